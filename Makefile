@@ -1,0 +1,36 @@
+# Thin wrapper over CMake. `make run` and `make test` do the whole set-up on a
+# fresh Debian 12 machine: missing packages are installed first.
+
+BUILD_DIR  ?= build
+BUILD_TYPE ?= Release
+CMAKE_ARGS ?=
+LIB        := $(abspath $(BUILD_DIR))/lib/libzemyxocl.so
+
+.PHONY: all deps configure build run test clean
+
+all: build
+
+deps:
+	@scripts/install-deps.sh
+
+configure: deps
+	@start=$$(date +%s); \
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_ARGS) && \
+	echo "configure time: $$(( $$(date +%s) - start )) s"
+
+build: configure
+	@start=$$(date +%s); \
+	cmake --build $(BUILD_DIR) && \
+	echo "build time: $$(( $$(date +%s) - start )) s"
+
+# The ICD loader is pointed at the freshly built library alone.
+run: build
+	OCL_ICD_VENDORS=$(LIB) clinfo
+
+test: build
+	@start=$$(date +%s); \
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $$(nproc); rc=$$?; \
+	echo "test time: $$(( $$(date +%s) - start )) s"; exit $$rc
+
+clean:
+	rm -rf $(BUILD_DIR)

@@ -1,0 +1,101 @@
+# Components: every subsystem is one object library, compiled once. The shared
+# library takes the objects of every component; tests link a static archive made
+# from the same objects, so nothing is compiled twice.
+#
+#   zemyx_add_component(<name>
+#     [SOURCES <files...>]          default: every *.cpp and *.c of the folder
+#     [RECURSE]                     glob sources in sub-folders too
+#     [DEPENDS <components...>]     components whose headers and objects it uses
+#     [LIBRARIES <targets...>]      external libraries (zemyx_llvm, TBB::tbb, ...)
+#     [PRECOMPILE_HEADERS <hdrs>])  for LLVM-heavy components
+#
+# The component's folder is on its users' include path.
+
+define_property(GLOBAL PROPERTY ZEMYX_COMPONENTS
+  BRIEF_DOCS "Components linked into libzemyxocl"
+  FULL_DOCS "Components linked into libzemyxocl")
+
+function(zemyx_add_component name)
+  cmake_parse_arguments(ARG "RECURSE" "" "SOURCES;DEPENDS;LIBRARIES;PRECOMPILE_HEADERS" ${ARGN})
+  if(NOT ARG_SOURCES)
+    if(ARG_RECURSE)
+      file(GLOB_RECURSE ARG_SOURCES CONFIGURE_DEPENDS
+        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+    else()
+      file(GLOB ARG_SOURCES CONFIGURE_DEPENDS
+        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+    endif()
+  endif()
+  set(obj zemyx_${name}_obj)
+  add_library(${obj} OBJECT ${ARG_SOURCES})
+  target_include_directories(${obj} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${obj} PUBLIC zemyx_opencl_headers Threads::Threads ${ARG_LIBRARIES})
+  foreach(dep ${ARG_DEPENDS})
+    target_link_libraries(${obj} PUBLIC zemyx_${dep})
+  endforeach()
+  if(ARG_PRECOMPILE_HEADERS)
+    target_precompile_headers(${obj} PRIVATE ${ARG_PRECOMPILE_HEADERS})
+  endif()
+
+  # The archive carries the objects and, transitively, its dependencies.
+  add_library(zemyx_${name} STATIC $<TARGET_OBJECTS:${obj}>)
+  target_link_libraries(zemyx_${name} PUBLIC ${obj})
+  foreach(dep ${ARG_DEPENDS})
+    target_link_libraries(zemyx_${name} PUBLIC zemyx_${dep})
+  endforeach()
+  target_link_libraries(zemyx_${name} PUBLIC ${CMAKE_DL_LIBS})
+
+  set_property(GLOBAL APPEND PROPERTY ZEMYX_COMPONENTS ${name})
+endfunction()
+
+# Builds libzemyxocl.so from every component. The version script exports only
+# the OpenCL entry points.
+function(zemyx_add_shared_library)
+  get_property(components GLOBAL PROPERTY ZEMYX_COMPONENTS)
+  set(objects)
+  set(libs)
+  foreach(c ${components})
+    list(APPEND objects $<TARGET_OBJECTS:zemyx_${c}_obj>)
+    list(APPEND libs zemyx_${c}_obj)
+  endforeach()
+  set(map ${CMAKE_SOURCE_DIR}/opencl-zemyx/libzemyxocl.map)
+  add_library(zemyxocl SHARED ${objects})
+  target_link_libraries(zemyxocl PRIVATE ${libs} ${CMAKE_DL_LIBS})
+  target_link_options(zemyxocl PRIVATE
+    -Wl,--version-script=${map} -Wl,--no-undefined -Wl,-z,defs -Wl,--as-needed)
+  set_target_properties(zemyxocl PROPERTIES
+    LINK_DEPENDS ${map}
+    OUTPUT_NAME zemyxocl)
+endfunction()
+
+# One GoogleTest executable per subsystem:
+#   zemyx_add_test_executable(<name> [SOURCES ...] [LIBRARIES ...])
+# registers one ctest entry running the whole executable. Configuration
+# variants that need a fresh process add further entries with
+# zemyx_add_test_variant.
+function(zemyx_add_test_executable name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
+  if(NOT ARG_SOURCES)
+    file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest GTest::gmock GTest::gtest_main)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+endfunction()
+
+#   zemyx_add_test_variant(<ctest name> <executable> [FILTER <gtest filter>]
+#                          [ENVIRONMENT VAR=value ...])
+function(zemyx_add_test_variant testname exe)
+  cmake_parse_arguments(ARG "" "FILTER" "ENVIRONMENT" ${ARGN})
+  set(args --gtest_brief=1)
+  if(ARG_FILTER)
+    list(APPEND args --gtest_filter=${ARG_FILTER})
+  endif()
+  add_test(NAME ${testname} COMMAND ${exe} ${args}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  if(ARG_ENVIRONMENT)
+    set_tests_properties(${testname} PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
+  endif()
+endfunction()
