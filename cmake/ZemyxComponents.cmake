@@ -4,7 +4,8 @@
 #
 #   zemyx_add_component(<name>
 #     [SOURCES <files...>]          default: every *.cpp and *.c of the folder
-#     [RECURSE]                     glob sources in sub-folders too
+#     [RECURSE]                     glob sources in sub-folders too, except
+#                                   sub-folders that hold their own CMakeLists.txt
 #     [DEPENDS <components...>]     components whose headers and objects it uses
 #     [LIBRARIES <targets...>]      external libraries (zemyx_llvm, TBB::tbb, ...)
 #     [PRECOMPILE_HEADERS <hdrs>])  for LLVM-heavy components
@@ -21,6 +22,13 @@ function(zemyx_add_component name)
     if(ARG_RECURSE)
       file(GLOB_RECURSE ARG_SOURCES CONFIGURE_DEPENDS
         ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+      # A sub-folder with a CMakeLists.txt of its own is a separate component.
+      file(GLOB_RECURSE nested LIST_DIRECTORIES false CONFIGURE_DEPENDS
+        ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+      foreach(lists ${nested})
+        get_filename_component(nested_dir ${lists} DIRECTORY)
+        list(FILTER ARG_SOURCES EXCLUDE REGEX "^${nested_dir}/")
+      endforeach()
     else()
       file(GLOB ARG_SOURCES CONFIGURE_DEPENDS
         ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
