@@ -1,0 +1,43 @@
+//===- BuiltinCorpusTest.cpp - Every built-in of the OpenCL C header ------===//
+//
+// Runs the corpus tool over Clang's OpenCL C header (spir64, CL1.2 and CL3.0,
+// every feature on) and checks that each name the grammar can spell survives
+// demangling and mangling unchanged, and that each name it cannot spell gives
+// the null descriptor.
+//
+//===----------------------------------------------------------------------===//
+
+#include "BuiltinCorpus.h"
+
+#include "Utils/NameMangleAPI.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace llvm;
+
+TEST(BuiltinCorpus, HeaderNamesRoundTrip) {
+  const std::vector<CorpusName> &corpus = getBuiltinCorpus();
+  ASSERT_GT(corpus.size(), 10000u) << "the corpus tool listed too few names";
+  std::vector<std::string> failures;
+  size_t grammarNames = 0;
+  for (const CorpusName &entry : corpus) {
+    reflection::FunctionDescriptor fd = NameMangleAPI::demangle(entry.name);
+    if (entry.inGrammar) {
+      ++grammarNames;
+      std::string again = fd.isNull() ? "<null>" : NameMangleAPI::mangle(fd);
+      if (again != entry.name)
+        failures.push_back(entry.name + " -> " + again);
+    } else if (!fd.isNull()) {
+      failures.push_back(entry.name + " (outside the grammar) demangled");
+    }
+  }
+  EXPECT_GT(grammarNames, 10000u);
+  std::string report;
+  for (size_t i = 0; i < failures.size() && i < 40; ++i)
+    report += failures[i] + "\n";
+  EXPECT_TRUE(failures.empty())
+      << failures.size() << " names failed, the first:\n" << report;
+}

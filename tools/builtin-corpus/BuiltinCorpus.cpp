@@ -1,0 +1,190 @@
+//===- BuiltinCorpus.cpp - List the built-ins of OpenCL C's header --------===//
+//
+// Parses Clang's full OpenCL C header for spir64 with every extension and
+// optional feature enabled and prints the mangled name of every function it
+// declares, sorted and without duplicates. spir64 is the one target whose
+// names follow the built-in grammar (address spaces as "U3AS<n>", private
+// pointers without a code).
+//
+//   zemyx-builtin-corpus [--cl-std=CL1.2|CL2.0|CL3.0 ...] [--classify]
+//                        [--resource-dir=<dir>]
+//
+// Without --cl-std the union of CL1.2 and CL3.0 is printed. With --classify
+// each line is "<name>\t<class>", the class being "grammar" when every
+// parameter type is one the built-in grammar can spell and "outside"
+// otherwise (bfloat16, _Float16, 128-bit or explicitly signed char types and
+// the like).
+//
+//===----------------------------------------------------------------------===//
+
+#include "clang/AST/ASTContext.h"
+#include "clang/AST/Decl.h"
+#include "clang/AST/GlobalDecl.h"
+#include "clang/AST/Mangle.h"
+#include "clang/AST/Type.h"
+#include "clang/Basic/SourceManager.h"
+#include "clang/Frontend/ASTUnit.h"
+#include "clang/Tooling/Tooling.h"
+
+#include "llvm/ADT/StringRef.h"
+#include "llvm/Support/Path.h"
+#include "llvm/Support/raw_ostream.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#ifndef ZEMYX_CLANG_RESOURCE_DIR
+#define ZEMYX_CLANG_RESOURCE_DIR ""
+#endif
+
+using namespace clang;
+
+namespace {
+
+/// True when the mangled form of the type is made only of the built-in
+/// grammar's codes: the builtin kinds of the grammar, vectors, pointers in
+/// address spaces 0 to 4 with restrict/volatile/const, atomics of builtin
+/// kinds, blocks, and named types written as their length and name.
+bool isGrammarType(ASTContext &ctx, QualType type) {
+  type = type.getCanonicalType();
+  if (const auto *builtin = type->getAs<BuiltinType>()) {
+    switch (builtin->getKind()) {
+    case BuiltinType::Bool:
+    case BuiltinType::UChar:
+    case BuiltinType::Char_S:
+    case BuiltinType::UShort:
+    case BuiltinType::Short:
+    case BuiltinType::UInt:
+    case BuiltinType::Int:
+    case BuiltinType::ULong:
+    case BuiltinType::Long:
+    case BuiltinType::Half:
+    case BuiltinType::Float:
+    case BuiltinType::Double:
+    case BuiltinType::Void:
+      return true;
+    default:
+      // OpenCL's own types (images, samplers, events, queues, reserve ids)
+      // are spelled as a length and a name.
+      return type->isOpenCLSpecificType();
+    }
+  }
+  if (const auto *vector = type->getAs<clang::VectorType>())
+    return isGrammarType(ctx, vector->getElementType());
+  if (const auto *pointer = type->getAs<clang::PointerType>()) {
+    QualType pointee = pointer->getPointeeType();
+    if (pointee.hasAddressSpace()) {
+      unsigned space = ctx.getTargetAddressSpace(pointee.getAddressSpace());
+      if (space > 4)
+        return false;
+    }
+    return isGrammarType(ctx, pointee.getUnqualifiedType());
+  }
+  if (const auto *block = type->getAs<BlockPointerType>()) {
+    const auto *proto = block->getPointeeType()->getAs<FunctionProtoType>();
+    if (!proto || !proto->getReturnType()->isVoidType())
+      return false;
+    for (QualType param : proto->param_types())
+      if (!isGrammarType(ctx, param))
+        return false;
+    return true;
+  }
+  if (const auto *atomic = type->getAs<clang::AtomicType>()) {
+    QualType value = atomic->getValueType().getCanonicalType();
+    return value->isBuiltinType() && isGrammarType(ctx, value);
+  }
+  if (type->isPipeType())
+    return true;
+  if (const auto *tag = type->getAsTagDecl())
+    return tag->getDeclContext()->isTranslationUnit();
+  return false;
+}
+
+bool isFromOpenCLHeader(const SourceManager &sm, const FunctionDecl *fd) {
+  SourceLocation loc = sm.getFileLoc(fd->getLocation());
+  StringRef file = llvm::sys::path::filename(sm.getFilename(loc));
+  return file == "opencl-c.h" || file == "opencl-c-base.h";
+}
+
+/// Parses the header at one OpenCL C version; adds name -> in-grammar.
+bool collect(StringRef clStd, StringRef resourceDir,
+             std::map<std::string, bool> &names) {
+  std::vector<std::string> args = {
+      "-target",          "spir64",
+      "-cl-std=" + clStd.str(),
+      // The driver's default is the lazily declared table of built-ins;
+      // the full header is what is listed here.
+      "-cl-no-stdinc",    "-Xclang",
+      "-finclude-default-header",
+      "-Xclang",          "-cl-ext=+all",
+      "-w"};
+  if (!resourceDir.empty()) {
+    args.push_back("-resource-dir");
+    args.push_back(resourceDir.str());
+  }
+  std::unique_ptr<ASTUnit> unit = tooling::buildASTFromCodeWithArgs(
+      "", args, "corpus.cl", "zemyx-builtin-corpus");
+  if (!unit || unit->getDiagnostics().hasErrorOccurred())
+    return false;
+  ASTContext &ctx = unit->getASTContext();
+  const SourceManager &sm = ctx.getSourceManager();
+  std::unique_ptr<MangleContext> mangler(ctx.createMangleContext());
+  for (Decl *decl : ctx.getTranslationUnitDecl()->decls()) {
+    auto *fd = dyn_cast<FunctionDecl>(decl);
+    if (!fd || !isFromOpenCLHeader(sm, fd) || !mangler->shouldMangleDeclName(fd))
+      continue;
+    std::string name;
+    llvm::raw_string_ostream stream(name);
+    mangler->mangleName(GlobalDecl(fd), stream);
+    stream.flush();
+    bool grammar = true;
+    for (const ParmVarDecl *param : fd->parameters())
+      grammar = grammar && isGrammarType(ctx, param->getType());
+    names.emplace(std::move(name), grammar);
+  }
+  return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  std::vector<std::string> versions;
+  std::string resourceDir = ZEMYX_CLANG_RESOURCE_DIR;
+  bool classify = false;
+  for (int i = 1; i < argc; ++i) {
+    StringRef arg = argv[i];
+    if (arg.consume_front("--cl-std=")) {
+      versions.push_back(arg.str());
+    } else if (arg.consume_front("--resource-dir=")) {
+      resourceDir = arg.str();
+    } else if (arg == "--classify") {
+      classify = true;
+    } else {
+      llvm::errs() << "usage: " << argv[0]
+                   << " [--cl-std=CL1.2|CL2.0|CL3.0 ...] [--classify]"
+                      " [--resource-dir=<dir>]\n";
+      return 2;
+    }
+  }
+  if (versions.empty())
+    versions = {"CL1.2", "CL3.0"};
+
+  std::map<std::string, bool> names;
+  for (const std::string &version : versions) {
+    if (!collect(version, resourceDir, names)) {
+      llvm::errs() << "zemyx-builtin-corpus: the OpenCL C header does not "
+                      "parse at "
+                   << version << "\n";
+      return 1;
+    }
+  }
+  for (const auto &[name, grammar] : names) {
+    llvm::outs() << name;
+    if (classify)
+      llvm::outs() << (grammar ? "\tgrammar" : "\toutside");
+    llvm::outs() << "\n";
+  }
+  return 0;
+}
