@@ -1,0 +1,200 @@
+#include "FrameworkUserLogger.h"
+
+#include "ConfigFile.h"
+
+#include <llvm/Support/ManagedStatic.h>
+
+#include <ctime>
+#include <ext/stdio_filebuf.h>
+#include <fcntl.h>
+#include <iostream>
+#include <sstream>
+#include <unistd.h>
+
+namespace Zemyx::OpenCL::Utils
+{
+
+namespace
+{
+constexpr const char* USER_LOGGER_KEY = "CL_CONFIG_USER_LOGGER";
+} // namespace
+
+struct FrameworkUserLoggerCreator
+{
+    static void* call()
+    {
+        auto* logger = new FrameworkUserLogger();
+        logger->Configure();
+        return logger;
+    }
+};
+
+namespace
+{
+llvm::ManagedStatic<FrameworkUserLogger, FrameworkUserLoggerCreator> g_userLogger;
+
+/// API-call lines are buffered, and the singleton lives until the library is
+/// torn down, which need not happen before the process exits. Flushing at
+/// static destruction keeps the last lines of a file destination.
+struct UserLogFlushAtExit
+{
+    ~UserLogFlushAtExit()
+    {
+        if (g_userLogger.isConstructed())
+            g_userLogger->Flush();
+    }
+} g_flushAtExit;
+} // namespace
+
+FrameworkUserLogger* FrameworkUserLogger::GetInstance() { return &*g_userLogger; }
+
+FrameworkUserLogger::FrameworkUserLogger() = default;
+
+FrameworkUserLogger::~FrameworkUserLogger()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (m_output != nullptr)
+        m_output->flush();
+    m_output = nullptr;
+    m_fileStream.reset();
+    m_fileBuf.reset();
+}
+
+void FrameworkUserLogger::Configure()
+{
+    std::string value;
+    if (!getEnvVar(value, USER_LOGGER_KEY))
+    {
+        ConfigFile config(GetConfigFilePath(), "=", "#", "EndConfigFile");
+        value = config.Read<std::string>(USER_LOGGER_KEY, "", /*allowEnv=*/false);
+    }
+    if (value.empty())
+        return;
+
+    bool logErrors = true;
+    bool logApis = false;
+    std::string destination = value;
+    const size_t comma = value.find(',');
+    if (comma != std::string::npos)
+    {
+        const std::string letters = value.substr(0, comma);
+        if (letters == "E")
+        {
+            logErrors = true;
+            logApis = false;
+        }
+        else if (letters == "I")
+        {
+            logErrors = false;
+            logApis = true;
+        }
+        else if (letters == "EI" || letters == "IE")
+        {
+            logErrors = true;
+            logApis = true;
+        }
+        else
+        {
+            std::cerr << '"' << value << '"' << " is an invalid value for " << USER_LOGGER_KEY
+                      << "\n";
+            std::cerr.flush();
+            return;
+        }
+        destination = value.substr(comma + 1);
+        if (destination.empty())
+            return;
+    }
+
+    if (destination == "stdout")
+        m_output = &std::cout;
+    else if (destination == "stderr")
+        m_output = &std::cerr;
+    else if (!OpenLogFile(destination))
+        return;
+
+    m_bLogErrors = logErrors;
+    m_bLogApis = logApis;
+}
+
+bool FrameworkUserLogger::OpenLogFile(const std::string& prefix)
+{
+    time_t now = time(nullptr);
+    tm local = {};
+    localtime_r(&now, &local);
+    char stamp[64];
+    snprintf(stamp, sizeof(stamp), "%d.%d.%d_%d:%02d:%02d", local.tm_mon + 1, local.tm_mday,
+             local.tm_year + 1900, local.tm_hour, local.tm_min, local.tm_sec);
+    const std::string fileName =
+        prefix + "_PID" + std::to_string(getpid()) + "_" + stamp + ".txt";
+
+    // The name comes from configuration: a symbolic link is never followed, so
+    // the open cannot be turned into truncating some other file, and the log
+    // is readable by its owner only.
+    int fd = open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+    {
+        std::cerr << "cannot open log file " << fileName << " for writing\n";
+        std::cerr.flush();
+        return false;
+    }
+    // The buffer owns the descriptor and closes it.
+    m_fileBuf = std::make_unique<__gnu_cxx::stdio_filebuf<char>>(fd, std::ios::out);
+    m_fileStream = std::make_unique<std::ostream>(m_fileBuf.get());
+    m_output = m_fileStream.get();
+    return true;
+}
+
+void FrameworkUserLogger::PrintStringInternal(const std::string& text)
+{
+    if (!m_bLogApis)
+        return;
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    *m_output << text;
+}
+
+void FrameworkUserLogger::PrintError(const std::string& text)
+{
+    if (!m_bLogErrors)
+        return;
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    *m_output << "ERROR: " << text << "\n";
+    m_output->flush();
+}
+
+std::string FrameworkUserLogger::FormatLocalWorkSize(unsigned count, const size_t* values)
+{
+    std::string text = "[";
+    for (unsigned i = 0; i < count && values != nullptr; ++i)
+    {
+        if (i > 0)
+            text += ",";
+        text += std::to_string(values[i]);
+    }
+    return text + "]";
+}
+
+void FrameworkUserLogger::SetWGSizeCount(unsigned long long commandId, unsigned dimensions,
+                                         const size_t* uniformSizes,
+                                         const size_t* nonUniformSizes,
+                                         const size_t* groupCounts)
+{
+    if (!m_bLogApis)
+        return;
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    *m_output << "Internally calculated WG info for NDRangeKernel command with ID " << commandId
+              << ": work dimension = " << dimensions
+              << ", uniform work group size = " << FormatLocalWorkSize(dimensions, uniformSizes)
+              << ", non-uniform work group size = "
+              << FormatLocalWorkSize(dimensions, nonUniformSizes)
+              << ", work group count = " << FormatLocalWorkSize(dimensions, groupCounts) << "\n";
+    m_output->flush();
+}
+
+void FrameworkUserLogger::Flush()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (m_output != nullptr)
+        m_output->flush();
+}
+
+} // namespace Zemyx::OpenCL::Utils

@@ -1,0 +1,114 @@
+#pragma once
+
+// Runs a piece of test code in a forked child process. Process-wide singletons
+// (the logger, the user API logger) and redirections of standard error must
+// never be created in the test process itself: every test that needs a fresh
+// one runs its logging here and inspects the results after the child exited.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace ZemyxTest
+{
+
+/// A fresh temporary directory that becomes the child's working directory;
+/// the child's standard output and error are captured into files in it.
+class ForkedChild
+{
+public:
+    ForkedChild()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "zemyx-test-XXXXXX");
+        if (mkdtemp(pattern.data()) != nullptr)
+            m_dir = pattern;
+        // Whatever the machine's environment says, the user API log starts off.
+        Env("CL_CONFIG_USER_LOGGER", std::nullopt);
+    }
+    ~ForkedChild()
+    {
+        std::error_code ignored;
+        if (!m_dir.empty())
+            std::filesystem::remove_all(m_dir, ignored);
+    }
+    ForkedChild(const ForkedChild&) = delete;
+    ForkedChild& operator=(const ForkedChild&) = delete;
+
+    const std::filesystem::path& Dir() const { return m_dir; }
+
+    void WriteFile(const std::string& name, const std::string& text) const
+    {
+        std::ofstream(m_dir / name) << text;
+    }
+    std::string ReadFile(const std::filesystem::path& path) const
+    {
+        std::ifstream in(path.is_absolute() ? path : m_dir / path, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    /// Sets (or, with nullopt, unsets) an environment variable in the child.
+    ForkedChild& Env(const std::string& name, std::optional<std::string> value)
+    {
+        m_env.emplace_back(name, std::move(value));
+        return *this;
+    }
+
+    /// Runs body in the child and waits for it. The child ends through exit()
+    /// with body's result, so static destructors and stream flushes run as at
+    /// a normal process end. Returns the child's exit code (-1 if it crashed).
+    int Run(const std::function<int()>& body)
+    {
+        std::cout.flush();
+        std::cerr.flush();
+        fflush(nullptr);
+        pid_t pid = fork();
+        if (pid < 0)
+            return -1;
+        if (pid == 0)
+        {
+            if (chdir(m_dir.c_str()) != 0)
+                _exit(90);
+            for (const auto& [name, value] : m_env)
+            {
+                if (value)
+                    setenv(name.c_str(), value->c_str(), 1);
+                else
+                    unsetenv(name.c_str());
+            }
+            if (!freopen("stdout.txt", "w", stdout) || !freopen("stderr.txt", "w", stderr))
+                _exit(91);
+            int result = body();
+            std::cout.flush();
+            std::cerr.flush();
+            fflush(nullptr);
+            exit(result);
+        }
+        int status = 0;
+        if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+            return -1;
+        return WEXITSTATUS(status);
+    }
+
+    std::string Stdout() const { return ReadFile("stdout.txt"); }
+    std::string Stderr() const { return ReadFile("stderr.txt"); }
+
+private:
+    std::filesystem::path m_dir;
+    std::vector<std::pair<std::string, std::optional<std::string>>> m_env;
+};
+
+} // namespace ZemyxTest
