@@ -9,6 +9,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <algorithm>
+#include <sched.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 using namespace Zemyx::OpenCL::Utils;
@@ -138,4 +142,348 @@ TEST(ModulePath, ClangRuntimePathUsesTheBuildsLlvmMajor)
     EXPECT_EQ(path.rfind(exeDirectory.substr(0, exeDirectory.size() - 1) + "/clang/22/lib/", 0), 0u)
         << path;
     EXPECT_NE(path.find("x86_64"), std::string::npos) << path;
+}
+
+// ---------------------------------------------------------------------------
+// Topology queries over a described machine
+
+namespace
+{
+
+using Description = TopologyDescription;
+
+std::vector<unsigned int> Range(unsigned int first, unsigned int count)
+{
+    std::vector<unsigned int> list;
+    for (unsigned int i = 0; i < count; ++i)
+        list.push_back(first + i);
+    return list;
+}
+
+class DescribedTopology : public ITopologyProvider
+{
+public:
+    DescribedTopology(Description description, unsigned long long processors)
+        : m_description(std::move(description)), m_processors(processors)
+    {
+    }
+    Description Load() override { return m_description; }
+    unsigned long long GetNumberOfProcessors() override { return m_processors; }
+
+private:
+    Description m_description;
+    unsigned long long m_processors;
+};
+
+/// Two packages of four cores with two hardware threads each; one NUMA node
+/// per package. Processors 0-7 on package 0, 8-15 on package 1.
+Description TwoSocketMachine(std::vector<unsigned int> processCpuSet)
+{
+    Description d;
+    d.packages = {{0, Range(0, 8)}, {1, Range(8, 8)}};
+    d.coreCount = 8;
+    d.hardwareThreadCount = 16;
+    d.numaNodes = {{0, Range(0, 8)}, {1, Range(8, 8)}};
+    d.processCpuSet = std::move(processCpuSet);
+    return d;
+}
+
+class TopologyQueries : public ::testing::Test
+{
+protected:
+    void Use(Description description, unsigned long long processors = 2)
+    {
+        SetTopologyProvider(std::make_unique<DescribedTopology>(std::move(description), processors));
+    }
+    void TearDown() override { SetTopologyProvider(nullptr); }
+};
+
+} // namespace
+
+TEST_F(TopologyQueries, TwoSocketsWithHyperThreadingAndTwoNumaNodes)
+{
+    Use(TwoSocketMachine(Range(0, 16)), 16);
+    EXPECT_EQ(GetNumberOfProcessors(), 16u);
+    EXPECT_EQ(GetNumberOfCpuSockets(), 2u);
+    EXPECT_TRUE(IsHyperThreadingEnabled());
+    EXPECT_EQ(GetMaxNumaNode(), 2u);
+
+    std::vector<unsigned int> processors{99};
+    ASSERT_TRUE(GetProcessorIndexFromNumaNode(1, processors));
+    EXPECT_EQ(processors, Range(8, 8));
+
+    auto map = GetProcessorToSocketMap();
+    ASSERT_EQ(map.size(), 16u);
+    for (unsigned int cpu = 0; cpu < 16; ++cpu)
+        EXPECT_EQ(map.at(cpu), cpu < 8 ? 0u : 1u) << cpu;
+}
+
+TEST_F(TopologyQueries, ProcessBindingLimitsEveryAnswer)
+{
+    // Bound to two processors of each package.
+    Use(TwoSocketMachine({2, 3, 12, 13}));
+    EXPECT_EQ(GetNumberOfCpuSockets(), 2u);
+    EXPECT_EQ(GetMaxNumaNode(), 2u);
+    std::vector<unsigned int> processors;
+    ASSERT_TRUE(GetProcessorIndexFromNumaNode(1, processors));
+    EXPECT_EQ(processors, (std::vector<unsigned int>{12, 13}));
+    auto map = GetProcessorToSocketMap();
+    EXPECT_EQ(map.size(), 4u);
+    EXPECT_EQ(map.at(3), 0u);
+    EXPECT_EQ(map.at(12), 1u);
+    // Hyper-threading looks at the whole machine, not at the binding.
+    EXPECT_TRUE(IsHyperThreadingEnabled());
+}
+
+TEST_F(TopologyQueries, BindingToTheSecondPackageMapsFromTheFirstPackage)
+{
+    // One socket is counted, and the map takes the package with logical index
+    // 0, whose processors are all outside the binding.
+    Use(TwoSocketMachine(Range(8, 8)));
+    EXPECT_EQ(GetNumberOfCpuSockets(), 1u);
+    EXPECT_TRUE(GetProcessorToSocketMap().empty());
+    EXPECT_EQ(GetMaxNumaNode(), 1u);
+
+    // A node outside the binding exists but holds none of the process's
+    // processors.
+    std::vector<unsigned int> processors{7};
+    EXPECT_TRUE(GetProcessorIndexFromNumaNode(0, processors));
+    EXPECT_TRUE(processors.empty());
+}
+
+TEST_F(TopologyQueries, UnknownNumaNodeLeavesTheVectorAlone)
+{
+    Use(TwoSocketMachine(Range(0, 16)));
+    std::vector<unsigned int> processors{1, 2, 3};
+    EXPECT_FALSE(GetProcessorIndexFromNumaNode(2, processors));
+    EXPECT_EQ(processors, (std::vector<unsigned int>{1, 2, 3}));
+
+    Description noNuma = TwoSocketMachine(Range(0, 16));
+    noNuma.numaNodes.clear();
+    Use(noNuma);
+    EXPECT_EQ(GetMaxNumaNode(), 0u);
+    EXPECT_FALSE(GetProcessorIndexFromNumaNode(0, processors));
+    EXPECT_EQ(processors, (std::vector<unsigned int>{1, 2, 3}));
+}
+
+TEST_F(TopologyQueries, NoPackageLevelGivesNoSockets)
+{
+    Description d = TwoSocketMachine(Range(0, 16));
+    d.packages.clear();
+    Use(d);
+    EXPECT_EQ(GetNumberOfCpuSockets(), 0u);
+    EXPECT_TRUE(GetProcessorToSocketMap().empty());
+}
+
+TEST_F(TopologyQueries, SocketsAreCountedByOperatingSystemIndex)
+{
+    // Two package objects carrying the same operating-system index count once.
+    Description d = TwoSocketMachine(Range(0, 16));
+    d.packages[1].osIndex = 0;
+    Use(d);
+    EXPECT_EQ(GetNumberOfCpuSockets(), 1u);
+}
+
+TEST_F(TopologyQueries, HyperThreadingNeedsExactlyTwoThreadsPerCore)
+{
+    struct Case
+    {
+        int cores;
+        int threads;
+        bool expected;
+    };
+    const Case cases[] = {
+        {8, 16, true},  // two per core
+        {8, 8, false},  // one per core
+        {8, 12, false}, // a mix
+        {8, 32, false}, // four per core
+        {-1, -1, false}, // cores and threads at several depths
+        {4, -1, false},
+    };
+    for (const Case& c : cases)
+    {
+        Description d = TwoSocketMachine(Range(0, 16));
+        d.coreCount = c.cores;
+        d.hardwareThreadCount = c.threads;
+        Use(d);
+        EXPECT_EQ(IsHyperThreadingEnabled(), c.expected) << c.cores << " cores, " << c.threads
+                                                         << " threads";
+    }
+}
+
+TEST_F(TopologyQueries, ReplacingTheProviderDropsCachedAnswers)
+{
+    Use(TwoSocketMachine(Range(0, 16)), 16);
+    EXPECT_EQ(GetNumberOfProcessors(), 16u);
+    EXPECT_EQ(GetNumberOfCpuSockets(), 2u);
+    Use(TwoSocketMachine(Range(0, 4)), 4);
+    EXPECT_EQ(GetNumberOfProcessors(), 4u);
+    EXPECT_EQ(GetNumberOfCpuSockets(), 1u);
+}
+
+// ---------------------------------------------------------------------------
+// The hwloc-backed provider on the machine the tests run on
+
+namespace
+{
+
+std::vector<unsigned int> AffinityOfProcess()
+{
+    cpu_set_t mask;
+    CPU_ZERO(&mask);
+    EXPECT_EQ(sched_getaffinity(0, sizeof(mask), &mask), 0);
+    std::vector<unsigned int> list;
+    for (unsigned int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &mask))
+            list.push_back(cpu);
+    return list;
+}
+
+} // namespace
+
+TEST(HwlocTopology, DescribesThisMachine)
+{
+    SetTopologyProvider(nullptr);
+    auto affinity = AffinityOfProcess();
+    auto topology = GetTopologyDescription();
+    EXPECT_EQ(topology->processCpuSet, affinity);
+    EXPECT_EQ(GetNumberOfProcessors(), affinity.size());
+    EXPECT_GE(GetNumberOfCpuSockets(), 1u);
+    EXPECT_GE(GetMaxNumaNode(), 1u);
+    EXPECT_GT(topology->coreCount, 0);
+    EXPECT_GE(topology->hardwareThreadCount, topology->coreCount);
+
+    // Every processor of the process is on some socket and some NUMA node.
+    auto map = GetProcessorToSocketMap();
+    std::vector<unsigned int> onNodes;
+    for (const auto& node : topology->numaNodes)
+    {
+        std::vector<unsigned int> processors;
+        ASSERT_TRUE(GetProcessorIndexFromNumaNode(node.osIndex, processors));
+        onNodes.insert(onNodes.end(), processors.begin(), processors.end());
+    }
+    std::sort(onNodes.begin(), onNodes.end());
+    EXPECT_EQ(onNodes, affinity);
+    if (GetNumberOfCpuSockets() == 1 && topology->packages.size() == 1)
+    {
+        EXPECT_EQ(map.size(), affinity.size());
+    }
+
+    DestroyHwloc();
+    SetTopologyProvider(nullptr);
+}
+
+// The binding is process-wide, so it is narrowed in a child.
+TEST(HwlocTopology, FollowsTheProcessBinding)
+{
+    auto affinity = AffinityOfProcess();
+    ASSERT_FALSE(affinity.empty());
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0)
+    {
+        cpu_set_t mask;
+        CPU_ZERO(&mask);
+        CPU_SET(affinity.back(), &mask);
+        if (sched_setaffinity(0, sizeof(mask), &mask) != 0)
+            _exit(2);
+        SetTopologyProvider(nullptr);
+        bool ok = GetNumberOfProcessors() == 1 && GetNumberOfCpuSockets() == 1 &&
+                  GetMaxNumaNode() == 1 &&
+                  GetTopologyDescription()->processCpuSet ==
+                      std::vector<unsigned int>{affinity.back()};
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// ---------------------------------------------------------------------------
+// Frequency, memory, clocks, identity
+
+TEST(SystemInfo, ParsesTheFrequencyAtTheEndOfTheBrandString)
+{
+    struct Case
+    {
+        const char* brand;
+        unsigned long long mhz;
+    };
+    const Case cases[] = {
+        {"Zemyx(R) Vask(TM) CPU @ 2.40GHz", 2400},
+        {"Zemyx(R) Vask(TM) CPU @ 3.00GHz", 3000},
+        {"Some CPU 4.35GHz", 4350}, // 4.35 * 1000 is just below 4350 in binary
+        {"Some CPU 800MHz", 800},
+        {"Some CPU 1.5THz", 1500000},
+        {"   leading blanks 2.0GHz", 2000},
+        {"Some CPU", 0},               // no frequency at all
+        {"", 0},
+        {"2.40GHz", 0},                // no blank before the number
+        {"Some CPU 2.40kHz", 0},       // unknown unit prefix
+        {"Some CPU 2.40GHz ", 0},      // does not end in Hz
+        {"Some CPU 2.40Ghz", 0},
+        {"Hz", 0},
+        {"Some CPU -2.0GHz", 0},       // negative numbers are no frequency
+        {"Some CPU GHz", 0},           // no number
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ParseMaxClockFrequency(c.brand), c.mhz) << '"' << c.brand << '"';
+    EXPECT_EQ(ParseMaxClockFrequency(nullptr), 0u);
+}
+
+TEST(SystemInfo, CpuidReportsTheVendorOfThisMachine)
+{
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    std::string line;
+    std::string vendor;
+    while (std::getline(cpuinfo, line))
+        if (line.rfind("vendor_id", 0) == 0)
+        {
+            vendor = line.substr(line.find(':') + 2);
+            break;
+        }
+    if (vendor.empty())
+        GTEST_SKIP() << "no vendor in /proc/cpuinfo";
+
+    unsigned long long regs[4] = {0, 0, 0, 0};
+    cl_hw_cpuid(regs);
+    EXPECT_GE(regs[0], 1u);
+    char text[13] = {};
+    for (int i = 0; i < 3; ++i)
+    {
+        uint32_t word = static_cast<uint32_t>(regs[i == 0 ? 1 : (i == 1 ? 3 : 2)]); // EBX EDX ECX
+        memcpy(text + 4 * i, &word, 4);
+    }
+    EXPECT_EQ(std::string(text), vendor);
+    // The frequency is stable from call to call, whatever the brand says.
+    EXPECT_EQ(MaxClockFrequency(), MaxClockFrequency());
+}
+
+TEST(SystemInfo, MemoryClocksAndIdentity)
+{
+    EXPECT_EQ(TotalPhysicalSize(), static_cast<unsigned long long>(sysconf(_SC_PHYS_PAGES)) *
+                                       static_cast<unsigned long long>(sysconf(_SC_PAGESIZE)));
+
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    unsigned long long before = now.tv_sec * 1000000000ULL + now.tv_nsec;
+    unsigned long long host = HostTime();
+    unsigned long long accurate = AccurateHostTime();
+    EXPECT_LE(before, host);
+    EXPECT_LE(host, accurate);
+    EXPECT_LT(accurate - before, 10ULL * 1000000000ULL);
+    EXPECT_GT(ProfilingTimerResolution(), 0u);
+    EXPECT_LT(ProfilingTimerResolution(), 1000000000u);
+
+    EXPECT_EQ(GetProcessId(), getpid());
+    EXPECT_GE(GetCpuId(), 0);
+    EXPECT_LT(GetCpuId(), CPU_SETSIZE);
+    EXPECT_STREQ(GetModuleProductVersion(), "2025.20.12.0.09_233955.kelto-hotfix");
+
+    char name[4096];
+    GetProcessName(name, sizeof(name));
+    EXPECT_EQ(name[0], '/');
+    char small[4];
+    GetProcessName(small, sizeof(small));
+    EXPECT_EQ(std::string(small), std::string(name).substr(0, 3));
 }
