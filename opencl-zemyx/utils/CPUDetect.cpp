@@ -5,7 +5,9 @@
 
 #include <llvm/TargetParser/Host.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace Zemyx::OpenCL::Utils
 {
@@ -15,13 +17,12 @@ namespace
 
 /// Indexed by ECPUFeatureSupport.
 constexpr const char* kFeatureNames[] = {
-    "none",         "sse2",         "sse3",       "ssse3",       "sse4.1",
-    "sse4.2",       "avx",          "avx2",       "fma",         "bmi",
-    "bmi2",         "avx512f",      "avx512cd",   "avx512bw",    "avx512dq",
-    "avx512vl",     "pku",          "clwb",       "avx512vnni",  "avx512vbmi",
-    "avx512ifma",   "avx512bitalg", "avx512vbmi2", "avx512vpopcntdq", "wbnoinvd",
-    "pconfig",      "amx-tile",     "amx-int8",   "amx-bf16",    "avx512fp16",
-    "avx512bf16",   "amx-fp16",     "prefetchi",  "f16c",
+    "none",       "sse2",       "sse3",       "ssse3",        "sse4.1",      "sse4.2",
+    "avx",        "avx2",       "fma",        "bmi",          "bmi2",        "avx512f",
+    "avx512cd",   "avx512bw",   "avx512dq",   "avx512vl",     "pku",         "clwb",
+    "avx512vnni", "avx512vbmi", "avx512ifma", "avx512bitalg", "avx512vbmi2", "avx512vpopcntdq",
+    "wbnoinvd",   "pconfig",    "amx-tile",   "amx-int8",     "amx-bf16",    "avx512fp16",
+    "avx512bf16", "amx-fp16",   "prefetchi",  "f16c",
 };
 static_assert(std::size(kFeatureNames) == CFS_LAST + 1);
 
@@ -45,20 +46,20 @@ struct BrandFamily
     unsigned int family;
 };
 constexpr BrandFamily kBrandFamilies[] = {
-    {"Zemyx(R) Vask(TM)", 1},  {"Zemyx(R) Plen(TM)", 2}, {"Zemyx(R) Halbrin(R)", 3},
+    {"Zemyx(R) Vask(TM)", 1},   {"Zemyx(R) Plen(TM)", 2}, {"Zemyx(R) Halbrin(R)", 3},
     {"Zemyx(R) Murasco(R)", 4}, {"Zemyx(R) Olvo(R)", 5},
 };
 
-/// Features each tier from 4 on adds to the one below it, beyond what
-/// "x86-64-v4" already implies. Indexed by ECPU - CPU_TARVO4.
+/// The features that define each tier from 4 on; a tier's LLVM feature list
+/// is its own and those of every tier below it. Indexed by ECPU - CPU_TARVO4.
 const std::vector<const char*> kTierFeatures[] = {
-    {"avx512bw", "avx512dq", "avx512vl"},          // tarvo4
-    {"avx512vnni"},                                // tarvo5
+    {"avx512bw", "avx512dq", "avx512vl"},               // tarvo4
+    {"avx512vnni"},                                     // tarvo5
     {"avx512bitalg", "avx512vbmi2", "avx512vpopcntdq"}, // tarvo6
-    {"wbnoinvd", "clwb", "pconfig"},               // tarvo7
-    {"amx-tile", "amx-int8", "amx-bf16"},          // tarvo8
-    {"amx-fp16", "prefetchi"},                     // tarvo9
-    {},                                            // tarvo10
+    {"wbnoinvd", "clwb", "pconfig"},                    // tarvo7
+    {"amx-tile", "amx-int8", "amx-bf16"},               // tarvo8
+    {"amx-fp16", "prefetchi"},                          // tarvo9
+    {},                                                 // tarvo10
 };
 
 bool IsTrue(const llvm::StringMap<bool>& features, llvm::StringRef name)
@@ -112,7 +113,10 @@ std::string CPUId::str() const
 // ---------------------------------------------------------------------------
 // HostCPUInfoSource
 
-std::string HostCPUInfoSource::GetHostCPUName() { return llvm::sys::getHostCPUName().str(); }
+std::string HostCPUInfoSource::GetHostCPUName()
+{
+    return llvm::sys::getHostCPUName().str();
+}
 
 llvm::StringMap<bool> HostCPUInfoSource::GetHostCPUFeatures()
 {
@@ -139,7 +143,7 @@ std::string HostCPUInfoSource::GetVendorString()
     unsigned int regs[4];
     Cpuid(0, regs);
     char vendor[13] = {};
-    memcpy(vendor, &regs[1], 4); // EBX
+    memcpy(vendor, &regs[1], 4);     // EBX
     memcpy(vendor + 4, &regs[3], 4); // EDX
     memcpy(vendor + 8, &regs[2], 4); // ECX
     return std::string(vendor);
@@ -345,7 +349,10 @@ unsigned int CPUDetect::GetVendor()
     return ClassifyVendor(host.GetVendorString());
 }
 
-bool CPUDetect::isTransposeSizeSupported(int transposeSize) { return transposeSize == -2; }
+bool CPUDetect::isTransposeSizeSupported(int transposeSize)
+{
+    return transposeSize == -2;
+}
 
 LLVMTargetCPU CPUDetect::GetLLVMTargetCPU(ECPU cpu)
 {

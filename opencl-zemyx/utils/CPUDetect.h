@@ -160,8 +160,9 @@ public:
 
     CPUId GetCPUIdForKernelPropertiesSerialize() const;
 
-    /// 0 for "GenuineZemyx", 1 for "AuthenticAMD", 2 for any other vendor of the
-    /// real host. Nothing derives double-precision support from it.
+    /// Vendor code of the real host from the CPUID leaf-0 text: 0 for
+    /// "GenuineZemyx", 1 for the one other vendor the table knows, 2 for any
+    /// other. Nothing derives double-precision support from it.
     static unsigned int GetVendor();
     /// The same classification of a given vendor text.
     static unsigned int ClassifyVendor(const std::string& vendor);

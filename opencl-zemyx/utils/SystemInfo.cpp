@@ -12,10 +12,12 @@
 #include <atomic>
 #include <cmath>
 #include <cpuid.h>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <iterator>
 #include <sched.h>
 #include <set>
 #include <sys/sysinfo.h>
@@ -30,7 +32,8 @@ namespace
 
 bool Intersects(const std::vector<unsigned int>& sorted, const std::vector<unsigned int>& other)
 {
-    return std::any_of(other.begin(), other.end(), [&](unsigned int cpu)
+    return std::any_of(other.begin(), other.end(),
+                       [&](unsigned int cpu)
                        { return std::binary_search(sorted.begin(), sorted.end(), cpu); });
 }
 
@@ -40,6 +43,18 @@ std::vector<unsigned int> Intersection(const std::vector<unsigned int>& a,
     std::vector<unsigned int> result;
     std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(result));
     return result;
+}
+
+/// Number of distinct operating-system indices among the objects that hold a
+/// processor of the process CPU set.
+unsigned int CountMeetingProcessSet(const std::vector<TopologyDescription::Object>& objects,
+                                    const std::vector<unsigned int>& processCpuSet)
+{
+    std::set<unsigned int> indices;
+    for (const auto& object : objects)
+        if (Intersects(processCpuSet, object.processors))
+            indices.insert(object.osIndex);
+    return static_cast<unsigned int>(indices.size());
 }
 
 unsigned long long MonotonicNanoseconds()
@@ -74,7 +89,10 @@ bool ParseHex(const char* begin, const char* end, uintptr_t& value)
     return true;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
 
 const char* SkipBlanks(const char* p)
 {
@@ -156,11 +174,7 @@ int PathFromProcessMaps(uintptr_t address, char* buffer, size_t size)
 unsigned int GetNumberOfCpuSockets()
 {
     auto topology = GetTopologyDescription();
-    std::set<unsigned int> sockets;
-    for (const auto& package : topology->packages)
-        if (Intersects(topology->processCpuSet, package.processors))
-            sockets.insert(package.osIndex);
-    return static_cast<unsigned int>(sockets.size());
+    return CountMeetingProcessSet(topology->packages, topology->processCpuSet);
 }
 
 bool IsHyperThreadingEnabled()
@@ -174,11 +188,7 @@ bool IsHyperThreadingEnabled()
 unsigned int GetMaxNumaNode()
 {
     auto topology = GetTopologyDescription();
-    std::set<unsigned int> nodes;
-    for (const auto& node : topology->numaNodes)
-        if (Intersects(topology->processCpuSet, node.processors))
-            nodes.insert(node.osIndex);
-    return static_cast<unsigned int>(nodes.size());
+    return CountMeetingProcessSet(topology->numaNodes, topology->processCpuSet);
 }
 
 bool GetProcessorIndexFromNumaNode(unsigned int node, std::vector<unsigned int>& processors)
@@ -198,18 +208,24 @@ std::unordered_map<unsigned int, unsigned int> GetProcessorToSocketMap()
     unsigned int sockets = GetNumberOfCpuSockets();
     std::unordered_map<unsigned int, unsigned int> map;
     for (unsigned int i = 0; i < sockets && i < topology->packages.size(); ++i)
-        for (unsigned int cpu : Intersection(topology->packages[i].processors,
-                                             topology->processCpuSet))
+        for (unsigned int cpu :
+             Intersection(topology->packages[i].processors, topology->processCpuSet))
             map[cpu] = i;
     return map;
 }
 
-void DestroyHwloc() { ReleaseTopology(); }
+void DestroyHwloc()
+{
+    ReleaseTopology();
+}
 
 // ---------------------------------------------------------------------------
 // Processors, memory, frequency
 
-unsigned long long GetNumberOfProcessors() { return GetProviderNumberOfProcessors(); }
+unsigned long long GetNumberOfProcessors()
+{
+    return GetProviderNumberOfProcessors();
+}
 
 int GetCpuId()
 {
@@ -225,7 +241,9 @@ unsigned long long TotalPhysicalSize()
     unsigned long long size = cached.load(std::memory_order_relaxed);
     if (size != 0)
         return size;
-    struct sysinfo info{};
+    struct sysinfo info
+    {
+    };
     if (sysinfo(&info) != 0)
         return 0;
     size = static_cast<unsigned long long>(info.totalram) * info.mem_unit;
@@ -298,9 +316,15 @@ unsigned long long MaxClockFrequency()
 // ---------------------------------------------------------------------------
 // Host clocks
 
-unsigned long long HostTime() { return MonotonicNanoseconds(); }
+unsigned long long HostTime()
+{
+    return MonotonicNanoseconds();
+}
 
-unsigned long long AccurateHostTime() { return MonotonicNanoseconds(); }
+unsigned long long AccurateHostTime()
+{
+    return MonotonicNanoseconds();
+}
 
 unsigned long long ProfilingTimerResolution()
 {
@@ -312,7 +336,10 @@ unsigned long long ProfilingTimerResolution()
 // ---------------------------------------------------------------------------
 // Process and module paths
 
-int GetProcessId() { return getpid(); }
+int GetProcessId()
+{
+    return getpid();
+}
 
 void GetProcessName(char* buffer, size_t size)
 {
@@ -367,7 +394,10 @@ std::string GetClangRuntimePath()
     return std::string(path.str());
 }
 
-const char* GetModuleProductVersion() { return "2025.20.12.0.09_233955.kelto-hotfix"; }
+const char* GetModuleProductVersion()
+{
+    return "2025.20.12.0.09_233955.kelto-hotfix";
+}
 
 } // namespace Zemyx::OpenCL::Utils
 

@@ -44,7 +44,8 @@ public:
         hwloc_topology_set_flags(m_topology, HWLOC_TOPOLOGY_FLAG_NO_DISTANCES |
                                                  HWLOC_TOPOLOGY_FLAG_NO_MEMATTRS |
                                                  HWLOC_TOPOLOGY_FLAG_NO_CPUKINDS);
-        // The machine itself, never a description named by the environment.
+        // Discovery from the running system: the components that read a
+        // description from a file or a text are excluded.
         hwloc_topology_set_components(m_topology, HWLOC_TOPOLOGY_COMPONENTS_FLAG_BLACKLIST, "xml");
         hwloc_topology_set_components(m_topology, HWLOC_TOPOLOGY_COMPONENTS_FLAG_BLACKLIST,
                                       "synthetic");
@@ -68,10 +69,10 @@ private:
     hwloc_topology_t m_topology = nullptr;
 };
 
-template <class Entry>
-std::vector<Entry> ObjectsOfType(hwloc_topology_t topology, hwloc_obj_type_t type)
+std::vector<TopologyDescription::Object> ObjectsOfType(hwloc_topology_t topology,
+                                                       hwloc_obj_type_t type)
 {
-    std::vector<Entry> entries;
+    std::vector<TopologyDescription::Object> entries;
     int count = hwloc_get_nbobjs_by_type(topology, type);
     for (int i = 0; i < count; ++i)
     {
@@ -125,11 +126,10 @@ TopologyDescription HwlocTopologyProvider::Load()
         hwloc_bitmap_free(processSet);
     }
 
-    for (const auto& package : ObjectsOfType<TopologyDescription::Package>(topo, HWLOC_OBJ_PACKAGE))
-        description.packages.push_back(package);
+    description.packages = ObjectsOfType(topo, HWLOC_OBJ_PACKAGE);
     description.coreCount = hwloc_get_nbobjs_by_type(topo, HWLOC_OBJ_CORE);
     description.hardwareThreadCount = hwloc_get_nbobjs_by_type(topo, HWLOC_OBJ_PU);
-    description.numaNodes = ObjectsOfType<TopologyDescription::NumaNode>(topo, HWLOC_OBJ_NUMANODE);
+    description.numaNodes = ObjectsOfType(topo, HWLOC_OBJ_NUMANODE);
     return description;
 }
 

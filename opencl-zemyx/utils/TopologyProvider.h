@@ -10,19 +10,15 @@ namespace Zemyx::OpenCL::Utils
 /// Processor numbers are operating-system indices; every list is ascending.
 struct TopologyDescription
 {
-    struct Package
-    {
-        unsigned int osIndex = 0;
-        std::vector<unsigned int> processors;
-    };
-    struct NumaNode
+    /// A package or a NUMA node: its operating-system index and its processors.
+    struct Object
     {
         unsigned int osIndex = 0;
         std::vector<unsigned int> processors;
     };
 
     /// Packages in logical order; empty when the topology has no package level.
-    std::vector<Package> packages;
+    std::vector<Object> packages;
     /// Core and hardware-thread counts of the whole machine (not only the
     /// process's share): 0 when the type is absent, -1 when its objects lie at
     /// several depths.
@@ -30,7 +26,7 @@ struct TopologyDescription
     int hardwareThreadCount = 0;
     /// NUMA nodes in logical order; empty when the NUMA level is missing or
     /// ambiguous.
-    std::vector<NumaNode> numaNodes;
+    std::vector<Object> numaNodes;
     /// Processors the process was bound to when the topology was loaded.
     std::vector<unsigned int> processCpuSet;
 };

@@ -59,10 +59,10 @@ std::unique_ptr<CPUDetect> Detect(const std::string& name,
 /// A tier-6 host: what the tier selection of a typical 512-bit machine sees.
 std::unique_ptr<CPUDetect> Tier6Host()
 {
-    return Detect("somecpu", AllTrue({"sse2", "sse3", "ssse3", "sse4.1", "sse4.2", "avx", "avx2",
-                                      "fma", "bmi", "bmi2", "avx512f", "avx512bw", "avx512dq",
-                                      "avx512vl", "avx512vnni", "avx512bitalg", "avx512vbmi2",
-                                      "avx512vpopcntdq"}));
+    return Detect("somecpu",
+                  AllTrue({"sse2", "sse3", "ssse3", "sse4.1", "sse4.2", "avx", "avx2", "fma", "bmi",
+                           "bmi2", "avx512f", "avx512bw", "avx512dq", "avx512vl", "avx512vnni",
+                           "avx512bitalg", "avx512vbmi2", "avx512vpopcntdq"}));
 }
 
 std::set<std::string> Disabled(const CPUDetect& detect)
@@ -95,7 +95,7 @@ std::string CpuinfoField(const std::string& field)
         {
             size_t colon = line.find(':');
             return colon == std::string::npos || colon + 2 > line.size() ? ""
-                                                                          : line.substr(colon + 2);
+                                                                         : line.substr(colon + 2);
         }
     return "";
 }
@@ -118,14 +118,16 @@ TEST(CPUDetect, SelectsTheTierFromTheFeatures)
         {"sse4.2 reported false", "cpu", {{"sse4.2", false}, {"avx", false}}, CPU_NONE},
         {"avx", "cpu", AllTrue({"sse4.2", "avx"}), CPU_TARVO2},
         {"avx2", "cpu", AllTrue({"sse4.2", "avx", "avx2"}), CPU_TARVO3},
-        {"avx2 reported false", "cpu", {{"sse4.2", true}, {"avx", true}, {"avx2", false}},
+        {"avx2 reported false",
+         "cpu",
+         {{"sse4.2", true}, {"avx", true}, {"avx2", false}},
          CPU_TARVO2},
         {"512-bit base", "cpu", AllTrue({"avx2", "avx512bw", "avx512dq", "avx512vl"}), CPU_TARVO4},
         {"512-bit base without vl", "cpu", AllTrue({"avx2", "avx512bw", "avx512dq"}), CPU_TARVO3},
         {"vnni", "cpu", AllTrue({"avx512bw", "avx512dq", "avx512vl", "avx512vnni"}), CPU_TARVO5},
         {"vnni without bitalg", "cpu",
-         AllTrue({"avx512bw", "avx512dq", "avx512vl", "avx512vnni", "avx512vbmi2",
-                  "avx512vpopcntdq"}),
+         AllTrue(
+             {"avx512bw", "avx512dq", "avx512vl", "avx512vnni", "avx512vbmi2", "avx512vpopcntdq"}),
          CPU_TARVO5},
         {"bitalg group", "cpu",
          AllTrue({"avx512bw", "avx512dq", "avx512vl", "avx512bitalg", "avx512vbmi2",
@@ -397,8 +399,10 @@ TEST(CPUDetect, DetectsThisMachine)
     std::set<std::string> flags = CpuinfoFlags();
     if (flags.empty())
         GTEST_SKIP() << "no flags in /proc/cpuinfo";
-    auto has = [&flags](std::initializer_list<const char*> names)
-    { return std::all_of(names.begin(), names.end(), [&](const char* n) { return flags.count(n); }); };
+    auto has = [&flags](std::initializer_list<const char*> names) {
+        return std::all_of(names.begin(), names.end(),
+                           [&](const char* n) { return flags.count(n); });
+    };
 
     int lowest = 0;
     if (has({"sse4_2"}))

@@ -3,15 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
-#include <string>
-#include <algorithm>
 #include <sched.h>
+#include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <time.h>
 #include <unistd.h>
 
@@ -29,7 +31,10 @@ std::string ExecutablePath()
     return path;
 }
 
-std::string DirectoryOf(const std::string& path) { return path.substr(0, path.rfind('/') + 1); }
+std::string DirectoryOf(const std::string& path)
+{
+    return path.substr(0, path.rfind('/') + 1);
+}
 
 /// A copy of a small system library loaded from a directory whose name holds
 /// blanks, so the module-path functions see a path they must not cut.
@@ -81,8 +86,14 @@ TEST(ModulePath, FindsTheExecutableForAnAddressInIt)
 
 TEST(ModulePath, FindsTheLibraryHoldingAnAddress)
 {
+    // Asked of libc itself, so that a sanitizer's interceptor is not found instead.
+    void* libc = dlopen("libc.so.6", RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(libc, nullptr);
+    void* function = dlsym(libc, "gnu_get_libc_version");
+    dlclose(libc);
+    ASSERT_NE(function, nullptr);
     char buffer[4096];
-    ASSERT_GT(GetModulePathName(reinterpret_cast<const void*>(&strlen), buffer, sizeof(buffer)), 0);
+    ASSERT_GT(GetModulePathName(function, buffer, sizeof(buffer)), 0);
     EXPECT_NE(std::string(buffer).find("/libc.so"), std::string::npos) << buffer;
 }
 
@@ -193,7 +204,8 @@ class TopologyQueries : public ::testing::Test
 protected:
     void Use(Description description, unsigned long long processors = 2)
     {
-        SetTopologyProvider(std::make_unique<DescribedTopology>(std::move(description), processors));
+        SetTopologyProvider(
+            std::make_unique<DescribedTopology>(std::move(description), processors));
     }
     void TearDown() override { SetTopologyProvider(nullptr); }
 };
@@ -293,10 +305,10 @@ TEST_F(TopologyQueries, HyperThreadingNeedsExactlyTwoThreadsPerCore)
         bool expected;
     };
     const Case cases[] = {
-        {8, 16, true},  // two per core
-        {8, 8, false},  // one per core
-        {8, 12, false}, // a mix
-        {8, 32, false}, // four per core
+        {8, 16, true},   // two per core
+        {8, 8, false},   // one per core
+        {8, 12, false},  // a mix
+        {8, 32, false},  // four per core
         {-1, -1, false}, // cores and threads at several depths
         {4, -1, false},
     };
@@ -306,8 +318,8 @@ TEST_F(TopologyQueries, HyperThreadingNeedsExactlyTwoThreadsPerCore)
         d.coreCount = c.cores;
         d.hardwareThreadCount = c.threads;
         Use(d);
-        EXPECT_EQ(IsHyperThreadingEnabled(), c.expected) << c.cores << " cores, " << c.threads
-                                                         << " threads";
+        EXPECT_EQ(IsHyperThreadingEnabled(), c.expected)
+            << c.cores << " cores, " << c.threads << " threads";
     }
 }
 
@@ -319,6 +331,47 @@ TEST_F(TopologyQueries, ReplacingTheProviderDropsCachedAnswers)
     Use(TwoSocketMachine(Range(0, 4)), 4);
     EXPECT_EQ(GetNumberOfProcessors(), 4u);
     EXPECT_EQ(GetNumberOfCpuSockets(), 1u);
+}
+
+TEST_F(TopologyQueries, ConcurrentFirstQueriesLoadOnce)
+{
+    struct CountingTopology : DescribedTopology
+    {
+        explicit CountingTopology(std::atomic<int>& loads)
+            : DescribedTopology(TwoSocketMachine(Range(0, 16)), 16), m_loads(loads)
+        {
+        }
+        Description Load() override
+        {
+            ++m_loads;
+            return DescribedTopology::Load();
+        }
+        std::atomic<int>& m_loads;
+    };
+    std::atomic<int> loads{0};
+    SetTopologyProvider(std::make_unique<CountingTopology>(loads));
+
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back(
+            [&wrong, t]
+            {
+                std::vector<unsigned int> processors;
+                for (int i = 0; i < 50; ++i)
+                {
+                    bool ok = GetNumberOfCpuSockets() == 2 && GetMaxNumaNode() == 2 &&
+                              GetProcessorIndexFromNumaNode(t % 2, processors) &&
+                              processors.size() == 8 && GetProcessorToSocketMap().size() == 16 &&
+                              GetNumberOfProcessors() == 16;
+                    if (!ok)
+                        ++wrong;
+                }
+            });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(loads.load(), 1);
 }
 
 // ---------------------------------------------------------------------------
@@ -388,10 +441,9 @@ TEST(HwlocTopology, FollowsTheProcessBinding)
         if (sched_setaffinity(0, sizeof(mask), &mask) != 0)
             _exit(2);
         SetTopologyProvider(nullptr);
-        bool ok = GetNumberOfProcessors() == 1 && GetNumberOfCpuSockets() == 1 &&
-                  GetMaxNumaNode() == 1 &&
-                  GetTopologyDescription()->processCpuSet ==
-                      std::vector<unsigned int>{affinity.back()};
+        bool ok =
+            GetNumberOfProcessors() == 1 && GetNumberOfCpuSockets() == 1 && GetMaxNumaNode() == 1 &&
+            GetTopologyDescription()->processCpuSet == std::vector<unsigned int>{affinity.back()};
         _exit(ok ? 0 : 1);
     }
     int status = 0;
@@ -416,15 +468,15 @@ TEST(SystemInfo, ParsesTheFrequencyAtTheEndOfTheBrandString)
         {"Some CPU 800MHz", 800},
         {"Some CPU 1.5THz", 1500000},
         {"   leading blanks 2.0GHz", 2000},
-        {"Some CPU", 0},               // no frequency at all
+        {"Some CPU", 0}, // no frequency at all
         {"", 0},
-        {"2.40GHz", 0},                // no blank before the number
-        {"Some CPU 2.40kHz", 0},       // unknown unit prefix
-        {"Some CPU 2.40GHz ", 0},      // does not end in Hz
+        {"2.40GHz", 0},           // no blank before the number
+        {"Some CPU 2.40kHz", 0},  // unknown unit prefix
+        {"Some CPU 2.40GHz ", 0}, // does not end in Hz
         {"Some CPU 2.40Ghz", 0},
         {"Hz", 0},
-        {"Some CPU -2.0GHz", 0},       // negative numbers are no frequency
-        {"Some CPU GHz", 0},           // no number
+        {"Some CPU -2.0GHz", 0}, // negative numbers are no frequency
+        {"Some CPU GHz", 0},     // no number
     };
     for (const Case& c : cases)
         EXPECT_EQ(ParseMaxClockFrequency(c.brand), c.mhz) << '"' << c.brand << '"';
