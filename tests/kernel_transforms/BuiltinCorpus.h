@@ -15,4 +15,7 @@ struct CorpusName {
 /// Runs the corpus tool once per process and returns its names, sorted.
 const std::vector<CorpusName> &getBuiltinCorpus();
 
+/// Runs the corpus tool with extra arguments; empty on failure.
+std::vector<CorpusName> runCorpusTool(const std::string &arguments);
+
 #endif

@@ -41,3 +41,20 @@ TEST(BuiltinCorpus, HeaderNamesRoundTrip) {
   EXPECT_TRUE(failures.empty())
       << failures.size() << " names failed, the first:\n" << report;
 }
+
+// Types the grammar cannot spell are listed apart and give the null
+// descriptor; structs are user-defined types of the grammar and round-trip.
+TEST(BuiltinCorpus, OutsideGrammarNamesAreListedApart) {
+  std::vector<CorpusName> names = runCorpusTool(
+      "--cl-std=CL3.0 --source=" ZEMYX_KT_FIXTURES_DIR "/outside-grammar.cl");
+  ASSERT_EQ(names.size(), 9u);
+  for (const CorpusName &entry : names) {
+    bool outside = entry.name.find("outside_") != std::string::npos;
+    EXPECT_EQ(entry.inGrammar, !outside) << entry.name;
+    reflection::FunctionDescriptor fd = NameMangleAPI::demangle(entry.name);
+    if (outside)
+      EXPECT_TRUE(fd.isNull()) << entry.name;
+    else
+      EXPECT_EQ(fd.isNull() ? "<null>" : NameMangleAPI::mangle(fd), entry.name);
+  }
+}

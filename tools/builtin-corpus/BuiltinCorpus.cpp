@@ -7,9 +7,11 @@
 // pointers without a code).
 //
 //   zemyx-builtin-corpus [--cl-std=CL1.2|CL2.0|CL3.0 ...] [--classify]
-//                        [--resource-dir=<dir>]
+//                        [--source=<file.cl>] [--resource-dir=<dir>]
 //
-// Without --cl-std the union of CL1.2 and CL3.0 is printed. With --classify
+// Without --cl-std the union of CL1.2 and CL3.0 is printed. With --source the
+// functions declared in that OpenCL C file are listed instead of the
+// header's (the header is still included). With --classify
 // each line is "<name>\t<class>", the class being "grammar" when every
 // parameter type is one the built-in grammar can spell and "outside"
 // otherwise (bfloat16, _Float16, 128-bit or explicitly signed char types and
@@ -27,6 +29,7 @@
 #include "clang/Tooling/Tooling.h"
 
 #include "llvm/ADT/StringRef.h"
+#include "llvm/Support/MemoryBuffer.h"
 #include "llvm/Support/Path.h"
 #include "llvm/Support/raw_ostream.h"
 
@@ -108,8 +111,14 @@ bool isFromOpenCLHeader(const SourceManager &sm, const FunctionDecl *fd) {
   return file == "opencl-c.h" || file == "opencl-c-base.h";
 }
 
-/// Parses the header at one OpenCL C version; adds name -> in-grammar.
-bool collect(StringRef clStd, StringRef resourceDir,
+bool isFromMainFile(const SourceManager &sm, const FunctionDecl *fd) {
+  return sm.isInMainFile(sm.getFileLoc(fd->getLocation()));
+}
+
+/// Parses the header (and `source`) at one OpenCL C version; adds
+/// name -> in-grammar for the header's functions, or for the source's when
+/// there is one.
+bool collect(StringRef clStd, StringRef resourceDir, StringRef source,
              std::map<std::string, bool> &names) {
   std::vector<std::string> args = {
       "-target",          "spir64",
@@ -125,7 +134,7 @@ bool collect(StringRef clStd, StringRef resourceDir,
     args.push_back(resourceDir.str());
   }
   std::unique_ptr<ASTUnit> unit = tooling::buildASTFromCodeWithArgs(
-      "", args, "corpus.cl", "zemyx-builtin-corpus");
+      source, args, "corpus.cl", "zemyx-builtin-corpus");
   if (!unit || unit->getDiagnostics().hasErrorOccurred())
     return false;
   ASTContext &ctx = unit->getASTContext();
@@ -133,7 +142,9 @@ bool collect(StringRef clStd, StringRef resourceDir,
   std::unique_ptr<MangleContext> mangler(ctx.createMangleContext());
   for (Decl *decl : ctx.getTranslationUnitDecl()->decls()) {
     auto *fd = dyn_cast<FunctionDecl>(decl);
-    if (!fd || !isFromOpenCLHeader(sm, fd) || !mangler->shouldMangleDeclName(fd))
+    if (!fd || !mangler->shouldMangleDeclName(fd))
+      continue;
+    if (source.empty() ? !isFromOpenCLHeader(sm, fd) : !isFromMainFile(sm, fd))
       continue;
     std::string name;
     llvm::raw_string_ostream stream(name);
@@ -153,18 +164,27 @@ int main(int argc, char **argv) {
   std::vector<std::string> versions;
   std::string resourceDir = ZEMYX_CLANG_RESOURCE_DIR;
   bool classify = false;
+  std::string source;
   for (int i = 1; i < argc; ++i) {
     StringRef arg = argv[i];
     if (arg.consume_front("--cl-std=")) {
       versions.push_back(arg.str());
     } else if (arg.consume_front("--resource-dir=")) {
       resourceDir = arg.str();
+    } else if (arg.consume_front("--source=")) {
+      auto buffer = llvm::MemoryBuffer::getFile(arg);
+      if (!buffer) {
+        llvm::errs() << "zemyx-builtin-corpus: cannot read " << arg << ": "
+                     << buffer.getError().message() << "\n";
+        return 1;
+      }
+      source = (*buffer)->getBuffer().str();
     } else if (arg == "--classify") {
       classify = true;
     } else {
       llvm::errs() << "usage: " << argv[0]
                    << " [--cl-std=CL1.2|CL2.0|CL3.0 ...] [--classify]"
-                      " [--resource-dir=<dir>]\n";
+                      " [--source=<file.cl>] [--resource-dir=<dir>]\n";
       return 2;
     }
   }
@@ -173,8 +193,8 @@ int main(int argc, char **argv) {
 
   std::map<std::string, bool> names;
   for (const std::string &version : versions) {
-    if (!collect(version, resourceDir, names)) {
-      llvm::errs() << "zemyx-builtin-corpus: the OpenCL C header does not "
+    if (!collect(version, resourceDir, source, names)) {
+      llvm::errs() << "zemyx-builtin-corpus: the OpenCL C input does not "
                       "parse at "
                    << version << "\n";
       return 1;
