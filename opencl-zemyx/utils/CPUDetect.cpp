@@ -334,12 +334,13 @@ CPUId CPUDetect::GetCPUIdForKernelPropertiesSerialize() const
     return id;
 }
 
+// Only the platform's own vendor string is recognised; every other vendor is
+// code 2. Nothing may key a capability off the vendor code: double precision
+// and the instruction set follow the processor's features.
 unsigned int CPUDetect::ClassifyVendor(const std::string& vendor)
 {
     if (vendor == "GenuineZemyx")
         return 0;
-    if (vendor == "AuthenticAMD")
-        return 1;
     return 2;
 }
 

@@ -161,8 +161,8 @@ public:
     CPUId GetCPUIdForKernelPropertiesSerialize() const;
 
     /// Vendor code of the real host from the CPUID leaf-0 text: 0 for
-    /// "GenuineZemyx", 1 for the one other vendor the table knows, 2 for any
-    /// other. Nothing derives double-precision support from it.
+    /// "GenuineZemyx", 2 for any other. Nothing derives double-precision
+    /// support from it.
     static unsigned int GetVendor();
     /// The same classification of a given vendor text.
     static unsigned int ClassifyVendor(const std::string& vendor);

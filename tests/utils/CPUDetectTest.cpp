@@ -325,7 +325,6 @@ TEST(CPUDetect, BrandFamilyAndVendor)
     }
 
     EXPECT_EQ(CPUDetect::ClassifyVendor("GenuineZemyx"), 0u);
-    EXPECT_EQ(CPUDetect::ClassifyVendor("AuthenticAMD"), 1u);
     EXPECT_EQ(CPUDetect::ClassifyVendor("SomeVendorXY"), 2u);
     EXPECT_EQ(CPUDetect::ClassifyVendor(""), 2u);
 
