@@ -1,5 +1,7 @@
 //===- BuiltinPredicatesTest.cpp - Built-in name predicates and builders --===//
 
+#include "BuiltinCorpus.h"
+
 #include "Utils/CompilationUtils.h"
 #include "Utils/NameMangleAPI.h"
 
@@ -11,6 +13,7 @@
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/LLVMContext.h"
 #include "llvm/IR/Module.h"
+#include "llvm/Support/Regex.h"
 #include "llvm/Support/SourceMgr.h"
 
 #include <gtest/gtest.h>
@@ -251,6 +254,56 @@ TEST(BuiltinNames, WorkGroupSorts) {
   EXPECT_TRUE(isWorkGroupSortBuitinByRegex("my_sort_p1i8_u32_p1i8", "my_sort_"));
   EXPECT_FALSE(isWorkGroupKeyValueSortBuitinByRegex("my_sort_p1i8_u32_p1i8",
                                                     "my_sort_"));
+}
+
+// The sort predicates compile their patterns once and skip demangling names
+// whose base cannot match; the answers equal those of the plain rule (demangle,
+// then match a freshly compiled pattern).
+TEST(BuiltinNames, SortPatternsAnswerAsThePlainRule) {
+  auto plainRule = [](StringRef name, StringRef prefix, bool keyValue) {
+    reflection::FunctionDescriptor fd = NameMangleAPI::demangle(name, false);
+    StringRef subject = fd.isNull() ? name : StringRef(fd.name);
+    std::string types = "(i8|i16|i32|i64|u8|u16|u32|u64|f16|f32|f64)";
+    std::string pattern = "^" + prefix.str() + "p[13]" + types +
+                          (keyValue ? "_p[13]" + types : "") + "_u32_p[13]i8$";
+    return Regex(pattern).match(subject);
+  };
+  const std::string joint =
+      "__devicelib_default_work_group_joint_sort_ascending_p1i32_u32_p1i8";
+  const std::string spread = "__devicelib_default_work_group_private_sort_"
+                             "spread_descending_p3f16_p1u32_u32_p3i8";
+  std::vector<std::string> names = {
+      joint,
+      spread,
+      "_Z" + std::to_string(joint.size()) + joint + "PU3AS1ijPU3AS1c",
+      "_Z" + std::to_string(joint.size()) + joint,
+      "_Z" + std::to_string(joint.size() + 3) + joint + "ijc",
+      "_Z999" + joint,
+      "_Z" + std::to_string(spread.size()) + spread + "PU3AS3DhPU3AS1jjPU3AS3c",
+      "_Z" + joint,
+      "_Z",
+      "",
+  };
+  std::vector<std::string> prefixes = {
+      "__devicelib_default_work_group_joint_sort_ascending_",
+      "__devicelib_default_work_group_private_sort_spread_descending_",
+      "_Z62__devicelib_default_work_group_joint_sort_ascending_"};
+  // Every fifth corpus name keeps the freshly compiled reference cheap.
+  const std::vector<CorpusName> &corpus = getBuiltinCorpus();
+  for (size_t i = 0; i < corpus.size(); i += 5)
+    names.push_back(corpus[i].name);
+  for (const std::string &name : names) {
+    for (const std::string &prefix : prefixes) {
+      EXPECT_EQ(isWorkGroupSortBuitinByRegex(name, prefix),
+                plainRule(name, prefix, false))
+          << name << " " << prefix;
+      EXPECT_EQ(isWorkGroupKeyValueSortBuitinByRegex(name, prefix),
+                plainRule(name, prefix, true))
+          << name << " " << prefix;
+    }
+  }
+  EXPECT_TRUE(isWorkGroupSortBuitinByRegex(names[2], prefixes[0]));
+  EXPECT_TRUE(isWorkGroupKeyValueSortBuitinByRegex(names[6], prefixes[1]));
 }
 
 TEST(BuiltinNames, PipeKinds) {

@@ -108,10 +108,30 @@ const SortPatterns &getSortPatterns() {
   return patterns;
 }
 
+/// The function name that demangling a "_Z" name would take: its decimal
+/// length cut to the characters present.
+StringRef getDemangledBaseName(StringRef name) {
+  StringRef rest = name.drop_front(2);
+  size_t digits = 0;
+  uint64_t length = 0;
+  while (digits < rest.size() && isDigit(rest[digits])) {
+    if (length <= rest.size())
+      length = length * 10 + (rest[digits] - '0');
+    ++digits;
+  }
+  return rest.drop_front(digits).take_front(length);
+}
+
 bool matchSortPattern(StringRef name, StringRef prefix, bool keyValue) {
+  const Regex *compiled = getSortPatterns().find(prefix, keyValue);
+  // The known prefixes begin with "__", so a "_Z" name can match only through
+  // its demangled name; most callees are dismissed here without demangling.
+  if (compiled && name.starts_with("_Z") &&
+      !getDemangledBaseName(name).starts_with(prefix))
+    return false;
   FunctionDescriptor fd = NameMangleAPI::demangle(name, false);
   StringRef subject = fd.isNull() ? name : StringRef(fd.name);
-  if (const Regex *compiled = getSortPatterns().find(prefix, keyValue))
+  if (compiled)
     return compiled->match(subject);
   return Regex(getSortPattern(prefix, keyValue)).match(subject);
 }
