@@ -38,7 +38,9 @@ public:
 protected:
     explicit SharedPtrBase(T* ptr) : SmartPtr<T>(ptr) {}
 
-    /// Runs on the thread that dropped the last reference.
+    /// Runs on the thread that dropped the last reference. The destructors of
+    /// SharedPtr and ConstSharedPtr reach only their own override, so a pointer
+    /// class that overrides it again must release in its own destructor.
     virtual void HandleRefCnt0(T* ptr) = 0;
 
     void TakeReference()

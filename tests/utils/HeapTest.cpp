@@ -99,7 +99,10 @@ TEST_F(HeapTest, HugeRequestsFailWithoutWrapping)
     const size_t max = std::numeric_limits<size_t>::max();
     EXPECT_EQ(clAllocateFromHeap(m_heap, max, 64, false), nullptr);
     EXPECT_EQ(clAllocateFromHeap(m_heap, max - 4095, 64, true), nullptr);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    // The sanitizers abort on such a request instead of failing it.
     EXPECT_EQ(clAllocateFromHeap(m_heap, max / 2, 8192, false), nullptr);
+#endif
     EXPECT_EQ(clHeapGetAllocatedSize(m_heap), 0u);
     EXPECT_EQ(clHeapGetCommittedSize(m_heap), 0u);
 }

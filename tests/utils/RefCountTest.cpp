@@ -60,8 +60,7 @@ template <class F, class G> void RaceTwo(F f, G g)
     {
         ++ready;
         while (ready.load() < 2)
-        {
-        }
+            std::this_thread::yield();
         fn();
     };
     std::thread a(wrap, f);
