@@ -58,8 +58,8 @@ const ConfigFile& BasicCLConfigWrapper::Config() const
 
 uint64_t BasicCLConfigWrapper::GetDeviceMaxWGSize() const
 {
-    uint64_t size = Config().Read<unsigned long long>("CL_CONFIG_CPU_FORCE_MAX_WORK_GROUP_SIZE",
-                                                      kMinMaxWGSize);
+    uint64_t size =
+        Config().Read<unsigned long long>("CL_CONFIG_CPU_FORCE_MAX_WORK_GROUP_SIZE", kMinMaxWGSize);
     return std::clamp(size, kMinMaxWGSize, kMaxMaxWGSize);
 }
 
@@ -74,15 +74,16 @@ uint32_t BasicCLConfigWrapper::GetNumTBBWorkers() const
         }
         catch (const std::exception& error)
         {
-            std::call_once(g_numCusWarningOnce, [&error] {
-                reportWarning(std::string("SYCL_CPU_NUM_CUS: Value is invalid; ignored. ") +
-                              error.what());
-            });
+            std::call_once(g_numCusWarningOnce,
+                           [&error] {
+                               reportWarning(
+                                   std::string("SYCL_CPU_NUM_CUS: Value is invalid; ignored. ") +
+                                   error.what());
+                           });
             return kWorkersNotSet;
         }
     }
-    uint32_t workers =
-        Config().Read<unsigned int>("CL_CONFIG_CPU_TBB_NUM_WORKERS", kWorkersNotSet);
+    uint32_t workers = Config().Read<unsigned int>("CL_CONFIG_CPU_TBB_NUM_WORKERS", kWorkersNotSet);
     return workers == 0 ? 1 : workers;
 }
 

@@ -23,11 +23,12 @@ struct ErrorName
     const char* name;
 };
 
+// clang-format off
 #define ZEMYX_CL_ERROR(name) {name, #name}
+// clang-format on
 
-// The OpenCL codes under their header names, then the framework codes. Codes
-// missing here (-20 to -29, -63, -69 and below that are not listed) have no
-// name.
+// The OpenCL codes under their header names, then the framework codes. A code
+// not listed (-20 to -29 and -63 among them) has no name.
 constexpr ErrorName kErrorNames[] = {
     ZEMYX_CL_ERROR(CL_SUCCESS),
     ZEMYX_CL_ERROR(CL_DEVICE_NOT_FOUND),
@@ -112,23 +113,24 @@ constexpr const char* kNotRecognized = "Not Recognized";
 
 // Channel orders CL_R (0x10B0) to CL_ABGR (0x10C3), indexed by order - CL_R.
 constexpr const char* kChannelOrderNames[] = {
-    "CL_R",         "CL_A",       "CL_RG",     "CL_RA",      "CL_RGB",
-    "CL_RGBA",      "CL_BGRA",    "CL_ARGB",   "CL_INTENSITY", "CL_LUMINANCE",
-    "CL_Rx",        "CL_RGx",     "CL_RGBx",   "CL_DEPTH",   "CL_DEPTH_STENCIL",
-    "CL_sRGB",      "CL_sRGBx",   "CL_sRGBA",  "CL_sBGRA",   "CL_ABGR",
+    "CL_R",    "CL_A",     "CL_RG",    "CL_RA",        "CL_RGB",
+    "CL_RGBA", "CL_BGRA",  "CL_ARGB",  "CL_INTENSITY", "CL_LUMINANCE",
+    "CL_Rx",   "CL_RGx",   "CL_RGBx",  "CL_DEPTH",     "CL_DEPTH_STENCIL",
+    "CL_sRGB", "CL_sRGBx", "CL_sRGBA", "CL_sBGRA",     "CL_ABGR",
 };
 
 // Channel types CL_SNORM_INT8 (0x10D0) to CL_UNORM_INT24 (0x10DF), indexed by
 // type - CL_SNORM_INT8.
 constexpr const char* kChannelTypeNames[] = {
-    "CL_SNORM_INT8",     "CL_SNORM_INT16",     "CL_UNORM_INT8",      "CL_UNORM_INT16",
-    "CL_UNORM_SHORT_565", "CL_UNORM_SHORT_555", "CL_UNORM_INT_101010", "CL_SIGNED_INT8",
-    "CL_SIGNED_INT16",   "CL_SIGNED_INT32",    "CL_UNSIGNED_INT8",   "CL_UNSIGNED_INT16",
-    "CL_UNSIGNED_INT32", "CL_HALF_FLOAT",      "CL_FLOAT",           "CL_UNORM_INT24",
+    "CL_SNORM_INT8",       "CL_SNORM_INT16",     "CL_UNORM_INT8",
+    "CL_UNORM_INT16",      "CL_UNORM_SHORT_565", "CL_UNORM_SHORT_555",
+    "CL_UNORM_INT_101010", "CL_SIGNED_INT8",     "CL_SIGNED_INT16",
+    "CL_SIGNED_INT32",     "CL_UNSIGNED_INT8",   "CL_UNSIGNED_INT16",
+    "CL_UNSIGNED_INT32",   "CL_HALF_FLOAT",      "CL_FLOAT",
+    "CL_UNORM_INT24",
 };
 
-static_assert(sizeof(kChannelOrderNames) / sizeof(kChannelOrderNames[0]) ==
-              CL_ABGR - CL_R + 1);
+static_assert(sizeof(kChannelOrderNames) / sizeof(kChannelOrderNames[0]) == CL_ABGR - CL_R + 1);
 static_assert(sizeof(kChannelTypeNames) / sizeof(kChannelTypeNames[0]) ==
               CL_UNORM_INT24 - CL_SNORM_INT8 + 1);
 
@@ -196,7 +198,8 @@ float BitsToFloat(uint32_t bits)
 // thread to this set.
 const affinityMask_t& OriginalProcessMask()
 {
-    static const affinityMask_t mask = [] {
+    static const affinityMask_t mask = []
+    {
         affinityMask_t m;
         CPU_ZERO(&m);
         if (sched_getaffinity(0, sizeof(m), &m) != 0 || CPU_COUNT(&m) == 0)
@@ -398,6 +401,9 @@ bool clTranslateAffinityMask(const affinityMask_t* mask, unsigned* processors, s
     return written == capacity;
 }
 
-bool clIsNumaAvailable() { return false; }
+bool clIsNumaAvailable()
+{
+    return false;
+}
 
 void clNUMASetLocalNodeAlloc() {}

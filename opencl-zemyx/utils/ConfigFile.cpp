@@ -44,7 +44,10 @@ bool getEnvVar(std::string& value, const std::string& name)
     return true;
 }
 
-bool IsSecureExecution() { return getauxval(AT_SECURE) != 0; }
+bool IsSecureExecution()
+{
+    return getauxval(AT_SECURE) != 0;
+}
 
 ConfigFile::ConfigFile() : m_separator("="), m_comment("#"), m_endMarker("EndConfigFile") {}
 
@@ -113,7 +116,8 @@ int ConfigFile::ReadFile(const std::string& fileName, ConfigFile& config)
     const std::string& sep = config.m_separator;
     const std::string& comment = config.m_comment;
     const std::string& endMarker = config.m_endMarker;
-    auto cutComment = [&comment](std::string& line) {
+    auto cutComment = [&comment](std::string& line)
+    {
         size_t pos = line.find(comment);
         if (pos != std::string::npos)
             line.erase(pos);
@@ -222,7 +226,10 @@ template <> std::string ConfigFile::ConvertStringToType<std::string>(const std::
 
 } // namespace Zemyx::OpenCL::Utils
 
-std::string GetConfigFilePath() { return "cl.cfg"; }
+std::string GetConfigFilePath()
+{
+    return "cl.cfg";
+}
 
 std::string getModuleDirOrOverrideFromEnvOrFallback(const std::string& fileName,
                                                     const std::string& fallbackDir,

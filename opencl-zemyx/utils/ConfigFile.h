@@ -80,9 +80,6 @@ public:
         return true;
     }
 
-    /// True when the file holds the key (the environment is not asked).
-    bool KeyExists(const std::string& key) const { return m_contents.count(key) != 0; }
-
 private:
     std::map<std::string, std::string> m_contents;
     std::string m_separator;

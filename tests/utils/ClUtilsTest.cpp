@@ -65,20 +65,31 @@ TEST(ClUtils, ErrTxtNamesOpenClAndFrameworkCodes)
 
 TEST(ClUtils, ChannelNamesCoverTheirRanges)
 {
-    EXPECT_EQ(channelOrderToString(CL_R), "CL_R");
-    EXPECT_EQ(channelOrderToString(CL_LUMINANCE), "CL_LUMINANCE");
-    EXPECT_EQ(channelOrderToString(CL_DEPTH_STENCIL), "CL_DEPTH_STENCIL");
-    EXPECT_EQ(channelOrderToString(CL_sBGRA), "CL_sBGRA");
-    EXPECT_EQ(channelOrderToString(CL_ABGR), "CL_ABGR");
-    EXPECT_EQ(channelOrderToString(CL_R - 1), "Not Recognized");
-    EXPECT_EQ(channelOrderToString(CL_ABGR + 1), "Not Recognized");
-
-    EXPECT_EQ(channelTypeToString(CL_SNORM_INT8), "CL_SNORM_INT8");
-    EXPECT_EQ(channelTypeToString(CL_UNORM_INT_101010), "CL_UNORM_INT_101010");
-    EXPECT_EQ(channelTypeToString(CL_HALF_FLOAT), "CL_HALF_FLOAT");
-    EXPECT_EQ(channelTypeToString(CL_UNORM_INT24), "CL_UNORM_INT24");
-    EXPECT_EQ(channelTypeToString(CL_SNORM_INT8 - 1), "Not Recognized");
-    EXPECT_EQ(channelTypeToString(CL_UNORM_INT24 + 1), "Not Recognized");
+    struct Case
+    {
+        cl_uint value;
+        const char* orderName;
+        const char* typeName;
+    } cases[] = {
+        {CL_R, "CL_R", "Not Recognized"},
+        {CL_LUMINANCE, "CL_LUMINANCE", "Not Recognized"},
+        {CL_DEPTH_STENCIL, "CL_DEPTH_STENCIL", "Not Recognized"},
+        {CL_sBGRA, "CL_sBGRA", "Not Recognized"},
+        {CL_ABGR, "CL_ABGR", "Not Recognized"},
+        {CL_R - 1, "Not Recognized", "Not Recognized"},
+        {CL_ABGR + 1, "Not Recognized", "Not Recognized"},
+        {CL_SNORM_INT8 - 1, "Not Recognized", "Not Recognized"},
+        {CL_SNORM_INT8, "Not Recognized", "CL_SNORM_INT8"},
+        {CL_UNORM_INT_101010, "Not Recognized", "CL_UNORM_INT_101010"},
+        {CL_HALF_FLOAT, "Not Recognized", "CL_HALF_FLOAT"},
+        {CL_UNORM_INT24, "Not Recognized", "CL_UNORM_INT24"},
+        {CL_UNORM_INT24 + 1, "Not Recognized", "Not Recognized"},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(channelOrderToString(c.value), c.orderName) << std::hex << c.value;
+        EXPECT_EQ(channelTypeToString(c.value), c.typeName) << std::hex << c.value;
+    }
 }
 
 TEST(ClUtils, ReportWarningWritesOneLineToStderr)
@@ -96,30 +107,18 @@ TEST(ClUtils, PixelBytesFollowOrderAndType)
         cl_channel_type type;
         cl_ulong bytes;
     } cases[] = {
-        {CL_RGBA, CL_FLOAT, 16},
-        {CL_RGBA, CL_UNORM_INT8, 4},
-        {CL_R, CL_HALF_FLOAT, 2},
-        {CL_RG, CL_SIGNED_INT32, 8},
-        {CL_RA, CL_UNSIGNED_INT16, 4},
-        {CL_RGB, CL_UNORM_SHORT_565, 2},
-        {CL_RGB, CL_UNORM_INT_101010, 4},
-        {CL_INTENSITY, CL_FLOAT, 4},
-        {CL_BGRA, CL_UNORM_INT8, 4},
-        {CL_BGRA, CL_UNORM_INT16, 0},
-        {CL_BGRA, CL_SIGNED_INT8, 4},
-        {CL_ARGB, CL_UNSIGNED_INT8, 4},
-        {CL_ABGR, CL_FLOAT, 0},
-        {CL_DEPTH, CL_FLOAT, 4},
-        {CL_DEPTH, CL_UNORM_INT16, 2},
-        {CL_DEPTH, CL_UNORM_INT8, 0},
-        {CL_sRGBx, CL_UNORM_INT8, 3},
-        {CL_sRGB, CL_UNORM_INT16, 0},
-        {CL_sBGRA, CL_UNORM_INT8, 4},
-        {CL_Rx, CL_UNORM_INT8, 0},
-        {CL_DEPTH_STENCIL, CL_FLOAT, 0},
-        {CL_R, CL_UNORM_INT24, 0},
-        {CL_R, CL_SNORM_INT8 - 1, 0},
-        {0x1234, CL_FLOAT, 0},
+        {CL_RGBA, CL_FLOAT, 16},          {CL_RGBA, CL_UNORM_INT8, 4},
+        {CL_R, CL_HALF_FLOAT, 2},         {CL_RG, CL_SIGNED_INT32, 8},
+        {CL_RA, CL_UNSIGNED_INT16, 4},    {CL_RGB, CL_UNORM_SHORT_565, 2},
+        {CL_RGB, CL_UNORM_INT_101010, 4}, {CL_INTENSITY, CL_FLOAT, 4},
+        {CL_BGRA, CL_UNORM_INT8, 4},      {CL_BGRA, CL_UNORM_INT16, 0},
+        {CL_BGRA, CL_SIGNED_INT8, 4},     {CL_ARGB, CL_UNSIGNED_INT8, 4},
+        {CL_ABGR, CL_FLOAT, 0},           {CL_DEPTH, CL_FLOAT, 4},
+        {CL_DEPTH, CL_UNORM_INT16, 2},    {CL_DEPTH, CL_UNORM_INT8, 0},
+        {CL_sRGBx, CL_UNORM_INT8, 3},     {CL_sRGB, CL_UNORM_INT16, 0},
+        {CL_sBGRA, CL_UNORM_INT8, 4},     {CL_Rx, CL_UNORM_INT8, 0},
+        {CL_DEPTH_STENCIL, CL_FLOAT, 0},  {CL_R, CL_UNORM_INT24, 0},
+        {CL_R, CL_SNORM_INT8 - 1, 0},     {0x1234, CL_FLOAT, 0},
     };
     for (const Case& c : cases)
     {
@@ -170,10 +169,21 @@ TEST(ClUtils, CopyPatternRepeatsPatternExactlyOverDestination)
         size_t patternSize;
         size_t dstSize;
     } cases[] = {
-        {1, 3},  {1, 17}, {2, 6},   {2, 16},  {4, 4},  {4, 20},
-        {4, 28}, {8, 8},  {8, 24},  {16, 32}, {16, 16}, {32, 96},
+        {1, 3},
+        {1, 17},
+        {2, 6},
+        {2, 16},
+        {4, 4},
+        {4, 20},
+        {4, 28},
+        {8, 8},
+        {8, 24},
+        {16, 32},
+        {16, 16},
+        {32, 96},
         // A destination that is not a multiple of the pattern is cut at its end.
-        {16, 24}, {4, 6},
+        {16, 24},
+        {4, 6},
     };
     const unsigned char pattern[32] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88,
                                        0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xF0, 0x0F,
@@ -216,12 +226,12 @@ TEST(ClUtils, Float2HalfRoundsToNearestEven)
         {0x1.000002p-25f, 0x0001},
         {0x1p-26f, 0x0000},
         {-0x1p-26f, 0x8000},
-        {0x1.8p-24f, 0x0002},  // tie between denormals 1 and 2 goes to even
+        {0x1.8p-24f, 0x0002}, // tie between denormals 1 and 2 goes to even
         {0x1.4p-24f, 0x0001},
-        {0x1p-14f, 0x0400},    // smallest normal
-        {0x1.ff8p-15f, 0x03FF}, // largest denormal
-        {0x1.ffcp-15f, 0x0400}, // half-way above it rounds up into the normals
-        {1.0f + 0x1p-11f, 0x3C00}, // tie rounds to even mantissa 0
+        {0x1p-14f, 0x0400},            // smallest normal
+        {0x1.ff8p-15f, 0x03FF},        // largest denormal
+        {0x1.ffcp-15f, 0x0400},        // half-way above it rounds up into the normals
+        {1.0f + 0x1p-11f, 0x3C00},     // tie rounds to even mantissa 0
         {1.0f + 3 * 0x1p-11f, 0x3C02}, // tie rounds to even mantissa 2
         {1.0f + 0x1.8p-11f, 0x3C01},
         {3.14159265f, 0x4248},

@@ -1,12 +1,12 @@
+#include "ConfigFile.h"
 #include "BasicCLConfigWrapper.h"
 #include "ClErrorCodes.h"
-#include "ConfigFile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <fcntl.h>
-#include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -133,28 +133,55 @@ const std::vector<LookupCase>& LookupCases()
          {},
          {{"alpha", "a\nb"}},
          {}},
-        {"TextBeforeFirstKeyIgnored", "garbage line\nalpha = 1\n", nullptr, {},
-         {{"alpha", "1"}, {"garbage line", nullptr}}, {}},
-        {"EndMarkerLineStops", "alpha = 1\nEndConfigFile\nbeta = 2\n", nullptr, {},
-         {{"alpha", "1"}, {"beta", nullptr}}, {}},
-        {"EndMarkerAnywhereInLine", "alpha = 1\nfoo EndConfigFile bar\nbeta = 2\n", nullptr, {},
-         {{"alpha", "1"}, {"beta", nullptr}}, {}},
-        {"EndMarkerInKeyLineDropsIt", "alpha = 1\nbeta = xEndConfigFile\n", nullptr, {},
-         {{"alpha", "1"}, {"beta", nullptr}}, {}},
-        {"EndMarkerInCommentIgnored", "alpha = 1\n# EndConfigFile\nbeta = 2 # EndConfigFile\n",
-         nullptr, {}, {{"alpha", "1"}, {"beta", "2"}}, {}},
-        {"EndMarkerEndsContinuation", "alpha = a\n b\nEndConfigFile\n c\n", nullptr, {},
-         {{"alpha", "a\n b"}}, {}},
-        {"DuplicateKeyLastWins", "alpha = 1\nbeta = x\nalpha = 2\n", nullptr, {},
-         {{"alpha", "2"}, {"beta", "x"}}, {}},
+        {"TextBeforeFirstKeyIgnored",
+         "garbage line\nalpha = 1\n",
+         nullptr,
+         {},
+         {{"alpha", "1"}, {"garbage line", nullptr}},
+         {}},
+        {"EndMarkerLineStops",
+         "alpha = 1\nEndConfigFile\nbeta = 2\n",
+         nullptr,
+         {},
+         {{"alpha", "1"}, {"beta", nullptr}},
+         {}},
+        {"EndMarkerAnywhereInLine",
+         "alpha = 1\nfoo EndConfigFile bar\nbeta = 2\n",
+         nullptr,
+         {},
+         {{"alpha", "1"}, {"beta", nullptr}},
+         {}},
+        {"EndMarkerInKeyLineDropsIt",
+         "alpha = 1\nbeta = xEndConfigFile\n",
+         nullptr,
+         {},
+         {{"alpha", "1"}, {"beta", nullptr}},
+         {}},
+        {"EndMarkerInCommentIgnored",
+         "alpha = 1\n# EndConfigFile\nbeta = 2 # EndConfigFile\n",
+         nullptr,
+         {},
+         {{"alpha", "1"}, {"beta", "2"}},
+         {}},
+        {"EndMarkerEndsContinuation",
+         "alpha = a\n b\nEndConfigFile\n c\n",
+         nullptr,
+         {},
+         {{"alpha", "a\n b"}},
+         {}},
+        {"DuplicateKeyLastWins",
+         "alpha = 1\nbeta = x\nalpha = 2\n",
+         nullptr,
+         {},
+         {{"alpha", "2"}, {"beta", "x"}},
+         {}},
         {"CrLfLines",
          "alpha = 1\r\n  more\r\n\r\nbeta = 2\r\nEndConfigFile\r\ngamma = 3\r\n",
          nullptr,
          {},
          {{"alpha", "1\r\n  more"}, {"beta", "2"}, {"gamma", nullptr}},
          {}},
-        {"KeysCaseSensitive", "Alpha = 1\n", nullptr, {}, {{"Alpha", "1"}, {"alpha", nullptr}},
-         {}},
+        {"KeysCaseSensitive", "Alpha = 1\n", nullptr, {}, {{"Alpha", "1"}, {"alpha", nullptr}}, {}},
         {"EmptyValue", "alpha =\n", nullptr, {}, {{"alpha", ""}}, {}},
         {"NoFinalLineFeed", "alpha = 1", nullptr, {}, {{"alpha", "1"}}, {}},
         {"NoFileAnywhere", nullptr, nullptr, {}, {{"alpha", nullptr}}, {}},
@@ -164,7 +191,11 @@ const std::vector<LookupCase>& LookupCases()
          {},
          {{"alpha", "cwd"}, {"beta", nullptr}},
          {{"alpha", "lib"}, {"beta", "libonly"}}},
-        {"LibraryDirFileWhenNoWorkingDirFile", nullptr, "alpha = lib\n", {}, {{"alpha", "lib"}},
+        {"LibraryDirFileWhenNoWorkingDirFile",
+         nullptr,
+         "alpha = lib\n",
+         {},
+         {{"alpha", "lib"}},
          {{"alpha", "lib"}}},
         {"EnvironmentBeforeWorkingDirFile",
          "alpha = file\nbeta = file\n",
@@ -294,6 +325,13 @@ TEST(ConfigFile, LooksUpTabledFiles)
         if (secure && !IsSecureExecution())
             exit(kNotSecure);
         RunLookupTable(secure);
+        if (secure)
+        {
+            // Leave without exit handlers: a leak checker, when built in,
+            // cannot run in a set-user-id process.
+            fflush(stdout);
+            _exit(testing::Test::HasFailure() ? 1 : 0);
+        }
         return;
     }
     EXPECT_EQ(RunTableInCopy(false), 0);
@@ -354,9 +392,9 @@ TEST(ConfigFile, ConvertsBooleansAndNumbers)
         const char* text;
         bool value;
     } bools[] = {
-        {"", false},   {"0", false},     {"n", false},   {"F", false},  {"no", false},
-        {"None", false}, {"FALSE", false}, {"False", false}, {"1", true}, {"yes", true},
-        {"off", true}, {"disabled", true}, {" no", true},  {"nope", true},
+        {"", false},     {"0", false},       {"n", false},     {"F", false},   {"no", false},
+        {"None", false}, {"FALSE", false},   {"False", false}, {"1", true},    {"yes", true},
+        {"off", true},   {"disabled", true}, {" no", true},    {"nope", true},
     };
     for (const BoolCase& c : bools)
         EXPECT_EQ(ConfigFile::ConvertStringToType<bool>(c.text), c.value) << '"' << c.text << '"';
@@ -436,19 +474,19 @@ TEST(BasicCLConfigWrapper, ParsesSizesWithUnits)
         {"1g", 1ull << 30},
         {"3GB", 3ull << 30},
         {"5B", 5},
-        {"32768", 0},            // no unit
-        {"032KB", 0},            // leading zero
-        {"-1K", 0},              // sign
+        {"32768", 0}, // no unit
+        {"032KB", 0}, // leading zero
+        {"-1K", 0},   // sign
         {"  -1K", 0},
         {"+1K", 0},
-        {"64 KB", 0},            // blank before the unit
-        {" 64KB", 0},            // blank before the digits
+        {"64 KB", 0}, // blank before the unit
+        {" 64KB", 0}, // blank before the digits
         {"0KB", 0},
         {"", 0},
         {"KB", 0},
         {"8KiB", 0},
         {"17179869183G", 17179869183ull << 30},
-        {"17179869184G", 0},     // the shift would overflow
+        {"17179869184G", 0}, // the shift would overflow
         {"18446744073709551615B", 18446744073709551615ull},
         {"18446744073709551616B", 0}, // the number overflows
     };
@@ -474,8 +512,7 @@ TEST(BasicCLConfigWrapper, GettersReadTheirKeys)
         {"CL_CONFIG_CPU_FORCE_MAX_WORK_GROUP_SIZE = 0x4000\n", 16384, 262144, "", 0xFFFFFFFFu},
         {"CL_CONFIG_CPU_FORCE_LOCAL_MEM_SIZE = 32KB\n", 8192, 32768, "", 0xFFFFFFFFu},
         {"CL_CONFIG_CPU_FORCE_LOCAL_MEM_SIZE = 32768\n", 8192, 0, "", 0xFFFFFFFFu},
-        {"CL_CONFIG_CPU_FORCE_WORK_GROUP_SIZE = 16, 4,1\n", 8192, 262144, "16, 4,1",
-         0xFFFFFFFFu},
+        {"CL_CONFIG_CPU_FORCE_WORK_GROUP_SIZE = 16, 4,1\n", 8192, 262144, "16, 4,1", 0xFFFFFFFFu},
         {"CL_CONFIG_CPU_TBB_NUM_WORKERS = 0\n", 8192, 262144, "", 1},
         {"CL_CONFIG_CPU_TBB_NUM_WORKERS = 6\n", 8192, 262144, "", 6},
     };
@@ -549,35 +586,39 @@ TEST(BasicCLConfigWrapper, InvalidWorkerCountWarnsOnceAndIsIgnored)
 {
     const std::string prefix = "SYCL CPU RT Warning: SYCL_CPU_NUM_CUS: Value is invalid; ignored. ";
 
-    std::string zero = StderrOfChild([] {
-        unsetenv("MORVA_CPU_NUM_CUS");
-        setenv("SYCL_CPU_NUM_CUS", "0", 1);
-        setenv("CL_CONFIG_CPU_TBB_NUM_WORKERS", "5", 1);
-        BasicCLConfigWrapper wrapper;
-        wrapper.Initialize("/nonexistent/cl.cfg");
-        std::vector<std::thread> threads;
-        std::vector<uint32_t> results(4);
-        for (size_t i = 0; i < results.size(); ++i)
-            threads.emplace_back([&, i] { results[i] = wrapper.GetNumTBBWorkers(); });
-        for (std::thread& thread : threads)
-            thread.join();
-        setenv("SYCL_CPU_NUM_CUS", "-3", 1);
-        results.push_back(wrapper.GetNumTBBWorkers());
-        for (uint32_t result : results)
-            if (result != 0xFFFFFFFFu)
-                return false;
-        return true;
-    });
+    std::string zero = StderrOfChild(
+        []
+        {
+            unsetenv("MORVA_CPU_NUM_CUS");
+            setenv("SYCL_CPU_NUM_CUS", "0", 1);
+            setenv("CL_CONFIG_CPU_TBB_NUM_WORKERS", "5", 1);
+            BasicCLConfigWrapper wrapper;
+            wrapper.Initialize("/nonexistent/cl.cfg");
+            std::vector<std::thread> threads;
+            std::vector<uint32_t> results(4);
+            for (size_t i = 0; i < results.size(); ++i)
+                threads.emplace_back([&, i] { results[i] = wrapper.GetNumTBBWorkers(); });
+            for (std::thread& thread : threads)
+                thread.join();
+            setenv("SYCL_CPU_NUM_CUS", "-3", 1);
+            results.push_back(wrapper.GetNumTBBWorkers());
+            for (uint32_t result : results)
+                if (result != 0xFFFFFFFFu)
+                    return false;
+            return true;
+        });
     EXPECT_EQ(zero, prefix + "0 is used.\n");
 
-    std::string alias = StderrOfChild([] {
-        unsetenv("SYCL_CPU_NUM_CUS");
-        setenv("MORVA_CPU_NUM_CUS", "many", 1);
-        BasicCLConfigWrapper wrapper;
-        bool ignored = wrapper.GetNumTBBWorkers() == 0xFFFFFFFFu;
-        setenv("MORVA_CPU_NUM_CUS", "99999999999", 1);
-        return ignored && wrapper.GetNumTBBWorkers() == 0xFFFFFFFFu;
-    });
+    std::string alias = StderrOfChild(
+        []
+        {
+            unsetenv("SYCL_CPU_NUM_CUS");
+            setenv("MORVA_CPU_NUM_CUS", "many", 1);
+            BasicCLConfigWrapper wrapper;
+            bool ignored = wrapper.GetNumTBBWorkers() == 0xFFFFFFFFu;
+            setenv("MORVA_CPU_NUM_CUS", "99999999999", 1);
+            return ignored && wrapper.GetNumTBBWorkers() == 0xFFFFFFFFu;
+        });
     EXPECT_EQ(alias.rfind(prefix, 0), 0u) << alias;
     EXPECT_EQ(std::count(alias.begin(), alias.end(), '\n'), 1) << alias;
 }
