@@ -1,0 +1,67 @@
+#pragma once
+
+#include <oneapi/tbb/task_arena.h>
+#include <oneapi/tbb/task_scheduler_observer.h>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace Zemyx::OpenCL::TaskExecutor
+{
+
+class TEDevice;
+
+/// One arena of a device, and the observer of that arena: keeps the thread
+/// records of the threads entering and leaving it.
+class ArenaHandler : public tbb::task_scheduler_observer
+{
+public:
+    static constexpr unsigned int MAX_LEVELS = 2;
+
+    ArenaHandler();
+    ~ArenaHandler() override;
+    ArenaHandler(const ArenaHandler&) = delete;
+    ArenaHandler& operator=(const ArenaHandler&) = delete;
+
+    /// Configures and initialises the arena and starts observing it. A NUMA
+    /// node is bound only for nested arenas (level above 0).
+    void Init(unsigned int maxConcurrency, unsigned int reservedSlots, unsigned int level,
+              const unsigned int* levelPositions, TEDevice* device, int numaNode);
+
+    /// Main arena: the thread's slot index when below the maximum concurrency,
+    /// else 0. Nested arena: the next free position; blocks while none is free.
+    unsigned int AllocateThreadPosition();
+    void FreeThreadPosition(unsigned int position);
+
+    void on_scheduler_entry(bool isWorker) override;
+    void on_scheduler_exit(bool isWorker) override;
+
+    tbb::task_arena& GetArena() { return m_arena; }
+    /// Initialises the arena when it is not yet.
+    void EnsureInitialized();
+    void Terminate();
+    void StopObserving() { observe(false); }
+
+    unsigned int GetMaxConcurrency() const { return m_maxConcurrency; }
+    unsigned int GetReservedSlots() const { return m_reservedSlots; }
+    unsigned int GetLevel() const { return m_level; }
+    int GetNumaNode() const { return m_numaNode; }
+    const unsigned int* GetLevelPositions() const { return m_levelPositions; }
+
+private:
+    tbb::task_arena m_arena;
+    TEDevice* m_device = nullptr;
+    unsigned int m_maxConcurrency = 0;
+    unsigned int m_reservedSlots = 0;
+    unsigned int m_level = 0;
+    int m_numaNode = tbb::task_arena::automatic;
+    unsigned int m_levelPositions[MAX_LEVELS] = {0, 0};
+    /// Free positions of a nested arena; position 0 on top first.
+    std::vector<unsigned int> m_freePositions;
+    std::recursive_mutex m_positionLock;
+    std::condition_variable_any m_positionFreed;
+};
+
+} // namespace Zemyx::OpenCL::TaskExecutor

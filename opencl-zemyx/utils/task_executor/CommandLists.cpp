@@ -1,0 +1,439 @@
+#include "CommandLists.h"
+
+#include "ShutdownState.h"
+#include "TBBTaskExecutor.h"
+#include "TBB_ThreadManager.h"
+#include "TEDevice.h"
+
+#include <optional>
+
+namespace Zemyx::OpenCL::TaskExecutor
+{
+
+namespace
+{
+/// Set while the calling thread is inside an out-of-order WaitForIdle.
+thread_local bool t_waitLock = false;
+/// The list whose task the calling thread runs now; a list destroyed from
+/// inside one of its own tasks must not wait for its groups.
+thread_local const base_command_list* t_listOfRunningTask = nullptr;
+
+/// Runs one task for a list as a TBB task. Holds the list, and drops it inside
+/// the body so that a list destroyed by this drop knows it runs in its own
+/// task. When TBB drops the body unrun (its group was canceled), the task is
+/// canceled instead, so that its owner learns it will not run.
+class ExecuteContainerBody
+{
+public:
+    ExecuteContainerBody(const SharedPtr<ITaskBase>& task, const SharedPtr<base_command_list>& list)
+        : m_task(task), m_list(list)
+    {
+    }
+    ExecuteContainerBody(ExecuteContainerBody&& other) noexcept = default;
+    ExecuteContainerBody(const ExecuteContainerBody&) = delete;
+    ~ExecuteContainerBody()
+    {
+        if (m_task)
+            m_task->Cancel();
+    }
+
+    void operator()() const
+    {
+        SharedPtr<ITaskBase> task = std::move(m_task);
+        SharedPtr<base_command_list> list = std::move(m_list);
+        const base_command_list* previous = t_listOfRunningTask;
+        t_listOfRunningTask = list.GetPtr();
+        execute_command(task, *list);
+        task.Reset();
+        list.Reset();
+        t_listOfRunningTask = previous;
+    }
+
+private:
+    mutable SharedPtr<ITaskBase> m_task;
+    mutable SharedPtr<base_command_list> m_list;
+};
+
+/// An executor task with the reservation it holds in its list's task group.
+/// The reservation is released before the list is dropped, so a list that
+/// dies with this drop does not wait for its own executor task.
+template <class Loop> class ArenaFunctorRunner
+{
+public:
+    ArenaFunctorRunner(Loop&& loop, task_group_with_reference::reference&& reference)
+        : m_loop(std::move(loop)), m_reference(std::move(reference))
+    {
+    }
+    ArenaFunctorRunner(ArenaFunctorRunner&&) noexcept = default;
+
+    void operator()() const
+    {
+        if (m_loop)
+            (*m_loop)();
+        m_reference.reset();
+        m_loop.reset();
+    }
+
+private:
+    mutable std::optional<Loop> m_loop;
+    mutable task_group_with_reference::reference m_reference;
+};
+
+class in_order_executor_task
+{
+public:
+    explicit in_order_executor_task(const SharedPtr<in_order_command_list>& list) : m_list(list) {}
+
+    void operator()() const
+    {
+        in_order_command_list& list = *m_list;
+        auto& queue = list.GetQueue();
+        auto& requests = list.GetExecutorRequests();
+        bool stop = false;
+        for (;;)
+        {
+            if (stop && list.IsMasterJoined())
+                break;
+            SharedPtr<ITaskBase> task;
+            if (queue.TryPop(task))
+            {
+                IThreadLibTaskGroup* children = task->GetNDRangeChildrenTaskGroup();
+                if (auto* group = dynamic_cast<TbbTaskGroup*>(children))
+                    group->GetGroup().run(ExecuteContainerBody(task, m_list));
+                else
+                    stop = !execute_command(task, list);
+                continue;
+            }
+            if (stop)
+                break;
+            if (requests.fetch_sub(1) - 1 == 0)
+                return;
+            stop = false;
+        }
+        if (requests.exchange(0) >= 2)
+            list.InternalFlush(false);
+    }
+
+private:
+    SharedPtr<in_order_command_list> m_list;
+};
+
+class out_of_order_executor_task
+{
+public:
+    explicit out_of_order_executor_task(const SharedPtr<out_of_order_command_list>& list) : m_list(list) {}
+
+    void operator()() const
+    {
+        out_of_order_command_list& list = *m_list;
+        auto& queue = list.GetQueue();
+        auto& requests = list.GetExecutorRequests();
+        for (;;)
+        {
+            SharedPtr<ITaskBase> task;
+            if (!queue.TryPop(task))
+            {
+                if (requests.fetch_sub(1) - 1 == 0)
+                    return;
+                continue;
+            }
+            if (auto* sync = dynamic_cast<SyncTask*>(task.GetPtr()))
+            {
+                list.GetSpawningTaskGroup().WaitForAll();
+                sync->Execute();
+                if (requests.exchange(0) >= 2)
+                    list.InternalFlush(false);
+                return;
+            }
+            IThreadLibTaskGroup* children = task->GetNDRangeChildrenTaskGroup();
+            if (auto* group = dynamic_cast<TbbTaskGroup*>(children))
+                list.SpawnTask(task, group->GetGroup());
+            else
+                list.SpawnTask(task, list.GetSpawningTaskGroup());
+        }
+    }
+
+private:
+    SharedPtr<out_of_order_command_list> m_list;
+};
+
+template <class Loop>
+bool launchDrainingTask(base_command_list& list, TaskGroup& listTaskGroup, bool blocking, Loop&& loop)
+{
+    ArenaFunctorRunner<Loop> runner(std::move(loop), listTaskGroup.reserve());
+    TEDevice& device = list.GetTEDevice();
+    if (!blocking)
+    {
+        device.Enqueue(std::move(runner));
+        return true;
+    }
+    ArenaHandler& arena = device.GetMainArena();
+    arena.EnsureInitialized();
+    arena.GetArena().execute([&] { runner(); });
+    return false;
+}
+} // namespace
+
+bool IsWaitLockHeld() { return t_waitLock; }
+
+base_command_list::base_command_list(TBBTaskExecutor& executor, const SharedPtr<TEDevice>& device,
+                                     const CommandListCreationParam& param)
+    : m_executor(executor), m_masterSync(new SyncTask), m_device(device),
+      m_listTaskGroup(new TaskGroup(device.GetPtr())), m_profiling(param.isProfilingEnabled),
+      m_isDefaultList(param.isDefaultList), m_scheduling(param.preferredScheduling)
+{
+    if (executor.IsTBBNumaEnabled())
+    {
+        const size_t nodes = executor.GetTBBNumaNodesCount();
+        for (size_t i = 0; i < nodes; ++i)
+            m_numaTaskGroups.push_back(std::make_unique<task_group_with_reference>());
+        m_numaBegin.assign(nodes, std::vector<size_t>(3, 0));
+        m_numaEnd.assign(nodes, std::vector<size_t>(3, 0));
+    }
+}
+
+bool base_command_list::HandOffGroupsIfInsideOwnTask(SharedPtr<ITaskGroup> extra,
+                                                     SharedPtr<IThreadLibTaskGroup> children)
+{
+    if (t_listOfRunningTask != this)
+        return false;
+    struct Holder
+    {
+        SharedPtr<ITaskGroup> listGroup;
+        SharedPtr<ITaskGroup> extra;
+        SharedPtr<IThreadLibTaskGroup> children;
+        std::vector<std::unique_ptr<task_group_with_reference>> numaGroups;
+    };
+    auto holder = std::make_shared<Holder>();
+    holder->listGroup = m_listTaskGroup;
+    holder->extra = extra;
+    holder->children = children;
+    holder->numaGroups = std::move(m_numaTaskGroups);
+    m_listTaskGroup.Reset();
+    ArenaHandler& arena = m_device->GetMainArena();
+    arena.EnsureInitialized();
+    // The groups' own destructors wait for their tasks, on another thread once
+    // the running task has ended.
+    arena.GetArena().enqueue([holder] {});
+    return true;
+}
+
+base_command_list::~base_command_list()
+{
+    if (m_listTaskGroup)
+        m_listTaskGroup->WaitForAll();
+    m_numaTaskGroups.clear();
+    m_listTaskGroup.Reset();
+    m_device.Reset();
+    m_masterSync.Reset();
+    m_queue.Clear();
+}
+
+bool base_command_list::Enqueue(const SharedPtr<ITaskBase>& pTask)
+{
+    m_queue.PushBack(pTask);
+    return true;
+}
+
+bool base_command_list::Flush()
+{
+    if (Utils::IsShuttingDown())
+        return true;
+    if (!m_queue.IsEmpty())
+        InternalFlush(false);
+    return true;
+}
+
+unsigned int base_command_list::InternalFlush(bool blocking)
+{
+    const unsigned int previous = m_executorRequests.fetch_add(1);
+    if (previous != 0)
+        return previous;
+    LaunchExecutorTask(blocking, nullptr);
+    return 0;
+}
+
+WaitResult base_command_list::WaitForCompletion(const SharedPtr<ITaskBase>& pTask)
+{
+    if (m_device->IsMasterJoinDisabled())
+        return TE_WAIT_MASTER_THREAD_BLOCKING;
+    if (pTask)
+    {
+        pTask->SetAsSyncPoint();
+        if (pTask->IsCompleted())
+            return TE_WAIT_COMPLETED;
+    }
+    bool expected = false;
+    if (!m_masterJoined.compare_exchange_strong(expected, true))
+        return TE_WAIT_MASTER_THREAD_ALREADY_JOINED;
+
+    m_masterSync->Reset();
+    Enqueue(SharedPtr<ITaskBase>(m_masterSync));
+    for (;;)
+    {
+        if (InternalFlush(true) != 0)
+            WaitForIdle();
+        if (m_masterSync->IsCompleted() || (pTask && pTask->IsCompleted()))
+            break;
+    }
+    m_masterJoined.store(false);
+    if (!m_queue.IsEmpty())
+        Flush();
+    return TE_WAIT_COMPLETED;
+}
+
+bool base_command_list::CanMasterJoin() const { return !m_device->IsMasterJoinDisabled(); }
+
+void base_command_list::DisableMasterJoin() { m_device->SetMasterJoinDisabled(); }
+
+unsigned int base_command_list::GetDeviceConcurency() const { return m_device->GetConcurrency(); }
+
+SharedPtr<ITEDevice> base_command_list::GetDevice() { return SharedPtr<ITEDevice>(m_device.GetPtr()); }
+
+SharedPtr<ITEDevice> base_command_list::GetDevice() const { return SharedPtr<ITEDevice>(m_device.GetPtr()); }
+
+void base_command_list::WaitForIdle() { m_listTaskGroup->WaitForAll(); }
+
+// In-order.
+
+in_order_command_list::in_order_command_list(TBBTaskExecutor& executor, const SharedPtr<TEDevice>& device,
+                                             const CommandListCreationParam& param)
+    : base_command_list(executor, device, param), m_childrenTaskGroup(new TbbTaskGroup)
+{
+    m_profiling = false;
+}
+
+in_order_command_list::~in_order_command_list()
+{
+    if (HandOffGroupsIfInsideOwnTask(nullptr, m_childrenTaskGroup))
+        m_childrenTaskGroup.Reset();
+}
+
+void in_order_command_list::Spawn(const SharedPtr<ITaskBase>& pTask, IThreadLibTaskGroup&)
+{
+    execute_command(pTask, *this);
+}
+
+bool in_order_command_list::LaunchExecutorTask(bool blocking, const SharedPtr<ITaskBase>&)
+{
+    return launchDrainingTask(*this, *m_listTaskGroup, blocking,
+                              in_order_executor_task(SharedPtr<in_order_command_list>(this)));
+}
+
+// Out-of-order.
+
+out_of_order_command_list::out_of_order_command_list(TBBTaskExecutor& executor,
+                                                     const SharedPtr<TEDevice>& device,
+                                                     const CommandListCreationParam& param)
+    : base_command_list(executor, device, param), m_spawningTaskGroup(new SpawningTaskGroup(device.GetPtr()))
+{
+}
+
+out_of_order_command_list::~out_of_order_command_list()
+{
+    if (HandOffGroupsIfInsideOwnTask(SharedPtr<ITaskGroup>(m_spawningTaskGroup.GetPtr()), nullptr))
+    {
+        m_spawningTaskGroup.Reset();
+        return;
+    }
+    WaitForIdle();
+    m_spawningTaskGroup.Reset();
+}
+
+void out_of_order_command_list::SpawnTask(const SharedPtr<ITaskBase>& pTask, task_group_with_reference& group)
+{
+    group.run(ExecuteContainerBody(pTask, SharedPtr<base_command_list>(this)));
+}
+
+void out_of_order_command_list::Spawn(const SharedPtr<ITaskBase>& pTask, IThreadLibTaskGroup& taskGroup)
+{
+    if (auto* group = dynamic_cast<TbbTaskGroup*>(&taskGroup))
+        SpawnTask(pTask, group->GetGroup());
+    else
+        SpawnTask(pTask, *m_spawningTaskGroup);
+}
+
+SharedPtr<IThreadLibTaskGroup> out_of_order_command_list::GetNDRangeChildrenTaskGroup()
+{
+    return SharedPtr<IThreadLibTaskGroup>(new TbbTaskGroup);
+}
+
+bool out_of_order_command_list::LaunchExecutorTask(bool blocking, const SharedPtr<ITaskBase>&)
+{
+    return launchDrainingTask(*this, *m_listTaskGroup, blocking,
+                              out_of_order_executor_task(SharedPtr<out_of_order_command_list>(this)));
+}
+
+void out_of_order_command_list::WaitForIdle()
+{
+    // A nested wait, or a task of this list waiting for its own list: the
+    // wait would include the waiting task itself.
+    if (t_waitLock || t_listOfRunningTask == this)
+        return;
+    t_waitLock = true;
+    ArenaHandler& arena = m_device->GetMainArena();
+    arena.EnsureInitialized();
+    arena.GetArena().execute([this] {
+        m_spawningTaskGroup->WaitForAll();
+        if (m_listTaskGroup)
+            m_listTaskGroup->WaitForAll();
+    });
+    t_waitLock = false;
+}
+
+// Immediate.
+
+immediate_command_list::immediate_command_list(TBBTaskExecutor& executor, const SharedPtr<TEDevice>& device,
+                                               const CommandListCreationParam& param)
+    : base_command_list(executor, device, param)
+{
+    m_profiling = false;
+}
+
+bool immediate_command_list::Enqueue(const SharedPtr<ITaskBase>& pTask)
+{
+    // The task has run (or was canceled) by now; how it went is reported by
+    // the task itself, so the submission as such succeeded.
+    LaunchExecutorTask(true, pTask);
+    return true;
+}
+
+void immediate_command_list::Spawn(const SharedPtr<ITaskBase>& pTask, IThreadLibTaskGroup&)
+{
+    execute_command(pTask, *this);
+}
+
+SharedPtr<IThreadLibTaskGroup> immediate_command_list::GetNDRangeChildrenTaskGroup()
+{
+    return SharedPtr<IThreadLibTaskGroup>(new TbbTaskGroup);
+}
+
+bool immediate_command_list::LaunchExecutorTask(bool, const SharedPtr<ITaskBase>& pTask)
+{
+    ArenaHandler& arena = m_device->GetMainArena();
+    arena.EnsureInitialized();
+    arena.GetArena().execute([&] { execute_command(pTask, *this); });
+    return false;
+}
+
+// Device factory of the lists.
+
+SharedPtr<ITaskList> TEDevice::CreateTaskList(const CommandListCreationParam& param)
+{
+    if (param.preferredScheduling < 0 || param.preferredScheduling >= 4)
+        return nullptr;
+    SharedPtr<TEDevice> self(this);
+    switch (param.cmdListType)
+    {
+    case TE_CMD_LIST_IN_ORDER:
+        return SharedPtr<ITaskList>(new in_order_command_list(m_executor, self, param));
+    case TE_CMD_LIST_OUT_OF_ORDER:
+        return SharedPtr<ITaskList>(new out_of_order_command_list(m_executor, self, param));
+    case TE_CMD_LIST_IMMEDIATE:
+        return SharedPtr<ITaskList>(new immediate_command_list(m_executor, self, param));
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace Zemyx::OpenCL::TaskExecutor

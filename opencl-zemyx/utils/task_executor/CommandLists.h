@@ -1,0 +1,224 @@
+#pragma once
+
+#include "ITaskExecutor.h"
+#include "TaskGroups.h"
+
+#include <oneapi/tbb/partitioner.h>
+
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace Zemyx::OpenCL::TaskExecutor
+{
+
+class TEDevice;
+class TBBTaskExecutor;
+
+/// FIFO under one mutex. Storage grows in blocks, not per element.
+template <class T> class OclNaiveConcurrentQueue
+{
+public:
+    void PushBack(const T& value)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_queue.push_back(value);
+    }
+    /// Takes the front into `value`; false when the queue is empty.
+    bool TryPop(T& value)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_queue.empty())
+            return false;
+        value = std::move(m_queue.front());
+        m_queue.pop_front();
+        return true;
+    }
+    bool IsEmpty() const
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_queue.empty();
+    }
+    size_t Size() const
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_queue.size();
+    }
+    void Clear()
+    {
+        std::deque<T> drained;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            drained.swap(m_queue);
+        }
+    }
+
+private:
+    mutable std::mutex m_lock;
+    std::deque<T> m_queue;
+};
+
+/// The executor's own serial task: the point at which a joined master leaves.
+/// Running it (or canceling it) fires it, and a fired sync task always ends the
+/// draining loop that ran it.
+class SyncTask : public ITask
+{
+public:
+    const char* GetTypeName() const override { return "SyncTask"; }
+    int GetPriority() const override { return 2; }
+    bool CompleteAndCheckSyncPoint() override { return m_fired.load(); }
+    bool SetAsSyncPoint() override { return false; }
+    bool IsCompleted() const override { return m_fired.load(); }
+    void Cancel() override { Execute(); }
+    long Release() override { return 0; }
+    IThreadLibTaskGroup* GetNDRangeChildrenTaskGroup() override { return nullptr; }
+    bool Execute() override
+    {
+        m_fired.store(true);
+        return true;
+    }
+    void Reset() { m_fired.store(false); }
+
+private:
+    std::atomic<bool> m_fired{false};
+};
+
+/// What every command list shares: the queue, the executor-request counter
+/// that keeps one executor task per list at a time, the joined master and the
+/// partitioners of the ND-range schedulers.
+class base_command_list : public ITaskList
+{
+public:
+    ~base_command_list() override;
+    const char* GetTypeName() const override { return "base_command_list"; }
+
+    bool Enqueue(const SharedPtr<ITaskBase>& pTask) override;
+    void Cancel() override { m_canceled.store(true); }
+    bool Flush() override;
+    WaitResult WaitForCompletion(const SharedPtr<ITaskBase>& pTask) override;
+    bool CanMasterJoin() const override;
+    void DisableMasterJoin() override;
+    bool IsProfilingEnabled() const override { return m_profiling; }
+    unsigned int GetDeviceConcurency() const override;
+    SharedPtr<ITEDevice> GetDevice() override;
+    SharedPtr<ITEDevice> GetDevice() const override;
+
+    /// Waits until no executor task of the list runs.
+    virtual void WaitForIdle();
+    int GetPreferredScheduler() const { return m_scheduling; }
+    tbb::affinity_partitioner& GetAffinityPartitioner() { return m_affinityPartitioner; }
+    const tbb::static_partitioner& GetStaticPartitioner() const { return m_staticPartitioner; }
+    /// Starts an executor task for a null task; the immediate list runs the
+    /// given task. Answers true when the work was handed to a worker.
+    virtual bool LaunchExecutorTask(bool blocking, const SharedPtr<ITaskBase>& pTask) = 0;
+
+    bool IsCanceled() const { return m_canceled.load(); }
+    TEDevice& GetTEDevice() const { return *m_device; }
+    TBBTaskExecutor& GetExecutor() const { return m_executor; }
+    /// Requests an executor task; answers the previous request count (0: this
+    /// call launched one).
+    unsigned int InternalFlush(bool blocking);
+
+    OclNaiveConcurrentQueue<SharedPtr<ITaskBase>>& GetQueue() { return m_queue; }
+    std::atomic<unsigned int>& GetExecutorRequests() { return m_executorRequests; }
+    SharedPtr<SyncTask>& GetMasterSync() { return m_masterSync; }
+
+    /// The per-NUMA-node task groups and coordinate scratch of the ND-range
+    /// split; sized when the executor has NUMA enabled.
+    std::vector<std::unique_ptr<task_group_with_reference>>& GetNumaTaskGroups() { return m_numaTaskGroups; }
+    std::vector<std::vector<size_t>>& GetNumaBegin() { return m_numaBegin; }
+    std::vector<std::vector<size_t>>& GetNumaEnd() { return m_numaEnd; }
+
+protected:
+    /// Called by the destructors: when the list dies inside one of its own
+    /// tasks, waiting here for its groups would wait for the running task
+    /// itself, so the groups are handed to a task of the device's arena that
+    /// waits for and frees them. Answers true when that happened.
+    bool HandOffGroupsIfInsideOwnTask(SharedPtr<ITaskGroup> extra, SharedPtr<IThreadLibTaskGroup> children);
+
+    base_command_list(TBBTaskExecutor& executor, const SharedPtr<TEDevice>& device,
+                      const CommandListCreationParam& param);
+
+    TBBTaskExecutor& m_executor;
+    OclNaiveConcurrentQueue<SharedPtr<ITaskBase>> m_queue;
+    std::atomic<unsigned int> m_executorRequests{0};
+    SharedPtr<SyncTask> m_masterSync;
+    std::atomic<bool> m_masterJoined{false};
+    SharedPtr<TEDevice> m_device;
+    SharedPtr<TaskGroup> m_listTaskGroup;
+    bool m_profiling;
+    bool m_isDefaultList;
+    std::vector<std::unique_ptr<task_group_with_reference>> m_numaTaskGroups;
+    std::vector<std::vector<size_t>> m_numaBegin;
+    std::vector<std::vector<size_t>> m_numaEnd;
+    tbb::affinity_partitioner m_affinityPartitioner;
+    tbb::static_partitioner m_staticPartitioner;
+    int m_scheduling;
+    std::atomic<bool> m_canceled{false};
+};
+
+class in_order_command_list : public base_command_list
+{
+public:
+    in_order_command_list(TBBTaskExecutor& executor, const SharedPtr<TEDevice>& device,
+                          const CommandListCreationParam& param);
+    ~in_order_command_list() override;
+    const char* GetTypeName() const override { return "in_order_command_list"; }
+    void Spawn(const SharedPtr<ITaskBase>& pTask, IThreadLibTaskGroup& taskGroup) override;
+    bool DoesSupportDeviceSideCommandEnqueue() const override { return true; }
+    bool IsMasterJoined() const override { return m_masterJoined.load(); }
+    SharedPtr<IThreadLibTaskGroup> GetNDRangeChildrenTaskGroup() override { return m_childrenTaskGroup; }
+    bool LaunchExecutorTask(bool blocking, const SharedPtr<ITaskBase>& pTask) override;
+
+private:
+    SharedPtr<IThreadLibTaskGroup> m_childrenTaskGroup;
+};
+
+class out_of_order_command_list : public base_command_list
+{
+public:
+    out_of_order_command_list(TBBTaskExecutor& executor, const SharedPtr<TEDevice>& device,
+                              const CommandListCreationParam& param);
+    ~out_of_order_command_list() override;
+    const char* GetTypeName() const override { return "out_of_order_command_list"; }
+    void Spawn(const SharedPtr<ITaskBase>& pTask, IThreadLibTaskGroup& taskGroup) override;
+    bool DoesSupportDeviceSideCommandEnqueue() const override { return true; }
+    bool IsMasterJoined() const override { return false; }
+    SharedPtr<IThreadLibTaskGroup> GetNDRangeChildrenTaskGroup() override;
+    bool LaunchExecutorTask(bool blocking, const SharedPtr<ITaskBase>& pTask) override;
+    void WaitForIdle() override;
+
+    SpawningTaskGroup& GetSpawningTaskGroup() { return *m_spawningTaskGroup; }
+    /// Spawns a task of this list into a group (its children group or the
+    /// spawning group).
+    void SpawnTask(const SharedPtr<ITaskBase>& pTask, task_group_with_reference& group);
+
+private:
+    SharedPtr<SpawningTaskGroup> m_spawningTaskGroup;
+};
+
+class immediate_command_list : public base_command_list
+{
+public:
+    immediate_command_list(TBBTaskExecutor& executor, const SharedPtr<TEDevice>& device,
+                           const CommandListCreationParam& param);
+    const char* GetTypeName() const override { return "immediate_command_list"; }
+    bool Enqueue(const SharedPtr<ITaskBase>& pTask) override;
+    bool Flush() override { return true; }
+    void Spawn(const SharedPtr<ITaskBase>& pTask, IThreadLibTaskGroup& taskGroup) override;
+    bool DoesSupportDeviceSideCommandEnqueue() const override { return false; }
+    WaitResult WaitForCompletion(const SharedPtr<ITaskBase>&) override
+    {
+        return TE_WAIT_MASTER_THREAD_BLOCKING;
+    }
+    bool IsMasterJoined() const override { return true; }
+    SharedPtr<IThreadLibTaskGroup> GetNDRangeChildrenTaskGroup() override;
+    bool LaunchExecutorTask(bool blocking, const SharedPtr<ITaskBase>& pTask) override;
+};
+
+/// Whether the calling thread is inside an out-of-order WaitForIdle.
+bool IsWaitLockHeld();
+
+} // namespace Zemyx::OpenCL::TaskExecutor

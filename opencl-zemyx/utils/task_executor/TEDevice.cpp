@@ -1,0 +1,325 @@
+#include "TEDevice.h"
+
+#include "CommandLists.h"
+#include "FrameworkUserLogger.h"
+#include "Logger.h"
+#include "ShutdownState.h"
+#include "TBBTaskExecutor.h"
+#include "TBB_ThreadManager.h"
+#include "TbbWorkersTrapper.h"
+#include "ThreadUtils.h"
+
+#include <algorithm>
+
+namespace Zemyx::OpenCL::TaskExecutor
+{
+
+SharedPtr<TEDevice> TEDevice::Create(const RootDeviceCreationParam& param, void* userData,
+                                     ITaskExecutorObserver* observer, TBBTaskExecutor& executor,
+                                     const SharedPtr<TEDevice>& parent)
+{
+    SharedPtr<TEDevice> device(new TEDevice(param, userData, observer, executor, parent));
+    executor.AddDevice(device);
+    device->m_state.store(READY);
+    return device;
+}
+
+TEDevice::TEDevice(const RootDeviceCreationParam& param, void* userData, ITaskExecutorObserver* observer,
+                   TBBTaskExecutor& executor, const SharedPtr<TEDevice>& parent)
+    : m_param(param), m_executor(executor), m_userData(userData), m_observer(observer), m_parent(parent),
+      m_mainArena(std::make_unique<ArenaHandler>())
+{
+    m_masterJoinDisabled.store(param.mastersJoiningDisabled != 0);
+    if (Utils::Logger::GetInstance().IsActive() || Utils::FrameworkUserLogger::GetInstance()->IsErrorLoggingEnabled())
+        m_pLoggerClient = std::make_unique<Utils::LoggerClient>("TEDevice", Utils::LL_INFO);
+
+    m_totalConcurrency = 1;
+    for (unsigned int level = 0; level < m_param.uiNumOfLevels; ++level)
+        m_totalConcurrency *= m_param.uiThreadsPerLevel[level];
+
+    unsigned int reserved = 0;
+    if (!m_param.mastersJoiningDisabled)
+    {
+        m_param.uiNumOfReservedMasterSlots =
+            std::min(m_param.uiNumOfReservedMasterSlots, m_param.uiThreadsPerLevel[0]);
+        reserved = m_param.uiNumOfReservedMasterSlots;
+    }
+    else if (m_param.uiThreadsPerLevel[0] == 1)
+    {
+        reserved = m_param.uiNumOfReservedMasterSlots;
+    }
+    else
+    {
+        m_param.uiNumOfReservedMasterSlots = 0;
+    }
+
+    unsigned int levelPositions[TBB_PerActiveThreadData::MAX_LEVELS] = {0, 0};
+    m_mainArena->Init(m_totalConcurrency, reserved, 0, levelPositions, this, tbb::task_arena::automatic);
+    if (m_param.uiNumOfLevels > 1)
+        BuildLevel(1, levelPositions);
+}
+
+void TEDevice::BuildLevel(unsigned int level, unsigned int* levelPositions)
+{
+    const unsigned int count = m_param.uiThreadsPerLevel[level - 1];
+    const unsigned int threads = m_param.uiThreadsPerLevel[level];
+    const std::vector<int>& nodes = m_executor.GetTBBNumaNodes();
+    m_nestedArenas.clear();
+    for (unsigned int j = 0; j < count; ++j)
+        m_nestedArenas.push_back(std::make_unique<ArenaHandler>());
+    for (unsigned int j = 0; j < count; ++j)
+    {
+        levelPositions[level - 1] = j;
+        const int node = j < nodes.size() ? nodes[j] : tbb::task_arena::automatic;
+        m_nestedArenas[j]->Init(threads, 1, level, levelPositions, this, node);
+    }
+    levelPositions[level - 1] = 0;
+}
+
+TEDevice::~TEDevice()
+{
+    ShutDown();
+    RelinquishWorkerThreads();
+    m_nestedArenas.clear();
+    m_pLoggerClient.reset();
+    m_deviceTaskGroup.wait();
+    m_mainArena.reset();
+    m_parent.Reset();
+}
+
+ArenaHandler* TEDevice::GetNestedArena(unsigned int index)
+{
+    return index < m_nestedArenas.size() ? m_nestedArenas[index].get() : nullptr;
+}
+
+SharedPtr<ITEDevice> TEDevice::CreateSubDevice(unsigned int uiNumSubdevComputeUnits, void* userData,
+                                               bool disableMasterJoin)
+{
+    RootDeviceCreationParam param = m_param;
+    param.mastersJoiningDisabled = m_masterJoinDisabled.load() ? 1 : 0;
+    if (uiNumSubdevComputeUnits != 0 && uiNumSubdevComputeUnits < param.uiThreadsPerLevel[0])
+        param.uiThreadsPerLevel[0] = uiNumSubdevComputeUnits;
+    if (disableMasterJoin)
+    {
+        param.mastersJoiningDisabled = 1;
+        param.uiNumOfReservedMasterSlots = 0;
+    }
+    return Create(param, userData, m_observer.load(), m_executor, SharedPtr<TEDevice>(this));
+}
+
+void TEDevice::ResetObserver() { m_observer.store(nullptr); }
+
+void TEDevice::SetObserver(ITaskExecutorObserver* pObserver)
+{
+    if (pObserver || !m_observer.load())
+    {
+        m_observer.store(pObserver);
+        m_mainArena->observe(true);
+        return;
+    }
+    m_mainArena->StopObserving();
+    m_threadsInside.store(0);
+    m_observer.store(nullptr);
+}
+
+bool TEDevice::IsCurrentThreadInArena() const
+{
+    const TBB_PerActiveThreadData* record = TBB_ThreadManager::GetCurrentThreadDescriptor();
+    return record && record->device == this;
+}
+
+void TEDevice::on_scheduler_entry(bool isWorker, ArenaHandler& arena)
+{
+    const unsigned int level = arena.GetLevel();
+    bool created = false;
+    TBB_PerActiveThreadData* record = m_executor.GetThreadManager().RegisterAndGetCurrentThreadDescriptor(&created);
+    if (!record)
+        return;
+    if (record->device && record->device != this)
+        record->reset();
+    if (!record->device)
+    {
+        if (m_state.load() > SHUTTING_DOWN)
+            return;
+        m_threadsInside.fetch_add(1);
+        record->device = this;
+        record->level = static_cast<int>(level);
+        if (level != 0)
+        {
+            record->position[0] = arena.GetLevelPositions()[0];
+            record->position[1] = arena.GetLevelPositions()[1];
+            record->is_master = false;
+        }
+        else
+        {
+            record->is_master = !isWorker;
+        }
+    }
+    if (!record->arena[level])
+    {
+        record->position[level] = arena.AllocateThreadPosition();
+        record->arena[level] = &arena;
+    }
+    else if (record->arena[level] != &arena && level < m_param.uiNumOfLevels)
+    {
+        FreePositions(*record, level);
+        record->position[level] = arena.AllocateThreadPosition();
+        record->arena[level] = &arena;
+    }
+    if (!record->observer_called)
+    {
+        record->observer_called = true;
+        ITaskExecutorObserver* observer = m_observer.load();
+        if (observer)
+        {
+            record->user_data = observer->OnThreadEntry(created);
+            record->observer_entered = true;
+        }
+    }
+}
+
+void TEDevice::FreePositions(TBB_PerActiveThreadData& record, unsigned int fromLevel)
+{
+    for (unsigned int level = fromLevel; level < m_param.uiNumOfLevels && level < TBB_PerActiveThreadData::MAX_LEVELS;
+         ++level)
+    {
+        if (record.arena[level])
+            record.arena[level]->FreeThreadPosition(record.position[level]);
+        record.arena[level] = nullptr;
+    }
+}
+
+void TEDevice::on_scheduler_exit(bool isWorker, ArenaHandler& arena)
+{
+    TBB_PerActiveThreadData* record = TBB_ThreadManager::GetCurrentThreadDescriptor();
+    if (!record || record->device != this)
+        return;
+    const unsigned int level = arena.GetLevel();
+    if (record->level != static_cast<int>(level))
+    {
+        // A thread of the main arena leaving a nested one: it stays bound to the
+        // device and only gives its nested position back, so the nested
+        // arena's positions never run out.
+        if (level > 0 && level < TBB_PerActiveThreadData::MAX_LEVELS && record->arena[level] == &arena)
+            FreePositions(*record, level);
+        return;
+    }
+    ThreadExit(*record);
+}
+
+void TEDevice::ThreadExit(TBB_PerActiveThreadData& record)
+{
+    ITaskExecutorObserver* observer = m_observer.load();
+    if (record.observer_entered && observer)
+        observer->OnThreadExit(record.user_data);
+    FreePositions(record, static_cast<unsigned int>(std::max(record.level, 0)));
+    record.reset();
+    if (m_threadsInside.fetch_sub(1) - 1 < 0)
+        m_threadsInside.fetch_add(1);
+}
+
+unsigned int TEDevice::AttachMasterThread(void* userData)
+{
+    TBB_PerActiveThreadData* record = m_executor.GetThreadManager().RegisterAndGetCurrentThreadDescriptor();
+    if (!record)
+        return 0;
+    record->device = this;
+    record->level = 0;
+    record->is_master = true;
+    record->observer_called = true;
+    record->observer_entered = true;
+    record->user_data = userData;
+    record->position[0] = m_mainArena->AllocateThreadPosition();
+    record->arena[0] = m_mainArena.get();
+    return record->position[0];
+}
+
+void TEDevice::DetachMasterThread()
+{
+    TBB_PerActiveThreadData* record = m_executor.GetThreadManager().RegisterAndGetCurrentThreadDescriptor();
+    if (record)
+        record->reset();
+}
+
+bool TEDevice::AcquireWorkerThreads(int count, int)
+{
+    if (count < -1)
+        return false;
+    unsigned long long workers = count == -1   ? GetConcurrency()
+                                 : count == 0 ? static_cast<unsigned long long>(std::max(0LL, m_threadsInside.load()))
+                                              : static_cast<unsigned long long>(count);
+    // TBB never puts a worker in a slot reserved for application threads, and
+    // the pool has one worker less than the parallelism: trap only what fits,
+    // or the wait would never end.
+    const unsigned int arenaRoom = m_mainArena->GetMaxConcurrency() - m_mainArena->GetReservedSlots();
+    const unsigned int pool = gWorker_threads > 0 ? gWorker_threads - 1 : 0;
+    workers = std::min<unsigned long long>(workers, std::min(arenaRoom, pool));
+
+    auto* trapper = new Harness::TbbWorkersTrapper(*m_mainArena, static_cast<unsigned int>(workers));
+    Harness::TbbWorkersTrapper* expected = nullptr;
+    if (!m_trapper.compare_exchange_strong(expected, trapper))
+    {
+        delete trapper;
+        return false;
+    }
+    trapper->Trap();
+    return true;
+}
+
+void TEDevice::RelinquishWorkerThreads()
+{
+    Harness::TbbWorkersTrapper* trapper = m_trapper.exchange(nullptr);
+    if (!trapper)
+        return;
+    trapper->Release();
+    delete trapper;
+}
+
+void TEDevice::SpinWhileThreadsInside(long long limit) const
+{
+    for (;;)
+    {
+        const long long inside = m_threadsInside.load();
+        if (inside <= limit || inside > static_cast<long long>(m_totalConcurrency))
+            return;
+        hw_pause();
+    }
+}
+
+void TEDevice::ShutDown()
+{
+    if (m_state.load() >= SHUTTING_DOWN)
+        return;
+    m_stateLock.EnterWrite();
+    if (m_state.load() > READY)
+    {
+        m_stateLock.LeaveWrite();
+        return;
+    }
+    m_state.store(SHUTTING_DOWN);
+    m_stateLock.LeaveWrite();
+
+    const bool shuttingDown = Utils::IsShuttingDown();
+    const bool callerInside = IsCurrentThreadInArena();
+    if (!shuttingDown)
+    {
+        SpinWhileThreadsInside(callerInside ? 1 : 0);
+        if (callerInside)
+            ThreadExit(*TBB_ThreadManager::GetCurrentThreadDescriptor());
+    }
+    m_state.store(DRAINING_FINISHED);
+    if (!shuttingDown)
+    {
+        SpinWhileThreadsInside(0);
+        for (auto it = m_nestedArenas.rbegin(); it != m_nestedArenas.rend(); ++it)
+            (*it)->StopObserving();
+        m_mainArena->StopObserving();
+    }
+    m_userData.store(nullptr);
+    for (auto& arena : m_nestedArenas)
+        arena->Terminate();
+    m_mainArena->Terminate();
+    m_state.store(SHUT_DOWN);
+}
+
+} // namespace Zemyx::OpenCL::TaskExecutor

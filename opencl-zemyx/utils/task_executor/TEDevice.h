@@ -1,0 +1,128 @@
+#pragma once
+
+#include "ArenaHandler.h"
+#include "ITaskExecutor.h"
+#include "OclReaderWriterLock.h"
+#include "TaskGroups.h"
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace Zemyx::OpenCL::Utils
+{
+class LoggerClient;
+}
+
+namespace Zemyx::OpenCL::TaskExecutor
+{
+
+class TBBTaskExecutor;
+struct TBB_PerActiveThreadData;
+namespace Harness
+{
+class TbbWorkersTrapper;
+}
+
+/// A task-executor device: a main arena of fixed concurrency, optionally one
+/// nested arena per NUMA node below it, the thread positions in them and the
+/// observer told as threads come and go.
+class TEDevice : public ITEDevice
+{
+public:
+    enum State
+    {
+        UNDER_CONSTRUCTION = 0,
+        READY = 1,
+        SHUTTING_DOWN = 2,
+        DRAINING_FINISHED = 3,
+        SHUT_DOWN = 4,
+    };
+
+    /// Builds the device from already adjusted parameters and registers it with
+    /// the executor, which holds it until Finalize.
+    static SharedPtr<TEDevice> Create(const RootDeviceCreationParam& param, void* userData,
+                                      ITaskExecutorObserver* observer, TBBTaskExecutor& executor,
+                                      const SharedPtr<TEDevice>& parent);
+    ~TEDevice() override;
+
+    const char* GetTypeName() const override { return "TEDevice"; }
+
+    SharedPtr<ITEDevice> CreateSubDevice(unsigned int uiNumSubdevComputeUnits, void* userData,
+                                         bool disableMasterJoin) override;
+    void ResetObserver() override;
+    void SetObserver(ITaskExecutorObserver* pObserver) override;
+    SharedPtr<ITaskList> CreateTaskList(const CommandListCreationParam& param) override;
+    unsigned int GetConcurrency() const override { return m_totalConcurrency; }
+    bool AcquireWorkerThreads(int count, int timeoutMs) override;
+    void RelinquishWorkerThreads() override;
+    void ShutDown() override;
+    unsigned int AttachMasterThread(void* userData) override;
+    void DetachMasterThread() override;
+
+    /// True when the calling thread's record names this device.
+    bool IsCurrentThreadInArena() const;
+
+    void on_scheduler_entry(bool isWorker, ArenaHandler& arena);
+    void on_scheduler_exit(bool isWorker, ArenaHandler& arena);
+
+    /// Hands an executor task to the device: enqueued into the main arena (run
+    /// by a worker), or, while workers are trapped, run at once by the calling
+    /// thread inside the arena within the device task group.
+    template <class F> void Enqueue(F&& runner)
+    {
+        if (m_trapper.load())
+        {
+            ArenaHandler& arena = GetMainArena();
+            arena.EnsureInitialized();
+            arena.GetArena().execute([&] { m_deviceTaskGroup.run_and_wait(runner); });
+            return;
+        }
+        ArenaHandler& arena = GetMainArena();
+        arena.EnsureInitialized();
+        arena.GetArena().enqueue(std::forward<F>(runner));
+    }
+
+    ArenaHandler& GetMainArena() { return *m_mainArena; }
+    /// Nested arena of the second level (one per NUMA node); null when absent.
+    ArenaHandler* GetNestedArena(unsigned int index);
+    unsigned int GetNumOfLevels() const { return m_param.uiNumOfLevels; }
+    const RootDeviceCreationParam& GetParams() const { return m_param; }
+    bool IsMasterJoinDisabled() const { return m_masterJoinDisabled.load(); }
+    void SetMasterJoinDisabled() { m_masterJoinDisabled.store(true); }
+    void* GetUserData() const { return m_userData.load(); }
+    int GetState() const { return m_state.load(); }
+    long long GetThreadsInside() const { return m_threadsInside.load(); }
+    TBBTaskExecutor& GetExecutor() { return m_executor; }
+    bool HasTrappedWorkers() const { return m_trapper.load() != nullptr; }
+
+private:
+    TEDevice(const RootDeviceCreationParam& param, void* userData, ITaskExecutorObserver* observer,
+             TBBTaskExecutor& executor, const SharedPtr<TEDevice>& parent);
+
+    void BuildLevel(unsigned int level, unsigned int* levelPositions);
+    /// Frees the record's positions from `fromLevel` down and forgets their arenas.
+    void FreePositions(TBB_PerActiveThreadData& record, unsigned int fromLevel);
+    void ThreadExit(TBB_PerActiveThreadData& record);
+    /// Spins until at most `limit` threads are inside, or more than the
+    /// device's concurrency (threads that will not leave soon).
+    void SpinWhileThreadsInside(long long limit) const;
+
+    std::atomic<int> m_state{UNDER_CONSTRUCTION};
+    Utils::OclReaderWriterLock m_stateLock;
+    RootDeviceCreationParam m_param;
+    std::atomic<bool> m_masterJoinDisabled{false};
+    TBBTaskExecutor& m_executor;
+    std::atomic<void*> m_userData;
+    std::atomic<ITaskExecutorObserver*> m_observer;
+    SharedPtr<TEDevice> m_parent;
+    std::unique_ptr<ArenaHandler> m_mainArena;
+    std::vector<std::unique_ptr<ArenaHandler>> m_nestedArenas;
+    task_group_with_reference m_deviceTaskGroup;
+    std::atomic<long long> m_threadsInside{0};
+    unsigned int m_totalConcurrency = 1;
+    std::unique_ptr<Utils::LoggerClient> m_pLoggerClient;
+    std::atomic<Harness::TbbWorkersTrapper*> m_trapper{nullptr};
+};
+
+} // namespace Zemyx::OpenCL::TaskExecutor

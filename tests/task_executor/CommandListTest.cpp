@@ -1,0 +1,292 @@
+#include "TestSupport.h"
+
+#include "ShutdownState.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace Zemyx::OpenCL::TaskExecutor;
+using namespace Zemyx::OpenCL::TaskExecutor::Test;
+
+namespace
+{
+
+SharedPtr<ITaskList> MakeList(const SharedPtr<ITEDevice>& device, int kind, int scheduler = 0)
+{
+    CommandListCreationParam param;
+    param.cmdListType = kind;
+    param.preferredScheduling = scheduler;
+    return device->CreateTaskList(param);
+}
+
+SharedPtr<ITaskBase> AsBase(const SharedPtr<RecordingTask>& task) { return SharedPtr<ITaskBase>(task); }
+
+TEST(CommandList, CreationRejectsUnknownKindsAndSchedulers)
+{
+    SharedPtr<ITEDevice> device = MakeDevice(1);
+    EXPECT_TRUE(MakeList(device, 0));
+    EXPECT_TRUE(MakeList(device, 1));
+    EXPECT_TRUE(MakeList(device, 2));
+    EXPECT_TRUE(MakeList(device, 0, 3));
+    EXPECT_FALSE(MakeList(device, 3));
+    EXPECT_FALSE(MakeList(device, -1));
+    EXPECT_FALSE(MakeList(device, 0, 4));
+    device->ShutDown();
+}
+
+TEST(CommandList, InOrderRunsOneAtATimeInPerThreadOrder)
+{
+    SharedPtr<ITEDevice> device = MakeDevice(Workers());
+    SharedPtr<ITaskList> list = MakeList(device, 0);
+    constexpr int kThreads = 4;
+    constexpr int kPerThread = 50;
+    std::atomic<int> running{0};
+    std::atomic<int> overlaps{0};
+    std::mutex lock;
+    std::vector<std::pair<int, int>> order;
+
+    std::vector<std::thread> submitters;
+    for (int t = 0; t < kThreads; ++t)
+        submitters.emplace_back([&, t] {
+            for (int i = 0; i < kPerThread; ++i)
+            {
+                SharedPtr<RecordingTask> task(new RecordingTask([&, t, i] {
+                    if (running.fetch_add(1) != 0)
+                        overlaps.fetch_add(1);
+                    {
+                        std::lock_guard<std::mutex> guard(lock);
+                        order.emplace_back(t, i);
+                    }
+                    running.fetch_sub(1);
+                    return true;
+                }));
+                list->Enqueue(AsBase(task));
+                if (i % 7 == 0)
+                    list->Flush();
+            }
+        });
+    for (auto& s : submitters)
+        s.join();
+    EXPECT_EQ(list->WaitForCompletion(nullptr), TE_WAIT_COMPLETED);
+    ASSERT_EQ(order.size(), static_cast<size_t>(kThreads * kPerThread));
+    EXPECT_EQ(overlaps.load(), 0);
+    std::map<int, int> next;
+    for (auto [t, i] : order)
+    {
+        EXPECT_EQ(i, next[t]) << "thread " << t;
+        next[t] = i + 1;
+    }
+    list.Reset();
+    device->ShutDown();
+}
+
+TEST(CommandList, FlushLaunchesAtMostOneExecutorTask)
+{
+    if (Workers() < 2)
+        GTEST_SKIP() << "needs a worker to hold";
+    // Two slots, one reserved for application threads: the one worker slot is
+    // held by a blocker, so the executor task cannot start yet.
+    SharedPtr<ITEDevice> device = MakeDevice(2, 1);
+    TEDevice* te = AsTEDevice(device);
+    SharedPtr<ITaskList> list = MakeList(device, 0);
+    base_command_list* base = AsList(list);
+    list->Flush();
+    EXPECT_EQ(base->GetExecutorRequests().load(), 0u);
+
+    std::atomic<bool> blockerRunning{false}, release{false};
+    task_group_with_reference blocker;
+    blocker.enqueue(te->GetMainArena().GetArena(), [&] {
+        blockerRunning = true;
+        WaitFor([&] { return release.load(); });
+    });
+    ASSERT_TRUE(WaitFor([&] { return blockerRunning.load(); }));
+
+    SharedPtr<RecordingTask> task(new RecordingTask);
+    list->Enqueue(AsBase(task));
+    list->Flush();
+    list->Flush();
+    EXPECT_EQ(base->GetExecutorRequests().load(), 2u);
+    EXPECT_EQ(task->m_executions.load(), 0);
+    release = true;
+    blocker.wait();
+    EXPECT_EQ(list->WaitForCompletion(nullptr), TE_WAIT_COMPLETED);
+    EXPECT_EQ(task->m_executions.load(), 1);
+    EXPECT_TRUE(WaitFor([&] { return base->GetExecutorRequests().load() == 0; }));
+    list.Reset();
+    device->ShutDown();
+}
+
+TEST(CommandList, WaitForCompletionAnswers)
+{
+    SharedPtr<ITEDevice> device = MakeDevice(Workers());
+    SharedPtr<ITaskList> list = MakeList(device, 0);
+
+    // A completed task: answered at once, without joining.
+    SharedPtr<RecordingTask> done(new RecordingTask);
+    done->m_completed = true;
+    EXPECT_EQ(list->WaitForCompletion(AsBase(done)), TE_WAIT_COMPLETED);
+    EXPECT_TRUE(done->m_syncPoint.load());
+
+    // A null task drains everything queued before, without any Flush.
+    std::vector<SharedPtr<RecordingTask>> tasks;
+    for (int i = 0; i < 10; ++i)
+    {
+        tasks.emplace_back(new RecordingTask);
+        list->Enqueue(AsBase(tasks.back()));
+    }
+    EXPECT_EQ(list->WaitForCompletion(nullptr), TE_WAIT_COMPLETED);
+    for (auto& t : tasks)
+        EXPECT_EQ(t->m_executions.load(), 1);
+
+    // Waiting for one task returns once it ran.
+    SharedPtr<RecordingTask> awaited(new RecordingTask);
+    list->Enqueue(AsBase(awaited));
+    EXPECT_EQ(list->WaitForCompletion(AsBase(awaited)), TE_WAIT_COMPLETED);
+    EXPECT_TRUE(awaited->IsCompleted());
+
+    // A second master while one is joined.
+    std::atomic<bool> release{false};
+    std::atomic<int> secondAnswer{-1};
+    SharedPtr<RecordingTask> blocker(new RecordingTask([&] {
+        secondAnswer = list->WaitForCompletion(nullptr);
+        return true;
+    }));
+    list->Enqueue(AsBase(blocker));
+    EXPECT_EQ(list->WaitForCompletion(nullptr), TE_WAIT_COMPLETED);
+    EXPECT_EQ(secondAnswer.load(), TE_WAIT_MASTER_THREAD_ALREADY_JOINED);
+    (void)release;
+
+    SharedPtr<ITEDevice> noJoin = MakeDevice(Workers(), 0, true);
+    EXPECT_EQ(MakeList(noJoin, 0)->WaitForCompletion(nullptr), TE_WAIT_MASTER_THREAD_BLOCKING);
+    EXPECT_EQ(MakeList(device, 2)->WaitForCompletion(nullptr), TE_WAIT_MASTER_THREAD_BLOCKING);
+    list.Reset();
+    noJoin->ShutDown();
+    device->ShutDown();
+}
+
+TEST(CommandList, CanceledListCancelsTheRest)
+{
+    SharedPtr<ITEDevice> device = MakeDevice(Workers());
+    for (int kind : {0, 1})
+    {
+        SharedPtr<ITaskList> list = MakeList(device, kind);
+        list->Cancel();
+        std::vector<SharedPtr<RecordingTask>> tasks;
+        for (int i = 0; i < 3; ++i)
+        {
+            tasks.emplace_back(new RecordingTask);
+            list->Enqueue(AsBase(tasks.back()));
+        }
+        EXPECT_EQ(list->WaitForCompletion(nullptr), TE_WAIT_COMPLETED);
+        for (auto& t : tasks)
+        {
+            EXPECT_EQ(t->m_executions.load(), 0);
+            EXPECT_EQ(t->m_cancels.load(), 1);
+        }
+    }
+    device->ShutDown();
+}
+
+TEST(CommandList, ImmediateRunsBeforeEnqueueReturns)
+{
+    SharedPtr<ITEDevice> device = MakeDevice(Workers());
+    SharedPtr<ITaskList> list = MakeList(device, 2);
+    SharedPtr<RecordingTask> task(new RecordingTask);
+    EXPECT_TRUE(list->Enqueue(AsBase(task)));
+    EXPECT_EQ(task->m_executions.load(), 1);
+    EXPECT_EQ(task->m_thread, std::this_thread::get_id());
+    EXPECT_TRUE(list->IsMasterJoined());
+    EXPECT_FALSE(list->DoesSupportDeviceSideCommandEnqueue());
+    list.Reset();
+    device->ShutDown();
+}
+
+TEST(CommandList, OutOfOrderRunsConcurrentlyUntilASyncTask)
+{
+    if (Workers() < 2)
+        GTEST_SKIP() << "needs two threads in the arena";
+    SharedPtr<ITEDevice> device = MakeDevice(Workers());
+    SharedPtr<ITaskList> list = MakeList(device, 1);
+    std::atomic<bool> aStarted{false}, bStarted{false};
+    std::atomic<bool> sawEachOther{true};
+    auto meet = [&](std::atomic<bool>& mine, std::atomic<bool>& other) {
+        mine = true;
+        if (!WaitFor([&] { return other.load(); }))
+            sawEachOther = false;
+        return true;
+    };
+    SharedPtr<RecordingTask> a(new RecordingTask([&] { return meet(aStarted, bStarted); }));
+    SharedPtr<RecordingTask> b(new RecordingTask([&] { return meet(bStarted, aStarted); }));
+    SharedPtr<SyncTask> sync(new SyncTask);
+    std::atomic<bool> syncBeforeC{false};
+    SharedPtr<RecordingTask> c(new RecordingTask([&] {
+        syncBeforeC = sync->IsCompleted();
+        return true;
+    }));
+    list->Enqueue(AsBase(a));
+    list->Enqueue(AsBase(b));
+    list->Enqueue(SharedPtr<ITaskBase>(sync));
+    list->Enqueue(AsBase(c));
+    list->Flush();
+    EXPECT_EQ(list->WaitForCompletion(nullptr), TE_WAIT_COMPLETED);
+    EXPECT_TRUE(WaitFor([&] { return c->IsCompleted(); }));
+    EXPECT_TRUE(sawEachOther.load());
+    EXPECT_TRUE(syncBeforeC.load());
+    list.Reset();
+    device->ShutDown();
+}
+
+TEST(CommandList, OutOfOrderNestedWaitAndSelfRelease)
+{
+    SharedPtr<ITEDevice> device = MakeDevice(Workers());
+    // A task that waits for its own list from inside: WaitForIdle does not nest.
+    {
+        SharedPtr<ITaskList> list = MakeList(device, 1);
+        base_command_list* base = AsList(list);
+        SharedPtr<RecordingTask> nested(new RecordingTask([&] {
+            base->WaitForIdle();
+            return true;
+        }));
+        list->Enqueue(AsBase(nested));
+        EXPECT_EQ(list->WaitForCompletion(nullptr), TE_WAIT_COMPLETED);
+        EXPECT_TRUE(WaitFor([&] { return nested->IsCompleted(); }));
+    }
+    // A task that drops the last reference to its own list.
+    {
+        auto* holder = new SharedPtr<ITaskList>(MakeList(device, 1));
+        SharedPtr<RecordingTask> dropper(new RecordingTask([holder] {
+            delete holder;
+            return true;
+        }));
+        (*holder)->Enqueue(AsBase(dropper));
+        (*holder)->Flush();
+        EXPECT_TRUE(WaitFor([&] { return dropper->IsCompleted(); }));
+    }
+    device->ShutDown();
+}
+
+// Process shutdown is permanent, so it runs in its own process.
+TEST(ShutdownVariant, FlushDoesNothingAndTasksAreCanceled)
+{
+    if (!EnvSet("ZEMYX_TE_TEST_SHUTDOWN"))
+        GTEST_SKIP() << "runs in the shutdown variant";
+    SharedPtr<ITEDevice> device = MakeDevice(Workers());
+    SharedPtr<ITaskList> list = MakeList(device, 0);
+    SharedPtr<ITaskList> immediate = MakeList(device, 2);
+    SharedPtr<RecordingTask> queued(new RecordingTask);
+    list->Enqueue(AsBase(queued));
+    Zemyx::OpenCL::Utils::UpdateShutdownMode(Zemyx::OpenCL::Utils::PROCESS_SHUTTING_DOWN);
+    EXPECT_TRUE(list->Flush());
+    EXPECT_EQ(AsList(list)->GetExecutorRequests().load(), 0u);
+    SharedPtr<RecordingTask> now(new RecordingTask);
+    immediate->Enqueue(AsBase(now));
+    EXPECT_EQ(now->m_executions.load(), 0);
+    EXPECT_EQ(now->m_cancels.load(), 1);
+    EXPECT_EQ(list->WaitForCompletion(nullptr), TE_WAIT_COMPLETED);
+    EXPECT_EQ(queued->m_executions.load(), 0);
+    EXPECT_EQ(queued->m_cancels.load(), 1);
+    device->ShutDown();
+}
+
+} // namespace

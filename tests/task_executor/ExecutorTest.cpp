@@ -1,0 +1,353 @@
+#include "TestSupport.h"
+
+#include "ArenaHandler.h"
+#include "TaskGroups.h"
+
+#include <oneapi/tbb/global_control.h>
+#include <oneapi/tbb/task_arena.h>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace Zemyx::OpenCL::TaskExecutor;
+using namespace Zemyx::OpenCL::TaskExecutor::Test;
+
+namespace
+{
+constexpr unsigned kAuto = 0xFFFFFFFFu;
+
+TEST(WorkerCount, FollowsRequestParallelismAndProcessors)
+{
+    struct Case
+    {
+        unsigned requested;
+        size_t parallelism;
+        unsigned long long processors;
+        unsigned expected;
+    } cases[] = {
+        {kAuto, 16, 16, 16}, {1, 16, 16, 2}, {64, 16, 16, 16}, {kAuto, 1, 16, 1}, {1, 1, 16, 1},
+        {4, 8, 2, 2},        {kAuto, 8, 4, 4}, {0, 4, 4, 2},   {3, 2, 8, 3},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ComputeWorkerCount(c.requested, c.parallelism, c.processors), c.expected)
+            << c.requested << " " << c.parallelism << " " << c.processors;
+    EXPECT_EQ(RoundWorkerStackSize(1000001), 1000004u);
+    EXPECT_EQ(RoundWorkerStackSize(1000004), 1000004u);
+    EXPECT_EQ(RoundWorkerStackSize(0), 0u);
+}
+
+// Runs in every process: its expectations come from the configuration the
+// environment used.
+TEST(InitVariant, SecondInitKeepsTheFirstResultAndTbbAgrees)
+{
+    ASSERT_GT(Workers(), 0u);
+    EXPECT_EQ(Executor().Init(5, nullptr, 12345), Workers());
+    EXPECT_EQ(Executor().GetMaxNumOfConcurrentThreads(), Workers());
+    EXPECT_EQ(tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism), Workers());
+    EXPECT_EQ(tbb::global_control::active_value(tbb::global_control::thread_stack_size),
+              RoundWorkerStackSize(RequestedStack()));
+    if (EnvSet("ZEMYX_TE_TEST_WORKERS") && std::string(getenv("ZEMYX_TE_TEST_WORKERS")) == "1")
+    {
+        const size_t hardware = std::thread::hardware_concurrency();
+        EXPECT_EQ(Workers(), hardware >= 2 ? 2u : 1u);
+    }
+}
+
+TEST(NumaDiscovery, PlacementValueAndNodeCountDecide)
+{
+    EXPECT_TRUE(IsNumaDomainsPlacement("numa_domains"));
+    EXPECT_TRUE(IsNumaDomainsPlacement("NUMA_Domains"));
+    EXPECT_FALSE(IsNumaDomainsPlacement("sockets"));
+    EXPECT_FALSE(IsNumaDomainsPlacement(""));
+    EXPECT_FALSE(IsNumaDomainsPlacement(nullptr));
+    if (EnvSet("SYCL_CPU_PLACES") || EnvSet("MORVA_CPU_PLACES"))
+        GTEST_SKIP() << "placement set by the variant";
+
+    TBBTaskExecutor& executor = Executor();
+    struct Case
+    {
+        const char* sycl;
+        const char* morva;
+        std::vector<int> nodes;
+        bool enabled;
+    } cases[] = {
+        {"NUMA_Domains", nullptr, {0, -1}, true},
+        {"numa_domains", nullptr, {0}, false},
+        {"cores", nullptr, {0, -1}, false},
+        {nullptr, "Numa_Domains", {0, -1}, true},
+        {"cores", "numa_domains", {0, -1}, false},
+    };
+    for (const Case& c : cases)
+    {
+        c.sycl ? setenv("SYCL_CPU_PLACES", c.sycl, 1) : unsetenv("SYCL_CPU_PLACES");
+        c.morva ? setenv("MORVA_CPU_PLACES", c.morva, 1) : unsetenv("MORVA_CPU_PLACES");
+        executor.SetNumaNodeSource([&c] { return c.nodes; });
+        executor.InitTBBNuma();
+        EXPECT_EQ(executor.IsTBBNumaEnabled(), c.enabled) << (c.sycl ? c.sycl : "-");
+    }
+    unsetenv("SYCL_CPU_PLACES");
+    unsetenv("MORVA_CPU_PLACES");
+    executor.SetNumaNodeSource(nullptr);
+    executor.InitTBBNuma();
+    EXPECT_FALSE(executor.IsTBBNumaEnabled());
+}
+
+TEST(RootDeviceParam, AdjustsAndRejects)
+{
+    struct Case
+    {
+        unsigned levels, t0, t1, disabled, reserved;
+        unsigned workers;
+        size_t nodes;
+        bool accepted;
+        unsigned expect0, expect1;
+    } cases[] = {
+        {0, 4, 0, 0, 1, 8, 0, false, 0, 0},
+        {3, 2, 2, 0, 1, 8, 2, false, 0, 0},
+        {1, 0, 0, 0, 1, 8, 0, false, 0, 0},
+        {1, 9, 0, 0, 1, 8, 0, false, 0, 0},
+        {1, 8, 0, 0, 1, 8, 0, true, 8, 0},
+        {1, kAuto, 0, 0, 1, 8, 0, true, 8, 0},
+        {1, kAuto, 0, 1, 1, 8, 0, true, 7, 0},
+        {1, kAuto, 0, 1, 9, 8, 0, true, 1, 0},
+        {2, kAuto, 0, 0, 1, 8, 2, true, 2, 4},
+        {2, kAuto, 0, 1, 2, 8, 2, true, 2, 3},
+        {2, kAuto, 0, 0, 1, 8, 0, false, 0, 0},
+        {2, kAuto, 0, 0, 1, 8, 16, false, 0, 0},
+        {2, kAuto, 0, 1, 8, 8, 2, false, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        RootDeviceCreationParam p;
+        p.uiNumOfLevels = c.levels;
+        p.uiThreadsPerLevel[0] = c.t0;
+        p.uiThreadsPerLevel[1] = c.t1;
+        p.mastersJoiningDisabled = c.disabled;
+        p.uiNumOfReservedMasterSlots = c.reserved;
+        const bool accepted = AdjustRootDeviceParam(p, c.workers, c.nodes);
+        EXPECT_EQ(accepted, c.accepted) << c.levels << " " << c.t0 << " " << c.nodes;
+        if (accepted && c.accepted)
+        {
+            EXPECT_EQ(p.uiThreadsPerLevel[0], c.expect0);
+            if (c.levels == 2)
+                EXPECT_EQ(p.uiThreadsPerLevel[1], c.expect1);
+        }
+    }
+}
+
+TEST(RootDevice, ArenasFollowTheParameters)
+{
+    const unsigned w = Workers();
+    struct Case
+    {
+        unsigned threads, reserved;
+        bool disabled;
+        unsigned expectReserved;
+    } cases[] = {{w, 1, false, 1}, {w, 1, true, w == 1 ? 1u : 0u}, {1, 1, true, 1}, {1, 3, false, 1}};
+    for (const Case& c : cases)
+    {
+        SharedPtr<ITEDevice> device = MakeDevice(c.threads, c.reserved, c.disabled);
+        ASSERT_TRUE(device);
+        TEDevice* te = AsTEDevice(device);
+        EXPECT_EQ(te->GetMainArena().GetMaxConcurrency(), c.threads);
+        EXPECT_EQ(te->GetMainArena().GetReservedSlots(), c.expectReserved);
+        EXPECT_EQ(te->GetConcurrency(), c.threads);
+        EXPECT_EQ(te->GetState(), TEDevice::READY);
+        device->ShutDown();
+    }
+    EXPECT_FALSE(MakeDevice(0));
+    EXPECT_FALSE(MakeDevice(w + 1));
+}
+
+TEST(RootDevice, SubDevicesKeepCountsWithinTheParent)
+{
+    const unsigned w = Workers();
+    SharedPtr<ITEDevice> root = MakeDevice(w);
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->CreateSubDevice(0, nullptr, false)->GetConcurrency(), w);
+    EXPECT_EQ(root->CreateSubDevice(2 * w, nullptr, false)->GetConcurrency(), w);
+    EXPECT_EQ(root->CreateSubDevice(1, nullptr, false)->GetConcurrency(), 1u);
+    SharedPtr<ITEDevice> noJoin = root->CreateSubDevice(0, nullptr, true);
+    EXPECT_TRUE(AsTEDevice(noJoin)->IsMasterJoinDisabled());
+    EXPECT_EQ(AsTEDevice(noJoin)->GetParams().uiNumOfReservedMasterSlots, 0u);
+    noJoin->ShutDown();
+    root->ShutDown();
+}
+
+TEST(ThreadRecord, AnswersInsideAndOutsideArenas)
+{
+    static_assert(sizeof(TBB_PerActiveThreadData) == 48);
+    int userData = 0;
+    RootDeviceCreationParam p;
+    p.uiThreadsPerLevel[0] = Workers();
+    SharedPtr<ITEDevice> device = Executor().CreateRootDevice(p, &userData, nullptr);
+    TEDevice* te = AsTEDevice(device);
+    EXPECT_EQ(Executor().GetPosition(2), 0xFFFFFFFFu);
+
+    std::thread outsider([&] {
+        EXPECT_EQ(Executor().GetCurrentDevice().first, nullptr);
+        EXPECT_TRUE(Executor().IsMaster());
+        EXPECT_EQ(Executor().GetPosition(0), 0xFFFFFFFFu);
+        te->GetMainArena().GetArena().execute([&] {
+            EXPECT_EQ(Executor().GetCurrentDevice().first, static_cast<void*>(static_cast<ITEDevice*>(te)));
+            EXPECT_EQ(Executor().GetCurrentDevice().second, &userData);
+            EXPECT_TRUE(Executor().IsMaster());
+            EXPECT_LT(Executor().GetPosition(0), Workers());
+            EXPECT_EQ(Executor().GetPosition(1), 0xFFFFFFFFu);
+            EXPECT_EQ(Executor().GetPosition(2), 0xFFFFFFFFu);
+        });
+        EXPECT_EQ(Executor().GetCurrentDevice().first, nullptr);
+    });
+    outsider.join();
+
+    if (Workers() >= 2)
+    {
+        task_group_with_reference group;
+        std::atomic<bool> seen{false};
+        group.enqueue(te->GetMainArena().GetArena(), [&] {
+            EXPECT_FALSE(Executor().IsMaster());
+            EXPECT_EQ(Executor().GetCurrentDevice().first, static_cast<void*>(static_cast<ITEDevice*>(te)));
+            EXPECT_LT(Executor().GetPosition(0), Workers());
+            seen = true;
+        });
+        group.wait();
+        EXPECT_TRUE(seen);
+    }
+    device->ShutDown();
+    EXPECT_EQ(te->GetThreadsInside(), 0);
+}
+
+TEST(ThreadRecord, ThreadsBeyondTheArrayGetHeapRecords)
+{
+    TBB_ThreadManager& manager = Executor().GetThreadManager();
+    EXPECT_EQ(manager.GetArraySize(), Workers() + 8ull);
+    const size_t threads = Workers() + 8 + 2;
+    std::vector<TBB_PerActiveThreadData*> records(threads);
+    std::vector<std::thread> pool;
+    for (size_t i = 0; i < threads; ++i)
+        pool.emplace_back([&, i] {
+            records[i] = manager.RegisterAndGetCurrentThreadDescriptor();
+            EXPECT_EQ(manager.RegisterAndGetCurrentThreadDescriptor(), records[i]);
+        });
+    for (auto& t : pool)
+        t.join();
+    std::set<TBB_PerActiveThreadData*> distinct(records.begin(), records.end());
+    EXPECT_EQ(distinct.size(), threads);
+    size_t heap = 0;
+    for (auto* record : records)
+        heap += manager.IsArrayRecord(record) ? 0 : 1;
+    EXPECT_GE(heap, 2u);
+}
+
+class CountingObserver : public ITaskExecutorObserver
+{
+public:
+    void* OnThreadEntry(bool firstTime) override
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_entries.push_back(firstTime);
+        return this;
+    }
+    void OnThreadExit(void* data) override
+    {
+        EXPECT_EQ(data, this);
+        m_exits.fetch_add(1);
+    }
+    int MayThreadLeaveDevice(void*) override { return 0; }
+
+    std::mutex m_lock;
+    std::vector<bool> m_entries;
+    std::atomic<int> m_exits{0};
+};
+
+TEST(ThreadRecord, ObserverIsToldOncePerStay)
+{
+    CountingObserver observer;
+    SharedPtr<ITEDevice> device = MakeDevice(1, 1, false, &observer);
+    TEDevice* te = AsTEDevice(device);
+    std::thread fresh([&] {
+        for (int stay = 0; stay < 2; ++stay)
+            te->GetMainArena().GetArena().execute([&] {
+                // A nested execute is the same stay.
+                te->GetMainArena().GetArena().execute([] {});
+                EXPECT_EQ(Executor().GetCurrentDevice().first, static_cast<void*>(static_cast<ITEDevice*>(te)));
+            });
+    });
+    fresh.join();
+    std::lock_guard<std::mutex> guard(observer.m_lock);
+    ASSERT_EQ(observer.m_entries.size(), 2u);
+    EXPECT_TRUE(observer.m_entries[0]);
+    EXPECT_FALSE(observer.m_entries[1]);
+    EXPECT_EQ(observer.m_exits.load(), 2);
+    device->ShutDown();
+}
+
+TEST(Device, ShutDownMovesThroughTheStatesOnce)
+{
+    SharedPtr<ITEDevice> device = MakeDevice(1);
+    TEDevice* te = AsTEDevice(device);
+    te->GetMainArena().GetArena().execute([] {});
+    EXPECT_EQ(te->GetState(), TEDevice::READY);
+    device->ShutDown();
+    EXPECT_EQ(te->GetState(), TEDevice::SHUT_DOWN);
+    device->ShutDown();
+    EXPECT_EQ(te->GetState(), TEDevice::SHUT_DOWN);
+    EXPECT_EQ(te->GetThreadsInside(), 0);
+    // A thread entering a shut-down device is not bound to it.
+    std::thread late([&] {
+        te->GetMainArena().GetArena().execute(
+            [] { EXPECT_EQ(Executor().GetCurrentDevice().first, nullptr); });
+    });
+    late.join();
+}
+
+TEST(Device, TrappedWorkersLeaveExecutorTasksToTheSubmitter)
+{
+    SharedPtr<ITEDevice> device = MakeDevice(Workers());
+    TEDevice* te = AsTEDevice(device);
+    ASSERT_TRUE(device->AcquireWorkerThreads(-1, 0));
+    EXPECT_FALSE(device->AcquireWorkerThreads(-1, 0));
+    EXPECT_TRUE(te->HasTrappedWorkers());
+
+    SharedPtr<ITaskList> list = device->CreateTaskList(CommandListCreationParam{});
+    SharedPtr<RecordingTask> task(new RecordingTask);
+    list->Enqueue(SharedPtr<ITaskBase>(task));
+    list->Flush();
+    EXPECT_EQ(task->m_executions.load(), 1);
+    EXPECT_EQ(task->m_thread, std::this_thread::get_id());
+
+    device->RelinquishWorkerThreads();
+    EXPECT_FALSE(te->HasTrappedWorkers());
+    ASSERT_TRUE(device->AcquireWorkerThreads(-1, 0));
+    device->RelinquishWorkerThreads();
+    list.Reset();
+    device->ShutDown();
+}
+
+TEST(ResumableBarrier, ReleasesEachRoundAtItsOwnCount)
+{
+    SharedPtr<ITEDevice> device = MakeDevice(Workers());
+    tbb::task_arena& arena = AsTEDevice(device)->GetMainArena().GetArena();
+    for (unsigned count : {3u, 5u, 3u})
+    {
+        std::atomic<unsigned> arrived{0};
+        std::atomic<unsigned> early{0};
+        task_group_with_reference group;
+        arena.execute([&] {
+            for (unsigned i = 0; i < count; ++i)
+                group.run([&] {
+                    arrived.fetch_add(1);
+                    launchResumableTask(count);
+                    if (arrived.load() < count)
+                        early.fetch_add(1);
+                });
+            group.wait();
+        });
+        EXPECT_EQ(arrived.load(), count);
+        EXPECT_EQ(early.load(), 0u) << count;
+    }
+    device->ShutDown();
+}
+
+} // namespace

@@ -1,0 +1,385 @@
+#include "TestSupport.h"
+
+#include "BlockedRanges.h"
+#include "TBB_ExecutionSchedulers.h"
+
+#include <gtest/gtest.h>
+
+using namespace Zemyx::OpenCL::TaskExecutor;
+using namespace Zemyx::OpenCL::TaskExecutor::Test;
+
+namespace
+{
+
+/// Records every chunk and every work-group a task set sees.
+class RecordingTaskSet : public ITaskSet
+{
+public:
+    RecordingTaskSet(size_t x, size_t y, size_t z, unsigned dims, int shape = 0)
+        : m_counts{x, y, z}, m_dims(dims), m_shape(shape), m_hits(x * y * z)
+    {
+        for (auto& h : m_hits)
+            h = 0;
+    }
+    const char* GetTypeName() const override { return "RecordingTaskSet"; }
+    int GetPriority() const override { return 2; }
+    bool CompleteAndCheckSyncPoint() override { return false; }
+    bool SetAsSyncPoint() override { return false; }
+    bool IsCompleted() const override { return false; }
+    void Cancel() override {}
+    long Release() override { return 0; }
+    IThreadLibTaskGroup* GetNDRangeChildrenTaskGroup() override { return nullptr; }
+
+    int Init(size_t region[], unsigned int& dimCount, size_t) override
+    {
+        region[0] = m_counts[0];
+        region[1] = m_counts[1];
+        region[2] = m_counts[2];
+        dimCount = m_dims;
+        return m_initResult;
+    }
+    struct Chunk
+    {
+        size_t first[3], end[3];
+        size_t count;
+        size_t next[3];
+        std::thread::id thread;
+        bool detached = false;
+        bool orderBroken = false;
+    };
+    void* AttachToThread(void*, size_t workGroups, const size_t* first, const size_t* end) override
+    {
+        auto* chunk = new Chunk;
+        for (int d = 0; d < 3; ++d)
+        {
+            chunk->first[d] = first[d];
+            chunk->end[d] = end[d];
+            chunk->next[d] = first[d];
+        }
+        chunk->count = workGroups;
+        chunk->thread = std::this_thread::get_id();
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_chunks.emplace_back(chunk);
+        return chunk;
+    }
+    void DetachFromThread(void* state) override
+    {
+        auto* chunk = static_cast<Chunk*>(state);
+        EXPECT_FALSE(chunk->detached);
+        chunk->detached = true;
+    }
+    bool ExecuteIteration(size_t x, size_t y, size_t z, void* state) override
+    {
+        auto* chunk = static_cast<Chunk*>(state);
+        // Loop order z, y, x: the ids must come as the next of an odometer.
+        if (x != chunk->next[0] || y != chunk->next[1] || z != chunk->next[2])
+            chunk->orderBroken = true;
+        size_t end[3] = {chunk->end[0], std::max<size_t>(chunk->end[1], 1), std::max<size_t>(chunk->end[2], 1)};
+        size_t first[3] = {chunk->first[0], chunk->first[1], chunk->first[2]};
+        chunk->next[0] = x + 1;
+        chunk->next[1] = y;
+        chunk->next[2] = z;
+        if (chunk->next[0] == end[0])
+        {
+            chunk->next[0] = first[0];
+            if (++chunk->next[1] == end[1])
+            {
+                chunk->next[1] = first[1];
+                ++chunk->next[2];
+            }
+        }
+        m_hits[(z * m_counts[1] + y) * m_counts[0] + x].fetch_add(1);
+        return !(m_failAt && x == m_failAt[0] && y == m_failAt[1] && z == m_failAt[2]);
+    }
+    bool Finish(FINISH_REASON reason) override
+    {
+        m_finishes.fetch_add(1);
+        m_reason = reason;
+        return reason == FINISH_COMPLETED;
+    }
+    int OptimizeBy() const override { return m_shape; }
+    size_t PreferredSequentialItemsPerThread() const override { return m_grain; }
+    bool PreferNumaNodes() const override { return true; }
+
+    size_t m_counts[3];
+    unsigned m_dims;
+    int m_shape;
+    int m_initResult = 0;
+    size_t m_grain = 1;
+    const size_t* m_failAt = nullptr;
+    std::vector<std::atomic<int>> m_hits;
+    std::mutex m_lock;
+    std::vector<std::unique_ptr<Chunk>> m_chunks;
+    std::atomic<int> m_finishes{0};
+    FINISH_REASON m_reason = FINISH_COMPLETED;
+};
+
+bool runOn(const SharedPtr<ITEDevice>& device, int scheduler, const SharedPtr<RecordingTaskSet>& taskSet)
+{
+    CommandListCreationParam param;
+    param.preferredScheduling = scheduler;
+    SharedPtr<ITaskList> list = device->CreateTaskList(param);
+    bool answer = false;
+    AsTEDevice(device)->GetMainArena().GetArena().execute([&] {
+        answer = TBB_ExecutionSchedulers::parallel_execute(*AsList(list), SharedPtr<ITaskSet>(taskSet));
+    });
+    return answer;
+}
+
+TEST(Scheduler, EveryGroupRunsOnceInEveryTableEntry)
+{
+    SharedPtr<ITEDevice> device = MakeDevice(Workers());
+    for (int scheduler = 0; scheduler < 3; ++scheduler)
+        for (int shape = 0; shape < 4; ++shape)
+            for (unsigned dims = 1; dims <= 3; ++dims)
+            {
+                SharedPtr<RecordingTaskSet> ts(
+                    new RecordingTaskSet(7, dims > 1 ? 5 : 1, dims > 2 ? 3 : 1, dims, shape));
+                EXPECT_TRUE(runOn(device, scheduler, ts));
+                SCOPED_TRACE(testing::Message() << scheduler << "/" << shape << "/" << dims);
+                for (auto& h : ts->m_hits)
+                    EXPECT_EQ(h.load(), 1);
+                EXPECT_EQ(ts->m_finishes.load(), 1);
+                size_t total = 0;
+                for (auto& chunk : ts->m_chunks)
+                {
+                    EXPECT_TRUE(chunk->detached);
+                    EXPECT_FALSE(chunk->orderBroken);
+                    total += chunk->count;
+                    for (unsigned d = dims; d < 3; ++d)
+                        EXPECT_EQ(chunk->end[d], 0u);
+                }
+                EXPECT_EQ(total, ts->m_hits.size());
+            }
+    device->ShutDown();
+}
+
+TEST(Scheduler, FalseEndsOnlyItsChunk)
+{
+    SharedPtr<ITEDevice> device = MakeDevice(Workers());
+    SharedPtr<RecordingTaskSet> ts(new RecordingTaskSet(64, 1, 1, 1));
+    const size_t failAt[3] = {10, 0, 0};
+    ts->m_failAt = failAt;
+    EXPECT_TRUE(runOn(device, 0, ts));
+    for (auto& chunk : ts->m_chunks)
+    {
+        const bool failing = chunk->first[0] <= 10 && 10 < chunk->end[0];
+        for (size_t x = chunk->first[0]; x < chunk->end[0]; ++x)
+            EXPECT_EQ(ts->m_hits[x].load(), failing && x > 10 ? 0 : 1) << x;
+    }
+    EXPECT_EQ(ts->m_reason, FINISH_COMPLETED);
+    device->ShutDown();
+}
+
+TEST(Scheduler, SingleGroupRunsOnTheCallingThread)
+{
+    SharedPtr<ITEDevice> device = MakeDevice(Workers());
+    SharedPtr<RecordingTaskSet> ts(new RecordingTaskSet(1, 1, 1, 1));
+    EXPECT_TRUE(runOn(device, 0, ts));
+    ASSERT_EQ(ts->m_chunks.size(), 1u);
+    EXPECT_EQ(ts->m_chunks[0]->thread, std::this_thread::get_id());
+    EXPECT_EQ(ts->m_chunks[0]->end[0], 1u);
+    EXPECT_EQ(ts->m_hits[0].load(), 1);
+    device->ShutDown();
+}
+
+TEST(Scheduler, TaskSetsThatCannotStartFinishWithReasonOne)
+{
+    SharedPtr<ITEDevice> device = MakeDevice(Workers());
+    struct Case
+    {
+        int initResult, scheduler, shape;
+        unsigned dims;
+    } cases[] = {{1, 0, 0, 1}, {0, 3, 0, 1}, {0, 0, 4, 1}, {0, 0, -1, 1}, {0, 0, 0, 0}, {0, 0, 0, 4}};
+    for (const Case& c : cases)
+    {
+        SharedPtr<RecordingTaskSet> ts(new RecordingTaskSet(4, 1, 1, c.dims, c.shape));
+        ts->m_initResult = c.initResult;
+        EXPECT_FALSE(runOn(device, c.scheduler, ts));
+        EXPECT_EQ(ts->m_finishes.load(), 1);
+        EXPECT_EQ(ts->m_reason, FINISH_INIT_FAILED);
+        EXPECT_TRUE(ts->m_chunks.empty());
+    }
+    device->ShutDown();
+}
+
+TEST(Scheduler, TaskSetThroughAnInOrderList)
+{
+    SharedPtr<ITEDevice> device = MakeDevice(Workers());
+    SharedPtr<ITaskList> list = device->CreateTaskList(CommandListCreationParam{});
+    SharedPtr<RecordingTaskSet> ts(new RecordingTaskSet(9, 4, 1, 2));
+    list->Enqueue(SharedPtr<ITaskBase>(ts));
+    EXPECT_EQ(list->WaitForCompletion(nullptr), TE_WAIT_COMPLETED);
+    for (auto& h : ts->m_hits)
+        EXPECT_EQ(h.load(), 1);
+    EXPECT_EQ(ts->m_finishes.load(), 1);
+    list.Reset();
+    device->ShutDown();
+}
+
+template <class Range> std::pair<Range, Range> split(Range r)
+{
+    Range right(r, tbb::split());
+    return {r, right};
+}
+
+TEST(BlockedRanges, SplitRules)
+{
+    const size_t b[3] = {0, 0, 0};
+    {
+        const size_t e[3] = {8, 0, 0};
+        auto [l, r] = split(BlockedRange(b, e, 2));
+        EXPECT_EQ(l.End(0), 4u);
+        EXPECT_EQ(r.Begin(0), 4u);
+        EXPECT_FALSE(BlockedRange(b, e, 8).is_divisible());
+    }
+    {
+        const size_t e[3] = {8, 3, 0};
+        auto [l, r] = split(BlockedRangeByRow2d(b, e, 4));
+        EXPECT_EQ(l.End(1), 1u);
+        EXPECT_EQ(r.Begin(1), 1u);
+        EXPECT_EQ(l.End(0), 8u);
+        const size_t one[3] = {8, 1, 0};
+        auto [l2, r2] = split(BlockedRangeByRow2d(b, one, 4));
+        EXPECT_EQ(l2.End(0), 4u);
+    }
+    {
+        const size_t e[3] = {8, 3, 2};
+        auto [l, r] = split(BlockedRangeByRow3d(b, e, 1));
+        EXPECT_EQ(l.End(2), 1u);
+        EXPECT_EQ(r.Begin(2), 1u);
+        auto [l2, r2] = split(BlockedRangeByColumn3d(b, e, 1));
+        EXPECT_EQ(l2.End(2), 1u);
+        const size_t flat[3] = {8, 3, 1};
+        auto [l3, r3] = split(BlockedRangeByColumn3d(b, flat, 1));
+        EXPECT_EQ(l3.End(0), 4u);
+        EXPECT_EQ(l3.End(1), 3u);
+    }
+    {
+        const size_t e[3] = {8, 3, 0};
+        auto [l, r] = split(BlockedRangeByColumn2d(b, e, 1));
+        EXPECT_EQ(l.End(0), 4u);
+        EXPECT_EQ(l.End(1), 3u);
+        auto [l2, r2] = split(BlockedRangeByTile2d(b, e, 1));
+        EXPECT_EQ(l2.End(0), 4u);
+        const size_t tall[3] = {2, 9, 0};
+        auto [l3, r3] = split(BlockedRangeByTile2d(b, tall, 1));
+        EXPECT_EQ(l3.End(1), 4u);
+        EXPECT_EQ(r3.Begin(1), 4u);
+    }
+    {
+        const size_t e[3] = {8, 3, 4};
+        auto [l, r] = split(BlockedRangeByTile3d(b, e, 1));
+        EXPECT_EQ(l.End(0), 4u);
+        EXPECT_EQ(l.End(1), 3u);
+        EXPECT_EQ(l.End(2), 4u);
+        // Only z can be split: it is, instead of halving a single group.
+        const size_t deep[3] = {1, 1, 6};
+        auto [l2, r2] = split(BlockedRangeByTile3d(b, deep, 1));
+        EXPECT_EQ(l2.End(2), 3u);
+        const size_t zOnly[3] = {1, 2, 6};
+        BlockedRangeByTile3d coarse(b, zOnly, 2);
+        auto [l3, r3] = split(coarse);
+        EXPECT_FALSE(l3.empty());
+        EXPECT_FALSE(r3.empty());
+    }
+    {
+        using Default2d = NoProportionalSplit<BlockedRangeByDefaultTBB2d>;
+        // rows y = 2, cols x = 16: x is halved.
+        Default2d range(0, 2, 1, 0, 16, 1);
+        Default2d right(range, tbb::split());
+        EXPECT_EQ(range.cols().end(), 8u);
+        EXPECT_EQ(range.rows().end(), 2u);
+        using Prop1d = HasProportionalSplit<BlockedRangeByDefaultTBB1d>;
+        Prop1d whole(0, 10, 1);
+        tbb::proportional_split p(1, 3);
+        Prop1d rightPart(whole, p);
+        EXPECT_EQ(rightPart.size(), 8u);
+        EXPECT_EQ(whole.size(), 2u);
+    }
+}
+
+TEST(NumaSplit, SlicesTheHighestDimension)
+{
+    struct Case
+    {
+        size_t counts[3];
+        unsigned dims;
+        size_t nodes;
+        bool split;
+        std::vector<std::pair<size_t, size_t>> slices;
+        unsigned dim;
+    } cases[] = {
+        {{4, 1, 1}, 1, 2, true, {{0, 2}, {2, 4}}, 0},
+        {{5, 1, 1}, 1, 2, true, {{0, 2}, {2, 5}}, 0},
+        {{8, 1, 1}, 1, 16, false, {}, 0},
+        {{3, 7, 1}, 2, 2, true, {{0, 3}, {3, 7}}, 1},
+        {{3, 7, 1}, 3, 2, true, {{0, 3}, {3, 7}}, 1},
+        {{1, 1, 1}, 1, 2, false, {}, 0},
+        {{2, 2, 2}, 3, 2, false, {}, 2},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<std::array<size_t, 3>> begin, end;
+        ASSERT_EQ(ComputeNumaSlices(c.counts, c.dims, c.nodes, begin, end), c.split);
+        if (!c.split)
+            continue;
+        ASSERT_EQ(begin.size(), c.slices.size());
+        for (size_t i = 0; i < c.slices.size(); ++i)
+        {
+            EXPECT_EQ(begin[i][c.dim], c.slices[i].first);
+            EXPECT_EQ(end[i][c.dim], c.slices[i].second);
+            for (unsigned d = 0; d < c.dims; ++d)
+                if (d != c.dim)
+                {
+                    EXPECT_EQ(begin[i][d], 0u);
+                    EXPECT_EQ(end[i][d], c.counts[d]);
+                }
+        }
+    }
+}
+
+// Sixteen workers over two injected nodes; runs in its own process.
+TEST(NumaVariant, TwoLevelDeviceAndSplitRun)
+{
+    if (!EnvSet("ZEMYX_TE_TEST_NUMA_NODES"))
+        GTEST_SKIP() << "runs in the NUMA variant";
+    ASSERT_EQ(Workers(), 16u);
+    ASSERT_TRUE(Executor().IsTBBNumaEnabled());
+    RootDeviceCreationParam p;
+    p.uiNumOfLevels = 2;
+    SharedPtr<ITEDevice> device = Executor().CreateRootDevice(p, nullptr, nullptr);
+    ASSERT_TRUE(device);
+    TEDevice* te = AsTEDevice(device);
+    EXPECT_EQ(te->GetConcurrency(), 16u);
+    EXPECT_EQ(te->GetMainArena().GetMaxConcurrency(), 16u);
+    for (unsigned i = 0; i < 2; ++i)
+    {
+        ArenaHandler* nested = te->GetNestedArena(i);
+        ASSERT_NE(nested, nullptr);
+        EXPECT_EQ(nested->GetMaxConcurrency(), 8u);
+        EXPECT_EQ(nested->GetReservedSlots(), 1u);
+        EXPECT_EQ(nested->GetNumaNode(), Executor().GetTBBNumaNodes()[i]);
+    }
+
+    // A worker of nested arena 1 sits at position 1 on level 0.
+    task_group_with_reference group;
+    std::atomic<unsigned> level0{99}, level1{99};
+    group.enqueue(te->GetNestedArena(1)->GetArena(), [&] {
+        level0 = Executor().GetPosition(0);
+        level1 = Executor().GetPosition(1);
+    });
+    group.wait();
+    EXPECT_EQ(level0.load(), 1u);
+    EXPECT_LT(level1.load(), 8u);
+
+    SharedPtr<RecordingTaskSet> ts(new RecordingTaskSet(3, 7, 1, 2));
+    EXPECT_TRUE(runOn(device, 0, ts));
+    for (auto& h : ts->m_hits)
+        EXPECT_EQ(h.load(), 1);
+    for (auto& chunk : ts->m_chunks)
+        EXPECT_TRUE(chunk->end[1] <= 3 || chunk->first[1] >= 3);
+    device->ShutDown();
+}
+
+} // namespace

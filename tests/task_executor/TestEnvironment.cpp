@@ -1,0 +1,82 @@
+#include "TestSupport.h"
+
+#include "SystemInfo.h"
+#include "TopologyProvider.h"
+
+#include <gtest/gtest.h>
+
+namespace Zemyx::OpenCL::TaskExecutor::Test
+{
+
+namespace
+{
+unsigned int g_workers = 0;
+size_t g_stack = 8u << 20;
+
+unsigned long envNumber(const char* name, unsigned long fallback)
+{
+    const char* value = getenv(name);
+    return value ? std::strtoul(value, nullptr, 0) : fallback;
+}
+
+/// A machine of a given processor count, for worker-count variants.
+class FixedProcessorsTopology : public Utils::ITopologyProvider
+{
+public:
+    explicit FixedProcessorsTopology(unsigned n) : m_n(n) {}
+    Utils::TopologyDescription Load() override
+    {
+        Utils::TopologyDescription d;
+        for (unsigned i = 0; i < m_n; ++i)
+            d.processCpuSet.push_back(i);
+        d.coreCount = d.hardwareThreadCount = static_cast<int>(m_n);
+        return d;
+    }
+    unsigned long long GetNumberOfProcessors() override { return m_n; }
+
+private:
+    unsigned m_n;
+};
+
+class ExecutorEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        if (EnvSet("ZEMYX_TE_TEST_PROCESSORS"))
+            Utils::SetTopologyProvider(std::make_unique<FixedProcessorsTopology>(
+                static_cast<unsigned>(envNumber("ZEMYX_TE_TEST_PROCESSORS", 1))));
+        if (EnvSet("ZEMYX_TE_TEST_NUMA_NODES"))
+        {
+            // Two ids TBB accepts on any machine: the first real node and
+            // "automatic".
+            const int real = tbb::info::numa_nodes().front();
+            Executor().SetNumaNodeSource([real] { return std::vector<int>{real, tbb::task_arena::automatic}; });
+        }
+        g_stack = envNumber("ZEMYX_TE_TEST_STACK", 8u << 20);
+        const auto requested = static_cast<unsigned>(envNumber("ZEMYX_TE_TEST_WORKERS", 0xFFFFFFFFu));
+        g_workers = Executor().Init(requested, nullptr, g_stack);
+    }
+};
+
+[[maybe_unused]] ::testing::Environment* const g_environment =
+    ::testing::AddGlobalTestEnvironment(new ExecutorEnvironment);
+} // namespace
+
+TBBTaskExecutor& Executor() { return *static_cast<TBBTaskExecutor*>(GetTaskExecutor()); }
+unsigned int Workers() { return g_workers; }
+size_t RequestedStack() { return g_stack; }
+bool EnvSet(const char* name) { return getenv(name) != nullptr; }
+
+SharedPtr<ITEDevice> MakeDevice(unsigned int threads, unsigned int reserved, bool masterJoinDisabled,
+                                ITaskExecutorObserver* observer)
+{
+    RootDeviceCreationParam param;
+    param.uiNumOfLevels = 1;
+    param.uiThreadsPerLevel[0] = threads;
+    param.uiNumOfReservedMasterSlots = reserved;
+    param.mastersJoiningDisabled = masterJoinDisabled ? 1 : 0;
+    return Executor().CreateRootDevice(param, nullptr, observer);
+}
+
+} // namespace Zemyx::OpenCL::TaskExecutor::Test
