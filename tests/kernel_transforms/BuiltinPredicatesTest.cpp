@@ -264,8 +264,15 @@ TEST(BuiltinNames, SortPatternsAnswerAsThePlainRule) {
     reflection::FunctionDescriptor fd = NameMangleAPI::demangle(name, false);
     StringRef subject = fd.isNull() ? name : StringRef(fd.name);
     std::string types = "(i8|i16|i32|i64|u8|u16|u32|u64|f16|f32|f64)";
-    std::string pattern = "^" + prefix.str() + "p[13]" + types +
-                          (keyValue ? "_p[13]" + types : "") + "_u32_p[13]i8$";
+    std::string pattern = "^";
+    pattern += prefix;
+    pattern += "p[13]";
+    pattern += types;
+    if (keyValue) {
+      pattern += "_p[13]";
+      pattern += types;
+    }
+    pattern += "_u32_p[13]i8$";
     return Regex(pattern).match(subject);
   };
   const std::string joint =
@@ -433,7 +440,7 @@ TEST(BuiltinNames, WorkItemCallsAndImplicitGIDs) {
       expected = {true, static_cast<unsigned>(std::stoul(name.str()))};
     EXPECT_EQ(isTIDGenerator(call), expected) << call->getName().str();
   }
-  EXPECT_EQ(calls, 7);
+  EXPECT_EQ(calls, 8);
   EXPECT_EQ(isTIDGenerator(nullptr), std::make_pair(false, 0u));
 }
 
