@@ -3,7 +3,6 @@
 #include "BuiltinCorpus.h"
 
 #include <cstdio>
-#include <cstring>
 
 std::vector<CorpusName> runCorpusTool(const std::string &arguments) {
   std::vector<CorpusName> names;
@@ -12,13 +11,16 @@ std::vector<CorpusName> runCorpusTool(const std::string &arguments) {
   FILE *pipe = popen(command.c_str(), "r");
   if (!pipe)
     return names;
-  char line[4096];
-  while (fgets(line, sizeof(line), pipe)) {
-    std::string text(line, strcspn(line, "\r\n"));
-    size_t tab = text.find('\t');
-    if (tab == std::string::npos)
+  std::string text;
+  for (int c; (c = fgetc(pipe)) != EOF;) {
+    if (c != '\n') {
+      text += static_cast<char>(c);
       continue;
-    names.push_back({text.substr(0, tab), text.substr(tab + 1) == "grammar"});
+    }
+    size_t tab = text.find('\t');
+    if (tab != std::string::npos)
+      names.push_back({text.substr(0, tab), text.substr(tab + 1) == "grammar"});
+    text.clear();
   }
   if (pclose(pipe) != 0)
     names.clear();

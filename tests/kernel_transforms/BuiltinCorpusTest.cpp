@@ -35,6 +35,17 @@ TEST(BuiltinCorpus, HeaderNamesRoundTrip) {
     }
   }
   EXPECT_GT(grammarNames, 10000u);
+  // Both versions are listed: CL1.2 has no generic address space, CL3.0
+  // with every feature has it.
+  for (const char *expected :
+       {"_Z13get_global_idj", "_Z5fractfPU3AS1f", "_Z5fractfPU3AS4f",
+        "_Z5fractfPf", "_Z16atomic_fetch_addPU3AS1VU7_Atomicii",
+        "_Z11read_imagef14ocl_image2d_ro11ocl_samplerDv2_i"}) {
+    bool found = false;
+    for (const CorpusName &entry : corpus)
+      found = found || entry.name == expected;
+    EXPECT_TRUE(found) << expected;
+  }
   std::string report;
   for (size_t i = 0; i < failures.size() && i < 40; ++i)
     report += failures[i] + "\n";

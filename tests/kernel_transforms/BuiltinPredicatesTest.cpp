@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -501,4 +502,27 @@ TEST(BuiltinNames, GlobalCtorDtor) {
   EXPECT_TRUE(isGlobalCtorDtorOrCPPFunc(cpp));
   EXPECT_TRUE(isGlobalCtorDtorOrCPPFunc(ctor));
   EXPECT_FALSE(isGlobalCtorDtorOrCPPFunc(plain));
+}
+
+// The compiled sort patterns are built on first use and then shared; two
+// compiling threads may get there at once. Its own ctest entry makes this
+// test the first use in the process.
+TEST(BuiltinNames, SortPredicatesFromTwoThreads) {
+  const std::string joint =
+      "__devicelib_default_work_group_joint_sort_ascending_p1i32_u32_p1i8";
+  const std::string mangledJoint =
+      "_Z" + std::to_string(joint.size()) + joint + "PU3AS1ijPU3AS1c";
+  auto work = [&](int *answers) {
+    for (int i = 0; i < 200; ++i) {
+      *answers += isWorkGroupSort(joint);
+      *answers += isWorkGroupJointSort(mangledJoint);
+      *answers += isWorkGroupSort("_Z21work_group_reduce_addi");
+    }
+  };
+  int first = 0, second = 0;
+  std::thread other(work, &second);
+  work(&first);
+  other.join();
+  EXPECT_EQ(first, 400);
+  EXPECT_EQ(second, 400);
 }
