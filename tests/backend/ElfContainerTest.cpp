@@ -227,7 +227,36 @@ TEST(ElfContainer, WriterRefusesSectionsBeyond32Bits) {
   EXPECT_EQ(193u, writer.GetBinarySize());
   CElfWriter* raw = CElfWriter::Create(EH_TYPE_NONE, EM_NONE, 0);
   EXPECT_EQ(1, raw->AddSection(nullptr));
+  SSectionNode sizeWithoutData;
+  sizeWithoutData.DataSize = 16;
+  EXPECT_EQ(1, raw->AddSection(&sizeWithoutData));
   CElfWriter::Delete(raw);
+}
+
+TEST(ElfContainer, SectionCountStopsAtTheLimitOfSixteenBits) {
+  CElfWriter* writer = CElfWriter::Create(EH_TYPE_OPENCL_LIBRARY, EM_NONE, 0);
+  SSectionNode node;
+  node.Name = "s";
+  unsigned added = 0;
+  while (writer->AddSection(&node) == 0)
+    ++added;
+  EXPECT_EQ(65533u, added); // with the null and string-table sections: 65535
+  std::vector<char> image = resolve(writer);
+  CElfWriter::Delete(writer);
+  EXPECT_EQ(65535, readAt<uint16_t>(image, 60));
+  EXPECT_EQ(65534, readAt<uint16_t>(image, 62));
+  EXPECT_TRUE(CElfReader::IsValidElf64(image.data(), image.size()));
+}
+
+TEST(ElfContainer, ImageIsLaidOutOnce) {
+  CacheBinaryWriter writer(EM_X86_64, 2);
+  ASSERT_TRUE(writer.AddSection(".ocl.ir", "ir", 2));
+  const size_t size = writer.GetBinarySize();
+  std::vector<char> first(size), second(size);
+  EXPECT_TRUE(writer.GetBinary(first.data()));
+  EXPECT_FALSE(writer.GetBinary(second.data()));
+  EXPECT_EQ(size, writer.GetBinarySize());
+  EXPECT_TRUE(CacheBinaryReader::IsValidCacheObject(first.data(), first.size()));
 }
 
 // Crafted containers: each is invalid, and validation reads nothing outside

@@ -45,7 +45,7 @@ uint64_t CElfWriter::ComputeImageSize() const {
 }
 
 int CElfWriter::AddSection(SSectionNode* node) {
-  if (!node)
+  if (!node || (node->DataSize != 0 && !node->pData))
     return 1;
   const uint64_t nameSize = uint64_t(node->Name.size()) + 1;
   // Refuse a section that would take the image to 4 GiB, so that none of the
@@ -61,11 +61,9 @@ int CElfWriter::AddSection(SSectionNode* node) {
   copy->Flags = node->Flags;
   copy->Name = node->Name;
   copy->DataSize = node->DataSize;
-  if (node->DataSize != 0 && node->pData) {
+  if (node->DataSize != 0) {
     copy->pData = new char[node->DataSize];
     safeMemCpy(copy->pData, copy->DataSize, node->pData, node->DataSize);
-  } else {
-    copy->DataSize = 0;
   }
 
   m_dataSize += copy->DataSize;
@@ -85,6 +83,10 @@ int CElfWriter::ResolveBinary(char*& buffer, unsigned& size) {
   m_totalBinarySize = size;
   if (!buffer)
     return 0;
+  // The nodes are consumed by the layout: a second one has nothing to lay out.
+  if (m_laidOut)
+    return 1;
+  m_laidOut = true;
 
   const uint32_t headerCount = m_numSections + 1;
   char* headers = buffer + ElfHeaderSize;
@@ -120,7 +122,7 @@ int CElfWriter::ResolveBinary(char*& buffer, unsigned& size) {
   nameTable.DataOffset = static_cast<uint64_t>(stringTable - buffer);
   nameTable.DataSize = m_stringTableSize;
   safeMemCpy(headers, SectionHeaderSize, &nameTable, sizeof(nameTable));
-  m_numSections += 1;
+  const uint32_t sectionCount = m_numSections + 1; // with the string table
 
   SElf64Header elf{};
   elf.Identity[0] = 0x7F;
@@ -135,8 +137,8 @@ int CElfWriter::ResolveBinary(char*& buffer, unsigned& size) {
   elf.Flags = m_flags;
   elf.ElfHeaderSize = ElfHeaderSize;
   elf.SectionHeaderEntrySize = SectionHeaderSize;
-  elf.NumSectionHeaderEntries = static_cast<uint16_t>(m_numSections);
-  elf.SectionNameTableIndex = static_cast<uint16_t>(m_numSections - 1);
+  elf.NumSectionHeaderEntries = static_cast<uint16_t>(sectionCount);
+  elf.SectionNameTableIndex = static_cast<uint16_t>(sectionCount - 1);
   safeMemCpy(buffer, ElfHeaderSize, &elf, sizeof(elf));
   return 0;
 }

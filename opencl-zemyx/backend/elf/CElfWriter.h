@@ -18,12 +18,13 @@ public:
   static void Delete(CElfWriter*& writer);
   ~CElfWriter();
 
-  /// Copies the node and its data. 0 on success; 1 for a null node or when
-  /// the sizes would no longer fit 32 bits.
+  /// Copies the node and its data. 0 on success; 1 for a null node, a
+  /// nonzero size without data, or when the image would reach 4 GiB or
+  /// 65535 sections.
   int AddSection(SSectionNode* node);
   /// Computes the image size into `size`; with a non-null buffer of that size
-  /// also lays the image out, consuming the nodes. 0 on success; 1 when the
-  /// image would reach 4 GiB (size is then 0).
+  /// also lays the image out, consuming the nodes (once only: a second layout
+  /// returns 1). 0 on success.
   int ResolveBinary(char*& buffer, unsigned& size);
 
 private:
@@ -39,6 +40,7 @@ private:
   uint32_t m_numSections = 0;
   uint32_t m_stringTableSize = 0;
   uint32_t m_totalBinarySize = 0;
+  bool m_laidOut = false;
 };
 
 } // namespace CLElfLib
