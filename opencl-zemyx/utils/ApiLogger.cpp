@@ -57,8 +57,12 @@ bool EndsWith(const std::string& text, const std::string& suffix)
 ApiLogger::ApiLogger(const char* functionName)
     : m_active(FrameworkUserLogger::GetInstance()->IsApiLoggingEnabled())
 {
-    if (!m_active)
-        return;
+    if (m_active)
+        StartApiFuncInternal(functionName);
+}
+
+void ApiLogger::StartApiFuncInternal(const char* functionName)
+{
     m_callText << (functionName != nullptr ? functionName : "") << "(";
     m_firstParam = true;
     m_timer.Start();

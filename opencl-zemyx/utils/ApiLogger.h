@@ -85,6 +85,7 @@ public:
     void AppendToLine(const std::string& text);
 
 private:
+    void StartApiFuncInternal(const char* functionName);
     void PrintPropertyValue(unsigned long long value);
     void EndPropertyList();
 

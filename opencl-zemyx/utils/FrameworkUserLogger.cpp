@@ -2,8 +2,7 @@
 
 #include "ConfigFile.h"
 
-#include <llvm/Support/ManagedStatic.h>
-
+#include <atomic>
 #include <ctime>
 #include <ext/stdio_filebuf.h>
 #include <fcntl.h>
@@ -21,7 +20,7 @@ constexpr const char* USER_LOGGER_KEY = "CL_CONFIG_USER_LOGGER";
 
 struct FrameworkUserLoggerCreator
 {
-    static void* call()
+    static FrameworkUserLogger* call()
     {
         auto* logger = new FrameworkUserLogger();
         logger->Configure();
@@ -31,22 +30,34 @@ struct FrameworkUserLoggerCreator
 
 namespace
 {
-llvm::ManagedStatic<FrameworkUserLogger, FrameworkUserLoggerCreator> g_userLogger;
+/// Set once the singleton exists; read by the flush at exit.
+std::atomic<FrameworkUserLogger*> g_userLogger{nullptr};
 
-/// API-call lines are buffered, and the singleton lives until the library is
-/// torn down, which need not happen before the process exits. Flushing at
-/// static destruction keeps the last lines of a file destination.
+/// API-call lines are buffered, and the singleton is never destroyed (the
+/// library's own teardown may still write error lines). Flushing at static
+/// destruction, which also runs when the library is unloaded, keeps the last
+/// lines of a file destination.
 struct UserLogFlushAtExit
 {
     ~UserLogFlushAtExit()
     {
-        if (g_userLogger.isConstructed())
-            g_userLogger->Flush();
+        if (FrameworkUserLogger* logger = g_userLogger.load(std::memory_order_acquire))
+            logger->Flush();
     }
 } g_flushAtExit;
 } // namespace
 
-FrameworkUserLogger* FrameworkUserLogger::GetInstance() { return &*g_userLogger; }
+FrameworkUserLogger* FrameworkUserLogger::GetInstance()
+{
+    // A function-local static: created once, on first use, by whichever thread
+    // comes first, and kept for the life of the process.
+    static FrameworkUserLogger* const instance = [] {
+        FrameworkUserLogger* logger = FrameworkUserLoggerCreator::call();
+        g_userLogger.store(logger, std::memory_order_release);
+        return logger;
+    }();
+    return instance;
+}
 
 FrameworkUserLogger::FrameworkUserLogger() = default;
 

@@ -20,7 +20,9 @@ namespace Zemyx::OpenCL::Utils
 class FrameworkUserLogger
 {
 public:
-    /// The one user logger, configured on first call; never null.
+    /// The one user logger, configured on first call and kept for the life of
+    /// the process; never null. Buffered lines are flushed at exit and when the
+    /// library is unloaded.
     static FrameworkUserLogger* GetInstance();
 
     ~FrameworkUserLogger();

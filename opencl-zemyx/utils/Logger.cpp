@@ -5,13 +5,13 @@
 #include "SafeString.h"
 #include "ThreadUtils.h"
 
-#include <llvm/Support/ManagedStatic.h>
-
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <new>
+#include <string>
 #include <thread>
 #include <unistd.h>
 
@@ -78,6 +78,32 @@ void AppendTime(char* buffer, size_t size, size_t& pos, const char* format, cons
     pos += strftime(buffer + pos, size - pos, format, &brokenDown);
 }
 
+} // namespace
+
+struct LoggerCreator
+{
+    static Logger* call()
+    {
+        auto* logger = new Logger();
+        logger->m_ownsLevelGate = true;
+        return logger;
+    }
+};
+
+namespace
+{
+/// Set once the process-wide logger exists. It is never destroyed: records may
+/// be logged until the process ends.
+std::atomic<Logger*> g_logger{nullptr};
+
+/// A handler being destroyed leaves the process-wide logger first, so a record
+/// logged by another thread can never reach it half-destroyed. Its owner
+/// normally removed it already; then this finds nothing.
+void DetachFromProcessLogger(LogHandler* handler)
+{
+    if (Logger* logger = g_logger.load(std::memory_order_acquire))
+        logger->RemoveLogHandler(handler);
+}
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -157,6 +183,7 @@ FileDescriptorLogHandler::FileDescriptorLogHandler(const char* handlerName)
 
 FileDescriptorLogHandler::~FileDescriptorLogHandler()
 {
+    DetachFromProcessLogger(this);
     free(m_handlerName);
     if (m_savedStderr >= 0)
     {
@@ -227,6 +254,7 @@ FileLogHandler::FileLogHandler(const char* handlerName) : FileDescriptorLogHandl
 
 FileLogHandler::~FileLogHandler()
 {
+    DetachFromProcessLogger(this);
     if (m_fileHandler != nullptr)
         fclose(m_fileHandler);
     m_fileHandler = nullptr;
@@ -275,24 +303,17 @@ int FileLogHandler::Init(ELogLevel level, const char* fileName, const char* titl
 // ---------------------------------------------------------------------------
 // Logger
 
-struct LoggerCreator
+Logger& Logger::GetInstance()
 {
-    static void* call()
-    {
-        auto* logger = new Logger();
-        logger->m_ownsLevelGate = true;
+    // A function-local static: created once, on first use, by whichever thread
+    // comes first.
+    static Logger* const instance = [] {
+        Logger* logger = LoggerCreator::call();
+        g_logger.store(logger, std::memory_order_release);
         return logger;
-    }
-};
-
-namespace
-{
-// Never destroyed before the process ends: nothing calls llvm_shutdown for it
-// on purpose, and its destructor does nothing.
-llvm::ManagedStatic<Logger, LoggerCreator> g_logger;
-} // namespace
-
-Logger& Logger::GetInstance() { return *g_logger; }
+    }();
+    return *instance;
+}
 
 void Logger::UpdateLevelGateLocked()
 {
@@ -346,6 +367,7 @@ int Logger::AddLogHandler(LogHandler* handler)
 
 int Logger::RemoveLogHandler(LogHandler* handler)
 {
+    std::lock_guard<std::mutex> removal(m_removeLock);
     {
         std::lock_guard<std::mutex> guard(m_lock);
         int used = m_slotsUsed.load(std::memory_order_relaxed);
@@ -361,10 +383,13 @@ int Logger::RemoveLogHandler(LogHandler* handler)
         m_slotsUsed.store(used, std::memory_order_seq_cst);
         UpdateLevelGateLocked();
     }
-    // A Log call that entered before the slot was cleared may still hold the
-    // handler. Both sides are sequentially consistent: a call that enters later
-    // sees the cleared slot, one that entered earlier is counted here.
-    while (m_logCallsInFlight.load(std::memory_order_seq_cst) != 0)
+    // A Log call counted in the old epoch may still hold the handler; wait for
+    // those. Every operation here and in Log is sequentially consistent. A call
+    // counted in the old epoch had its count in place before the epoch moved,
+    // so the wait below sees it; any other call loads the slot after our store
+    // and finds it empty.
+    const unsigned oldEpoch = m_epoch.fetch_add(1, std::memory_order_seq_cst) & 1;
+    while (m_logCallsInFlight[oldEpoch].load(std::memory_order_seq_cst) != 0)
         std::this_thread::yield();
     return 0;
 }
@@ -382,7 +407,20 @@ void Logger::Log(ELogLevel level, int fieldMask, const char* clientName, const c
         message.GetFormattedMessage() != nullptr)
         userLogger->PrintError(message.GetFormattedMessage());
 
-    m_logCallsInFlight.fetch_add(1, std::memory_order_seq_cst);
+    // Count this call in the current epoch. The epoch is read again after the
+    // increment: if a removal moved it on meanwhile, that removal may already
+    // have seen the counter at zero, so the call counts itself again in the
+    // new epoch, which the next removal will wait for.
+    unsigned epoch;
+    for (;;)
+    {
+        const unsigned seen = m_epoch.load(std::memory_order_seq_cst);
+        epoch = seen & 1;
+        m_logCallsInFlight[epoch].fetch_add(1, std::memory_order_seq_cst);
+        if (m_epoch.load(std::memory_order_seq_cst) == seen)
+            break;
+        m_logCallsInFlight[epoch].fetch_sub(1, std::memory_order_seq_cst);
+    }
     const int used = m_slotsUsed.load(std::memory_order_seq_cst);
     for (int i = 0; i < used; ++i)
     {
@@ -390,7 +428,7 @@ void Logger::Log(ELogLevel level, int fieldMask, const char* clientName, const c
         if (handler != nullptr)
             handler->Log(message);
     }
-    m_logCallsInFlight.fetch_sub(1, std::memory_order_seq_cst);
+    m_logCallsInFlight[epoch].fetch_sub(1, std::memory_order_seq_cst);
 }
 
 // ---------------------------------------------------------------------------

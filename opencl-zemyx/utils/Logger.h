@@ -84,7 +84,9 @@ public:
 
 /// Writes records to a stream it does not own. While initialised, the process's
 /// standard error descriptor refers to that stream's file, so whatever the
-/// process writes to standard error lands in the log as well.
+/// process writes to standard error lands in the log as well. Destruction takes
+/// the handler out of the process-wide logger (if it is still there) and
+/// restores standard error.
 class FileDescriptorLogHandler : public LogHandler
 {
 public:
@@ -184,9 +186,14 @@ private:
     /// RemoveLogHandler, so readers skip null slots up to m_slotsUsed.
     std::atomic<LogHandler*> m_handlers[MAX_LOG_HANDLERS] = {};
     std::atomic<int> m_slotsUsed{0};
-    /// Number of Log calls walking the handler list; RemoveLogHandler waits for
-    /// it to drain after clearing a slot.
-    std::atomic<int> m_logCallsInFlight{0};
+    /// Log calls walking the handler list, counted per epoch. RemoveLogHandler
+    /// clears the slot, moves new calls to the other counter and waits for the
+    /// old one to drain, so a steady stream of records cannot starve it.
+    std::atomic<unsigned> m_epoch{0};
+    std::atomic<int> m_logCallsInFlight[2] = {};
+    /// Serialises removals, so only one epoch drains at a time. Taken before
+    /// m_lock, never while holding it.
+    std::mutex m_removeLock;
     std::atomic<bool> m_active{false};
     /// Whether the user API logger takes error lines; known after the first
     /// record (its singleton is not created before it is needed).

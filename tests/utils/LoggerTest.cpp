@@ -39,12 +39,17 @@ void LoggerLog(Logger& logger, ELogLevel level, int mask, const char* client, co
 class RecordingHandler : public LogHandler
 {
 public:
-    void Log(const LogMessage& message) override
+    void Log(const LogMessage&) override
     {
         if (m_removed.load())
             m_calledAfterRemoval.store(true);
         m_records.fetch_add(1);
-        m_lastLevel = message.GetLogLevel();
+        // Linger, so that a removal that does not wait for calls in flight
+        // is caught here.
+        for (int i = 0; i < m_lingerYields; ++i)
+            std::this_thread::yield();
+        if (m_removed.load())
+            m_calledAfterRemoval.store(true);
     }
     int Init(ELogLevel, const char*, const char*, FILE*) override { return 0; }
     void Flush() override {}
@@ -52,7 +57,7 @@ public:
     std::atomic<bool> m_removed{false};
     std::atomic<bool> m_calledAfterRemoval{false};
     std::atomic<int> m_records{0};
-    ELogLevel m_lastLevel = LL_OFF;
+    int m_lingerYields = 0;
 };
 
 } // namespace
@@ -221,7 +226,7 @@ TEST(LoggerTest, LogFileIsNeverOpenedThroughASymbolicLink)
         return handler.Init(LL_DEBUG, "test.log", "title", nullptr) == CL_ERR_LOGGER_FAILED ? 0
                                                                                             : 1;
     });
-    EXPECT_EQ(0, code);
+    EXPECT_EQ(0, code) << child.Stderr();
     EXPECT_EQ("precious", child.ReadFile("victim.txt"));
     EXPECT_EQ("can't open log file for writing\n", child.Stdout());
 }
@@ -304,7 +309,7 @@ TEST(LoggerTest, DisabledCallSitesAreGatedByOneFlag)
         ZEMYX_LOG_CRITICAL(clientPtr, "%d", ++evaluated);
         return evaluated == 1 && handler.m_records.load() == 1 ? 0 : 5;
     });
-    EXPECT_EQ(0, code);
+    EXPECT_EQ(0, code) << child.Stderr();
 }
 
 TEST(LoggerTest, ErrorLinesOfTheUserLoggerKeepErrorLevelsOn)
@@ -316,7 +321,27 @@ TEST(LoggerTest, ErrorLinesOfTheUserLoggerKeepErrorLevelsOn)
         ClientLog(client, LL_DEBUG, "", "", -1, "learn");
         return Logger::IsLevelEnabled(LL_ERROR) && !Logger::IsLevelEnabled(LL_INFO) ? 0 : 1;
     });
-    EXPECT_EQ(0, code);
+    EXPECT_EQ(0, code) << child.Stderr();
+}
+
+TEST(LoggerTest, DeletedFileHandlerLeavesTheLoggerItself)
+{
+    ForkedChild child;
+    int code = child.Run([] {
+        auto* handler = new FileLogHandler("file");
+        handler->Init(LL_DEBUG, "test.log", "", nullptr);
+        Logger& logger = Logger::GetInstance();
+        logger.AddLogHandler(handler);
+        LoggerClient client("c", LL_DEBUG);
+        ClientLog(client, LL_INFO, "", "", -1, "kept");
+        // The owner forgets RemoveLogHandler: the next record must not reach
+        // the deleted handler, and its slot is free again.
+        delete handler;
+        ClientLog(client, LL_INFO, "", "", -1, "dropped");
+        return Logger::IsLevelEnabled(LL_CRITICAL) ? 1 : 0;
+    });
+    EXPECT_EQ(0, code) << child.Stderr();
+    EXPECT_NE(std::string::npos, child.ReadFile("test.log").find("kept"));
 }
 
 TEST(LoggerTest, RemovedHandlerIsNeverCalledWhileOtherThreadsLog)
@@ -335,15 +360,16 @@ TEST(LoggerTest, RemovedHandlerIsNeverCalledWhileOtherThreadsLog)
                     ClientLog(client, LL_DEBUG, "", "", -1, "x");
             });
         bool ok = true;
-        for (int round = 0; round < 200 && ok; ++round)
+        for (int round = 0; round < 100 && ok; ++round)
         {
             auto* handler = new RecordingHandler();
+            handler->m_lingerYields = 50;
             ok = logger.AddLogHandler(handler) == 0;
             std::this_thread::yield();
             ok = ok && logger.RemoveLogHandler(handler) == 0;
             handler->m_removed.store(true);
             // Give writers a chance to reach the removed handler if they could.
-            for (int spin = 0; spin < 100; ++spin)
+            for (int spin = 0; spin < 20; ++spin)
                 std::this_thread::yield();
             ok = ok && !handler->m_calledAfterRemoval.load();
             delete handler;
@@ -354,5 +380,5 @@ TEST(LoggerTest, RemovedHandlerIsNeverCalledWhileOtherThreadsLog)
         logger.RemoveLogHandler(&permanent);
         return ok && permanent.m_records.load() > 0 ? 0 : 1;
     });
-    EXPECT_EQ(0, code);
+    EXPECT_EQ(0, code) << child.Stderr();
 }
