@@ -13,6 +13,7 @@ TEST(KernelProperties, MaterializedSubGroupSize) {
   } cases[] = {
       {8, 0, 8}, {8, 16, 8}, {16, 4, 16}, {1, 16, 16}, {1, 4, 4},
       {1, 64, 64}, {1, 0, 64}, {1, 12, 64}, {1, 128, 64},
+      {0, 0, 64}, {0, 8, 8}, // width 0 counts as scalar, never a zero divisor
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << "/" << c.required);

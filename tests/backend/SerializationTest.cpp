@@ -249,6 +249,19 @@ TEST(Serialization, MemoryObjectFlagIsNotStored) {
             reloaded.State.Kernels[0]->MemoryObjectArgumentIndexes);
 }
 
+TEST(Serialization, EmptyKernelNameRoundTrips) {
+  Ir ir;
+  FakeProgram original;
+  original.State.Kernels.push_back(makeKernel(ir, "", 0));
+  std::vector<char> blob = serialize(original);
+  FakeProgram reloaded;
+  ASSERT_EQ(CL_DEV_SUCCESS,
+            SerializationService().ReloadProgram(reloaded, blob.data(), blob.size(), 22));
+  ASSERT_EQ(1u, reloaded.State.Kernels.size());
+  EXPECT_EQ("", reloaded.State.Kernels[0]->Name);
+  EXPECT_EQ("__vectorized_", reloaded.State.Kernels[0]->JITContainers[1]->GetFunctionName());
+}
+
 TEST(Serialization, BufferMustHaveExactlyTheCountedSize) {
   Ir ir;
   FakeProgram program;

@@ -13,7 +13,9 @@ namespace Zemyx::OpenCL::DeviceBackend {
 
 size_t KernelProperties::getMaterializedSubGroupSize() const {
   static const std::set<size_t> supportedSizes = {4, 8, 16, 32, 64};
-  if (m_vectorizationWidth != 1)
+  // A width of 0 (a binary or a vector variant that does not say) counts as
+  // scalar code: sub-group counts divide by this size.
+  if (m_vectorizationWidth > 1)
     return m_vectorizationWidth;
   if (supportedSizes.count(m_reqdSubGroupSize))
     return m_reqdSubGroupSize;
