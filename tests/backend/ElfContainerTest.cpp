@@ -344,3 +344,35 @@ TEST(ElfContainer, OverlappingSectionDataStaysInsideTheImage) {
   EXPECT_EQ(exact.get(), data);
   EXPECT_EQ(10u, size);
 }
+
+// Random byte changes of a valid image: whatever validation accepts is read
+// whole without leaving the buffer (checked under AddressSanitizer).
+TEST(ElfContainer, MutatedImagesAreReadInBoundsOrRejected) {
+  const std::vector<char> good = cachedExecutable(5, 9, 3);
+  uint32_t state = 12345;
+  auto next = [&] { return state = state * 1664525u + 1013904223u; };
+  for (int round = 0; round < 3000; ++round) {
+    std::vector<char> image = good;
+    const int changes = 1 + next() % 4;
+    for (int i = 0; i < changes; ++i)
+      image[next() % image.size()] = static_cast<char>(next() >> 24);
+    std::unique_ptr<char[]> exact(new char[image.size()]);
+    std::memcpy(exact.get(), image.data(), image.size());
+    CElfReader* reader = CElfReader::Create(exact.get(), image.size());
+    if (!reader)
+      continue;
+    const unsigned count = reader->GetElfHeader()->NumSectionHeaderEntries;
+    size_t touched = 0;
+    for (unsigned s = 0; s < count; ++s) {
+      const char* data = nullptr;
+      size_t size = 0;
+      ASSERT_EQ(0, reader->GetSectionData(s, data, size));
+      for (size_t b = 0; b < size; ++b)
+        touched += static_cast<unsigned char>(data[b]);
+      if (const char* name = reader->GetSectionName(s))
+        touched += std::strlen(name);
+    }
+    CElfReader::Delete(reader);
+    (void)touched;
+  }
+}

@@ -508,6 +508,30 @@ TEST(Serialization, CraftedStreamsFailWithTheirTexts) {
                                    program, negative.data(), negative.size(), 22));
 }
 
+// Random byte changes of a valid blob: the reader either succeeds or fails
+// with a back-end error; it never reads outside the blob or crashes.
+TEST(Serialization, MutatedStreamsFailCleanly) {
+  Ir ir;
+  FakeProgram original;
+  fillProgram(ir, original.State);
+  const std::vector<char> good = serialize(original);
+  uint32_t state = 777;
+  auto next = [&] { return state = state * 1664525u + 1013904223u; };
+  for (int round = 0; round < 2000; ++round) {
+    std::vector<char> blob = good;
+    const int changes = 1 + next() % 3;
+    for (int i = 0; i < changes; ++i)
+      blob[next() % blob.size()] = static_cast<char>(next() >> 24);
+    std::unique_ptr<char[]> exact(new char[blob.size()]);
+    std::memcpy(exact.get(), blob.data(), blob.size());
+    FakeProgram program;
+    try {
+      SerializationService().ReloadProgram(program, exact.get(), blob.size(), 22);
+    } catch (const DeviceBackendExceptionBase&) {
+    }
+  }
+}
+
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 // The readers allocate only what the bounded counts allow: in a child whose
 // address space is capped at 256 MiB above its current size, every crafted
