@@ -21,7 +21,7 @@ namespace reflection {
 namespace width {
 /// Vector width of a descriptor as its number of lanes. Any other lane count
 /// found by assignAutomaticWidth is stored as a plain number.
-enum V {
+enum V : int {
   NONE = 0,
   SCALAR = 1,
   TWO = 2,
