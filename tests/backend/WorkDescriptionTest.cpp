@@ -135,9 +135,11 @@ TEST(WorkDescription, VectorisedDimensionDividesItsGlobalSize) {
               EXPECT_EQ(0u, g[vectorDim] % chosen);
               EXPECT_LE(chosen, 8192u);
               EXPECT_EQ(chosen, args.LocalSize_[1][vectorDim]);
-              for (size_t i = 0; i < dims; ++i)
-                if (i != vectorDim)
+              for (size_t i = 0; i < dims; ++i) {
+                if (i != vectorDim) {
                   EXPECT_EQ(1u, args.LocalSize_[0][i]);
+                }
+              }
             }
 }
 
