@@ -1,6 +1,7 @@
 //===- NameMangleTest.cpp - Built-in name mangler and demangler -----------===//
 
 #include "BuiltinCorpus.h"
+#include "ReflectionBuilders.h"
 
 #include "Utils/NameMangleAPI.h"
 
@@ -14,25 +15,9 @@
 
 using namespace llvm;
 using namespace llvm::reflection;
+using namespace reflection_builders;
 
 namespace {
-
-RefParamType prim(TypePrimitiveEnum kind) { return new PrimitiveType(kind); }
-
-RefParamType ptr(RefParamType pointee, std::vector<TypeAttributeEnum> attrs) {
-  return new reflection::PointerType(pointee, std::move(attrs));
-}
-
-RefParamType vec(RefParamType element, int length) {
-  return new reflection::VectorType(element, length);
-}
-
-FunctionDescriptor desc(std::string name, std::vector<RefParamType> params) {
-  FunctionDescriptor fd;
-  fd.name = std::move(name);
-  fd.parameters = std::move(params);
-  return fd;
-}
 
 std::string roundTrip(StringRef name, bool spir12 = false) {
   FunctionDescriptor fd = NameMangleAPI::demangle(name, spir12);
@@ -147,10 +132,14 @@ TEST(NameMangle, NullAndEmptyDescriptors) {
 }
 
 TEST(NameMangle, SubstitutionNumbers) {
-  // Twelve vectors of different lengths make twelve candidates.
-  std::string name = "_Z1f";
-  for (int i = 1; i <= 12; ++i)
-    name += "Dv" + std::to_string(i) + "_f";
+  // Vectors of float of lengths 1 to n: n candidates.
+  auto vectors = [](int n) {
+    std::string name = "_Z1f";
+    for (int i = 1; i <= n; ++i)
+      name += "Dv" + std::to_string(i) + "_f";
+    return name;
+  };
+  std::string name = vectors(12);
   EXPECT_EQ(roundTrip(name + "SA_"), name + "SA_");
   FunctionDescriptor fd = NameMangleAPI::demangle(name + "SA_");
   ASSERT_EQ(fd.parameters.size(), 13u);
@@ -159,9 +148,7 @@ TEST(NameMangle, SubstitutionNumbers) {
   EXPECT_TRUE(NameMangleAPI::demangle("_Z1fDv2_fS0_").isNull());
 
   // Past 37 candidates the sequence takes two characters and still reads.
-  std::string many = "_Z1f";
-  for (int i = 1; i <= 40; ++i)
-    many += "Dv" + std::to_string(i) + "_f";
+  std::string many = vectors(40);
   EXPECT_EQ(roundTrip(many + "S10_S11_S12_"), many + "S10_S11_S12_");
   FunctionDescriptor manyFd = NameMangleAPI::demangle(many + "S10_");
   ASSERT_EQ(manyFd.parameters.size(), 41u);

@@ -1,5 +1,7 @@
 //===- ReflectionTypeTest.cpp - Reflection types and descriptors ----------===//
 
+#include "ReflectionBuilders.h"
+
 #include "Utils/FunctionDescriptor.h"
 #include "Utils/ParameterType.h"
 
@@ -10,27 +12,7 @@
 
 using namespace llvm;
 using namespace llvm::reflection;
-
-namespace {
-
-RefParamType prim(TypePrimitiveEnum kind) { return new PrimitiveType(kind); }
-
-RefParamType ptr(RefParamType pointee, std::vector<TypeAttributeEnum> attrs) {
-  return new reflection::PointerType(pointee, std::move(attrs));
-}
-
-RefParamType vec(RefParamType element, int length) {
-  return new reflection::VectorType(element, length);
-}
-
-FunctionDescriptor desc(std::string name, std::vector<RefParamType> params) {
-  FunctionDescriptor fd;
-  fd.name = std::move(name);
-  fd.parameters = std::move(params);
-  return fd;
-}
-
-} // namespace
+using namespace reflection_builders;
 
 TEST(ReflectionTypes, ToStringForms) {
   RefParamType block = new BlockType();
