@@ -1,3 +1,4 @@
+#include "ForkedChild.h"
 #include "exceptions/Exceptions.h"
 #include "kernel/CPUJITContainer.h"
 #include "serialization/InputBufferStream.h"
@@ -537,23 +538,18 @@ TEST(Serialization, MutatedStreamsFailCleanly) {
 // address space is capped at 256 MiB above its current size, every crafted
 // count still fails with its text instead of running out of memory.
 TEST(Serialization, CraftedCountsAllocateNothingLarge) {
-  pid_t child = fork();
-  ASSERT_NE(-1, child);
-  if (child == 0) {
+  int code = ZemyxTest::ExitCodeOfChild([] {
     size_t pages = 0;
     std::ifstream("/proc/self/statm") >> pages;
     const rlim_t limit = pages * sysconf(_SC_PAGESIZE) + (rlim_t(256) << 20);
     rlimit cap{limit, limit};
     if (setrlimit(RLIMIT_AS, &cap) != 0)
-      _exit(2);
+      return 2;
     for (const auto& c : craftedCases)
       if (readStream(craftedStream(c.craft)) != c.expected)
-        _exit(1);
-    _exit(0);
-  }
-  int status = 0;
-  ASSERT_EQ(child, waitpid(child, &status, 0));
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(0, WEXITSTATUS(status));
+        return 1;
+    return 0;
+  });
+  EXPECT_EQ(0, code);
 }
 #endif

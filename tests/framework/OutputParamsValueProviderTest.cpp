@@ -1,4 +1,4 @@
-#include "../utils/ForkedChild.h"
+#include "ForkedChild.h"
 #include "ApiLogger.h"
 #include "OutputParamsValueProvider.h"
 

@@ -1,5 +1,7 @@
 #include "ClUtils.h"
 
+#include "ForkedChild.h"
+
 #include <CL/cl_ext.h>
 
 #include <gtest/gtest.h>
@@ -296,33 +298,29 @@ TEST(ClUtils, TranslateAffinityMaskStopsAtCapacity)
 // Pinning and resetting change the calling thread, so they run in a child.
 TEST(ClUtils, PinsToOneCoreAndRefusesOutOfRangeProcessor)
 {
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0)
-    {
-        affinityMask_t original;
-        if (clGetThreadAffinityMask(&original, 0) != 0)
-            _exit(1);
-        unsigned first = 0;
-        clTranslateAffinityMask(&original, &first, 1);
-        if (clSetThreadAffinityToCore(first, 0) != 0)
-            _exit(2);
-        affinityMask_t pinned;
-        clGetThreadAffinityMask(&pinned, 0);
-        if (CPU_COUNT(&pinned) != 1 || !CPU_ISSET(first, &pinned))
-            _exit(3);
-        if (clSetThreadAffinityToCore(1024, 0) != -1 || errno != EINVAL)
-            _exit(4);
-        if (clResetThreadAffinityMask(0) != 0)
-            _exit(5);
-        affinityMask_t reset;
-        clGetThreadAffinityMask(&reset, 0);
-        _exit(CPU_EQUAL(&reset, &original) ? 0 : 6);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    int code = ZemyxTest::ExitCodeOfChild(
+        []
+        {
+            affinityMask_t original;
+            if (clGetThreadAffinityMask(&original, 0) != 0)
+                return 1;
+            unsigned first = 0;
+            clTranslateAffinityMask(&original, &first, 1);
+            if (clSetThreadAffinityToCore(first, 0) != 0)
+                return 2;
+            affinityMask_t pinned;
+            clGetThreadAffinityMask(&pinned, 0);
+            if (CPU_COUNT(&pinned) != 1 || !CPU_ISSET(first, &pinned))
+                return 3;
+            if (clSetThreadAffinityToCore(1024, 0) != -1 || errno != EINVAL)
+                return 4;
+            if (clResetThreadAffinityMask(0) != 0)
+                return 5;
+            affinityMask_t reset;
+            clGetThreadAffinityMask(&reset, 0);
+            return CPU_EQUAL(&reset, &original) ? 0 : 6;
+        });
+    EXPECT_EQ(code, 0);
 }
 
 // Runs in a process started on one processor only (see the next test): the

@@ -2,6 +2,8 @@
 #include "BasicCLConfigWrapper.h"
 #include "ClErrorCodes.h"
 
+#include "ForkedChild.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -557,26 +559,13 @@ TEST(BasicCLConfigWrapper, WorkerCountFromEnvironmentWins)
 namespace
 {
 
-// Runs `body` in a child whose standard error goes to a file; returns that
-// text, or fails the test when the child does not exit with 0.
+// Runs `body` in a child and returns what it wrote to standard error; fails
+// the test when the child does not exit with 0.
 template <class Body> std::string StderrOfChild(Body body)
 {
-    const std::string dir = MakeTempDir();
-    const std::string path = dir + "/stderr.txt";
-    pid_t pid = fork();
-    if (pid == 0)
-    {
-        int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (fd < 0 || dup2(fd, STDERR_FILENO) < 0)
-            _exit(120);
-        _exit(body() ? 0 : 1);
-    }
-    int status = 0;
-    EXPECT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
-    std::string text = ReadText(path);
-    fs::remove_all(dir);
-    return text;
+    ZemyxTest::ForkedChild child;
+    EXPECT_EQ(child.Run([&] { return body() ? 0 : 1; }), 0);
+    return child.Stderr();
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "ClHeap.h"
 
+#include "ForkedChild.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -140,16 +142,14 @@ TEST_F(HeapTest, MarkedPagesAreNotInheritedByChildren)
     block[100] = 1;
     ASSERT_EQ(clHeapMarkSafeForDMA(block + 100, 64), 0);
 
-    auto childReads = [&](const char* address) {
-        pid_t pid = fork();
-        if (pid == 0)
-        {
-            signal(SIGSEGV, [](int) { _exit(42); });
-            _exit(*static_cast<const volatile char*>(address) == 1 ? 0 : 1);
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    auto childReads = [](const char* address)
+    {
+        return ZemyxTest::ExitCodeOfChild(
+            [address]
+            {
+                signal(SIGSEGV, [](int) { _exit(42); });
+                return *static_cast<const volatile char*>(address) == 1 ? 0 : 1;
+            });
     };
     EXPECT_EQ(childReads(block + 100), 42);
     EXPECT_EQ(childReads(block + 4096 + 100), 1); // the next page was not marked (zero)

@@ -1,6 +1,8 @@
 #include "SystemInfo.h"
 #include "TopologyProvider.h"
 
+#include "ForkedChild.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -431,24 +433,22 @@ TEST(HwlocTopology, FollowsTheProcessBinding)
 {
     auto affinity = AffinityOfProcess();
     ASSERT_FALSE(affinity.empty());
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0)
-    {
-        cpu_set_t mask;
-        CPU_ZERO(&mask);
-        CPU_SET(affinity.back(), &mask);
-        if (sched_setaffinity(0, sizeof(mask), &mask) != 0)
-            _exit(2);
-        SetTopologyProvider(nullptr);
-        bool ok =
-            GetNumberOfProcessors() == 1 && GetNumberOfCpuSockets() == 1 && GetMaxNumaNode() == 1 &&
-            GetTopologyDescription()->processCpuSet == std::vector<unsigned int>{affinity.back()};
-        _exit(ok ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    int code = ZemyxTest::ExitCodeOfChild(
+        [&affinity]
+        {
+            cpu_set_t mask;
+            CPU_ZERO(&mask);
+            CPU_SET(affinity.back(), &mask);
+            if (sched_setaffinity(0, sizeof(mask), &mask) != 0)
+                return 2;
+            SetTopologyProvider(nullptr);
+            bool ok = GetNumberOfProcessors() == 1 && GetNumberOfCpuSockets() == 1 &&
+                      GetMaxNumaNode() == 1 &&
+                      GetTopologyDescription()->processCpuSet ==
+                          std::vector<unsigned int>{affinity.back()};
+            return ok ? 0 : 1;
+        });
+    EXPECT_EQ(code, 0);
 }
 
 // ---------------------------------------------------------------------------

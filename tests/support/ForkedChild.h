@@ -111,4 +111,24 @@ private:
     std::vector<std::pair<std::string, std::optional<std::string>>> m_env;
 };
 
+/// Runs body in a forked child that ends with _exit(body()), and returns the
+/// child's exit code, or -1 when it did not exit normally. For checks that only
+/// need a fresh process (a changed affinity, a resource limit, a process-wide
+/// flag) and nothing captured.
+inline int ExitCodeOfChild(const std::function<int()>& body)
+{
+    std::cout.flush();
+    std::cerr.flush();
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid < 0)
+        return -1;
+    if (pid == 0)
+        _exit(body());
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
 } // namespace ZemyxTest
