@@ -1,0 +1,198 @@
+#include "cpu_builtin_functions.h"
+#include "RuntimeBuiltins.h"
+#include "opencl_sort_impl.h"
+
+#include "SystemInfo.h"
+#include "ThreadUtils.h"
+
+#include "llvm/ExecutionEngine/Orc/AbsoluteSymbols.h"
+#include "llvm/ExecutionEngine/Orc/LLJIT.h"
+#include "llvm/Support/DynamicLibrary.h"
+#include "llvm/Support/Error.h"
+
+#include <algorithm>
+#include <map>
+#include <xmmintrin.h>
+
+#include <unistd.h>
+
+// The compiler run time's emulated TLS lookup. Its control records are the
+// ones LLVM emits for __emutls_v.* variables, so kernels must reach exactly
+// this implementation.
+extern "C" void* __emutls_get_address(void* control);
+
+extern "C" void* __opencl_emutls_get_address(void* control) { return __emutls_get_address(control); }
+
+namespace Zemyx::OpenCL::DeviceBackend
+{
+
+namespace
+{
+
+template <class Function>
+void* addressOf(Function* function)
+{
+    return reinterpret_cast<void*>(function);
+}
+
+/// Key-to-name map of the group-sort entry points: key C (a type's mangling
+/// code) for keys alone, C + "_" + D for keys of C with values of D.
+std::map<std::string, std::string> initSortBuiltinNames()
+{
+    std::vector<std::string> codes;
+#define ZEMYX_SORT_KEY(token, storage, order, code) codes.emplace_back(code);
+#define ZEMYX_SORT_PAIR(...)
+#include "SortElementTypes.def"
+#undef ZEMYX_SORT_KEY
+#undef ZEMYX_SORT_PAIR
+
+    auto mangledName = [](const std::string& key, const std::string* value) {
+        std::string name = "_Z10__ocl_sortPU3AS4";
+        name.append(key);
+        if (value != nullptr)
+        {
+            // A repeated pointer type is the substitution S0_.
+            if (*value == key)
+                name.append("S0_");
+            else
+                name.append("PU3AS4").append(*value);
+        }
+        return name.append("jb");
+    };
+    std::map<std::string, std::string> names;
+    for (const std::string& key : codes)
+    {
+        names[key] = mangledName(key, nullptr);
+        for (const std::string& value : codes)
+            names[std::string(key).append("_").append(value)] = mangledName(key, &value);
+    }
+    return names;
+}
+
+} // namespace
+
+std::vector<CPUBuiltinEntry> GetCPUBuiltinEntries()
+{
+    std::vector<CPUBuiltinEntry> entries = {
+        {"atexit", addressOf(__opencl_atexit)},
+        {"__dbg_print", addressOf(__cpu_dbg_print)},
+        {"__lprefetch", addressOf(__cpu_lprefetch)},
+        {"__get_time_counter", addressOf(__cpu_get_time_counter)},
+        {"__opencl_printf", addressOf(__opencl_printf)},
+        {"__opencl_snprintf", addressOf(__opencl_snprintf)},
+        {"__devicelib_assert_fail_opencl", addressOf(__devicelib_assert_fail_opencl)},
+        {"__devicelib_assert_read_opencl", addressOf(__devicelib_assert_read_opencl)},
+        {"__opencl_unreachable", addressOf(__opencl_unreachable)},
+        {"__devicelib_exit", addressOf(__devicelib_exit)},
+        {"__opencl_dbg_declare_local", addressOf(__opencl_dbg_declare_local)},
+        {"__opencl_dbg_enter_function", addressOf(__opencl_dbg_enter_function)},
+        {"__opencl_dbg_exit_function", addressOf(__opencl_dbg_exit_function)},
+        {"__opencl_dbg_declare_global", addressOf(__opencl_dbg_declare_global)},
+        {"__opencl_dbg_stoppoint", addressOf(__opencl_dbg_stoppoint)},
+        {"__opencl_get_cpu_node_id", addressOf(__opencl_get_cpu_node_id)},
+        {"__opencl_get_hw_thread_id", addressOf(__opencl_get_hw_thread_id)},
+        {"__ocl20_get_default_queue", addressOf(__ocl20_get_default_queue)},
+        {"__ocl20_enqueue_kernel_basic", addressOf(__ocl20_enqueue_kernel_basic)},
+        {"__ocl20_enqueue_kernel_localmem", addressOf(__ocl20_enqueue_kernel_localmem)},
+        {"__ocl20_enqueue_kernel_events", addressOf(__ocl20_enqueue_kernel_events)},
+        {"__ocl20_enqueue_kernel_events_localmem", addressOf(__ocl20_enqueue_kernel_events_localmem)},
+        {"__ocl20_enqueue_marker", addressOf(__ocl20_enqueue_marker)},
+        {"__ocl20_retain_event", addressOf(__ocl20_retain_event)},
+        {"__ocl20_release_event", addressOf(__ocl20_release_event)},
+        {"__ocl20_create_user_event", addressOf(__ocl20_create_user_event)},
+        {"__ocl20_set_user_event_status", addressOf(__ocl20_set_user_event_status)},
+        {"__ocl20_capture_event_profiling_info", addressOf(__ocl20_capture_event_profiling_info)},
+        {"__ocl20_get_kernel_wg_size", addressOf(__ocl20_get_kernel_wg_size)},
+        {"__ocl20_get_kernel_preferred_wg_size_multiple", addressOf(__ocl20_get_kernel_preferred_wg_size_multiple)},
+        {"__ocl20_is_valid_event", addressOf(__ocl20_is_valid_event)},
+        {"__emutls_get_address", addressOf(__opencl_emutls_get_address)},
+        {"__gnu_f2h_ieee", addressOf(__gnu_f2h_ieee)},
+        {"__gnu_h2f_ieee", addressOf(__gnu_h2f_ieee)},
+        {"__truncdfhf2", addressOf(__truncdfhf2)},
+        {"__truncsfhf2", addressOf(__truncsfhf2)},
+        {"__extendhfsf2", addressOf(__extendhfsf2)},
+        {"__trunctfhf2", addressOf(__trunctfhf2)},
+        {"__trunctfsf2", addressOf(__trunctfsf2)},
+        {"__trunctfdf2", addressOf(__trunctfdf2)},
+        {"__extendsftf2", addressOf(__extendsftf2)},
+        {"__extenddftf2", addressOf(__extenddftf2)},
+        {"__extendhftf2", addressOf(__extendhftf2)},
+        {"_Z20zemyx_device_barrierj", addressOf(zemyx_device_barrier)},
+        {"_Z29zemyx_is_device_barrier_validv", addressOf(zemyx_is_device_barrier_valid)},
+    };
+
+    const std::map<std::string, std::string> sortNames = initSortBuiltinNames();
+#define ZEMYX_SORT_KEY(token, storage, order, code) \
+    entries.push_back({sortNames.at(code), addressOf(__ocl_sort_##token)});
+#define ZEMYX_SORT_PAIR(ktoken, kstorage, korder, kcode, vtoken, vstorage, vorder, vcode) \
+    entries.push_back({sortNames.at(kcode "_" vcode), addressOf(__ocl_sort_##ktoken##_##vtoken)});
+#include "SortElementTypes.def"
+#undef ZEMYX_SORT_KEY
+#undef ZEMYX_SORT_PAIR
+    return entries;
+}
+
+llvm::Error RegisterCPUBIFunctions(llvm::orc::LLJIT* J)
+{
+    const std::vector<CPUBuiltinEntry> entries = GetCPUBuiltinEntries();
+    if (J == nullptr)
+    {
+        for (const CPUBuiltinEntry& entry : entries)
+            llvm::sys::DynamicLibrary::AddSymbol(entry.name, entry.address);
+        return llvm::Error::success();
+    }
+
+    llvm::orc::JITDylib& mainDylib = J->getMainJITDylib();
+    // The platform defines its own atexit in every JITDylib; kernels get ours.
+    if (llvm::Error error = mainDylib.remove({J->mangleAndIntern("atexit")}))
+        return error;
+    for (const CPUBuiltinEntry& entry : entries)
+    {
+        llvm::orc::SymbolMap symbol;
+        symbol[J->mangleAndIntern(entry.name)] =
+            llvm::orc::ExecutorSymbolDef(llvm::orc::ExecutorAddr::fromPtr(entry.address), llvm::JITSymbolFlags());
+        if (llvm::Error error = mainDylib.define(llvm::orc::absoluteSymbols(std::move(symbol))))
+            return error;
+    }
+    return llvm::Error::success();
+}
+
+uint64_t GetMaxPrefetchLines()
+{
+    static const uint64_t lines = [] {
+        long bytes = sysconf(_SC_LEVEL3_CACHE_SIZE);
+        if (bytes <= 0)
+            bytes = sysconf(_SC_LEVEL2_CACHE_SIZE);
+        if (bytes <= 0)
+            bytes = 32L << 20;
+        return std::max<uint64_t>(uint64_t(bytes) / 64, 1);
+    }();
+    return lines;
+}
+
+uint64_t GetPrefetchLineCount(uint64_t count, uint64_t size)
+{
+    uint64_t bytes;
+    if (__builtin_mul_overflow(count, size, &bytes))
+        return GetMaxPrefetchLines();
+    uint64_t lines = bytes / 64 + (bytes % 64 != 0 ? 1 : 0);
+    return std::min(lines, GetMaxPrefetchLines());
+}
+
+} // namespace Zemyx::OpenCL::DeviceBackend
+
+void __cpu_lprefetch(const char* start, uint64_t count, uint64_t size)
+{
+    uint64_t lines = Zemyx::OpenCL::DeviceBackend::GetPrefetchLineCount(count, size);
+    // Integer arithmetic: the hints may run past the end of the address space
+    // without undefined pointer overflow; a prefetch never faults.
+    uintptr_t address = reinterpret_cast<uintptr_t>(start);
+    for (uint64_t i = 0; i < lines; ++i)
+        _mm_prefetch(reinterpret_cast<const char*>(address + i * 64), _MM_HINT_T0);
+}
+
+uint64_t __cpu_get_time_counter() { return Zemyx::OpenCL::Utils::AccurateHostTime(); }
+
+extern "C" uint32_t __opencl_get_cpu_node_id() { return getCpuNodeId(); }
+
+extern "C" uint32_t __opencl_get_hw_thread_id() { return getHWThreadId(); }
