@@ -1,7 +1,7 @@
-#include "BarrierStandIn.h"
 #include "GroupExit.h"
 #include "JitSupport.h"
 #include "RuntimeBuiltins.h"
+#include "TBBTaskExecutor.h"
 #include "cpu_builtin_functions.h"
 
 #include "llvm/Support/Error.h"
@@ -21,18 +21,17 @@ using namespace Zemyx::OpenCL::DeviceBackend;
 namespace
 {
 
-/// One ND-range launch: G groups meeting at their own barrier.
+/// One ND-range launch of G groups; its address is its ND-range key.
 struct Launch
 {
     explicit Launch(unsigned groups) : groupCount(groups), statuses(groups, GroupRunStatus::Failed) {}
     unsigned groupCount;
-    BarrierMeeting meeting;
     std::vector<GroupRunStatus> statuses;
 };
 
-/// Runs every group of the launches as its own task on a 2-thread arena, as a
-/// runner would: each task installs its launch's meeting and runs the group
-/// under an exit context.
+/// Runs every group of the launches as its own task on a 2-thread arena, as the
+/// ND-range schedulers do: each task installs its launch's ND-range key and runs
+/// the group under an exit context.
 void runLaunches(std::vector<Launch*> launches, const std::function<int(Launch&, unsigned)>& group)
 {
     tbb::task_arena arena(2);
@@ -46,7 +45,7 @@ void runLaunches(std::vector<Launch*> launches, const std::function<int(Launch&,
             for (Launch* launch : launches)
                 if (g < launch->groupCount)
                     tasks.run([launch, g, &group] {
-                        setCurrentMeeting(&launch->meeting);
+                        Zemyx::OpenCL::TaskExecutor::SetCurrentNDRangeKey(launch);
                         struct Call
                         {
                             Launch* launch;
@@ -59,7 +58,7 @@ void runLaunches(std::vector<Launch*> launches, const std::function<int(Launch&,
                                 return (*c->group)(*c->launch, c->g);
                             },
                             &call);
-                        setCurrentMeeting(nullptr);
+                        Zemyx::OpenCL::TaskExecutor::SetCurrentNDRangeKey(nullptr);
                     });
         tasks.wait();
     });

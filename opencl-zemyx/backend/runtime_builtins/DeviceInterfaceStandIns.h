@@ -104,10 +104,3 @@ protected:
 };
 
 } // namespace Zemyx::OpenCL::DeviceBackend
-
-namespace Zemyx::OpenCL::TaskExecutor
-{
-/// Device-wide barrier meeting point: returns once `count` calls of the calling
-/// ND-range's current cycle have arrived; a waiting call suspends its task.
-void launchResumableTask(unsigned int count);
-} // namespace Zemyx::OpenCL::TaskExecutor
