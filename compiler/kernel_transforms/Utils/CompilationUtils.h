@@ -14,9 +14,21 @@
 #ifndef ZEMYX_KERNEL_TRANSFORMS_UTILS_COMPILATIONUTILS_H
 #define ZEMYX_KERNEL_TRANSFORMS_UTILS_COMPILATIONUTILS_H
 
+#include "KernelArgument.h"
+
+#include "llvm/ADT/ArrayRef.h"
+#include "llvm/ADT/DenseMap.h"
+#include "llvm/ADT/DenseSet.h"
+#include "llvm/ADT/IntrusiveRefCntPtr.h"
+#include "llvm/ADT/STLFunctionalExtras.h"
+#include "llvm/ADT/SetVector.h"
+#include "llvm/ADT/SmallVector.h"
 #include "llvm/ADT/StringRef.h"
 #include "llvm/ADT/Twine.h"
+#include "llvm/IR/Attributes.h"
+#include "llvm/IR/IRBuilder.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -25,11 +37,29 @@ namespace llvm {
 
 class AllocaInst;
 class ArrayType;
+class BasicBlock;
+class CallBase;
+class CallGraph;
+class CallGraphNode;
 class CallInst;
+class DataLayout;
+class DbgVariableRecord;
+class FixedVectorType;
 class Function;
+class GlobalVariable;
+class IndirectCallInfo;
+class Instruction;
+class LLVMContext;
 class Module;
+class PointerType;
+class StructType;
 class Type;
 class Value;
+class ValueMapTypeRemapper;
+
+namespace reflection {
+struct ParamType;
+}
 
 /// Prefix of the user variants of the work-item size queries
 /// ("user._Z14get_local_sizej").
@@ -297,6 +327,247 @@ bool isGetSubGroupSliceLength(StringRef name);
 bool isSubGroupRowSliceExtractElement(StringRef name);
 bool isSubGroupRowSliceInsertElement(StringRef name);
 bool isSubGroupInsertRowSliceToMatrix(StringRef name);
+
+//===----------------------------------------------------------------------===//
+// Kernels and their explicit arguments
+//===----------------------------------------------------------------------===//
+
+/// The kernels of "sycl.kernels" in list order, then their vectorised
+/// variants ("vectorized_kernel", then "vectorized_masked_kernel" of each
+/// kernel); a function is listed once.
+SetVector<Function *> getAllKernels(Module &M);
+
+/// The module function named by the string attribute `AttrName` of `F`;
+/// null when the attribute or the function is absent.
+Function *getFnAttributeFunction(Module &M, Function &F, StringRef AttrName);
+
+/// Appends one record per explicit argument of `Kernel`, laid out in the
+/// explicit-argument block of the argument buffer. Without `UseTLSGlobals`
+/// the trailing implicit arguments are not described. `Out` is not cleared.
+/// Metadata that is missing, short or of the wrong form is read as absent;
+/// an argument outside the model gets kind 0.
+void parseKernelArguments(Module *M, Function *Kernel, bool UseTLSGlobals,
+                          SmallVectorImpl<KernelArgument> &Out);
+
+/// Rebuilds a target extension type from the name the signature lowering
+/// writes ("spirv.Image_1_1_0_0_0_0_0"); the parameters become i32 type
+/// parameters, so the result serves classification only. Null when a piece
+/// is not an unsigned 32-bit number or LLVM rejects the type.
+Type *parseTargetExtTyFromName(LLVMContext &Ctx, StringRef Name);
+
+//===----------------------------------------------------------------------===//
+// Moving instructions and debug records
+//===----------------------------------------------------------------------===//
+
+/// Moves every alloca of `From`, in order, to the top of `To`.
+void moveAlloca(BasicBlock *From, BasicBlock *To);
+
+/// Moves the instructions of `From` that satisfy `Pred`, together with the
+/// instructions of `From` they depend on, to the top of `To`, keeping their
+/// block order. A candidate that reaches a constant expression stays.
+void moveInstructionIf(BasicBlock *From, BasicBlock *To,
+                       function_ref<bool(Instruction &)> Pred);
+
+/// Collects `I` and the instructions it depends on: operands, and for
+/// pointers the users in `I`'s block before `I`. False when an operand or a
+/// pointer user is a constant expression.
+bool collectDependentInstsToMove(Instruction *I,
+                                 SmallVectorImpl<Instruction *> &ToMove,
+                                 DenseSet<Value *> &Visited);
+
+/// Moves the declare records (and declare-value records) attached before
+/// the instructions of `From` that satisfy `Pred` to the top of `To`.
+void moveDbgDeclareIf(BasicBlock *From, BasicBlock *To,
+                      function_ref<bool(Instruction &)> Pred);
+
+/// The debug records that use `V`; when there are none, those of the first
+/// address-space cast of `V` that has some.
+SmallVector<DbgVariableRecord *, 4> findDbgUses(Value *V);
+
+//===----------------------------------------------------------------------===//
+// Calls and synchronising built-ins
+//===----------------------------------------------------------------------===//
+
+/// The call users of the module function `Name`, in use-list order.
+SmallVector<CallInst *, 8> getCallInstUsersOfFunc(const Module &M,
+                                                  StringRef Name);
+
+/// Declarations of the work-group (`WorkGroupForm`) or the sub-group
+/// synchronising built-ins, in module order.
+SetVector<Function *> getAllSyncBuiltinsDecls(Module &M,
+                                              bool WorkGroupForm = true);
+SetVector<Function *> getAllSyncBuiltinsDeclsForNoDuplicateRelax(Module &M);
+SetVector<Function *> getAllSyncBuiltinsDeclsForKernelUniformCallAttr(Module &M);
+
+using TIDCallsPerDim = std::array<SmallVector<Instruction *, 4>, 3>;
+/// Calls of `TIDName` per function of `Funcs` and per dimension. Users that
+/// are not calls with a constant dimension 0, 1 or 2 are skipped.
+DenseMap<Function *, TIDCallsPerDim>
+getTIDCallsInFuncs(Module &M, StringRef TIDName, SetVector<Function *> &Funcs);
+
+//===----------------------------------------------------------------------===//
+// Call graph
+//===----------------------------------------------------------------------===//
+
+/// Depth-first from `Node` (excluded): some reached function satisfies
+/// `Pred` (null for the external nodes).
+bool hasFunctionCallInCGNodeIf(CallGraphNode *Node,
+                               function_ref<bool(const Function *)> Pred);
+/// Calls `Action` on every reached function that satisfies `Pred`.
+void mapFunctionCallInCGNodeIf(CallGraphNode *Node,
+                               function_ref<bool(const Function *)> Pred,
+                               function_ref<void(Function *)> Action);
+
+/// Bytes of `OwnSize` plus the largest total of the callees, in post order;
+/// a callee marked "recursive_call" counts 65535 times its own size.
+void calculateMemorySizeWithPostOrderTraversal(
+    CallGraph &CG, DenseMap<Function *, size_t> &OwnSize,
+    DenseMap<Function *, size_t> &TotalSize);
+
+//===----------------------------------------------------------------------===//
+// Work-item id patching
+//===----------------------------------------------------------------------===//
+
+/// Threads a trailing noalias "local.ids" parameter of `ArgTy` from `Roots`
+/// down to every function holding one of `TIDUses`, through direct and
+/// indirect callers. `NewArgOf` receives each re-signed function's new
+/// parameter; a call in a function that is not re-signed passes
+/// `NewArgOf[caller]` when present, else `ArgForCall(call)`. The old
+/// functions are erased. `ICI` may be null; when given, the rebuilt indirect
+/// calls replace the old ones in it.
+void patchNotInlinedTIDUserFunc(
+    Module &M, IndirectCallInfo *ICI, IRBuilderBase &Builder,
+    const SetVector<Function *> &Roots,
+    const SmallVector<Instruction *, 8> &TIDUses,
+    DenseMap<Function *, Value *> &NewArgOf, PointerType *ArgTy,
+    function_ref<Value *(CallInst *)> ArgForCall);
+
+//===----------------------------------------------------------------------===//
+// Building calls
+//===----------------------------------------------------------------------===//
+
+/// A call of the work-item query `Name` with `Arg`, declared when absent as
+/// returning the pointer-width integer; neither accesses memory.
+CallInst *createWIFunctionCall(Module *M, IRBuilderBase &Builder,
+                               StringRef Name, Value *Arg,
+                               StringRef ValueName);
+
+CallInst *createGetMaxSubGroupSizeCall(Instruction *Before,
+                                       const Twine &ValueName);
+CallInst *createGetSubGroupLocalIdCall(Instruction *Before,
+                                       const Twine &ValueName);
+CallInst *createGetSubGroupSliceLengthCall(unsigned TotalElementCount,
+                                           Instruction *Before,
+                                           const Twine &ValueName);
+CallInst *createGetSubGroupRowSliceIdCall(Value *Matrix, unsigned R,
+                                          unsigned C, Value *Index,
+                                          Instruction *Before,
+                                          const Twine &ValueName);
+CallInst *createSubGroupRowSliceExtractElementCall(Value *RowSliceId,
+                                                   Type *ElemTy,
+                                                   Instruction *Before,
+                                                   const Twine &ValueName);
+CallInst *createSubGroupRowSliceInsertElementCall(Value *RowSliceId,
+                                                  Value *Elem,
+                                                  Instruction *Before);
+CallInst *createSubGroupInsertRowSliceToMatrixCall(Value *RowSliceId,
+                                                   Type *MatrixTy,
+                                                   Instruction *Before,
+                                                   const Twine &ValueName);
+
+/// `Cond ? alloca of Size bytes : Base + Offset`, built at the builder's
+/// position. `Align` is a non-zero power of two.
+Value *allocaArrayForLocalPrivateBuffer(IRBuilder<> &Builder,
+                                        std::pair<Value *, Value *> BaseAndCond,
+                                        const DataLayout &DL, Value *Size,
+                                        unsigned Align, Value *Offset);
+/// `V` rounded up to a multiple of the power of two `Align`, in IR.
+Value *updateValueWithAlignment(Value *V, size_t Align,
+                                IRBuilder<> &Builder);
+
+//===----------------------------------------------------------------------===//
+// Type and module predicates
+//===----------------------------------------------------------------------===//
+
+bool isJointMatrixStructType(Type *T);
+bool isValidMatrixType(FixedVectorType *T);
+bool hasFDivWithFastFlag(Module *M);
+/// Invoke functions of device-side enqueue blocks:
+/// "..._block_invoke_..._kernel".
+bool isBlockInvocationKernel(const Function *F);
+bool isModuleUsingAsan(const Module &M);
+/// The IR type of a scalar or vector reflection type of a primitive kind;
+/// null for every other type.
+Type *getLLVMTypeFromReflectionType(
+    LLVMContext &Ctx, const IntrusiveRefCntPtr<reflection::ParamType> &T);
+
+/// The short type string of the row-slice built-in names ("v4f32", "p3",
+/// "sl_i32f32s"). Sets `HasUnnamedType` when it meets an unnamed
+/// named-kind structure; never clears it.
+std::string getMangledTypeStr(Type *Ty, bool &HasUnnamedType);
+
+//===----------------------------------------------------------------------===//
+// Re-signing functions
+//===----------------------------------------------------------------------===//
+
+/// A declaration of `Orig` in `Dst`: looked up or inserted, or, with
+/// `DuplicateIfExists`, always a new one (renamed by LLVM when taken).
+Function *importFunctionDecl(Module *Dst, const Function *Orig,
+                             bool DuplicateIfExists = false);
+
+/// Replaces `F` by a function of the same name with `NewTypes` appended to
+/// its parameters and moves the body there. `F` stays as a declaration
+/// named "__<name>_before.<Suffix>"; its uses are not touched. `NewAttrs`
+/// is empty or has one entry per new parameter.
+Function *AddMoreArgsToFunc(Function *F, ArrayRef<Type *> NewTypes,
+                            ArrayRef<const char *> NewNames,
+                            ArrayRef<AttributeSet> NewAttrs,
+                            StringRef Suffix);
+
+/// A call of `NewF` with `Old`'s arguments and `NewArgs`, before `Old`,
+/// which keeps its place but loses its uses.
+CallInst *AddMoreArgsToCall(CallInst *Old, ArrayRef<Value *> NewArgs,
+                            Function *NewF);
+/// As above through `Old`'s callee pointer.
+CallInst *addMoreArgsToIndirectCall(CallInst *Old, ArrayRef<Value *> NewArgs);
+
+/// Redirects `Users` of `Old` (instructions, global initialisers, other
+/// constants) and the metadata that names `Old` to `New`.
+void replaceFunctionUses(Function *Old, Function *New,
+                         SmallVectorImpl<User *> &Users,
+                         ValueMapTypeRemapper *Remapper = nullptr);
+void replaceFunctionUsesInMetadata(DenseMap<Function *, Function *> &Map);
+
+//===----------------------------------------------------------------------===//
+// Implicit arguments
+//===----------------------------------------------------------------------===//
+
+/// The trailing implicit parameters of `F`, one out-pointer per argument in
+/// index order; a null out-pointer is skipped, and the seventh is written
+/// only when the module uses the private heap. A function with fewer
+/// parameters than implicit arguments writes nothing.
+void getImplicitArgs(Function *F, Value **LocalMem, Value **WorkDim,
+                     Value **WGId, Value **BaseGlbId, Value **SpecialBuf,
+                     Value **RunTimeHandle, Value **PrivateHeap = nullptr);
+
+Type *getSLMBufferElementType(LLVMContext &Ctx);
+StructType *getWorkGroupInfoElementType(LLVMContext &Ctx,
+                                        ArrayRef<Type *> ElementTypes);
+Type *getWorkGroupIDElementType(Module *M);
+
+/// At least one implicit argument is a module global ("__" + its name).
+bool hasTLSGlobals(Module &M);
+GlobalVariable *getTLSGlobal(Module *M, unsigned Index);
+StringRef getTLSLocalIdsName();
+
+Value *createGetPtrToLocalId(Value *LocalIds, Type *LocalIdsTy, Value *Dim,
+                             IRBuilderBase &Builder);
+
+Function *createFunctionDeclaration(StringRef Name, Type *Ret,
+                                    ArrayRef<Type *> Params, Module *M);
+void SetFunctionAttributeReadNone(Function *F);
+Value *createGetNumsGroup(unsigned Dim, IRBuilderBase &Builder, Module *M);
+Value *createGetNumsGroupLinearResult(IRBuilderBase &Builder, Module *M);
 
 } // namespace CompilationUtils
 } // namespace llvm

@@ -1,5 +1,6 @@
 #include "compiler/KernelPropertiesFromMetadata.h"
 
+#include "Utils/CompilationUtils.h"
 #include "compiler/CompilerBuildOptions.h"
 #include "kernel/KernelProperties.h"
 #include "metadata/KernelMetadataAPI.h"
@@ -19,13 +20,6 @@ namespace Zemyx::OpenCL::DeviceBackend {
 using namespace llvm::SYCLKernelMetadataAPI;
 
 namespace {
-
-// Invoke functions of device-side enqueue blocks are named
-// "..._block_invoke_..._kernel".
-bool isBlockInvocationKernel(const llvm::Function* function) {
-  llvm::StringRef name = function->getName();
-  return name.contains("_block_invoke_") && name.ends_with("_kernel");
-}
 
 // Sizes the runner works with are multiples of 128 bytes; a size too large to
 // round up stays at the largest multiple.
@@ -189,7 +183,7 @@ CreateKernelPropertiesFromMetadata(llvm::Function* function, const CompilerBuild
   props->SetBarrierBufferSize(roundUpTo128(barrierSize));
   props->SetPrivateMemorySize(roundUpTo128(privateSize));
   props->SetIsVectorizedWithTail(noBarrierPath && vectorWidth >= 2);
-  props->SetIsBlock(isBlockInvocationKernel(function));
+  props->SetIsBlock(llvm::CompilationUtils::isBlockInvocationKernel(function));
   props->SetDeviceMaxWGSize(deviceMaxWGSize);
   props->SetIsNonUniformWGSizeSupported(
       function->getFnAttribute("uniform-work-group-size").getValueAsString() != "true");
