@@ -1,0 +1,60 @@
+//===- IRFixtures.h - Loading and checking .ll fixtures ---------*- C++ -*-===//
+
+#ifndef ZEMYX_TESTS_KERNEL_TRANSFORMS_IRFIXTURES_H
+#define ZEMYX_TESTS_KERNEL_TRANSFORMS_IRFIXTURES_H
+
+#include "llvm/AsmParser/Parser.h"
+#include "llvm/IR/LLVMContext.h"
+#include "llvm/IR/Module.h"
+#include "llvm/IR/Verifier.h"
+#include "llvm/Support/SourceMgr.h"
+#include "llvm/Support/raw_ostream.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+/// Parses a fixture of the fixtures folder; a parse error fails the test.
+inline std::unique_ptr<llvm::Module> loadFixture(llvm::LLVMContext &context,
+                                                 llvm::StringRef file) {
+  llvm::SMDiagnostic error;
+  std::string path = std::string(ZEMYX_KT_FIXTURES_DIR) + "/" + file.str();
+  std::unique_ptr<llvm::Module> module =
+      llvm::parseAssemblyFile(path, error, context);
+  if (!module) {
+    std::string message;
+    llvm::raw_string_ostream stream(message);
+    error.print(file.str().c_str(), stream);
+    ADD_FAILURE() << message;
+  }
+  return module;
+}
+
+/// Parses IR text; a parse error fails the test.
+inline std::unique_ptr<llvm::Module> parseIR(llvm::LLVMContext &context,
+                                             llvm::StringRef text) {
+  llvm::SMDiagnostic error;
+  std::unique_ptr<llvm::Module> module =
+      llvm::parseAssemblyString(text, error, context);
+  if (!module) {
+    std::string message;
+    llvm::raw_string_ostream stream(message);
+    error.print("inline", stream);
+    ADD_FAILURE() << message;
+  }
+  return module;
+}
+
+/// The verifier's complaints, empty for a valid module.
+inline std::string verifierErrors(const llvm::Module &module) {
+  std::string message;
+  llvm::raw_string_ostream stream(message);
+  if (llvm::verifyModule(module, &stream))
+    return message.empty() ? "invalid module" : message;
+  return "";
+}
+
+#define EXPECT_MODULE_VALID(module) EXPECT_EQ(verifierErrors(module), "")
+
+#endif
