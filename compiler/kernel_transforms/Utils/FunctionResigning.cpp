@@ -109,7 +109,7 @@ Function *AddMoreArgsToFunc(Function *F, ArrayRef<Type *> NewTypes,
     Argument *arg = NewF->getArg(oldCount + i);
     if (i < NewNames.size() && NewNames[i])
       arg->setName(NewNames[i]);
-    if (!NewAttrs.empty()) {
+    if (i < NewAttrs.size()) {
       AttrBuilder builder(F->getContext(), NewAttrs[i]);
       arg->addAttrs(builder);
     }
@@ -208,6 +208,9 @@ void replaceFunctionUses(Function *Old, Function *New,
         constant->replaceAllUsesWith(mapped);
     }
   }
+  // Replaced constant expressions stay alive in the context and would keep
+  // using Old.
+  Old->removeDeadConstantUsers();
   DenseMap<Function *, Function *> functions{{Old, New}};
   replaceFunctionUsesInMetadata(functions);
 }
