@@ -1,0 +1,52 @@
+// Shared macros of the built-in library sources. Every definition here is an
+// overload that Clang's OpenCL C header declares; the header is included by
+// the compiler, so a definition that does not match a declaration shows up
+// as a new overload in the name check.
+#ifndef BIF_H
+#define BIF_H
+
+#pragma OPENCL EXTENSION cl_khr_fp16 : enable
+#pragma OPENCL EXTENSION cl_khr_fp64 : enable
+
+#define OVL __attribute__((overloadable))
+#define BIF_INLINE static inline __attribute__((always_inline, overloadable))
+
+// Vector type of element type T and width n (width 1 is the scalar type).
+#define V(T, n) V_I(T, n)
+#define V_I(T, n) V_##n(T)
+#define V_1(T) T
+#define V_2(T) T##2
+#define V_3(T) T##3
+#define V_4(T) T##4
+#define V_8(T) T##8
+#define V_16(T) T##16
+
+// Element-wise conversion to element type T at width n.
+#define CVT(n, x, T) CVT_I(n, x, T)
+#define CVT_I(n, x, T) CVT_##n(x, T)
+#define CVT_1(x, T) ((T)(x))
+#define CVT_2(x, T) __builtin_convertvector(x, T##2)
+#define CVT_3(x, T) __builtin_convertvector(x, T##3)
+#define CVT_4(x, T) __builtin_convertvector(x, T##4)
+#define CVT_8(x, T) __builtin_convertvector(x, T##8)
+#define CVT_16(x, T) __builtin_convertvector(x, T##16)
+
+#define CAT(a, b) CAT_I(a, b)
+#define CAT_I(a, b) a##b
+
+// Apply M(n, args...) to every vector width (without 1) or every width.
+#define FOR_VWIDTHS(M, ...) M(2, __VA_ARGS__) M(3, __VA_ARGS__) M(4, __VA_ARGS__) M(8, __VA_ARGS__) M(16, __VA_ARGS__)
+#define FOR_WIDTHS(M, ...) M(1, __VA_ARGS__) FOR_VWIDTHS(M, __VA_ARGS__)
+
+// Vector forms that apply the scalar overload per element.
+#define EW1(n, R, T, fn) OVL V(R, n) fn(V(T, n) x) { V(R, n) r; for (int i = 0; i < n; ++i) r[i] = fn(x[i]); return r; }
+#define EW2(n, R, T, U, fn) OVL V(R, n) fn(V(T, n) x, V(U, n) y) { V(R, n) r; for (int i = 0; i < n; ++i) r[i] = fn(x[i], y[i]); return r; }
+#define EW3(n, R, T, fn) OVL V(R, n) fn(V(T, n) x, V(T, n) y, V(T, n) z) { V(R, n) r; for (int i = 0; i < n; ++i) r[i] = fn(x[i], y[i], z[i]); return r; }
+// Vector forms with a pointer result per element (modf, frexp, ...).
+#define EWP(n, R, T, P, AS, fn) OVL V(R, n) fn(V(T, n) x, AS V(P, n) *p) { V(R, n) r; V(P, n) q; for (int i = 0; i < n; ++i) { P e; r[i] = fn(x[i], &e); q[i] = e; } *p = q; return r; }
+#define EWP2(n, R, T, P, AS, fn) OVL V(R, n) fn(V(T, n) x, V(T, n) y, AS V(P, n) *p) { V(R, n) r; V(P, n) q; for (int i = 0; i < n; ++i) { P e; r[i] = fn(x[i], y[i], &e); q[i] = e; } *p = q; return r; }
+
+// Address spaces of pointer arguments: the generic one and the named ones.
+#define FOR_AS(M, ...) M(__generic, __VA_ARGS__) M(__global, __VA_ARGS__) M(__local, __VA_ARGS__) M(__private, __VA_ARGS__)
+
+#endif
