@@ -1,0 +1,48 @@
+#pragma once
+
+// The platform's own extension names and values. Declarations whose revision
+// differs from the system's Khronos headers live here as well.
+
+#include <CL/cl.h>
+
+/* cl_zemyx_required_subgroup_size */
+#define CL_DEVICE_SUB_GROUP_SIZES_ZEMYX 0x4108
+
+/* cl_zemyx_device_partition_by_names */
+#define CL_DEVICE_PARTITION_BY_NAMES_ZEMYX 0x4052
+#define CL_PARTITION_BY_NAMES_LIST_END_ZEMYX -1
+
+/* cl_zemyx_unified_shared_memory */
+#define CL_DEVICE_HOST_MEM_CAPABILITIES_ZEMYX 0x4190
+#define CL_DEVICE_DEVICE_MEM_CAPABILITIES_ZEMYX 0x4191
+#define CL_DEVICE_SINGLE_DEVICE_SHARED_MEM_CAPABILITIES_ZEMYX 0x4192
+#define CL_DEVICE_CROSS_DEVICE_SHARED_MEM_CAPABILITIES_ZEMYX 0x4193
+#define CL_DEVICE_SHARED_SYSTEM_MEM_CAPABILITIES_ZEMYX 0x4194
+
+#define CL_UNIFIED_SHARED_MEMORY_ACCESS_ZEMYX (1 << 0)
+#define CL_UNIFIED_SHARED_MEMORY_ATOMIC_ACCESS_ZEMYX (1 << 1)
+#define CL_UNIFIED_SHARED_MEMORY_CONCURRENT_ACCESS_ZEMYX (1 << 2)
+#define CL_UNIFIED_SHARED_MEMORY_CONCURRENT_ATOMIC_ACCESS_ZEMYX (1 << 3)
+
+/* cl_ext_float_atomics as the device answers it */
+#define CL_DEVICE_SINGLE_FP_ATOMIC_CAPABILITIES_ZEMYX 0x4231
+#define CL_DEVICE_DOUBLE_FP_ATOMIC_CAPABILITIES_ZEMYX 0x4232
+#define CL_DEVICE_HALF_FP_ATOMIC_CAPABILITIES_ZEMYX 0x4233
+
+/* cl_zemyx_device_attribute_query */
+/* The processor tier (1 to 10) the kernel compiler targets. */
+#define CL_DEVICE_IP_VERSION_ZEMYX 0x4250
+#define CL_DEVICE_ID_ZEMYX 0x4251
+#define CL_DEVICE_NUM_SLICES_ZEMYX 0x4252
+#define CL_DEVICE_NUM_SUB_SLICES_PER_SLICE_ZEMYX 0x4253
+#define CL_DEVICE_NUM_EUS_PER_SUB_SLICE_ZEMYX 0x4254
+#define CL_DEVICE_NUM_THREADS_PER_EU_ZEMYX 0x4255
+#define CL_DEVICE_FEATURE_CAPABILITIES_ZEMYX 0x4256
+
+/* cl_khr_command_buffer, in the revision this platform implements */
+#ifndef CL_DEVICE_COMMAND_BUFFER_CAPABILITIES_KHR
+#define CL_DEVICE_COMMAND_BUFFER_CAPABILITIES_KHR 0x12A9
+#endif
+#ifndef CL_DEVICE_COMMAND_BUFFER_REQUIRED_QUEUE_PROPERTIES_KHR
+#define CL_DEVICE_COMMAND_BUFFER_REQUIRED_QUEUE_PROPERTIES_KHR 0x12AA
+#endif

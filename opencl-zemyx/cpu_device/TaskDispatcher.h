@@ -1,0 +1,104 @@
+#pragma once
+
+#include "ITaskExecutor.h"
+#include "SubdeviceDesc.h"
+#include "cl_device_api.h"
+
+#include <atomic>
+#include <mutex>
+
+namespace Zemyx::OpenCL::CPUDevice
+{
+
+class CPUDeviceConfig;
+class MemoryAllocator;
+class ProgramService;
+
+/// Turns device command descriptors into tasks of the task executor and
+/// submits them to command lists; owns the device's worker pool (the root
+/// task-executor device) and pins its workers to compute units.
+class TaskDispatcher : public TaskExecutor::ITaskExecutorObserver
+{
+public:
+    /// Makes the task for a descriptor; 0 on success.
+    using CommandFactory = cl_dev_err_code (*)(TaskDispatcher* dispatcher, cl_dev_cmd_desc* cmd,
+                                               Utils::SharedPtr<TaskExecutor::ITaskBase>& task,
+                                               const Utils::SharedPtr<TaskExecutor::ITaskList>& list);
+
+    TaskDispatcher(cl_int devId, IOCLFrameworkCallbacks* callbacks, ProgramService* programService,
+                   MemoryAllocator* memoryAllocator, IOCLDevLogDescriptor* logDesc,
+                   CPUDeviceConfig* config, IAffinityChangeObserver* observer);
+
+    void* OnThreadEntry(bool bFirstTime) override;
+    void OnThreadExit(void*) override {}
+    int MayThreadLeaveDevice(void*) override { return 2; }
+
+    ~TaskDispatcher() override;
+
+    /// Creates the root device and pins every worker once. 0, 0x80000000 when
+    /// the root device cannot be made, 0x80000003 when the pinning list cannot.
+    virtual cl_dev_err_code init();
+    virtual cl_dev_err_code SetDefaultCommandList(const Utils::SharedPtr<TaskExecutor::ITaskList>& list);
+    /// A null device means the root device; 0x80000003 when no list was made.
+    virtual cl_dev_err_code createCommandList(cl_dev_cmd_list_props props,
+                                              const Utils::SharedPtr<TaskExecutor::ITEDevice>& device,
+                                              Utils::SharedPtr<TaskExecutor::ITaskList>* list);
+    /// Without a list the commands run on a fresh in-order list, flushed here.
+    virtual cl_dev_err_code commandListExecute(const Utils::SharedPtr<TaskExecutor::ITaskList>& list,
+                                               cl_dev_cmd_desc** cmds, cl_uint count);
+    virtual ProgramService* getProgramService() { return m_pProgramService; }
+    virtual bool isDestributedAllocationRequired();
+    virtual bool isThreadAffinityRequired() { return true; }
+
+    /// 0 dynamic, 1 affinity, 2 static, from SYCL_CPU_SCHEDULE (or its alias),
+    /// read anew on every call.
+    static int getPreferredScheduling();
+
+    cl_dev_err_code SubmitTaskArray(const Utils::SharedPtr<TaskExecutor::ITaskList>& list,
+                                    cl_dev_cmd_desc** cmds, cl_uint count);
+    /// Queues a failure report for the descriptor on the list, behind the tasks
+    /// before it. 0 or 0x80000003.
+    cl_dev_err_code NotifyFailure(const Utils::SharedPtr<TaskExecutor::ITaskList>& list,
+                                  cl_dev_cmd_desc* cmd, cl_int error);
+    /// The one path by which commands report to the framework.
+    void NotifyCommandStatusChange(const cl_dev_cmd_desc* cmd, cl_uint status, cl_int error);
+
+    /// The out-of-order list of device-side task sequences, made on first use.
+    const Utils::SharedPtr<TaskExecutor::ITaskList>& GetTaskSeqQueue();
+    const Utils::SharedPtr<TaskExecutor::ITaskList>& GetDefaultQueue() const { return m_pDefaultQueue; }
+    TaskExecutor::ITaskExecutor* GetTaskExecutor() const { return m_pTaskExecutor; }
+    const Utils::SharedPtr<TaskExecutor::ITEDevice>& GetRootDevice() const { return m_pRootDevice; }
+    unsigned int GetNumThreads() const { return m_uiNumThreads; }
+    MemoryAllocator* GetMemoryAllocator() const { return m_pMemoryAllocator; }
+    IOCLDevLogDescriptor* GetLogDescriptor() const { return m_pLogDescriptor; }
+    cl_uint GetLogClientId() const { return m_logClientId; }
+    ocl_prof_data* GetProfData() const { return m_pProfData; }
+
+    /// Installs the factory of a command type (1 to 16). Types without a
+    /// factory fail like a failing factory.
+    static void SetCommandFactory(cl_uint type, CommandFactory factory);
+
+private:
+    class TaskFailureNotification;
+
+    cl_int m_devId;
+    IOCLDevLogDescriptor* m_pLogDescriptor;
+    cl_uint m_logClientId = 0;
+    ocl_prof_data* m_pProfData = nullptr;
+    IOCLFrameworkCallbacks* m_pFrameworkCallBacks;
+    ProgramService* m_pProgramService;
+    MemoryAllocator* m_pMemoryAllocator;
+    CPUDeviceConfig* m_pConfig;
+    TaskExecutor::ITaskExecutor* m_pTaskExecutor = nullptr;
+    Utils::SharedPtr<TaskExecutor::ITEDevice> m_pRootDevice;
+    unsigned int m_uiNumThreads = 0;
+    bool m_bRootDeviceReady = false;
+    Utils::SharedPtr<TaskExecutor::ITaskList> m_pDefaultQueue;
+    Utils::SharedPtr<TaskExecutor::ITaskList> m_pTaskSeqQueue;
+    std::once_flag m_taskSeqQueueOnce;
+    IAffinityChangeObserver* m_pObserver;
+
+    static CommandFactory m_vCommands[CL_DEV_CMD_MAX_COMMAND_TYPE];
+};
+
+} // namespace Zemyx::OpenCL::CPUDevice

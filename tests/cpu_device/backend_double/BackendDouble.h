@@ -1,0 +1,68 @@
+#pragma once
+
+// A back end for the device tests, written from the device interface alone:
+// the three C entry points, a factory, a compilation service with scripted
+// programs and kernels, an image service with a few formats and a runner that
+// records what it runs. Tests steer it through BackendDoubleGetState.
+
+#include "cl_dev_backend_api.h"
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace BackendDouble
+{
+
+/// Kernel properties a test can set.
+struct PropertiesValues
+{
+    unsigned int packCount = 16;
+    size_t requiredWG[3] = {0, 0, 0};
+    size_t privateMemory = 0;
+    size_t maxSubGroupSize = 16;
+    size_t implicitLocal = 0;
+    size_t requiredNumSubGroups = 0;
+    size_t requiredSubGroupSize = 0;
+    size_t maxWorkGroupSize = 1024;
+    bool isBlock = false;
+    bool isTask = false;
+    bool canUseGlobalWorkOffset = true;
+    bool needSerializeWGs = false;
+    bool nonUniform = true;
+    std::string attributes;
+};
+
+struct State
+{
+    std::atomic<int> initCalls{0};
+    std::atomic<int> terminateCalls{0};
+    /// Init answers this (negative refuses).
+    cl_dev_err_code initResult = CL_DEV_SUCCESS;
+    cl_dev_err_code compilationServiceResult = CL_DEV_SUCCESS;
+    cl_dev_err_code imageServiceResult = CL_DEV_SUCCESS;
+    /// Option values the device's options object gave at the last init.
+    int lastUnrollFactor = -100;
+    int lastTransposeSize = -100;
+    int lastPassManager = -100;
+    std::atomic<int> buildCalls{0};
+    std::atomic<int> dumpAsmCalls{0};
+    std::atomic<int> dumpDisasmCalls{0};
+    std::atomic<int> liveServices{0};
+    std::atomic<int> livePrograms{0};
+    std::atomic<int> imageObjects{0};
+    std::atomic<int> runGroups{0};
+    /// Properties given to every kernel the next programs create.
+    PropertiesValues properties;
+    /// Explicit-argument bytes of every kernel.
+    size_t explicitArgSize = 40;
+};
+
+} // namespace BackendDouble
+
+/// Binaries the double understands: "ok" builds, "fail" fails the build with
+/// the log "scripted build failure", "reject" is refused by CreateProgram and
+/// by CheckProgramBinary. Every program has the kernels "alpha", "beta" and the
+/// block kernel "block_invoke".
+extern "C" __attribute__((visibility("default"))) BackendDouble::State* BackendDoubleGetState();
