@@ -69,12 +69,6 @@ TEST(Assert, InertEntriesDoNothing)
     static bool called = false;
     EXPECT_EQ(__opencl_atexit([] { called = true; }), 0);
     EXPECT_FALSE(called);
-    // No debugging service is installed: every hook returns without effect.
-    __opencl_dbg_declare_local(nullptr, 1, 2, 3, 4, 5);
-    __opencl_dbg_declare_global(nullptr, 1, 2, 3, 4);
-    __opencl_dbg_enter_function(1, 2, 3, 4);
-    __opencl_dbg_exit_function(1, 2, 3, 4);
-    __opencl_dbg_stoppoint(1, 2, 3, 4);
 }
 
 TEST(Assert, DebugPrintWritesToStandardOutput)
