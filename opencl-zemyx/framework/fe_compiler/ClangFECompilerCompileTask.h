@@ -1,0 +1,51 @@
+#pragma once
+
+#include "FECompilerAPI.h"
+
+#include <set>
+#include <string>
+
+namespace Zemyx::OpenCL::ClangFE {
+
+class FEConfigWrapper;
+
+/// One OpenCL C compile request: builds the application's and the driver's
+/// option strings and calls the front end's Compile.
+class ClangFECompilerCompileTask {
+public:
+  ClangFECompilerCompileTask(FECompilerAPI::FECompileProgramDescriptor* request,
+                             const FECompilerAPI::CLANG_DEV_INFO* deviceInfo, const FEConfigWrapper* config);
+
+  /// The front end's code (0 for success). `*out` receives the result, or
+  /// it is released when `out` is null.
+  int Compile(IOCLFEBinaryResult** out);
+
+  /// The application's options, with " -profiling" and
+  /// " -cl-fast-relaxed-math" appended when asked for and not given.
+  static std::string BuildUserOptions(const char* options, bool sourceProfiling, bool relaxedMathConfigured);
+  /// The device's description as options for the front end.
+  static std::string BuildInternalOptions(const FECompilerAPI::CLANG_DEV_INFO& deviceInfo, unsigned cpuKind,
+                                          const std::string& currentDir);
+  /// The architecture name of a CPU kind; tiers beyond the table get
+  /// "CPU_TARVO<n>".
+  static std::string CPUArchName(unsigned cpuKind);
+
+private:
+  FECompilerAPI::FECompileProgramDescriptor* m_request;
+  const FECompilerAPI::CLANG_DEV_INFO* m_deviceInfo;
+  const FEConfigWrapper* m_config;
+};
+
+/// The working directory in double quotes; empty when getcwd fails (also
+/// for a directory longer than 1023 bytes).
+std::string GetCurrentDir();
+
+/// The three OpenCL C features given to the front end as macros rather than
+/// as -cl-ext entries.
+const std::set<std::string>& DefineFeatures();
+
+/// The OpenCL version string of a configuration version value; empty for
+/// values without one.
+const char* OpenCLVersionString(int version);
+
+} // namespace Zemyx::OpenCL::ClangFE

@@ -1,0 +1,205 @@
+#include "ClangFECompilerLinkTask.h"
+
+#include "ClangLinkOptions.h"
+#include "OCLFEBinaryResult.h"
+#include "elf/CacheBinaryReader.h"
+#include "elf/OCLElfBinaryReader.h"
+
+#include <llvm/Bitcode/BitcodeReader.h>
+#include <llvm/Bitcode/BitcodeWriter.h>
+#include <llvm/IR/DiagnosticInfo.h>
+#include <llvm/IR/DiagnosticPrinter.h>
+#include <llvm/IR/Instructions.h>
+#include <llvm/IR/LLVMContext.h>
+#include <llvm/IR/Module.h>
+#include <llvm/IR/Operator.h>
+#include <llvm/Linker/Linker.h>
+#include <llvm/Support/Error.h>
+#include <llvm/Support/raw_ostream.h>
+
+#include <memory>
+#include <string>
+
+namespace Zemyx::OpenCL::ClangFE {
+
+namespace {
+
+constexpr int kLinkFailure = -17;
+
+/// The bitcode inside a link input, viewed in place: the IR section of a
+/// cached executable or of a program binary, or the bytes themselves.
+llvm::StringRef ExtractBitcode(const void* data, size_t size)
+{
+  using namespace Zemyx::OpenCL::ELFUtils;
+  if (CacheBinaryReader::IsValidCacheObject(data, size)) {
+    CacheBinaryReader reader(data, size);
+    const void* ir = reader.GetSectionData(".ocl.ir");
+    int irSize = reader.GetSectionSize(".ocl.ir");
+    if (ir && irSize > 0)
+      return llvm::StringRef(static_cast<const char*>(ir), static_cast<size_t>(irSize));
+    return {};
+  }
+  const char* bytes = static_cast<const char*>(data);
+  if (OCLElfBinaryReader::IsValidOpenCLBinary(bytes, size)) {
+    try {
+      OCLElfBinaryReader reader(bytes, size);
+      const char* ir = nullptr;
+      size_t irSize = 0;
+      reader.GetIR(ir, irSize);
+      return llvm::StringRef(ir, irSize);
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (const std::exception&) {
+      return {};
+    }
+  }
+  return llvm::StringRef(bytes, size);
+}
+
+struct DiagnosticText {
+  std::string text;
+};
+
+void RecordErrorDiagnostic(const llvm::DiagnosticInfo* info, void* context)
+{
+  if (info->getSeverity() != llvm::DS_Error)
+    return;
+  auto* diagnostics = static_cast<DiagnosticText*>(context);
+  llvm::raw_string_ostream stream(diagnostics->text);
+  llvm::DiagnosticPrinterRawOStream printer(stream);
+  info->print(printer);
+  stream << "\n";
+}
+
+bool TypesMatch(llvm::Type* parameter, llvm::Type* argument)
+{
+  if (parameter == argument)
+    return true;
+  auto* parameterStruct = llvm::dyn_cast<llvm::StructType>(parameter);
+  auto* argumentStruct = llvm::dyn_cast<llvm::StructType>(argument);
+  if (parameterStruct && argumentStruct)
+    return parameterStruct->isLayoutIdentical(argumentStruct);
+  return parameter->isPointerTy() && argument->isPointerTy() &&
+         parameter->getPointerAddressSpace() == argument->getPointerAddressSpace();
+}
+
+/// One line per call whose arguments do not fit the callee.
+std::string CheckCallSignatures(llvm::Module& module)
+{
+  std::string lines;
+  for (llvm::Function& function : module)
+    for (llvm::BasicBlock& block : function)
+      for (llvm::Instruction& instruction : block) {
+        auto* call = llvm::dyn_cast<llvm::CallInst>(&instruction);
+        if (!call)
+          continue;
+        llvm::Value* calledValue = call->getCalledOperand();
+        auto* callee = llvm::dyn_cast<llvm::Function>(calledValue);
+        bool direct = callee != nullptr;
+        if (!callee)
+          if (auto* cast = llvm::dyn_cast<llvm::BitCastOperator>(calledValue))
+            callee = llvm::dyn_cast<llvm::Function>(cast->getOperand(0));
+        if (!callee || (direct && call->getFunctionType() == callee->getFunctionType()))
+          continue;
+
+        size_t arguments = call->arg_size();
+        size_t parameters = callee->arg_size();
+        std::string reason;
+        if (arguments != parameters && !(callee->isVarArg() && arguments > parameters)) {
+          reason = "wrong number of arguments to function call, expected " + std::to_string(parameters) +
+                   ", have " + std::to_string(arguments);
+        } else {
+          for (size_t i = 0; i < parameters; ++i) {
+            llvm::Type* parameterType = callee->getFunctionType()->getParamType(i);
+            llvm::Type* argumentType = call->getArgOperand(i)->getType();
+            if (TypesMatch(parameterType, argumentType))
+              continue;
+            bool addressSpace = parameterType->isPointerTy() && argumentType->isPointerTy();
+            reason = "passing parameter " + std::to_string(i + 1) + " with " +
+                     (addressSpace ? "incompatible address space" : "incompatible type");
+            break;
+          }
+        }
+        if (!reason.empty())
+          lines += callee->getName().str() + " [" + reason + "]\n";
+      }
+  return lines;
+}
+
+} // namespace
+
+int ClangFECompilerLinkTask::Link(IOCLFEBinaryResult** out)
+{
+  const uint32_t count = m_request->binaryCount;
+  std::vector<llvm::StringRef> buffers;
+  buffers.reserve(count);
+  for (uint32_t i = 0; i < count; ++i)
+    buffers.push_back(ExtractBitcode(m_request->binaries[i], m_request->binarySizes[i]));
+
+  std::string kernelNames;
+  auto* result = new OCLFEBinaryResult();
+  if (count > 0) {
+    DiagnosticText diagnostics;
+    llvm::LLVMContext context;
+    context.setDiagnosticHandlerCallBack(RecordErrorDiagnostic, &diagnostics);
+    std::unique_ptr<llvm::Module> composite;
+    bool failed = false;
+    for (llvm::StringRef buffer : buffers) {
+      auto parsed = llvm::parseBitcodeFile(llvm::MemoryBufferRef(buffer, ""), context);
+      if (!parsed) {
+        std::string message;
+        llvm::handleAllErrors(parsed.takeError(),
+                              [&](const llvm::ErrorInfoBase& error) { message = error.message(); });
+        result->errorLog = message;
+        failed = true;
+        break;
+      }
+      std::unique_ptr<llvm::Module> module = std::move(*parsed);
+      for (llvm::Function& function : *module)
+        if (function.getCallingConv() == llvm::CallingConv::SPIR_KERNEL)
+          kernelNames += function.getName().str() + ",";
+      kernelNames += ";";
+      if (!module->getNamedMetadata("opencl.ocl.version") && !module->getNamedMetadata("spirv.Source"))
+        for (llvm::Function& function : *module)
+          function.addFnAttr("not-ocl-sycl", "true");
+      if (!composite) {
+        composite = std::move(module);
+        continue;
+      }
+      if (llvm::Linker::linkModules(*composite, std::move(module))) {
+        result->errorLog = "linkModules failed: " + diagnostics.text;
+        failed = true;
+        break;
+      }
+    }
+    if (!failed && count > 1) {
+      std::string lines = CheckCallSignatures(*composite);
+      if (!lines.empty()) {
+        result->errorLog = "Error: call of function(s) with different signature:\n" + lines;
+        failed = true;
+      }
+    }
+    if (failed) {
+      result->resultCode = kLinkFailure;
+    } else {
+      ClangLinkOptions options(m_request->options);
+      result->irType = options.hasArg(OPT_create_library) ? 2 : 1;
+      llvm::raw_svector_ostream stream(result->irBytes);
+      llvm::WriteBitcodeToFile(*composite, stream);
+    }
+  }
+
+  int code = result->resultCode;
+  if (out)
+    *out = result;
+  else
+    result->Release();
+  auto* names = new OCLFELinkKernelNamesImpl(std::move(kernelNames));
+  if (m_request->kernelNamesOut)
+    *m_request->kernelNamesOut = names;
+  else
+    names->Release();
+  return code;
+}
+
+} // namespace Zemyx::OpenCL::ClangFE

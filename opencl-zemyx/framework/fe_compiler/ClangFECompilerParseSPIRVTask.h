@@ -1,0 +1,54 @@
+#pragma once
+
+#include "FECompilerAPI.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Zemyx::OpenCL::ClangFE {
+
+/// Checks a SPIR-V module's header against the device and translates it to
+/// a bitcode compiled object with the specialization values applied.
+class ClangFECompilerParseSPIRVTask {
+public:
+  ClangFECompilerParseSPIRVTask(FECompilerAPI::FESPIRVProgramDescriptor* request,
+                                const FECompilerAPI::CLANG_DEV_INFO& deviceInfo);
+
+  /// At least 4 bytes whose first word is the SPIR-V magic number in either
+  /// byte order.
+  static bool isSPIRV(const void* data, size_t size);
+
+  /// Reads version, capabilities, memory model and source language. Never
+  /// reads outside the module: a malformed instruction stream fails with a
+  /// message naming the word.
+  bool readSPIRVHeader(std::string& error);
+  bool isSPIRVSupported(std::string& error) const;
+
+  /// 0, -44 (CL_INVALID_PROGRAM) or -66 (CL_INVALID_COMPILER_OPTIONS).
+  int ParseSPIRV(IOCLFEBinaryResult** out);
+
+  /// Owned by the caller; null when the translator cannot list them.
+  OCLFESpecConstInfo* getSpecConstInfo();
+
+  uint32_t sourceLanguage() const { return m_sourceLanguage; }
+  uint32_t spirvVersion() const { return m_spirvVersion; }
+  const std::vector<uint32_t>& capabilities() const { return m_capabilities; }
+  uint32_t memoryModel() const { return m_memoryModel; }
+
+  /// The translator's form of built-in calls for this module and options.
+  int builtinForm() const;
+
+private:
+  uint32_t Word(size_t index) const;
+
+  FECompilerAPI::FESPIRVProgramDescriptor* m_request;
+  const FECompilerAPI::CLANG_DEV_INFO& m_deviceInfo;
+  bool m_isNativeByteOrder = true;
+  uint32_t m_sourceLanguage = 0;
+  uint32_t m_spirvVersion = 0;
+  std::vector<uint32_t> m_capabilities;
+  uint32_t m_memoryModel = 0x7fffffff;
+};
+
+} // namespace Zemyx::OpenCL::ClangFE

@@ -1,0 +1,123 @@
+#include "SPIRVTranslatorLibrary.h"
+
+#include "SystemInfo.h"
+#include "ZemyxSpirvTranslator.h"
+
+#include <dlfcn.h>
+
+#include <limits.h>
+
+#include <mutex>
+
+namespace Zemyx::OpenCL::ClangFE {
+
+namespace {
+
+std::string& DirectoryOverride()
+{
+  static std::string directory;
+  return directory;
+}
+
+std::string LibraryDirectory()
+{
+  if (!DirectoryOverride().empty()) {
+    std::string directory = DirectoryOverride();
+    if (directory.back() != '/')
+      directory += '/';
+    return directory;
+  }
+  char buffer[PATH_MAX] = {};
+  Utils::GetModuleDirectoryImp(reinterpret_cast<const void*>(&LibraryDirectory), buffer, sizeof(buffer));
+  return buffer;
+}
+
+} // namespace
+
+void SPIRVTranslatorLibrary::SetDirectoryForTesting(const std::string& directory) { DirectoryOverride() = directory; }
+
+SPIRVTranslatorLibrary& SPIRVTranslatorLibrary::Get()
+{
+  // Never destroyed: a request may still run on another thread at exit.
+  static SPIRVTranslatorLibrary* instance = new SPIRVTranslatorLibrary(LibraryDirectory() + kFileName);
+  return *instance;
+}
+
+SPIRVTranslatorLibrary::SPIRVTranslatorLibrary(const std::string& path)
+{
+  m_handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!m_handle) {
+    const char* reason = dlerror();
+    m_loadError = reason ? reason : "cannot open " + path;
+    return;
+  }
+  m_translate = dlsym(m_handle, "zemyx_spirv_translate");
+  m_specConstInfo = dlsym(m_handle, "zemyx_spirv_spec_const_info");
+  m_free = dlsym(m_handle, "zemyx_spirv_free");
+  if (!m_translate || !m_specConstInfo || !m_free) {
+    m_loadError = path + " lacks the translator's entry points";
+    dlclose(m_handle);
+    m_handle = nullptr;
+  }
+}
+
+SPIRVTranslatorLibrary::~SPIRVTranslatorLibrary()
+{
+  if (m_handle)
+    dlclose(m_handle);
+}
+
+bool SPIRVTranslatorLibrary::Translate(const void* spirv, size_t size, const TranslateOptions& options,
+                                       std::string& bitcode, std::string& error) const
+{
+  bitcode.clear();
+  if (!m_handle) {
+    error = m_loadError;
+    return false;
+  }
+  ZemyxSpirvTranslateRequest request{};
+  request.spirv = spirv;
+  request.spirvSize = size;
+  request.maxVersion = options.maxVersion;
+  request.enableAllExtensions = options.enableAllExtensions ? 1 : 0;
+  request.specConstCount = std::min(options.specConstIds.size(), options.specConstValues.size());
+  request.specConstIds = options.specConstIds.data();
+  request.specConstValues = options.specConstValues.data();
+  request.builtinForm = options.builtinForm;
+
+  char* output = nullptr;
+  size_t outputSize = 0;
+  char* message = nullptr;
+  int code = reinterpret_cast<ZemyxSpirvTranslateFn>(m_translate)(&request, &output, &outputSize, &message);
+  auto release = reinterpret_cast<ZemyxSpirvFreeFn>(m_free);
+  error = message ? message : "";
+  release(message);
+  if (code == 0 && output)
+    bitcode.assign(output, outputSize);
+  release(output);
+  return code == 0;
+}
+
+bool SPIRVTranslatorLibrary::GetSpecConstInfo(const void* spirv, size_t size,
+                                              std::vector<std::pair<uint32_t, uint32_t>>& info,
+                                              std::string& error) const
+{
+  if (!m_handle) {
+    error = m_loadError;
+    return false;
+  }
+  uint32_t* pairs = nullptr;
+  size_t count = 0;
+  char* message = nullptr;
+  int code = reinterpret_cast<ZemyxSpirvSpecConstInfoFn>(m_specConstInfo)(spirv, size, &pairs, &count, &message);
+  auto release = reinterpret_cast<ZemyxSpirvFreeFn>(m_free);
+  error = message ? message : "";
+  release(message);
+  if (code == 0)
+    for (size_t i = 0; i < count; ++i)
+      info.emplace_back(pairs[2 * i], pairs[2 * i + 1]);
+  release(pairs);
+  return code == 0;
+}
+
+} // namespace Zemyx::OpenCL::ClangFE

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Zemyx::OpenCL::ClangFE {
+
+/// The SPIR-V translator library ("libzemyx_spirv_translator.so", built
+/// against LLVM 15), opened once with dlopen(RTLD_NOW | RTLD_LOCAL) on first
+/// use from the directory of this library. When it cannot be opened every
+/// request fails with the loader's text; the process goes on.
+class SPIRVTranslatorLibrary {
+public:
+  static constexpr const char* kFileName = "libzemyx_spirv_translator.so";
+
+  struct TranslateOptions {
+    uint32_t maxVersion = 0x00010400;
+    bool enableAllExtensions = true;
+    std::vector<uint32_t> specConstIds;
+    std::vector<uint64_t> specConstValues;
+    /// 0 OpenCL 1.2 forms, 1 OpenCL 2.0 forms, 2 SPIR-V-friendly forms.
+    int builtinForm = 0;
+  };
+
+  /// The process-wide instance, opened on the first call.
+  static SPIRVTranslatorLibrary& Get();
+
+  /// Sets the folder the first Get() opens the library from, instead of
+  /// the library's own folder. Test executables, which link the components
+  /// statically, call it before any request.
+  static void SetDirectoryForTesting(const std::string& directory);
+
+  /// Translates to bitcode: true with `bitcode`, false with `error`.
+  /// `error` may also hold the translator's warnings on success.
+  bool Translate(const void* spirv, size_t size, const TranslateOptions& options, std::string& bitcode,
+                 std::string& error) const;
+
+  /// (id, size in bytes) of every specialization constant.
+  bool GetSpecConstInfo(const void* spirv, size_t size, std::vector<std::pair<uint32_t, uint32_t>>& info,
+                        std::string& error) const;
+
+  bool IsLoaded() const { return m_handle != nullptr; }
+  const std::string& LoadError() const { return m_loadError; }
+
+  explicit SPIRVTranslatorLibrary(const std::string& path);
+  ~SPIRVTranslatorLibrary();
+  SPIRVTranslatorLibrary(const SPIRVTranslatorLibrary&) = delete;
+  SPIRVTranslatorLibrary& operator=(const SPIRVTranslatorLibrary&) = delete;
+
+private:
+  void* m_handle = nullptr;
+  void* m_translate = nullptr;
+  void* m_specConstInfo = nullptr;
+  void* m_free = nullptr;
+  std::string m_loadError;
+};
+
+} // namespace Zemyx::OpenCL::ClangFE

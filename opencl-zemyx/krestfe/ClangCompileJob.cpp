@@ -1,0 +1,220 @@
+#include "ClangCompileJob.h"
+
+#include "CompileOptions.h"
+#include "EmbeddedHeaders.h"
+#include "KernelModuleFixups.h"
+
+#include <clang/Basic/DiagnosticIDs.h>
+#include <clang/Basic/DiagnosticOptions.h>
+#include <clang/CodeGen/CodeGenAction.h>
+#include <clang/Frontend/CompilerInstance.h>
+#include <clang/Frontend/CompilerInvocation.h>
+#include <clang/Frontend/TextDiagnosticPrinter.h>
+#include <llvm/Bitcode/BitcodeWriter.h>
+#include <llvm/IR/LLVMContext.h>
+#include <llvm/IR/Module.h>
+#include <llvm/Support/MemoryBuffer.h>
+#include <llvm/Support/Path.h>
+#include <llvm/Support/VirtualFileSystem.h>
+#include <llvm/Support/raw_ostream.h>
+
+#include <set>
+
+namespace Zemyx::OpenCL::Krestfe {
+
+namespace {
+
+// Files served from memory live below this root of the overlay file system;
+// every other path reaches the real file system.
+constexpr const char* kVirtualRoot = "/.krestfe";
+constexpr const char* kResourceDir = "/.krestfe/resource";
+constexpr const char* kResourceIncludeDir = "/.krestfe/resource/include";
+constexpr const char* kHeaderDir = "/.krestfe/headers";
+constexpr const char* kSourceName = "program.cl";
+
+/// Options the application may give that Clang's -cc1 does not know, or
+/// that are honoured by the back end from the build options and must not
+/// reach Clang (-cl-opt-disable would mark every function optnone).
+bool IsConsumedOption(std::string_view argument)
+{
+  return argument == "-profiling" || argument == "-coverage" || argument == "-cl-denorms-are-zero" ||
+         argument == "-cl-no-subgroup-ifp" || argument == "-cl-opt-disable" ||
+         argument.starts_with("-spir-std=");
+}
+
+/// Header names are paths below the header folder: no absolute path, no
+/// "." or ".." component, no empty component.
+bool IsPlainHeaderName(llvm::StringRef name)
+{
+  if (name.empty() || name.starts_with("/") || name.ends_with("/"))
+    return false;
+  llvm::SmallVector<llvm::StringRef, 4> components;
+  name.split(components, '/');
+  for (llvm::StringRef component : components)
+    if (component.empty() || component == "." || component == "..")
+      return false;
+  return true;
+}
+
+} // namespace
+
+ClangCompileJob::ClangCompileJob(std::string source, std::vector<Header> headers, std::string options,
+                                 std::string internalOptions, std::string openclVersion,
+                                 BuiltinDeclarations declarations)
+    : m_source(std::move(source)),
+      m_headers(std::move(headers)),
+      m_options(std::move(options)),
+      m_internalOptions(std::move(internalOptions)),
+      m_openclVersion(std::move(openclVersion)),
+      m_declarations(declarations)
+{
+}
+
+bool ClangCompileJob::TranslateOptions(std::string& log)
+{
+  std::vector<std::string> user;
+  std::vector<std::string> internal;
+  std::string unterminated;
+  if (!TokenizeOptions(m_options, user, unterminated)) {
+    log += "error: unterminated quote in the build options: " + unterminated + "\n";
+    return false;
+  }
+  if (!TokenizeOptions(m_internalOptions, internal, unterminated)) {
+    log += "error: unterminated quote in the internal options: " + unterminated + "\n";
+    return false;
+  }
+  std::string rejected;
+  if (!FindUnacceptedOption(user, rejected)) {
+    log += "error: unrecognized build option: " + rejected + "\n";
+    return false;
+  }
+
+  std::vector<std::string>& out = m_clangArguments;
+  out = {"-triple", "spir64-unknown-unknown", "-emit-llvm-bc", "-x", "cl", "-cl-kernel-arg-info",
+         "-finclude-default-header", "-resource-dir", kResourceDir, "-internal-isystem",
+         kResourceIncludeDir, "-I", kHeaderDir};
+  if (m_declarations == BuiltinDeclarations::Tables)
+    out.push_back("-fdeclare-opencl-builtins");
+  if (!m_openclVersion.empty())
+    out.push_back("-D__OPENCL_VERSION__=" + m_openclVersion);
+
+  auto translate = [&](const std::vector<std::string>& arguments) {
+    for (size_t i = 0; i < arguments.size(); ++i) {
+      const std::string& argument = arguments[i];
+      if (argument.empty() || IsConsumedOption(argument))
+        continue;
+      if (argument == "-x") {
+        ++i; // "-x spir" names the input kind of a binary; source is OpenCL C
+        continue;
+      }
+      if (argument == "-g") {
+        out.push_back("-debug-info-kind=limited");
+        out.push_back("-dwarf-version=4");
+        continue;
+      }
+      if (argument == "-I" || argument == "-D" || argument == "-include") {
+        // A value that is missing or is itself an option (a working
+        // directory too long for the driver leaves a bare "-I") is skipped
+        // rather than swallowing the next option.
+        if (i + 1 == arguments.size() || arguments[i + 1].starts_with("-"))
+          continue;
+        out.push_back(argument);
+        out.push_back(arguments[++i]);
+        continue;
+      }
+      out.push_back(argument);
+    }
+  };
+  translate(internal);
+  translate(user);
+  // Last, so that they win over any -O given before: Clang only generates
+  // code; optimisation belongs to the back end.
+  out.push_back("-O2");
+  out.push_back("-disable-llvm-passes");
+  return true;
+}
+
+int ClangCompileJob::Run(std::string& ir, std::string& log)
+{
+  ir.clear();
+  if (!TranslateOptions(log))
+    return kCompileFailure;
+
+  auto memoryFS = llvm::makeIntrusiveRefCnt<llvm::vfs::InMemoryFileSystem>();
+  auto addFile = [&](llvm::StringRef path, llvm::StringRef text) {
+    return memoryFS->addFile(path, 0, llvm::MemoryBuffer::getMemBuffer(text, path, false));
+  };
+  addFile(std::string(kResourceIncludeDir) + "/opencl-c-base.h", kOpenCLCBaseHeader);
+  addFile(std::string(kResourceIncludeDir) + "/opencl-c.h", kOpenCLCHeader);
+  for (const Header& header : m_headers) {
+    if (!IsPlainHeaderName(header.name)) {
+      log += "error: invalid header name \"" + header.name + "\"\n";
+      return kCompileFailure;
+    }
+    // The same name twice is fine with the same text; with another text the
+    // include would be ambiguous.
+    if (!addFile(std::string(kHeaderDir) + "/" + header.name, header.text)) {
+      log += "error: header \"" + header.name + "\" is given twice with different texts\n";
+      return kCompileFailure;
+    }
+  }
+  auto overlayFS = llvm::makeIntrusiveRefCnt<llvm::vfs::OverlayFileSystem>(llvm::vfs::getRealFileSystem());
+  overlayFS->pushOverlay(memoryFS);
+
+  std::string diagnostics;
+  llvm::raw_string_ostream diagnosticStream(diagnostics);
+  clang::DiagnosticOptions argumentDiagOptions;
+  clang::TextDiagnosticPrinter argumentPrinter(diagnosticStream, argumentDiagOptions);
+  clang::DiagnosticsEngine argumentDiags(clang::DiagnosticIDs::create(), argumentDiagOptions,
+                                         &argumentPrinter, false);
+
+  std::vector<const char*> argv;
+  for (const std::string& argument : m_clangArguments)
+    argv.push_back(argument.c_str());
+  auto invocation = std::make_shared<clang::CompilerInvocation>();
+  bool parsed = clang::CompilerInvocation::CreateFromArgs(*invocation, argv, argumentDiags);
+  if (!parsed || argumentDiags.hasErrorOccurred()) {
+    log += diagnostics;
+    return kCompileFailure;
+  }
+  // LLVM options are never parsed from a build's options: that parser
+  // would exit the process on a bad one and change process-wide state.
+  if (!invocation->getFrontendOpts().LLVMArgs.empty()) {
+    log += "error: -mllvm options are not supported\n";
+    return kCompileFailure;
+  }
+  invocation->getFrontendOpts().Inputs.clear();
+  invocation->getFrontendOpts().Inputs.emplace_back(
+      llvm::MemoryBufferRef(m_source, kSourceName),
+      clang::InputKind(clang::Language::OpenCL));
+  invocation->getFrontendOpts().DisableFree = false;
+  invocation->getDiagnosticOpts().ShowColors = false;
+
+  llvm::LLVMContext context;
+  std::unique_ptr<llvm::Module> module;
+  {
+    clang::CompilerInstance compiler(invocation);
+    compiler.setVirtualFileSystem(overlayFS);
+    clang::TextDiagnosticPrinter printer(diagnosticStream, invocation->getDiagnosticOpts());
+    compiler.createDiagnostics(&printer, false);
+    // "N errors generated." goes to the log, never to the process's stderr.
+    compiler.setVerboseOutputStream(diagnosticStream);
+    compiler.createFileManager();
+    clang::EmitLLVMOnlyAction action(&context);
+    bool generated = compiler.ExecuteAction(action);
+    if (generated && !compiler.getDiagnostics().hasErrorOccurred())
+      module = action.takeModule();
+    compiler.getDiagnostics().getClient()->finish();
+  }
+  log += diagnostics;
+  if (!module)
+    return kCompileFailure;
+
+  FixupKernelModule(*module);
+  llvm::raw_string_ostream irStream(ir);
+  llvm::WriteBitcodeToFile(*module, irStream);
+  irStream.flush();
+  return 0;
+}
+
+} // namespace Zemyx::OpenCL::Krestfe

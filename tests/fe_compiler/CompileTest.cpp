@@ -1,0 +1,256 @@
+// OpenCL C through the driver and the front end over the real Clang.
+#include "FeTestUtils.h"
+
+#include "CPUDetect.h"
+#include "ClangCompileJob.h"
+#include "ClangFECompilerCompileTask.h"
+#include "metadata/KernelMetadataAPI.h"
+
+#include <llvm/IR/Function.h>
+#include <llvm/IR/InstIterator.h>
+#include <llvm/IR/Instructions.h>
+
+#include <gtest/gtest.h>
+
+using namespace Zemyx::OpenCL;
+using namespace Zemyx::OpenCL::ClangFE;
+using namespace Zemyx::OpenCL::ClangFE::Test;
+
+namespace {
+
+bool Calls(llvm::Function& function, llvm::StringRef callee)
+{
+  for (llvm::Instruction& instruction : llvm::instructions(function))
+    if (auto* call = llvm::dyn_cast<llvm::CallBase>(&instruction))
+      if (call->getCalledFunction() && call->getCalledFunction()->getName() == callee)
+        return true;
+  return false;
+}
+
+constexpr const char* kKernels = R"(
+__attribute__((reqd_work_group_size(16, 1, 1)))
+__attribute__((work_group_size_hint(8, 2, 1)))
+__attribute__((vec_type_hint(float4)))
+__attribute__((zemyx_reqd_sub_group_size(16)))
+kernel void k1(global float* out, read_only image2d_t image, sampler_t sampler) {
+  out[get_global_id(0)] = read_imagef(image, sampler, (int2)(0, 0)).x;
+}
+kernel void k3(global int* a) { a[0] = 1; }
+kernel void k2(global int* a) { a[1] = 2; k3(a); }
+)";
+
+} // namespace
+
+TEST(CompileTest, KernelsHoldTheirBodiesAndMetadata)
+{
+  std::string ir, log;
+  ASSERT_EQ(0, CompileSource(kKernels, "-cl-std=CL3.0", ir, log)) << log;
+  llvm::LLVMContext context;
+  auto module = ParseBitcode(ir, context);
+  ASSERT_TRUE(module);
+  EXPECT_EQ("spir64-unknown-unknown", module->getTargetTriple().str());
+  EXPECT_TRUE(module->getNamedMetadata("opencl.ocl.version"));
+
+  llvm::Function* k1 = module->getFunction("k1");
+  ASSERT_TRUE(k1);
+  EXPECT_EQ(llvm::CallingConv::SPIR_KERNEL, k1->getCallingConv());
+  EXPECT_FALSE(module->getFunction("__clang_ocl_kern_imp_k1"));
+  EXPECT_FALSE(module->getFunction("__clang_ocl_kern_imp_k2"));
+  EXPECT_TRUE(Calls(*k1, "_Z11read_imagef14ocl_image2d_ro11ocl_samplerDv2_i"));
+  EXPECT_TRUE(Calls(*k1, "_Z13get_global_idj"));
+  EXPECT_TRUE(k1->getArg(1)->getType()->isTargetExtTy());
+  EXPECT_TRUE(k1->getArg(2)->getType()->isTargetExtTy());
+  for (const char* key : {"kernel_arg_addr_space", "kernel_arg_access_qual", "kernel_arg_type",
+                          "kernel_arg_base_type", "kernel_arg_type_qual", "kernel_arg_name"})
+    EXPECT_TRUE(k1->getMetadata(key)) << key;
+
+  llvm::SYCLKernelMetadataAPI::KernelMetadataAPI metadata(k1);
+  ASSERT_TRUE(metadata.ReqdWorkGroupSize.hasValue());
+  EXPECT_EQ(16, metadata.ReqdWorkGroupSize.getItem(0));
+  ASSERT_TRUE(metadata.WorkGroupSizeHint.hasValue());
+  EXPECT_EQ(2, metadata.WorkGroupSizeHint.getItem(1));
+  EXPECT_TRUE(metadata.VecTypeHint.hasValue());
+  ASSERT_TRUE(metadata.ReqdSubGroupSize.hasValue());
+  EXPECT_EQ(16, metadata.ReqdSubGroupSize.get());
+  EXPECT_FALSE(module->getGlobalVariable("llvm.global.annotations"));
+  EXPECT_EQ("false", k1->getFnAttribute("uniform-work-group-size").getValueAsString());
+
+  // k3's body stays for k2's call, without the kernel argument metadata.
+  llvm::Function* k3Body = module->getFunction("__clang_ocl_kern_imp_k3");
+  ASSERT_TRUE(k3Body);
+  EXPECT_FALSE(k3Body->getMetadata("kernel_arg_type"));
+  EXPECT_TRUE(Calls(*module->getFunction("k2"), "__clang_ocl_kern_imp_k3"));
+
+  for (llvm::Function& function : *module) {
+    EXPECT_FALSE(function.hasFnAttribute(llvm::Attribute::OptimizeNone)) << function.getName().str();
+    EXPECT_FALSE(function.hasFnAttribute(llvm::Attribute::NoInline)) << function.getName().str();
+  }
+}
+
+TEST(CompileTest, BuiltinNamesKeepClangsAddressSpaces)
+{
+  // Named address spaces at CL1.2; the generic one at CL2.0 and CL3.0.
+  struct Case {
+    const char* options;
+    const char* callee;
+  } cases[] = {
+      {"", "_Z6vload4mPU3AS1Kf"},
+      {"-cl-std=CL2.0", "_Z6vload4mPU3AS4Kf"},
+      {"-cl-std=CL3.0", "_Z6vload4mPU3AS4Kf"},
+  };
+  for (const Case& c : cases) {
+    std::string ir, log;
+    ASSERT_EQ(0, CompileSource("kernel void k(global float* a) { a[0] = vload4(0, a).x; }", c.options, ir, log))
+        << log;
+    llvm::LLVMContext context;
+    auto module = ParseBitcode(ir, context);
+    ASSERT_TRUE(module);
+    EXPECT_TRUE(Calls(*module->getFunction("k"), c.callee)) << c.options;
+  }
+}
+
+TEST(CompileTest, CompileOptionsReachTheBackEndNotClang)
+{
+  std::string ir, log;
+  ASSERT_EQ(0, CompileSource("kernel void k(global int* a) { a[0] = 1; }",
+                             "-g -cl-opt-disable -cl-denorms-are-zero -profiling -coverage -cl-no-subgroup-ifp",
+                             ir, log))
+      << log;
+  llvm::LLVMContext context;
+  auto module = ParseBitcode(ir, context);
+  ASSERT_TRUE(module);
+  EXPECT_NE(module->debug_compile_units_begin(), module->debug_compile_units_end());
+  EXPECT_FALSE(module->getFunction("k")->hasFnAttribute(llvm::Attribute::OptimizeNone));
+  // Uniform work-groups are the OpenCL 1.2 default.
+  EXPECT_EQ("true", module->getFunction("k")->getFnAttribute("uniform-work-group-size").getValueAsString());
+}
+
+TEST(CompileTest, PredefinedMacros)
+{
+  std::string arch = ClangFECompilerCompileTask::CPUArchName(Utils::CPUDetect::GetInstance()->GetCPU());
+  std::string source = "#ifndef __ZEMYX_OPENCL_CPU_" + arch + "__\n#error tier macro\n#endif\n" + R"(
+#if __OPENCL_VERSION__ != 300
+#error __OPENCL_VERSION__
+#endif
+#if __OPENCL_C_VERSION__ != 120
+#error __OPENCL_C_VERSION__
+#endif
+#if !defined(__opencl_c_atomic_scope_device) || !defined(__opencl_c_atomic_scope_all_devices) || !defined(__opencl_c_work_group_collective_functions)
+#error DefineFeatures
+#endif
+#if !defined(cl_khr_fp64) || !defined(cl_khr_fp16) || !defined(cl_khr_3d_image_writes)
+#error device extension
+#endif
+#if !defined(cl_zemyx_subgroups) || !defined(cl_zemyx_required_subgroup_size)
+#error own extension
+#endif
+#if defined(cl_khr_gl_sharing) || defined(cl_khr_subgroups) || defined(cl_khr_mipmap_image)
+#error extension the device lacks
+#endif
+kernel void k(global int* a) { a[0] = 1; }
+)";
+  std::string ir, log;
+  EXPECT_EQ(0, CompileSource(source, "", ir, log)) << log;
+
+  constexpr const char* cl30 = R"(
+#if __OPENCL_C_VERSION__ != 300 || !defined(__opencl_c_fp64) || !defined(__opencl_c_images)
+#error features at 3.0
+#endif
+#if defined(__opencl_c_ext_fp64_global_atomic_add)
+#error feature the device lacks
+#endif
+kernel void k(global int* a) { a[0] = 1; }
+)";
+  EXPECT_EQ(0, CompileSource(cl30, "-cl-std=CL3.0", ir, log)) << log;
+}
+
+TEST(CompileTest, SyntaxErrorGivesNoIRAndClangsDiagnostics)
+{
+  std::string ir, log;
+  EXPECT_NE(0, CompileSource("kernel void k(global int* a) {\n  a[0] = ;\n}\n", "", ir, log));
+  EXPECT_TRUE(ir.empty());
+  EXPECT_NE(std::string::npos, log.find("program.cl:2:10: error:")) << log;
+}
+
+TEST(CompileTest, BadOptionsFailTheCompileNotTheProcess)
+{
+  struct Case {
+    const char* options;
+    const char* logText;
+  } cases[] = {
+      {"-mllvm -debug-pass=Structure", "-mllvm"},
+      {"-cl-std=CL9.9", "-cl-std=CL9.9"},
+      {"-cl-fast-relaxed-math -foo", "-foo"},
+      {"-D\"X", "unterminated quote"},
+  };
+  for (const Case& c : cases) {
+    std::string ir, log;
+    EXPECT_NE(0, CompileSource("kernel void k(global int* a) { a[0] = 1; }", c.options, ir, log)) << c.options;
+    EXPECT_TRUE(ir.empty()) << c.options;
+    EXPECT_NE(std::string::npos, log.find(c.logText)) << c.options << ": " << log;
+  }
+}
+
+TEST(CompileTest, UserOptionsWithValues)
+{
+  std::string ir, log;
+  EXPECT_EQ(0, CompileSource("#if X != 3 || !defined(Y)\n#error macros\n#endif\n#include \"h.h\"\n"
+                             "kernel void k(global int* a) { a[0] = H; }",
+                             "-D X=3 -DY -I \"/nonexistent dir\" -cl-std=CL2.0 -w -Werror", ir, log,
+                             {{"h.h", "#define H 7\n"}}))
+      << log;
+}
+
+TEST(CompileTest, HeaderPrograms)
+{
+  constexpr const char* source = "#include \"inc/a.h\"\nkernel void k(global int* a) { a[0] = A; }";
+  std::string ir, log;
+  EXPECT_EQ(0, CompileSource(source, "", ir, log, {{"inc/a.h", "#define A 1\n"}, {"inc/a.h", "#define A 1\n"}}))
+      << log;
+  EXPECT_NE(0, CompileSource(source, "", ir, log, {{"inc/a.h", "#define A 1\n"}, {"inc/a.h", "#define A 2\n"}}));
+  EXPECT_NE(std::string::npos, log.find("given twice")) << log;
+  for (const char* name : {"../a.h", "/etc/a.h", "", "inc//a.h"}) {
+    EXPECT_NE(0, CompileSource(source, "", ir, log, {{name, "#define A 1\n"}})) << name;
+    EXPECT_NE(std::string::npos, log.find("invalid header name")) << log;
+  }
+}
+
+TEST(CompileTest, DisagreeingExtensionAndFeatureStringsStopClang)
+{
+  FECompilerAPI::CLANG_DEV_INFO info{"cl_khr_fp64", "__opencl_c_images", true, true, true, false};
+  FECompilerAPI::IOCLFECompiler* compiler = nullptr;
+  ASSERT_EQ(0, CreateFrontEndInstance(&info, sizeof(info), &compiler));
+  std::string source = "kernel void k(global int* a) { a[0] = 1; }";
+  FECompilerAPI::FECompileProgramDescriptor descriptor{source.c_str(), 0, nullptr, nullptr, "-cl-std=CL3.0"};
+  IOCLFEBinaryResult* result = nullptr;
+  EXPECT_NE(0, compiler->CompileProgram(&descriptor, &result));
+  ASSERT_TRUE(result);
+  EXPECT_EQ(0u, result->GetIRSize());
+  EXPECT_NE(std::string::npos,
+            std::string(result->GetErrorLog()).find("options cl_khr_fp64 and __opencl_c_fp64 are set to different values"))
+      << result->GetErrorLog();
+  result->Release();
+  compiler->Release();
+}
+
+TEST(CompileTest, BareIncludeOptionIsSkipped)
+{
+  // What the driver sends when the working directory does not fit its buffer.
+  Krestfe::ClangCompileJob job("kernel void k(global int* a) { a[0] = 1; }", {}, "",
+                               " -I -mstackrealign -cl-ext=-all", "300");
+  std::string ir, log;
+  EXPECT_EQ(0, job.Run(ir, log)) << log;
+  const auto& arguments = job.ClangArguments();
+  auto mstackrealign = std::find(arguments.begin(), arguments.end(), "-mstackrealign");
+  ASSERT_NE(arguments.end(), mstackrealign);
+  EXPECT_NE("-I", *(mstackrealign - 1));
+}
+
+TEST(CompileTest, FullHeaderDeclarationsCompileToo)
+{
+  Krestfe::ClangCompileJob job("kernel void k(global float* a) { a[0] = sqrt(a[1]); }", {}, "", "", "300",
+                               Krestfe::BuiltinDeclarations::FullHeader);
+  std::string ir, log;
+  EXPECT_EQ(0, job.Run(ir, log)) << log;
+  EXPECT_FALSE(ir.empty());
+}
