@@ -24,6 +24,8 @@ public:
   explicit BuiltinLibInfo(ArrayRef<Module *> BuiltinModules)
       : m_builtinModules(BuiltinModules.begin(), BuiltinModules.end()),
         m_runtimeService(BuiltinModules) {}
+  BuiltinLibInfo(const BuiltinLibInfo &) = delete;
+  BuiltinLibInfo &operator=(const BuiltinLibInfo &) = delete;
 
   ArrayRef<Module *> getBuiltinModules() const { return m_builtinModules; }
   RuntimeService &getRuntimeService() { return m_runtimeService; }

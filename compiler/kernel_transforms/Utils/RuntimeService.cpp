@@ -137,18 +137,20 @@ bool RuntimeService::isScalarMinMaxBuiltin(StringRef Name, bool &isMin,
   if (!NameMangleAPI::isMangledName(Name))
     return false;
   StringRef base = NameMangleAPI::stripName(Name);
-  if (base.size() != 3) {
+  if (base.size() != 3 || (base != "min" && base != "max")) {
     isMin = false;
     return false;
   }
-  isMin = base == "min";
-  if (base != "min" && base != "max")
-    return false;
+  // A min or max without a readable first parameter ("_Z3minv", a damaged
+  // name) answers false and leaves both outputs as they were.
   reflection::FunctionDescriptor fd = NameMangleAPI::demangle(Name);
   if (fd.isNull() || fd.parameters.empty())
     return false;
   const auto *primitive =
       dyn_cast<reflection::PrimitiveType>(fd.parameters.front().get());
+  if (primitive && primitive->getPrimitive() == reflection::PRIMITIVE_VOID)
+    return false;
+  isMin = base == "min";
   if (!primitive)
     return false;
   reflection::TypePrimitiveEnum kind = primitive->getPrimitive();
