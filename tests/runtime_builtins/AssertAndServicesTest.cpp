@@ -29,24 +29,29 @@ TEST(Assert, ReportsOneLineAndAborts)
     ChildResult child = runInChild(
         [] { __devicelib_assert_fail_opencl("x % 2", "f.cl", 7, "k", 1, 2, 3, 4, 5, 6); });
     EXPECT_TRUE(abortedBySignal(child));
-    EXPECT_EQ(child.err, "f.cl:7: k: global id: [1,2,3], local id: [4,5,6] Assertion `x % 2` failed.\n");
+    EXPECT_EQ(child.err,
+              "f.cl:7: k: global id: [1,2,3], local id: [4,5,6] Assertion `x % 2` failed.\n");
 }
 
 TEST(Assert, ConcurrentFailuresGiveOneLine)
 {
-    ChildResult child = runInChild([] {
-        std::latch start(2);
-        auto fail = [&start](const char* expr) {
-            start.arrive_and_wait();
-            __devicelib_assert_fail_opencl(expr, "f.cl", 1, "k", 0, 0, 0, 0, 0, 0);
-        };
-        std::thread a(fail, "a"), b(fail, "b");
-        a.join();
-        b.join();
-    });
+    ChildResult child = runInChild(
+        []
+        {
+            std::latch start(2);
+            auto fail = [&start](const char* expr)
+            {
+                start.arrive_and_wait();
+                __devicelib_assert_fail_opencl(expr, "f.cl", 1, "k", 0, 0, 0, 0, 0, 0);
+            };
+            std::thread a(fail, "a"), b(fail, "b");
+            a.join();
+            b.join();
+        });
     EXPECT_TRUE(abortedBySignal(child));
     EXPECT_EQ(std::count(child.err.begin(), child.err.end(), '\n'), 1) << child.err;
-    EXPECT_EQ(child.err.rfind("f.cl:1: k: global id: [0,0,0], local id: [0,0,0] Assertion `", 0), 0u);
+    EXPECT_EQ(child.err.rfind("f.cl:1: k: global id: [0,0,0], local id: [0,0,0] Assertion `", 0),
+              0u);
 }
 
 TEST(Assert, UnreachableReportsAndAborts)
@@ -73,10 +78,12 @@ TEST(Assert, InertEntriesDoNothing)
 
 TEST(Assert, DebugPrintWritesToStandardOutput)
 {
-    ChildResult child = runInChild([] {
-        __cpu_dbg_print("%s=%d\n", "v", 5);
-        __cpu_dbg_print(nullptr);
-    });
+    ChildResult child = runInChild(
+        []
+        {
+            __cpu_dbg_print("%s=%d\n", "v", 5);
+            __cpu_dbg_print(nullptr);
+        });
     EXPECT_EQ(child.out, "v=5\n");
 }
 
@@ -97,9 +104,9 @@ TEST(ProcessorServices, PrefetchLineCounts)
         {65, 1, 2},
         {1, 65, 2},
         {3, 64, 3},
-        {~0ull, ~0ull, most},        // wraps
+        {~0ull, ~0ull, most},                         // wraps
         {uint64_t(1) << 40, uint64_t(1) << 40, most}, // wraps to 0
-        {1, ~0ull, most},            // huge, no wrap
+        {1, ~0ull, most},                             // huge, no wrap
         {0, ~0ull, 0},
     };
     for (const Case& c : cases)
@@ -128,18 +135,21 @@ TEST(ProcessorServices, TimeCounterNeverDecreases)
 
 TEST(ProcessorServices, NodeAndProcessorMatchGetcpu)
 {
-    std::thread([] {
-        // Pin to the current processor so that the answers cannot change.
-        unsigned cpu = 0, node = 0;
-        ASSERT_EQ(syscall(SYS_getcpu, &cpu, &node, nullptr), 0);
-        cpu_set_t set;
-        CPU_ZERO(&set);
-        CPU_SET(cpu, &set);
-        ASSERT_EQ(sched_setaffinity(0, sizeof(set), &set), 0);
-        ASSERT_EQ(syscall(SYS_getcpu, &cpu, &node, nullptr), 0);
-        EXPECT_EQ(__opencl_get_hw_thread_id(), cpu);
-        EXPECT_EQ(__opencl_get_cpu_node_id(), node);
-    }).join();
+    std::thread(
+        []
+        {
+            // Pin to the current processor so that the answers cannot change.
+            unsigned cpu = 0, node = 0;
+            ASSERT_EQ(syscall(SYS_getcpu, &cpu, &node, nullptr), 0);
+            cpu_set_t set;
+            CPU_ZERO(&set);
+            CPU_SET(cpu, &set);
+            ASSERT_EQ(sched_setaffinity(0, sizeof(set), &set), 0);
+            ASSERT_EQ(syscall(SYS_getcpu, &cpu, &node, nullptr), 0);
+            EXPECT_EQ(__opencl_get_hw_thread_id(), cpu);
+            EXPECT_EQ(__opencl_get_cpu_node_id(), node);
+        })
+        .join();
 }
 
 TEST(ProcessorServices, NoTileDataPermissionWithoutAmx)

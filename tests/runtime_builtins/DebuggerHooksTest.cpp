@@ -14,17 +14,23 @@ class RecordingService : public ICLDebuggingService
 {
 public:
     void Stoppoint(uint64_t a) override { m_calls.push_back("Stoppoint " + std::to_string(a)); }
-    void EnterFunction(uint64_t a) override { m_calls.push_back("EnterFunction " + std::to_string(a)); }
-    void ExitFunction(uint64_t a) override { m_calls.push_back("ExitFunction " + std::to_string(a)); }
+    void EnterFunction(uint64_t a) override
+    {
+        m_calls.push_back("EnterFunction " + std::to_string(a));
+    }
+    void ExitFunction(uint64_t a) override
+    {
+        m_calls.push_back("ExitFunction " + std::to_string(a));
+    }
     void DeclareLocal(void* address, uint64_t a, uint64_t b) override
     {
-        m_calls.push_back("DeclareLocal " + std::to_string(reinterpret_cast<uintptr_t>(address)) + " " +
-                          std::to_string(a) + " " + std::to_string(b));
+        m_calls.push_back("DeclareLocal " + std::to_string(reinterpret_cast<uintptr_t>(address)) +
+                          " " + std::to_string(a) + " " + std::to_string(b));
     }
     void DeclareGlobal(void* address, uint64_t a) override
     {
-        m_calls.push_back("DeclareGlobal " + std::to_string(reinterpret_cast<uintptr_t>(address)) + " " +
-                          std::to_string(a));
+        m_calls.push_back("DeclareGlobal " + std::to_string(reinterpret_cast<uintptr_t>(address)) +
+                          " " + std::to_string(a));
     }
     bool IsSelected(uint32_t x, uint32_t y, uint32_t z) override
     {
@@ -75,9 +81,9 @@ TEST(DebuggerHooks, ForwardToASelectingService)
     __opencl_dbg_stoppoint(10, 0x100000001ull, 0x200000002ull, 0x300000003ull);
     g_factory.m_service = nullptr;
 
-    EXPECT_EQ(service.m_calls, (std::vector<std::string>{"DeclareLocal 16 1 2", "DeclareGlobal 32 6",
-                                                         "EnterFunction 7", "ExitFunction 8", "Stoppoint 9",
-                                                         "Stoppoint 10"}));
+    EXPECT_EQ(service.m_calls, (std::vector<std::string>{
+                                   "DeclareLocal 16 1 2", "DeclareGlobal 32 6", "EnterFunction 7",
+                                   "ExitFunction 8", "Stoppoint 9", "Stoppoint 10"}));
     ASSERT_EQ(service.m_selections.size(), 6u);
     EXPECT_EQ(service.m_selections[0], (std::vector<uint32_t>{3, 4, 5}));
     EXPECT_EQ(service.m_selections[5], (std::vector<uint32_t>{1, 2, 3})); // low 32 bits
@@ -96,4 +102,7 @@ TEST(DebuggerHooks, UnselectedWorkItemsAreSkipped)
 
 } // namespace
 
-ServiceFactory* ServiceFactory::GetInstanceInternal() { return &g_factory; }
+ServiceFactory* ServiceFactory::GetInstanceInternal()
+{
+    return &g_factory;
+}

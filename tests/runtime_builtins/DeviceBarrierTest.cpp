@@ -24,7 +24,9 @@ namespace
 /// One ND-range launch of G groups; its address is its ND-range key.
 struct Launch
 {
-    explicit Launch(unsigned groups) : groupCount(groups), statuses(groups, GroupRunStatus::Failed) {}
+    explicit Launch(unsigned groups) : groupCount(groups), statuses(groups, GroupRunStatus::Failed)
+    {
+    }
     unsigned groupCount;
     std::vector<GroupRunStatus> statuses;
 };
@@ -35,52 +37,62 @@ struct Launch
 void runLaunches(std::vector<Launch*> launches, const std::function<int(Launch&, unsigned)>& group)
 {
     tbb::task_arena arena(2);
-    arena.execute([&] {
-        tbb::task_group tasks;
-        unsigned most = 0;
-        for (Launch* launch : launches)
-            most = std::max(most, launch->groupCount);
-        // Interleave the launches' groups so that they run at the same time.
-        for (unsigned g = 0; g < most; ++g)
+    arena.execute(
+        [&]
+        {
+            tbb::task_group tasks;
+            unsigned most = 0;
             for (Launch* launch : launches)
-                if (g < launch->groupCount)
-                    tasks.run([launch, g, &group] {
-                        Zemyx::OpenCL::TaskExecutor::SetCurrentNDRangeKey(launch);
-                        struct Call
-                        {
-                            Launch* launch;
-                            unsigned g;
-                            const std::function<int(Launch&, unsigned)>* group;
-                        } call{launch, g, &group};
-                        launch->statuses[g] = runGroupWithExitContext(
-                            [](void* argument) {
-                                auto* c = static_cast<Call*>(argument);
-                                return (*c->group)(*c->launch, c->g);
-                            },
-                            &call);
-                        Zemyx::OpenCL::TaskExecutor::SetCurrentNDRangeKey(nullptr);
-                    });
-        tasks.wait();
-    });
+                most = std::max(most, launch->groupCount);
+            // Interleave the launches' groups so that they run at the same time.
+            for (unsigned g = 0; g < most; ++g)
+                for (Launch* launch : launches)
+                    if (g < launch->groupCount)
+                        tasks.run(
+                            [launch, g, &group]
+                            {
+                                Zemyx::OpenCL::TaskExecutor::SetCurrentNDRangeKey(launch);
+                                struct Call
+                                {
+                                    Launch* launch;
+                                    unsigned g;
+                                    const std::function<int(Launch&, unsigned)>* group;
+                                } call{launch, g, &group};
+                                launch->statuses[g] = runGroupWithExitContext(
+                                    [](void* argument)
+                                    {
+                                        auto* c = static_cast<Call*>(argument);
+                                        return (*c->group)(*c->launch, c->g);
+                                    },
+                                    &call);
+                                Zemyx::OpenCL::TaskExecutor::SetCurrentNDRangeKey(nullptr);
+                            });
+            tasks.wait();
+        });
 }
 
-TEST(DeviceBarrier, IsValid) { EXPECT_TRUE(zemyx_is_device_barrier_valid()); }
+TEST(DeviceBarrier, IsValid)
+{
+    EXPECT_TRUE(zemyx_is_device_barrier_valid());
+}
 
 TEST(DeviceBarrier, ManyGroupsOnTwoThreadsPassTwice)
 {
     Launch launch(64);
     std::atomic<unsigned> firstPhase{0}, secondPhase{0}, early{0};
-    runLaunches({&launch}, [&](Launch& l, unsigned) {
-        ++firstPhase;
-        zemyx_device_barrier(l.groupCount);
-        if (firstPhase.load() != l.groupCount)
-            ++early;
-        ++secondPhase;
-        zemyx_device_barrier(l.groupCount);
-        if (secondPhase.load() != l.groupCount)
-            ++early;
-        return 0;
-    });
+    runLaunches({&launch},
+                [&](Launch& l, unsigned)
+                {
+                    ++firstPhase;
+                    zemyx_device_barrier(l.groupCount);
+                    if (firstPhase.load() != l.groupCount)
+                        ++early;
+                    ++secondPhase;
+                    zemyx_device_barrier(l.groupCount);
+                    if (secondPhase.load() != l.groupCount)
+                        ++early;
+                    return 0;
+                });
     EXPECT_EQ(early.load(), 0u);
     for (GroupRunStatus status : launch.statuses)
         EXPECT_EQ(status, GroupRunStatus::Completed);
@@ -90,7 +102,8 @@ TEST(DeviceBarrier, ConcurrentLaunchesMeetSeparately)
 {
     Launch small(8), large(24);
     std::atomic<unsigned> passed{0};
-    auto group = [&](Launch& l, unsigned) {
+    auto group = [&](Launch& l, unsigned)
+    {
         zemyx_device_barrier(l.groupCount);
         zemyx_device_barrier(l.groupCount);
         ++passed;
@@ -107,12 +120,14 @@ TEST(DeviceBarrier, ConcurrentLaunchesMeetSeparately)
 TEST(DeviceBarrier, ZeroAndOneGroupReturnAtOnce)
 {
     Launch launch(3);
-    runLaunches({&launch}, [](Launch& l, unsigned) {
-        zemyx_device_barrier(0);
-        zemyx_device_barrier(1);
-        zemyx_device_barrier(l.groupCount); // later barriers still work
-        return 0;
-    });
+    runLaunches({&launch},
+                [](Launch& l, unsigned)
+                {
+                    zemyx_device_barrier(0);
+                    zemyx_device_barrier(1);
+                    zemyx_device_barrier(l.groupCount); // later barriers still work
+                    return 0;
+                });
     for (GroupRunStatus status : launch.statuses)
         EXPECT_EQ(status, GroupRunStatus::Completed);
 }
@@ -121,10 +136,12 @@ TEST(DeviceBarrier, ArrivalsBeyondCountStartTheNextCycle)
 {
     // Four groups at a barrier of two: two cycles, all released.
     Launch launch(4);
-    runLaunches({&launch}, [](Launch&, unsigned) {
-        zemyx_device_barrier(2);
-        return 0;
-    });
+    runLaunches({&launch},
+                [](Launch&, unsigned)
+                {
+                    zemyx_device_barrier(2);
+                    return 0;
+                });
     for (GroupRunStatus status : launch.statuses)
         EXPECT_EQ(status, GroupRunStatus::Completed);
 }
@@ -170,8 +187,8 @@ entry:
 attributes #0 = { nounwind }
 )";
 
-using GroupFunction = int(int32_t* marks, int32_t g, int32_t count, int32_t exitBefore, int32_t exitAfter,
-                          int32_t fail);
+using GroupFunction = int(int32_t* marks, int32_t g, int32_t count, int32_t exitBefore,
+                          int32_t exitAfter, int32_t fail);
 
 class GroupExit : public ::testing::Test
 {
@@ -194,15 +211,18 @@ TEST_F(GroupExit, ExitEndsOnlyItsGroup)
 {
     Launch launch(6);
     std::vector<int32_t> marks(3 * 6, 0);
-    runLaunches({&launch}, [&](Launch&, unsigned g) {
-        // Barrier count 1: no waiting; group 2 exits, group 4 fails.
-        return m_group(marks.data(), int32_t(g), 1, 2, -1, 4);
-    });
+    runLaunches({&launch},
+                [&](Launch&, unsigned g)
+                {
+                    // Barrier count 1: no waiting; group 2 exits, group 4 fails.
+                    return m_group(marks.data(), int32_t(g), 1, 2, -1, 4);
+                });
     for (unsigned g = 0; g < 6; ++g)
     {
         SCOPED_TRACE(g);
-        GroupRunStatus expected =
-            g == 2 ? GroupRunStatus::Exited : g == 4 ? GroupRunStatus::Failed : GroupRunStatus::Completed;
+        GroupRunStatus expected = g == 2   ? GroupRunStatus::Exited
+                                  : g == 4 ? GroupRunStatus::Failed
+                                           : GroupRunStatus::Completed;
         EXPECT_EQ(launch.statuses[g], expected);
         EXPECT_EQ(marks[3 * g], 1);
         EXPECT_EQ(marks[3 * g + 2], g == 2 ? 0 : 1);
@@ -213,9 +233,8 @@ TEST_F(GroupExit, ExitAfterResumingFromDeviceBarrier)
 {
     Launch launch(16);
     std::vector<int32_t> marks(3 * 16, 0);
-    runLaunches({&launch}, [&](Launch& l, unsigned g) {
-        return m_group(marks.data(), int32_t(g), int32_t(l.groupCount), -1, 5, -1);
-    });
+    runLaunches({&launch}, [&](Launch& l, unsigned g)
+                { return m_group(marks.data(), int32_t(g), int32_t(l.groupCount), -1, 5, -1); });
     for (unsigned g = 0; g < 16; ++g)
     {
         SCOPED_TRACE(g);

@@ -41,7 +41,8 @@ public:
     {
         auto it = m_kernels.find(key);
         if (it == m_kernels.end())
-            throw std::runtime_error("CPUBlockToKernelMapper not found key in map. Key must be in map");
+            throw std::runtime_error(
+                "CPUBlockToKernelMapper not found key in map. Key must be in map");
         return it->second;
     }
     std::map<const void*, const ICLDevBackendKernel_*> m_kernels;
@@ -67,17 +68,18 @@ struct EnqueueCall
 class FakeCommandManager : public IDeviceCommandManager
 {
 public:
-    int EnqueueKernel(void* queue, int flags, unsigned int numEvents, void* const* waitList, void** retEvent,
-                      const ICLDevBackendKernel_* kernel, const void* blockLiteral, size_t blockLiteralSize,
-                      const size_t* localSizes, size_t numLocalSizes, const _ndrange_t* ndrange,
-                      const void* runtimeHandle) override
+    int EnqueueKernel(void* queue, int flags, unsigned int numEvents, void* const* waitList,
+                      void** retEvent, const ICLDevBackendKernel_* kernel, const void* blockLiteral,
+                      size_t blockLiteralSize, const size_t* localSizes, size_t numLocalSizes,
+                      const _ndrange_t* ndrange, const void* runtimeHandle) override
     {
-        m_enqueue = {queue,        flags,      numEvents,     waitList, retEvent,      kernel,
-                     blockLiteral, blockLiteralSize, localSizes, numLocalSizes, ndrange, runtimeHandle,
-                     m_enqueue.calls + 1};
+        m_enqueue = {queue,   flags,         numEvents,          waitList,   retEvent,
+                     kernel,  blockLiteral,  blockLiteralSize,   localSizes, numLocalSizes,
+                     ndrange, runtimeHandle, m_enqueue.calls + 1};
         return 17;
     }
-    int EnqueueMarker(void* queue, unsigned int numEvents, void* const* waitList, void** retEvent) override
+    int EnqueueMarker(void* queue, unsigned int numEvents, void* const* waitList,
+                      void** retEvent) override
     {
         m_last = "marker";
         m_queue = queue;
@@ -101,7 +103,8 @@ public:
         return record("status", event, 33);
     }
     void WaitForEvents(unsigned int, void* const*) override { m_last = "wait"; }
-    void CaptureEventProfilingInfo(void* event, clk_profiling_info name, volatile void* value) override
+    void CaptureEventProfilingInfo(void* event, clk_profiling_info name,
+                                   volatile void* value) override
     {
         record("profiling", event, 0);
         m_profilingName = name;
@@ -161,28 +164,33 @@ TEST_F(EnqueueAdapters, EnqueueFormsPassArgumentsInOrder)
     };
     const Case cases[] = {
         {"basic",
-         [&] {
-             return __ocl20_enqueue_kernel_basic(m_queue, 1, &m_ndrange, m_invoke, m_literal, &m_manager, &m_mapper,
-                                                 &m_handle);
+         [&]
+         {
+             return __ocl20_enqueue_kernel_basic(m_queue, 1, &m_ndrange, m_invoke, m_literal,
+                                                 &m_manager, &m_mapper, &m_handle);
          },
          false, false},
         {"localmem",
-         [&] {
-             return __ocl20_enqueue_kernel_localmem(m_queue, 1, &m_ndrange, m_invoke, m_literal, 2, m_localSizes,
-                                                    &m_manager, &m_mapper, &m_handle);
+         [&]
+         {
+             return __ocl20_enqueue_kernel_localmem(m_queue, 1, &m_ndrange, m_invoke, m_literal, 2,
+                                                    m_localSizes, &m_manager, &m_mapper, &m_handle);
          },
          false, true},
         {"events",
-         [&] {
-             return __ocl20_enqueue_kernel_events(m_queue, 1, &m_ndrange, 2, m_events, &m_returned, m_invoke,
-                                                  m_literal, &m_manager, &m_mapper, &m_handle);
+         [&]
+         {
+             return __ocl20_enqueue_kernel_events(m_queue, 1, &m_ndrange, 2, m_events, &m_returned,
+                                                  m_invoke, m_literal, &m_manager, &m_mapper,
+                                                  &m_handle);
          },
          true, false},
         {"events_localmem",
-         [&] {
-             return __ocl20_enqueue_kernel_events_localmem(m_queue, 1, &m_ndrange, 2, m_events, &m_returned,
-                                                           m_invoke, m_literal, 2, m_localSizes, &m_manager,
-                                                           &m_mapper, &m_handle);
+         [&]
+         {
+             return __ocl20_enqueue_kernel_events_localmem(
+                 m_queue, 1, &m_ndrange, 2, m_events, &m_returned, m_invoke, m_literal, 2,
+                 m_localSizes, &m_manager, &m_mapper, &m_handle);
          },
          true, true},
     };
@@ -210,23 +218,25 @@ TEST_F(EnqueueAdapters, EnqueueFormsPassArgumentsInOrder)
 
 TEST_F(EnqueueAdapters, LocalSizeCountIsWidened)
 {
-    __ocl20_enqueue_kernel_localmem(m_queue, 0, &m_ndrange, m_invoke, m_literal, 0xFFFFFFFFu, m_localSizes,
-                                    &m_manager, &m_mapper, &m_handle);
+    __ocl20_enqueue_kernel_localmem(m_queue, 0, &m_ndrange, m_invoke, m_literal, 0xFFFFFFFFu,
+                                    m_localSizes, &m_manager, &m_mapper, &m_handle);
     EXPECT_EQ(m_manager.m_enqueue.numLocalSizes, size_t(0xFFFFFFFFu));
 }
 
 TEST_F(EnqueueAdapters, UnknownBlockFailsWithoutThrowing)
 {
-    EXPECT_EQ(__ocl20_enqueue_kernel_basic(m_queue, 0, &m_ndrange, m_unknownInvoke, m_literal, &m_manager, &m_mapper,
-                                           &m_handle),
+    EXPECT_EQ(__ocl20_enqueue_kernel_basic(m_queue, 0, &m_ndrange, m_unknownInvoke, m_literal,
+                                           &m_manager, &m_mapper, &m_handle),
               -101);
-    EXPECT_EQ(__ocl20_enqueue_kernel_events_localmem(m_queue, 0, &m_ndrange, 2, m_events, &m_returned,
-                                                     m_unknownInvoke, m_literal, 2, m_localSizes, &m_manager,
-                                                     &m_mapper, &m_handle),
+    EXPECT_EQ(__ocl20_enqueue_kernel_events_localmem(
+                  m_queue, 0, &m_ndrange, 2, m_events, &m_returned, m_unknownInvoke, m_literal, 2,
+                  m_localSizes, &m_manager, &m_mapper, &m_handle),
               -101);
     EXPECT_EQ(m_manager.m_enqueue.calls, 0);
     EXPECT_EQ(__ocl20_get_kernel_wg_size(m_unknownInvoke, m_literal, &m_manager, &m_mapper), 0u);
-    EXPECT_EQ(__ocl20_get_kernel_preferred_wg_size_multiple(m_unknownInvoke, m_literal, &m_manager, &m_mapper), 0u);
+    EXPECT_EQ(__ocl20_get_kernel_preferred_wg_size_multiple(m_unknownInvoke, m_literal, &m_manager,
+                                                            &m_mapper),
+              0u);
 }
 
 TEST_F(EnqueueAdapters, SizeQueriesUseTheBlocksKernelProperties)
@@ -234,7 +244,9 @@ TEST_F(EnqueueAdapters, SizeQueriesUseTheBlocksKernelProperties)
     EXPECT_EQ(__ocl20_get_kernel_wg_size(m_invoke, m_literal, &m_manager, &m_mapper), 256u);
     EXPECT_EQ(m_kernel.m_properties.m_maxSize, 8192u);
     EXPECT_EQ(m_kernel.m_properties.m_privateBudget, 7602176u);
-    EXPECT_EQ(__ocl20_get_kernel_preferred_wg_size_multiple(m_invoke, m_literal, &m_manager, &m_mapper), 16u);
+    EXPECT_EQ(
+        __ocl20_get_kernel_preferred_wg_size_multiple(m_invoke, m_literal, &m_manager, &m_mapper),
+        16u);
 }
 
 TEST_F(EnqueueAdapters, MarkerAndEventOperationsForward)

@@ -13,10 +13,12 @@
 std::unique_ptr<llvm::orc::LLJIT> createDefaultJit()
 {
     static std::once_flag once;
-    std::call_once(once, [] {
-        llvm::InitializeNativeTarget();
-        llvm::InitializeNativeTargetAsmPrinter();
-    });
+    std::call_once(once,
+                   []
+                   {
+                       llvm::InitializeNativeTarget();
+                       llvm::InitializeNativeTargetAsmPrinter();
+                   });
     auto jit = llvm::orc::LLJITBuilder().create();
     if (!jit)
     {

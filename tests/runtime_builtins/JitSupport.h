@@ -18,8 +18,7 @@ std::string addModule(llvm::orc::LLJIT& jit, const std::string& ir);
 /// The address of `name` in the JIT, or null (the error text in `error`).
 void* lookupAddress(llvm::orc::LLJIT& jit, const std::string& name, std::string* error = nullptr);
 
-template <class Function>
-Function* lookupFunction(llvm::orc::LLJIT& jit, const std::string& name)
+template <class Function> Function* lookupFunction(llvm::orc::LLJIT& jit, const std::string& name)
 {
     return reinterpret_cast<Function*>(lookupAddress(jit, name));
 }

@@ -13,16 +13,11 @@
 class PrintfArgs
 {
 public:
-    template <class T>
-    PrintfArgs& add(T value)
-    {
-        return addVector(&value, 1, sizeof(T));
-    }
+    template <class T> PrintfArgs& add(T value) { return addVector(&value, 1, sizeof(T)); }
 
     PrintfArgs& addString(const char* text) { return add(reinterpret_cast<uint64_t>(text)); }
 
-    template <class T>
-    PrintfArgs& addVector(const std::vector<T>& elements)
+    template <class T> PrintfArgs& addVector(const std::vector<T>& elements)
     {
         return addVector(elements.data(), unsigned(elements.size()), sizeof(T));
     }

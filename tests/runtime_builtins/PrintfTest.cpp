@@ -40,9 +40,14 @@ std::vector<FormatCase> formatCases()
 {
     auto none = [](PrintfArgs&) {};
     return {
-        {"IntVector", "%v4d", [](PrintfArgs& a) { a.addVector<int32_t>({1, 2, 3, 4}); }, "1,2,3,4", -2},
-        {"PercentConsumesNothing", "%d%%%-5%%d",
+        {"IntVector", "%v4d",
          [](PrintfArgs& a) {
+             a.addVector<int32_t>({1, 2, 3, 4});
+         },
+         "1,2,3,4", -2},
+        {"PercentConsumesNothing", "%d%%%-5%%d",
+         [](PrintfArgs& a)
+         {
              a.add<int32_t>(7);
              a.add<int32_t>(8);
          },
@@ -52,59 +57,83 @@ std::vector<FormatCase> formatCases()
         {"UnfinishedVectorAtEnd", "ab%v", none, "ab", 2},
         {"CharLengthSigned", "%hhd", [](PrintfArgs& a) { a.add<int32_t>(511); }, "-1", -2},
         {"CharLengthUnsigned", "%hhu", [](PrintfArgs& a) { a.add<int32_t>(511); }, "255", -2},
-        {"SizeLengthZeroExtends", "%zd", [](PrintfArgs& a) { a.add<int32_t>(-5); }, "4294967291", -2},
-        {"PtrdiffLengthSignExtends", "%tu", [](PrintfArgs& a) { a.add<int32_t>(-5); }, "18446744073709551611", -2},
+        {"SizeLengthZeroExtends", "%zd", [](PrintfArgs& a) { a.add<int32_t>(-5); }, "4294967291",
+         -2},
+        {"PtrdiffLengthSignExtends", "%tu", [](PrintfArgs& a) { a.add<int32_t>(-5); },
+         "18446744073709551611", -2},
         {"LongSigned", "%ld", [](PrintfArgs& a) { a.add<int64_t>(-7); }, "-7", -2},
-        {"LongUnsigned", "%lu", [](PrintfArgs& a) { a.add<int64_t>(-1); }, "18446744073709551615", -2},
-        {"ShortVector", "%v2hd", [](PrintfArgs& a) { a.addVector<int16_t>({-1, 2}); }, "-1,2", -2},
-        {"FlagsWidthPrecision", "%+d|%05d|%-4d|%#o|%x|%.3d",
+        {"LongUnsigned", "%lu", [](PrintfArgs& a) { a.add<int64_t>(-1); }, "18446744073709551615",
+         -2},
+        {"ShortVector", "%v2hd",
          [](PrintfArgs& a) {
+             a.addVector<int16_t>({-1, 2});
+         },
+         "-1,2", -2},
+        {"FlagsWidthPrecision", "%+d|%05d|%-4d|%#o|%x|%.3d",
+         [](PrintfArgs& a)
+         {
              for (int32_t v : {5, 42, 7, 8, 255, 9})
                  a.add<int32_t>(v);
          },
          "+5|00042|7   |010|ff|009", -2},
         {"NullStringPadded", "%8s", [](PrintfArgs& a) { a.add<uint64_t>(0); }, "  (null)", 8},
         {"StringWithPrecision", "%.3s|%s",
-         [](PrintfArgs& a) {
+         [](PrintfArgs& a)
+         {
              a.addString(HELLO);
              a.addString(HELLO);
          },
          "hel|hello", -2},
-        {"Width1023", "%1023d", [](PrintfArgs& a) { a.add<int32_t>(1); }, std::string(1022, ' ') + "1", 1023},
+        {"Width1023", "%1023d", [](PrintfArgs& a) { a.add<int32_t>(1); },
+         std::string(1022, ' ') + "1", 1023},
         {"Width1024Fails", "x%1024d", [](PrintfArgs& a) { a.add<int32_t>(1); }, "x", -1},
-        {"WidthDigitsOverLimitFail", "x%214748364d", [](PrintfArgs& a) { a.add<int32_t>(1); }, "x", -1},
+        {"WidthDigitsOverLimitFail", "x%214748364d", [](PrintfArgs& a) { a.add<int32_t>(1); }, "x",
+         -1},
         {"PrecisionOver1023Fails", "x%.2000d", [](PrintfArgs& a) { a.add<int32_t>(1); }, "x", -1},
         {"UnknownConversionPrintsNothing", "a%bc", none, "ac", 2},
         {"TwoDoublesIn32Bytes", "%f %f",
-         [](PrintfArgs& a) {
+         [](PrintfArgs& a)
+         {
              a.add<double>(1.5);
              a.add<double>(2.5);
          },
          "1.500000 2.500000", -2},
         {"FloatAndHalf", "%f|%.2f",
-         [](PrintfArgs& a) {
+         [](PrintfArgs& a)
+         {
              a.add<float>(0.25f);
              a.add<uint16_t>(0x3E00); // 1.5 as half
          },
          "0.250000|1.50", -2},
         {"Character", "%c%c", [](PrintfArgs& a) { a.add<int8_t>('O').add<int8_t>('K'); }, "OK", -2},
         {"StarWidthIsARecord", "[%*d][%*d]",
-         [](PrintfArgs& a) {
+         [](PrintfArgs& a)
+         {
              a.add<int32_t>(5).add<int32_t>(42);
              a.add<int32_t>(-4).add<int32_t>(7);
          },
          "[   42][7   ]", -2},
-        {"StarPrecisionIsARecord", "%.*f", [](PrintfArgs& a) { a.add<int32_t>(1).add<double>(2.25); }, "2.2", -2},
+        {"StarPrecisionIsARecord", "%.*f",
+         [](PrintfArgs& a) { a.add<int32_t>(1).add<double>(2.25); }, "2.2", -2},
         {"StarWithNothingLeft", "[%*d]", none, "[0]", -2},
         {"ThreeVectorSkipsRoomOfFour", "%v3d|%d",
-         [](PrintfArgs& a) {
+         [](PrintfArgs& a)
+         {
              a.addVector<int32_t>({1, 2, 3});
              a.add<int32_t>(9);
          },
          "1,2,3|9", -2},
-        {"ZeroVectorCount", "[%v0d]", [](PrintfArgs& a) { a.addVector<int32_t>({1, 2}); }, "[]", -2},
-        {"VectorCount99ReadsZerosPastTheEnd", "%v99d", [](PrintfArgs& a) { a.addVector<int32_t>({1, 2, 3, 4}); },
-         [] {
+        {"ZeroVectorCount", "[%v0d]",
+         [](PrintfArgs& a) {
+             a.addVector<int32_t>({1, 2});
+         },
+         "[]", -2},
+        {"VectorCount99ReadsZerosPastTheEnd", "%v99d",
+         [](PrintfArgs& a) {
+             a.addVector<int32_t>({1, 2, 3, 4});
+         },
+         []
+         {
              std::string s = "1,2,3,4";
              for (int i = 4; i < 99; ++i)
                  s += ",0";
@@ -114,23 +143,29 @@ std::vector<FormatCase> formatCases()
         {"MissingArguments", "%d|%f|%s|%p", none, "0|0.000000||(nil)", -2},
         {"PercentNWritesNothing", "a%nb", [](PrintfArgs& a) { a.add<uint64_t>(0); }, "ab", -2},
         {"StringElementOfWrongSizeNotFollowed", "[%s]|%d",
-         [](PrintfArgs& a) {
+         [](PrintfArgs& a)
+         {
              a.add<uint32_t>(0x1234); // not an address
              a.add<int32_t>(6);
          },
          "[]|6", -2},
         {"WideStringLengthDropped", "%ls", [](PrintfArgs& a) { a.addString(HELLO); }, "hello", -2},
         {"LongDoubleLengthDropped", "%Lf|%lf",
-         [](PrintfArgs& a) {
+         [](PrintfArgs& a)
+         {
              a.add<double>(1.5);
              a.add<double>(2.5);
          },
          "1.500000|2.500000", -2},
         {"PointerLengthDropped", "%lp", [](PrintfArgs& a) { a.add<uint64_t>(0x10); }, "0x10", -2},
         {"LongCharLengthDropped", "%lc", [](PrintfArgs& a) { a.add<int8_t>('z'); }, "z", -2},
-        {"IntegerLongDoubleLengthReadsInt", "%Ld", [](PrintfArgs& a) { a.add<int32_t>(-3); }, "-3", -2},
-        {"HalfVector", "%v2hlf", [](PrintfArgs& a) { a.addVector<uint16_t>({0x3C00, 0xC000}); }, "1.000000,-2.000000",
+        {"IntegerLongDoubleLengthReadsInt", "%Ld", [](PrintfArgs& a) { a.add<int32_t>(-3); }, "-3",
          -2},
+        {"HalfVector", "%v2hlf",
+         [](PrintfArgs& a) {
+             a.addVector<uint16_t>({0x3C00, 0xC000});
+         },
+         "1.000000,-2.000000", -2},
     };
 }
 
@@ -180,8 +215,9 @@ TEST(Printf, SnprintfWithCapacityZeroWritesNothing)
 TEST(Printf, HostFormatHoldsOneConversion)
 {
     char format[128];
-    ASSERT_EQ(build_format_string(format, sizeof(format), FORMAT_FLAG_ZERO | FORMAT_FLAG_MINUS | FORMAT_FLAG_SPACE, 12,
-                                  3, LengthModifier::z, 'd'),
+    ASSERT_EQ(build_format_string(format, sizeof(format),
+                                  FORMAT_FLAG_ZERO | FORMAT_FLAG_MINUS | FORMAT_FLAG_SPACE, 12, 3,
+                                  LengthModifier::z, 'd'),
               0);
     EXPECT_STREQ(format, "%- 012.3lld");
     ASSERT_EQ(build_format_string(format, sizeof(format), 0, 0, -1, LengthModifier::hl, 'x'), 0);
@@ -191,12 +227,14 @@ TEST(Printf, HostFormatHoldsOneConversion)
 
 TEST(Printf, WritesToStandardOutput)
 {
-    ChildResult child = runInChild([] {
-        PrintfArgs args;
-        args.add<int32_t>(3).addString("x");
-        int result = __opencl_printf("n=%d s=%s\n", args.data());
-        printf("result=%d\n", result);
-    });
+    ChildResult child = runInChild(
+        []
+        {
+            PrintfArgs args;
+            args.add<int32_t>(3).addString("x");
+            int result = __opencl_printf("n=%d s=%s\n", args.data());
+            printf("result=%d\n", result);
+        });
     EXPECT_EQ(child.out, "n=3 s=x\nresult=8\n");
 }
 
@@ -204,21 +242,25 @@ TEST(Printf, ConcurrentCallsNeverInterleave)
 {
     constexpr int THREADS = 4;
     constexpr int CALLS = 200;
-    ChildResult child = runInChild([] {
-        std::vector<std::thread> threads;
-        for (int t = 0; t < THREADS; ++t)
-            threads.emplace_back([t] {
-                std::string line(60, char('a' + t));
-                for (int i = 0; i < CALLS; ++i)
-                {
-                    PrintfArgs args;
-                    args.addString(line.c_str()).addVector<int32_t>({t, t, t, t});
-                    __opencl_printf("<%s|%v4d>\n", args.data());
-                }
-            });
-        for (std::thread& thread : threads)
-            thread.join();
-    });
+    ChildResult child = runInChild(
+        []
+        {
+            std::vector<std::thread> threads;
+            for (int t = 0; t < THREADS; ++t)
+                threads.emplace_back(
+                    [t]
+                    {
+                        std::string line(60, char('a' + t));
+                        for (int i = 0; i < CALLS; ++i)
+                        {
+                            PrintfArgs args;
+                            args.addString(line.c_str()).addVector<int32_t>({t, t, t, t});
+                            __opencl_printf("<%s|%v4d>\n", args.data());
+                        }
+                    });
+            for (std::thread& thread : threads)
+                thread.join();
+        });
     ASSERT_TRUE(WIFEXITED(child.status));
     std::istringstream lines(child.out);
     std::string line;
@@ -229,8 +271,9 @@ TEST(Printf, ConcurrentCallsNeverInterleave)
         ASSERT_EQ(line.size(), 70u) << line;
         char letter = line[1];
         int t = letter - 'a';
-        EXPECT_EQ(line, "<" + std::string(60, letter) + "|" + std::to_string(t) + "," + std::to_string(t) + "," +
-                            std::to_string(t) + "," + std::to_string(t) + ">");
+        EXPECT_EQ(line, "<" + std::string(60, letter) + "|" + std::to_string(t) + "," +
+                            std::to_string(t) + "," + std::to_string(t) + "," + std::to_string(t) +
+                            ">");
     }
     EXPECT_EQ(count, THREADS * CALLS);
 }

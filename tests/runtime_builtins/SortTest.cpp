@@ -29,15 +29,15 @@ std::vector<T> sorted(std::vector<T> keys, bool descending, void (*sort)(T*, uin
 }
 
 template <class K, class V>
-std::pair<std::vector<K>, std::vector<V>> sortedPairs(std::vector<K> keys, std::vector<V> values, bool descending,
+std::pair<std::vector<K>, std::vector<V>> sortedPairs(std::vector<K> keys, std::vector<V> values,
+                                                      bool descending,
                                                       void (*sort)(K*, V*, uint32_t, bool))
 {
     sort(keys.data(), values.data(), uint32_t(keys.size()), descending);
     return {keys, values};
 }
 
-template <class T>
-std::vector<uint64_t> bits(const std::vector<T>& values)
+template <class T> std::vector<uint64_t> bits(const std::vector<T>& values)
 {
     std::vector<uint64_t> result;
     for (T v : values)
@@ -56,11 +56,15 @@ TEST(Sort, KeysOnlyOrders)
     EXPECT_EQ(sorted<int32_t>({1, -1}, false, __ocl_sort_int), (std::vector<int32_t>{-1, 1}));
     EXPECT_EQ(sorted<uint32_t>({4294967295u, 1}, false, __ocl_sort_uint32_t),
               (std::vector<uint32_t>{1, 4294967295u}));
-    EXPECT_EQ(sorted<uint64_t>({~0ull, 0, 5}, true, __ocl_sort_uint64_t), (std::vector<uint64_t>{~0ull, 5, 0}));
+    EXPECT_EQ(sorted<uint64_t>({~0ull, 0, 5}, true, __ocl_sort_uint64_t),
+              (std::vector<uint64_t>{~0ull, 5, 0}));
     // char is signed, uint8_t is not.
-    EXPECT_EQ(sorted<int8_t>({1, int8_t(0x80)}, false, __ocl_sort_char), (std::vector<int8_t>{int8_t(0x80), 1}));
-    EXPECT_EQ(sorted<uint8_t>({0x80, 0x01}, false, __ocl_sort_uint8_t), (std::vector<uint8_t>{0x01, 0x80}));
-    EXPECT_EQ(sorted<int16_t>({5, -300, 7}, false, __ocl_sort_short), (std::vector<int16_t>{-300, 5, 7}));
+    EXPECT_EQ(sorted<int8_t>({1, int8_t(0x80)}, false, __ocl_sort_char),
+              (std::vector<int8_t>{int8_t(0x80), 1}));
+    EXPECT_EQ(sorted<uint8_t>({0x80, 0x01}, false, __ocl_sort_uint8_t),
+              (std::vector<uint8_t>{0x01, 0x80}));
+    EXPECT_EQ(sorted<int16_t>({5, -300, 7}, false, __ocl_sort_short),
+              (std::vector<int16_t>{-300, 5, 7}));
 }
 
 TEST(Sort, EmptyAndSingleAreUntouched)
@@ -79,26 +83,32 @@ TEST(Sort, SignedZerosAreEquivalentAndStable)
 {
     for (bool descending : {false, true})
     {
-        EXPECT_EQ(bits(sorted<float>({-0.0f, 0.0f}, descending, __ocl_sort_float)), bits<float>({-0.0f, 0.0f}));
-        EXPECT_EQ(bits(sorted<float>({0.0f, -0.0f}, descending, __ocl_sort_float)), bits<float>({0.0f, -0.0f}));
-        EXPECT_EQ(bits(sorted<double>({0.0, -0.0}, descending, __ocl_sort_double)), bits<double>({0.0, -0.0}));
+        EXPECT_EQ(bits(sorted<float>({-0.0f, 0.0f}, descending, __ocl_sort_float)),
+                  bits<float>({-0.0f, 0.0f}));
+        EXPECT_EQ(bits(sorted<float>({0.0f, -0.0f}, descending, __ocl_sort_float)),
+                  bits<float>({0.0f, -0.0f}));
+        EXPECT_EQ(bits(sorted<double>({0.0, -0.0}, descending, __ocl_sort_double)),
+                  bits<double>({0.0, -0.0}));
     }
 }
 
 TEST(Sort, HalfKeysOrderNumerically)
 {
     std::vector<uint16_t> keys = {HALF_MINUS_ONE, HALF_MINUS_TWO, HALF_PLUS_ONE, HALF_MINUS_ZERO};
-    EXPECT_EQ(sorted(keys, false, __ocl_sort_half),
-              (std::vector<uint16_t>{HALF_MINUS_TWO, HALF_MINUS_ONE, HALF_MINUS_ZERO, HALF_PLUS_ONE}));
-    EXPECT_EQ(sorted(keys, true, __ocl_sort_half),
-              (std::vector<uint16_t>{HALF_PLUS_ONE, HALF_MINUS_ZERO, HALF_MINUS_ONE, HALF_MINUS_TWO}));
+    EXPECT_EQ(
+        sorted(keys, false, __ocl_sort_half),
+        (std::vector<uint16_t>{HALF_MINUS_TWO, HALF_MINUS_ONE, HALF_MINUS_ZERO, HALF_PLUS_ONE}));
+    EXPECT_EQ(
+        sorted(keys, true, __ocl_sort_half),
+        (std::vector<uint16_t>{HALF_PLUS_ONE, HALF_MINUS_ZERO, HALF_MINUS_ONE, HALF_MINUS_TWO}));
     // ±0 equivalent and stable; NaN last in both directions.
     EXPECT_EQ(sorted<uint16_t>({HALF_NAN, HALF_PLUS_ZERO, HALF_MINUS_ZERO}, false, __ocl_sort_half),
               (std::vector<uint16_t>{HALF_PLUS_ZERO, HALF_MINUS_ZERO, HALF_NAN}));
     EXPECT_EQ(sorted<uint16_t>({HALF_NAN, HALF_MINUS_ZERO, HALF_PLUS_ONE}, true, __ocl_sort_half),
               (std::vector<uint16_t>{HALF_PLUS_ONE, HALF_MINUS_ZERO, HALF_NAN}));
     // Short keys with the same bits order as integers.
-    EXPECT_EQ(sorted<int16_t>({int16_t(HALF_MINUS_TWO), int16_t(HALF_MINUS_ONE)}, false, __ocl_sort_short),
+    EXPECT_EQ(sorted<int16_t>({int16_t(HALF_MINUS_TWO), int16_t(HALF_MINUS_ONE)}, false,
+                              __ocl_sort_short),
               (std::vector<int16_t>{int16_t(HALF_MINUS_ONE), int16_t(HALF_MINUS_TWO)}));
 }
 
@@ -128,8 +138,8 @@ TEST(Sort, KeyValueTable)
 
 TEST(Sort, HalfValuesOrderNumericallyUnderEqualKeys)
 {
-    auto [keys, values] = sortedPairs<int32_t, uint16_t>({0, 0, 0}, {HALF_PLUS_ONE, HALF_MINUS_ONE, HALF_MINUS_TWO},
-                                                         false, __ocl_sort_int_half);
+    auto [keys, values] = sortedPairs<int32_t, uint16_t>(
+        {0, 0, 0}, {HALF_PLUS_ONE, HALF_MINUS_ONE, HALF_MINUS_TWO}, false, __ocl_sort_int_half);
     EXPECT_EQ(values, (std::vector<uint16_t>{HALF_MINUS_TWO, HALF_MINUS_ONE, HALF_PLUS_ONE}));
 }
 
@@ -152,13 +162,15 @@ TEST(Sort, NaNKeysGiveAPermutationWithValuesBesideTheirKeys)
         const std::vector<float> expected =
             descending ? std::vector<float>{3, 2, 0, -1} : std::vector<float>{-1, 0, 2, 3};
         EXPECT_EQ(numbers, expected);
-        EXPECT_EQ(std::vector<int32_t>(values.begin() + 4, values.end()), (std::vector<int32_t>{0, 2, 5}));
+        EXPECT_EQ(std::vector<int32_t>(values.begin() + 4, values.end()),
+                  (std::vector<int32_t>{0, 2, 5}));
     }
 }
 
 TEST(Sort, MixedTypePairsCarryValues)
 {
-    auto [keys, values] = sortedPairs<double, int8_t>({2.5, -1.0, 2.5}, {1, 2, 3}, true, __ocl_sort_double_char);
+    auto [keys, values] =
+        sortedPairs<double, int8_t>({2.5, -1.0, 2.5}, {1, 2, 3}, true, __ocl_sort_double_char);
     EXPECT_EQ(keys, (std::vector<double>{2.5, 2.5, -1.0}));
     EXPECT_EQ(values, (std::vector<int8_t>{1, 3, 2}));
     auto [hk, hv] = sortedPairs<uint16_t, int16_t>({HALF_PLUS_ONE, HALF_MINUS_TWO}, {10, 20}, false,
@@ -190,7 +202,8 @@ TEST(Sort, InPlacePairSortMatchesStableSort)
         auto byKey = [](const auto& a, const auto& b) { return a.key > b.key; };
         std::stable_sort(expected.begin(), expected.end(), byKey);
 
-        InPlacePairSort<int32_t, int32_t, decltype(byKey)>(keys.data(), values.data(), byKey).sort(0, n);
+        InPlacePairSort<int32_t, int32_t, decltype(byKey)>(keys.data(), values.data(), byKey)
+            .sort(0, n);
         for (size_t i = 0; i < n; ++i)
         {
             ASSERT_EQ(keys[i], expected[i].key) << "n=" << n << " i=" << i;

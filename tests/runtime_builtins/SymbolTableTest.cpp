@@ -22,8 +22,7 @@ using namespace Zemyx::OpenCL::DeviceBackend;
 namespace
 {
 
-template <class Function>
-void* addressOf(Function* function)
+template <class Function> void* addressOf(Function* function)
 {
     return reinterpret_cast<void*>(function);
 }
@@ -94,7 +93,8 @@ TEST_F(SymbolTableJit, SecondRegistrationFailsOnDuplicateDefinition)
 
 TEST_F(SymbolTableJit, JitWithoutAtexitFailsAndDefinesNothing)
 {
-    ASSERT_FALSE(llvm::errorToBool(m_jit->getMainJITDylib().remove({m_jit->mangleAndIntern("atexit")})));
+    ASSERT_FALSE(
+        llvm::errorToBool(m_jit->getMainJITDylib().remove({m_jit->mangleAndIntern("atexit")})));
     llvm::Error error = RegisterCPUBIFunctions(m_jit.get());
     EXPECT_TRUE(error.isA<llvm::orc::SymbolsNotFound>());
     llvm::consumeError(std::move(error));
@@ -147,11 +147,13 @@ TEST_F(SymbolTableJit, CompiledCodeCallsTheBuiltins)
 
     auto* callPrintf = lookupFunction<int(char*)>(*m_jit, "call_printf");
     ASSERT_NE(callPrintf, nullptr);
-    ChildResult child = runInChild([callPrintf] {
-        PrintfArgs args;
-        args.add<int32_t>(12);
-        printf("%d\n", callPrintf(args.data()));
-    });
+    ChildResult child = runInChild(
+        [callPrintf]
+        {
+            PrintfArgs args;
+            args.add<int32_t>(12);
+            printf("%d\n", callPrintf(args.data()));
+        });
     EXPECT_EQ(child.out, "jit: 12\n8\n");
 
     auto* callSort = lookupFunction<void(float*, int32_t*, uint32_t)>(*m_jit, "call_sort");
@@ -176,10 +178,13 @@ TEST_F(SymbolTableJit, CompiledCodeCallsTheBuiltins)
     EXPECT_EQ(increment(), 44);
     int32_t otherThreadValue = 0;
     void* otherThreadAddress = nullptr;
-    std::thread([&] {
-        otherThreadValue = increment();
-        otherThreadAddress = address();
-    }).join();
+    std::thread(
+        [&]
+        {
+            otherThreadValue = increment();
+            otherThreadAddress = address();
+        })
+        .join();
     EXPECT_EQ(otherThreadValue, 43);
     EXPECT_NE(otherThreadAddress, address());
 }
@@ -189,7 +194,8 @@ TEST(SymbolTableProcess, RegistersRepeatedlyAndProcessSearchFindsNames)
     EXPECT_FALSE(llvm::errorToBool(RegisterCPUBIFunctions()));
     EXPECT_FALSE(llvm::errorToBool(RegisterCPUBIFunctions()));
     for (const CPUBuiltinEntry& entry : GetCPUBuiltinEntries())
-        EXPECT_EQ(llvm::sys::DynamicLibrary::SearchForAddressOfSymbol(entry.name), entry.address) << entry.name;
+        EXPECT_EQ(llvm::sys::DynamicLibrary::SearchForAddressOfSymbol(entry.name), entry.address)
+            << entry.name;
 }
 
 TEST(SymbolTableProcess, SharedLibraryExportsNone)
@@ -212,8 +218,8 @@ TEST(SymbolTableProcess, SharedLibraryExportsNone)
         exported.insert(name.substr(0, name.find('@')));
     }
     ASSERT_EQ(pclose(pipe), 0);
-    std::vector<std::string> names = {"__emutls_get_address", "__opencl_emutls_get_address", "__ocl_sort_int",
-                                      "__cpu_lprefetch"};
+    std::vector<std::string> names = {"__emutls_get_address", "__opencl_emutls_get_address",
+                                      "__ocl_sort_int", "__cpu_lprefetch"};
     for (const CPUBuiltinEntry& entry : GetCPUBuiltinEntries())
         names.push_back(entry.name);
     for (const std::string& name : names)

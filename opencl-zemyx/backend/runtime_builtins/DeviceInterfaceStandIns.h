@@ -16,7 +16,8 @@ struct _ndrange_t
     uint64_t globalWorkSize[3];
     uint64_t localWorkSize[3]; ///< 0 where not given
 };
-static_assert(offsetof(_ndrange_t, globalWorkOffset) == 8 && offsetof(_ndrange_t, globalWorkSize) == 32 &&
+static_assert(offsetof(_ndrange_t, globalWorkOffset) == 8 &&
+                  offsetof(_ndrange_t, globalWorkSize) == 32 &&
                   offsetof(_ndrange_t, localWorkSize) == 56 && sizeof(_ndrange_t) == 80,
               "compiled kernels pass ndrange_t in this layout");
 
@@ -58,18 +59,21 @@ public:
 class IDeviceCommandManager
 {
 public:
-    virtual int EnqueueKernel(void* queue, int flags, unsigned int numEvents, void* const* waitList, void** retEvent,
-                              const ICLDevBackendKernel_* kernel, const void* blockLiteral, size_t blockLiteralSize,
-                              const size_t* localSizes, size_t numLocalSizes, const _ndrange_t* ndrange,
-                              const void* runtimeHandle) = 0;
-    virtual int EnqueueMarker(void* queue, unsigned int numEvents, void* const* waitList, void** retEvent) = 0;
+    virtual int EnqueueKernel(void* queue, int flags, unsigned int numEvents, void* const* waitList,
+                              void** retEvent, const ICLDevBackendKernel_* kernel,
+                              const void* blockLiteral, size_t blockLiteralSize,
+                              const size_t* localSizes, size_t numLocalSizes,
+                              const _ndrange_t* ndrange, const void* runtimeHandle) = 0;
+    virtual int EnqueueMarker(void* queue, unsigned int numEvents, void* const* waitList,
+                              void** retEvent) = 0;
     virtual int RetainEvent(void* event) = 0;
     virtual int ReleaseEvent(void* event) = 0;
     virtual bool IsValidEvent(void* event) = 0;
     virtual void* CreateUserEvent(int* errcode) = 0;
     virtual int SetEventStatus(void* event, int status) = 0;
     virtual void WaitForEvents(unsigned int numEvents, void* const* eventList) = 0;
-    virtual void CaptureEventProfilingInfo(void* event, clk_profiling_info name, volatile void* value) = 0;
+    virtual void CaptureEventProfilingInfo(void* event, clk_profiling_info name,
+                                           volatile void* value) = 0;
     virtual void* GetDefaultQueueForDevice() = 0;
     virtual void* GetTaskSeqQueueForDevice() = 0;
     virtual ~IDeviceCommandManager() = default;

@@ -19,9 +19,15 @@ thread_local GroupExitContext* t_currentGroup = nullptr;
 
 // Not inlined: a group may suspend on one worker and resume on another, and a
 // thread-local address computed before a call must not be reused after it.
-__attribute__((noinline)) GroupExitContext* currentGroupExitContext() { return t_currentGroup; }
+__attribute__((noinline)) GroupExitContext* currentGroupExitContext()
+{
+    return t_currentGroup;
+}
 
-__attribute__((noinline)) void setCurrentGroupExitContext(GroupExitContext* context) { t_currentGroup = context; }
+__attribute__((noinline)) void setCurrentGroupExitContext(GroupExitContext* context)
+{
+    t_currentGroup = context;
+}
 
 GroupRunStatus runGroupWithExitContext(int (*entry)(void* argument), void* argument)
 {

@@ -21,7 +21,10 @@
 // this implementation.
 extern "C" void* __emutls_get_address(void* control);
 
-extern "C" void* __opencl_emutls_get_address(void* control) { return __emutls_get_address(control); }
+extern "C" void* __opencl_emutls_get_address(void* control)
+{
+    return __emutls_get_address(control);
+}
 
 namespace Zemyx::OpenCL::DeviceBackend
 {
@@ -29,8 +32,7 @@ namespace Zemyx::OpenCL::DeviceBackend
 namespace
 {
 
-template <class Function>
-void* addressOf(Function* function)
+template <class Function> void* addressOf(Function* function)
 {
     return reinterpret_cast<void*>(function);
 }
@@ -46,7 +48,8 @@ std::map<std::string, std::string> initSortBuiltinNames()
 #undef ZEMYX_SORT_KEY
 #undef ZEMYX_SORT_PAIR
 
-    auto mangledName = [](const std::string& key, const std::string* value) {
+    auto mangledName = [](const std::string& key, const std::string* value)
+    {
         std::string name = "_Z10__ocl_sortPU3AS4";
         name.append(key);
         if (value != nullptr)
@@ -95,7 +98,8 @@ std::vector<CPUBuiltinEntry> GetCPUBuiltinEntries()
         {"__ocl20_enqueue_kernel_basic", addressOf(__ocl20_enqueue_kernel_basic)},
         {"__ocl20_enqueue_kernel_localmem", addressOf(__ocl20_enqueue_kernel_localmem)},
         {"__ocl20_enqueue_kernel_events", addressOf(__ocl20_enqueue_kernel_events)},
-        {"__ocl20_enqueue_kernel_events_localmem", addressOf(__ocl20_enqueue_kernel_events_localmem)},
+        {"__ocl20_enqueue_kernel_events_localmem",
+         addressOf(__ocl20_enqueue_kernel_events_localmem)},
         {"__ocl20_enqueue_marker", addressOf(__ocl20_enqueue_marker)},
         {"__ocl20_retain_event", addressOf(__ocl20_retain_event)},
         {"__ocl20_release_event", addressOf(__ocl20_release_event)},
@@ -103,7 +107,8 @@ std::vector<CPUBuiltinEntry> GetCPUBuiltinEntries()
         {"__ocl20_set_user_event_status", addressOf(__ocl20_set_user_event_status)},
         {"__ocl20_capture_event_profiling_info", addressOf(__ocl20_capture_event_profiling_info)},
         {"__ocl20_get_kernel_wg_size", addressOf(__ocl20_get_kernel_wg_size)},
-        {"__ocl20_get_kernel_preferred_wg_size_multiple", addressOf(__ocl20_get_kernel_preferred_wg_size_multiple)},
+        {"__ocl20_get_kernel_preferred_wg_size_multiple",
+         addressOf(__ocl20_get_kernel_preferred_wg_size_multiple)},
         {"__ocl20_is_valid_event", addressOf(__ocl20_is_valid_event)},
         {"__emutls_get_address", addressOf(__opencl_emutls_get_address)},
         {"__gnu_f2h_ieee", addressOf(__gnu_f2h_ieee)},
@@ -122,9 +127,9 @@ std::vector<CPUBuiltinEntry> GetCPUBuiltinEntries()
     };
 
     const std::map<std::string, std::string> sortNames = initSortBuiltinNames();
-#define ZEMYX_SORT_KEY(token, storage, order, code) \
+#define ZEMYX_SORT_KEY(token, storage, order, code)                                                \
     entries.push_back({sortNames.at(code), addressOf(__ocl_sort_##token)});
-#define ZEMYX_SORT_PAIR(ktoken, kstorage, korder, kcode, vtoken, vstorage, vorder, vcode) \
+#define ZEMYX_SORT_PAIR(ktoken, kstorage, korder, kcode, vtoken, vstorage, vorder, vcode)          \
     entries.push_back({sortNames.at(kcode "_" vcode), addressOf(__ocl_sort_##ktoken##_##vtoken)});
 #include "SortElementTypes.def"
 #undef ZEMYX_SORT_KEY
@@ -149,8 +154,8 @@ llvm::Error RegisterCPUBIFunctions(llvm::orc::LLJIT* J)
     for (const CPUBuiltinEntry& entry : entries)
     {
         llvm::orc::SymbolMap symbol;
-        symbol[J->mangleAndIntern(entry.name)] =
-            llvm::orc::ExecutorSymbolDef(llvm::orc::ExecutorAddr::fromPtr(entry.address), llvm::JITSymbolFlags());
+        symbol[J->mangleAndIntern(entry.name)] = llvm::orc::ExecutorSymbolDef(
+            llvm::orc::ExecutorAddr::fromPtr(entry.address), llvm::JITSymbolFlags());
         if (llvm::Error error = mainDylib.define(llvm::orc::absoluteSymbols(std::move(symbol))))
             return error;
     }
@@ -159,7 +164,8 @@ llvm::Error RegisterCPUBIFunctions(llvm::orc::LLJIT* J)
 
 uint64_t GetMaxPrefetchLines()
 {
-    static const uint64_t lines = [] {
+    static const uint64_t lines = []
+    {
         long bytes = sysconf(_SC_LEVEL3_CACHE_SIZE);
         if (bytes <= 0)
             bytes = sysconf(_SC_LEVEL2_CACHE_SIZE);
@@ -191,8 +197,17 @@ void __cpu_lprefetch(const char* start, uint64_t count, uint64_t size)
         _mm_prefetch(reinterpret_cast<const char*>(address + i * 64), _MM_HINT_T0);
 }
 
-uint64_t __cpu_get_time_counter() { return Zemyx::OpenCL::Utils::AccurateHostTime(); }
+uint64_t __cpu_get_time_counter()
+{
+    return Zemyx::OpenCL::Utils::AccurateHostTime();
+}
 
-extern "C" uint32_t __opencl_get_cpu_node_id() { return getCpuNodeId(); }
+extern "C" uint32_t __opencl_get_cpu_node_id()
+{
+    return getCpuNodeId();
+}
 
-extern "C" uint32_t __opencl_get_hw_thread_id() { return getHWThreadId(); }
+extern "C" uint32_t __opencl_get_hw_thread_id()
+{
+    return getHWThreadId();
+}

@@ -20,4 +20,7 @@ void zemyx_device_barrier(unsigned int groupCount)
     setCurrentGroupExitContext(exitContext);
 }
 
-bool zemyx_is_device_barrier_valid() { return true; }
+bool zemyx_is_device_barrier_valid()
+{
+    return true;
+}

@@ -7,7 +7,10 @@ using namespace Zemyx::OpenCL::DeviceBackend;
 
 // Until the back end defines the service factory, there is none; the hooks
 // then do nothing, as they do whenever no debugging service is installed.
-__attribute__((weak)) ServiceFactory* ServiceFactory::GetInstanceInternal() { return nullptr; }
+__attribute__((weak)) ServiceFactory* ServiceFactory::GetInstanceInternal()
+{
+    return nullptr;
+}
 
 namespace
 {
@@ -27,13 +30,15 @@ ICLDebuggingService* selectedService(uint64_t x, uint64_t y, uint64_t z)
 }
 } // namespace
 
-extern "C" void __opencl_dbg_declare_local(void* address, uint64_t a, uint64_t b, uint64_t x, uint64_t y, uint64_t z)
+extern "C" void __opencl_dbg_declare_local(void* address, uint64_t a, uint64_t b, uint64_t x,
+                                           uint64_t y, uint64_t z)
 {
     if (ICLDebuggingService* service = selectedService(x, y, z))
         service->DeclareLocal(address, a, b);
 }
 
-extern "C" void __opencl_dbg_declare_global(void* address, uint64_t a, uint64_t x, uint64_t y, uint64_t z)
+extern "C" void __opencl_dbg_declare_global(void* address, uint64_t a, uint64_t x, uint64_t y,
+                                            uint64_t z)
 {
     if (ICLDebuggingService* service = selectedService(x, y, z))
         service->DeclareGlobal(address, a);

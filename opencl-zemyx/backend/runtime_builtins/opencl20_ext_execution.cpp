@@ -36,107 +36,132 @@ size_t blockLiteralSize(const void* blockLiteral)
     return size_t(int64_t(size));
 }
 
-int enqueueBlock(void* queue, int flags, const _ndrange_t* ndrange, uint32_t numEvents, void* const* waitList,
-                 void** retEvent, const void* blockInvoke, const void* blockLiteral, uint32_t localSizeCount,
-                 const size_t* localSizes, IDeviceCommandManager* manager, const CPUBlockToKernelMapper* mapper,
+int enqueueBlock(void* queue, int flags, const _ndrange_t* ndrange, uint32_t numEvents,
+                 void* const* waitList, void** retEvent, const void* blockInvoke,
+                 const void* blockLiteral, uint32_t localSizeCount, const size_t* localSizes,
+                 IDeviceCommandManager* manager, const CPUBlockToKernelMapper* mapper,
                  const void* runtimeHandle)
 {
     const ICLDevBackendKernel_* kernel = mapBlock(mapper, blockInvoke);
     if (kernel == nullptr)
         return ENQUEUE_FAILURE;
     return manager->EnqueueKernel(queue, flags, numEvents, waitList, retEvent, kernel, blockLiteral,
-                                  blockLiteralSize(blockLiteral), localSizes, size_t(localSizeCount), ndrange,
-                                  runtimeHandle);
+                                  blockLiteralSize(blockLiteral), localSizes,
+                                  size_t(localSizeCount), ndrange, runtimeHandle);
 }
 
-const KernelProperties* blockProperties(const void* blockInvoke, const CPUBlockToKernelMapper* mapper)
+const KernelProperties* blockProperties(const void* blockInvoke,
+                                        const CPUBlockToKernelMapper* mapper)
 {
     const ICLDevBackendKernel_* kernel = mapBlock(mapper, blockInvoke);
     return kernel == nullptr ? nullptr : kernel->GetKernelProporties();
 }
 } // namespace
 
-extern "C" {
-
-void* __ocl20_get_default_queue(IDeviceCommandManager* manager) { return manager->GetDefaultQueueForDevice(); }
-
-int __ocl20_enqueue_kernel_basic(void* queue, int flags, const _ndrange_t* ndrange, const void* blockInvoke,
-                                 const void* blockLiteral, IDeviceCommandManager* manager,
-                                 const CPUBlockToKernelMapper* mapper, const void* runtimeHandle)
+extern "C"
 {
-    return enqueueBlock(queue, flags, ndrange, 0, nullptr, nullptr, blockInvoke, blockLiteral, 0, nullptr, manager,
-                        mapper, runtimeHandle);
-}
 
-int __ocl20_enqueue_kernel_localmem(void* queue, int flags, const _ndrange_t* ndrange, const void* blockInvoke,
-                                    const void* blockLiteral, uint32_t localSizeCount, const size_t* localSizes,
-                                    IDeviceCommandManager* manager, const CPUBlockToKernelMapper* mapper,
-                                    const void* runtimeHandle)
-{
-    return enqueueBlock(queue, flags, ndrange, 0, nullptr, nullptr, blockInvoke, blockLiteral, localSizeCount,
-                        localSizes, manager, mapper, runtimeHandle);
-}
+    void* __ocl20_get_default_queue(IDeviceCommandManager* manager)
+    {
+        return manager->GetDefaultQueueForDevice();
+    }
 
-int __ocl20_enqueue_kernel_events(void* queue, int flags, const _ndrange_t* ndrange, uint32_t numEvents,
-                                  void* const* waitList, void** retEvent, const void* blockInvoke,
-                                  const void* blockLiteral, IDeviceCommandManager* manager,
-                                  const CPUBlockToKernelMapper* mapper, const void* runtimeHandle)
-{
-    return enqueueBlock(queue, flags, ndrange, numEvents, waitList, retEvent, blockInvoke, blockLiteral, 0, nullptr,
-                        manager, mapper, runtimeHandle);
-}
+    int __ocl20_enqueue_kernel_basic(void* queue, int flags, const _ndrange_t* ndrange,
+                                     const void* blockInvoke, const void* blockLiteral,
+                                     IDeviceCommandManager* manager,
+                                     const CPUBlockToKernelMapper* mapper,
+                                     const void* runtimeHandle)
+    {
+        return enqueueBlock(queue, flags, ndrange, 0, nullptr, nullptr, blockInvoke, blockLiteral,
+                            0, nullptr, manager, mapper, runtimeHandle);
+    }
 
-int __ocl20_enqueue_kernel_events_localmem(void* queue, int flags, const _ndrange_t* ndrange, uint32_t numEvents,
-                                           void* const* waitList, void** retEvent, const void* blockInvoke,
-                                           const void* blockLiteral, uint32_t localSizeCount,
-                                           const size_t* localSizes, IDeviceCommandManager* manager,
-                                           const CPUBlockToKernelMapper* mapper, const void* runtimeHandle)
-{
-    return enqueueBlock(queue, flags, ndrange, numEvents, waitList, retEvent, blockInvoke, blockLiteral,
-                        localSizeCount, localSizes, manager, mapper, runtimeHandle);
-}
+    int __ocl20_enqueue_kernel_localmem(void* queue, int flags, const _ndrange_t* ndrange,
+                                        const void* blockInvoke, const void* blockLiteral,
+                                        uint32_t localSizeCount, const size_t* localSizes,
+                                        IDeviceCommandManager* manager,
+                                        const CPUBlockToKernelMapper* mapper,
+                                        const void* runtimeHandle)
+    {
+        return enqueueBlock(queue, flags, ndrange, 0, nullptr, nullptr, blockInvoke, blockLiteral,
+                            localSizeCount, localSizes, manager, mapper, runtimeHandle);
+    }
 
-int __ocl20_enqueue_marker(void* queue, uint32_t numEvents, void* const* waitList, void** retEvent,
-                           IDeviceCommandManager* manager)
-{
-    return manager->EnqueueMarker(queue, numEvents, waitList, retEvent);
-}
+    int __ocl20_enqueue_kernel_events(void* queue, int flags, const _ndrange_t* ndrange,
+                                      uint32_t numEvents, void* const* waitList, void** retEvent,
+                                      const void* blockInvoke, const void* blockLiteral,
+                                      IDeviceCommandManager* manager,
+                                      const CPUBlockToKernelMapper* mapper,
+                                      const void* runtimeHandle)
+    {
+        return enqueueBlock(queue, flags, ndrange, numEvents, waitList, retEvent, blockInvoke,
+                            blockLiteral, 0, nullptr, manager, mapper, runtimeHandle);
+    }
 
-int __ocl20_retain_event(void* event, IDeviceCommandManager* manager) { return manager->RetainEvent(event); }
+    int __ocl20_enqueue_kernel_events_localmem(
+        void* queue, int flags, const _ndrange_t* ndrange, uint32_t numEvents,
+        void* const* waitList, void** retEvent, const void* blockInvoke, const void* blockLiteral,
+        uint32_t localSizeCount, const size_t* localSizes, IDeviceCommandManager* manager,
+        const CPUBlockToKernelMapper* mapper, const void* runtimeHandle)
+    {
+        return enqueueBlock(queue, flags, ndrange, numEvents, waitList, retEvent, blockInvoke,
+                            blockLiteral, localSizeCount, localSizes, manager, mapper,
+                            runtimeHandle);
+    }
 
-int __ocl20_release_event(void* event, IDeviceCommandManager* manager) { return manager->ReleaseEvent(event); }
+    int __ocl20_enqueue_marker(void* queue, uint32_t numEvents, void* const* waitList,
+                               void** retEvent, IDeviceCommandManager* manager)
+    {
+        return manager->EnqueueMarker(queue, numEvents, waitList, retEvent);
+    }
 
-bool __ocl20_is_valid_event(void* event, IDeviceCommandManager* manager) { return manager->IsValidEvent(event); }
+    int __ocl20_retain_event(void* event, IDeviceCommandManager* manager)
+    {
+        return manager->RetainEvent(event);
+    }
 
-void* __ocl20_create_user_event(IDeviceCommandManager* manager)
-{
-    int error = 0;
-    return manager->CreateUserEvent(&error);
-}
+    int __ocl20_release_event(void* event, IDeviceCommandManager* manager)
+    {
+        return manager->ReleaseEvent(event);
+    }
 
-int __ocl20_set_user_event_status(void* event, int status, IDeviceCommandManager* manager)
-{
-    return manager->SetEventStatus(event, status);
-}
+    bool __ocl20_is_valid_event(void* event, IDeviceCommandManager* manager)
+    {
+        return manager->IsValidEvent(event);
+    }
 
-void __ocl20_capture_event_profiling_info(void* event, clk_profiling_info name, void* value,
-                                          IDeviceCommandManager* manager)
-{
-    manager->CaptureEventProfilingInfo(event, name, value);
-}
+    void* __ocl20_create_user_event(IDeviceCommandManager* manager)
+    {
+        int error = 0;
+        return manager->CreateUserEvent(&error);
+    }
 
-size_t __ocl20_get_kernel_wg_size(const void* blockInvoke, const void*, IDeviceCommandManager*,
-                                  const CPUBlockToKernelMapper* mapper)
-{
-    const KernelProperties* properties = blockProperties(blockInvoke, mapper);
-    return properties == nullptr ? 0 : properties->GetMaxWorkGroupSize(MAX_WORK_GROUP_SIZE, PRIVATE_MEMORY_BUDGET);
-}
+    int __ocl20_set_user_event_status(void* event, int status, IDeviceCommandManager* manager)
+    {
+        return manager->SetEventStatus(event, status);
+    }
 
-size_t __ocl20_get_kernel_preferred_wg_size_multiple(const void* blockInvoke, const void*, IDeviceCommandManager*,
-                                                     const CPUBlockToKernelMapper* mapper)
-{
-    const KernelProperties* properties = blockProperties(blockInvoke, mapper);
-    return properties == nullptr ? 0 : properties->GetKernelPackCount();
-}
+    void __ocl20_capture_event_profiling_info(void* event, clk_profiling_info name, void* value,
+                                              IDeviceCommandManager* manager)
+    {
+        manager->CaptureEventProfilingInfo(event, name, value);
+    }
+
+    size_t __ocl20_get_kernel_wg_size(const void* blockInvoke, const void*, IDeviceCommandManager*,
+                                      const CPUBlockToKernelMapper* mapper)
+    {
+        const KernelProperties* properties = blockProperties(blockInvoke, mapper);
+        return properties == nullptr
+                   ? 0
+                   : properties->GetMaxWorkGroupSize(MAX_WORK_GROUP_SIZE, PRIVATE_MEMORY_BUDGET);
+    }
+
+    size_t __ocl20_get_kernel_preferred_wg_size_multiple(const void* blockInvoke, const void*,
+                                                         IDeviceCommandManager*,
+                                                         const CPUBlockToKernelMapper* mapper)
+    {
+        const KernelProperties* properties = blockProperties(blockInvoke, mapper);
+        return properties == nullptr ? 0 : properties->GetKernelPackCount();
+    }
 
 } // extern "C"

@@ -1,5 +1,5 @@
-#include "RuntimeBuiltins.h"
 #include "GroupExit.h"
+#include "RuntimeBuiltins.h"
 
 #include "llvm/Support/Mutex.h"
 
@@ -19,13 +19,14 @@ llvm::sys::SmartMutex<false> m_lock;
 }
 } // namespace
 
-extern "C" void __devicelib_assert_fail_opencl(const char* expr, const char* file, int line, const char* func,
-                                               uint64_t gx, uint64_t gy, uint64_t gz, uint64_t lx, uint64_t ly,
-                                               uint64_t lz)
+extern "C" void __devicelib_assert_fail_opencl(const char* expr, const char* file, int line,
+                                               const char* func, uint64_t gx, uint64_t gy,
+                                               uint64_t gz, uint64_t lx, uint64_t ly, uint64_t lz)
 {
     m_lock.lock();
-    fprintf(stderr, "%s:%d: %s: global id: [%ld,%ld,%ld], local id: [%ld,%ld,%ld] Assertion `%s` failed.\n", file,
-            line, func, long(gx), long(gy), long(gz), long(lx), long(ly), long(lz), expr);
+    fprintf(stderr,
+            "%s:%d: %s: global id: [%ld,%ld,%ld], local id: [%ld,%ld,%ld] Assertion `%s` failed.\n",
+            file, line, func, long(gx), long(gy), long(gz), long(lx), long(ly), long(lz), expr);
     flushAndAbort();
 }
 
@@ -38,6 +39,12 @@ extern "C" void __opencl_unreachable(const char* text)
     flushAndAbort();
 }
 
-extern "C" void __devicelib_exit() { Zemyx::OpenCL::DeviceBackend::exitCurrentGroup(); }
+extern "C" void __devicelib_exit()
+{
+    Zemyx::OpenCL::DeviceBackend::exitCurrentGroup();
+}
 
-extern "C" int __opencl_atexit(void (*)()) { return 0; }
+extern "C" int __opencl_atexit(void (*)())
+{
+    return 0;
+}

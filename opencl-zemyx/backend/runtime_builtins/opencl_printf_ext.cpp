@@ -142,7 +142,8 @@ ConversionClass classify(char conversion)
 class ArgumentReader
 {
 public:
-    explicit ArgumentReader(const char* buffer) : m_buffer(reinterpret_cast<const unsigned char*>(buffer))
+    explicit ArgumentReader(const char* buffer)
+        : m_buffer(reinterpret_cast<const unsigned char*>(buffer))
     {
         if (m_buffer != nullptr)
         {
@@ -265,7 +266,10 @@ int32_t readStarArgument(ArgumentReader& reader)
     return int32_t(signExtend(reader.readUnsigned(element, bytes), bytes));
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 /// Reads a digit run into value; false when it passes the limit.
 bool readNumber(const char*& format, int& value)
@@ -327,17 +331,20 @@ LengthModifier readLength(const char*& format)
 /// that a precision above the element limit can fail before formatting.
 bool precisionIsMinimumLength(char conversion)
 {
-    return conversion != 'g' && conversion != 'G' && classify(conversion) != ConversionClass::String &&
-           classify(conversion) != ConversionClass::Character && classify(conversion) != ConversionClass::Pointer;
+    return conversion != 'g' && conversion != 'G' &&
+           classify(conversion) != ConversionClass::String &&
+           classify(conversion) != ConversionClass::Character &&
+           classify(conversion) != ConversionClass::Pointer;
 }
 
 /// Formats one conversion whose specification has been read. Returns false
 /// on failure.
-bool formatConversion(OutputAccumulator& out, ArgumentReader& reader, ConversionClass kind, const char* hostFormat,
-                      LengthModifier length, unsigned vectorCount)
+bool formatConversion(OutputAccumulator& out, ArgumentReader& reader, ConversionClass kind,
+                      const char* hostFormat, LengthModifier length, unsigned vectorCount)
 {
     char text[ELEMENT_TEXT_SIZE];
-    auto appendFormatted = [&](int formattedLength) {
+    auto appendFormatted = [&](int formattedLength)
+    {
         if (formattedLength < 0 || formattedLength > MAX_ELEMENT_LENGTH)
             return false;
         out.append(text);
@@ -364,7 +371,8 @@ bool formatConversion(OutputAccumulator& out, ArgumentReader& reader, Conversion
             if (elementSize == 8)
             {
                 uint64_t address = reader.readUnsigned(element, 8);
-                string = address != 0 ? reinterpret_cast<const char*>(uintptr_t(address)) : "(null)";
+                string =
+                    address != 0 ? reinterpret_cast<const char*>(uintptr_t(address)) : "(null)";
             }
             element += elementSize;
         }
@@ -450,8 +458,8 @@ bool formatConversion(OutputAccumulator& out, ArgumentReader& reader, Conversion
 
 } // namespace
 
-int build_format_string(char* output, int size, unsigned flags, int width, int precision, LengthModifier length,
-                        char conversion)
+int build_format_string(char* output, int size, unsigned flags, int width, int precision,
+                        LengthModifier length, char conversion)
 {
     char flagText[6];
     int flagCount = 0;
@@ -485,14 +493,15 @@ int build_format_string(char* output, int size, unsigned flags, int width, int p
     }
     if (output == nullptr || size <= 0)
         return -1;
-    int written = c99_snprintf(output, size_t(size), "%%%s%s%s%s%c", flagText, widthText, precisionText,
-                               lengthText(length), conversion);
+    int written = c99_snprintf(output, size_t(size), "%%%s%s%s%s%c", flagText, widthText,
+                               precisionText, lengthText(length), conversion);
     return written < 0 || written >= size ? -1 : 0;
 }
 
 int printFormatCommon(OutputAccumulator& out, const char* format, const char* args)
 {
-    auto fail = [&out] {
+    auto fail = [&out]
+    {
         out.finalize();
         return -1;
     };
@@ -603,8 +612,8 @@ int printFormatCommon(OutputAccumulator& out, const char* format, const char* ar
             hostLength = length == LengthModifier::L ? LengthModifier::None : length;
 
         char hostFormat[HOST_FORMAT_SIZE] = {};
-        if (build_format_string(hostFormat, HOST_FORMAT_SIZE, flags, int(width), precision, hostLength, conversion) !=
-            0)
+        if (build_format_string(hostFormat, HOST_FORMAT_SIZE, flags, int(width), precision,
+                                hostLength, conversion) != 0)
             return fail();
 
         if (!formatConversion(out, reader, kind, hostFormat, length, vectorCount))

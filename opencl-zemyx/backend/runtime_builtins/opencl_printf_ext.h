@@ -66,7 +66,8 @@ private:
 class StringOutputAccumulator final : public OutputAccumulator
 {
 public:
-    StringOutputAccumulator(char* destination, uint64_t capacity) : m_destination(destination), m_capacity(capacity)
+    StringOutputAccumulator(char* destination, uint64_t capacity)
+        : m_destination(destination), m_capacity(capacity)
     {
     }
     using OutputAccumulator::append;
@@ -88,11 +89,12 @@ int printFormatCommon(OutputAccumulator& out, const char* format, const char* ar
 
 /// Writes the host format of one conversion ("%", flags, width, precision,
 /// length text, conversion). Returns 0, or -1 when it does not fit in size.
-int build_format_string(char* output, int size, unsigned flags, int width, int precision, LengthModifier length,
-                        char conversion);
+int build_format_string(char* output, int size, unsigned flags, int width, int precision,
+                        LengthModifier length, char conversion);
 
 /// Bounded formatted print: returns the full formatted length (negative on a
 /// formatting error) and, when output is not null, writes what fits.
-int c99_snprintf(char* output, size_t size, const char* format, ...) __attribute__((format(printf, 3, 4)));
+int c99_snprintf(char* output, size_t size, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
 
 } // namespace Zemyx::OpenCL::DeviceBackend

@@ -12,8 +12,7 @@ struct HalfOrder
 {
 };
 
-template <class T>
-struct SortOrder
+template <class T> struct SortOrder
 {
     static_assert(std::is_integral_v<T>);
     static bool less(T a, T b) { return a < b; }
@@ -22,25 +21,21 @@ struct SortOrder
 
 /// NaNs after every number in both directions; a NaN compares false
 /// otherwise, so `a < b` decides whenever it is true.
-template <class T>
-struct FloatingOrder
+template <class T> struct FloatingOrder
 {
     static bool less(T a, T b) { return a < b || (b != b && a == a); }
     static bool greater(T a, T b) { return a > b || (b != b && a == a); }
 };
 
-template <>
-struct SortOrder<float> : FloatingOrder<float>
+template <> struct SortOrder<float> : FloatingOrder<float>
 {
 };
 
-template <>
-struct SortOrder<double> : FloatingOrder<double>
+template <> struct SortOrder<double> : FloatingOrder<double>
 {
 };
 
-template <>
-struct SortOrder<HalfOrder>
+template <> struct SortOrder<HalfOrder>
 {
     static bool isNaN(uint16_t bits) { return (bits & 0x7FFF) > 0x7C00; }
     /// Magnitudes of finite and infinite halves grow with their bit patterns;
@@ -50,12 +45,17 @@ struct SortOrder<HalfOrder>
         int32_t magnitude = bits & 0x7FFF;
         return (bits & 0x8000) != 0 ? -magnitude : magnitude;
     }
-    static bool less(uint16_t a, uint16_t b) { return !isNaN(a) && (isNaN(b) || rank(a) < rank(b)); }
-    static bool greater(uint16_t a, uint16_t b) { return !isNaN(a) && (isNaN(b) || rank(a) > rank(b)); }
+    static bool less(uint16_t a, uint16_t b)
+    {
+        return !isNaN(a) && (isNaN(b) || rank(a) < rank(b));
+    }
+    static bool greater(uint16_t a, uint16_t b)
+    {
+        return !isNaN(a) && (isNaN(b) || rank(a) > rank(b));
+    }
 };
 
-template <class Order, class T>
-void sortImpl(T* keys, uint32_t n, bool descending)
+template <class Order, class T> void sortImpl(T* keys, uint32_t n, bool descending)
 {
     if (n < 2)
         return;
@@ -67,8 +67,7 @@ void sortImpl(T* keys, uint32_t n, bool descending)
         std::stable_sort(keys, keys + n, [](T a, T b) { return SortOrder<Order>::less(a, b); });
 }
 
-template <class K, class V, class Less>
-void sortPairs(K* keys, V* values, uint32_t n, Less less)
+template <class K, class V, class Less> void sortPairs(K* keys, V* values, uint32_t n, Less less)
 {
     struct Pair
     {
@@ -80,7 +79,8 @@ void sortPairs(K* keys, V* values, uint32_t n, Less less)
     Pair* pairs = new (std::nothrow) Pair[n];
     if (pairs == nullptr)
     {
-        Zemyx::OpenCL::DeviceBackend::SortDetail::InPlacePairSort<K, V, Less>(keys, values, less).sort(0, n);
+        Zemyx::OpenCL::DeviceBackend::SortDetail::InPlacePairSort<K, V, Less>(keys, values, less)
+            .sort(0, n);
         return;
     }
     for (uint32_t i = 0; i < n; ++i)
@@ -104,24 +104,28 @@ void sortImplKeyValue(K* keys, V* values, uint32_t n, bool descending)
     using KO = SortOrder<KeyOrder>;
     using VO = SortOrder<ValueOrder>;
     if (descending)
-        sortPairs(keys, values, n, [](const auto& a, const auto& b) { return KO::greater(a.key, b.key); });
+        sortPairs(keys, values, n,
+                  [](const auto& a, const auto& b) { return KO::greater(a.key, b.key); });
     else
-        sortPairs(keys, values, n, [](const auto& a, const auto& b) {
-            return KO::less(a.key, b.key) || (!KO::less(b.key, a.key) && VO::less(a.value, b.value));
-        });
+        sortPairs(keys, values, n,
+                  [](const auto& a, const auto& b) {
+                      return KO::less(a.key, b.key) ||
+                             (!KO::less(b.key, a.key) && VO::less(a.value, b.value));
+                  });
 }
 
 } // namespace
 
-#define ZEMYX_SORT_KEY(token, storage, order, code)                               \
-    extern "C" void __ocl_sort_##token(storage* keys, uint32_t n, bool descending) \
-    {                                                                             \
-        sortImpl<order>(keys, n, descending);                                     \
+#define ZEMYX_SORT_KEY(token, storage, order, code)                                                \
+    extern "C" void __ocl_sort_##token(storage* keys, uint32_t n, bool descending)                 \
+    {                                                                                              \
+        sortImpl<order>(keys, n, descending);                                                      \
     }
-#define ZEMYX_SORT_PAIR(ktoken, kstorage, korder, kcode, vtoken, vstorage, vorder, vcode)                    \
-    extern "C" void __ocl_sort_##ktoken##_##vtoken(kstorage* keys, vstorage* values, uint32_t n, bool descending) \
-    {                                                                                                          \
-        sortImplKeyValue<korder, vorder>(keys, values, n, descending);                                         \
+#define ZEMYX_SORT_PAIR(ktoken, kstorage, korder, kcode, vtoken, vstorage, vorder, vcode)          \
+    extern "C" void __ocl_sort_##ktoken##_##vtoken(kstorage* keys, vstorage* values, uint32_t n,   \
+                                                   bool descending)                                \
+    {                                                                                              \
+        sortImplKeyValue<korder, vorder>(keys, values, n, descending);                             \
     }
 #include "SortElementTypes.def"
 #undef ZEMYX_SORT_KEY

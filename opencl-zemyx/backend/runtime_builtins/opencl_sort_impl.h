@@ -11,10 +11,11 @@
 
 // Entry points: __ocl_sort_<k>(keys, n, descending) and
 // __ocl_sort_<k>_<v>(keys, values, n, descending); half travels as uint16_t.
-#define ZEMYX_SORT_KEY(token, storage, order, code) \
+#define ZEMYX_SORT_KEY(token, storage, order, code)                                                \
     extern "C" void __ocl_sort_##token(storage* keys, uint32_t n, bool descending);
-#define ZEMYX_SORT_PAIR(ktoken, kstorage, korder, kcode, vtoken, vstorage, vorder, vcode) \
-    extern "C" void __ocl_sort_##ktoken##_##vtoken(kstorage* keys, vstorage* values, uint32_t n, bool descending);
+#define ZEMYX_SORT_PAIR(ktoken, kstorage, korder, kcode, vtoken, vstorage, vorder, vcode)          \
+    extern "C" void __ocl_sort_##ktoken##_##vtoken(kstorage* keys, vstorage* values, uint32_t n,   \
+                                                   bool descending);
 #include "SortElementTypes.def"
 #undef ZEMYX_SORT_KEY
 #undef ZEMYX_SORT_PAIR
@@ -25,8 +26,7 @@ namespace Zemyx::OpenCL::DeviceBackend::SortDetail
 /// Stable sort of the pairs (keys[i], values[i]) in place, without allocating:
 /// the fallback when there is no memory for a pair array. O(n log^2 n).
 /// `less` compares two `Pair`s, which have members key and value.
-template <class K, class V, class Less>
-class InPlacePairSort
+template <class K, class V, class Less> class InPlacePairSort
 {
 public:
     struct Pair
