@@ -327,6 +327,11 @@ TEST(Device, TrappedWorkersLeaveExecutorTasksToTheSubmitter)
 
 TEST(ResumableBarrier, ReleasesEachRoundAtItsOwnCount)
 {
+#if defined(__SANITIZE_THREAD__)
+    // TBB parks a suspended task on a stack of its own; ThreadSanitizer cannot
+    // follow such stack switches without annotations TBB does not make.
+    GTEST_SKIP() << "task suspension is not supported under ThreadSanitizer";
+#endif
     SharedPtr<ITEDevice> device = MakeDevice(Workers());
     tbb::task_arena& arena = AsTEDevice(device)->GetMainArena().GetArena();
     for (unsigned count : {3u, 5u, 3u})

@@ -49,8 +49,13 @@ public:
         if (EnvSet("ZEMYX_TE_TEST_NUMA_NODES"))
         {
             // Two ids TBB accepts on any machine: the first real node and
-            // "automatic".
+            // "automatic". Asking for real nodes loads TBB's topology library
+            // with RTLD_DEEPBIND, which the sanitizer runtimes refuse.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+            const int real = tbb::task_arena::automatic;
+#else
             const int real = tbb::info::numa_nodes().front();
+#endif
             Executor().SetNumaNodeSource([real] { return std::vector<int>{real, tbb::task_arena::automatic}; });
         }
         g_stack = envNumber("ZEMYX_TE_TEST_STACK", 8u << 20);

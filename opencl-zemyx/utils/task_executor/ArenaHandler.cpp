@@ -1,6 +1,7 @@
 #include "ArenaHandler.h"
 
 #include "TEDevice.h"
+#include "TsanAnnotations.h"
 
 namespace Zemyx::OpenCL::TaskExecutor
 {
@@ -32,6 +33,7 @@ void ArenaHandler::Init(unsigned int maxConcurrency, unsigned int reservedSlots,
             m_freePositions.push_back(i - 1);
     }
     EnsureInitialized();
+    ZEMYX_TSAN_RELEASE(this);
     observe(true);
 }
 
@@ -76,12 +78,14 @@ void ArenaHandler::FreeThreadPosition(unsigned int position)
 
 void ArenaHandler::on_scheduler_entry(bool isWorker)
 {
+    ZEMYX_TSAN_ACQUIRE(this);
     if (m_device)
         m_device->on_scheduler_entry(isWorker, *this);
 }
 
 void ArenaHandler::on_scheduler_exit(bool isWorker)
 {
+    ZEMYX_TSAN_ACQUIRE(this);
     if (m_device)
         m_device->on_scheduler_exit(isWorker, *this);
 }

@@ -4,6 +4,7 @@
 #include "TBBTaskExecutor.h"
 #include "TBB_ThreadManager.h"
 #include "TEDevice.h"
+#include "TsanAnnotations.h"
 
 #include <optional>
 
@@ -192,29 +193,33 @@ base_command_list::base_command_list(TBBTaskExecutor& executor, const SharedPtr<
     }
 }
 
-bool base_command_list::HandOffGroupsIfInsideOwnTask(SharedPtr<ITaskGroup> extra,
-                                                     SharedPtr<IThreadLibTaskGroup> children)
+bool base_command_list::HandOffGroupsIfInsideOwnTask(SharedPtr<SpawningTaskGroup>* spawning,
+                                                     SharedPtr<IThreadLibTaskGroup>* children)
 {
     if (t_listOfRunningTask != this)
         return false;
     struct Holder
     {
-        SharedPtr<ITaskGroup> listGroup;
-        SharedPtr<ITaskGroup> extra;
+        SharedPtr<TaskGroup> listGroup;
+        SharedPtr<SpawningTaskGroup> spawning;
         SharedPtr<IThreadLibTaskGroup> children;
         std::vector<std::unique_ptr<task_group_with_reference>> numaGroups;
     };
+    // Every pointer moves before the holder is handed over: once its task ran,
+    // the holder's references may be the last ones.
     auto holder = std::make_shared<Holder>();
-    holder->listGroup = m_listTaskGroup;
-    holder->extra = extra;
-    holder->children = children;
+    holder->listGroup = std::move(m_listTaskGroup);
+    if (spawning)
+        holder->spawning = std::move(*spawning);
+    if (children)
+        holder->children = std::move(*children);
     holder->numaGroups = std::move(m_numaTaskGroups);
-    m_listTaskGroup.Reset();
     ArenaHandler& arena = m_device->GetMainArena();
     arena.EnsureInitialized();
     // The groups' own destructors wait for their tasks, on another thread once
     // the running task has ended.
-    arena.GetArena().enqueue([holder] {});
+    auto dropHolder = [holder] {};
+    arena.GetArena().enqueue(tsan_handoff<decltype(dropHolder)>(std::move(dropHolder), this));
     return true;
 }
 
@@ -292,7 +297,11 @@ SharedPtr<ITEDevice> base_command_list::GetDevice() { return SharedPtr<ITEDevice
 
 SharedPtr<ITEDevice> base_command_list::GetDevice() const { return SharedPtr<ITEDevice>(m_device.GetPtr()); }
 
-void base_command_list::WaitForIdle() { m_listTaskGroup->WaitForAll(); }
+void base_command_list::WaitForIdle()
+{
+    if (m_listTaskGroup)
+        m_listTaskGroup->WaitForAll();
+}
 
 // In-order.
 
@@ -305,8 +314,7 @@ in_order_command_list::in_order_command_list(TBBTaskExecutor& executor, const Sh
 
 in_order_command_list::~in_order_command_list()
 {
-    if (HandOffGroupsIfInsideOwnTask(nullptr, m_childrenTaskGroup))
-        m_childrenTaskGroup.Reset();
+    HandOffGroupsIfInsideOwnTask(nullptr, &m_childrenTaskGroup);
 }
 
 void in_order_command_list::Spawn(const SharedPtr<ITaskBase>& pTask, IThreadLibTaskGroup&)
@@ -331,11 +339,8 @@ out_of_order_command_list::out_of_order_command_list(TBBTaskExecutor& executor,
 
 out_of_order_command_list::~out_of_order_command_list()
 {
-    if (HandOffGroupsIfInsideOwnTask(SharedPtr<ITaskGroup>(m_spawningTaskGroup.GetPtr()), nullptr))
-    {
-        m_spawningTaskGroup.Reset();
+    if (HandOffGroupsIfInsideOwnTask(&m_spawningTaskGroup, nullptr))
         return;
-    }
     WaitForIdle();
     m_spawningTaskGroup.Reset();
 }
@@ -374,7 +379,8 @@ void out_of_order_command_list::WaitForIdle()
     ArenaHandler& arena = m_device->GetMainArena();
     arena.EnsureInitialized();
     arena.GetArena().execute([this] {
-        m_spawningTaskGroup->WaitForAll();
+        if (m_spawningTaskGroup)
+            m_spawningTaskGroup->WaitForAll();
         if (m_listTaskGroup)
             m_listTaskGroup->WaitForAll();
     });

@@ -134,9 +134,11 @@ public:
 protected:
     /// Called by the destructors: when the list dies inside one of its own
     /// tasks, waiting here for its groups would wait for the running task
-    /// itself, so the groups are handed to a task of the device's arena that
-    /// waits for and frees them. Answers true when that happened.
-    bool HandOffGroupsIfInsideOwnTask(SharedPtr<ITaskGroup> extra, SharedPtr<IThreadLibTaskGroup> children);
+    /// itself, so the groups are moved (the list's pointers become null) to a
+    /// task of the device's arena that waits for and frees them. Answers true
+    /// when that happened.
+    bool HandOffGroupsIfInsideOwnTask(SharedPtr<SpawningTaskGroup>* spawning,
+                                      SharedPtr<IThreadLibTaskGroup>* children);
 
     base_command_list(TBBTaskExecutor& executor, const SharedPtr<TEDevice>& device,
                       const CommandListCreationParam& param);

@@ -7,6 +7,7 @@
 #include "SystemInfo.h"
 #include "TBB_ExecutionSchedulers.h"
 #include "TEDevice.h"
+#include "TsanAnnotations.h"
 #include "TaskGroups.h"
 
 #include <oneapi/tbb/info.h>
@@ -331,20 +332,24 @@ void launchResumableTask(unsigned int count)
     if (count < 2 || count > (1u << 31))
         return;
     const void* key = GetCurrentNDRangeKey();
-    std::unique_lock<std::mutex> guard(lock);
+    // Locked and unlocked by hand: the suspended arrival may continue on
+    // another thread, so no lock object may live across the suspension.
+    lock.lock();
     auto found = cycles->try_emplace(key, Cycle{count, {}}).first;
     Cycle& cycle = found->second;
     if (--cycle.remaining > 0)
     {
-        tbb::task::suspend([&](tbb::task::suspend_point point) {
+        tbb::task::suspend([&cycle](tbb::task::suspend_point point) {
             cycle.suspended.push_back(point);
-            guard.unlock();
+            lock.unlock();
         });
+        ZEMYX_TSAN_ACQUIRE(&lock);
         return;
     }
     std::vector<tbb::task::suspend_point> toResume = std::move(cycle.suspended);
     cycles->erase(found);
-    guard.unlock();
+    lock.unlock();
+    ZEMYX_TSAN_RELEASE(&lock);
     for (tbb::task::suspend_point point : toResume)
         tbb::task::resume(point);
 }

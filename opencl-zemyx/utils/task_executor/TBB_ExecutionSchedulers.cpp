@@ -5,6 +5,7 @@
 #include "TBBTaskExecutor.h"
 #include "TBB_ThreadManager.h"
 #include "TEDevice.h"
+#include "TsanAnnotations.h"
 
 #include <oneapi/tbb/parallel_for.h>
 
@@ -66,6 +67,7 @@ template <unsigned Dims> struct TaskLoopBody
     ITaskSet& taskSet;
     template <class Range> void operator()(const Range& range) const
     {
+        ZEMYX_TSAN_ACQUIRE(&taskSet);
         size_t first[3] = {0, 0, 0};
         size_t end[3] = {1, 1, 1};
         bounds(range, first, end);
@@ -85,6 +87,7 @@ template <unsigned Dims> struct TaskLoopBody
                 }
         SetCurrentNDRangeKey(previousKey);
         taskSet.DetachFromThread(state);
+        ZEMYX_TSAN_RELEASE(&taskSet);
     }
 
     struct Ids
@@ -122,12 +125,14 @@ void executor(const size_t* begin, const size_t* end, size_t grain, ITaskSet& ta
         grain = 1;
     const Range range = makeRange<Range>(begin, end, grain);
     const TaskLoopBody<Dims> body{taskSet};
+    ZEMYX_TSAN_RELEASE(&taskSet);
     if constexpr (Sched == AUTO_SCHEDULER)
         tbb::parallel_for(range, body, tbb::auto_partitioner(), context);
     else if constexpr (Sched == AFFINITY_SCHEDULER)
         tbb::parallel_for(range, body, list.GetAffinityPartitioner(), context);
     else
         tbb::parallel_for(range, body, list.GetStaticPartitioner(), context);
+    ZEMYX_TSAN_ACQUIRE(&taskSet);
 }
 
 template <int Sched, class R1, class R2, class R3> struct Table

@@ -4,6 +4,7 @@
 #include "ITaskExecutor.h"
 #include "OclReaderWriterLock.h"
 #include "TaskGroups.h"
+#include "TsanAnnotations.h"
 
 #include <atomic>
 #include <memory>
@@ -80,7 +81,7 @@ public:
         }
         ArenaHandler& arena = GetMainArena();
         arena.EnsureInitialized();
-        arena.GetArena().enqueue(std::forward<F>(runner));
+        arena.GetArena().enqueue(tsan_handoff<std::decay_t<F>>(std::forward<F>(runner), this));
     }
 
     ArenaHandler& GetMainArena() { return *m_mainArena; }

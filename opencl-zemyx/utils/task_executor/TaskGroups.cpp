@@ -11,6 +11,7 @@ void task_group_with_reference::reference::reset()
     if (!m_owner)
         return;
     task_group_with_reference* owner = std::exchange(m_owner, nullptr);
+    ZEMYX_TSAN_RELEASE(&owner->m_pending);
     owner->m_pending.fetch_sub(1);
     // Destroying the never-run task releases its reference on the group's wait.
     m_handle = tbb::task_handle();
@@ -21,6 +22,7 @@ task_group_with_reference::~task_group_with_reference() noexcept
     // tbb::task_group's own destructor treats remaining tasks as an error;
     // waiting first makes destruction wait for them instead.
     m_group.wait();
+    ZEMYX_TSAN_ACQUIRE(&m_pending);
 }
 
 task_group_with_reference::reference task_group_with_reference::reserve()

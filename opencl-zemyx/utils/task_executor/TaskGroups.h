@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ITaskExecutor.h"
+#include "TsanAnnotations.h"
 
 #include <oneapi/tbb/task_arena.h>
 #include <oneapi/tbb/task_group.h>
@@ -81,17 +82,25 @@ public:
     template <class F> tbb::task_group_status run_and_wait(F& f)
     {
         m_pending.fetch_add(1);
-        return m_group.run_and_wait([this, &f]() {
+        const tbb::task_group_status status = m_group.run_and_wait([this, &f]() {
             f();
+            ZEMYX_TSAN_RELEASE(&m_pending);
             m_pending.fetch_sub(1);
         });
+        ZEMYX_TSAN_ACQUIRE(&m_pending);
+        return status;
     }
 
     /// One reservation of the group's wait.
     reference reserve();
 
     /// Waits on the calling thread; the thread runs tasks of its arena meanwhile.
-    tbb::task_group_status wait() { return m_group.wait(); }
+    tbb::task_group_status wait()
+    {
+        const tbb::task_group_status status = m_group.wait();
+        ZEMYX_TSAN_ACQUIRE(&m_pending);
+        return status;
+    }
     void cancel() { m_group.cancel(); }
 
     /// True while a task or a reservation of the group has not ended.
@@ -103,21 +112,37 @@ private:
     template <class F> class counted_task
     {
     public:
-        counted_task(F&& body, std::atomic<long>* pending) : m_body(std::move(body)), m_pending(pending) {}
-        counted_task(const F& body, std::atomic<long>* pending) : m_body(body), m_pending(pending) {}
-        counted_task(counted_task&& other) noexcept
-            : m_body(std::move(other.m_body)), m_pending(std::exchange(other.m_pending, nullptr))
+        counted_task(F&& body, std::atomic<long>* pending) : m_body(std::move(body)) { Hold(pending); }
+        counted_task(const F& body, std::atomic<long>* pending) : m_body(body) { Hold(pending); }
+        counted_task(counted_task&& other) noexcept : m_body(std::move(other.m_body))
         {
+            Hold(__atomic_exchange_n(&other.m_pending, nullptr, __ATOMIC_RELAXED));
         }
         counted_task(const counted_task&) = delete;
         ~counted_task()
         {
-            if (m_pending)
-                m_pending->fetch_sub(1);
+            std::atomic<long>* pending = __atomic_load_n(&m_pending, __ATOMIC_RELAXED);
+            if (!pending)
+                return;
+            ZEMYX_TSAN_RELEASE(pending);
+            pending->fetch_sub(1);
         }
-        void operator()() const { m_body(); }
+        void operator()() const
+        {
+            ZEMYX_TSAN_ACQUIRE(__atomic_load_n(&m_pending, __ATOMIC_RELAXED));
+            m_body();
+        }
 
     private:
+        /// The count is only ever accessed atomically (and never initialised
+        /// otherwise): a worker reads it before anything orders it after the
+        /// submitter.
+        void Hold(std::atomic<long>* pending)
+        {
+            __atomic_store_n(&m_pending, pending, __ATOMIC_RELAXED);
+            ZEMYX_TSAN_RELEASE(pending);
+        }
+
         mutable F m_body;
         std::atomic<long>* m_pending;
     };
