@@ -337,18 +337,23 @@ bool isWorkGroupReserveReadPipe(StringRef name) {
 bool isWorkGroupReserveWritePipe(StringRef name) {
   return name == "__work_group_reserve_write_pipe";
 }
+// The barrier names are mangled once: these predicates run on every call
+// site the passes inspect.
 bool isWorkGroupBarrier(StringRef name) {
-  return name == mangledBarrier() ||
-         name == mangledWGBarrier(BarrierType::NoScope) ||
-         name == mangledWGBarrier(BarrierType::WithScope);
+  static const std::string barrier = mangledBarrier();
+  static const std::string noScope = mangledWGBarrier(BarrierType::NoScope);
+  static const std::string withScope = mangledWGBarrier(BarrierType::WithScope);
+  return name == barrier || name == noScope || name == withScope;
 }
 bool isSubGroupBarrier(StringRef name) {
-  return name == mangledSGBarrier(BarrierType::NoScope) ||
-         name == mangledSGBarrier(BarrierType::WithScope);
+  static const std::string noScope = mangledSGBarrier(BarrierType::NoScope);
+  static const std::string withScope = mangledSGBarrier(BarrierType::WithScope);
+  return name == noScope || name == withScope;
 }
 bool isDeviceBarrier(StringRef name) {
-  return name == mangledDeviceBarrier() ||
-         name == mangledDeviceBarrierWithScope();
+  static const std::string barrier = mangledDeviceBarrier();
+  static const std::string withScope = mangledDeviceBarrierWithScope();
+  return name == barrier || name == withScope;
 }
 bool hasWorkGroupFinalizePrefix(StringRef name) {
   return NameMangleAPI::isMangledName(name) &&
