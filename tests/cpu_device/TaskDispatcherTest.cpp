@@ -1,0 +1,379 @@
+#include "InPlaceTaskList.h"
+#include "TaskDispatcher.h"
+#include "TestDoubles.h"
+
+#include "CPUDevice.h"
+#include "SystemInfo.h"
+#include "ThreadUtils.h"
+
+#include <oneapi/tbb/global_control.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <set>
+
+using namespace Zemyx::OpenCL;
+using namespace Zemyx::OpenCL::CPUDevice;
+using namespace Zemyx::OpenCL::TaskExecutor;
+using namespace CPUDeviceTests;
+using Utils::SharedPtr;
+
+namespace
+{
+
+/// Records which threads asked to be pinned.
+class RecordingObserver : public IAffinityChangeObserver
+{
+public:
+    void NotifyAffinity(int threadId, uint32_t, bool, bool) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        threads.insert(threadId);
+        ++calls;
+    }
+    bool IsPinMasterAllowed() const override { return false; }
+    std::set<int> Threads()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return threads;
+    }
+
+    std::set<int> threads;
+    int calls = 0;
+
+private:
+    std::mutex m_mutex;
+};
+
+/// A command that reports completion when it runs.
+class ReportingCommand : public ITask
+{
+public:
+    ReportingCommand(TaskDispatcher* dispatcher, cl_dev_cmd_desc* cmd) : m_dispatcher(dispatcher), m_cmd(cmd) {}
+    const char* GetTypeName() const override { return "ReportingCommand"; }
+    int GetPriority() const override { return 2; }
+    bool CompleteAndCheckSyncPoint() override { return false; }
+    bool SetAsSyncPoint() override { return false; }
+    bool IsCompleted() const override { return m_done; }
+    void Cancel() override { m_dispatcher->NotifyCommandStatusChange(m_cmd, 0, CL_DEV_COMMAND_CANCELLED); }
+    long Release() override { return 0; }
+    IThreadLibTaskGroup* GetNDRangeChildrenTaskGroup() override { return nullptr; }
+    bool Execute() override
+    {
+        m_dispatcher->NotifyCommandStatusChange(m_cmd, 1, 0);
+        m_done = true;
+        m_dispatcher->NotifyCommandStatusChange(m_cmd, 0, 0);
+        return true;
+    }
+
+private:
+    TaskDispatcher* m_dispatcher;
+    cl_dev_cmd_desc* m_cmd;
+    bool m_done = false;
+};
+
+cl_dev_err_code ReportingFactory(TaskDispatcher* dispatcher, cl_dev_cmd_desc* cmd, SharedPtr<ITaskBase>& task,
+                                 const SharedPtr<ITaskList>&)
+{
+    task = new ReportingCommand(dispatcher, cmd);
+    return CL_DEV_SUCCESS;
+}
+
+cl_dev_err_code FailingFactory(TaskDispatcher*, cl_dev_cmd_desc*, SharedPtr<ITaskBase>&,
+                               const SharedPtr<ITaskList>&)
+{
+    return CL_DEV_OUT_OF_MEMORY;
+}
+
+void DropTask(cl_dev_cmd_desc& cmd)
+{
+    if (auto* task = static_cast<ITaskBase*>(cmd.device_agent_data))
+        if (task->DecRefCnt() == 0)
+            task->Cleanup(false);
+    cmd.device_agent_data = nullptr;
+}
+
+/// Records every thread that enters the dispatcher's devices.
+class ObservedDispatcher : public TaskDispatcher
+{
+public:
+    using TaskDispatcher::TaskDispatcher;
+    void* OnThreadEntry(bool firstTime) override
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_entered.insert(clMyThreadId());
+        }
+        return TaskDispatcher::OnThreadEntry(firstTime);
+    }
+    std::set<int> Entered()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_entered;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::set<int> m_entered;
+};
+
+class DispatcherTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_dispatcher = std::make_unique<ObservedDispatcher>(0, &m_callbacks, nullptr, nullptr, &m_log, nullptr,
+                                                        &m_observer);
+        ASSERT_EQ(m_dispatcher->init(), CL_DEV_SUCCESS);
+        TaskDispatcher::SetCommandFactory(CL_DEV_CMD_FILL_BUFFER, &ReportingFactory);
+        TaskDispatcher::SetCommandFactory(CL_DEV_CMD_FILL_IMAGE, &FailingFactory);
+    }
+    void TearDown() override
+    {
+        TaskDispatcher::SetCommandFactory(CL_DEV_CMD_FILL_BUFFER, nullptr);
+        TaskDispatcher::SetCommandFactory(CL_DEV_CMD_FILL_IMAGE, nullptr);
+        m_dispatcher.reset();
+        EXPECT_EQ(m_log.released.size(), m_log.created.size());
+    }
+
+    FakeCallbacks m_callbacks;
+    FakeLog m_log;
+    RecordingObserver m_observer;
+    std::unique_ptr<ObservedDispatcher> m_dispatcher;
+};
+
+TEST_F(DispatcherTest, InitReturnsAfterEveryWorkerEntered)
+{
+    const std::set<int> entered = m_dispatcher->Entered();
+    const unsigned workers = m_dispatcher->GetNumThreads();
+    ASSERT_GE(workers, 1u);
+    // Every slot of the pool, the joining application thread included, was
+    // taken by a thread that entered before init returned.
+    EXPECT_GE(entered.size(), workers);
+    // Masters are never pinned while the master flag is clear.
+    EXPECT_EQ(m_observer.Threads().count(clMyThreadId()), 0u);
+    EXPECT_EQ(m_log.created, std::vector<std::string>{"CPU Device: TaskDispatcher"});
+}
+
+TEST_F(DispatcherTest, FailingFactoryReportsInListOrder)
+{
+    cl_dev_cmd_desc first{}, failing{}, outside{}, last{};
+    first.type = CL_DEV_CMD_FILL_BUFFER;
+    first.id = 1;
+    failing.type = CL_DEV_CMD_FILL_IMAGE;
+    failing.id = 2;
+    failing.profiling = true;
+    outside.type = static_cast<cl_dev_cmd_type>(42);
+    outside.id = 3;
+    last.type = CL_DEV_CMD_FILL_BUFFER;
+    last.id = 4;
+    last.profiling = true;
+    cl_dev_cmd_desc* cmds[] = {&first, &failing, &outside, &last};
+
+    SharedPtr<ITaskList> list;
+    ASSERT_EQ(m_dispatcher->createCommandList(0, nullptr, &list), CL_DEV_SUCCESS);
+    const uint64_t before = Utils::HostTime();
+    ASSERT_EQ(m_dispatcher->commandListExecute(list, cmds, 4), CL_DEV_SUCCESS);
+    EXPECT_NE(first.device_agent_data, nullptr);
+    EXPECT_EQ(failing.device_agent_data, nullptr);
+    EXPECT_EQ(outside.device_agent_data, nullptr);
+    list->Flush();
+    list->WaitForCompletion(nullptr);
+    const uint64_t after = Utils::HostTime();
+
+    std::vector<StatusReport> completions;
+    for (const StatusReport& report : m_callbacks.Reports())
+        if (report.status == 0)
+            completions.push_back(report);
+    ASSERT_EQ(completions.size(), 4u);
+    const cl_int errors[4] = {0, CL_DEV_ERROR_FAIL, CL_DEV_ERROR_FAIL, 0};
+    for (size_t i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(completions[i].id, i + 1);
+        EXPECT_EQ(completions[i].error, errors[i]) << i;
+    }
+    EXPECT_EQ(completions[0].time, 0u);
+    EXPECT_GE(completions[1].time, before);
+    EXPECT_LE(completions[1].time, after);
+    EXPECT_GE(completions[3].time, before);
+    DropTask(first);
+    DropTask(last);
+}
+
+TEST_F(DispatcherTest, ExecuteWithoutAListUsesAFreshOne)
+{
+    cl_dev_cmd_desc cmd{};
+    cmd.type = CL_DEV_CMD_FILL_BUFFER;
+    cl_dev_cmd_desc* cmds[] = {&cmd};
+    ASSERT_EQ(m_dispatcher->commandListExecute(SharedPtr<ITaskList>(), cmds, 1), CL_DEV_SUCCESS);
+    auto* task = static_cast<ITaskBase*>(cmd.device_agent_data);
+    ASSERT_NE(task, nullptr);
+    for (int i = 0; i < 5000 && !task->IsCompleted(); ++i)
+        clSleep(1);
+    EXPECT_TRUE(task->IsCompleted());
+    DropTask(cmd);
+}
+
+TEST_F(DispatcherTest, InPlaceListKeepsTheDefault)
+{
+    SharedPtr<ITaskList> defaultList;
+    ASSERT_EQ(m_dispatcher->createCommandList(CL_DEV_LIST_DEFAULT_QUEUE, nullptr, &defaultList), CL_DEV_SUCCESS);
+    EXPECT_EQ(m_dispatcher->GetDefaultQueue().GetPtr(), defaultList.GetPtr());
+    SharedPtr<ITaskList> inPlace;
+    ASSERT_EQ(m_dispatcher->createCommandList(CL_DEV_LIST_IN_PLACE | CL_DEV_LIST_DEFAULT_QUEUE, nullptr, &inPlace),
+              CL_DEV_SUCCESS);
+    EXPECT_STREQ(inPlace->GetTypeName(), "InPlaceTaskList");
+    EXPECT_EQ(m_dispatcher->GetDefaultQueue().GetPtr(), defaultList.GetPtr());
+
+    // Tasks run on the enqueuing thread at once.
+    cl_dev_cmd_desc cmd{};
+    cmd.type = CL_DEV_CMD_FILL_BUFFER;
+    cl_dev_cmd_desc* cmds[] = {&cmd};
+    ASSERT_EQ(m_dispatcher->commandListExecute(inPlace, cmds, 1), CL_DEV_SUCCESS);
+    EXPECT_TRUE(static_cast<ITaskBase*>(cmd.device_agent_data)->IsCompleted());
+    DropTask(cmd);
+    EXPECT_EQ(m_dispatcher->SetDefaultCommandList(SharedPtr<ITaskList>()), CL_DEV_SUCCESS);
+}
+
+/// A task set that can refuse to start.
+class CountingTaskSet : public ITaskSet
+{
+public:
+    explicit CountingTaskSet(int initResult) : m_initResult(initResult) {}
+    const char* GetTypeName() const override { return "CountingTaskSet"; }
+    int GetPriority() const override { return 2; }
+    bool CompleteAndCheckSyncPoint() override { return false; }
+    bool SetAsSyncPoint() override { return false; }
+    bool IsCompleted() const override { return true; }
+    void Cancel() override {}
+    long Release() override { return ++releases; }
+    IThreadLibTaskGroup* GetNDRangeChildrenTaskGroup() override { return nullptr; }
+    int Init(size_t region[], unsigned int& dims, size_t) override
+    {
+        region[0] = 3;
+        region[1] = 2;
+        dims = 2;
+        return m_initResult;
+    }
+    void* AttachToThread(void* context, size_t, const size_t*, const size_t*) override { return context; }
+    void DetachFromThread(void*) override {}
+    bool ExecuteIteration(size_t, size_t, size_t, void*) override
+    {
+        ++iterations;
+        return true;
+    }
+    bool Finish(FINISH_REASON reason) override
+    {
+        finishes.push_back(reason);
+        return true;
+    }
+    int OptimizeBy() const override { return 0; }
+    size_t PreferredSequentialItemsPerThread() const override { return 1; }
+    bool PreferNumaNodes() const override { return false; }
+
+    int iterations = 0;
+    long releases = 0;
+    std::vector<FINISH_REASON> finishes;
+
+private:
+    int m_initResult;
+};
+
+TEST(InPlaceTaskList, RunsTaskSetsOnTheCallingThread)
+{
+    InPlaceTaskList list(SharedPtr<IThreadLibTaskGroup>(), true);
+    SharedPtr<CountingTaskSet> ok(new CountingTaskSet(0));
+    list.Enqueue(ok);
+    EXPECT_EQ(ok->iterations, 6);
+    EXPECT_EQ(ok->finishes, std::vector<FINISH_REASON>{FINISH_COMPLETED});
+    EXPECT_EQ(ok->releases, 1);
+
+    SharedPtr<CountingTaskSet> refusing(new CountingTaskSet(-1));
+    list.Enqueue(refusing);
+    EXPECT_EQ(refusing->iterations, 0);
+    EXPECT_EQ(refusing->finishes, std::vector<FINISH_REASON>{FINISH_INIT_FAILED});
+    EXPECT_EQ(refusing->releases, 1);
+    EXPECT_EQ(list.WaitForCompletion(nullptr), TE_WAIT_COMPLETED);
+    EXPECT_EQ(list.GetDeviceConcurency(), 1u);
+    EXPECT_FALSE(list.DoesSupportDeviceSideCommandEnqueue());
+}
+
+TEST(Scheduling, PreferredSchedulingFromTheEnvironment)
+{
+    struct Case
+    {
+        const char* sycl;
+        const char* alias;
+        int expected;
+        bool warns;
+    } cases[] = {
+        {nullptr, nullptr, 0, false}, {"static", nullptr, 2, false}, {"dynamic", nullptr, 0, false},
+        {"affinity", "static", 1, false}, {nullptr, "static", 2, false}, {"Static", nullptr, 0, true},
+        {"guided", nullptr, 0, true},
+    };
+    for (const Case& c : cases)
+    {
+        c.sycl ? setenv("SYCL_CPU_SCHEDULE", c.sycl, 1) : unsetenv("SYCL_CPU_SCHEDULE");
+        c.alias ? setenv("MORVA_CPU_SCHEDULE", c.alias, 1) : unsetenv("MORVA_CPU_SCHEDULE");
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(TaskDispatcher::getPreferredScheduling(), c.expected) << (c.sycl ? c.sycl : "-");
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err, c.warns ? "SYCL CPU RT Warning: SYCL_CPU_SCHEDULE: Value is invalid; ignored. "
+                                 "Valid values are dynamic, affinity and static.\n"
+                               : "")
+            << (c.sycl ? c.sycl : "-");
+    }
+    unsetenv("SYCL_CPU_SCHEDULE");
+    unsetenv("MORVA_CPU_SCHEDULE");
+}
+
+TEST(DispatcherStartUp, ComesUpWithTheSchedulerCappedAtOneThread)
+{
+    tbb::global_control cap(tbb::global_control::max_allowed_parallelism, 1);
+    FakeCallbacks callbacks;
+    RecordingObserver observer;
+    TaskDispatcher dispatcher(0, &callbacks, nullptr, nullptr, nullptr, nullptr, &observer);
+    ASSERT_EQ(dispatcher.init(), CL_DEV_SUCCESS);
+    TaskDispatcher::SetCommandFactory(CL_DEV_CMD_FILL_BUFFER, &ReportingFactory);
+    SharedPtr<ITaskList> list;
+    ASSERT_EQ(dispatcher.createCommandList(0, nullptr, &list), CL_DEV_SUCCESS);
+    cl_dev_cmd_desc cmd{};
+    cmd.type = CL_DEV_CMD_FILL_BUFFER;
+    cl_dev_cmd_desc* cmds[] = {&cmd};
+    ASSERT_EQ(dispatcher.commandListExecute(list, cmds, 1), CL_DEV_SUCCESS);
+    list->Flush();
+    list->WaitForCompletion(nullptr);
+    EXPECT_TRUE(static_cast<ITaskBase*>(cmd.device_agent_data)->IsCompleted());
+    DropTask(cmd);
+    TaskDispatcher::SetCommandFactory(CL_DEV_CMD_FILL_BUFFER, nullptr);
+}
+
+TEST(DeviceDispatch, DefaultListIsMadeOnceAndFlushed)
+{
+    ResetBackendDouble();
+    FakeCallbacks callbacks;
+    IOCLDeviceAgent* device = nullptr;
+    ASSERT_EQ(clDevCreateDeviceInstance(0, &callbacks, nullptr, &device), CL_DEV_SUCCESS);
+    TaskDispatcher::SetCommandFactory(CL_DEV_CMD_FILL_BUFFER, &ReportingFactory);
+    cl_dev_cmd_desc a{}, b{};
+    a.type = b.type = CL_DEV_CMD_FILL_BUFFER;
+    cl_dev_cmd_desc* first[] = {&a};
+    cl_dev_cmd_desc* second[] = {&b};
+    ASSERT_EQ(device->clDevCommandListExecute(nullptr, first, 1), CL_DEV_SUCCESS);
+    ASSERT_EQ(device->clDevCommandListExecute(nullptr, second, 1), CL_DEV_SUCCESS);
+    for (int i = 0; i < 5000 && !(static_cast<ITaskBase*>(b.device_agent_data)->IsCompleted() &&
+                                  static_cast<ITaskBase*>(a.device_agent_data)->IsCompleted());
+         ++i)
+        clSleep(1);
+    EXPECT_TRUE(static_cast<ITaskBase*>(a.device_agent_data)->IsCompleted());
+    EXPECT_TRUE(static_cast<ITaskBase*>(b.device_agent_data)->IsCompleted());
+    EXPECT_EQ(device->clDevReleaseCommand(&a), CL_DEV_SUCCESS);
+    EXPECT_EQ(device->clDevReleaseCommand(&b), CL_DEV_SUCCESS);
+    EXPECT_EQ(a.device_agent_data, nullptr);
+    TaskDispatcher::SetCommandFactory(CL_DEV_CMD_FILL_BUFFER, nullptr);
+    device->clDevCloseDevice();
+}
+
+} // namespace
