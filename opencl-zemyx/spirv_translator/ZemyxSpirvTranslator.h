@@ -43,11 +43,13 @@ typedef int (*ZemyxSpirvSpecConstInfoFn)(const void* spirv, size_t spirvSize, ui
 
 typedef void (*ZemyxSpirvFreeFn)(void* buffer);
 
-int zemyx_spirv_translate(const ZemyxSpirvTranslateRequest* request, char** bitcode, size_t* bitcodeSize,
+#define ZEMYX_SPIRV_EXPORT __attribute__((visibility("default")))
+
+ZEMYX_SPIRV_EXPORT int zemyx_spirv_translate(const ZemyxSpirvTranslateRequest* request, char** bitcode, size_t* bitcodeSize,
                           char** error);
-int zemyx_spirv_spec_const_info(const void* spirv, size_t spirvSize, uint32_t** pairs, size_t* count,
+ZEMYX_SPIRV_EXPORT int zemyx_spirv_spec_const_info(const void* spirv, size_t spirvSize, uint32_t** pairs, size_t* count,
                                 char** error);
-void zemyx_spirv_free(void* buffer);
+ZEMYX_SPIRV_EXPORT void zemyx_spirv_free(void* buffer);
 
 #ifdef __cplusplus
 }

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -19,8 +20,10 @@ namespace {
 
 // The test executable links the components statically: the translator
 // library sits in the build's library folder, not beside the executable.
+// The variant without a translator points it at a folder that lacks it.
 const bool kTranslatorDirectorySet = [] {
-  SPIRVTranslatorLibrary::SetDirectoryForTesting(ZEMYX_FE_TRANSLATOR_DIR);
+  const char* override = std::getenv("ZEMYX_FE_TEST_TRANSLATOR_DIR");
+  SPIRVTranslatorLibrary::SetDirectoryForTesting(override ? override : ZEMYX_FE_TRANSLATOR_DIR);
   return true;
 }();
 

@@ -65,6 +65,19 @@ uint32_t LoadWord(const void* data, size_t index)
   return word;
 }
 
+/// The module in host byte order: the bytes themselves, or a swapped copy
+/// in `storage` when the magic number reads swapped and the size is whole
+/// words.
+const void* NativeOrderModule(const void* data, uint64_t size, std::vector<uint32_t>& storage)
+{
+  if (!data || size < 4 || size % 4 != 0 || LoadWord(data, 0) != kSwappedMagic)
+    return data;
+  storage.resize(size / 4);
+  for (size_t i = 0; i < storage.size(); ++i)
+    storage[i] = __builtin_bswap32(LoadWord(data, i));
+  return storage.data();
+}
+
 } // namespace
 
 ClangFECompilerParseSPIRVTask::ClangFECompilerParseSPIRVTask(FECompilerAPI::FESPIRVProgramDescriptor* request,
@@ -257,9 +270,12 @@ int ClangFECompilerParseSPIRVTask::ParseSPIRV(IOCLFEBinaryResult** out)
     translateOptions.specConstIds.push_back(m_request->specConstIds[i]);
     translateOptions.specConstValues.push_back(m_request->specConstValues[i]);
   }
+  // The translator reads host byte order only.
+  std::vector<uint32_t> swapped;
+  const void* native = NativeOrderModule(m_request->container, m_request->containerSize, swapped);
   std::string bitcode;
-  bool translated = SPIRVTranslatorLibrary::Get().Translate(
-      m_request->container, m_request->containerSize, translateOptions, bitcode, error);
+  bool translated =
+      SPIRVTranslatorLibrary::Get().Translate(native, m_request->containerSize, translateOptions, bitcode, error);
   result->irType = 3;
   if (!translated) {
     result->errorLog = error;
@@ -289,8 +305,9 @@ OCLFESpecConstInfo* ClangFECompilerParseSPIRVTask::getSpecConstInfo()
   std::vector<std::pair<uint32_t, uint32_t>> pairs;
   std::string error;
   auto* info = new OCLFESpecConstInfoImpl();
-  if (SPIRVTranslatorLibrary::Get().GetSpecConstInfo(m_request->container, m_request->containerSize, pairs,
-                                                     error))
+  std::vector<uint32_t> swapped;
+  const void* module = NativeOrderModule(m_request->container, m_request->containerSize, swapped);
+  if (SPIRVTranslatorLibrary::Get().GetSpecConstInfo(module, m_request->containerSize, pairs, error))
     for (auto [id, size] : pairs)
       info->entries.push_back({id, size, std::string()});
   return info;

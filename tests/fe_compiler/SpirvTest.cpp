@@ -1,0 +1,349 @@
+// SPIR-V header checks, translation through the translator library, and
+// the SPIR-V materializer.
+#include "FeTestUtils.h"
+
+#include "ClangFECompilerParseSPIRVTask.h"
+#include "FrontEndCompiler.h"
+#include "SPIRVTranslatorLibrary.h"
+
+#include <llvm/IR/Constants.h>
+#include <llvm/IR/InstIterator.h>
+#include <llvm/IR/Instructions.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+using namespace Zemyx::OpenCL;
+using namespace Zemyx::OpenCL::ClangFE;
+using namespace Zemyx::OpenCL::ClangFE::Test;
+
+namespace {
+
+using Words = std::vector<uint32_t>;
+
+constexpr uint32_t kMagic = 0x07230203;
+
+uint32_t Op(uint32_t opcode, uint32_t count) { return count << 16 | opcode; }
+
+Words Header(uint32_t version = 0x00010000) { return {kMagic, version, 0, 16, 0}; }
+
+Words Append(Words words, const Words& more)
+{
+  words.insert(words.end(), more.begin(), more.end());
+  return words;
+}
+
+/// Capability Addresses, Kernel; memory model Physical64 OpenCL.
+Words GoodModule(uint32_t version = 0x00010000)
+{
+  return Append(Header(version), {Op(17, 2), 4, Op(17, 2), 6, Op(14, 3), 2, 2});
+}
+
+std::vector<uint8_t> Bytes(const Words& words, bool swapped, size_t cut = 0)
+{
+  std::vector<uint8_t> bytes(words.size() * 4 - cut);
+  for (size_t i = 0; i < words.size(); ++i) {
+    uint32_t word = swapped ? __builtin_bswap32(words[i]) : words[i];
+    for (size_t b = 0; b < 4 && i * 4 + b < bytes.size(); ++b)
+      bytes[i * 4 + b] = static_cast<uint8_t>(word >> (8 * b));
+  }
+  return bytes;
+}
+
+struct HeaderCase {
+  const char* name;
+  Words words;
+  size_t cut;
+  FECompilerAPI::CLANG_DEV_INFO device;
+  const char* error; // empty: supported
+};
+
+const FECompilerAPI::CLANG_DEV_INFO kFull{"", "", true, true, true, false};
+const FECompilerAPI::CLANG_DEV_INFO kNoDoubles{"", "", true, true, false, false};
+const FECompilerAPI::CLANG_DEV_INFO kNoHalf{"", "", true, false, true, false};
+const FECompilerAPI::CLANG_DEV_INFO kNoImages{"", "", false, true, true, false};
+
+std::vector<HeaderCase> HeaderCases()
+{
+  return {
+      {"empty", {}, 0, kFull, "SPIR-V module is empty"},
+      {"20 bytes", Header(), 0, kFull, "SPIR-V module has no instructions"},
+      {"24 bytes", Append(Header(), {Op(0, 1)}), 0, kFull,
+       "Memory model declared in SPIRV module is not OpenCL(the only supported memory model)"},
+      {"bad magic", Append({0xdeadbeef, 0x00010000, 0, 16, 0}, {Op(0, 1)}), 0, kFull,
+       "Invalid magic number: deadbeef"},
+      {"version 1.6", GoodModule(0x00010600), 0, kFull, ""},
+      {"version 1.7", GoodModule(0x00010700), 0, kFull,
+       "Version required by the module (67328) is higher than supported version (67072)"},
+      {"fp64 before unsupported", Append(GoodModule(), {Op(17, 2), 10, Op(17, 2), 1}), 0, kNoDoubles,
+       "SPIRV module requires fp64 data type, but device doesn't support it"},
+      {"fp64 supported", Append(Header(), {Op(17, 2), 10, Op(14, 3), 2, 2}), 0, kFull, ""},
+      {"fp16", Append(Header(), {Op(17, 2), 9, Op(14, 3), 2, 2}), 0, kNoHalf,
+       "SPIRV module requires fp16 data type, but device doesn't support it"},
+      {"image", Append(Header(), {Op(17, 2), 46, Op(14, 3), 2, 2}), 0, kNoImages,
+       "SPIRV module requires image capabilities, but device doesn't support it"},
+      {"unsupported", Append(Header(), {Op(17, 2), 1, Op(14, 3), 2, 2}), 0, kFull,
+       "SPIRV module requires unsupported capability 1"},
+      {"extension capability", Append(Header(), {Op(17, 2), 6441, Op(14, 3), 2, 2}), 0, kFull, ""},
+      {"GLSL memory model", Append(Header(), {Op(17, 2), 6, Op(14, 3), 2, 1}), 0, kFull,
+       "Memory model declared in SPIRV module is not OpenCL(the only supported memory model)"},
+      {"after OpName", Append(GoodModule(), {Op(5, 3), 1, 0, Op(17, 2), 1}), 0, kFull, ""},
+      {"after OpSource", Append(Header(), {Op(17, 2), 6, Op(3, 3), 3, 120, Op(14, 3), 2, 2}), 0, kFull,
+       "Memory model declared in SPIRV module is not OpenCL(the only supported memory model)"},
+      {"word count 0", Append(GoodModule(), {Op(17, 0), 1}), 0, kFull,
+       "Instruction at word 12 has a word count of 0"},
+      {"past the end", Append(GoodModule(), {Op(17, 9), 1}), 0, kFull,
+       "Instruction at word 12 runs past the end of the module"},
+      {"capability without operand", Append(Header(), {Op(17, 1)}), 0, kFull,
+       "OpCapability at word 5 has no operand 1"},
+      {"memory model without operand", Append(Header(), {Op(14, 2), 2}), 0, kFull,
+       "OpMemoryModel at word 5 has no operand 2"},
+      {"partial word", Append(GoodModule(), {Op(0, 1)}), 3, kFull,
+       "SPIR-V module size (49 bytes) is not a whole number of words"},
+  };
+}
+
+std::string CheckHeader(const std::vector<uint8_t>& bytes, const FECompilerAPI::CLANG_DEV_INFO& device)
+{
+  FECompilerAPI::FESPIRVProgramDescriptor request{bytes.empty() ? nullptr : bytes.data(), bytes.size(), "", 0,
+                                                  nullptr, nullptr};
+  ClangFECompilerParseSPIRVTask task(&request, device);
+  std::string error;
+  if (task.readSPIRVHeader(error) && task.isSPIRVSupported(error))
+    return "";
+  return error;
+}
+
+struct ParseOutcome {
+  int code;
+  std::string ir;
+  std::string log;
+  int irType;
+};
+
+ParseOutcome Parse(const std::string& spirv, const char* options, const std::vector<uint32_t>& ids = {},
+                   const std::vector<uint64_t>& values = {})
+{
+  FECompilerAPI::FESPIRVProgramDescriptor request{spirv.data(), spirv.size(), options, ids.size(),
+                                                  ids.data(), values.data()};
+  IOCLFEBinaryResult* result = nullptr;
+  ParseOutcome outcome;
+  outcome.code = SharedCompiler().ParseSPIRV(&request, &result);
+  outcome.ir.assign(result->GetIR() ? result->GetIR() : "", result->GetIRSize());
+  outcome.log = result->GetErrorLog();
+  outcome.irType = result->GetIRType();
+  result->Release();
+  return outcome;
+}
+
+std::string WithWord(std::string spirv, size_t index, uint32_t value)
+{
+  std::memcpy(spirv.data() + index * 4, &value, 4);
+  return spirv;
+}
+
+/// The word index of the first instruction with `opcode`, or 0.
+size_t FindInstruction(const std::string& spirv, uint32_t opcode)
+{
+  size_t words = spirv.size() / 4;
+  for (size_t i = 5; i < words;) {
+    uint32_t word;
+    std::memcpy(&word, spirv.data() + i * 4, 4);
+    if ((word & 0xffff) == opcode)
+      return i;
+    if ((word >> 16) == 0)
+      return 0;
+    i += word >> 16;
+  }
+  return 0;
+}
+
+/// The value the kernel stores through max(spec constant, 1).
+std::vector<int64_t> StoredConstants(const std::string& ir)
+{
+  llvm::LLVMContext context;
+  auto module = ParseBitcode(ir, context);
+  std::vector<int64_t> constants;
+  if (!module)
+    return constants;
+  for (llvm::Function& function : *module)
+    for (llvm::Instruction& instruction : llvm::instructions(function))
+      if (auto* call = llvm::dyn_cast<llvm::CallBase>(&instruction))
+        for (llvm::Value* argument : call->args())
+          if (auto* constant = llvm::dyn_cast<llvm::ConstantInt>(argument))
+            constants.push_back(constant->getSExtValue());
+  return constants;
+}
+
+bool SkipWithoutTranslator() { return std::getenv("ZEMYX_FE_TEST_TRANSLATOR_DIR") != nullptr; }
+
+} // namespace
+
+TEST(SpirvHeaderTest, Table)
+{
+  for (const HeaderCase& c : HeaderCases()) {
+    for (bool swapped : {false, true}) {
+      // The magic number is printed as read, so it differs when swapped.
+      if (swapped && c.error == std::string("Invalid magic number: deadbeef"))
+        continue;
+      std::vector<uint8_t> bytes = Bytes(c.words, swapped, c.cut);
+      EXPECT_EQ(c.error, CheckHeader(bytes, c.device)) << c.name << (swapped ? " (swapped)" : "");
+    }
+  }
+}
+
+TEST(SpirvHeaderTest, IsSPIRV)
+{
+  uint32_t native = kMagic;
+  uint32_t swapped = __builtin_bswap32(kMagic);
+  uint32_t other = 0x0b17c0de;
+  EXPECT_TRUE(ClangFECompilerParseSPIRVTask::isSPIRV(&native, 4));
+  EXPECT_TRUE(ClangFECompilerParseSPIRVTask::isSPIRV(&swapped, 4));
+  EXPECT_FALSE(ClangFECompilerParseSPIRVTask::isSPIRV(&other, 4));
+  EXPECT_FALSE(ClangFECompilerParseSPIRVTask::isSPIRV(&native, 3));
+  EXPECT_FALSE(ClangFECompilerParseSPIRVTask::isSPIRV(nullptr, 4));
+}
+
+TEST(SpirvHeaderTest, RejectedModulesAndOptions)
+{
+  std::vector<uint8_t> bytes = Bytes(Header(), false);
+  std::string twenty(bytes.begin(), bytes.end());
+  ParseOutcome outcome = Parse(twenty, "");
+  EXPECT_EQ(-44, outcome.code);
+  EXPECT_EQ("Unsupported SPIR-V module\nSPIR-V module has no instructions\n", outcome.log);
+  EXPECT_EQ(0, outcome.irType);
+
+  outcome = Parse(twenty, "-cl-std=CL3.0 -foo");
+  EXPECT_EQ(-66, outcome.code);
+  EXPECT_EQ("Unrecognized build options: -foo\n", outcome.log);
+}
+
+TEST(SpirvTranslateTest, TranslatesWithSpecializationValues)
+{
+  if (SkipWithoutTranslator())
+    GTEST_SKIP();
+  std::string spirv = ReadFixture("spec_kernel.spv");
+  ParseOutcome plain = Parse(spirv, "");
+  ASSERT_EQ(0, plain.code) << plain.log;
+  EXPECT_EQ(3, plain.irType);
+  llvm::LLVMContext context;
+  auto module = ParseBitcode(plain.ir, context);
+  ASSERT_TRUE(module);
+  ASSERT_TRUE(module->getFunction("spec_kernel"));
+  EXPECT_EQ(llvm::CallingConv::SPIR_KERNEL, module->getFunction("spec_kernel")->getCallingConv());
+  EXPECT_TRUE(module->getNamedMetadata("spirv.Source"));
+  auto constants = StoredConstants(plain.ir);
+  EXPECT_NE(constants.end(), std::find(constants.begin(), constants.end(), 3));
+
+  ParseOutcome specialized = Parse(spirv, "", {7, 8, 7}, {42, 5, 99});
+  ASSERT_EQ(0, specialized.code) << specialized.log;
+  constants = StoredConstants(specialized.ir);
+  EXPECT_NE(constants.end(), std::find(constants.begin(), constants.end(), 99));
+  EXPECT_EQ(constants.end(), std::find(constants.begin(), constants.end(), 42));
+}
+
+TEST(SpirvTranslateTest, VersionsAndByteOrder)
+{
+  if (SkipWithoutTranslator())
+    GTEST_SKIP();
+  std::string spirv = ReadFixture("spec_kernel.spv");
+  for (uint32_t minor = 0; minor <= 4; ++minor) {
+    ParseOutcome outcome = Parse(WithWord(spirv, 1, 0x00010000 | minor << 8), "");
+    EXPECT_EQ(0, outcome.code) << "1." << minor << ": " << outcome.log;
+  }
+  // Passes the header check, the translator stops at 1.4.
+  ParseOutcome newer = Parse(WithWord(spirv, 1, 0x00010500), "");
+  EXPECT_EQ(-44, newer.code);
+  EXPECT_EQ(3, newer.irType);
+  EXPECT_TRUE(newer.ir.empty());
+  EXPECT_FALSE(newer.log.empty());
+
+  std::string swapped = spirv;
+  for (size_t i = 0; i + 4 <= swapped.size(); i += 4)
+    std::reverse(swapped.begin() + i, swapped.begin() + i + 4);
+  ParseOutcome native = Parse(spirv, "");
+  ParseOutcome other = Parse(swapped, "");
+  ASSERT_EQ(0, other.code) << other.log;
+  EXPECT_EQ(native.ir, other.ir);
+}
+
+TEST(SpirvTranslateTest, BuiltinFormsAndUserFunctionsNamedLikeBuiltins)
+{
+  if (SkipWithoutTranslator())
+    GTEST_SKIP();
+  std::string spirv = ReadFixture("spec_kernel.spv");
+  auto form = [&](const std::string& module, const char* options) {
+    FECompilerAPI::FESPIRVProgramDescriptor request{module.data(), module.size(), options, 0, nullptr, nullptr};
+    ClangFECompilerParseSPIRVTask task(&request, CpuDeviceInfo());
+    std::string error;
+    EXPECT_TRUE(task.readSPIRVHeader(error)) << error;
+    return task.builtinForm();
+  };
+  size_t source = FindInstruction(spirv, 3);
+  ASSERT_NE(0u, source);
+  std::string cpp = WithWord(spirv, source + 1, 4);
+  EXPECT_EQ(0, form(spirv, ""));
+  EXPECT_EQ(0, form(spirv, "-cl-std=CL1.2"));
+  EXPECT_EQ(1, form(spirv, "-cl-std=CL2.0"));
+  EXPECT_EQ(1, form(spirv, "-g -cl-std=CL3.0"));
+  EXPECT_EQ(2, form(cpp, ""));
+  EXPECT_EQ(2, form(cpp, "-cl-std=CL3.0"));
+
+  auto definesUserMax = [](const std::string& ir, const char* name) {
+    llvm::LLVMContext context;
+    auto module = ParseBitcode(ir, context);
+    llvm::Function* function = module ? module->getFunction(name) : nullptr;
+    return function && !function->isDeclaration();
+  };
+  ParseOutcome c = Parse(spirv, "-cl-std=CL3.0");
+  ASSERT_EQ(0, c.code) << c.log;
+  EXPECT_TRUE(definesUserMax(c.ir, "_Z3maxii"));
+  ParseOutcome cplusplus = Parse(cpp, "");
+  ASSERT_EQ(0, cplusplus.code) << cplusplus.log;
+  EXPECT_TRUE(definesUserMax(cplusplus.ir, "__userlib_Z3maxii"));
+  EXPECT_FALSE(definesUserMax(cplusplus.ir, "_Z3maxii"));
+}
+
+TEST(SpirvTranslateTest, MalformedModuleThatPassesTheCheck)
+{
+  if (SkipWithoutTranslator())
+    GTEST_SKIP();
+  std::vector<uint8_t> bytes = Bytes(Append(GoodModule(), {Op(54, 5), 1, 2, 0, 3}), false);
+  ParseOutcome outcome = Parse(std::string(bytes.begin(), bytes.end()), "");
+  EXPECT_EQ(-44, outcome.code);
+  EXPECT_FALSE(outcome.log.empty());
+  EXPECT_TRUE(outcome.ir.empty());
+}
+
+TEST(SpirvTranslateTest, SpecConstInfoAppends)
+{
+  if (SkipWithoutTranslator())
+    GTEST_SKIP();
+  std::string spirv = ReadFixture("spec_kernel.spv");
+  Framework::FrontEndCompiler compiler;
+  ASSERT_EQ(0, compiler.Initialize(&CpuDeviceInfo(), sizeof(FECompilerAPI::CLANG_DEV_INFO)));
+  std::vector<std::pair<uint32_t, uint32_t>> info{{100, 8}};
+  compiler.GetSpecConstInfo(spirv.data(), spirv.size(), info);
+  ASSERT_EQ(2u, info.size());
+  EXPECT_EQ((std::pair<uint32_t, uint32_t>(100, 8)), info[0]);
+  EXPECT_EQ((std::pair<uint32_t, uint32_t>(7, 4)), info[1]);
+}
+
+TEST(TranslatorMissing, RequestsFailAndTheProcessGoesOn)
+{
+  SPIRVTranslatorLibrary missing("/nonexistent/libzemyx_spirv_translator.so");
+  EXPECT_FALSE(missing.IsLoaded());
+  std::string bitcode, error;
+  EXPECT_FALSE(missing.Translate("x", 1, {}, bitcode, error));
+  EXPECT_NE(std::string::npos, error.find("libzemyx_spirv_translator.so")) << error;
+
+  if (!SkipWithoutTranslator())
+    return;
+  // This process was started with a folder that lacks the library.
+  std::vector<uint8_t> bytes = Bytes(GoodModule(), false);
+  ParseOutcome outcome = Parse(std::string(bytes.begin(), bytes.end()), "");
+  EXPECT_EQ(-44, outcome.code);
+  EXPECT_NE(std::string::npos, outcome.log.find("libzemyx_spirv_translator.so")) << outcome.log;
+}
