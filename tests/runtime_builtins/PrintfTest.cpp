@@ -190,6 +190,13 @@ TEST(Printf, NullFormatFailsAndTerminatesDestination)
     EXPECT_EQ(text[0], '\0');
 }
 
+TEST(Printf, MissingBufferReadsNoArguments)
+{
+    char text[32];
+    EXPECT_EQ(__opencl_snprintf(text, sizeof(text), "%d|%s|%v2d", nullptr), 6);
+    EXPECT_STREQ(text, "0||0,0");
+}
+
 TEST(Printf, SnprintfTruncatesAndCountsEverything)
 {
     PrintfArgs args;
