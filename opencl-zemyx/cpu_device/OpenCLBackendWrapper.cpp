@@ -19,13 +19,15 @@ cl_dev_err_code OpenCLBackendWrapper::Init(const DeviceBackend::ICLDevBackendOpt
     m_deviceMode = mode;
     if (!&InitDeviceBackend)
         return CL_DEV_ERROR_FAIL;
+    m_initCalled = true;
     return InitDeviceBackend(options);
 }
 
 void OpenCLBackendWrapper::Terminate()
 {
-    if (&TerminateDeviceBackend)
+    if (m_initCalled && &TerminateDeviceBackend)
         TerminateDeviceBackend();
+    m_initCalled = false;
 }
 
 DeviceBackend::ICLDevBackendServiceFactory* OpenCLBackendWrapper::GetBackendFactory()

@@ -15,11 +15,14 @@ class OpenCLBackendWrapper
 public:
     /// Stores the mode and initialises the back end.
     cl_dev_err_code Init(const DeviceBackend::ICLDevBackendOptions* options, uint32_t mode);
+    /// Ends the initialisation Init began (a failed one counts too); does
+    /// nothing when Init was not called.
     void Terminate();
     DeviceBackend::ICLDevBackendServiceFactory* GetBackendFactory();
 
 private:
     uint32_t m_deviceMode = 0;
+    bool m_initCalled = false;
 };
 
 } // namespace Zemyx::OpenCL::CPUDevice

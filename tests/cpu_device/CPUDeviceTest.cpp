@@ -97,17 +97,20 @@ TEST_F(DeviceTest, RefusesMissingArgumentsAndRefusedLogClient)
     EXPECT_EQ(clDevCreateDeviceInstance(0, &m_callbacks, &refusing, &device), CL_DEV_ERROR_FAIL);
     EXPECT_EQ(device, nullptr);
     EXPECT_EQ(CPUDevice::GetInstance(), nullptr);
-    // The back end was never initialised, yet teardown ends one initialisation:
-    // the double counts the call.
-    EXPECT_GE(BackendDoubleGetState()->terminateCalls.load(), terminates);
+    // The back end was never initialised, so it is not terminated either.
+    EXPECT_EQ(BackendDoubleGetState()->terminateCalls.load(), terminates);
 }
 
 TEST_F(DeviceTest, FailingBackEndLeavesNoInstance)
 {
-    BackendDoubleGetState()->initResult = CL_DEV_ERROR_FAIL;
+    BackendDouble::State* state = BackendDoubleGetState();
+    const int inits = state->initCalls.load(), terminates = state->terminateCalls.load();
+    state->initResult = CL_DEV_ERROR_FAIL;
     IOCLDeviceAgent* device = nullptr;
     EXPECT_EQ(clDevCreateDeviceInstance(0, &m_callbacks, nullptr, &device), CL_DEV_ERROR_FAIL);
     EXPECT_EQ(device, nullptr);
+    // A failed initialisation still counts and is ended.
+    EXPECT_EQ(state->initCalls.load() - inits, state->terminateCalls.load() - terminates);
     BackendDoubleGetState()->initResult = CL_DEV_SUCCESS;
     BackendDoubleGetState()->imageServiceResult = CL_DEV_ERROR_FAIL;
     EXPECT_EQ(clDevCreateDeviceInstance(0, &m_callbacks, nullptr, &device), CL_DEV_ERROR_FAIL);

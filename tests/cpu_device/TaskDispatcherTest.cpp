@@ -377,3 +377,98 @@ TEST(DeviceDispatch, DefaultListIsMadeOnceAndFlushed)
 }
 
 } // namespace
+
+namespace
+{
+
+/// Records, for every group, the running thread's position and affinity.
+class AffinityProbe : public ITaskSet
+{
+public:
+    struct Sample
+    {
+        int thread;
+        unsigned position;
+        bool master;
+        cpu_set_t mask;
+    };
+    AffinityProbe(ITaskExecutor* executor, size_t groups) : m_executor(executor), m_groups(groups) {}
+    const char* GetTypeName() const override { return "AffinityProbe"; }
+    int GetPriority() const override { return 2; }
+    bool CompleteAndCheckSyncPoint() override { return false; }
+    bool SetAsSyncPoint() override { return false; }
+    bool IsCompleted() const override { return true; }
+    void Cancel() override {}
+    long Release() override { return 0; }
+    IThreadLibTaskGroup* GetNDRangeChildrenTaskGroup() override { return nullptr; }
+    int Init(size_t region[], unsigned int& dims, size_t) override
+    {
+        region[0] = m_groups;
+        region[1] = region[2] = 1;
+        dims = 1;
+        return 0;
+    }
+    void* AttachToThread(void* context, size_t, const size_t*, const size_t*) override { return context; }
+    void DetachFromThread(void*) override {}
+    bool ExecuteIteration(size_t, size_t, size_t, void*) override
+    {
+        Sample sample{clMyThreadId(), m_executor->GetPosition(0), m_executor->IsMaster(), {}};
+        CPU_ZERO(&sample.mask);
+        sched_getaffinity(0, sizeof(sample.mask), &sample.mask);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        samples.push_back(sample);
+        return true;
+    }
+    bool Finish(FINISH_REASON) override { return true; }
+    int OptimizeBy() const override { return 0; }
+    size_t PreferredSequentialItemsPerThread() const override { return 1; }
+    bool PreferNumaNodes() const override { return false; }
+
+    std::vector<Sample> samples;
+
+private:
+    ITaskExecutor* m_executor;
+    size_t m_groups;
+    std::mutex m_mutex;
+};
+
+/// Needs a process whose executor threads are new: its own ctest entry.
+TEST(PinningVariant, WorkersRunOnTheProcessorOfTheirPosition)
+{
+    if (!std::getenv("ZEMYX_TEST_FRESH_PROCESS"))
+        GTEST_SKIP() << "runs in its own process";
+    ResetBackendDouble();
+    FakeCallbacks callbacks;
+    IOCLDeviceAgent* device = nullptr;
+    ASSERT_EQ(clDevCreateDeviceInstance(0, &callbacks, nullptr, &device), CL_DEV_SUCCESS);
+    const cl_uint* map = nullptr;
+    size_t units = 0;
+    device->clDevGetComputeUnitMap(&map, &units);
+    auto* cpu = static_cast<Zemyx::OpenCL::CPUDevice::CPUDevice*>(device);
+    TaskDispatcher* dispatcher = cpu->GetTaskDispatcher();
+    const cl_uint master = static_cast<cl_uint>(Utils::GetCpuId());
+
+    SharedPtr<AffinityProbe> probe(new AffinityProbe(dispatcher->GetTaskExecutor(), 64));
+    SharedPtr<ITaskList> list;
+    ASSERT_EQ(dispatcher->createCommandList(0, nullptr, &list), CL_DEV_SUCCESS);
+    list->Enqueue(probe);
+    list->Flush();
+    list->WaitForCompletion(nullptr);
+
+    int checked = 0;
+    for (const AffinityProbe::Sample& sample : probe->samples)
+    {
+        if (sample.master || sample.position >= units || map[sample.position] == master)
+            continue;
+        EXPECT_EQ(CPU_COUNT(&sample.mask), 1) << "position " << sample.position;
+        EXPECT_TRUE(CPU_ISSET(map[sample.position], &sample.mask)) << "position " << sample.position;
+        EXPECT_EQ(cpu->GetComputeUnitOfThread(sample.thread), static_cast<int>(sample.position));
+        ++checked;
+    }
+    if (units > 1 && dispatcher->GetNumThreads() > 1)
+        EXPECT_GT(checked, 0);
+    list.Reset();
+    device->clDevCloseDevice();
+}
+
+} // namespace
