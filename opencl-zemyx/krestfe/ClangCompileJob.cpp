@@ -2,6 +2,7 @@
 
 #include "CompileOptions.h"
 #include "EmbeddedHeaders.h"
+#include "FatalErrorRecovery.h"
 #include "KernelModuleFixups.h"
 
 #include <clang/Basic/DiagnosticIDs.h>
@@ -192,29 +193,38 @@ int ClangCompileJob::Run(std::string& ir, std::string& log)
 
   llvm::LLVMContext context;
   std::unique_ptr<llvm::Module> module;
-  {
-    clang::CompilerInstance compiler(invocation);
-    compiler.setVirtualFileSystem(overlayFS);
-    clang::TextDiagnosticPrinter printer(diagnosticStream, invocation->getDiagnosticOpts());
-    compiler.createDiagnostics(&printer, false);
-    // "N errors generated." goes to the log, never to the process's stderr.
-    compiler.setVerboseOutputStream(diagnosticStream);
-    compiler.createFileManager();
-    clang::EmitLLVMOnlyAction action(&context);
-    bool generated = compiler.ExecuteAction(action);
-    if (generated && !compiler.getDiagnostics().hasErrorOccurred())
-      module = action.takeModule();
-    compiler.getDiagnostics().getClient()->finish();
-  }
+  std::string fatalReason;
+  bool finished = RunWithFatalErrorRecovery(
+      [&] {
+        clang::CompilerInstance compiler(invocation);
+        compiler.setVirtualFileSystem(overlayFS);
+        clang::TextDiagnosticPrinter printer(diagnosticStream, invocation->getDiagnosticOpts());
+        compiler.createDiagnostics(&printer, false);
+        // "N errors generated." goes to the log, never to the process's stderr.
+        compiler.setVerboseOutputStream(diagnosticStream);
+        compiler.createFileManager();
+        clang::EmitLLVMOnlyAction action(&context);
+        bool generated = compiler.ExecuteAction(action);
+        if (generated && !compiler.getDiagnostics().hasErrorOccurred())
+          module = action.takeModule();
+        compiler.getDiagnostics().getClient()->finish();
+        if (!module)
+          return;
+        FixupKernelModule(*module);
+        llvm::raw_string_ostream irStream(ir);
+        llvm::WriteBitcodeToFile(*module, irStream);
+        irStream.flush();
+      },
+      fatalReason);
   log += diagnostics;
-  if (!module)
+  if (!finished) {
+    // What the abandoned compile left is not trusted.
+    (void)module.release();
+    ir.clear();
+    log += "error: LLVM fatal error: " + fatalReason + "\n";
     return kCompileFailure;
-
-  FixupKernelModule(*module);
-  llvm::raw_string_ostream irStream(ir);
-  llvm::WriteBitcodeToFile(*module, irStream);
-  irStream.flush();
-  return 0;
+  }
+  return module ? 0 : kCompileFailure;
 }
 
 } // namespace Zemyx::OpenCL::Krestfe

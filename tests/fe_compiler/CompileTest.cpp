@@ -4,11 +4,13 @@
 #include "CPUDetect.h"
 #include "ClangCompileJob.h"
 #include "ClangFECompilerCompileTask.h"
+#include "FatalErrorRecovery.h"
 #include "metadata/KernelMetadataAPI.h"
 
 #include <llvm/IR/Function.h>
 #include <llvm/IR/InstIterator.h>
 #include <llvm/IR/Instructions.h>
+#include <llvm/Support/ErrorHandling.h>
 
 #include <gtest/gtest.h>
 
@@ -253,4 +255,17 @@ TEST(CompileTest, FullHeaderDeclarationsCompileToo)
   std::string ir, log;
   EXPECT_EQ(0, job.Run(ir, log)) << log;
   EXPECT_FALSE(ir.empty());
+}
+
+TEST(CompileTest, LLVMFatalErrorFailsTheRequestNotTheProcess)
+{
+  std::string reason;
+  EXPECT_FALSE(Krestfe::RunWithFatalErrorRecovery([] { llvm::report_fatal_error("broken on purpose"); }, reason));
+  EXPECT_EQ("broken on purpose", reason);
+  bool ran = false;
+  EXPECT_TRUE(Krestfe::RunWithFatalErrorRecovery([&] { ran = true; }, reason));
+  EXPECT_TRUE(ran);
+  // The front end still works afterwards.
+  std::string ir, log;
+  EXPECT_EQ(0, CompileSource("kernel void k(global int* a) { a[0] = 1; }", "", ir, log)) << log;
 }
