@@ -5,6 +5,7 @@
 #include "ClangCompileJob.h"
 #include "ClangFECompilerCompileTask.h"
 #include "FatalErrorRecovery.h"
+#include "KernelModuleFixups.h"
 #include "metadata/KernelMetadataAPI.h"
 
 #include <llvm/IR/Function.h>
@@ -268,4 +269,22 @@ TEST(CompileTest, LLVMFatalErrorFailsTheRequestNotTheProcess)
   // The front end still works afterwards.
   std::string ir, log;
   EXPECT_EQ(0, CompileSource("kernel void k(global int* a) { a[0] = 1; }", "", ir, log)) << log;
+}
+
+TEST(CompileTest, ForeignSubGroupSizeKeyIsRenamed)
+{
+  // A required sub-group size written under another producer's key.
+  constexpr const char* text = R"(
+define spir_kernel void @k() !other_reqd_sub_group_size !0 { ret void }
+!0 = !{i32 8}
+)";
+  llvm::LLVMContext context;
+  auto module = ParseAssembly(text, context);
+  ASSERT_TRUE(module);
+  Krestfe::FixupKernelModule(*module);
+  llvm::Function* kernel = module->getFunction("k");
+  EXPECT_FALSE(kernel->getMetadata("other_reqd_sub_group_size"));
+  llvm::SYCLKernelMetadataAPI::KernelMetadataAPI metadata(kernel);
+  ASSERT_TRUE(metadata.ReqdSubGroupSize.hasValue());
+  EXPECT_EQ(8, metadata.ReqdSubGroupSize.get());
 }

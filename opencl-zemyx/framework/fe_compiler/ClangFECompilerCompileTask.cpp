@@ -56,7 +56,10 @@ std::string GetCurrentDir()
   char buffer[1024];
   if (!getcwd(buffer, sizeof(buffer)))
     return std::string();
-  return "\"" + std::string(buffer) + "\"";
+  std::string quoted(1, '"');
+  quoted += buffer;
+  quoted += '"';
+  return quoted;
 }
 
 ClangFECompilerCompileTask::ClangFECompilerCompileTask(FECompilerAPI::FECompileProgramDescriptor* request,
