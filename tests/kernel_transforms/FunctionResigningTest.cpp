@@ -78,6 +78,7 @@ TEST_F(Resigning, NewFunctionTakesNameBodyAndProperties) {
   EXPECT_EQ(store->getPointerOperand(), newFoo->getArg(1));
   // Uses of the function itself are left to the caller.
   EXPECT_EQ(firstCall(M->getFunction("caller"))->getCalledFunction(), foo);
+  EXPECT_MODULE_VALID(*M);
 }
 
 TEST_F(Resigning, CallsAndOtherUsesFollowTheNewFunction) {

@@ -36,6 +36,13 @@ BasicBlock *block(Function *F, StringRef name) {
 
 using Names = std::vector<std::string>;
 
+CallInst *firstCallIn(Function *F) {
+  for (Instruction &I : instructions(*F))
+    if (auto *call = dyn_cast<CallInst>(&I))
+      return call;
+  return nullptr;
+}
+
 TEST(MoveInstructions, LoadMovesWithItsAllocaAndStoreInBlockOrder) {
   LLVMContext context;
   std::unique_ptr<Module> M = loadFixture(context, "move-instructions.ll");
@@ -128,6 +135,7 @@ TEST(DebugRecords, UsesThroughAddressSpaceCast) {
   SmallVector<DbgVariableRecord *, 4> uses = findDbgUses(alloca);
   ASSERT_EQ(uses.size(), 1u);
   EXPECT_TRUE(uses[0]->isDbgValue());
+  EXPECT_MODULE_VALID(*M);
 }
 
 TEST(SyncBuiltins, DeclarationSets) {
@@ -332,10 +340,58 @@ TEST(PatchLocalIds, ThreadsTheArrayThroughDirectAndIndirectCallers) {
   ASSERT_EQ(recorded.size(), 1u);
   EXPECT_EQ(recorded[0], indirect);
   // The kernel passes the callback's array to both callees.
-  for (Instruction &I : K->getEntryBlock())
-    if (auto *call = dyn_cast<CallInst>(&I))
+  for (Instruction &I : K->getEntryBlock()) {
+    if (auto *call = dyn_cast<CallInst>(&I)) {
       EXPECT_EQ(call->getArgOperand(call->arg_size() - 1), kernelIds);
+    }
+  }
   EXPECT_EQ(M->getNamedGlobal("table")->getInitializer(), G);
+}
+
+TEST(PatchLocalIds, RecursiveReaderIsPatchedOnce) {
+  LLVMContext context;
+  std::unique_ptr<Module> M = parseIR(context, R"(
+declare i64 @_Z12get_local_idj(i32)
+define i64 @R(i64 %n) {
+entry:
+  %id = call i64 @_Z12get_local_idj(i32 1)
+  %stop = icmp eq i64 %n, 0
+  br i1 %stop, label %done, label %again
+again:
+  %m = sub i64 %n, 1
+  %r = call i64 @R(i64 %m)
+  br label %done
+done:
+  %v = phi i64 [ %id, %entry ], [ %r, %again ]
+  ret i64 %v
+}
+define void @K(ptr %ids) {
+entry:
+  %x = call i64 @R(i64 3)
+  ret void
+}
+)");
+  ASSERT_TRUE(M);
+  Function *K = M->getFunction("K");
+  SetVector<Function *> roots;
+  roots.insert(K);
+  SmallVector<Instruction *, 8> tidUses = {&M->getFunction("R")->getEntryBlock().front()};
+  DenseMap<Function *, Value *> newArgOf;
+  newArgOf[K] = K->getArg(0);
+  IRBuilder<> builder(context);
+  patchNotInlinedTIDUserFunc(*M, nullptr, builder, roots, tidUses, newArgOf,
+                             PointerType::get(context, 0),
+                             [](CallInst *) -> Value * { return nullptr; });
+  EXPECT_MODULE_VALID(*M);
+  Function *R = M->getFunction("R");
+  ASSERT_EQ(R->arg_size(), 2u);
+  for (Instruction &I : instructions(*R)) {
+    if (auto *call = dyn_cast<CallInst>(&I); call && call->getCalledFunction() == R) {
+      EXPECT_EQ(call->getArgOperand(1), R->getArg(1));
+    }
+  }
+  EXPECT_EQ(firstCallIn(K)->getArgOperand(1), K->getArg(0));
+  EXPECT_EQ(M->getFunction("__R_before.patched"), nullptr);
 }
 
 //===----------------------------------------------------------------------===//

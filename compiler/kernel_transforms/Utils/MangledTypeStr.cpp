@@ -2,79 +2,81 @@
 
 #include "Utils/CompilationUtils.h"
 
-#include "llvm/ADT/StringExtras.h"
 #include "llvm/IR/DerivedTypes.h"
 #include "llvm/IR/Type.h"
+#include "llvm/Support/raw_ostream.h"
 
 namespace llvm {
 namespace CompilationUtils {
 
-std::string getMangledTypeStr(Type *Ty, bool &HasUnnamedType) {
-  std::string result;
+namespace {
+
+void appendTypeStr(raw_ostream &out, Type *Ty, bool &HasUnnamedType) {
   if (auto *pointer = dyn_cast<llvm::PointerType>(Ty)) {
-    result += "p" + utostr(pointer->getAddressSpace());
+    out << 'p' << pointer->getAddressSpace();
   } else if (auto *array = dyn_cast<ArrayType>(Ty)) {
-    result += "a" + utostr(array->getNumElements()) +
-              getMangledTypeStr(array->getElementType(), HasUnnamedType);
+    out << 'a' << array->getNumElements();
+    appendTypeStr(out, array->getElementType(), HasUnnamedType);
   } else if (auto *structType = dyn_cast<StructType>(Ty)) {
     if (structType->isLiteral()) {
-      result += "sl_";
+      out << "sl_";
       for (Type *element : structType->elements())
-        result += getMangledTypeStr(element, HasUnnamedType);
+        appendTypeStr(out, element, HasUnnamedType);
     } else {
-      result += "s_";
+      out << "s_";
       if (structType->hasName())
-        result += structType->getName();
+        out << structType->getName();
       else
         HasUnnamedType = true;
     }
-    result += "s";
+    out << 's';
   } else if (auto *function = dyn_cast<FunctionType>(Ty)) {
-    result += "f_" + getMangledTypeStr(function->getReturnType(), HasUnnamedType);
+    out << "f_";
+    appendTypeStr(out, function->getReturnType(), HasUnnamedType);
     for (Type *param : function->params())
-      result += getMangledTypeStr(param, HasUnnamedType);
+      appendTypeStr(out, param, HasUnnamedType);
     if (function->isVarArg())
-      result += "vararg";
-    result += "f";
+      out << "vararg";
+    out << 'f';
   } else if (auto *vector = dyn_cast<VectorType>(Ty)) {
     ElementCount count = vector->getElementCount();
     if (count.isScalable())
-      result += "nx";
-    result += "v" + utostr(count.getKnownMinValue()) +
-              getMangledTypeStr(vector->getElementType(), HasUnnamedType);
+      out << "nx";
+    out << 'v' << count.getKnownMinValue();
+    appendTypeStr(out, vector->getElementType(), HasUnnamedType);
   } else if (Ty->isIntegerTy()) {
-    result += "i" + utostr(Ty->getIntegerBitWidth());
+    out << 'i' << Ty->getIntegerBitWidth();
   } else {
     switch (Ty->getTypeID()) {
     case Type::HalfTyID:
-      result += "f16";
+      out << "f16";
       break;
     case Type::BFloatTyID:
-      result += "bf16";
+      out << "bf16";
       break;
     case Type::FloatTyID:
-      result += "f32";
+      out << "f32";
       break;
     case Type::DoubleTyID:
-      result += "f64";
+      out << "f64";
       break;
     case Type::X86_FP80TyID:
-      result += "f80";
+      out << "f80";
       break;
     case Type::FP128TyID:
-      result += "f128";
+      out << "f128";
       break;
     case Type::PPC_FP128TyID:
-      result += "ppcf128";
+      out << "ppcf128";
       break;
     case Type::VoidTyID:
-      result += "isVoid";
+      out << "isVoid";
       break;
     case Type::MetadataTyID:
-      result += "Metadata";
+      out << "Metadata";
       break;
     case Type::X86_AMXTyID:
-      result += "x86amx";
+      out << "x86amx";
       break;
     default:
       // Label, token and target extension types never reach the row-slice
@@ -82,6 +84,14 @@ std::string getMangledTypeStr(Type *Ty, bool &HasUnnamedType) {
       break;
     }
   }
+}
+
+} // namespace
+
+std::string getMangledTypeStr(Type *Ty, bool &HasUnnamedType) {
+  std::string result;
+  raw_string_ostream out(result);
+  appendTypeStr(out, Ty, HasUnnamedType);
   return result;
 }
 
