@@ -146,3 +146,36 @@ TEST(BuiltinLibInfoHolder, ServiceFollowsTheModuleList) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(BuiltinLibInfoHolder, LoadsNamedFilesOnlyWithoutGivenModules) {
+  LLVMContext context;
+  std::unique_ptr<Module> kernel = parseIR(context, R"(
+target datalayout = "e-m:e-i64:64-n8:16:32:64-S128"
+target triple = "x86_64-unknown-linux-gnu"
+)");
+  ASSERT_TRUE(kernel);
+  const std::string fixture = std::string(ZEMYX_KT_FIXTURES_DIR) + "/runtime-service-builtins.ll";
+  const StringRef files[] = {fixture, "", "/nonexistent/builtins.rtl"};
+
+  BuiltinLibInfo loaded({});
+  loaded.loadBuiltinModules(*kernel, files);
+  ASSERT_EQ(loaded.getBuiltinModules().size(), 2u);
+  EXPECT_EQ(loaded.getBuiltinModules()[1]->getName(), "empty");
+  for (Module *M : loaded.getBuiltinModules()) {
+    EXPECT_EQ(M->getTargetTriple(), kernel->getTargetTriple());
+    EXPECT_EQ(M->getDataLayout(), kernel->getDataLayout());
+  }
+  EXPECT_TRUE(loaded.getRuntimeService().hasNoSideEffect("_Z3cosf"));
+
+  std::unique_ptr<Module> given = parseIR(context, "");
+  ASSERT_TRUE(given);
+  Module *givenModules[] = {given.get()};
+  BuiltinLibInfo kept(givenModules);
+  kept.loadBuiltinModules(*kernel, files);
+  EXPECT_EQ(kept.getBuiltinModules().size(), 1u);
+  EXPECT_FALSE(kept.getRuntimeService().hasNoSideEffect("_Z3cosf"));
+}
+
+} // namespace

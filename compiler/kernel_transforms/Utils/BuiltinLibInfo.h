@@ -12,6 +12,7 @@
 
 #include "llvm/ADT/ArrayRef.h"
 #include "llvm/ADT/SmallVector.h"
+#include "llvm/ADT/StringRef.h"
 #include "llvm/IR/Module.h"
 
 #include <memory>
@@ -38,6 +39,12 @@ public:
     m_ownedModules.push_back(std::move(BuiltinModule));
     m_runtimeService.setBuiltinModules(m_builtinModules);
   }
+
+  /// When no module was given, loads `FileNames` in order, lazily, in the
+  /// kernel module's context, with its triple and data layout. An empty name
+  /// gives an empty module named "empty"; a file that cannot be read is
+  /// skipped, so the passes see fewer built-ins rather than none at all.
+  void loadBuiltinModules(Module &KernelModule, ArrayRef<StringRef> FileNames);
 
 private:
   SmallVector<std::unique_ptr<Module>, 2> m_ownedModules;
