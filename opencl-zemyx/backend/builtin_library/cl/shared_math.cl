@@ -36,7 +36,31 @@ EWB3(1, T, mad, __builtin_elementwise_fma) BASIC_S(T)                           
 FOR_VWIDTHS(BASIC, T)
 BASIC_ALL(float)
 BASIC_ALL(double)
-BASIC_ALL(half)
+
+// half: fmax/fmin spelled out, since the promoted intrinsics do not keep the
+// number when the other operand is a NaN.
+#define HALF_MINMAX(n, _)                                                      \
+OVL V(half, n) fmax(V(half, n) x, V(half, n) y) { return x != x ? y : (y != y ? x : (x < y ? y : x)); } \
+OVL V(half, n) fmin(V(half, n) x, V(half, n) y) { return x != x ? y : (y != y ? x : (y < x ? y : x)); }
+FOR_WIDTHS(HALF_MINMAX, _)
+EWB1(1, half, fabs, __builtin_elementwise_abs) EWB1(1, half, ceil, __builtin_elementwise_ceil)
+EWB1(1, half, floor, __builtin_elementwise_floor) EWB1(1, half, rint, __builtin_elementwise_rint)
+EWB1(1, half, round, __builtin_elementwise_round) EWB1(1, half, trunc, __builtin_elementwise_trunc)
+EWB2(1, half, copysign, __builtin_elementwise_copysign) EWB3(1, half, fma, __builtin_elementwise_fma)
+EWB3(1, half, mad, __builtin_elementwise_fma) BASIC_S(half)
+#define BASIC_H(n, T)                                                          \
+EWB1(n, T, fabs, __builtin_elementwise_abs)                                    \
+EWB1(n, T, ceil, __builtin_elementwise_ceil)                                   \
+EWB1(n, T, floor, __builtin_elementwise_floor)                                 \
+EWB1(n, T, rint, __builtin_elementwise_rint)                                   \
+EWB1(n, T, round, __builtin_elementwise_round)                                 \
+EWB1(n, T, trunc, __builtin_elementwise_trunc)                                 \
+EWB2(n, T, copysign, __builtin_elementwise_copysign)                           \
+EWB3(n, T, fma, __builtin_elementwise_fma)                                     \
+EWB3(n, T, mad, __builtin_elementwise_fma)                                     \
+OVL V(T, n) fdim(V(T, n) x, V(T, n) y) {                                       \
+    V(T, n) d = x - y; return (x != x || y != y) ? x + y : (x > y ? d : (V(T, n))(0)); }
+FOR_VWIDTHS(BASIC_H, half)
 
 // fmax/fmin with a scalar second operand.
 #define MINMAX_S(n, T)                                                         \

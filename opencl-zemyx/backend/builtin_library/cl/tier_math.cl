@@ -27,19 +27,21 @@ typedef V(double, BIF_ND) kd_t;
 #define KDECL1(fn) __attribute__((const)) kf_t KF(fn)(kf_t); __attribute__((const)) kd_t KD(fn)(kd_t);
 #define KDECL2(fn) __attribute__((const)) kf_t KF(fn)(kf_t, kf_t); __attribute__((const)) kd_t KD(fn)(kd_t, kd_t);
 
-// One-argument forms over the layer, for element type T (float or double)
-// with register type K and K's width NW.
-#define KV1_S(T, K, KN, fn) OVL T fn(T x) { return KN(fn)((K)(x)).s0; }
+// Calls into the layer, as internal helpers __bif_<fn> for element type T
+// (float or double) with register type K of width NW. The padded buffer holds
+// whole registers and the widest vector's storage (a 3-vector stores 4).
+#define PAD(n, NW) ((((n) == 3 ? 4 : (n)) + (NW) - 1) / (NW) * (NW))
+#define KV1_S(T, K, KN, fn) BIF_INLINE T __bif_##fn(T x) { return KN(fn)((K)(x)).s0; }
 #define KV1_V(n, T, K, KN, NW, fn)                                             \
-OVL V(T, n) fn(V(T, n) x) {                                                   \
+BIF_INLINE V(T, n) __bif_##fn(V(T, n) x) {                                    \
     __attribute__((aligned(128))) T b[PAD(n, NW)];                             \
     *(V(T, n) *)b = x;                                                        \
     for (int i = 0; i < PAD(n, NW); i += NW) *(K *)(b + i) = KN(fn)(*(K *)(b + i)); \
     return *(V(T, n) *)b;                                                     \
 }
-#define KV2_S(T, K, KN, fn) OVL T fn(T x, T y) { return KN(fn)((K)(x), (K)(y)).s0; }
+#define KV2_S(T, K, KN, fn) BIF_INLINE T __bif_##fn(T x, T y) { return KN(fn)((K)(x), (K)(y)).s0; }
 #define KV2_V(n, T, K, KN, NW, fn)                                             \
-OVL V(T, n) fn(V(T, n) x, V(T, n) y) {                                        \
+BIF_INLINE V(T, n) __bif_##fn(V(T, n) x, V(T, n) y) {                         \
     __attribute__((aligned(128))) T b[PAD(n, NW)];                             \
     __attribute__((aligned(128))) T c[PAD(n, NW)];                             \
     *(V(T, n) *)b = x;                                                        \
@@ -47,21 +49,26 @@ OVL V(T, n) fn(V(T, n) x, V(T, n) y) {                                        \
     for (int i = 0; i < PAD(n, NW); i += NW) *(K *)(b + i) = KN(fn)(*(K *)(b + i), *(K *)(c + i)); \
     return *(V(T, n) *)b;                                                     \
 }
+#define HELPERS1(fn)                                                           \
+    KDECL1(fn)                                                                 \
+    KV1_S(float, kf_t, KF, fn) FOR_VWIDTHS(KV1_V, float, kf_t, KF, BIF_NF, fn) \
+    KV1_S(double, kd_t, KD, fn) FOR_VWIDTHS(KV1_V, double, kd_t, KD, BIF_ND, fn)
+#define HELPERS2(fn)                                                           \
+    KDECL2(fn)                                                                 \
+    KV2_S(float, kf_t, KF, fn) FOR_VWIDTHS(KV2_V, float, kf_t, KF, BIF_NF, fn) \
+    KV2_S(double, kd_t, KD, fn) FOR_VWIDTHS(KV2_V, double, kd_t, KD, BIF_ND, fn)
+#define PUB1(n, T, fn) OVL V(T, n) fn(V(T, n) x) { return __bif_##fn(x); }
+#define PUB2(n, T, fn) OVL V(T, n) fn(V(T, n) x, V(T, n) y) { return __bif_##fn(x, y); }
 
 // Half forms compute in float and round once.
 #define HALF1(n, fn) OVL V(half, n) fn(V(half, n) x) { return CVT(n, fn(CVT(n, x, float)), half); }
 #define HALF2(n, fn) OVL V(half, n) fn(V(half, n) x, V(half, n) y) { return CVT(n, fn(CVT(n, x, float), CVT(n, y, float)), half); }
+// Float forms computed in double where the layer's float routine falls short
+// of the range.
+#define VIA_DOUBLE1(n, fn) OVL V(float, n) fn(V(float, n) x) { return CVT(n, fn(CVT(n, x, double)), float); }
 
-#define MATH1(fn)                                                              \
-    KDECL1(fn)                                                                 \
-    KV1_S(float, kf_t, KF, fn) FOR_VWIDTHS(KV1_V, float, kf_t, KF, BIF_NF, fn) \
-    KV1_S(double, kd_t, KD, fn) FOR_VWIDTHS(KV1_V, double, kd_t, KD, BIF_ND, fn) \
-    FOR_WIDTHS(HALF1, fn)
-#define MATH2(fn)                                                              \
-    KDECL2(fn)                                                                 \
-    KV2_S(float, kf_t, KF, fn) FOR_VWIDTHS(KV2_V, float, kf_t, KF, BIF_NF, fn) \
-    KV2_S(double, kd_t, KD, fn) FOR_VWIDTHS(KV2_V, double, kd_t, KD, BIF_ND, fn) \
-    FOR_WIDTHS(HALF2, fn)
+#define MATH1(fn) HELPERS1(fn) FOR_WIDTHS(PUB1, float, fn) FOR_WIDTHS(PUB1, double, fn) FOR_WIDTHS(HALF1, fn)
+#define MATH2(fn) HELPERS2(fn) FOR_WIDTHS(PUB2, float, fn) FOR_WIDTHS(PUB2, double, fn) FOR_WIDTHS(HALF2, fn)
 
 MATH1(sin)
 MATH1(cos)
@@ -69,11 +76,7 @@ MATH1(tan)
 MATH1(asin)
 MATH1(acos)
 MATH1(atan)
-MATH1(sinh)
-MATH1(cosh)
 MATH1(tanh)
-MATH1(asinh)
-MATH1(acosh)
 MATH1(atanh)
 MATH1(exp)
 MATH1(exp2)
@@ -82,19 +85,98 @@ MATH1(expm1)
 MATH1(log)
 MATH1(log2)
 MATH1(log10)
-MATH1(log1p)
 MATH1(cbrt)
 MATH1(erf)
 MATH1(erfc)
 MATH1(tgamma)
 MATH1(lgamma)
-MATH1(sinpi)
-MATH1(cospi)
 MATH2(atan2)
-MATH2(pow)
 MATH2(hypot)
-MATH2(fmod)
-MATH2(remainder)
+
+// fmod and remainder are exact. The layer's routines fail for divisors near
+// the bottom of the range, so float works in double, where float's
+// denormals are normal, and a double divisor below 2^-1000 is scaled by
+// 2^54 after a first exact reduction by the scaled divisor.
+// pow: a result that overflowed although the exact one is finite is
+// recomputed as pow(|x|, y/2)^2 with the sign of an odd integer power.
+HELPERS2(fmod) HELPERS2(remainder) HELPERS2(pow)
+// One exact reduction step; a divisor below 2^-1000 is scaled by 2^100
+// together with the dividend (which is then below 2^501 times the divisor).
+BIF_INLINE double __bif_fmod_step(double a, double b) {
+    return b < 0x1p-1000 ? __bif_fmod(a * 0x1p100, b * 0x1p100) * 0x1p-100 : __bif_fmod(a, b);
+}
+// fmod by steps that keep the quotient below 2^501.
+BIF_INLINE double __bif_fmod_exact(double x, double y) {
+    double ax = __builtin_elementwise_abs(x), ay = __builtin_elementwise_abs(y);
+    if (x != x || y != y || ax == INFINITY || ay == 0) return __builtin_nan("");
+    if (ax < ay) return x;
+    int e = ilogb(ax) - ilogb(ay);
+    while (e > 500) {
+        ax = __bif_fmod_step(ax, ldexp(ay, e - 500));
+        if (ax < ay) break;
+        e = ilogb(ax) - ilogb(ay);
+    }
+    if (ax >= ay) ax = __bif_fmod_step(ax, ay);
+    return __builtin_elementwise_copysign(ax, x);
+}
+// remainder(x, y) = remainder(fmod(x, 2y), y): the reduction keeps the
+// quotient's parity.
+BIF_INLINE double __bif_remainder_exact(double x, double y) {
+    double ay = __builtin_elementwise_abs(y);
+    if (x != x || y != y || __builtin_elementwise_abs(x) == INFINITY || ay == 0) return __builtin_nan("");
+    double r = ay < 0x1p1022 ? __bif_fmod_exact(x, 2.0 * ay) : x;
+    if (ay < 0x1p-1000) return __bif_remainder(r * 0x1p100, ay * 0x1p100) * 0x1p-100;
+    return __bif_remainder(r, ay);
+}
+#define EXACT_REM_D(n, _) EW2(n, double, double, double, fmod) EW2(n, double, double, double, remainder)
+FOR_VWIDTHS(EXACT_REM_D, _)
+#define EXACT_REM(n, _)                                                        \
+OVL V(float, n) fmod(V(float, n) x, V(float, n) y) { return CVT(n, fmod(CVT(n, x, double), CVT(n, y, double)), float); } \
+OVL V(float, n) remainder(V(float, n) x, V(float, n) y) { return CVT(n, remainder(CVT(n, x, double), CVT(n, y, double)), float); } \
+OVL V(double, n) pow(V(double, n) x, V(double, n) y) {                        \
+    V(double, n) p = __bif_pow(x, y);                                          \
+    V(double, n) h = __bif_pow(__builtin_elementwise_abs(x), y * 0.5);         \
+    V(double, n) q = h * h;                                                    \
+    V(double, n) half_y = y * 0.5;                                             \
+    q = (x < 0.0) & (__builtin_elementwise_trunc(half_y) != half_y) ? -q : q;  \
+    return (__builtin_elementwise_abs(p) == INFINITY) & (__builtin_elementwise_abs(x) < INFINITY) & \
+           (__builtin_elementwise_abs(y) < INFINITY) & (x != 0.0) ? q : p; }  \
+OVL V(float, n) pow(V(float, n) x, V(float, n) y) { return __bif_pow(x, y); } \
+HALF2(n, fmod) HALF2(n, remainder) HALF2(n, pow)
+OVL double fmod(double x, double y) { return __bif_fmod_exact(x, y); }
+OVL double remainder(double x, double y) { return __bif_remainder_exact(x, y); }
+FOR_WIDTHS(EXACT_REM, _)
+
+// Range repairs over the layer's routines:
+// - sinh/cosh near the overflow edge: exp(|x|/2)^2/2 does not overflow early;
+// - asinh/acosh of large x: log(x) + log(2) (the layer's routines overflow);
+// - log1p of large x: log(x);
+// - sinpi/cospi: exact reduction modulo 2 first, so large arguments are
+//   right; tanpi: reduction modulo 1, the cosine's sign dropped so that
+//   halves give +inf for even and -inf for odd integer parts.
+HELPERS1(sinh) HELPERS1(cosh) HELPERS1(asinh) HELPERS1(acosh) HELPERS1(log1p) HELPERS1(sinpi) HELPERS1(cospi)
+#define REPAIRED(n, _)                                                         \
+OVL V(double, n) sinh(V(double, n) x) {                                       \
+    V(double, n) a = __builtin_elementwise_abs(x), h = __bif_exp(a * 0.5);     \
+    return a > 700.0 ? __builtin_elementwise_copysign(h * 0.5 * h, x) : __bif_sinh(x); } \
+OVL V(double, n) cosh(V(double, n) x) {                                       \
+    V(double, n) a = __builtin_elementwise_abs(x), h = __bif_exp(a * 0.5);     \
+    return a > 700.0 ? h * 0.5 * h : __bif_cosh(x); }                          \
+OVL V(double, n) asinh(V(double, n) x) {                                      \
+    V(double, n) a = __builtin_elementwise_abs(x);                            \
+    return a > 0x1p28 ? __builtin_elementwise_copysign(__bif_log(a) + M_LN2, x) : __bif_asinh(x); } \
+OVL V(double, n) acosh(V(double, n) x) { return x > 0x1p28 ? __bif_log(x) + M_LN2 : __bif_acosh(x); } \
+OVL V(double, n) log1p(V(double, n) x) { return x > 1e300 ? __bif_log(x) : __bif_log1p(x); } \
+OVL V(float, n) log1p(V(float, n) x) { return x > 1e30f ? __bif_log(x) : __bif_log1p(x); } \
+VIA_DOUBLE1(n, sinh) VIA_DOUBLE1(n, cosh) VIA_DOUBLE1(n, asinh) VIA_DOUBLE1(n, acosh) \
+HALF1(n, sinh) HALF1(n, cosh) HALF1(n, asinh) HALF1(n, acosh) HALF1(n, log1p)   \
+PI_REDUCED(n, float) PI_REDUCED(n, double) HALF1(n, sinpi) HALF1(n, cospi)
+#define PI_REDUCED(n, T)                                                       \
+OVL V(T, n) sinpi(V(T, n) x) {                                                \
+    V(T, n) r = x - (T)2 * __builtin_elementwise_rint(x * (T)0.5);            \
+    return r == (T)0 ? __builtin_elementwise_copysign((V(T, n))(0), x) : __bif_sinpi(r); } \
+OVL V(T, n) cospi(V(T, n) x) { return __bif_cospi(x - (T)2 * __builtin_elementwise_rint(x * (T)0.5)); }
+FOR_WIDTHS(REPAIRED, _)
 
 // Functions the layer lacks. The float forms compute in double, where one
 // rounding of an accurate double result is within the float limits.
@@ -105,30 +187,30 @@ OVL V(float, n) asinpi(V(float, n) x) { return NARROW(n, asin(WIDEN(n, x)) * M_1
 OVL V(float, n) acospi(V(float, n) x) { return NARROW(n, acos(WIDEN(n, x)) * M_1_PI); } \
 OVL V(float, n) atanpi(V(float, n) x) { return NARROW(n, atan(WIDEN(n, x)) * M_1_PI); } \
 OVL V(float, n) atan2pi(V(float, n) y, V(float, n) x) { return NARROW(n, atan2(WIDEN(n, y), WIDEN(n, x)) * M_1_PI); } \
-OVL V(float, n) tanpi(V(float, n) x) { return NARROW(n, sinpi(WIDEN(n, x)) / cospi(WIDEN(n, x))); } \
+OVL V(float, n) tanpi(V(float, n) x) { return NARROW(n, tanpi(WIDEN(n, x))); } \
 OVL V(double, n) asinpi(V(double, n) x) { return asin(x) * M_1_PI; }          \
 OVL V(double, n) acospi(V(double, n) x) { return acos(x) * M_1_PI; }          \
 OVL V(double, n) atanpi(V(double, n) x) { return atan(x) * M_1_PI; }          \
 OVL V(double, n) atan2pi(V(double, n) y, V(double, n) x) { return atan2(y, x) * M_1_PI; } \
-OVL V(double, n) tanpi(V(double, n) x) { return sinpi(x) / cospi(x); }        \
+OVL V(double, n) tanpi(V(double, n) x) { V(double, n) r = x - __builtin_elementwise_rint(x); \
+    return __bif_sinpi(r) / __builtin_elementwise_abs(__bif_cospi(r)); } \
 HALF1(n, asinpi) HALF1(n, acospi) HALF1(n, atanpi) HALF2(n, atan2pi) HALF1(n, tanpi)
 FOR_WIDTHS(PI_FORMS, _)
 
 // pown: the exponent is exact in double. powr: pow restricted to x >= 0.
-BIF_INLINE float __bif_powr_fix(float x, float y, float p) {
-    if (x != x || y != y || x < 0) return __builtin_nanf("");
-    if (x == 0 && y == 0) return __builtin_nanf("");
-    if (x == 1 && __builtin_isinf(y)) return __builtin_nanf("");
-    if (__builtin_isinf(x) && y == 0) return __builtin_nanf("");
-    return p;
+// powr: pow restricted to x >= 0. The sign test reads the sign bit, so a
+// negative denormal read as zero under DAZ is treated as zero.
+#define POWR_FIX(T)                                                            \
+BIF_INLINE T __bif_powr_fix(T x, T y, T p) {                                  \
+    if (x != x || y != y) return x + y;                                       \
+    if (x == 0) { if (y == 0) return (T)NAN; return y < 0 ? (T)INFINITY : (T)0; } \
+    if (__builtin_signbit(x)) return (T)NAN;                                  \
+    if (x == 1) return __builtin_isinf(y) ? (T)NAN : (T)1;                    \
+    if (__builtin_isinf(x) && y == 0) return (T)NAN;                          \
+    return p;                                                                 \
 }
-BIF_INLINE double __bif_powr_fix(double x, double y, double p) {
-    if (x != x || y != y || x < 0) return __builtin_nan("");
-    if (x == 0 && y == 0) return __builtin_nan("");
-    if (x == 1 && __builtin_isinf(y)) return __builtin_nan("");
-    if (__builtin_isinf(x) && y == 0) return __builtin_nan("");
-    return p;
-}
+POWR_FIX(float)
+POWR_FIX(double)
 // rootn in double: pow with 1/n, then one Newton step for the error of 1/n.
 BIF_INLINE double __bif_rootn(double x, int n) {
     if (n == 0 || x != x) return __builtin_nan("");

@@ -9,6 +9,7 @@
 // run-time dispatch: the routines of the tier's ISA are called directly.
 
 #include <sleef.h>
+#include <xmmintrin.h>
 
 #if KVLM_NF == 4
 typedef __m128 vf;
@@ -37,12 +38,26 @@ typedef __m512d vd;
 #define SLEEF_F(name, acc) KVLM_CAT(KVLM_CAT(KVLM_CAT(Sleef_, name), KVLM_CAT(f, KVLM_NF)), KVLM_CAT(KVLM_CAT(_, acc), KVLM_ISA))
 #define SLEEF_D(name, acc) KVLM_CAT(KVLM_CAT(KVLM_CAT(Sleef_, name), KVLM_CAT(d, KVLM_ND)), KVLM_CAT(KVLM_CAT(_, acc), KVLM_ISA))
 
+// SLEEF's routines lose accuracy when their intermediate values flush to
+// zero, so a caller running with FTZ or DAZ (kernels built with
+// -cl-denorms-are-zero) gets them computed with both cleared; its mode is
+// restored before returning. The check costs one MXCSR read otherwise.
+#define KVLM_FTZ_DAZ 0x8040u
+#define WITH_DENORMALS(expr)                                                   \
+    unsigned csr = _mm_getcsr();                                               \
+    if (__builtin_expect((csr & KVLM_FTZ_DAZ) == 0, 1))                        \
+        return expr;                                                           \
+    _mm_setcsr(csr & ~KVLM_FTZ_DAZ);                                           \
+    __typeof__(expr) r = expr;                                                 \
+    _mm_setcsr(csr);                                                           \
+    return r;
+
 #define UNARY(name, accf, accd)                                                \
-    KVLM_EXPORT vf ENTRY_F(name)(vf x) { return SLEEF_F(name, accf)(x); }     \
-    KVLM_EXPORT vd ENTRY_D(name)(vd x) { return SLEEF_D(name, accd)(x); }
+    KVLM_EXPORT vf ENTRY_F(name)(vf x) { WITH_DENORMALS(SLEEF_F(name, accf)(x)) } \
+    KVLM_EXPORT vd ENTRY_D(name)(vd x) { WITH_DENORMALS(SLEEF_D(name, accd)(x)) }
 #define BINARY(name, accf, accd)                                               \
-    KVLM_EXPORT vf ENTRY_F(name)(vf x, vf y) { return SLEEF_F(name, accf)(x, y); } \
-    KVLM_EXPORT vd ENTRY_D(name)(vd x, vd y) { return SLEEF_D(name, accd)(x, y); }
+    KVLM_EXPORT vf ENTRY_F(name)(vf x, vf y) { WITH_DENORMALS(SLEEF_F(name, accf)(x, y)) } \
+    KVLM_EXPORT vd ENTRY_D(name)(vd x, vd y) { WITH_DENORMALS(SLEEF_D(name, accd)(x, y)) }
 
 // The u10 forms wherever the OpenCL limit is 3 ulp or below; the u05 forms
 // of sinpi, cospi and hypot are what SLEEF has.

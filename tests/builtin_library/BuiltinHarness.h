@@ -1,0 +1,69 @@
+//===- BuiltinHarness.h - Runs OpenCL C test kernels over the built-ins ---===//
+//
+// Compiles an OpenCL C test file with Clang 22 for spir64, links it with a
+// tier's built-in bitcode and the shared bitcode (only what it needs),
+// rewrites the result as the built-in import does, retargets it to x86-64
+// with the tier's generic processor and features, and JIT-compiles it with
+// ORC so that its kernels can be called on host buffers.
+//
+//===----------------------------------------------------------------------===//
+
+#pragma once
+
+#include "llvm/ExecutionEngine/Orc/LLJIT.h"
+#include "llvm/IR/LLVMContext.h"
+#include "llvm/IR/Module.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Zemyx::OpenCL::Tests
+{
+
+struct BuiltinTier
+{
+    std::string suffix;       ///< "a1" ... "a5"
+    int cpu;                  ///< processor id of the tier
+    unsigned callingConv;     ///< convention of the vector-math entry points
+    unsigned floatsPerVector; ///< register width in floats
+};
+
+/// The five 64-bit tiers.
+const std::vector<BuiltinTier>& AllTiers();
+
+/// True when this host can run code built for the tier; otherwise `why`
+/// names a missing feature.
+bool HostRunsTier(const BuiltinTier& tier, std::string& why);
+
+/// Folder of the built-in library files.
+std::string BuiltinLibraryDir();
+
+/// Compiles OpenCL C source to spir64 bitcode bytes (Clang 22, CL3.0, every
+/// feature, -O2). Fails the current test on a compiler error.
+std::string CompileOpenCL(const std::string& source, const std::string& extraFlags = "");
+
+/// Loads a bitcode file lazily into `ctx`.
+std::unique_ptr<llvm::Module> LoadBitcodeFile(const std::string& path, llvm::LLVMContext& ctx);
+
+/// A JIT-compiled test module for one tier.
+class TierJIT
+{
+public:
+    /// Builds the JIT; on failure `error` is set and Lookup returns null.
+    TierJIT(const BuiltinTier& tier, const std::string& bitcode);
+    ~TierJIT();
+
+    const std::string& Error() const { return m_error; }
+    void* Lookup(const std::string& name);
+
+private:
+    std::unique_ptr<llvm::orc::LLJIT> m_jit;
+    std::string m_error;
+};
+
+/// Rewrites a linked module as the built-in import does for `tier` and
+/// retargets it to x86-64. Exposed for the tests of the rewrite itself.
+void RewriteForTier(llvm::Module& module, const BuiltinTier& tier);
+
+} // namespace Zemyx::OpenCL::Tests

@@ -1,0 +1,393 @@
+//===- MathTest.cpp - Accuracy of the math built-ins on every tier --------===//
+//
+// One OpenCL C kernel per function, type and width runs over host buffers on
+// every tier this host can run; results are compared in ulps with the C
+// library's long double functions. Each case runs with the default MXCSR and
+// with FTZ/DAZ set. The default run samples each case; ZEMYX_BIF_SWEEP=full
+// runs 2^20 inputs per case.
+//
+//===----------------------------------------------------------------------===//
+
+#include "BuiltinHarness.h"
+#include "FloatCompare.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <sstream>
+#include <xmmintrin.h>
+
+namespace Zemyx::OpenCL::Tests
+{
+namespace
+{
+
+using Ref1 = long double (*)(long double);
+using Ref2 = long double (*)(long double, long double);
+
+long double PiReduce(long double x, long double& d)
+{
+    long double k = rintl(x);
+    d = x - k;
+    return k;
+}
+long double SinPi(long double x)
+{
+    if (std::isinf(x))
+        return NAN;
+    long double d;
+    long double k = PiReduce(x, d);
+    long double s = sinl(M_PIl * d);
+    if (fmodl(k, 2.0L) != 0)
+        s = -s;
+    return s == 0 ? copysignl(0.0L, x) : s;
+}
+long double CosPi(long double x)
+{
+    if (std::isinf(x))
+        return NAN;
+    long double d;
+    long double k = PiReduce(x, d);
+    long double c = fabsl(d) <= 0.25L ? cosl(M_PIl * d) : sinl(M_PIl * (0.5L - fabsl(d)));
+    return fmodl(k, 2.0L) != 0 ? -c : c;
+}
+long double TanPi(long double x)
+{
+    long double s = SinPi(x), c = CosPi(x);
+    if (c == 0)
+        return copysignl(INFINITY, s);
+    return s / c;
+}
+long double AsinPi(long double x) { return asinl(x) / M_PIl; }
+long double AcosPi(long double x) { return acosl(x) / M_PIl; }
+long double AtanPi(long double x) { return atanl(x) / M_PIl; }
+long double Atan2Pi(long double y, long double x) { return atan2l(y, x) / M_PIl; }
+long double Rsqrt(long double x) { return 1.0L / sqrtl(x); }
+long double Exp10(long double x) { return exp10l(x); }
+long double Powr(long double x, long double y)
+{
+    if (std::isnan(x) || std::isnan(y) || x < 0)
+        return NAN;
+    if (x == 0)
+        return y == 0 ? NAN : (y < 0 ? INFINITY : 0.0L);
+    if (x == 1 && std::isinf(y))
+        return NAN;
+    if (std::isinf(x) && y == 0)
+        return NAN;
+    return powl(x, y);
+}
+long double Fdim(long double x, long double y) { return fdiml(x, y); }
+long double Maxmag(long double x, long double y)
+{
+    if (fabsl(x) > fabsl(y))
+        return x;
+    if (fabsl(y) > fabsl(x))
+        return y;
+    return fmaxl(x, y);
+}
+long double Minmag(long double x, long double y)
+{
+    if (fabsl(x) < fabsl(y))
+        return x;
+    if (fabsl(y) < fabsl(x))
+        return y;
+    return fminl(x, y);
+}
+long double Logb(long double x) { return logbl(x); }
+
+/// One row of the limits table: the OpenCL 3.0 ulp bounds per type, -1 for
+/// "not checked beyond sane values". Correctly rounded is 0.5, exact 0.
+struct MathRow
+{
+    const char* name;
+    Ref1 ref1;
+    Ref2 ref2;
+    double ulpFloat, ulpDouble, ulpHalf;
+    long double lo, hi; ///< range of the in-range inputs
+};
+
+const std::vector<MathRow>& MathTable()
+{
+    static const std::vector<MathRow> rows = {
+        {"sin", sinl, nullptr, 4, 4, 2, -1e5L, 1e5L},
+        {"cos", cosl, nullptr, 4, 4, 2, -1e5L, 1e5L},
+        {"tan", tanl, nullptr, 5, 5, 2, -1e5L, 1e5L},
+        {"asin", asinl, nullptr, 4, 4, 2, -1, 1},
+        {"acos", acosl, nullptr, 4, 4, 2, -1, 1},
+        {"atan", atanl, nullptr, 5, 5, 2, -1e3L, 1e3L},
+        {"sinh", sinhl, nullptr, 4, 4, 2, -80, 80},
+        {"cosh", coshl, nullptr, 4, 4, 2, -80, 80},
+        {"tanh", tanhl, nullptr, 5, 5, 2, -20, 20},
+        {"asinh", asinhl, nullptr, 4, 4, 2, -1e6L, 1e6L},
+        {"acosh", acoshl, nullptr, 4, 4, 2, 1, 1e6L},
+        {"atanh", atanhl, nullptr, 5, 5, 2, -1, 1},
+        {"exp", expl, nullptr, 3, 3, 2, -100, 100},
+        {"exp2", exp2l, nullptr, 3, 3, 2, -140, 130},
+        {"exp10", Exp10, nullptr, 3, 3, 2, -40, 40},
+        {"expm1", expm1l, nullptr, 3, 3, 2, -20, 90},
+        {"log", logl, nullptr, 3, 3, 2, 0, 1e30L},
+        {"log2", log2l, nullptr, 3, 3, 2, 0, 1e30L},
+        {"log10", log10l, nullptr, 3, 3, 2, 0, 1e30L},
+        {"log1p", log1pl, nullptr, 2, 2, 2, -1, 1e10L},
+        {"cbrt", cbrtl, nullptr, 2, 2, 2, -1e10L, 1e10L},
+        {"erf", erfl, nullptr, 16, 16, 4, -6, 6},
+        {"erfc", erfcl, nullptr, 16, 16, 4, -6, 30},
+        {"tgamma", tgammal, nullptr, 16, 16, 4, -30, 30},
+        {"sinpi", SinPi, nullptr, 4, 4, 2, -1e4L, 1e4L},
+        {"cospi", CosPi, nullptr, 4, 4, 2, -1e4L, 1e4L},
+        {"tanpi", TanPi, nullptr, 6, 6, 2, -1e4L, 1e4L},
+        {"asinpi", AsinPi, nullptr, 5, 5, 2, -1, 1},
+        {"acospi", AcosPi, nullptr, 5, 5, 2, -1, 1},
+        {"atanpi", AtanPi, nullptr, 5, 5, 2, -1e3L, 1e3L},
+        {"sqrt", sqrtl, nullptr, 0.5, 0.5, 0.5, 0, 1e30L},
+        {"rsqrt", Rsqrt, nullptr, 2, 2, 1, 0, 1e30L},
+        {"ceil", ceill, nullptr, 0, 0, 0, -1e7L, 1e7L},
+        {"floor", floorl, nullptr, 0, 0, 0, -1e7L, 1e7L},
+        {"rint", rintl, nullptr, 0, 0, 0, -1e7L, 1e7L},
+        {"round", roundl, nullptr, 0, 0, 0, -1e7L, 1e7L},
+        {"trunc", truncl, nullptr, 0, 0, 0, -1e7L, 1e7L},
+        {"fabs", fabsl, nullptr, 0, 0, 0, -1e7L, 1e7L},
+        {"logb", Logb, nullptr, 0, 0, 0, -1e7L, 1e7L},
+        {"atan2", nullptr, atan2l, 6, 6, 2, -1e3L, 1e3L},
+        {"atan2pi", nullptr, Atan2Pi, 6, 6, 2, -1e3L, 1e3L},
+        {"pow", nullptr, powl, 16, 16, 4, 0, 20},
+        {"powr", nullptr, Powr, 16, 16, 4, 0, 20},
+        {"hypot", nullptr, hypotl, 4, 4, 2, -1e20L, 1e20L},
+        {"fmod", nullptr, fmodl, 0, 0, 0, -1e6L, 1e6L},
+        {"remainder", nullptr, remainderl, 0, 0, 0, -1e6L, 1e6L},
+        {"copysign", nullptr, copysignl, 0, 0, 0, -1e6L, 1e6L},
+        {"fmax", nullptr, fmaxl, 0, 0, 0, -1e6L, 1e6L},
+        {"fmin", nullptr, fminl, 0, 0, 0, -1e6L, 1e6L},
+        {"fdim", nullptr, Fdim, 0.5, 0.5, 0.5, -1e6L, 1e6L},
+        {"maxmag", nullptr, Maxmag, 0, 0, 0, -1e6L, 1e6L},
+        {"minmag", nullptr, Minmag, 0, 0, 0, -1e6L, 1e6L},
+        {"nextafter", nullptr, nextafterl, 0, 0, 0, -1e6L, 1e6L},
+    };
+    return rows;
+}
+
+const int kWidths[] = {1, 2, 3, 4, 8, 16};
+
+std::string KernelName(const MathRow& row, const std::string& type, int w)
+{
+    return "k_" + std::string(row.name) + "_" + type + std::to_string(w);
+}
+
+/// One kernel per function and width: results[i] = fn(a[i], b[i]) through
+/// vloadn/vstoren.
+std::string MathSource(const std::string& type)
+{
+    std::ostringstream s;
+    s << "#pragma OPENCL EXTENSION cl_khr_fp16 : enable\n";
+    for (const MathRow& row : MathTable())
+        for (int w : kWidths)
+        {
+            std::string args = row.ref1 ? "x" : "x, y";
+            s << "kernel void " << KernelName(row, type, w) << "(global const " << type << " *a, global const "
+              << type << " *b, global " << type << " *r, uint n) {\n";
+            if (w == 1)
+                s << "  for (uint i = 0; i < n; ++i) { " << type << " x = a[i], y = b[i]; r[i] = " << row.name
+                  << "(" << args << "); }\n";
+            else
+                s << "  for (uint i = 0; i < n / " << w << "; ++i) { " << type << w << " x = vload" << w
+                  << "(i, a), y = vload" << w << "(i, b); vstore" << w << "(" << row.name << "(" << args
+                  << "), i, r); }\n";
+            s << "}\n";
+        }
+    return s.str();
+}
+
+size_t SampleCount()
+{
+    const char* sweep = getenv("ZEMYX_BIF_SWEEP");
+    return sweep && std::string(sweep) == "full" ? (size_t(1) << 20) : 3 * 1024;
+}
+
+/// Runs `fn` with FTZ and DAZ set when `ftz`, restoring MXCSR after.
+template <typename F> void WithMxcsr(bool ftz, F&& fn)
+{
+    unsigned saved = _mm_getcsr();
+    if (ftz)
+        _mm_setcsr(saved | 0x8040);
+    fn();
+    _mm_setcsr(saved);
+}
+
+template <typename T> struct Inputs
+{
+    std::vector<T> a, b;
+};
+
+/// Specials paired with each other, then random bit patterns, then values
+/// uniform in the row's range; the count is a multiple of 48 so that every
+/// width divides it.
+template <typename T> Inputs<T> MakeInputs(const MathRow& row, bool binary, std::mt19937_64& rng)
+{
+    std::vector<T> specials = FloatTraits<T>::Specials();
+    Inputs<T> in;
+    if (binary)
+    {
+        for (T x : specials)
+            for (T y : specials)
+            {
+                in.a.push_back(x);
+                in.b.push_back(y);
+            }
+    }
+    else
+    {
+        in.a = specials;
+        in.b = specials;
+    }
+    size_t n = SampleCount();
+    if (FloatTraits<T>::kBits == 16 && !binary)
+    {
+        // Every half input in the full sweep, every 16th bit pattern otherwise.
+        uint32_t step = n >= (size_t(1) << 20) ? 1 : 16;
+        for (uint32_t bits = 0; bits < 65536; bits += step)
+        {
+            in.a.push_back(FloatTraits<T>::FromBits(bits));
+            in.b.push_back(FloatTraits<T>::FromBits(bits));
+        }
+        n = 0;
+    }
+    std::uniform_real_distribution<long double> range(row.lo, row.hi);
+    for (size_t i = 0; i < n; ++i)
+    {
+        if (i % 2)
+        {
+            in.a.push_back(FloatTraits<T>::FromBits(rng()));
+            in.b.push_back(FloatTraits<T>::FromBits(rng()));
+        }
+        else
+        {
+            in.a.push_back(static_cast<T>(range(rng)));
+            in.b.push_back(static_cast<T>(range(rng)));
+        }
+    }
+    while (in.a.size() % 48)
+    {
+        in.a.push_back(T(1));
+        in.b.push_back(T(1));
+    }
+    return in;
+}
+
+template <typename T> double RowLimit(const MathRow& row)
+{
+    if constexpr (FloatTraits<T>::kBits == 16)
+        return row.ulpHalf;
+    else if constexpr (FloatTraits<T>::kBits == 32)
+        return row.ulpFloat;
+    else
+        return row.ulpDouble;
+}
+
+template <typename T> void RunMathTable(const char* typeName)
+{
+    std::string source = MathSource(typeName);
+    std::string bitcode = CompileOpenCL(source);
+    ASSERT_FALSE(bitcode.empty());
+    std::mt19937_64 rng(20251217);
+    // Inputs and references are shared by every tier and width.
+    struct Prepared
+    {
+        Inputs<T> in;
+        std::vector<long double> ref, refFlushed;
+    };
+    std::vector<Prepared> prepared;
+    for (const MathRow& row : MathTable())
+    {
+        Prepared p;
+        p.in = MakeInputs<T>(row, row.ref2 != nullptr, rng);
+        for (size_t i = 0; i < p.in.a.size(); ++i)
+        {
+            long double x = p.in.a[i], y = p.in.b[i];
+            long double fx = FloatTraits<T>::Flush(p.in.a[i]), fy = FloatTraits<T>::Flush(p.in.b[i]);
+            if (row.ref2 == nextafterl)
+            {
+                // The neighbour in T, not in long double.
+                p.ref.push_back(NextAfter<T>(p.in.a[i], p.in.b[i]));
+                p.refFlushed.push_back(NextAfter<T>(T(fx), T(fy)));
+                continue;
+            }
+            p.ref.push_back(row.ref1 ? row.ref1(x) : row.ref2(x, y));
+            p.refFlushed.push_back(row.ref1 ? row.ref1(fx) : row.ref2(fx, fy));
+        }
+        prepared.push_back(std::move(p));
+    }
+
+    for (const BuiltinTier& tier : AllTiers())
+    {
+        std::string why;
+        if (!HostRunsTier(tier, why))
+        {
+            std::cout << "[ SKIPPED ] " << typeName << " math on " << why << "\n";
+            continue;
+        }
+        TierJIT jit(tier, bitcode);
+        ASSERT_TRUE(jit.Error().empty()) << jit.Error();
+        for (size_t r = 0; r < MathTable().size(); ++r)
+        {
+            const MathRow& row = MathTable()[r];
+            const Prepared& p = prepared[r];
+            double limit = RowLimit<T>(row);
+            for (int w : kWidths)
+            {
+                auto kernel = reinterpret_cast<void (*)(const T*, const T*, T*, unsigned)>(
+                    jit.Lookup(KernelName(row, typeName, w)));
+                ASSERT_NE(kernel, nullptr) << jit.Error();
+                for (bool ftz : {false, true})
+                {
+                    std::vector<T> out(p.in.a.size());
+                    WithMxcsr(ftz, [&] { kernel(p.in.a.data(), p.in.b.data(), out.data(), unsigned(out.size())); });
+                    int failures = 0;
+                    double worst = 0;
+                    for (size_t i = 0; i < out.size() && failures < 3; ++i)
+                    {
+                        double e = UlpError<T>(out[i], p.ref[i]);
+                        if (ftz && FloatTraits<T>::kBits != 16)
+                        {
+                            // Inputs and results may be flushed.
+                            T flushed = FloatTraits<T>::Flush(out[i]);
+                            e = std::min({e, UlpError<T>(out[i], p.refFlushed[i]), UlpError<T>(flushed, p.ref[i]),
+                                          UlpError<T>(flushed, p.refFlushed[i]),
+                                          FlushedMatches<T>(out[i], p.ref[i]) ? 0.0 : e});
+                        }
+                        if (!(e <= limit))
+                        {
+                            ++failures;
+                            ADD_FAILURE() << tier.suffix << " " << row.name << "(" << typeName << w << ")"
+                                          << (ftz ? " FTZ/DAZ" : "") << ": input " << Show(p.in.a[i])
+                                          << (row.ref2 ? ", " + Show(p.in.b[i]) : std::string()) << " gives "
+                                          << Show(out[i]) << ", reference " << (double)p.ref[i] << ", "
+                                          << e << " ulp > " << limit;
+                        }
+                        if (e > worst && std::isfinite(e))
+                            worst = e;
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(MathFloat, WithinTheUlpTableOnEveryTier)
+{
+    RunMathTable<float>("float");
+}
+
+TEST(MathDouble, WithinTheUlpTableOnEveryTier)
+{
+    RunMathTable<double>("double");
+}
+
+TEST(MathHalf, WithinTheUlpTableOnEveryTier)
+{
+    RunMathTable<_Float16>("half");
+}
+
+} // namespace
+} // namespace Zemyx::OpenCL::Tests
