@@ -152,6 +152,9 @@ TaskDispatcher::~TaskDispatcher()
     if (m_bRootDeviceReady && m_pTaskExecutor && m_pRootDevice)
     {
         m_pRootDevice->ShutDown();
+        // Stop observing first: that waits for entry and exit callbacks in
+        // flight, which would otherwise run on a dispatcher being destroyed.
+        m_pRootDevice->SetObserver(nullptr);
         m_pRootDevice->ResetObserver();
         m_pRootDevice.Reset();
     }

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <set>
@@ -56,7 +57,7 @@ public:
     int GetPriority() const override { return 2; }
     bool CompleteAndCheckSyncPoint() override { return false; }
     bool SetAsSyncPoint() override { return false; }
-    bool IsCompleted() const override { return m_done; }
+    bool IsCompleted() const override { return m_done.load(); }
     void Cancel() override { m_dispatcher->NotifyCommandStatusChange(m_cmd, 0, CL_DEV_COMMAND_CANCELLED); }
     long Release() override { return 0; }
     IThreadLibTaskGroup* GetNDRangeChildrenTaskGroup() override { return nullptr; }
@@ -71,7 +72,7 @@ public:
 private:
     TaskDispatcher* m_dispatcher;
     cl_dev_cmd_desc* m_cmd;
-    bool m_done = false;
+    std::atomic<bool> m_done{false};
 };
 
 cl_dev_err_code ReportingFactory(TaskDispatcher* dispatcher, cl_dev_cmd_desc* cmd, SharedPtr<ITaskBase>& task,
@@ -100,13 +101,25 @@ class ObservedDispatcher : public TaskDispatcher
 {
 public:
     using TaskDispatcher::TaskDispatcher;
+    ~ObservedDispatcher() override
+    {
+        // Callbacks must not reach this part of the object once it goes.
+        if (GetRootDevice())
+            GetRootDevice()->SetObserver(nullptr);
+        // Stopping waits for callbacks in flight inside TBB, where the sanitizer
+        // cannot see it; the callbacks' lock shows the ordering.
+        std::lock_guard<std::mutex> lock(m_mutex);
+    }
     void* OnThreadEntry(bool firstTime) override
     {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_entered.insert(clMyThreadId());
-        }
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_entered.insert(clMyThreadId());
         return TaskDispatcher::OnThreadEntry(firstTime);
+    }
+    void OnThreadExit(void* value) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        TaskDispatcher::OnThreadExit(value);
     }
     std::set<int> Entered()
     {
@@ -415,8 +428,12 @@ public:
         Sample sample{clMyThreadId(), m_executor->GetPosition(0), m_executor->IsMaster(), {}};
         CPU_ZERO(&sample.mask);
         sched_getaffinity(0, sizeof(sample.mask), &sample.mask);
-        std::lock_guard<std::mutex> lock(m_mutex);
-        samples.push_back(sample);
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            samples.push_back(sample);
+        }
+        // Long enough for the workers to take part rather than the master alone.
+        clSleep(1);
         return true;
     }
     bool Finish(FINISH_REASON) override { return true; }
