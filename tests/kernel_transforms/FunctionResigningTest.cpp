@@ -107,6 +107,7 @@ TEST_F(Resigning, CallsAndOtherUsesFollowTheNewFunction) {
   replaceFunctionUses(foo, newFoo, users);
   EXPECT_TRUE(foo->use_empty());
   EXPECT_FALSE(foo->isUsedByMetadata());
+  EXPECT_EQ(cast<StoreInst>(store->getNextNode())->getValueOperand(), newFoo);
   EXPECT_EQ(M->getNamedGlobal("table")->getInitializer(), newFoo);
   auto *address = cast<ConstantExpr>(M->getNamedGlobal("address")->getInitializer());
   EXPECT_EQ(address->getOperand(0), newFoo);
