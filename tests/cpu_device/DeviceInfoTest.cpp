@@ -1,4 +1,5 @@
 #include "CPUDevice.h"
+#include "SystemInfo.h"
 #include "CPUDetect.h"
 #include "DeviceHostInfo.h"
 #include "TestDoubles.h"
@@ -349,6 +350,67 @@ TEST(FrontEndRecordVariant, SourceProfilingFlagFollowsTheLatestInit)
         device->clDevGetFECompilerDecription().clDevFEDeviceInfo());
     EXPECT_TRUE(info->bEnableSourceLevelProfiling);
     EXPECT_TRUE(info->bImageSupport);
+    device->clDevCloseDevice();
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(NumaPartition, OnePerNodeAndNeverPastTheCallersArrays)
+{
+    CPUDeviceTests::ResetBackendDouble();
+    InstalledTopology topology(2);
+    CPUDeviceTests::FakeCallbacks callbacks;
+    IOCLDeviceAgent* device = nullptr;
+    ASSERT_EQ(clDevCreateDeviceInstance(0, &callbacks, nullptr, &device), CL_DEV_SUCCESS);
+
+    cl_uint count = 0;
+    ASSERT_EQ(device->clDevPartition(CL_DEV_PARTITION_AFFINITY_NUMA, 0, nullptr, &count, nullptr, nullptr),
+              CL_DEV_SUCCESS);
+    EXPECT_EQ(count, 2u);
+
+    size_t perNode[2] = {77, 77};
+    cl_dev_subdevice_id out[2] = {};
+    count = 1;
+    EXPECT_EQ(device->clDevPartition(CL_DEV_PARTITION_AFFINITY_NUMA, 1, nullptr, &count, perNode, out),
+              CL_DEV_INVALID_VALUE);
+    EXPECT_EQ(perNode[0], 77u);
+    EXPECT_EQ(out[0], nullptr);
+    EXPECT_EQ(device->clDevPartition(CL_DEV_PARTITION_AFFINITY_NUMA, 2, nullptr, &count, nullptr, out),
+              CL_DEV_INVALID_VALUE);
+
+    const size_t processors = static_cast<size_t>(Utils::GetNumberOfProcessors());
+    if (processors >= 2)
+    {
+        ASSERT_EQ(device->clDevPartition(CL_DEV_PARTITION_AFFINITY_NUMA, 2, nullptr, &count, perNode, out),
+                  CL_DEV_SUCCESS);
+        EXPECT_EQ(count, 2u);
+        EXPECT_EQ(perNode[0] + perNode[1], processors);
+        auto* node = static_cast<SubdeviceDesc*>(out[1]);
+        EXPECT_TRUE(node->bNamed);
+        EXPECT_TRUE(node->bNuma);
+        EXPECT_EQ(node->uiNumComputeUnits, perNode[1]);
+        EXPECT_TRUE(static_cast<Zemyx::OpenCL::CPUDevice::CPUDevice*>(device)->IsPinMasterAllowed());
+        // Further partitioning of a node is not possible.
+        size_t one = 1;
+        cl_dev_subdevice_id nested[4] = {};
+        cl_uint nestedCount = 4;
+        EXPECT_EQ(device->clDevPartition(CL_DEV_PARTITION_BY_COUNTS, 4, out[0], &nestedCount, &one, nested),
+                  CL_DEV_NOT_POSSIBLE_IN_STATE);
+        // Lists on a node sub-device reserve nothing.
+        cl_dev_cmd_list a = nullptr, b = nullptr;
+        ASSERT_EQ(device->clDevCreateCommandList(0, out[0], &a), CL_DEV_SUCCESS);
+        ASSERT_EQ(device->clDevCreateCommandList(0, out[0], &b), CL_DEV_SUCCESS);
+        device->clDevReleaseCommandList(a);
+        device->clDevReleaseCommandList(b);
+        for (cl_dev_subdevice_id id : out)
+        {
+            static_cast<SubdeviceDesc*>(id)->teDevice->ShutDown();
+            delete static_cast<SubdeviceDesc*>(id);
+        }
+    }
     device->clDevCloseDevice();
 }
 
