@@ -48,10 +48,25 @@ public:
 class FakeServiceFactory : public ServiceFactory
 {
 public:
-    uint64_t GetDebuggingService(ICLDebuggingService** service) override
+    cl_dev_err_code GetDebuggingService(ICLDebuggingService** service) override
     {
         *service = m_service;
-        return m_service != nullptr ? 0 : 0x80000000u;
+        return m_service != nullptr ? 0 : CL_DEV_ERROR_FAIL;
+    }
+    cl_dev_err_code GetCompilationService(const ICLDevBackendOptions*,
+                                          ICLDevBackendCompilationService**) override
+    {
+        return CL_DEV_ERROR_FAIL;
+    }
+    cl_dev_err_code GetSerializationService(const ICLDevBackendOptions*,
+                                            ICLDevBackendSerializationService**) override
+    {
+        return CL_DEV_ERROR_FAIL;
+    }
+    cl_dev_err_code GetImageService(const ICLDevBackendOptions*,
+                                    ICLDevBackendImageService**) override
+    {
+        return CL_DEV_ERROR_FAIL;
     }
     ICLDebuggingService* m_service = nullptr;
 };

@@ -11,7 +11,8 @@ using namespace Zemyx::OpenCL::DeviceBackend;
 namespace
 {
 
-class FakeProperties : public KernelProperties
+/// Answers the two queries the adapters make; nothing else is asked.
+class FakeProperties : public ICLDevBackendKernelProporties
 {
 public:
     size_t GetMaxWorkGroupSize(size_t maxSize, size_t privateBudget) const override
@@ -22,6 +23,36 @@ public:
     }
     unsigned int GetKernelPackCount() const override { return 16; }
 
+    const size_t* GetRequiredWorkGroupSize() const override { return nullptr; }
+    size_t GetBarrierBufferSize() const override { return 0; }
+    size_t GetPrivateMemorySize() const override { return 0; }
+    size_t GetMaxSubGroupSize() const override { return 0; }
+    size_t GetNumberOfSubGroups(size_t, const size_t*) const override { return 0; }
+    size_t GetMaxNumSubGroups(size_t) const override { return 0; }
+    void GetLocalSizeForSubGroupCount(size_t, size_t, size_t, size_t*, size_t) const override {}
+    size_t GetRequiredNumSubGroups() const override { return 0; }
+    size_t GetImplicitLocalMemoryBufferSize() const override { return 0; }
+    size_t GetKernelExecutionLength() const override { return 0; }
+    const char* GetKernelAttributes() const override { return ""; }
+    bool HasPrintOperation() const override { return false; }
+    bool HasNoBarrierPath() const override { return false; }
+    bool HasMatrixCall() const override { return false; }
+    bool HasDebugInfo() const override { return false; }
+    bool HasKernelCallOperation() const override { return false; }
+    unsigned int GetMinGroupSizeFactorial() const override { return 1; }
+    bool IsBlock() const override { return true; }
+    bool IsTask() const override { return false; }
+    bool CanUseGlobalWorkOffset() const override { return true; }
+    bool NeedSerializeWGs() const override { return false; }
+    bool IsNonUniformWGSizeSupported() const override { return true; }
+    size_t GetRequiredSubGroupSize() const override { return 0; }
+    bool HasRootGroupBarrier() const override { return false; }
+    void Print() const override {}
+    size_t GetMaxPrivateMemorySize() const override { return 0; }
+    bool HasGlobalSyncOperation() const override { return false; }
+    void Serialize(IOutputStream&, SerializationStatus*) const override {}
+    void Deserialize(IInputStream&, SerializationStatus*) override {}
+
     mutable size_t m_maxSize = 0;
     mutable size_t m_privateBudget = 0;
 };
@@ -29,7 +60,26 @@ public:
 class FakeKernel : public ICLDevBackendKernel_
 {
 public:
-    const KernelProperties* GetKernelProporties() const override { return &m_properties; }
+    const ICLDevBackendKernelProporties* GetKernelProporties() const override
+    {
+        return &m_properties;
+    }
+
+    unsigned long long GetKernelID() const override { return 1; }
+    const char* GetKernelName() const override { return "block"; }
+    int GetKernelParamsCount() const override { return 0; }
+    const llvm::KernelArgument* GetKernelParams() const override { return nullptr; }
+    const cl_kernel_argument_info* GetKernelArgInfo() const override { return nullptr; }
+    int GetLineNumber(void*) const override { return 0; }
+    size_t GetExplicitArgumentBufferSize() const override { return 0; }
+    size_t GetArgumentBufferRequiredAlignment() const override { return 64; }
+    unsigned int GetMemoryObjectArgumentCount() const override { return 0; }
+    const unsigned int* GetMemoryObjectArgumentIndexes() const override { return nullptr; }
+    const ICLDevBackendKernelRunner* GetKernelRunner() const override { return nullptr; }
+    void SetKernelArgInfo(std::vector<cl_kernel_argument_info>) override {}
+    const void* CreateEntryPointHandle(const void* entry) const override { return entry; }
+    const void* ResolveEntryPointHandle(const void* handle) const override { return handle; }
+
     FakeProperties m_properties;
 };
 
@@ -68,7 +118,7 @@ struct EnqueueCall
 class FakeCommandManager : public IDeviceCommandManager
 {
 public:
-    int EnqueueKernel(void* queue, int flags, unsigned int numEvents, void* const* waitList,
+    int EnqueueKernel(void* queue, int flags, cl_uint numEvents, void* const* waitList,
                       void** retEvent, const ICLDevBackendKernel_* kernel, const void* blockLiteral,
                       size_t blockLiteralSize, const size_t* localSizes, size_t numLocalSizes,
                       const _ndrange_t* ndrange, const void* runtimeHandle) override
@@ -78,7 +128,7 @@ public:
                      ndrange, runtimeHandle, m_enqueue.calls + 1};
         return 17;
     }
-    int EnqueueMarker(void* queue, unsigned int numEvents, void* const* waitList,
+    int EnqueueMarker(void* queue, cl_uint numEvents, void* const* waitList,
                       void** retEvent) override
     {
         m_last = "marker";
@@ -102,7 +152,11 @@ public:
         m_status = status;
         return record("status", event, 33);
     }
-    void WaitForEvents(unsigned int, void* const*) override { m_last = "wait"; }
+    int WaitForEvents(cl_uint, void* const*) override
+    {
+        m_last = "wait";
+        return 0;
+    }
     void CaptureEventProfilingInfo(void* event, clk_profiling_info name,
                                    volatile void* value) override
     {

@@ -51,7 +51,6 @@ bool zemyx_is_device_barrier_valid();
 extern "C"
 {
     using Zemyx::OpenCL::DeviceBackend::CPUBlockToKernelMapper;
-    using Zemyx::OpenCL::DeviceBackend::IDeviceCommandManager;
 
     void* __ocl20_get_default_queue(IDeviceCommandManager* manager);
     int __ocl20_enqueue_kernel_basic(void* queue, int flags, const _ndrange_t* ndrange,

@@ -50,8 +50,8 @@ int enqueueBlock(void* queue, int flags, const _ndrange_t* ndrange, uint32_t num
                                   size_t(localSizeCount), ndrange, runtimeHandle);
 }
 
-const KernelProperties* blockProperties(const void* blockInvoke,
-                                        const CPUBlockToKernelMapper* mapper)
+const ICLDevBackendKernelProporties* blockProperties(const void* blockInvoke,
+                                                     const CPUBlockToKernelMapper* mapper)
 {
     const ICLDevBackendKernel_* kernel = mapBlock(mapper, blockInvoke);
     return kernel == nullptr ? nullptr : kernel->GetKernelProporties();
@@ -150,7 +150,7 @@ extern "C"
     size_t __ocl20_get_kernel_wg_size(const void* blockInvoke, const void*, IDeviceCommandManager*,
                                       const CPUBlockToKernelMapper* mapper)
     {
-        const KernelProperties* properties = blockProperties(blockInvoke, mapper);
+        const ICLDevBackendKernelProporties* properties = blockProperties(blockInvoke, mapper);
         return properties == nullptr
                    ? 0
                    : properties->GetMaxWorkGroupSize(MAX_WORK_GROUP_SIZE, PRIVATE_MEMORY_BUDGET);
@@ -160,7 +160,7 @@ extern "C"
                                                          IDeviceCommandManager*,
                                                          const CPUBlockToKernelMapper* mapper)
     {
-        const KernelProperties* properties = blockProperties(blockInvoke, mapper);
+        const ICLDevBackendKernelProporties* properties = blockProperties(blockInvoke, mapper);
         return properties == nullptr ? 0 : properties->GetKernelPackCount();
     }
 
