@@ -15,6 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 using namespace Zemyx::OpenCL;
 using namespace Zemyx::OpenCL::ClangFE;
 using namespace Zemyx::OpenCL::ClangFE::Test;
@@ -261,7 +265,14 @@ TEST(CompileTest, FullHeaderDeclarationsCompileToo)
 TEST(CompileTest, LLVMFatalErrorFailsTheRequestNotTheProcess)
 {
   std::string reason;
-  EXPECT_FALSE(Krestfe::RunWithFatalErrorRecovery([] { llvm::report_fatal_error("broken on purpose"); }, reason));
+  {
+    // What the abandoned frames allocated leaks by design.
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan::ScopedDisabler leaksExpected;
+#endif
+    EXPECT_FALSE(
+        Krestfe::RunWithFatalErrorRecovery([] { llvm::report_fatal_error("broken on purpose"); }, reason));
+  }
   EXPECT_EQ("broken on purpose", reason);
   bool ran = false;
   EXPECT_TRUE(Krestfe::RunWithFatalErrorRecovery([&] { ran = true; }, reason));
