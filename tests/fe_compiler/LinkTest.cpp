@@ -248,3 +248,73 @@ TEST(FrontEndCompilerTest, WrapperCopiesResults)
   EXPECT_EQ(-59, compiler.GetInfo(0, 0, nullptr, nullptr));
   EXPECT_STREQ("FrontEndCompiler", compiler.GetTypeName());
 }
+
+namespace {
+
+/// A result object that records its release.
+class StubResult final : public IOCLFEBinaryResult {
+public:
+  StubResult(std::string ir, const char* log, bool& released) : m_ir(std::move(ir)), m_log(log), m_released(released) {}
+  size_t GetIRSize() const override { return m_ir.size(); }
+  const char* GetIR() const override { return m_ir.data(); }
+  const char* GetIRName() const override { return ""; }
+  int GetIRType() const override { return 3; }
+  const char* GetErrorLog() const override { return m_log; }
+  void Release() override
+  {
+    m_released = true;
+    delete this;
+  }
+
+private:
+  std::string m_ir;
+  const char* m_log;
+  bool& m_released;
+};
+
+} // namespace
+
+TEST(FrontEndCompilerTest, ResultCopier)
+{
+  bool released = false;
+  char* binary = nullptr;
+  size_t size = 7;
+  char* log = nullptr;
+  EXPECT_EQ(-6, Framework::FrontEndCompiler::ProcessResults(-6, new StubResult("ir", "log", released), &binary,
+                                                            &size, &log));
+  EXPECT_TRUE(released);
+  EXPECT_EQ(nullptr, log);
+
+  // Codes other than -6 are not passed on; callers judge by the IR size.
+  released = false;
+  EXPECT_EQ(0, Framework::FrontEndCompiler::ProcessResults(-44, new StubResult("", "", released), &binary, &size,
+                                                           &log));
+  EXPECT_TRUE(released);
+  EXPECT_EQ(0u, size);
+  EXPECT_EQ(nullptr, binary);
+  ASSERT_TRUE(log);
+  EXPECT_EQ('\0', log[0]);
+  delete[] log;
+
+  log = nullptr;
+  released = false;
+  EXPECT_EQ(0, Framework::FrontEndCompiler::ProcessResults(0, new StubResult("bits", nullptr, released), &binary,
+                                                           &size, &log));
+  EXPECT_EQ(nullptr, log);
+  ASSERT_EQ(4u, size);
+  EXPECT_EQ("bits", std::string(binary, size));
+  delete[] binary;
+}
+
+TEST(LinkTest, MissingInputsFailCleanly)
+{
+  size_t sizes[] = {10};
+  const void* inputs[] = {nullptr};
+  OCLFELinkKernelNames* names = nullptr;
+  FECompilerAPI::FELinkProgramsDescriptor descriptor{inputs, 1, sizes, nullptr, &names};
+  IOCLFEBinaryResult* result = nullptr;
+  EXPECT_EQ(-17, ClangFECompilerLinkTask(&descriptor).Link(&result));
+  EXPECT_EQ(0u, result->GetIRSize());
+  result->Release();
+  names->Release();
+}

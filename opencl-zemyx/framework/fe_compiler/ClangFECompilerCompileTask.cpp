@@ -124,9 +124,10 @@ int ClangFECompilerCompileTask::Compile(IOCLFEBinaryResult** out)
 
   std::vector<const char*> headers;
   std::vector<const char*> names;
+  // Missing arrays give nameless headers, which the front end reports.
   for (uint32_t i = 0; i < m_request->inputHeaderCount; ++i) {
-    headers.push_back(m_request->inputHeaders[i]);
-    names.push_back(m_request->inputHeaderNames[i]);
+    headers.push_back(m_request->inputHeaders ? m_request->inputHeaders[i] : nullptr);
+    names.push_back(m_request->inputHeaderNames ? m_request->inputHeaderNames[i] : nullptr);
   }
   headers.push_back(Krestfe::kPreReleaseHeader);
   names.push_back(Krestfe::kPreReleaseHeaderName);

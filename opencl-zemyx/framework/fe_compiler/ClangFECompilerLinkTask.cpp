@@ -133,8 +133,12 @@ int ClangFECompilerLinkTask::Link(IOCLFEBinaryResult** out)
   const uint32_t count = m_request->binaryCount;
   std::vector<llvm::StringRef> buffers;
   buffers.reserve(count);
-  for (uint32_t i = 0; i < count; ++i)
-    buffers.push_back(ExtractBitcode(m_request->binaries[i], m_request->binarySizes[i]));
+  for (uint32_t i = 0; i < count; ++i) {
+    // A missing input is empty, which the bitcode parser then rejects.
+    const void* data = m_request->binaries ? m_request->binaries[i] : nullptr;
+    size_t size = data && m_request->binarySizes ? m_request->binarySizes[i] : 0;
+    buffers.push_back(data ? ExtractBitcode(data, size) : llvm::StringRef());
+  }
 
   std::string kernelNames;
   auto* result = new OCLFEBinaryResult();

@@ -57,6 +57,7 @@ constexpr uint32_t kAlwaysSupported[] = {
 
 constexpr int kInvalidProgram = -44;
 constexpr int kInvalidCompilerOptions = -66;
+constexpr int kInvalidValue = -30;
 
 uint32_t LoadWord(const void* data, size_t index)
 {
@@ -260,6 +261,12 @@ int ClangFECompilerParseSPIRVTask::ParseSPIRV(IOCLFEBinaryResult** out)
     if (out)
       result->errorLog = "Unsupported SPIR-V module\n" + error + "\n";
     code = kInvalidProgram;
+    return deliver();
+  }
+
+  if (m_request->specConstCount && (!m_request->specConstIds || !m_request->specConstValues)) {
+    result->errorLog = "Specialization constants given without ids or values\n";
+    code = kInvalidValue;
     return deliver();
   }
 
