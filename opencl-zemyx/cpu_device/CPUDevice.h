@@ -137,6 +137,9 @@ public:
 
     TaskDispatcher* GetTaskDispatcher() const { return m_pTaskDispatcher; }
     ProgramService* GetProgramService() const { return m_pProgramService; }
+    /// The processor the initialising thread ran on; workers are not pinned to
+    /// it unless the master flag allows.
+    cl_uint GetMasterCpuId() const { return m_uiMasterCPUId.load(); }
     /// The compute unit each thread is pinned to (by kernel thread id).
     int GetComputeUnitOfThread(int threadId) const;
 

@@ -441,6 +441,12 @@ public:
     size_t PreferredSequentialItemsPerThread() const override { return 1; }
     bool PreferNumaNodes() const override { return false; }
 
+    size_t Count()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return samples.size();
+    }
+
     std::vector<Sample> samples;
 
 private:
@@ -463,27 +469,39 @@ TEST(PinningVariant, WorkersRunOnTheProcessorOfTheirPosition)
     device->clDevGetComputeUnitMap(&map, &units);
     auto* cpu = static_cast<Zemyx::OpenCL::CPUDevice::CPUDevice*>(device);
     TaskDispatcher* dispatcher = cpu->GetTaskDispatcher();
-    const cl_uint master = static_cast<cl_uint>(Utils::GetCpuId());
+    const cl_uint master = cpu->GetMasterCpuId();
 
     SharedPtr<AffinityProbe> probe(new AffinityProbe(dispatcher->GetTaskExecutor(), 64));
     SharedPtr<ITaskList> list;
     ASSERT_EQ(dispatcher->createCommandList(0, nullptr, &list), CL_DEV_SUCCESS);
     list->Enqueue(probe);
     list->Flush();
+    // Leave the work to the workers: a waiting application thread would join
+    // the list and might run every group itself.
+    for (int i = 0; i < 10000 && probe->Count() < 64; ++i)
+        clSleep(1);
     list->WaitForCompletion(nullptr);
 
-    int checked = 0;
+    int checked = 0, workerSamples = 0;
     for (const AffinityProbe::Sample& sample : probe->samples)
     {
-        if (sample.master || sample.position >= units || map[sample.position] == master)
+        if (sample.master || sample.position >= units)
+            continue;
+        ++workerSamples;
+        if (map[sample.position] == master)
             continue;
         EXPECT_EQ(CPU_COUNT(&sample.mask), 1) << "position " << sample.position;
         EXPECT_TRUE(CPU_ISSET(map[sample.position], &sample.mask)) << "position " << sample.position;
         EXPECT_EQ(cpu->GetComputeUnitOfThread(sample.thread), static_cast<int>(sample.position));
         ++checked;
     }
-    if (units > 1 && dispatcher->GetNumThreads() > 1)
-        EXPECT_GT(checked, 0);
+    // Only samples from a worker whose unit is the master's processor go
+    // unchecked.
+    if (checked == 0)
+        for (const AffinityProbe::Sample& sample : probe->samples)
+            if (!sample.master && sample.position < units)
+                EXPECT_EQ(map[sample.position], master);
+    EXPECT_GT(workerSamples, 0);
     list.Reset();
     device->clDevCloseDevice();
 }
