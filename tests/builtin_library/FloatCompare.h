@@ -120,7 +120,7 @@ template <typename T> double UlpError(T got, long double ref)
 /// Under FTZ a denormal result may come back as zero.
 template <typename T> bool FlushedMatches(T got, long double ref)
 {
-    return got == T(0) && fabsl(ref) < static_cast<long double>(std::numeric_limits<T>::min());
+    return got == T(0) && fabsl(ref) < ldexpl(1.0L, FloatTraits<T>::kEmin);
 }
 
 /// The neighbour of x toward y in T, by bits.
