@@ -356,3 +356,27 @@ TEST(ResumableBarrier, ReleasesEachRoundAtItsOwnCount)
 }
 
 } // namespace
+
+namespace
+{
+// Finalize ends the executor for the process: its own process.
+TEST(FinalizeVariant, ShutsEveryDeviceDownAndForgetsTheWorkerCount)
+{
+    if (!EnvSet("ZEMYX_TE_TEST_FINALIZE"))
+        GTEST_SKIP() << "runs in the finalize variant";
+    SharedPtr<ITEDevice> root = MakeDevice(Workers());
+    SharedPtr<ITEDevice> sub = root->CreateSubDevice(1, nullptr, false);
+    SharedPtr<ITaskList> list = root->CreateTaskList(CommandListCreationParam{});
+    SharedPtr<RecordingTask> task(new RecordingTask);
+    list->Enqueue(SharedPtr<ITaskBase>(task));
+    EXPECT_EQ(list->WaitForCompletion(nullptr), TE_WAIT_COMPLETED);
+    list.Reset();
+
+    Executor().Finalize();
+    EXPECT_EQ(Executor().GetMaxNumOfConcurrentThreads(), 0u);
+    EXPECT_EQ(AsTEDevice(root)->GetState(), TEDevice::SHUT_DOWN);
+    EXPECT_EQ(AsTEDevice(sub)->GetState(), TEDevice::SHUT_DOWN);
+    // A later Init starts over.
+    EXPECT_GT(Executor().Init(0xFFFFFFFFu, nullptr, RequestedStack()), 0u);
+}
+} // namespace

@@ -344,6 +344,9 @@ void launchResumableTask(unsigned int count)
             lock.unlock();
         });
         ZEMYX_TSAN_ACQUIRE(&lock);
+        // The arrival may go on on another thread: that thread now runs a
+        // group of this ND-range.
+        SetCurrentNDRangeKey(key);
         return;
     }
     std::vector<tbb::task::suspend_point> toResume = std::move(cycle.suspended);

@@ -108,7 +108,8 @@ bool execute_command(const SharedPtr<ITaskBase>& pCmd, base_command_list& cmdLis
 void launchResumableTask(unsigned int count);
 
 /// The ND-range that the calling thread runs a work-group of now (set by the
-/// schedulers around every work-group); keys launchResumableTask.
+/// schedulers around every chunk, and by launchResumableTask on the thread an
+/// arrival resumes on); keys launchResumableTask.
 const void* GetCurrentNDRangeKey();
 void SetCurrentNDRangeKey(const void* key);
 

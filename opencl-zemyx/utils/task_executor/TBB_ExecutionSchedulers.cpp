@@ -77,14 +77,21 @@ template <unsigned Dims> struct TaskLoopBody
         if (!state)
             return;
         const void* previousKey = GetCurrentNDRangeKey();
-        bool goOn = true;
-        for (size_t z = first[2]; goOn && z < end[2]; ++z)
-            for (size_t y = first[1]; goOn && y < end[1]; ++y)
-                for (size_t x = first[0]; goOn && x < end[0]; ++x)
-                {
-                    SetCurrentNDRangeKey(&taskSet);
-                    goOn = taskSet.ExecuteIteration(x, y, z, state);
-                }
+        SetCurrentNDRangeKey(&taskSet);
+        if constexpr (Dims == 1)
+        {
+            for (size_t x = first[0]; x < end[0]; ++x)
+                if (!taskSet.ExecuteIteration(x, 0, 0, state))
+                    break;
+        }
+        else
+        {
+            bool goOn = true;
+            for (size_t z = first[2]; goOn && z < end[2]; ++z)
+                for (size_t y = first[1]; goOn && y < end[1]; ++y)
+                    for (size_t x = first[0]; goOn && x < end[0]; ++x)
+                        goOn = taskSet.ExecuteIteration(x, y, z, state);
+        }
         SetCurrentNDRangeKey(previousKey);
         taskSet.DetachFromThread(state);
         ZEMYX_TSAN_RELEASE(&taskSet);

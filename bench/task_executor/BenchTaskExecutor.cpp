@@ -1,0 +1,198 @@
+// (a) an ITaskSet of 1,000,000 trivial work-groups (1-D, grain 1, dynamic
+//     scheduler) on an in-order list over all workers, waited for with
+//     WaitForCompletion;
+// (b) tbb::parallel_for over blocked_range<size_t>(0, 1000000) with the auto
+//     partitioner and the same body, in an arena of the same concurrency.
+// Repetitions are interleaved; the program prints both medians and (a)/(b).
+// It also counts global operator new calls during enqueues of ready-made tasks.
+
+#include "CommandLists.h"
+#include "TBBTaskExecutor.h"
+#include "TEDevice.h"
+
+#include <benchmark/benchmark.h>
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/task_arena.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace
+{
+std::atomic<bool> g_countAllocations{false};
+std::atomic<size_t> g_allocations{0};
+} // namespace
+
+void* operator new(size_t size)
+{
+    if (g_countAllocations.load(std::memory_order_relaxed))
+        g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+
+using namespace Zemyx::OpenCL::TaskExecutor;
+
+namespace
+{
+constexpr size_t kGroups = 1000000;
+std::vector<size_t> g_out(kGroups);
+
+/// The per-group work of both loops. Kept out of line so that (b) runs one call
+/// per index as (a) does, and the comparison measures the scheduling around
+/// it, not how well the compiler vectorises an inlined body.
+[[gnu::noinline]] void body(size_t i) { g_out[i] = i * 3 + 1; }
+
+class TrivialTaskSet : public ITaskSet
+{
+public:
+    const char* GetTypeName() const override { return "TrivialTaskSet"; }
+    int GetPriority() const override { return 2; }
+    bool CompleteAndCheckSyncPoint() override { return false; }
+    bool SetAsSyncPoint() override { return false; }
+    bool IsCompleted() const override { return false; }
+    void Cancel() override {}
+    long Release() override { return 0; }
+    IThreadLibTaskGroup* GetNDRangeChildrenTaskGroup() override { return nullptr; }
+    int Init(size_t region[], unsigned int& dims, size_t) override
+    {
+        region[0] = kGroups;
+        region[1] = region[2] = 1;
+        dims = 1;
+        return 0;
+    }
+    void* AttachToThread(void*, size_t, const size_t*, const size_t*) override { return this; }
+    void DetachFromThread(void*) override {}
+    bool ExecuteIteration(size_t x, size_t, size_t, void*) override
+    {
+        body(x);
+        return true;
+    }
+    bool Finish(FINISH_REASON) override { return true; }
+    int OptimizeBy() const override { return 0; }
+    size_t PreferredSequentialItemsPerThread() const override { return 1; }
+    bool PreferNumaNodes() const override { return false; }
+};
+
+class EmptyTask : public ITask
+{
+public:
+    const char* GetTypeName() const override { return "EmptyTask"; }
+    int GetPriority() const override { return 2; }
+    bool CompleteAndCheckSyncPoint() override { return false; }
+    bool SetAsSyncPoint() override { return false; }
+    bool IsCompleted() const override { return false; }
+    void Cancel() override {}
+    long Release() override { return 0; }
+    IThreadLibTaskGroup* GetNDRangeChildrenTaskGroup() override { return nullptr; }
+    bool Execute() override { return true; }
+};
+
+SharedPtr<ITEDevice>& Device()
+{
+    static SharedPtr<ITEDevice> device = [] {
+        GetTaskExecutor()->Init(0xFFFFFFFFu, nullptr, 8u << 20);
+        RootDeviceCreationParam param;
+        return GetTaskExecutor()->CreateRootDevice(param, nullptr, nullptr);
+    }();
+    return device;
+}
+
+void BM_ExecutorTaskSet(benchmark::State& state)
+{
+    SharedPtr<ITaskList> list = Device()->CreateTaskList(CommandListCreationParam{});
+    SharedPtr<ITaskBase> taskSet(new TrivialTaskSet);
+    for (auto _ : state)
+    {
+        list->Enqueue(taskSet);
+        list->WaitForCompletion(nullptr);
+    }
+    state.SetItemsProcessed(state.iterations() * kGroups);
+}
+
+void BM_PlainParallelFor(benchmark::State& state)
+{
+    tbb::task_arena arena(static_cast<int>(Device()->GetConcurrency()));
+    for (auto _ : state)
+    {
+        arena.execute([] {
+            tbb::parallel_for(tbb::blocked_range<size_t>(0, kGroups),
+                              [](const tbb::blocked_range<size_t>& r) {
+                                  for (size_t i = r.begin(); i != r.end(); ++i)
+                                      body(i);
+                              },
+                              tbb::auto_partitioner());
+        });
+    }
+    state.SetItemsProcessed(state.iterations() * kGroups);
+}
+
+void BM_EnqueueAllocations(benchmark::State& state)
+{
+    const size_t n = static_cast<size_t>(state.range(0));
+    std::vector<SharedPtr<ITaskBase>> tasks;
+    for (size_t i = 0; i < n; ++i)
+        tasks.emplace_back(new EmptyTask);
+    double perEnqueue = 0;
+    for (auto _ : state)
+    {
+        SharedPtr<ITaskList> list = Device()->CreateTaskList(CommandListCreationParam{});
+        g_allocations = 0;
+        g_countAllocations = true;
+        for (const auto& task : tasks)
+            list->Enqueue(task);
+        g_countAllocations = false;
+        perEnqueue = static_cast<double>(g_allocations.load()) / static_cast<double>(n);
+        list->WaitForCompletion(nullptr);
+    }
+    state.counters["allocations_per_enqueue"] = perEnqueue;
+}
+
+BENCHMARK(BM_ExecutorTaskSet)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainParallelFor)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EnqueueAllocations)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+/// Keeps the medians of the two loops for the ratio.
+class MedianReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                m_medians[run.run_name.function_name] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> m_medians;
+};
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<char*> args(argv, argv + argc);
+    std::string repetitions = "--benchmark_repetitions=10";
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    args.push_back(repetitions.data());
+    args.push_back(interleave.data());
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double a = reporter.m_medians["BM_ExecutorTaskSet"];
+    const double b = reporter.m_medians["BM_PlainParallelFor"];
+    if (a > 0 && b > 0)
+        std::printf("median (a) executor task set: %.3f ms\nmedian (b) plain parallel_for: %.3f ms\n"
+                    "ratio (a)/(b): %.3f (goal <= 1.3)\n",
+                    a, b, a / b);
+    benchmark::Shutdown();
+    return 0;
+}
