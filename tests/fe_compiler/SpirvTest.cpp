@@ -347,3 +347,71 @@ TEST(TranslatorMissing, RequestsFailAndTheProcessGoesOn)
   EXPECT_EQ(-44, outcome.code);
   EXPECT_NE(std::string::npos, outcome.log.find("libzemyx_spirv_translator.so")) << outcome.log;
 }
+
+namespace {
+
+/// A front end that answers every compile with a SPIR-V module.
+class SpirvAnsweringCompiler final : public ClangFECompiler {
+public:
+  SpirvAnsweringCompiler(std::string spirv, bool& released)
+      : ClangFECompiler(CpuDeviceInfo()), m_spirv(std::move(spirv)), m_released(released)
+  {
+  }
+
+protected:
+  int RunCompileTask(FECompilerAPI::FECompileProgramDescriptor*, IOCLFEBinaryResult** out) override
+  {
+    class Result final : public IOCLFEBinaryResult {
+    public:
+      Result(const std::string& ir, bool& released) : m_ir(ir), m_released(released) {}
+      size_t GetIRSize() const override { return m_ir.size(); }
+      const char* GetIR() const override { return m_ir.data(); }
+      const char* GetIRName() const override { return ""; }
+      int GetIRType() const override { return 0; }
+      const char* GetErrorLog() const override { return ""; }
+      void Release() override
+      {
+        m_released = true;
+        delete this;
+      }
+
+    private:
+      std::string m_ir;
+      bool& m_released;
+    };
+    *out = new Result(m_spirv, m_released);
+    return 0;
+  }
+
+private:
+  std::string m_spirv;
+  bool& m_released;
+};
+
+} // namespace
+
+TEST(SpirvTranslateTest, CompileAnsweredWithSpirvIsTranslated)
+{
+  if (SkipWithoutTranslator())
+    GTEST_SKIP();
+  bool released = false;
+  auto* compiler = new SpirvAnsweringCompiler(ReadFixture("spec_kernel.spv"), released);
+  FECompilerAPI::FECompileProgramDescriptor descriptor{"", 0, nullptr, nullptr, "-cl-std=CL3.0"};
+  IOCLFEBinaryResult* result = nullptr;
+  EXPECT_EQ(0, compiler->CompileProgram(&descriptor, &result));
+  EXPECT_TRUE(released);
+  ASSERT_TRUE(result);
+  EXPECT_EQ(3, result->GetIRType());
+  std::string ir(result->GetIR(), result->GetIRSize());
+  result->Release();
+  llvm::LLVMContext context;
+  auto module = ParseBitcode(ir, context);
+  ASSERT_TRUE(module);
+  EXPECT_TRUE(module->getFunction("spec_kernel"));
+
+  // Options the front end would reject fail the re-parse.
+  descriptor.options = "-foo";
+  EXPECT_EQ(-66, compiler->CompileProgram(&descriptor, &result));
+  result->Release();
+  compiler->Release();
+}

@@ -49,7 +49,7 @@ ClangFECompiler::~ClangFECompiler()
 int ClangFECompiler::CompileProgram(FECompilerAPI::FECompileProgramDescriptor* descriptor, IOCLFEBinaryResult** out)
 {
   IOCLFEBinaryResult* result = nullptr;
-  int code = ClangFECompilerCompileTask(descriptor, &m_deviceInfo, &m_config).Compile(&result);
+  int code = RunCompileTask(descriptor, &result);
   if (code == 0 && result && ClangFECompilerParseSPIRVTask::isSPIRV(result->GetIR(), result->GetIRSize())) {
     FECompilerAPI::FESPIRVProgramDescriptor spirv{result->GetIR(), result->GetIRSize(), descriptor->options,
                                                   0, nullptr, nullptr};
@@ -63,6 +63,12 @@ int ClangFECompiler::CompileProgram(FECompilerAPI::FECompileProgramDescriptor* d
   else if (result)
     result->Release();
   return code;
+}
+
+int ClangFECompiler::RunCompileTask(FECompilerAPI::FECompileProgramDescriptor* descriptor,
+                                    IOCLFEBinaryResult** out)
+{
+  return ClangFECompilerCompileTask(descriptor, &m_deviceInfo, &m_config).Compile(out);
 }
 
 int ClangFECompiler::LinkPrograms(FECompilerAPI::FELinkProgramsDescriptor* descriptor, IOCLFEBinaryResult** out)

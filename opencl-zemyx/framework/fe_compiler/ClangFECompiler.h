@@ -7,7 +7,7 @@ namespace Zemyx::OpenCL::ClangFE {
 
 /// The in-process front-end driver of one device: runs each request as one
 /// task object over a private copy of the device's description.
-class ClangFECompiler final : public FECompilerAPI::IOCLFECompiler {
+class ClangFECompiler : public FECompilerAPI::IOCLFECompiler {
 public:
   explicit ClangFECompiler(const FECompilerAPI::CLANG_DEV_INFO& deviceInfo);
 
@@ -22,8 +22,13 @@ public:
 
   const FECompilerAPI::CLANG_DEV_INFO& DeviceInfo() const { return m_deviceInfo; }
 
-private:
+protected:
   ~ClangFECompiler() override;
+  /// Runs the OpenCL C compile task; a test stands in for the front end
+  /// here.
+  virtual int RunCompileTask(FECompilerAPI::FECompileProgramDescriptor* descriptor, IOCLFEBinaryResult** out);
+
+private:
 
   FECompilerAPI::CLANG_DEV_INFO m_deviceInfo;
   FEConfigWrapper m_config;
