@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 using namespace Zemyx::OpenCL::CPUDevice;
 
 namespace
@@ -156,6 +159,44 @@ TEST(ComputeUnitMap, GatheredInputDescribesThisProcess)
         EXPECT_TRUE(CPU_ISSET(processor, &mask));
     ComputeUnitMapResult result = calculateComputeUnitMap(in);
     EXPECT_EQ(result.map.size(), n);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(ComputeUnitMap, VariablesAndTheirAliases)
+{
+    struct Case
+    {
+        const char* syclAffinity;
+        const char* aliasAffinity;
+        const char* syclPlaces;
+        const char* aliasPlaces;
+        bool affinityGiven;
+        std::string affinity;
+        bool placesGiven;
+        std::string places;
+    } cases[] = {
+        {nullptr, nullptr, nullptr, nullptr, false, "", false, ""},
+        {nullptr, "Spread", nullptr, "Sockets", true, "Spread", true, "Sockets"},
+        {"close", "spread", "threads", "cores", true, "close", true, "threads"},
+    };
+    for (const Case& c : cases)
+    {
+        c.syclAffinity ? setenv("SYCL_CPU_CU_AFFINITY", c.syclAffinity, 1) : unsetenv("SYCL_CPU_CU_AFFINITY");
+        c.aliasAffinity ? setenv("MORVA_CPU_CU_AFFINITY", c.aliasAffinity, 1) : unsetenv("MORVA_CPU_CU_AFFINITY");
+        c.syclPlaces ? setenv("SYCL_CPU_PLACES", c.syclPlaces, 1) : unsetenv("SYCL_CPU_PLACES");
+        c.aliasPlaces ? setenv("MORVA_CPU_PLACES", c.aliasPlaces, 1) : unsetenv("MORVA_CPU_PLACES");
+        ComputeUnitMapInput in = GatherComputeUnitMapInput(1, 1);
+        EXPECT_EQ(in.affinityGiven, c.affinityGiven);
+        EXPECT_EQ(in.affinity, c.affinity);
+        EXPECT_EQ(in.placesGiven, c.placesGiven);
+        EXPECT_EQ(in.places, c.places);
+    }
+    for (const char* name : {"SYCL_CPU_CU_AFFINITY", "MORVA_CPU_CU_AFFINITY", "SYCL_CPU_PLACES", "MORVA_CPU_PLACES"})
+        unsetenv(name);
 }
 
 } // namespace

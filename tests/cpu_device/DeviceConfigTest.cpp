@@ -96,7 +96,9 @@ TEST(BackendOptions, BooleanStringAndRawQueries)
     EXPECT_TRUE(options.GetBooleanValue(4, false));
     EXPECT_TRUE(options.GetBooleanValue(20, false));
     if (!std::getenv("SYCL_CPU_NUM_CUS") && !std::getenv("MORVA_CPU_NUM_CUS"))
+    {
         EXPECT_TRUE(options.GetBooleanValue(18, false));
+    }
     EXPECT_TRUE(options.GetBooleanValue(3, true)) << "unknown boolean ids answer the default";
     EXPECT_STREQ(options.GetStringValue(0, "x"), "tarvo4");
     EXPECT_STREQ(options.GetStringValue(2, "dflt"), "dflt");
@@ -123,7 +125,9 @@ TEST(DeviceConfiguration, SizesAndPassManager)
     }
     CPUDeviceConfig config;
     if (!std::getenv("CL_CONFIG_CPU_FORCE_GLOBAL_MEM_SIZE"))
+    {
         EXPECT_EQ(config.GetForcedGlobalMemSize(), 0u);
+    }
     EXPECT_EQ(config.GetVectorizerMode(), -1);
 }
 
