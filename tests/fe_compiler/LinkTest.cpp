@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 
 using namespace Zemyx::OpenCL;
 using namespace Zemyx::OpenCL::ClangFE;
@@ -317,4 +318,22 @@ TEST(LinkTest, MissingInputsFailCleanly)
   EXPECT_EQ(0u, result->GetIRSize());
   result->Release();
   names->Release();
+}
+
+TEST(LinkTest, LinkRunsWhileACompileRuns)
+{
+  std::string first = Compile("kernel void k1(global int* a) { a[0] = 1; }");
+  std::string second = Compile("kernel void k2(global int* a) { a[0] = 1; }");
+  std::thread compiler([] {
+    for (int i = 0; i < 3; ++i) {
+      std::string ir, log;
+      EXPECT_EQ(0, CompileSource("kernel void c(global int* a) { a[0] = 2; }", "", ir, log)) << log;
+    }
+  });
+  for (int i = 0; i < 3; ++i) {
+    LinkOutcome linked = Link({first, second}, "-create-library");
+    EXPECT_EQ(0, linked.code) << linked.log;
+    EXPECT_EQ("k1,;k2,;", linked.names);
+  }
+  compiler.join();
 }
