@@ -299,3 +299,19 @@ define spir_kernel void @k() !other_reqd_sub_group_size !0 { ret void }
   ASSERT_TRUE(metadata.ReqdSubGroupSize.hasValue());
   EXPECT_EQ(8, metadata.ReqdSubGroupSize.get());
 }
+
+TEST(CompileTest, DefineFeaturesDeclareTheirBuiltins)
+{
+  constexpr const char* source = R"(
+kernel void k(global int* a, global atomic_int* counter) {
+  a[0] = work_group_reduce_add(a[get_local_id(0)]);
+  atomic_fetch_add_explicit(counter, 1, memory_order_relaxed, memory_scope_device);
+#if __OPENCL_C_VERSION__ >= 300
+  atomic_fetch_add_explicit(counter, 1, memory_order_relaxed, memory_scope_all_devices);
+#endif
+})";
+  for (const char* options : {"-cl-std=CL2.0", "-cl-std=CL3.0"}) {
+    std::string ir, log;
+    EXPECT_EQ(0, CompileSource(source, options, ir, log)) << options << "\n" << log;
+  }
+}
