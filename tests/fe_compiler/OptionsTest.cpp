@@ -1,10 +1,16 @@
 // Compile-option checks, the driver's option strings and the link options.
 #include "ClangFECompilerCompileTask.h"
+#include "FeTestUtils.h"
+#include "ForkedChild.h"
 #include "ClangLinkOptions.h"
 #include "Krestfe.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -45,8 +51,9 @@ void RunCompileOptionTable()
   for (const CheckCase& c : kCompileOptionCases) {
     char rejected[64] = "untouched";
     EXPECT_EQ(c.accepted, Krestfe::CheckCompileOptions(c.options, rejected, sizeof(rejected))) << c.options;
-    if (!c.accepted)
+    if (!c.accepted) {
       EXPECT_STREQ(c.rejected, rejected) << c.options;
+    }
   }
 }
 
@@ -159,4 +166,25 @@ TEST(LinkOptionsTest, CheckOptionsTable)
   EXPECT_STREQ("-f", small);
   EXPECT_TRUE(ClangLinkOptions("-create-library -cl-fast-relaxed-math").hasArg(OPT_create_library));
   EXPECT_FALSE(ClangLinkOptions("-cl-fast-relaxed-math").hasArg(OPT_create_library));
+}
+
+TEST(DriverOptionsTest, WorkingDirectoryTooLongForTheBuffer)
+{
+  std::string base = (std::filesystem::temp_directory_path() / "zemyx-fe-XXXXXX").string();
+  ASSERT_TRUE(mkdtemp(base.data()));
+  int code = ZemyxTest::ExitCodeOfChild([&] {
+    if (chdir(base.c_str()) != 0)
+      return 10;
+    std::string level(200, 'd');
+    for (int i = 0; i < 6; ++i)
+      if (mkdir(level.c_str(), 0700) != 0 || chdir(level.c_str()) != 0)
+        return 11;
+    if (!GetCurrentDir().empty())
+      return 1;
+    // The bare "-I" the driver then sends must not swallow the next option.
+    std::string ir, log;
+    return ClangFE::Test::CompileSource("kernel void k(global int* a) { a[0] = 1; }", "", ir, log) == 0 ? 0 : 2;
+  });
+  std::filesystem::remove_all(base);
+  EXPECT_EQ(0, code);
 }
