@@ -213,7 +213,19 @@ TierJIT::TierJIT(const BuiltinTier& tier, const std::string& bitcode)
         }
     }
     RewriteForTier(*module, tier);
+    Build(tier, std::move(module), std::move(ctx));
+}
 
+TierJIT::TierJIT(const BuiltinTier& tier, std::unique_ptr<llvm::Module> module, std::unique_ptr<llvm::LLVMContext> ctx)
+{
+    InitTargets();
+    Build(tier, std::move(module), std::move(ctx));
+}
+
+void TierJIT::Build(const BuiltinTier& tier, std::unique_ptr<llvm::Module> module,
+                    std::unique_ptr<llvm::LLVMContext> ctx)
+{
+    std::string dir = BuiltinLibraryDir();
     auto target = CPUDetect::GetLLVMTargetCPU(static_cast<ECPU>(tier.cpu));
     llvm::orc::JITTargetMachineBuilder jtmb{llvm::Triple("x86_64-unknown-linux-gnu")};
     jtmb.setCPU(target.cpu);

@@ -52,12 +52,17 @@ class TierJIT
 public:
     /// Builds the JIT; on failure `error` is set and Lookup returns null.
     TierJIT(const BuiltinTier& tier, const std::string& bitcode);
+    /// JIT-compiles an x86-64 module as it is (no library linked, no
+    /// rewrite), with the tier's processor and vector-math library.
+    TierJIT(const BuiltinTier& tier, std::unique_ptr<llvm::Module> module, std::unique_ptr<llvm::LLVMContext> ctx);
     ~TierJIT();
 
     const std::string& Error() const { return m_error; }
     void* Lookup(const std::string& name);
 
 private:
+    void Build(const BuiltinTier& tier, std::unique_ptr<llvm::Module> module, std::unique_ptr<llvm::LLVMContext> ctx);
+
     std::unique_ptr<llvm::orc::LLJIT> m_jit;
     std::string m_error;
 };
