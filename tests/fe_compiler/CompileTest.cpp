@@ -6,6 +6,9 @@
 #include "ClangFECompilerCompileTask.h"
 #include "FatalErrorRecovery.h"
 #include "KernelModuleFixups.h"
+#include "compiler/CompilerBuildOptions.h"
+#include "compiler/KernelPropertiesFromMetadata.h"
+#include "kernel/KernelProperties.h"
 #include "metadata/KernelMetadataAPI.h"
 
 #include <llvm/IR/Function.h>
@@ -314,4 +317,29 @@ kernel void k(global int* a, global atomic_int* counter) {
     std::string ir, log;
     EXPECT_EQ(0, CompileSource(source, options, ir, log)) << options << "\n" << log;
   }
+}
+
+TEST(CompileTest, BackEndReadsTheKernelProperties)
+{
+  std::string ir, log;
+  ASSERT_EQ(0, CompileSource(kKernels, "-cl-std=CL3.0", ir, log)) << log;
+  llvm::LLVMContext context;
+  auto module = ParseBitcode(ir, context);
+  ASSERT_TRUE(module);
+  DeviceBackend::CompilerBuildOptions options("-cl-denorms-are-zero");
+  auto properties = DeviceBackend::CreateKernelPropertiesFromMetadata(module->getFunction("k1"), options,
+                                                                      Utils::CPUId(), 8192);
+  ASSERT_TRUE(properties);
+  ASSERT_TRUE(properties->GetReqdWGSizeArray());
+  EXPECT_EQ(16u, properties->GetReqdWGSizeArray()[0]);
+  EXPECT_EQ(1u, properties->GetReqdWGSizeArray()[1]);
+  ASSERT_TRUE(properties->GetHintWGSize());
+  EXPECT_EQ(8u, properties->GetHintWGSize()[0]);
+  EXPECT_EQ(2u, properties->GetHintWGSize()[1]);
+  EXPECT_EQ(16u, properties->GetRequiredSubGroupSize());
+  EXPECT_TRUE(properties->IsNonUniformWGSizeSupported());
+  EXPECT_TRUE(properties->IsDAZ());
+  std::string attributes = properties->GetKernelAttributes();
+  EXPECT_NE(std::string::npos, attributes.find("reqd_work_group_size(16,1,1)")) << attributes;
+  EXPECT_NE(std::string::npos, attributes.find("vec_type_hint(float4)")) << attributes;
 }
