@@ -14,7 +14,9 @@
 #include <llvm/IR/Function.h>
 #include <llvm/IR/InstIterator.h>
 #include <llvm/IR/Instructions.h>
+#include <llvm/IR/Verifier.h>
 #include <llvm/Support/ErrorHandling.h>
+#include <llvm/Support/raw_ostream.h>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +93,10 @@ TEST(CompileTest, KernelsHoldTheirBodiesAndMetadata)
   EXPECT_FALSE(k3Body->getMetadata("kernel_arg_type"));
   EXPECT_TRUE(Calls(*module->getFunction("k2"), "__clang_ocl_kern_imp_k3"));
 
+  std::string broken;
+  llvm::raw_string_ostream brokenStream(broken);
+  EXPECT_FALSE(llvm::verifyModule(*module, &brokenStream)) << broken;
+
   for (llvm::Function& function : *module) {
     EXPECT_FALSE(function.hasFnAttribute(llvm::Attribute::OptimizeNone)) << function.getName().str();
     EXPECT_FALSE(function.hasFnAttribute(llvm::Attribute::NoInline)) << function.getName().str();
@@ -130,6 +136,9 @@ TEST(CompileTest, CompileOptionsReachTheBackEndNotClang)
   auto module = ParseBitcode(ir, context);
   ASSERT_TRUE(module);
   EXPECT_NE(module->debug_compile_units_begin(), module->debug_compile_units_end());
+  std::string broken;
+  llvm::raw_string_ostream brokenStream(broken);
+  EXPECT_FALSE(llvm::verifyModule(*module, &brokenStream)) << broken;
   EXPECT_FALSE(module->getFunction("k")->hasFnAttribute(llvm::Attribute::OptimizeNone));
   // Uniform work-groups are the OpenCL 1.2 default.
   EXPECT_EQ("true", module->getFunction("k")->getFnAttribute("uniform-work-group-size").getValueAsString());
@@ -342,4 +351,17 @@ TEST(CompileTest, BackEndReadsTheKernelProperties)
   std::string attributes = properties->GetKernelAttributes();
   EXPECT_NE(std::string::npos, attributes.find("reqd_work_group_size(16,1,1)")) << attributes;
   EXPECT_NE(std::string::npos, attributes.find("vec_type_hint(float4)")) << attributes;
+}
+
+TEST(CompileTest, InlinedKernelBodiesKeepValidDebugInfo)
+{
+  std::string ir, log;
+  ASSERT_EQ(0, CompileSource(kKernels, "-g -cl-std=CL3.0", ir, log)) << log;
+  llvm::LLVMContext context;
+  auto module = ParseBitcode(ir, context);
+  ASSERT_TRUE(module);
+  std::string broken;
+  llvm::raw_string_ostream brokenStream(broken);
+  EXPECT_FALSE(llvm::verifyModule(*module, &brokenStream)) << broken;
+  EXPECT_FALSE(module->getFunction("__clang_ocl_kern_imp_k1"));
 }
