@@ -138,11 +138,13 @@ declare spir_func void @_Z5imageXX(ptr addrspace(1))
 declare spir_func <4 x float> @_Z11read_imagef11ocl_image3dDv4_i(ptr addrspace(1), <4 x i32>)
 define spir_func i32 @_Z11read_imagef14ocl_image3d_roDv4_i(i32 %x) { ret i32 %x }
 declare spir_func void @_Z3foov()
+declare spir_func void @_Z10image_stubv()
 define spir_kernel void @k(ptr addrspace(1) %image) {
   %a = call spir_func <4 x i32> @_Z12read_imageui14ocl_image2d_rwDv2_i(ptr addrspace(1) %image, <2 x i32> zeroinitializer)
   call spir_func void @_Z5imageXX(ptr addrspace(1) %image)
   %b = call spir_func <4 x float> @_Z11read_imagef11ocl_image3dDv4_i(ptr addrspace(1) %image, <4 x i32> zeroinitializer)
   call spir_func void @_Z3foov()
+  call spir_func void @_Z10image_stubv()
   ret void
 }
 !opencl.kernels = !{!0}
@@ -157,6 +159,7 @@ define spir_kernel void @k(ptr addrspace(1) %image) {
   EXPECT_EQ(1u, CallsTo(*module, "_Z5imageXX").size());
   EXPECT_EQ(1u, CallsTo(*module, "_Z11read_imagef11ocl_image3dDv4_i").size());
   EXPECT_EQ(1u, CallsTo(*module, "_Z3foov").size());
+  EXPECT_EQ(1u, CallsTo(*module, "_Z10image_stubv").size());
   EXPECT_FALSE(module->getNamedMetadata("opencl.kernels"));
   std::string error;
   llvm::raw_string_ostream stream(error);
