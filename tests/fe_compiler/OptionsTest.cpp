@@ -188,3 +188,25 @@ TEST(DriverOptionsTest, WorkingDirectoryTooLongForTheBuffer)
   std::filesystem::remove_all(base);
   EXPECT_EQ(0, code);
 }
+
+TEST(DriverOptionsTest, RelaxedMathFromTheConfiguration)
+{
+  ZemyxTest::ForkedChild child;
+  child.Env("CL_CONFIG_USE_FAST_RELAXED_MATH", std::string("1"));
+  int code = child.Run([] {
+    FECompilerAPI::IOCLFECompiler* compiler = nullptr;
+    if (CreateFrontEndInstance(&ClangFE::Test::CpuDeviceInfo(), sizeof(FECompilerAPI::CLANG_DEV_INFO), &compiler))
+      return 10;
+    const char* source = "#ifndef __FAST_RELAXED_MATH__\n#error not relaxed\n#endif\nkernel void k() {}";
+    FECompilerAPI::FECompileProgramDescriptor descriptor{source, 0, nullptr, nullptr, ""};
+    IOCLFEBinaryResult* result = nullptr;
+    int compiled = compiler->CompileProgram(&descriptor, &result);
+    if (result) {
+      std::fputs(result->GetErrorLog(), stderr);
+      result->Release();
+    }
+    compiler->Release();
+    return compiled == 0 ? 0 : 1;
+  });
+  EXPECT_EQ(0, code) << child.Stderr();
+}
