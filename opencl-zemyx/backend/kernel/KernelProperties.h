@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CPUDetect.h"
+#include "cl_dev_backend_api.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,58 +13,54 @@ class raw_ostream;
 
 namespace Zemyx::OpenCL::DeviceBackend {
 
-class IOutputStream;
-class IInputStream;
-class SerializationStatus;
-
 /// What a compiled kernel needs and allows, and the limits derived from it.
 /// Filled once from metadata or a serialized program, read-only afterwards.
-class KernelProperties {
+class KernelProperties : public ICLDevBackendKernelProporties {
 public:
   KernelProperties() = default;
   virtual ~KernelProperties() = default;
 
-  virtual unsigned int GetKernelPackCount() const { return m_optWGSize; }
+  unsigned int GetKernelPackCount() const override { return m_optWGSize; }
   /// The required work-group size, or null when the kernel has none.
-  virtual const size_t* GetRequiredWorkGroupSize() const {
+  const size_t* GetRequiredWorkGroupSize() const override {
     return m_reqdWGSize[0] ? m_reqdWGSize : nullptr;
   }
-  virtual size_t GetBarrierBufferSize() const { return m_barrierBufferSize; }
-  virtual size_t GetPrivateMemorySize() const { return m_privateMemorySize; }
-  virtual size_t GetMaxSubGroupSize() const { return getMaterializedSubGroupSize(); }
-  virtual size_t GetNumberOfSubGroups(size_t dims, const size_t* localSize) const;
-  virtual size_t GetMaxNumSubGroups(size_t maxWorkGroupSize) const;
+  size_t GetBarrierBufferSize() const override { return m_barrierBufferSize; }
+  size_t GetPrivateMemorySize() const override { return m_privateMemorySize; }
+  size_t GetMaxSubGroupSize() const override { return getMaterializedSubGroupSize(); }
+  size_t GetNumberOfSubGroups(size_t dims, const size_t* localSize) const override;
+  size_t GetMaxNumSubGroups(size_t maxWorkGroupSize) const override;
   /// Local size giving `count` sub-groups in dimension 0 (1 elsewhere), or
   /// all zeros when that is not possible.
-  virtual void GetLocalSizeForSubGroupCount(size_t count, size_t deviceMaxWGSize,
-                                            size_t stackBudget, size_t* localSizeOut,
-                                            size_t dims) const;
-  virtual size_t GetRequiredNumSubGroups() const { return m_reqdNumSG; }
+  void GetLocalSizeForSubGroupCount(size_t count, size_t deviceMaxWGSize,
+                                    size_t stackBudget, size_t* localSizeOut,
+                                    size_t dims) const override;
+  size_t GetRequiredNumSubGroups() const override { return m_reqdNumSG; }
   /// The largest work-group whose private and barrier memory fit the stack
   /// budget (bytes), at most `upperBound`, a multiple of the factorial.
-  virtual size_t GetMaxWorkGroupSize(size_t upperBound, size_t stackBudget) const;
-  virtual size_t GetImplicitLocalMemoryBufferSize() const { return m_totalImplSize; }
-  virtual size_t GetKernelExecutionLength() const { return m_kernelExecutionLength; }
-  virtual const char* GetKernelAttributes() const { return m_kernelAttributes.c_str(); }
-  virtual bool HasPrintOperation() const { return false; }
-  virtual bool HasNoBarrierPath() const { return m_hasNoBarrierPath; }
-  virtual bool HasMatrixCall() const { return m_hasMatrixCall; }
-  virtual bool HasDebugInfo() const { return m_debugInfo; }
-  virtual bool HasKernelCallOperation() const { return false; }
-  virtual unsigned int GetMinGroupSizeFactorial() const { return m_minGroupSizeFactorial; }
-  virtual bool IsBlock() const { return m_isBlock; }
-  virtual bool IsTask() const { return m_isTask; }
-  virtual bool CanUseGlobalWorkOffset() const { return m_canUseGlobalWorkOffset; }
-  virtual bool NeedSerializeWGs() const { return m_needSerializeWGs; }
-  virtual bool IsNonUniformWGSizeSupported() const { return m_isNonUniformWGSizeSupported; }
-  virtual size_t GetRequiredSubGroupSize() const { return m_reqdSubGroupSize; }
-  virtual bool HasRootGroupBarrier() const { return m_hasRootGroupBarrier; }
+  size_t GetMaxWorkGroupSize(size_t upperBound, size_t stackBudget) const override;
+  size_t GetImplicitLocalMemoryBufferSize() const override { return m_totalImplSize; }
+  size_t GetKernelExecutionLength() const override { return m_kernelExecutionLength; }
+  const char* GetKernelAttributes() const override { return m_kernelAttributes.c_str(); }
+  bool HasPrintOperation() const override { return false; }
+  bool HasNoBarrierPath() const override { return m_hasNoBarrierPath; }
+  bool HasMatrixCall() const override { return m_hasMatrixCall; }
+  bool HasDebugInfo() const override { return m_debugInfo; }
+  bool HasKernelCallOperation() const override { return false; }
+  unsigned int GetMinGroupSizeFactorial() const override { return m_minGroupSizeFactorial; }
+  bool IsBlock() const override { return m_isBlock; }
+  bool IsTask() const override { return m_isTask; }
+  bool CanUseGlobalWorkOffset() const override { return m_canUseGlobalWorkOffset; }
+  bool NeedSerializeWGs() const override { return m_needSerializeWGs; }
+  bool IsNonUniformWGSizeSupported() const override { return m_isNonUniformWGSizeSupported; }
+  size_t GetRequiredSubGroupSize() const override { return m_reqdSubGroupSize; }
+  bool HasRootGroupBarrier() const override { return m_hasRootGroupBarrier; }
   /// Writes every field to standard output.
-  virtual void Print() const;
-  virtual size_t GetMaxPrivateMemorySize() const { return m_maxPrivateMemorySize; }
-  virtual bool HasGlobalSyncOperation() const { return m_hasGlobalSync; }
-  virtual void Serialize(IOutputStream& stream, SerializationStatus* status) const;
-  virtual void Deserialize(IInputStream& stream, SerializationStatus* status);
+  void Print() const override;
+  size_t GetMaxPrivateMemorySize() const override { return m_maxPrivateMemorySize; }
+  bool HasGlobalSyncOperation() const override { return m_hasGlobalSync; }
+  void Serialize(IOutputStream& stream, SerializationStatus* status) const override;
+  void Deserialize(IInputStream& stream, SerializationStatus* status) override;
 
   /// Print's text, to any stream.
   void Print(llvm::raw_ostream& out) const;
