@@ -12,6 +12,8 @@
 #include "llvm/IR/Instructions.h"
 #include "llvm/IRReader/IRReader.h"
 #include "llvm/Linker/Linker.h"
+#include "llvm/Passes/PassBuilder.h"
+#include "llvm/Target/TargetMachine.h"
 #include "llvm/Support/FileSystem.h"
 #include "llvm/Support/MemoryBuffer.h"
 #include "llvm/Support/Program.h"
@@ -184,7 +186,7 @@ void RewriteForTier(llvm::Module& module, const BuiltinTier& tier)
     }
 }
 
-TierJIT::TierJIT(const BuiltinTier& tier, const std::string& bitcode)
+TierJIT::TierJIT(const BuiltinTier& tier, const std::string& bitcode, bool optimize)
 {
     InitTargets();
     auto ctx = std::make_unique<llvm::LLVMContext>();
@@ -213,17 +215,17 @@ TierJIT::TierJIT(const BuiltinTier& tier, const std::string& bitcode)
         }
     }
     RewriteForTier(*module, tier);
-    Build(tier, std::move(module), std::move(ctx));
+    Build(tier, std::move(module), std::move(ctx), optimize);
 }
 
 TierJIT::TierJIT(const BuiltinTier& tier, std::unique_ptr<llvm::Module> module, std::unique_ptr<llvm::LLVMContext> ctx)
 {
     InitTargets();
-    Build(tier, std::move(module), std::move(ctx));
+    Build(tier, std::move(module), std::move(ctx), false);
 }
 
 void TierJIT::Build(const BuiltinTier& tier, std::unique_ptr<llvm::Module> module,
-                    std::unique_ptr<llvm::LLVMContext> ctx)
+                    std::unique_ptr<llvm::LLVMContext> ctx, bool optimize)
 {
     std::string dir = BuiltinLibraryDir();
     auto target = CPUDetect::GetLLVMTargetCPU(static_cast<ECPU>(tier.cpu));
@@ -240,6 +242,29 @@ void TierJIT::Build(const BuiltinTier& tier, std::unique_ptr<llvm::Module> modul
     }
     module->setTargetTriple(jtmb.getTargetTriple());
     module->setDataLayout(*dl);
+
+    // The optimiser runs after the import, as the kernel compiler's does, so
+    // the imported bodies are inlined and simplified for the tier.
+    auto tm = jtmb.createTargetMachine();
+    if (!tm)
+    {
+        m_error = llvm::toString(tm.takeError());
+        return;
+    }
+    if (optimize)
+    {
+        llvm::LoopAnalysisManager lam;
+        llvm::FunctionAnalysisManager fam;
+        llvm::CGSCCAnalysisManager cgam;
+        llvm::ModuleAnalysisManager mam;
+        llvm::PassBuilder pb(tm->get());
+        pb.registerModuleAnalyses(mam);
+        pb.registerCGSCCAnalyses(cgam);
+        pb.registerFunctionAnalyses(fam);
+        pb.registerLoopAnalyses(lam);
+        pb.crossRegisterProxies(lam, fam, cgam, mam);
+        pb.buildPerModuleDefaultPipeline(llvm::OptimizationLevel::O2).run(*module, mam);
+    }
 
     auto jit = llvm::orc::LLJITBuilder().setJITTargetMachineBuilder(std::move(jtmb)).create();
     if (!jit)

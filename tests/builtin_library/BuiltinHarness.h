@@ -51,7 +51,10 @@ class TierJIT
 {
 public:
     /// Builds the JIT; on failure `error` is set and Lookup returns null.
-    TierJIT(const BuiltinTier& tier, const std::string& bitcode);
+    /// With `optimize`, the O2 pipeline runs over the linked module first, as
+    /// the kernel compiler's does after the import (benchmarks); the tests
+    /// skip it to stay fast.
+    TierJIT(const BuiltinTier& tier, const std::string& bitcode, bool optimize = false);
     /// JIT-compiles an x86-64 module as it is (no library linked, no
     /// rewrite), with the tier's processor and vector-math library.
     TierJIT(const BuiltinTier& tier, std::unique_ptr<llvm::Module> module, std::unique_ptr<llvm::LLVMContext> ctx);
@@ -61,7 +64,8 @@ public:
     void* Lookup(const std::string& name);
 
 private:
-    void Build(const BuiltinTier& tier, std::unique_ptr<llvm::Module> module, std::unique_ptr<llvm::LLVMContext> ctx);
+    void Build(const BuiltinTier& tier, std::unique_ptr<llvm::Module> module, std::unique_ptr<llvm::LLVMContext> ctx,
+               bool optimize);
 
     std::unique_ptr<llvm::orc::LLJIT> m_jit;
     std::string m_error;

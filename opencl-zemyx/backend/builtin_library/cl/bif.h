@@ -31,6 +31,16 @@
 #define CVT_8(x, T) __builtin_convertvector(x, T##8)
 #define CVT_16(x, T) __builtin_convertvector(x, T##16)
 
+// True when the condition holds in some lane (vector conditions are -1/0).
+#define ANY(n, c) ANY_I(n, c)
+#define ANY_I(n, c) ANY_##n(c)
+#define ANY_1(c) (c)
+#define ANY_2(c) any(c)
+#define ANY_3(c) any(c)
+#define ANY_4(c) any(c)
+#define ANY_8(c) any(c)
+#define ANY_16(c) any(c)
+
 #define CAT(a, b) CAT_I(a, b)
 #define CAT_I(a, b) a##b
 

@@ -135,12 +135,15 @@ OVL V(float, n) fmod(V(float, n) x, V(float, n) y) { return CVT(n, fmod(CVT(n, x
 OVL V(float, n) remainder(V(float, n) x, V(float, n) y) { return CVT(n, remainder(CVT(n, x, double), CVT(n, y, double)), float); } \
 OVL V(double, n) pow(V(double, n) x, V(double, n) y) {                        \
     V(double, n) p = __bif_pow(x, y);                                          \
+    if (!ANY(n, __builtin_elementwise_abs(p) == INFINITY)) return p;           \
     V(double, n) h = __bif_pow(__builtin_elementwise_abs(x), y * 0.5);         \
     V(double, n) q = h * h;                                                    \
     V(double, n) half_y = y * 0.5;                                             \
-    q = (x < 0.0) & (__builtin_elementwise_trunc(half_y) != half_y) ? -q : q;  \
+    /* Sign and zero tests on the bits: under DAZ a denormal compares as 0. */ \
+    V(long, n) xb; __builtin_memcpy(&xb, &x, sizeof(x));                       \
+    q = (xb < 0) & (__builtin_elementwise_trunc(half_y) != half_y) ? -q : q;  \
     return (__builtin_elementwise_abs(p) == INFINITY) & (__builtin_elementwise_abs(x) < INFINITY) & \
-           (__builtin_elementwise_abs(y) < INFINITY) & (x != 0.0) ? q : p; }  \
+           (__builtin_elementwise_abs(y) < INFINITY) & ((xb << 1) != 0) ? q : p; } \
 OVL V(float, n) pow(V(float, n) x, V(float, n) y) { return __bif_pow(x, y); } \
 HALF2(n, fmod) HALF2(n, remainder) HALF2(n, pow)
 OVL double fmod(double x, double y) { return __bif_fmod_exact(x, y); }
@@ -155,20 +158,46 @@ FOR_WIDTHS(EXACT_REM, _)
 //   right; tanpi: reduction modulo 1, the cosine's sign dropped so that
 //   halves give +inf for even and -inf for odd integer parts.
 HELPERS1(sinh) HELPERS1(cosh) HELPERS1(asinh) HELPERS1(acosh) HELPERS1(log1p) HELPERS1(sinpi) HELPERS1(cospi)
+// Each repair runs only when some lane needs it, so the common case costs
+// one comparison.
 #define REPAIRED(n, _)                                                         \
 OVL V(double, n) sinh(V(double, n) x) {                                       \
-    V(double, n) a = __builtin_elementwise_abs(x), h = __bif_exp(a * 0.5);     \
-    return a > 700.0 ? __builtin_elementwise_copysign(h * 0.5 * h, x) : __bif_sinh(x); } \
+    V(double, n) a = __builtin_elementwise_abs(x), r = __bif_sinh(x);         \
+    if (ANY(n, a > 700.0)) { V(double, n) h = __bif_exp(a * 0.5);             \
+        r = a > 700.0 ? __builtin_elementwise_copysign(h * 0.5 * h, x) : r; } \
+    return r; }                                                               \
 OVL V(double, n) cosh(V(double, n) x) {                                       \
-    V(double, n) a = __builtin_elementwise_abs(x), h = __bif_exp(a * 0.5);     \
-    return a > 700.0 ? h * 0.5 * h : __bif_cosh(x); }                          \
+    V(double, n) a = __builtin_elementwise_abs(x), r = __bif_cosh(x);         \
+    if (ANY(n, a > 700.0)) { V(double, n) h = __bif_exp(a * 0.5); r = a > 700.0 ? h * 0.5 * h : r; } \
+    return r; }                                                               \
 OVL V(double, n) asinh(V(double, n) x) {                                      \
-    V(double, n) a = __builtin_elementwise_abs(x);                            \
-    return a > 0x1p28 ? __builtin_elementwise_copysign(__bif_log(a) + M_LN2, x) : __bif_asinh(x); } \
-OVL V(double, n) acosh(V(double, n) x) { return x > 0x1p28 ? __bif_log(x) + M_LN2 : __bif_acosh(x); } \
-OVL V(double, n) log1p(V(double, n) x) { return x > 1e300 ? __bif_log(x) : __bif_log1p(x); } \
-OVL V(float, n) log1p(V(float, n) x) { return x > 1e30f ? __bif_log(x) : __bif_log1p(x); } \
-VIA_DOUBLE1(n, sinh) VIA_DOUBLE1(n, cosh) VIA_DOUBLE1(n, asinh) VIA_DOUBLE1(n, acosh) \
+    V(double, n) a = __builtin_elementwise_abs(x), r = __bif_asinh(x);        \
+    if (ANY(n, a > 0x1p28)) r = a > 0x1p28 ? __builtin_elementwise_copysign(__bif_log(a) + M_LN2, x) : r; \
+    return r; }                                                               \
+OVL V(double, n) acosh(V(double, n) x) {                                      \
+    V(double, n) r = __bif_acosh(x);                                          \
+    if (ANY(n, x > 0x1p28)) r = x > 0x1p28 ? __bif_log(x) + M_LN2 : r;        \
+    return r; }                                                               \
+OVL V(double, n) log1p(V(double, n) x) {                                      \
+    V(double, n) r = __bif_log1p(x);                                          \
+    if (ANY(n, x > 1e300)) r = x > 1e300 ? __bif_log(x) : r;                  \
+    return r; }                                                               \
+OVL V(float, n) log1p(V(float, n) x) {                                        \
+    V(float, n) r = __bif_log1p(x);                                           \
+    if (ANY(n, x > 1e30f)) r = x > 1e30f ? __bif_log(x) : r;                  \
+    return r; }                                                               \
+OVL V(float, n) sinh(V(float, n) x) {                                         \
+    if (ANY(n, __builtin_elementwise_abs(x) > 88.0f)) return CVT(n, sinh(CVT(n, x, double)), float); \
+    return __bif_sinh(x); }                                                   \
+OVL V(float, n) cosh(V(float, n) x) {                                         \
+    if (ANY(n, __builtin_elementwise_abs(x) > 88.0f)) return CVT(n, cosh(CVT(n, x, double)), float); \
+    return __bif_cosh(x); }                                                   \
+OVL V(float, n) asinh(V(float, n) x) {                                        \
+    if (ANY(n, __builtin_elementwise_abs(x) > 0x1p60f)) return CVT(n, asinh(CVT(n, x, double)), float); \
+    return __bif_asinh(x); }                                                  \
+OVL V(float, n) acosh(V(float, n) x) {                                        \
+    if (ANY(n, x > 0x1p60f)) return CVT(n, acosh(CVT(n, x, double)), float);  \
+    return __bif_acosh(x); }                                                  \
 HALF1(n, sinh) HALF1(n, cosh) HALF1(n, asinh) HALF1(n, acosh) HALF1(n, log1p)   \
 PI_REDUCED(n, float) PI_REDUCED(n, double) HALF1(n, sinpi) HALF1(n, cospi)
 #define PI_REDUCED(n, T)                                                       \
