@@ -26,6 +26,7 @@
 
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <sstream>
 
 namespace Zemyx::OpenCL::Tests
@@ -197,6 +198,10 @@ TierJIT::TierJIT(const BuiltinTier& tier, const std::string& bitcode, bool optim
         return;
     }
     std::unique_ptr<llvm::Module> module = std::move(*parsed);
+    std::set<std::string> own;
+    for (const llvm::Function& f : *module)
+        if (!f.isDeclaration())
+            own.insert(f.getName().str());
     std::string dir = BuiltinLibraryDir();
     for (const std::string& file : {dir + "/vexabif" + tier.suffix + ".rtl", dir + "/vexabifshared.rtl"})
     {
@@ -214,6 +219,13 @@ TierJIT::TierJIT(const BuiltinTier& tier, const std::string& bitcode, bool optim
             return;
         }
     }
+    // Imported bodies become internal, as the import makes them.
+    for (llvm::Function& f : *module)
+        if (!f.isDeclaration() && !own.count(f.getName().str()))
+        {
+            f.setLinkage(llvm::GlobalValue::InternalLinkage);
+            f.setDSOLocal(true);
+        }
     RewriteForTier(*module, tier);
     Build(tier, std::move(module), std::move(ctx), optimize);
 }

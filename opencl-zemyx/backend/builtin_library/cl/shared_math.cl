@@ -134,14 +134,18 @@ OVL T ldexp(T x, int k) {                                                     \
     while (k > EBIAS) { x *= AS_T((UT)((UT)(2 * EBIAS) << MBITS)); k -= EBIAS; if (__builtin_isinf(x)) return x; } \
     if (k > 0) return x * AS_T((UT)((UT)(k + EBIAS) << MBITS));               \
     int e = ilogb(x);                                                         \
-    while (k < 0 && e + k < 1 - EBIAS && e > 1 - EBIAS) {                     \
-        int s = e - (1 - EBIAS); if (s > -k) s = -k;                          \
-        x *= AS_T((UT)((UT)(EBIAS - s) << MBITS)); k += s; e -= s; }          \
-    if (k == 0) return x;                                                     \
-    if (k >= 1 - EBIAS) return x * AS_T((UT)((UT)(k + EBIAS) << MBITS));      \
-    /* The result is subnormal: one multiplication by 2^k rounds it. */       \
-    if (k < -(EBIAS + MBITS + 1)) return x * (T)0;                            \
-    return x * AS_T((UT)((UT)1 << (MBITS + k + EBIAS - 1)));                  \
+    if (e + k >= 1 - EBIAS) {                                                 \
+        /* Normal result: every step is exact. */                             \
+        while (k < 1 - EBIAS) { x *= AS_T((UT)((UT)1 << MBITS)); k -= 1 - EBIAS; } \
+        return x * AS_T((UT)((UT)(k + EBIAS) << MBITS));                      \
+    }                                                                         \
+    /* Denormal result: scale exactly down to the smallest normal exponent,  \
+       then one multiplication rounds. */                                     \
+    while (e > 1 - EBIAS) {                                                   \
+        int t = e - (1 - EBIAS); if (t > EBIAS - 1) t = EBIAS - 1;            \
+        x *= AS_T((UT)((UT)(EBIAS - t) << MBITS)); k += t; e -= t; }          \
+    if (k < -(MBITS + 2)) return x * (T)0;                                    \
+    return x * AS_T((UT)((UT)(k + EBIAS) << MBITS));                          \
 }                                                                             \
 OVL T frexp(T x, __private int *e) {                                          \
     if (x == 0 || x != x || __builtin_isinf(x)) { *e = 0; return x; }         \

@@ -1,0 +1,325 @@
+//===- MemoryAndCommonTest.cpp - Loads, stores, shuffles, copies, pointers -===//
+//
+// vloadn/vstoren at element-aligned addresses, vstore_half in every rounding
+// mode, vloada_half/vstorea_half, shuffle masks that use only their low bits,
+// asynchronous copies (including zero elements and the strided form), the
+// math built-ins with result pointers and integer arguments, and the common,
+// geometric and relational functions, against host values.
+//
+//===----------------------------------------------------------------------===//
+
+#include "BuiltinHarness.h"
+#include "FloatCompare.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+
+namespace Zemyx::OpenCL::Tests
+{
+namespace
+{
+
+const char* kSource = R"(
+#pragma OPENCL EXTENSION cl_khr_fp16 : enable
+// Element-aligned: offset 1 float into the buffer.
+kernel void loads(global const float *in, global float *out) {
+  float3 a = vload3(1, in + 1); vstore3(a * 2.0f, 1, out + 1);
+  float16 b = vload16(0, in + 1); vstore16(b, 0, out + 8);
+}
+kernel void half_stores(global const float *in, global half *out, uint n) {
+  for (uint i = 0; i < n; ++i) {
+    vstore_half(in[i], 5 * i, out); vstore_half_rte(in[i], 5 * i + 1, out);
+    vstore_half_rtz(in[i], 5 * i + 2, out); vstore_half_rtp(in[i], 5 * i + 3, out);
+    vstore_half_rtn(in[i], 5 * i + 4, out);
+  }
+}
+kernel void half_aligned(global const half *in, global half *out, global float *wide) {
+  float3 v = vloada_half3(1, in);   // elements 4, 5, 6
+  vstorea_half3_rtz(v, 1, out);     // elements 4, 5, 6
+  vstore4(vload_half4(0, in), 0, wide);
+}
+kernel void shuffles(global const int *in, global int *out) {
+  int4 x = vload4(0, in);
+  int8 y = vload8(0, in + 4);
+  uint4 m = (uint4)(3 + 4, 2 + 8, 1 + 16, 0 + 0x100);   // only the low two bits count
+  vstore4(shuffle(x, m), 0, out);
+  uint4 m2 = (uint4)(0 + 16 * 3, 9, 15 + 16, 4);         // low four bits: 0, 9, 15, 4
+  vstore4(shuffle2(vload8(0, in), y, m2), 1, out);
+}
+kernel void copies(global const int *src, local int *scratch, global int *dst, uint n) {
+  event_t e = async_work_group_copy(scratch, src, n, 0);
+  wait_group_events(1, &e);
+  e = async_work_group_strided_copy(dst, scratch, n, 2, 0);
+  wait_group_events(1, &e);
+  e = async_work_group_copy(scratch, src + 100, 0, 0);   // nothing copied
+  wait_group_events(1, &e);
+}
+kernel void pointers(global const float *in, global float *f, global int *k) {
+  float x = in[0], y = in[1];
+  int e; float ip, c; int q; int s;
+  f[0] = frexp(x, &e); k[0] = e;
+  f[1] = modf(x, &ip); f[2] = ip;
+  f[3] = fract(x, &ip); f[4] = ip;
+  f[5] = remquo(x, y, &q); k[1] = q;
+  f[6] = sincos(x, &c); f[7] = c;
+  f[8] = lgamma_r(x, &s); k[2] = s;
+  f[9] = ldexp(x, 100); f[10] = ldexp(x, -140);
+  k[3] = ilogb(x);
+  f[11] = pown(x, 3); f[12] = rootn(x, 3); f[13] = rootn(-x, 3);
+  f[14] = pown(x, -2);
+}
+kernel void ldexps(global const float *x, global const int *k, global float *r, global int *e, uint n) {
+  for (uint i = 0; i < n; ++i) { r[2 * i] = ldexp(x[i], k[i]); int t; r[2 * i + 1] = frexp(x[i], &t); e[i] = t; } }
+kernel void ldexpd(global const double *x, global const int *k, global double *r, global int *e, uint n) {
+  for (uint i = 0; i < n; ++i) { r[2 * i] = ldexp(x[i], k[i]); int t; r[2 * i + 1] = frexp(x[i], &t); e[i] = t; } }
+kernel void common(global const float *in, global float *f, global int *k) {
+  float4 a = vload4(0, in), b = vload4(1, in);
+  f[0] = dot(a, b); f[1] = length(a); f[2] = distance(a, b);
+  vstore4(normalize(a), 1, f);
+  vstore3(cross(a.xyz, b.xyz), 0, f + 8);
+  f[11] = clamp(5.0f, 1.0f, 3.0f); f[12] = mix(1.0f, 3.0f, 0.25f); f[13] = step(2.0f, 1.0f);
+  f[14] = smoothstep(0.0f, 2.0f, 1.0f); f[15] = sign(-0.0f); f[16] = degrees(M_PI_F); f[17] = radians(180.0f);
+  f[18] = length((float2)(3e30f, 4e30f)); f[19] = length((float2)(3e-30f, 4e-30f));
+  int4 r = isless(a, b); vstore4(r, 0, k);
+  k[4] = isnan(NAN); k[5] = isinf(-INFINITY); k[6] = signbit(-0.0f); k[7] = any((int4)(0, 0, -1, 0));
+  k[8] = all((int4)(-1, -1, 1, -1)); k[9] = isordered(1.0f, NAN); k[10] = isnormal(1e-40f);
+  int4 s = select((int4)(1, 2, 3, 4), (int4)(5, 6, 7, 8), (int4)(0, -1, 0x80000000, 1));
+  vstore4(s, 3, k);
+  k[16] = bitselect(0x0f0f0f0f, 0x70707070, 0x00ff00ff);
+}
+)";
+
+template <typename T> T* Fn(TierJIT& jit, const char* name)
+{
+    void* p = jit.Lookup(name);
+    EXPECT_NE(p, nullptr) << name << ": " << jit.Error();
+    return reinterpret_cast<T*>(p);
+}
+
+uint16_t HalfBits(_Float16 h)
+{
+    uint16_t b;
+    std::memcpy(&b, &h, 2);
+    return b;
+}
+
+class MemoryAndCommon : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_bitcode = new std::string(CompileOpenCL(kSource));
+        const BuiltinTier* widest = nullptr;
+        for (const BuiltinTier& t : AllTiers())
+        {
+            std::string why;
+            if (HostRunsTier(t, why))
+                widest = &t;
+        }
+        // Optimised after the import: the event values of the copies are
+        // opaque target types the x86 back end cannot pass, and inlining
+        // removes them, as the kernel passes do in the real pipeline.
+        s_jit = new TierJIT(*widest, *s_bitcode, true);
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_jit;
+        delete s_bitcode;
+    }
+    static std::string* s_bitcode;
+    static TierJIT* s_jit;
+};
+std::string* MemoryAndCommon::s_bitcode;
+TierJIT* MemoryAndCommon::s_jit;
+
+TEST_F(MemoryAndCommon, VectorLoadsAndStoresAtElementAlignedAddresses)
+{
+    ASSERT_TRUE(s_jit->Error().empty()) << s_jit->Error();
+    std::vector<float> in(32), out(32, -1);
+    for (int i = 0; i < 32; ++i)
+        in[i] = float(i);
+    Fn<void(const float*, float*)>(*s_jit, "loads")(in.data(), out.data());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(out[1 + 3 + i], 2 * in[1 + 3 + i]);
+    EXPECT_EQ(out[3], -1) << "vstore3 wrote before its elements";
+    EXPECT_EQ(out[7], -1) << "vstore3 wrote past its elements";
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(out[8 + i], in[1 + i]);
+}
+
+TEST_F(MemoryAndCommon, HalfStoresRoundInEveryModeAndAlignedFormsUseFourForThree)
+{
+    std::vector<float> in = {1.0f + 0x1p-12f, -(1.0f + 0x1p-12f), 65520.0f, -65520.0f, 0x1p-25f, 3.0f, NAN};
+    std::vector<_Float16> out(5 * in.size());
+    Fn<void(const float*, _Float16*, unsigned)>(*s_jit, "half_stores")(in.data(), out.data(), unsigned(in.size()));
+    for (size_t i = 0; i < in.size(); ++i)
+    {
+        long double v = in[i];
+        if (std::isnan(v))
+        {
+            for (int m = 0; m < 5; ++m)
+                EXPECT_TRUE(std::isnan((float)out[5 * i + m]));
+            continue;
+        }
+        auto round = [&](int dir) {
+            _Float16 r = (_Float16)in[i];
+            long double b = (long double)r;
+            if (dir == 0 && fabsl(b) > fabsl(v))
+                r = NextAfter<_Float16>(r, _Float16(0));
+            if (dir > 0 && b < v)
+                r = NextAfter<_Float16>(r, _Float16(INFINITY));
+            if (dir < 0 && b > v)
+                r = NextAfter<_Float16>(r, _Float16(-INFINITY));
+            return r;
+        };
+        _Float16 rte = (_Float16)in[i];
+        EXPECT_EQ(HalfBits(out[5 * i]), HalfBits(rte)) << in[i];
+        EXPECT_EQ(HalfBits(out[5 * i + 1]), HalfBits(rte)) << in[i];
+        EXPECT_EQ(HalfBits(out[5 * i + 2]), HalfBits(round(0))) << "rtz " << in[i];
+        EXPECT_EQ(HalfBits(out[5 * i + 3]), HalfBits(round(1))) << "rtp " << in[i];
+        EXPECT_EQ(HalfBits(out[5 * i + 4]), HalfBits(round(-1))) << "rtn " << in[i];
+    }
+
+    std::vector<_Float16> hin(12), hout(12, _Float16(-1));
+    for (int i = 0; i < 12; ++i)
+        hin[i] = _Float16(i + 0.5f);
+    std::vector<float> wide(4);
+    Fn<void(const _Float16*, _Float16*, float*)>(*s_jit, "half_aligned")(hin.data(), hout.data(), wide.data());
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ((float)hout[i], i >= 4 && i < 7 ? i + 0.5f : -1.0f) << i;
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(wide[i], i + 0.5f);
+}
+
+TEST_F(MemoryAndCommon, ShuffleMasksUseOnlyTheirLowBits)
+{
+    std::vector<int> in(16), out(8);
+    for (int i = 0; i < 16; ++i)
+        in[i] = 100 + i;
+    Fn<void(const int*, int*)>(*s_jit, "shuffles")(in.data(), out.data());
+    EXPECT_EQ(out, (std::vector<int>{103, 102, 101, 100, 100, 105, 111, 104}));
+}
+
+TEST_F(MemoryAndCommon, AsyncCopiesIncludingStridedAndEmpty)
+{
+    std::vector<int> src(200), scratch(16, -1), dst(32, -1);
+    for (int i = 0; i < 200; ++i)
+        src[i] = i;
+    Fn<void(const int*, int*, int*, unsigned)>(*s_jit, "copies")(src.data(), scratch.data(), dst.data(), 16);
+    for (int i = 0; i < 16; ++i)
+    {
+        EXPECT_EQ(scratch[i], i) << "the empty copy must not touch the destination";
+        EXPECT_EQ(dst[2 * i], i);
+        EXPECT_EQ(dst[2 * i + 1], -1);
+    }
+}
+
+TEST_F(MemoryAndCommon, PointerResultsAndIntegerArguments)
+{
+    std::vector<float> in = {-7.25f, 2.0f}, f(16);
+    std::vector<int> k(4);
+    Fn<void(const float*, float*, int*)>(*s_jit, "pointers")(in.data(), f.data(), k.data());
+    float x = in[0];
+    int e;
+    EXPECT_EQ(f[0], std::frexp(x, &e));
+    EXPECT_EQ(k[0], e);
+    float ip;
+    EXPECT_EQ(f[1], std::modf(x, &ip));
+    EXPECT_EQ(f[2], ip);
+    EXPECT_EQ(f[3], 0.75f);
+    EXPECT_EQ(f[4], -8.0f);
+    int q;
+    EXPECT_EQ(f[5], std::remquo(x, in[1], &q));
+    EXPECT_EQ(k[1] & 7, q & 7);
+    EXPECT_NEAR(f[6], std::sin(x), 1e-6);
+    EXPECT_NEAR(f[7], std::cos(x), 1e-6);
+    int sg;
+    EXPECT_NEAR(f[8], lgammaf_r(x, &sg), 1e-5);
+    EXPECT_EQ(k[2], sg);
+    EXPECT_EQ(f[9], std::ldexp(x, 100));
+    EXPECT_EQ(f[10], std::ldexp(x, -140)) << "one rounding into the denormals";
+    EXPECT_EQ(k[3], std::ilogb(x));
+    EXPECT_EQ(f[11], x * x * x);
+    EXPECT_NEAR(f[12], std::cbrt(x), 1e-6);
+    EXPECT_NEAR(f[13], std::cbrt(-x), 1e-6);
+    EXPECT_EQ(f[14], 1.0f / (x * x));
+}
+
+template <typename T> void CheckLdexp(TierJIT& jit, const char* name)
+{
+    std::mt19937_64 rng(11);
+    std::vector<T> x;
+    std::vector<int> k;
+    for (int i = 0; i < 20000; ++i)
+    {
+        x.push_back(FloatTraits<T>::FromBits(rng()));
+        k.push_back(int(rng() % 2400) - 1200);
+    }
+    for (T v : FloatTraits<T>::Specials())
+        for (int kk : {0, 1, -1, 24, -24, 150, -150, 1100, -1100, 1075, -1075})
+        {
+            x.push_back(v);
+            k.push_back(kk);
+        }
+    std::vector<T> r(2 * x.size());
+    std::vector<int> e(x.size());
+    Fn<void(const T*, const int*, T*, int*, unsigned)>(jit, name)(x.data(), k.data(), r.data(), e.data(),
+                                                                   unsigned(x.size()));
+    int failures = 0;
+    for (size_t i = 0; i < x.size() && failures < 5; ++i)
+    {
+        T want = std::ldexp(x[i], k[i]);
+        int we;
+        T wf = std::frexp(x[i], &we);
+        bool ok = (std::isnan(want) ? std::isnan(r[2 * i]) : r[2 * i] == want) &&
+                  (std::isnan(wf) ? std::isnan(r[2 * i + 1]) : r[2 * i + 1] == wf) &&
+                  (!std::isfinite(x[i]) || e[i] == we);
+        if (!ok)
+        {
+            ++failures;
+            ADD_FAILURE() << name << "(" << Show(x[i]) << ", " << k[i] << ") gives " << Show(r[2 * i]) << " and frexp "
+                          << Show(r[2 * i + 1]) << " * 2^" << e[i] << ", expected " << Show(want) << " and "
+                          << Show(wf) << " * 2^" << we;
+        }
+    }
+}
+
+TEST_F(MemoryAndCommon, LdexpRoundsOnceAndFrexpSplitsExactly)
+{
+    CheckLdexp<float>(*s_jit, "ldexps");
+    CheckLdexp<double>(*s_jit, "ldexpd");
+}
+
+TEST_F(MemoryAndCommon, CommonGeometricAndRelational)
+{
+    std::vector<float> in = {1, 2, 3, 4, 2, 1, 5, 3}, f(20);
+    std::vector<int> k(20);
+    Fn<void(const float*, float*, int*)>(*s_jit, "common")(in.data(), f.data(), k.data());
+    EXPECT_EQ(f[0], 1 * 2 + 2 * 1 + 3 * 5 + 4 * 3);
+    EXPECT_NEAR(f[1], std::sqrt(30.0f), 1e-6);
+    EXPECT_NEAR(f[2], std::sqrt(1.0f + 1 + 4 + 1), 1e-6);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(f[4 + i], in[i] / std::sqrt(30.0f), 1e-6);
+    EXPECT_EQ(f[8], 2 * 5 - 3 * 1);
+    EXPECT_EQ(f[9], 3 * 2 - 1 * 5);
+    EXPECT_EQ(f[10], 1 * 1 - 2 * 2);
+    EXPECT_EQ(f[11], 3.0f);
+    EXPECT_EQ(f[12], 1.5f);
+    EXPECT_EQ(f[13], 0.0f);
+    EXPECT_EQ(f[14], 0.5f);
+    EXPECT_TRUE(f[15] == 0 && std::signbit(f[15]));
+    EXPECT_NEAR(f[16], 180.0f, 1e-4);
+    EXPECT_NEAR(f[17], float(M_PI), 1e-6);
+    EXPECT_NEAR(f[18], 5e30f, 5e24f) << "no overflow in the squares";
+    EXPECT_NEAR(f[19], 5e-30f, 5e-36f) << "no underflow in the squares";
+    EXPECT_EQ(std::vector<int>(k.begin(), k.begin() + 4), (std::vector<int>{-1, 0, -1, 0}));
+    EXPECT_EQ(std::vector<int>(k.begin() + 4, k.begin() + 11), (std::vector<int>{1, 1, 1, 1, 0, 0, 0}));
+    EXPECT_EQ(std::vector<int>(k.begin() + 12, k.begin() + 16), (std::vector<int>{1, 6, 7, 4}));
+    EXPECT_EQ(k[16], (0x0f0f0f0f & ~0x00ff00ff) | (0x70707070 & 0x00ff00ff));
+}
+
+} // namespace
+} // namespace Zemyx::OpenCL::Tests
