@@ -3,6 +3,8 @@
 #include "ClUtils.h"
 #include "ConfigFile.h"
 #include "InPlaceTaskList.h"
+#include "MemoryCommands.h"
+#include "NDRange.h"
 #include "SystemInfo.h"
 #include "ThreadUtils.h"
 
@@ -15,7 +17,37 @@ namespace Zemyx::OpenCL::CPUDevice
 using namespace TaskExecutor;
 using Utils::SharedPtr;
 
-TaskDispatcher::CommandFactory TaskDispatcher::m_vCommands[CL_DEV_CMD_MAX_COMMAND_TYPE] = {};
+namespace
+{
+/// The device's own factory of every command type; entry 0 is empty.
+constexpr TaskDispatcher::CommandFactory s_defaultCommands[CL_DEV_CMD_MAX_COMMAND_TYPE] = {
+    nullptr,
+    &ReadWriteMemObject::Create,  // 1 read
+    &ReadWriteMemObject::Create,  // 2 write
+    &CopyMemObject::Create,       // 3 copy
+    &MapMemObject::Create,        // 4 map
+    &UnmapMemObject::Create,      // 5 unmap
+    &NDRange::Create,             // 6 ND-range
+    &NDRange::Create,             // 7 task, served like 6
+    &NativeFunction::Create,      // 8 native function
+    &FillMemObject::Create,       // 9 fill buffer
+    &FillMemObject::Create,       // 10 fill image
+    &MigrateMemObject::Create,    // 11 migrate
+    &MigrateMemObject::Create,    // 12 migrate SVM
+    &MigrateUSMMemObject::Create, // 13 migrate USM
+    &AdviseUSMMemObject::Create,  // 14 advise USM
+    &ReadWriteGlobal::Create,     // 15 read device global
+    &ReadWriteGlobal::Create,     // 16 write device global
+};
+} // namespace
+
+TaskDispatcher::CommandFactory TaskDispatcher::m_vCommands[CL_DEV_CMD_MAX_COMMAND_TYPE] = {
+    s_defaultCommands[0],  s_defaultCommands[1],  s_defaultCommands[2],  s_defaultCommands[3],
+    s_defaultCommands[4],  s_defaultCommands[5],  s_defaultCommands[6],  s_defaultCommands[7],
+    s_defaultCommands[8],  s_defaultCommands[9],  s_defaultCommands[10], s_defaultCommands[11],
+    s_defaultCommands[12], s_defaultCommands[13], s_defaultCommands[14], s_defaultCommands[15],
+    s_defaultCommands[16],
+};
 
 namespace
 {
@@ -167,7 +199,7 @@ TaskDispatcher::~TaskDispatcher()
 void TaskDispatcher::SetCommandFactory(cl_uint type, CommandFactory factory)
 {
     if (type >= 1 && type < CL_DEV_CMD_MAX_COMMAND_TYPE)
-        m_vCommands[type] = factory;
+        m_vCommands[type] = factory ? factory : s_defaultCommands[type];
 }
 
 cl_dev_err_code TaskDispatcher::init()

@@ -74,8 +74,8 @@ public:
     cl_uint GetLogClientId() const { return m_logClientId; }
     ocl_prof_data* GetProfData() const { return m_pProfData; }
 
-    /// Installs the factory of a command type (1 to 16). Types without a
-    /// factory fail like a failing factory.
+    /// Installs the factory of a command type (1 to 16); null puts back the
+    /// device's own. Types without a factory fail like a failing factory.
     static void SetCommandFactory(cl_uint type, CommandFactory factory);
 
 private:

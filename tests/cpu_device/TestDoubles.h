@@ -42,6 +42,11 @@ public:
     {
         return TestTaskExecutor();
     }
+    void Clear()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_reports.clear();
+    }
     std::vector<StatusReport> Reports()
     {
         std::lock_guard<std::mutex> lock(m_mutex);

@@ -1,0 +1,527 @@
+#include "DeviceCommands.h"
+
+#include "SystemInfo.h"
+#include "TaskDispatcher.h"
+#include "ThreadUtils.h"
+
+#include <new>
+#include <thread>
+#include <unordered_set>
+
+namespace Zemyx::OpenCL::DeviceCommands
+{
+
+namespace
+{
+constexpr uint64_t VALIDITY_MARKER = 0x5A4D58445643'4D44ull;
+
+// OpenCL codes the device-side enqueue built-ins answer.
+constexpr int ENQUEUE_SUCCESS = 0;
+constexpr int ENQUEUE_OUT_OF_RESOURCES = -5;
+constexpr int ENQUEUE_INVALID_VALUE = -30;
+constexpr int ENQUEUE_INVALID_KERNEL = -48;
+constexpr int ENQUEUE_INVALID_EVENT = -58;
+constexpr int ENQUEUE_INVALID_OPERATION = -59;
+constexpr int ENQUEUE_FAILURE = -101;
+
+/// Commands kernels hold handles to. Only device-side enqueue touches it.
+struct Registry
+{
+    std::mutex lock;
+    std::unordered_set<const void*> live;
+};
+Registry& GetRegistry()
+{
+    // Never destroyed: commands may outlive static destruction order.
+    static Registry* registry = new Registry;
+    return *registry;
+}
+} // namespace
+
+DeviceCommand::DeviceCommand(const SharedPtr<ITaskList>& list, ITaskBase* task)
+    : m_list(list), m_task(task), m_profiling(list ? list->IsProfilingEnabled() : false),
+      m_validityMarker(VALIDITY_MARKER)
+{
+    m_completionEvent.Init(false);
+}
+
+DeviceCommand::~DeviceCommand()
+{
+    if (m_registered)
+    {
+        Registry& registry = GetRegistry();
+        std::lock_guard<std::mutex> guard(registry.lock);
+        registry.live.erase(ToHandle());
+    }
+    m_validityMarker = 0;
+}
+
+bool DeviceCommand::Register()
+{
+    Registry& registry = GetRegistry();
+    std::lock_guard<std::mutex> guard(registry.lock);
+    try
+    {
+        registry.live.insert(ToHandle());
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+    m_registered = true;
+    return true;
+}
+
+bool DeviceCommand::IsRegistered(const void* handle)
+{
+    if (!handle)
+        return false;
+    Registry& registry = GetRegistry();
+    std::lock_guard<std::mutex> guard(registry.lock);
+    return registry.live.count(handle) != 0;
+}
+
+bool DeviceCommand::IsLive(const void* handle)
+{
+    if (!handle)
+        return false;
+    Registry& registry = GetRegistry();
+    // Held while the command is read: its destructor takes the same lock
+    // before the storage goes.
+    std::lock_guard<std::mutex> guard(registry.lock);
+    if (!registry.live.count(handle))
+        return false;
+    const auto* command = static_cast<const DeviceCommand*>(handle);
+    return command->m_validityMarker == VALIDITY_MARKER && command->GetRefCnt() > 0;
+}
+
+void DeviceCommand::SetError(cl_int error)
+{
+    cl_int current = m_error.load();
+    while (current >= 0 && !m_error.compare_exchange_weak(current, error))
+    {
+    }
+}
+
+bool DeviceCommand::AddWaitListDependencies(void* const* events, cl_uint count)
+{
+    bool allComplete = true;
+    for (cl_uint i = 0; i < count; ++i)
+    {
+        DeviceCommand* event = FromHandle(events[i]);
+        std::lock_guard<std::recursive_mutex> guard(event->m_lock);
+        if (event->m_completed)
+        {
+            if (event->GetError() < 0)
+                SetError(event->GetError());
+            continue;
+        }
+        allComplete = false;
+        m_dependencies.fetch_add(1);
+        event->m_waiters.emplace_back(this);
+        m_waitedFor.emplace_back(event);
+    }
+    return allComplete;
+}
+
+void DeviceCommand::NotifyCommandFinished(cl_int error)
+{
+    int64_t current = m_dependencies.load();
+    do
+    {
+        if (current <= 0)
+            return;
+    } while (!m_dependencies.compare_exchange_weak(current, current - 1));
+    if (error < 0)
+        SetError(error);
+    if (current == 1)
+        DependenciesDone();
+}
+
+void DeviceCommand::EndRegistration()
+{
+    if (GetError() < 0)
+    {
+        // Whoever takes the count from positive to 0 completes the command.
+        if (m_dependencies.exchange(0) > 0)
+            DependenciesDone();
+        return;
+    }
+    NotifyCommandFinished(0);
+}
+
+void DeviceCommand::DependenciesDone()
+{
+    m_waitedFor.clear();
+    if (GetError() < 0)
+        SignalComplete(GetError());
+    else
+        Launch();
+}
+
+void DeviceCommand::SignalComplete(cl_int error)
+{
+    if (error < 0)
+        SetError(error);
+    std::vector<SharedPtr<DeviceCommand>> waiters;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        if (m_completed)
+            return;
+        if (m_profiling)
+        {
+            const uint64_t now = Utils::AccurateHostTime();
+            m_completionTime = now > m_startTime ? now - m_startTime : 1;
+            if (m_timeSink)
+            {
+                m_timeSink[0] = m_execTime;
+                m_timeSink[1] = m_completionTime;
+            }
+        }
+        m_completed = true;
+        waiters.swap(m_waiters);
+    }
+    // Walked outside this command's lock: a waiter may launch from here.
+    const cl_int ownError = GetError();
+    for (SharedPtr<DeviceCommand>& waiter : waiters)
+        waiter->NotifyCommandFinished(ownError < 0 ? ownError : 0);
+    m_completionEvent.Signal();
+}
+
+bool DeviceCommand::IsCommandCompleted() const
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    return m_completed;
+}
+
+bool DeviceCommand::Wait() { return m_completionEvent.Wait(); }
+
+void DeviceCommand::StartExecutionProfiling()
+{
+    if (m_profiling)
+        m_startTime = Utils::AccurateHostTime();
+}
+
+void DeviceCommand::StopExecutionProfiling()
+{
+    if (!m_profiling)
+        return;
+    const uint64_t now = Utils::AccurateHostTime();
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    m_execTime = now > m_startTime ? now - m_startTime : 1;
+    if (m_timeSink)
+        m_timeSink[0] = m_execTime;
+}
+
+bool DeviceCommand::SetExecTimeUserPtr(volatile uint64_t* sink)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (m_completed)
+        return false;
+    m_timeSink = sink;
+    return true;
+}
+
+void DeviceCommand::CaptureProfilingInfo(volatile uint64_t* sink)
+{
+    if (IsUserCommand() || !m_profiling)
+        return;
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (!m_completed)
+    {
+        m_timeSink = sink;
+        return;
+    }
+    sink[0] = m_execTime;
+    sink[1] = m_completionTime;
+}
+
+// KernelCommand.
+
+KernelCommand::KernelCommand(const SharedPtr<ITaskList>& list, ITaskBase* task, KernelCommand* parent)
+    : DeviceCommand(list, task), m_parent(parent)
+{
+    if (m_list)
+        m_childrenTaskGroup = m_list->GetNDRangeChildrenTaskGroup();
+}
+
+KernelCommand::~KernelCommand()
+{
+    ChildNode* node = m_pendingChildren.exchange(nullptr);
+    while (node)
+    {
+        ChildNode* next = node->next;
+        delete node;
+        node = next;
+    }
+}
+
+void KernelCommand::Launch()
+{
+    // Spawned, never run on the enqueuing thread.
+    SharedPtr<ITaskBase> task(m_task);
+    if (m_parent && m_parent->m_childrenTaskGroup)
+        m_list->Spawn(task, *m_parent->m_childrenTaskGroup);
+    else if (m_childrenTaskGroup)
+        m_list->Spawn(task, *m_childrenTaskGroup);
+}
+
+void KernelCommand::SignalComplete(cl_int error)
+{
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        if (m_completed)
+            return;
+    }
+    // Keep the parent alive across the report: this child may hold its last
+    // reference besides the running launch.
+    SharedPtr<KernelCommand> parent = m_parent;
+    DeviceCommand::SignalComplete(error);
+    if (parent)
+    {
+        if (GetError() < 0)
+            parent->SetError(GetError());
+        parent->m_liveChildren.fetch_sub(1);
+    }
+}
+
+cl_dev_err_code KernelCommand::AddChildKernelToLists(ChildNode* node, int flags, CommandSubmitionLists& lists)
+{
+    if (flags > 2 || flags < 0)
+        return CL_DEV_ERROR_FAIL;
+    if (flags == 0)
+        return CL_DEV_INVALID_VALUE;
+    node->child->AddDependency();
+    if (flags == 2)
+    {
+        node->next = lists.workGroupHead;
+        lists.workGroupHead = node;
+        return CL_DEV_SUCCESS;
+    }
+    node->next = lists.wholeKernelHead;
+    lists.wholeKernelHead = node;
+    if (!lists.wholeKernelTail)
+        lists.wholeKernelTail = node;
+    return CL_DEV_SUCCESS;
+}
+
+void KernelCommand::SubmitCommands(CommandSubmitionLists& lists)
+{
+    for (ChildNode* node = lists.workGroupHead; node;)
+    {
+        ChildNode* next = node->next;
+        node->child->NotifyCommandFinished(GetError());
+        delete node;
+        node = next;
+    }
+    lists.workGroupHead = nullptr;
+    if (lists.wholeKernelHead)
+    {
+        ChildNode* old = m_pendingChildren.load();
+        do
+        {
+            lists.wholeKernelTail->next = old;
+        } while (!m_pendingChildren.compare_exchange_weak(old, lists.wholeKernelHead));
+        lists.wholeKernelHead = lists.wholeKernelTail = nullptr;
+    }
+}
+
+void KernelCommand::WaitForChildrenCompletion()
+{
+    ChildNode* node = m_pendingChildren.exchange(nullptr);
+    while (node)
+    {
+        ChildNode* next = node->next;
+        node->child->NotifyCommandFinished(GetError());
+        delete node;
+        node = next;
+    }
+    if (m_liveChildren.load() == 0)
+        return;
+    if (m_childrenTaskGroup)
+        m_childrenTaskGroup->Wait();
+    // Children that complete unrun, or from another thread's event, are not in
+    // the group; they are rare, so a sleeping poll is enough.
+    for (unsigned spins = 0; m_liveChildren.load() != 0; ++spins)
+    {
+        if (spins < 64)
+            std::this_thread::yield();
+        else
+            clSleep(1);
+    }
+}
+
+int KernelCommand::EnqueueKernel(void* queue, int flags, cl_uint numEvents, void* const* waitList, void** retEvent,
+                                 const DeviceBackend::ICLDevBackendKernel_* kernel, const void* blockLiteral,
+                                 size_t blockLiteralSize, const size_t* localSizes, size_t numLocalSizes,
+                                 const _ndrange_t* ndrange, const void* runtimeHandle)
+{
+    if (!kernel)
+        return ENQUEUE_INVALID_KERNEL;
+    if (!queue)
+        return ENQUEUE_FAILURE;
+    if ((waitList && numEvents == 0) || (!waitList && numEvents != 0))
+        return ENQUEUE_FAILURE;
+    if (flags < 0 || flags > 2)
+        return ENQUEUE_FAILURE;
+    auto* list = static_cast<ITaskList*>(queue);
+    if (!list->DoesSupportDeviceSideCommandEnqueue())
+        return ENQUEUE_INVALID_OPERATION;
+    if (!ndrange || ndrange->workDimension < 1 || ndrange->workDimension > 3)
+        return ENQUEUE_FAILURE;
+    const DeviceBackend::ICLDevBackendKernelProporties* properties = kernel->GetKernelProporties();
+    if (properties && !properties->IsNonUniformWGSizeSupported())
+        for (cl_uint d = 0; d < ndrange->workDimension; ++d)
+            if (ndrange->localWorkSize[d] != 0 && ndrange->globalWorkSize[d] % ndrange->localWorkSize[d] != 0)
+                return ENQUEUE_FAILURE;
+    // Work-group children need the enqueuing group's record.
+    auto* lists = static_cast<CommandSubmitionLists*>(const_cast<void*>(runtimeHandle));
+    if (flags != 0 && !lists)
+        return ENQUEUE_FAILURE;
+    for (cl_uint i = 0; i < numEvents; ++i)
+        if (!IsLive(waitList[i]))
+            return ENQUEUE_FAILURE;
+    if ((numLocalSizes && !localSizes) || (blockLiteralSize && !blockLiteral))
+        return ENQUEUE_FAILURE;
+
+    int result = ENQUEUE_SUCCESS;
+    SharedPtr<KernelCommand> child = AllocateChildCommand(list, kernel, blockLiteral, blockLiteralSize, localSizes,
+                                                          numLocalSizes, ndrange, &result);
+    if (!child)
+        return result;
+    ChildNode* node = nullptr;
+    if (flags != 0)
+    {
+        node = new (std::nothrow) ChildNode;
+        if (!node)
+            return ENQUEUE_OUT_OF_RESOURCES;
+        node->child = child;
+    }
+    if (retEvent && !child->Register())
+    {
+        delete node;
+        return ENQUEUE_OUT_OF_RESOURCES;
+    }
+    m_liveChildren.fetch_add(1);
+    if (node)
+        AddChildKernelToLists(node, flags, *lists);
+    child->AddWaitListDependencies(waitList, numEvents);
+    if (retEvent)
+    {
+        child->IncRefCnt();
+        *retEvent = child->ToHandle();
+    }
+    child->EndRegistration();
+    return ENQUEUE_SUCCESS;
+}
+
+int KernelCommand::EnqueueMarker(void* queue, cl_uint numEvents, void* const* waitList, void** retEvent)
+{
+    if (!queue || !waitList || numEvents == 0)
+        return ENQUEUE_FAILURE;
+    auto* list = static_cast<ITaskList*>(queue);
+    if (!list->DoesSupportDeviceSideCommandEnqueue())
+        return ENQUEUE_INVALID_OPERATION;
+    for (cl_uint i = 0; i < numEvents; ++i)
+        if (!IsLive(waitList[i]))
+            return ENQUEUE_FAILURE;
+    SharedPtr<Marker> marker(new (std::nothrow) Marker(SharedPtr<ITaskList>(list)));
+    if (!marker)
+        return ENQUEUE_OUT_OF_RESOURCES;
+    if (retEvent && !marker->Register())
+        return ENQUEUE_OUT_OF_RESOURCES;
+    marker->AddWaitListDependencies(waitList, numEvents);
+    if (retEvent)
+    {
+        marker->IncRefCnt();
+        *retEvent = marker->ToHandle();
+    }
+    marker->EndRegistration();
+    return ENQUEUE_SUCCESS;
+}
+
+int KernelCommand::RetainEvent(void* event)
+{
+    if (!IsLive(event))
+        return ENQUEUE_INVALID_EVENT;
+    FromHandle(event)->IncRefCnt();
+    return ENQUEUE_SUCCESS;
+}
+
+int KernelCommand::ReleaseEvent(void* event)
+{
+    if (!IsLive(event))
+        return ENQUEUE_INVALID_EVENT;
+    DeviceCommand* command = FromHandle(event);
+    if (command->DecRefCnt() == 0)
+        command->Cleanup(false);
+    return ENQUEUE_SUCCESS;
+}
+
+bool KernelCommand::IsValidEvent(void* event) { return IsLive(event); }
+
+void* KernelCommand::CreateUserEvent(int* errcode)
+{
+    auto* event = new (std::nothrow) UserEvent;
+    if (!event || !event->Register())
+    {
+        delete event;
+        if (errcode)
+            *errcode = ENQUEUE_OUT_OF_RESOURCES;
+        return nullptr;
+    }
+    event->IncRefCnt();
+    if (errcode)
+        *errcode = ENQUEUE_SUCCESS;
+    return event->ToHandle();
+}
+
+int KernelCommand::SetEventStatus(void* event, int status)
+{
+    if (!IsLive(event) || !FromHandle(event)->IsUserCommand())
+        return ENQUEUE_INVALID_EVENT;
+    if (status > 0)
+        return ENQUEUE_INVALID_VALUE;
+    DeviceCommand* command = FromHandle(event);
+    if (status < 0)
+        command->SetError(CL_DEV_ERROR_FAIL);
+    command->SignalComplete(command->GetError());
+    return ENQUEUE_SUCCESS;
+}
+
+int KernelCommand::WaitForEvents(cl_uint numEvents, void* const* eventList)
+{
+    if (!eventList || numEvents == 0)
+        return ENQUEUE_INVALID_VALUE;
+    for (cl_uint i = 0; i < numEvents; ++i)
+        if (!IsLive(eventList[i]))
+            return ENQUEUE_INVALID_EVENT;
+    for (cl_uint i = 0; i < numEvents; ++i)
+        FromHandle(eventList[i])->Wait();
+    return ENQUEUE_SUCCESS;
+}
+
+void KernelCommand::CaptureEventProfilingInfo(void* event, clk_profiling_info name, volatile void* value)
+{
+    if (!value || name != 1 || !IsLive(event))
+        return;
+    FromHandle(event)->CaptureProfilingInfo(static_cast<volatile uint64_t*>(value));
+}
+
+void* KernelCommand::GetDefaultQueueForDevice() { return m_parent ? m_parent->GetDefaultQueueForDevice() : nullptr; }
+
+void* KernelCommand::GetTaskSeqQueueForDevice() { return m_parent ? m_parent->GetTaskSeqQueueForDevice() : nullptr; }
+
+// Marker.
+
+bool Marker::Execute()
+{
+    StartExecutionProfiling();
+    StopExecutionProfiling();
+    SignalComplete(0);
+    return true;
+}
+
+bool Marker::IsCompleted() const { return IsCommandCompleted(); }
+
+} // namespace Zemyx::OpenCL::DeviceCommands

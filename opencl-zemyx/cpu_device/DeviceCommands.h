@@ -1,0 +1,185 @@
+#pragma once
+
+#include "ITaskExecutor.h"
+#include "OclOsDependentEvent.h"
+#include "cl_device_api.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+namespace Zemyx::OpenCL::DeviceCommands
+{
+
+using TaskExecutor::ITaskBase;
+using TaskExecutor::ITaskList;
+using TaskExecutor::IThreadLibTaskGroup;
+using Utils::SharedPtr;
+
+/// Something a running kernel can wait for: a child kernel, a marker or a
+/// user event. Its handle in kernels (clk_event_t) is its DeviceCommand
+/// address; its reference count is the object's count.
+///
+/// Dependencies count what the command still waits for; the transition to 0
+/// launches it (or completes it unrun with a recorded error) exactly once.
+/// The lock guards the completed flag, the waiters and the time sink.
+class DeviceCommand : virtual public Utils::ReferenceCountedObject
+{
+public:
+    DeviceCommand(const SharedPtr<ITaskList>& list, ITaskBase* task);
+    ~DeviceCommand() override;
+
+    const char* GetTypeName() const override { return "DeviceCommand"; }
+    virtual bool IsUserCommand() const { return false; }
+    virtual void Launch() = 0;
+
+    /// Registers on every incomplete event; true when all were complete. An
+    /// event that had already failed fails this command.
+    bool AddWaitListDependencies(void* const* events, cl_uint count);
+    void AddDependency() { m_dependencies.fetch_add(1); }
+    /// One dependency finished; a negative error is kept.
+    void NotifyCommandFinished(cl_int error);
+    /// Ends the registration dependency. A command that already carries an
+    /// error completes here, unrun, whatever else it still waits for.
+    void EndRegistration();
+    virtual void SignalComplete(cl_int error);
+    /// Keeps the first negative error (compare-and-swap, no lock).
+    void SetError(cl_int error);
+    cl_int GetError() const { return m_error.load(); }
+    bool IsCommandCompleted() const;
+    bool Wait();
+
+    void StartExecutionProfiling();
+    void StopExecutionProfiling();
+    /// The two values (execution, completion time) are written at completion.
+    bool SetExecTimeUserPtr(volatile uint64_t* sink);
+    /// Writes both times when the command completed already, else makes
+    /// `sink` the time sink. Nothing for user events or unprofiled lists.
+    void CaptureProfilingInfo(volatile uint64_t* sink);
+
+    /// Entered into the registry of commands kernels hold handles to; removed
+    /// before the storage goes. Answers false when the entry cannot be made.
+    bool Register();
+    /// Whether `handle` is a registered command with references left. Never
+    /// dereferences an unregistered pointer.
+    static bool IsRegistered(const void* handle);
+    static bool IsLive(const void* handle);
+    static DeviceCommand* FromHandle(void* handle) { return static_cast<DeviceCommand*>(handle); }
+    void* ToHandle() { return this; }
+
+protected:
+    void DependenciesDone();
+
+    std::atomic<int64_t> m_dependencies{1};
+    std::atomic<cl_int> m_error{0};
+    bool m_completed = false;
+    uint64_t m_startTime = 0;
+    uint64_t m_execTime = 0;
+    uint64_t m_completionTime = 0;
+    volatile uint64_t* m_timeSink = nullptr;
+    std::vector<SharedPtr<DeviceCommand>> m_waiters;
+    std::vector<SharedPtr<DeviceCommand>> m_waitedFor;
+    SharedPtr<ITaskList> m_list;
+    mutable std::recursive_mutex m_lock;
+    Utils::OclOsDependentEvent m_completionEvent;
+    ITaskBase* m_task;
+    bool m_profiling;
+    bool m_registered = false;
+    uint64_t m_validityMarker;
+};
+
+/// A kernel launch that can have children enqueued by its work-groups.
+class KernelCommand : public DeviceCommand, public IDeviceCommandManager
+{
+public:
+    struct ChildNode
+    {
+        SharedPtr<KernelCommand> child;
+        ChildNode* next = nullptr;
+    };
+    /// One per work-group execution, on the stack of ExecuteIteration.
+    struct CommandSubmitionLists
+    {
+        ChildNode* wholeKernelHead = nullptr;
+        ChildNode* wholeKernelTail = nullptr;
+        ChildNode* workGroupHead = nullptr;
+        bool Empty() const { return !wholeKernelHead && !workGroupHead; }
+    };
+
+    KernelCommand(const SharedPtr<ITaskList>& list, ITaskBase* task, KernelCommand* parent);
+    ~KernelCommand() override;
+
+    const char* GetTypeName() const override { return "KernelCommand"; }
+
+    /// Makes a child over `list`; null, with the OpenCL code in `result`,
+    /// when it cannot be made.
+    virtual SharedPtr<KernelCommand> AllocateChildCommand(ITaskList* list,
+                                                          const DeviceBackend::ICLDevBackendKernel_* kernel,
+                                                          const void* blockLiteral, size_t literalSize,
+                                                          const size_t* localSizes, size_t localSizeCount,
+                                                          const _ndrange_t* ndrange, int* result) = 0;
+
+    int EnqueueKernel(void* queue, int flags, cl_uint numEvents, void* const* waitList, void** retEvent,
+                      const DeviceBackend::ICLDevBackendKernel_* kernel, const void* blockLiteral,
+                      size_t blockLiteralSize, const size_t* localSizes, size_t numLocalSizes,
+                      const _ndrange_t* ndrange, const void* runtimeHandle) override;
+    int EnqueueMarker(void* queue, cl_uint numEvents, void* const* waitList, void** retEvent) override;
+    int RetainEvent(void* event) override;
+    int ReleaseEvent(void* event) override;
+    bool IsValidEvent(void* event) override;
+    void* CreateUserEvent(int* errcode) override;
+    int SetEventStatus(void* event, int status) override;
+    int WaitForEvents(cl_uint numEvents, void* const* eventList) override;
+    void CaptureEventProfilingInfo(void* event, clk_profiling_info name, volatile void* value) override;
+    void* GetDefaultQueueForDevice() override;
+    void* GetTaskSeqQueueForDevice() override;
+
+    void Launch() override;
+    void SignalComplete(cl_int error) override;
+
+    static cl_dev_err_code AddChildKernelToLists(ChildNode* node, int flags, CommandSubmitionLists& lists);
+    /// After a work-group ran: starts its work-group children, keeps its
+    /// whole-kernel children for WaitForChildrenCompletion.
+    void SubmitCommands(CommandSubmitionLists& lists);
+    /// Starts the whole-kernel children and waits until every child ended.
+    void WaitForChildrenCompletion();
+    bool HasPendingChildren() const { return m_pendingChildren.load() != nullptr; }
+    IThreadLibTaskGroup* GetChildrenTaskGroup() const { return m_childrenTaskGroup.GetPtr(); }
+
+protected:
+    SharedPtr<KernelCommand> m_parent;
+    SharedPtr<IThreadLibTaskGroup> m_childrenTaskGroup;
+    std::atomic<ChildNode*> m_pendingChildren{nullptr};
+    /// Children made and not yet complete; Finish waits for 0, which also
+    /// covers children that complete unrun or outside the children group.
+    std::atomic<int64_t> m_liveChildren{0};
+};
+
+/// A command that completes when its wait list did.
+class Marker : public DeviceCommand, public TaskExecutor::ITask
+{
+public:
+    explicit Marker(const SharedPtr<ITaskList>& list) : DeviceCommand(list, nullptr) { m_task = this; }
+    const char* GetTypeName() const override { return "Marker"; }
+    void Launch() override { Execute(); }
+    bool Execute() override;
+    bool IsCompleted() const override;
+    int GetPriority() const override { return 2; }
+    bool CompleteAndCheckSyncPoint() override { return false; }
+    bool SetAsSyncPoint() override { return IsCompleted(); }
+    long Release() override { return 0; }
+    void Cancel() override { SetError(CL_DEV_COMMAND_CANCELLED); }
+    IThreadLibTaskGroup* GetNDRangeChildrenTaskGroup() override { return nullptr; }
+};
+
+/// An event whose status the kernel sets.
+class UserEvent : public DeviceCommand
+{
+public:
+    UserEvent() : DeviceCommand(nullptr, nullptr) {}
+    bool IsUserCommand() const override { return true; }
+    void Launch() override {}
+};
+
+} // namespace Zemyx::OpenCL::DeviceCommands

@@ -1,0 +1,224 @@
+#include "MemoryCommands.h"
+
+#include "ClUtils.h"
+#include "MemoryAllocator.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace Zemyx::OpenCL::CPUDevice
+{
+
+namespace
+{
+_cl_mem_obj_descriptor* GetDescriptor(IOCLDevMemoryObject* object)
+{
+    _cl_mem_obj_descriptor* descriptor = nullptr;
+    if (!object || CL_DEV_FAILED(object->clDevMemObjGetDescriptor(CL_DEVICE_TYPE_CPU, 0, &descriptor)))
+        return nullptr;
+    return descriptor;
+}
+
+void ChoosePitches(const size_t* given, const _cl_mem_obj_descriptor& descriptor, size_t* pitch)
+{
+    pitch[0] = given[0] ? given[0] : descriptor.pitch[0];
+    pitch[1] = given[0] ? given[1] : descriptor.pitch[1];
+}
+} // namespace
+
+bool ReadWriteMemObject::Execute()
+{
+    Report(CL_DEV_CMD_RUNNING);
+    auto* params = static_cast<cl_dev_cmd_param_rw*>(m_pCmd->params);
+    _cl_mem_obj_descriptor* descriptor = GetDescriptor(params->memObj);
+    if (!descriptor)
+    {
+        Report(CL_DEV_CMD_COMPLETE, CL_DEV_ERROR_FAIL);
+        return true;
+    }
+    size_t objectPitch[2];
+    ChoosePitches(params->memobj_pitch, *descriptor, objectPitch);
+    char* objectPtr = static_cast<char*>(MemoryAllocator::CalculateOffsetPointer(
+        descriptor->pData, params->dim_count, params->origin, objectPitch, descriptor->uiElementSize));
+    char* hostPtr = static_cast<char*>(params->ptr) + params->ptr_origin[0] + params->pitch[0] * params->ptr_origin[1] +
+                    params->pitch[1] * params->ptr_origin[2];
+
+    SMemCpyParams copy{};
+    copy.uiDimCount = params->dim_count;
+    copy.vRegion[0] = params->region[0] * descriptor->uiElementSize;
+    copy.vRegion[1] = params->region[1];
+    copy.vRegion[2] = params->region[2];
+    const bool read = m_pCmd->type == CL_DEV_CMD_READ;
+    copy.pSrc = reinterpret_cast<const cl_char*>(read ? objectPtr : hostPtr);
+    copy.pDst = reinterpret_cast<cl_char*>(read ? hostPtr : objectPtr);
+    const size_t* srcPitch = read ? objectPitch : params->pitch;
+    const size_t* dstPitch = read ? params->pitch : objectPitch;
+    copy.vSrcPitch[0] = srcPitch[0];
+    copy.vSrcPitch[1] = srcPitch[1];
+    copy.vDstPitch[0] = dstPitch[0];
+    copy.vDstPitch[1] = dstPitch[1];
+    clCopyMemoryRegion(&copy);
+    Report(CL_DEV_CMD_COMPLETE);
+    return true;
+}
+
+bool CopyMemObject::Execute()
+{
+    auto* params = static_cast<cl_dev_cmd_param_copy*>(m_pCmd->params);
+    _cl_mem_obj_descriptor* source = GetDescriptor(params->srcMemObj);
+    _cl_mem_obj_descriptor* destination = GetDescriptor(params->dstMemObj);
+    if (!source || !destination)
+    {
+        Report(CL_DEV_CMD_COMPLETE, CL_DEV_ERROR_FAIL);
+        return true;
+    }
+    const size_t s = source->uiElementSize;
+    const size_t d = destination->uiElementSize;
+    if (s != d && s != 1 && d != 1)
+    {
+        Report(CL_DEV_CMD_COMPLETE, CL_DEV_IMAGE_FORMAT_MISMATCH);
+        return true;
+    }
+    Report(CL_DEV_CMD_RUNNING);
+    size_t srcPitch[2], dstPitch[2];
+    ChoosePitches(params->src_pitch, *source, srcPitch);
+    ChoosePitches(params->dst_pitch, *destination, dstPitch);
+    char* srcPtr = static_cast<char*>(
+        MemoryAllocator::CalculateOffsetPointer(source->pData, params->src_dim_count, params->src_origin, srcPitch, s));
+    char* dstPtr = static_cast<char*>(MemoryAllocator::CalculateOffsetPointer(
+        destination->pData, params->dst_dim_count, params->dst_origin, dstPitch, d));
+
+    cl_uint dimCount = std::min(params->src_dim_count, params->dst_dim_count);
+    size_t elementSize = s;
+    const bool sourceIsBuffer = source->memObjType == CL_MEM_OBJECT_BUFFER;
+    const bool destinationIsBuffer = destination->memObjType == CL_MEM_OBJECT_BUFFER;
+    if (sourceIsBuffer && !destinationIsBuffer)
+    {
+        dimCount = params->dst_dim_count;
+        elementSize = d;
+        srcPitch[0] = params->region[0] * d;
+        srcPitch[1] = params->region[0] * d * params->region[1];
+    }
+    else if (!sourceIsBuffer && destinationIsBuffer)
+    {
+        dimCount = params->src_dim_count;
+        dstPitch[0] = params->region[0] * s;
+        dstPitch[1] = params->region[0] * s * params->region[1];
+    }
+    SMemCpyParams copy{};
+    copy.uiDimCount = dimCount;
+    copy.pSrc = reinterpret_cast<const cl_char*>(srcPtr);
+    copy.pDst = reinterpret_cast<cl_char*>(dstPtr);
+    copy.vSrcPitch[0] = srcPitch[0];
+    copy.vSrcPitch[1] = srcPitch[1];
+    copy.vDstPitch[0] = dstPitch[0];
+    copy.vDstPitch[1] = dstPitch[1];
+    copy.vRegion[0] = params->region[0] * elementSize;
+    copy.vRegion[1] = params->region[1];
+    copy.vRegion[2] = params->region[2];
+    clCopyMemoryRegion(&copy);
+    Report(CL_DEV_CMD_COMPLETE);
+    return true;
+}
+
+bool FillMemObject::Execute()
+{
+    Report(CL_DEV_CMD_RUNNING);
+    auto* params = static_cast<cl_dev_cmd_param_fill*>(m_pCmd->params);
+    _cl_mem_obj_descriptor* descriptor = GetDescriptor(params->memObj);
+    if (!descriptor)
+    {
+        Report(CL_DEV_CMD_COMPLETE, CL_DEV_ERROR_FAIL);
+        return true;
+    }
+    const size_t elementSize = descriptor->uiElementSize;
+    const size_t rowBytes = elementSize * params->region[0];
+    if (rowBytes == 0)
+    {
+        Report(CL_DEV_CMD_COMPLETE);
+        return true;
+    }
+    const size_t zBegin = params->dim_count >= 3 ? params->offset[2] : 0;
+    const size_t zEnd = params->dim_count >= 3 ? params->offset[2] + params->region[2] : 1;
+    const size_t yBegin = params->dim_count >= 2 ? params->offset[1] : 0;
+    const size_t yEnd = params->dim_count >= 2 ? params->offset[1] + params->region[1] : 1;
+
+    const size_t chunk = std::min(rowBytes, CHUNK_BYTES);
+    void* buffer = std::malloc(chunk);
+    if (!buffer)
+    {
+        // Nothing is written: the command fails as a whole.
+        Report(CL_DEV_CMD_COMPLETE, CL_DEV_ERROR_FAIL);
+        return true;
+    }
+    CopyPattern(params->pattern, params->pattern_size, buffer, chunk);
+    const size_t lastPiece = rowBytes % chunk ? rowBytes % chunk : chunk;
+    for (size_t z = zBegin; z < zEnd; ++z)
+        for (size_t y = yBegin; y < yEnd; ++y)
+        {
+            const size_t origin[3] = {params->offset[0], y, z};
+            char* row = static_cast<char*>(MemoryAllocator::CalculateOffsetPointer(
+                descriptor->pData, params->dim_count, origin, descriptor->pitch, elementSize));
+            if (rowBytes <= chunk)
+            {
+                std::memcpy(row, buffer, rowBytes);
+                continue;
+            }
+            size_t offset = 0;
+            for (; offset < rowBytes - chunk; offset += chunk)
+                std::memcpy(row + offset, buffer, chunk);
+            std::memcpy(row + offset, buffer, lastPiece);
+        }
+    std::free(buffer);
+    Report(CL_DEV_CMD_COMPLETE);
+    return true;
+}
+
+bool ReadWriteGlobal::Execute()
+{
+    Report(CL_DEV_CMD_RUNNING);
+    auto* params = static_cast<cl_dev_cmd_param_gv_rw*>(m_pCmd->params);
+    if (params->size)
+        std::memcpy(params->dst, params->src, params->size);
+    Report(CL_DEV_CMD_COMPLETE);
+    return true;
+}
+
+bool NativeFunction::Prepare()
+{
+    auto* params = static_cast<cl_dev_cmd_param_native*>(m_pCmd->params);
+    if (!params->args)
+        return true;
+    m_args.reset(new (std::nothrow) char[params->args]);
+    if (!m_args)
+        return false;
+    std::memcpy(m_args.get(), params->argv, params->args);
+    return true;
+}
+
+bool NativeFunction::Execute()
+{
+    Report(CL_DEV_CMD_RUNNING);
+    auto* params = static_cast<cl_dev_cmd_param_native*>(m_pCmd->params);
+    const char* original = static_cast<const char*>(params->argv);
+    for (cl_uint i = 0; i < params->mem_num; ++i)
+    {
+        const uint64_t offset = params->mem_offset[i];
+        if (offset > params->args || sizeof(void*) > params->args - offset)
+            continue;
+        IOCLDevMemoryObject* object = nullptr;
+        std::memcpy(&object, original + offset, sizeof(object));
+        _cl_mem_obj_descriptor* descriptor = GetDescriptor(object);
+        void* data = descriptor ? descriptor->pData : nullptr;
+        std::memcpy(m_args.get() + offset, &data, sizeof(data));
+    }
+    // The second report stamps the start after the translation.
+    Report(CL_DEV_CMD_RUNNING);
+    params->func_ptr(m_args.get());
+    m_args.reset();
+    Report(CL_DEV_CMD_COMPLETE);
+    return true;
+}
+
+} // namespace Zemyx::OpenCL::CPUDevice

@@ -1,0 +1,334 @@
+#include "NDRange.h"
+
+#include "SubdeviceDesc.h"
+#include "TaskDispatcher.h"
+
+#include "KernelArgument.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace Zemyx::OpenCL::CPUDevice
+{
+
+using namespace TaskExecutor;
+using DeviceBackend::ICLDevBackendKernel_;
+using DeviceBackend::UniformKernelArgs;
+using DeviceCommands::KernelCommand;
+
+namespace
+{
+std::atomic<int64_t> s_lGlbNDRangeId{0};
+/// Identifiers of device-side children; bit 63 keeps them apart from the
+/// framework's.
+std::atomic<uint64_t> sm_cmdIdCnt{0};
+
+constexpr int ENQUEUE_OUT_OF_RESOURCES = -5;
+constexpr int ENQUEUE_FAILURE = -101;
+
+/// The calling worker's state for the runner, shared by every launch.
+thread_local DeviceBackend::ICLDevBackendKernelRunner::ICLDevExecutionState t_executionState;
+} // namespace
+
+cl_dev_err_code NDRange::Create(TaskDispatcher* dispatcher, cl_dev_cmd_desc* cmd, SharedPtr<ITaskBase>& task,
+                                const SharedPtr<ITaskList>& list)
+{
+    cmd->id &= ~(uint64_t(1) << 63);
+    auto* ndrange = new (std::nothrow) NDRange(dispatcher, cmd, list, nullptr);
+    if (!ndrange)
+        return CL_DEV_OUT_OF_MEMORY;
+    task = static_cast<ITaskSet*>(ndrange);
+    return CL_DEV_SUCCESS;
+}
+
+NDRange::NDRange(TaskDispatcher* dispatcher, cl_dev_cmd_desc* cmd, const SharedPtr<ITaskList>& list,
+                 KernelCommand* parent)
+    : CommandBaseClass<ITaskSet>(dispatcher, cmd), KernelCommand(list, this, parent),
+      m_numThreads(list ? list->GetDeviceConcurency() : 1)
+{
+}
+
+int NDRange::Init(size_t region[], unsigned int& dimCount, size_t)
+{
+    NotifyCommandStatusChanged(m_pCmd, CL_DEV_CMD_RUNNING, CL_DEV_SUCCESS);
+    for (int d = 0; d < 3; ++d)
+        region[d] = 1;
+    dimCount = 1;
+    m_groupCounts[0] = m_groupCounts[1] = m_groupCounts[2] = 0;
+
+    auto* params = static_cast<cl_dev_cmd_param_kernel*>(m_pCmd->params);
+    const ICLDevBackendKernel_* kernel = params && params->kernel ? params->kernel->kernel : nullptr;
+    const size_t explicitSize = kernel ? kernel->GetExplicitArgumentBufferSize() : 0;
+    // A launch that cannot be set up fails as a whole and runs no group.
+    if (!kernel || params->work_dim < 1 || params->work_dim > 3 || !params->arg_values ||
+        explicitSize > params->arg_size || params->arg_size - explicitSize < sizeof(UniformKernelArgs))
+    {
+        SetError(CL_DEV_ERROR_FAIL);
+        region[0] = 0;
+        return 0;
+    }
+    m_workDim = params->work_dim;
+    dimCount = m_workDim;
+    const DeviceBackend::ICLDevBackendKernelProporties* properties = kernel->GetKernelProporties();
+    m_bSerializeWGs = properties && properties->NeedSerializeWGs();
+    m_pArgBuffer = params->arg_values;
+    char* args = static_cast<char*>(m_pArgBuffer);
+
+    _cl_mem_obj_descriptor* descriptor = nullptr;
+    for (cl_uint i = 0; i < params->uiMemObjCount1 && params->ppMemObjList1; ++i)
+        if (params->ppMemObjList1[i])
+            params->ppMemObjList1[i]->clDevMemObjGetDescriptor(CL_DEVICE_TYPE_CPU, 0, &descriptor);
+    for (cl_uint i = 0; i < params->uiMemObjCount2 && params->ppMemObjList2; ++i)
+        if (params->ppMemObjList2[i])
+            params->ppMemObjList2[i]->clDevMemObjGetDescriptor(CL_DEVICE_TYPE_CPU, 0, &descriptor);
+
+    // Memory-object arguments become what kernels address: the data of
+    // buffers and pipes, the image block of images.
+    const unsigned int memObjCount = kernel->GetMemoryObjectArgumentCount();
+    const unsigned int* indexes = memObjCount ? kernel->GetMemoryObjectArgumentIndexes() : nullptr;
+    const llvm::KernelArgument* arguments = memObjCount ? kernel->GetKernelParams() : nullptr;
+    for (unsigned int i = 0; indexes && arguments && i < memObjCount; ++i)
+    {
+        const uint32_t offset = arguments[indexes[i]].Offset;
+        if (offset > explicitSize || sizeof(void*) > explicitSize - offset)
+            continue;
+        IOCLDevMemoryObject* object = nullptr;
+        std::memcpy(&object, args + offset, sizeof(object));
+        if (!object)
+            continue;
+        descriptor = nullptr;
+        if (CL_DEV_FAILED(object->clDevMemObjGetDescriptor(CL_DEVICE_TYPE_CPU, 0, &descriptor)) || !descriptor)
+        {
+            SetError(CL_DEV_ERROR_FAIL);
+            continue;
+        }
+        void* translated = (descriptor->memObjType == CL_MEM_OBJECT_BUFFER || descriptor->memObjType == CL_MEM_OBJECT_PIPE)
+                               ? descriptor->pData
+                               : descriptor->imageAuxData;
+        std::memcpy(args + offset, &translated, sizeof(translated));
+    }
+
+    m_pUniformArgs = reinterpret_cast<UniformKernelArgs*>(args + explicitSize);
+    UniformKernelArgs& uniform = *m_pUniformArgs;
+    uniform.WorkDim = m_workDim;
+    uniform.RuntimeInterface = static_cast<IDeviceCommandManager*>(this);
+    for (cl_uint d = 0; d < 3; ++d)
+    {
+        const bool used = d < m_workDim;
+        uniform.GlobalOffset_[d] = used ? params->glb_wrk_offs[d] : 0;
+        uniform.GlobalSize_[d] = used ? params->glb_wrk_size[d] : 1;
+        uniform.LocalSize_[0][d] = used ? params->lcl_wrk_size[d] : 1;
+        uniform.LocalSize_[1][d] = used ? params->last_lcl_wrk_size[d] : 1;
+    }
+    uniform.DeviceConcurrency = m_numThreads;
+
+    m_pRunner = kernel->GetKernelRunner();
+    bool nonEmpty = m_pRunner != nullptr;
+    for (cl_uint d = 0; d < m_workDim; ++d)
+        nonEmpty = nonEmpty && params->glb_wrk_size[d] != 0;
+    if (!m_pRunner)
+        SetError(CL_DEV_ERROR_FAIL);
+    if (nonEmpty && CL_DEV_FAILED(m_pRunner->PrepareKernelArguments(m_pArgBuffer, nullptr, 0, m_numThreads,
+                                                                     uniform.LocalSize_[0][0] == 0)))
+    {
+        SetError(CL_DEV_ERROR_FAIL);
+        nonEmpty = false;
+    }
+    // An empty launch runs no group: its counts are 0 whatever the record holds.
+    for (cl_uint d = 0; d < 3; ++d)
+    {
+        m_groupCounts[d] = d < m_workDim ? (nonEmpty ? uniform.InternalNumGroups_[d] : 0) : 1;
+        region[d] = m_groupCounts[d];
+    }
+
+    m_bOneGroupPerWorker = false;
+    if (m_workDim == 1 && m_groupCounts[0] == m_numThreads && m_pTaskDispatcher &&
+        m_pTaskDispatcher->GetTaskExecutor())
+    {
+        auto* subdevice =
+            static_cast<const SubdeviceDesc*>(m_pTaskDispatcher->GetTaskExecutor()->GetCurrentDevice().second);
+        if (subdevice && subdevice->bNamed)
+        {
+            m_bOneGroupPerWorker = true;
+            m_groupClaims.init(m_numThreads, false);
+        }
+    }
+    m_ndRangeId = s_lGlbNDRangeId.fetch_add(1) + 1;
+    return 0;
+}
+
+size_t NDRange::PreferredSequentialItemsPerThread() const
+{
+    if (!m_bSerializeWGs)
+        return 1;
+    size_t largest = 1;
+    for (cl_uint d = 0; d < m_workDim; ++d)
+        largest = std::max(largest, m_groupCounts[d]);
+    return largest;
+}
+
+void* NDRange::AttachToThread(void* wgContext, size_t, const size_t*, const size_t*)
+{
+    if (m_pRunner)
+        m_pRunner->PrepareThreadState(t_executionState);
+    return wgContext;
+}
+
+void NDRange::DetachFromThread(void*)
+{
+    if (m_pRunner)
+        m_pRunner->RestoreThreadState(t_executionState);
+}
+
+bool NDRange::ExecuteIteration(size_t x, size_t y, size_t z, void* wgContext)
+{
+    if (!m_pRunner)
+        return false;
+    if (m_bOneGroupPerWorker)
+    {
+        const unsigned int position = static_cast<ITaskExecutor*>(wgContext)->GetPosition(0);
+        if (position < m_numThreads && m_groupClaims.bitTestAndSet(position) == 0)
+            x = position;
+        else
+            for (unsigned int bit = 0; bit < m_numThreads; ++bit)
+                if (m_groupClaims.bitTestAndSet(bit) == 0)
+                {
+                    x = bit;
+                    break;
+                }
+    }
+    CommandSubmitionLists lists;
+    const size_t groupId[3] = {x, y, z};
+    const cl_dev_err_code result = m_pRunner->RunGroup(m_pArgBuffer, groupId, &lists);
+    if (CL_DEV_FAILED(result))
+        SetError(CL_DEV_ERROR_FAIL);
+    // Also after a failed group: its children hold a dependency on it and
+    // complete unrun with the launch's error instead of being lost.
+    if (!lists.Empty())
+        SubmitCommands(lists);
+    return CL_DEV_SUCCEEDED(result);
+}
+
+bool NDRange::Finish(FINISH_REASON)
+{
+    StopExecutionProfiling();
+    if (HasPendingChildren())
+        NotifyCommandStatusChanged(m_pCmd, CL_DEV_CMD_ENDED, CL_DEV_SUCCESS);
+    WaitForChildrenCompletion();
+    NotifyCommandStatusChanged(m_pCmd, CL_DEV_CMD_COMPLETE, GetError());
+    return true;
+}
+
+SharedPtr<KernelCommand> NDRange::AllocateChildCommand(ITaskList* list, const ICLDevBackendKernel_* kernel,
+                                                       const void* blockLiteral, size_t literalSize,
+                                                       const size_t* localSizes, size_t localSizeCount,
+                                                       const _ndrange_t* ndrange, int* result)
+{
+    auto* child = new (std::nothrow) DeviceNDRange(m_pTaskDispatcher, SharedPtr<ITaskList>(list), this);
+    if (!child)
+    {
+        *result = ENQUEUE_OUT_OF_RESOURCES;
+        return nullptr;
+    }
+    SharedPtr<KernelCommand> holder(child);
+    const int initialised = child->InitBlockCmdDesc(kernel, blockLiteral, literalSize, localSizes, localSizeCount, ndrange);
+    if (initialised != 0)
+    {
+        *result = initialised;
+        return nullptr;
+    }
+    return holder;
+}
+
+void* NDRange::GetDefaultQueueForDevice()
+{
+    if (m_pTaskDispatcher)
+        return m_pTaskDispatcher->GetDefaultQueue().GetPtr();
+    return KernelCommand::GetDefaultQueueForDevice();
+}
+
+void* NDRange::GetTaskSeqQueueForDevice()
+{
+    if (m_pTaskDispatcher)
+        return m_pTaskDispatcher->GetTaskSeqQueue().GetPtr();
+    return KernelCommand::GetTaskSeqQueueForDevice();
+}
+
+// DeviceNDRange.
+
+DeviceNDRange::DeviceNDRange(TaskDispatcher* dispatcher, const SharedPtr<ITaskList>& list, KernelCommand* parent)
+    : NDRange(dispatcher, nullptr, list, parent)
+{
+    m_pCmd = &m_desc;
+}
+
+DeviceNDRange::~DeviceNDRange() { std::free(m_params.arg_values); }
+
+int DeviceNDRange::InitBlockCmdDesc(const ICLDevBackendKernel_* kernel, const void* blockLiteral, size_t literalSize,
+                                    const size_t* localSizes, size_t localSizeCount, const _ndrange_t* ndrange)
+{
+    // The literal size and the local-size count come from the kernel: the
+    // literal and the sizes behind it must fit the explicit arguments.
+    const size_t explicitSize = kernel->GetExplicitArgumentBufferSize();
+    size_t alignment = std::max<size_t>(8, kernel->GetArgumentBufferRequiredAlignment());
+    if ((alignment & (alignment - 1)) != 0)
+        return ENQUEUE_FAILURE;
+    if (literalSize > explicitSize)
+        return ENQUEUE_FAILURE;
+    const size_t literalEnd = (literalSize + 7) & ~size_t(7);
+    if (literalEnd > explicitSize || localSizeCount > (explicitSize - literalEnd) / sizeof(size_t))
+        return ENQUEUE_FAILURE;
+    constexpr size_t maxSize = std::numeric_limits<size_t>::max();
+    if (explicitSize > maxSize - sizeof(UniformKernelArgs) - alignment)
+        return ENQUEUE_FAILURE;
+    const size_t blockSize = (explicitSize + sizeof(UniformKernelArgs) + alignment - 1) & ~(alignment - 1);
+    void* block = std::aligned_alloc(alignment, blockSize);
+    if (!block)
+        return ENQUEUE_OUT_OF_RESOURCES;
+    std::memset(block, 0, blockSize);
+    if (literalSize)
+        std::memcpy(block, blockLiteral, literalSize);
+    if (localSizeCount)
+        std::memcpy(static_cast<char*>(block) + literalEnd, localSizes, localSizeCount * sizeof(size_t));
+
+    m_kernelRecord.kernel = kernel;
+    m_kernelRecord.profilerName = nullptr;
+    m_params.kernel = &m_kernelRecord;
+    m_params.work_dim = ndrange->workDimension;
+    for (cl_uint d = 0; d < ndrange->workDimension && d < 3; ++d)
+    {
+        const size_t global = ndrange->globalWorkSize[d];
+        const size_t local = ndrange->localWorkSize[d];
+        m_params.glb_wrk_offs[d] = ndrange->globalWorkOffset[d];
+        m_params.glb_wrk_size[d] = global;
+        m_params.lcl_wrk_size[d] = local;
+        m_params.last_lcl_wrk_size[d] = local == 0 ? 0 : (global % local ? global % local : local);
+    }
+    m_params.arg_values = block;
+    m_params.arg_size = blockSize;
+
+    m_desc.type = CL_DEV_CMD_EXEC_KERNEL;
+    m_desc.id = (sm_cmdIdCnt.fetch_add(1) + 1) | (uint64_t(1) << 63);
+    m_desc.data = static_cast<DeviceCommands::DeviceCommand*>(this);
+    m_desc.params = &m_params;
+    m_desc.param_size = sizeof(m_params);
+    m_desc.profiling = m_list && m_list->IsProfilingEnabled();
+    m_desc.device_agent_data = nullptr;
+    return 0;
+}
+
+void DeviceNDRange::NotifyCommandStatusChanged(cl_dev_cmd_desc*, cl_uint status, cl_int error)
+{
+    if (status == CL_DEV_CMD_RUNNING)
+        StartExecutionProfiling();
+    else if (status == CL_DEV_CMD_COMPLETE)
+    {
+        m_bCompleted.store(true);
+        SignalComplete(error);
+    }
+}
+
+} // namespace Zemyx::OpenCL::CPUDevice

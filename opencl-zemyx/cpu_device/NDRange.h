@@ -1,0 +1,94 @@
+#pragma once
+
+#include "AtomicBitField.h"
+#include "DeviceCommands.h"
+#include "DispatcherCommand.h"
+
+#include <atomic>
+#include <cstdint>
+
+namespace Zemyx::OpenCL::CPUDevice
+{
+
+/// One kernel launch: the task executor calls Init once, AttachToThread per
+/// chunk, ExecuteIteration per work-group, DetachFromThread per chunk and
+/// Finish once. Work-groups run through the back end's kernel runner.
+///
+/// A failed work-group or child is kept as the launch's first error (an
+/// atomic compare-and-swap, no lock) and reported with status 0.
+class NDRange : public CommandBaseClass<TaskExecutor::ITaskSet>, public DeviceCommands::KernelCommand
+{
+public:
+    static cl_dev_err_code Create(TaskDispatcher* dispatcher, cl_dev_cmd_desc* cmd,
+                                  SharedPtr<TaskExecutor::ITaskBase>& task,
+                                  const SharedPtr<TaskExecutor::ITaskList>& list);
+
+    NDRange(TaskDispatcher* dispatcher, cl_dev_cmd_desc* cmd, const SharedPtr<TaskExecutor::ITaskList>& list,
+            DeviceCommands::KernelCommand* parent);
+    ~NDRange() override = default;
+
+    const char* GetTypeName() const override { return "NDRange"; }
+    bool IsCompleted() const override { return m_bCompleted.load(); }
+    TaskExecutor::IThreadLibTaskGroup* GetNDRangeChildrenTaskGroup() override
+    {
+        return m_parent ? m_parent->GetChildrenTaskGroup() : nullptr;
+    }
+
+    int Init(size_t region[], unsigned int& dimCount, size_t numberOfThreads) override;
+    void* AttachToThread(void* wgContext, size_t workGroups, const size_t* firstWGID,
+                         const size_t* lastWGID) override;
+    void DetachFromThread(void* wgContext) override;
+    bool ExecuteIteration(size_t x, size_t y, size_t z, void* wgContext) override;
+    bool Finish(TaskExecutor::FINISH_REASON reason) override;
+    int OptimizeBy() const override { return 0; }
+    size_t PreferredSequentialItemsPerThread() const override;
+    bool PreferNumaNodes() const override { return true; }
+
+    SharedPtr<DeviceCommands::KernelCommand>
+    AllocateChildCommand(TaskExecutor::ITaskList* list, const DeviceBackend::ICLDevBackendKernel_* kernel,
+                         const void* blockLiteral, size_t literalSize, const size_t* localSizes,
+                         size_t localSizeCount, const _ndrange_t* ndrange, int* result) override;
+    void* GetDefaultQueueForDevice() override;
+    void* GetTaskSeqQueueForDevice() override;
+
+    /// The uniform record behind the explicit arguments; null before Init.
+    DeviceBackend::UniformKernelArgs* GetUniformArgs() const { return m_pUniformArgs; }
+
+protected:
+    const DeviceBackend::ICLDevBackendKernelRunner* m_pRunner = nullptr;
+    DeviceBackend::UniformKernelArgs* m_pUniformArgs = nullptr;
+    void* m_pArgBuffer = nullptr;
+    unsigned int m_numThreads;
+    bool m_bOneGroupPerWorker = false;
+    bool m_bSerializeWGs = false;
+    Utils::AtomicBitField m_groupClaims;
+    int64_t m_ndRangeId = -1;
+    size_t m_groupCounts[3] = {0, 0, 0};
+    cl_uint m_workDim = 1;
+};
+
+/// A kernel launch a running kernel enqueued. The framework never hears of
+/// it: its reports drive its own completion and its parent's error.
+class DeviceNDRange : public NDRange
+{
+public:
+    DeviceNDRange(TaskDispatcher* dispatcher, const SharedPtr<TaskExecutor::ITaskList>& list,
+                  DeviceCommands::KernelCommand* parent);
+    ~DeviceNDRange() override;
+
+    const char* GetTypeName() const override { return "DeviceNDRange"; }
+    void NotifyCommandStatusChanged(cl_dev_cmd_desc* cmd, cl_uint status, cl_int error) override;
+
+    /// Fills the parameter block, the argument block (literal, then the local
+    /// memory sizes) and the descriptor. An OpenCL code on failure.
+    int InitBlockCmdDesc(const DeviceBackend::ICLDevBackendKernel_* kernel, const void* blockLiteral,
+                         size_t literalSize, const size_t* localSizes, size_t localSizeCount,
+                         const _ndrange_t* ndrange);
+
+private:
+    cl_dev_cmd_param_kernel m_params{};
+    cl_dev_cmd_desc m_desc{};
+    cl_dev_kernel_record m_kernelRecord{};
+};
+
+} // namespace Zemyx::OpenCL::CPUDevice

@@ -1,0 +1,227 @@
+#include "CommandTestSupport.h"
+#include "KernelDouble.h"
+#include "NDRange.h"
+
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <string>
+
+using namespace Zemyx::OpenCL;
+using namespace Zemyx::OpenCL::CPUDevice;
+using namespace CPUDeviceTests;
+
+namespace
+{
+
+using Statuses = std::vector<cl_uint>;
+
+class NDRangeTest : public CommandTest
+{
+protected:
+    void TearDown() override
+    {
+        unsetenv("SYCL_CPU_SCHEDULE");
+        CommandTest::TearDown();
+    }
+};
+
+struct Shape
+{
+    cl_uint dims;
+    std::vector<size_t> global;
+    std::vector<size_t> local;
+    size_t groups;
+};
+
+TEST_F(NDRangeTest, EveryGroupRunsOnceForEverySchedulerAndShape)
+{
+    // Local size 4; the last group of each dimension is partial.
+    const std::vector<Shape> shapes = {
+        {1, {27}, {4}, 7},
+        {2, {27, 18}, {4, 4}, 7 * 5},
+        {3, {27, 18, 9}, {4, 4, 4}, 7 * 5 * 3},
+    };
+    for (const char* schedule : {"dynamic", "static", "affinity"})
+        for (const Shape& shape : shapes)
+            for (cl_dev_cmd_type type : {CL_DEV_CMD_EXEC_KERNEL, CL_DEV_CMD_EXEC_TASK})
+            {
+                SCOPED_TRACE(std::string(schedule) + " dims " + std::to_string(shape.dims) + " type " +
+                             std::to_string(type));
+                setenv("SYCL_CPU_SCHEDULE", schedule, 1);
+                m_callbacks.Clear();
+                KernelDouble kernel;
+                kernel.TrackGroups(shape.groups);
+                LaunchDouble launch(kernel, shape.dims, shape.global, shape.local);
+                launch.desc.type = type;
+                Run(&launch.desc);
+                for (size_t g = 0; g < shape.groups; ++g)
+                    ASSERT_EQ(kernel.groups[g].load(), 1) << "group " << g;
+                EXPECT_EQ(kernel.runs.load(), static_cast<int>(shape.groups));
+                EXPECT_EQ(kernel.prepareCalls.load(), 1);
+                EXPECT_GE(kernel.threadStates.load(), 1);
+                EXPECT_EQ(kernel.threadStates.load(), kernel.threadRestores.load());
+                EXPECT_EQ(StatusesOf(&launch), (Statuses{1, 0}));
+                EXPECT_EQ(FinalErrorOf(&launch), 0);
+                EXPECT_EQ(launch.desc.id >> 63, 0u);
+                for (const StatusReport& report : ReportsOf(&launch))
+                    EXPECT_EQ(report.id, 77u);
+            }
+}
+
+TEST_F(NDRangeTest, UniformRecordAndIterationSpace)
+{
+    KernelDouble kernel;
+    // Two dimensions, no local size: the runner picks 4, so 3 × 2 groups.
+    kernel.TrackGroups(6);
+    LaunchDouble launch(kernel, 2, {10, 7});
+    launch.params.glb_wrk_offs[0] = 5;
+    launch.params.glb_wrk_offs[1] = 6;
+    std::set<std::vector<size_t>> seen;
+    std::mutex lock;
+    kernel.hook = [&](const void*, const size_t* id, void*) {
+        std::lock_guard<std::mutex> guard(lock);
+        seen.insert({id[0], id[1], id[2]});
+        return CL_DEV_SUCCESS;
+    };
+    cl_dev_cmd_list list = MakeList();
+    const unsigned workers = m_device->clDevGetCommandListPtr(list)->GetDeviceConcurency();
+    ASSERT_EQ(m_device->clDevCommandListExecute(list, std::vector<cl_dev_cmd_desc*>{&launch.desc}.data(), 1),
+              CL_DEV_SUCCESS);
+    auto* task = static_cast<TaskExecutor::ITaskBase*>(launch.desc.device_agent_data);
+    IDeviceCommandManager* manager = dynamic_cast<IDeviceCommandManager*>(task);
+    ASSERT_NE(manager, nullptr);
+    m_device->clDevFlushCommandList(list);
+    m_device->clDevCommandListWaitCompletion(list, nullptr);
+
+    const UniformKernelArgs& u = *kernel.Uniform(launch.args.get());
+    EXPECT_EQ(u.WorkDim, 2u);
+    EXPECT_EQ(u.GlobalOffset_[0], 5u);
+    EXPECT_EQ(u.GlobalOffset_[1], 6u);
+    EXPECT_EQ(u.GlobalOffset_[2], 0u);
+    EXPECT_EQ(u.GlobalSize_[0], 10u);
+    EXPECT_EQ(u.GlobalSize_[1], 7u);
+    EXPECT_EQ(u.GlobalSize_[2], 1u);
+    EXPECT_EQ(u.LocalSize_[0][0], 0u) << "none was given";
+    EXPECT_EQ(u.LocalSize_[0][2], 1u);
+    EXPECT_EQ(u.LocalSize_[1][2], 1u);
+    EXPECT_EQ(u.RuntimeInterface, static_cast<void*>(manager));
+    EXPECT_EQ(u.DeviceConcurrency, workers);
+    const std::set<std::vector<size_t>> expected = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0},
+                                                    {0, 1, 0}, {1, 1, 0}, {2, 1, 0}};
+    EXPECT_EQ(seen, expected);
+    m_device->clDevReleaseCommand(&launch.desc);
+}
+
+TEST_F(NDRangeTest, ZeroGlobalSizeRunsNothing)
+{
+    KernelDouble kernel;
+    LaunchDouble launch(kernel, 2, {8, 0}, {4, 4});
+    // Whatever the record holds, no group runs.
+    kernel.Uniform(launch.args.get())->InternalNumGroups_[0] = 5;
+    kernel.Uniform(launch.args.get())->InternalNumGroups_[1] = 5;
+    Run(&launch.desc);
+    EXPECT_EQ(kernel.prepareCalls.load(), 0);
+    EXPECT_EQ(kernel.runs.load(), 0);
+    EXPECT_EQ(StatusesOf(&launch), (Statuses{1, 0}));
+    EXPECT_EQ(FinalErrorOf(&launch), 0);
+}
+
+TEST_F(NDRangeTest, FailedGroupFailsTheLaunch)
+{
+    KernelDouble kernel;
+    kernel.hook = [](const void*, const size_t* id, void*) {
+        return id[0] == 3 ? CL_DEV_ERROR_FAIL : CL_DEV_SUCCESS;
+    };
+    LaunchDouble launch(kernel, 1, {32}, {4});
+    Run(&launch.desc);
+    EXPECT_EQ(StatusesOf(&launch), (Statuses{1, 0}));
+    EXPECT_EQ(FinalErrorOf(&launch), CL_DEV_ERROR_FAIL);
+
+    // A clean launch after it still reports success.
+    KernelDouble clean;
+    LaunchDouble second(clean, 1, {32}, {4});
+    Run(&second.desc);
+    EXPECT_EQ(FinalErrorOf(&second), 0);
+}
+
+TEST_F(NDRangeTest, ArgumentsBecomeDataAndImagePointers)
+{
+    FakeMemObject bufferStore(CL_MEM_OBJECT_BUFFER, 1, 256);
+    const size_t bufferDims[1] = {256};
+    IOCLDevMemoryObject* buffer = MakeObject(bufferStore, 1, bufferDims);
+    FakeMemObject imageStore(CL_MEM_OBJECT_IMAGE2D, 4, 8, 8);
+    const size_t imageDims[2] = {8, 8};
+    const cl_image_format format = {CL_RGBA, CL_UNORM_INT8};
+    IOCLDevMemoryObject* image = MakeObject(imageStore, 2, imageDims, &format);
+    _cl_mem_obj_descriptor* imageDescriptor = nullptr;
+    image->clDevMemObjGetDescriptor(CL_DEVICE_TYPE_CPU, 0, &imageDescriptor);
+    ASSERT_NE(imageDescriptor->imageAuxData, nullptr);
+
+    KernelDouble kernel;
+    kernel.arguments = {{0, 8, 0, true}, {0, 4, 8, false}, {0, 8, 16, true}, {0, 8, 24, true}};
+    kernel.memoryObjectIndexes = {0, 2, 3};
+    LaunchDouble launch(kernel, 1, {4}, {4});
+    char* args = launch.args.get();
+    std::memcpy(args + 0, &buffer, sizeof(buffer));
+    const uint32_t scalar = 0xABCD;
+    std::memcpy(args + 8, &scalar, sizeof(scalar));
+    std::memcpy(args + 16, &image, sizeof(image));
+    Run(&launch.desc);
+
+    void* pointers[3];
+    std::memcpy(&pointers[0], args + 0, 8);
+    std::memcpy(&pointers[1], args + 16, 8);
+    std::memcpy(&pointers[2], args + 24, 8);
+    EXPECT_EQ(pointers[0], bufferStore.GetRawData());
+    EXPECT_EQ(pointers[1], imageDescriptor->imageAuxData);
+    EXPECT_EQ(pointers[2], nullptr);
+    uint32_t scalarAfter = 0;
+    std::memcpy(&scalarAfter, args + 8, 4);
+    EXPECT_EQ(scalarAfter, scalar);
+    EXPECT_EQ(FinalErrorOf(&launch), 0);
+}
+
+TEST_F(NDRangeTest, SerializedKernelKeepsRowsOnOneThread)
+{
+    KernelDouble kernel;
+    kernel.properties.serialize = true;
+    kernel.TrackGroups(16 * 4);
+    LaunchDouble launch(kernel, 2, {64, 16}, {4, 4});
+    Run(&launch.desc);
+    ASSERT_EQ(kernel.runs.load(), 64);
+    for (size_t row = 0; row < 4; ++row)
+        for (size_t x = 1; x < 16; ++x)
+            EXPECT_EQ(kernel.threads[row * 16 + x], kernel.threads[row * 16]) << "row " << row;
+}
+
+TEST_F(NDRangeTest, CancelledListReportsCancelForEveryCommand)
+{
+    KernelDouble kernel;
+    LaunchDouble launch(kernel, 1, {64}, {4});
+    static std::atomic<int> nativeCalls{0};
+    nativeCalls = 0;
+    cl_dev_cmd_param_native native{};
+    native.func_ptr = [](void*) { nativeCalls.fetch_add(1); };
+    cl_dev_cmd_desc nativeDesc{};
+    nativeDesc.type = CL_DEV_CMD_EXEC_NATIVE;
+    nativeDesc.data = &native;
+    nativeDesc.params = &native;
+    cl_dev_cmd_list list = MakeList();
+    std::vector<cl_dev_cmd_desc*> cmds = {&launch.desc, &nativeDesc};
+    ASSERT_EQ(m_device->clDevCommandListExecute(list, cmds.data(), 2), CL_DEV_SUCCESS);
+    m_device->clDevCommandListCancel(list);
+    m_device->clDevFlushCommandList(list);
+    m_device->clDevCommandListWaitCompletion(list, nullptr);
+    for (cl_dev_cmd_desc* cmd : cmds)
+        m_device->clDevReleaseCommand(cmd);
+    EXPECT_EQ(kernel.runs.load(), 0);
+    EXPECT_EQ(nativeCalls.load(), 0);
+    for (const void* data : {static_cast<const void*>(&launch), static_cast<const void*>(&native)})
+    {
+        EXPECT_EQ(StatusesOf(data), (Statuses{0}));
+        EXPECT_EQ(FinalErrorOf(data), CL_DEV_COMMAND_CANCELLED);
+    }
+}
+
+} // namespace
