@@ -227,17 +227,19 @@ TierJIT::TierJIT(const BuiltinTier& tier, const std::string& bitcode, bool optim
             f.setDSOLocal(true);
         }
     RewriteForTier(*module, tier);
-    Build(tier, std::move(module), std::move(ctx), optimize);
+    Build(tier, std::move(module), std::move(ctx), optimize, !optimize);
 }
 
 TierJIT::TierJIT(const BuiltinTier& tier, std::unique_ptr<llvm::Module> module, std::unique_ptr<llvm::LLVMContext> ctx)
 {
     InitTargets();
-    Build(tier, std::move(module), std::move(ctx), false);
+    // Full code generation, so that values live across calls sit in the
+    // registers the convention preserves.
+    Build(tier, std::move(module), std::move(ctx), false, false);
 }
 
 void TierJIT::Build(const BuiltinTier& tier, std::unique_ptr<llvm::Module> module,
-                    std::unique_ptr<llvm::LLVMContext> ctx, bool optimize)
+                    std::unique_ptr<llvm::LLVMContext> ctx, bool optimize, bool quickCodegen)
 {
     std::string dir = BuiltinLibraryDir();
     auto target = CPUDetect::GetLLVMTargetCPU(static_cast<ECPU>(tier.cpu));
@@ -245,7 +247,10 @@ void TierJIT::Build(const BuiltinTier& tier, std::unique_ptr<llvm::Module> modul
     jtmb.setCPU(target.cpu);
     jtmb.addFeatures(target.features);
     jtmb.setCodeModel(llvm::CodeModel::Small);
-    jtmb.setCodeGenOptLevel(llvm::CodeGenOptLevel::Default);
+    // Tests compile hundreds of small kernels: the quick instruction
+    // selector keeps that short; the benchmarks generate code as the kernel
+    // compiler does.
+    jtmb.setCodeGenOptLevel(quickCodegen ? llvm::CodeGenOptLevel::None : llvm::CodeGenOptLevel::Default);
     auto dl = jtmb.getDefaultDataLayoutForTarget();
     if (!dl)
     {

@@ -65,7 +65,7 @@ public:
 
 private:
     void Build(const BuiltinTier& tier, std::unique_ptr<llvm::Module> module, std::unique_ptr<llvm::LLVMContext> ctx,
-               bool optimize);
+               bool optimize, bool quickCodegen);
 
     std::unique_ptr<llvm::orc::LLJIT> m_jit;
     std::string m_error;
