@@ -46,3 +46,12 @@
 #ifndef CL_DEVICE_COMMAND_BUFFER_REQUIRED_QUEUE_PROPERTIES_KHR
 #define CL_DEVICE_COMMAND_BUFFER_REQUIRED_QUEUE_PROPERTIES_KHR 0x12AA
 #endif
+
+/* cl_zemyx_create_pipe: a pipe over application memory. With size_ret and no
+   host_ptr only the required size is reported. */
+typedef cl_mem(CL_API_CALL* clCreatePipeZEMYX_fn)(cl_context context, cl_mem_flags flags,
+                                                  cl_uint pipe_packet_size,
+                                                  cl_uint pipe_max_packets,
+                                                  const cl_pipe_properties* properties,
+                                                  void* host_ptr, size_t* size_ret,
+                                                  cl_int* errcode_ret);

@@ -1,0 +1,218 @@
+#include "ClErrorCodes.h"
+#include "Device.h"
+#include "DeviceAgentEntryPoints.h"
+#include "ICommandStatusTarget.h"
+#include "framework_proxy.h"
+#include "platform_module.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+using namespace Zemyx::OpenCL::Framework;
+
+namespace
+{
+/// Replaces the agent entry points for one test and restores the CPU agent's.
+class ScopedAgentEntryPoints
+{
+public:
+    explicit ScopedAgentEntryPoints(const DeviceAgentEntryPoints& entryPoints)
+    {
+        SetDeviceAgentEntryPoints(entryPoints);
+    }
+    ~ScopedAgentEntryPoints() { SetDeviceAgentEntryPoints(CpuDeviceAgentEntryPoints()); }
+};
+
+std::atomic<int> g_instanceCreations{0};
+cl_uint g_failingQuery = 0;
+
+cl_dev_err_code CountingCreateInstance(cl_uint id, IOCLFrameworkCallbacks* callbacks,
+                                       IOCLDevLogDescriptor* log, IOCLDeviceAgent** device)
+{
+    ++g_instanceCreations;
+    return CpuDeviceAgentEntryPoints().CreateDeviceInstance(id, callbacks, log, device);
+}
+
+cl_dev_err_code RefusingCreateInstance(cl_uint, IOCLFrameworkCallbacks*, IOCLDevLogDescriptor*,
+                                       IOCLDeviceAgent**)
+{
+    return CL_DEV_ERROR_FAIL;
+}
+
+cl_dev_err_code FailingOneQuery(cl_uint id, cl_uint name, size_t size, void* value, size_t* ret)
+{
+    if (name == g_failingQuery)
+        return CL_DEV_INVALID_VALUE;
+    return CpuDeviceAgentEntryPoints().GetDeviceInfo(id, name, size, value, ret);
+}
+
+cl_dev_err_code FailingInit() { return CL_DEV_ERROR_FAIL; }
+
+cl_dev_err_code NoDevices(size_t, cl_uint*, size_t* count)
+{
+    if (count != nullptr)
+        *count = 0;
+    return CL_DEV_SUCCESS;
+}
+
+_cl_platform_id_int TestPlatformRecord()
+{
+    FrameworkProxy::Instance();
+    return _cl_platform_id_int{FrameworkProxy::OclEntryPoints, nullptr};
+}
+
+SharedPtr<Device> RootDevice()
+{
+    cl_device_id handle = nullptr;
+    PlatformModule& platform = *FrameworkProxy::Instance()->GetPlatformModule();
+    EXPECT_EQ(CL_SUCCESS, platform.GetDeviceIDs(nullptr, CL_DEVICE_TYPE_CPU, 1, &handle, nullptr));
+    return platform.GetDevice(handle).DynamicCast<Device>();
+}
+
+class RecordingCommand : public ICommandStatusTarget
+{
+public:
+    void NotifyCmdStatusChanged(cl_uint status, cl_int result, cl_ulong timestamp) override
+    {
+        m_status = status;
+        m_result = result;
+        m_timestamp = timestamp;
+    }
+    cl_uint m_status = 99;
+    cl_int m_result = 99;
+    cl_ulong m_timestamp = 0;
+};
+} // namespace
+
+TEST(DeviceTest, InstancesAreSharedAndTheAgentIsOpenedOnce)
+{
+    SharedPtr<Device> device = RootDevice();
+    ASSERT_TRUE(device);
+    g_instanceCreations = 0;
+    DeviceAgentEntryPoints counting = CpuDeviceAgentEntryPoints();
+    counting.CreateDeviceInstance = &CountingCreateInstance;
+    ScopedAgentEntryPoints scoped(counting);
+
+    ASSERT_EQ(CL_SUCCESS, device->CreateInstance());
+    IOCLDeviceAgent* first = device->GetDeviceAgent();
+    ASSERT_NE(nullptr, first);
+    ASSERT_EQ(CL_SUCCESS, device->CreateInstance());
+    EXPECT_EQ(first, device->GetDeviceAgent());
+    device->CloseDeviceInstance();
+    EXPECT_EQ(first, device->GetDeviceAgent());
+    device->CloseDeviceInstance();
+    EXPECT_EQ(nullptr, device->GetDeviceAgent());
+
+    // The next context reuses the agent's instance instead of opening another.
+    ASSERT_EQ(CL_SUCCESS, device->CreateInstance());
+    EXPECT_EQ(first, device->GetDeviceAgent());
+    device->CloseDeviceInstance();
+    EXPECT_LE(g_instanceCreations.load(), 1);
+}
+
+TEST(DeviceTest, RefusedInstanceIsDeviceNotAvailable)
+{
+    _cl_platform_id_int platform = TestPlatformRecord();
+    SharedPtr<Device> device(new Device(&platform));
+    ASSERT_EQ(CL_SUCCESS, device->InitDevice(0));
+    DeviceAgentEntryPoints refusing = CpuDeviceAgentEntryPoints();
+    refusing.CreateDeviceInstance = &RefusingCreateInstance;
+    ScopedAgentEntryPoints scoped(refusing);
+    EXPECT_EQ(CL_DEVICE_NOT_AVAILABLE, device->CreateInstance());
+    EXPECT_EQ(nullptr, device->GetDeviceAgent());
+}
+
+TEST(DeviceTest, DiscoveryFailuresCreateNoDevice)
+{
+    _cl_platform_id_int platform = TestPlatformRecord();
+    struct Case
+    {
+        const char* what;
+        DeviceAgentEntryPoints entryPoints;
+        cl_uint failingQuery;
+    };
+    DeviceAgentEntryPoints failingInit = CpuDeviceAgentEntryPoints();
+    failingInit.InitDeviceAgent = &FailingInit;
+    DeviceAgentEntryPoints noDevices = CpuDeviceAgentEntryPoints();
+    noDevices.GetAvailableDeviceList = &NoDevices;
+    DeviceAgentEntryPoints failingQuery = CpuDeviceAgentEntryPoints();
+    failingQuery.GetDeviceInfo = &FailingOneQuery;
+    const Case cases[] = {{"agent init", failingInit, 0},
+                          {"no devices", noDevices, 0},
+                          {"SVM capabilities", failingQuery, CL_DEVICE_SVM_CAPABILITIES},
+                          {"local memory", failingQuery, CL_DEVICE_LOCAL_MEM_SIZE},
+                          {"USM shared system", failingQuery, 0x4194}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        g_failingQuery = c.failingQuery;
+        ScopedAgentEntryPoints scoped(c.entryPoints);
+        std::vector<SharedPtr<Device>> devices;
+        EXPECT_EQ(CL_ERR_DEVICE_INIT_FAIL,
+                  Device::CreateAndInitAllDevicesOfDeviceType("libcpu_device.so", &platform, devices));
+        EXPECT_TRUE(devices.empty());
+    }
+}
+
+TEST(DeviceTest, CachesLimitsAndCapabilities)
+{
+    SharedPtr<Device> device = RootDevice();
+    cl_ulong svm = 0;
+    EXPECT_TRUE(device->GetSVMCapabilities(&svm));
+    EXPECT_EQ(0u, device->GetUSMCapabilities(0x4195));
+    EXPECT_EQ(3u, device->GetMaxWorkItemDimensions());
+    EXPECT_EQ(device->GetMaxWorkGroupSize(), device->GetMaxWorkItemSizes()[0]);
+    EXPECT_NE(0u, device->GetMaxLocalMemorySize());
+    EXPECT_TRUE(device->IsRootLevelDevice());
+    EXPECT_EQ(nullptr, device->GetSubdeviceId());
+}
+
+TEST(DeviceTest, CancelledCommandReachesTheCommandAsDeviceNotAvailable)
+{
+    SharedPtr<Device> device = RootDevice();
+    struct Case
+    {
+        cl_int agentResult;
+        cl_int commandResult;
+    };
+    for (const Case& c : {Case{CL_DEV_COMMAND_CANCELLED, CL_DEVICE_NOT_AVAILABLE}, Case{0, 0},
+                          Case{CL_DEV_ERROR_FAIL, CL_DEV_ERROR_FAIL}, Case{-5, -5}})
+    {
+        RecordingCommand command;
+        device->clDevCmdStatusChanged(7, static_cast<ICommandStatusTarget*>(&command), 0,
+                                      c.agentResult, 1234);
+        EXPECT_EQ(0u, command.m_status);
+        EXPECT_EQ(c.commandResult, command.m_result);
+        EXPECT_EQ(1234u, command.m_timestamp);
+    }
+    device->clDevCmdStatusChanged(7, nullptr, 0, 0, 0);
+}
+
+TEST(DeviceTest, LogClientsWithLoggingOff)
+{
+    SharedPtr<Device> device = RootDevice();
+    EXPECT_EQ(CL_INVALID_VALUE, device->clLogCreateClient(0, "agent", nullptr));
+    cl_uint id = 55;
+    EXPECT_EQ(CL_SUCCESS, device->clLogCreateClient(0, "agent", &id));
+    EXPECT_EQ(0u, id);
+    EXPECT_EQ(CL_SUCCESS, device->clLogAddLine(0, 100, __FILE__, "f", 1, "line %d", 1));
+    EXPECT_EQ(CL_ERR_KEY_NOT_FOUND, device->clLogAddLine(12345, 100, __FILE__, "f", 1, "x"));
+    EXPECT_EQ(CL_SUCCESS, device->clLogReleaseClient(12345));
+}
+
+TEST(DeviceTest, ImageFormatSupportFollowsTheAgentsList)
+{
+    SharedPtr<Device> device = RootDevice();
+    ASSERT_EQ(CL_SUCCESS, device->CreateInstance());
+    cl_image_format rgba{CL_RGBA, CL_UNORM_INT8};
+    cl_image_format bogus{0x7777, CL_UNORM_INT8};
+    for (int round = 0; round < 2; ++round)
+    {
+        EXPECT_TRUE(device->IsImageFormatSupported(rgba, CL_MEM_READ_WRITE, CL_MEM_OBJECT_IMAGE2D));
+        EXPECT_FALSE(device->IsImageFormatSupported(bogus, CL_MEM_READ_WRITE, CL_MEM_OBJECT_IMAGE2D));
+    }
+    device->CloseDeviceInstance();
+}

@@ -1,0 +1,232 @@
+#include "SubDevice.h"
+#include "framework_proxy.h"
+#include "platform_module.h"
+
+#include <CL/cl_ext.h>
+#include <CL/cl_ext_zemyx.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <set>
+#include <vector>
+
+using namespace Zemyx::OpenCL::Framework;
+
+namespace
+{
+class SubDeviceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(CL_SUCCESS,
+                  Platform().GetDeviceIDs(nullptr, CL_DEVICE_TYPE_CPU, 1, &m_root, nullptr));
+        ASSERT_EQ(CL_SUCCESS, Platform().GetDeviceInfo(m_root, CL_DEVICE_MAX_COMPUTE_UNITS,
+                                                       sizeof(m_units), &m_units, nullptr));
+        m_registeredBefore = Platform().GetRegisteredDeviceCount();
+    }
+    void TearDown() override
+    {
+        for (cl_device_id device : m_created)
+            Platform().clReleaseDevice(device);
+        EXPECT_EQ(m_registeredBefore, Platform().GetRegisteredDeviceCount());
+    }
+
+    static PlatformModule& Platform() { return *FrameworkProxy::Instance()->GetPlatformModule(); }
+
+    cl_int Partition(std::vector<cl_device_partition_property> properties, cl_uint capacity,
+                     std::vector<cl_device_id>* out, cl_uint* returned)
+    {
+        if (out != nullptr)
+            out->assign(capacity, nullptr);
+        cl_int result = Platform().clCreateSubDevices(m_root, properties.data(), capacity,
+                                                      out != nullptr ? out->data() : nullptr,
+                                                      returned);
+        if (result == CL_SUCCESS && out != nullptr && returned != nullptr)
+            m_created.insert(m_created.end(), out->begin(), out->begin() + *returned);
+        return result;
+    }
+
+    template <class T> T Info(cl_device_id device, cl_device_info name)
+    {
+        T value{};
+        EXPECT_EQ(CL_SUCCESS, Platform().GetDeviceInfo(device, name, sizeof(value), &value, nullptr));
+        return value;
+    }
+
+    cl_device_id m_root = nullptr;
+    cl_uint m_units = 0;
+    size_t m_registeredBefore = 0;
+    std::vector<cl_device_id> m_created;
+};
+} // namespace
+
+TEST_F(SubDeviceTest, EquallyByOneGivesOneSubDevicePerUnitEachWithItsOwnUuid)
+{
+    if (m_units < 2)
+        GTEST_SKIP() << "needs 2 compute units";
+    std::vector<cl_device_id> out;
+    cl_uint count = 0;
+    ASSERT_EQ(CL_SUCCESS, Partition({CL_DEVICE_PARTITION_EQUALLY, 1, 0}, m_units, &out, &count));
+    ASSERT_EQ(m_units, count);
+    std::set<std::array<cl_uchar, CL_UUID_SIZE_KHR>> uuids;
+    for (cl_device_id device : out)
+    {
+        EXPECT_EQ(1u, Info<cl_uint>(device, CL_DEVICE_MAX_COMPUTE_UNITS));
+        EXPECT_EQ(m_root, Info<cl_device_id>(device, CL_DEVICE_PARENT_DEVICE));
+        uuids.insert(Info<std::array<cl_uchar, CL_UUID_SIZE_KHR>>(device, CL_DEVICE_UUID_KHR));
+    }
+    uuids.insert(Info<std::array<cl_uchar, CL_UUID_SIZE_KHR>>(m_root, CL_DEVICE_UUID_KHR));
+    EXPECT_EQ(m_units + 1, uuids.size());
+    EXPECT_EQ(m_registeredBefore + m_units, Platform().GetRegisteredDeviceCount());
+}
+
+TEST_F(SubDeviceTest, CountingCallCreatesNothing)
+{
+    if (m_units < 3)
+        GTEST_SKIP() << "needs 3 compute units";
+    cl_uint count = 0;
+    ASSERT_EQ(CL_SUCCESS, Partition({CL_DEVICE_PARTITION_EQUALLY, 2, 0}, 0, nullptr, &count));
+    EXPECT_EQ(m_units / 2, count);
+    EXPECT_EQ(m_registeredBefore, Platform().GetRegisteredDeviceCount());
+    EXPECT_EQ(nullptr, FrameworkProxy::Instance()->GetPlatformModule()->GetDevice(m_root)->GetDeviceAgent())
+        << "the counting call closes the instance it opened";
+}
+
+TEST_F(SubDeviceTest, ByCountsRecordsItsPartitionList)
+{
+    if (m_units < 2)
+        GTEST_SKIP() << "needs 2 compute units";
+    std::vector<cl_device_id> out;
+    cl_uint count = 0;
+    ASSERT_EQ(CL_SUCCESS, Partition({CL_DEVICE_PARTITION_BY_COUNTS, 1, 1,
+                                     CL_DEVICE_PARTITION_BY_COUNTS_LIST_END, 0},
+                                    2, &out, &count));
+    ASSERT_EQ(2u, count);
+    for (cl_device_id device : out)
+    {
+        std::array<cl_device_partition_property, 4> type{};
+        size_t size = 0;
+        ASSERT_EQ(CL_SUCCESS, Platform().GetDeviceInfo(device, CL_DEVICE_PARTITION_TYPE,
+                                                       sizeof(type), type.data(), &size));
+        EXPECT_EQ(sizeof(type), size);
+        EXPECT_EQ((std::array<cl_device_partition_property, 4>{0x1087, 1, 1, 0}), type);
+        EXPECT_EQ(0u, Info<cl_uint>(device, CL_DEVICE_PARTITION_MAX_SUB_DEVICES));
+        EXPECT_EQ(1u, Info<cl_uint>(device, CL_DEVICE_REFERENCE_COUNT));
+    }
+}
+
+TEST_F(SubDeviceTest, ReleaseUnregistersOnceAndRootIgnoresRetainAndRelease)
+{
+    if (m_units < 2)
+        GTEST_SKIP() << "needs 2 compute units";
+    std::vector<cl_device_id> out;
+    cl_uint count = 0;
+    ASSERT_EQ(CL_SUCCESS, Partition({CL_DEVICE_PARTITION_BY_COUNTS, 1, 0, 0}, 1, &out, &count));
+    m_created.clear();
+    EXPECT_EQ(CL_SUCCESS, Platform().clRetainDevice(out[0]));
+    EXPECT_EQ(2u, Info<cl_uint>(out[0], CL_DEVICE_REFERENCE_COUNT));
+    EXPECT_EQ(CL_SUCCESS, Platform().clReleaseDevice(out[0]));
+    EXPECT_EQ(CL_SUCCESS, Platform().clReleaseDevice(out[0]));
+    EXPECT_EQ(CL_INVALID_DEVICE, Platform().clReleaseDevice(out[0]));
+
+    EXPECT_EQ(CL_SUCCESS, Platform().clRetainDevice(m_root));
+    EXPECT_EQ(CL_SUCCESS, Platform().clReleaseDevice(m_root));
+    EXPECT_EQ(CL_SUCCESS, Platform().clReleaseDevice(m_root));
+    EXPECT_EQ(1u, Info<cl_uint>(m_root, CL_DEVICE_REFERENCE_COUNT));
+    size_t size = 0;
+    EXPECT_EQ(CL_SUCCESS, Platform().GetDeviceInfo(m_root, CL_DEVICE_NAME, 0, nullptr, &size));
+}
+
+TEST_F(SubDeviceTest, CacheAndNumaDomainsFailAsTheAgentAnswers)
+{
+    cl_uint count = 0;
+    EXPECT_EQ(CL_INVALID_VALUE, Partition({CL_DEVICE_PARTITION_BY_AFFINITY_DOMAIN,
+                                           CL_DEVICE_AFFINITY_DOMAIN_L3_CACHE, 0},
+                                          0, nullptr, &count));
+    cl_uint nodes = Info<cl_uint>(m_root, CL_DEVICE_NUM_SLICES_ZEMYX);
+    if (nodes > 1)
+        GTEST_SKIP() << "machine has several NUMA nodes";
+    std::vector<cl_device_id> out;
+    EXPECT_EQ(CL_DEVICE_PARTITION_FAILED,
+              Partition({CL_DEVICE_PARTITION_BY_AFFINITY_DOMAIN, CL_DEVICE_AFFINITY_DOMAIN_NUMA, 0},
+                        4, &out, &count));
+}
+
+TEST_F(SubDeviceTest, RejectsMalformedPartitionLists)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<cl_device_partition_property> properties;
+        cl_int result;
+    };
+    const cl_device_partition_property namesEnd =
+        static_cast<cl_device_partition_property>(CL_PARTITION_BY_NAMES_LIST_END_ZEMYX);
+    std::vector<cl_device_partition_property> tooManyCounts{CL_DEVICE_PARTITION_BY_COUNTS};
+    for (cl_uint i = 0; i <= m_units; ++i)
+        tooManyCounts.push_back(1);
+    tooManyCounts.push_back(0);
+    tooManyCounts.push_back(0);
+    const Case cases[] = {
+        {"equally by 0", {CL_DEVICE_PARTITION_EQUALLY, 0, 0}, CL_DEVICE_PARTITION_FAILED},
+        {"equally with two values", {CL_DEVICE_PARTITION_EQUALLY, 2, 5, 0}, CL_INVALID_VALUE},
+        {"counts without counts", {CL_DEVICE_PARTITION_BY_COUNTS, 0, 0}, CL_DEVICE_PARTITION_FAILED},
+        {"more counts than units", tooManyCounts, CL_DEVICE_PARTITION_FAILED},
+        {"unknown property", {0x1234, 1, 0}, CL_INVALID_VALUE},
+        {"unknown domain", {CL_DEVICE_PARTITION_BY_AFFINITY_DOMAIN, 0x40, 0}, CL_INVALID_VALUE},
+        {"names without end", {CL_DEVICE_PARTITION_BY_NAMES_ZEMYX, 1, 2, 0}, CL_INVALID_VALUE},
+        {"names end not followed by 0",
+         {CL_DEVICE_PARTITION_BY_NAMES_ZEMYX, 1, namesEnd, 3, 0},
+         CL_INVALID_VALUE},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<cl_device_id> out;
+        cl_uint count = 0;
+        EXPECT_EQ(c.result, Partition(c.properties, 4, &out, &count));
+        EXPECT_EQ(m_registeredBefore, Platform().GetRegisteredDeviceCount());
+    }
+
+    cl_device_id out[2] = {};
+    cl_uint count = 0;
+    EXPECT_EQ(CL_INVALID_VALUE, Platform().clCreateSubDevices(m_root, nullptr, 2, out, &count));
+    cl_device_partition_property equally[] = {CL_DEVICE_PARTITION_EQUALLY, 1, 0};
+    EXPECT_EQ(CL_INVALID_VALUE, Platform().clCreateSubDevices(m_root, equally, 0, out, &count));
+    EXPECT_EQ(CL_INVALID_VALUE, Platform().clCreateSubDevices(m_root, equally, 2, nullptr, nullptr));
+    EXPECT_EQ(CL_INVALID_DEVICE,
+              Platform().clCreateSubDevices(reinterpret_cast<cl_device_id>(uintptr_t{8}), equally,
+                                            2, out, &count));
+}
+
+TEST_F(SubDeviceTest, ArraySmallerThanThePartitionIsRejectedBeforeAnythingIsCreated)
+{
+    if (m_units < 3)
+        GTEST_SKIP() << "needs 3 compute units";
+    std::vector<cl_device_id> out;
+    cl_uint count = 77;
+    EXPECT_EQ(CL_INVALID_VALUE, Partition({CL_DEVICE_PARTITION_EQUALLY, 1, 0}, 2, &out, &count));
+    EXPECT_EQ(77u, count);
+    EXPECT_EQ(nullptr, out[0]);
+    EXPECT_EQ(nullptr, out[1]);
+}
+
+TEST_F(SubDeviceTest, PartitioningKeepsTheParentsDefaultDeviceQueue)
+{
+    if (m_units < 2)
+        GTEST_SKIP() << "needs 2 compute units";
+    SharedPtr<FissionableDevice> root = Platform().GetDevice(m_root);
+    auto* dummyQueue = reinterpret_cast<OclCommandQueue*>(uintptr_t{0x1000});
+    ASSERT_EQ(CL_SUCCESS, root->SetDefaultDeviceQueue(dummyQueue, nullptr));
+    std::vector<cl_device_id> out;
+    cl_uint count = 0;
+    ASSERT_EQ(CL_SUCCESS, Partition({CL_DEVICE_PARTITION_BY_COUNTS, 1, 0, 0}, 1, &out, &count));
+    EXPECT_EQ(dummyQueue, root->GetDefaultDeviceQueue());
+    EXPECT_EQ(CL_SUCCESS, root->UnsetDefaultQueueIfEqual(reinterpret_cast<OclCommandQueue*>(uintptr_t{0x2000})));
+    EXPECT_EQ(dummyQueue, root->GetDefaultDeviceQueue());
+    EXPECT_EQ(CL_SUCCESS, root->UnsetDefaultQueueIfEqual(dummyQueue));
+    EXPECT_EQ(nullptr, root->GetDefaultDeviceQueue());
+}
