@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace CPUDeviceTests
@@ -25,8 +27,8 @@ protected:
     {
         for (cl_dev_cmd_list list : m_lists)
             m_device->clDevReleaseCommandList(list);
-        for (IOCLDevMemoryObject* object : m_objects)
-            object->clDevMemObjRelease();
+        ReleaseObjects();
+        m_stores.clear();
         m_device->clDevCloseDevice();
     }
 
@@ -36,6 +38,24 @@ protected:
         EXPECT_EQ(m_device->clDevCreateCommandList(props, nullptr, &list), CL_DEV_SUCCESS);
         m_lists.push_back(list);
         return list;
+    }
+    /// A framework memory object that outlives the device objects over it.
+    template <class... Args> FakeMemObject& Store(Args&&... args)
+    {
+        m_stores.push_back(std::make_unique<FakeMemObject>(std::forward<Args>(args)...));
+        return *m_stores.back();
+    }
+    void ReleaseObjects()
+    {
+        for (IOCLDevMemoryObject* object : m_objects)
+            object->clDevMemObjRelease();
+        m_objects.clear();
+    }
+    /// Releases the device objects, then the stores (large fixtures).
+    void ReleaseStores()
+    {
+        ReleaseObjects();
+        m_stores.clear();
     }
     IOCLDevMemoryObject* MakeObject(FakeMemObject& store, size_t dimCount, const size_t* dims,
                                     const cl_image_format* format = nullptr)
@@ -84,6 +104,7 @@ protected:
     IOCLDeviceAgent* m_device = nullptr;
     std::vector<cl_dev_cmd_list> m_lists;
     std::vector<IOCLDevMemoryObject*> m_objects;
+    std::vector<std::unique_ptr<FakeMemObject>> m_stores;
 };
 
 } // namespace CPUDeviceTests

@@ -147,10 +147,10 @@ TEST_F(NDRangeTest, FailedGroupFailsTheLaunch)
 
 TEST_F(NDRangeTest, ArgumentsBecomeDataAndImagePointers)
 {
-    FakeMemObject bufferStore(CL_MEM_OBJECT_BUFFER, 1, 256);
+    FakeMemObject& bufferStore = Store(CL_MEM_OBJECT_BUFFER, 1, 256);
     const size_t bufferDims[1] = {256};
     IOCLDevMemoryObject* buffer = MakeObject(bufferStore, 1, bufferDims);
-    FakeMemObject imageStore(CL_MEM_OBJECT_IMAGE2D, 4, 8, 8);
+    FakeMemObject& imageStore = Store(CL_MEM_OBJECT_IMAGE2D, 4, 8, 8);
     const size_t imageDims[2] = {8, 8};
     const cl_image_format format = {CL_RGBA, CL_UNORM_INT8};
     IOCLDevMemoryObject* image = MakeObject(imageStore, 2, imageDims, &format);

@@ -1,0 +1,400 @@
+#include "CommandTestSupport.h"
+#include "MemoryCommands.h"
+
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+
+using namespace Zemyx::OpenCL::CPUDevice;
+using namespace CPUDeviceTests;
+
+namespace
+{
+
+using Statuses = std::vector<cl_uint>;
+using MemoryCommandTest = CommandTest;
+
+const cl_image_format kFormat = {CL_RGBA, CL_UNORM_INT8};
+
+cl_dev_cmd_desc Descriptor(cl_dev_cmd_type type, void* params)
+{
+    cl_dev_cmd_desc desc{};
+    desc.type = type;
+    desc.data = params;
+    desc.params = params;
+    return desc;
+}
+
+void FillIota(void* data, size_t size, unsigned char start = 1)
+{
+    auto* bytes = static_cast<unsigned char*>(data);
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<unsigned char>(start + i);
+}
+
+TEST_F(MemoryCommandTest, ReadAndWriteWithHostOrigin)
+{
+    // A 16 × 8 image of 4-byte elements; rows of 64 bytes.
+    for (cl_dev_cmd_type type : {CL_DEV_CMD_WRITE, CL_DEV_CMD_READ})
+    {
+        SCOPED_TRACE(type);
+        FakeMemObject& store = Store(CL_MEM_OBJECT_IMAGE2D, 4, 16, 8);
+        const size_t dims[2] = {16, 8};
+        IOCLDevMemoryObject* image = MakeObject(store, 2, dims, &kFormat);
+        std::vector<unsigned char> host(2048, 0);
+        auto* device = static_cast<unsigned char*>(store.GetRawData());
+        if (type == CL_DEV_CMD_WRITE)
+            FillIota(host.data() + 520, 1024);
+        else
+            FillIota(device, store.GetRawDataSize());
+
+        cl_dev_cmd_param_rw params{};
+        params.memObj = image;
+        params.dim_count = 2;
+        params.origin[0] = 1;
+        params.origin[1] = 2;
+        params.region[0] = 2;
+        params.region[1] = 3;
+        params.region[2] = 1;
+        params.ptr = host.data();
+        params.pitch[0] = 256;
+        params.pitch[1] = 256 * 8;
+        params.ptr_origin[0] = 8;
+        params.ptr_origin[1] = 2;
+        cl_dev_cmd_desc desc = Descriptor(type, &params);
+        Run(&desc);
+
+        for (size_t row = 0; row < 3; ++row)
+        {
+            const unsigned char* hostRow = host.data() + 520 + row * 256;
+            const unsigned char* deviceRow = device + (2 + row) * 64 + 4;
+            EXPECT_EQ(std::memcmp(hostRow, deviceRow, 8), 0) << "row " << row;
+        }
+        if (type == CL_DEV_CMD_READ)
+        {
+            EXPECT_EQ(host[519], 0);
+            EXPECT_EQ(host[528], 0) << "nothing beyond the region";
+        }
+        else
+        {
+            EXPECT_EQ(device[2 * 64 + 3], 0);
+            EXPECT_EQ(device[2 * 64 + 12], 0);
+        }
+        EXPECT_EQ(StatusesOf(&params), (Statuses{1, 0}));
+        EXPECT_EQ(FinalErrorOf(&params), 0);
+        m_callbacks.Clear();
+    }
+}
+
+TEST_F(MemoryCommandTest, CopiesBetweenBuffersAndImages)
+{
+    FakeMemObject& bufferStore = Store(CL_MEM_OBJECT_BUFFER, 1, 256);
+    const size_t bufferDims[1] = {256};
+    IOCLDevMemoryObject* buffer = MakeObject(bufferStore, 1, bufferDims);
+    FakeMemObject& imageStore = Store(CL_MEM_OBJECT_IMAGE2D, 4, 8, 4);
+    const size_t imageDims[2] = {8, 4};
+    IOCLDevMemoryObject* image = MakeObject(imageStore, 2, imageDims, &kFormat);
+    auto* bytes = static_cast<unsigned char*>(bufferStore.GetRawData());
+    auto* pixels = static_cast<unsigned char*>(imageStore.GetRawData());
+
+    // Buffer to image: the source rows are packed, region width × 4 apart.
+    FillIota(bytes, 256);
+    cl_dev_cmd_param_copy toImage{};
+    toImage.srcMemObj = buffer;
+    toImage.dstMemObj = image;
+    toImage.src_dim_count = 1;
+    toImage.dst_dim_count = 2;
+    toImage.dst_origin[0] = 1;
+    toImage.dst_origin[1] = 1;
+    toImage.region[0] = 3;
+    toImage.region[1] = 2;
+    toImage.region[2] = 1;
+    cl_dev_cmd_desc first = Descriptor(CL_DEV_CMD_COPY, &toImage);
+    Run(&first);
+    for (size_t row = 0; row < 2; ++row)
+        EXPECT_EQ(std::memcmp(pixels + (1 + row) * 32 + 4, bytes + row * 12, 12), 0) << "row " << row;
+    EXPECT_EQ(pixels[32 + 16], 0);
+    EXPECT_EQ(StatusesOf(&toImage), (Statuses{1, 0}));
+
+    // Image to buffer, the mirror: into a cleared buffer at offset 100.
+    std::memset(bytes, 0, 256);
+    cl_dev_cmd_param_copy toBuffer{};
+    toBuffer.srcMemObj = image;
+    toBuffer.dstMemObj = buffer;
+    toBuffer.src_dim_count = 2;
+    toBuffer.dst_dim_count = 1;
+    toBuffer.src_origin[0] = 1;
+    toBuffer.src_origin[1] = 1;
+    toBuffer.dst_origin[0] = 100;
+    toBuffer.region[0] = 3;
+    toBuffer.region[1] = 2;
+    toBuffer.region[2] = 1;
+    cl_dev_cmd_desc second = Descriptor(CL_DEV_CMD_COPY, &toBuffer);
+    Run(&second);
+    for (size_t row = 0; row < 2; ++row)
+        EXPECT_EQ(std::memcmp(bytes + 100 + row * 12, pixels + (1 + row) * 32 + 4, 12), 0) << "row " << row;
+    EXPECT_EQ(bytes[99], 0);
+    EXPECT_EQ(bytes[124], 0);
+    EXPECT_EQ(StatusesOf(&toBuffer), (Statuses{1, 0}));
+}
+
+TEST_F(MemoryCommandTest, ElementSizesThatCannotConvert)
+{
+    struct Case
+    {
+        size_t source, destination;
+        bool copies;
+    };
+    for (const Case& c : {Case{4, 8, false}, Case{8, 4, false}, Case{1, 8, true}, Case{8, 1, true}})
+    {
+        SCOPED_TRACE(std::to_string(c.source) + " to " + std::to_string(c.destination));
+        m_callbacks.Clear();
+        FakeMemObject& sourceStore = Store(CL_MEM_OBJECT_IMAGE2D, c.source, 4, 4);
+        FakeMemObject& destinationStore = Store(CL_MEM_OBJECT_IMAGE2D, c.destination, 4, 4);
+        const size_t dims[2] = {4, 4};
+        IOCLDevMemoryObject* source = MakeObject(sourceStore, 2, dims, &kFormat);
+        IOCLDevMemoryObject* destination = MakeObject(destinationStore, 2, dims, &kFormat);
+        FillIota(sourceStore.GetRawData(), sourceStore.GetRawDataSize());
+        cl_dev_cmd_param_copy params{};
+        params.srcMemObj = source;
+        params.dstMemObj = destination;
+        params.src_dim_count = params.dst_dim_count = 2;
+        params.region[0] = 1;
+        params.region[1] = 1;
+        params.region[2] = 1;
+        cl_dev_cmd_desc desc = Descriptor(CL_DEV_CMD_COPY, &params);
+        Run(&desc);
+        const auto* copied = static_cast<unsigned char*>(destinationStore.GetRawData());
+        if (c.copies)
+        {
+            EXPECT_EQ(StatusesOf(&params), (Statuses{1, 0}));
+            EXPECT_EQ(FinalErrorOf(&params), 0);
+            EXPECT_EQ(copied[0], 1);
+        }
+        else
+        {
+            EXPECT_EQ(StatusesOf(&params), (Statuses{0}));
+            EXPECT_EQ(FinalErrorOf(&params), CL_DEV_IMAGE_FORMAT_MISMATCH);
+            EXPECT_EQ(copied[0], 0);
+        }
+    }
+}
+
+TEST_F(MemoryCommandTest, FillOfWidthZeroWritesNothing)
+{
+    FakeMemObject& store = Store(CL_MEM_OBJECT_BUFFER, 1, 64);
+    const size_t dims[1] = {64};
+    cl_dev_cmd_param_fill params{};
+    params.memObj = MakeObject(store, 1, dims);
+    params.dim_count = 1;
+    params.region[0] = 0;
+    params.pattern[0] = 0xEE;
+    params.pattern_size = 1;
+    cl_dev_cmd_desc desc = Descriptor(CL_DEV_CMD_FILL_BUFFER, &params);
+    Run(&desc);
+    const auto* bytes = static_cast<unsigned char*>(store.GetRawData());
+    EXPECT_EQ(std::count(bytes, bytes + 64, 0), 64);
+    EXPECT_EQ(StatusesOf(&params), (Statuses{1, 0}));
+    EXPECT_EQ(FinalErrorOf(&params), 0);
+}
+
+/// Checks that `size` bytes hold the 8-byte pattern in phase.
+bool PatternInPhase(const unsigned char* bytes, size_t size, const unsigned char* pattern)
+{
+    static std::vector<unsigned char> reference;
+    if (reference.empty())
+    {
+        reference.resize(size_t(1) << 20);
+        for (size_t i = 0; i < reference.size(); ++i)
+            reference[i] = pattern[i % 8];
+    }
+    for (size_t offset = 0; offset < size; offset += reference.size())
+        if (std::memcmp(bytes + offset, reference.data(), std::min(reference.size(), size - offset)) != 0)
+            return false;
+    return true;
+}
+
+TEST_F(MemoryCommandTest, LargeFillsKeepThePatternInPhase)
+{
+    const size_t chunk = FillMemObject::CHUNK_BYTES;
+    const unsigned char pattern[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    {
+        // Three whole chunks and a 16-byte tail, with a guard byte after.
+        const size_t size = 3 * chunk + 16;
+        FakeMemObject& store = Store(CL_MEM_OBJECT_BUFFER, 1, size + 1);
+        const size_t dims[1] = {size + 1};
+        cl_dev_cmd_param_fill params{};
+        params.memObj = MakeObject(store, 1, dims);
+        params.dim_count = 1;
+        params.region[0] = size;
+        std::memcpy(params.pattern, pattern, 8);
+        params.pattern_size = 8;
+        cl_dev_cmd_desc desc = Descriptor(CL_DEV_CMD_FILL_BUFFER, &params);
+        Run(&desc);
+        const auto* bytes = static_cast<unsigned char*>(store.GetRawData());
+        EXPECT_TRUE(PatternInPhase(bytes, size, pattern));
+        EXPECT_EQ(bytes[size], 0);
+        EXPECT_EQ(FinalErrorOf(&params), 0);
+        ReleaseStores();
+    }
+    {
+        // Two rows of exactly one chunk in a 2-D image with a padded pitch.
+        FakeMemObject& store = Store(CL_MEM_OBJECT_IMAGE2D, 1, chunk, 2, 1, /*rowPadding*/ 64);
+        const size_t dims[2] = {chunk, 2};
+        cl_dev_cmd_param_fill params{};
+        params.memObj = MakeObject(store, 2, dims, &kFormat);
+        params.dim_count = 2;
+        params.region[0] = chunk;
+        params.region[1] = 2;
+        params.region[2] = 1;
+        std::memcpy(params.pattern, pattern, 8);
+        params.pattern_size = 8;
+        cl_dev_cmd_desc desc = Descriptor(CL_DEV_CMD_FILL_IMAGE, &params);
+        Run(&desc);
+        const auto* bytes = static_cast<unsigned char*>(store.GetRawData());
+        const size_t pitch = chunk + 64;
+        EXPECT_TRUE(PatternInPhase(bytes, chunk, pattern));
+        EXPECT_TRUE(PatternInPhase(bytes + pitch, chunk, pattern));
+        EXPECT_EQ(std::count(bytes + chunk, bytes + pitch, 0), 64) << "padding untouched";
+        EXPECT_EQ(FinalErrorOf(&params), 0);
+        ReleaseStores();
+    }
+}
+
+TEST_F(MemoryCommandTest, FillsRespectPitchesInTwoAndThreeDimensions)
+{
+    // 6 × 4 × 3 of 2-byte elements, rows padded by 4 bytes.
+    FakeMemObject& store = Store(CL_MEM_OBJECT_IMAGE3D, 2, 6, 4, 3, /*rowPadding*/ 4);
+    const size_t dims[3] = {6, 4, 3};
+    IOCLDevMemoryObject* image = MakeObject(store, 3, dims, &kFormat);
+    const size_t rowPitch = 16, slicePitch = 64;
+    for (cl_uint dimCount : {2u, 3u})
+    {
+        SCOPED_TRACE(dimCount);
+        auto* bytes = static_cast<unsigned char*>(store.GetRawData());
+        std::memset(bytes, 0, store.GetRawDataSize());
+        cl_dev_cmd_param_fill params{};
+        params.memObj = image;
+        params.dim_count = dimCount;
+        params.offset[0] = 1;
+        params.offset[1] = 1;
+        params.offset[2] = 1;
+        params.region[0] = 3;
+        params.region[1] = 2;
+        params.region[2] = 2;
+        params.pattern[0] = 0xA1;
+        params.pattern[1] = 0xB2;
+        params.pattern_size = 2;
+        cl_dev_cmd_desc desc = Descriptor(CL_DEV_CMD_FILL_IMAGE, &params);
+        Run(&desc);
+        // A 2-D fill of a 3-D object writes slice 0 only.
+        for (size_t z = 0; z < 3; ++z)
+            for (size_t y = 0; y < 4; ++y)
+                for (size_t x = 0; x < 6; ++x)
+                {
+                    const bool inZ = dimCount == 3 ? (z == 1 || z == 2) : z == 0;
+                    const bool inside = inZ && (y == 1 || y == 2) && x >= 1 && x <= 3;
+                    const unsigned char* element = bytes + z * slicePitch + y * rowPitch + x * 2;
+                    EXPECT_EQ(element[0], inside ? 0xA1 : 0) << x << "," << y << "," << z;
+                    EXPECT_EQ(element[1], inside ? 0xB2 : 0) << x << "," << y << "," << z;
+                }
+    }
+}
+
+TEST_F(MemoryCommandTest, CommandsWithoutWorkReportRunningThenComplete)
+{
+    cl_dev_cmd_param_map map{};
+    cl_dev_cmd_param_migrate migrate{};
+    cl_dev_cmd_param_migrate_usm migrateUsm{};
+    cl_dev_cmd_param_advise_usm advise{};
+    struct Case
+    {
+        cl_dev_cmd_type type;
+        void* params;
+    };
+    const std::vector<Case> cases = {{CL_DEV_CMD_MAP, &map},           {CL_DEV_CMD_UNMAP, &map},
+                                     {CL_DEV_CMD_MIGRATE, &migrate},   {CL_DEV_CMD_SVM_MIGRATE, &migrate},
+                                     {CL_DEV_CMD_USM_MIGRATE, &migrateUsm}, {CL_DEV_CMD_USM_ADVISE, &advise}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.type);
+        m_callbacks.Clear();
+        cl_dev_cmd_desc desc = Descriptor(c.type, c.params);
+        Run(&desc);
+        EXPECT_EQ(StatusesOf(c.params), (Statuses{1, 0}));
+        EXPECT_EQ(FinalErrorOf(c.params), 0);
+    }
+}
+
+TEST_F(MemoryCommandTest, DeviceGlobalReadAndWrite)
+{
+    for (cl_dev_cmd_type type : {CL_DEV_CMD_READ_GV, CL_DEV_CMD_WRITE_GV})
+    {
+        m_callbacks.Clear();
+        unsigned char source[24], destination[24] = {};
+        FillIota(source, 24);
+        cl_dev_cmd_param_gv_rw params{destination, source, 20};
+        cl_dev_cmd_desc desc = Descriptor(type, &params);
+        Run(&desc);
+        EXPECT_EQ(std::memcmp(destination, source, 20), 0);
+        EXPECT_EQ(destination[20], 0);
+        EXPECT_EQ(StatusesOf(&params), (Statuses{1, 0}));
+    }
+}
+
+struct NativeSeen
+{
+    std::vector<unsigned char> block;
+    const void* address = nullptr;
+    int calls = 0;
+};
+NativeSeen g_native;
+
+TEST_F(MemoryCommandTest, NativeFunctionGetsDataPointersInACopy)
+{
+    FakeMemObject& firstStore = Store(CL_MEM_OBJECT_BUFFER, 1, 64);
+    FakeMemObject& secondStore = Store(CL_MEM_OBJECT_BUFFER, 1, 32);
+    const size_t firstDims[1] = {64}, secondDims[1] = {32};
+    IOCLDevMemoryObject* first = MakeObject(firstStore, 1, firstDims);
+    IOCLDevMemoryObject* second = MakeObject(secondStore, 1, secondDims);
+    // The framework's block: an int, the first object, a double, the second.
+    unsigned char block[32] = {};
+    const int value = 42;
+    std::memcpy(block, &value, 4);
+    std::memcpy(block + 8, &first, 8);
+    const double real = 2.5;
+    std::memcpy(block + 16, &real, 8);
+    std::memcpy(block + 24, &second, 8);
+    unsigned char original[32];
+    std::memcpy(original, block, 32);
+    const uint64_t offsets[2] = {8, 24};
+
+    g_native = NativeSeen();
+    cl_dev_cmd_param_native params{};
+    params.func_ptr = [](void* args) {
+        g_native.address = args;
+        g_native.block.assign(static_cast<unsigned char*>(args), static_cast<unsigned char*>(args) + 32);
+        ++g_native.calls;
+    };
+    params.args = 32;
+    params.argv = block;
+    params.mem_num = 2;
+    params.mem_offset = offsets;
+    cl_dev_cmd_desc desc = Descriptor(CL_DEV_CMD_EXEC_NATIVE, &params);
+    Run(&desc);
+
+    ASSERT_EQ(g_native.calls, 1);
+    EXPECT_NE(g_native.address, static_cast<void*>(block));
+    EXPECT_EQ(std::memcmp(block, original, 32), 0) << "the framework's block stays unchanged";
+    void* pointers[2];
+    std::memcpy(&pointers[0], g_native.block.data() + 8, 8);
+    std::memcpy(&pointers[1], g_native.block.data() + 24, 8);
+    EXPECT_EQ(pointers[0], firstStore.GetRawData());
+    EXPECT_EQ(pointers[1], secondStore.GetRawData());
+    EXPECT_EQ(std::memcmp(g_native.block.data(), original, 8), 0);
+    EXPECT_EQ(std::memcmp(g_native.block.data() + 16, original + 16, 8), 0);
+    EXPECT_EQ(StatusesOf(&params), (Statuses{1, 1, 0}));
+    EXPECT_EQ(FinalErrorOf(&params), 0);
+}
+
+} // namespace
