@@ -75,6 +75,14 @@ kernel void ldexps(global const float *x, global const int *k, global float *r, 
   for (uint i = 0; i < n; ++i) { r[2 * i] = ldexp(x[i], k[i]); int t; r[2 * i + 1] = frexp(x[i], &t); e[i] = t; } }
 kernel void ldexpd(global const double *x, global const int *k, global double *r, global int *e, uint n) {
   for (uint i = 0; i < n; ++i) { r[2 * i] = ldexp(x[i], k[i]); int t; r[2 * i + 1] = frexp(x[i], &t); e[i] = t; } }
+kernel void fmas(global const float *a, global float *r, uint n) {
+  for (uint i = 0; i < n; ++i) { r[2 * i] = fma(a[3 * i], a[3 * i + 1], a[3 * i + 2]); r[2 * i + 1] = mad(a[3 * i], a[3 * i + 1], a[3 * i + 2]); } }
+kernel void fmad(global const double *a, global double *r, uint n) {
+  for (uint i = 0; i < n; ++i) { r[2 * i] = fma(a[3 * i], a[3 * i + 1], a[3 * i + 2]); r[2 * i + 1] = mad(a[3 * i], a[3 * i + 1], a[3 * i + 2]); } }
+kernel void quick(global const float *a, global float *r, uint n) {
+  for (uint i = 0; i < n; ++i) { float x = a[i];
+    r[6 * i] = native_sin(x); r[6 * i + 1] = half_cos(x); r[6 * i + 2] = native_exp(x * 0.01f);
+    r[6 * i + 3] = half_log(fabs(x) + 1.0f); r[6 * i + 4] = native_divide(x, 3.0f); r[6 * i + 5] = half_rsqrt(fabs(x) + 1.0f); } }
 kernel void common(global const float *in, global float *f, global int *k) {
   float4 a = vload4(0, in), b = vload4(1, in);
   f[0] = dot(a, b); f[1] = length(a); f[2] = distance(a, b);
@@ -291,6 +299,59 @@ TEST_F(MemoryAndCommon, LdexpRoundsOnceAndFrexpSplitsExactly)
 {
     CheckLdexp<float>(*s_jit, "ldexps");
     CheckLdexp<double>(*s_jit, "ldexpd");
+}
+
+template <typename T> void CheckFma(TierJIT& jit, const char* name)
+{
+    std::mt19937_64 rng(5);
+    std::vector<T> a;
+    for (int i = 0; i < 3 * 20000; ++i)
+        a.push_back(i % 2 ? FloatTraits<T>::FromBits(rng()) : T(double(int64_t(rng() % 2000001) - 1000000) / 977.0));
+    std::vector<T> r(2 * (a.size() / 3));
+    Fn<void(const T*, T*, unsigned)>(jit, name)(a.data(), r.data(), unsigned(a.size() / 3));
+    int failures = 0;
+    for (size_t i = 0; i < a.size() / 3 && failures < 5; ++i)
+    {
+        T x = a[3 * i], y = a[3 * i + 1], z = a[3 * i + 2];
+        T want = std::fma(x, y, z);
+        T product = x * y;
+        T separate = product + z;
+        bool fmaOk = std::isnan(want) ? std::isnan(r[2 * i]) : r[2 * i] == want;
+        bool madOk = std::isnan(want) || std::isnan(separate) ? std::isnan(r[2 * i + 1]) || r[2 * i + 1] == want
+                                                              : r[2 * i + 1] == want || r[2 * i + 1] == separate;
+        if (!fmaOk || !madOk)
+        {
+            ++failures;
+            ADD_FAILURE() << name << "(" << Show(x) << ", " << Show(y) << ", " << Show(z) << ") gives fma "
+                          << Show(r[2 * i]) << " mad " << Show(r[2 * i + 1]) << ", expected " << Show(want);
+        }
+    }
+}
+
+TEST_F(MemoryAndCommon, FmaIsCorrectlyRoundedAndMadIsFmaOrMultiplyThenAdd)
+{
+    CheckFma<float>(*s_jit, "fmas");
+    CheckFma<double>(*s_jit, "fmad");
+}
+
+TEST_F(MemoryAndCommon, NativeAndHalfFormsStayInSaneRanges)
+{
+    std::vector<float> a;
+    for (int i = -500; i < 500; ++i)
+        a.push_back(float(i) * 0.37f);
+    std::vector<float> r(6 * a.size());
+    Fn<void(const float*, float*, unsigned)>(*s_jit, "quick")(a.data(), r.data(), unsigned(a.size()));
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        float x = a[i];
+        // Loose bounds: the half_ forms promise about 2^-11 relative.
+        EXPECT_NEAR(r[6 * i], std::sin(x), 1e-3) << x;
+        EXPECT_NEAR(r[6 * i + 1], std::cos(x), 1e-3) << x;
+        EXPECT_NEAR(r[6 * i + 2], std::exp(x * 0.01f), 1e-3 * std::exp(x * 0.01f)) << x;
+        EXPECT_NEAR(r[6 * i + 3], std::log(std::fabs(x) + 1), 1e-3) << x;
+        EXPECT_NEAR(r[6 * i + 4], x / 3, 1e-3 * std::max(1.0f, std::fabs(x))) << x;
+        EXPECT_NEAR(r[6 * i + 5], 1 / std::sqrt(std::fabs(x) + 1), 1e-3) << x;
+    }
 }
 
 TEST_F(MemoryAndCommon, CommonGeometricAndRelational)
