@@ -121,7 +121,11 @@ TEST(PlatformModuleTest, PlatformExtensionsAreTheDevicesListWithSingleSpaces)
         if (end == std::string::npos)
             end = deviceList.size();
         if (end > i)
-            expected += (expected.empty() ? "" : " ") + deviceList.substr(i, end - i);
+        {
+            if (!expected.empty())
+                expected += ' ';
+            expected.append(deviceList, i, end - i);
+        }
         i = end + 1;
     }
     char platformList[8192];

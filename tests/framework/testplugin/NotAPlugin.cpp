@@ -1,0 +1,2 @@
+// A shared library without "CreatePlugin".
+extern "C" __attribute__((visibility("default"))) int ZemyxNotAPlugin() { return 1; }

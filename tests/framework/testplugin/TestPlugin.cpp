@@ -1,0 +1,72 @@
+// A back-end plug-in for the plug-in manager tests: appends one line per event,
+// "<plug-in name> <event> <arguments>", to the file named by
+// ZEMYX_TEST_PLUGIN_LOG.
+
+#include "plugin_manager.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+using namespace Zemyx::OpenCL;
+
+void Record(const char* format, const void* a, const void* b, const void* c, size_t size)
+{
+    const char* path = std::getenv("ZEMYX_TEST_PLUGIN_LOG");
+    if (path == nullptr)
+        return;
+    if (FILE* file = std::fopen(path, "a"))
+    {
+        std::fprintf(file, "%s ", ZEMYX_TEST_PLUGIN_NAME);
+        std::fprintf(file, format, a, b, c, size);
+        std::fprintf(file, "\n");
+        std::fclose(file);
+    }
+}
+
+class Listener final : public IPluginEventListener
+{
+public:
+    void OnCreateBinary(const ICLDevBackendKernel_* kernel,
+                        const _cl_work_description_type* workDescription, size_t size,
+                        void* buffer) override
+    {
+        Record("binary %p %p %p %zu", kernel, workDescription, buffer, size);
+    }
+    void OnCreateKernel(const ICLDevBackendProgram_* program, const ICLDevBackendKernel_* kernel,
+                        const void* function) override
+    {
+        Record("kernel %p %p %p %zu", program, kernel, function, 0);
+    }
+    void OnCreateProgram(const void* binary, size_t size, const ICLDevBackendProgram_* program) override
+    {
+        Record("program %p %p %p %zu", binary, program, nullptr, size);
+    }
+    void OnReleaseProgram(const ICLDevBackendProgram_* program) override
+    {
+        Record("release %p %p %p %zu", program, nullptr, nullptr, 0);
+    }
+};
+
+class Plugin final : public IPlugin
+{
+public:
+    IPluginEventListener* getListener() override { return &m_listener; }
+
+private:
+    Listener m_listener;
+};
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) IPlugin* CreatePlugin()
+{
+    Record("created %p %p %p %zu", nullptr, nullptr, nullptr, 0);
+    return new Plugin();
+}
+
+extern "C" __attribute__((visibility("default"))) void ReleasePlugin(IPlugin* plugin)
+{
+    Record("released %p %p %p %zu", nullptr, nullptr, nullptr, 0);
+    delete static_cast<Plugin*>(plugin);
+}
