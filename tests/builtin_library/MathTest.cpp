@@ -96,6 +96,31 @@ long double Minmag(long double x, long double y)
     return fminl(x, y);
 }
 long double Logb(long double x) { return logbl(x); }
+long double SatInt(long double y)
+{
+    if (std::isnan(y))
+        return 0;
+    y = truncl(y);
+    return y > 2147483647.0L ? 2147483647.0L : (y < -2147483648.0L ? -2147483648.0L : y);
+}
+long double Pown(long double x, long double y) { return powl(x, SatInt(y)); }
+long double Rootn(long double x, long double y)
+{
+    long double n = SatInt(y);
+    if (n == 0 || std::isnan(x))
+        return NAN;
+    bool odd = fmodl(n, 2.0L) != 0;
+    if (x < 0 && !odd)
+        return NAN;
+    if (x == 0)
+    {
+        if (n > 0)
+            return odd ? x : 0.0L;
+        return odd ? copysignl(INFINITY, x) : INFINITY;
+    }
+    long double r = powl(fabsl(x), 1.0L / n);
+    return x < 0 ? -r : r;
+}
 
 /// One row of the limits table: the OpenCL 3.0 ulp bounds per type, -1 for
 /// "not checked beyond sane values". Correctly rounded is 0.5, exact 0.
@@ -106,6 +131,7 @@ struct MathRow
     Ref2 ref2;
     double ulpFloat, ulpDouble, ulpHalf;
     long double lo, hi; ///< range of the in-range inputs
+    bool intSecond = false; ///< the second operand is an int (saturated from the input)
 };
 
 const std::vector<MathRow>& MathTable()
@@ -164,6 +190,8 @@ const std::vector<MathRow>& MathTable()
         {"maxmag", nullptr, Maxmag, 0, 0, 0, -1e6L, 1e6L},
         {"minmag", nullptr, Minmag, 0, 0, 0, -1e6L, 1e6L},
         {"nextafter", nullptr, nextafterl, 0, 0, 0, -1e6L, 1e6L},
+        {"pown", nullptr, Pown, 16, 16, 4, -20, 20, true},
+        {"rootn", nullptr, Rootn, 16, 16, 4, -20, 20, true},
     };
     return rows;
 }
@@ -185,6 +213,8 @@ std::string MathSource(const std::string& type)
         for (int w : kWidths)
         {
             std::string args = row.ref1 ? "x" : "x, y";
+            if (row.intSecond)
+                args = "x, convert_int" + (w == 1 ? std::string() : std::to_string(w)) + "_sat(y)";
             s << "kernel void " << KernelName(row, type, w) << "(global const " << type << " *a, global const "
               << type << " *b, global " << type << " *r, uint n) {\n";
             if (w == 1)

@@ -250,11 +250,20 @@ BIF_INLINE double __bif_rootn(double x, int n) {
         return odd ? __builtin_elementwise_copysign(__builtin_inf(), x) : __builtin_inf();
     }
     double a = __builtin_elementwise_abs(x);
+    // Move a near 1 by a multiple of n in the exponent (exact), so that the
+    // correction's power stays normal; the root moves by the quotient.
+    int s = 0;
+    if (__builtin_isfinite(a)) {
+        int e = ilogb(a);
+        s = e / n;
+        a = ldexp(a, -s * n);
+    }
     double y = pow(a, 1.0 / (double)n);
     if (__builtin_isfinite(a) && y != 0 && __builtin_isfinite(y)) {
-        double r = pow(y, (double)n) / a;
-        if (__builtin_isfinite(r)) y = y - y * (r - 1.0) / (double)n;
+        double p = pow(y, (double)n);
+        if (p >= 0x1p-1000 && p <= 0x1p1000) y = y - y * (p / a - 1.0) / (double)n;
     }
+    y = ldexp(y, s);
     return x < 0 ? -y : y;
 }
 #define POW_FORMS(n, _)                                                        \
