@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -201,6 +202,46 @@ TEST(DeviceTest, LogClientsWithLoggingOff)
     EXPECT_EQ(CL_SUCCESS, device->clLogAddLine(0, 100, __FILE__, "f", 1, "line %d", 1));
     EXPECT_EQ(CL_ERR_KEY_NOT_FOUND, device->clLogAddLine(12345, 100, __FILE__, "f", 1, "x"));
     EXPECT_EQ(CL_SUCCESS, device->clLogReleaseClient(12345));
+}
+
+TEST(DeviceTest, AgentLogLinesFromWorkersWhileClientsComeAndGo)
+{
+    SharedPtr<Device> device = RootDevice();
+    Zemyx::OpenCL::Utils::Logger& logger = Zemyx::OpenCL::Utils::Logger::GetInstance();
+    bool wasActive = logger.IsActive();
+    logger.SetActive(true);
+
+    cl_uint stable = 0;
+    ASSERT_EQ(CL_SUCCESS, device->clLogCreateClient(0, "stable", &stable));
+    ASSERT_NE(0u, stable);
+    std::atomic<bool> stop{false};
+    std::atomic<int> unexpected{0};
+    std::vector<std::thread> workers;
+    for (int i = 0; i < 3; ++i)
+        workers.emplace_back([&] {
+            while (!stop.load())
+                if (device->clLogAddLine(stable, 100, __FILE__, "worker", __LINE__, "line") !=
+                    CL_SUCCESS)
+                    ++unexpected;
+        });
+    std::vector<cl_uint> seen;
+    for (int round = 0; round < 200; ++round)
+    {
+        cl_uint id = 0;
+        ASSERT_EQ(CL_SUCCESS, device->clLogCreateClient(0, "transient", &id));
+        seen.push_back(id);
+        EXPECT_EQ(CL_SUCCESS, device->clLogAddLine(id, 100, __FILE__, "main", __LINE__, "x"));
+        EXPECT_EQ(CL_SUCCESS, device->clLogReleaseClient(id));
+        EXPECT_EQ(CL_ERR_KEY_NOT_FOUND, device->clLogAddLine(id, 100, __FILE__, "main", 1, "x"));
+    }
+    stop = true;
+    for (std::thread& worker : workers)
+        worker.join();
+    EXPECT_EQ(0, unexpected.load());
+    EXPECT_EQ(CL_SUCCESS, device->clLogReleaseClient(stable));
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen.end(), std::adjacent_find(seen.begin(), seen.end())) << "ids are never reused";
+    logger.SetActive(wasActive);
 }
 
 TEST(DeviceTest, ImageFormatSupportFollowsTheAgentsList)
