@@ -244,3 +244,12 @@ TEST(PlatformModuleTest, TimersRejectNullPointersBeforeReadingAnyClock)
     ASSERT_EQ(CL_SUCCESS, Platform().GetHostTimer(root, &later));
     EXPECT_GE(later, host);
 }
+
+TEST(PlatformModuleTest, UnloadCompilerReachesOpenAgentsAndAnswersSuccess)
+{
+    EXPECT_EQ(CL_SUCCESS, Platform().UnloadCompiler());
+    SharedPtr<FissionableDevice> device = Platform().GetDevice(RootDevice());
+    ASSERT_EQ(CL_SUCCESS, device->GetRootDevice()->CreateInstance());
+    EXPECT_EQ(CL_SUCCESS, Platform().UnloadCompiler());
+    device->GetRootDevice()->CloseDeviceInstance();
+}
