@@ -35,11 +35,11 @@
 #define ANY(n, c) ANY_I(n, c)
 #define ANY_I(n, c) ANY_##n(c)
 #define ANY_1(c) (c)
-#define ANY_2(c) any(c)
-#define ANY_3(c) any(c)
-#define ANY_4(c) any(c)
-#define ANY_8(c) any(c)
-#define ANY_16(c) any(c)
+#define ANY_2(c) (__builtin_reduce_or(c) != 0)
+#define ANY_3(c) (__builtin_reduce_or(c) != 0)
+#define ANY_4(c) (__builtin_reduce_or(c) != 0)
+#define ANY_8(c) (__builtin_reduce_or(c) != 0)
+#define ANY_16(c) (__builtin_reduce_or(c) != 0)
 
 #define CAT(a, b) CAT_I(a, b)
 #define CAT_I(a, b) a##b
