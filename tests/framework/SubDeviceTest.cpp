@@ -124,13 +124,18 @@ TEST_F(SubDeviceTest, ReleaseUnregistersOnceAndRootIgnoresRetainAndRelease)
         GTEST_SKIP() << "needs 2 compute units";
     std::vector<cl_device_id> out;
     cl_uint count = 0;
+    SharedPtr<FissionableDevice> root = Platform().GetDevice(m_root);
+    ASSERT_EQ(nullptr, root->GetDeviceAgent());
     ASSERT_EQ(CL_SUCCESS, Partition({CL_DEVICE_PARTITION_BY_COUNTS, 1, 0, 0}, 1, &out, &count));
     m_created.clear();
+    // The call opened the root's instance; only the sub-device keeps it open.
+    EXPECT_NE(nullptr, root->GetDeviceAgent());
     EXPECT_EQ(CL_SUCCESS, Platform().clRetainDevice(out[0]));
     EXPECT_EQ(2u, Info<cl_uint>(out[0], CL_DEVICE_REFERENCE_COUNT));
     EXPECT_EQ(CL_SUCCESS, Platform().clReleaseDevice(out[0]));
     EXPECT_EQ(CL_SUCCESS, Platform().clReleaseDevice(out[0]));
     EXPECT_EQ(CL_INVALID_DEVICE, Platform().clReleaseDevice(out[0]));
+    EXPECT_EQ(nullptr, root->GetDeviceAgent());
 
     EXPECT_EQ(CL_SUCCESS, Platform().clRetainDevice(m_root));
     EXPECT_EQ(CL_SUCCESS, Platform().clReleaseDevice(m_root));
@@ -196,7 +201,10 @@ TEST_F(SubDeviceTest, RejectsMalformedPartitionLists)
     EXPECT_EQ(CL_INVALID_VALUE, Platform().clCreateSubDevices(m_root, nullptr, 2, out, &count));
     cl_device_partition_property equally[] = {CL_DEVICE_PARTITION_EQUALLY, 1, 0};
     EXPECT_EQ(CL_INVALID_VALUE, Platform().clCreateSubDevices(m_root, equally, 0, out, &count));
-    EXPECT_EQ(CL_INVALID_VALUE, Platform().clCreateSubDevices(m_root, equally, 2, nullptr, nullptr));
+    // Both outputs null is checked after the counting step, which a by-counts
+    // list passes on any machine.
+    cl_device_partition_property oneCount[] = {CL_DEVICE_PARTITION_BY_COUNTS, 1, 0, 0};
+    EXPECT_EQ(CL_INVALID_VALUE, Platform().clCreateSubDevices(m_root, oneCount, 2, nullptr, nullptr));
     EXPECT_EQ(CL_INVALID_DEVICE,
               Platform().clCreateSubDevices(reinterpret_cast<cl_device_id>(uintptr_t{8}), equally,
                                             2, out, &count));
