@@ -90,8 +90,11 @@ std::string FrameworkProxy::MakeLogFileName(const std::string& configured, int p
 {
     char suffix[16];
     std::snprintf(suffix, sizeof(suffix), "_%d", processId);
+    // Only a dot of the file name counts: one in a directory name would send
+    // the log into a directory that does not exist.
+    size_t slash = configured.rfind('/');
     size_t dot = configured.rfind('.');
-    if (dot == std::string::npos)
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
         return configured + suffix;
     return configured.substr(0, dot) + suffix + configured.substr(dot);
 }
