@@ -77,12 +77,13 @@ function(zemyx_add_shared_library)
 endfunction()
 
 # One GoogleTest executable per subsystem:
-#   zemyx_add_test_executable(<name> [SOURCES ...] [LIBRARIES ...])
-# registers one ctest entry running the whole executable. Configuration
-# variants that need a fresh process add further entries with
-# zemyx_add_test_variant.
+#   zemyx_add_test_executable(<name> [SOURCES ...] [LIBRARIES ...]
+#                             [FILTER <gtest filter>])
+# registers one ctest entry running the executable (the cases FILTER selects,
+# all by default). Configuration variants and suites that need a fresh process
+# add further entries with zemyx_add_test_variant.
 function(zemyx_add_test_executable name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "FILTER" "SOURCES;LIBRARIES" ${ARGN})
   if(NOT ARG_SOURCES)
     file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   endif()
@@ -91,7 +92,11 @@ function(zemyx_add_test_executable name)
   # Helpers shared by every test executable.
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1
+  set(args --gtest_brief=1)
+  if(ARG_FILTER)
+    list(APPEND args --gtest_filter=${ARG_FILTER})
+  endif()
+  add_test(NAME ${name} COMMAND ${name} ${args}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endfunction()
 
