@@ -47,6 +47,8 @@ public:
     /// Keeps the first negative error (compare-and-swap, no lock).
     void SetError(cl_int error);
     cl_int GetError() const { return m_error.load(); }
+    /// What the command still waits for; 0 once it was launched or completed.
+    int64_t GetDependencyCount() const { return m_dependencies.load(); }
     bool IsCommandCompleted() const;
     bool Wait();
 

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -37,6 +38,8 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_reports.push_back({id, data, status, error, time});
+        if (onReport)
+            onReport(m_reports.back());
     }
     Zemyx::OpenCL::TaskExecutor::ITaskExecutor* clDevGetTaskExecutor() override
     {
@@ -53,6 +56,9 @@ public:
         return m_reports;
     }
     ~FakeCallbacks() override = default;
+
+    /// Called under the recording lock with every report.
+    std::function<void(const StatusReport&)> onReport;
 
 private:
     std::mutex m_mutex;

@@ -1,0 +1,424 @@
+#include "CommandTestSupport.h"
+#include "DeviceCommands.h"
+#include "KernelDouble.h"
+
+#include "ThreadUtils.h"
+
+#include <oneapi/tbb/task_group.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using namespace Zemyx::OpenCL;
+using namespace CPUDeviceTests;
+
+namespace
+{
+
+using Statuses = std::vector<cl_uint>;
+using Clock = std::chrono::steady_clock;
+
+IDeviceCommandManager* ManagerOf(const void* args, const KernelDouble& kernel)
+{
+    return static_cast<IDeviceCommandManager*>(kernel.Uniform(const_cast<void*>(args))->RuntimeInterface);
+}
+
+/// Waits up to two seconds for the condition.
+template <class Condition> bool Eventually(Condition condition)
+{
+    const auto end = Clock::now() + std::chrono::seconds(2);
+    while (!condition())
+    {
+        if (Clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
+
+thread_local bool t_insideEnqueue = false;
+
+class DeviceEnqueueTest : public CommandTest
+{
+protected:
+    void SetUp() override
+    {
+        CommandTest::SetUp();
+        // The device's default queue: out of order, profiled.
+        m_deviceQueue = MakeList(CL_DEV_LIST_OUT_OF_ORDER | CL_DEV_LIST_PROFILING | CL_DEV_LIST_DEFAULT_QUEUE);
+        m_hostList = MakeList();
+        m_workers = m_device->clDevGetCommandListPtr(m_hostList)->GetDeviceConcurency();
+        m_child.hook = [this](const void*, const size_t*, void*) {
+            if (t_insideEnqueue)
+                m_childRanInline = true;
+            m_childRuns.fetch_add(1);
+            return CL_DEV_SUCCESS;
+        };
+        m_range.workDimension = 1;
+        m_range.globalWorkSize[0] = 4;
+        m_range.localWorkSize[0] = 4;
+    }
+
+    /// Enqueues the child kernel from a running group.
+    int Enqueue(IDeviceCommandManager* manager, int flags, void* handle, cl_uint count = 0, void* const* events = nullptr,
+                void** retEvent = nullptr)
+    {
+        t_insideEnqueue = true;
+        const int result = manager->EnqueueKernel(manager->GetDefaultQueueForDevice(), flags, count, events, retEvent,
+                                                  &m_child, m_literal, sizeof(m_literal), nullptr, 0, &m_range, handle);
+        t_insideEnqueue = false;
+        return result;
+    }
+
+    /// Runs the parent launch on the host list; keeps the descriptor's task
+    /// until `release`.
+    void RunParent(LaunchDouble& launch, bool release = true)
+    {
+        std::vector<cl_dev_cmd_desc*> cmds = {&launch.desc};
+        ASSERT_EQ(m_device->clDevCommandListExecute(m_hostList, cmds.data(), 1), CL_DEV_SUCCESS);
+        m_device->clDevFlushCommandList(m_hostList);
+        m_device->clDevCommandListWaitCompletion(m_hostList, nullptr);
+        if (release)
+            m_device->clDevReleaseCommand(&launch.desc);
+    }
+
+    cl_dev_cmd_list m_deviceQueue = nullptr;
+    cl_dev_cmd_list m_hostList = nullptr;
+    unsigned m_workers = 1;
+    KernelDouble m_child;
+    std::atomic<int> m_childRuns{0};
+    std::atomic<bool> m_childRanInline{false};
+    unsigned char m_literal[24] = {24, 0, 0, 0, 7, 7, 7, 7};
+    _ndrange_t m_range{};
+};
+
+TEST_F(DeviceEnqueueTest, NoWaitStartsTheChildAtOnceOnTheDeviceQueue)
+{
+    KernelDouble parent;
+    std::atomic<int> result{1};
+    std::atomic<int64_t> pendingAfterEnqueue{-1};
+    parent.hook = [&](const void* args, const size_t*, void* handle) {
+        IDeviceCommandManager* manager = ManagerOf(args, parent);
+        void* child = nullptr;
+        result = Enqueue(manager, 0, handle, 0, nullptr, &child);
+        // Launched (spawned) before EnqueueKernel returned: nothing left to
+        // wait for. When it runs is the scheduler's choice.
+        pendingAfterEnqueue = DeviceCommands::DeviceCommand::FromHandle(child)->GetDependencyCount();
+        manager->ReleaseEvent(child);
+        return CL_DEV_SUCCESS;
+    };
+    LaunchDouble launch(parent, 1, {4}, {4});
+    RunParent(launch);
+    EXPECT_EQ(result.load(), 0);
+    EXPECT_EQ(pendingAfterEnqueue.load(), 0);
+    EXPECT_EQ(m_childRuns.load(), 1);
+    EXPECT_FALSE(m_childRanInline.load());
+    EXPECT_EQ(StatusesOf(&launch), (Statuses{1, 0}));
+    EXPECT_EQ(FinalErrorOf(&launch), 0);
+}
+
+TEST_F(DeviceEnqueueTest, WorkGroupChildStartsAfterItsGroupAndKernelChildAfterAllGroups)
+{
+    for (int flags : {2, 1})
+    {
+        SCOPED_TRACE(flags);
+        m_callbacks.Clear();
+        m_childRuns = 0;
+        KernelDouble parent;
+        std::atomic<int> groupsReturned{0};
+        std::atomic<bool> enqueuerReturned{false};
+        std::atomic<int> returnedWhenChildRan{-1};
+        std::atomic<bool> enqueuerReturnedWhenChildRan{false};
+        m_child.hook = [&](const void*, const size_t*, void*) {
+            returnedWhenChildRan = groupsReturned.load();
+            enqueuerReturnedWhenChildRan = enqueuerReturned.load();
+            m_childRuns.fetch_add(1);
+            return CL_DEV_SUCCESS;
+        };
+        parent.hook = [&](const void* args, const size_t* id, void* handle) {
+            if (id[0] == 0)
+            {
+                EXPECT_EQ(Enqueue(ManagerOf(args, parent), flags, handle), 0);
+                // Give a wrongly started child time to show.
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                EXPECT_EQ(m_childRuns.load(), 0);
+                enqueuerReturned = true;
+            }
+            groupsReturned.fetch_add(1);
+            return CL_DEV_SUCCESS;
+        };
+        // The "returned" flags are set just before RunGroup returns; the child
+        // starts only after the record is handed over, which follows.
+        LaunchDouble launch(parent, 1, {32}, {4});
+        RunParent(launch);
+        EXPECT_EQ(m_childRuns.load(), 1);
+        EXPECT_TRUE(enqueuerReturnedWhenChildRan.load());
+        if (flags == 1)
+        {
+            EXPECT_EQ(returnedWhenChildRan.load(), 8);
+            EXPECT_EQ(StatusesOf(&launch), (Statuses{1, 4, 0}));
+        }
+        else
+            EXPECT_EQ(StatusesOf(&launch), (Statuses{1, 0}));
+        EXPECT_EQ(FinalErrorOf(&launch), 0);
+    }
+}
+
+TEST_F(DeviceEnqueueTest, ParentCompletesOnlyAfterItsChildren)
+{
+    std::atomic<int> childrenDone{0};
+    std::atomic<int> doneAtCompletion{-1};
+    m_child.hook = [&](const void*, const size_t*, void*) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        childrenDone.fetch_add(1);
+        return CL_DEV_SUCCESS;
+    };
+    KernelDouble parent;
+    parent.hook = [&](const void* args, const size_t* id, void* handle) {
+        EXPECT_EQ(Enqueue(ManagerOf(args, parent), static_cast<int>(id[0] % 3), handle), 0);
+        return CL_DEV_SUCCESS;
+    };
+    LaunchDouble launch(parent, 1, {24}, {4});
+    m_callbacks.onReport = [&](const StatusReport& report) {
+        if (report.data == &launch && report.status == 0)
+            doneAtCompletion = childrenDone.load();
+    };
+    RunParent(launch);
+    m_callbacks.onReport = nullptr;
+    EXPECT_EQ(doneAtCompletion.load(), 6);
+    EXPECT_EQ(StatusesOf(&launch), (Statuses{1, 4, 0}));
+}
+
+TEST_F(DeviceEnqueueTest, WaitsOnlyForIncompleteEvents)
+{
+    KernelDouble parent;
+    parent.hook = [&](const void* args, const size_t*, void* handle) {
+        IDeviceCommandManager* manager = ManagerOf(args, parent);
+        int error = 1;
+        void* events[3] = {manager->CreateUserEvent(&error), manager->CreateUserEvent(nullptr),
+                           manager->CreateUserEvent(nullptr)};
+        EXPECT_EQ(error, 0);
+        EXPECT_EQ(manager->SetEventStatus(events[1], 0), 0);
+        EXPECT_EQ(Enqueue(manager, 0, handle, 3, events), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(m_childRuns.load(), 0);
+        EXPECT_EQ(manager->SetEventStatus(events[0], 0), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(m_childRuns.load(), 0) << "one event still open";
+        EXPECT_EQ(manager->SetEventStatus(events[2], 0), 0);
+        for (void* event : events)
+            EXPECT_EQ(manager->ReleaseEvent(event), 0);
+        return CL_DEV_SUCCESS;
+    };
+    LaunchDouble launch(parent, 1, {4}, {4});
+    RunParent(launch);
+    EXPECT_EQ(m_childRuns.load(), 1);
+    EXPECT_EQ(FinalErrorOf(&launch), 0);
+}
+
+TEST_F(DeviceEnqueueTest, EventCompletingDuringRegistrationStartsTheChildOnce)
+{
+    constexpr int rounds = 200;
+    KernelDouble parent;
+    parent.hook = [&](const void* args, const size_t*, void* handle) {
+        IDeviceCommandManager* manager = ManagerOf(args, parent);
+        for (int i = 0; i < rounds; ++i)
+        {
+            void* event = manager->CreateUserEvent(nullptr);
+            // The partner runs in the device's arena, where kernels complete
+            // events; with a second worker it races the registration.
+            std::atomic<bool> go{false};
+            tbb::task_group partner;
+            partner.run([&] {
+                while (!go.load())
+                    std::this_thread::yield();
+                manager->SetEventStatus(event, 0);
+            });
+            go = true;
+            EXPECT_EQ(Enqueue(manager, 0, handle, 1, &event), 0);
+            partner.wait();
+            manager->ReleaseEvent(event);
+        }
+        return CL_DEV_SUCCESS;
+    };
+    LaunchDouble launch(parent, 1, {4}, {4});
+    RunParent(launch);
+    EXPECT_EQ(m_childRuns.load(), rounds);
+    EXPECT_EQ(FinalErrorOf(&launch), 0);
+}
+
+TEST_F(DeviceEnqueueTest, UserEventStatus)
+{
+    KernelDouble parent;
+    parent.hook = [&](const void* args, const size_t*, void* handle) {
+        IDeviceCommandManager* manager = ManagerOf(args, parent);
+        void* event = manager->CreateUserEvent(nullptr);
+        void* marker = nullptr;
+        EXPECT_EQ(manager->EnqueueMarker(manager->GetDefaultQueueForDevice(), 1, &event, &marker), 0);
+        EXPECT_EQ(manager->SetEventStatus(event, 1), -30);
+        EXPECT_EQ(manager->SetEventStatus(marker, 0), -58) << "not a user event";
+        EXPECT_EQ(Enqueue(manager, 0, handle, 1, &event), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(m_childRuns.load(), 0) << "status 1 changed nothing";
+        EXPECT_EQ(manager->SetEventStatus(event, -5), 0);
+        // The marker waited for the failed event: complete, unrun.
+        EXPECT_EQ(manager->WaitForEvents(1, &marker), 0);
+        EXPECT_EQ(manager->ReleaseEvent(marker), 0);
+        EXPECT_EQ(manager->ReleaseEvent(event), 0);
+        return CL_DEV_SUCCESS;
+    };
+    LaunchDouble launch(parent, 1, {4}, {4});
+    RunParent(launch);
+    EXPECT_EQ(m_childRuns.load(), 0) << "waiters of a failed event never run";
+    EXPECT_EQ(FinalErrorOf(&launch), CL_DEV_ERROR_FAIL) << "the failed child fails its parent";
+}
+
+TEST_F(DeviceEnqueueTest, AlreadyFailedEventFailsTheNewCommandAtOnce)
+{
+    KernelDouble parent;
+    parent.hook = [&](const void* args, const size_t*, void* handle) {
+        IDeviceCommandManager* manager = ManagerOf(args, parent);
+        void* event = manager->CreateUserEvent(nullptr);
+        manager->SetEventStatus(event, -1);
+        void* child = nullptr;
+        EXPECT_EQ(Enqueue(manager, 1, handle, 1, &event, &child), 0);
+        // Complete already, although it also waits for the whole kernel.
+        EXPECT_EQ(manager->WaitForEvents(1, &child), 0);
+        manager->ReleaseEvent(child);
+        manager->ReleaseEvent(event);
+        return CL_DEV_SUCCESS;
+    };
+    LaunchDouble launch(parent, 1, {4}, {4});
+    RunParent(launch);
+    EXPECT_EQ(m_childRuns.load(), 0);
+    EXPECT_EQ(FinalErrorOf(&launch), CL_DEV_ERROR_FAIL);
+}
+
+TEST_F(DeviceEnqueueTest, ProfilingInfoAtOnceOrAtCompletion)
+{
+    KernelDouble parent;
+    volatile uint64_t early[2] = {0, 0};
+    void* child = nullptr;
+    std::atomic<bool> childMayEnd{false};
+    m_child.hook = [&](const void*, const size_t*, void*) {
+        Eventually([&] { return childMayEnd.load(); });
+        m_childRuns.fetch_add(1);
+        return CL_DEV_SUCCESS;
+    };
+    parent.hook = [&](const void* args, const size_t*, void* handle) {
+        IDeviceCommandManager* manager = ManagerOf(args, parent);
+        EXPECT_EQ(Enqueue(manager, 1, handle, 0, nullptr, &child), 0);
+        manager->CaptureEventProfilingInfo(child, 1, early);
+        EXPECT_EQ(early[0], 0u);
+        EXPECT_EQ(early[1], 0u);
+        childMayEnd = true;
+        return CL_DEV_SUCCESS;
+    };
+    LaunchDouble launch(parent, 1, {4}, {4});
+    RunParent(launch, /*release*/ false);
+    ASSERT_EQ(m_childRuns.load(), 1);
+    EXPECT_GT(early[0], 0u);
+    EXPECT_GE(early[1], early[0]);
+    // Completed: both values at once.
+    IDeviceCommandManager* manager = ManagerOf(launch.args.get(), parent);
+    uint64_t late[2] = {0, 0};
+    manager->CaptureEventProfilingInfo(child, 1, late);
+    EXPECT_EQ(late[0], early[0]);
+    EXPECT_EQ(late[1], early[1]);
+    uint64_t ignored[2] = {0, 0};
+    manager->CaptureEventProfilingInfo(child, 2, ignored);
+    EXPECT_EQ(ignored[0], 0u);
+    EXPECT_EQ(manager->ReleaseEvent(child), 0);
+    m_device->clDevReleaseCommand(&launch.desc);
+}
+
+TEST_F(DeviceEnqueueTest, FailingGroupFailsItsChildrenAndTheLaunch)
+{
+    KernelDouble parent;
+    parent.hook = [&](const void* args, const size_t* id, void* handle) {
+        EXPECT_EQ(Enqueue(ManagerOf(args, parent), 2, handle), 0);
+        return id[0] == 1 ? CL_DEV_ERROR_FAIL : CL_DEV_SUCCESS;
+    };
+    LaunchDouble launch(parent, 1, {8}, {4});
+    RunParent(launch);
+    EXPECT_EQ(FinalErrorOf(&launch), CL_DEV_ERROR_FAIL);
+    EXPECT_LE(m_childRuns.load(), 1) << "the failed group's child never runs";
+}
+
+TEST_F(DeviceEnqueueTest, BadInput)
+{
+    KernelDouble parent;
+    LaunchDouble launch(parent, 1, {4}, {4});
+    RunParent(launch, /*release*/ false);
+    IDeviceCommandManager* manager = ManagerOf(launch.args.get(), parent);
+    void* queue = manager->GetDefaultQueueForDevice();
+    ASSERT_NE(queue, nullptr);
+    cl_dev_cmd_list inPlace = MakeList(CL_DEV_LIST_IN_PLACE);
+    void* inPlaceQueue = m_device->clDevGetCommandListPtr(inPlace);
+    int error = 0;
+    void* userEvent = manager->CreateUserEvent(&error);
+    void* events[1] = {userEvent};
+    KernelDouble strict;
+    strict.properties.nonUniform = false;
+    _ndrange_t uneven = m_range;
+    uneven.globalWorkSize[0] = 10;
+    _ndrange_t noDims = m_range;
+    noDims.workDimension = 0;
+    unsigned char literal[16] = {};
+    struct Case
+    {
+        const char* what;
+        void* queue;
+        int flags;
+        cl_uint count;
+        void* const* events;
+        const KernelDouble* kernel;
+        size_t literalSize;
+        const _ndrange_t* range;
+        int expected;
+    };
+    const std::vector<Case> cases = {
+        {"null kernel", queue, 0, 0, nullptr, nullptr, 16, &m_range, -48},
+        {"null queue", nullptr, 0, 0, nullptr, &m_child, 16, &m_range, -101},
+        {"events with count 0", queue, 0, 0, events, &m_child, 16, &m_range, -101},
+        {"count without events", queue, 0, 1, nullptr, &m_child, 16, &m_range, -101},
+        {"flags 3", queue, 3, 0, nullptr, &m_child, 16, &m_range, -101},
+        {"in-place queue", inPlaceQueue, 0, 0, nullptr, &m_child, 16, &m_range, -59},
+        {"uneven groups", queue, 0, 0, nullptr, &strict, 16, &uneven, -101},
+        {"no dimensions", queue, 0, 0, nullptr, &m_child, 16, &noDims, -101},
+        {"huge literal size", queue, 0, 0, nullptr, &m_child, size_t(0xFFFFFFF0u), &m_range, -101},
+        {"literal beyond the arguments", queue, 0, 0, nullptr, &m_child, 65, &m_range, -101},
+        {"literal wrapping", queue, 0, 0, nullptr, &m_child, ~size_t(0) - 3, &m_range, -101},
+        {"work-group child without a record", queue, 2, 0, nullptr, &m_child, 16, &m_range, -101},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(manager->EnqueueKernel(c.queue, c.flags, c.count, c.events, nullptr, c.kernel, literal,
+                                         c.literalSize, nullptr, 0, c.range, nullptr),
+                  c.expected)
+            << c.what;
+    EXPECT_EQ(m_childRuns.load(), 0);
+
+    EXPECT_EQ(manager->EnqueueMarker(nullptr, 1, events, nullptr), -101);
+    EXPECT_EQ(manager->EnqueueMarker(queue, 1, nullptr, nullptr), -101);
+    EXPECT_EQ(manager->EnqueueMarker(queue, 0, events, nullptr), -101);
+    EXPECT_EQ(manager->EnqueueMarker(inPlaceQueue, 1, events, nullptr), -59);
+    EXPECT_EQ(manager->RetainEvent(nullptr), -58);
+    EXPECT_EQ(manager->ReleaseEvent(nullptr), -58);
+    EXPECT_EQ(manager->WaitForEvents(0, events), -30);
+    EXPECT_EQ(manager->WaitForEvents(1, nullptr), -30);
+
+    int local = 0;
+    EXPECT_FALSE(manager->IsValidEvent(nullptr));
+    EXPECT_FALSE(manager->IsValidEvent(&local));
+    EXPECT_TRUE(manager->IsValidEvent(userEvent));
+    EXPECT_EQ(manager->RetainEvent(userEvent), 0);
+    EXPECT_EQ(manager->ReleaseEvent(userEvent), 0);
+    EXPECT_TRUE(manager->IsValidEvent(userEvent));
+    EXPECT_EQ(manager->ReleaseEvent(userEvent), 0);
+    EXPECT_FALSE(manager->IsValidEvent(userEvent)) << "released";
+    EXPECT_EQ(manager->SetEventStatus(userEvent, 0), -58);
+    m_device->clDevReleaseCommand(&launch.desc);
+}
+
+} // namespace
