@@ -23,6 +23,9 @@
 #include <string>
 #include <vector>
 
+// The replaced operators below pair malloc with free themselves.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 namespace
 {
 std::atomic<bool> g_countAllocations{false};

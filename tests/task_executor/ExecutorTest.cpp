@@ -131,7 +131,9 @@ TEST(RootDeviceParam, AdjustsAndRejects)
         {
             EXPECT_EQ(p.uiThreadsPerLevel[0], c.expect0);
             if (c.levels == 2)
+            {
                 EXPECT_EQ(p.uiThreadsPerLevel[1], c.expect1);
+            }
         }
     }
 }
@@ -302,6 +304,34 @@ TEST(Device, ShutDownMovesThroughTheStatesOnce)
     late.join();
 }
 
+TEST(Device, ShutDownWaitsForThreadsStillInside)
+{
+    if (Workers() < 2)
+        GTEST_SKIP() << "needs a worker in the device";
+    SharedPtr<ITEDevice> device = MakeDevice(Workers());
+    TEDevice* te = AsTEDevice(device);
+    std::atomic<bool> running{false}, release{false};
+    task_group_with_reference work;
+    work.enqueue(te->GetMainArena().GetArena(), [&] {
+        running = true;
+        WaitFor([&] { return release.load(); });
+    });
+    ASSERT_TRUE(WaitFor([&] { return running.load(); }));
+    std::atomic<bool> shutDown{false};
+    std::thread closer([&] {
+        device->ShutDown();
+        shutDown = true;
+    });
+    ASSERT_TRUE(WaitFor([&] { return te->GetState() >= TEDevice::SHUTTING_DOWN; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_FALSE(shutDown.load());
+    release = true;
+    closer.join();
+    work.wait();
+    EXPECT_EQ(te->GetState(), TEDevice::SHUT_DOWN);
+    EXPECT_EQ(te->GetThreadsInside(), 0);
+}
+
 TEST(Device, TrappedWorkersLeaveExecutorTasksToTheSubmitter)
 {
     SharedPtr<ITEDevice> device = MakeDevice(Workers());
@@ -323,6 +353,39 @@ TEST(Device, TrappedWorkersLeaveExecutorTasksToTheSubmitter)
     device->RelinquishWorkerThreads();
     list.Reset();
     device->ShutDown();
+}
+
+TEST(Device, EverySubDeviceOfAPartitionComesUpWithTrapping)
+{
+    const unsigned w = Workers();
+    SharedPtr<ITEDevice> root = MakeDevice(w, 0, true);
+    const unsigned parts = w >= 2 ? 2 : 1;
+    std::vector<SharedPtr<ITEDevice>> subs;
+    for (unsigned i = 0; i < parts; ++i)
+        subs.push_back(root->CreateSubDevice(w / parts, nullptr, i % 2 == 0));
+    // TBB may be slow to bring workers into a fresh arena: the answer may be
+    // false then, but it comes back, and the lists work either way.
+    for (auto& sub : subs)
+        sub->AcquireWorkerThreads(-1, 200);
+    for (auto& sub : subs)
+    {
+        CommandListCreationParam param;
+        param.cmdListType = TE_CMD_LIST_IMMEDIATE;
+        SharedPtr<ITaskList> list = sub->CreateTaskList(param);
+        SharedPtr<RecordingTask> task(new RecordingTask);
+        list->Enqueue(SharedPtr<ITaskBase>(task));
+        EXPECT_EQ(task->m_executions.load(), 1);
+    }
+    for (auto& sub : subs)
+    {
+        sub->RelinquishWorkerThreads();
+        sub->ShutDown();
+    }
+    // Everything trapped was given back: the root can hold its share again.
+    root->AcquireWorkerThreads(-1, 200);
+    EXPECT_FALSE(root->AcquireWorkerThreads(-1, 200));
+    root->RelinquishWorkerThreads();
+    root->ShutDown();
 }
 
 TEST(ResumableBarrier, ReleasesEachRoundAtItsOwnCount)

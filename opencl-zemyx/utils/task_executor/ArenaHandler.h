@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TsanAnnotations.h"
+
 #include <oneapi/tbb/task_arena.h>
 #include <oneapi/tbb/task_scheduler_observer.h>
 
@@ -41,6 +43,20 @@ public:
     tbb::task_arena& GetArena() { return m_arena; }
     /// Initialises the arena when it is not yet.
     void EnsureInitialized();
+
+    /// Runs f inside the arena and waits for it. When every slot is taken TBB
+    /// hands f to a thread already inside, so f may run on another thread.
+    template <class F> void Execute(F&& f)
+    {
+        EnsureInitialized();
+        ZEMYX_TSAN_RELEASE(this);
+        m_arena.execute([this, &f] {
+            ZEMYX_TSAN_ACQUIRE(this);
+            f();
+            ZEMYX_TSAN_RELEASE(this);
+        });
+        ZEMYX_TSAN_ACQUIRE(this);
+    }
     void Terminate();
     void StopObserving() { observe(false); }
 

@@ -168,9 +168,7 @@ bool launchDrainingTask(base_command_list& list, TaskGroup& listTaskGroup, bool 
         device.Enqueue(std::move(runner));
         return true;
     }
-    ArenaHandler& arena = device.GetMainArena();
-    arena.EnsureInitialized();
-    arena.GetArena().execute([&] { runner(); });
+    device.GetMainArena().Execute([&] { runner(); });
     return false;
 }
 } // namespace
@@ -207,7 +205,7 @@ bool base_command_list::HandOffGroupsIfInsideOwnTask(SharedPtr<SpawningTaskGroup
     };
     // Every pointer moves before the holder is handed over: once its task ran,
     // the holder's references may be the last ones.
-    auto holder = std::make_shared<Holder>();
+    auto holder = std::make_unique<Holder>();
     holder->listGroup = std::move(m_listTaskGroup);
     if (spawning)
         holder->spawning = std::move(*spawning);
@@ -218,8 +216,12 @@ bool base_command_list::HandOffGroupsIfInsideOwnTask(SharedPtr<SpawningTaskGroup
     arena.EnsureInitialized();
     // The groups' own destructors wait for their tasks, on another thread once
     // the running task has ended.
-    auto dropHolder = [holder] {};
-    arena.GetArena().enqueue(tsan_handoff<decltype(dropHolder)>(std::move(dropHolder), this));
+    // The task owns the holder alone: no reference stays on this thread, whose
+    // own task the groups wait for.
+    auto dropHolder = [owned = std::move(holder)] {};
+    // The list is gone by the time the task runs: the device, which outlives
+    // it, carries the ordering.
+    arena.GetArena().enqueue(tsan_handoff<decltype(dropHolder)>(std::move(dropHolder), m_device.GetPtr()));
     return true;
 }
 
@@ -376,9 +378,7 @@ void out_of_order_command_list::WaitForIdle()
     if (t_waitLock || t_listOfRunningTask == this)
         return;
     t_waitLock = true;
-    ArenaHandler& arena = m_device->GetMainArena();
-    arena.EnsureInitialized();
-    arena.GetArena().execute([this] {
+    m_device->GetMainArena().Execute([this] {
         if (m_spawningTaskGroup)
             m_spawningTaskGroup->WaitForAll();
         if (m_listTaskGroup)
@@ -416,9 +416,7 @@ SharedPtr<IThreadLibTaskGroup> immediate_command_list::GetNDRangeChildrenTaskGro
 
 bool immediate_command_list::LaunchExecutorTask(bool, const SharedPtr<ITaskBase>& pTask)
 {
-    ArenaHandler& arena = m_device->GetMainArena();
-    arena.EnsureInitialized();
-    arena.GetArena().execute([&] { execute_command(pTask, *this); });
+    m_device->GetMainArena().Execute([&] { execute_command(pTask, *this); });
     return false;
 }
 

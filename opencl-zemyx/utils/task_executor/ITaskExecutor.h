@@ -202,8 +202,10 @@ public:
     virtual SharedPtr<ITaskList> CreateTaskList(const CommandListCreationParam& param) = 0;
     virtual unsigned int GetConcurrency() const = 0;
     /// Holds worker threads inside the device's arena: count -1 means the
-    /// device's concurrency, 0 the threads inside it now. False while workers
-    /// are held already.
+    /// device's concurrency, 0 the threads inside it now (capped to what the
+    /// arena and the worker pool can give). False while workers are held
+    /// already, or when the workers did not arrive within timeoutMs (a default
+    /// bound when not positive).
     virtual bool AcquireWorkerThreads(int count, int timeoutMs) = 0;
     virtual void RelinquishWorkerThreads() = 0;
     virtual void ShutDown() = 0;

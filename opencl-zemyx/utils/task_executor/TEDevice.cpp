@@ -14,6 +14,31 @@
 namespace Zemyx::OpenCL::TaskExecutor
 {
 
+namespace
+{
+/// How long AcquireWorkerThreads waits for the workers when the caller gives
+/// no bound.
+constexpr int kDefaultTrapTimeoutMs = 1000;
+
+/// Workers held by the trappers of all devices together.
+std::atomic<unsigned int> g_trappedWorkers{0};
+
+/// Claims up to `wanted` of the pool's workers that no trapper holds yet.
+unsigned int ReserveTrappedWorkers(unsigned int wanted)
+{
+    const unsigned int pool = gWorker_threads > 0 ? gWorker_threads - 1 : 0;
+    unsigned int held = g_trappedWorkers.load();
+    for (;;)
+    {
+        const unsigned int granted = std::min(wanted, held < pool ? pool - held : 0u);
+        if (g_trappedWorkers.compare_exchange_weak(held, held + granted))
+            return granted;
+    }
+}
+
+void ReturnTrappedWorkers(unsigned int count) { g_trappedWorkers.fetch_sub(count); }
+} // namespace
+
 SharedPtr<TEDevice> TEDevice::Create(const RootDeviceCreationParam& param, void* userData,
                                      ITaskExecutorObserver* observer, TBBTaskExecutor& executor,
                                      const SharedPtr<TEDevice>& parent)
@@ -241,7 +266,7 @@ void TEDevice::DetachMasterThread()
         record->reset();
 }
 
-bool TEDevice::AcquireWorkerThreads(int count, int)
+bool TEDevice::AcquireWorkerThreads(int count, int timeoutMs)
 {
     if (count < -1)
         return false;
@@ -249,21 +274,42 @@ bool TEDevice::AcquireWorkerThreads(int count, int)
                                  : count == 0 ? static_cast<unsigned long long>(std::max(0LL, m_threadsInside.load()))
                                               : static_cast<unsigned long long>(count);
     // TBB never puts a worker in a slot reserved for application threads, and
-    // the pool has one worker less than the parallelism: trap only what fits,
-    // or the wait would never end.
-    const unsigned int arenaRoom = m_mainArena->GetMaxConcurrency() - m_mainArena->GetReservedSlots();
-    const unsigned int pool = gWorker_threads > 0 ? gWorker_threads - 1 : 0;
-    workers = std::min<unsigned long long>(workers, std::min(arenaRoom, pool));
+    // the pool has one worker less than the parallelism, shared by every
+    // device: trap only what fits, or the wait would never end. One slot
+    // always stays free: while workers are trapped, submitters run their work
+    // inside the arena themselves, and trapped workers never take work handed
+    // to a full arena.
+    const unsigned int keptFree = std::max(m_mainArena->GetReservedSlots(), 1u);
+    const unsigned int maxConcurrency = m_mainArena->GetMaxConcurrency();
+    const unsigned int arenaRoom = maxConcurrency > keptFree ? maxConcurrency - keptFree : 0;
+    workers = std::min<unsigned long long>(workers, arenaRoom);
 
-    auto* trapper = new Harness::TbbWorkersTrapper(*m_mainArena, static_cast<unsigned int>(workers));
+    auto* trapper = new Harness::TbbWorkersTrapper(*m_mainArena, 0);
     Harness::TbbWorkersTrapper* expected = nullptr;
     if (!m_trapper.compare_exchange_strong(expected, trapper))
     {
         delete trapper;
         return false;
     }
-    trapper->Trap();
-    return true;
+    const unsigned int granted = ReserveTrappedWorkers(static_cast<unsigned int>(workers));
+    if (granted != 0)
+    {
+        auto* sized = new Harness::TbbWorkersTrapper(*m_mainArena, granted);
+        m_trapper.store(sized);
+        delete trapper;
+        trapper = sized;
+    }
+    const std::chrono::milliseconds timeout(timeoutMs > 0 ? timeoutMs : kDefaultTrapTimeoutMs);
+    if (trapper->Trap(timeout))
+        return true;
+    // The workers did not come: hold none rather than wait for ever.
+    if (m_trapper.compare_exchange_strong(trapper, nullptr))
+    {
+        trapper->Release();
+        ReturnTrappedWorkers(trapper->GetNumWorkers());
+        delete trapper;
+    }
+    return false;
 }
 
 void TEDevice::RelinquishWorkerThreads()
@@ -272,6 +318,7 @@ void TEDevice::RelinquishWorkerThreads()
     if (!trapper)
         return;
     trapper->Release();
+    ReturnTrappedWorkers(trapper->GetNumWorkers());
     delete trapper;
 }
 

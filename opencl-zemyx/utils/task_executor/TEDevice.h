@@ -74,9 +74,7 @@ public:
     {
         if (m_trapper.load())
         {
-            ArenaHandler& arena = GetMainArena();
-            arena.EnsureInitialized();
-            arena.GetArena().execute([&] { m_deviceTaskGroup.run_and_wait(runner); });
+            GetMainArena().Execute([&] { m_deviceTaskGroup.run_and_wait(runner); });
             return;
         }
         ArenaHandler& arena = GetMainArena();

@@ -33,9 +33,7 @@ task_group_with_reference::reference task_group_with_reference::reserve()
 
 void TaskGroupBase::WaitInDeviceArena()
 {
-    ArenaHandler& arena = m_device->GetMainArena();
-    arena.EnsureInitialized();
-    arena.GetArena().execute(ArenaFunctorWaiter(*this));
+    m_device->GetMainArena().Execute(ArenaFunctorWaiter(*this));
 }
 
 void TaskGroup::WaitForAll()

@@ -13,12 +13,12 @@ TbbWorkersTrapper::TbbWorkersTrapper(ArenaHandler& arena, unsigned int workers)
 
 TbbWorkersTrapper::~TbbWorkersTrapper() { Release(); }
 
-void TbbWorkersTrapper::Trap()
+bool TbbWorkersTrapper::Trap(std::chrono::milliseconds timeout)
 {
     if (m_workers == 0)
     {
         m_started.store(true);
-        return;
+        return true;
     }
     m_arena.EnsureInitialized();
     tbb::task_arena& arena = m_arena.GetArena();
@@ -27,18 +27,22 @@ void TbbWorkersTrapper::Trap()
     for (unsigned int i = 0; i < m_workers; ++i)
     {
         m_trappedTasks.enqueue(arena, [this] {
-            m_barrier.wait();
+            if (m_abandoned.load() || !m_barrier.waitOrAbandon(m_abandoned))
+                return;
             m_started.store(true);
             m_hold.wait();
         });
     }
-    m_barrier.wait();
+    // TBB does not promise to bring its workers into a given arena, so the
+    // wait is bounded.
+    return m_barrier.waitUntil(std::chrono::steady_clock::now() + timeout);
 }
 
 void TbbWorkersTrapper::Release()
 {
     if (m_released.exchange(true))
         return;
+    m_abandoned.store(true);
     m_holdReference.reset();
     m_trappedTasks.wait();
 }

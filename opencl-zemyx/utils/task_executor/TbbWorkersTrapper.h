@@ -4,6 +4,7 @@
 #include "TaskGroups.h"
 
 #include <atomic>
+#include <chrono>
 
 namespace Zemyx::OpenCL::TaskExecutor
 {
@@ -24,9 +25,10 @@ public:
     TbbWorkersTrapper(const TbbWorkersTrapper&) = delete;
     TbbWorkersTrapper& operator=(const TbbWorkersTrapper&) = delete;
 
-    /// Enqueues the trapping tasks and returns once every one of them holds
-    /// its worker.
-    void Trap();
+    /// Enqueues the trapping tasks and returns true once every one of them
+    /// holds its worker; false when TBB did not bring the workers into the
+    /// arena before the deadline (the trapper must then be released).
+    bool Trap(std::chrono::milliseconds timeout);
     /// Lets the trapped workers go and waits until their tasks ended.
     void Release();
 
@@ -44,6 +46,9 @@ private:
     utils::SpinBarrier m_barrier;
     std::atomic<bool> m_started{false};
     std::atomic<bool> m_released{false};
+    /// Set by Release: trapped tasks that still wait at the barrier, or have
+    /// not started, leave at once.
+    std::atomic<bool> m_abandoned{false};
 };
 
 } // namespace Zemyx::OpenCL::TaskExecutor::Harness
