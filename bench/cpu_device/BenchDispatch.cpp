@@ -1,3 +1,4 @@
+#include "KernelDouble.h"
 #include "SubdeviceDesc.h"
 #include "TaskDispatcher.h"
 
@@ -6,11 +7,48 @@
 #include <oneapi/tbb/task_arena.h>
 #include <oneapi/tbb/task_group.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <mutex>
+#include <new>
+
+// Every allocation of the process is counted; the group phase (between a
+// worker's PrepareThreadState and RestoreThreadState) separately.
+namespace
+{
+std::atomic<uint64_t> g_allocations{0};
+std::atomic<uint64_t> g_groupPhaseAllocations{0};
+thread_local bool t_inGroupPhase = false;
+} // namespace
+
+void* operator new(size_t size)
+{
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (t_inGroupPhase)
+        g_groupPhaseAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new(size_t size, const std::nothrow_t&) noexcept
+{
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (t_inGroupPhase)
+        g_groupPhaseAllocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size ? size : 1);
+}
+void* operator new[](size_t size) { return operator new(size); }
+void* operator new[](size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete[](void* p, size_t) noexcept { std::free(p); }
 
 // Latency of launching an empty task set through the dispatcher's command
-// lists (enqueue, flush, wait), beside the same round trip through a bare TBB
-// arena. Medians are reported per launch.
+// lists (enqueue, flush, wait), of a kernel-launch descriptor whose groups
+// return at once (execute, flush, status-0 report), beside the same round
+// trip through a bare TBB arena. Medians are reported per launch, with the
+// descriptor path's allocations per launch.
 
 using namespace Zemyx::OpenCL;
 using namespace Zemyx::OpenCL::CPUDevice;
@@ -23,7 +61,12 @@ namespace
 class Callbacks : public IOCLFrameworkCallbacks
 {
 public:
-    void clDevCmdStatusChanged(cl_dev_cmd_id, void*, cl_uint, cl_int, cl_ulong) override {}
+    void clDevCmdStatusChanged(cl_dev_cmd_id, void*, cl_uint status, cl_int, cl_ulong) override
+    {
+        if (status == CL_DEV_CMD_COMPLETE)
+            completions.fetch_add(1, std::memory_order_release);
+    }
+    std::atomic<uint64_t> completions{0};
     ITaskExecutor* clDevGetTaskExecutor() override
     {
         static std::once_flag once;
@@ -128,6 +171,64 @@ void TbbEmpty(benchmark::State& state, bool groupPerWorker)
     state.counters["groups"] = static_cast<double>(groups);
 }
 
+/// A kernel whose groups return at once; marks the group phase.
+class EmptyKernel : public CPUDeviceTests::KernelDouble
+{
+public:
+    cl_dev_err_code PrepareThreadState(ICLDevExecutionState&) const override
+    {
+        t_inGroupPhase = true;
+        return CL_DEV_SUCCESS;
+    }
+    cl_dev_err_code RunGroup(const void*, const size_t*, void*) const override { return CL_DEV_SUCCESS; }
+    cl_dev_err_code RestoreThreadState(ICLDevExecutionState&) const override
+    {
+        t_inGroupPhase = false;
+        return CL_DEV_SUCCESS;
+    }
+};
+
+/// A type-6 descriptor from clDevCommandListExecute and flush to its
+/// status-0 report.
+void DispatchDescriptor(benchmark::State& state, bool groupPerWorker)
+{
+    Device& device = TheDevice();
+    const size_t groups = groupPerWorker ? device.dispatcher.GetNumThreads() : 1;
+    EmptyKernel kernel;
+    CPUDeviceTests::LaunchDouble launch(kernel, 1, {groups}, {1});
+    cl_dev_cmd_desc* cmds[] = {&launch.desc};
+    const uint64_t allocationsBefore = g_allocations.load();
+    const uint64_t groupPhaseBefore = g_groupPhaseAllocations.load();
+    uint64_t launches = 0;
+    for (auto _ : state)
+    {
+        const uint64_t target = device.callbacks.completions.load(std::memory_order_acquire) + 1;
+        device.dispatcher.commandListExecute(device.list, cmds, 1);
+        device.list->Flush();
+        while (device.callbacks.completions.load(std::memory_order_acquire) < target)
+        {
+        }
+        // The descriptor's own reference, as clDevReleaseCommand drops it.
+        auto* task = static_cast<ITaskBase*>(launch.desc.device_agent_data);
+        launch.desc.device_agent_data = nullptr;
+        if (task->DecRefCnt() == 0)
+            task->Cleanup(false);
+        ++launches;
+    }
+    device.list->WaitForCompletion(nullptr);
+    state.counters["groups"] = static_cast<double>(groups);
+    if (launches)
+    {
+        state.counters["allocs_per_launch"] =
+            static_cast<double>(g_allocations.load() - allocationsBefore) / static_cast<double>(launches);
+        state.counters["group_phase_allocs"] =
+            static_cast<double>(g_groupPhaseAllocations.load() - groupPhaseBefore) / static_cast<double>(launches);
+    }
+}
+
+void BM_Descriptor_OneGroup(benchmark::State& state) { DispatchDescriptor(state, false); }
+void BM_Descriptor_GroupPerWorker(benchmark::State& state) { DispatchDescriptor(state, true); }
+
 void BM_BareTbbArena_OneGroup(benchmark::State& state) { TbbEmpty(state, false); }
 void BM_BareTbbArena_GroupPerWorker(benchmark::State& state) { TbbEmpty(state, true); }
 
@@ -136,6 +237,8 @@ void BM_BareTbbArena_GroupPerWorker(benchmark::State& state) { TbbEmpty(state, t
 BENCHMARK(BM_Dispatcher_OneGroup)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_BareTbbArena_OneGroup)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Dispatcher_GroupPerWorker)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Descriptor_OneGroup)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Descriptor_GroupPerWorker)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_BareTbbArena_GroupPerWorker)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
 BENCHMARK_MAIN();
