@@ -1,0 +1,160 @@
+#include "KernelDouble.h"
+#include "NDRange.h"
+#include "SubdeviceDesc.h"
+#include "TaskDispatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace Zemyx::OpenCL;
+using namespace Zemyx::OpenCL::CPUDevice;
+using namespace Zemyx::OpenCL::TaskExecutor;
+using namespace CPUDeviceTests;
+using Utils::SharedPtr;
+
+namespace
+{
+
+/// An executor whose calling thread sits at a given position of a device
+/// with the given user data.
+class PositionExecutor : public ITaskExecutor
+{
+public:
+    unsigned int Init(unsigned int, ocl_prof_data*, size_t) override { return 1; }
+    void Finalize() override {}
+    unsigned int GetMaxNumOfConcurrentThreads() const override { return 4; }
+    SharedPtr<ITEDevice> CreateRootDevice(const RootDeviceCreationParam&, void*, ITaskExecutorObserver*) override
+    {
+        return nullptr;
+    }
+    ocl_prof_data* GetProfData() const override { return nullptr; }
+    std::pair<void*, void*> GetCurrentDevice() const override { return {nullptr, userData}; }
+    bool IsMaster() const override { return false; }
+    unsigned int GetPosition(unsigned int) const override { return position; }
+    bool IsTBBNumaEnabled() const override { return false; }
+    size_t GetTBBNumaNodesCount() const override { return 0; }
+    const std::vector<int>& GetTBBNumaNodes() const override { return m_nodes; }
+    SharedPtr<IThreadLibTaskGroup> CreateTaskGroup(const SharedPtr<ITEDevice>&) override { return nullptr; }
+    int GetErrorCode() const override { return 0; }
+
+    void* userData = nullptr;
+    unsigned int position = 0;
+
+private:
+    std::vector<int> m_nodes;
+};
+
+class Callbacks : public IOCLFrameworkCallbacks
+{
+public:
+    void clDevCmdStatusChanged(cl_dev_cmd_id, void*, cl_uint, cl_int, cl_ulong) override {}
+    ITaskExecutor* clDevGetTaskExecutor() override { return &executor; }
+    PositionExecutor executor;
+};
+
+/// A list of a four-unit device that runs nothing itself.
+class FourUnitList : public ITaskList
+{
+public:
+    const char* GetTypeName() const override { return "FourUnitList"; }
+    bool Enqueue(const SharedPtr<ITaskBase>&) override { return true; }
+    void Cancel() override {}
+    bool Flush() override { return true; }
+    void Spawn(const SharedPtr<ITaskBase>&, IThreadLibTaskGroup&) override {}
+    bool DoesSupportDeviceSideCommandEnqueue() const override { return false; }
+    WaitResult WaitForCompletion(const SharedPtr<ITaskBase>&) override { return TE_WAIT_COMPLETED; }
+    bool IsMasterJoined() const override { return false; }
+    bool CanMasterJoin() const override { return false; }
+    void DisableMasterJoin() override {}
+    bool IsProfilingEnabled() const override { return false; }
+    unsigned int GetDeviceConcurency() const override { return 4; }
+    SharedPtr<ITEDevice> GetDevice() override { return nullptr; }
+    SharedPtr<ITEDevice> GetDevice() const override { return nullptr; }
+    SharedPtr<IThreadLibTaskGroup> GetNDRangeChildrenTaskGroup() override { return nullptr; }
+};
+
+class OneGroupPerWorker : public ::testing::Test
+{
+protected:
+    /// Runs one group at `position`, handed `x`; answers the group that ran.
+    size_t RunAt(ITaskSet& task, unsigned int position, size_t x)
+    {
+        callbacks.executor.position = position;
+        m_lastGroup = -1;
+        EXPECT_TRUE(task.ExecuteIteration(x, 0, 0, &callbacks.executor));
+        return static_cast<size_t>(m_lastGroup);
+    }
+    void SetUp() override
+    {
+        kernel.hook = [this](const void*, const size_t* id, void*) {
+            m_lastGroup = static_cast<int>(id[0]);
+            return CL_DEV_SUCCESS;
+        };
+        subdevice.uiNumComputeUnits = 4;
+        subdevice.bNamed = 1;
+    }
+    SharedPtr<ITaskBase> Launch(LaunchDouble& launch)
+    {
+        SharedPtr<ITaskBase> task;
+        EXPECT_EQ(NDRange::Create(&dispatcher, &launch.desc, task, list), CL_DEV_SUCCESS);
+        size_t region[3];
+        unsigned int dims = 0;
+        EXPECT_EQ(static_cast<ITaskSet*>(task.GetPtr())->Init(region, dims, 4), 0);
+        EXPECT_EQ(region[0], 4u);
+        return task;
+    }
+
+    Callbacks callbacks;
+    TaskDispatcher dispatcher{0, &callbacks, nullptr, nullptr, nullptr, nullptr, nullptr};
+    SharedPtr<ITaskList> list{new FourUnitList};
+    SubdeviceDesc subdevice;
+    KernelDouble kernel;
+    int m_lastGroup = -1;
+};
+
+TEST_F(OneGroupPerWorker, PositionsRunTheirOwnGroupOnANamedSubDevice)
+{
+    callbacks.executor.userData = &subdevice;
+    LaunchDouble launch(kernel, 1, {16}, {4});
+    SharedPtr<ITaskBase> task = Launch(launch);
+    auto& taskSet = *static_cast<ITaskSet*>(task.GetPtr());
+    for (unsigned int position : {2u, 0u, 3u, 1u})
+        EXPECT_EQ(RunAt(taskSet, position, (position + 1) % 4), position);
+    taskSet.Finish(FINISH_COMPLETED);
+
+    // A worker whose own group is taken gets the lowest free one.
+    LaunchDouble second(kernel, 1, {16}, {4});
+    SharedPtr<ITaskBase> secondTask = Launch(second);
+    auto& secondSet = *static_cast<ITaskSet*>(secondTask.GetPtr());
+    EXPECT_EQ(RunAt(secondSet, 1, 3), 1u);
+    EXPECT_EQ(RunAt(secondSet, 1, 3), 0u);
+    EXPECT_EQ(RunAt(secondSet, 1, 3), 2u);
+    EXPECT_EQ(RunAt(secondSet, 3, 0), 3u);
+    secondSet.Finish(FINISH_COMPLETED);
+}
+
+TEST_F(OneGroupPerWorker, OffUnlessNamedAndOneGroupPerUnit)
+{
+    struct Case
+    {
+        bool named;
+        size_t global;
+    };
+    for (const Case& c : {Case{false, 16}, Case{true, 20}})
+    {
+        subdevice.bNamed = c.named;
+        callbacks.executor.userData = &subdevice;
+        LaunchDouble launch(kernel, 1, {c.global}, {4});
+        SharedPtr<ITaskBase> task;
+        ASSERT_EQ(NDRange::Create(&dispatcher, &launch.desc, task, list), CL_DEV_SUCCESS);
+        auto& taskSet = *static_cast<ITaskSet*>(task.GetPtr());
+        size_t region[3];
+        unsigned int dims = 0;
+        taskSet.Init(region, dims, 4);
+        EXPECT_EQ(RunAt(taskSet, 0, 3), 3u) << "the handed group runs";
+        taskSet.Finish(FINISH_COMPLETED);
+    }
+}
+
+} // namespace
