@@ -75,6 +75,21 @@ template <typename T> long double RoundTo(long double v, const std::string& mode
     if (std::isnan(v))
         return v;
     T r = static_cast<T>(v);
+    if constexpr (sizeof(T) == 2)
+    {
+        // The host converts long double to half through float, which can
+        // round twice: pick the nearest neighbour (ties to even) exactly.
+        // Infinity stands for 2^16, the next power past the largest half.
+        auto value = [](T x) { return std::isinf((float)x) ? copysignl(65536.0L, (float)x) : (long double)x; };
+        for (T c : {NextAfter<T>(r, T(-INFINITY)), NextAfter<T>(r, T(INFINITY))})
+        {
+            long double dc = fabsl(value(c) - v), dr = fabsl(value(r) - v);
+            uint16_t cb;
+            std::memcpy(&cb, &c, 2);
+            if (dc < dr || (dc == dr && (cb & 1) == 0))
+                r = c;
+        }
+    }
     long double b = static_cast<long double>(r);
     if (mode == "_rtz" && fabsl(b) > fabsl(v))
         r = NextAfter<T>(r, T(0));
