@@ -1,6 +1,7 @@
 #include "TBBTaskExecutor.h"
 
 #include "CommandLists.h"
+#include "ConfigFile.h"
 #include "FrameworkUserLogger.h"
 #include "Logger.h"
 #include "ShutdownState.h"
@@ -197,9 +198,11 @@ void TBBTaskExecutor::SetNumaNodeSource(NumaNodeSource source) { m_numaNodeSourc
 
 void TBBTaskExecutor::InitTBBNuma()
 {
-    const char* places = getenv("SYCL_CPU_PLACES");
-    if (!places)
-        places = getenv("MORVA_CPU_PLACES");
+    // Environment only, and not at all in a set-user-id process.
+    std::string placesText;
+    const bool set = Utils::getEnvVar(placesText, "SYCL_CPU_PLACES") ||
+                     Utils::getEnvVar(placesText, "MORVA_CPU_PLACES");
+    const char* places = set ? placesText.c_str() : nullptr;
     if (!IsNumaDomainsPlacement(places))
     {
         m_tbbNumaEnabled = false;
