@@ -229,15 +229,21 @@ TEST_F(DeviceEnqueueTest, EventCompletingDuringRegistrationStartsTheChildOnce)
             // The partner runs in the device's arena, where kernels complete
             // events; with a second worker it races the registration.
             std::atomic<bool> go{false};
+            std::atomic<bool> done{false};
             tbb::task_group partner;
             partner.run([&] {
                 while (!go.load())
                     std::this_thread::yield();
                 manager->SetEventStatus(event, 0);
+                done.store(true, std::memory_order_release);
             });
             go = true;
             EXPECT_EQ(Enqueue(manager, 0, handle, 1, &event), 0);
             partner.wait();
+            // Also visible to the thread sanitizer, which does not see
+            // inside TBB's wait.
+            while (!done.load(std::memory_order_acquire))
+                std::this_thread::yield();
             manager->ReleaseEvent(event);
         }
         return CL_DEV_SUCCESS;
