@@ -1,5 +1,6 @@
 #include "NDRange.h"
 
+#include "FrameworkUserLogger.h"
 #include "SubdeviceDesc.h"
 #include "TaskDispatcher.h"
 
@@ -136,6 +137,13 @@ int NDRange::Init(size_t region[], unsigned int& dimCount, size_t)
     {
         SetError(CL_DEV_ERROR_FAIL);
         nonEmpty = false;
+    }
+    if (nonEmpty)
+    {
+        Utils::FrameworkUserLogger* logger = Utils::FrameworkUserLogger::GetInstance();
+        if (logger->IsApiLoggingEnabled())
+            logger->SetWGSizeCount(m_pCmd->id, m_workDim, uniform.InternalLocalSize_[0], uniform.InternalLocalSize_[1],
+                                   uniform.InternalNumGroups_);
     }
     // An empty launch runs no group: its counts are 0 whatever the record holds.
     for (cl_uint d = 0; d < 3; ++d)
