@@ -57,7 +57,9 @@ function(zemyx_add_component name)
 endfunction()
 
 # Builds libzemyxocl.so from every component. The version script exports only
-# the OpenCL entry points.
+# the OpenCL entry points. Calls and addresses of our own functions bind inside
+# the library (-Bsymbolic-functions), so a loader in the process that defines
+# the same names never receives the dispatch table's calls back.
 function(zemyx_add_shared_library)
   get_property(components GLOBAL PROPERTY ZEMYX_COMPONENTS)
   set(objects)
@@ -66,11 +68,15 @@ function(zemyx_add_shared_library)
     list(APPEND objects $<TARGET_OBJECTS:zemyx_${c}_obj>)
     list(APPEND libs zemyx_${c}_obj)
   endforeach()
-  set(map ${CMAKE_SOURCE_DIR}/opencl-zemyx/libzemyxocl.map)
+  # Made by the API entry layer from its function table.
+  get_property(map GLOBAL PROPERTY ZEMYX_EXPORT_MAP)
+  if(NOT map)
+    message(FATAL_ERROR "No export map: the API entry layer component is missing")
+  endif()
   add_library(zemyxocl SHARED ${objects})
   target_link_libraries(zemyxocl PRIVATE ${libs} ${CMAKE_DL_LIBS})
   target_link_options(zemyxocl PRIVATE
-    -Wl,--version-script=${map} -Wl,--no-undefined -Wl,-z,defs -Wl,--as-needed)
+    -Wl,--version-script=${map} -Wl,-Bsymbolic-functions -Wl,--no-undefined -Wl,-z,defs -Wl,--as-needed)
   set_target_properties(zemyxocl PROPERTIES
     LINK_DEPENDS ${map}
     OUTPUT_NAME zemyxocl)

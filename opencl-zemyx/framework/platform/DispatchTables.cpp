@@ -2,6 +2,23 @@
 
 #include <cstring>
 #include <tuple>
+#include <type_traits>
+
+// The entry points are weak references here: the shared library links the API
+// entry layer and gets its functions (bound inside the library), while a test
+// that links the framework alone finds them null and gets the typed placeholders.
+#define ZEMYX_PRAGMA(text) _Pragma(#text)
+#define ZEMYX_WEAK_FILLED(name) ZEMYX_PRAGMA(weak name)
+#define ZEMYX_WEAK_ABSENT(name)
+#define ZEMYX_ICD_ENTRY(name, state) ZEMYX_WEAK_##state(name)
+#include "IcdDispatchEntries.def"
+#undef ZEMYX_ICD_ENTRY
+
+// Entries of the second table that the Khronos headers do not declare.
+extern "C" std::remove_pointer_t<clCreatePipeZEMYX_fn> clCreatePipeZEMYX;
+#define ZEMYX_CRT_ENTRY(index, name, type, state) ZEMYX_WEAK_##state(name)
+#include "CrtDispatchEntries.def"
+#undef ZEMYX_CRT_ENTRY
 
 namespace Zemyx::OpenCL::Framework
 {
@@ -20,11 +37,12 @@ static_assert(offsetof(cl_icd_dispatch, clCreateEventFromEGLSyncKHR) == 122 * si
 static_assert(offsetof(cl_icd_dispatch, clSetContextDestructorCallback) == 148 * sizeof(void*));
 
 // How one slot is filled, per state of the lists.
-#define ZEMYX_ICD_SLOT_EXPORTED(table, name) table.name = &::name;
-#define ZEMYX_ICD_SLOT_PENDING(table, name) table.name = &ApiPlaceholder<cl_api_##name>::Call;
+#define ZEMYX_ICD_SLOT_FILLED(table, name)                                                         \
+    table.name = (&::name != nullptr) ? &::name : &ApiPlaceholder<cl_api_##name>::Call;
 #define ZEMYX_ICD_SLOT_ABSENT(table, name) table.name = nullptr;
-#define ZEMYX_CRT_SLOT_EXPORTED(name, type) reinterpret_cast<void*>(static_cast<type>(&::name))
-#define ZEMYX_CRT_SLOT_PENDING(name, type) reinterpret_cast<void*>(&ApiPlaceholder<type>::Call)
+#define ZEMYX_CRT_SLOT_FILLED(name, type)                                                          \
+    (&::name != nullptr ? reinterpret_cast<void*>(static_cast<type>(&::name))                     \
+                        : reinterpret_cast<void*>(&ApiPlaceholder<type>::Call))
 #define ZEMYX_CRT_SLOT_ABSENT(name, type) nullptr
 
 void FillDispatchTables(cl_icd_dispatch& icdTable, void* (&crtTable)[CRT_DISPATCH_TABLE_SIZE],

@@ -1,0 +1,190 @@
+#pragma once
+
+// The frame every API entry point runs around its one module operation:
+// user-log line, tracing enter callbacks, shutdown test, profiler task, the
+// operation, log end, tracing exit callbacks, output values.
+//
+// While the library shuts down a status result is CL_OUT_OF_RESOURCES and a
+// handle result is null with CL_OUT_OF_RESOURCES in errcode_ret; the module is
+// not called. Exceptions stop at this C boundary: std::bad_alloc becomes
+// CL_OUT_OF_HOST_MEMORY, anything else CL_OUT_OF_RESOURCES, and the exit
+// callbacks and the log end still run.
+
+#include "ApiLogger.h"
+#include "FrameworkUserLogger.h"
+#include "HostSideTracing.h"
+#include "OutputParamsValueProvider.h"
+#include "ShutdownState.h"
+#include "TracingApi.h"
+#include "framework_proxy.h"
+
+#include <new>
+#include <optional>
+#include <type_traits>
+
+namespace Zemyx::OpenCL::Framework
+{
+
+/// Steps of the frame a function leaves out.
+enum class ApiFrameVariant
+{
+    /// Every step.
+    Full,
+    /// No tracing callbacks.
+    NoTracing,
+    /// Extension lookups: no profiler task, and the log line ends after the
+    /// exit callbacks with the address they leave.
+    Lookup,
+};
+
+class ApiCallFrame
+{
+public:
+    /// `stringHandleCache` is the calling thread's profiler name of the
+    /// function (a thread_local of the entry point), made on first use.
+    ApiCallFrame(const char* name, int tracingId, ApiFrameVariant variant,
+                 __tvq_string_handle*& stringHandleCache);
+    ~ApiCallFrame();
+    ApiCallFrame(const ApiCallFrame&) = delete;
+    ApiCallFrame& operator=(const ApiCallFrame&) = delete;
+
+    /// The call's log line, null while API-call lines are off.
+    Utils::ApiLogger* Logger() { return m_logger ? &*m_logger : nullptr; }
+    /// The output values printed after the result; null while API-call lines are off.
+    OutputParamsValueProvider* Outputs();
+
+    /// Runs the call. `argBlock` points at the entry point's argument
+    /// variables (its parameters), which `operation` reads after the enter
+    /// callbacks; `errcodeRet` points at the errcode_ret parameter of handle
+    /// results that have one.
+    template <class Result, class Operation>
+    Result Run(const void* argBlock, Operation&& operation, cl_int* const* errcodeRet = nullptr);
+
+private:
+    void EnterTracing(const void* argBlock);
+    void ExitTracing(void* resultPtr);
+    template <class Result> void EndLog(const Result& result);
+    /// The profiler task around the operation, when the configuration asks for one.
+    bool BeginProfilerTask(FrameworkProxy& proxy);
+    void EndProfilerTask();
+
+    const char* m_name;
+    int m_tracingId;
+    ApiFrameVariant m_variant;
+    __tvq_string_handle*& m_stringHandleCache;
+
+    // Destroyed in reverse order: the output values before the line they print into.
+    std::optional<Utils::ApiLogger> m_logger;
+    std::optional<OutputParamsValueProvider> m_outputs;
+
+    bool m_traced = false;
+    HostSideTracing::TracingCallRecord m_record{};
+    cl_ulong m_clientSlots[HostSideTracing::MAX_TRACING_HANDLES];
+
+    const __tvq_domain* m_profilerDomain = nullptr;
+    __tvq_id m_taskId{};
+};
+
+template <class Result> void ApiCallFrame::EndLog(const Result& result)
+{
+    if (!m_logger || !m_logger->IsActive())
+        return;
+    if constexpr (std::is_same_v<Result, cl_int>)
+        m_logger->EndApiFuncInternal(static_cast<int>(result));
+    else
+        m_logger->EndApiFuncInternal(static_cast<const void*>(result));
+}
+
+template <class Result, class Operation>
+Result ApiCallFrame::Run(const void* argBlock, Operation&& operation, cl_int* const* errcodeRet)
+{
+    constexpr bool isStatus = std::is_same_v<Result, cl_int>;
+    constexpr bool hasResult = !std::is_void_v<Result>;
+    using Stored = std::conditional_t<hasResult, Result, int>;
+
+    if (m_variant != ApiFrameVariant::NoTracing)
+        EnterTracing(argBlock);
+
+    Stored result{};
+    // A failure of the frame itself: the code goes to the status or to errcode_ret.
+    auto fail = [&](cl_int code) {
+        if constexpr (isStatus)
+        {
+            result = code;
+        }
+        else
+        {
+            result = Stored{};
+            if (errcodeRet != nullptr && *errcodeRet != nullptr)
+                **errcodeRet = code;
+        }
+    };
+
+    try
+    {
+        if (Utils::IsShuttingDown())
+        {
+            if (m_variant != ApiFrameVariant::Lookup)
+                fail(CL_OUT_OF_RESOURCES);
+        }
+        else
+        {
+            FrameworkProxy* proxy = FrameworkProxy::Instance();
+            if (proxy == nullptr || Utils::IsShuttingDown())
+            {
+                if (m_variant != ApiFrameVariant::Lookup)
+                    fail(CL_OUT_OF_RESOURCES);
+            }
+            else
+            {
+                const bool profiled = m_variant != ApiFrameVariant::Lookup && BeginProfilerTask(*proxy);
+                struct ProfilerTaskEnd
+                {
+                    ApiCallFrame* frame;
+                    bool active;
+                    ~ProfilerTaskEnd()
+                    {
+                        if (active)
+                            frame->EndProfilerTask();
+                    }
+                } taskEnd{this, profiled};
+                if constexpr (hasResult)
+                    result = operation(*proxy);
+                else
+                    operation(*proxy);
+            }
+        }
+    }
+    catch (const std::bad_alloc&)
+    {
+        fail(CL_OUT_OF_HOST_MEMORY);
+    }
+    catch (...)
+    {
+        fail(CL_OUT_OF_RESOURCES);
+    }
+
+    if (m_variant != ApiFrameVariant::Lookup)
+    {
+        if constexpr (hasResult)
+            EndLog(result);
+        else if (m_logger && m_logger->IsActive())
+            m_logger->EndApiFuncInternal();
+    }
+
+    if constexpr (hasResult)
+        ExitTracing(&result);
+    else
+        ExitTracing(nullptr);
+
+    if (m_variant == ApiFrameVariant::Lookup)
+        EndLog(result);
+
+    if (m_outputs)
+        m_outputs->Print2Logger();
+
+    if constexpr (hasResult)
+        return result;
+}
+
+} // namespace Zemyx::OpenCL::Framework

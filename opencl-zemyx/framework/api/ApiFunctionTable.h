@@ -1,0 +1,57 @@
+#pragma once
+
+// Compile-time facts of ApiFunctions.def.
+
+#include <cstddef>
+
+namespace Zemyx::OpenCL::Framework
+{
+
+enum class ApiLinkage
+{
+    EXPORTED,
+    HIDDEN,
+};
+
+enum class ApiResult
+{
+    STATUS,
+    POINTER,
+    NONE,
+};
+
+/// One row of the table.
+struct ApiFunctionRow
+{
+    const char* name;
+    int tracingId;
+    ApiLinkage linkage;
+    bool inMap;
+    bool live;
+    ApiResult result;
+    int errcodePosition;
+};
+
+#define ZEMYX_API_ROW_MAP true
+#define ZEMYX_API_ROW_NOMAP false
+#define ZEMYX_API_ROW_LIVE true
+#define ZEMYX_API_ROW_PENDING false
+
+inline constexpr ApiFunctionRow API_FUNCTIONS[] = {
+#define ZEMYX_API(name, tracingId, linkage, map, state, result, errcode)                           \
+    {#name,           tracingId,         ApiLinkage::linkage, ZEMYX_API_ROW_##map,                 \
+     ZEMYX_API_ROW_##state, ApiResult::result, errcode},
+#include "ApiFunctions.def"
+#undef ZEMYX_API
+};
+
+/// The tracing point of each function, -1 for functions that are not traced.
+namespace ApiTracingId
+{
+#define ZEMYX_API(name, tracingId, linkage, map, state, result, errcode)                           \
+    inline constexpr int name = tracingId;
+#include "ApiFunctions.def"
+#undef ZEMYX_API
+} // namespace ApiTracingId
+
+} // namespace Zemyx::OpenCL::Framework

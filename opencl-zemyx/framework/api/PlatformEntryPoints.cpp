@@ -1,0 +1,184 @@
+// The platform and device queries and the extension-function lookups.
+
+#include "ApiCallFrame.h"
+#include "ApiExport.h"
+#include "ApiFunctionTable.h"
+#include "ExtensionFunctionMap.h"
+#include "OutputListPrinter.h"
+#include "platform_module.h"
+
+#include <memory>
+
+using namespace Zemyx::OpenCL::Framework;
+using Zemyx::OpenCL::Utils::ApiLogger;
+
+/// Declares the frame of the entry point `name` with its thread's profiler name cache.
+#define ZEMYX_API_FRAME(frame, name, variant)                                                      \
+    thread_local __tvq_string_handle* name##StringHandle = nullptr;                                \
+    ApiCallFrame frame(#name, ApiTracingId::name, variant, name##StringHandle)
+
+namespace
+{
+
+void AddInfoOutputs(OutputParamsValueProvider* outputs, cl_uint paramName, const void* value,
+                    size_t size, const size_t* sizeRet)
+{
+    if (outputs == nullptr)
+        return;
+    outputs->AddParamInfo("param_value", paramName, value, size, false, true);
+    outputs->AddParamInfo("param_value_size_ret", 0, sizeRet, sizeof(size_t), false, true);
+}
+
+} // namespace
+
+extern "C"
+{
+
+ZEMYX_API_EXPORT cl_int CL_API_CALL clGetPlatformIDs(cl_uint num_entries, cl_platform_id* platforms,
+                                                     cl_uint* num_platforms)
+{
+    ZEMYX_API_FRAME(frame, clGetPlatformIDs, ApiFrameVariant::Full);
+    if (ApiLogger* log = frame.Logger())
+    {
+        log->PrintParamTypeAndName("cl_uint num_entries") << num_entries;
+        log->PrintParamTypeAndName("cl_platform_id * platforms") << static_cast<const void*>(platforms);
+        log->PrintParamTypeAndName("cl_uint * num_platforms") << static_cast<const void*>(num_platforms);
+        frame.Outputs()->SetOutputListPrinter(std::make_unique<OutputListPrinter<cl_platform_id, cl_uint>>(
+            "platforms", platforms, num_platforms, num_entries));
+    }
+    const void* args[] = {&num_entries, &platforms, &num_platforms};
+    return frame.Run<cl_int>(args, [&](FrameworkProxy& proxy) {
+        return proxy.GetPlatformModule()->GetPlatformIDs(num_entries, platforms, num_platforms);
+    });
+}
+
+ZEMYX_API_EXPORT cl_int CL_API_CALL clGetPlatformInfo(cl_platform_id platform,
+                                                      cl_platform_info param_name,
+                                                      size_t param_value_size, void* param_value,
+                                                      size_t* param_value_size_ret)
+{
+    ZEMYX_API_FRAME(frame, clGetPlatformInfo, ApiFrameVariant::Full);
+    if (ApiLogger* log = frame.Logger())
+    {
+        log->PrintParamTypeAndName("cl_platform_id platform") << static_cast<const void*>(platform);
+        log->PrintParamTypeAndName("cl_platform_info param_name").PrintMacroCode(param_name);
+        log->PrintParamTypeAndName("size_t param_value_size") << static_cast<unsigned long>(param_value_size);
+        log->PrintParamTypeAndName("void* param_value") << static_cast<const void*>(param_value);
+        log->PrintParamTypeAndName("size_t* param_value_size_ret")
+            << static_cast<const void*>(param_value_size_ret);
+        AddInfoOutputs(frame.Outputs(), param_name, param_value, param_value_size, param_value_size_ret);
+    }
+    const void* args[] = {&platform, &param_name, &param_value_size, &param_value, &param_value_size_ret};
+    return frame.Run<cl_int>(args, [&](FrameworkProxy& proxy) {
+        return proxy.GetPlatformModule()->GetPlatformInfo(platform, param_name, param_value_size,
+                                                          param_value, param_value_size_ret);
+    });
+}
+
+ZEMYX_API_EXPORT cl_int CL_API_CALL clGetDeviceIDs(cl_platform_id platform, cl_device_type device_type,
+                                                   cl_uint num_entries, cl_device_id* devices,
+                                                   cl_uint* num_devices)
+{
+    ZEMYX_API_FRAME(frame, clGetDeviceIDs, ApiFrameVariant::Full);
+    if (ApiLogger* log = frame.Logger())
+    {
+        log->PrintParamTypeAndName("cl_platform_id platform") << static_cast<const void*>(platform);
+        log->PrintParamTypeAndName("cl_device_type device_type").PrintMacroCode(device_type);
+        log->PrintParamTypeAndName("cl_uint num_entries") << num_entries;
+        log->PrintParamTypeAndName("cl_device_id* devices") << static_cast<const void*>(devices);
+        log->PrintParamTypeAndName("cl_uint* num_devices") << static_cast<const void*>(num_devices);
+        frame.Outputs()->SetOutputListPrinter(std::make_unique<OutputListPrinter<cl_device_id, cl_uint>>(
+            "devices", devices, num_devices, num_entries));
+    }
+    const void* args[] = {&platform, &device_type, &num_entries, &devices, &num_devices};
+    return frame.Run<cl_int>(args, [&](FrameworkProxy& proxy) {
+        return proxy.GetPlatformModule()->GetDeviceIDs(platform, device_type, num_entries, devices,
+                                                       num_devices);
+    });
+}
+
+ZEMYX_API_EXPORT cl_int CL_API_CALL clGetDeviceInfo(cl_device_id device, cl_device_info param_name,
+                                                    size_t param_value_size, void* param_value,
+                                                    size_t* param_value_size_ret)
+{
+    ZEMYX_API_FRAME(frame, clGetDeviceInfo, ApiFrameVariant::Full);
+    if (ApiLogger* log = frame.Logger())
+    {
+        log->PrintParamTypeAndName("cl_device_id device") << static_cast<const void*>(device);
+        log->PrintParamTypeAndName("cl_device_info param_name").PrintMacroCode(param_name);
+        log->PrintParamTypeAndName("size_t param_value_size") << static_cast<unsigned long>(param_value_size);
+        log->PrintParamTypeAndName("void* param_value") << static_cast<const void*>(param_value);
+        log->PrintParamTypeAndName("size_t* param_value_size_ret")
+            << static_cast<const void*>(param_value_size_ret);
+        AddInfoOutputs(frame.Outputs(), param_name, param_value, param_value_size, param_value_size_ret);
+    }
+    const void* args[] = {&device, &param_name, &param_value_size, &param_value, &param_value_size_ret};
+    return frame.Run<cl_int>(args, [&](FrameworkProxy& proxy) {
+        return proxy.GetPlatformModule()->GetDeviceInfo(device, param_name, param_value_size,
+                                                        param_value, param_value_size_ret);
+    });
+}
+
+ZEMYX_API_EXPORT cl_int CL_API_CALL clGetHostTimer(cl_device_id device, cl_ulong* host_timestamp)
+{
+    ZEMYX_API_FRAME(frame, clGetHostTimer, ApiFrameVariant::Full);
+    if (ApiLogger* log = frame.Logger())
+    {
+        log->PrintParamTypeAndName("cl_device_id device") << static_cast<const void*>(device);
+        log->PrintParamTypeAndName("cl_ulong* host_timestamp") << static_cast<const void*>(host_timestamp);
+        frame.Outputs()->AddParamInfo("host_timestamp", 0, host_timestamp, sizeof(cl_ulong), false, true);
+    }
+    const void* args[] = {&device, &host_timestamp};
+    return frame.Run<cl_int>(args, [&](FrameworkProxy& proxy) {
+        return proxy.GetPlatformModule()->GetHostTimer(device, host_timestamp);
+    });
+}
+
+ZEMYX_API_EXPORT cl_int CL_API_CALL clGetDeviceAndHostTimer(cl_device_id device,
+                                                            cl_ulong* device_timestamp,
+                                                            cl_ulong* host_timestamp)
+{
+    ZEMYX_API_FRAME(frame, clGetDeviceAndHostTimer, ApiFrameVariant::Full);
+    if (ApiLogger* log = frame.Logger())
+    {
+        log->PrintParamTypeAndName("cl_device_id device") << static_cast<const void*>(device);
+        log->PrintParamTypeAndName("cl_ulong* device_timestamp") << static_cast<const void*>(device_timestamp);
+        log->PrintParamTypeAndName("cl_ulong* host_timestamp") << static_cast<const void*>(host_timestamp);
+        frame.Outputs()->AddParamInfo("host_timestamp", 0, host_timestamp, sizeof(cl_ulong), false, true);
+        frame.Outputs()->AddParamInfo("device_timestamp", 0, device_timestamp, sizeof(cl_ulong), false,
+                                      true);
+    }
+    const void* args[] = {&device, &device_timestamp, &host_timestamp};
+    return frame.Run<cl_int>(args, [&](FrameworkProxy& proxy) {
+        return proxy.GetPlatformModule()->GetDeviceAndHostTimer(device, device_timestamp,
+                                                                host_timestamp);
+    });
+}
+
+ZEMYX_API_EXPORT void* CL_API_CALL clGetExtensionFunctionAddress(const char* funcname)
+{
+    ZEMYX_API_FRAME(frame, clGetExtensionFunctionAddress, ApiFrameVariant::Lookup);
+    if (ApiLogger* log = frame.Logger())
+        log->PrintParamTypeAndName("const char *funcname").PrintCStringValInternal(funcname);
+    const void* args[] = {&funcname};
+    return frame.Run<void*>(args, [&](FrameworkProxy&) { return GetExtensionFunctionAddress(funcname); });
+}
+
+ZEMYX_API_EXPORT void* CL_API_CALL clGetExtensionFunctionAddressForPlatform(cl_platform_id platform,
+                                                                            const char* funcname)
+{
+    ZEMYX_API_FRAME(frame, clGetExtensionFunctionAddressForPlatform, ApiFrameVariant::Lookup);
+    if (ApiLogger* log = frame.Logger())
+    {
+        log->PrintParamTypeAndName("cl_platform_id platform") << static_cast<const void*>(platform);
+        log->PrintParamTypeAndName("const char* funcname").PrintCStringValInternal(funcname);
+    }
+    const void* args[] = {&platform, &funcname};
+    return frame.Run<void*>(args, [&](FrameworkProxy& proxy) -> void* {
+        if (platform != nullptr && platform != proxy.GetPlatformModule()->GetPlatformHandle())
+            return nullptr;
+        return GetExtensionFunctionAddress(funcname);
+    });
+}
+
+} // extern "C"
