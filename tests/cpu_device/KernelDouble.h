@@ -86,7 +86,7 @@ public:
     const ICLDevBackendKernelProporties* GetKernelProporties() const override { return &properties; }
     int GetLineNumber(void*) const override { return -1; }
     size_t GetExplicitArgumentBufferSize() const override { return m_explicitSize; }
-    size_t GetArgumentBufferRequiredAlignment() const override { return 64; }
+    size_t GetArgumentBufferRequiredAlignment() const override { return alignment; }
     unsigned int GetMemoryObjectArgumentCount() const override { return static_cast<unsigned>(memoryObjectIndexes.size()); }
     const unsigned int* GetMemoryObjectArgumentIndexes() const override { return memoryObjectIndexes.data(); }
     const ICLDevBackendKernelRunner* GetKernelRunner() const override { return this; }
@@ -153,6 +153,7 @@ public:
     }
 
     KernelPropertiesDouble properties;
+    size_t alignment = 64;
     std::vector<llvm::KernelArgument> arguments;
     std::vector<unsigned int> memoryObjectIndexes;
     GroupHook hook;
