@@ -1,0 +1,77 @@
+#include "ExtensionFunctionMap.h"
+#include "ExtensionFunctionTable.h"
+#include "TracingControl.h"
+
+#include <gtest/gtest.h>
+
+#include <CL/cl.h>
+
+#include <algorithm>
+#include <iterator>
+#include <string>
+
+using namespace Zemyx::OpenCL::Framework;
+
+extern "C" void clCreateCommandBufferKHR();
+extern "C" void clHostMemAllocZEMYX();
+
+TEST(ExtensionMapTest, HoldsFortySixSortedNames)
+{
+    const ExtensionFunctionEntry* begin = ExtensionFunctionTableBegin();
+    const ExtensionFunctionEntry* end = ExtensionFunctionTableEnd();
+    EXPECT_EQ(46, std::distance(begin, end));
+    EXPECT_TRUE(std::is_sorted(begin, end, [](const auto& a, const auto& b) { return a.name < b.name; }));
+    EXPECT_TRUE(std::adjacent_find(begin, end, [](const auto& a, const auto& b) {
+                    return a.name == b.name;
+                }) == end);
+}
+
+TEST(ExtensionMapTest, AnswersByName)
+{
+    struct Case
+    {
+        const char* name;
+        void* expected;
+    };
+    const Case cases[] = {
+        {"clIcdGetPlatformIDsKHR", reinterpret_cast<void*>(&clGetPlatformIDs)},
+        {"clCreateCommandBufferKHR", reinterpret_cast<void*>(&clCreateCommandBufferKHR)},
+        {"clHostMemAllocZEMYX", reinterpret_cast<void*>(&clHostMemAllocZEMYX)},
+        {"clEnableTracingZEMYX", reinterpret_cast<void*>(&clEnableTracingZEMYX)},
+        // Core functions are not extension functions.
+        {"clGetPlatformIDs", nullptr},
+        {"clGetExtensionFunctionAddress", nullptr},
+        {"", nullptr},
+        {"clHostMemAllocZEMYXX", nullptr},
+        {"clHostMemAlloc", nullptr},
+        {nullptr, nullptr},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, GetExtensionFunctionAddress(c.name)) << (c.name ? c.name : "NULL");
+}
+
+TEST(ExtensionMapTest, ExportedLookupsHonourThePlatform)
+{
+    cl_platform_id platform = nullptr;
+    ASSERT_EQ(CL_SUCCESS, clGetPlatformIDs(1, &platform, nullptr));
+    EXPECT_NE(nullptr, clGetExtensionFunctionAddressForPlatform(platform, "clCreateCommandBufferKHR"));
+    EXPECT_NE(nullptr, clGetExtensionFunctionAddressForPlatform(nullptr, "clCreateCommandBufferKHR"));
+    int foreign = 0;
+    EXPECT_EQ(nullptr, clGetExtensionFunctionAddressForPlatform(
+                           reinterpret_cast<cl_platform_id>(&foreign), "clCreateCommandBufferKHR"));
+    EXPECT_EQ(nullptr, clGetExtensionFunctionAddress(nullptr));
+    EXPECT_EQ(reinterpret_cast<void*>(&clGetPlatformIDs),
+              clGetExtensionFunctionAddress("clIcdGetPlatformIDsKHR"));
+}
+
+TEST(ExtensionMapTest, PlaceholdersAnswerInvalidOperation)
+{
+    using CreateCommandBuffer = void* (*)(cl_uint, const cl_command_queue*, const void*, cl_int*);
+    auto create = reinterpret_cast<CreateCommandBuffer>(
+        clGetExtensionFunctionAddress("clCreateCommandBufferKHR"));
+    ASSERT_NE(nullptr, create);
+    cl_int error = CL_SUCCESS;
+    EXPECT_EQ(nullptr, create(1, nullptr, nullptr, &error));
+    EXPECT_EQ(CL_INVALID_OPERATION, error);
+    EXPECT_EQ(nullptr, create(1, nullptr, nullptr, nullptr));
+}
