@@ -220,28 +220,34 @@ TEST_F(DeviceEnqueueTest, WaitsOnlyForIncompleteEvents)
 TEST_F(DeviceEnqueueTest, EventCompletingDuringRegistrationStartsTheChildOnce)
 {
     constexpr int rounds = 200;
+    // Shared with the partner task only through atomics: the thread sanitizer
+    // does not see the hand-over inside TBB's task group.
+    std::atomic<IDeviceCommandManager*> sharedManager{nullptr};
+    std::atomic<void*> sharedEvent{nullptr};
+    std::atomic<bool> go{false};
+    std::atomic<bool> done{false};
     KernelDouble parent;
     parent.hook = [&](const void* args, const size_t*, void* handle) {
         IDeviceCommandManager* manager = ManagerOf(args, parent);
+        sharedManager.store(manager);
         for (int i = 0; i < rounds; ++i)
         {
             void* event = manager->CreateUserEvent(nullptr);
+            sharedEvent.store(event);
+            go.store(false);
+            done.store(false);
             // The partner runs in the device's arena, where kernels complete
             // events; with a second worker it races the registration.
-            std::atomic<bool> go{false};
-            std::atomic<bool> done{false};
             tbb::task_group partner;
             partner.run([&] {
                 while (!go.load())
                     std::this_thread::yield();
-                manager->SetEventStatus(event, 0);
+                sharedManager.load()->SetEventStatus(sharedEvent.load(), 0);
                 done.store(true, std::memory_order_release);
             });
-            go = true;
+            go.store(true);
             EXPECT_EQ(Enqueue(manager, 0, handle, 1, &event), 0);
             partner.wait();
-            // Also visible to the thread sanitizer, which does not see
-            // inside TBB's wait.
             while (!done.load(std::memory_order_acquire))
                 std::this_thread::yield();
             manager->ReleaseEvent(event);
