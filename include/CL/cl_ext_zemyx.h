@@ -55,3 +55,9 @@ typedef cl_mem(CL_API_CALL* clCreatePipeZEMYX_fn)(cl_context context, cl_mem_fla
                                                   const cl_pipe_properties* properties,
                                                   void* host_ptr, size_t* size_ret,
                                                   cl_int* errcode_ret);
+
+/* Memory objects: the address of the object's data (clGetMemObjectInfo). */
+#define CL_MEM_ALLOC_BASE_PTR_ZEMYX 0x419B
+/* Memory-object flag bit 50: the buffer wraps a unified-shared-memory
+   allocation and always uses that memory as its storage. */
+#define CL_MEM_USM_ALLOCATION_ZEMYX ((cl_mem_flags)1 << 50)

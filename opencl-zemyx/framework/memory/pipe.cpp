@@ -1,0 +1,66 @@
+#include "pipe.h"
+
+#include "CheckedArithmetic.h"
+#include "SafeString.h"
+
+#include <cstring>
+
+namespace Zemyx::OpenCL::Framework
+{
+
+cl_int Pipe::Initialize(cl_mem_flags flags, cl_uint packetSize, cl_uint maxPackets, void* hostPtr)
+{
+    m_uiPacketSize = packetSize;
+    m_uiMaxPackets = maxPackets;
+    if ((flags & CL_MEM_WRITE_ONLY) && (flags & CL_MEM_HOST_WRITE_ONLY))
+        return CL_INVALID_VALUE;
+    if ((flags & CL_MEM_READ_ONLY) && (flags & CL_MEM_HOST_READ_ONLY))
+        return CL_INVALID_VALUE;
+
+    // Two 32-bit factors and the header always fit in 64 bits.
+    const uint64_t size64 = static_cast<uint64_t>(packetSize) * maxPackets + kHeaderSize;
+    const size_t size = static_cast<size_t>(size64);
+    if (hostPtr)
+        flags |= CL_MEM_USE_HOST_PTR;
+    const cl_int result =
+        GenericMemObject::Initialize(flags, nullptr, 1, &size, nullptr, hostPtr, 0, 0);
+    if (result < 0)
+        return result;
+
+    IOCLDevBackingStore* store = nullptr;
+    GetBackingStore(CL_DEV_BS_GET_ALWAYS, &store);
+    auto* header = static_cast<unsigned char*>(store->GetRawData());
+    std::memset(header, 0, kHeaderSize);
+    const uint32_t firstWord = maxPackets + 1;
+    std::memcpy(header, &firstWord, sizeof(firstWord));
+    return CL_SUCCESS;
+}
+
+cl_int Pipe::GetPipeInfo(cl_pipe_info name, size_t valueSize, void* value, size_t* sizeRet) const
+{
+    cl_uint answer = 0;
+    size_t size = sizeof(cl_uint);
+    switch (name)
+    {
+    case CL_PIPE_PACKET_SIZE:
+        answer = m_uiPacketSize;
+        break;
+    case CL_PIPE_MAX_PACKETS:
+        answer = m_uiMaxPackets;
+        break;
+    case CL_PIPE_PROPERTIES:
+        size = 0;
+        break;
+    default:
+        return CL_INVALID_VALUE;
+    }
+    if (value && valueSize < size)
+        return CL_INVALID_VALUE;
+    if (sizeRet)
+        *sizeRet = size;
+    if (value && size != 0)
+        Utils::safeMemCpy(value, valueSize, &answer, size);
+    return CL_SUCCESS;
+}
+
+} // namespace Zemyx::OpenCL::Framework

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "GenericMemObj.h"
+
+namespace Zemyx::OpenCL::Framework
+{
+
+/// A pipe: a one-dimensional memory object holding a 128-byte control header
+/// (maximum packets + 1 in its first 32-bit word, zeros after it) followed by
+/// the packet storage.
+class Pipe : public GenericMemObject
+{
+public:
+    static constexpr size_t kHeaderSize = 128;
+
+    Pipe(SharedPtr<Context> context, cl_mem_object_type type) : GenericMemObject(context, type) {}
+    const char* GetTypeName() const override { return "Pipe"; }
+
+    /// Packet size × maximum packets + the header, in 64-bit arithmetic.
+    cl_int Initialize(cl_mem_flags flags, cl_uint packetSize, cl_uint maxPackets, void* hostPtr);
+    cl_int GetPipeInfo(cl_pipe_info name, size_t valueSize, void* value, size_t* sizeRet) const;
+
+private:
+    using GenericMemObject::Initialize;
+
+    cl_uint m_uiPacketSize = 0;
+    cl_uint m_uiMaxPackets = 0;
+};
+
+} // namespace Zemyx::OpenCL::Framework
