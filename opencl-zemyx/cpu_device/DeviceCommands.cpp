@@ -159,7 +159,9 @@ void DeviceCommand::DependenciesDone()
         Launch();
 }
 
-void DeviceCommand::SignalComplete(cl_int error)
+void DeviceCommand::SignalComplete(cl_int error) { CompleteOnce(error); }
+
+bool DeviceCommand::CompleteOnce(cl_int error)
 {
     if (error < 0)
         SetError(error);
@@ -167,7 +169,7 @@ void DeviceCommand::SignalComplete(cl_int error)
     {
         std::lock_guard<std::recursive_mutex> guard(m_lock);
         if (m_completed)
-            return;
+            return false;
         if (m_profiling)
         {
             const uint64_t now = Utils::AccurateHostTime();
@@ -186,6 +188,7 @@ void DeviceCommand::SignalComplete(cl_int error)
     for (SharedPtr<DeviceCommand>& waiter : waiters)
         waiter->NotifyCommandFinished(ownError < 0 ? ownError : 0);
     m_completionEvent.Signal();
+    return true;
 }
 
 bool DeviceCommand::IsCommandCompleted() const
@@ -268,16 +271,10 @@ void KernelCommand::Launch()
 
 void KernelCommand::SignalComplete(cl_int error)
 {
-    {
-        std::lock_guard<std::recursive_mutex> guard(m_lock);
-        if (m_completed)
-            return;
-    }
     // Keep the parent alive across the report: this child may hold its last
     // reference besides the running launch.
     SharedPtr<KernelCommand> parent = m_parent;
-    DeviceCommand::SignalComplete(error);
-    if (parent)
+    if (CompleteOnce(error) && parent)
     {
         if (GetError() < 0)
             parent->SetError(GetError());

@@ -72,6 +72,8 @@ public:
 
 protected:
     void DependenciesDone();
+    /// Completes the command; true for the one call that did.
+    bool CompleteOnce(cl_int error);
 
     std::atomic<int64_t> m_dependencies{1};
     std::atomic<cl_int> m_error{0};
