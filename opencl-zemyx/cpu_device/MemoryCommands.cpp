@@ -4,6 +4,7 @@
 #include "MemoryAllocator.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -19,6 +20,8 @@ _cl_mem_obj_descriptor* GetDescriptor(IOCLDevMemoryObject* object)
         return nullptr;
     return descriptor;
 }
+
+std::atomic<FillMemObject::ChunkAllocator> s_chunkAllocator{&std::malloc};
 
 void ChoosePitches(const size_t* given, const _cl_mem_obj_descriptor& descriptor, size_t* pitch)
 {
@@ -145,7 +148,7 @@ bool FillMemObject::Execute()
     const size_t yEnd = params->dim_count >= 2 ? params->offset[1] + params->region[1] : 1;
 
     const size_t chunk = std::min(rowBytes, CHUNK_BYTES);
-    void* buffer = std::malloc(chunk);
+    void* buffer = s_chunkAllocator.load()(chunk);
     if (!buffer)
     {
         // Nothing is written: the command fails as a whole.
@@ -173,6 +176,11 @@ bool FillMemObject::Execute()
     std::free(buffer);
     Report(CL_DEV_CMD_COMPLETE);
     return true;
+}
+
+FillMemObject::ChunkAllocator FillMemObject::SetChunkAllocator(ChunkAllocator allocator)
+{
+    return s_chunkAllocator.exchange(allocator ? allocator : &std::malloc);
 }
 
 bool ReadWriteGlobal::Execute()

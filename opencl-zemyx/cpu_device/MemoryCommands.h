@@ -59,6 +59,12 @@ class FillMemObject : public MemoryCommand<FillMemObject>
 {
 public:
     static constexpr size_t CHUNK_BYTES = size_t(64) << 20;
+    /// Allocates the chunk (malloc-compatible, freed with free); null fails.
+    using ChunkAllocator = void* (*)(size_t bytes);
+    /// Replaces the chunk allocation (a seam for tests); null restores
+    /// malloc. Answers the previous one.
+    static ChunkAllocator SetChunkAllocator(ChunkAllocator allocator);
+
     using MemoryCommand::MemoryCommand;
     bool Execute() override;
 };

@@ -198,6 +198,27 @@ TEST_F(MemoryCommandTest, FillOfWidthZeroWritesNothing)
     EXPECT_EQ(FinalErrorOf(&params), 0);
 }
 
+TEST_F(MemoryCommandTest, FillWhoseChunkCannotBeAllocatedFailsAndWritesNothing)
+{
+    FakeMemObject& store = Store(CL_MEM_OBJECT_BUFFER, 1, 64);
+    const size_t dims[1] = {64};
+    cl_dev_cmd_param_fill params{};
+    params.memObj = MakeObject(store, 1, dims);
+    params.dim_count = 1;
+    params.region[0] = 64;
+    params.pattern[0] = 0xEE;
+    params.pattern_size = 1;
+    cl_dev_cmd_desc desc = Descriptor(CL_DEV_CMD_FILL_BUFFER, &params);
+    const FillMemObject::ChunkAllocator previous =
+        FillMemObject::SetChunkAllocator([](size_t) -> void* { return nullptr; });
+    Run(&desc);
+    FillMemObject::SetChunkAllocator(previous);
+    const auto* bytes = static_cast<unsigned char*>(store.GetRawData());
+    EXPECT_EQ(std::count(bytes, bytes + 64, 0), 64);
+    EXPECT_EQ(StatusesOf(&params), (Statuses{1, 0}));
+    EXPECT_EQ(FinalErrorOf(&params), CL_DEV_ERROR_FAIL);
+}
+
 /// Checks that `size` bytes hold the 8-byte pattern in phase.
 bool PatternInPhase(const unsigned char* bytes, size_t size, const unsigned char* pattern)
 {
