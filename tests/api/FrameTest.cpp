@@ -30,13 +30,24 @@ enum class Throw
     Other,
 };
 
+__tvq_string_handle*& StatusCallName()
+{
+    thread_local __tvq_string_handle* stringHandle = nullptr;
+    return stringHandle;
+}
+
+__tvq_string_handle*& HandleCallName()
+{
+    thread_local __tvq_string_handle* stringHandle = nullptr;
+    return stringHandle;
+}
+
 /// A status entry point over a fake module: it stores the value it receives.
 /// It takes the tracing point of clGetPlatformIDs so that tests can select it.
 cl_int FakeStatusCall(cl_uint value, cl_uint* received, Throw what = Throw::Nothing)
 {
-    thread_local __tvq_string_handle* stringHandle = nullptr;
     ApiCallFrame frame("clGetPlatformIDs", ApiTracingId::clGetPlatformIDs, ApiFrameVariant::Full,
-                       stringHandle);
+                       StatusCallName);
     if (auto* log = frame.Logger())
         log->PrintParamTypeAndName("cl_uint value") << value;
     const void* args[] = {&value, &received};
@@ -53,9 +64,8 @@ cl_int FakeStatusCall(cl_uint value, cl_uint* received, Throw what = Throw::Noth
 /// A handle entry point over a fake module, with errcode_ret.
 void* FakeHandleCall(void* handle, cl_int* errcode_ret, Throw what = Throw::Nothing)
 {
-    thread_local __tvq_string_handle* stringHandle = nullptr;
     ApiCallFrame frame("clCreateContext", ApiTracingId::clCreateContext, ApiFrameVariant::Full,
-                       stringHandle);
+                       HandleCallName);
     const void* args[] = {&handle, &errcode_ret};
     return frame.Run<void*>(
         args,

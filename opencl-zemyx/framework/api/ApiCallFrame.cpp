@@ -5,25 +5,11 @@ namespace Zemyx::OpenCL::Framework
 
 namespace Tracing = HostSideTracing;
 
-ApiCallFrame::ApiCallFrame(const char* name, int tracingId, ApiFrameVariant variant,
-                           __tvq_string_handle*& stringHandleCache)
-    : m_name(name), m_tracingId(tracingId), m_variant(variant),
-      m_stringHandleCache(stringHandleCache)
+void ApiCallFrame::LeaveTracing()
 {
-    Utils::FrameworkUserLogger* userLogger = Utils::FrameworkUserLogger::GetInstance();
-    if (userLogger != nullptr && userLogger->IsApiLoggingEnabled())
-        m_logger.emplace(name);
-}
-
-ApiCallFrame::~ApiCallFrame()
-{
-    // Reached on every way out, so the caller count always goes back.
-    if (m_traced)
-    {
-        m_traced = false;
-        --Tracing::TracedCallDepth();
-        Tracing::removeTracingClient();
-    }
+    m_traced = false;
+    --Tracing::TracedCallDepth();
+    Tracing::removeTracingClient();
 }
 
 OutputParamsValueProvider* ApiCallFrame::Outputs()
@@ -35,12 +21,8 @@ OutputParamsValueProvider* ApiCallFrame::Outputs()
     return &*m_outputs;
 }
 
-void ApiCallFrame::EnterTracing(const void* argBlock)
+void ApiCallFrame::EnterTracingSlow(const void* argBlock)
 {
-    if (m_tracingId < 0)
-        return;
-    if ((Tracing::tracingState.load(std::memory_order_relaxed) & Tracing::TRACING_ENABLED) == 0)
-        return;
     if (!Tracing::addTracingClient())
         return;
     m_traced = true;
@@ -53,33 +35,26 @@ void ApiCallFrame::EnterTracing(const void* argBlock)
     Tracing::Dispatch(static_cast<cl_uint>(m_tracingId), m_record, m_clientSlots);
 }
 
-void ApiCallFrame::ExitTracing(void* resultPtr)
+void ApiCallFrame::ExitTracingSlow(void* resultPtr)
 {
-    if (!m_traced)
-        return;
     m_record.site = Tracing::TRACING_SITE_EXIT;
     m_record.resultPtr = resultPtr;
     Tracing::Dispatch(static_cast<cl_uint>(m_tracingId), m_record, m_clientSlots);
-    m_traced = false;
-    --Tracing::TracedCallDepth();
-    Tracing::removeTracingClient();
+    LeaveTracing();
 }
 
-bool ApiCallFrame::BeginProfilerTask(FrameworkProxy& proxy)
+void ApiCallFrame::BeginProfilerTaskSlow(const ocl_prof_data& profData)
 {
-    const ocl_prof_data& profData = proxy.GetProfData();
-    if (!profData.bUseTracingApi || !profData.bEnableApiTracing)
-        return false;
     const auto* domain = static_cast<const __tvq_domain*>(profData.pApiDomain);
     m_profilerDomain = (domain != nullptr && domain->flags != 0) ? domain : nullptr;
     m_taskId = __tvq_id{&m_taskId, 0, 0};
     if (m_profilerDomain != nullptr && __tvq_id_create != nullptr)
         __tvq_id_create(m_profilerDomain, m_taskId);
-    if (m_stringHandleCache == nullptr && __tvq_string_handle_create_ptr__3_0 != nullptr)
-        m_stringHandleCache = __tvq_string_handle_create_ptr__3_0(m_name);
+    __tvq_string_handle*& stringHandle = m_stringHandleCache();
+    if (stringHandle == nullptr && __tvq_string_handle_create_ptr__3_0 != nullptr)
+        stringHandle = __tvq_string_handle_create_ptr__3_0(m_name);
     if (m_profilerDomain != nullptr && __tvq_task_begin != nullptr)
-        __tvq_task_begin(m_profilerDomain, m_taskId, __tvq_id{}, m_stringHandleCache);
-    return true;
+        __tvq_task_begin(m_profilerDomain, m_taskId, __tvq_id{}, stringHandle);
 }
 
 void ApiCallFrame::EndProfilerTask()

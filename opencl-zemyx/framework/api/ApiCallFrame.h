@@ -40,11 +40,25 @@ enum class ApiFrameVariant
 class ApiCallFrame
 {
 public:
-    /// `stringHandleCache` is the calling thread's profiler name of the
-    /// function (a thread_local of the entry point), made on first use.
+    /// Gives the calling thread's profiler name of the function (a
+    /// thread_local of the entry point, made on first use); asked only on the
+    /// profiler road, so other calls never touch thread-local storage.
+    using StringHandleCache = __tvq_string_handle*& (*)();
+
     ApiCallFrame(const char* name, int tracingId, ApiFrameVariant variant,
-                 __tvq_string_handle*& stringHandleCache);
-    ~ApiCallFrame();
+                 StringHandleCache stringHandleCache)
+        : m_name(name), m_tracingId(tracingId), m_variant(variant),
+          m_stringHandleCache(stringHandleCache)
+    {
+        if (Utils::FrameworkUserLogger::GetInstance()->IsApiLoggingEnabled())
+            m_logger.emplace(name);
+    }
+    ~ApiCallFrame()
+    {
+        // Reached on every way out, so the caller count always goes back.
+        if (m_traced)
+            LeaveTracing();
+    }
     ApiCallFrame(const ApiCallFrame&) = delete;
     ApiCallFrame& operator=(const ApiCallFrame&) = delete;
 
@@ -61,28 +75,50 @@ public:
     Result Run(const void* argBlock, Operation&& operation, cl_int* const* errcodeRet = nullptr);
 
 private:
-    void EnterTracing(const void* argBlock);
-    void ExitTracing(void* resultPtr);
+    /// Tracing is off: one load of the state word.
+    void EnterTracing(const void* argBlock)
+    {
+        if (m_tracingId >= 0 && (HostSideTracing::tracingState.load(std::memory_order_relaxed) &
+                                 HostSideTracing::TRACING_ENABLED) != 0)
+            EnterTracingSlow(argBlock);
+    }
+    void EnterTracingSlow(const void* argBlock);
+    void ExitTracing(void* resultPtr)
+    {
+        if (m_traced)
+            ExitTracingSlow(resultPtr);
+    }
+    void ExitTracingSlow(void* resultPtr);
+    void LeaveTracing();
     template <class Result> void EndLog(const Result& result);
     /// The profiler task around the operation, when the configuration asks for one.
-    bool BeginProfilerTask(FrameworkProxy& proxy);
+    bool BeginProfilerTask(FrameworkProxy& proxy)
+    {
+        const ocl_prof_data& profData = proxy.GetProfData();
+        if (!profData.bUseTracingApi || !profData.bEnableApiTracing)
+            return false;
+        BeginProfilerTaskSlow(profData);
+        return true;
+    }
+    void BeginProfilerTaskSlow(const ocl_prof_data& profData);
     void EndProfilerTask();
 
     const char* m_name;
     int m_tracingId;
     ApiFrameVariant m_variant;
-    __tvq_string_handle*& m_stringHandleCache;
+    StringHandleCache m_stringHandleCache;
 
     // Destroyed in reverse order: the output values before the line they print into.
     std::optional<Utils::ApiLogger> m_logger;
     std::optional<OutputParamsValueProvider> m_outputs;
 
     bool m_traced = false;
-    HostSideTracing::TracingCallRecord m_record{};
+    // Filled only when the call is traced or profiled.
+    HostSideTracing::TracingCallRecord m_record;
     cl_ulong m_clientSlots[HostSideTracing::MAX_TRACING_HANDLES];
 
     const __tvq_domain* m_profilerDomain = nullptr;
-    __tvq_id m_taskId{};
+    __tvq_id m_taskId;
 };
 
 template <class Result> void ApiCallFrame::EndLog(const Result& result)

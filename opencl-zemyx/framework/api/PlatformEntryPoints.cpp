@@ -14,8 +14,10 @@ using Zemyx::OpenCL::Utils::ApiLogger;
 
 /// Declares the frame of the entry point `name` with its thread's profiler name cache.
 #define ZEMYX_API_FRAME(frame, name, variant)                                                      \
-    thread_local __tvq_string_handle* name##StringHandle = nullptr;                                \
-    ApiCallFrame frame(#name, ApiTracingId::name, variant, name##StringHandle)
+    ApiCallFrame frame(#name, ApiTracingId::name, variant, []() -> __tvq_string_handle*& {         \
+        thread_local __tvq_string_handle* stringHandle = nullptr;                                  \
+        return stringHandle;                                                                       \
+    })
 
 namespace
 {
