@@ -331,3 +331,35 @@ TEST_F(ApiFrameFreshProcessTest, MissingStringCreatorIsRetriedEveryCall)
     });
     EXPECT_EQ(0, code);
 }
+
+namespace
+{
+
+void CL_CALLBACK ReplaceAddress(cl_uint, Tracing::TracingCallRecord* record, void*)
+{
+    if (record->site == Tracing::TRACING_SITE_EXIT)
+        *static_cast<void**>(record->resultPtr) = reinterpret_cast<void*>(0x1234);
+}
+
+} // namespace
+
+TEST_F(ApiFrameFreshProcessTest, LookupExitCallbackChangesAddressAndLog)
+{
+    ForkedChild child;
+    child.Env("CL_CONFIG_USER_LOGGER", "I,stdout");
+    int code = child.Run([] {
+        static int owner;
+        cl_tracing_handle_zemyx handle = nullptr;
+        clCreateTracingHandleZEMYX(&owner, ReplaceAddress, nullptr, &handle);
+        clSetTracingPointZEMYX(handle, ApiTracingId::clGetExtensionFunctionAddress, CL_TRUE);
+        clEnableTracingZEMYX(handle);
+        void* address = clGetExtensionFunctionAddress("clHostMemAllocZEMYX");
+        clDestroyTracingHandleZEMYX(handle);
+        return address == reinterpret_cast<void*>(0x1234) ? 0 : 1;
+    });
+    EXPECT_EQ(0, code);
+    EXPECT_NE(std::string::npos,
+              child.Stdout().find("clGetExtensionFunctionAddress(const char *funcname = "
+                                  "clHostMemAllocZEMYX) = 0x1234"))
+        << child.Stdout();
+}
