@@ -57,7 +57,7 @@ cl_int FakeStatusCall(cl_uint value, cl_uint* received, Throw what = Throw::Noth
         if (what == Throw::Other)
             throw std::runtime_error("module failure");
         *received = value;
-        return static_cast<cl_int>(value);
+        return value == 7 ? CL_INVALID_VALUE : CL_SUCCESS;
     });
 }
 
@@ -133,6 +133,7 @@ TEST(ApiFrameTest, ExceptionsStopAtTheCBoundary)
     {
         cl_uint received = 0;
         EXPECT_EQ(c.code, FakeStatusCall(1, &received, c.what));
+        EXPECT_EQ(0u, received);
         cl_int error = CL_SUCCESS;
         int object = 0;
         EXPECT_EQ(nullptr, FakeHandleCall(&object, &error, c.what));
@@ -218,8 +219,9 @@ TEST_F(ApiFrameFreshProcessTest, LogShowsCallerArgumentsAndModuleResult)
     });
     EXPECT_EQ(0, code);
     const std::string out = child.Stdout();
-    // The caller passed 3; the module returned 7 (its status), the caller got 99.
-    EXPECT_NE(std::string::npos, out.find("clGetPlatformIDs(cl_uint value = 3) = Unknown Error Code"))
+    // The caller passed 3 and received 99; the module saw 7 and answered
+    // CL_INVALID_VALUE.
+    EXPECT_NE(std::string::npos, out.find("clGetPlatformIDs(cl_uint value = 3) = CL_INVALID_VALUE\n"))
         << out;
 }
 
