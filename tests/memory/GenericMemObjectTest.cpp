@@ -164,6 +164,31 @@ TEST_F(GenericMemObjectTest, UsmBufferMustBeItsHostMemory)
     EXPECT_EQ(host.data(), buffer->GetBackingStoreData(nullptr));
 }
 
+TEST_F(GenericMemObjectTest, AliasedHostPointerWritesShowInReadData)
+{
+    std::vector<char> host(16384 + 128, 0);
+    char* aligned64 = host.data() + (128 - reinterpret_cast<uintptr_t>(host.data()) % 128) + 64;
+    SharedPtr<GenericMemObject> buffer =
+        MakeBuffer(cpu.context, 16384, CL_MEM_USE_HOST_PTR, aligned64);
+    aligned64[100] = 42;
+    char out = 0;
+    const size_t origin[3] = {100, 0, 0}, region[3] = {1, 1, 1};
+    buffer->ReadData(&out, origin, region, 0, 0);
+    EXPECT_EQ(42, out);
+    void* hostPtr = nullptr;
+    EXPECT_EQ(CL_SUCCESS, buffer->GetInfo(CL_MEM_HOST_PTR, sizeof(hostPtr), &hostPtr, nullptr));
+    EXPECT_EQ(aligned64, hostPtr);
+
+    // COPY_HOST_PTR takes the data and forgets the pointer.
+    SharedPtr<GenericMemObject> copied =
+        MakeBuffer(cpu.context, 16384, CL_MEM_COPY_HOST_PTR, aligned64);
+    aligned64[100] = 7;
+    copied->ReadData(&out, origin, region, 0, 0);
+    EXPECT_EQ(42, out);
+    EXPECT_EQ(CL_SUCCESS, copied->GetInfo(CL_MEM_HOST_PTR, sizeof(hostPtr), &hostPtr, nullptr));
+    EXPECT_EQ(nullptr, hostPtr);
+}
+
 TEST_F(GenericMemObjectTest, HostPointerAndDescriptorUpdates)
 {
     SharedPtr<GenericMemObject> buffer = MakeBuffer(cpu.context, 64);

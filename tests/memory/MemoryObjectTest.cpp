@@ -347,6 +347,19 @@ TEST_F(MemoryObjectTest, FailedDeviceMapChangesNothing)
     EXPECT_EQ(CL_INVALID_DEVICE, foreign.result);
 }
 
+TEST_F(MemoryObjectTest, FailedDeviceReleaseStillFreesTheRecord)
+{
+    SharedPtr<FakeDevice> fake(new FakeDevice);
+    TestContext context({fake});
+    SharedPtr<GenericMemObject> buffer = MakeBuffer(context.context, 64);
+    MapResult map = Map(*buffer, fake, CL_MAP_READ, {0, 0, 0}, {8, 1, 1});
+    ASSERT_EQ(CL_SUCCESS, map.result);
+    fake->agent.lastObject->failReleases = true;
+    EXPECT_EQ(CL_INVALID_VALUE, buffer->ReleaseMappedRegion(map.record, map.ptr, false));
+    EXPECT_EQ(0u, MapCount(*buffer));
+    EXPECT_EQ(CL_INVALID_VALUE, Unmap(*buffer, map.ptr));
+}
+
 TEST_F(MemoryObjectTest, AliasedHostPointerMapsToTheApplicationsAddress)
 {
     std::vector<char> host(16384 + 128);

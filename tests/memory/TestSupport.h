@@ -75,7 +75,7 @@ public:
     cl_dev_err_code clDevMemObjReleaseMappedRegion(cl_dev_cmd_param_map*) override
     {
         ++releasedMaps;
-        return CL_DEV_SUCCESS;
+        return failReleases ? CL_DEV_ERROR_FAIL : CL_DEV_SUCCESS;
     }
     cl_dev_err_code clDevMemObjGetDescriptor(cl_device_type, cl_uint,
                                              _cl_mem_obj_descriptor**) override
@@ -109,6 +109,7 @@ public:
     std::atomic<int> releasedMaps{0};
     std::atomic<int> unmappedAndReleased{0};
     bool failMaps = false;
+    bool failReleases = false;
 
 private:
     IOCLDevBackingStore* m_store = nullptr;
