@@ -166,7 +166,7 @@ TEST_F(GenericMemObjectTest, UsmBufferMustBeItsHostMemory)
 
 TEST_F(GenericMemObjectTest, AliasedHostPointerWritesShowInReadData)
 {
-    std::vector<char> host(16384 + 128, 0);
+    std::vector<char> host(16384 + 256, 0);
     char* aligned64 = host.data() + (128 - reinterpret_cast<uintptr_t>(host.data()) % 128) + 64;
     SharedPtr<GenericMemObject> buffer =
         MakeBuffer(cpu.context, 16384, CL_MEM_USE_HOST_PTR, aligned64);
