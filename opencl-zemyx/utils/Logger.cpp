@@ -453,4 +453,12 @@ void LoggerClient::Log(ELogLevel level, const char* file, const char* function, 
     va_end(args);
 }
 
+bool IsAnyLoggingEnabled()
+{
+    if (Logger::GetInstance().IsActive())
+        return true;
+    const FrameworkUserLogger* userLogger = FrameworkUserLogger::GetInstance();
+    return userLogger->IsErrorLoggingEnabled() || userLogger->IsApiLoggingEnabled();
+}
+
 } // namespace Zemyx::OpenCL::Utils

@@ -227,6 +227,10 @@ private:
     int m_fieldMask = LCF_THREAD_ID | LCF_TIME | LCF_CLIENT_NAME | LCF_CLIENT_MARK;
 };
 
+/// Components make their LoggerClient only when this holds: the framework's
+/// log file is installed, or the user API logger writes errors or calls.
+bool IsAnyLoggingEnabled();
+
 } // namespace Zemyx::OpenCL::Utils
 
 /// Logs through a `LoggerClient*` (may be null). With no sink taking the level

@@ -11,22 +11,10 @@
 namespace Zemyx::OpenCL::Framework
 {
 
-namespace
-{
-bool IsAnyLoggingOn()
-{
-    if (Utils::Logger::GetInstance().IsActive())
-        return true;
-    Utils::FrameworkUserLogger* userLogger = Utils::FrameworkUserLogger::GetInstance();
-    return userLogger != nullptr &&
-           (userLogger->IsErrorLoggingEnabled() || userLogger->IsApiLoggingEnabled());
-}
-} // namespace
-
 Device::Device(const _cl_platform_id_int* platform)
     : FissionableDevice(platform->entryPoints, const_cast<_cl_platform_id_int*>(platform))
 {
-    if (IsAnyLoggingOn())
+    if (Utils::IsAnyLoggingEnabled())
         m_pLoggerClient = std::make_shared<Utils::LoggerClient>("Device", Utils::LL_DEBUG);
     m_mapLogClients[0] = m_pLoggerClient;
 }

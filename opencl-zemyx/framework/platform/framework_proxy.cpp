@@ -33,14 +33,6 @@ constexpr const char* TRACING_HANDLE_NAMES[] = {
     "Local Work Size W/H/D", "Global Work Offset", "Start W/H/D",
     "End W/H/D",        "Blocking",               "#Events in Wait List"};
 
-bool IsAnyLoggingOn()
-{
-    if (Utils::Logger::GetInstance().IsActive())
-        return true;
-    Utils::FrameworkUserLogger* userLogger = Utils::FrameworkUserLogger::GetInstance();
-    return userLogger != nullptr &&
-           (userLogger->IsErrorLoggingEnabled() || userLogger->IsApiLoggingEnabled());
-}
 } // namespace
 
 FrameworkProxy* FrameworkProxy::Instance()
@@ -126,7 +118,7 @@ void FrameworkProxy::Initialize()
     }
 
     m_pLoggerClient.reset();
-    if (IsAnyLoggingOn())
+    if (Utils::IsAnyLoggingEnabled())
         m_pLoggerClient = std::make_shared<Utils::LoggerClient>("FrameworkProxy", Utils::LL_DEBUG);
 
     InitTracing();

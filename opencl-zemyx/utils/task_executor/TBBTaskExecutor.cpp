@@ -136,9 +136,7 @@ unsigned int TBBTaskExecutor::Init(unsigned int uiNumOfThreads, ocl_prof_data* p
                                    size_t ulAdditionalRequiredStackSize)
 {
     m_pLoggerClient.reset();
-    if (Utils::Logger::GetInstance().IsActive() ||
-        Utils::FrameworkUserLogger::GetInstance()->IsErrorLoggingEnabled() ||
-        Utils::FrameworkUserLogger::GetInstance()->IsApiLoggingEnabled())
+    if (Utils::IsAnyLoggingEnabled())
         m_pLoggerClient = std::make_unique<Utils::LoggerClient>("TBBTaskExecutor", Utils::LL_INFO);
 
     if (gWorker_threads != 0)
