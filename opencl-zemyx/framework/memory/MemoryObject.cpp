@@ -272,7 +272,10 @@ cl_int MemoryObject::CreateMappedRegion(SharedPtr<FissionableDevice> device, cl_
             // received the first time.
             for (auto& entry : m_mappedRegions)
                 if (entry.second == record)
+                {
                     *hostPtrOut = entry.first;
+                    break;
+                }
             if (mappedDeviceOut)
                 *mappedDeviceOut = m_mappedDevice;
             return CL_SUCCESS;
