@@ -171,7 +171,9 @@ TEST(BackingStoreTest, HostPointerPolicy)
         EXPECT_EQ(c.pointerKept ? block.ptr : nullptr, store->GetUserProvidedHostMapPtr());
         EXPECT_EQ(0, std::memcmp(store->GetRawData(), block.ptr, c.size));
         if (!c.aliased)
+        {
             EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(store->GetRawData()) % 128);
+        }
         EXPECT_TRUE(store->IsDataValid());
     }
 }
