@@ -84,35 +84,43 @@ cl_name_version NameVersion(const char* name, unsigned major, unsigned minor, un
     return entry;
 }
 
-/// One answer: the bytes to copy.
+/// One answer: the bytes to copy. Scalars and other short answers stay in the
+/// object itself, so the frequent queries allocate nothing.
 class Answer
 {
 public:
-    template <class T> void Scalar(T value)
-    {
-        m_bytes.resize(sizeof(T));
-        std::memcpy(m_bytes.data(), &value, sizeof(T));
-    }
+    template <class T> void Scalar(T value) { Bytes(&value, sizeof(T)); }
     void Bytes(const void* data, size_t size)
     {
-        m_bytes.resize(size);
-        if (size)
-            std::memcpy(m_bytes.data(), data, size);
+        m_size = size;
+        if (size <= sizeof(m_inline))
+        {
+            if (size)
+                std::memcpy(m_inline, data, size);
+            return;
+        }
+        m_large.assign(static_cast<const unsigned char*>(data),
+                       static_cast<const unsigned char*>(data) + size);
     }
     void String(const std::string& text) { Bytes(text.c_str(), text.size() + 1); }
-    const std::vector<unsigned char>& Data() const { return m_bytes; }
+    const unsigned char* Data() const { return m_size <= sizeof(m_inline) ? m_inline : m_large.data(); }
+    size_t Size() const { return m_size; }
 
 private:
-    std::vector<unsigned char> m_bytes;
+    unsigned char m_inline[64];
+    size_t m_size = 0;
+    std::vector<unsigned char> m_large;
 };
 
 /// Fills `answer` for `param`; false for a parameter the device does not answer.
 bool Compute(cl_uint devId, cl_uint param, Answer& answer)
 {
-    const uint64_t maxWG = GetCPUDeviceConfig().GetDeviceMaxWGSize();
+    // Values read from the configuration are fetched only by the queries that
+    // need them, so the frequent scalar queries allocate nothing.
+    auto maxWG = [] { return GetCPUDeviceConfig().GetDeviceMaxWGSize(); };
     const cl_uint n = static_cast<cl_uint>(Utils::GetNumberOfProcessors());
-    const bool doubles = CPUDeviceConfig::IsDoubleSupported();
-    const bool halves = GetCPUDeviceConfig().IsHalfSupported();
+    auto doubles = [] { return CPUDeviceConfig::IsDoubleSupported(); };
+    auto halves = [] { return GetCPUDeviceConfig().IsHalfSupported(); };
     auto cacheRegs = [] {
         unsigned long long regs[4] = {0x80000006ull, 0, 0, 0};
         HostCpuid(regs);
@@ -131,10 +139,10 @@ bool Compute(cl_uint devId, cl_uint param, Answer& answer)
     case CL_DEVICE_VENDOR_ID: answer.Scalar<cl_uint>(kPlatformVendorId); return true;
     case CL_DEVICE_MAX_COMPUTE_UNITS: answer.Scalar<cl_uint>(n); return true;
     case CL_DEVICE_MAX_WORK_ITEM_DIMENSIONS: answer.Scalar<cl_uint>(3); return true;
-    case CL_DEVICE_MAX_WORK_GROUP_SIZE: answer.Scalar<size_t>(maxWG); return true;
+    case CL_DEVICE_MAX_WORK_GROUP_SIZE: answer.Scalar<size_t>(maxWG()); return true;
     case CL_DEVICE_MAX_WORK_ITEM_SIZES:
     {
-        const size_t sizes[3] = {maxWG, maxWG, maxWG};
+        const size_t sizes[3] = {maxWG(), maxWG(), maxWG()};
         answer.Bytes(sizes, sizeof(sizes));
         return true;
     }
@@ -143,7 +151,7 @@ bool Compute(cl_uint devId, cl_uint param, Answer& answer)
     case CL_DEVICE_PREFERRED_VECTOR_WIDTH_INT:
     case CL_DEVICE_PREFERRED_VECTOR_WIDTH_LONG:
     case CL_DEVICE_PREFERRED_VECTOR_WIDTH_FLOAT: answer.Scalar<cl_uint>(1); return true;
-    case CL_DEVICE_PREFERRED_VECTOR_WIDTH_DOUBLE: answer.Scalar<cl_uint>(doubles ? 1 : 0); return true;
+    case CL_DEVICE_PREFERRED_VECTOR_WIDTH_DOUBLE: answer.Scalar<cl_uint>(doubles() ? 1 : 0); return true;
     case CL_DEVICE_MAX_CLOCK_FREQUENCY:
         answer.Scalar<cl_uint>(static_cast<cl_uint>(Utils::MaxClockFrequency()));
         return true;
@@ -204,9 +212,9 @@ bool Compute(cl_uint devId, cl_uint param, Answer& answer)
         return true;
     }
     case CL_DEVICE_EXTENSIONS: answer.String(CPUDeviceConfig::GetExtensions()); return true;
-    case CL_DEVICE_DOUBLE_FP_CONFIG: answer.Scalar<cl_device_fp_config>(doubles ? 63 : 0); return true;
+    case CL_DEVICE_DOUBLE_FP_CONFIG: answer.Scalar<cl_device_fp_config>(doubles() ? 63 : 0); return true;
     case CL_DEVICE_HALF_FP_CONFIG: answer.Scalar<cl_device_fp_config>(6); return true;
-    case CL_DEVICE_PREFERRED_VECTOR_WIDTH_HALF: answer.Scalar<cl_uint>(halves ? 1 : 0); return true;
+    case CL_DEVICE_PREFERRED_VECTOR_WIDTH_HALF: answer.Scalar<cl_uint>(halves() ? 1 : 0); return true;
     case CL_DEVICE_HOST_UNIFIED_MEMORY: answer.Scalar<cl_uint>(1); return true;
     case CL_DEVICE_NATIVE_VECTOR_WIDTH_CHAR:
     case CL_DEVICE_NATIVE_VECTOR_WIDTH_SHORT:
@@ -215,8 +223,8 @@ bool Compute(cl_uint devId, cl_uint param, Answer& answer)
     case CL_DEVICE_NATIVE_VECTOR_WIDTH_FLOAT:
         answer.Scalar<cl_uint>(NativeWidths()[param - CL_DEVICE_NATIVE_VECTOR_WIDTH_CHAR]);
         return true;
-    case CL_DEVICE_NATIVE_VECTOR_WIDTH_DOUBLE: answer.Scalar<cl_uint>(doubles ? NativeWidths()[5] : 0); return true;
-    case CL_DEVICE_NATIVE_VECTOR_WIDTH_HALF: answer.Scalar<cl_uint>(halves ? NativeWidths()[6] : 0); return true;
+    case CL_DEVICE_NATIVE_VECTOR_WIDTH_DOUBLE: answer.Scalar<cl_uint>(doubles() ? NativeWidths()[5] : 0); return true;
+    case CL_DEVICE_NATIVE_VECTOR_WIDTH_HALF: answer.Scalar<cl_uint>(halves() ? NativeWidths()[6] : 0); return true;
     case CL_DEVICE_OPENCL_C_VERSION: answer.String("OpenCL C 3.0 "); return true;
     case CL_DEVICE_BUILT_IN_KERNELS:
     {
@@ -247,14 +255,14 @@ bool Compute(cl_uint devId, cl_uint param, Answer& answer)
     case CL_DEVICE_MAX_PIPE_ARGS: answer.Scalar<cl_uint>(16); return true;
     case CL_DEVICE_PIPE_MAX_ACTIVE_RESERVATIONS:
     {
-        const uint64_t divisor = maxWG * (n ? n : 1);
+        const uint64_t divisor = maxWG() * (n ? n : 1);
         answer.Scalar<cl_uint>(static_cast<cl_uint>(0x7FFFFFFEull / divisor));
         return true;
     }
     case CL_DEVICE_PIPE_MAX_PACKET_SIZE: answer.Scalar<cl_uint>(1024); return true;
     case CL_DEVICE_PREFERRED_LOCAL_ATOMIC_ALIGNMENT: answer.Scalar<cl_uint>(0); return true;
     case CL_DEVICE_IL_VERSION: answer.String("SPIR-V_1.0 SPIR-V_1.1 SPIR-V_1.2 SPIR-V_1.3 SPIR-V_1.4"); return true;
-    case CL_DEVICE_MAX_NUM_SUB_GROUPS: answer.Scalar<cl_uint>(static_cast<cl_uint>(maxWG >> 2)); return true;
+    case CL_DEVICE_MAX_NUM_SUB_GROUPS: answer.Scalar<cl_uint>(static_cast<cl_uint>(maxWG() >> 2)); return true;
     case CL_DEVICE_SUB_GROUP_INDEPENDENT_FORWARD_PROGRESS: answer.Scalar<cl_uint>(0); return true;
     case CL_DEVICE_NUMERIC_VERSION: answer.Scalar<cl_uint>(0xC00000); return true;
     case CL_DEVICE_EXTENSIONS_WITH_VERSION:
@@ -347,8 +355,8 @@ bool Compute(cl_uint devId, cl_uint param, Answer& answer)
     case CL_DEVICE_CROSS_DEVICE_SHARED_MEM_CAPABILITIES_ZEMYX:
     case CL_DEVICE_SHARED_SYSTEM_MEM_CAPABILITIES_ZEMYX: answer.Scalar<cl_ulong>(15); return true;
     case CL_DEVICE_SINGLE_FP_ATOMIC_CAPABILITIES_ZEMYX: answer.Scalar<cl_ulong>(0x70007); return true;
-    case CL_DEVICE_DOUBLE_FP_ATOMIC_CAPABILITIES_ZEMYX: answer.Scalar<cl_ulong>(doubles ? 0x70007 : 0); return true;
-    case CL_DEVICE_HALF_FP_ATOMIC_CAPABILITIES_ZEMYX: answer.Scalar<cl_ulong>(halves ? 0x70007 : 0); return true;
+    case CL_DEVICE_DOUBLE_FP_ATOMIC_CAPABILITIES_ZEMYX: answer.Scalar<cl_ulong>(doubles() ? 0x70007 : 0); return true;
+    case CL_DEVICE_HALF_FP_ATOMIC_CAPABILITIES_ZEMYX: answer.Scalar<cl_ulong>(halves() ? 0x70007 : 0); return true;
     case CL_DEVICE_IP_VERSION_ZEMYX:
         answer.Scalar<cl_uint>(static_cast<cl_uint>(GetHostCPUDetect().GetCPU()));
         return true;
@@ -376,15 +384,15 @@ cl_dev_err_code CPUDevice::clDevGetDeviceInfo(cl_uint devId, cl_uint param, size
     Answer answer;
     if (!Compute(devId, param, answer))
         return CL_DEV_INVALID_VALUE;
-    const std::vector<unsigned char>& data = answer.Data();
+    const size_t size = answer.Size();
     if (valueSizeRet)
-        *valueSizeRet = data.size();
+        *valueSizeRet = size;
     if (!value)
         return CL_DEV_SUCCESS;
-    if (valueSize < data.size())
+    if (valueSize < size)
         return CL_DEV_INVALID_VALUE;
-    if (!data.empty())
-        std::memcpy(value, data.data(), data.size());
+    if (size)
+        std::memcpy(value, answer.Data(), size);
     return CL_DEV_SUCCESS;
 }
 

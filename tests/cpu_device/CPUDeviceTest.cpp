@@ -409,8 +409,9 @@ TEST_F(PartitionTest, PinningBindsAThreadToItsUnitOnce)
     if (m_units < 2)
         GTEST_SKIP() << "needs two processors";
     // A unit that is not the master's processor, so pinning happens whatever
-    // the master flag says.
-    const cl_uint master = static_cast<cl_uint>(Zemyx::OpenCL::Utils::GetCpuId());
+    // the master flag says. The device recorded that processor when it was
+    // created; the test thread may have moved since.
+    const cl_uint master = m_device->GetMasterCpuId();
     uint32_t unit = 0;
     while (unit < m_units && m_map[unit] == master)
         ++unit;
