@@ -4,7 +4,8 @@
 BUILD_DIR  ?= build
 BUILD_TYPE ?= Release
 CMAKE_ARGS ?=
-LIB        := $(abspath $(BUILD_DIR))/lib/libzemyxocl.so
+# Configuring writes a vendors directory holding only our .icd file.
+ICD_DIR    := $(abspath $(BUILD_DIR))/icd
 
 .PHONY: all deps configure build run test clean
 
@@ -25,7 +26,7 @@ build: configure
 
 # The ICD loader is pointed at the freshly built library alone.
 run: build
-	OCL_ICD_VENDORS=$(LIB) clinfo
+	OCL_ICD_VENDORS=$(ICD_DIR) clinfo
 
 test: build
 	@start=$$(date +%s); \
