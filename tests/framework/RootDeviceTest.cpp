@@ -257,3 +257,25 @@ TEST(DeviceTest, ImageFormatSupportFollowsTheAgentsList)
     }
     device->CloseDeviceInstance();
 }
+
+// The device's front end comes from the agent's description, once: a second
+// call hands out the same compiler, which compiles OpenCL C.
+TEST(DeviceTest, FrontEndCompilerIsMadeOnceFromTheAgent)
+{
+    SharedPtr<Device> device = RootDevice();
+    ASSERT_EQ(CL_SUCCESS, device->CreateInstance());
+    const SharedPtr<FrontEndCompiler>& compiler = device->GetFrontEndCompiler();
+    ASSERT_TRUE(compiler);
+    EXPECT_EQ(compiler.GetPtr(), device->GetFrontEndCompiler().GetPtr());
+
+    char* binary = nullptr;
+    size_t binarySize = 0;
+    char* log = nullptr;
+    EXPECT_EQ(CL_SUCCESS, compiler->CompileProgram("kernel void k(global int* p) { p[0] = 1; }", 0,
+                                                   nullptr, nullptr, "", &binary, &binarySize, &log));
+    EXPECT_NE(binary, nullptr);
+    EXPECT_GT(binarySize, 0u);
+    delete[] binary;
+    delete[] log;
+    device->CloseDeviceInstance();
+}

@@ -78,6 +78,26 @@ cl_int Device::InitDevice(cl_uint agentDeviceId)
     return CL_SUCCESS;
 }
 
+const SharedPtr<FrontEndCompiler>& Device::GetFrontEndCompiler() const
+{
+    std::call_once(m_feCompilerOnce, [this] { InitFECompiler(); });
+    return m_pFrontEndCompiler;
+}
+
+void Device::InitFECompiler() const
+{
+    const IOCLDeviceAgent* agent = m_pDevice.load();
+    if (agent == nullptr)
+        return;
+    const IOCLDeviceFECompilerDescription& description = agent->clDevGetFECompilerDecription();
+    SharedPtr<FrontEndCompiler> compiler(new (std::nothrow) FrontEndCompiler());
+    if (!compiler)
+        return;
+    if (compiler->Initialize(description.clDevFEDeviceInfo(), description.clDevFEDeviceInfoSize()) < 0)
+        return;
+    m_pFrontEndCompiler = compiler;
+}
+
 cl_int Device::CreateInstance()
 {
     std::lock_guard<std::recursive_mutex> lock(m_instanceMutex);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FissionableDevice.h"
+#include "FrontEndCompiler.h"
 #include "Logger.h"
 
 #include <cstdarg>
@@ -58,6 +59,11 @@ public:
 
     cl_uint GetAgentDeviceId() const { return m_uiDevId; }
 
+    /// The device's OpenCL C front end, made on the first call from the agent's
+    /// front-end description; null when the agent has none or it failed to
+    /// initialise (never retried). The device instance must be open.
+    const SharedPtr<FrontEndCompiler>& GetFrontEndCompiler() const;
+
     // IOCLFrameworkCallbacks
     void clDevCmdStatusChanged(cl_dev_cmd_id id, void* data, cl_uint status, cl_int result,
                                cl_ulong timestamp) override;
@@ -85,6 +91,10 @@ private:
     /// in the destructor.
     IOCLDeviceAgent* m_pOpenedAgent = nullptr;
     std::shared_ptr<Utils::LoggerClient> m_pLoggerClient;
+    mutable SharedPtr<FrontEndCompiler> m_pFrontEndCompiler;
+    mutable std::once_flag m_feCompilerOnce;
+
+    void InitFECompiler() const;
 
     cl_ulong m_ulMaxLocalMemSize = 0;
     size_t m_szMaxWorkGroupSize = 0;
