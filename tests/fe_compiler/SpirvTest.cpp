@@ -224,7 +224,7 @@ TEST(SpirvTranslateTest, TranslatesWithSpecializationValues)
 {
   if (SkipWithoutTranslator())
     GTEST_SKIP();
-  std::string spirv = ReadFixture("spec_kernel.spv");
+  std::string spirv = ReadFixture("specialization_kernel.spv");
   ParseOutcome plain = Parse(spirv, "");
   ASSERT_EQ(0, plain.code) << plain.log;
   EXPECT_EQ(3, plain.irType);
@@ -248,7 +248,7 @@ TEST(SpirvTranslateTest, VersionsAndByteOrder)
 {
   if (SkipWithoutTranslator())
     GTEST_SKIP();
-  std::string spirv = ReadFixture("spec_kernel.spv");
+  std::string spirv = ReadFixture("specialization_kernel.spv");
   for (uint32_t minor = 0; minor <= 4; ++minor) {
     ParseOutcome outcome = Parse(WithWord(spirv, 1, 0x00010000 | minor << 8), "");
     EXPECT_EQ(0, outcome.code) << "1." << minor << ": " << outcome.log;
@@ -273,7 +273,7 @@ TEST(SpirvTranslateTest, BuiltinFormsAndUserFunctionsNamedLikeBuiltins)
 {
   if (SkipWithoutTranslator())
     GTEST_SKIP();
-  std::string spirv = ReadFixture("spec_kernel.spv");
+  std::string spirv = ReadFixture("specialization_kernel.spv");
   auto form = [&](const std::string& module, const char* options) {
     FECompilerAPI::FESPIRVProgramDescriptor request{module.data(), module.size(), options, 0, nullptr, nullptr};
     ClangFECompilerParseSPIRVTask task(&request, CpuDeviceInfo());
@@ -321,7 +321,7 @@ TEST(SpirvTranslateTest, SpecConstInfoAppends)
 {
   if (SkipWithoutTranslator())
     GTEST_SKIP();
-  std::string spirv = ReadFixture("spec_kernel.spv");
+  std::string spirv = ReadFixture("specialization_kernel.spv");
   Framework::FrontEndCompiler compiler;
   ASSERT_EQ(0, compiler.Initialize(&CpuDeviceInfo(), sizeof(FECompilerAPI::CLANG_DEV_INFO)));
   std::vector<std::pair<uint32_t, uint32_t>> info{{100, 8}};
@@ -395,7 +395,7 @@ TEST(SpirvTranslateTest, CompileAnsweredWithSpirvIsTranslated)
   if (SkipWithoutTranslator())
     GTEST_SKIP();
   bool released = false;
-  auto* compiler = new SpirvAnsweringCompiler(ReadFixture("spec_kernel.spv"), released);
+  auto* compiler = new SpirvAnsweringCompiler(ReadFixture("specialization_kernel.spv"), released);
   FECompilerAPI::FECompileProgramDescriptor descriptor{"", 0, nullptr, nullptr, "-cl-std=CL3.0"};
   IOCLFEBinaryResult* result = nullptr;
   EXPECT_EQ(0, compiler->CompileProgram(&descriptor, &result));
