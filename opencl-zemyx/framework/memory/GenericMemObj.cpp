@@ -3,6 +3,7 @@
 #include "CheckedArithmetic.h"
 #include "ClUtils.h"
 #include "Context.h"
+#include "InfoAnswer.h"
 #include "SafeString.h"
 
 #include <CL/cl_ext_zemyx.h>
@@ -507,13 +508,7 @@ cl_int GenericMemObject::GetImageInfo(cl_image_info name, size_t valueSize, void
     default:
         return CL_INVALID_VALUE;
     }
-    if (value && valueSize < size)
-        return CL_INVALID_VALUE;
-    if (sizeRet)
-        *sizeRet = size;
-    if (value)
-        Utils::safeMemCpy(value, valueSize, &answer, size);
-    return CL_SUCCESS;
+    return AnswerInfoValue(&answer, size, valueSize, value, sizeRet);
 }
 
 bool GenericMemObject::IsSynchDataWithHostRequired(cl_dev_cmd_param_map* record,

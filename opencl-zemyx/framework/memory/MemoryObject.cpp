@@ -3,7 +3,7 @@
 #include "Context.h"
 #include "ContextModule.h"
 #include "FrameworkUserLogger.h"
-#include "SafeString.h"
+#include "InfoAnswer.h"
 
 #include <CL/cl_ext_zemyx.h>
 
@@ -117,13 +117,7 @@ cl_int MemoryObject::GetInfo(cl_mem_info name, size_t valueSize, void* value,
         return CL_INVALID_VALUE;
     }
 
-    if (value && valueSize < size)
-        return CL_INVALID_VALUE;
-    if (sizeRet)
-        *sizeRet = size;
-    if (value && size != 0)
-        Utils::safeMemCpy(value, valueSize, source, size);
-    return CL_SUCCESS;
+    return AnswerInfoValue(source, size, valueSize, value, sizeRet);
 }
 
 cl_int MemoryObject::GetImageInfo(cl_image_info, size_t, void*, size_t*) const

@@ -1,7 +1,7 @@
 #include "pipe.h"
 
 #include "CheckedArithmetic.h"
-#include "SafeString.h"
+#include "InfoAnswer.h"
 
 #include <cstring>
 
@@ -54,13 +54,7 @@ cl_int Pipe::GetPipeInfo(cl_pipe_info name, size_t valueSize, void* value, size_
     default:
         return CL_INVALID_VALUE;
     }
-    if (value && valueSize < size)
-        return CL_INVALID_VALUE;
-    if (sizeRet)
-        *sizeRet = size;
-    if (value && size != 0)
-        Utils::safeMemCpy(value, valueSize, &answer, size);
-    return CL_SUCCESS;
+    return AnswerInfoValue(&answer, size, valueSize, value, sizeRet);
 }
 
 } // namespace Zemyx::OpenCL::Framework

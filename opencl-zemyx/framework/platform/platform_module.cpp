@@ -1,6 +1,7 @@
 #include "platform_module.h"
 
 #include "ClErrorCodes.h"
+#include "InfoAnswer.h"
 #include "SubDevice.h"
 #include "SystemInfo.h"
 
@@ -47,21 +48,6 @@ cl_int AnswerPlatformValue(const void* answer, size_t answerSize, size_t size, v
     return CL_SUCCESS;
 }
 
-/// Answers a device query of the platform's own: a null value only reports
-/// the size; a short buffer gives -30.
-cl_int AnswerDeviceValue(const void* answer, size_t answerSize, size_t size, void* value,
-                         size_t* sizeRet)
-{
-    if (value != nullptr)
-    {
-        if (size < answerSize)
-            return CL_INVALID_VALUE;
-        std::memcpy(value, answer, answerSize);
-    }
-    if (sizeRet != nullptr)
-        *sizeRet = answerSize;
-    return CL_SUCCESS;
-}
 
 /// Holds the parent of a partition call and closes the root device's
 /// instance when the call opened it.
@@ -368,15 +354,15 @@ cl_int PlatformModule::GetDeviceInfo(cl_device_id device, cl_device_info name, s
     case CL_DEVICE_LINKER_AVAILABLE:
     {
         cl_bool yes = CL_TRUE;
-        return AnswerDeviceValue(&yes, sizeof(yes), size, value, sizeRet);
+        return AnswerInfoValue(&yes, sizeof(yes), size, value, sizeRet);
     }
     case CL_DEVICE_PLATFORM:
     {
         cl_platform_id platform = GetPlatformHandle();
-        return AnswerDeviceValue(&platform, sizeof(platform), size, value, sizeRet);
+        return AnswerInfoValue(&platform, sizeof(platform), size, value, sizeRet);
     }
     case 0x40E0: // CL_DEVICE_SPIR_VERSIONS
-        return AnswerDeviceValue(SPIR_VERSIONS, sizeof(SPIR_VERSIONS), size, value,
+        return AnswerInfoValue(SPIR_VERSIONS, sizeof(SPIR_VERSIONS), size, value,
                                            sizeRet);
     default:
         return object->GetInfo(static_cast<cl_int>(name), size, value, sizeRet);
