@@ -1,6 +1,8 @@
 #pragma once
 
 #include "ITaskExecutor.h"
+#include "TracingApi.h"
+#include "ocl_prof_data.h"
 #include "cl_device_api.h"
 
 #include <atomic>
@@ -18,7 +20,7 @@ class DispatcherCommand
 {
 public:
     DispatcherCommand(TaskDispatcher* dispatcher, cl_dev_cmd_desc* cmd);
-    virtual ~DispatcherCommand() = default;
+    virtual ~DispatcherCommand();
 
     /// Status 0 marks the command completed before the framework hears of it.
     virtual void NotifyCommandStatusChanged(cl_dev_cmd_desc* cmd, cl_uint status, cl_int error);
@@ -27,6 +29,19 @@ public:
     TaskDispatcher* GetDispatcher() const { return m_pTaskDispatcher; }
 
 protected:
+    /// Profiling is on when the framework's record asks for the tracing API
+    /// and its device domain is enabled; every profiler call below is guarded
+    /// by it.
+    bool IsProfilingOn() const;
+    /// Begins a profiler task with this command's id, named by `nameHandle`
+    /// (a string handle of the tracing API, or null).
+    void BeginProfilerTask(void* nameHandle) const;
+    /// Adds `count` values of `type` to the running task under `key`.
+    void AddProfilerMetadata(void* key, int type, size_t count, const void* data) const;
+    void EndProfilerTask() const;
+    /// A name or key handle of the framework's profiler record; null without one.
+    void* ProfilerHandle(void* ocl_prof_data::*handle) const;
+
     TaskDispatcher* m_pTaskDispatcher;
     IOCLDevLogDescriptor* m_pLogDescriptor;
     cl_uint m_logClientId;

@@ -61,7 +61,11 @@ bool ReadWriteMemObject::Execute()
     copy.vSrcPitch[1] = srcPitch[1];
     copy.vDstPitch[0] = dstPitch[0];
     copy.vDstPitch[1] = dstPitch[1];
+    BeginProfilerTask(ProfilerHandle(read ? &ocl_prof_data::pReadHandle : &ocl_prof_data::pWriteHandle));
+    AddProfilerMetadata(ProfilerHandle(&ocl_prof_data::pSizeHandle), TVQ_METADATA_U64,
+                        std::min<cl_uint>(params->dim_count, 3), params->region);
     clCopyMemoryRegion(&copy);
+    EndProfilerTask();
     Report(CL_DEV_CMD_COMPLETE);
     return true;
 }
@@ -120,7 +124,11 @@ bool CopyMemObject::Execute()
     copy.vRegion[0] = params->region[0] * elementSize;
     copy.vRegion[1] = params->region[1];
     copy.vRegion[2] = params->region[2];
+    BeginProfilerTask(ProfilerHandle(&ocl_prof_data::pCopyHandle));
+    AddProfilerMetadata(ProfilerHandle(&ocl_prof_data::pSizeHandle), TVQ_METADATA_U64,
+                        std::min<cl_uint>(params->src_dim_count, 3), params->region);
     clCopyMemoryRegion(&copy);
+    EndProfilerTask();
     Report(CL_DEV_CMD_COMPLETE);
     return true;
 }

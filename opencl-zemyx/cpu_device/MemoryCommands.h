@@ -98,6 +98,11 @@ public:
     bool Execute() override
     {
         Report(CL_DEV_CMD_RUNNING);
+        if (m_pCmd->type == CL_DEV_CMD_MAP)
+        {
+            BeginProfilerTask(ProfilerHandle(&ocl_prof_data::pMapHandle));
+            EndProfilerTask();
+        }
         Report(CL_DEV_CMD_COMPLETE);
         return true;
     }

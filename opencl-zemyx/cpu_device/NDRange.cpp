@@ -71,6 +71,8 @@ int NDRange::Init(size_t region[], unsigned int& dimCount, size_t)
         region[0] = 0;
         return 0;
     }
+    m_profilerKernelName = const_cast<void*>(params->kernel->profilerName);
+    BeginProfilerTask(LaunchProfilerName(params->profilerNameKind));
     m_workDim = params->work_dim;
     dimCount = m_workDim;
     const DeviceBackend::ICLDevBackendKernelProporties* properties = kernel->GetKernelProporties();
@@ -178,17 +180,48 @@ size_t NDRange::PreferredSequentialItemsPerThread() const
     return largest;
 }
 
-void* NDRange::AttachToThread(void* wgContext, size_t, const size_t*, const size_t*)
+void* NDRange::AttachToThread(void* wgContext, size_t count, const size_t* first, const size_t* end)
 {
     if (m_pRunner)
         m_pRunner->PrepareThreadState(t_executionState);
+    if (IsProfilingOn())
+    {
+        BeginProfilerTask(m_profilerKernelName);
+        const uint32_t total = static_cast<uint32_t>(m_groupCounts[0] * m_groupCounts[1] * m_groupCounts[2]);
+        const uint64_t chunk = count;
+        uint64_t firstGroup[3] = {0, 0, 0};
+        uint64_t lastGroup[3] = {0, 0, 0};
+        for (cl_uint d = 0; d < m_workDim && first && end; ++d)
+        {
+            firstGroup[d] = first[d];
+            lastGroup[d] = end[d] > first[d] ? end[d] - 1 : first[d];
+        }
+        AddProfilerMetadata(ProfilerHandle(&ocl_prof_data::pNumWorkGroupsHandle), TVQ_METADATA_U32, 1, &total);
+        AddProfilerMetadata(ProfilerHandle(&ocl_prof_data::pWorkGroupRangeHandle), TVQ_METADATA_U64, 1, &chunk);
+        AddProfilerMetadata(ProfilerHandle(&ocl_prof_data::pStartHandle), TVQ_METADATA_U64, m_workDim, firstGroup);
+        AddProfilerMetadata(ProfilerHandle(&ocl_prof_data::pEndHandle), TVQ_METADATA_U64, m_workDim, lastGroup);
+    }
     return wgContext;
 }
 
 void NDRange::DetachFromThread(void*)
 {
+    EndProfilerTask();
     if (m_pRunner)
         m_pRunner->RestoreThreadState(t_executionState);
+}
+
+void* NDRange::LaunchProfilerName(cl_uint kind) const
+{
+    switch (kind)
+    {
+    case 1: return ProfilerHandle(&ocl_prof_data::pReadHandle);
+    case 2: return ProfilerHandle(&ocl_prof_data::pWriteHandle);
+    case 3: return ProfilerHandle(&ocl_prof_data::pCopyHandle);
+    case 9:
+    case 10: return ProfilerHandle(&ocl_prof_data::pFillHandle);
+    default: return m_profilerKernelName;
+    }
 }
 
 bool NDRange::ExecuteIteration(size_t x, size_t y, size_t z, void* wgContext)
@@ -227,6 +260,7 @@ bool NDRange::Finish(FINISH_REASON)
         NotifyCommandStatusChanged(m_pCmd, CL_DEV_CMD_ENDED, CL_DEV_SUCCESS);
     WaitForChildrenCompletion();
     NotifyCommandStatusChanged(m_pCmd, CL_DEV_CMD_COMPLETE, GetError());
+    EndProfilerTask();
     return true;
 }
 

@@ -64,6 +64,10 @@ protected:
     Utils::AtomicBitField m_groupClaims;
     int64_t m_ndRangeId = -1;
     size_t m_groupCounts[3] = {0, 0, 0};
+    /// The kernel's profiler name handle, from the kernel record.
+    void* m_profilerKernelName = nullptr;
+    /// The name of the launch's profiler task, chosen by the parameter block.
+    void* LaunchProfilerName(cl_uint kind) const;
     cl_uint m_workDim = 1;
 };
 

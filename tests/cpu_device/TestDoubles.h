@@ -1,5 +1,8 @@
 #pragma once
 
+#include "TracingApi.h"
+#include "ocl_prof_data.h"
+
 // Fakes of the framework side of the device interface: status callbacks that
 // record every report, a log descriptor that can refuse a client, and a
 // framework memory object with its backing store.
@@ -20,6 +23,9 @@ namespace CPUDeviceTests
 
 /// The process-wide executor, initialised once as the framework does.
 Zemyx::OpenCL::TaskExecutor::ITaskExecutor* TestTaskExecutor();
+/// The profiler record of the profiling variant: tracing on, the device domain
+/// enabled, one named string handle per name and key the device uses.
+ocl_prof_data* TestProfData();
 
 struct StatusReport
 {

@@ -29,6 +29,10 @@ struct __tvq_string_handle
     void* reserved[3];
 };
 
+/// Value types of __tvq_metadata_add.
+inline constexpr int TVQ_METADATA_U64 = 1;
+inline constexpr int TVQ_METADATA_U32 = 3;
+
 extern "C"
 {
     extern __tvq_domain* (*__tvq_domain_create_ptr__3_0)(const char* name);
