@@ -73,6 +73,7 @@ int NDRange::Init(size_t region[], unsigned int& dimCount, size_t)
     }
     m_profilerKernelName = const_cast<void*>(params->kernel->profilerName);
     BeginProfilerTask(LaunchProfilerName(params->profilerNameKind));
+    m_bProfilerTaskBegun = true;
     m_workDim = params->work_dim;
     dimCount = m_workDim;
     const DeviceBackend::ICLDevBackendKernelProporties* properties = kernel->GetKernelProporties();
@@ -260,7 +261,8 @@ bool NDRange::Finish(FINISH_REASON)
         NotifyCommandStatusChanged(m_pCmd, CL_DEV_CMD_ENDED, CL_DEV_SUCCESS);
     WaitForChildrenCompletion();
     NotifyCommandStatusChanged(m_pCmd, CL_DEV_CMD_COMPLETE, GetError());
-    EndProfilerTask();
+    if (m_bProfilerTaskBegun)
+        EndProfilerTask();
     return true;
 }
 

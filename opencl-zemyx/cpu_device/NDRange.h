@@ -66,6 +66,8 @@ protected:
     size_t m_groupCounts[3] = {0, 0, 0};
     /// The kernel's profiler name handle, from the kernel record.
     void* m_profilerKernelName = nullptr;
+    /// A launch that could not be set up began no profiler task.
+    bool m_bProfilerTaskBegun = false;
     /// The name of the launch's profiler task, chosen by the parameter block.
     void* LaunchProfilerName(cl_uint kind) const;
     cl_uint m_workDim = 1;
