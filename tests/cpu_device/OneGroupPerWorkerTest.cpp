@@ -2,6 +2,7 @@
 #include "NDRange.h"
 #include "SubdeviceDesc.h"
 #include "TaskDispatcher.h"
+#include "TestDoubles.h"
 
 #include <gtest/gtest.h>
 
@@ -16,42 +17,7 @@ using Utils::SharedPtr;
 namespace
 {
 
-/// An executor whose calling thread sits at a given position of a device
-/// with the given user data.
-class PositionExecutor : public ITaskExecutor
-{
-public:
-    unsigned int Init(unsigned int, ocl_prof_data*, size_t) override { return 1; }
-    void Finalize() override {}
-    unsigned int GetMaxNumOfConcurrentThreads() const override { return 4; }
-    SharedPtr<ITEDevice> CreateRootDevice(const RootDeviceCreationParam&, void*, ITaskExecutorObserver*) override
-    {
-        return nullptr;
-    }
-    ocl_prof_data* GetProfData() const override { return nullptr; }
-    std::pair<void*, void*> GetCurrentDevice() const override { return {nullptr, userData}; }
-    bool IsMaster() const override { return false; }
-    unsigned int GetPosition(unsigned int) const override { return position; }
-    bool IsTBBNumaEnabled() const override { return false; }
-    size_t GetTBBNumaNodesCount() const override { return 0; }
-    const std::vector<int>& GetTBBNumaNodes() const override { return m_nodes; }
-    SharedPtr<IThreadLibTaskGroup> CreateTaskGroup(const SharedPtr<ITEDevice>&) override { return nullptr; }
-    int GetErrorCode() const override { return 0; }
 
-    void* userData = nullptr;
-    unsigned int position = 0;
-
-private:
-    std::vector<int> m_nodes;
-};
-
-class Callbacks : public IOCLFrameworkCallbacks
-{
-public:
-    void clDevCmdStatusChanged(cl_dev_cmd_id, void*, cl_uint, cl_int, cl_ulong) override {}
-    ITaskExecutor* clDevGetTaskExecutor() override { return &executor; }
-    PositionExecutor executor;
-};
 
 /// A list of a four-unit device that runs nothing itself.
 class FourUnitList : public ITaskList
@@ -105,7 +71,7 @@ protected:
         return task;
     }
 
-    Callbacks callbacks;
+    ScriptedCallbacks callbacks;
     TaskDispatcher dispatcher{0, &callbacks, nullptr, nullptr, nullptr, nullptr, nullptr};
     SharedPtr<ITaskList> list{new FourUnitList};
     SubdeviceDesc subdevice;

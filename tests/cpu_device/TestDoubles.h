@@ -176,4 +176,50 @@ inline void ResetBackendDouble()
     state->explicitArgSize = 40;
 }
 
+/// An executor that answers the thread questions (device user data, master
+/// flag, position) as a test sets them; nothing else runs on it.
+class ScriptedExecutor : public Zemyx::OpenCL::TaskExecutor::ITaskExecutor
+{
+public:
+    using ITEDevice = Zemyx::OpenCL::TaskExecutor::ITEDevice;
+    unsigned int Init(unsigned int, ocl_prof_data*, size_t) override { return 1; }
+    void Finalize() override {}
+    unsigned int GetMaxNumOfConcurrentThreads() const override { return 4; }
+    Zemyx::OpenCL::Utils::SharedPtr<ITEDevice>
+    CreateRootDevice(const Zemyx::OpenCL::TaskExecutor::RootDeviceCreationParam&, void*,
+                     Zemyx::OpenCL::TaskExecutor::ITaskExecutorObserver*) override
+    {
+        return nullptr;
+    }
+    ocl_prof_data* GetProfData() const override { return nullptr; }
+    std::pair<void*, void*> GetCurrentDevice() const override { return {nullptr, userData}; }
+    bool IsMaster() const override { return master; }
+    unsigned int GetPosition(unsigned int) const override { return position; }
+    bool IsTBBNumaEnabled() const override { return false; }
+    size_t GetTBBNumaNodesCount() const override { return 0; }
+    const std::vector<int>& GetTBBNumaNodes() const override { return m_nodes; }
+    Zemyx::OpenCL::Utils::SharedPtr<Zemyx::OpenCL::TaskExecutor::IThreadLibTaskGroup>
+    CreateTaskGroup(const Zemyx::OpenCL::Utils::SharedPtr<ITEDevice>&) override
+    {
+        return nullptr;
+    }
+    int GetErrorCode() const override { return 0; }
+
+    void* userData = nullptr;
+    bool master = false;
+    unsigned int position = 0;
+
+private:
+    std::vector<int> m_nodes;
+};
+
+/// Framework callbacks that hand out a ScriptedExecutor and ignore reports.
+class ScriptedCallbacks : public IOCLFrameworkCallbacks
+{
+public:
+    void clDevCmdStatusChanged(cl_dev_cmd_id, void*, cl_uint, cl_int, cl_ulong) override {}
+    Zemyx::OpenCL::TaskExecutor::ITaskExecutor* clDevGetTaskExecutor() override { return &executor; }
+    ScriptedExecutor executor;
+};
+
 } // namespace CPUDeviceTests

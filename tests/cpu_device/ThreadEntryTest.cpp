@@ -10,47 +10,13 @@
 using namespace Zemyx::OpenCL;
 using namespace Zemyx::OpenCL::CPUDevice;
 using namespace Zemyx::OpenCL::TaskExecutor;
+using namespace CPUDeviceTests;
 using Utils::SharedPtr;
 
 namespace
 {
 
-/// An executor that answers the thread questions of OnThreadEntry as told.
-class ScriptedExecutor : public ITaskExecutor
-{
-public:
-    unsigned int Init(unsigned int, ocl_prof_data*, size_t) override { return 1; }
-    void Finalize() override {}
-    unsigned int GetMaxNumOfConcurrentThreads() const override { return 4; }
-    SharedPtr<ITEDevice> CreateRootDevice(const RootDeviceCreationParam&, void*, ITaskExecutorObserver*) override
-    {
-        return nullptr;
-    }
-    ocl_prof_data* GetProfData() const override { return nullptr; }
-    std::pair<void*, void*> GetCurrentDevice() const override { return {nullptr, userData}; }
-    bool IsMaster() const override { return master; }
-    unsigned int GetPosition(unsigned int) const override { return position; }
-    bool IsTBBNumaEnabled() const override { return false; }
-    size_t GetTBBNumaNodesCount() const override { return 0; }
-    const std::vector<int>& GetTBBNumaNodes() const override { return m_nodes; }
-    SharedPtr<IThreadLibTaskGroup> CreateTaskGroup(const SharedPtr<ITEDevice>&) override { return nullptr; }
-    int GetErrorCode() const override { return 0; }
 
-    void* userData = nullptr;
-    bool master = false;
-    unsigned int position = 0;
-
-private:
-    std::vector<int> m_nodes;
-};
-
-class ScriptedCallbacks : public IOCLFrameworkCallbacks
-{
-public:
-    void clDevCmdStatusChanged(cl_dev_cmd_id, void*, cl_uint, cl_int, cl_ulong) override {}
-    ITaskExecutor* clDevGetTaskExecutor() override { return &executor; }
-    ScriptedExecutor executor;
-};
 
 class PinRecorder : public IAffinityChangeObserver
 {
