@@ -4,6 +4,7 @@
 #include "DeviceAgentEntryPoints.h"
 #include "FrameworkUserLogger.h"
 #include "ICommandStatusTarget.h"
+#include "InfoAnswer.h"
 #include "framework_proxy.h"
 
 #include <CL/cl_ext_zemyx.h>
@@ -134,36 +135,28 @@ cl_int Device::GetInfo(cl_int name, size_t size, void* value, size_t* sizeRet) c
     case CL_DEVICE_PARENT_DEVICE:
     {
         cl_device_id parent = nullptr;
-        return CopyInfoAnswer(&parent, sizeof(parent), size, value, sizeRet);
+        return AnswerInfoValue(&parent, sizeof(parent), size, value, sizeRet);
     }
     case CL_DEVICE_PARTITION_TYPE:
-        return CopyInfoAnswer(nullptr, 0, size, value, sizeRet);
+        return AnswerInfoValue(nullptr, 0, size, value, sizeRet);
     case CL_DEVICE_REFERENCE_COUNT:
     {
         cl_uint one = 1;
-        return CopyInfoAnswer(&one, sizeof(one), size, value, sizeRet);
+        return AnswerInfoValue(&one, sizeof(one), size, value, sizeRet);
     }
     case CL_DEVICE_PREFERRED_INTEROP_USER_SYNC:
     {
         cl_uint zero = 0;
-        return CopyInfoAnswer(&zero, sizeof(zero), size, value, sizeRet);
+        return AnswerInfoValue(&zero, sizeof(zero), size, value, sizeRet);
     }
     case 0x2008: // CL_GL_CONTEXT_KHR
-        return CopyInfoAnswer(&m_glContext, sizeof(m_glContext), size, value, sizeRet);
+        return AnswerInfoValue(&m_glContext, sizeof(m_glContext), size, value, sizeRet);
     case 0x200B: // CL_WGL_HDC_KHR
-        return CopyInfoAnswer(&m_glDC, sizeof(m_glDC), size, value, sizeRet);
+        return AnswerInfoValue(&m_glDC, sizeof(m_glDC), size, value, sizeRet);
     default:
         break;
     }
-    size_t needed = 0;
-    if (GetDeviceAgentEntryPoints().GetDeviceInfo(m_uiDevId, static_cast<cl_uint>(name), size,
-                                                  value, &needed) != 0)
-        return CL_INVALID_VALUE;
-    if (value != nullptr && size < needed)
-        return CL_INVALID_VALUE;
-    if (sizeRet != nullptr)
-        *sizeRet = needed;
-    return CL_SUCCESS;
+    return AgentInfoAnswer(m_uiDevId, static_cast<cl_uint>(name), size, value, sizeRet);
 }
 
 bool Device::GetSVMCapabilities(cl_ulong* capabilities) const

@@ -1,5 +1,6 @@
 #include "FissionableDevice.h"
 
+#include "DeviceAgentEntryPoints.h"
 #include "SafeString.h"
 
 #include <CL/cl_ext_zemyx.h>
@@ -73,15 +74,16 @@ void FissionableDevice::Cleanup(bool /*bIsTerminate*/)
         delete this;
 }
 
-cl_int FissionableDevice::CopyInfoAnswer(const void* answer, size_t answerSize, size_t size,
-                                         void* value, size_t* sizeRet)
+cl_int FissionableDevice::AgentInfoAnswer(cl_uint agentDeviceId, cl_uint name, size_t size,
+                                          void* value, size_t* sizeRet)
 {
-    if (value != nullptr && size < answerSize)
+    size_t needed = 0;
+    if (GetDeviceAgentEntryPoints().GetDeviceInfo(agentDeviceId, name, size, value, &needed) != 0)
+        return CL_INVALID_VALUE;
+    if (value != nullptr && size < needed)
         return CL_INVALID_VALUE;
     if (sizeRet != nullptr)
-        *sizeRet = answerSize;
-    if (value != nullptr && answerSize != 0)
-        std::memcpy(value, answer, answerSize);
+        *sizeRet = needed;
     return CL_SUCCESS;
 }
 

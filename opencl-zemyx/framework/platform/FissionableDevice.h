@@ -84,10 +84,10 @@ public:
     void SetKeepMemory(bool keepMemory) { m_keepMemory = keepMemory; }
 
 protected:
-    /// Copies an answer of the framework's own into the caller's buffer: a
-    /// buffer smaller than the answer gives -30.
-    static cl_int CopyInfoAnswer(const void* answer, size_t answerSize, size_t size, void* value,
-                                 size_t* sizeRet);
+    /// Passes a device query to the agent under the given agent device id; an
+    /// unanswered query or a short buffer gives -30.
+    static cl_int AgentInfoAnswer(cl_uint agentDeviceId, cl_uint name, size_t size, void* value,
+                                  size_t* sizeRet);
 
     _cl_device_id_int m_handle;
     void* m_parentHandle;

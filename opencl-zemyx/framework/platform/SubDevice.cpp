@@ -1,6 +1,7 @@
 #include "SubDevice.h"
 
 #include "DeviceAgentEntryPoints.h"
+#include "InfoAnswer.h"
 
 #include <CL/cl_ext.h>
 #include <CL/cl_ext_zemyx.h>
@@ -58,58 +59,50 @@ cl_int SubDevice::GetInfo(cl_int name, size_t size, void* value, size_t* sizeRet
     case CL_DEVICE_MAX_COMPUTE_UNITS:
     {
         cl_uint units = static_cast<cl_uint>(m_numComputeUnits);
-        return CopyInfoAnswer(&units, sizeof(units), size, value, sizeRet);
+        return AnswerInfoValue(&units, sizeof(units), size, value, sizeRet);
     }
     case CL_DEVICE_PARENT_DEVICE:
-        return CopyInfoAnswer(&m_parentHandle, sizeof(m_parentHandle), size, value, sizeRet);
+        return AnswerInfoValue(&m_parentHandle, sizeof(m_parentHandle), size, value, sizeRet);
     case CL_DEVICE_PARTITION_MAX_SUB_DEVICES:
     {
         cl_uint maxSubDevices = (m_partitionType == CL_DEVICE_PARTITION_BY_NAMES_ZEMYX ||
                                  m_numComputeUnits < 2)
                                     ? 0
                                     : static_cast<cl_uint>(m_numComputeUnits);
-        return CopyInfoAnswer(&maxSubDevices, sizeof(maxSubDevices), size, value, sizeRet);
+        return AnswerInfoValue(&maxSubDevices, sizeof(maxSubDevices), size, value, sizeRet);
     }
     case CL_DEVICE_PARTITION_PROPERTIES:
         if (m_partitionType == CL_DEVICE_PARTITION_BY_AFFINITY_DOMAIN)
         {
             cl_device_partition_property none = 0;
-            return CopyInfoAnswer(&none, sizeof(none), size, value, sizeRet);
+            return AnswerInfoValue(&none, sizeof(none), size, value, sizeRet);
         }
         break;
     case CL_DEVICE_PARTITION_AFFINITY_DOMAIN:
     {
         cl_device_affinity_domain none = 0;
-        return CopyInfoAnswer(&none, sizeof(none), size, value, sizeRet);
+        return AnswerInfoValue(&none, sizeof(none), size, value, sizeRet);
     }
     case CL_DEVICE_PARTITION_TYPE:
-        return CopyInfoAnswer(m_pProperties.data(),
+        return AnswerInfoValue(m_pProperties.data(),
                               m_pProperties.size() * sizeof(cl_device_partition_property), size,
                               value, sizeRet);
     case CL_DEVICE_REFERENCE_COUNT:
     {
         cl_uint count = static_cast<cl_uint>(GetApiRefCount());
-        return CopyInfoAnswer(&count, sizeof(count), size, value, sizeRet);
+        return AnswerInfoValue(&count, sizeof(count), size, value, sizeRet);
     }
     case CL_DEVICE_UUID_KHR:
     {
         // Asked with the fission id in place of the agent's device id, so every
         // sub-device has an identifier of its own.
-        size_t needed = 0;
-        if (GetDeviceAgentEntryPoints().GetDeviceInfo(GetFissionId(), CL_DEVICE_UUID_KHR, size,
-                                                      value, &needed) != 0)
-            return CL_INVALID_VALUE;
-        if (value != nullptr && size < needed)
-            return CL_INVALID_VALUE;
-        if (sizeRet != nullptr)
-            *sizeRet = needed;
-        return CL_SUCCESS;
+        return AgentInfoAnswer(GetFissionId(), CL_DEVICE_UUID_KHR, size, value, sizeRet);
     }
     case CL_DEVICE_NUM_SLICES_ZEMYX:
         if (m_pProperties.size() >= 2 && m_pProperties[1] == 1)
         {
             cl_uint one = 1;
-            return CopyInfoAnswer(&one, sizeof(one), size, value, sizeRet);
+            return AnswerInfoValue(&one, sizeof(one), size, value, sizeRet);
         }
         break;
     default:
