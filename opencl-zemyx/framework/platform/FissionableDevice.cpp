@@ -1,12 +1,10 @@
 #include "FissionableDevice.h"
 
 #include "DeviceAgentEntryPoints.h"
-#include "SafeString.h"
 
 #include <CL/cl_ext_zemyx.h>
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 namespace Zemyx::OpenCL::Framework
