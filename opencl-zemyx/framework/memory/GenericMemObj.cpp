@@ -4,7 +4,6 @@
 #include "ClUtils.h"
 #include "Context.h"
 #include "InfoAnswer.h"
-#include "SafeString.h"
 
 #include <CL/cl_ext_zemyx.h>
 
@@ -287,63 +286,47 @@ void GenericMemObject::BackingStoreUpdateFinished(void*, cl_dev_err_code error)
     group.copySource = kGroupCount;
 }
 
-cl_int GenericMemObject::ReadData(void* dst, const size_t* origin, const size_t* region,
-                                  size_t rowPitch, size_t slicePitch)
+namespace
 {
-    const size_t elementSize = m_pBackingStore->GetElementSize();
-    const char* src = static_cast<const char*>(m_publishedStore.load()->GetRawData()) +
-                      m_pBackingStore->GetRawDataOffset(origin);
-    const cl_uint dimCount = m_pBackingStore->GetDimCount();
-    if (dimCount == 1)
-    {
-        const size_t bytes = region[0] * elementSize;
-        if (bytes != 0)
-            Utils::safeMemCpy(dst, bytes, src, bytes);
-        return CL_SUCCESS;
-    }
-    const size_t* storePitch = m_pBackingStore->GetPitch();
+/// Copies a region between two pitched layouts; one dimension copies
+/// region[0] elements straight.
+void CopyRegion(cl_uint dimCount, const void* src, const size_t* srcPitch, void* dst,
+                const size_t* dstPitch, const size_t* region, size_t elementSize)
+{
     SMemCpyParams params{};
     params.uiDimCount = dimCount;
-    params.pSrc = reinterpret_cast<const cl_char*>(src);
-    params.vSrcPitch[0] = storePitch[0];
-    params.vSrcPitch[1] = storePitch[1];
+    params.pSrc = static_cast<const cl_char*>(src);
+    params.vSrcPitch[0] = srcPitch[0];
+    params.vSrcPitch[1] = srcPitch[1];
     params.pDst = static_cast<cl_char*>(dst);
-    params.vDstPitch[0] = rowPitch;
-    params.vDstPitch[1] = slicePitch;
+    params.vDstPitch[0] = dstPitch[0];
+    params.vDstPitch[1] = dstPitch[1];
     params.vRegion[0] = region[0] * elementSize;
     params.vRegion[1] = region[1];
     params.vRegion[2] = region[2];
     clCopyMemoryRegion(&params);
+}
+} // namespace
+
+cl_int GenericMemObject::ReadData(void* dst, const size_t* origin, const size_t* region,
+                                  size_t rowPitch, size_t slicePitch)
+{
+    const char* src = static_cast<const char*>(m_publishedStore.load()->GetRawData()) +
+                      m_pBackingStore->GetRawDataOffset(origin);
+    const size_t hostPitch[2] = {rowPitch, slicePitch};
+    CopyRegion(m_pBackingStore->GetDimCount(), src, m_pBackingStore->GetPitch(), dst, hostPitch,
+               region, m_pBackingStore->GetElementSize());
     return CL_SUCCESS;
 }
 
 cl_int GenericMemObject::WriteData(const void* src, const size_t* origin, const size_t* region,
                                    size_t rowPitch, size_t slicePitch)
 {
-    const size_t elementSize = m_pBackingStore->GetElementSize();
     char* dst = static_cast<char*>(m_publishedStore.load()->GetRawData()) +
                 m_pBackingStore->GetRawDataOffset(origin);
-    const cl_uint dimCount = m_pBackingStore->GetDimCount();
-    if (dimCount == 1)
-    {
-        const size_t bytes = region[0] * elementSize;
-        if (bytes != 0)
-            Utils::safeMemCpy(dst, bytes, src, bytes);
-        return CL_SUCCESS;
-    }
-    const size_t* storePitch = m_pBackingStore->GetPitch();
-    SMemCpyParams params{};
-    params.uiDimCount = dimCount;
-    params.pSrc = static_cast<const cl_char*>(src);
-    params.vSrcPitch[0] = rowPitch;
-    params.vSrcPitch[1] = slicePitch;
-    params.pDst = reinterpret_cast<cl_char*>(dst);
-    params.vDstPitch[0] = storePitch[0];
-    params.vDstPitch[1] = storePitch[1];
-    params.vRegion[0] = region[0] * elementSize;
-    params.vRegion[1] = region[1];
-    params.vRegion[2] = region[2];
-    clCopyMemoryRegion(&params);
+    const size_t hostPitch[2] = {rowPitch, slicePitch};
+    CopyRegion(m_pBackingStore->GetDimCount(), src, hostPitch, dst, m_pBackingStore->GetPitch(),
+               region, m_pBackingStore->GetElementSize());
     return CL_SUCCESS;
 }
 
