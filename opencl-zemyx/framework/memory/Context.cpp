@@ -30,6 +30,34 @@ Context::~Context()
 {
     m_devices.clear();
     Utils::clDeleteHeap(m_heap);
+    for (Utils::OclOsDependentEvent* event : m_osEventPool)
+        delete event;
+}
+
+Utils::OclOsDependentEvent* Context::GetOSEvent()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_osEventPoolMutex);
+        if (!m_osEventPool.empty())
+        {
+            Utils::OclOsDependentEvent* event = m_osEventPool.front();
+            m_osEventPool.pop_front();
+            return event;
+        }
+    }
+    auto* event = new Utils::OclOsDependentEvent();
+    event->Init(false);
+    m_osEventsCreated.fetch_add(1, std::memory_order_relaxed);
+    return event;
+}
+
+void Context::RecycleOSEvent(Utils::OclOsDependentEvent* event)
+{
+    if (!event)
+        return;
+    event->Reset();
+    std::lock_guard<std::mutex> lock(m_osEventPoolMutex);
+    m_osEventPool.push_back(event);
 }
 
 SharedPtr<FissionableDevice>* Context::GetDevices(cl_uint* count)

@@ -6,6 +6,7 @@
 // module's mapped-object registry and the SVM question.
 
 #include "ClHeap.h"
+#include "OclOsDependentEvent.h"
 #include "FissionableDevice.h"
 #include "ReferenceCountedObject.h"
 #include "SharedPtr.h"
@@ -13,7 +14,10 @@
 
 #include <CL/cl.h>
 
+#include <atomic>
 #include <cstdint>
+#include <deque>
+#include <mutex>
 #include <vector>
 
 /// The API handle record of a context.
@@ -52,12 +56,23 @@ public:
     /// context holds none.
     bool IsSVMPointer(const void* ptr) const { return false; }
 
+    /// An idle OS event from the context's pool, oldest first, or a new one
+    /// in manual-reset mode when the pool is empty; never null.
+    Utils::OclOsDependentEvent* GetOSEvent();
+    /// Resets the event and appends it to the pool.
+    void RecycleOSEvent(Utils::OclOsDependentEvent* event);
+    /// How many OS events the pool has created so far.
+    uint64_t GetCreatedOSEventCount() const { return m_osEventsCreated.load(std::memory_order_relaxed); }
+
 private:
     _cl_context_int m_handle;
     uint32_t m_id;
     ContextModule* m_pModule;
     std::vector<SharedPtr<FissionableDevice>> m_devices;
     Utils::ClHeap m_heap = nullptr;
+    std::mutex m_osEventPoolMutex;
+    std::deque<Utils::OclOsDependentEvent*> m_osEventPool;
+    std::atomic<uint64_t> m_osEventsCreated{0};
 };
 
 } // namespace Zemyx::OpenCL::Framework
