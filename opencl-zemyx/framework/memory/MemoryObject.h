@@ -2,7 +2,7 @@
 
 #include "Context.h"
 #include "FissionableDevice.h"
-#include "OclEvent.h"
+#include "ocl_event.h"
 #include "ReferenceCountedObject.h"
 #include "SharedPtr.h"
 #include "cl_device_api.h"

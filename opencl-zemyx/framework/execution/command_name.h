@@ -1,0 +1,90 @@
+#pragma once
+
+// Command types and their names: the one table that maps every command type
+// the execution module produces to its name, its tracing-task name and the
+// device command type of its descriptor.
+
+#include <CL/cl_ext_zemyx.h>
+
+#include <CL/cl.h>
+
+#include <cstddef>
+#include <cstdint>
+
+// The extension command types; the project's extension header defines them
+// once it carries them.
+#ifndef CL_COMMAND_MEMFILL_ZEMYX
+#define CL_COMMAND_MEMFILL_ZEMYX 0x4204
+#endif
+#ifndef CL_COMMAND_MEMCPY_ZEMYX
+#define CL_COMMAND_MEMCPY_ZEMYX 0x4205
+#endif
+#ifndef CL_COMMAND_MIGRATEMEM_ZEMYX
+#define CL_COMMAND_MIGRATEMEM_ZEMYX 0x4206
+#endif
+#ifndef CL_COMMAND_MEMADVISE_ZEMYX
+#define CL_COMMAND_MEMADVISE_ZEMYX 0x4207
+#endif
+#ifndef CL_COMMAND_READ_GLOBAL_VARIABLE_ZEMYX
+#define CL_COMMAND_READ_GLOBAL_VARIABLE_ZEMYX 0x418E
+#endif
+#ifndef CL_COMMAND_WRITE_GLOBAL_VARIABLE_ZEMYX
+#define CL_COMMAND_WRITE_GLOBAL_VARIABLE_ZEMYX 0x418F
+#endif
+
+// The framework's own command types: the stored types of the read, write and
+// fill bases before a leaf constructor replaces them, and of runtime and
+// wait-for-events commands. They never reach an application.
+#ifndef CL_COMMAND_READ_MEM_OBJECT
+#define CL_COMMAND_READ_MEM_OBJECT 1500
+#endif
+#ifndef CL_COMMAND_WRITE_MEM_OBJECT
+#define CL_COMMAND_WRITE_MEM_OBJECT 1501
+#endif
+#ifndef CL_COMMAND_FILL_MEM_OBJECT
+#define CL_COMMAND_FILL_MEM_OBJECT 1502
+#endif
+#ifndef CL_COMMAND_RUNTIME
+#define CL_COMMAND_RUNTIME 1503
+#endif
+#ifndef CL_COMMAND_WAIT_FOR_EVENTS
+#define CL_COMMAND_WAIT_FOR_EVENTS 1504
+#endif
+
+namespace Zemyx::OpenCL::Framework
+{
+
+/// What the table knows of one command type.
+struct CommandNameDevType
+{
+    /// The command type's name, e.g. "CL_COMMAND_READ_BUFFER".
+    const char* name;
+    /// The tracing task's name; null when the command supplies its own.
+    const char* tracingName;
+    /// The device command type of the descriptor; 0 for commands that never
+    /// reach the device.
+    uint64_t deviceType;
+};
+
+struct CommandTypeEntry
+{
+    cl_command_type type;
+    CommandNameDevType names;
+};
+
+/// Every command type with an entry, sorted by type. A constant: it is ready
+/// before any static initialiser can look a type up.
+extern const CommandTypeEntry CommandTypeToNames[];
+extern const size_t CommandTypeToNamesCount;
+
+/// The entry of a type, or null when the type has none.
+const CommandNameDevType* FindCommandNameDevType(cl_command_type type);
+
+/// The name of a type, or null when it has no entry.
+const char* GetCommandTypeName(cl_command_type type);
+/// The tracing name of a type, or null when it has none.
+const char* GetCommandTypeTracingName(cl_command_type type);
+/// The device command type of a type, or 0 when it has no entry.
+uint64_t GetCommandTypeDeviceType(cl_command_type type);
+
+} // namespace Zemyx::OpenCL::Framework
