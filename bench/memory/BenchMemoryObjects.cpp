@@ -60,7 +60,7 @@ SharedPtr<FissionableDevice> CpuDevice()
 
 struct Fixture
 {
-    ContextModule module;
+    ContextModule module{FrameworkProxy::Instance()->GetPlatformModule()};
     SharedPtr<Context> context{new Context(&module, {CpuDevice()})};
 };
 

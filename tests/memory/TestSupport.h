@@ -238,9 +238,9 @@ struct TestContext
         : context(new Context(&module, std::move(devices), heapLimit))
     {
     }
-    ~TestContext() { module.RemoveAllMemObjects(); }
+    ~TestContext() { module.RemoveAllMemObjects(false); }
 
-    ContextModule module;
+    ContextModule module{FrameworkProxy::Instance()->GetPlatformModule()};
     SharedPtr<Context> context;
 };
 

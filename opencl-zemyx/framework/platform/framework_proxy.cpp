@@ -1,8 +1,11 @@
 #include "framework_proxy.h"
 
 #include "ConfigFile.h"
+#include "ContextModule.h"
 #include "FrameworkUserLogger.h"
+#include "ShutdownState.h"
 #include "SystemInfo.h"
+#include "TopologyProvider.h"
 #include "TracingApi.h"
 #include "platform_module.h"
 
@@ -125,7 +128,9 @@ void FrameworkProxy::Initialize()
 
     m_pPlatformModule = new PlatformModule();
     m_pPlatformModule->Initialize(&OclEntryPoints, m_pConfig, &m_ProfData);
-    // The context and execution modules join the start-up here, in that order.
+    m_pContextModule = new ContextModule(m_pPlatformModule);
+    m_pContextModule->Initialize(&OclEntryPoints, &m_ProfData);
+    // The execution module joins the start-up here.
 }
 
 void FrameworkProxy::InitTracing()
@@ -246,8 +251,15 @@ void FrameworkProxy::CancelAllTasks(bool wait) const
 
 void FrameworkProxy::Release(bool terminate)
 {
-    // The context module's shutdown and the execution and context modules'
-    // release come first here once those modules exist.
+    if (m_pContextModule != nullptr)
+    {
+        m_pContextModule->ShutDown(true);
+        // The execution module is released and deleted here, between the
+        // context module's shutdown and its release.
+        m_pContextModule->Release(terminate);
+        delete m_pContextModule;
+        m_pContextModule = nullptr;
+    }
     if (m_pPlatformModule != nullptr)
     {
         m_pPlatformModule->Release(terminate);
@@ -267,3 +279,19 @@ void FrameworkProxy::Release(bool terminate)
 }
 
 } // namespace Zemyx::OpenCL::Framework
+
+namespace
+{
+/// The library's unload function. At exit() it runs after the atexit
+/// destructors (function-local statics included), so everything it touches
+/// lives in heap singletons or plain globals. The memory-object creator
+/// registry stays alive: it is never destroyed.
+__attribute__((destructor)) void dll_fini()
+{
+    using namespace Zemyx::OpenCL;
+    Utils::UpdateShutdownMode(Utils::PROCESS_SHUTTING_DOWN);
+    Framework::FrameworkProxy::Destroy();
+    Utils::ReleaseTopology();
+    Utils::UpdateShutdownMode(Utils::PROCESS_SHUT_DOWN);
+}
+} // namespace

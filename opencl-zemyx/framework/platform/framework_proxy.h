@@ -47,6 +47,7 @@ public:
     void Release(bool terminate);
 
     PlatformModule* GetPlatformModule() const { return m_pPlatformModule; }
+    ContextModule* GetContextModule() const { return m_pContextModule; }
     OCLConfig* GetConfig() const { return m_pConfig; }
     const ocl_prof_data& GetProfData() const { return m_ProfData; }
     /// The log file name actually opened, empty when none is configured.

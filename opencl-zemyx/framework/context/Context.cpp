@@ -1,0 +1,536 @@
+#include "Context.h"
+
+#include "CheckedArithmetic.h"
+#include "ClErrorCodes.h"
+#include "ClUtils.h"
+#include "ContextModule.h"
+#include "Device.h"
+#include "FrameworkUserLogger.h"
+#include "InfoAnswer.h"
+#include "MemoryObject.h"
+#include "MemoryObjectFactory.h"
+#include "framework_proxy.h"
+
+#include <CL/cl_ext_zemyx.h>
+
+#include <llvm/ADT/StringRef.h>
+
+#include <algorithm>
+#include <limits>
+#include <sstream>
+
+namespace Zemyx::OpenCL::Framework
+{
+
+namespace
+{
+constexpr cl_mem_flags kAccessFlags = CL_MEM_READ_WRITE | CL_MEM_WRITE_ONLY | CL_MEM_READ_ONLY;
+constexpr cl_mem_flags kHostPtrFlags =
+    CL_MEM_USE_HOST_PTR | CL_MEM_ALLOC_HOST_PTR | CL_MEM_COPY_HOST_PTR;
+constexpr cl_mem_flags kHostAccessFlags =
+    CL_MEM_HOST_WRITE_ONLY | CL_MEM_HOST_READ_ONLY | CL_MEM_HOST_NO_ACCESS;
+
+/// The pad of a forced work-group size that did not parse: no launch fits it.
+constexpr uint64_t kUnsatisfiableWGSize = 0xFFFFFFFFu;
+
+/// The device queries of the image limits, in the order of m_imageLimits.
+constexpr cl_device_info kImageLimitQueries[7] = {
+    CL_DEVICE_IMAGE_MAX_BUFFER_SIZE, CL_DEVICE_IMAGE2D_MAX_WIDTH, CL_DEVICE_IMAGE2D_MAX_HEIGHT,
+    CL_DEVICE_IMAGE3D_MAX_WIDTH,     CL_DEVICE_IMAGE3D_MAX_HEIGHT, CL_DEVICE_IMAGE3D_MAX_DEPTH,
+    CL_DEVICE_IMAGE_MAX_ARRAY_SIZE};
+
+/// The USM capability queries, in the order of m_usmCapabilities.
+constexpr cl_device_info kUsmQueries[5] = {
+    CL_DEVICE_HOST_MEM_CAPABILITIES_ZEMYX, CL_DEVICE_DEVICE_MEM_CAPABILITIES_ZEMYX,
+    CL_DEVICE_SINGLE_DEVICE_SHARED_MEM_CAPABILITIES_ZEMYX,
+    CL_DEVICE_CROSS_DEVICE_SHARED_MEM_CAPABILITIES_ZEMYX,
+    CL_DEVICE_SHARED_SYSTEM_MEM_CAPABILITIES_ZEMYX};
+} // namespace
+
+Context::Context(const cl_context_properties* properties, cl_uint deviceCount,
+                 SharedPtr<FissionableDevice>* devices, ContextNotifyFn notify, void* userData,
+                 cl_int* outcome, const ocl_entry_points* entryPoints, ocl_prof_data* profData,
+                 ContextModule& module)
+    : m_handle{}, m_pModule(&module)
+{
+    m_handle.object = this;
+    if (Utils::IsAnyLoggingEnabled())
+        m_pLoggerClient = std::make_shared<Utils::LoggerClient>("Context", Utils::LL_DEBUG);
+
+    if (!FrameworkProxy::Instance()->ActivateTaskExecutor())
+    {
+        *outcome = CL_OUT_OF_HOST_MEMORY;
+        return;
+    }
+    m_pProfData = profData;
+    if (Utils::clCreateHeap(0, 0, &m_heap) != 0 || m_heap == nullptr)
+    {
+        *outcome = CL_OUT_OF_HOST_MEMORY;
+        return;
+    }
+
+    m_devices.reserve(deviceCount);
+    m_deviceIds.reserve(deviceCount);
+    for (cl_uint i = 0; i < deviceCount; ++i)
+    {
+        const SharedPtr<FissionableDevice>& device = devices[i];
+        if (m_mapDevices.AddObject(device, false) == CL_ERR_KEY_ALLREADY_EXISTS)
+            continue;
+        m_devices.push_back(device);
+        m_deviceIds.push_back(device->GetHandle());
+        SharedPtr<Device> root = device->GetRootDevice();
+        if (!root)
+            continue;
+        m_rootDevices.insert(root);
+        cl_device_type type = 0;
+        if (root->GetInfo(CL_DEVICE_TYPE, sizeof(type), &type, nullptr) == CL_SUCCESS)
+            m_deviceTypes |= type;
+    }
+    m_reportedDeviceIds = m_deviceIds;
+    m_uiNumDevices = static_cast<cl_uint>(m_mapDevices.Count());
+
+    if (properties == nullptr)
+    {
+        m_properties.assign(1, 0);
+        m_uiPropertyCount = 0;
+    }
+    else
+    {
+        size_t count = 0;
+        while (properties[count] != 0)
+            count += 2;
+        m_properties.assign(properties, properties + count + 1);
+        m_uiPropertyCount = static_cast<cl_uint>(count + 1);
+    }
+    m_notify = notify;
+    m_userData = userData;
+
+    m_bOwnsInstances = true;
+    for (size_t i = 0; i < m_devices.size(); ++i)
+    {
+        SharedPtr<Device> root = m_devices[i]->GetRootDevice();
+        if (!m_devices[i]->IsRootLevelDevice() || !root)
+            continue;
+        cl_int result = root->CreateInstance();
+        if (result < 0)
+        {
+            CloseDevices(i);
+            for (size_t rest = i; rest < m_devices.size(); ++rest)
+                m_mapDevices.RemoveObject(
+                    reinterpret_cast<_cl_device_id_int*>(m_devices[rest]->GetHandle()));
+            *outcome = result;
+            return;
+        }
+    }
+
+    GetMaxImageDimensions(&m_imageLimits[1], &m_imageLimits[2], &m_imageLimits[3],
+                          &m_imageLimits[4], &m_imageLimits[5], &m_imageLimits[6],
+                          &m_imageLimits[0]);
+
+    for (const SharedPtr<Device>& root : m_rootDevices)
+    {
+        cl_device_svm_capabilities svm = 0;
+        if (root->GetInfo(CL_DEVICE_SVM_CAPABILITIES, sizeof(svm), &svm, nullptr) == CL_SUCCESS &&
+            (svm & CL_DEVICE_SVM_FINE_GRAIN_SYSTEM) != 0)
+        {
+            m_bFineGrainSystemSVM = true;
+            break;
+        }
+    }
+    for (const SharedPtr<Device>& root : m_rootDevices)
+    {
+        for (size_t q = 0; q < std::size(kUsmQueries); ++q)
+        {
+            cl_ulong access = 0;
+            if (root->GetInfo(kUsmQueries[q], sizeof(access), &access, nullptr) == CL_SUCCESS &&
+                (access & CL_UNIFIED_SHARED_MEMORY_ACCESS_ZEMYX) != 0)
+                m_usmCapabilities[q] = true;
+        }
+    }
+
+    if (entryPoints != nullptr)
+        m_handle.entryPoints = *entryPoints;
+
+    if (OCLConfig* config = FrameworkProxy::Instance()->GetConfig())
+    {
+        std::string text = config->GetForcedWGSize();
+        if (!text.empty())
+            ParseForcedWGSize(text, m_forcedWGSize);
+    }
+    *outcome = CL_SUCCESS;
+}
+
+Context::Context(ContextModule* module, std::vector<SharedPtr<FissionableDevice>> devices,
+                 size_t heapLimit)
+    : m_handle{}, m_devices(std::move(devices)), m_pModule(module)
+{
+    m_handle.object = this;
+    if (!m_devices.empty())
+        m_handle.entryPoints = m_devices.front()->GetEntryPoints();
+    for (const SharedPtr<FissionableDevice>& device : m_devices)
+    {
+        m_deviceIds.push_back(device->GetHandle());
+        m_mapDevices.AddObject(device, false);
+    }
+    m_reportedDeviceIds = m_deviceIds;
+    m_uiNumDevices = static_cast<cl_uint>(m_devices.size());
+    m_properties.assign(1, 0);
+    Utils::clCreateHeap(0, heapLimit, &m_heap);
+}
+
+Context::~Context()
+{
+    {
+        std::vector<DestructorCallback> callbacks;
+        {
+            std::lock_guard<std::mutex> lock(m_destructorCallbacksMutex);
+            callbacks.swap(m_destructorCallbacks);
+        }
+        for (auto it = callbacks.rbegin(); it != callbacks.rend(); ++it)
+            it->fn(it->handle, it->userData);
+    }
+    // Memory objects hold this context, so none is left whose backing store
+    // lives in the heap.
+    if (m_heap != nullptr)
+        Utils::clDeleteHeap(m_heap);
+    m_devices.clear();
+    m_rootDevices.clear();
+    while (true)
+    {
+        Utils::OclOsDependentEvent* event = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(m_osEventPoolMutex);
+            if (m_osEventPool.empty())
+                break;
+            event = m_osEventPool.front();
+            m_osEventPool.pop_front();
+        }
+        delete event;
+    }
+}
+
+long Context::Release()
+{
+    long count = m_apiRefCount.load();
+    do
+    {
+        if (count <= 0)
+            return -1;
+    } while (!m_apiRefCount.compare_exchange_weak(count, count - 1));
+    if (count - 1 == 0)
+    {
+        NotifyInvisible();
+        return 0;
+    }
+    return count - 1;
+}
+
+long Context::Retain()
+{
+    m_apiRefCount.fetch_add(1);
+    return 0;
+}
+
+void Context::CloseDevices(size_t count)
+{
+    for (size_t i = 0; i < count && i < m_devices.size(); ++i)
+    {
+        const SharedPtr<FissionableDevice>& device = m_devices[i];
+        // A device already out of the map had no instance opened for it (or it
+        // was closed by a failed construction).
+        if (m_mapDevices.RemoveObject(reinterpret_cast<_cl_device_id_int*>(device->GetHandle())) !=
+            CL_SUCCESS)
+            continue;
+        if (m_bOwnsInstances && device->IsRootLevelDevice())
+            if (SharedPtr<Device> root = device->GetRootDevice())
+                root->CloseDeviceInstance();
+    }
+}
+
+void Context::Cleanup(bool bIsTerminate)
+{
+    if (bIsTerminate || ContextModule::IsTerminating())
+        return;
+    CloseDevices(m_devices.size());
+    if (m_keepMemory)
+    {
+        // The application may still hold the handle (the loader reads its
+        // dispatch word); the storage stays valid and is never returned.
+        this->~Context();
+        return;
+    }
+    delete this;
+}
+
+cl_int Context::GetInfo(cl_context_info name, size_t valueSize, void* value,
+                        size_t* sizeRet) const
+{
+    union
+    {
+        cl_uint u32;
+    } answer{};
+    const void* source = &answer;
+    size_t size = 0;
+    switch (name)
+    {
+    case CL_CONTEXT_REFERENCE_COUNT:
+        answer.u32 = static_cast<cl_uint>(m_apiRefCount.load());
+        size = sizeof(cl_uint);
+        break;
+    case CL_CONTEXT_DEVICES:
+        source = m_reportedDeviceIds.data();
+        size = sizeof(cl_device_id) * m_reportedDeviceIds.size();
+        break;
+    case CL_CONTEXT_PROPERTIES:
+        source = m_properties.data();
+        size = sizeof(cl_context_properties) * m_uiPropertyCount;
+        break;
+    case CL_CONTEXT_NUM_DEVICES:
+        answer.u32 = static_cast<cl_uint>(const_cast<Context*>(this)->m_mapDevices.Count());
+        size = sizeof(cl_uint);
+        break;
+    default:
+        return CL_INVALID_VALUE;
+    }
+    return AnswerInfoValue(source, size, valueSize, value, sizeRet);
+}
+
+SharedPtr<FissionableDevice>* Context::GetDevices(cl_uint* count)
+{
+    if (count)
+        *count = static_cast<cl_uint>(m_devices.size());
+    return m_devices.data();
+}
+
+cl_device_id* Context::GetDeviceIds(cl_uint* count)
+{
+    if (count)
+        *count = static_cast<cl_uint>(m_deviceIds.size());
+    return m_deviceIds.data();
+}
+
+SharedPtr<FissionableDevice> Context::GetDevice(cl_device_id device)
+{
+    return m_mapDevices.GetOCLObject(reinterpret_cast<_cl_device_id_int*>(device));
+}
+
+bool Context::GetDevicesFromList(cl_uint count, const cl_device_id* handles,
+                                 SharedPtr<FissionableDevice>* out)
+{
+    if (count == 0 || handles == nullptr)
+        return false;
+    for (cl_uint i = 0; i < count; ++i)
+    {
+        out[i] = GetDevice(handles[i]);
+        if (!out[i])
+            return false;
+    }
+    return true;
+}
+
+cl_dev_subdevice_id Context::GetSubdeviceId(cl_device_id device)
+{
+    SharedPtr<FissionableDevice> found = GetDevice(device);
+    if (!found || found->IsRootLevelDevice())
+        return nullptr;
+    return found->GetSubdeviceId();
+}
+
+void Context::GetMaxImageDimensions(size_t* image2dMaxWidth, size_t* image2dMaxHeight,
+                                    size_t* image3dMaxWidth, size_t* image3dMaxHeight,
+                                    size_t* image3dMaxDepth, size_t* imageMaxArraySize,
+                                    size_t* imageMaxBufferSize)
+{
+    size_t* outputs[7] = {imageMaxBufferSize, image2dMaxWidth,  image2dMaxHeight, image3dMaxWidth,
+                          image3dMaxHeight,   image3dMaxDepth, imageMaxArraySize};
+    size_t limits[7] = {};
+    bool known[7] = {};
+    for (const SharedPtr<FissionableDevice>& device : m_devices)
+    {
+        for (size_t q = 0; q < 7; ++q)
+        {
+            size_t answer = 0;
+            if (device->GetInfo(kImageLimitQueries[q], sizeof(answer), &answer, nullptr) !=
+                CL_SUCCESS)
+                continue;
+            limits[q] = known[q] ? std::min(limits[q], answer) : answer;
+            known[q] = true;
+        }
+    }
+    for (size_t q = 0; q < 7; ++q)
+        if (outputs[q] != nullptr)
+            *outputs[q] = limits[q];
+}
+
+cl_int Context::QueryMaxMemAllocSize()
+{
+    if (m_maxMemAllocSize.load() != 0)
+        return CL_SUCCESS;
+    cl_ulong smallest = 0;
+    for (const SharedPtr<FissionableDevice>& device : m_devices)
+    {
+        SharedPtr<Device> root = device->GetRootDevice();
+        if (!root)
+            continue;
+        cl_ulong answer = 0;
+        cl_int result =
+            root->GetInfo(CL_DEVICE_MAX_MEM_ALLOC_SIZE, sizeof(answer), &answer, nullptr);
+        if (result < 0)
+        {
+            if (smallest != 0)
+                m_maxMemAllocSize.store(smallest);
+            return result;
+        }
+        smallest = smallest == 0 ? answer : std::min(smallest, answer);
+    }
+    m_maxMemAllocSize.store(smallest);
+    return CL_SUCCESS;
+}
+
+void Context::NotifyError(const char* text, const void* privateInfo, size_t size)
+{
+    if (m_notify == nullptr)
+        return;
+    Utils::FrameworkUserLogger* userLogger = Utils::FrameworkUserLogger::GetInstance();
+    if (userLogger->IsApiLoggingEnabled())
+    {
+        std::ostringstream line;
+        line << "clCreateContext callback(" << text << ", " << privateInfo << ", " << size
+             << ")\n";
+        userLogger->PrintStringInternal(line.str());
+    }
+    m_notify(text, privateInfo, size, m_userData);
+}
+
+cl_int Context::setDestructorCallback(cl_context handle, ContextDestructorFn fn, void* userData)
+{
+    std::lock_guard<std::mutex> lock(m_destructorCallbacksMutex);
+    m_destructorCallbacks.push_back({handle, fn, userData});
+    return CL_SUCCESS;
+}
+
+bool Context::ParseForcedWGSize(const std::string& text, std::vector<uint64_t>& sizes)
+{
+    std::vector<std::string> pieces;
+    SplitString(text, ',', pieces);
+    bool parsed = !pieces.empty();
+    if (parsed)
+    {
+        sizes.assign(pieces.size(), 0);
+        for (size_t i = 0; i < pieces.size(); ++i)
+        {
+            unsigned long long value = 0;
+            // True means the whole piece is not a number in the radix its
+            // prefix names.
+            if (llvm::getAsUnsignedInteger(pieces[i], 0, value))
+            {
+                sizes.clear();
+                parsed = false;
+                break;
+            }
+            sizes[i] = value;
+        }
+    }
+    while (sizes.size() < 3)
+        sizes.push_back(parsed ? 1 : kUnsatisfiableWGSize);
+    return parsed;
+}
+
+cl_int Context::CreateBuffer(cl_mem_flags flags, size_t size, void* hostPtr,
+                             SharedPtr<MemoryObject>* out)
+{
+    cl_int result = QueryMaxMemAllocSize();
+    if (result < 0)
+        return result;
+    if (size == 0 || size > m_maxMemAllocSize.load())
+        return CL_INVALID_BUFFER_SIZE;
+
+    SharedPtr<MemoryObject> object;
+    result = MemoryObjectFactory::GetInstance()->CreateMemoryObject(
+        m_deviceTypes, CL_MEM_OBJECT_BUFFER, 0, SharedPtr<Context>(this), &object, 0);
+    if (result < 0)
+        return result;
+    result = object->Initialize(flags, nullptr, 1, &size, nullptr, hostPtr, 0, 0);
+    if (result < 0)
+    {
+        object->Release();
+        return result;
+    }
+    // A closed map (shutdown) leaves the object out; the caller still gets it.
+    m_mapMemObjects.AddObject(object);
+    *out = object;
+    return CL_SUCCESS;
+}
+
+cl_int Context::CreateSubBuffer(const SharedPtr<MemoryObject>& parent, cl_mem_flags flags,
+                                cl_buffer_create_type createType, const void* createInfo,
+                                SharedPtr<MemoryObject>* out, bool checkAlignment)
+{
+    if (createType != CL_BUFFER_CREATE_TYPE_REGION || createInfo == nullptr)
+        return CL_INVALID_VALUE;
+    const auto* region = static_cast<const cl_buffer_region*>(createInfo);
+    if (region->size == 0)
+        return CL_INVALID_BUFFER_SIZE;
+    // Compared without wrap-around: an origin or size near 2^64 must not pass.
+    const size_t parentSize = parent->GetSize();
+    if (region->origin > parentSize || region->size > parentSize - region->origin)
+        return CL_INVALID_VALUE;
+    if (parent->ValidateChildFlags(flags) != CL_SUCCESS)
+        return CL_INVALID_VALUE;
+
+    const cl_mem_flags parentFlags = parent->GetFlags();
+    cl_mem_flags subFlags = flags | (parentFlags & kHostPtrFlags);
+    if ((flags & kAccessFlags) == 0)
+        subFlags |= parentFlags & kAccessFlags;
+    if ((flags & kHostAccessFlags) == 0)
+        subFlags |= parentFlags & kHostAccessFlags;
+
+    SharedPtr<MemoryObject> sub;
+    cl_int result =
+        parent->CreateSubBuffer(subFlags, CL_BUFFER_CREATE_TYPE_REGION, region, &sub, checkAlignment);
+    if (result < 0)
+        return result;
+    if (!sub)
+        return CL_OUT_OF_HOST_MEMORY;
+    m_mapMemObjects.AddObject(sub);
+    *out = sub;
+    return result;
+}
+
+cl_int Context::RemoveMemObject(cl_mem handle)
+{
+    return m_mapMemObjects.RemoveObject(reinterpret_cast<_cl_mem_int*>(handle));
+}
+
+SharedPtr<MemoryObject> Context::GetMemObject(cl_mem handle)
+{
+    return m_mapMemObjects.GetOCLObject(reinterpret_cast<_cl_mem_int*>(handle));
+}
+
+Utils::OclOsDependentEvent* Context::GetOSEvent()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_osEventPoolMutex);
+        if (!m_osEventPool.empty())
+        {
+            Utils::OclOsDependentEvent* event = m_osEventPool.front();
+            m_osEventPool.pop_front();
+            return event;
+        }
+    }
+    auto* event = new Utils::OclOsDependentEvent();
+    event->Init(false);
+    m_osEventsCreated.fetch_add(1, std::memory_order_relaxed);
+    return event;
+}
+
+void Context::RecycleOSEvent(Utils::OclOsDependentEvent* event)
+{
+    if (!event)
+        return;
+    event->Reset();
+    std::lock_guard<std::mutex> lock(m_osEventPoolMutex);
+    m_osEventPool.push_back(event);
+}
+
+} // namespace Zemyx::OpenCL::Framework

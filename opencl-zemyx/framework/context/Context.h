@@ -1,0 +1,226 @@
+#pragma once
+
+#include "ClHeap.h"
+#include "FissionableDevice.h"
+#include "Logger.h"
+#include "OCLObjectsMap.h"
+#include "OclOsDependentEvent.h"
+#include "ReferenceCountedObject.h"
+#include "SharedPtr.h"
+#include "ocl_entry_points.h"
+#include "ocl_prof_data.h"
+
+#include <CL/cl.h>
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+/// The API handle record of a context; the cl_context given to applications is
+/// the address of this record inside the context.
+struct _cl_context_int
+{
+    ocl_entry_points entryPoints;
+    void* object;
+};
+static_assert(offsetof(_cl_context_int, entryPoints) == 0);
+
+namespace Zemyx::OpenCL::Framework
+{
+
+class ContextModule;
+class Device;
+
+using ContextNotifyFn = void(CL_CALLBACK*)(const char* errinfo, const void* privateInfo,
+                                           size_t size, void* userData);
+using ContextDestructorFn = void(CL_CALLBACK*)(cl_context context, void* userData);
+
+/// A set of devices with the objects made for them: it opens the devices'
+/// instances, owns the heap its memory objects allocate from, keeps its memory
+/// objects in its own map and its OS events in a pool.
+///
+/// Two counts: the API reference count belongs to the application and only
+/// takes the context out of the module's map at 0; the internal count
+/// (SharedPtr holders: maps, memory objects, commands) destroys it.
+class Context final : public virtual Utils::ReferenceCountedObject
+{
+public:
+    /// Opens the devices and writes the outcome through `outcome` (never null;
+    /// the caller presets it). A negative outcome leaves nothing open and the
+    /// device map empty; the caller releases the context.
+    Context(const cl_context_properties* properties, cl_uint deviceCount,
+            SharedPtr<FissionableDevice>* devices, ContextNotifyFn notify, void* userData,
+            cl_int* outcome, const ocl_entry_points* entryPoints, ocl_prof_data* profData,
+            ContextModule& module);
+
+    /// A context over devices whose instances are already open, not registered
+    /// anywhere and keeping the list as given (duplicates too); a heap limit of
+    /// 0 means none. For memory-object tests and benchmarks.
+    Context(ContextModule* module, std::vector<SharedPtr<FissionableDevice>> devices,
+            size_t heapLimit = 0);
+
+    // API object part.
+    void NotifyInvisible() {}
+    /// Drops one API reference: -1 (count unchanged) when none was left, 0
+    /// when this was the last, else the count left.
+    long Release();
+    long Retain();
+    cl_int GetInfo(cl_context_info name, size_t valueSize, void* value, size_t* sizeRet) const;
+    const char* GetTypeName() const override { return "Context"; }
+    /// Closes the device instances and destroys the context, keeping its
+    /// storage when marked; does nothing while the library terminates.
+    void Cleanup(bool bIsTerminate) override;
+
+    cl_context GetHandle() const
+    {
+        return reinterpret_cast<cl_context>(const_cast<_cl_context_int*>(&m_handle));
+    }
+    const ocl_entry_points& GetEntryPoints() const { return m_handle.entryPoints; }
+    uint32_t GetId() const { return m_id; }
+    void SetId(uint32_t id) { m_id = id; }
+    long GetApiRefCount() const { return m_apiRefCount.load(); }
+    bool IsTerminating() const { return m_terminate; }
+    void SetTerminate(bool terminate) { m_terminate = terminate; }
+    void SetKeepMemory(bool keepMemory) { m_keepMemory = keepMemory; }
+    ContextModule* GetContextModule() const { return m_pModule; }
+
+    /// The context's distinct devices in first-appearance order; the count is
+    /// written when asked for.
+    SharedPtr<FissionableDevice>* GetDevices(cl_uint* count);
+    cl_device_id* GetDeviceIds(cl_uint* count);
+    const std::set<SharedPtr<Device>>& GetAllRootDevices() const { return m_rootDevices; }
+    /// The context's device with that handle, or empty; the handle is only
+    /// compared.
+    SharedPtr<FissionableDevice> GetDevice(cl_device_id device);
+    /// Resolves every handle into `out`; false at the first that is not a
+    /// device of this context (its entry left empty), or for no handles.
+    bool GetDevicesFromList(cl_uint count, const cl_device_id* handles,
+                            SharedPtr<FissionableDevice>* out);
+    /// The agent's sub-device id of one of the context's devices, for command
+    /// lists; null for an unknown handle or a root-level device.
+    cl_dev_subdevice_id GetSubdeviceId(cl_device_id device);
+    /// OR of the root devices' CL_DEVICE_TYPE values.
+    cl_device_type GetDeviceTypes() const { return m_deviceTypes; }
+
+    /// The seven image limits, each the smallest over the devices.
+    void GetMaxImageDimensions(size_t* image2dMaxWidth, size_t* image2dMaxHeight,
+                               size_t* image3dMaxWidth, size_t* image3dMaxHeight,
+                               size_t* image3dMaxDepth, size_t* imageMaxArraySize,
+                               size_t* imageMaxBufferSize);
+    /// Fills the maximum-allocation cache (smallest CL_DEVICE_MAX_MEM_ALLOC_SIZE
+    /// of the devices) once; a failed device query is returned.
+    cl_int QueryMaxMemAllocSize();
+    cl_ulong GetMaxMemAllocSize() const { return m_maxMemAllocSize.load(); }
+
+    /// Calls the application's notify function, when it gave one, on the
+    /// calling thread.
+    void NotifyError(const char* text, const void* privateInfo, size_t size);
+    /// Appends a destructor callback; they run last-registered first when the
+    /// context is destroyed. Always 0.
+    cl_int setDestructorCallback(cl_context handle, ContextDestructorFn fn, void* userData);
+
+    ocl_prof_data* GetProfData() const { return m_pProfData; }
+    Utils::ClHeap GetMemoryHeap() const { return m_heap; }
+    /// Empty, or at least three entries; 4294967295 entries mean the
+    /// configured text did not parse.
+    const std::vector<uint64_t>& GetForcedWGSize() const { return m_forcedWGSize; }
+    /// Parses a CL_CONFIG_CPU_FORCE_WORK_GROUP_SIZE text into `sizes`.
+    static bool ParseForcedWGSize(const std::string& text, std::vector<uint64_t>& sizes);
+
+    /// True when the address lies in an SVM allocation of the context; no SVM
+    /// allocation is registered with a context yet.
+    bool IsSVMPointer(const void* ptr) const { return false; }
+    bool IsFineGrainSystemSVM() const { return m_bFineGrainSystemSVM; }
+    /// USM access capabilities: host, device, single-device shared,
+    /// cross-device shared, shared system.
+    bool GetUSMCapability(unsigned index) const { return index < 5 && m_usmCapabilities[index]; }
+
+    // Memory objects of this context.
+    /// Makes, initialises and registers a buffer.
+    cl_int CreateBuffer(cl_mem_flags flags, size_t size, void* hostPtr,
+                        SharedPtr<MemoryObject>* out);
+    /// Makes and registers a sub-buffer of `parent` over a region.
+    cl_int CreateSubBuffer(const SharedPtr<MemoryObject>& parent, cl_mem_flags flags,
+                           cl_buffer_create_type createType, const void* createInfo,
+                           SharedPtr<MemoryObject>* out, bool checkAlignment);
+    /// 0, or -2809 when the handle is not in the context's map.
+    cl_int RemoveMemObject(cl_mem handle);
+    SharedPtr<MemoryObject> GetMemObject(cl_mem handle);
+    OCLObjectsMap<_cl_mem_int, _cl_context_int>& GetMemObjectsMap() { return m_mapMemObjects; }
+
+    /// An idle OS event from the context's pool, oldest first, or a new one
+    /// in manual-reset mode when the pool is empty; never null.
+    Utils::OclOsDependentEvent* GetOSEvent();
+    /// Resets the event and appends it to the pool.
+    void RecycleOSEvent(Utils::OclOsDependentEvent* event);
+    /// How many OS events the pool has created so far.
+    uint64_t GetCreatedOSEventCount() const
+    {
+        return m_osEventsCreated.load(std::memory_order_relaxed);
+    }
+
+private:
+    ~Context() override;
+
+    /// Closes the instances of the root-level devices among the first `count`
+    /// entries of the device list, removing each from the device map.
+    void CloseDevices(size_t count);
+
+    struct DestructorCallback
+    {
+        cl_context handle;
+        ContextDestructorFn fn;
+        void* userData;
+    };
+
+    _cl_context_int m_handle;
+    uint32_t m_id = 0;
+    std::atomic<long> m_apiRefCount{1};
+    bool m_terminate = false;
+    bool m_keepMemory = false;
+    /// Set by the API constructor, which opens the root devices' instances;
+    /// only then does clean-up close them.
+    bool m_bOwnsInstances = false;
+    std::shared_ptr<Utils::LoggerClient> m_pLoggerClient;
+
+    OCLObjectsMap<_cl_device_id_int, _cl_platform_id_int> m_mapDevices;
+    std::vector<SharedPtr<FissionableDevice>> m_devices;
+    std::set<SharedPtr<Device>> m_rootDevices;
+    std::vector<cl_device_id> m_deviceIds;
+    std::vector<cl_device_id> m_reportedDeviceIds;
+    cl_uint m_uiNumDevices = 0;
+    cl_device_type m_deviceTypes = 0;
+    OCLObjectsMap<_cl_program_int, _cl_context_int> m_mapPrograms;
+    OCLObjectsMap<_cl_mem_int, _cl_context_int> m_mapMemObjects;
+    OCLObjectsMap<_cl_sampler_int, _cl_context_int> m_mapSamplers;
+    std::vector<cl_context_properties> m_properties;
+    cl_uint m_uiPropertyCount = 0;
+    ContextNotifyFn m_notify = nullptr;
+    void* m_userData = nullptr;
+    ocl_prof_data* m_pProfData = nullptr;
+    /// 0 until computed; concurrent first queries store the same minimum.
+    std::atomic<cl_ulong> m_maxMemAllocSize{0};
+    /// Largest image buffer, 2D width and height, 3D width, height and depth,
+    /// image array size.
+    size_t m_imageLimits[7] = {};
+    Utils::ClHeap m_heap = nullptr;
+    ContextModule* m_pModule = nullptr;
+    bool m_bFineGrainSystemSVM = false;
+    bool m_usmCapabilities[5] = {};
+
+    std::mutex m_osEventPoolMutex;
+    std::deque<Utils::OclOsDependentEvent*> m_osEventPool;
+    std::atomic<uint64_t> m_osEventsCreated{0};
+
+    std::vector<uint64_t> m_forcedWGSize;
+    /// Guards the append and the walk of m_destructorCallbacks only.
+    std::mutex m_destructorCallbacksMutex;
+    std::vector<DestructorCallback> m_destructorCallbacks;
+};
+
+} // namespace Zemyx::OpenCL::Framework

@@ -1,0 +1,464 @@
+#include "ContextModule.h"
+
+#include "ClErrorCodes.h"
+#include "MemoryObject.h"
+#include "MemoryObjectCreators.h"
+#include "framework_proxy.h"
+#include "platform_module.h"
+
+#include <atomic>
+#include <set>
+#include <vector>
+
+namespace Zemyx::OpenCL::Framework
+{
+
+namespace
+{
+/// Set once the library terminates; a plain atomic so that it stays readable
+/// after the module is deleted and while static destructors run.
+std::atomic<bool> g_terminating{false};
+
+constexpr cl_mem_flags kAcceptedMemFlags = 0x3BF;
+
+/// Framework-internal codes reach the application as -2800; OpenCL codes pass
+/// unchanged.
+cl_int Narrow(cl_int code) { return code <= CL_ERR_FAILURE ? CL_ERR_FAILURE : code; }
+
+template <class T> T* Fail(cl_int* errcodeRet, cl_int code)
+{
+    if (errcodeRet)
+        *errcodeRet = code;
+    return nullptr;
+}
+} // namespace
+
+ContextModule::ContextModule(PlatformModule* platformModule)
+{
+    // Keeps the registering file in executables that link the static archive.
+    static_cast<void>(RegisteredMemoryObjectCreators());
+    if (Utils::IsAnyLoggingEnabled())
+        m_pLoggerClient = std::make_shared<Utils::LoggerClient>("ContextModule", Utils::LL_DEBUG);
+    m_pPlatformModule = platformModule;
+}
+
+ContextModule::~ContextModule() { m_pLoggerClient.reset(); }
+
+cl_int ContextModule::Initialize(ocl_entry_points* entryPoints, ocl_prof_data* profData)
+{
+    m_pOclEntryPoints = entryPoints;
+    m_pProfData = profData;
+    return CL_SUCCESS;
+}
+
+cl_int ContextModule::Release(bool terminating)
+{
+    if (terminating)
+        g_terminating.store(true);
+    return CL_SUCCESS;
+}
+
+bool ContextModule::IsTerminating() { return g_terminating.load(); }
+
+void ContextModule::ShutDown(bool wait)
+{
+    FrameworkProxy::Instance()->CancelAllTasks(wait);
+    // User events, queues and events belong to the execution module, which
+    // releases them here once it exists.
+    RemoveAllMemObjects(true);
+    RemoveAllSamplers(true);
+    RemoveAllKernels(true);
+    RemoveAllPrograms(true);
+    m_mapContexts.CloseForAdding();
+    m_mapContexts.SetKeepStorage();
+    // Destructor callbacks run here, under the contexts map's lock; the API
+    // entry points return early once unloading began, so none re-enters.
+    m_mapContexts.ReleaseAllObjects(false);
+    if (m_pPlatformModule != nullptr)
+        m_pPlatformModule->RemoveAllDevices(true);
+}
+
+void ContextModule::RemoveAllMemObjects(bool keepStorage)
+{
+    m_mapMemObjects.CloseForAdding();
+    std::vector<SharedPtr<MemoryObject>> objects;
+    objects.reserve(m_mapMemObjects.Count());
+    m_mapMemObjects.ForEach(AllObjectsFilter<MemoryObject>(objects));
+    if (keepStorage)
+        m_mapMemObjects.SetKeepStorage();
+    for (const SharedPtr<MemoryObject>& object : objects)
+    {
+        if (SharedPtr<Context> context = object->GetContext())
+            context->RemoveMemObject(object->GetHandle());
+        m_mapMemObjects.RemoveObject(reinterpret_cast<_cl_mem_int*>(object->GetHandle()));
+    }
+    while (!objects.empty())
+        objects.pop_back();
+    m_mapMemObjects.ReleaseAllObjects(false);
+
+    {
+        std::map<void*, SharedPtr<Context>> svm;
+        std::map<void*, SharedPtr<Context>> usm;
+        std::map<const void*, std::list<std::shared_ptr<_cl_event>>> waits;
+        {
+            std::lock_guard<std::mutex> lock(m_allocationMutex);
+            svm.swap(m_svmAllocations);
+            usm.swap(m_usmAllocations);
+            waits.swap(m_usmFreeWaitEvents);
+        }
+    }
+
+    std::lock_guard<std::mutex> lock(m_mappedMutex);
+    for (auto& entry : m_mappedObjects)
+        entry.second->ReleaseAllMappedRegions();
+}
+
+// Nothing registers samplers, kernels or programs yet: their maps only close.
+void ContextModule::RemoveAllSamplers(bool keepStorage)
+{
+    m_mapSamplers.CloseForAdding();
+    if (keepStorage)
+        m_mapSamplers.SetKeepStorage();
+}
+
+void ContextModule::RemoveAllKernels(bool keepStorage)
+{
+    m_mapKernels.CloseForAdding();
+    if (keepStorage)
+        m_mapKernels.SetKeepStorage();
+}
+
+void ContextModule::RemoveAllPrograms(bool keepStorage)
+{
+    m_mapPrograms.CloseForAdding();
+    if (keepStorage)
+        m_mapPrograms.SetKeepStorage();
+}
+
+cl_int ContextModule::GetDevices(cl_uint count, const cl_device_id* handles,
+                                 SharedPtr<FissionableDevice>* out)
+{
+    for (cl_uint i = 0; i < count; ++i)
+    {
+        out[i] = m_pPlatformModule->GetDevice(handles[i]);
+        if (!out[i])
+            return CL_ERR_KEY_NOT_FOUND;
+    }
+    return CL_SUCCESS;
+}
+
+SharedPtr<Context> ContextModule::GetContext(cl_context context)
+{
+    return m_mapContexts.GetOCLObject(reinterpret_cast<_cl_context_int*>(context));
+}
+
+SharedPtr<MemoryObject> ContextModule::GetMemoryObject(cl_mem memObj)
+{
+    return m_mapMemObjects.GetOCLObject(reinterpret_cast<_cl_mem_int*>(memObj));
+}
+
+cl_context ContextModule::CreateContext(const cl_context_properties* properties,
+                                        cl_uint numDevices, const cl_device_id* devices,
+                                        ContextNotifyFn notify, void* userData,
+                                        cl_int* errcodeRet)
+{
+    if (devices == nullptr || numDevices == 0 || (notify == nullptr && userData != nullptr))
+        return Fail<_cl_context>(errcodeRet, CL_INVALID_VALUE);
+    if (errcodeRet)
+        *errcodeRet = CL_SUCCESS;
+
+    std::vector<SharedPtr<FissionableDevice>> deviceArray(numDevices);
+    if (GetDevices(numDevices, devices, deviceArray.data()) != CL_SUCCESS)
+        return Fail<_cl_context>(errcodeRet, CL_INVALID_DEVICE);
+
+    if (properties != nullptr)
+    {
+        const auto platform =
+            reinterpret_cast<cl_context_properties>(m_pPlatformModule->GetPlatformHandle());
+        std::set<cl_context_properties> seen;
+        for (size_t i = 0; properties[i] != 0; i += 2)
+        {
+            const cl_context_properties key = properties[i];
+            const cl_context_properties value = properties[i + 1];
+            if (key == CL_CONTEXT_PLATFORM && value != platform && value != 0)
+                return Fail<_cl_context>(errcodeRet, CL_INVALID_PLATFORM);
+            if (!seen.insert(key).second)
+                return Fail<_cl_context>(errcodeRet, CL_INVALID_PROPERTY);
+            if (key != CL_CONTEXT_PLATFORM && key != CL_CONTEXT_INTEROP_USER_SYNC)
+                return Fail<_cl_context>(errcodeRet, CL_INVALID_PROPERTY);
+        }
+    }
+
+    cl_int outcome = CL_OUT_OF_HOST_MEMORY;
+    SharedPtr<Context> context(new Context(properties, numDevices, deviceArray.data(), notify,
+                                           userData, &outcome, m_pOclEntryPoints, m_pProfData,
+                                           *this));
+    deviceArray.clear();
+    if (outcome < 0)
+    {
+        context->Release();
+        return Fail<_cl_context>(errcodeRet, outcome);
+    }
+    // The library-kernel programs are optional; this context has none.
+    _cl_context_int* handle = m_mapContexts.AddObject(context);
+    if (handle == nullptr)
+    {
+        // Shutting down: the context closes its instances when dropped.
+        context->Release();
+        return Fail<_cl_context>(errcodeRet, CL_OUT_OF_HOST_MEMORY);
+    }
+    return reinterpret_cast<cl_context>(handle);
+}
+
+cl_context ContextModule::CreateContextFromType(const cl_context_properties* properties,
+                                                cl_device_type deviceType, ContextNotifyFn notify,
+                                                void* userData, cl_int* errcodeRet)
+{
+    cl_uint count = 0;
+    cl_int result = m_pPlatformModule->GetDeviceIDs(nullptr, deviceType, 0, nullptr, &count);
+    if (result < 0)
+        return Fail<_cl_context>(errcodeRet, result);
+    std::vector<cl_device_id> devices(count);
+    result = m_pPlatformModule->GetDeviceIDs(nullptr, deviceType, count, devices.data(), nullptr);
+    if (result < 0)
+        return Fail<_cl_context>(errcodeRet, result);
+    return CreateContext(properties, count, devices.data(), notify, userData, errcodeRet);
+}
+
+cl_int ContextModule::RetainContext(cl_context context)
+{
+    SharedPtr<Context> found = GetContext(context);
+    if (!found)
+        return CL_INVALID_CONTEXT;
+    found->Retain();
+    return CL_SUCCESS;
+}
+
+cl_int ContextModule::ReleaseContext(cl_context context)
+{
+    cl_int result = m_mapContexts.ReleaseObject(reinterpret_cast<_cl_context_int*>(context));
+    if (result == CL_ERR_KEY_NOT_FOUND)
+        return CL_INVALID_CONTEXT;
+    return result;
+}
+
+cl_int ContextModule::GetContextInfo(cl_context context, cl_context_info name, size_t valueSize,
+                                     void* value, size_t* sizeRet)
+{
+    SharedPtr<Context> found = GetContext(context);
+    if (!found)
+        return CL_INVALID_CONTEXT;
+    cl_int result = found->GetInfo(name, valueSize, value, sizeRet);
+    if (result < 0)
+        found->NotifyError("clGetContextInfo failed", &result, sizeof(result));
+    return result;
+}
+
+cl_int ContextModule::SetContextDestructorCallback(cl_context context, ContextDestructorFn fn,
+                                                   void* userData)
+{
+    SharedPtr<Context> found = GetContext(context);
+    if (!found)
+        return CL_INVALID_CONTEXT;
+    if (fn == nullptr)
+        return CL_INVALID_VALUE;
+    cl_int result = found->setDestructorCallback(context, fn, userData);
+    if (result < 0)
+        found->NotifyError("clSetContextDestructorCallback failed", &result, sizeof(result));
+    return result;
+}
+
+cl_int ContextModule::CheckMemFlags(cl_mem_flags flags)
+{
+    if ((flags & ~kAcceptedMemFlags) != 0)
+        return CL_INVALID_VALUE;
+    if ((flags & CL_MEM_READ_ONLY) != 0)
+    {
+        if ((flags & (CL_MEM_READ_WRITE | CL_MEM_WRITE_ONLY)) != 0)
+            return CL_INVALID_VALUE;
+    }
+    else if ((flags & CL_MEM_READ_WRITE) != 0 && (flags & CL_MEM_WRITE_ONLY) != 0)
+        return CL_INVALID_VALUE;
+    if ((flags & CL_MEM_USE_HOST_PTR) != 0 &&
+        (flags & (CL_MEM_ALLOC_HOST_PTR | CL_MEM_COPY_HOST_PTR)) != 0)
+        return CL_INVALID_VALUE;
+    if ((flags & CL_MEM_HOST_WRITE_ONLY) != 0 &&
+        (flags & (CL_MEM_HOST_READ_ONLY | CL_MEM_HOST_NO_ACCESS)) != 0)
+        return CL_INVALID_VALUE;
+    if ((flags & CL_MEM_HOST_READ_ONLY) != 0 && (flags & CL_MEM_HOST_NO_ACCESS) != 0)
+        return CL_INVALID_VALUE;
+    return CL_SUCCESS;
+}
+
+cl_mem ContextModule::CreateBuffer(cl_context context, cl_mem_flags flags, size_t size,
+                                   void* hostPtr, cl_int* errcodeRet)
+{
+    return CreateBufferImpl(context, flags, size, hostPtr, errcodeRet);
+}
+
+cl_mem ContextModule::CreateBufferImpl(cl_context context, cl_mem_flags flags, size_t size,
+                                       void* hostPtr, cl_int* errcodeRet)
+{
+    SharedPtr<Context> found = GetContext(context);
+    if (!found)
+        return Fail<_cl_mem>(errcodeRet, CL_INVALID_CONTEXT);
+    if (CheckMemFlags(flags) != CL_SUCCESS)
+        return Fail<_cl_mem>(errcodeRet, CL_INVALID_VALUE);
+    const bool wantsHostPtr = (flags & (CL_MEM_USE_HOST_PTR | CL_MEM_COPY_HOST_PTR)) != 0;
+    if (wantsHostPtr != (hostPtr != nullptr))
+        return Fail<_cl_mem>(errcodeRet, CL_INVALID_HOST_PTR);
+
+    // No SVM allocation is registered with a context yet, so every host
+    // pointer is plain host memory.
+    SharedPtr<MemoryObject> object;
+    cl_int result = found->CreateBuffer(flags, size, hostPtr, &object);
+    if (result < 0)
+        return Fail<_cl_mem>(errcodeRet, Narrow(result));
+    result = m_mapMemObjects.AddObject(object, false);
+    if (result < 0)
+        return Fail<_cl_mem>(errcodeRet, Narrow(result));
+    if (errcodeRet)
+        *errcodeRet = CL_SUCCESS;
+    return object->GetHandle();
+}
+
+cl_mem ContextModule::CreateBufferWithProperties(cl_context context,
+                                                 const cl_mem_properties* properties,
+                                                 cl_mem_flags flags, size_t size, void* hostPtr,
+                                                 cl_int* errcodeRet)
+{
+    std::vector<cl_mem_properties> list;
+    if (properties != nullptr)
+    {
+        std::set<cl_mem_properties> names;
+        for (size_t i = 0; properties[i] != 0; i += 2)
+        {
+            if (!names.insert(properties[i]).second)
+                return Fail<_cl_mem>(errcodeRet, CL_INVALID_VALUE);
+            list.push_back(properties[i]);
+            list.push_back(properties[i + 1]);
+        }
+        list.push_back(0);
+    }
+    cl_mem handle = CreateBufferImpl(context, flags, size, hostPtr, errcodeRet);
+    if (handle == nullptr)
+        return nullptr;
+    if (SharedPtr<MemoryObject> object = GetMemoryObject(handle))
+        object->SetProperties(list);
+    return handle;
+}
+
+cl_mem ContextModule::CreateSubBuffer(cl_mem buffer, cl_mem_flags flags,
+                                      cl_buffer_create_type createType, const void* createInfo,
+                                      cl_int* errcodeRet)
+{
+    SharedPtr<MemoryObject> object = GetMemoryObject(buffer);
+    if (!object)
+        return Fail<_cl_mem>(errcodeRet, CL_INVALID_MEM_OBJECT);
+    SharedPtr<Context> context = object->GetContext();
+
+    cl_int result = CheckMemFlags(flags);
+    if (result == CL_SUCCESS && (flags & (CL_MEM_USE_HOST_PTR | CL_MEM_COPY_HOST_PTR)) != 0)
+        result = CL_INVALID_HOST_PTR;
+    if (errcodeRet)
+        *errcodeRet = result;
+    if (result < 0)
+        return nullptr;
+    if (object->GetType() != CL_MEM_OBJECT_BUFFER || !context)
+        return Fail<_cl_mem>(errcodeRet, CL_INVALID_MEM_OBJECT);
+    // A buffer with a parent is a sub-buffer; only buffers over SVM memory,
+    // which carry their allocation as parent, may be divided, and there are
+    // none yet.
+    cl_mem parent = nullptr;
+    if (object->GetInfo(CL_MEM_ASSOCIATED_MEMOBJECT, sizeof(parent), &parent, nullptr) !=
+            CL_SUCCESS ||
+        parent != nullptr)
+        return Fail<_cl_mem>(errcodeRet, CL_INVALID_MEM_OBJECT);
+
+    SharedPtr<MemoryObject> sub;
+    result = context->CreateSubBuffer(object, flags, createType, createInfo, &sub, true);
+    if (result < 0)
+        return Fail<_cl_mem>(errcodeRet, Narrow(result));
+    result = m_mapMemObjects.AddObject(sub, false);
+    if (result < 0)
+        return Fail<_cl_mem>(errcodeRet, Narrow(result));
+    if (errcodeRet)
+        *errcodeRet = CL_SUCCESS;
+    return sub->GetHandle();
+}
+
+cl_int ContextModule::RetainMemObject(cl_mem memObj)
+{
+    SharedPtr<MemoryObject> object = GetMemoryObject(memObj);
+    if (!object)
+        return CL_INVALID_MEM_OBJECT;
+    object->Retain();
+    return CL_SUCCESS;
+}
+
+cl_int ContextModule::ReleaseMemObject(cl_mem memObj)
+{
+    SharedPtr<MemoryObject> object = GetMemoryObject(memObj);
+    if (!object)
+        return CL_INVALID_MEM_OBJECT;
+    SharedPtr<Context> context = object->GetContext();
+    if (!context)
+        return CL_INVALID_MEM_OBJECT;
+    long left = object->Release();
+    if (left < 0)
+        return CL_INVALID_MEM_OBJECT;
+    if (left > 0)
+        return CL_SUCCESS;
+    const cl_int contextResult = context->RemoveMemObject(memObj);
+    const cl_int moduleResult =
+        m_mapMemObjects.RemoveObject(reinterpret_cast<_cl_mem_int*>(memObj));
+    if (moduleResult < 0)
+        return Narrow(moduleResult);
+    if (contextResult < 0)
+        return Narrow(contextResult);
+    return CL_SUCCESS;
+}
+
+cl_int ContextModule::GetMemObjectInfo(cl_mem memObj, cl_mem_info name, size_t valueSize,
+                                       void* value, size_t* sizeRet)
+{
+    SharedPtr<MemoryObject> object = GetMemoryObject(memObj);
+    if (!object)
+        return CL_INVALID_MEM_OBJECT;
+    return object->GetInfo(name, valueSize, value, sizeRet);
+}
+
+cl_int ContextModule::SetMemObjectDestructorCallback(cl_mem memObj,
+                                                     void(CL_CALLBACK* fn)(cl_mem, void*),
+                                                     void* userData)
+{
+    SharedPtr<MemoryObject> object = GetMemoryObject(memObj);
+    if (!object)
+        return CL_INVALID_MEM_OBJECT;
+    return object->registerDtorNotifierCallback(fn, userData);
+}
+
+void ContextModule::RegisterMappedMemoryObject(MemoryObject* memObj)
+{
+    std::lock_guard<std::mutex> lock(m_mappedMutex);
+    m_mappedObjects.emplace(memObj, SharedPtr<MemoryObject>(memObj));
+}
+
+void ContextModule::UnRegisterMappedMemoryObject(MemoryObject* memObj)
+{
+    SharedPtr<MemoryObject> dropped;
+    std::lock_guard<std::mutex> lock(m_mappedMutex);
+    auto it = m_mappedObjects.find(memObj);
+    if (it == m_mappedObjects.end())
+        return;
+    dropped = std::move(it->second);
+    m_mappedObjects.erase(it);
+}
+
+bool ContextModule::IsMappedMemoryObjectRegistered(const MemoryObject* memObj)
+{
+    std::lock_guard<std::mutex> lock(m_mappedMutex);
+    return m_mappedObjects.count(memObj) != 0;
+}
+
+} // namespace Zemyx::OpenCL::Framework
