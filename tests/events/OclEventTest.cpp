@@ -1,0 +1,392 @@
+#include "EventsTestSupport.h"
+#include "user_event.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+namespace EventsTests
+{
+namespace
+{
+
+SharedPtr<CountingEvent> NewEvent(const SharedPtr<Context>& context = SharedPtr<Context>())
+{
+    return SharedPtr<CountingEvent>(new CountingEvent(context));
+}
+
+SharedPtr<UserEvent> NewUserEvent(const SharedPtr<Context>& context = SharedPtr<Context>())
+{
+    return SharedPtr<UserEvent>(new UserEvent(context));
+}
+
+TEST(OclEventState, StatusOfEveryState)
+{
+    const cl_int expected[] = {CL_QUEUED,  CL_SUBMITTED, CL_SUBMITTED, CL_SUBMITTED,
+                               CL_RUNNING, CL_RUNNING,   CL_COMPLETE};
+    for (int state = EVT_CREATED; state <= EVT_COMPLETE; ++state)
+    {
+        SharedPtr<CountingEvent> event = NewEvent();
+        event->SetEventState(static_cast<OclEventState>(state));
+        EXPECT_EQ(expected[state], event->GetEventExecState()) << "state " << state;
+    }
+}
+
+TEST(OclEventState, CompleteIsFinalAndNotifiesOnce)
+{
+    SharedPtr<CountingEvent> event = NewEvent();
+    EXPECT_EQ(EVT_CREATED, event->SetEventState(EVT_COMPLETE));
+    EXPECT_EQ(EVT_COMPLETE, event->SetEventState(EVT_COMPLETE));
+    EXPECT_EQ(EVT_COMPLETE, event->SetEventState(EVT_RUNNING));
+    EXPECT_EQ(1, event->completed.load());
+    EXPECT_EQ(EVT_COMPLETE, event->GetEventState());
+}
+
+TEST(OclEventState, CompletingFromTwoThreadsNotifiesOnce)
+{
+    for (int round = 0; round < 200; ++round)
+    {
+        SharedPtr<CountingEvent> event = NewEvent();
+        std::atomic<bool> go{false};
+        auto complete = [&] {
+            while (!go.load())
+            {
+            }
+            event->SetEventState(EVT_COMPLETE);
+        };
+        std::thread a(complete), b(complete);
+        go = true;
+        a.join();
+        b.join();
+        ASSERT_EQ(1, event->completed.load());
+    }
+}
+
+struct ObserverCase
+{
+    cl_int failure; // 0: the event succeeded
+    cl_int expectedStage;
+    cl_int reported;
+};
+
+TEST(OclEventObservers, CompleteEventCallsNewObserverAtOnceOnCallingThread)
+{
+    const ObserverCase cases[] = {
+        {0, CL_COMPLETE, CL_COMPLETE},   {0, CL_RUNNING, CL_RUNNING},
+        {0, CL_SUBMITTED, CL_SUBMITTED}, {-5, CL_COMPLETE, -5},
+        {-5, CL_RUNNING, -5},            {-5, CL_SUBMITTED, -5},
+    };
+    for (const ObserverCase& c : cases)
+    {
+        SharedPtr<UserEvent> event = NewUserEvent();
+        event->SetComplete(c.failure);
+        SharedPtr<RecordingObserver> observer(new RecordingObserver(c.expectedStage));
+        event->AddObserver(SharedPtr<IEventObserver>(observer));
+        EXPECT_EQ(std::vector<cl_int>{c.reported}, observer->Statuses())
+            << "failure " << c.failure << " stage " << c.expectedStage;
+    }
+}
+
+TEST(OclEventObservers, RunningObserverWaitsInDispatchedStateUntilRunning)
+{
+    SharedPtr<CountingEvent> event = NewEvent();
+    event->SetEventState(EVT_DISPATCHED);
+    SharedPtr<RecordingObserver> running(new RecordingObserver(CL_RUNNING));
+    SharedPtr<RecordingObserver> complete(new RecordingObserver(CL_COMPLETE));
+    event->AddObserver(SharedPtr<IEventObserver>(running));
+    event->AddObserver(SharedPtr<IEventObserver>(complete));
+    EXPECT_TRUE(running->Statuses().empty());
+
+    event->SetEventState(EVT_RUNNING);
+    event->SetEventState(EVT_ENDING);
+    EXPECT_EQ(std::vector<cl_int>{CL_RUNNING}, running->Statuses());
+    EXPECT_TRUE(complete->Statuses().empty());
+
+    event->SetEventState(EVT_COMPLETE);
+    EXPECT_EQ(std::vector<cl_int>{CL_RUNNING}, running->Statuses());
+    EXPECT_EQ(std::vector<cl_int>{CL_COMPLETE}, complete->Statuses());
+}
+
+TEST(OclEventObservers, FailureReachesEveryStageOnceWithTheError)
+{
+    SharedPtr<UserEvent> dependency = NewUserEvent();
+    dependency->SetComplete(-5);
+    SharedPtr<CountingEvent> event = NewEvent();
+    std::vector<SharedPtr<RecordingObserver>> observers;
+    for (cl_int stage : {CL_COMPLETE, CL_RUNNING, CL_SUBMITTED})
+    {
+        observers.emplace_back(new RecordingObserver(stage));
+        event->AddObserver(SharedPtr<IEventObserver>(observers.back()));
+    }
+
+    event->ObservedEventStateChanged(SharedPtr<OclEvent>(dependency), -5);
+    event->ObservedEventStateChanged(SharedPtr<OclEvent>(dependency), -7);
+
+    EXPECT_EQ(EVT_COMPLETE, event->GetEventState());
+    EXPECT_EQ(-5, event->GetReturnCode());
+    EXPECT_EQ(1, event->completed.load());
+    for (auto& observer : observers)
+        EXPECT_EQ(std::vector<cl_int>{-5}, observer->Statuses());
+}
+
+TEST(OclEventDependencies, NullEntriesMakeTheEventReady)
+{
+    SharedPtr<CountingEvent> event = NewEvent();
+    SharedPtr<OclEvent> none[3];
+    event->AddDependentOnMulti(3, none);
+    EXPECT_EQ(EVT_READY, event->GetEventState());
+    EXPECT_EQ(1, event->submitted.load());
+    EXPECT_EQ(1, event->doneWithDependencies.load());
+    EXPECT_EQ(0, event->GetPendingDependencies());
+}
+
+TEST(OclEventDependencies, CompleteEntryAndNullEntryResolveOnce)
+{
+    SharedPtr<UserEvent> done = NewUserEvent();
+    done->SetComplete(CL_COMPLETE);
+    SharedPtr<CountingEvent> event = NewEvent();
+    SharedPtr<OclEvent> list[2] = {SharedPtr<OclEvent>(done), SharedPtr<OclEvent>()};
+    event->AddDependentOnMulti(2, list);
+    EXPECT_EQ(1, event->doneWithDependencies.load());
+    EXPECT_EQ(EVT_READY, event->GetEventState());
+}
+
+TEST(OclEventDependencies, ReadyOnlyAfterTheLastDependencyCompletes)
+{
+    SharedPtr<UserEvent> first = NewUserEvent();
+    SharedPtr<UserEvent> second = NewUserEvent();
+    SharedPtr<CountingEvent> event = NewEvent();
+    SharedPtr<OclEvent> list[2] = {SharedPtr<OclEvent>(first), SharedPtr<OclEvent>(second)};
+    event->AddDependentOnMulti(2, list);
+    EXPECT_EQ(EVT_WAITING, event->GetEventState());
+    first->SetComplete(CL_COMPLETE);
+    EXPECT_EQ(EVT_WAITING, event->GetEventState());
+    second->SetComplete(CL_COMPLETE);
+    EXPECT_EQ(EVT_READY, event->GetEventState());
+    EXPECT_EQ(1, event->doneWithDependencies.load());
+}
+
+TEST(OclEventDependencies, CompleteEventIgnoresNewDependencies)
+{
+    SharedPtr<CountingEvent> event = NewEvent();
+    event->SetEventState(EVT_COMPLETE);
+    SharedPtr<UserEvent> pending = NewUserEvent();
+    event->AddDependentOn(SharedPtr<OclEvent>(pending));
+    EXPECT_EQ(EVT_COMPLETE, event->GetEventState());
+    EXPECT_EQ(0, event->GetPendingDependencies());
+    EXPECT_EQ(0, event->doneWithDependencies.load());
+    pending->SetComplete(-3);
+    EXPECT_EQ(0, event->GetReturnCode());
+}
+
+TEST(OclEventDependencies, FailureRunsAlongAChain)
+{
+    SharedPtr<UserEvent> root = NewUserEvent();
+    SharedPtr<CountingEvent> middle = NewEvent();
+    SharedPtr<CountingEvent> last = NewEvent();
+    middle->AddDependentOn(SharedPtr<OclEvent>(root));
+    last->AddDependentOn(SharedPtr<OclEvent>(middle));
+    root->SetComplete(-9);
+    EXPECT_EQ(-9, middle->GetReturnCode());
+    EXPECT_EQ(-9, last->GetReturnCode());
+    EXPECT_TRUE(last->IsComplete());
+    EXPECT_EQ(0, last->doneWithDependencies.load());
+}
+
+TEST(OclEventDependencies, FloatingDependenceHoldsTheEventBack)
+{
+    SharedPtr<CountingEvent> event = NewEvent();
+    event->AddFloatingDependence();
+    SharedPtr<OclEvent> none[1];
+    event->AddDependentOnMulti(1, none);
+    EXPECT_EQ(EVT_WAITING, event->GetEventState());
+    event->RemoveFloatingDependence();
+    EXPECT_EQ(EVT_READY, event->GetEventState());
+    EXPECT_EQ(1, event->doneWithDependencies.load());
+}
+
+TEST(OclEventWait, WaitAfterCompletionNeverTouchesThePool)
+{
+    SharedPtr<Context> context = MakeContext();
+    for (int i = 0; i < 10000; ++i)
+    {
+        SharedPtr<CountingEvent> event = NewEvent(context);
+        event->SetEventState(EVT_COMPLETE);
+        event->Wait();
+        ASSERT_TRUE(event->IsMarkedComplete());
+    }
+    EXPECT_EQ(0u, context->GetCreatedOSEventCount());
+}
+
+TEST(OclEventWait, TwoWaitersOnALaterCompletionBothReturn)
+{
+    SharedPtr<Context> context = MakeContext();
+    SharedPtr<CountingEvent> event = NewEvent(context);
+    std::atomic<int> returned{0};
+    std::thread a([&] {
+        event->Wait();
+        ++returned;
+    });
+    std::thread b([&] {
+        event->Wait();
+        ++returned;
+    });
+    event->SetEventState(EVT_COMPLETE);
+    a.join();
+    b.join();
+    EXPECT_EQ(2, returned.load());
+    EXPECT_LE(context->GetCreatedOSEventCount(), 2u);
+}
+
+TEST(OclEventWait, WithoutContextWaitPollsUntilComplete)
+{
+    SharedPtr<CountingEvent> event = NewEvent();
+    std::thread waiter([&] { event->Wait(); });
+    event->SetEventState(EVT_COMPLETE);
+    waiter.join();
+    SUCCEED();
+}
+
+// Concurrency (run these under ThreadSanitizer too). std::thread only.
+
+TEST(OclEventConcurrency, ManyWaitersOneCompleter)
+{
+    SharedPtr<Context> context = MakeContext();
+    for (int round = 0; round < 50; ++round)
+    {
+        SharedPtr<CountingEvent> event = NewEvent(context);
+        std::vector<std::thread> waiters;
+        std::atomic<int> returned{0};
+        for (int i = 0; i < 6; ++i)
+            waiters.emplace_back([&] {
+                event->Wait();
+                ++returned;
+            });
+        event->SetEventState(EVT_COMPLETE);
+        for (auto& t : waiters)
+            t.join();
+        ASSERT_EQ(6, returned.load());
+    }
+}
+
+TEST(OclEventConcurrency, AddObserverRacingCompletionNotifiesEachOnce)
+{
+    for (int round = 0; round < 100; ++round)
+    {
+        SharedPtr<CountingEvent> event = NewEvent();
+        std::vector<SharedPtr<RecordingObserver>> observers;
+        for (int i = 0; i < 40; ++i)
+            observers.emplace_back(new RecordingObserver(i % 3));
+        std::thread adder([&] {
+            for (auto& observer : observers)
+                event->AddObserver(SharedPtr<IEventObserver>(observer));
+        });
+        event->SetEventState(EVT_RUNNING);
+        event->SetEventState(EVT_COMPLETE);
+        adder.join();
+        for (auto& observer : observers)
+            ASSERT_EQ(1u, observer->Statuses().size());
+    }
+}
+
+TEST(OclEventConcurrency, DependenciesCompletingDuringRegistrationResolveOnce)
+{
+    for (int round = 0; round < 100; ++round)
+    {
+        std::vector<SharedPtr<UserEvent>> dependencies;
+        std::vector<SharedPtr<OclEvent>> list;
+        for (int i = 0; i < 8; ++i)
+        {
+            dependencies.push_back(NewUserEvent());
+            list.emplace_back(dependencies.back());
+        }
+        SharedPtr<CountingEvent> event = NewEvent();
+        std::thread completer([&] {
+            for (auto& dependency : dependencies)
+                dependency->SetComplete(CL_COMPLETE);
+        });
+        event->AddDependentOnMulti(static_cast<cl_uint>(list.size()), list.data());
+        completer.join();
+        ASSERT_EQ(1, event->doneWithDependencies.load());
+        ASSERT_EQ(EVT_READY, event->GetEventState());
+    }
+}
+
+TEST(OclEventConcurrency, TwoDependenciesFailingTogetherCompleteOnce)
+{
+    for (int round = 0; round < 200; ++round)
+    {
+        SharedPtr<UserEvent> a = NewUserEvent();
+        SharedPtr<UserEvent> b = NewUserEvent();
+        SharedPtr<CountingEvent> event = NewEvent();
+        SharedPtr<OclEvent> list[2] = {SharedPtr<OclEvent>(a), SharedPtr<OclEvent>(b)};
+        event->AddDependentOnMulti(2, list);
+        std::atomic<bool> go{false};
+        std::thread ta([&] {
+            while (!go.load())
+            {
+            }
+            a->SetComplete(-3);
+        });
+        std::thread tb([&] {
+            while (!go.load())
+            {
+            }
+            b->SetComplete(-4);
+        });
+        go = true;
+        ta.join();
+        tb.join();
+        ASSERT_EQ(1, event->completed.load());
+        cl_int code = event->GetReturnCode();
+        ASSERT_TRUE(code == -3 || code == -4) << code;
+    }
+}
+
+TEST(OclEventConcurrency, OsEventsAreRecycledBetweenWaits)
+{
+    // Each waiter hands a fresh event to its completer and waits on it; the
+    // completer drops its reference before the waiter moves on, so at most one
+    // OS event per waiter is ever out of the pool.
+    constexpr int kWaiters = 4;
+    constexpr int kWaits = 2000;
+    SharedPtr<Context> context = MakeContext();
+    std::vector<std::thread> threads;
+    for (int w = 0; w < kWaiters; ++w)
+    {
+        threads.emplace_back([&] {
+            std::atomic<CountingEvent*> handoff{nullptr};
+            std::atomic<bool> released{false};
+            std::thread completer([&] {
+                for (int i = 0; i < kWaits; ++i)
+                {
+                    CountingEvent* event;
+                    while (!(event = handoff.exchange(nullptr)))
+                        std::this_thread::yield();
+                    {
+                        SharedPtr<CountingEvent> held(event);
+                        held->SetEventState(EVT_COMPLETE);
+                    }
+                    released = true;
+                }
+            });
+            for (int i = 0; i < kWaits; ++i)
+            {
+                SharedPtr<CountingEvent> event = NewEvent(context);
+                released = false;
+                handoff = event.GetPtr();
+                event->Wait();
+                while (!released.load())
+                    std::this_thread::yield();
+            }
+            completer.join();
+        });
+    }
+    for (auto& t : threads)
+        t.join();
+    EXPECT_LE(context->GetCreatedOSEventCount(), static_cast<uint64_t>(kWaiters));
+}
+
+} // namespace
+} // namespace EventsTests
