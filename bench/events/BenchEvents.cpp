@@ -1,0 +1,139 @@
+#include "Context.h"
+#include "events_manager.h"
+#include "user_event.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <thread>
+#include <vector>
+
+using namespace Zemyx::OpenCL::Framework;
+using Zemyx::OpenCL::Utils::SharedPtr;
+
+namespace
+{
+std::atomic<uint64_t> g_allocations{0};
+}
+
+void* operator new(size_t size)
+{
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, size_t) noexcept
+{
+    std::free(p);
+}
+
+namespace
+{
+
+struct CompleteEvents
+{
+    explicit CompleteEvents(int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            SharedPtr<UserEvent> event = manager.CreateEventClass<UserEvent>(context);
+            event->SetComplete(CL_COMPLETE);
+            handles.push_back(event->GetHandle());
+        }
+    }
+
+    SharedPtr<Context> context{new Context(nullptr, {})};
+    EventsManager manager;
+    std::vector<cl_event> handles;
+};
+
+// The baseline: one status query on a complete event.
+void BM_GetEventInfoStatus(benchmark::State& state)
+{
+    CompleteEvents events(1);
+    cl_int status = 0;
+    for (auto _ : state)
+    {
+        events.manager.GetEventInfo(events.handles[0], CL_EVENT_COMMAND_EXECUTION_STATUS,
+                                    sizeof(status), &status, nullptr);
+        benchmark::DoNotOptimize(status);
+    }
+}
+BENCHMARK(BM_GetEventInfoStatus);
+
+// A wait on complete events: goal at most 3x the status query for one event,
+// and no allocation for up to 8 events.
+void BM_WaitForCompleteEvents(benchmark::State& state)
+{
+    CompleteEvents events(static_cast<int>(state.range(0)));
+    uint64_t before = g_allocations.load();
+    for (auto _ : state)
+    {
+        cl_int result = events.manager.WaitForEvents(static_cast<cl_uint>(events.handles.size()),
+                                                     events.handles.data());
+        benchmark::DoNotOptimize(result);
+    }
+    state.counters["allocations"] = benchmark::Counter(
+        static_cast<double>(g_allocations.load() - before), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_WaitForCompleteEvents)->Arg(1)->Arg(8)->Arg(16);
+
+// Waiters that each wait on a fresh event completed by a partner thread; the
+// "os_events_created" counter should not exceed the number of waiters.
+void BM_WaitsOnFreshEvents(benchmark::State& state)
+{
+    const int waiters = static_cast<int>(state.range(0));
+    const int waits = static_cast<int>(state.range(1));
+    SharedPtr<Context> context(new Context(nullptr, {}));
+    for (auto _ : state)
+    {
+        std::vector<std::thread> threads;
+        for (int w = 0; w < waiters; ++w)
+        {
+            threads.emplace_back([&] {
+                std::atomic<UserEvent*> handoff{nullptr};
+                std::atomic<bool> released{false};
+                std::thread completer([&] {
+                    for (int i = 0; i < waits; ++i)
+                    {
+                        UserEvent* event;
+                        while (!(event = handoff.exchange(nullptr)))
+                            std::this_thread::yield();
+                        {
+                            SharedPtr<UserEvent> held(event);
+                            held->SetComplete(CL_COMPLETE);
+                        }
+                        released = true;
+                    }
+                });
+                for (int i = 0; i < waits; ++i)
+                {
+                    SharedPtr<UserEvent> event(new UserEvent(context));
+                    released = false;
+                    handoff = event.GetPtr();
+                    event->Wait();
+                    while (!released.load())
+                        std::this_thread::yield();
+                }
+                completer.join();
+            });
+        }
+        for (auto& t : threads)
+            t.join();
+    }
+    state.counters["os_events_created"] =
+        static_cast<double>(context->GetCreatedOSEventCount());
+}
+BENCHMARK(BM_WaitsOnFreshEvents)->Args({4, 100000})->Iterations(1)->UseRealTime()->Unit(
+    benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
