@@ -1,0 +1,172 @@
+#pragma once
+
+#include "Logger.h"
+#include "OCLObjectsMap.h"
+#include "SharedPtr.h"
+#include "ocl_command_queue.h"
+#include "ocl_entry_points.h"
+#include "ocl_prof_data.h"
+
+#include <CL/cl.h>
+
+#include <memory>
+#include <vector>
+
+namespace Zemyx::OpenCL::Utils
+{
+class ApiLogger;
+}
+
+namespace Zemyx::OpenCL::Framework
+{
+
+class Context;
+class ContextModule;
+class EventsManager;
+class FissionableDevice;
+class IOclCommandQueueBase;
+class OCLConfig;
+class PlatformModule;
+
+/// The execution operations the API entry points call.
+class IExecution
+{
+public:
+    virtual ~IExecution() = default;
+
+    virtual cl_command_queue CreateCommandQueue(cl_context context, cl_device_id device,
+                                                const cl_queue_properties* properties,
+                                                bool withProperties, cl_int* errcodeRet) = 0;
+    virtual cl_int RetainCommandQueue(cl_command_queue queue) = 0;
+    virtual cl_int ReleaseCommandQueue(cl_command_queue queue) = 0;
+    virtual cl_int GetCommandQueueInfo(cl_command_queue queue, cl_command_queue_info name,
+                                       size_t valueSize, void* value, size_t* sizeRet) = 0;
+    virtual cl_int WaitForEvents(cl_uint count, const cl_event* list) = 0;
+    virtual cl_int GetEventInfo(cl_event event, cl_event_info name, size_t valueSize,
+                                void* value, size_t* sizeRet) = 0;
+    virtual cl_int RetainEvent(cl_event event) = 0;
+    virtual cl_int ReleaseEvent(cl_event event) = 0;
+    virtual cl_int EnqueueMarker(cl_command_queue queue, cl_event* event,
+                                 Utils::ApiLogger* logger) = 0;
+    virtual cl_int EnqueueWaitForEvents(cl_command_queue queue, cl_uint count,
+                                        const cl_event* list, Utils::ApiLogger* logger) = 0;
+    virtual cl_int EnqueueBarrier(cl_command_queue queue, Utils::ApiLogger* logger) = 0;
+    virtual cl_int Flush(cl_command_queue queue) = 0;
+    virtual cl_int Finish(cl_command_queue queue) = 0;
+    virtual cl_int GetEventProfilingInfo(cl_event event, cl_profiling_info name,
+                                         size_t valueSize, void* value, size_t* sizeRet) = 0;
+};
+
+/// The framework module behind every queue, enqueue and event operation. The
+/// framework proxy constructs it, calls Initialize once, and Release once
+/// before deleting it.
+class ExecutionModule : public IExecution
+{
+public:
+    ExecutionModule(PlatformModule* platformModule, ContextModule* contextModule);
+    ~ExecutionModule() override;
+
+    ExecutionModule(const ExecutionModule&) = delete;
+    ExecutionModule& operator=(const ExecutionModule&) = delete;
+
+    cl_int Initialize(ocl_entry_points* entryPoints, OCLConfig* config, ocl_prof_data* profData);
+    cl_int Release();
+
+    // ---- command queues ---------------------------------------------------
+
+    /// withProperties: the caller's list is a properties list (stored and
+    /// answered by CL_QUEUE_PROPERTIES_ARRAY); otherwise the legacy form's
+    /// {CL_QUEUE_PROPERTIES, bits, 0}.
+    cl_command_queue CreateCommandQueue(cl_context context, cl_device_id device,
+                                        const cl_queue_properties* properties,
+                                        bool withProperties, cl_int* errcodeRet) override;
+    cl_int CheckCreateCommandQueueParams(cl_context context, cl_device_id device,
+                                         const cl_queue_properties* properties,
+                                         SharedPtr<Context>& contextOut,
+                                         std::vector<cl_queue_properties>& propertyArray,
+                                         cl_command_queue_properties& queueProperties,
+                                         cl_uint& queueSize, bool withProperties);
+    /// Walks a queue property list against the device's limits: the bits, the
+    /// size (0 when none was given), the list as stored (with withProperties)
+    /// followed by one 0.
+    static cl_int ParseQueueProperties(FissionableDevice& device,
+                                       const cl_queue_properties* properties,
+                                       bool withProperties,
+                                       std::vector<cl_queue_properties>& propertyArray,
+                                       cl_command_queue_properties& queueProperties,
+                                       cl_uint& queueSize);
+
+    SharedPtr<OclCommandQueue> GetCommandQueue(cl_command_queue queue);
+    /// The registered host queue of the handle, or empty (device queues too).
+    SharedPtr<IOclCommandQueueBase> GetHostCommandQueue(cl_command_queue queue);
+    bool IsValidQueueHandle(cl_command_queue queue) { return bool(GetCommandQueue(queue)); }
+    cl_int RetainCommandQueue(cl_command_queue queue) override;
+    cl_int ReleaseCommandQueue(cl_command_queue queue) override;
+    cl_int GetCommandQueueInfo(cl_command_queue queue, cl_command_queue_info name,
+                               size_t valueSize, void* value, size_t* sizeRet) override;
+    cl_int SetDefaultDeviceCommandQueue(cl_context context, cl_device_id device,
+                                        cl_command_queue queue);
+    cl_int Flush(cl_command_queue queue) override;
+    cl_int Finish(cl_command_queue queue) override;
+    /// Returns after every command enqueued on the queue before the call.
+    cl_int Finish(const SharedPtr<IOclCommandQueueBase>& queue);
+    void FinishAllActiveQueues();
+    void DeleteAllActiveQueues(bool terminate);
+
+    // ---- markers, barriers, waits ------------------------------------------
+
+    cl_int EnqueueMarkerWithWaitList(cl_command_queue queue, cl_uint count, const cl_event* list,
+                                     cl_event* event, Utils::ApiLogger* logger);
+    cl_int EnqueueMarkerWithWaitList(const SharedPtr<IOclCommandQueueBase>& queue, cl_uint count,
+                                     const cl_event* list, cl_event* event,
+                                     Utils::ApiLogger* logger);
+    cl_int EnqueueBarrierWithWaitList(cl_command_queue queue, cl_uint count, const cl_event* list,
+                                      cl_event* event, Utils::ApiLogger* logger);
+    cl_int EnqueueMarker(cl_command_queue queue, cl_event* event,
+                         Utils::ApiLogger* logger) override;
+    cl_int EnqueueBarrier(cl_command_queue queue, Utils::ApiLogger* logger) override;
+    cl_int EnqueueWaitForEvents(cl_command_queue queue, cl_uint count, const cl_event* list,
+                                Utils::ApiLogger* logger) override;
+
+    // ---- events --------------------------------------------------------------
+
+    cl_int WaitForEvents(cl_uint count, const cl_event* list) override;
+    cl_int GetEventInfo(cl_event event, cl_event_info name, size_t valueSize, void* value,
+                        size_t* sizeRet) override;
+    cl_int GetEventProfilingInfo(cl_event event, cl_profiling_info name, size_t valueSize,
+                                 void* value, size_t* sizeRet) override;
+    cl_int SetEventCallback(cl_event event, cl_int type,
+                            void(CL_CALLBACK* callback)(cl_event, cl_int, void*),
+                            void* userData);
+    cl_int RetainEvent(cl_event event) override;
+    cl_int ReleaseEvent(cl_event event) override;
+    cl_event CreateUserEvent(cl_context context, cl_int* errcodeRet);
+    cl_int SetUserEventStatus(cl_event event, cl_int status);
+    /// Shutdown: completes every unset user event with -2 (so whatever waits
+    /// on it ends with an error) and drops the registry's reference.
+    void ReleaseAllUserEvents(bool terminate);
+
+    EventsManager* GetEventsManager() const { return m_pEventsManager; }
+    bool IsParallelCopyEnabled() const { return m_bEnableParallelCopy; }
+    int GetOpenCLVersion() const { return m_iOpenCLVersion; }
+
+private:
+    using QueueMap = OCLObjectsMap<_cl_command_queue_int, _cl_context_int>;
+
+    /// Builds, initialises and enqueues a marker, barrier or wait command.
+    template <class CommandClass>
+    cl_int EnqueueRuntimeCommand(const SharedPtr<IOclCommandQueueBase>& queue, int kind,
+                                 CommandClass* command, cl_uint count, const cl_event* list,
+                                 cl_event* event, Utils::ApiLogger* logger);
+
+    ContextModule* m_pContextModule;
+    QueueMap* m_pOclCommandQueueMap = nullptr;
+    EventsManager* m_pEventsManager = nullptr;
+    ocl_entry_points* m_pOclEntryPoints = nullptr;
+    ocl_prof_data* m_pProfData = nullptr;
+    int m_iOpenCLVersion = 0;
+    bool m_bEnableParallelCopy = true;
+    std::shared_ptr<Utils::LoggerClient> m_pLoggerClient;
+};
+
+} // namespace Zemyx::OpenCL::Framework

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "Context.h"
+#include "FissionableDevice.h"
+#include "Logger.h"
+#include "OCLObjectsMap.h"
+#include "SharedPtr.h"
+#include "cl_device_api.h"
+#include "ocl_entry_points.h"
+#include "ocl_prof_data.h"
+
+#include <CL/cl.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+/// The API handle record of a command queue; the cl_command_queue given to
+/// applications is the address of this record inside the queue.
+struct _cl_command_queue_int
+{
+    ocl_entry_points entryPoints;
+    void* object;
+};
+
+namespace Zemyx::OpenCL::Framework
+{
+
+class EventsManager;
+class OclCommandQueue;
+
+template <> struct OCLObjectClass<_cl_command_queue_int>
+{
+    using type = OclCommandQueue;
+};
+
+/// The API object of every command queue: properties, device, the device
+/// command list and the information queries. Host queues add scheduling
+/// (IOclCommandQueueBase); device queues only exist for the device.
+///
+/// Two counts: the API reference count belongs to the application; the
+/// internal count (SharedPtr holders: the module's map, commands, events)
+/// destroys the queue.
+class OclCommandQueue : public virtual Utils::ReferenceCountedObject
+{
+public:
+    OclCommandQueue(const SharedPtr<Context>& context, cl_device_id device,
+                    cl_command_queue_properties properties, EventsManager* eventsManager);
+
+    // API object part.
+    virtual void NotifyInvisible() {}
+    /// Drops one API reference: -1 (count unchanged) when none was left, 0
+    /// when this was the last, else the count left.
+    virtual long Release();
+    /// Adds one API reference; returns 0.
+    virtual long Retain();
+    /// Answers a queue query; a failing query still reports its size.
+    virtual cl_int GetInfo(cl_int name, size_t valueSize, void* value, size_t* sizeRet) const;
+    const char* GetTypeName() const override { return "OclCommandQueue"; }
+
+    /// Creates the device command list.
+    virtual cl_int Initialize();
+    virtual cl_int EnableOutOfOrderExecMode(cl_uint /*enabled*/) { return CL_SUCCESS; }
+    /// From now on started commands are cancelled; cancels the device list.
+    virtual cl_int CancelAll();
+    virtual void ReleaseQueue() {}
+    virtual const ocl_prof_data* GetProfData() const { return m_pProfData; }
+    /// Answers into a caller buffer of bufferSize bytes; sizeOut receives the
+    /// answer's size when the name is known.
+    virtual cl_int GetInfoInternal(cl_int name, void* buffer, size_t bufferSize,
+                                   size_t* sizeOut) const;
+
+    /// Swaps a non-empty list in (the caller gets the previous list back).
+    void SetProperties(std::vector<cl_queue_properties>& properties);
+    bool IsPropertiesSupported(cl_command_queue_properties properties) const;
+    uint32_t GetContextId() const { return m_pContext ? m_pContext->GetId() : 0; }
+    cl_int PROF_InitializeQueue() { return CL_SUCCESS; }
+    TaskExecutor::ITaskList* GetDeviceCommandListPtr() const;
+
+    cl_command_queue GetHandle() const
+    {
+        return reinterpret_cast<cl_command_queue>(
+            const_cast<_cl_command_queue_int*>(&m_handle));
+    }
+    uint32_t GetId() const { return m_id; }
+    void SetId(uint32_t id) { m_id = id; }
+    long GetApiRefCount() const { return m_apiRefCount.load(); }
+    void SetTerminate(bool terminate) { m_terminate = terminate; }
+    void SetKeepMemory(bool keepMemory) { m_keepMemory = keepMemory; }
+    void Cleanup(bool bIsTerminate) override;
+
+    const SharedPtr<Context>& GetContext() const { return m_pContext; }
+    const SharedPtr<FissionableDevice>& GetDevice() const { return m_pDevice; }
+    cl_device_id GetDeviceHandle() const { return m_clDeviceHandle; }
+    bool IsProfilingEnabled() const { return m_bProfilingEnabled != 0; }
+    bool IsOutOfOrderEnabled() const { return m_bOutOfOrderEnabled != 0; }
+    cl_dev_cmd_list GetDevCommandList() const { return m_devCommandList; }
+    EventsManager* GetEventsManager() const { return m_pEventsManager; }
+    /// The device's agent, or null when the device instance is closed.
+    IOCLDeviceAgent* GetDeviceAgent() const;
+
+protected:
+    ~OclCommandQueue() override;
+
+    _cl_command_queue_int m_handle;
+    uint32_t m_id = 0;
+    std::atomic<long> m_apiRefCount{1};
+    bool m_terminate = false;
+    bool m_keepMemory = false;
+
+    SharedPtr<Context> m_pContext;
+    SharedPtr<FissionableDevice> m_pDevice;
+    EventsManager* m_pEventsManager;
+    cl_device_id m_clDeviceHandle;
+    cl_uint m_bProfilingEnabled;
+    cl_uint m_bOutOfOrderEnabled;
+    cl_dev_cmd_list m_devCommandList = nullptr;
+    std::vector<cl_queue_properties> m_vProperties;
+    const ocl_prof_data* m_pProfData = nullptr;
+    std::atomic<bool> m_bCancelAll{false};
+    std::shared_ptr<Utils::LoggerClient> m_pLoggerClient;
+};
+
+} // namespace Zemyx::OpenCL::Framework

@@ -1,0 +1,213 @@
+#include "ocl_command_queue_base.h"
+
+#include "ApiLogger.h"
+#include "ClErrorCodes.h"
+#include "FrameworkUserLogger.h"
+#include "ThreadUtils.h"
+#include "events_manager.h"
+
+#include <sstream>
+
+namespace Zemyx::OpenCL::Framework
+{
+
+namespace
+{
+/// The handle's address in hexadecimal digits; the messages put "0x" first,
+/// so a null handle reads "0x0".
+std::string HandleDigits(cl_event handle)
+{
+    std::ostringstream digits;
+    digits << std::hex << reinterpret_cast<uintptr_t>(handle);
+    return digits.str();
+}
+} // namespace
+
+cl_ulong IOclCommandQueueBase::DeviceTime() const
+{
+    IOCLDeviceAgent* agent = GetDeviceAgent();
+    return agent != nullptr ? agent->clDevGetPerformanceCounter() : 0;
+}
+
+void IOclCommandQueueBase::ReleaseFailedEventHandle(cl_event handle, cl_event* eventOut) const
+{
+    // The creator destroys a command that was not enqueued, so no handle to
+    // its event may stay with the application.
+    m_pEventsManager->ReleaseEvent(handle);
+    if (eventOut != nullptr)
+        *eventOut = nullptr;
+}
+
+void IOclCommandQueueBase::AddFloatingDependence(const SharedPtr<QueueEvent>& event) const
+{
+    event->AddFloatingDependence();
+    event->SetEventState(EVT_WAITING);
+}
+
+void IOclCommandQueueBase::RemoveFloatingDependence(const SharedPtr<QueueEvent>& event) const
+{
+    event->RemoveFloatingDependence();
+}
+
+cl_int IOclCommandQueueBase::EnqueueCommand(Command* command, cl_bool blocking,
+                                            cl_uint numEvents, const cl_event* waitList,
+                                            cl_event* eventOut, Utils::ApiLogger* logger)
+{
+    SharedPtr<QueueEvent> event = command->GetEvent();
+    if (m_bProfilingEnabled)
+        event->SetProfilingInfo(CL_PROFILING_COMMAND_QUEUED, DeviceTime());
+    event->AddProfilerMarker("QUEUED", PROF_MARKER_QUEUED);
+
+    cl_event localHandle = nullptr;
+    cl_event* handleOut = nullptr;
+    if (eventOut != nullptr)
+    {
+        event->SetVisibleToUser();
+        handleOut = eventOut;
+    }
+    else if (blocking)
+    {
+        handleOut = &localHandle;
+    }
+    m_pEventsManager->RegisterQueueEvent(event, handleOut);
+    // The handle the events manager registered; released again below when the
+    // application did not ask for it.
+    const cl_event handle = event->GetHandle();
+    if (logger != nullptr)
+        logger->SetCommandId(static_cast<int>(event->GetId()));
+
+    AddFloatingDependence(event);
+    cl_int result = m_pEventsManager->RegisterEvents(SharedPtr<OclEvent>(event), numEvents,
+                                                     waitList, !IsOutOfOrderEnabled(), GetId());
+    if (result < 0)
+    {
+        RemoveFloatingDependence(event);
+        ReleaseFailedEventHandle(handle, eventOut);
+        return result;
+    }
+
+    cl_int enqueued = Enqueue(command);
+    SharedPtr<QueueEvent> blockingReference;
+    if (blocking)
+        blockingReference = event;
+    RemoveFloatingDependence(event);
+    if (enqueued < 0)
+    {
+        ReleaseFailedEventHandle(handle, eventOut);
+        return CL_OUT_OF_RESOURCES;
+    }
+
+    if (blocking)
+    {
+        if (command->GetExecutionType() == 0 || WaitForCompletion(blockingReference) < 0)
+            blockingReference->Wait();
+        // The command may be gone by now; the event is held by this frame.
+    }
+    if (eventOut == nullptr)
+        m_pEventsManager->ReleaseEvent(handle);
+    return CL_SUCCESS;
+}
+
+cl_int IOclCommandQueueBase::EnqueueRuntimeCommandWaitEvents(RUNTIME_COMMAND_TYPE kind,
+                                                             Command* command, cl_uint numEvents,
+                                                             const cl_event* waitList,
+                                                             cl_event* eventOut,
+                                                             Utils::ApiLogger* logger)
+{
+    SharedPtr<QueueEvent> event = command->GetEvent();
+    if (eventOut != nullptr)
+        event->SetVisibleToUser();
+    m_pEventsManager->RegisterQueueEvent(event, eventOut);
+    const cl_event handle = event->GetHandle();
+    AddFloatingDependence(event);
+    cl_int result = m_pEventsManager->RegisterEvents(SharedPtr<OclEvent>(event), numEvents,
+                                                     waitList, false, 0);
+    if (logger != nullptr)
+        logger->SetCommandId(static_cast<int>(event->GetId()));
+    if (result >= 0)
+    {
+        cl_int enqueued = CL_ERR_FAILURE;
+        switch (kind)
+        {
+        case RCT_WAIT_FOR_EVENTS:
+            enqueued = EnqueueWaitForEvents(command);
+            break;
+        case RCT_MARKER:
+            enqueued = EnqueueMarkerWaitForEvents(command);
+            break;
+        case RCT_BARRIER:
+            enqueued = EnqueueBarrierWaitForEvents(command);
+            break;
+        }
+        result = enqueued < 0 ? CL_ERR_FAILURE : CL_SUCCESS;
+    }
+    RemoveFloatingDependence(event);
+    if (result < 0)
+        ReleaseFailedEventHandle(handle, eventOut);
+    else if (eventOut == nullptr)
+        m_pEventsManager->ReleaseEvent(handle);
+    return result;
+}
+
+cl_int IOclCommandQueueBase::WaitForCompletion(const SharedPtr<QueueEvent>& event)
+{
+    Flush(true);
+    IOCLDeviceAgent* agent = GetDeviceAgent();
+    if (agent == nullptr)
+        return CL_INVALID_OPERATION;
+    auto descriptorToWaitOn = [&]() -> cl_dev_cmd_desc* {
+        Command* command = static_cast<Command*>(event->GetCommand());
+        if (command == nullptr || event->IsComplete())
+            return nullptr;
+        cl_dev_cmd_desc* descriptor = command->GetDeviceCommandDescriptor();
+        if (descriptor != nullptr && IsOutOfOrderEnabled() && descriptor->type == 0)
+            return nullptr;
+        return descriptor;
+    };
+
+    cl_dev_err_code result = agent->clDevCommandListWaitCompletion(m_devCommandList,
+                                                                   descriptorToWaitOn());
+    if (result == CL_DEV_NOT_POSSIBLE_IN_STATE)
+    {
+        event->Wait();
+        result = CL_DEV_SUCCESS;
+    }
+    // The list wait can end before this command completes (a command behind
+    // an unset user event, another thread already waiting on the list):
+    // block on the event instead of spinning.
+    if (result >= 0 && !event->IsComplete())
+        event->Wait();
+    return result < 0 ? CL_INVALID_OPERATION : CL_SUCCESS;
+}
+
+void IOclCommandQueueBase::NotifyCommandFailed(cl_int error,
+                                               const CommandSharedPtr<Command>& command) const
+{
+    if (!command)
+        return;
+    const SharedPtr<QueueEvent>& event = command.GetEvent();
+    cl_event handle = nullptr;
+    if (event && event->IsVisibleToUser())
+        handle = event->GetHandle();
+
+    Utils::FrameworkUserLogger* userLogger = Utils::FrameworkUserLogger::GetInstance();
+    if (userLogger->IsErrorLoggingEnabled())
+    {
+        const char* name = command->GetCommandName();
+        std::ostringstream text;
+        text << "Command failed. command type: " << (name != nullptr ? name : "UNKNOWN")
+             << ", command id: " << (event ? event->GetId() : 0) << ", result value: " << error
+             << ", The cl_event value associated with the command: 0x" << HandleDigits(handle);
+        userLogger->PrintError(text.str());
+    }
+    std::ostringstream text;
+    text << "A command failed with return value: " << error
+         << ", the cl_event value associated with the command is in the private_info "
+            "parameter, and its value is: 0x"
+         << HandleDigits(handle) << ". for more information use logging.";
+    if (m_pContext)
+        m_pContext->NotifyError(text.str().c_str(), handle,
+                                handle != nullptr ? 24 : 0);
+}
+
+} // namespace Zemyx::OpenCL::Framework

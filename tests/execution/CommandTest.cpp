@@ -1,0 +1,252 @@
+#include "ExecutionTestSupport.h"
+
+namespace ExecutionTests
+{
+namespace
+{
+
+class CommandTest : public ExecutionFixture
+{
+protected:
+    void SetUp() override
+    {
+        ExecutionFixture::SetUp();
+        queue = CreateQueue(CL_QUEUE_PROFILING_ENABLE);
+        ASSERT_NE(nullptr, queue);
+    }
+    cl_command_queue queue = nullptr;
+};
+
+TEST_F(CommandTest, DescriptorCarriesTypeIdOwnerBlockAndProfiling)
+{
+    cl_event event = nullptr;
+    TestDeviceCommand* command = NewDeviceCommand(queue);
+    ASSERT_EQ(CL_SUCCESS, command->EnqueueSelf(CL_FALSE, 0, nullptr, &event, nullptr));
+    std::vector<cl_dev_cmd_desc*> sent = device->agent.TakePending();
+    ASSERT_EQ(1u, sent.size());
+    const cl_dev_cmd_desc& desc = *sent[0];
+    EXPECT_EQ(command->GetDeviceCommandDescriptor(), &desc);
+    EXPECT_EQ(CL_DEV_CMD_READ, desc.type);
+    EXPECT_EQ(static_cast<cl_dev_cmd_id>(command->GetEventPtr()->GetId()), desc.id);
+    EXPECT_EQ(static_cast<ICommandStatusTarget*>(command), desc.data);
+    EXPECT_NE(nullptr, desc.params);
+    EXPECT_EQ(32u, desc.param_size);
+    EXPECT_TRUE(desc.profiling);
+    EXPECT_EQ(nullptr, desc.device_agent_data);
+    FakeAgent::CompleteOnThread(sent);
+    EXPECT_EQ(CL_SUCCESS, module->ReleaseEvent(event));
+}
+
+TEST_F(CommandTest, NeverSentDescriptorIsStillReleasedWithTheDevice)
+{
+    const int before = device->agent.releasedCommands.load();
+    Command::Destroy(NewDeviceCommand(queue));
+    EXPECT_EQ(before + 1, device->agent.releasedCommands.load());
+}
+
+TEST_F(CommandTest, StatusThreeChangesNothingAndCompletionRunsOnce)
+{
+    std::atomic<int> done{0};
+    cl_event event = nullptr;
+    TestDeviceCommand* command = NewDeviceCommand(queue);
+    command->doneCounter = &done;
+    ASSERT_EQ(CL_SUCCESS, command->EnqueueSelf(CL_FALSE, 0, nullptr, &event, nullptr));
+    std::vector<cl_dev_cmd_desc*> sent = device->agent.TakePending();
+    ASSERT_EQ(1u, sent.size());
+    auto* target = static_cast<ICommandStatusTarget*>(sent[0]->data);
+    SharedPtr<OclEvent> held = module->GetEventsManager()->GetEvent(event);
+    const OclEventState before = held->GetEventState();
+    target->NotifyCmdStatusChanged(3, 0, 5);
+    EXPECT_EQ(before, held->GetEventState());
+
+    target->NotifyCmdStatusChanged(CL_DEV_CMD_COMPLETE, -5, 10);
+    // A second completion (a failed dependency racing the device, or the
+    // queue completing a command the device also reports) is ignored.
+    target->NotifyCmdStatusChanged(CL_DEV_CMD_COMPLETE, 0, 20);
+    EXPECT_EQ(1, done.load());
+    EXPECT_EQ(-5, held->GetReturnCode());
+    EXPECT_EQ(CL_SUCCESS, module->ReleaseEvent(event));
+}
+
+/// A buffer whose locks answer scripted results.
+class LockDouble : public GenericMemObject
+{
+public:
+    LockDouble(const SharedPtr<Context>& context, cl_int result, SharedPtr<OclEvent> event = nullptr)
+        : GenericMemObject(context, CL_MEM_OBJECT_BUFFER), m_result(result), m_event(event)
+    {
+    }
+    cl_int LockOnDevice(SharedPtr<FissionableDevice>, MemObjUsage usage, MemObjUsage* granted,
+                        SharedPtr<OclEvent>& event) override
+    {
+        ++locks;
+        *granted = usage;
+        event = m_event;
+        return m_result;
+    }
+    cl_int UnLockOnDevice(SharedPtr<FissionableDevice>, MemObjUsage) override
+    {
+        ++unlocks;
+        return CL_SUCCESS;
+    }
+    int locks = 0;
+    int unlocks = 0;
+
+private:
+    cl_int m_result;
+    SharedPtr<OclEvent> m_event;
+};
+
+TEST_F(CommandTest, AcquireMemoryObjectsCombinesLockResults)
+{
+    struct Case
+    {
+        std::vector<cl_int> results;
+        cl_int expected;
+    } cases[] = {
+        {{0, 0}, 0},
+        {{8, 0}, 8},
+        {{8, -5, 8}, -5},
+        {{0, -5, -30}, -5},
+    };
+    for (const Case& c : cases)
+    {
+        TestDeviceCommand* command = NewDeviceCommand(queue);
+        std::vector<SharedPtr<LockDouble>> objects;
+        for (cl_int result : c.results)
+        {
+            objects.emplace_back(new LockDouble(context, result));
+            Command::AddToMemoryObjectArgList(command->m_MemOclObjects, objects.back().GetPtr(),
+                                              MemoryObject::MEMOBJ_READ_WRITE);
+        }
+        EXPECT_EQ(c.expected, command->AcquireMemoryObjects(command->m_MemOclObjects));
+        for (const auto& object : objects)
+            EXPECT_EQ(1, object->locks);
+        // Acquired once per execution: a second call locks nothing.
+        EXPECT_EQ(CL_SUCCESS, command->AcquireMemoryObjects(command->m_MemOclObjects));
+        for (const auto& object : objects)
+            EXPECT_EQ(1, object->locks);
+        command->RelinquishMemoryObjects(command->m_MemOclObjects);
+        command->RelinquishMemoryObjects(command->m_MemOclObjects);
+        for (const auto& object : objects)
+            EXPECT_EQ(1, object->unlocks);
+        Command::Destroy(command);
+    }
+}
+
+TEST_F(CommandTest, LockWithAnEventMakesTheCommandWaitForIt)
+{
+    cl_event gate = NewUserEvent();
+    SharedPtr<OclEvent> gateEvent = module->GetEventsManager()->GetEvent(gate);
+    TestDeviceCommand* command = NewDeviceCommand(queue);
+    SharedPtr<LockDouble> object(new LockDouble(context, CL_SUCCESS, gateEvent));
+    Command::AddToMemoryObjectArgList(command->m_MemOclObjects, object.GetPtr(),
+                                      MemoryObject::MEMOBJ_READ_ONLY);
+    Command::AddToMemoryObjectArgList(command->m_MemOclObjects, nullptr,
+                                      MemoryObject::MEMOBJ_READ_ONLY);
+    EXPECT_EQ(CL_COMMAND_NOT_READY, command->AcquireMemoryObjects(command->m_MemOclObjects));
+    EXPECT_EQ(EVT_WAITING, command->GetEventPtr()->GetEventState());
+    IOCLDevMemoryObject* descriptor = nullptr;
+    EXPECT_EQ(CL_SUCCESS, command->GetMemObjectDescriptor(nullptr, &descriptor));
+    EXPECT_EQ(nullptr, descriptor);
+    command->RelinquishMemoryObjects(command->m_MemOclObjects);
+    Command::Destroy(command);
+    EXPECT_EQ(CL_SUCCESS, module->ReleaseEvent(gate));
+}
+
+/// A command with host work before and after it.
+class HostWorkCommand : public TestDeviceCommand
+{
+public:
+    cl_int prefixResult = CL_SUCCESS;
+    cl_int postfixResult = CL_SUCCESS;
+    std::atomic<int> prefixRuns{0};
+    std::atomic<int> postfixRuns{0};
+    cl_int PrefixExecute() override
+    {
+        ++prefixRuns;
+        return prefixResult;
+    }
+    cl_int PostfixExecute() override
+    {
+        ++postfixRuns;
+        return postfixResult;
+    }
+};
+
+class RuntimeCommandTest : public CommandTest
+{
+protected:
+    /// Enqueues a prefix or postfix of a fresh related command; waits for it.
+    cl_int RunHostWork(PrePostFixRuntimeCommand::Mode mode, cl_int hostResult,
+                       HostWorkCommand** relatedOut = nullptr)
+    {
+        auto* related = new HostWorkCommand();
+        related->AttachToCommandQueue(module->GetHostCommandQueue(queue));
+        related->SetCommandType(CL_COMMAND_MAP_BUFFER);
+        related->prefixResult = hostResult;
+        related->postfixResult = hostResult;
+        auto* fix = new PrePostFixRuntimeCommand(related, mode);
+        fix->AttachToCommandQueue(module->GetHostCommandQueue(queue));
+        EXPECT_EQ(CL_SUCCESS, fix->Init());
+        cl_event event = nullptr;
+        EXPECT_EQ(CL_SUCCESS, fix->EnqueueSelf(CL_TRUE, 0, nullptr, &event, nullptr));
+        SharedPtr<OclEvent> object = module->GetEventsManager()->GetEvent(event);
+        EXPECT_TRUE(object->IsComplete());
+        cl_int code = object->GetReturnCode();
+        if (relatedOut != nullptr)
+            *relatedOut = related;
+        EXPECT_EQ(CL_SUCCESS, module->ReleaseEvent(event));
+        // The related command is handed to the queue too, so that its event,
+        // which the prefix or postfix shares, owns it.
+        EXPECT_EQ(CL_SUCCESS, related->EnqueueSelf(CL_FALSE, 0, nullptr, nullptr, nullptr));
+        FakeAgent::CompleteOnThread(device->agent.TakePending());
+        return code;
+    }
+};
+
+TEST_F(RuntimeCommandTest, PrefixRunsOnAFrameworkWorkerAndCompletesWithItsResult)
+{
+    EXPECT_EQ(CL_SUCCESS, RunHostWork(PrePostFixRuntimeCommand::PREFIX_MODE, CL_SUCCESS));
+    EXPECT_EQ(CL_MAP_FAILURE, RunHostWork(PrePostFixRuntimeCommand::POSTFIX_MODE, CL_MAP_FAILURE));
+}
+
+TEST_F(RuntimeCommandTest, RefusedTaskListCompletesWithOutOfResources)
+{
+    auto saved = PrePostFixRuntimeCommand::s_submitTask;
+    PrePostFixRuntimeCommand::s_submitTask = [](const SharedPtr<TaskExecutor::ITaskBase>&) {
+        return false;
+    };
+    EXPECT_EQ(CL_OUT_OF_RESOURCES, RunHostWork(PrePostFixRuntimeCommand::PREFIX_MODE, 0));
+    PrePostFixRuntimeCommand::s_submitTask = saved;
+}
+
+TEST_F(RuntimeCommandTest, CancelledTaskCompletesWithDeviceNotAvailable)
+{
+    auto saved = PrePostFixRuntimeCommand::s_submitTask;
+    PrePostFixRuntimeCommand::s_submitTask = [](const SharedPtr<TaskExecutor::ITaskBase>& task) {
+        task->Cancel();
+        return true;
+    };
+    EXPECT_EQ(CL_DEVICE_NOT_AVAILABLE, RunHostWork(PrePostFixRuntimeCommand::POSTFIX_MODE, 0));
+    PrePostFixRuntimeCommand::s_submitTask = saved;
+}
+
+TEST_F(RuntimeCommandTest, PostfixReportsItsRelatedTypeAndItsOwnName)
+{
+    auto* related = new HostWorkCommand();
+    related->AttachToCommandQueue(module->GetHostCommandQueue(queue));
+    related->SetCommandType(CL_COMMAND_MAP_BUFFER);
+    {
+        PrePostFixRuntimeCommand postfix(related, PrePostFixRuntimeCommand::POSTFIX_MODE);
+        PrePostFixRuntimeCommand prefix(related, PrePostFixRuntimeCommand::PREFIX_MODE);
+        EXPECT_EQ(CL_COMMAND_MAP_BUFFER, postfix.GetCommandType());
+        EXPECT_STREQ("PostFixRuntimeCommand", postfix.GetCommandName());
+        EXPECT_STREQ("PreFixRuntimeCommand", prefix.GetCommandName());
+        EXPECT_EQ(0, postfix.GetExecutionType());
+    }
+    Command::Destroy(related);
+}
+
+} // namespace
+} // namespace ExecutionTests

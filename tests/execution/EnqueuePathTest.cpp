@@ -1,0 +1,126 @@
+#include "ExecutionTestSupport.h"
+
+namespace ExecutionTests
+{
+namespace
+{
+
+class EnqueuePathTest : public ExecutionFixture
+{
+protected:
+    void SetUp() override
+    {
+        ExecutionFixture::SetUp();
+        queue = CreateQueue(CL_QUEUE_PROFILING_ENABLE);
+        ASSERT_NE(nullptr, queue);
+    }
+    cl_command_queue queue = nullptr;
+};
+
+TEST_F(EnqueuePathTest, EventOutMayNotAliasTheWaitList)
+{
+    cl_event list[3] = {NewUserEvent(), NewUserEvent(), nullptr};
+    ASSERT_EQ(CL_SUCCESS, module->SetUserEventStatus(list[0], CL_COMPLETE));
+    ASSERT_EQ(CL_SUCCESS, module->SetUserEventStatus(list[1], CL_COMPLETE));
+
+    TestDeviceCommand* aliased = NewDeviceCommand(queue);
+    EXPECT_EQ(CL_INVALID_EVENT, aliased->EnqueueSelf(CL_FALSE, 2, list, &list[1], nullptr));
+    Command::Destroy(aliased);
+    EXPECT_EQ(0, device->agent.executeCalls.load());
+
+    TestDeviceCommand* pastTheEnd = NewDeviceCommand(queue);
+    ASSERT_EQ(CL_SUCCESS, pastTheEnd->EnqueueSelf(CL_FALSE, 2, list, &list[2], nullptr));
+    ASSERT_NE(nullptr, list[2]);
+    FakeAgent::CompleteOnThread(device->agent.TakePending());
+    for (cl_event event : list)
+        EXPECT_EQ(CL_SUCCESS, module->ReleaseEvent(event));
+}
+
+TEST_F(EnqueuePathTest, BlockingDeviceCommandReturnsAfterCompletion)
+{
+    std::atomic<bool> stop{false};
+    std::thread device_thread([&] {
+        while (!stop.load())
+        {
+            std::vector<cl_dev_cmd_desc*> pending = device->agent.TakePending();
+            for (cl_dev_cmd_desc* desc : pending)
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                FakeAgent::Complete(desc);
+            }
+            std::this_thread::yield();
+        }
+    });
+    std::atomic<int> done{0};
+    TestDeviceCommand* command = NewDeviceCommand(queue);
+    command->doneCounter = &done;
+    EXPECT_EQ(CL_SUCCESS, command->EnqueueSelf(CL_TRUE, 0, nullptr, nullptr, nullptr));
+    EXPECT_EQ(1, done.load());
+    stop = true;
+    device_thread.join();
+}
+
+TEST_F(EnqueuePathTest, ProfilingTimesAreOrdered)
+{
+    cl_event event = nullptr;
+    TestDeviceCommand* command = NewDeviceCommand(queue);
+    ASSERT_EQ(CL_SUCCESS, command->EnqueueSelf(CL_FALSE, 0, nullptr, &event, nullptr));
+    FakeAgent::CompleteOnThread(device->agent.TakePending());
+    const cl_profiling_info names[] = {CL_PROFILING_COMMAND_QUEUED, CL_PROFILING_COMMAND_SUBMIT,
+                                       CL_PROFILING_COMMAND_START, CL_PROFILING_COMMAND_END,
+                                       CL_PROFILING_COMMAND_COMPLETE};
+    cl_ulong previous = 0;
+    for (cl_profiling_info name : names)
+    {
+        cl_ulong time = 0;
+        ASSERT_EQ(CL_SUCCESS,
+                  module->GetEventProfilingInfo(event, name, sizeof(time), &time, nullptr));
+        EXPECT_LE(previous, time) << std::hex << name;
+        EXPECT_NE(0u, time);
+        previous = time;
+    }
+    EXPECT_EQ(CL_SUCCESS, module->ReleaseEvent(event));
+}
+
+TEST_F(EnqueuePathTest, WaitListErrorsComeBackAndLeaveNoEvent)
+{
+    cl_event user = NewUserEvent();
+    cl_event bogus = reinterpret_cast<cl_event>(&user);
+    struct Case
+    {
+        const char* what;
+        cl_uint count;
+        const cl_event* list;
+        cl_int expected;
+    } cases[] = {
+        {"count without list", 1, nullptr, CL_INVALID_EVENT_WAIT_LIST},
+        {"unknown handle", 1, &bogus, CL_INVALID_EVENT_WAIT_LIST},
+    };
+    for (const Case& c : cases)
+    {
+        cl_event out = reinterpret_cast<cl_event>(1);
+        TestDeviceCommand* command = NewDeviceCommand(queue);
+        EXPECT_EQ(c.expected, command->EnqueueSelf(CL_FALSE, c.count, c.list, &out, nullptr))
+            << c.what;
+        EXPECT_EQ(nullptr, out) << c.what;
+        Command::Destroy(command);
+    }
+
+    // An event of another context.
+    SharedPtr<FissionableDevice> otherDevice(new FakeDevice());
+    SharedPtr<Context> otherContext(new Context(contextModule.get(), {otherDevice}));
+    ASSERT_EQ(CL_SUCCESS, contextModule->GetContextsMap().AddObject(otherContext, true));
+    cl_int error = 1;
+    cl_event foreign = module->CreateUserEvent(otherContext->GetHandle(), &error);
+    ASSERT_EQ(CL_SUCCESS, error);
+    TestDeviceCommand* command = NewDeviceCommand(queue);
+    EXPECT_EQ(CL_INVALID_CONTEXT, command->EnqueueSelf(CL_FALSE, 1, &foreign, nullptr, nullptr));
+    Command::Destroy(command);
+    EXPECT_EQ(CL_SUCCESS, module->ReleaseEvent(foreign));
+    contextModule->GetContextsMap().RemoveObject(
+        reinterpret_cast<const _cl_context_int*>(otherContext->GetHandle()));
+    EXPECT_EQ(CL_SUCCESS, module->ReleaseEvent(user));
+}
+
+} // namespace
+} // namespace ExecutionTests

@@ -1,0 +1,295 @@
+#include "ExecutionTestSupport.h"
+
+#include "device_queue.h"
+
+#include <cstdint>
+
+namespace ExecutionTests
+{
+namespace
+{
+
+class QueueCreationTest : public ExecutionFixture
+{
+protected:
+    cl_command_queue CreateWith(const cl_queue_properties* properties, cl_int* error)
+    {
+        return module->CreateCommandQueue(ContextHandle(), DeviceHandle(), properties, true,
+                                          error);
+    }
+    std::vector<cl_queue_properties> PropertiesArray(cl_command_queue queue)
+    {
+        size_t size = 1;
+        EXPECT_EQ(CL_SUCCESS, module->GetCommandQueueInfo(queue, CL_QUEUE_PROPERTIES_ARRAY, 0,
+                                                          nullptr, &size));
+        std::vector<cl_queue_properties> values(size / sizeof(cl_queue_properties));
+        EXPECT_EQ(CL_SUCCESS, module->GetCommandQueueInfo(queue, CL_QUEUE_PROPERTIES_ARRAY, size,
+                                                          values.data(), nullptr));
+        return values;
+    }
+};
+
+TEST_F(QueueCreationTest, LegacyBitsZeroAndNullPropertiesGiveInOrderQueueWithEmptyArray)
+{
+    cl_int error = 1;
+    cl_command_queue legacy = CreateQueue(0, &error);
+    ASSERT_EQ(CL_SUCCESS, error);
+    cl_command_queue nullList = CreateWith(nullptr, &error);
+    ASSERT_EQ(CL_SUCCESS, error);
+    for (cl_command_queue queue : {legacy, nullList})
+    {
+        EXPECT_TRUE(HostQueue(queue));
+        EXPECT_TRUE(PropertiesArray(queue).empty());
+    }
+}
+
+TEST_F(QueueCreationTest, PropertiesFormStoresTheGivenList)
+{
+    const cl_queue_properties properties[] = {CL_QUEUE_PROPERTIES, CL_QUEUE_PROFILING_ENABLE, 0};
+    cl_int error = 1;
+    cl_command_queue queue = CreateWith(properties, &error);
+    ASSERT_EQ(CL_SUCCESS, error);
+    EXPECT_EQ(std::vector<cl_queue_properties>(properties, properties + 3),
+              PropertiesArray(queue));
+    cl_command_queue_properties bits = 0;
+    EXPECT_EQ(CL_SUCCESS, module->GetCommandQueueInfo(queue, CL_QUEUE_PROPERTIES, sizeof(bits),
+                                                      &bits, nullptr));
+    EXPECT_EQ(CL_QUEUE_PROFILING_ENABLE, bits);
+}
+
+TEST_F(QueueCreationTest, RepeatedNamesLastWinsAndTheWholeListIsAnswered)
+{
+    const cl_queue_properties properties[] = {
+        CL_QUEUE_PROPERTIES, CL_QUEUE_PROFILING_ENABLE, CL_QUEUE_PROPERTIES, 0,
+        CL_QUEUE_PROPERTIES, CL_QUEUE_PROFILING_ENABLE, 0};
+    cl_int error = 1;
+    cl_command_queue queue = CreateWith(properties, &error);
+    ASSERT_EQ(CL_SUCCESS, error);
+    EXPECT_EQ(std::vector<cl_queue_properties>(properties, properties + 7),
+              PropertiesArray(queue));
+}
+
+TEST_F(QueueCreationTest, DeviceQueueSizeInEitherPairOrder)
+{
+    const cl_queue_properties sizeFirst[] = {
+        CL_QUEUE_SIZE, 1024, CL_QUEUE_PROPERTIES,
+        CL_QUEUE_ON_DEVICE | CL_QUEUE_OUT_OF_ORDER_EXEC_MODE_ENABLE, 0};
+    const cl_queue_properties sizeLast[] = {
+        CL_QUEUE_PROPERTIES, CL_QUEUE_ON_DEVICE | CL_QUEUE_OUT_OF_ORDER_EXEC_MODE_ENABLE,
+        CL_QUEUE_SIZE, 1024, 0};
+    for (const cl_queue_properties* properties : {sizeFirst, sizeLast})
+    {
+        cl_int error = 1;
+        cl_command_queue queue = CreateWith(properties, &error);
+        ASSERT_EQ(CL_SUCCESS, error);
+        EXPECT_TRUE(module->GetCommandQueue(queue).DynamicCast<DeviceQueue>());
+        cl_uint size = 0;
+        EXPECT_EQ(CL_SUCCESS,
+                  module->GetCommandQueueInfo(queue, CL_QUEUE_SIZE, sizeof(size), &size, nullptr));
+        EXPECT_EQ(1024u, size);
+        cl_command_queue_properties bits = 0;
+        EXPECT_EQ(CL_SUCCESS, module->GetCommandQueueInfo(queue, CL_QUEUE_PROPERTIES,
+                                                          sizeof(bits), &bits, nullptr));
+        EXPECT_EQ(CL_QUEUE_ON_DEVICE | CL_QUEUE_OUT_OF_ORDER_EXEC_MODE_ENABLE, bits);
+        // The device list is made out of order, without the default bit.
+        EXPECT_EQ(CL_DEV_LIST_OUT_OF_ORDER, device->agent.lastListProps.load());
+    }
+}
+
+TEST_F(QueueCreationTest, RejectsBadPropertyLists)
+{
+    const cl_queue_properties onDevice = CL_QUEUE_ON_DEVICE | CL_QUEUE_OUT_OF_ORDER_EXEC_MODE_ENABLE;
+    struct Case
+    {
+        const char* what;
+        std::vector<cl_queue_properties> list;
+        cl_int expected;
+    } cases[] = {
+        {"unknown name", {0x1096, 1, 0}, CL_INVALID_VALUE},
+        {"bit 4", {CL_QUEUE_PROPERTIES, 0x10, 0}, CL_INVALID_VALUE},
+        {"bit 30", {CL_QUEUE_PROPERTIES, cl_queue_properties(1) << 30, 0}, CL_INVALID_VALUE},
+        {"bit 32", {CL_QUEUE_PROPERTIES, cl_queue_properties(1) << 32, 0}, CL_INVALID_VALUE},
+        {"on device without out of order", {CL_QUEUE_PROPERTIES, CL_QUEUE_ON_DEVICE, 0},
+         CL_INVALID_VALUE},
+        {"default without on device",
+         {CL_QUEUE_PROPERTIES, CL_QUEUE_ON_DEVICE_DEFAULT | CL_QUEUE_OUT_OF_ORDER_EXEC_MODE_ENABLE,
+          0},
+         CL_INVALID_VALUE},
+        {"size without on device", {CL_QUEUE_SIZE, 1024, 0}, CL_INVALID_VALUE},
+        {"size above the device maximum",
+         {CL_QUEUE_PROPERTIES, onDevice, CL_QUEUE_SIZE, 256 * 1024 + 1, 0},
+         CL_INVALID_QUEUE_PROPERTIES},
+        {"size that wraps to 16 in 32 bits",
+         {CL_QUEUE_PROPERTIES, onDevice, CL_QUEUE_SIZE, (cl_queue_properties(1) << 32) + 16, 0},
+         CL_INVALID_QUEUE_PROPERTIES},
+        {"bad bits first, good bits last",
+         {CL_QUEUE_PROPERTIES, 0x10, CL_QUEUE_PROPERTIES, 0, 0}, CL_INVALID_VALUE},
+        {"immediate execution", {CL_QUEUE_PROPERTIES, cl_queue_properties(1) << 31, 0},
+         CL_INVALID_QUEUE_PROPERTIES},
+    };
+    for (const Case& c : cases)
+    {
+        cl_int error = 1;
+        EXPECT_EQ(nullptr, CreateWith(c.list.data(), &error)) << c.what;
+        EXPECT_EQ(c.expected, error) << c.what;
+    }
+}
+
+TEST_F(QueueCreationTest, RejectsUnknownContextAndForeignDevice)
+{
+    cl_int error = 1;
+    cl_context unknown = reinterpret_cast<cl_context>(&error);
+    EXPECT_EQ(nullptr, module->CreateCommandQueue(unknown, DeviceHandle(), nullptr, true, &error));
+    EXPECT_EQ(CL_INVALID_CONTEXT, error);
+    SharedPtr<FakeDevice> other(new FakeDevice());
+    EXPECT_EQ(nullptr, module->CreateCommandQueue(ContextHandle(), other->GetHandle(), nullptr,
+                                                  true, &error));
+    EXPECT_EQ(CL_INVALID_DEVICE, error);
+}
+
+TEST_F(QueueCreationTest, OutOfOrderRequestRunsInOrderAndReportsTheBits)
+{
+    cl_command_queue queue = CreateQueue(CL_QUEUE_OUT_OF_ORDER_EXEC_MODE_ENABLE);
+    ASSERT_TRUE(HostQueue(queue));
+    cl_command_queue_properties bits = 0;
+    EXPECT_EQ(CL_SUCCESS, module->GetCommandQueueInfo(queue, CL_QUEUE_PROPERTIES, sizeof(bits),
+                                                      &bits, nullptr));
+    EXPECT_EQ(CL_QUEUE_OUT_OF_ORDER_EXEC_MODE_ENABLE, bits);
+}
+
+TEST_F(QueueCreationTest, CommandListRefusedGivesOutOfResourcesAndNoQueue)
+{
+    device->agent.refuseLists = true;
+    cl_int error = 1;
+    EXPECT_EQ(nullptr, CreateQueue(0, &error));
+    EXPECT_EQ(CL_OUT_OF_RESOURCES, error);
+}
+
+TEST_F(QueueCreationTest, InfoQueriesReportSizesAndErrors)
+{
+    cl_command_queue queue = CreateQueue(CL_QUEUE_PROFILING_ENABLE);
+    cl_uint small = 0;
+    size_t size = 0;
+    EXPECT_EQ(CL_INVALID_VALUE,
+              module->GetCommandQueueInfo(queue, CL_QUEUE_PROPERTIES, 4, &small, &size));
+    EXPECT_EQ(8u, size);
+    EXPECT_EQ(CL_INVALID_COMMAND_QUEUE,
+              module->GetCommandQueueInfo(queue, CL_QUEUE_SIZE, 4, &small, nullptr));
+    size = 5;
+    EXPECT_EQ(CL_INVALID_VALUE, module->GetCommandQueueInfo(queue, 0x1096, 4, &small, &size));
+    EXPECT_EQ(0u, size);
+
+    cl_context contextOut = nullptr;
+    cl_device_id deviceOut = nullptr;
+    cl_uint refCount = 0;
+    EXPECT_EQ(CL_SUCCESS, module->GetCommandQueueInfo(queue, CL_QUEUE_CONTEXT, sizeof(contextOut),
+                                                      &contextOut, nullptr));
+    EXPECT_EQ(CL_SUCCESS, module->GetCommandQueueInfo(queue, CL_QUEUE_DEVICE, sizeof(deviceOut),
+                                                      &deviceOut, nullptr));
+    EXPECT_EQ(CL_SUCCESS, module->GetCommandQueueInfo(queue, CL_QUEUE_REFERENCE_COUNT,
+                                                      sizeof(refCount), &refCount, nullptr));
+    EXPECT_EQ(ContextHandle(), contextOut);
+    EXPECT_EQ(DeviceHandle(), deviceOut);
+    EXPECT_EQ(1u, refCount);
+    EXPECT_EQ(CL_INVALID_VALUE, module->GetCommandQueueInfo(queue, CL_QUEUE_DEVICE_DEFAULT, 8,
+                                                            &deviceOut, nullptr));
+}
+
+TEST_F(QueueCreationTest, ReleaseTwiceGivesSuccessThenInvalidQueue)
+{
+    cl_command_queue queue = CreateQueue();
+    EXPECT_EQ(CL_SUCCESS, module->RetainCommandQueue(queue));
+    EXPECT_EQ(CL_SUCCESS, module->ReleaseCommandQueue(queue));
+    EXPECT_TRUE(module->IsValidQueueHandle(queue));
+    EXPECT_EQ(CL_SUCCESS, module->ReleaseCommandQueue(queue));
+    EXPECT_FALSE(module->IsValidQueueHandle(queue));
+    EXPECT_EQ(CL_INVALID_COMMAND_QUEUE, module->ReleaseCommandQueue(queue));
+    EXPECT_EQ(CL_INVALID_COMMAND_QUEUE, module->RetainCommandQueue(queue));
+    EXPECT_EQ(1, device->agent.releasedLists.load());
+}
+
+TEST_F(QueueCreationTest, QueueReleasedWithPendingCommandLivesUntilItCompletes)
+{
+    cl_command_queue queue = CreateQueue();
+    TestDeviceCommand* command = NewDeviceCommand(queue);
+    cl_event event = nullptr;
+    ASSERT_EQ(CL_SUCCESS, command->EnqueueSelf(CL_FALSE, 0, nullptr, &event, nullptr));
+    ASSERT_EQ(CL_SUCCESS, module->ReleaseCommandQueue(queue));
+    EXPECT_FALSE(module->IsValidQueueHandle(queue));
+    EXPECT_EQ(0, device->agent.releasedLists.load());
+
+    std::vector<cl_dev_cmd_desc*> pending = device->agent.TakePending();
+    ASSERT_EQ(1u, pending.size());
+    FakeAgent::CompleteOnThread(pending);
+    EXPECT_EQ(CL_COMPLETE, ExecutionStatus(event));
+    EXPECT_EQ(CL_SUCCESS, module->ReleaseEvent(event));
+    EXPECT_EQ(1, device->agent.releasedLists.load());
+}
+
+class DeviceQueueTest : public QueueCreationTest
+{
+protected:
+    cl_command_queue CreateDefault(cl_int* error)
+    {
+        const cl_queue_properties properties[] = {
+            CL_QUEUE_PROPERTIES,
+            CL_QUEUE_ON_DEVICE | CL_QUEUE_ON_DEVICE_DEFAULT |
+                CL_QUEUE_OUT_OF_ORDER_EXEC_MODE_ENABLE,
+            0};
+        return CreateWith(properties, error);
+    }
+};
+
+TEST_F(DeviceQueueTest, SecondDefaultReturnsTheFirstWithOneMoreReference)
+{
+    cl_int error = 1;
+    cl_command_queue first = CreateDefault(&error);
+    ASSERT_EQ(CL_SUCCESS, error);
+    EXPECT_EQ(CL_DEV_LIST_OUT_OF_ORDER | CL_DEV_LIST_DEFAULT_QUEUE,
+              device->agent.lastListProps.load());
+    error = 1;
+    EXPECT_EQ(first, CreateDefault(&error));
+    EXPECT_EQ(CL_SUCCESS, error);
+    cl_uint refCount = 0;
+    EXPECT_EQ(CL_SUCCESS, module->GetCommandQueueInfo(first, CL_QUEUE_REFERENCE_COUNT,
+                                                      sizeof(refCount), &refCount, nullptr));
+    EXPECT_EQ(2u, refCount);
+    cl_command_queue defaultQueue = nullptr;
+    EXPECT_EQ(CL_SUCCESS, module->GetCommandQueueInfo(first, CL_QUEUE_DEVICE_DEFAULT, 8,
+                                                      &defaultQueue, nullptr));
+    EXPECT_EQ(first, defaultQueue);
+}
+
+TEST_F(DeviceQueueTest, ReleasedDefaultIsNeverHandedOutAgain)
+{
+    cl_int error = 1;
+    cl_command_queue first = CreateDefault(&error);
+    // Something else still holds the queue object after the application let
+    // go of it.
+    SharedPtr<OclCommandQueue> stillHeld = module->GetCommandQueue(first);
+    ASSERT_EQ(CL_SUCCESS, module->ReleaseCommandQueue(first));
+    EXPECT_EQ(nullptr, device->GetDefaultDeviceQueue());
+    cl_command_queue second = CreateDefault(&error);
+    ASSERT_EQ(CL_SUCCESS, error);
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(module->IsValidQueueHandle(second));
+}
+
+TEST_F(DeviceQueueTest, DeviceQueueFlushesButCannotFinishOrTakeMarkers)
+{
+    cl_int error = 1;
+    cl_command_queue queue = CreateDefault(&error);
+    EXPECT_EQ(CL_SUCCESS, module->Flush(queue));
+    EXPECT_EQ(CL_INVALID_COMMAND_QUEUE, module->Finish(queue));
+    cl_event event = nullptr;
+    EXPECT_EQ(CL_INVALID_COMMAND_QUEUE, module->EnqueueMarker(queue, &event, nullptr));
+    EXPECT_EQ(CL_INVALID_COMMAND_QUEUE, module->EnqueueBarrier(queue, nullptr));
+    cl_command_queue host = CreateQueue();
+    EXPECT_EQ(CL_INVALID_COMMAND_QUEUE,
+              module->SetDefaultDeviceCommandQueue(ContextHandle(), DeviceHandle(), host));
+    EXPECT_EQ(CL_SUCCESS,
+              module->SetDefaultDeviceCommandQueue(ContextHandle(), DeviceHandle(), queue));
+}
+
+} // namespace
+} // namespace ExecutionTests
