@@ -132,6 +132,7 @@ struct MathRow
     double ulpFloat, ulpDouble, ulpHalf;
     long double lo, hi; ///< range of the in-range inputs
     bool intSecond = false; ///< the second operand is an int (saturated from the input)
+    long double tailLo = 0, tailHi = 0; ///< a second range, given every other in-range input
 };
 
 const std::vector<MathRow>& MathTable()
@@ -160,7 +161,8 @@ const std::vector<MathRow>& MathTable()
         {"cbrt", cbrtl, nullptr, 2, 2, 2, -1e10L, 1e10L},
         {"erf", erfl, nullptr, 16, 16, 4, -6, 6},
         {"erfc", erfcl, nullptr, 16, 16, 4, -6, 30},
-        {"tgamma", tgammal, nullptr, 16, 16, 4, -30, 30},
+        // The tail holds the tiny and denormal results of large negative x.
+        {"tgamma", tgammal, nullptr, 16, 16, 4, -30, 30, false, -200, -160},
         {"sinpi", SinPi, nullptr, 4, 4, 2, -1e4L, 1e4L},
         {"cospi", CosPi, nullptr, 4, 4, 2, -1e4L, 1e4L},
         {"tanpi", TanPi, nullptr, 6, 6, 2, -1e4L, 1e4L},
@@ -284,12 +286,19 @@ template <typename T> Inputs<T> MakeInputs(const MathRow& row, bool binary, std:
         n = 0;
     }
     std::uniform_real_distribution<long double> range(row.lo, row.hi);
+    std::uniform_real_distribution<long double> tail(row.tailLo, row.tailHi);
+    bool hasTail = row.tailLo < row.tailHi;
     for (size_t i = 0; i < n; ++i)
     {
         if (i % 2)
         {
             in.a.push_back(FloatTraits<T>::FromBits(rng()));
             in.b.push_back(FloatTraits<T>::FromBits(rng()));
+        }
+        else if (hasTail && i % 4 == 0)
+        {
+            in.a.push_back(static_cast<T>(tail(rng)));
+            in.b.push_back(static_cast<T>(tail(rng)));
         }
         else
         {

@@ -88,7 +88,6 @@ MATH1(log10)
 MATH1(cbrt)
 MATH1(erf)
 MATH1(erfc)
-MATH1(tgamma)
 MATH1(lgamma)
 MATH2(atan2)
 MATH2(hypot)
@@ -206,6 +205,36 @@ OVL V(T, n) sinpi(V(T, n) x) {                                                \
     return r == (T)0 ? __builtin_elementwise_copysign((V(T, n))(0), x) : __bif_sinpi(r); } \
 OVL V(T, n) cospi(V(T, n) x) { return __bif_cospi(x - (T)2 * __builtin_elementwise_rint(x * (T)0.5)); }
 FOR_WIDTHS(REPAIRED, _)
+
+// Double tgamma below -170, where the result is tiny or denormal, by
+// reflection and duplication:
+//   tgamma(x) = pi / (sinpi(x) tgamma(y)), y = 1 - x (exact here),
+//   tgamma(y) = 2^(y-1) tgamma(y/2) tgamma(y/2 + 1/2) / sqrt(pi).
+// Every factor stays normal; the power 2^(floor(y) - 1) is applied by one
+// final multiplication, so a denormal result is rounded once. Below -190 the
+// magnitude is under half the least denormal: a zero of the right sign.
+HELPERS1(tgamma)
+#define PI_SQRT_PI 5.5683279968317078452848179821188357
+#define TGAMMA(n, _)                                                           \
+BIF_INLINE V(double, n) __bif_tgamma_reflected(V(double, n) x) {              \
+    V(double, n) sx = sinpi(x);                                                \
+    V(double, n) xc = __builtin_elementwise_max(x, (V(double, n))(-190.0));   \
+    V(double, n) s = xc == x ? sx : (V(double, n))(1.0);                       \
+    V(double, n) y = 1.0 - xc, z = y * 0.5;                                    \
+    V(double, n) fl = __builtin_elementwise_floor(y);                          \
+    V(double, n) p = __bif_tgamma(z) * __bif_tgamma(z + 0.5) * __bif_exp2(y - fl) * s; \
+    V(long, n) bits = (1024 - CVT(n, fl, long)) << 52;                         \
+    V(double, n) r = (PI_SQRT_PI / p) * __builtin_astype(bits, V(double, n));  \
+    V(double, n) zero = __builtin_elementwise_copysign((V(double, n))(0.0), sx); \
+    r = x < -190.0 ? zero : r;                                                 \
+    /* Negative integers and -inf. */                                          \
+    return (sx == 0.0) | (sx != sx) ? (V(double, n))(NAN) : r; }              \
+OVL V(double, n) tgamma(V(double, n) x) {                                     \
+    V(double, n) r = __bif_tgamma(x);                                          \
+    if (ANY(n, x < -170.0)) r = x < -170.0 ? __bif_tgamma_reflected(x) : r;    \
+    return r; }                                                               \
+PUB1(n, float, tgamma) HALF1(n, tgamma)
+FOR_WIDTHS(TGAMMA, _)
 
 // Functions the layer lacks. The float forms compute in double, where one
 // rounding of an accurate double result is within the float limits.

@@ -52,6 +52,21 @@ typedef __m512d vd;
     _mm_setcsr(csr);                                                           \
     return r;
 
+// SLEEF's log and log2 meet only denormal inputs as denormals, so the MXCSR
+// is read only when some lane holds one; the bit test costs two operations.
+#define KVLM_ANY_DENORMAL_F(x) __builtin_reduce_or(((x) & 0x7f800000) == 0 & ((x) & 0x7fffffff) != 0)
+#define KVLM_ANY_DENORMAL_D(x)                                                 \
+    __builtin_reduce_or(((x) & 0x7ff0000000000000L) == 0 & ((x) & 0x7fffffffffffffffL) != 0)
+typedef int kvlm_vfi __attribute__((ext_vector_type(KVLM_NF)));
+typedef long kvlm_vdi __attribute__((ext_vector_type(KVLM_ND)));
+#define UNARY_DENORMAL_INPUTS(name)                                            \
+    KVLM_EXPORT vf ENTRY_F(name)(vf x) {                                       \
+        if (!KVLM_ANY_DENORMAL_F((kvlm_vfi)x)) return SLEEF_F(name, u10)(x);   \
+        WITH_DENORMALS(SLEEF_F(name, u10)(x)) }                                \
+    KVLM_EXPORT vd ENTRY_D(name)(vd x) {                                       \
+        if (!KVLM_ANY_DENORMAL_D((kvlm_vdi)x)) return SLEEF_D(name, u10)(x);   \
+        WITH_DENORMALS(SLEEF_D(name, u10)(x)) }
+
 #define UNARY(name, accf, accd)                                                \
     KVLM_EXPORT vf ENTRY_F(name)(vf x) { WITH_DENORMALS(SLEEF_F(name, accf)(x)) } \
     KVLM_EXPORT vd ENTRY_D(name)(vd x) { WITH_DENORMALS(SLEEF_D(name, accd)(x)) }
@@ -68,19 +83,16 @@ UNARY(asin, u10, u10)
 UNARY(acos, u10, u10)
 UNARY(atan, u10, u10)
 UNARY(sinh, u10, u10)
-UNARY(cosh, u10, u10)
 UNARY(tanh, u10, u10)
 UNARY(asinh, u10, u10)
 UNARY(acosh, u10, u10)
 UNARY(atanh, u10, u10)
-UNARY(exp, u10, u10)
-UNARY(exp2, u10, u10)
 UNARY(exp10, u10, u10)
 UNARY(expm1, u10, u10)
-UNARY(log, u10, u10)
-UNARY(log2, u10, u10)
 UNARY(log10, u10, u10)
 UNARY(log1p, u10, u10)
+UNARY_DENORMAL_INPUTS(log)
+UNARY_DENORMAL_INPUTS(log2)
 UNARY(cbrt, u10, u10)
 UNARY(erf, u10, u10)
 UNARY(erfc, u15, u15)
@@ -89,7 +101,304 @@ UNARY(lgamma, u10, u10)
 UNARY(sinpi, u05, u05)
 UNARY(cospi, u05, u05)
 BINARY(atan2, u10, u10)
-BINARY(pow, u10, u10)
 BINARY(hypot, u05, u05)
 BINARY(fmod, , )
 BINARY(remainder, , )
+
+#if defined(__FMA__)
+// Our own exp, exp2, log, log2, float cosh and float pow on tiers with FMA.
+// They keep their accuracy whether or not denormals are flushed, so they
+// skip the MXCSR read above, which costs more than the whole exp. Every
+// lane computes the main path; special inputs are patched by selects.
+typedef float vF __attribute__((ext_vector_type(KVLM_NF)));
+typedef int vFi __attribute__((ext_vector_type(KVLM_NF)));
+typedef double vD __attribute__((ext_vector_type(KVLM_ND)));
+typedef long vDi __attribute__((ext_vector_type(KVLM_ND)));
+
+// The element-wise builtins want equal operand types; these splat scalars.
+static inline vF kvlm_fma_f(vF a, vF b, vF c) { return __builtin_elementwise_fma(a, b, c); }
+static inline vD kvlm_fma_d(vD a, vD b, vD c) { return __builtin_elementwise_fma(a, b, c); }
+static inline vF kvlm_clamp_f(vF x, vF lo, vF hi) { return __builtin_elementwise_min(__builtin_elementwise_max(x, lo), hi); }
+static inline vD kvlm_clamp_d(vD x, vD lo, vD hi) { return __builtin_elementwise_min(__builtin_elementwise_max(x, lo), hi); }
+#define FMA(a, b, c) _Generic((a), vF: kvlm_fma_f, vD: kvlm_fma_d)(a, b, c)
+#define CLAMP(x, lo, hi) _Generic((x), vF: kvlm_clamp_f, vD: kvlm_clamp_d)(x, lo, hi)
+#define RINT __builtin_elementwise_rint
+#define ABS __builtin_elementwise_abs
+
+// p * 2^k for integral k in [-152, 130]: two exact power-of-two factors, so
+// a denormal result is rounded once, by the second multiplication.
+static inline vF kvlm_scale_f(vF p, vF k) {
+    vFi ki = __builtin_convertvector(k, vFi);
+    vFi k1 = ki >> 1, k2 = ki - k1;
+    return p * (vF)((k1 + 127) << 23) * (vF)((k2 + 127) << 23);
+}
+// p * 2^k for integral k in [-1080, 1030].
+static inline vD kvlm_scale_d(vD p, vD k) {
+    vDi ki = __builtin_convertvector(k, vDi);
+    vDi k1 = ki >> 1, k2 = ki - k1;
+    return p * (vD)((k1 + 1023) << 52) * (vD)((k2 + 1023) << 52);
+}
+
+// 2^f for |f| <= 1/2: Taylor series of exp(f ln 2), truncated where the
+// next term is below 2^-30 (float) and 2^-60 (double) of the result.
+static inline vF kvlm_exp2_poly_f(vF f) {
+    vF p = 0x1.ffcbfcp-17f;
+    p = FMA(p, f, 0x1.430912p-13f);
+    p = FMA(p, f, 0x1.5d87fep-10f);
+    p = FMA(p, f, 0x1.3b2ab6p-7f);
+    p = FMA(p, f, 0x1.c6b08ep-5f);
+    p = FMA(p, f, 0x1.ebfbe0p-3f);
+    p = FMA(p, f, 0x1.62e430p-1f);
+    return FMA(p, f, 1.0f);
+}
+static inline vD kvlm_exp2_poly_d(vD f) {
+    vD p = 0x1.816193166d0f9p-40;
+    p = FMA(p, f, 0x1.c3bd650fc2986p-36);
+    p = FMA(p, f, 0x1.e8cac7351bb25p-32);
+    p = FMA(p, f, 0x1.e4cf5158b8ecap-28);
+    p = FMA(p, f, 0x1.b5253d395e7c4p-24);
+    p = FMA(p, f, 0x1.62c0223a5c824p-20);
+    p = FMA(p, f, 0x1.ffcbfc588b0c7p-17);
+    p = FMA(p, f, 0x1.430912f86c787p-13);
+    p = FMA(p, f, 0x1.5d87fe78a6731p-10);
+    p = FMA(p, f, 0x1.3b2ab6fba4e77p-7);
+    p = FMA(p, f, 0x1.c6b08d704a0c0p-5);
+    p = FMA(p, f, 0x1.ebfbdff82c58fp-3);
+    p = FMA(p, f, 0x1.62e42fefa39efp-1);
+    return FMA(p, f, 1.0);
+}
+
+// e^r for |r| <= ln2/2, by Taylor series to the same depth.
+static inline vF kvlm_exp_poly_f(vF r) {
+    vF p = 1.0f / 5040;
+    p = FMA(p, r, 1.0f / 720);
+    p = FMA(p, r, 1.0f / 120);
+    p = FMA(p, r, 1.0f / 24);
+    p = FMA(p, r, 1.0f / 6);
+    p = FMA(p, r, 0.5f);
+    p = FMA(p, r, 1.0f);
+    return FMA(p, r, 1.0f);
+}
+static inline vD kvlm_exp_poly_d(vD r) {
+    vD p = 1.0 / 6227020800.0;
+    p = FMA(p, r, 1.0 / 479001600);
+    p = FMA(p, r, 1.0 / 39916800);
+    p = FMA(p, r, 1.0 / 3628800);
+    p = FMA(p, r, 1.0 / 362880);
+    p = FMA(p, r, 1.0 / 40320);
+    p = FMA(p, r, 1.0 / 5040);
+    p = FMA(p, r, 1.0 / 720);
+    p = FMA(p, r, 1.0 / 120);
+    p = FMA(p, r, 1.0 / 24);
+    p = FMA(p, r, 1.0 / 6);
+    p = FMA(p, r, 0.5);
+    p = FMA(p, r, 1.0);
+    return FMA(p, r, 1.0);
+}
+
+#define LN2_HI_F 0x1.62e430p-1f
+#define LN2_LO_F -0x1.05c610p-29f
+#define LN2_HI_D 0x1.62e42fefa39efp-1
+#define LN2_LO_D 0x1.abc9e3b39803fp-56
+#define LOG2E_HI_D 0x1.71547652b82fep+0
+#define LOG2E_LO_D 0x1.777d0ffda0d24p-56
+
+// exp: x = k ln2 + r. ln2's high part times k is exact in the first FMA
+// (both sides are multiples of ulp(ln2) and the difference is below 1/2).
+// Clamping keeps k where the result has already overflowed or rounded to 0.
+static inline vF kvlm_exp_f(vF x) {
+    vF xc = CLAMP(x, -104.0f, 89.0f);
+    vF k = RINT(xc * 0x1.715476p+0f);
+    vF r = FMA(-k, LN2_HI_F, xc);
+    r = FMA(-k, LN2_LO_F, r);
+    vF e = kvlm_scale_f(kvlm_exp_poly_f(r), k);
+    return x != x ? x : e;
+}
+static inline vD kvlm_exp_d(vD x) {
+    vD xc = CLAMP(x, -746.0, 710.0);
+    vD k = RINT(xc * LOG2E_HI_D);
+    vD r = FMA(-k, LN2_HI_D, xc);
+    r = FMA(-k, LN2_LO_D, r);
+    vD e = kvlm_scale_d(kvlm_exp_poly_d(r), k);
+    return x != x ? x : e;
+}
+static inline vF kvlm_exp2_f(vF x) {
+    vF xc = CLAMP(x, -152.0f, 130.0f);
+    vF k = RINT(xc);
+    vF e = kvlm_scale_f(kvlm_exp2_poly_f(xc - k), k);
+    return x != x ? x : e;
+}
+static inline vD kvlm_exp2_d(vD x) {
+    vD xc = CLAMP(x, -1080.0, 1030.0);
+    vD k = RINT(xc);
+    vD e = kvlm_scale_d(kvlm_exp2_poly_d(xc - k), k);
+    return x != x ? x : e;
+}
+
+// cosh = (e^|x| + e^-|x|) / 2. Above 89 e^|x| is infinite and so is the
+// result; the bitcode recomputes |x| > 88 in double.
+static inline vF kvlm_cosh_f(vF x) {
+    vF e = kvlm_exp_f(ABS(x));
+    return 0.5f * e + 0.5f / e;
+}
+
+// pow(|x|, y) = 2^(y log2|x|) for float, through double, half a register at
+// a time. t = y log2|x| keeps the double's relative error of about 2^-40
+// here (only |t| <= 150 matters), so 2^t is well within an ulp of float and
+// the one conversion rounds a denormal result once. Float inputs are never
+// denormal in double (DAZ may turn them into zeros on the way). Zero and
+// infinity get log2 = -inf and +inf, which the clamp of t turns into 0 or
+// infinity; the remaining special cases are patched afterwards.
+//
+// log|x| = e ln2 + log1p(f), f = m - 1 with m in [sqrt(1/2), sqrt(2)):
+// subtracting the bits of sqrt(1/2) puts e in the exponent field and the
+// mantissa of m/sqrt(1/2) in the rest. log1p(f) = 2 atanh(s), s = f/(2 + f),
+// is 2s (1 + s^2 P(s^2)) with P's Taylor coefficients 2/3, 2/5, ...
+#define SQRT_HALF_BITS 0x3fe6a09e667f3bcdL
+#define MANT_MASK 0x000fffffffffffffL
+static inline vD kvlm_pow_log2(vD ax) {
+    vDi u = (vDi)ax - SQRT_HALF_BITS;
+    vD e = __builtin_convertvector(u >> 52, vD);
+    vD f = (vD)((u & MANT_MASK) + SQRT_HALF_BITS) - 1.0;
+    vD s = f / (2.0 + f);
+    vD z = s * s;
+    vD P = 2.0 / 11;
+    P = FMA(P, z, 2.0 / 9);
+    P = FMA(P, z, 2.0 / 7);
+    P = FMA(P, z, 2.0 / 5);
+    P = FMA(P, z, 2.0 / 3);
+    vD l = FMA(P, z, 2.0) * s;
+    vD r = FMA(l, LOG2E_HI_D, e);
+    r = ax == 0 ? -__builtin_inf() : r;
+    return ax == __builtin_inf() ? ax : r;
+}
+// t = 0 * inf (y = 0 with x zero or infinite) is NaN; it stands for
+// pow(x, 0) = 1, which keeps y = 0 right without a patch even where DAZ
+// reads a denormal x or y as zero in some operations and not in others.
+static inline vD kvlm_pow_abs_f(vD ax, vD y) {
+    vD t = y * kvlm_pow_log2(ax);
+    t = CLAMP(t != t ? 0.0 : t, -160.0, 140.0);
+    vD k = RINT(t);
+    vD f = t - k;
+    vD p = 0x1.ffcbfc588b0c7p-17;
+    p = FMA(p, f, 0x1.430912f86c787p-13);
+    p = FMA(p, f, 0x1.5d87fe78a6731p-10);
+    p = FMA(p, f, 0x1.3b2ab6fba4e77p-7);
+    p = FMA(p, f, 0x1.c6b08d704a0c0p-5);
+    p = FMA(p, f, 0x1.ebfbdff82c58fp-3);
+    p = FMA(p, f, 0x1.62e42fefa39efp-1);
+    p = FMA(p, f, 1.0);
+    return p * (vD)((__builtin_convertvector(k, vDi) + 1023) << 52);
+}
+
+// Double pow(|x|, y) = e^(y log|x|) with log|x| as a head and a tail, so
+// that t = y log|x| (up to 745 in magnitude) is known to about 2^-60 of
+// itself and e^t is within an ulp or two:
+// - s = f/(2 + f) as s + s_lo from the division's exact residual;
+// - log1p(f) = 2s + 2s_lo + 2s z P(z) + 2 z s_lo, z = s^2;
+// - e ln2 with ln2 as a head and tail, and every addition's error kept.
+// Denormal x is scaled by 2^54 first (which DAZ may turn into a zero).
+// Zero and infinity get -inf and +inf, as in the float form.
+static inline vD kvlm_pow_log_dd(vD ax, vD *lo_out) {
+    vDi den = ax < 0x1p-1022;
+    vD xs = den ? ax * 0x1p54 : ax;
+    vDi u = (vDi)xs - SQRT_HALF_BITS;
+    vD e = __builtin_convertvector((u >> 52) - (den & 54), vD);
+    vD f = (vD)((u & MANT_MASK) + SQRT_HALF_BITS) - 1.0;
+    vD d = 2.0 + f;
+    vD d_lo = (2.0 - d) + f;
+    vD s = f / d;
+    vD s_lo = (FMA(-s, d, f) - s * d_lo) / d;
+    vD z = s * s;
+    vD P = 2.0 / 23;
+    P = FMA(P, z, 2.0 / 21);
+    P = FMA(P, z, 2.0 / 19);
+    P = FMA(P, z, 2.0 / 17);
+    P = FMA(P, z, 2.0 / 15);
+    P = FMA(P, z, 2.0 / 13);
+    P = FMA(P, z, 2.0 / 11);
+    P = FMA(P, z, 2.0 / 9);
+    P = FMA(P, z, 2.0 / 7);
+    P = FMA(P, z, 2.0 / 5);
+    P = FMA(P, z, 2.0 / 3);
+    vD tail = FMA(s * z, P, FMA(2.0 * z, s_lo, 2.0 * s_lo));
+    vD a = e * LN2_HI_D;
+    vD a_lo = FMA(e, LN2_HI_D, -a) + e * LN2_LO_D;
+    // |a| >= 0.69 > |2s| unless e = 0, where a = 0: the sum's error is exact.
+    vD hi = a + 2.0 * s;
+    vD lo = ((a - hi) + 2.0 * s) + (a_lo + tail);
+    vD r = hi + lo;
+    *lo_out = (hi - r) + lo;
+    r = xs == 0 ? -__builtin_inf() : r;
+    return ax == __builtin_inf() ? ax : r;
+}
+static inline vD kvlm_pow_abs_d(vD ax, vD y) {
+    vD l_lo, l = kvlm_pow_log_dd(ax, &l_lo);
+    vD t = y * l;
+    vD t_lo = FMA(y, l, -t) + y * l_lo;
+    vD tc = CLAMP(t != t ? 0.0 : t, -746.0, 710.0);
+    // A clamped (or infinite, or NaN) t has no tail worth keeping.
+    t_lo = tc == t ? t_lo : 0.0;
+    vD k = RINT(tc * LOG2E_HI_D);
+    vD r = FMA(-k, LN2_HI_D, tc) + FMA(-k, LN2_LO_D, t_lo);
+    return kvlm_scale_d(kvlm_exp_poly_d(r), k);
+}
+
+// C99's special cases of pow over r = pow(|x|, y) of the main path, for
+// vector type T with lane mask type TI. Signs are read from the bits, so -0
+// and negative denormals read as zero under DAZ behave as zeros. Infinite y
+// counts as an even integer.
+#define POW_SPECIALS(T, TI, x, y, r)                                           \
+    {                                                                          \
+        T ax = ABS(x), ay = ABS(y), inf = (T)__builtin_inf();                  \
+        TI x_neg = (TI)x < 0;                                                  \
+        TI y_int = __builtin_elementwise_trunc(y) == y;                        \
+        T half_y = y * 0.5f;                                                   \
+        TI y_odd = y_int & (__builtin_elementwise_trunc(half_y) != half_y);    \
+        r = (ax == 0) ? (y < 0 ? inf : (T)0) : r;                              \
+        r = (ax == inf) ? (y < 0 ? (T)0 : inf) : r;                            \
+        r = (ay == inf) ? (((ax < 1) ^ (y > 0)) ? inf : (T)0) : r;             \
+        r = (x_neg & y_odd) ? -r : r;                                          \
+        r = (x_neg & (ax != 0) & (ax != inf) & ~y_int) ? (T)__builtin_nan("") : r; \
+        r = ((x != x) | (y != y)) ? x + y : r;                                 \
+        r = ((ax == 1) & (ay == inf)) ? (T)1 : r;                              \
+        r = ((x == 1) | (y == 0)) ? (T)1 : r;                                  \
+    }
+// True when every lane has a finite positive x and a finite y: no patch.
+#define POW_ORDINARY(x, y)                                                     \
+    !__builtin_reduce_or(~((x > 0) & (x < __builtin_inf()) & (ABS(y) < __builtin_inf())))
+
+static inline vF kvlm_pow_f(vF x, vF y) {
+    vF ax = ABS(x), r;
+    r.lo = __builtin_convertvector(kvlm_pow_abs_f(__builtin_convertvector(ax.lo, vD),
+                                                  __builtin_convertvector(y.lo, vD)), __typeof__(r.lo));
+    r.hi = __builtin_convertvector(kvlm_pow_abs_f(__builtin_convertvector(ax.hi, vD),
+                                                  __builtin_convertvector(y.hi, vD)), __typeof__(r.hi));
+    if (POW_ORDINARY(x, y))
+        return r;
+    POW_SPECIALS(vF, vFi, x, y, r)
+    return r;
+}
+static inline vD kvlm_pow_d(vD x, vD y) {
+    vD r = kvlm_pow_abs_d(ABS(x), y);
+    if (POW_ORDINARY(x, y))
+        return r;
+    POW_SPECIALS(vD, vDi, x, y, r)
+    return r;
+}
+
+#define OWN_UNARY(name)                                                        \
+    KVLM_EXPORT vf ENTRY_F(name)(vf x) { return (vf)kvlm_##name##_f((vF)x); }  \
+    KVLM_EXPORT vd ENTRY_D(name)(vd x) { return (vd)kvlm_##name##_d((vD)x); }
+OWN_UNARY(exp)
+OWN_UNARY(exp2)
+KVLM_EXPORT vf ENTRY_F(cosh)(vf x) { return (vf)kvlm_cosh_f((vF)x); }
+KVLM_EXPORT vd ENTRY_D(cosh)(vd x) { WITH_DENORMALS(SLEEF_D(cosh, u10)(x)) }
+KVLM_EXPORT vf ENTRY_F(pow)(vf x, vf y) { return (vf)kvlm_pow_f((vF)x, (vF)y); }
+KVLM_EXPORT vd ENTRY_D(pow)(vd x, vd y) { return (vd)kvlm_pow_d((vD)x, (vD)y); }
+#else
+UNARY(exp, u10, u10)
+UNARY(exp2, u10, u10)
+UNARY(cosh, u10, u10)
+BINARY(pow, u10, u10)
+#endif
