@@ -1,4 +1,5 @@
 #include "ApiCallFrame.h"
+#include "ApiFrameState.h"
 #include "ApiFunctionTable.h"
 #include "ForkedChild.h"
 #include "HostSideTracing.h"
@@ -12,6 +13,7 @@
 
 #include <cstdlib>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -30,46 +32,31 @@ enum class Throw
     Other,
 };
 
-__tvq_string_handle*& StatusCallName()
-{
-    thread_local __tvq_string_handle* stringHandle = nullptr;
-    return stringHandle;
-}
-
-__tvq_string_handle*& HandleCallName()
-{
-    thread_local __tvq_string_handle* stringHandle = nullptr;
-    return stringHandle;
-}
-
 /// A status entry point over a fake module: it stores the value it receives.
-/// It takes the tracing point of clGetPlatformIDs so that tests can select it.
+/// It takes the row of clGetPlatformIDs so that tests can select its point.
 cl_int FakeStatusCall(cl_uint value, cl_uint* received, Throw what = Throw::Nothing)
 {
-    ApiCallFrame frame("clGetPlatformIDs", ApiTracingId::clGetPlatformIDs, ApiFrameVariant::Full,
-                       StatusCallName);
-    if (auto* log = frame.Logger())
-        log->PrintParamTypeAndName("cl_uint value") << value;
-    const void* args[] = {&value, &received};
-    return frame.Run<cl_int>(args, [&](FrameworkProxy&) -> cl_int {
-        if (what == Throw::BadAlloc)
-            throw std::bad_alloc();
-        if (what == Throw::Other)
-            throw std::runtime_error("module failure");
-        *received = value;
-        return value == 7 ? CL_INVALID_VALUE : CL_SUCCESS;
-    });
+    return ApiCall<ApiFunction::clGetPlatformIDs>(
+        [what](FrameworkProxy&, cl_uint value, cl_uint* received) -> cl_int {
+            if (what == Throw::BadAlloc)
+                throw std::bad_alloc();
+            if (what == Throw::Other)
+                throw std::runtime_error("module failure");
+            *received = value;
+            return value == 7 ? CL_INVALID_VALUE : CL_SUCCESS;
+        },
+        [](ApiCallFrame&, Zemyx::OpenCL::Utils::ApiLogger& log, cl_uint value, cl_uint*) {
+            log.PrintParamTypeAndName("cl_uint value") << value;
+        },
+        value, received);
 }
 
-/// A handle entry point over a fake module, with errcode_ret.
+/// A handle entry point over a fake module, with errcode_ret second as in
+/// clCreateUserEvent, whose row it takes.
 void* FakeHandleCall(void* handle, cl_int* errcode_ret, Throw what = Throw::Nothing)
 {
-    ApiCallFrame frame("clCreateContext", ApiTracingId::clCreateContext, ApiFrameVariant::Full,
-                       HandleCallName);
-    const void* args[] = {&handle, &errcode_ret};
-    return frame.Run<void*>(
-        args,
-        [&](FrameworkProxy&) -> void* {
+    return ApiCall<ApiFunction::clCreateUserEvent>(
+        [what](FrameworkProxy&, void* handle, cl_int* errcode_ret) -> void* {
             if (what == Throw::BadAlloc)
                 throw std::bad_alloc();
             if (what == Throw::Other)
@@ -78,7 +65,7 @@ void* FakeHandleCall(void* handle, cl_int* errcode_ret, Throw what = Throw::Noth
                 *errcode_ret = CL_SUCCESS;
             return handle;
         },
-        &errcode_ret);
+        [](ApiCallFrame&, Zemyx::OpenCL::Utils::ApiLogger&, void*, cl_int*) {}, handle, errcode_ret);
 }
 
 void CL_CALLBACK RewriteArgumentAndResult(cl_uint, Tracing::TracingCallRecord* record, void*)
@@ -99,7 +86,7 @@ public:
         static int owner;
         EXPECT_EQ(CL_SUCCESS, clCreateTracingHandleZEMYX(&owner, callback, nullptr, &m_handle));
         clSetTracingPointZEMYX(m_handle, ApiTracingId::clGetPlatformIDs, CL_TRUE);
-        clSetTracingPointZEMYX(m_handle, ApiTracingId::clCreateContext, CL_TRUE);
+        clSetTracingPointZEMYX(m_handle, ApiTracingId::clCreateUserEvent, CL_TRUE);
         EXPECT_EQ(CL_SUCCESS, clEnableTracingZEMYX(m_handle));
     }
     ~TracedHandle() { clDestroyTracingHandleZEMYX(m_handle); }
@@ -122,29 +109,62 @@ TEST(ApiFrameTest, CallbacksChangeArgumentsAndResult)
 
 TEST(ApiFrameTest, ExceptionsStopAtTheCBoundary)
 {
-    // With tracing on, the caller count must come back on the exception road too.
-    TracedHandle handle(Ignore);
-    struct Case
+    // Once without tracing (the fast road), once with a handle enabled (the
+    // whole frame, whose caller count must come back on the exception road too).
+    cl_uint count = 0;
+    ASSERT_EQ(CL_SUCCESS, clGetPlatformIDs(0, nullptr, &count));
+    for (bool traced : {false, true})
     {
-        Throw what;
-        cl_int code;
-    };
-    for (Case c : {Case{Throw::BadAlloc, CL_OUT_OF_HOST_MEMORY}, Case{Throw::Other, CL_OUT_OF_RESOURCES}})
-    {
+        SCOPED_TRACE(traced ? "traced" : "fast road");
+        std::optional<TracedHandle> handle;
+        if (traced)
+            handle.emplace(Ignore);
+        ASSERT_EQ(traced, ApiFrameState::FastPathProxy(true) == nullptr);
+        struct Case
+        {
+            Throw what;
+            cl_int code;
+        };
+        for (Case c : {Case{Throw::BadAlloc, CL_OUT_OF_HOST_MEMORY}, Case{Throw::Other, CL_OUT_OF_RESOURCES}})
+        {
+            cl_uint received = 0;
+            EXPECT_EQ(c.code, FakeStatusCall(1, &received, c.what));
+            EXPECT_EQ(0u, received);
+            cl_int error = CL_SUCCESS;
+            int object = 0;
+            EXPECT_EQ(nullptr, FakeHandleCall(&object, &error, c.what));
+            EXPECT_EQ(c.code, error);
+            EXPECT_EQ(nullptr, FakeHandleCall(&object, nullptr, c.what));
+            EXPECT_EQ(traced ? Tracing::TRACING_ENABLED : 0u, Tracing::tracingState.load());
+        }
         cl_uint received = 0;
-        EXPECT_EQ(c.code, FakeStatusCall(1, &received, c.what));
-        EXPECT_EQ(0u, received);
-        cl_int error = CL_SUCCESS;
+        EXPECT_EQ(CL_INVALID_VALUE, FakeStatusCall(7, &received));
+        EXPECT_EQ(7u, received);
         int object = 0;
-        EXPECT_EQ(nullptr, FakeHandleCall(&object, &error, c.what));
-        EXPECT_EQ(c.code, error);
-        EXPECT_EQ(nullptr, FakeHandleCall(&object, nullptr, c.what));
-        EXPECT_EQ(Tracing::TRACING_ENABLED, Tracing::tracingState.load());
+        cl_int error = CL_INVALID_VALUE;
+        EXPECT_EQ(&object, FakeHandleCall(&object, &error));
+        EXPECT_EQ(CL_SUCCESS, error);
     }
-    int object = 0;
-    cl_int error = CL_INVALID_VALUE;
-    EXPECT_EQ(&object, FakeHandleCall(&object, &error));
-    EXPECT_EQ(CL_SUCCESS, error);
+}
+
+TEST(ApiFrameTest, FastRoadOnlyWhileNoHandleSelectsTheCall)
+{
+    cl_uint count = 0;
+    ASSERT_EQ(CL_SUCCESS, clGetPlatformIDs(0, nullptr, &count));
+    ASSERT_NE(nullptr, ApiFrameState::FastPathProxy(true));
+    {
+        TracedHandle first(Ignore);
+        // Functions without a tracing point keep the fast road.
+        EXPECT_EQ(nullptr, ApiFrameState::FastPathProxy(true));
+        EXPECT_NE(nullptr, ApiFrameState::FastPathProxy(false));
+        {
+            TracedHandle second(Ignore);
+        }
+        // Disabling one of two handles leaves tracing on.
+        EXPECT_EQ(nullptr, ApiFrameState::FastPathProxy(true));
+    }
+    // Destroying the last enabled handle gives the fast road back.
+    EXPECT_NE(nullptr, ApiFrameState::FastPathProxy(true));
 }
 
 TEST(ApiFrameTest, PlatformQueriesReachTheModule)

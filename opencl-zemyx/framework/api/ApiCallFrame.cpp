@@ -5,6 +5,30 @@ namespace Zemyx::OpenCL::Framework
 
 namespace Tracing = HostSideTracing;
 
+cl_int ApiCallFrame::CurrentExceptionCode() noexcept
+{
+    try
+    {
+        throw;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return CL_OUT_OF_HOST_MEMORY;
+    }
+    catch (...)
+    {
+        return CL_OUT_OF_RESOURCES;
+    }
+}
+
+void ApiCallFrame::PublishFrameState(FrameworkProxy& proxy)
+{
+    const ocl_prof_data& profData = proxy.GetProfData();
+    const bool profilerTasks = profData.bUseTracingApi && profData.bEnableApiTracing;
+    ApiFrameState::Publish(
+        proxy, profilerTasks || Utils::FrameworkUserLogger::GetInstance()->IsApiLoggingEnabled());
+}
+
 void ApiCallFrame::LeaveTracing()
 {
     m_traced = false;

@@ -2,7 +2,9 @@
 
 // The frame every API entry point runs around its one module operation:
 // user-log line, tracing enter callbacks, shutdown test, profiler task, the
-// operation, log end, tracing exit callbacks, output values.
+// operation, log end, tracing exit callbacks, output values. Entry points go
+// through ApiCall, which skips every step but the shutdown test while nothing
+// is logged, traced or profiled.
 //
 // While the library shuts down a status result is CL_OUT_OF_RESOURCES and a
 // handle result is null with CL_OUT_OF_RESOURCES in errcode_ret; the module is
@@ -10,6 +12,8 @@
 // CL_OUT_OF_HOST_MEMORY, anything else CL_OUT_OF_RESOURCES, and the exit
 // callbacks and the log end still run.
 
+#include "ApiFrameState.h"
+#include "ApiFunctionTable.h"
 #include "ApiLogger.h"
 #include "FrameworkUserLogger.h"
 #include "HostSideTracing.h"
@@ -18,8 +22,10 @@
 #include "TracingApi.h"
 #include "framework_proxy.h"
 
+#include <array>
 #include <new>
 #include <optional>
+#include <tuple>
 #include <type_traits>
 
 namespace Zemyx::OpenCL::Framework
@@ -74,6 +80,28 @@ public:
     template <class Result, class Operation>
     Result Run(const void* argBlock, Operation&& operation, cl_int* const* errcodeRet = nullptr);
 
+    /// The code of the exception being handled: CL_OUT_OF_HOST_MEMORY for
+    /// std::bad_alloc, CL_OUT_OF_RESOURCES for anything else. Call only inside
+    /// a catch block.
+    static cl_int CurrentExceptionCode() noexcept;
+
+    /// What a call answers when the frame itself fails with `code`: the code as
+    /// the status, or a null handle with the code in errcode_ret.
+    template <class Result> static Result Failure(cl_int code, cl_int* errcodeRet)
+    {
+        if constexpr (std::is_same_v<Result, cl_int>)
+        {
+            return code;
+        }
+        else
+        {
+            if (errcodeRet != nullptr)
+                *errcodeRet = code;
+            if constexpr (!std::is_void_v<Result>)
+                return Result{};
+        }
+    }
+
 private:
     /// Tracing is off: one load of the state word.
     void EnterTracing(const void* argBlock)
@@ -102,6 +130,8 @@ private:
     }
     void BeginProfilerTaskSlow(const ocl_prof_data& profData);
     void EndProfilerTask();
+    /// Lets later calls take the fast road once the proxy exists.
+    static void PublishFrameState(FrameworkProxy& proxy);
 
     const char* m_name;
     int m_tracingId;
@@ -134,7 +164,6 @@ template <class Result> void ApiCallFrame::EndLog(const Result& result)
 template <class Result, class Operation>
 Result ApiCallFrame::Run(const void* argBlock, Operation&& operation, cl_int* const* errcodeRet)
 {
-    constexpr bool isStatus = std::is_same_v<Result, cl_int>;
     constexpr bool hasResult = !std::is_void_v<Result>;
     using Stored = std::conditional_t<hasResult, Result, int>;
 
@@ -144,16 +173,10 @@ Result ApiCallFrame::Run(const void* argBlock, Operation&& operation, cl_int* co
     Stored result{};
     // A failure of the frame itself: the code goes to the status or to errcode_ret.
     auto fail = [&](cl_int code) {
-        if constexpr (isStatus)
-        {
-            result = code;
-        }
+        if constexpr (hasResult)
+            result = Failure<Result>(code, errcodeRet != nullptr ? *errcodeRet : nullptr);
         else
-        {
-            result = Stored{};
-            if (errcodeRet != nullptr && *errcodeRet != nullptr)
-                **errcodeRet = code;
-        }
+            Failure<Result>(code, errcodeRet != nullptr ? *errcodeRet : nullptr);
     };
 
     try
@@ -173,6 +196,8 @@ Result ApiCallFrame::Run(const void* argBlock, Operation&& operation, cl_int* co
             }
             else
             {
+                if (!ApiFrameState::IsPublished())
+                    PublishFrameState(*proxy);
                 const bool profiled = m_variant != ApiFrameVariant::Lookup && BeginProfilerTask(*proxy);
                 struct ProfilerTaskEnd
                 {
@@ -191,13 +216,9 @@ Result ApiCallFrame::Run(const void* argBlock, Operation&& operation, cl_int* co
             }
         }
     }
-    catch (const std::bad_alloc&)
-    {
-        fail(CL_OUT_OF_HOST_MEMORY);
-    }
     catch (...)
     {
-        fail(CL_OUT_OF_RESOURCES);
+        fail(CurrentExceptionCode());
     }
 
     if (m_variant != ApiFrameVariant::Lookup)
@@ -221,6 +242,83 @@ Result ApiCallFrame::Run(const void* argBlock, Operation&& operation, cl_int* co
 
     if constexpr (hasResult)
         return result;
+}
+
+namespace ApiCallDetail
+{
+
+/// The errcode_ret argument at the 1-based `Position` (0: none).
+template <int Position, class... Args> cl_int* ErrcodeRet(Args&... args)
+{
+    if constexpr (Position == 0)
+    {
+        return nullptr;
+    }
+    else
+    {
+        auto& errcodeRet = std::get<Position - 1>(std::tie(args...));
+        static_assert(std::is_same_v<std::remove_reference_t<decltype(errcodeRet)>, cl_int*>);
+        return errcodeRet;
+    }
+}
+
+/// The whole frame, off the fast road: its code sits apart from the entry
+/// point's, which keeps the entry point small.
+template <ApiFunction Function, ApiFrameVariant Variant, class Operation, class LogArguments,
+          class... Args>
+[[gnu::noinline, gnu::cold]] auto CallInFrame(Operation& operation, LogArguments& logArguments,
+                                               Args... args)
+{
+    using Result = std::invoke_result_t<Operation&, FrameworkProxy&, Args&...>;
+    constexpr const ApiFunctionRow& row = RowOf(Function);
+    ApiCallFrame frame(row.name, row.tracingId, Variant, []() -> __tvq_string_handle*& {
+        thread_local __tvq_string_handle* stringHandle = nullptr;
+        return stringHandle;
+    });
+    if (Utils::ApiLogger* log = frame.Logger())
+        logArguments(frame, *log, args...);
+    // The callbacks see, and may change, the variables the operation reads.
+    const std::array<const void*, sizeof...(Args)> argBlock{&args...};
+    cl_int* const* errcodeRetArgument = nullptr;
+    if constexpr (row.errcodePosition != 0)
+        errcodeRetArgument = &std::get<row.errcodePosition - 1>(std::tie(args...));
+    return frame.template Run<Result>(
+        argBlock.data(), [&](FrameworkProxy& proxy) { return operation(proxy, args...); },
+        errcodeRetArgument);
+}
+
+} // namespace ApiCallDetail
+
+/// Runs one call of the entry point `Function` (its row of ApiFunctions.def
+/// gives the name, tracing point and errcode_ret position):
+/// `operation(proxy, args...)` is the module operation;
+/// `logArguments(frame, log, args...)` writes the arguments to the call's log
+/// line and, through frame.Outputs(), the output values, while API-call lines
+/// are on. While nothing is logged, traced or profiled the call is one load,
+/// the shutdown test and the operation; otherwise the whole ApiCallFrame.
+template <ApiFunction Function, ApiFrameVariant Variant = ApiFrameVariant::Full, class Operation,
+          class LogArguments, class... Args>
+inline auto ApiCall(Operation operation, LogArguments logArguments, Args... args)
+{
+    using Result = std::invoke_result_t<Operation&, FrameworkProxy&, Args&...>;
+    constexpr const ApiFunctionRow& row = RowOf(Function);
+    constexpr bool traced = Variant != ApiFrameVariant::NoTracing && row.tracingId >= 0;
+    if (FrameworkProxy* proxy = ApiFrameState::FastPathProxy(traced)) [[likely]]
+    {
+        if (!Utils::IsShuttingDown()) [[likely]]
+        {
+            try
+            {
+                return operation(*proxy, args...);
+            }
+            catch (...)
+            {
+                return ApiCallFrame::Failure<Result>(ApiCallFrame::CurrentExceptionCode(),
+                                                     ApiCallDetail::ErrcodeRet<row.errcodePosition>(args...));
+            }
+        }
+    }
+    return ApiCallDetail::CallInFrame<Function, Variant>(operation, logArguments, args...);
 }
 
 } // namespace Zemyx::OpenCL::Framework

@@ -54,4 +54,17 @@ namespace ApiTracingId
 #undef ZEMYX_API
 } // namespace ApiTracingId
 
+/// Each function's position in API_FUNCTIONS.
+enum class ApiFunction
+{
+#define ZEMYX_API(name, tracingId, linkage, map, state, result, errcode) name,
+#include "ApiFunctions.def"
+#undef ZEMYX_API
+};
+
+constexpr const ApiFunctionRow& RowOf(ApiFunction function)
+{
+    return API_FUNCTIONS[static_cast<std::size_t>(function)];
+}
+
 } // namespace Zemyx::OpenCL::Framework

@@ -1,6 +1,7 @@
 #include "TracingControl.h"
 
 #include "ApiExport.h"
+#include "ApiFrameState.h"
 
 #include <new>
 
@@ -34,7 +35,10 @@ void RemoveEnabledAt(std::size_t position)
 {
     const std::size_t count = Tracing::tracingHandleCount.load();
     if (count == 1)
+    {
         Tracing::tracingState.fetch_and(~Tracing::TRACING_ENABLED);
+        Zemyx::OpenCL::Framework::ApiFrameState::SetTracingEnabled(false);
+    }
     Tracing::tracingHandle[position].store(Tracing::tracingHandle[count - 1].load());
     Tracing::tracingHandle[count - 1].store(nullptr);
     Tracing::tracingHandleCount.store(count - 1);
@@ -116,7 +120,10 @@ ZEMYX_API_EXPORT cl_int CL_API_CALL clEnableTracingZEMYX(cl_tracing_handle_zemyx
     Tracing::tracingHandle[count].store(handle->record);
     Tracing::tracingHandleCount.store(count + 1);
     if (count == 0)
+    {
         Tracing::tracingState.fetch_or(Tracing::TRACING_ENABLED);
+        Zemyx::OpenCL::Framework::ApiFrameState::SetTracingEnabled(true);
+    }
     return CL_SUCCESS;
 }
 

@@ -1,0 +1,27 @@
+#include "ApiFrameState.h"
+
+#include "framework_proxy.h"
+
+namespace Zemyx::OpenCL::Framework
+{
+
+static_assert(alignof(FrameworkProxy) > 7, "the flag bits share the word with the proxy's address");
+
+constinit std::atomic<std::uintptr_t> ApiFrameState::s_word{0};
+
+void ApiFrameState::Publish(FrameworkProxy& proxy, bool wholeFrame)
+{
+    const auto address = reinterpret_cast<std::uintptr_t>(&proxy);
+    s_word.fetch_or(address | PROXY_PUBLISHED | (wholeFrame ? WHOLE_FRAME : 0),
+                    std::memory_order_release);
+}
+
+void ApiFrameState::SetTracingEnabled(bool enabled)
+{
+    if (enabled)
+        s_word.fetch_or(TRACING_ENABLED);
+    else
+        s_word.fetch_and(~TRACING_ENABLED);
+}
+
+} // namespace Zemyx::OpenCL::Framework
