@@ -2,6 +2,7 @@
 
 #include "ShutdownState.h"
 
+#include <dlfcn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -162,5 +163,25 @@ TEST(TeardownTest, ContextsReleasedAfterTerminationAreLeftAlone)
     }));
     EXPECT_EQ("", DrainPipe());
 }
+
+#ifdef ZEMYXOCL_LIBRARY_PATH
+TEST(TeardownTest, UnloadAtDlcloseCompletes)
+{
+    EXPECT_EQ(0, RunInChild([] {
+        void* library = dlopen(ZEMYXOCL_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(nullptr, library) << dlerror();
+        using GetPlatformIDs = cl_int (*)(cl_uint, cl_platform_id*, cl_uint*);
+        auto getPlatformIDs = reinterpret_cast<GetPlatformIDs>(dlsym(library, "clGetPlatformIDs"));
+        ASSERT_NE(nullptr, getPlatformIDs);
+        cl_uint count = 0;
+        // The first call starts the library's framework, context module included.
+        EXPECT_EQ(CL_SUCCESS, getPlatformIDs(0, nullptr, &count));
+        EXPECT_EQ(1u, count);
+        EXPECT_EQ(0, dlclose(library));
+        EXPECT_EQ(nullptr, dlopen(ZEMYXOCL_LIBRARY_PATH, RTLD_NOW | RTLD_NOLOAD))
+            << "the library unloaded, running its unload function";
+    }));
+}
+#endif
 
 } // namespace
