@@ -85,6 +85,49 @@ void BM_WaitForCompleteEvents(benchmark::State& state)
 }
 BENCHMARK(BM_WaitForCompleteEvents)->Arg(1)->Arg(8)->Arg(16);
 
+class NullObserver : public IEventObserver
+{
+public:
+    const char* GetTypeName() const override { return "NullObserver"; }
+    cl_int ObservedEventStateChanged(const SharedPtr<OclEvent>&, cl_int) override
+    {
+        return CL_SUCCESS;
+    }
+    cl_int GetExpectedExecState() const override { return CL_SUBMITTED; }
+};
+
+class BenchEvent : public OclEvent
+{
+public:
+    using OclEvent::OclEvent;
+    const char* GetTypeName() const override { return "BenchEvent"; }
+    cl_int GetInfo(cl_int, size_t, void*, size_t*) const override { return CL_INVALID_VALUE; }
+};
+
+// One observer registered and notified: observer nodes come from a pool, so
+// the "allocations" counter stays 0 after warm-up.
+void BM_ObserverRegisterAndNotify(benchmark::State& state)
+{
+    SharedPtr<BenchEvent> event(new BenchEvent(SharedPtr<Context>()));
+    SharedPtr<IEventObserver> observer(new NullObserver());
+    for (int i = 0; i < 16; ++i)
+    {
+        event->AddObserver(observer);
+        event->SetEventState(EVT_WAITING);
+        event->SetEventState(EVT_CREATED);
+    }
+    uint64_t before = g_allocations.load();
+    for (auto _ : state)
+    {
+        event->AddObserver(observer);
+        event->SetEventState(EVT_WAITING);
+        event->SetEventState(EVT_CREATED);
+    }
+    state.counters["allocations"] = benchmark::Counter(
+        static_cast<double>(g_allocations.load() - before), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_ObserverRegisterAndNotify);
+
 // Waiters that each wait on a fresh event completed by a partner thread; the
 // "os_events_created" counter should not exceed the number of waiters.
 void BM_WaitsOnFreshEvents(benchmark::State& state)

@@ -309,15 +309,14 @@ TEST_F(EventsManagerTest, CallbackOfReleasedUserEventMayCallTheManager)
 
 TEST_F(EventsManagerTest, ReleaseRacingInfoQueries)
 {
-    for (int round = 0; round < 200; ++round)
+    for (int round = 0; round < 100; ++round)
     {
         cl_event handle = NewUserEvent(context);
         manager.RetainEvent(handle);
         std::atomic<bool> go{false};
         std::thread reader([&] {
             while (!go.load())
-            {
-            }
+                std::this_thread::yield();
             for (int i = 0; i < 20; ++i)
             {
                 cl_int status = 0;

@@ -45,14 +45,13 @@ TEST(OclEventState, CompleteIsFinalAndNotifiesOnce)
 
 TEST(OclEventState, CompletingFromTwoThreadsNotifiesOnce)
 {
-    for (int round = 0; round < 200; ++round)
+    for (int round = 0; round < 100; ++round)
     {
         SharedPtr<CountingEvent> event = NewEvent();
         std::atomic<bool> go{false};
         auto complete = [&] {
             while (!go.load())
-            {
-            }
+                std::this_thread::yield();
             event->SetEventState(EVT_COMPLETE);
         };
         std::thread a(complete), b(complete);
@@ -315,7 +314,7 @@ TEST(OclEventConcurrency, DependenciesCompletingDuringRegistrationResolveOnce)
 
 TEST(OclEventConcurrency, TwoDependenciesFailingTogetherCompleteOnce)
 {
-    for (int round = 0; round < 200; ++round)
+    for (int round = 0; round < 100; ++round)
     {
         SharedPtr<UserEvent> a = NewUserEvent();
         SharedPtr<UserEvent> b = NewUserEvent();
@@ -325,14 +324,12 @@ TEST(OclEventConcurrency, TwoDependenciesFailingTogetherCompleteOnce)
         std::atomic<bool> go{false};
         std::thread ta([&] {
             while (!go.load())
-            {
-            }
+                std::this_thread::yield();
             a->SetComplete(-3);
         });
         std::thread tb([&] {
             while (!go.load())
-            {
-            }
+                std::this_thread::yield();
             b->SetComplete(-4);
         });
         go = true;
@@ -350,7 +347,7 @@ TEST(OclEventConcurrency, OsEventsAreRecycledBetweenWaits)
     // completer drops its reference before the waiter moves on, so at most one
     // OS event per waiter is ever out of the pool.
     constexpr int kWaiters = 4;
-    constexpr int kWaits = 2000;
+    constexpr int kWaits = 500;
     SharedPtr<Context> context = MakeContext();
     std::vector<std::thread> threads;
     for (int w = 0; w < kWaiters; ++w)

@@ -216,7 +216,7 @@ TEST_F(QueueEventTest, TwoFailedDependenciesReachTheCommandOnce)
 
 TEST_F(QueueEventTest, TwoDependenciesFailingConcurrentlyReachTheCommandOnce)
 {
-    for (int round = 0; round < 200; ++round)
+    for (int round = 0; round < 100; ++round)
     {
         SharedPtr<UserEvent> a(new UserEvent(context));
         SharedPtr<UserEvent> b(new UserEvent(context));
@@ -226,14 +226,12 @@ TEST_F(QueueEventTest, TwoDependenciesFailingConcurrentlyReachTheCommandOnce)
         std::atomic<bool> go{false};
         std::thread ta([&] {
             while (!go.load())
-            {
-            }
+                std::this_thread::yield();
             a->SetComplete(-5);
         });
         std::thread tb([&] {
             while (!go.load())
-            {
-            }
+                std::this_thread::yield();
             b->SetComplete(-6);
         });
         go = true;

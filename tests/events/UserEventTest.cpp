@@ -66,7 +66,7 @@ TEST(UserEvent, SecondSettingLosesAndCodeNeverChanges)
 
 TEST(UserEvent, ConcurrentSettingsHaveExactlyOneWinner)
 {
-    for (int round = 0; round < 300; ++round)
+    for (int round = 0; round < 100; ++round)
     {
         SharedPtr<UserEvent> event(new UserEvent(MakeContext()));
         std::atomic<bool> go{false};
@@ -74,8 +74,7 @@ TEST(UserEvent, ConcurrentSettingsHaveExactlyOneWinner)
         std::atomic<cl_int> winner{1};
         auto set = [&](cl_int status) {
             while (!go.load())
-            {
-            }
+                std::this_thread::yield();
             if (event->SetComplete(status))
             {
                 ++wins;

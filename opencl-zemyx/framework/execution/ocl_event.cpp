@@ -23,7 +23,105 @@ bool InRunningRange(OclEventState state)
     return state == EVT_RUNNING || state == EVT_ENDING;
 }
 
+constexpr size_t kMaxPooledObserverNodes = 4096;
+
+/// Idle observer nodes shared by every event. Never destroyed, so events that
+/// outlive static destruction can still free their nodes.
+class ObserverNodePool
+{
+public:
+    EventObserverList::Node* Take()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (EventObserverList::Node* node = m_free)
+            {
+                m_free = node->next;
+                --m_count;
+                node->next = nullptr;
+                return node;
+            }
+        }
+        return new EventObserverList::Node();
+    }
+
+    void Give(EventObserverList::Node* node)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_count < kMaxPooledObserverNodes)
+            {
+                node->next = m_free;
+                m_free = node;
+                ++m_count;
+                return;
+            }
+        }
+        delete node;
+    }
+
+private:
+    std::mutex m_mutex;
+    EventObserverList::Node* m_free = nullptr;
+    size_t m_count = 0;
+};
+
+ObserverNodePool& NodePool()
+{
+    static ObserverNodePool* pool = new ObserverNodePool();
+    return *pool;
+}
+
 } // namespace
+
+EventObserverList::Node* EventObserverList::NewNode(const SharedPtr<IEventObserver>& observer)
+{
+    Node* node = NodePool().Take();
+    node->observer = observer;
+    return node;
+}
+
+void EventObserverList::FreeNode(Node* node)
+{
+    node->observer.Reset();
+    NodePool().Give(node);
+}
+
+void EventObserverList::Append(Node* node)
+{
+    node->next = nullptr;
+    if (m_tail)
+        m_tail->next = node;
+    else
+        m_head = node;
+    m_tail = node;
+}
+
+void EventObserverList::SpliceBack(EventObserverList& other)
+{
+    if (!other.m_head)
+        return;
+    if (m_tail)
+        m_tail->next = other.m_head;
+    else
+        m_head = other.m_head;
+    m_tail = other.m_tail;
+    other.m_head = other.m_tail = nullptr;
+}
+
+void EventObserverList::Clear()
+{
+    // Unlinked first: dropping an observer may destroy events whose own
+    // lists are cleared meanwhile.
+    Node* node = m_head;
+    m_head = m_tail = nullptr;
+    while (node)
+    {
+        Node* next = node->next;
+        FreeNode(node);
+        node = next;
+    }
+}
 
 OclEvent::OclEvent(const SharedPtr<Context>& context)
     : m_handle{},
@@ -37,9 +135,9 @@ OclEvent::OclEvent(const SharedPtr<Context>& context)
 
 OclEvent::~OclEvent()
 {
-    m_completeObservers.clear();
-    m_runningObservers.clear();
-    m_submittedObservers.clear();
+    m_completeObservers.Clear();
+    m_runningObservers.Clear();
+    m_submittedObservers.Clear();
     std::uintptr_t word = m_osEvent.load();
     if (word != 0 && word != kCompletedSentinel)
     {
@@ -144,28 +242,33 @@ void OclEvent::AddObserver(const SharedPtr<IEventObserver>& observer)
     if (!observer)
         return;
     cl_int expected = observer->GetExpectedExecState();
+    EventObserverList::Node* node = EventObserverList::NewNode(observer);
+    bool reached;
     {
         std::lock_guard<std::mutex> lock(m_observersLock);
-        cl_int current = GetEventExecState();
-        if (expected < current)
+        // Statuses decrease as the event progresses.
+        reached = expected >= GetEventExecState();
+        if (!reached)
         {
             switch (expected)
             {
             case CL_COMPLETE:
-                m_completeObservers.push_back(observer);
-                break;
+                m_completeObservers.Append(node);
+                return;
             case CL_RUNNING:
-                m_runningObservers.push_back(observer);
-                break;
+                m_runningObservers.Append(node);
+                return;
             case CL_SUBMITTED:
-                m_submittedObservers.push_back(observer);
-                break;
+                m_submittedObservers.Append(node);
+                return;
             default:
                 break;
             }
-            return;
         }
     }
+    EventObserverList::FreeNode(node);
+    if (!reached)
+        return; // a stage no event reports: never called
     // The stage is reached already: tell the observer now, on this thread.
     SharedPtr<OclEvent> self(this);
     cl_int returnCode = GetReturnCode();
@@ -247,30 +350,31 @@ void OclEvent::NotifyComplete(cl_int returnCode)
 
 void OclEvent::NotifyObservers(cl_int status)
 {
-    std::list<SharedPtr<IEventObserver>> observers;
+    EventObserverList observers;
     {
         std::lock_guard<std::mutex> lock(m_observersLock);
         cl_int stage = status < 0 ? CL_COMPLETE : status;
         switch (stage)
         {
         case CL_COMPLETE:
-            observers.splice(observers.end(), m_completeObservers);
+            observers.SpliceBack(m_completeObservers);
             [[fallthrough]];
         case CL_RUNNING:
-            observers.splice(observers.end(), m_runningObservers);
+            observers.SpliceBack(m_runningObservers);
             [[fallthrough]];
         case CL_SUBMITTED:
-            observers.splice(observers.end(), m_submittedObservers);
+            observers.SpliceBack(m_submittedObservers);
             break;
         default:
             break;
         }
     }
-    if (observers.empty())
+    if (observers.Empty())
         return;
     SharedPtr<OclEvent> self(this);
-    for (const SharedPtr<IEventObserver>& observer : observers)
+    observers.ForEach([&](const SharedPtr<IEventObserver>& observer) {
         observer->ObservedEventStateChanged(self, status);
+    });
 }
 
 void OclEvent::MarkAsComplete()

@@ -12,7 +12,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <list>
 #include <mutex>
 
 /// The API handle record of an event: the handle given to applications is the
@@ -66,6 +65,47 @@ public:
     virtual cl_int GetExpectedExecState() const = 0;
 };
 
+/// An order-keeping list of observers for one stage of an event. Its nodes
+/// come from a process-wide pool, so registering and notifying observers does
+/// not allocate once the pool is warm; moving a whole list onto the end of
+/// another is constant time. The owning event guards it.
+class EventObserverList
+{
+public:
+    struct Node
+    {
+        SharedPtr<IEventObserver> observer;
+        Node* next = nullptr;
+    };
+
+    EventObserverList() = default;
+    ~EventObserverList() { Clear(); }
+    EventObserverList(const EventObserverList&) = delete;
+    EventObserverList& operator=(const EventObserverList&) = delete;
+
+    /// A pooled node holding `observer`, in no list yet. Taken before the
+    /// owner locks its lists, so that the pool's lock nests in nothing.
+    static Node* NewNode(const SharedPtr<IEventObserver>& observer);
+    /// Drops the node's observer (which may destroy it) and pools the node.
+    static void FreeNode(Node* node);
+
+    void Append(Node* node);
+    /// Moves every node of `other` to the end of this list.
+    void SpliceBack(EventObserverList& other);
+    bool Empty() const { return m_head == nullptr; }
+    template <class F> void ForEach(F&& f) const
+    {
+        for (const Node* node = m_head; node; node = node->next)
+            f(node->observer);
+    }
+    /// Frees every node.
+    void Clear();
+
+private:
+    Node* m_head = nullptr;
+    Node* m_tail = nullptr;
+};
+
 /// The abstract base of every event.
 ///
 /// Threads: every operation may run on any thread. The observer lists are
@@ -89,13 +129,6 @@ public:
     cl_event GetHandle() const
     {
         return reinterpret_cast<cl_event>(const_cast<_cl_event_int*>(&m_handle));
-    }
-    /// The event whose handle this is, or null for a null handle. The handle
-    /// must be one this runtime gave out (the events manager checks that).
-    static OclEvent* FromHandle(cl_event handle)
-    {
-        return handle ? static_cast<OclEvent*>(reinterpret_cast<_cl_event_int*>(handle)->object)
-                      : nullptr;
     }
     /// The id given at registration; it tells commands apart in log lines.
     uint32_t GetId() const { return m_id.load(std::memory_order_relaxed); }
@@ -221,9 +254,9 @@ private:
     std::atomic<bool> m_bTerminate{false};
     cl_context m_parentHandle;
 
-    std::list<SharedPtr<IEventObserver>> m_completeObservers;
-    std::list<SharedPtr<IEventObserver>> m_runningObservers;
-    std::list<SharedPtr<IEventObserver>> m_submittedObservers;
+    EventObserverList m_completeObservers;
+    EventObserverList m_runningObservers;
+    EventObserverList m_submittedObservers;
     /// Guards the three lists only; never held while an observer runs.
     std::mutex m_observersLock;
 
