@@ -34,32 +34,55 @@ struct Slot
     size_t offset;
 };
 
+/* The slots the library fills: the rows of its function table that name a
+   member of the dispatch structure. */
 static const struct Slot slots[] = {
-#define ZEMYX_ICD_ENTRY(name, state) {#name, offsetof(cl_icd_dispatch, name)},
-#include "IcdDispatchEntries.def"
-#undef ZEMYX_ICD_ENTRY
+#define ZEMYX_SLOT_NONE(name)
+#define ZEMYX_SLOT_ICD(name) {#name, offsetof(cl_icd_dispatch, name)},
+#define ZEMYX_SLOT_CRT(slot) ZEMYX_SLOT_NONE
+#define ZEMYX_SLOT_ICD_CRT(slot) ZEMYX_SLOT_ICD
+#define ZEMYX_API(name, tracingId, linkage, map, state, result, errcode, dispatch)                 \
+    ZEMYX_SLOT_##dispatch(name)
+#include "ApiFunctions.def"
+#undef ZEMYX_API
 };
+
+static const struct Slot* SlotAt(size_t offset)
+{
+    for (size_t i = 0; i < sizeof(slots) / sizeof(slots[0]); ++i)
+        if (slots[i].offset == offset)
+            return &slots[i];
+    return NULL;
+}
 
 static void CheckDispatchTable(cl_platform_id platform)
 {
     const cl_icd_dispatch* table = *(cl_icd_dispatch* const*)platform;
     size_t filled = 0;
-    for (size_t i = 0; i < sizeof(slots) / sizeof(slots[0]); ++i)
+    for (size_t offset = 0; offset < sizeof(cl_icd_dispatch); offset += sizeof(void*))
     {
-        void* function = *(void* const*)((const char*)table + slots[i].offset);
+        void* function = *(void* const*)((const char*)table + offset);
+        const struct Slot* slot = SlotAt(offset);
+        if (slot == NULL)
+        {
+            CHECK(function == NULL, "slot %zu is filled though no function of the table names it",
+                  offset / sizeof(void*));
+            continue;
+        }
+        CHECK(function != NULL, "slot %s is null", slot->name);
         if (function == NULL)
             continue;
         ++filled;
         Dl_info info;
-        CHECK(dladdr(function, &info) != 0, "slot %s: no object", slots[i].name);
+        CHECK(dladdr(function, &info) != 0, "slot %s: no object", slot->name);
         if (info.dli_fname == NULL || strstr(info.dli_fname, "libzemyxocl.so") == NULL)
         {
-            CHECK(0, "slot %s lies in %s", slots[i].name, info.dli_fname ? info.dli_fname : "?");
+            CHECK(0, "slot %s lies in %s", slot->name, info.dli_fname ? info.dli_fname : "?");
             continue;
         }
-        CHECK(info.dli_sname != NULL && strcmp(info.dli_sname, slots[i].name) == 0,
-              "slot %s holds %s", slots[i].name, info.dli_sname ? info.dli_sname : "(no symbol)");
-        CHECK(info.dli_saddr == function, "slot %s does not start a symbol", slots[i].name);
+        CHECK(info.dli_sname != NULL && strcmp(info.dli_sname, slot->name) == 0,
+              "slot %s holds %s", slot->name, info.dli_sname ? info.dli_sname : "(no symbol)");
+        CHECK(info.dli_saddr == function, "slot %s does not start a symbol", slot->name);
     }
     CHECK(filled == 115, "%zu filled slots", filled);
 }

@@ -30,17 +30,37 @@ struct ApiFunctionRow
     bool live;
     ApiResult result;
     int errcodePosition;
+    /// Fills the slot of its name in the ICD loader's dispatch structure.
+    bool icdSlot;
+    /// Entry of the second dispatch table it fills, -1 for none.
+    int crtSlot;
 };
 
 #define ZEMYX_API_ROW_MAP true
 #define ZEMYX_API_ROW_NOMAP false
 #define ZEMYX_API_ROW_LIVE true
 #define ZEMYX_API_ROW_PENDING false
+// The dispatch column: CRT(n) and ICD_CRT(n) paste to function-like names.
+#define ZEMYX_API_ROW_ICD_SLOT_NONE false
+#define ZEMYX_API_ROW_ICD_SLOT_ICD true
+#define ZEMYX_API_ROW_ICD_SLOT_CRT(slot) false
+#define ZEMYX_API_ROW_ICD_SLOT_ICD_CRT(slot) true
+#define ZEMYX_API_ROW_CRT_SLOT_NONE -1
+#define ZEMYX_API_ROW_CRT_SLOT_ICD -1
+#define ZEMYX_API_ROW_CRT_SLOT_CRT(slot) slot
+#define ZEMYX_API_ROW_CRT_SLOT_ICD_CRT(slot) slot
 
 inline constexpr ApiFunctionRow API_FUNCTIONS[] = {
-#define ZEMYX_API(name, tracingId, linkage, map, state, result, errcode)                           \
-    {#name,           tracingId,         ApiLinkage::linkage, ZEMYX_API_ROW_##map,                 \
-     ZEMYX_API_ROW_##state, ApiResult::result, errcode},
+#define ZEMYX_API(name, tracingId, linkage, map, state, result, errcode, dispatch)                 \
+    {#name,                                                                                        \
+     tracingId,                                                                                    \
+     ApiLinkage::linkage,                                                                          \
+     ZEMYX_API_ROW_##map,                                                                          \
+     ZEMYX_API_ROW_##state,                                                                        \
+     ApiResult::result,                                                                            \
+     errcode,                                                                                      \
+     ZEMYX_API_ROW_ICD_SLOT_##dispatch,                                                            \
+     ZEMYX_API_ROW_CRT_SLOT_##dispatch},
 #include "ApiFunctions.def"
 #undef ZEMYX_API
 };
@@ -48,7 +68,7 @@ inline constexpr ApiFunctionRow API_FUNCTIONS[] = {
 /// The tracing point of each function, -1 for functions that are not traced.
 namespace ApiTracingId
 {
-#define ZEMYX_API(name, tracingId, linkage, map, state, result, errcode)                           \
+#define ZEMYX_API(name, tracingId, linkage, map, state, result, errcode, dispatch)                 \
     inline constexpr int name = tracingId;
 #include "ApiFunctions.def"
 #undef ZEMYX_API
@@ -57,7 +77,7 @@ namespace ApiTracingId
 /// Each function's position in API_FUNCTIONS.
 enum class ApiFunction
 {
-#define ZEMYX_API(name, tracingId, linkage, map, state, result, errcode) name,
+#define ZEMYX_API(name, tracingId, linkage, map, state, result, errcode, dispatch) name,
 #include "ApiFunctions.def"
 #undef ZEMYX_API
 };

@@ -47,7 +47,7 @@ constexpr std::int32_t INVALID_OPERATION = -59;
         return nullptr;                                                                            \
     }
 
-#define ZEMYX_API(name, tracingId, linkage, map, state, result, errcode)                           \
+#define ZEMYX_API(name, tracingId, linkage, map, state, result, errcode, dispatch)                 \
     ZEMYX_PLACEHOLDER_##state(name, linkage, result, errcode)
 #include "ApiFunctions.def"
 #undef ZEMYX_API

@@ -1,6 +1,7 @@
-// Compile-time agreement between the function table and the prototypes of the
-// ICD dispatch structure: every slot the library fills is an exported row
-// whose result kind and errcode_ret position match the slot's type.
+// Compile-time agreement between the function table and the ICD dispatch
+// structure: a row fills a slot exactly when the structure has a member of its
+// name, and every such row is exported with the result kind and errcode_ret
+// position of the member's type.
 
 #include "ApiFunctionTable.h"
 
@@ -47,13 +48,28 @@ template <class FunctionPointer> constexpr bool Agrees(const ApiFunctionRow* row
            row->errcodePosition == Prototype<FunctionPointer>::errcodePosition;
 }
 
-#define ZEMYX_CHECK_ABSENT(name)
-#define ZEMYX_CHECK_FILLED(name)                                                                   \
+/// Whether the dispatch structure has a member of the name the generic lambda
+/// asks for; a lambda keeps the member access dependent, so a missing member is
+/// false rather than an error.
+template <class Probe> constexpr bool IcdHasMember(Probe probe)
+{
+    return probe(static_cast<cl_icd_dispatch*>(nullptr));
+}
+
+#define ZEMYX_CHECK_ICD_MEMBER(name)                                                               \
+    static_assert(IcdHasMember([]<class Table>(Table*) { return requires(Table& t) { t.name; }; }) == \
+                      FindRow(#name)->icdSlot,                                                     \
+                  #name ": the dispatch column disagrees with the ICD dispatch structure");
+#define ZEMYX_CHECK_PROTOTYPE_NONE(name)
+#define ZEMYX_CHECK_PROTOTYPE_ICD(name)                                                            \
     static_assert(Agrees<cl_api_##name>(FindRow(#name)),                                           \
                   #name ": the table row differs from the dispatch slot's prototype");
-#define ZEMYX_ICD_ENTRY(name, state) ZEMYX_CHECK_##state(name)
-#include "IcdDispatchEntries.def"
-#undef ZEMYX_ICD_ENTRY
+#define ZEMYX_CHECK_PROTOTYPE_CRT(slot) ZEMYX_CHECK_PROTOTYPE_NONE
+#define ZEMYX_CHECK_PROTOTYPE_ICD_CRT(slot) ZEMYX_CHECK_PROTOTYPE_ICD
+#define ZEMYX_API(name, tracingId, linkage, map, state, result, errcode, dispatch)                 \
+    ZEMYX_CHECK_ICD_MEMBER(name) ZEMYX_CHECK_PROTOTYPE_##dispatch(name)
+#include "ApiFunctions.def"
+#undef ZEMYX_API
 
 constexpr int CountRows(ApiLinkage linkage)
 {

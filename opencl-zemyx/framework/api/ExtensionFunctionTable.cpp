@@ -8,7 +8,8 @@
 
 #define ZEMYX_DECLARE_MAP(name) extern "C" void name();
 #define ZEMYX_DECLARE_NOMAP(name)
-#define ZEMYX_API(name, tracingId, linkage, map, state, result, errcode) ZEMYX_DECLARE_##map(name)
+#define ZEMYX_API(name, tracingId, linkage, map, state, result, errcode, dispatch)                 \
+    ZEMYX_DECLARE_##map(name)
 #include "ApiFunctions.def"
 #undef ZEMYX_API
 extern "C" void clGetPlatformIDs();
@@ -21,7 +22,8 @@ namespace
 constexpr std::size_t MAPPED_FUNCTION_COUNT = 0
 #define ZEMYX_COUNT_MAP +1
 #define ZEMYX_COUNT_NOMAP
-#define ZEMYX_API(name, tracingId, linkage, map, state, result, errcode) ZEMYX_COUNT_##map
+#define ZEMYX_API(name, tracingId, linkage, map, state, result, errcode, dispatch)                 \
+    ZEMYX_COUNT_##map
 #include "ApiFunctions.def"
 #undef ZEMYX_API
     ;
@@ -35,7 +37,8 @@ constexpr std::array<ExtensionFunctionEntry, EXTENSION_FUNCTION_COUNT> MakeTable
     std::array<ExtensionFunctionEntry, EXTENSION_FUNCTION_COUNT> table{{
 #define ZEMYX_ENTRY_MAP(name) {#name, &name},
 #define ZEMYX_ENTRY_NOMAP(name)
-#define ZEMYX_API(name, tracingId, linkage, map, state, result, errcode) ZEMYX_ENTRY_##map(name)
+#define ZEMYX_API(name, tracingId, linkage, map, state, result, errcode, dispatch)                 \
+    ZEMYX_ENTRY_##map(name)
 #include "ApiFunctions.def"
 #undef ZEMYX_API
         {"clIcdGetPlatformIDsKHR", &clGetPlatformIDs},

@@ -4,21 +4,29 @@
 #include <tuple>
 #include <type_traits>
 
+// Both tables are made from the API entry layer's function table: its dispatch
+// column says which slots a function fills; the order of the ICD slots is the
+// member order of the loader's structure.
+//
 // The entry points are weak references here: the shared library links the API
 // entry layer and gets its functions (bound inside the library), while a test
 // that links the framework alone finds them null and gets the typed placeholders.
-#define ZEMYX_PRAGMA(text) _Pragma(#text)
-#define ZEMYX_WEAK_FILLED(name) ZEMYX_PRAGMA(weak name)
-#define ZEMYX_WEAK_ABSENT(name)
-#define ZEMYX_ICD_ENTRY(name, state) ZEMYX_WEAK_##state(name)
-#include "IcdDispatchEntries.def"
-#undef ZEMYX_ICD_ENTRY
 
-// Entries of the second table that the Khronos headers do not declare.
+// A function of the second table that the Khronos headers do not declare.
 extern "C" std::remove_pointer_t<clCreatePipeZEMYX_fn> clCreatePipeZEMYX;
-#define ZEMYX_CRT_ENTRY(index, name, type, state) ZEMYX_WEAK_##state(name)
-#include "CrtDispatchEntries.def"
-#undef ZEMYX_CRT_ENTRY
+
+// CRT(n) and ICD_CRT(n) paste to function-like names that expand to a macro
+// taking the row's name.
+#define ZEMYX_PRAGMA(text) _Pragma(#text)
+#define ZEMYX_WEAK(name) ZEMYX_PRAGMA(weak name)
+#define ZEMYX_WEAK_NONE(name)
+#define ZEMYX_WEAK_ICD(name) ZEMYX_WEAK(name)
+#define ZEMYX_WEAK_CRT(slot) ZEMYX_WEAK
+#define ZEMYX_WEAK_ICD_CRT(slot) ZEMYX_WEAK
+#define ZEMYX_API(name, tracingId, linkage, map, state, result, errcode, dispatch)                 \
+    ZEMYX_WEAK_##dispatch(name)
+#include "../api/ApiFunctions.def"
+#undef ZEMYX_API
 
 namespace Zemyx::OpenCL::Framework
 {
@@ -36,28 +44,41 @@ static_assert(offsetof(cl_icd_dispatch, clCreateFromGLTexture) == 108 * sizeof(v
 static_assert(offsetof(cl_icd_dispatch, clCreateEventFromEGLSyncKHR) == 122 * sizeof(void*));
 static_assert(offsetof(cl_icd_dispatch, clSetContextDestructorCallback) == 148 * sizeof(void*));
 
-// How one slot is filled, per state of the lists.
-#define ZEMYX_ICD_SLOT_FILLED(table, name)                                                         \
-    table.name = (&::name != nullptr) ? &::name : &ApiPlaceholder<cl_api_##name>::Call;
-#define ZEMYX_ICD_SLOT_ABSENT(table, name) table.name = nullptr;
-#define ZEMYX_CRT_SLOT_FILLED(name, type)                                                          \
-    (&::name != nullptr ? reinterpret_cast<void*>(static_cast<type>(&::name))                     \
-                        : reinterpret_cast<void*>(&ApiPlaceholder<type>::Call))
-#define ZEMYX_CRT_SLOT_ABSENT(name, type) nullptr
+namespace
+{
+
+/// The entry point, or the placeholder of its prototype when the entry layer
+/// is not linked in.
+template <class FunctionPointer> FunctionPointer EntryOrPlaceholder(FunctionPointer entry)
+{
+    return entry != nullptr ? entry : &ApiPlaceholder<FunctionPointer>::Call;
+}
+
+} // namespace
+
+#define ZEMYX_FILL_NONE(name)
+#define ZEMYX_FILL_ICD(name) icdTable.name = EntryOrPlaceholder<decltype(icdTable.name)>(&::name);
+#define ZEMYX_FILL_CRT(slot) crtTable[slot] = ZEMYX_CRT_ENTRY
+#define ZEMYX_FILL_ICD_CRT(slot) crtTable[slot] = ZEMYX_CRT_ENTRY_AND_ICD
+#define ZEMYX_CRT_ENTRY(name) reinterpret_cast<void*>(EntryOrPlaceholder<decltype(&::name)>(&::name));
+#define ZEMYX_CRT_ENTRY_AND_ICD(name) ZEMYX_CRT_ENTRY(name) ZEMYX_FILL_ICD(name)
 
 void FillDispatchTables(cl_icd_dispatch& icdTable, void* (&crtTable)[CRT_DISPATCH_TABLE_SIZE],
                         ocl_entry_points& entryPoints)
 {
+    // Members no row names (sharing with GL, D3D, DX9 media, EGL and the older
+    // EXT sub-device entries) stay null.
     std::memset(&icdTable, 0, sizeof(icdTable));
-#define ZEMYX_ICD_ENTRY(name, state) ZEMYX_ICD_SLOT_##state(icdTable, name)
-#include "IcdDispatchEntries.def"
-#undef ZEMYX_ICD_ENTRY
-
     for (void*& slot : crtTable)
         slot = nullptr;
-#define ZEMYX_CRT_ENTRY(index, name, type, state) crtTable[index] = ZEMYX_CRT_SLOT_##state(name, type);
-#include "CrtDispatchEntries.def"
-#undef ZEMYX_CRT_ENTRY
+    // The deprecated functions keep their slots.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+#define ZEMYX_API(name, tracingId, linkage, map, state, result, errcode, dispatch)                 \
+    ZEMYX_FILL_##dispatch(name)
+#include "../api/ApiFunctions.def"
+#undef ZEMYX_API
+#pragma GCC diagnostic pop
 
     entryPoints.icdDispatch = &icdTable;
     entryPoints.crtDispatch = crtTable;

@@ -51,7 +51,8 @@ template <class Result, class... Args> struct ApiPlaceholder<Result(CL_API_CALL*
     }
 };
 
-/// Fills both dispatch tables and the entry-point record from the API lists;
+/// Fills both dispatch tables and the entry-point record from the API entry
+/// layer's function table (ApiFunctions.def);
 /// called once by the framework proxy's start-up.
 void FillDispatchTables(cl_icd_dispatch& icdTable, void* (&crtTable)[CRT_DISPATCH_TABLE_SIZE],
                         ocl_entry_points& entryPoints);
