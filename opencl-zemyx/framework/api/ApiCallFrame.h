@@ -303,9 +303,11 @@ inline auto ApiCall(Operation operation, LogArguments logArguments, Args... args
     using Result = std::invoke_result_t<Operation&, FrameworkProxy&, Args&...>;
     constexpr const ApiFunctionRow& row = RowOf(Function);
     constexpr bool traced = Variant != ApiFrameVariant::NoTracing && row.tracingId >= 0;
-    if (FrameworkProxy* proxy = ApiFrameState::FastPathProxy(traced)) [[likely]]
+    // The shutdown test comes first: the word is read after it, so the proxy
+    // need not outlive the test's call.
+    if (!Utils::IsShuttingDown()) [[likely]]
     {
-        if (!Utils::IsShuttingDown()) [[likely]]
+        if (FrameworkProxy* proxy = ApiFrameState::FastPathProxy(traced)) [[likely]]
         {
             try
             {

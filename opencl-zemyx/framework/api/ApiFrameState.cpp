@@ -7,13 +7,15 @@ namespace Zemyx::OpenCL::Framework
 
 static_assert(alignof(FrameworkProxy) > 7, "the flag bits share the word with the proxy's address");
 
-constinit std::atomic<std::uintptr_t> ApiFrameState::s_word{0};
+constinit std::atomic<std::uintptr_t> ApiFrameState::s_word{NOT_PUBLISHED};
 
 void ApiFrameState::Publish(FrameworkProxy& proxy, bool wholeFrame)
 {
     const auto address = reinterpret_cast<std::uintptr_t>(&proxy);
-    s_word.fetch_or(address | PROXY_PUBLISHED | (wholeFrame ? WHOLE_FRAME : 0),
-                    std::memory_order_release);
+    s_word.fetch_or(address | (wholeFrame ? WHOLE_FRAME : 0));
+    // Only now may a call find the flag clear, with the address and the
+    // whole-frame flag in place.
+    s_word.fetch_and(~NOT_PUBLISHED, std::memory_order_release);
 }
 
 void ApiFrameState::SetTracingEnabled(bool enabled)

@@ -9,11 +9,11 @@ namespace Zemyx::OpenCL::Framework
 class FrameworkProxy;
 
 /// What every API call must do beyond its operation, in one word that a call
-/// reads once. The word is zero until a call has built the framework; then it
-/// holds the framework proxy's address, with flags in the low bits that the
-/// proxy's alignment leaves free. A call that finds the proxy and no flag it
-/// cares about runs only the shutdown test and its operation: no log, no
-/// tracing callbacks, no profiler task, no allocation, no lock.
+/// reads once. Until a call has built the framework the word is
+/// NOT_PUBLISHED; then it holds the framework proxy's address, with flags in
+/// the low bits that the proxy's alignment leaves free. A call that finds no
+/// flag it cares about runs only the shutdown test and its operation: no log,
+/// no tracing callbacks, no profiler task, no allocation, no lock.
 class ApiFrameState
 {
 public:
@@ -24,11 +24,12 @@ public:
     {
         // Acquire: the proxy's members were written before its address.
         const std::uintptr_t word = s_word.load(std::memory_order_acquire);
-        const std::uintptr_t mask = PROXY_PUBLISHED | WHOLE_FRAME | (traced ? TRACING_ENABLED : 0);
-        if ((word & mask) != PROXY_PUBLISHED)
+        const std::uintptr_t mask = NOT_PUBLISHED | WHOLE_FRAME | (traced ? TRACING_ENABLED : 0);
+        if ((word & mask) != 0)
             return nullptr;
-        auto* proxy = reinterpret_cast<FrameworkProxy*>(word & ~FLAG_BITS);
-        // Publish stores the flag only with an address.
+        // A traced call found every flag clear: the word is the address.
+        auto* proxy = reinterpret_cast<FrameworkProxy*>(traced ? word : word & ~FLAG_BITS);
+        // The address is stored before NOT_PUBLISHED is cleared.
         if (proxy == nullptr)
             __builtin_unreachable();
         return proxy;
@@ -36,7 +37,7 @@ public:
 
     static bool IsPublished()
     {
-        return (s_word.load(std::memory_order_relaxed) & PROXY_PUBLISHED) != 0;
+        return (s_word.load(std::memory_order_relaxed) & NOT_PUBLISHED) == 0;
     }
 
     /// Stores the built proxy and whether API-call lines or profiler tasks are
@@ -49,7 +50,7 @@ public:
     static void SetTracingEnabled(bool enabled);
 
 private:
-    static constexpr std::uintptr_t PROXY_PUBLISHED = 1;
+    static constexpr std::uintptr_t NOT_PUBLISHED = 1;
     static constexpr std::uintptr_t TRACING_ENABLED = 2;
     static constexpr std::uintptr_t WHOLE_FRAME = 4;
     static constexpr std::uintptr_t FLAG_BITS = 7;
