@@ -286,7 +286,7 @@ cl_int Context::GetInfo(cl_context_info name, size_t valueSize, void* value,
         size = sizeof(cl_context_properties) * m_uiPropertyCount;
         break;
     case CL_CONTEXT_NUM_DEVICES:
-        answer.u32 = static_cast<cl_uint>(const_cast<Context*>(this)->m_mapDevices.Count());
+        answer.u32 = static_cast<cl_uint>(m_mapDevices.Count());
         size = sizeof(cl_uint);
         break;
     default:

@@ -201,7 +201,7 @@ public:
         return it == m_objects.end() ? ObjectPtr() : it->second;
     }
 
-    size_t Count()
+    size_t Count() const
     {
         std::lock_guard<std::mutex> lock(m_lock);
         return m_objects.size();
@@ -252,7 +252,7 @@ private:
     }
 
     std::map<H*, ObjectPtr> m_objects;
-    std::mutex m_lock;
+    mutable std::mutex m_lock;
     bool m_closed = false;
     bool m_keepStorage = false;
 
