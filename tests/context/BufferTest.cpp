@@ -76,7 +76,9 @@ TEST_F(BufferTest, CreationChecksFlagsHostPointerAndSize)
         EXPECT_EQ(c.expected, error);
         EXPECT_EQ(c.expected == CL_SUCCESS, buffer != nullptr);
         if (buffer)
+        {
             EXPECT_EQ(CL_SUCCESS, Module().ReleaseMemObject(buffer));
+        }
     }
     EXPECT_EQ(0u, context.Get()->GetMemObjectsMap().Count()) << "no failure left an object";
 }
@@ -412,8 +414,7 @@ TEST(CreatorRegistryTest, RegistrationsAndLookups)
         }
         ASSERT_TRUE(object);
         EXPECT_EQ(c.type, object->GetType());
-        if (std::string(c.typeName) != "Pipe")
-            EXPECT_STREQ(c.typeName, object->GetTypeName());
+        EXPECT_STREQ(c.typeName, object->GetTypeName());
     }
 
     constexpr cl_mem_object_type kUnusedType = 0x10FE;

@@ -79,7 +79,9 @@ TEST(ContextCreationTest, ChecksArgumentsInOrder)
         EXPECT_EQ(c.expected, error);
         EXPECT_EQ(c.expected == CL_SUCCESS, context != nullptr);
         if (context)
+        {
             EXPECT_EQ(CL_SUCCESS, Module().ReleaseContext(context));
+        }
     }
     // A null code pointer is allowed on both paths.
     EXPECT_EQ(nullptr, Module().CreateContext(nullptr, 0, &device, nullptr, nullptr, nullptr));

@@ -1,6 +1,5 @@
 #include "Context.h"
 
-#include "CheckedArithmetic.h"
 #include "ClErrorCodes.h"
 #include "ClUtils.h"
 #include "ContextModule.h"
