@@ -1,5 +1,7 @@
 #include "ContextTestSupport.h"
 
+#include "FrameworkUserLogger.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -221,6 +223,25 @@ TEST(ContextInfoTest, FailedQueriesWriteNothingAndNotify)
     EXPECT_EQ(CL_SUCCESS, Module().GetContextInfo(context.handle, CL_CONTEXT_NUM_DEVICES,
                                                   sizeof(value), &value, nullptr));
     EXPECT_EQ(2u, record.texts.size()) << "a successful query notifies nothing";
+}
+
+TEST(ContextUserLogTest, NotifyCallsAreLoggedWhenApiCallsAre)
+{
+    auto* userLogger = Zemyx::OpenCL::Utils::FrameworkUserLogger::GetInstance();
+    if (!userLogger->IsApiLoggingEnabled())
+        GTEST_SKIP() << "runs in the context_tests_user_log variant";
+    NotifyRecord record;
+    ScopedContext context(nullptr, RecordNotify, &record);
+    cl_uint value = 0;
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(CL_INVALID_VALUE,
+              Module().GetContextInfo(context.handle, 0x1099, sizeof(value), &value, nullptr));
+    userLogger->Flush();
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(std::string::npos, out.find("clCreateContext callback(clGetContextInfo failed, 0x"))
+        << out;
+    EXPECT_NE(std::string::npos, out.find(", 4)\n")) << out;
+    EXPECT_EQ(1u, record.texts.size());
 }
 
 TEST(ContextInfoTest, ReferenceCountFollowsRetainAndRelease)
