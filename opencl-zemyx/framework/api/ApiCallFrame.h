@@ -198,7 +198,8 @@ Result ApiCallFrame::Run(const void* argBlock, Operation&& operation, cl_int* co
             {
                 if (!ApiFrameState::IsPublished())
                     PublishFrameState(*proxy);
-                const bool profiled = m_variant != ApiFrameVariant::Lookup && BeginProfilerTask(*proxy);
+                const bool profiled =
+                    m_variant != ApiFrameVariant::Lookup && BeginProfilerTask(*proxy);
                 struct ProfilerTaskEnd
                 {
                     ApiCallFrame* frame;
@@ -267,7 +268,7 @@ template <int Position, class... Args> cl_int* ErrcodeRet(Args&... args)
 template <ApiFunction Function, ApiFrameVariant Variant, class Operation, class LogArguments,
           class... Args>
 [[gnu::noinline, gnu::cold]] auto CallInFrame(Operation& operation, LogArguments& logArguments,
-                                               Args... args)
+                                              Args... args)
 {
     using Result = std::invoke_result_t<Operation&, FrameworkProxy&, Args&...>;
     constexpr const ApiFunctionRow& row = RowOf(Function);
@@ -315,8 +316,8 @@ inline auto ApiCall(Operation operation, LogArguments logArguments, Args... args
             }
             catch (...)
             {
-                return ApiCallFrame::Failure<Result>(ApiCallFrame::CurrentExceptionCode(),
-                                                     ApiCallDetail::ErrcodeRet<row.errcodePosition>(args...));
+                cl_int* errcodeRet = ApiCallDetail::ErrcodeRet<row.errcodePosition>(args...);
+                return ApiCallFrame::Failure<Result>(ApiCallFrame::CurrentExceptionCode(), errcodeRet);
             }
         }
     }

@@ -57,8 +57,8 @@ template <class Probe> constexpr bool IcdHasMember(Probe probe)
 }
 
 #define ZEMYX_CHECK_ICD_MEMBER(name)                                                               \
-    static_assert(IcdHasMember([]<class Table>(Table*) { return requires(Table& t) { t.name; }; }) == \
-                      FindRow(#name)->icdSlot,                                                     \
+    static_assert(IcdHasMember([]<class Table>(Table*) { return requires(Table& t) { t.name; }; }) \
+                      == FindRow(#name)->icdSlot,                                                  \
                   #name ": the dispatch column disagrees with the ICD dispatch structure");
 #define ZEMYX_CHECK_PROTOTYPE_NONE(name)
 #define ZEMYX_CHECK_PROTOTYPE_ICD(name)                                                            \

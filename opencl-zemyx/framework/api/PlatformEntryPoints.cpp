@@ -33,14 +33,19 @@ ZEMYX_API_EXPORT cl_int CL_API_CALL clGetPlatformIDs(cl_uint num_entries, cl_pla
                                                      cl_uint* num_platforms)
 {
     return ApiCall<ApiFunction::clGetPlatformIDs>(
-        [](FrameworkProxy& proxy, auto... args) { return proxy.GetPlatformModule()->GetPlatformIDs(args...); },
+        [](FrameworkProxy& proxy, auto... args) {
+            return proxy.GetPlatformModule()->GetPlatformIDs(args...);
+        },
         [](ApiCallFrame& frame, ApiLogger& log, cl_uint num_entries, cl_platform_id* platforms,
            cl_uint* num_platforms) {
             log.PrintParamTypeAndName("cl_uint num_entries") << num_entries;
-            log.PrintParamTypeAndName("cl_platform_id * platforms") << static_cast<const void*>(platforms);
-            log.PrintParamTypeAndName("cl_uint * num_platforms") << static_cast<const void*>(num_platforms);
-            frame.Outputs()->SetOutputListPrinter(std::make_unique<OutputListPrinter<cl_platform_id, cl_uint>>(
-                "platforms", platforms, num_platforms, num_entries));
+            log.PrintParamTypeAndName("cl_platform_id * platforms")
+                << static_cast<const void*>(platforms);
+            log.PrintParamTypeAndName("cl_uint * num_platforms")
+                << static_cast<const void*>(num_platforms);
+            frame.Outputs()->SetOutputListPrinter(
+                std::make_unique<OutputListPrinter<cl_platform_id, cl_uint>>(
+                    "platforms", platforms, num_platforms, num_entries));
         },
         num_entries, platforms, num_platforms);
 }
@@ -51,35 +56,50 @@ ZEMYX_API_EXPORT cl_int CL_API_CALL clGetPlatformInfo(cl_platform_id platform,
                                                       size_t* param_value_size_ret)
 {
     return ApiCall<ApiFunction::clGetPlatformInfo>(
-        [](FrameworkProxy& proxy, auto... args) { return proxy.GetPlatformModule()->GetPlatformInfo(args...); },
-        [](ApiCallFrame& frame, ApiLogger& log, cl_platform_id platform, cl_platform_info param_name,
-           size_t param_value_size, void* param_value, size_t* param_value_size_ret) {
-            log.PrintParamTypeAndName("cl_platform_id platform") << static_cast<const void*>(platform);
-            log.PrintParamTypeAndName("cl_platform_info param_name").PrintMacroCode(param_name);
-            log.PrintParamTypeAndName("size_t param_value_size") << static_cast<unsigned long>(param_value_size);
-            log.PrintParamTypeAndName("void* param_value") << static_cast<const void*>(param_value);
+        [](FrameworkProxy& proxy, auto... args) {
+            return proxy.GetPlatformModule()->GetPlatformInfo(args...);
+        },
+        [](ApiCallFrame& frame, ApiLogger& log, cl_platform_id platform,
+           cl_platform_info param_name, size_t param_value_size, void* param_value,
+           size_t* param_value_size_ret) {
+            log.PrintParamTypeAndName("cl_platform_id platform")
+                << static_cast<const void*>(platform);
+            log.PrintParamTypeAndName("cl_platform_info param_name")
+                .PrintMacroCode(param_name);
+            log.PrintParamTypeAndName("size_t param_value_size")
+                << static_cast<unsigned long>(param_value_size);
+            log.PrintParamTypeAndName("void* param_value")
+                << static_cast<const void*>(param_value);
             log.PrintParamTypeAndName("size_t* param_value_size_ret")
                 << static_cast<const void*>(param_value_size_ret);
-            AddInfoOutputs(frame.Outputs(), param_name, param_value, param_value_size, param_value_size_ret);
+            AddInfoOutputs(frame.Outputs(), param_name, param_value, param_value_size,
+                           param_value_size_ret);
         },
         platform, param_name, param_value_size, param_value, param_value_size_ret);
 }
 
-ZEMYX_API_EXPORT cl_int CL_API_CALL clGetDeviceIDs(cl_platform_id platform, cl_device_type device_type,
-                                                   cl_uint num_entries, cl_device_id* devices,
-                                                   cl_uint* num_devices)
+ZEMYX_API_EXPORT cl_int CL_API_CALL clGetDeviceIDs(cl_platform_id platform,
+                                                   cl_device_type device_type, cl_uint num_entries,
+                                                   cl_device_id* devices, cl_uint* num_devices)
 {
     return ApiCall<ApiFunction::clGetDeviceIDs>(
-        [](FrameworkProxy& proxy, auto... args) { return proxy.GetPlatformModule()->GetDeviceIDs(args...); },
+        [](FrameworkProxy& proxy, auto... args) {
+            return proxy.GetPlatformModule()->GetDeviceIDs(args...);
+        },
         [](ApiCallFrame& frame, ApiLogger& log, cl_platform_id platform, cl_device_type device_type,
            cl_uint num_entries, cl_device_id* devices, cl_uint* num_devices) {
-            log.PrintParamTypeAndName("cl_platform_id platform") << static_cast<const void*>(platform);
-            log.PrintParamTypeAndName("cl_device_type device_type").PrintMacroCode(device_type);
+            log.PrintParamTypeAndName("cl_platform_id platform")
+                << static_cast<const void*>(platform);
+            log.PrintParamTypeAndName("cl_device_type device_type")
+                .PrintMacroCode(device_type);
             log.PrintParamTypeAndName("cl_uint num_entries") << num_entries;
-            log.PrintParamTypeAndName("cl_device_id* devices") << static_cast<const void*>(devices);
-            log.PrintParamTypeAndName("cl_uint* num_devices") << static_cast<const void*>(num_devices);
-            frame.Outputs()->SetOutputListPrinter(std::make_unique<OutputListPrinter<cl_device_id, cl_uint>>(
-                "devices", devices, num_devices, num_entries));
+            log.PrintParamTypeAndName("cl_device_id* devices")
+                << static_cast<const void*>(devices);
+            log.PrintParamTypeAndName("cl_uint* num_devices")
+                << static_cast<const void*>(num_devices);
+            frame.Outputs()->SetOutputListPrinter(
+                std::make_unique<OutputListPrinter<cl_device_id, cl_uint>>(
+                    "devices", devices, num_devices, num_entries));
         },
         platform, device_type, num_entries, devices, num_devices);
 }
@@ -89,16 +109,23 @@ ZEMYX_API_EXPORT cl_int CL_API_CALL clGetDeviceInfo(cl_device_id device, cl_devi
                                                     size_t* param_value_size_ret)
 {
     return ApiCall<ApiFunction::clGetDeviceInfo>(
-        [](FrameworkProxy& proxy, auto... args) { return proxy.GetPlatformModule()->GetDeviceInfo(args...); },
+        [](FrameworkProxy& proxy, auto... args) {
+            return proxy.GetPlatformModule()->GetDeviceInfo(args...);
+        },
         [](ApiCallFrame& frame, ApiLogger& log, cl_device_id device, cl_device_info param_name,
            size_t param_value_size, void* param_value, size_t* param_value_size_ret) {
-            log.PrintParamTypeAndName("cl_device_id device") << static_cast<const void*>(device);
-            log.PrintParamTypeAndName("cl_device_info param_name").PrintMacroCode(param_name);
-            log.PrintParamTypeAndName("size_t param_value_size") << static_cast<unsigned long>(param_value_size);
-            log.PrintParamTypeAndName("void* param_value") << static_cast<const void*>(param_value);
+            log.PrintParamTypeAndName("cl_device_id device")
+                << static_cast<const void*>(device);
+            log.PrintParamTypeAndName("cl_device_info param_name")
+                .PrintMacroCode(param_name);
+            log.PrintParamTypeAndName("size_t param_value_size")
+                << static_cast<unsigned long>(param_value_size);
+            log.PrintParamTypeAndName("void* param_value")
+                << static_cast<const void*>(param_value);
             log.PrintParamTypeAndName("size_t* param_value_size_ret")
                 << static_cast<const void*>(param_value_size_ret);
-            AddInfoOutputs(frame.Outputs(), param_name, param_value, param_value_size, param_value_size_ret);
+            AddInfoOutputs(frame.Outputs(), param_name, param_value, param_value_size,
+                           param_value_size_ret);
         },
         device, param_name, param_value_size, param_value, param_value_size_ret);
 }
@@ -106,11 +133,16 @@ ZEMYX_API_EXPORT cl_int CL_API_CALL clGetDeviceInfo(cl_device_id device, cl_devi
 ZEMYX_API_EXPORT cl_int CL_API_CALL clGetHostTimer(cl_device_id device, cl_ulong* host_timestamp)
 {
     return ApiCall<ApiFunction::clGetHostTimer>(
-        [](FrameworkProxy& proxy, auto... args) { return proxy.GetPlatformModule()->GetHostTimer(args...); },
+        [](FrameworkProxy& proxy, auto... args) {
+            return proxy.GetPlatformModule()->GetHostTimer(args...);
+        },
         [](ApiCallFrame& frame, ApiLogger& log, cl_device_id device, cl_ulong* host_timestamp) {
-            log.PrintParamTypeAndName("cl_device_id device") << static_cast<const void*>(device);
-            log.PrintParamTypeAndName("cl_ulong* host_timestamp") << static_cast<const void*>(host_timestamp);
-            frame.Outputs()->AddParamInfo("host_timestamp", 0, host_timestamp, sizeof(cl_ulong), false, true);
+            log.PrintParamTypeAndName("cl_device_id device")
+                << static_cast<const void*>(device);
+            log.PrintParamTypeAndName("cl_ulong* host_timestamp")
+                << static_cast<const void*>(host_timestamp);
+            frame.Outputs()->AddParamInfo("host_timestamp", 0, host_timestamp, sizeof(cl_ulong),
+                                          false, true);
         },
         device, host_timestamp);
 }
@@ -125,12 +157,16 @@ ZEMYX_API_EXPORT cl_int CL_API_CALL clGetDeviceAndHostTimer(cl_device_id device,
         },
         [](ApiCallFrame& frame, ApiLogger& log, cl_device_id device, cl_ulong* device_timestamp,
            cl_ulong* host_timestamp) {
-            log.PrintParamTypeAndName("cl_device_id device") << static_cast<const void*>(device);
-            log.PrintParamTypeAndName("cl_ulong* device_timestamp") << static_cast<const void*>(device_timestamp);
-            log.PrintParamTypeAndName("cl_ulong* host_timestamp") << static_cast<const void*>(host_timestamp);
-            frame.Outputs()->AddParamInfo("host_timestamp", 0, host_timestamp, sizeof(cl_ulong), false, true);
-            frame.Outputs()->AddParamInfo("device_timestamp", 0, device_timestamp, sizeof(cl_ulong), false,
-                                          true);
+            log.PrintParamTypeAndName("cl_device_id device")
+                << static_cast<const void*>(device);
+            log.PrintParamTypeAndName("cl_ulong* device_timestamp")
+                << static_cast<const void*>(device_timestamp);
+            log.PrintParamTypeAndName("cl_ulong* host_timestamp")
+                << static_cast<const void*>(host_timestamp);
+            frame.Outputs()->AddParamInfo("host_timestamp", 0, host_timestamp, sizeof(cl_ulong),
+                                          false, true);
+            frame.Outputs()->AddParamInfo("device_timestamp", 0, device_timestamp,
+                                          sizeof(cl_ulong), false, true);
         },
         device, device_timestamp, host_timestamp);
 }
@@ -155,7 +191,8 @@ ZEMYX_API_EXPORT void* CL_API_CALL clGetExtensionFunctionAddressForPlatform(cl_p
             return GetExtensionFunctionAddress(funcname);
         },
         [](ApiCallFrame&, ApiLogger& log, cl_platform_id platform, const char* funcname) {
-            log.PrintParamTypeAndName("cl_platform_id platform") << static_cast<const void*>(platform);
+            log.PrintParamTypeAndName("cl_platform_id platform")
+                << static_cast<const void*>(platform);
             log.PrintParamTypeAndName("const char* funcname").PrintCStringValInternal(funcname);
         },
         platform, funcname);

@@ -60,7 +60,8 @@ template <class FunctionPointer> FunctionPointer EntryOrPlaceholder(FunctionPoin
 #define ZEMYX_FILL_ICD(name) icdTable.name = EntryOrPlaceholder<decltype(icdTable.name)>(&::name);
 #define ZEMYX_FILL_CRT(slot) crtTable[slot] = ZEMYX_CRT_ENTRY
 #define ZEMYX_FILL_ICD_CRT(slot) crtTable[slot] = ZEMYX_CRT_ENTRY_AND_ICD
-#define ZEMYX_CRT_ENTRY(name) reinterpret_cast<void*>(EntryOrPlaceholder<decltype(&::name)>(&::name));
+#define ZEMYX_CRT_ENTRY(name)                                                                      \
+    reinterpret_cast<void*>(EntryOrPlaceholder<decltype(&::name)>(&::name));
 #define ZEMYX_CRT_ENTRY_AND_ICD(name) ZEMYX_CRT_ENTRY(name) ZEMYX_FILL_ICD(name)
 
 void FillDispatchTables(cl_icd_dispatch& icdTable, void* (&crtTable)[CRT_DISPATCH_TABLE_SIZE],
