@@ -370,6 +370,35 @@ TEST_F(SubBufferTest, OnlyPlainBuffersAreDivided)
     EXPECT_EQ(CL_INVALID_MEM_OBJECT, error);
     EXPECT_EQ(CL_SUCCESS, Module().GetMemObjectsMap().RemoveObject(
                               reinterpret_cast<_cl_mem_int*>(image->GetHandle())));
+
+    // A buffer that answers a parent is itself a sub-buffer.
+    struct ChildBuffer : RecordingBuffer
+    {
+        using RecordingBuffer::RecordingBuffer;
+        cl_int GetInfo(cl_mem_info name, size_t size, void* value, size_t* sizeRet) const override
+        {
+            if (name != CL_MEM_ASSOCIATED_MEMOBJECT)
+                return RecordingBuffer::GetInfo(name, size, value, sizeRet);
+            const cl_mem parent = parentHandle;
+            std::memcpy(value, &parent, sizeof(parent));
+            return CL_SUCCESS;
+        }
+        cl_mem parentHandle = nullptr;
+    };
+    SharedPtr<RecordingBuffer> parent = MakeParent(CL_MEM_READ_WRITE);
+    SharedPtr<ChildBuffer> child(new ChildBuffer(context.Get(), CL_MEM_OBJECT_BUFFER));
+    size_t size = 64;
+    ASSERT_EQ(CL_SUCCESS, child->Initialize(0, nullptr, 1, &size, nullptr, nullptr, 0, 0));
+    child->parentHandle = parent->GetHandle();
+    ASSERT_EQ(CL_SUCCESS, Module().GetMemObjectsMap().AddObject(child, true));
+    child->askedFlags = 0x1234;
+    EXPECT_EQ(nullptr, Module().CreateSubBuffer(child->GetHandle(), 0, CL_BUFFER_CREATE_TYPE_REGION,
+                                                &region, &error));
+    EXPECT_EQ(CL_INVALID_MEM_OBJECT, error);
+    EXPECT_EQ(0x1234u, child->askedFlags) << "the child was never asked";
+    EXPECT_EQ(CL_SUCCESS, Module().GetMemObjectsMap().RemoveObject(
+                              reinterpret_cast<_cl_mem_int*>(child->GetHandle())));
+    Unregister(parent);
 }
 
 SharedPtr<MemoryObject> CreateNothing(SharedPtr<Context>, cl_mem_object_type) { return {}; }
