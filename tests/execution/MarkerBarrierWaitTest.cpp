@@ -1,5 +1,7 @@
 #include "ExecutionTestSupport.h"
 
+#include "ApiLogger.h"
+
 namespace ExecutionTests
 {
 namespace
@@ -45,6 +47,23 @@ TEST_F(MarkerBarrierWaitTest, ArgumentChecksComeInTheirOrder)
     EXPECT_EQ(CL_SUCCESS, module->ReleaseEvent(user));
     EXPECT_EQ(CL_INVALID_EVENT, module->ReleaseEvent(user));
     EXPECT_EQ(CL_INVALID_EVENT, module->RetainEvent(user));
+
+    // A released queue is as unknown as any other handle.
+    cl_command_queue released = CreateQueue();
+    ASSERT_EQ(CL_SUCCESS, module->ReleaseCommandQueue(released));
+    EXPECT_EQ(CL_INVALID_COMMAND_QUEUE, module->EnqueueMarker(released, &out, nullptr));
+    EXPECT_EQ(CL_INVALID_COMMAND_QUEUE, module->Flush(released));
+    EXPECT_EQ(CL_INVALID_COMMAND_QUEUE, module->Finish(released));
+}
+
+TEST_F(MarkerBarrierWaitTest, ApiLoggerGetsTheCommandsEventId)
+{
+    Zemyx::OpenCL::Utils::ApiLogger logger("clEnqueueMarkerWithWaitList");
+    cl_event marker = nullptr;
+    ASSERT_EQ(CL_SUCCESS, module->EnqueueMarkerWithWaitList(queue, 0, nullptr, &marker, &logger));
+    EXPECT_EQ(static_cast<int>(module->GetEventsManager()->GetEvent(marker)->GetId()),
+              logger.GetCommandId());
+    EXPECT_EQ(CL_SUCCESS, module->ReleaseEvent(marker));
 }
 
 TEST_F(MarkerBarrierWaitTest, UserEventStatusRules)
