@@ -23,7 +23,7 @@ public:
     static FrameworkProxy* FastPathProxy(bool traced)
     {
         // Acquire: the proxy's members were written before its address.
-        const std::uintptr_t word = s_word.load(std::memory_order_acquire);
+        const std::uintptr_t word = s_word.value.load(std::memory_order_acquire);
         const std::uintptr_t mask = NOT_PUBLISHED | WHOLE_FRAME | (traced ? TRACING_ENABLED : 0);
         if ((word & mask) != 0)
             return nullptr;
@@ -37,7 +37,7 @@ public:
 
     static bool IsPublished()
     {
-        return (s_word.load(std::memory_order_relaxed) & NOT_PUBLISHED) == 0;
+        return (s_word.value.load(std::memory_order_relaxed) & NOT_PUBLISHED) == 0;
     }
 
     /// Stores the built proxy and whether API-call lines or profiler tasks are
@@ -55,7 +55,13 @@ private:
     static constexpr std::uintptr_t WHOLE_FRAME = 4;
     static constexpr std::uintptr_t FLAG_BITS = 7;
 
-    static std::atomic<std::uintptr_t> s_word;
+    /// A cache line of its own: every call reads it, and a write to a
+    /// neighbour would make every thread's next read miss.
+    struct alignas(64) Word
+    {
+        std::atomic<std::uintptr_t> value;
+    };
+    static Word s_word;
 };
 
 } // namespace Zemyx::OpenCL::Framework
