@@ -61,3 +61,20 @@ typedef cl_mem(CL_API_CALL* clCreatePipeZEMYX_fn)(cl_context context, cl_mem_fla
 /* Memory-object flag bit 50: the buffer wraps a unified-shared-memory
    allocation and always uses that memory as its storage. */
 #define CL_MEM_USM_ALLOCATION_ZEMYX ((cl_mem_flags)1 << 50)
+
+/* Command types of the extension commands (clGetEventInfo CL_EVENT_COMMAND_TYPE). */
+#define CL_COMMAND_MEMFILL_ZEMYX 0x4204
+#define CL_COMMAND_MEMCPY_ZEMYX 0x4205
+#define CL_COMMAND_MIGRATEMEM_ZEMYX 0x4206
+#define CL_COMMAND_MEMADVISE_ZEMYX 0x4207
+#define CL_COMMAND_READ_GLOBAL_VARIABLE_ZEMYX 0x418E
+#define CL_COMMAND_WRITE_GLOBAL_VARIABLE_ZEMYX 0x418F
+
+/* The platform's own command types: the stored types of the read, write and
+   fill bases before a leaf command replaces them, and of runtime and
+   wait-for-events commands. They never reach an application. */
+#define CL_COMMAND_READ_MEM_OBJECT 1500
+#define CL_COMMAND_WRITE_MEM_OBJECT 1501
+#define CL_COMMAND_FILL_MEM_OBJECT 1502
+#define CL_COMMAND_RUNTIME 1503
+#define CL_COMMAND_WAIT_FOR_EVENTS 1504

@@ -11,46 +11,6 @@
 #include <cstddef>
 #include <cstdint>
 
-// The extension command types; the project's extension header defines them
-// once it carries them.
-#ifndef CL_COMMAND_MEMFILL_ZEMYX
-#define CL_COMMAND_MEMFILL_ZEMYX 0x4204
-#endif
-#ifndef CL_COMMAND_MEMCPY_ZEMYX
-#define CL_COMMAND_MEMCPY_ZEMYX 0x4205
-#endif
-#ifndef CL_COMMAND_MIGRATEMEM_ZEMYX
-#define CL_COMMAND_MIGRATEMEM_ZEMYX 0x4206
-#endif
-#ifndef CL_COMMAND_MEMADVISE_ZEMYX
-#define CL_COMMAND_MEMADVISE_ZEMYX 0x4207
-#endif
-#ifndef CL_COMMAND_READ_GLOBAL_VARIABLE_ZEMYX
-#define CL_COMMAND_READ_GLOBAL_VARIABLE_ZEMYX 0x418E
-#endif
-#ifndef CL_COMMAND_WRITE_GLOBAL_VARIABLE_ZEMYX
-#define CL_COMMAND_WRITE_GLOBAL_VARIABLE_ZEMYX 0x418F
-#endif
-
-// The framework's own command types: the stored types of the read, write and
-// fill bases before a leaf constructor replaces them, and of runtime and
-// wait-for-events commands. They never reach an application.
-#ifndef CL_COMMAND_READ_MEM_OBJECT
-#define CL_COMMAND_READ_MEM_OBJECT 1500
-#endif
-#ifndef CL_COMMAND_WRITE_MEM_OBJECT
-#define CL_COMMAND_WRITE_MEM_OBJECT 1501
-#endif
-#ifndef CL_COMMAND_FILL_MEM_OBJECT
-#define CL_COMMAND_FILL_MEM_OBJECT 1502
-#endif
-#ifndef CL_COMMAND_RUNTIME
-#define CL_COMMAND_RUNTIME 1503
-#endif
-#ifndef CL_COMMAND_WAIT_FOR_EVENTS
-#define CL_COMMAND_WAIT_FOR_EVENTS 1504
-#endif
-
 namespace Zemyx::OpenCL::Framework
 {
 
