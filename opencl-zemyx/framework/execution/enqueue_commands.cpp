@@ -10,6 +10,8 @@
 #include "ocl_command_queue_base.h"
 
 #include <cstring>
+#include <mutex>
+#include <new>
 
 namespace Zemyx::OpenCL::Framework
 {
@@ -263,6 +265,79 @@ cl_int Command::CompleteAsMarker()
 }
 
 cl_int RuntimeCommand::Execute() { return CompleteAsMarker(); }
+
+namespace
+{
+/// Freed blocks of the plain runtime-command size, linked through their first
+/// word. Bounded, so a burst of commands does not pin memory for good.
+class RuntimeCommandStorage
+{
+public:
+    static constexpr size_t kBlockSize = sizeof(MarkerCommand);
+
+    void* Take()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_free != nullptr)
+            {
+                FreeBlock* block = m_free;
+                m_free = block->next;
+                --m_count;
+                return block;
+            }
+        }
+        return ::operator new(kBlockSize);
+    }
+    void Give(void* memory)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_count < kMaxFree)
+            {
+                m_free = new (memory) FreeBlock{m_free};
+                ++m_count;
+                return;
+            }
+        }
+        ::operator delete(memory);
+    }
+
+private:
+    struct FreeBlock
+    {
+        FreeBlock* next;
+    };
+    static constexpr size_t kMaxFree = 4096;
+
+    std::mutex m_mutex;
+    FreeBlock* m_free = nullptr;
+    size_t m_count = 0;
+};
+
+/// Never destroyed: commands may be freed during static destruction.
+RuntimeCommandStorage& Storage()
+{
+    static RuntimeCommandStorage* storage = new RuntimeCommandStorage();
+    return *storage;
+}
+
+static_assert(sizeof(BarrierCommand) == RuntimeCommandStorage::kBlockSize &&
+              sizeof(WaitForEventsCommand) == RuntimeCommandStorage::kBlockSize);
+} // namespace
+
+void* RuntimeCommand::operator new(size_t size)
+{
+    return size == RuntimeCommandStorage::kBlockSize ? Storage().Take() : ::operator new(size);
+}
+
+void RuntimeCommand::operator delete(void* block, size_t size)
+{
+    if (size == RuntimeCommandStorage::kBlockSize)
+        Storage().Give(block);
+    else
+        ::operator delete(block);
+}
 
 Command* BarrierCommand::clone() const { return new BarrierCommand(*this); }
 

@@ -221,6 +221,12 @@ public:
         m_commandType = CL_COMMAND_RUNTIME;
     }
 
+    /// Runtime commands of the plain size (markers, barriers, waits) reuse
+    /// freed storage, so that a marker costs no allocation of its own in
+    /// steady state.
+    static void* operator new(size_t size);
+    static void operator delete(void* block, size_t size);
+
     cl_int Init() override { return CL_SUCCESS; }
     cl_int CommandDone() override { return CL_SUCCESS; }
     /// Reports running, then completion with the result field.
