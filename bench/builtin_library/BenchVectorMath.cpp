@@ -4,7 +4,7 @@
 // built-in over 2^20 in-range inputs, JIT-compiled for the widest tier this
 // host runs, and a scalar loop of the C library's function (sinf/sin...)
 // over the same inputs. Items processed are elements, so the reports compare
-// per element.
+// per element. ZEMYX_BENCH_TIER=<suffix> runs a narrower tier instead.
 //
 //===----------------------------------------------------------------------===//
 
@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <random>
@@ -76,15 +77,23 @@ Setup& Jit()
 {
     static Setup setup = [] {
         Setup s;
-        const BuiltinTier* widest = nullptr;
+        // ZEMYX_BENCH_TIER picks a narrower tier than the widest one the
+        // host runs (a float16 then takes several calls of the tier's width).
+        const char* wanted = getenv("ZEMYX_BENCH_TIER");
+        const BuiltinTier* chosen = nullptr;
         for (const BuiltinTier& t : AllTiers())
         {
             std::string why;
-            if (HostRunsTier(t, why))
-                widest = &t;
+            if (HostRunsTier(t, why) && (!wanted || t.suffix == wanted))
+                chosen = &t;
         }
-        s.tier = widest->suffix;
-        s.jit = std::make_unique<TierJIT>(*widest, CompileOpenCL(Source()), true);
+        if (!chosen)
+        {
+            std::cerr << "this host does not run tier " << wanted << "\n";
+            std::exit(1);
+        }
+        s.tier = chosen->suffix;
+        s.jit = std::make_unique<TierJIT>(*chosen, CompileOpenCL(Source()), true);
         if (!s.jit->Error().empty())
             std::cerr << s.jit->Error() << "\n";
         return s;

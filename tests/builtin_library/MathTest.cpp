@@ -150,8 +150,9 @@ const std::vector<MathRow>& MathTable()
         {"asinh", asinhl, nullptr, 4, 4, 2, -1e6L, 1e6L},
         {"acosh", acoshl, nullptr, 4, 4, 2, 1, 1e6L},
         {"atanh", atanhl, nullptr, 5, 5, 2, -1, 1},
-        {"exp", expl, nullptr, 3, 3, 2, -100, 100},
-        {"exp2", exp2l, nullptr, 3, 3, 2, -140, 130},
+        // Tails: double results that round into the denormals.
+        {"exp", expl, nullptr, 3, 3, 2, -100, 100, false, -746, -700},
+        {"exp2", exp2l, nullptr, 3, 3, 2, -140, 130, false, -1076, -1000},
         {"exp10", Exp10, nullptr, 3, 3, 2, -40, 40},
         {"expm1", expm1l, nullptr, 3, 3, 2, -20, 90},
         {"log", logl, nullptr, 3, 3, 2, 0, 1e30L},

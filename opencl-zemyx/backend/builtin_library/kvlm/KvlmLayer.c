@@ -52,20 +52,19 @@ typedef __m512d vd;
     _mm_setcsr(csr);                                                           \
     return r;
 
-// SLEEF's log and log2 meet only denormal inputs as denormals, so the MXCSR
-// is read only when some lane holds one; the bit test costs two operations.
+// SLEEF's log and log2 meet denormals only as inputs, so the MXCSR is read
+// only when some lane holds one; the bit test costs two operations.
 #define KVLM_ANY_DENORMAL_F(x) __builtin_reduce_or(((x) & 0x7f800000) == 0 & ((x) & 0x7fffffff) != 0)
 #define KVLM_ANY_DENORMAL_D(x)                                                 \
     __builtin_reduce_or(((x) & 0x7ff0000000000000L) == 0 & ((x) & 0x7fffffffffffffffL) != 0)
 typedef int kvlm_vfi __attribute__((ext_vector_type(KVLM_NF)));
 typedef long kvlm_vdi __attribute__((ext_vector_type(KVLM_ND)));
-#define UNARY_DENORMAL_INPUTS(name)                                            \
-    KVLM_EXPORT vf ENTRY_F(name)(vf x) {                                       \
-        if (!KVLM_ANY_DENORMAL_F((kvlm_vfi)x)) return SLEEF_F(name, u10)(x);   \
-        WITH_DENORMALS(SLEEF_F(name, u10)(x)) }                                \
-    KVLM_EXPORT vd ENTRY_D(name)(vd x) {                                       \
-        if (!KVLM_ANY_DENORMAL_D((kvlm_vdi)x)) return SLEEF_D(name, u10)(x);   \
-        WITH_DENORMALS(SLEEF_D(name, u10)(x)) }
+#define WITH_DENORMAL_INPUTS_F(name, x)                                        \
+    if (!KVLM_ANY_DENORMAL_F((kvlm_vfi)x)) return SLEEF_F(name, u10)(x);       \
+    WITH_DENORMALS(SLEEF_F(name, u10)(x))
+#define WITH_DENORMAL_INPUTS_D(name, x)                                        \
+    if (!KVLM_ANY_DENORMAL_D((kvlm_vdi)x)) return SLEEF_D(name, u10)(x);       \
+    WITH_DENORMALS(SLEEF_D(name, u10)(x))
 
 #define UNARY(name, accf, accd)                                                \
     KVLM_EXPORT vf ENTRY_F(name)(vf x) { WITH_DENORMALS(SLEEF_F(name, accf)(x)) } \
@@ -91,8 +90,6 @@ UNARY(exp10, u10, u10)
 UNARY(expm1, u10, u10)
 UNARY(log10, u10, u10)
 UNARY(log1p, u10, u10)
-UNARY_DENORMAL_INPUTS(log)
-UNARY_DENORMAL_INPUTS(log2)
 UNARY(cbrt, u10, u10)
 UNARY(erf, u10, u10)
 UNARY(erfc, u15, u15)
@@ -106,10 +103,12 @@ BINARY(fmod, , )
 BINARY(remainder, , )
 
 #if defined(__FMA__)
-// Our own exp, exp2, log, log2, float cosh and float pow on tiers with FMA.
-// They keep their accuracy whether or not denormals are flushed, so they
-// skip the MXCSR read above, which costs more than the whole exp. Every
-// lane computes the main path; special inputs are patched by selects.
+// Our own exp, exp2, pow, double log and log2, and float cosh on tiers with
+// FMA. They keep their accuracy whether or not denormals are flushed, so
+// they skip the MXCSR read above, which costs more than a whole exp. Where
+// every lane is ordinary (the common case) a routine takes a short path;
+// otherwise every lane takes the general path, whose special inputs are
+// patched by selects.
 typedef float vF __attribute__((ext_vector_type(KVLM_NF)));
 typedef int vFi __attribute__((ext_vector_type(KVLM_NF)));
 typedef double vD __attribute__((ext_vector_type(KVLM_ND)));
@@ -214,7 +213,20 @@ static inline vF kvlm_exp_f(vF x) {
     vF e = kvlm_scale_f(kvlm_exp_poly_f(r), k);
     return x != x ? x : e;
 }
+// True when every lane of the condition holds.
+#define ALL(c) (!__builtin_reduce_or(~(c)))
+// 2^k for integral k in [-1022, 1023].
+static inline vD kvlm_pow2_d(vD k) {
+    return (vD)((__builtin_convertvector(k, vDi) + 1023) << 52);
+}
+// Lanes within +-708 (the common case) need neither the clamp, nor the
+// NaN patch, nor the split scaling.
 static inline vD kvlm_exp_d(vD x) {
+    if (ALL(ABS(x) < 708.0)) {
+        vD k = RINT(x * LOG2E_HI_D);
+        vD r = FMA(-k, LN2_LO_D, FMA(-k, LN2_HI_D, x));
+        return kvlm_exp_poly_d(r) * kvlm_pow2_d(k);
+    }
     vD xc = CLAMP(x, -746.0, 710.0);
     vD k = RINT(xc * LOG2E_HI_D);
     vD r = FMA(-k, LN2_HI_D, xc);
@@ -229,11 +241,77 @@ static inline vF kvlm_exp2_f(vF x) {
     return x != x ? x : e;
 }
 static inline vD kvlm_exp2_d(vD x) {
+    if (ALL(ABS(x) < 1022.0)) {
+        vD k = RINT(x);
+        return kvlm_exp2_poly_d(x - k) * kvlm_pow2_d(k);
+    }
     vD xc = CLAMP(x, -1080.0, 1030.0);
     vD k = RINT(xc);
     vD e = kvlm_scale_d(kvlm_exp2_poly_d(xc - k), k);
     return x != x ? x : e;
 }
+
+// Double log and log2. x = 2^e m, m in [sqrt(1/2), sqrt(2)) (subtracting
+// the bits of sqrt(1/2) puts e in the exponent field and m's mantissa in the
+// rest), f = m - 1 exact, and
+//   log1p(f) = f - f^2/2 + s (f^2/2 + R(s^2)), s = f / (2 + f),
+// where s R(s^2) is the tail of 2 atanh(s) = 2s + 2s^3/3 + ...; R(z) = z P(z)
+// with P a Chebyshev fit of (2 atanh(s)/s - 2)/z on z <= 0.0295, good to
+// 2^-57 of the result. Only the small correction s (...) carries the
+// division's error. log1p(f) is returned as hi + lo with f - hi exact.
+// A denormal x is scaled by 2^54 first; DAZ may make that scaled value 0,
+// which is why zero is recognised on it.
+#define SQRT_HALF_BITS 0x3fe6a09e667f3bcdL
+#define MANT_MASK 0x000fffffffffffffL
+// `normal` says every lane is positive, normal and finite (a constant where
+// this is inlined, so each path keeps only the work it needs).
+static inline vD kvlm_log1p_parts_d(vD x, int normal, vD *xs_out, vD *e_out, vD *lo_out) {
+    vDi den = normal ? (vDi)0 : x < 0x1p-1022;
+    vD xs = normal ? x : den ? x * 0x1p54 : x;
+    vDi u = (vDi)xs - SQRT_HALF_BITS;
+    vD f = (vD)((u & MANT_MASK) + SQRT_HALF_BITS) - 1.0;
+    vD s = f / (2.0 + f);
+    vD z = s * s;
+    vD P = 0x1.2b9f7fb41f751p-3;
+    P = FMA(P, z, 0x1.39f8963cc68c6p-3);
+    P = FMA(P, z, 0x1.7462e17b4d065p-3);
+    P = FMA(P, z, 0x1.c71c6247410dap-3);
+    P = FMA(P, z, 0x1.2492492e6dfddp-2);
+    P = FMA(P, z, 0x1.9999999994e76p-2);
+    P = FMA(P, z, 0x1.5555555555558p-1);
+    vD hfsq = 0.5 * f * f;
+    vD hi = f - hfsq;
+    *lo_out = ((f - hi) - hfsq) + s * FMA(P, z, hfsq);
+    *e_out = __builtin_convertvector((u >> 52) - (den & 54), vD);
+    *xs_out = xs;
+    return hi;
+}
+// Zero, negative, infinite and NaN inputs. A negative denormal may give
+// either -inf (read as -0) or NaN; both are right for one reading.
+#define LOG_SPECIALS(x, xs, r)                                                 \
+    r = xs == 0 ? -__builtin_inf() : r;                                        \
+    r = x < 0 ? __builtin_nan("") : r;                                         \
+    r = x == __builtin_inf() ? x : r;                                          \
+    r = x != x ? x : r;
+#define LOG_NORMAL(x) ALL((x >= 0x1p-1022) & (x < __builtin_inf()))
+static inline vD kvlm_log_from_parts(vD hi, vD lo, vD e) {
+    return FMA(e, LN2_HI_D, hi) + FMA(e, LN2_LO_D, lo);
+}
+static inline vD kvlm_log2_from_parts(vD hi, vD lo, vD e) {
+    return FMA(hi, LOG2E_HI_D, e) + FMA(lo, LOG2E_HI_D, hi * LOG2E_LO_D);
+}
+#define LOG_BODY(x, combine)                                                   \
+    vD xs, e, lo, hi;                                                          \
+    if (LOG_NORMAL(x)) {                                                       \
+        hi = kvlm_log1p_parts_d(x, 1, &xs, &e, &lo);                           \
+        return combine(hi, lo, e);                                             \
+    }                                                                          \
+    hi = kvlm_log1p_parts_d(x, 0, &xs, &e, &lo);                               \
+    vD r = combine(hi, lo, e);                                                 \
+    LOG_SPECIALS(x, xs, r)                                                     \
+    return r;
+static inline vD kvlm_log_d(vD x) { LOG_BODY(x, kvlm_log_from_parts) }
+static inline vD kvlm_log2_d(vD x) { LOG_BODY(x, kvlm_log2_from_parts) }
 
 // cosh = (e^|x| + e^-|x|) / 2. Above 89 e^|x| is infinite and so is the
 // result; the bitcode recomputes |x| > 88 in double.
@@ -243,43 +321,32 @@ static inline vF kvlm_cosh_f(vF x) {
 }
 
 // pow(|x|, y) = 2^(y log2|x|) for float, through double, half a register at
-// a time. t = y log2|x| keeps the double's relative error of about 2^-40
-// here (only |t| <= 150 matters), so 2^t is well within an ulp of float and
-// the one conversion rounds a denormal result once. Float inputs are never
-// denormal in double (DAZ may turn them into zeros on the way). Zero and
-// infinity get log2 = -inf and +inf, which the clamp of t turns into 0 or
-// infinity; the remaining special cases are patched afterwards.
+// a time. t = y log2|x| keeps about 2^-35 of itself (only |t| <= 150
+// matters), so 2^t is well within an ulp of float and the one conversion
+// rounds a denormal result once. Float inputs are never denormal in double
+// (DAZ may turn them into zeros on the way).
 //
-// log|x| = e ln2 + log1p(f), f = m - 1 with m in [sqrt(1/2), sqrt(2)):
-// subtracting the bits of sqrt(1/2) puts e in the exponent field and the
-// mantissa of m/sqrt(1/2) in the rest. log1p(f) = 2 atanh(s), s = f/(2 + f),
-// is 2s (1 + s^2 P(s^2)) with P's Taylor coefficients 2/3, 2/5, ...
-#define SQRT_HALF_BITS 0x3fe6a09e667f3bcdL
-#define MANT_MASK 0x000fffffffffffffL
-static inline vD kvlm_pow_log2(vD ax) {
+// log2|x| = e + log1p(f) log2(e) as in the double log, with a shorter fit
+// of P, good to 2^-35 of the result.
+static inline vD kvlm_pow_log2(vD ax, int finite_nonzero) {
     vDi u = (vDi)ax - SQRT_HALF_BITS;
     vD e = __builtin_convertvector(u >> 52, vD);
     vD f = (vD)((u & MANT_MASK) + SQRT_HALF_BITS) - 1.0;
     vD s = f / (2.0 + f);
     vD z = s * s;
-    vD P = 2.0 / 11;
-    P = FMA(P, z, 2.0 / 9);
-    P = FMA(P, z, 2.0 / 7);
-    P = FMA(P, z, 2.0 / 5);
-    P = FMA(P, z, 2.0 / 3);
+    vD P = 0x1.ddd4dad98e4c5p-3;
+    P = FMA(P, z, 0x1.245c273432202p-2);
+    P = FMA(P, z, 0x1.9999eb9d6ddfep-2);
+    P = FMA(P, z, 0x1.5555554ba8b0ep-1);
     vD l = FMA(P, z, 2.0) * s;
     vD r = FMA(l, LOG2E_HI_D, e);
+    if (finite_nonzero)
+        return r;
     r = ax == 0 ? -__builtin_inf() : r;
     return ax == __builtin_inf() ? ax : r;
 }
-// t = 0 * inf (y = 0 with x zero or infinite) is NaN; it stands for
-// pow(x, 0) = 1, which keeps y = 0 right without a patch even where DAZ
-// reads a denormal x or y as zero in some operations and not in others.
-static inline vD kvlm_pow_abs_f(vD ax, vD y) {
-    vD t = y * kvlm_pow_log2(ax);
-    t = CLAMP(t != t ? 0.0 : t, -160.0, 140.0);
-    vD k = RINT(t);
-    vD f = t - k;
+// 2^f for |f| <= 1/2 to 2^-27 (Taylor series of degree 7).
+static inline vD kvlm_exp2_poly_lowd(vD f) {
     vD p = 0x1.ffcbfc588b0c7p-17;
     p = FMA(p, f, 0x1.430912f86c787p-13);
     p = FMA(p, f, 0x1.5d87fe78a6731p-10);
@@ -287,8 +354,18 @@ static inline vD kvlm_pow_abs_f(vD ax, vD y) {
     p = FMA(p, f, 0x1.c6b08d704a0c0p-5);
     p = FMA(p, f, 0x1.ebfbdff82c58fp-3);
     p = FMA(p, f, 0x1.62e42fefa39efp-1);
-    p = FMA(p, f, 1.0);
-    return p * (vD)((__builtin_convertvector(k, vDi) + 1023) << 52);
+    return FMA(p, f, 1.0);
+}
+// The general way: zero and infinity get log2 = -inf and +inf, which the
+// clamp of t turns into 0 or infinity; t = 0 * inf (y = 0 with x zero or
+// infinite) is NaN and stands for pow(x, 0) = 1, which keeps y = 0 right
+// even where DAZ reads a denormal x or y as zero in some operations and not
+// in others. The remaining special cases are patched by the caller.
+static inline vD kvlm_pow_abs_f(vD ax, vD y) {
+    vD t = y * kvlm_pow_log2(ax, 0);
+    t = CLAMP(t != t ? 0.0 : t, -160.0, 140.0);
+    vD k = RINT(t);
+    return kvlm_exp2_poly_lowd(t - k) * kvlm_pow2_d(k);
 }
 
 // Double pow(|x|, y) = e^(y log|x|) with log|x| as a head and a tail, so
@@ -299,9 +376,9 @@ static inline vD kvlm_pow_abs_f(vD ax, vD y) {
 // - e ln2 with ln2 as a head and tail, and every addition's error kept.
 // Denormal x is scaled by 2^54 first (which DAZ may turn into a zero).
 // Zero and infinity get -inf and +inf, as in the float form.
-static inline vD kvlm_pow_log_dd(vD ax, vD *lo_out) {
-    vDi den = ax < 0x1p-1022;
-    vD xs = den ? ax * 0x1p54 : ax;
+static inline vD kvlm_pow_log_dd(vD ax, int normal, vD *lo_out) {
+    vDi den = normal ? (vDi)0 : ax < 0x1p-1022;
+    vD xs = normal ? ax : den ? ax * 0x1p54 : ax;
     vDi u = (vDi)xs - SQRT_HALF_BITS;
     vD e = __builtin_convertvector((u >> 52) - (den & 54), vD);
     vD f = (vD)((u & MANT_MASK) + SQRT_HALF_BITS) - 1.0;
@@ -329,11 +406,13 @@ static inline vD kvlm_pow_log_dd(vD ax, vD *lo_out) {
     vD lo = ((a - hi) + 2.0 * s) + (a_lo + tail);
     vD r = hi + lo;
     *lo_out = (hi - r) + lo;
+    if (normal)
+        return r;
     r = xs == 0 ? -__builtin_inf() : r;
     return ax == __builtin_inf() ? ax : r;
 }
 static inline vD kvlm_pow_abs_d(vD ax, vD y) {
-    vD l_lo, l = kvlm_pow_log_dd(ax, &l_lo);
+    vD l_lo, l = kvlm_pow_log_dd(ax, 0, &l_lo);
     vD t = y * l;
     vD t_lo = FMA(y, l, -t) + y * l_lo;
     vD tc = CLAMP(t != t ? 0.0 : t, -746.0, 710.0);
@@ -368,18 +447,51 @@ static inline vD kvlm_pow_abs_d(vD ax, vD y) {
 #define POW_ORDINARY(x, y)                                                     \
     !__builtin_reduce_or(~((x > 0) & (x < __builtin_inf()) & (ABS(y) < __builtin_inf())))
 
+typedef float vHF __attribute__((ext_vector_type(KVLM_ND)));
+#define TO_D(v) __builtin_convertvector(v, vD)
+#define TO_HF(v) __builtin_convertvector(v, vHF)
+// The common case has x positive and finite (nonzero also after a
+// conversion under DAZ), y finite and |t| < 126 in every lane: the result is
+// a normal float and needs no clamp and no patch.
 static inline vF kvlm_pow_f(vF x, vF y) {
+    if (POW_ORDINARY(x, y)) {
+        vD x_lo = TO_D(x.lo), x_hi = TO_D(x.hi);
+        if (ALL((x_lo > 0) & (x_hi > 0))) {
+            vD t_lo = TO_D(y.lo) * kvlm_pow_log2(x_lo, 1), t_hi = TO_D(y.hi) * kvlm_pow_log2(x_hi, 1);
+            if (ALL((ABS(t_lo) < 126.0) & (ABS(t_hi) < 126.0))) {
+                // 2^t = 2^k 2^f in float: f in [-1/2, 1/2] loses a sixth of
+                // an ulp on the way, and 2^k is normal.
+                vD k_lo = RINT(t_lo), k_hi = RINT(t_hi);
+                vF f, k;
+                f.lo = TO_HF(t_lo - k_lo);
+                f.hi = TO_HF(t_hi - k_hi);
+                k.lo = TO_HF(k_lo);
+                k.hi = TO_HF(k_hi);
+                return kvlm_exp2_poly_f(f) * (vF)((__builtin_convertvector(k, vFi) + 127) << 23);
+            }
+        }
+    }
     vF ax = ABS(x), r;
-    r.lo = __builtin_convertvector(kvlm_pow_abs_f(__builtin_convertvector(ax.lo, vD),
-                                                  __builtin_convertvector(y.lo, vD)), __typeof__(r.lo));
-    r.hi = __builtin_convertvector(kvlm_pow_abs_f(__builtin_convertvector(ax.hi, vD),
-                                                  __builtin_convertvector(y.hi, vD)), __typeof__(r.hi));
+    r.lo = TO_HF(kvlm_pow_abs_f(TO_D(ax.lo), TO_D(y.lo)));
+    r.hi = TO_HF(kvlm_pow_abs_f(TO_D(ax.hi), TO_D(y.hi)));
     if (POW_ORDINARY(x, y))
         return r;
     POW_SPECIALS(vF, vFi, x, y, r)
     return r;
 }
+// Lanes with a normal positive x, a finite y and |t| < 708 (the common
+// case) skip the scaling of denormals, the clamp and the split scaling.
 static inline vD kvlm_pow_d(vD x, vD y) {
+    if (ALL((x >= 0x1p-1022) & (x < __builtin_inf()) & (ABS(y) < __builtin_inf()))) {
+        vD l_lo, l = kvlm_pow_log_dd(x, 1, &l_lo);
+        vD t = y * l;
+        if (ALL(ABS(t) < 708.0)) {
+            vD t_lo = FMA(y, l, -t) + y * l_lo;
+            vD k = RINT(t * LOG2E_HI_D);
+            vD r = FMA(-k, LN2_HI_D, t) + FMA(-k, LN2_LO_D, t_lo);
+            return kvlm_exp_poly_d(r) * kvlm_pow2_d(k);
+        }
+    }
     vD r = kvlm_pow_abs_d(ABS(x), y);
     if (POW_ORDINARY(x, y))
         return r;
@@ -392,11 +504,20 @@ static inline vD kvlm_pow_d(vD x, vD y) {
     KVLM_EXPORT vd ENTRY_D(name)(vd x) { return (vd)kvlm_##name##_d((vD)x); }
 OWN_UNARY(exp)
 OWN_UNARY(exp2)
+KVLM_EXPORT vf ENTRY_F(log)(vf x) { WITH_DENORMAL_INPUTS_F(log, x) }
+KVLM_EXPORT vd ENTRY_D(log)(vd x) { return (vd)kvlm_log_d((vD)x); }
+KVLM_EXPORT vf ENTRY_F(log2)(vf x) { WITH_DENORMAL_INPUTS_F(log2, x) }
+KVLM_EXPORT vd ENTRY_D(log2)(vd x) { return (vd)kvlm_log2_d((vD)x); }
 KVLM_EXPORT vf ENTRY_F(cosh)(vf x) { return (vf)kvlm_cosh_f((vF)x); }
 KVLM_EXPORT vd ENTRY_D(cosh)(vd x) { WITH_DENORMALS(SLEEF_D(cosh, u10)(x)) }
 KVLM_EXPORT vf ENTRY_F(pow)(vf x, vf y) { return (vf)kvlm_pow_f((vF)x, (vF)y); }
 KVLM_EXPORT vd ENTRY_D(pow)(vd x, vd y) { return (vd)kvlm_pow_d((vD)x, (vD)y); }
 #else
+#define UNARY_DENORMAL_INPUTS(name)                                            \
+    KVLM_EXPORT vf ENTRY_F(name)(vf x) { WITH_DENORMAL_INPUTS_F(name, x) }     \
+    KVLM_EXPORT vd ENTRY_D(name)(vd x) { WITH_DENORMAL_INPUTS_D(name, x) }
+UNARY_DENORMAL_INPUTS(log)
+UNARY_DENORMAL_INPUTS(log2)
 UNARY(exp, u10, u10)
 UNARY(exp2, u10, u10)
 UNARY(cosh, u10, u10)
