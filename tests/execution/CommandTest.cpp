@@ -248,5 +248,53 @@ TEST_F(RuntimeCommandTest, PostfixReportsItsRelatedTypeAndItsOwnName)
     Command::Destroy(related);
 }
 
+TEST_F(RuntimeCommandTest, PostfixThatCouldNotBeEnqueuedFailsItsEventAfterTheMap)
+{
+    cl_event mapEvent = nullptr;
+    auto* map = new HostWorkCommand();
+    map->AttachToCommandQueue(module->GetHostCommandQueue(queue));
+    map->SetCommandType(CL_COMMAND_MAP_BUFFER);
+    ASSERT_EQ(CL_SUCCESS, map->EnqueueSelf(CL_FALSE, 0, nullptr, &mapEvent, nullptr));
+
+    auto* postfix = new PrePostFixRuntimeCommand(map, PrePostFixRuntimeCommand::POSTFIX_MODE);
+    postfix->AttachToCommandQueue(module->GetHostCommandQueue(queue));
+    ASSERT_EQ(CL_SUCCESS, postfix->Init());
+    cl_event postfixEvent = nullptr;
+    ASSERT_EQ(CL_SUCCESS, postfix->ErrorEnqueue(&mapEvent, &postfixEvent, CL_OUT_OF_HOST_MEMORY));
+    ASSERT_NE(nullptr, postfixEvent);
+    SharedPtr<OclEvent> failing = module->GetEventsManager()->GetEvent(postfixEvent);
+    EXPECT_FALSE(failing->IsComplete());
+
+    FakeAgent::CompleteOnThread(device->agent.TakePending());
+    EXPECT_TRUE(CompletedWith(mapEvent, CL_SUCCESS));
+    EXPECT_TRUE(CompletedWith(postfixEvent, CL_OUT_OF_HOST_MEMORY));
+    cl_command_type type = 0;
+    EXPECT_EQ(CL_SUCCESS, module->GetEventInfo(postfixEvent, CL_EVENT_COMMAND_TYPE, sizeof(type),
+                                               &type, nullptr));
+    EXPECT_EQ(CL_COMMAND_MAP_BUFFER, type);
+    failing.Reset();
+    EXPECT_EQ(CL_SUCCESS, module->ReleaseEvent(postfixEvent));
+    EXPECT_EQ(CL_SUCCESS, module->ReleaseEvent(mapEvent));
+}
+
+TEST_F(CommandTest, CloneSharesTheEventUntilAttachedAndLeavesItToItsSource)
+{
+    auto* barrier = new BarrierCommand(false);
+    barrier->AttachToCommandQueue(module->GetHostCommandQueue(queue));
+    Command* copy = barrier->clone();
+    ASSERT_NE(nullptr, copy);
+    EXPECT_EQ(CL_COMMAND_BARRIER, copy->GetCommandType());
+    EXPECT_EQ(barrier->GetEventPtr(), copy->GetEventPtr());
+    Command::Destroy(copy);
+    EXPECT_EQ(static_cast<IEventCommand*>(barrier), barrier->GetEventPtr()->GetCommand());
+
+    cl_event event = nullptr;
+    ASSERT_EQ(CL_SUCCESS, module->GetHostCommandQueue(queue)->EnqueueRuntimeCommandWaitEvents(
+                              IOclCommandQueueBase::RCT_BARRIER, barrier, 0, nullptr, &event,
+                              nullptr));
+    EXPECT_TRUE(CompletedWith(event, CL_SUCCESS));
+    EXPECT_EQ(CL_SUCCESS, module->ReleaseEvent(event));
+}
+
 } // namespace
 } // namespace ExecutionTests

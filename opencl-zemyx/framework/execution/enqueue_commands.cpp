@@ -6,6 +6,7 @@
 #include "SystemInfo.h"
 #include "TracingApi.h"
 #include "command_name.h"
+#include "events_manager.h"
 #include "framework_proxy.h"
 #include "ocl_command_queue_base.h"
 
@@ -59,7 +60,9 @@ Command::~Command()
     // observes hold it), so it forgets the command. After completion the
     // reference is already gone and the event is the one destroying this
     // command.
-    if (!m_bEventDetached && m_pEvent != nullptr)
+    // A clone that was never attached shares its source's event, which
+    // stays the source's.
+    if (!m_bEventDetached && m_pEvent != nullptr && m_pEvent->GetCommand() == this)
         m_pEvent->SetCommand(nullptr);
     m_pEvent = nullptr;
     m_Event.Reset();
@@ -359,6 +362,9 @@ bool (*PrePostFixRuntimeCommand::s_submitTask)(const SharedPtr<TaskExecutor::ITa
 PrePostFixRuntimeCommand::PrePostFixRuntimeCommand(Command* related, Mode mode)
     : RuntimeCommand(false), m_relatedCommand(related), m_mode(mode)
 {
+    const SharedPtr<IOclCommandQueueBase>& relatedQueue = related->GetCommandQueue();
+    m_errorEvent = SharedPtr<ErrorQueueEvent>(
+        new ErrorQueueEvent(relatedQueue ? relatedQueue->GetContext() : nullptr, this));
     m_task = SharedPtr<RuntimeCommandTask>(new RuntimeCommandTask(this));
     m_commandType = related->GetCommandType();
 }
@@ -413,6 +419,35 @@ cl_int PrePostFixRuntimeCommand::CommandDone()
     }
     m_task.Reset();
     return CL_SUCCESS;
+}
+
+cl_int PrePostFixRuntimeCommand::ErrorEnqueue(cl_event* relatedEvent, cl_event* eventOut,
+                                              cl_int error)
+{
+    m_errCode = error;
+    EventsManager* eventsManager = m_pCommandQueue->GetEventsManager();
+    SharedPtr<QueueEvent> event = GetEvent();
+    if (eventOut != nullptr)
+        event->SetVisibleToUser();
+    eventsManager->RegisterQueueEvent(event, eventOut);
+    return eventsManager->RegisterEvents(SharedPtr<OclEvent>(m_errorEvent), 1, relatedEvent,
+                                         false, 0);
+}
+
+cl_int ErrorQueueEvent::GetReturnCode() const { return m_owner->GetErrorCode(); }
+
+cl_int ErrorQueueEvent::GetInfo(cl_int name, size_t valueSize, void* value,
+                                size_t* valueSizeRet) const
+{
+    return m_owner->GetEventPtr()->GetInfo(name, valueSize, value, valueSizeRet);
+}
+
+cl_int ErrorQueueEvent::ObservedEventStateChanged(const SharedPtr<OclEvent>& event,
+                                                  cl_int /*status*/)
+{
+    // The related command's completion, successful or not, fails the owner's
+    // event with the enqueue error.
+    return m_owner->GetEventPtr()->ObservedEventStateChanged(event, m_owner->GetErrorCode());
 }
 
 void RuntimeCommandTask::Cancel()

@@ -266,6 +266,30 @@ public:
 };
 
 class RuntimeCommandTask;
+class PrePostFixRuntimeCommand;
+
+/// The event through which a postfix that could not be enqueued still fails:
+/// it observes the related command's event and, when that completes, passes
+/// the completion on to the postfix's own event with the recorded error.
+class ErrorQueueEvent : public OclEvent
+{
+public:
+    ErrorQueueEvent(const SharedPtr<Context>& context, PrePostFixRuntimeCommand* owner)
+        : OclEvent(context), m_owner(owner)
+    {
+    }
+
+    const char* GetTypeName() const override { return "ErrorQueueEvent"; }
+    /// The owner's recorded enqueue error.
+    cl_int GetReturnCode() const override;
+    /// Answered by the owner's own event.
+    cl_int GetInfo(cl_int name, size_t valueSize, void* value,
+                   size_t* valueSizeRet) const override;
+    cl_int ObservedEventStateChanged(const SharedPtr<OclEvent>& event, cl_int status) override;
+
+private:
+    PrePostFixRuntimeCommand* m_owner;
+};
 
 /// The runtime command that runs the host side of another command (a map's
 /// postfix, an unmap's prefix) as a task on the framework's task list.
@@ -293,6 +317,12 @@ public:
     Command* GetRelatedCommand() const { return m_relatedCommand.GetPtr(); }
     /// Runs the related command's host work; called by the task.
     void RunRelated();
+    /// Enqueuing this postfix failed with `error`, but the application asked
+    /// for its event: the event is registered (its handle written to
+    /// `eventOut`) and fails with `error` once the related command, whose
+    /// event handle is `*relatedEvent`, completes.
+    cl_int ErrorEnqueue(cl_event* relatedEvent, cl_event* eventOut, cl_int error);
+    cl_int GetErrorCode() const { return m_errCode.load(); }
 
     /// Where Execute submits its task; the framework's in-order task list.
     /// Replaceable so tests reach the refusal path.
@@ -301,7 +331,8 @@ public:
 private:
     CommandSharedPtr<Command> m_relatedCommand;
     Mode m_mode;
-    cl_int m_errCode = CL_SUCCESS;
+    std::atomic<cl_int> m_errCode{CL_SUCCESS};
+    SharedPtr<ErrorQueueEvent> m_errorEvent;
     SharedPtr<RuntimeCommandTask> m_task;
 };
 
