@@ -181,7 +181,8 @@ const std::vector<MathRow>& MathTable()
         {"logb", Logb, nullptr, 0, 0, 0, -1e7L, 1e7L},
         {"atan2", nullptr, atan2l, 6, 6, 2, -1e3L, 1e3L},
         {"atan2pi", nullptr, Atan2Pi, 6, 6, 2, -1e3L, 1e3L},
-        {"pow", nullptr, powl, 16, 16, 4, 0, 20},
+        // The tail reaches overflow, underflow and denormal results.
+        {"pow", nullptr, powl, 16, 16, 4, 0, 20, false, -250, 250},
         {"powr", nullptr, Powr, 16, 16, 4, 0, 20},
         {"hypot", nullptr, hypotl, 4, 4, 2, -1e20L, 1e20L},
         {"fmod", nullptr, fmodl, 0, 0, 0, -1e6L, 1e6L},

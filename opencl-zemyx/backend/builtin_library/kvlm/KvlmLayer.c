@@ -103,7 +103,7 @@ BINARY(fmod, , )
 BINARY(remainder, , )
 
 #if defined(__FMA__)
-// Our own exp, exp2, pow, double log and log2, and float cosh on tiers with
+// Our own exp, exp2, cosh, pow, and double log and log2 on tiers with
 // FMA. They keep their accuracy whether or not denormals are flushed, so
 // they skip the MXCSR read above, which costs more than a whole exp. Where
 // every lane is ordinary (the common case) a routine takes a short path;
@@ -313,11 +313,16 @@ static inline vD kvlm_log2_from_parts(vD hi, vD lo, vD e) {
 static inline vD kvlm_log_d(vD x) { LOG_BODY(x, kvlm_log_from_parts) }
 static inline vD kvlm_log2_d(vD x) { LOG_BODY(x, kvlm_log2_from_parts) }
 
-// cosh = (e^|x| + e^-|x|) / 2. Above 89 e^|x| is infinite and so is the
-// result; the bitcode recomputes |x| > 88 in double.
+// cosh = (e^|x| + e^-|x|) / 2. Where e^|x| overflows so does the result,
+// except just below the overflow edge, which the bitcode recomputes (float
+// |x| > 88 in double, double |x| > 700 from e^(|x|/2)).
 static inline vF kvlm_cosh_f(vF x) {
     vF e = kvlm_exp_f(ABS(x));
     return 0.5f * e + 0.5f / e;
+}
+static inline vD kvlm_cosh_d(vD x) {
+    vD e = kvlm_exp_d(ABS(x));
+    return 0.5 * e + 0.5 / e;
 }
 
 // pow(|x|, y) = 2^(y log2|x|) for float, through double, half a register at
@@ -508,8 +513,7 @@ KVLM_EXPORT vf ENTRY_F(log)(vf x) { WITH_DENORMAL_INPUTS_F(log, x) }
 KVLM_EXPORT vd ENTRY_D(log)(vd x) { return (vd)kvlm_log_d((vD)x); }
 KVLM_EXPORT vf ENTRY_F(log2)(vf x) { WITH_DENORMAL_INPUTS_F(log2, x) }
 KVLM_EXPORT vd ENTRY_D(log2)(vd x) { return (vd)kvlm_log2_d((vD)x); }
-KVLM_EXPORT vf ENTRY_F(cosh)(vf x) { return (vf)kvlm_cosh_f((vF)x); }
-KVLM_EXPORT vd ENTRY_D(cosh)(vd x) { WITH_DENORMALS(SLEEF_D(cosh, u10)(x)) }
+OWN_UNARY(cosh)
 KVLM_EXPORT vf ENTRY_F(pow)(vf x, vf y) { return (vf)kvlm_pow_f((vF)x, (vF)y); }
 KVLM_EXPORT vd ENTRY_D(pow)(vd x, vd y) { return (vd)kvlm_pow_d((vD)x, (vD)y); }
 #else
