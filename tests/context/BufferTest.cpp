@@ -375,7 +375,7 @@ TEST_F(SubBufferTest, OnlyPlainBuffersAreDivided)
     struct ChildBuffer : RecordingBuffer
     {
         using RecordingBuffer::RecordingBuffer;
-        cl_int GetInfo(cl_mem_info name, size_t size, void* value, size_t* sizeRet) const override
+        cl_int GetInfo(cl_int name, size_t size, void* value, size_t* sizeRet) const override
         {
             if (name != CL_MEM_ASSOCIATED_MEMOBJECT)
                 return RecordingBuffer::GetInfo(name, size, value, sizeRet);

@@ -39,6 +39,10 @@ void CL_CALLBACK WriteToPipe(cl_context, void* data)
     EXPECT_EQ(1, write(g_callbackPipe[1], &byte, 1));
 }
 
+int g_bytesWritten = 0;
+
+void CL_CALLBACK WriteByte(cl_mem, void*) { ++g_bytesWritten; }
+
 std::string DrainPipe()
 {
     close(g_callbackPipe[1]);
@@ -61,6 +65,9 @@ TEST(TeardownTest, ShutDownClosesMapsAndKeepsStorage)
         cl_mem buffer = scopedBuffer.handle;
         scopedBuffer.handle = nullptr;
         const ocl_entry_points entryPoints = reinterpret_cast<_cl_context_int*>(context)->entryPoints;
+        const _cl_mem_int bufferRecord = *reinterpret_cast<_cl_mem_int*>(buffer);
+        ASSERT_EQ(CL_SUCCESS, module.SetMemObjectDestructorCallback(buffer, WriteByte, nullptr));
+        g_bytesWritten = 0;
 
         module.ShutDown(true);
         EXPECT_FALSE(module.GetContext(context));
@@ -69,9 +76,16 @@ TEST(TeardownTest, ShutDownClosesMapsAndKeepsStorage)
         EXPECT_EQ(CL_DEVICE_NOT_FOUND,
                   Platform().GetDeviceIDs(nullptr, CL_DEVICE_TYPE_ALL, 0, nullptr, &devices))
             << "the platform's devices are released";
-        // Removed objects keep their storage: the handle record is readable.
+        // Removed objects keep their storage: the handle records are readable
+        // (AddressSanitizer reports a read of freed storage here), though the
+        // buffer was destroyed.
         EXPECT_EQ(entryPoints.icdDispatch,
                   reinterpret_cast<_cl_context_int*>(context)->entryPoints.icdDispatch);
+        EXPECT_EQ(1, g_bytesWritten) << "the buffer's destructor ran";
+        const _cl_mem_int* record = reinterpret_cast<_cl_mem_int*>(buffer);
+        EXPECT_EQ(bufferRecord.entryPoints.icdDispatch, record->entryPoints.icdDispatch);
+        EXPECT_EQ(bufferRecord.entryPoints.crtDispatch, record->entryPoints.crtDispatch);
+        EXPECT_EQ(bufferRecord.object, record->object);
 
         cl_int error = 1;
         cl_device_id device = reinterpret_cast<cl_device_id>(&error);

@@ -50,9 +50,8 @@ Context::Context(const cl_context_properties* properties, cl_uint deviceCount,
                  SharedPtr<FissionableDevice>* devices, ContextNotifyFn notify, void* userData,
                  cl_int* outcome, const ocl_entry_points* entryPoints, ocl_prof_data* profData,
                  ContextModule& module)
-    : m_handle{}, m_pModule(&module)
+    : OCLObject(nullptr, "Context"), m_pModule(&module)
 {
-    m_handle.object = this;
     if (Utils::IsAnyLoggingEnabled())
         m_pLoggerClient = std::make_shared<Utils::LoggerClient>("Context", Utils::LL_DEBUG);
 
@@ -148,7 +147,7 @@ Context::Context(const cl_context_properties* properties, cl_uint deviceCount,
     }
 
     if (entryPoints != nullptr)
-        m_handle.entryPoints = *entryPoints;
+        SetEntryPoints(*entryPoints);
 
     if (OCLConfig* config = FrameworkProxy::Instance()->GetConfig())
     {
@@ -161,11 +160,10 @@ Context::Context(const cl_context_properties* properties, cl_uint deviceCount,
 
 Context::Context(ContextModule* module, std::vector<SharedPtr<FissionableDevice>> devices,
                  size_t heapLimit)
-    : m_handle{}, m_devices(std::move(devices)), m_pModule(module)
+    : OCLObject(nullptr, "Context"), m_devices(std::move(devices)), m_pModule(module)
 {
-    m_handle.object = this;
     if (!m_devices.empty())
-        m_handle.entryPoints = m_devices.front()->GetEntryPoints();
+        SetEntryPoints(m_devices.front()->GetEntryPoints());
     for (const SharedPtr<FissionableDevice>& device : m_devices)
     {
         m_deviceIds.push_back(device->GetHandle());
@@ -208,28 +206,6 @@ Context::~Context()
     }
 }
 
-long Context::Release()
-{
-    long count = m_apiRefCount.load();
-    do
-    {
-        if (count <= 0)
-            return -1;
-    } while (!m_apiRefCount.compare_exchange_weak(count, count - 1));
-    if (count - 1 == 0)
-    {
-        NotifyInvisible();
-        return 0;
-    }
-    return count - 1;
-}
-
-long Context::Retain()
-{
-    m_apiRefCount.fetch_add(1);
-    return 0;
-}
-
 void Context::CloseDevices(size_t count)
 {
     for (size_t i = 0; i < count && i < m_devices.size(); ++i)
@@ -251,17 +227,12 @@ void Context::Cleanup(bool bIsTerminate)
     if (bIsTerminate || ContextModule::IsTerminating())
         return;
     CloseDevices(m_devices.size());
-    if (m_keepMemory)
-    {
-        // The application may still hold the handle (the loader reads its
-        // dispatch word); the storage stays valid and is never returned.
-        this->~Context();
-        return;
-    }
-    delete this;
+    // Marked by teardown, the storage stays valid for handles the application
+    // still holds (the loader reads their dispatch word).
+    DestroyObject();
 }
 
-cl_int Context::GetInfo(cl_context_info name, size_t valueSize, void* value,
+cl_int Context::GetInfo(cl_int name, size_t valueSize, void* value,
                         size_t* sizeRet) const
 {
     union
@@ -273,7 +244,7 @@ cl_int Context::GetInfo(cl_context_info name, size_t valueSize, void* value,
     switch (name)
     {
     case CL_CONTEXT_REFERENCE_COUNT:
-        answer.u32 = static_cast<cl_uint>(m_apiRefCount.load());
+        answer.u32 = static_cast<cl_uint>(GetApiRefCount());
         size = sizeof(cl_uint);
         break;
     case CL_CONTEXT_DEVICES:

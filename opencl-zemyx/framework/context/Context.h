@@ -3,6 +3,7 @@
 #include "ClHeap.h"
 #include "FissionableDevice.h"
 #include "Logger.h"
+#include "OCLObject.h"
 #include "OCLObjectsMap.h"
 #include "OclOsDependentEvent.h"
 #include "ReferenceCountedObject.h"
@@ -28,7 +29,6 @@ struct _cl_context_int
     ocl_entry_points entryPoints;
     void* object;
 };
-static_assert(offsetof(_cl_context_int, entryPoints) == 0);
 
 namespace Zemyx::OpenCL::Framework
 {
@@ -44,10 +44,9 @@ using ContextDestructorFn = void(CL_CALLBACK*)(cl_context context, void* userDat
 /// instances, owns the heap its memory objects allocate from, keeps its memory
 /// objects in its own map and its OS events in a pool.
 ///
-/// Two counts: the API reference count belongs to the application and only
-/// takes the context out of the module's map at 0; the internal count
-/// (SharedPtr holders: maps, memory objects, commands) destroys it.
-class Context final : public virtual Utils::ReferenceCountedObject
+/// Its internal count is held by the maps, its memory objects and commands;
+/// the API count (OCLObject) only takes it out of the module's map at 0.
+class Context final : public OCLObject<_cl_context_int, _cl_context_int>
 {
 public:
     /// Opens the devices and writes the outcome through `outcome` (never null;
@@ -64,29 +63,12 @@ public:
     Context(ContextModule* module, std::vector<SharedPtr<FissionableDevice>> devices,
             size_t heapLimit = 0);
 
-    // API object part.
-    void NotifyInvisible() {}
-    /// Drops one API reference: -1 (count unchanged) when none was left, 0
-    /// when this was the last, else the count left.
-    long Release();
-    long Retain();
-    cl_int GetInfo(cl_context_info name, size_t valueSize, void* value, size_t* sizeRet) const;
-    const char* GetTypeName() const override { return "Context"; }
+    cl_int GetInfo(cl_int name, size_t valueSize, void* value, size_t* sizeRet) const override;
     /// Closes the device instances and destroys the context, keeping its
     /// storage when marked; does nothing while the library terminates.
     void Cleanup(bool bIsTerminate) override;
 
-    cl_context GetHandle() const
-    {
-        return reinterpret_cast<cl_context>(const_cast<_cl_context_int*>(&m_handle));
-    }
-    const ocl_entry_points& GetEntryPoints() const { return m_handle.entryPoints; }
-    uint32_t GetId() const { return m_id; }
-    void SetId(uint32_t id) { m_id = id; }
-    long GetApiRefCount() const { return m_apiRefCount.load(); }
-    bool IsTerminating() const { return m_terminate; }
-    void SetTerminate(bool terminate) { m_terminate = terminate; }
-    void SetKeepMemory(bool keepMemory) { m_keepMemory = keepMemory; }
+    cl_context GetHandle() const { return reinterpret_cast<cl_context>(GetHandleRecord()); }
     ContextModule* GetContextModule() const { return m_pModule; }
 
     /// The context's distinct devices in first-appearance order; the count is
@@ -178,15 +160,9 @@ private:
         void* userData;
     };
 
-    _cl_context_int m_handle;
-    uint32_t m_id = 0;
-    std::atomic<long> m_apiRefCount{1};
-    bool m_terminate = false;
-    bool m_keepMemory = false;
     /// Set by the API constructor, which opens the root devices' instances;
     /// only then does clean-up close them.
     bool m_bOwnsInstances = false;
-    std::shared_ptr<Utils::LoggerClient> m_pLoggerClient;
 
     OCLObjectsMap<_cl_device_id_int, _cl_platform_id_int> m_mapDevices;
     std::vector<SharedPtr<FissionableDevice>> m_devices;

@@ -31,10 +31,12 @@ class MemoryObject;
 class FissionableDevice;
 
 /// The runtime class behind one API handle kind. A map's entries hold
-/// SharedPtr<OCLObjectClass<H>::type>; the class answers GetHandle() and
-/// Release() and may answer SetId, SetKeepMemory and SetTerminate, which the
-/// map calls when the class has them. Modules that register other kinds
-/// (events, queues) specialise this for their handle records.
+/// SharedPtr<OCLObjectClass<H>::type>, so look-ups need no down-cast; the
+/// class answers GetHandle() and Release(). Classes on OCLObject also answer
+/// SetId, SetKeepMemory and SetTerminate; the map calls them whenever the
+/// class has them, so kinds whose class keeps its own handle record still
+/// register. Modules that register other kinds (events, queues) specialise
+/// this for their handle records.
 template <class H> struct OCLObjectClass;
 template <> struct OCLObjectClass<_cl_context_int>
 {

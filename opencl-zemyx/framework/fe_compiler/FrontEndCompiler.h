@@ -1,11 +1,13 @@
 #pragma once
 
 #include "FECompilerAPI.h"
-#include "OCLObject.h"
+#include "../context/OCLObject.h"
 
 #include <cstdint>
 #include <utility>
 #include <vector>
+
+struct _cl_context_int;
 
 namespace Zemyx::OpenCL::Framework {
 
@@ -14,7 +16,7 @@ namespace Zemyx::OpenCL::Framework {
 /// with delete[].
 class FrontEndCompiler : public OCLObject<_cl_object, _cl_context_int> {
 public:
-  FrontEndCompiler() = default;
+  FrontEndCompiler() : OCLObject(nullptr, "FrontEndCompiler") {}
   ~FrontEndCompiler() override;
 
   /// Replaces the instance: the return code of CreateFrontEndInstance, or
@@ -41,7 +43,6 @@ public:
 
   /// Always CL_INVALID_OPERATION (-59).
   int GetInfo(int paramName, size_t valueSize, void* value, size_t* valueSizeReturned) const override;
-  const char* GetTypeName() const override { return "FrontEndCompiler"; }
 
   /// The result copier: -6 when the code is -6 or copying runs out of
   /// memory, else 0; the result is released in every case.

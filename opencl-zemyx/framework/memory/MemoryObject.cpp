@@ -12,14 +12,10 @@
 namespace Zemyx::OpenCL::Framework
 {
 
-MemoryObject::MemoryObject(SharedPtr<Context> context) : m_handle{}, m_context(std::move(context))
+MemoryObject::MemoryObject(SharedPtr<Context> context)
+    : OCLObject(context ? context->GetHandleRecord() : nullptr, "MemoryObject"),
+      m_context(std::move(context))
 {
-    if (m_context)
-    {
-        m_handle.entryPoints = m_context->GetEntryPoints();
-        m_parentHandle = m_context->GetHandle();
-    }
-    m_handle.object = this;
 }
 
 MemoryObject::~MemoryObject()
@@ -28,29 +24,7 @@ MemoryObject::~MemoryObject()
         delete callback;
 }
 
-long MemoryObject::Release()
-{
-    long count = m_apiRefCount.load();
-    do
-    {
-        if (count <= 0)
-            return -1;
-    } while (!m_apiRefCount.compare_exchange_weak(count, count - 1));
-    if (count - 1 == 0)
-    {
-        NotifyInvisible();
-        return 0;
-    }
-    return count - 1;
-}
-
-long MemoryObject::Retain()
-{
-    m_apiRefCount.fetch_add(1);
-    return 0;
-}
-
-cl_int MemoryObject::GetInfo(cl_mem_info name, size_t valueSize, void* value,
+cl_int MemoryObject::GetInfo(cl_int name, size_t valueSize, void* value,
                              size_t* sizeRet) const
 {
     union
@@ -86,7 +60,7 @@ cl_int MemoryObject::GetInfo(cl_mem_info name, size_t valueSize, void* value,
         size = sizeof(cl_uint);
         break;
     case CL_MEM_REFERENCE_COUNT:
-        answer.u32 = static_cast<cl_uint>(m_apiRefCount.load());
+        answer.u32 = static_cast<cl_uint>(GetApiRefCount());
         size = sizeof(cl_uint);
         break;
     case CL_MEM_CONTEXT:

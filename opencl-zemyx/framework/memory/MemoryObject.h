@@ -2,6 +2,7 @@
 
 #include "Context.h"
 #include "FissionableDevice.h"
+#include "OCLObject.h"
 #include "ocl_event.h"
 #include "ReferenceCountedObject.h"
 #include "SharedPtr.h"
@@ -24,7 +25,6 @@ struct _cl_mem_int
     ocl_entry_points entryPoints;
     void* object;
 };
-static_assert(offsetof(_cl_mem_int, entryPoints) == 0);
 
 namespace Zemyx::OpenCL::Framework
 {
@@ -47,10 +47,11 @@ struct MapParamPerPtr
     SharedPtr<MemoryObject> memObj;
 };
 
-/// The base of every framework memory object: the API object part, the info
-/// query, destructor callbacks, flag checks and the mapped-region registry.
-/// Concrete storage, data access and device hooks come from subclasses.
-class MemoryObject : public virtual Utils::ReferenceCountedObject
+/// The base of every framework memory object: the info query, destructor
+/// callbacks, flag checks and the mapped-region registry. Concrete storage,
+/// data access and device hooks come from subclasses. Its parent handle is
+/// its context's.
+class MemoryObject : public OCLObject<_cl_mem_int, _cl_context_int>
 {
 public:
     enum MemObjUsage
@@ -63,14 +64,7 @@ public:
     explicit MemoryObject(SharedPtr<Context> context);
     ~MemoryObject() override;
 
-    // API object part.
-    virtual void NotifyInvisible() {}
-    /// Drops one API reference: -1 (changing nothing) when none is left, 0 when
-    /// this was the last, else the count left.
-    virtual long Release();
-    virtual long Retain();
-    virtual cl_int GetInfo(cl_mem_info name, size_t valueSize, void* value, size_t* sizeRet) const;
-    const char* GetTypeName() const override { return "MemoryObject"; }
+    cl_int GetInfo(cl_int name, size_t valueSize, void* value, size_t* sizeRet) const override;
 
     virtual cl_int GetImageInfo(cl_image_info name, size_t valueSize, void* value,
                                 size_t* sizeRet) const;
@@ -143,28 +137,21 @@ public:
     /// vector receives the previous one.
     void SetProperties(std::vector<cl_mem_properties>& properties);
 
-    cl_mem GetHandle() const
-    {
-        return reinterpret_cast<cl_mem>(const_cast<_cl_mem_int*>(&m_handle));
-    }
+    cl_mem GetHandle() const { return reinterpret_cast<cl_mem>(GetHandleRecord()); }
+    /// The object behind a handle a map has found; never for unchecked handles.
     static MemoryObject* FromHandle(cl_mem handle)
     {
-        return handle ? static_cast<MemoryObject*>(reinterpret_cast<_cl_mem_int*>(handle)->object)
-                      : nullptr;
+        return static_cast<MemoryObject*>(
+            FromHandleRecord(reinterpret_cast<const _cl_mem_int*>(handle)));
     }
     const SharedPtr<Context>& GetContext() const { return m_context; }
     cl_mem_object_type GetType() const { return m_objectType; }
     cl_mem_flags GetFlags() const { return m_flags; }
     size_t GetSize() const { return m_size; }
     cl_uint GetNumDimensions() const { return m_dimCount; }
-    long GetApiRefCount() const { return m_apiRefCount.load(); }
     cl_uint GetMapCount() const { return static_cast<cl_uint>(m_mapCount.load()); }
 
 protected:
-    _cl_mem_int m_handle;
-    std::atomic<long> m_apiRefCount{1};
-    void* m_parentHandle = nullptr;
-
     SharedPtr<Context> m_context;
     cl_mem_object_type m_objectType = 0;
     cl_mem_flags m_flags = 0;

@@ -24,7 +24,7 @@ Device::~Device()
 {
     // The agent's instance is closed once, by the device that opened it; at
     // process termination the agent may already be gone.
-    if (m_pOpenedAgent != nullptr && !m_terminate)
+    if (m_pOpenedAgent != nullptr && !IsTerminating())
         m_pOpenedAgent->clDevCloseDevice();
 }
 

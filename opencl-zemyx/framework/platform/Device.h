@@ -90,7 +90,6 @@ private:
     /// The agent's instance, kept across instance counts of 0 and closed once
     /// in the destructor.
     IOCLDeviceAgent* m_pOpenedAgent = nullptr;
-    std::shared_ptr<Utils::LoggerClient> m_pLoggerClient;
     mutable SharedPtr<FrontEndCompiler> m_pFrontEndCompiler;
     mutable std::once_flag m_feCompilerOnce;
 

@@ -39,37 +39,12 @@ cl_int TranslatePartitionResult(cl_dev_err_code result)
 } // namespace
 
 FissionableDevice::FissionableDevice(const ocl_entry_points& entryPoints, void* parentHandle)
-    : m_parentHandle(parentHandle), m_uiFissionId(DeviceFissionCounter.fetch_add(1))
+    : OCLObject(nullptr, "FissionableDevice"), m_uiFissionId(DeviceFissionCounter.fetch_add(1))
 {
-    m_handle.entryPoints = entryPoints;
-    m_handle.object = this;
-}
-
-long FissionableDevice::Release()
-{
-    long count = m_apiRefCount.fetch_sub(1) - 1;
-    if (count < 0)
-    {
-        m_apiRefCount.fetch_add(1);
-        return -1;
-    }
-    if (count == 0)
-        NotifyInvisible();
-    return count;
-}
-
-long FissionableDevice::Retain()
-{
-    m_apiRefCount.fetch_add(1);
-    return 0;
-}
-
-void FissionableDevice::Cleanup(bool /*bIsTerminate*/)
-{
-    // At process termination objects of a map released in terminate mode keep
-    // their memory: code still unwinding elsewhere may read them.
-    if (!m_keepMemory)
-        delete this;
+    // A sub-device's parent is a device, whose record has the platform's
+    // layout; the field keeps the address the device queries answer.
+    SetParentHandle(static_cast<_cl_platform_id_int*>(parentHandle));
+    SetEntryPoints(entryPoints);
 }
 
 cl_int FissionableDevice::AgentInfoAnswer(cl_uint agentDeviceId, cl_uint name, size_t size,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ReferenceCountedObject.h"
+#include "OCLObject.h"
 #include "SharedPtr.h"
 #include "cl_device_api.h"
 #include "ocl_entry_points.h"
@@ -24,21 +24,15 @@ class OclCommandQueue;
 /// The runtime object behind a cl_device_id: a root device or a sub-device.
 /// Framework references (SharedPtr) keep it alive; the API reference count is
 /// separate and only sub-devices honour it.
-class FissionableDevice : public virtual Utils::ReferenceCountedObject
+class FissionableDevice : public OCLObject<_cl_device_id_int, _cl_platform_id_int>
 {
 public:
+    /// `parentHandle` is the platform's handle for a root device and the
+    /// parent device's handle for a sub-device; only its address is kept.
     FissionableDevice(const ocl_entry_points& entryPoints, void* parentHandle);
     ~FissionableDevice() override = default;
 
-    // API object part.
-    virtual void NotifyInvisible() {}
-    /// 0 when the API count reaches 0, the new count while it stays above,
-    /// -1 (count restored) when it was already 0.
-    virtual long Release();
-    virtual long Retain();
-    virtual cl_int GetInfo(cl_int name, size_t size, void* value, size_t* sizeRet) const = 0;
     const char* GetTypeName() const override { return "FissionableDevice"; }
-    void Cleanup(bool bIsTerminate) override;
 
     /// Asks the agent to partition this device: see the partition property
     /// list forms of clCreateSubDevices. `handles` may be null (count only).
@@ -69,32 +63,14 @@ public:
     bool IsImageFormatSupported(const cl_image_format& format, cl_mem_flags flags,
                                 cl_mem_object_type imageType) const;
 
-    cl_device_id GetHandle() const
-    {
-        return reinterpret_cast<cl_device_id>(const_cast<_cl_device_id_int*>(&m_handle));
-    }
-    const ocl_entry_points& GetEntryPoints() const { return m_handle.entryPoints; }
-    void* GetParentHandle() const { return m_parentHandle; }
-    uint32_t GetId() const { return m_id; }
-    void SetId(uint32_t id) { m_id = id; }
-    long GetApiRefCount() const { return m_apiRefCount.load(); }
+    cl_device_id GetHandle() const { return reinterpret_cast<cl_device_id>(GetHandleRecord()); }
     uint16_t GetFissionId() const { return m_uiFissionId; }
-    bool IsTerminating() const { return m_terminate; }
-    void SetTerminate(bool terminate) { m_terminate = terminate; }
-    void SetKeepMemory(bool keepMemory) { m_keepMemory = keepMemory; }
 
 protected:
     /// Passes a device query to the agent under the given agent device id; an
     /// unanswered query or a short buffer gives -30.
     static cl_int AgentInfoAnswer(cl_uint agentDeviceId, cl_uint name, size_t size, void* value,
                                   size_t* sizeRet);
-
-    _cl_device_id_int m_handle;
-    void* m_parentHandle;
-    uint32_t m_id = 0;
-    std::atomic<long> m_apiRefCount{1};
-    bool m_terminate = false;
-    bool m_keepMemory = false;
 
     uint16_t m_uiFissionId;
     std::mutex m_defaultQueueMutex;

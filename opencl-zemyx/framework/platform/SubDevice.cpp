@@ -47,7 +47,7 @@ SubDevice::SubDevice(const SharedPtr<FissionableDevice>& parent, size_t computeU
 SubDevice::~SubDevice()
 {
     IOCLDeviceAgent* agent = m_pRootDevice->GetDeviceAgent();
-    if (!m_terminate && agent != nullptr)
+    if (!IsTerminating() && agent != nullptr)
         agent->clDevReleaseSubdevice(m_pSubdeviceId);
     m_pRootDevice->CloseDeviceInstance();
 }
@@ -62,7 +62,10 @@ cl_int SubDevice::GetInfo(cl_int name, size_t size, void* value, size_t* sizeRet
         return AnswerInfoValue(&units, sizeof(units), size, value, sizeRet);
     }
     case CL_DEVICE_PARENT_DEVICE:
-        return AnswerInfoValue(&m_parentHandle, sizeof(m_parentHandle), size, value, sizeRet);
+    {
+        const void* parent = GetParentHandle();
+        return AnswerInfoValue(&parent, sizeof(parent), size, value, sizeRet);
+    }
     case CL_DEVICE_PARTITION_MAX_SUB_DEVICES:
     {
         cl_uint maxSubDevices = (m_partitionType == CL_DEVICE_PARTITION_BY_NAMES_ZEMYX ||

@@ -1,0 +1,208 @@
+#include "OCLObject.h"
+#include "OCLObjectsMap.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <new>
+#include <thread>
+#include <vector>
+
+using namespace Zemyx::OpenCL::Framework;
+using Zemyx::OpenCL::Utils::SharedPtr;
+
+struct _cl_objtest_int
+{
+    ocl_entry_points entryPoints;
+    void* object;
+};
+
+namespace
+{
+
+/// What an object saw of its marks when it was destroyed.
+struct Destruction
+{
+    bool destroyed = false;
+    bool keepMemory = false;
+    bool terminating = false;
+};
+
+/// An API object that records its invisibility and destruction.
+class FakeObject : public OCLObject<_cl_objtest_int, _cl_objtest_int>
+{
+public:
+    explicit FakeObject(_cl_objtest_int* parent = nullptr, Destruction* seen = nullptr)
+        : OCLObject(parent, "FakeObject"), m_seen(seen)
+    {
+    }
+    ~FakeObject() override
+    {
+        if (m_seen)
+            *m_seen = {true, IsKeepMemory(), IsTerminating()};
+    }
+
+    void NotifyInvisible() override { invisibleCalls.fetch_add(1); }
+    cl_int GetInfo(cl_int, size_t, void*, size_t*) const override { return CL_INVALID_VALUE; }
+    void* GetHandle() const { return GetHandleRecord(); }
+
+    std::atomic<int> invisibleCalls{0};
+
+private:
+    Destruction* m_seen;
+};
+
+} // namespace
+
+template <> struct Zemyx::OpenCL::Framework::OCLObjectClass<_cl_objtest_int>
+{
+    using type = FakeObject;
+};
+
+namespace
+{
+
+cl_icd_dispatch* const kIcdTable = reinterpret_cast<cl_icd_dispatch*>(0x1000);
+void** const kCrtTable = reinterpret_cast<void**>(0x2000);
+
+TEST(OCLObjectTest, HandleRecordCarriesTheParentsTablesAndPointsBack)
+{
+    FakeObject parent;
+    EXPECT_EQ(nullptr, parent.GetEntryPoints().icdDispatch) << "no parent: zero tables";
+    EXPECT_EQ(nullptr, parent.GetEntryPoints().crtDispatch);
+    EXPECT_EQ(nullptr, parent.GetParentHandle());
+
+    _cl_objtest_int parentRecord{{kIcdTable, kCrtTable}, nullptr};
+    FakeObject child(&parentRecord);
+    const _cl_objtest_int* record = child.GetHandleRecord();
+    EXPECT_EQ(static_cast<const void*>(record), child.GetHandle());
+    EXPECT_EQ(kIcdTable, record->entryPoints.icdDispatch);
+    EXPECT_EQ(kCrtTable, record->entryPoints.crtDispatch);
+    EXPECT_EQ(&parentRecord, child.GetParentHandle());
+    using Base = OCLObject<_cl_objtest_int, _cl_objtest_int>;
+    EXPECT_EQ(static_cast<Base*>(&child), FakeObject::FromHandleRecord(record));
+    EXPECT_EQ(nullptr, FakeObject::FromHandleRecord(nullptr));
+
+    EXPECT_EQ(0u, child.GetId());
+    EXPECT_FALSE(child.IsTerminating());
+    EXPECT_FALSE(child.IsKeepMemory());
+    EXPECT_STREQ("FakeObject", child.GetTypeName());
+}
+
+TEST(OCLObjectTest, ApiCountIsSeparateFromTheInternalCount)
+{
+    SharedPtr<FakeObject> object(new FakeObject);
+    struct Step
+    {
+        bool retain;
+        long result;
+        long countAfter;
+        int invisibleAfter;
+    };
+    const Step steps[] = {
+        {true, 0, 2, 0},   {false, 1, 1, 0}, {false, 0, 0, 1},
+        {false, -1, 0, 1}, // past zero: refused, count unchanged, no second notice
+        {true, 0, 1, 1},   {false, 0, 0, 2},
+    };
+    for (size_t i = 0; i < std::size(steps); ++i)
+    {
+        const Step& step = steps[i];
+        EXPECT_EQ(step.result, step.retain ? object->Retain() : object->Release()) << "step " << i;
+        EXPECT_EQ(step.countAfter, object->GetApiRefCount()) << "step " << i;
+        EXPECT_EQ(step.invisibleAfter, object->invisibleCalls.load()) << "step " << i;
+    }
+    EXPECT_EQ(1, object->GetRefCnt()) << "API calls never touch the internal count";
+}
+
+TEST(OCLObjectTest, ConcurrentRetainAndReleaseNotifyOnce)
+{
+    SharedPtr<FakeObject> object(new FakeObject);
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 2000;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < kRounds; ++i)
+            {
+                object->Retain();
+                object->Release();
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(1, object->GetApiRefCount());
+    EXPECT_EQ(0, object->invisibleCalls.load());
+
+    // Many releases race for the last reference: exactly one wins it.
+    for (int t = 0; t < kThreads - 1; ++t)
+        object->Retain();
+    std::atomic<int> zeros{0}, refused{0};
+    threads.clear();
+    for (int t = 0; t < kThreads * 2; ++t)
+        threads.emplace_back([&] {
+            long result = object->Release();
+            if (result == 0)
+                zeros.fetch_add(1);
+            else if (result == -1)
+                refused.fetch_add(1);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(1, zeros.load());
+    EXPECT_EQ(kThreads, refused.load());
+    EXPECT_EQ(0, object->GetApiRefCount());
+    EXPECT_EQ(1, object->invisibleCalls.load());
+}
+
+TEST(OCLObjectTest, KeepStorageDestroysButLeavesTheRecordReadable)
+{
+    Destruction seen;
+    _cl_objtest_int parentRecord{{kIcdTable, kCrtTable}, nullptr};
+    FakeObject* raw = new FakeObject(&parentRecord, &seen);
+    const _cl_objtest_int* record = raw->GetHandleRecord();
+    {
+        SharedPtr<FakeObject> object(raw);
+        object->SetKeepMemory(true);
+    }
+    EXPECT_TRUE(seen.destroyed);
+    // Reading freed storage is what AddressSanitizer would report here.
+    EXPECT_EQ(kIcdTable, record->entryPoints.icdDispatch);
+    ::operator delete(static_cast<void*>(raw));
+
+    seen = {};
+    {
+        SharedPtr<FakeObject> object(new FakeObject(nullptr, &seen));
+    }
+    EXPECT_TRUE(seen.destroyed) << "unmarked objects are deleted";
+}
+
+TEST(OCLObjectTest, MapsSetIdMarksAndTerminateThroughTheTemplate)
+{
+    using Map = OCLObjectsMap<_cl_objtest_int, _cl_objtest_int>;
+    Destruction seen[2];
+    FakeObject* removed = new FakeObject(nullptr, &seen[0]);
+    FakeObject* released = new FakeObject(nullptr, &seen[1]);
+    const _cl_objtest_int* releasedRecord = released->GetHandleRecord();
+    Map map;
+    ASSERT_NE(nullptr, map.AddObject(SharedPtr<FakeObject>(removed)));
+    ASSERT_EQ(CL_SUCCESS, map.AddObject(SharedPtr<FakeObject>(released), true));
+    EXPECT_EQ(1u, removed->GetId()) << "ids of a kind start at 1";
+    EXPECT_EQ(2u, released->GetId());
+    released->Retain();
+
+    map.SetKeepStorage();
+    EXPECT_EQ(CL_SUCCESS, map.RemoveObject(removed->GetHandleRecord()));
+    EXPECT_TRUE(seen[0].destroyed);
+    EXPECT_TRUE(seen[0].keepMemory);
+    EXPECT_FALSE(seen[0].terminating);
+    // The map's release is one API release; its entry still goes.
+    map.ReleaseAllObjects(true);
+    EXPECT_TRUE(seen[1].destroyed);
+    EXPECT_TRUE(seen[1].keepMemory);
+    EXPECT_TRUE(seen[1].terminating);
+    EXPECT_EQ(nullptr, map.GetOCLObject(releasedRecord));
+    ::operator delete(static_cast<void*>(removed));
+    ::operator delete(static_cast<void*>(released));
+}
+
+} // namespace
