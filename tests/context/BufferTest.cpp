@@ -114,6 +114,19 @@ TEST_F(BufferTest, BufferHoldsCopiedDataAndIsRegisteredTwice)
     EXPECT_EQ(CL_SUCCESS, Module().GetMemObjectInfo(buffer.handle, CL_MEM_CONTEXT, sizeof(owner),
                                                     &owner, nullptr));
     EXPECT_EQ(context.handle, owner);
+
+    // The handle record carries the context's dispatch tables and its parent
+    // is the context; registration gave the object an id of its kind.
+    const auto* record = reinterpret_cast<const _cl_mem_int*>(buffer.handle);
+    const ocl_entry_points& contextTables = context.Get()->GetEntryPoints();
+    EXPECT_EQ(contextTables.icdDispatch, record->entryPoints.icdDispatch);
+    EXPECT_EQ(contextTables.crtDispatch, record->entryPoints.crtDispatch);
+    EXPECT_EQ(object.GetPtr(), MemoryObject::FromHandle(buffer.handle));
+    EXPECT_EQ(reinterpret_cast<_cl_context_int*>(context.handle), object->GetParentHandle());
+    ScopedBuffer second(context.handle, 16);
+    const uint32_t firstId = object->GetId();
+    EXPECT_NE(0u, firstId);
+    EXPECT_LT(firstId, Module().GetMemoryObject(second.handle)->GetId());
 }
 
 TEST_F(BufferTest, PropertyListsAreKeptOrRefused)
