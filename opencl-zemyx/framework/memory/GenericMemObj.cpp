@@ -3,6 +3,7 @@
 #include "CheckedArithmetic.h"
 #include "ClUtils.h"
 #include "Context.h"
+#include "GenericMemObjectSubBuffer.h"
 #include "InfoAnswer.h"
 
 #include <CL/cl_ext_zemyx.h>
@@ -42,6 +43,38 @@ bool IsBufferLike(cl_mem_object_type type)
 {
     return type == CL_MEM_OBJECT_BUFFER || type == CL_MEM_OBJECT_PIPE;
 }
+
+/// A sub-buffer's store: a window into the parent's storage that owns no
+/// memory. The owning store is told (creation flag bit 0) to take the window
+/// as its storage, so it never allocates and never frees; the window holds one
+/// pendency on the parent's published store for its whole life, so devices
+/// that keep the window keep the parent's memory too. Its recorded host
+/// pointer is the window itself: the application's memory behind a sub-buffer
+/// is always looked up through the parent (`UserHostMapPointer`).
+class SubBufferBackingStore final : public GenericMemObjectBackingStore
+{
+public:
+    static constexpr cl_uint kStorageIsHostPointer = 1;
+
+    SubBufferBackingStore(cl_mem_flags flags, IOCLDevBackingStore* parentStore,
+                          const GenericMemObjectBackingStore& parentLayout, const size_t* origin,
+                          const size_t* size)
+        : GenericMemObjectBackingStore(
+              flags,
+              parentLayout.GetFormat()->image_channel_order ? parentLayout.GetFormat() : nullptr,
+              parentLayout.GetDimCount(), size, parentLayout.GetPitch(),
+              static_cast<char*>(parentStore->GetRawData()) + parentLayout.GetRawDataOffset(origin),
+              parentLayout.GetAlignment(), 1, false, nullptr, kStorageIsHostPointer, nullptr),
+          m_pWindowParent(parentStore)
+    {
+        m_pWindowParent->AddPendency();
+    }
+
+private:
+    ~SubBufferBackingStore() override { m_pWindowParent->RemovePendency(); }
+
+    IOCLDevBackingStore* m_pWindowParent;
+};
 
 } // namespace
 
@@ -179,6 +212,89 @@ cl_int GenericMemObject::Initialize(cl_mem_flags flags, const cl_image_format* f
     m_dataPtr = m_publishedStore.load()->GetRawData();
     m_size = m_pBackingStore->GetRawDataSize();
     return CL_SUCCESS;
+}
+
+cl_int GenericMemObject::InitializeSubObject(cl_mem_flags flags, GenericMemObject* parent,
+                                             const size_t* origin, const size_t* size,
+                                             bool checkAlignment)
+{
+    m_parent = SharedPtr<MemoryObject>(parent);
+    for (int i = 0; i < 3; ++i)
+        m_parentOffset[i] = origin[i];
+    m_flags = flags;
+
+    const GenericMemObjectBackingStore& parentStore = *parent->m_pBackingStore;
+    m_pBackingStore = new SubBufferBackingStore(flags, parent->m_publishedStore.load(), parentStore,
+                                                origin, size);
+    m_pBackingStore->AddPendency();
+    m_publishedStore.store(m_pBackingStore);
+    m_hostPtr = UserHostMapPointer(nullptr);
+    m_dimCount = m_pBackingStore->GetDimCount();
+
+    // Devices that cannot address the window's first byte are left out.
+    const size_t offset = parentStore.GetRawDataOffset(origin);
+    const sharing_group& parentGroup = parent->m_sharingGroups[0];
+    for (const DeviceDescriptor* parentDescriptor : parentGroup.devices)
+    {
+        if (m_objectType == CL_MEM_OBJECT_BUFFER && checkAlignment &&
+            parentDescriptor->alignment != 0 && offset % parentDescriptor->alignment != 0)
+            continue;
+        m_lDeviceDescriptors.push_back(*parentDescriptor);
+        DeviceDescriptor* descriptor = &m_lDeviceDescriptors.back();
+        m_sharingGroups[0].devices.push_back(descriptor);
+        m_mapDeviceDescriptors[descriptor->device.GetPtr()] = descriptor;
+        m_vDeviceAgents.push_back(descriptor->device->GetDeviceAgent());
+    }
+
+    if (!parentGroup.devices.empty())
+    {
+        sharing_group& group = m_sharingGroups[0];
+        if (!group.devObject)
+        {
+            if (group.devices.empty())
+                return CL_OUT_OF_RESOURCES;
+            IOCLDevMemoryObject* devObject = nullptr;
+            if (create_device_object(m_flags, group.devices.front()->device, m_pBackingStore,
+                                     &devObject) != CL_SUCCESS)
+            {
+                ReleaseDeviceObjects();
+                return CL_OUT_OF_RESOURCES;
+            }
+            group.devObject = devObject;
+            ++m_uiGroupsWithDeviceObject;
+        }
+        uint32_t parentState = GROUP_DATA_INVALID;
+        {
+            std::lock_guard<std::mutex> lock(parent->m_mtxDataSharing);
+            parentState = parentGroup.state;
+        }
+        if (parentState == GROUP_DATA_VALID)
+        {
+            group.state = GROUP_DATA_VALID;
+            m_bContentDefined = true;
+            m_uiDataSharingState = 1;
+        }
+        else
+            group.state = GROUP_DATA_INVALID;
+    }
+    if (m_lDeviceDescriptors.empty())
+        return CL_MISALIGNED_SUB_BUFFER_OFFSET;
+
+    m_dataPtr = m_publishedStore.load()->GetRawData();
+    m_size = m_pBackingStore->GetRawDataSize();
+    return CL_SUCCESS;
+}
+
+void* GenericMemObject::UserHostMapPointer(const size_t* origin)
+{
+    GenericMemObject* owner = getParentMemObj();
+    char* userPtr = static_cast<char*>(owner->m_pBackingStore->GetUserProvidedHostMapPtr());
+    if (!userPtr)
+        return nullptr;
+    size_t offset = origin ? m_pBackingStore->GetRawDataOffset(origin) : 0;
+    if (owner != this)
+        offset += m_parentOffset[0];
+    return userPtr + offset;
 }
 
 void GenericMemObject::data_sharing_set_init_state(bool valid)
@@ -514,11 +630,41 @@ cl_int GenericMemObject::SynchDataFromHost(cl_dev_cmd_param_map* record, void* h
     return WriteData(hostPtr, record->origin, record->region, record->pitch[0], record->pitch[1]);
 }
 
-cl_int GenericMemObject::CreateSubBuffer(cl_mem_flags, cl_uint, const void*,
-                                         SharedPtr<MemoryObject>*, bool)
+cl_int GenericMemObject::CreateSubBuffer(cl_mem_flags flags, cl_uint, const void* createInfo,
+                                         SharedPtr<MemoryObject>* out, bool checkAlignment)
 {
-    // Sub-buffers are their own class, which this object does not create.
-    return CL_INVALID_OPERATION;
+    const auto* region = static_cast<const cl_buffer_region*>(createInfo);
+    if (!region || !out || m_objectType != CL_MEM_OBJECT_BUFFER)
+        return CL_INVALID_VALUE;
+    // The caller checked the region too; a window outside the storage must
+    // never be built whoever calls.
+    if (!RangeFits(region->origin, region->size, m_size))
+        return CL_INVALID_VALUE;
+    // With device objects in two or more sharing groups, sub-buffers would
+    // have to be registered here and flushed back into this buffer when they
+    // are released, and overlapping ones kept coherent; none of that exists.
+    // Every device is in group 0, so this cannot happen; refuse rather than
+    // hand out a sub-buffer whose data could go stale.
+    if (m_uiGroupsWithDeviceObject >= 2)
+        return CL_INVALID_OPERATION;
+
+    const size_t origin[3] = {region->origin, 0, 0};
+    const size_t size[3] = {region->size, 0, 0};
+    const size_t alignment = m_pBackingStore->GetAlignment();
+    if (checkAlignment && alignment != 0 && origin[0] % alignment != 0)
+        return CL_MISALIGNED_SUB_BUFFER_OFFSET;
+
+    SharedPtr<GenericMemObjectSubBuffer> sub(
+        new GenericMemObjectSubBuffer(m_context, m_objectType, this));
+    const cl_int result =
+        sub->InitializeSubObject(flags ? flags : m_flags, this, origin, size, checkAlignment);
+    if (result < 0)
+    {
+        sub->Release();
+        return result;
+    }
+    *out = sub;
+    return CL_SUCCESS;
 }
 
 cl_int GenericMemObject::MemObjCreateDevMappedRegion(SharedPtr<FissionableDevice> device,
@@ -530,8 +676,8 @@ cl_int GenericMemObject::MemObjCreateDevMappedRegion(SharedPtr<FissionableDevice
         return result;
     if (!devObject || CL_DEV_FAILED(devObject->clDevMemObjCreateMappedRegion(record)))
         return CL_OUT_OF_RESOURCES;
-    if (void* userPtr = m_pBackingStore->GetUserProvidedHostMapPtr())
-        *hostPtr = static_cast<char*>(userPtr) + m_pBackingStore->GetRawDataOffset(record->origin);
+    if (void* userPtr = UserHostMapPointer(record->origin))
+        *hostPtr = userPtr;
     else
         *hostPtr = record->ptr;
     return CL_SUCCESS;

@@ -72,6 +72,10 @@ public:
     bool IsSynchDataWithHostRequired(cl_dev_cmd_param_map* record, void* hostPtr) const override;
     cl_int SynchDataToHost(cl_dev_cmd_param_map* record, void* hostPtr) override;
     cl_int SynchDataFromHost(cl_dev_cmd_param_map* record, void* hostPtr) override;
+    /// Creates a sub-buffer over `createInfo` (a cl_buffer_region the caller
+    /// checked against this buffer's size). With `checkAlignment` an origin
+    /// that is not a multiple of the devices' base-address alignment gives
+    /// CL_MISALIGNED_SUB_BUFFER_OFFSET. The sub-buffer keeps this object alive.
     cl_int CreateSubBuffer(cl_mem_flags flags, cl_uint createType, const void* createInfo,
                            SharedPtr<MemoryObject>* out, bool checkAlignment) override;
     bool IsSupportedByDevice(SharedPtr<FissionableDevice> device) const override { return true; }
@@ -92,9 +96,13 @@ public:
     void BackingStoreUpdateFinished(void* handle, cl_dev_err_code error);
 
     DeviceDescriptor* get_device(const FissionableDevice* device) const;
-    cl_int create_device_object(cl_mem_flags flags, const SharedPtr<FissionableDevice>& device,
-                                GenericMemObjectBackingStore* store, IOCLDevMemoryObject** out);
-    GenericMemObject* getParentMemObj() { return this; }
+    virtual cl_int create_device_object(cl_mem_flags flags,
+                                        const SharedPtr<FissionableDevice>& device,
+                                        GenericMemObjectBackingStore* store,
+                                        IOCLDevMemoryObject** out);
+    /// The buffer whose storage this object lies in: itself unless it is a
+    /// sub-buffer.
+    virtual GenericMemObject* getParentMemObj() { return this; }
     bool IsZombie() const { return false; }
 
     /// The object's own store (layout queries); null before Initialize.
@@ -123,7 +131,17 @@ protected:
 
     static constexpr uint32_t kGroupCount = 1;
 
+    /// Makes this object a window of `size` bytes at `origin` into `parent`:
+    /// a store inside the parent's store, the parent's devices that accept
+    /// the origin, and device objects that are sub-objects of the parent's.
+    /// A failure leaves partial state that the destructor releases.
+    cl_int InitializeSubObject(cl_mem_flags flags, GenericMemObject* parent, const size_t* origin,
+                               const size_t* size, bool checkAlignment);
     void data_sharing_set_init_state(bool valid);
+    /// The application's memory behind `origin` (the object's start when
+    /// null): for a sub-buffer the parent's, shifted by the sub-buffer's
+    /// origin; null when the application gave none.
+    void* UserHostMapPointer(const size_t* origin);
     void ReleaseDeviceObjects();
 
     uint32_t m_uiGroupsWithDeviceObject = 0;
