@@ -32,8 +32,6 @@ public:
     FissionableDevice(const ocl_entry_points& entryPoints, void* parentHandle);
     ~FissionableDevice() override = default;
 
-    const char* GetTypeName() const override { return "FissionableDevice"; }
-
     /// Asks the agent to partition this device: see the partition property
     /// list forms of clCreateSubDevices. `handles` may be null (count only).
     virtual cl_int FissionDevice(const cl_device_partition_property* properties,
