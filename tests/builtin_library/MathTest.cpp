@@ -375,6 +375,7 @@ template <typename T> void RunMathTable(const char* typeName)
             const MathRow& row = MathTable()[r];
             const Prepared& p = prepared[r];
             double limit = RowLimit<T>(row);
+            double rowWorst = 0;
             for (int w : kWidths)
             {
                 auto kernel = reinterpret_cast<void (*)(const T*, const T*, T*, unsigned)>(
@@ -385,7 +386,6 @@ template <typename T> void RunMathTable(const char* typeName)
                     std::vector<T> out(p.in.a.size());
                     WithMxcsr(ftz, [&] { kernel(p.in.a.data(), p.in.b.data(), out.data(), unsigned(out.size())); });
                     int failures = 0;
-                    double worst = 0;
                     for (size_t i = 0; i < out.size() && failures < 3; ++i)
                     {
                         double e = UlpError<T>(out[i], p.ref[i]);
@@ -406,11 +406,16 @@ template <typename T> void RunMathTable(const char* typeName)
                                           << Show(out[i]) << ", reference " << (double)p.ref[i] << ", "
                                           << e << " ulp > " << limit;
                         }
-                        if (e > worst && std::isfinite(e))
-                            worst = e;
+                        if (e > rowWorst && std::isfinite(e))
+                            rowWorst = e;
                     }
                 }
             }
+            // The full sweep reports each function's worst error on the tier
+            // (over widths and both MXCSR modes) for comparison with its limit.
+            if (SampleCount() > 3 * 1024)
+                std::cout << "[  WORST  ] " << tier.suffix << " " << row.name << "(" << typeName
+                          << ") " << rowWorst << " ulp, limit " << limit << "\n";
         }
     }
 }

@@ -201,6 +201,8 @@ static inline vD kvlm_exp_poly_d(vD r) {
 #define LN2_LO_D 0x1.abc9e3b39803fp-56
 #define LOG2E_HI_D 0x1.71547652b82fep+0
 #define LOG2E_LO_D 0x1.777d0ffda0d24p-56
+#define TWO_THIRDS_HI 0x1.5555555555555p-1
+#define TWO_THIRDS_LO 0x1.5555555555555p-55
 
 // exp: x = k ln2 + r. ln2's high part times k is exact in the first FMA
 // (both sides are multiples of ulp(ln2) and the difference is below 1/2).
@@ -255,14 +257,24 @@ static inline vD kvlm_exp2_d(vD x) {
 // the bits of sqrt(1/2) puts e in the exponent field and m's mantissa in the
 // rest), f = m - 1 exact, and
 //   log1p(f) = f - f^2/2 + s (f^2/2 + R(s^2)), s = f / (2 + f),
-// where s R(s^2) is the tail of 2 atanh(s) = 2s + 2s^3/3 + ...; R(z) = z P(z)
-// with P a Chebyshev fit of (2 atanh(s)/s - 2)/z on z <= 0.0295, good to
-// 2^-57 of the result. Only the small correction s (...) carries the
+// where s R(s^2) is the tail of 2 atanh(s) = 2s + 2s^3/3 + ..., R(z) = z P(z)
+// with P below. Only the small correction s (...) carries the
 // division's error. log1p(f) is returned as hi + lo with f - hi exact.
 // A denormal x is scaled by 2^54 first; DAZ may make that scaled value 0,
 // which is why zero is recognised on it.
 #define SQRT_HALF_BITS 0x3fe6a09e667f3bcdL
 #define MANT_MASK 0x000fffffffffffffL
+// P(z) = (2 atanh(s)/s - 2)/z = 2/3 + 2z/5 + ... for z = s^2 <= 0.0295, a
+// Chebyshev fit good to 2^-57 of 2 atanh(s).
+static inline vD kvlm_atanh_tail_d(vD z) {
+    vD P = 0x1.2b9f7fb41f751p-3;
+    P = FMA(P, z, 0x1.39f8963cc68c6p-3);
+    P = FMA(P, z, 0x1.7462e17b4d065p-3);
+    P = FMA(P, z, 0x1.c71c6247410dap-3);
+    P = FMA(P, z, 0x1.2492492e6dfddp-2);
+    P = FMA(P, z, 0x1.9999999994e76p-2);
+    return FMA(P, z, 0x1.5555555555558p-1);
+}
 // `normal` says every lane is positive, normal and finite (a constant where
 // this is inlined, so each path keeps only the work it needs).
 static inline vD kvlm_log1p_parts_d(vD x, int normal, vD *xs_out, vD *e_out, vD *lo_out) {
@@ -272,13 +284,7 @@ static inline vD kvlm_log1p_parts_d(vD x, int normal, vD *xs_out, vD *e_out, vD 
     vD f = (vD)((u & MANT_MASK) + SQRT_HALF_BITS) - 1.0;
     vD s = f / (2.0 + f);
     vD z = s * s;
-    vD P = 0x1.2b9f7fb41f751p-3;
-    P = FMA(P, z, 0x1.39f8963cc68c6p-3);
-    P = FMA(P, z, 0x1.7462e17b4d065p-3);
-    P = FMA(P, z, 0x1.c71c6247410dap-3);
-    P = FMA(P, z, 0x1.2492492e6dfddp-2);
-    P = FMA(P, z, 0x1.9999999994e76p-2);
-    P = FMA(P, z, 0x1.5555555555558p-1);
+    vD P = kvlm_atanh_tail_d(z);
     vD hfsq = 0.5 * f * f;
     vD hi = f - hfsq;
     *lo_out = ((f - hi) - hfsq) + s * FMA(P, z, hfsq);
@@ -377,7 +383,7 @@ static inline vD kvlm_pow_abs_f(vD ax, vD y) {
 // that t = y log|x| (up to 745 in magnitude) is known to about 2^-60 of
 // itself and e^t is within an ulp or two:
 // - s = f/(2 + f) as s + s_lo from the division's exact residual;
-// - log1p(f) = 2s + 2s_lo + 2s z P(z) + 2 z s_lo, z = s^2;
+// - log1p(f) = 2s + 2s_lo + (2/3)s^3 + 2 z s_lo + s^5 Q(z), z = s^2;
 // - e ln2 with ln2 as a head and tail, and every addition's error kept.
 // Denormal x is scaled by 2^54 first (which DAZ may turn into a zero).
 // Zero and infinity get -inf and +inf, as in the float form.
@@ -391,24 +397,34 @@ static inline vD kvlm_pow_log_dd(vD ax, int normal, vD *lo_out) {
     vD d_lo = (2.0 - d) + f;
     vD s = f / d;
     vD s_lo = (FMA(-s, d, f) - s * d_lo) / d;
+    // 2 atanh(s) = 2s + (2/3)s^3 + s^5 Q(z), z = s^2. The cubic term is
+    // about 1% of the result and is kept as a head and a tail too, or its
+    // rounding, magnified up to 745 / log(sqrt(2)) times in t, would cost
+    // several ulps; Q's terms (Taylor, 2/5, 2/7, ...) are small enough.
     vD z = s * s;
-    vD P = 2.0 / 23;
-    P = FMA(P, z, 2.0 / 21);
-    P = FMA(P, z, 2.0 / 19);
-    P = FMA(P, z, 2.0 / 17);
-    P = FMA(P, z, 2.0 / 15);
-    P = FMA(P, z, 2.0 / 13);
-    P = FMA(P, z, 2.0 / 11);
-    P = FMA(P, z, 2.0 / 9);
-    P = FMA(P, z, 2.0 / 7);
-    P = FMA(P, z, 2.0 / 5);
-    P = FMA(P, z, 2.0 / 3);
-    vD tail = FMA(s * z, P, FMA(2.0 * z, s_lo, 2.0 * s_lo));
+    vD z_lo = FMA(s, s, -z);
+    vD cube = z * s;
+    vD cube_lo = FMA(z, s, -cube) + z_lo * s;
+    vD c3 = TWO_THIRDS_HI * cube;
+    vD c3_lo = FMA(cube, TWO_THIRDS_HI, -c3) + (TWO_THIRDS_HI * cube_lo + TWO_THIRDS_LO * cube);
+    vD Q = 2.0 / 23;
+    Q = FMA(Q, z, 2.0 / 21);
+    Q = FMA(Q, z, 2.0 / 19);
+    Q = FMA(Q, z, 2.0 / 17);
+    Q = FMA(Q, z, 2.0 / 15);
+    Q = FMA(Q, z, 2.0 / 13);
+    Q = FMA(Q, z, 2.0 / 11);
+    Q = FMA(Q, z, 2.0 / 9);
+    Q = FMA(Q, z, 2.0 / 7);
+    Q = FMA(Q, z, 2.0 / 5);
+    // |2s| > |c3|, so the sum's error is exact.
+    vD l = 2.0 * s + c3;
+    vD l_lo = ((2.0 * s - l) + c3) + (c3_lo + FMA(cube * z, Q, FMA(2.0 * z, s_lo, 2.0 * s_lo)));
     vD a = e * LN2_HI_D;
     vD a_lo = FMA(e, LN2_HI_D, -a) + e * LN2_LO_D;
-    // |a| >= 0.69 > |2s| unless e = 0, where a = 0: the sum's error is exact.
-    vD hi = a + 2.0 * s;
-    vD lo = ((a - hi) + 2.0 * s) + (a_lo + tail);
+    // |a| >= 0.69 > |l| unless e = 0, where a = 0: the sum's error is exact.
+    vD hi = a + l;
+    vD lo = ((a - hi) + l) + (a_lo + l_lo);
     vD r = hi + lo;
     *lo_out = (hi - r) + lo;
     if (normal)
