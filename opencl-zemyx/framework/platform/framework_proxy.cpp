@@ -2,6 +2,7 @@
 
 #include "ConfigFile.h"
 #include "ContextModule.h"
+#include "execution_module.h"
 #include "FrameworkUserLogger.h"
 #include "ShutdownState.h"
 #include "SystemInfo.h"
@@ -130,7 +131,8 @@ void FrameworkProxy::Initialize()
     m_pPlatformModule->Initialize(&OclEntryPoints, m_pConfig, &m_ProfData);
     m_pContextModule = new ContextModule(m_pPlatformModule);
     m_pContextModule->Initialize(&OclEntryPoints, &m_ProfData);
-    // The execution module joins the start-up here.
+    m_pExecutionModule = new ExecutionModule(m_pPlatformModule, m_pContextModule);
+    m_pExecutionModule->Initialize(&OclEntryPoints, m_pConfig, &m_ProfData);
 }
 
 void FrameworkProxy::InitTracing()
@@ -252,10 +254,15 @@ void FrameworkProxy::CancelAllTasks(bool wait) const
 void FrameworkProxy::Release(bool terminate)
 {
     if (m_pContextModule != nullptr)
-    {
         m_pContextModule->ShutDown(true);
-        // The execution module is released and deleted here, between the
-        // context module's shutdown and its release.
+    if (m_pExecutionModule != nullptr)
+    {
+        m_pExecutionModule->Release();
+        delete m_pExecutionModule;
+        m_pExecutionModule = nullptr;
+    }
+    if (m_pContextModule != nullptr)
+    {
         m_pContextModule->Release(terminate);
         delete m_pContextModule;
         m_pContextModule = nullptr;

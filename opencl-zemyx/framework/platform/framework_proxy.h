@@ -48,6 +48,7 @@ public:
 
     PlatformModule* GetPlatformModule() const { return m_pPlatformModule; }
     ContextModule* GetContextModule() const { return m_pContextModule; }
+    ExecutionModule* GetExecutionModule() const { return m_pExecutionModule; }
     OCLConfig* GetConfig() const { return m_pConfig; }
     const ocl_prof_data& GetProfData() const { return m_ProfData; }
     /// The log file name actually opened, empty when none is configured.
