@@ -10,6 +10,10 @@
 
 #include <CL/cl.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -50,7 +54,9 @@ namespace Zemyx::OpenCL::Framework
 ///   override ends in DestroyObject() so that the keep-storage mark holds;
 /// - an `OCLObjectClass<H>` specialisation naming the class, for the maps.
 /// The maps call SetId, SetKeepMemory and SetTerminate, which this template
-/// provides.
+/// provides. GetParentHandle answers the parent's record (P*); a class whose
+/// callers want the API handle type converts it (reinterpret_cast to
+/// cl_context, as GetHandle does for the object's own record).
 template <class H, class P> class OCLObject : public virtual Utils::ReferenceCountedObject
 {
     static_assert(offsetof(H, entryPoints) == 0, "the loader reads the first word of a handle");
@@ -147,6 +153,10 @@ protected:
     {
         if (m_bKeepMemory)
         {
+#if defined(__SANITIZE_ADDRESS__)
+            // Kept on purpose: not a leak for the leak checker.
+            __lsan_ignore_object(dynamic_cast<void*>(this));
+#endif
             this->~OCLObject();
             return;
         }
