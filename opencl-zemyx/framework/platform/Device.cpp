@@ -23,8 +23,10 @@ Device::Device(const _cl_platform_id_int* platform)
 Device::~Device()
 {
     // The agent's instance is closed once, by the device that opened it; at
-    // process termination the agent may already be gone.
-    if (m_pOpenedAgent != nullptr && !IsTerminating())
+    // process termination the agent may already be gone. Teardown (the
+    // keep-storage mark) leaves it open too: the executor's workers may still
+    // be entering the agent's arenas while the process goes away.
+    if (m_pOpenedAgent != nullptr && !IsTerminating() && !IsKeepMemory())
         m_pOpenedAgent->clDevCloseDevice();
 }
 

@@ -47,7 +47,9 @@ SubDevice::SubDevice(const SharedPtr<FissionableDevice>& parent, size_t computeU
 SubDevice::~SubDevice()
 {
     IOCLDeviceAgent* agent = m_pRootDevice->GetDeviceAgent();
-    if (!IsTerminating() && agent != nullptr)
+    // Teardown (the keep-storage mark) leaves the agent alone, as the root
+    // device does.
+    if (!IsTerminating() && !IsKeepMemory() && agent != nullptr)
         agent->clDevReleaseSubdevice(m_pSubdeviceId);
     m_pRootDevice->CloseDeviceInstance();
 }
