@@ -420,6 +420,56 @@ template <typename T> void RunMathTable(const char* typeName)
     }
 }
 
+// pow(x, y) = e^(y log x) magnifies the error of log x by |y|: with x just
+// inside [sqrt(1/2), sqrt(2)] and y near 745 / log x, a log good to 2^-60
+// alone is not enough for the double limit.
+TEST(MathDouble, PowOfBasesNearOneWithHugeExponentsStaysWithinTheLimit)
+{
+    std::string bitcode = CompileOpenCL(
+        "kernel void k_pow1(global const double *a, global const double *b, global double *r, uint n) {\n"
+        "  for (uint i = 0; i < n; ++i) r[i] = pow(a[i], b[i]); }\n"
+        "kernel void k_pow8(global const double *a, global const double *b, global double *r, uint n) {\n"
+        "  for (uint i = 0; i < n / 8; ++i) vstore8(pow(vload8(i, a), vload8(i, b)), i, r); }\n");
+    ASSERT_FALSE(bitcode.empty());
+    std::mt19937_64 rng(745);
+    std::uniform_real_distribution<double> unit(0, 1);
+    std::vector<double> x(1 << 16), y(x.size());
+    std::vector<long double> ref(x.size());
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        x[i] = i % 2 ? 1.40 + 0.0142 * unit(rng) : 0.7072 + 0.013 * unit(rng);
+        double t = i % 4 >= 2 ? 700 + 9 * unit(rng) : -745 + 40 * unit(rng);
+        y[i] = t / std::log(x[i]);
+        ref[i] = powl(x[i], y[i]);
+    }
+    for (const BuiltinTier& tier : AllTiers())
+    {
+        std::string why;
+        if (!HostRunsTier(tier, why))
+            continue;
+        TierJIT jit(tier, bitcode);
+        ASSERT_TRUE(jit.Error().empty()) << jit.Error();
+        for (const char* name : {"k_pow1", "k_pow8"})
+        {
+            auto kernel = reinterpret_cast<void (*)(const double*, const double*, double*, unsigned)>(jit.Lookup(name));
+            ASSERT_NE(kernel, nullptr) << jit.Error();
+            std::vector<double> out(x.size());
+            kernel(x.data(), y.data(), out.data(), unsigned(out.size()));
+            int failures = 0;
+            for (size_t i = 0; i < out.size() && failures < 3; ++i)
+            {
+                double e = UlpError<double>(out[i], ref[i]);
+                if (!(e <= 16))
+                {
+                    ++failures;
+                    ADD_FAILURE() << tier.suffix << " " << name << ": pow(" << Show(x[i]) << ", " << Show(y[i])
+                                  << ") gives " << Show(out[i]) << ", " << e << " ulp > 16";
+                }
+            }
+        }
+    }
+}
+
 TEST(MathFloat, WithinTheUlpTableOnEveryTier)
 {
     RunMathTable<float>("float");
