@@ -3,6 +3,8 @@
 #include "ClErrorCodes.h"
 #include "MemoryObject.h"
 #include "MemoryObjectCreators.h"
+#include "events_manager.h"
+#include "execution_module.h"
 #include "framework_proxy.h"
 #include "platform_module.h"
 
@@ -62,13 +64,28 @@ bool ContextModule::IsTerminating() { return g_terminating.load(); }
 
 void ContextModule::ShutDown(bool wait)
 {
-    FrameworkProxy::Instance()->CancelAllTasks(wait);
-    // User events, queues and events belong to the execution module, which
-    // releases them here once it exists.
+    FrameworkProxy* proxy = FrameworkProxy::Instance();
+    proxy->CancelAllTasks(wait);
+    // Unset user events fail first, so no queue waits on one for ever; then
+    // the queues drain and go.
+    ExecutionModule* execution = proxy->GetExecutionModule();
+    if (execution != nullptr)
+    {
+        execution->ReleaseAllUserEvents(true);
+        if (wait)
+            execution->FinishAllActiveQueues();
+        execution->DeleteAllActiveQueues(true);
+    }
     RemoveAllMemObjects(true);
     RemoveAllSamplers(true);
     RemoveAllKernels(true);
     RemoveAllPrograms(true);
+    if (execution != nullptr && execution->GetEventsManager() != nullptr)
+    {
+        EventsManager* events = execution->GetEventsManager();
+        events->ReleaseAllEvents(true);
+        events->DisableAdding();
+    }
     m_mapContexts.CloseForAdding();
     m_mapContexts.SetKeepStorage();
     // Destructor callbacks run here, under the contexts map's lock; the API
