@@ -44,38 +44,6 @@ bool IsBufferLike(cl_mem_object_type type)
     return type == CL_MEM_OBJECT_BUFFER || type == CL_MEM_OBJECT_PIPE;
 }
 
-/// A sub-buffer's store: a window into the parent's storage that owns no
-/// memory. The owning store is told (creation flag bit 0) to take the window
-/// as its storage, so it never allocates and never frees; the window holds one
-/// pendency on the parent's published store for its whole life, so devices
-/// that keep the window keep the parent's memory too. Its recorded host
-/// pointer is the window itself: the application's memory behind a sub-buffer
-/// is always looked up through the parent (`UserHostMapPointer`).
-class SubBufferBackingStore final : public GenericMemObjectBackingStore
-{
-public:
-    static constexpr cl_uint kStorageIsHostPointer = 1;
-
-    SubBufferBackingStore(cl_mem_flags flags, IOCLDevBackingStore* parentStore,
-                          const GenericMemObjectBackingStore& parentLayout, const size_t* origin,
-                          const size_t* size)
-        : GenericMemObjectBackingStore(
-              flags,
-              parentLayout.GetFormat()->image_channel_order ? parentLayout.GetFormat() : nullptr,
-              parentLayout.GetDimCount(), size, parentLayout.GetPitch(),
-              static_cast<char*>(parentStore->GetRawData()) + parentLayout.GetRawDataOffset(origin),
-              parentLayout.GetAlignment(), 1, false, nullptr, kStorageIsHostPointer, nullptr),
-          m_pWindowParent(parentStore)
-    {
-        m_pWindowParent->AddPendency();
-    }
-
-private:
-    ~SubBufferBackingStore() override { m_pWindowParent->RemovePendency(); }
-
-    IOCLDevBackingStore* m_pWindowParent;
-};
-
 } // namespace
 
 GenericMemObject::GenericMemObject(SharedPtr<Context> context, cl_mem_object_type type)
@@ -224,11 +192,13 @@ cl_int GenericMemObject::InitializeSubObject(cl_mem_flags flags, GenericMemObjec
     m_flags = flags;
 
     const GenericMemObjectBackingStore& parentStore = *parent->m_pBackingStore;
-    m_pBackingStore = new SubBufferBackingStore(flags, parent->m_publishedStore.load(), parentStore,
-                                                origin, size);
+    m_pBackingStore = new GenericMemObjectBackingStore(flags, parent->m_publishedStore.load(), origin,
+                                                       size, parentStore);
     m_pBackingStore->AddPendency();
     m_publishedStore.store(m_pBackingStore);
-    m_hostPtr = UserHostMapPointer(nullptr);
+    if (!m_pBackingStore->HasValidLayout())
+        return CL_INVALID_VALUE;
+    m_hostPtr = m_pBackingStore->GetUserProvidedHostMapPtr();
     m_dimCount = m_pBackingStore->GetDimCount();
 
     // Devices that cannot address the window's first byte are left out.
@@ -287,14 +257,10 @@ cl_int GenericMemObject::InitializeSubObject(cl_mem_flags flags, GenericMemObjec
 
 void* GenericMemObject::UserHostMapPointer(const size_t* origin)
 {
-    GenericMemObject* owner = getParentMemObj();
-    char* userPtr = static_cast<char*>(owner->m_pBackingStore->GetUserProvidedHostMapPtr());
+    char* userPtr = static_cast<char*>(m_pBackingStore->GetUserProvidedHostMapPtr());
     if (!userPtr)
         return nullptr;
-    size_t offset = origin ? m_pBackingStore->GetRawDataOffset(origin) : 0;
-    if (owner != this)
-        offset += m_parentOffset[0];
-    return userPtr + offset;
+    return origin ? userPtr + m_pBackingStore->GetRawDataOffset(origin) : userPtr;
 }
 
 void GenericMemObject::data_sharing_set_init_state(bool valid)

@@ -139,8 +139,8 @@ protected:
                                const size_t* size, bool checkAlignment);
     void data_sharing_set_init_state(bool valid);
     /// The application's memory behind `origin` (the object's start when
-    /// null): for a sub-buffer the parent's, shifted by the sub-buffer's
-    /// origin; null when the application gave none.
+    /// null); a sub-buffer's store already records the parent's shifted by
+    /// the sub-buffer's origin. Null when the application gave none.
     void* UserHostMapPointer(const size_t* origin);
     void ReleaseDeviceObjects();
 

@@ -131,6 +131,44 @@ GenericMemObjectBackingStore::GenericMemObjectBackingStore(
     }
 }
 
+GenericMemObjectBackingStore::GenericMemObjectBackingStore(
+    cl_mem_flags flags, IOCLDevBackingStore* parentStore, const size_t* origin, const size_t* size,
+    const GenericMemObjectBackingStore& parentLayout)
+    : m_uiDimCount(parentLayout.m_uiDimCount),
+      m_format(parentLayout.m_format),
+      m_elementSize(parentLayout.m_elementSize),
+      m_flags(flags),
+      m_bDataValid(true),
+      m_alignment(parentLayout.m_alignment),
+      m_allocAlignment(0),
+      m_pParentStore(parentStore)
+{
+    m_pitches[0] = parentLayout.m_pitches[0];
+    m_pitches[1] = parentLayout.m_pitches[1];
+    for (int i = 0; i < 3; ++i)
+        m_dimensions[i] = size[i];
+
+    // The same offset as parentLayout.GetRawDataOffset(origin), but checked:
+    // the window must lie inside the parent's storage before any pointer into
+    // it is formed.
+    size_t offset = 0;
+    bool fits = CheckedMul(origin[0], m_elementSize, offset);
+    for (uint64_t i = 1; fits && i < m_uiDimCount; ++i)
+        fits = CheckedMulAdd(origin[i], m_pitches[i - 1], offset, offset);
+    fits = fits && calculate_size(m_elementSize, GetDimCount(), m_dimensions, m_pitches,
+                                  m_rawDataSize);
+    char* parentData = static_cast<char*>(parentStore->GetRawData());
+    if (!fits || !parentData || !RangeFits(offset, m_rawDataSize, parentStore->GetRawDataSize()))
+        m_bLayoutValid = false;
+    else
+    {
+        m_pData = parentData + offset;
+        if (char* parentHostPtr = static_cast<char*>(parentLayout.GetUserProvidedHostMapPtr()))
+            m_pHostPtr = parentHostPtr + offset;
+    }
+    m_pParentStore->AddPendency();
+}
+
 GenericMemObjectBackingStore::~GenericMemObjectBackingStore()
 {
     if (m_pParentStore)

@@ -26,6 +26,17 @@ public:
                                  bool dmaSafe, Utils::ClHeap heap, cl_uint creationFlags,
                                  IOCLDevRawMemoryAllocator* rawAllocator);
 
+    /// A sub-buffer's store: a window of `size` elements at `origin` into the
+    /// storage of `parentStore`, laid out like `parentLayout` (the parent's own
+    /// store, whose offsets and host pointer the window follows). It owns no
+    /// memory and holds one pendency on `parentStore` for its whole life, so
+    /// devices that keep the window keep the parent's storage too.
+    /// `HasValidLayout()` is false when the window does not lie inside the
+    /// parent's storage.
+    GenericMemObjectBackingStore(cl_mem_flags flags, IOCLDevBackingStore* parentStore,
+                                 const size_t* origin, const size_t* size,
+                                 const GenericMemObjectBackingStore& parentLayout);
+
     /// Bytes per element of `format`; 1 without a format, 0 for an order or a
     /// data type outside the tables.
     static size_t get_element_size(const cl_image_format* format);
@@ -60,6 +71,8 @@ public:
     void* GetUserProvidedHostMapPtr() const { return m_pHostPtr; }
     cl_mem_flags GetFlags() const { return m_flags; }
     size_t GetAlignment() const { return m_alignment; }
+    /// The store whose storage this one is a window into, or null.
+    IOCLDevBackingStore* GetParentStore() const { return m_pParentStore; }
 
 protected:
     ~GenericMemObjectBackingStore() override;
