@@ -216,3 +216,200 @@ TEST(BackingStoreTest, PendenciesKeepTheStoreAlive)
     EXPECT_EQ(0, store->RemovePendency());
     EXPECT_EQ(0u, Zemyx::OpenCL::Utils::clHeapGetAllocatedSize(heap.heap));
 }
+
+namespace
+{
+
+/// Pendencies currently held on `store`.
+long PendencyOf(IOCLDevBackingStore* store)
+{
+    const long count = store->AddPendency() - 1;
+    store->RemovePendency();
+    return count;
+}
+
+/// A store a device published in place of the object's own: its own bytes and
+/// a pendency count that deletes nothing, so the test can read it to the end.
+class PublishedStore : public IOCLDevBackingStore
+{
+public:
+    explicit PublishedStore(size_t size) : bytes(size, 0) {}
+    ~PublishedStore() override = default;
+
+    void* GetRawData() const override { return const_cast<char*>(bytes.data()); }
+    size_t GetRawDataSize() const override { return bytes.size(); }
+    const size_t* GetDimentions() const override { return dims; }
+    const size_t* GetPitch() const override { return pitches; }
+    size_t GetElementSize() const override { return 1; }
+    long AddPendency() override { return ++pendency; }
+    long RemovePendency() override { return --pendency; }
+
+    std::vector<char> bytes;
+    size_t dims[3] = {0, 0, 0};
+    size_t pitches[2] = {0, 0};
+    long pendency = 1;
+};
+
+} // namespace
+
+TEST(BackingStoreTest, SubStoreIsAWindowWithTheParentsLayoutAndHostPointer)
+{
+    HeapHolder heap;
+    const cl_image_format rgba8 = {CL_RGBA, CL_UNSIGNED_INT8};
+    const cl_mem_flags use = CL_MEM_USE_HOST_PTR;
+    struct Case
+    {
+        const char* name;
+        cl_mem_flags parentFlags;
+        const cl_image_format* format;
+        cl_uint dimCount;
+        std::vector<size_t> parentDims;
+        size_t misalign;     // of the host block, when the parent has one
+        bool hostPtr;        // the parent is given the host block
+        bool hostPtrKept;    // the sub-store reports the host block shifted
+        std::vector<size_t> origin, size;
+        size_t offset, rawSize;
+    } cases[] = {
+        {"no host pointer", CL_MEM_READ_WRITE, nullptr, 1, {16384}, 0, false, false,
+         {256, 0, 0}, {1024, 0, 0}, 256, 1024},
+        {"host memory used", use, nullptr, 1, {16384}, 0, true, true, {256, 0, 0},
+         {1024, 0, 0}, 256, 1024},
+        {"host memory copied, kept", use | CL_MEM_READ_ONLY, nullptr, 1, {16384}, 64, true, true,
+         {256, 0, 0}, {1024, 0, 0}, 256, 1024},
+        {"host memory copied, forgotten", CL_MEM_COPY_HOST_PTR, nullptr, 1, {16384}, 0, true,
+         false, {256, 0, 0}, {1024, 0, 0}, 256, 1024},
+        {"window reaching the end", CL_MEM_READ_WRITE, nullptr, 1, {16384}, 0, false, false,
+         {15360, 0, 0}, {1024, 0, 0}, 15360, 1024},
+        {"2-D parent", use, &rgba8, 2, {100, 10}, 0, true, true, {3, 2, 0}, {10, 3, 0}, 812,
+         1200},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        AlignedBlock block(16384, 128, c.misalign);
+        StoreRef parent = MakeStore(heap.heap, c.parentFlags, c.format, c.dimCount, c.parentDims,
+                                    nullptr, c.hostPtr ? block.ptr : nullptr);
+        ASSERT_TRUE(parent->AllocateData());
+        char* parentData = static_cast<char*>(parent->GetRawData());
+
+        const cl_mem_flags subFlags = CL_MEM_READ_ONLY;
+        StoreRef sub(new GenericMemObjectBackingStore(subFlags, parent.store, c.origin.data(),
+                                                      c.size.data(), *parent.store));
+        ASSERT_TRUE(sub->HasValidLayout());
+        EXPECT_EQ(parentData + c.offset, sub->GetRawData());
+        EXPECT_EQ(c.hostPtrKept ? block.ptr + c.offset : nullptr,
+                  sub->GetUserProvidedHostMapPtr());
+        EXPECT_EQ(c.rawSize, sub->GetRawDataSize());
+        EXPECT_EQ(c.dimCount, sub->GetDimCount());
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(c.size[i], sub->GetDimentions()[i]) << i;
+        EXPECT_EQ(parent->GetPitch()[0], sub->GetPitch()[0]);
+        EXPECT_EQ(parent->GetPitch()[1], sub->GetPitch()[1]);
+        EXPECT_EQ(parent->GetElementSize(), sub->GetElementSize());
+        EXPECT_EQ(parent->GetFormat()->image_channel_order,
+                  sub->GetFormat()->image_channel_order);
+        EXPECT_EQ(parent->GetFormat()->image_channel_data_type,
+                  sub->GetFormat()->image_channel_data_type);
+        EXPECT_EQ(parent->GetAlignment(), sub->GetAlignment());
+        EXPECT_EQ(subFlags, sub->GetFlags());
+        EXPECT_TRUE(sub->IsDataValid());
+        EXPECT_EQ(parent.store, sub->GetParentStore());
+
+        // The window has nothing to allocate and nothing to copy in: the
+        // parent's bytes stay where they are, whatever the sub-store records
+        // as the application's memory.
+        std::memset(parentData + c.offset, 0x5A, c.rawSize);
+        EXPECT_TRUE(sub->AllocateData());
+        EXPECT_EQ(parentData + c.offset, sub->GetRawData());
+        EXPECT_EQ(0x5A, static_cast<unsigned char>(parentData[c.offset + c.rawSize - 1]));
+    }
+}
+
+TEST(BackingStoreTest, SubStoreHoldsThePublishedParentStoreUntilItIsDestroyed)
+{
+    HeapHolder heap;
+    StoreRef layout = MakeStore(heap.heap, CL_MEM_READ_WRITE, nullptr, 1, {4096}, nullptr);
+    ASSERT_TRUE(layout->AllocateData());
+    // A device replaced the parent's published store: the window lies in the
+    // published bytes and keeps that store, not the parent's own one.
+    PublishedStore published(4096);
+    const size_t origin[3] = {512, 0, 0};
+    const size_t size[3] = {256, 0, 0};
+
+    auto* sub = new GenericMemObjectBackingStore(CL_MEM_READ_WRITE, &published, origin, size,
+                                                 *layout.store);
+    EXPECT_EQ(published.bytes.data() + 512, sub->GetRawData());
+    EXPECT_EQ(2, published.pendency);
+    EXPECT_EQ(1, PendencyOf(layout.store));
+
+    // The sub-store's own pendencies are its own.
+    EXPECT_EQ(2, sub->AddPendency());
+    EXPECT_EQ(1, sub->RemovePendency());
+    EXPECT_EQ(2, published.pendency);
+
+    EXPECT_EQ(0, sub->RemovePendency());
+    EXPECT_EQ(1, published.pendency);
+    EXPECT_EQ(1, PendencyOf(layout.store));
+}
+
+TEST(BackingStoreTest, SubStoreKeepsTheParentsStorageAfterTheParentIsLetGo)
+{
+    HeapHolder heap;
+    auto* parent = new GenericMemObjectBackingStore(CL_MEM_READ_WRITE, nullptr, 1,
+                                                    std::vector<size_t>{4096, 0, 0}.data(),
+                                                    nullptr, nullptr, 128, 128, false, heap.heap,
+                                                    0, nullptr);
+    ASSERT_TRUE(parent->AllocateData());
+    const size_t origin[3] = {1024, 0, 0};
+    const size_t size[3] = {1024, 0, 0};
+    auto* sub = new GenericMemObjectBackingStore(CL_MEM_READ_WRITE, parent, origin, size, *parent);
+    EXPECT_EQ(2, PendencyOf(parent));
+
+    EXPECT_EQ(1, parent->RemovePendency());
+    std::memset(sub->GetRawData(), 3, 1024);
+    EXPECT_EQ(4096u, Zemyx::OpenCL::Utils::clHeapGetAllocatedSize(heap.heap));
+
+    // The sub-store frees nothing of its own; its last pendency lets the
+    // parent go, and the parent frees the storage.
+    EXPECT_EQ(0, sub->RemovePendency());
+    EXPECT_EQ(0u, Zemyx::OpenCL::Utils::clHeapGetAllocatedSize(heap.heap));
+}
+
+TEST(BackingStoreTest, SubStoreOutsideTheParentsStorageHasNoWindow)
+{
+    HeapHolder heap;
+    const cl_image_format rgba8 = {CL_RGBA, CL_UNSIGNED_INT8};
+    struct Case
+    {
+        const char* name;
+        const cl_image_format* format;
+        cl_uint dimCount;
+        std::vector<size_t> parentDims;
+        std::vector<size_t> origin, size;
+    } cases[] = {
+        {"one past the end", nullptr, 1, {4096}, {3072, 0, 0}, {1025, 0, 0}},
+        {"origin past the end", nullptr, 1, {4096}, {4097, 0, 0}, {0, 0, 0}},
+        {"origin and size wrap", nullptr, 1, {4096}, {SIZE_MAX - 15, 0, 0}, {32, 0, 0}},
+        {"size wraps", &rgba8, 1, {1024}, {0, 0, 0}, {SIZE_MAX / 2, 0, 0}},
+        {"row offset wraps", &rgba8, 2, {100, 10}, {0, SIZE_MAX / 100, 0}, {1, 1, 0}},
+        {"rows past the end", &rgba8, 2, {100, 10}, {0, 8, 0}, {100, 3, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        StoreRef parent =
+            MakeStore(heap.heap, CL_MEM_READ_WRITE, c.format, c.dimCount, c.parentDims, nullptr);
+        ASSERT_TRUE(parent->AllocateData());
+        {
+            StoreRef sub(new GenericMemObjectBackingStore(CL_MEM_READ_WRITE, parent.store,
+                                                          c.origin.data(), c.size.data(),
+                                                          *parent.store));
+            EXPECT_FALSE(sub->HasValidLayout());
+            EXPECT_EQ(nullptr, sub->GetRawData());
+            EXPECT_EQ(nullptr, sub->GetUserProvidedHostMapPtr());
+            EXPECT_FALSE(sub->AllocateData());
+            EXPECT_EQ(2, PendencyOf(parent.store));
+        }
+        EXPECT_EQ(1, PendencyOf(parent.store));
+    }
+}
