@@ -264,9 +264,9 @@ TEST(BackingStoreTest, SubStoreIsAWindowWithTheParentsLayoutAndHostPointer)
         const cl_image_format* format;
         cl_uint dimCount;
         std::vector<size_t> parentDims;
-        size_t misalign;     // of the host block, when the parent has one
-        bool hostPtr;        // the parent is given the host block
-        bool hostPtrKept;    // the sub-store reports the host block shifted
+        size_t misalign;  // of the host block, when the parent has one
+        bool hostPtr;      // the parent is given the host block
+        bool hostPtrKept;  // the sub-store reports the host block shifted
         std::vector<size_t> origin, size;
         size_t offset, rawSize;
     } cases[] = {

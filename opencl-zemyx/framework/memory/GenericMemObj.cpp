@@ -192,8 +192,8 @@ cl_int GenericMemObject::InitializeSubObject(cl_mem_flags flags, GenericMemObjec
     m_flags = flags;
 
     const GenericMemObjectBackingStore& parentStore = *parent->m_pBackingStore;
-    m_pBackingStore = new GenericMemObjectBackingStore(flags, parent->m_publishedStore.load(), origin,
-                                                       size, parentStore);
+    m_pBackingStore = new GenericMemObjectBackingStore(flags, parent->m_publishedStore.load(),
+                                                       origin, size, parentStore);
     m_pBackingStore->AddPendency();
     m_publishedStore.store(m_pBackingStore);
     if (!m_pBackingStore->HasValidLayout())
