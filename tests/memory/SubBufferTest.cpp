@@ -42,8 +42,10 @@ protected:
         EXPECT_EQ(CL_SUCCESS, object.GetDeviceDescriptor(CpuDevice(), &devObject, nullptr));
         _cl_mem_obj_descriptor* descriptor = nullptr;
         if (devObject)
+        {
             EXPECT_EQ(CL_DEV_SUCCESS,
                       devObject->clDevMemObjGetDescriptor(CL_DEVICE_TYPE_CPU, 0, &descriptor));
+        }
         return descriptor;
     }
 
@@ -133,7 +135,9 @@ TEST_F(SubBufferTest, OriginMustMeetTheDeviceAlignmentWhenChecked)
         EXPECT_EQ(c.expected, Divide(parent, c.origin, 256, &sub, c.check));
         EXPECT_EQ(c.expected == CL_SUCCESS, bool(sub));
         if (sub)
+        {
             EXPECT_EQ(c.origin % 128 == 0, sub->IsSupportedByDevice(CpuDevice()));
+        }
     }
 }
 
@@ -251,7 +255,9 @@ TEST_F(SubBufferTest, HostPointerIsTheParentsShiftedByTheOrigin)
         EXPECT_EQ(c.flags, sub->GetFlags()) << "flags 0 take the parent's";
         EXPECT_EQ(c.hasHostPtr ? c.hostPtr + 256 : nullptr, Info<void*>(*sub, CL_MEM_HOST_PTR));
         if (c.hostPtr)
+        {
             EXPECT_EQ(c.storageIsHost, sub->GetBackingStoreData(nullptr) == c.hostPtr + 256);
+        }
 
         // A mapping of the sub-buffer hands out the application's memory when
         // there is some, else the storage itself.
