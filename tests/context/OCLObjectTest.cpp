@@ -205,4 +205,60 @@ TEST(OCLObjectTest, MapsSetIdMarksAndTerminateThroughTheTemplate)
     ::operator delete(static_cast<void*>(released));
 }
 
+TEST(OCLObjectsMapNodes, ErasedNodesServeTheNextRegistrations)
+{
+    using Map = OCLObjectsMap<_cl_objtest_int, _cl_objtest_int>;
+    Map map;
+    SharedPtr<FakeObject> objects[4];
+    for (SharedPtr<FakeObject>& object : objects)
+    {
+        object = SharedPtr<FakeObject>(new FakeObject);
+        ASSERT_NE(nullptr, map.AddObject(object));
+    }
+    EXPECT_EQ(0u, map.IdleNodeCount());
+
+    // Every way out of the map gives its node back.
+    ASSERT_EQ(CL_SUCCESS, map.RemoveObject(objects[0]->GetHandleRecord()));
+    ASSERT_EQ(CL_SUCCESS, map.ReleaseObject(objects[1]->GetHandleRecord()));
+    EXPECT_EQ(2u, map.IdleNodeCount());
+
+    // A registration takes one; a refused duplicate gives back what it took.
+    ASSERT_NE(nullptr, map.AddObject(objects[0]));
+    EXPECT_EQ(1u, map.IdleNodeCount());
+    EXPECT_EQ(CL_ERR_KEY_ALLREADY_EXISTS, map.AddObject(objects[0], false));
+    EXPECT_EQ(1u, map.IdleNodeCount());
+    EXPECT_EQ(objects[0].GetPtr(), map.GetOCLObject(objects[0]->GetHandleRecord()).GetPtr());
+
+    map.ReleaseAllObjects(false);
+    EXPECT_EQ(0u, map.Count());
+    EXPECT_EQ(4u, map.IdleNodeCount());
+}
+
+TEST(OCLObjectsMapNodes, IdleNodesAreBoundedAndOfOneSize)
+{
+    using Map = OCLObjectsMap<_cl_objtest_int, _cl_objtest_int>;
+    constexpr size_t kBound = MapNodeFreeList::kMaxIdleNodes;
+    {
+        Map map;
+        std::vector<SharedPtr<FakeObject>> objects(kBound + 3);
+        for (SharedPtr<FakeObject>& object : objects)
+        {
+            object = SharedPtr<FakeObject>(new FakeObject);
+            ASSERT_NE(nullptr, map.AddObject(object));
+        }
+        for (const SharedPtr<FakeObject>& object : objects)
+            ASSERT_EQ(CL_SUCCESS, map.RemoveObject(object->GetHandleRecord()));
+        EXPECT_EQ(kBound, map.IdleNodeCount()) << "nodes past the bound are freed";
+    } // The map frees its idle nodes (the leak checker watches this).
+
+    MapNodeFreeList list;
+    void* node = list.Allocate(48);
+    list.Deallocate(node, 48);
+    EXPECT_EQ(node, list.Allocate(48)) << "the idle node is handed out again";
+    void* other = list.Allocate(64);
+    list.Deallocate(other, 64);
+    list.Deallocate(node, 48);
+    EXPECT_EQ(1u, list.IdleCount()) << "a block of another size is not kept";
+}
+
 } // namespace

@@ -106,6 +106,52 @@ TEST_F(EventsManagerTest, ClosedMapRegistersNothingAndHandsOutNoHandle)
     EXPECT_FALSE(manager.CreateEventClass<UserEvent>(context));
 }
 
+/// A user event that reports its destruction and the keep-storage mark it
+/// saw then.
+class TrackedUserEvent : public UserEvent
+{
+public:
+    using UserEvent::UserEvent;
+    ~TrackedUserEvent() override
+    {
+        ++destroyed;
+        keptStorage = IsKeepMemory();
+    }
+    static inline int destroyed = 0;
+    static inline bool keptStorage = false;
+};
+
+TEST_F(EventsManagerTest, TeardownDestroysEventsButKeepsTheirHandleRecords)
+{
+    TrackedUserEvent::destroyed = 0;
+    SharedPtr<TrackedUserEvent> kept = manager.CreateEventClass<TrackedUserEvent>(context);
+    ASSERT_TRUE(kept);
+    TrackedUserEvent* storage = kept.GetPtr();
+    cl_event handle = kept->GetHandle();
+    auto* record = reinterpret_cast<const _cl_event_int*>(handle);
+    using EventObject = OCLObject<_cl_event_int, _cl_context_int>;
+    EXPECT_EQ(static_cast<EventObject*>(storage), record->object);
+    EXPECT_EQ(context->GetHandleRecord(), kept->GetParentHandle());
+    kept.Reset();
+
+    manager.SetTerminate();
+    manager.ReleaseAllEvents(true);
+    EXPECT_EQ(1, TrackedUserEvent::destroyed);
+    EXPECT_TRUE(TrackedUserEvent::keptStorage);
+    // Freed storage here is what AddressSanitizer would report.
+    EXPECT_EQ(static_cast<EventObject*>(storage), record->object);
+    ::operator delete(static_cast<void*>(storage));
+
+    // Without teardown an unregistered event goes with its storage.
+    EventsManager running;
+    SharedPtr<TrackedUserEvent> plain = running.CreateEventClass<TrackedUserEvent>(context);
+    ASSERT_TRUE(plain);
+    ASSERT_EQ(CL_SUCCESS, running.ReleaseEvent(plain->GetHandle()));
+    plain.Reset();
+    EXPECT_EQ(2, TrackedUserEvent::destroyed);
+    EXPECT_FALSE(TrackedUserEvent::keptStorage);
+}
+
 struct WaitListCase
 {
     const char* what;

@@ -181,6 +181,11 @@ private:
     std::deque<cl_dev_cmd_desc*> m_pending;
 };
 
+/// Dispatch tables that no test calls through, distinct from null so that a
+/// handle record that failed to copy them shows.
+inline const ocl_entry_points kFakeEntryPoints{reinterpret_cast<cl_icd_dispatch*>(0x1000),
+                                               reinterpret_cast<void**>(0x2000)};
+
 /// A root-level device whose agent is a FakeAgent; it answers the queue
 /// limits the execution module asks for.
 class FakeDevice : public FissionableDevice
@@ -323,8 +328,8 @@ protected:
         SharedPtr<FissionableDevice> deviceRef(device);
         cl_int outcome = CL_SUCCESS;
         context = SharedPtr<Context>(new Context(nullptr, 1, &deviceRef, &NotifyLog::Record,
-                                                 &notifications, &outcome, nullptr, nullptr,
-                                                 *contextModule));
+                                                 &notifications, &outcome, &kFakeEntryPoints,
+                                                 nullptr, *contextModule));
         ASSERT_EQ(CL_SUCCESS, outcome);
         ASSERT_EQ(CL_SUCCESS, contextModule->GetContextsMap().AddObject(context, true));
         module = std::make_unique<ExecutionModule>(proxy->GetPlatformModule(),

@@ -195,6 +195,56 @@ TEST_F(QueueCreationTest, InfoQueriesReportSizesAndErrors)
                                                             &deviceOut, nullptr));
 }
 
+TEST_F(QueueCreationTest, HandlesCarryTheContextsTablesAndPointBackToTheirObjects)
+{
+    const _cl_context_int* contextRecord = context->GetHandleRecord();
+    ASSERT_NE(nullptr, contextRecord->entryPoints.icdDispatch);
+    cl_command_queue first = CreateQueue();
+    cl_command_queue second = CreateQueue();
+    cl_event user = NewUserEvent();
+    cl_event marker = nullptr;
+    ASSERT_EQ(CL_SUCCESS, module->EnqueueMarkerWithWaitList(first, 0, nullptr, &marker, nullptr));
+
+    SharedPtr<OclCommandQueue> firstQueue = module->GetCommandQueue(first);
+    SharedPtr<OclCommandQueue> secondQueue = module->GetCommandQueue(second);
+    EventsManager* events = module->GetEventsManager();
+    struct Handle
+    {
+        const char* what;
+        const void* handle;
+        const void* object; // the OCLObject part the record must point to
+        const _cl_context_int* parent;
+    };
+    using QueueObject = OCLObject<_cl_command_queue_int, _cl_context_int>;
+    using EventObject = OCLObject<_cl_event_int, _cl_context_int>;
+    const Handle handles[] = {
+        {"first queue", first, static_cast<QueueObject*>(firstQueue.GetPtr()),
+         firstQueue->GetParentHandle()},
+        {"second queue", second, static_cast<QueueObject*>(secondQueue.GetPtr()),
+         secondQueue->GetParentHandle()},
+        {"user event", user, static_cast<EventObject*>(events->GetEvent(user).GetPtr()),
+         events->GetEvent(user)->GetParentHandle()},
+        {"marker event", marker, static_cast<EventObject*>(events->GetEvent(marker).GetPtr()),
+         events->GetEvent(marker)->GetParentHandle()},
+    };
+    for (const Handle& entry : handles)
+    {
+        // Every record has the same three words: two tables, then the object.
+        auto* record = static_cast<const _cl_object*>(entry.handle);
+        EXPECT_EQ(contextRecord->entryPoints.icdDispatch, record->entryPoints.icdDispatch)
+            << entry.what;
+        EXPECT_EQ(contextRecord->entryPoints.crtDispatch, record->entryPoints.crtDispatch)
+            << entry.what;
+        EXPECT_EQ(entry.object, record->object) << entry.what;
+        EXPECT_EQ(contextRecord, entry.parent) << entry.what;
+    }
+    EXPECT_NE(0u, firstQueue->GetId());
+    EXPECT_EQ(firstQueue->GetId() + 1, secondQueue->GetId()) << "queue ids count per kind";
+    EXPECT_LT(events->GetEvent(user)->GetId(), events->GetEvent(marker)->GetId());
+    EXPECT_EQ(CL_SUCCESS, module->ReleaseEvent(marker));
+    EXPECT_EQ(CL_SUCCESS, module->ReleaseEvent(user));
+}
+
 TEST_F(QueueCreationTest, ReleaseTwiceGivesSuccessThenInvalidQueue)
 {
     cl_command_queue queue = CreateQueue();

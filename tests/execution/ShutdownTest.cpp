@@ -56,5 +56,30 @@ TEST_F(ShutdownTest, UnsetUserEventsFailTheirWaitersAndEveryQueueIsReleased)
     EXPECT_EQ(CL_SUCCESS, module->ReleaseEvent(user));
 }
 
+TEST_F(ShutdownTest, TeardownDestroysQueuesButKeepsTheirHandleRecords)
+{
+    cl_command_queue queue = CreateQueue();
+    auto* record = reinterpret_cast<const _cl_command_queue_int*>(queue);
+    const void* object = record->object;
+    const ocl_entry_points tables = context->GetEntryPoints();
+
+    pid_t child = fork();
+    ASSERT_NE(-1, child);
+    if (child == 0)
+    {
+        module->DeleteAllActiveQueues(true);
+        CHILD_CHECK(device->agent.releasedLists.load() == 1); // the destructor ran
+        // Freed storage here is what AddressSanitizer would report.
+        CHILD_CHECK(record->object == object);
+        CHILD_CHECK(record->entryPoints.icdDispatch == tables.icdDispatch);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status)) << "failed check near line " << WEXITSTATUS(status);
+    EXPECT_EQ(0, device->agent.releasedLists.load());
+}
+
 } // namespace
 } // namespace ExecutionTests

@@ -52,6 +52,8 @@ namespace Zemyx::OpenCL::Framework
 ///   GetHandleRecord()), which OCLObjectsMap uses as the key;
 /// - `Cleanup` only when the class must do more than delete itself; an
 ///   override ends in DestroyObject() so that the keep-storage mark holds;
+/// - a `Release` override built on DropApiReference() when NotifyInvisible
+///   must wait until the caller (a map, under its mutex) has unlocked;
 /// - an `OCLObjectClass<H>` specialisation naming the class, for the maps.
 /// The maps call SetId, SetKeepMemory and SetTerminate, which this template
 /// provides. GetParentHandle answers the parent's record (P*); a class whose
@@ -86,18 +88,10 @@ public:
     /// The internal count is not touched.
     virtual long Release()
     {
-        int64_t count = m_apiRefCount.load();
-        do
-        {
-            if (count <= 0)
-                return -1;
-        } while (!m_apiRefCount.compare_exchange_weak(count, count - 1));
-        if (count == 1)
-        {
+        long left = DropApiReference();
+        if (left == 0)
             NotifyInvisible();
-            return 0;
-        }
-        return static_cast<long>(count - 1);
+        return left;
     }
 
     /// Adds one API reference; always 0.
@@ -125,23 +119,42 @@ public:
     const ocl_entry_points& GetEntryPoints() const { return m_handle.entryPoints; }
     P* GetParentHandle() const { return m_pParentHandle; }
 
-    /// 0 until a map registers the object with a new id.
-    uint32_t GetId() const { return m_id; }
-    void SetId(uint32_t id) { m_id = id; }
+    /// 0 until a map registers the object with a new id. Log lines of other
+    /// threads may read it while a map re-registers the object.
+    uint32_t GetId() const { return m_id.load(std::memory_order_relaxed); }
+    void SetId(uint32_t id) { m_id.store(id, std::memory_order_relaxed); }
     long GetApiRefCount() const { return static_cast<long>(m_apiRefCount.load()); }
 
     /// Set by teardown: the object's destruction skips calls into components
     /// that may already be gone.
-    bool IsTerminating() const { return m_bTerminate; }
-    void SetTerminate(bool terminate) { m_bTerminate = terminate; }
+    bool IsTerminating() const { return m_bTerminate.load(std::memory_order_relaxed); }
+    void SetTerminate(bool terminate) { m_bTerminate.store(terminate, std::memory_order_relaxed); }
     /// Set by the maps during teardown: destruction leaves the storage
-    /// allocated, so a handle the application kept stays readable.
-    bool IsKeepMemory() const { return m_bKeepMemory; }
-    void SetKeepMemory(bool keepMemory) { m_bKeepMemory = keepMemory; }
+    /// allocated, so a handle the application kept stays readable. The drop
+    /// of the last internal reference orders the mark before DestroyObject.
+    bool IsKeepMemory() const { return m_bKeepMemory.load(std::memory_order_relaxed); }
+    void SetKeepMemory(bool keepMemory)
+    {
+        m_bKeepMemory.store(keepMemory, std::memory_order_relaxed);
+    }
 
     const std::shared_ptr<Utils::LoggerClient>& GetLoggerClient() const { return m_pLoggerClient; }
 
 protected:
+    /// The count change of Release without NotifyInvisible, for classes whose
+    /// notification must wait until the caller dropped its locks: -1 (count
+    /// unchanged) when none was left, else the count left.
+    long DropApiReference()
+    {
+        int64_t count = m_apiRefCount.load();
+        do
+        {
+            if (count <= 0)
+                return -1;
+        } while (!m_apiRefCount.compare_exchange_weak(count, count - 1));
+        return static_cast<long>(count - 1);
+    }
+
     /// For objects whose dispatch pointers are known only after construction.
     void SetEntryPoints(const ocl_entry_points& entryPoints) { m_handle.entryPoints = entryPoints; }
     void SetParentHandle(P* parentHandle) { m_pParentHandle = parentHandle; }
@@ -151,7 +164,7 @@ protected:
     /// leak at teardown). Objects are allocated with plain new.
     void DestroyObject()
     {
-        if (m_bKeepMemory)
+        if (IsKeepMemory())
         {
 #if defined(__SANITIZE_ADDRESS__)
             // Kept on purpose: not a leak for the leak checker.
@@ -165,11 +178,11 @@ protected:
 
 private:
     H m_handle;
-    uint32_t m_id = 0;
+    std::atomic<uint32_t> m_id{0};
     std::atomic<int64_t> m_apiRefCount{1};
     P* m_pParentHandle;
-    bool m_bTerminate = false;
-    bool m_bKeepMemory = false;
+    std::atomic<bool> m_bTerminate{false};
+    std::atomic<bool> m_bKeepMemory{false};
     std::string m_typeName;
 
 protected:

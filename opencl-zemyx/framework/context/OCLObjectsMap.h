@@ -8,9 +8,13 @@
 #include <CL/cl.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <new>
+#include <utility>
 #include <vector>
 
 struct _cl_context_int;
@@ -31,12 +35,11 @@ class MemoryObject;
 class FissionableDevice;
 
 /// The runtime class behind one API handle kind. A map's entries hold
-/// SharedPtr<OCLObjectClass<H>::type>, so look-ups need no down-cast; the
-/// class answers GetHandle() and Release(). Classes on OCLObject also answer
-/// SetId, SetKeepMemory and SetTerminate; the map calls them whenever the
-/// class has them, so kinds whose class keeps its own handle record still
-/// register. Modules that register other kinds (events, queues) specialise
-/// this for their handle records.
+/// SharedPtr<OCLObjectClass<H>::type>, so look-ups need no down-cast. The
+/// class is an OCLObject<H, P>: the map uses its typed GetHandle() as the key
+/// and calls Release, SetId, SetKeepMemory and SetTerminate of the template.
+/// Modules that register other kinds (events, queues) specialise this for
+/// their handle records.
 template <class H> struct OCLObjectClass;
 template <> struct OCLObjectClass<_cl_context_int>
 {
@@ -65,6 +68,106 @@ template <> struct OCLObjectClass<_cl_sampler_int>
     using type = Utils::ReferenceCountedObject;
 };
 
+/// Idle node storage of one OCLObjectsMap: nodes its map erased are handed
+/// out again to the next insertion, so a registration that follows a release
+/// allocates nothing. Touched only under the owning map's mutex, so it has no
+/// lock of its own. It recycles blocks of one size (a std::map allocates only
+/// its nodes) and keeps at most kMaxIdleNodes of them; everything else goes
+/// straight to the global allocator.
+class MapNodeFreeList
+{
+public:
+    static constexpr size_t kMaxIdleNodes = 1024;
+
+    MapNodeFreeList() = default;
+    ~MapNodeFreeList()
+    {
+        while (IdleBlock* block = m_idle)
+        {
+            m_idle = block->next;
+            ::operator delete(block);
+        }
+    }
+    MapNodeFreeList(const MapNodeFreeList&) = delete;
+    MapNodeFreeList& operator=(const MapNodeFreeList&) = delete;
+
+    void* Allocate(size_t size)
+    {
+        if (size == m_blockSize && m_idle != nullptr)
+        {
+            IdleBlock* block = m_idle;
+            m_idle = block->next;
+            --m_idleCount;
+            return block;
+        }
+        return ::operator new(size);
+    }
+
+    void Deallocate(void* storage, size_t size) noexcept
+    {
+        if (m_blockSize == 0 && size >= sizeof(IdleBlock))
+            m_blockSize = size;
+        if (size != m_blockSize || m_idleCount >= kMaxIdleNodes)
+        {
+            ::operator delete(storage);
+            return;
+        }
+        m_idle = ::new (storage) IdleBlock{m_idle};
+        ++m_idleCount;
+    }
+
+    size_t IdleCount() const { return m_idleCount; }
+
+private:
+    struct IdleBlock
+    {
+        IdleBlock* next;
+    };
+
+    IdleBlock* m_idle = nullptr;
+    size_t m_idleCount = 0;
+    /// The size of the blocks kept; 0 until the first one comes back.
+    size_t m_blockSize = 0;
+};
+
+/// The allocator of an OCLObjectsMap's std::map, drawing on the map's
+/// MapNodeFreeList. Blocks come from the global operator new, whose
+/// alignment covers a map node.
+template <class T> class RecyclingNodeAllocator
+{
+    template <class U> friend class RecyclingNodeAllocator;
+
+public:
+    using value_type = T;
+
+    explicit RecyclingNodeAllocator(MapNodeFreeList& freeList) noexcept : m_pFreeList(&freeList) {}
+    template <class U>
+    RecyclingNodeAllocator(const RecyclingNodeAllocator<U>& other) noexcept
+        : m_pFreeList(other.m_pFreeList)
+    {
+    }
+
+    T* allocate(size_t count)
+    {
+        static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+        if (count > SIZE_MAX / sizeof(T))
+            throw std::bad_array_new_length();
+        return static_cast<T*>(m_pFreeList->Allocate(count * sizeof(T)));
+    }
+    void deallocate(T* storage, size_t count) noexcept
+    {
+        m_pFreeList->Deallocate(storage, count * sizeof(T));
+    }
+
+    bool operator==(const RecyclingNodeAllocator& other) const noexcept
+    {
+        return m_pFreeList == other.m_pFreeList;
+    }
+
+private:
+    MapNodeFreeList* m_pFreeList;
+};
+
 /// The registry of the live API handles of one kind. A handle that is not in
 /// the map is invalid whatever it points to: look-ups compare addresses only
 /// and never read through a handle. The mutex is held for the search and the
@@ -77,7 +180,11 @@ public:
     using Object = typename OCLObjectClass<H>::type;
     using ObjectPtr = SharedPtr<Object>;
 
-    OCLObjectsMap() : OCLObjectBase("OCLObjectsMap") {}
+    OCLObjectsMap()
+        : OCLObjectBase("OCLObjectsMap"),
+          m_objects(std::less<H*>(), NodeAllocator(m_freeNodes))
+    {
+    }
     ~OCLObjectsMap() override
     {
         std::lock_guard<std::mutex> lock(m_lock);
@@ -92,7 +199,7 @@ public:
         if (!object)
             return CL_INVALID_VALUE;
         if (assignId)
-            SetIdOf(*object, NextId());
+            object->SetId(NextId());
         H* handle = HandleOf(*object);
         std::lock_guard<std::mutex> lock(m_lock);
         if (m_closed)
@@ -108,7 +215,7 @@ public:
     {
         if (!object)
             return nullptr;
-        SetIdOf(*object, NextId());
+        object->SetId(NextId());
         H* handle = HandleOf(*object);
         std::lock_guard<std::mutex> lock(m_lock);
         if (m_closed)
@@ -129,7 +236,7 @@ public:
                 return CL_ERR_KEY_NOT_FOUND;
             held = std::move(it->second);
             if (m_keepStorage)
-                SetKeepMemoryOf(*held);
+                held->SetKeepMemory(true);
             m_objects.erase(it);
         }
         return CL_SUCCESS;
@@ -147,7 +254,7 @@ public:
             if (it == m_objects.end())
                 return CL_ERR_KEY_NOT_FOUND;
             if (m_keepStorage)
-                SetKeepMemoryOf(*it->second);
+                it->second->SetKeepMemory(true);
             long left = it->second->Release();
             if (left < 0)
                 return CL_ERR_FAILURE;
@@ -167,8 +274,8 @@ public:
         for (auto& entry : m_objects)
         {
             if (m_keepStorage)
-                SetKeepMemoryOf(*entry.second);
-            SetTerminateOf(*entry.second, terminate);
+                entry.second->SetKeepMemory(true);
+            entry.second->SetTerminate(terminate);
             entry.second->Release();
         }
         m_objects.clear();
@@ -209,6 +316,13 @@ public:
         return m_objects.size();
     }
 
+    /// Nodes kept for the next registrations.
+    size_t IdleNodeCount() const
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_freeNodes.IdleCount();
+    }
+
     /// Nothing can be added afterwards; for good.
     void CloseForAdding()
     {
@@ -237,23 +351,11 @@ private:
     {
         return reinterpret_cast<H*>(object.GetHandle());
     }
-    static void SetIdOf(Object& object, uint32_t id)
-    {
-        if constexpr (requires { object.SetId(id); })
-            object.SetId(id);
-    }
-    static void SetKeepMemoryOf(Object& object)
-    {
-        if constexpr (requires { object.SetKeepMemory(true); })
-            object.SetKeepMemory(true);
-    }
-    static void SetTerminateOf(Object& object, bool terminate)
-    {
-        if constexpr (requires { object.SetTerminate(terminate); })
-            object.SetTerminate(terminate);
-    }
+    using NodeAllocator = RecyclingNodeAllocator<std::pair<H* const, ObjectPtr>>;
 
-    std::map<H*, ObjectPtr> m_objects;
+    /// Declared before the map, which returns its nodes here when destroyed.
+    MapNodeFreeList m_freeNodes;
+    std::map<H*, ObjectPtr, std::less<H*>, NodeAllocator> m_objects;
     mutable std::mutex m_lock;
     bool m_closed = false;
     bool m_keepStorage = false;

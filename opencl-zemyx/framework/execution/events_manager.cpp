@@ -142,7 +142,7 @@ cl_int EventsManager::RegisterEvents(const SharedPtr<OclEvent>& event, cl_uint c
     EventList dependencies;
     if (!CollectEvents(count, list, &dependencies, false))
         return CL_INVALID_EVENT_WAIT_LIST;
-    cl_context context = event->GetParentHandle();
+    const _cl_context_int* context = event->GetParentHandle();
     for (size_t i = 0; i < dependencies.size(); ++i)
         if (dependencies[i]->GetParentHandle() != context)
             return CL_INVALID_CONTEXT;
@@ -183,7 +183,7 @@ cl_int EventsManager::WaitForEvents(cl_uint count, const cl_event* list, bool sk
         return CL_INVALID_EVENT_WAIT_LIST;
     if (events.empty())
         return CL_SUCCESS;
-    cl_context context = events[0]->GetParentHandle();
+    const _cl_context_int* context = events[0]->GetParentHandle();
     for (size_t i = 1; i < events.size(); ++i)
         if (events[i]->GetParentHandle() != context)
             return CL_INVALID_CONTEXT;

@@ -8,12 +8,11 @@ namespace Zemyx::OpenCL::Framework
 OclCommandQueue::OclCommandQueue(const SharedPtr<Context>& context, cl_device_id device,
                                  cl_command_queue_properties properties,
                                  EventsManager* eventsManager)
-    : m_pContext(context), m_pEventsManager(eventsManager), m_clDeviceHandle(device),
+    : OCLObject(context ? context->GetHandleRecord() : nullptr, "OclCommandQueue"),
+      m_pContext(context), m_pEventsManager(eventsManager), m_clDeviceHandle(device),
       m_bProfilingEnabled((properties & CL_QUEUE_PROFILING_ENABLE) != 0 ? 1 : 0),
       m_bOutOfOrderEnabled((properties & CL_QUEUE_OUT_OF_ORDER_EXEC_MODE_ENABLE) != 0 ? 1 : 0)
 {
-    m_handle.entryPoints = context ? context->GetEntryPoints() : ocl_entry_points{};
-    m_handle.object = this;
     if (context)
     {
         m_pDevice = context->GetDevice(device);
@@ -32,35 +31,6 @@ OclCommandQueue::~OclCommandQueue()
             agent->clDevReleaseCommandList(m_devCommandList);
         m_devCommandList = nullptr;
     }
-}
-
-void OclCommandQueue::Cleanup(bool /*bIsTerminate*/)
-{
-    // At library termination the queue's memory stays: other objects being
-    // torn down may still point at it.
-    if (m_keepMemory)
-        this->~OclCommandQueue();
-    else
-        delete this;
-}
-
-long OclCommandQueue::Release()
-{
-    long left = m_apiRefCount.fetch_sub(1) - 1;
-    if (left < 0)
-    {
-        m_apiRefCount.fetch_add(1);
-        return -1;
-    }
-    if (left == 0)
-        NotifyInvisible();
-    return left;
-}
-
-long OclCommandQueue::Retain()
-{
-    m_apiRefCount.fetch_add(1);
-    return 0;
 }
 
 IOCLDeviceAgent* OclCommandQueue::GetDeviceAgent() const
@@ -115,7 +85,7 @@ cl_int OclCommandQueue::GetInfoInternal(cl_int name, void* buffer, size_t buffer
     const void* answer = nullptr;
     size_t answerSize = 0;
     cl_context context = m_pContext ? m_pContext->GetHandle() : nullptr;
-    cl_uint refCount = static_cast<cl_uint>(m_apiRefCount.load());
+    cl_uint refCount = static_cast<cl_uint>(GetApiRefCount());
     cl_command_queue_properties properties =
         (m_bOutOfOrderEnabled ? CL_QUEUE_OUT_OF_ORDER_EXEC_MODE_ENABLE : 0) |
         (m_bProfilingEnabled ? CL_QUEUE_PROFILING_ENABLE : 0);

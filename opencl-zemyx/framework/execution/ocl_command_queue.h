@@ -3,6 +3,7 @@
 #include "Context.h"
 #include "FissionableDevice.h"
 #include "Logger.h"
+#include "OCLObject.h"
 #include "OCLObjectsMap.h"
 #include "SharedPtr.h"
 #include "cl_device_api.h"
@@ -41,23 +42,16 @@ template <> struct OCLObjectClass<_cl_command_queue_int>
 ///
 /// Two counts: the API reference count belongs to the application; the
 /// internal count (SharedPtr holders: the module's map, commands, events)
-/// destroys the queue.
-class OclCommandQueue : public virtual Utils::ReferenceCountedObject
+/// destroys the queue. The API count's last release notifies nothing: a
+/// queue has no NotifyInvisible of its own.
+class OclCommandQueue : public OCLObject<_cl_command_queue_int, _cl_context_int>
 {
 public:
     OclCommandQueue(const SharedPtr<Context>& context, cl_device_id device,
                     cl_command_queue_properties properties, EventsManager* eventsManager);
 
-    // API object part.
-    virtual void NotifyInvisible() {}
-    /// Drops one API reference: -1 (count unchanged) when none was left, 0
-    /// when this was the last, else the count left.
-    virtual long Release();
-    /// Adds one API reference; returns 0.
-    virtual long Retain();
     /// Answers a queue query; a failing query still reports its size.
-    virtual cl_int GetInfo(cl_int name, size_t valueSize, void* value, size_t* sizeRet) const;
-    const char* GetTypeName() const override { return "OclCommandQueue"; }
+    cl_int GetInfo(cl_int name, size_t valueSize, void* value, size_t* sizeRet) const override;
 
     /// Creates the device command list.
     virtual cl_int Initialize();
@@ -80,15 +74,8 @@ public:
 
     cl_command_queue GetHandle() const
     {
-        return reinterpret_cast<cl_command_queue>(
-            const_cast<_cl_command_queue_int*>(&m_handle));
+        return reinterpret_cast<cl_command_queue>(GetHandleRecord());
     }
-    uint32_t GetId() const { return m_id; }
-    void SetId(uint32_t id) { m_id = id; }
-    long GetApiRefCount() const { return m_apiRefCount.load(); }
-    void SetTerminate(bool terminate) { m_terminate = terminate; }
-    void SetKeepMemory(bool keepMemory) { m_keepMemory = keepMemory; }
-    void Cleanup(bool bIsTerminate) override;
 
     const SharedPtr<Context>& GetContext() const { return m_pContext; }
     const SharedPtr<FissionableDevice>& GetDevice() const { return m_pDevice; }
@@ -103,12 +90,6 @@ public:
 protected:
     ~OclCommandQueue() override;
 
-    _cl_command_queue_int m_handle;
-    uint32_t m_id = 0;
-    std::atomic<long> m_apiRefCount{1};
-    bool m_terminate = false;
-    bool m_keepMemory = false;
-
     SharedPtr<Context> m_pContext;
     SharedPtr<FissionableDevice> m_pDevice;
     EventsManager* m_pEventsManager;
@@ -119,7 +100,6 @@ protected:
     std::vector<cl_queue_properties> m_vProperties;
     const ocl_prof_data* m_pProfData = nullptr;
     std::atomic<bool> m_bCancelAll{false};
-    std::shared_ptr<Utils::LoggerClient> m_pLoggerClient;
 };
 
 } // namespace Zemyx::OpenCL::Framework

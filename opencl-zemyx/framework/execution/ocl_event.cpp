@@ -124,13 +124,8 @@ void EventObserverList::Clear()
 }
 
 OclEvent::OclEvent(const SharedPtr<Context>& context)
-    : m_handle{},
-      m_parentHandle(context ? context->GetHandle() : nullptr),
-      m_pContext(context)
+    : OCLObject(context ? context->GetHandleRecord() : nullptr, "OclEvent"), m_pContext(context)
 {
-    if (context)
-        m_handle.entryPoints = context->GetEntryPoints();
-    m_handle.object = this;
 }
 
 OclEvent::~OclEvent()
@@ -149,33 +144,9 @@ OclEvent::~OclEvent()
     }
 }
 
-void OclEvent::Cleanup(bool bIsTerminate)
-{
-    if (m_bKeepMemory.load())
-    {
-        // The library is being unloaded: the object is destroyed but its
-        // storage stays, so that a late access through a stale handle reads
-        // memory that is still mapped.
-        this->~OclEvent();
-        return;
-    }
-    delete this;
-}
-
-long OclEvent::Retain()
-{
-    m_apiRefCount.fetch_add(1);
-    return 0;
-}
-
 long OclEvent::Release()
 {
-    long left = m_apiRefCount.fetch_sub(1) - 1;
-    if (left < 0)
-    {
-        m_apiRefCount.fetch_add(1);
-        return -1;
-    }
+    long left = DropApiReference();
     if (left == 0)
         m_bInvisiblePending.store(true);
     return left;

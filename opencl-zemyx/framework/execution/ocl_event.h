@@ -4,6 +4,7 @@
 // wait. Every event of the runtime (queued commands, user events, data-copy
 // events of memory objects, program-build events) is an OclEvent.
 
+#include "OCLObject.h"
 #include "ReferenceCountedObject.h"
 #include "SharedPtr.h"
 #include "ocl_entry_points.h"
@@ -21,6 +22,8 @@ struct _cl_event_int
     ocl_entry_points entryPoints;
     void* object;
 };
+
+struct _cl_context_int;
 
 namespace Zemyx::OpenCL::Utils
 {
@@ -106,14 +109,16 @@ private:
     Node* m_tail = nullptr;
 };
 
-/// The abstract base of every event.
+/// The abstract base of every event: an API object (handle record, id, API
+/// count, parent context handle, marks) and an observer of the events it
+/// depends on.
 ///
 /// Threads: every operation may run on any thread. The observer lists are
 /// guarded by m_observersLock, which is never held while an observer runs.
 /// The state, the return code, the dependency counter and the completion word
 /// are atomics. The completed state is final: once EVT_COMPLETE is stored no
 /// state change takes effect, so each stage's notification fires once.
-class OclEvent : public IEventObserver
+class OclEvent : public OCLObject<_cl_event_int, _cl_context_int>, public IEventObserver
 {
     static constexpr std::uintptr_t kCompletedSentinel = ~std::uintptr_t(0);
 
@@ -122,44 +127,27 @@ public:
     explicit OclEvent(const SharedPtr<Context>& context);
     ~OclEvent() override;
 
-    const char* GetTypeName() const override { return "OclEvent"; }
+    /// The stored type name; both bases declare one.
+    const char* GetTypeName() const override { return OCLObject::GetTypeName(); }
 
     // ---- API object part ------------------------------------------------
 
-    cl_event GetHandle() const
-    {
-        return reinterpret_cast<cl_event>(const_cast<_cl_event_int*>(&m_handle));
-    }
-    /// The id given at registration; it tells commands apart in log lines.
-    uint32_t GetId() const { return m_id.load(std::memory_order_relaxed); }
-    void SetId(uint32_t id) { m_id.store(id, std::memory_order_relaxed); }
-    cl_context GetParentHandle() const { return m_parentHandle; }
+    cl_event GetHandle() const { return reinterpret_cast<cl_event>(GetHandleRecord()); }
     const SharedPtr<Context>& GetContext() const { return m_pContext; }
 
-    /// One more API reference; returns 0.
-    virtual long Retain();
-    /// One API reference less. Returns the count left, or -1 (count restored)
-    /// when it was already 0. Reaching 0 only marks the event invisible: the
-    /// caller then runs NotifyInvisible once through TakeInvisibleNotification,
-    /// after it released its own locks, because NotifyInvisible may complete
-    /// the event and run application callbacks.
-    virtual long Release();
+    /// One API reference less. Returns the count left, or -1 (count
+    /// unchanged) when it was already 0. Reaching 0 only marks the event
+    /// invisible: the caller then runs NotifyInvisible once through
+    /// TakeInvisibleNotification, after it released its own locks, because
+    /// NotifyInvisible may complete the event and run application callbacks.
+    long Release() override;
     /// True exactly once after Release brought the API count to 0.
     bool TakeInvisibleNotification() { return m_bInvisiblePending.exchange(false); }
-    /// The application released its last reference. Empty here.
-    virtual void NotifyInvisible() {}
-    /// The API reference count.
-    long GetApiRefCount() const { return m_apiRefCount.load(); }
-
-    /// Storage stays allocated at clean-up (shutdown of the library).
-    void SetKeepMemory(bool keep) { m_bKeepMemory.store(keep); }
-    void SetTerminate(bool terminate) { m_bTerminate.store(terminate); }
-    bool IsTerminating() const { return m_bTerminate.load(); }
 
     /// Answers an event information query; -30 for an unknown name or a short
     /// value buffer.
-    virtual cl_int GetInfo(cl_int name, size_t valueSize, void* value,
-                           size_t* valueSizeRet) const = 0;
+    cl_int GetInfo(cl_int name, size_t valueSize, void* value,
+                   size_t* valueSizeRet) const override = 0;
 
     // ---- execution state ------------------------------------------------
 
@@ -211,8 +199,6 @@ public:
     /// really has to sleep.
     virtual void Wait();
 
-    void Cleanup(bool bIsTerminate) override;
-
     /// All dependencies resolved; `lastEvent` is the one that resolved last
     /// (null for a null entry or a floating dependence). The base moves
     /// EVT_WAITING to EVT_READY.
@@ -246,13 +232,7 @@ protected:
 private:
     void FireTransition(OclEventState oldState, OclEventState newState);
 
-    _cl_event_int m_handle;
-    std::atomic<uint32_t> m_id{0};
-    std::atomic<long> m_apiRefCount{1};
     std::atomic<bool> m_bInvisiblePending{false};
-    std::atomic<bool> m_bKeepMemory{false};
-    std::atomic<bool> m_bTerminate{false};
-    cl_context m_parentHandle;
 
     EventObserverList m_completeObservers;
     EventObserverList m_runningObservers;

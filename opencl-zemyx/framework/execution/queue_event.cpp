@@ -202,7 +202,7 @@ cl_int QueueEvent::GetInfo(cl_int name, size_t valueSize, void* value,
         return AnswerInfoValue(&status, sizeof(status), valueSize, value, valueSizeRet);
     }
     case CL_EVENT_CONTEXT: {
-        cl_context context = GetParentHandle();
+        cl_context context = reinterpret_cast<cl_context>(GetParentHandle());
         return AnswerInfoValue(&context, sizeof(context), valueSize, value, valueSizeRet);
     }
     default:

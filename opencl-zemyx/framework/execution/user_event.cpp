@@ -53,7 +53,7 @@ cl_int UserEvent::GetInfo(cl_int name, size_t valueSize, void* value, size_t* va
         return AnswerInfoValue(&status, sizeof(status), valueSize, value, valueSizeRet);
     }
     case CL_EVENT_CONTEXT: {
-        cl_context context = GetParentHandle();
+        cl_context context = reinterpret_cast<cl_context>(GetParentHandle());
         return AnswerInfoValue(&context, sizeof(context), valueSize, value, valueSizeRet);
     }
     default:
