@@ -100,7 +100,9 @@ void BM_MarkerRoundTrip(benchmark::State& state)
         setup.MarkerRoundTrip();
 }
 
-/// Heap allocations per marker round trip, averaged after a warm-up.
+/// Heap allocations per marker round trip, averaged after a warm-up: the
+/// marker's event only, since the command's storage and the events map's
+/// node are reused.
 void BM_MarkerAllocations(benchmark::State& state)
 {
     Setup setup;

@@ -107,7 +107,7 @@ public:
     {
         if (m_blockSize == 0 && size >= sizeof(IdleBlock))
             m_blockSize = size;
-        if (size != m_blockSize || m_idleCount >= kMaxIdleNodes)
+        if (m_blockSize == 0 || size != m_blockSize || m_idleCount >= kMaxIdleNodes)
         {
             ::operator delete(storage);
             return;
