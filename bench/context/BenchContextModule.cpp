@@ -4,40 +4,13 @@
 #include "framework_proxy.h"
 #include "platform_module.h"
 
+#include "AllocationCounter.h"
+
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 
 using namespace Zemyx::OpenCL::Framework;
 
-namespace
-{
-std::atomic<uint64_t> g_allocations{0};
-} // namespace
-
-void* operator new(size_t size)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new(size_t size, const std::nothrow_t&) noexcept
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size ? size : 1);
-}
-void* operator new[](size_t size) { return operator new(size); }
-void* operator new[](size_t size, const std::nothrow_t& tag) noexcept
-{
-    return operator new(size, tag);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
 
 namespace
 {
@@ -97,14 +70,14 @@ void BM_CreateReleaseBuffer(benchmark::State& state)
     const size_t size = static_cast<size_t>(state.range(0));
     for (int i = 0; i < 16; ++i)
         Module().ReleaseMemObject(Module().CreateBuffer(context, 0, size, nullptr, nullptr));
-    const uint64_t before = g_allocations.load();
+    const uint64_t before = BenchSupport::AllocationCount();
     for (auto _ : state)
     {
         cl_mem buffer = Module().CreateBuffer(context, 0, size, nullptr, nullptr);
         Module().ReleaseMemObject(buffer);
     }
     state.counters["allocations"] = benchmark::Counter(
-        double(g_allocations.load() - before), benchmark::Counter::kAvgIterations);
+        double(BenchSupport::AllocationCount() - before), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_CreateReleaseBuffer)->Arg(64)->Arg(1 << 20);
 

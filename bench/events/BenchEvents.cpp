@@ -2,37 +2,16 @@
 #include "events_manager.h"
 #include "user_event.h"
 
+#include "AllocationCounter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <atomic>
-#include <cstdlib>
-#include <new>
 #include <thread>
 #include <vector>
 
 using namespace Zemyx::OpenCL::Framework;
 using Zemyx::OpenCL::Utils::SharedPtr;
-
-namespace
-{
-std::atomic<uint64_t> g_allocations{0};
-}
-
-void* operator new(size_t size)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, size_t) noexcept
-{
-    std::free(p);
-}
 
 namespace
 {
@@ -73,7 +52,7 @@ BENCHMARK(BM_GetEventInfoStatus);
 void BM_WaitForCompleteEvents(benchmark::State& state)
 {
     CompleteEvents events(static_cast<int>(state.range(0)));
-    uint64_t before = g_allocations.load();
+    uint64_t before = BenchSupport::AllocationCount();
     for (auto _ : state)
     {
         cl_int result = events.manager.WaitForEvents(static_cast<cl_uint>(events.handles.size()),
@@ -81,7 +60,7 @@ void BM_WaitForCompleteEvents(benchmark::State& state)
         benchmark::DoNotOptimize(result);
     }
     state.counters["allocations"] = benchmark::Counter(
-        static_cast<double>(g_allocations.load() - before), benchmark::Counter::kAvgIterations);
+        static_cast<double>(BenchSupport::AllocationCount() - before), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_WaitForCompleteEvents)->Arg(1)->Arg(8)->Arg(16);
 
@@ -116,7 +95,7 @@ void BM_ObserverRegisterAndNotify(benchmark::State& state)
         event->SetEventState(EVT_WAITING);
         event->SetEventState(EVT_CREATED);
     }
-    uint64_t before = g_allocations.load();
+    uint64_t before = BenchSupport::AllocationCount();
     for (auto _ : state)
     {
         event->AddObserver(observer);
@@ -124,7 +103,7 @@ void BM_ObserverRegisterAndNotify(benchmark::State& state)
         event->SetEventState(EVT_CREATED);
     }
     state.counters["allocations"] = benchmark::Counter(
-        static_cast<double>(g_allocations.load() - before), benchmark::Counter::kAvgIterations);
+        static_cast<double>(BenchSupport::AllocationCount() - before), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_ObserverRegisterAndNotify);
 

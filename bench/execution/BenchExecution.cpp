@@ -4,42 +4,15 @@
 #include "framework_proxy.h"
 #include "platform_module.h"
 
+#include "AllocationCounter.h"
+
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <ctime>
 #include <memory>
-#include <new>
 #include <thread>
 
-namespace
-{
-std::atomic<uint64_t> g_allocations{0};
-} // namespace
-
-void* operator new(size_t size)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new(size_t size, const std::nothrow_t&) noexcept
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size ? size : 1);
-}
-void* operator new[](size_t size) { return operator new(size); }
-void* operator new[](size_t size, const std::nothrow_t& tag) noexcept
-{
-    return operator new(size, tag);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
 
 using namespace Zemyx::OpenCL::Framework;
 using Zemyx::OpenCL::Utils::SharedPtr;
@@ -108,11 +81,11 @@ void BM_MarkerAllocations(benchmark::State& state)
     Setup setup;
     for (int i = 0; i < 1000; ++i)
         setup.MarkerRoundTrip();
-    const uint64_t before = g_allocations.load();
+    const uint64_t before = BenchSupport::AllocationCount();
     for (auto _ : state)
         setup.MarkerRoundTrip();
     state.counters["allocations"] = benchmark::Counter(
-        double(g_allocations.load() - before), benchmark::Counter::kAvgIterations);
+        double(BenchSupport::AllocationCount() - before), benchmark::Counter::kAvgIterations);
 }
 
 double ThreadCpuSeconds()

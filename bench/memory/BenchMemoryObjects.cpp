@@ -5,40 +5,13 @@
 #include "framework_proxy.h"
 #include "platform_module.h"
 
+#include "AllocationCounter.h"
+
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 #include <vector>
 
-namespace
-{
-std::atomic<uint64_t> g_allocations{0};
-} // namespace
-
-void* operator new(size_t size)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new(size_t size, const std::nothrow_t&) noexcept
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size ? size : 1);
-}
-void* operator new[](size_t size) { return operator new(size); }
-void* operator new[](size_t size, const std::nothrow_t& tag) noexcept
-{
-    return operator new(size, tag);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
 
 using namespace Zemyx::OpenCL::Framework;
 
@@ -157,7 +130,7 @@ void BM_LockUnlockPair(benchmark::State& state)
     SharedPtr<GenericMemObject> buffer = MakeObject(CL_MEM_OBJECT_BUFFER, nullptr, 1, &size);
     SharedPtr<FissionableDevice> device = CpuDevice();
     SharedPtr<OclEvent> event;
-    const uint64_t before = g_allocations.load();
+    const uint64_t before = BenchSupport::AllocationCount();
     for (auto _ : state)
     {
         MemoryObject::MemObjUsage granted;
@@ -165,7 +138,7 @@ void BM_LockUnlockPair(benchmark::State& state)
         buffer->UnLockOnDevice(device, granted);
     }
     state.counters["allocations"] = benchmark::Counter(
-        double(g_allocations.load() - before), benchmark::Counter::kAvgIterations);
+        double(BenchSupport::AllocationCount() - before), benchmark::Counter::kAvgIterations);
 }
 
 void BM_MapReuse(benchmark::State& state)
@@ -178,7 +151,7 @@ void BM_MapReuse(benchmark::State& state)
     void* heldPtr = nullptr;
     buffer->CreateMappedRegion(device, CL_MAP_READ, origin, region, nullptr, nullptr, &held,
                                &heldPtr, nullptr);
-    const uint64_t before = g_allocations.load();
+    const uint64_t before = BenchSupport::AllocationCount();
     for (auto _ : state)
     {
         cl_dev_cmd_param_map* record = nullptr;
@@ -188,7 +161,7 @@ void BM_MapReuse(benchmark::State& state)
         buffer->ReleaseMappedRegion(record, ptr, false);
     }
     state.counters["allocations"] = benchmark::Counter(
-        double(g_allocations.load() - before), benchmark::Counter::kAvgIterations);
+        double(BenchSupport::AllocationCount() - before), benchmark::Counter::kAvgIterations);
     buffer->ReleaseMappedRegion(held, heldPtr, false);
 }
 
