@@ -119,7 +119,9 @@ TEST(QueueEventProfiling, AvailabilityAndArgumentChecks)
         EXPECT_EQ(c.expected, q.event->GetProfilingInfo(c.name, c.valueSize, &value, &sizeRet))
             << "state " << c.state << " name " << std::hex << c.name;
         if (c.expected == CL_SUCCESS)
+        {
             EXPECT_EQ(8u, sizeRet);
+        }
     }
 }
 
