@@ -498,9 +498,15 @@ TEST(PinningVariant, WorkersRunOnTheProcessorOfTheirPosition)
     // Only samples from a worker whose unit is the master's processor go
     // unchecked.
     if (checked == 0)
+    {
         for (const AffinityProbe::Sample& sample : probe->samples)
+        {
             if (!sample.master && sample.position < units)
+            {
                 EXPECT_EQ(map[sample.position], master);
+            }
+        }
+    }
     EXPECT_GT(workerSamples, 0);
     list.Reset();
     device->clDevCloseDevice();

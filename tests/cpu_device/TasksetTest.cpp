@@ -37,9 +37,11 @@ TEST(TasksetChild, MapIsTheMaskAndTheDeviceWorks)
     ASSERT_EQ(units, 1u);
     EXPECT_EQ(map[0], processor);
     if (processor != 0)
+    {
         EXPECT_EQ(warnings,
                   "SYCL CPU RT Warning: SYCL_CPU_CU_AFFINITY: Value is ignored since CPU affinity mask is set.\n"
                   "SYCL CPU RT Warning: SYCL_CPU_PLACES: Value is ignored since CPU affinity mask is set.\n");
+    }
     cl_dev_cmd_list list = nullptr;
     ASSERT_EQ(device->clDevCreateCommandList(0, nullptr, &list), CL_DEV_SUCCESS);
     EXPECT_EQ(device->clDevCommandListWaitCompletion(list, nullptr), 0);

@@ -52,7 +52,9 @@ TEST_F(UserLoggerTest, FailedCommandIsLoggedWithItsNameIdAndHandle)
     cl_event named = nullptr;
     TestDeviceCommand* read = NewDeviceCommand(queue);
     ASSERT_EQ(CL_SUCCESS, read->EnqueueSelf(CL_FALSE, 0, nullptr, &named, nullptr));
-    const uint32_t namedId = module->GetEventsManager()->GetEvent(named)->GetId();
+    auto namedEvent = module->GetEventsManager()->GetEvent(named);
+    ASSERT_TRUE(namedEvent);
+    const uint32_t namedId = namedEvent->GetId();
     // A type without a name (command-buffer commands have none).
     TestDeviceCommand* unnamed = NewDeviceCommand(queue);
     unnamed->SetCommandType(CL_COMMAND_USER);

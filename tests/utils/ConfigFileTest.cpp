@@ -44,14 +44,6 @@ void WriteText(const std::string& path, const std::string& text)
     out << text;
 }
 
-std::string ReadText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // Sets or removes an environment variable for one scope.
 class ScopedEnv
 {

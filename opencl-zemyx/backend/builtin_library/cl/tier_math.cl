@@ -21,7 +21,6 @@ typedef V(double, BIF_ND) kd_t;
 
 #define KF(fn) CAT(CAT(CAT(__ocl_kvlm_shared_, fn), f), BIF_NF)
 #define KD(fn) CAT(CAT(CAT(__ocl_kvlm_shared_, fn), d), BIF_ND)
-#define PAD(n, NW) ((n) > (NW) ? (n) : (NW))
 
 // Layer declarations: pure functions of their arguments.
 #define KDECL1(fn) __attribute__((const)) kf_t KF(fn)(kf_t); __attribute__((const)) kd_t KD(fn)(kd_t);
@@ -140,9 +139,9 @@ OVL V(double, n) pow(V(double, n) x, V(double, n) y) {                        \
     V(double, n) half_y = y * 0.5;                                             \
     /* Sign and zero tests on the bits: under DAZ a denormal compares as 0. */ \
     V(long, n) xb; __builtin_memcpy(&xb, &x, sizeof(x));                       \
-    q = (xb < 0) & (__builtin_elementwise_trunc(half_y) != half_y) ? -q : q;  \
-    return (__builtin_elementwise_abs(p) == INFINITY) & (__builtin_elementwise_abs(x) < INFINITY) & \
-           (__builtin_elementwise_abs(y) < INFINITY) & ((xb << 1) != 0) ? q : p; } \
+    q = ((xb < 0) & (__builtin_elementwise_trunc(half_y) != half_y)) ? -q : q; \
+    return ((__builtin_elementwise_abs(p) == INFINITY) & (__builtin_elementwise_abs(x) < INFINITY) & \
+            (__builtin_elementwise_abs(y) < INFINITY) & ((xb << 1) != 0)) ? q : p; } \
 OVL V(float, n) pow(V(float, n) x, V(float, n) y) { return __bif_pow(x, y); } \
 HALF2(n, fmod) HALF2(n, remainder) HALF2(n, pow)
 OVL double fmod(double x, double y) { return __bif_fmod_exact(x, y); }
@@ -228,7 +227,7 @@ BIF_INLINE V(double, n) __bif_tgamma_reflected(V(double, n) x) {              \
     V(double, n) zero = __builtin_elementwise_copysign((V(double, n))(0.0), sx); \
     r = x < -190.0 ? zero : r;                                                 \
     /* Negative integers and -inf. */                                          \
-    return (sx == 0.0) | (sx != sx) ? (V(double, n))(NAN) : r; }              \
+    return ((sx == 0.0) | (sx != sx)) ? (V(double, n))(NAN) : r; }            \
 OVL V(double, n) tgamma(V(double, n) x) {                                     \
     V(double, n) r = __bif_tgamma(x);                                          \
     if (ANY(n, x < -170.0)) r = x < -170.0 ? __bif_tgamma_reflected(x) : r;    \
