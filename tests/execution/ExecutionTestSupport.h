@@ -12,6 +12,8 @@
 #include "in_order_command_queue.h"
 #include "platform_module.h"
 
+#include "FakeFrameworkDevice.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -188,12 +190,11 @@ inline const ocl_entry_points kFakeEntryPoints{reinterpret_cast<cl_icd_dispatch*
 
 /// A root-level device whose agent is a FakeAgent; it answers the queue
 /// limits the execution module asks for.
-class FakeDevice : public FissionableDevice
+class FakeDevice : public FakeFrameworkDevice<FakeAgent>
 {
 public:
-    FakeDevice() : FissionableDevice(FrameworkProxy::OclEntryPoints, nullptr) {}
+    FakeDevice() : FakeFrameworkDevice(FrameworkProxy::OclEntryPoints) {}
 
-    FakeAgent agent;
     cl_uint maxQueueSize = 256 * 1024;
 
     cl_int GetInfo(cl_int name, size_t size, void* value, size_t* sizeRet) const override
@@ -228,21 +229,6 @@ public:
             *sizeRet = answerSize;
         return CL_SUCCESS;
     }
-    const char* GetTypeName() const override { return "FakeDevice"; }
-    SharedPtr<Device> GetRootDevice() override { return SharedPtr<Device>(); }
-    ConstSharedPtr<Device> GetRootDevice() const override { return ConstSharedPtr<Device>(); }
-    bool IsRootLevelDevice() const override { return true; }
-    cl_dev_subdevice_id GetSubdeviceId() override { return nullptr; }
-    cl_dev_subdevice_id GetSubdeviceId() const override { return nullptr; }
-    IOCLDeviceAgent* GetDeviceAgent() override { return &agent; }
-    const IOCLDeviceAgent* GetDeviceAgent() const override { return &agent; }
-    cl_ulong GetMaxLocalMemorySize() const override { return 0; }
-    size_t GetMaxWorkGroupSize() const override { return 1; }
-    cl_uint GetMaxWorkItemDimensions() const override { return 3; }
-    const size_t* GetMaxWorkItemSizes() const override { return nullptr; }
-    bool GetSVMCapabilities(cl_ulong*) const override { return false; }
-    cl_ulong GetUSMCapabilities(cl_uint) const override { return 0; }
-    cl_ulong GetDeviceTimer() const override { return 0; }
 };
 
 /// What a context's notify callback received.

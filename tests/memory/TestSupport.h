@@ -7,6 +7,8 @@
 #include "framework_proxy.h"
 #include "platform_module.h"
 
+#include "FakeFrameworkDevice.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -206,29 +208,10 @@ public:
 };
 
 /// A root-level device whose agent is a FakeAgent.
-class FakeDevice : public FissionableDevice
+class FakeDevice : public FakeFrameworkDevice<FakeAgent>
 {
 public:
-    FakeDevice() : FissionableDevice(CpuDevice()->GetEntryPoints(), nullptr) {}
-
-    FakeAgent agent;
-
-    cl_int GetInfo(cl_int, size_t, void*, size_t*) const override { return CL_INVALID_VALUE; }
-    const char* GetTypeName() const override { return "FakeDevice"; }
-    SharedPtr<Device> GetRootDevice() override { return SharedPtr<Device>(); }
-    ConstSharedPtr<Device> GetRootDevice() const override { return ConstSharedPtr<Device>(); }
-    bool IsRootLevelDevice() const override { return true; }
-    cl_dev_subdevice_id GetSubdeviceId() override { return nullptr; }
-    cl_dev_subdevice_id GetSubdeviceId() const override { return nullptr; }
-    IOCLDeviceAgent* GetDeviceAgent() override { return &agent; }
-    const IOCLDeviceAgent* GetDeviceAgent() const override { return &agent; }
-    cl_ulong GetMaxLocalMemorySize() const override { return 0; }
-    size_t GetMaxWorkGroupSize() const override { return 1; }
-    cl_uint GetMaxWorkItemDimensions() const override { return 3; }
-    const size_t* GetMaxWorkItemSizes() const override { return nullptr; }
-    bool GetSVMCapabilities(cl_ulong*) const override { return false; }
-    cl_ulong GetUSMCapabilities(cl_uint) const override { return 0; }
-    cl_ulong GetDeviceTimer() const override { return 0; }
+    FakeDevice() : FakeFrameworkDevice(CpuDevice()->GetEntryPoints()) {}
 };
 
 /// A context over the given devices, with its own module registry.
