@@ -1,6 +1,7 @@
 #include "ocl_event.h"
 
 #include "Context.h"
+#include "InfoAnswer.h"
 #include "OclOsDependentEvent.h"
 #include "ThreadUtils.h"
 
@@ -150,6 +151,25 @@ long OclEvent::Release()
     if (left == 0)
         m_bInvisiblePending.store(true);
     return left;
+}
+
+cl_int OclEvent::GetInfo(cl_int name, size_t valueSize, void* value, size_t* valueSizeRet) const
+{
+    switch (name)
+    {
+    case CL_EVENT_REFERENCE_COUNT: {
+        cl_uint count = static_cast<cl_uint>(GetApiRefCount());
+        return AnswerInfoValue(&count, sizeof(count), valueSize, value, valueSizeRet);
+    }
+    case CL_EVENT_CONTEXT: {
+        cl_context context = reinterpret_cast<cl_context>(GetParentHandle());
+        return AnswerInfoValue(&context, sizeof(context), valueSize, value, valueSizeRet);
+    }
+    default:
+        if (valueSizeRet)
+            *valueSizeRet = 0;
+        return CL_INVALID_VALUE;
+    }
 }
 
 cl_int OclEvent::GetEventExecState() const

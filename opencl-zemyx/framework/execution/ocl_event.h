@@ -144,10 +144,11 @@ public:
     /// True exactly once after Release brought the API count to 0.
     bool TakeInvisibleNotification() { return m_bInvisiblePending.exchange(false); }
 
-    /// Answers an event information query; -30 for an unknown name or a short
-    /// value buffer.
+    /// Answers the queries every event shares (reference count, context); -30
+    /// for a short value buffer, and -30 with the size out set to 0 for any
+    /// other name. Event kinds answer their own names and pass the rest here.
     cl_int GetInfo(cl_int name, size_t valueSize, void* value,
-                   size_t* valueSizeRet) const override = 0;
+                   size_t* valueSizeRet) const override;
 
     // ---- execution state ------------------------------------------------
 

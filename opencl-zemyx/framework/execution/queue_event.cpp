@@ -186,10 +186,6 @@ cl_int QueueEvent::GetInfo(cl_int name, size_t valueSize, void* value,
         cl_command_type type = command->GetCommandType();
         return AnswerInfoValue(&type, sizeof(type), valueSize, value, valueSizeRet);
     }
-    case CL_EVENT_REFERENCE_COUNT: {
-        cl_uint count = static_cast<cl_uint>(GetApiRefCount());
-        return AnswerInfoValue(&count, sizeof(count), valueSize, value, valueSizeRet);
-    }
     case CL_EVENT_COMMAND_EXECUTION_STATUS: {
         // A command that failed reports its negative error, as OpenCL asks.
         cl_int status = GetEventExecState();
@@ -201,14 +197,8 @@ cl_int QueueEvent::GetInfo(cl_int name, size_t valueSize, void* value,
         }
         return AnswerInfoValue(&status, sizeof(status), valueSize, value, valueSizeRet);
     }
-    case CL_EVENT_CONTEXT: {
-        cl_context context = reinterpret_cast<cl_context>(GetParentHandle());
-        return AnswerInfoValue(&context, sizeof(context), valueSize, value, valueSizeRet);
-    }
     default:
-        if (valueSizeRet)
-            *valueSizeRet = 0;
-        return CL_INVALID_VALUE;
+        return OclEvent::GetInfo(name, valueSize, value, valueSizeRet);
     }
 }
 

@@ -44,22 +44,12 @@ cl_int UserEvent::GetInfo(cl_int name, size_t valueSize, void* value, size_t* va
         cl_command_type type = CL_COMMAND_USER;
         return AnswerInfoValue(&type, sizeof(type), valueSize, value, valueSizeRet);
     }
-    case CL_EVENT_REFERENCE_COUNT: {
-        cl_uint count = static_cast<cl_uint>(GetApiRefCount());
-        return AnswerInfoValue(&count, sizeof(count), valueSize, value, valueSizeRet);
-    }
     case CL_EVENT_COMMAND_EXECUTION_STATUS: {
         cl_int status = IsComplete() ? GetReturnCode() : CL_SUBMITTED;
         return AnswerInfoValue(&status, sizeof(status), valueSize, value, valueSizeRet);
     }
-    case CL_EVENT_CONTEXT: {
-        cl_context context = reinterpret_cast<cl_context>(GetParentHandle());
-        return AnswerInfoValue(&context, sizeof(context), valueSize, value, valueSizeRet);
-    }
     default:
-        if (valueSizeRet)
-            *valueSizeRet = 0;
-        return CL_INVALID_VALUE;
+        return OclEvent::GetInfo(name, valueSize, value, valueSizeRet);
     }
 }
 
