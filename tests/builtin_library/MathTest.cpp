@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -466,6 +467,79 @@ TEST(MathDouble, PowOfBasesNearOneWithHugeExponentsStaysWithinTheLimit)
                                   << ") gives " << Show(out[i]) << ", " << e << " ulp > 16";
                 }
             }
+        }
+    }
+}
+
+// Float pow carries t = y log2 x (up to 150 in magnitude) through a lookup
+// of log2 over the mantissa: every part of the mantissa must give a log2
+// good to about 2^-30 of itself, or large t shows it. Bases at every 2^11th
+// float of [0.5, 2) and their neighbours (so every step of a table of up to
+// 4096 entries and both sides of each edge), scaled into several binades, and
+// bases within 4096 ulps of 1 (where y reaches 10^9), each with y chosen for
+// t anywhere in [-128, 128]: across the edge of normal results too.
+TEST(MathFloat, PowOverEveryMantissaStepWithLargeResultsStaysWithinTheLimit)
+{
+    std::string bitcode = CompileOpenCL(
+        "kernel void k_pow1(global const float *a, global const float *b, global float *r, uint n) {\n"
+        "  for (uint i = 0; i < n; ++i) r[i] = pow(a[i], b[i]); }\n"
+        "kernel void k_pow16(global const float *a, global const float *b, global float *r, uint n) {\n"
+        "  for (uint i = 0; i < n / 16; ++i) vstore16(pow(vload16(i, a), vload16(i, b)), i, r); }\n");
+    ASSERT_FALSE(bitcode.empty());
+    std::mt19937_64 rng(150);
+    std::uniform_real_distribution<double> t(-128, 128);
+    std::vector<float> x, y;
+    auto add = [&](float base) {
+        x.push_back(base);
+        y.push_back(float(t(rng) / std::log2(double(base))));
+    };
+    for (uint32_t bits = 0x3f000000; bits < 0x40000000; bits += 1 << 11)
+        for (int scale : {-125, -40, -1, 0, 1, 40, 126})
+            for (uint32_t near : {bits - 1, bits, bits + 1})
+            {
+                float m;
+                std::memcpy(&m, &near, sizeof m);
+                float base = std::ldexp(m, scale);
+                if (base != 1 && std::isnormal(base))
+                    add(base);
+            }
+    for (int ulps = 1; ulps <= 4096; ++ulps)
+    {
+        add(1 + ulps * 0x1p-23f);
+        add(1 - ulps * 0x1p-24f);
+    }
+    while (x.size() % 16)
+        add(2);
+    std::vector<long double> ref(x.size());
+    for (size_t i = 0; i < x.size(); ++i)
+        ref[i] = powl(x[i], y[i]);
+    for (const BuiltinTier& tier : AllTiers())
+    {
+        std::string why;
+        if (!HostRunsTier(tier, why))
+            continue;
+        TierJIT jit(tier, bitcode);
+        ASSERT_TRUE(jit.Error().empty()) << jit.Error();
+        for (const char* name : {"k_pow1", "k_pow16"})
+        {
+            auto kernel = reinterpret_cast<void (*)(const float*, const float*, float*, unsigned)>(jit.Lookup(name));
+            ASSERT_NE(kernel, nullptr) << jit.Error();
+            std::vector<float> out(x.size());
+            kernel(x.data(), y.data(), out.data(), unsigned(out.size()));
+            int failures = 0;
+            double worst = 0;
+            for (size_t i = 0; i < out.size() && failures < 3; ++i)
+            {
+                double e = UlpError<float>(out[i], ref[i]);
+                worst = std::max(worst, e);
+                if (!(e <= 16))
+                {
+                    ++failures;
+                    ADD_FAILURE() << tier.suffix << " " << name << ": pow(" << Show(x[i]) << ", " << Show(y[i])
+                                  << ") gives " << Show(out[i]) << ", " << e << " ulp > 16";
+                }
+            }
+            std::cout << "[  WORST  ] " << tier.suffix << " " << name << " " << worst << " ulp\n";
         }
     }
 }

@@ -471,6 +471,84 @@ static inline vD kvlm_pow_abs_d(vD ax, vD y) {
 typedef float vHF __attribute__((ext_vector_type(KVLM_ND)));
 #define TO_D(v) __builtin_convertvector(v, vD)
 #define TO_HF(v) __builtin_convertvector(v, vHF)
+
+#if defined(__AVX512F__)
+// log2 of a normal positive float, half a register at a time, without a
+// division: x = 2^e m with m in [0.703125, 1.40625) (subtracting the bits of
+// 0.703125 puts e in the exponent field), and the top four mantissa bits of
+// that difference pick one of 16 intervals of m, 1/32 wide below 1 and 1/16
+// above, whose centre c is approximated by 1/invc. Then
+//   log2 x = e - log2(invc) + log2(1 + r),  r = m invc - 1, |r| <= 2^-5.
+// invc has 20 significant bits, so m invc and r are exact; the interval
+// holding 1, [0.984375, 1.03125), has invc = 1 and log2(invc) = 0, so near
+// x = 1 the result is r's series alone and keeps its relative accuracy. log2(1 + r) = r p(r) with p a degree 4 fit
+// good to 2^-31.7 over the r of all intervals; |log2(1 + r)| never exceeds
+// |log2 x|, so t = y log2 x keeps 2^-31.7 of itself, and for |t| <= 126 2^t
+// is off by at most 2^-25 of itself from it, a fifth of a float ulp.
+#include <immintrin.h>
+#define POW_M_LO_BITS_F 0x3f340000
+typedef unsigned vFu __attribute__((ext_vector_type(KVLM_NF)));
+static inline __m512d kvlm_pow_table_pick(vDi i, __m512d lo8, __m512d hi8) {
+    return _mm512_permutex2var_pd(lo8, (__m512i)i, hi8);
+}
+static inline vD kvlm_pow_log2_table(vD m, vD e, vDi i) {
+    const __m512d inv_lo = {0x1.642c8p+0, 0x1.55556p+0, 0x1.47ae2p+0, 0x1.3b13cp+0,
+                            0x1.2f684p+0, 0x1.24924p+0, 0x1.1a7bap+0, 0x1.11112p+0};
+    const __m512d inv_hi = {0x1.08422p+0, 0x1.0p+0, 0x1.e1e1ep-1, 0x1.c71c8p-1,
+                            0x1.af286p-1, 0x1.9999ap-1, 0x1.86186p-1, 0x1.745d2p-1};
+    const __m512d log_lo = {-0x1.e7df48cff117ep-2, -0x1.a8ffc5429eb79p-2, -0x1.6cb12a763c489p-2,
+                            -0x1.32c03376e3769p-2, -0x1.f5fd1725fca86p-3, -0x1.8a892456dccd2p-3,
+                            -0x1.22db440a72bd4p-3, -0x1.7d618c96da670p-4};
+    const __m512d log_hi = {-0x1.773c011bdf1ecp-5, 0.0, 0x1.663f86c1d8a22p-4, 0x1.5c01474aa1452p-3,
+                            0x1.fbc1bc5aa17d8p-3, 0x1.49a76da78a81bp-2, 0x1.91bbae57434ccp-2,
+                            0x1.d6751b6343f11p-2};
+    vD invc = (vD)kvlm_pow_table_pick(i, inv_lo, inv_hi);
+    vD logc = (vD)kvlm_pow_table_pick(i, log_lo, log_hi);
+    vD r = FMA(m, invc, -1.0);
+    vD p = 0x1.26a0182440e79p-2;
+    p = FMA(p, r, -0x1.719ca28979a24p-2);
+    p = FMA(p, r, 0x1.ec70cb0587d10p-2);
+    p = FMA(p, r, -0x1.715474339ab1ap-1);
+    p = FMA(p, r, 0x1.715476527aa4ap+0);
+    return FMA(r, p, e + logc);
+}
+#endif
+// Every lane through double, special cases patched.
+static inline vF kvlm_pow_f_general(vF x, vF y) {
+    vF ax = ABS(x), r;
+    r.lo = TO_HF(kvlm_pow_abs_f(TO_D(ax.lo), TO_D(y.lo)));
+    r.hi = TO_HF(kvlm_pow_abs_f(TO_D(ax.hi), TO_D(y.hi)));
+    if (POW_ORDINARY(x, y))
+        return r;
+    POW_SPECIALS(vF, vFi, x, y, r)
+    return r;
+}
+#if defined(__AVX512F__)
+// The common case has x normal, positive and finite, y finite and
+// |k| = |rint(t)| <= 125 in every lane: 2^t = 2^f 2^k is a normal float,
+// f in [-1/2, 1/2] loses a sixth of an ulp in the conversion, and vscalefps
+// applies 2^k with no integer work.
+static inline vF kvlm_pow_f(vF x, vF y) {
+    // x normal, positive and finite and y finite, from the bits.
+    vFu x_off = (vFu)x - 0x00800000u, y_mag = (vFu)y & 0x7fffffffu;
+    if (ALL((x_off < 0x7f000000u) & (y_mag < 0x7f800000u))) {
+        vFi u = (vFi)x - POW_M_LO_BITS_F;
+        vF m = (vF)((u & 0x007fffff) + POW_M_LO_BITS_F);
+        vFi e = u >> 23, i = u >> 19;
+        vD t_lo = TO_D(y.lo) * kvlm_pow_log2_table(TO_D(m.lo), TO_D(e.lo), __builtin_convertvector(i.lo, vDi));
+        vD t_hi = TO_D(y.hi) * kvlm_pow_log2_table(TO_D(m.hi), TO_D(e.hi), __builtin_convertvector(i.hi, vDi));
+        vD k_lo = RINT(t_lo), k_hi = RINT(t_hi);
+        vF f, k;
+        f.lo = TO_HF(t_lo - k_lo);
+        f.hi = TO_HF(t_hi - k_hi);
+        k.lo = TO_HF(k_lo);
+        k.hi = TO_HF(k_hi);
+        if (ALL(ABS(k) <= 125.0f))
+            return (vF)_mm512_scalef_ps((__m512)kvlm_exp2_poly_f(f), (__m512)k);
+    }
+    return kvlm_pow_f_general(x, y);
+}
+#else
 // The common case has x positive and finite (nonzero also after a
 // conversion under DAZ), y finite and |t| < 126 in every lane: the result is
 // a normal float and needs no clamp and no patch.
@@ -492,14 +570,9 @@ static inline vF kvlm_pow_f(vF x, vF y) {
             }
         }
     }
-    vF ax = ABS(x), r;
-    r.lo = TO_HF(kvlm_pow_abs_f(TO_D(ax.lo), TO_D(y.lo)));
-    r.hi = TO_HF(kvlm_pow_abs_f(TO_D(ax.hi), TO_D(y.hi)));
-    if (POW_ORDINARY(x, y))
-        return r;
-    POW_SPECIALS(vF, vFi, x, y, r)
-    return r;
+    return kvlm_pow_f_general(x, y);
 }
+#endif
 // Lanes with a normal positive x, a finite y and |t| < 708 (the common
 // case) skip the scaling of denormals, the clamp and the split scaling.
 static inline vD kvlm_pow_d(vD x, vD y) {
