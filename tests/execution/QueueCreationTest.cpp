@@ -341,5 +341,38 @@ TEST_F(DeviceQueueTest, DeviceQueueFlushesButCannotFinishOrTakeMarkers)
               module->SetDefaultDeviceCommandQueue(ContextHandle(), DeviceHandle(), queue));
 }
 
+TEST_F(DeviceQueueTest, DefaultMustBeAQueueOfTheSameContextAndDevice)
+{
+    // A second context on a second device, with a device queue of its own.
+    SharedPtr<FakeDevice> otherDevice(new FakeDevice());
+    SharedPtr<FissionableDevice> otherRef(otherDevice);
+    cl_int outcome = CL_SUCCESS;
+    SharedPtr<Context> otherContext(new Context(nullptr, 1, &otherRef, &NotifyLog::Record,
+                                                &notifications, &outcome, &kFakeEntryPoints,
+                                                nullptr, *contextModule));
+    ASSERT_EQ(CL_SUCCESS, outcome);
+    ASSERT_EQ(CL_SUCCESS, contextModule->GetContextsMap().AddObject(otherContext, true));
+    const cl_queue_properties properties[] = {
+        CL_QUEUE_PROPERTIES, CL_QUEUE_ON_DEVICE | CL_QUEUE_OUT_OF_ORDER_EXEC_MODE_ENABLE, 0};
+    cl_int error = 1;
+    cl_command_queue foreign = module->CreateCommandQueue(
+        otherContext->GetHandle(), otherDevice->GetHandle(), properties, true, &error);
+    ASSERT_EQ(CL_SUCCESS, error);
+
+    cl_command_queue own = CreateDefault(&error);
+    ASSERT_EQ(CL_SUCCESS, error);
+    EXPECT_EQ(CL_INVALID_COMMAND_QUEUE,
+              module->SetDefaultDeviceCommandQueue(ContextHandle(), DeviceHandle(), foreign));
+    // Had the foreign queue become this device's default, its destruction
+    // would clear only its own device and leave this one pointing at freed
+    // memory.
+    EXPECT_EQ(module->GetCommandQueue(own).GetPtr(), device->GetDefaultDeviceQueue());
+    EXPECT_EQ(CL_SUCCESS, module->ReleaseCommandQueue(foreign));
+    EXPECT_EQ(module->GetCommandQueue(own).GetPtr(), device->GetDefaultDeviceQueue());
+
+    contextModule->GetContextsMap().RemoveObject(
+        reinterpret_cast<const _cl_context_int*>(otherContext->GetHandle()));
+}
+
 } // namespace
 } // namespace ExecutionTests

@@ -266,7 +266,11 @@ cl_int ExecutionModule::SetDefaultDeviceCommandQueue(cl_context context, cl_devi
     if (!deviceObject)
         return CL_INVALID_DEVICE;
     SharedPtr<DeviceQueue> deviceQueue = GetCommandQueue(queue).DynamicCast<DeviceQueue>();
-    if (!deviceQueue)
+    // A queue of another device or context cannot be this device's default:
+    // its destruction clears only its own device's default, so the pointer
+    // left here would dangle.
+    if (!deviceQueue || deviceQueue->GetContext() != contextObject ||
+        deviceQueue->GetDevice() != deviceObject)
         return CL_INVALID_COMMAND_QUEUE;
     std::lock_guard<std::mutex> lock(DeviceQueue::DefaultQueueMutex());
     cl_int result =
