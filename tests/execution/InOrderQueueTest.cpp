@@ -125,6 +125,35 @@ TEST_F(InOrderQueueTest, NotReadyStaysAtTheFrontAndIsRetried)
         EXPECT_EQ(CL_SUCCESS, module->ReleaseEvent(e));
 }
 
+TEST_F(InOrderQueueTest, NotReadyCommandWhoseDependencyFailsFreesNoExtraSlot)
+{
+    // The command went to the device once, gave its slot back with "not
+    // ready", then failed through the dependency it waited for: its
+    // completion has no slot left to give back.
+    cl_event gate = NewUserEvent();
+    cl_event failed = nullptr;
+    TestDeviceCommand* command = NewDeviceCommand(queue);
+    command->scriptedResults = {CL_COMMAND_NOT_READY};
+    command->dependencyWith8 = module->GetEventsManager()->GetEvent(gate);
+    ASSERT_EQ(CL_SUCCESS, command->EnqueueSelf(CL_FALSE, 0, nullptr, &failed, nullptr));
+    ASSERT_EQ(CL_SUCCESS, module->SetUserEventStatus(gate, -5));
+    EXPECT_TRUE(CompletedWith(failed, -5));
+
+    cl_event behind = nullptr;
+    cl_event marker = nullptr;
+    EnqueueDevice(0, nullptr, &behind);
+    ASSERT_EQ(CL_SUCCESS, module->EnqueueMarker(queue, &marker, nullptr));
+    std::vector<cl_dev_cmd_desc*> sent = device->agent.TakePending();
+    ASSERT_EQ(1u, sent.size());
+    // The marker stays behind the device command still executing.
+    EXPECT_NE(CL_COMPLETE, ExecutionStatus(marker));
+    FakeAgent::CompleteOnThread(sent);
+    EXPECT_EQ(CL_SUCCESS, module->Finish(queue));
+    EXPECT_EQ(CL_COMPLETE, ExecutionStatus(marker));
+    for (cl_event e : {gate, failed, behind, marker})
+        EXPECT_EQ(CL_SUCCESS, module->ReleaseEvent(e));
+}
+
 /// A runtime command that asks for a drain while the queue drains it.
 class DrainAskingCommand : public RuntimeCommand
 {

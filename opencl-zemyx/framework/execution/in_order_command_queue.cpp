@@ -38,7 +38,7 @@ cl_int InOrderCommandQueue::NotifyStateChange(const SharedPtr<QueueEvent>& event
         SendCommandsToDevice();
         return CL_SUCCESS;
     case EVT_COMPLETE:
-        if (event->IsIssuedToDevice())
+        if (event->TakeIssuedToDevice())
             m_commandsInExecution.fetch_sub(1);
         SendCommandsToDevice();
         return CL_SUCCESS;
@@ -131,11 +131,15 @@ InOrderCommandQueue::ProcessFront(const CommandSharedPtr<Command>& front, unsign
         return FrontAction::Remove;
     case CL_COMMAND_NOT_READY:
         // It added dependencies; it is looked at again (and stops the pass
-        // while it waits).
-        m_commandsInExecution.fetch_sub(1);
+        // while it waits). The slot goes back once: a dependency that fails
+        // meanwhile completes the command, and that completion may have
+        // given it back already.
+        if (event.TakeIssuedToDevice())
+            m_commandsInExecution.fetch_sub(1);
         return FrontAction::KeepAndNext;
     case CL_COMMAND_BECOMES_MARKER:
-        m_commandsInExecution.fetch_sub(1);
+        if (event.TakeIssuedToDevice())
+            m_commandsInExecution.fetch_sub(1);
         command->SetCommandType(CL_COMMAND_MARKER);
         event.SetEventState(EVT_READY);
         return m_commandsInExecution.load() == 0 ? FrontAction::KeepAndNext

@@ -56,8 +56,12 @@ public:
     /// The application received the handle.
     void SetVisibleToUser() { m_bVisibleToUser.store(true); }
     bool IsVisibleToUser() const { return m_bVisibleToUser.load(); }
-    /// The event was set to EVT_DISPATCHED at least once.
+    /// The event was set to EVT_DISPATCHED and its queue slot was not given
+    /// back since.
     bool IsIssuedToDevice() const { return m_bIssuedToDevice.load(); }
+    /// Clears the dispatch mark; true for the one caller that found it set,
+    /// which gives the queue's execution slot back.
+    bool TakeIssuedToDevice() { return m_bIssuedToDevice.exchange(false); }
 
     /// The command's result; the event's own code when it has no command.
     cl_int GetReturnCode() const override;
