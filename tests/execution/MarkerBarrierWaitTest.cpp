@@ -189,5 +189,17 @@ TEST_F(MarkerBarrierWaitTest, UserEventRefusedDuringShutdownGivesNoHandle)
     EXPECT_EQ(CL_OUT_OF_RESOURCES, error);
 }
 
+TEST_F(MarkerBarrierWaitTest, CommandRefusedByTheEventRegistryIsNotEnqueued)
+{
+    cl_command_queue queue = CreateQueue();
+    module->GetEventsManager()->DisableAdding();
+    cl_event marker = reinterpret_cast<cl_event>(&queue);
+    EXPECT_EQ(CL_OUT_OF_RESOURCES,
+              module->EnqueueMarkerWithWaitList(queue, 0, nullptr, &marker, nullptr));
+    EXPECT_EQ(nullptr, marker);
+    EXPECT_EQ(CL_OUT_OF_RESOURCES,
+              module->EnqueueBarrierWithWaitList(queue, 0, nullptr, nullptr, nullptr));
+}
+
 } // namespace
 } // namespace ExecutionTests

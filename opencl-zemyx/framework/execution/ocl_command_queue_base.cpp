@@ -69,7 +69,10 @@ cl_int IOclCommandQueueBase::EnqueueCommand(Command* command, cl_bool blocking,
     {
         handleOut = &localHandle;
     }
-    m_pEventsManager->RegisterQueueEvent(event, handleOut);
+    // A registry that refuses events (unloading) refuses the command: the
+    // creator destroys it, and no handle reaches the application.
+    if (m_pEventsManager->RegisterQueueEvent(event, handleOut) < 0)
+        return CL_OUT_OF_RESOURCES;
     // The handle the events manager registered; released again below when the
     // application did not ask for it.
     const cl_event handle = event->GetHandle();
@@ -117,7 +120,8 @@ cl_int IOclCommandQueueBase::EnqueueRuntimeCommandWaitEvents(RUNTIME_COMMAND_TYP
     SharedPtr<QueueEvent> event = command->GetEvent();
     if (eventOut != nullptr)
         event->SetVisibleToUser();
-    m_pEventsManager->RegisterQueueEvent(event, eventOut);
+    if (m_pEventsManager->RegisterQueueEvent(event, eventOut) < 0)
+        return CL_OUT_OF_RESOURCES;
     const cl_event handle = event->GetHandle();
     AddFloatingDependence(event);
     cl_int result = m_pEventsManager->RegisterEvents(SharedPtr<OclEvent>(event), numEvents,
@@ -139,7 +143,9 @@ cl_int IOclCommandQueueBase::EnqueueRuntimeCommandWaitEvents(RUNTIME_COMMAND_TYP
             enqueued = EnqueueBarrierWaitForEvents(command);
             break;
         }
-        result = enqueued < 0 ? CL_ERR_FAILURE : CL_SUCCESS;
+        // A queue kind that refuses the command is out of resources to the
+        // application, as in the common enqueue path.
+        result = enqueued < 0 ? CL_OUT_OF_RESOURCES : CL_SUCCESS;
     }
     RemoveFloatingDependence(event);
     if (result < 0)
