@@ -60,6 +60,24 @@ TEST_F(EnqueuePathTest, BlockingDeviceCommandReturnsAfterCompletion)
     device_thread.join();
 }
 
+TEST_F(EnqueuePathTest, BlockingEnqueueReportsAFailedWaitList)
+{
+    cl_event user = NewUserEvent();
+    std::thread setter([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(CL_SUCCESS, module->SetUserEventStatus(user, -3));
+    });
+    cl_event event = nullptr;
+    TestDeviceCommand* command = NewDeviceCommand(queue);
+    // Enqueued all the same: the event owns the command and reports the error.
+    EXPECT_EQ(CL_EXEC_STATUS_ERROR_FOR_EVENTS_IN_WAIT_LIST,
+              command->EnqueueSelf(CL_TRUE, 1, &user, &event, nullptr));
+    setter.join();
+    EXPECT_TRUE(CompletedWith(event, -3));
+    EXPECT_EQ(CL_SUCCESS, module->ReleaseEvent(event));
+    EXPECT_EQ(CL_SUCCESS, module->ReleaseEvent(user));
+}
+
 TEST_F(EnqueuePathTest, ProfilingTimesAreOrdered)
 {
     cl_event event = nullptr;

@@ -45,8 +45,10 @@ struct ocl_prof_command
 /// device descriptor; the device reports progress for the descriptor's owner,
 /// which is the ICommandStatusTarget part of this object.
 ///
-/// Ownership: the enqueue operation owns a command until EnqueueSelf succeeds;
-/// from then on its event owns it (the event deletes the command when the
+/// Ownership: the enqueue operation owns a command until EnqueueSelf answers 0
+/// or CL_EXEC_STATUS_ERROR_FOR_EVENTS_IN_WAIT_LIST (a blocking enqueue with a
+/// failed wait-list event: enqueued all the same); from then on its
+/// event owns it (the event deletes the command when the
 /// event goes, unless the command is already being destroyed). Until
 /// completion the command holds a reference on its event; completion drops it.
 class Command : public ICommandStatusTarget, public IEventCommand
@@ -95,7 +97,9 @@ public:
     const SharedPtr<FissionableDevice>& GetDevice() const { return m_pDevice; }
 
     /// Hands the command to its queue. The output event may not alias an entry
-    /// of the wait list (-58).
+    /// of the wait list (-58). A blocking call with a failed wait-list event
+    /// answers CL_EXEC_STATUS_ERROR_FOR_EVENTS_IN_WAIT_LIST; the command was
+    /// enqueued and must not be destroyed by the caller.
     virtual cl_int EnqueueSelf(cl_bool blocking, cl_uint numEvents, const cl_event* waitList,
                                cl_event* event, Utils::ApiLogger* logger);
     virtual cl_int PrefixExecute() { return CL_SUCCESS; }

@@ -49,6 +49,17 @@ void IOclCommandQueueBase::RemoveFloatingDependence(const SharedPtr<QueueEvent>&
     event->RemoveFloatingDependence();
 }
 
+bool IOclCommandQueueBase::AnyEventFailed(cl_uint numEvents, const cl_event* waitList) const
+{
+    for (cl_uint i = 0; i < numEvents; ++i)
+    {
+        SharedPtr<OclEvent> event = m_pEventsManager->GetEvent(waitList[i]);
+        if (event && event->IsComplete() && event->GetReturnCode() < 0)
+            return true;
+    }
+    return false;
+}
+
 cl_int IOclCommandQueueBase::EnqueueCommand(Command* command, cl_bool blocking,
                                             cl_uint numEvents, const cl_event* waitList,
                                             cl_event* eventOut, Utils::ApiLogger* logger)
@@ -100,15 +111,20 @@ cl_int IOclCommandQueueBase::EnqueueCommand(Command* command, cl_bool blocking,
         return CL_OUT_OF_RESOURCES;
     }
 
+    result = CL_SUCCESS;
     if (blocking)
     {
         if (command->GetExecutionType() == 0 || WaitForCompletion(blockingReference) < 0)
             blockingReference->Wait();
         // The command may be gone by now; the event is held by this frame.
+        // A blocking call reports a failed wait-list event; the command was
+        // enqueued all the same and belongs to its event.
+        if (blockingReference->GetReturnCode() < 0 && AnyEventFailed(numEvents, waitList))
+            result = CL_EXEC_STATUS_ERROR_FOR_EVENTS_IN_WAIT_LIST;
     }
     if (eventOut == nullptr)
         m_pEventsManager->ReleaseEvent(handle);
-    return CL_SUCCESS;
+    return result;
 }
 
 cl_int IOclCommandQueueBase::EnqueueRuntimeCommandWaitEvents(RUNTIME_COMMAND_TYPE kind,

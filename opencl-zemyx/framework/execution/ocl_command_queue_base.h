@@ -83,6 +83,8 @@ protected:
     /// Unregisters the event of a command that was not enqueued and clears
     /// the application's event out.
     void ReleaseFailedEventHandle(cl_event handle, cl_event* eventOut) const;
+    /// True when a still-registered event of the list completed with an error.
+    bool AnyEventFailed(cl_uint numEvents, const cl_event* waitList) const;
     /// The device's clock, or 0 without an agent.
     cl_ulong DeviceTime() const;
 };
