@@ -429,7 +429,8 @@ cl_int PrePostFixRuntimeCommand::ErrorEnqueue(cl_event* relatedEvent, cl_event* 
     SharedPtr<QueueEvent> event = GetEvent();
     if (eventOut != nullptr)
         event->SetVisibleToUser();
-    eventsManager->RegisterQueueEvent(event, eventOut);
+    if (eventsManager->RegisterQueueEvent(event, eventOut) < 0)
+        return CL_OUT_OF_RESOURCES;
     return eventsManager->RegisterEvents(SharedPtr<OclEvent>(m_errorEvent), 1, relatedEvent,
                                          false, 0);
 }
