@@ -3,11 +3,14 @@
 #include "ClUtils.h"
 #include "SystemInfo.h"
 
+#include <llvm/ADT/StringSet.h>
 #include <llvm/TargetParser/Host.h>
+#include <llvm/TargetParser/X86TargetParser.h>
 
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <set>
 
 namespace Zemyx::OpenCL::Utils
 {
@@ -102,6 +105,18 @@ const char* GetCPUArchString(ECPU cpu)
     if (cpu < CPU_NONE || static_cast<size_t>(cpu) >= std::size(kCPUArchStrings))
         return nullptr;
     return kCPUArchStrings[cpu];
+}
+
+std::string LLVMTargetCPU::FeatureString() const
+{
+    std::string joined;
+    for (const std::string& feature : features)
+    {
+        if (!joined.empty())
+            joined += ',';
+        joined += feature;
+    }
+    return joined;
 }
 
 std::string CPUId::str() const
@@ -379,6 +394,56 @@ LLVMTargetCPU CPUDetect::GetLLVMTargetCPU(ECPU cpu)
     for (int tier = CPU_TARVO4; tier <= cpu; ++tier)
         for (const char* name : kTierFeatures[tier - CPU_TARVO4])
             target.features.push_back(std::string("+") + name);
+    return target;
+}
+
+LLVMTargetCPU CPUDetect::GetLLVMTargetCPU() const
+{
+    const LLVMTargetCPU tier = GetLLVMTargetCPU(m_CPU);
+
+    // Every x86-64 processor has the baseline; the host query does not list
+    // all of it (x87, for one).
+    llvm::SmallVector<llvm::StringRef, 16> baselineList;
+    llvm::X86::getFeaturesForCPU("x86-64", baselineList);
+    llvm::StringSet<> baseline;
+    baseline.insert(baselineList.begin(), baselineList.end());
+    auto hostHas = [&](llvm::StringRef name)
+    { return baseline.contains(name) || IsTrue(m_HostCPUFeatures, name); };
+
+    // What the processor and the listed features enable, with what each of
+    // them implies.
+    llvm::StringMap<bool> implied;
+    auto enable = [&implied](llvm::StringRef name)
+    {
+        implied[name] = true;
+        llvm::X86::updateImpliedFeatures(name, true, implied);
+    };
+    llvm::SmallVector<llvm::StringRef, 32> processorFeatures;
+    llvm::X86::getFeaturesForCPU(tier.cpu, processorFeatures);
+    for (llvm::StringRef name : processorFeatures)
+        enable(name);
+
+    LLVMTargetCPU target;
+    target.cpu = tier.cpu;
+    for (const std::string& feature : tier.features)
+    {
+        enable(llvm::StringRef(feature).drop_front());
+        if (hostHas(llvm::StringRef(feature).drop_front()))
+            target.features.push_back(feature);
+    }
+
+    // Sorted, so the string is the same in every process.
+    std::set<std::string> lacking;
+    for (const auto& entry : implied)
+        if (entry.second && !hostHas(entry.first()))
+            lacking.insert("-" + entry.first().str());
+    target.features.insert(target.features.end(), lacking.begin(), lacking.end());
+
+    llvm::SmallVector<std::string, 8> disabled;
+    GetDisabledCPUFeatures(disabled);
+    for (std::string& feature : disabled)
+        if (!lacking.count(feature))
+            target.features.push_back(std::move(feature));
     return target;
 }
 

@@ -76,11 +76,14 @@ const char* GetCPUFeatureName(ECPUFeatureSupport feature);
 const char* GetCPUArchString(ECPU cpu);
 
 /// What a tier means to LLVM: a generic x86-64 processor and the features to
-/// add to it.
+/// add to it or take from it.
 struct LLVMTargetCPU
 {
     std::string cpu;
-    std::vector<std::string> features; // each "+name"
+    std::vector<std::string> features; // each "+name" or "-name"
+
+    /// The features joined by "," as LLVM's target machines take them.
+    std::string FeatureString() const;
 };
 
 /// The value recorded with serialized kernel properties.
@@ -173,7 +176,16 @@ public:
     /// The generic LLVM processor and explicit features for a tier: "x86-64"
     /// for 0, "x86-64-v2" for 1 and 2 (2 adding avx), "x86-64-v3" for 3,
     /// "x86-64-v4" for 4 and above with the features the tiers up to it add.
+    /// This is what the tier means on a processor that has all of it.
     static LLVMTargetCPU GetLLVMTargetCPU(ECPU cpu);
+
+    /// What the kernel compiler targets: the current tier's generic processor
+    /// and features, never more than the host has. A "+name" the host lacks is
+    /// left out; every feature the processor or the features imply that the
+    /// host lacks follows as "-name" (the x86-64 baseline excepted), and then
+    /// the entries of GetDisabledCPUFeatures. Code built for it runs on this
+    /// host even where a virtual machine masks one feature of a tier.
+    LLVMTargetCPU GetLLVMTargetCPU() const;
 
     ECPU GetCPU() const { return m_CPU; }
     const std::string& GetCPUName() const { return m_CPUName; }

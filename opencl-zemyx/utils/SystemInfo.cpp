@@ -205,12 +205,24 @@ bool GetProcessorIndexFromNumaNode(unsigned int node, std::vector<unsigned int>&
 std::unordered_map<unsigned int, unsigned int> GetProcessorToSocketMap()
 {
     auto topology = GetTopologyDescription();
-    unsigned int sockets = GetNumberOfCpuSockets();
+    // Socket numbers count only the packages that hold processors of the
+    // process, in logical order, so a process bound to a later package maps
+    // its processors to socket 0 as GetNumberOfCpuSockets counts them.
+    std::unordered_map<unsigned int, unsigned int> socketOfPackage;
     std::unordered_map<unsigned int, unsigned int> map;
-    for (unsigned int i = 0; i < sockets && i < topology->packages.size(); ++i)
-        for (unsigned int cpu :
-             Intersection(topology->packages[i].processors, topology->processCpuSet))
-            map[cpu] = i;
+    for (const auto& package : topology->packages)
+    {
+        std::vector<unsigned int> processors =
+            Intersection(package.processors, topology->processCpuSet);
+        if (processors.empty())
+            continue;
+        const unsigned int socket =
+            socketOfPackage
+                .emplace(package.osIndex, static_cast<unsigned int>(socketOfPackage.size()))
+                .first->second;
+        for (unsigned int cpu : processors)
+            map[cpu] = socket;
+    }
     return map;
 }
 

@@ -27,8 +27,9 @@ unsigned int GetMaxNumaNode();
 /// and leaves `processors` untouched when there is no such node.
 bool GetProcessorIndexFromNumaNode(unsigned int node, std::vector<unsigned int>& processors);
 
-/// Maps each processor of the i-th package in logical order that is in the
-/// process CPU set to i, for i below GetNumberOfCpuSockets().
+/// Maps each processor of the process CPU set to its socket: the rank, in
+/// logical order, of its package among the packages that hold processors of
+/// the process (so socket numbers run below GetNumberOfCpuSockets()).
 std::unordered_map<unsigned int, unsigned int> GetProcessorToSocketMap();
 
 /// Releases the topology; the library's unload routine calls it once.

@@ -1,6 +1,10 @@
 #include "CPUDetect.h"
 
 #include <gtest/gtest.h>
+#include <llvm/MC/MCSubtargetInfo.h>
+#include <llvm/MC/TargetRegistry.h>
+#include <llvm/Support/TargetSelect.h>
+#include <llvm/TargetParser/Triple.h>
 #include <llvm/TargetParser/X86TargetParser.h>
 
 #include <algorithm>
@@ -84,6 +88,35 @@ std::set<std::string> CpuinfoFlags()
                                          std::istream_iterator<std::string>());
         }
     return {};
+}
+
+/// LLVM's own reading of a processor and feature list: what its x86 back end
+/// would generate code for.
+std::unique_ptr<llvm::MCSubtargetInfo> Subtarget(const LLVMTargetCPU& target)
+{
+    static const llvm::Target* x86 = []
+    {
+        llvm::InitializeNativeTarget();
+        std::string error;
+        return llvm::TargetRegistry::lookupTarget(llvm::Triple("x86_64-unknown-linux-gnu"), error);
+    }();
+    if (x86 == nullptr)
+        return nullptr;
+    return std::unique_ptr<llvm::MCSubtargetInfo>(x86->createMCSubtargetInfo(
+        llvm::Triple("x86_64-unknown-linux-gnu"), target.cpu, target.FeatureString()));
+}
+
+bool Enables(const llvm::MCSubtargetInfo& subtarget, llvm::StringRef feature)
+{
+    return subtarget.checkFeatures("+" + feature.str());
+}
+
+bool IsKnownFeature(const llvm::MCSubtargetInfo& subtarget, llvm::StringRef feature)
+{
+    for (const llvm::SubtargetFeatureKV& entry : subtarget.getAllProcessorFeatures())
+        if (feature == entry.Key)
+            return true;
+    return false;
 }
 
 std::string CpuinfoField(const std::string& field)
@@ -429,4 +462,112 @@ TEST(CPUDetect, DetectsThisMachine)
     }
     // The brand string is at most the 48 bytes of the three CPUID leaves.
     EXPECT_LE(detect->GetCPUBrandString().size(), 48u);
+}
+
+// A virtual machine may mask any one feature of a tier. Whatever the tier
+// selection makes of such a host, the processor and features handed to LLVM
+// must not let it emit an instruction the host lacks: checked by LLVM's own
+// subtarget over every feature its host query knows.
+TEST(CPUDetect, CompilerTargetNeverExceedsTheHost)
+{
+    const llvm::StringMap<bool> known = HostCPUInfoSource().GetHostCPUFeatures();
+    ASSERT_FALSE(known.empty());
+    llvm::SmallVector<llvm::StringRef, 16> baselineList;
+    llvm::X86::getFeaturesForCPU("x86-64", baselineList);
+    std::set<std::string> baseline(baselineList.begin(), baselineList.end());
+    baseline.insert("64bit");
+
+    for (int tier = CPU_TARVO1; tier <= CPU_TARVO9; ++tier)
+    {
+        // A host that has exactly what the tier means.
+        auto full = Subtarget(CPUDetect::GetLLVMTargetCPU(static_cast<ECPU>(tier)));
+        ASSERT_NE(full, nullptr);
+        std::vector<std::pair<std::string, bool>> tierHost;
+        for (const auto& entry : known)
+            tierHost.emplace_back(entry.first().str(), Enables(*full, entry.first()));
+
+        auto exact = Detect("cpu", tierHost);
+        EXPECT_EQ(exact->GetCPU(), tier);
+        auto exactTarget = Subtarget(exact->GetLLVMTargetCPU());
+        for (const auto& [name, has] : tierHost)
+            EXPECT_EQ(Enables(*exactTarget, name), has) << "tier " << tier << ": " << name;
+
+        for (const auto& [masked, has] : tierHost)
+        {
+            if (!has || baseline.count(masked))
+                continue;
+            std::vector<std::pair<std::string, bool>> host = tierHost;
+            for (auto& entry : host)
+                if (entry.first == masked)
+                    entry.second = false;
+            auto detect = Detect("cpu", host);
+            const LLVMTargetCPU target = detect->GetLLVMTargetCPU();
+            auto subtarget = Subtarget(target);
+            const std::string what = "tier " + std::to_string(tier) + " without " + masked + " (" +
+                                     target.cpu + " " + target.FeatureString() + ")";
+            for (const auto& [name, hostHas] : host)
+                if (!hostHas)
+                    EXPECT_FALSE(Enables(*subtarget, name)) << what << ": " << name;
+            // Every entry is a feature LLVM knows: an unknown one would be
+            // warned about on every compilation.
+            for (const std::string& feature : target.features)
+                EXPECT_TRUE(IsKnownFeature(*subtarget, feature.substr(1)))
+                    << what << ": " << feature;
+        }
+    }
+
+    // The reproductions: a tier-6 host masking avx512vnni stays tier 6; a
+    // tier-3 host without f16c and a tier-1 host without popcnt keep their
+    // tier; none gets the masked feature.
+    struct Case
+    {
+        ECPU tier;
+        const char* masked;
+    };
+    for (const Case& c :
+         {Case{CPU_TARVO6, "avx512vnni"}, Case{CPU_TARVO3, "f16c"}, Case{CPU_TARVO3, "movbe"},
+          Case{CPU_TARVO1, "popcnt"}, Case{CPU_TARVO1, "cx16"}})
+    {
+        auto full = Subtarget(CPUDetect::GetLLVMTargetCPU(c.tier));
+        std::vector<std::pair<std::string, bool>> host;
+        for (const auto& entry : known)
+            host.emplace_back(entry.first().str(),
+                              entry.first() != c.masked && Enables(*full, entry.first()));
+        auto detect = Detect("cpu", host);
+        EXPECT_EQ(detect->GetCPU(), c.tier) << c.masked;
+        const std::string features = detect->GetLLVMTargetCPU().FeatureString();
+        EXPECT_NE(features.find(std::string("-") + c.masked), std::string::npos) << features;
+        EXPECT_EQ(features.find(std::string("+") + c.masked), std::string::npos) << features;
+    }
+}
+
+// A re-targeted tier keeps its list's disables and is still bounded by the
+// host: a tier above the host gets none of what the host lacks.
+TEST(CPUDetect, RetargetedCompilerTargetKeepsDisablesAndTheHostBound)
+{
+    // A 512-bit host without amx, wbnoinvd, pconfig, clwb, popcnt or lzcnt
+    // (LLVM takes f16c as part of avx512f, so it has that).
+    auto detect = Detect(
+        "somecpu", AllTrue({"sse2", "sse3", "ssse3", "sse4.1", "sse4.2", "avx", "avx2", "fma",
+                            "f16c", "bmi", "bmi2", "avx512f", "avx512bw", "avx512dq", "avx512vl",
+                            "avx512vnni", "avx512bitalg", "avx512vbmi2", "avx512vpopcntdq"}));
+    detect->ResetCPU(CPU_TARVO3, {"-avx2"});
+    auto subtarget = Subtarget(detect->GetLLVMTargetCPU());
+    EXPECT_EQ(detect->GetLLVMTargetCPU().cpu, "x86-64-v3");
+    EXPECT_FALSE(Enables(*subtarget, "avx2"));
+    EXPECT_FALSE(Enables(*subtarget, "fma"));
+    EXPECT_TRUE(Enables(*subtarget, "avx"));
+    EXPECT_TRUE(Enables(*subtarget, "bmi2"));
+
+    detect->ResetCPU(CPU_TARVO8, {});
+    subtarget = Subtarget(detect->GetLLVMTargetCPU());
+    for (const char* lacking : {"amx-tile", "amx-int8", "amx-bf16", "wbnoinvd", "pconfig", "clwb",
+                                "avx512cd", "popcnt", "lzcnt"})
+        EXPECT_FALSE(Enables(*subtarget, lacking)) << lacking;
+    for (const char* present : {"avx512bw", "avx512vnni", "avx512bitalg", "avx2", "sse4.2"})
+        EXPECT_TRUE(Enables(*subtarget, present)) << present;
+
+    LLVMTargetCPU joined{"x86-64", {"+a", "-b"}};
+    EXPECT_EQ(joined.FeatureString(), "+a,-b");
+    EXPECT_EQ(LLVMTargetCPU{}.FeatureString(), "");
 }

@@ -249,13 +249,15 @@ TEST_F(TopologyQueries, ProcessBindingLimitsEveryAnswer)
     EXPECT_TRUE(IsHyperThreadingEnabled());
 }
 
-TEST_F(TopologyQueries, BindingToTheSecondPackageMapsFromTheFirstPackage)
+TEST_F(TopologyQueries, BindingToALaterPackageMapsItsProcessorsFromSocketZero)
 {
-    // One socket is counted, and the map takes the package with logical index
-    // 0, whose processors are all outside the binding.
+    // One socket is counted, and it is the package that holds the binding.
     Use(TwoSocketMachine(Range(8, 8)));
     EXPECT_EQ(GetNumberOfCpuSockets(), 1u);
-    EXPECT_TRUE(GetProcessorToSocketMap().empty());
+    auto map = GetProcessorToSocketMap();
+    ASSERT_EQ(map.size(), 8u);
+    for (unsigned int cpu = 8; cpu < 16; ++cpu)
+        EXPECT_EQ(map.at(cpu), 0u) << cpu;
     EXPECT_EQ(GetMaxNumaNode(), 1u);
 
     // A node outside the binding exists but holds none of the process's
@@ -263,6 +265,20 @@ TEST_F(TopologyQueries, BindingToTheSecondPackageMapsFromTheFirstPackage)
     std::vector<unsigned int> processors{7};
     EXPECT_TRUE(GetProcessorIndexFromNumaNode(0, processors));
     EXPECT_TRUE(processors.empty());
+
+    // Three packages: the sockets are numbered in package order over the
+    // packages that hold bound processors only.
+    Description three = TwoSocketMachine({5, 9, 10, 16, 17});
+    three.packages.push_back({2, Range(16, 2)});
+    Use(three);
+    EXPECT_EQ(GetNumberOfCpuSockets(), 3u);
+    EXPECT_EQ(GetProcessorToSocketMap(), (std::unordered_map<unsigned int, unsigned int>{
+                                             {5, 0}, {9, 1}, {10, 1}, {16, 2}, {17, 2}}));
+    three.processCpuSet = {9, 16, 17};
+    Use(three);
+    EXPECT_EQ(GetNumberOfCpuSockets(), 2u);
+    EXPECT_EQ(GetProcessorToSocketMap(),
+              (std::unordered_map<unsigned int, unsigned int>{{9, 0}, {16, 1}, {17, 1}}));
 }
 
 TEST_F(TopologyQueries, UnknownNumaNodeLeavesTheVectorAlone)
