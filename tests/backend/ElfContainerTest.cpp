@@ -88,8 +88,8 @@ TEST(ElfContainer, CachedExecutableLayoutIsByteExact) {
   EXPECT_EQ(0xFF04, readAt<uint16_t>(image, 16));
   EXPECT_EQ(62, readAt<uint16_t>(image, 18));
   EXPECT_EQ(0u, readAt<uint32_t>(image, 20));
-  EXPECT_EQ(0u, readAt<uint64_t>(image, 24));
-  EXPECT_EQ(0u, readAt<uint64_t>(image, 32));
+  // Bytes 24 to 39 hold the checksum.
+  EXPECT_EQ(EChecksumState::Verified, CElfReader::CheckChecksum(image.data(), image.size()));
   EXPECT_EQ(64u, readAt<uint64_t>(image, 40));
   EXPECT_EQ(3u, readAt<uint32_t>(image, 48));
   EXPECT_EQ(64, readAt<uint16_t>(image, 52));
@@ -132,9 +132,9 @@ TEST(ElfContainer, CachedExecutableLayoutIsByteExact) {
 
   CacheBinaryReader reader(image.data(), image.size());
   EXPECT_TRUE(reader.IsCachedObject());
-  EXPECT_EQ(static_cast<int>(b), reader.GetSectionSize(".ocl.meta"));
+  EXPECT_EQ(b, reader.GetSectionSize(".ocl.meta"));
   EXPECT_EQ(image.data() + dataStart + a, reader.GetSectionData(".ocl.meta"));
-  EXPECT_EQ(0, reader.GetSectionSize(".ocl.missing"));
+  EXPECT_EQ(0u, reader.GetSectionSize(".ocl.missing"));
   EXPECT_EQ(nullptr, reader.GetSectionData(".ocl.missing"));
 }
 
@@ -194,7 +194,7 @@ TEST(ElfContainer, ReadersWithoutValidImageAnswerNone) {
   const char junk[100] = {};
   CacheBinaryReader reader(junk, sizeof(junk));
   EXPECT_FALSE(reader.IsCachedObject());
-  EXPECT_EQ(-1, reader.GetSectionSize(".ocl.ir"));
+  EXPECT_EQ(0u, reader.GetSectionSize(".ocl.ir"));
   EXPECT_EQ(nullptr, reader.GetSectionData(".ocl.ir"));
   EXPECT_EQ(nullptr, reader.GetElfHeader());
   EXPECT_THROW(OCLElfBinaryReader(junk, sizeof(junk)), std::bad_alloc);
@@ -324,7 +324,7 @@ TEST(ElfContainer, CraftedContainersAreInvalid) {
     EXPECT_FALSE(CElfReader::IsValidElf64(exact.get(), image.size()));
     EXPECT_EQ(nullptr, CElfReader::Create(exact.get(), image.size()));
     CacheBinaryReader reader(exact.get(), image.size());
-    EXPECT_EQ(-1, reader.GetSectionSize(".ocl.ir"));
+    EXPECT_EQ(0u, reader.GetSectionSize(".ocl.ir"));
     EXPECT_FALSE(OCLElfBinaryReader::IsValidOpenCLBinary(exact.get(), image.size()));
   }
   EXPECT_FALSE(CElfReader::IsValidElf64(nullptr, 275));
@@ -375,4 +375,44 @@ TEST(ElfContainer, MutatedImagesAreReadInBoundsOrRejected) {
     CElfReader::Delete(reader);
     (void)touched;
   }
+}
+
+// Every byte of a written container is covered by its checksum: flipping any
+// one of them is caught before anything reads a section, and a cached
+// executable is then refused outright.
+TEST(ElfContainer, EveryFlippedByteFailsTheChecksum) {
+  const std::vector<char> good = cachedExecutable(40, 30, 20);
+  ASSERT_EQ(EChecksumState::Verified, CElfReader::CheckChecksum(good.data(), good.size()));
+  for (size_t offset = 0; offset < good.size(); ++offset) {
+    SCOPED_TRACE(offset);
+    std::vector<char> image = good;
+    image[offset] = static_cast<char>(image[offset] ^ 0x5A);
+    EXPECT_EQ(EChecksumState::Mismatch, CElfReader::CheckChecksum(image.data(), image.size()));
+    EXPECT_FALSE(CacheBinaryReader::IsValidCacheObject(image.data(), image.size()));
+    CacheBinaryReader reader(image.data(), image.size());
+    EXPECT_FALSE(reader.IsCachedObject());
+    EXPECT_EQ(nullptr, reader.GetSectionData(".ocl.ir"));
+  }
+}
+
+// Containers of other producers hold no checksum: they are read as such,
+// never as this platform's own, and a cached executable needs one.
+TEST(ElfContainer, ContainerWithoutChecksumIsForeign) {
+  std::vector<char> binary = frameworkBinary(EH_TYPE_OPENCL_OBJECTS, "bitcode");
+  std::vector<char> cache = cachedExecutable(3, 3, 3);
+  for (std::vector<char>* image : {&binary, &cache})
+    std::fill(image->begin() + ChecksumOffset, image->begin() + ChecksumOffset + ChecksumSize, 0);
+
+  EXPECT_EQ(EChecksumState::Absent, CElfReader::CheckChecksum(binary.data(), binary.size()));
+  OCLElfBinaryReader reader(binary.data(), binary.size());
+  EXPECT_EQ(EChecksumState::Absent, reader.GetChecksumState());
+  const char* data = nullptr;
+  size_t size = 0;
+  reader.GetIR(data, size);
+  EXPECT_EQ("bitcode", std::string(data, size));
+
+  EXPECT_FALSE(CacheBinaryReader::IsValidCacheObject(cache.data(), cache.size()));
+  EXPECT_FALSE(CacheBinaryReader(cache.data(), cache.size()).IsCachedObject());
+  const std::vector<char> ours = frameworkBinary(EH_TYPE_OPENCL_LIBRARY, "x");
+  EXPECT_EQ(EChecksumState::Verified, OCLElfBinaryReader(ours.data(), ours.size()).GetChecksumState());
 }

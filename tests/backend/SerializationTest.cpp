@@ -1,6 +1,8 @@
 #include "ForkedChild.h"
+#include "UniformKernelArgs.h"
 #include "exceptions/Exceptions.h"
 #include "kernel/CPUJITContainer.h"
+#include "kernel/WorkDescription.h"
 #include "serialization/InputBufferStream.h"
 #include "serialization/ProgramSerialState.h"
 #include "serialization/SerializationService.h"
@@ -434,7 +436,9 @@ std::vector<char> craftedStream(Craft craft) {
       void Write(const char* d, size_t n) override { out->insert(out->end(), d, d + n); }
     } stream;
     stream.out = &props.data;
-    KernelProperties().Serialize(stream, nullptr);
+    KernelProperties properties;
+    properties.SetDeviceMaxWGSize(8192);
+    properties.Serialize(stream, nullptr);
   }
   Bytes b;
   b.u32(1).u32(32).str("").u32(0);
@@ -509,8 +513,60 @@ TEST(Serialization, CraftedStreamsFailWithTheirTexts) {
                                    program, negative.data(), negative.size(), 22));
 }
 
+// Kernel records that consumers would index or size with: each limit is
+// accepted exactly and refused one step beyond it.
+TEST(Serialization, KernelRecordsOutsideTheirBoundsAreRefused) {
+  const struct {
+    const char* name;
+    std::function<void(KernelSerialState&)> change;
+    bool accepted;
+  } cases[] = {
+      {"vectorised dimension 2", [](KernelSerialState& k) { k.Properties->SetVectorizedDimention(2); },
+       true},
+      {"vectorised dimension 3", [](KernelSerialState& k) { k.Properties->SetVectorizedDimention(3); },
+       false},
+      {"vectorised dimension 40", [](KernelSerialState& k) { k.Properties->SetVectorizedDimention(40); },
+       false},
+      {"maximum work-group size 1", [](KernelSerialState& k) { k.Properties->SetDeviceMaxWGSize(1); },
+       true},
+      {"maximum work-group size 0", [](KernelSerialState& k) { k.Properties->SetDeviceMaxWGSize(0); },
+       false},
+      {"last argument as memory object",
+       [](KernelSerialState& k) { k.MemoryObjectArgumentIndexes = {2}; }, true},
+      {"memory object beyond the arguments",
+       [](KernelSerialState& k) { k.MemoryObjectArgumentIndexes = {0, 3}; }, false},
+      {"last argument ends the block", [](KernelSerialState& k) { k.ExplicitArgumentBufferSize = 40; },
+       true},
+      {"last argument one byte past the block",
+       [](KernelSerialState& k) { k.ExplicitArgumentBufferSize = 39; }, false},
+      {"offset beyond the block", [](KernelSerialState& k) { k.ExplicitArguments[0].Offset = 41; },
+       false},
+      {"offset and size wrap",
+       [](KernelSerialState& k) {
+         k.ExplicitArguments[0].Offset = 0xFFFFFFF0u;
+         k.ExplicitArguments[0].Size = 0x20;
+       },
+       false},
+      {"vector argument past the block",
+       [](KernelSerialState& k) { k.ExplicitArguments[1].Size = (4u << 16) | 7; }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Ir ir;
+    FakeProgram original;
+    fillProgram(ir, original.State);
+    c.change(*original.State.Kernels[1]);
+    const std::vector<char> blob = serialize(original);
+    FakeProgram reloaded;
+    reloaded.Module = &ir.module;
+    EXPECT_EQ(c.accepted ? CL_DEV_SUCCESS : CL_DEV_ERROR_FAIL,
+              SerializationService().ReloadProgram(reloaded, blob.data(), blob.size(), 22));
+  }
+}
+
 // Random byte changes of a valid blob: the reader either succeeds or fails
-// with a back-end error; it never reads outside the blob or crashes.
+// with a back-end error; it never reads outside the blob or crashes, and what
+// it accepts is safe to hand to the kernel's consumers.
 TEST(Serialization, MutatedStreamsFailCleanly) {
   Ir ir;
   FakeProgram original;
@@ -527,8 +583,32 @@ TEST(Serialization, MutatedStreamsFailCleanly) {
     std::memcpy(exact.get(), blob.data(), blob.size());
     FakeProgram program;
     try {
-      SerializationService().ReloadProgram(program, exact.get(), blob.size(), 22);
+      if (SerializationService().ReloadProgram(program, exact.get(), blob.size(), 22) != CL_DEV_SUCCESS)
+        continue;
     } catch (const DeviceBackendExceptionBase&) {
+      continue;
+    }
+    for (const auto& kernel : program.State.Kernels) {
+      if (!kernel->Properties)
+        continue;
+      const KernelProperties& properties = *kernel->Properties;
+      for (bool localGiven : {false, true}) {
+        UniformKernelArgs args;
+        std::memset(&args, 0, sizeof(args));
+        args.WorkDim = 3;
+        args.DeviceConcurrency = 4;
+        for (size_t d = 0; d < 3; ++d) {
+          args.GlobalSize_[d] = 64;
+          args.LocalSize_[0][d] = args.LocalSize_[1][d] = localGiven ? 4 : 0;
+        }
+        CreateWorkDescription(properties, &args, 4);
+        for (size_t d = 0; d < 3; ++d)
+          EXPECT_GE(args.LocalSize_[0][d], 1u);
+        EXPECT_GE(properties.GetNumberOfSubGroups(3, args.LocalSize_[0]), 1u);
+      }
+      size_t local[3] = {};
+      properties.GetLocalSizeForSubGroupCount(2, properties.GetDeviceMaxWGSize(), 1 << 20, local, 3);
+      properties.GetMaxNumSubGroups(properties.GetMaxWorkGroupSize(8192, 1 << 20));
     }
   }
 }

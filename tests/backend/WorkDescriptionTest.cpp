@@ -150,3 +150,22 @@ TEST(WorkDescription, WidthMultipleWhenTheGlobalSizeAllows) {
   EXPECT_EQ(0u, args.LocalSize_[0][0] % 16);
   EXPECT_EQ(0u, (1u << 16) % args.LocalSize_[0][0]);
 }
+
+// Properties that deserialisation refuses may still be set in code: work-size
+// selection keeps the vectorised dimension inside the range's three and
+// chooses at least one work-item.
+TEST(WorkDescription, OutOfRangePropertiesAreClamped) {
+  for (bool unite : {false, true}) {
+    SCOPED_TRACE(unite);
+    KernelProperties props = kernel(16, 40);
+    props.SetDeviceMaxWGSize(0);
+    props.SetCanUniteWG(unite);
+    UniformKernelArgs args = range(3, {64, 8, 4}, unite ? std::initializer_list<size_t>{4, 2, 2}
+                                                        : std::initializer_list<size_t>{});
+    const UniformKernelArgs before = args;
+    CreateWorkDescription(props, &args, 4);
+    EXPECT_EQ(0, std::memcmp(&before.GlobalSize_, &args.GlobalSize_, sizeof(args.GlobalSize_)));
+    for (size_t d = 0; d < 3; ++d)
+      EXPECT_GE(args.LocalSize_[0][d], 1u) << d;
+  }
+}

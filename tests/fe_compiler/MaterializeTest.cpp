@@ -121,7 +121,7 @@ TEST(MaterializeSPIRTest, UnreadableBytes)
 {
   Materialized out = Materialize("definitely not bitcode");
   EXPECT_EQ(-44, out.code);
-  EXPECT_EQ("Can't parse SPIR 1.2 module\n", out.log);
+  EXPECT_EQ(0u, out.log.rfind("Can't parse SPIR 1.2 module", 0)) << out.log;
   EXPECT_TRUE(out.ir.empty());
   EXPECT_EQ(0, out.irType);
   EXPECT_EQ(-44, Materialize(std::string()).code);

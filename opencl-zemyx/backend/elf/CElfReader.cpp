@@ -1,5 +1,9 @@
 #include "elf/CElfReader.h"
 
+#include <llvm/Support/BLAKE3.h>
+
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace CLElfLib {
@@ -58,6 +62,29 @@ bool CElfReader::IsValidElf64(const char* data, size_t size) {
     expected += section.DataSize;
   }
   return expected == size;
+}
+
+std::array<uint8_t, ChecksumSize> ComputeImageChecksum(const char* data, size_t size) {
+  // The header with its checksum fields read as zero, then the rest.
+  std::array<uint8_t, ElfHeaderSize> header;
+  std::memcpy(header.data(), data, ElfHeaderSize);
+  std::fill_n(header.data() + ChecksumOffset, ChecksumSize, 0);
+  llvm::BLAKE3 hasher;
+  hasher.update(header);
+  hasher.update(llvm::ArrayRef<uint8_t>(reinterpret_cast<const uint8_t*>(data) + ElfHeaderSize,
+                                        size - ElfHeaderSize));
+  return hasher.final<ChecksumSize>();
+}
+
+EChecksumState CElfReader::CheckChecksum(const char* data, size_t size) {
+  if (!IsValidElf64(data, size))
+    return EChecksumState::Mismatch;
+  const auto* stored = reinterpret_cast<const uint8_t*>(data) + ChecksumOffset;
+  if (std::all_of(stored, stored + ChecksumSize, [](uint8_t byte) { return byte == 0; }))
+    return EChecksumState::Absent;
+  const std::array<uint8_t, ChecksumSize> expected = ComputeImageChecksum(data, size);
+  return std::memcmp(stored, expected.data(), ChecksumSize) == 0 ? EChecksumState::Verified
+                                                                 : EChecksumState::Mismatch;
 }
 
 CElfReader* CElfReader::Create(const char* data, size_t size) {

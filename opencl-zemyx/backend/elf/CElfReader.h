@@ -2,9 +2,15 @@
 
 #include "elf/ElfTypes.h"
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 
 namespace CLElfLib {
+
+/// The 128-bit BLAKE3 of an image of at least 64 bytes, its checksum fields
+/// read as zero.
+std::array<uint8_t, ChecksumSize> ComputeImageChecksum(const char* data, size_t size);
 
 /// Reads a container in place; never copies or owns the image.
 class CElfReader {
@@ -17,6 +23,9 @@ public:
   /// A reader over valid bytes, null otherwise.
   static CElfReader* Create(const char* data, size_t size);
   static void Delete(CElfReader* reader);
+  /// The checksum state of bytes that IsValidElf64 accepted; Mismatch for
+  /// bytes it refuses. Reads the image once.
+  static EChecksumState CheckChecksum(const char* data, size_t size);
 
   const SElf64Header* GetElfHeader() const;
   /// 0 and the section's bytes, or 1 when `index` is not below e_shnum.

@@ -1,6 +1,7 @@
 #include "elf/CElfWriter.h"
 
 #include "SafeString.h"
+#include "elf/CElfReader.h"
 
 #include <cstring>
 #include <limits>
@@ -140,6 +141,8 @@ int CElfWriter::ResolveBinary(char*& buffer, unsigned& size) {
   elf.NumSectionHeaderEntries = static_cast<uint16_t>(sectionCount);
   elf.SectionNameTableIndex = static_cast<uint16_t>(sectionCount - 1);
   safeMemCpy(buffer, ElfHeaderSize, &elf, sizeof(elf));
+  const std::array<uint8_t, ChecksumSize> checksum = ComputeImageChecksum(buffer, size);
+  safeMemCpy(buffer + ChecksumOffset, ChecksumSize, checksum.data(), checksum.size());
   return 0;
 }
 

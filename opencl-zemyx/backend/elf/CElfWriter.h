@@ -8,7 +8,7 @@
 namespace CLElfLib {
 
 /// Lays out a container: header, section headers, section data back to back,
-/// then the string table. Sizes are 32-bit: a container that would reach
+/// then the string table; the header carries the image's checksum. Sizes are 32-bit: a container that would reach
 /// 4 GiB is refused.
 class CElfWriter {
 public:

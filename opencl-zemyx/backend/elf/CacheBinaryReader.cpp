@@ -6,16 +6,26 @@ namespace Zemyx::OpenCL::ELFUtils {
 
 using namespace CLElfLib;
 
+namespace {
+CElfReader* CreateVerifiedReader(const void* data, size_t size) {
+  const char* bytes = static_cast<const char*>(data);
+  if (CElfReader::CheckChecksum(bytes, size) != EChecksumState::Verified)
+    return nullptr;
+  return CElfReader::Create(bytes, size);
+}
+} // namespace
+
 CacheBinaryReader::CacheBinaryReader(const void* data, size_t size)
-    : m_pReader(CElfReader::Create(static_cast<const char*>(data), size)) {}
+    : m_pReader(CreateVerifiedReader(data, size)) {}
 
 CacheBinaryReader::~CacheBinaryReader() { CElfReader::Delete(m_pReader); }
 
 bool CacheBinaryReader::IsValidCacheObject(const void* data, size_t size) {
   const char* bytes = static_cast<const char*>(data);
-  if (!CElfReader::IsValidElf64(bytes, size))
+  if (!CElfReader::IsValidElf64(bytes, size) ||
+      reinterpret_cast<const SElf64Header*>(bytes)->Type != EH_TYPE_OPENCL_EXECUTABLE)
     return false;
-  return reinterpret_cast<const SElf64Header*>(bytes)->Type == EH_TYPE_OPENCL_EXECUTABLE;
+  return CElfReader::CheckChecksum(bytes, size) == EChecksumState::Verified;
 }
 
 int CacheBinaryReader::GetSectionIndexByName(CElfReader* reader, const std::string& name) {
@@ -35,14 +45,12 @@ bool CacheBinaryReader::IsCachedObject() const {
          m_pReader->GetElfHeader()->Type == EH_TYPE_OPENCL_EXECUTABLE;
 }
 
-int CacheBinaryReader::GetSectionSize(const char* name) const {
-  if (!m_pReader)
-    return -1;
+size_t CacheBinaryReader::GetSectionSize(const char* name) const {
   const char* data = nullptr;
   size_t size = 0;
-  if (m_pReader->GetSectionData(name, data, size) != 0)
+  if (!m_pReader || m_pReader->GetSectionData(name, data, size) != 0)
     return 0;
-  return static_cast<int>(size);
+  return size;
 }
 
 const void* CacheBinaryReader::GetSectionData(const char* name) const {

@@ -32,6 +32,20 @@ enum E_SH_TYPE : uint32_t {
 constexpr unsigned ElfHeaderSize = 64;
 constexpr unsigned SectionHeaderSize = 64;
 
+/// The containers this platform writes carry a 128-bit BLAKE3 checksum of the
+/// whole image in the header's e_entry and e_phoff fields (bytes 24 to 39),
+/// which the format otherwise leaves 0; the checksum is computed with those
+/// 16 bytes read as 0. Images of other producers hold 0 there.
+constexpr unsigned ChecksumOffset = 24;
+constexpr unsigned ChecksumSize = 16;
+
+/// What the checksum fields of a structurally valid image say.
+enum class EChecksumState {
+  Verified, ///< present and equal to the image's checksum
+  Absent,   ///< all 16 bytes 0: not written by this platform
+  Mismatch, ///< present and different: the image is corrupt
+};
+
 // Little-endian image layouts. Packed so that a header read in place from an
 // arbitrary byte address is accessed without alignment assumptions.
 struct __attribute__((packed)) SElf64Header {

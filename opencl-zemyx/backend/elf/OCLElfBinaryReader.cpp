@@ -13,6 +13,7 @@ OCLElfBinaryReader::OCLElfBinaryReader(const char* data, size_t size)
     : m_pReader(CElfReader::Create(data, size)) {
   if (!m_pReader)
     throw std::bad_alloc();
+  m_checksum = CElfReader::CheckChecksum(data, size);
 }
 
 OCLElfBinaryReader::~OCLElfBinaryReader() { CElfReader::Delete(m_pReader); }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "elf/ElfTypes.h"
+
 #include <cstddef>
 
 namespace CLElfLib {
@@ -23,9 +25,13 @@ public:
   /// The ".ocl.ir" section; throws std::runtime_error "no .ocl.ir section"
   /// when there is none.
   void GetIR(const char*& data, size_t& size) const;
+  /// Verified for a binary this platform wrote, Absent for another
+  /// producer's (whose IR is not trusted), Mismatch for a corrupt one.
+  CLElfLib::EChecksumState GetChecksumState() const { return m_checksum; }
 
 private:
   CLElfLib::CElfReader* m_pReader;
+  CLElfLib::EChecksumState m_checksum;
 };
 
 } // namespace Zemyx::OpenCL::ELFUtils

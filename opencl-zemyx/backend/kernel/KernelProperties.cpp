@@ -236,6 +236,15 @@ void KernelProperties::Deserialize(IInputStream& stream, SerializationStatus* st
     Serializer::DeserialPrimitive<int32_t>(m_subGroupConstructionMode, stream);
   if (version >= 21)
     Serializer::DeserialBool(m_hasRootGroupBarrier, stream);
+
+  // Consumers index three-element arrays with the vectorised dimension and
+  // divide by the largest work-group.
+  if (m_verctorizeOnDimention >= MaxWorkDim)
+    throw Exceptions::SerializationException(
+        "invalid vectorized dimension in program binary.", CL_DEV_ERROR_FAIL);
+  if (m_deviceMaxWGSize == 0)
+    throw Exceptions::SerializationException(
+        "invalid maximum work-group size in program binary.", CL_DEV_ERROR_FAIL);
 }
 
 bool KernelProperties::operator==(const KernelProperties& o) const {

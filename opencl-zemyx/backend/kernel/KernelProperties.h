@@ -60,6 +60,9 @@ public:
   size_t GetMaxPrivateMemorySize() const override { return m_maxPrivateMemorySize; }
   bool HasGlobalSyncOperation() const override { return m_hasGlobalSync; }
   void Serialize(IOutputStream& stream, SerializationStatus* status) const override;
+  /// Reads the layout of the status's binary version. A vectorised
+  /// dimension of 3 or more, or a maximum work-group size of 0, throws
+  /// SerializationException.
   void Deserialize(IInputStream& stream, SerializationStatus* status) override;
 
   /// Print's text, to any stream.

@@ -28,7 +28,7 @@ void setLocal(UniformKernelArgs* args, size_t dim, size_t size) {
 // range or the largest work-group.
 void uniteWorkGroups(const KernelProperties& props, UniformKernelArgs* args, size_t threads,
                      size_t cap) {
-  const size_t v = props.GetVectorizedDimention();
+  const size_t v = std::min<size_t>(props.GetVectorizedDimention(), 2);
   const size_t g = args->GlobalSize_[v];
   const size_t l = args->LocalSize_[0][v];
   if (l == 0 || g % l != 0)
@@ -66,8 +66,9 @@ void CreateWorkDescription(const KernelProperties& props, UniformKernelArgs* arg
   // The API layer rejects zero threads and a zero concurrency before a run;
   // they count as one here so that nothing divides by zero.
   threads = std::max<size_t>(threads, 1);
-  const size_t cap = props.GetMaxWorkGroupSize(props.GetDeviceMaxWGSize(),
-                                               props.GetMaxPrivateMemorySize());
+  // At least one work-item, whatever the properties say.
+  const size_t cap = std::max<size_t>(
+      props.GetMaxWorkGroupSize(props.GetDeviceMaxWGSize(), props.GetMaxPrivateMemorySize()), 1);
 
   bool localGiven = false;
   for (size_t i = 0; i < dims; ++i)

@@ -1,5 +1,6 @@
 #include "serialization/KernelSerialState.h"
 
+#include "exceptions/Exceptions.h"
 #include "kernel/CPUJITContainer.h"
 #include "serialization/KernelArgumentLegacy.h"
 #include "serialization/SerializationStatus.h"
@@ -12,6 +13,19 @@ namespace {
 constexpr size_t MinArgumentSize = sizeof(KernelArgumentLegacy);
 constexpr size_t MinIndexSize = sizeof(uint32_t);
 constexpr size_t MinPresenceSize = 1;
+
+/// Bytes an argument takes in the explicit-argument block.
+uint64_t ArgumentByteSize(const llvm::KernelArgument& argument) {
+  // The vector kinds keep the element size and count in the two halves.
+  if (argument.Kind == 4 || argument.Kind == 5)
+    return uint64_t(argument.Size >> 16) * (argument.Size & 0xFFFF);
+  return argument.Size;
+}
+
+[[noreturn]] void throwInvalidKernel(const std::string& what) {
+  throw Exceptions::SerializationException("invalid kernel in program binary: " + what,
+                                           CL_DEV_ERROR_FAIL);
+}
 } // namespace
 
 void KernelSerialState::Serialize(IOutputStream& stream, SerializationStatus* status) const {
@@ -65,10 +79,19 @@ void KernelSerialState::Deserialize(IInputStream& stream, SerializationStatus* s
   Serializer::DeserialPrimitive<uint32_t>(ExplicitArgumentBufferSize, stream);
   Serializer::DeserialPrimitive<uint32_t>(ArgumentBufferAlignment, stream);
 
+  // The runner writes each argument at its offset into a block of this size.
+  for (const llvm::KernelArgument& argument : ExplicitArguments)
+    if (argument.Offset > ExplicitArgumentBufferSize ||
+        ArgumentByteSize(argument) > ExplicitArgumentBufferSize - argument.Offset)
+      throwInvalidKernel("argument outside the argument block");
+
   const uint32_t indexCount = Serializer::DeserialCount(stream, MinIndexSize);
   MemoryObjectArgumentIndexes.resize(indexCount);
-  for (uint32_t& index : MemoryObjectArgumentIndexes)
+  for (uint32_t& index : MemoryObjectArgumentIndexes) {
     Serializer::DeserialPrimitive<uint32_t>(index, stream);
+    if (index >= ExplicitArguments.size())
+      throwInvalidKernel("memory-object argument index beyond the arguments");
+  }
 
   if (Serializer::DeserialPointerHint(stream)) {
     auto properties = std::make_unique<KernelProperties>();

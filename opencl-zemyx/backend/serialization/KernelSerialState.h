@@ -27,7 +27,9 @@ struct KernelSerialState {
 
   void Serialize(IOutputStream& stream, SerializationStatus* status) const;
   /// Fills an empty state. Counts are bounded by the bytes left in the stream
-  /// before anything is allocated for them.
+  /// before anything is allocated for them. An argument that does not lie
+  /// inside the argument block, or a memory-object index that names no
+  /// argument, throws SerializationException.
   void Deserialize(IInputStream& stream, SerializationStatus* status);
 };
 

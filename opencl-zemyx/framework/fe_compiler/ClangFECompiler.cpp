@@ -54,7 +54,7 @@ int ClangFECompiler::CompileProgram(FECompilerAPI::FECompileProgramDescriptor* d
     FECompilerAPI::FESPIRVProgramDescriptor spirv{result->GetIR(), result->GetIRSize(), descriptor->options,
                                                   0, nullptr, nullptr};
     IOCLFEBinaryResult* parsed = nullptr;
-    code = ClangFECompilerParseSPIRVTask(&spirv, m_deviceInfo).ParseSPIRV(&parsed);
+    code = ClangFECompilerParseSPIRVTask(&spirv, m_deviceInfo, m_config.ChildLimits()).ParseSPIRV(&parsed);
     result->Release();
     result = parsed;
   }
@@ -73,17 +73,17 @@ int ClangFECompiler::RunCompileTask(FECompilerAPI::FECompileProgramDescriptor* d
 
 int ClangFECompiler::LinkPrograms(FECompilerAPI::FELinkProgramsDescriptor* descriptor, IOCLFEBinaryResult** out)
 {
-  return ClangFECompilerLinkTask(descriptor).Link(out);
+  return ClangFECompilerLinkTask(descriptor, m_config.ChildLimits()).Link(out);
 }
 
 int ClangFECompiler::ParseSPIRV(FECompilerAPI::FESPIRVProgramDescriptor* descriptor, IOCLFEBinaryResult** out)
 {
-  return ClangFECompilerParseSPIRVTask(descriptor, m_deviceInfo).ParseSPIRV(out);
+  return ClangFECompilerParseSPIRVTask(descriptor, m_deviceInfo, m_config.ChildLimits()).ParseSPIRV(out);
 }
 
 int ClangFECompiler::MaterializeSPIR(FECompilerAPI::FESPIRProgramDescriptor* descriptor, IOCLFEBinaryResult** out)
 {
-  return ClangFECompilerMaterializeSPIRTask(descriptor).MaterializeSPIR(out);
+  return ClangFECompilerMaterializeSPIRTask(descriptor, m_config.ChildLimits()).MaterializeSPIR(out);
 }
 
 bool ClangFECompiler::CheckCompileOptions(const char* options, char* unknownOut, size_t unknownOutSize)
@@ -98,7 +98,7 @@ bool ClangFECompiler::CheckLinkOptions(const char* options, char* unknownOut, si
 
 OCLFESpecConstInfo* ClangFECompiler::GetSpecConstInfo(FECompilerAPI::FESPIRVProgramDescriptor* descriptor)
 {
-  return ClangFECompilerParseSPIRVTask(descriptor, m_deviceInfo).getSpecConstInfo();
+  return ClangFECompilerParseSPIRVTask(descriptor, m_deviceInfo, m_config.ChildLimits()).getSpecConstInfo();
 }
 
 int CreateFrontEndInstance(const void* description, size_t /*size*/, FECompilerAPI::IOCLFECompiler** out)

@@ -1,7 +1,9 @@
 #include "ClangFECompilerLinkTask.h"
 
 #include "ClangLinkOptions.h"
+#include "ForeignBitcodeGate.h"
 #include "OCLFEBinaryResult.h"
+#include "elf/CElfReader.h"
 #include "elf/CacheBinaryReader.h"
 #include "elf/OCLElfBinaryReader.h"
 
@@ -25,35 +27,54 @@ namespace Zemyx::OpenCL::ClangFE {
 namespace {
 
 constexpr int kLinkFailure = -17;
+constexpr int kInvalidBinary = -42;
+
+/// Where a link input's bitcode comes from, which decides how far it is
+/// trusted.
+enum class BitcodeOrigin {
+  Platform, ///< a container this platform wrote, checksum verified
+  Foreign,  ///< raw bitcode or a container of another producer
+  Corrupt,  ///< a container whose checksum does not match
+};
+
+struct LinkInput {
+  llvm::StringRef bitcode;
+  BitcodeOrigin origin = BitcodeOrigin::Foreign;
+};
 
 /// The bitcode inside a link input, viewed in place: the IR section of a
 /// cached executable or of a program binary, or the bytes themselves.
-llvm::StringRef ExtractBitcode(const void* data, size_t size)
+LinkInput ExtractBitcode(const void* data, size_t size)
 {
   using namespace Zemyx::OpenCL::ELFUtils;
+  const char* bytes = static_cast<const char*>(data);
+  if (!CLElfLib::CElfReader::IsValidElf64(bytes, size))
+    return {llvm::StringRef(bytes, size), BitcodeOrigin::Foreign};
+  const CLElfLib::EChecksumState checksum = CLElfLib::CElfReader::CheckChecksum(bytes, size);
+  if (checksum == CLElfLib::EChecksumState::Mismatch)
+    return {{}, BitcodeOrigin::Corrupt};
+  const BitcodeOrigin origin =
+      checksum == CLElfLib::EChecksumState::Verified ? BitcodeOrigin::Platform : BitcodeOrigin::Foreign;
   if (CacheBinaryReader::IsValidCacheObject(data, size)) {
     CacheBinaryReader reader(data, size);
-    const void* ir = reader.GetSectionData(".ocl.ir");
-    int irSize = reader.GetSectionSize(".ocl.ir");
-    if (ir && irSize > 0)
-      return llvm::StringRef(static_cast<const char*>(ir), static_cast<size_t>(irSize));
-    return {};
+    return {llvm::StringRef(static_cast<const char*>(reader.GetSectionData(".ocl.ir")),
+                            reader.GetSectionSize(".ocl.ir")),
+            origin};
   }
-  const char* bytes = static_cast<const char*>(data);
   if (OCLElfBinaryReader::IsValidOpenCLBinary(bytes, size)) {
+    OCLElfBinaryReader reader(bytes, size);
+    const char* ir = nullptr;
+    size_t irSize = 0;
     try {
-      OCLElfBinaryReader reader(bytes, size);
-      const char* ir = nullptr;
-      size_t irSize = 0;
       reader.GetIR(ir, irSize);
-      return llvm::StringRef(ir, irSize);
-    } catch (const std::bad_alloc&) {
-      throw;
-    } catch (const std::exception&) {
-      return {};
+    } catch (const std::runtime_error&) {
+      return {{}, origin};
     }
+    return {llvm::StringRef(ir, irSize), origin};
   }
-  return llvm::StringRef(bytes, size);
+  // A container of another kind (a cache object without our checksum
+  // among them): its bytes are no bitcode.
+  return {llvm::StringRef(bytes, size), BitcodeOrigin::Foreign};
 }
 
 struct DiagnosticText {
@@ -131,13 +152,13 @@ std::string CheckCallSignatures(llvm::Module& module)
 int ClangFECompilerLinkTask::Link(IOCLFEBinaryResult** out)
 {
   const uint32_t count = m_request->binaryCount;
-  std::vector<llvm::StringRef> buffers;
-  buffers.reserve(count);
+  std::vector<LinkInput> inputs;
+  inputs.reserve(count);
   for (uint32_t i = 0; i < count; ++i) {
-    // A missing input is empty, which the bitcode parser then rejects.
+    // A missing input is empty, which the foreign-bitcode check refuses.
     const void* data = m_request->binaries ? m_request->binaries[i] : nullptr;
     size_t size = data && m_request->binarySizes ? m_request->binarySizes[i] : 0;
-    buffers.push_back(data ? ExtractBitcode(data, size) : llvm::StringRef());
+    inputs.push_back(data ? ExtractBitcode(data, size) : LinkInput{});
   }
 
   std::string kernelNames;
@@ -148,7 +169,23 @@ int ClangFECompilerLinkTask::Link(IOCLFEBinaryResult** out)
     context.setDiagnosticHandlerCallBack(RecordErrorDiagnostic, &diagnostics);
     std::unique_ptr<llvm::Module> composite;
     bool failed = false;
-    for (llvm::StringRef buffer : buffers) {
+    for (size_t index = 0; index < inputs.size(); ++index) {
+      // A corrupt binary of ours is refused; foreign bitcode must pass the
+      // isolated check before this process parses it.
+      const LinkInput& input = inputs[index];
+      std::string refusal;
+      if (input.origin == BitcodeOrigin::Corrupt) {
+        result->errorLog = "error: binary " + std::to_string(index) + " is corrupt: its checksum does not match\n";
+        result->resultCode = kInvalidBinary;
+        failed = true;
+        break;
+      }
+      if (input.origin == BitcodeOrigin::Foreign && !CheckForeignBitcode(input.bitcode, m_limits, refusal)) {
+        result->errorLog = "error: binary " + std::to_string(index) + " was refused: " + refusal + "\n";
+        failed = true;
+        break;
+      }
+      llvm::StringRef buffer = input.bitcode;
       auto parsed = llvm::parseBitcodeFile(llvm::MemoryBufferRef(buffer, ""), context);
       if (!parsed) {
         std::string message;
@@ -184,7 +221,8 @@ int ClangFECompilerLinkTask::Link(IOCLFEBinaryResult** out)
       }
     }
     if (failed) {
-      result->resultCode = kLinkFailure;
+      if (result->resultCode == 0)
+        result->resultCode = kLinkFailure;
     } else {
       ClangLinkOptions options(m_request->options);
       result->irType = options.hasArg(OPT_create_library) ? 2 : 1;

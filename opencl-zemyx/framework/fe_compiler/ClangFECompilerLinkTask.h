@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FECompilerAPI.h"
+#include "IsolatedProcess.h"
 
 namespace Zemyx::OpenCL::ClangFE {
 
@@ -8,13 +9,20 @@ namespace Zemyx::OpenCL::ClangFE {
 /// checks the calls between them and lists the kernels.
 class ClangFECompilerLinkTask {
 public:
-  explicit ClangFECompilerLinkTask(FECompilerAPI::FELinkProgramsDescriptor* request) : m_request(request) {}
+  explicit ClangFECompilerLinkTask(FECompilerAPI::FELinkProgramsDescriptor* request,
+                                   const IsolationLimits& limits = {})
+      : m_request(request), m_limits(limits)
+  {
+  }
 
-  /// 0, or -17 (CL_LINK_PROGRAM_FAILURE) with the reason as log.
+  /// 0; -42 (CL_INVALID_BINARY) when an input this platform wrote fails its
+  /// checksum; or -17 (CL_LINK_PROGRAM_FAILURE) with the reason as log.
+  /// Inputs without a checksum pass the foreign-bitcode check first.
   int Link(IOCLFEBinaryResult** out);
 
 private:
   FECompilerAPI::FELinkProgramsDescriptor* m_request;
+  IsolationLimits m_limits;
 };
 
 } // namespace Zemyx::OpenCL::ClangFE

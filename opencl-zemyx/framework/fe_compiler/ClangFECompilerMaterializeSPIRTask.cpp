@@ -1,5 +1,6 @@
 #include "ClangFECompilerMaterializeSPIRTask.h"
 
+#include "ForeignBitcodeGate.h"
 #include "OCLFEBinaryResult.h"
 #include "Utils/NameMangleAPI.h"
 
@@ -286,11 +287,13 @@ int ClangFECompilerMaterializeSPIRTask::MaterializeSPIR(IOCLFEBinaryResult** out
     LLVMContext context;
     StringRef bytes(static_cast<const char*>(m_request->container),
                     m_request->container ? m_request->containerSize : 0);
-    auto parsed = parseBitcodeFile(MemoryBufferRef(bytes, ""), context);
-    if (!parsed) {
+    std::string refusal;
+    if (!CheckForeignBitcode(bytes, m_limits, refusal)) {
+      result->errorLog = "Can't parse SPIR 1.2 module: " + refusal + "\n";
+      code = -44;
+    } else if (auto parsed = parseBitcodeFile(MemoryBufferRef(bytes, ""), context); !parsed) {
       consumeError(parsed.takeError());
-      if (out)
-        result->errorLog = "Can't parse SPIR 1.2 module\n";
+      result->errorLog = "Can't parse SPIR 1.2 module\n";
       code = -44;
     } else {
       std::unique_ptr<Module> module = std::move(*parsed);

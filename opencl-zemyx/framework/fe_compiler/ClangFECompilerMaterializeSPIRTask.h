@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FECompilerAPI.h"
+#include "IsolatedProcess.h"
 
 namespace llvm {
 class Module;
@@ -13,12 +14,15 @@ namespace Zemyx::OpenCL::ClangFE {
 /// access-qualified image built-ins and renamed address-space casts.
 class ClangFECompilerMaterializeSPIRTask {
 public:
-  explicit ClangFECompilerMaterializeSPIRTask(FECompilerAPI::FESPIRProgramDescriptor* request)
-      : m_request(request)
+  explicit ClangFECompilerMaterializeSPIRTask(FECompilerAPI::FESPIRProgramDescriptor* request,
+                                              const IsolationLimits& limits = {})
+      : m_request(request), m_limits(limits)
   {
   }
 
-  /// 0, or -44 (CL_INVALID_PROGRAM) when the bytes are not bitcode.
+  /// 0, or -44 (CL_INVALID_PROGRAM) when the bytes are not valid bitcode.
+  /// The module comes from another producer: it is parsed and verified in
+  /// a bounded child process before this process parses it.
   int MaterializeSPIR(IOCLFEBinaryResult** out);
 
   /// Rewrites the module in place; never fails (always 0). Names, metadata
@@ -30,6 +34,7 @@ public:
 
 private:
   FECompilerAPI::FESPIRProgramDescriptor* m_request;
+  IsolationLimits m_limits;
 };
 
 } // namespace Zemyx::OpenCL::ClangFE

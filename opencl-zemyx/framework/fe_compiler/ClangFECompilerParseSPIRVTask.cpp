@@ -82,8 +82,9 @@ const void* NativeOrderModule(const void* data, uint64_t size, std::vector<uint3
 } // namespace
 
 ClangFECompilerParseSPIRVTask::ClangFECompilerParseSPIRVTask(FECompilerAPI::FESPIRVProgramDescriptor* request,
-                                                             const FECompilerAPI::CLANG_DEV_INFO& deviceInfo)
-    : m_request(request), m_deviceInfo(deviceInfo)
+                                                             const FECompilerAPI::CLANG_DEV_INFO& deviceInfo,
+                                                             const IsolationLimits& limits)
+    : m_request(request), m_deviceInfo(deviceInfo), m_limits(limits)
 {
   m_isNativeByteOrder = !(request->container && request->containerSize >= 4 &&
                           LoadWord(request->container, 0) == kSwappedMagic);
@@ -282,7 +283,8 @@ int ClangFECompilerParseSPIRVTask::ParseSPIRV(IOCLFEBinaryResult** out)
   const void* native = NativeOrderModule(m_request->container, m_request->containerSize, swapped);
   std::string bitcode;
   bool translated =
-      SPIRVTranslatorLibrary::Get().Translate(native, m_request->containerSize, translateOptions, bitcode, error);
+      SPIRVTranslatorLibrary::Get().Translate(native, m_request->containerSize, translateOptions, bitcode, error,
+                                              m_limits);
   result->irType = 3;
   if (!translated) {
     result->errorLog = error;
@@ -314,7 +316,7 @@ OCLFESpecConstInfo* ClangFECompilerParseSPIRVTask::getSpecConstInfo()
   auto* info = new OCLFESpecConstInfoImpl();
   std::vector<uint32_t> swapped;
   const void* module = NativeOrderModule(m_request->container, m_request->containerSize, swapped);
-  if (SPIRVTranslatorLibrary::Get().GetSpecConstInfo(module, m_request->containerSize, pairs, error))
+  if (SPIRVTranslatorLibrary::Get().GetSpecConstInfo(module, m_request->containerSize, pairs, error, m_limits))
     for (auto [id, size] : pairs)
       info->entries.push_back({id, size, std::string()});
   return info;

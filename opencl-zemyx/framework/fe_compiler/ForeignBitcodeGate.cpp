@@ -1,0 +1,43 @@
+#include "ForeignBitcodeGate.h"
+
+#include <llvm/Bitcode/BitcodeReader.h>
+#include <llvm/IR/LLVMContext.h>
+#include <llvm/IR/Module.h>
+#include <llvm/IR/Verifier.h>
+#include <llvm/Support/Error.h>
+#include <llvm/Support/MemoryBufferRef.h>
+#include <llvm/Support/raw_ostream.h>
+
+namespace Zemyx::OpenCL::ClangFE {
+
+bool CheckForeignBitcode(llvm::StringRef bitcode, const IsolationLimits& limits, std::string& error)
+{
+  if (bitcode.empty()) {
+    error = "the program binary holds no LLVM bitcode";
+    return false;
+  }
+  std::string unused;
+  return RunIsolated(
+      limits, "the bitcode check",
+      [&](const MemoryFile& answer) {
+        llvm::LLVMContext context;
+        auto parsed = llvm::parseBitcodeFile(llvm::MemoryBufferRef(bitcode, ""), context);
+        if (!parsed) {
+          std::string message = "invalid LLVM bitcode: " + llvm::toString(parsed.takeError());
+          return WriteIsolatedAnswer(answer, 1, nullptr, 0, message.c_str());
+        }
+        std::string problems;
+        llvm::raw_string_ostream stream(problems);
+        if (llvm::verifyModule(**parsed, &stream)) {
+          stream.flush();
+          std::string message = "the LLVM module is not valid: " + problems;
+          while (!message.empty() && message.back() == '\n')
+            message.pop_back();
+          return WriteIsolatedAnswer(answer, 1, nullptr, 0, message.c_str());
+        }
+        return WriteIsolatedAnswer(answer, 0, nullptr, 0, nullptr);
+      },
+      unused, error);
+}
+
+} // namespace Zemyx::OpenCL::ClangFE

@@ -1,0 +1,323 @@
+// Hostile program input: corrupted binaries and bitcode, SPIR-V modules that
+// make the translator spin, and the child processes that read them.
+#include "FeTestUtils.h"
+
+#include "ClangFECompilerLinkTask.h"
+#include "ClangFECompilerMaterializeSPIRTask.h"
+#include "ClangFECompilerParseSPIRVTask.h"
+#include "ForeignBitcodeGate.h"
+#include "IsolatedProcess.h"
+#include "elf/CElfWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <thread>
+
+using namespace Zemyx::OpenCL;
+using namespace Zemyx::OpenCL::ClangFE;
+using namespace Zemyx::OpenCL::ClangFE::Test;
+
+namespace {
+
+bool SkipWithoutTranslator() { return std::getenv("ZEMYX_FE_TEST_TRANSLATOR_DIR") != nullptr; }
+
+/// A module of our own compile, a few kilobytes of bitcode.
+const std::string& CompiledModule()
+{
+  static const std::string ir = [] {
+    std::string bitcode, log;
+    EXPECT_EQ(0, CompileSource("typedef struct { float x; int n[4]; } rec;\n"
+                               "float helper(global const rec* r, int i) { return r[i].x * r[i].n[i & 3]; }\n"
+                               "kernel void scale(global float* out, global const rec* in, float s) {\n"
+                               "  size_t i = get_global_id(0);\n"
+                               "  out[i] = helper(in, (int)i) * s + sqrt(fabs(out[i]));\n"
+                               "}\n"
+                               "kernel void fill(global int* out, int v) { out[get_global_id(0)] = v; }\n",
+                               "", bitcode, log))
+        << log;
+    return bitcode;
+  }();
+  return ir;
+}
+
+std::string ProgramContainer(const std::string& bitcode)
+{
+  auto* writer = CLElfLib::CElfWriter::Create(CLElfLib::EH_TYPE_OPENCL_OBJECTS, CLElfLib::EM_NONE, 0);
+  CLElfLib::SSectionNode node;
+  node.Type = CLElfLib::SH_TYPE_OPENCL_LLVM_BINARY;
+  node.Name = ".ocl.ir";
+  node.pData = const_cast<char*>(bitcode.data());
+  node.DataSize = static_cast<uint32_t>(bitcode.size());
+  EXPECT_EQ(0, writer->AddSection(&node));
+  char* buffer = nullptr;
+  unsigned size = 0;
+  EXPECT_EQ(0, writer->ResolveBinary(buffer, size));
+  std::string image(size, '\0');
+  buffer = image.data();
+  EXPECT_EQ(0, writer->ResolveBinary(buffer, size));
+  CLElfLib::CElfWriter::Delete(writer);
+  return image;
+}
+
+struct Outcome {
+  int code = 0;
+  std::string log;
+  bool hasIR = false;
+};
+
+Outcome Link(const std::string& input, const IsolationLimits& limits = {})
+{
+  const void* binaries[] = {input.data()};
+  size_t sizes[] = {input.size()};
+  OCLFELinkKernelNames* names = nullptr;
+  FECompilerAPI::FELinkProgramsDescriptor descriptor{binaries, 1, sizes, "", &names};
+  IOCLFEBinaryResult* result = nullptr;
+  Outcome outcome;
+  outcome.code = ClangFECompilerLinkTask(&descriptor, limits).Link(&result);
+  outcome.log = result->GetErrorLog();
+  outcome.hasIR = result->GetIRSize() != 0;
+  result->Release();
+  names->Release();
+  return outcome;
+}
+
+Outcome Materialize(const std::string& bytes)
+{
+  FECompilerAPI::FESPIRProgramDescriptor descriptor{bytes.data(), static_cast<uint32_t>(bytes.size())};
+  IOCLFEBinaryResult* result = nullptr;
+  Outcome outcome;
+  outcome.code = ClangFECompilerMaterializeSPIRTask(&descriptor).MaterializeSPIR(&result);
+  outcome.log = result->GetErrorLog();
+  outcome.hasIR = result->GetIRSize() != 0;
+  result->Release();
+  return outcome;
+}
+
+Outcome ParseSpirv(const std::string& spirv, const IsolationLimits& limits)
+{
+  FECompilerAPI::FESPIRVProgramDescriptor request{spirv.data(), spirv.size(), "", 0, nullptr, nullptr};
+  IOCLFEBinaryResult* result = nullptr;
+  Outcome outcome;
+  outcome.code = ClangFECompilerParseSPIRVTask(&request, CpuDeviceInfo(), limits).ParseSPIRV(&result);
+  outcome.log = result->GetErrorLog();
+  outcome.hasIR = result->GetIRSize() != 0;
+  result->Release();
+  return outcome;
+}
+
+std::string Flipped(std::string bytes, size_t offset, unsigned char mask)
+{
+  bytes[offset] = static_cast<char>(bytes[offset] ^ mask);
+  return bytes;
+}
+
+} // namespace
+
+// A binary this platform wrote is refused on its checksum, before any parse,
+// whichever byte changed.
+TEST(UntrustedInput, EveryFlippedByteOfOurBinaryIsRefused)
+{
+  const std::string good = ProgramContainer(CompiledModule());
+  ASSERT_EQ(0, Link(good).code);
+  for (size_t offset = 0; offset < good.size(); ++offset) {
+    SCOPED_TRACE(offset);
+    Outcome outcome = Link(Flipped(good, offset, 0xFF));
+    // A change that breaks the container leaves bytes that are no binary of
+    // ours; they fail as foreign bitcode instead.
+    EXPECT_TRUE(outcome.code == -42 || outcome.code == -17) << outcome.code;
+    EXPECT_FALSE(outcome.log.empty());
+    EXPECT_FALSE(outcome.hasIR);
+  }
+  EXPECT_NE(std::string::npos, Link(Flipped(good, good.size() - 200, 0x49 ^ 0xB2)).log.find("checksum"));
+}
+
+// Bitcode of another producer reaches this process's reader only after a
+// child process parsed and verified it: flipped bytes and truncations end in
+// a clear error, never in a crash of the caller.
+TEST(UntrustedInput, MutatedForeignBitcodeEndsInAClearError)
+{
+  const std::string good = CompiledModule();
+  ASSERT_GT(good.size(), 1000u);
+  ASSERT_EQ(0, Link(good).code);
+  std::vector<std::string> mutations;
+  for (size_t offset = 0; offset < good.size(); offset += 13)
+    mutations.push_back(Flipped(good, offset, 0xFF));
+  mutations.push_back(Flipped(good, std::min<size_t>(3127, good.size() - 1), 0x49 ^ 0xB2));
+  for (size_t cut = 0; cut < good.size(); cut += 64)
+    mutations.push_back(good.substr(0, cut));
+  for (size_t i = 0; i < mutations.size(); ++i) {
+    SCOPED_TRACE(i);
+    Outcome linked = Link(mutations[i]);
+    if (linked.code != 0) {
+      EXPECT_EQ(-17, linked.code);
+      EXPECT_NE(std::string::npos, linked.log.find("was refused")) << linked.log;
+      EXPECT_FALSE(linked.hasIR);
+    }
+    if (i % 4 == 0) {
+      Outcome materialized = Materialize(mutations[i]);
+      EXPECT_TRUE(materialized.code == 0 || materialized.code == -44) << materialized.log;
+      EXPECT_EQ(materialized.code == 0, materialized.hasIR);
+    }
+  }
+}
+
+TEST(UntrustedInput, ForeignBitcodeGateNamesWhatItRefused)
+{
+  std::string error;
+  EXPECT_TRUE(CheckForeignBitcode(CompiledModule(), {}, error)) << error;
+  EXPECT_FALSE(CheckForeignBitcode("", {}, error));
+  EXPECT_NE(std::string::npos, error.find("no LLVM bitcode"));
+  EXPECT_FALSE(CheckForeignBitcode("BC\xC0\xDE garbage", {}, error));
+  EXPECT_NE(std::string::npos, error.find("invalid LLVM bitcode")) << error;
+  // Parses, but the verifier refuses it: a block without a terminator.
+  llvm::LLVMContext context;
+  auto module = ParseAssembly("define void @f() {\n  ret void\n}\n", context);
+  ASSERT_TRUE(module);
+  module->getFunction("f")->getEntryBlock().getTerminator()->eraseFromParent();
+  EXPECT_FALSE(CheckForeignBitcode(WriteBitcode(*module), {}, error));
+  EXPECT_NE(std::string::npos, error.find("not valid")) << error;
+}
+
+// A module whose OpReturn became an OpFunctionCall of one word makes the
+// translator spin and grow; the child's CPU-time limit stops it.
+TEST(UntrustedInput, SpinningTranslationIsStoppedByItsLimit)
+{
+  if (SkipWithoutTranslator())
+    GTEST_SKIP();
+  std::string spirv = ReadFixture("specialization_kernel.spv");
+  bool changed = false;
+  for (size_t i = 5; i < spirv.size() / 4 && !changed; ++i) {
+    uint32_t word;
+    std::memcpy(&word, spirv.data() + 4 * i, 4);
+    if (word == 0x000100FD) { // OpReturn
+      const uint32_t call = 0x00010039; // OpFunctionCall, one word
+      std::memcpy(spirv.data() + 4 * i, &call, 4);
+      changed = true;
+    }
+  }
+  ASSERT_TRUE(changed);
+  IsolationLimits limits;
+  limits.cpuSeconds = 2;
+  limits.wallSeconds = 600; // a hang guard only: the CPU or memory limit decides
+  Outcome outcome = ParseSpirv(spirv, limits);
+  EXPECT_EQ(-44, outcome.code);
+  EXPECT_NE(std::string::npos, outcome.log.find("limit")) << outcome.log;
+  EXPECT_EQ(std::string::npos, outcome.log.find(".cpp")) << outcome.log;
+  EXPECT_FALSE(outcome.hasIR);
+}
+
+// Each limit stops the child it is meant for, and the message names it: a
+// spinning child runs out of CPU time, a waiting one out of wall-clock time,
+// a growing one out of address space.
+TEST(UntrustedInput, EachLimitStopsItsChildAndIsNamed)
+{
+  const struct {
+    const char* name;
+    IsolationLimits limits;
+    std::function<bool(const MemoryFile&)> work;
+    const char* expected;
+  } cases[] = {
+      {"spins", {1, uint64_t(1) << 30, 600},
+       [](const MemoryFile&) {
+         for (volatile uint64_t i = 0;; i = i + 1) {
+         }
+         return true;
+       },
+       "CPU-time limit of 1 s"},
+      {"waits", {600, uint64_t(1) << 30, 1},
+       [](const MemoryFile&) {
+         pause();
+         return true;
+       },
+       "wall-clock limit of 1 s"},
+      {"grows", {600, uint64_t(64) << 20, 600},
+       [](const MemoryFile&) {
+         std::vector<std::unique_ptr<char[]>> blocks;
+         for (;;)
+           blocks.emplace_back(new char[1 << 20]);
+         return true;
+       },
+       "memory limit of 64 MiB"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string output, message;
+    EXPECT_FALSE(RunIsolated(c.limits, "the test reader", c.work, output, message));
+    EXPECT_NE(std::string::npos, message.find(c.expected)) << message;
+  }
+}
+
+// Children run side by side: one that waits does not hold back another.
+TEST(UntrustedInput, ChildrenRunConcurrently)
+{
+  int gate[2];
+  ASSERT_EQ(0, pipe(gate));
+  IsolationLimits limits;
+  limits.wallSeconds = 60; // a hang guard: serialised children would reach it
+  auto blocked = std::async(std::launch::async, [&] {
+    std::string output, message;
+    bool answered = RunIsolated(limits, "the blocked reader", [&](const MemoryFile& answer) {
+      char byte;
+      while (read(gate[0], &byte, 1) < 0 && errno == EINTR) {
+      }
+      return WriteIsolatedAnswer(answer, 0, "late", 4, nullptr);
+    }, output, message);
+    return answered ? output : message;
+  });
+  std::string output, message;
+  EXPECT_TRUE(RunIsolated(limits, "the free reader", [](const MemoryFile& answer) {
+    return WriteIsolatedAnswer(answer, 0, "early", 5, nullptr);
+  }, output, message)) << message;
+  EXPECT_EQ("early", output);
+  ASSERT_EQ(1, write(gate[1], "x", 1));
+  EXPECT_EQ("late", blocked.get());
+  close(gate[0]);
+  close(gate[1]);
+}
+
+// A child whose parent dies is killed with it, not left running under init.
+TEST(UntrustedInput, ChildDiesWithItsParent)
+{
+  int report[2];
+  ASSERT_EQ(0, pipe(report));
+  pid_t parent = fork();
+  ASSERT_GE(parent, 0);
+  if (parent == 0) {
+    close(report[0]);
+    IsolationLimits limits;
+    limits.wallSeconds = 600;
+    std::string output, message;
+    RunIsolated(limits, "the orphan", [&](const MemoryFile&) {
+      pid_t self = getpid();
+      (void)!write(report[1], &self, sizeof(self));
+      pause();
+      return true;
+    }, output, message);
+    _exit(0);
+  }
+  close(report[1]);
+  pid_t child = 0;
+  ASSERT_EQ(static_cast<ssize_t>(sizeof(child)), read(report[0], &child, sizeof(child)));
+  close(report[0]);
+  kill(parent, SIGKILL);
+  waitpid(parent, nullptr, 0);
+  // The orphan is reaped by init once killed; a hang guard of 30 s only.
+  bool gone = false;
+  for (int i = 0; i < 3000 && !gone; ++i) {
+    std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+    std::string pid, name, state;
+    gone = !(stat >> pid >> name >> state) || state == "Z" || state == "X";
+    if (!gone)
+      usleep(10000);
+  }
+  EXPECT_TRUE(gone);
+}
