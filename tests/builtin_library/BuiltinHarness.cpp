@@ -7,6 +7,7 @@
 
 #include "llvm/Bitcode/BitcodeReader.h"
 #include "llvm/Bitcode/BitcodeWriter.h"
+#include "llvm/ExecutionEngine/Orc/AbsoluteSymbols.h"
 #include "llvm/ExecutionEngine/Orc/ExecutionUtils.h"
 #include "llvm/ExecutionEngine/Orc/JITTargetMachineBuilder.h"
 #include "llvm/IR/Instructions.h"
@@ -43,8 +44,16 @@ const std::vector<BuiltinTier>& AllTiers()
     return tiers;
 }
 
+AddressRanges& ThreadAddressRanges()
+{
+    thread_local AddressRanges ranges;
+    return ranges;
+}
+
 namespace
 {
+
+const AddressRanges* PublishedAddressRanges() { return &ThreadAddressRanges(); }
 
 /// Features each generic x86-64 level implies, beyond the explicit ones.
 std::vector<std::string> ImpliedFeatures(const std::string& cpu)
@@ -300,6 +309,15 @@ void TierJIT::Build(const BuiltinTier& tier, std::unique_ptr<llvm::Module> modul
     }
     m_jit->getMainJITDylib().addGenerator(std::move(*gen));
     if (auto err = Zemyx::OpenCL::DeviceBackend::RegisterCPUBIFunctions(m_jit.get()))
+    {
+        m_error = llvm::toString(std::move(err));
+        m_jit.reset();
+        return;
+    }
+    llvm::orc::SymbolMap ranges;
+    ranges[m_jit->mangleAndIntern("__zemyx_address_space_ranges")] = {
+        llvm::orc::ExecutorAddr::fromPtr(&PublishedAddressRanges), llvm::JITSymbolFlags::Exported};
+    if (auto err = m_jit->getMainJITDylib().define(llvm::orc::absoluteSymbols(std::move(ranges))))
     {
         m_error = llvm::toString(std::move(err));
         m_jit.reset();

@@ -71,6 +71,18 @@ private:
     std::string m_error;
 };
 
+/// The ranges the kernel runner publishes per worker for the generic-address
+/// casts: the running group's local memory and the work-item's stack, each
+/// [begin, end). Every TierJIT binds "__zemyx_address_space_ranges" to a
+/// function answering the calling thread's copy of this record.
+struct AddressRanges
+{
+    uint64_t localBegin = 0, localEnd = 0;
+    uint64_t privateBegin = 0, privateEnd = 0;
+};
+/// The calling thread's record, as the test sets it before calling a kernel.
+AddressRanges& ThreadAddressRanges();
+
 /// Rewrites a linked module as the built-in import does for `tier` and
 /// retargets it to x86-64. Exposed for the tests of the rewrite itself.
 void RewriteForTier(llvm::Module& module, const BuiltinTier& tier);

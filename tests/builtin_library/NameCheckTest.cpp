@@ -12,6 +12,7 @@
 #include "BuiltinHarness.h"
 
 #include "Utils/NameMangleAPI.h"
+#include "CPUDeviceConfig.h"
 #include "cpu_builtin_functions.h"
 
 #include "llvm/Bitcode/BitcodeReader.h"
@@ -30,59 +31,19 @@ namespace Zemyx::OpenCL::Tests
 namespace
 {
 
-/// Functions of this cut, by their unmangled names; conversions and vector
-/// loads and stores by prefix.
-const std::set<std::string>& FamilyNames()
+/// Families the library leaves to others: images and samplers, pipes,
+/// printf, device-side enqueue and events, and the header's work-group
+/// collectives (the barrier passes rewrite every call into the per-item
+/// forms).
+bool OutsideTheLibrary(llvm::StringRef base)
 {
     static const std::set<std::string> names = {
-        // math
-        "acos", "acosh", "acospi", "asin", "asinh", "asinpi", "atan", "atan2", "atanh", "atanpi", "atan2pi", "cbrt",
-        "ceil", "copysign", "cos", "cosh", "cospi", "erfc", "erf", "exp", "exp2", "exp10", "expm1", "fabs", "fdim",
-        "floor", "fma", "fmax", "fmin", "fmod", "fract", "frexp", "hypot", "ilogb", "ldexp", "lgamma", "lgamma_r",
-        "log", "log2", "log10", "log1p", "logb", "mad", "maxmag", "minmag", "modf", "nan", "nextafter", "pow", "pown",
-        "powr", "remainder", "remquo", "rint", "rootn", "round", "rsqrt", "sin", "sincos", "sinh", "sinpi", "sqrt",
-        "tan", "tanh", "tanpi", "tgamma", "trunc", "half_cos", "half_divide", "half_exp", "half_exp2", "half_exp10",
-        "half_log", "half_log2", "half_log10", "half_powr", "half_recip", "half_rsqrt", "half_sin", "half_sqrt",
-        "half_tan", "native_cos", "native_divide", "native_exp", "native_exp2", "native_exp10", "native_log",
-        "native_log2", "native_log10", "native_powr", "native_recip", "native_rsqrt", "native_sin", "native_sqrt",
-        "native_tan",
-        // integer
-        "abs", "abs_diff", "add_sat", "hadd", "rhadd", "clamp", "clz", "ctz", "mad_hi", "mad_sat", "max", "min",
-        "mul_hi", "rotate", "sub_sat", "upsample", "popcount", "mad24", "mul24", "bit_reverse", "bitfield_insert",
-        "bitfield_extract_signed", "bitfield_extract_unsigned", "dot", "dot_acc_sat", "dot_4x8packed_uu_uint",
-        "dot_4x8packed_ss_int", "dot_4x8packed_us_int", "dot_4x8packed_su_int", "dot_acc_sat_4x8packed_uu_uint",
-        "dot_acc_sat_4x8packed_ss_int", "dot_acc_sat_4x8packed_us_int", "dot_acc_sat_4x8packed_su_int",
-        // common and geometric
-        "degrees", "mix", "radians", "step", "smoothstep", "sign", "cross", "distance", "length", "normalize",
-        "fast_distance", "fast_length", "fast_normalize",
-        // relational
-        "isequal", "isnotequal", "isgreater", "isgreaterequal", "isless", "islessequal", "islessgreater", "isfinite",
-        "isinf", "isnan", "isnormal", "isordered", "isunordered", "signbit", "any", "all", "bitselect", "select",
-        // shuffles
-        "shuffle", "shuffle2",
-        // synchronisation, copies and prefetch
-        "barrier", "work_group_barrier", "mem_fence", "read_mem_fence", "write_mem_fence", "atomic_work_item_fence",
-        "async_work_group_copy", "async_work_group_strided_copy", "wait_group_events", "prefetch",
-        // atomics
-        "atom_add", "atom_sub", "atom_xchg", "atom_inc", "atom_dec", "atom_cmpxchg", "atom_min", "atom_max",
-        "atom_and", "atom_or", "atom_xor", "atomic_add", "atomic_sub", "atomic_xchg", "atomic_inc", "atomic_dec",
-        "atomic_cmpxchg", "atomic_min", "atomic_max", "atomic_and", "atomic_or", "atomic_xor", "atomic_init",
-        "atomic_store", "atomic_store_explicit", "atomic_load", "atomic_load_explicit", "atomic_exchange",
-        "atomic_exchange_explicit", "atomic_compare_exchange_strong", "atomic_compare_exchange_strong_explicit",
-        "atomic_compare_exchange_weak", "atomic_compare_exchange_weak_explicit", "atomic_fetch_add",
-        "atomic_fetch_add_explicit", "atomic_fetch_sub", "atomic_fetch_sub_explicit", "atomic_fetch_or",
-        "atomic_fetch_or_explicit", "atomic_fetch_xor", "atomic_fetch_xor_explicit", "atomic_fetch_and",
-        "atomic_fetch_and_explicit", "atomic_fetch_min", "atomic_fetch_min_explicit", "atomic_fetch_max",
-        "atomic_fetch_max_explicit", "atomic_flag_test_and_set", "atomic_flag_test_and_set_explicit",
-        "atomic_flag_clear", "atomic_flag_clear_explicit",
-    };
-    return names;
-}
-
-bool InFamilies(llvm::StringRef base)
-{
-    return FamilyNames().count(base.str()) || base.starts_with("convert_") || base.starts_with("vload") ||
-           base.starts_with("vstore");
+        "printf", "enqueue_kernel", "enqueue_marker", "retain_event", "release_event", "create_user_event",
+        "is_valid_event", "set_user_event_status", "capture_event_profiling_info", "get_default_queue",
+        "is_valid_reserve_id", "get_kernel_work_group_size", "get_kernel_preferred_work_group_size_multiple",
+        "get_kernel_sub_group_count_for_ndrange", "get_kernel_max_sub_group_size_for_ndrange"};
+    return names.count(base.str()) || base.contains("image") || base.contains("pipe") ||
+           (base.starts_with("work_group_") && base != "work_group_barrier");
 }
 
 /// Work-item queries: resolved by the kernel passes, never by the library.
@@ -97,6 +58,61 @@ bool IsWorkItemQuery(llvm::StringRef base)
 }
 
 constexpr llvm::StringLiteral kInternalPrefix = "__bif_";
+
+/// Base names the relaxed-math pass renames: to "native_" + base for OpenCL
+/// 1.x modules, to base + "_rm" from OpenCL 2.0 on.
+const std::vector<std::string>& RelaxedNativeBases()
+{
+    static const std::vector<std::string> names = {
+        "cos",   "exp",   "exp10",  "exp2",  "fdim",  "fmax",   "fmin", "fmod",    "fract",  "hypot",
+        "ilogb", "log",   "log10",  "log2",  "logb",  "powr",   "rsqrt", "sin",    "sqrt",   "tan",
+        "acos",  "acosh", "acospi", "asin",  "asinh", "asinpi", "atan", "atanh",   "atanpi", "atan2",
+        "atan2pi", "cbrt", "cospi", "erfc",  "erf",   "expm1",  "log1p", "pow",    "sinpi",  "tanpi"};
+    return names;
+}
+const std::vector<std::string>& RelaxedRmBases()
+{
+    static const std::vector<std::string> names = {"cos", "exp", "exp2", "exp10", "log", "log2",
+                                                   "pow", "sincos", "sin", "tan", "divide"};
+    return names;
+}
+/// Base names math selection by accuracy may give a "native_" prefix.
+const std::vector<std::string>& AccuracyNativeBases()
+{
+    static const std::vector<std::string> names = {
+        "acos",  "acosh", "acospi", "asin", "asinh", "asinpi", "atan", "atan2", "atan2pi", "atanh",
+        "atanpi", "cbrt", "cos",    "cosh", "cospi", "divide", "erf",  "erfc",  "exp",     "exp10",
+        "exp2",  "expm1", "fdim",   "fmax", "fmin",  "fmod",   "fract", "hypot", "ilogb",  "log",
+        "log10", "log1p", "log2",   "logb", "pow",   "pown",   "powr", "rcbrt", "recip",   "rootn",
+        "rsqrt", "sin",   "sincos", "sinh", "sinpi", "sqrt",   "tan",  "tanh",  "tanpi"};
+    return names;
+}
+
+/// "_Z" <length> <base> <parameters> with another base.
+std::string Rename(llvm::StringRef mangled, llvm::StringRef base, const std::string& to)
+{
+    std::string prefix = "_Z" + std::to_string(base.size()) + base.str();
+    return "_Z" + std::to_string(to.size()) + to + mangled.substr(prefix.size()).str();
+}
+
+/// Names the kernel passes derive from built-ins and call by name: the
+/// native_ and _rm twins, the per-item work-group collectives and their
+/// finalisation, the vector integer divisions, and the functions Clang calls
+/// for the generic-address casts.
+bool IsDerivedName(llvm::StringRef name)
+{
+    if (name == "__to_global" || name == "__to_local" || name == "__to_private")
+        return true;
+    if (!llvm::NameMangleAPI::isMangledName(name))
+        return false;
+    llvm::StringRef base = llvm::NameMangleAPI::stripName(name);
+    if (base.consume_front("native_"))
+        return true;
+    if (base.ends_with("_rm"))
+        return true;
+    return base == "idiv" || base == "udiv" || base == "irem" || base == "urem" ||
+           base == "__finalize_work_group_identity" || base.starts_with("work_group_");
+}
 
 std::vector<std::string> RunCorpusTool(const std::string& args)
 {
@@ -168,9 +184,30 @@ TEST(BuiltinFiles, AreLlvm22BitcodeForSpir64)
         EXPECT_TRUE(llvm::sys::fs::exists(BuiltinLibraryDir() + "/libocl_kvlm_" + t.suffix + ".so")) << t.suffix;
 }
 
-TEST(BuiltinNames, EveryDeclaredFunctionOfTheFamiliesIsDefined)
+/// The corpus as the device compiles: Clang's header at CL1.2, CL2.0 and
+/// CL3.0 with exactly the device's extensions and OpenCL C features, and our
+/// extension header.
+std::vector<std::string> DeviceCorpus()
 {
-    std::vector<std::string> corpus = RunCorpusTool("");
+    std::string list = CPUDevice::CPUDeviceConfig::GetExtensions() + " " +
+                       CPUDevice::CPUDeviceConfig::GetOpenCLCFeatures();
+    std::string csv;
+    for (llvm::StringRef rest = list; !rest.empty();)
+    {
+        auto [word, tail] = rest.split(' ');
+        rest = tail;
+        if (word.trim().empty())
+            continue;
+        csv += (csv.empty() ? "" : ",") + word.trim().str();
+    }
+    return RunCorpusTool("--cl-std=CL1.2 --cl-std=CL2.0 --cl-std=CL3.0 --extensions=" + csv + " --header=" +
+                         ZEMYX_EXTENSION_HEADER);
+}
+
+/// An extension the device advertises without bodies fails here.
+TEST(BuiltinNames, EveryFunctionTheDeviceDeclaresIsDefined)
+{
+    std::vector<std::string> corpus = DeviceCorpus();
     ASSERT_GT(corpus.size(), 10000u);
     LoadedLibrary& lib = Library();
     ASSERT_TRUE(lib.modules.count("vexabifshared"));
@@ -182,7 +219,8 @@ TEST(BuiltinNames, EveryDeclaredFunctionOfTheFamiliesIsDefined)
         int missing = 0;
         for (const std::string& name : corpus)
         {
-            if (!InFamilies(llvm::NameMangleAPI::stripName(name)))
+            llvm::StringRef base = llvm::NameMangleAPI::stripName(name);
+            if (OutsideTheLibrary(base) || IsWorkItemQuery(base))
                 continue;
             if (!tier.count(name) && !shared.count(name) && ++missing <= 20)
                 ADD_FAILURE() << name << " is defined by neither vexabif" << t.suffix << ".rtl nor vexabifshared.rtl";
@@ -193,7 +231,7 @@ TEST(BuiltinNames, EveryDeclaredFunctionOfTheFamiliesIsDefined)
 
 TEST(BuiltinNames, NoFileDefinesRunTimeNamesWorkItemQueriesOrStrangers)
 {
-    std::vector<std::string> corpusList = RunCorpusTool("");
+    std::vector<std::string> corpusList = RunCorpusTool(std::string("--header=") + ZEMYX_EXTENSION_HEADER);
     std::set<std::string> corpus(corpusList.begin(), corpusList.end());
     std::set<std::string> runtime;
     for (const auto& entry : Zemyx::OpenCL::DeviceBackend::GetCPUBuiltinEntries())
@@ -207,7 +245,7 @@ TEST(BuiltinNames, NoFileDefinesRunTimeNamesWorkItemQueriesOrStrangers)
             bool mangled = llvm::NameMangleAPI::isMangledName(ref);
             EXPECT_FALSE(mangled && IsWorkItemQuery(llvm::NameMangleAPI::stripName(ref)))
                 << stem << " defines the work-item query " << name;
-            EXPECT_TRUE(corpus.count(name) || ref.starts_with(kInternalPrefix))
+            EXPECT_TRUE(corpus.count(name) || ref.starts_with(kInternalPrefix) || IsDerivedName(ref))
                 << stem << " defines " << name << ", which is no declared built-in";
         }
 }
@@ -226,6 +264,58 @@ TEST(BuiltinNames, EveryDefinedNameRoundTripsThroughTheDemangler)
             if (again != name && ++failures <= 10)
                 ADD_FAILURE() << stem << ": " << name << " demangles and mangles back as " << again;
         }
+    }
+}
+
+/// Every header overload of a relaxed or accuracy-selected base name has the
+/// renamed form the lowering passes call, with the same parameter codes.
+TEST(BuiltinNames, RenamedFormsOfEveryHeaderOverloadAreDefined)
+{
+    std::vector<std::string> corpus = RunCorpusTool("");
+    LoadedLibrary& lib = Library();
+    ASSERT_TRUE(lib.modules.count("vexabifshared"));
+    std::set<std::string> shared = ExternalDefinitions(*lib.modules["vexabifshared"]);
+    std::set<std::string> relaxedNative(RelaxedNativeBases().begin(), RelaxedNativeBases().end());
+    std::set<std::string> relaxedRm(RelaxedRmBases().begin(), RelaxedRmBases().end());
+    std::set<std::string> accuracy(AccuracyNativeBases().begin(), AccuracyNativeBases().end());
+    for (const BuiltinTier& t : AllTiers())
+    {
+        ASSERT_TRUE(lib.modules.count("vexabif" + t.suffix)) << t.suffix;
+        std::set<std::string> defined = ExternalDefinitions(*lib.modules["vexabif" + t.suffix]);
+        defined.insert(shared.begin(), shared.end());
+        std::vector<std::string> wanted;
+        for (const std::string& name : corpus)
+        {
+            llvm::StringRef base = llvm::NameMangleAPI::stripName(name);
+            if (relaxedNative.count(base.str()))
+                wanted.push_back(Rename(name, base, "native_" + base.str()));
+            if (relaxedRm.count(base.str()))
+                wanted.push_back(Rename(name, base, base.str() + "_rm"));
+            // Accuracy selection handles float and double calls.
+            auto fd = llvm::NameMangleAPI::demangle(name);
+            if (accuracy.count(base.str()) && !fd.isNull() && name.find_first_of("fd", 2 + base.size()) != std::string::npos &&
+                name.find("Dh") == std::string::npos)
+                wanted.push_back(Rename(name, base, "native_" + base.str()));
+        }
+        // Forms no header overload names: the lowering passes build them.
+        for (const char* w : {"", "Dv2_", "Dv3_", "Dv4_", "Dv8_", "Dv16_"})
+        {
+            std::string f = std::string(w) + "f", d = std::string(w) + "d";
+            std::string sf = *w ? "S_" : "f", sd = *w ? "S_" : "d";
+            wanted.push_back("_Z9divide_rm" + f + sf);
+            wanted.push_back("_Z12native_rcbrt" + f);
+            wanted.push_back("_Z12native_rcbrt" + d);
+            wanted.push_back("_Z12native_recip" + d);
+            wanted.push_back("_Z13native_divide" + d + sd);
+            wanted.push_back("_Z13native_sincos" + f + (*w ? "PS_" : "Pf"));
+            wanted.push_back("_Z13native_sincos" + d + (*w ? "PS_" : "Pd"));
+            wanted.push_back("_Z6sincos" + f + (*w ? "PS_" : "Pf"));
+        }
+        int missing = 0;
+        for (const std::string& name : wanted)
+            if (!defined.count(name) && ++missing <= 20)
+                ADD_FAILURE() << name << " is not defined for tier " << t.suffix;
+        EXPECT_EQ(missing, 0) << "renamed forms missing for tier " << t.suffix;
     }
 }
 
@@ -283,12 +373,15 @@ enum class Family
 Family Classify(const llvm::Function& f)
 {
     llvm::StringRef base = llvm::NameMangleAPI::stripName(f.getName());
-    static const std::set<std::string> sync = {"barrier", "work_group_barrier", "mem_fence", "read_mem_fence",
+    static const std::set<std::string> sync = {"barrier", "work_group_barrier", "sub_group_barrier", "mem_fence", "read_mem_fence",
                                                "write_mem_fence", "atomic_work_item_fence"};
     if (sync.count(base.str()) || base.starts_with("atom"))
         return Family::SyncOrAtomic;
+    // The address-space casts and get_fence read the ranges the kernel runner
+    // publishes; ndrange_t is returned through memory.
     if (base.starts_with("vload") || base.starts_with("vstore") || base.starts_with("async_") ||
-        base == "wait_group_events" || base == "prefetch")
+        base == "wait_group_events" || base == "prefetch" || f.getName().starts_with("__to_") || base == "get_fence" ||
+        base.starts_with("ndrange_"))
         return Family::Other;
     bool pointer = false;
     for (const llvm::Argument& a : f.args())

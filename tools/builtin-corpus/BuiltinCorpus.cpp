@@ -8,6 +8,11 @@
 //
 //   zemyx-builtin-corpus [--cl-std=CL1.2|CL2.0|CL3.0 ...] [--classify]
 //                        [--source=<file.cl>] [--resource-dir=<dir>]
+//                        [--extensions=<name,name,...>] [--header=<file.h>]
+//
+// --extensions enables exactly the listed extensions and optional features
+// instead of all of them. --header includes a further header and lists its
+// functions with the header's.
 //
 // Without --cl-std the union of CL1.2 and CL3.0 is printed. With --source the
 // functions declared in that OpenCL C file are listed instead of the
@@ -105,10 +110,12 @@ bool isGrammarType(ASTContext &ctx, QualType type) {
   return false;
 }
 
-bool isFromOpenCLHeader(const SourceManager &sm, const FunctionDecl *fd) {
+bool isFromOpenCLHeader(const SourceManager &sm, const FunctionDecl *fd,
+                        StringRef extraHeader) {
   SourceLocation loc = sm.getFileLoc(fd->getLocation());
   StringRef file = llvm::sys::path::filename(sm.getFilename(loc));
-  return file == "opencl-c.h" || file == "opencl-c-base.h";
+  return file == "opencl-c.h" || file == "opencl-c-base.h" ||
+         (!extraHeader.empty() && file == llvm::sys::path::filename(extraHeader));
 }
 
 bool isFromMainFile(const SourceManager &sm, const FunctionDecl *fd) {
@@ -119,7 +126,19 @@ bool isFromMainFile(const SourceManager &sm, const FunctionDecl *fd) {
 /// name -> in-grammar for the header's functions, or for the source's when
 /// there is one.
 bool collect(StringRef clStd, StringRef resourceDir, StringRef source,
+             StringRef extensions, StringRef extraHeader,
              std::map<std::string, bool> &names) {
+  std::string extFlag = "-cl-ext=+all";
+  if (!extensions.empty()) {
+    extFlag = "-cl-ext=-all";
+    llvm::SmallVector<StringRef, 64> list;
+    extensions.split(list, ',', -1, false);
+    for (StringRef ext : list)
+      extFlag += ",+" + ext.trim().str();
+  }
+  std::string code = source.str();
+  if (!extraHeader.empty())
+    code = "#include \"" + extraHeader.str() + "\"\n" + code;
   std::vector<std::string> args = {
       "-target",          "spir64",
       "-cl-std=" + clStd.str(),
@@ -127,14 +146,14 @@ bool collect(StringRef clStd, StringRef resourceDir, StringRef source,
       // the full header is what is listed here.
       "-cl-no-stdinc",    "-Xclang",
       "-finclude-default-header",
-      "-Xclang",          "-cl-ext=+all",
+      "-Xclang",          extFlag,
       "-w"};
   if (!resourceDir.empty()) {
     args.push_back("-resource-dir");
     args.push_back(resourceDir.str());
   }
   std::unique_ptr<ASTUnit> unit = tooling::buildASTFromCodeWithArgs(
-      source, args, "corpus.cl", "zemyx-builtin-corpus");
+      code, args, "corpus.cl", "zemyx-builtin-corpus");
   if (!unit || unit->getDiagnostics().hasErrorOccurred())
     return false;
   ASTContext &ctx = unit->getASTContext();
@@ -144,7 +163,8 @@ bool collect(StringRef clStd, StringRef resourceDir, StringRef source,
     auto *fd = dyn_cast<FunctionDecl>(decl);
     if (!fd || !mangler->shouldMangleDeclName(fd))
       continue;
-    if (source.empty() ? !isFromOpenCLHeader(sm, fd) : !isFromMainFile(sm, fd))
+    if (source.empty() ? !isFromOpenCLHeader(sm, fd, extraHeader)
+                       : !isFromMainFile(sm, fd))
       continue;
     std::string name;
     llvm::raw_string_ostream stream(name);
@@ -165,6 +185,8 @@ int main(int argc, char **argv) {
   std::string resourceDir = ZEMYX_CLANG_RESOURCE_DIR;
   bool classify = false;
   std::string source;
+  std::string extensions;
+  std::string extraHeader;
   for (int i = 1; i < argc; ++i) {
     StringRef arg = argv[i];
     if (arg.consume_front("--cl-std=")) {
@@ -179,12 +201,17 @@ int main(int argc, char **argv) {
         return 1;
       }
       source = (*buffer)->getBuffer().str();
+    } else if (arg.consume_front("--extensions=")) {
+      extensions = arg.str();
+    } else if (arg.consume_front("--header=")) {
+      extraHeader = arg.str();
     } else if (arg == "--classify") {
       classify = true;
     } else {
       llvm::errs() << "usage: " << argv[0]
                    << " [--cl-std=CL1.2|CL2.0|CL3.0 ...] [--classify]"
-                      " [--source=<file.cl>] [--resource-dir=<dir>]\n";
+                      " [--source=<file.cl>] [--resource-dir=<dir>]"
+                      " [--extensions=<list>] [--header=<file.h>]\n";
       return 2;
     }
   }
@@ -193,7 +220,8 @@ int main(int argc, char **argv) {
 
   std::map<std::string, bool> names;
   for (const std::string &version : versions) {
-    if (!collect(version, resourceDir, source, names)) {
+    if (!collect(version, resourceDir, source, extensions, extraHeader,
+                 names)) {
       llvm::errs() << "zemyx-builtin-corpus: the OpenCL C input does not "
                       "parse at "
                    << version << "\n";

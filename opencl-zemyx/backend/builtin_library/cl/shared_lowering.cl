@@ -1,0 +1,31 @@
+// Forms the built-in lowering passes call by name: vector integer division
+// and remainder, the relaxed float division, and the native_ forms of
+// reciprocals and divisions that no base function provides.
+#include "bif.h"
+
+// idiv, udiv, irem, urem of 8 and 16 lanes. They never trap: a zero divisor
+// and the signed pair (minimum, -1) divide by 1 instead, so x / 0 = x,
+// x % 0 = 0, INT_MIN / -1 = INT_MIN and INT_MIN % -1 = 0, lane by lane.
+#define DIVISIONS(n, _)                                                        \
+OVL V(int, n) idiv(V(int, n) x, V(int, n) y) {                                 \
+    V(int, n) bad = (y == 0) | ((x == INT_MIN) & (y == -1));                   \
+    return x / (bad ? (V(int, n))(1) : y); }                                   \
+OVL V(int, n) irem(V(int, n) x, V(int, n) y) {                                 \
+    V(int, n) bad = (y == 0) | ((x == INT_MIN) & (y == -1));                   \
+    return x % (bad ? (V(int, n))(1) : y); }                                   \
+OVL V(uint, n) udiv(V(uint, n) x, V(uint, n) y) {                              \
+    return x / (y == 0 ? (V(uint, n))(1) : y); }                               \
+OVL V(uint, n) urem(V(uint, n) x, V(uint, n) y) {                              \
+    return x % (y == 0 ? (V(uint, n))(1) : y); }
+DIVISIONS(8, _)
+DIVISIONS(16, _)
+
+// divide_rm is native_divide; rcbrt, recip and divide have no base function
+// whose twin the generator could make.
+#define RECIPROCALS(n, _)                                                      \
+OVL V(float, n) divide_rm(V(float, n) x, V(float, n) y) { return native_divide(x, y); } \
+OVL V(float, n) native_rcbrt(V(float, n) x) { return CVT(n, 1.0 / cbrt(CVT(n, x, double)), float); } \
+OVL V(double, n) native_rcbrt(V(double, n) x) { return 1.0 / cbrt(x); }        \
+OVL V(double, n) native_recip(V(double, n) x) { return 1.0 / x; }              \
+OVL V(double, n) native_divide(V(double, n) x, V(double, n) y) { return x / y; }
+FOR_WIDTHS(RECIPROCALS, _)

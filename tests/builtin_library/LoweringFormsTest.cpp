@@ -1,0 +1,492 @@
+//===- LoweringFormsTest.cpp - Forms the kernel passes call by name -------===//
+//
+// Per-item work-group collectives run as the barrier passes run them (one
+// call per work-item in linear order, then the finalisation), and the vector
+// integer divisions the division pass calls, against host models.
+//
+//===----------------------------------------------------------------------===//
+
+#include "BuiltinHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <random>
+#include <sstream>
+
+namespace Zemyx::OpenCL::Tests
+{
+namespace
+{
+
+/// The first tier this host runs; the forms here live in the shared file, so
+/// one tier shows them.
+const BuiltinTier* RunnableTier()
+{
+    for (const BuiltinTier& t : AllTiers())
+    {
+        std::string why;
+        if (HostRunsTier(t, why))
+            return &t;
+    }
+    return nullptr;
+}
+
+struct ElemType
+{
+    const char* name;
+    int bytes;
+    enum Kind { Signed, Unsigned, Floating } kind;
+};
+
+const std::vector<ElemType>& AllTypes()
+{
+    static const std::vector<ElemType> types = {
+        {"uchar", 1, ElemType::Unsigned}, {"char", 1, ElemType::Signed},    {"ushort", 2, ElemType::Unsigned},
+        {"short", 2, ElemType::Signed},   {"uint", 4, ElemType::Unsigned},  {"int", 4, ElemType::Signed},
+        {"ulong", 8, ElemType::Unsigned}, {"long", 8, ElemType::Signed},    {"half", 2, ElemType::Floating},
+        {"float", 4, ElemType::Floating}, {"double", 8, ElemType::Floating},
+    };
+    return types;
+}
+
+/// Values are kept as doubles for floating types and as 128-bit integers
+/// wrapped to the type for integer ones.
+struct Value
+{
+    __int128 i = 0;
+    double f = 0;
+};
+
+__int128 Wrap(const ElemType& t, __int128 v)
+{
+    if (t.bytes == 16)
+        return v;
+    __int128 m = __int128(1) << (8 * t.bytes);
+    v &= m - 1;
+    if (t.kind == ElemType::Signed && v >= m / 2)
+        v -= m;
+    return v;
+}
+
+_Float16 ToHalf(double d) { return static_cast<_Float16>(d); }
+
+void Store(const ElemType& t, const Value& v, uint8_t* p)
+{
+    if (t.kind == ElemType::Floating)
+    {
+        if (t.bytes == 2)
+        {
+            _Float16 h = ToHalf(v.f);
+            std::memcpy(p, &h, 2);
+        }
+        else if (t.bytes == 4)
+        {
+            float f = float(v.f);
+            std::memcpy(p, &f, 4);
+        }
+        else
+            std::memcpy(p, &v.f, 8);
+        return;
+    }
+    uint64_t u = uint64_t(v.i);
+    std::memcpy(p, &u, t.bytes);
+}
+
+Value Load(const ElemType& t, const uint8_t* p)
+{
+    Value v;
+    if (t.kind == ElemType::Floating)
+    {
+        if (t.bytes == 2)
+        {
+            _Float16 h;
+            std::memcpy(&h, p, 2);
+            v.f = double(h);
+        }
+        else if (t.bytes == 4)
+        {
+            float f;
+            std::memcpy(&f, p, 4);
+            v.f = f;
+        }
+        else
+            std::memcpy(&v.f, p, 8);
+        return v;
+    }
+    uint64_t u = 0;
+    std::memcpy(&u, p, t.bytes);
+    v.i = Wrap(t, __int128(u));
+    return v;
+}
+
+/// Rounds a host value to the type, as a store and a load would.
+Value Round(const ElemType& t, Value v)
+{
+    uint8_t bytes[8];
+    Store(t, v, bytes);
+    return Load(t, bytes);
+}
+
+bool Same(const ElemType& t, const Value& a, const Value& b)
+{
+    if (t.kind != ElemType::Floating)
+        return a.i == b.i;
+    return a.f == b.f || (std::isnan(a.f) && std::isnan(b.f));
+}
+
+std::string Show(const ElemType& t, const Value& v)
+{
+    std::ostringstream o;
+    if (t.kind == ElemType::Floating)
+        o << v.f;
+    else
+        o << (long long)v.i;
+    return o.str();
+}
+
+/// One collective: its OpenCL name, the types it takes, whether its result
+/// is per item (scan), the identity the passes start the accumulator at, and
+/// the fold.
+struct Collective
+{
+    std::string name;
+    enum Types { All, Integer, Logical } types;
+    enum Shape { Reduce, Inclusive, Exclusive } shape;
+    std::function<Value(const ElemType&)> identity;
+    std::function<Value(const ElemType&, Value, Value)> fold;
+};
+
+Value Int(__int128 i)
+{
+    Value v;
+    v.i = i;
+    v.f = double(i);
+    return v;
+}
+
+Value Fp(double f)
+{
+    Value v;
+    v.f = f;
+    return v;
+}
+
+__int128 MinOf(const ElemType& t) { return t.kind == ElemType::Signed ? -(__int128(1) << (8 * t.bytes - 1)) : 0; }
+__int128 MaxOf(const ElemType& t)
+{
+    return t.kind == ElemType::Signed ? (__int128(1) << (8 * t.bytes - 1)) - 1 : (__int128(1) << (8 * t.bytes)) - 1;
+}
+
+std::vector<Collective> Collectives()
+{
+    using F = ElemType::Kind;
+    auto arith = [](const char* op, std::function<Value(const ElemType&)> id,
+                    std::function<Value(const ElemType&, Value, Value)> fold) {
+        std::vector<Collective> c;
+        c.push_back({std::string("work_group_reduce_") + op, Collective::All, Collective::Reduce, id, fold});
+        c.push_back({std::string("work_group_scan_inclusive_") + op, Collective::All, Collective::Inclusive, id, fold});
+        c.push_back({std::string("work_group_scan_exclusive_") + op, Collective::All, Collective::Exclusive, id, fold});
+        return c;
+    };
+    std::vector<Collective> all;
+    auto add = [&](std::vector<Collective> c, Collective::Types types) {
+        for (Collective& x : c)
+        {
+            x.types = types;
+            all.push_back(x);
+        }
+    };
+    add(arith("add", [](const ElemType&) { return Int(0); },
+              [](const ElemType& t, Value a, Value x) {
+                  return t.kind == F::Floating ? Round(t, Fp(a.f + x.f)) : Int(Wrap(t, a.i + x.i)); }),
+        Collective::All);
+    add(arith("mul", [](const ElemType&) { return Int(1); },
+              [](const ElemType& t, Value a, Value x) {
+                  return t.kind == F::Floating ? Round(t, Fp(a.f * x.f))
+                                               : Int(Wrap(t, __int128((unsigned __int128)a.i * (unsigned __int128)x.i))); }),
+        Collective::All);
+    add(arith("min",
+              [](const ElemType& t) { return t.kind == F::Floating ? Fp(INFINITY) : Int(MaxOf(t)); },
+              [](const ElemType& t, Value a, Value x) {
+                  return t.kind == F::Floating ? Fp(std::fmin(a.f, x.f)) : Int(x.i < a.i ? x.i : a.i); }),
+        Collective::All);
+    add(arith("max",
+              [](const ElemType& t) { return t.kind == F::Floating ? Fp(-INFINITY) : Int(MinOf(t)); },
+              [](const ElemType& t, Value a, Value x) {
+                  return t.kind == F::Floating ? Fp(std::fmax(a.f, x.f)) : Int(x.i > a.i ? x.i : a.i); }),
+        Collective::All);
+    add(arith("bitwise_and", [](const ElemType& t) { return Int(Wrap(t, -1)); },
+              [](const ElemType& t, Value a, Value x) { return Int(Wrap(t, a.i & x.i)); }),
+        Collective::Integer);
+    add(arith("bitwise_or", [](const ElemType&) { return Int(0); },
+              [](const ElemType& t, Value a, Value x) { return Int(Wrap(t, a.i | x.i)); }),
+        Collective::Integer);
+    add(arith("bitwise_xor", [](const ElemType&) { return Int(0); },
+              [](const ElemType& t, Value a, Value x) { return Int(Wrap(t, a.i ^ x.i)); }),
+        Collective::Integer);
+    all.push_back({"work_group_reduce_logical_and", Collective::Logical, Collective::Reduce,
+                   [](const ElemType&) { return Int(1); },
+                   [](const ElemType&, Value a, Value x) { return Int(a.i != 0 && x.i != 0); }});
+    all.push_back({"work_group_reduce_logical_or", Collective::Logical, Collective::Reduce,
+                   [](const ElemType&) { return Int(0); },
+                   [](const ElemType&, Value a, Value x) { return Int(a.i != 0 || x.i != 0); }});
+    all.push_back({"work_group_reduce_logical_xor", Collective::Logical, Collective::Reduce,
+                   [](const ElemType&) { return Int(0); },
+                   [](const ElemType&, Value a, Value x) { return Int((a.i != 0) != (x.i != 0)); }});
+    all.push_back({"work_group_all", Collective::Logical, Collective::Reduce, [](const ElemType&) { return Int(1); },
+                   [](const ElemType&, Value a, Value x) { return Int(a.i != 0 && x.i != 0); }});
+    all.push_back({"work_group_any", Collective::Logical, Collective::Reduce, [](const ElemType&) { return Int(0); },
+                   [](const ElemType&, Value a, Value x) { return Int(a.i != 0 || x.i != 0); }});
+    return all;
+}
+
+bool Takes(const Collective& c, const ElemType& t)
+{
+    switch (c.types)
+    {
+    case Collective::All: return true;
+    case Collective::Integer: return t.kind != ElemType::Floating;
+    case Collective::Logical: return std::string(t.name) == "int";
+    }
+    return false;
+}
+
+std::string KernelName(const std::string& op, const ElemType& t) { return "k_" + op + "_" + t.name; }
+
+/// Each kernel runs the group as the barrier passes lay it out: the
+/// accumulator starts at the identity, every item calls the per-item form in
+/// linear order, and the uniform result goes through the identity finalize.
+std::string CollectiveSource()
+{
+    std::ostringstream o;
+    o << "#pragma OPENCL EXTENSION cl_khr_fp16 : enable\n#define OVL __attribute__((overloadable))\n";
+    for (const ElemType& t : AllTypes())
+    {
+        std::string T = t.name;
+        o << "OVL " << T << " __finalize_work_group_identity(" << T << ");\n";
+        o << "OVL " << T << " work_group_broadcast(" << T << ", size_t, size_t, __private " << T << " *);\n";
+        for (const Collective& c : Collectives())
+        {
+            if (!Takes(c, t))
+                continue;
+            o << "OVL " << T << " " << c.name << "(" << T << ", __private " << T << " *);\n";
+            o << "kernel void " << KernelName(c.name, t) << "(global const " << T << " *in, global " << T
+              << " *out, uint n, " << T << " identity) { " << T << " acc = identity; "
+              << "for (uint i = 0; i < n; ++i) out[i] = " << c.name << "(in[i], &acc); ";
+            if (c.shape == Collective::Reduce)
+                o << "out[n] = __finalize_work_group_identity(acc); ";
+            o << "}\n";
+        }
+        o << "kernel void " << KernelName("broadcast", t) << "(global const " << T << " *in, global " << T
+          << " *out, uint n, ulong source) { " << T << " acc = 0; "
+          << "for (uint i = 0; i < n; ++i) work_group_broadcast(in[i], source, (size_t)i, &acc); "
+          << "out[0] = __finalize_work_group_identity(acc); }\n";
+    }
+    return o.str();
+}
+
+/// Inputs for one group: small values that keep sums and products in range
+/// for floating types, and full-range bytes for integers (they wrap).
+std::vector<Value> Inputs(const ElemType& t, size_t n, bool logical, std::mt19937& rng)
+{
+    std::vector<Value> v(n);
+    for (size_t i = 0; i < n; ++i)
+    {
+        if (logical)
+            v[i] = Int(rng() % 4 == 0 ? 0 : __int128(rng() % 5) - 2);
+        else if (t.kind == ElemType::Floating)
+            v[i] = Round(t, Fp(double(int(rng() % 9) - 4) * (i % 5 == 0 ? 0.5 : 1.0)));
+        else
+            v[i] = Int(Wrap(t, __int128(rng()) * 2654435761u));
+    }
+    // A NaN among floating inputs shows that min and max keep the number.
+    if (!logical && t.kind == ElemType::Floating && n > 3)
+        v[n / 2] = Fp(NAN);
+    // Products of a long group stay small: mostly ones.
+    return v;
+}
+
+template <typename Kernel>
+Kernel Find(TierJIT& jit, const std::string& name)
+{
+    return reinterpret_cast<Kernel>(jit.Lookup(name));
+}
+
+TEST(WorkGroupPerItem, FoldsEachItemInLinearOrderAndFinalizes)
+{
+    const BuiltinTier* tier = RunnableTier();
+    if (!tier)
+        GTEST_SKIP() << "no tier runs on this host";
+    std::string bc = CompileOpenCL(CollectiveSource());
+    ASSERT_FALSE(bc.empty());
+    TierJIT jit(*tier, bc);
+    ASSERT_TRUE(jit.Error().empty()) << jit.Error();
+    std::mt19937 rng(7);
+    for (const ElemType& t : AllTypes())
+        for (const Collective& c : Collectives())
+        {
+            if (!Takes(c, t))
+                continue;
+            std::string name = KernelName(c.name, t);
+            void* k = jit.Lookup(name);
+            ASSERT_NE(k, nullptr) << name << ": " << jit.Error();
+            for (size_t n : {1u, 7u, 256u})
+            {
+                std::vector<Value> in = Inputs(t, n, c.types == Collective::Logical, rng);
+                if (c.name.find("mul") != std::string::npos && t.kind == ElemType::Floating)
+                    for (size_t i = 8; i < n; ++i)
+                        in[i] = Fp(1.0);
+                std::vector<uint8_t> inBytes(n * t.bytes), out((n + 1) * t.bytes);
+                for (size_t i = 0; i < n; ++i)
+                    Store(t, in[i], &inBytes[i * t.bytes]);
+                Value identity = c.identity(t);
+                uint64_t idBits = 0;
+                Store(t, identity, reinterpret_cast<uint8_t*>(&idBits));
+                // Scalar kernel arguments of up to 64 bits travel in one integer
+                // or floating register by their type.
+                if (t.kind == ElemType::Floating && t.bytes == 8)
+                    reinterpret_cast<void (*)(const void*, void*, unsigned, double)>(k)(inBytes.data(), out.data(),
+                                                                                        unsigned(n), identity.f);
+                else if (t.kind == ElemType::Floating && t.bytes == 4)
+                    reinterpret_cast<void (*)(const void*, void*, unsigned, float)>(k)(inBytes.data(), out.data(),
+                                                                                       unsigned(n), float(identity.f));
+                else if (t.kind == ElemType::Floating)
+                    reinterpret_cast<void (*)(const void*, void*, unsigned, _Float16)>(k)(
+                        inBytes.data(), out.data(), unsigned(n), ToHalf(identity.f));
+                else
+                    reinterpret_cast<void (*)(const void*, void*, unsigned, uint64_t)>(k)(inBytes.data(), out.data(),
+                                                                                          unsigned(n), idBits);
+                Value acc = Round(t, identity);
+                int failures = 0;
+                for (size_t i = 0; i < n && failures < 3; ++i)
+                {
+                    Value before = acc;
+                    acc = c.fold(t, acc, in[i]);
+                    if (c.shape == Collective::Reduce)
+                        continue;
+                    Value want = c.shape == Collective::Inclusive ? acc : before;
+                    Value got = Load(t, &out[i * t.bytes]);
+                    if (!Same(t, want, got))
+                    {
+                        ++failures;
+                        ADD_FAILURE() << c.name << "(" << t.name << "), group of " << n << ", item " << i << ": "
+                                      << Show(t, got) << ", expected " << Show(t, want);
+                    }
+                }
+                if (c.shape == Collective::Reduce)
+                {
+                    Value got = Load(t, &out[n * t.bytes]);
+                    EXPECT_TRUE(Same(t, acc, got)) << c.name << "(" << t.name << "), group of " << n << ": "
+                                                   << Show(t, got) << ", expected " << Show(t, acc);
+                }
+            }
+        }
+}
+
+TEST(WorkGroupPerItem, BroadcastTakesTheSourceItemsValueAndOutOfRangeGivesTheIdentity)
+{
+    const BuiltinTier* tier = RunnableTier();
+    if (!tier)
+        GTEST_SKIP() << "no tier runs on this host";
+    std::string bc = CompileOpenCL(CollectiveSource());
+    ASSERT_FALSE(bc.empty());
+    TierJIT jit(*tier, bc);
+    ASSERT_TRUE(jit.Error().empty()) << jit.Error();
+    std::mt19937 rng(11);
+    for (const ElemType& t : AllTypes())
+    {
+        auto k = Find<void (*)(const void*, void*, unsigned, uint64_t)>(jit, KernelName("broadcast", t));
+        ASSERT_NE(k, nullptr) << jit.Error();
+        for (size_t n : {1u, 7u, 256u})
+        {
+            std::vector<Value> in = Inputs(t, n, false, rng);
+            std::vector<uint8_t> inBytes(n * t.bytes), out(t.bytes);
+            for (size_t i = 0; i < n; ++i)
+                Store(t, in[i], &inBytes[i * t.bytes]);
+            for (uint64_t source : {uint64_t(0), uint64_t(n - 1), uint64_t(n / 2), uint64_t(n), ~uint64_t(0)})
+            {
+                k(inBytes.data(), out.data(), unsigned(n), source);
+                Value want = source < n ? in[source] : Int(0);
+                if (source >= n && t.kind == ElemType::Floating)
+                    want = Fp(0);
+                EXPECT_TRUE(Same(t, want, Load(t, out.data())))
+                    << "broadcast(" << t.name << ") from " << source << " in a group of " << n << ": "
+                    << Show(t, Load(t, out.data())) << ", expected " << Show(t, want);
+            }
+        }
+    }
+}
+
+/// idiv, udiv, irem and urem never trap: a zero divisor and the signed pair
+/// (minimum, -1) divide by one.
+TEST(VectorDivision, MatchesGuardedDivisionLaneByLane)
+{
+    const BuiltinTier* tier = RunnableTier();
+    if (!tier)
+        GTEST_SKIP() << "no tier runs on this host";
+    std::ostringstream src;
+    src << "#define OVL __attribute__((overloadable))\n";
+    for (int w : {8, 16})
+        for (const char* op : {"idiv", "irem", "udiv", "urem"})
+        {
+            std::string T = std::string(op[0] == 'i' ? "int" : "uint") + std::to_string(w);
+            src << "OVL " << T << " " << op << "(" << T << ", " << T << ");\n"
+                << "kernel void k_" << op << w << "(global const " << T << " *a, global const " << T << " *b, global "
+                << T << " *r, uint n) { for (uint i = 0; i < n; ++i) r[i] = " << op << "(a[i], b[i]); }\n";
+        }
+    std::string bc = CompileOpenCL(src.str());
+    ASSERT_FALSE(bc.empty());
+    TierJIT jit(*tier, bc);
+    ASSERT_TRUE(jit.Error().empty()) << jit.Error();
+
+    const uint32_t edges[] = {0, 1, 2, 3, 7, 0x7fffffff, 0x80000000, 0xffffffff, 0xfffffffe, 100, 0x80000001};
+    std::vector<uint32_t> a, b;
+    for (uint32_t x : edges)
+        for (uint32_t y : edges)
+        {
+            a.push_back(x);
+            b.push_back(y);
+        }
+    std::mt19937 rng(5);
+    while (a.size() % 16 || a.size() < 4096)
+    {
+        a.push_back(rng() >> (rng() % 32));
+        b.push_back(rng() % 8 == 0 ? 0 : rng() >> (rng() % 32));
+    }
+    for (int w : {8, 16})
+        for (const char* op : {"idiv", "irem", "udiv", "urem"})
+        {
+            auto k = Find<void (*)(const void*, const void*, void*, unsigned)>(jit, "k_" + std::string(op) +
+                                                                                        std::to_string(w));
+            ASSERT_NE(k, nullptr) << jit.Error();
+            std::vector<uint32_t> r(a.size());
+            k(a.data(), b.data(), r.data(), unsigned(a.size() / w));
+            bool isSigned = op[0] == 'i', isDiv = op[1] == 'd';
+            int failures = 0;
+            for (size_t i = 0; i < a.size() && failures < 5; ++i)
+            {
+                uint32_t want;
+                if (isSigned)
+                {
+                    int64_t x = int32_t(a[i]), y = int32_t(b[i]);
+                    if (y == 0 || (x == INT32_MIN && y == -1))
+                        y = 1;
+                    want = uint32_t(isDiv ? x / y : x % y);
+                }
+                else
+                {
+                    uint32_t y = b[i] == 0 ? 1 : b[i];
+                    want = isDiv ? a[i] / y : a[i] % y;
+                }
+                if (r[i] != want && ++failures)
+                    ADD_FAILURE() << op << w << "(" << a[i] << ", " << b[i] << ") = " << r[i] << ", expected " << want;
+            }
+        }
+}
+
+} // namespace
+} // namespace Zemyx::OpenCL::Tests
