@@ -260,7 +260,23 @@ public:
 };
 
 class ICLDevBackendSerializationService;
-class ICLDebuggingService;
+
+/// Source-level debugger service. No implementation exists in this system;
+/// the run-time debugger hooks forward to its first six operations when a
+/// service is installed.
+class ICLDebuggingService
+{
+public:
+    virtual void Stoppoint(uint64_t a) = 0;
+    virtual void EnterFunction(uint64_t a) = 0;
+    virtual void ExitFunction(uint64_t a) = 0;
+    virtual void DeclareLocal(void* address, uint64_t a, uint64_t b) = 0;
+    virtual void DeclareGlobal(void* address, uint64_t a) = 0;
+    virtual bool IsSelected(uint32_t x, uint32_t y, uint32_t z) = 0;
+
+protected:
+    ~ICLDebuggingService() = default;
+};
 
 /// The back end's services; each is ended with its Release.
 class ICLDevBackendServiceFactory

@@ -1,4 +1,5 @@
 #include "ChildProcess.h"
+#include "GroupExit.h"
 #include "RuntimeBuiltins.h"
 #include "cpu_builtin_functions.h"
 
@@ -61,11 +62,22 @@ TEST(Assert, UnreachableReportsAndAborts)
     EXPECT_EQ(child.err, "Compiler Error! UNREACHABLE executed: bad switch\n");
 }
 
-TEST(Assert, ExitOutsideAGroupRunAbortsWithAMessage)
+// Without a group run there is nothing to jump back to: exit reaches the
+// caller of the compiled code as an error, and the process goes on.
+TEST(Assert, ExitOutsideAGroupRunFailsTheCallerNotTheProcess)
 {
-    ChildResult child = runInChild([] { __devicelib_exit(); });
-    EXPECT_TRUE(abortedBySignal(child));
-    EXPECT_NE(child.err.find("outside a work-group"), std::string::npos);
+    try
+    {
+        __devicelib_exit();
+        ADD_FAILURE() << "exit returned";
+    }
+    catch (const GroupExitWithoutRun& error)
+    {
+        EXPECT_NE(std::string(error.what()).find("outside a work-group"), std::string::npos);
+    }
+    // A later group run still ends at its own exit.
+    EXPECT_EQ(runGroupWithExitContext([](void*) -> int { __devicelib_exit(); }, nullptr),
+              GroupRunStatus::Exited);
 }
 
 TEST(Assert, InertEntriesDoNothing)

@@ -45,7 +45,7 @@ public:
 
 /// The back end's factory for this executable: no debugging service unless a
 /// test installs one, as in the library.
-class FakeServiceFactory : public ServiceFactory
+class FakeServiceFactory : public ServiceFactoryStandIn
 {
 public:
     cl_dev_err_code GetDebuggingService(ICLDebuggingService** service) override
@@ -117,7 +117,7 @@ TEST(DebuggerHooks, UnselectedWorkItemsAreSkipped)
 
 } // namespace
 
-ServiceFactory* ServiceFactory::GetInstanceInternal()
+ServiceFactoryStandIn* ServiceFactoryStandIn::GetInstanceInternal()
 {
     return &g_factory;
 }

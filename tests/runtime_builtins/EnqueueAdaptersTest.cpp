@@ -84,7 +84,7 @@ public:
 };
 
 /// Knows one block; any other key fails the way the back end's mapper does.
-class FakeMapper : public CPUBlockToKernelMapper
+class FakeMapper : public CPUBlockToKernelMapperStandIn
 {
 public:
     const ICLDevBackendKernel_* Map(const void* key) const override
@@ -332,3 +332,36 @@ TEST_F(EnqueueAdapters, MarkerAndEventOperationsForward)
 }
 
 } // namespace
+
+// Until a kernel runner provides them, the mapper and the command manager may
+// be missing: every device-side enqueue and event operation then fails the
+// way the OpenCL C program expects, and nothing is dereferenced.
+TEST_F(EnqueueAdapters, MissingMapperOrManagerFailsSafely)
+{
+    EXPECT_EQ(__ocl20_enqueue_kernel_basic(m_queue, 0, &m_ndrange, m_invoke, m_literal,
+                                           &m_manager, nullptr, nullptr),
+              -101);
+    EXPECT_EQ(__ocl20_enqueue_kernel_basic(m_queue, 0, &m_ndrange, m_invoke, m_literal, nullptr,
+                                           &m_mapper, nullptr),
+              -101);
+    EXPECT_EQ(__ocl20_enqueue_kernel_events_localmem(m_queue, 0, &m_ndrange, 2, m_events,
+                                                     &m_returned, m_invoke, m_literal, 2,
+                                                     m_localSizes, nullptr, nullptr, nullptr),
+              -101);
+    EXPECT_EQ(m_manager.m_enqueue.calls, 0);
+    EXPECT_EQ(__ocl20_get_kernel_wg_size(m_invoke, m_literal, &m_manager, nullptr), 0u);
+    EXPECT_EQ(__ocl20_get_kernel_preferred_wg_size_multiple(m_invoke, m_literal, nullptr, nullptr),
+              0u);
+
+    int event = 0;
+    EXPECT_EQ(__ocl20_get_default_queue(nullptr), nullptr);
+    EXPECT_EQ(__ocl20_enqueue_marker(m_queue, 0, nullptr, nullptr, nullptr), -101);
+    EXPECT_EQ(__ocl20_retain_event(&event, nullptr), -58);
+    EXPECT_EQ(__ocl20_release_event(&event, nullptr), -58);
+    EXPECT_FALSE(__ocl20_is_valid_event(&event, nullptr));
+    EXPECT_EQ(__ocl20_create_user_event(nullptr), nullptr);
+    EXPECT_EQ(__ocl20_set_user_event_status(&event, 0, nullptr), -58);
+    uint64_t value = 7;
+    __ocl20_capture_event_profiling_info(&event, 1, &value, nullptr);
+    EXPECT_EQ(value, 7u);
+}

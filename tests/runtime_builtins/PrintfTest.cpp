@@ -90,6 +90,16 @@ std::vector<FormatCase> formatCases()
         {"WidthDigitsOverLimitFail", "x%214748364d", [](PrintfArgs& a) { a.add<int32_t>(1); }, "x",
          -1},
         {"PrecisionOver1023Fails", "x%.2000d", [](PrintfArgs& a) { a.add<int32_t>(1); }, "x", -1},
+        // The exact value of the double nearest 1/3 has 54 significant
+        // digits; any larger precision prints the same text, without the
+        // host formatting two billion digits first.
+        {"HugeGeneralPrecisionPrintsTheExactValue", "%.*g",
+         [](PrintfArgs& a) { a.add<int32_t>(2147483647).add<double>(1.0 / 3); },
+         "0.333333333333333314829616256247390992939472198486328125", -2},
+        {"HugeGeneralPrecisionWithTrailingZerosFails", "x%#.214748363G",
+         [](PrintfArgs& a) { a.add<double>(1.0 / 3); }, "x", -1},
+        {"HugeStringPrecisionPrintsTheString", "%.214748363s",
+         [](PrintfArgs& a) { a.addString(HELLO); }, "hello", -2},
         {"UnknownConversionPrintsNothing", "a%bc", none, "ac", 2},
         {"TwoDoublesIn32Bytes", "%f %f",
          [](PrintfArgs& a)

@@ -1,9 +1,8 @@
 #pragma once
 
-// The back-end interfaces that the run-time built-ins forward to and that no
-// shared header declares yet. Their owners will define them; until then these
-// declarations stand in under the same names, and this header is replaced by
-// includes of the real ones.
+// Stand-ins for back-end classes whose owners have not defined them yet. They
+// carry names of their own, so nothing can collide with the real classes at
+// link time; the run-time built-ins switch to the real ones when they exist.
 
 #include "cl_dev_backend_api.h"
 #include "cl_device_api.h"
@@ -13,37 +12,23 @@
 namespace Zemyx::OpenCL::DeviceBackend
 {
 
-/// Maps a block's invoke address to the program's kernel for that block.
-/// Map throws for a key that is not in the map.
-class CPUBlockToKernelMapper
+/// Stands in for the program's block-to-kernel mapper: maps a block's invoke
+/// address to the program's kernel for that block. Map throws for a key that
+/// is not in the map.
+class CPUBlockToKernelMapperStandIn
 {
 public:
-    virtual ~CPUBlockToKernelMapper() = default;
+    virtual ~CPUBlockToKernelMapperStandIn() = default;
     virtual const ICLDevBackendKernel_* Map(const void* key) const = 0;
 };
 
-/// Source-level debugger service; the hooks use its first six slots.
-class ICLDebuggingService
-{
-public:
-    virtual void Stoppoint(uint64_t a) = 0;
-    virtual void EnterFunction(uint64_t a) = 0;
-    virtual void ExitFunction(uint64_t a) = 0;
-    virtual void DeclareLocal(void* address, uint64_t a, uint64_t b) = 0;
-    virtual void DeclareGlobal(void* address, uint64_t a) = 0;
-    virtual bool IsSelected(uint32_t x, uint32_t y, uint32_t z) = 0;
-
-protected:
-    ~ICLDebuggingService() = default;
-};
-
-/// The back end's service factory.
-class ServiceFactory : public ICLDevBackendServiceFactory
+/// Stands in for the back end's service factory.
+class ServiceFactoryStandIn : public ICLDevBackendServiceFactory
 {
 public:
     /// The back end's factory; null before back-end initialisation. The
     /// stand-in definition is weak and answers null.
-    static ServiceFactory* GetInstanceInternal();
+    static ServiceFactoryStandIn* GetInstanceInternal();
 };
 
 } // namespace Zemyx::OpenCL::DeviceBackend

@@ -1,8 +1,6 @@
 #include "GroupExit.h"
 
 #include <csetjmp>
-#include <cstdio>
-#include <cstdlib>
 
 namespace Zemyx::OpenCL::DeviceBackend
 {
@@ -48,11 +46,7 @@ void exitCurrentGroup()
 {
     GroupExitContext* context = currentGroupExitContext();
     if (context == nullptr)
-    {
-        fputs("Kernel exit called outside a work-group run\n", stderr);
-        fflush(stderr);
-        abort();
-    }
+        throw GroupExitWithoutRun();
     longjmp(context->jump, 1);
 }
 

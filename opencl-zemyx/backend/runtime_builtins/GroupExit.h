@@ -6,6 +6,8 @@
 // exit jumps back to it. Kernel frames hold nothing to release, so skipping
 // them is sound.
 
+#include <stdexcept>
+
 namespace Zemyx::OpenCL::DeviceBackend
 {
 
@@ -22,8 +24,18 @@ struct GroupExitContext;
 /// group. May be nested; the outer context is restored on return.
 GroupRunStatus runGroupWithExitContext(int (*entry)(void* argument), void* argument);
 
-/// Ends the group whose run is current on the calling thread. Aborts, with a
-/// message, when no group run is current: there is nothing to end.
+/// What exit raises when no group run is current on the calling thread: the
+/// kernel was entered without a jump context, so the exit can only unwind to
+/// whoever called the compiled code, which fails its command. Calls of exit
+/// in compiled code may unwind; nothing else in a kernel does.
+class GroupExitWithoutRun : public std::runtime_error
+{
+public:
+    GroupExitWithoutRun() : std::runtime_error("Kernel exit called outside a work-group run") {}
+};
+
+/// Ends the group whose run is current on the calling thread. Throws
+/// GroupExitWithoutRun when no group run is current; never ends the process.
 [[noreturn]] void exitCurrentGroup();
 
 /// The calling thread's current group context (null outside a group run).

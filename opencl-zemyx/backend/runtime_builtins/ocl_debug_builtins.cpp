@@ -7,7 +7,7 @@ using namespace Zemyx::OpenCL::DeviceBackend;
 
 // Until the back end defines the service factory, there is none; the hooks
 // then do nothing, as they do whenever no debugging service is installed.
-__attribute__((weak)) ServiceFactory* ServiceFactory::GetInstanceInternal()
+__attribute__((weak)) ServiceFactoryStandIn* ServiceFactoryStandIn::GetInstanceInternal()
 {
     return nullptr;
 }
@@ -18,7 +18,7 @@ namespace
 /// (x, y, z), else null. Looked up on every call: a service may come and go.
 ICLDebuggingService* selectedService(uint64_t x, uint64_t y, uint64_t z)
 {
-    ServiceFactory* factory = ServiceFactory::GetInstanceInternal();
+    ServiceFactoryStandIn* factory = ServiceFactoryStandIn::GetInstanceInternal();
     if (factory == nullptr)
         return nullptr;
     ICLDebuggingService* service = nullptr;

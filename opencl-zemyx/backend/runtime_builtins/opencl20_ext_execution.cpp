@@ -6,18 +6,23 @@ using namespace Zemyx::OpenCL::DeviceBackend;
 
 namespace
 {
-/// CLK_ENQUEUE_FAILURE: what a kernel sees when its block has no kernel.
+/// CLK_ENQUEUE_FAILURE: what a kernel sees when its block has no kernel, or
+/// when the run has no mapper or command manager to enqueue with.
 constexpr int ENQUEUE_FAILURE = -101;
+/// CL_INVALID_EVENT: an event operation without a command manager.
+constexpr int INVALID_EVENT = -58;
 /// Work-group size bound and private-memory budget (bytes) of the size queries,
 /// the same the device uses for its own queries.
 constexpr size_t MAX_WORK_GROUP_SIZE = 8192;
 constexpr size_t PRIVATE_MEMORY_BUDGET = 0x740000;
 
-/// The block's kernel, or null when the mapper does not know the block. The
-/// mapper reports an unknown key by throwing; compiled kernels are nounwind,
-/// so nothing may propagate into them.
-const ICLDevBackendKernel_* mapBlock(const CPUBlockToKernelMapper* mapper, const void* blockInvoke)
+/// The block's kernel, or null when there is no mapper or it does not know
+/// the block. The mapper reports an unknown key by throwing; compiled kernels
+/// are nounwind, so nothing may propagate into them.
+const ICLDevBackendKernel_* mapBlock(const CPUBlockToKernelMapperStandIn* mapper, const void* blockInvoke)
 {
+    if (mapper == nullptr)
+        return nullptr;
     try
     {
         return mapper->Map(blockInvoke);
@@ -39,11 +44,11 @@ size_t blockLiteralSize(const void* blockLiteral)
 int enqueueBlock(void* queue, int flags, const _ndrange_t* ndrange, uint32_t numEvents,
                  void* const* waitList, void** retEvent, const void* blockInvoke,
                  const void* blockLiteral, uint32_t localSizeCount, const size_t* localSizes,
-                 IDeviceCommandManager* manager, const CPUBlockToKernelMapper* mapper,
+                 IDeviceCommandManager* manager, const CPUBlockToKernelMapperStandIn* mapper,
                  const void* runtimeHandle)
 {
     const ICLDevBackendKernel_* kernel = mapBlock(mapper, blockInvoke);
-    if (kernel == nullptr)
+    if (kernel == nullptr || manager == nullptr)
         return ENQUEUE_FAILURE;
     return manager->EnqueueKernel(queue, flags, numEvents, waitList, retEvent, kernel, blockLiteral,
                                   blockLiteralSize(blockLiteral), localSizes,
@@ -51,7 +56,7 @@ int enqueueBlock(void* queue, int flags, const _ndrange_t* ndrange, uint32_t num
 }
 
 const ICLDevBackendKernelProporties* blockProperties(const void* blockInvoke,
-                                                     const CPUBlockToKernelMapper* mapper)
+                                                     const CPUBlockToKernelMapperStandIn* mapper)
 {
     const ICLDevBackendKernel_* kernel = mapBlock(mapper, blockInvoke);
     return kernel == nullptr ? nullptr : kernel->GetKernelProporties();
@@ -63,13 +68,13 @@ extern "C"
 
     void* __ocl20_get_default_queue(IDeviceCommandManager* manager)
     {
-        return manager->GetDefaultQueueForDevice();
+        return manager == nullptr ? nullptr : manager->GetDefaultQueueForDevice();
     }
 
     int __ocl20_enqueue_kernel_basic(void* queue, int flags, const _ndrange_t* ndrange,
                                      const void* blockInvoke, const void* blockLiteral,
                                      IDeviceCommandManager* manager,
-                                     const CPUBlockToKernelMapper* mapper,
+                                     const CPUBlockToKernelMapperStandIn* mapper,
                                      const void* runtimeHandle)
     {
         return enqueueBlock(queue, flags, ndrange, 0, nullptr, nullptr, blockInvoke, blockLiteral,
@@ -80,7 +85,7 @@ extern "C"
                                         const void* blockInvoke, const void* blockLiteral,
                                         uint32_t localSizeCount, const size_t* localSizes,
                                         IDeviceCommandManager* manager,
-                                        const CPUBlockToKernelMapper* mapper,
+                                        const CPUBlockToKernelMapperStandIn* mapper,
                                         const void* runtimeHandle)
     {
         return enqueueBlock(queue, flags, ndrange, 0, nullptr, nullptr, blockInvoke, blockLiteral,
@@ -91,7 +96,7 @@ extern "C"
                                       uint32_t numEvents, void* const* waitList, void** retEvent,
                                       const void* blockInvoke, const void* blockLiteral,
                                       IDeviceCommandManager* manager,
-                                      const CPUBlockToKernelMapper* mapper,
+                                      const CPUBlockToKernelMapperStandIn* mapper,
                                       const void* runtimeHandle)
     {
         return enqueueBlock(queue, flags, ndrange, numEvents, waitList, retEvent, blockInvoke,
@@ -102,7 +107,7 @@ extern "C"
         void* queue, int flags, const _ndrange_t* ndrange, uint32_t numEvents,
         void* const* waitList, void** retEvent, const void* blockInvoke, const void* blockLiteral,
         uint32_t localSizeCount, const size_t* localSizes, IDeviceCommandManager* manager,
-        const CPUBlockToKernelMapper* mapper, const void* runtimeHandle)
+        const CPUBlockToKernelMapperStandIn* mapper, const void* runtimeHandle)
     {
         return enqueueBlock(queue, flags, ndrange, numEvents, waitList, retEvent, blockInvoke,
                             blockLiteral, localSizeCount, localSizes, manager, mapper,
@@ -112,43 +117,45 @@ extern "C"
     int __ocl20_enqueue_marker(void* queue, uint32_t numEvents, void* const* waitList,
                                void** retEvent, IDeviceCommandManager* manager)
     {
-        return manager->EnqueueMarker(queue, numEvents, waitList, retEvent);
+        return manager == nullptr ? ENQUEUE_FAILURE
+                                  : manager->EnqueueMarker(queue, numEvents, waitList, retEvent);
     }
 
     int __ocl20_retain_event(void* event, IDeviceCommandManager* manager)
     {
-        return manager->RetainEvent(event);
+        return manager == nullptr ? INVALID_EVENT : manager->RetainEvent(event);
     }
 
     int __ocl20_release_event(void* event, IDeviceCommandManager* manager)
     {
-        return manager->ReleaseEvent(event);
+        return manager == nullptr ? INVALID_EVENT : manager->ReleaseEvent(event);
     }
 
     bool __ocl20_is_valid_event(void* event, IDeviceCommandManager* manager)
     {
-        return manager->IsValidEvent(event);
+        return manager != nullptr && manager->IsValidEvent(event);
     }
 
     void* __ocl20_create_user_event(IDeviceCommandManager* manager)
     {
         int error = 0;
-        return manager->CreateUserEvent(&error);
+        return manager == nullptr ? nullptr : manager->CreateUserEvent(&error);
     }
 
     int __ocl20_set_user_event_status(void* event, int status, IDeviceCommandManager* manager)
     {
-        return manager->SetEventStatus(event, status);
+        return manager == nullptr ? INVALID_EVENT : manager->SetEventStatus(event, status);
     }
 
     void __ocl20_capture_event_profiling_info(void* event, clk_profiling_info name, void* value,
                                               IDeviceCommandManager* manager)
     {
-        manager->CaptureEventProfilingInfo(event, name, value);
+        if (manager != nullptr)
+            manager->CaptureEventProfilingInfo(event, name, value);
     }
 
     size_t __ocl20_get_kernel_wg_size(const void* blockInvoke, const void*, IDeviceCommandManager*,
-                                      const CPUBlockToKernelMapper* mapper)
+                                      const CPUBlockToKernelMapperStandIn* mapper)
     {
         const ICLDevBackendKernelProporties* properties = blockProperties(blockInvoke, mapper);
         return properties == nullptr
@@ -158,7 +165,7 @@ extern "C"
 
     size_t __ocl20_get_kernel_preferred_wg_size_multiple(const void* blockInvoke, const void*,
                                                          IDeviceCommandManager*,
-                                                         const CPUBlockToKernelMapper* mapper)
+                                                         const CPUBlockToKernelMapperStandIn* mapper)
     {
         const ICLDevBackendKernelProporties* properties = blockProperties(blockInvoke, mapper);
         return properties == nullptr ? 0 : properties->GetKernelPackCount();

@@ -1,6 +1,7 @@
 #include "opencl_printf_ext.h"
 #include "RuntimeBuiltins.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstddef>
 #include <cstring>
@@ -63,6 +64,11 @@ constexpr int ELEMENT_TEXT_SIZE = 1024;
 constexpr int MAX_ELEMENT_LENGTH = ELEMENT_TEXT_SIZE - 1;
 /// A width or precision digit run above this fails the call.
 constexpr int MAX_FORMAT_NUMBER = 214748363;
+/// Precisions above this print the same text as this one: a double has at
+/// most 767 significant decimal digits, and every conversion whose text grows
+/// with the precision has failed the element limit before. The host formats
+/// at most this many digits, whatever the kernel asked for.
+constexpr int MAX_HOST_PRECISION = 1100;
 
 const char* lengthText(LengthModifier length)
 {
@@ -602,6 +608,7 @@ int printFormatCommon(OutputAccumulator& out, const char* format, const char* ar
             if (width > MAX_ELEMENT_LENGTH ||
                 (precision > MAX_ELEMENT_LENGTH && precisionIsMinimumLength(conversion)))
                 return fail();
+            precision = std::min(precision, MAX_HOST_PRECISION);
         }
 
         // Only integers take a length into the host format; any other
