@@ -78,3 +78,8 @@ typedef cl_mem(CL_API_CALL* clCreatePipeZEMYX_fn)(cl_context context, cl_mem_fla
 #define CL_COMMAND_FILL_MEM_OBJECT 1502
 #define CL_COMMAND_RUNTIME 1503
 #define CL_COMMAND_WAIT_FOR_EVENTS 1504
+
+/* Kernel queries of the platform (clGetKernelWorkGroupInfo and
+   clGetKernelSubGroupInfo). */
+#define CL_KERNEL_SPILL_MEM_SIZE_ZEMYX 0x4109
+#define CL_KERNEL_COMPILE_SUB_GROUP_SIZE_ZEMYX 0x410A

@@ -6,8 +6,12 @@
 #include "Device.h"
 #include "FrameworkUserLogger.h"
 #include "InfoAnswer.h"
+#include "Kernel.h"
 #include "MemoryObject.h"
 #include "MemoryObjectFactory.h"
+#include "Program.h"
+#include "SamplerStandIn.h"
+#include "SharedBufferStandIn.h"
 #include "framework_proxy.h"
 
 #include <CL/cl_ext_zemyx.h>
@@ -475,6 +479,28 @@ cl_int Context::RemoveMemObject(cl_mem handle)
 SharedPtr<MemoryObject> Context::GetMemObject(cl_mem handle)
 {
     return m_mapMemObjects.GetOCLObject(reinterpret_cast<_cl_mem_int*>(handle));
+}
+
+SharedPtr<SamplerStandIn> Context::GetSampler(cl_sampler handle)
+{
+    return m_mapSamplers.GetOCLObject(reinterpret_cast<_cl_sampler_int*>(handle));
+}
+
+SharedPtr<SVMBufferStandIn> Context::GetSVMBufferContainingAddr(const void*) { return {}; }
+
+SharedPtr<USMBufferStandIn> Context::GetUSMBufferContainingAddr(const void*) { return {}; }
+
+cl_int Context::USMDeviceAllocGlobalVariable(cl_device_id, size_t size, void* address)
+{
+    std::lock_guard<std::mutex> lock(m_usmMutex);
+    m_usmGlobalVariables.emplace(address, size);
+    return CL_SUCCESS;
+}
+
+cl_int Context::USMFree(void* address)
+{
+    std::lock_guard<std::mutex> lock(m_usmMutex);
+    return m_usmGlobalVariables.erase(address) != 0 ? CL_SUCCESS : CL_INVALID_VALUE;
 }
 
 Utils::OclOsDependentEvent* Context::GetOSEvent()

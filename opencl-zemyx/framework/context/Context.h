@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -35,6 +36,9 @@ namespace Zemyx::OpenCL::Framework
 
 class ContextModule;
 class Device;
+class SamplerStandIn;
+class SVMBufferStandIn;
+class USMBufferStandIn;
 
 using ContextNotifyFn = void(CL_CALLBACK*)(const char* errinfo, const void* privateInfo,
                                            size_t size, void* userData);
@@ -135,6 +139,25 @@ public:
     SharedPtr<MemoryObject> GetMemObject(cl_mem handle);
     OCLObjectsMap<_cl_mem_int, _cl_context_int>& GetMemObjectsMap() { return m_mapMemObjects; }
 
+    // Samplers and shared allocations, as kernel arguments find them.
+    /// The context's sampler of that handle, or empty; the handle is only
+    /// compared.
+    SharedPtr<SamplerStandIn> GetSampler(cl_sampler handle);
+    OCLObjectsMap<_cl_sampler_int, _cl_context_int>& GetSamplersMap() { return m_mapSamplers; }
+    /// The SVM allocation whose range holds the address; none is registered
+    /// with a context yet, so always empty.
+    SharedPtr<SVMBufferStandIn> GetSVMBufferContainingAddr(const void* address);
+    /// The USM allocation whose range holds the address; always empty, as
+    /// above.
+    SharedPtr<USMBufferStandIn> GetUSMBufferContainingAddr(const void* address);
+    /// Registers a program's global variable (an existing device range) as a
+    /// device USM allocation; an address registered before stays as it is.
+    /// Always 0.
+    cl_int USMDeviceAllocGlobalVariable(cl_device_id device, size_t size, void* address);
+    /// Drops a USM registration: 0, or CL_INVALID_VALUE when the address has
+    /// none.
+    cl_int USMFree(void* address);
+
     /// An idle OS event from the context's pool, oldest first, or a new one
     /// in manual-reset mode when the pool is empty; never null.
     Utils::OclOsDependentEvent* GetOSEvent();
@@ -192,6 +215,11 @@ private:
     std::mutex m_osEventPoolMutex;
     std::deque<Utils::OclOsDependentEvent*> m_osEventPool;
     std::atomic<uint64_t> m_osEventsCreated{0};
+
+    /// Global variables of finalized programs, by address, with their size;
+    /// guarded by m_usmMutex.
+    std::mutex m_usmMutex;
+    std::map<void*, size_t> m_usmGlobalVariables;
 
     std::vector<uint64_t> m_forcedWGSize;
     /// Guards the append and the walk of m_destructorCallbacks only.

@@ -1,12 +1,15 @@
 #include "ContextModule.h"
 
 #include "ClErrorCodes.h"
+#include "Kernel.h"
 #include "MemoryObject.h"
 #include "MemoryObjectCreators.h"
 #include "events_manager.h"
 #include "execution_module.h"
 #include "framework_proxy.h"
 #include "platform_module.h"
+#include "Program.h"
+#include "SamplerStandIn.h"
 
 #include <atomic>
 #include <set>

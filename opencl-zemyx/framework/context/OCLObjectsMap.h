@@ -33,6 +33,9 @@ using Utils::SharedPtr;
 class Context;
 class MemoryObject;
 class FissionableDevice;
+class Program;
+class Kernel;
+class SamplerStandIn;
 
 /// The runtime class behind one API handle kind. A map's entries hold
 /// SharedPtr<OCLObjectClass<H>::type>, so look-ups need no down-cast. The
@@ -53,19 +56,17 @@ template <> struct OCLObjectClass<_cl_device_id_int>
 {
     using type = FissionableDevice;
 };
-// Programs, kernels and samplers have no runtime class yet: nothing registers
-// in their maps, which only close and empty at shutdown.
 template <> struct OCLObjectClass<_cl_program_int>
 {
-    using type = Utils::ReferenceCountedObject;
+    using type = Program;
 };
 template <> struct OCLObjectClass<_cl_kernel_int>
 {
-    using type = Utils::ReferenceCountedObject;
+    using type = Kernel;
 };
 template <> struct OCLObjectClass<_cl_sampler_int>
 {
-    using type = Utils::ReferenceCountedObject;
+    using type = SamplerStandIn;
 };
 
 /// Idle node storage of one OCLObjectsMap: nodes its map erased are handed

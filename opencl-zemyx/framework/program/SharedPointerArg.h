@@ -1,0 +1,154 @@
+#pragma once
+
+#include "MemoryObject.h"
+#include "SharedBufferStandIn.h"
+#include "SharedPtr.h"
+
+#include <CL/cl.h>
+
+namespace Zemyx::OpenCL::Framework
+{
+
+/// A pointer set as a kernel argument (SVM or USM), wrapped as a memory
+/// object so that a launch can hand it to the device like a buffer. The
+/// argument's holder keeps it alive. Initialising, host-pointer updates,
+/// reads, writes, host synchronisation, sub-buffers and mapped regions are
+/// refused (CL_INVALID_OPERATION).
+class SharedPointerArg : public MemoryObject
+{
+public:
+    const char* GetTypeName() const override { return "SharedPointerArg"; }
+
+    cl_int Initialize(cl_mem_flags, const cl_image_format*, cl_uint, const size_t*, const size_t*,
+                      void*, cl_uint, size_t) override
+    {
+        return CL_INVALID_OPERATION;
+    }
+    cl_int UpdateHostPtr(cl_mem_flags, void*) override { return CL_INVALID_OPERATION; }
+    cl_int ReadData(void*, const size_t*, const size_t*, size_t, size_t) override
+    {
+        return CL_INVALID_OPERATION;
+    }
+    cl_int WriteData(const void*, const size_t*, const size_t*, size_t, size_t) override
+    {
+        return CL_INVALID_OPERATION;
+    }
+    bool IsSynchDataWithHostRequired(cl_dev_cmd_param_map*, void*) const override { return false; }
+    cl_int SynchDataToHost(cl_dev_cmd_param_map*, void*) override { return CL_INVALID_OPERATION; }
+    cl_int SynchDataFromHost(cl_dev_cmd_param_map*, void*) override
+    {
+        return CL_INVALID_OPERATION;
+    }
+    cl_int CreateSubBuffer(cl_mem_flags, cl_uint, const void*, SharedPtr<MemoryObject>*,
+                           bool) override
+    {
+        return CL_INVALID_OPERATION;
+    }
+    bool IsSupportedByDevice(SharedPtr<FissionableDevice>) const override { return false; }
+    cl_int MemObjCreateDevMappedRegion(SharedPtr<FissionableDevice>, cl_dev_cmd_param_map*,
+                                       void**) override
+    {
+        return CL_INVALID_OPERATION;
+    }
+    cl_int MemObjReleaseDevMappedRegion(SharedPtr<FissionableDevice>, cl_dev_cmd_param_map*,
+                                        void*, bool) override
+    {
+        return CL_INVALID_OPERATION;
+    }
+
+protected:
+    /// Over the allocation's context; no context without an allocation.
+    explicit SharedPointerArg(const SharedPtr<SharedBufferStandIn>& buffer);
+};
+
+/// A pointer into a shared allocation: the allocation's memory-object
+/// operations, with the backing store moved by the pointer's offset.
+class BufferPointerArg : public SharedPointerArg
+{
+public:
+    /// `pointer` lies inside `buffer`; the buffer outlives the argument (the
+    /// application frees it only after the kernels that use it).
+    static SharedPtr<BufferPointerArg> Allocate(SharedBufferStandIn* buffer, void* pointer);
+
+    const char* GetTypeName() const override { return "BufferPointerArg"; }
+
+    cl_int LockOnDevice(SharedPtr<FissionableDevice> device, MemObjUsage usage,
+                        MemObjUsage* grantedUsage, SharedPtr<OclEvent>& event) override;
+    cl_int UnLockOnDevice(SharedPtr<FissionableDevice> device, MemObjUsage usage) override;
+    cl_int GetDimensionSizes(size_t* dims) const override;
+    size_t GetRowPitchSize() const override;
+    size_t GetSlicePitchSize() const override;
+    size_t GetPixelSize() const override;
+    cl_int GetLayout(size_t* dims, size_t* rowPitch, size_t* slicePitch) const override;
+    cl_int CheckBounds(const size_t* origin, const size_t* region) const override;
+    cl_int CheckBoundsRect(const size_t* origin, const size_t* region, size_t rowPitch,
+                           size_t slicePitch) const override;
+    /// The allocation's data plus the pointer's offset; the origin is not
+    /// looked at.
+    void* GetBackingStoreData(const size_t* origin) const override;
+    cl_int CreateDeviceResource(SharedPtr<FissionableDevice> device) override;
+    /// CL_OUT_OF_RESOURCES until pointer descriptors exist: a launch with
+    /// this argument fails cleanly.
+    cl_int GetDeviceDescriptor(SharedPtr<FissionableDevice> device,
+                               IOCLDevMemoryObject** devObject,
+                               SharedPtr<OclEvent>* event) override;
+    cl_int UpdateDeviceDescriptor(SharedPtr<FissionableDevice> device,
+                                  IOCLDevMemoryObject** devObject) override;
+
+    SharedBufferStandIn* GetBuffer() const { return m_buffer; }
+    size_t GetOffset() const { return m_offset; }
+
+private:
+    BufferPointerArg(SharedBufferStandIn* buffer, void* pointer);
+
+    SharedBufferStandIn* m_buffer;
+    size_t m_offset;
+};
+
+/// A pointer outside every shared allocation of the context (fine-grained
+/// system memory): fixed answers, its backing store is the pointer itself.
+class SystemPointerArg : public SharedPointerArg
+{
+public:
+    static SharedPtr<SystemPointerArg> Allocate(void* pointer);
+
+    const char* GetTypeName() const override { return "SystemPointerArg"; }
+
+    cl_int LockOnDevice(SharedPtr<FissionableDevice>, MemObjUsage, MemObjUsage*,
+                        SharedPtr<OclEvent>&) override
+    {
+        return CL_SUCCESS;
+    }
+    cl_int UnLockOnDevice(SharedPtr<FissionableDevice>, MemObjUsage) override
+    {
+        return CL_SUCCESS;
+    }
+    cl_int GetDimensionSizes(size_t*) const override { return CL_INVALID_OPERATION; }
+    size_t GetRowPitchSize() const override { return 0; }
+    size_t GetSlicePitchSize() const override { return 0; }
+    size_t GetPixelSize() const override { return 0; }
+    cl_int GetLayout(size_t*, size_t*, size_t*) const override { return CL_SUCCESS; }
+    /// No region of system memory is known to lie inside the argument.
+    cl_int CheckBounds(const size_t*, const size_t*) const override { return CL_INVALID_VALUE; }
+    cl_int CheckBoundsRect(const size_t*, const size_t*, size_t, size_t) const override
+    {
+        return CL_INVALID_VALUE;
+    }
+    void* GetBackingStoreData(const size_t*) const override { return m_pointer; }
+    cl_int CreateDeviceResource(SharedPtr<FissionableDevice>) override { return CL_SUCCESS; }
+    /// CL_OUT_OF_RESOURCES until pointer descriptors exist.
+    cl_int GetDeviceDescriptor(SharedPtr<FissionableDevice> device,
+                               IOCLDevMemoryObject** devObject,
+                               SharedPtr<OclEvent>* event) override;
+    cl_int UpdateDeviceDescriptor(SharedPtr<FissionableDevice>, IOCLDevMemoryObject**) override
+    {
+        return CL_SUCCESS;
+    }
+
+private:
+    explicit SystemPointerArg(void* pointer);
+
+    void* m_pointer;
+};
+
+} // namespace Zemyx::OpenCL::Framework
