@@ -24,9 +24,10 @@ namespace Zemyx::OpenCL::Framework
 class SamplerStandIn : public OCLObject<_cl_sampler_int, _cl_context_int>
 {
 public:
+    /// The context's maps hold the sampler; it does not hold the context.
     SamplerStandIn(const SharedPtr<Context>& context, cl_uint packedValue)
         : OCLObject(context ? context->GetHandleRecord() : nullptr, "SamplerStandIn"),
-          m_context(context), m_packedValue(packedValue)
+          m_packedValue(packedValue)
     {
     }
 
@@ -36,7 +37,6 @@ public:
     cl_uint GetValue() const { return m_packedValue; }
 
 private:
-    SharedPtr<Context> m_context;
     cl_uint m_packedValue;
 };
 

@@ -76,17 +76,41 @@ public:
         : m_name(std::move(name)), m_props(values), m_explicitSize(explicitSize)
     {
     }
+    explicit Kernel(const ScriptedKernel& script)
+        : m_name(script.name), m_props(script.properties), m_explicitSize(script.explicitArgSize),
+          m_arguments(script.arguments), m_argumentInfo(script.argumentInfo),
+          m_memoryObjectIndexes(script.memoryObjectIndexes)
+    {
+        if (m_explicitSize == 0)
+            for (const llvm::KernelArgument& argument : m_arguments)
+                m_explicitSize = std::max<size_t>(m_explicitSize, argument.Offset + argument.Size);
+        // The device answers as many reflection records as arguments.
+        if (!m_argumentInfo.empty())
+            m_argumentInfo.resize(m_arguments.size(), cl_kernel_argument_info{});
+    }
     unsigned long long GetKernelID() const override { return 0; }
     const char* GetKernelName() const override { return m_name.c_str(); }
-    int GetKernelParamsCount() const override { return 0; }
-    const llvm::KernelArgument* GetKernelParams() const override { return nullptr; }
-    const cl_kernel_argument_info* GetKernelArgInfo() const override { return nullptr; }
+    int GetKernelParamsCount() const override { return static_cast<int>(m_arguments.size()); }
+    const llvm::KernelArgument* GetKernelParams() const override
+    {
+        return m_arguments.empty() ? nullptr : m_arguments.data();
+    }
+    const cl_kernel_argument_info* GetKernelArgInfo() const override
+    {
+        return m_argumentInfo.empty() ? nullptr : m_argumentInfo.data();
+    }
     const ICLDevBackendKernelProporties* GetKernelProporties() const override { return &m_props; }
     int GetLineNumber(void*) const override { return -1; }
     size_t GetExplicitArgumentBufferSize() const override { return m_explicitSize; }
     size_t GetArgumentBufferRequiredAlignment() const override { return 8; }
-    unsigned int GetMemoryObjectArgumentCount() const override { return 0; }
-    const unsigned int* GetMemoryObjectArgumentIndexes() const override { return nullptr; }
+    unsigned int GetMemoryObjectArgumentCount() const override
+    {
+        return static_cast<unsigned int>(m_memoryObjectIndexes.size());
+    }
+    const unsigned int* GetMemoryObjectArgumentIndexes() const override
+    {
+        return m_memoryObjectIndexes.empty() ? nullptr : m_memoryObjectIndexes.data();
+    }
     const ICLDevBackendKernelRunner* GetKernelRunner() const override { return this; }
     void SetKernelArgInfo(std::vector<cl_kernel_argument_info>) override {}
     const void* CreateEntryPointHandle(const void* entry) const override { return entry; }
@@ -126,16 +150,20 @@ private:
     std::string m_name;
     Properties m_props;
     size_t m_explicitSize;
+    std::vector<llvm::KernelArgument> m_arguments;
+    std::vector<cl_kernel_argument_info> m_argumentInfo;
+    std::vector<unsigned int> m_memoryObjectIndexes;
 };
 
 class CodeContainer : public ICLDevBackendCodeContainer
 {
 public:
-    const void* GetCode() const override { return m_code; }
-    size_t GetCodeSize() const override { return sizeof(m_code); }
+    explicit CodeContainer(std::string code = "ZEMYXBIN") : m_code(std::move(code)) {}
+    const void* GetCode() const override { return m_code.data(); }
+    size_t GetCodeSize() const override { return m_code.size(); }
 
 private:
-    const char m_code[8] = {'Z', 'E', 'M', 'Y', 'X', 'B', 'I', 'N'};
+    std::string m_code;
 };
 
 class Program : public ICLDevBackendProgram_
@@ -150,10 +178,23 @@ public:
         m_kernels.emplace_back(new Kernel("block_invoke", block, g_state.explicitArgSize));
         g_state.livePrograms.fetch_add(1);
     }
+    explicit Program(const ScriptedProgram& script)
+        : m_buildFails(script.buildFails), m_scriptLog(script.buildLog), m_code(script.binary),
+          m_globals(script.globals), m_globalsTotalSize(script.globalsTotalSize),
+          m_finalizeResult(script.finalizeResult)
+    {
+        for (const ScriptedKernel& kernel : script.kernels)
+            m_kernels.emplace_back(new Kernel(kernel));
+        g_state.livePrograms.fetch_add(1);
+    }
     ~Program() override { g_state.livePrograms.fetch_sub(1); }
     unsigned long long GetProgramID() const override { return 0; }
     const char* GetBuildLog() const override { return m_log.empty() ? nullptr : m_log.c_str(); }
-    cl_dev_err_code Finalize() override { return CL_DEV_SUCCESS; }
+    cl_dev_err_code Finalize() override
+    {
+        g_state.finalizeCalls.fetch_add(1);
+        return m_finalizeResult;
+    }
     const ICLDevBackendCodeContainer* GetProgramCodeContainer() const override
     {
         return m_built ? &m_code : nullptr;
@@ -169,31 +210,41 @@ public:
             }
         return CL_DEV_INVALID_KERNEL_NAME;
     }
-    int GetNonBlockKernelsCount() const override { return 2; }
-    int GetKernelsCount() const override { return 3; }
+    int GetNonBlockKernelsCount() const override
+    {
+        int count = 0;
+        for (const auto& kernel : m_kernels)
+            if (!kernel->GetKernelProporties()->IsBlock())
+                ++count;
+        return count;
+    }
+    int GetKernelsCount() const override { return static_cast<int>(m_kernels.size()); }
     cl_dev_err_code GetKernel(int index, const ICLDevBackendKernel_** out) const override
     {
-        if (index < 0 || index >= 3)
+        if (index < 0 || index >= GetKernelsCount())
             return CL_DEV_INVALID_OPERATION;
         *out = m_kernels[index].get();
         return CL_DEV_SUCCESS;
     }
     const void* GetProgramJITCodeProperties() const override { return nullptr; }
-    size_t GetGlobalVariableTotalSize() const override { return 96; }
+    size_t GetGlobalVariableTotalSize() const override { return m_globalsTotalSize; }
     cl_ulong GetFunctionPointerFor(const char*) const override { return 0x1000; }
-    void GetGlobalVariablePointers(const cl_prog_gv**, size_t* count) const override
+    void GetGlobalVariablePointers(const cl_prog_gv** records, size_t* count) const override
     {
+        if (records && !m_globals.empty())
+            *records = m_globals.data();
         if (count)
-            *count = 0;
+            *count = m_globals.size();
     }
 
     bool Build()
     {
         if (m_buildFails)
         {
-            m_log = "scripted build failure";
+            m_log = m_scriptLog.empty() ? "scripted build failure" : m_scriptLog;
             return false;
         }
+        m_log = m_scriptLog;
         m_built = true;
         return true;
     }
@@ -202,11 +253,17 @@ private:
     bool m_buildFails;
     bool m_built = false;
     std::string m_log;
+    std::string m_scriptLog;
     CodeContainer m_code;
+    std::vector<cl_prog_gv> m_globals;
+    size_t m_globalsTotalSize = 96;
+    cl_dev_err_code m_finalizeResult = CL_DEV_SUCCESS;
     std::vector<std::unique_ptr<Kernel>> m_kernels;
 };
 
-enum class BinaryKind { Ok, Fail, Reject };
+enum class BinaryKind { Ok, Fail, Script, Reject };
+constexpr char kScriptPrefix[] = "script:";
+
 BinaryKind Classify(const void* binary, size_t size)
 {
     const std::string text(static_cast<const char*>(binary), size);
@@ -214,7 +271,19 @@ BinaryKind Classify(const void* binary, size_t size)
         return BinaryKind::Fail;
     if (text == "ok")
         return BinaryKind::Ok;
+    if (text.rfind(kScriptPrefix, 0) == 0)
+        return BinaryKind::Script;
     return BinaryKind::Reject;
+}
+
+bool IsAcceptedByPrefix(const void* binary, size_t size)
+{
+    std::lock_guard<std::mutex> lock(g_state.scriptsMutex);
+    const std::string text(static_cast<const char*>(binary), size);
+    for (const std::string& prefix : g_state.acceptedBinaryPrefixes)
+        if (text.rfind(prefix, 0) == 0)
+            return true;
+    return false;
 }
 
 class CompilationService : public ICLDevBackendCompilationService
@@ -223,13 +292,26 @@ public:
     CompilationService() { g_state.liveServices.fetch_add(1); }
     cl_dev_err_code CheckProgramBinary(const void* binary, size_t size) override
     {
-        return Classify(binary, size) == BinaryKind::Reject ? CL_DEV_INVALID_BINARY : CL_DEV_SUCCESS;
+        if (Classify(binary, size) != BinaryKind::Reject || IsAcceptedByPrefix(binary, size))
+            return CL_DEV_SUCCESS;
+        return CL_DEV_INVALID_BINARY;
     }
     cl_dev_err_code CreateProgram(const void* binary, size_t size, ICLDevBackendProgram_** out) override
     {
         const BinaryKind kind = Classify(binary, size);
         if (kind == BinaryKind::Reject)
             return CL_DEV_ERROR_FAIL;
+        if (kind == BinaryKind::Script)
+        {
+            const std::string name =
+                std::string(static_cast<const char*>(binary), size).substr(sizeof(kScriptPrefix) - 1);
+            std::lock_guard<std::mutex> lock(g_state.scriptsMutex);
+            auto it = g_state.scripts.find(name);
+            if (it == g_state.scripts.end())
+                return CL_DEV_ERROR_FAIL;
+            *out = new Program(it->second);
+            return CL_DEV_SUCCESS;
+        }
         *out = new Program(kind == BinaryKind::Fail);
         return CL_DEV_SUCCESS;
     }

@@ -5,9 +5,11 @@
 // programs and kernels, an image service with a few formats and a runner that
 // records what it runs. Tests steer it through BackendDoubleGetState.
 
+#include "KernelArgument.h"
 #include "cl_dev_backend_api.h"
 
 #include <atomic>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -34,6 +36,35 @@ struct PropertiesValues
     std::string attributes;
 };
 
+/// One kernel of a scripted program.
+struct ScriptedKernel
+{
+    std::string name;
+    /// The argument records the device hands out.
+    std::vector<llvm::KernelArgument> arguments;
+    /// Reflection records (device kernel info 10); their texts must outlive
+    /// the program. Empty: the device answers zeroed records.
+    std::vector<cl_kernel_argument_info> argumentInfo;
+    std::vector<unsigned int> memoryObjectIndexes;
+    /// Bytes of the explicit arguments; 0: the end of the last record.
+    size_t explicitArgSize = 0;
+    PropertiesValues properties;
+};
+
+/// A program the double makes from the binary "script:" + its name.
+struct ScriptedProgram
+{
+    std::vector<ScriptedKernel> kernels;
+    bool buildFails = false;
+    std::string buildLog;
+    /// What the built program's code container holds.
+    std::string binary = "ZEMYXBIN";
+    /// Global variables; their texts must outlive the program.
+    std::vector<cl_prog_gv> globals;
+    size_t globalsTotalSize = 96;
+    cl_dev_err_code finalizeResult = CL_DEV_SUCCESS;
+};
+
 struct State
 {
     std::atomic<int> initCalls{0};
@@ -57,12 +88,21 @@ struct State
     PropertiesValues properties;
     /// Explicit-argument bytes of every kernel.
     size_t explicitArgSize = 40;
+    std::atomic<int> finalizeCalls{0};
+
+    /// Scripts by name; set them before the programs that use them are made.
+    std::mutex scriptsMutex;
+    std::map<std::string, ScriptedProgram> scripts;
+    /// CheckProgramBinary also accepts binaries that begin with one of these
+    /// (bitcode, containers); creating a program from them still fails.
+    std::vector<std::string> acceptedBinaryPrefixes;
 };
 
 } // namespace BackendDouble
 
 /// Binaries the double understands: "ok" builds, "fail" fails the build with
 /// the log "scripted build failure", "reject" is refused by CreateProgram and
-/// by CheckProgramBinary. Every program has the kernels "alpha", "beta" and the
-/// block kernel "block_invoke".
+/// by CheckProgramBinary. Every such program has the kernels "alpha", "beta"
+/// and the block kernel "block_invoke". "script:NAME" makes a program of
+/// State::scripts[NAME].
 extern "C" __attribute__((visibility("default"))) BackendDouble::State* BackendDoubleGetState();
