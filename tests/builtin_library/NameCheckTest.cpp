@@ -110,8 +110,12 @@ bool IsDerivedName(llvm::StringRef name)
         return true;
     if (base.ends_with("_rm"))
         return true;
+    // Sub-group forms: the canonical names the alias table maps other
+    // spellings to, and the masked vector variants of every family.
     return base == "idiv" || base == "udiv" || base == "irem" || base == "urem" ||
-           base == "__finalize_work_group_identity" || base.starts_with("work_group_");
+           base == "__finalize_work_group_identity" || base.starts_with("work_group_") ||
+           base.starts_with("sub_group_") || base.starts_with("zemyx_sub_group_") ||
+           base.starts_with("get_sub_group_");
 }
 
 std::vector<std::string> RunCorpusTool(const std::string& args)
@@ -380,7 +384,7 @@ Family Classify(const llvm::Function& f)
     // The address-space casts and get_fence read the ranges the kernel runner
     // publishes; ndrange_t is returned through memory.
     if (base.starts_with("vload") || base.starts_with("vstore") || base.starts_with("async_") ||
-        base == "wait_group_events" || base == "prefetch" || f.getName().starts_with("__to_") || base == "get_fence" ||
+        base == "wait_group_events" || base == "prefetch" || base.starts_with("zemyx_sub_group_block_") || f.getName().starts_with("__to_") || base == "get_fence" ||
         base.starts_with("ndrange_"))
         return Family::Other;
     bool pointer = false;

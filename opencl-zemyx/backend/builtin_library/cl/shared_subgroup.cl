@@ -41,7 +41,10 @@ SG_MINMAX_ID(half, half, -INFINITY, INFINITY)
 OVL T sub_group_##prefix##reduce_##op(T x) { return x; }                       \
 OVL T sub_group_##prefix##scan_inclusive_##op(T x) { return x; }              \
 OVL T sub_group_##prefix##scan_exclusive_##op(T x) { return SG_ID_##op(T); }
-#define SG_UNIFORM(T, _) SG_COLLECTIVE(T, , add) SG_COLLECTIVE(T, , min) SG_COLLECTIVE(T, , max)
+// mul has no uniform spelling in OpenCL C; the alias table makes the
+// non-uniform mul this name.
+#define SG_UNIFORM(T, _) SG_COLLECTIVE(T, , add) SG_COLLECTIVE(T, , min) SG_COLLECTIVE(T, , max) \
+    SG_COLLECTIVE(T, , mul)
 FOR_SG_ALL(SG_UNIFORM, _)
 
 // Non-uniform and clustered arithmetic.
@@ -70,11 +73,14 @@ OVL int sub_group_non_uniform_scan_exclusive_logical_##op(int x) { return SG_ID_
 OVL int sub_group_clustered_reduce_logical_##op(int x, uint n) { return x != 0; }
 SG_LOGICAL(and) SG_LOGICAL(or) SG_LOGICAL(xor)
 
-// Broadcasts and shuffles: lane 0 is the only lane. The standard shuffles
-// take scalars; broadcasts and our shuffles every width.
+// Broadcasts and shuffles: lane 0 is the only lane. Up and down shuffles
+// take scalars; the others every width (our shuffles alias to the standard
+// ones).
 #define SG_SHUFFLES(T)                                                         \
 OVL T sub_group_broadcast(T x, uint id) { return x; }                          \
 OVL T sub_group_non_uniform_broadcast(T x, uint id) { return x; }              \
+OVL T sub_group_shuffle(T x, uint id) { return x; }                            \
+OVL T sub_group_shuffle_xor(T x, uint mask) { return x; }                      \
 OVL T zemyx_sub_group_shuffle(T x, uint id) { return x; }                      \
 OVL T zemyx_sub_group_shuffle_xor(T x, uint mask) { return x; }                \
 /* Lane c of (cur, next) and lane -c of (prev, cur); beyond both: cur. */      \
@@ -82,8 +88,6 @@ OVL T zemyx_sub_group_shuffle_down(T cur, T next, uint c) { return c == 1 ? next
 OVL T zemyx_sub_group_shuffle_up(T prev, T cur, uint c) { return c == 1 ? prev : cur; }
 #define SG_SHUFFLES_T(T, _)                                                    \
 SG_WIDTHS(T, SG_SHUFFLES)                                                      \
-OVL T sub_group_shuffle(T x, uint id) { return x; }                            \
-OVL T sub_group_shuffle_xor(T x, uint mask) { return x; }                      \
 OVL T sub_group_shuffle_up(T x, uint delta) { return x; }                      \
 OVL T sub_group_shuffle_down(T x, uint delta) { return x; }
 FOR_SG_ALL(SG_SHUFFLES_T, _)

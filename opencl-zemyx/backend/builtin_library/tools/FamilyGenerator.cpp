@@ -3,7 +3,7 @@
 // Adds to a linked built-in bitcode file the forms that follow from its own
 // functions by rule (BuiltinFamilies.def):
 //
-//   zemyx-bif-families twins <in.bc> <out.bc>
+//   zemyx-bif-families twins <in.bc> <out.bc> [--sub-group-variants]
 //
 // Every defined overload of a native_ base name gets a twin "native_" + base
 // with the same parameter codes, and every overload of a relaxed base name a
@@ -11,15 +11,22 @@
 // _rm twin whose native_ form has a body of its own calls that body instead,
 // so a kernel's own native_ call and the relaxed-math redirect run the same
 // code. Twins that already have a body (written by hand) are kept.
+// With --sub-group-variants the masked vector variants of the sub-group
+// families (SubGroupVariantWriter) are linked in as well.
 //
 //===----------------------------------------------------------------------===//
 
+#include "SubGroupVariantWriter.h"
+
+#include "llvm/AsmParser/Parser.h"
 #include "llvm/Bitcode/BitcodeReader.h"
 #include "llvm/Bitcode/BitcodeWriter.h"
 #include "llvm/IR/IRBuilder.h"
 #include "llvm/IR/LLVMContext.h"
 #include "llvm/IR/Module.h"
 #include "llvm/IR/Verifier.h"
+#include "llvm/Linker/Linker.h"
+#include "llvm/Support/SourceMgr.h"
 #include "llvm/Support/FileSystem.h"
 #include "llvm/Support/MemoryBuffer.h"
 #include "llvm/Support/raw_ostream.h"
@@ -151,9 +158,10 @@ int Twins(llvm::Module& m)
 
 int main(int argc, char** argv)
 {
-    if (argc != 4 || llvm::StringRef(argv[1]) != "twins")
+    bool variants = argc == 5 && llvm::StringRef(argv[4]) == "--sub-group-variants";
+    if ((argc != 4 && !variants) || llvm::StringRef(argv[1]) != "twins")
     {
-        llvm::errs() << "usage: zemyx-bif-families twins <in.bc> <out.bc>\n";
+        llvm::errs() << "usage: zemyx-bif-families twins <in.bc> <out.bc> [--sub-group-variants]\n";
         return 2;
     }
     llvm::LLVMContext ctx;
@@ -171,6 +179,21 @@ int main(int argc, char** argv)
     }
     if (int rc = Twins(**module))
         return rc;
+    if (variants)
+    {
+        llvm::SMDiagnostic diag;
+        std::unique_ptr<llvm::Module> forms =
+            llvm::parseAssemblyString(WriteSubGroupVariants(), diag, ctx);
+        if (!forms)
+        {
+            diag.print("zemyx-bif-families", llvm::errs());
+            return 1;
+        }
+        forms->setTargetTriple((*module)->getTargetTriple());
+        forms->setDataLayout((*module)->getDataLayout());
+        if (llvm::Linker::linkModules(**module, std::move(forms)))
+            return 1;
+    }
     if (llvm::verifyModule(**module, &llvm::errs()))
         return 1;
     std::error_code ec;
