@@ -109,6 +109,9 @@ template <typename T> double UlpError(T got, long double ref)
         return 0;
     if (std::isinf(g))
         g = copysignl(ldexpl(1.0L, Tr::kEmax + 1), g);
+    // An exact zero carries its sign: the wrong zero is no zero error.
+    if (ref == 0 && g == 0 && std::signbit(g) != std::signbit(ref))
+        return INFINITY;
     int e = ref == 0 ? Tr::kEmin : std::max(ilogbl(ref), Tr::kEmin);
     long double ulp = ldexpl(1.0L, e - (Tr::kMant - 1));
     // Beyond the largest finite value, the ulp stays that of the top binade.

@@ -52,6 +52,9 @@ long double CosPi(long double x)
     long double d;
     long double k = PiReduce(x, d);
     long double c = fabsl(d) <= 0.25L ? cosl(M_PIl * d) : sinl(M_PIl * (0.5L - fabsl(d)));
+    // cospi(n + 1/2) is +0 whatever n.
+    if (c == 0)
+        return 0.0L;
     return fmodl(k, 2.0L) != 0 ? -c : c;
 }
 long double TanPi(long double x)
@@ -317,6 +320,14 @@ template <typename T> Inputs<T> MakeInputs(const MathRow& row, bool binary, std:
     return in;
 }
 
+/// Functions whose zero results may carry either sign when both operands
+/// are zeros.
+bool ZeroSignFree(const MathRow& row)
+{
+    std::string name = row.name;
+    return name == "fmax" || name == "fmin" || name == "maxmag" || name == "minmag";
+}
+
 template <typename T> double RowLimit(const MathRow& row)
 {
     if constexpr (FloatTraits<T>::kBits == 16)
@@ -390,6 +401,9 @@ template <typename T> void RunMathTable(const char* typeName)
                     for (size_t i = 0; i < out.size() && failures < 3; ++i)
                     {
                         double e = UlpError<T>(out[i], p.ref[i]);
+                        // fmax(-0, +0) and its kin may give either zero.
+                        if (ZeroSignFree(row) && out[i] == T(0) && p.ref[i] == 0)
+                            e = 0;
                         if (ftz && FloatTraits<T>::kBits != 16)
                         {
                             // Inputs and results may be flushed.
@@ -557,6 +571,145 @@ TEST(MathDouble, WithinTheUlpTableOnEveryTier)
 TEST(MathHalf, WithinTheUlpTableOnEveryTier)
 {
     RunMathTable<_Float16>("half");
+}
+
+} // namespace
+} // namespace Zemyx::OpenCL::Tests
+
+namespace Zemyx::OpenCL::Tests
+{
+namespace
+{
+
+/// Inputs where the first cut was wrong: windows sampled across every binade
+/// they span (ranges given by their ends) and single points, each with the
+/// row's limit and the sign of zero results checked.
+struct RepairRow
+{
+    const char* fn;
+    Ref1 ref;
+    double lo, hi; ///< a window sampled between its ends, or lo == hi: one point
+    double limit;
+};
+
+template <typename T> std::vector<T> RepairInputs(const RepairRow& row, std::mt19937_64& rng)
+{
+    std::vector<T> in;
+    if (row.lo == row.hi)
+        in.push_back(T(row.lo));
+    else
+    {
+        // Ends, then uniform samples in the value and in the representation.
+        T lo = T(row.lo), hi = T(row.hi);
+        in.push_back(lo);
+        in.push_back(hi);
+        std::uniform_real_distribution<double> value(row.lo, row.hi);
+        for (int i = 0; i < 2048; ++i)
+            in.push_back(T(value(rng)));
+        for (int i = 0; i < 2048; ++i)
+        {
+            T a = lo, b = hi;
+            double t = std::uniform_real_distribution<double>(0, 1)(rng);
+            in.push_back(T(std::exp2(std::log2(std::fabs(double(a))) * (1 - t) + std::log2(std::fabs(double(b))) * t)) *
+                         (a < 0 ? T(-1) : T(1)));
+        }
+    }
+    while (in.size() % 16)
+        in.push_back(in.front());
+    return in;
+}
+
+template <typename T> void RunRepairs(const char* typeName, const std::vector<RepairRow>& rows)
+{
+    std::ostringstream src;
+    src << "#pragma OPENCL EXTENSION cl_khr_fp64 : enable\n";
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (int w : {1, 16})
+        {
+            std::string vt = std::string(typeName) + (w == 1 ? "" : "16");
+            src << "kernel void k" << r << "_" << w << "(global const " << typeName << " *a, global " << typeName
+                << " *o, uint n) { for (uint i = 0; i < n / " << w << "; ++i) ";
+            if (w == 1)
+                src << "o[i] = " << rows[r].fn << "(a[i]); }\n";
+            else
+                src << "vstore16(" << rows[r].fn << "(vload16(i, a)), i, o); }\n";
+        }
+    std::string bc = CompileOpenCL(src.str());
+    ASSERT_FALSE(bc.empty());
+    std::mt19937_64 rng(38);
+    std::vector<std::vector<T>> inputs;
+    for (const RepairRow& row : rows)
+        inputs.push_back(RepairInputs<T>(row, rng));
+    for (const BuiltinTier& tier : AllTiers())
+    {
+        std::string why;
+        if (!HostRunsTier(tier, why))
+            continue;
+        TierJIT jit(tier, bc);
+        ASSERT_TRUE(jit.Error().empty()) << jit.Error();
+        for (size_t r = 0; r < rows.size(); ++r)
+            for (int w : {1, 16})
+            {
+                auto k = reinterpret_cast<void (*)(const T*, T*, unsigned)>(
+                    jit.Lookup("k" + std::to_string(r) + "_" + std::to_string(w)));
+                ASSERT_NE(k, nullptr) << jit.Error();
+                const std::vector<T>& in = inputs[r];
+                std::vector<T> out(in.size());
+                k(in.data(), out.data(), unsigned(in.size()));
+                int failures = 0;
+                for (size_t i = 0; i < in.size() && failures < 3; ++i)
+                {
+                    long double ref = rows[r].ref(in[i]);
+                    double e = UlpError<T>(out[i], ref);
+                    if (!(e <= rows[r].limit))
+                    {
+                        ++failures;
+                        ADD_FAILURE() << tier.suffix << " " << rows[r].fn << "(" << typeName << w << ") of "
+                                      << Show(in[i]) << " gives " << Show(out[i]) << ", reference "
+                                      << Show(T(ref)) << ": " << e << " ulp > " << rows[r].limit;
+                    }
+                }
+            }
+    }
+}
+
+long double Tan(long double x) { return tanl(x); }
+long double Asinh(long double x) { return asinhl(x); }
+long double Log1p(long double x) { return log1pl(x); }
+long double Tgamma(long double x) { return tgammal(x); }
+long double Lgamma(long double x) { return lgammal(x); }
+long double Exp(long double x) { return expl(x); }
+
+TEST(MathRepairs, FloatWindowsAndZeroSigns)
+{
+    RunRepairs<float>("float", {
+        {"tgamma", Tgamma, -47.99, -16.01, 16},
+        {"tgamma", Tgamma, -0x1.27fffep+5, -0x1.27fffep+5, 16},
+        {"lgamma", Lgamma, 0x1.84c274p+121, 4.08e36, 16},
+        {"sinpi", SinPi, 1, 1, 0}, {"sinpi", SinPi, 3, 3, 0}, {"sinpi", SinPi, 8388609, 8388609, 0},
+        {"sinpi", SinPi, -5, -5, 0}, {"sinpi", SinPi, -0.0, -0.0, 0},
+        {"cospi", CosPi, 0.5, 0.5, 0}, {"cospi", CosPi, -1.5, -1.5, 0}, {"cospi", CosPi, 2.5, 2.5, 0},
+        {"tanpi", TanPi, -0.0, -0.0, 0}, {"tanpi", TanPi, 1, 1, 0}, {"tanpi", TanPi, -2, -2, 0},
+        {"tanpi", TanPi, 2, 2, 0}, {"tanpi", TanPi, -3, -3, 0},
+        {"tan", Tan, -0x1p-149, -0x1p-149, 1}, {"asinh", Asinh, -0x1p-149, -0x1p-149, 1},
+        {"log1p", Log1p, -0x1p-149, -0x1p-149, 1},
+    });
+}
+
+TEST(MathRepairs, DoubleWindowsAndZeroSigns)
+{
+    RunRepairs<double>("double", {
+        {"exp", Exp, 0x1.62e42fe102c84p+9, 0x1.62e42fefa39efp+9, 3},
+        {"exp", Exp, 0x1.62e42fefa39f0p+9, 0x1.62e42fefa39f0p+9, 0},
+        {"tgamma", Tgamma, 0x1.573fae561f647p+7, 0x1.573fae561f647p+7, 16},
+        {"tgamma", Tgamma, 171.0, 0x1.573fae561f647p+7, 16},
+        {"sinpi", SinPi, 1, 1, 0}, {"sinpi", SinPi, 9007199254740991.0, 9007199254740991.0, 0},
+        {"cospi", CosPi, 0.5, 0.5, 0}, {"cospi", CosPi, -1.5, -1.5, 0},
+        {"tanpi", TanPi, -0.0, -0.0, 0}, {"tanpi", TanPi, 1, 1, 0}, {"tanpi", TanPi, -2, -2, 0},
+        {"tanpi", TanPi, -3, -3, 0},
+        {"tan", Tan, -0x1p-1074, -0x1p-1074, 1}, {"asinh", Asinh, -0x1p-1074, -0x1p-1074, 1},
+        {"log1p", Log1p, -0x1p-1074, -0x1p-1074, 1},
+    });
 }
 
 } // namespace

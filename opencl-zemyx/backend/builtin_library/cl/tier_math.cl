@@ -71,13 +71,13 @@ BIF_INLINE V(T, n) __bif_##fn(V(T, n) x, V(T, n) y) {                         \
 
 MATH1(sin)
 MATH1(cos)
-MATH1(tan)
+HELPERS1(tan)
 MATH1(asin)
 MATH1(acos)
 MATH1(atan)
 MATH1(tanh)
 MATH1(atanh)
-MATH1(exp)
+HELPERS1(exp)
 MATH1(exp2)
 MATH1(exp10)
 MATH1(expm1)
@@ -87,9 +87,36 @@ MATH1(log10)
 MATH1(cbrt)
 MATH1(erf)
 MATH1(erfc)
-MATH1(lgamma)
+HELPERS1(lgamma)
 MATH2(atan2)
 MATH2(hypot)
+
+// exp of a double near the overflow edge: the layer's narrower routines
+// overflow early, so exp(x) = exp(x - 1) * e there (x - 1 is exact; e as a
+// sum of two doubles). tan of a tiny argument is the argument (the layer
+// flushes the smallest denormals to +0). Float lgamma of huge arguments runs
+// in double, where x (log x - 1) does not overflow on the way.
+#define E_HI 0x1.5bf0a8b145769p+1
+#define E_LO 0x1.4d57ee2b1013ap-53
+#define EXP_TAN_LGAMMA(n, _)                                                   \
+OVL V(double, n) exp(V(double, n) x) {                                        \
+    V(double, n) r = __bif_exp(x);                                             \
+    if (ANY(n, x > 709.0)) { V(double, n) y = __bif_exp(x - 1.0);              \
+        r = x > 709.0 ? __builtin_elementwise_fma(y, (V(double, n))(E_HI), y * E_LO) : r; } \
+    return r; }                                                               \
+PUB1(n, float, exp) HALF1(n, exp)                                              \
+OVL V(double, n) tan(V(double, n) x) {                                        \
+    V(double, n) r = __bif_tan(x);                                             \
+    return __builtin_elementwise_abs(x) < 0x1p-30 ? x : r; }                   \
+OVL V(float, n) tan(V(float, n) x) {                                          \
+    V(float, n) r = __bif_tan(x);                                              \
+    return __builtin_elementwise_abs(x) < 0x1p-20f ? x : r; }                  \
+HALF1(n, tan)                                                                  \
+PUB1(n, double, lgamma) HALF1(n, lgamma)                                       \
+OVL V(float, n) lgamma(V(float, n) x) {                                       \
+    if (ANY(n, x > 1e30f)) return CVT(n, lgamma(CVT(n, x, double)), float);   \
+    return __bif_lgamma(x); }
+FOR_WIDTHS(EXP_TAN_LGAMMA, _)
 
 // fmod and remainder are exact. The layer's routines fail for divisors near
 // the bottom of the range, so float works in double, where float's
@@ -171,7 +198,7 @@ OVL V(double, n) cosh(V(double, n) x) {                                       \
 OVL V(double, n) asinh(V(double, n) x) {                                      \
     V(double, n) a = __builtin_elementwise_abs(x), r = __bif_asinh(x);        \
     if (ANY(n, a > 0x1p28)) r = a > 0x1p28 ? __builtin_elementwise_copysign(__bif_log(a) + M_LN2, x) : r; \
-    return r; }                                                               \
+    return a < 0x1p-30 ? x : r; }                                                               \
 OVL V(double, n) acosh(V(double, n) x) {                                      \
     V(double, n) r = __bif_acosh(x);                                          \
     if (ANY(n, x > 0x1p28)) r = x > 0x1p28 ? __bif_log(x) + M_LN2 : r;        \
@@ -179,11 +206,11 @@ OVL V(double, n) acosh(V(double, n) x) {                                      \
 OVL V(double, n) log1p(V(double, n) x) {                                      \
     V(double, n) r = __bif_log1p(x);                                          \
     if (ANY(n, x > 1e300)) r = x > 1e300 ? __bif_log(x) : r;                  \
-    return r; }                                                               \
+    return __builtin_elementwise_abs(x) < 0x1p-60 ? x : r; }                  \
 OVL V(float, n) log1p(V(float, n) x) {                                        \
     V(float, n) r = __bif_log1p(x);                                           \
     if (ANY(n, x > 1e30f)) r = x > 1e30f ? __bif_log(x) : r;                  \
-    return r; }                                                               \
+    return __builtin_elementwise_abs(x) < 0x1p-30f ? x : r; }                                                               \
 OVL V(float, n) sinh(V(float, n) x) {                                         \
     if (ANY(n, __builtin_elementwise_abs(x) > 88.0f)) return CVT(n, sinh(CVT(n, x, double)), float); \
     return __bif_sinh(x); }                                                   \
@@ -192,17 +219,21 @@ OVL V(float, n) cosh(V(float, n) x) {                                         \
     return __bif_cosh(x); }                                                   \
 OVL V(float, n) asinh(V(float, n) x) {                                        \
     if (ANY(n, __builtin_elementwise_abs(x) > 0x1p60f)) return CVT(n, asinh(CVT(n, x, double)), float); \
-    return __bif_asinh(x); }                                                  \
+    V(float, n) r = __bif_asinh(x);                                            \
+    return __builtin_elementwise_abs(x) < 0x1p-20f ? x : r; }                                                  \
 OVL V(float, n) acosh(V(float, n) x) {                                        \
     if (ANY(n, x > 0x1p60f)) return CVT(n, acosh(CVT(n, x, double)), float);  \
     return __bif_acosh(x); }                                                  \
 HALF1(n, sinh) HALF1(n, cosh) HALF1(n, asinh) HALF1(n, acosh) HALF1(n, log1p)   \
 PI_REDUCED(n, float) PI_REDUCED(n, double) HALF1(n, sinpi) HALF1(n, cospi)
+// sinpi of an integer n is a zero of n's sign; cospi of n + 1/2 is +0.
 #define PI_REDUCED(n, T)                                                       \
 OVL V(T, n) sinpi(V(T, n) x) {                                                \
     V(T, n) r = x - (T)2 * __builtin_elementwise_rint(x * (T)0.5);            \
-    return r == (T)0 ? __builtin_elementwise_copysign((V(T, n))(0), x) : __bif_sinpi(r); } \
-OVL V(T, n) cospi(V(T, n) x) { return __bif_cospi(x - (T)2 * __builtin_elementwise_rint(x * (T)0.5)); }
+    return __builtin_elementwise_rint(r) == r ? __builtin_elementwise_copysign((V(T, n))(0), x) : __bif_sinpi(r); } \
+OVL V(T, n) cospi(V(T, n) x) {                                                \
+    V(T, n) r = x - (T)2 * __builtin_elementwise_rint(x * (T)0.5);            \
+    return __builtin_elementwise_abs(r) == (T)0.5 ? (V(T, n))(0) : __bif_cospi(r); }
 FOR_WIDTHS(REPAIRED, _)
 
 // Double tgamma below -170, where the result is tiny or denormal, by
@@ -231,8 +262,10 @@ BIF_INLINE V(double, n) __bif_tgamma_reflected(V(double, n) x) {              \
 OVL V(double, n) tgamma(V(double, n) x) {                                     \
     V(double, n) r = __bif_tgamma(x);                                          \
     if (ANY(n, x < -170.0)) r = x < -170.0 ? __bif_tgamma_reflected(x) : r;    \
+    /* Near the top the layer overflows early: x tgamma(x) = tgamma(x + 1). */ \
+    if (ANY(n, x > 171.0)) r = x > 171.0 ? (x - 1.0) * __bif_tgamma(x - 1.0) : r; \
     return r; }                                                               \
-PUB1(n, float, tgamma) HALF1(n, tgamma)
+VIA_DOUBLE1(n, tgamma) HALF1(n, tgamma)
 FOR_WIDTHS(TGAMMA, _)
 
 // Functions the layer lacks. The float forms compute in double, where one
@@ -250,7 +283,12 @@ OVL V(double, n) acospi(V(double, n) x) { return acos(x) * M_1_PI; }          \
 OVL V(double, n) atanpi(V(double, n) x) { return atan(x) * M_1_PI; }          \
 OVL V(double, n) atan2pi(V(double, n) y, V(double, n) x) { return atan2(y, x) * M_1_PI; } \
 OVL V(double, n) tanpi(V(double, n) x) { V(double, n) r = x - __builtin_elementwise_rint(x); \
-    return __bif_sinpi(r) / __builtin_elementwise_abs(__bif_cospi(r)); } \
+    V(double, n) t = __bif_sinpi(r) / __builtin_elementwise_abs(__bif_cospi(r)); \
+    /* An integer n gives a zero of n's sign when n is even, of -n's when odd. */ \
+    V(double, n) h = x * 0.5;                                                  \
+    V(double, n) z = __builtin_elementwise_copysign((V(double, n))(0),        \
+        __builtin_elementwise_rint(h) == h ? x : -x);                          \
+    return r == 0.0 ? z : t; } \
 HALF1(n, asinpi) HALF1(n, acospi) HALF1(n, atanpi) HALF2(n, atan2pi) HALF1(n, tanpi)
 FOR_WIDTHS(PI_FORMS, _)
 
