@@ -98,14 +98,33 @@ bool ClangCompileJob::TranslateOptions(std::string& log)
     out.push_back("-fdeclare-opencl-builtins");
   if (!m_openclVersion.empty())
     out.push_back("-D__OPENCL_VERSION__=" + m_openclVersion);
+  for (const std::string& directory : m_includeDirectories) {
+    out.push_back("-I");
+    out.push_back(directory);
+  }
 
-  auto translate = [&](const std::vector<std::string>& arguments) {
+  // The checker's table decides which options take the next argument as
+  // their value; here they take it the same way, whatever it looks like.
+  auto translate = [&](const std::vector<std::string>& arguments, const char* origin) {
     for (size_t i = 0; i < arguments.size(); ++i) {
       const std::string& argument = arguments[i];
       if (argument.empty() || IsConsumedOption(argument))
         continue;
-      if (argument == "-x") {
-        ++i; // "-x spir" names the input kind of a binary; source is OpenCL C
+      if (TakesSeparateValue(argument)) {
+        if (i + 1 == arguments.size() || arguments[i + 1].empty()) {
+          log += std::string("error: missing value after ") + argument + " in the " + origin + "\n";
+          return false;
+        }
+        const std::string& value = arguments[++i];
+        if (argument == "-x")
+          continue; // "-x spir" names the input kind of a binary; source is OpenCL C
+        // Joined, so that no value can ever be read as an option of its own.
+        if (argument == "-D" || argument == "-I")
+          out.push_back(argument + value);
+        else {
+          out.push_back(argument);
+          out.push_back(value);
+        }
         continue;
       }
       if (argument == "-g") {
@@ -113,21 +132,12 @@ bool ClangCompileJob::TranslateOptions(std::string& log)
         out.push_back("-dwarf-version=4");
         continue;
       }
-      if (argument == "-I" || argument == "-D" || argument == "-include") {
-        // A value that is missing or is itself an option (a working
-        // directory too long for the driver leaves a bare "-I") is skipped
-        // rather than swallowing the next option.
-        if (i + 1 == arguments.size() || arguments[i + 1].starts_with("-"))
-          continue;
-        out.push_back(argument);
-        out.push_back(arguments[++i]);
-        continue;
-      }
       out.push_back(argument);
     }
+    return true;
   };
-  translate(internal);
-  translate(user);
+  if (!translate(internal, "internal options") || !translate(user, "build options"))
+    return false;
   // Last, so that they win over any -O given before: Clang only generates
   // code; optimisation belongs to the back end.
   out.push_back("-O2");

@@ -32,6 +32,11 @@ public:
                   std::string internalOptions, std::string openclVersion,
                   BuiltinDeclarations declarations = BuiltinDeclarations::Tables);
 
+  /// Searches `directory` for #include after the in-memory headers and
+  /// before the directories of the options. The path is one Clang argument
+  /// as it stands.
+  void AddIncludeDirectory(std::string directory) { m_includeDirectories.push_back(std::move(directory)); }
+
   /// Returns 0 with bitcode in `ir`, or a non-zero code with `ir` empty.
   /// `log` receives Clang's diagnostics (file:line:col) and our own
   /// messages, each ending in a line feed.
@@ -52,6 +57,7 @@ private:
   std::string m_internalOptions;
   std::string m_openclVersion;
   BuiltinDeclarations m_declarations;
+  std::vector<std::string> m_includeDirectories;
   std::vector<std::string> m_clangArguments;
 };
 

@@ -31,6 +31,14 @@ constexpr std::array kFlagOptions = {
     std::string_view("-coverage"),
 };
 
+/// Options whose value is the next argument.
+constexpr std::array kSeparateValueOptions = {
+    std::string_view("-D"),
+    std::string_view("-I"),
+    std::string_view("-x"),
+    std::string_view("-include"),
+};
+
 constexpr std::array kLanguageStandards = {
     std::string_view("CL1.0"),    std::string_view("CL1.1"),     std::string_view("CL1.2"),
     std::string_view("CL2.0"),    std::string_view("CL3.0"),     std::string_view("CLC++"),
@@ -100,14 +108,20 @@ bool TokenizeOptions(std::string_view text, std::vector<std::string>& arguments,
 
 bool IsKnownLanguageStandard(std::string_view value) { return Contains(kLanguageStandards, value); }
 
+bool TakesSeparateValue(std::string_view argument) { return Contains(kSeparateValueOptions, argument); }
+
 bool FindUnacceptedOption(const std::vector<std::string>& arguments, std::string& rejected)
 {
   for (size_t i = 0; i < arguments.size(); ++i) {
     std::string_view argument = arguments[i];
     if (argument.empty() || Contains(kFlagOptions, argument))
       continue;
-    if (argument == "-D" || argument == "-I") {
-      if (i + 1 == arguments.size()) {
+    // An application may give "-D" and "-I" with a value, and "-x" only
+    // with "spir"; "-include" is the driver's own.
+    if (TakesSeparateValue(argument)) {
+      const bool accepted = argument == "-D" || argument == "-I" ||
+                            (argument == "-x" && i + 1 < arguments.size() && arguments[i + 1] == "spir");
+      if (!accepted || i + 1 == arguments.size()) {
         rejected = arguments[i];
         return false;
       }
@@ -116,14 +130,6 @@ bool FindUnacceptedOption(const std::vector<std::string>& arguments, std::string
     }
     if ((argument.starts_with("-D") || argument.starts_with("-I")) && argument.size() > 2)
       continue;
-    if (argument == "-x") {
-      if (i + 1 == arguments.size() || arguments[i + 1] != "spir") {
-        rejected = arguments[i];
-        return false;
-      }
-      ++i;
-      continue;
-    }
     if (argument.starts_with("-cl-std=") &&
         IsKnownLanguageStandard(argument.substr(std::string_view("-cl-std=").size())))
       continue;

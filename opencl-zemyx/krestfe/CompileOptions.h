@@ -21,6 +21,11 @@ bool TokenizeOptions(std::string_view text, std::vector<std::string>& arguments,
 /// argument).
 bool FindUnacceptedOption(const std::vector<std::string>& arguments, std::string& rejected);
 
+/// Options that take the next argument as their value, whatever it looks
+/// like: "-D", "-I", "-x" and "-include". The checker and the compile job
+/// both read values through this one table.
+bool TakesSeparateValue(std::string_view argument);
+
 /// The values "-cl-std=" takes.
 bool IsKnownLanguageStandard(std::string_view value);
 

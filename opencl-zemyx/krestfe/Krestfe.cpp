@@ -18,7 +18,7 @@ std::string TextOrEmpty(const char* text) { return text ? std::string(text) : st
 int Compile(const char* source, const char** headers, unsigned headerCount, const char** headerNames,
             const char* /*extraBuffer*/, size_t /*extraBufferSize*/, const char* options,
             const char* internalOptions, const char* openclVersion,
-            ClangFE::IOCLFEBinaryResult** result)
+            ClangFE::IOCLFEBinaryResult** result, const char* includeDirectory)
 {
   auto* output = new (std::nothrow) KrestfeBinaryResult();
   if (!output) {
@@ -40,6 +40,8 @@ int Compile(const char* source, const char** headers, unsigned headerCount, cons
     if (code == 0) {
       ClangCompileJob job(TextOrEmpty(source), std::move(headerList), TextOrEmpty(options),
                           TextOrEmpty(internalOptions), TextOrEmpty(openclVersion));
+      if (includeDirectory)
+        job.AddIncludeDirectory(includeDirectory);
       code = job.Run(output->IR(), output->Log());
     }
   } catch (const std::bad_alloc&) {

@@ -6,6 +6,7 @@
 #include "ClangFECompilerCompileTask.h"
 #include "FatalErrorRecovery.h"
 #include "KernelModuleFixups.h"
+#include "Krestfe.h"
 #include "compiler/CompilerBuildOptions.h"
 #include "compiler/KernelPropertiesFromMetadata.h"
 #include "kernel/KernelProperties.h"
@@ -14,6 +15,7 @@
 #include <llvm/IR/Function.h>
 #include <llvm/IR/InstIterator.h>
 #include <llvm/IR/Instructions.h>
+#include <llvm/IR/Operator.h>
 #include <llvm/IR/Verifier.h>
 #include <llvm/Support/ErrorHandling.h>
 #include <llvm/Support/raw_ostream.h>
@@ -252,17 +254,54 @@ TEST(CompileTest, DisagreeingExtensionAndFeatureStringsStopClang)
   compiler->Release();
 }
 
-TEST(CompileTest, BareIncludeOptionIsSkipped)
+// An option that takes a value takes the next argument whatever it looks
+// like, in the checker and in the compile alike: what the checker accepted is
+// exactly what Clang receives, never an option smuggled in as a value.
+TEST(CompileTest, ValueOptionsTakeTheNextArgumentAsData)
 {
-  // What the driver sends when the working directory does not fit its buffer.
-  Krestfe::ClangCompileJob job("kernel void k(global int* a) { a[0] = 1; }", {}, "",
-                               " -I -mstackrealign -cl-ext=-all", "300");
+  const struct {
+    const char* options;
+    const char* joined;   // the argument Clang receives for the value
+    const char* smuggled; // never an argument of its own
+  } cases[] = {
+      {"-DSCALE=1 -D -triple=x86_64-unknown-linux-gnu", "-D-triple=x86_64-unknown-linux-gnu",
+       "x86_64-unknown-linux-gnu"},
+      {"-D -ffast-math", "-D-ffast-math", "-ffast-math"},
+      {"-D -Weverything", "-D-Weverything", "-Weverything"},
+      {"-I -Weverything", "-I-Weverything", "-Weverything"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options);
+    char rejected[64] = "";
+    EXPECT_TRUE(Krestfe::CheckCompileOptions(c.options, rejected, sizeof(rejected))) << rejected;
+    Krestfe::ClangCompileJob job("kernel void k(global float* a) { a[0] = a[1] + a[2]; }", {}, c.options,
+                                 " -mstackrealign", "300");
+    std::string ir, log;
+    job.Run(ir, log);
+    const auto& arguments = job.ClangArguments();
+    EXPECT_NE(arguments.end(), std::find(arguments.begin(), arguments.end(), c.joined));
+    for (const std::string& argument : arguments)
+      EXPECT_NE(0u, argument.rfind(c.smuggled, 0)) << argument;
+    auto triple = std::find(arguments.begin(), arguments.end(), "-triple");
+    ASSERT_NE(arguments.end(), triple);
+    EXPECT_EQ("spir64-unknown-unknown", *(triple + 1));
+    if (!ir.empty()) {
+      llvm::LLVMContext context;
+      auto module = ClangFE::Test::ParseBitcode(ir, context);
+      ASSERT_TRUE(module);
+      EXPECT_EQ("spir64-unknown-unknown", module->getTargetTriple().str());
+      for (llvm::Function& function : *module)
+        for (llvm::Instruction& instruction : llvm::instructions(function))
+          if (llvm::isa<llvm::FPMathOperator>(instruction))
+            EXPECT_FALSE(instruction.getFastMathFlags().any());
+    }
+  }
+
+  // A value option at the end of the driver's own options has no value.
+  Krestfe::ClangCompileJob bare("kernel void k() {}", {}, "", " -mstackrealign -I", "300");
   std::string ir, log;
-  EXPECT_EQ(0, job.Run(ir, log)) << log;
-  const auto& arguments = job.ClangArguments();
-  auto mstackrealign = std::find(arguments.begin(), arguments.end(), "-mstackrealign");
-  ASSERT_NE(arguments.end(), mstackrealign);
-  EXPECT_NE("-I", *(mstackrealign - 1));
+  EXPECT_NE(0, bare.Run(ir, log));
+  EXPECT_NE(std::string::npos, log.find("missing value after -I")) << log;
 }
 
 TEST(CompileTest, FullHeaderDeclarationsCompileToo)

@@ -206,7 +206,7 @@ TEST(FrontEndCompilerTest, WrapperCopiesResults)
   char* binary = nullptr;
   size_t size = 1;
   char* log = nullptr;
-  EXPECT_EQ(0, compiler.CompileProgram("kernel void k( {", 0, nullptr, nullptr, nullptr, &binary, &size, &log));
+  EXPECT_EQ(-15, compiler.CompileProgram("kernel void k( {", 0, nullptr, nullptr, nullptr, &binary, &size, &log));
   EXPECT_EQ(0u, size);
   EXPECT_EQ(nullptr, binary);
   ASSERT_TRUE(log);
@@ -286,16 +286,22 @@ TEST(FrontEndCompilerTest, ResultCopier)
   EXPECT_TRUE(released);
   EXPECT_EQ(nullptr, log);
 
-  // Codes other than -6 are not passed on; callers judge by the IR size.
-  released = false;
-  EXPECT_EQ(0, Framework::FrontEndCompiler::ProcessResults(-44, new StubResult("", "", released), &binary, &size,
-                                                           &log));
-  EXPECT_TRUE(released);
-  EXPECT_EQ(0u, size);
-  EXPECT_EQ(nullptr, binary);
-  ASSERT_TRUE(log);
-  EXPECT_EQ('\0', log[0]);
-  delete[] log;
+  // A failure passes on as its own code, after the log is copied: a bad
+  // option stays apart from a bad program.
+  for (int code : {-44, -66, -42, -15}) {
+    SCOPED_TRACE(code);
+    released = false;
+    log = nullptr;
+    EXPECT_EQ(code, Framework::FrontEndCompiler::ProcessResults(code, new StubResult("", "why", released), &binary,
+                                                                &size, &log));
+    EXPECT_TRUE(released);
+    EXPECT_EQ(0u, size);
+    EXPECT_EQ(nullptr, binary);
+    ASSERT_TRUE(log);
+    EXPECT_STREQ("why", log);
+    delete[] log;
+  }
+  log = nullptr;
 
   log = nullptr;
   released = false;

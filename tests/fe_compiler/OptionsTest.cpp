@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <thread>
 #include <vector>
 
@@ -33,6 +34,10 @@ const CheckCase kCompileOptionCases[] = {
     {"-w -Werror -cl-std=CL1.1 -cl-std=CL1.2 -cl-std=CL2.0 -cl-std=CL3.0", true, ""},
     {"-g -profiling -coverage -x spir -spir-std=1.2 -cl-no-subgroup-ifp", true, ""},
     {"-I dir -Idir -I\"a b\" -D X -DX=1 -D X=\"a b\"   ", true, ""},
+    {"-DSCALE=1 -D -triple=x86_64-unknown-linux-gnu", true, ""},
+    {"-D -ffast-math -I -Weverything", true, ""},
+    {"-include header.h", false, "-include"},
+    {"-I", false, "-I"},
     {"-cl-fast-relaxed-math -foo", false, "-foo"},
     {"-foo -bar", false, "-foo"},
     {"-cl-std=CL9.9", false, "-cl-std=CL9.9"},
@@ -107,18 +112,18 @@ TEST(DriverOptionsTest, InternalOptions)
   FECompilerAPI::CLANG_DEV_INFO info{" cl_khr_fp64  cl_khr_icd ",
                                      "__opencl_c_fp64 __opencl_c_atomic_scope_device __opencl_c_images", true,
                                      true, true, false};
-  std::string options = ClangFECompilerCompileTask::BuildInternalOptions(info, 4, "\"/work dir\"");
+  std::string options = ClangFECompilerCompileTask::BuildInternalOptions(info, 4);
   std::string defines;
   for (const std::string& name : DefineFeatures())
     defines += " -D" + name + "=1";
-  EXPECT_EQ(" -I\"/work dir\" -mstackrealign -D__ZEMYX_OPENCL_CPU_CPU_TARVO4__=1"
+  EXPECT_EQ(" -mstackrealign -D__ZEMYX_OPENCL_CPU_CPU_TARVO4__=1"
             " -cl-ext=-all,+cl_khr_fp64,+cl_khr_icd,+__opencl_c_fp64,+__opencl_c_images" +
                 defines + " -include OPENCL_CTH_PRE_RELEASE_H",
             options);
 
   FECompilerAPI::CLANG_DEV_INFO empty{nullptr, nullptr, false, false, false, false};
-  options = ClangFECompilerCompileTask::BuildInternalOptions(empty, 10, "");
-  EXPECT_EQ(" -I -mstackrealign -D__ZEMYX_OPENCL_CPU_CPU_TARVO10__=1 -cl-ext=-all" + defines +
+  options = ClangFECompilerCompileTask::BuildInternalOptions(empty, 10);
+  EXPECT_EQ(" -mstackrealign -D__ZEMYX_OPENCL_CPU_CPU_TARVO10__=1 -cl-ext=-all" + defines +
                 " -include OPENCL_CTH_PRE_RELEASE_H",
             options);
   EXPECT_EQ(3u, DefineFeatures().size());
@@ -127,12 +132,35 @@ TEST(DriverOptionsTest, InternalOptions)
   EXPECT_STREQ("", OpenCLVersionString(2));
 }
 
-TEST(DriverOptionsTest, CurrentDirIsQuoted)
+// The working directory reaches Clang as data: whatever its name holds, a
+// header there is found, and a compile never fails on the name itself.
+TEST(DriverOptionsTest, WorkingDirectoryNamesAreData)
 {
-  std::string dir = GetCurrentDir();
-  ASSERT_GE(dir.size(), 2u);
-  EXPECT_EQ('"', dir.front());
-  EXPECT_EQ('"', dir.back());
+  std::string base = (std::filesystem::temp_directory_path() / "zemyx-fe-XXXXXX").string();
+  ASSERT_TRUE(mkdtemp(base.data()));
+  for (const char* name : {"quote\"dir", "back\\slash", "with space", "new\nline", "-Ilike-an-option"}) {
+    SCOPED_TRACE(name);
+    std::filesystem::path directory = std::filesystem::path(base) / name;
+    ASSERT_TRUE(std::filesystem::create_directory(directory));
+    {
+      std::ofstream header(directory / "scale.h");
+      header << "#define SCALE 3\n";
+    }
+    ZemyxTest::ForkedChild child;
+    int code = child.Run([&] {
+      if (chdir(directory.c_str()) != 0)
+        return 10;
+      if (GetCurrentDir() != directory.string())
+        return 11;
+      std::string ir, log;
+      int compiled = ClangFE::Test::CompileSource(
+          "#include \"scale.h\"\nkernel void k(global int* a) { a[0] = SCALE; }", "", ir, log);
+      std::fputs(log.c_str(), stderr);
+      return compiled == 0 && !ir.empty() ? 0 : 1;
+    });
+    EXPECT_EQ(0, code) << child.Stderr();
+  }
+  std::filesystem::remove_all(base);
 }
 
 TEST(LinkOptionsTest, CheckOptionsTable)
@@ -168,7 +196,7 @@ TEST(LinkOptionsTest, CheckOptionsTable)
   EXPECT_FALSE(ClangLinkOptions("-cl-fast-relaxed-math").hasArg(OPT_create_library));
 }
 
-TEST(DriverOptionsTest, WorkingDirectoryTooLongForTheBuffer)
+TEST(DriverOptionsTest, LongWorkingDirectoryIsSearched)
 {
   std::string base = (std::filesystem::temp_directory_path() / "zemyx-fe-XXXXXX").string();
   ASSERT_TRUE(mkdtemp(base.data()));
@@ -179,11 +207,14 @@ TEST(DriverOptionsTest, WorkingDirectoryTooLongForTheBuffer)
     for (int i = 0; i < 6; ++i)
       if (mkdir(level.c_str(), 0700) != 0 || chdir(level.c_str()) != 0)
         return 11;
-    if (!GetCurrentDir().empty())
+    if (GetCurrentDir().size() < 1200)
       return 1;
-    // The bare "-I" the driver then sends must not swallow the next option.
+    std::ofstream("scale.h") << "#define SCALE 3\n";
     std::string ir, log;
-    return ClangFE::Test::CompileSource("kernel void k(global int* a) { a[0] = 1; }", "", ir, log) == 0 ? 0 : 2;
+    return ClangFE::Test::CompileSource("#include \"scale.h\"\nkernel void k(global int* a) { a[0] = SCALE; }",
+                                        "", ir, log) == 0
+               ? 0
+               : 2;
   });
   std::filesystem::remove_all(base);
   EXPECT_EQ(0, code);

@@ -314,6 +314,10 @@ TEST(SpirvTranslateTest, MalformedModuleThatPassesTheCheck)
   ParseOutcome outcome = Parse(std::string(bytes.begin(), bytes.end()), "");
   EXPECT_EQ(-44, outcome.code);
   EXPECT_FALSE(outcome.log.empty());
+  // The translator's own assertions and source positions stay out of the log.
+  EXPECT_EQ(std::string::npos, outcome.log.find("Assertion")) << outcome.log;
+  EXPECT_EQ(std::string::npos, outcome.log.find(".cpp:")) << outcome.log;
+  EXPECT_EQ(std::string::npos, outcome.log.find(".h:")) << outcome.log;
   EXPECT_TRUE(outcome.ir.empty());
 }
 

@@ -4,6 +4,8 @@
 #include "ConfigFile.h"
 #include "ICLDevBackendOptions.h"
 
+#include <llvm/ADT/StringRef.h>
+
 namespace Zemyx::OpenCL::DeviceBackend {
 
 using Utils::ConfigFile;
@@ -43,8 +45,10 @@ void GlobalCompilerConfig::LoadConfig() {
   if (getEnvVar(value, "CL_CONFIG_CPU_REQD_SUB_GROUP_SIZE"))
     m_LLVMOptions.push_back("-" + std::string(ReqdSubGroupSizeOption) + "=" + value);
 
+  // "off" turns it off too, though it is not among the configuration's
+  // false texts.
   if (getEnvVar(value, "CL_CONFIG_CPU_O0_VECTORIZATION") &&
-      ConfigFile::ConvertStringToType<bool>(value)) {
+      ConfigFile::ConvertStringToType<bool>(value) && !llvm::StringRef(value).equals_insensitive("off")) {
     m_LLVMOptions.push_back("-sycl-enable-o0-vectorization");
     m_LLVMOptions.push_back("-enable-o0-vectorization");
   }

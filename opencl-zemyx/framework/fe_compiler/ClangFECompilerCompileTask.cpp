@@ -9,6 +9,8 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include <vector>
 
 namespace Zemyx::OpenCL::ClangFE {
@@ -53,13 +55,12 @@ const char* OpenCLVersionString(int version)
 
 std::string GetCurrentDir()
 {
-  char buffer[1024];
-  if (!getcwd(buffer, sizeof(buffer)))
-    return std::string();
-  std::string quoted(1, '"');
-  quoted += buffer;
-  quoted += '"';
-  return quoted;
+  std::string directory;
+  if (char* path = getcwd(nullptr, 0)) {
+    directory = path;
+    free(path);
+  }
+  return directory;
 }
 
 ClangFECompilerCompileTask::ClangFECompilerCompileTask(FECompilerAPI::FECompileProgramDescriptor* request,
@@ -97,10 +98,9 @@ std::string ClangFECompilerCompileTask::CPUArchName(unsigned cpuKind)
 }
 
 std::string ClangFECompilerCompileTask::BuildInternalOptions(const FECompilerAPI::CLANG_DEV_INFO& deviceInfo,
-                                                             unsigned cpuKind, const std::string& currentDir)
+                                                             unsigned cpuKind)
 {
-  std::string text = " -I" + currentDir;
-  text += " -mstackrealign";
+  std::string text = " -mstackrealign";
   text += " -D__ZEMYX_OPENCL_CPU_" + CPUArchName(cpuKind) + "__=1";
   text += " -cl-ext=-all";
   for (const std::string& name : SplitNames(deviceInfo.extensions))
@@ -119,8 +119,8 @@ int ClangFECompilerCompileTask::Compile(IOCLFEBinaryResult** out)
 {
   std::string userOptions = BuildUserOptions(m_request->options, m_deviceInfo->sourceProfiling,
                                              m_config && m_config->UseRelaxedMath());
-  std::string internalOptions = BuildInternalOptions(
-      *m_deviceInfo, Utils::CPUDetect::GetInstance()->GetCPU(), GetCurrentDir());
+  std::string internalOptions = BuildInternalOptions(*m_deviceInfo, Utils::CPUDetect::GetInstance()->GetCPU());
+  const std::string workingDirectory = GetCurrentDir();
 
   std::vector<const char*> headers;
   std::vector<const char*> names;
@@ -136,7 +136,8 @@ int ClangFECompilerCompileTask::Compile(IOCLFEBinaryResult** out)
   IOCLFEBinaryResult* result = nullptr;
   int code = Krestfe::Compile(m_request->programSource, headers.data(), static_cast<unsigned>(headers.size()),
                               names.data(), nullptr, 0, userOptions.c_str(), internalOptions.c_str(),
-                              OpenCLVersionString(version), &result);
+                              OpenCLVersionString(version), &result,
+                              workingDirectory.empty() ? nullptr : workingDirectory.c_str());
   if (out)
     *out = result;
   else if (result)

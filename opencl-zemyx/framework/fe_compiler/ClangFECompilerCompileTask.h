@@ -23,9 +23,9 @@ public:
   /// The application's options, with " -profiling" and
   /// " -cl-fast-relaxed-math" appended when asked for and not given.
   static std::string BuildUserOptions(const char* options, bool sourceProfiling, bool relaxedMathConfigured);
-  /// The device's description as options for the front end.
-  static std::string BuildInternalOptions(const FECompilerAPI::CLANG_DEV_INFO& deviceInfo, unsigned cpuKind,
-                                          const std::string& currentDir);
+  /// The device's description as options for the front end. The working
+  /// directory is not among them: it goes to the front end as data.
+  static std::string BuildInternalOptions(const FECompilerAPI::CLANG_DEV_INFO& deviceInfo, unsigned cpuKind);
   /// The architecture name of a CPU kind; tiers beyond the table get
   /// "CPU_TARVO<n>".
   static std::string CPUArchName(unsigned cpuKind);
@@ -36,8 +36,8 @@ private:
   const FEConfigWrapper* m_config;
 };
 
-/// The working directory in double quotes; empty when getcwd fails (also
-/// for a directory longer than 1023 bytes).
+/// The working directory as it is, whatever characters it holds; empty when
+/// getcwd fails.
 std::string GetCurrentDir();
 
 /// The three OpenCL C features given to the front end as macros rather than

@@ -50,7 +50,7 @@ int FrontEndCompiler::ProcessResults(int code, ClangFE::IOCLFEBinaryResult* resu
   if (outBinarySize)
     *outBinarySize = 0;
   if (!result)
-    return 0;
+    return code;
   int status = 0;
   try {
     if (const char* log = result->GetErrorLog(); log && outLog)
@@ -64,7 +64,9 @@ int FrontEndCompiler::ProcessResults(int code, ClangFE::IOCLFEBinaryResult* resu
     status = kOutOfHostMemory;
   }
   result->Release();
-  return status;
+  // A failure is never answered as success: -66 (bad options), -44 (bad
+  // program), -42 (bad binary) and -15 (compile failure) reach the caller.
+  return status != 0 ? status : code;
 }
 
 int FrontEndCompiler::CompileProgram(const char* programSource, uint32_t inputHeaderCount,

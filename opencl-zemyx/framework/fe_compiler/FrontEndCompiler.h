@@ -45,7 +45,8 @@ public:
   int GetInfo(int paramName, size_t valueSize, void* value, size_t* valueSizeReturned) const override;
 
   /// The result copier: -6 when the code is -6 or copying runs out of
-  /// memory, else 0; the result is released in every case.
+  /// memory, else the front end's code (0, or the failure after its log
+  /// and IR are copied); the result is released in every case.
   static int ProcessResults(int code, ClangFE::IOCLFEBinaryResult* result, char** outBinary,
                             size_t* outBinarySize, char** outLog);
 
