@@ -193,6 +193,61 @@ TEST(OclEventDependencies, FailureRunsAlongAChain)
     EXPECT_EQ(0, last->doneWithDependencies.load());
 }
 
+TEST(OclEventDependencies, FailureRunsAlongAChainOfAnyLengthWithoutRecursion)
+{
+    // Deep enough to overflow any thread's stack if each link completed the
+    // next one from inside its own completion.
+    constexpr int kLinks = 200000;
+    SharedPtr<UserEvent> root = NewUserEvent();
+    std::vector<SharedPtr<CountingEvent>> chain;
+    chain.reserve(kLinks);
+    SharedPtr<OclEvent> previous(root);
+    for (int i = 0; i < kLinks; ++i)
+    {
+        chain.push_back(NewEvent());
+        chain.back()->AddDependentOn(previous);
+        previous = chain.back();
+    }
+    root->SetComplete(-9);
+    EXPECT_EQ(-9, chain.back()->GetReturnCode());
+    EXPECT_TRUE(chain.back()->IsMarkedComplete());
+}
+
+/// Waits, from inside its notification, for another event.
+class WaitingObserver : public IEventObserver
+{
+public:
+    explicit WaitingObserver(SharedPtr<OclEvent> waitFor) : m_waitFor(std::move(waitFor)) {}
+    const char* GetTypeName() const override { return "WaitingObserver"; }
+    cl_int ObservedEventStateChanged(const SharedPtr<OclEvent>&, cl_int) override
+    {
+        m_waitFor->Wait();
+        returned = true;
+        return CL_SUCCESS;
+    }
+    cl_int GetExpectedExecState() const override { return CL_COMPLETE; }
+    bool returned = false;
+
+private:
+    SharedPtr<OclEvent> m_waitFor;
+};
+
+TEST(OclEventDependencies, WaitInsideACompletionRunsTheCompletionsItQueued)
+{
+    // The dependant completes inside the root's completion, so its own
+    // completion waits on this thread until the root's returns. An observer of
+    // the root that waits for the dependant must not sleep on it.
+    SharedPtr<UserEvent> root = NewUserEvent(MakeContext());
+    SharedPtr<CountingEvent> dependant = NewEvent(MakeContext());
+    dependant->AddDependentOn(SharedPtr<OclEvent>(root));
+    SharedPtr<WaitingObserver> observer(new WaitingObserver(SharedPtr<OclEvent>(dependant)));
+    root->AddObserver(SharedPtr<IEventObserver>(observer));
+    root->SetComplete(-4);
+    EXPECT_TRUE(observer->returned);
+    EXPECT_EQ(-4, dependant->GetReturnCode());
+    EXPECT_EQ(1, dependant->completed.load());
+}
+
 TEST(OclEventDependencies, FloatingDependenceHoldsTheEventBack)
 {
     SharedPtr<CountingEvent> event = NewEvent();

@@ -125,6 +125,33 @@ TEST(QueueEventProfiling, AvailabilityAndArgumentChecks)
     }
 }
 
+TEST_F(QueueEventTest, FailedCommandHasNoProfilingTimes)
+{
+    // Failed on the device after running, and failed through a dependency
+    // without ever starting: neither has an interval to report.
+    for (bool ran : {true, false})
+    {
+        QueuedCommand q = MakeQueuedCommand(queue);
+        q.event->SetProfilingInfo(CL_PROFILING_COMMAND_QUEUED, 10);
+        q.event->SetProfilingInfo(CL_PROFILING_COMMAND_SUBMIT, 20);
+        q.event->SetEventState(EVT_DISPATCHED);
+        if (ran)
+        {
+            q.event->SetProfilingInfo(CL_PROFILING_COMMAND_START, 30);
+            q.event->SetEventState(EVT_RUNNING);
+        }
+        q.command->NotifyCmdStatusChanged(CL_COMPLETE, -5, 40);
+        for (cl_profiling_info name = CL_PROFILING_COMMAND_QUEUED;
+             name <= CL_PROFILING_COMMAND_COMPLETE; ++name)
+        {
+            cl_ulong value = 0;
+            EXPECT_EQ(CL_PROFILING_INFO_NOT_AVAILABLE,
+                      q.event->GetProfilingInfo(name, sizeof(value), &value, nullptr))
+                << "ran " << ran << " name " << std::hex << name;
+        }
+    }
+}
+
 TEST_F(QueueEventTest, CompletionTellsObserversThenQueueThenReleasesWaiters)
 {
     CallLog log;

@@ -159,19 +159,39 @@ TEST_F(CallbackTest, CommandWaitingOnFailedUserEventFailsWithoutRunning)
     EXPECT_FALSE(command.event->IsIssuedToDevice());
 }
 
-TEST_F(CallbackTest, RunningCallbackOnCompleteCommandRunsAtOnce)
+TEST_F(CallbackTest, CallbacksHearTheirStatusOrTheErrorWhicheverSideOfCompletion)
 {
+    // The command completes without a running report. A callback hears the
+    // status it asked for (or the error), whether it was registered before
+    // the completion or after it.
     for (cl_int result : {CL_SUCCESS, -5})
     {
-        QueuedCommand command = MakeQueuedCommand(queue);
-        cl_event handle = nullptr;
-        ASSERT_EQ(CL_SUCCESS, manager.RegisterQueueEvent(command.event, &handle));
-        command.command->NotifyCmdStatusChanged(CL_COMPLETE, result, 0);
-        CallbackRecord record;
-        ASSERT_EQ(CL_SUCCESS, manager.SetEventCallBack(handle, CL_RUNNING, Record, &record));
-        ASSERT_EQ(1u, record.calls.size());
-        EXPECT_EQ(result == CL_SUCCESS ? CL_RUNNING : result, record.calls[0].second);
-        EXPECT_EQ(CL_SUCCESS, manager.ReleaseEvent(handle));
+        for (bool registeredBefore : {true, false})
+        {
+            QueuedCommand command = MakeQueuedCommand(queue);
+            command.event->SetEventState(EVT_DISPATCHED);
+            cl_event handle = nullptr;
+            ASSERT_EQ(CL_SUCCESS, manager.RegisterQueueEvent(command.event, &handle));
+            CallbackRecord running, complete;
+            auto registerBoth = [&] {
+                ASSERT_EQ(CL_SUCCESS,
+                          manager.SetEventCallBack(handle, CL_RUNNING, Record, &running));
+                ASSERT_EQ(CL_SUCCESS,
+                          manager.SetEventCallBack(handle, CL_COMPLETE, Record, &complete));
+            };
+            if (registeredBefore)
+                registerBoth();
+            command.command->NotifyCmdStatusChanged(CL_COMPLETE, result, 0);
+            if (!registeredBefore)
+                registerBoth();
+            const char* when = registeredBefore ? "before" : "after";
+            ASSERT_EQ(1u, running.calls.size()) << when;
+            EXPECT_EQ(result == CL_SUCCESS ? CL_RUNNING : result, running.calls[0].second)
+                << when << " result " << result;
+            ASSERT_EQ(1u, complete.calls.size()) << when;
+            EXPECT_EQ(result, complete.calls[0].second) << when;
+            EXPECT_EQ(CL_SUCCESS, manager.ReleaseEvent(handle));
+        }
     }
 }
 

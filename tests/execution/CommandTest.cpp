@@ -190,10 +190,14 @@ protected:
         fix->AttachToCommandQueue(module->GetHostCommandQueue(queue));
         EXPECT_EQ(CL_SUCCESS, fix->Init());
         cl_event event = nullptr;
-        EXPECT_EQ(CL_SUCCESS, fix->EnqueueSelf(CL_TRUE, 0, nullptr, &event, nullptr));
+        // The blocking call answers the command's failure; the queue keeps the
+        // command all the same.
+        const cl_int answered =
+            Command::EnqueueOrDestroy(fix, CL_TRUE, 0, nullptr, &event, nullptr);
         SharedPtr<OclEvent> object = module->GetEventsManager()->GetEvent(event);
         EXPECT_TRUE(object->IsComplete());
         cl_int code = object->GetReturnCode();
+        EXPECT_EQ(code, answered);
         if (relatedOut != nullptr)
             *relatedOut = related;
         EXPECT_EQ(CL_SUCCESS, module->ReleaseEvent(event));

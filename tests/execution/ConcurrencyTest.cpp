@@ -8,48 +8,42 @@ namespace ExecutionTests
 namespace
 {
 
-/// Completes whatever the fake agent received until stopped.
-class DeviceThread
-{
-public:
-    explicit DeviceThread(FakeAgent& agent)
-        : m_thread([this, &agent] {
-              while (!m_stop.load())
-              {
-                  std::vector<cl_dev_cmd_desc*> pending = agent.TakePending();
-                  for (cl_dev_cmd_desc* desc : pending)
-                      FakeAgent::Complete(desc);
-                  if (pending.empty())
-                      std::this_thread::yield();
-              }
-              for (cl_dev_cmd_desc* desc : agent.TakePending())
-                  FakeAgent::Complete(desc);
-          })
-    {
-    }
-    ~DeviceThread()
-    {
-        m_stop = true;
-        m_thread.join();
-    }
-
-private:
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-};
-
 class ConcurrencyTest : public ExecutionFixture
 {
 };
 
-TEST_F(ConcurrencyTest, MixedEnqueuesFromFourThreadsAllComplete)
+/// What a thread's marker or barrier must find when it completes: at least
+/// as many of the thread's device commands done as the thread had enqueued
+/// before it.
+struct OrderCheck
+{
+    const std::atomic<int>* threadDone;
+    int enqueuedBefore;
+    std::atomic<int>* violations;
+    std::atomic<int>* checked;
+
+    static void CL_CALLBACK OnComplete(cl_event, cl_int, void* self)
+    {
+        auto* check = static_cast<OrderCheck*>(self);
+        if (check->threadDone->load() < check->enqueuedBefore)
+            ++*check->violations;
+        ++*check->checked;
+    }
+};
+
+TEST_F(ConcurrencyTest, MixedEnqueuesFromFourThreadsCompleteInOrder)
 {
     cl_command_queue queue = CreateQueue();
     ASSERT_NE(nullptr, queue);
     constexpr int kThreads = 4;
     constexpr int kPerThread = 1000;
-    std::atomic<int> done{0};
     std::atomic<int> failures{0};
+    std::atomic<int> violations{0};
+    std::atomic<int> checked{0};
+    std::atomic<int> checksRegistered{0};
+    std::atomic<int> threadDone[kThreads] = {};
+    // Outlive the threads: callbacks point into them.
+    std::deque<OrderCheck> checks[kThreads];
     {
         DeviceThread deviceThread(device->agent);
         std::vector<std::thread> threads;
@@ -57,20 +51,23 @@ TEST_F(ConcurrencyTest, MixedEnqueuesFromFourThreadsAllComplete)
         {
             threads.emplace_back([&, t] {
                 cl_event previous = nullptr;
+                int enqueued = 0;
                 for (int i = 0; i < kPerThread; ++i)
                 {
                     cl_event event = nullptr;
                     cl_int result = CL_SUCCESS;
+                    const bool runtime = (i + t) % 4 >= 2;
                     switch ((i + t) % 4)
                     {
                     case 0:
                     case 1:
                     {
                         TestDeviceCommand* command = NewDeviceCommand(queue);
-                        command->doneCounter = &done;
-                        result = command->EnqueueSelf(CL_FALSE, previous ? 1 : 0,
-                                                      previous ? &previous : nullptr, &event,
-                                                      nullptr);
+                        command->doneCounter = &threadDone[t];
+                        result = Command::EnqueueOrDestroy(command, CL_FALSE, previous ? 1 : 0,
+                                                           previous ? &previous : nullptr,
+                                                           &event, nullptr);
+                        ++enqueued;
                         break;
                     }
                     case 2:
@@ -85,6 +82,17 @@ TEST_F(ConcurrencyTest, MixedEnqueuesFromFourThreadsAllComplete)
                     }
                     if (result != CL_SUCCESS)
                         ++failures;
+                    // A runtime command of an in-order queue starts only after
+                    // everything enqueued before it completed.
+                    if (runtime && result == CL_SUCCESS)
+                    {
+                        checks[t].push_back({&threadDone[t], enqueued, &violations, &checked});
+                        if (module->SetEventCallback(event, CL_COMPLETE, OrderCheck::OnComplete,
+                                                     &checks[t].back()) == CL_SUCCESS)
+                            ++checksRegistered;
+                        else
+                            ++failures;
+                    }
                     if (previous != nullptr)
                         module->ReleaseEvent(previous);
                     previous = event;
@@ -104,7 +112,13 @@ TEST_F(ConcurrencyTest, MixedEnqueuesFromFourThreadsAllComplete)
         EXPECT_EQ(CL_SUCCESS, module->Finish(queue));
     }
     EXPECT_EQ(0, failures.load());
-    EXPECT_EQ(kThreads * kPerThread / 2, done.load());
+    EXPECT_EQ(0, violations.load());
+    EXPECT_EQ(checksRegistered.load(), checked.load());
+    EXPECT_EQ(kThreads * kPerThread / 2, checksRegistered.load());
+    int done = 0;
+    for (const std::atomic<int>& count : threadDone)
+        done += count.load();
+    EXPECT_EQ(kThreads * kPerThread / 2, done);
 }
 
 TEST_F(ConcurrencyTest, ConcurrentFinishAndReleaseWithCommandsPending)

@@ -78,6 +78,73 @@ TEST_F(EnqueuePathTest, BlockingEnqueueReportsAFailedWaitList)
     EXPECT_EQ(CL_SUCCESS, module->ReleaseEvent(user));
 }
 
+TEST_F(EnqueuePathTest, BlockingEnqueueAnswersItsCommandsFailure)
+{
+    struct Case
+    {
+        const char* what;
+        bool agentRefuses;
+        cl_int deviceResult;
+        cl_int expected;
+    } cases[] = {
+        {"device fails with an OpenCL error", false, CL_INVALID_MEM_OBJECT,
+         CL_INVALID_MEM_OBJECT},
+        {"device fails with its own code", false, static_cast<cl_int>(CL_DEV_ERROR_FAIL),
+         CL_OUT_OF_RESOURCES},
+        {"device fails with a framework code", false, -2800, CL_OUT_OF_RESOURCES},
+        {"agent refuses the command", true, CL_SUCCESS, CL_OUT_OF_RESOURCES},
+        {"device succeeds", false, CL_SUCCESS, CL_SUCCESS},
+    };
+    for (const Case& c : cases)
+    {
+        device->agent.refuseExecute = c.agentRefuses;
+        DeviceThread deviceThread(device->agent, c.deviceResult);
+        std::atomic<int> done{0};
+        TestDeviceCommand* command = NewDeviceCommand(queue);
+        command->doneCounter = &done;
+        cl_event event = nullptr;
+        EXPECT_EQ(c.expected,
+                  Command::EnqueueOrDestroy(command, CL_TRUE, 0, nullptr, &event, nullptr))
+            << c.what;
+        // The queue kept the command: it completed once and was not undone.
+        EXPECT_EQ(1, done.load()) << c.what;
+        ASSERT_NE(nullptr, event) << c.what;
+        cl_int status = 1;
+        EXPECT_EQ(CL_SUCCESS, module->GetEventInfo(event, CL_EVENT_COMMAND_EXECUTION_STATUS,
+                                                   sizeof(status), &status, nullptr));
+        EXPECT_EQ(c.agentRefuses ? CL_OUT_OF_RESOURCES : c.deviceResult, status) << c.what;
+        EXPECT_EQ(CL_SUCCESS, module->ReleaseEvent(event));
+    }
+    device->agent.refuseExecute = false;
+}
+
+TEST_F(EnqueuePathTest, EnqueueOrDestroyUndoesACommandTheQueueDidNotTake)
+{
+    std::atomic<int> done{0};
+    TestDeviceCommand* command = NewDeviceCommand(queue);
+    command->doneCounter = &done;
+    cl_event bogus = reinterpret_cast<cl_event>(&done);
+    cl_event event = reinterpret_cast<cl_event>(1);
+    EXPECT_EQ(CL_INVALID_EVENT_WAIT_LIST,
+              Command::EnqueueOrDestroy(command, CL_TRUE, 1, &bogus, &event, nullptr));
+    EXPECT_EQ(nullptr, event);
+    EXPECT_EQ(1, done.load());
+    EXPECT_EQ(0, device->agent.executeCalls.load());
+}
+
+TEST_F(EnqueuePathTest, WaitForACompleteCommandAsksNothingOfTheDevice)
+{
+    cl_event event = nullptr;
+    TestDeviceCommand* command = NewDeviceCommand(queue);
+    ASSERT_EQ(CL_SUCCESS, command->EnqueueSelf(CL_FALSE, 0, nullptr, &event, nullptr));
+    FakeAgent::CompleteOnThread(device->agent.TakePending());
+    SharedPtr<QueueEvent> complete = module->GetEventsManager()->GetEventAs<QueueEvent>(event);
+    ASSERT_TRUE(complete);
+    EXPECT_EQ(CL_SUCCESS, module->GetHostCommandQueue(queue)->WaitForCompletion(complete));
+    EXPECT_EQ(0, device->agent.waitCompletionCalls.load());
+    EXPECT_EQ(CL_SUCCESS, module->ReleaseEvent(event));
+}
+
 TEST_F(EnqueuePathTest, ProfilingTimesAreOrdered)
 {
     cl_event event = nullptr;

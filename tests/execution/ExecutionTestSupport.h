@@ -45,6 +45,7 @@ public:
     std::atomic<int> releasedCommands{0};
     std::atomic<int> releasedLists{0};
     std::atomic<int> cancels{0};
+    std::atomic<int> waitCompletionCalls{0};
     std::atomic<cl_dev_cmd_list_props> lastListProps{0};
 
     /// Descriptors handed over and not yet completed, oldest first.
@@ -114,6 +115,7 @@ public:
     /// No device task to help with: the framework waits on the event.
     cl_dev_err_code clDevCommandListWaitCompletion(cl_dev_cmd_list, cl_dev_cmd_desc*) override
     {
+        ++waitCompletionCalls;
         return CL_DEV_NOT_POSSIBLE_IN_STATE;
     }
     cl_dev_err_code clDevCommandListCancel(cl_dev_cmd_list) override
@@ -181,6 +183,37 @@ private:
     int m_listToken = 0;
     std::mutex m_mutex;
     std::deque<cl_dev_cmd_desc*> m_pending;
+};
+
+/// Completes whatever the fake agent receives, with `result`, on a thread of
+/// its own until destroyed.
+class DeviceThread
+{
+public:
+    explicit DeviceThread(FakeAgent& agent, cl_int result = CL_SUCCESS)
+        : m_thread([this, &agent, result] {
+              while (!m_stop.load())
+              {
+                  std::vector<cl_dev_cmd_desc*> pending = agent.TakePending();
+                  for (cl_dev_cmd_desc* desc : pending)
+                      FakeAgent::Complete(desc, result);
+                  if (pending.empty())
+                      std::this_thread::yield();
+              }
+              for (cl_dev_cmd_desc* desc : agent.TakePending())
+                  FakeAgent::Complete(desc, result);
+          })
+    {
+    }
+    ~DeviceThread()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
 };
 
 /// Dispatch tables that no test calls through, distinct from null so that a

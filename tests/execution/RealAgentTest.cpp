@@ -8,6 +8,28 @@ namespace ExecutionTests
 namespace
 {
 
+/// A device command the CPU agent runs without memory work: a migration
+/// (or, with type 0, a descriptor the agent has no task for, which it
+/// completes with its failure code).
+class NoWorkDeviceCommand : public Command
+{
+public:
+    explicit NoWorkDeviceCommand(cl_dev_cmd_type type = CL_DEV_CMD_MIGRATE) : m_type(type)
+    {
+        m_commandType = CL_COMMAND_MIGRATE_MEM_OBJECTS;
+    }
+    cl_int Init() override { return CL_SUCCESS; }
+    cl_int CommandDone() override { return CL_SUCCESS; }
+    cl_int Execute() override
+    {
+        return SubmitToDevice(m_type, nullptr, 0) < 0 ? CL_OUT_OF_RESOURCES : CL_SUCCESS;
+    }
+    int GetExecutionType() const override { return 1; }
+
+private:
+    cl_dev_cmd_type m_type;
+};
+
 class RealAgentTest : public ::testing::Test
 {
 protected:
@@ -45,6 +67,16 @@ protected:
             reinterpret_cast<const _cl_context_int*>(context->GetHandle()));
         context.Reset();
         contextModule.reset();
+    }
+
+    /// Attached to the queue and initialised.
+    NoWorkDeviceCommand* NewCommand(cl_command_queue on,
+                                    cl_dev_cmd_type type = CL_DEV_CMD_MIGRATE)
+    {
+        auto* command = new NoWorkDeviceCommand(type);
+        command->AttachToCommandQueue(module->GetHostCommandQueue(on));
+        EXPECT_EQ(CL_SUCCESS, command->Init());
+        return command;
     }
 
     std::unique_ptr<ContextModule> contextModule;
@@ -105,6 +137,62 @@ TEST_F(RealAgentTest, FinishAndHostWaitsReleaseWhenTheUserEventIsSet)
     EXPECT_LE(queued, complete);
     for (cl_event event : {user, barrier, marker})
         EXPECT_EQ(CL_SUCCESS, module->ReleaseEvent(event));
+}
+
+TEST_F(RealAgentTest, BlockingDeviceCommandsFromManyThreadsHelpTheDevice)
+{
+    // Blocking enqueues help the device through the command's descriptor
+    // while other threads' drains hand theirs over: the descriptor is read
+    // only once the device list took it (run under ThreadSanitizer).
+    for (cl_command_queue_properties bits :
+         {cl_command_queue_properties(0),
+          cl_command_queue_properties(CL_QUEUE_OUT_OF_ORDER_EXEC_MODE_ENABLE)})
+    {
+        const cl_queue_properties properties[] = {CL_QUEUE_PROPERTIES, bits, 0};
+        cl_int error = 1;
+        cl_command_queue shared =
+            module->CreateCommandQueue(context->GetHandle(), deviceHandle, properties, true,
+                                       &error);
+        ASSERT_EQ(CL_SUCCESS, error);
+        constexpr int kThreads = 4;
+        constexpr int kPerThread = 200;
+        std::atomic<int> failures{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+        {
+            threads.emplace_back([&, t] {
+                for (int i = 0; i < kPerThread; ++i)
+                {
+                    const bool blocking = (i + t) % 2 == 0;
+                    if (Command::EnqueueOrDestroy(NewCommand(shared), blocking, 0, nullptr,
+                                                  nullptr, nullptr) != CL_SUCCESS)
+                        ++failures;
+                }
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        EXPECT_EQ(CL_SUCCESS, module->Finish(shared));
+        EXPECT_EQ(0, failures.load()) << "properties " << bits;
+        EXPECT_EQ(CL_SUCCESS, module->ReleaseCommandQueue(shared));
+    }
+}
+
+TEST_F(RealAgentTest, BlockingDeviceCommandTheAgentFailsAnswersTheFailure)
+{
+    cl_event event = nullptr;
+    EXPECT_EQ(CL_OUT_OF_RESOURCES,
+              Command::EnqueueOrDestroy(NewCommand(queue, CL_DEV_CMD_INVALID), CL_TRUE, 0,
+                                        nullptr, &event, nullptr));
+    cl_int status = 1;
+    ASSERT_EQ(CL_SUCCESS, module->GetEventInfo(event, CL_EVENT_COMMAND_EXECUTION_STATUS,
+                                               sizeof(status), &status, nullptr));
+    EXPECT_LT(status, 0);
+    cl_ulong start = 0;
+    EXPECT_EQ(CL_PROFILING_INFO_NOT_AVAILABLE,
+              module->GetEventProfilingInfo(event, CL_PROFILING_COMMAND_START, sizeof(start),
+                                            &start, nullptr));
+    EXPECT_EQ(CL_SUCCESS, module->ReleaseEvent(event));
 }
 
 } // namespace

@@ -82,6 +82,11 @@ cl_dev_cmd_desc* Command::GetDeviceCommandDescriptor()
     return GetExecutionType() == 1 ? &m_DevCmd : nullptr;
 }
 
+cl_dev_cmd_desc* Command::GetSubmittedDeviceCommandDescriptor()
+{
+    return m_bDescriptorSubmitted.load(std::memory_order_acquire) ? &m_DevCmd : nullptr;
+}
+
 const char* Command::GetCommandName() const { return GetCommandTypeName(m_commandType); }
 
 const char* Command::PROF_GetCommandName() const
@@ -178,6 +183,22 @@ cl_int Command::EnqueueSelf(cl_bool blocking, cl_uint numEvents, const cl_event*
     return queue->EnqueueCommand(this, blocking, numEvents, waitList, event, logger);
 }
 
+cl_int Command::EnqueueOrDestroy(Command* command, cl_bool blocking, cl_uint numEvents,
+                                 const cl_event* waitList, cl_event* event,
+                                 Utils::ApiLogger* logger)
+{
+    // While this reference holds the event, a command the queue took cannot
+    // be deleted by it, so the flag can be read after a blocking call.
+    SharedPtr<QueueEvent> hold = command->GetEvent();
+    cl_int result = command->EnqueueSelf(blocking, numEvents, waitList, event, logger);
+    if (result < 0 && !command->IsTakenByQueue())
+    {
+        command->CommandDone();
+        Destroy(command);
+    }
+    return result;
+}
+
 cl_int Command::GetMemObjectDescriptor(const SharedPtr<MemoryObject>& obj,
                                        IOCLDevMemoryObject** out)
 {
@@ -254,7 +275,11 @@ cl_int Command::SubmitToDevice(cl_dev_cmd_type type, void* params, size_t paramS
     IOCLDeviceAgent* agent = m_pDevice->GetDeviceAgent();
     if (agent == nullptr)
         return CL_DEVICE_NOT_AVAILABLE;
-    return agent->clDevCommandListExecute(m_clDevCmdListId, descriptors, 1);
+    cl_int result = agent->clDevCommandListExecute(m_clDevCmdListId, descriptors, 1);
+    // The agent has written its part (the task it made, or none): from here
+    // on threads that help the device may read the descriptor.
+    m_bDescriptorSubmitted.store(true, std::memory_order_release);
+    return result;
 }
 
 cl_int Command::CompleteAsMarker()

@@ -45,12 +45,14 @@ struct ocl_prof_command
 /// device descriptor; the device reports progress for the descriptor's owner,
 /// which is the ICommandStatusTarget part of this object.
 ///
-/// Ownership: the enqueue operation owns a command until EnqueueSelf answers 0
-/// or CL_EXEC_STATUS_ERROR_FOR_EVENTS_IN_WAIT_LIST (a blocking enqueue with a
-/// failed wait-list event: enqueued all the same); from then on its
-/// event owns it (the event deletes the command when the
+/// Ownership: the enqueue operation owns a command until its queue takes it;
+/// from then on its event owns it (the event deletes the command when the
 /// event goes, unless the command is already being destroyed). Until
 /// completion the command holds a reference on its event; completion drops it.
+/// A blocking enqueue can fail after the queue took the command (a failed
+/// wait-list event, or the command's own failure), so a negative EnqueueSelf
+/// result alone does not say who owns the command: enqueue operations end in
+/// EnqueueOrDestroy, which knows.
 class Command : public ICommandStatusTarget, public IEventCommand
 {
 public:
@@ -97,11 +99,20 @@ public:
     const SharedPtr<FissionableDevice>& GetDevice() const { return m_pDevice; }
 
     /// Hands the command to its queue. The output event may not alias an entry
-    /// of the wait list (-58). A blocking call with a failed wait-list event
-    /// answers CL_EXEC_STATUS_ERROR_FOR_EVENTS_IN_WAIT_LIST; the command was
-    /// enqueued and must not be destroyed by the caller.
+    /// of the wait list (-58). A blocking call whose command failed answers
+    /// the failure (see IOclCommandQueueBase::EnqueueCommand) although the
+    /// queue took the command; IsTakenByQueue tells the two apart.
     virtual cl_int EnqueueSelf(cl_bool blocking, cl_uint numEvents, const cl_event* waitList,
                                cl_event* event, Utils::ApiLogger* logger);
+    /// The last step of every enqueue operation: EnqueueSelf, then, when the
+    /// queue did not take the command, CommandDone and destruction. The caller
+    /// gives the command up in every case and answers the result.
+    static cl_int EnqueueOrDestroy(Command* command, cl_bool blocking, cl_uint numEvents,
+                                   const cl_event* waitList, cl_event* event,
+                                   Utils::ApiLogger* logger);
+    /// Set by the queue that takes the command; the event owns it from then on.
+    void SetTakenByQueue() { m_bTakenByQueue.store(true); }
+    bool IsTakenByQueue() const { return m_bTakenByQueue.load(); }
     virtual cl_int PrefixExecute() { return CL_SUCCESS; }
     virtual cl_int PostfixExecute() { return CL_SUCCESS; }
     virtual bool IsDependentOnEvents() const { return false; }
@@ -114,6 +125,10 @@ public:
     void AttachToCommandQueue(const SharedPtr<IOclCommandQueueBase>& queue);
     /// The embedded descriptor for a device command, else null.
     cl_dev_cmd_desc* GetDeviceCommandDescriptor();
+    /// The embedded descriptor once the device command list took it, else
+    /// null. A thread other than the submitting one reads the descriptor only
+    /// through this: the submitting thread and the agent write it until then.
+    cl_dev_cmd_desc* GetSubmittedDeviceCommandDescriptor();
     void SetDevCmdListId(cl_dev_cmd_list list) { m_clDevCmdListId = list; }
     cl_dev_cmd_list GetDevCmdListId() const { return m_clDevCmdListId; }
     bool IsBeingDestroyed() const override { return m_bIsBeingDeleted; }
@@ -167,6 +182,9 @@ protected:
     SharedPtr<FissionableDevice> m_acquiredOnDevice;
     /// Set by the one completion that runs CommandDone.
     std::atomic<bool> m_bCompleted{false};
+    /// Published after the device command list took the descriptor.
+    std::atomic<bool> m_bDescriptorSubmitted{false};
+    std::atomic<bool> m_bTakenByQueue{false};
 };
 
 /// Keeps a command alive through a reference on its event.

@@ -10,7 +10,10 @@ namespace Zemyx::OpenCL::Framework
 
 cl_int EventCallback::ObservedEventStateChanged(const SharedPtr<OclEvent>& event, cl_int status)
 {
-    cl_int reported = event->GetEventExecState() == CL_COMPLETE ? status : m_expectedStatus;
+    // The status asked for, whichever stage the notification comes from (a
+    // CL_RUNNING callback of a command that completes without a running
+    // report hears CL_RUNNING), or the error of a failed event.
+    cl_int reported = status < 0 ? status : m_expectedStatus;
     cl_event handle = event->GetHandle();
 
     Utils::FrameworkUserLogger* logger = Utils::FrameworkUserLogger::GetInstance();

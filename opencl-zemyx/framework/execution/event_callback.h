@@ -23,9 +23,8 @@ public:
 
     const char* GetTypeName() const override { return "EventCallback"; }
 
-    /// Calls the application on the notifying thread: with the completion code
-    /// (0 or the negative error) once the event is complete, otherwise with the
-    /// status it asked for.
+    /// Calls the application on the notifying thread with the status it asked
+    /// for, or with the negative error when the event failed.
     cl_int ObservedEventStateChanged(const SharedPtr<OclEvent>& event, cl_int status) override;
     cl_int GetExpectedExecState() const override { return m_expectedStatus; }
 

@@ -21,6 +21,17 @@ std::string HandleDigits(cl_event handle)
     digits << std::hex << reinterpret_cast<uintptr_t>(handle);
     return digits.str();
 }
+
+/// A command's failure as an enqueue call answers it: the OpenCL error codes
+/// (the core ones and the extension range) stand; anything else, such as a
+/// device agent's or the framework's own code, is CL_OUT_OF_RESOURCES.
+cl_int AsEnqueueError(cl_int code)
+{
+    const bool core = (code <= CL_DEVICE_NOT_FOUND && code >= CL_KERNEL_ARG_INFO_NOT_AVAILABLE) ||
+                      (code <= CL_INVALID_VALUE && code >= -72);
+    const bool extension = code <= -1000 && code > -2000;
+    return core || extension ? code : CL_OUT_OF_RESOURCES;
+}
 } // namespace
 
 cl_ulong IOclCommandQueueBase::DeviceTime() const
@@ -101,6 +112,8 @@ cl_int IOclCommandQueueBase::EnqueueCommand(Command* command, cl_bool blocking,
     }
 
     cl_int enqueued = Enqueue(command);
+    if (enqueued >= 0)
+        command->SetTakenByQueue();
     SharedPtr<QueueEvent> blockingReference;
     if (blocking)
         blockingReference = event;
@@ -117,10 +130,12 @@ cl_int IOclCommandQueueBase::EnqueueCommand(Command* command, cl_bool blocking,
         if (command->GetExecutionType() == 0 || WaitForCompletion(blockingReference) < 0)
             blockingReference->Wait();
         // The command may be gone by now; the event is held by this frame.
-        // A blocking call reports a failed wait-list event; the command was
+        // A blocking call answers the failure of its command, which was
         // enqueued all the same and belongs to its event.
-        if (blockingReference->GetReturnCode() < 0 && AnyEventFailed(numEvents, waitList))
-            result = CL_EXEC_STATUS_ERROR_FOR_EVENTS_IN_WAIT_LIST;
+        const cl_int returnCode = blockingReference->GetReturnCode();
+        if (returnCode < 0)
+            result = AnyEventFailed(numEvents, waitList) ? CL_EXEC_STATUS_ERROR_FOR_EVENTS_IN_WAIT_LIST
+                                                         : AsEnqueueError(returnCode);
     }
     if (eventOut == nullptr)
         m_pEventsManager->ReleaseEvent(handle);
@@ -162,6 +177,8 @@ cl_int IOclCommandQueueBase::EnqueueRuntimeCommandWaitEvents(RUNTIME_COMMAND_TYP
         // A queue kind that refuses the command is out of resources to the
         // application, as in the common enqueue path.
         result = enqueued < 0 ? CL_OUT_OF_RESOURCES : CL_SUCCESS;
+        if (enqueued >= 0)
+            command->SetTakenByQueue();
     }
     RemoveFloatingDependence(event);
     if (result < 0)
@@ -173,22 +190,34 @@ cl_int IOclCommandQueueBase::EnqueueRuntimeCommandWaitEvents(RUNTIME_COMMAND_TYP
 
 cl_int IOclCommandQueueBase::WaitForCompletion(const SharedPtr<QueueEvent>& event)
 {
+    // Nothing to help with: waiting on the whole device list would hold the
+    // caller for other commands.
+    if (event->IsComplete())
+    {
+        event->Wait();
+        return CL_SUCCESS;
+    }
     Flush(true);
     IOCLDeviceAgent* agent = GetDeviceAgent();
     if (agent == nullptr)
         return CL_INVALID_OPERATION;
-    auto descriptorToWaitOn = [&]() -> cl_dev_cmd_desc* {
-        Command* command = static_cast<Command*>(event->GetCommand());
-        if (command == nullptr || event->IsComplete())
-            return nullptr;
-        cl_dev_cmd_desc* descriptor = command->GetDeviceCommandDescriptor();
-        if (descriptor != nullptr && IsOutOfOrderEnabled() && descriptor->type == 0)
-            return nullptr;
-        return descriptor;
-    };
-
-    cl_dev_err_code result = agent->clDevCommandListWaitCompletion(m_devCommandList,
-                                                                   descriptorToWaitOn());
+    // A runtime command (a marker) completes through the queue's drain: the
+    // caller helps the whole list. A device command is waited on through its
+    // descriptor, but only once the device command list took it: until then
+    // the draining thread and the agent write the descriptor. One not handed
+    // over yet has no device task to help with; an out-of-order queue then
+    // helps the whole list, an in-order one waits for the event.
+    Command* command = static_cast<Command*>(event->GetCommand());
+    cl_dev_cmd_desc* descriptor = nullptr;
+    bool helpTheDevice = true;
+    if (command != nullptr && command->GetExecutionType() == 1)
+    {
+        descriptor = command->GetSubmittedDeviceCommandDescriptor();
+        helpTheDevice = descriptor != nullptr || IsOutOfOrderEnabled();
+    }
+    cl_dev_err_code result =
+        helpTheDevice ? agent->clDevCommandListWaitCompletion(m_devCommandList, descriptor)
+                      : CL_DEV_NOT_POSSIBLE_IN_STATE;
     if (result == CL_DEV_NOT_POSSIBLE_IN_STATE)
     {
         event->Wait();

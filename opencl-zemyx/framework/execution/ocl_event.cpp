@@ -73,6 +73,18 @@ ObserverNodePool& NodePool()
     return *pool;
 }
 
+/// The completions a thread has queued while it was completing an event,
+/// oldest first, linked through the events themselves.
+struct QueuedCompletions
+{
+    OclEvent* head = nullptr;
+    OclEvent* tail = nullptr;
+    /// A completion runs on this thread; new ones wait in the queue.
+    bool running = false;
+};
+
+thread_local QueuedCompletions t_queuedCompletions;
+
 } // namespace
 
 EventObserverList::Node* EventObserverList::NewNode(const SharedPtr<IEventObserver>& observer)
@@ -217,9 +229,54 @@ void OclEvent::FireTransition(OclEventState oldState, OclEventState newState)
     else if (newState >= EVT_COMPLETE)
     {
         // Only the one caller whose exchange left a state below 6 gets here.
-        NotifyComplete(GetReturnCode());
+        Complete(GetReturnCode());
     }
     OnEventStateChanged(oldState, newState);
+}
+
+void OclEvent::Complete(cl_int returnCode)
+{
+    QueuedCompletions& queue = t_queuedCompletions;
+    if (queue.running)
+    {
+        // An observer of a completion that runs further up this thread's
+        // stack completed this event: run it after that one returns, so a
+        // dependency chain is walked iteratively.
+        m_queuedCompletionHold = SharedPtr<OclEvent>(this);
+        m_queuedCompletionCode = returnCode;
+        m_pNextQueuedCompletion = nullptr;
+        if (queue.tail)
+            queue.tail->m_pNextQueuedCompletion = this;
+        else
+            queue.head = this;
+        queue.tail = this;
+        return;
+    }
+    queue.running = true;
+    struct StopRunning
+    {
+        QueuedCompletions& queue;
+        ~StopRunning() { queue.running = false; }
+    } stop{queue};
+    NotifyComplete(returnCode);
+    RunQueuedCompletions();
+}
+
+void OclEvent::RunQueuedCompletions()
+{
+    QueuedCompletions& queue = t_queuedCompletions;
+    const bool wasRunning = queue.running;
+    queue.running = true;
+    while (OclEvent* event = queue.head)
+    {
+        queue.head = event->m_pNextQueuedCompletion;
+        if (!queue.head)
+            queue.tail = nullptr;
+        event->m_pNextQueuedCompletion = nullptr;
+        SharedPtr<OclEvent> hold = std::move(event->m_queuedCompletionHold);
+        event->NotifyComplete(event->m_queuedCompletionCode);
+    }
+    queue.running = wasRunning;
 }
 
 bool OclEvent::SetFailureCode(cl_int error)
@@ -379,6 +436,10 @@ void OclEvent::MarkAsComplete()
 
 void OclEvent::Wait()
 {
+    // This event's completion may be queued on this very thread (a wait from
+    // an observer or callback): run what is queued before sleeping.
+    if (t_queuedCompletions.head)
+        RunQueuedCompletions();
     std::uintptr_t word = m_osEvent.load();
     if (word == kCompletedSentinel)
         return;

@@ -118,6 +118,14 @@ private:
 /// The state, the return code, the dependency counter and the completion word
 /// are atomics. The completed state is final: once EVT_COMPLETE is stored no
 /// state change takes effect, so each stage's notification fires once.
+///
+/// Completion does not recurse: an event that completes while the same thread
+/// is already running a completion (an observer completing its command, which
+/// completes the next observer, and so on down a dependency chain) is queued
+/// on that thread and completed when the running one returns. A chain of any
+/// length therefore costs the completing thread a constant amount of stack.
+/// Wait runs the calling thread's queued completions before it blocks, so a
+/// thread never sleeps on a completion that only it would run.
 class OclEvent : public OCLObject<_cl_event_int, _cl_context_int>, public IEventObserver
 {
     static constexpr std::uintptr_t kCompletedSentinel = ~std::uintptr_t(0);
@@ -232,6 +240,17 @@ protected:
 
 private:
     void FireTransition(OclEventState oldState, OclEventState newState);
+    /// NotifyComplete now, or, when this thread is already completing an
+    /// event, once that completion returns.
+    void Complete(cl_int returnCode);
+    /// Runs the completions queued on this thread until none is left.
+    static void RunQueuedCompletions();
+
+    /// The next event in this thread's queue of completions; set only while
+    /// this event is queued, together with the reference below.
+    OclEvent* m_pNextQueuedCompletion = nullptr;
+    SharedPtr<OclEvent> m_queuedCompletionHold;
+    cl_int m_queuedCompletionCode = CL_SUCCESS;
 
     std::atomic<bool> m_bInvisiblePending{false};
 

@@ -120,6 +120,10 @@ cl_int QueueEvent::GetProfilingInfo(cl_profiling_info name, size_t valueSize, vo
     if (slot < 0)
         return CL_INVALID_VALUE;
     cl_int status = GetEventExecState();
+    // A command that failed, or never ran because a dependency failed, has no
+    // interval to report: its unrecorded times would read 0.
+    if (status == CL_COMPLETE && GetReturnCode() < 0)
+        return CL_PROFILING_INFO_NOT_AVAILABLE;
     bool available = false;
     switch (name)
     {

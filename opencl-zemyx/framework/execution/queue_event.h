@@ -34,8 +34,9 @@ public:
     /// keep the earliest queued, submit and start and the latest end and
     /// complete, so repeated reports widen the interval. Safe from any thread.
     void SetProfilingInfo(cl_profiling_info name, cl_ulong time);
-    /// -7 without profiling or before the time is reached, -30 for an unknown
-    /// name or a value buffer below 8 bytes.
+    /// -7 without profiling, before the time is reached, or for a command that
+    /// completed with an error; -30 for an unknown name or a value buffer
+    /// below 8 bytes.
     cl_int GetProfilingInfo(cl_profiling_info name, size_t valueSize, void* value,
                             size_t* valueSizeRet) const;
     /// Folds every time recorded in `other` into this event.
