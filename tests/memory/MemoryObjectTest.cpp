@@ -409,6 +409,53 @@ TEST_F(MemoryObjectTest, ShutdownReleasesEveryMapping)
     EXPECT_EQ(0u, MapCount(*buffer));
 }
 
+TEST_F(MemoryObjectTest, RegistryHoldsTheObjectExactlyWhileAMappingLives)
+{
+    SharedPtr<FakeDevice> fake(new FakeDevice);
+    TestContext context({fake});
+    SharedPtr<GenericMemObject> buffer = MakeBuffer(context.context, 64);
+    auto registered = [&] { return context.module.IsMappedMemoryObjectRegistered(buffer.GetPtr()); };
+    for (int round = 0; round < 2; ++round)
+    {
+        MapResult a = Map(*buffer, fake, CL_MAP_READ, {0, 0, 0}, {8, 1, 1});
+        MapResult b = Map(*buffer, fake, CL_MAP_WRITE, {8, 0, 0}, {8, 1, 1});
+        ASSERT_EQ(CL_SUCCESS, a.result);
+        ASSERT_EQ(CL_SUCCESS, b.result);
+        EXPECT_TRUE(registered()) << round;
+        EXPECT_EQ(CL_SUCCESS, Unmap(*buffer, a.ptr));
+        EXPECT_TRUE(registered()) << round;
+        // The last mapping goes through a map's own release, not an unmap.
+        EXPECT_EQ(CL_SUCCESS, buffer->ReleaseMappedRegion(b.record, b.ptr, false));
+        EXPECT_FALSE(registered()) << round;
+    }
+}
+
+TEST_F(MemoryObjectTest, ConcurrentMapsAndUnmapsLeaveTheRegistryAsTheMappings)
+{
+    // Registration happens outside the mapped-region lock; an unregistration
+    // overtaking a registration would pin the object with nothing mapped.
+    SharedPtr<FakeDevice> fake(new FakeDevice);
+    TestContext context({fake});
+    SharedPtr<GenericMemObject> buffer = MakeBuffer(context.context, 4096);
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 500;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kRounds; ++i)
+            {
+                MapResult map = Map(*buffer, fake, CL_MAP_READ, {size_t(t) * 64, 0, 0},
+                                    {64, 1, 1});
+                ASSERT_EQ(CL_SUCCESS, map.result);
+                ASSERT_EQ(CL_SUCCESS, Unmap(*buffer, map.ptr));
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(0u, MapCount(*buffer));
+    EXPECT_FALSE(context.module.IsMappedMemoryObjectRegistered(buffer.GetPtr()));
+}
+
 TEST_F(MemoryObjectTest, ConcurrentMapsUnmapsAndQueries)
 {
     SharedPtr<GenericMemObject> buffer = MakeBuffer(cpu.context, 4096);

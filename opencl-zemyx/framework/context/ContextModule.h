@@ -93,8 +93,10 @@ public:
     void RemoveAllKernels(bool keepStorage);
     void RemoveAllPrograms(bool keepStorage);
 
-    /// Keeps the object alive while it may hold mappings; registering it again
-    /// changes nothing.
+    /// The registry of mapped objects, which shutdown unmaps: an object is in
+    /// it while at least one of its mappings lives. The memory object keeps
+    /// its own entry in line as mappings come and go (registering an object
+    /// again changes nothing); nothing else calls these two.
     void RegisterMappedMemoryObject(MemoryObject* memObj);
     void UnRegisterMappedMemoryObject(MemoryObject* memObj);
     bool IsMappedMemoryObjectRegistered(const MemoryObject* memObj);

@@ -216,13 +216,32 @@ void MemoryObject::FreeRecord(MapParamPerPtr* record)
     delete record;
 }
 
+void MemoryObject::SyncMappedRegistration()
+{
+    ContextModule* module = m_context ? m_context->GetContextModule() : nullptr;
+    if (module == nullptr)
+        return;
+    std::lock_guard<std::mutex> registration(m_mappedRegistrationLock);
+    bool mapped;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mappedRegionsLock);
+        mapped = !m_mappedRegions.empty();
+    }
+    if (mapped == m_registeredAsMapped)
+        return;
+    m_registeredAsMapped = mapped;
+    if (mapped)
+        module->RegisterMappedMemoryObject(this);
+    else
+        module->UnRegisterMappedMemoryObject(this);
+}
+
 cl_int MemoryObject::CreateMappedRegion(SharedPtr<FissionableDevice> device, cl_map_flags flags,
                                         const size_t* origin, const size_t* region,
                                         size_t* rowPitchOut, size_t* slicePitchOut,
                                         cl_dev_cmd_param_map** recordOut, void** hostPtrOut,
                                         ConstSharedPtr<FissionableDevice>* mappedDeviceOut)
 {
-    bool registerNow = false;
     {
         std::lock_guard<std::recursive_mutex> lock(m_mappedRegionsLock);
         const bool overwrite = (flags & CL_MAP_WRITE_INVALIDATE_REGION) &&
@@ -277,16 +296,8 @@ cl_int MemoryObject::CreateMappedRegion(SharedPtr<FissionableDevice> device, cl_
         *hostPtrOut = hostPtr;
         if (mappedDeviceOut)
             *mappedDeviceOut = m_mappedDevice;
-        if (!m_registeredAsMapped)
-        {
-            m_registeredAsMapped = true;
-            registerNow = true;
-        }
     }
-    // Registered after the mapped-region lock is released: shutdown takes the
-    // registry mutex first and then this lock.
-    if (registerNow && m_context && m_context->GetContextModule())
-        m_context->GetContextModule()->RegisterMappedMemoryObject(this);
+    SyncMappedRegistration();
     return CL_SUCCESS;
 }
 
@@ -365,6 +376,7 @@ cl_int MemoryObject::ReleaseMappedRegion(cl_dev_cmd_param_map* params, void* hos
     if (m_mapCount.load() == 0)
         m_mappedDevice = SharedPtr<FissionableDevice>();
     lock.unlock();
+    SyncMappedRegistration();
     return result;
 }
 

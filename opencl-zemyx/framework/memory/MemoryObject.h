@@ -168,12 +168,16 @@ private:
         void(CL_CALLBACK* fn)(cl_mem, void*);
         void* userData;
     };
-    /// Lock order: m_mappedRegionsLock, then the context module's registry mutex.
     MapParamPerPtr* FindReusableRecord(cl_map_flags flags, const size_t* origin,
                                        const size_t* region);
     void StoreMapPitches(const MapParamPerPtr* record, size_t* rowPitchOut,
                          size_t* slicePitchOut) const;
     static void FreeRecord(MapParamPerPtr* record);
+    /// Brings the context module's mapped-object registry in line with the
+    /// mappings: the object is registered while at least one mapping lives.
+    /// Called without m_mappedRegionsLock held, after every change that may
+    /// create the first mapping or free the last.
+    void SyncMappedRegistration();
 
     std::deque<DtorCallback*> m_dtorCallbacks;
     std::recursive_mutex m_dtorCallbacksLock;
@@ -186,6 +190,14 @@ protected:
     SharedPtr<FissionableDevice> m_mappedDevice;
     std::recursive_mutex m_mappedRegionsLock;
     size_t m_size = 0;
+    /// Serialises SyncMappedRegistration, so the registry sees registrations
+    /// and unregistrations in the order of the states they reflect. Lock
+    /// order: this, then m_mappedRegionsLock, released before the context
+    /// module's registry mutex is taken (shutdown takes that mutex, then
+    /// m_mappedRegionsLock).
+    std::mutex m_mappedRegistrationLock;
+    /// The object is in the context module's registry; guarded by
+    /// m_mappedRegistrationLock.
     bool m_registeredAsMapped = false;
     std::vector<cl_mem_properties> m_properties;
 };
