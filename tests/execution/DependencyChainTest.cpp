@@ -5,6 +5,8 @@
 
 #include "ExecutionTestSupport.h"
 
+#include "TsanAnnotations.h"
+
 #include <oneapi/tbb/task_arena.h>
 
 #include <future>
@@ -50,10 +52,12 @@ protected:
     {
         tbb::task_arena arena(2);
         std::promise<void> done;
-        arena.enqueue([&] {
+        auto body = [&] {
             set();
             done.set_value();
-        });
+        };
+        int handOff = 0;
+        arena.enqueue(TaskExecutor::tsan_handoff<decltype(body)>(std::move(body), &handOff));
         done.get_future().wait();
     }
 };
