@@ -10,6 +10,7 @@
 #include <atomic>
 #include <mutex>
 #include <set>
+#include <string>
 
 class ForwardingAgent : public IOCLDeviceAgent
 {
@@ -17,8 +18,10 @@ public:
     /// Set before use; not owned.
     IOCLDeviceAgent* target = nullptr;
 
-    /// Non-zero: the call answers this instead of forwarding.
+    /// Non-zero: the call answers this instead of forwarding (kernelIdResult
+    /// only for refusedKernelName when that is set).
     cl_dev_err_code kernelIdResult = CL_DEV_SUCCESS;
+    std::string refusedKernelName;
     cl_dev_err_code builtInProgramResult = CL_DEV_SUCCESS;
     cl_dev_err_code libraryProgramResult = CL_DEV_SUCCESS;
     cl_dev_err_code finalizeResult = CL_DEV_SUCCESS;
@@ -66,7 +69,8 @@ public:
     }
     cl_dev_err_code clDevGetKernelId(cl_dev_program prog, const char* name, cl_dev_kernel* kernelId) override
     {
-        if (kernelIdResult != CL_DEV_SUCCESS)
+        if (kernelIdResult != CL_DEV_SUCCESS &&
+            (refusedKernelName.empty() || (name && refusedKernelName == name)))
             return kernelIdResult;
         return target->clDevGetKernelId(prog, name, kernelId);
     }

@@ -169,6 +169,9 @@ bool DeviceProgram::CheckProgramBinary(size_t size, const void* bytes,
     const char* data = static_cast<const char*>(bytes);
     if (CLElfLib::CElfReader::IsValidElf64(data, size))
     {
+        // A container this platform wrote and that changed since is corrupt.
+        if (CLElfLib::CElfReader::CheckChecksum(data, size) == CLElfLib::EChecksumState::Mismatch)
+            return false;
         if (!kind)
             return true;
         const uint16_t type =
