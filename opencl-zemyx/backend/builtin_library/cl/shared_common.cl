@@ -47,12 +47,33 @@ OVL V(T, n) normalize(V(T, n) x) {                                            \
 OVL T fast_length(V(T, n) x) { return length(x); }                            \
 OVL T fast_distance(V(T, n) x, V(T, n) y) { return distance(x, y); }          \
 OVL V(T, n) fast_normalize(V(T, n) x) { return normalize(x); }
-#define GEOM_ALL(T) GEOM(1, T) GEOM(2, T) GEOM(3, T) GEOM(4, T)                \
-OVL V(T, 3) cross(V(T, 3) a, V(T, 3) b) { return (V(T, 3))(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x); } \
-OVL V(T, 4) cross(V(T, 4) a, V(T, 4) b) { return (V(T, 4))(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, (T)0); }
+#define GEOM_ALL(T) GEOM(1, T) GEOM(2, T) GEOM(3, T) GEOM(4, T)
 GEOM_ALL(float)
 GEOM_ALL(double)
 GEOM_ALL(half)
+
+// cross: each component is one fused difference of products. Products of
+// large or tiny doubles would overflow or flush although the difference does
+// not, so such vectors are scaled by powers of two first (exactly) and the
+// result once at the end; float and half work in the wider type, where
+// their products are exact.
+BIF_INLINE double3 __bif_cross(double3 a, double3 b) {
+    return (double3)(__builtin_elementwise_fma(a.y, b.z, -(a.z * b.y)),
+                     __builtin_elementwise_fma(a.z, b.x, -(a.x * b.z)),
+                     __builtin_elementwise_fma(a.x, b.y, -(a.y * b.x))); }
+OVL double3 cross(double3 a, double3 b) {
+    double3 fa = __builtin_elementwise_abs(a), fb = __builtin_elementwise_abs(b);
+    double ma = fmax(fmax(fa.x, fa.y), fa.z), mb = fmax(fmax(fb.x, fb.y), fb.z);
+    int ordinary = ma > 0x1p-400 && ma < 0x1p400 && mb > 0x1p-400 && mb < 0x1p400;
+    if (ordinary || ma == 0 || mb == 0 || !__builtin_isfinite(ma) || !__builtin_isfinite(mb))
+        return __bif_cross(a, b);
+    int ea = ilogb(ma), eb = ilogb(mb);
+    return ldexp(__bif_cross(ldexp(a, -ea), ldexp(b, -eb)), ea + eb); }
+OVL double4 cross(double4 a, double4 b) { return (double4)(cross(a.xyz, b.xyz), 0.0); }
+OVL float3 cross(float3 a, float3 b) { return convert_float3(__bif_cross(convert_double3(a), convert_double3(b))); }
+OVL float4 cross(float4 a, float4 b) { return (float4)(cross(a.xyz, b.xyz), 0.0f); }
+OVL half3 cross(half3 a, half3 b) { return convert_half3(cross(convert_float3(a), convert_float3(b))); }
+OVL half4 cross(half4 a, half4 b) { return (half4)(cross(a.xyz, b.xyz), (half)0); }
 FASTGEOM(1, float) FASTGEOM(2, float) FASTGEOM(3, float) FASTGEOM(4, float)
 
 // Relational functions: scalar results are 0 or 1, vector results 0 or -1

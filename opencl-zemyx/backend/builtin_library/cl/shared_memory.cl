@@ -52,10 +52,28 @@ OVL void wait_group_events(int k, __private event_t *l) {}
 OVL void barrier(cl_mem_fence_flags f) { FENCE(); }
 OVL void work_group_barrier(cl_mem_fence_flags f) { FENCE(); }
 OVL void work_group_barrier(cl_mem_fence_flags f, memory_scope s) { FENCE(); }
-OVL void mem_fence(cl_mem_fence_flags f) { FENCE(); }
-OVL void read_mem_fence(cl_mem_fence_flags f) { FENCE(); }
-OVL void write_mem_fence(cl_mem_fence_flags f) { FENCE(); }
-OVL void atomic_work_item_fence(cl_mem_fence_flags f, memory_order o, memory_scope s) { FENCE(); }
+// A fence costs what it orders: on x86 only sequential consistency needs an
+// instruction, acquire and release order the compiler alone, relaxed nothing.
+OVL void mem_fence(cl_mem_fence_flags f) { __c11_atomic_thread_fence(__ATOMIC_ACQ_REL); }
+OVL void read_mem_fence(cl_mem_fence_flags f) { __c11_atomic_thread_fence(__ATOMIC_ACQUIRE); }
+OVL void write_mem_fence(cl_mem_fence_flags f) { __c11_atomic_thread_fence(__ATOMIC_RELEASE); }
+
+// Orders and scopes may be run-time values; one outside its enumeration
+// counts as seq_cst and device scope.
+BIF_INLINE memory_order __bif_order(memory_order o) {
+    return (o == memory_order_relaxed || o == memory_order_acquire || o == memory_order_release ||
+            o == memory_order_acq_rel) ? o : memory_order_seq_cst; }
+BIF_INLINE memory_scope __bif_scope(memory_scope s) {
+    return (s == memory_scope_work_item || s == memory_scope_work_group || s == memory_scope_sub_group ||
+            s == memory_scope_all_svm_devices) ? s : memory_scope_device; }
+OVL void atomic_work_item_fence(cl_mem_fence_flags f, memory_order o, memory_scope s) {
+    switch (__bif_order(o)) {
+    case memory_order_relaxed: break;
+    case memory_order_acquire: __c11_atomic_thread_fence(__ATOMIC_ACQUIRE); break;
+    case memory_order_release: __c11_atomic_thread_fence(__ATOMIC_RELEASE); break;
+    case memory_order_acq_rel: __c11_atomic_thread_fence(__ATOMIC_ACQ_REL); break;
+    default: FENCE(); break;
+    } }
 
 // OpenCL 1.x atomics on plain volatile pointers, sequentially consistent.
 #define ATOM1(P, AS, T)                                                        \
@@ -76,29 +94,29 @@ ATOM1(atomic, __global, int) ATOM1(atomic, __global, uint) ATOM1(atomic, __local
 OVL float atomic_xchg(volatile __global float *p, float v) { return as_float(__atomic_exchange_n((volatile __global uint *)p, as_uint(v), __ATOMIC_SEQ_CST)); }
 OVL float atomic_xchg(volatile __local float *p, float v) { return as_float(__atomic_exchange_n((volatile __local uint *)p, as_uint(v), __ATOMIC_SEQ_CST)); }
 
-// C11 atomics. Orders and scopes may be run-time values; the builtins
-// dispatch on them.
+// C11 atomics. Orders and scopes may be run-time values (checked above);
+// the builtins dispatch on them.
 #define SEQ memory_order_seq_cst
 #define DEV memory_scope_device
 #define C11_LS(AS, A, T)                                                       \
 OVL void atomic_init(volatile AS A *p, T v) { __opencl_atomic_init(p, v); }    \
 OVL void atomic_store(volatile AS A *p, T v) { __opencl_atomic_store(p, v, SEQ, DEV); } \
-OVL void atomic_store_explicit(volatile AS A *p, T v, memory_order o) { __opencl_atomic_store(p, v, o, DEV); } \
-OVL void atomic_store_explicit(volatile AS A *p, T v, memory_order o, memory_scope s) { __opencl_atomic_store(p, v, o, s); } \
+OVL void atomic_store_explicit(volatile AS A *p, T v, memory_order o) { __opencl_atomic_store(p, v, __bif_order(o), DEV); } \
+OVL void atomic_store_explicit(volatile AS A *p, T v, memory_order o, memory_scope s) { __opencl_atomic_store(p, v, __bif_order(o), __bif_scope(s)); } \
 OVL T atomic_load(volatile AS A *p) { return __opencl_atomic_load(p, SEQ, DEV); } \
-OVL T atomic_load_explicit(volatile AS A *p, memory_order o) { return __opencl_atomic_load(p, o, DEV); } \
-OVL T atomic_load_explicit(volatile AS A *p, memory_order o, memory_scope s) { return __opencl_atomic_load(p, o, s); } \
+OVL T atomic_load_explicit(volatile AS A *p, memory_order o) { return __opencl_atomic_load(p, __bif_order(o), DEV); } \
+OVL T atomic_load_explicit(volatile AS A *p, memory_order o, memory_scope s) { return __opencl_atomic_load(p, __bif_order(o), __bif_scope(s)); } \
 OVL T atomic_exchange(volatile AS A *p, T v) { return __opencl_atomic_exchange(p, v, SEQ, DEV); } \
-OVL T atomic_exchange_explicit(volatile AS A *p, T v, memory_order o) { return __opencl_atomic_exchange(p, v, o, DEV); } \
-OVL T atomic_exchange_explicit(volatile AS A *p, T v, memory_order o, memory_scope s) { return __opencl_atomic_exchange(p, v, o, s); }
+OVL T atomic_exchange_explicit(volatile AS A *p, T v, memory_order o) { return __opencl_atomic_exchange(p, v, __bif_order(o), DEV); } \
+OVL T atomic_exchange_explicit(volatile AS A *p, T v, memory_order o, memory_scope s) { return __opencl_atomic_exchange(p, v, __bif_order(o), __bif_scope(s)); }
 #define C11_OP(AS, A, T, U, OP)                                                \
 OVL T atomic_fetch_##OP(volatile AS A *p, U v) { return __opencl_atomic_fetch_##OP(p, v, SEQ, DEV); } \
-OVL T atomic_fetch_##OP##_explicit(volatile AS A *p, U v, memory_order o) { return __opencl_atomic_fetch_##OP(p, v, o, DEV); } \
-OVL T atomic_fetch_##OP##_explicit(volatile AS A *p, U v, memory_order o, memory_scope s) { return __opencl_atomic_fetch_##OP(p, v, o, s); }
+OVL T atomic_fetch_##OP##_explicit(volatile AS A *p, U v, memory_order o) { return __opencl_atomic_fetch_##OP(p, v, __bif_order(o), DEV); } \
+OVL T atomic_fetch_##OP##_explicit(volatile AS A *p, U v, memory_order o, memory_scope s) { return __opencl_atomic_fetch_##OP(p, v, __bif_order(o), __bif_scope(s)); }
 #define C11_CX(AS, A, T, EAS, KIND)                                            \
 OVL bool atomic_compare_exchange_##KIND(volatile AS A *p, EAS T *e, T d) { T c = *e; bool ok = __opencl_atomic_compare_exchange_##KIND(p, &c, d, SEQ, SEQ, DEV); *e = c; return ok; } \
-OVL bool atomic_compare_exchange_##KIND##_explicit(volatile AS A *p, EAS T *e, T d, memory_order so, memory_order fo) { T c = *e; bool ok = __opencl_atomic_compare_exchange_##KIND(p, &c, d, so, fo, DEV); *e = c; return ok; } \
-OVL bool atomic_compare_exchange_##KIND##_explicit(volatile AS A *p, EAS T *e, T d, memory_order so, memory_order fo, memory_scope s) { T c = *e; bool ok = __opencl_atomic_compare_exchange_##KIND(p, &c, d, so, fo, s); *e = c; return ok; }
+OVL bool atomic_compare_exchange_##KIND##_explicit(volatile AS A *p, EAS T *e, T d, memory_order so, memory_order fo) { T c = *e; bool ok = __opencl_atomic_compare_exchange_##KIND(p, &c, d, __bif_order(so), __bif_order(fo), DEV); *e = c; return ok; } \
+OVL bool atomic_compare_exchange_##KIND##_explicit(volatile AS A *p, EAS T *e, T d, memory_order so, memory_order fo, memory_scope s) { T c = *e; bool ok = __opencl_atomic_compare_exchange_##KIND(p, &c, d, __bif_order(so), __bif_order(fo), __bif_scope(s)); *e = c; return ok; }
 #define C11_CXS(AS, A, T, EAS) C11_CX(AS, A, T, EAS, strong) C11_CX(AS, A, T, EAS, weak)
 #define C11_ARITH(AS, A, T) C11_OP(AS, A, T, T, add) C11_OP(AS, A, T, T, sub) C11_OP(AS, A, T, T, min) C11_OP(AS, A, T, T, max)
 #define C11_BITS(AS, A, T) C11_OP(AS, A, T, T, and) C11_OP(AS, A, T, T, or) C11_OP(AS, A, T, T, xor)
@@ -106,11 +124,11 @@ OVL bool atomic_compare_exchange_##KIND##_explicit(volatile AS A *p, EAS T *e, T
 #define C11_FLT(AS, A, T) C11_LS(AS, A, T) C11_ARITH(AS, A, T)
 #define C11_FLAG(AS)                                                           \
 OVL bool atomic_flag_test_and_set(volatile AS atomic_flag *f) { return __opencl_atomic_exchange((volatile AS atomic_int *)f, 1, SEQ, DEV) != 0; } \
-OVL bool atomic_flag_test_and_set_explicit(volatile AS atomic_flag *f, memory_order o) { return __opencl_atomic_exchange((volatile AS atomic_int *)f, 1, o, DEV) != 0; } \
-OVL bool atomic_flag_test_and_set_explicit(volatile AS atomic_flag *f, memory_order o, memory_scope s) { return __opencl_atomic_exchange((volatile AS atomic_int *)f, 1, o, s) != 0; } \
+OVL bool atomic_flag_test_and_set_explicit(volatile AS atomic_flag *f, memory_order o) { return __opencl_atomic_exchange((volatile AS atomic_int *)f, 1, __bif_order(o), DEV) != 0; } \
+OVL bool atomic_flag_test_and_set_explicit(volatile AS atomic_flag *f, memory_order o, memory_scope s) { return __opencl_atomic_exchange((volatile AS atomic_int *)f, 1, __bif_order(o), __bif_scope(s)) != 0; } \
 OVL void atomic_flag_clear(volatile AS atomic_flag *f) { __opencl_atomic_store((volatile AS atomic_int *)f, 0, SEQ, DEV); } \
-OVL void atomic_flag_clear_explicit(volatile AS atomic_flag *f, memory_order o) { __opencl_atomic_store((volatile AS atomic_int *)f, 0, o, DEV); } \
-OVL void atomic_flag_clear_explicit(volatile AS atomic_flag *f, memory_order o, memory_scope s) { __opencl_atomic_store((volatile AS atomic_int *)f, 0, o, s); }
+OVL void atomic_flag_clear_explicit(volatile AS atomic_flag *f, memory_order o) { __opencl_atomic_store((volatile AS atomic_int *)f, 0, __bif_order(o), DEV); } \
+OVL void atomic_flag_clear_explicit(volatile AS atomic_flag *f, memory_order o, memory_scope s) { __opencl_atomic_store((volatile AS atomic_int *)f, 0, __bif_order(o), __bif_scope(s)); }
 // Pointer-sized forms: add and sub in every address space, the bit and min
 // forms only in the named ones (as the header declares them).
 #define C11_PTRADD(AS)                                                         \
@@ -127,14 +145,14 @@ C11_ALL(__generic) C11_ALL(__global) C11_ALL(__local)
 C11_PTR(__global) C11_PTR(__local)
 #define C11_HALF(AS)                                                           \
 OVL void atomic_store(volatile AS atomic_half *p, half v) { __opencl_atomic_store(p, v, SEQ, DEV); } \
-OVL void atomic_store_explicit(volatile AS atomic_half *p, half v, memory_order o) { __opencl_atomic_store(p, v, o, DEV); } \
-OVL void atomic_store_explicit(volatile AS atomic_half *p, half v, memory_order o, memory_scope s) { __opencl_atomic_store(p, v, o, s); } \
+OVL void atomic_store_explicit(volatile AS atomic_half *p, half v, memory_order o) { __opencl_atomic_store(p, v, __bif_order(o), DEV); } \
+OVL void atomic_store_explicit(volatile AS atomic_half *p, half v, memory_order o, memory_scope s) { __opencl_atomic_store(p, v, __bif_order(o), __bif_scope(s)); } \
 OVL half atomic_load(volatile AS atomic_half *p) { return __opencl_atomic_load(p, SEQ, DEV); } \
-OVL half atomic_load_explicit(volatile AS atomic_half *p, memory_order o) { return __opencl_atomic_load(p, o, DEV); } \
-OVL half atomic_load_explicit(volatile AS atomic_half *p, memory_order o, memory_scope s) { return __opencl_atomic_load(p, o, s); } \
+OVL half atomic_load_explicit(volatile AS atomic_half *p, memory_order o) { return __opencl_atomic_load(p, __bif_order(o), DEV); } \
+OVL half atomic_load_explicit(volatile AS atomic_half *p, memory_order o, memory_scope s) { return __opencl_atomic_load(p, __bif_order(o), __bif_scope(s)); } \
 OVL half atomic_exchange(volatile AS atomic_half *p, half v) { return __opencl_atomic_exchange(p, v, SEQ, DEV); } \
-OVL half atomic_exchange_explicit(volatile AS atomic_half *p, half v, memory_order o) { return __opencl_atomic_exchange(p, v, o, DEV); } \
-OVL half atomic_exchange_explicit(volatile AS atomic_half *p, half v, memory_order o, memory_scope s) { return __opencl_atomic_exchange(p, v, o, s); } \
+OVL half atomic_exchange_explicit(volatile AS atomic_half *p, half v, memory_order o) { return __opencl_atomic_exchange(p, v, __bif_order(o), DEV); } \
+OVL half atomic_exchange_explicit(volatile AS atomic_half *p, half v, memory_order o, memory_scope s) { return __opencl_atomic_exchange(p, v, __bif_order(o), __bif_scope(s)); } \
 C11_ARITH(AS, atomic_half, half)
 C11_HALF(__generic) C11_HALF(__global) C11_HALF(__local)
 // compare_exchange: the expected value's pointer may be in any address
