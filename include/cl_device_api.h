@@ -31,7 +31,10 @@ using cl_dev_err_code = int32_t;
 /// A copy between element sizes that cannot be converted.
 #define CL_DEV_IMAGE_FORMAT_MISMATCH ((cl_dev_err_code)0x80000007u)
 #define CL_DEV_INVALID_OPERATION ((cl_dev_err_code)0x8000000Au)
+/// Also a failed compile.
 #define CL_DEV_INVALID_BINARY ((cl_dev_err_code)0x80000012u)
+/// The configured vectoriser mode cannot be applied.
+#define CL_DEV_UNSUPPORTED_VECTORIZER_MODE ((cl_dev_err_code)0x80000013u)
 /// The program has no executable (kernel and global-variable queries).
 #define CL_DEV_INVALID_PROGRAM_EXECUTABLE ((cl_dev_err_code)0x80000014u)
 /// The program has no executable (finalisation and function pointers).
@@ -39,6 +42,8 @@ using cl_dev_err_code = int32_t;
 #define CL_DEV_BUILD_IN_PROGRESS ((cl_dev_err_code)0x80000016u)
 #define CL_DEV_BUILD_ALREADY_COMPLETE ((cl_dev_err_code)0x80000017u)
 #define CL_DEV_INVALID_KERNEL_NAME ((cl_dev_err_code)0x80000019u)
+/// The JIT could not run a program's initialisers.
+#define CL_DEV_JIT_INIT_FAILED ((cl_dev_err_code)0x8000001Du)
 /// The framework turns it into CL_DEVICE_NOT_AVAILABLE's neighbour -2.
 #define CL_DEV_COMMAND_CANCELLED ((cl_dev_err_code)0x8000001Cu)
 /// Not possible in this state: partitioning a named or NUMA sub-device, waiting

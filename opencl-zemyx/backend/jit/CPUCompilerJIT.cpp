@@ -1,0 +1,96 @@
+// The JIT side of CPUCompiler: one ORC JIT per program and one-off
+// compilation to an object.
+
+#include "compiler/BuiltinLibrary.h"
+#include "compiler/CPUCompiler.h"
+#include "exceptions/Exceptions.h"
+#include "jit/ObjectCodeCache.h"
+
+#include <llvm/ExecutionEngine/JITEventListener.h>
+#include <llvm/ExecutionEngine/Orc/CompileUtils.h>
+#include <llvm/ExecutionEngine/Orc/JITTargetMachineBuilder.h>
+#include <llvm/ExecutionEngine/Orc/LLJIT.h>
+#include <llvm/ExecutionEngine/Orc/RTDyldObjectLinkingLayer.h>
+#include <llvm/ExecutionEngine/SectionMemoryManager.h>
+#include <llvm/IR/Module.h>
+#include <llvm/Support/raw_ostream.h>
+
+namespace Zemyx::OpenCL::DeviceBackend {
+
+using Exceptions::CompilerException;
+
+llvm::JITEventListener* getGDBRegistrationListenerInstance() {
+  return llvm::JITEventListener::createGDBRegistrationListener();
+}
+
+std::unique_ptr<llvm::orc::LLJIT>
+CPUCompiler::CreateLLJIT(llvm::Module* module, std::unique_ptr<llvm::TargetMachine> targetMachine,
+                         ObjectCodeCache* cache) {
+  llvm::orc::JITTargetMachineBuilder machineBuilder(module->getTargetTriple());
+  if (!targetMachine) {
+    auto created = machineBuilder.createTargetMachine();
+    if (!created) {
+      llvm::consumeError(created.takeError());
+      throw CompilerException("createTargetMachine failed", CL_DEV_ERROR_FAIL);
+    }
+    targetMachine = std::move(*created);
+  }
+  const llvm::DataLayout dataLayout = targetMachine->createDataLayout();
+
+  // The builder copies its creators; the target machine moves into the one
+  // compiler made from it.
+  auto machine = std::make_shared<std::unique_ptr<llvm::TargetMachine>>(std::move(targetMachine));
+  auto jit =
+      llvm::orc::LLJITBuilder()
+          .setJITTargetMachineBuilder(std::move(machineBuilder))
+          .setDataLayout(dataLayout)
+          .setCompileFunctionCreator(
+              [machine, cache](llvm::orc::JITTargetMachineBuilder)
+                  -> llvm::Expected<std::unique_ptr<llvm::orc::IRCompileLayer::IRCompiler>> {
+                if (!*machine)
+                  return llvm::createStringError("the JIT's target machine is already in use");
+                return std::make_unique<llvm::orc::TMOwningSimpleCompiler>(std::move(*machine),
+                                                                          cache);
+              })
+          .setObjectLinkingLayerCreator([](llvm::orc::ExecutionSession& session)
+                                            -> llvm::Expected<std::unique_ptr<llvm::orc::ObjectLayer>> {
+            // One reservation per object keeps its code, data and stubs within
+            // the reach of 32-bit displacements.
+            auto layer = std::make_unique<llvm::orc::RTDyldObjectLinkingLayer>(
+                session, [](const llvm::MemoryBuffer&) {
+                  return std::make_unique<llvm::SectionMemoryManager>(nullptr,
+                                                                      /*ReserveAlloc=*/true);
+                });
+            layer->registerJITEventListener(*getGDBRegistrationListenerInstance());
+            return layer;
+          })
+          .create();
+  if (!jit) {
+    llvm::consumeError(jit.takeError());
+    throw CompilerException("Failed to create LLJIT", CL_DEV_ERROR_FAIL);
+  }
+  // The process's own symbols (the vector-math libraries among them) are
+  // linked into every JIT's main library by default.
+  BuiltinModuleManager* builtins = BuiltinModuleManager::GetInstance();
+  llvm::Error error = builtins ? builtins->RegisterCPUBIFunctionsToLLJIT(jit->get())
+                               : llvm::createStringError("the back end is not initialised");
+  if (error) {
+    llvm::logAllUnhandledErrors(std::move(error), llvm::errs(), "");
+    throw CompilerException("Failed to add builtin symbols", CL_DEV_ERROR_FAIL);
+  }
+  return std::move(*jit);
+}
+
+std::unique_ptr<llvm::MemoryBuffer> CPUCompiler::SimpleCompile(llvm::Module* module,
+                                                               ObjectCodeCache* cache) {
+  std::unique_ptr<llvm::TargetMachine> machine(GetTargetMachine(module));
+  llvm::orc::SimpleCompiler compiler(*machine, cache);
+  auto object = compiler(*module);
+  if (!object) {
+    llvm::consumeError(object.takeError());
+    throw CompilerException("Failed to compile module using SimpleCompiler", CL_DEV_ERROR_FAIL);
+  }
+  return std::move(*object);
+}
+
+} // namespace Zemyx::OpenCL::DeviceBackend

@@ -1,0 +1,335 @@
+#include "BackendTestSupport.h"
+
+#include "CPUDetect.h"
+#include "compiler/BuiltinLibrary.h"
+#include "compiler/BuiltinTier.h"
+#include "compiler/CPUCompiler.h"
+#include "compiler/CompilerBuildOptions.h"
+#include "compiler/OptimizerStandIn.h"
+#include "compiler/ProgramBuildResult.h"
+#include "exceptions/Exceptions.h"
+#include "jit/ObjectCodeCache.h"
+
+#include <gtest/gtest.h>
+#include <llvm/ExecutionEngine/Orc/LLJIT.h>
+#include <llvm/IR/InstIterator.h>
+#include <llvm/IR/Instructions.h>
+#include <llvm/Support/MemoryBuffer.h>
+#include <llvm/Target/TargetMachine.h>
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+
+using namespace Zemyx::OpenCL::DeviceBackend;
+using BackendTest::ParseIR;
+using BackendTest::TestCompilerConfig;
+
+namespace {
+
+TEST(CompilerBuildOptions, AFlagIsSetOnlyByItsExactToken) {
+  struct Case {
+    const char* options;
+    bool debug, profiling, disableOpt, relaxed, denormsZero, coverage;
+  } cases[] = {
+      {nullptr, false, false, false, false, false, false},
+      {"", false, false, false, false, false, false},
+      {"-cl-opt-disable  -g", true, false, true, false, false, false},
+      {"-g1 -G -cl-opt-disable=1", false, false, false, false, false, false},
+      {"-profiling -cl-fast-relaxed-math -cl-denorms-are-zero -coverage", false, true, false, true,
+       true, true},
+  };
+  for (const Case& c : cases) {
+    CompilerBuildOptions options(c.options);
+    const char* what = c.options ? c.options : "(null)";
+    EXPECT_EQ(options.GetDebugInfoFlag(), c.debug) << what;
+    EXPECT_EQ(options.GetProfilingFlag(), c.profiling) << what;
+    EXPECT_EQ(options.GetDisableOpt(), c.disableOpt) << what;
+    EXPECT_EQ(options.GetRelaxedMath(), c.relaxed) << what;
+    EXPECT_EQ(options.GetDenormalsZero(), c.denormsZero) << what;
+    EXPECT_EQ(options.GetCoverage(), c.coverage) << what;
+  }
+}
+
+class CompilerTest : public ::testing::Test {
+protected:
+  void SetUp() override { BackendTest::StartBackend(); }
+};
+
+TEST_F(CompilerTest, EachThreadHasItsContextAndAResetKeepsTheOldOneValid) {
+  TestCompilerConfig config;
+  config.loadBuiltins = false;
+  CPUCompiler compiler(config);
+  llvm::LLVMContext* mine = compiler.getLLVMContext();
+  EXPECT_EQ(compiler.getLLVMContext(), mine);
+  llvm::LLVMContext* other = nullptr;
+  std::thread([&] { other = compiler.getLLVMContext(); }).join();
+  EXPECT_NE(other, mine);
+
+  auto module = ParseIR("define i32 @f() { ret i32 7 }", *mine);
+  llvm::LLVMContext* fresh = compiler.resetLLVMContextForCurrentThread();
+  EXPECT_NE(fresh, mine);
+  EXPECT_EQ(compiler.getLLVMContext(), fresh);
+  // The retired context still holds a usable module.
+  EXPECT_EQ(&module->getContext(), mine);
+  EXPECT_TRUE(module->getFunction("f") != nullptr);
+  module.reset();
+}
+
+TEST_F(CompilerTest, AutoKeepsTheHostsTierAndOnlySwitchesMissingFeaturesOff) {
+  Zemyx::OpenCL::Utils::CPUDetect* cpu = Zemyx::OpenCL::Utils::CPUDetect::GetInstance();
+  const Zemyx::OpenCL::Utils::ECPU tier = cpu->GetCPU();
+  TestCompilerConfig config;
+  config.loadBuiltins = false;
+  CPUCompiler compiler(config);
+  EXPECT_EQ(cpu->GetCPU(), tier);
+  for (const std::string& feature : compiler.GetTargetFeatures()) {
+    ASSERT_EQ(feature[0], '-') << feature;
+    EXPECT_FALSE(cpu->GetHostCPUFeatures().lookup(feature.substr(1))) << feature;
+  }
+}
+
+TEST_F(CompilerTest, BitcodeTripleAndParseFailuresAreCompilerExceptions) {
+  TestCompilerConfig config;
+  config.loadBuiltins = false;
+  CPUCompiler compiler(config);
+  const std::string bitcode =
+      BackendTest::BitcodeOf("target triple = \"spir64-unknown-unknown\"\n"
+                             "define void @k() { ret void }");
+  EXPECT_EQ(compiler.GetBitcodeTargetTriple(bitcode.data(), bitcode.size()),
+            "spir64-unknown-unknown");
+
+  struct Bad {
+    const void* data;
+    size_t size;
+  } bad[] = {{nullptr, 0}, {"", 0}, {"not bitcode", 11}};
+  for (const Bad& b : bad) {
+    try {
+      compiler.GetBitcodeTargetTriple(b.data, b.size);
+      ADD_FAILURE() << "no exception for " << b.size << " bytes";
+    } catch (const Exceptions::CompilerException& e) {
+      EXPECT_STREQ(e.what(), "CompilerException Failed to get target triple from bitcode!");
+      EXPECT_EQ(e.GetErrorCode(), CL_DEV_INVALID_BINARY);
+    }
+  }
+
+  auto garbage = llvm::MemoryBuffer::getMemBuffer("BC not really", "", false);
+  try {
+    compiler.ParseModuleIR(garbage.get());
+    ADD_FAILURE() << "garbage parsed";
+  } catch (const Exceptions::CompilerException& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("CompilerException Failed to parse IR: ", 0), 0u)
+        << e.what();
+    EXPECT_EQ(e.GetErrorCode(), CL_DEV_INVALID_BINARY);
+  }
+}
+
+const char* const kSpirKernel = R"(
+target triple = "spir64-unknown-unknown"
+target datalayout = "e-i64:64-v16:16-v24:32-v32:32-v48:64-v96:128-v192:256-v256:256-v512:512-v1024:1024-n8:16:32:64-G1"
+define spir_kernel void @k(ptr addrspace(1) %out) {
+  store float 1.0, ptr addrspace(1) %out
+  ret void
+}
+)";
+
+TEST_F(CompilerTest, BuildRetargetsSpirModulesToThisMachine) {
+  TestCompilerConfig config;
+  CPUCompiler compiler(config);
+  auto module = ParseIR(kSpirKernel, *compiler.getLLVMContext());
+  ProgramBuildResult result;
+  result.SetBuildResult(CL_DEV_ERROR_FAIL);
+  std::unique_ptr<llvm::TargetMachine> machine;
+  EXPECT_EQ(compiler.BuildProgram(module.get(), "", &result, machine, "hash"), module.get());
+  EXPECT_EQ(module->getTargetTriple().str(), "x86_64-pc-linux");
+  ASSERT_TRUE(machine);
+  EXPECT_EQ(module->getDataLayout(), machine->createDataLayout());
+  EXPECT_EQ(machine->getTargetCPU(), compiler.GetTargetCPUName());
+  EXPECT_EQ(result.GetBuildResult(), CL_DEV_SUCCESS);
+}
+
+TEST_F(CompilerTest, AnInvalidVectorizerModeFailsBeforeTheModuleChanges) {
+  TestCompilerConfig config;
+  config.transposeSize = TRANSPOSE_SIZE_INVALID;
+  config.loadBuiltins = false;
+  CPUCompiler compiler(config);
+  auto module = ParseIR(kSpirKernel, *compiler.getLLVMContext());
+  ProgramBuildResult result;
+  std::unique_ptr<llvm::TargetMachine> machine;
+  try {
+    compiler.BuildProgram(module.get(), "", &result, machine, "");
+    FAIL() << "built";
+  } catch (const Exceptions::CompilerException& e) {
+    EXPECT_STREQ(e.what(), "CompilerException Failed to apply the vectorizer mode.");
+    EXPECT_EQ(e.GetErrorCode(), CL_DEV_UNSUPPORTED_VECTORIZER_MODE);
+  }
+  EXPECT_EQ(result.GetBuildLog(), "The specified vectorizer mode is invalid.\n");
+  EXPECT_EQ(module->getTargetTriple().str(), "spir64-unknown-unknown");
+  EXPECT_FALSE(machine);
+}
+
+TEST_F(CompilerTest, PassManagerTypeOneChoosesTheOpenCLOptimizer) {
+  struct Case {
+    int type;
+    OptimizerStandIn::Kind kind;
+  } cases[] = {{1, OptimizerStandIn::OCL},
+               {0, OptimizerStandIn::LTO},
+               {2, OptimizerStandIn::LTO},
+               {-1, OptimizerStandIn::LTO}};
+  for (const Case& c : cases) {
+    TestCompilerConfig config;
+    config.passManagerType = c.type;
+    CPUCompiler compiler(config);
+    auto module = ParseIR(kSpirKernel, *compiler.getLLVMContext());
+    const unsigned before[] = {OptimizerStandIn::GetRunCount(OptimizerStandIn::OCL),
+                               OptimizerStandIn::GetRunCount(OptimizerStandIn::LTO)};
+    ProgramBuildResult result;
+    std::unique_ptr<llvm::TargetMachine> machine;
+    compiler.BuildProgram(module.get(), "", &result, machine, "");
+    for (OptimizerStandIn::Kind kind : {OptimizerStandIn::OCL, OptimizerStandIn::LTO})
+      EXPECT_EQ(OptimizerStandIn::GetRunCount(kind) - before[kind], kind == c.kind ? 1u : 0u)
+          << "type " << c.type;
+  }
+}
+
+TEST_F(CompilerTest, AnErrorDiagnosticFailsTheBuildAsAnOptimizationError) {
+  // The built-in library's wchar_size is 4; linking one of its functions into
+  // a module that insists on 2 is an error.
+  TestCompilerConfig config;
+  CPUCompiler compiler(config);
+  auto module = ParseIR(R"(
+target triple = "spir64-unknown-unknown"
+declare spir_func i32 @_Z3maxii(i32, i32)
+define spir_kernel void @k(ptr addrspace(1) %p) {
+  %v = load i32, ptr addrspace(1) %p
+  %m = call spir_func i32 @_Z3maxii(i32 %v, i32 3)
+  store i32 %m, ptr addrspace(1) %p
+  ret void
+}
+!llvm.module.flags = !{!0}
+!0 = !{i32 1, !"wchar_size", i32 2}
+)",
+                        *compiler.getLLVMContext());
+  ProgramBuildResult result;
+  std::unique_ptr<llvm::TargetMachine> machine;
+  try {
+    compiler.BuildProgram(module.get(), "", &result, machine, "");
+    FAIL() << "built";
+  } catch (const Exceptions::CompilerException& e) {
+    EXPECT_STREQ(e.what(), "CompilerException Optimization error");
+    EXPECT_EQ(e.GetErrorCode(), CL_DEV_INVALID_BINARY);
+  }
+  EXPECT_NE(result.GetBuildLog().find("wchar_size"), std::string::npos) << result.GetBuildLog();
+}
+
+/// A spir64 module built by `compiler` and JIT-compiled; null on failure.
+/// `calls`, when given, receives the names of the functions the built module
+/// declares.
+std::unique_ptr<llvm::orc::LLJIT> buildAndJit(CPUCompiler& compiler, const std::string& ir,
+                                              std::vector<std::string>* calls = nullptr) {
+  auto module = ParseIR(ir, *compiler.getLLVMContext());
+  if (!module)
+    return nullptr;
+  ProgramBuildResult result;
+  std::unique_ptr<llvm::TargetMachine> machine;
+  compiler.BuildProgram(module.get(), "", &result, machine, "");
+  if (calls)
+    for (const llvm::Function& function : *module)
+      if (function.isDeclaration())
+        calls->push_back(function.getName().str());
+  auto jit = compiler.CreateLLJIT(module.get(), std::move(machine), nullptr);
+  llvm::orc::ThreadSafeModule owned(std::move(module), std::make_unique<llvm::LLVMContext>());
+  if (llvm::Error error = jit->addIRModule(std::move(owned))) {
+    ADD_FAILURE() << llvm::toString(std::move(error));
+    return nullptr;
+  }
+  return jit;
+}
+
+template <class Function> Function* lookup(llvm::orc::LLJIT& jit, const char* name) {
+  auto address = jit.lookup(name);
+  if (!address) {
+    ADD_FAILURE() << llvm::toString(address.takeError());
+    return nullptr;
+  }
+  return address->toPtr<Function*>();
+}
+
+const char* const kBuiltinCalls = R"(
+target triple = "spir64-unknown-unknown"
+declare spir_func <8 x float> @_Z3sinDv8_f(<8 x float>)
+declare i64 @__get_time_counter()
+define spir_kernel void @k(ptr addrspace(1) %in, ptr addrspace(1) %out, ptr addrspace(1) %time) {
+  %x = load <8 x float>, ptr addrspace(1) %in, align 4
+  %y = call spir_func <8 x float> @_Z3sinDv8_f(<8 x float> %x)
+  store <8 x float> %y, ptr addrspace(1) %out, align 4
+  %t = call i64 @__get_time_counter()
+  store i64 %t, ptr addrspace(1) %time
+  ret void
+}
+)";
+
+TEST_F(CompilerTest, AJitCompiledKernelReachesTheBuiltinsTheVectorMathLibraryAndTheRuntime) {
+  TestCompilerConfig config;
+  CPUCompiler compiler(config);
+  std::vector<std::string> calls;
+  auto jit = buildAndJit(compiler, kBuiltinCalls, &calls);
+  ASSERT_TRUE(jit);
+  // The vector-math call goes to this tier's library.
+  const std::string tierPrefix =
+      std::string("__ocl_kvlm_") + GetBuiltinTierSuffix(*compiler.GetCPUDetect()) + "_sin";
+  EXPECT_TRUE(std::any_of(calls.begin(), calls.end(), [&](const std::string& name) {
+    return name.rfind(tierPrefix, 0) == 0;
+  })) << tierPrefix;
+  auto* kernel = lookup<void(const float*, float*, int64_t*)>(*jit, "k");
+  ASSERT_TRUE(kernel);
+  const float in[8] = {0.0f, 0.5f, 1.0f, -1.0f, 2.0f, 3.0f, -3.5f, 100.0f};
+  float out[8] = {};
+  int64_t time = 0;
+  kernel(in, out, &time);
+  for (int i = 0; i < 8; ++i)
+    EXPECT_NEAR(out[i], std::sin(in[i]), 1e-6f * std::max(1.0f, std::fabs(out[i]))) << i;
+  EXPECT_GT(time, 0);
+}
+
+TEST_F(CompilerTest, WideTiersPreferFullWidthVectors) {
+  // The tier rewrite gives 512-bit tiers "prefer-vector-width"="512"; without
+  // it x86-64-v4 vectorises this loop with 256-bit registers.
+  const char* loop = R"(
+target triple = "spir64-unknown-unknown"
+define spir_kernel void @k(ptr addrspace(1) noalias %a, ptr addrspace(1) noalias %b) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %next, %loop ]
+  %pa = getelementptr float, ptr addrspace(1) %a, i64 %i
+  %pb = getelementptr float, ptr addrspace(1) %b, i64 %i
+  %x = load float, ptr addrspace(1) %pa
+  %y = fmul float %x, 3.0
+  store float %y, ptr addrspace(1) %pb
+  %next = add i64 %i, 1
+  %done = icmp eq i64 %next, 4096
+  br i1 %done, label %exit, label %loop
+exit:
+  ret void
+}
+)";
+  TestCompilerConfig config;
+  CPUCompiler compiler(config);
+  if (!PrefersWideVectors(GetBuiltinTierSuffix(*compiler.GetCPUDetect())))
+    GTEST_SKIP() << "this host's tier keeps 256-bit vectors";
+  auto module = ParseIR(loop, *compiler.getLLVMContext());
+  ProgramBuildResult result;
+  std::unique_ptr<llvm::TargetMachine> machine;
+  compiler.BuildProgram(module.get(), "", &result, machine, "");
+  EXPECT_EQ(module->getFunction("k")->getFnAttribute("prefer-vector-width").getValueAsString(),
+            "512");
+  bool wide = false;
+  for (llvm::Instruction& instruction : llvm::instructions(*module->getFunction("k")))
+    if (auto* store = llvm::dyn_cast<llvm::StoreInst>(&instruction))
+      if (auto* vector = llvm::dyn_cast<llvm::FixedVectorType>(store->getValueOperand()->getType()))
+        wide |= vector->getNumElements() >= 16;
+  EXPECT_TRUE(wide) << "no 16-float store";
+}
+
+} // namespace

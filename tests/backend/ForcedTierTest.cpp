@@ -1,0 +1,167 @@
+// Every case here retargets the process-wide processor description, so they
+// run in a ctest entry of their own.
+
+#include "BackendTestSupport.h"
+
+#include "CPUDetect.h"
+#include "compiler/BuiltinLibrary.h"
+#include "compiler/CPUCompiler.h"
+#include "compiler/ProgramBuildResult.h"
+#include "exceptions/Exceptions.h"
+
+#include <gtest/gtest.h>
+#include <llvm/ExecutionEngine/Orc/LLJIT.h>
+#include <llvm/Target/TargetMachine.h>
+
+#include <cmath>
+
+using namespace Zemyx::OpenCL::DeviceBackend;
+using Zemyx::OpenCL::Utils::CPUDetect;
+
+namespace {
+
+class ForcedTier : public ::testing::Test {
+protected:
+  void SetUp() override { BackendTest::StartBackend(); }
+
+  static BackendTest::TestCompilerConfig forced(const std::string& name,
+                                                const std::string& features = "") {
+    BackendTest::TestCompilerConfig config;
+    config.cpuArch = name;
+    config.cpuFeatures = features;
+    config.loadBuiltins = false;
+    return config;
+  }
+};
+
+const std::vector<std::string> kAVX512 = {"+avx512f",  "+avx512cd", "+avx512bw",
+                                          "+avx512dq", "+avx512vl", "+pku"};
+const std::vector<std::string> kTier6 = {"+avx512vbmi", "+avx512ifma", "+avx512vbmi2",
+                                         "+avx512bitalg", "+avx512vpopcntdq"};
+const std::vector<std::string> kAMX = {"+amx-tile", "+amx-int8", "+amx-bf16", "+avx512fp16",
+                                       "+avx512bf16"};
+
+std::vector<std::string> join(std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> all;
+  for (const std::vector<std::string>& part : parts)
+    all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+TEST_F(ForcedTier, EachTierAppendsItsFeaturesInTableOrder) {
+  struct Case {
+    const char* name;
+    const char* features;
+    std::vector<std::string> expected; // "+f16c" is added when the description reports it
+    const char* llvmCPU;
+  } cases[] = {
+      {"tarvo1", "", {}, "x86-64-v2"},
+      {"tarvo2", "", {"+avx", "F16C"}, "x86-64-v2"},
+      {"tarvo3", "-fma", {"-fma", "+avx2", "F16C"}, "x86-64-v3"},
+      {"tarvo4", "", join({{"F16C"}, kAVX512, {"+clwb"}}), "x86-64-v4"},
+      {"tarvo5", "", join({{"F16C"}, kAVX512, {"+avx512vnni"}}), "x86-64-v4"},
+      {"tarvo6", "", join({{"F16C"}, kAVX512, {"+avx512vnni"}, kTier6}), "x86-64-v4"},
+      {"tarvo7", "", join({{"F16C"}, kAVX512, {"+avx512vnni"}, kTier6,
+                           {"+wbnoinvd", "+clwb", "+pconfig"}}),
+       "x86-64-v4"},
+      {"tarvo8", "", join({{"F16C"}, kAVX512, {"+avx512vnni"}, kTier6, kAMX}), "x86-64-v4"},
+      {"tarvo9", "", join({{"F16C"}, kAVX512, {"+avx512vnni"}, kTier6, kAMX,
+                           {"+amx-fp16", "+prefetchi"}}),
+       "x86-64-v4"},
+      {"tarvo10", "", join({{"F16C"}, kAVX512, {"+avx512vnni"}, kTier6, kAMX,
+                            {"+amx-fp16", "+prefetchi"}}),
+       "x86-64-v4"},
+  };
+  for (const Case& c : cases) {
+    const bool f16c = CPUDetect::GetInstance()->IsFeatureSupported(Zemyx::OpenCL::Utils::CFS_F16C);
+    std::vector<std::string> expected;
+    for (const std::string& feature : c.expected)
+      if (feature != "F16C")
+        expected.push_back(feature);
+      else if (f16c)
+        expected.push_back("+f16c");
+    auto config = forced(c.name, c.features);
+    CPUCompiler compiler(config);
+    const auto& list = compiler.GetTargetFeatures();
+    EXPECT_EQ(std::vector<std::string>(list.begin(), list.end()), expected) << c.name;
+    EXPECT_EQ(CPUDetect::GetInstance()->GetCPUName(), c.name);
+    EXPECT_EQ(compiler.GetTargetCPUName(), c.llvmCPU) << c.name;
+  }
+}
+
+TEST_F(ForcedTier, AnUnknownNameIsRejectedBeforeAnythingChanges) {
+  auto before = forced("tarvo3");
+  CPUCompiler tier3(before);
+  for (const char* name : {"", "Tarvo3", "tarvo11", "x86-64-v3"}) {
+    auto config = forced(name);
+    try {
+      CPUCompiler compiler(config);
+      ADD_FAILURE() << "accepted " << name;
+    } catch (const Exceptions::CompilerException& e) {
+      EXPECT_STREQ(e.what(), "CompilerException Unsupported CPU Architecture");
+      EXPECT_EQ(e.GetErrorCode(), CL_DEV_ERROR_FAIL);
+    }
+    EXPECT_EQ(CPUDetect::GetInstance()->GetCPUName(), "tarvo3");
+  }
+}
+
+TEST_F(ForcedTier, RetargetingAppendsTheTierFeaturesAgain) {
+  auto config = forced("tarvo3");
+  CPUCompiler compiler(config);
+  const size_t once = compiler.GetTargetFeatures().size();
+  compiler.SetBuiltinModules("tarvo3", "");
+  compiler.SetBuiltinModules("tarvo3", "");
+  EXPECT_EQ(compiler.GetTargetFeatures().size(), 3 * once);
+}
+
+TEST_F(ForcedTier, TargetMachineGetsTheTiersGenericProcessorAndFeatures) {
+  auto config = forced("tarvo5");
+  CPUCompiler compiler(config);
+  auto module = BackendTest::ParseIR("define void @k() { ret void }", *compiler.getLLVMContext());
+  module->setTargetTriple(llvm::Triple("x86_64-pc-linux"));
+  std::unique_ptr<llvm::TargetMachine> machine(compiler.GetTargetMachine(module.get()));
+  EXPECT_EQ(machine->getTargetCPU(), "x86-64-v4");
+  EXPECT_NE(machine->getTargetFeatureString().find("+avx512vnni"), std::string::npos)
+      << machine->getTargetFeatureString().str();
+}
+
+// Builds a kernel that calls a vector built-in for every tier; runs it where
+// this host can.
+TEST_F(ForcedTier, EveryTierBuildsAndTheHostsTiersRun) {
+  Zemyx::OpenCL::Utils::HostCPUInfoSource host;
+  const int hostTier = CPUDetect(host).GetCPU();
+  const char* ir = R"(
+target triple = "spir64-unknown-unknown"
+declare spir_func <8 x float> @_Z3sinDv8_f(<8 x float>)
+define spir_kernel void @k(ptr addrspace(1) %in, ptr addrspace(1) %out) {
+  %x = load <8 x float>, ptr addrspace(1) %in, align 4
+  %y = call spir_func <8 x float> @_Z3sinDv8_f(<8 x float> %x)
+  store <8 x float> %y, ptr addrspace(1) %out, align 4
+  ret void
+}
+)";
+  for (int tier = 1; tier <= 10; ++tier) {
+    const std::string name = "tarvo" + std::to_string(tier);
+    BackendTest::TestCompilerConfig config = forced(name);
+    config.loadBuiltins = true;
+    CPUCompiler compiler(config);
+    auto module = BackendTest::ParseIR(ir, *compiler.getLLVMContext());
+    ProgramBuildResult result;
+    std::unique_ptr<llvm::TargetMachine> machine;
+    compiler.BuildProgram(module.get(), "", &result, machine, "");
+    auto jit = compiler.CreateLLJIT(module.get(), std::move(machine), nullptr);
+    ASSERT_FALSE(jit->addIRModule(llvm::orc::ThreadSafeModule(
+        std::move(module), std::make_unique<llvm::LLVMContext>())));
+    auto address = jit->lookup("k");
+    ASSERT_TRUE(!!address) << name << ": " << llvm::toString(address.takeError());
+    if (tier > hostTier)
+      continue;
+    const float in[8] = {0.25f, -1.0f, 2.0f, 3.0f, 0.0f, 1.5f, -2.5f, 10.0f};
+    float out[8] = {};
+    address->toPtr<void (*)(const float*, float*)>()(in, out);
+    for (int i = 0; i < 8; ++i)
+      EXPECT_NEAR(out[i], std::sin(in[i]), 1e-6f) << name << " lane " << i;
+  }
+}
+
+} // namespace

@@ -1,0 +1,225 @@
+#include "BackendTestSupport.h"
+
+#include "compiler/CPUCompiler.h"
+#include "compiler/ProgramBuildResult.h"
+#include "exceptions/Exceptions.h"
+#include "jit/BackendUtils.h"
+#include "jit/ObjectCodeCache.h"
+
+#include <gtest/gtest.h>
+#include <llvm/ExecutionEngine/Orc/LLJIT.h>
+#include <llvm/Passes/OptimizationLevel.h>
+#include <llvm/Target/TargetMachine.h>
+
+using namespace Zemyx::OpenCL::DeviceBackend;
+using BackendTest::ParseIR;
+
+namespace {
+
+TEST(ObjectCodeCache, HandsItsObjectOverOnce) {
+  llvm::LLVMContext context;
+  llvm::Module module("m", context);
+  const char object[] = "object bytes";
+
+  ObjectCodeCache empty(&module, nullptr, 0);
+  EXPECT_FALSE(empty.isObjectAvailable());
+  EXPECT_FALSE(empty.getObject(&module));
+  ObjectCodeCache noModule(nullptr, object, sizeof(object));
+  EXPECT_FALSE(noModule.isObjectAvailable());
+
+  ObjectCodeCache cached(&module, object, sizeof(object));
+  EXPECT_TRUE(cached.isObjectAvailable());
+  auto first = cached.getObject(&module);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->getBuffer(), llvm::StringRef(object, sizeof(object)));
+  EXPECT_FALSE(cached.getObject(&module));
+  EXPECT_TRUE(cached.isObjectAvailable());
+
+  // A compiled object is copied in and becomes available.
+  const char compiled[] = "compiled";
+  empty.notifyObjectCompiled(&module, llvm::MemoryBufferRef(llvm::StringRef(compiled), "x"));
+  EXPECT_TRUE(empty.isObjectAvailable());
+  ASSERT_TRUE(empty.GetObjectBuffer());
+  EXPECT_EQ(empty.GetObjectBuffer()->getBuffer(), "compiled");
+}
+
+TEST(BackendUtils, OptimisationLevelComesFromTheKernelsAttributes) {
+  struct Case {
+    const char* what;
+    bool disableOpt;
+    const char* ir;
+    llvm::OptimizationLevel expected;
+  } cases[] = {
+      {"no functions", false, "", llvm::OptimizationLevel::O0},
+      {"disabled", true, "define spir_kernel void @a() { ret void }", llvm::OptimizationLevel::O0},
+      {"kernel without the attribute", false, "define spir_kernel void @a() { ret void }",
+       llvm::OptimizationLevel::O3},
+      {"1 and 2", false,
+       "define spir_kernel void @a() #1 { ret void }\n"
+       "define spir_kernel void @b() #2 { ret void }\n"
+       "attributes #1 = { \"sycl-optlevel\"=\"1\" }\nattributes #2 = { \"sycl-optlevel\"=\"2\" }",
+       llvm::OptimizationLevel::O2},
+      {"1, 2 and one without", false,
+       "define spir_kernel void @a() #1 { ret void }\n"
+       "define spir_kernel void @b() #2 { ret void }\n"
+       "define spir_kernel void @c() { ret void }\n"
+       "attributes #1 = { \"sycl-optlevel\"=\"1\" }\nattributes #2 = { \"sycl-optlevel\"=\"2\" }",
+       llvm::OptimizationLevel::O3},
+      {"not a number beside 1", false,
+       "define spir_kernel void @a() #1 { ret void }\n"
+       "define spir_kernel void @b() #2 { ret void }\n"
+       "attributes #1 = { \"sycl-optlevel\"=\"1\" }\nattributes #2 = { \"sycl-optlevel\"=\"x\" }",
+       llvm::OptimizationLevel::O1},
+      {"only optnone", false,
+       "define spir_kernel void @a() #0 { ret void }\nattributes #0 = { noinline optnone }",
+       llvm::OptimizationLevel::O0},
+      {"above 3", false,
+       "define spir_kernel void @a() #1 { ret void }\nattributes #1 = { \"sycl-optlevel\"=\"7\" }",
+       llvm::OptimizationLevel::O3},
+      {"functions, no kernels", false, "define void @f() { ret void }",
+       llvm::OptimizationLevel::O0},
+      {"kernel listed in sycl.kernels", false,
+       "define void @a() { ret void }\n!sycl.kernels = !{!0}\n!0 = !{ptr @a}",
+       llvm::OptimizationLevel::O3},
+  };
+  for (const Case& c : cases) {
+    llvm::LLVMContext context;
+    auto module = ParseIR(c.ir, context);
+    ASSERT_TRUE(module) << c.what;
+    EXPECT_TRUE(BackendUtils::getOptLevel(c.disableOpt, *module) == c.expected) << c.what;
+  }
+}
+
+TEST(BackendUtils, ConstructorsAreRecordedByPriorityThenModuleOrder) {
+  llvm::LLVMContext context;
+  auto module = ParseIR(R"(
+@llvm.global_ctors = appending global [4 x { i32, ptr, ptr }] [
+  { i32, ptr, ptr } { i32 65535, ptr @late, ptr null },
+  { i32, ptr, ptr } { i32 101, ptr @early, ptr null },
+  { i32, ptr, ptr } { i32 65535, ptr @later, ptr null },
+  { i32, ptr, ptr } { i32 101, ptr @skipped, ptr @external }]
+@llvm.global_dtors = appending global [1 x { i32, ptr, ptr }] [
+  { i32, ptr, ptr } { i32 65535, ptr @dtor, ptr null }]
+@external = external global i32
+define internal void @late() { ret void }
+define void @early() { ret void }
+define void @later() { ret void }
+define void @skipped() { ret void }
+define void @dtor() { ret void }
+)",
+                        context);
+  ASSERT_TRUE(module);
+  std::vector<std::string> ctors, dtors;
+  BackendUtils::recordGlobalCtorDtors(*module, ctors, dtors);
+  EXPECT_EQ(ctors, (std::vector<std::string>{"early", "late", "later"}));
+  EXPECT_EQ(dtors, (std::vector<std::string>{"dtor"}));
+  // An internal constructor becomes reachable by name.
+  llvm::Function* late = module->getFunction("late");
+  EXPECT_TRUE(late->hasExternalLinkage());
+  EXPECT_TRUE(late->hasHiddenVisibility());
+}
+
+class JITTest : public ::testing::Test {
+protected:
+  void SetUp() override { BackendTest::StartBackend(); }
+};
+
+TEST_F(JITTest, TheCacheReceivesTheCompiledObjectAndAReloadSkipsCompiling) {
+  BackendTest::TestCompilerConfig config;
+  CPUCompiler compiler(config);
+  const char* ir = "define i32 @seven() { ret i32 7 }";
+  std::string object;
+  {
+    auto module = ParseIR(ir, *compiler.getLLVMContext());
+    module->setTargetTriple(llvm::Triple("x86_64-pc-linux"));
+    ObjectCodeCache cache(nullptr, nullptr, 0);
+    auto jit = compiler.CreateLLJIT(module.get(), nullptr, &cache);
+    ASSERT_FALSE(jit->addIRModule(llvm::orc::ThreadSafeModule(
+        std::move(module), std::make_unique<llvm::LLVMContext>())));
+    auto seven = jit->lookup("seven");
+    ASSERT_TRUE(!!seven) << llvm::toString(seven.takeError());
+    EXPECT_EQ(seven->toPtr<int (*)()>()(), 7);
+    ASSERT_TRUE(cache.isObjectAvailable());
+    object = cache.GetObjectBuffer()->getBuffer().str();
+  }
+  // The same name backed by the cached object: the module's own body (42) is
+  // never compiled.
+  auto module = ParseIR("define i32 @seven() { ret i32 42 }", *compiler.getLLVMContext());
+  module->setTargetTriple(llvm::Triple("x86_64-pc-linux"));
+  ObjectCodeCache cache(module.get(), object.data(), object.size());
+  auto jit = compiler.CreateLLJIT(module.get(), nullptr, &cache);
+  ASSERT_FALSE(jit->addIRModule(
+      llvm::orc::ThreadSafeModule(std::move(module), std::make_unique<llvm::LLVMContext>())));
+  auto seven = jit->lookup("seven");
+  ASSERT_TRUE(!!seven) << llvm::toString(seven.takeError());
+  EXPECT_EQ(seven->toPtr<int (*)()>()(), 7);
+}
+
+TEST_F(JITTest, SimpleCompileGivesAnObjectFile) {
+  BackendTest::TestCompilerConfig config;
+  CPUCompiler compiler(config);
+  auto module = ParseIR("define i32 @f() { ret i32 1 }", *compiler.getLLVMContext());
+  module->setTargetTriple(llvm::Triple("x86_64-pc-linux"));
+  auto object = compiler.SimpleCompile(module.get(), nullptr);
+  ASSERT_TRUE(object);
+  EXPECT_EQ(object->getBuffer().substr(0, 4), "\x7f" "ELF");
+}
+
+// Every program has its own JIT; code of each reaches the library's and the
+// process's functions however far away its memory lands.
+TEST_F(JITTest, TwoHundredProgramsLiveSideBySide) {
+  BackendTest::TestCompilerConfig config;
+  CPUCompiler compiler(config);
+  const char* ir = R"(
+target triple = "spir64-unknown-unknown"
+declare i64 @__get_time_counter()
+declare spir_func i32 @_Z3maxii(i32, i32)
+@bias = global i32 0
+define spir_kernel void @k(ptr addrspace(1) %out, i32 %n) {
+  %t = call i64 @__get_time_counter()
+  %pos = icmp sgt i64 %t, 0
+  %b = load i32, ptr @bias
+  %m = call spir_func i32 @_Z3maxii(i32 %n, i32 %b)
+  %r = select i1 %pos, i32 %m, i32 -1
+  store i32 %r, ptr addrspace(1) %out
+  ret void
+}
+)";
+  std::vector<std::unique_ptr<llvm::orc::LLJIT>> jits;
+  std::vector<void (*)(int*, int)> kernels;
+  for (int i = 0; i < 200; ++i) {
+    auto module = ParseIR(ir, *compiler.getLLVMContext());
+    ProgramBuildResult result;
+    std::unique_ptr<llvm::TargetMachine> machine;
+    // Unoptimised: the layout of the code matters here, not its speed.
+    compiler.BuildProgram(module.get(), "-cl-opt-disable", &result, machine, "");
+    auto jit = compiler.CreateLLJIT(module.get(), std::move(machine), nullptr);
+    ASSERT_FALSE(jit->addIRModule(
+        llvm::orc::ThreadSafeModule(std::move(module), std::make_unique<llvm::LLVMContext>())));
+    auto k = jit->lookup("k");
+    ASSERT_TRUE(!!k) << i << ": " << llvm::toString(k.takeError());
+    kernels.push_back(k->toPtr<void (*)(int*, int)>());
+    jits.push_back(std::move(jit));
+  }
+  for (int i = 0; i < 200; ++i) {
+    int out = 0;
+    kernels[i](&out, i);
+    EXPECT_EQ(out, i);
+  }
+}
+
+TEST_F(JITTest, AMissingTargetMachineIsMadeFromTheTriple) {
+  BackendTest::TestCompilerConfig config;
+  config.loadBuiltins = false;
+  CPUCompiler compiler(config);
+  auto module = ParseIR("define void @f() { ret void }", *compiler.getLLVMContext());
+  module->setTargetTriple(llvm::Triple("no-such-arch-unknown"));
+  try {
+    compiler.CreateLLJIT(module.get(), nullptr, nullptr);
+    FAIL() << "a JIT for an unknown target";
+  } catch (const Exceptions::CompilerException& e) {
+    EXPECT_STREQ(e.what(), "CompilerException createTargetMachine failed");
+  }
+}
+
+} // namespace
