@@ -79,4 +79,48 @@ void BM_DemangleMangle(benchmark::State &state) {
 }
 BENCHMARK(BM_DemangleMangle)->Unit(benchmark::kMillisecond);
 
+// Names crafted so that substitutions share parts: thirty levels of blocks
+// that each take the level before twice, and a 64 KiB chain of pointers each
+// pointing at the one before. Mangling the shared descriptor and refusing the
+// names must stay far below a second.
+std::string craftedBlockChain(unsigned levels) {
+  std::string name = "_Z1fU13block_pointerFviE";
+  for (unsigned k = 1; k <= levels; ++k) {
+    std::string previous = reflection::getDuplicateString(static_cast<int>(k - 1));
+    name += "U13block_pointerFv" + previous + previous + "E";
+  }
+  return name;
+}
+
+std::string craftedPointerChain(size_t bytes) {
+  std::string name = "_Z1fPf";
+  for (unsigned k = 1; name.size() < bytes; ++k)
+    name += "P" + reflection::getDuplicateString(static_cast<int>(2 * k - 1));
+  return name;
+}
+
+void BM_CraftedSharedNames(benchmark::State &state) {
+  reflection::FunctionDescriptor chain;
+  chain.name = "f";
+  IntrusiveRefCntPtr<reflection::BlockType> block = new reflection::BlockType();
+  block->setParam(0, new reflection::PrimitiveType(reflection::PRIMITIVE_INT));
+  chain.parameters.push_back(block);
+  for (unsigned k = 1; k <= 30; ++k) {
+    IntrusiveRefCntPtr<reflection::BlockType> next = new reflection::BlockType();
+    next->setParam(0, block);
+    next->setParam(1, block);
+    chain.parameters.push_back(next);
+    block = next;
+  }
+  const std::string blocks = craftedBlockChain(30);
+  const std::string pointers = craftedPointerChain(65536);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(NameMangleAPI::mangle(chain));
+    benchmark::DoNotOptimize(chain == chain);
+    benchmark::DoNotOptimize(NameMangleAPI::demangle(blocks).isNull());
+    benchmark::DoNotOptimize(NameMangleAPI::demangle(pointers).isNull());
+  }
+}
+BENCHMARK(BM_CraftedSharedNames)->Unit(benchmark::kMillisecond);
+
 } // namespace

@@ -73,6 +73,34 @@ TEST(MoveInstructions, ConstantExpressionOperandStopsTheCandidate) {
   EXPECT_MODULE_VALID(*M);
 }
 
+// A dependency that is a PHI node, or that lies in another block and is not
+// available at the destination, makes the move refuse: the candidate stays,
+// the caller learns it, and the module stays valid.
+TEST(MoveInstructions, UnavailableDependenciesRefuseTheMove) {
+  const struct {
+    const char *function, *from, *to;
+    bool moved;
+    Names fromAfter, toAfter;
+  } cases[] = {
+      {"phi_dependency", "body", "entry", false, {"addr", "l", "ret"}, {"keep", "br"}},
+      {"other_block", "body", "entry", false, {"l", "m", "s", "ret"}, {"e", "br"}},
+      {"other_block", "body", "mid", false, {"l", "s", "ret"}, {"m", "g", "br"}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.function) + " " + c.from + " -> " + c.to);
+    LLVMContext context;
+    std::unique_ptr<Module> M = loadFixture(context, "move-instructions.ll");
+    ASSERT_TRUE(M);
+    Function *F = M->getFunction(c.function);
+    bool moved = moveInstructionIf(block(F, c.from), block(F, c.to),
+                                   [](Instruction &I) { return isa<LoadInst>(I); });
+    EXPECT_EQ(c.moved, moved);
+    EXPECT_EQ(instructionNames(*block(F, c.from)), c.fromAfter);
+    EXPECT_EQ(instructionNames(*block(F, c.to)), c.toAfter);
+    EXPECT_MODULE_VALID(*M);
+  }
+}
+
 TEST(MoveInstructions, AllocasKeepTheirOrderAtTheTop) {
   LLVMContext context;
   std::unique_ptr<Module> M = loadFixture(context, "move-instructions.ll");

@@ -315,3 +315,92 @@ TEST(NameMangle, MutatedCorpusNames) {
   }
   EXPECT_GT(demangled, 0);
 }
+
+namespace {
+
+/// "_Z1f" and `levels` + 1 blocks, each block taking the one before twice;
+/// the first takes an int.
+std::string blockChainName(unsigned levels) {
+  std::string name = "_Z1fU13block_pointerFviE";
+  for (unsigned k = 1; k <= levels; ++k) {
+    const std::string previous = getDuplicateString(static_cast<int>(k - 1));
+    name += "U13block_pointerFv" + previous + previous + "E";
+  }
+  return name;
+}
+
+/// The same function built in code, its blocks shared as substitutions
+/// share them.
+FunctionDescriptor blockChainDescriptor(unsigned levels) {
+  FunctionDescriptor fd;
+  fd.name = "f";
+  IntrusiveRefCntPtr<BlockType> block = new BlockType();
+  block->setParam(0, new PrimitiveType(PRIMITIVE_INT));
+  fd.parameters.push_back(block);
+  for (unsigned k = 1; k <= levels; ++k) {
+    IntrusiveRefCntPtr<BlockType> next = new BlockType();
+    next->setParam(0, block);
+    next->setParam(1, block);
+    fd.parameters.push_back(next);
+    block = next;
+  }
+  return fd;
+}
+
+/// "_Z1f" and `count` float pointers, each pointing at the one before.
+std::string pointerChainName(unsigned count) {
+  std::string name = "_Z1fPf";
+  for (unsigned k = 1; k < count; ++k)
+    name += "P" + getDuplicateString(static_cast<int>(2 * k - 1));
+  return name;
+}
+
+} // namespace
+
+// Substitutions let a short name stand for an enormous type. Types built from
+// shared parts mangle and compare in time linear in their distinct parts, and
+// a name whose expansion passes the bound is no built-in.
+TEST(NameMangle, SharedSubstitutionsStayLinear) {
+  // Thirty levels of blocks that take the level before twice expand to
+  // 2^30 blocks.
+  const FunctionDescriptor deep = blockChainDescriptor(30);
+  EXPECT_EQ(NameMangleAPI::mangle(deep), blockChainName(30));
+  EXPECT_TRUE(deep == blockChainDescriptor(30));
+  FunctionDescriptor differentAtTheBottom = blockChainDescriptor(30);
+  cast<PrimitiveType>(
+      cast<BlockType>(differentAtTheBottom.parameters[0].get())->getParam(0).get())
+      ->setPrimitive(PRIMITIVE_UINT);
+  EXPECT_FALSE(deep == differentAtTheBottom);
+  EXPECT_TRUE(NameMangleAPI::demangle(blockChainName(30)).isNull());
+
+  // A short chain stays a name like any other.
+  EXPECT_EQ(roundTrip(blockChainName(6)), blockChainName(6));
+
+  // Pointer chains: short ones round-trip, one of 64 KiB is refused.
+  EXPECT_EQ(roundTrip(pointerChainName(200)), pointerChainName(200));
+  std::string longChain = pointerChainName(12000);
+  ASSERT_GE(longChain.size(), 65536u);
+  EXPECT_TRUE(NameMangleAPI::demangle(longChain).isNull());
+}
+
+// The expansion bound is exact: a name that expands to 64 KiB is read, one
+// character more is refused.
+TEST(NameMangle, ExpansionBoundIsExact) {
+  // "_Z1f" then a user type of n characters, written out and then once more
+  // through a substitution: the parameters expand to twice their text.
+  auto name = [](size_t userLength) {
+    std::string user(userLength, 'u');
+    return "_Z1f" + std::to_string(userLength) + user + "S_";
+  };
+  // The expansion counts the parameter text: digits, name, and the name's
+  // text again for "S_".
+  auto expansion = [](size_t userLength) {
+    return 2 * (std::to_string(userLength).size() + userLength);
+  };
+  size_t largest = 0;
+  for (size_t n = 32700; n < 32800; ++n)
+    if (expansion(n) <= 65536)
+      largest = n;
+  EXPECT_FALSE(NameMangleAPI::demangle(name(largest)).isNull());
+  EXPECT_TRUE(NameMangleAPI::demangle(name(largest + 1)).isNull());
+}

@@ -364,8 +364,12 @@ void moveAlloca(BasicBlock *From, BasicBlock *To);
 
 /// Moves the instructions of `From` that satisfy `Pred`, together with the
 /// instructions of `From` they depend on, to the top of `To`, keeping their
-/// block order. A candidate that reaches a constant expression stays.
-void moveInstructionIf(BasicBlock *From, BasicBlock *To,
+/// block order. A candidate stays, with nothing moved for it, when it
+/// reaches a constant expression, when it or a dependency is a PHI node, or
+/// when a dependency outside `From` is not available at the top of `To`.
+/// Returns false when any candidate stayed for the last two reasons, which
+/// would have left the module invalid.
+bool moveInstructionIf(BasicBlock *From, BasicBlock *To,
                        function_ref<bool(Instruction &)> Pred);
 
 /// Collects `I` and the instructions it depends on: operands, and for

@@ -18,6 +18,7 @@
 #include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/Analysis/CallGraph.h"
 #include "llvm/IR/Constants.h"
+#include "llvm/IR/Dominators.h"
 #include "llvm/IR/DebugInfo.h"
 #include "llvm/IR/DebugProgramInstruction.h"
 #include "llvm/IR/DerivedTypes.h"
@@ -28,6 +29,7 @@
 #include "llvm/Support/MathExtras.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace llvm {
 namespace CompilationUtils {
@@ -199,27 +201,60 @@ bool collectDependentInstsToMove(Instruction *I,
   return true;
 }
 
-void moveInstructionIf(BasicBlock *From, BasicBlock *To,
+bool moveInstructionIf(BasicBlock *From, BasicBlock *To,
                        function_ref<bool(Instruction &)> Pred) {
-  DenseSet<Value *> visited;
+  // Dependencies of earlier candidates that move anyway need not be
+  // collected again; a refused candidate leaves no mark behind.
+  DenseSet<Value *> accepted;
   SmallVector<Instruction *, 16> toMove;
+  std::optional<DominatorTree> dominators;
+  BasicBlock::iterator insertPoint = To->getFirstInsertionPt();
+  bool allMovable = true;
   for (Instruction &I : *From) {
-    if (visited.contains(&I) || !Pred(I))
+    if (accepted.contains(&I) || !Pred(I))
       continue;
+    DenseSet<Value *> visited = accepted;
     SmallVector<Instruction *, 8> collected;
-    if (collectDependentInstsToMove(&I, collected, visited))
-      toMove.append(collected.begin(), collected.end());
+    if (!collectDependentInstsToMove(&I, collected, visited))
+      continue;
+    // What lies outside `From` stays where it is; it must then be available
+    // at the top of `To`. A PHI node belongs to its block's top and never
+    // moves.
+    SmallVector<Instruction *, 8> moving;
+    bool movable = true;
+    for (Instruction *inst : collected) {
+      if (isa<PHINode>(inst)) {
+        movable = false;
+        break;
+      }
+      if (inst->getParent() == From) {
+        moving.push_back(inst);
+        continue;
+      }
+      if (!dominators)
+        dominators.emplace(*From->getParent());
+      if (insertPoint == To->end() || !dominators->dominates(inst, &*insertPoint)) {
+        movable = false;
+        break;
+      }
+    }
+    if (!movable) {
+      allMovable = false;
+      continue;
+    }
+    accepted = std::move(visited);
+    toMove.append(moving.begin(), moving.end());
   }
   if (toMove.empty())
-    return;
+    return allMovable;
   std::stable_sort(toMove.begin(), toMove.end(), InstructionOrder());
   // A store that writes through two collected pointers is found twice;
   // moving it a second time would put it after later instructions.
   SmallPtrSet<Instruction *, 16> moved;
-  BasicBlock::iterator insertPoint = To->getFirstInsertionPt();
   for (Instruction *inst : toMove)
     if (moved.insert(inst).second)
       inst->moveBefore(*To, insertPoint);
+  return allMovable;
 }
 
 void moveDbgDeclareIf(BasicBlock *From, BasicBlock *To,

@@ -2,13 +2,17 @@
 
 #include "Utils/NameMangleAPI.h"
 
+#include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/ADT/StringMap.h"
 #include "llvm/Support/Casting.h"
 #include "llvm/Support/raw_ostream.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <map>
+#include <vector>
 
 using namespace llvm;
 using namespace llvm::reflection;
@@ -19,9 +23,49 @@ namespace {
 // Mangling
 //===----------------------------------------------------------------------===//
 
+/// Numbers types by structure: two types get the same number exactly when
+/// they are equal. Each node is numbered once, from its children's numbers,
+/// so a descriptor whose nodes are shared many times over costs its number
+/// of distinct nodes, not the size of its expansion.
+class StructuralNumbers {
+public:
+  unsigned numberOf(const ParamType *t) {
+    auto known = numbers.find(t);
+    if (known != numbers.end())
+      return known->second;
+    std::vector<uint64_t> key{t->getTypeId()};
+    if (const auto *p = dyn_cast<PrimitiveType>(t)) {
+      key.push_back(p->getPrimitive());
+    } else if (const auto *p = dyn_cast<PointerType>(t)) {
+      key.push_back(p->getAttributes().size());
+      key.insert(key.end(), p->getAttributes().begin(), p->getAttributes().end());
+      key.push_back(numberOf(p->getPointee().get()));
+    } else if (const auto *v = dyn_cast<VectorType>(t)) {
+      key.push_back(static_cast<uint64_t>(v->getLength()));
+      key.push_back(numberOf(v->getElementType().get()));
+    } else if (const auto *a = dyn_cast<AtomicType>(t)) {
+      key.push_back(numberOf(a->getBaseType().get()));
+    } else if (const auto *b = dyn_cast<BlockType>(t)) {
+      for (unsigned i = 0, e = b->getNumParams(); i != e; ++i)
+        key.push_back(numberOf(b->getParam(i).get()));
+    } else if (const auto *u = dyn_cast<UserDefinedType>(t)) {
+      key.push_back(names.try_emplace(u->getName(), names.size()).first->second);
+    }
+    unsigned number = shapes.try_emplace(std::move(key), shapes.size()).first->second;
+    numbers[t] = number;
+    return number;
+  }
+
+private:
+  DenseMap<const ParamType *, unsigned> numbers;
+  std::map<std::vector<uint64_t>, unsigned> shapes;
+  StringMap<unsigned> names;
+};
+
 /// Writes types and keeps the candidate list of one name. The candidates are
 /// non-owning pointers to the descriptor's own type objects; a placeholder
 /// (the qualified pointee of a pointer) is a null entry and matches nothing.
+/// Candidates are found by structural number, one look-up per type written.
 class MangleVisitor : public TypeVisitor {
 public:
   explicit MangleVisitor(raw_ostream &stream) : stream(stream) {}
@@ -31,7 +75,7 @@ public:
       return;
     stream << mangledPrimitiveString(t->getPrimitive());
     if (t->getPrimitive() >= PRIMITIVE_FIRST_NAMED)
-      candidates.push_back(t);
+      addCandidate(t);
   }
 
   void visit(const VectorType *t) override {
@@ -39,7 +83,7 @@ public:
       return;
     stream << "Dv" << t->getLength() << "_";
     t->getElementType()->accept(this);
-    candidates.push_back(t);
+    addCandidate(t);
   }
 
   void visit(const PointerType *t) override {
@@ -49,8 +93,8 @@ public:
     for (TypeAttributeEnum attribute : t->getAttributes())
       stream << getMangledAttribute(attribute);
     t->getPointee()->accept(this);
-    candidates.push_back(nullptr);
-    candidates.push_back(t);
+    addPlaceholder();
+    addCandidate(t);
   }
 
   void visit(const AtomicType *t) override {
@@ -58,7 +102,7 @@ public:
       return;
     stream << "U7_Atomic";
     t->getBaseType()->accept(this);
-    candidates.push_back(t);
+    addCandidate(t);
   }
 
   void visit(const BlockType *t) override {
@@ -67,7 +111,7 @@ public:
     stream << "U13block_pointerFv";
     for (unsigned i = 0, e = t->getNumParams(); i != e; ++i)
       t->getParam(i)->accept(this);
-    candidates.push_back(t);
+    addCandidate(t);
     stream << "E";
   }
 
@@ -76,16 +120,21 @@ public:
       return;
     StringRef name = t->getName();
     stream << name.size() << name;
-    candidates.push_back(t);
+    addCandidate(t);
   }
 
 private:
+  void addPlaceholder() { ++candidateCount; }
+  /// Only the first candidate of a structure is ever substituted.
+  void addCandidate(const ParamType *t) {
+    firstCandidate.try_emplace(numbers.numberOf(t), candidateCount);
+    ++candidateCount;
+  }
+
   /// The index of the first candidate the type equals, or -1.
-  int getTypeIndex(const ParamType *t) const {
-    for (unsigned i = 0, e = candidates.size(); i != e; ++i)
-      if (candidates[i] && t->equals(candidates[i]))
-        return static_cast<int>(i);
-    return -1;
+  int getTypeIndex(const ParamType *t) {
+    auto found = firstCandidate.find(numbers.numberOf(t));
+    return found == firstCandidate.end() ? -1 : static_cast<int>(found->second);
   }
 
   bool writeSubstitution(const ParamType *t) {
@@ -97,7 +146,9 @@ private:
   }
 
   raw_ostream &stream;
-  SmallVector<const ParamType *, 16> candidates;
+  StructuralNumbers numbers;
+  DenseMap<unsigned, unsigned> firstCandidate;
+  unsigned candidateCount = 0;
 };
 
 //===----------------------------------------------------------------------===//
@@ -150,6 +201,12 @@ constexpr uint64_t MaxNumber = std::numeric_limits<int32_t>::max();
 /// nest a few levels, and the bound keeps hostile names off the stack.
 constexpr unsigned MaxNesting = 64;
 
+/// Bound on a name's expansion: its length with every substitution replaced
+/// by the text it stands for. Substitutions let a short name stand for an
+/// expansion exponential in its length; nothing that long is a built-in, and
+/// printing or comparing it would exhaust the host.
+constexpr uint64_t MaxExpandedLength = 65536;
+
 class DemangleParser {
 public:
   DemangleParser(StringRef text, bool isSpir12Name)
@@ -191,14 +248,22 @@ private:
     return pos != start;
   }
 
+  /// How far the parse has come in the expanded name.
+  uint64_t expandedPosition() const { return pos + substitutedExtra; }
+
   RefParamType getNextType() {
     if (atEnd() || error)
       return nullptr;
     if (depth >= MaxNesting)
       return fail();
+    const uint64_t start = expandedPosition();
     ++depth;
     RefParamType type = readType();
     --depth;
+    if (!type || expandedPosition() > MaxExpandedLength)
+      return fail();
+    // A substitution yields a node whose length is known already.
+    expandedLengths.try_emplace(type.get(), expandedPosition() - start);
     return type;
   }
 
@@ -273,6 +338,7 @@ private:
   }
 
   RefParamType createPointerType() {
+    const uint64_t start = expandedPosition() - 1; // the "P"
     std::vector<TypeAttributeEnum> qualifiers;
     getAddressQualifiers(qualifiers);
     TypeAttributeEnum space;
@@ -291,6 +357,7 @@ private:
     RefParamType result = pointer;
     candidates.push_back(nullptr);
     candidates.push_back(new PointerType(*pointer));
+    expandedLengths[candidates.back().get()] = expandedPosition() - start;
     return result;
   }
 
@@ -320,6 +387,7 @@ private:
 
   /// "S_" is candidate 0; "S<base-36 run>_" is the run's value plus one.
   RefParamType getDuplicationSNumber() {
+    const size_t start = pos - 1; // the "S"
     uint64_t index = 0;
     if (!consume("_")) {
       uint64_t value = 0;
@@ -337,6 +405,11 @@ private:
     }
     // A placeholder stands for a qualified pointee and has no type to yield.
     if (index >= candidates.size() || !candidates[index])
+      return fail();
+    // The substitution stands for its candidate's whole expansion.
+    substitutedExtra += expandedLengths.lookup(candidates[index].get());
+    substitutedExtra -= std::min<uint64_t>(substitutedExtra, pos - start);
+    if (expandedPosition() > MaxExpandedLength)
       return fail();
     return candidates[index];
   }
@@ -366,6 +439,10 @@ private:
   bool isSpir12Name;
   unsigned depth = 0;
   SmallVector<RefParamType, 16> candidates;
+  /// Expanded length of each node read, bounded by MaxExpandedLength.
+  DenseMap<const ParamType *, uint64_t> expandedLengths;
+  /// What substitutions add to the expansion beyond their own characters.
+  uint64_t substitutedExtra = 0;
 };
 
 } // namespace

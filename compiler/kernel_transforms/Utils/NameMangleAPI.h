@@ -23,7 +23,8 @@ namespace NameMangleAPI {
 std::string mangle(const reflection::FunctionDescriptor &fd);
 
 /// Reads a mangled built-in name. Any malformed, truncated or unknown form
-/// gives the null descriptor. `isSpir12Name` reads names written by SPIR 1.2
+/// gives the null descriptor, and so does a name whose expansion (every
+/// substitution replaced by what it stands for) passes 64 KiB. `isSpir12Name` reads names written by SPIR 1.2
 /// producers, whose named OpenCL types are not substitution candidates.
 /// User-defined types of the result view the characters of `name`, which
 /// must outlive them.

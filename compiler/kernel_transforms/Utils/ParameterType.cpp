@@ -2,9 +2,11 @@
 
 #include "Utils/ParameterType.h"
 
+#include "llvm/ADT/DenseSet.h"
 #include "llvm/Support/Casting.h"
 
 #include <cassert>
+#include <utility>
 
 namespace llvm {
 namespace reflection {
@@ -192,6 +194,68 @@ std::string getDuplicateString(int index) {
 // PrimitiveType
 //===----------------------------------------------------------------------===//
 
+namespace {
+
+using EqualPairs = DenseSet<std::pair<const ParamType *, const ParamType *>>;
+
+/// Structural equality. Demangled types share nodes through substitutions,
+/// so the same pair of nodes is met again and again: a node equals itself
+/// at once, and a pair found equal is remembered. Any unequal pair makes the
+/// whole comparison false, so only equal pairs need remembering.
+bool sameType(const ParamType *a, const ParamType *b, EqualPairs &equal) {
+  if (a == b)
+    return true;
+  if (!a || !b || a->getTypeId() != b->getTypeId())
+    return false;
+  if (equal.contains({a, b}))
+    return true;
+  bool same = false;
+  switch (a->getTypeId()) {
+  case TYPE_ID_PRIMITIVE:
+    same = cast<PrimitiveType>(a)->getPrimitive() ==
+           cast<PrimitiveType>(b)->getPrimitive();
+    break;
+  case TYPE_ID_POINTER: {
+    const auto *p = cast<PointerType>(a), *q = cast<PointerType>(b);
+    same = p->getAttributes() == q->getAttributes() &&
+           sameType(p->getPointee().get(), q->getPointee().get(), equal);
+    break;
+  }
+  case TYPE_ID_VECTOR: {
+    const auto *p = cast<VectorType>(a), *q = cast<VectorType>(b);
+    same = p->getLength() == q->getLength() &&
+           sameType(p->getElementType().get(), q->getElementType().get(),
+                    equal);
+    break;
+  }
+  case TYPE_ID_ATOMIC:
+    same = sameType(cast<AtomicType>(a)->getBaseType().get(),
+                    cast<AtomicType>(b)->getBaseType().get(), equal);
+    break;
+  case TYPE_ID_BLOCK: {
+    const auto *p = cast<BlockType>(a), *q = cast<BlockType>(b);
+    same = p->getNumParams() == q->getNumParams();
+    for (unsigned i = 0, e = p->getNumParams(); same && i != e; ++i)
+      same = sameType(p->getParam(i).get(), q->getParam(i).get(), equal);
+    break;
+  }
+  case TYPE_ID_STRUCTURE:
+    same = cast<UserDefinedType>(a)->getName() ==
+           cast<UserDefinedType>(b)->getName();
+    break;
+  }
+  if (same)
+    equal.insert({a, b});
+  return same;
+}
+
+bool sameType(const ParamType *a, const ParamType *b) {
+  EqualPairs equal;
+  return sameType(a, b, equal);
+}
+
+} // namespace
+
 PrimitiveType::PrimitiveType(TypePrimitiveEnum primitive)
     : ParamType(enumTy), primitive(primitive) {
   assert(isValidPrimitive(primitive) && "primitive kind out of range");
@@ -204,8 +268,7 @@ std::string PrimitiveType::toString() const {
 }
 
 bool PrimitiveType::equals(const ParamType *type) const {
-  const auto *p = type ? dyn_cast<PrimitiveType>(type) : nullptr;
-  return p && primitive == p->primitive;
+  return sameType(this, type);
 }
 
 void PrimitiveType::setPrimitive(TypePrimitiveEnum t) {
@@ -249,10 +312,7 @@ std::string PointerType::toString() const {
 }
 
 bool PointerType::equals(const ParamType *type) const {
-  const auto *p = type ? dyn_cast<PointerType>(type) : nullptr;
-  if (!p || attributes != p->attributes)
-    return false;
-  return pointee->equals(p->pointee.get());
+  return sameType(this, type);
 }
 
 TypeAttributeEnum PointerType::getAddressSpace() const {
@@ -276,8 +336,7 @@ std::string VectorType::toString() const {
 }
 
 bool VectorType::equals(const ParamType *type) const {
-  const auto *p = type ? dyn_cast<VectorType>(type) : nullptr;
-  return p && len == p->len && elementType->equals(p->elementType.get());
+  return sameType(this, type);
 }
 
 //===----------------------------------------------------------------------===//
@@ -294,8 +353,7 @@ std::string AtomicType::toString() const {
 }
 
 bool AtomicType::equals(const ParamType *type) const {
-  const auto *p = type ? dyn_cast<AtomicType>(type) : nullptr;
-  return p && baseType->equals(p->baseType.get());
+  return sameType(this, type);
 }
 
 //===----------------------------------------------------------------------===//
@@ -324,13 +382,7 @@ std::string BlockType::toString() const {
 }
 
 bool BlockType::equals(const ParamType *type) const {
-  const auto *p = type ? dyn_cast<BlockType>(type) : nullptr;
-  if (!p || params.size() != p->params.size())
-    return false;
-  for (unsigned i = 0, e = params.size(); i != e; ++i)
-    if (!params[i]->equals(p->params[i].get()))
-      return false;
-  return true;
+  return sameType(this, type);
 }
 
 void BlockType::setParam(unsigned index, RefParamType type) {
@@ -352,8 +404,7 @@ void UserDefinedType::accept(TypeVisitor *v) const { v->visit(this); }
 std::string UserDefinedType::toString() const { return name.str(); }
 
 bool UserDefinedType::equals(const ParamType *type) const {
-  const auto *p = type ? dyn_cast<UserDefinedType>(type) : nullptr;
-  return p && name == p->name;
+  return sameType(this, type);
 }
 
 } // namespace reflection
