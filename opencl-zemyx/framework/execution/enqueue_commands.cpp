@@ -177,7 +177,7 @@ void Command::NotifyCmdStatusChanged(cl_uint status, cl_int error, cl_ulong time
 cl_int Command::EnqueueSelf(cl_bool blocking, cl_uint numEvents, const cl_event* waitList,
                             cl_event* event, Utils::ApiLogger* logger)
 {
-    if (waitList != nullptr && event != nullptr && event >= waitList && event < waitList + numEvents)
+    if (IsEventInWaitList(event, numEvents, waitList))
         return CL_INVALID_EVENT;
     SharedPtr<IOclCommandQueueBase> queue = m_pCommandQueue;
     return queue->EnqueueCommand(this, blocking, numEvents, waitList, event, logger);
@@ -265,6 +265,12 @@ void Command::AddToMemoryObjectArgList(std::vector<MemoryObjectArg>& list, Memor
 
 cl_int Command::SubmitToDevice(cl_dev_cmd_type type, void* params, size_t paramSize)
 {
+    return SubmitToDevice(type, params, paramSize, *m_pDevice, m_clDevCmdListId);
+}
+
+cl_int Command::SubmitToDevice(cl_dev_cmd_type type, void* params, size_t paramSize,
+                               FissionableDevice& device, cl_dev_cmd_list list)
+{
     m_DevCmd.type = type;
     m_DevCmd.id = static_cast<cl_dev_cmd_id>(static_cast<int64_t>(static_cast<int32_t>(m_pEvent->GetId())));
     m_DevCmd.data = static_cast<ICommandStatusTarget*>(this);
@@ -272,10 +278,10 @@ cl_int Command::SubmitToDevice(cl_dev_cmd_type type, void* params, size_t paramS
     m_DevCmd.param_size = paramSize;
     m_DevCmd.profiling = m_pCommandQueue->IsProfilingEnabled();
     cl_dev_cmd_desc* descriptors[1] = {&m_DevCmd};
-    IOCLDeviceAgent* agent = m_pDevice->GetDeviceAgent();
+    IOCLDeviceAgent* agent = device.GetDeviceAgent();
     if (agent == nullptr)
         return CL_DEVICE_NOT_AVAILABLE;
-    cl_int result = agent->clDevCommandListExecute(m_clDevCmdListId, descriptors, 1);
+    cl_int result = agent->clDevCommandListExecute(list, descriptors, 1);
     // The agent has written its part (the task it made, or none): from here
     // on threads that help the device may read the descriptor.
     m_bDescriptorSubmitted.store(true, std::memory_order_release);

@@ -113,6 +113,13 @@ public:
     /// Set by the queue that takes the command; the event owns it from then on.
     void SetTakenByQueue() { m_bTakenByQueue.store(true); }
     bool IsTakenByQueue() const { return m_bTakenByQueue.load(); }
+    /// The output event points into the wait list's entries.
+    static bool IsEventInWaitList(const cl_event* event, cl_uint numEvents,
+                                  const cl_event* waitList)
+    {
+        return waitList != nullptr && event != nullptr && event >= waitList &&
+               event < waitList + numEvents;
+    }
     virtual cl_int PrefixExecute() { return CL_SUCCESS; }
     virtual cl_int PostfixExecute() { return CL_SUCCESS; }
     virtual bool IsDependentOnEvents() const { return false; }
@@ -157,6 +164,10 @@ public:
 protected:
     /// Fills the descriptor and submits it to the device command list.
     cl_int SubmitToDevice(cl_dev_cmd_type type, void* params, size_t paramSize);
+    /// The same to `device`'s command list `list` (null: that device's
+    /// default list).
+    cl_int SubmitToDevice(cl_dev_cmd_type type, void* params, size_t paramSize,
+                          FissionableDevice& device, cl_dev_cmd_list list);
 
     /// The command's reference on its event, held until completion.
     SharedPtr<QueueEvent> m_Event;

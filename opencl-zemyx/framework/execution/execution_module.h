@@ -20,8 +20,10 @@ class ApiLogger;
 namespace Zemyx::OpenCL::Framework
 {
 
+class Command;
 class Context;
 class ContextModule;
+class MemoryObject;
 class EventsManager;
 class FissionableDevice;
 class IOclCommandQueueBase;
@@ -146,6 +148,84 @@ public:
     /// on it ends with an error) and drops the registry's reference.
     void ReleaseAllUserEvents(bool terminate);
 
+    // ---- buffer transfers, fills, copies, maps -------------------------------
+
+    cl_int EnqueueReadBuffer(cl_command_queue queue, cl_mem buffer, cl_bool blocking,
+                             size_t offset, size_t size, void* ptr, cl_uint numEvents,
+                             const cl_event* waitList, cl_event* event,
+                             Utils::ApiLogger* logger);
+    cl_int EnqueueWriteBuffer(cl_command_queue queue, cl_mem buffer, cl_bool blocking,
+                              size_t offset, size_t size, const void* ptr, cl_uint numEvents,
+                              const cl_event* waitList, cl_event* event,
+                              Utils::ApiLogger* logger);
+    cl_int EnqueueReadBufferRect(cl_command_queue queue, cl_mem buffer, cl_bool blocking,
+                                 const size_t* bufferOrigin, const size_t* hostOrigin,
+                                 const size_t* region, size_t bufferRowPitch,
+                                 size_t bufferSlicePitch, size_t hostRowPitch,
+                                 size_t hostSlicePitch, void* ptr, cl_uint numEvents,
+                                 const cl_event* waitList, cl_event* event,
+                                 Utils::ApiLogger* logger);
+    cl_int EnqueueWriteBufferRect(cl_command_queue queue, cl_mem buffer, cl_bool blocking,
+                                  const size_t* bufferOrigin, const size_t* hostOrigin,
+                                  const size_t* region, size_t bufferRowPitch,
+                                  size_t bufferSlicePitch, size_t hostRowPitch,
+                                  size_t hostSlicePitch, const void* ptr, cl_uint numEvents,
+                                  const cl_event* waitList, cl_event* event,
+                                  Utils::ApiLogger* logger);
+    cl_int EnqueueFillBuffer(cl_command_queue queue, cl_mem buffer, const void* pattern,
+                             size_t patternSize, size_t offset, size_t size, cl_uint numEvents,
+                             const cl_event* waitList, cl_event* event,
+                             Utils::ApiLogger* logger);
+    cl_int EnqueueCopyBuffer(cl_command_queue queue, cl_mem srcBuffer, cl_mem dstBuffer,
+                             size_t srcOffset, size_t dstOffset, size_t size, cl_uint numEvents,
+                             const cl_event* waitList, cl_event* event,
+                             Utils::ApiLogger* logger);
+    cl_int EnqueueCopyBufferRect(cl_command_queue queue, cl_mem srcBuffer, cl_mem dstBuffer,
+                                 const size_t* srcOrigin, const size_t* dstOrigin,
+                                 const size_t* region, size_t srcRowPitch, size_t srcSlicePitch,
+                                 size_t dstRowPitch, size_t dstSlicePitch, cl_uint numEvents,
+                                 const cl_event* waitList, cl_event* event,
+                                 Utils::ApiLogger* logger);
+    /// The mapped host pointer, or null with the code in `errcodeRet`.
+    void* EnqueueMapBuffer(cl_command_queue queue, cl_mem buffer, cl_bool blocking,
+                           cl_map_flags mapFlags, size_t offset, size_t size, cl_uint numEvents,
+                           const cl_event* waitList, cl_event* event, cl_int* errcodeRet,
+                           Utils::ApiLogger* logger);
+    cl_int EnqueueUnmapMemObject(cl_command_queue queue, cl_mem memObj, void* mappedPtr,
+                                 cl_uint numEvents, const cl_event* waitList, cl_event* event,
+                                 Utils::ApiLogger* logger);
+    /// Answers CL_INVALID_OPERATION once the arguments pass: there is no
+    /// migration command.
+    cl_int EnqueueMigrateMemObjects(cl_command_queue queue, cl_uint numMemObjects,
+                                    const cl_mem* memObjects, cl_mem_migration_flags flags,
+                                    cl_uint numEvents, const cl_event* waitList,
+                                    cl_event* event, Utils::ApiLogger* logger);
+
+    /// The argument checks a fill, a copy and a rectangular copy share with
+    /// their command-buffer recording forms. The rectangle checker writes the
+    /// defaulted pitches back.
+    cl_int CheckFillBufferParams(cl_command_queue queue, cl_mem buffer, const void* pattern,
+                                 size_t patternSize, size_t offset, size_t size);
+    cl_int CheckCopyBufferParams(cl_command_queue queue, cl_mem srcBuffer, cl_mem dstBuffer,
+                                 size_t srcOffset, size_t dstOffset, size_t size);
+    cl_int CheckCopyBufferRectParams(cl_command_queue queue, cl_mem srcBuffer, cl_mem dstBuffer,
+                                     const size_t* srcOrigin, const size_t* dstOrigin,
+                                     const size_t* region, size_t& srcRowPitch,
+                                     size_t& srcSlicePitch, size_t& dstRowPitch,
+                                     size_t& dstSlicePitch);
+    /// True when a copy from `srcOrigin` to `dstOrigin` of `region` within
+    /// one object of type `type` touches an element twice.
+    static bool CopyRegionsOverlap(cl_mem_object_type type, const size_t* srcOrigin,
+                                   const size_t* dstOrigin, const size_t* region);
+
+    // ---- kernels ---------------------------------------------------------------
+
+    cl_int EnqueueNativeKernel(cl_command_queue queue, void(CL_CALLBACK* function)(void*),
+                               void* args, size_t argsSize, cl_uint numMemObjects,
+                               const cl_mem* memObjects, const void** memLocations,
+                               cl_uint numEvents, const cl_event* waitList, cl_event* event,
+                               Utils::ApiLogger* logger);
+
     EventsManager* GetEventsManager() const { return m_pEventsManager; }
     bool IsParallelCopyEnabled() const { return m_bEnableParallelCopy; }
     int GetOpenCLVersion() const { return m_iOpenCLVersion; }
@@ -158,6 +238,35 @@ private:
     cl_int EnqueueRuntimeCommand(const SharedPtr<IOclCommandQueueBase>& queue, int kind,
                                  CommandClass* command, cl_uint count, const cl_event* list,
                                  cl_event* event, Utils::ApiLogger* logger);
+
+    /// The queue, memory-object and context steps every buffer operation
+    /// starts with: -36, -38 (also for an object that is not a buffer), -34.
+    cl_int ResolveQueueAndBuffer(cl_command_queue queue, cl_mem buffer,
+                                 SharedPtr<IOclCommandQueueBase>& queueOut,
+                                 SharedPtr<MemoryObject>& bufferOut);
+    /// The steps of a flat read or write before its command: host pointer
+    /// and size, queue, object, context, host access, bounds, wait list.
+    cl_int CheckHostTransfer(cl_command_queue queue, cl_mem buffer, size_t offset, size_t size,
+                             const void* ptr, cl_mem_flags refusedFlags, cl_uint numEvents,
+                             const cl_event* waitList, SharedPtr<IOclCommandQueueBase>& queueOut,
+                             SharedPtr<MemoryObject>& bufferOut);
+    /// The steps of a rectangular read or write before its command; the
+    /// pitches are defaulted in place.
+    cl_int CheckHostRectTransfer(cl_command_queue queue, cl_mem buffer,
+                                 const size_t* bufferOrigin, const size_t* hostOrigin,
+                                 const size_t* region, size_t& bufferRowPitch,
+                                 size_t& bufferSlicePitch, size_t& hostRowPitch,
+                                 size_t& hostSlicePitch, const void* ptr,
+                                 cl_mem_flags refusedFlags,
+                                 SharedPtr<IOclCommandQueueBase>& queueOut,
+                                 SharedPtr<MemoryObject>& bufferOut);
+    /// Attaches, initialises and enqueues the command; destroys it when the
+    /// queue did not take it.
+    static cl_int SubmitCommand(const SharedPtr<IOclCommandQueueBase>& queue, Command* command,
+                                cl_bool blocking, cl_uint numEvents, const cl_event* waitList,
+                                cl_event* event, Utils::ApiLogger* logger);
+    /// -30 for a size of 0 before OpenCL 2.1.
+    cl_int CheckZeroSize(size_t size) const;
 
     ContextModule* m_pContextModule;
     QueueMap* m_pOclCommandQueueMap = nullptr;

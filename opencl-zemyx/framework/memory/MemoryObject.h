@@ -150,6 +150,9 @@ public:
     size_t GetSize() const { return m_size; }
     cl_uint GetNumDimensions() const { return m_dimCount; }
     cl_uint GetMapCount() const { return static_cast<cl_uint>(m_mapCount.load()); }
+    /// The buffer a sub-buffer lies in, and where; null and 0 otherwise.
+    const SharedPtr<MemoryObject>& GetParent() const { return m_parent; }
+    size_t GetParentOffset() const { return m_parentOffset[0]; }
 
 protected:
     SharedPtr<Context> m_context;
