@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <set>
+#include <thread>
 #include <vector>
 
 using namespace Zemyx::OpenCL::Framework;
@@ -182,7 +185,8 @@ TEST_F(SubDeviceTest, RejectsMalformedPartitionLists)
         {"more counts than units", tooManyCounts, CL_DEVICE_PARTITION_FAILED},
         {"unknown property", {0x1234, 1, 0}, CL_INVALID_VALUE},
         {"unknown domain", {CL_DEVICE_PARTITION_BY_AFFINITY_DOMAIN, 0x40, 0}, CL_INVALID_VALUE},
-        {"names without end", {CL_DEVICE_PARTITION_BY_NAMES_ZEMYX, 1, 2, 0}, CL_INVALID_VALUE},
+        {"negative name", {CL_DEVICE_PARTITION_BY_NAMES_ZEMYX, 1, -5, namesEnd, 0},
+         CL_INVALID_VALUE},
         {"names end not followed by 0",
          {CL_DEVICE_PARTITION_BY_NAMES_ZEMYX, 1, namesEnd, 3, 0},
          CL_INVALID_VALUE},
@@ -237,4 +241,74 @@ TEST_F(SubDeviceTest, PartitioningKeepsTheParentsDefaultDeviceQueue)
     EXPECT_EQ(dummyQueue, root->GetDefaultDeviceQueue());
     EXPECT_EQ(CL_SUCCESS, root->UnsetDefaultQueueIfEqual(dummyQueue));
     EXPECT_EQ(nullptr, root->GetDefaultDeviceQueue());
+}
+
+TEST_F(SubDeviceTest, ByNamesTakesAnyProcessorOfTheDeviceIncludingZero)
+{
+    // Processor 0 is an ordinary name: the list ends at its -1, not at a 0.
+    SharedPtr<FissionableDevice> root = Platform().GetDevice(m_root);
+    ASSERT_EQ(CL_SUCCESS, root->GetRootDevice()->CreateInstance());
+    const cl_uint* map = nullptr;
+    size_t mapSize = 0;
+    root->GetDeviceAgent()->clDevGetComputeUnitMap(&map, &mapSize);
+    std::vector<cl_uint> processors(map, map + mapSize);
+    root->GetRootDevice()->CloseDeviceInstance();
+    if (processors.size() < 3)
+        GTEST_SKIP() << "needs 3 compute units";
+    if (std::find(processors.begin(), processors.end(), 0u) == processors.end())
+        GTEST_SKIP() << "processor 0 is not one of the device's";
+    const cl_uint other = processors[0] != 0 ? processors[0] : processors[1];
+    const cl_device_partition_property end =
+        static_cast<cl_device_partition_property>(CL_PARTITION_BY_NAMES_LIST_END_ZEMYX);
+    const std::vector<std::vector<cl_device_partition_property>> lists = {
+        {CL_DEVICE_PARTITION_BY_NAMES_ZEMYX, 0, end, 0},
+        {CL_DEVICE_PARTITION_BY_NAMES_ZEMYX, 0, other, end, 0},
+        {CL_DEVICE_PARTITION_BY_NAMES_ZEMYX, other, 0, end, 0},
+        {CL_DEVICE_PARTITION_BY_NAMES_ZEMYX, other, end, 0},
+    };
+    for (const auto& list : lists)
+    {
+        std::vector<cl_device_id> out;
+        cl_uint count = 0;
+        ASSERT_EQ(CL_SUCCESS, Partition(list, 1, &out, &count)) << "names " << list.size() - 3;
+        ASSERT_EQ(1u, count);
+        EXPECT_EQ(list.size() - 3, Info<cl_uint>(out[0], CL_DEVICE_MAX_COMPUTE_UNITS));
+    }
+}
+
+TEST_F(SubDeviceTest, PartitionsRacingReleasesOnOtherThreadsAllSucceed)
+{
+    // No context holds the root's instance: each call and each sub-device
+    // hold their own, so a release on another thread never closes the one a
+    // partition is using (run under ThreadSanitizer too).
+    if (m_units < 2)
+        GTEST_SKIP() << "needs 2 compute units";
+    ASSERT_EQ(nullptr, Platform().GetDevice(m_root)->GetDeviceAgent());
+    constexpr int kThreads = 8;
+    constexpr int kRounds = 1000;
+    std::atomic<int> failures{0};
+    std::atomic<cl_int> lastFailure{CL_SUCCESS};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&] {
+            cl_device_partition_property one[] = {CL_DEVICE_PARTITION_BY_COUNTS, 1, 0, 0};
+            for (int i = 0; i < kRounds; ++i)
+            {
+                cl_device_id sub = nullptr;
+                cl_uint count = 0;
+                cl_int result = Platform().clCreateSubDevices(m_root, one, 1, &sub, &count);
+                if (result != CL_SUCCESS)
+                {
+                    ++failures;
+                    lastFailure = result;
+                    continue;
+                }
+                if (Platform().clReleaseDevice(sub) != CL_SUCCESS)
+                    ++failures;
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(0, failures.load()) << "last failure " << lastFailure.load();
+    EXPECT_EQ(nullptr, Platform().GetDevice(m_root)->GetDeviceAgent());
 }

@@ -17,6 +17,9 @@ std::atomic<uint16_t> DeviceFissionCounter{0};
 
 constexpr cl_device_partition_property PARTITION_BY_NAMES_LIST_END =
     static_cast<cl_device_partition_property>(CL_PARTITION_BY_NAMES_LIST_END_ZEMYX);
+/// The most processors a partition by names can list: the processor set of
+/// the affinity helpers.
+constexpr size_t kMaxPartitionNames = 1024;
 
 // The agent's partition kinds as the framework numbers them for the cache
 // domains: 4 L1, 5 L2, 6 L3, 7 L4, 8 NUMA.
@@ -149,11 +152,15 @@ cl_int FissionableDevice::FissionDevice(const cl_device_partition_property* prop
     }
     case CL_DEVICE_PARTITION_BY_NAMES_ZEMYX:
     {
+        // Processor 0 is a name like any other; the list ends at its -1. A
+        // list longer than the processors the device can have, or a negative
+        // name, is malformed (a list missing its end marker runs into one or
+        // the other).
         std::vector<size_t> names;
         const cl_device_partition_property* p = properties + 1;
         for (; *p != PARTITION_BY_NAMES_LIST_END; ++p)
         {
-            if (*p == 0)
+            if (*p < 0 || names.size() >= kMaxPartitionNames)
                 return CL_INVALID_VALUE;
             names.push_back(static_cast<size_t>(*p));
         }
