@@ -1,3 +1,5 @@
+#include "FakeFrameworkDevice.h"
+#include "ForwardingAgent.h"
 #include "framework_proxy.h"
 #include "platform_module.h"
 
@@ -7,6 +9,7 @@
 
 #include <sched.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -34,6 +37,24 @@ std::string DeviceString(cl_device_id device, cl_device_info name)
 }
 
 cl_device_id BogusDevice() { return reinterpret_cast<cl_device_id>(uintptr_t{0x1234}); }
+
+/// Counts clDevUnloadCompiler; nothing else of it is called.
+class UnloadCountingAgent : public ForwardingAgent
+{
+public:
+    std::atomic<int> unloads{0};
+    cl_dev_err_code clDevUnloadCompiler() override
+    {
+        ++unloads;
+        return CL_DEV_SUCCESS;
+    }
+};
+
+class UnloadCountingDevice : public FakeFrameworkDevice<UnloadCountingAgent>
+{
+public:
+    UnloadCountingDevice() : FakeFrameworkDevice(FrameworkProxy::OclEntryPoints) {}
+};
 } // namespace
 
 TEST(PlatformModuleTest, AnswersPlatformIdsAndRejectsUselessArguments)
@@ -109,6 +130,13 @@ TEST(PlatformModuleTest, ForeignPlatformHandleIsRejected)
               Platform().GetPlatformInfo(foreign, CL_PLATFORM_NAME, 0, nullptr, &size));
     EXPECT_EQ(CL_INVALID_PLATFORM, Platform().UnloadPlatformCompiler(foreign));
     EXPECT_EQ(CL_SUCCESS, Platform().UnloadPlatformCompiler(nullptr));
+    cl_device_id device = nullptr;
+    cl_uint count = 0;
+    EXPECT_EQ(CL_INVALID_PLATFORM,
+              Platform().GetDeviceIDs(foreign, CL_DEVICE_TYPE_ALL, 1, &device, &count));
+    EXPECT_EQ(nullptr, device);
+    EXPECT_EQ(CL_SUCCESS, Platform().GetDeviceIDs(Platform().GetPlatformHandle(),
+                                                  CL_DEVICE_TYPE_ALL, 1, &device, &count));
 }
 
 TEST(PlatformModuleTest, PlatformExtensionsAreTheDevicesListWithSingleSpaces)
@@ -158,6 +186,8 @@ TEST(PlatformModuleTest, SelectsTheCpuDeviceByType)
     };
     const Case cases[] = {{CL_DEVICE_TYPE_GPU, CL_DEVICE_NOT_FOUND},
                           {0, CL_INVALID_DEVICE_TYPE},
+                          {CL_DEVICE_TYPE_CPU | 0x100, CL_INVALID_DEVICE_TYPE},
+                          {cl_device_type(1) << 40, CL_INVALID_DEVICE_TYPE},
                           {CL_DEVICE_TYPE_ALL, CL_SUCCESS},
                           {CL_DEVICE_TYPE_CPU, CL_SUCCESS},
                           {CL_DEVICE_TYPE_DEFAULT, CL_SUCCESS},
@@ -247,9 +277,16 @@ TEST(PlatformModuleTest, TimersRejectNullPointersBeforeReadingAnyClock)
 
 TEST(PlatformModuleTest, UnloadCompilerReachesOpenAgentsAndAnswersSuccess)
 {
-    EXPECT_EQ(CL_SUCCESS, Platform().UnloadCompiler());
-    SharedPtr<FissionableDevice> device = Platform().GetDevice(RootDevice());
-    ASSERT_EQ(CL_SUCCESS, device->GetRootDevice()->CreateInstance());
-    EXPECT_EQ(CL_SUCCESS, Platform().UnloadCompiler());
-    device->GetRootDevice()->CloseDeviceInstance();
+    // A module of its own, over two devices whose agents count the call, and
+    // the CPU device, whose agent is not open.
+    PlatformModule module;
+    SharedPtr<UnloadCountingDevice> counting[2] = {new UnloadCountingDevice(),
+                                                   new UnloadCountingDevice()};
+    SharedPtr<FissionableDevice> devices[3] = {counting[0], counting[1],
+                                               Platform().GetDevice(RootDevice())};
+    ASSERT_EQ(nullptr, devices[2]->GetDeviceAgent());
+    module.AddDevices(devices, 3);
+    EXPECT_EQ(CL_SUCCESS, module.UnloadCompiler());
+    EXPECT_EQ(1, counting[0]->agent.unloads.load());
+    EXPECT_EQ(1, counting[1]->agent.unloads.load());
 }

@@ -50,7 +50,7 @@ cl_int AnswerPlatformValue(const void* answer, size_t answerSize, size_t size, v
 
 
 /// Holds the parent of a partition call and closes the root device's
-/// instance when the call opened it.
+/// instance reference the call took.
 struct ParentDeviceWrapper
 {
     bool m_bOpenedInstance = false;
@@ -294,10 +294,16 @@ cl_int PlatformModule::BuildPlatformExtensionsWithVersion(cl_name_version* out, 
     return CL_SUCCESS;
 }
 
-cl_int PlatformModule::GetDeviceIDs(cl_platform_id /*platform*/, cl_device_type type,
+cl_int PlatformModule::GetDeviceIDs(cl_platform_id platform, cl_device_type type,
                                     cl_uint numEntries, cl_device_id* devices, cl_uint* numDevices)
 {
-    if ((type & 0x1F) == 0)
+    // Called directly (not through a loader) the platform may be anyone's.
+    if (platform != nullptr && !IsThisPlatform(platform))
+        return CL_INVALID_PLATFORM;
+    constexpr cl_device_type kKnownTypes = CL_DEVICE_TYPE_DEFAULT | CL_DEVICE_TYPE_CPU |
+                                           CL_DEVICE_TYPE_GPU | CL_DEVICE_TYPE_ACCELERATOR |
+                                           CL_DEVICE_TYPE_CUSTOM;
+    if (type != CL_DEVICE_TYPE_ALL && ((type & kKnownTypes) == 0 || (type & ~kKnownTypes) != 0))
         return CL_INVALID_DEVICE_TYPE;
     if ((devices != nullptr && numEntries == 0) || (devices == nullptr && numDevices == nullptr))
         return CL_INVALID_VALUE;
@@ -426,15 +432,15 @@ cl_int PlatformModule::clCreateSubDevices(cl_device_id inDevice,
     if (properties == nullptr || (numDevices == 0 && outDevices != nullptr))
         return CL_INVALID_VALUE;
 
+    // An instance reference of the call's own, taken whether or not one is
+    // open: a sub-device released on another thread meanwhile may close the
+    // last other one.
     ParentDeviceWrapper parent;
     parent.m_pParent = parentDevice;
-    if (parentDevice->GetDeviceAgent() == nullptr)
-    {
-        cl_int opened = parentDevice->GetRootDevice()->CreateInstance();
-        if (opened != CL_SUCCESS)
-            return opened;
-        parent.m_bOpenedInstance = true;
-    }
+    cl_int opened = parentDevice->GetRootDevice()->CreateInstance();
+    if (opened != CL_SUCCESS)
+        return opened;
+    parent.m_bOpenedInstance = true;
 
     cl_uint count = 0;
     cl_int result = parentDevice->FissionDevice(properties, 0, nullptr, &count, nullptr);
