@@ -128,6 +128,8 @@ TEST_F(PluginManagerTest, ABadListIsReportedOnceAndDisablesThePlugins)
         {"relative path", "libzemyx_test_plugin_a.so"},
         {"not a library", std::string(ZEMYX_TEST_PLUGIN_DIR) + "/../CMakeCache.txt"},
         {"no CreatePlugin", Library("zemyx_test_not_a_plugin")},
+        {"null plug-in", Library("zemyx_test_plugin_a") + "," + Library("zemyx_test_plugin_no_plugin")},
+        {"plug-in without listener", Library("zemyx_test_plugin_no_listener")},
     };
     for (const Case& c : cases)
     {
@@ -147,6 +149,14 @@ TEST_F(PluginManagerTest, ABadListIsReportedOnceAndDisablesThePlugins)
         EXPECT_NE(std::string::npos, warnings.find("plug-ins disabled")) << warnings;
         // A plug-in loaded before the failing entry was released again and saw no event.
         EXPECT_EQ(std::string::npos, Recorded().find(" program ")) << Recorded();
+
+        // Every manager of the back end meets the same list: the warning is
+        // not repeated.
+        PluginManager another;
+        testing::internal::CaptureStderr();
+        another.OnCreateProgram(nullptr, 0, nullptr);
+        EXPECT_TRUE(another.IsDisabled());
+        EXPECT_EQ("", testing::internal::GetCapturedStderr());
     }
 }
 

@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <mutex>
+#include <set>
 #include <vector>
 
 namespace Zemyx::OpenCL
@@ -27,6 +29,21 @@ bool ReadSecureEnvironment(std::string& value, const char* name)
 }
 
 std::atomic<PluginManager::EnvironmentReader> g_environmentReader{&ReadSecureEnvironment};
+
+/// Prints the warning of a plug-in list that failed to load once per process
+/// and list: the back end owns many managers, and each one disables itself on
+/// the same list.
+void WarnOncePerList(const std::string& list, const std::string& text)
+{
+    static std::mutex mutex;
+    static std::set<std::string>* reported = new std::set<std::string>();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!reported->insert(list).second)
+            return;
+    }
+    reportWarning(text);
+}
 } // namespace
 
 void PluginManager::SetEnvironmentReader(EnvironmentReader reader)
@@ -47,9 +64,16 @@ PluginInfo::PluginInfo(const std::string& path)
         throw DeviceBackend::Exceptions::DynamicLibException(path);
     }
     m_pPlugin = reinterpret_cast<CreatePluginFn>(create)();
+    // Events call the listener without looking: a plug-in that gave none is
+    // refused here, like one that cannot be loaded.
+    if (m_pPlugin == nullptr || m_pPlugin->getListener() == nullptr)
+    {
+        Release();
+        throw PluginManagerException(path + ": no plug-in or no listener");
+    }
 }
 
-PluginInfo::~PluginInfo()
+void PluginInfo::Release()
 {
     if (m_pPlugin != nullptr)
     {
@@ -63,7 +87,10 @@ PluginInfo::~PluginInfo()
     }
     if (m_hLibrary != nullptr)
         dlclose(m_hLibrary);
+    m_hLibrary = nullptr;
 }
+
+PluginInfo::~PluginInfo() { Release(); }
 
 PluginManager::~PluginManager()
 {
@@ -99,7 +126,7 @@ void PluginManager::LoadPlugins()
         for (PluginInfo* plugin : loaded)
             delete plugin;
         m_bDisabled = true;
-        reportWarning("Back-end plug-ins disabled: out of memory");
+        WarnOncePerList(value, "Back-end plug-ins disabled: out of memory");
         return;
     }
     catch (const std::runtime_error& error)
@@ -107,7 +134,8 @@ void PluginManager::LoadPlugins()
         for (PluginInfo* plugin : loaded)
             delete plugin;
         m_bDisabled = true;
-        reportWarning(std::string("Back-end plug-ins disabled: cannot load ") + error.what());
+        WarnOncePerList(value,
+                        std::string("Back-end plug-ins disabled: cannot load ") + error.what());
         return;
     }
     m_listPlugins.swap(loaded);

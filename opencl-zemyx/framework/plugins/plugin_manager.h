@@ -56,7 +56,9 @@ class PluginInfo
 public:
     /// Opens the library and creates its plug-in; throws
     /// DeviceBackend::Exceptions::DynamicLibException with the path when the
-    /// library cannot be opened or has no "CreatePlugin".
+    /// library cannot be opened or has no "CreatePlugin", and
+    /// PluginManagerException when "CreatePlugin" answers no plug-in or the
+    /// plug-in has no listener.
     explicit PluginInfo(const std::string& path);
     ~PluginInfo();
     PluginInfo(const PluginInfo&) = delete;
@@ -65,6 +67,9 @@ public:
     IPlugin* GetPlugin() const { return m_pPlugin; }
 
 private:
+    /// Releases the plug-in and closes the library.
+    void Release();
+
     void* m_hLibrary = nullptr;
     IPlugin* m_pPlugin = nullptr;
     std::mutex m_releaseMutex;
@@ -72,8 +77,9 @@ private:
 
 /// Loads the back-end plug-ins listed in "OCLBACKEND_PLUGINS" on the first
 /// event and forwards the four back-end events to them in load order. A list
-/// that fails to load is logged once and disables this manager's plug-ins; no
-/// event ever throws.
+/// that fails to load disables this manager's plug-ins and is reported once
+/// per process (every manager of the back end meets the same list); no event
+/// ever throws.
 class PluginManager
 {
 public:

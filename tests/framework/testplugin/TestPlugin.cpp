@@ -1,6 +1,8 @@
 // A back-end plug-in for the plug-in manager tests: appends one line per event,
 // "<plug-in name> <event> <arguments>", to the file named by
-// ZEMYX_TEST_PLUGIN_LOG.
+// ZEMYX_TEST_PLUGIN_LOG. Built with ZEMYX_TEST_PLUGIN_NO_PLUGIN its
+// "CreatePlugin" answers null; with ZEMYX_TEST_PLUGIN_NO_LISTENER its plug-in
+// has no listener.
 
 #include "plugin_manager.h"
 
@@ -52,7 +54,11 @@ public:
 class Plugin final : public IPlugin
 {
 public:
+#ifdef ZEMYX_TEST_PLUGIN_NO_LISTENER
+    IPluginEventListener* getListener() override { return nullptr; }
+#else
     IPluginEventListener* getListener() override { return &m_listener; }
+#endif
 
 private:
     Listener m_listener;
@@ -62,7 +68,11 @@ private:
 extern "C" __attribute__((visibility("default"))) IPlugin* CreatePlugin()
 {
     Record("created %p %p %p %zu", nullptr, nullptr, nullptr, 0);
+#ifdef ZEMYX_TEST_PLUGIN_NO_PLUGIN
+    return nullptr;
+#else
     return new Plugin();
+#endif
 }
 
 extern "C" __attribute__((visibility("default"))) void ReleasePlugin(IPlugin* plugin)
