@@ -117,6 +117,18 @@ TEST_F(FactoryPipeTest, HugePipeGetsItsFullSizeOrAnError)
     EXPECT_TRUE(result == CL_OUT_OF_HOST_MEMORY || result == CL_INVALID_BUFFER_SIZE) << result;
 }
 
+TEST_F(FactoryPipeTest, CapacityTheHeaderWordCannotHoldIsRefused)
+{
+    // One-byte packets, 2^32 - 1 of them: a 4 GiB pipe whose header word,
+    // the capacity plus one, would wrap to 0.
+    SharedPtr<FakeDevice> fake(new FakeDevice);
+    fake->agent.maxAllocSize = size_t(1) << 33;
+    TestContext context({fake});
+    SharedPtr<Pipe> pipe(new Pipe(context.context, CL_MEM_OBJECT_PIPE));
+    EXPECT_EQ(CL_INVALID_PIPE_SIZE, pipe->Initialize(0, 1, 0xFFFFFFFFu, nullptr));
+    EXPECT_EQ(0u, Zemyx::OpenCL::Utils::clHeapGetAllocatedSize(context.context->GetMemoryHeap()));
+}
+
 TEST_F(FactoryPipeTest, PipeInfoTable)
 {
     SharedPtr<Pipe> pipe(new Pipe(cpu.context, CL_MEM_OBJECT_PIPE));

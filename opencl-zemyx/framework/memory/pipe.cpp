@@ -4,6 +4,7 @@
 #include "InfoAnswer.h"
 
 #include <cstring>
+#include <limits>
 
 namespace Zemyx::OpenCL::Framework
 {
@@ -16,6 +17,9 @@ cl_int Pipe::Initialize(cl_mem_flags flags, cl_uint packetSize, cl_uint maxPacke
         return CL_INVALID_VALUE;
     if ((flags & CL_MEM_READ_ONLY) && (flags & CL_MEM_HOST_READ_ONLY))
         return CL_INVALID_VALUE;
+    // The header's first word holds the capacity plus one in 32 bits.
+    if (maxPackets == std::numeric_limits<uint32_t>::max())
+        return CL_INVALID_PIPE_SIZE;
 
     // Two 32-bit factors and the header always fit in 64 bits.
     const uint64_t size64 = static_cast<uint64_t>(packetSize) * maxPackets + kHeaderSize;
