@@ -1,5 +1,8 @@
 #include "ClErrorCodes.h"
+#include "Context.h"
+#include "ContextModule.h"
 #include "Device.h"
+#include "ForwardingAgent.h"
 #include "DeviceAgentEntryPoints.h"
 #include "ICommandStatusTarget.h"
 #include "framework_proxy.h"
@@ -29,12 +32,21 @@ public:
 
 std::atomic<int> g_instanceCreations{0};
 cl_uint g_failingQuery = 0;
+/// The device whose instance FakeInstance refuses.
+std::atomic<IOCLFrameworkCallbacks*> g_refusedDevice{nullptr};
 
-cl_dev_err_code CountingCreateInstance(cl_uint id, IOCLFrameworkCallbacks* callbacks,
-                                       IOCLDevLogDescriptor* log, IOCLDeviceAgent** device)
+/// An agent instance that does nothing, so that fresh devices can open one
+/// without touching the CPU agent's.
+ForwardingAgent g_fakeInstance;
+
+cl_dev_err_code FakeInstance(cl_uint, IOCLFrameworkCallbacks* callbacks, IOCLDevLogDescriptor*,
+                             IOCLDeviceAgent** device)
 {
+    if (callbacks == g_refusedDevice.load())
+        return CL_DEV_ERROR_FAIL;
     ++g_instanceCreations;
-    return CpuDeviceAgentEntryPoints().CreateDeviceInstance(id, callbacks, log, device);
+    *device = &g_fakeInstance;
+    return CL_DEV_SUCCESS;
 }
 
 cl_dev_err_code RefusingCreateInstance(cl_uint, IOCLFrameworkCallbacks*, IOCLDevLogDescriptor*,
@@ -90,11 +102,13 @@ public:
 
 TEST(DeviceTest, InstancesAreSharedAndTheAgentIsOpenedOnce)
 {
-    SharedPtr<Device> device = RootDevice();
-    ASSERT_TRUE(device);
+    // A fresh device, so the count starts before its first instance.
+    _cl_platform_id_int platform = TestPlatformRecord();
+    SharedPtr<Device> device(new Device(&platform));
+    ASSERT_EQ(CL_SUCCESS, device->InitDevice(0));
     g_instanceCreations = 0;
     DeviceAgentEntryPoints counting = CpuDeviceAgentEntryPoints();
-    counting.CreateDeviceInstance = &CountingCreateInstance;
+    counting.CreateDeviceInstance = &FakeInstance;
     ScopedAgentEntryPoints scoped(counting);
 
     ASSERT_EQ(CL_SUCCESS, device->CreateInstance());
@@ -111,7 +125,35 @@ TEST(DeviceTest, InstancesAreSharedAndTheAgentIsOpenedOnce)
     ASSERT_EQ(CL_SUCCESS, device->CreateInstance());
     EXPECT_EQ(first, device->GetDeviceAgent());
     device->CloseDeviceInstance();
-    EXPECT_LE(g_instanceCreations.load(), 1);
+    EXPECT_EQ(1, g_instanceCreations.load());
+}
+
+TEST(DeviceTest, ContextWhoseDeviceCannotOpenClosesTheOnesItOpened)
+{
+    _cl_platform_id_int platform = TestPlatformRecord();
+    SharedPtr<Device> opens(new Device(&platform));
+    SharedPtr<Device> refuses(new Device(&platform));
+    ASSERT_EQ(CL_SUCCESS, opens->InitDevice(0));
+    ASSERT_EQ(CL_SUCCESS, refuses->InitDevice(0));
+    DeviceAgentEntryPoints entryPoints = CpuDeviceAgentEntryPoints();
+    entryPoints.CreateDeviceInstance = &FakeInstance;
+    ScopedAgentEntryPoints scoped(entryPoints);
+    g_refusedDevice = static_cast<IOCLFrameworkCallbacks*>(refuses.GetPtr());
+
+    ContextModule module(FrameworkProxy::Instance()->GetPlatformModule());
+    SharedPtr<FissionableDevice> devices[2] = {opens, refuses};
+    cl_int outcome = CL_SUCCESS;
+    SharedPtr<Context> context(new Context(nullptr, 2, devices, nullptr, nullptr, &outcome,
+                                           &FrameworkProxy::OclEntryPoints, nullptr, module));
+    EXPECT_EQ(CL_DEVICE_NOT_AVAILABLE, outcome);
+    EXPECT_EQ(nullptr, opens->GetDeviceAgent()) << "the instance the context opened is closed";
+    EXPECT_EQ(nullptr, refuses->GetDeviceAgent());
+    // Destroying the failed context closes nothing a second time.
+    ASSERT_EQ(CL_SUCCESS, opens->CreateInstance());
+    context.Reset();
+    EXPECT_NE(nullptr, opens->GetDeviceAgent());
+    opens->CloseDeviceInstance();
+    g_refusedDevice = nullptr;
 }
 
 TEST(DeviceTest, RefusedInstanceIsDeviceNotAvailable)
