@@ -6,6 +6,8 @@
 
 #include <CL/cl.h>
 
+#include <immintrin.h>
+
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -294,4 +296,80 @@ TEST_F(TracingTest, TracedCallsOnSeveralThreadsWhileHandlesChange)
     for (std::thread& caller : callers)
         caller.join();
     EXPECT_EQ(0u, Tracing::tracingState.load());
+}
+
+TEST_F(TracingTest, StaleAndForeignHandlesAreRefused)
+{
+    cl_tracing_handle_zemyx handle = nullptr;
+    ASSERT_EQ(CL_SUCCESS, clCreateTracingHandleZEMYX(this, Record, nullptr, &handle));
+    ASSERT_EQ(CL_SUCCESS, clEnableTracingZEMYX(handle));
+    ASSERT_EQ(CL_SUCCESS, clDestroyTracingHandleZEMYX(handle));
+    // Never dereferenced: the handle is looked up among the live ones first.
+    ApiTracingHandle foreign{this, nullptr};
+    for (cl_tracing_handle_zemyx stale : {handle, &foreign})
+    {
+        cl_bool enabled = CL_TRUE;
+        EXPECT_EQ(CL_INVALID_VALUE, clDestroyTracingHandleZEMYX(stale));
+        EXPECT_EQ(CL_INVALID_VALUE, clEnableTracingZEMYX(stale));
+        EXPECT_EQ(CL_INVALID_VALUE, clDisableTracingZEMYX(stale));
+        EXPECT_EQ(CL_INVALID_VALUE, clGetTracingStateZEMYX(stale, &enabled));
+        EXPECT_EQ(CL_INVALID_VALUE,
+                  clSetTracingPointZEMYX(stale, ApiTracingId::clGetPlatformIDs, CL_TRUE));
+    }
+    EXPECT_EQ(0u, Tracing::tracingHandleCount.load());
+}
+
+TEST_F(TracingTest, ControlCallsReturnUnderContinuousTracedLoadFromEightThreads)
+{
+    // Calls on eight threads overlap, so that some traced call is nearly
+    // always in progress: a control call may wait only for the calls already
+    // in progress, not for a moment without any.
+    struct Busy
+    {
+        static void CL_CALLBACK Spin(cl_uint, Tracing::TracingCallRecord*, void*)
+        {
+            for (int i = 0; i < 200; ++i)
+                _mm_pause();
+        }
+    };
+    cl_tracing_handle_zemyx load = nullptr;
+    ASSERT_EQ(CL_SUCCESS, clCreateTracingHandleZEMYX(this, Busy::Spin, nullptr, &load));
+    m_handles.push_back(load);
+    ASSERT_EQ(CL_SUCCESS, clSetTracingPointZEMYX(load, ApiTracingId::clGetPlatformIDs, CL_TRUE));
+    ASSERT_EQ(CL_SUCCESS, clEnableTracingZEMYX(load));
+    cl_tracing_handle_zemyx toggled = nullptr;
+    ASSERT_EQ(CL_SUCCESS, clCreateTracingHandleZEMYX(this, Busy::Spin, nullptr, &toggled));
+    m_handles.push_back(toggled);
+
+    constexpr int kThreads = 8;
+    std::atomic<bool> stop{false};
+    std::latch started(kThreads);
+    std::vector<std::thread> callers;
+    for (int t = 0; t < kThreads; ++t)
+        callers.emplace_back([&] {
+            started.count_down();
+            while (!stop.load())
+            {
+                cl_uint count = 0;
+                clGetPlatformIDs(0, nullptr, &count);
+            }
+        });
+    started.wait();
+    auto control = std::async(std::launch::async, [toggled] {
+        for (int i = 0; i < 50; ++i)
+        {
+            if (clEnableTracingZEMYX(toggled) != CL_SUCCESS ||
+                clDisableTracingZEMYX(toggled) != CL_SUCCESS)
+                return false;
+        }
+        cl_bool enabled = CL_TRUE;
+        return clGetTracingStateZEMYX(toggled, &enabled) == CL_SUCCESS && enabled == CL_FALSE;
+    });
+    // A hang guard only: starved control calls never return under the load.
+    const bool returned = control.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    stop.store(true);
+    for (std::thread& caller : callers)
+        caller.join();
+    EXPECT_TRUE(returned) << "control calls starved by traced calls";
+    EXPECT_TRUE(control.get());
 }

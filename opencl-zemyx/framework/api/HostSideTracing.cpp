@@ -3,6 +3,8 @@
 #include <immintrin.h>
 #include <sched.h>
 
+#include <mutex>
+
 namespace Zemyx::OpenCL::Framework::HostSideTracing
 {
 
@@ -27,37 +29,65 @@ void Backoff::Wait()
 
 bool addTracingClient()
 {
-    std::uint32_t expected = TRACING_ENABLED | (tracingState.load() & TRACING_CALLERS);
-    if (tracingState.compare_exchange_strong(expected, expected + 1))
-        return true;
+    // A call made inside a traced call (from a callback, or by the operation)
+    // passes a waiting writer: its outer call holds a count the writer waits
+    // for, so stopping it would stop both.
+    const bool nested = TracedCallDepth() > 0;
+    std::uint32_t value = tracingState.load();
     Backoff backoff;
     for (;;)
     {
-        // `expected` now holds the value found.
-        if ((expected & TRACING_ENABLED) == 0)
+        if ((value & TRACING_ENABLED) == 0)
             return false;
-        // Never expect a writer's value: wait until the writer is gone.
-        expected &= ~TRACING_WRITER;
+        const bool blocked =
+            (value & TRACING_WRITER) != 0 || (!nested && (value & TRACING_WRITER_WAITING) != 0);
+        if (!blocked)
+        {
+            if (tracingState.compare_exchange_weak(value, value + 1))
+                return true;
+            continue;
+        }
         backoff.Wait();
-        if (tracingState.compare_exchange_strong(expected, expected + 1))
-            return true;
+        value = tracingState.load();
     }
 }
 
 void removeTracingClient() { tracingState.fetch_sub(1); }
 
+namespace
+{
+/// Writers take the bit one at a time, so the waiting bit has one owner.
+std::mutex& WriterMutex()
+{
+    static std::mutex* mutex = new std::mutex();
+    return *mutex;
+}
+} // namespace
+
 void AcquireWriter()
 {
-    std::uint32_t expected = tracingState.load() & TRACING_ENABLED;
+    WriterMutex().lock();
+    std::uint32_t value = tracingState.fetch_or(TRACING_WRITER_WAITING) | TRACING_WRITER_WAITING;
     Backoff backoff;
-    while (!tracingState.compare_exchange_strong(expected, expected | TRACING_WRITER))
+    for (;;)
     {
-        expected &= TRACING_ENABLED;
+        if ((value & TRACING_CALLERS) == 0)
+        {
+            const std::uint32_t taken = (value & ~TRACING_WRITER_WAITING) | TRACING_WRITER;
+            if (tracingState.compare_exchange_weak(value, taken))
+                return;
+            continue;
+        }
         backoff.Wait();
+        value = tracingState.load();
     }
 }
 
-void ReleaseWriter() { tracingState.fetch_and(~TRACING_WRITER); }
+void ReleaseWriter()
+{
+    tracingState.fetch_and(~TRACING_WRITER);
+    WriterMutex().unlock();
+}
 
 int& TracedCallDepth()
 {

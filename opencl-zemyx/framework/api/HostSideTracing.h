@@ -4,10 +4,14 @@
 // to and exit from the API functions they select.
 //
 // `tracingState` is a reader-writer lock in one word. Bit 31: at least one
-// handle is enabled. Bit 30: a control function holds the writer bit. Bits 0
-// to 29: traced calls in progress. Traced calls are readers; the control
-// functions are writers and take the bit only when no call is in progress, so
-// while a traced call holds its count the handle list cannot change.
+// handle is enabled. Bit 30: a control function holds the writer bit. Bit 29:
+// a control function waits for the writer bit. Bits 0 to 28: traced calls in
+// progress. Traced calls are readers; the control functions are writers and
+// take the bit only when no call is in progress, so while a traced call holds
+// its count the handle list cannot change. A waiting writer stops new readers
+// (except calls made on a thread already inside a traced call, whose outer
+// call holds a count the writer waits for), so traced calls that keep
+// overlapping cannot starve a control function.
 
 #include <CL/cl.h>
 
@@ -64,7 +68,8 @@ static_assert(sizeof(TracingHandle) == 32);
 
 inline constexpr std::uint32_t TRACING_ENABLED = 1u << 31;
 inline constexpr std::uint32_t TRACING_WRITER = 1u << 30;
-inline constexpr std::uint32_t TRACING_CALLERS = TRACING_WRITER - 1;
+inline constexpr std::uint32_t TRACING_WRITER_WAITING = 1u << 29;
+inline constexpr std::uint32_t TRACING_CALLERS = TRACING_WRITER_WAITING - 1;
 
 /// At most this many handles are enabled at once.
 inline constexpr std::size_t MAX_TRACING_HANDLES = 16;
@@ -80,12 +85,15 @@ extern std::atomic<std::size_t> tracingHandleCount;
 extern std::atomic<std::uint32_t> tracingCorrelationId;
 
 /// Adds one caller while tracing is enabled; false (nothing added) once the
-/// enabled bit is seen clear. Waits while a writer holds its bit.
+/// enabled bit is seen clear. Waits while a writer holds its bit or waits for
+/// it, unless this thread is already inside a traced call.
 bool addTracingClient();
 /// Gives the caller count back.
 void removeTracingClient();
 
-/// Waits until no traced call is in progress and no other writer holds the bit.
+/// Announces the writer, so that no new traced call starts, then waits until
+/// no traced call is in progress and takes the bit. Writers take it one at a
+/// time.
 void AcquireWriter();
 void ReleaseWriter();
 
