@@ -70,10 +70,18 @@ void ApiLogger::StartApiFuncInternal(const char* functionName)
 
 ApiLogger::~ApiLogger()
 {
-    m_line << "\n";
-    FrameworkUserLogger* userLogger = FrameworkUserLogger::GetInstance();
-    if (userLogger->IsApiLoggingEnabled())
-        userLogger->PrintStringInternal(m_line.str());
+    // Reached while an exception unwinds the call frame too: a line that
+    // cannot be written (out of memory) is dropped.
+    try
+    {
+        m_line << "\n";
+        FrameworkUserLogger* userLogger = FrameworkUserLogger::GetInstance();
+        if (userLogger->IsApiLoggingEnabled())
+            userLogger->PrintStringInternal(m_line.str());
+    }
+    catch (...)
+    {
+    }
 }
 
 ApiLogger& ApiLogger::PrintParamTypeAndName(const char* text)

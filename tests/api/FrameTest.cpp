@@ -11,6 +11,7 @@
 
 #include <CL/cl.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <new>
 #include <optional>
@@ -20,6 +21,25 @@
 using namespace Zemyx::OpenCL::Framework;
 namespace Tracing = Zemyx::OpenCL::Framework::HostSideTracing;
 using ZemyxTest::ForkedChild;
+
+namespace
+{
+/// 0: allocations succeed. n > 0: the n-th operator new from now throws
+/// std::bad_alloc. Armed only inside forked children.
+std::atomic<int> g_failingAllocation{0};
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    if (g_failingAllocation.load(std::memory_order_relaxed) > 0 &&
+        g_failingAllocation.fetch_sub(1) == 1)
+        throw std::bad_alloc();
+    if (void* block = std::malloc(size != 0 ? size : 1))
+        return block;
+    throw std::bad_alloc();
+}
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
 
 namespace
 {
@@ -47,6 +67,20 @@ cl_int FakeStatusCall(cl_uint value, cl_uint* received, Throw what = Throw::Noth
         },
         [](ApiCallFrame&, Zemyx::OpenCL::Utils::ApiLogger& log, cl_uint value, cl_uint*) {
             log.PrintParamTypeAndName("cl_uint value") << value;
+        },
+        value, received);
+}
+
+/// FakeStatusCall whose argument printing throws.
+cl_int FakeStatusCallLogThrows(cl_uint value, cl_uint* received)
+{
+    return ApiCall<ApiFunction::clGetPlatformIDs>(
+        [](FrameworkProxy&, cl_uint value, cl_uint* received) -> cl_int {
+            *received = value;
+            return CL_SUCCESS;
+        },
+        [](ApiCallFrame&, Zemyx::OpenCL::Utils::ApiLogger&, cl_uint, cl_uint*) {
+            throw std::bad_alloc();
         },
         value, received);
 }
@@ -384,4 +418,38 @@ TEST_F(ApiFrameFreshProcessTest, LookupExitCallbackChangesAddressAndLog)
               child.Stdout().find("clGetExtensionFunctionAddress(const char *funcname = "
                                   "clHostMemAllocZEMYX) = 0x1234"))
         << child.Stdout();
+}
+
+TEST_F(ApiFrameFreshProcessTest, FailuresOfTheLogLineStopAtTheCBoundary)
+{
+    ForkedChild child;
+    child.Env("CL_CONFIG_USER_LOGGER", "I,stdout");
+    int code = child.Run([] {
+        cl_uint count = 0;
+        if (clGetPlatformIDs(0, nullptr, &count) != CL_SUCCESS)
+            return 1;
+        // Printing the arguments fails: the operation does not run.
+        cl_uint received = 0;
+        if (FakeStatusCallLogThrows(5, &received) != CL_OUT_OF_HOST_MEMORY || received != 0)
+            return 2;
+        // Each allocation of the frame fails in turn: before the operation the
+        // call answers CL_OUT_OF_HOST_MEMORY without running it, after it the
+        // result stands; nothing is thrown.
+        bool sawFailure = false;
+        for (int n = 1; n < 200; ++n)
+        {
+            received = 0;
+            g_failingAllocation = n;
+            const cl_int result = FakeStatusCall(3, &received);
+            const bool consumed = g_failingAllocation.exchange(0) == 0;
+            if (result == CL_OUT_OF_HOST_MEMORY && received == 0)
+                sawFailure = true;
+            else if (result != CL_SUCCESS || received != 3)
+                return 3;
+            if (!consumed)
+                return sawFailure ? 0 : 4;
+        }
+        return 5;
+    });
+    EXPECT_EQ(0, code) << child.Stdout() << child.Stderr();
 }

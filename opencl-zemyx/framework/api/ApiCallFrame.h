@@ -10,7 +10,9 @@
 // handle result is null with CL_OUT_OF_RESOURCES in errcode_ret; the module is
 // not called. Exceptions stop at this C boundary: std::bad_alloc becomes
 // CL_OUT_OF_HOST_MEMORY, anything else CL_OUT_OF_RESOURCES, and the exit
-// callbacks and the log end still run.
+// callbacks and the log end still run. That holds for the frame's own work
+// too (the log line and the printing of the arguments before the operation;
+// after it, a log line that cannot be finished is dropped).
 
 #include "ApiFrameState.h"
 #include "ApiFunctionTable.h"
@@ -222,12 +224,20 @@ Result ApiCallFrame::Run(const void* argBlock, Operation&& operation, cl_int* co
         fail(CurrentExceptionCode());
     }
 
-    if (m_variant != ApiFrameVariant::Lookup)
+    // The operation ran: a log line that cannot be finished is dropped, the
+    // result stands.
+    try
     {
-        if constexpr (hasResult)
-            EndLog(result);
-        else if (m_logger && m_logger->IsActive())
-            m_logger->EndApiFuncInternal();
+        if (m_variant != ApiFrameVariant::Lookup)
+        {
+            if constexpr (hasResult)
+                EndLog(result);
+            else if (m_logger && m_logger->IsActive())
+                m_logger->EndApiFuncInternal();
+        }
+    }
+    catch (...)
+    {
     }
 
     if constexpr (hasResult)
@@ -235,11 +245,16 @@ Result ApiCallFrame::Run(const void* argBlock, Operation&& operation, cl_int* co
     else
         ExitTracing(nullptr);
 
-    if (m_variant == ApiFrameVariant::Lookup)
-        EndLog(result);
-
-    if (m_outputs)
-        m_outputs->Print2Logger();
+    try
+    {
+        if (m_variant == ApiFrameVariant::Lookup)
+            EndLog(result);
+        if (m_outputs)
+            m_outputs->Print2Logger();
+    }
+    catch (...)
+    {
+    }
 
     if constexpr (hasResult)
         return result;
@@ -272,20 +287,31 @@ template <ApiFunction Function, ApiFrameVariant Variant, class Operation, class 
 {
     using Result = std::invoke_result_t<Operation&, FrameworkProxy&, Args&...>;
     constexpr const ApiFunctionRow& row = RowOf(Function);
-    ApiCallFrame frame(row.name, row.tracingId, Variant, []() -> __tvq_string_handle*& {
-        thread_local __tvq_string_handle* stringHandle = nullptr;
-        return stringHandle;
-    });
-    if (Utils::ApiLogger* log = frame.Logger())
-        logArguments(frame, *log, args...);
-    // The callbacks see, and may change, the variables the operation reads.
-    const std::array<const void*, sizeof...(Args)> argBlock{&args...};
-    cl_int* const* errcodeRetArgument = nullptr;
-    if constexpr (row.errcodePosition != 0)
-        errcodeRetArgument = &std::get<row.errcodePosition - 1>(std::tie(args...));
-    return frame.template Run<Result>(
-        argBlock.data(), [&](FrameworkProxy& proxy) { return operation(proxy, args...); },
-        errcodeRetArgument);
+    // The log line is made and the arguments printed before the operation
+    // runs; failing there (out of memory while the user log is on) fails the
+    // call without running it, and nothing is thrown past the C boundary.
+    try
+    {
+        ApiCallFrame frame(row.name, row.tracingId, Variant, []() -> __tvq_string_handle*& {
+            thread_local __tvq_string_handle* stringHandle = nullptr;
+            return stringHandle;
+        });
+        if (Utils::ApiLogger* log = frame.Logger())
+            logArguments(frame, *log, args...);
+        // The callbacks see, and may change, the variables the operation reads.
+        const std::array<const void*, sizeof...(Args)> argBlock{&args...};
+        cl_int* const* errcodeRetArgument = nullptr;
+        if constexpr (row.errcodePosition != 0)
+            errcodeRetArgument = &std::get<row.errcodePosition - 1>(std::tie(args...));
+        return frame.template Run<Result>(
+            argBlock.data(), [&](FrameworkProxy& proxy) { return operation(proxy, args...); },
+            errcodeRetArgument);
+    }
+    catch (...)
+    {
+        return ApiCallFrame::Failure<Result>(ApiCallFrame::CurrentExceptionCode(),
+                                             ErrcodeRet<row.errcodePosition>(args...));
+    }
 }
 
 } // namespace ApiCallDetail
