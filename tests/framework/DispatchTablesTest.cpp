@@ -11,12 +11,18 @@ namespace
 {
 struct Tables
 {
-    cl_icd_dispatch icd;
+    PaddedIcdDispatch padded;
+    cl_icd_dispatch& icd = padded.table;
     void* crt[CRT_DISPATCH_TABLE_SIZE];
     ocl_entry_points entryPoints;
 
-    Tables() { FillDispatchTables(icd, crt, entryPoints); }
-    void* Slot(size_t index) const { return reinterpret_cast<void* const*>(&icd)[index]; }
+    Tables()
+    {
+        // Garbage first: the fill must clear what it does not set.
+        std::memset(&padded, 0xA5, sizeof(padded));
+        FillDispatchTables(padded, crt, entryPoints);
+    }
+    void* Slot(size_t index) const { return reinterpret_cast<void* const*>(&padded)[index]; }
 };
 
 bool IsNullSlot(size_t index)
@@ -29,13 +35,18 @@ bool IsNullSlot(size_t index)
 TEST(DispatchTablesTest, FillsEverySlotButTheSharingAndExtRanges)
 {
     Tables tables;
-    for (size_t i = 0; i < sizeof(cl_icd_dispatch) / sizeof(void*); ++i)
+    for (size_t i = 0; i < ICD_DISPATCH_SLOTS; ++i)
     {
         if (IsNullSlot(i))
             EXPECT_EQ(nullptr, tables.Slot(i)) << i;
         else
             EXPECT_NE(nullptr, tables.Slot(i)) << i;
     }
+    // A loader built against newer headers reads further slots (149 is
+    // clGetKernelSuggestedLocalWorkSize): they are there, and null.
+    for (size_t i = ICD_DISPATCH_SLOTS; i < sizeof(PaddedIcdDispatch) / sizeof(void*); ++i)
+        EXPECT_EQ(nullptr, tables.Slot(i)) << i;
+    EXPECT_GE(sizeof(PaddedIcdDispatch) / sizeof(void*), ICD_DISPATCH_SLOTS + 32);
     EXPECT_EQ(&tables.icd, tables.entryPoints.icdDispatch);
     EXPECT_EQ(tables.crt, tables.entryPoints.crtDispatch);
 }

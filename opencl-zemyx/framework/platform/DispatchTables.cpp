@@ -31,10 +31,11 @@ extern "C" std::remove_pointer_t<clCreatePipeZEMYX_fn> clCreatePipeZEMYX;
 namespace Zemyx::OpenCL::Framework
 {
 
-// The library is built against the headers of this table's revision: a
-// different count of members or moved null ranges would hand the ICD loader
-// functions in the wrong slots.
-static_assert(sizeof(cl_icd_dispatch) == 149 * sizeof(void*));
+// The slots up to clSetContextDestructorCallback are those of the OpenCL 3.0
+// headers: moved null ranges would hand the ICD loader functions in the wrong
+// slots. Newer headers only add members after them, which stay null.
+static_assert(sizeof(cl_icd_dispatch) >= ICD_DISPATCH_SLOTS * sizeof(void*));
+static_assert(offsetof(PaddedIcdDispatch, table) == 0);
 static_assert(offsetof(cl_icd_dispatch, clGetPlatformIDs) == 0);
 static_assert(offsetof(cl_icd_dispatch, clCreateFromGLBuffer) == 66 * sizeof(void*));
 static_assert(offsetof(cl_icd_dispatch, clEnqueueReleaseD3D10ObjectsKHR) == 80 * sizeof(void*));
@@ -64,12 +65,14 @@ template <class FunctionPointer> FunctionPointer EntryOrPlaceholder(FunctionPoin
     reinterpret_cast<void*>(EntryOrPlaceholder<decltype(&::name)>(&::name));
 #define ZEMYX_CRT_ENTRY_AND_ICD(name) ZEMYX_CRT_ENTRY(name) ZEMYX_FILL_ICD(name)
 
-void FillDispatchTables(cl_icd_dispatch& icdTable, void* (&crtTable)[CRT_DISPATCH_TABLE_SIZE],
+void FillDispatchTables(PaddedIcdDispatch& padded, void* (&crtTable)[CRT_DISPATCH_TABLE_SIZE],
                         ocl_entry_points& entryPoints)
 {
-    // Members no row names (sharing with GL, D3D, DX9 media, EGL and the older
-    // EXT sub-device entries) stay null.
-    std::memset(&icdTable, 0, sizeof(icdTable));
+    // Members no row names (sharing with GL, D3D, DX9 media, EGL, the older
+    // EXT sub-device entries and members of newer headers) and the spare
+    // slots stay null.
+    std::memset(&padded, 0, sizeof(padded));
+    cl_icd_dispatch& icdTable = padded.table;
     for (void*& slot : crtTable)
         slot = nullptr;
     // The deprecated functions keep their slots.

@@ -14,6 +14,22 @@ namespace Zemyx::OpenCL::Framework
 /// Number of entries of the second dispatch table.
 inline constexpr std::size_t CRT_DISPATCH_TABLE_SIZE = 20;
 
+/// Slots of the ICD dispatch structure this library fills (the OpenCL 3.0
+/// headers' 149 members, clGetPlatformIDs to clSetContextDestructorCallback).
+inline constexpr std::size_t ICD_DISPATCH_SLOTS = 149;
+/// Null slots after the structure: a loader built against newer headers reads
+/// the slots those add (clGetKernelSuggestedLocalWorkSize is slot 149) and
+/// must find them empty.
+inline constexpr std::size_t ICD_DISPATCH_SPARE_SLOTS = 64;
+
+/// The ICD dispatch structure followed by null slots. The structure comes
+/// first: the handle records point at it.
+struct PaddedIcdDispatch
+{
+    cl_icd_dispatch table;
+    void* spare[ICD_DISPATCH_SPARE_SLOTS];
+};
+
 /// The slot value of an API function that has no exported wrapper yet: a
 /// function of exactly the slot's prototype that does nothing and answers
 /// CL_INVALID_OPERATION, through the result or, for functions answering a
@@ -54,7 +70,7 @@ template <class Result, class... Args> struct ApiPlaceholder<Result(CL_API_CALL*
 /// Fills both dispatch tables and the entry-point record from the API entry
 /// layer's function table (ApiFunctions.def);
 /// called once by the framework proxy's start-up.
-void FillDispatchTables(cl_icd_dispatch& icdTable, void* (&crtTable)[CRT_DISPATCH_TABLE_SIZE],
+void FillDispatchTables(PaddedIcdDispatch& icdTable, void* (&crtTable)[CRT_DISPATCH_TABLE_SIZE],
                         ocl_entry_points& entryPoints);
 
 } // namespace Zemyx::OpenCL::Framework

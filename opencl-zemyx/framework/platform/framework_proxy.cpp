@@ -16,7 +16,7 @@
 namespace Zemyx::OpenCL::Framework
 {
 
-cl_icd_dispatch FrameworkProxy::ICDDispatchTable;
+PaddedIcdDispatch FrameworkProxy::ICDDispatchTable;
 void* FrameworkProxy::CRTDispatchTable[CRT_DISPATCH_TABLE_SIZE];
 ocl_entry_points FrameworkProxy::OclEntryPoints;
 FrameworkProxy* FrameworkProxy::m_instance = nullptr;

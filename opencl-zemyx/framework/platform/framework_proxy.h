@@ -54,7 +54,7 @@ public:
     /// The log file name actually opened, empty when none is configured.
     const std::string& GetLogFileName() const { return m_logFileName; }
 
-    static cl_icd_dispatch ICDDispatchTable;
+    static PaddedIcdDispatch ICDDispatchTable;
     static void* CRTDispatchTable[CRT_DISPATCH_TABLE_SIZE];
     static ocl_entry_points OclEntryPoints;
 
