@@ -9,6 +9,8 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -107,6 +109,50 @@ void BM_ExportedGetPlatformInfoTracingOn(benchmark::State& state)
         clDestroyTracingHandleZEMYX(handle);
 }
 BENCHMARK(BM_ExportedGetPlatformInfoTracingOn)->Threads(1)->UseRealTime();
+
+/// A control call (enable then disable of a second handle) while the given
+/// number of threads make traced calls without pause, each callback spinning a
+/// little so that the calls overlap: the time a control call waits for the
+/// calls in progress.
+void BM_TracingControlUnderTracedLoad(benchmark::State& state)
+{
+    static int owner;
+    struct Busy
+    {
+        static void CL_CALLBACK Spin(cl_uint, HostSideTracing::TracingCallRecord*, void*)
+        {
+            for (int i = 0; i < 200; ++i)
+                __builtin_ia32_pause();
+        }
+    };
+    cl_tracing_handle_zemyx load = nullptr;
+    cl_tracing_handle_zemyx toggled = nullptr;
+    clCreateTracingHandleZEMYX(&owner, Busy::Spin, nullptr, &load);
+    clSetTracingPointZEMYX(load, ApiTracingId::clGetPlatformInfo, CL_TRUE);
+    clEnableTracingZEMYX(load);
+    clCreateTracingHandleZEMYX(&owner, Busy::Spin, nullptr, &toggled);
+    cl_platform_id platform = Platform();
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> callers;
+    for (int t = 0; t < state.range(0); ++t)
+        callers.emplace_back([&] {
+            char name[64];
+            while (!stop.load(std::memory_order_relaxed))
+                clGetPlatformInfo(platform, CL_PLATFORM_NAME, sizeof(name), name, nullptr);
+        });
+    for (auto _ : state)
+    {
+        clEnableTracingZEMYX(toggled);
+        clDisableTracingZEMYX(toggled);
+    }
+    stop.store(true);
+    for (std::thread& caller : callers)
+        caller.join();
+    clDestroyTracingHandleZEMYX(toggled);
+    clDestroyTracingHandleZEMYX(load);
+}
+BENCHMARK(BM_TracingControlUnderTracedLoad)->Arg(4)->Arg(8)->UseRealTime()->Unit(
+    benchmark::kMicrosecond);
 
 } // namespace
 
