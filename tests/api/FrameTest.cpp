@@ -29,6 +29,8 @@ namespace
 std::atomic<int> g_failingAllocation{0};
 } // namespace
 
+// Every ordinary form of the global allocation functions, so that each block
+// is freed by the family that made it (the aligned forms stay the runtime's).
 void* operator new(std::size_t size)
 {
     if (g_failingAllocation.load(std::memory_order_relaxed) > 0 &&
@@ -38,8 +40,28 @@ void* operator new(std::size_t size)
         return block;
     throw std::bad_alloc();
 }
+void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    try
+    {
+        return operator new(size);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept
+{
+    return operator new(size, tag);
+}
 void operator delete(void* block) noexcept { std::free(block); }
+void operator delete[](void* block) noexcept { std::free(block); }
 void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }
 
 namespace
 {
