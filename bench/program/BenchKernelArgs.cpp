@@ -17,7 +17,8 @@ struct Fixture
     {
         BackendDouble::ScriptedProgram script;
         script.kernels.push_back(ScriptKernel(
-            "k", Layout({{llvm::KARG_INT, 4}, {llvm::KARG_GLOBAL_PTR, 8}, {llvm::KARG_LOCAL_PTR, 8}})));
+            "k",
+            Layout({{llvm::KARG_INT, 4}, {llvm::KARG_GLOBAL_PTR, 8}, {llvm::KARG_LOCAL_PTR, 8}})));
         program = BuiltSourceProgram(context.context, script);
         program->CreateKernel("k", &kernel);
         cl_int error = 0;
@@ -78,7 +79,7 @@ void BM_ContextMemObjectLookup(benchmark::State& state)
     Measure(state, [&] { return bool(context.GetMemObject(buffer)); });
 }
 
-#define KERNEL_ARG_BENCHMARK(name)                                                               \
+#define KERNEL_ARG_BENCHMARK(name)                                                                 \
     BENCHMARK(name)->Repetitions(9)->ReportAggregatesOnly(true)->Unit(benchmark::kNanosecond)
 KERNEL_ARG_BENCHMARK(BM_SetKernelArg_Int);
 KERNEL_ARG_BENCHMARK(BM_SetKernelArg_Buffer);

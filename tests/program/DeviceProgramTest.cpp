@@ -1,8 +1,8 @@
 #include "ProgramOverDouble.h"
 
 #include "DeviceProgram.h"
-#include "ProgramForLink.h"
 #include "ProgramContainer.h"
+#include "ProgramForLink.h"
 
 #include <CL/cl_ext.h>
 #include <gtest/gtest.h>
@@ -24,7 +24,8 @@ std::string Container(CLElfLib::E_EH_TYPE type, const std::string& ir = "IR")
 
 std::string ModuleWithTriple(const char* triple)
 {
-    return Bitcode((std::string("target triple = \"") + triple + "\"\n"
+    return Bitcode((std::string("target triple = \"") + triple +
+                    "\"\n"
                     "define spir_kernel void @k() { ret void }\n")
                        .c_str());
 }
@@ -58,10 +59,10 @@ std::unique_ptr<DeviceProgram> OnCpu()
 TEST(DeviceProgramTest, EveryStateReportsItsBuildStatus)
 {
     const cl_build_status expected[] = {
-        CL_BUILD_ERROR,       CL_BUILD_SUCCESS,     CL_BUILD_NONE,    CL_BUILD_IN_PROGRESS,
-        CL_BUILD_SUCCESS,     CL_BUILD_ERROR,       CL_BUILD_IN_PROGRESS, CL_BUILD_SUCCESS,
-        CL_BUILD_ERROR,       CL_BUILD_NONE,        CL_BUILD_NONE,    CL_BUILD_IN_PROGRESS,
-        CL_BUILD_SUCCESS,     CL_BUILD_NONE,        CL_BUILD_ERROR,   CL_BUILD_SUCCESS,
+        CL_BUILD_ERROR,   CL_BUILD_SUCCESS, CL_BUILD_NONE,        CL_BUILD_IN_PROGRESS,
+        CL_BUILD_SUCCESS, CL_BUILD_ERROR,   CL_BUILD_IN_PROGRESS, CL_BUILD_SUCCESS,
+        CL_BUILD_ERROR,   CL_BUILD_NONE,    CL_BUILD_NONE,        CL_BUILD_IN_PROGRESS,
+        CL_BUILD_SUCCESS, CL_BUILD_NONE,    CL_BUILD_ERROR,       CL_BUILD_SUCCESS,
         CL_BUILD_ERROR};
     DeviceProgram program;
     for (int state = 0; state <= 16; ++state)
@@ -99,8 +100,8 @@ TEST(DeviceProgramTest, BinariesAreClassifiedAndStored)
         {"four bytes of the SPIR-V magic", spirv.substr(0, 4), false, CL_PROG_BIN_NONE,
          CL_INVALID_BINARY, 0},
         {"SPIR-V", spirv, true, CL_PROG_BIN_SPIRV, CL_INVALID_BINARY, 0},
-        {"SPIR-V of the other byte order", spirvSwapped, true, CL_PROG_BIN_SPIRV,
-         CL_INVALID_BINARY, 0},
+        {"SPIR-V of the other byte order", spirvSwapped, true, CL_PROG_BIN_SPIRV, CL_INVALID_BINARY,
+         0},
         {"bitcode of SPIR for x86-64", spirBitcode, true, CL_PROG_BIN_SPIR_X86_64, CL_SUCCESS,
          CL_PROGRAM_BINARY_TYPE_COMPILED_OBJECT},
         {"bitcode of 32-bit SPIR for x86-64", spir32Bitcode, true, CL_PROG_BIN_SPIR_X86_64,
@@ -130,19 +131,23 @@ TEST(DeviceProgramTest, BinariesAreClassifiedAndStored)
         cl_prog_binary_type kind = CL_PROG_BIN_NONE;
         EXPECT_EQ(c.accepted, program->CheckProgramBinary(c.bytes.size(), c.bytes.data(), &kind));
         if (c.kind != CL_PROG_BIN_NONE)
+        {
             EXPECT_EQ(c.kind, kind);
+        }
         cl_int status = 1;
         EXPECT_EQ(c.setResult, program->SetBinary(c.bytes.size(), c.bytes.data(), &status));
         EXPECT_EQ(c.setResult, status);
         EXPECT_EQ(c.stored, program->GetBinaryTypeInternal());
-        EXPECT_EQ(c.setResult == CL_SUCCESS ? c.bytes.size() : 0u, program->GetBinarySizeInternal());
+        EXPECT_EQ(c.setResult == CL_SUCCESS ? c.bytes.size() : 0u,
+                  program->GetBinarySizeInternal());
     }
 }
 
 TEST(DeviceProgramTest, CachedExecutableCountsOnlyWhenTheDeviceAcceptsIt)
 {
     const std::string executable = Container(CLElfLib::EH_TYPE_OPENCL_EXECUTABLE);
-    AcceptedPrefix elf("\x7f" "ELF");
+    AcceptedPrefix elf("\x7f"
+                       "ELF");
     std::unique_ptr<DeviceProgram> program = OnCpu();
     cl_prog_binary_type kind = CL_PROG_BIN_NONE;
     EXPECT_TRUE(program->CheckProgramBinary(executable.size(), executable.data(), &kind));
@@ -220,7 +225,8 @@ TEST(DeviceProgramTest, BuildLogJoinsTheFrameworkAndDeviceLogs)
     EXPECT_EQ(CL_SUCCESS, program.GetBuildInfo(CL_PROGRAM_BUILD_OPTIONS, 0, nullptr, &size));
     EXPECT_EQ(1u, size);
     program.SetBuildOptionsInternal("-cl-opt-disable");
-    EXPECT_EQ(CL_SUCCESS, program.GetBuildInfo(CL_PROGRAM_BUILD_OPTIONS, sizeof(text), text, &size));
+    EXPECT_EQ(CL_SUCCESS,
+              program.GetBuildInfo(CL_PROGRAM_BUILD_OPTIONS, sizeof(text), text, &size));
     EXPECT_STREQ("-cl-opt-disable", text);
     EXPECT_EQ(CL_INVALID_VALUE, program.GetBuildInfo(CL_PROGRAM_BUILD_OPTIONS, 3, text, &size));
 
@@ -251,8 +257,8 @@ TEST(DeviceProgramTest, BuildLogJoinsTheFrameworkAndDeviceLogs)
                                               sizeof(total), &total, &size));
     EXPECT_EQ(96u, total);
     EXPECT_EQ(8u, size);
-    EXPECT_EQ(CL_INVALID_VALUE, built->GetBuildInfo(CL_PROGRAM_BUILD_GLOBAL_VARIABLE_TOTAL_SIZE,
-                                                    4, &total, nullptr));
+    EXPECT_EQ(CL_INVALID_VALUE,
+              built->GetBuildInfo(CL_PROGRAM_BUILD_GLOBAL_VARIABLE_TOTAL_SIZE, 4, &total, nullptr));
     // The device's binary answers for a built program.
     char binary[16] = {};
     EXPECT_EQ(CL_SUCCESS, built->GetBinary(0, nullptr, &size));
@@ -439,16 +445,16 @@ TEST_F(ArgInfoTest, ANewBinaryIsReadOnTheNextQuery)
 {
     std::vector<SKernelArgumentInfo> records;
     ASSERT_EQ(CL_SUCCESS, program->queryKernelArgsInfo("full", records));
-    const std::string other = Bitcode(
-        "target triple = \"spir64-unknown-unknown\"\n"
-        "define spir_kernel void @other(i32 %x) { ret void }\n");
+    const std::string other = Bitcode("target triple = \"spir64-unknown-unknown\"\n"
+                                      "define spir_kernel void @other(i32 %x) { ret void }\n");
     program->SetBinaryInternal(other.size(), other.data(), CL_PROGRAM_BINARY_TYPE_INTERMEDIATE);
     EXPECT_EQ(CL_KERNEL_ARG_INFO_NOT_AVAILABLE, program->queryKernelArgsInfo("full", records));
     EXPECT_EQ(CL_SUCCESS, program->queryKernelArgsInfo("other", records));
     EXPECT_EQ(1u, records.size());
 
     // A container's IR section is read the same way.
-    const std::string container = Container(CLElfLib::EH_TYPE_OPENCL_LIBRARY, Bitcode(kArgInfoModule));
+    const std::string container =
+        Container(CLElfLib::EH_TYPE_OPENCL_LIBRARY, Bitcode(kArgInfoModule));
     program->SetBinaryInternal(container.size(), container.data(), CL_PROGRAM_BINARY_TYPE_LIBRARY);
     EXPECT_EQ(CL_SUCCESS, program->queryKernelArgsInfo("full", records));
     EXPECT_EQ(4u, records.size());

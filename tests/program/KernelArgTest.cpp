@@ -41,21 +41,21 @@ constexpr cl_uint kPackedSampler = 0x15;
 
 BackendDouble::ScriptedProgram ArgsScript()
 {
-    BackendDouble::ScriptedKernel kernel = ScriptKernel(
-        "args", Layout({{llvm::KARG_INT, 4},
-                        {llvm::KARG_GLOBAL_PTR, 8},
-                        {llvm::KARG_IMAGE_2D, 8},
-                        {llvm::KARG_IMAGE_3D, 8},
-                        {llvm::KARG_SAMPLER_OBJECT, 8},
-                        {llvm::KARG_SAMPLER_INT, 4},
-                        {llvm::KARG_LOCAL_PTR, 8},
-                        {llvm::KARG_QUEUE, 8},
-                        {llvm::KARG_PIPE, 8},
-                        {llvm::KARG_STRUCT, 24},
-                        {llvm::KARG_VECTOR, (4u << 16) | 4u},
-                        {llvm::KARG_LOCAL_PTR, 8},
-                        {llvm::KARG_INT, 4},
-                        {llvm::KARG_CONSTANT_PTR, 8}}));
+    BackendDouble::ScriptedKernel kernel =
+        ScriptKernel("args", Layout({{llvm::KARG_INT, 4},
+                                     {llvm::KARG_GLOBAL_PTR, 8},
+                                     {llvm::KARG_IMAGE_2D, 8},
+                                     {llvm::KARG_IMAGE_3D, 8},
+                                     {llvm::KARG_SAMPLER_OBJECT, 8},
+                                     {llvm::KARG_SAMPLER_INT, 4},
+                                     {llvm::KARG_LOCAL_PTR, 8},
+                                     {llvm::KARG_QUEUE, 8},
+                                     {llvm::KARG_PIPE, 8},
+                                     {llvm::KARG_STRUCT, 24},
+                                     {llvm::KARG_VECTOR, (4u << 16) | 4u},
+                                     {llvm::KARG_LOCAL_PTR, 8},
+                                     {llvm::KARG_INT, 4},
+                                     {llvm::KARG_CONSTANT_PTR, 8}}));
     // Reflection comes from the device: a local limit and a host-accessible
     // argument.
     kernel.argumentInfo.resize(kArgCount, cl_kernel_argument_info{});
@@ -87,7 +87,8 @@ public:
         context.context->GetMemObjectsMap().AddObject(SharedPtr<MemoryObject>(pipeObject));
         pipe = pipeObject->GetHandle();
 
-        SharedPtr<SamplerStandIn> samplerObject(new SamplerStandIn(context.context, kPackedSampler));
+        SharedPtr<SamplerStandIn> samplerObject(
+            new SamplerStandIn(context.context, kPackedSampler));
         context.context->GetSamplersMap().AddObject(samplerObject);
         sampler = samplerObject->GetHandle();
 
@@ -104,8 +105,7 @@ public:
         kernel.Reset();
         program.Reset();
         FrameworkProxy::Instance()->GetExecutionModule()->ReleaseCommandQueue(queue);
-        context.context->GetSamplersMap().RemoveObject(
-            reinterpret_cast<_cl_sampler_int*>(sampler));
+        context.context->GetSamplersMap().RemoveObject(reinterpret_cast<_cl_sampler_int*>(sampler));
         for (cl_mem handle : {image2D, image3D, depthImage, pipe})
             context.context->RemoveMemObject(handle);
         CpuContext::Module().ReleaseMemObject(buffer);
@@ -115,8 +115,8 @@ public:
     static cl_mem CreateBuffer(cl_context owner)
     {
         cl_int error = 1;
-        cl_mem handle = CpuContext::Module().CreateBuffer(owner, CL_MEM_READ_WRITE, 64, nullptr,
-                                                          &error);
+        cl_mem handle =
+            CpuContext::Module().CreateBuffer(owner, CL_MEM_READ_WRITE, 64, nullptr, &error);
         EXPECT_EQ(CL_SUCCESS, error);
         return handle;
     }
@@ -125,10 +125,9 @@ public:
     {
         SharedPtr<GenericMemObject> image(new GenericMemObject(context.context, type));
         const size_t dims[3] = {4, 4, 4};
-        EXPECT_EQ(CL_SUCCESS,
-                  image->Initialize(CL_MEM_READ_WRITE, &format,
-                                    type == CL_MEM_OBJECT_IMAGE3D ? 3 : 2, dims, nullptr,
-                                    nullptr, 0, 0));
+        EXPECT_EQ(CL_SUCCESS, image->Initialize(CL_MEM_READ_WRITE, &format,
+                                                type == CL_MEM_OBJECT_IMAGE3D ? 3 : 2, dims,
+                                                nullptr, nullptr, 0, 0));
         context.context->GetMemObjectsMap().AddObject(SharedPtr<MemoryObject>(image));
         return image->GetHandle();
     }
@@ -196,8 +195,7 @@ TEST_F(KernelArgTest, EveryKindChecksSizeValueAndHandle)
         {"constant buffer", kConstantBuffer, 8, handle(&KernelArgTest::buffer), CL_SUCCESS},
 
         {"image2d", kImage2D, 8, handle(&KernelArgTest::image2D), CL_SUCCESS},
-        {"image2d with size 4", kImage2D, 4, handle(&KernelArgTest::image2D),
-         CL_INVALID_ARG_SIZE},
+        {"image2d with size 4", kImage2D, 4, handle(&KernelArgTest::image2D), CL_INVALID_ARG_SIZE},
         {"image2d without value", kImage2D, 8, none, CL_INVALID_ARG_VALUE},
         {"image2d given a buffer", kImage2D, 8, handle(&KernelArgTest::buffer),
          CL_INVALID_ARG_VALUE},
@@ -224,8 +222,7 @@ TEST_F(KernelArgTest, EveryKindChecksSizeValueAndHandle)
         {"local above its limit", kLimitedLocal, 129, none, CL_INVALID_ARG_SIZE},
         {"local at its limit", kLimitedLocal, 128, none, CL_SUCCESS},
 
-        {"queue", kQueue, 8, [](KernelArgTest& t) -> const void* { return &t.queue; },
-         CL_SUCCESS},
+        {"queue", kQueue, 8, [](KernelArgTest& t) -> const void* { return &t.queue; }, CL_SUCCESS},
         {"queue with size 4", kQueue, 4, [](KernelArgTest& t) -> const void* { return &t.queue; },
          CL_INVALID_ARG_SIZE},
         {"queue without value", kQueue, 8, none, CL_INVALID_ARG_VALUE},
@@ -331,9 +328,9 @@ TEST_F(KernelArgTest, PointersOutsideEveryAllocationBecomeSystemPointers)
     EXPECT_EQ(reinterpret_cast<uintptr_t>(svm), Slot<uintptr_t>(kBuffer));
     // Until pointer descriptors exist a launch is refused cleanly.
     IOCLDevMemoryObject* descriptor = nullptr;
-    EXPECT_EQ(CL_OUT_OF_RESOURCES,
-              svm->GetDeviceDescriptor(SharedPtr<FissionableDevice>(CpuDevice()), &descriptor,
-                                       nullptr));
+    EXPECT_EQ(
+        CL_OUT_OF_RESOURCES,
+        svm->GetDeviceDescriptor(SharedPtr<FissionableDevice>(CpuDevice()), &descriptor, nullptr));
 
     // A USM pointer records the argument with no allocation, and replaces the
     // SVM pointer.
@@ -365,31 +362,61 @@ public:
     void* GetBackingStoreData(const size_t*) const override { return m_block; }
 
     cl_int Initialize(cl_mem_flags, const cl_image_format*, cl_uint, const size_t*, const size_t*,
-                      void*, cl_uint, size_t) override { return CL_SUCCESS; }
+                      void*, cl_uint, size_t) override
+    {
+        return CL_SUCCESS;
+    }
     cl_int UpdateHostPtr(cl_mem_flags, void*) override { return CL_SUCCESS; }
     cl_int LockOnDevice(SharedPtr<FissionableDevice>, MemObjUsage, MemObjUsage*,
-                        SharedPtr<OclEvent>&) override { return 11; }
+                        SharedPtr<OclEvent>&) override
+    {
+        return 11;
+    }
     cl_int UnLockOnDevice(SharedPtr<FissionableDevice>, MemObjUsage) override { return 12; }
     cl_int ReadData(void*, const size_t*, const size_t*, size_t, size_t) override { return 0; }
-    cl_int WriteData(const void*, const size_t*, const size_t*, size_t, size_t) override { return 0; }
+    cl_int WriteData(const void*, const size_t*, const size_t*, size_t, size_t) override
+    {
+        return 0;
+    }
     cl_int GetDimensionSizes(size_t*) const override { return 0; }
     size_t GetRowPitchSize() const override { return 0; }
     size_t GetSlicePitchSize() const override { return 0; }
     size_t GetPixelSize() const override { return 1; }
     cl_int GetLayout(size_t*, size_t*, size_t*) const override { return 0; }
     cl_int CheckBounds(const size_t*, const size_t*) const override { return 0; }
-    cl_int CheckBoundsRect(const size_t*, const size_t*, size_t, size_t) const override { return 0; }
+    cl_int CheckBoundsRect(const size_t*, const size_t*, size_t, size_t) const override
+    {
+        return 0;
+    }
     cl_int CreateDeviceResource(SharedPtr<FissionableDevice>) override { return 0; }
     cl_int GetDeviceDescriptor(SharedPtr<FissionableDevice>, IOCLDevMemoryObject**,
-                               SharedPtr<OclEvent>*) override { return 0; }
-    cl_int UpdateDeviceDescriptor(SharedPtr<FissionableDevice>, IOCLDevMemoryObject**) override { return 0; }
+                               SharedPtr<OclEvent>*) override
+    {
+        return 0;
+    }
+    cl_int UpdateDeviceDescriptor(SharedPtr<FissionableDevice>, IOCLDevMemoryObject**) override
+    {
+        return 0;
+    }
     bool IsSynchDataWithHostRequired(cl_dev_cmd_param_map*, void*) const override { return false; }
     cl_int SynchDataToHost(cl_dev_cmd_param_map*, void*) override { return 0; }
     cl_int SynchDataFromHost(cl_dev_cmd_param_map*, void*) override { return 0; }
-    cl_int CreateSubBuffer(cl_mem_flags, cl_uint, const void*, SharedPtr<MemoryObject>*, bool) override { return 0; }
+    cl_int CreateSubBuffer(cl_mem_flags, cl_uint, const void*, SharedPtr<MemoryObject>*,
+                           bool) override
+    {
+        return 0;
+    }
     bool IsSupportedByDevice(SharedPtr<FissionableDevice>) const override { return true; }
-    cl_int MemObjCreateDevMappedRegion(SharedPtr<FissionableDevice>, cl_dev_cmd_param_map*, void**) override { return 0; }
-    cl_int MemObjReleaseDevMappedRegion(SharedPtr<FissionableDevice>, cl_dev_cmd_param_map*, void*, bool) override { return 0; }
+    cl_int MemObjCreateDevMappedRegion(SharedPtr<FissionableDevice>, cl_dev_cmd_param_map*,
+                                       void**) override
+    {
+        return 0;
+    }
+    cl_int MemObjReleaseDevMappedRegion(SharedPtr<FissionableDevice>, cl_dev_cmd_param_map*, void*,
+                                        bool) override
+    {
+        return 0;
+    }
 
 private:
     char* m_block;
@@ -399,17 +426,19 @@ TEST(BufferPointerArgTest, ForwardsToItsAllocationWithTheOffset)
 {
     char block[64] = {};
     SharedPtr<BlockBuffer> allocation(new BlockBuffer(block));
-    SharedPtr<BufferPointerArg> pointer = BufferPointerArg::Allocate(allocation.GetPtr(), block + 24);
+    SharedPtr<BufferPointerArg> pointer =
+        BufferPointerArg::Allocate(allocation.GetPtr(), block + 24);
     ASSERT_TRUE(pointer);
     EXPECT_EQ(24u, pointer->GetOffset());
     EXPECT_EQ(block + 24, pointer->GetBackingStoreData(nullptr));
     SharedPtr<OclEvent> event;
-    EXPECT_EQ(11, pointer->LockOnDevice(SharedPtr<FissionableDevice>(), MemoryObject::MEMOBJ_READ_ONLY,
-                                        nullptr, event));
-    EXPECT_EQ(12, pointer->UnLockOnDevice(SharedPtr<FissionableDevice>(), MemoryObject::MEMOBJ_READ_ONLY));
+    EXPECT_EQ(11, pointer->LockOnDevice(SharedPtr<FissionableDevice>(),
+                                        MemoryObject::MEMOBJ_READ_ONLY, nullptr, event));
+    EXPECT_EQ(12, pointer->UnLockOnDevice(SharedPtr<FissionableDevice>(),
+                                          MemoryObject::MEMOBJ_READ_ONLY));
     EXPECT_EQ(CL_INVALID_OPERATION, pointer->ReadData(nullptr, nullptr, nullptr, 0, 0));
-    EXPECT_EQ(CL_OUT_OF_RESOURCES, pointer->GetDeviceDescriptor(SharedPtr<FissionableDevice>(),
-                                                                 nullptr, nullptr));
+    EXPECT_EQ(CL_OUT_OF_RESOURCES,
+              pointer->GetDeviceDescriptor(SharedPtr<FissionableDevice>(), nullptr, nullptr));
 }
 
 TEST_F(KernelArgTest, CloneCopiesEveryKindIntoEqualBuffers)
@@ -480,10 +509,11 @@ TEST(KernelArgSizeTest, OnlyVectorsUnpackTheirSize)
 {
     CpuContext context;
     BackendDouble::ScriptedProgram script;
-    script.kernels.push_back(ScriptKernel("big", Layout({{llvm::KARG_STRUCT, 0x10000},
-                                                         {llvm::KARG_STRUCT, 0x10010},
-                                                         {llvm::KARG_VECTOR, (4u << 16) | 4u},
-                                                         {llvm::KARG_VECTOR_BYREF, (8u << 16) | 3u}})));
+    script.kernels.push_back(
+        ScriptKernel("big", Layout({{llvm::KARG_STRUCT, 0x10000},
+                                    {llvm::KARG_STRUCT, 0x10010},
+                                    {llvm::KARG_VECTOR, (4u << 16) | 4u},
+                                    {llvm::KARG_VECTOR_BYREF, (8u << 16) | 3u}})));
     SharedPtr<Program> program = BuiltSourceProgram(context.context, script);
     SharedPtr<Kernel> kernel = MakeKernel(*program, "big");
     ASSERT_TRUE(kernel);
@@ -501,7 +531,8 @@ TEST(KernelArgSizeTest, OnlyVectorsUnpackTheirSize)
         ASSERT_EQ(CL_SUCCESS, kernel->SetKernelArg(c.index, value.size(), value.data()));
         EXPECT_EQ(0, std::memcmp(value.data(), kernel->GetKernelArg(c.index).GetValuePtr(),
                                  value.size()));
-        EXPECT_EQ(CL_INVALID_ARG_SIZE, kernel->SetKernelArg(c.index, value.size() - 1, value.data()));
+        EXPECT_EQ(CL_INVALID_ARG_SIZE,
+                  kernel->SetKernelArg(c.index, value.size() - 1, value.data()));
     }
     // The values lie one after another without overlapping.
     EXPECT_EQ(0x40, kernel->GetArgumentBuffer()[0x10000 - 1]);

@@ -45,14 +45,16 @@ struct TwoDevicePrograms
 
     SharedPtr<ForwardingDevice> first{new ForwardingDevice()};
     SharedPtr<ForwardingDevice> second{new ForwardingDevice()};
-    DeviceContext context{{SharedPtr<FissionableDevice>(first), SharedPtr<FissionableDevice>(second)}};
+    DeviceContext context{
+        {SharedPtr<FissionableDevice>(first), SharedPtr<FissionableDevice>(second)}};
     SharedPtr<Program> program;
 };
 
 TEST(KernelTest, DevicesMustAgreeOnTheKernel)
 {
     const std::string oneInt = Script(OneKernel(Layout({{llvm::KARG_INT, 4}})));
-    const std::string twoInts = Script(OneKernel(Layout({{llvm::KARG_INT, 4}, {llvm::KARG_INT, 4}})));
+    const std::string twoInts =
+        Script(OneKernel(Layout({{llvm::KARG_INT, 4}, {llvm::KARG_INT, 4}})));
     const std::string oneFloat = Script(OneKernel(Layout({{llvm::KARG_FLOAT, 4}})));
     const std::string wideInt = Script(OneKernel(Layout({{llvm::KARG_INT, 8}})));
 
@@ -93,9 +95,9 @@ TEST(KernelTest, UnbuiltDeviceProgramIsSkipped)
     EXPECT_EQ(nullptr, kernel->GetDeviceKernel(programs.second.GetPtr()));
     size_t size = 0;
     // Two device programs: a query without a device cannot choose.
-    EXPECT_EQ(CL_INVALID_DEVICE, kernel->GetWorkGroupInfo(SharedPtr<FissionableDevice>(),
-                                                          CL_KERNEL_WORK_GROUP_SIZE, sizeof(size),
-                                                          &size, nullptr));
+    EXPECT_EQ(CL_INVALID_DEVICE,
+              kernel->GetWorkGroupInfo(SharedPtr<FissionableDevice>(), CL_KERNEL_WORK_GROUP_SIZE,
+                                       sizeof(size), &size, nullptr));
     EXPECT_EQ(CL_INVALID_KERNEL,
               kernel->GetWorkGroupInfo(SharedPtr<FissionableDevice>(programs.second),
                                        CL_KERNEL_WORK_GROUP_SIZE, sizeof(size), &size, nullptr));
@@ -115,14 +117,22 @@ TEST(KernelTest, DeviceRefusalsBecomeOpenCLErrors)
         {"unknown kernel name", CL_DEV_INVALID_KERNEL_NAME, {}, CL_INVALID_KERNEL_NAME},
         {"other kernel id failure", CL_DEV_INVALID_PROGRAM_EXECUTABLE, {}, CL_OUT_OF_HOST_MEMORY},
         {"argument records", CL_DEV_SUCCESS, {CL_DEV_KERNEL_PROTOTYPE}, CL_OUT_OF_HOST_MEMORY},
-        {"argument buffer", CL_DEV_SUCCESS, {CL_DEV_KERNEL_DISPATCH_BUFFER_PROPERTIES},
+        {"argument buffer",
+         CL_DEV_SUCCESS,
+         {CL_DEV_KERNEL_DISPATCH_BUFFER_PROPERTIES},
          CL_OUT_OF_HOST_MEMORY},
         {"is task", CL_DEV_SUCCESS, {CL_DEV_KERNEL_IS_TASK}, CL_OUT_OF_HOST_MEMORY},
-        {"required work-group size", CL_DEV_SUCCESS, {CL_DEV_KERNEL_WG_SIZE_REQUIRED},
+        {"required work-group size",
+         CL_DEV_SUCCESS,
+         {CL_DEV_KERNEL_WG_SIZE_REQUIRED},
          CL_INVALID_DEVICE},
-        {"implicit local size", CL_DEV_SUCCESS, {CL_DEV_KERNEL_IMPLICIT_LOCAL_SIZE},
+        {"implicit local size",
+         CL_DEV_SUCCESS,
+         {CL_DEV_KERNEL_IMPLICIT_LOCAL_SIZE},
          CL_INVALID_DEVICE},
-        {"non-uniform support", CL_DEV_SUCCESS, {CL_DEV_KERNEL_NON_UNIFORM_WG_SIZE_SUPPORT},
+        {"non-uniform support",
+         CL_DEV_SUCCESS,
+         {CL_DEV_KERNEL_NON_UNIFORM_WG_SIZE_SUPPORT},
          CL_INVALID_DEVICE},
     };
     for (const auto& c : cases)
@@ -148,8 +158,8 @@ class KernelQueryTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        BackendDouble::ScriptedProgram script =
-            OneKernel(Layout({{llvm::KARG_INT, 4}, {llvm::KARG_LOCAL_PTR, 8}, {llvm::KARG_LOCAL_PTR, 8}}));
+        BackendDouble::ScriptedProgram script = OneKernel(
+            Layout({{llvm::KARG_INT, 4}, {llvm::KARG_LOCAL_PTR, 8}, {llvm::KARG_LOCAL_PTR, 8}}));
         script.kernels[0].properties.implicitLocal = 64;
         script.kernels[0].properties.attributes = "reqd_work_group_size(1,1,1)";
         script.kernels[0].properties.requiredSubGroupSize = 8;
@@ -178,7 +188,8 @@ TEST_F(KernelQueryTest, KernelInfo)
     cl_uint number = 0;
     EXPECT_EQ(CL_SUCCESS, kernel->GetInfo(CL_KERNEL_NUM_ARGS, sizeof(number), &number, nullptr));
     EXPECT_EQ(3u, number);
-    EXPECT_EQ(CL_SUCCESS, kernel->GetInfo(CL_KERNEL_REFERENCE_COUNT, sizeof(number), &number, nullptr));
+    EXPECT_EQ(CL_SUCCESS,
+              kernel->GetInfo(CL_KERNEL_REFERENCE_COUNT, sizeof(number), &number, nullptr));
     EXPECT_EQ(1u, number);
     cl_context owner = nullptr;
     EXPECT_EQ(CL_SUCCESS, kernel->GetInfo(CL_KERNEL_CONTEXT, sizeof(owner), &owner, nullptr));
@@ -187,7 +198,8 @@ TEST_F(KernelQueryTest, KernelInfo)
     EXPECT_EQ(CL_SUCCESS, kernel->GetInfo(CL_KERNEL_PROGRAM, sizeof(from), &from, nullptr));
     EXPECT_EQ(program->GetHandle(), from);
     char attributes[64] = {};
-    EXPECT_EQ(CL_SUCCESS, kernel->GetInfo(CL_KERNEL_ATTRIBUTES, sizeof(attributes), attributes, &size));
+    EXPECT_EQ(CL_SUCCESS,
+              kernel->GetInfo(CL_KERNEL_ATTRIBUTES, sizeof(attributes), attributes, &size));
     EXPECT_STREQ("reqd_work_group_size(1,1,1)", attributes);
     EXPECT_EQ(CL_INVALID_VALUE, kernel->GetInfo(CL_KERNEL_FUNCTION_NAME, 1, name, nullptr));
     EXPECT_EQ(CL_INVALID_VALUE, kernel->GetInfo(0x1164, sizeof(name), name, nullptr));
@@ -220,8 +232,8 @@ TEST_F(KernelQueryTest, WorkGroupInfo)
     EXPECT_EQ(0u, sizes[0]);
     EXPECT_EQ(CL_INVALID_VALUE, kernel->GetWorkGroupInfo(none, CL_KERNEL_GLOBAL_WORK_SIZE,
                                                          sizeof(sizes), sizes, nullptr));
-    EXPECT_EQ(CL_INVALID_VALUE, kernel->GetWorkGroupInfo(none, CL_KERNEL_WORK_GROUP_SIZE, 4,
-                                                         &value, nullptr));
+    EXPECT_EQ(CL_INVALID_VALUE,
+              kernel->GetWorkGroupInfo(none, CL_KERNEL_WORK_GROUP_SIZE, 4, &value, nullptr));
     // A device the program was not made for.
     SharedPtr<FissionableDevice> stranger(new ForwardingDevice());
     EXPECT_EQ(CL_INVALID_KERNEL, kernel->GetWorkGroupInfo(stranger, CL_KERNEL_WORK_GROUP_SIZE,
@@ -235,12 +247,12 @@ TEST_F(KernelQueryTest, SubGroupInfo)
     size_t value = 0;
     EXPECT_EQ(CL_INVALID_VALUE, kernel->GetSubGroupInfo(none, CL_KERNEL_SUB_GROUP_COUNT_FOR_NDRANGE,
                                                         sizeof(value), 0, local, &value, nullptr));
-    EXPECT_EQ(CL_INVALID_VALUE, kernel->GetSubGroupInfo(none, CL_KERNEL_SUB_GROUP_COUNT_FOR_NDRANGE,
-                                                        sizeof(value), sizeof(local), nullptr,
-                                                        &value, nullptr));
-    EXPECT_EQ(CL_SUCCESS, kernel->GetSubGroupInfo(none, CL_KERNEL_SUB_GROUP_COUNT_FOR_NDRANGE,
-                                                  sizeof(value), sizeof(local), local, &value,
-                                                  nullptr));
+    EXPECT_EQ(CL_INVALID_VALUE,
+              kernel->GetSubGroupInfo(none, CL_KERNEL_SUB_GROUP_COUNT_FOR_NDRANGE, sizeof(value),
+                                      sizeof(local), nullptr, &value, nullptr));
+    EXPECT_EQ(CL_SUCCESS,
+              kernel->GetSubGroupInfo(none, CL_KERNEL_SUB_GROUP_COUNT_FOR_NDRANGE, sizeof(value),
+                                      sizeof(local), local, &value, nullptr));
     EXPECT_EQ(4u, value);
     // Inputs are ignored where the query takes none.
     EXPECT_EQ(CL_SUCCESS, kernel->GetSubGroupInfo(none, CL_KERNEL_MAX_NUM_SUB_GROUPS, sizeof(value),
@@ -250,12 +262,12 @@ TEST_F(KernelQueryTest, SubGroupInfo)
     EXPECT_EQ(8u, value);
     const size_t count = 2;
     size_t sizes[3] = {};
-    EXPECT_EQ(CL_SUCCESS, kernel->GetSubGroupInfo(none, CL_KERNEL_LOCAL_SIZE_FOR_SUB_GROUP_COUNT,
-                                                  sizeof(sizes), sizeof(count), &count, sizes,
-                                                  nullptr));
+    EXPECT_EQ(CL_SUCCESS,
+              kernel->GetSubGroupInfo(none, CL_KERNEL_LOCAL_SIZE_FOR_SUB_GROUP_COUNT, sizeof(sizes),
+                                      sizeof(count), &count, sizes, nullptr));
     EXPECT_EQ(32u, sizes[0]);
-    EXPECT_EQ(CL_INVALID_VALUE, kernel->GetSubGroupInfo(none, 0x11B5, sizeof(value), 0, nullptr,
-                                                        &value, nullptr));
+    EXPECT_EQ(CL_INVALID_VALUE,
+              kernel->GetSubGroupInfo(none, 0x11B5, sizeof(value), 0, nullptr, &value, nullptr));
 }
 
 TEST_F(KernelQueryTest, SuggestedLocalSizeChecksInOrder)
@@ -306,8 +318,8 @@ TEST_F(KernelQueryTest, SuggestedLocalSizeChecksInOrder)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(c.expected,
-                  kernel->GetKernelSuggestedLocalWorkSizeKHR(queue, c.dim, nullptr, c.global, c.out));
+        EXPECT_EQ(c.expected, kernel->GetKernelSuggestedLocalWorkSizeKHR(queue, c.dim, nullptr,
+                                                                         c.global, c.out));
     }
     EXPECT_EQ(4u, local[0]);
     EXPECT_EQ(3u, local[1]);
@@ -375,10 +387,12 @@ TEST(KernelArgInfoTest, SourceProgramsAnswerFromTheirIR)
 
     char text[16] = {};
     size_t size = 0;
-    EXPECT_EQ(CL_SUCCESS, kernel->GetKernelArgInfo(0, CL_KERNEL_ARG_NAME, sizeof(text), text, &size));
+    EXPECT_EQ(CL_SUCCESS,
+              kernel->GetKernelArgInfo(0, CL_KERNEL_ARG_NAME, sizeof(text), text, &size));
     EXPECT_STREQ("out", text);
     EXPECT_EQ(4u, size);
-    EXPECT_EQ(CL_SUCCESS, kernel->GetKernelArgInfo(2, CL_KERNEL_ARG_TYPE_NAME, sizeof(text), text, &size));
+    EXPECT_EQ(CL_SUCCESS,
+              kernel->GetKernelArgInfo(2, CL_KERNEL_ARG_TYPE_NAME, sizeof(text), text, &size));
     EXPECT_STREQ("int", text);
     cl_kernel_arg_address_qualifier address = 0;
     EXPECT_EQ(CL_SUCCESS, kernel->GetKernelArgInfo(1, CL_KERNEL_ARG_ADDRESS_QUALIFIER,
@@ -393,7 +407,8 @@ TEST(KernelArgInfoTest, SourceProgramsAnswerFromTheirIR)
                                                    sizeof(qualifier), &qualifier, nullptr));
     EXPECT_EQ(static_cast<cl_kernel_arg_type_qualifier>(CL_KERNEL_ARG_TYPE_RESTRICT), qualifier);
 
-    EXPECT_EQ(CL_INVALID_ARG_INDEX, kernel->GetKernelArgInfo(3, CL_KERNEL_ARG_NAME, sizeof(text), text, nullptr));
+    EXPECT_EQ(CL_INVALID_ARG_INDEX,
+              kernel->GetKernelArgInfo(3, CL_KERNEL_ARG_NAME, sizeof(text), text, nullptr));
     EXPECT_EQ(CL_INVALID_VALUE, kernel->GetKernelArgInfo(0, CL_KERNEL_ARG_NAME, 2, text, nullptr));
     EXPECT_EQ(CL_INVALID_VALUE, kernel->GetKernelArgInfo(0, 0x1190, sizeof(text), text, nullptr));
 
@@ -405,7 +420,8 @@ TEST(KernelArgInfoTest, SourceProgramsAnswerFromTheirIR)
     // Fewer records than arguments: the missing one has no information.
     SharedPtr<Kernel> partial = MakeKernel(*program, "partial");
     ASSERT_TRUE(partial);
-    EXPECT_EQ(CL_SUCCESS, partial->GetKernelArgInfo(1, CL_KERNEL_ARG_TYPE_NAME, sizeof(text), text, nullptr));
+    EXPECT_EQ(CL_SUCCESS,
+              partial->GetKernelArgInfo(1, CL_KERNEL_ARG_TYPE_NAME, sizeof(text), text, nullptr));
     EXPECT_STREQ("i32", text);
     EXPECT_EQ(CL_KERNEL_ARG_INFO_NOT_AVAILABLE,
               partial->GetKernelArgInfo(2, CL_KERNEL_ARG_TYPE_NAME, sizeof(text), text, nullptr));
@@ -451,7 +467,8 @@ TEST(KernelArgInfoTest, OtherProgramKindsAnswerOnlyWhenTheirIRIsKept)
     ReleaseKernel(kernel);
     fromBinary->SetSpirFlag(true);
     kernel = MakeKernel(*fromBinary, "k");
-    EXPECT_EQ(CL_SUCCESS, kernel->GetKernelArgInfo(0, CL_KERNEL_ARG_NAME, sizeof(name), name, nullptr));
+    EXPECT_EQ(CL_SUCCESS,
+              kernel->GetKernelArgInfo(0, CL_KERNEL_ARG_NAME, sizeof(name), name, nullptr));
     EXPECT_STREQ("out", name);
     ReleaseKernel(kernel);
 
@@ -460,7 +477,8 @@ TEST(KernelArgInfoTest, OtherProgramKindsAnswerOnlyWhenTheirIRIsKept)
     BuildOverDouble(*linked, binary, ir);
     linked->SetLinkedKernelNames({"k"});
     kernel = MakeKernel(*linked, "k");
-    EXPECT_EQ(CL_SUCCESS, kernel->GetKernelArgInfo(0, CL_KERNEL_ARG_NAME, sizeof(name), name, nullptr));
+    EXPECT_EQ(CL_SUCCESS,
+              kernel->GetKernelArgInfo(0, CL_KERNEL_ARG_NAME, sizeof(name), name, nullptr));
     ReleaseKernel(kernel);
     kernel = MakeKernel(*linked, "partial");
     EXPECT_EQ(CL_KERNEL_ARG_INFO_NOT_AVAILABLE,

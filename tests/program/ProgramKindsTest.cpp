@@ -1,11 +1,11 @@
 #include "ProgramOverDouble.h"
 
+#include "ProgramContainer.h"
 #include "ProgramForLink.h"
 #include "ProgramWithBinary.h"
 #include "ProgramWithBuiltInKernels.h"
 #include "ProgramWithIL.h"
 #include "ProgramWithLibraryKernels.h"
-#include "ProgramContainer.h"
 
 #include <CL/cl_ext.h>
 #include <gtest/gtest.h>
@@ -48,7 +48,8 @@ TEST(ProgramKindsTest, SourceStringsAreJoinedByTheirLengths)
     SharedPtr<Program> plain(new ProgramWithSource(context.context, 1, one, nullptr, &error));
     EXPECT_EQ(std::string("kernel\0", 7), SourceText(*plain));
     char shortBuffer[3];
-    EXPECT_EQ(CL_INVALID_VALUE, plain->GetInfo(CL_PROGRAM_SOURCE, sizeof(shortBuffer), shortBuffer, nullptr));
+    EXPECT_EQ(CL_INVALID_VALUE,
+              plain->GetInfo(CL_PROGRAM_SOURCE, sizeof(shortBuffer), shortBuffer, nullptr));
 }
 
 TEST(ProgramKindsTest, SourceArgumentsAreChecked)
@@ -87,7 +88,8 @@ TEST(ProgramKindsTest, ContextWithoutDevicesGivesProgramsWithoutDevicePrograms)
     DeviceContext context({});
     const char* source = "kernel void k() {}";
     cl_int error = 1;
-    SharedPtr<Program> fromSource(new ProgramWithSource(context.context, 1, &source, nullptr, &error));
+    SharedPtr<Program> fromSource(
+        new ProgramWithSource(context.context, 1, &source, nullptr, &error));
     EXPECT_EQ(CL_SUCCESS, error);
     EXPECT_EQ(0u, fromSource->GetNumDevices());
     SharedPtr<Program> fromIL(new ProgramWithIL(context.context, "junk", 4, &error));
@@ -99,7 +101,8 @@ TEST(ProgramKindsTest, ILProgramsHoldSpirVOnly)
 {
     CpuContext context;
     cl_int error = 1;
-    SharedPtr<ProgramWithIL> program(new ProgramWithIL(context.context, kSpirv, sizeof(kSpirv), &error));
+    SharedPtr<ProgramWithIL> program(
+        new ProgramWithIL(context.context, kSpirv, sizeof(kSpirv), &error));
     EXPECT_EQ(CL_SUCCESS, error);
     EXPECT_EQ(DEVICE_PROGRAM_SPIRV, program->GetDevicePrograms()[0]->GetStateInternal());
     EXPECT_EQ(sizeof(kSpirv), program->GetSize());
@@ -121,7 +124,8 @@ TEST(ProgramKindsTest, SpecializationConstants)
 {
     CpuContext context;
     cl_int error = 1;
-    SharedPtr<ProgramWithIL> program(new ProgramWithIL(context.context, kSpirv, sizeof(kSpirv), &error));
+    SharedPtr<ProgramWithIL> program(
+        new ProgramWithIL(context.context, kSpirv, sizeof(kSpirv), &error));
     EXPECT_EQ(CL_INVALID_SPEC_ID, program->AddSpecConst(1, 4, "\1\0\0\0"));
     program->SetSpecConstDescriptors({{1, 4}, {2, 1}, {3, 8}, {4, 3}});
 
@@ -230,7 +234,8 @@ TEST(ProgramKindsTest, BuiltInKernelsRefuseNamesTheDeviceDoesNotKnow)
     SharedPtr<Program> unknown(
         new ProgramWithBuiltInKernels(context.context, 1, &cpu, "foo", &error));
     EXPECT_EQ(CL_INVALID_VALUE, error);
-    SharedPtr<Program> none(new ProgramWithBuiltInKernels(context.context, 0, nullptr, "foo", &error));
+    SharedPtr<Program> none(
+        new ProgramWithBuiltInKernels(context.context, 0, nullptr, "foo", &error));
     EXPECT_EQ(CL_INVALID_VALUE, error);
 
     // Two devices: the second refuses, the first one's record is released.
@@ -280,9 +285,11 @@ TEST(ProgramKindsTest, LibraryKernelsComeFromTheDevice)
     SharedPtr<ForwardingDevice> refusing(new ForwardingDevice());
     refusing->agent.libraryProgramResult = CL_DEV_ERROR_FAIL;
     SharedPtr<FissionableDevice> pair[2] = {cpu, SharedPtr<FissionableDevice>(refusing)};
-    SharedPtr<Program> refused(new ProgramWithLibraryKernels(context.context, 2, pair, &names, &error));
+    SharedPtr<Program> refused(
+        new ProgramWithLibraryKernels(context.context, 2, pair, &names, &error));
     EXPECT_EQ(CL_OUT_OF_RESOURCES, error);
-    SharedPtr<Program> first(new ProgramWithLibraryKernels(context.context, 1, &pair[1], &names, &error));
+    SharedPtr<Program> first(
+        new ProgramWithLibraryKernels(context.context, 1, &pair[1], &names, &error));
     EXPECT_EQ(CL_INVALID_VALUE, error);
 }
 

@@ -28,8 +28,8 @@ SharedPtr<Program> BuiltForLink(const SharedPtr<Context>& context,
                                 const BackendDouble::ScriptedProgram& script)
 {
     cl_int error = 1;
-    SharedPtr<Program> program(new ProgramForLink(context, static_cast<cl_uint>(devices.size()),
-                                                  devices.data(), &error));
+    SharedPtr<Program> program(
+        new ProgramForLink(context, static_cast<cl_uint>(devices.size()), devices.data(), &error));
     EXPECT_EQ(CL_SUCCESS, error);
     BuildOverDouble(*program, Script(script));
     return program;
@@ -38,7 +38,8 @@ SharedPtr<Program> BuiltForLink(const SharedPtr<Context>& context,
 TEST(ProgramTest, KernelNamesJoinTheDevicesOrder)
 {
     CpuContext context;
-    SharedPtr<Program> program = BuiltSourceProgram(context.context, KernelsNamed({"a", "bb", "c"}));
+    SharedPtr<Program> program =
+        BuiltSourceProgram(context.context, KernelsNamed({"a", "bb", "c"}));
     size_t count = 0;
     size_t size = 0;
     EXPECT_EQ(CL_SUCCESS, program->GetInfo(CL_PROGRAM_NUM_KERNELS, sizeof(count), &count, &size));
@@ -70,9 +71,11 @@ TEST(ProgramTest, GeneralInfo)
     CpuContext context;
     SharedPtr<Program> program = BuiltSourceProgram(context.context, KernelsNamed({"k"}));
     cl_uint number = 0;
-    EXPECT_EQ(CL_SUCCESS, program->GetInfo(CL_PROGRAM_REFERENCE_COUNT, sizeof(number), &number, nullptr));
+    EXPECT_EQ(CL_SUCCESS,
+              program->GetInfo(CL_PROGRAM_REFERENCE_COUNT, sizeof(number), &number, nullptr));
     EXPECT_EQ(1u, number);
-    EXPECT_EQ(CL_SUCCESS, program->GetInfo(CL_PROGRAM_NUM_DEVICES, sizeof(number), &number, nullptr));
+    EXPECT_EQ(CL_SUCCESS,
+              program->GetInfo(CL_PROGRAM_NUM_DEVICES, sizeof(number), &number, nullptr));
     EXPECT_EQ(1u, number);
     cl_context owner = nullptr;
     EXPECT_EQ(CL_SUCCESS, program->GetInfo(CL_PROGRAM_CONTEXT, sizeof(owner), &owner, nullptr));
@@ -84,8 +87,8 @@ TEST(ProgramTest, GeneralInfo)
     EXPECT_EQ(CL_SUCCESS, program->GetInfo(CL_PROGRAM_IL, 0, nullptr, &size));
     EXPECT_EQ(0u, size);
     cl_bool flag = CL_TRUE;
-    EXPECT_EQ(CL_SUCCESS,
-              program->GetInfo(CL_PROGRAM_SCOPE_GLOBAL_CTORS_PRESENT, sizeof(flag), &flag, nullptr));
+    EXPECT_EQ(CL_SUCCESS, program->GetInfo(CL_PROGRAM_SCOPE_GLOBAL_CTORS_PRESENT, sizeof(flag),
+                                           &flag, nullptr));
     EXPECT_EQ(CL_FALSE, flag);
     EXPECT_EQ(CL_INVALID_VALUE, program->GetInfo(CL_PROGRAM_CONTEXT, 4, &owner, nullptr));
     EXPECT_EQ(CL_INVALID_VALUE, program->GetInfo(0x1190, sizeof(owner), &owner, nullptr));
@@ -96,7 +99,8 @@ TEST(ProgramTest, BinarySizesAndBinariesPerDevice)
     SharedPtr<FissionableDevice> first(new ForwardingDevice());
     SharedPtr<FissionableDevice> second(new ForwardingDevice());
     DeviceContext context({first, second});
-    SharedPtr<Program> program = BuiltForLink(context.context, {first, second}, KernelsNamed({"k"}));
+    SharedPtr<Program> program =
+        BuiltForLink(context.context, {first, second}, KernelsNamed({"k"}));
 
     size_t sizes[2] = {};
     size_t size = 0;
@@ -130,8 +134,8 @@ TEST(ProgramTest, CreateAllKernelsMakesOnePerNameOrNone)
 {
     SharedPtr<ForwardingDevice> device(new ForwardingDevice());
     DeviceContext context({SharedPtr<FissionableDevice>(device)});
-    SharedPtr<Program> program = BuiltForLink(context.context, {SharedPtr<FissionableDevice>(device)},
-                                              KernelsNamed({"a", "bb", "c"}));
+    SharedPtr<Program> program = BuiltForLink(
+        context.context, {SharedPtr<FissionableDevice>(device)}, KernelsNamed({"a", "bb", "c"}));
     cl_uint count = 0;
     EXPECT_EQ(CL_SUCCESS, program->CreateAllKernels(0, nullptr, &count));
     EXPECT_EQ(3u, count);
@@ -154,8 +158,8 @@ TEST(ProgramTest, CreateAllKernelsMakesOnePerNameOrNone)
     std::vector<std::string> names;
     for (cl_kernel handle : kernels)
     {
-        SharedPtr<Kernel> kernel = program->GetKernelsMap().GetOCLObject(
-            reinterpret_cast<_cl_kernel_int*>(handle));
+        SharedPtr<Kernel> kernel =
+            program->GetKernelsMap().GetOCLObject(reinterpret_cast<_cl_kernel_int*>(handle));
         ASSERT_TRUE(kernel);
         names.push_back(kernel->GetName());
     }
@@ -179,7 +183,8 @@ TEST(ProgramTest, CreateKernelRefusesWithoutRegisteringAnything)
     ASSERT_EQ(CL_SUCCESS, program->CreateKernel("k", &kernel));
     EXPECT_EQ(1u, program->GetNumKernels());
     EXPECT_NE(0u, kernel->GetId());
-    EXPECT_EQ(CL_ERR_KEY_NOT_FOUND, program->RemoveKernel(reinterpret_cast<cl_kernel>(program.GetPtr())));
+    EXPECT_EQ(CL_ERR_KEY_NOT_FOUND,
+              program->RemoveKernel(reinterpret_cast<cl_kernel>(program.GetPtr())));
     EXPECT_EQ(CL_SUCCESS, program->RemoveKernel(kernel->GetHandle()));
     EXPECT_EQ(0u, program->GetNumKernels());
 
@@ -194,8 +199,8 @@ TEST(ProgramTest, FinalizeRunsOnceUntilCleared)
 {
     SharedPtr<ForwardingDevice> device(new ForwardingDevice());
     DeviceContext context({SharedPtr<FissionableDevice>(device)});
-    SharedPtr<Program> program = BuiltForLink(context.context, {SharedPtr<FissionableDevice>(device)},
-                                              KernelsNamed({"k"}));
+    SharedPtr<Program> program =
+        BuiltForLink(context.context, {SharedPtr<FissionableDevice>(device)}, KernelsNamed({"k"}));
     device->agent.finalizeResult = CL_DEV_ERROR_FAIL;
     EXPECT_FALSE(program->Finalize());
     SharedPtr<Kernel> kernel;
@@ -227,12 +232,14 @@ TEST(ProgramTest, GlobalVariablesAndFunctionPointers)
     cl_prog_gv byName{};
     cl_prog_gv byHostName{};
     ASSERT_EQ(CL_SUCCESS, program->GetDeviceGlobalVariablePointer(cpu, "counter", &byName));
-    ASSERT_EQ(CL_SUCCESS, program->GetDeviceGlobalVariablePointer(cpu, "host_counter", &byHostName));
+    ASSERT_EQ(CL_SUCCESS,
+              program->GetDeviceGlobalVariablePointer(cpu, "host_counter", &byHostName));
     EXPECT_EQ(&storage[1], byName.pointer);
     EXPECT_EQ(&storage[1], byHostName.pointer);
     EXPECT_EQ(CL_SUCCESS, program->GetDeviceGlobalVariablePointer(cpu, "plain", nullptr));
     EXPECT_EQ(CL_INVALID_ARG_VALUE, program->GetDeviceGlobalVariablePointer(cpu, "none", &byName));
-    EXPECT_EQ(CL_INVALID_DEVICE, program->GetDeviceGlobalVariablePointer(nullptr, "plain", &byName));
+    EXPECT_EQ(CL_INVALID_DEVICE,
+              program->GetDeviceGlobalVariablePointer(nullptr, "plain", &byName));
 
     cl_ulong address = 0;
     EXPECT_EQ(CL_SUCCESS, program->GetDeviceFunctionPointer(cpu, "f", &address));
@@ -299,16 +306,19 @@ TEST_F(SubDeviceProgramTest, SubDeviceIsServedByItsParentsDeviceProgram)
                                                 sizeof(status), &status, nullptr));
     EXPECT_EQ(CL_BUILD_SUCCESS, status);
     uint32_t servingId = 0;
-    EXPECT_TRUE(program->GetMyRelatedProgramDeviceIDInternal(subDevices[0]->GetHandle(), &servingId));
+    EXPECT_TRUE(
+        program->GetMyRelatedProgramDeviceIDInternal(subDevices[0]->GetHandle(), &servingId));
     EXPECT_EQ(root->GetId(), servingId);
     // Not a device of the context: nobody serves it.
-    EXPECT_EQ(CL_INVALID_DEVICE, program->GetBuildInfo(subDevices[1]->GetHandle(), CL_PROGRAM_BUILD_STATUS,
-                                                       sizeof(status), &status, nullptr));
+    EXPECT_EQ(CL_INVALID_DEVICE,
+              program->GetBuildInfo(subDevices[1]->GetHandle(), CL_PROGRAM_BUILD_STATUS,
+                                    sizeof(status), &status, nullptr));
 
     // The kernel made on the root answers for the sub-device too.
     SharedPtr<Kernel> kernel = MakeKernel(*program, "k");
     ASSERT_TRUE(kernel);
-    EXPECT_EQ(kernel->GetDeviceKernel(root.GetPtr()), kernel->GetDeviceKernel(subDevices[0].GetPtr()));
+    EXPECT_EQ(kernel->GetDeviceKernel(root.GetPtr()),
+              kernel->GetDeviceKernel(subDevices[0].GetPtr()));
     EXPECT_EQ(nullptr, kernel->GetDeviceKernel(subDevices[1].GetPtr()));
     size_t size = 0;
     EXPECT_EQ(CL_SUCCESS, kernel->GetWorkGroupInfo(subDevices[0], CL_KERNEL_WORK_GROUP_SIZE,
@@ -326,12 +336,12 @@ TEST_F(SubDeviceProgramTest, KernelOnTwoSubDevicesNeedsADeviceForItsQueries)
     ASSERT_TRUE(kernel);
     EXPECT_EQ(2u, kernel->GetDeviceKernels().size());
     size_t size = 0;
-    EXPECT_EQ(CL_INVALID_DEVICE, kernel->GetWorkGroupInfo(SharedPtr<FissionableDevice>(),
-                                                          CL_KERNEL_WORK_GROUP_SIZE, sizeof(size),
-                                                          &size, nullptr));
-    EXPECT_EQ(CL_INVALID_DEVICE, kernel->GetSubGroupInfo(SharedPtr<FissionableDevice>(),
-                                                         CL_KERNEL_MAX_NUM_SUB_GROUPS, sizeof(size),
-                                                         0, nullptr, &size, nullptr));
+    EXPECT_EQ(CL_INVALID_DEVICE,
+              kernel->GetWorkGroupInfo(SharedPtr<FissionableDevice>(), CL_KERNEL_WORK_GROUP_SIZE,
+                                       sizeof(size), &size, nullptr));
+    EXPECT_EQ(CL_INVALID_DEVICE,
+              kernel->GetSubGroupInfo(SharedPtr<FissionableDevice>(), CL_KERNEL_MAX_NUM_SUB_GROUPS,
+                                      sizeof(size), 0, nullptr, &size, nullptr));
     EXPECT_EQ(CL_SUCCESS, kernel->GetWorkGroupInfo(subDevices[1], CL_KERNEL_WORK_GROUP_SIZE,
                                                    sizeof(size), &size, nullptr));
     ReleaseKernel(kernel);

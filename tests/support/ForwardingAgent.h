@@ -35,7 +35,8 @@ public:
     std::atomic<int> releasedPrograms{0};
     std::atomic<int> builtInPrograms{0};
 
-    cl_dev_err_code clDevCreateBuiltInKernelProgram(const char* names, cl_dev_program* prog) override
+    cl_dev_err_code clDevCreateBuiltInKernelProgram(const char* names,
+                                                    cl_dev_program* prog) override
     {
         if (builtInProgramResult != CL_DEV_SUCCESS)
             return builtInProgramResult;
@@ -49,7 +50,8 @@ public:
             status = target->clDevBuildProgram(*prog, nullptr, nullptr);
         return status;
     }
-    cl_dev_err_code clDevCreateLibraryKernelProgram(cl_dev_program* prog, const char** names) override
+    cl_dev_err_code clDevCreateLibraryKernelProgram(cl_dev_program* prog,
+                                                    const char** names) override
     {
         if (libraryProgramResult != CL_DEV_SUCCESS)
             return libraryProgramResult;
@@ -67,16 +69,17 @@ public:
         ++releasedPrograms;
         return target->clDevReleaseProgram(prog);
     }
-    cl_dev_err_code clDevGetKernelId(cl_dev_program prog, const char* name, cl_dev_kernel* kernelId) override
+    cl_dev_err_code clDevGetKernelId(cl_dev_program prog, const char* name,
+                                     cl_dev_kernel* kernelId) override
     {
         if (kernelIdResult != CL_DEV_SUCCESS &&
             (refusedKernelName.empty() || (name && refusedKernelName == name)))
             return kernelIdResult;
         return target->clDevGetKernelId(prog, name, kernelId);
     }
-    cl_dev_err_code clDevGetKernelInfo(cl_dev_kernel kernel, cl_dev_kernel_info param, size_t inputSize,
-                                       const void* input, size_t valueSize, void* value,
-                                       size_t* valueSizeRet) override
+    cl_dev_err_code clDevGetKernelInfo(cl_dev_kernel kernel, cl_dev_kernel_info param,
+                                       size_t inputSize, const void* input, size_t valueSize,
+                                       void* value, size_t* valueSizeRet) override
     {
         if (failingKernelInfos.count(param) != 0)
             return CL_DEV_INVALID_VALUE;
@@ -92,12 +95,14 @@ public:
             }
             return CL_DEV_SUCCESS;
         }
-        return target->clDevGetKernelInfo(kernel, param, inputSize, input, valueSize, value, valueSizeRet);
+        return target->clDevGetKernelInfo(kernel, param, inputSize, input, valueSize, value,
+                                          valueSizeRet);
     }
 
     // Everything else goes to the target as it is.
-    cl_dev_err_code clDevPartition(cl_dev_partition_prop props, cl_uint num_entries, cl_dev_subdevice_id parent,
-                                   cl_uint* count, void* param, cl_dev_subdevice_id* subdevices) override
+    cl_dev_err_code clDevPartition(cl_dev_partition_prop props, cl_uint num_entries,
+                                   cl_dev_subdevice_id parent, cl_uint* count, void* param,
+                                   cl_dev_subdevice_id* subdevices) override
     {
         return target->clDevPartition(props, num_entries, parent, count, param, subdevices);
     }
@@ -109,7 +114,8 @@ public:
     {
         return target->clDevReleaseSubdevice(subdevice);
     }
-    cl_dev_err_code clDevCreateCommandList(cl_dev_cmd_list_props props, cl_dev_subdevice_id subdevice,
+    cl_dev_err_code clDevCreateCommandList(cl_dev_cmd_list_props props,
+                                           cl_dev_subdevice_id subdevice,
                                            cl_dev_cmd_list* list) override
     {
         return target->clDevCreateCommandList(props, subdevice, list);
@@ -126,11 +132,13 @@ public:
     {
         return target->clDevReleaseCommandList(list);
     }
-    cl_dev_err_code clDevCommandListExecute(cl_dev_cmd_list list, cl_dev_cmd_desc** cmds, cl_uint count) override
+    cl_dev_err_code clDevCommandListExecute(cl_dev_cmd_list list, cl_dev_cmd_desc** cmds,
+                                            cl_uint count) override
     {
         return target->clDevCommandListExecute(list, cmds, count);
     }
-    cl_dev_err_code clDevCommandListWaitCompletion(cl_dev_cmd_list list, cl_dev_cmd_desc* cmd) override
+    cl_dev_err_code clDevCommandListWaitCompletion(cl_dev_cmd_list list,
+                                                   cl_dev_cmd_desc* cmd) override
     {
         return target->clDevCommandListWaitCompletion(list, cmd);
     }
@@ -138,22 +146,29 @@ public:
     {
         return target->clDevCommandListCancel(list);
     }
-    cl_dev_err_code clDevReleaseCommand(cl_dev_cmd_desc* cmd) override { return target->clDevReleaseCommand(cmd); }
+    cl_dev_err_code clDevReleaseCommand(cl_dev_cmd_desc* cmd) override
+    {
+        return target->clDevReleaseCommand(cmd);
+    }
     cl_dev_err_code clDevGetSupportedImageFormats(cl_mem_flags flags, cl_mem_object_type imageType,
                                                   cl_uint numEntries, cl_image_format* formats,
                                                   cl_uint* numEntriesRet) override
     {
-        return target->clDevGetSupportedImageFormats(flags, imageType, numEntries, formats, numEntriesRet);
+        return target->clDevGetSupportedImageFormats(flags, imageType, numEntries, formats,
+                                                     numEntriesRet);
     }
-    cl_dev_err_code clDevGetMemoryAllocProperties(cl_mem_object_type memObjType, cl_dev_alloc_prop* props) override
+    cl_dev_err_code clDevGetMemoryAllocProperties(cl_mem_object_type memObjType,
+                                                  cl_dev_alloc_prop* props) override
     {
         return target->clDevGetMemoryAllocProperties(memObjType, props);
     }
     cl_dev_err_code clDevCreateMemoryObject(cl_dev_subdevice_id node, cl_mem_flags flags,
-                                            const cl_image_format* format, size_t dimCount, const size_t* dims,
-                                            IOCLDevRTMemObjectService* service, IOCLDevMemoryObject** memObj) override
+                                            const cl_image_format* format, size_t dimCount,
+                                            const size_t* dims, IOCLDevRTMemObjectService* service,
+                                            IOCLDevMemoryObject** memObj) override
     {
-        return target->clDevCreateMemoryObject(node, flags, format, dimCount, dims, service, memObj);
+        return target->clDevCreateMemoryObject(node, flags, format, dimCount, dims, service,
+                                               memObj);
     }
     cl_dev_err_code clDevCheckProgramBinary(size_t binSize, const void* bin) override
     {
@@ -164,16 +179,19 @@ public:
     {
         return target->clDevCreateProgram(binSize, bin, prop, prog);
     }
-    cl_dev_err_code clDevBuildProgram(cl_dev_program prog, const char* options, cl_build_status* buildStatus) override
+    cl_dev_err_code clDevBuildProgram(cl_dev_program prog, const char* options,
+                                      cl_build_status* buildStatus) override
     {
         return target->clDevBuildProgram(prog, options, buildStatus);
     }
     cl_dev_err_code clDevUnloadCompiler() override { return target->clDevUnloadCompiler(); }
-    cl_dev_err_code clDevGetProgramBinary(cl_dev_program prog, size_t size, void* binary, size_t* sizeRet) override
+    cl_dev_err_code clDevGetProgramBinary(cl_dev_program prog, size_t size, void* binary,
+                                          size_t* sizeRet) override
     {
         return target->clDevGetProgramBinary(prog, size, binary, sizeRet);
     }
-    cl_dev_err_code clDevGetBuildLog(cl_dev_program prog, size_t size, char* log, size_t* sizeRet) override
+    cl_dev_err_code clDevGetBuildLog(cl_dev_program prog, size_t size, char* log,
+                                     size_t* sizeRet) override
     {
         return target->clDevGetBuildLog(prog, size, log, sizeRet);
     }
@@ -181,8 +199,8 @@ public:
     {
         return target->clDevGetSupportedBinaries(size, types, sizeRet);
     }
-    cl_dev_err_code clDevGetProgramKernels(cl_dev_program prog, cl_uint numKernels, cl_dev_kernel* kernels,
-                                           cl_uint* numKernelsRet) override
+    cl_dev_err_code clDevGetProgramKernels(cl_dev_program prog, cl_uint numKernels,
+                                           cl_dev_kernel* kernels, cl_uint* numKernelsRet) override
     {
         return target->clDevGetProgramKernels(prog, numKernels, kernels, numKernelsRet);
     }
@@ -191,11 +209,12 @@ public:
         return target->clDevGetGlobalVariableTotalSize(prog, size);
     }
     cl_dev_err_code clDevGetKernelSuggestedLocalWorkSizeKHR(cl_dev_kernel kernel, cl_uint workDim,
-                                                            const size_t* globalOffset, const size_t* globalSize,
+                                                            const size_t* globalOffset,
+                                                            const size_t* globalSize,
                                                             size_t* localSize) override
     {
-        return target->clDevGetKernelSuggestedLocalWorkSizeKHR(kernel, workDim, globalOffset, globalSize,
-                                                               localSize);
+        return target->clDevGetKernelSuggestedLocalWorkSizeKHR(kernel, workDim, globalOffset,
+                                                               globalSize, localSize);
     }
     cl_ulong clDevGetPerformanceCounter() override { return target->clDevGetPerformanceCounter(); }
     cl_dev_err_code clDevSetLogger(IOCLDevLogDescriptor* logDescriptor) override
@@ -207,8 +226,12 @@ public:
     {
         return target->clDevGetFECompilerDecription();
     }
-    IOCLDevRawMemoryAllocator* clDevGetRawMemoryAllocator() override { return target->clDevGetRawMemoryAllocator(); }
-    cl_dev_err_code clDevGetFunctionPointerFor(cl_dev_program prog, const char* name, cl_ulong* address) override
+    IOCLDevRawMemoryAllocator* clDevGetRawMemoryAllocator() override
+    {
+        return target->clDevGetRawMemoryAllocator();
+    }
+    cl_dev_err_code clDevGetFunctionPointerFor(cl_dev_program prog, const char* name,
+                                               cl_ulong* address) override
     {
         return target->clDevGetFunctionPointerFor(prog, name, address);
     }

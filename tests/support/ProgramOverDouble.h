@@ -81,10 +81,10 @@ Layout(std::initializer_list<std::pair<uint32_t, uint32_t>> arguments)
         record.Offset = offset;
         record.IsMemoryObject = IsMemoryObjectKind(kind);
         records.push_back(record);
-        const size_t bytes = (kind == llvm::KARG_VECTOR || kind == llvm::KARG_VECTOR_BYREF) &&
-                                     size >= 0x10000
-                                 ? size_t(size >> 16) * (size & 0xFFFF)
-                                 : size;
+        const size_t bytes =
+            (kind == llvm::KARG_VECTOR || kind == llvm::KARG_VECTOR_BYREF) && size >= 0x10000
+                ? size_t(size >> 16) * (size & 0xFFFF)
+                : size;
         offset += static_cast<uint32_t>((bytes + 7) / 8 * 8);
     }
     return records;
@@ -158,8 +158,7 @@ inline void BuildDeviceProgram(DeviceProgram& program, const std::string& binary
 
 /// BuildDeviceProgram for every device program, then the context's devices
 /// mapped to them (as the post-build step does).
-inline void BuildOverDouble(Program& program, const std::string& binary,
-                            const std::string& ir = {})
+inline void BuildOverDouble(Program& program, const std::string& binary, const std::string& ir = {})
 {
     for (const auto& deviceProgram : program.GetDevicePrograms())
         BuildDeviceProgram(*deviceProgram, binary, ir);

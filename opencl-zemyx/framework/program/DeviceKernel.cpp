@@ -33,7 +33,8 @@ DeviceKernel::DeviceKernel(Kernel* kernel, const SharedPtr<FissionableDevice>& d
     if (result == CL_SUCCESS)
     {
         m_prototype.name = kernel->GetName();
-        cl_dev_err_code status = agent->clDevGetKernelId(deviceProgram, m_prototype.name.c_str(), &m_id);
+        cl_dev_err_code status =
+            agent->clDevGetKernelId(deviceProgram, m_prototype.name.c_str(), &m_id);
         if (CL_DEV_FAILED(status))
             result = PrototypeQueryError(status);
         else if (CL_DEV_FAILED(status = ReadPrototype(*agent)))
@@ -46,9 +47,9 @@ DeviceKernel::DeviceKernel(Kernel* kernel, const SharedPtr<FissionableDevice>& d
             CL_DEV_SUCCEEDED(agent->clDevGetKernelInfo(m_id, CL_DEV_KERNEL_WG_SIZE_REQUIRED, 0,
                                                        nullptr, sizeof(m_requiredWorkGroupSize),
                                                        m_requiredWorkGroupSize, nullptr)) &&
-            CL_DEV_SUCCEEDED(agent->clDevGetKernelInfo(
-                m_id, CL_DEV_KERNEL_IMPLICIT_LOCAL_SIZE, 0, nullptr,
-                sizeof(m_implicitLocalMemorySize), &m_implicitLocalMemorySize, nullptr)) &&
+            CL_DEV_SUCCEEDED(agent->clDevGetKernelInfo(m_id, CL_DEV_KERNEL_IMPLICIT_LOCAL_SIZE, 0,
+                                                       nullptr, sizeof(m_implicitLocalMemorySize),
+                                                       &m_implicitLocalMemorySize, nullptr)) &&
             CL_DEV_SUCCEEDED(agent->clDevGetKernelInfo(
                 m_id, CL_DEV_KERNEL_NON_UNIFORM_WG_SIZE_SUPPORT, 0, nullptr,
                 sizeof(m_nonUniformSupported), &m_nonUniformSupported, nullptr));
@@ -63,8 +64,8 @@ cl_dev_err_code DeviceKernel::ReadPrototype(IOCLDeviceAgent& agent)
 {
     size_t argumentBytes = 0;
     size_t attributeBytes = 0;
-    cl_dev_err_code status =
-        agent.clDevGetKernelInfo(m_id, CL_DEV_KERNEL_PROTOTYPE, 0, nullptr, 0, nullptr, &argumentBytes);
+    cl_dev_err_code status = agent.clDevGetKernelInfo(m_id, CL_DEV_KERNEL_PROTOTYPE, 0, nullptr, 0,
+                                                      nullptr, &argumentBytes);
     if (CL_DEV_FAILED(status))
         return status;
     status = agent.clDevGetKernelInfo(m_id, CL_DEV_KERNEL_ATTRIBUTES, 0, nullptr, 0, nullptr,
@@ -97,8 +98,8 @@ cl_dev_err_code DeviceKernel::ReadPrototype(IOCLDeviceAgent& agent)
     {
         // Read as bytes: the flag byte becomes a bool only through a test.
         std::vector<unsigned char> records(argumentBytes / kRecordSize * kRecordSize);
-        status = agent.clDevGetKernelInfo(m_id, CL_DEV_KERNEL_PROTOTYPE, 0, nullptr,
-                                          records.size(), records.data(), nullptr);
+        status = agent.clDevGetKernelInfo(m_id, CL_DEV_KERNEL_PROTOTYPE, 0, nullptr, records.size(),
+                                          records.data(), nullptr);
         if (CL_DEV_FAILED(status))
             return status;
         m_prototype.arguments.resize(records.size() / kRecordSize);
@@ -121,8 +122,9 @@ cl_dev_err_code DeviceKernel::ReadPrototype(IOCLDeviceAgent& agent)
     if (indexBytes >= sizeof(cl_uint))
     {
         std::vector<cl_uint> indices(indexBytes / sizeof(cl_uint));
-        status = agent.clDevGetKernelInfo(m_id, CL_DEV_KERNEL_MEMORY_OBJECT_INDEXES, 0, nullptr,
-                                          indices.size() * sizeof(cl_uint), indices.data(), nullptr);
+        status =
+            agent.clDevGetKernelInfo(m_id, CL_DEV_KERNEL_MEMORY_OBJECT_INDEXES, 0, nullptr,
+                                     indices.size() * sizeof(cl_uint), indices.data(), nullptr);
         if (CL_DEV_FAILED(status))
             return status;
         m_prototype.memoryObjectArgumentIndices.assign(indices.begin(), indices.end());

@@ -91,7 +91,10 @@ cl_build_status DeviceProgram::BuildStatusOf(EDeviceProgramState state)
     }
 }
 
-cl_build_status DeviceProgram::GetBuildStatus() const { return BuildStatusOf(m_state.load()); }
+cl_build_status DeviceProgram::GetBuildStatus() const
+{
+    return BuildStatusOf(m_state.load());
+}
 
 bool DeviceProgram::Acquire()
 {
@@ -103,7 +106,10 @@ bool DeviceProgram::Acquire()
     return true;
 }
 
-void DeviceProgram::Unacquire() { m_acquireCount.fetch_sub(1); }
+void DeviceProgram::Unacquire()
+{
+    m_acquireCount.fetch_sub(1);
+}
 
 cl_int DeviceProgram::SetDeviceHandleInternal(cl_dev_program handle)
 {
@@ -174,8 +180,7 @@ bool DeviceProgram::CheckProgramBinary(size_t size, const void* bytes,
             return false;
         if (!kind)
             return true;
-        const uint16_t type =
-            reinterpret_cast<const CLElfLib::SElf64Header*>(data)->Type;
+        const uint16_t type = reinterpret_cast<const CLElfLib::SElf64Header*>(data)->Type;
         switch (type)
         {
         case CLElfLib::EH_TYPE_OPENCL_OBJECTS:
@@ -206,7 +211,8 @@ bool DeviceProgram::CheckProgramBinary(size_t size, const void* bytes,
         if (!ProgramIR::ReadBitcodeTriple(data, size, triple) || triple.empty())
             return false;
         if (kind)
-            *kind = ProgramIR::IsSpirX86_64Triple(triple) ? CL_PROG_BIN_SPIR_X86_64 : CL_PROG_BIN_LLVM;
+            *kind =
+                ProgramIR::IsSpirX86_64Triple(triple) ? CL_PROG_BIN_SPIR_X86_64 : CL_PROG_BIN_LLVM;
         IOCLDeviceAgent* agent = Agent();
         return agent && CL_DEV_SUCCEEDED(agent->clDevCheckProgramBinary(size, bytes));
     }
@@ -241,8 +247,7 @@ cl_int DeviceProgram::SetBinary(size_t size, const void* bytes, cl_int* status)
     return SetBinaryInternal(size, bytes, type);
 }
 
-cl_int DeviceProgram::SetBinaryInternal(size_t size, const void* bytes,
-                                        cl_program_binary_type type)
+cl_int DeviceProgram::SetBinaryInternal(size_t size, const void* bytes, cl_program_binary_type type)
 {
     std::unique_ptr<char[]> copy;
     if (bytes && size != 0)

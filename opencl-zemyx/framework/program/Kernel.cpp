@@ -64,8 +64,8 @@ SharedPtr<OclCommandQueue> FindQueue(cl_command_queue queue)
 } // namespace
 
 Kernel::Kernel(const SharedPtr<Program>& program, const char* name, size_t deviceCount)
-    : OCLObject(program->GetParentHandle(), "Kernel"), m_name(name ? name : ""),
-      m_program(program), m_context(program->GetContext()), m_deviceCount(deviceCount)
+    : OCLObject(program->GetParentHandle(), "Kernel"), m_name(name ? name : ""), m_program(program),
+      m_context(program->GetContext()), m_deviceCount(deviceCount)
 {
     m_pLoggerClient = program->GetKernelLoggerClient();
 }
@@ -181,7 +181,7 @@ cl_int Kernel::SetKernelArgumentInfo(const DeviceKernel* deviceKernel)
     {
         m_argumentInfo.clear();
         return status == CL_DEV_INVALID_KERNEL_NAME ? CL_INVALID_KERNEL_NAME
-                                                     : CL_OUT_OF_HOST_MEMORY;
+                                                    : CL_OUT_OF_HOST_MEMORY;
     }
     m_argumentInfo.resize(answers.size());
     for (size_t i = 0; i < answers.size(); ++i)
@@ -348,8 +348,8 @@ cl_int Kernel::GetWorkGroupInfo(const SharedPtr<FissionableDevice>& device, cl_i
 }
 
 cl_int Kernel::GetSubGroupInfo(const SharedPtr<FissionableDevice>& device, cl_int param,
-                               size_t valueSize, size_t inputSize, const void* input,
-                               void* value, size_t* sizeOut) const
+                               size_t valueSize, size_t inputSize, const void* input, void* value,
+                               size_t* sizeOut) const
 {
     cl_int error = CL_SUCCESS;
     const DeviceKernel* deviceKernel = DeviceKernelForQuery(device, &error);

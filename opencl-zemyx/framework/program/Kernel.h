@@ -74,12 +74,11 @@ public:
                            size_t valueSize, size_t inputSize, const void* input, void* value,
                            size_t* sizeOut) const;
     cl_int GetKernelSuggestedLocalWorkSizeKHR(cl_command_queue queue, cl_uint workDim,
-                                              const size_t* globalOffset,
-                                              const size_t* globalSize,
+                                              const size_t* globalOffset, const size_t* globalSize,
                                               size_t* suggestedLocalSize) const;
     cl_int GetKernelMaxConcurrentWorkGroupCount(cl_command_queue queue, cl_uint workDim,
-                                                const size_t* globalOffset,
-                                                const size_t* localSize, size_t* count) const;
+                                                const size_t* globalOffset, const size_t* localSize,
+                                                size_t* count) const;
 
     /// The device kernel serving the device (its own, or the one of the
     /// device whose program serves it), or null.
@@ -104,8 +103,8 @@ public:
                         bool usm = false);
     /// Copies a set argument of a kernel of the same prototype (a clone).
     cl_int SetKernelArgInternal(cl_uint index, const KernelArg* source);
-    cl_int GetKernelArgInfo(cl_uint index, cl_kernel_arg_info param, size_t valueSize,
-                            void* value, size_t* sizeOut) const;
+    cl_int GetKernelArgInfo(cl_uint index, cl_kernel_arg_info param, size_t valueSize, void* value,
+                            size_t* sizeOut) const;
 
     void SetNonArgSvmBuffers(const std::vector<SharedPtr<SVMBufferStandIn>>& buffers);
     void GetNonArgSvmBuffers(std::vector<SharedPtr<SVMBufferStandIn>>& out) const;

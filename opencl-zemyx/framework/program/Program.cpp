@@ -126,8 +126,7 @@ DeviceProgram* Program::ServingDeviceProgram(cl_device_id device) const
     return GetDeviceProgram(device);
 }
 
-cl_int Program::GetBinariesInfo(cl_int param, size_t valueSize, void* value,
-                                size_t* sizeOut) const
+cl_int Program::GetBinariesInfo(cl_int param, size_t valueSize, void* value, size_t* sizeOut) const
 {
     const size_t needed = sizeof(void*) * m_devicePrograms.size();
     if (!value)
@@ -391,8 +390,8 @@ bool Program::Finalize()
         if (!handle)
             continue;
         anyHandle = true;
-        IOCLDeviceAgent* agent = program->GetDevice() ? program->GetDevice()->GetDeviceAgent()
-                                                      : nullptr;
+        IOCLDeviceAgent* agent =
+            program->GetDevice() ? program->GetDevice()->GetDeviceAgent() : nullptr;
         if (!agent || agent->clDevFinalizeProgram(handle) != CL_DEV_SUCCESS)
             return false;
         program->CollectGlobalVariablePointers();
@@ -423,8 +422,7 @@ void Program::ClearFinalizedFlag()
     m_finalized.store(false);
 }
 
-cl_int Program::GetDeviceFunctionPointer(cl_device_id device, const char* name,
-                                         cl_ulong* address)
+cl_int Program::GetDeviceFunctionPointer(cl_device_id device, const char* name, cl_ulong* address)
 {
     DeviceProgram* program = GetDeviceProgram(device);
     if (!program)

@@ -115,8 +115,7 @@ bool ReadKernel(const llvm::Function& kernel, std::vector<SKernelArgumentInfo>& 
         SKernelArgumentInfo record;
 
         uint64_t addressSpace = 0;
-        if (!IntegerOperand(addressSpaces, i, addressSpace) &&
-            argument.getType()->isPointerTy())
+        if (!IntegerOperand(addressSpaces, i, addressSpace) && argument.getType()->isPointerTy())
             addressSpace = argument.getType()->getPointerAddressSpace();
         if (addressSpace > 3)
             return false;

@@ -17,11 +17,11 @@ ProgramWithBuiltInKernels::ProgramWithBuiltInKernels(const SharedPtr<Context>& c
         m_kernelNames = names ? names : "";
         // A name the device does not know refuses like any other answer: a
         // program that could make no kernel would otherwise report success.
-        result = CreateAgentDevicePrograms(
-            count, devices, DEVICE_PROGRAM_BUILTIN_KERNELS,
-            [this](IOCLDeviceAgent& agent, cl_dev_program* handle) {
-                return agent.clDevCreateBuiltInKernelProgram(m_kernelNames.c_str(), handle);
-            });
+        result = CreateAgentDevicePrograms(count, devices, DEVICE_PROGRAM_BUILTIN_KERNELS,
+                                           [this](IOCLDeviceAgent& agent, cl_dev_program* handle) {
+                                               return agent.clDevCreateBuiltInKernelProgram(
+                                                   m_kernelNames.c_str(), handle);
+                                           });
     }
     catch (const std::bad_alloc&)
     {

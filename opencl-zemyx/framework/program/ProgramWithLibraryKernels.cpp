@@ -18,7 +18,8 @@ ProgramWithLibraryKernels::ProgramWithLibraryKernels(const SharedPtr<Context>& c
             count, devices, DEVICE_PROGRAM_LIBRARY_KERNELS,
             [names](IOCLDeviceAgent& agent, cl_dev_program* handle) {
                 const char* deviceNames = nullptr;
-                cl_dev_err_code status = agent.clDevCreateLibraryKernelProgram(handle, &deviceNames);
+                const cl_dev_err_code status =
+                    agent.clDevCreateLibraryKernelProgram(handle, &deviceNames);
                 if (CL_DEV_SUCCEEDED(status) && names)
                     *names = deviceNames ? deviceNames : "";
                 return status;

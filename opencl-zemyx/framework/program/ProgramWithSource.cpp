@@ -11,8 +11,7 @@ namespace Zemyx::OpenCL::Framework
 {
 
 ProgramWithSource::ProgramWithSource(const SharedPtr<Context>& context, cl_uint count,
-                                     const char** strings, const size_t* lengths,
-                                     cl_int* errcode)
+                                     const char** strings, const size_t* lengths, cl_int* errcode)
     : Program(context)
 {
     cl_int result = CL_SUCCESS;

@@ -47,9 +47,18 @@ cl_int BufferPointerArg::GetDimensionSizes(size_t* dims) const
     return m_buffer->GetDimensionSizes(dims);
 }
 
-size_t BufferPointerArg::GetRowPitchSize() const { return m_buffer->GetRowPitchSize(); }
-size_t BufferPointerArg::GetSlicePitchSize() const { return m_buffer->GetSlicePitchSize(); }
-size_t BufferPointerArg::GetPixelSize() const { return m_buffer->GetPixelSize(); }
+size_t BufferPointerArg::GetRowPitchSize() const
+{
+    return m_buffer->GetRowPitchSize();
+}
+size_t BufferPointerArg::GetSlicePitchSize() const
+{
+    return m_buffer->GetSlicePitchSize();
+}
+size_t BufferPointerArg::GetPixelSize() const
+{
+    return m_buffer->GetPixelSize();
+}
 
 cl_int BufferPointerArg::GetLayout(size_t* dims, size_t* rowPitch, size_t* slicePitch) const
 {

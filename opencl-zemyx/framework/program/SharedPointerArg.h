@@ -35,10 +35,7 @@ public:
     }
     bool IsSynchDataWithHostRequired(cl_dev_cmd_param_map*, void*) const override { return false; }
     cl_int SynchDataToHost(cl_dev_cmd_param_map*, void*) override { return CL_INVALID_OPERATION; }
-    cl_int SynchDataFromHost(cl_dev_cmd_param_map*, void*) override
-    {
-        return CL_INVALID_OPERATION;
-    }
+    cl_int SynchDataFromHost(cl_dev_cmd_param_map*, void*) override { return CL_INVALID_OPERATION; }
     cl_int CreateSubBuffer(cl_mem_flags, cl_uint, const void*, SharedPtr<MemoryObject>*,
                            bool) override
     {
@@ -50,8 +47,8 @@ public:
     {
         return CL_INVALID_OPERATION;
     }
-    cl_int MemObjReleaseDevMappedRegion(SharedPtr<FissionableDevice>, cl_dev_cmd_param_map*,
-                                        void*, bool) override
+    cl_int MemObjReleaseDevMappedRegion(SharedPtr<FissionableDevice>, cl_dev_cmd_param_map*, void*,
+                                        bool) override
     {
         return CL_INVALID_OPERATION;
     }
@@ -89,8 +86,7 @@ public:
     cl_int CreateDeviceResource(SharedPtr<FissionableDevice> device) override;
     /// CL_OUT_OF_RESOURCES until pointer descriptors exist: a launch with
     /// this argument fails cleanly.
-    cl_int GetDeviceDescriptor(SharedPtr<FissionableDevice> device,
-                               IOCLDevMemoryObject** devObject,
+    cl_int GetDeviceDescriptor(SharedPtr<FissionableDevice> device, IOCLDevMemoryObject** devObject,
                                SharedPtr<OclEvent>* event) override;
     cl_int UpdateDeviceDescriptor(SharedPtr<FissionableDevice> device,
                                   IOCLDevMemoryObject** devObject) override;
@@ -119,10 +115,7 @@ public:
     {
         return CL_SUCCESS;
     }
-    cl_int UnLockOnDevice(SharedPtr<FissionableDevice>, MemObjUsage) override
-    {
-        return CL_SUCCESS;
-    }
+    cl_int UnLockOnDevice(SharedPtr<FissionableDevice>, MemObjUsage) override { return CL_SUCCESS; }
     cl_int GetDimensionSizes(size_t*) const override { return CL_INVALID_OPERATION; }
     size_t GetRowPitchSize() const override { return 0; }
     size_t GetSlicePitchSize() const override { return 0; }
@@ -137,8 +130,7 @@ public:
     void* GetBackingStoreData(const size_t*) const override { return m_pointer; }
     cl_int CreateDeviceResource(SharedPtr<FissionableDevice>) override { return CL_SUCCESS; }
     /// CL_OUT_OF_RESOURCES until pointer descriptors exist.
-    cl_int GetDeviceDescriptor(SharedPtr<FissionableDevice> device,
-                               IOCLDevMemoryObject** devObject,
+    cl_int GetDeviceDescriptor(SharedPtr<FissionableDevice> device, IOCLDevMemoryObject** devObject,
                                SharedPtr<OclEvent>* event) override;
     cl_int UpdateDeviceDescriptor(SharedPtr<FissionableDevice>, IOCLDevMemoryObject**) override
     {
