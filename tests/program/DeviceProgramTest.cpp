@@ -1,6 +1,7 @@
 #include "ProgramOverDouble.h"
 
 #include "DeviceProgram.h"
+#include "ProgramIR.h"
 #include "ProgramContainer.h"
 #include "ProgramForLink.h"
 
@@ -141,6 +142,16 @@ TEST(DeviceProgramTest, BinariesAreClassifiedAndStored)
         EXPECT_EQ(c.setResult == CL_SUCCESS ? c.bytes.size() : 0u,
                   program->GetBinarySizeInternal());
     }
+}
+
+TEST(DeviceProgramTest, BitcodeLengthsPastAnyAllocationAreNotRead)
+{
+    // The copy for the reader cannot be made; nothing is read past the bytes.
+    const char bytes[] = "BC\xc0\xde";
+    std::string triple;
+    EXPECT_FALSE(ProgramIR::ReadBitcodeTriple(bytes, SIZE_MAX - 8, triple));
+    std::unordered_map<std::string, std::vector<SKernelArgumentInfo>> records;
+    EXPECT_FALSE(ProgramIR::ReadKernelArgumentInfo(bytes, SIZE_MAX - 8, records));
 }
 
 TEST(DeviceProgramTest, CachedExecutableCountsOnlyWhenTheDeviceAcceptsIt)

@@ -24,7 +24,7 @@ namespace
 {
 
 /// The bitcode reader wants a 4-byte aligned buffer; the application's bytes
-/// come at any address.
+/// come at any address. Null when the copy cannot be allocated.
 std::unique_ptr<llvm::MemoryBuffer> AlignedCopy(const char* bytes, size_t size)
 {
     return llvm::MemoryBuffer::getMemBufferCopy(llvm::StringRef(bytes, size), "program binary");
@@ -154,6 +154,8 @@ bool ReadBitcodeTriple(const char* bytes, size_t size, std::string& triple)
     if (!bytes || size == 0)
         return false;
     std::unique_ptr<llvm::MemoryBuffer> buffer = AlignedCopy(bytes, size);
+    if (!buffer)
+        return false;
     bool read = false;
     std::string reason;
     Krestfe::RunWithFatalErrorRecovery(
@@ -183,6 +185,8 @@ bool ReadKernelArgumentInfo(const char* bitcode, size_t size,
     if (!bitcode || size == 0)
         return false;
     std::unique_ptr<llvm::MemoryBuffer> buffer = AlignedCopy(bitcode, size);
+    if (!buffer)
+        return false;
     bool parsed = false;
     std::string reason;
     Krestfe::RunWithFatalErrorRecovery(
