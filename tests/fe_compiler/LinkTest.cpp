@@ -3,6 +3,7 @@
 
 #include "ClangFECompilerLinkTask.h"
 #include "FrontEndCompiler.h"
+#include "ProgramContainer.h"
 #include "elf/CElfWriter.h"
 #include "elf/CacheBinaryWriter.h"
 
@@ -65,24 +66,6 @@ std::string FromAssembly(const std::string& text)
 
 const char* kOclTail = "\n!opencl.ocl.version = !{!0}\n!0 = !{i32 1, i32 2}\n";
 
-std::string ProgramContainer(const std::string& bitcode)
-{
-  auto* writer = CLElfLib::CElfWriter::Create(CLElfLib::EH_TYPE_OPENCL_OBJECTS, CLElfLib::EM_NONE, 0);
-  CLElfLib::SSectionNode node;
-  node.Type = CLElfLib::SH_TYPE_OPENCL_LLVM_BINARY;
-  node.Name = ".ocl.ir";
-  node.pData = const_cast<char*>(bitcode.data());
-  node.DataSize = static_cast<uint32_t>(bitcode.size());
-  EXPECT_EQ(0, writer->AddSection(&node));
-  char* buffer = nullptr;
-  unsigned size = 0;
-  EXPECT_EQ(0, writer->ResolveBinary(buffer, size));
-  std::string image(size, '\0');
-  buffer = image.data();
-  EXPECT_EQ(0, writer->ResolveBinary(buffer, size));
-  CLElfLib::CElfWriter::Delete(writer);
-  return image;
-}
 
 std::string CacheContainer(const std::string& bitcode)
 {
@@ -119,7 +102,7 @@ TEST(LinkTest, ContainersAndPlainBitcodeMix)
   std::string a = Compile("kernel void ka(global int* a) { a[0] = 1; }");
   std::string b = Compile("kernel void kb(global int* a) { a[0] = 2; }");
   std::string c = Compile("kernel void kc(global int* a) { a[0] = 3; }");
-  LinkOutcome linked = Link({ProgramContainer(a), CacheContainer(b), c});
+  LinkOutcome linked = Link({ProgramContainer(CLElfLib::EH_TYPE_OPENCL_OBJECTS, a), CacheContainer(b), c});
   EXPECT_EQ(0, linked.code) << linked.log;
   EXPECT_EQ("ka,;kb,;kc,;", linked.names);
 }
@@ -194,7 +177,7 @@ TEST(LinkTest, Failures)
   EXPECT_EQ('\n', conflict.log.back());
 
   // A container that claims to be a program binary but has no IR section.
-  std::string empty = ProgramContainer(std::string());
+  std::string empty = ProgramContainer(CLElfLib::EH_TYPE_OPENCL_OBJECTS, std::string());
   EXPECT_EQ(-17, Link({empty}).code);
 }
 

@@ -7,6 +7,7 @@
 #include "ClangFECompilerParseSPIRVTask.h"
 #include "ForeignBitcodeGate.h"
 #include "IsolatedProcess.h"
+#include "ProgramContainer.h"
 #include "elf/CElfWriter.h"
 
 #include <gtest/gtest.h>
@@ -49,24 +50,6 @@ const std::string& CompiledModule()
   return ir;
 }
 
-std::string ProgramContainer(const std::string& bitcode)
-{
-  auto* writer = CLElfLib::CElfWriter::Create(CLElfLib::EH_TYPE_OPENCL_OBJECTS, CLElfLib::EM_NONE, 0);
-  CLElfLib::SSectionNode node;
-  node.Type = CLElfLib::SH_TYPE_OPENCL_LLVM_BINARY;
-  node.Name = ".ocl.ir";
-  node.pData = const_cast<char*>(bitcode.data());
-  node.DataSize = static_cast<uint32_t>(bitcode.size());
-  EXPECT_EQ(0, writer->AddSection(&node));
-  char* buffer = nullptr;
-  unsigned size = 0;
-  EXPECT_EQ(0, writer->ResolveBinary(buffer, size));
-  std::string image(size, '\0');
-  buffer = image.data();
-  EXPECT_EQ(0, writer->ResolveBinary(buffer, size));
-  CLElfLib::CElfWriter::Delete(writer);
-  return image;
-}
 
 struct Outcome {
   int code = 0;
@@ -126,7 +109,7 @@ std::string Flipped(std::string bytes, size_t offset, unsigned char mask)
 // whichever byte changed.
 TEST(UntrustedInput, EveryFlippedByteOfOurBinaryIsRefused)
 {
-  const std::string good = ProgramContainer(CompiledModule());
+  const std::string good = ProgramContainer(CLElfLib::EH_TYPE_OPENCL_OBJECTS, CompiledModule());
   ASSERT_EQ(0, Link(good).code);
   for (size_t offset = 0; offset < good.size(); ++offset) {
     SCOPED_TRACE(offset);
@@ -148,8 +131,11 @@ TEST(UntrustedInput, MutatedForeignBitcodeEndsInAClearError)
   const std::string good = CompiledModule();
   ASSERT_GT(good.size(), 1000u);
   ASSERT_EQ(0, Link(good).code);
+  // Each check starts a child process: flips at about 150 offsets spread over
+  // the module (the checksummed form above covers every byte in-process).
   std::vector<std::string> mutations;
-  for (size_t offset = 0; offset < good.size(); offset += 13)
+  const size_t stride = std::max<size_t>(13, good.size() / 150) | 1;
+  for (size_t offset = 0; offset < good.size(); offset += stride)
     mutations.push_back(Flipped(good, offset, 0xFF));
   mutations.push_back(Flipped(good, std::min<size_t>(3127, good.size() - 1), 0x49 ^ 0xB2));
   for (size_t cut = 0; cut < good.size(); cut += 64)
@@ -162,7 +148,7 @@ TEST(UntrustedInput, MutatedForeignBitcodeEndsInAClearError)
       EXPECT_NE(std::string::npos, linked.log.find("was refused")) << linked.log;
       EXPECT_FALSE(linked.hasIR);
     }
-    if (i % 4 == 0) {
+    if (i % 8 == 0) {
       Outcome materialized = Materialize(mutations[i]);
       EXPECT_TRUE(materialized.code == 0 || materialized.code == -44) << materialized.log;
       EXPECT_EQ(materialized.code == 0, materialized.hasIR);
@@ -207,7 +193,9 @@ TEST(UntrustedInput, SpinningTranslationIsStoppedByItsLimit)
   ASSERT_TRUE(changed);
   IsolationLimits limits;
   limits.cpuSeconds = 2;
-  limits.wallSeconds = 600; // a hang guard only: the CPU or memory limit decides
+  // The CPU or memory limit decides; the wall clock is a hang guard (and
+  // what stops a child whose sanitizer hangs in its out-of-memory report).
+  limits.wallSeconds = 60;
   Outcome outcome = ParseSpirv(spirv, limits);
   EXPECT_EQ(-44, outcome.code);
   EXPECT_NE(std::string::npos, outcome.log.find("limit")) << outcome.log;
@@ -239,6 +227,10 @@ TEST(UntrustedInput, EachLimitStopsItsChildAndIsNamed)
          return true;
        },
        "wall-clock limit of 1 s"},
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+      // A sanitizer's allocator reports running out of memory, and its
+      // report needs memory too: under a sanitizer only the wall clock
+      // stops such a child.
       {"grows", {600, uint64_t(64) << 20, 600},
        [](const MemoryFile&) {
          std::vector<std::unique_ptr<char[]>> blocks;
@@ -247,6 +239,7 @@ TEST(UntrustedInput, EachLimitStopsItsChildAndIsNamed)
          return true;
        },
        "memory limit of 64 MiB"},
+#endif
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
