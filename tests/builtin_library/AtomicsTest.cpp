@@ -175,11 +175,9 @@ TEST(Atomics, FloatAddsAreExactInEverySpaceAndRunTimeOrdersStayAtomic)
 {
     std::string bc = CompileOpenCL(kFloatSource);
     ASSERT_FALSE(bc.empty());
-    for (const BuiltinTier& tier : AllTiers())
+    for (const BuiltinTier* runnable : RunnableTiers())
     {
-        std::string why;
-        if (!HostRunsTier(tier, why))
-            continue;
+        const BuiltinTier& tier = *runnable;
         TierJIT jit(tier, bc);
         ASSERT_TRUE(jit.Error().empty()) << jit.Error();
         const float total = float(kFloatThreads * kFloatPerThread);

@@ -44,6 +44,24 @@ const std::vector<BuiltinTier>& AllTiers()
     return tiers;
 }
 
+std::vector<const BuiltinTier*> RunnableTiers()
+{
+    std::vector<const BuiltinTier*> tiers;
+    for (const BuiltinTier& t : AllTiers())
+    {
+        std::string why;
+        if (HostRunsTier(t, why))
+            tiers.push_back(&t);
+    }
+    return tiers;
+}
+
+const BuiltinTier* FirstRunnableTier()
+{
+    std::vector<const BuiltinTier*> tiers = RunnableTiers();
+    return tiers.empty() ? nullptr : tiers.front();
+}
+
 AddressRanges& ThreadAddressRanges()
 {
     thread_local AddressRanges ranges;

@@ -36,6 +36,12 @@ const std::vector<BuiltinTier>& AllTiers();
 /// names a missing feature.
 bool HostRunsTier(const BuiltinTier& tier, std::string& why);
 
+/// The tiers this host runs, in table order.
+std::vector<const BuiltinTier*> RunnableTiers();
+/// The first tier this host runs, or null: for forms that do not depend on
+/// the tier (the shared file's), one tier shows them.
+const BuiltinTier* FirstRunnableTier();
+
 /// Folder of the built-in library files.
 std::string BuiltinLibraryDir();
 

@@ -143,6 +143,18 @@ bool Reference(const ScalarType& dst, const ScalarType& src, bool sat, const std
     return true;
 }
 
+/// Vector widths tested: the default mode (one vector conversion) and one
+/// directed mode at width 4; floating to integer, whose vector forms round
+/// and saturate lane-parallel, in every mode at widths 3, 4 and 16.
+std::vector<int> VectorWidths(const ScalarType& d, const ScalarType& s, int mode)
+{
+    if (s.isFloat && !d.isFloat)
+        return {3, 4, 16};
+    if (mode == 0 || mode == 4)
+        return {4};
+    return {};
+}
+
 std::string KernelName(const ScalarType& d, const ScalarType& s, bool sat, int mode, int w)
 {
     return std::string("k_") + d.name + "_" + s.name + (sat ? "_sat" : "") + "_m" + std::to_string(mode) + "_w" +
@@ -165,13 +177,10 @@ std::string Source()
                     o << "kernel void " << KernelName(d, s, sat, m, 1) << "(global const " << s.name
                       << " *a, global " << d.name << " *r, uint n) { for (uint i = 0; i < n; ++i) r[i] = " << fn
                       << suffix << "(a[i]); }\n";
-                    // Vector forms: the default mode (one vector conversion)
-                    // and one directed mode (the scalar form per element).
-                    if (m != 0 && m != 4)
-                        continue;
-                    o << "kernel void " << KernelName(d, s, sat, m, 4) << "(global const " << s.name
-                      << " *a, global " << d.name << " *r, uint n) { for (uint i = 0; i < n / 4; ++i) vstore4("
-                      << fn << "4" << suffix << "(vload4(i, a)), i, r); }\n";
+                    for (int w : VectorWidths(d, s, m))
+                        o << "kernel void " << KernelName(d, s, sat, m, w) << "(global const " << s.name
+                          << " *a, global " << d.name << " *r, uint n) { for (uint i = 0; i < n / " << w
+                          << "; ++i) vstore" << w << "(" << fn << w << suffix << "(vload" << w << "(i, a)), i, r); }\n";
                 }
     return o.str();
 }
@@ -239,7 +248,7 @@ std::vector<uint8_t> Inputs(const ScalarType& t, std::mt19937_64& rng)
         else
             push(&u);
     }
-    while ((bytes.size() / t.size) % 4)
+    while ((bytes.size() / t.size) % 48)
         bytes.insert(bytes.end(), t.size, 0);
     return bytes;
 }
@@ -281,10 +290,10 @@ TEST(Conversions, ExactInEveryModeAndSaturation)
                             continue;
                         const std::vector<uint8_t>& in = inputs[si];
                         size_t n = in.size() / s.size;
-                        for (int w : {1, 4})
+                        std::vector<int> widths = VectorWidths(d, s, m);
+                        widths.insert(widths.begin(), 1);
+                        for (int w : widths)
                         {
-                            if (w == 4 && m != 0 && m != 4)
-                                continue;
                             auto k = reinterpret_cast<void (*)(const void*, void*, unsigned)>(
                                 jit.Lookup(KernelName(d, s, sat, m, w)));
                             ASSERT_NE(k, nullptr) << jit.Error();

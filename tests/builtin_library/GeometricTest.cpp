@@ -124,11 +124,9 @@ template <typename T> void RunGeometric(const char* typeName)
     std::mt19937_64 rng(38038);
     const long double eps = std::numeric_limits<T>::epsilon();
     const bool isFloat = sizeof(T) == 4;
-    for (const BuiltinTier& tier : AllTiers())
+    for (const BuiltinTier* runnable : RunnableTiers())
     {
-        std::string why;
-        if (!HostRunsTier(tier, why))
-            continue;
+        const BuiltinTier& tier = *runnable;
         TierJIT jit(tier, bc);
         ASSERT_TRUE(jit.Error().empty()) << jit.Error();
         for (const GeoRow& row : Rows())

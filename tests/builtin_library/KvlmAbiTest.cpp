@@ -68,9 +68,15 @@ const std::map<std::string, Routine>& Routines()
         {"hypot", {2, [](double x, double y) { return std::hypot(x, y); }}},
         {"fmod", {2, [](double x, double y) { return std::fmod(x, y); }}},
         {"remainder", {2, [](double x, double y) { return std::remainder(x, y); }}},
+        {"native_sin", {1, [](double x, double) { return std::sin(x); }}},
+        {"native_cos", {1, [](double x, double) { return std::cos(x); }}},
+        {"native_tan", {1, [](double x, double) { return std::tan(x); }}},
     };
     return r;
 }
+
+/// Routines with a float entry only (the relaxed forms).
+bool FloatOnly(const std::string& routine) { return routine.rfind("native_", 0) == 0; }
 
 /// Entry points the library exports, from its dynamic symbol table.
 std::vector<std::string> Exports(const std::string& path)
@@ -167,7 +173,10 @@ TEST(KvlmAbi, EveryEntryKeepsLiveVectorsUnderTheTierConvention)
         }
         std::string prefix = "__ocl_kvlm_" + tier.suffix + "_";
         std::vector<std::string> exports = Exports(BuiltinLibraryDir() + "/libocl_kvlm_" + tier.suffix + ".so");
-        ASSERT_EQ(exports.size(), 2 * Routines().size()) << tier.suffix;
+        size_t entries = 0;
+        for (const auto& [routine, _] : Routines())
+            entries += FloatOnly(routine) ? 1 : 2;
+        ASSERT_EQ(exports.size(), entries) << tier.suffix;
         std::string fl = "f" + std::to_string(tier.floatsPerVector), dl = "d" + std::to_string(tier.floatsPerVector / 2);
         for (const std::string& name : exports)
         {

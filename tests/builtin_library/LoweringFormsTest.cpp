@@ -22,18 +22,6 @@ namespace Zemyx::OpenCL::Tests
 namespace
 {
 
-/// The first tier this host runs; the forms here live in the shared file, so
-/// one tier shows them.
-const BuiltinTier* RunnableTier()
-{
-    for (const BuiltinTier& t : AllTiers())
-    {
-        std::string why;
-        if (HostRunsTier(t, why))
-            return &t;
-    }
-    return nullptr;
-}
 
 struct ElemType
 {
@@ -318,7 +306,7 @@ Kernel Find(TierJIT& jit, const std::string& name)
 
 TEST(WorkGroupPerItem, FoldsEachItemInLinearOrderAndFinalizes)
 {
-    const BuiltinTier* tier = RunnableTier();
+    const BuiltinTier* tier = FirstRunnableTier();
     if (!tier)
         GTEST_SKIP() << "no tier runs on this host";
     std::string bc = CompileOpenCL(CollectiveSource());
@@ -389,7 +377,7 @@ TEST(WorkGroupPerItem, FoldsEachItemInLinearOrderAndFinalizes)
 
 TEST(WorkGroupPerItem, BroadcastTakesTheSourceItemsValueAndOutOfRangeGivesTheIdentity)
 {
-    const BuiltinTier* tier = RunnableTier();
+    const BuiltinTier* tier = FirstRunnableTier();
     if (!tier)
         GTEST_SKIP() << "no tier runs on this host";
     std::string bc = CompileOpenCL(CollectiveSource());
@@ -425,7 +413,7 @@ TEST(WorkGroupPerItem, BroadcastTakesTheSourceItemsValueAndOutOfRangeGivesTheIde
 /// (minimum, -1) divide by one.
 TEST(VectorDivision, MatchesGuardedDivisionLaneByLane)
 {
-    const BuiltinTier* tier = RunnableTier();
+    const BuiltinTier* tier = FirstRunnableTier();
     if (!tier)
         GTEST_SKIP() << "no tier runs on this host";
     std::ostringstream src;

@@ -457,11 +457,9 @@ TEST(MathDouble, PowOfBasesNearOneWithHugeExponentsStaysWithinTheLimit)
         y[i] = t / std::log(x[i]);
         ref[i] = powl(x[i], y[i]);
     }
-    for (const BuiltinTier& tier : AllTiers())
+    for (const BuiltinTier* runnable : RunnableTiers())
     {
-        std::string why;
-        if (!HostRunsTier(tier, why))
-            continue;
+        const BuiltinTier& tier = *runnable;
         TierJIT jit(tier, bitcode);
         ASSERT_TRUE(jit.Error().empty()) << jit.Error();
         for (const char* name : {"k_pow1", "k_pow8"})
@@ -527,11 +525,9 @@ TEST(MathFloat, PowOverEveryMantissaStepWithLargeResultsStaysWithinTheLimit)
     std::vector<long double> ref(x.size());
     for (size_t i = 0; i < x.size(); ++i)
         ref[i] = powl(x[i], y[i]);
-    for (const BuiltinTier& tier : AllTiers())
+    for (const BuiltinTier* runnable : RunnableTiers())
     {
-        std::string why;
-        if (!HostRunsTier(tier, why))
-            continue;
+        const BuiltinTier& tier = *runnable;
         TierJIT jit(tier, bitcode);
         ASSERT_TRUE(jit.Error().empty()) << jit.Error();
         for (const char* name : {"k_pow1", "k_pow16"})
@@ -640,11 +636,9 @@ template <typename T> void RunRepairs(const char* typeName, const std::vector<Re
     std::vector<std::vector<T>> inputs;
     for (const RepairRow& row : rows)
         inputs.push_back(RepairInputs<T>(row, rng));
-    for (const BuiltinTier& tier : AllTiers())
+    for (const BuiltinTier* runnable : RunnableTiers())
     {
-        std::string why;
-        if (!HostRunsTier(tier, why))
-            continue;
+        const BuiltinTier& tier = *runnable;
         TierJIT jit(tier, bc);
         ASSERT_TRUE(jit.Error().empty()) << jit.Error();
         for (size_t r = 0; r < rows.size(); ++r)

@@ -19,16 +19,6 @@ namespace Zemyx::OpenCL::Tests
 namespace
 {
 
-const BuiltinTier* RunnableTier()
-{
-    for (const BuiltinTier& t : AllTiers())
-    {
-        std::string why;
-        if (HostRunsTier(t, why))
-            return &t;
-    }
-    return nullptr;
-}
 
 /// One row: an OpenCL expression over x (and the pointers g and l) and the
 /// expression it must equal, evaluated in the kernel and compared there.
@@ -94,7 +84,7 @@ const std::vector<Row>& Rows()
 
 TEST(SubGroupOfOne, CollectivesShufflesBallotsAndBlockReads)
 {
-    const BuiltinTier* tier = RunnableTier();
+    const BuiltinTier* tier = FirstRunnableTier();
     if (!tier)
         GTEST_SKIP() << "no tier runs on this host";
     std::ostringstream src;
@@ -134,7 +124,7 @@ TEST(SubGroupOfOne, CollectivesShufflesBallotsAndBlockReads)
 
 TEST(AddressCasts, FollowThePublishedRangesAndKeepNull)
 {
-    const BuiltinTier* tier = RunnableTier();
+    const BuiltinTier* tier = FirstRunnableTier();
     if (!tier)
         GTEST_SKIP() << "no tier runs on this host";
     const char* src = R"(
@@ -176,7 +166,7 @@ kernel void k(global int *g, global int *lp, global int *pp, global ulong *out) 
 
 TEST(NDRange, ConstructorsFillDimensionsOffsetsAndSizes)
 {
-    const BuiltinTier* tier = RunnableTier();
+    const BuiltinTier* tier = FirstRunnableTier();
     if (!tier)
         GTEST_SKIP() << "no tier runs on this host";
     const char* src = R"(

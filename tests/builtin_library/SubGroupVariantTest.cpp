@@ -38,16 +38,6 @@ namespace
 
 using namespace llvm::reflection;
 
-const BuiltinTier* RunnableTier()
-{
-    for (const BuiltinTier& t : AllTiers())
-    {
-        std::string why;
-        if (HostRunsTier(t, why))
-            return &t;
-    }
-    return nullptr;
-}
 
 struct Type
 {
@@ -528,7 +518,7 @@ std::string ToBitcode(const std::string& ir, std::string& error)
 
 TEST(SubGroupVariants, MatchALaneByLaneModelAtOneSomeAndAllLanes)
 {
-    const BuiltinTier* tier = RunnableTier();
+    const BuiltinTier* tier = FirstRunnableTier();
     if (!tier)
         GTEST_SKIP() << "no tier runs on this host";
     std::vector<Case> cases = Cases();
@@ -611,7 +601,7 @@ TEST(SubGroupVariants, MatchALaneByLaneModelAtOneSomeAndAllLanes)
 /// lane they touch nothing, shown on a page that faults on any access.
 TEST(SubGroupVariants, BlockReadsAndWritesUseTheActiveLanesAndAllZeroMasksTouchNothing)
 {
-    const BuiltinTier* tier = RunnableTier();
+    const BuiltinTier* tier = FirstRunnableTier();
     if (!tier)
         GTEST_SKIP() << "no tier runs on this host";
     const unsigned vl = 8;

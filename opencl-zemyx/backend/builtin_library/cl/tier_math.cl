@@ -396,12 +396,19 @@ OVL V(half, n) remquo(V(half, n) x, V(half, n) y, AS V(int, n) *q) { V(int, n) t
     FOR_WIDTHS(PTR_HFORMS, AS)
 FOR_AS(ALL_PTR, _)
 
-// native_ forms: the full-precision functions (they meet any bound).
-// half_ forms: the float functions.
+// native_ forms: sin, cos and tan of float from the layer's relaxed
+// routines, which keep 3.5 ulp up to |x| = 2^16 (beyond it the full
+// functions run); the others are the full-precision functions (they meet any
+// bound). half_ forms: the float functions.
+#define KDECL1F(fn) __attribute__((const)) kf_t KF(fn)(kf_t);
+#define HELPERS1F(fn) KDECL1F(fn) KV1_S(float, kf_t, KF, fn) FOR_VWIDTHS(KV1_V, float, kf_t, KF, BIF_NF, fn)
+HELPERS1F(native_sin) HELPERS1F(native_cos) HELPERS1F(native_tan)
+#define RELAXED_TRIG(n, fn)                                                    \
+OVL V(float, n) native_##fn(V(float, n) x) {                                   \
+    if (ANY(n, __builtin_elementwise_abs(x) > 0x1p16f)) return fn(x);          \
+    return __bif_native_##fn(x); }
 #define NATIVE(n, _)                                                           \
-OVL V(float, n) native_sin(V(float, n) x) { return sin(x); }                  \
-OVL V(float, n) native_cos(V(float, n) x) { return cos(x); }                  \
-OVL V(float, n) native_tan(V(float, n) x) { return tan(x); }                  \
+RELAXED_TRIG(n, sin) RELAXED_TRIG(n, cos) RELAXED_TRIG(n, tan)                 \
 OVL V(float, n) native_exp(V(float, n) x) { return exp(x); }                  \
 OVL V(float, n) native_exp2(V(float, n) x) { return exp2(x); }                \
 OVL V(float, n) native_exp10(V(float, n) x) { return exp10(x); }              \

@@ -102,6 +102,15 @@ BINARY(hypot, u05, u05)
 BINARY(fmod, , )
 BINARY(remainder, , )
 
+// Relaxed float sin, cos and tan (the native_ and _rm forms): SLEEF's
+// 3.5-ulp routines, called straight; what flushing costs them stays far
+// inside the relaxed bounds.
+#define RELAXED_F(name)                                                        \
+    KVLM_EXPORT vf ENTRY_F(KVLM_CAT(native_, name))(vf x) { return SLEEF_F(name, u35)(x); }
+RELAXED_F(sin)
+RELAXED_F(cos)
+RELAXED_F(tan)
+
 #if defined(__FMA__)
 // Our own exp, exp2, cosh, pow, and double log and log2 on tiers with
 // FMA. They keep their accuracy whether or not denormals are flushed, so

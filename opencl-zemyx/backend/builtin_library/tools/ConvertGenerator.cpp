@@ -89,6 +89,44 @@ bool isNativeMode(const ScalarType& dst, const ScalarType& src, bool sat, const 
     return mode.empty() || mode == "_rte";
 }
 
+/// Body of a vector conversion of `x` (n lanes of src, a floating type) to
+/// an integer type in a directed mode or with saturation, lane-parallel:
+/// round in the source's precision, clamp into the destination's range (so
+/// the conversion instruction is defined), then patch the lanes at or above
+/// the limit and the NaN lanes by selects.
+std::string vectorFloatToInt(const ScalarType& dst, const ScalarType& src, const std::string& mode, int n)
+{
+    std::string ft = src.bits == 64 ? "double" : "float";
+    std::string fv = ft + std::to_string(n), dv = vecName(dst, n);
+    std::string mask = std::string(dst.bits == 8 ? "char" : dst.bits == 16 ? "short" : dst.bits == 32 ? "int" : "long") +
+                       std::to_string(n);
+    std::string m = mode.empty() ? "_rtz" : mode;
+    const char* fn = m == "_rte" ? "__builtin_elementwise_rint" : m == "_rtz" ? "__builtin_elementwise_trunc"
+                     : m == "_rtp" ? "__builtin_elementwise_ceil" : "__builtin_elementwise_floor";
+    // The largest value of the source's type below the limit (a power of two).
+    unsigned k = dst.isSigned ? dst.bits - 1 : dst.bits;
+    unsigned digits = src.bits == 64 ? 53 : 24;
+    char below[64];
+    if (k < digits)
+        std::snprintf(below, sizeof below, "0x%llxp0", (1ULL << k) - 1);
+    else
+        std::snprintf(below, sizeof below, "0x%llxp%d", (1ULL << digits) - 1, int(k) - int(digits));
+    std::ostringstream o;
+    o << fv << " r = " << fn << "(__builtin_convertvector(x, " << fv << ")); "
+      << fv << " c = __builtin_elementwise_min(__builtin_elementwise_max(r, (" << fv << ")(" << ft << ")" << minLiteral(dst)
+      << "), (" << fv << ")(" << ft << ")" << below << "); "
+      // Narrower destinations go through long: one signed conversion whose
+      // range holds every clamped value.
+      << dv << " i = __builtin_convertvector("
+      << (dst.bits < 64 ? "__builtin_convertvector(c, long" + std::to_string(n) + ")" : std::string("c")) << ", " << dv
+      << "); "
+      << mask << " high = __builtin_convertvector(r >= (" << fv << ")(" << ft << ")" << limitAbove(dst) << ", " << mask
+      << "); " << mask << " nan = __builtin_convertvector(r != r, " << mask << "); "
+      << "i = high ? (" << dv << ")" << maxLiteral(dst) << " : i; "
+      << "return nan ? (" << dv << ")0 : i;";
+    return o.str();
+}
+
 /// Body of the scalar conversion of `x` (type src) to dst.
 std::string scalarBody(const ScalarType& dst, const ScalarType& src, bool sat, const std::string& mode)
 {
@@ -251,6 +289,8 @@ int main(int argc, char** argv)
                         out << "OVL " << dv << " " << base << n << suffix << "(" << sv << " x) { ";
                         if (isNativeMode(dst, src, sat, mode))
                             out << "return __builtin_convertvector(x, " << dv << ");";
+                        else if (!dst.isFloat && src.isFloat)
+                            out << vectorFloatToInt(dst, src, mode, n);
                         else
                             out << dv << " r; for (int i = 0; i < " << n << "; ++i) r[i] = " << base << suffix
                                 << "(x[i]); return r;";

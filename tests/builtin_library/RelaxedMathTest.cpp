@@ -1,0 +1,176 @@
+//===- RelaxedMathTest.cpp - native_ and _rm forms of float math ----------===//
+//
+// The relaxed forms the math selection and relaxed-math passes redirect to:
+// every float native_ function stays within 4096 ulp over its whole domain
+// (sampled across every binade, specials included), sin and cos on [-pi, pi]
+// within 2^-11 absolute, and the _rm twin of a function gives the same bits
+// as the native_ form the program can call itself (one body).
+//
+//===----------------------------------------------------------------------===//
+
+#include "BuiltinHarness.h"
+#include "FloatCompare.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <sstream>
+
+namespace Zemyx::OpenCL::Tests
+{
+namespace
+{
+
+struct Relaxed
+{
+    const char* name;
+    long double (*ref)(long double, long double);
+    bool two;
+    const char* rm; ///< the _rm twin, when there is one
+};
+
+long double Sin(long double x, long double) { return sinl(x); }
+long double Cos(long double x, long double) { return cosl(x); }
+long double Tan(long double x, long double) { return tanl(x); }
+long double Exp(long double x, long double) { return expl(x); }
+long double Exp2(long double x, long double) { return exp2l(x); }
+long double Exp10(long double x, long double) { return exp10l(x); }
+long double Log(long double x, long double) { return logl(x); }
+long double Log2(long double x, long double) { return log2l(x); }
+long double Log10(long double x, long double) { return log10l(x); }
+long double Sqrt(long double x, long double) { return sqrtl(x); }
+long double Rsqrt(long double x, long double) { return 1.0L / sqrtl(x); }
+long double Recip(long double x, long double) { return 1.0L / x; }
+long double Divide(long double x, long double y) { return x / y; }
+long double Powr(long double x, long double y)
+{
+    if (std::isnan(x) || std::isnan(y) || x < 0)
+        return NAN;
+    if (x == 0)
+        return y == 0 ? NAN : (y < 0 ? INFINITY : 0.0L);
+    if (x == 1 && std::isinf(y))
+        return NAN;
+    if (std::isinf(x) && y == 0)
+        return NAN;
+    return powl(x, y);
+}
+long double Acos(long double x, long double) { return acosl(x); }
+long double Cbrt(long double x, long double) { return cbrtl(x); }
+long double Atan2(long double y, long double x) { return atan2l(y, x); }
+
+const std::vector<Relaxed>& Forms()
+{
+    static const std::vector<Relaxed> forms = {
+        {"sin", Sin, false, "sin_rm"},     {"cos", Cos, false, "cos_rm"},       {"tan", Tan, false, "tan_rm"},
+        {"exp", Exp, false, "exp_rm"},     {"exp2", Exp2, false, "exp2_rm"},    {"exp10", Exp10, false, "exp10_rm"},
+        {"log", Log, false, "log_rm"},     {"log2", Log2, false, "log2_rm"},    {"log10", Log10, false, nullptr},
+        {"sqrt", Sqrt, false, nullptr},    {"rsqrt", Rsqrt, false, nullptr},    {"recip", Recip, false, nullptr},
+        {"divide", Divide, true, "divide_rm"}, {"powr", Powr, true, nullptr},   {"acos", Acos, false, nullptr},
+        {"cbrt", Cbrt, false, nullptr},    {"atan2", Atan2, true, nullptr},
+    };
+    return forms;
+}
+
+/// Every binade of float, both signs, a few values each, and the specials.
+std::vector<float> Inputs(std::mt19937& rng)
+{
+    std::vector<float> v = {0.0f, -0.0f, INFINITY, -INFINITY, NAN, 1.0f, -1.0f, 0x1p-149f, -0x1p-149f,
+                            0x1p-126f, 3.4028235e38f, -3.4028235e38f, 0.5f, 2.0f, 3.14159265f, -3.14159265f};
+    for (int e = -149; e <= 127; ++e)
+        for (int k = 0; k < 24; ++k)
+        {
+            float m = 1.0f + float(rng() % (1u << 23)) / float(1u << 23);
+            float x = std::ldexp(m, e);
+            v.push_back(rng() % 2 ? x : -x);
+        }
+    // sin and cos's range.
+    for (int k = 0; k < 4096; ++k)
+        v.push_back(float(-M_PI + 2 * M_PI * (k + 0.5) / 4096));
+    while (v.size() % 16)
+        v.push_back(1.0f);
+    return v;
+}
+
+TEST(RelaxedMath, NativeFormsStayWithin4096UlpAndRmTwinsShareTheirBody)
+{
+    std::ostringstream src;
+    src << "#define OVL __attribute__((overloadable))\n";
+    for (const Relaxed& f : Forms())
+    {
+        std::string args = f.two ? "(x, y)" : "(x)";
+        std::string params = f.two ? "float16, float16" : "float16";
+        if (f.rm)
+            src << "OVL float16 " << f.rm << "(" << params << ");\n";
+        if (std::string(f.name) == "acos" || std::string(f.name) == "cbrt" || std::string(f.name) == "atan2")
+            src << "OVL float16 native_" << f.name << "(" << params << ");\n";
+        for (std::string form : {std::string("native_") + f.name, std::string(f.rm ? f.rm : "")})
+        {
+            if (form.empty())
+                continue;
+            src << "kernel void k_" << form << "(global const float *a, global const float *b, global float *r, uint n) {"
+                << " for (uint i = 0; i < n / 16; ++i) { float16 x = vload16(i, a), y = vload16(i, b);"
+                << " vstore16(" << form << args << ", i, r); } }\n";
+        }
+    }
+    std::string bc = CompileOpenCL(src.str());
+    ASSERT_FALSE(bc.empty());
+    std::mt19937 rng(4096);
+    std::vector<float> a = Inputs(rng), b(a.size());
+    for (size_t i = 0; i < b.size(); ++i)
+        b[i] = a[(i * 7919) % a.size()];
+    for (const BuiltinTier& tier : AllTiers())
+    {
+        std::string why;
+        if (!HostRunsTier(tier, why))
+            continue;
+        TierJIT jit(tier, bc);
+        ASSERT_TRUE(jit.Error().empty()) << jit.Error();
+        for (const Relaxed& f : Forms())
+        {
+            auto run = [&](const std::string& form) {
+                auto k = reinterpret_cast<void (*)(const float*, const float*, float*, unsigned)>(
+                    jit.Lookup("k_" + form));
+                std::vector<float> r(a.size());
+                if (k)
+                    k(a.data(), b.data(), r.data(), unsigned(a.size()));
+                else
+                    ADD_FAILURE() << form << ": " << jit.Error();
+                return r;
+            };
+            std::vector<float> native = run(std::string("native_") + f.name);
+            int failures = 0;
+            std::string name = f.name;
+            for (size_t i = 0; i < a.size() && failures < 3; ++i)
+            {
+                long double ref = f.ref(a[i], b[i]);
+                double e = UlpError<float>(native[i], ref);
+                // A zero of either sign is as good as the other here.
+                if (native[i] == 0 && ref == 0)
+                    e = 0;
+                bool ok = e <= 4096;
+                if ((name == "sin" || name == "cos") && std::fabs(a[i]) <= 3.14159265f)
+                    ok = ok || std::fabs((long double)native[i] - ref) <= 0x1p-11L;
+                // Results below the normal range may be flushed.
+                ok = ok || (std::fabs(ref) < 0x1p-126L && std::fabs(native[i]) < 0x1p-126f);
+                if (!ok)
+                {
+                    ++failures;
+                    ADD_FAILURE() << tier.suffix << " native_" << name << "(" << Show(a[i])
+                                  << (f.two ? ", " + Show(b[i]) : std::string()) << ") = " << Show(native[i])
+                                  << ", reference " << (double)ref << ": " << e << " ulp";
+                }
+            }
+            if (f.rm)
+            {
+                std::vector<float> rm = run(f.rm);
+                EXPECT_EQ(std::memcmp(rm.data(), native.data(), rm.size() * sizeof(float)), 0)
+                    << tier.suffix << " " << f.rm << " and native_" << name << " differ";
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace Zemyx::OpenCL::Tests
