@@ -144,11 +144,11 @@ bool Reference(const ScalarType& dst, const ScalarType& src, bool sat, const std
 }
 
 /// Vector widths tested: the default mode (one vector conversion) and one
-/// directed mode at width 4; floating to integer, whose vector forms round
-/// and saturate lane-parallel, in every mode at widths 3, 4 and 16.
+/// directed mode at width 4; floating to integer and floating narrowing,
+/// whose vector forms work lane-parallel, in every mode at widths 3, 4 and 16.
 std::vector<int> VectorWidths(const ScalarType& d, const ScalarType& s, int mode)
 {
-    if (s.isFloat && !d.isFloat)
+    if (s.isFloat && (!d.isFloat || d.size < s.size))
         return {3, 4, 16};
     if (mode == 0 || mode == 4)
         return {4};

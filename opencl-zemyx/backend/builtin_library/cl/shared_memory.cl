@@ -20,10 +20,10 @@ VLH_N(2, AS, 2) VLH_N(3, AS, 4) VLH_N(4, AS, 4) VLH_N(8, AS, 8) VLH_N(16, AS, 16
 VLH(__generic, _) VLH(__global, _) VLH(__local, _) VLH(__private, _) VLH(__constant, _)
 
 // vstore_half / vstorea_half with each rounding mode; the default rounds to
-// nearest even. The conversions carry the directed modes.
+// nearest even. The vector conversions carry the directed modes.
 #define VSH_N(n, AS, STEP, T, R, CV)                                           \
-OVL void vstore_half##n##R(V(T, n) d, size_t o, AS half *p) { p += o * n; for (int i = 0; i < n; ++i) p[i] = CV(((T *)&d)[i]); } \
-OVL void vstorea_half##n##R(V(T, n) d, size_t o, AS half *p) { p += o * STEP; for (int i = 0; i < n; ++i) p[i] = CV(((T *)&d)[i]); }
+OVL void vstore_half##n##R(V(T, n) d, size_t o, AS half *p) { vstore##n(convert_half##n##R(d), 0, p + o * n); } \
+OVL void vstorea_half##n##R(V(T, n) d, size_t o, AS half *p) { vstore##n(convert_half##n##R(d), 0, p + o * STEP); }
 #define VSH_R(AS, T, R, CV)                                                    \
 OVL void vstore_half##R(T d, size_t o, AS half *p) { p[o] = CV(d); }          \
 VSH_N(2, AS, 2, T, R, CV) VSH_N(3, AS, 4, T, R, CV) VSH_N(4, AS, 4, T, R, CV) VSH_N(8, AS, 8, T, R, CV) VSH_N(16, AS, 16, T, R, CV)

@@ -127,6 +127,42 @@ std::string vectorFloatToInt(const ScalarType& dst, const ScalarType& src, const
     return o.str();
 }
 
+/// Body of a vector narrowing of `x` (n lanes of src) to the floating type
+/// dst in a directed mode, lane-parallel: round to nearest, then step the
+/// lanes whose result lies on the wrong side of the exact value by one unit
+/// in the last place, on the bits (zeros step to the least denormal).
+std::string vectorFloatNarrow(const ScalarType& dst, const ScalarType& src, const std::string& mode, int n)
+{
+    std::string dv = vecName(dst, n), sv = vecName(src, n), nv = std::to_string(n);
+    bool h = dst.bits == 16;
+    std::string ut = (h ? "ushort" : "uint") + nv, it = (h ? "short" : "int") + nv;
+    std::string sign = h ? "0x8000" : "0x80000000", mag = h ? "0x7fff" : "0x7fffffff";
+    std::ostringstream o;
+    o << dv << " r = __builtin_convertvector(x, " << dv << "); " << sv << " b = __builtin_convertvector(r, " << sv
+      << "); " << ut << " u = as_" << ut << "(r); " << it << " neg = (u & (" << ut << ")" << sign << ") != (" << ut
+      << ")0; " << it << " zero = (u & (" << ut << ")" << mag << ") == (" << ut << ")0; " << ut
+      << " next_up = zero ? (" << ut << ")1 : (neg ? u - (" << ut << ")1 : u + (" << ut << ")1); " << ut
+      << " next_down = zero ? (" << ut << ")(" << sign << " | 1) : (neg ? u + (" << ut << ")1 : u - (" << ut
+      << ")1); ";
+    auto mask = [&](const std::string& cond) { return "__builtin_convertvector(" + cond + ", " + it + ")"; };
+    std::string up, down;
+    if (mode == "_rtz")
+    {
+        down = mask("(b > x) & (x >= (" + sv + ")0)");
+        up = mask("(b < x) & (x < (" + sv + ")0)");
+    }
+    else if (mode == "_rtp")
+        up = mask("b < x");
+    else
+        down = mask("b > x");
+    if (!down.empty())
+        o << "u = " << down << " ? next_down : u; ";
+    if (!up.empty())
+        o << "u = " << up << " ? next_up : u; ";
+    o << "return as_" << dv << "(u);";
+    return o.str();
+}
+
 /// Body of the scalar conversion of `x` (type src) to dst.
 std::string scalarBody(const ScalarType& dst, const ScalarType& src, bool sat, const std::string& mode)
 {
@@ -291,6 +327,8 @@ int main(int argc, char** argv)
                             out << "return __builtin_convertvector(x, " << dv << ");";
                         else if (!dst.isFloat && src.isFloat)
                             out << vectorFloatToInt(dst, src, mode, n);
+                        else if (dst.isFloat && src.isFloat)
+                            out << vectorFloatNarrow(dst, src, mode, n);
                         else
                             out << dv << " r; for (int i = 0; i < " << n << "; ++i) r[i] = " << base << suffix
                                 << "(x[i]); return r;";
