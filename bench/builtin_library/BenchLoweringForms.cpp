@@ -11,7 +11,7 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "BuiltinHarness.h"
+#include "BenchTier.h"
 
 #include <benchmark/benchmark.h>
 
@@ -93,35 +93,9 @@ std::string Source()
     return o.str();
 }
 
-struct Setup
+BenchTier& Jit()
 {
-    std::unique_ptr<TierJIT> jit;
-    std::string tier;
-};
-
-Setup& Jit()
-{
-    static Setup setup = [] {
-        Setup s;
-        const char* wanted = getenv("ZEMYX_BENCH_TIER");
-        const BuiltinTier* chosen = nullptr;
-        for (const BuiltinTier& t : AllTiers())
-        {
-            std::string why;
-            if (HostRunsTier(t, why) && (!wanted || t.suffix == wanted))
-                chosen = &t;
-        }
-        if (!chosen)
-        {
-            std::cerr << "this host does not run the tier asked for\n";
-            std::exit(1);
-        }
-        s.tier = chosen->suffix;
-        s.jit = std::make_unique<TierJIT>(*chosen, CompileOpenCL(Source()), true);
-        if (!s.jit->Error().empty())
-            std::cerr << s.jit->Error() << "\n";
-        return s;
-    }();
+    static BenchTier setup = MakeBenchTier(Source());
     return setup;
 }
 

@@ -8,7 +8,7 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "BuiltinHarness.h"
+#include "BenchTier.h"
 
 #include <benchmark/benchmark.h>
 
@@ -67,37 +67,9 @@ std::string Source()
     return o.str();
 }
 
-struct Setup
+BenchTier& Jit()
 {
-    std::unique_ptr<TierJIT> jit;
-    std::string tier;
-};
-
-Setup& Jit()
-{
-    static Setup setup = [] {
-        Setup s;
-        // ZEMYX_BENCH_TIER picks a narrower tier than the widest one the
-        // host runs (a float16 then takes several calls of the tier's width).
-        const char* wanted = getenv("ZEMYX_BENCH_TIER");
-        const BuiltinTier* chosen = nullptr;
-        for (const BuiltinTier& t : AllTiers())
-        {
-            std::string why;
-            if (HostRunsTier(t, why) && (!wanted || t.suffix == wanted))
-                chosen = &t;
-        }
-        if (!chosen)
-        {
-            std::cerr << "this host does not run tier " << wanted << "\n";
-            std::exit(1);
-        }
-        s.tier = chosen->suffix;
-        s.jit = std::make_unique<TierJIT>(*chosen, CompileOpenCL(Source()), true);
-        if (!s.jit->Error().empty())
-            std::cerr << s.jit->Error() << "\n";
-        return s;
-    }();
+    static BenchTier setup = MakeBenchTier(Source());
     return setup;
 }
 

@@ -92,6 +92,20 @@ template <> struct FloatTraits<_Float16>
 /// Distance of `got` from the exact `ref` in ulps of T at `ref`. NaN must
 /// meet NaN and infinity the same infinity; a result that overflowed counts
 /// as the power of two above the largest finite value.
+/// powr: pow restricted to x >= 0, with OpenCL's special cases.
+inline long double Powr(long double x, long double y)
+{
+    if (std::isnan(x) || std::isnan(y) || x < 0)
+        return NAN;
+    if (x == 0)
+        return y == 0 ? NAN : (y < 0 ? INFINITY : 0.0L);
+    if (x == 1 && std::isinf(y))
+        return NAN;
+    if (std::isinf(x) && y == 0)
+        return NAN;
+    return powl(x, y);
+}
+
 template <typename T> double UlpError(T got, long double ref)
 {
     using Tr = FloatTraits<T>;

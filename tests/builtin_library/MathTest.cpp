@@ -70,18 +70,6 @@ long double AtanPi(long double x) { return atanl(x) / M_PIl; }
 long double Atan2Pi(long double y, long double x) { return atan2l(y, x) / M_PIl; }
 long double Rsqrt(long double x) { return 1.0L / sqrtl(x); }
 long double Exp10(long double x) { return exp10l(x); }
-long double Powr(long double x, long double y)
-{
-    if (std::isnan(x) || std::isnan(y) || x < 0)
-        return NAN;
-    if (x == 0)
-        return y == 0 ? NAN : (y < 0 ? INFINITY : 0.0L);
-    if (x == 1 && std::isinf(y))
-        return NAN;
-    if (std::isinf(x) && y == 0)
-        return NAN;
-    return powl(x, y);
-}
 long double Fdim(long double x, long double y) { return fdiml(x, y); }
 long double Maxmag(long double x, long double y)
 {

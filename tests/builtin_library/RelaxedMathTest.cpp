@@ -44,18 +44,6 @@ long double Sqrt(long double x, long double) { return sqrtl(x); }
 long double Rsqrt(long double x, long double) { return 1.0L / sqrtl(x); }
 long double Recip(long double x, long double) { return 1.0L / x; }
 long double Divide(long double x, long double y) { return x / y; }
-long double Powr(long double x, long double y)
-{
-    if (std::isnan(x) || std::isnan(y) || x < 0)
-        return NAN;
-    if (x == 0)
-        return y == 0 ? NAN : (y < 0 ? INFINITY : 0.0L);
-    if (x == 1 && std::isinf(y))
-        return NAN;
-    if (std::isinf(x) && y == 0)
-        return NAN;
-    return powl(x, y);
-}
 long double Acos(long double x, long double) { return acosl(x); }
 long double Cbrt(long double x, long double) { return cbrtl(x); }
 long double Atan2(long double y, long double x) { return atan2l(y, x); }
