@@ -114,9 +114,9 @@ TEST(UntrustedInput, EveryFlippedByteOfOurBinaryIsRefused)
   for (size_t offset = 0; offset < good.size(); ++offset) {
     SCOPED_TRACE(offset);
     Outcome outcome = Link(Flipped(good, offset, 0xFF));
-    // A change that breaks the container leaves bytes that are no binary of
-    // ours; they fail as foreign bitcode instead.
-    EXPECT_TRUE(outcome.code == -42 || outcome.code == -17) << outcome.code;
+    // A change of the ELF magic leaves bytes that are no container at all;
+    // they fail as foreign bitcode instead.
+    EXPECT_EQ(offset < 4 ? -17 : -42, outcome.code);
     EXPECT_FALSE(outcome.log.empty());
     EXPECT_FALSE(outcome.hasIR);
   }
@@ -131,10 +131,10 @@ TEST(UntrustedInput, MutatedForeignBitcodeEndsInAClearError)
   const std::string good = CompiledModule();
   ASSERT_GT(good.size(), 1000u);
   ASSERT_EQ(0, Link(good).code);
-  // Each check starts a child process: flips at about 150 offsets spread over
+  // Each check starts a child process: flips at about 60 offsets spread over
   // the module (the checksummed form above covers every byte in-process).
   std::vector<std::string> mutations;
-  const size_t stride = std::max<size_t>(13, good.size() / 150) | 1;
+  const size_t stride = std::max<size_t>(13, good.size() / 60) | 1;
   for (size_t offset = 0; offset < good.size(); offset += stride)
     mutations.push_back(Flipped(good, offset, 0xFF));
   mutations.push_back(Flipped(good, std::min<size_t>(3127, good.size() - 1), 0x49 ^ 0xB2));

@@ -19,6 +19,7 @@
 #include <llvm/Support/Error.h>
 #include <llvm/Support/raw_ostream.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -34,7 +35,7 @@ constexpr int kInvalidBinary = -42;
 enum class BitcodeOrigin {
   Platform, ///< a container this platform wrote, checksum verified
   Foreign,  ///< raw bitcode or a container of another producer
-  Corrupt,  ///< a container whose checksum does not match
+  Corrupt,  ///< a container whose checksum does not match, or a broken one
 };
 
 struct LinkInput {
@@ -48,8 +49,12 @@ LinkInput ExtractBitcode(const void* data, size_t size)
 {
   using namespace Zemyx::OpenCL::ELFUtils;
   const char* bytes = static_cast<const char*>(data);
-  if (!CLElfLib::CElfReader::IsValidElf64(bytes, size))
+  if (!CLElfLib::CElfReader::IsValidElf64(bytes, size)) {
+    // An ELF image is never bitcode: a broken one is a corrupt binary.
+    if (size >= 4 && std::memcmp(bytes, "\x7f" "ELF", 4) == 0)
+      return {{}, BitcodeOrigin::Corrupt};
     return {llvm::StringRef(bytes, size), BitcodeOrigin::Foreign};
+  }
   const CLElfLib::EChecksumState checksum = CLElfLib::CElfReader::CheckChecksum(bytes, size);
   if (checksum == CLElfLib::EChecksumState::Mismatch)
     return {{}, BitcodeOrigin::Corrupt};
@@ -175,7 +180,7 @@ int ClangFECompilerLinkTask::Link(IOCLFEBinaryResult** out)
       const LinkInput& input = inputs[index];
       std::string refusal;
       if (input.origin == BitcodeOrigin::Corrupt) {
-        result->errorLog = "error: binary " + std::to_string(index) + " is corrupt: its checksum does not match\n";
+        result->errorLog = "error: binary " + std::to_string(index) + " is corrupt: not a valid container, or its checksum does not match\n";
         result->resultCode = kInvalidBinary;
         failed = true;
         break;
