@@ -43,6 +43,12 @@ function(zemyx_add_component name)
   endforeach()
   if(ARG_PRECOMPILE_HEADERS)
     target_precompile_headers(${obj} PRIVATE ${ARG_PRECOMPILE_HEADERS})
+    # ccache caches compilations that use a precompiled header only when
+    # told to ignore its time stamps.
+    if(ZEMYX_CCACHE)
+      set_target_properties(${obj} PROPERTIES CXX_COMPILER_LAUNCHER
+        "${CMAKE_COMMAND};-E;env;CCACHE_BASEDIR=${CMAKE_SOURCE_DIR};CCACHE_NOHASHDIR=1;CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime;${ZEMYX_CCACHE}")
+    endif()
   endif()
 
   # The archive carries the objects and, transitively, its dependencies.

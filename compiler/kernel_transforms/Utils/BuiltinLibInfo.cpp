@@ -5,6 +5,7 @@
 #include "llvm/IR/LLVMContext.h"
 #include "llvm/IRReader/IRReader.h"
 #include "llvm/Support/SourceMgr.h"
+#include "llvm/Support/raw_ostream.h"
 
 namespace llvm {
 
@@ -20,8 +21,16 @@ void BuiltinLibInfo::loadBuiltinModules(Module &KernelModule,
     } else {
       SMDiagnostic error;
       loaded = getLazyIRFileModule(file, error, context);
-      if (!loaded)
+      if (!loaded) {
+        std::string message;
+        raw_string_ostream stream(message);
+        stream << file;
+        if (error.getLineNo() > 0)
+          stream << ":" << error.getLineNo() << ":" << error.getColumnNo() + 1;
+        stream << ": " << error.getMessage();
+        m_loadErrors.push_back(std::move(message));
         continue;
+      }
     }
     loaded->setTargetTriple(KernelModule.getTargetTriple());
     loaded->setDataLayout(KernelModule.getDataLayout());

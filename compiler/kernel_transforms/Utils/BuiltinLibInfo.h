@@ -14,8 +14,10 @@
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/ADT/StringRef.h"
 #include "llvm/IR/Module.h"
+#include "llvm/IR/PassManager.h"
 
 #include <memory>
+#include <string>
 
 namespace llvm {
 
@@ -27,6 +29,8 @@ public:
         m_runtimeService(BuiltinModules) {}
   BuiltinLibInfo(const BuiltinLibInfo &) = delete;
   BuiltinLibInfo &operator=(const BuiltinLibInfo &) = delete;
+  BuiltinLibInfo(BuiltinLibInfo &&) = default;
+  BuiltinLibInfo &operator=(BuiltinLibInfo &&) = default;
 
   ArrayRef<Module *> getBuiltinModules() const { return m_builtinModules; }
   RuntimeService &getRuntimeService() { return m_runtimeService; }
@@ -42,14 +46,23 @@ public:
 
   /// When no module was given, loads `FileNames` in order, lazily, in the
   /// kernel module's context, with its triple and data layout. An empty name
-  /// gives an empty module named "empty"; a file that cannot be read is
-  /// skipped, so the passes see fewer built-ins rather than none at all.
+  /// gives an empty module named "empty"; a file that cannot be read or
+  /// parsed is skipped and its parser message kept in getLoadErrors().
   void loadBuiltinModules(Module &KernelModule, ArrayRef<StringRef> FileNames);
+
+  /// One message per library file that could not be loaded.
+  ArrayRef<std::string> getLoadErrors() const { return m_loadErrors; }
+
+  /// The result survives every pass that does not abandon it explicitly
+  /// (defined with BuiltinLibInfoAnalysis).
+  bool invalidate(Module &, const PreservedAnalyses &PA,
+                  ModuleAnalysisManager::Invalidator &);
 
 private:
   SmallVector<std::unique_ptr<Module>, 2> m_ownedModules;
   SmallVector<Module *, 2> m_builtinModules;
   RuntimeService m_runtimeService;
+  SmallVector<std::string, 0> m_loadErrors;
 };
 
 } // namespace llvm

@@ -7,6 +7,8 @@
 
 #include "llvm/ADT/ArrayRef.h"
 #include "llvm/ADT/StringExtras.h"
+#include "llvm/ADT/StringSwitch.h"
+#include "llvm/ADT/StringSwitch.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/DerivedTypes.h"
 #include "llvm/IR/Function.h"
@@ -743,6 +745,23 @@ Type *getArrayElementType(const ArrayType *type) {
   while (auto *array = dyn_cast<ArrayType>(element))
     element = array->getElementType();
   return element;
+}
+
+reflection::TypePrimitiveEnum getPrimitiveTypeOfString(StringRef name) {
+  using namespace reflection;
+  return StringSwitch<TypePrimitiveEnum>(name)
+      .Case("i8", PRIMITIVE_CHAR)
+      .Case("u8", PRIMITIVE_UCHAR)
+      .Case("i16", PRIMITIVE_SHORT)
+      .Case("u16", PRIMITIVE_USHORT)
+      .Case("i32", PRIMITIVE_INT)
+      .Case("u32", PRIMITIVE_UINT)
+      .Case("i64", PRIMITIVE_LONG)
+      .Case("u64", PRIMITIVE_ULONG)
+      .Case("f16", PRIMITIVE_HALF)
+      .Case("f32", PRIMITIVE_FLOAT)
+      .Case("f64", PRIMITIVE_DOUBLE)
+      .Default(PRIMITIVE_NONE);
 }
 
 } // namespace CompilationUtils

@@ -15,12 +15,14 @@
 #define ZEMYX_KERNEL_TRANSFORMS_UTILS_COMPILATIONUTILS_H
 
 #include "KernelArgument.h"
+#include "Utils/ParameterType.h"
 
 #include "llvm/ADT/ArrayRef.h"
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/DenseSet.h"
 #include "llvm/ADT/IntrusiveRefCntPtr.h"
 #include "llvm/ADT/STLFunctionalExtras.h"
+#include "llvm/ADT/StringMap.h"
 #include "llvm/ADT/SetVector.h"
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/ADT/StringRef.h"
@@ -293,6 +295,16 @@ std::pair<bool, unsigned> isTIDGenerator(const CallInst *call);
 StringRef stripStructNameTrailingDigits(StringRef name);
 /// The innermost element type of a (nested) array type.
 Type *getArrayElementType(const ArrayType *type);
+/// The primitive kind of a short type code ("i32", "u8", "f16");
+/// PRIMITIVE_NONE for any other text.
+reflection::TypePrimitiveEnum getPrimitiveTypeOfString(StringRef name);
+
+/// Fills an empty `Aliases` from the file named by "sycl-builtin-alias":
+/// tokens separated by blanks, ",", "{" and "}", double quotes removed,
+/// taken pairwise as (name, alias); an odd last token is dropped. Nothing
+/// happens when the map is not empty or no file is named; a file that cannot
+/// be read leaves the map empty.
+void initializeBuiltinAliases(StringMap<std::string> &Aliases);
 
 //===----------------------------------------------------------------------===//
 // Sub-group built-ins

@@ -6,6 +6,7 @@
 #include "llvm/IR/InstIterator.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Module.h"
+#include "llvm/Support/raw_ostream.h"
 
 namespace llvm {
 
@@ -37,7 +38,7 @@ bool passingAgrees(const CallBase *call, const Function *F) {
 
 } // namespace
 
-IndirectCallInfo::IndirectCallInfo(Module &M) {
+IndirectCallInfo::IndirectCallInfo(Module &M) : m_module(&M) {
   for (Function &F : M) {
     if (F.isDeclaration())
       continue;
@@ -45,6 +46,16 @@ IndirectCallInfo::IndirectCallInfo(Module &M) {
       if (auto *call = dyn_cast<CallBase>(&I); call && call->isIndirectCall())
         m_callsByType[call->getFunctionType()].insert(call);
   }
+  for (Function &F : M)
+    if (F.hasFnAttribute("referenced-indirectly") ||
+        F.hasFnAttribute("indirectly-callable") ||
+        F.hasAddressTaken(/*PutOffender=*/nullptr,
+                          /*IgnoreCallbackUses=*/false,
+                          /*IgnoreAssumeLikeCalls=*/true,
+                          /*IngoreLLVMUsed=*/true,
+                          /*IgnoreARCAttachedCall=*/false,
+                          /*IgnoreCastedDirectCall=*/true))
+      m_indirectlyCallable.insert(&F);
 }
 
 SmallVector<CallBase *, 4>
@@ -75,6 +86,27 @@ void IndirectCallInfo::replaceIndirectCall(CallBase *Old, CallBase *New) {
       m_callsByType.erase(it);
   }
   m_callsByType[New->getFunctionType()].insert(New);
+}
+
+void IndirectCallInfo::replaceIndirectlyCalledFunc(Function *Old,
+                                                   Function *New) {
+  m_indirectlyCallable.erase(Old);
+  m_indirectlyCallable.insert(New);
+}
+
+void IndirectCallInfo::print(raw_ostream &OS) const {
+  // Pointer-set order is not stable: list in module order.
+  OS << "Indirectly callable functions:\n";
+  for (Function &F : *m_module)
+    if (m_indirectlyCallable.contains(&F))
+      OS << "  " << F.getName() << "\n";
+  OS << "Indirect calls by type:\n";
+  for (const auto &entry : m_callsByType) {
+    OS << "  " << *entry.first << ":\n";
+    for (const CallBase *call : entry.second)
+      OS << "    in " << call->getFunction()->getName() << ":" << *call
+         << "\n";
+  }
 }
 
 } // namespace llvm

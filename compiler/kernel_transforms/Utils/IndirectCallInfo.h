@@ -11,7 +11,9 @@
 
 #include "llvm/ADT/MapVector.h"
 #include "llvm/ADT/SetVector.h"
+#include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/ADT/SmallVector.h"
+#include "llvm/IR/PassManager.h"
 
 namespace llvm {
 
@@ -19,12 +21,25 @@ class CallBase;
 class Function;
 class FunctionType;
 class Module;
+class raw_ostream;
 
 class IndirectCallInfo {
 public:
+  using IndirectlyCallableSet = SmallPtrSet<Function *, 8>;
+
   /// Records the indirect calls of every function with a body, in module
-  /// order.
+  /// order, then the functions that may be called through a pointer: those
+  /// marked "referenced-indirectly" or "indirectly-callable", and those
+  /// whose address is taken (callback uses count; assume-like calls, the
+  /// llvm.used lists and direct calls through a cast do not).
   explicit IndirectCallInfo(Module &M);
+
+  const IndirectlyCallableSet &getIndirectlyCallableFunctions() const {
+    return m_indirectlyCallable;
+  }
+  bool isIndirectlyCallable(const Function *F) const {
+    return m_indirectlyCallable.contains(F);
+  }
 
   /// The recorded calls of `F`'s function type whose sret, by-value and
   /// byref attributes agree with `F`'s parameters, in recording order.
@@ -33,8 +48,20 @@ public:
   bool hasIndirectCallInFunc(const Function *F) const;
   /// Keeps the record current when a pass rebuilds a call site.
   void replaceIndirectCall(CallBase *Old, CallBase *New);
+  /// Keeps the record current when a pass replaces a function.
+  void replaceIndirectlyCalledFunc(Function *Old, Function *New);
+
+  /// The result survives every pass that does not abandon it explicitly
+  /// (defined with KernelIndirectCallAnalysis).
+  bool invalidate(Module &, const PreservedAnalyses &PA,
+                  ModuleAnalysisManager::Invalidator &);
+
+  /// Free-form listing for the printer pass.
+  void print(raw_ostream &OS) const;
 
 private:
+  Module *m_module;
+  IndirectlyCallableSet m_indirectlyCallable;
   MapVector<FunctionType *, SetVector<CallBase *>> m_callsByType;
 };
 

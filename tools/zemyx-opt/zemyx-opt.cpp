@@ -1,0 +1,129 @@
+//===- zemyx-opt.cpp - Runs kernel passes over an IR file -----------------===//
+//
+// zemyx-opt [options] <input .ll/.bc> -passes=<pipeline> [-S] [-o <file>]
+//
+// Diagnostics print as "error: ...", "warning: ..." or "remark: ...";
+// an error diagnostic makes the exit status 1.
+//
+//===----------------------------------------------------------------------===//
+
+#include "KernelTransformsRegistry.h"
+
+#include "llvm/Bitcode/BitcodeWriter.h"
+#include "llvm/IR/DiagnosticInfo.h"
+#include "llvm/IR/DiagnosticPrinter.h"
+#include "llvm/IR/LLVMContext.h"
+#include "llvm/IR/Module.h"
+#include "llvm/IR/Verifier.h"
+#include "llvm/IRReader/IRReader.h"
+#include "llvm/Support/CommandLine.h"
+#include "llvm/Support/FileSystem.h"
+#include "llvm/Support/InitLLVM.h"
+#include "llvm/Support/SourceMgr.h"
+#include "llvm/Support/ToolOutputFile.h"
+#include "llvm/Support/WithColor.h"
+#include "llvm/Support/raw_ostream.h"
+
+using namespace llvm;
+
+static cl::opt<std::string> InputFilename(cl::Positional,
+                                          cl::desc("<input file>"),
+                                          cl::init("-"));
+static cl::opt<std::string> OutputFilename("o", cl::desc("Output file"),
+                                           cl::value_desc("filename"),
+                                           cl::init("-"));
+static cl::opt<bool> OutputAssembly("S", cl::desc("Write IR as text"));
+static cl::opt<bool> NoOutput("disable-output",
+                              cl::desc("Do not write the result"));
+static cl::opt<std::string>
+    Passes("passes", cl::desc("The pipeline, as for opt's -passes"));
+static cl::opt<bool> DisableVerify("disable-verify",
+                                   cl::desc("Do not verify the input and result"));
+static cl::opt<bool> DebugPassManager("debug-pass-manager",
+                                      cl::desc("Print each pass as it runs"));
+
+namespace {
+
+class DriverDiagnosticHandler : public DiagnosticHandler {
+public:
+  explicit DriverDiagnosticHandler(bool &SawError) : m_sawError(SawError) {}
+
+  bool handleDiagnostics(const DiagnosticInfo &DI) override {
+    raw_ostream &os = errs();
+    switch (DI.getSeverity()) {
+    case DS_Error:
+      m_sawError = true;
+      os << "error: ";
+      break;
+    case DS_Warning:
+      os << "warning: ";
+      break;
+    case DS_Remark:
+      os << "remark: ";
+      break;
+    case DS_Note:
+      os << "note: ";
+      break;
+    }
+    if (auto *remark = dyn_cast<DiagnosticInfoOptimizationBase>(&DI)) {
+      os << remark->getMsg();
+    } else {
+      DiagnosticPrinterRawOStream printer(os);
+      DI.print(printer);
+    }
+    os << "\n";
+    return true;
+  }
+
+private:
+  bool &m_sawError;
+};
+
+} // namespace
+
+int main(int argc, char **argv) {
+  InitLLVM init(argc, argv);
+  cl::ParseCommandLineOptions(argc, argv, "kernel pass driver\n");
+
+  LLVMContext context;
+  bool sawError = false;
+  context.setDiagnosticHandler(
+      std::make_unique<DriverDiagnosticHandler>(sawError));
+
+  SMDiagnostic parseError;
+  std::unique_ptr<Module> module = parseIRFile(InputFilename, parseError, context);
+  if (!module) {
+    parseError.print(argv[0], errs());
+    return 1;
+  }
+  if (!DisableVerify && verifyModule(*module, &errs())) {
+    WithColor::error(errs(), argv[0]) << "input module is broken\n";
+    return 1;
+  }
+
+  if (Error error = runKernelPassPipeline(*module, Passes, {}, nullptr,
+                                          DebugPassManager)) {
+    WithColor::error(errs(), argv[0]) << toString(std::move(error)) << "\n";
+    return 1;
+  }
+  if (!DisableVerify && verifyModule(*module, &errs())) {
+    WithColor::error(errs(), argv[0]) << "the passes left a broken module\n";
+    return 1;
+  }
+
+  if (!NoOutput) {
+    std::error_code ec;
+    ToolOutputFile out(OutputFilename, ec,
+                       OutputAssembly ? sys::fs::OF_TextWithCRLF : sys::fs::OF_None);
+    if (ec) {
+      WithColor::error(errs(), argv[0]) << ec.message() << "\n";
+      return 1;
+    }
+    if (OutputAssembly)
+      module->print(out.os(), nullptr);
+    else
+      WriteBitcodeToFile(*module, out.os());
+    out.keep();
+  }
+  return sawError ? 1 : 0;
+}
