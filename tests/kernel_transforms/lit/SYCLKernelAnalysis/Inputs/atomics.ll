@@ -1,0 +1,19 @@
+; Built-in library for the analyses: atomics count only when the library
+; defines them.
+target datalayout = "e-m:e-p270:32:32-p271:32:32-p272:64:64-i64:64-i128:128-f80:128-n8:16:32:64-S128"
+target triple = "x86_64-pc-linux"
+
+define i32 @_Z10atomic_addPU3AS1Vii(ptr addrspace(1) %p, i32 %v) {
+  %old = atomicrmw add ptr addrspace(1) %p, i32 %v seq_cst
+  ret i32 %old
+}
+
+define i32 @_Z10atomic_addPU3AS3Vii(ptr addrspace(3) %p, i32 %v) {
+  %old = atomicrmw add ptr addrspace(3) %p, i32 %v seq_cst
+  ret i32 %old
+}
+
+define void @_Z22atomic_work_item_fencej12memory_order12memory_scope(i32 %flags, i32 %order, i32 %scope) {
+  fence seq_cst
+  ret void
+}
