@@ -252,6 +252,11 @@ std::unique_ptr<Module> BuiltinImporter::cloneModuleOnlyRequired(Module &Source)
       clone->setPersonalityFn(MapValue(F->getPersonalityFn(), m_valueMap,
                                        RF_None, nullptr, &materializer));
   }
+  // Cloning into another module lists the compile units it meets; a list
+  // without any would only add an empty node to the program.
+  if (NamedMDNode *units = copy->getNamedMetadata("llvm.dbg.cu");
+      units && units->getNumOperands() == 0)
+    copy->eraseNamedMetadata(units);
   return copy;
 }
 

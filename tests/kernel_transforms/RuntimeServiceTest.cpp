@@ -168,6 +168,10 @@ target triple = "x86_64-unknown-linux-gnu"
     EXPECT_EQ(M->getDataLayout(), kernel->getDataLayout());
   }
   EXPECT_TRUE(loaded.getRuntimeService().hasNoSideEffect("_Z3cosf"));
+  // The unreadable file is kept as an error with the reader's message.
+  ASSERT_EQ(loaded.getLoadErrors().size(), 1u);
+  EXPECT_EQ(loaded.getLoadErrors()[0].rfind("/nonexistent/builtins.rtl: ", 0), 0u)
+      << loaded.getLoadErrors()[0];
 
   std::unique_ptr<Module> given = parseIR(context, "");
   ASSERT_TRUE(given);

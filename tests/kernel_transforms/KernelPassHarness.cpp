@@ -1,0 +1,108 @@
+//===- KernelPassHarness.cpp - Kernel passes in process, then the JIT -----===//
+
+#include "KernelPassHarness.h"
+#include "JitSupport.h"
+
+#include "cpu_builtin_functions.h"
+
+#include "llvm/ExecutionEngine/Orc/AbsoluteSymbols.h"
+#include "llvm/IR/DiagnosticInfo.h"
+#include "llvm/IR/DiagnosticPrinter.h"
+#include "llvm/Support/raw_ostream.h"
+
+using namespace llvm;
+
+namespace harness {
+
+namespace {
+
+class CollectingHandler : public DiagnosticHandler {
+public:
+  explicit CollectingHandler(PassRun &Run) : m_run(Run) {}
+
+  bool handleDiagnostics(const DiagnosticInfo &DI) override {
+    std::string text;
+    raw_string_ostream os(text);
+    switch (DI.getSeverity()) {
+    case DS_Error:
+      m_run.SawError = true;
+      os << "error: ";
+      break;
+    case DS_Warning:
+      os << "warning: ";
+      break;
+    case DS_Remark:
+      os << "remark: ";
+      break;
+    case DS_Note:
+      os << "note: ";
+      break;
+    }
+    if (auto *remark = dyn_cast<DiagnosticInfoOptimizationBase>(&DI)) {
+      os << remark->getMsg();
+    } else {
+      DiagnosticPrinterRawOStream printer(os);
+      DI.print(printer);
+    }
+    m_run.Diagnostics.push_back(std::move(text));
+    return true;
+  }
+
+private:
+  PassRun &m_run;
+};
+
+} // namespace
+
+PassRun runPasses(Module &M, StringRef Pipeline,
+                  const KernelTransformsOptions &Options) {
+  PassRun run;
+  LLVMContext &context = M.getContext();
+  std::unique_ptr<DiagnosticHandler> previous = context.getDiagnosticHandler();
+  context.setDiagnosticHandler(std::make_unique<CollectingHandler>(run));
+  if (Error error = runKernelPassPipeline(M, Pipeline, Options))
+    run.PipelineError = toString(std::move(error));
+  context.setDiagnosticHandler(std::move(previous));
+  return run;
+}
+
+void setHostTarget(Module &M) {
+  std::unique_ptr<orc::LLJIT> jit = createDefaultJit();
+  if (!jit)
+    return;
+  M.setTargetTriple(jit->getTargetTriple());
+  M.setDataLayout(jit->getDataLayout());
+}
+
+KernelJit::KernelJit() : m_jit(createDefaultJit()) {
+  if (!m_jit) {
+    m_error = "no JIT for this host";
+    return;
+  }
+  if (Error error = Zemyx::OpenCL::DeviceBackend::RegisterCPUBIFunctions(m_jit.get()))
+    m_error = toString(std::move(error));
+}
+
+std::string KernelJit::defineSymbol(const std::string &Name, const void *Address) {
+  orc::SymbolMap symbol;
+  symbol[m_jit->mangleAndIntern(Name)] =
+      orc::ExecutorSymbolDef(orc::ExecutorAddr::fromPtr(Address), JITSymbolFlags());
+  if (Error error = m_jit->getMainJITDylib().define(orc::absoluteSymbols(std::move(symbol))))
+    return toString(std::move(error));
+  return "";
+}
+
+std::string KernelJit::addModule(std::unique_ptr<Module> M,
+                                 std::unique_ptr<LLVMContext> Context) {
+  M->setTargetTriple(m_jit->getTargetTriple());
+  M->setDataLayout(m_jit->getDataLayout());
+  if (Error error = m_jit->addIRModule(orc::ThreadSafeModule(std::move(M), std::move(Context))))
+    return toString(std::move(error));
+  return "";
+}
+
+void *KernelJit::lookup(const std::string &Name, std::string *Error) {
+  return lookupAddress(*m_jit, Name, Error);
+}
+
+} // namespace harness
