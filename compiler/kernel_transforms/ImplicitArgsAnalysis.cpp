@@ -6,6 +6,7 @@
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/DerivedTypes.h"
 #include "llvm/IR/Module.h"
+#include "llvm/Support/raw_ostream.h"
 
 using namespace llvm;
 
@@ -175,4 +176,23 @@ Value *ImplicitArgsInfo::GenerateGetBaseGlobalID(Value *BaseGlbId, Value *Dim,
       Builder.CreateGEP(arrayType, slot, {ConstantInt::get(i32, 0), Dim});
   return Builder.CreateLoad(cast<ArrayType>(arrayType)->getElementType(),
                             address, name);
+}
+
+PreservedAnalyses ImplicitArgsAnalysisPrinter::run(Module &M,
+                                                   ModuleAnalysisManager &MAM) {
+  ImplicitArgsInfo &info = MAM.getResult<ImplicitArgsAnalysis>(M);
+  SmallSetVector<unsigned, 8> used;
+  ImplicitArgsUtils::getImplicitArgEnums(used, &M);
+  m_os << "Implicit arguments:\n";
+  for (unsigned index : used)
+    m_os << "  " << ImplicitArgsUtils::getArgName(index) << ": "
+         << *info.getArgType(index) << "\n";
+  const StructLayout *layout =
+      M.getDataLayout().getStructLayout(info.getWorkGroupInfoType());
+  m_os << "Work-info record (" << layout->getSizeInBytes() << " bytes):\n";
+  for (unsigned field = 0; field < NDInfo::LAST; ++field)
+    m_os << "  " << NDInfo::getRecordName(field) << " at "
+         << layout->getElementOffset(field) << ": "
+         << *info.getWorkInfoElementType(field) << "\n";
+  return PreservedAnalyses::all();
 }

@@ -88,6 +88,19 @@ public:
   Result run(Module &M, ModuleAnalysisManager &);
 };
 
+/// "print<sycl-kernel-implicit-args-analysis>": the module's implicit
+/// arguments with their types, and the work-info fields with their offsets.
+class ImplicitArgsAnalysisPrinter
+    : public PassInfoMixin<ImplicitArgsAnalysisPrinter> {
+public:
+  explicit ImplicitArgsAnalysisPrinter(raw_ostream &OS) : m_os(OS) {}
+  PreservedAnalyses run(Module &M, ModuleAnalysisManager &MAM);
+  static bool isRequired() { return true; }
+
+private:
+  raw_ostream &m_os;
+};
+
 } // namespace llvm
 
 #endif // ZEMYX_KERNEL_TRANSFORMS_IMPLICITARGSANALYSIS_H
