@@ -181,19 +181,11 @@ TEST(TeardownTest, ContextsReleasedAfterTerminationAreLeftAlone)
 #ifdef ZEMYXOCL_LIBRARY_PATH
 TEST(TeardownTest, UnloadAtDlcloseCompletes)
 {
+    // A process of its own: this one already holds the library's code, and
+    // a second copy would register its LLVM options twice.
     EXPECT_EQ(0, RunInChild([] {
-        void* library = dlopen(ZEMYXOCL_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(nullptr, library) << dlerror();
-        using GetPlatformIDs = cl_int (*)(cl_uint, cl_platform_id*, cl_uint*);
-        auto getPlatformIDs = reinterpret_cast<GetPlatformIDs>(dlsym(library, "clGetPlatformIDs"));
-        ASSERT_NE(nullptr, getPlatformIDs);
-        cl_uint count = 0;
-        // The first call starts the library's framework, context module included.
-        EXPECT_EQ(CL_SUCCESS, getPlatformIDs(0, nullptr, &count));
-        EXPECT_EQ(1u, count);
-        EXPECT_EQ(0, dlclose(library));
-        EXPECT_EQ(nullptr, dlopen(ZEMYXOCL_LIBRARY_PATH, RTLD_NOW | RTLD_NOLOAD))
-            << "the library unloaded, running its unload function";
+        execl(ZEMYX_UNLOAD_PROBE, ZEMYX_UNLOAD_PROBE, ZEMYXOCL_LIBRARY_PATH, static_cast<char*>(nullptr));
+        std::_Exit(127);
     }));
 }
 #endif
