@@ -38,9 +38,7 @@ std::optional<int> deduce(Function *Kernel, CallGraph &CG,
     Function *F = work.pop_back_val();
     for (CallGraphNode *node : depth_first(CG[F])) {
       for (const CallGraphNode::CallRecord &record : *node) {
-        if (!record.first || !*record.first)
-          continue;
-        auto *call = dyn_cast<CallBase>(static_cast<Value *>(*record.first));
+        CallBase *call = CompilationUtils::getCallSite(record);
         if (!call)
           continue;
         Function *callee = record.second->getFunction();

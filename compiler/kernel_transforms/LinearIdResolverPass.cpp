@@ -105,9 +105,7 @@ bool LinearIdResolverPass::runImpl(Module &M, CallGraph &CG) {
       continue;
     SmallVector<std::pair<CallInst *, bool>, 4> calls; // (call, is global)
     for (const CallGraphNode::CallRecord &record : *CG[&F]) {
-      if (!record.first || !*record.first)
-        continue;
-      auto *call = dyn_cast<CallInst>(static_cast<Value *>(*record.first));
+      auto *call = dyn_cast_or_null<CallInst>(CompilationUtils::getCallSite(record));
       Function *callee = record.second->getFunction();
       if (!call || !callee || call->getCalledOperand() != callee ||
           callee->getFunctionType() != call->getFunctionType())

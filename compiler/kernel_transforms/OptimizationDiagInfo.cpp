@@ -3,19 +3,17 @@
 #include "OptimizationDiagInfo.h"
 
 #include "llvm/IR/DiagnosticPrinter.h"
+#include "llvm/Support/raw_ostream.h"
 
 namespace llvm {
+
+void OptimizationMessageDiagInfo::print(DiagnosticPrinter &DP) const {
+  DP << m_message;
+}
 
 int OptimizationErrorDiagInfo::getKindID() {
   static const int kind = getNextAvailablePluginDiagnosticKind();
   return kind;
-}
-
-OptimizationErrorDiagInfo::OptimizationErrorDiagInfo(const Twine &Message)
-    : DiagnosticInfo(getKindID(), DS_Error), m_message(Message.str()) {}
-
-void OptimizationErrorDiagInfo::print(DiagnosticPrinter &DP) const {
-  DP << m_message;
 }
 
 int OptimizationWarningDiagInfo::getKindID() {
@@ -23,11 +21,17 @@ int OptimizationWarningDiagInfo::getKindID() {
   return kind;
 }
 
-OptimizationWarningDiagInfo::OptimizationWarningDiagInfo(const Twine &Message)
-    : DiagnosticInfo(getKindID(), DS_Warning), m_message(Message.str()) {}
-
-void OptimizationWarningDiagInfo::print(DiagnosticPrinter &DP) const {
-  DP << m_message;
+std::string formatDiagnostic(const DiagnosticInfo &DI) {
+  std::string text;
+  raw_string_ostream os(text);
+  os << LLVMContext::getDiagnosticMessagePrefix(DI.getSeverity()) << ": ";
+  if (auto *remark = dyn_cast<DiagnosticInfoOptimizationBase>(&DI)) {
+    os << remark->getMsg();
+  } else {
+    DiagnosticPrinterRawOStream printer(os);
+    DI.print(printer);
+  }
+  return text;
 }
 
 } // namespace llvm

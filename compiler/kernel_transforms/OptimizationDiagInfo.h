@@ -19,39 +19,48 @@ namespace llvm {
 
 class DiagnosticPrinter;
 
-/// An error of a kernel pass. Its kind is allocated once per process.
-class OptimizationErrorDiagInfo : public DiagnosticInfo {
+/// A message of a kernel pass, printed as it stands.
+class OptimizationMessageDiagInfo : public DiagnosticInfo {
 public:
-  explicit OptimizationErrorDiagInfo(const Twine &Message);
-
   const std::string &getMessage() const { return m_message; }
   void print(DiagnosticPrinter &DP) const override;
+
+protected:
+  OptimizationMessageDiagInfo(int Kind, DiagnosticSeverity Severity,
+                              const Twine &Message)
+      : DiagnosticInfo(Kind, Severity), m_message(Message.str()) {}
+
+private:
+  std::string m_message;
+};
+
+/// An error of a kernel pass. Its kind is allocated once per process.
+class OptimizationErrorDiagInfo : public OptimizationMessageDiagInfo {
+public:
+  explicit OptimizationErrorDiagInfo(const Twine &Message)
+      : OptimizationMessageDiagInfo(getKindID(), DS_Error, Message) {}
 
   static int getKindID();
   static bool classof(const DiagnosticInfo *DI) {
     return DI->getKind() == getKindID();
   }
-
-private:
-  std::string m_message;
 };
 
 /// A warning of a kernel pass. Its kind is allocated once per process.
-class OptimizationWarningDiagInfo : public DiagnosticInfo {
+class OptimizationWarningDiagInfo : public OptimizationMessageDiagInfo {
 public:
-  explicit OptimizationWarningDiagInfo(const Twine &Message);
-
-  const std::string &getMessage() const { return m_message; }
-  void print(DiagnosticPrinter &DP) const override;
+  explicit OptimizationWarningDiagInfo(const Twine &Message)
+      : OptimizationMessageDiagInfo(getKindID(), DS_Warning, Message) {}
 
   static int getKindID();
   static bool classof(const DiagnosticInfo *DI) {
     return DI->getKind() == getKindID();
   }
-
-private:
-  std::string m_message;
 };
+
+/// "<severity>: <text>" for any diagnostic ("error: ...", "remark: ...");
+/// optimisation remarks give their message without a location.
+std::string formatDiagnostic(const DiagnosticInfo &DI);
 
 } // namespace llvm
 

@@ -158,9 +158,7 @@ bool SYCLKernelAnalysisPass::hasAtomicBuiltinCall(CallGraph &CG,
                                                   Function *Kernel) {
   for (CallGraphNode *node : depth_first(CG[Kernel])) {
     for (const CallGraphNode::CallRecord &record : *node) {
-      if (!record.first || !*record.first)
-        continue;
-      auto *call = dyn_cast<CallBase>(static_cast<Value *>(*record.first));
+      CallBase *call = CompilationUtils::getCallSite(record);
       Function *callee = record.second->getFunction();
       if (!call || !callee || !RTS.isAtomicBuiltin(callee->getName()) ||
           call->arg_size() == 0)

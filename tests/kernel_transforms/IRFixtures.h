@@ -15,6 +15,12 @@
 #include <memory>
 #include <string>
 
+/// Target lines of the kernel compiler's modules, to put before IR text.
+constexpr const char *X86Layout =
+    "target datalayout = \"e-m:e-p270:32:32-p271:32:32-p272:64:64-i64:64-"
+    "i128:128-f80:128-n8:16:32:64-S128\"\n"
+    "target triple = \"x86_64-pc-linux\"\n";
+
 /// Parses a fixture of the fixtures folder; a parse error fails the test.
 inline std::unique_ptr<llvm::Module> loadFixture(llvm::LLVMContext &context,
                                                  llvm::StringRef file) {

@@ -20,11 +20,6 @@ using Zemyx::OpenCL::DeviceBackend::UniformKernelArgs;
 
 namespace {
 
-constexpr const char *X86Layout =
-    "target datalayout = \"e-m:e-p270:32:32-p271:32:32-p272:64:64-i64:64-"
-    "i128:128-f80:128-n8:16:32:64-S128\"\n"
-    "target triple = \"x86_64-pc-linux\"\n";
-
 std::unique_ptr<Module> parseWithLayout(LLVMContext &context, const std::string &body) {
   return parseIR(context, std::string(X86Layout) + body);
 }

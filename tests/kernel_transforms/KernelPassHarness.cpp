@@ -2,13 +2,12 @@
 
 #include "KernelPassHarness.h"
 #include "JitSupport.h"
+#include "OptimizationDiagInfo.h"
 
 #include "cpu_builtin_functions.h"
 
 #include "llvm/ExecutionEngine/Orc/AbsoluteSymbols.h"
 #include "llvm/IR/DiagnosticInfo.h"
-#include "llvm/IR/DiagnosticPrinter.h"
-#include "llvm/Support/raw_ostream.h"
 
 using namespace llvm;
 
@@ -21,30 +20,8 @@ public:
   explicit CollectingHandler(PassRun &Run) : m_run(Run) {}
 
   bool handleDiagnostics(const DiagnosticInfo &DI) override {
-    std::string text;
-    raw_string_ostream os(text);
-    switch (DI.getSeverity()) {
-    case DS_Error:
-      m_run.SawError = true;
-      os << "error: ";
-      break;
-    case DS_Warning:
-      os << "warning: ";
-      break;
-    case DS_Remark:
-      os << "remark: ";
-      break;
-    case DS_Note:
-      os << "note: ";
-      break;
-    }
-    if (auto *remark = dyn_cast<DiagnosticInfoOptimizationBase>(&DI)) {
-      os << remark->getMsg();
-    } else {
-      DiagnosticPrinterRawOStream printer(os);
-      DI.print(printer);
-    }
-    m_run.Diagnostics.push_back(std::move(text));
+    m_run.SawError |= DI.getSeverity() == DS_Error;
+    m_run.Diagnostics.push_back(formatDiagnostic(DI));
     return true;
   }
 

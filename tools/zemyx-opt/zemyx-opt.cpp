@@ -8,10 +8,10 @@
 //===----------------------------------------------------------------------===//
 
 #include "KernelTransformsRegistry.h"
+#include "OptimizationDiagInfo.h"
 
 #include "llvm/Bitcode/BitcodeWriter.h"
 #include "llvm/IR/DiagnosticInfo.h"
-#include "llvm/IR/DiagnosticPrinter.h"
 #include "llvm/IR/LLVMContext.h"
 #include "llvm/IR/Module.h"
 #include "llvm/IR/Verifier.h"
@@ -49,29 +49,8 @@ public:
   explicit DriverDiagnosticHandler(bool &SawError) : m_sawError(SawError) {}
 
   bool handleDiagnostics(const DiagnosticInfo &DI) override {
-    raw_ostream &os = errs();
-    switch (DI.getSeverity()) {
-    case DS_Error:
-      m_sawError = true;
-      os << "error: ";
-      break;
-    case DS_Warning:
-      os << "warning: ";
-      break;
-    case DS_Remark:
-      os << "remark: ";
-      break;
-    case DS_Note:
-      os << "note: ";
-      break;
-    }
-    if (auto *remark = dyn_cast<DiagnosticInfoOptimizationBase>(&DI)) {
-      os << remark->getMsg();
-    } else {
-      DiagnosticPrinterRawOStream printer(os);
-      DI.print(printer);
-    }
-    os << "\n";
+    m_sawError |= DI.getSeverity() == DS_Error;
+    errs() << formatDiagnostic(DI) << "\n";
     return true;
   }
 

@@ -27,6 +27,7 @@
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/ADT/StringRef.h"
 #include "llvm/ADT/Twine.h"
+#include "llvm/Analysis/CallGraph.h"
 #include "llvm/IR/Attributes.h"
 #include "llvm/IR/IRBuilder.h"
 
@@ -424,6 +425,10 @@ getTIDCallsInFuncs(Module &M, StringRef TIDName, SetVector<Function *> &Funcs);
 //===----------------------------------------------------------------------===//
 // Call graph
 //===----------------------------------------------------------------------===//
+
+/// The call of a call-graph edge; null for edges without one (those of the
+/// external nodes) or whose call has been deleted.
+CallBase *getCallSite(const CallGraphNode::CallRecord &Record);
 
 /// Depth-first from `Node` (excluded): some reached function satisfies
 /// `Pred` (null for the external nodes).
