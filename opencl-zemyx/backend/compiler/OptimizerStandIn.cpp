@@ -49,9 +49,6 @@ cl::opt<bool> VPlanAllowScalarStores("vplan-allow-scalar-stores", cl::Hidden,
                                      cl::desc("Let the vectoriser keep scalar stores"));
 cl::opt<bool> EnableSubgroupEmulation("sycl-enable-subgroup-emulation", cl::init(true),
                                       cl::Hidden, cl::desc("Emulate sub-groups"));
-cl::opt<uint64_t> KernelMaxPrivateMemSize("sycl-kernel-max-private-mem-size",
-                                          cl::init(7602176), cl::Hidden,
-                                          cl::desc("Private memory a kernel keeps on the stack"));
 cl::opt<std::string>
     ReqdSubGroupSize("sycl-reqd-sub-group-size", cl::Hidden,
                      cl::desc("Per-kernel required subgroupsize. Comma separated list of "
