@@ -202,23 +202,42 @@ TEST(CommandList, ImmediateRunsBeforeEnqueueReturns)
     device->ShutDown();
 }
 
+/// A sync task that records whether the tasks it must follow had completed
+/// when it fired, and on which kind of thread it ran.
+class CheckingSyncTask : public SyncTask
+{
+public:
+    explicit CheckingSyncTask(std::vector<SharedPtr<RecordingTask>> before) : m_before(std::move(before)) {}
+    bool Execute() override
+    {
+        bool all = true;
+        for (const auto& task : m_before)
+            all = all && task->IsCompleted();
+        m_beforeCompleted = all;
+        m_onWorker = !Executor().IsMaster();
+        return SyncTask::Execute();
+    }
+    std::vector<SharedPtr<RecordingTask>> m_before;
+    std::atomic<bool> m_beforeCompleted{false};
+    std::atomic<bool> m_onWorker{false};
+};
+
 TEST(CommandList, OutOfOrderRunsConcurrentlyUntilASyncTask)
 {
-    if (Workers() < 2)
-        GTEST_SKIP() << "needs two threads in the arena";
+    if (Workers() < 3)
+        GTEST_SKIP() << "needs two workers besides the one draining the list (see the four-worker variant)";
     SharedPtr<ITEDevice> device = MakeDevice(Workers());
     SharedPtr<ITaskList> list = MakeList(device, 1);
+    // A and B each wait until the other has started: they finish only when
+    // they ran at the same time.
     std::atomic<bool> aStarted{false}, bStarted{false};
-    std::atomic<bool> sawEachOther{true};
     auto meet = [&](std::atomic<bool>& mine, std::atomic<bool>& other) {
         mine = true;
-        if (!WaitFor([&] { return other.load(); }))
-            sawEachOther = false;
-        return true;
+        return WaitFor([&] { return other.load(); });
     };
     SharedPtr<RecordingTask> a(new RecordingTask([&] { return meet(aStarted, bStarted); }));
     SharedPtr<RecordingTask> b(new RecordingTask([&] { return meet(bStarted, aStarted); }));
-    SharedPtr<SyncTask> sync(new SyncTask);
+    SharedPtr<CheckingSyncTask> sync(new CheckingSyncTask({a, b}));
     std::atomic<bool> syncBeforeC{false};
     SharedPtr<RecordingTask> c(new RecordingTask([&] {
         syncBeforeC = sync->IsCompleted();
@@ -228,11 +247,93 @@ TEST(CommandList, OutOfOrderRunsConcurrentlyUntilASyncTask)
     list->Enqueue(AsBase(b));
     list->Enqueue(SharedPtr<ITaskBase>(sync));
     list->Enqueue(AsBase(c));
+    // No application thread waits yet: the executor task on a worker reaches
+    // the sync task, and must itself wait there for A and B.
     list->Flush();
+    ASSERT_TRUE(WaitFor([&] { return sync->IsCompleted(); }));
+    EXPECT_TRUE(sync->m_onWorker.load());
+    EXPECT_TRUE(sync->m_beforeCompleted.load());
     EXPECT_EQ(list->WaitForCompletion(nullptr), TE_WAIT_COMPLETED);
-    EXPECT_TRUE(WaitFor([&] { return c->IsCompleted(); }));
-    EXPECT_TRUE(sawEachOther.load());
+    EXPECT_TRUE(c->IsCompleted());
     EXPECT_TRUE(syncBeforeC.load());
+    list.Reset();
+    device->ShutDown();
+}
+
+// An application thread that finds every slot of the arena taken has its
+// draining loop run by a worker of the arena; the wait must still cover the
+// tasks of the list that run elsewhere. Slots: one reserved slot, held by an
+// application thread inside an immediate list; two worker slots, held by A and
+// B of the out-of-order list.
+TEST(CommandList, WaitForCompletionOnAFullArenaWaitsForTheSpawnedTasks)
+{
+    if (Workers() < 3)
+        GTEST_SKIP() << "needs two workers (see the four-worker variant)";
+    SharedPtr<ITEDevice> device = MakeDevice(3, 1);
+    SharedPtr<ITaskList> list = MakeList(device, 1);
+    base_command_list* base = AsList(list);
+
+    std::atomic<bool> aRunning{false}, bRunning{false}, releaseA{false}, releaseB{false};
+    SharedPtr<RecordingTask> a(new RecordingTask([&] {
+        aRunning = true;
+        return WaitFor([&] { return releaseA.load(); });
+    }));
+    SharedPtr<RecordingTask> b(new RecordingTask([&] {
+        bRunning = true;
+        return WaitFor([&] { return releaseB.load(); });
+    }));
+    list->Enqueue(AsBase(a));
+    list->Enqueue(AsBase(b));
+    list->Flush();
+    ASSERT_TRUE(WaitFor([&] { return aRunning.load() && bRunning.load(); }));
+    ASSERT_TRUE(WaitFor([&] { return base->GetExecutorRequests().load() == 0; }));
+
+    // The holder of the reserved slot; on request it spawns a probe, which
+    // only a thread waiting inside the arena can take from it.
+    std::atomic<bool> holderInside{false}, spawnProbe{false}, releaseHolder{false};
+    std::atomic<bool> probeRan{false}, syncFiredWhenProbeRan{false};
+    task_group_with_reference probes;
+    SharedPtr<ITaskList> immediate = MakeList(device, 2);
+    std::thread holder([&] {
+        SharedPtr<RecordingTask> hold(new RecordingTask([&] {
+            holderInside = true;
+            WaitFor([&] { return spawnProbe.load(); });
+            probes.run([&] {
+                syncFiredWhenProbeRan = base->GetMasterSync()->IsCompleted();
+                probeRan = true;
+            });
+            WaitFor([&] { return releaseHolder.load(); });
+            return true;
+        }));
+        immediate->Enqueue(AsBase(hold));
+    });
+    ASSERT_TRUE(WaitFor([&] { return holderInside.load(); }));
+
+    std::atomic<bool> waitReturned{false}, bDoneWhenReturned{false};
+    std::thread waiter([&] {
+        EXPECT_EQ(list->WaitForCompletion(nullptr), TE_WAIT_COMPLETED);
+        bDoneWhenReturned = b->IsCompleted();
+        waitReturned = true;
+    });
+    // The waiter has asked for its draining loop; with no free slot, the
+    // arena hands it to the first worker that is free: A's, once released.
+    ASSERT_TRUE(WaitFor([&] { return base->GetExecutorRequests().load() == 1; }));
+    releaseA = true;
+    // The loop has taken the sync task. A worker that does not wait there
+    // fires it and leaves; one that waits runs the probe while it waits.
+    ASSERT_TRUE(WaitFor([&] { return base->GetQueue().IsEmpty(); }));
+    spawnProbe = true;
+    ASSERT_TRUE(WaitFor([&] { return probeRan.load(); }));
+    EXPECT_FALSE(syncFiredWhenProbeRan.load());
+    EXPECT_FALSE(waitReturned.load());
+
+    releaseB = true;
+    waiter.join();
+    EXPECT_TRUE(bDoneWhenReturned.load());
+    releaseHolder = true;
+    holder.join();
+    probes.wait();
+    immediate.Reset();
     list.Reset();
     device->ShutDown();
 }

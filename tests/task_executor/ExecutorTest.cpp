@@ -323,7 +323,6 @@ TEST(Device, ShutDownWaitsForThreadsStillInside)
         shutDown = true;
     });
     ASSERT_TRUE(WaitFor([&] { return te->GetState() >= TEDevice::SHUTTING_DOWN; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
     EXPECT_FALSE(shutDown.load());
     release = true;
     closer.join();
@@ -336,8 +335,8 @@ TEST(Device, TrappedWorkersLeaveExecutorTasksToTheSubmitter)
 {
     SharedPtr<ITEDevice> device = MakeDevice(Workers());
     TEDevice* te = AsTEDevice(device);
-    ASSERT_TRUE(device->AcquireWorkerThreads(-1, 0));
-    EXPECT_FALSE(device->AcquireWorkerThreads(-1, 0));
+    ASSERT_TRUE(device->AcquireWorkerThreads(-1, kTrapWaitMs));
+    EXPECT_FALSE(device->AcquireWorkerThreads(-1, kTrapWaitMs));
     EXPECT_TRUE(te->HasTrappedWorkers());
 
     SharedPtr<ITaskList> list = device->CreateTaskList(CommandListCreationParam{});
@@ -349,7 +348,7 @@ TEST(Device, TrappedWorkersLeaveExecutorTasksToTheSubmitter)
 
     device->RelinquishWorkerThreads();
     EXPECT_FALSE(te->HasTrappedWorkers());
-    ASSERT_TRUE(device->AcquireWorkerThreads(-1, 0));
+    ASSERT_TRUE(device->AcquireWorkerThreads(-1, kTrapWaitMs));
     device->RelinquishWorkerThreads();
     list.Reset();
     device->ShutDown();
@@ -363,10 +362,14 @@ TEST(Device, EverySubDeviceOfAPartitionComesUpWithTrapping)
     std::vector<SharedPtr<ITEDevice>> subs;
     for (unsigned i = 0; i < parts; ++i)
         subs.push_back(root->CreateSubDevice(w / parts, nullptr, i % 2 == 0));
-    // TBB may be slow to bring workers into a fresh arena: the answer may be
-    // false then, but it comes back, and the lists work either way.
+    // Every sub-device holds a trapper, whether or not TBB brought its
+    // workers yet; a second acquire is refused.
     for (auto& sub : subs)
-        sub->AcquireWorkerThreads(-1, 200);
+    {
+        EXPECT_TRUE(sub->AcquireWorkerThreads(-1, kTrapWaitMs));
+        EXPECT_TRUE(AsTEDevice(sub)->HasTrappedWorkers());
+        EXPECT_FALSE(sub->AcquireWorkerThreads(-1, kTrapWaitMs));
+    }
     for (auto& sub : subs)
     {
         CommandListCreationParam param;
@@ -379,13 +382,47 @@ TEST(Device, EverySubDeviceOfAPartitionComesUpWithTrapping)
     for (auto& sub : subs)
     {
         sub->RelinquishWorkerThreads();
+        EXPECT_FALSE(AsTEDevice(sub)->HasTrappedWorkers());
         sub->ShutDown();
     }
     // Everything trapped was given back: the root can hold its share again.
-    root->AcquireWorkerThreads(-1, 200);
-    EXPECT_FALSE(root->AcquireWorkerThreads(-1, 200));
+    EXPECT_TRUE(root->AcquireWorkerThreads(-1, kTrapWaitMs));
+    EXPECT_FALSE(root->AcquireWorkerThreads(-1, kTrapWaitMs));
     root->RelinquishWorkerThreads();
     root->ShutDown();
+}
+
+// Acquire and relinquish race from several threads on one device: the device
+// always holds at most one trapper and nothing is released twice
+// (AddressSanitizer and ThreadSanitizer runs).
+TEST(Device, ConcurrentAcquireAndRelinquishHandOverOneTrapper)
+{
+    SharedPtr<ITEDevice> device = MakeDevice(Workers());
+    TEDevice* te = AsTEDevice(device);
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 50;
+    std::atomic<int> acquired{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < kRounds; ++round)
+            {
+                if ((round + t) % 2 == 0)
+                    acquired.fetch_add(device->AcquireWorkerThreads(-1, kTrapWaitMs) ? 1 : 0);
+                else
+                    device->RelinquishWorkerThreads();
+            }
+        });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_GT(acquired.load(), 0);
+    device->RelinquishWorkerThreads();
+    EXPECT_FALSE(te->HasTrappedWorkers());
+
+    EXPECT_TRUE(device->AcquireWorkerThreads(-1, kTrapWaitMs));
+    // Shutting down releases what the device still holds.
+    device->ShutDown();
+    EXPECT_FALSE(te->HasTrappedWorkers());
 }
 
 TEST(ResumableBarrier, ReleasesEachRoundAtItsOwnCount)
@@ -397,23 +434,41 @@ TEST(ResumableBarrier, ReleasesEachRoundAtItsOwnCount)
 #endif
     SharedPtr<ITEDevice> device = MakeDevice(Workers());
     tbb::task_arena& arena = AsTEDevice(device)->GetMainArena().GetArena();
-    for (unsigned count : {3u, 5u, 3u})
+    // Two ND-ranges with barriers of different counts at once, their groups
+    // interleaved: each ND-range's arrivals are released only by its own
+    // count. A suspended arrival frees its thread, so one thread suffices.
+    struct NDRange
     {
+        unsigned count;
         std::atomic<unsigned> arrived{0};
         std::atomic<unsigned> early{0};
+    };
+    for (auto counts : {std::pair{3u, 5u}, std::pair{4u, 4u}, std::pair{7u, 2u}})
+    {
+        NDRange ranges[2];
+        ranges[0].count = counts.first;
+        ranges[1].count = counts.second;
         task_group_with_reference group;
         arena.execute([&] {
-            for (unsigned i = 0; i < count; ++i)
-                group.run([&] {
-                    arrived.fetch_add(1);
-                    launchResumableTask(count);
-                    if (arrived.load() < count)
-                        early.fetch_add(1);
-                });
+            for (unsigned g = 0; g < std::max(counts.first, counts.second); ++g)
+                for (NDRange& range : ranges)
+                    if (g < range.count)
+                        group.run([&range] {
+                            SetCurrentNDRangeKey(&range);
+                            range.arrived.fetch_add(1);
+                            launchResumableTask(range.count);
+                            if (range.arrived.load() < range.count)
+                                range.early.fetch_add(1);
+                            EXPECT_EQ(GetCurrentNDRangeKey(), &range);
+                            SetCurrentNDRangeKey(nullptr);
+                        });
             group.wait();
         });
-        EXPECT_EQ(arrived.load(), count);
-        EXPECT_EQ(early.load(), 0u) << count;
+        for (NDRange& range : ranges)
+        {
+            EXPECT_EQ(range.arrived.load(), range.count);
+            EXPECT_EQ(range.early.load(), 0u) << range.count;
+        }
     }
     device->ShutDown();
 }

@@ -74,7 +74,8 @@ public:
         // Loop order z, y, x: the ids must come as the next of an odometer.
         if (x != chunk->next[0] || y != chunk->next[1] || z != chunk->next[2])
             chunk->orderBroken = true;
-        size_t end[3] = {chunk->end[0], std::max<size_t>(chunk->end[1], 1), std::max<size_t>(chunk->end[2], 1)};
+        size_t end[3] = {chunk->end[0], std::max<size_t>(chunk->end[1], 1),
+                         std::max<size_t>(chunk->end[2], 1)};
         size_t first[3] = {chunk->first[0], chunk->first[1], chunk->first[2]};
         chunk->next[0] = x + 1;
         chunk->next[1] = y;
@@ -114,15 +115,19 @@ public:
     FINISH_REASON m_reason = FINISH_COMPLETED;
 };
 
-bool runOn(const SharedPtr<ITEDevice>& device, int scheduler, const SharedPtr<RecordingTaskSet>& taskSet)
+bool runOn(const SharedPtr<ITEDevice>& device, int scheduler,
+           const SharedPtr<RecordingTaskSet>& taskSet)
 {
     CommandListCreationParam param;
     param.preferredScheduling = scheduler;
     SharedPtr<ITaskList> list = device->CreateTaskList(param);
     bool answer = false;
-    AsTEDevice(device)->GetMainArena().GetArena().execute([&] {
-        answer = TBB_ExecutionSchedulers::parallel_execute(*AsList(list), SharedPtr<ITaskSet>(taskSet));
-    });
+    AsTEDevice(device)->GetMainArena().GetArena().execute(
+        [&]
+        {
+            answer = TBB_ExecutionSchedulers::parallel_execute(*AsList(list),
+                                                               SharedPtr<ITaskSet>(taskSet));
+        });
     return answer;
 }
 
@@ -190,7 +195,8 @@ TEST(Scheduler, TaskSetsThatCannotStartFinishWithReasonOne)
     {
         int initResult, scheduler, shape;
         unsigned dims;
-    } cases[] = {{1, 0, 0, 1}, {0, 3, 0, 1}, {0, 0, 4, 1}, {0, 0, -1, 1}, {0, 0, 0, 0}, {0, 0, 0, 4}};
+    } cases[] = {{1, 0, 0, 1},  {0, 3, 0, 1}, {0, 0, 4, 1},
+                 {0, 0, -1, 1}, {0, 0, 0, 0}, {0, 0, 0, 4}};
     for (const Case& c : cases)
     {
         SharedPtr<RecordingTaskSet> ts(new RecordingTaskSet(4, 1, 1, c.dims, c.shape));
@@ -213,6 +219,35 @@ TEST(Scheduler, TaskSetThroughAnInOrderList)
     for (auto& h : ts->m_hits)
         EXPECT_EQ(h.load(), 1);
     EXPECT_EQ(ts->m_finishes.load(), 1);
+    list.Reset();
+    device->ShutDown();
+}
+
+// Every ND-range that runs at the same time as another of its list has a
+// partitioner of its own: two large ND-ranges of an out-of-order list with the
+// affinity scheduler, many rounds.
+TEST(Scheduler, ConcurrentAffinityNDRangesOfOneListRunEveryGroupOnce)
+{
+    SharedPtr<ITEDevice> device = MakeDevice(Workers());
+    CommandListCreationParam param;
+    param.cmdListType = TE_CMD_LIST_OUT_OF_ORDER;
+    param.preferredScheduling = 1;
+    SharedPtr<ITaskList> list = device->CreateTaskList(param);
+    for (int round = 0; round < 30; ++round)
+    {
+        SharedPtr<RecordingTaskSet> first(new RecordingTaskSet(4096, 1, 1, 1));
+        SharedPtr<RecordingTaskSet> second(new RecordingTaskSet(64, 64, 1, 2));
+        list->Enqueue(SharedPtr<ITaskBase>(first));
+        list->Enqueue(SharedPtr<ITaskBase>(second));
+        list->Flush();
+        ASSERT_EQ(list->WaitForCompletion(nullptr), TE_WAIT_COMPLETED);
+        for (const auto* ts : {first.GetPtr(), second.GetPtr()})
+        {
+            EXPECT_EQ(ts->m_finishes.load(), 1) << round;
+            for (const auto& h : ts->m_hits)
+                ASSERT_EQ(h.load(), 1) << round;
+        }
+    }
     list.Reset();
     device->ShutDown();
 }
@@ -365,10 +400,12 @@ TEST(NumaVariant, TwoLevelDeviceAndSplitRun)
     // A worker of nested arena 1 sits at position 1 on level 0.
     task_group_with_reference group;
     std::atomic<unsigned> level0{99}, level1{99};
-    group.enqueue(te->GetNestedArena(1)->GetArena(), [&] {
-        level0 = Executor().GetPosition(0);
-        level1 = Executor().GetPosition(1);
-    });
+    group.enqueue(te->GetNestedArena(1)->GetArena(),
+                  [&]
+                  {
+                      level0 = Executor().GetPosition(0);
+                      level1 = Executor().GetPosition(1);
+                  });
     group.wait();
     EXPECT_EQ(level0.load(), 1u);
     EXPECT_LT(level1.load(), 8u);
@@ -379,6 +416,29 @@ TEST(NumaVariant, TwoLevelDeviceAndSplitRun)
         EXPECT_EQ(h.load(), 1);
     for (auto& chunk : ts->m_chunks)
         EXPECT_TRUE(chunk->end[1] <= 3 || chunk->first[1] >= 3);
+
+    // The affinity scheduler, alternating ND-ranges split over the nodes
+    // (their slices run at once, each with a partitioner of its own) and
+    // ND-ranges too small to split (run whole on the main arena), on an
+    // in-order and an out-of-order list.
+    for (int kind : {TE_CMD_LIST_IN_ORDER, TE_CMD_LIST_OUT_OF_ORDER})
+    {
+        CommandListCreationParam param;
+        param.cmdListType = kind;
+        param.preferredScheduling = 1;
+        SharedPtr<ITaskList> list = device->CreateTaskList(param);
+        for (int round = 0; round < 30; ++round)
+        {
+            SharedPtr<RecordingTaskSet> split(new RecordingTaskSet(4096, 1, 1, 1));
+            SharedPtr<RecordingTaskSet> whole(new RecordingTaskSet(16, 16, 2, 3));
+            list->Enqueue(SharedPtr<ITaskBase>(split));
+            list->Enqueue(SharedPtr<ITaskBase>(whole));
+            ASSERT_EQ(list->WaitForCompletion(nullptr), TE_WAIT_COMPLETED);
+            for (const auto* done : {split.GetPtr(), whole.GetPtr()})
+                for (const auto& h : done->m_hits)
+                    ASSERT_EQ(h.load(), 1) << kind << " " << round;
+        }
+    }
     device->ShutDown();
 }
 

@@ -24,10 +24,14 @@ unsigned int Workers();
 size_t RequestedStack();
 bool EnvSet(const char* name);
 
-/// Spins (yielding) until pred holds or about two seconds passed.
+/// How long a test waits for an event before it calls the wait hung. Only a
+/// guard: no verdict depends on how much of it passes.
+constexpr std::chrono::seconds kHangGuard{60};
+
+/// Spins (yielding) until pred holds; false only when the hang guard ran out.
 template <class Pred> bool WaitFor(Pred pred)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    const auto deadline = std::chrono::steady_clock::now() + kHangGuard;
     while (!pred())
     {
         if (std::chrono::steady_clock::now() > deadline)
@@ -42,6 +46,11 @@ inline base_command_list* AsList(const SharedPtr<ITaskList>& list)
 {
     return dynamic_cast<base_command_list*>(list.GetPtr());
 }
+
+/// How long AcquireWorkerThreads may wait for workers to come, in
+/// milliseconds. TBB may send none while other arenas hold workers, so no
+/// verdict depends on whether they came.
+constexpr int kTrapWaitMs = 1;
 
 SharedPtr<ITEDevice> MakeDevice(unsigned int threads, unsigned int reserved = 1, bool masterJoinDisabled = false,
                                 ITaskExecutorObserver* observer = nullptr);

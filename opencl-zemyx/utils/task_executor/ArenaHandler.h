@@ -5,6 +5,7 @@
 #include <oneapi/tbb/task_arena.h>
 #include <oneapi/tbb/task_scheduler_observer.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -49,12 +50,8 @@ public:
     template <class F> void Execute(F&& f)
     {
         EnsureInitialized();
-        ZEMYX_TSAN_RELEASE(this);
-        m_arena.execute([this, &f] {
-            ZEMYX_TSAN_ACQUIRE(this);
-            f();
-            ZEMYX_TSAN_RELEASE(this);
-        });
+        ExecuteClosure<std::remove_reference_t<F>> closure(*this, f);
+        m_arena.execute(closure);
         ZEMYX_TSAN_ACQUIRE(this);
     }
     void Terminate();
@@ -67,6 +64,31 @@ public:
     const unsigned int* GetLevelPositions() const { return m_levelPositions; }
 
 private:
+    /// What Execute hands to the arena. Another thread may run it, and TBB's
+    /// hand-over is invisible to ThreadSanitizer: the references it holds are
+    /// stored with release and read with acquire, so whatever the calling
+    /// thread did before is ordered before the run.
+    template <class F> class ExecuteClosure
+    {
+    public:
+        ExecuteClosure(ArenaHandler& handler, F& body)
+        {
+            m_handler.store(&handler, std::memory_order_release);
+            m_body.store(&body, std::memory_order_release);
+        }
+        void operator()() const
+        {
+            ArenaHandler* handler = m_handler.load(std::memory_order_acquire);
+            F* body = m_body.load(std::memory_order_acquire);
+            (*body)();
+            ZEMYX_TSAN_RELEASE(handler);
+        }
+
+    private:
+        std::atomic<ArenaHandler*> m_handler{nullptr};
+        std::atomic<F*> m_body{nullptr};
+    };
+
     tbb::task_arena m_arena;
     TEDevice* m_device = nullptr;
     unsigned int m_maxConcurrency = 0;

@@ -140,7 +140,14 @@ public:
             }
             if (auto* sync = dynamic_cast<SyncTask*>(task.GetPtr()))
             {
-                list.GetSpawningTaskGroup().WaitForAll();
+                // A sync task orders the list whichever thread runs the loop:
+                // a worker (the loop was enqueued, or a full arena handed a
+                // waiting thread's loop to it) waits as an application thread
+                // would, helping to run the tasks. Only a loop inside one of
+                // the list's own tasks passes, as waiting would include the
+                // task it runs in.
+                if (t_listOfRunningTask != &list)
+                    list.GetSpawningTaskGroup().WaitForAllSpawned();
                 sync->Execute();
                 if (requests.exchange(0) >= 2)
                     list.InternalFlush(false);
@@ -174,6 +181,43 @@ bool launchDrainingTask(base_command_list& list, TaskGroup& listTaskGroup, bool 
 } // namespace
 
 bool IsWaitLockHeld() { return t_waitLock; }
+
+AffinityPartitionerPool::Lease::Lease(AffinityPartitionerPool& pool, tbb::affinity_partitioner* partitioner,
+                                      std::unique_ptr<tbb::affinity_partitioner> spare)
+    : m_pool(pool), m_partitioner(partitioner), m_spare(std::move(spare))
+{
+}
+
+AffinityPartitionerPool::Lease::~Lease()
+{
+    if (!m_spare)
+    {
+        m_pool.m_ownInUse.store(false, std::memory_order_release);
+        return;
+    }
+    std::lock_guard<std::mutex> guard(m_pool.m_spareLock);
+    m_pool.m_spares.push_back(std::move(m_spare));
+}
+
+AffinityPartitionerPool::Lease AffinityPartitionerPool::Acquire()
+{
+    bool expected = false;
+    if (m_ownInUse.compare_exchange_strong(expected, true, std::memory_order_acquire))
+        return Lease(*this, &m_own, nullptr);
+    std::unique_ptr<tbb::affinity_partitioner> spare;
+    {
+        std::lock_guard<std::mutex> guard(m_spareLock);
+        if (!m_spares.empty())
+        {
+            spare = std::move(m_spares.back());
+            m_spares.pop_back();
+        }
+    }
+    if (!spare)
+        spare = std::make_unique<tbb::affinity_partitioner>();
+    tbb::affinity_partitioner* partitioner = spare.get();
+    return Lease(*this, partitioner, std::move(spare));
+}
 
 base_command_list::base_command_list(TBBTaskExecutor& executor, const SharedPtr<TEDevice>& device,
                                      const CommandListCreationParam& param)
@@ -378,12 +422,12 @@ void out_of_order_command_list::WaitForIdle()
     if (t_waitLock || t_listOfRunningTask == this)
         return;
     t_waitLock = true;
-    m_device->GetMainArena().Execute([this] {
-        if (m_spawningTaskGroup)
-            m_spawningTaskGroup->WaitForAll();
-        if (m_listTaskGroup)
-            m_listTaskGroup->WaitForAll();
-    });
+    // Each wait decides on this thread whether it waits, before it enters the
+    // arena: inside, a full arena may run the waiting functor on a worker.
+    if (m_spawningTaskGroup)
+        m_spawningTaskGroup->WaitForAll();
+    if (m_listTaskGroup)
+        m_listTaskGroup->WaitForAll();
     t_waitLock = false;
 }
 

@@ -85,6 +85,42 @@ private:
     std::atomic<bool> m_fired{false};
 };
 
+/// The affinity partitioners of a list. A partitioner carries the
+/// chunk-to-thread mapping of one ND-range to the next, and TBB updates it
+/// without a lock, so each running ND-range holds one of its own. The list's
+/// own partitioner serves one ND-range at a time (an in-order list, whose
+/// ND-ranges never overlap, always gets it back); an ND-range that overlaps
+/// it takes a spare one, kept for later overlaps.
+class AffinityPartitionerPool
+{
+public:
+    /// One partitioner, held until the lease ends.
+    class Lease
+    {
+    public:
+        Lease(AffinityPartitionerPool& pool, tbb::affinity_partitioner* partitioner,
+              std::unique_ptr<tbb::affinity_partitioner> spare);
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+        ~Lease();
+        tbb::affinity_partitioner& Get() { return *m_partitioner; }
+
+    private:
+        AffinityPartitionerPool& m_pool;
+        tbb::affinity_partitioner* m_partitioner;
+        /// Set when the lease holds a spare rather than the list's own.
+        std::unique_ptr<tbb::affinity_partitioner> m_spare;
+    };
+
+    Lease Acquire();
+
+private:
+    tbb::affinity_partitioner m_own;
+    std::atomic<bool> m_ownInUse{false};
+    std::mutex m_spareLock;
+    std::vector<std::unique_ptr<tbb::affinity_partitioner>> m_spares;
+};
+
 /// What every command list shares: the queue, the executor-request counter
 /// that keeps one executor task per list at a time, the joined master and the
 /// partitioners of the ND-range schedulers.
@@ -108,7 +144,9 @@ public:
     /// Waits until no executor task of the list runs.
     virtual void WaitForIdle();
     int GetPreferredScheduler() const { return m_scheduling; }
-    tbb::affinity_partitioner& GetAffinityPartitioner() { return m_affinityPartitioner; }
+    /// A partitioner for one ND-range of the affinity scheduler, used by no
+    /// other running ND-range while the lease lasts.
+    AffinityPartitionerPool::Lease AcquireAffinityPartitioner() { return m_affinityPartitioners.Acquire(); }
     const tbb::static_partitioner& GetStaticPartitioner() const { return m_staticPartitioner; }
     /// Starts an executor task for a null task; the immediate list runs the
     /// given task. Answers true when the work was handed to a worker.
@@ -155,7 +193,7 @@ protected:
     std::vector<std::unique_ptr<task_group_with_reference>> m_numaTaskGroups;
     std::vector<std::vector<size_t>> m_numaBegin;
     std::vector<std::vector<size_t>> m_numaEnd;
-    tbb::affinity_partitioner m_affinityPartitioner;
+    AffinityPartitionerPool m_affinityPartitioners;
     tbb::static_partitioner m_staticPartitioner;
     int m_scheduling;
     std::atomic<bool> m_canceled{false};

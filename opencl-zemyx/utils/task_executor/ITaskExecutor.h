@@ -203,9 +203,10 @@ public:
     virtual unsigned int GetConcurrency() const = 0;
     /// Holds worker threads inside the device's arena: count -1 means the
     /// device's concurrency, 0 the threads inside it now (capped to what the
-    /// arena and the worker pool can give). False while workers are held
-    /// already, or when the workers did not arrive within timeoutMs (a default
-    /// bound when not positive).
+    /// arena and the worker pool can give). Waits up to timeoutMs (a default
+    /// bound when not positive) for the workers to come; those that come
+    /// later are held as they come. False for a bad count, while workers are
+    /// held already, or when a concurrent relinquish removed the trapper.
     virtual bool AcquireWorkerThreads(int count, int timeoutMs) = 0;
     virtual void RelinquishWorkerThreads() = 0;
     virtual void ShutDown() = 0;

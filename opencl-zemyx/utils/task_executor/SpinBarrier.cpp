@@ -31,14 +31,11 @@ const char* const kBarrierSource = "utils/task_executor/enhancements/spin_barrie
 /// Waits until the epoch moves away from `epoch`: 100 checks of ten pause
 /// instructions, 100 yields, then sleeps of (check number / 100) microseconds
 /// with the check number growing by 100 per sleep up to 10000.
-template <class Stop>
-bool spinUntilEpochMoves(const std::atomic<uint64_t>& epochCounter, uint64_t epoch, Stop stop)
+void spinUntilEpochMoves(const std::atomic<uint64_t>& epochCounter, uint64_t epoch)
 {
     unsigned check = 0;
     while (epochCounter.load(std::memory_order_acquire) == epoch)
     {
-        if (stop())
-            return false;
         if (check < 100)
         {
             for (int i = 0; i < 10; ++i)
@@ -57,12 +54,6 @@ bool spinUntilEpochMoves(const std::atomic<uint64_t>& epochCounter, uint64_t epo
                 check += 100;
         }
     }
-    return true;
-}
-
-void spinUntilEpochMoves(const std::atomic<uint64_t>& epochCounter, uint64_t epoch)
-{
-    spinUntilEpochMoves(epochCounter, epoch, [] { return false; });
 }
 } // namespace
 
@@ -90,24 +81,6 @@ bool SpinBarrier::arrive(bool spin)
 }
 
 bool SpinBarrier::wait() { return arrive(true); }
-
-template <class Stop> bool SpinBarrier::arriveUnless(Stop stop)
-{
-    const uint64_t epoch = m_epoch.load(std::memory_order_acquire);
-    if (arrive(false))
-        return true;
-    return spinUntilEpochMoves(m_epoch, epoch, stop);
-}
-
-bool SpinBarrier::waitOrAbandon(const std::atomic<bool>& abandon)
-{
-    return arriveUnless([&abandon] { return abandon.load(); });
-}
-
-bool SpinBarrier::waitUntil(std::chrono::steady_clock::time_point deadline)
-{
-    return arriveUnless([deadline] { return std::chrono::steady_clock::now() > deadline; });
-}
 
 bool SpinBarrier::signalNoWait() { return arrive(false); }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 
 namespace Zemyx::OpenCL::TaskExecutor::utils
@@ -34,20 +33,10 @@ public:
     /// Arrives without waiting; true for the last arrival.
     bool signalNoWait();
 
-    /// Arrives and waits like wait(), but gives up when `abandon` becomes true
-    /// or, with a deadline, when it passes. False when the round did not
-    /// complete (or this was not the last arrival and it gave up); a barrier
-    /// given up on is not used again.
-    bool waitOrAbandon(const std::atomic<bool>& abandon);
-    bool waitUntil(std::chrono::steady_clock::time_point deadline);
-
     uint64_t epoch() const { return m_epoch.load(); }
 
 private:
     bool arrive(bool spin);
-    /// Arrives; for a non-last arrival spins until the round completes or
-    /// `stop` answers true. True when the round completed.
-    template <class Stop> bool arriveUnless(Stop stop);
 
     uint64_t m_participants;
     std::atomic<uint64_t> m_arrived{0};

@@ -136,7 +136,10 @@ void executor(const size_t* begin, const size_t* end, size_t grain, ITaskSet& ta
     if constexpr (Sched == AUTO_SCHEDULER)
         tbb::parallel_for(range, body, tbb::auto_partitioner(), context);
     else if constexpr (Sched == AFFINITY_SCHEDULER)
-        tbb::parallel_for(range, body, list.GetAffinityPartitioner(), context);
+    {
+        AffinityPartitionerPool::Lease partitioner = list.AcquireAffinityPartitioner();
+        tbb::parallel_for(range, body, partitioner.Get(), context);
+    }
     else
         tbb::parallel_for(range, body, list.GetStaticPartitioner(), context);
     ZEMYX_TSAN_ACQUIRE(&taskSet);

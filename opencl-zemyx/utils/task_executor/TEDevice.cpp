@@ -16,8 +16,8 @@ namespace Zemyx::OpenCL::TaskExecutor
 
 namespace
 {
-/// How long AcquireWorkerThreads waits for the workers when the caller gives
-/// no bound.
+/// How long AcquireWorkerThreads waits for the workers to come when the caller
+/// gives no bound.
 constexpr int kDefaultTrapTimeoutMs = 1000;
 
 /// Workers held by the trappers of all devices together.
@@ -284,43 +284,42 @@ bool TEDevice::AcquireWorkerThreads(int count, int timeoutMs)
     const unsigned int arenaRoom = maxConcurrency > keptFree ? maxConcurrency - keptFree : 0;
     workers = std::min<unsigned long long>(workers, arenaRoom);
 
-    auto* trapper = new Harness::TbbWorkersTrapper(*m_mainArena, 0);
-    Harness::TbbWorkersTrapper* expected = nullptr;
-    if (!m_trapper.compare_exchange_strong(expected, trapper))
+    std::shared_ptr<Harness::TbbWorkersTrapper> trapper;
     {
-        delete trapper;
-        return false;
+        std::lock_guard<std::mutex> guard(m_trapperLock);
+        if (m_trapper)
+            return false;
+        trapper = std::make_shared<Harness::TbbWorkersTrapper>(
+            *m_mainArena, ReserveTrappedWorkers(static_cast<unsigned int>(workers)));
+        m_trapper = trapper;
+        m_hasTrapper.store(true);
     }
-    const unsigned int granted = ReserveTrappedWorkers(static_cast<unsigned int>(workers));
-    if (granted != 0)
-    {
-        auto* sized = new Harness::TbbWorkersTrapper(*m_mainArena, granted);
-        m_trapper.store(sized);
-        delete trapper;
-        trapper = sized;
-    }
+    // Trapping waits for TBB, so it runs unlocked; a concurrent relinquish
+    // releases the trapper, which ends the wait. Workers that did not come in
+    // time are trapped when they come: the device works either way (while it
+    // holds a trapper, submitters run their work in the arena themselves).
     const std::chrono::milliseconds timeout(timeoutMs > 0 ? timeoutMs : kDefaultTrapTimeoutMs);
-    if (trapper->Trap(timeout))
-        return true;
-    // The workers did not come: hold none rather than wait for ever.
-    if (m_trapper.compare_exchange_strong(trapper, nullptr))
-    {
-        trapper->Release();
-        ReturnTrappedWorkers(trapper->GetNumWorkers());
-        delete trapper;
-    }
-    return false;
+    trapper->Trap(timeout);
+    std::lock_guard<std::mutex> guard(m_trapperLock);
+    return m_trapper == trapper;
 }
 
-void TEDevice::RelinquishWorkerThreads()
+bool TEDevice::RemoveTrapper(const Harness::TbbWorkersTrapper* expected)
 {
-    Harness::TbbWorkersTrapper* trapper = m_trapper.exchange(nullptr);
-    if (!trapper)
-        return;
+    std::shared_ptr<Harness::TbbWorkersTrapper> trapper;
+    {
+        std::lock_guard<std::mutex> guard(m_trapperLock);
+        if (!m_trapper || (expected && m_trapper.get() != expected))
+            return false;
+        trapper = std::move(m_trapper);
+        m_hasTrapper.store(false);
+    }
     trapper->Release();
     ReturnTrappedWorkers(trapper->GetNumWorkers());
-    delete trapper;
+    return true;
 }
+
+void TEDevice::RelinquishWorkerThreads() { RemoveTrapper(nullptr); }
 
 void TEDevice::SpinWhileThreadsInside(long long limit) const
 {
@@ -345,6 +344,10 @@ void TEDevice::ShutDown()
     }
     m_state.store(SHUTTING_DOWN);
     m_stateLock.LeaveWrite();
+
+    // Trapped workers never leave by themselves, and the arena must still be
+    // alive to release them.
+    RemoveTrapper(nullptr);
 
     const bool shuttingDown = Utils::IsShuttingDown();
     const bool callerInside = IsCurrentThreadInArena();

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace Zemyx::OpenCL::Utils
@@ -72,7 +73,7 @@ public:
     /// thread inside the arena within the device task group.
     template <class F> void Enqueue(F&& runner)
     {
-        if (m_trapper.load())
+        if (m_hasTrapper.load())
         {
             GetMainArena().Execute([&] { m_deviceTaskGroup.run_and_wait(runner); });
             return;
@@ -93,7 +94,7 @@ public:
     int GetState() const { return m_state.load(); }
     long long GetThreadsInside() const { return m_threadsInside.load(); }
     TBBTaskExecutor& GetExecutor() { return m_executor; }
-    bool HasTrappedWorkers() const { return m_trapper.load() != nullptr; }
+    bool HasTrappedWorkers() const { return m_hasTrapper.load(); }
 
 private:
     TEDevice(const RootDeviceCreationParam& param, void* userData, ITaskExecutorObserver* observer,
@@ -106,6 +107,9 @@ private:
     /// Spins until at most `limit` threads are inside, or more than the
     /// device's concurrency (threads that will not leave soon).
     void SpinWhileThreadsInside(long long limit) const;
+    /// Uninstalls `trapper` when it is still the installed one; answers
+    /// whether it was.
+    bool RemoveTrapper(const Harness::TbbWorkersTrapper* trapper);
 
     std::atomic<int> m_state{UNDER_CONSTRUCTION};
     Utils::OclReaderWriterLock m_stateLock;
@@ -121,7 +125,13 @@ private:
     std::atomic<long long> m_threadsInside{0};
     unsigned int m_totalConcurrency = 1;
     std::unique_ptr<Utils::LoggerClient> m_pLoggerClient;
-    std::atomic<Harness::TbbWorkersTrapper*> m_trapper{nullptr};
+    /// The installed trapper. Installing and removing it happen under the
+    /// lock, and whoever removes it releases it and gives its workers back;
+    /// each user holds a reference, so a trapper removed while another thread
+    /// still waits in Trap is freed by the last of them.
+    std::mutex m_trapperLock;
+    std::shared_ptr<Harness::TbbWorkersTrapper> m_trapper;
+    std::atomic<bool> m_hasTrapper{false};
 };
 
 } // namespace Zemyx::OpenCL::TaskExecutor

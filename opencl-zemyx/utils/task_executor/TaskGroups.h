@@ -116,12 +116,12 @@ private:
         counted_task(const F& body, std::atomic<long>* pending) : m_body(body) { Hold(pending); }
         counted_task(counted_task&& other) noexcept : m_body(std::move(other.m_body))
         {
-            Hold(__atomic_exchange_n(&other.m_pending, nullptr, __ATOMIC_RELAXED));
+            Hold(__atomic_exchange_n(&other.m_pending, nullptr, __ATOMIC_ACQ_REL));
         }
         counted_task(const counted_task&) = delete;
         ~counted_task()
         {
-            std::atomic<long>* pending = __atomic_load_n(&m_pending, __ATOMIC_RELAXED);
+            std::atomic<long>* pending = __atomic_load_n(&m_pending, __ATOMIC_ACQUIRE);
             if (!pending)
                 return;
             ZEMYX_TSAN_RELEASE(pending);
@@ -129,17 +129,19 @@ private:
         }
         void operator()() const
         {
-            ZEMYX_TSAN_ACQUIRE(__atomic_load_n(&m_pending, __ATOMIC_RELAXED));
+            ZEMYX_TSAN_ACQUIRE(__atomic_load_n(&m_pending, __ATOMIC_ACQUIRE));
             m_body();
         }
 
     private:
         /// The count is only ever accessed atomically (and never initialised
-        /// otherwise): a worker reads it before anything orders it after the
-        /// submitter.
+        /// otherwise): a worker reads it before anything else orders it after
+        /// the submitter. Release and acquire make that read ordered after
+        /// whatever the submitter wrote there before (TBB recycles task
+        /// memory without ThreadSanitizer seeing it).
         void Hold(std::atomic<long>* pending)
         {
-            __atomic_store_n(&m_pending, pending, __ATOMIC_RELAXED);
+            __atomic_store_n(&m_pending, pending, __ATOMIC_RELEASE);
             ZEMYX_TSAN_RELEASE(pending);
         }
 
@@ -183,7 +185,12 @@ class SpawningTaskGroup : public TaskGroupBase
 public:
     explicit SpawningTaskGroup(TEDevice* device) : TaskGroupBase(device) {}
     const char* GetTypeName() const override { return "SpawningTaskGroup"; }
+    /// Returns at once on a worker of the group's device; elsewhere waits as
+    /// WaitForAllSpawned does.
     void WaitForAll() override;
+    /// Waits inside the device's main arena until every spawned task ended,
+    /// whatever the calling thread; the thread helps to run them.
+    void WaitForAllSpawned() { WaitInDeviceArena(); }
 };
 
 /// A plain counted group for ND-ranges with device-side children.

@@ -24,26 +24,28 @@ namespace Zemyx::OpenCL::TaskExecutor
 /// Wraps a function object handed to TBB on one thread and run on another, so
 /// that everything the submitter did before is seen as ordered before the run.
 /// The sync address is read before the ordering is established, so it is only
-/// ever accessed atomically.
+/// ever accessed atomically, with release and acquire so that the read is
+/// ordered after what the submitter wrote there before (TBB recycles task
+/// memory without ThreadSanitizer seeing it).
 template <class F> class tsan_handoff
 {
 public:
     tsan_handoff(F&& body, const void* sync) : m_body(std::move(body))
     {
-        __atomic_store_n(&m_sync, sync, __ATOMIC_RELAXED);
+        __atomic_store_n(&m_sync, sync, __ATOMIC_RELEASE);
         ZEMYX_TSAN_RELEASE(sync);
     }
     tsan_handoff(tsan_handoff&& other) noexcept : m_body(std::move(other.m_body))
     {
-        const void* sync = __atomic_load_n(&other.m_sync, __ATOMIC_RELAXED);
-        __atomic_store_n(&m_sync, sync, __ATOMIC_RELAXED);
+        const void* sync = __atomic_load_n(&other.m_sync, __ATOMIC_ACQUIRE);
+        __atomic_store_n(&m_sync, sync, __ATOMIC_RELEASE);
         ZEMYX_TSAN_RELEASE(sync);
     }
     tsan_handoff(const tsan_handoff&) = delete;
 
     void operator()() const
     {
-        [[maybe_unused]] const void* sync = __atomic_load_n(&m_sync, __ATOMIC_RELAXED);
+        [[maybe_unused]] const void* sync = __atomic_load_n(&m_sync, __ATOMIC_ACQUIRE);
         ZEMYX_TSAN_ACQUIRE(sync);
         m_body();
     }
