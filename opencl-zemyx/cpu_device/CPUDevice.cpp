@@ -47,7 +47,13 @@ CPUDeviceConfig& GetCPUDeviceConfig()
 
 uint64_t DeriveMaxMemAllocSize(uint64_t globalMemSize)
 {
-    return globalMemSize <= 256 * kMiB ? 128 * kMiB : globalMemSize >> 1;
+    return std::min(globalMemSize <= 256 * kMiB ? 128 * kMiB : globalMemSize >> 1, globalMemSize);
+}
+
+uint64_t ChooseMaxMemAllocSize(uint64_t forcedMaxMemAllocSize, uint64_t globalMemSize)
+{
+    return forcedMaxMemAllocSize ? std::min(forcedMaxMemAllocSize, globalMemSize)
+                                 : DeriveMaxMemAllocSize(globalMemSize);
 }
 
 uint64_t GetGlobalMemorySize()
@@ -62,8 +68,7 @@ uint64_t GetGlobalMemorySize()
 uint64_t GetMaxMemAllocSize()
 {
     static const uint64_t size = [] {
-        const uint64_t forced = GetCPUDeviceConfig().GetForcedMaxMemAllocSize();
-        return forced ? forced : DeriveMaxMemAllocSize(GetGlobalMemorySize());
+        return ChooseMaxMemAllocSize(GetCPUDeviceConfig().GetForcedMaxMemAllocSize(), GetGlobalMemorySize());
     }();
     return size;
 }
@@ -186,7 +191,7 @@ cl_dev_err_code CPUDevice::QueryHWInfo()
     for (const std::string& warning : result.warnings)
         reportWarning(warning);
     m_pComputeUnitMap.assign(result.map.begin(), result.map.end());
-    m_bPinMasterAllowed = result.pinMasterAllowed;
+    m_bPinMasterAllowed.store(result.pinMasterAllowed);
     m_uiMasterCPUId.store(static_cast<cl_uint>(Utils::GetCpuId()));
     return CL_DEV_SUCCESS;
 }
@@ -257,18 +262,18 @@ int CPUDevice::GetComputeUnitOfThread(int threadId) const
     return it == m_threadToCore.end() ? -1 : it->second;
 }
 
-void CPUDevice::NotifyAffinity(int threadId, uint32_t computeUnit, bool relocate, bool lock)
+void CPUDevice::NotifyAffinity(int threadId, uint32_t computeUnit, bool relocate, bool)
 {
     if (computeUnit >= m_numCores || computeUnit >= m_pComputeUnitMap.size())
         return;
-    if (!m_bPinMasterAllowed && m_pComputeUnitMap[computeUnit] == m_uiMasterCPUId.load())
+    if (!m_bPinMasterAllowed.load() && m_pComputeUnitMap[computeUnit] == m_uiMasterCPUId.load())
         return;
     const int unit = static_cast<int>(computeUnit);
     if (!relocate)
     {
-        std::unique_lock<std::mutex> guard(m_ComputeUnitScoreboardMutex, std::defer_lock);
-        if (lock)
-            guard.lock();
+        // Always locked: workers entering a sub-device at the same time all
+        // insert into the table.
+        std::lock_guard<std::mutex> guard(m_ComputeUnitScoreboardMutex);
         auto [it, inserted] = m_threadToCore.emplace(threadId, unit);
         if (inserted || it->second != unit)
         {
@@ -463,7 +468,7 @@ cl_dev_err_code CPUDevice::clDevPartition(cl_dev_partition_prop props, cl_uint n
         }
         std::copy(countsOut.begin(), countsOut.end(), unitCounts);
         q = nodes;
-        m_bPinMasterAllowed = true;
+        m_bPinMasterAllowed.store(true);
         break;
     }
     default:

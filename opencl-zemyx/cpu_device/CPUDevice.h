@@ -35,8 +35,11 @@ uint64_t GetGlobalMemorySize();
 uint64_t GetMaxMemAllocSize();
 uint64_t GetLocalMemorySize();
 /// The largest allocation for a global memory size: 128 MiB up to 256 MiB,
-/// half of it above.
+/// half of it above; never more than the global size.
 uint64_t DeriveMaxMemAllocSize(uint64_t globalMemSize);
+/// The largest allocation: the forced size when one is configured (0 when
+/// not), else the derived one; never more than the global size.
+uint64_t ChooseMaxMemAllocSize(uint64_t forcedMaxMemAllocSize, uint64_t globalMemSize);
 
 /// The front end's device description, built once per process.
 ClangFE::CLANG_DEV_INFO& GetCPUDevInfo();
@@ -133,7 +136,7 @@ public:
 
     // IAffinityChangeObserver
     void NotifyAffinity(int threadId, uint32_t computeUnit, bool relocate, bool lock) override;
-    bool IsPinMasterAllowed() const override { return m_bPinMasterAllowed; }
+    bool IsPinMasterAllowed() const override { return m_bPinMasterAllowed.load(); }
 
     TaskDispatcher* GetTaskDispatcher() const { return m_pTaskDispatcher; }
     ProgramService* GetProgramService() const { return m_pProgramService; }
@@ -166,7 +169,8 @@ private:
     CommandListHandle* m_defaultCommandList = nullptr;
     OpenCLBackendWrapper m_backendWrapper;
     std::atomic<cl_uint> m_uiMasterCPUId{0};
-    bool m_bPinMasterAllowed = false;
+    /// Set by partitioning while workers may be reading it.
+    std::atomic<bool> m_bPinMasterAllowed{false};
     size_t m_numCores = 0;
     std::vector<cl_uint> m_pComputeUnitMap;
     std::unordered_map<int, int> m_threadToCore;

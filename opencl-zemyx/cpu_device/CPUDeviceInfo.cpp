@@ -8,6 +8,7 @@
 #include <CL/cl_ext.h>
 #include <CL/cl_ext_zemyx.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -137,7 +138,14 @@ bool Compute(cl_uint devId, cl_uint param, Answer& answer)
     {
     case CL_DEVICE_TYPE: answer.Scalar<cl_device_type>(CL_DEVICE_TYPE_CPU); return true;
     case CL_DEVICE_VENDOR_ID: answer.Scalar<cl_uint>(kPlatformVendorId); return true;
-    case CL_DEVICE_MAX_COMPUTE_UNITS: answer.Scalar<cl_uint>(n); return true;
+    case CL_DEVICE_MAX_COMPUTE_UNITS:
+    {
+        // A worker count the configuration caps (all bits set when it does
+        // not) caps the compute units the device offers.
+        const uint32_t workers = GetCPUDeviceConfig().GetNumTBBWorkers();
+        answer.Scalar<cl_uint>(std::max<cl_uint>(1, std::min<cl_uint>(n, workers)));
+        return true;
+    }
     case CL_DEVICE_MAX_WORK_ITEM_DIMENSIONS: answer.Scalar<cl_uint>(3); return true;
     case CL_DEVICE_MAX_WORK_GROUP_SIZE: answer.Scalar<size_t>(maxWG()); return true;
     case CL_DEVICE_MAX_WORK_ITEM_SIZES:
@@ -197,8 +205,11 @@ bool Compute(cl_uint devId, cl_uint param, Answer& answer)
     case CL_DEVICE_QUEUE_ON_HOST_PROPERTIES: answer.Scalar<cl_ulong>(3); return true;
     case CL_DEVICE_NAME:
     {
+        // Processors pad the brand string with blanks on either side.
         const std::string& brand = GetHostCPUDetect().GetCPUBrandString();
-        answer.String(brand.empty() ? std::string("Unknown CPU") : brand);
+        const size_t first = brand.find_first_not_of(' ');
+        answer.String(first == std::string::npos ? std::string("Unknown CPU")
+                                                 : brand.substr(first, brand.find_last_not_of(' ') - first + 1));
         return true;
     }
     case CL_DEVICE_VENDOR: answer.String(VENDOR_STRING); return true;

@@ -36,7 +36,8 @@ void InPlaceTaskList::ExecuteInPlace(const Utils::SharedPtr<ITaskBase>& pTask)
         return;
     }
     const size_t first[3] = {0, 0, 0};
-    void* threadValue = taskSet->AttachToThread(this, dims[0] * dims[1] * dims[2], first, dims);
+    // The thread value every worker of the device gets: the executor.
+    void* threadValue = taskSet->AttachToThread(GetTaskExecutor(), dims[0] * dims[1] * dims[2], first, dims);
     if (!threadValue)
     {
         taskSet->Finish(FINISH_INIT_FAILED);

@@ -28,6 +28,74 @@ void ChoosePitches(const size_t* given, const _cl_mem_obj_descriptor& descriptor
     pitch[0] = given[0] ? given[0] : descriptor.pitch[0];
     pitch[1] = given[0] ? given[1] : descriptor.pitch[1];
 }
+
+/// Bytes of storage behind a descriptor: a buffer's size (1-D images count
+/// elements), rows times the row pitch, or slices times the slice pitch.
+bool StorageBytes(const _cl_mem_obj_descriptor& descriptor, uint64_t& bytes)
+{
+    switch (descriptor.dim_count)
+    {
+    case 1:
+        return !__builtin_mul_overflow(descriptor.dimensions.buffer_size, uint64_t(descriptor.uiElementSize), &bytes);
+    case 2:
+        return !__builtin_mul_overflow(descriptor.pitch[0], uint64_t(descriptor.dimensions.dim[1]), &bytes);
+    case 3:
+        return !__builtin_mul_overflow(descriptor.pitch[1], uint64_t(descriptor.dimensions.dim[2]), &bytes);
+    default:
+        return false;
+    }
+}
+
+/// Where an access into a memory object starts and how it walks: the origin
+/// (in elements, then rows and slices) with the pitches that place it, and
+/// the region (`rowBytes` per row) with the pitches that walk it, over
+/// `dims` dimensions as clCopyMemoryRegion walks them.
+struct Access
+{
+    cl_uint originDims;
+    const size_t* origin;
+    const size_t* originPitch;
+    size_t elementSize;
+    cl_uint dims;
+    size_t rowBytes;
+    size_t rows;
+    size_t slices;
+    const size_t* pitch;
+};
+
+/// True when every byte the access touches lies inside the object's
+/// storage. Computed without wrap-around: an access whose end does not fit
+/// in 64 bits is outside.
+bool InsideObject(const _cl_mem_obj_descriptor& descriptor, const Access& access)
+{
+    if (access.originDims < 1 || access.originDims > 3 || access.dims < 1 || access.dims > 3)
+        return false;
+    if (access.rowBytes == 0 || (access.dims >= 2 && access.rows == 0) || (access.dims >= 3 && access.slices == 0))
+        return true;
+    uint64_t storage = 0;
+    if (!StorageBytes(descriptor, storage))
+        return false;
+    uint64_t end = 0, term = 0;
+    if (__builtin_mul_overflow(uint64_t(access.origin[0]), uint64_t(access.elementSize), &end))
+        return false;
+    for (cl_uint i = 0; i + 1 < access.originDims; ++i)
+        if (__builtin_mul_overflow(uint64_t(access.originPitch[i]), uint64_t(access.origin[i + 1]), &term) ||
+            __builtin_add_overflow(end, term, &end))
+            return false;
+    if (access.dims >= 2 && (__builtin_mul_overflow(uint64_t(access.pitch[0]), uint64_t(access.rows - 1), &term) ||
+                             __builtin_add_overflow(end, term, &end)))
+        return false;
+    if (access.dims >= 3 && (__builtin_mul_overflow(uint64_t(access.pitch[1]), uint64_t(access.slices - 1), &term) ||
+                             __builtin_add_overflow(end, term, &end)))
+        return false;
+    return !__builtin_add_overflow(end, uint64_t(access.rowBytes), &end) && end <= storage;
+}
+
+/// Fill patterns are 1 to 128 bytes, a power of two.
+bool ValidPatternSize(size_t size)
+{
+    return size >= 1 && size <= 128 && (size & (size - 1)) == 0;
+}
 } // namespace
 
 bool ReadWriteMemObject::Execute()
@@ -42,6 +110,15 @@ bool ReadWriteMemObject::Execute()
     }
     size_t objectPitch[2];
     ChoosePitches(params->memobj_pitch, *descriptor, objectPitch);
+    size_t rowBytes = 0;
+    if (__builtin_mul_overflow(params->region[0], size_t(descriptor->uiElementSize), &rowBytes) ||
+        !InsideObject(*descriptor, Access{params->dim_count, params->origin, objectPitch, descriptor->uiElementSize,
+                                          params->dim_count, rowBytes, params->region[1], params->region[2],
+                                          objectPitch}))
+    {
+        Report(CL_DEV_CMD_COMPLETE, CL_DEV_INVALID_VALUE);
+        return true;
+    }
     char* objectPtr = static_cast<char*>(MemoryAllocator::CalculateOffsetPointer(
         descriptor->pData, params->dim_count, params->origin, objectPitch, descriptor->uiElementSize));
     char* hostPtr = static_cast<char*>(params->ptr) + params->ptr_origin[0] + params->pitch[0] * params->ptr_origin[1] +
@@ -87,6 +164,12 @@ bool CopyMemObject::Execute()
         Report(CL_DEV_CMD_COMPLETE, CL_DEV_IMAGE_FORMAT_MISMATCH);
         return true;
     }
+    if (params->src_dim_count < 1 || params->src_dim_count > 3 || params->dst_dim_count < 1 ||
+        params->dst_dim_count > 3)
+    {
+        Report(CL_DEV_CMD_COMPLETE, CL_DEV_INVALID_VALUE);
+        return true;
+    }
     Report(CL_DEV_CMD_RUNNING);
     size_t srcPitch[2], dstPitch[2];
     ChoosePitches(params->src_pitch, *source, srcPitch);
@@ -95,6 +178,10 @@ bool CopyMemObject::Execute()
         MemoryAllocator::CalculateOffsetPointer(source->pData, params->src_dim_count, params->src_origin, srcPitch, s));
     char* dstPtr = static_cast<char*>(MemoryAllocator::CalculateOffsetPointer(
         destination->pData, params->dst_dim_count, params->dst_origin, dstPitch, d));
+    // The origins are placed with these pitches; the walk between a buffer and
+    // an image uses packed rows on the buffer side.
+    const size_t placeSrcPitch[2] = {srcPitch[0], srcPitch[1]};
+    const size_t placeDstPitch[2] = {dstPitch[0], dstPitch[1]};
 
     cl_uint dimCount = std::min(params->src_dim_count, params->dst_dim_count);
     size_t elementSize = s;
@@ -112,6 +199,16 @@ bool CopyMemObject::Execute()
         dimCount = params->src_dim_count;
         dstPitch[0] = params->region[0] * s;
         dstPitch[1] = params->region[0] * s * params->region[1];
+    }
+    size_t rowBytes = 0;
+    if (__builtin_mul_overflow(params->region[0], elementSize, &rowBytes) ||
+        !InsideObject(*source, Access{params->src_dim_count, params->src_origin, placeSrcPitch, s, dimCount,
+                                      rowBytes, params->region[1], params->region[2], srcPitch}) ||
+        !InsideObject(*destination, Access{params->dst_dim_count, params->dst_origin, placeDstPitch, d, dimCount,
+                                           rowBytes, params->region[1], params->region[2], dstPitch}))
+    {
+        Report(CL_DEV_CMD_COMPLETE, CL_DEV_INVALID_VALUE);
+        return true;
     }
     SMemCpyParams copy{};
     copy.uiDimCount = dimCount;
@@ -144,7 +241,16 @@ bool FillMemObject::Execute()
         return true;
     }
     const size_t elementSize = descriptor->uiElementSize;
-    const size_t rowBytes = elementSize * params->region[0];
+    size_t rowBytes = 0;
+    const size_t pitch[2] = {descriptor->pitch[0], descriptor->pitch[1]};
+    if (!ValidPatternSize(params->pattern_size) ||
+        __builtin_mul_overflow(elementSize, params->region[0], &rowBytes) ||
+        !InsideObject(*descriptor, Access{params->dim_count, params->offset, pitch, elementSize, params->dim_count,
+                                          rowBytes, params->region[1], params->region[2], pitch}))
+    {
+        Report(CL_DEV_CMD_COMPLETE, CL_DEV_INVALID_VALUE);
+        return true;
+    }
     if (rowBytes == 0)
     {
         Report(CL_DEV_CMD_COMPLETE);

@@ -231,7 +231,9 @@ bool NDRange::ExecuteIteration(size_t x, size_t y, size_t z, void* wgContext)
         return false;
     if (m_bOneGroupPerWorker)
     {
-        const unsigned int position = static_cast<ITaskExecutor*>(wgContext)->GetPosition(0);
+        // The executor answers for the calling thread; the thread value a
+        // list hands over is not necessarily the executor.
+        const unsigned int position = m_pTaskDispatcher->GetTaskExecutor()->GetPosition(0);
         if (position < m_numThreads && m_groupClaims.bitTestAndSet(position) == 0)
             x = position;
         else
@@ -289,9 +291,10 @@ SharedPtr<KernelCommand> NDRange::AllocateChildCommand(ITaskList* list, const IC
 
 void* NDRange::GetDefaultQueueForDevice()
 {
-    if (m_pTaskDispatcher)
-        return m_pTaskDispatcher->GetDefaultQueue().GetPtr();
-    return KernelCommand::GetDefaultQueueForDevice();
+    if (!m_pTaskDispatcher)
+        return KernelCommand::GetDefaultQueueForDevice();
+    std::call_once(m_defaultQueueOnce, [this] { m_defaultQueue = m_pTaskDispatcher->GetDefaultQueue(); });
+    return m_defaultQueue.GetPtr();
 }
 
 void* NDRange::GetTaskSeqQueueForDevice()

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 namespace Zemyx::OpenCL::CPUDevice
 {
@@ -71,6 +72,10 @@ protected:
     /// The name of the launch's profiler task, chosen by the parameter block.
     void* LaunchProfilerName(cl_uint kind) const;
     cl_uint m_workDim = 1;
+    /// The device's default list as this launch first asked for it, held so
+    /// that the launch's groups keep using a list that stays alive.
+    std::once_flag m_defaultQueueOnce;
+    SharedPtr<TaskExecutor::ITaskList> m_defaultQueue;
 };
 
 /// A kernel launch a running kernel enqueued. The framework never hears of

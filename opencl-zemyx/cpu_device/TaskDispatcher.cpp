@@ -193,7 +193,7 @@ TaskDispatcher::~TaskDispatcher()
     if (m_pLogDescriptor && m_logClientId)
         m_pLogDescriptor->clLogReleaseClient(m_logClientId);
     m_pTaskSeqQueue.Reset();
-    m_pDefaultQueue.Reset();
+    SetDefaultCommandList(nullptr);
 }
 
 void TaskDispatcher::SetCommandFactory(cl_uint type, CommandFactory factory)
@@ -241,8 +241,22 @@ bool TaskDispatcher::isDestributedAllocationRequired() { return clIsNumaAvailabl
 
 cl_dev_err_code TaskDispatcher::SetDefaultCommandList(const SharedPtr<ITaskList>& list)
 {
-    m_pDefaultQueue = list;
+    SharedPtr<ITaskList> previous;
+    {
+        std::lock_guard<std::mutex> guard(m_defaultQueueLock);
+        previous = std::move(m_pDefaultQueue);
+        m_pDefaultQueue = list;
+    }
+    // The previous list, when this was its last reference, goes outside the
+    // lock: releasing a list waits for its work.
+    previous.Reset();
     return CL_DEV_SUCCESS;
+}
+
+SharedPtr<ITaskList> TaskDispatcher::GetDefaultQueue() const
+{
+    std::lock_guard<std::mutex> guard(m_defaultQueueLock);
+    return m_pDefaultQueue;
 }
 
 int TaskDispatcher::getPreferredScheduling()
@@ -285,7 +299,7 @@ cl_dev_err_code TaskDispatcher::createCommandList(cl_dev_cmd_list_props props,
         param.isDefaultList = (props & CL_DEV_LIST_DEFAULT_QUEUE) != 0;
         *list = target->CreateTaskList(param);
         if (*list && param.isDefaultList)
-            m_pDefaultQueue = *list;
+            SetDefaultCommandList(*list);
     }
     return *list ? CL_DEV_SUCCESS : CL_DEV_OUT_OF_MEMORY;
 }

@@ -65,7 +65,9 @@ public:
 
     /// The out-of-order list of device-side task sequences, made on first use.
     const Utils::SharedPtr<TaskExecutor::ITaskList>& GetTaskSeqQueue();
-    const Utils::SharedPtr<TaskExecutor::ITaskList>& GetDefaultQueue() const { return m_pDefaultQueue; }
+    /// The device's default list: a reference of the caller's own, so the
+    /// list stays alive while the caller uses it, whatever replaces it.
+    Utils::SharedPtr<TaskExecutor::ITaskList> GetDefaultQueue() const;
     TaskExecutor::ITaskExecutor* GetTaskExecutor() const { return m_pTaskExecutor; }
     const Utils::SharedPtr<TaskExecutor::ITEDevice>& GetRootDevice() const { return m_pRootDevice; }
     unsigned int GetNumThreads() const { return m_uiNumThreads; }
@@ -93,6 +95,9 @@ private:
     Utils::SharedPtr<TaskExecutor::ITEDevice> m_pRootDevice;
     unsigned int m_uiNumThreads = 0;
     bool m_bRootDeviceReady = false;
+    /// Read and replaced under the lock: a running kernel may ask for it
+    /// while the framework sets another.
+    mutable std::mutex m_defaultQueueLock;
     Utils::SharedPtr<TaskExecutor::ITaskList> m_pDefaultQueue;
     Utils::SharedPtr<TaskExecutor::ITaskList> m_pTaskSeqQueue;
     std::once_flag m_taskSeqQueueOnce;

@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <sched.h>
 #include <set>
@@ -320,9 +322,45 @@ unsigned long long MaxClockFrequency()
     }
     brand[48] = '\0';
     frequency = ParseMaxClockFrequency(brand);
+    if (frequency == 0)
+        frequency = KernelReportedMaxFrequency("/sys/devices/system/cpu", "/proc/cpuinfo");
     if (frequency != 0)
         cached.store(frequency, std::memory_order_relaxed);
     return frequency;
+}
+
+unsigned long long KernelReportedMaxFrequency(const std::string& cpuDirectory, const std::string& cpuinfoPath)
+{
+    unsigned long long highest = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(cpuDirectory, error))
+    {
+        const std::string name = entry.path().filename().string();
+        if (name.size() < 4 || name.compare(0, 3, "cpu") != 0 ||
+            name.find_first_not_of("0123456789", 3) != std::string::npos)
+            continue;
+        std::ifstream file(entry.path() / "cpufreq" / "cpuinfo_max_freq");
+        unsigned long long kilohertz = 0;
+        if (file >> kilohertz)
+            highest = std::max(highest, (kilohertz + 500) / 1000);
+    }
+    if (highest != 0)
+        return highest;
+
+    std::ifstream cpuinfo(cpuinfoPath);
+    std::string line;
+    while (std::getline(cpuinfo, line))
+    {
+        if (line.compare(0, 7, "cpu MHz") != 0)
+            continue;
+        const size_t colon = line.find(':');
+        if (colon == std::string::npos)
+            continue;
+        const double megahertz = strtod(line.c_str() + colon + 1, nullptr);
+        if (megahertz > 0.0 && std::isfinite(megahertz) && megahertz < 1e9)
+            highest = std::max(highest, static_cast<unsigned long long>(std::llround(megahertz)));
+    }
+    return highest;
 }
 
 // ---------------------------------------------------------------------------

@@ -46,9 +46,16 @@ int GetCpuId();
 /// Total RAM in bytes; 0 when it cannot be read.
 unsigned long long TotalPhysicalSize();
 
-/// Maximum clock frequency in MHz, read from the processor brand string; 0
-/// when the brand string carries no frequency.
+/// Maximum clock frequency in MHz: from the processor brand string when it
+/// names one, else as the kernel reports it (KernelReportedMaxFrequency on
+/// the real files); 0 when neither knows.
 unsigned long long MaxClockFrequency();
+
+/// The highest frequency in MHz the kernel reports: the largest cpufreq
+/// "cpuinfo_max_freq" (in kHz) of the processors under `cpuDirectory`
+/// ("cpu<N>/cpufreq/cpuinfo_max_freq"), else the largest "cpu MHz" line of
+/// the cpuinfo file; 0 when neither has one.
+unsigned long long KernelReportedMaxFrequency(const std::string& cpuDirectory, const std::string& cpuinfoPath);
 
 /// Frequency in MHz written at the end of a brand string such as
 /// "... @ 2.40GHz"; 0 for a text that does not end in a number with a Hz unit.

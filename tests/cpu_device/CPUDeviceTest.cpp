@@ -137,11 +137,26 @@ TEST(MemorySizes, LargestAllocationFromGlobalSize)
     constexpr uint64_t MiB = 1024 * 1024;
     struct Case
     {
-        uint64_t global, expected;
-    } cases[] = {{512 * MiB, 256 * MiB}, {200 * MiB, 128 * MiB}, {256 * MiB, 128 * MiB},
-                 {256 * MiB + 1, (256 * MiB + 1) >> 1}, {0, 128 * MiB}};
+        uint64_t forced, global, expected;
+    } cases[] = {
+        {0, 512 * MiB, 256 * MiB},
+        {0, 200 * MiB, 128 * MiB},
+        {0, 256 * MiB, 128 * MiB},
+        {0, 256 * MiB + 1, (256 * MiB + 1) >> 1},
+        // Never more than the global memory, derived or forced.
+        {0, 64 * MiB, 64 * MiB},
+        {0, 0, 0},
+        {1024 * MiB, 512 * MiB, 512 * MiB},
+        {100 * MiB, 512 * MiB, 100 * MiB},
+    };
     for (const Case& c : cases)
-        EXPECT_EQ(DeriveMaxMemAllocSize(c.global), c.expected) << c.global;
+    {
+        if (!c.forced)
+        {
+            EXPECT_EQ(DeriveMaxMemAllocSize(c.global), c.expected) << c.global;
+        }
+        EXPECT_EQ(ChooseMaxMemAllocSize(c.forced, c.global), c.expected) << c.forced << " " << c.global;
+    }
 }
 
 /// Runs in separate processes with forced sizes (see CMakeLists.txt).

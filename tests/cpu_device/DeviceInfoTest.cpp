@@ -2,6 +2,7 @@
 #include "SystemInfo.h"
 #include "CPUDetect.h"
 #include "DeviceHostInfo.h"
+#include "SubdeviceDesc.h"
 #include "TestDoubles.h"
 #include "TopologyProvider.h"
 
@@ -10,9 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 using namespace Zemyx::OpenCL;
 using namespace Zemyx::OpenCL::CPUDevice;
@@ -109,7 +115,13 @@ public:
         }
         return d;
     }
-    unsigned long long GetNumberOfProcessors() override { return 0; }
+    unsigned long long GetNumberOfProcessors() override
+    {
+        cpu_set_t mask;
+        CPU_ZERO(&mask);
+        sched_getaffinity(0, sizeof(mask), &mask);
+        return static_cast<unsigned long long>(CPU_COUNT(&mask));
+    }
 
 private:
     unsigned m_nodes;
@@ -195,6 +207,57 @@ TEST(DeviceInfo, ConstantAnswers)
     EXPECT_EQ(QueryString(CL_DEVICE_BUILT_IN_KERNELS), "");
     EXPECT_EQ(QueryString(0x105B), "SPIR-V_1.0 SPIR-V_1.1 SPIR-V_1.2 SPIR-V_1.3 SPIR-V_1.4");
     EXPECT_EQ(QueryString(0x1072), "v2024-08-08-00");
+}
+
+/// Sets an environment variable for the scope, restoring it after.
+class ScopedEnv
+{
+public:
+    ScopedEnv(const char* name, const char* value) : m_name(name)
+    {
+        if (const char* old = std::getenv(name))
+            m_old = old;
+        value ? setenv(name, value, 1) : unsetenv(name);
+    }
+    ~ScopedEnv() { m_old ? setenv(m_name, m_old->c_str(), 1) : unsetenv(m_name); }
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+TEST(DeviceInfo, NameComputeUnitsAndClockAsApplicationsSeeThem)
+{
+    {
+        InjectedHost host({"sse2"}, "   Padded CPU @ 2.00GHz    ");
+        EXPECT_EQ(QueryString(CL_DEVICE_NAME), "Padded CPU @ 2.00GHz");
+    }
+    {
+        InjectedHost host({"sse2"}, "     ");
+        EXPECT_EQ(QueryString(CL_DEVICE_NAME), "Unknown CPU");
+    }
+
+    const cl_uint n = static_cast<cl_uint>(Utils::GetNumberOfProcessors());
+    ScopedEnv noCus("SYCL_CPU_NUM_CUS", nullptr);
+    ScopedEnv noAlias("MORVA_CPU_NUM_CUS", nullptr);
+    struct Case
+    {
+        const char* cus;
+        const char* workers;
+        cl_uint expected;
+    };
+    for (const Case& c : {Case{nullptr, nullptr, n}, Case{"1", nullptr, 1}, Case{"100000", nullptr, n},
+                          Case{nullptr, "2", std::min<cl_uint>(2, n)}, Case{nullptr, "0", 1},
+                          Case{"1", "100000", 1}})
+    {
+        ScopedEnv cus("SYCL_CPU_NUM_CUS", c.cus);
+        ScopedEnv workers("CL_CONFIG_CPU_TBB_NUM_WORKERS", c.workers);
+        EXPECT_EQ(Query<cl_uint>(CL_DEVICE_MAX_COMPUTE_UNITS), c.expected)
+            << (c.cus ? c.cus : "-") << " " << (c.workers ? c.workers : "-");
+    }
+
+    // From the brand string, or else from the kernel: known on every host.
+    EXPECT_GT(Query<cl_uint>(CL_DEVICE_MAX_CLOCK_FREQUENCY), 0u);
 }
 
 TEST(DeviceInfo, ListsAndRecords)
@@ -358,6 +421,127 @@ TEST(FrontEndRecordVariant, SourceProfilingFlagFollowsTheLatestInit)
 namespace
 {
 
+/// Fills `count` slices of 64 bytes of a buffer through a list, each with its
+/// own byte, and waits for their completion reports.
+void FillThroughList(IOCLDeviceAgent* device, cl_dev_cmd_list list, IOCLDevMemoryObject* buffer,
+                     unsigned char seed, size_t count, CPUDeviceTests::FakeCallbacks& callbacks)
+{
+    std::vector<cl_dev_cmd_param_fill> params(count);
+    std::vector<cl_dev_cmd_desc> descs(count);
+    std::vector<cl_dev_cmd_desc*> pointers;
+    for (size_t i = 0; i < count; ++i)
+    {
+        params[i].memObj = buffer;
+        params[i].dim_count = 1;
+        params[i].offset[0] = 64 * i;
+        params[i].region[0] = 64;
+        params[i].pattern[0] = static_cast<cl_uchar>(seed + i);
+        params[i].pattern_size = 1;
+        descs[i].type = CL_DEV_CMD_FILL_BUFFER;
+        descs[i].data = &params[i];
+        descs[i].params = &params[i];
+        pointers.push_back(&descs[i]);
+    }
+    // Earlier calls may have used the same addresses: only reports from now
+    // on count.
+    const size_t firstReport = callbacks.Reports().size();
+    ASSERT_EQ(device->clDevCommandListExecute(list, pointers.data(), static_cast<cl_uint>(count)), CL_DEV_SUCCESS);
+    device->clDevFlushCommandList(list);
+    // Lists of a device that refuses joining answer without waiting: the
+    // reports tell when the commands ended.
+    auto completed = [&] {
+        const std::vector<CPUDeviceTests::StatusReport> reports = callbacks.Reports();
+        size_t done = 0;
+        for (size_t r = firstReport; r < reports.size(); ++r)
+            for (const cl_dev_cmd_param_fill& p : params)
+                done += reports[r].data == &p && reports[r].status == CL_DEV_CMD_COMPLETE ? 1 : 0;
+        return done;
+    };
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (completed() < count && std::chrono::steady_clock::now() < guard)
+        std::this_thread::yield();
+    EXPECT_EQ(completed(), count);
+    for (cl_dev_cmd_desc* desc : pointers)
+        device->clDevReleaseCommand(desc);
+}
+
+// Workers entering named and NUMA-node sub-devices pin themselves through
+// the device's thread-to-core table; several application threads keep such
+// sub-devices busy at once (ThreadSanitizer runs). Pinning moves the
+// process's workers for good, so this runs in a process of its own.
+TEST(SubDeviceWorkVariant, NamedAndNodeSubDevicesRunWorkFromSeveralThreads)
+{
+    if (!std::getenv("ZEMYX_TEST_SUBDEVICE_WORK"))
+        GTEST_SKIP() << "runs in its own process";
+    const size_t processors = static_cast<size_t>(Utils::GetNumberOfProcessors());
+    if (processors < 2)
+        GTEST_SKIP() << "needs two processors for two nodes";
+    CPUDeviceTests::ResetBackendDouble();
+    InstalledTopology topology(2);
+    CPUDeviceTests::FakeCallbacks callbacks;
+    IOCLDeviceAgent* device = nullptr;
+    ASSERT_EQ(clDevCreateDeviceInstance(0, &callbacks, nullptr, &device), CL_DEV_SUCCESS);
+
+    std::vector<cl_dev_subdevice_id> subdevices(2);
+    size_t perNode[2] = {};
+    cl_uint count = 2;
+    ASSERT_EQ(device->clDevPartition(CL_DEV_PARTITION_AFFINITY_NUMA, 2, nullptr, &count, perNode, subdevices.data()),
+              CL_DEV_SUCCESS);
+    const cl_uint* map = nullptr;
+    size_t units = 0;
+    device->clDevGetComputeUnitMap(&map, &units);
+    std::vector<size_t> names = {map[0], map[1]};
+    cl_dev_subdevice_id named = nullptr;
+    count = 1;
+    ASSERT_EQ(device->clDevPartition(CL_DEV_PARTITION_BY_NAMES, 1, nullptr, &count, names.data(), &named),
+              CL_DEV_SUCCESS);
+    subdevices.push_back(named);
+
+    constexpr int kThreadsPerSubDevice = 3;
+    constexpr size_t kSlices = 16;
+    std::vector<std::unique_ptr<CPUDeviceTests::FakeMemObject>> stores;
+    std::vector<IOCLDevMemoryObject*> buffers;
+    for (size_t i = 0; i < subdevices.size() * kThreadsPerSubDevice; ++i)
+    {
+        stores.push_back(std::make_unique<CPUDeviceTests::FakeMemObject>(CL_MEM_OBJECT_BUFFER, 1, 64 * kSlices));
+        const size_t dims[1] = {64 * kSlices};
+        IOCLDevMemoryObject* buffer = nullptr;
+        ASSERT_EQ(device->clDevCreateMemoryObject(nullptr, CL_MEM_READ_WRITE, nullptr, 1, dims, stores.back().get(),
+                                                  &buffer),
+                  CL_DEV_SUCCESS);
+        buffers.push_back(buffer);
+    }
+    std::vector<std::thread> threads;
+    for (size_t s = 0; s < subdevices.size(); ++s)
+        for (int t = 0; t < kThreadsPerSubDevice; ++t)
+            threads.emplace_back([&, s, t] {
+                const size_t index = s * kThreadsPerSubDevice + t;
+                cl_dev_cmd_list list = nullptr;
+                ASSERT_EQ(device->clDevCreateCommandList(CL_DEV_LIST_OUT_OF_ORDER, subdevices[s], &list),
+                          CL_DEV_SUCCESS);
+                for (int round = 0; round < 4; ++round)
+                    FillThroughList(device, list, buffers[index], static_cast<unsigned char>(16 * index + round),
+                                    kSlices, callbacks);
+                device->clDevReleaseCommandList(list);
+            });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (size_t index = 0; index < stores.size(); ++index)
+    {
+        const auto* bytes = static_cast<const unsigned char*>(stores[index]->GetRawData());
+        for (size_t i = 0; i < 64 * kSlices; ++i)
+            ASSERT_EQ(bytes[i], static_cast<unsigned char>(16 * index + 3 + i / 64)) << index << " " << i;
+    }
+    for (IOCLDevMemoryObject* buffer : buffers)
+        buffer->clDevMemObjRelease();
+    for (cl_dev_subdevice_id id : subdevices)
+    {
+        static_cast<SubdeviceDesc*>(id)->teDevice->ShutDown();
+        delete static_cast<SubdeviceDesc*>(id);
+    }
+    device->clDevCloseDevice();
+}
+
 TEST(NumaPartition, OnePerNodeAndNeverPastTheCallersArrays)
 {
     CPUDeviceTests::ResetBackendDouble();
@@ -396,7 +580,7 @@ TEST(NumaPartition, OnePerNodeAndNeverPastTheCallersArrays)
         // Further partitioning of a node is not possible.
         size_t one = 1;
         cl_dev_subdevice_id nested[4] = {};
-        cl_uint nestedCount = 4;
+        cl_uint nestedCount = 1;
         EXPECT_EQ(device->clDevPartition(CL_DEV_PARTITION_BY_COUNTS, 4, out[0], &nestedCount, &one, nested),
                   CL_DEV_NOT_POSSIBLE_IN_STATE);
         // Lists on a node sub-device reserve nothing.

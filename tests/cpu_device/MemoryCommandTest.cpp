@@ -219,6 +219,170 @@ TEST_F(MemoryCommandTest, FillWhoseChunkCannotBeAllocatedFailsAndWritesNothing)
     EXPECT_EQ(FinalErrorOf(&params), CL_DEV_ERROR_FAIL);
 }
 
+TEST_F(MemoryCommandTest, FillPatternSizesArePowersOfTwoUpTo128)
+{
+    FakeMemObject& store = Store(CL_MEM_OBJECT_BUFFER, 1, 512);
+    const size_t dims[1] = {512};
+    IOCLDevMemoryObject* buffer = MakeObject(store, 1, dims);
+    auto* bytes = static_cast<unsigned char*>(store.GetRawData());
+    for (size_t size : {size_t(0), size_t(3), size_t(6), size_t(100), size_t(129), size_t(256)})
+    {
+        SCOPED_TRACE(size);
+        m_callbacks.Clear();
+        std::memset(bytes, 0, 512);
+        cl_dev_cmd_param_fill params{};
+        params.memObj = buffer;
+        params.dim_count = 1;
+        params.region[0] = 512;
+        std::memset(params.pattern, 0xEE, sizeof(params.pattern));
+        params.pattern_size = size;
+        cl_dev_cmd_desc desc = Descriptor(CL_DEV_CMD_FILL_BUFFER, &params);
+        Run(&desc);
+        EXPECT_EQ(std::count(bytes, bytes + 512, 0), 512) << "nothing written";
+        EXPECT_EQ(FinalErrorOf(&params), CL_DEV_INVALID_VALUE);
+    }
+    for (size_t size = 1; size <= 128; size *= 2)
+    {
+        SCOPED_TRACE(size);
+        m_callbacks.Clear();
+        cl_dev_cmd_param_fill params{};
+        params.memObj = buffer;
+        params.dim_count = 1;
+        params.region[0] = 512;
+        FillIota(params.pattern, size);
+        params.pattern_size = size;
+        cl_dev_cmd_desc desc = Descriptor(CL_DEV_CMD_FILL_BUFFER, &params);
+        Run(&desc);
+        for (size_t i = 0; i < 512; ++i)
+            ASSERT_EQ(bytes[i], params.pattern[i % size]) << i;
+        EXPECT_EQ(FinalErrorOf(&params), 0);
+    }
+}
+
+// The execution module checks regions before it builds a command, but the
+// device does not trust a descriptor: a region outside the object fails the
+// command and touches nothing.
+TEST_F(MemoryCommandTest, RegionsOutsideTheObjectFailAndTouchNothing)
+{
+    FakeMemObject& bufferStore = Store(CL_MEM_OBJECT_BUFFER, 1, 64);
+    const size_t bufferDims[1] = {64};
+    IOCLDevMemoryObject* buffer = MakeObject(bufferStore, 1, bufferDims);
+    FakeMemObject& otherStore = Store(CL_MEM_OBJECT_BUFFER, 1, 64);
+    IOCLDevMemoryObject* other = MakeObject(otherStore, 1, bufferDims);
+    // 8 × 4 of 4-byte elements: rows of 32 bytes.
+    FakeMemObject& imageStore = Store(CL_MEM_OBJECT_IMAGE2D, 4, 8, 4);
+    const size_t imageDims[2] = {8, 4};
+    IOCLDevMemoryObject* image = MakeObject(imageStore, 2, imageDims, &kFormat);
+    std::vector<unsigned char> host(4096, 0x5A);
+    constexpr size_t kHuge = ~size_t(0);
+
+    struct ReadWriteCase
+    {
+        const char* what;
+        IOCLDevMemoryObject* object;
+        cl_uint dims;
+        size_t origin[3], region[3], pitch[2];
+    };
+    const ReadWriteCase readWrites[] = {
+        {"one byte past the end", buffer, 1, {60, 0, 0}, {5, 1, 1}, {0, 0}},
+        {"origin past the end", buffer, 1, {65, 0, 0}, {0x10, 1, 1}, {0, 0}},
+        {"wrapping origin", buffer, 1, {kHuge - 3, 0, 0}, {8, 1, 1}, {0, 0}},
+        {"wrapping region", buffer, 1, {8, 0, 0}, {kHuge, 1, 1}, {0, 0}},
+        {"rectangle whose last row is outside", buffer, 2, {0, 3, 0}, {16, 2, 1}, {16, 0}},
+        {"wrapping row pitch", buffer, 2, {0, 2, 0}, {4, 1, 1}, {kHuge / 2 + 1, 0}},
+        {"too many dimensions", buffer, 4, {0, 0, 0}, {4, 1, 1}, {0, 0}},
+        {"image row below the last", image, 2, {0, 3, 0}, {8, 2, 1}, {0, 0}},
+        {"image column past the row", image, 2, {7, 3, 0}, {2, 1, 1}, {0, 0}},
+    };
+    for (const ReadWriteCase& c : readWrites)
+        for (cl_dev_cmd_type type : {CL_DEV_CMD_WRITE, CL_DEV_CMD_READ})
+        {
+            SCOPED_TRACE(std::string(c.what) + (type == CL_DEV_CMD_WRITE ? " (write)" : " (read)"));
+            m_callbacks.Clear();
+            std::memset(bufferStore.GetRawData(), 0, 64);
+            std::memset(imageStore.GetRawData(), 0, imageStore.GetRawDataSize());
+            std::fill(host.begin(), host.end(), 0x5A);
+            cl_dev_cmd_param_rw params{};
+            params.memObj = c.object;
+            params.dim_count = c.dims;
+            std::copy(c.origin, c.origin + 3, params.origin);
+            std::copy(c.region, c.region + 3, params.region);
+            params.memobj_pitch[0] = c.pitch[0];
+            params.memobj_pitch[1] = c.pitch[1];
+            params.ptr = host.data();
+            params.pitch[0] = 64;
+            params.pitch[1] = 256;
+            cl_dev_cmd_desc desc = Descriptor(type, &params);
+            Run(&desc);
+            EXPECT_EQ(FinalErrorOf(&params), CL_DEV_INVALID_VALUE);
+            const auto* b = static_cast<unsigned char*>(bufferStore.GetRawData());
+            const auto* i = static_cast<unsigned char*>(imageStore.GetRawData());
+            EXPECT_EQ(std::count(b, b + 64, 0), 64);
+            EXPECT_EQ(std::count(i, i + imageStore.GetRawDataSize(), 0),
+                      static_cast<long>(imageStore.GetRawDataSize()));
+            EXPECT_EQ(std::count(host.begin(), host.end(), 0x5A), static_cast<long>(host.size()));
+        }
+
+    struct CopyCase
+    {
+        const char* what;
+        IOCLDevMemoryObject *source, *destination;
+        cl_uint sourceDims, destinationDims;
+        size_t sourceOrigin[3], destinationOrigin[3], region[3];
+    };
+    const CopyCase copies[] = {
+        {"destination past the end", buffer, other, 1, 1, {0, 0, 0}, {32, 0, 0}, {33, 1, 1}},
+        {"source past the end", buffer, other, 1, 1, {40, 0, 0}, {0, 0, 0}, {25, 1, 1}},
+        {"wrapping source origin", buffer, other, 1, 1, {kHuge, 0, 0}, {0, 0, 0}, {2, 1, 1}},
+        {"buffer into rows below the image", buffer, image, 1, 2, {0, 0, 0}, {0, 3, 0}, {4, 2, 1}},
+        {"image rows into a short buffer", image, buffer, 2, 1, {0, 0, 0}, {0, 0, 0}, {8, 3, 1}},
+        {"too many dimensions", buffer, other, 4, 1, {0, 0, 0}, {0, 0, 0}, {4, 1, 1}},
+    };
+    FillIota(bufferStore.GetRawData(), 64);
+    FillIota(imageStore.GetRawData(), imageStore.GetRawDataSize());
+    const std::vector<unsigned char> bufferBefore(static_cast<unsigned char*>(bufferStore.GetRawData()),
+                                                  static_cast<unsigned char*>(bufferStore.GetRawData()) + 64);
+    const std::vector<unsigned char> imageBefore(
+        static_cast<unsigned char*>(imageStore.GetRawData()),
+        static_cast<unsigned char*>(imageStore.GetRawData()) + imageStore.GetRawDataSize());
+    for (const CopyCase& c : copies)
+    {
+        SCOPED_TRACE(c.what);
+        m_callbacks.Clear();
+        std::memset(otherStore.GetRawData(), 0, 64);
+        cl_dev_cmd_param_copy params{};
+        params.srcMemObj = c.source;
+        params.dstMemObj = c.destination;
+        params.src_dim_count = c.sourceDims;
+        params.dst_dim_count = c.destinationDims;
+        std::copy(c.sourceOrigin, c.sourceOrigin + 3, params.src_origin);
+        std::copy(c.destinationOrigin, c.destinationOrigin + 3, params.dst_origin);
+        std::copy(c.region, c.region + 3, params.region);
+        cl_dev_cmd_desc desc = Descriptor(CL_DEV_CMD_COPY, &params);
+        Run(&desc);
+        EXPECT_EQ(FinalErrorOf(&params), CL_DEV_INVALID_VALUE);
+        const auto* o = static_cast<unsigned char*>(otherStore.GetRawData());
+        EXPECT_EQ(std::count(o, o + 64, 0), 64);
+        EXPECT_EQ(std::memcmp(bufferStore.GetRawData(), bufferBefore.data(), 64), 0);
+        EXPECT_EQ(std::memcmp(imageStore.GetRawData(), imageBefore.data(), imageBefore.size()), 0);
+    }
+
+    // A fill past the end of the image's last row.
+    m_callbacks.Clear();
+    cl_dev_cmd_param_fill fill{};
+    fill.memObj = image;
+    fill.dim_count = 2;
+    fill.offset[1] = 2;
+    fill.region[0] = 8;
+    fill.region[1] = 3;
+    fill.region[2] = 1;
+    fill.pattern_size = 4;
+    cl_dev_cmd_desc desc = Descriptor(CL_DEV_CMD_FILL_IMAGE, &fill);
+    Run(&desc);
+    EXPECT_EQ(FinalErrorOf(&fill), CL_DEV_INVALID_VALUE);
+    EXPECT_EQ(std::memcmp(imageStore.GetRawData(), imageBefore.data(), imageBefore.size()), 0);
+}
+
 /// Checks that `size` bytes hold the 8-byte pattern in phase.
 bool PatternInPhase(const unsigned char* bytes, size_t size, const unsigned char* pattern)
 {

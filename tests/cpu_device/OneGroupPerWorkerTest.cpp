@@ -1,3 +1,4 @@
+#include "InPlaceTaskList.h"
 #include "KernelDouble.h"
 #include "NDRange.h"
 #include "SubdeviceDesc.h"
@@ -121,6 +122,23 @@ TEST_F(OneGroupPerWorker, OffUnlessNamedAndOneGroupPerUnit)
         EXPECT_EQ(RunAt(taskSet, 0, 3), 3u) << "the handed group runs";
         taskSet.Finish(FINISH_COMPLETED);
     }
+}
+
+// An in-place list runs a launch as one worker of concurrency 1: on a named
+// sub-device a launch of one group takes the one-group-per-worker path, with
+// the list's thread value in hand.
+TEST_F(OneGroupPerWorker, AnInPlaceListRunsItsOneGroup)
+{
+    callbacks.executor.userData = &subdevice;
+    callbacks.executor.position = 5;
+    SharedPtr<ITaskList> inPlace(new InPlaceTaskList(nullptr, true));
+    LaunchDouble launch(kernel, 1, {4}, {4});
+    SharedPtr<ITaskBase> task;
+    ASSERT_EQ(NDRange::Create(&dispatcher, &launch.desc, task, inPlace), CL_DEV_SUCCESS);
+    m_lastGroup = -1;
+    EXPECT_TRUE(inPlace->Enqueue(task));
+    EXPECT_EQ(m_lastGroup, 0);
+    EXPECT_TRUE(task->IsCompleted());
 }
 
 } // namespace

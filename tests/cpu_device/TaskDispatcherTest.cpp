@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <set>
+#include <thread>
 
 using namespace Zemyx::OpenCL;
 using namespace Zemyx::OpenCL::CPUDevice;
@@ -227,6 +228,36 @@ TEST_F(DispatcherTest, ExecuteWithoutAListUsesAFreshOne)
         clSleep(1);
     EXPECT_TRUE(task->IsCompleted());
     DropTask(cmd);
+}
+
+// The framework replaces the default list while kernels ask for it: every
+// answer is a list that stays alive for its asker.
+TEST_F(DispatcherTest, DefaultListIsReplacedWhileReadersUseIt)
+{
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 3; ++t)
+        readers.emplace_back([&] {
+            while (!stop.load())
+            {
+                SharedPtr<ITaskList> list = m_dispatcher->GetDefaultQueue();
+                if (list)
+                    EXPECT_GE(list->GetDeviceConcurency(), 1u);
+            }
+        });
+    for (int round = 0; round < 200; ++round)
+    {
+        SharedPtr<ITaskList> list;
+        ASSERT_EQ(m_dispatcher->createCommandList(round % 2 ? CL_DEV_LIST_DEFAULT_QUEUE : 0, nullptr, &list),
+                  CL_DEV_SUCCESS);
+        if (round % 2 == 0)
+            m_dispatcher->SetDefaultCommandList(list);
+    }
+    stop = true;
+    for (std::thread& reader : readers)
+        reader.join();
+    EXPECT_EQ(m_dispatcher->SetDefaultCommandList(SharedPtr<ITaskList>()), CL_DEV_SUCCESS);
+    EXPECT_FALSE(m_dispatcher->GetDefaultQueue());
 }
 
 TEST_F(DispatcherTest, InPlaceListKeepsTheDefault)

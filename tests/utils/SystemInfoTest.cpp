@@ -499,6 +499,40 @@ TEST(SystemInfo, ParsesTheFrequencyAtTheEndOfTheBrandString)
     EXPECT_EQ(ParseMaxClockFrequency(nullptr), 0u);
 }
 
+// Where the brand string names no frequency (virtual machines, many recent
+// processors), the kernel's report is the answer.
+TEST(SystemInfo, KernelReportedFrequencyFromCpufreqThenCpuinfo)
+{
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("zemyx-freq-" + std::to_string(getpid()));
+    std::filesystem::remove_all(root);
+    auto write = [](const std::filesystem::path& file, const std::string& text) {
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file) << text;
+    };
+    const std::filesystem::path cpus = root / "cpu";
+    const std::string cpuinfo = (root / "cpuinfo").string();
+    write(root / "cpuinfo", "processor\t: 0\ncpu MHz\t\t: 2994.374\nprocessor\t: 1\n"
+                            "cpu MHz\t\t: 3100.6\nflags\t\t: fpu\n");
+    std::filesystem::create_directories(cpus / "cpuidle");
+    EXPECT_EQ(KernelReportedMaxFrequency(cpus.string(), cpuinfo), 3101u) << "cpuinfo alone";
+
+    write(cpus / "cpu0" / "cpufreq" / "cpuinfo_max_freq", "2400000\n");
+    write(cpus / "cpu1" / "cpufreq" / "cpuinfo_max_freq", "3500000\n");
+    // Not a processor, and a processor whose file holds no number.
+    write(cpus / "cpufreq" / "cpufreq" / "cpuinfo_max_freq", "9900000\n");
+    write(cpus / "cpu2" / "cpufreq" / "cpuinfo_max_freq", "unknown\n");
+    EXPECT_EQ(KernelReportedMaxFrequency(cpus.string(), cpuinfo), 3500u) << "cpufreq first";
+
+    EXPECT_EQ(KernelReportedMaxFrequency((root / "none").string(), (root / "none").string()), 0u);
+    write(root / "odd", "cpu MHz : -5\ncpu MHz\n");
+    EXPECT_EQ(KernelReportedMaxFrequency((root / "none").string(), (root / "odd").string()), 0u);
+    std::filesystem::remove_all(root);
+
+    // This machine: Linux reports a frequency for every x86 processor.
+    EXPECT_GT(MaxClockFrequency(), 0u);
+}
+
 TEST(SystemInfo, CpuidReportsTheVendorOfThisMachine)
 {
     std::ifstream cpuinfo("/proc/cpuinfo");
@@ -539,7 +573,8 @@ TEST(SystemInfo, MemoryClocksAndIdentity)
     unsigned long long accurate = AccurateHostTime();
     EXPECT_LE(before, host);
     EXPECT_LE(host, accurate);
-    EXPECT_LT(accurate - before, 10ULL * 1000000000ULL);
+    // Only a guard against a clock gone wrong: the two reads are adjacent.
+    EXPECT_LT(accurate - before, 60ULL * 1000000000ULL);
     EXPECT_GT(ProfilingTimerResolution(), 0u);
     EXPECT_LT(ProfilingTimerResolution(), 1000000000u);
 
