@@ -95,6 +95,14 @@ static void BrandString(char brand[49])
                     &words[leaf * 4 + 2], &words[leaf * 4 + 3]);
     memcpy(brand, words, 48);
     brand[48] = '\0';
+    /* The device names the processor without the blanks CPUID pads it with. */
+    size_t length = strlen(brand);
+    while (length > 0 && brand[length - 1] == ' ')
+        brand[--length] = '\0';
+    size_t first = 0;
+    while (brand[first] == ' ')
+        ++first;
+    memmove(brand, brand + first, length - first + 1);
 }
 
 int main(void)
