@@ -1,14 +1,21 @@
 #include "BackendTestSupport.h"
 
 #include "compiler/BuiltinLibrary.h"
+#include "compiler/CPUCompiler.h"
+#include "kernel/CPUJITContainer.h"
+#include "kernel/Kernel.h"
 #include "compiler/Compiler.h"
+#include "compiler/ProgramBuildResult.h"
+#include "exceptions/Exceptions.h"
 #include "config/GlobalCompilerConfig.h"
 
 #include <gtest/gtest.h>
 #include <llvm/AsmParser/Parser.h>
 #include <llvm/Bitcode/BitcodeWriter.h>
+#include <llvm/ExecutionEngine/Orc/LLJIT.h>
 #include <llvm/Support/SourceMgr.h>
 #include <llvm/Support/raw_ostream.h>
+#include <llvm/Target/TargetMachine.h>
 
 #include <filesystem>
 #include <fstream>
@@ -28,6 +35,22 @@ void StartBackend() {
     config.LoadConfig();
     Compiler::InitGlobalState(config);
   });
+}
+
+BuildFailure BuildExpectingFailure(Compiler& compiler, llvm::Module& module,
+                                   std::unique_ptr<llvm::TargetMachine>* machine) {
+  BuildFailure failure;
+  ProgramBuildResult result;
+  std::unique_ptr<llvm::TargetMachine> own;
+  try {
+    compiler.BuildProgram(&module, "", &result, machine ? *machine : own, "");
+  } catch (const Exceptions::CompilerException& e) {
+    failure.failed = true;
+    failure.what = e.what();
+    failure.code = e.GetErrorCode();
+  }
+  failure.log = result.GetBuildLog();
+  return failure;
 }
 
 std::unique_ptr<llvm::Module> ParseIR(const std::string& text, llvm::LLVMContext& context) {
@@ -108,5 +131,81 @@ std::string TempDir::Write(const std::string& name, const std::string& bytes) co
 }
 
 std::string BuiltinLibraryDir() { return ZEMYX_BUILTIN_LIBRARY_DIR; }
+
+namespace {
+
+/// Kept for the whole process: kernels of any test may still point into it.
+struct RunnerFixtures {
+  TestCompilerConfig config;
+  std::unique_ptr<CPUCompiler> compiler;
+  std::unique_ptr<llvm::orc::LLJIT> jit;
+  RunnerFixtures() {
+    config.loadBuiltins = false;
+    compiler = std::make_unique<CPUCompiler>(config);
+    auto module = ParseIR(ReadFixture("runner_kernels.ll"), *compiler->getLLVMContext());
+    jit = compiler->CreateLLJIT(module.get(), nullptr, nullptr);
+    if (llvm::Error error = jit->addIRModule(llvm::orc::ThreadSafeModule(
+            std::move(module), std::make_unique<llvm::LLVMContext>())))
+      ADD_FAILURE() << llvm::toString(std::move(error));
+  }
+};
+
+} // namespace
+
+void* RunnerEntry(const char* name) {
+  StartBackend();
+  static RunnerFixtures* fixtures = new RunnerFixtures();
+  static std::mutex lock;
+  std::lock_guard<std::mutex> guard(lock);
+  auto address = fixtures->jit->lookup(name);
+  if (!address) {
+    ADD_FAILURE() << llvm::toString(address.takeError());
+    return nullptr;
+  }
+  return address->toPtr<void*>();
+}
+
+std::unique_ptr<Kernel> MakeRunnerKernel(const char* name,
+                                         std::vector<llvm::KernelArgument> arguments,
+                                         KernelProperties* properties, const void* vectorEntry,
+                                         unsigned vectorWidth) {
+  llvm::SmallVector<llvm::KernelArgument, 8> records(arguments.begin(), arguments.end());
+  auto kernel = std::make_unique<Kernel>(name, records,
+                                         properties ? properties : new KernelProperties());
+  kernel->AddKernelJIT(new CPUJITContainer(RunnerEntry(name), nullptr, nullptr,
+                                           new KernelJITProperties()));
+  if (vectorEntry) {
+    auto* props = new KernelJITProperties();
+    props->SetVectorSize(vectorWidth);
+    kernel->AddKernelJIT(new CPUJITContainer(vectorEntry, nullptr, nullptr, props));
+  }
+  return kernel;
+}
+
+ArgumentBuffer::ArgumentBuffer(const Kernel& kernel)
+    : m_explicitSize(kernel.GetExplicitArgumentBufferSize()) {
+  const size_t size = (m_explicitSize + sizeof(UniformKernelArgs) + 63) & ~size_t(63);
+  m_data = std::aligned_alloc(64, size);
+  std::memset(m_data, 0, size);
+}
+
+ArgumentBuffer::~ArgumentBuffer() { std::free(m_data); }
+
+UniformKernelArgs& ArgumentBuffer::Uniform() const {
+  return *reinterpret_cast<UniformKernelArgs*>(static_cast<char*>(m_data) + m_explicitSize);
+}
+
+void ArgumentBuffer::SetRange(std::vector<size_t> global, std::vector<size_t> local,
+                              size_t threads) {
+  UniformKernelArgs& args = Uniform();
+  args.WorkDim = global.size();
+  for (size_t d = 0; d < global.size(); ++d) {
+    args.GlobalSize_[d] = global[d];
+    args.LocalSize_[0][d] = local[d];
+    const size_t tail = local[d] ? global[d] % local[d] : 0;
+    args.LocalSize_[1][d] = tail ? tail : local[d];
+  }
+  args.DeviceConcurrency = threads;
+}
 
 } // namespace BackendTest

@@ -4,17 +4,27 @@
 // (once per process), a compiler configuration with settable fields, IR
 // helpers and the fixtures folder.
 
+#include "KernelArgument.h"
+#include "UniformKernelArgs.h"
 #include "config/ICompilerConfig.h"
 
 #include <llvm/IR/LLVMContext.h>
 #include <llvm/IR/Module.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+namespace llvm {
+class TargetMachine;
+}
+namespace Zemyx::OpenCL::DeviceBackend {
+class Compiler;
+}
 
 namespace BackendTest {
 
@@ -46,6 +56,19 @@ struct TestCompilerConfig : Zemyx::OpenCL::DeviceBackend::ICompilerConfig {
   int GetPassManagerType() const override { return passManagerType; }
   int GetSubGroupConstructionMode() const override { return 0; }
 };
+
+/// How a build failed: the exception's text and code, and the build log.
+struct BuildFailure {
+  std::string what;
+  cl_dev_err_code code = CL_DEV_SUCCESS;
+  std::string log;
+  bool failed = false;
+};
+/// Builds `module` with `compiler` and returns how it failed (`failed` false
+/// when it built). `machine` receives the target machine of the build.
+BuildFailure BuildExpectingFailure(Zemyx::OpenCL::DeviceBackend::Compiler& compiler,
+                                   llvm::Module& module,
+                                   std::unique_ptr<llvm::TargetMachine>* machine = nullptr);
 
 /// `text` (LLVM assembly) as a module of `context`; fails the test on a
 /// parse error.
@@ -84,5 +107,46 @@ private:
 std::string BuiltinLibraryDir();
 /// The whole file.
 std::string ReadFile(const std::string& path);
+
+} // namespace BackendTest
+
+namespace Zemyx::OpenCL::DeviceBackend {
+class Kernel;
+class KernelProperties;
+} // namespace Zemyx::OpenCL::DeviceBackend
+
+namespace BackendTest {
+
+/// The kernels of fixtures/runner_kernels.ll, JIT-compiled once per process.
+void* RunnerEntry(const char* name);
+
+/// A kernel over the fixture entry `name` (and, when given, a vector entry of
+/// `vectorWidth`), with the explicit arguments given and `properties` (owned;
+/// defaults when null).
+std::unique_ptr<Zemyx::OpenCL::DeviceBackend::Kernel>
+MakeRunnerKernel(const char* name, std::vector<llvm::KernelArgument> arguments,
+                 Zemyx::OpenCL::DeviceBackend::KernelProperties* properties = nullptr,
+                 const void* vectorEntry = nullptr, unsigned vectorWidth = 1);
+
+/// An argument buffer of a kernel: its explicit arguments and the uniform
+/// record, aligned to 64 and zeroed.
+class ArgumentBuffer {
+public:
+  explicit ArgumentBuffer(const Zemyx::OpenCL::DeviceBackend::Kernel& kernel);
+  ~ArgumentBuffer();
+  void* Data() const { return m_data; }
+  /// Stores `value` at `offset` of the explicit arguments.
+  template <class T> void Set(size_t offset, const T& value) {
+    std::memcpy(static_cast<char*>(m_data) + offset, &value, sizeof(T));
+  }
+  Zemyx::OpenCL::DeviceBackend::UniformKernelArgs& Uniform() const;
+  /// What the device fills before preparing: dimensions, sizes, both local
+  /// rows (row 1 the last group's sizes) and its concurrency.
+  void SetRange(std::vector<size_t> global, std::vector<size_t> local, size_t threads = 1);
+
+private:
+  void* m_data;
+  size_t m_explicitSize;
+};
 
 } // namespace BackendTest

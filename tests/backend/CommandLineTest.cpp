@@ -169,17 +169,12 @@ TEST(CommandLineVariant, BadOptionFailsEveryBuildWithLLVMsMessage) {
   config.loadBuiltins = false;
   CPUCompiler compiler(config);
   auto module = BackendTest::ParseIR("define void @k() { ret void }", *compiler.getLLVMContext());
-  ProgramBuildResult result;
-  std::unique_ptr<llvm::TargetMachine> machine;
-  try {
-    compiler.BuildProgram(module.get(), "", &result, machine, "");
-    FAIL() << "the build succeeded";
-  } catch (const Exceptions::CompilerException& e) {
-    EXPECT_EQ(e.GetErrorCode(), CL_DEV_ERROR_FAIL);
-    EXPECT_NE(std::string(e.what()).find("Unknown command line argument '-no-such-option'"),
-              std::string::npos)
-        << e.what();
-  }
+  const BackendTest::BuildFailure failure = BackendTest::BuildExpectingFailure(compiler, *module);
+  ASSERT_TRUE(failure.failed) << "the build succeeded";
+  EXPECT_EQ(failure.code, CL_DEV_ERROR_FAIL);
+  EXPECT_NE(failure.what.find("Unknown command line argument '-no-such-option'"),
+            std::string::npos)
+      << failure.what;
 }
 
 } // namespace

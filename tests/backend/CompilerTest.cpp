@@ -18,6 +18,7 @@
 #include <llvm/Target/TargetMachine.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <thread>
 
@@ -154,16 +155,13 @@ TEST_F(CompilerTest, AnInvalidVectorizerModeFailsBeforeTheModuleChanges) {
   config.loadBuiltins = false;
   CPUCompiler compiler(config);
   auto module = ParseIR(kSpirKernel, *compiler.getLLVMContext());
-  ProgramBuildResult result;
   std::unique_ptr<llvm::TargetMachine> machine;
-  try {
-    compiler.BuildProgram(module.get(), "", &result, machine, "");
-    FAIL() << "built";
-  } catch (const Exceptions::CompilerException& e) {
-    EXPECT_STREQ(e.what(), "CompilerException Failed to apply the vectorizer mode.");
-    EXPECT_EQ(e.GetErrorCode(), CL_DEV_UNSUPPORTED_VECTORIZER_MODE);
-  }
-  EXPECT_EQ(result.GetBuildLog(), "The specified vectorizer mode is invalid.\n");
+  const BackendTest::BuildFailure failure =
+      BackendTest::BuildExpectingFailure(compiler, *module, &machine);
+  ASSERT_TRUE(failure.failed);
+  EXPECT_EQ(failure.what, "CompilerException Failed to apply the vectorizer mode.");
+  EXPECT_EQ(failure.code, CL_DEV_UNSUPPORTED_VECTORIZER_MODE);
+  EXPECT_EQ(failure.log, "The specified vectorizer mode is invalid.\n");
   EXPECT_EQ(module->getTargetTriple().str(), "spir64-unknown-unknown");
   EXPECT_FALSE(machine);
 }
@@ -210,16 +208,11 @@ define spir_kernel void @k(ptr addrspace(1) %p) {
 !0 = !{i32 1, !"wchar_size", i32 2}
 )",
                         *compiler.getLLVMContext());
-  ProgramBuildResult result;
-  std::unique_ptr<llvm::TargetMachine> machine;
-  try {
-    compiler.BuildProgram(module.get(), "", &result, machine, "");
-    FAIL() << "built";
-  } catch (const Exceptions::CompilerException& e) {
-    EXPECT_STREQ(e.what(), "CompilerException Optimization error");
-    EXPECT_EQ(e.GetErrorCode(), CL_DEV_INVALID_BINARY);
-  }
-  EXPECT_NE(result.GetBuildLog().find("wchar_size"), std::string::npos) << result.GetBuildLog();
+  const BackendTest::BuildFailure failure = BackendTest::BuildExpectingFailure(compiler, *module);
+  ASSERT_TRUE(failure.failed);
+  EXPECT_EQ(failure.what, "CompilerException Optimization error");
+  EXPECT_EQ(failure.code, CL_DEV_INVALID_BINARY);
+  EXPECT_NE(failure.log.find("wchar_size"), std::string::npos) << failure.log;
 }
 
 /// A spir64 module built by `compiler` and JIT-compiled; null on failure.
@@ -290,6 +283,39 @@ TEST_F(CompilerTest, AJitCompiledKernelReachesTheBuiltinsTheVectorMathLibraryAnd
   for (int i = 0; i < 8; ++i)
     EXPECT_NEAR(out[i], std::sin(in[i]), 1e-6f * std::max(1.0f, std::fabs(out[i]))) << i;
   EXPECT_GT(time, 0);
+}
+
+// Compilers of different services build at the same time: each thread
+// builds with its own compiler, sharing the built-in libraries, the processor
+// description and the command line.
+TEST_F(CompilerTest, CompilersOnSeveralThreadsBuildAndRunAtOnce) {
+  constexpr int kThreads = 4;
+  std::vector<std::thread> threads;
+  std::atomic<int> good{0};
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&] {
+      TestCompilerConfig config;
+      CPUCompiler compiler(config);
+      for (int round = 0; round < 3; ++round) {
+        auto jit = buildAndJit(compiler, kBuiltinCalls);
+        if (!jit)
+          return;
+        auto address = jit->lookup("k");
+        if (!address) {
+          llvm::consumeError(address.takeError());
+          return;
+        }
+        const float in[8] = {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f};
+        float out[8] = {};
+        int64_t time = 0;
+        address->toPtr<void (*)(const float*, float*, int64_t*)>()(in, out, &time);
+        if (std::fabs(out[7] - std::sin(0.5f)) < 1e-6f)
+          good.fetch_add(1);
+      }
+    });
+  for (std::thread& thread : threads)
+    thread.join();
+  EXPECT_EQ(good.load(), kThreads * 3);
 }
 
 TEST_F(CompilerTest, WideTiersPreferFullWidthVectors) {

@@ -165,23 +165,29 @@ TEST_F(JITTest, SimpleCompileGivesAnObjectFile) {
   EXPECT_EQ(object->getBuffer().substr(0, 4), "\x7f" "ELF");
 }
 
-// Every program has its own JIT; code of each reaches the library's and the
-// process's functions however far away its memory lands.
+// Every program has its own JIT and its own target machine (small code, PIC);
+// code of each reaches the run-time built-ins, the process's functions and its
+// own data however far from them its memory lands.
 TEST_F(JITTest, TwoHundredProgramsLiveSideBySide) {
   BackendTest::TestCompilerConfig config;
+  config.loadBuiltins = false;
   CPUCompiler compiler(config);
   const char* ir = R"(
-target triple = "spir64-unknown-unknown"
+target triple = "x86_64-pc-linux"
 declare i64 @__get_time_counter()
-declare spir_func i32 @_Z3maxii(i32, i32)
+declare i64 @strlen(ptr)
 @bias = global i32 0
-define spir_kernel void @k(ptr addrspace(1) %out, i32 %n) {
+@text = constant [4 x i8] c"abc\00"
+define void @k(ptr %out, i32 %n) {
   %t = call i64 @__get_time_counter()
   %pos = icmp sgt i64 %t, 0
   %b = load i32, ptr @bias
-  %m = call spir_func i32 @_Z3maxii(i32 %n, i32 %b)
+  %l = call i64 @strlen(ptr @text)
+  %l32 = trunc i64 %l to i32
+  %s = add i32 %n, %b
+  %m = add i32 %s, %l32
   %r = select i1 %pos, i32 %m, i32 -1
-  store i32 %r, ptr addrspace(1) %out
+  store i32 %r, ptr %out
   ret void
 }
 )";
@@ -189,10 +195,8 @@ define spir_kernel void @k(ptr addrspace(1) %out, i32 %n) {
   std::vector<void (*)(int*, int)> kernels;
   for (int i = 0; i < 200; ++i) {
     auto module = ParseIR(ir, *compiler.getLLVMContext());
-    ProgramBuildResult result;
-    std::unique_ptr<llvm::TargetMachine> machine;
-    // Unoptimised: the layout of the code matters here, not its speed.
-    compiler.BuildProgram(module.get(), "-cl-opt-disable", &result, machine, "");
+    std::unique_ptr<llvm::TargetMachine> machine(compiler.GetTargetMachine(module.get()));
+    module->setDataLayout(machine->createDataLayout());
     auto jit = compiler.CreateLLJIT(module.get(), std::move(machine), nullptr);
     ASSERT_FALSE(jit->addIRModule(
         llvm::orc::ThreadSafeModule(std::move(module), std::make_unique<llvm::LLVMContext>())));
@@ -204,7 +208,7 @@ define spir_kernel void @k(ptr addrspace(1) %out, i32 %n) {
   for (int i = 0; i < 200; ++i) {
     int out = 0;
     kernels[i](&out, i);
-    EXPECT_EQ(out, i);
+    EXPECT_EQ(out, i + 3);
   }
 }
 

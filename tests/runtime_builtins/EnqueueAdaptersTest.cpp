@@ -84,7 +84,7 @@ public:
 };
 
 /// Knows one block; any other key fails the way the back end's mapper does.
-class FakeMapper : public CPUBlockToKernelMapperStandIn
+class FakeMapper : public CPUBlockToKernelMapper
 {
 public:
     const ICLDevBackendKernel_* Map(const void* key) const override

@@ -2,9 +2,12 @@
 
 #include "CPUDetect.h"
 #include "ConfigFile.h"
+#include "GroupExit.h"
 #include "cpu_builtin_functions.h"
 #include "exceptions/Exceptions.h"
 
+#include <llvm/ExecutionEngine/Orc/AbsoluteSymbols.h>
+#include <llvm/ExecutionEngine/Orc/LLJIT.h>
 #include <llvm/IR/Module.h>
 #include <llvm/Support/DynamicLibrary.h>
 #include <llvm/Support/Error.h>
@@ -158,7 +161,12 @@ CPUBuiltinLibrary* BuiltinModuleManager::GetOrLoadCPULibrary(const CPUDetect* cp
 }
 
 llvm::Error BuiltinModuleManager::RegisterCPUBIFunctionsToLLJIT(llvm::orc::LLJIT* jit) {
-  return RegisterCPUBIFunctions(jit);
+  if (llvm::Error error = RegisterCPUBIFunctions(jit))
+    return error;
+  llvm::orc::SymbolMap ranges;
+  ranges[jit->mangleAndIntern("__zemyx_group_memory_ranges")] = llvm::orc::ExecutorSymbolDef(
+      llvm::orc::ExecutorAddr::fromPtr(&__zemyx_group_memory_ranges), llvm::JITSymbolFlags());
+  return jit->getMainJITDylib().define(llvm::orc::absoluteSymbols(std::move(ranges)));
 }
 
 } // namespace Zemyx::OpenCL::DeviceBackend

@@ -6,21 +6,12 @@
 
 #include "cl_dev_backend_api.h"
 #include "cl_device_api.h"
+#include "program/CPUBlockToKernelMapper.h"
 
 #include <cstdint>
 
 namespace Zemyx::OpenCL::DeviceBackend
 {
-
-/// Stands in for the program's block-to-kernel mapper: maps a block's invoke
-/// address to the program's kernel for that block. Map throws for a key that
-/// is not in the map.
-class CPUBlockToKernelMapperStandIn
-{
-public:
-    virtual ~CPUBlockToKernelMapperStandIn() = default;
-    virtual const ICLDevBackendKernel_* Map(const void* key) const = 0;
-};
 
 /// Stands in for the back end's service factory.
 class ServiceFactoryStandIn : public ICLDevBackendServiceFactory

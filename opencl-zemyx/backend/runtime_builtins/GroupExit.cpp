@@ -5,9 +5,22 @@
 namespace Zemyx::OpenCL::DeviceBackend
 {
 
+// The compiler's own jump saves three words and no signal state, which keeps
+// the cost of a group run low; the sanitizers only follow the library's.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ZEMYX_GROUP_SETJMP(buffer) setjmp(buffer)
+#define ZEMYX_GROUP_LONGJMP(buffer) longjmp(buffer, 1)
+using GroupJumpBuffer = jmp_buf;
+#else
+#define ZEMYX_GROUP_SETJMP(buffer) __builtin_setjmp(buffer)
+#define ZEMYX_GROUP_LONGJMP(buffer) __builtin_longjmp(buffer, 1)
+using GroupJumpBuffer = void* [5];
+#endif
+
 struct GroupExitContext
 {
-    jmp_buf jump;
+    GroupJumpBuffer jump;
+    const GroupMemoryRanges* ranges;
 };
 
 namespace
@@ -27,16 +40,19 @@ __attribute__((noinline)) void setCurrentGroupExitContext(GroupExitContext* cont
     t_currentGroup = context;
 }
 
-GroupRunStatus runGroupWithExitContext(int (*entry)(void* argument), void* argument)
+GroupRunStatus runGroupWithExitContext(int (*entry)(void* argument), void* argument,
+                                       const GroupMemoryRanges* ranges)
 {
     GroupExitContext context;
-    GroupExitContext* const outer = currentGroupExitContext();
-    if (setjmp(context.jump) != 0)
+    context.ranges = ranges;
+    // Read before the entry, on the thread the run starts on.
+    GroupExitContext* const outer = t_currentGroup;
+    if (ZEMYX_GROUP_SETJMP(context.jump) != 0)
     {
         setCurrentGroupExitContext(outer);
         return GroupRunStatus::Exited;
     }
-    setCurrentGroupExitContext(&context);
+    t_currentGroup = &context;
     int result = entry(argument);
     setCurrentGroupExitContext(outer);
     return result == 0 ? GroupRunStatus::Completed : GroupRunStatus::Failed;
@@ -47,7 +63,15 @@ void exitCurrentGroup()
     GroupExitContext* context = currentGroupExitContext();
     if (context == nullptr)
         throw GroupExitWithoutRun();
-    longjmp(context->jump, 1);
+    ZEMYX_GROUP_LONGJMP(context->jump);
 }
 
 } // namespace Zemyx::OpenCL::DeviceBackend
+
+extern "C" const Zemyx::OpenCL::DeviceBackend::GroupMemoryRanges* __zemyx_group_memory_ranges()
+{
+    using namespace Zemyx::OpenCL::DeviceBackend;
+    static const GroupMemoryRanges none{};
+    const GroupExitContext* context = currentGroupExitContext();
+    return context != nullptr && context->ranges != nullptr ? context->ranges : &none;
+}

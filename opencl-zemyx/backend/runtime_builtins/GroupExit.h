@@ -8,6 +8,8 @@
 
 #include <stdexcept>
 
+#include <cstdint>
+
 namespace Zemyx::OpenCL::DeviceBackend
 {
 
@@ -20,9 +22,27 @@ enum class GroupRunStatus
 
 struct GroupExitContext;
 
+/// Where the memory of the running work-group lies, so that its code can tell
+/// which address space a generic pointer points into: its local memory, the
+/// part of its heap block that holds private memory, and the stack it runs
+/// on. Empty ranges (begin equal to end) hold nothing.
+struct GroupMemoryRanges
+{
+    uintptr_t LocalBegin;
+    uintptr_t LocalEnd;
+    uintptr_t PrivateHeapBegin;
+    uintptr_t PrivateHeapEnd;
+    uintptr_t StackBegin;
+    uintptr_t StackEnd;
+};
+
 /// Runs one work-group's compiled entry, so that exit inside it ends only this
-/// group. May be nested; the outer context is restored on return.
-GroupRunStatus runGroupWithExitContext(int (*entry)(void* argument), void* argument);
+/// group. May be nested; the outer context is restored on return. `ranges`
+/// (may be null: all empty) must live until the call returns; the group's code
+/// reads it through __zemyx_group_memory_ranges, also after it resumed on
+/// another thread.
+GroupRunStatus runGroupWithExitContext(int (*entry)(void* argument), void* argument,
+                                       const GroupMemoryRanges* ranges = nullptr);
 
 /// What exit raises when no group run is current on the calling thread: the
 /// kernel was entered without a jump context, so the exit can only unwind to
@@ -45,3 +65,8 @@ GroupExitContext* currentGroupExitContext();
 void setCurrentGroupExitContext(GroupExitContext* context);
 
 } // namespace Zemyx::OpenCL::DeviceBackend
+
+/// The memory ranges of the work-group running on the calling thread; all
+/// empty outside a group run. Bound in every JIT under this name, beside the
+/// run-time built-ins.
+extern "C" const Zemyx::OpenCL::DeviceBackend::GroupMemoryRanges* __zemyx_group_memory_ranges();

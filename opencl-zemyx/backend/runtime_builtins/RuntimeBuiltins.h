@@ -50,31 +50,31 @@ bool zemyx_is_device_barrier_valid();
 // Device-side enqueue and events (opencl20_ext_execution.cpp).
 extern "C"
 {
-    using Zemyx::OpenCL::DeviceBackend::CPUBlockToKernelMapperStandIn;
+    using Zemyx::OpenCL::DeviceBackend::CPUBlockToKernelMapper;
 
     void* __ocl20_get_default_queue(IDeviceCommandManager* manager);
     int __ocl20_enqueue_kernel_basic(void* queue, int flags, const _ndrange_t* ndrange,
                                      const void* blockInvoke, const void* blockLiteral,
                                      IDeviceCommandManager* manager,
-                                     const CPUBlockToKernelMapperStandIn* mapper,
+                                     const CPUBlockToKernelMapper* mapper,
                                      const void* runtimeHandle);
     int __ocl20_enqueue_kernel_localmem(void* queue, int flags, const _ndrange_t* ndrange,
                                         const void* blockInvoke, const void* blockLiteral,
                                         uint32_t localSizeCount, const size_t* localSizes,
                                         IDeviceCommandManager* manager,
-                                        const CPUBlockToKernelMapperStandIn* mapper,
+                                        const CPUBlockToKernelMapper* mapper,
                                         const void* runtimeHandle);
     int __ocl20_enqueue_kernel_events(void* queue, int flags, const _ndrange_t* ndrange,
                                       uint32_t numEvents, void* const* waitList, void** retEvent,
                                       const void* blockInvoke, const void* blockLiteral,
                                       IDeviceCommandManager* manager,
-                                      const CPUBlockToKernelMapperStandIn* mapper,
+                                      const CPUBlockToKernelMapper* mapper,
                                       const void* runtimeHandle);
     int __ocl20_enqueue_kernel_events_localmem(
         void* queue, int flags, const _ndrange_t* ndrange, uint32_t numEvents,
         void* const* waitList, void** retEvent, const void* blockInvoke, const void* blockLiteral,
         uint32_t localSizeCount, const size_t* localSizes, IDeviceCommandManager* manager,
-        const CPUBlockToKernelMapperStandIn* mapper, const void* runtimeHandle);
+        const CPUBlockToKernelMapper* mapper, const void* runtimeHandle);
     int __ocl20_enqueue_marker(void* queue, uint32_t numEvents, void* const* waitList,
                                void** retEvent, IDeviceCommandManager* manager);
     int __ocl20_retain_event(void* event, IDeviceCommandManager* manager);
@@ -86,11 +86,11 @@ extern "C"
                                               IDeviceCommandManager* manager);
     size_t __ocl20_get_kernel_wg_size(const void* blockInvoke, const void* blockLiteral,
                                       IDeviceCommandManager* manager,
-                                      const CPUBlockToKernelMapperStandIn* mapper);
+                                      const CPUBlockToKernelMapper* mapper);
     size_t __ocl20_get_kernel_preferred_wg_size_multiple(const void* blockInvoke,
                                                          const void* blockLiteral,
                                                          IDeviceCommandManager* manager,
-                                                         const CPUBlockToKernelMapperStandIn* mapper);
+                                                         const CPUBlockToKernelMapper* mapper);
 }
 
 // Emulated thread-local storage of the compiler run time, under the library's

@@ -19,7 +19,7 @@ constexpr size_t PRIVATE_MEMORY_BUDGET = 0x740000;
 /// The block's kernel, or null when there is no mapper or it does not know
 /// the block. The mapper reports an unknown key by throwing; compiled kernels
 /// are nounwind, so nothing may propagate into them.
-const ICLDevBackendKernel_* mapBlock(const CPUBlockToKernelMapperStandIn* mapper, const void* blockInvoke)
+const ICLDevBackendKernel_* mapBlock(const CPUBlockToKernelMapper* mapper, const void* blockInvoke)
 {
     if (mapper == nullptr)
         return nullptr;
@@ -44,7 +44,7 @@ size_t blockLiteralSize(const void* blockLiteral)
 int enqueueBlock(void* queue, int flags, const _ndrange_t* ndrange, uint32_t numEvents,
                  void* const* waitList, void** retEvent, const void* blockInvoke,
                  const void* blockLiteral, uint32_t localSizeCount, const size_t* localSizes,
-                 IDeviceCommandManager* manager, const CPUBlockToKernelMapperStandIn* mapper,
+                 IDeviceCommandManager* manager, const CPUBlockToKernelMapper* mapper,
                  const void* runtimeHandle)
 {
     const ICLDevBackendKernel_* kernel = mapBlock(mapper, blockInvoke);
@@ -56,7 +56,7 @@ int enqueueBlock(void* queue, int flags, const _ndrange_t* ndrange, uint32_t num
 }
 
 const ICLDevBackendKernelProporties* blockProperties(const void* blockInvoke,
-                                                     const CPUBlockToKernelMapperStandIn* mapper)
+                                                     const CPUBlockToKernelMapper* mapper)
 {
     const ICLDevBackendKernel_* kernel = mapBlock(mapper, blockInvoke);
     return kernel == nullptr ? nullptr : kernel->GetKernelProporties();
@@ -74,7 +74,7 @@ extern "C"
     int __ocl20_enqueue_kernel_basic(void* queue, int flags, const _ndrange_t* ndrange,
                                      const void* blockInvoke, const void* blockLiteral,
                                      IDeviceCommandManager* manager,
-                                     const CPUBlockToKernelMapperStandIn* mapper,
+                                     const CPUBlockToKernelMapper* mapper,
                                      const void* runtimeHandle)
     {
         return enqueueBlock(queue, flags, ndrange, 0, nullptr, nullptr, blockInvoke, blockLiteral,
@@ -85,7 +85,7 @@ extern "C"
                                         const void* blockInvoke, const void* blockLiteral,
                                         uint32_t localSizeCount, const size_t* localSizes,
                                         IDeviceCommandManager* manager,
-                                        const CPUBlockToKernelMapperStandIn* mapper,
+                                        const CPUBlockToKernelMapper* mapper,
                                         const void* runtimeHandle)
     {
         return enqueueBlock(queue, flags, ndrange, 0, nullptr, nullptr, blockInvoke, blockLiteral,
@@ -96,7 +96,7 @@ extern "C"
                                       uint32_t numEvents, void* const* waitList, void** retEvent,
                                       const void* blockInvoke, const void* blockLiteral,
                                       IDeviceCommandManager* manager,
-                                      const CPUBlockToKernelMapperStandIn* mapper,
+                                      const CPUBlockToKernelMapper* mapper,
                                       const void* runtimeHandle)
     {
         return enqueueBlock(queue, flags, ndrange, numEvents, waitList, retEvent, blockInvoke,
@@ -107,7 +107,7 @@ extern "C"
         void* queue, int flags, const _ndrange_t* ndrange, uint32_t numEvents,
         void* const* waitList, void** retEvent, const void* blockInvoke, const void* blockLiteral,
         uint32_t localSizeCount, const size_t* localSizes, IDeviceCommandManager* manager,
-        const CPUBlockToKernelMapperStandIn* mapper, const void* runtimeHandle)
+        const CPUBlockToKernelMapper* mapper, const void* runtimeHandle)
     {
         return enqueueBlock(queue, flags, ndrange, numEvents, waitList, retEvent, blockInvoke,
                             blockLiteral, localSizeCount, localSizes, manager, mapper,
@@ -155,7 +155,7 @@ extern "C"
     }
 
     size_t __ocl20_get_kernel_wg_size(const void* blockInvoke, const void*, IDeviceCommandManager*,
-                                      const CPUBlockToKernelMapperStandIn* mapper)
+                                      const CPUBlockToKernelMapper* mapper)
     {
         const ICLDevBackendKernelProporties* properties = blockProperties(blockInvoke, mapper);
         return properties == nullptr
@@ -165,7 +165,7 @@ extern "C"
 
     size_t __ocl20_get_kernel_preferred_wg_size_multiple(const void* blockInvoke, const void*,
                                                          IDeviceCommandManager*,
-                                                         const CPUBlockToKernelMapperStandIn* mapper)
+                                                         const CPUBlockToKernelMapper* mapper)
     {
         const ICLDevBackendKernelProporties* properties = blockProperties(blockInvoke, mapper);
         return properties == nullptr ? 0 : properties->GetKernelPackCount();

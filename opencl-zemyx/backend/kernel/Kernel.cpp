@@ -1,0 +1,475 @@
+#include "kernel/Kernel.h"
+
+#include "BasicCLConfigWrapper.h"
+#include "ConfigFile.h"
+#include "GroupExit.h"
+#include "Utils/TypeAlignment.h"
+#include "config/ICompilerConfig.h"
+#include "kernel/KernelJITProperties.h"
+#include "kernel/WorkDescription.h"
+#include "program/CPUBlockToKernelMapper.h"
+
+#include <pthread.h>
+#include <xmmintrin.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace Zemyx::OpenCL::DeviceBackend {
+
+namespace {
+
+// MXCSR fields: exception flags 0-5, denormals-are-zero 6, exception masks
+// 7-12, rounding 13-14, flush-to-zero 15.
+constexpr uint32_t kControlMask = 0xFFC0;
+constexpr uint32_t kAllExceptionsMasked = 0x1F80;
+constexpr uint32_t kFlushAndDenormalsZero = 0x8040;
+constexpr uint32_t kExceptionFlags = 0x3F;
+
+constexpr size_t kHeapAlignment = 128;
+
+/// The stack-size keys of the configuration.
+class StackConfig : public Utils::BasicCLConfigWrapper {
+public:
+  StackConfig() { Initialize(GetConfigFilePath()); }
+  std::optional<size_t> Size(const char* key) const {
+    std::string text;
+    if (!Config().ReadInto(text, key))
+      return std::nullopt;
+    return ParseStringToSize(text);
+  }
+};
+
+// ---------------------------------------------------------------------------
+// Per-thread heap blocks. A thread keeps its block across groups and kernels.
+// While a group runs on a block the block is busy; a group that waits at a
+// device barrier may resume on another thread, so a busy block found by its
+// thread's next group is left to the group holding it (abandoned) and the
+// thread takes another. The group gives an abandoned block back to a shared
+// free list when it ends. The registry's lock is taken only to make, grow,
+// recycle or free blocks, never for a group on its thread's idle block.
+
+struct HeapBlock {
+  void* raw = nullptr;
+  size_t capacity = 0; ///< usable bytes from the aligned start
+  /// 0 idle, 1 busy, 2 busy and abandoned by its thread.
+  std::atomic<int> state{0};
+  void* aligned() const {
+    const uintptr_t address = reinterpret_cast<uintptr_t>(raw);
+    return reinterpret_cast<void*>((address + kHeapAlignment - 1) & ~(kHeapAlignment - 1));
+  }
+};
+
+struct HeapRegistry {
+  std::mutex HeapMutex;
+  std::vector<HeapBlock*> blocks;
+  std::vector<HeapBlock*> recycled;
+  /// Bumped by ReleaseHeapBlocks; a thread's block of an older generation is
+  /// never used again.
+  std::atomic<uint64_t> generation{1};
+};
+
+/// Lives until the process ends: blocks may be in use by workers up to then.
+HeapRegistry& registry() {
+  static HeapRegistry* instance = new HeapRegistry();
+  return *instance;
+}
+
+struct ThreadHeap {
+  HeapBlock* block = nullptr;
+  uint64_t generation = 0;
+};
+thread_local ThreadHeap t_heap;
+
+/// Gives `block` room for `size` bytes after 128-byte alignment; under the
+/// registry's lock.
+bool reserve(HeapBlock& block, size_t size) {
+  if (block.raw && block.capacity >= size)
+    return true;
+  if (size > SIZE_MAX - kHeapAlignment)
+    return false;
+  void* grown = std::realloc(block.raw, size + kHeapAlignment);
+  if (!grown)
+    return false;
+  block.raw = grown;
+  block.capacity = size;
+  return true;
+}
+
+/// Claims the thread's own block, idle by the time its thread sees it idle:
+/// only its thread ever claims it, so a plain store suffices. False when a
+/// group that waits elsewhere still holds it; the block is then abandoned to
+/// that group.
+bool claimOwnBlock(HeapBlock& block) {
+  if (block.state.load(std::memory_order_acquire) == 0) {
+    block.state.store(1, std::memory_order_relaxed);
+    return true;
+  }
+  int busy = 1;
+  if (block.state.compare_exchange_strong(busy, 2, std::memory_order_acq_rel))
+    return false;
+  // Given back meanwhile: ours again.
+  block.state.store(1, std::memory_order_relaxed);
+  return true;
+}
+
+/// A busy block for a group of `size` bytes, or null when memory runs out.
+HeapBlock* acquireHeapBlock(size_t size) {
+  if (size > SIZE_MAX - (kHeapAlignment - 1))
+    return nullptr;
+  size = (size + kHeapAlignment - 1) & ~(kHeapAlignment - 1);
+  HeapRegistry& heaps = registry();
+  const uint64_t generation = heaps.generation.load(std::memory_order_acquire);
+  HeapBlock* block = t_heap.generation == generation ? t_heap.block : nullptr;
+  if (block) {
+    if (claimOwnBlock(*block)) {
+      if (block->capacity >= size)
+        return block;
+      std::lock_guard<std::mutex> lock(heaps.HeapMutex);
+      if (reserve(*block, size))
+        return block;
+      block->state.store(0, std::memory_order_release);
+      return nullptr;
+    }
+    t_heap.block = nullptr;
+  }
+
+  std::lock_guard<std::mutex> lock(heaps.HeapMutex);
+  HeapBlock* fresh = nullptr;
+  if (!heaps.recycled.empty()) {
+    fresh = heaps.recycled.back();
+    heaps.recycled.pop_back();
+  } else {
+    fresh = new (std::nothrow) HeapBlock();
+    if (!fresh)
+      return nullptr;
+    heaps.blocks.push_back(fresh);
+  }
+  fresh->state.store(1, std::memory_order_relaxed);
+  if (!reserve(*fresh, size)) {
+    fresh->state.store(0, std::memory_order_relaxed);
+    heaps.recycled.push_back(fresh);
+    return nullptr;
+  }
+  t_heap.block = fresh;
+  t_heap.generation = generation;
+  return fresh;
+}
+
+/// Gives the block back after its group. On its own thread nobody else can
+/// touch it; a group that resumed elsewhere may find it abandoned and then
+/// puts it on the shared list.
+void releaseHeapBlock(HeapBlock* block) {
+  if (t_heap.block == block) {
+    block->state.store(0, std::memory_order_release);
+    return;
+  }
+  int busy = 1;
+  if (block->state.compare_exchange_strong(busy, 0, std::memory_order_acq_rel))
+    return;
+  block->state.store(0, std::memory_order_relaxed);
+  HeapRegistry& heaps = registry();
+  std::lock_guard<std::mutex> lock(heaps.HeapMutex);
+  heaps.recycled.push_back(block);
+}
+
+// ---------------------------------------------------------------------------
+// Stack size of the calling thread: the first RunGroup on a thread (of any
+// kernel) decides it.
+
+thread_local size_t t_stackSize = 0;
+
+size_t threadStackSize(size_t configured) {
+  if (t_stackSize != 0)
+    return t_stackSize;
+  size_t size = configured;
+  pthread_attr_t attributes;
+  if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
+    size_t actual = 0;
+    if (pthread_attr_getstacksize(&attributes, &actual) == 0 && actual < size)
+      size = actual;
+    pthread_attr_destroy(&attributes);
+  }
+  t_stackSize = size ? size : 1;
+  return t_stackSize;
+}
+
+/// What the group trampoline calls.
+using Entry = void (*)(const void* argumentBuffer, const size_t* groupRecord, void* runtimeHandle);
+
+struct GroupCall {
+  Entry entry;
+  const void* argumentBuffer;
+  size_t record[4]; ///< group id in the three execution dimensions, heap pointer
+  void* runtimeHandle;
+};
+
+/// Runs the compiled entry; 0 when it returned, 1 when it threw.
+int callEntry(void* argument) {
+  GroupCall* call = static_cast<GroupCall*>(argument);
+  try {
+    call->entry(call->argumentBuffer, call->record, call->runtimeHandle);
+    return 0;
+  } catch (...) {
+    return 1;
+  }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+Kernel::Kernel() = default;
+
+Kernel::Kernel(const std::string& name,
+               const llvm::SmallVector<llvm::KernelArgument, 8>& arguments,
+               KernelProperties* properties)
+    : m_name(name), m_explicitArgs(arguments), m_pProps(properties) {
+  if (!m_pProps)
+    m_pProps = std::make_unique<KernelProperties>();
+  computeLayout();
+  StackConfig config;
+  if (std::optional<size_t> size = config.Size("CL_CONFIG_STACK_DEFAULT_SIZE"))
+    m_stackDefaultSize = *size;
+  if (std::optional<size_t> size = config.Size("CL_CONFIG_STACK_EXTRA_SIZE"))
+    m_stackExtraSize = *size;
+  computeBudget();
+}
+
+void Kernel::computeBudget() {
+  m_budget = GroupBudget::Of(*m_pProps, m_stackExtraSize);
+  m_hasLocalArguments =
+      std::any_of(m_explicitArgs.begin(), m_explicitArgs.end(),
+                  [](const llvm::KernelArgument& argument) { return argument.Kind == 8; });
+  m_hasLocalMemory = m_hasLocalArguments || m_pProps->GetImplicitLocalMemoryBufferSize() != 0;
+}
+
+Kernel::~Kernel() {
+  for (cl_kernel_argument_info& info : m_argumentInfo) {
+    free(const_cast<char*>(info.name));
+    free(const_cast<char*>(info.typeName));
+  }
+}
+
+void Kernel::computeLayout() {
+  m_explicitArgumentBufferSize = 0;
+  if (!m_explicitArgs.empty()) {
+    const llvm::KernelArgument& last = m_explicitArgs.back();
+    const size_t end = size_t(last.Offset) + llvm::TypeAlignment::getSize(last);
+    m_explicitArgumentBufferSize = static_cast<uint32_t>((end + 7) & ~size_t(7));
+  }
+  m_memoryObjectIndexes.clear();
+  m_argumentBufferAlignment = 8;
+  for (unsigned i = 0; i < m_explicitArgs.size(); ++i) {
+    if (m_explicitArgs[i].IsMemoryObject)
+      m_memoryObjectIndexes.push_back(i);
+    m_argumentBufferAlignment = std::max<uint32_t>(
+        m_argumentBufferAlignment,
+        static_cast<uint32_t>(llvm::TypeAlignment::getAlignment(m_explicitArgs[i])));
+  }
+  m_CSRMask = kControlMask;
+  m_CSRFlags = kAllExceptionsMasked | (m_pProps->IsDAZ() ? kFlushAndDenormalsZero : 0);
+}
+
+const llvm::KernelArgument* Kernel::GetKernelParams() const {
+  return m_explicitArgs.empty() ? nullptr : m_explicitArgs.data();
+}
+
+const cl_kernel_argument_info* Kernel::GetKernelArgInfo() const {
+  return m_argumentInfo.empty() ? nullptr : m_argumentInfo.data();
+}
+
+int Kernel::GetLineNumber(void* address) const {
+  for (const std::unique_ptr<IKernelJITContainer>& container : m_JITs)
+    if (container) {
+      const int line = container->GetLineNumber(address);
+      if (line != -1)
+        return line;
+    }
+  return -1;
+}
+
+unsigned int Kernel::GetMemoryObjectArgumentCount() const {
+  return static_cast<unsigned int>(m_memoryObjectIndexes.size());
+}
+
+const unsigned int* Kernel::GetMemoryObjectArgumentIndexes() const {
+  return m_memoryObjectIndexes.empty() ? nullptr : m_memoryObjectIndexes.data();
+}
+
+void Kernel::SetKernelArgInfo(std::vector<cl_kernel_argument_info> info) {
+  for (cl_kernel_argument_info& old : m_argumentInfo) {
+    free(const_cast<char*>(old.name));
+    free(const_cast<char*>(old.typeName));
+  }
+  m_argumentInfo = std::move(info);
+}
+
+void Kernel::AddKernelJIT(IKernelJITContainer* container) {
+  m_JITs.emplace_back(container);
+  computeBudget();
+}
+
+const IKernelJITContainer* Kernel::GetKernelJIT(size_t index) const {
+  return index < m_JITs.size() ? m_JITs[index].get() : nullptr;
+}
+
+void Kernel::SetRuntimeConfig(const ICompilerConfig* config) {
+  if (config && config->GetSerializeWorkGroups())
+    m_pProps->SetNeedSerializeWGs(true);
+  m_pProps->SetMaxPrivateMemorySize(7602176);
+  computeBudget();
+}
+
+void Kernel::CreateWorkDescription(UniformKernelArgs* args, size_t threads) const {
+  DeviceBackend::CreateWorkDescription(*m_pProps, args, threads);
+}
+
+cl_dev_err_code Kernel::InitRunner(void* argumentBuffer) const {
+  auto* args = const_cast<UniformKernelArgs*>(uniformArgs(argumentBuffer));
+  args->pUniformJITEntryPoint = ResolveEntryPointHandle(args->pUniformJITEntryPoint);
+  args->pNonUniformJITEntryPoint = ResolveEntryPointHandle(args->pNonUniformJITEntryPoint);
+  return CL_DEV_SUCCESS;
+}
+
+cl_dev_err_code Kernel::PrepareKernelArguments(void* argumentBuffer,
+                                               const _cl_mem_obj_descriptor** memoryObjects,
+                                               unsigned int memoryObjectCount, size_t threads,
+                                               bool createWorkDescription) const {
+  auto* args = const_cast<UniformKernelArgs*>(uniformArgs(argumentBuffer));
+  if (createWorkDescription)
+    CreateWorkDescription(args, threads);
+  CompleteUniformKernelArgs(*args, m_pProps->GetSubGroupConstructionMode());
+
+  const IKernelJITContainer* scalar = GetKernelJIT(0);
+  const IKernelJITContainer* vector = GetKernelJIT(1);
+  const void* scalarEntry = scalar ? scalar->GetJITCode() : nullptr;
+  const void* regular = scalarEntry;
+  const void* tail = scalarEntry;
+  if (!m_pProps->IsVectorizedWithTail() && vector) {
+    const size_t width = vector->GetProps() ? vector->GetProps()->GetVectorSize() : 1;
+    if (width && args->InternalLocalSize_[0][0] % width == 0)
+      regular = vector->GetJITCode();
+    if (width && args->InternalLocalSize_[1][0] % width == 0)
+      tail = vector->GetJITCode();
+  }
+  args->pUniformJITEntryPoint = CreateEntryPointHandle(regular);
+  args->pNonUniformJITEntryPoint = CreateEntryPointHandle(tail);
+  args->Block2KernelMapper =
+      m_runtimeService
+          ? const_cast<CPUBlockToKernelMapper*>(m_runtimeService->GetBlockToKernelMapper())
+          : nullptr;
+  return CL_DEV_SUCCESS;
+}
+
+size_t Kernel::GetRequiredPrivateSize(const void* argumentBuffer) const {
+  const UniformKernelArgs& args = *uniformArgs(argumentBuffer);
+  return GetGroupRequiredSize(m_budget, args, groupLocalMemorySize(argumentBuffer),
+                              regularEntryWidth(args));
+}
+
+cl_dev_err_code Kernel::RunGroup(const void* argumentBuffer, const size_t* groupId,
+                                 void* runtimeHandle) const {
+  const UniformKernelArgs* args = uniformArgs(argumentBuffer);
+  GroupCall call;
+  call.entry = reinterpret_cast<Entry>(
+      const_cast<void*>(groupId[0] == args->InternalNumGroups_[0] - 1
+                            ? args->pNonUniformJITEntryPoint
+                            : args->pUniformJITEntryPoint));
+  if (!call.entry)
+    return CL_DEV_ERROR_FAIL;
+  call.argumentBuffer = argumentBuffer;
+  call.record[0] = groupId[0];
+  call.record[1] = groupId[1];
+  call.record[2] = groupId[2];
+  call.record[3] = 0;
+  call.runtimeHandle = runtimeHandle;
+
+  const size_t local = groupLocalMemorySize(argumentBuffer);
+  // Without barrier buffers the work-group's size does not count.
+  const size_t required =
+      m_budget.BarrierBufferSize == 0
+          ? detail::saturatingAdd(
+                detail::saturatingAdd(local, m_budget.StackExtraSize),
+                detail::saturatingMultiply(m_budget.PackPrivateSize,
+                                           m_budget.PacksWithTail ? m_budget.PacksWithTail
+                                                                  : regularEntryWidth(*args)))
+          : GetGroupRequiredSize(m_budget, *args, local, regularEntryWidth(*args));
+  if (required == SIZE_MAX)
+    return CL_DEV_OUT_OF_MEMORY;
+
+  GroupMemoryRanges ranges{};
+  const uintptr_t top = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  const size_t stack = threadStackSize(m_stackDefaultSize);
+  ranges.StackBegin = top > stack ? top - stack : 0;
+  ranges.StackEnd = top;
+
+  HeapBlock* block = nullptr;
+  if (required >= stack || m_hasLocalMemory) {
+    block = acquireHeapBlock(required);
+    if (!block)
+      return CL_DEV_OUT_OF_MEMORY;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(block->aligned());
+    call.record[3] = start;
+    ranges.LocalBegin = start;
+    ranges.LocalEnd = start + local;
+    ranges.PrivateHeapBegin = start + local;
+    ranges.PrivateHeapEnd = start + required;
+  }
+  const GroupRunStatus status = runGroupWithExitContext(&callEntry, &call, &ranges);
+  if (block)
+    releaseHeapBlock(block);
+  return status == GroupRunStatus::Failed ? CL_DEV_ERROR_FAIL : CL_DEV_SUCCESS;
+}
+
+void* Kernel::AllocaHeapForPrivateLocalMem(size_t size) {
+  HeapBlock* block = acquireHeapBlock(size);
+  if (!block)
+    return nullptr;
+  // The caller keeps using it on this thread; it is idle for the next group.
+  block->state.store(0, std::memory_order_release);
+  return block->aligned();
+}
+
+void Kernel::ReleaseHeapBlocks() {
+  HeapRegistry& heaps = registry();
+  std::lock_guard<std::mutex> lock(heaps.HeapMutex);
+  heaps.generation.fetch_add(1, std::memory_order_acq_rel);
+  std::vector<HeapBlock*> kept;
+  for (HeapBlock* block : heaps.blocks) {
+    if (block->state.load(std::memory_order_acquire) == 0) {
+      std::free(block->raw);
+      delete block;
+    } else {
+      // A group still runs on it: it stays, never to be handed out again.
+      kept.push_back(block);
+    }
+  }
+  heaps.blocks = std::move(kept);
+  heaps.recycled.clear();
+}
+
+cl_dev_err_code Kernel::PrepareThreadState(ICLDevExecutionState& state) const {
+  const uint32_t current = _mm_getcsr();
+  if (m_pProps->HasRootGroupBarrier())
+    std::call_once(m_controlWordOnce,
+                   [&] { m_savedControlWord = current & ~kExceptionFlags; });
+  else
+    state.mxcsrState = current;
+  _mm_setcsr((current & ~m_CSRMask) | m_CSRFlags);
+  return CL_DEV_SUCCESS;
+}
+
+cl_dev_err_code Kernel::RestoreThreadState(ICLDevExecutionState& state) const {
+  if (m_pProps->HasRootGroupBarrier())
+    _mm_setcsr((_mm_getcsr() & kExceptionFlags) | m_savedControlWord);
+  else
+    _mm_setcsr(state.mxcsrState);
+  return CL_DEV_SUCCESS;
+}
+
+} // namespace Zemyx::OpenCL::DeviceBackend

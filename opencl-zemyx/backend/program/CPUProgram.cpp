@@ -1,0 +1,184 @@
+#include "program/CPUProgram.h"
+
+#include "ConfigFile.h"
+#include "RuntimeBuiltins.h"
+#include "exceptions/Exceptions.h"
+#include "jit/ObjectCodeCache.h"
+#include "kernel/Kernel.h"
+#include "program/CPUBlockToKernelMapper.h"
+
+#include <llvm/ExecutionEngine/Orc/ExecutionUtils.h>
+#include <llvm/ExecutionEngine/Orc/LLJIT.h>
+#include <llvm/Support/FileSystem.h>
+#include <llvm/Support/Path.h>
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+namespace Zemyx::OpenCL::DeviceBackend {
+
+using Exceptions::CompilerException;
+using Exceptions::DeviceBackendExceptionBase;
+
+namespace {
+
+/// The compiler's profile run-time in its resource directory.
+std::string defaultProfileLibraryPath() {
+  llvm::SmallString<256> path(ZEMYX_CLANG_RESOURCE_DIR);
+  llvm::sys::path::append(path, "lib", "linux", "libclang_rt.profile-x86_64.a");
+  return std::string(path.str());
+}
+
+} // namespace
+
+CPUProgram::CPUProgram() = default;
+
+CPUProgram::~CPUProgram() {
+  if (m_profilingKind == 2 && m_pProfileWriteOut)
+    m_pProfileWriteOut();
+  m_pObjectCodeCache.reset();
+  m_pLLJIT.reset();
+}
+
+void CPUProgram::SetLLJIT(std::unique_ptr<llvm::orc::LLJIT> jit) {
+  m_pLLJIT = std::move(jit);
+  if (!m_pLLJIT)
+    return;
+  // Errors of the JIT's own work (a symbol no library defines, say) come here
+  // and not to the lookup that caused them; a failed lookup reports them.
+  m_pLLJIT->getExecutionSession().setErrorReporter([this](llvm::Error error) {
+    llvm::handleAllErrors(std::move(error), [this](const llvm::ErrorInfoBase& part) {
+      AppendErrorText("JIT session error: " + part.message() + "\n");
+    });
+  });
+}
+
+void CPUProgram::SetObjectCodeCache(std::unique_ptr<ObjectCodeCache> cache) {
+  m_pObjectCodeCache = std::move(cache);
+}
+
+void CPUProgram::AppendErrorText(llvm::StringRef text) {
+  std::lock_guard<std::mutex> lock(m_errorMutex);
+  m_errorText.append(text.data(), text.size());
+}
+
+uint64_t CPUProgram::LLJITLookUp(llvm::StringRef name) const {
+  if (!m_pLLJIT)
+    throw CompilerException("Failed to lookup symbol " + name.str() + "\nthe program has no JIT",
+                            CL_DEV_ERROR_FAIL);
+  try {
+    auto address = m_pLLJIT->lookup(name);
+    if (address)
+      return address->getValue();
+    std::lock_guard<std::mutex> lock(m_errorMutex);
+    llvm::raw_string_ostream errors(m_errorText);
+    llvm::logAllUnhandledErrors(address.takeError(), errors, "");
+    throw CompilerException("Failed to lookup symbol " + name.str() + "\n" + m_errorText,
+                            CL_DEV_ERROR_FAIL);
+  } catch (const std::bad_alloc&) {
+    throw CompilerException("Failed to lookup symbol " + name.str() + " because of out of memory",
+                            CL_DEV_ERROR_FAIL);
+  }
+}
+
+void* CPUProgram::GetPointerToFunction(llvm::StringRef name) const {
+  return reinterpret_cast<void*>(LLJITLookUp(name));
+}
+
+void* CPUProgram::GetPointerToGlobalValue(llvm::StringRef name) const {
+  return reinterpret_cast<void*>(LLJITLookUp(name));
+}
+
+cl_ulong CPUProgram::GetFunctionPointerFor(const char* name) const {
+  return reinterpret_cast<cl_ulong>(GetPointerToFunction(name ? name : ""));
+}
+
+cl_dev_err_code CPUProgram::Finalize() {
+  if (HasCachedExecutable()) {
+    for (const std::string& name : m_globalCtors)
+      reinterpret_cast<void (*)()>(GetPointerToFunction(name))();
+  } else {
+    if (!m_pLLJIT)
+      return CL_DEV_JIT_INIT_FAILED;
+    if (llvm::Error error = m_pLLJIT->initialize(m_pLLJIT->getMainJITDylib())) {
+      llvm::logAllUnhandledErrors(std::move(error), llvm::errs(), "");
+      return CL_DEV_JIT_INIT_FAILED;
+    }
+  }
+  for (cl_prog_gv& variable : m_globalVariables)
+    variable.pointer = GetPointerToGlobalValue(variable.name ? variable.name : "");
+  CreateAndSetBlockToKernelMapper();
+
+  bool matrix = false;
+  for (int i = 0; m_pKernels && i < GetKernelsCount(); ++i)
+    matrix |= m_pKernels->GetKernel(i)->GetKernelProperties()->HasMatrixCall();
+  if (matrix) {
+    static std::once_flag requested;
+    std::call_once(requested, [] { Utils::requestPermXtileData(); });
+  }
+  return CL_DEV_SUCCESS;
+}
+
+void CPUProgram::CreateAndSetBlockToKernelMapper() {
+  auto mapper = std::make_unique<CPUBlockToKernelMapper>(this);
+  // A reference of our own for the time of the swap.
+  zemyx::RefCountThreadSafe<RuntimeServiceImpl> service = m_runtimeService;
+  if (service)
+    service->SetBlockToKernelMapper(mapper.release());
+}
+
+void CPUProgram::LoadProfileLib() {
+  std::string path = defaultProfileLibraryPath();
+  std::string forced;
+  if (Utils::getEnvVar(forced, "CL_CONFIG_FORCE_PROFILE_LIB_PATH") && !forced.empty())
+    path = forced;
+  if (!llvm::sys::fs::exists(path)) {
+    llvm::errs() << "The program was built with profiling but the clang profile library is not "
+                    "found: "
+                 << std::strerror(ENOENT) << "\n";
+    throw DeviceBackendExceptionBase("Clang profile library is not found");
+  }
+  if (!m_pLLJIT)
+    throw CompilerException("Failed to load clang profile library", CL_DEV_ERROR_FAIL);
+  auto generator = llvm::orc::StaticLibraryDefinitionGenerator::Load(
+      m_pLLJIT->getObjLinkingLayer(), path.c_str());
+  if (!generator) {
+    llvm::logAllUnhandledErrors(generator.takeError(), llvm::errs(), "");
+    throw CompilerException("Failed to load clang profile library", CL_DEV_ERROR_FAIL);
+  }
+  m_pLLJIT->getMainJITDylib().addGenerator(std::move(*generator));
+  m_pProfileWriteOut =
+      reinterpret_cast<void (*)()>(GetPointerToFunction("llvm_writeout_files"));
+}
+
+CPUBlockToKernelMapper::CPUBlockToKernelMapper(const ICLDevBackendProgram_* program) {
+  for (int i = 0; program && i < program->GetKernelsCount(); ++i) {
+    const ICLDevBackendKernel_* kernel = nullptr;
+    if (CL_DEV_FAILED(program->GetKernel(i, &kernel)) || !kernel)
+      continue;
+    const ICLDevBackendKernelProporties* properties = kernel->GetKernelProporties();
+    if (!properties || !properties->IsBlock())
+      continue;
+    const auto entry = program->GetFunctionPointerFor(kernel->GetKernelName());
+    m_map[reinterpret_cast<const void*>(entry)] = kernel;
+  }
+}
+
+RuntimeServiceImpl::~RuntimeServiceImpl() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  delete m_pBlockToKernelMapper;
+}
+
+void RuntimeServiceImpl::SetBlockToKernelMapper(CPUBlockToKernelMapper* mapper) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  delete m_pBlockToKernelMapper;
+  m_pBlockToKernelMapper = mapper;
+}
+
+const CPUBlockToKernelMapper* RuntimeServiceImpl::GetBlockToKernelMapper() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_pBlockToKernelMapper;
+}
+
+} // namespace Zemyx::OpenCL::DeviceBackend

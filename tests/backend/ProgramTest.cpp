@@ -1,0 +1,216 @@
+#include "BackendTestSupport.h"
+
+#include "compiler/CPUCompiler.h"
+#include "exceptions/Exceptions.h"
+#include "kernel/Kernel.h"
+#include "kernel/KernelProperties.h"
+#include "program/CPUBlockToKernelMapper.h"
+#include "program/CPUProgram.h"
+#include "program/CodeContainers.h"
+
+#include <gtest/gtest.h>
+#include <llvm/ExecutionEngine/Orc/LLJIT.h>
+
+#include <atomic>
+#include <cstring>
+
+using namespace Zemyx::OpenCL::DeviceBackend;
+using BackendTest::ParseIR;
+
+namespace {
+
+TEST(Program, HashFoldsTheMD5OfTheIRAndIsComputedOnce) {
+  CPUProgram program;
+  program.SetBitCodeContainer(new BitCodeContainer("abc", 3, "main"));
+  EXPECT_EQ(program.GenerateHash(), "46976fe5143330c2");
+  program.SetBitCodeContainer(new BitCodeContainer("abd", 3, "main"));
+  EXPECT_EQ(program.GenerateHash(), "46976fe5143330c2");
+}
+
+TEST(Program, WithoutKernelsQueriesAnswerTheirCodes) {
+  CPUProgram program;
+  const ICLDevBackendKernel_* kernel = reinterpret_cast<const ICLDevBackendKernel_*>(0x1);
+  EXPECT_EQ(program.GetKernelByName("k", &kernel), CL_DEV_INVALID_KERNEL_NAME);
+  EXPECT_EQ(program.GetKernel(0, &kernel), CL_DEV_INVALID_OPERATION);
+  EXPECT_EQ(kernel, reinterpret_cast<const ICLDevBackendKernel_*>(0x1));
+  EXPECT_EQ(program.GetKernelsCount(), 0);
+  EXPECT_EQ(program.GetNonBlockKernelsCount(), 0);
+  EXPECT_STREQ(program.GetBuildLog(), "");
+  EXPECT_FALSE(program.HasCachedExecutable());
+  program.SetObjectCodeContainer(new ObjectCodeContainer("not an executable", 17));
+  EXPECT_FALSE(program.HasCachedExecutable());
+}
+
+/// A program over its own JIT holding `ir`.
+class JitProgram {
+public:
+  explicit JitProgram(const std::string& ir) {
+    BackendTest::StartBackend();
+    m_config.loadBuiltins = false;
+    m_compiler = std::make_unique<CPUCompiler>(m_config);
+    auto module = ParseIR(ir, *m_compiler->getLLVMContext());
+    auto jit = m_compiler->CreateLLJIT(module.get(), nullptr, nullptr);
+    EXPECT_FALSE(jit->addIRModule(
+        llvm::orc::ThreadSafeModule(std::move(module), std::make_unique<llvm::LLVMContext>())));
+    m_program = std::make_unique<CPUProgram>();
+    m_program->SetLLJIT(std::move(jit));
+  }
+  CPUProgram& operator*() { return *m_program; }
+  CPUProgram* operator->() { return m_program.get(); }
+  void Release() { m_program.reset(); }
+
+private:
+  BackendTest::TestCompilerConfig m_config;
+  std::unique_ptr<CPUCompiler> m_compiler;
+  std::unique_ptr<CPUProgram> m_program;
+};
+
+std::unique_ptr<Kernel> kernelNamed(const char* name, bool block) {
+  auto* properties = new KernelProperties();
+  properties->SetIsBlock(block);
+  return std::make_unique<Kernel>(name, llvm::SmallVector<llvm::KernelArgument, 8>(), properties);
+}
+
+TEST(Program, FinalizeRunsConstructorsFillsVariablesAndMapsBlocks) {
+  JitProgram program(R"(
+target triple = "x86_64-pc-linux"
+@inits = global i32 0
+@gv = global i32 5
+@llvm.global_ctors = appending global [1 x { i32, ptr, ptr }] [{ i32, ptr, ptr } { i32 65535, ptr @init, ptr null }]
+define internal void @init() {
+  %v = load i32, ptr @inits
+  %n = add i32 %v, 1
+  store i32 %n, ptr @inits
+  ret void
+}
+define void @b1(ptr %a, ptr %w, ptr %r) { ret void }
+define void @b2(ptr %a, ptr %w, ptr %r) { ret void }
+define void @k(ptr %a, ptr %w, ptr %r) { ret void }
+)");
+  auto kernels = std::make_unique<KernelSet>();
+  kernels->AddKernel(kernelNamed("b1", true));
+  kernels->AddKernel(kernelNamed("k", false));
+  kernels->AddKernel(kernelNamed("b2", true));
+  program->SetKernelSet(std::move(kernels));
+  program->SetGlobalVariables({cl_prog_gv{strdup("gv"), strdup(""), 3, 0, 4, nullptr}});
+  zemyx::RefCountThreadSafe<RuntimeServiceImpl> service(new RuntimeServiceImpl());
+  program->SetRuntimeService(service);
+
+  EXPECT_EQ(program->GetKernelsCount(), 3);
+  EXPECT_EQ(program->GetNonBlockKernelsCount(), 1);
+  ASSERT_EQ(program->Finalize(), CL_DEV_SUCCESS);
+  EXPECT_EQ(*static_cast<int*>(program->GetPointerToGlobalValue("inits")), 1);
+
+  const cl_prog_gv* variables = nullptr;
+  size_t count = 0;
+  program->GetGlobalVariablePointers(&variables, &count);
+  ASSERT_EQ(count, 1u);
+  EXPECT_EQ(variables[0].pointer, program->GetPointerToGlobalValue("gv"));
+  EXPECT_EQ(*static_cast<int*>(variables[0].pointer), 5);
+
+  const CPUBlockToKernelMapper* mapper = service->GetBlockToKernelMapper();
+  ASSERT_TRUE(mapper);
+  for (const char* name : {"b1", "b2"}) {
+    const ICLDevBackendKernel_* expected = nullptr;
+    ASSERT_EQ(program->GetKernelByName(name, &expected), CL_DEV_SUCCESS);
+    EXPECT_EQ(mapper->Map(program->GetPointerToFunction(name)), expected) << name;
+  }
+  try {
+    mapper->Map(program->GetPointerToFunction("k"));
+    ADD_FAILURE() << "a kernel that is no block was mapped";
+  } catch (const Exceptions::DeviceBackendExceptionBase& e) {
+    EXPECT_STREQ(e.what(), "CPUBlockToKernelMapper not found key in map. Key must be in map");
+  }
+
+  const ICLDevBackendKernel_* kernel = nullptr;
+  EXPECT_EQ(program->GetKernelByName("nope", &kernel), CL_DEV_INVALID_KERNEL_NAME);
+  EXPECT_EQ(program->GetKernelByName("b", &kernel), CL_DEV_INVALID_KERNEL_NAME);
+  EXPECT_EQ(kernel, nullptr);
+  try {
+    program->GetKernel(3, &kernel);
+    ADD_FAILURE() << "index 3 of 3";
+  } catch (const Exceptions::DeviceBackendExceptionBase& e) {
+    EXPECT_STREQ(e.what(), "Index OOB while accessing the kernel set");
+  }
+  // The service lives on in the program's reference.
+  service.release();
+  program.Release();
+}
+
+TEST(Program, ALookupOfCodeThatCallsAMissingFunctionNamesIt) {
+  JitProgram program(R"(
+target triple = "x86_64-pc-linux"
+declare void @_Z15no_such_builtini(i32)
+define void @k(ptr %a, ptr %w, ptr %r) {
+  call void @_Z15no_such_builtini(i32 1)
+  ret void
+}
+)");
+  try {
+    program->GetPointerToFunction("k");
+    FAIL() << "resolved";
+  } catch (const Exceptions::CompilerException& e) {
+    const std::string text = e.what();
+    EXPECT_EQ(text.rfind("CompilerException Failed to lookup symbol k\n", 0), 0u) << text;
+    EXPECT_NE(text.find("_Z15no_such_builtini"), std::string::npos) << text;
+    EXPECT_EQ(e.GetErrorCode(), CL_DEV_ERROR_FAIL);
+  }
+}
+
+std::atomic<int> g_writeOuts{0};
+
+std::string writeOutModule() {
+  return "target triple = \"x86_64-pc-linux\"\n"
+         "define void @llvm_writeout_files() {\n"
+         "  atomicrmw add ptr inttoptr (i64 " +
+         std::to_string(reinterpret_cast<uintptr_t>(&g_writeOuts)) +
+         " to ptr), i32 1 seq_cst\n"
+         "  ret void\n"
+         "}\n";
+}
+
+TEST(Program, CoverageDataIsWrittenOnceWhenTheProgramIsReleased) {
+  BackendTest::ScopedEnv env;
+  env.Set("CL_CONFIG_FORCE_PROFILE_LIB_PATH", nullptr);
+  g_writeOuts = 0;
+  JitProgram program(writeOutModule());
+  program->SetProfilingKind(2);
+  program->LoadProfileLib();
+  EXPECT_EQ(g_writeOuts.load(), 0);
+  program.Release();
+  EXPECT_EQ(g_writeOuts.load(), 1);
+}
+
+TEST(Program, AMissingProfileLibraryFailsTheLoadAndReleaseStillWorks) {
+  BackendTest::ScopedEnv env;
+  env.Set("CL_CONFIG_FORCE_PROFILE_LIB_PATH", "/nonexistent/libclang_rt.profile.a");
+  g_writeOuts = 0;
+  JitProgram program(writeOutModule());
+  program->SetProfilingKind(2);
+  try {
+    program->LoadProfileLib();
+    FAIL() << "loaded";
+  } catch (const Exceptions::DeviceBackendExceptionBase& e) {
+    EXPECT_STREQ(e.what(), "Clang profile library is not found");
+    EXPECT_EQ(e.GetErrorCode(), CL_DEV_ERROR_FAIL);
+  }
+  program.Release();
+  EXPECT_EQ(g_writeOuts.load(), 0);
+}
+
+TEST(RuntimeService, TheLastReferenceDeletesTheServiceAndItsMapper) {
+  zemyx::RefCountThreadSafe<RuntimeServiceImpl> first(new RuntimeServiceImpl());
+  EXPECT_EQ(first.use_count(), 1u);
+  {
+    zemyx::RefCountThreadSafe<RuntimeServiceImpl> second = first;
+    EXPECT_EQ(first.use_count(), 2u);
+    CPUProgram empty;
+    second->SetBlockToKernelMapper(new CPUBlockToKernelMapper(&empty));
+  }
+  EXPECT_EQ(first.use_count(), 1u);
+  EXPECT_TRUE(first->GetBlockToKernelMapper() != nullptr);
+  first.release();
+  EXPECT_FALSE(first);
+}
+
+} // namespace
