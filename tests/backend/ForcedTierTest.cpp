@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 #include <llvm/ExecutionEngine/Orc/LLJIT.h>
+#include <llvm/IR/LegacyPassManager.h>
+#include <llvm/Passes/PassBuilder.h>
+#include <llvm/Support/raw_ostream.h>
 #include <llvm/Target/TargetMachine.h>
 
 #include <cmath>
@@ -123,6 +126,68 @@ TEST_F(ForcedTier, TargetMachineGetsTheTiersGenericProcessorAndFeatures) {
   EXPECT_EQ(machine->getTargetCPU(), "x86-64-v4");
   EXPECT_NE(machine->getTargetFeatureString().find("+avx512vnni"), std::string::npos)
       << machine->getTargetFeatureString().str();
+}
+
+/// The module's assembly for `machine`.
+std::string assemblyOf(llvm::Module& module, llvm::TargetMachine& machine) {
+  llvm::SmallString<0> text;
+  llvm::raw_svector_ostream out(text);
+  llvm::legacy::PassManager passes;
+  if (machine.addPassesToEmitFile(passes, out, nullptr, llvm::CodeGenFileType::AssemblyFile))
+    ADD_FAILURE() << "no assembly printer";
+  passes.run(module);
+  return std::string(text.str());
+}
+
+// 512-bit tiers mark every function to prefer 512-bit vectors; without the
+// mark x86-64-v4 code splits the same vectors into 256-bit halves.
+TEST_F(ForcedTier, FiveHundredTwelveBitTiersUseFullRegisters) {
+  BackendTest::TestCompilerConfig config = forced("tarvo4");
+  config.loadBuiltins = true;
+  CPUCompiler compiler(config);
+  const char* loop = R"(
+target triple = "spir64-unknown-unknown"
+define spir_kernel void @k(ptr addrspace(1) noalias %a, ptr addrspace(1) noalias %b) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %next, %loop ]
+  %pa = getelementptr float, ptr addrspace(1) %a, i64 %i
+  %pb = getelementptr float, ptr addrspace(1) %b, i64 %i
+  %x = load float, ptr addrspace(1) %pa
+  %y = fmul float %x, 3.0
+  store float %y, ptr addrspace(1) %pb
+  %next = add i64 %i, 1
+  %done = icmp eq i64 %next, 4096
+  br i1 %done, label %exit, label %loop
+exit:
+  ret void
+}
+)";
+  auto module = BackendTest::ParseIR(loop, *compiler.getLLVMContext());
+  ProgramBuildResult result;
+  std::unique_ptr<llvm::TargetMachine> machine;
+  compiler.BuildProgram(module.get(), "", &result, machine, "");
+  EXPECT_NE(assemblyOf(*module, *machine).find("zmm"), std::string::npos);
+
+  // The same loop through LLVM's O2 for the same machine, without the mark.
+  auto plain = BackendTest::ParseIR(loop, *compiler.getLLVMContext());
+  plain->setTargetTriple(module->getTargetTriple());
+  plain->setDataLayout(module->getDataLayout());
+  llvm::LoopAnalysisManager loops;
+  llvm::FunctionAnalysisManager functions;
+  llvm::CGSCCAnalysisManager cgscc;
+  llvm::ModuleAnalysisManager modules;
+  llvm::PassBuilder builder(machine.get());
+  builder.registerModuleAnalyses(modules);
+  builder.registerCGSCCAnalyses(cgscc);
+  builder.registerFunctionAnalyses(functions);
+  builder.registerLoopAnalyses(loops);
+  builder.crossRegisterProxies(loops, functions, cgscc, modules);
+  builder.buildPerModuleDefaultPipeline(llvm::OptimizationLevel::O2).run(*plain, modules);
+  const std::string halves = assemblyOf(*plain, *machine);
+  EXPECT_EQ(halves.find("zmm"), std::string::npos);
+  EXPECT_NE(halves.find("ymm"), std::string::npos);
 }
 
 // Builds a kernel that calls a vector built-in for every tier; runs it where

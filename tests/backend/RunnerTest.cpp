@@ -1,6 +1,7 @@
 #include "BackendTestSupport.h"
 
 #include "GroupExit.h"
+#include "TsanAnnotations.h"
 #include "kernel/Kernel.h"
 #include "kernel/KernelProperties.h"
 
@@ -31,28 +32,51 @@ llvm::KernelArgument pointerAt(uint32_t offset) {
 }
 llvm::KernelArgument localAt(uint32_t offset) { return llvm::KernelArgument{8, 8, offset, false}; }
 
+/// One ND-range run by runAllGroups. The worker tasks capture nothing and
+/// read this after the stated hand-off: TBB passes work between threads in a
+/// library ThreadSanitizer does not see.
+struct GroupRun {
+  const Kernel* kernel;
+  const ArgumentBuffer* buffer;
+  size_t counts[3];
+  std::vector<cl_dev_err_code> results;
+};
+GroupRun* g_run = nullptr;
+int g_runStarted = 0;
+int g_runDone = 0;
+
 /// Runs every group of the prepared ND-range on a TBB arena of `workers`,
 /// each worker setting and restoring its floating-point state; returns each
 /// group's result in linear order.
 std::vector<cl_dev_err_code> runAllGroups(const Kernel& kernel, const ArgumentBuffer& buffer,
                                           int workers) {
   const UniformKernelArgs& args = buffer.Uniform();
-  const size_t counts[3] = {args.InternalNumGroups_[0], args.InternalNumGroups_[1],
-                            args.InternalNumGroups_[2]};
-  const size_t total = counts[0] * counts[1] * counts[2];
-  std::vector<cl_dev_err_code> results(total, 1);
+  GroupRun run{&kernel,
+               &buffer,
+               {args.InternalNumGroups_[0], args.InternalNumGroups_[1],
+                args.InternalNumGroups_[2]},
+               {}};
+  const size_t total = run.counts[0] * run.counts[1] * run.counts[2];
+  run.results.assign(total, 1);
+  g_run = &run;
+  ZEMYX_TSAN_RELEASE(&g_runStarted);
   tbb::task_arena arena(workers);
-  arena.execute([&] {
-    tbb::parallel_for(size_t(0), total, [&](size_t index) {
+  arena.execute([total] {
+    tbb::parallel_for(size_t(0), total, [](size_t index) {
+      ZEMYX_TSAN_ACQUIRE(&g_runStarted);
+      GroupRun& r = *g_run;
       State state;
-      kernel.PrepareThreadState(state);
-      const size_t id[3] = {index % counts[0], index / counts[0] % counts[1],
-                            index / (counts[0] * counts[1])};
-      results[index] = kernel.RunGroup(buffer.Data(), id, nullptr);
-      kernel.RestoreThreadState(state);
+      r.kernel->PrepareThreadState(state);
+      const size_t id[3] = {index % r.counts[0], index / r.counts[0] % r.counts[1],
+                            index / (r.counts[0] * r.counts[1])};
+      r.results[index] = r.kernel->RunGroup(r.buffer->Data(), id, nullptr);
+      r.kernel->RestoreThreadState(state);
+      ZEMYX_TSAN_RELEASE(&g_runDone);
     });
   });
-  return results;
+  ZEMYX_TSAN_ACQUIRE(&g_runDone);
+  g_run = nullptr;
+  return run.results;
 }
 
 TEST(Runner, LinearModeRunsThirteenGroupsWithATailOfFourOnEveryWorker) {

@@ -45,6 +45,11 @@ void applyCpuIdLLVMOptions(const CPUDetect* cpu) {
   llvm::cl::ParseCommandLineOptions(2, argv, "", &errors);
 }
 
+/// Serialises processor selection: it retargets the process-wide processor
+/// description and sets the process-wide LLVM option, which compilers made on
+/// several threads at once would otherwise race on.
+std::mutex g_selectionMutex;
+
 BuiltinModuleManager& manager() {
   BuiltinModuleManager* instance = BuiltinModuleManager::GetInstance();
   if (!instance)
@@ -103,8 +108,11 @@ void CPUCompiler::SelectCpu(const std::string& cpuName, const std::string& cpuFe
 }
 
 CPUCompiler::CPUCompiler(const ICompilerConfig& config) : Compiler(config) {
-  SelectCpu(config.GetCpuArch(), config.GetCpuFeatures());
-  applyCpuIdLLVMOptions(m_pCPUDetect);
+  {
+    std::lock_guard<std::mutex> lock(g_selectionMutex);
+    SelectCpu(config.GetCpuArch(), config.GetCpuFeatures());
+    applyCpuIdLLVMOptions(m_pCPUDetect);
+  }
   if (config.GetLoadBuiltins()) {
     std::lock_guard<std::recursive_mutex> lock(m_builtinModuleMutex);
     manager().GetOrLoadCPULibrary(m_pCPUDetect);
@@ -146,8 +154,11 @@ llvm::SmallVector<llvm::Module*, 2>& CPUCompiler::GetBuiltinModuleList() {
 }
 
 void CPUCompiler::SetBuiltinModules(const std::string& cpuName, const std::string& cpuFeatures) {
-  SelectCpu(cpuName, cpuFeatures);
-  applyCpuIdLLVMOptions(m_pCPUDetect);
+  {
+    std::lock_guard<std::mutex> lock(g_selectionMutex);
+    SelectCpu(cpuName, cpuFeatures);
+    applyCpuIdLLVMOptions(m_pCPUDetect);
+  }
   GetOrLoadBuiltinModules(true);
 }
 

@@ -223,7 +223,7 @@ int callEntry(void* argument) {
 
 // ---------------------------------------------------------------------------
 
-Kernel::Kernel() = default;
+Kernel::Kernel() : Kernel(std::string(), {}, nullptr) {}
 
 Kernel::Kernel(const std::string& name,
                const llvm::SmallVector<llvm::KernelArgument, 8>& arguments,
