@@ -1,16 +1,23 @@
 //===- KernelTransformsRegistry.cpp - Registering the kernel passes -------===//
 
 #include "KernelTransformsRegistry.h"
+#include "BarrierInFunctionPass.h"
+#include "BarrierPass.h"
 #include "BuiltinImportPass.h"
 #include "BuiltinLibInfoAnalysis.h"
+#include "DataPerBarrierPass.h"
+#include "DataPerValuePass.h"
 #include "DeduceMaxWGDimPass.h"
 #include "DetectRecursionPass.h"
 #include "ImplicitArgsAnalysis.h"
 #include "KernelIndirectCallAnalysis.h"
 #include "LinearIdResolverPass.h"
+#include "RemoveDuplicatedBarrierPass.h"
 #include "ResolveVarTIDCallPass.h"
 #include "SYCLEqualizerPass.h"
 #include "SYCLKernelAnalysisPass.h"
+#include "SplitBBonBarrierPass.h"
+#include "WIRelatedValuePass.h"
 
 #include "llvm/Analysis/CGSCCPassManager.h"
 #include "llvm/Analysis/LoopAnalysisManager.h"

@@ -1,0 +1,61 @@
+//===- BarrierInFunctionPass.cpp - Calls of synchronising functions -------===//
+
+#include "BarrierInFunctionPass.h"
+#include "KernelIndirectCallAnalysis.h"
+
+#include "llvm/IR/Instructions.h"
+#include "llvm/IR/Module.h"
+
+using namespace llvm;
+
+void BarrierInFunction::addBarrierCallsToFunctionBody(Function *F) {
+  BasicBlock &entry = F->getEntryBlock();
+  m_utils.createDummyBarrier(&entry.front());
+  for (BasicBlock &BB : *F) {
+    auto *ret = dyn_cast<ReturnInst>(BB.getTerminator());
+    if (!ret || (&BB != &entry && pred_empty(&BB)))
+      continue;
+    m_utils.createBarrier(ret);
+  }
+}
+
+PreservedAnalyses BarrierInFunction::run(Module &M, ModuleAnalysisManager &MAM) {
+  IndirectCallInfo &ICI = MAM.getResult<KernelIndirectCallAnalysis>(M);
+  m_utils.init(&M);
+
+  SetVector<Function *> functions;
+  for (Function *kernel : m_utils.getAllKernelsWithBarrier())
+    functions.insert(kernel);
+  for (Function *F : m_utils.getAllFunctionsWithSynchronization())
+    functions.insert(F);
+
+  SmallVector<Function *, 16> work;
+  for (Function *F : functions)
+    if (!F->isDeclaration())
+      work.push_back(F);
+  SmallPtrSet<CallBase *, 16> handled;
+  while (!work.empty()) {
+    Function *F = work.pop_back_val();
+    addBarrierCallsToFunctionBody(F);
+
+    SmallVector<CallBase *, 8> sites;
+    for (Use &use : F->uses())
+      if (auto *call = dyn_cast<CallBase>(use.getUser());
+          call && call->isCallee(&use))
+        sites.push_back(call);
+    append_range(sites, ICI.getIndirectCalls(F));
+
+    for (CallBase *call : sites) {
+      if (!handled.insert(call).second)
+        continue;
+      m_utils.createBarrier(call);
+      // No instruction can follow an invoke or call-branch in its block.
+      if (!call->isTerminator())
+        m_utils.createDummyBarrier(nullptr)->insertAfter(call->getIterator());
+      Function *caller = call->getFunction();
+      if (functions.insert(caller))
+        work.push_back(caller);
+    }
+  }
+  return PreservedAnalyses::none();
+}

@@ -1,0 +1,394 @@
+//===- BarrierPass.cpp - Barriers executable on one thread ----------------===//
+//
+// The driver of the barrier transformation, the work-item loops that replace
+// synchronisation instructions, and the addressing of the special buffer.
+//
+//===----------------------------------------------------------------------===//
+
+#include "BarrierPass.h"
+#include "KernelBarrierImpl.h"
+#include "KernelIndirectCallAnalysis.h"
+#include "OptimizationDiagInfo.h"
+#include "Utils/CompilationUtils.h"
+#include "metadata/KernelMetadataAPI.h"
+
+#include "llvm/Analysis/MemorySSA.h"
+#include "llvm/IR/Dominators.h"
+#include "llvm/IR/IntrinsicInst.h"
+#include "llvm/IR/Module.h"
+
+using namespace llvm;
+
+PreservedAnalyses KernelBarrier::run(Module &M, ModuleAnalysisManager &MAM) {
+  auto &DPB = MAM.getResult<DataPerBarrierAnalysis>(M);
+  auto &DPV = MAM.getResult<DataPerValueAnalysis>(M);
+  auto &ICI = MAM.getResult<KernelIndirectCallAnalysis>(M);
+  auto &FAM = MAM.getResult<FunctionAnalysisManagerModuleProxy>(M).getManager();
+  // The function has changed since any tree was cached: compute anew.
+  auto getDT = [&FAM](Function &F) -> DominatorTree & {
+    FAM.invalidate(F, PreservedAnalyses::none());
+    return FAM.getResult<DominatorTreeAnalysis>(F);
+  };
+  auto getMSSA = [&FAM](Function &F) -> MemorySSA & {
+    return FAM.getResult<MemorySSAAnalysis>(F).getMSSA();
+  };
+  KernelBarrierImpl impl(&DPB, &DPV, &ICI, getDT, getMSSA);
+  // The analyses describe the module before the rewrite, which re-signs and
+  // erases functions they point to: none is kept.
+  return impl.run(M) ? PreservedAnalyses::none() : PreservedAnalyses::all();
+}
+
+KernelBarrierImpl::KernelBarrierImpl(DataPerBarrier *DPB, DataPerValue *DPV,
+                                     IndirectCallInfo *ICI,
+                                     DominatorTreeGetter GetDT,
+                                     MemorySSAGetter GetMSSA)
+    : DPB(DPB), DPV(DPV), ICI(ICI), GetDT(GetDT), GetMSSA(GetMSSA) {}
+
+//===----------------------------------------------------------------------===//
+// Driver
+//===----------------------------------------------------------------------===//
+
+/// Reports what the transformation cannot compile; true when anything was
+/// reported, and the module is then left as it is.
+bool KernelBarrierImpl::reportUnsupported(Module &M,
+                                          const BarrierUtils::FuncSet &SyncFuncs) {
+  LLVMContext &ctx = M.getContext();
+  bool reported = false;
+
+  BarrierUtils::FuncSet recursive = Utils.getRecursiveFunctionsWithSync();
+  for (Function *F : Utils.getSyncFunctionsOnCallCycles())
+    recursive.insert(F);
+  if (!recursive.empty()) {
+    std::string message = "Unsupported recursive call in function:";
+    for (Function *F : recursive)
+      message += "\n  " + F->getName().str();
+    ctx.diagnose(OptimizationErrorDiagInfo(message));
+    reported = true;
+  }
+
+  SetVector<Function *> withVLA;
+  for (AllocaInst *alloca : DPV->getVariableLengthAllocas())
+    withVLA.insert(alloca->getFunction());
+  for (Function *F : withVLA) {
+    ctx.diagnose(OptimizationErrorDiagInfo(
+        "Function \"" + F->getName() +
+        "\": variable-length arrays are not supported in functions with "
+        "barriers"));
+    reported = true;
+  }
+
+  for (Function *F : SyncFuncs) {
+    bool perWorkItem = DPV->hasOffset(F) || any_of(F->args(), [&](Argument &A) {
+                         return DPV->hasOffset(&A);
+                       });
+    if (!perWorkItem)
+      continue;
+    ctx.diagnose(OptimizationErrorDiagInfo(
+        "Function \"" + F->getName() +
+        "\": calls of functions with barriers that pass per-work-item values "
+        "are not supported yet"));
+    reported = true;
+  }
+  return reported;
+}
+
+bool KernelBarrierImpl::run(Module &M) {
+  Utils.init(&M);
+  (void)Utils.getAllKernelsWithBarrier();
+  LLVMContext &ctx = M.getContext();
+  SizeTTy = Utils.getSizeTTy();
+  I32Ty = Type::getInt32Ty(ctx);
+  LocalIdArrayTy = ArrayType::get(SizeTTy, 3);
+  ConstZero = ConstantInt::get(SizeTTy, 0);
+  ConstOne = ConstantInt::get(SizeTTy, 1);
+  LocalIdsGlobal = M.getGlobalVariable(CompilationUtils::getTLSLocalIdsName(),
+                                       /*AllowInternal=*/true);
+  UseTLSGlobals = LocalIdsGlobal != nullptr;
+
+  BarrierUtils::FuncSet syncFuncs;
+  for (Function *F : Utils.getAllFunctionsWithSynchronization())
+    if (!F->isDeclaration())
+      syncFuncs.insert(F);
+  if (reportUnsupported(M, syncFuncs))
+    return false;
+
+  for (Function *F : syncFuncs) {
+    BasicBlock *entry = &F->getEntryBlock();
+    BasicBlock *first = entry->splitBasicBlock(entry->begin(), "FirstBB");
+    SplitBlocks[F][entry] = first;
+    createBarrierKeyValues(F);
+  }
+  // Calls of synchronising functions pass only values that are the same for
+  // the whole group (anything else was refused above): a call runs once per
+  // group and needs no rewriting.
+  for (Function *F : syncFuncs)
+    runOnFunction(*F);
+
+  updateStructureStride(M, syncFuncs);
+  bool patched = !UseTLSGlobals && fixSynclessTIDUsers(M, syncFuncs);
+  bool resolved = fixGetWIIdFunctions(M);
+  return !syncFuncs.empty() || patched || resolved;
+}
+
+unsigned KernelBarrierImpl::computeNumDim(Function *F) {
+  SYCLKernelMetadataAPI::KernelInternalMetadataAPI internal(F);
+  if (!internal.MaxWGDimensions.hasValue())
+    return 3;
+  int dims = internal.MaxWGDimensions.get();
+  return dims < 0 || dims > 3 ? 3 : static_cast<unsigned>(dims);
+}
+
+void KernelBarrierImpl::createBarrierKeyValues(Function *F) {
+  BarrierKeyValues &keys = FunctionKeyValues[F];
+  keys.TheFunction = F;
+  keys.NumDims = computeNumDim(F);
+  Instruction *terminator = F->getEntryBlock().getTerminator();
+  const DataLayout &DL = F->getParent()->getDataLayout();
+  unsigned allocaAS = DL.getAllocaAddrSpace();
+  IRBuilder<> builder(terminator);
+
+  keys.CurrBarrierPtr = builder.CreateAlloca(I32Ty, allocaAS, nullptr, "pCurrBarrier");
+  keys.CurrSBIndexPtr = builder.CreateAlloca(SizeTTy, allocaAS, nullptr, "pCurrSBIndex");
+  if (!UseTLSGlobals)
+    keys.LocalIds =
+        builder.CreateAlloca(LocalIdArrayTy, allocaAS, nullptr, "pLocalIds");
+  keys.SpecialBufferPtr = Utils.createGetSpecialBuffer(terminator);
+  for (unsigned d = 0; d < keys.NumDims; ++d)
+    keys.LocalSizes[d] = Utils.createGetLocalSize(d, terminator);
+  keys.StrideValue = ConstantInt::get(
+      SizeTTy, DPV->getSpecialBufferData(F).BufferTotalSize);
+  // A width that does not parse reads 0; stepping by 0 would never end.
+  unsigned width = std::max(1u, Utils.getFunctionVectorizationWidth(F));
+  keys.VectorWidthValue = ConstantInt::get(SizeTTy, width);
+
+  // Ids of the dimensions that are not iterated stay 0, also for callees
+  // that read them.
+  if (!UseTLSGlobals && keys.NumDims < 3) {
+    setCurrentFunction(F);
+    Align align = DL.getABITypeAlign(SizeTTy);
+    for (unsigned d = keys.NumDims; d < 3; ++d)
+      builder.CreateAlignedStore(ConstZero, createGetPtrToLocalId(d), align);
+  }
+}
+
+void KernelBarrierImpl::setCurrentFunction(Function *F) {
+  CurrFunction = F;
+  auto found = FunctionKeyValues.find(F);
+  CurrKeyValues = found == FunctionKeyValues.end() ? nullptr : &found->second;
+}
+
+void KernelBarrierImpl::runOnFunction(Function &F) {
+  setCurrentFunction(&F);
+  const DataPerBarrier::InstSet &sync = DPB->getSyncInstructions(&F);
+  CurrSyncInsts.clear();
+  CurrSyncInsts.insert(sync.begin(), sync.end());
+  CurrSpecialValues.assign(DPV->getSpecialValues(&F).begin(),
+                           DPV->getSpecialValues(&F).end());
+  CurrAllocaValues.assign(DPV->getAllocaValues(&F).begin(),
+                          DPV->getAllocaValues(&F).end());
+  CurrUniformValues.assign(DPV->getUniformValues(&F).begin(),
+                           DPV->getUniformValues(&F).end());
+  InstsToRemove.clear();
+  SyncBlockPred.clear();
+
+  fixSpecialValues();
+  fixAllocas();
+  fixCrossBarrierValues(F);
+  replaceSyncInstructions();
+  deduplicateCurrSBIndexInsts(F);
+  eraseAllToRemoveInstructions();
+  moveLeftOverAllocasToEntry(F);
+}
+
+/// Allocas the analysis left on the stack belong to the region that runs
+/// once per group at the start of the function; outside the entry block they
+/// would be allocated again at every entry into that region.
+void KernelBarrierImpl::moveLeftOverAllocasToEntry(Function &F) {
+  BasicBlock &entry = F.getEntryBlock();
+  SmallVector<AllocaInst *, 4> toMove;
+  for (BasicBlock &BB : F) {
+    if (&BB == &entry)
+      continue;
+    for (Instruction &I : BB)
+      if (auto *alloca = dyn_cast<AllocaInst>(&I);
+          alloca && isa<ConstantInt>(alloca->getArraySize()))
+        toMove.push_back(alloca);
+  }
+  for (AllocaInst *alloca : toMove)
+    alloca->moveBefore(entry.getFirstInsertionPt());
+}
+
+//===----------------------------------------------------------------------===//
+// Work-item loops
+//===----------------------------------------------------------------------===//
+
+void KernelBarrierImpl::replaceSyncInstructions() {
+  unsigned j = 0;
+  for (Instruction *I : CurrSyncInsts) {
+    BasicBlock *old = I->getParent();
+    BasicBlock *syncBB = old->splitBasicBlock(I, "SyncBB" + Twine(j++));
+    SyncBlockPred[syncBB] = old;
+    InstsToRemove.push_back(I);
+  }
+
+  Align align = CurrFunction->getParent()->getDataLayout().getABITypeAlign(SizeTTy);
+  for (Instruction *I : CurrSyncInsts) {
+    const DataPerBarrier::BarrierData &data = DPB->getBarrierData(I);
+    ConstantInt *id = ConstantInt::get(I32Ty, data.Id);
+    BasicBlock *pre = SyncBlockPred[I->getParent()];
+    const DebugLoc &loc = I->getDebugLoc();
+    if (data.Type == SyncType::DummyBarrier) {
+      IRBuilder<> builder(pre->getTerminator());
+      builder.SetCurrentDebugLocation(loc);
+      for (unsigned d = 0; d < CurrKeyValues->NumDims; ++d)
+        builder.CreateAlignedStore(ConstZero, createGetPtrToLocalId(d), align);
+      builder.CreateStore(ConstZero, CurrKeyValues->CurrSBIndexPtr);
+      builder.CreateStore(id, CurrKeyValues->CurrBarrierPtr);
+      continue;
+    }
+    SyncList list;
+    for (Instruction *pred : DPB->getBarrierPredecessors(I))
+      list.push_back({ConstantInt::get(I32Ty, DPB->getBarrierData(pred).Id),
+                      pred->getParent()});
+    createBarrierLatch(pre, I->getParent(), list, id, loc);
+  }
+}
+
+void KernelBarrierImpl::createBarrierLatch(BasicBlock *Pre, BasicBlock *Next,
+                                           const SyncList &List, ConstantInt *Id,
+                                           const DebugLoc &Loc) {
+  Pre->getTerminator()->eraseFromParent();
+  LLVMContext &ctx = Pre->getContext();
+  BasicBlock *dispatch =
+      BasicBlock::Create(ctx, "Dispatch", Pre->getParent(), Next);
+
+  BasicBlock *B = Pre;
+  for (unsigned d = 0; d < CurrKeyValues->NumDims; ++d)
+    B = createLatchNesting(d, B, dispatch,
+                           d == 0 ? CurrKeyValues->VectorWidthValue : ConstOne,
+                           Loc);
+
+  IRBuilder<> builder(dispatch);
+  builder.SetCurrentDebugLocation(Loc);
+  Value *index = builder.CreateLoad(SizeTTy, CurrKeyValues->CurrSBIndexPtr, "SBIndex");
+  builder.CreateStore(
+      builder.CreateAdd(index, CurrKeyValues->StrideValue, "", /*HasNUW=*/true),
+      CurrKeyValues->CurrSBIndexPtr);
+  if (List.empty()) {
+    // An unreachable barrier: no synchronisation point leads to it.
+    builder.CreateUnreachable();
+  } else if (List.size() == 1) {
+    builder.CreateBr(List.front().second);
+  } else {
+    Value *current =
+        builder.CreateLoad(I32Ty, CurrKeyValues->CurrBarrierPtr, "CurrBarrierId");
+    SwitchInst *dispatchSwitch =
+        builder.CreateSwitch(current, List.front().second, List.size() - 1);
+    for (const auto &[caseId, block] : drop_begin(List))
+      dispatchSwitch->addCase(caseId, block);
+  }
+
+  builder.SetInsertPoint(B);
+  builder.SetCurrentDebugLocation(Loc);
+  builder.CreateStore(ConstZero, CurrKeyValues->CurrSBIndexPtr);
+  if (Id)
+    builder.CreateStore(Id, CurrKeyValues->CurrBarrierPtr);
+  builder.CreateBr(Next);
+}
+
+BasicBlock *KernelBarrierImpl::createLatchNesting(unsigned Dim, BasicBlock *B,
+                                                  BasicBlock *Dispatch,
+                                                  Value *Step,
+                                                  const DebugLoc &Loc) {
+  LLVMContext &ctx = B->getContext();
+  BasicBlock *loopEnd = BasicBlock::Create(ctx, "LoopEnd_" + Twine(Dim),
+                                           B->getParent(), Dispatch);
+  Align align = B->getModule()->getDataLayout().getABITypeAlign(SizeTTy);
+  IRBuilder<> builder(B);
+  builder.SetCurrentDebugLocation(Loc);
+  Value *id = createGetLocalId(Dim, builder);
+  Value *next = builder.CreateAdd(id, Step, "", /*HasNUW=*/true);
+  builder.CreateAlignedStore(next, createGetPtrToLocalId(Dim), align);
+  Value *more = builder.CreateICmpULT(next, CurrKeyValues->LocalSizes[Dim]);
+  builder.CreateCondBr(more, Dispatch, loopEnd);
+
+  builder.SetInsertPoint(loopEnd);
+  builder.CreateAlignedStore(ConstZero, createGetPtrToLocalId(Dim), align);
+  return loopEnd;
+}
+
+Value *KernelBarrierImpl::createGetPtrToLocalId(unsigned Dim) {
+  if (UseTLSGlobals) {
+    if (!TLSLocalIdPtrs[Dim]) {
+      IRBuilder<> builder(CurrFunction->getContext());
+      TLSLocalIdPtrs[Dim] = CompilationUtils::createGetPtrToLocalId(
+          LocalIdsGlobal, LocalIdsGlobal->getValueType(), builder.getInt32(Dim),
+          builder);
+    }
+    return TLSLocalIdPtrs[Dim];
+  }
+  Value *&cached = CurrKeyValues->LocalIdPtrs[Dim];
+  if (cached)
+    return cached;
+  BasicBlock &entry = CurrKeyValues->TheFunction->getEntryBlock();
+  Instruction *before = isa<Argument>(CurrKeyValues->LocalIds)
+                            ? &*entry.getFirstInsertionPt()
+                            : entry.getTerminator();
+  IRBuilder<> builder(before);
+  cached = CompilationUtils::createGetPtrToLocalId(
+      CurrKeyValues->LocalIds, LocalIdArrayTy, builder.getInt32(Dim), builder);
+  return cached;
+}
+
+Value *KernelBarrierImpl::createGetLocalId(unsigned Dim, IRBuilderBase &Builder) {
+  return Builder.CreateAlignedLoad(
+      SizeTTy, createGetPtrToLocalId(Dim),
+      Builder.GetInsertBlock()->getModule()->getDataLayout().getABITypeAlign(SizeTTy),
+      CompilationUtils::AppendWithDimension("LocalId_", int(Dim)));
+}
+
+//===----------------------------------------------------------------------===//
+// Special-buffer addressing
+//===----------------------------------------------------------------------===//
+
+Value *KernelBarrierImpl::getAddressInSpecialBuffer(uint64_t Offset,
+                                                    Instruction *Before,
+                                                    const DebugLoc *Loc) {
+  IRBuilder<> builder(Before);
+  if (Loc)
+    builder.SetCurrentDebugLocation(*Loc);
+  else
+    builder.SetCurrentDebugLocation(DebugLoc());
+  auto *index = builder.CreateLoad(SizeTTy, CurrKeyValues->CurrSBIndexPtr, "SBIndex");
+  SBIndexLoads[CurrFunction].push_back(index);
+  Value *offset = builder.CreateAdd(index, ConstantInt::get(SizeTTy, Offset),
+                                    "SB_LocalId_Offset", /*HasNUW=*/true);
+  return builder.CreateInBoundsGEP(builder.getInt8Ty(),
+                                   CurrKeyValues->SpecialBufferPtr, offset,
+                                   "pSB_LocalId");
+}
+
+void KernelBarrierImpl::deduplicateCurrSBIndexInsts(Function &F) {
+  MapVector<BasicBlock *, Instruction *> firstInBlock;
+  SmallVector<Instruction *, 16> loads = SBIndexLoads[&F];
+  for (Instruction *load : loads) {
+    auto [it, inserted] = firstInBlock.insert({load->getParent(), load});
+    if (!inserted && load->comesBefore(it->second))
+      it->second = load;
+  }
+  for (Instruction *load : loads) {
+    Instruction *first = firstInBlock[load->getParent()];
+    if (first == load)
+      continue;
+    load->replaceAllUsesWith(first);
+    InstsToRemove.push_back(load);
+  }
+}
+
+bool KernelBarrierImpl::eraseAllToRemoveInstructions() {
+  for (Instruction *I : InstsToRemove)
+    I->eraseFromParent();
+  bool erased = !InstsToRemove.empty();
+  InstsToRemove.clear();
+  return erased;
+}

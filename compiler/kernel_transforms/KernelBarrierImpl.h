@@ -1,0 +1,146 @@
+//===- KernelBarrierImpl.h - The barrier transformation, one run -*- C++ -*-===//
+//
+// State of one run of the barrier transformation. Its steps live in three
+// sources: the driver, the work-item loops and the special-buffer addressing
+// (BarrierPass.cpp); values and private variables that cross barriers
+// (BarrierPassValues.cpp); calls, work-item ids and buffer sizes
+// (BarrierPassCalls.cpp).
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef ZEMYX_KERNEL_TRANSFORMS_KERNELBARRIERIMPL_H
+#define ZEMYX_KERNEL_TRANSFORMS_KERNELBARRIERIMPL_H
+
+#include "DataPerBarrierPass.h"
+#include "DataPerValuePass.h"
+#include "Utils/BarrierUtils.h"
+
+#include "llvm/ADT/DenseMap.h"
+#include "llvm/ADT/MapVector.h"
+#include "llvm/ADT/STLFunctionalExtras.h"
+#include "llvm/ADT/SetVector.h"
+#include "llvm/IR/DebugLoc.h"
+
+#include <array>
+#include <optional>
+
+namespace llvm {
+
+class AllocaInst;
+class ConstantInt;
+class DominatorTree;
+class GlobalVariable;
+class IndirectCallInfo;
+class MemorySSA;
+
+/// Per-call state of one synchronising function.
+struct BarrierKeyValues {
+  Function *TheFunction = nullptr;
+  /// Dimensions iterated: "max_wg_dimensions", 3 when absent.
+  unsigned NumDims = 3;
+  /// "pLocalIds", or the "local.ids" argument of a patched function; null in
+  /// thread-local mode.
+  Value *LocalIds = nullptr;
+  std::array<Value *, 3> LocalIdPtrs{};
+  /// "pCurrBarrier": the id of the barrier that started the current region.
+  AllocaInst *CurrBarrierPtr = nullptr;
+  /// "pSB".
+  Value *SpecialBufferPtr = nullptr;
+  /// "pCurrSBIndex": byte offset of the current work-item's record.
+  AllocaInst *CurrSBIndexPtr = nullptr;
+  std::array<Value *, 3> LocalSizes{};
+  ConstantInt *StrideValue = nullptr;
+  ConstantInt *VectorWidthValue = nullptr;
+};
+
+class KernelBarrierImpl {
+public:
+  using DominatorTreeGetter = function_ref<DominatorTree &(Function &)>;
+  using MemorySSAGetter = function_ref<MemorySSA &(Function &)>;
+
+  KernelBarrierImpl(DataPerBarrier *DPB, DataPerValue *DPV,
+                    IndirectCallInfo *ICI, DominatorTreeGetter GetDT,
+                    MemorySSAGetter GetMSSA);
+
+  /// Whether the module changed.
+  bool run(Module &M);
+
+private:
+  using SyncList = SmallVector<std::pair<ConstantInt *, BasicBlock *>, 4>;
+
+  // Driver, work-item loops, addressing (BarrierPass.cpp).
+  bool reportUnsupported(Module &M, const BarrierUtils::FuncSet &SyncFuncs);
+  void createBarrierKeyValues(Function *F);
+  unsigned computeNumDim(Function *F);
+  void setCurrentFunction(Function *F);
+  void runOnFunction(Function &F);
+  void replaceSyncInstructions();
+  void createBarrierLatch(BasicBlock *Pre, BasicBlock *Next,
+                          const SyncList &List, ConstantInt *Id,
+                          const DebugLoc &Loc);
+  BasicBlock *createLatchNesting(unsigned Dim, BasicBlock *B,
+                                 BasicBlock *Dispatch, Value *Step,
+                                 const DebugLoc &Loc);
+  Value *createGetLocalId(unsigned Dim, IRBuilderBase &Builder);
+  Value *createGetPtrToLocalId(unsigned Dim);
+  Value *getAddressInSpecialBuffer(uint64_t Offset, Instruction *Before,
+                                   const DebugLoc *Loc);
+  void deduplicateCurrSBIndexInsts(Function &F);
+  bool eraseAllToRemoveInstructions();
+  void moveLeftOverAllocasToEntry(Function &F);
+
+  // Values that cross barriers (BarrierPassValues.cpp).
+  void fixSpecialValues();
+  void fixAllocas();
+  void fixCrossBarrierValues(Function &F);
+  Value *reloadSpecialValue(Instruction *V, Type *SlotTy, Instruction *Before,
+                            const DebugLoc &Loc);
+
+  // Calls, work-item ids, buffer sizes (BarrierPassCalls.cpp).
+  void updateStructureStride(Module &M, const BarrierUtils::FuncSet &SyncFuncs);
+  void calculatePrivateSize(Module &M, const BarrierUtils::FuncSet &SyncFuncs,
+                            DenseMap<Function *, size_t> &Total);
+  void calculateDirectPrivateSize(Module &M,
+                                  const BarrierUtils::FuncSet &SyncFuncs,
+                                  DenseMap<Function *, size_t> &Direct);
+  size_t getCalculatedPrivateSize(Function *F,
+                                  DenseMap<Function *, size_t> &Total);
+  bool fixSynclessTIDUsers(Module &M, const BarrierUtils::FuncSet &SyncFuncs);
+  bool fixGetWIIdFunctions(Module &M);
+  Value *resolveGetLocalIDCall(CallInst *C);
+  /// Makes `F` current for id resolution; false when it has no local ids.
+  bool setCurrentForIds(Function *F);
+
+  BarrierUtils Utils;
+  DataPerBarrier *DPB;
+  DataPerValue *DPV;
+  IndirectCallInfo *ICI;
+  DominatorTreeGetter GetDT;
+  MemorySSAGetter GetMSSA;
+
+  IntegerType *SizeTTy = nullptr;
+  IntegerType *I32Ty = nullptr;
+  ArrayType *LocalIdArrayTy = nullptr;
+  ConstantInt *ConstZero = nullptr;
+  ConstantInt *ConstOne = nullptr;
+  bool UseTLSGlobals = false;
+  GlobalVariable *LocalIdsGlobal = nullptr;
+  std::array<Value *, 3> TLSLocalIdPtrs{};
+
+  MapVector<Function *, BarrierKeyValues> FunctionKeyValues;
+  Function *CurrFunction = nullptr;
+  BarrierKeyValues *CurrKeyValues = nullptr;
+  SetVector<Instruction *> CurrSyncInsts;
+  SmallVector<Instruction *, 16> CurrSpecialValues;
+  SmallVector<AllocaInst *, 16> CurrAllocaValues;
+  SmallVector<Instruction *, 16> CurrUniformValues;
+  DenseMap<BasicBlock *, BasicBlock *> SyncBlockPred;
+  SmallVector<Instruction *, 32> InstsToRemove;
+  DenseMap<Function *, SmallVector<Instruction *, 16>> SBIndexLoads;
+  DenseMap<Function *, DenseMap<BasicBlock *, BasicBlock *>> SplitBlocks;
+  DenseMap<Function *, size_t> AddedPrivateSize;
+};
+
+} // namespace llvm
+
+#endif // ZEMYX_KERNEL_TRANSFORMS_KERNELBARRIERIMPL_H

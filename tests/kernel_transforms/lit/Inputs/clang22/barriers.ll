@@ -1,0 +1,803 @@
+; ModuleID = 'barriers.cl'
+source_filename = "barriers.cl"
+target datalayout = "e-m:e-p270:32:32-p271:32:32-p272:64:64-i64:64-i128:128-f80:128-n8:16:32:64-S128"
+target triple = "x86_64-pc-linux"
+
+@scratch = addrspace(1) global [256 x i32] zeroinitializer, align 4
+
+; Function Attrs: convergent norecurse nounwind
+define dso_local spir_kernel void @reverse(ptr addrspace(1) noundef align 4 %a, ptr addrspace(1) noundef align 4 %b, ptr addrspace(3) noundef align 4 %l) #0 !kernel_arg_addr_space !7 !kernel_arg_access_qual !8 !kernel_arg_type !9 !kernel_arg_base_type !9 !kernel_arg_type_qual !10 !kernel_arg_name !11 {
+entry:
+  %a.addr = alloca ptr addrspace(1), align 8
+  %b.addr = alloca ptr addrspace(1), align 8
+  %l.addr = alloca ptr addrspace(3), align 8
+  store ptr addrspace(1) %a, ptr %a.addr, align 8, !tbaa !12
+  store ptr addrspace(1) %b, ptr %b.addr, align 8, !tbaa !12
+  store ptr addrspace(3) %l, ptr %l.addr, align 8, !tbaa !12
+  %0 = load ptr addrspace(1), ptr %a.addr, align 8, !tbaa !12
+  %1 = load ptr addrspace(1), ptr %b.addr, align 8, !tbaa !12
+  %2 = load ptr addrspace(3), ptr %l.addr, align 8, !tbaa !12
+  call spir_func void @__clang_ocl_kern_imp_reverse(ptr addrspace(1) noundef align 4 %0, ptr addrspace(1) noundef align 4 %1, ptr addrspace(3) noundef align 4 %2) #6
+  ret void
+}
+
+; Function Attrs: alwaysinline convergent norecurse nounwind
+define dso_local spir_func void @__clang_ocl_kern_imp_reverse(ptr addrspace(1) noundef align 4 %a, ptr addrspace(1) noundef align 4 %b, ptr addrspace(3) noundef align 4 %l) #1 !kernel_arg_addr_space !7 !kernel_arg_access_qual !8 !kernel_arg_type !9 !kernel_arg_base_type !9 !kernel_arg_type_qual !10 !kernel_arg_name !11 {
+entry:
+  %a.addr = alloca ptr addrspace(1), align 8
+  %b.addr = alloca ptr addrspace(1), align 8
+  %l.addr = alloca ptr addrspace(3), align 8
+  %lid = alloca i64, align 8
+  %n = alloca i64, align 8
+  store ptr addrspace(1) %a, ptr %a.addr, align 8, !tbaa !12
+  store ptr addrspace(1) %b, ptr %b.addr, align 8, !tbaa !12
+  store ptr addrspace(3) %l, ptr %l.addr, align 8, !tbaa !12
+  call void @llvm.lifetime.start.p0(ptr %lid) #7
+  %call = call spir_func i64 @_Z19get_local_linear_idv() #8
+  store i64 %call, ptr %lid, align 8, !tbaa !15
+  call void @llvm.lifetime.start.p0(ptr %n) #7
+  %call1 = call spir_func i64 @_Z14get_local_sizej(i32 noundef 0) #9
+  %call2 = call spir_func i64 @_Z14get_local_sizej(i32 noundef 1) #9
+  %mul = mul i64 %call1, %call2
+  %call3 = call spir_func i64 @_Z14get_local_sizej(i32 noundef 2) #9
+  %mul4 = mul i64 %mul, %call3
+  store i64 %mul4, ptr %n, align 8, !tbaa !15
+  %0 = load ptr addrspace(1), ptr %a.addr, align 8, !tbaa !12
+  %call5 = call spir_func i64 @_Z20get_global_linear_idv() #8
+  %arrayidx = getelementptr inbounds nuw i32, ptr addrspace(1) %0, i64 %call5
+  %1 = load i32, ptr addrspace(1) %arrayidx, align 4, !tbaa !3
+  %2 = load ptr addrspace(3), ptr %l.addr, align 8, !tbaa !12
+  %3 = load i64, ptr %lid, align 8, !tbaa !15
+  %arrayidx6 = getelementptr inbounds nuw i32, ptr addrspace(3) %2, i64 %3
+  store i32 %1, ptr addrspace(3) %arrayidx6, align 4, !tbaa !3
+  call spir_func void @_Z7barrierj(i32 noundef 1) #8
+  %4 = load ptr addrspace(3), ptr %l.addr, align 8, !tbaa !12
+  %5 = load i64, ptr %n, align 8, !tbaa !15
+  %sub = sub i64 %5, 1
+  %6 = load i64, ptr %lid, align 8, !tbaa !15
+  %sub7 = sub i64 %sub, %6
+  %arrayidx8 = getelementptr inbounds nuw i32, ptr addrspace(3) %4, i64 %sub7
+  %7 = load i32, ptr addrspace(3) %arrayidx8, align 4, !tbaa !3
+  %8 = load ptr addrspace(1), ptr %b.addr, align 8, !tbaa !12
+  %call9 = call spir_func i64 @_Z20get_global_linear_idv() #8
+  %arrayidx10 = getelementptr inbounds nuw i32, ptr addrspace(1) %8, i64 %call9
+  store i32 %7, ptr addrspace(1) %arrayidx10, align 4, !tbaa !3
+  call void @llvm.lifetime.end.p0(ptr %n) #7
+  call void @llvm.lifetime.end.p0(ptr %lid) #7
+  ret void
+}
+
+; Function Attrs: convergent norecurse nounwind
+define dso_local spir_kernel void @group_sum(ptr addrspace(1) noundef align 4 %a, ptr addrspace(1) noundef align 4 %out, ptr addrspace(3) noundef align 4 %l) #0 !kernel_arg_addr_space !7 !kernel_arg_access_qual !8 !kernel_arg_type !9 !kernel_arg_base_type !9 !kernel_arg_type_qual !10 !kernel_arg_name !17 {
+entry:
+  %a.addr = alloca ptr addrspace(1), align 8
+  %out.addr = alloca ptr addrspace(1), align 8
+  %l.addr = alloca ptr addrspace(3), align 8
+  store ptr addrspace(1) %a, ptr %a.addr, align 8, !tbaa !12
+  store ptr addrspace(1) %out, ptr %out.addr, align 8, !tbaa !12
+  store ptr addrspace(3) %l, ptr %l.addr, align 8, !tbaa !12
+  %0 = load ptr addrspace(1), ptr %a.addr, align 8, !tbaa !12
+  %1 = load ptr addrspace(1), ptr %out.addr, align 8, !tbaa !12
+  %2 = load ptr addrspace(3), ptr %l.addr, align 8, !tbaa !12
+  call spir_func void @__clang_ocl_kern_imp_group_sum(ptr addrspace(1) noundef align 4 %0, ptr addrspace(1) noundef align 4 %1, ptr addrspace(3) noundef align 4 %2) #6
+  ret void
+}
+
+; Function Attrs: alwaysinline convergent norecurse nounwind
+define dso_local spir_func void @__clang_ocl_kern_imp_group_sum(ptr addrspace(1) noundef align 4 %a, ptr addrspace(1) noundef align 4 %out, ptr addrspace(3) noundef align 4 %l) #1 !kernel_arg_addr_space !7 !kernel_arg_access_qual !8 !kernel_arg_type !9 !kernel_arg_base_type !9 !kernel_arg_type_qual !10 !kernel_arg_name !17 {
+entry:
+  %a.addr = alloca ptr addrspace(1), align 8
+  %out.addr = alloca ptr addrspace(1), align 8
+  %l.addr = alloca ptr addrspace(3), align 8
+  %lid = alloca i64, align 8
+  %mine = alloca i32, align 4
+  %s = alloca i32, align 4
+  %i = alloca i64, align 8
+  store ptr addrspace(1) %a, ptr %a.addr, align 8, !tbaa !12
+  store ptr addrspace(1) %out, ptr %out.addr, align 8, !tbaa !12
+  store ptr addrspace(3) %l, ptr %l.addr, align 8, !tbaa !12
+  call void @llvm.lifetime.start.p0(ptr %lid) #7
+  %call = call spir_func i64 @_Z12get_local_idj(i32 noundef 0) #9
+  store i64 %call, ptr %lid, align 8, !tbaa !15
+  call void @llvm.lifetime.start.p0(ptr %mine) #7
+  %0 = load ptr addrspace(1), ptr %a.addr, align 8, !tbaa !12
+  %call1 = call spir_func i64 @_Z13get_global_idj(i32 noundef 0) #9
+  %arrayidx = getelementptr inbounds nuw i32, ptr addrspace(1) %0, i64 %call1
+  %1 = load i32, ptr addrspace(1) %arrayidx, align 4, !tbaa !3
+  store i32 %1, ptr %mine, align 4, !tbaa !3
+  %2 = load i32, ptr %mine, align 4, !tbaa !3
+  %3 = load ptr addrspace(3), ptr %l.addr, align 8, !tbaa !12
+  %4 = load i64, ptr %lid, align 8, !tbaa !15
+  %arrayidx2 = getelementptr inbounds nuw i32, ptr addrspace(3) %3, i64 %4
+  store i32 %2, ptr addrspace(3) %arrayidx2, align 4, !tbaa !3
+  call spir_func void @_Z7barrierj(i32 noundef 1) #8
+  %5 = load i64, ptr %lid, align 8, !tbaa !15
+  %cmp = icmp eq i64 %5, 0
+  br i1 %cmp, label %if.then, label %if.end
+
+if.then:                                          ; preds = %entry
+  call void @llvm.lifetime.start.p0(ptr %s) #7
+  store i32 0, ptr %s, align 4, !tbaa !3
+  call void @llvm.lifetime.start.p0(ptr %i) #7
+  store i64 0, ptr %i, align 8, !tbaa !15
+  br label %for.cond
+
+for.cond:                                         ; preds = %for.inc, %if.then
+  %6 = load i64, ptr %i, align 8, !tbaa !15
+  %call3 = call spir_func i64 @_Z14get_local_sizej(i32 noundef 0) #9
+  %cmp4 = icmp ult i64 %6, %call3
+  br i1 %cmp4, label %for.body, label %for.cond.cleanup
+
+for.cond.cleanup:                                 ; preds = %for.cond
+  call void @llvm.lifetime.end.p0(ptr %i) #7
+  br label %for.end
+
+for.body:                                         ; preds = %for.cond
+  %7 = load ptr addrspace(3), ptr %l.addr, align 8, !tbaa !12
+  %8 = load i64, ptr %i, align 8, !tbaa !15
+  %arrayidx5 = getelementptr inbounds nuw i32, ptr addrspace(3) %7, i64 %8
+  %9 = load i32, ptr addrspace(3) %arrayidx5, align 4, !tbaa !3
+  %10 = load i32, ptr %s, align 4, !tbaa !3
+  %add = add nsw i32 %10, %9
+  store i32 %add, ptr %s, align 4, !tbaa !3
+  br label %for.inc
+
+for.inc:                                          ; preds = %for.body
+  %11 = load i64, ptr %i, align 8, !tbaa !15
+  %inc = add i64 %11, 1
+  store i64 %inc, ptr %i, align 8, !tbaa !15
+  br label %for.cond
+
+for.end:                                          ; preds = %for.cond.cleanup
+  %12 = load i32, ptr %s, align 4, !tbaa !3
+  %13 = load ptr addrspace(3), ptr %l.addr, align 8, !tbaa !12
+  %arrayidx6 = getelementptr inbounds i32, ptr addrspace(3) %13, i64 0
+  store i32 %12, ptr addrspace(3) %arrayidx6, align 4, !tbaa !3
+  call void @llvm.lifetime.end.p0(ptr %s) #7
+  br label %if.end
+
+if.end:                                           ; preds = %for.end, %entry
+  call spir_func void @_Z7barrierj(i32 noundef 1) #8
+  %14 = load ptr addrspace(3), ptr %l.addr, align 8, !tbaa !12
+  %arrayidx7 = getelementptr inbounds i32, ptr addrspace(3) %14, i64 0
+  %15 = load i32, ptr addrspace(3) %arrayidx7, align 4, !tbaa !3
+  %16 = load i32, ptr %mine, align 4, !tbaa !3
+  %sub = sub nsw i32 %15, %16
+  %17 = load ptr addrspace(1), ptr %out.addr, align 8, !tbaa !12
+  %call8 = call spir_func i64 @_Z13get_global_idj(i32 noundef 0) #9
+  %arrayidx9 = getelementptr inbounds nuw i32, ptr addrspace(1) %17, i64 %call8
+  store i32 %sub, ptr addrspace(1) %arrayidx9, align 4, !tbaa !3
+  call void @llvm.lifetime.end.p0(ptr %mine) #7
+  call void @llvm.lifetime.end.p0(ptr %lid) #7
+  ret void
+}
+
+; Function Attrs: convergent norecurse nounwind
+define dso_local spir_kernel void @tree_sum(ptr addrspace(1) noundef align 4 %a, ptr addrspace(1) noundef align 4 %out, ptr addrspace(3) noundef align 4 %l) #0 !kernel_arg_addr_space !7 !kernel_arg_access_qual !8 !kernel_arg_type !9 !kernel_arg_base_type !9 !kernel_arg_type_qual !10 !kernel_arg_name !17 {
+entry:
+  %a.addr = alloca ptr addrspace(1), align 8
+  %out.addr = alloca ptr addrspace(1), align 8
+  %l.addr = alloca ptr addrspace(3), align 8
+  store ptr addrspace(1) %a, ptr %a.addr, align 8, !tbaa !12
+  store ptr addrspace(1) %out, ptr %out.addr, align 8, !tbaa !12
+  store ptr addrspace(3) %l, ptr %l.addr, align 8, !tbaa !12
+  %0 = load ptr addrspace(1), ptr %a.addr, align 8, !tbaa !12
+  %1 = load ptr addrspace(1), ptr %out.addr, align 8, !tbaa !12
+  %2 = load ptr addrspace(3), ptr %l.addr, align 8, !tbaa !12
+  call spir_func void @__clang_ocl_kern_imp_tree_sum(ptr addrspace(1) noundef align 4 %0, ptr addrspace(1) noundef align 4 %1, ptr addrspace(3) noundef align 4 %2) #6
+  ret void
+}
+
+; Function Attrs: alwaysinline convergent norecurse nounwind
+define dso_local spir_func void @__clang_ocl_kern_imp_tree_sum(ptr addrspace(1) noundef align 4 %a, ptr addrspace(1) noundef align 4 %out, ptr addrspace(3) noundef align 4 %l) #1 !kernel_arg_addr_space !7 !kernel_arg_access_qual !8 !kernel_arg_type !9 !kernel_arg_base_type !9 !kernel_arg_type_qual !10 !kernel_arg_name !17 {
+entry:
+  %a.addr = alloca ptr addrspace(1), align 8
+  %out.addr = alloca ptr addrspace(1), align 8
+  %l.addr = alloca ptr addrspace(3), align 8
+  %lid = alloca i64, align 8
+  %n = alloca i64, align 8
+  %s = alloca i64, align 8
+  store ptr addrspace(1) %a, ptr %a.addr, align 8, !tbaa !12
+  store ptr addrspace(1) %out, ptr %out.addr, align 8, !tbaa !12
+  store ptr addrspace(3) %l, ptr %l.addr, align 8, !tbaa !12
+  call void @llvm.lifetime.start.p0(ptr %lid) #7
+  %call = call spir_func i64 @_Z12get_local_idj(i32 noundef 0) #9
+  store i64 %call, ptr %lid, align 8, !tbaa !15
+  call void @llvm.lifetime.start.p0(ptr %n) #7
+  %call1 = call spir_func i64 @_Z14get_local_sizej(i32 noundef 0) #9
+  store i64 %call1, ptr %n, align 8, !tbaa !15
+  %0 = load ptr addrspace(1), ptr %a.addr, align 8, !tbaa !12
+  %call2 = call spir_func i64 @_Z13get_global_idj(i32 noundef 0) #9
+  %arrayidx = getelementptr inbounds nuw i32, ptr addrspace(1) %0, i64 %call2
+  %1 = load i32, ptr addrspace(1) %arrayidx, align 4, !tbaa !3
+  %2 = load ptr addrspace(3), ptr %l.addr, align 8, !tbaa !12
+  %3 = load i64, ptr %lid, align 8, !tbaa !15
+  %arrayidx3 = getelementptr inbounds nuw i32, ptr addrspace(3) %2, i64 %3
+  store i32 %1, ptr addrspace(3) %arrayidx3, align 4, !tbaa !3
+  call spir_func void @_Z7barrierj(i32 noundef 1) #8
+  call void @llvm.lifetime.start.p0(ptr %s) #7
+  store i64 1, ptr %s, align 8, !tbaa !15
+  br label %for.cond
+
+for.cond:                                         ; preds = %for.inc, %entry
+  %4 = load i64, ptr %s, align 8, !tbaa !15
+  %5 = load i64, ptr %n, align 8, !tbaa !15
+  %cmp = icmp ult i64 %4, %5
+  br i1 %cmp, label %for.body, label %for.cond.cleanup
+
+for.cond.cleanup:                                 ; preds = %for.cond
+  call void @llvm.lifetime.end.p0(ptr %s) #7
+  br label %for.end
+
+for.body:                                         ; preds = %for.cond
+  %6 = load i64, ptr %lid, align 8, !tbaa !15
+  %7 = load i64, ptr %s, align 8, !tbaa !15
+  %mul = mul i64 2, %7
+  %rem = urem i64 %6, %mul
+  %cmp4 = icmp eq i64 %rem, 0
+  br i1 %cmp4, label %land.lhs.true, label %if.end
+
+land.lhs.true:                                    ; preds = %for.body
+  %8 = load i64, ptr %lid, align 8, !tbaa !15
+  %9 = load i64, ptr %s, align 8, !tbaa !15
+  %add = add i64 %8, %9
+  %10 = load i64, ptr %n, align 8, !tbaa !15
+  %cmp5 = icmp ult i64 %add, %10
+  br i1 %cmp5, label %if.then, label %if.end
+
+if.then:                                          ; preds = %land.lhs.true
+  %11 = load ptr addrspace(3), ptr %l.addr, align 8, !tbaa !12
+  %12 = load i64, ptr %lid, align 8, !tbaa !15
+  %13 = load i64, ptr %s, align 8, !tbaa !15
+  %add6 = add i64 %12, %13
+  %arrayidx7 = getelementptr inbounds nuw i32, ptr addrspace(3) %11, i64 %add6
+  %14 = load i32, ptr addrspace(3) %arrayidx7, align 4, !tbaa !3
+  %15 = load ptr addrspace(3), ptr %l.addr, align 8, !tbaa !12
+  %16 = load i64, ptr %lid, align 8, !tbaa !15
+  %arrayidx8 = getelementptr inbounds nuw i32, ptr addrspace(3) %15, i64 %16
+  %17 = load i32, ptr addrspace(3) %arrayidx8, align 4, !tbaa !3
+  %add9 = add nsw i32 %17, %14
+  store i32 %add9, ptr addrspace(3) %arrayidx8, align 4, !tbaa !3
+  br label %if.end
+
+if.end:                                           ; preds = %if.then, %land.lhs.true, %for.body
+  call spir_func void @_Z7barrierj(i32 noundef 1) #8
+  br label %for.inc
+
+for.inc:                                          ; preds = %if.end
+  %18 = load i64, ptr %s, align 8, !tbaa !15
+  %shl = shl i64 %18, 1
+  store i64 %shl, ptr %s, align 8, !tbaa !15
+  br label %for.cond
+
+for.end:                                          ; preds = %for.cond.cleanup
+  %19 = load ptr addrspace(3), ptr %l.addr, align 8, !tbaa !12
+  %arrayidx10 = getelementptr inbounds i32, ptr addrspace(3) %19, i64 0
+  %20 = load i32, ptr addrspace(3) %arrayidx10, align 4, !tbaa !3
+  %21 = load i64, ptr %lid, align 8, !tbaa !15
+  %conv = trunc i64 %21 to i32
+  %add11 = add nsw i32 %20, %conv
+  %22 = load ptr addrspace(1), ptr %out.addr, align 8, !tbaa !12
+  %call12 = call spir_func i64 @_Z13get_global_idj(i32 noundef 0) #9
+  %arrayidx13 = getelementptr inbounds nuw i32, ptr addrspace(1) %22, i64 %call12
+  store i32 %add11, ptr addrspace(1) %arrayidx13, align 4, !tbaa !3
+  call void @llvm.lifetime.end.p0(ptr %n) #7
+  call void @llvm.lifetime.end.p0(ptr %lid) #7
+  ret void
+}
+
+; Function Attrs: convergent norecurse nounwind
+define dso_local spir_kernel void @bool_and_uniform(ptr addrspace(1) noundef align 4 %a, ptr addrspace(1) noundef align 4 %out, i32 noundef %k) #0 !kernel_arg_addr_space !18 !kernel_arg_access_qual !8 !kernel_arg_type !19 !kernel_arg_base_type !19 !kernel_arg_type_qual !10 !kernel_arg_name !20 {
+entry:
+  %a.addr = alloca ptr addrspace(1), align 8
+  %out.addr = alloca ptr addrspace(1), align 8
+  %k.addr = alloca i32, align 4
+  store ptr addrspace(1) %a, ptr %a.addr, align 8, !tbaa !12
+  store ptr addrspace(1) %out, ptr %out.addr, align 8, !tbaa !12
+  store i32 %k, ptr %k.addr, align 4, !tbaa !3
+  %0 = load ptr addrspace(1), ptr %a.addr, align 8, !tbaa !12
+  %1 = load ptr addrspace(1), ptr %out.addr, align 8, !tbaa !12
+  %2 = load i32, ptr %k.addr, align 4, !tbaa !3
+  call spir_func void @__clang_ocl_kern_imp_bool_and_uniform(ptr addrspace(1) noundef align 4 %0, ptr addrspace(1) noundef align 4 %1, i32 noundef %2) #6
+  ret void
+}
+
+; Function Attrs: alwaysinline convergent norecurse nounwind
+define dso_local spir_func void @__clang_ocl_kern_imp_bool_and_uniform(ptr addrspace(1) noundef align 4 %a, ptr addrspace(1) noundef align 4 %out, i32 noundef %k) #1 !kernel_arg_addr_space !18 !kernel_arg_access_qual !8 !kernel_arg_type !19 !kernel_arg_base_type !19 !kernel_arg_type_qual !10 !kernel_arg_name !20 {
+entry:
+  %a.addr = alloca ptr addrspace(1), align 8
+  %out.addr = alloca ptr addrspace(1), align 8
+  %k.addr = alloca i32, align 4
+  %gid = alloca i64, align 8
+  %big = alloca i8, align 1
+  %u = alloca i32, align 4
+  store ptr addrspace(1) %a, ptr %a.addr, align 8, !tbaa !12
+  store ptr addrspace(1) %out, ptr %out.addr, align 8, !tbaa !12
+  store i32 %k, ptr %k.addr, align 4, !tbaa !3
+  call void @llvm.lifetime.start.p0(ptr %gid) #7
+  %call = call spir_func i64 @_Z13get_global_idj(i32 noundef 0) #9
+  store i64 %call, ptr %gid, align 8, !tbaa !15
+  call void @llvm.lifetime.start.p0(ptr %big) #7
+  %0 = load ptr addrspace(1), ptr %a.addr, align 8, !tbaa !12
+  %1 = load i64, ptr %gid, align 8, !tbaa !15
+  %arrayidx = getelementptr inbounds nuw i32, ptr addrspace(1) %0, i64 %1
+  %2 = load i32, ptr addrspace(1) %arrayidx, align 4, !tbaa !3
+  %3 = load i32, ptr %k.addr, align 4, !tbaa !3
+  %cmp = icmp sgt i32 %2, %3
+  %storedv = zext i1 %cmp to i8
+  store i8 %storedv, ptr %big, align 1, !tbaa !21
+  call void @llvm.lifetime.start.p0(ptr %u) #7
+  %4 = load i32, ptr %k.addr, align 4, !tbaa !3
+  %mul = mul nsw i32 %4, 3
+  %call1 = call spir_func i64 @_Z14get_local_sizej(i32 noundef 0) #9
+  %conv = trunc i64 %call1 to i32
+  %add = add nsw i32 %mul, %conv
+  store i32 %add, ptr %u, align 4, !tbaa !3
+  call spir_func void @_Z7barrierj(i32 noundef 1) #8
+  %5 = load i8, ptr %big, align 1, !tbaa !21, !range !23, !noundef !24
+  %loadedv = trunc i8 %5 to i1
+  br i1 %loadedv, label %cond.true, label %cond.false
+
+cond.true:                                        ; preds = %entry
+  %6 = load i32, ptr %u, align 4, !tbaa !3
+  br label %cond.end
+
+cond.false:                                       ; preds = %entry
+  %7 = load i32, ptr %u, align 4, !tbaa !3
+  %sub = sub nsw i32 0, %7
+  br label %cond.end
+
+cond.end:                                         ; preds = %cond.false, %cond.true
+  %cond = phi i32 [ %6, %cond.true ], [ %sub, %cond.false ]
+  %8 = load ptr addrspace(1), ptr %out.addr, align 8, !tbaa !12
+  %9 = load i64, ptr %gid, align 8, !tbaa !15
+  %arrayidx3 = getelementptr inbounds nuw i32, ptr addrspace(1) %8, i64 %9
+  store i32 %cond, ptr addrspace(1) %arrayidx3, align 4, !tbaa !3
+  call void @llvm.lifetime.end.p0(ptr %u) #7
+  call void @llvm.lifetime.end.p0(ptr %big) #7
+  call void @llvm.lifetime.end.p0(ptr %gid) #7
+  ret void
+}
+
+; Function Attrs: convergent norecurse nounwind
+define dso_local spir_kernel void @private_array(ptr addrspace(1) noundef align 4 %a, ptr addrspace(1) noundef align 4 %out) #0 !kernel_arg_addr_space !25 !kernel_arg_access_qual !26 !kernel_arg_type !27 !kernel_arg_base_type !27 !kernel_arg_type_qual !28 !kernel_arg_name !29 {
+entry:
+  %a.addr = alloca ptr addrspace(1), align 8
+  %out.addr = alloca ptr addrspace(1), align 8
+  store ptr addrspace(1) %a, ptr %a.addr, align 8, !tbaa !12
+  store ptr addrspace(1) %out, ptr %out.addr, align 8, !tbaa !12
+  %0 = load ptr addrspace(1), ptr %a.addr, align 8, !tbaa !12
+  %1 = load ptr addrspace(1), ptr %out.addr, align 8, !tbaa !12
+  call spir_func void @__clang_ocl_kern_imp_private_array(ptr addrspace(1) noundef align 4 %0, ptr addrspace(1) noundef align 4 %1) #6
+  ret void
+}
+
+; Function Attrs: alwaysinline convergent norecurse nounwind
+define dso_local spir_func void @__clang_ocl_kern_imp_private_array(ptr addrspace(1) noundef align 4 %a, ptr addrspace(1) noundef align 4 %out) #1 !kernel_arg_addr_space !25 !kernel_arg_access_qual !26 !kernel_arg_type !27 !kernel_arg_base_type !27 !kernel_arg_type_qual !28 !kernel_arg_name !29 {
+entry:
+  %a.addr = alloca ptr addrspace(1), align 8
+  %out.addr = alloca ptr addrspace(1), align 8
+  %p = alloca [8 x i32], align 4
+  %gid = alloca i64, align 8
+  %i = alloca i32, align 4
+  %s = alloca i32, align 4
+  %i2 = alloca i32, align 4
+  store ptr addrspace(1) %a, ptr %a.addr, align 8, !tbaa !12
+  store ptr addrspace(1) %out, ptr %out.addr, align 8, !tbaa !12
+  call void @llvm.lifetime.start.p0(ptr %p) #7
+  call void @llvm.lifetime.start.p0(ptr %gid) #7
+  %call = call spir_func i64 @_Z13get_global_idj(i32 noundef 0) #9
+  store i64 %call, ptr %gid, align 8, !tbaa !15
+  call void @llvm.lifetime.start.p0(ptr %i) #7
+  store i32 0, ptr %i, align 4, !tbaa !3
+  br label %for.cond
+
+for.cond:                                         ; preds = %for.inc, %entry
+  %0 = load i32, ptr %i, align 4, !tbaa !3
+  %cmp = icmp slt i32 %0, 8
+  br i1 %cmp, label %for.body, label %for.cond.cleanup
+
+for.cond.cleanup:                                 ; preds = %for.cond
+  call void @llvm.lifetime.end.p0(ptr %i) #7
+  br label %for.end
+
+for.body:                                         ; preds = %for.cond
+  %1 = load ptr addrspace(1), ptr %a.addr, align 8, !tbaa !12
+  %2 = load i64, ptr %gid, align 8, !tbaa !15
+  %arrayidx = getelementptr inbounds nuw i32, ptr addrspace(1) %1, i64 %2
+  %3 = load i32, ptr addrspace(1) %arrayidx, align 4, !tbaa !3
+  %4 = load i32, ptr %i, align 4, !tbaa !3
+  %mul = mul nsw i32 %3, %4
+  %5 = load i32, ptr %i, align 4, !tbaa !3
+  %idxprom = sext i32 %5 to i64
+  %arrayidx1 = getelementptr inbounds [8 x i32], ptr %p, i64 0, i64 %idxprom
+  store i32 %mul, ptr %arrayidx1, align 4, !tbaa !3
+  br label %for.inc
+
+for.inc:                                          ; preds = %for.body
+  %6 = load i32, ptr %i, align 4, !tbaa !3
+  %inc = add nsw i32 %6, 1
+  store i32 %inc, ptr %i, align 4, !tbaa !3
+  br label %for.cond
+
+for.end:                                          ; preds = %for.cond.cleanup
+  call spir_func void @_Z7barrierj(i32 noundef 1) #8
+  call void @llvm.lifetime.start.p0(ptr %s) #7
+  store i32 0, ptr %s, align 4, !tbaa !3
+  call void @llvm.lifetime.start.p0(ptr %i2) #7
+  store i32 0, ptr %i2, align 4, !tbaa !3
+  br label %for.cond3
+
+for.cond3:                                        ; preds = %for.inc11, %for.end
+  %7 = load i32, ptr %i2, align 4, !tbaa !3
+  %cmp4 = icmp slt i32 %7, 8
+  br i1 %cmp4, label %for.body6, label %for.cond.cleanup5
+
+for.cond.cleanup5:                                ; preds = %for.cond3
+  call void @llvm.lifetime.end.p0(ptr %i2) #7
+  br label %for.end13
+
+for.body6:                                        ; preds = %for.cond3
+  %8 = load i32, ptr %i2, align 4, !tbaa !3
+  %conv = sext i32 %8 to i64
+  %9 = load i64, ptr %gid, align 8, !tbaa !15
+  %add = add i64 %conv, %9
+  %rem = urem i64 %add, 8
+  %arrayidx7 = getelementptr inbounds nuw [8 x i32], ptr %p, i64 0, i64 %rem
+  %10 = load i32, ptr %arrayidx7, align 4, !tbaa !3
+  %11 = load i32, ptr %i2, align 4, !tbaa !3
+  %add8 = add nsw i32 %11, 1
+  %mul9 = mul nsw i32 %10, %add8
+  %12 = load i32, ptr %s, align 4, !tbaa !3
+  %add10 = add nsw i32 %12, %mul9
+  store i32 %add10, ptr %s, align 4, !tbaa !3
+  br label %for.inc11
+
+for.inc11:                                        ; preds = %for.body6
+  %13 = load i32, ptr %i2, align 4, !tbaa !3
+  %inc12 = add nsw i32 %13, 1
+  store i32 %inc12, ptr %i2, align 4, !tbaa !3
+  br label %for.cond3
+
+for.end13:                                        ; preds = %for.cond.cleanup5
+  %14 = load i32, ptr %s, align 4, !tbaa !3
+  %15 = load ptr addrspace(1), ptr %out.addr, align 8, !tbaa !12
+  %16 = load i64, ptr %gid, align 8, !tbaa !15
+  %arrayidx14 = getelementptr inbounds nuw i32, ptr addrspace(1) %15, i64 %16
+  store i32 %14, ptr addrspace(1) %arrayidx14, align 4, !tbaa !3
+  call void @llvm.lifetime.end.p0(ptr %s) #7
+  call void @llvm.lifetime.end.p0(ptr %gid) #7
+  call void @llvm.lifetime.end.p0(ptr %p) #7
+  ret void
+}
+
+; Function Attrs: convergent noinline norecurse nounwind
+define dso_local spir_func void @rotate(i32 noundef %k) #2 {
+entry:
+  %k.addr = alloca i32, align 4
+  %lid = alloca i64, align 8
+  %v = alloca i32, align 4
+  store i32 %k, ptr %k.addr, align 4, !tbaa !3
+  call void @llvm.lifetime.start.p0(ptr %lid) #7
+  %call = call spir_func i64 @_Z12get_local_idj(i32 noundef 0) #9
+  store i64 %call, ptr %lid, align 8, !tbaa !15
+  call void @llvm.lifetime.start.p0(ptr %v) #7
+  %0 = load i64, ptr %lid, align 8, !tbaa !15
+  %add = add i64 %0, 1
+  %call1 = call spir_func i64 @_Z14get_local_sizej(i32 noundef 0) #9
+  %rem = urem i64 %add, %call1
+  %arrayidx = getelementptr inbounds nuw [256 x i32], ptr addrspace(1) @scratch, i64 0, i64 %rem
+  %1 = load i32, ptr addrspace(1) %arrayidx, align 4, !tbaa !3
+  %2 = load i32, ptr %k.addr, align 4, !tbaa !3
+  %add2 = add nsw i32 %1, %2
+  store i32 %add2, ptr %v, align 4, !tbaa !3
+  call spir_func void @_Z7barrierj(i32 noundef 2) #8
+  %3 = load i32, ptr %v, align 4, !tbaa !3
+  %4 = load i64, ptr %lid, align 8, !tbaa !15
+  %arrayidx3 = getelementptr inbounds nuw [256 x i32], ptr addrspace(1) @scratch, i64 0, i64 %4
+  store i32 %3, ptr addrspace(1) %arrayidx3, align 4, !tbaa !3
+  call void @llvm.lifetime.end.p0(ptr %v) #7
+  call void @llvm.lifetime.end.p0(ptr %lid) #7
+  ret void
+}
+
+; Function Attrs: nocallback nofree nosync nounwind willreturn memory(argmem: readwrite)
+declare void @llvm.lifetime.start.p0(ptr captures(none)) #3
+
+; Function Attrs: convergent nounwind willreturn memory(none)
+declare spir_func i64 @_Z12get_local_idj(i32 noundef) #4
+
+; Function Attrs: convergent nounwind willreturn memory(none)
+declare spir_func i64 @_Z14get_local_sizej(i32 noundef) #4
+
+; Function Attrs: convergent nounwind
+declare spir_func void @_Z7barrierj(i32 noundef) #5
+
+; Function Attrs: nocallback nofree nosync nounwind willreturn memory(argmem: readwrite)
+declare void @llvm.lifetime.end.p0(ptr captures(none)) #3
+
+; Function Attrs: convergent norecurse nounwind
+define dso_local spir_kernel void @calls_sync(ptr addrspace(1) noundef align 4 %a, ptr addrspace(1) noundef align 4 %out) #0 !kernel_arg_addr_space !25 !kernel_arg_access_qual !26 !kernel_arg_type !27 !kernel_arg_base_type !27 !kernel_arg_type_qual !28 !kernel_arg_name !29 {
+entry:
+  %a.addr = alloca ptr addrspace(1), align 8
+  %out.addr = alloca ptr addrspace(1), align 8
+  store ptr addrspace(1) %a, ptr %a.addr, align 8, !tbaa !12
+  store ptr addrspace(1) %out, ptr %out.addr, align 8, !tbaa !12
+  %0 = load ptr addrspace(1), ptr %a.addr, align 8, !tbaa !12
+  %1 = load ptr addrspace(1), ptr %out.addr, align 8, !tbaa !12
+  call spir_func void @__clang_ocl_kern_imp_calls_sync(ptr addrspace(1) noundef align 4 %0, ptr addrspace(1) noundef align 4 %1) #6
+  ret void
+}
+
+; Function Attrs: alwaysinline convergent norecurse nounwind
+define dso_local spir_func void @__clang_ocl_kern_imp_calls_sync(ptr addrspace(1) noundef align 4 %a, ptr addrspace(1) noundef align 4 %out) #1 !kernel_arg_addr_space !25 !kernel_arg_access_qual !26 !kernel_arg_type !27 !kernel_arg_base_type !27 !kernel_arg_type_qual !28 !kernel_arg_name !29 {
+entry:
+  %a.addr = alloca ptr addrspace(1), align 8
+  %out.addr = alloca ptr addrspace(1), align 8
+  %lid = alloca i64, align 8
+  store ptr addrspace(1) %a, ptr %a.addr, align 8, !tbaa !12
+  store ptr addrspace(1) %out, ptr %out.addr, align 8, !tbaa !12
+  call void @llvm.lifetime.start.p0(ptr %lid) #7
+  %call = call spir_func i64 @_Z12get_local_idj(i32 noundef 0) #9
+  store i64 %call, ptr %lid, align 8, !tbaa !15
+  %0 = load ptr addrspace(1), ptr %a.addr, align 8, !tbaa !12
+  %call1 = call spir_func i64 @_Z13get_global_idj(i32 noundef 0) #9
+  %arrayidx = getelementptr inbounds nuw i32, ptr addrspace(1) %0, i64 %call1
+  %1 = load i32, ptr addrspace(1) %arrayidx, align 4, !tbaa !3
+  %2 = load i64, ptr %lid, align 8, !tbaa !15
+  %arrayidx2 = getelementptr inbounds nuw [256 x i32], ptr addrspace(1) @scratch, i64 0, i64 %2
+  store i32 %1, ptr addrspace(1) %arrayidx2, align 4, !tbaa !3
+  call spir_func void @rotate(i32 noundef 1) #8
+  call spir_func void @rotate(i32 noundef 10) #8
+  %3 = load i64, ptr %lid, align 8, !tbaa !15
+  %arrayidx3 = getelementptr inbounds nuw [256 x i32], ptr addrspace(1) @scratch, i64 0, i64 %3
+  %4 = load i32, ptr addrspace(1) %arrayidx3, align 4, !tbaa !3
+  %5 = load ptr addrspace(1), ptr %out.addr, align 8, !tbaa !12
+  %call4 = call spir_func i64 @_Z13get_global_idj(i32 noundef 0) #9
+  %arrayidx5 = getelementptr inbounds nuw i32, ptr addrspace(1) %5, i64 %call4
+  store i32 %4, ptr addrspace(1) %arrayidx5, align 4, !tbaa !3
+  call void @llvm.lifetime.end.p0(ptr %lid) #7
+  ret void
+}
+
+; Function Attrs: convergent noinline norecurse nounwind
+define dso_local spir_func i32 @local_code() #2 {
+entry:
+  %call = call spir_func i64 @_Z12get_local_idj(i32 noundef 0) #9
+  %call1 = call spir_func i64 @_Z12get_local_idj(i32 noundef 1) #9
+  %mul = mul i64 100, %call1
+  %add = add i64 %call, %mul
+  %call2 = call spir_func i64 @_Z12get_local_idj(i32 noundef 2) #9
+  %mul3 = mul i64 10000, %call2
+  %add4 = add i64 %add, %mul3
+  %conv = trunc i64 %add4 to i32
+  ret i32 %conv
+}
+
+; Function Attrs: convergent norecurse nounwind
+define dso_local spir_kernel void @helper_ids(ptr addrspace(1) noundef align 4 %out, ptr addrspace(3) noundef align 4 %l) #0 !kernel_arg_addr_space !30 !kernel_arg_access_qual !26 !kernel_arg_type !27 !kernel_arg_base_type !27 !kernel_arg_type_qual !31 !kernel_arg_name !32 {
+entry:
+  %out.addr = alloca ptr addrspace(1), align 8
+  %l.addr = alloca ptr addrspace(3), align 8
+  store ptr addrspace(1) %out, ptr %out.addr, align 8, !tbaa !12
+  store ptr addrspace(3) %l, ptr %l.addr, align 8, !tbaa !12
+  %0 = load ptr addrspace(1), ptr %out.addr, align 8, !tbaa !12
+  %1 = load ptr addrspace(3), ptr %l.addr, align 8, !tbaa !12
+  call spir_func void @__clang_ocl_kern_imp_helper_ids(ptr addrspace(1) noundef align 4 %0, ptr addrspace(3) noundef align 4 %1) #6
+  ret void
+}
+
+; Function Attrs: alwaysinline convergent norecurse nounwind
+define dso_local spir_func void @__clang_ocl_kern_imp_helper_ids(ptr addrspace(1) noundef align 4 %out, ptr addrspace(3) noundef align 4 %l) #1 !kernel_arg_addr_space !30 !kernel_arg_access_qual !26 !kernel_arg_type !27 !kernel_arg_base_type !27 !kernel_arg_type_qual !31 !kernel_arg_name !32 {
+entry:
+  %out.addr = alloca ptr addrspace(1), align 8
+  %l.addr = alloca ptr addrspace(3), align 8
+  %lid = alloca i64, align 8
+  %n = alloca i64, align 8
+  store ptr addrspace(1) %out, ptr %out.addr, align 8, !tbaa !12
+  store ptr addrspace(3) %l, ptr %l.addr, align 8, !tbaa !12
+  call void @llvm.lifetime.start.p0(ptr %lid) #7
+  %call = call spir_func i64 @_Z19get_local_linear_idv() #8
+  store i64 %call, ptr %lid, align 8, !tbaa !15
+  call void @llvm.lifetime.start.p0(ptr %n) #7
+  %call1 = call spir_func i64 @_Z14get_local_sizej(i32 noundef 0) #9
+  %call2 = call spir_func i64 @_Z14get_local_sizej(i32 noundef 1) #9
+  %mul = mul i64 %call1, %call2
+  %call3 = call spir_func i64 @_Z14get_local_sizej(i32 noundef 2) #9
+  %mul4 = mul i64 %mul, %call3
+  store i64 %mul4, ptr %n, align 8, !tbaa !15
+  %call5 = call spir_func i32 @local_code() #8
+  %0 = load ptr addrspace(3), ptr %l.addr, align 8, !tbaa !12
+  %1 = load i64, ptr %lid, align 8, !tbaa !15
+  %arrayidx = getelementptr inbounds nuw i32, ptr addrspace(3) %0, i64 %1
+  store i32 %call5, ptr addrspace(3) %arrayidx, align 4, !tbaa !3
+  call spir_func void @_Z7barrierj(i32 noundef 1) #8
+  %2 = load ptr addrspace(3), ptr %l.addr, align 8, !tbaa !12
+  %3 = load i64, ptr %n, align 8, !tbaa !15
+  %sub = sub i64 %3, 1
+  %4 = load i64, ptr %lid, align 8, !tbaa !15
+  %sub6 = sub i64 %sub, %4
+  %arrayidx7 = getelementptr inbounds nuw i32, ptr addrspace(3) %2, i64 %sub6
+  %5 = load i32, ptr addrspace(3) %arrayidx7, align 4, !tbaa !3
+  %6 = load ptr addrspace(1), ptr %out.addr, align 8, !tbaa !12
+  %call8 = call spir_func i64 @_Z20get_global_linear_idv() #8
+  %arrayidx9 = getelementptr inbounds nuw i32, ptr addrspace(1) %6, i64 %call8
+  store i32 %5, ptr addrspace(1) %arrayidx9, align 4, !tbaa !3
+  call void @llvm.lifetime.end.p0(ptr %n) #7
+  call void @llvm.lifetime.end.p0(ptr %lid) #7
+  ret void
+}
+
+; Function Attrs: convergent norecurse nounwind
+define dso_local spir_kernel void @guarded_div(ptr addrspace(1) noundef align 4 %out, i32 noundef %n, i32 noundef %d) #0 !kernel_arg_addr_space !33 !kernel_arg_access_qual !8 !kernel_arg_type !34 !kernel_arg_base_type !34 !kernel_arg_type_qual !35 !kernel_arg_name !36 {
+entry:
+  %out.addr = alloca ptr addrspace(1), align 8
+  %n.addr = alloca i32, align 4
+  %d.addr = alloca i32, align 4
+  store ptr addrspace(1) %out, ptr %out.addr, align 8, !tbaa !12
+  store i32 %n, ptr %n.addr, align 4, !tbaa !3
+  store i32 %d, ptr %d.addr, align 4, !tbaa !3
+  %0 = load ptr addrspace(1), ptr %out.addr, align 8, !tbaa !12
+  %1 = load i32, ptr %n.addr, align 4, !tbaa !3
+  %2 = load i32, ptr %d.addr, align 4, !tbaa !3
+  call spir_func void @__clang_ocl_kern_imp_guarded_div(ptr addrspace(1) noundef align 4 %0, i32 noundef %1, i32 noundef %2) #6
+  ret void
+}
+
+; Function Attrs: alwaysinline convergent norecurse nounwind
+define dso_local spir_func void @__clang_ocl_kern_imp_guarded_div(ptr addrspace(1) noundef align 4 %out, i32 noundef %n, i32 noundef %d) #1 !kernel_arg_addr_space !33 !kernel_arg_access_qual !8 !kernel_arg_type !34 !kernel_arg_base_type !34 !kernel_arg_type_qual !35 !kernel_arg_name !36 {
+entry:
+  %out.addr = alloca ptr addrspace(1), align 8
+  %n.addr = alloca i32, align 4
+  %d.addr = alloca i32, align 4
+  %q = alloca i32, align 4
+  store ptr addrspace(1) %out, ptr %out.addr, align 8, !tbaa !12
+  store i32 %n, ptr %n.addr, align 4, !tbaa !3
+  store i32 %d, ptr %d.addr, align 4, !tbaa !3
+  %0 = load i32, ptr %d.addr, align 4, !tbaa !3
+  %cmp = icmp ne i32 %0, 0
+  br i1 %cmp, label %if.then, label %if.else
+
+if.then:                                          ; preds = %entry
+  call void @llvm.lifetime.start.p0(ptr %q) #7
+  %1 = load i32, ptr %n.addr, align 4, !tbaa !3
+  %2 = load i32, ptr %d.addr, align 4, !tbaa !3
+  %div = sdiv i32 %1, %2
+  store i32 %div, ptr %q, align 4, !tbaa !3
+  call spir_func void @_Z7barrierj(i32 noundef 1) #8
+  %3 = load i32, ptr %q, align 4, !tbaa !3
+  %4 = load ptr addrspace(1), ptr %out.addr, align 8, !tbaa !12
+  %call = call spir_func i64 @_Z13get_global_idj(i32 noundef 0) #9
+  %arrayidx = getelementptr inbounds nuw i32, ptr addrspace(1) %4, i64 %call
+  store i32 %3, ptr addrspace(1) %arrayidx, align 4, !tbaa !3
+  call void @llvm.lifetime.end.p0(ptr %q) #7
+  br label %if.end
+
+if.else:                                          ; preds = %entry
+  %5 = load ptr addrspace(1), ptr %out.addr, align 8, !tbaa !12
+  %call1 = call spir_func i64 @_Z13get_global_idj(i32 noundef 0) #9
+  %arrayidx2 = getelementptr inbounds nuw i32, ptr addrspace(1) %5, i64 %call1
+  store i32 -1, ptr addrspace(1) %arrayidx2, align 4, !tbaa !3
+  br label %if.end
+
+if.end:                                           ; preds = %if.else, %if.then
+  ret void
+}
+
+; Function Attrs: convergent norecurse nounwind
+define dso_local spir_kernel void @guarded_load(ptr addrspace(1) noundef align 4 %p, ptr addrspace(1) noundef align 4 %out, i32 noundef %n) #0 !kernel_arg_addr_space !18 !kernel_arg_access_qual !8 !kernel_arg_type !19 !kernel_arg_base_type !19 !kernel_arg_type_qual !10 !kernel_arg_name !37 {
+entry:
+  %p.addr = alloca ptr addrspace(1), align 8
+  %out.addr = alloca ptr addrspace(1), align 8
+  %n.addr = alloca i32, align 4
+  store ptr addrspace(1) %p, ptr %p.addr, align 8, !tbaa !12
+  store ptr addrspace(1) %out, ptr %out.addr, align 8, !tbaa !12
+  store i32 %n, ptr %n.addr, align 4, !tbaa !3
+  %0 = load ptr addrspace(1), ptr %p.addr, align 8, !tbaa !12
+  %1 = load ptr addrspace(1), ptr %out.addr, align 8, !tbaa !12
+  %2 = load i32, ptr %n.addr, align 4, !tbaa !3
+  call spir_func void @__clang_ocl_kern_imp_guarded_load(ptr addrspace(1) noundef align 4 %0, ptr addrspace(1) noundef align 4 %1, i32 noundef %2) #6
+  ret void
+}
+
+; Function Attrs: alwaysinline convergent norecurse nounwind
+define dso_local spir_func void @__clang_ocl_kern_imp_guarded_load(ptr addrspace(1) noundef align 4 %p, ptr addrspace(1) noundef align 4 %out, i32 noundef %n) #1 !kernel_arg_addr_space !18 !kernel_arg_access_qual !8 !kernel_arg_type !19 !kernel_arg_base_type !19 !kernel_arg_type_qual !10 !kernel_arg_name !37 {
+entry:
+  %p.addr = alloca ptr addrspace(1), align 8
+  %out.addr = alloca ptr addrspace(1), align 8
+  %n.addr = alloca i32, align 4
+  %x = alloca i32, align 4
+  store ptr addrspace(1) %p, ptr %p.addr, align 8, !tbaa !12
+  store ptr addrspace(1) %out, ptr %out.addr, align 8, !tbaa !12
+  store i32 %n, ptr %n.addr, align 4, !tbaa !3
+  call void @llvm.lifetime.start.p0(ptr %x) #7
+  store i32 7, ptr %x, align 4, !tbaa !3
+  %0 = load i32, ptr %n.addr, align 4, !tbaa !3
+  %cmp = icmp sgt i32 %0, 0
+  br i1 %cmp, label %if.then, label %if.end
+
+if.then:                                          ; preds = %entry
+  %1 = load ptr addrspace(1), ptr %p.addr, align 8, !tbaa !12
+  %2 = load i32, ptr %n.addr, align 4, !tbaa !3
+  %sub = sub nsw i32 %2, 1
+  %idxprom = sext i32 %sub to i64
+  %arrayidx = getelementptr inbounds i32, ptr addrspace(1) %1, i64 %idxprom
+  %3 = load i32, ptr addrspace(1) %arrayidx, align 4, !tbaa !3
+  store i32 %3, ptr %x, align 4, !tbaa !3
+  call spir_func void @_Z7barrierj(i32 noundef 1) #8
+  br label %if.end
+
+if.end:                                           ; preds = %if.then, %entry
+  %4 = load i32, ptr %x, align 4, !tbaa !3
+  %5 = load ptr addrspace(1), ptr %out.addr, align 8, !tbaa !12
+  %call = call spir_func i64 @_Z13get_global_idj(i32 noundef 0) #9
+  %arrayidx1 = getelementptr inbounds nuw i32, ptr addrspace(1) %5, i64 %call
+  store i32 %4, ptr addrspace(1) %arrayidx1, align 4, !tbaa !3
+  call void @llvm.lifetime.end.p0(ptr %x) #7
+  ret void
+}
+
+; Function Attrs: convergent nounwind
+declare spir_func i64 @_Z19get_local_linear_idv() #5
+
+; Function Attrs: convergent nounwind
+declare spir_func i64 @_Z20get_global_linear_idv() #5
+
+; Function Attrs: convergent nounwind willreturn memory(none)
+declare spir_func i64 @_Z13get_global_idj(i32 noundef) #4
+
+attributes #0 = { convergent norecurse nounwind "no-trapping-math"="true" "stack-protector-buffer-size"="8" "uniform-work-group-size"="false" }
+attributes #1 = { alwaysinline convergent norecurse nounwind "no-trapping-math"="true" "stack-protector-buffer-size"="8" "uniform-work-group-size"="false" }
+attributes #2 = { convergent noinline norecurse nounwind "no-trapping-math"="true" "stack-protector-buffer-size"="8" }
+attributes #3 = { nocallback nofree nosync nounwind willreturn memory(argmem: readwrite) }
+attributes #4 = { convergent nounwind willreturn memory(none) "no-trapping-math"="true" "stack-protector-buffer-size"="8" }
+attributes #5 = { convergent nounwind "no-trapping-math"="true" "stack-protector-buffer-size"="8" }
+attributes #6 = { convergent nounwind "uniform-work-group-size"="false" }
+attributes #7 = { nounwind }
+attributes #8 = { convergent nounwind }
+attributes #9 = { convergent nounwind willreturn memory(none) }
+
+!llvm.module.flags = !{!0}
+!opencl.ocl.version = !{!1}
+!opencl.spir.version = !{!1}
+!llvm.ident = !{!2}
+!llvm.errno.tbaa = !{!3}
+
+!0 = !{i32 1, !"wchar_size", i32 4}
+!1 = !{i32 3, i32 0}
+!2 = !{!"Debian clang version 22.1.8 (1~deb12u1)"}
+!3 = !{!4, !4, i64 0}
+!4 = !{!"int", !5, i64 0}
+!5 = !{!"omnipotent char", !6, i64 0}
+!6 = !{!"Simple C/C++ TBAA"}
+!7 = !{i32 1, i32 1, i32 3}
+!8 = !{!"none", !"none", !"none"}
+!9 = !{!"int*", !"int*", !"int*"}
+!10 = !{!"const", !"", !""}
+!11 = !{!"a", !"b", !"l"}
+!12 = !{!13, !13, i64 0}
+!13 = !{!"p1 int", !14, i64 0}
+!14 = !{!"any pointer", !5, i64 0}
+!15 = !{!16, !16, i64 0}
+!16 = !{!"long", !5, i64 0}
+!17 = !{!"a", !"out", !"l"}
+!18 = !{i32 1, i32 1, i32 0}
+!19 = !{!"int*", !"int*", !"int"}
+!20 = !{!"a", !"out", !"k"}
+!21 = !{!22, !22, i64 0}
+!22 = !{!"bool", !5, i64 0}
+!23 = !{i8 0, i8 2}
+!24 = !{}
+!25 = !{i32 1, i32 1}
+!26 = !{!"none", !"none"}
+!27 = !{!"int*", !"int*"}
+!28 = !{!"const", !""}
+!29 = !{!"a", !"out"}
+!30 = !{i32 1, i32 3}
+!31 = !{!"", !""}
+!32 = !{!"out", !"l"}
+!33 = !{i32 1, i32 0, i32 0}
+!34 = !{!"int*", !"int", !"int"}
+!35 = !{!"", !"", !""}
+!36 = !{!"out", !"n", !"d"}
+!37 = !{!"p", !"out", !"n"}
