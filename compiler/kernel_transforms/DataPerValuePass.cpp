@@ -404,10 +404,10 @@ void DataPerValue::print(raw_ostream &OS) const {
     for (const auto &[I, uses] : getCrossBarrierUses(&F)) {
       OS << "  crossing ";
       printValue(I);
-      OS << " used by";
+      OS << " used by:";
       for (Use *use : uses) {
-        OS << ' ';
-        printValue(use->getUser());
+        OS << "\n   ";
+        use->getUser()->print(OS, slots);
       }
       OS << '\n';
     }
@@ -449,5 +449,16 @@ DataPerValue DataPerValueAnalysis::run(Module &M, ModuleAnalysisManager &MAM) {
 
 PreservedAnalyses DataPerValuePrinter::run(Module &M, ModuleAnalysisManager &MAM) {
   MAM.getResult<DataPerValueAnalysis>(M).print(m_os);
+  // The regions the crossings were decided by.
+  DataPerBarrier &DPB = MAM.getResult<DataPerBarrierAnalysis>(M);
+  auto &FAM = MAM.getResult<FunctionAnalysisManagerModuleProxy>(M).getManager();
+  for (Function &F : M) {
+    if (F.isDeclaration() || !DPB.hasSyncInstruction(&F))
+      continue;
+    m_os << "regions of " << F.getName() << '\n';
+    BarrierRegionInfo(&F, &FAM.getResult<DominanceFrontierAnalysis>(F),
+                      &FAM.getResult<DominatorTreeAnalysis>(F))
+        .print(m_os);
+  }
   return PreservedAnalyses::all();
 }
