@@ -55,6 +55,18 @@ typedef cl_mem(CL_API_CALL* clCreatePipeZEMYX_fn)(cl_context context, cl_mem_fla
                                                   const cl_pipe_properties* properties,
                                                   void* host_ptr, size_t* size_ret,
                                                   cl_int* errcode_ret);
+#ifdef __cplusplus
+extern "C" {
+#endif
+extern CL_API_ENTRY cl_mem CL_API_CALL clCreatePipeZEMYX(cl_context context, cl_mem_flags flags,
+                                                         cl_uint pipe_packet_size,
+                                                         cl_uint pipe_max_packets,
+                                                         const cl_pipe_properties* properties,
+                                                         void* host_ptr, size_t* size_ret,
+                                                         cl_int* errcode_ret);
+#ifdef __cplusplus
+}
+#endif
 
 /* Memory objects: the address of the object's data (clGetMemObjectInfo). */
 #define CL_MEM_ALLOC_BASE_PTR_ZEMYX 0x419B
@@ -83,3 +95,29 @@ typedef cl_mem(CL_API_CALL* clCreatePipeZEMYX_fn)(cl_context context, cl_mem_fla
    clGetKernelSubGroupInfo). */
 #define CL_KERNEL_SPILL_MEM_SIZE_ZEMYX 0x4109
 #define CL_KERNEL_COMPILE_SUB_GROUP_SIZE_ZEMYX 0x410A
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* cl_zemyx_max_concurrent_work_group_count: the number of work-groups of the
+   kernel that can run at once on the queue's device. */
+extern CL_API_ENTRY cl_int CL_API_CALL clGetKernelMaxConcurrentWorkGroupCountZEMYX(
+    cl_command_queue command_queue, cl_kernel kernel, cl_uint work_dim,
+    const size_t* global_work_offset, const size_t* local_work_size,
+    size_t* max_work_group_count);
+typedef cl_int(CL_API_CALL* clGetKernelMaxConcurrentWorkGroupCountZEMYX_fn)(
+    cl_command_queue command_queue, cl_kernel kernel, cl_uint work_dim,
+    const size_t* global_work_offset, const size_t* local_work_size,
+    size_t* max_work_group_count);
+
+/* cl_khr_suggested_local_work_size. The platform does not export it: take its
+   address from clGetExtensionFunctionAddressForPlatform. */
+extern CL_API_ENTRY cl_int CL_API_CALL clGetKernelSuggestedLocalWorkSizeKHR(
+    cl_command_queue command_queue, cl_kernel kernel, cl_uint work_dim,
+    const size_t* global_work_offset, const size_t* global_work_size,
+    size_t* suggested_local_work_size);
+
+#ifdef __cplusplus
+}
+#endif

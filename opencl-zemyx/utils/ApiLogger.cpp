@@ -192,6 +192,13 @@ ApiLogger& ApiLogger::PrintCStringValInternal(const char* text)
     return *this;
 }
 
+ApiLogger& ApiLogger::PrintRawText(std::string_view text)
+{
+    if (m_active)
+        m_callText << text;
+    return *this;
+}
+
 ApiLogger& ApiLogger::PrintPtrValue(size_t size, const void* pointer)
 {
     if (!m_active || pointer == nullptr)

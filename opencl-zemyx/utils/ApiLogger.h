@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 namespace Zemyx::OpenCL::Utils
 {
@@ -61,6 +62,8 @@ public:
     template <class T> ApiLogger& PrintProperties(const T* properties);
     /// The string, or "NULL".
     ApiLogger& PrintCStringValInternal(const char* text);
+    /// Appends text as it stands: a program source, a bracketed list.
+    ApiLogger& PrintRawText(std::string_view text);
     /// A kernel argument value: nothing for null, else " [<value by size>]".
     ApiLogger& PrintPtrValue(size_t size, const void* pointer);
 

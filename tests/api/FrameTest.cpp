@@ -1,5 +1,6 @@
 #include "ApiCallFrame.h"
 #include "ApiFrameState.h"
+#include "CountdownAllocation.h"
 #include "ApiFunctionTable.h"
 #include "ForkedChild.h"
 #include "HostSideTracing.h"
@@ -21,47 +22,6 @@
 using namespace Zemyx::OpenCL::Framework;
 namespace Tracing = Zemyx::OpenCL::Framework::HostSideTracing;
 using ZemyxTest::ForkedChild;
-
-namespace
-{
-/// 0: allocations succeed. n > 0: the n-th operator new from now throws
-/// std::bad_alloc. Armed only inside forked children.
-std::atomic<int> g_failingAllocation{0};
-} // namespace
-
-// Every ordinary form of the global allocation functions, so that each block
-// is freed by the family that made it (the aligned forms stay the runtime's).
-void* operator new(std::size_t size)
-{
-    if (g_failingAllocation.load(std::memory_order_relaxed) > 0 &&
-        g_failingAllocation.fetch_sub(1) == 1)
-        throw std::bad_alloc();
-    if (void* block = std::malloc(size != 0 ? size : 1))
-        return block;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    try
-    {
-        return operator new(size);
-    }
-    catch (...)
-    {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept
-{
-    return operator new(size, tag);
-}
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete[](void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
-void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
-void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }
 
 namespace
 {
@@ -461,9 +421,9 @@ TEST_F(ApiFrameFreshProcessTest, FailuresOfTheLogLineStopAtTheCBoundary)
         for (int n = 1; n < 200; ++n)
         {
             received = 0;
-            g_failingAllocation = n;
+            ZemyxTest::FailAllocationAfter(n);
             const cl_int result = FakeStatusCall(3, &received);
-            const bool consumed = g_failingAllocation.exchange(0) == 0;
+            const bool consumed = ZemyxTest::DisarmAllocationFailure();
             if (result == CL_OUT_OF_HOST_MEMORY && received == 0)
                 sawFailure = true;
             else if (result != CL_SUCCESS || received != 3)

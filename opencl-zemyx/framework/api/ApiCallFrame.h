@@ -260,8 +260,40 @@ Result ApiCallFrame::Run(const void* argBlock, Operation&& operation, cl_int* co
         return result;
 }
 
+/// An enqueue operation: besides the proxy and the arguments it receives the
+/// call's log line, in which the command queue notes the id of the command the
+/// call made; null while API-call lines are off.
+template <class Operation> struct WithApiLogger
+{
+    Operation operation;
+};
+template <class Operation> WithApiLogger(Operation) -> WithApiLogger<Operation>;
+
 namespace ApiCallDetail
 {
+
+template <class Operation> struct TakesLogger : std::false_type
+{
+};
+template <class Operation> struct TakesLogger<WithApiLogger<Operation>> : std::true_type
+{
+};
+
+/// Calls the module operation, handing an enqueue operation the log line.
+template <class Operation, class... Args>
+decltype(auto) Invoke(Operation& operation, FrameworkProxy& proxy, Utils::ApiLogger* logger,
+                      Args&... args)
+{
+    if constexpr (TakesLogger<Operation>::value)
+        return operation.operation(proxy, logger, args...);
+    else
+        return operation(proxy, args...);
+}
+
+template <class Operation, class... Args>
+using ResultOf = decltype(Invoke(std::declval<Operation&>(), std::declval<FrameworkProxy&>(),
+                                 static_cast<Utils::ApiLogger*>(nullptr),
+                                 std::declval<Args&>()...));
 
 /// The errcode_ret argument at the 1-based `Position` (0: none).
 template <int Position, class... Args> cl_int* ErrcodeRet(Args&... args)
@@ -285,7 +317,7 @@ template <ApiFunction Function, ApiFrameVariant Variant, class Operation, class 
 [[gnu::noinline, gnu::cold]] auto CallInFrame(Operation& operation, LogArguments& logArguments,
                                               Args... args)
 {
-    using Result = std::invoke_result_t<Operation&, FrameworkProxy&, Args&...>;
+    using Result = ResultOf<Operation, Args...>;
     constexpr const ApiFunctionRow& row = RowOf(Function);
     // The log line is made and the arguments printed before the operation
     // runs; failing there (out of memory while the user log is on) fails the
@@ -304,7 +336,8 @@ template <ApiFunction Function, ApiFrameVariant Variant, class Operation, class 
         if constexpr (row.errcodePosition != 0)
             errcodeRetArgument = &std::get<row.errcodePosition - 1>(std::tie(args...));
         return frame.template Run<Result>(
-            argBlock.data(), [&](FrameworkProxy& proxy) { return operation(proxy, args...); },
+            argBlock.data(),
+            [&](FrameworkProxy& proxy) { return Invoke(operation, proxy, frame.Logger(), args...); },
             errcodeRetArgument);
     }
     catch (...)
@@ -318,7 +351,8 @@ template <ApiFunction Function, ApiFrameVariant Variant, class Operation, class 
 
 /// Runs one call of the entry point `Function` (its row of ApiFunctions.def
 /// gives the name, tracing point and errcode_ret position):
-/// `operation(proxy, args...)` is the module operation;
+/// `operation(proxy, args...)` is the module operation (an enqueue operation,
+/// wrapped in WithApiLogger, is called as `operation(proxy, logger, args...)`);
 /// `logArguments(frame, log, args...)` writes the arguments to the call's log
 /// line and, through frame.Outputs(), the output values, while API-call lines
 /// are on. While nothing is logged, traced or profiled the call is one load,
@@ -327,7 +361,7 @@ template <ApiFunction Function, ApiFrameVariant Variant = ApiFrameVariant::Full,
           class LogArguments, class... Args>
 inline auto ApiCall(Operation operation, LogArguments logArguments, Args... args)
 {
-    using Result = std::invoke_result_t<Operation&, FrameworkProxy&, Args&...>;
+    using Result = ApiCallDetail::ResultOf<Operation, Args...>;
     constexpr const ApiFunctionRow& row = RowOf(Function);
     constexpr bool traced = Variant != ApiFrameVariant::NoTracing && row.tracingId >= 0;
     // The shutdown test comes first: the word is read after it, so the proxy
@@ -338,7 +372,7 @@ inline auto ApiCall(Operation operation, LogArguments logArguments, Args... args
         {
             try
             {
-                return operation(*proxy, args...);
+                return ApiCallDetail::Invoke(operation, *proxy, nullptr, args...);
             }
             catch (...)
             {

@@ -3,6 +3,7 @@
 #include "ApiCallFrame.h"
 #include "ApiExport.h"
 #include "ApiFunctionTable.h"
+#include "EntryPointLogging.h"
 #include "ExtensionFunctionMap.h"
 #include "OutputListPrinter.h"
 #include "platform_module.h"
@@ -15,20 +16,14 @@ using Zemyx::OpenCL::Utils::ApiLogger;
 namespace
 {
 
-/// The tail every info query shares: the name, the value buffer and its size,
-/// and the size out are logged; the answer is printed after the call.
-void LogInfoQuery(ApiCallFrame& frame, ApiLogger& log, const char* nameParam, cl_uint paramName,
-                  size_t size, void* value, size_t* sizeRet)
+using EntryPoints::InfoQuery;
+using EntryPoints::QueryTexts;
+
+/// The texts of this family's queries.
+QueryTexts PlatformQuery(const char* nameText)
 {
-    log.PrintParamTypeAndName(nameParam).PrintMacroCode(paramName);
-    log.PrintParamTypeAndName("size_t param_value_size") << static_cast<unsigned long>(size);
-    log.PrintParamTypeAndName("void* param_value") << static_cast<const void*>(value);
-    log.PrintParamTypeAndName("size_t* param_value_size_ret") << static_cast<const void*>(sizeRet);
-    if (OutputParamsValueProvider* outputs = frame.Outputs())
-    {
-        outputs->AddParamInfo("param_value", paramName, value, size, false, true);
-        outputs->AddParamInfo("param_value_size_ret", 0, sizeRet, sizeof(size_t), false, true);
-    }
+    return QueryTexts{nameText, "size_t param_value_size", "void* param_value",
+                      "size_t* param_value_size_ret"};
 }
 
 } // namespace
@@ -71,8 +66,8 @@ ZEMYX_API_EXPORT cl_int CL_API_CALL clGetPlatformInfo(cl_platform_id platform,
            size_t* param_value_size_ret) {
             log.PrintParamTypeAndName("cl_platform_id platform")
                 << static_cast<const void*>(platform);
-            LogInfoQuery(frame, log, "cl_platform_info param_name", param_name, param_value_size,
-                         param_value, param_value_size_ret);
+            InfoQuery(frame, log, PlatformQuery("cl_platform_info param_name"), param_name,
+                      param_value_size, param_value, param_value_size_ret);
         },
         platform, param_name, param_value_size, param_value, param_value_size_ret);
 }
@@ -115,8 +110,8 @@ ZEMYX_API_EXPORT cl_int CL_API_CALL clGetDeviceInfo(cl_device_id device, cl_devi
            size_t param_value_size, void* param_value, size_t* param_value_size_ret) {
             log.PrintParamTypeAndName("cl_device_id device")
                 << static_cast<const void*>(device);
-            LogInfoQuery(frame, log, "cl_device_info param_name", param_name, param_value_size,
-                         param_value, param_value_size_ret);
+            InfoQuery(frame, log, PlatformQuery("cl_device_info param_name"), param_name,
+                      param_value_size, param_value, param_value_size_ret);
         },
         device, param_name, param_value_size, param_value, param_value_size_ret);
 }

@@ -78,6 +78,38 @@ public:
                                               cl_mem_flags flags, size_t size, void* hostPtr,
                                               cl_int* errcodeRet);
 
+    // Images and pipes. Their creation and the list of image formats are not
+    // built yet: they answer CL_INVALID_OPERATION, a creation with null and the
+    // code in errcodeRet. The queries look their handle up and ask the object.
+    virtual cl_mem CreateImage(cl_context context, cl_mem_flags flags,
+                               const cl_image_format* format, const cl_image_desc* desc,
+                               void* hostPtr, cl_int* errcodeRet);
+    virtual cl_mem CreateImage2D(cl_context context, cl_mem_flags flags,
+                                 const cl_image_format* format, size_t width, size_t height,
+                                 size_t rowPitch, void* hostPtr, cl_int* errcodeRet);
+    virtual cl_mem CreateImage3D(cl_context context, cl_mem_flags flags,
+                                 const cl_image_format* format, size_t width, size_t height,
+                                 size_t depth, size_t rowPitch, size_t slicePitch, void* hostPtr,
+                                 cl_int* errcodeRet);
+    virtual cl_mem CreateImageWithProperties(cl_context context,
+                                             const cl_mem_properties* properties,
+                                             cl_mem_flags flags, const cl_image_format* format,
+                                             const cl_image_desc* desc, void* hostPtr,
+                                             cl_int* errcodeRet);
+    virtual cl_int GetSupportedImageFormats(cl_context context, cl_mem_flags flags,
+                                            cl_mem_object_type imageType, cl_uint numEntries,
+                                            cl_image_format* formats, cl_uint* numFormats);
+    /// CL_INVALID_MEM_OBJECT for a handle the module does not hold.
+    virtual cl_int GetImageInfo(cl_mem image, cl_image_info name, size_t valueSize, void* value,
+                                size_t* sizeRet);
+    cl_mem CreatePipe(cl_context context, cl_mem_flags flags, cl_uint packetSize,
+                      cl_uint maxPackets, const cl_pipe_properties* properties, void* hostPtr,
+                      size_t* sizeRet, cl_int* errcodeRet);
+    /// CL_INVALID_MEM_OBJECT for a handle the module does not hold or that is
+    /// no pipe.
+    cl_int GetPipeInfo(cl_mem pipe, cl_pipe_info name, size_t valueSize, void* value,
+                       size_t* sizeRet);
+
     /// Resolves each handle through the platform; -2809 at the first unknown
     /// one, 0 otherwise (also for a count of 0).
     cl_int GetDevices(cl_uint count, const cl_device_id* handles,

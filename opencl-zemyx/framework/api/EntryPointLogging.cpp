@@ -1,0 +1,29 @@
+#include "EntryPointLogging.h"
+
+namespace Zemyx::OpenCL::Framework::EntryPoints
+{
+
+void ArrayOfThree(ApiLogger& log, const char* const texts[3], const size_t* array)
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        if (array != nullptr)
+            Decimal(log, texts[i], array[i]);
+        else
+            String(log, texts[i], nullptr);
+    }
+}
+
+void InfoQuery(ApiCallFrame& frame, ApiLogger& log, const QueryTexts& texts, cl_uint name,
+               size_t valueSize, void* value, size_t* sizeRet)
+{
+    Code(log, texts.name, name);
+    Decimal(log, texts.valueSize, valueSize);
+    Pointer(log, texts.value, value);
+    Pointer(log, texts.sizeRet, sizeRet);
+    OutputParamsValueProvider* outputs = frame.Outputs();
+    outputs->AddParamInfo("param_value", name, value, valueSize, false, true);
+    outputs->AddParamInfo("param_value_size_ret", 0, sizeRet, sizeof(size_t), false, true);
+}
+
+} // namespace Zemyx::OpenCL::Framework::EntryPoints
