@@ -5,11 +5,7 @@
 // information. The parallel-copy setting is the process's
 // (CL_CONFIG_ENABLE_PARALLEL_COPY).
 
-#include "Context.h"
-#include "ContextModule.h"
-#include "execution_module.h"
-#include "framework_proxy.h"
-#include "platform_module.h"
+#include "CpuQueueSetup.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,27 +20,13 @@ using Zemyx::OpenCL::Utils::SharedPtr;
 namespace
 {
 
-/// One context on the CPU device, one in-order queue and one buffer.
-struct Setup
+/// The CPU queue and one buffer, pre-faulted with the host block.
+struct Setup : CpuQueueSetup
 {
     explicit Setup(size_t bytes)
     {
-        FrameworkProxy* proxy = FrameworkProxy::Instance();
-        PlatformModule& platform = *proxy->GetPlatformModule();
-        cl_device_id handle = nullptr;
-        platform.GetDeviceIDs(nullptr, CL_DEVICE_TYPE_CPU, 1, &handle, nullptr);
-        SharedPtr<FissionableDevice> cpu = platform.GetDevice(handle);
-        contextModule = std::make_unique<ContextModule>(&platform);
-        cl_int outcome = CL_SUCCESS;
-        context = SharedPtr<Context>(new Context(nullptr, 1, &cpu, nullptr, nullptr, &outcome,
-                                                 nullptr, nullptr, *contextModule));
-        contextModule->GetContextsMap().AddObject(context, true);
-        module = std::make_unique<ExecutionModule>(&platform, contextModule.get());
-        module->Initialize(nullptr, proxy->GetConfig(), nullptr);
-        queue = module->CreateCommandQueue(context->GetHandle(), handle, nullptr, true, nullptr);
         buffer = contextModule->CreateBuffer(context->GetHandle(), CL_MEM_READ_WRITE, bytes,
                                              nullptr, nullptr);
-        // Pre-fault the buffer and the host block.
         host.assign(bytes, 1);
         module->EnqueueWriteBuffer(queue, buffer, CL_TRUE, 0, bytes, host.data(), 0, nullptr,
                                    nullptr, nullptr);
@@ -54,16 +36,8 @@ struct Setup
     {
         module->Finish(queue);
         contextModule->ReleaseMemObject(buffer);
-        module->DeleteAllActiveQueues(false);
-        module.reset();
-        contextModule->GetContextsMap().RemoveObject(
-            reinterpret_cast<const _cl_context_int*>(context->GetHandle()));
     }
 
-    std::unique_ptr<ContextModule> contextModule;
-    SharedPtr<Context> context;
-    std::unique_ptr<ExecutionModule> module;
-    cl_command_queue queue = nullptr;
     cl_mem buffer = nullptr;
     std::vector<unsigned char> host;
 };

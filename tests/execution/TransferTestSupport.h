@@ -56,6 +56,15 @@ public:
         return m_changed.wait_for(lock, std::chrono::seconds(30),
                                   [&] { return m_held.size() >= count; });
     }
+    /// The held descriptors, oldest first.
+    std::vector<cl_dev_cmd_desc*> Held()
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        std::vector<cl_dev_cmd_desc*> out;
+        for (const auto& entry : m_held)
+            out.push_back(entry.second);
+        return out;
+    }
     size_t HeldCount()
     {
         std::lock_guard<std::recursive_mutex> lock(m_mutex);

@@ -177,6 +177,16 @@ SharedPtr<MemoryObject> ContextModule::GetMemoryObject(cl_mem memObj)
     return m_mapMemObjects.GetOCLObject(reinterpret_cast<_cl_mem_int*>(memObj));
 }
 
+SharedPtr<Kernel> ContextModule::GetKernel(cl_kernel kernel)
+{
+    return m_mapKernels.GetOCLObject(reinterpret_cast<_cl_kernel_int*>(kernel));
+}
+
+SharedPtr<Kernel> ContextModule::GetLibraryKernel(Context*, const std::string&)
+{
+    return SharedPtr<Kernel>();
+}
+
 cl_context ContextModule::CreateContext(const cl_context_properties* properties,
                                         cl_uint numDevices, const cl_device_id* devices,
                                         ContextNotifyFn notify, void* userData,

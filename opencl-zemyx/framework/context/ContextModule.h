@@ -13,12 +13,14 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 
 struct _cl_event;
 
 namespace Zemyx::OpenCL::Framework
 {
 
+class Kernel;
 class MemoryObject;
 class PlatformModule;
 
@@ -118,6 +120,11 @@ public:
     // Typed look-ups: empty when the handle is unknown or of another class.
     SharedPtr<Context> GetContext(cl_context context);
     SharedPtr<MemoryObject> GetMemoryObject(cl_mem memObj);
+    SharedPtr<Kernel> GetKernel(cl_kernel kernel);
+    /// The calling thread's instance of the kernel `name` of the context's
+    /// library-kernel program; null when the context has none. No context
+    /// has a library-kernel program yet, so the answer is always null.
+    SharedPtr<Kernel> GetLibraryKernel(Context* context, const std::string& name);
 
     // Teardown steps; `keepStorage` marks every object they take out.
     void RemoveAllMemObjects(bool keepStorage = false);
@@ -142,6 +149,9 @@ public:
 
     OCLObjectsMap<_cl_context_int, _cl_context_int>& GetContextsMap() { return m_mapContexts; }
     OCLObjectsMap<_cl_mem_int, _cl_context_int>& GetMemObjectsMap() { return m_mapMemObjects; }
+    /// The registry of the application's kernels, which launches look their
+    /// handles up in.
+    OCLObjectsMap<_cl_kernel_int, _cl_context_int>& GetKernelsMap() { return m_mapKernels; }
 
 private:
     cl_mem CreateBufferImpl(cl_context context, cl_mem_flags flags, size_t size, void* hostPtr,

@@ -12,6 +12,8 @@
 #include "ClErrorCodes.h"
 #include "ContextModule.h"
 #include "GenericMemObj.h"
+#include "Kernel.h"
+#include "kernel_commands.h"
 #include "events_manager.h"
 #include "memory_commands.h"
 #include "ocl_command_queue_base.h"
@@ -26,6 +28,9 @@ namespace
 /// A write above this many bytes without a wait list is not staged: a
 /// blocking one waits for the device instead of copying the data twice.
 constexpr size_t kLargeWriteBytes = 1048576;
+
+/// Below this many bytes a copy is not worth a kernel launch.
+constexpr size_t kLibraryCopyMinimumBytes = 512;
 
 constexpr cl_mem_flags kHostReadRefused = CL_MEM_HOST_WRITE_ONLY | CL_MEM_HOST_NO_ACCESS;
 constexpr cl_mem_flags kHostWriteRefused = CL_MEM_HOST_READ_ONLY | CL_MEM_HOST_NO_ACCESS;
@@ -221,6 +226,60 @@ bool ExecutionModule::CopyRegionsOverlap(cl_mem_object_type type, const size_t* 
 }
 
 // ---------------------------------------------------------------------------
+// Copies as library kernels
+// ---------------------------------------------------------------------------
+
+cl_int ExecutionModule::EnqueueLibraryCopy(const SharedPtr<IOclCommandQueueBase>& queue,
+                                           const void* dst, const void* src, size_t size,
+                                           bool dstIsSvm, bool dstIsUsm, bool srcIsSvm,
+                                           bool srcIsUsm, cl_bool blocking, cl_uint numEvents,
+                                           const cl_event* waitList, cl_event* event,
+                                           Utils::ApiLogger* logger, cl_command_type commandType)
+{
+    if (size < kLibraryCopyMinimumBytes)
+        return CL_INVALID_VALUE;
+    const SharedPtr<Context>& context = queue->GetContext();
+    SharedPtr<Kernel> kernel = m_pContextModule->GetLibraryKernel(context.GetPtr(), "copy");
+    if (!kernel)
+        return CL_OUT_OF_RESOURCES;
+    if (!kernel->GetContext() || kernel->GetContext()->GetId() != queue->GetContextId())
+        return CL_INVALID_CONTEXT;
+    if (kernel->SetKernelArg(0, sizeof(void*), dst, dstIsSvm, dstIsUsm) < 0 ||
+        kernel->SetKernelArg(1, sizeof(void*), src, srcIsSvm, srcIsUsm) < 0)
+        return CL_INVALID_VALUE;
+
+    const size_t globalSize[1] = {size};
+    auto* command =
+        NDRangeKernelCommand::Create(m_pOclEntryPoints, kernel, 1, nullptr, globalSize, nullptr);
+    command->AttachToCommandQueue(queue);
+    command->SetCommandType(commandType);
+    cl_int result = command->Init();
+    if (result < 0)
+    {
+        Command::Destroy(command);
+        return result;
+    }
+    // A blocking free of a USM allocation waits for the copies that use it,
+    // by the allocation's base address (the pointer itself in none).
+    if (!blocking)
+    {
+        std::vector<const void*> usmPointers;
+        auto listed = [&](const void* pointer) {
+            SharedPtr<USMBufferStandIn> allocation = context->GetUSMBufferContainingAddr(pointer);
+            return allocation ? static_cast<const void*>(allocation->GetBackingStoreData(nullptr))
+                              : pointer;
+        };
+        if (srcIsUsm)
+            usmPointers.push_back(listed(src));
+        if (dstIsUsm)
+            usmPointers.push_back(listed(dst));
+        command->SetUsmPtrList(std::move(usmPointers));
+    }
+    result = Command::EnqueueOrDestroy(command, blocking, numEvents, waitList, event, logger);
+    return result < 0 ? result : CL_SUCCESS;
+}
+
+// ---------------------------------------------------------------------------
 // Reads and writes
 // ---------------------------------------------------------------------------
 
@@ -280,6 +339,11 @@ cl_int ExecutionModule::EnqueueReadBuffer(cl_command_queue queue, cl_mem buffer,
                                       numEvents, waitList, hostQueue, object);
     if (result != CL_SUCCESS)
         return result;
+    if (m_bEnableParallelCopy && offset == 0 &&
+        EnqueueLibraryCopy(hostQueue, ptr, &buffer, size, false, true, false, false, blocking,
+                           numEvents, waitList, event, logger,
+                           CL_COMMAND_READ_BUFFER) == CL_SUCCESS)
+        return CL_SUCCESS;
     const size_t origin[3] = {offset, 0, 0};
     const size_t region[3] = {size, 1, 1};
     return SubmitCommand(hostQueue,
@@ -299,6 +363,11 @@ cl_int ExecutionModule::EnqueueWriteBuffer(cl_command_queue queue, cl_mem buffer
                                       numEvents, waitList, hostQueue, object);
     if (result != CL_SUCCESS)
         return result;
+    if (m_bEnableParallelCopy && offset == 0 &&
+        EnqueueLibraryCopy(hostQueue, &buffer, ptr, size, false, false, false, true, blocking,
+                           numEvents, waitList, event, logger,
+                           CL_COMMAND_WRITE_BUFFER) == CL_SUCCESS)
+        return CL_SUCCESS;
     const size_t origin[3] = {offset, 0, 0};
     const size_t region[3] = {size, 1, 1};
     // A blocking write is staged and returns at once, unless it is large and
@@ -476,6 +545,11 @@ cl_int ExecutionModule::EnqueueCopyBuffer(cl_command_queue queue, cl_mem srcBuff
         return CL_INVALID_COMMAND_QUEUE;
     if (!source || !destination)
         return CL_INVALID_MEM_OBJECT;
+    if (m_bEnableParallelCopy && srcOffset == 0 && dstOffset == 0 &&
+        EnqueueLibraryCopy(hostQueue, &dstBuffer, &srcBuffer, size, false, false, false, false,
+                           CL_FALSE, numEvents, waitList, event, logger,
+                           CL_COMMAND_COPY_BUFFER) == CL_SUCCESS)
+        return CL_SUCCESS;
     const size_t srcOrigin[3] = {srcOffset, 0, 0};
     const size_t dstOrigin[3] = {dstOffset, 0, 0};
     const size_t region[3] = {size, 1, 1};

@@ -45,6 +45,8 @@ cl_int ExecutionModule::Initialize(ocl_entry_points* entryPoints, OCLConfig* con
         config != nullptr
             ? config->GetConfigFile().Read<bool>("CL_CONFIG_ENABLE_PARALLEL_COPY", true)
             : true;
+    if (config != nullptr)
+        m_deviceMaxWGSize = config->GetDeviceMaxWGSize();
     return CL_SUCCESS;
 }
 

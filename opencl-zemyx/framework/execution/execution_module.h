@@ -9,7 +9,9 @@
 
 #include <CL/cl.h>
 
+#include <algorithm>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace Zemyx::OpenCL::Utils
@@ -218,13 +220,68 @@ public:
     static bool CopyRegionsOverlap(cl_mem_object_type type, const size_t* srcOrigin,
                                    const size_t* dstOrigin, const size_t* region);
 
+    /// Runs a copy of `size` bytes as a one-dimensional ND-range of the
+    /// context's library kernel "copy" (one work-item per byte) reporting
+    /// `commandType`. `dst` and `src` are kernel-argument values: the address
+    /// of a cl_mem, or with the SVM or USM flag the pointer itself. 0 when the
+    /// copy was enqueued; anything else sends the caller to its own command.
+    cl_int EnqueueLibraryCopy(const SharedPtr<IOclCommandQueueBase>& queue, const void* dst,
+                              const void* src, size_t size, bool dstIsSvm, bool dstIsUsm,
+                              bool srcIsSvm, bool srcIsUsm, cl_bool blocking, cl_uint numEvents,
+                              const cl_event* waitList, cl_event* event, Utils::ApiLogger* logger,
+                              cl_command_type commandType);
+
     // ---- kernels ---------------------------------------------------------------
 
+    /// The launch checks shared with the command-buffer recording form. A
+    /// null global size becomes ZeroSize; a forced work-group size of the
+    /// context replaces the local size.
+    cl_int CheckNDRangeKernelParams(cl_command_queue queue, cl_kernel kernel, cl_uint workDim,
+                                    const size_t* globalWorkOffset,
+                                    const size_t*& globalWorkSize, const size_t*& localWorkSize);
+    cl_int EnqueueNDRangeKernel(cl_command_queue queue, cl_kernel kernel, cl_uint workDim,
+                                const size_t* globalWorkOffset, const size_t* globalWorkSize,
+                                const size_t* localWorkSize, cl_uint numEvents,
+                                const cl_event* waitList, cl_event* event,
+                                Utils::ApiLogger* logger);
+    cl_int EnqueueTask(cl_command_queue queue, cl_kernel kernel, cl_uint numEvents,
+                       const cl_event* waitList, cl_event* event, Utils::ApiLogger* logger);
     cl_int EnqueueNativeKernel(cl_command_queue queue, void(CL_CALLBACK* function)(void*),
                                void* args, size_t argsSize, cl_uint numMemObjects,
                                const cl_mem* memObjects, const void** memLocations,
                                cl_uint numEvents, const cl_event* waitList, cl_event* event,
                                Utils::ApiLogger* logger);
+
+    /// A zero-terminated list of (name, value) pairs into `out`: every name
+    /// among `allowedNames`, none twice, and no value bit at or above twice
+    /// the name's entry of `highestBits` (0: any value). On failure `error`
+    /// (when given) receives `errorValue`; `out` keeps the pairs taken.
+    template <class T>
+    static bool parseProperties(const T* list, std::unordered_map<T, T>& out,
+                                const std::vector<T>& allowedNames,
+                                const std::vector<T>& highestBits, cl_int* error,
+                                cl_int errorValue)
+    {
+        auto fail = [&] {
+            if (error != nullptr)
+                *error = errorValue;
+            return false;
+        };
+        for (const T* pair = list; pair != nullptr && pair[0] != 0; pair += 2)
+        {
+            const auto allowed = std::find(allowedNames.begin(), allowedNames.end(), pair[0]);
+            if (allowed == allowedNames.end() || out.count(pair[0]) != 0)
+                return fail();
+            const T highest = highestBits[allowed - allowedNames.begin()];
+            if (highest != 0 && (pair[1] & ~((highest << 1) - 1)) != 0)
+                return fail();
+            out.emplace(pair[0], pair[1]);
+        }
+        return true;
+    }
+
+    /// The global size of a launch that gives none.
+    static const size_t ZeroSize[3];
 
     EventsManager* GetEventsManager() const { return m_pEventsManager; }
     bool IsParallelCopyEnabled() const { return m_bEnableParallelCopy; }
@@ -274,6 +331,8 @@ private:
     ocl_entry_points* m_pOclEntryPoints = nullptr;
     ocl_prof_data* m_pProfData = nullptr;
     int m_iOpenCLVersion = 0;
+    /// The configured largest work-group size, the bound of forced sizes.
+    uint64_t m_deviceMaxWGSize = 8192;
     bool m_bEnableParallelCopy = true;
     std::shared_ptr<Utils::LoggerClient> m_pLoggerClient;
 };

@@ -1,10 +1,344 @@
 #include "kernel_commands.h"
 
+#include "CheckedArithmetic.h"
+#include "Kernel.h"
+#include "ocl_command_queue_base.h"
+
+#include <CL/cl_ext_zemyx.h>
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
 namespace Zemyx::OpenCL::Framework
 {
+
+namespace
+{
+void CopyFirst(size_t* to, const size_t* from, cl_uint count)
+{
+    for (cl_uint i = 0; i < count && i < 3; ++i)
+        to[i] = from != nullptr ? from[i] : 0;
+}
+} // namespace
+
+// ---------------------------------------------------------------------------
+// ND-range and task
+// ---------------------------------------------------------------------------
+
+NDRangeKernelCommand::NDRangeKernelCommand(ocl_entry_points*, const SharedPtr<Kernel>& kernel,
+                                           cl_uint workDim, const size_t* globalWorkOffset,
+                                           const size_t* globalWorkSize,
+                                           const size_t* localWorkSize)
+    : m_pKernel(kernel), m_workDim(workDim)
+{
+    m_commandType = CL_COMMAND_NDRANGE_KERNEL;
+    CopyFirst(m_globalOffset, globalWorkOffset, workDim);
+    CopyFirst(m_globalSize, globalWorkSize, workDim);
+    CopyFirst(m_localSize, localWorkSize, workDim);
+}
+
+NDRangeKernelCommand::NDRangeKernelCommand(const NDRangeKernelCommand& other)
+    : Command(other), m_kernelParams(other.m_kernelParams), m_pKernel(other.m_pKernel),
+      m_pDeviceKernel(other.m_pDeviceKernel), m_workDim(other.m_workDim),
+      m_svmDescriptors(other.m_svmDescriptors), m_usmDescriptors(other.m_usmDescriptors)
+{
+    // The copy has no room of its own behind it; Init allocates.
+    std::memcpy(m_globalOffset, other.m_globalOffset, sizeof(m_globalOffset));
+    std::memcpy(m_globalSize, other.m_globalSize, sizeof(m_globalSize));
+    std::memcpy(m_localSize, other.m_localSize, sizeof(m_localSize));
+    m_kernelParams.arg_values = nullptr;
+    m_kernelParams.arg_size = 0;
+}
+
+NDRangeKernelCommand::~NDRangeKernelCommand() { FreeLaunchResources(); }
+
+namespace
+{
+/// The alignment of a command block: the object's, and the argument
+/// buffer's behind it.
+size_t BlockAlignment(size_t argumentAlignment)
+{
+    return std::max<size_t>(alignof(std::max_align_t), argumentAlignment);
+}
+
+void* AlignedBlock(size_t alignment, size_t size)
+{
+    void* block = nullptr;
+    return posix_memalign(&block, alignment, size) == 0 ? block : nullptr;
+}
+} // namespace
+
+void* NDRangeKernelCommand::operator new(size_t size)
+{
+    if (void* block = AlignedBlock(BlockAlignment(0), size))
+        return block;
+    throw std::bad_alloc();
+}
+
+void NDRangeKernelCommand::operator delete(void* block) { std::free(block); }
+
+void* NDRangeKernelCommand::AllocateWithArguments(size_t objectSize, const Kernel& kernel,
+                                                  char** arguments, size_t* capacity)
+{
+    const size_t alignment = BlockAlignment(kernel.GetArgumentBufferAlignment());
+    const size_t bytes = kernel.GetArgumentBufferSize();
+    size_t offset = 0;
+    size_t total = 0;
+    if ((alignment & (alignment - 1)) != 0 || !CheckedAdd(objectSize, alignment - 1, offset))
+        return nullptr;
+    offset &= ~(alignment - 1);
+    if (!CheckedAdd(offset, bytes, total))
+        return nullptr;
+    void* block = AlignedBlock(alignment, total);
+    *arguments = block != nullptr ? static_cast<char*>(block) + offset : nullptr;
+    *capacity = bytes;
+    return block;
+}
+
+NDRangeKernelCommand* NDRangeKernelCommand::Create(ocl_entry_points* entryPoints,
+                                                   const SharedPtr<Kernel>& kernel,
+                                                   cl_uint workDim,
+                                                   const size_t* globalWorkOffset,
+                                                   const size_t* globalWorkSize,
+                                                   const size_t* localWorkSize)
+{
+    char* arguments = nullptr;
+    size_t capacity = 0;
+    void* block =
+        AllocateWithArguments(sizeof(NDRangeKernelCommand), *kernel, &arguments, &capacity);
+    if (block == nullptr)
+        return new NDRangeKernelCommand(entryPoints, kernel, workDim, globalWorkOffset,
+                                        globalWorkSize, localWorkSize);
+    auto* command = ::new (block) NDRangeKernelCommand(entryPoints, kernel, workDim,
+                                                       globalWorkOffset, globalWorkSize,
+                                                       localWorkSize);
+    command->AdoptInlineArguments(arguments, capacity);
+    return command;
+}
+
+void NDRangeKernelCommand::FreeLaunchResources()
+{
+    if (m_argumentBuffer != m_inlineArguments)
+        std::free(m_argumentBuffer);
+    m_argumentBuffer = nullptr;
+    for (IOCLDevMemoryObject* descriptor : m_pointerArgDescriptors)
+        delete descriptor;
+    m_pointerArgDescriptors.clear();
+}
+
+const char* NDRangeKernelCommand::PROF_GetCommandName() const
+{
+    if (m_commandType == CL_COMMAND_NDRANGE_KERNEL && m_pKernel)
+        return m_pKernel->GetName().c_str();
+    return Command::PROF_GetCommandName();
+}
+
+cl_int NDRangeKernelCommand::Init()
+{
+    m_pDeviceKernel = m_pKernel->GetDeviceKernel(m_pDevice.GetPtr());
+    if (m_pDeviceKernel == nullptr)
+        return CL_INVALID_PROGRAM_EXECUTABLE;
+
+    cl_ulong svmCapabilities = 0;
+    if (m_pDevice->GetSVMCapabilities(&svmCapabilities))
+    {
+        if (m_pKernel->IsSvmFineGrainSystem() &&
+            (svmCapabilities & CL_DEVICE_SVM_FINE_GRAIN_SYSTEM) == 0)
+            return CL_INVALID_OPERATION;
+        std::vector<SharedPtr<SVMBufferStandIn>> buffers;
+        m_pKernel->GetNonArgSvmBuffers(buffers);
+        m_svmDescriptors.assign(buffers.size(), nullptr);
+        for (size_t i = 0; i < buffers.size(); ++i)
+        {
+            AddToMemoryObjectArgList(m_MemOclObjects, buffers[i].GetPtr(),
+                                     MemoryObject::MEMOBJ_READ_WRITE);
+            const cl_int result = GetMemObjectDescriptor(buffers[i], &m_svmDescriptors[i]);
+            if (result < 0)
+                return result;
+        }
+    }
+
+    const cl_ulong crossDevice =
+        m_pDevice->GetUSMCapabilities(CL_DEVICE_CROSS_DEVICE_SHARED_MEM_CAPABILITIES_ZEMYX);
+    const uint32_t queueContextId = m_pCommandQueue->GetContextId();
+    std::vector<SharedPtr<USMBufferStandIn>> usmBuffers;
+    m_pKernel->GetNonArgUsmBuffers(usmBuffers);
+    // Which device capability and indirect-access setting an allocation
+    // needs depends on its type, which USM allocations do not carry yet: a
+    // kernel given any is refused.
+    if (!usmBuffers.empty())
+        return CL_INVALID_OPERATION;
+    for (const auto& [index, allocation] : m_pKernel->GetUsmArgs())
+        if (allocation != nullptr && crossDevice == 0 &&
+            (!allocation->GetContext() || allocation->GetContext()->GetId() != queueContextId))
+            return CL_INVALID_OPERATION;
+
+    const size_t* required = m_pDeviceKernel->GetRequiredWorkGroupSize();
+    if (required[0] != 0 || required[1] != 0 || required[2] != 0)
+    {
+        if (m_localSize[0] == 0)
+            return CL_INVALID_WORK_GROUP_SIZE;
+        for (cl_uint i = 0; i < m_workDim; ++i)
+            if (m_localSize[i] != required[i])
+                return CL_INVALID_WORK_GROUP_SIZE;
+    }
+    const bool localGiven = m_localSize[0] != 0;
+    if (localGiven && !m_pDeviceKernel->IsNonUniformWorkGroupSupported())
+        for (cl_uint i = 0; i < m_workDim; ++i)
+            if (m_localSize[i] == 0 || m_globalSize[i] % m_localSize[i] != 0)
+                return CL_INVALID_WORK_GROUP_SIZE;
+    if (localGiven)
+    {
+        size_t groupSize = 1;
+        for (cl_uint i = 0; i < m_workDim; ++i)
+            if (!CheckedMul(groupSize, m_localSize[i], groupSize))
+                return CL_INVALID_WORK_GROUP_SIZE;
+        if (groupSize > m_pDevice->GetMaxWorkGroupSize())
+            return CL_INVALID_WORK_GROUP_SIZE;
+        if (m_pDevice->GetMaxWorkItemDimensions() == 0)
+            return CL_INVALID_WORK_ITEM_SIZE;
+        if (const size_t* maxSizes = m_pDevice->GetMaxWorkItemSizes())
+            for (cl_uint i = 0; i < m_workDim; ++i)
+                if (m_localSize[i] > maxSizes[i])
+                    return CL_INVALID_WORK_ITEM_SIZE;
+    }
+    if (!m_pDeviceKernel->CanUseGlobalWorkOffset())
+        for (cl_uint i = 0; i < m_workDim; ++i)
+            if (m_globalOffset[i] != 0)
+                return CL_INVALID_GLOBAL_OFFSET;
+    size_t localMemory = 0;
+    if (!CheckedAdd(m_pDeviceKernel->GetImplicitLocalMemorySize(),
+                    m_pKernel->GetTotalLocalArgsSize(), localMemory) ||
+        localMemory > m_pDevice->GetMaxLocalMemorySize())
+        return CL_OUT_OF_RESOURCES;
+
+    const SKernelArgumentBuffer& layout = m_pDeviceKernel->GetPrototype().argumentBuffer;
+    const size_t bufferSize = layout.size;
+    if (bufferSize != 0)
+    {
+        const size_t alignment = layout.alignment < 9 ? 8 : layout.alignment;
+        if (m_inlineArguments != nullptr && bufferSize <= m_inlineCapacity &&
+            reinterpret_cast<uintptr_t>(m_inlineArguments) % alignment == 0)
+            m_argumentBuffer = m_inlineArguments;
+        else if (posix_memalign(&m_argumentBuffer, alignment, bufferSize) != 0)
+        {
+            m_argumentBuffer = nullptr;
+            return CL_OUT_OF_HOST_MEMORY;
+        }
+        char* arguments = static_cast<char*>(m_argumentBuffer);
+        // The kernel's values as they are now: a later set changes this
+        // launch no more.
+        std::memset(arguments, 0, bufferSize);
+        std::memcpy(arguments, m_pKernel->GetArgumentBuffer(),
+                    std::min(bufferSize, m_pKernel->GetArgumentBufferSize()));
+        const SharedPtr<Context>& kernelContext = m_pKernel->GetContext();
+        for (unsigned index : m_pKernel->GetPrototype().memoryObjectArgumentIndices)
+        {
+            const KernelArg& argument = m_pKernel->GetKernelArg(index);
+            SharedPtr<MemoryObject> object;
+            SharedPointerArg* pointerArg = argument.GetPointerArg();
+            if (pointerArg != nullptr)
+            {
+                object = pointerArg;
+            }
+            else
+            {
+                cl_mem handle = nullptr;
+                std::memcpy(&handle, arguments + argument.GetOffset(), sizeof(handle));
+                if (handle == nullptr)
+                    continue;
+                object = kernelContext ? kernelContext->GetMemObject(handle)
+                                       : SharedPtr<MemoryObject>();
+                if (!object)
+                {
+                    FreeLaunchResources();
+                    return CL_INVALID_KERNEL_ARGS;
+                }
+            }
+            AddToMemoryObjectArgList(m_MemOclObjects, object.GetPtr(),
+                                     MemoryObject::MEMOBJ_READ_WRITE);
+            IOCLDevMemoryObject* descriptor = nullptr;
+            cl_int result = object->CreateDeviceResource(m_pDevice);
+            if (result >= 0)
+                result = GetMemObjectDescriptor(object, &descriptor);
+            if (result < 0)
+            {
+                FreeLaunchResources();
+                return result;
+            }
+            std::memcpy(arguments + argument.GetOffset(), &descriptor, sizeof(descriptor));
+            if (pointerArg != nullptr)
+                m_pointerArgDescriptors.push_back(descriptor);
+        }
+    }
+
+    m_kernelParams.arg_values = m_argumentBuffer;
+    m_kernelParams.arg_size = m_argumentBuffer != nullptr ? bufferSize : 0;
+    m_kernelParams.ppMemObjList1 = m_svmDescriptors.empty() ? nullptr : m_svmDescriptors.data();
+    m_kernelParams.uiMemObjCount1 = static_cast<cl_uint>(m_svmDescriptors.size());
+    m_kernelParams.ppMemObjList2 = m_usmDescriptors.empty() ? nullptr : m_usmDescriptors.data();
+    m_kernelParams.uiMemObjCount2 = static_cast<cl_uint>(m_usmDescriptors.size());
+    m_kernelParams.work_dim = m_workDim;
+    for (cl_uint i = 0; i < 3; ++i)
+    {
+        const bool used = i < m_workDim;
+        m_kernelParams.glb_wrk_offs[i] = used ? m_globalOffset[i] : 0;
+        m_kernelParams.glb_wrk_size[i] = used ? m_globalSize[i] : 0;
+        const size_t local = used && localGiven ? m_localSize[i] : 0;
+        m_kernelParams.lcl_wrk_size[i] = local;
+        m_kernelParams.last_lcl_wrk_size[i] =
+            local == 0 ? 0 : (m_globalSize[i] % local != 0 ? m_globalSize[i] % local : local);
+    }
+    m_kernelParams.profilerNameKind =
+        static_cast<cl_uint>(GetCommandTypeDeviceType(m_commandType));
+    PROF_InitCommand();
+    return CL_SUCCESS;
+}
+
+cl_int NDRangeKernelCommand::Execute()
+{
+    cl_int result = AcquireMemoryObjects(m_MemOclObjects);
+    if (result != CL_SUCCESS)
+        return result;
+    m_kernelParams.kernel = static_cast<const cl_dev_kernel_record*>(m_pDeviceKernel->GetId());
+    return SubmitToDevice(CL_DEV_CMD_EXEC_KERNEL, &m_kernelParams, sizeof(m_kernelParams));
+}
+
+cl_int NDRangeKernelCommand::CommandDone()
+{
+    RelinquishMemoryObjects(m_MemOclObjects);
+    m_MemOclObjects.clear();
+    FreeLaunchResources();
+    return CL_SUCCESS;
+}
+
+TaskCommand::TaskCommand(ocl_entry_points* entryPoints, const SharedPtr<Kernel>& kernel)
+    : NDRangeKernelCommand(entryPoints, kernel, 1, nullptr,
+                           std::array<size_t, 3>{1, 1, 1}.data(),
+                           std::array<size_t, 3>{1, 1, 1}.data())
+{
+    m_commandType = CL_COMMAND_TASK;
+}
+
+TaskCommand* TaskCommand::Create(ocl_entry_points* entryPoints, const SharedPtr<Kernel>& kernel)
+{
+    char* arguments = nullptr;
+    size_t capacity = 0;
+    void* block = AllocateWithArguments(sizeof(TaskCommand), *kernel, &arguments, &capacity);
+    if (block == nullptr)
+        return new TaskCommand(entryPoints, kernel);
+    auto* command = ::new (block) TaskCommand(entryPoints, kernel);
+    command->AdoptInlineArguments(arguments, capacity);
+    return command;
+}
+
+// ---------------------------------------------------------------------------
+// Native functions
+// ---------------------------------------------------------------------------
 
 NativeKernelCommand::NativeKernelCommand(ocl_entry_points*, void(CL_CALLBACK* function)(void*),
                                          void* args, size_t argsSize, cl_uint numMemObjects,

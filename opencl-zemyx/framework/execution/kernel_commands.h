@@ -1,12 +1,102 @@
 #pragma once
 
-// The commands that run code on the device: application-supplied native
-// functions.
+// The commands that run code on the device: kernels over an ND-range, tasks,
+// and application-supplied native functions.
 
 #include "enqueue_commands.h"
 
+#include <vector>
+
 namespace Zemyx::OpenCL::Framework
 {
+
+class DeviceKernel;
+class Kernel;
+
+/// Runs a compiled kernel over an ND-range (device type 6). Init checks the
+/// launch against the kernel and the device and builds everything the device
+/// reads: a copy of the kernel's argument buffer, as it is at enqueue time,
+/// with the device descriptor of every memory-object argument in its slot,
+/// and the kernel parameter block. With no local size the block carries
+/// zeros and the device chooses.
+class NDRangeKernelCommand : public Command
+{
+public:
+    /// Each array may be null (then 0); the first `workDim` values count.
+    NDRangeKernelCommand(ocl_entry_points* entryPoints, const SharedPtr<Kernel>& kernel,
+                         cl_uint workDim, const size_t* globalWorkOffset,
+                         const size_t* globalWorkSize, const size_t* localWorkSize);
+    /// A copy for a command buffer: the geometry, the kernel and the block;
+    /// never an argument buffer or descriptors of the source (they are made
+    /// by Init and belong to the command that made them).
+    NDRangeKernelCommand(const NDRangeKernelCommand& other);
+    ~NDRangeKernelCommand() override;
+
+    /// A command and its argument buffer in one allocation: room for the
+    /// kernel's argument buffer, at the kernel's alignment, behind the object.
+    static NDRangeKernelCommand* Create(ocl_entry_points* entryPoints,
+                                        const SharedPtr<Kernel>& kernel, cl_uint workDim,
+                                        const size_t* globalWorkOffset,
+                                        const size_t* globalWorkSize,
+                                        const size_t* localWorkSize);
+    /// Every command of this family lives in a block from posix_memalign;
+    /// one made by plain new has no room behind it, and Init allocates its
+    /// argument buffer apart.
+    static void* operator new(size_t size);
+    static void operator delete(void* block);
+
+    Command* clone() const override { return new NDRangeKernelCommand(*this); }
+    /// In order: -45, -59, -54, -55, -56, -5, -6, -52, and the errors of the
+    /// memory objects' device resources and descriptors.
+    cl_int Init() override;
+    cl_int Execute() override;
+    cl_int CommandDone() override;
+    int GetExecutionType() const override { return 1; }
+    /// The kernel's name for an ND-range; the type's tracing name otherwise.
+    const char* PROF_GetCommandName() const override;
+
+    /// What the device receives; filled by Init.
+    const cl_dev_cmd_param_kernel& GetKernelParams() const { return m_kernelParams; }
+
+protected:
+    /// A block of `objectSize` bytes followed by the kernel's argument buffer;
+    /// `arguments` and `capacity` say where the buffer goes and how large it
+    /// may be. Null when the sizes do not fit in size_t or memory is short.
+    static void* AllocateWithArguments(size_t objectSize, const Kernel& kernel, char** arguments,
+                                       size_t* capacity);
+    void AdoptInlineArguments(char* arguments, size_t capacity)
+    {
+        m_inlineArguments = arguments;
+        m_inlineCapacity = capacity;
+    }
+    void FreeLaunchResources();
+
+    cl_dev_cmd_param_kernel m_kernelParams{};
+    SharedPtr<Kernel> m_pKernel;
+    const DeviceKernel* m_pDeviceKernel = nullptr;
+    cl_uint m_workDim = 0;
+    size_t m_globalOffset[3] = {};
+    size_t m_globalSize[3] = {};
+    size_t m_localSize[3] = {};
+    std::vector<IOCLDevMemoryObject*> m_svmDescriptors;
+    std::vector<IOCLDevMemoryObject*> m_usmDescriptors;
+    /// Made for SVM and USM pointer arguments; owned.
+    std::vector<IOCLDevMemoryObject*> m_pointerArgDescriptors;
+    /// From Init until CommandDone: the room behind the object, or a block of
+    /// its own (posix_memalign) when that does not fit.
+    void* m_argumentBuffer = nullptr;
+    char* m_inlineArguments = nullptr;
+    size_t m_inlineCapacity = 0;
+};
+
+/// A kernel run as one work-item: work dimension 1, global and local size 1.
+class TaskCommand : public NDRangeKernelCommand
+{
+public:
+    TaskCommand(ocl_entry_points* entryPoints, const SharedPtr<Kernel>& kernel);
+    /// A task and its argument buffer in one allocation.
+    static TaskCommand* Create(ocl_entry_points* entryPoints, const SharedPtr<Kernel>& kernel);
+};
 
 /// Runs an application's host function on the device (device type 8). Init
 /// copies the application's argument block, so the application may reuse it

@@ -1,15 +1,129 @@
-// The execution module's launches: native functions.
+// The execution module's launches: kernels over ND-ranges, tasks and native
+// functions.
 
 #include "execution_module.h"
 
+#include "CheckedArithmetic.h"
 #include "ContextModule.h"
+#include "Kernel.h"
 #include "kernel_commands.h"
 #include "ocl_command_queue_base.h"
 
 #include <new>
+#include <type_traits>
 
 namespace Zemyx::OpenCL::Framework
 {
+
+// The context's forced work-group sizes stand in for a local-size array.
+static_assert(std::is_same_v<uint64_t, size_t>);
+
+const size_t ExecutionModule::ZeroSize[3] = {0, 0, 0};
+
+cl_int ExecutionModule::CheckNDRangeKernelParams(cl_command_queue queue, cl_kernel kernel,
+                                                 cl_uint workDim, const size_t* globalWorkOffset,
+                                                 const size_t*& globalWorkSize,
+                                                 const size_t*& localWorkSize)
+{
+    if (workDim == 0 || workDim > 3)
+        return CL_INVALID_WORK_DIMENSION;
+    if (globalWorkSize == nullptr)
+        globalWorkSize = ZeroSize;
+    SharedPtr<OclCommandQueue> queueObject = GetCommandQueue(queue);
+    if (!queueObject)
+        return CL_INVALID_COMMAND_QUEUE;
+    SharedPtr<Kernel> kernelObject = m_pContextModule->GetKernel(kernel);
+    if (!kernelObject)
+        return CL_INVALID_KERNEL;
+    if (!kernelObject->GetContext() ||
+        kernelObject->GetContext()->GetId() != queueObject->GetContextId())
+        return CL_INVALID_CONTEXT;
+    if (!kernelObject->AreAllArgsSet())
+        return CL_INVALID_KERNEL_ARGS;
+
+    const std::vector<uint64_t>& forced = queueObject->GetContext()->GetForcedWGSize();
+    if (!forced.empty())
+    {
+        const DeviceKernel* deviceKernel =
+            kernelObject->GetDeviceKernel(queueObject->GetDevice().GetPtr());
+        if (deviceKernel == nullptr)
+            return CL_INVALID_PROGRAM_EXECUTABLE;
+        for (cl_uint i = 0; i < workDim && i < forced.size(); ++i)
+        {
+            const uint64_t size = forced[i];
+            if (size == 0 || size > globalWorkSize[i] || size > m_deviceMaxWGSize ||
+                (!deviceKernel->IsNonUniformWorkGroupSupported() && globalWorkSize[i] % size != 0))
+                return CL_INVALID_WORK_GROUP_SIZE;
+        }
+        // The forced sizes win over the caller's.
+        localWorkSize = forced.data();
+    }
+    if (localWorkSize != nullptr)
+        for (cl_uint i = 0; i < workDim; ++i)
+            if (localWorkSize[i] == 0)
+                return CL_INVALID_WORK_GROUP_SIZE;
+    // Every work-item's global id must exist.
+    if (globalWorkOffset != nullptr)
+        for (cl_uint i = 0; i < workDim; ++i)
+            if (!RangeFits(globalWorkOffset[i], globalWorkSize[i], SIZE_MAX))
+                return CL_INVALID_GLOBAL_OFFSET;
+    return CL_SUCCESS;
+}
+
+cl_int ExecutionModule::EnqueueNDRangeKernel(cl_command_queue queue, cl_kernel kernel,
+                                             cl_uint workDim, const size_t* globalWorkOffset,
+                                             const size_t* globalWorkSize,
+                                             const size_t* localWorkSize, cl_uint numEvents,
+                                             const cl_event* waitList, cl_event* event,
+                                             Utils::ApiLogger* logger)
+{
+    cl_int result = CheckNDRangeKernelParams(queue, kernel, workDim, globalWorkOffset,
+                                             globalWorkSize, localWorkSize);
+    if (result < 0)
+        return result;
+    SharedPtr<Kernel> kernelObject = m_pContextModule->GetKernel(kernel);
+    if (!kernelObject)
+        return CL_INVALID_KERNEL;
+    SharedPtr<IOclCommandQueueBase> hostQueue = GetHostCommandQueue(queue);
+    if (!hostQueue)
+        return CL_INVALID_COMMAND_QUEUE;
+
+    auto* command = NDRangeKernelCommand::Create(m_pOclEntryPoints, kernelObject, workDim,
+                                             globalWorkOffset, globalWorkSize, localWorkSize);
+    // A blocking free of a USM allocation waits for the launches that use
+    // it: every use, argument or not, by the allocation's base address.
+    std::vector<const void*> usmPointers;
+    for (const auto& [index, allocation] : kernelObject->GetUsmArgs())
+        if (allocation != nullptr)
+            usmPointers.push_back(allocation->GetBackingStoreData(nullptr));
+    std::vector<SharedPtr<USMBufferStandIn>> nonArgUsm;
+    kernelObject->GetNonArgUsmBuffers(nonArgUsm);
+    for (const SharedPtr<USMBufferStandIn>& allocation : nonArgUsm)
+        usmPointers.push_back(allocation->GetBackingStoreData(nullptr));
+    command->SetUsmPtrList(std::move(usmPointers));
+    return SubmitCommand(hostQueue, command, CL_FALSE, numEvents, waitList, event, logger);
+}
+
+cl_int ExecutionModule::EnqueueTask(cl_command_queue queue, cl_kernel kernel, cl_uint numEvents,
+                                    const cl_event* waitList, cl_event* event,
+                                    Utils::ApiLogger* logger)
+{
+    SharedPtr<IOclCommandQueueBase> hostQueue = GetHostCommandQueue(queue);
+    if (!hostQueue)
+        return CL_INVALID_COMMAND_QUEUE;
+    SharedPtr<Kernel> kernelObject = m_pContextModule->GetKernel(kernel);
+    if (!kernelObject)
+        return CL_INVALID_KERNEL;
+    if (!kernelObject->GetContext() ||
+        kernelObject->GetContext()->GetId() != hostQueue->GetContextId())
+        return CL_INVALID_CONTEXT;
+    if (kernelObject->GetDeviceKernel(hostQueue->GetDevice().GetPtr()) == nullptr)
+        return CL_INVALID_PROGRAM_EXECUTABLE;
+    if (!kernelObject->AreAllArgsSet())
+        return CL_INVALID_KERNEL_ARGS;
+    return SubmitCommand(hostQueue, TaskCommand::Create(m_pOclEntryPoints, kernelObject), CL_FALSE,
+                         numEvents, waitList, event, logger);
+}
 
 cl_int ExecutionModule::EnqueueNativeKernel(cl_command_queue queue,
                                             void(CL_CALLBACK* function)(void*), void* args,

@@ -79,7 +79,7 @@ public:
     explicit Kernel(const ScriptedKernel& script)
         : m_name(script.name), m_props(script.properties), m_explicitSize(script.explicitArgSize),
           m_arguments(script.arguments), m_argumentInfo(script.argumentInfo),
-          m_memoryObjectIndexes(script.memoryObjectIndexes)
+          m_memoryObjectIndexes(script.memoryObjectIndexes), m_onRunGroup(script.onRunGroup)
     {
         if (m_explicitSize == 0)
             for (const llvm::KernelArgument& argument : m_arguments)
@@ -139,9 +139,11 @@ public:
         return CL_DEV_SUCCESS;
     }
     cl_dev_err_code PrepareThreadState(ICLDevExecutionState&) const override { return CL_DEV_SUCCESS; }
-    cl_dev_err_code RunGroup(const void*, const size_t*, void*) const override
+    cl_dev_err_code RunGroup(const void* arguments, const size_t* groupId, void*) const override
     {
         g_state.runGroups.fetch_add(1);
+        if (m_onRunGroup)
+            m_onRunGroup(arguments, groupId);
         return CL_DEV_SUCCESS;
     }
     cl_dev_err_code RestoreThreadState(ICLDevExecutionState&) const override { return CL_DEV_SUCCESS; }
@@ -153,6 +155,7 @@ private:
     std::vector<llvm::KernelArgument> m_arguments;
     std::vector<cl_kernel_argument_info> m_argumentInfo;
     std::vector<unsigned int> m_memoryObjectIndexes;
+    std::function<void(const void*, const size_t*)> m_onRunGroup;
 };
 
 class CodeContainer : public ICLDevBackendCodeContainer

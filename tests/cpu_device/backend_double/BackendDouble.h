@@ -9,6 +9,7 @@
 #include "cl_dev_backend_api.h"
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -49,6 +50,10 @@ struct ScriptedKernel
     /// Bytes of the explicit arguments; 0: the end of the last record.
     size_t explicitArgSize = 0;
     PropertiesValues properties;
+    /// Run for every work-group the runner runs, on the worker, with the
+    /// argument buffer (explicit arguments, then UniformKernelArgs) and the
+    /// group's id; empty: the group does nothing.
+    std::function<void(const void* arguments, const size_t* groupId)> onRunGroup;
 };
 
 /// A program the double makes from the binary "script:" + its name.
