@@ -6,6 +6,7 @@
 #include "UniformKernelArgs.h"
 #include "compiler/BuiltinLibrary.h"
 #include "compiler/CPUCompiler.h"
+#include "compiler/ContextDiagnostics.h"
 #include "config/GlobalCompilerConfig.h"
 #include "kernel/CPUJITContainer.h"
 #include "kernel/Kernel.h"
@@ -45,6 +46,12 @@ extern "C" void* realloc(void* block, size_t size) {
 using namespace Zemyx::OpenCL::DeviceBackend;
 
 namespace {
+
+std::unique_ptr<llvm::LLVMContext> newContext() {
+  auto context = std::make_unique<llvm::LLVMContext>();
+  ContextDiagnostics::InstallOn(*context);
+  return context;
+}
 
 using Entry = void (*)(const void*, const size_t*, void*);
 
@@ -91,7 +98,7 @@ struct Fixture {
                                             error, *compiler->getLLVMContext());
     jit = compiler->CreateLLJIT(module.get(), nullptr, nullptr);
     llvm::cantFail(jit->addIRModule(
-        llvm::orc::ThreadSafeModule(std::move(module), std::make_unique<llvm::LLVMContext>())));
+        llvm::orc::ThreadSafeModule(std::move(module), newContext())));
     entry = llvm::cantFail(jit->lookup("empty")).toPtr<Entry>();
     stackKernel = makeKernel(0, &stackBuffer);
     heapKernel = makeKernel(size_t(64) << 20, &heapBuffer);

@@ -5,6 +5,7 @@
 #include "kernel/CPUJITContainer.h"
 #include "kernel/Kernel.h"
 #include "compiler/Compiler.h"
+#include "compiler/ContextDiagnostics.h"
 #include "compiler/ProgramBuildResult.h"
 #include "exceptions/Exceptions.h"
 #include "config/GlobalCompilerConfig.h"
@@ -88,6 +89,7 @@ std::string WriteBitcode(const llvm::Module& module) {
 
 std::string BitcodeOf(const std::string& text) {
   llvm::LLVMContext context;
+  ContextDiagnostics::InstallOn(context);
   auto module = ParseIR(text, context);
   return module ? WriteBitcode(*module) : std::string();
 }
@@ -130,6 +132,33 @@ std::string TempDir::Write(const std::string& name, const std::string& bytes) co
   return path;
 }
 
+std::unique_ptr<llvm::LLVMContext> NewContext() {
+  auto context = std::make_unique<llvm::LLVMContext>();
+  ContextDiagnostics::InstallOn(*context);
+  return context;
+}
+
+std::unique_ptr<llvm::orc::LLJIT> BuildAndJit(CPUCompiler& compiler, const std::string& ir,
+                                              std::vector<std::string>* calls) {
+  auto module = ParseIR(ir, *compiler.getLLVMContext());
+  if (!module)
+    return nullptr;
+  ProgramBuildResult result;
+  std::unique_ptr<llvm::TargetMachine> machine;
+  compiler.BuildProgram(module.get(), "", &result, machine, "");
+  if (calls)
+    for (const llvm::Function& function : *module)
+      if (function.isDeclaration())
+        calls->push_back(function.getName().str());
+  auto jit = compiler.CreateLLJIT(module.get(), std::move(machine), nullptr);
+  llvm::orc::ThreadSafeModule owned(std::move(module), NewContext());
+  if (llvm::Error error = jit->addIRModule(std::move(owned))) {
+    ADD_FAILURE() << llvm::toString(std::move(error));
+    return nullptr;
+  }
+  return jit;
+}
+
 std::string BuiltinLibraryDir() { return ZEMYX_BUILTIN_LIBRARY_DIR; }
 
 namespace {
@@ -145,7 +174,7 @@ struct RunnerFixtures {
     auto module = ParseIR(ReadFixture("runner_kernels.ll"), *compiler->getLLVMContext());
     jit = compiler->CreateLLJIT(module.get(), nullptr, nullptr);
     if (llvm::Error error = jit->addIRModule(llvm::orc::ThreadSafeModule(
-            std::move(module), std::make_unique<llvm::LLVMContext>())))
+            std::move(module), NewContext())))
       ADD_FAILURE() << llvm::toString(std::move(error));
   }
 };
@@ -165,15 +194,21 @@ void* RunnerEntry(const char* name) {
   return address->toPtr<void*>();
 }
 
+std::unique_ptr<Kernel> MakeKernelOver(const char* name, const void* entry,
+                                       std::vector<llvm::KernelArgument> arguments,
+                                       KernelProperties* properties) {
+  llvm::SmallVector<llvm::KernelArgument, 8> records(arguments.begin(), arguments.end());
+  auto kernel = std::make_unique<Kernel>(name, records,
+                                         properties ? properties : new KernelProperties());
+  kernel->AddKernelJIT(new CPUJITContainer(entry, nullptr, nullptr, new KernelJITProperties()));
+  return kernel;
+}
+
 std::unique_ptr<Kernel> MakeRunnerKernel(const char* name,
                                          std::vector<llvm::KernelArgument> arguments,
                                          KernelProperties* properties, const void* vectorEntry,
                                          unsigned vectorWidth) {
-  llvm::SmallVector<llvm::KernelArgument, 8> records(arguments.begin(), arguments.end());
-  auto kernel = std::make_unique<Kernel>(name, records,
-                                         properties ? properties : new KernelProperties());
-  kernel->AddKernelJIT(new CPUJITContainer(RunnerEntry(name), nullptr, nullptr,
-                                           new KernelJITProperties()));
+  auto kernel = MakeKernelOver(name, RunnerEntry(name), std::move(arguments), properties);
   if (vectorEntry) {
     auto* props = new KernelJITProperties();
     props->SetVectorSize(vectorWidth);

@@ -22,8 +22,12 @@
 namespace llvm {
 class TargetMachine;
 }
+namespace llvm::orc {
+class LLJIT;
+}
 namespace Zemyx::OpenCL::DeviceBackend {
 class Compiler;
+class CPUCompiler;
 }
 
 namespace BackendTest {
@@ -69,6 +73,17 @@ struct BuildFailure {
 BuildFailure BuildExpectingFailure(Zemyx::OpenCL::DeviceBackend::Compiler& compiler,
                                    llvm::Module& module,
                                    std::unique_ptr<llvm::TargetMachine>* machine = nullptr);
+
+/// A spir64 module built by `compiler` and JIT-compiled; null on failure.
+/// `calls`, when given, receives the names of the functions the built module
+/// declares.
+std::unique_ptr<llvm::orc::LLJIT> BuildAndJit(Zemyx::OpenCL::DeviceBackend::CPUCompiler& compiler,
+                                              const std::string& ir,
+                                              std::vector<std::string>* calls = nullptr);
+
+/// A context with the compiler's diagnostic handler (LLVM's own ends the
+/// process on an error).
+std::unique_ptr<llvm::LLVMContext> NewContext();
 
 /// `text` (LLVM assembly) as a module of `context`; fails the test on a
 /// parse error.
@@ -116,6 +131,12 @@ class KernelProperties;
 } // namespace Zemyx::OpenCL::DeviceBackend
 
 namespace BackendTest {
+
+/// A kernel over the compiled entry `entry` (scalar only), with the
+/// explicit arguments given and `properties` (owned; defaults when null).
+std::unique_ptr<Zemyx::OpenCL::DeviceBackend::Kernel>
+MakeKernelOver(const char* name, const void* entry, std::vector<llvm::KernelArgument> arguments,
+               Zemyx::OpenCL::DeviceBackend::KernelProperties* properties = nullptr);
 
 /// The kernels of fixtures/runner_kernels.ll, JIT-compiled once per process.
 void* RunnerEntry(const char* name);

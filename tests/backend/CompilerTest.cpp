@@ -23,6 +23,7 @@
 #include <thread>
 
 using namespace Zemyx::OpenCL::DeviceBackend;
+using BackendTest::BuildAndJit;
 using BackendTest::ParseIR;
 using BackendTest::TestCompilerConfig;
 
@@ -215,30 +216,6 @@ define spir_kernel void @k(ptr addrspace(1) %p) {
   EXPECT_NE(failure.log.find("wchar_size"), std::string::npos) << failure.log;
 }
 
-/// A spir64 module built by `compiler` and JIT-compiled; null on failure.
-/// `calls`, when given, receives the names of the functions the built module
-/// declares.
-std::unique_ptr<llvm::orc::LLJIT> buildAndJit(CPUCompiler& compiler, const std::string& ir,
-                                              std::vector<std::string>* calls = nullptr) {
-  auto module = ParseIR(ir, *compiler.getLLVMContext());
-  if (!module)
-    return nullptr;
-  ProgramBuildResult result;
-  std::unique_ptr<llvm::TargetMachine> machine;
-  compiler.BuildProgram(module.get(), "", &result, machine, "");
-  if (calls)
-    for (const llvm::Function& function : *module)
-      if (function.isDeclaration())
-        calls->push_back(function.getName().str());
-  auto jit = compiler.CreateLLJIT(module.get(), std::move(machine), nullptr);
-  llvm::orc::ThreadSafeModule owned(std::move(module), std::make_unique<llvm::LLVMContext>());
-  if (llvm::Error error = jit->addIRModule(std::move(owned))) {
-    ADD_FAILURE() << llvm::toString(std::move(error));
-    return nullptr;
-  }
-  return jit;
-}
-
 template <class Function> Function* lookup(llvm::orc::LLJIT& jit, const char* name) {
   auto address = jit.lookup(name);
   if (!address) {
@@ -266,7 +243,7 @@ TEST_F(CompilerTest, AJitCompiledKernelReachesTheBuiltinsTheVectorMathLibraryAnd
   TestCompilerConfig config;
   CPUCompiler compiler(config);
   std::vector<std::string> calls;
-  auto jit = buildAndJit(compiler, kBuiltinCalls, &calls);
+  auto jit = BuildAndJit(compiler, kBuiltinCalls, &calls);
   ASSERT_TRUE(jit);
   // The vector-math call goes to this tier's library.
   const std::string tierPrefix =
@@ -297,7 +274,7 @@ TEST_F(CompilerTest, CompilersOnSeveralThreadsBuildAndRunAtOnce) {
       TestCompilerConfig config;
       CPUCompiler compiler(config);
       for (int round = 0; round < 3; ++round) {
-        auto jit = buildAndJit(compiler, kBuiltinCalls);
+        auto jit = BuildAndJit(compiler, kBuiltinCalls);
         if (!jit)
           return;
         auto address = jit->lookup("k");

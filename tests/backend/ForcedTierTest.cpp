@@ -216,7 +216,7 @@ define spir_kernel void @k(ptr addrspace(1) %in, ptr addrspace(1) %out) {
     compiler.BuildProgram(module.get(), "", &result, machine, "");
     auto jit = compiler.CreateLLJIT(module.get(), std::move(machine), nullptr);
     ASSERT_FALSE(jit->addIRModule(llvm::orc::ThreadSafeModule(
-        std::move(module), std::make_unique<llvm::LLVMContext>())));
+        std::move(module), BackendTest::NewContext())));
     auto address = jit->lookup("k");
     ASSERT_TRUE(!!address) << name << ": " << llvm::toString(address.takeError());
     if (tier > hostTier)

@@ -1,10 +1,12 @@
 #include "BackendTestSupport.h"
 
 #include "compiler/CPUCompiler.h"
+#include "compiler/ContextDiagnostics.h"
 #include "compiler/ProgramBuildResult.h"
 #include "exceptions/Exceptions.h"
 #include "jit/BackendUtils.h"
 #include "jit/ObjectCodeCache.h"
+#include "program/CPUProgram.h"
 
 #include <gtest/gtest.h>
 #include <llvm/ExecutionEngine/Orc/LLJIT.h>
@@ -18,6 +20,7 @@ namespace {
 
 TEST(ObjectCodeCache, HandsItsObjectOverOnce) {
   llvm::LLVMContext context;
+  ContextDiagnostics::InstallOn(context);
   llvm::Module module("m", context);
   const char object[] = "object bytes";
 
@@ -84,6 +87,7 @@ TEST(BackendUtils, OptimisationLevelComesFromTheKernelsAttributes) {
   };
   for (const Case& c : cases) {
     llvm::LLVMContext context;
+    ContextDiagnostics::InstallOn(context);
     auto module = ParseIR(c.ir, context);
     ASSERT_TRUE(module) << c.what;
     EXPECT_TRUE(BackendUtils::getOptLevel(c.disableOpt, *module) == c.expected) << c.what;
@@ -92,6 +96,7 @@ TEST(BackendUtils, OptimisationLevelComesFromTheKernelsAttributes) {
 
 TEST(BackendUtils, ConstructorsAreRecordedByPriorityThenModuleOrder) {
   llvm::LLVMContext context;
+  ContextDiagnostics::InstallOn(context);
   auto module = ParseIR(R"(
 @llvm.global_ctors = appending global [4 x { i32, ptr, ptr }] [
   { i32, ptr, ptr } { i32 65535, ptr @late, ptr null },
@@ -135,7 +140,7 @@ TEST_F(JITTest, TheCacheReceivesTheCompiledObjectAndAReloadSkipsCompiling) {
     ObjectCodeCache cache(nullptr, nullptr, 0);
     auto jit = compiler.CreateLLJIT(module.get(), nullptr, &cache);
     ASSERT_FALSE(jit->addIRModule(llvm::orc::ThreadSafeModule(
-        std::move(module), std::make_unique<llvm::LLVMContext>())));
+        std::move(module), BackendTest::NewContext())));
     auto seven = jit->lookup("seven");
     ASSERT_TRUE(!!seven) << llvm::toString(seven.takeError());
     EXPECT_EQ(seven->toPtr<int (*)()>()(), 7);
@@ -149,10 +154,47 @@ TEST_F(JITTest, TheCacheReceivesTheCompiledObjectAndAReloadSkipsCompiling) {
   ObjectCodeCache cache(module.get(), object.data(), object.size());
   auto jit = compiler.CreateLLJIT(module.get(), nullptr, &cache);
   ASSERT_FALSE(jit->addIRModule(
-      llvm::orc::ThreadSafeModule(std::move(module), std::make_unique<llvm::LLVMContext>())));
+      llvm::orc::ThreadSafeModule(std::move(module), BackendTest::NewContext())));
   auto seven = jit->lookup("seven");
   ASSERT_TRUE(!!seven) << llvm::toString(seven.takeError());
   EXPECT_EQ(seven->toPtr<int (*)()>()(), 7);
+}
+
+// LLVM's own handler would end the process on the code generator's error;
+// the compiler's contexts report it as a failed compilation instead.
+TEST_F(JITTest, ACodeGenerationErrorFailsTheCompilationNotTheProcess) {
+  BackendTest::TestCompilerConfig config;
+  CPUCompiler compiler(config);
+  const char* ir = R"(
+target triple = "x86_64-pc-linux"
+define void @k() {
+  call void asm sideeffect "no_such_instruction %eax", ""()
+  ret void
+}
+)";
+  for (bool fresh : {false, true}) {
+    llvm::LLVMContext* context =
+        fresh ? compiler.resetLLVMContextForCurrentThread() : compiler.getLLVMContext();
+    auto module = ParseIR(ir, *context);
+    try {
+      compiler.SimpleCompile(module.get(), nullptr);
+      ADD_FAILURE() << "compiled, fresh context " << fresh;
+    } catch (const Exceptions::CompilerException& error) {
+      EXPECT_STREQ(error.what(), "CompilerException Failed to compile module using SimpleCompiler");
+    }
+    auto jit = compiler.CreateLLJIT(module.get(), nullptr, nullptr);
+    ASSERT_FALSE(jit->addIRModule(
+        llvm::orc::ThreadSafeModule(std::move(module), BackendTest::NewContext())));
+    CPUProgram program;
+    program.SetLLJIT(std::move(jit));
+    try {
+      program.GetPointerToFunction("k");
+      ADD_FAILURE() << "looked up, fresh context " << fresh;
+    } catch (const Exceptions::CompilerException& error) {
+      const std::string message = error.what();
+      EXPECT_NE(message.find("invalid instruction mnemonic"), std::string::npos) << message;
+    }
+  }
 }
 
 TEST_F(JITTest, SimpleCompileGivesAnObjectFile) {
@@ -199,7 +241,7 @@ define void @k(ptr %out, i32 %n) {
     module->setDataLayout(machine->createDataLayout());
     auto jit = compiler.CreateLLJIT(module.get(), std::move(machine), nullptr);
     ASSERT_FALSE(jit->addIRModule(
-        llvm::orc::ThreadSafeModule(std::move(module), std::make_unique<llvm::LLVMContext>())));
+        llvm::orc::ThreadSafeModule(std::move(module), BackendTest::NewContext())));
     auto k = jit->lookup("k");
     ASSERT_TRUE(!!k) << i << ": " << llvm::toString(k.takeError());
     kernels.push_back(k->toPtr<void (*)(int*, int)>());

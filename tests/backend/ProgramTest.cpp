@@ -51,7 +51,7 @@ public:
     auto module = ParseIR(ir, *m_compiler->getLLVMContext());
     auto jit = m_compiler->CreateLLJIT(module.get(), nullptr, nullptr);
     EXPECT_FALSE(jit->addIRModule(
-        llvm::orc::ThreadSafeModule(std::move(module), std::make_unique<llvm::LLVMContext>())));
+        llvm::orc::ThreadSafeModule(std::move(module), BackendTest::NewContext())));
     m_program = std::make_unique<CPUProgram>();
     m_program->SetLLJIT(std::move(jit));
   }
@@ -69,6 +69,25 @@ std::unique_ptr<Kernel> kernelNamed(const char* name, bool block) {
   auto* properties = new KernelProperties();
   properties->SetIsBlock(block);
   return std::make_unique<Kernel>(name, llvm::SmallVector<llvm::KernelArgument, 8>(), properties);
+}
+
+TEST(Program, AConstructorThatCallsExitFailsTheProgramNotTheProcess) {
+  JitProgram program(R"(
+target triple = "x86_64-pc-linux"
+@inits = global i32 0
+@llvm.global_ctors = appending global [1 x { i32, ptr, ptr }] [{ i32, ptr, ptr } { i32 65535, ptr @init, ptr null }]
+declare void @__devicelib_exit() nounwind
+define internal void @init() nounwind {
+  store i32 1, ptr @inits
+  call void @__devicelib_exit()
+  unreachable
+}
+)");
+  EXPECT_EQ(program->Finalize(), CL_DEV_ERROR_FAIL);
+  EXPECT_NE(std::string(program->GetBuildLog()).find("A program constructor called exit"),
+            std::string::npos)
+      << program->GetBuildLog();
+  EXPECT_EQ(*static_cast<int*>(program->GetPointerToGlobalValue("inits")), 1);
 }
 
 TEST(Program, FinalizeRunsConstructorsFillsVariablesAndMapsBlocks) {

@@ -2,10 +2,12 @@
 
 #include "GroupExit.h"
 #include "TsanAnnotations.h"
+#include "compiler/CPUCompiler.h"
 #include "kernel/Kernel.h"
 #include "kernel/KernelProperties.h"
 
 #include <gtest/gtest.h>
+#include <llvm/ExecutionEngine/Orc/LLJIT.h>
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/task_arena.h>
 
@@ -21,6 +23,7 @@
 
 using namespace Zemyx::OpenCL::DeviceBackend;
 using BackendTest::ArgumentBuffer;
+using BackendTest::MakeKernelOver;
 using BackendTest::MakeRunnerKernel;
 using BackendTest::RunnerEntry;
 using State = ICLDevBackendKernelRunner::ICLDevExecutionState;
@@ -292,6 +295,17 @@ TEST(Runner, ExitEndsOnlyItsGroupAndCountsAsRun) {
   const std::vector<cl_dev_err_code> results = runAllGroups(*kernel, buffer, 2);
   EXPECT_EQ(results, (std::vector<cl_dev_err_code>(4, CL_DEV_SUCCESS)));
   EXPECT_EQ(out, (std::vector<int32_t>{2, 1, 2, 2}));
+
+  // Entered without a group run, the exit can only unwind to the caller of
+  // the compiled code.
+  const size_t record[4] = {1, 0, 0, 0};
+  try {
+    reinterpret_cast<void (*)(const void*, const size_t*, void*)>(RunnerEntry("exits"))(
+        buffer.Data(), record, nullptr);
+    ADD_FAILURE() << "exit returned";
+  } catch (const GroupExitWithoutRun& error) {
+    EXPECT_STREQ(error.what(), "Kernel exit called outside a work-group run");
+  }
 }
 
 /// Runs the arith fixture once on this thread with `mxcsr` set beforehand;
@@ -388,26 +402,157 @@ TEST(Runner, AGroupThatWaitsKeepsItsHeapBlock) {
 }
 
 TEST(Runner, GroupsPublishWhereTheirMemoryLies) {
-  EXPECT_EQ(__zemyx_group_memory_ranges()->LocalEnd, 0u) << "no group runs here";
-  auto kernel = MakeRunnerKernel("ranges", {pointerAt(0), localAt(8)});
-  struct {
+  EXPECT_EQ(__zemyx_address_space_ranges(), nullptr) << "no group runs here";
+  struct Seen {
     GroupMemoryRanges ranges;
     uintptr_t stackSlot;
-  } seen{};
-  ArgumentBuffer buffer(*kernel);
+  };
+  const size_t id[3] = {0, 0, 0};
+
+  // Local memory: the group runs on a heap block, local memory first, its
+  // private memory after it.
+  auto onBlock = MakeRunnerKernel("ranges", {pointerAt(0), localAt(8)});
+  Seen seen{};
+  ArgumentBuffer buffer(*onBlock);
   buffer.Set(0, &seen);
   buffer.Set<uint64_t>(8, 300);
   buffer.SetRange({1}, {1});
-  kernel->PrepareKernelArguments(buffer.Data(), nullptr, 0, 1, false);
+  onBlock->PrepareKernelArguments(buffer.Data(), nullptr, 0, 1, false);
+  ASSERT_EQ(onBlock->RunGroup(buffer.Data(), id, nullptr), CL_DEV_SUCCESS);
+  EXPECT_EQ(seen.ranges.LocalEnd - seen.ranges.LocalBegin, 256u + 384u);
+  EXPECT_EQ(seen.ranges.LocalBegin % 128, 0u);
+  EXPECT_EQ(seen.ranges.PrivateBegin, seen.ranges.LocalEnd);
+  EXPECT_EQ(seen.ranges.PrivateEnd - seen.ranges.LocalBegin,
+            onBlock->GetRequiredPrivateSize(buffer.Data()));
+
+  // None: private memory is the worker's stack, which holds the group's slot.
+  auto onStack = MakeRunnerKernel("ranges", {pointerAt(0)});
+  Seen plain{};
+  ArgumentBuffer stackBuffer(*onStack);
+  stackBuffer.Set(0, &plain);
+  stackBuffer.SetRange({1}, {1});
+  onStack->PrepareKernelArguments(stackBuffer.Data(), nullptr, 0, 1, false);
+  ASSERT_EQ(onStack->RunGroup(stackBuffer.Data(), id, nullptr), CL_DEV_SUCCESS);
+  EXPECT_EQ(plain.ranges.LocalBegin, plain.ranges.LocalEnd);
+  EXPECT_TRUE(plain.ranges.PrivateBegin < plain.stackSlot && plain.stackSlot < plain.ranges.PrivateEnd)
+      << "the group's own stack slot lies in its private range";
+  EXPECT_EQ(__zemyx_address_space_ranges(), nullptr);
+}
+
+// The library's address-space casts and get_fence, linked into a kernel by
+// the compiler, read the ranges its group's runner published.
+const char* const kAddressSpaceKernels = R"(
+target triple = "spir64-unknown-unknown"
+declare spir_func ptr addrspace(1) @__to_global(ptr addrspace(4))
+declare spir_func ptr addrspace(3) @__to_local(ptr addrspace(4))
+declare spir_func ptr @__to_private(ptr addrspace(4))
+declare spir_func i32 @_Z9get_fencePU3AS4v(ptr addrspace(4))
+
+; r[0..3] = to_global(p) != null, to_local(p) != null, to_private(p) != null,
+; get_fence(p).
+define internal void @classify(ptr %r, ptr %p) {
+  %g = addrspacecast ptr %p to ptr addrspace(4)
+  %a = call spir_func ptr addrspace(1) @__to_global(ptr addrspace(4) %g)
+  %an = icmp ne ptr addrspace(1) %a, null
+  %ai = zext i1 %an to i32
+  store i32 %ai, ptr %r
+  %b = call spir_func ptr addrspace(3) @__to_local(ptr addrspace(4) %g)
+  %bn = icmp ne ptr addrspace(3) %b, null
+  %bi = zext i1 %bn to i32
+  %r1 = getelementptr i32, ptr %r, i64 1
+  store i32 %bi, ptr %r1
+  %c = call spir_func ptr @__to_private(ptr addrspace(4) %g)
+  %cn = icmp ne ptr %c, null
+  %ci = zext i1 %cn to i32
+  %r2 = getelementptr i32, ptr %r, i64 2
+  store i32 %ci, ptr %r2
+  %f = call spir_func i32 @_Z9get_fencePU3AS4v(ptr addrspace(4) %g)
+  %r3 = getelementptr i32, ptr %r, i64 3
+  store i32 %f, ptr %r3
+  ret void
+}
+
+; Explicit: ptr out, a local buffer. out[0] holds the offset of private
+; memory in the heap block; the verdicts on the group's local memory, its
+; private memory and `out` follow it.
+define void @onBlock(ptr %args, ptr %wg, ptr %rt) {
+  %out = load ptr, ptr %args
+  %hp = getelementptr i64, ptr %wg, i64 3
+  %h = load ptr, ptr %hp
+  %off = load i64, ptr %out
+  %priv = getelementptr i8, ptr %h, i64 %off
+  %r0 = getelementptr i8, ptr %out, i64 8
+  call void @classify(ptr %r0, ptr %h)
+  %r1 = getelementptr i8, ptr %out, i64 24
+  call void @classify(ptr %r1, ptr %priv)
+  %r2 = getelementptr i8, ptr %out, i64 40
+  call void @classify(ptr %r2, ptr %out)
+  ret void
+}
+
+; Explicit: ptr out. Verdicts on a stack slot of the group and on `out`.
+define void @onStack(ptr %args, ptr %wg, ptr %rt) {
+  %slot = alloca i64
+  store volatile i64 0, ptr %slot
+  %out = load ptr, ptr %args
+  %r0 = getelementptr i8, ptr %out, i64 8
+  call void @classify(ptr %r0, ptr %slot)
+  %r1 = getelementptr i8, ptr %out, i64 24
+  call void @classify(ptr %r1, ptr %out)
+  ret void
+}
+)";
+
+TEST(Runner, TheLibrarysAddressSpaceCastsSeeTheGroupsRanges) {
+  BackendTest::TestCompilerConfig config;
+  CPUCompiler compiler(config);
+  auto jit = BackendTest::BuildAndJit(compiler, kAddressSpaceKernels);
+  ASSERT_TRUE(jit);
+  auto onBlockEntry = jit->lookup("onBlock");
+  auto onStackEntry = jit->lookup("onStack");
+  ASSERT_TRUE(onBlockEntry && onStackEntry) << "the library's casts were not linked";
+  struct Verdicts {
+    uint64_t privateOffset;
+    int32_t v[3][4];
+  };
+  constexpr int32_t kGlobal[4] = {1, 0, 0, 2}, kLocal[4] = {0, 1, 0, 1},
+                    kPrivate[4] = {0, 0, 1, 0};
+  auto expect = [](const int32_t (&seen)[4], const int32_t (&wanted)[4], const char* what) {
+    for (int i = 0; i < 4; ++i)
+      EXPECT_EQ(seen[i], wanted[i]) << what << ", verdict " << i;
+  };
   const size_t id[3] = {0, 0, 0};
-  ASSERT_EQ(kernel->RunGroup(buffer.Data(), id, nullptr), CL_DEV_SUCCESS);
-  const GroupMemoryRanges& ranges = seen.ranges;
-  EXPECT_EQ(ranges.LocalEnd - ranges.LocalBegin, 256u + 384u);
-  EXPECT_EQ(ranges.LocalBegin % 128, 0u);
-  EXPECT_EQ(ranges.PrivateHeapBegin, ranges.LocalEnd);
-  EXPECT_TRUE(ranges.StackBegin < seen.stackSlot && seen.stackSlot < ranges.StackEnd)
-      << "the group's own stack slot lies in its stack range";
-  EXPECT_EQ(__zemyx_group_memory_ranges()->LocalEnd, 0u);
+
+  auto onBlock = MakeKernelOver("onBlock", onBlockEntry->toPtr<void*>(), {pointerAt(0), localAt(8)});
+  Verdicts block{};
+  block.privateOffset = 256 + 128; // the implicit local area and one buffer
+  ArgumentBuffer blockBuffer(*onBlock);
+  blockBuffer.Set(0, &block);
+  blockBuffer.Set<uint64_t>(8, 100);
+  blockBuffer.SetRange({1}, {1});
+  onBlock->PrepareKernelArguments(blockBuffer.Data(), nullptr, 0, 1, false);
+  ASSERT_GT(onBlock->GetRequiredPrivateSize(blockBuffer.Data()), block.privateOffset);
+  ASSERT_EQ(onBlock->RunGroup(blockBuffer.Data(), id, nullptr), CL_DEV_SUCCESS);
+  expect(block.v[0], kLocal, "local memory");
+  expect(block.v[1], kPrivate, "private memory on the block");
+  expect(block.v[2], kGlobal, "a buffer");
+
+  auto onStack = MakeKernelOver("onStack", onStackEntry->toPtr<void*>(), {pointerAt(0)});
+  Verdicts stack{};
+  ArgumentBuffer stackBuffer(*onStack);
+  stackBuffer.Set(0, &stack);
+  stackBuffer.SetRange({1}, {1});
+  onStack->PrepareKernelArguments(stackBuffer.Data(), nullptr, 0, 1, false);
+  ASSERT_EQ(onStack->RunGroup(stackBuffer.Data(), id, nullptr), CL_DEV_SUCCESS);
+  expect(stack.v[0], kPrivate, "a stack slot");
+  expect(stack.v[1], kGlobal, "a buffer");
+
+  // Outside a group nothing is published: every pointer counts as global.
+  const size_t record[4] = {0, 0, 0, 0};
+  onStackEntry->toPtr<void (*)(const void*, const size_t*, void*)>()(stackBuffer.Data(), record,
+                                                                      nullptr);
+  expect(stack.v[0], kGlobal, "a stack slot outside a group");
+  expect(stack.v[1], kGlobal, "a buffer outside a group");
 }
 
 // Runs with CL_CONFIG_STACK_DEFAULT_SIZE=4KB in a process of its own.

@@ -164,8 +164,8 @@ llvm::Error BuiltinModuleManager::RegisterCPUBIFunctionsToLLJIT(llvm::orc::LLJIT
   if (llvm::Error error = RegisterCPUBIFunctions(jit))
     return error;
   llvm::orc::SymbolMap ranges;
-  ranges[jit->mangleAndIntern("__zemyx_group_memory_ranges")] = llvm::orc::ExecutorSymbolDef(
-      llvm::orc::ExecutorAddr::fromPtr(&__zemyx_group_memory_ranges), llvm::JITSymbolFlags());
+  ranges[jit->mangleAndIntern("__zemyx_address_space_ranges")] = llvm::orc::ExecutorSymbolDef(
+      llvm::orc::ExecutorAddr::fromPtr(&__zemyx_address_space_ranges), llvm::JITSymbolFlags());
   return jit->getMainJITDylib().define(llvm::orc::absoluteSymbols(std::move(ranges)));
 }
 

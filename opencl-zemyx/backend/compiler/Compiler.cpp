@@ -6,6 +6,7 @@
 #include "Logger.h"
 #include "Utils/CompilationUtils.h"
 #include "compiler/BuiltinLibrary.h"
+#include "compiler/ContextDiagnostics.h"
 #include "compiler/OptimizerStandIn.h"
 #include "compiler/ProgramBuildResult.h"
 #include "exceptions/Exceptions.h"
@@ -183,8 +184,10 @@ Compiler::~Compiler() {
 llvm::LLVMContext* Compiler::getLLVMContext() {
   std::lock_guard<std::recursive_mutex> lock(m_contextMutex);
   std::unique_ptr<llvm::LLVMContext>& context = m_contexts[std::this_thread::get_id()];
-  if (!context)
+  if (!context) {
     context = std::make_unique<llvm::LLVMContext>();
+    ContextDiagnostics::InstallOn(*context);
+  }
   return context.get();
 }
 
@@ -194,6 +197,7 @@ llvm::LLVMContext* Compiler::resetLLVMContextForCurrentThread() {
   if (context)
     m_retiredContexts.push_back(std::move(context));
   context = std::make_unique<llvm::LLVMContext>();
+  ContextDiagnostics::InstallOn(*context);
   return context.get();
 }
 

@@ -3,6 +3,7 @@
 
 #include "compiler/BuiltinLibrary.h"
 #include "compiler/CPUCompiler.h"
+#include "compiler/ContextDiagnostics.h"
 #include "exceptions/Exceptions.h"
 #include "jit/ObjectCodeCache.h"
 
@@ -18,6 +19,46 @@
 namespace Zemyx::OpenCL::DeviceBackend {
 
 using Exceptions::CompilerException;
+
+namespace {
+
+/// Compiles `module` to an object (through the compiler's cache). Every
+/// function gets unwind tables, so that an exception a run-time built-in
+/// throws passes through the kernel's frames to whoever called it; an error
+/// the code generator reports on the module's context fails the compilation.
+llvm::Expected<std::unique_ptr<llvm::MemoryBuffer>> compileChecked(llvm::orc::SimpleCompiler& compile,
+                                                                   llvm::Module& module) {
+  for (llvm::Function& function : module)
+    if (!function.isDeclaration())
+      function.setUWTableKind(llvm::UWTableKind::Async);
+  // Errors kept from earlier work on this context are not this module's.
+  ContextDiagnostics::TakeErrors(module.getContext());
+  auto object = compile(module);
+  std::string errors = ContextDiagnostics::TakeErrors(module.getContext());
+  if (errors.empty())
+    return object;
+  if (!object)
+    llvm::consumeError(object.takeError());
+  return llvm::createStringError("code generation of " + module.getModuleIdentifier() +
+                                 " failed:\n" + errors);
+}
+
+/// The JIT's compiler: owns its target machine.
+class CheckedCompiler : public llvm::orc::IRCompileLayer::IRCompiler {
+public:
+  CheckedCompiler(std::unique_ptr<llvm::TargetMachine> machine, ObjectCodeCache* cache)
+      : IRCompiler(llvm::orc::irManglingOptionsFromTargetOptions(machine->Options)),
+        m_compile(std::move(machine), cache) {}
+
+  llvm::Expected<std::unique_ptr<llvm::MemoryBuffer>> operator()(llvm::Module& module) override {
+    return compileChecked(m_compile, module);
+  }
+
+private:
+  llvm::orc::TMOwningSimpleCompiler m_compile;
+};
+
+} // namespace
 
 llvm::JITEventListener* getGDBRegistrationListenerInstance() {
   return llvm::JITEventListener::createGDBRegistrationListener();
@@ -49,8 +90,7 @@ CPUCompiler::CreateLLJIT(llvm::Module* module, std::unique_ptr<llvm::TargetMachi
                   -> llvm::Expected<std::unique_ptr<llvm::orc::IRCompileLayer::IRCompiler>> {
                 if (!*machine)
                   return llvm::createStringError("the JIT's target machine is already in use");
-                return std::make_unique<llvm::orc::TMOwningSimpleCompiler>(std::move(*machine),
-                                                                          cache);
+                return std::make_unique<CheckedCompiler>(std::move(*machine), cache);
               })
           .setObjectLinkingLayerCreator([](llvm::orc::ExecutionSession& session)
                                             -> llvm::Expected<std::unique_ptr<llvm::orc::ObjectLayer>> {
@@ -85,9 +125,9 @@ std::unique_ptr<llvm::MemoryBuffer> CPUCompiler::SimpleCompile(llvm::Module* mod
                                                                ObjectCodeCache* cache) {
   std::unique_ptr<llvm::TargetMachine> machine(GetTargetMachine(module));
   llvm::orc::SimpleCompiler compiler(*machine, cache);
-  auto object = compiler(*module);
+  auto object = compileChecked(compiler, *module);
   if (!object) {
-    llvm::consumeError(object.takeError());
+    llvm::logAllUnhandledErrors(object.takeError(), llvm::errs(), "");
     throw CompilerException("Failed to compile module using SimpleCompiler", CL_DEV_ERROR_FAIL);
   }
   return std::move(*object);

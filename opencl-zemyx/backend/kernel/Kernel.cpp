@@ -402,11 +402,13 @@ cl_dev_err_code Kernel::RunGroup(const void* argumentBuffer, const size_t* group
   if (required == SIZE_MAX)
     return CL_DEV_OUT_OF_MEMORY;
 
+  // Private memory is on this thread's stack, below this frame, unless the
+  // group runs on a heap block: then it follows the group's local memory.
   GroupMemoryRanges ranges{};
   const uintptr_t top = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
   const size_t stack = threadStackSize(m_stackDefaultSize);
-  ranges.StackBegin = top > stack ? top - stack : 0;
-  ranges.StackEnd = top;
+  ranges.PrivateBegin = top > stack ? top - stack : 0;
+  ranges.PrivateEnd = top;
 
   HeapBlock* block = nullptr;
   if (required >= stack || m_hasLocalMemory) {
@@ -417,8 +419,8 @@ cl_dev_err_code Kernel::RunGroup(const void* argumentBuffer, const size_t* group
     call.record[3] = start;
     ranges.LocalBegin = start;
     ranges.LocalEnd = start + local;
-    ranges.PrivateHeapBegin = start + local;
-    ranges.PrivateHeapEnd = start + required;
+    ranges.PrivateBegin = start + local;
+    ranges.PrivateEnd = start + required;
   }
   const GroupRunStatus status = runGroupWithExitContext(&callEntry, &call, &ranges);
   if (block)

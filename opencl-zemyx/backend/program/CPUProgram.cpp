@@ -1,6 +1,7 @@
 #include "program/CPUProgram.h"
 
 #include "ConfigFile.h"
+#include "GroupExit.h"
 #include "RuntimeBuiltins.h"
 #include "exceptions/Exceptions.h"
 #include "jit/ObjectCodeCache.h"
@@ -15,6 +16,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace Zemyx::OpenCL::DeviceBackend {
 
@@ -95,16 +97,27 @@ cl_ulong CPUProgram::GetFunctionPointerFor(const char* name) const {
 }
 
 cl_dev_err_code CPUProgram::Finalize() {
-  if (HasCachedExecutable()) {
+  const bool cached = HasCachedExecutable();
+  if (!cached && !m_pLLJIT)
+    return CL_DEV_JIT_INIT_FAILED;
+  std::vector<void (*)()> constructors;
+  if (cached)
     for (const std::string& name : m_globalCtors)
-      reinterpret_cast<void (*)()>(GetPointerToFunction(name))();
-  } else {
-    if (!m_pLLJIT)
-      return CL_DEV_JIT_INIT_FAILED;
-    if (llvm::Error error = m_pLLJIT->initialize(m_pLLJIT->getMainJITDylib())) {
-      llvm::logAllUnhandledErrors(std::move(error), llvm::errs(), "");
-      return CL_DEV_JIT_INIT_FAILED;
-    }
+      constructors.push_back(reinterpret_cast<void (*)()>(GetPointerToFunction(name)));
+  // The constructors are compiled code run outside any work-group: a call of
+  // exit in one ends up here, and fails the program instead of the process.
+  try {
+    for (void (*constructor)() : constructors)
+      constructor();
+    if (!cached)
+      if (llvm::Error error = m_pLLJIT->initialize(m_pLLJIT->getMainJITDylib())) {
+        llvm::logAllUnhandledErrors(std::move(error), llvm::errs(), "");
+        return CL_DEV_JIT_INIT_FAILED;
+      }
+  } catch (const GroupExitWithoutRun& error) {
+    SetBuildLog(GetBuildLog() + std::string("A program constructor called exit: ") +
+                error.what() + "\n");
+    return CL_DEV_ERROR_FAIL;
   }
   for (cl_prog_gv& variable : m_globalVariables)
     variable.pointer = GetPointerToGlobalValue(variable.name ? variable.name : "");

@@ -68,10 +68,9 @@ void exitCurrentGroup()
 
 } // namespace Zemyx::OpenCL::DeviceBackend
 
-extern "C" const Zemyx::OpenCL::DeviceBackend::GroupMemoryRanges* __zemyx_group_memory_ranges()
+extern "C" const Zemyx::OpenCL::DeviceBackend::GroupMemoryRanges* __zemyx_address_space_ranges()
 {
-    using namespace Zemyx::OpenCL::DeviceBackend;
-    static const GroupMemoryRanges none{};
-    const GroupExitContext* context = currentGroupExitContext();
-    return context != nullptr && context->ranges != nullptr ? context->ranges : &none;
+    const Zemyx::OpenCL::DeviceBackend::GroupExitContext* context =
+        Zemyx::OpenCL::DeviceBackend::currentGroupExitContext();
+    return context != nullptr ? context->ranges : nullptr;
 }

@@ -23,24 +23,23 @@ enum class GroupRunStatus
 struct GroupExitContext;
 
 /// Where the memory of the running work-group lies, so that its code can tell
-/// which address space a generic pointer points into: its local memory, the
-/// part of its heap block that holds private memory, and the stack it runs
-/// on. Empty ranges (begin equal to end) hold nothing.
+/// which address space a generic pointer points into: its local memory and
+/// its work-items' private memory, each [begin, end). The built-in library
+/// reads this layout, four 64-bit words in this order. Empty ranges (begin
+/// equal to end) hold nothing.
 struct GroupMemoryRanges
 {
-    uintptr_t LocalBegin;
-    uintptr_t LocalEnd;
-    uintptr_t PrivateHeapBegin;
-    uintptr_t PrivateHeapEnd;
-    uintptr_t StackBegin;
-    uintptr_t StackEnd;
+    uint64_t LocalBegin;
+    uint64_t LocalEnd;
+    uint64_t PrivateBegin;
+    uint64_t PrivateEnd;
 };
 
 /// Runs one work-group's compiled entry, so that exit inside it ends only this
 /// group. May be nested; the outer context is restored on return. `ranges`
-/// (may be null: all empty) must live until the call returns; the group's code
-/// reads it through __zemyx_group_memory_ranges, also after it resumed on
-/// another thread.
+/// (may be null: none published) must live until the call returns; the
+/// group's code reads it through __zemyx_address_space_ranges, also after it
+/// resumed on another thread.
 GroupRunStatus runGroupWithExitContext(int (*entry)(void* argument), void* argument,
                                        const GroupMemoryRanges* ranges = nullptr);
 
@@ -66,7 +65,8 @@ void setCurrentGroupExitContext(GroupExitContext* context);
 
 } // namespace Zemyx::OpenCL::DeviceBackend
 
-/// The memory ranges of the work-group running on the calling thread; all
-/// empty outside a group run. Bound in every JIT under this name, beside the
-/// run-time built-ins.
-extern "C" const Zemyx::OpenCL::DeviceBackend::GroupMemoryRanges* __zemyx_group_memory_ranges();
+/// The memory ranges of the work-group running on the calling thread; null
+/// outside a group run or when its runner published none (every pointer then
+/// counts as global). Bound in every JIT under this name, beside the run-time
+/// built-ins.
+extern "C" const Zemyx::OpenCL::DeviceBackend::GroupMemoryRanges* __zemyx_address_space_ranges();
