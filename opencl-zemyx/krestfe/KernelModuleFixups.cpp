@@ -1,15 +1,15 @@
 #include "KernelModuleFixups.h"
 
+#include "CollapseKernelStubsPass.h"
+
 #include <llvm/ADT/SmallVector.h>
 #include <llvm/IR/Constants.h>
 #include <llvm/IR/Function.h>
 #include <llvm/IR/GlobalVariable.h>
-#include <llvm/IR/InstIterator.h>
 #include <llvm/IR/Instructions.h>
 #include <llvm/IR/LLVMContext.h>
 #include <llvm/IR/Metadata.h>
 #include <llvm/IR/Module.h>
-#include <llvm/Transforms/Utils/Cloning.h>
 
 using namespace llvm;
 
@@ -19,7 +19,6 @@ namespace {
 
 constexpr StringLiteral kSubGroupSizeKey = "zemyx_reqd_sub_group_size";
 constexpr StringLiteral kSubGroupSizeSuffix = "_reqd_sub_group_size";
-constexpr StringLiteral kKernelImplPrefix = "__clang_ocl_kern_imp_";
 
 /// The text of a constant C string global, or empty.
 StringRef GlobalString(const Value* value)
@@ -117,53 +116,13 @@ void RenameSubGroupSizeMetadata(Module& module)
   }
 }
 
-void DropKernelArgumentMetadata(Function& function)
-{
-  SmallVector<std::pair<unsigned, MDNode*>, 8> attached;
-  function.getAllMetadata(attached);
-  SmallVector<StringRef, 16> kindNames;
-  function.getContext().getMDKindNames(kindNames);
-  for (auto& [kind, node] : attached)
-    if (kind < kindNames.size() && kindNames[kind].starts_with("kernel_arg_"))
-      function.setMetadata(kind, nullptr);
-}
-
-void InlineKernelBodies(Module& module)
-{
-  SmallVector<Function*, 8> kernels;
-  for (Function& function : module)
-    if (function.getCallingConv() == CallingConv::SPIR_KERNEL && !function.isDeclaration())
-      kernels.push_back(&function);
-
-  for (Function* kernel : kernels) {
-    Function* body = module.getFunction((kKernelImplPrefix + kernel->getName()).str());
-    if (!body || body->isDeclaration())
-      continue;
-    SmallVector<CallBase*, 2> calls;
-    for (Instruction& instruction : instructions(*kernel))
-      if (auto* call = dyn_cast<CallBase>(&instruction))
-        if (call->getCalledFunction() == body)
-          calls.push_back(call);
-    for (CallBase* call : calls) {
-      InlineFunctionInfo info;
-      (void)InlineFunction(*call, info);
-    }
-    // Annotations dropped above may leave dead constant casts of the body.
-    body->removeDeadConstantUsers();
-    if (body->use_empty())
-      body->eraseFromParent();
-    else
-      DropKernelArgumentMetadata(*body);
-  }
-}
-
 } // namespace
 
 void FixupKernelModule(Module& module)
 {
   ConvertSubGroupSizeAnnotations(module);
   RenameSubGroupSizeMetadata(module);
-  InlineKernelBodies(module);
+  llvm::CollapseKernelStubsPass::collapse(module);
 }
 
 } // namespace Zemyx::OpenCL::Krestfe

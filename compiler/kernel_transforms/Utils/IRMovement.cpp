@@ -499,6 +499,7 @@ void patchNotInlinedTIDUserFunc(
     CallInst *newCall = newCallee
                             ? AddMoreArgsToCall(call, {arg}, newCallee)
                             : addMoreArgsToIndirectCall(call, {arg});
+    newCall->takeName(call);
     if (ICI && call->isIndirectCall())
       ICI->replaceIndirectCall(call, newCall);
     call->eraseFromParent();

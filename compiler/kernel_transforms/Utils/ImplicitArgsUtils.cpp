@@ -119,4 +119,32 @@ const char *NDInfo::getRecordName(unsigned Index) {
   return Index < LAST ? RecordNames[Index] : nullptr;
 }
 
+unsigned NDInfo::internalCall2NDInfo(TInternalCallType CallType) {
+  switch (CallType) {
+  case ICT_GET_GLOBAL_SIZE:
+    return INTERNAL_GLOBAL_SIZE;
+  case ICT_GET_USER_GLOBAL_SIZE:
+    return GLOBAL_SIZE;
+  case ICT_GET_LOCAL_SIZE:
+  case ICT_GET_ENQUEUED_LOCAL_SIZE:
+    return INTERNAL_LOCAL_SIZE;
+  case ICT_GET_USER_LOCAL_SIZE:
+  case ICT_GET_USER_ENQUEUED_LOCAL_SIZE:
+    return LOCAL_SIZE;
+  case ICT_GET_NUM_GROUPS:
+    return INTERNAL_NUM_GROUPS;
+  case ICT_GET_USER_NUM_GROUPS:
+    return NUM_GROUPS;
+  case ICT_GET_GROUP_ID:
+  case ICT_PRINTF:
+    return WORK_DIM;
+  case ICT_GET_GLOBAL_OFFSET:
+    return GLOBAL_OFFSET;
+  case ICT_PREFETCH:
+    return GLOBAL_SIZE;
+  default:
+    return LAST;
+  }
+}
+
 } // namespace llvm

@@ -86,6 +86,30 @@ public:
   static bool needImplicitArgs(Function *F);
 };
 
+/// Kinds of the calls the work-item resolution replaces; 0 leaves a call
+/// alone. The "USER" kinds are the "user." variants of the size queries,
+/// which read the enqueued geometry instead of the executed one.
+enum TInternalCallType : unsigned {
+  ICT_NONE = 0,
+  ICT_GET_BASE_GLOBAL_ID = 1,
+  ICT_GET_SPECIAL_BUFFER = 2,
+  ICT_GET_WORK_DIM = 3,
+  ICT_GET_GLOBAL_SIZE = 4,
+  ICT_GET_USER_GLOBAL_SIZE = 5,
+  ICT_GET_LOCAL_SIZE = 6,
+  ICT_GET_USER_LOCAL_SIZE = 7,
+  ICT_GET_ENQUEUED_LOCAL_SIZE = 8,
+  ICT_GET_USER_ENQUEUED_LOCAL_SIZE = 9,
+  ICT_GET_NUM_GROUPS = 10,
+  ICT_GET_USER_NUM_GROUPS = 11,
+  ICT_GET_GROUP_ID = 12,
+  ICT_GET_GLOBAL_OFFSET = 13,
+  ICT_PRINTF = 14,
+  ICT_PREFETCH = 15,
+  ICT_ENQUEUE_KERNEL_LOCALMEM = 16,
+  ICT_ENQUEUE_KERNEL_EVENTS_LOCALMEM = 17
+};
+
 /// The fields of the work-info record, in record order.
 class NDInfo {
 public:
@@ -105,6 +129,8 @@ public:
 
   /// "WorkDim", "GlobalOffset_", ...; null outside the record.
   static const char *getRecordName(unsigned Index);
+  /// The field a call kind reads; LAST for kinds without one.
+  static unsigned internalCall2NDInfo(TInternalCallType CallType);
 };
 
 } // namespace llvm

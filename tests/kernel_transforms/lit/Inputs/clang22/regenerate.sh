@@ -2,22 +2,35 @@
 # Makes the Clang 22 fixtures of this folder from their .cl sources, with the
 # options the front-end layer gives Clang (kernel argument information, the
 # default header, -O2 with LLVM's passes off), then retargets them to the
-# kernel compiler's x86-64 triple and data layout. Run after changing a .cl
-# file; the outputs are checked in.
+# kernel compiler's x86-64 triple and data layout. work_groups.cl is also
+# made raw at -O0, with debug information, and as OpenCL C 1.2. Run after
+# changing a .cl file; the outputs are checked in.
 set -eu
 cd "$(dirname "$0")"
 clang=${CLANG:-clang-22}
 resource=$("$clang" -print-resource-dir)
 layout='e-m:e-p270:32:32-p271:32:32-p272:64:64-i64:64-i128:128-f80:128-n8:16:32:64-S128'
-for source in *.cl; do
-  out=${source%.cl}.ll
-  "$clang" -cc1 -triple spir64-unknown-unknown -emit-llvm -x cl -cl-std=CL3.0 \
-    -cl-ext=+__opencl_c_device_enqueue,+__opencl_c_generic_address_space,+__opencl_c_program_scope_global_variables,+__opencl_c_subgroups \
+
+# make <source> <output> [extra options...]
+make() {
+  source=$1
+  out=$2
+  shift 2
+  "$clang" -cc1 -triple spir64-unknown-unknown -emit-llvm -x cl \
     -cl-kernel-arg-info -finclude-default-header -resource-dir "$resource" \
-    -O2 -disable-llvm-passes -o "$out.tmp" "$source"
+    "$@" -o "$out.tmp" "$source"
   sed -e "s/^target triple = .*/target triple = \"x86_64-pc-linux\"/" \
       -e "s/^target datalayout = .*/target datalayout = \"$layout\"/" \
       -e "s/^; ModuleID = .*/; ModuleID = '$source'/" \
       "$out.tmp" > "$out"
   rm -f "$out.tmp"
+}
+
+cl30='-cl-std=CL3.0 -cl-ext=+__opencl_c_device_enqueue,+__opencl_c_generic_address_space,+__opencl_c_program_scope_global_variables,+__opencl_c_subgroups'
+for source in *.cl; do
+  make "$source" "${source%.cl}.ll" $cl30 -O2 -disable-llvm-passes
 done
+make work_groups.cl work_groups-O0.ll $cl30 -O0
+make work_groups.cl work_groups-g.ll $cl30 -O2 -disable-llvm-passes \
+  -debug-info-kind=limited -dwarf-version=5
+make work_groups.cl work_groups-cl12.ll -cl-std=CL1.2 -O2 -disable-llvm-passes

@@ -1,0 +1,157 @@
+//===- AddImplicitArgsPass.cpp - Implicit arguments as parameters ---------===//
+
+#include "AddImplicitArgsPass.h"
+#include "ImplicitArgsAnalysis.h"
+#include "Utils/CompilationUtils.h"
+#include "Utils/ImplicitArgsUtils.h"
+
+#include "llvm/IR/Constants.h"
+#include "llvm/IR/InstIterator.h"
+#include "llvm/IR/Instructions.h"
+#include "llvm/IR/Module.h"
+
+using namespace llvm;
+
+namespace {
+
+/// The callee of a direct call whose type matches the call; null otherwise.
+Function *directCallee(CallInst *Call) {
+  auto *callee = dyn_cast<Function>(Call->getCalledOperand());
+  if (callee && callee->getFunctionType() == Call->getFunctionType())
+    return callee;
+  return nullptr;
+}
+
+/// The call needs the caller's implicit arguments: it reaches a defined
+/// function that takes them, directly or possibly through a pointer.
+bool passesImplicitArgs(CallInst *Call) {
+  if (Call->isInlineAsm())
+    return false;
+  Function *callee = directCallee(Call);
+  if (!callee)
+    return true;
+  return !callee->isDeclaration() &&
+         !CompilationUtils::isGlobalCtorDtorOrCPPFunc(callee);
+}
+
+} // namespace
+
+PreservedAnalyses AddImplicitArgsPass::run(Module &M,
+                                           ModuleAnalysisManager &MAM) {
+  ImplicitArgsInfo &info = MAM.getResult<ImplicitArgsAnalysis>(M);
+  if (!runImpl(M, info))
+    return PreservedAnalyses::all();
+  PreservedAnalyses kept;
+  kept.preserve<ImplicitArgsAnalysis>();
+  return kept;
+}
+
+bool AddImplicitArgsPass::runImpl(Module &M, ImplicitArgsInfo &Info) {
+  m_info = &Info;
+  m_pendingCalls.clear();
+  m_oldFunctions.clear();
+  m_implicitArgs.clear();
+  ImplicitArgsUtils::getImplicitArgEnums(m_implicitArgs, &M);
+
+  SmallVector<Function *, 32> functions;
+  for (Function &F : M)
+    if (ImplicitArgsUtils::needImplicitArgs(&F))
+      functions.push_back(&F);
+  for (Function *F : functions)
+    runOnFunction(F);
+
+  SmallVector<Type *, 7> types;
+  for (unsigned index : m_implicitArgs)
+    types.push_back(m_info->getArgType(index));
+
+  // Calls through pointers gain their arguments once every function has
+  // its final signature.
+  SmallVector<CallInst *, 8> indirect;
+  for (auto &[call, values] : m_pendingCalls)
+    if (!directCallee(call))
+      indirect.push_back(call);
+  for (CallInst *call : indirect) {
+    replaceCallInst(call, types, nullptr);
+  }
+
+  for (auto &[call, values] : m_pendingCalls) {
+    unsigned first = call->arg_size() - m_implicitArgs.size();
+    for (unsigned j = 0, e = m_implicitArgs.size(); j < e; ++j)
+      call->setArgOperand(first + j, values[m_implicitArgs[j]]);
+  }
+  m_pendingCalls.clear();
+
+  for (Function *old : m_oldFunctions) {
+    old->removeDeadConstantUsers();
+    if (old->use_empty())
+      old->eraseFromParent();
+  }
+  m_oldFunctions.clear();
+  return !functions.empty();
+}
+
+void AddImplicitArgsPass::runOnFunction(Function *F) {
+  SmallVector<Type *, 7> types;
+  SmallVector<const char *, 7> names;
+  SmallVector<AttributeSet, 7> attributes;
+  LLVMContext &ctx = F->getContext();
+  for (unsigned index : m_implicitArgs) {
+    Type *type = m_info->getArgType(index);
+    types.push_back(type);
+    names.push_back(ImplicitArgsUtils::getArgName(index));
+    AttrBuilder builder(ctx);
+    if (type->isPointerTy())
+      builder.addAttribute(Attribute::NoAlias);
+    attributes.push_back(AttributeSet::get(ctx, builder));
+  }
+
+  Function *NewF = CompilationUtils::AddMoreArgsToFunc(F, types, names,
+                                                       attributes,
+                                                       "AddImplicitArgs");
+  m_oldFunctions.push_back(F);
+
+  // Calls made by the new function pass its implicit arguments on.
+  ImplicitValues own{};
+  unsigned first = NewF->arg_size() - m_implicitArgs.size();
+  for (unsigned j = 0, e = m_implicitArgs.size(); j < e; ++j)
+    own[m_implicitArgs[j]] = NewF->getArg(first + j);
+  for (Instruction &I : instructions(*NewF))
+    if (auto *call = dyn_cast<CallInst>(&I))
+      if (passesImplicitArgs(call))
+        m_pendingCalls[call] = own;
+
+  SmallVector<CallInst *, 8> directCalls;
+  SmallVector<User *, 8> otherUsers;
+  for (User *user : F->users()) {
+    auto *call = dyn_cast<CallInst>(user);
+    if (call && call->getCalledOperand() == F && directCallee(call))
+      directCalls.push_back(call);
+    else
+      otherUsers.push_back(user);
+  }
+  for (CallInst *call : directCalls)
+    replaceCallInst(call, types, NewF);
+  if (!otherUsers.empty() || F->isUsedByMetadata())
+    CompilationUtils::replaceFunctionUses(F, NewF, otherUsers);
+}
+
+CallInst *AddImplicitArgsPass::replaceCallInst(CallInst *Call,
+                                               ArrayRef<Type *> ImplicitTypes,
+                                               Function *NewCallee) {
+  SmallVector<Value *, 7> undefs;
+  for (Type *type : ImplicitTypes)
+    undefs.push_back(UndefValue::get(type));
+  CallInst *replacement =
+      NewCallee ? CompilationUtils::AddMoreArgsToCall(Call, undefs, NewCallee)
+                : CompilationUtils::addMoreArgsToIndirectCall(Call, undefs);
+  replacement->setTailCallKind(Call->getTailCallKind());
+  replacement->takeName(Call);
+  auto pending = m_pendingCalls.find(Call);
+  if (pending != m_pendingCalls.end()) {
+    ImplicitValues values = pending->second;
+    m_pendingCalls.erase(pending);
+    m_pendingCalls[replacement] = values;
+  }
+  Call->eraseFromParent();
+  return replacement;
+}

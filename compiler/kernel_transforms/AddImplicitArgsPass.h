@@ -1,0 +1,54 @@
+//===- AddImplicitArgsPass.h - Implicit arguments as parameters --*- C++ -*-===//
+//
+// Argument mode: every function that needs them receives the module's
+// implicit arguments as trailing parameters, and every call of a defined
+// function (direct or through a pointer) passes the caller's own on.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef ZEMYX_KERNEL_TRANSFORMS_ADDIMPLICITARGSPASS_H
+#define ZEMYX_KERNEL_TRANSFORMS_ADDIMPLICITARGSPASS_H
+
+#include "llvm/ADT/DenseMap.h"
+#include "llvm/ADT/SetVector.h"
+#include "llvm/ADT/SmallVector.h"
+#include "llvm/IR/PassManager.h"
+
+#include <array>
+
+namespace llvm {
+
+class CallInst;
+class Function;
+class ImplicitArgsInfo;
+class Type;
+class Value;
+
+/// "sycl-kernel-add-implicit-args".
+class AddImplicitArgsPass : public PassInfoMixin<AddImplicitArgsPass> {
+public:
+  PreservedAnalyses run(Module &M, ModuleAnalysisManager &MAM);
+  /// True when at least one function was rewritten.
+  bool runImpl(Module &M, ImplicitArgsInfo &Info);
+
+private:
+  using ImplicitValues = std::array<Value *, 7>;
+
+  void runOnFunction(Function *F);
+  /// Rebuilds `Call` with undefined implicit arguments appended, calling
+  /// `NewCallee`, or its called pointer when that is null. A pending entry
+  /// of the old call moves to the new one.
+  CallInst *replaceCallInst(CallInst *Call, ArrayRef<Type *> ImplicitTypes,
+                            Function *NewCallee);
+
+  ImplicitArgsInfo *m_info = nullptr;
+  SmallSetVector<unsigned, 8> m_implicitArgs;
+  /// Calls whose implicit arguments are the caller's, filled at the end.
+  DenseMap<CallInst *, ImplicitValues> m_pendingCalls;
+  /// The declarations left behind by the rewriting, erased at the end.
+  SmallVector<Function *, 16> m_oldFunctions;
+};
+
+} // namespace llvm
+
+#endif // ZEMYX_KERNEL_TRANSFORMS_ADDIMPLICITARGSPASS_H

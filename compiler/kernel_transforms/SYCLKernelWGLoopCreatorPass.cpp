@@ -1,0 +1,704 @@
+//===- SYCLKernelWGLoopCreatorPass.cpp - Work-group loops of kernels ------===//
+
+#include "SYCLKernelWGLoopCreatorPass.h"
+#include "KernelIndirectCallAnalysis.h"
+#include "OptimizationDiagInfo.h"
+#include "Utils/CompilationUtils.h"
+#include "Utils/LoopUtils.h"
+#include "metadata/KernelMetadataAPI.h"
+
+#include "llvm/ADT/DepthFirstIterator.h"
+#include "llvm/ADT/SmallPtrSet.h"
+#include "llvm/Analysis/CallGraph.h"
+#include "llvm/Analysis/OptimizationRemarkEmitter.h"
+#include "llvm/IR/Constants.h"
+#include "llvm/IR/DebugInfoMetadata.h"
+#include "llvm/IR/IRBuilder.h"
+#include "llvm/IR/InstIterator.h"
+#include "llvm/IR/Instructions.h"
+#include "llvm/IR/Module.h"
+
+#include <array>
+#include <cstring>
+
+using namespace llvm;
+using namespace llvm::SYCLKernelMetadataAPI;
+
+namespace {
+
+constexpr const char *PassName = "sycl-kernel-wgloop-creator";
+constexpr unsigned MaxDims = 3;
+
+using TIDCallsMap = DenseMap<Function *, CompilationUtils::TIDCallsPerDim>;
+
+/// What one loop nest consists of.
+struct LoopRegion {
+  /// The block to branch to.
+  BasicBlock *First;
+  /// The outermost loop header; null without loops.
+  BasicBlock *Header;
+  /// The block to branch from when the nest is done.
+  BasicBlock *Last;
+  /// The induction variable of the vectorisation dimension's loop.
+  PHINode *VectorDimIndVar;
+};
+
+class WGLoopCreatorImpl {
+public:
+  WGLoopCreatorImpl(Module &M, IndirectCallInfo *ICI,
+                    function_ref<OptimizationRemarkEmitter &(Function &)> GetORE)
+      : m_module(M), m_context(M.getContext()), m_builder(M.getContext()),
+        m_ici(ICI), m_getORE(GetORE) {}
+
+  bool run();
+
+private:
+  // Ids in functions that are not inlined into kernels.
+  bool processTIDInNotInlinedFuncs();
+  SmallVector<Instruction *, 8>
+  findTIDCallsInNotInlinedFuncs(const LoopUtils::FuncSet &Excluded);
+  void patchNotInlinedFuncs(const LoopUtils::FuncSet &Excluded,
+                            const SmallVector<Instruction *, 8> &Calls);
+  void fixTIDCallInNotInlinedFuncs(const SmallVector<Instruction *, 8> &Calls);
+
+  // One kernel.
+  void processFunction(Function *K, Function *V, unsigned VF);
+  void createEECall();
+  void getLoopsBoundaries();
+  void initializeImplicitGID();
+  LoopRegion addWGLoops(BasicBlock *BodyEntry, bool VectorStep,
+                        ReturnInst *Ret);
+  LoopRegion createScalarLoops();
+  LoopRegion createMaskedLoop();
+  void handleUniformEE();
+  void moveMaskedKernelIntoScalar();
+  /// "base.gid.dim" + d in "entry", made on first need.
+  Value *getBaseGID(unsigned Dim);
+  void createLIDPHI(Value *InitialLocalId, BasicBlock *Header,
+                    BasicBlock *Latch, BasicBlock *PreHeader, Value *Step,
+                    const std::string &Prefix, unsigned Dim);
+
+  Module &m_module;
+  LLVMContext &m_context;
+  IRBuilder<> m_builder;
+  IndirectCallInfo *m_ici;
+  function_ref<OptimizationRemarkEmitter &(Function &)> m_getORE;
+
+  IntegerType *m_indTy = nullptr;
+  ArrayType *m_localIdsTy = nullptr;
+  bool m_hasDebugInfo = false;
+  GlobalVariable *m_tlsLocalIds = nullptr;
+  SetVector<Function *> m_kernels;
+  DenseMap<Function *, ReturnInst *> m_returns;
+  TIDCallsMap m_globalIdCalls;
+  TIDCallsMap m_localIdCalls;
+
+  // The kernel being processed.
+  Function *m_kernel = nullptr;
+  Function *m_maskedKernel = nullptr;
+  Function *m_target = nullptr;
+  unsigned m_vectorFactor = 0;
+  unsigned m_vectorDim = 0;
+  unsigned m_numDims = MaxDims;
+  BasicBlock *m_entry = nullptr;
+  BasicBlock *m_bodyEntry = nullptr;
+  BasicBlock *m_exit = nullptr;
+  ReturnInst *m_return = nullptr;
+  CallInst *m_eeCall = nullptr;
+  std::array<Value *, MaxDims> m_initGids{};
+  std::array<Value *, MaxDims> m_loopSizes{};
+  std::array<Value *, MaxDims> m_maxGids{};
+  std::array<Value *, MaxDims> m_baseGids{};
+  std::array<Value *, MaxDims> m_localIds{};
+};
+
+bool WGLoopCreatorImpl::run() {
+  m_kernels = CompilationUtils::getAllKernels(m_module);
+  for (Function *F : m_kernels) {
+    if (F->isDeclaration())
+      continue;
+    for (BasicBlock &block : *F)
+      if (auto *ret = dyn_cast<ReturnInst>(block.getTerminator())) {
+        m_returns[F] = ret;
+        break;
+      }
+  }
+
+  m_indTy = LoopUtils::getIndTy(&m_module);
+  m_localIdsTy = ArrayType::get(m_indTy, MaxDims);
+  m_hasDebugInfo = m_module.debug_compile_units_begin() !=
+                   m_module.debug_compile_units_end();
+  bool changed = false;
+  if (m_hasDebugInfo) {
+    m_tlsLocalIds = new GlobalVariable(
+        m_module, m_localIdsTy, /*isConstant=*/false,
+        GlobalValue::InternalLinkage, UndefValue::get(m_localIdsTy),
+        CompilationUtils::getTLSLocalIdsName(), nullptr,
+        GlobalValue::GeneralDynamicTLSModel);
+    m_tlsLocalIds->setAlignment(
+        m_module.getDataLayout().getPreferredAlign(m_tlsLocalIds));
+    changed = true;
+  }
+
+  changed |= processTIDInNotInlinedFuncs();
+
+  m_globalIdCalls = CompilationUtils::getTIDCallsInFuncs(
+      m_module, CompilationUtils::mangledGetGID(), m_kernels);
+  m_localIdCalls = CompilationUtils::getTIDCallsInFuncs(
+      m_module, CompilationUtils::mangledGetLID(), m_kernels);
+
+  for (Function *K : KernelList(&m_module).getList()) {
+    if (!K || K->isDeclaration() || !K->getReturnType()->isVoidTy())
+      continue;
+    KernelInternalMetadataAPI internal(K);
+    if (!internal.NoBarrierPath.hasValue() || !internal.NoBarrierPath.get())
+      continue;
+    Function *V = internal.VectorizedKernel.get();
+    Function *W = V ? V : internal.VectorizedMaskedKernel.get();
+    unsigned VF = 0;
+    if (W) {
+      KernelInternalMetadataAPI variant(W);
+      VF = variant.VectorizedWidth.hasValue() ? variant.VectorizedWidth.get() : 0;
+      internal.VectorizedKernel.set(nullptr);
+      internal.VectorizedWidth.set(VF);
+      if (variant.VectorizationDimension.hasValue())
+        internal.VectorizationDimension.set(variant.VectorizationDimension.get());
+      if (variant.CanUniteWorkgroups.hasValue())
+        internal.CanUniteWorkgroups.set(variant.CanUniteWorkgroups.get());
+    }
+    if (V) {
+      // Vector loops with a remainder are not built: the scalar kernel runs
+      // every work-item, and the vector variant stays unused.
+      m_context.diagnose(OptimizationWarningDiagInfo(
+          "Function \"" + K->getName() +
+          "\": its vector variant is not used; the kernel runs scalar"));
+      KernelInternalMetadataAPI(K).VectorizedWidth.set(1);
+      VF = 0;
+    }
+    processFunction(K, nullptr, VF);
+    changed = true;
+  }
+  return changed;
+}
+
+//===----------------------------------------------------------------------===//
+// Ids in functions that are not inlined
+//===----------------------------------------------------------------------===//
+
+bool WGLoopCreatorImpl::processTIDInNotInlinedFuncs() {
+  LoopUtils::FuncSet excluded;
+  LoopUtils::fillFuncUsersSet(
+      CompilationUtils::getAllSyncBuiltinsDecls(m_module, /*WorkGroupForm=*/true),
+      excluded);
+  excluded.insert(m_kernels.begin(), m_kernels.end());
+
+  SmallVector<Instruction *, 8> calls = findTIDCallsInNotInlinedFuncs(excluded);
+  if (calls.empty())
+    return false;
+  if (!m_hasDebugInfo)
+    patchNotInlinedFuncs(excluded, calls);
+  fixTIDCallInNotInlinedFuncs(calls);
+  return true;
+}
+
+SmallVector<Instruction *, 8> WGLoopCreatorImpl::findTIDCallsInNotInlinedFuncs(
+    const LoopUtils::FuncSet &Excluded) {
+  SmallVector<Instruction *, 8> candidates;
+  for (const std::string &name :
+       {CompilationUtils::mangledGetLID(), CompilationUtils::mangledGetGID()})
+    for (CallInst *call : CompilationUtils::getCallInstUsersOfFunc(m_module, name)) {
+      auto *dim = call->arg_size() == 1
+                      ? dyn_cast<ConstantInt>(call->getArgOperand(0))
+                      : nullptr;
+      if (!Excluded.contains(call->getFunction()) && dim && dim->getValue().ult(MaxDims))
+        candidates.push_back(call);
+    }
+  if (candidates.empty())
+    return {};
+
+  CallGraph CG(m_module);
+  SmallPtrSet<Function *, 16> fromBarrierFree, fromBarrier;
+  for (Function *kernel : m_kernels) {
+    KernelInternalMetadataAPI internal(kernel);
+    bool barrierFree = internal.NoBarrierPath.hasValue() && internal.NoBarrierPath.get();
+    for (CallGraphNode *node : depth_first(CG[kernel]))
+      if (Function *F = node->getFunction())
+        (barrierFree ? fromBarrierFree : fromBarrier).insert(F);
+  }
+  SmallVector<Instruction *, 8> selected, others;
+  for (Instruction *call : candidates) {
+    Function *F = call->getFunction();
+    if (fromBarrierFree.contains(F))
+      selected.push_back(call);
+    else if (!fromBarrier.contains(F))
+      others.push_back(call);
+  }
+  selected.append(others.begin(), others.end());
+  return selected;
+}
+
+void WGLoopCreatorImpl::patchNotInlinedFuncs(
+    const LoopUtils::FuncSet &Excluded, const SmallVector<Instruction *, 8> &Calls) {
+  struct CallerIds {
+    AllocaInst *Array;
+    std::array<Value *, MaxDims> Elements;
+  };
+  DenseMap<Function *, CallerIds> callers;
+  const std::string getLocalId = CompilationUtils::mangledGetLID();
+
+  auto argumentFor = [&](CallInst *Call) -> Value * {
+    Function *F = Call->getFunction();
+    auto found = callers.find(F);
+    if (found == callers.end()) {
+      IRBuilder<> entry(&*F->getEntryBlock().getFirstInsertionPt());
+      CallerIds ids;
+      ids.Array = entry.CreateAlloca(m_localIdsTy, nullptr, "local.ids");
+      for (unsigned d = 0; d < MaxDims; ++d)
+        ids.Elements[d] = entry.CreateInBoundsGEP(
+            m_localIdsTy, ids.Array, {entry.getInt64(0), entry.getInt32(d)},
+            "local.id" + Twine(d));
+      found = callers.try_emplace(F, ids).first;
+    }
+    KernelInternalMetadataAPI internal(F);
+    unsigned dims = internal.MaxWGDimensions.hasValue()
+                        ? std::min<unsigned>(internal.MaxWGDimensions.get(), MaxDims)
+                        : MaxDims;
+    IRBuilder<> builder(Call);
+    for (unsigned d = 0; d < MaxDims; ++d) {
+      // Dimensions the kernel does not loop over have local id 0.
+      Value *id = d < dims ? static_cast<Value *>(LoopUtils::getWICall(
+                                 &m_module, getLocalId, m_indTy, d, builder,
+                                 "lid" + Twine(d)))
+                           : ConstantInt::get(m_indTy, 0);
+      builder.CreateStore(id, found->second.Elements[d]);
+    }
+    return found->second.Array;
+  };
+
+  DenseMap<Function *, Value *> newArgs;
+  CompilationUtils::patchNotInlinedTIDUserFunc(
+      m_module, m_ici, m_builder, Excluded, Calls, newArgs,
+      PointerType::get(m_context, 0), argumentFor);
+}
+
+void WGLoopCreatorImpl::fixTIDCallInNotInlinedFuncs(
+    const SmallVector<Instruction *, 8> &Calls) {
+  struct Slots {
+    /// Where the prologue grows: before the function's first instruction.
+    Instruction *InsertBefore = nullptr;
+    std::array<AllocaInst *, MaxDims> LocalIdSlot{};
+    std::array<Value *, MaxDims> LocalId{};
+    std::array<AllocaInst *, MaxDims> GlobalIdSlot{};
+  };
+  DenseMap<Function *, Slots> slots;
+  SmallVector<Function *, 8> order;
+
+  auto prologue = [&](Function *F) -> Slots & {
+    auto [it, inserted] = slots.try_emplace(F);
+    if (inserted) {
+      it->second.InsertBefore = &*F->getEntryBlock().getFirstInsertionPt();
+      order.push_back(F);
+    }
+    return it->second;
+  };
+  auto localId = [&](Function *F, unsigned d) -> std::pair<AllocaInst *, Value *> {
+    Slots &s = prologue(F);
+    if (!s.LocalIdSlot[d]) {
+      IRBuilder<> builder(s.InsertBefore);
+      s.LocalIdSlot[d] = builder.CreateAlloca(m_indTy, nullptr, "lid" + Twine(d) + ".addr");
+      Value *address;
+      if (m_hasDebugInfo) {
+        address = CompilationUtils::createGetPtrToLocalId(
+            m_tlsLocalIds, m_localIdsTy, builder.getInt32(d), builder);
+      } else {
+        Argument *ids = F->getArg(F->arg_size() - 1);
+        address = builder.CreateInBoundsGEP(m_localIdsTy, ids,
+                                            {builder.getInt64(0), builder.getInt32(d)},
+                                            "ptr.lid" + Twine(d));
+      }
+      s.LocalId[d] = builder.CreateLoad(m_indTy, address, "lid" + Twine(d));
+      builder.CreateStore(s.LocalId[d], s.LocalIdSlot[d]);
+    }
+    return {s.LocalIdSlot[d], s.LocalId[d]};
+  };
+
+  auto globalIdSlot = [&](CallInst *Call, unsigned d) -> AllocaInst * {
+    Function *F = Call->getFunction();
+    Value *lid = localId(F, d).second;
+    Slots &s = slots[F];
+    if (!s.GlobalIdSlot[d]) {
+      IRBuilder<> builder(s.InsertBefore);
+      s.GlobalIdSlot[d] =
+          builder.CreateAlloca(m_indTy, nullptr, "gid" + Twine(d) + ".addr");
+      Value *base = LoopUtils::getWICall(
+          &m_module, CompilationUtils::nameGetBaseGID(), m_indTy,
+          Call->getArgOperand(0), builder, "base.gid" + Twine(d));
+      Value *gid = builder.CreateAdd(base, lid, "gid" + Twine(d));
+      builder.CreateStore(gid, s.GlobalIdSlot[d]);
+    }
+    return s.GlobalIdSlot[d];
+  };
+
+  // Every prologue first, so each stays in one piece at the top of its
+  // function; then the calls become loads of the slots, local ids first.
+  SmallVector<std::pair<CallInst *, AllocaInst *>, 8> loads;
+  for (bool global : {false, true})
+    for (Instruction *I : Calls) {
+      auto *call = cast<CallInst>(I);
+      StringRef name = call->getCalledFunction()->getName();
+      if (global ? !CompilationUtils::isGetGlobalId(name)
+                 : !CompilationUtils::isGetLocalId(name))
+        continue;
+      unsigned d = cast<ConstantInt>(call->getArgOperand(0))->getZExtValue();
+      loads.emplace_back(call, global ? globalIdSlot(call, d)
+                                      : localId(call->getFunction(), d).first);
+    }
+  for (auto [call, slot] : loads) {
+    IRBuilder<> builder(call);
+    StringRef prefix = slot->getName().drop_back(strlen(".addr"));
+    call->replaceAllUsesWith(builder.CreateLoad(m_indTy, slot, prefix + ".ld"));
+  }
+  for (Instruction *call : Calls)
+    call->eraseFromParent();
+  for (Function *F : order)
+    CompilationUtils::moveAlloca(&F->getEntryBlock(), &F->getEntryBlock());
+}
+
+//===----------------------------------------------------------------------===//
+// Work-group loops of one kernel
+//===----------------------------------------------------------------------===//
+
+Value *WGLoopCreatorImpl::getBaseGID(unsigned Dim) {
+  if (!m_baseGids[Dim])
+    m_baseGids[Dim] = LoopUtils::getWICall(&m_module, CompilationUtils::nameGetBaseGID(),
+                                           m_indTy, Dim, m_entry,
+                                           "base.gid.dim" + Twine(Dim));
+  return m_baseGids[Dim];
+}
+
+void WGLoopCreatorImpl::processFunction(Function *K, Function *V, unsigned VF) {
+  (void)V;
+  KernelInternalMetadataAPI internal(K);
+  m_kernel = K;
+  m_maskedKernel = internal.VectorizedMaskedKernel.get();
+  if (m_maskedKernel && (m_maskedKernel == K || m_maskedKernel->isDeclaration()))
+    m_maskedKernel = nullptr;
+  m_vectorFactor = VF;
+  int dims = internal.MaxWGDimensions.hasValue() ? internal.MaxWGDimensions.get()
+                                                 : static_cast<int>(MaxDims);
+  m_numDims = dims >= 0 && dims <= static_cast<int>(MaxDims) ? dims : MaxDims;
+  int vectorDim = internal.VectorizationDimension.hasValue()
+                      ? internal.VectorizationDimension.get()
+                      : 0;
+  m_vectorDim = vectorDim >= 0 && static_cast<unsigned>(vectorDim) < std::max(m_numDims, 1u)
+                    ? vectorDim
+                    : 0;
+  m_builder.SetCurrentDebugLocation(DebugLoc());
+  m_eeCall = nullptr;
+  m_initGids = m_loopSizes = m_maxGids = m_baseGids = m_localIds = {};
+
+  if (m_maskedKernel)
+    internal.VectorizedMaskedKernel.set(K);
+  m_target = m_maskedKernel ? m_maskedKernel : K;
+
+  m_return = m_returns.lookup(m_target);
+  if (!m_return) {
+    BasicBlock *dummy = BasicBlock::Create(m_context, "dummy_ret", m_target);
+    m_return = ReturnInst::Create(m_context, dummy);
+  }
+
+  m_bodyEntry = &m_target->getEntryBlock();
+  m_bodyEntry->setName(m_maskedKernel  ? "masked_kernel_entry"
+                       : m_numDims ? "scalar_kernel_entry"
+                                   : "kernel_entry");
+  m_entry = BasicBlock::Create(m_context, "entry", m_target, m_bodyEntry);
+
+  createEECall();
+  getLoopsBoundaries();
+  if (m_target->getSubprogram())
+    initializeImplicitGID();
+
+  const DebugLoc returnLoc = m_return->getDebugLoc();
+  LoopRegion region = m_maskedKernel ? createMaskedLoop() : createScalarLoops();
+
+  m_getORE(*K).emit([&] {
+    return OptimizationRemark(PassName, "KernelWGLoopCreator", K)
+           << "work-group loop of kernel " << K->getName() << " is created from "
+           << (m_maskedKernel ? "masked loop" : "scalar loop");
+  });
+
+  BranchInst::Create(region.First, m_entry);
+  m_exit = BasicBlock::Create(m_context, "exit", m_target);
+  ReturnInst::Create(m_context, m_exit)->setDebugLoc(returnLoc);
+  BranchInst::Create(m_exit, region.Last);
+
+  handleUniformEE();
+  if (m_maskedKernel)
+    moveMaskedKernelIntoScalar();
+}
+
+void WGLoopCreatorImpl::createEECall() {
+  Function *bounds =
+      m_module.getFunction(WGBoundDecoder::encodeWGBound(m_kernel->getName()));
+  if (!bounds || bounds->isDeclaration())
+    return;
+  bounds->setLinkage(GlobalValue::PrivateLinkage);
+  SmallVector<Value *, 8> arguments;
+  for (unsigned i = 0, e = bounds->arg_size(); i < e && i < m_target->arg_size(); ++i)
+    arguments.push_back(m_target->getArg(i));
+  if (arguments.size() != bounds->arg_size())
+    return;
+  m_builder.SetInsertPoint(m_entry);
+  m_eeCall = m_builder.CreateCall(bounds, arguments, "early_exit_call");
+  if (bounds->getSubprogram())
+    if (DISubprogram *subprogram = m_target->getSubprogram())
+      m_eeCall->setDebugLoc(DILocation::get(m_context, 0, 0, subprogram));
+}
+
+void WGLoopCreatorImpl::getLoopsBoundaries() {
+  m_builder.SetInsertPoint(m_entry);
+  const std::string localSize = CompilationUtils::mangledGetLocalSize();
+  for (unsigned d = 0; d < MaxDims; ++d) {
+    bool looped = d < m_numDims;
+    if (!looped && m_globalIdCalls[m_target][d].empty())
+      continue;
+    if (m_eeCall) {
+      m_initGids[d] = m_builder.CreateExtractValue(
+          m_eeCall, WGBoundDecoder::getIndexOfInitGidAtDim(d),
+          looped ? "init.gid.dim" + Twine(d) : "");
+      if (looped)
+        m_loopSizes[d] = m_builder.CreateExtractValue(
+            m_eeCall, WGBoundDecoder::getIndexOfSizeAtDim(d), "loop.size.dim" + Twine(d));
+    } else if (looped) {
+      m_initGids[d] = getBaseGID(d);
+      m_loopSizes[d] = LoopUtils::getWICall(&m_module, localSize, m_indTy, d,
+                                            m_builder, "local.size.dim" + Twine(d));
+    } else {
+      m_initGids[d] = LoopUtils::getWICall(&m_module, CompilationUtils::nameGetBaseGID(),
+                                           m_indTy, d, m_builder);
+    }
+    if (looped)
+      m_maxGids[d] = m_builder.CreateAdd(m_initGids[d], m_loopSizes[d],
+                                         "max.gid.dim" + Twine(d));
+  }
+}
+
+void WGLoopCreatorImpl::initializeImplicitGID() {
+  std::array<AllocaInst *, MaxDims> variables{};
+  unsigned found = 0;
+  for (Instruction &I : instructions(*m_target))
+    if (auto *alloca = dyn_cast<AllocaInst>(&I);
+        alloca && CompilationUtils::isImplicitGID(alloca) && found < MaxDims) {
+      char last = alloca->getName().back();
+      variables[last - '0'] = alloca;
+      ++found;
+    }
+  if (!found || !m_numDims)
+    return;
+  IRBuilder<> builder(m_entry);
+  for (unsigned d = 0; d < m_numDims; ++d)
+    if (variables[d] && m_initGids[d])
+      builder.CreateStore(m_initGids[d], variables[d], /*isVolatile=*/true);
+}
+
+void WGLoopCreatorImpl::createLIDPHI(Value *InitialLocalId, BasicBlock *Header,
+                                     BasicBlock *Latch, BasicBlock *PreHeader,
+                                     Value *Step, const std::string &Prefix,
+                                     unsigned Dim) {
+  PHINode *tid = PHINode::Create(m_indTy, 2, Prefix + "tid", Header->getFirstNonPHIIt());
+  IRBuilder<> latch(Latch->getTerminator());
+  Value *next = latch.CreateAdd(tid, Step, Prefix + "inc_tid", /*HasNUW=*/true,
+                                /*HasNSW=*/true);
+  tid->addIncoming(InitialLocalId, PreHeader);
+  tid->addIncoming(next, Latch);
+  m_localIds[Dim] = tid;
+}
+
+LoopRegion WGLoopCreatorImpl::addWGLoops(BasicBlock *BodyEntry, bool VectorStep,
+                                         ReturnInst *Ret) {
+  CompilationUtils::TIDCallsPerDim &globalIds = m_globalIdCalls[m_target];
+  CompilationUtils::TIDCallsPerDim &localIds = m_localIdCalls[m_target];
+
+  auto isLocalIdsAddress = [](Instruction &I) {
+    auto *gep = dyn_cast<GetElementPtrInst>(&I);
+    return gep && gep->getPointerOperand()->getName() == "local.ids";
+  };
+  CompilationUtils::moveInstructionIf(BodyEntry, m_entry, [&](Instruction &I) {
+    return isa<AllocaInst>(I) || isLocalIdsAddress(I);
+  });
+  CompilationUtils::moveDbgDeclareIf(BodyEntry, m_entry, [](Instruction &I) {
+    // Declarations of the debugger's global-id variables that sit at their
+    // stores stay in the body.
+    if (isa<AllocaInst>(I))
+      return true;
+    for (DbgVariableRecord &record : filterDbgVars(I.getDbgRecordRange()))
+      if (DILocalVariable *variable = record.getVariable())
+        if (variable->getName().starts_with("__ocl_dbg_gid"))
+          return false;
+    return true;
+  });
+
+  BasicBlock *latch = Ret->getParent();
+  Ret->eraseFromParent();
+
+  if (m_numDims == 0) {
+    for (unsigned d = 0; d < MaxDims; ++d)
+      for (Instruction *call : globalIds[d]) {
+        call->replaceAllUsesWith(m_initGids[d]);
+        call->eraseFromParent();
+      }
+    for (unsigned d = 0; d < MaxDims; ++d)
+      for (Instruction *call : localIds[d]) {
+        call->replaceAllUsesWith(ConstantInt::get(m_indTy, 0));
+        call->eraseFromParent();
+      }
+    return {BodyEntry, nullptr, latch, nullptr};
+  }
+
+  const bool masked = m_maskedKernel != nullptr;
+  BasicBlock *header = BodyEntry;
+  LoopRegion region{nullptr, nullptr, nullptr, nullptr};
+  for (unsigned level = 0; level < m_numDims; ++level) {
+    unsigned dim = level == 0 ? m_vectorDim
+                   : m_vectorDim >= level ? level - 1
+                                          : level;
+    std::string prefix = "dim_" + std::to_string(dim) + "_";
+    if (VectorStep)
+      prefix += "vector_";
+    unsigned stepSize = VectorStep && dim == m_vectorDim ? m_vectorFactor : 1;
+    Value *step = ConstantInt::get(m_indTy, stepSize);
+    LoopUtils::LoopRegion loop = LoopUtils::createLoop(
+        header, latch, m_initGids[dim], step, m_maxGids[dim],
+        masked ? CmpInst::ICMP_SGE : CmpInst::ICMP_EQ, prefix, m_context);
+
+    for (Instruction *call : globalIds[dim]) {
+      call->replaceAllUsesWith(loop.IndVar);
+      call->eraseFromParent();
+    }
+    globalIds[dim].clear();
+
+    if (!localIds[dim].empty() || m_hasDebugInfo) {
+      auto *initial = dyn_cast<Instruction>(m_initGids[dim]);
+      IRBuilder<> builder(m_entry);
+      if (auto *phi = dyn_cast_or_null<PHINode>(initial))
+        builder.SetInsertPoint(phi->getParent()->getTerminator());
+      Value *subLid = builder.CreateSub(m_initGids[dim], getBaseGID(dim),
+                                        prefix + "sub_lid", /*HasNUW=*/true,
+                                        /*HasNSW=*/true);
+      createLIDPHI(subLid, header, latch, loop.PreHeader, step, prefix, dim);
+      auto *tid = cast<PHINode>(m_localIds[dim]);
+      if (!localIds[dim].empty())
+        tid->setDebugLoc(localIds[dim].front()->getDebugLoc());
+      for (Instruction *call : localIds[dim]) {
+        call->replaceAllUsesWith(tid);
+        call->eraseFromParent();
+      }
+      localIds[dim].clear();
+      if (m_hasDebugInfo) {
+        IRBuilder<> store(&*header->getFirstNonPHIIt());
+        Instruction *next = &*header->getFirstNonPHIIt();
+        store.SetCurrentDebugLocation(next->getDebugLoc());
+        Value *address = CompilationUtils::createGetPtrToLocalId(
+            m_tlsLocalIds, m_localIdsTy, store.getInt32(dim), store);
+        store.CreateStore(tid, address);
+      }
+    }
+    if (dim == m_vectorDim)
+      region.VectorDimIndVar = loop.IndVar;
+    region.First = loop.PreHeader;
+    region.Header = loop.Header;
+    region.Last = loop.Exit;
+    header = loop.PreHeader;
+    latch = loop.Exit;
+  }
+
+  // Dimensions without a loop: the work-group's first id; only local id 0
+  // runs there.
+  for (unsigned d = m_numDims; d < MaxDims; ++d) {
+    for (Instruction *call : globalIds[d]) {
+      call->replaceAllUsesWith(m_initGids[d]);
+      call->eraseFromParent();
+    }
+    globalIds[d].clear();
+    for (Instruction *call : localIds[d]) {
+      call->replaceAllUsesWith(ConstantInt::get(m_indTy, 0));
+      call->eraseFromParent();
+    }
+    localIds[d].clear();
+  }
+  return region;
+}
+
+LoopRegion WGLoopCreatorImpl::createScalarLoops() {
+  return addWGLoops(m_bodyEntry, /*VectorStep=*/false, m_return);
+}
+
+LoopRegion WGLoopCreatorImpl::createMaskedLoop() {
+  BasicBlock *body = m_bodyEntry;
+  LoopRegion region = addWGLoops(body, /*VectorStep=*/true, m_return);
+  Argument *maskParam = m_target->getArg(m_target->arg_size() - 1);
+  auto *maskType = dyn_cast<FixedVectorType>(maskParam->getType());
+  if (!region.VectorDimIndVar || !maskType || m_vectorFactor == 0)
+    return region;
+
+  unsigned VF = m_vectorFactor;
+  IRBuilder<> builder(&*body->getFirstInsertionPt());
+  Value *indVar = builder.CreateVectorSplat(VF, region.VectorDimIndVar, "ind.var");
+  SmallVector<Constant *, 16> lanes;
+  for (unsigned i = 0; i < VF; ++i)
+    lanes.push_back(ConstantInt::get(m_indTy, i));
+  Value *vector = builder.CreateAdd(indVar, ConstantVector::get(lanes), "ind.var.vec",
+                                    /*HasNUW=*/true);
+  Value *maxGid = builder.CreateVectorSplat(VF, m_maxGids[m_vectorDim], "max.gid");
+  Value *mask = builder.CreateICmpULT(vector, maxGid, "ind.var.mask.i1");
+  if (mask->getType() != maskType)
+    mask = builder.CreateZExt(mask, maskType, "ind.var.mask");
+  maskParam->replaceAllUsesWith(mask);
+  return region;
+}
+
+void WGLoopCreatorImpl::handleUniformEE() {
+  if (!m_eeCall)
+    return;
+  IRBuilder<> builder(m_eeCall->getNextNode());
+  Value *flag = builder.CreateExtractValue(m_eeCall, WGBoundDecoder::getUniformIndex(),
+                                           "uniform.early.exit");
+  Value *taken = builder.CreateTrunc(flag, builder.getInt1Ty());
+  auto *takenInst = cast<Instruction>(taken);
+  BasicBlock *loops = m_entry->splitBasicBlock(takenInst->getNextNode(), "WGLoopsEntry");
+  m_entry->getTerminator()->eraseFromParent();
+  BranchInst::Create(loops, m_exit, taken, m_entry);
+}
+
+void WGLoopCreatorImpl::moveMaskedKernelIntoScalar() {
+  Function *K = m_kernel;
+  Function *M = m_maskedKernel;
+  for (BasicBlock &block : *K)
+    block.dropAllReferences();
+  while (!K->empty())
+    K->begin()->eraseFromParent();
+  K->splice(K->end(), M);
+  for (unsigned i = 0, e = std::min(K->arg_size(), M->arg_size()); i < e; ++i)
+    M->getArg(i)->replaceAllUsesWith(K->getArg(i));
+  if (DISubprogram *subprogram = M->getSubprogram()) {
+    M->setSubprogram(nullptr);
+    K->setSubprogram(subprogram);
+  }
+  M->replaceAllUsesWith(K);
+  M->eraseFromParent();
+}
+
+} // namespace
+
+PreservedAnalyses SYCLKernelWGLoopCreatorPass::run(Module &M,
+                                                   ModuleAnalysisManager &MAM) {
+  IndirectCallInfo &ICI = MAM.getResult<KernelIndirectCallAnalysis>(M);
+  FunctionAnalysisManager &FAM =
+      MAM.getResult<FunctionAnalysisManagerModuleProxy>(M).getManager();
+  auto getORE = [&](Function &F) -> OptimizationRemarkEmitter & {
+    return FAM.getResult<OptimizationRemarkEmitterAnalysis>(F);
+  };
+  if (!WGLoopCreatorImpl(M, &ICI, getORE).run())
+    return PreservedAnalyses::all();
+  return PreservedAnalyses::none();
+}

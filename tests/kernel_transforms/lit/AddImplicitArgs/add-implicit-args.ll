@@ -1,0 +1,69 @@
+; Argument mode: every defined function gains the implicit arguments, and
+; every call of a defined function, direct or through a pointer, passes the
+; caller's own. Built-in declarations, "not-ocl-sycl" functions and the pipe
+; constructor keep their signatures and calls. A function whose address sits
+; in a global initialiser is referred to by its rewritten form.
+;
+; RUN: zemyx-opt -S -passes=sycl-kernel-add-implicit-args %s | FileCheck %s
+
+target datalayout = "e-m:e-p270:32:32-p271:32:32-p272:64:64-i64:64-i128:128-f80:128-n8:16:32:64-S128"
+target triple = "x86_64-pc-linux"
+
+; CHECK: @table = global ptr @callee
+@table = global ptr @callee
+
+; CHECK: declare i64 @_Z13get_global_idj(i32)
+; Rewritten functions follow the others.
+; CHECK: define void @plain() #0 {
+; CHECK: define void @__pipe_global_ctor() {
+declare i64 @_Z13get_global_idj(i32)
+
+; CHECK-LABEL: define void @kernel(ptr %out, ptr addrspace(3) noalias %pLocalMemBase, ptr noalias %pWorkDim, ptr noalias %pWGId, [4 x i64] %BaseGlbId, ptr noalias %pSpecialBuf, ptr noalias %RuntimeHandle) !sycl !1 {
+; CHECK-NEXT: %id = call i64 @_Z13get_global_idj(i32 0)
+; CHECK-NEXT: %value = call i64 @callee(i64 %id, ptr addrspace(3) noalias %pLocalMemBase, ptr noalias %pWorkDim, ptr noalias %pWGId, [4 x i64] %BaseGlbId, ptr noalias %pSpecialBuf, ptr noalias %RuntimeHandle)
+; CHECK-NEXT: %pointer = load ptr, ptr @table
+; CHECK-NEXT: [[CAST:%.*]] = bitcast ptr %pointer to ptr
+; CHECK-NEXT: %indirect = call i64 [[CAST]](i64 %id, ptr addrspace(3) %pLocalMemBase, ptr %pWorkDim, ptr %pWGId, [4 x i64] %BaseGlbId, ptr %pSpecialBuf, ptr %RuntimeHandle)
+; CHECK-NEXT: call void @plain()
+; CHECK-NEXT: call void @__pipe_global_ctor()
+; CHECK-NEXT: store i64 %value, ptr %out
+define void @kernel(ptr %out) !sycl !1 {
+  %id = call i64 @_Z13get_global_idj(i32 0)
+  %value = call i64 @callee(i64 %id)
+  %pointer = load ptr, ptr @table
+  %indirect = call i64 %pointer(i64 %id)
+  call void @plain()
+  call void @__pipe_global_ctor()
+  store i64 %value, ptr %out
+  ret void
+}
+
+; Defined after its caller: the call is rebuilt when the callee is.
+; CHECK-LABEL: define i64 @callee(i64 %x, ptr addrspace(3) noalias %pLocalMemBase, ptr noalias %pWorkDim, ptr noalias %pWGId, [4 x i64] %BaseGlbId, ptr noalias %pSpecialBuf, ptr noalias %RuntimeHandle) {
+; CHECK-NEXT: %y = call i64 @leaf(i64 %x, ptr addrspace(3) noalias %pLocalMemBase, ptr noalias %pWorkDim, ptr noalias %pWGId, [4 x i64] %BaseGlbId, ptr noalias %pSpecialBuf, ptr noalias %RuntimeHandle)
+define i64 @callee(i64 %x) {
+  %y = call i64 @leaf(i64 %x)
+  ret i64 %y
+}
+
+; CHECK-LABEL: define i64 @leaf(i64 %x, ptr addrspace(3)
+define i64 @leaf(i64 %x) {
+  ret i64 %x
+}
+
+define void @plain() #0 {
+  ret void
+}
+
+define void @__pipe_global_ctor() {
+  ret void
+}
+
+; The old functions are gone.
+; CHECK-NOT: _before.AddImplicitArgs
+
+attributes #0 = { "not-ocl-sycl" }
+
+!sycl.kernels = !{!0}
+!0 = !{ptr @kernel}
+!1 = !{i32 1}
