@@ -24,9 +24,12 @@ build: configure
 	cmake --build $(BUILD_DIR) && \
 	echo "build time: $$(( $$(date +%s) - start )) s"
 
-# The ICD loader is pointed at the freshly built library alone.
+# The ICD loader is pointed at the freshly built library alone: clinfo lists
+# the platform, then the vector-add sample runs through the loader and says
+# PASSED, or names the call that failed (and make fails).
 run: build
 	OCL_ICD_VENDORS=$(ICD_DIR) clinfo
+	OCL_ICD_VENDORS=$(ICD_DIR) $(BUILD_DIR)/samples/vector_add
 
 test: build
 	@start=$$(date +%s); \
