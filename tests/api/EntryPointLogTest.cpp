@@ -1,0 +1,297 @@
+// The user-log lines of the entry points: each case runs in a child process
+// whose API-call lines go to standard error, and compares them with the
+// expected text, the thread id, the time columns and pointer values masked.
+
+#include "EntryPointSupport.h"
+#include "ForkedChild.h"
+
+#include <gtest/gtest.h>
+
+#include <CL/cl.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace EntryPointTests
+{
+namespace
+{
+
+using ZemyxTest::ForkedChild;
+
+/// One API-call line: whether its command column names a command, and the
+/// call text with every pointer value written "P".
+struct LogLine
+{
+    bool commandId;
+    std::string text;
+
+    bool operator==(const LogLine&) const = default;
+};
+
+void PrintTo(const LogLine& line, std::ostream* out)
+{
+    *out << (line.commandId ? "[CMD] " : "[   ] ") << line.text;
+}
+
+constexpr const char* BODY_BEGIN = "-- body begins --";
+constexpr const char* BODY_END = "-- body ends --";
+
+/// The API-call lines of a log between the markers the child writes around
+/// its body. A line is "TID <9>    START TIME 0x<16>    DURATION 0x<16>"
+/// followed by the 21 characters of the command column, four blanks and the
+/// call text.
+std::vector<LogLine> ParseLog(const std::string& log)
+{
+    static const std::regex prefix(
+        "^TID +[0-9]+    START TIME 0x[0-9a-f]{16}    DURATION 0x[0-9a-f]{16}");
+    // Pointers: nine or more lowercase digits (codes are upper case and shorter).
+    static const std::regex pointer("0x[0-9a-f]{9,}");
+    std::vector<LogLine> lines;
+    std::istringstream in(log);
+    std::string line;
+    bool inBody = false;
+    while (std::getline(in, line))
+    {
+        if (line == BODY_BEGIN || line == BODY_END)
+        {
+            inBody = line == BODY_BEGIN;
+            continue;
+        }
+        std::smatch match;
+        if (!inBody || !std::regex_search(line, match, prefix))
+            continue;
+        const std::string rest = line.substr(match.length());
+        if (rest.size() < 25 || rest.compare(21, 4, "    ") != 0)
+        {
+            lines.push_back({false, "malformed: " + line});
+            continue;
+        }
+        const std::string column = rest.substr(0, 21);
+        const bool blank = column.find_first_not_of(' ') == std::string::npos;
+        lines.push_back({!blank, std::regex_replace(rest.substr(25), pointer, "P")});
+    }
+    return lines;
+}
+
+std::string Describe(const std::vector<LogLine>& lines)
+{
+    std::string text;
+    for (const LogLine& line : lines)
+        text += (line.commandId ? "[CMD] " : "[   ] ") + line.text + "\n";
+    return text;
+}
+
+class EntryPointLogTest : public ContextFixture
+{
+protected:
+    void SetUp() override
+    {
+        if (std::getenv("ZEMYX_API_FRESH_PROCESS") == nullptr)
+            GTEST_SKIP() << "runs in the api_tests_fresh_process entry";
+    }
+    void TearDown() override {}
+
+    /// Runs body in a child whose framework is made there, with API-call lines
+    /// on standard error; the child's lines. body answers 0 when the calls
+    /// answered as expected, else a code of its own that the test reports.
+    std::vector<LogLine> Logged(const std::function<int()>& body)
+    {
+        ForkedChild child;
+        child.Env("CL_CONFIG_USER_LOGGER", "I,stderr");
+        const int code = child.Run([&] {
+            ContextFixture::SetUp();
+            if (HasFatalFailure())
+                return 100;
+            fprintf(stderr, "%s\n", BODY_BEGIN);
+            const int result = body();
+            fprintf(stderr, "%s\n", BODY_END);
+            ContextFixture::TearDown();
+            return result;
+        });
+        EXPECT_EQ(0, code) << child.Stdout() << child.Stderr();
+        return ParseLog(child.Stderr());
+    }
+};
+
+/// The lines must be exactly these, in this order.
+void ExpectLines(const std::vector<LogLine>& expected, const std::vector<LogLine>& lines)
+{
+    EXPECT_EQ(expected, lines) << "expected:\n" << Describe(expected) << "got:\n" << Describe(lines);
+}
+
+TEST_F(EntryPointLogTest, ContextsQueuesAndTheRefusingSetters)
+{
+    const auto lines = Logged([&] {
+        int failures = 0;
+        auto expect = [&](bool ok, const char* what) {
+            if (!ok)
+            {
+                printf("not as expected: %s\n", what);
+                ++failures;
+            }
+        };
+        TracingClient tracing(nullptr);
+        cl_int error = CL_SUCCESS;
+        cl_context other = clCreateContext(nullptr, 1, &device, nullptr, nullptr, nullptr);
+        expect(other != nullptr, "context without errcode_ret");
+        expect(clReleaseContext(other) == CL_SUCCESS, "release");
+        cl_command_queue refused = clCreateCommandQueue(context, device, 1ull << 31, &error);
+        expect(refused == nullptr && error != CL_SUCCESS, "queue bit 31");
+        const cl_queue_properties list[] = {CL_QUEUE_PROPERTIES, CL_QUEUE_PROFILING_ENABLE, 0};
+        cl_command_queue listed = clCreateCommandQueueWithProperties(context, device, list, &error);
+        expect(listed != nullptr && error == CL_SUCCESS, "listed queue");
+        expect(clReleaseCommandQueue(listed) == CL_SUCCESS, "release");
+        const int traced = tracing.Calls();
+        cl_command_queue_properties old = 77;
+        expect(clSetCommandQueueProperty(queue, CL_QUEUE_PROFILING_ENABLE, CL_TRUE, &old) ==
+                   CL_INVALID_OPERATION,
+               "setter answers -59");
+        expect(old == 77, "old_properties untouched");
+        expect(clSetProgramReleaseCallback(nullptr, nullptr, nullptr) == CL_INVALID_OPERATION,
+               "release callback answers -59");
+        expect(tracing.Calls() == traced, "the setters trace nothing");
+        return failures;
+    });
+    ExpectLines(
+        {
+            {false, "clCreateContext(const cl_context_properties * properties = nullptr, "
+                    "cl_uint num_devices = 1, const cl_device_id * devices = P, logging_fn "
+                    "pfn_notify = 0, void * user_data = 0, cl_int * errcode_ret = 0) = P, "
+                    "*errcode_ret = nil"},
+            {false, "clReleaseContext(cl_context context = P) = CL_SUCCESS"},
+            {false, "clCreateCommandQueue(cl_context context = P, cl_device_id device = P, "
+                    "cl_command_queue_properties properties = 0x80000000, cl_int * errcode_ret "
+                    "= P) = 0"},
+            {false, "clCreateCommandQueueWithProperties(cl_context context = P, cl_device_id "
+                    "device_id = P, const cl_queue_properties* properties = [0x1093, 0x2, 0], cl_int* errcode_ret = P) = P, *errcode_ret = 0x0"},
+            {false, "clReleaseCommandQueue(cl_command_queue command_queue = P) = CL_SUCCESS"},
+            {false, "clSetCommandQueueProperty(cl_command_queue command_queue = P, "
+                    "cl_command_queue_properties properties = 0x0002, cl_bool enable = 1, "
+                    "cl_command_queue_properties * old_properties = P) = CL_INVALID_OPERATION"},
+        },
+        lines);
+}
+
+TEST_F(EntryPointLogTest, TransfersWaitsAndTheirCommandColumn)
+{
+    const auto lines = Logged([&] {
+        int failures = 0;
+        auto expect = [&](cl_int expected, cl_int result, const char* what) {
+            if (result != expected)
+            {
+                printf("%s answered %d, expected %d\n", what, result, expected);
+                ++failures;
+            }
+        };
+        cl_mem buffer = NewBuffer(64);
+        char data[64] = {};
+        cl_event events[2] = {};
+        expect(CL_SUCCESS,
+               clEnqueueWriteBuffer(queue, buffer, CL_FALSE, 0, 16, data, 0, nullptr, &events[0]),
+               "write");
+        expect(CL_SUCCESS,
+               clEnqueueReadBuffer(queue, buffer, CL_FALSE, 0, 16, data, 0, nullptr, &events[1]),
+               "read");
+        expect(CL_SUCCESS, clWaitForEvents(2, events), "wait for two");
+        expect(CL_INVALID_VALUE, clWaitForEvents(0, events), "wait for none");
+        const size_t origin[3] = {0, 1, 0};
+        const size_t region[3] = {4, 2, 1};
+        expect(CL_SUCCESS,
+               clEnqueueWriteBufferRect(queue, buffer, CL_TRUE, origin, origin, region, 16, 0, 16,
+                                        0, data, 0, nullptr, nullptr),
+               "rectangular write");
+        expect(CL_SUCCESS,
+               clEnqueueReadBufferRect(queue, buffer, CL_TRUE, origin, origin, region, 16, 0, 16,
+                                       0, data, 0, nullptr, nullptr),
+               "rectangular read");
+        // Refused in the operation's checks: no command, no output values.
+        expect(CL_INVALID_VALUE,
+               clEnqueueCopyBufferRect(queue, buffer, buffer, nullptr, origin, region, 16, 0, 16,
+                                       0, 0, nullptr, nullptr),
+               "copy without source origin");
+        expect(CL_INVALID_VALUE,
+               clEnqueueWriteBufferRect(queue, buffer, CL_TRUE, origin, origin, nullptr, 16, 0,
+                                        16, 0, data, 0, nullptr, nullptr),
+               "write without region");
+        cl_event untouched = nullptr;
+        expect(CL_INVALID_EVENT_WAIT_LIST,
+               clEnqueueReadBuffer(queue, buffer, CL_TRUE, 0, 16, data, 2, nullptr, &untouched),
+               "wait list null with a count");
+        expect(CL_INVALID_VALUE,
+               clEnqueueCopyBuffer(queue, buffer, buffer, 0, 32, 1000, 0, nullptr, nullptr),
+               "copy past the end");
+        expect(CL_SUCCESS, clReleaseEvent(events[0]), "release");
+        expect(CL_SUCCESS, clReleaseEvent(events[1]), "release");
+        expect(CL_SUCCESS, clReleaseMemObject(buffer), "release");
+        return failures;
+    });
+    ExpectLines(
+        {
+            {false, "clCreateBuffer(cl_context context = P, cl_mem_flags flags = 0x0001, size_t "
+                    "size = 64, void * host_ptr = 0, cl_int * errcode_ret = P) = P, "
+                    "*errcode_ret = 0x0"},
+            {true, "clEnqueueWriteBuffer(cl_command_queue command_queue = P, cl_mem buffer = P, "
+                   "cl_bool blocking_write = 0, size_t offset = 0, size_t cb = 16, const void * "
+                   "ptr = P, cl_uint num_events_in_wait_list = 0, const cl_event * "
+                   "event_wait_list = 0, cl_event * event = P) = CL_SUCCESS, *event = P"},
+            {true, "clEnqueueReadBuffer(cl_command_queue command_queue = P, cl_mem buffer = P, "
+                   "cl_bool blocking_read = 0, size_t offset = 0, size_t cb = 16, void * ptr = "
+                   "P, cl_uint num_events_in_wait_list = 0, const cl_event * event_wait_list = "
+                   "0, cl_event * event = P) = CL_SUCCESS, *event = P"},
+            {false, "clWaitForEvents(cl_uint num_events = 2, const cl_event * event_list = P [P, "
+                    "P]) = CL_SUCCESS"},
+            {false, "clWaitForEvents(cl_uint num_events = 0, const cl_event * event_list = P) = "
+                    "CL_INVALID_VALUE"},
+            {true, "clEnqueueWriteBufferRect(cl_command_queue command_queue = P, cl_mem buffer "
+                   "= P, cl_bool blocking_write = 1, buffer_origin[0] = 0, buffer_origin[1] = 1, "
+                   "buffer_origin[2] = 0, host_origin[0] = 0, host_origin[1] = 1, "
+                   "host_origin[2] = 0, region[0] = 4, region[1] = 2, region[2] = 1, size_t "
+                   "buffer_row_pitch = 16, size_t buffer_slice_pitch = 0, size_t host_row_pitch "
+                   "= 16, size_t host_slice_pitch = 0, const void * ptr = P, cl_uint "
+                   "num_events_in_wait_list = 0, const cl_event * event_wait_list = 0, cl_event "
+                   "* event = 0) = CL_SUCCESS, *event = NULL"},
+            {true, "clEnqueueReadBufferRect(cl_command_queue command_queue = P, cl_mem buffer = "
+                   "P, cl_bool blocking_read = 1, const size_t buffer_origin[MAX_WORK_DIM] = P, "
+                   "const size_t host_origin[MAX_WORK_DIM] = P, const size_t "
+                   "region[MAX_WORK_DIM] = P, size_t buffer_row_pitch = 16, size_t "
+                   "buffer_slice_pitch = 0, size_t host_row_pitch = 16, size_t host_slice_pitch "
+                   "= 0, void * ptr = P, cl_uint num_events_in_wait_list = 0, const cl_event * "
+                   "event_wait_list = 0, cl_event * event = 0) = CL_SUCCESS, *event = NULL"},
+            {false, "clEnqueueCopyBufferRect(cl_command_queue command_queue = P, cl_mem "
+                    "src_buffer = P, cl_mem dst_buffer = P, src_origin[0] = NULL, src_origin[1] "
+                    "= NULL, src_origin[2] = NULL, dst_origin[0] = 0, dst_origin[1] = 1, "
+                    "dst_origin[2] = 0, region[0] = 4, region[1] = 2, region[2] = 1, size_t "
+                    "src_row_pitch = 16, size_t src_slice_pitch = 0, size_t dst_row_pitch = 16, "
+                    "size_t dst_slice_pitch = 0, cl_uint num_events_in_wait_list = 0, const "
+                    "cl_event * event_wait_list = 0, cl_event * event = 0) = CL_INVALID_VALUE"},
+            {false, "clEnqueueWriteBufferRect(cl_command_queue command_queue = P, cl_mem buffer "
+                    "= P, cl_bool blocking_write = 1, buffer_origin[0] = 0, buffer_origin[1] = "
+                    "1, buffer_origin[2] = 0, host_origin[0] = 0, host_origin[1] = 1, "
+                    "host_origin[2] = 0, region[0] = NULL, region[1] = NULL, region[2] = NULL, "
+                    "size_t buffer_row_pitch = 16, size_t buffer_slice_pitch = 0, size_t "
+                    "host_row_pitch = 16, size_t host_slice_pitch = 0, const void * ptr = P, "
+                    "cl_uint num_events_in_wait_list = 0, const cl_event * event_wait_list = 0, "
+                    "cl_event * event = 0) = CL_INVALID_VALUE"},
+            {false, "clEnqueueReadBuffer(cl_command_queue command_queue = P, cl_mem buffer = P, "
+                    "cl_bool blocking_read = 1, size_t offset = 0, size_t cb = 16, void * ptr = "
+                    "P, cl_uint num_events_in_wait_list = 2, const cl_event * event_wait_list = "
+                    "0, cl_event * event = P) = CL_INVALID_EVENT_WAIT_LIST"},
+            {false, "clEnqueueCopyBuffer(cl_command_queue command_queue = P, cl_mem src_buffer = "
+                    "P, cl_mem dst_buffer = P, size_t src_offset = 0, size_t dst_offset = 32, "
+                    "size_t cb = 1000, cl_uint num_events_in_wait_list = 0, const cl_event * "
+                    "event_wait_list = 0, cl_event * event = 0) = CL_INVALID_VALUE"},
+            {false, "clReleaseEvent(cl_event event = P) = CL_SUCCESS"},
+            {false, "clReleaseEvent(cl_event event = P) = CL_SUCCESS"},
+            {false, "clReleaseMemObject(cl_mem memobj = P) = CL_SUCCESS"},
+        },
+        lines);
+}
+
+} // namespace
+} // namespace EntryPointTests
