@@ -17,24 +17,10 @@ namespace
 {
 
 using Statuses = std::vector<cl_uint>;
-using Clock = std::chrono::steady_clock;
 
 IDeviceCommandManager* ManagerOf(const void* args, const KernelDouble& kernel)
 {
     return static_cast<IDeviceCommandManager*>(kernel.Uniform(const_cast<void*>(args))->RuntimeInterface);
-}
-
-/// Waits up to two seconds for the condition.
-template <class Condition> bool Eventually(Condition condition)
-{
-    const auto end = Clock::now() + std::chrono::seconds(2);
-    while (!condition())
-    {
-        if (Clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return true;
 }
 
 thread_local bool t_insideEnqueue = false;
@@ -314,7 +300,7 @@ TEST_F(DeviceEnqueueTest, ProfilingInfoAtOnceOrAtCompletion)
     void* child = nullptr;
     std::atomic<bool> childMayEnd{false};
     m_child.hook = [&](const void*, const size_t*, void*) {
-        Eventually([&] { return childMayEnd.load(); });
+        WaitFor([&] { return childMayEnd.load(); });
         m_childRuns.fetch_add(1);
         return CL_DEV_SUCCESS;
     };

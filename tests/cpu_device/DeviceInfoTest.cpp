@@ -457,9 +457,7 @@ void FillThroughList(IOCLDeviceAgent* device, cl_dev_cmd_list list, IOCLDevMemor
                 done += reports[r].data == &p && reports[r].status == CL_DEV_CMD_COMPLETE ? 1 : 0;
         return done;
     };
-    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (completed() < count && std::chrono::steady_clock::now() < guard)
-        std::this_thread::yield();
+    CPUDeviceTests::WaitFor([&] { return completed() == count; });
     EXPECT_EQ(completed(), count);
     for (cl_dev_cmd_desc* desc : pointers)
         device->clDevReleaseCommand(desc);

@@ -221,12 +221,12 @@ TEST_F(DispatcherTest, ExecuteWithoutAListUsesAFreshOne)
     cl_dev_cmd_desc cmd{};
     cmd.type = CL_DEV_CMD_FILL_BUFFER;
     cl_dev_cmd_desc* cmds[] = {&cmd};
+    if (!ExecutorHasWorkers())
+        GTEST_SKIP() << "needs a worker to run the fresh list, which nobody waits for";
     ASSERT_EQ(m_dispatcher->commandListExecute(SharedPtr<ITaskList>(), cmds, 1), CL_DEV_SUCCESS);
     auto* task = static_cast<ITaskBase*>(cmd.device_agent_data);
     ASSERT_NE(task, nullptr);
-    for (int i = 0; i < 5000 && !task->IsCompleted(); ++i)
-        clSleep(1);
-    EXPECT_TRUE(task->IsCompleted());
+    EXPECT_TRUE(WaitFor([&] { return task->IsCompleted(); }));
     DropTask(cmd);
 }
 
@@ -242,14 +242,16 @@ TEST_F(DispatcherTest, DefaultListIsReplacedWhileReadersUseIt)
             {
                 SharedPtr<ITaskList> list = m_dispatcher->GetDefaultQueue();
                 if (list)
+                {
                     EXPECT_GE(list->GetDeviceConcurency(), 1u);
+                }
             }
         });
     for (int round = 0; round < 200; ++round)
     {
         SharedPtr<ITaskList> list;
-        ASSERT_EQ(m_dispatcher->createCommandList(round % 2 ? CL_DEV_LIST_DEFAULT_QUEUE : 0, nullptr, &list),
-                  CL_DEV_SUCCESS);
+        const cl_dev_cmd_list_props props = round % 2 ? CL_DEV_LIST_DEFAULT_QUEUE : cl_dev_cmd_list_props(0);
+        ASSERT_EQ(m_dispatcher->createCommandList(props, nullptr, &list), CL_DEV_SUCCESS);
         if (round % 2 == 0)
             m_dispatcher->SetDefaultCommandList(list);
     }
@@ -396,6 +398,8 @@ TEST(DispatcherStartUp, ComesUpWithTheSchedulerCappedAtOneThread)
 
 TEST(DeviceDispatch, DefaultListIsMadeOnceAndFlushed)
 {
+    if (!ExecutorHasWorkers())
+        GTEST_SKIP() << "needs a worker to run the default list, which nobody waits for";
     ResetBackendDouble();
     FakeCallbacks callbacks;
     IOCLDeviceAgent* device = nullptr;
@@ -407,10 +411,10 @@ TEST(DeviceDispatch, DefaultListIsMadeOnceAndFlushed)
     cl_dev_cmd_desc* second[] = {&b};
     ASSERT_EQ(device->clDevCommandListExecute(nullptr, first, 1), CL_DEV_SUCCESS);
     ASSERT_EQ(device->clDevCommandListExecute(nullptr, second, 1), CL_DEV_SUCCESS);
-    for (int i = 0; i < 5000 && !(static_cast<ITaskBase*>(b.device_agent_data)->IsCompleted() &&
-                                  static_cast<ITaskBase*>(a.device_agent_data)->IsCompleted());
-         ++i)
-        clSleep(1);
+    WaitFor([&] {
+        return static_cast<ITaskBase*>(b.device_agent_data)->IsCompleted() &&
+               static_cast<ITaskBase*>(a.device_agent_data)->IsCompleted();
+    });
     EXPECT_TRUE(static_cast<ITaskBase*>(a.device_agent_data)->IsCompleted());
     EXPECT_TRUE(static_cast<ITaskBase*>(b.device_agent_data)->IsCompleted());
     EXPECT_EQ(device->clDevReleaseCommand(&a), CL_DEV_SUCCESS);
@@ -463,8 +467,6 @@ public:
             std::lock_guard<std::mutex> lock(m_mutex);
             samples.push_back(sample);
         }
-        // Long enough for the workers to take part rather than the master alone.
-        clSleep(1);
         return true;
     }
     bool Finish(FINISH_REASON) override { return true; }
@@ -491,6 +493,8 @@ TEST(PinningVariant, WorkersRunOnTheProcessorOfTheirPosition)
 {
     if (!std::getenv("ZEMYX_TEST_FRESH_PROCESS"))
         GTEST_SKIP() << "runs in its own process";
+    if (!ExecutorHasWorkers())
+        GTEST_SKIP() << "needs workers to pin";
     ResetBackendDouble();
     FakeCallbacks callbacks;
     IOCLDeviceAgent* device = nullptr;
@@ -509,8 +513,7 @@ TEST(PinningVariant, WorkersRunOnTheProcessorOfTheirPosition)
     list->Flush();
     // Leave the work to the workers: a waiting application thread would join
     // the list and might run every group itself.
-    for (int i = 0; i < 10000 && probe->Count() < 64; ++i)
-        clSleep(1);
+    EXPECT_TRUE(WaitFor([&] { return probe->Count() == 64; }));
     list->WaitForCompletion(nullptr);
 
     int checked = 0, workerSamples = 0;

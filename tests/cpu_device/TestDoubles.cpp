@@ -17,6 +17,11 @@ Zemyx::OpenCL::TaskExecutor::ITaskExecutor* TestTaskExecutor()
     return executor;
 }
 
+bool ExecutorHasWorkers()
+{
+    return TestTaskExecutor()->GetMaxNumOfConcurrentThreads() >= 2;
+}
+
 ocl_prof_data* TestProfData()
 {
     static __tvq_domain domain{1, "OpenCL.Device", {}};

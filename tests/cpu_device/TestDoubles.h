@@ -11,15 +11,35 @@
 #include "ITaskExecutor.h"
 #include "cl_device_api.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace CPUDeviceTests
 {
+
+/// Yields until `pred` holds; false only when the hang guard (60 s, never
+/// what a test measures) ran out.
+template <class Pred> bool WaitFor(Pred pred)
+{
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!pred())
+    {
+        if (std::chrono::steady_clock::now() > guard)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+/// True when the process's executor has workers besides the application
+/// thread: work handed to a list runs without anybody waiting for it.
+bool ExecutorHasWorkers();
 
 /// The process-wide executor, initialised once as the framework does.
 Zemyx::OpenCL::TaskExecutor::ITaskExecutor* TestTaskExecutor();
