@@ -45,9 +45,10 @@ public:
             m_calledAfterRemoval.store(true);
         m_records.fetch_add(1);
         // Linger, so that a removal that does not wait for calls in flight
-        // is caught here.
-        for (int i = 0; i < m_lingerYields; ++i)
-            std::this_thread::yield();
+        // is caught here. A spin rather than yields: on a busy core every
+        // yield may hand a whole time slice to another process.
+        for (int i = 0; i < m_lingerSpins; ++i)
+            __builtin_ia32_pause();
         if (m_removed.load())
             m_calledAfterRemoval.store(true);
     }
@@ -57,7 +58,7 @@ public:
     std::atomic<bool> m_removed{false};
     std::atomic<bool> m_calledAfterRemoval{false};
     std::atomic<int> m_records{0};
-    int m_lingerYields = 0;
+    int m_lingerSpins = 0;
 };
 
 } // namespace
@@ -346,39 +347,60 @@ TEST(LoggerTest, DeletedFileHandlerLeavesTheLoggerItself)
 
 TEST(LoggerTest, RemovedHandlerIsNeverCalledWhileOtherThreadsLog)
 {
+    enum Outcome { Passed, Refused, CalledAfterRemoval, WritersNeverLogged };
     ForkedChild child;
     int code = child.Run([] {
         Logger& logger = Logger::GetInstance();
         RecordingHandler permanent;
         logger.AddLogHandler(&permanent);
         std::atomic<bool> stop{false};
+        // Calls each writer has completed.
+        std::atomic<int> calls[2] = {0, 0};
+        auto waitForCalls = [&](const int (&atLeast)[2]) {
+            for (int t = 0; t < 2; ++t)
+                while (calls[t].load() < atLeast[t])
+                    std::this_thread::yield();
+        };
         std::vector<std::thread> writers;
         for (int t = 0; t < 2; ++t)
-            writers.emplace_back([&] {
+            writers.emplace_back([&, t] {
                 LoggerClient client("c", LL_DEBUG);
                 while (!stop.load())
+                {
                     ClientLog(client, LL_DEBUG, "", "", -1, "x");
+                    calls[t].fetch_add(1);
+                }
             });
-        bool ok = true;
-        for (int round = 0; round < 100 && ok; ++round)
+        // The rounds race the writers only once both are logging; on a busy
+        // machine they may take a while to be scheduled.
+        waitForCalls({1, 1});
+        int outcome = Passed;
+        for (int round = 0; round < 100 && outcome == Passed; ++round)
         {
             auto* handler = new RecordingHandler();
-            handler->m_lingerYields = 50;
-            ok = logger.AddLogHandler(handler) == 0;
+            handler->m_lingerSpins = 20000;
+            if (logger.AddLogHandler(handler) != 0)
+                outcome = Refused;
             std::this_thread::yield();
-            ok = ok && logger.RemoveLogHandler(handler) == 0;
+            if (logger.RemoveLogHandler(handler) != 0)
+                outcome = Refused;
             handler->m_removed.store(true);
-            // Give writers a chance to reach the removed handler if they could.
-            for (int spin = 0; spin < 20; ++spin)
-                std::this_thread::yield();
-            ok = ok && !handler->m_calledAfterRemoval.load();
+            // Every writer goes through the handler list once more: a call in
+            // flight ends and a whole new one runs.
+            waitForCalls({calls[0].load() + 2, calls[1].load() + 2});
+            if (outcome == Passed && handler->m_calledAfterRemoval.load())
+                outcome = CalledAfterRemoval;
             delete handler;
         }
         stop.store(true);
         for (auto& writer : writers)
             writer.join();
         logger.RemoveLogHandler(&permanent);
-        return ok && permanent.m_records.load() > 0 ? 0 : 1;
+        if (outcome == Passed && permanent.m_records.load() == 0)
+            outcome = WritersNeverLogged;
+        return outcome;
     });
-    EXPECT_EQ(0, code) << child.Stderr();
+    EXPECT_EQ(Passed, code) << "1: adding or removing refused, 2: a removed handler was called, "
+                               "3: no record reached the permanent handler, -1: the child crashed\n"
+                            << child.Stderr();
 }

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Runs the test suite the way a small, busy CI machine would: pinned to two
+# cores (ctest -j2, every entry 20 times until one fails), then to one core
+# (5 times), while one busy loop per core keeps those cores loaded.
+#
+#   scripts/loaded-check.sh [build-dir] [ctest arguments...]
+#
+# Extra arguments go to both ctest runs (for instance -R task_executor).
+# LOADED_CHECK_REPEAT_TWO / LOADED_CHECK_REPEAT_ONE change the repeat counts;
+# LOADED_CHECK_CORES the pair of cores (default 0,1).
+set -euo pipefail
+
+build=${1:-build}
+[[ $# -gt 0 ]] && shift
+cores=${LOADED_CHECK_CORES:-0,1}
+first=${cores%%,*}
+repeatTwo=${LOADED_CHECK_REPEAT_TWO:-20}
+repeatOne=${LOADED_CHECK_REPEAT_ONE:-5}
+
+loops=()
+stop_loops() {
+    for pid in "${loops[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+}
+trap stop_loops EXIT
+for core in ${cores//,/ }; do
+    taskset -c "$core" sh -c 'while :; do :; done' &
+    loops+=("$!")
+done
+
+cd "$build"
+echo "== two loaded cores ($cores), -j2, until-fail:$repeatTwo"
+taskset -c "$cores" ctest -j2 --repeat "until-fail:$repeatTwo" --output-on-failure "$@"
+echo "== one loaded core ($first), until-fail:$repeatOne"
+taskset -c "$first" ctest --repeat "until-fail:$repeatOne" --output-on-failure "$@"
