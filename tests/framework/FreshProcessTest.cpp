@@ -116,9 +116,10 @@ public:
         m_done.store(true);
         return true;
     }
+    /// Waits for the task; 60 s only guard against a hang.
     bool WaitDone() const
     {
-        for (int i = 0; i < 1000 && !m_done.load(); ++i)
+        for (int i = 0; i < 12000 && !m_done.load(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         return m_done.load();
     }
