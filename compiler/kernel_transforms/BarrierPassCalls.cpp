@@ -130,23 +130,31 @@ bool KernelBarrierImpl::fixSynclessTIDUsers(Module &M,
   if (calls.empty())
     return false;
 
-  // A caller that keeps no local ids (a kernel of the work-group loops)
-  // passes ids that are all 0.
-  auto zeroIds = [this](CallInst *call) -> Value * {
+  // A caller that keeps no local ids is a kernel of the work-group loops:
+  // before each call it fills an array of its own with its `get_local_id`
+  // results, which the work-group loops resolve like any other.
+  DenseMap<Function *, AllocaInst *> ownIds;
+  auto idsOfCaller = [&](CallInst *call) -> Value * {
     Function *caller = call->getFunction();
-    BasicBlock &entry = caller->getEntryBlock();
-    IRBuilder<> builder(&*entry.getFirstInsertionPt());
-    const DataLayout &DL = caller->getParent()->getDataLayout();
-    AllocaInst *ids = builder.CreateAlloca(LocalIdArrayTy, DL.getAllocaAddrSpace(),
-                                           nullptr, "pLocalIds");
-    builder.SetInsertPoint(entry.getTerminator());
-    builder.CreateStore(ConstantAggregateZero::get(LocalIdArrayTy), ids);
+    AllocaInst *&ids = ownIds[caller];
+    if (!ids) {
+      IRBuilder<> entry(&*caller->getEntryBlock().getFirstInsertionPt());
+      ids = entry.CreateAlloca(LocalIdArrayTy,
+                               caller->getParent()->getDataLayout().getAllocaAddrSpace(),
+                               nullptr, "local.ids");
+    }
+    IRBuilder<> builder(call);
+    for (unsigned d = 0; d < computeNumDim(caller); ++d)
+      builder.CreateStore(Utils.createGetLocalId(d, builder),
+                          CompilationUtils::createGetPtrToLocalId(ids, LocalIdArrayTy,
+                                                                  builder.getInt32(d),
+                                                                  builder));
     return ids;
   };
   IRBuilder<> builder(M.getContext());
   CompilationUtils::patchNotInlinedTIDUserFunc(
       M, ICI, builder, roots, calls, localIdsOf,
-      PointerType::get(M.getContext(), 0), zeroIds);
+      PointerType::get(M.getContext(), 0), idsOfCaller);
 
   for (auto &[F, localIds] : localIdsOf) {
     if (!localIds)
