@@ -10,36 +10,18 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "IRFixtures.h"
-#include "KernelPassHarness.h"
-
-#include "metadata/KernelMetadataAPI.h"
-
-#include "llvm/IRReader/IRReader.h"
-#include "llvm/Support/SourceMgr.h"
+#include "BarrierGroupRunner.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstring>
+#include <algorithm>
 #include <functional>
 #include <map>
-#include <numeric>
 #include <vector>
 
-using namespace llvm;
+using namespace barrier_run;
 
 namespace {
-
-using Dims = std::array<uint64_t, 3>;
-
-/// One ND-range: work dimensions, global and local sizes, global offset.
-struct NDRange {
-  unsigned WorkDim;
-  Dims Global;
-  Dims Local;
-  Dims Offset;
-};
 
 /// The geometry table every kernel runs with. Uneven divisions give partial
 /// last groups.
@@ -51,34 +33,6 @@ const NDRange Ranges[] = {
     {3, {4, 4, 4}, {1, 1, 1}, {0, 0, 0}},
     {1, {1, 1, 1}, {1, 1, 1}, {0, 0, 0}},
 };
-
-/// The group being run, as the host functions answer it.
-struct GroupState {
-  const NDRange *Range = nullptr;
-  Dims GroupId{};
-  Dims LocalSize{};
-  void *SpecialBuffer = nullptr;
-};
-thread_local GroupState group;
-
-uint64_t numGroups(const NDRange &R, unsigned d) {
-  return (R.Global[d] + R.Local[d] - 1) / R.Local[d];
-}
-uint64_t groupLocalSize(const NDRange &R, unsigned d, uint64_t g) {
-  return std::min(R.Local[d], R.Global[d] - g * R.Local[d]);
-}
-
-uint64_t hostLocalSize(uint32_t d) { return d < 3 ? group.LocalSize[d] : 1; }
-uint64_t hostEnqueuedLocalSize(uint32_t d) { return d < 3 ? group.Range->Local[d] : 1; }
-uint64_t hostGlobalSize(uint32_t d) { return d < 3 ? group.Range->Global[d] : 1; }
-uint64_t hostGlobalOffset(uint32_t d) { return d < 3 ? group.Range->Offset[d] : 0; }
-uint64_t hostGroupId(uint32_t d) { return d < 3 ? group.GroupId[d] : 0; }
-uint64_t hostNumGroups(uint32_t d) { return d < 3 ? numGroups(*group.Range, d) : 1; }
-uint32_t hostWorkDim() { return group.Range->WorkDim; }
-uint64_t hostBaseGlobalId(uint32_t d) {
-  return d < 3 ? group.GroupId[d] * group.Range->Local[d] + group.Range->Offset[d] : 0;
-}
-void *hostSpecialBuffer() { return group.SpecialBuffer; }
 
 /// Ids of one work-item, as the reference computes them.
 struct WorkItem {
@@ -139,87 +93,22 @@ std::vector<int32_t> inputFor(const NDRange &R) {
 constexpr size_t CanaryBytes = 64;
 constexpr unsigned char Canary = 0xA5;
 
-/// A compiled module and the special-buffer size of each kernel.
-struct Compiled {
-  harness::KernelJit Jit;
-  std::map<std::string, uint64_t> BufferSize;
-  std::string Error;
-};
-
 /// The two forms every kernel runs in: Clang's output as it stands (every
 /// local variable an alloca; Clang's kernel stubs inlined), and LLVM's O2
 /// before and after the passes.
-const char *const BarrierChain =
-    "sycl-kernel-equalizer,sycl-kernel-linear-id-resolver,"
-    "sycl-kernel-resolve-var-tid-call,sycl-kernel-analysis,"
-    "sycl-kernel-deduce-max-dim,sycl-kernel-barrier-in-function,"
-    "sycl-kernel-remove-duplicated-barrier,sycl-kernel-split-on-barrier,"
-    "sycl-kernel-barrier";
-
-std::string pipelineFor(bool Optimised) {
-  std::string chain = BarrierChain;
-  return Optimised ? "default<O2>," + chain + ",default<O2>" : "always-inline," + chain;
-}
-
-Compiled &compiled(bool Optimised) {
-  static std::map<bool, std::unique_ptr<Compiled>> cache;
-  std::unique_ptr<Compiled> &entry = cache[Optimised];
-  if (entry)
-    return *entry;
-  entry = std::make_unique<Compiled>();
-  Compiled &result = *entry;
-  auto context = std::make_unique<LLVMContext>();
-  SMDiagnostic error;
-  std::string path = std::string(ZEMYX_KT_LIT_DIR) + "/Inputs/clang22/barriers.ll";
-  std::unique_ptr<Module> M = parseIRFile(path, error, *context);
-  if (!M) {
-    result.Error = "cannot read " + path;
-    return result;
-  }
-  harness::PassRun run = harness::runPasses(*M, pipelineFor(Optimised));
-  if (!run.PipelineError.empty() || run.SawError) {
-    result.Error = run.PipelineError;
-    for (const std::string &diagnostic : run.Diagnostics)
-      result.Error += "\n" + diagnostic;
-    return result;
-  }
-  if (std::string invalid = verifierErrors(*M); !invalid.empty()) {
-    result.Error = invalid;
-    return result;
-  }
-  for (Function *kernel : SYCLKernelMetadataAPI::KernelList(M.get()).getList())
-    result.BufferSize[kernel->getName().str()] =
-        SYCLKernelMetadataAPI::KernelInternalMetadataAPI(kernel).BarrierBufferSize.get();
-
-  const std::pair<const char *, const void *> symbols[] = {
-      {"_Z14get_local_sizej", reinterpret_cast<const void *>(&hostLocalSize)},
-      {"_Z23get_enqueued_local_sizej",
-       reinterpret_cast<const void *>(&hostEnqueuedLocalSize)},
-      {"_Z15get_global_sizej", reinterpret_cast<const void *>(&hostGlobalSize)},
-      {"_Z17get_global_offsetj", reinterpret_cast<const void *>(&hostGlobalOffset)},
-      {"_Z12get_group_idj", reinterpret_cast<const void *>(&hostGroupId)},
-      {"_Z14get_num_groupsj", reinterpret_cast<const void *>(&hostNumGroups)},
-      {"_Z12get_work_dimv", reinterpret_cast<const void *>(&hostWorkDim)},
-      {"get_base_global_id.", reinterpret_cast<const void *>(&hostBaseGlobalId)},
-      {"get_special_buffer.", reinterpret_cast<const void *>(&hostSpecialBuffer)},
-  };
-  if (!result.Jit.error().empty()) {
-    result.Error = result.Jit.error();
-    return result;
-  }
-  for (auto [name, address] : symbols)
-    if (std::string failed = result.Jit.defineSymbol(name, address); !failed.empty()) {
-      result.Error = failed;
-      return result;
-    }
-  result.Error = result.Jit.addModule(std::move(M), std::move(context));
-  return result;
+CompiledKernels &compiled(bool Optimised) {
+  static std::map<bool, std::unique_ptr<CompiledKernels>> cache;
+  std::unique_ptr<CompiledKernels> &entry = cache[Optimised];
+  if (!entry)
+    entry = compileKernels(std::string(ZEMYX_KT_LIT_DIR) + "/Inputs/clang22/barriers.ll",
+                           Optimised);
+  return *entry;
 }
 
 class BarrierKernels : public ::testing::TestWithParam<bool> {
 protected:
   void SetUp() override {
-    Compiled &c = compiled(GetParam());
+    CompiledKernels &c = compiled(GetParam());
     ASSERT_EQ(c.Error, "");
     m_compiled = &c;
   }
@@ -243,11 +132,7 @@ protected:
       for (uint64_t gy = 0; gy < numGroups(R, 1); ++gy)
         for (uint64_t gx = 0; gx < numGroups(R, 0); ++gx) {
           std::fill(buffer.end() - CanaryBytes, buffer.end(), Canary);
-          group.Range = &R;
-          group.GroupId = {gx, gy, gz};
-          group.LocalSize = {groupLocalSize(R, 0, gx), groupLocalSize(R, 1, gy),
-                             groupLocalSize(R, 2, gz)};
-          group.SpecialBuffer = buffer.data();
+          enterGroup(R, {gx, gy, gz}, buffer.data());
           Call();
           ASSERT_TRUE(std::all_of(buffer.end() - CanaryBytes, buffer.end(),
                                   [](unsigned char b) { return b == Canary; }))
@@ -255,16 +140,16 @@ protected:
         }
   }
 
-  Compiled *m_compiled = nullptr;
+  CompiledKernels *m_compiled = nullptr;
 };
 
 std::string rangeName(const NDRange &R) {
   std::string name = std::to_string(R.WorkDim) + "-D global";
   for (unsigned d = 0; d < R.WorkDim; ++d)
-    name += " " + std::to_string(R.Global[d]);
+    name.append(" ").append(std::to_string(R.Global[d]));
   name += " local";
   for (unsigned d = 0; d < R.WorkDim; ++d)
-    name += " " + std::to_string(R.Local[d]);
+    name.append(" ").append(std::to_string(R.Local[d]));
   return name;
 }
 

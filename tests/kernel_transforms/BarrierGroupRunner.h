@@ -1,0 +1,63 @@
+//===- BarrierGroupRunner.h - Kernels with barriers, one group at a time --===//
+//
+// Compiles kernels with work-group barriers through the barrier passes into
+// the JIT and answers the geometry queries their code makes from the group
+// being run on this thread, as the runner would: the kernel is then called
+// once per work-group.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef ZEMYX_TESTS_KERNEL_TRANSFORMS_BARRIERGROUPRUNNER_H
+#define ZEMYX_TESTS_KERNEL_TRANSFORMS_BARRIERGROUPRUNNER_H
+
+#include "KernelPassHarness.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace barrier_run {
+
+using Dims = std::array<uint64_t, 3>;
+
+/// One ND-range: work dimensions, global and local sizes, global offset.
+struct NDRange {
+  unsigned WorkDim;
+  Dims Global;
+  Dims Local;
+  Dims Offset;
+};
+
+uint64_t numGroups(const NDRange &R, unsigned D);
+/// The local size of group `G` in dimension `D`: smaller for a last,
+/// partial group.
+uint64_t groupLocalSize(const NDRange &R, unsigned D, uint64_t G);
+
+/// Makes the queries of this thread answer for group `GroupId` of `R`,
+/// with `SpecialBuffer` as the group's special buffer.
+void enterGroup(const NDRange &R, const Dims &GroupId, void *SpecialBuffer);
+
+/// The passes every kernel with barriers goes through, up to the barrier
+/// transformation.
+extern const char *const BarrierChain;
+
+/// A module compiled into the JIT, with the per-work-item special-buffer
+/// size ("barrier_buffer_size") of each kernel.
+struct CompiledKernels {
+  harness::KernelJit Jit;
+  std::map<std::string, uint64_t> BufferSize;
+  /// Empty when every step worked.
+  std::string Error;
+};
+
+/// Reads the IR file at `Path`, runs the barrier chain over it (with LLVM's
+/// O2 before and after when `Optimised`; else as Clang wrote it, its
+/// always-inline functions inlined), checks the result and adds it to a JIT
+/// whose geometry queries answer from `enterGroup`.
+std::unique_ptr<CompiledKernels> compileKernels(const std::string &Path, bool Optimised);
+
+} // namespace barrier_run
+
+#endif // ZEMYX_TESTS_KERNEL_TRANSFORMS_BARRIERGROUPRUNNER_H
