@@ -77,6 +77,14 @@ bool KernelBarrierImpl::reportUnsupported(Module &M,
     reported = true;
   }
 
+  for (Function *F : DPV->getFunctionsWithScalableSlots()) {
+    ctx.diagnose(OptimizationErrorDiagInfo(
+        "Function \"" + F->getName() +
+        "\": values of scalable size are not supported in functions with "
+        "barriers"));
+    reported = true;
+  }
+
   for (Function *F : SyncFuncs) {
     bool perWorkItem = DPV->hasOffset(F) || any_of(F->args(), [&](Argument &A) {
                          return DPV->hasOffset(&A);

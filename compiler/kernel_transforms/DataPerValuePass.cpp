@@ -239,7 +239,19 @@ DataPerValue::Slot DataPerValue::computeSlot(Value *V, Type *T,
                                              SpecialBufferData &R) {
   uint64_t alignment =
       Alignment ? Alignment : m_dataLayout->getPrefTypeAlign(T).value();
-  uint64_t size = m_dataLayout->getTypeAllocSizeInBits(T);
+  TypeSize typeSize = m_dataLayout->getTypeAllocSizeInBits(T);
+  // A scalable size counts its known minimum; a synchronising function that
+  // keeps one is refused by the barrier transformation.
+  uint64_t size = typeSize.getKnownMinValue();
+  if (typeSize.isScalable()) {
+    Function *F = nullptr;
+    if (auto *I = dyn_cast_or_null<Instruction>(V))
+      F = I->getFunction();
+    else if (auto *A = dyn_cast_or_null<Argument>(V))
+      F = A->getParent();
+    if (F && m_dataPerBarrier.hasSyncInstruction(F))
+      m_scalableSlots.insert(F);
+  }
 
   if (T->getScalarType()->isIntegerTy(1)) {
     if (V)
@@ -322,8 +334,11 @@ void DataPerValue::markSpecialArguments(Function *F) {
   for (Argument &arg : F->args())
     if (flags[arg.getArgNo()])
       m_slots[&arg] = computeSlot(&arg, arg.getType(), 0, record);
-  if (returnsValue && flags[count - 1])
+  if (returnsValue && flags[count - 1]) {
+    if (m_dataLayout->getTypeAllocSize(F->getReturnType()).isScalable())
+      m_scalableSlots.insert(F);
     m_slots[F] = computeSlot(nullptr, F->getReturnType(), 0, record);
+  }
 }
 
 //===----------------------------------------------------------------------===//

@@ -78,6 +78,11 @@ public:
   const SetVector<AllocaInst *> &getVariableLengthAllocas() const {
     return m_variableLengthAllocas;
   }
+  /// Synchronising functions with a value, variable, argument or result of
+  /// scalable size to keep: no record can hold it.
+  const SetVector<Function *> &getFunctionsWithScalableSlots() const {
+    return m_scalableSlots;
+  }
 
   ValueKind isSpecialValue(Instruction *I, bool IsWIRelated);
   bool crossesBarrier(Use &U, BarrierRegionInfo &RI);
@@ -128,6 +133,7 @@ private:
   MapVector<Function *, SpecialBufferData> m_records;
   MapVector<Function *, CrossBarrierUses> m_crossBarrierUses;
   SetVector<AllocaInst *> m_variableLengthAllocas;
+  SetVector<Function *> m_scalableSlots;
   Module *m_module = nullptr;
 };
 
