@@ -74,7 +74,13 @@ ApiLogger::~ApiLogger()
     // cannot be written (out of memory) is dropped.
     try
     {
+        // A stream that ran out of memory dropped part of its text: no cut
+        // line is written.
+        if (m_broken || m_callText.fail() || m_line.fail())
+            return;
         m_line << "\n";
+        if (m_line.fail())
+            return;
         FrameworkUserLogger* userLogger = FrameworkUserLogger::GetInstance();
         if (userLogger->IsApiLoggingEnabled())
             userLogger->PrintStringInternal(m_line.str());
@@ -283,6 +289,9 @@ void ApiLogger::EndApiFuncEpilog()
 {
     m_timer.Stop();
     const unsigned long long startTime = __rdtsc();
+    // Composing can fail half-way (out of memory): the line is then dropped
+    // whole.
+    m_broken = true;
     m_line << "TID " << std::setw(9) << std::setfill(' ') << std::right << clMyThreadId();
     m_line << "    START TIME 0x" << std::hex << std::setw(16) << std::setfill('0') << startTime;
     m_line << "    DURATION 0x" << std::setw(16) << static_cast<unsigned long long>(
@@ -293,6 +302,7 @@ void ApiLogger::EndApiFuncEpilog()
     else
         m_line << "    CMD ID " << std::left << std::setw(10) << m_commandId << std::right;
     m_line << "    " << m_callText.str();
+    m_broken = false;
 }
 
 void ApiLogger::AppendToLine(const std::string& text)

@@ -99,6 +99,8 @@ private:
     Timer m_timer;
     bool m_firstParam = true;
     int m_commandId = -1;
+    /// Set while the line is composed; left set when composing failed.
+    bool m_broken = false;
     bool m_eventCountPending = false;
     cl_uint m_eventCount = 0;
 };

@@ -2,6 +2,7 @@
 // whose API-call lines go to standard error, and compares them with the
 // expected text, the thread id, the time columns and pointer values masked.
 
+#include "CountdownAllocation.h"
 #include "EntryPointSupport.h"
 #include "ForkedChild.h"
 
@@ -156,6 +157,7 @@ TEST_F(EntryPointLogTest, ContextsQueuesAndTheRefusingSetters)
         expect(clSetProgramReleaseCallback(nullptr, nullptr, nullptr) == CL_INVALID_OPERATION,
                "release callback answers -59");
         expect(tracing.Calls() == traced, "the setters trace nothing");
+        expect(clUnloadPlatformCompiler(platform) == CL_SUCCESS, "unload");
         return failures;
     });
     ExpectLines(
@@ -174,6 +176,7 @@ TEST_F(EntryPointLogTest, ContextsQueuesAndTheRefusingSetters)
             {false, "clSetCommandQueueProperty(cl_command_queue command_queue = P, "
                     "cl_command_queue_properties properties = 0x0002, cl_bool enable = 1, "
                     "cl_command_queue_properties * old_properties = P) = CL_INVALID_OPERATION"},
+            {false, "clUnloadPlatformCompiler() = CL_SUCCESS"},
         },
         lines);
 }
@@ -291,6 +294,95 @@ TEST_F(EntryPointLogTest, TransfersWaitsAndTheirCommandColumn)
             {false, "clReleaseMemObject(cl_mem memobj = P) = CL_SUCCESS"},
         },
         lines);
+}
+
+// Each allocation of the calling thread failing in turn, with the log on, over
+// a row with a status, a row with a handle and the row that copies its list
+// before the frame: each call answers its success or an out-of-memory code (a
+// null handle with the code in errcode_ret), takes nothing it does not give
+// back, leaves only whole lines in the log, and tracing can be enabled
+// afterwards (no caller count left behind).
+TEST_F(EntryPointLogTest, AllocationFailuresStopAtTheCBoundary)
+{
+    std::vector<LogLine> lines = Logged([&] {
+        int failures = 0;
+        auto expect = [&](bool ok, const char* what, int n) {
+            if (!ok)
+            {
+                printf("%s (allocation %d failing)\n", what, n);
+                ++failures;
+            }
+        };
+        auto references = [&] {
+            cl_uint count = 0;
+            clGetContextInfo(context, CL_CONTEXT_REFERENCE_COUNT, sizeof(count), &count, nullptr);
+            return count;
+        };
+        const cl_uint before = references();
+        const cl_queue_properties list[] = {CL_QUEUE_PROPERTIES, CL_QUEUE_PROFILING_ENABLE, 0};
+        for (int row = 0; row < 3; ++row)
+        {
+            for (int n = 1;; ++n)
+            {
+                cl_int error = 12345;
+                cl_int status = CL_SUCCESS;
+                void* handle = nullptr;
+                ZemyxTest::FailAllocationAfter(n);
+                if (row == 0)
+                    status = clRetainContext(context);
+                else if (row == 1)
+                    handle = clCreateBuffer(context, CL_MEM_READ_WRITE, 64, nullptr, &error);
+                else
+                    handle = clCreateCommandQueueWithProperties(context, device, list, &error);
+                const bool failed = ZemyxTest::DisarmAllocationFailure();
+                if (row == 0)
+                {
+                    expect(status == CL_SUCCESS || status == CL_OUT_OF_HOST_MEMORY,
+                           "retain answered another code", n);
+                    expect(references() == before + (status == CL_SUCCESS ? 1 : 0),
+                           "retain counted a reference it did not report", n);
+                    if (status == CL_SUCCESS)
+                        clReleaseContext(context);
+                }
+                else
+                {
+                    // The frame's code, or the module's for the memory it
+                    // could not get.
+                    const bool outOfMemory = error == CL_OUT_OF_HOST_MEMORY ||
+                                             error == CL_OUT_OF_RESOURCES ||
+                                             error == CL_MEM_OBJECT_ALLOCATION_FAILURE;
+                    if (handle != nullptr ? error != CL_SUCCESS : !outOfMemory)
+                        printf("row %d: handle %p, code %d\n", row, handle, error);
+                    expect(handle != nullptr ? error == CL_SUCCESS : outOfMemory,
+                           "creation answered another code", n);
+                    if (handle != nullptr && row == 1)
+                        clReleaseMemObject(static_cast<cl_mem>(handle));
+                    if (handle != nullptr && row == 2)
+                        clReleaseCommandQueue(static_cast<cl_command_queue>(handle));
+                }
+                if (!failed)
+                    break;
+                if (n > 10000)
+                {
+                    expect(false, "allocations never ran out", n);
+                    break;
+                }
+            }
+        }
+        expect(references() == before, "context references changed", 0);
+        // A caller count left behind would make this wait for ever.
+        TracingClient tracing(nullptr);
+        expect(clRetainContext(context) == CL_SUCCESS && clReleaseContext(context) == CL_SUCCESS,
+               "calls after the failures", 0);
+        expect(tracing.Calls() == 4, "traced calls", tracing.Calls());
+        return failures;
+    });
+    // Every line of the log is whole: the call text, its result and nothing
+    // cut short.
+    ASSERT_FALSE(lines.empty());
+    static const std::regex whole("^cl[A-Za-z]+\\(.*\\) = (CL_[A-Z_]+|P|0)(, .*)?$");
+    for (const LogLine& line : lines)
+        EXPECT_TRUE(std::regex_match(line.text, whole)) << line.text;
 }
 
 } // namespace

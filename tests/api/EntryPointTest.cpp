@@ -543,6 +543,22 @@ TEST_F(NotBuiltTest, TheTwoSettersRefuseAndTouchNothing)
     EXPECT_EQ(0, calls);
 }
 
+TEST_F(HandleTest, UnloadingAnswersForThePlatformAlone)
+{
+    alignas(64) static char foreign[64] = {};
+    EXPECT_EQ(CL_SUCCESS, clUnloadPlatformCompiler(nullptr));
+    EXPECT_EQ(CL_SUCCESS, clUnloadPlatformCompiler(platform));
+    EXPECT_EQ(CL_INVALID_PLATFORM,
+              clUnloadPlatformCompiler(reinterpret_cast<cl_platform_id>(device)));
+    EXPECT_EQ(CL_INVALID_PLATFORM,
+              clUnloadPlatformCompiler(reinterpret_cast<cl_platform_id>(foreign)));
+    EXPECT_EQ(CL_SUCCESS, clUnloadCompiler());
+    // The platform keeps working after its compilers were asked to unload.
+    cl_mem buffer = NewBuffer(16);
+    EXPECT_NE(nullptr, buffer);
+    EXPECT_EQ(CL_SUCCESS, clReleaseMemObject(buffer));
+}
+
 TEST_F(NotBuiltTest, RowsWithoutTracingNeverCountThemselvesIn)
 {
     std::atomic<int> callbacks{0};
