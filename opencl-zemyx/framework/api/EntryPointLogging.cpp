@@ -14,6 +14,17 @@ void ArrayOfThree(ApiLogger& log, const char* const texts[3], const size_t* arra
     }
 }
 
+void WaitListAndEvent(ApiCallFrame& frame, ApiLogger& log, cl_uint numEvents,
+                      const cl_event* waitList, cl_event* event, StarSpacing spacing)
+{
+    const bool apart = spacing == StarSpacing::Apart;
+    EventList(log, "cl_uint num_events_in_wait_list", numEvents,
+              apart ? "const cl_event * event_wait_list" : "const cl_event *event_wait_list",
+              waitList);
+    Pointer(log, apart ? "cl_event * event" : "cl_event *event", event);
+    OutputEvent(frame, event);
+}
+
 void InfoQuery(ApiCallFrame& frame, ApiLogger& log, const QueryTexts& texts, cl_uint name,
                size_t valueSize, void* value, size_t* sizeRet)
 {

@@ -69,6 +69,21 @@ inline void EventList(ApiLogger& log, const char* countText, cl_uint count, cons
     log.PrintParamTypeAndName(listText) << list;
 }
 
+/// How an enqueue writes the star of its wait-list and event texts.
+enum class StarSpacing
+{
+    /// "const cl_event * event_wait_list", "cl_event * event".
+    Apart,
+    /// "const cl_event *event_wait_list", "cl_event *event".
+    OnTheName,
+};
+
+/// The tail of an enqueue: the wait list after its count, the event pointer,
+/// and the event the call made, printed after the call.
+void WaitListAndEvent(ApiCallFrame& frame, ApiLogger& log, cl_uint numEvents,
+                      const cl_event* waitList, cl_event* event,
+                      StarSpacing spacing = StarSpacing::Apart);
+
 /// Elements 0, 1 and 2 of an origin or region array, each under its own text;
 /// each element of a null array prints "NULL".
 void ArrayOfThree(ApiLogger& log, const char* const texts[3], const size_t* array);

@@ -10,21 +10,6 @@
 using namespace Zemyx::OpenCL::Framework;
 using namespace Zemyx::OpenCL::Framework::EntryPoints;
 
-namespace
-{
-
-/// The wait list, the event pointer and the event printed after the call.
-void WaitListAndEvent(ApiCallFrame& frame, ApiLogger& log, cl_uint numEvents,
-                      const cl_event* waitList, cl_event* event)
-{
-    EventList(log, "cl_uint num_events_in_wait_list", numEvents,
-              "const cl_event * event_wait_list", waitList);
-    Pointer(log, "cl_event * event", event);
-    OutputEvent(frame, event);
-}
-
-} // namespace
-
 extern "C"
 {
 

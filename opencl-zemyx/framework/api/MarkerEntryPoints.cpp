@@ -17,10 +17,7 @@ void LogWithWaitList(ApiCallFrame& frame, ApiLogger& log, cl_command_queue queue
                      cl_uint numEvents, const cl_event* waitList, cl_event* event)
 {
     Pointer(log, "cl_command_queue command_queue", queue);
-    EventList(log, "cl_uint num_events_in_wait_list", numEvents,
-              "const cl_event *event_wait_list", waitList);
-    Pointer(log, "cl_event *event", event);
-    OutputEvent(frame, event);
+    WaitListAndEvent(frame, log, numEvents, waitList, event, StarSpacing::OnTheName);
 }
 
 } // namespace

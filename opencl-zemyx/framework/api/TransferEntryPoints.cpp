@@ -12,20 +12,6 @@ using namespace Zemyx::OpenCL::Framework::EntryPoints;
 namespace
 {
 
-/// The tail every enqueue of the family shares: the wait list, the event
-/// pointer and the event printed after the call.
-void LogWaitListAndEvent(ApiCallFrame& frame, ApiLogger& log, const char* listText,
-                         cl_uint numEvents, const cl_event* waitList, const char* eventText,
-                         cl_event* event)
-{
-    EventList(log, "cl_uint num_events_in_wait_list", numEvents, listText, waitList);
-    Pointer(log, eventText, event);
-    OutputEvent(frame, event);
-}
-
-constexpr const char* WAIT_LIST = "const cl_event * event_wait_list";
-constexpr const char* EVENT = "cl_event * event";
-
 constexpr const char* BUFFER_ORIGIN[3] = {"buffer_origin[0]", "buffer_origin[1]",
                                           "buffer_origin[2]"};
 constexpr const char* HOST_ORIGIN[3] = {"host_origin[0]", "host_origin[1]", "host_origin[2]"};
@@ -58,7 +44,7 @@ ZEMYX_API_EXPORT cl_int CL_API_CALL clEnqueueReadBuffer(cl_command_queue command
             Decimal(log, "size_t offset", offset);
             Decimal(log, "size_t cb", size);
             Pointer(log, "void * ptr", ptr);
-            LogWaitListAndEvent(frame, log, WAIT_LIST, numEvents, waitList, EVENT, event);
+            WaitListAndEvent(frame, log, numEvents, waitList, event);
         },
         command_queue, buffer, blocking_read, offset, size, ptr, num_events_in_wait_list,
         event_wait_list, event);
@@ -85,7 +71,7 @@ ZEMYX_API_EXPORT cl_int CL_API_CALL clEnqueueWriteBuffer(cl_command_queue comman
             Decimal(log, "size_t offset", offset);
             Decimal(log, "size_t cb", size);
             Pointer(log, "const void * ptr", ptr);
-            LogWaitListAndEvent(frame, log, WAIT_LIST, numEvents, waitList, EVENT, event);
+            WaitListAndEvent(frame, log, numEvents, waitList, event);
         },
         command_queue, buffer, blocking_write, offset, size, ptr, num_events_in_wait_list,
         event_wait_list, event);
@@ -118,7 +104,7 @@ ZEMYX_API_EXPORT cl_int CL_API_CALL clEnqueueReadBufferRect(
             Decimal(log, "size_t host_row_pitch", hostRowPitch);
             Decimal(log, "size_t host_slice_pitch", hostSlicePitch);
             Pointer(log, "void * ptr", ptr);
-            LogWaitListAndEvent(frame, log, WAIT_LIST, numEvents, waitList, EVENT, event);
+            WaitListAndEvent(frame, log, numEvents, waitList, event);
         },
         command_queue, buffer, blocking_read, buffer_origin, host_origin, region,
         buffer_row_pitch, buffer_slice_pitch, host_row_pitch, host_slice_pitch, ptr,
@@ -152,7 +138,7 @@ ZEMYX_API_EXPORT cl_int CL_API_CALL clEnqueueWriteBufferRect(
             Decimal(log, "size_t host_row_pitch", hostRowPitch);
             Decimal(log, "size_t host_slice_pitch", hostSlicePitch);
             Pointer(log, "const void * ptr", ptr);
-            LogWaitListAndEvent(frame, log, WAIT_LIST, numEvents, waitList, EVENT, event);
+            WaitListAndEvent(frame, log, numEvents, waitList, event);
         },
         command_queue, buffer, blocking_write, buffer_origin, host_origin, region,
         buffer_row_pitch, buffer_slice_pitch, host_row_pitch, host_slice_pitch, ptr,
@@ -180,7 +166,7 @@ ZEMYX_API_EXPORT cl_int CL_API_CALL clEnqueueCopyBuffer(cl_command_queue command
             Decimal(log, "size_t src_offset", srcOffset);
             Decimal(log, "size_t dst_offset", dstOffset);
             Decimal(log, "size_t cb", size);
-            LogWaitListAndEvent(frame, log, WAIT_LIST, numEvents, waitList, EVENT, event);
+            WaitListAndEvent(frame, log, numEvents, waitList, event);
         },
         command_queue, src_buffer, dst_buffer, src_offset, dst_offset, size,
         num_events_in_wait_list, event_wait_list, event);
@@ -210,7 +196,7 @@ ZEMYX_API_EXPORT cl_int CL_API_CALL clEnqueueCopyBufferRect(
             Decimal(log, "size_t src_slice_pitch", srcSlicePitch);
             Decimal(log, "size_t dst_row_pitch", dstRowPitch);
             Decimal(log, "size_t dst_slice_pitch", dstSlicePitch);
-            LogWaitListAndEvent(frame, log, WAIT_LIST, numEvents, waitList, EVENT, event);
+            WaitListAndEvent(frame, log, numEvents, waitList, event);
         },
         command_queue, src_buffer, dst_buffer, src_origin, dst_origin, region, src_row_pitch,
         src_slice_pitch, dst_row_pitch, dst_slice_pitch, num_events_in_wait_list,
@@ -238,8 +224,7 @@ ZEMYX_API_EXPORT cl_int CL_API_CALL clEnqueueFillBuffer(cl_command_queue command
             Decimal(log, "size_t pattern_size", patternSize);
             Decimal(log, "size_t offset", offset);
             Decimal(log, "size_t size", size);
-            LogWaitListAndEvent(frame, log, "const cl_event *event_wait_list", numEvents,
-                                waitList, "cl_event *event", event);
+            WaitListAndEvent(frame, log, numEvents, waitList, event, StarSpacing::OnTheName);
         },
         command_queue, buffer, pattern, pattern_size, offset, size, num_events_in_wait_list,
         event_wait_list, event);
@@ -261,8 +246,7 @@ ZEMYX_API_EXPORT cl_int CL_API_CALL clEnqueueMigrateMemObjects(
             Unsigned(log, "cl_uint num_mem_objects", numObjects);
             Pointer(log, "const cl_mem *mem_objects", objects);
             Code(log, "cl_mem_migration_flags flags", flags);
-            LogWaitListAndEvent(frame, log, "const cl_event *event_wait_list", numEvents,
-                                waitList, "cl_event *event", event);
+            WaitListAndEvent(frame, log, numEvents, waitList, event, StarSpacing::OnTheName);
         },
         command_queue, num_mem_objects, mem_objects, flags, num_events_in_wait_list,
         event_wait_list, event);
