@@ -1,7 +1,9 @@
 #include "ProgramOverDouble.h"
 
+#include "BlockBuffer.h"
+
 #include "GenericMemObj.h"
-#include "SamplerStandIn.h"
+#include "Sampler.h"
 #include "SharedPointerArg.h"
 #include "execution_module.h"
 #include "pipe.h"
@@ -87,9 +89,10 @@ public:
         context.context->GetMemObjectsMap().AddObject(SharedPtr<MemoryObject>(pipeObject));
         pipe = pipeObject->GetHandle();
 
-        SharedPtr<SamplerStandIn> samplerObject(
-            new SamplerStandIn(context.context, kPackedSampler));
-        context.context->GetSamplersMap().AddObject(samplerObject);
+        // Normalized, CL_ADDRESS_CLAMP, CL_FILTER_NEAREST: kPackedSampler.
+        SharedPtr<Sampler> samplerObject;
+        ASSERT_EQ(CL_SUCCESS, context.context->CreateSampler(CL_TRUE, CL_ADDRESS_CLAMP,
+                                                             CL_FILTER_NEAREST, &samplerObject));
         sampler = samplerObject->GetHandle();
 
         cl_int error = 1;
@@ -351,76 +354,6 @@ TEST_F(KernelArgTest, PointersOutsideEveryAllocationBecomeSystemPointers)
     EXPECT_EQ(0u, Slot<uintptr_t>(kBuffer));
     EXPECT_EQ(nullptr, arg.GetPointerArg());
 }
-
-/// An SVM allocation stand-in over a plain block, as the shared-memory
-/// objects will look up.
-class BlockBuffer : public SVMBufferStandIn
-{
-public:
-    explicit BlockBuffer(char* block) : SVMBufferStandIn(SharedPtr<Context>()), m_block(block) {}
-    const char* GetTypeName() const override { return "BlockBuffer"; }
-    void* GetBackingStoreData(const size_t*) const override { return m_block; }
-
-    cl_int Initialize(cl_mem_flags, const cl_image_format*, cl_uint, const size_t*, const size_t*,
-                      void*, cl_uint, size_t) override
-    {
-        return CL_SUCCESS;
-    }
-    cl_int UpdateHostPtr(cl_mem_flags, void*) override { return CL_SUCCESS; }
-    cl_int LockOnDevice(SharedPtr<FissionableDevice>, MemObjUsage, MemObjUsage*,
-                        SharedPtr<OclEvent>&) override
-    {
-        return 11;
-    }
-    cl_int UnLockOnDevice(SharedPtr<FissionableDevice>, MemObjUsage) override { return 12; }
-    cl_int ReadData(void*, const size_t*, const size_t*, size_t, size_t) override { return 0; }
-    cl_int WriteData(const void*, const size_t*, const size_t*, size_t, size_t) override
-    {
-        return 0;
-    }
-    cl_int GetDimensionSizes(size_t*) const override { return 0; }
-    size_t GetRowPitchSize() const override { return 0; }
-    size_t GetSlicePitchSize() const override { return 0; }
-    size_t GetPixelSize() const override { return 1; }
-    cl_int GetLayout(size_t*, size_t*, size_t*) const override { return 0; }
-    cl_int CheckBounds(const size_t*, const size_t*) const override { return 0; }
-    cl_int CheckBoundsRect(const size_t*, const size_t*, size_t, size_t) const override
-    {
-        return 0;
-    }
-    cl_int CreateDeviceResource(SharedPtr<FissionableDevice>) override { return 0; }
-    cl_int GetDeviceDescriptor(SharedPtr<FissionableDevice>, IOCLDevMemoryObject**,
-                               SharedPtr<OclEvent>*) override
-    {
-        return 0;
-    }
-    cl_int UpdateDeviceDescriptor(SharedPtr<FissionableDevice>, IOCLDevMemoryObject**) override
-    {
-        return 0;
-    }
-    bool IsSynchDataWithHostRequired(cl_dev_cmd_param_map*, void*) const override { return false; }
-    cl_int SynchDataToHost(cl_dev_cmd_param_map*, void*) override { return 0; }
-    cl_int SynchDataFromHost(cl_dev_cmd_param_map*, void*) override { return 0; }
-    cl_int CreateSubBuffer(cl_mem_flags, cl_uint, const void*, SharedPtr<MemoryObject>*,
-                           bool) override
-    {
-        return 0;
-    }
-    bool IsSupportedByDevice(SharedPtr<FissionableDevice>) const override { return true; }
-    cl_int MemObjCreateDevMappedRegion(SharedPtr<FissionableDevice>, cl_dev_cmd_param_map*,
-                                       void**) override
-    {
-        return 0;
-    }
-    cl_int MemObjReleaseDevMappedRegion(SharedPtr<FissionableDevice>, cl_dev_cmd_param_map*, void*,
-                                        bool) override
-    {
-        return 0;
-    }
-
-private:
-    char* m_block;
-};
 
 TEST(BufferPointerArgTest, ForwardsToItsAllocationWithTheOffset)
 {

@@ -10,7 +10,13 @@
 #include "MemoryObject.h"
 #include "MemoryObjectFactory.h"
 #include "Program.h"
-#include "SamplerStandIn.h"
+#include "ProgramForLink.h"
+#include "ProgramServiceStandIn.h"
+#include "ProgramWithBinary.h"
+#include "ProgramWithBuiltInKernels.h"
+#include "ProgramWithIL.h"
+#include "ProgramWithSource.h"
+#include "Sampler.h"
 #include "SharedBufferStandIn.h"
 #include "framework_proxy.h"
 
@@ -20,6 +26,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <new>
 #include <sstream>
 
 namespace Zemyx::OpenCL::Framework
@@ -58,6 +65,7 @@ Context::Context(const cl_context_properties* properties, cl_uint deviceCount,
 {
     if (Utils::IsAnyLoggingEnabled())
         m_pLoggerClient = std::make_shared<Utils::LoggerClient>("Context", Utils::LL_DEBUG);
+    m_pProgramService = module.MakeProgramService(*this);
 
     if (!FrameworkProxy::Instance()->ActivateTaskExecutor())
     {
@@ -177,6 +185,10 @@ Context::Context(ContextModule* module, std::vector<SharedPtr<FissionableDevice>
     m_uiNumDevices = static_cast<cl_uint>(m_devices.size());
     m_properties.assign(1, 0);
     Utils::clCreateHeap(0, heapLimit, &m_heap);
+    if (module != nullptr)
+        m_pProgramService = module->MakeProgramService(*this);
+    else
+        m_pProgramService = std::make_unique<ProgramServiceStandIn>();
 }
 
 Context::~Context()
@@ -481,7 +493,230 @@ SharedPtr<MemoryObject> Context::GetMemObject(cl_mem handle)
     return m_mapMemObjects.GetOCLObject(reinterpret_cast<_cl_mem_int*>(handle));
 }
 
-SharedPtr<SamplerStandIn> Context::GetSampler(cl_sampler handle)
+template <class Make> cl_int Context::ConstructProgram(SharedPtr<Program>* out, Make make)
+{
+    try
+    {
+        cl_int result = CL_SUCCESS;
+        SharedPtr<Program> program(make(SharedPtr<Context>(this), &result));
+        m_mapPrograms.AddObject(program);
+        *out = std::move(program);
+        return result;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return CL_OUT_OF_HOST_MEMORY;
+    }
+}
+
+template <class Make>
+cl_int Context::ConstructProgramForDevices(cl_uint count, const cl_device_id* devices,
+                                           SharedPtr<Program>* out, Make make)
+{
+    try
+    {
+        std::vector<SharedPtr<FissionableDevice>> resolved(count);
+        if (!GetDevicesFromList(count, devices, resolved.data()))
+            return CL_INVALID_DEVICE;
+        return ConstructProgram(out, [&](const SharedPtr<Context>& self, cl_int* result)
+                                { return make(self, resolved.data(), result); });
+    }
+    catch (const std::bad_alloc&)
+    {
+        return CL_OUT_OF_HOST_MEMORY;
+    }
+}
+
+cl_int Context::CreateProgramWithSource(cl_uint count, const char** strings, const size_t* lengths,
+                                        SharedPtr<Program>* out)
+{
+    if (out == nullptr)
+        return CL_INVALID_VALUE;
+    return ConstructProgram(out,
+                            [&](const SharedPtr<Context>& self, cl_int* result) {
+                                return new ProgramWithSource(self, count, strings, lengths, result);
+                            });
+}
+
+cl_int Context::CreateProgramWithIL(const void* il, size_t length, SharedPtr<Program>* out)
+{
+    if (out == nullptr)
+        return CL_INVALID_VALUE;
+    return ConstructProgram(out, [&](const SharedPtr<Context>& self, cl_int* result)
+                            { return new ProgramWithIL(self, il, length, result); });
+}
+
+cl_int Context::CreateProgramWithBinary(cl_uint count, const cl_device_id* devices,
+                                        const size_t* lengths, const unsigned char** binaries,
+                                        cl_int* binaryStatus, SharedPtr<Program>* out)
+{
+    if (devices == nullptr || count == 0 || lengths == nullptr || binaries == nullptr ||
+        out == nullptr)
+        return CL_INVALID_VALUE;
+    for (cl_uint i = 0; i < count; ++i)
+    {
+        if (lengths[i] == 0 || binaries[i] == nullptr)
+        {
+            if (binaryStatus != nullptr)
+                binaryStatus[i] = CL_INVALID_VALUE;
+            return CL_INVALID_VALUE;
+        }
+    }
+    return ConstructProgramForDevices(
+        count, devices, out,
+        [&](const SharedPtr<Context>& self, const SharedPtr<FissionableDevice>* resolved,
+            cl_int* result) {
+            return new ProgramWithBinary(self, count, resolved, lengths, binaries, binaryStatus,
+                                         result);
+        });
+}
+
+cl_int Context::CreateProgramWithBuiltInKernels(cl_uint count, const cl_device_id* devices,
+                                                const char* names, SharedPtr<Program>* out)
+{
+    if (devices == nullptr || count == 0 || names == nullptr || out == nullptr)
+        return CL_INVALID_VALUE;
+    return ConstructProgramForDevices(
+        count, devices, out,
+        [&](const SharedPtr<Context>& self, const SharedPtr<FissionableDevice>* resolved,
+            cl_int* result)
+        { return new ProgramWithBuiltInKernels(self, count, resolved, names, result); });
+}
+
+cl_int Context::CreateProgramForLink(cl_uint count, const cl_device_id* devices,
+                                     SharedPtr<Program>* out)
+{
+    if (out == nullptr || devices == nullptr || count == 0)
+        return CL_INVALID_VALUE;
+    return ConstructProgramForDevices(
+        count, devices, out,
+        [&](const SharedPtr<Context>& self, const SharedPtr<FissionableDevice>* resolved,
+            cl_int* result) { return new ProgramForLink(self, count, resolved, result); });
+}
+
+cl_int Context::RemoveProgram(cl_program handle)
+{
+    return m_mapPrograms.RemoveObject(reinterpret_cast<_cl_program_int*>(handle));
+}
+
+SharedPtr<Program> Context::GetProgram(cl_program handle)
+{
+    return m_mapPrograms.GetOCLObject(reinterpret_cast<_cl_program_int*>(handle));
+}
+
+namespace
+{
+/// Finds every handle in the context's program map, in order; false at the
+/// first that is not there.
+bool ResolvePrograms(Context& context, cl_uint count, const cl_program* handles,
+                     std::vector<SharedPtr<Program>>& out)
+{
+    out.resize(count);
+    for (cl_uint i = 0; i < count; ++i)
+    {
+        out[i] = context.GetProgram(handles[i]);
+        if (!out[i])
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+cl_int Context::CompileProgram(cl_program program, cl_uint numDevices,
+                               const cl_device_id* deviceList, cl_uint numInputHeaders,
+                               const cl_program* headers, const char** headerIncludeNames,
+                               const char* options, ProgramNotifyFn notify, void* userData)
+{
+    SharedPtr<Program> target = GetProgram(program);
+    if (!target)
+        return CL_INVALID_PROGRAM;
+    if (numInputHeaders != 0 && headers == nullptr)
+        return CL_INVALID_VALUE;
+    try
+    {
+        std::vector<SharedPtr<Program>> resolved;
+        if (!ResolvePrograms(*this, numInputHeaders, headers, resolved))
+            return CL_INVALID_PROGRAM;
+        return m_pProgramService->CompileProgram(target, numDevices, deviceList, numInputHeaders,
+                                                 resolved.empty() ? nullptr : resolved.data(),
+                                                 headerIncludeNames, options, notify, userData);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return CL_OUT_OF_HOST_MEMORY;
+    }
+}
+
+cl_int Context::LinkProgram(cl_program program, cl_uint numDevices, const cl_device_id* deviceList,
+                            cl_uint numInputPrograms, const cl_program* inputs, const char* options,
+                            ProgramNotifyFn notify, void* userData)
+{
+    SharedPtr<Program> target = GetProgram(program);
+    if (!target)
+        return CL_INVALID_PROGRAM;
+    if (numInputPrograms != 0 && inputs == nullptr)
+        return CL_INVALID_VALUE;
+    try
+    {
+        std::vector<SharedPtr<Program>> resolved;
+        if (!ResolvePrograms(*this, numInputPrograms, inputs, resolved))
+            return CL_INVALID_PROGRAM;
+        return m_pProgramService->LinkProgram(target, numDevices, deviceList, numInputPrograms,
+                                              resolved.empty() ? nullptr : resolved.data(), options,
+                                              notify, userData);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return CL_OUT_OF_HOST_MEMORY;
+    }
+}
+
+cl_int Context::BuildProgram(cl_program program, cl_uint numDevices, const cl_device_id* deviceList,
+                             const char* options, ProgramNotifyFn notify, void* userData)
+{
+    SharedPtr<Program> target = GetProgram(program);
+    if (!target)
+        return CL_INVALID_PROGRAM;
+    return m_pProgramService->BuildProgram(target, numDevices, deviceList, options, notify,
+                                           userData);
+}
+
+cl_int Context::SetSpecializationConstant(const SharedPtr<Program>& program, cl_uint specId,
+                                          size_t specSize, const void* specValue)
+{
+    return m_pProgramService->SetSpecializationConstant(program, specId, specSize, specValue);
+}
+
+cl_int Context::CreateSampler(cl_bool normalizedCoords, cl_addressing_mode addressingMode,
+                              cl_filter_mode filterMode, SharedPtr<Sampler>* out)
+{
+    if (out == nullptr)
+        return CL_INVALID_VALUE;
+    SharedPtr<Sampler> sampler;
+    try
+    {
+        sampler = new Sampler(GetHandleRecord());
+    }
+    catch (const std::bad_alloc&)
+    {
+        return CL_OUT_OF_HOST_MEMORY;
+    }
+    const cl_int result =
+        sampler->Initialize(SharedPtr<Context>(this), normalizedCoords, addressingMode, filterMode);
+    if (result < 0)
+        return result;
+    // A closed map (shutdown) leaves the sampler out; the caller still gets it.
+    m_mapSamplers.AddObject(sampler);
+    *out = std::move(sampler);
+    return CL_SUCCESS;
+}
+
+cl_int Context::RemoveSampler(cl_sampler handle)
+{
+    return m_mapSamplers.RemoveObject(reinterpret_cast<_cl_sampler_int*>(handle));
+}
+
+SharedPtr<Sampler> Context::GetSampler(cl_sampler handle)
 {
     return m_mapSamplers.GetOCLObject(reinterpret_cast<_cl_sampler_int*>(handle));
 }

@@ -2,6 +2,7 @@
 
 #include "ClHeap.h"
 #include "FissionableDevice.h"
+#include "IProgramService.h"
 #include "Logger.h"
 #include "OCLObject.h"
 #include "OCLObjectsMap.h"
@@ -36,7 +37,8 @@ namespace Zemyx::OpenCL::Framework
 
 class ContextModule;
 class Device;
-class SamplerStandIn;
+class Program;
+class Sampler;
 class SVMBufferStandIn;
 class USMBufferStandIn;
 
@@ -139,11 +141,60 @@ public:
     SharedPtr<MemoryObject> GetMemObject(cl_mem handle);
     OCLObjectsMap<_cl_mem_int, _cl_context_int>& GetMemObjectsMap() { return m_mapMemObjects; }
 
-    // Samplers and shared allocations, as kernel arguments find them.
+    // Programs of this context. Each create operation returns the program
+    // constructor's code; once the constructor ran, the program is in `*out`
+    // and in the context's map whatever that code is, and the caller takes
+    // it back when the code is negative. Only the arguments are checked here
+    // (CL_INVALID_VALUE, then CL_INVALID_DEVICE for a device list naming a
+    // device that is not the context's).
+    cl_int CreateProgramWithSource(cl_uint count, const char** strings, const size_t* lengths,
+                                   SharedPtr<Program>* out);
+    cl_int CreateProgramWithIL(const void* il, size_t length, SharedPtr<Program>* out);
+    /// A zero length or a null binary writes CL_INVALID_VALUE into that
+    /// device's status entry (only the first such entry) and returns it.
+    cl_int CreateProgramWithBinary(cl_uint count, const cl_device_id* devices,
+                                   const size_t* lengths, const unsigned char** binaries,
+                                   cl_int* binaryStatus, SharedPtr<Program>* out);
+    cl_int CreateProgramWithBuiltInKernels(cl_uint count, const cl_device_id* devices,
+                                           const char* names, SharedPtr<Program>* out);
+    /// The empty program a link fills.
+    cl_int CreateProgramForLink(cl_uint count, const cl_device_id* devices,
+                                SharedPtr<Program>* out);
+    /// 0, or -2809 when the handle is not in the context's map.
+    cl_int RemoveProgram(cl_program handle);
+    /// The context's program of that handle, or empty; the handle is only
+    /// compared.
+    SharedPtr<Program> GetProgram(cl_program handle);
+    OCLObjectsMap<_cl_program_int, _cl_context_int>& GetProgramsMap() { return m_mapPrograms; }
+
+    // Build requests: every program handle of a request (target, headers,
+    // inputs) must be one of this context's (CL_INVALID_PROGRAM); then the
+    // build service's result is returned unchanged.
+    cl_int CompileProgram(cl_program program, cl_uint numDevices, const cl_device_id* deviceList,
+                          cl_uint numInputHeaders, const cl_program* headers,
+                          const char** headerIncludeNames, const char* options,
+                          ProgramNotifyFn notify, void* userData);
+    cl_int LinkProgram(cl_program program, cl_uint numDevices, const cl_device_id* deviceList,
+                       cl_uint numInputPrograms, const cl_program* inputs, const char* options,
+                       ProgramNotifyFn notify, void* userData);
+    cl_int BuildProgram(cl_program program, cl_uint numDevices, const cl_device_id* deviceList,
+                        const char* options, ProgramNotifyFn notify, void* userData);
+    cl_int SetSpecializationConstant(const SharedPtr<Program>& program, cl_uint specId,
+                                     size_t specSize, const void* specValue);
+
+    // Samplers.
+    /// Makes, initialises and registers a sampler; the sampler's code
+    /// (CL_INVALID_VALUE for a mode out of range) leaves nothing behind.
+    cl_int CreateSampler(cl_bool normalizedCoords, cl_addressing_mode addressingMode,
+                         cl_filter_mode filterMode, SharedPtr<Sampler>* out);
+    /// 0, or -2809 when the handle is not in the context's map.
+    cl_int RemoveSampler(cl_sampler handle);
     /// The context's sampler of that handle, or empty; the handle is only
     /// compared.
-    SharedPtr<SamplerStandIn> GetSampler(cl_sampler handle);
+    SharedPtr<Sampler> GetSampler(cl_sampler handle);
     OCLObjectsMap<_cl_sampler_int, _cl_context_int>& GetSamplersMap() { return m_mapSamplers; }
+
+    // Shared allocations, as kernel arguments find them.
     /// The SVM allocation whose range holds the address; none is registered
     /// with a context yet, so always empty.
     SharedPtr<SVMBufferStandIn> GetSVMBufferContainingAddr(const void* address);
@@ -175,6 +226,17 @@ private:
     /// Closes the instances of the root-level devices among the first `count`
     /// entries of the device list, removing each from the device map.
     void CloseDevices(size_t count);
+    /// Runs `make(self, &code)`, a program constructor, registers what it
+    /// made (a new id; a closed map leaves it out) and hands it to `out`;
+    /// returns the constructor's code, or CL_OUT_OF_HOST_MEMORY when nothing
+    /// could be made.
+    template <class Make> cl_int ConstructProgram(SharedPtr<Program>* out, Make make);
+    /// The same for the kinds made for a device list: `make(self, resolved
+    /// devices, &code)` runs only when every handle is a device of this
+    /// context (else CL_INVALID_DEVICE).
+    template <class Make>
+    cl_int ConstructProgramForDevices(cl_uint count, const cl_device_id* devices,
+                                      SharedPtr<Program>* out, Make make);
 
     struct DestructorCallback
     {
@@ -220,6 +282,9 @@ private:
     /// guarded by m_usmMutex.
     std::mutex m_usmMutex;
     std::map<void*, size_t> m_usmGlobalVariables;
+
+    /// The build service of this context's programs, bound to it.
+    std::unique_ptr<IProgramService> m_pProgramService;
 
     std::vector<uint64_t> m_forcedWGSize;
     /// Guards the append and the walk of m_destructorCallbacks only.

@@ -1,15 +1,17 @@
 #include "ContextModule.h"
 
 #include "ClErrorCodes.h"
+#include "ContextModuleResults.h"
 #include "Kernel.h"
 #include "MemoryObject.h"
 #include "MemoryObjectCreators.h"
+#include "Program.h"
+#include "ProgramServiceStandIn.h"
+#include "Sampler.h"
 #include "events_manager.h"
 #include "execution_module.h"
 #include "framework_proxy.h"
 #include "platform_module.h"
-#include "Program.h"
-#include "SamplerStandIn.h"
 
 #include <atomic>
 #include <set>
@@ -25,20 +27,11 @@ namespace
 std::atomic<bool> g_terminating{false};
 
 constexpr cl_mem_flags kAcceptedMemFlags = 0x3BF;
-
-/// Framework-internal codes reach the application as -2800; OpenCL codes pass
-/// unchanged.
-cl_int Narrow(cl_int code) { return code <= CL_ERR_FAILURE ? CL_ERR_FAILURE : code; }
-
-template <class T> T* Fail(cl_int* errcodeRet, cl_int code)
-{
-    if (errcodeRet)
-        *errcodeRet = code;
-    return nullptr;
-}
 } // namespace
 
-ContextModule::ContextModule(PlatformModule* platformModule)
+ContextModule::ContextModule(PlatformModule* platformModule,
+                             ProgramServiceFactory programServiceFactory)
+    : m_programServiceFactory(std::move(programServiceFactory))
 {
     // Keeps the registering file in executables that link the static archive.
     static_cast<void>(RegisteredMemoryObjectCreators());
@@ -48,6 +41,13 @@ ContextModule::ContextModule(PlatformModule* platformModule)
 }
 
 ContextModule::~ContextModule() { m_pLoggerClient.reset(); }
+
+std::unique_ptr<IProgramService> ContextModule::MakeProgramService(Context& context)
+{
+    if (m_programServiceFactory)
+        return m_programServiceFactory(context);
+    return std::make_unique<ProgramServiceStandIn>();
+}
 
 cl_int ContextModule::Initialize(ocl_entry_points* entryPoints, ocl_prof_data* profData)
 {
@@ -98,23 +98,41 @@ void ContextModule::ShutDown(bool wait)
         m_pPlatformModule->RemoveAllDevices(true);
 }
 
-void ContextModule::RemoveAllMemObjects(bool keepStorage)
+namespace
 {
-    m_mapMemObjects.CloseForAdding();
-    std::vector<SharedPtr<MemoryObject>> objects;
-    objects.reserve(m_mapMemObjects.Count());
-    m_mapMemObjects.ForEach(AllObjectsFilter<MemoryObject>(objects));
+/// The shared steps of the teardown removals: close the map, collect its
+/// objects, then with no map lock held detach each from its owner and take
+/// it out of the map; whatever a concurrent creation still added is released
+/// at the end.
+template <class H, class T, class Detach>
+void RemoveAllObjects(OCLObjectsMap<H, _cl_context_int>& map, bool keepStorage, Detach detach)
+{
+    map.CloseForAdding();
+    std::vector<SharedPtr<T>> objects;
+    objects.reserve(map.Count());
+    map.ForEach(AllObjectsFilter<T>(objects));
     if (keepStorage)
-        m_mapMemObjects.SetKeepStorage();
-    for (const SharedPtr<MemoryObject>& object : objects)
+        map.SetKeepStorage();
+    for (const SharedPtr<T>& object : objects)
     {
-        if (SharedPtr<Context> context = object->GetContext())
-            context->RemoveMemObject(object->GetHandle());
-        m_mapMemObjects.RemoveObject(reinterpret_cast<_cl_mem_int*>(object->GetHandle()));
+        detach(*object);
+        map.RemoveObject(reinterpret_cast<H*>(object->GetHandle()));
     }
     while (!objects.empty())
         objects.pop_back();
-    m_mapMemObjects.ReleaseAllObjects(false);
+    map.ReleaseAllObjects(false);
+}
+} // namespace
+
+void ContextModule::RemoveAllMemObjects(bool keepStorage)
+{
+    RemoveAllObjects<_cl_mem_int, MemoryObject>(
+        m_mapMemObjects, keepStorage,
+        [](MemoryObject& object)
+        {
+            if (SharedPtr<Context> context = object.GetContext())
+                context->RemoveMemObject(object.GetHandle());
+        });
 
     {
         std::map<void*, SharedPtr<Context>> svm;
@@ -133,26 +151,37 @@ void ContextModule::RemoveAllMemObjects(bool keepStorage)
         entry.second->ReleaseAllMappedRegions();
 }
 
-// Nothing registers samplers, kernels or programs yet: their maps only close.
 void ContextModule::RemoveAllSamplers(bool keepStorage)
 {
-    m_mapSamplers.CloseForAdding();
-    if (keepStorage)
-        m_mapSamplers.SetKeepStorage();
+    RemoveAllObjects<_cl_sampler_int, Sampler>(m_mapSamplers, keepStorage,
+                                               [](Sampler& sampler)
+                                               {
+                                                   if (SharedPtr<Context> context =
+                                                           sampler.GetContext())
+                                                       context->RemoveSampler(sampler.GetHandle());
+                                               });
 }
 
 void ContextModule::RemoveAllKernels(bool keepStorage)
 {
-    m_mapKernels.CloseForAdding();
-    if (keepStorage)
-        m_mapKernels.SetKeepStorage();
+    RemoveAllObjects<_cl_kernel_int, Kernel>(m_mapKernels, keepStorage,
+                                             [](Kernel& kernel)
+                                             {
+                                                 if (const SharedPtr<Program>& program =
+                                                         kernel.GetProgram())
+                                                     program->RemoveKernel(kernel.GetHandle());
+                                             });
 }
 
 void ContextModule::RemoveAllPrograms(bool keepStorage)
 {
-    m_mapPrograms.CloseForAdding();
-    if (keepStorage)
-        m_mapPrograms.SetKeepStorage();
+    RemoveAllObjects<_cl_program_int, Program>(m_mapPrograms, keepStorage,
+                                               [](Program& program)
+                                               {
+                                                   if (SharedPtr<Context> context =
+                                                           program.GetContext())
+                                                       context->RemoveProgram(program.GetHandle());
+                                               });
 }
 
 cl_int ContextModule::GetDevices(cl_uint count, const cl_device_id* handles,
@@ -177,11 +206,6 @@ SharedPtr<MemoryObject> ContextModule::GetMemoryObject(cl_mem memObj)
     return m_mapMemObjects.GetOCLObject(reinterpret_cast<_cl_mem_int*>(memObj));
 }
 
-SharedPtr<Kernel> ContextModule::GetKernel(cl_kernel kernel)
-{
-    return m_mapKernels.GetOCLObject(reinterpret_cast<_cl_kernel_int*>(kernel));
-}
-
 SharedPtr<Kernel> ContextModule::GetLibraryKernel(Context*, const std::string&)
 {
     return SharedPtr<Kernel>();
@@ -193,13 +217,13 @@ cl_context ContextModule::CreateContext(const cl_context_properties* properties,
                                         cl_int* errcodeRet)
 {
     if (devices == nullptr || numDevices == 0 || (notify == nullptr && userData != nullptr))
-        return Fail<_cl_context>(errcodeRet, CL_INVALID_VALUE);
+        return FailWithCode<_cl_context>(errcodeRet, CL_INVALID_VALUE);
     if (errcodeRet)
         *errcodeRet = CL_SUCCESS;
 
     std::vector<SharedPtr<FissionableDevice>> deviceArray(numDevices);
     if (GetDevices(numDevices, devices, deviceArray.data()) != CL_SUCCESS)
-        return Fail<_cl_context>(errcodeRet, CL_INVALID_DEVICE);
+        return FailWithCode<_cl_context>(errcodeRet, CL_INVALID_DEVICE);
 
     if (properties != nullptr)
     {
@@ -211,11 +235,11 @@ cl_context ContextModule::CreateContext(const cl_context_properties* properties,
             const cl_context_properties key = properties[i];
             const cl_context_properties value = properties[i + 1];
             if (key == CL_CONTEXT_PLATFORM && value != platform && value != 0)
-                return Fail<_cl_context>(errcodeRet, CL_INVALID_PLATFORM);
+                return FailWithCode<_cl_context>(errcodeRet, CL_INVALID_PLATFORM);
             if (!seen.insert(key).second)
-                return Fail<_cl_context>(errcodeRet, CL_INVALID_PROPERTY);
+                return FailWithCode<_cl_context>(errcodeRet, CL_INVALID_PROPERTY);
             if (key != CL_CONTEXT_PLATFORM && key != CL_CONTEXT_INTEROP_USER_SYNC)
-                return Fail<_cl_context>(errcodeRet, CL_INVALID_PROPERTY);
+                return FailWithCode<_cl_context>(errcodeRet, CL_INVALID_PROPERTY);
         }
     }
 
@@ -227,7 +251,7 @@ cl_context ContextModule::CreateContext(const cl_context_properties* properties,
     if (outcome < 0)
     {
         context->Release();
-        return Fail<_cl_context>(errcodeRet, outcome);
+        return FailWithCode<_cl_context>(errcodeRet, outcome);
     }
     // The library-kernel programs are optional; this context has none.
     _cl_context_int* handle = m_mapContexts.AddObject(context);
@@ -235,7 +259,7 @@ cl_context ContextModule::CreateContext(const cl_context_properties* properties,
     {
         // Shutting down: the context closes its instances when dropped.
         context->Release();
-        return Fail<_cl_context>(errcodeRet, CL_OUT_OF_HOST_MEMORY);
+        return FailWithCode<_cl_context>(errcodeRet, CL_OUT_OF_HOST_MEMORY);
     }
     return reinterpret_cast<cl_context>(handle);
 }
@@ -247,11 +271,11 @@ cl_context ContextModule::CreateContextFromType(const cl_context_properties* pro
     cl_uint count = 0;
     cl_int result = m_pPlatformModule->GetDeviceIDs(nullptr, deviceType, 0, nullptr, &count);
     if (result < 0)
-        return Fail<_cl_context>(errcodeRet, result);
+        return FailWithCode<_cl_context>(errcodeRet, result);
     std::vector<cl_device_id> devices(count);
     result = m_pPlatformModule->GetDeviceIDs(nullptr, deviceType, count, devices.data(), nullptr);
     if (result < 0)
-        return Fail<_cl_context>(errcodeRet, result);
+        return FailWithCode<_cl_context>(errcodeRet, result);
     return CreateContext(properties, count, devices.data(), notify, userData, errcodeRet);
 }
 
@@ -331,22 +355,22 @@ cl_mem ContextModule::CreateBufferImpl(cl_context context, cl_mem_flags flags, s
 {
     SharedPtr<Context> found = GetContext(context);
     if (!found)
-        return Fail<_cl_mem>(errcodeRet, CL_INVALID_CONTEXT);
+        return FailWithCode<_cl_mem>(errcodeRet, CL_INVALID_CONTEXT);
     if (CheckMemFlags(flags) != CL_SUCCESS)
-        return Fail<_cl_mem>(errcodeRet, CL_INVALID_VALUE);
+        return FailWithCode<_cl_mem>(errcodeRet, CL_INVALID_VALUE);
     const bool wantsHostPtr = (flags & (CL_MEM_USE_HOST_PTR | CL_MEM_COPY_HOST_PTR)) != 0;
     if (wantsHostPtr != (hostPtr != nullptr))
-        return Fail<_cl_mem>(errcodeRet, CL_INVALID_HOST_PTR);
+        return FailWithCode<_cl_mem>(errcodeRet, CL_INVALID_HOST_PTR);
 
     // No SVM allocation is registered with a context yet, so every host
     // pointer is plain host memory.
     SharedPtr<MemoryObject> object;
     cl_int result = found->CreateBuffer(flags, size, hostPtr, &object);
     if (result < 0)
-        return Fail<_cl_mem>(errcodeRet, Narrow(result));
+        return FailWithCode<_cl_mem>(errcodeRet, NarrowFrameworkCode(result));
     result = m_mapMemObjects.AddObject(object, false);
     if (result < 0)
-        return Fail<_cl_mem>(errcodeRet, Narrow(result));
+        return FailWithCode<_cl_mem>(errcodeRet, NarrowFrameworkCode(result));
     if (errcodeRet)
         *errcodeRet = CL_SUCCESS;
     return object->GetHandle();
@@ -364,7 +388,7 @@ cl_mem ContextModule::CreateBufferWithProperties(cl_context context,
         for (size_t i = 0; properties[i] != 0; i += 2)
         {
             if (!names.insert(properties[i]).second)
-                return Fail<_cl_mem>(errcodeRet, CL_INVALID_VALUE);
+                return FailWithCode<_cl_mem>(errcodeRet, CL_INVALID_VALUE);
             list.push_back(properties[i]);
             list.push_back(properties[i + 1]);
         }
@@ -384,7 +408,7 @@ cl_mem ContextModule::CreateSubBuffer(cl_mem buffer, cl_mem_flags flags,
 {
     SharedPtr<MemoryObject> object = GetMemoryObject(buffer);
     if (!object)
-        return Fail<_cl_mem>(errcodeRet, CL_INVALID_MEM_OBJECT);
+        return FailWithCode<_cl_mem>(errcodeRet, CL_INVALID_MEM_OBJECT);
     SharedPtr<Context> context = object->GetContext();
 
     cl_int result = CheckMemFlags(flags);
@@ -395,7 +419,7 @@ cl_mem ContextModule::CreateSubBuffer(cl_mem buffer, cl_mem_flags flags,
     if (result < 0)
         return nullptr;
     if (object->GetType() != CL_MEM_OBJECT_BUFFER || !context)
-        return Fail<_cl_mem>(errcodeRet, CL_INVALID_MEM_OBJECT);
+        return FailWithCode<_cl_mem>(errcodeRet, CL_INVALID_MEM_OBJECT);
     // A buffer with a parent is a sub-buffer; only buffers over SVM memory,
     // which carry their allocation as parent, may be divided, and there are
     // none yet.
@@ -403,15 +427,15 @@ cl_mem ContextModule::CreateSubBuffer(cl_mem buffer, cl_mem_flags flags,
     if (object->GetInfo(CL_MEM_ASSOCIATED_MEMOBJECT, sizeof(parent), &parent, nullptr) !=
             CL_SUCCESS ||
         parent != nullptr)
-        return Fail<_cl_mem>(errcodeRet, CL_INVALID_MEM_OBJECT);
+        return FailWithCode<_cl_mem>(errcodeRet, CL_INVALID_MEM_OBJECT);
 
     SharedPtr<MemoryObject> sub;
     result = context->CreateSubBuffer(object, flags, createType, createInfo, &sub, true);
     if (result < 0)
-        return Fail<_cl_mem>(errcodeRet, Narrow(result));
+        return FailWithCode<_cl_mem>(errcodeRet, NarrowFrameworkCode(result));
     result = m_mapMemObjects.AddObject(sub, false);
     if (result < 0)
-        return Fail<_cl_mem>(errcodeRet, Narrow(result));
+        return FailWithCode<_cl_mem>(errcodeRet, NarrowFrameworkCode(result));
     if (errcodeRet)
         *errcodeRet = CL_SUCCESS;
     return sub->GetHandle();
@@ -443,9 +467,9 @@ cl_int ContextModule::ReleaseMemObject(cl_mem memObj)
     const cl_int moduleResult =
         m_mapMemObjects.RemoveObject(reinterpret_cast<_cl_mem_int*>(memObj));
     if (moduleResult < 0)
-        return Narrow(moduleResult);
+        return NarrowFrameworkCode(moduleResult);
     if (contextResult < 0)
-        return Narrow(contextResult);
+        return NarrowFrameworkCode(contextResult);
     return CL_SUCCESS;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Context.h"
+#include "IProgramService.h"
 #include "Logger.h"
 #include "OCLObjectsMap.h"
 #include "SharedPtr.h"
@@ -14,8 +15,10 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 struct _cl_event;
+struct cl_prog_gv;
 
 namespace Zemyx::OpenCL::Framework
 {
@@ -23,15 +26,28 @@ namespace Zemyx::OpenCL::Framework
 class Kernel;
 class MemoryObject;
 class PlatformModule;
+class Program;
+class Sampler;
 
-/// Carries out the API operations on contexts and memory objects. One map per
-/// handle kind is the registry of the live handles of that kind: every
-/// operation looks its handle up there first and never reads through a handle
-/// the map does not hold. There is no module-wide lock; each map has its own.
+/// Carries out the API operations on contexts, programs, kernels, memory
+/// objects and samplers. One map per handle kind is the registry of the live
+/// handles of that kind: every operation looks its handle up there first and
+/// never reads through a handle the map does not hold. There is no
+/// module-wide lock; each map has its own, held only to find an entry and
+/// take its reference.
+///
+/// Programs and kernels are registered twice: in their owner's map (the
+/// context's program map, the program's kernel map) and in the module's map
+/// of their kind; samplers in their context's map and the module's. A
+/// creation that fails takes both registrations back, and the release that
+/// brings the API count to 0 removes both, the owner's first.
 class ContextModule
 {
 public:
-    explicit ContextModule(PlatformModule* platformModule);
+    /// `programServiceFactory` makes the build service of every context the
+    /// module creates; empty, each context gets ProgramServiceStandIn.
+    explicit ContextModule(PlatformModule* platformModule,
+                           ProgramServiceFactory programServiceFactory = {});
     virtual ~ContextModule();
 
     ContextModule(const ContextModule&) = delete;
@@ -62,6 +78,80 @@ public:
     virtual cl_int SetContextDestructorCallback(cl_context context, ContextDestructorFn fn,
                                                 void* userData);
 
+    // Programs. A failed creation notifies the context ("clCreateProgramWith...
+    // failed", the 4-byte code) and leaves no program registered.
+    virtual cl_program CreateProgramWithSource(cl_context context, cl_uint count,
+                                               const char** strings, const size_t* lengths,
+                                               cl_int* errcodeRet);
+    virtual cl_program CreateProgramWithIL(cl_context context, const void* il, size_t length,
+                                           cl_int* errcodeRet);
+    virtual cl_program CreateProgramWithBinary(cl_context context, cl_uint numDevices,
+                                               const cl_device_id* deviceList,
+                                               const size_t* lengths,
+                                               const unsigned char** binaries, cl_int* binaryStatus,
+                                               cl_int* errcodeRet);
+    virtual cl_program CreateProgramWithBuiltInKernels(cl_context context, cl_uint numDevices,
+                                                       const cl_device_id* deviceList,
+                                                       const char* kernelNames, cl_int* errcodeRet);
+    virtual cl_int RetainProgram(cl_program program);
+    virtual cl_int ReleaseProgram(cl_program program);
+    /// Build requests: the checks that need no program state, the look-ups,
+    /// then the context's build service, whose result passes unchanged.
+    virtual cl_int CompileProgram(cl_program program, cl_uint numDevices,
+                                  const cl_device_id* deviceList, const char* options,
+                                  cl_uint numInputHeaders, const cl_program* inputHeaders,
+                                  const char** headerIncludeNames, ProgramNotifyFn notify,
+                                  void* userData);
+    /// Makes and registers the program the link fills, for every device of
+    /// the context when `numDevices` is 0. A link that began (0, or
+    /// CL_LINK_PROGRAM_FAILURE) returns that program; any other answer of
+    /// the build service unregisters and releases it and returns null.
+    virtual cl_program LinkProgram(cl_context context, cl_uint numDevices,
+                                   const cl_device_id* deviceList, const char* options,
+                                   cl_uint numInputPrograms, const cl_program* inputPrograms,
+                                   ProgramNotifyFn notify, void* userData, cl_int* errcodeRet);
+    virtual cl_int clSetProgramSpecializationConstant(cl_program program, cl_uint specId,
+                                                      size_t specSize, const void* specValue);
+    virtual cl_int BuildProgram(cl_program program, cl_uint numDevices,
+                                const cl_device_id* deviceList, const char* options,
+                                ProgramNotifyFn notify, void* userData);
+    virtual cl_int GetProgramInfo(cl_program program, cl_program_info name, size_t valueSize,
+                                  void* value, size_t* sizeRet);
+    virtual cl_int GetProgramBuildInfo(cl_program program, cl_device_id device,
+                                       cl_program_build_info name, size_t valueSize, void* value,
+                                       size_t* sizeRet);
+
+    // Kernels. Codes of -2800 and below reach the caller as -2800 where the
+    // operation creates, retains, releases or sets; queries pass theirs on.
+    virtual cl_kernel CreateKernel(cl_program program, const char* kernelName, cl_int* errcodeRet);
+    /// A new kernel of the same program and name holding the set arguments
+    /// and the execution information of the source; independent afterwards.
+    virtual cl_kernel CloneKernel(cl_kernel sourceKernel, cl_int* errcodeRet);
+    virtual cl_int CreateKernelsInProgram(cl_program program, cl_uint numKernels,
+                                          cl_kernel* kernels, cl_uint* numKernelsRet);
+    virtual cl_int RetainKernel(cl_kernel kernel);
+    virtual cl_int ReleaseKernel(cl_kernel kernel);
+    virtual cl_int SetKernelArg(cl_kernel kernel, cl_uint argIndex, size_t argSize,
+                                const void* argValue);
+    virtual cl_int GetKernelInfo(cl_kernel kernel, cl_kernel_info name, size_t valueSize,
+                                 void* value, size_t* sizeRet);
+    /// A non-null device must be a device of the platform (sub-devices
+    /// included), else CL_INVALID_DEVICE; null asks for the kernel's only
+    /// device.
+    virtual cl_int GetKernelWorkGroupInfo(cl_kernel kernel, cl_device_id device,
+                                          cl_kernel_work_group_info name, size_t valueSize,
+                                          void* value, size_t* sizeRet);
+    virtual cl_int GetKernelMaxConcurrentWorkGroupCount(cl_command_queue queue, cl_kernel kernel,
+                                                        cl_uint workDim,
+                                                        const size_t* globalWorkOffset,
+                                                        const size_t* localWorkSize,
+                                                        size_t* maxWorkGroupCount);
+    virtual cl_int GetKernelSuggestedLocalWorkSizeKHR(cl_command_queue queue, cl_kernel kernel,
+                                                      cl_uint workDim,
+                                                      const size_t* globalWorkOffset,
+                                                      const size_t* globalWorkSize,
+                                                      size_t* suggestedLocalWorkSize);
+
     // Buffers and memory objects.
     virtual cl_mem CreateBuffer(cl_context context, cl_mem_flags flags, size_t size,
                                 void* hostPtr, cl_int* errcodeRet);
@@ -75,6 +165,25 @@ public:
     virtual cl_int SetMemObjectDestructorCallback(cl_mem memObj,
                                                   void(CL_CALLBACK* fn)(cl_mem, void*),
                                                   void* userData);
+
+    // Samplers.
+    virtual cl_sampler CreateSampler(cl_context context, cl_bool normalizedCoords,
+                                     cl_addressing_mode addressingMode, cl_filter_mode filterMode,
+                                     cl_int* errcodeRet);
+    /// Reads (key, value) pairs up to the key 0 over the defaults normalized,
+    /// CL_ADDRESS_CLAMP and CL_FILTER_NEAREST; a repeated or unknown key or a
+    /// value out of range is CL_INVALID_VALUE. The list, with its 0, is what
+    /// CL_SAMPLER_PROPERTIES answers.
+    virtual cl_sampler CreateSamplerWithProperties(cl_context context,
+                                                   const cl_sampler_properties* properties,
+                                                   cl_int* errcodeRet);
+    virtual cl_int RetainSampler(cl_sampler sampler);
+    virtual cl_int ReleaseSampler(cl_sampler sampler);
+    virtual cl_int GetSamplerInfo(cl_sampler sampler, cl_sampler_info name, size_t valueSize,
+                                  void* value, size_t* sizeRet);
+
+    virtual cl_int GetKernelArgInfo(cl_kernel kernel, cl_uint argIndex, cl_kernel_arg_info name,
+                                    size_t valueSize, void* value, size_t* sizeRet);
     virtual cl_mem CreateBufferWithProperties(cl_context context,
                                               const cl_mem_properties* properties,
                                               cl_mem_flags flags, size_t size, void* hostPtr,
@@ -112,6 +221,26 @@ public:
     cl_int GetPipeInfo(cl_mem pipe, cl_pipe_info name, size_t valueSize, void* value,
                        size_t* sizeRet);
 
+    /// As GetKernelWorkGroupInfo, for the sub-group queries.
+    cl_int GetKernelSubGroupInfo(cl_kernel kernel, cl_device_id device,
+                                 cl_kernel_sub_group_info name, size_t inputValueSize,
+                                 const void* inputValue, size_t valueSize, void* value,
+                                 size_t* sizeRet);
+    /// CL_INVALID_VALUE for a null name or output before any look-up; then
+    /// the program's answer for that device.
+    cl_int GetDeviceFunctionPointer(cl_device_id device, cl_program program, const char* funcName,
+                                    cl_ulong* funcPointerRet);
+    /// CL_INVALID_VALUE for a null name, or for neither an address nor a
+    /// record output, before any look-up. With a record output the whole
+    /// record is copied there and nothing else is written; otherwise the size
+    /// (when asked for) and the address.
+    cl_int GetDeviceGlobalVariablePointer(cl_device_id device, cl_program program,
+                                          const char* gvName, size_t* gvSizeRet,
+                                          void** gvPointerRet, cl_prog_gv* gvRecord);
+
+    /// The build service of a context being constructed.
+    std::unique_ptr<IProgramService> MakeProgramService(Context& context);
+
     /// Resolves each handle through the platform; -2809 at the first unknown
     /// one, 0 otherwise (also for a count of 0).
     cl_int GetDevices(cl_uint count, const cl_device_id* handles,
@@ -120,7 +249,9 @@ public:
     // Typed look-ups: empty when the handle is unknown or of another class.
     SharedPtr<Context> GetContext(cl_context context);
     SharedPtr<MemoryObject> GetMemoryObject(cl_mem memObj);
+    SharedPtr<Program> GetProgram(cl_program program);
     SharedPtr<Kernel> GetKernel(cl_kernel kernel);
+    SharedPtr<Sampler> GetSampler(cl_sampler sampler);
     /// The calling thread's instance of the kernel `name` of the context's
     /// library-kernel program; null when the context has none. No context
     /// has a library-kernel program yet, so the answer is always null.
@@ -149,11 +280,35 @@ public:
 
     OCLObjectsMap<_cl_context_int, _cl_context_int>& GetContextsMap() { return m_mapContexts; }
     OCLObjectsMap<_cl_mem_int, _cl_context_int>& GetMemObjectsMap() { return m_mapMemObjects; }
+    OCLObjectsMap<_cl_program_int, _cl_context_int>& GetProgramsMap() { return m_mapPrograms; }
     /// The registry of the application's kernels, which launches look their
     /// handles up in.
     OCLObjectsMap<_cl_kernel_int, _cl_context_int>& GetKernelsMap() { return m_mapKernels; }
+    OCLObjectsMap<_cl_sampler_int, _cl_context_int>& GetSamplersMap() { return m_mapSamplers; }
 
 private:
+    /// The common road of the four program creations: the context lookup,
+    /// `create` on the context, registration, and on failure the
+    /// notification with `notifyText` and both registrations taken back. A
+    /// refused registration reaches the caller as the map's code, or as
+    /// CL_OUT_OF_HOST_MEMORY with `registrationIsOutOfMemory`.
+    template <class Create>
+    cl_program CreateProgram(cl_context context, const char* notifyText,
+                             bool registrationIsOutOfMemory, cl_int* errcodeRet, Create create);
+    /// The registered program of a handle and its context; false when either
+    /// is missing.
+    bool FindProgramWithContext(cl_program handle, SharedPtr<Program>& program,
+                                SharedPtr<Context>& context);
+    /// Takes a program out of the context's and the module's maps and drops
+    /// the application's reference.
+    void DiscardProgram(Context& context, const SharedPtr<Program>& program);
+    /// Creates the sampler and registers it; `properties`, when given, is
+    /// stored with it before its handle exists anywhere.
+    cl_sampler CreateSamplerImpl(cl_context context, cl_bool normalizedCoords,
+                                 cl_addressing_mode addressingMode, cl_filter_mode filterMode,
+                                 std::vector<cl_sampler_properties>* properties,
+                                 cl_int* errcodeRet);
+
     cl_mem CreateBufferImpl(cl_context context, cl_mem_flags flags, size_t size, void* hostPtr,
                             cl_int* errcodeRet);
 
@@ -177,6 +332,7 @@ private:
     ocl_entry_points* m_pOclEntryPoints = nullptr;
     ocl_prof_data* m_pProfData = nullptr;
     std::shared_ptr<Utils::LoggerClient> m_pLoggerClient;
+    ProgramServiceFactory m_programServiceFactory;
 };
 
 } // namespace Zemyx::OpenCL::Framework

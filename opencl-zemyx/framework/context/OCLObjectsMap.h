@@ -35,7 +35,7 @@ class MemoryObject;
 class FissionableDevice;
 class Program;
 class Kernel;
-class SamplerStandIn;
+class Sampler;
 
 /// The runtime class behind one API handle kind. A map's entries hold
 /// SharedPtr<OCLObjectClass<H>::type>, so look-ups need no down-cast. The
@@ -66,7 +66,7 @@ template <> struct OCLObjectClass<_cl_kernel_int>
 };
 template <> struct OCLObjectClass<_cl_sampler_int>
 {
-    using type = SamplerStandIn;
+    using type = Sampler;
 };
 
 /// Idle node storage of one OCLObjectsMap: nodes its map erased are handed

@@ -6,7 +6,7 @@
 #include "ProgramForLink.h"
 #include "ProgramWithBinary.h"
 #include "ProgramWithSource.h"
-#include "SamplerStandIn.h"
+#include "Sampler.h"
 #include "execution_module.h"
 #include "framework_proxy.h"
 #include "ocl_command_queue.h"
@@ -580,7 +580,7 @@ cl_int Kernel::SetSamplerArg(KernelArg& arg, size_t size, const void* value)
         return CL_INVALID_SAMPLER;
     cl_sampler handle = nullptr;
     std::memcpy(&handle, value, sizeof(handle));
-    SharedPtr<SamplerStandIn> sampler = m_context->GetSampler(handle);
+    SharedPtr<Sampler> sampler = m_context->GetSampler(handle);
     if (!sampler)
         return CL_INVALID_SAMPLER;
     arg.StoreScalar(sampler->GetValue());
