@@ -4,6 +4,8 @@
 
 #include "TransferTestSupport.h"
 
+#include "GenericMemObj.h"
+
 #include <limits>
 #include <numeric>
 
@@ -582,6 +584,25 @@ TEST_F(TransferFixture, HandlesOfTheWrongKindContextOrLifeAreRefused)
     EXPECT_EQ(CL_SUCCESS, contextModule->ReleaseMemObject(foreign));
     contextModule->GetContextsMap().RemoveObject(
         reinterpret_cast<const _cl_context_int*>(other->GetHandle()));
+
+    // A pipe is no buffer: handled as one, its header and packets would be
+    // read with a buffer's geometry.
+    SharedPtr<MemoryObject> pipeObject(new GenericMemObject(context, CL_MEM_OBJECT_PIPE));
+    auto* pipe = reinterpret_cast<cl_mem>(contextModule->GetMemObjectsMap().AddObject(pipeObject));
+    ASSERT_NE(nullptr, pipe);
+    EXPECT_EQ(CL_INVALID_MEM_OBJECT, module->EnqueueReadBuffer(queue, pipe, CL_TRUE, 0, 4, host,
+                                                               0, nullptr, nullptr, nullptr));
+    EXPECT_EQ(CL_INVALID_MEM_OBJECT, module->EnqueueCopyBuffer(queue, buffer, pipe, 0, 0, 4, 0,
+                                                               nullptr, nullptr, nullptr));
+    EXPECT_EQ(nullptr, module->EnqueueMapBuffer(queue, pipe, CL_TRUE, CL_MAP_READ, 0, 4, 0,
+                                                nullptr, nullptr, &error, nullptr));
+    EXPECT_EQ(CL_INVALID_MEM_OBJECT, error);
+    cl_mem block[1] = {pipe};
+    const void* location[1] = {&block[0]};
+    EXPECT_EQ(CL_INVALID_MEM_OBJECT,
+              module->EnqueueNativeKernel(queue, [](void*) {}, block, sizeof(block), 1, &pipe,
+                                          location, 0, nullptr, nullptr, nullptr));
+    contextModule->GetMemObjectsMap().RemoveObject(reinterpret_cast<const _cl_mem_int*>(pipe));
 
     // A released buffer is unknown.
     cl_mem released = contextModule->CreateBuffer(context->GetHandle(), CL_MEM_READ_WRITE, 64,

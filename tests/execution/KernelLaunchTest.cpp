@@ -1,10 +1,7 @@
 // ND-range and task launches over programs built over the back-end double:
 // the launch checks, what the device receives, and kernels that run.
 
-#include "TransferTestSupport.h"
-
-#include "ProgramOverDouble.h"
-#include "cl_dev_backend_api.h"
+#include "LaunchTestSupport.h"
 #include "kernel_commands.h"
 
 #include <limits>
@@ -14,110 +11,6 @@ namespace ExecutionTests
 {
 namespace
 {
-
-using Zemyx::OpenCL::DeviceBackend::UniformKernelArgs;
-namespace Double = ProgramOverDouble;
-
-/// The explicit arguments of every scripted kernel here end at this offset,
-/// so the uniform record that follows them is aligned.
-constexpr size_t kExplicitBytes = 64;
-
-UniformKernelArgs UniformOf(const void* arguments)
-{
-    UniformKernelArgs uniform;
-    std::memcpy(&uniform, static_cast<const char*>(arguments) + kExplicitBytes, sizeof(uniform));
-    return uniform;
-}
-
-template <class T> T SlotOf(const void* arguments, size_t offset)
-{
-    T value;
-    std::memcpy(&value, static_cast<const char*>(arguments) + offset, sizeof(value));
-    return value;
-}
-
-/// Kernels of programs built over the double, in the fixture's context and
-/// registered with its context module.
-template <class Base> class LaunchFixtureOf : public Base
-{
-protected:
-    void SetUp() override
-    {
-        Double::CpuDevice();
-        Base::SetUp();
-    }
-    void TearDown() override
-    {
-        Base::module->FinishAllActiveQueues();
-        for (const SharedPtr<Kernel>& kernel : m_kernels)
-        {
-            Base::contextModule->GetKernelsMap().RemoveObject(
-                reinterpret_cast<const _cl_kernel_int*>(kernel->GetHandle()));
-            Double::ReleaseKernel(kernel);
-        }
-        m_kernels.clear();
-        Base::TearDown();
-    }
-
-    /// A kernel "k" over the records, with the given properties and group
-    /// behaviour.
-    SharedPtr<Kernel> NewKernel(std::vector<llvm::KernelArgument> arguments,
-                                BackendDouble::PropertiesValues properties = {},
-                                std::function<void(const void*, const size_t*)> onRunGroup = {})
-    {
-        BackendDouble::ScriptedProgram script;
-        BackendDouble::ScriptedKernel kernel = Double::ScriptKernel("k", std::move(arguments));
-        kernel.explicitArgSize = kExplicitBytes;
-        kernel.properties = properties;
-        kernel.onRunGroup = std::move(onRunGroup);
-        script.kernels.push_back(std::move(kernel));
-        SharedPtr<Program> program = Double::BuiltSourceProgram(Base::context, std::move(script));
-        SharedPtr<Kernel> made = Double::MakeKernel(*program, "k");
-        if (made)
-        {
-            EXPECT_NE(nullptr, Base::contextModule->GetKernelsMap().AddObject(made));
-            m_kernels.push_back(made);
-        }
-        return made;
-    }
-    static cl_kernel Handle(const SharedPtr<Kernel>& kernel) { return kernel->GetHandle(); }
-    cl_int SetInt(const SharedPtr<Kernel>& kernel, cl_uint index, int value)
-    {
-        return kernel->SetKernelArg(index, sizeof(value), &value);
-    }
-    cl_int SetBuffer(const SharedPtr<Kernel>& kernel, cl_uint index, cl_mem buffer)
-    {
-        return kernel->SetKernelArg(index, sizeof(buffer), &buffer);
-    }
-
-private:
-    std::vector<SharedPtr<Kernel>> m_kernels;
-};
-
-using LaunchTest = LaunchFixtureOf<TransferFixture>;
-using HeldLaunchTest = LaunchFixtureOf<HoldingTransferFixture>;
-
-/// c[i] = a[i] + b[i] over n ints, group by group.
-void VectorAdd(const void* arguments, const size_t* groupId)
-{
-    const UniformKernelArgs uniform = UniformOf(arguments);
-    const auto* a = SlotOf<const int*>(arguments, 0);
-    const auto* b = SlotOf<const int*>(arguments, 8);
-    auto* c = SlotOf<int*>(arguments, 16);
-    const size_t n = static_cast<size_t>(SlotOf<int>(arguments, 24));
-    const size_t local = uniform.InternalLocalSize_[0][0];
-    const size_t begin = groupId[0] * local;
-    for (size_t i = begin; i < begin + local && i < n; ++i)
-        c[i] = a[i] + b[i];
-}
-
-std::vector<llvm::KernelArgument> VectorAddArguments()
-{
-    return Double::Layout({{llvm::KARG_GLOBAL_PTR, 8},
-                           {llvm::KARG_GLOBAL_PTR, 8},
-                           {llvm::KARG_GLOBAL_PTR, 8},
-                           {llvm::KARG_INT, 4}});
-}
 
 TEST_F(LaunchTest, AVectorAddRunsOverItsBuffers)
 {
@@ -277,6 +170,10 @@ TEST_F(LaunchTest, LaunchChecksRunInTheirOrder)
     const size_t g256[3] = {256, 256, 4};
     const size_t offset1[3] = {1, 0, 0};
     const size_t offsetNearMax[3] = {kMax - 5, 0, 0};
+    const size_t offsetNearMaxLast[3] = {0, 0, kMax};
+    const size_t offsetInUnusedDimensions[3] = {0, kMax, kMax};
+    const size_t g112[3] = {1, 1, 2};
+    const size_t g2to32[3] = {size_t{1} << 32, size_t{1} << 32, 1};
     struct Case
     {
         const char* name;
@@ -310,6 +207,12 @@ TEST_F(LaunchTest, LaunchChecksRunInTheirOrder)
          nullptr, CL_INVALID_GLOBAL_OFFSET},
         {"offset and size past SIZE_MAX", queue, Handle(plain), 1, offsetNearMax, g10, nullptr,
          CL_INVALID_GLOBAL_OFFSET},
+        {"offset and size past SIZE_MAX in the last dimension", queue, Handle(plain), 3,
+         offsetNearMaxLast, g112, nullptr, CL_INVALID_GLOBAL_OFFSET},
+        {"offsets in unused dimensions", queue, Handle(plain), 1, offsetInUnusedDimensions, g10,
+         nullptr, CL_SUCCESS},
+        {"a group size whose product wraps", queue, Handle(plain), 2, nullptr, g2to32, g2to32,
+         CL_INVALID_WORK_GROUP_SIZE},
         {"local memory above the device's", queue, Handle(local), 1, nullptr, g10, nullptr,
          CL_OUT_OF_RESOURCES},
         {"a buffer argument released after its set", queue, Handle(withReleased), 1, nullptr,

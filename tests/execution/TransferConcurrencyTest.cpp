@@ -1,7 +1,11 @@
-// Several application threads moving data through one queue on the CPU
-// device while another maps and unmaps: every thread sees its own bytes.
+// Application threads moving data through queues of the CPU device while
+// others map and unmap: every thread sees its own bytes.
 
 #include "TransferTestSupport.h"
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
 
 namespace ExecutionTests
 {
@@ -80,6 +84,68 @@ TEST_F(TransferFixture, ThreadsWritingReadingCopyingAndMappingOnOneQueueSeeTheir
     for (std::thread& thread : threads)
         thread.join();
     ASSERT_EQ(CL_SUCCESS, module->Finish(queue));
+    EXPECT_EQ(0, failures.load());
+    EXPECT_EQ(0u, Object(buffer)->GetMapCount());
+}
+
+TEST_F(TransferFixture, ThreadsMappingRegionsOfOneBufferOnTheirOwnQueuesKeepTheirBytes)
+{
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 40;
+    constexpr size_t kRegion = 4096;
+    // Copied storage, as above: every map and unmap moves bytes.
+    std::vector<unsigned char> block(kThreads * kRegion + 1, 0);
+    cl_mem buffer = NewBuffer(kThreads * kRegion, CL_MEM_READ_ONLY | CL_MEM_USE_HOST_PTR,
+                              block.data() + 1);
+    ASSERT_NE(nullptr, buffer);
+    std::vector<cl_command_queue> queues;
+    for (int id = 0; id < kThreads; ++id)
+        queues.push_back(NewQueue(0));
+
+    std::atomic<int> failures{0};
+    auto worker = [&](int id) {
+        const size_t offset = id * kRegion;
+        cl_command_queue own = queues[id];
+        cl_command_queue next = queues[(id + 1) % kThreads];
+        std::vector<unsigned char> back(kRegion);
+        for (int round = 0; round < kRounds; ++round)
+        {
+            const auto value = static_cast<unsigned char>(id * 60 + round);
+            cl_int error = 1;
+            // Overlapping write maps of one region on two queues, so two
+            // mappings of the buffer are live at once from several threads.
+            auto* mapped = static_cast<unsigned char*>(
+                module->EnqueueMapBuffer(own, buffer, CL_TRUE, CL_MAP_WRITE_INVALIDATE_REGION,
+                                         offset, kRegion, 0, nullptr, nullptr, &error, nullptr));
+            auto* second = static_cast<unsigned char*>(
+                module->EnqueueMapBuffer(next, buffer, CL_TRUE, CL_MAP_READ, offset, kRegion / 2,
+                                         0, nullptr, nullptr, &error, nullptr));
+            if (mapped == nullptr || second == nullptr)
+            {
+                ++failures;
+                return;
+            }
+            std::memset(mapped, value, kRegion);
+            cl_event unmapped = nullptr;
+            if (module->EnqueueUnmapMemObject(next, buffer, second, 0, nullptr, nullptr,
+                                              nullptr) != CL_SUCCESS ||
+                module->EnqueueUnmapMemObject(own, buffer, mapped, 0, nullptr, &unmapped,
+                                              nullptr) != CL_SUCCESS ||
+                module->EnqueueReadBuffer(next, buffer, CL_TRUE, offset, kRegion, back.data(), 1,
+                                          &unmapped, nullptr, nullptr) != CL_SUCCESS)
+                ++failures;
+            module->ReleaseEvent(unmapped);
+            if (std::count(back.begin(), back.end(), value) != static_cast<long>(kRegion))
+                ++failures;
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int id = 0; id < kThreads; ++id)
+        threads.emplace_back(worker, id);
+    for (std::thread& thread : threads)
+        thread.join();
+    for (cl_command_queue each : queues)
+        EXPECT_EQ(CL_SUCCESS, module->Finish(each));
     EXPECT_EQ(0, failures.load());
     EXPECT_EQ(0u, Object(buffer)->GetMapCount());
 }

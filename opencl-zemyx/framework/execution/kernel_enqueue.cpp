@@ -158,8 +158,9 @@ cl_int ExecutionModule::EnqueueNativeKernel(cl_command_queue queue,
             return CL_OUT_OF_HOST_MEMORY;
         for (cl_uint i = 0; i < numMemObjects; ++i)
         {
+            // The function receives each object as a plain data pointer.
             objects[i] = m_pContextModule->GetMemoryObject(memObjects[i]);
-            if (!objects[i])
+            if (!objects[i] || objects[i]->GetType() != CL_MEM_OBJECT_BUFFER)
             {
                 delete[] objects;
                 return CL_INVALID_MEM_OBJECT;
