@@ -4,8 +4,6 @@
 
 #include "LaunchTestSupport.h"
 
-#include <thread>
-
 namespace ExecutionTests
 {
 namespace
@@ -81,11 +79,7 @@ TEST_F(LaunchTest, ThreadsLaunchingAndTransferringIntoSeveralQueuesSeeTheirOwnRe
                 }
         }
     };
-    std::vector<std::thread> threads;
-    for (int id = 0; id < kThreads; ++id)
-        threads.emplace_back(worker, id);
-    for (std::thread& thread : threads)
-        thread.join();
+    RunOnThreads(kThreads, worker);
     for (cl_command_queue each : queues)
         EXPECT_EQ(CL_SUCCESS, module->Finish(each));
     EXPECT_EQ(0, failures.load());
@@ -120,11 +114,15 @@ protected:
     }
 
     /// Enqueues `cycles` × {bump the counter, copy it to the scratch int,
-    /// bump that, copy it back}, each step waiting for the last; every step
-    /// in order adds 2 per cycle. Returns the last step's event.
-    cl_event EnqueueChain(cl_event head, int cycles)
+    /// bump that, copy it back}, each step waiting for the last and the first
+    /// for a new user event `gate`; every step in order adds 2 per cycle.
+    /// Returns the last step's event.
+    cl_event EnqueueGatedChain(int cycles)
     {
-        cl_event previous = head;
+        cl_int error = 1;
+        gate = module->CreateUserEvent(context->GetHandle(), &error);
+        EXPECT_EQ(CL_SUCCESS, error);
+        cl_event previous = gate;
         module->RetainEvent(previous);
         for (int step = 0; step < 4 * cycles; ++step)
         {
@@ -168,6 +166,7 @@ protected:
     }
 
     std::array<cl_command_queue, 3> queues{};
+    cl_event gate = nullptr;
     cl_mem counter = nullptr;
     cl_mem scratch = nullptr;
     SharedPtr<Kernel> bumpCounter;
@@ -177,16 +176,14 @@ protected:
 TEST_F(EventChainTest, ALongChainAcrossQueuesRunsEveryStepInOrderOnceItsHeadCompletes)
 {
     constexpr int kCycles = 750;
-    cl_int error = 1;
-    cl_event gate = module->CreateUserEvent(context->GetHandle(), &error);
-    ASSERT_EQ(CL_SUCCESS, error);
-    cl_event last = EnqueueChain(gate, kCycles);
+    cl_event last = EnqueueGatedChain(kCycles);
     ASSERT_NE(nullptr, last);
     // Nothing may start before the head.
     EXPECT_GT(Status(last), CL_COMPLETE);
     EXPECT_EQ(0, Contents(counter)[0]);
     // The head completes on another thread.
-    std::thread opener([&] { EXPECT_EQ(CL_SUCCESS, module->SetUserEventStatus(gate, CL_COMPLETE)); });
+    std::thread opener(
+        [&] { EXPECT_EQ(CL_SUCCESS, module->SetUserEventStatus(gate, CL_COMPLETE)); });
     EXPECT_EQ(CL_SUCCESS, module->WaitForEvents(1, &last));
     opener.join();
     EXPECT_EQ(CL_COMPLETE, Status(last));
@@ -198,10 +195,7 @@ TEST_F(EventChainTest, ALongChainAcrossQueuesRunsEveryStepInOrderOnceItsHeadComp
 TEST_F(EventChainTest, AFailedHeadFailsEveryStepOfALongChainAndRunsNone)
 {
     constexpr int kCycles = 750;
-    cl_int error = 1;
-    cl_event gate = module->CreateUserEvent(context->GetHandle(), &error);
-    ASSERT_EQ(CL_SUCCESS, error);
-    cl_event last = EnqueueChain(gate, kCycles);
+    cl_event last = EnqueueGatedChain(kCycles);
     ASSERT_NE(nullptr, last);
     ASSERT_EQ(CL_SUCCESS, module->SetUserEventStatus(gate, -1));
     EXPECT_EQ(CL_EXEC_STATUS_ERROR_FOR_EVENTS_IN_WAIT_LIST, module->WaitForEvents(1, &last));

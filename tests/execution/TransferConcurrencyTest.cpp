@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <thread>
 
 namespace ExecutionTests
 {
@@ -77,12 +76,7 @@ TEST_F(TransferFixture, ThreadsWritingReadingCopyingAndMappingOnOneQueueSeeTheir
         }
     };
 
-    std::vector<std::thread> threads;
-    for (int id = 0; id < kWorkers; ++id)
-        threads.emplace_back(worker, id);
-    threads.emplace_back(mapper);
-    for (std::thread& thread : threads)
-        thread.join();
+    RunOnThreads(kWorkers + 1, [&](int id) { id < kWorkers ? worker(id) : mapper(); });
     ASSERT_EQ(CL_SUCCESS, module->Finish(queue));
     EXPECT_EQ(0, failures.load());
     EXPECT_EQ(0u, Object(buffer)->GetMapCount());
@@ -139,11 +133,7 @@ TEST_F(TransferFixture, ThreadsMappingRegionsOfOneBufferOnTheirOwnQueuesKeepThei
                 ++failures;
         }
     };
-    std::vector<std::thread> threads;
-    for (int id = 0; id < kThreads; ++id)
-        threads.emplace_back(worker, id);
-    for (std::thread& thread : threads)
-        thread.join();
+    RunOnThreads(kThreads, worker);
     for (cl_command_queue each : queues)
         EXPECT_EQ(CL_SUCCESS, module->Finish(each));
     EXPECT_EQ(0, failures.load());

@@ -10,9 +10,20 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <thread>
 
 namespace ExecutionTests
 {
+
+/// Runs body(0) … body(count - 1) on threads of their own and joins them.
+inline void RunOnThreads(int count, const std::function<void(int)>& body)
+{
+    std::vector<std::thread> threads;
+    for (int id = 0; id < count; ++id)
+        threads.emplace_back(body, id);
+    for (std::thread& thread : threads)
+        thread.join();
+}
 
 /// The process's CPU device with its agent instance open; opened once and
 /// kept for the process.
