@@ -42,6 +42,8 @@ using cl_dev_err_code = int32_t;
 #define CL_DEV_BUILD_IN_PROGRESS ((cl_dev_err_code)0x80000016u)
 #define CL_DEV_BUILD_ALREADY_COMPLETE ((cl_dev_err_code)0x80000017u)
 #define CL_DEV_INVALID_KERNEL_NAME ((cl_dev_err_code)0x80000019u)
+/// A back-end service the factory does not offer.
+#define CL_DEV_SERVICE_NOT_OFFERED ((cl_dev_err_code)0x8000001Bu)
 /// The JIT could not run a program's initialisers.
 #define CL_DEV_JIT_INIT_FAILED ((cl_dev_err_code)0x8000001Du)
 /// The framework turns it into CL_DEVICE_NOT_AVAILABLE's neighbour -2.

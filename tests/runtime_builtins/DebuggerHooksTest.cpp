@@ -45,7 +45,7 @@ public:
 
 /// The back end's factory for this executable: no debugging service unless a
 /// test installs one, as in the library.
-class FakeServiceFactory : public ServiceFactoryStandIn
+class FakeServiceFactory : public ICLDevBackendServiceFactory
 {
 public:
     cl_dev_err_code GetDebuggingService(ICLDebuggingService** service) override
@@ -117,7 +117,7 @@ TEST(DebuggerHooks, UnselectedWorkItemsAreSkipped)
 
 } // namespace
 
-ServiceFactoryStandIn* ServiceFactoryStandIn::GetInstanceInternal()
+extern "C" ICLDevBackendServiceFactory* GetDeviceBackendFactory()
 {
     return &g_factory;
 }

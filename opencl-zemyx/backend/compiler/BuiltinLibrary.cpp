@@ -24,9 +24,7 @@ using Utils::CPUDetect;
 
 namespace {
 
-/// Vector-math libraries this process has loaded for good, by path. Guarded
-/// by the manager's mutex or, for libraries made outside the manager, by the
-/// caller.
+/// Vector-math libraries this process has loaded for good, by path.
 std::mutex g_vectorMathMutex;
 std::set<std::string> g_loadedVectorMath;
 
@@ -75,6 +73,23 @@ const char* GetBuiltinTierSuffix(const CPUDetect& cpu) {
   return cpu.Is64BitOS() ? suffixes64[column] : suffixes32[column];
 }
 
+void LoadVectorMathLibrary(const std::string& directory, const std::string& suffix) {
+  std::string path = join(directory, "libocl_kvlm_" + suffix + ".so");
+  if (!llvm::sys::fs::exists(path)) {
+    std::string fallback = join(directory, "__ocl_kvlm_" + suffix + ".so");
+    if (llvm::sys::fs::exists(fallback))
+      path = fallback;
+  }
+  std::lock_guard<std::mutex> lock(g_vectorMathMutex);
+  if (!g_loadedVectorMath.count(path)) {
+    std::string error;
+    auto library = llvm::sys::DynamicLibrary::getPermanentLibrary(path.c_str(), &error);
+    if (!library.isValid())
+      throw DeviceBackendExceptionBase("Loading KVLM library failed - " + error);
+    g_loadedVectorMath.insert(path);
+  }
+}
+
 BuiltinLibrary::~BuiltinLibrary() = default;
 
 CPUBuiltinLibrary::CPUBuiltinLibrary(const CPUDetect* cpu, bool loadVectorMath,
@@ -88,22 +103,8 @@ void CPUBuiltinLibrary::Load() {
       m_directory.empty() ? getModuleDirOrOverrideFromEnvOrFallback(tierFile, "", "")
                           : m_directory;
 
-  if (m_bLoadVectorMath) {
-    std::string path = join(directory, "libocl_kvlm_" + suffix + ".so");
-    if (!llvm::sys::fs::exists(path)) {
-      std::string fallback = join(directory, "__ocl_kvlm_" + suffix + ".so");
-      if (llvm::sys::fs::exists(fallback))
-        path = fallback;
-    }
-    std::lock_guard<std::mutex> lock(g_vectorMathMutex);
-    if (!g_loadedVectorMath.count(path)) {
-      std::string error;
-      auto library = llvm::sys::DynamicLibrary::getPermanentLibrary(path.c_str(), &error);
-      if (!library.isValid())
-        throw DeviceBackendExceptionBase("Loading KVLM library failed - " + error);
-      g_loadedVectorMath.insert(path);
-    }
-  }
+  if (m_bLoadVectorMath)
+    LoadVectorMathLibrary(directory, suffix);
 
   std::unique_ptr<llvm::MemoryBuffer> tier = readFile(join(directory, tierFile));
   if (!tier)

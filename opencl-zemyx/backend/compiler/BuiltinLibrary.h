@@ -109,4 +109,10 @@ private:
 /// The built-in file suffix of the processor's tier: "a1" to "a5".
 const char* GetBuiltinTierSuffix(const Utils::CPUDetect& cpu);
 
+/// Loads the vector-math library of tier `suffix` from `directory`
+/// ("libocl_kvlm_<sfx>.so", else "__ocl_kvlm_<sfx>.so") for good, its symbols
+/// visible to the process-wide lookup; once per process and file. Throws
+/// "Loading KVLM library failed - " and the loader's text.
+void LoadVectorMathLibrary(const std::string& directory, const std::string& suffix);
+
 } // namespace Zemyx::OpenCL::DeviceBackend

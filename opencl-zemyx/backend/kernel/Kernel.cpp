@@ -232,12 +232,16 @@ Kernel::Kernel(const std::string& name,
   if (!m_pProps)
     m_pProps = std::make_unique<KernelProperties>();
   computeLayout();
+  readStackConfig();
+  computeBudget();
+}
+
+void Kernel::readStackConfig() {
   StackConfig config;
   if (std::optional<size_t> size = config.Size("CL_CONFIG_STACK_DEFAULT_SIZE"))
     m_stackDefaultSize = *size;
   if (std::optional<size_t> size = config.Size("CL_CONFIG_STACK_EXTRA_SIZE"))
     m_stackExtraSize = *size;
-  computeBudget();
 }
 
 void Kernel::computeBudget() {

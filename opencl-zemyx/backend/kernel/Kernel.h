@@ -18,6 +18,10 @@
 namespace Zemyx::OpenCL::DeviceBackend {
 
 class ICompilerConfig;
+class IInputStream;
+class IOutputStream;
+class SerializationStatus;
+struct KernelSerialState;
 
 /// A compiled kernel: what it is (name, explicit arguments, argument-buffer
 /// layout, properties) and how it runs (uniform arguments, entry choice,
@@ -103,12 +107,23 @@ public:
   uint32_t GetFPControlMask() const { return m_CSRMask; }
   uint32_t GetFPControlValue() const { return m_CSRFlags; }
 
+  /// What a serialized program carries of the kernel, with copies of its
+  /// properties and JIT containers.
+  std::unique_ptr<KernelSerialState> GetSerialState() const;
+  /// Becomes the kernel `state` describes, taking its properties and JIT
+  /// containers; the stored argument layout stands as it is.
+  void SetSerialState(KernelSerialState&& state);
+  void Serialize(IOutputStream& stream, SerializationStatus* status) const;
+  void Deserialize(IInputStream& stream, SerializationStatus* status);
+
 private:
   const UniformKernelArgs* uniformArgs(const void* buffer) const {
     return reinterpret_cast<const UniformKernelArgs*>(static_cast<const char*>(buffer) +
                                                       m_explicitArgumentBufferSize);
   }
   void computeLayout();
+  /// The configured stack sizes of a work-group.
+  void readStackConfig();
   /// Derives what RunGroup reads of the properties; again whenever the
   /// build changes them (entries added, run-time configuration).
   void computeBudget();

@@ -34,6 +34,12 @@ public:
   /// Takes the JIT; its session's errors go to the program's error text.
   void SetLLJIT(std::unique_ptr<llvm::orc::LLJIT> jit) override;
   llvm::orc::LLJIT* GetLLJIT() override { return m_pLLJIT.get(); }
+  /// Lets go of the JIT without destroying it: an LLVM fatal error cut its
+  /// work off, and its state cannot be trusted to tear down.
+  void AbandonLLJIT();
+  /// Sets the "pModule" and "pProgram" marks and the entry lookup, then reads
+  /// the program.
+  void Deserialize(IInputStream& stream, SerializationStatus* status) override;
   /// Links the compiler's profile run-time into the JIT and keeps its
   /// write-out function, called when a program with coverage counters is
   /// destroyed.

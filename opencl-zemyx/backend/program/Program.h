@@ -2,6 +2,7 @@
 
 #include "cl_dev_backend_api.h"
 #include "program/RuntimeServiceImpl.h"
+#include "serialization/SerializationService.h"
 
 #include <llvm/ADT/SmallVector.h>
 
@@ -50,7 +51,7 @@ private:
 
 /// A built program inside the back end: its IR, its cached executable, build
 /// log, hash, kernels, program-scope variables and global constructors.
-class Program : public ICLDevBackendProgram_ {
+class Program : public ICLDevBackendProgram_, public ISerializableProgram {
 public:
   Program();
   ~Program() override;
@@ -79,6 +80,12 @@ public:
   virtual void SetLLJIT(std::unique_ptr<llvm::orc::LLJIT> jit) {}
   virtual llvm::orc::LLJIT* GetLLJIT() { return nullptr; }
   virtual void LoadProfileLib() {}
+  /// The serialized program (build log, profiling kind, kernels, global
+  /// variables, constructor and destructor names).
+  void Serialize(IOutputStream& stream, SerializationStatus* status) const override;
+  /// Replaces the kernel set, variables and names with the stream's; kernels
+  /// come from the status's factory.
+  void Deserialize(IInputStream& stream, SerializationStatus* status) override;
 
   void SetBuildLog(const std::string& log) { m_buildLog = log; }
   /// Replaces the set, deleting the old one with its kernels.
@@ -116,6 +123,9 @@ public:
   /// 0, or 2 when the module carries coverage counters.
   void SetProfilingKind(uint32_t kind) { m_profilingKind = kind; }
   uint32_t GetProfilingKind() const { return m_profilingKind; }
+  /// The version of the serialized program of a reloaded cached executable.
+  void SetBinaryVersion(uint32_t version) { m_binaryVersion = version; }
+  uint32_t GetBinaryVersion() const { return m_binaryVersion; }
 
 protected:
   ObjectCodeContainer* m_pObjectCodeContainer = nullptr;
@@ -129,6 +139,7 @@ protected:
   std::vector<std::string> m_globalCtors;
   std::vector<std::string> m_globalDtors;
   uint32_t m_profilingKind = 0;
+  uint32_t m_binaryVersion = 0;
 };
 
 } // namespace Zemyx::OpenCL::DeviceBackend

@@ -5,7 +5,9 @@
 // RegisterCPUBIFunctions (cpu_builtin_functions.h), which may differ from the
 // functions' own names.
 
-#include "DeviceInterfaceStandIns.h"
+#include "cl_dev_backend_api.h"
+#include "cl_device_api.h"
+#include "program/CPUBlockToKernelMapper.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -5,12 +5,10 @@
 
 using namespace Zemyx::OpenCL::DeviceBackend;
 
-// Until the back end defines the service factory, there is none; the hooks
-// then do nothing, as they do whenever no debugging service is installed.
-__attribute__((weak)) ServiceFactoryStandIn* ServiceFactoryStandIn::GetInstanceInternal()
-{
-    return nullptr;
-}
+// The back end's service factory when the back end is part of the program;
+// the hooks do nothing without it, as whenever no debugging service is
+// installed.
+extern "C" __attribute__((weak)) ICLDevBackendServiceFactory* GetDeviceBackendFactory();
 
 namespace
 {
@@ -18,7 +16,8 @@ namespace
 /// (x, y, z), else null. Looked up on every call: a service may come and go.
 ICLDebuggingService* selectedService(uint64_t x, uint64_t y, uint64_t z)
 {
-    ServiceFactoryStandIn* factory = ServiceFactoryStandIn::GetInstanceInternal();
+    ICLDevBackendServiceFactory* factory =
+        &GetDeviceBackendFactory ? GetDeviceBackendFactory() : nullptr;
     if (factory == nullptr)
         return nullptr;
     ICLDebuggingService* service = nullptr;

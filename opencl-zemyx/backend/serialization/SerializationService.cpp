@@ -37,7 +37,8 @@ cl_dev_err_code SerializationService::SerializeProgram(const ISerializableProgra
 
 cl_dev_err_code SerializationService::ReloadProgram(ISerializableProgram& program,
                                                     const void* blob, size_t size,
-                                                    unsigned binaryVersion) const {
+                                                    unsigned binaryVersion,
+                                                    std::string* why) const {
   try {
     SerializationStatus status;
     status.SetBackendFactory(m_pBackendFactory);
@@ -48,9 +49,13 @@ cl_dev_err_code SerializationService::ReloadProgram(ISerializableProgram& progra
     if (stream.GetPosition() != size)
       throw DeviceBackendExceptionBase("Program deserialization isn't complete.",
                                        CL_DEV_ERROR_FAIL);
-  } catch (const SerializationException&) {
+  } catch (const SerializationException& error) {
+    if (why)
+      *why = error.what();
     return CL_DEV_ERROR_FAIL;
   } catch (const std::bad_alloc&) {
+    if (why)
+      *why = "out of memory";
     return CL_DEV_OUT_OF_MEMORY;
   }
   return CL_DEV_SUCCESS;

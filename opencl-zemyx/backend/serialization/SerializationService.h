@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace Zemyx::OpenCL::DeviceBackend {
 
@@ -37,10 +38,11 @@ public:
   cl_dev_err_code SerializeProgram(const ISerializableProgram& program, void* blob,
                                    size_t size) const;
   /// Reads the blob into an existing program. A SerializationException gives
-  /// 0x80000000 and std::bad_alloc 0x80000003; other errors (a stream that
-  /// runs out, "Program deserialization isn't complete.") propagate.
+  /// 0x80000000 and std::bad_alloc 0x80000003, with the reason in `why` when
+  /// given; other errors (a stream that runs out, "Program deserialization
+  /// isn't complete.") propagate.
   cl_dev_err_code ReloadProgram(ISerializableProgram& program, const void* blob, size_t size,
-                                unsigned binaryVersion) const;
+                                unsigned binaryVersion, std::string* why = nullptr) const;
   /// Creates a program, reloads it and, on success only, stores it in
   /// `*program`; a failed reload deletes the new program. std::bad_alloc
   /// gives 0x80000003; other errors propagate.

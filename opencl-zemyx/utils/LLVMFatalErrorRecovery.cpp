@@ -1,4 +1,4 @@
-#include "FatalErrorRecovery.h"
+#include "LLVMFatalErrorRecovery.h"
 
 #include <llvm/Support/ErrorHandling.h>
 
@@ -8,7 +8,7 @@
 #include <mutex>
 #include <unistd.h>
 
-namespace Zemyx::OpenCL::Krestfe {
+namespace Zemyx::OpenCL::Utils {
 
 namespace {
 
@@ -54,9 +54,15 @@ bool RunWithFatalErrorRecovery(llvm::function_ref<void()> work, std::string& rea
     return false;
   }
   tRecoveryPoint = &recoveryPoint;
-  work();
+  try {
+    work();
+  } catch (...) {
+    // The recovery point dies with this frame.
+    tRecoveryPoint = previous;
+    throw;
+  }
   tRecoveryPoint = previous;
   return true;
 }
 
-} // namespace Zemyx::OpenCL::Krestfe
+} // namespace Zemyx::OpenCL::Utils
