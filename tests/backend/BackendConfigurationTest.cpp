@@ -1,3 +1,4 @@
+#include "BackendTestSupport.h"
 #include "ICLDevBackendOptions.h"
 #include "config/BackendConfiguration.h"
 #include "config/CompilerConfig.h"
@@ -14,27 +15,7 @@ using namespace Zemyx::OpenCL::DeviceBackend;
 
 namespace {
 
-/// A device's options: answers the ids it was given, the default otherwise.
-class TestOptions : public ICLDevBackendOptions {
-public:
-  std::map<int, bool> bools;
-  std::map<int, int> ints;
-  std::map<int, std::string> strings;
-
-  bool GetBooleanValue(int id, bool defaultValue) const override {
-    auto it = bools.find(id);
-    return it == bools.end() ? defaultValue : it->second;
-  }
-  int GetIntValue(int id, int defaultValue) const override {
-    auto it = ints.find(id);
-    return it == ints.end() ? defaultValue : it->second;
-  }
-  const char* GetStringValue(int id, const char* defaultValue) const override {
-    auto it = strings.find(id);
-    return it == strings.end() ? defaultValue : it->second.c_str();
-  }
-  bool GetValue(int, void*, size_t*) const override { return false; }
-};
+using BackendTest::TestOptions;
 
 /// Sets environment variables for one scope and restores them afterwards.
 class ScopedEnv {
@@ -79,12 +60,18 @@ protected:
   void SetUp() override {
     for (const char* key : BackendKeys)
       env.set(key, nullptr);
+    m_started = BackendConfiguration::GetInstance() != nullptr;
     BackendConfiguration::Init();
     config = BackendConfiguration::GetInstance();
   }
-  void TearDown() override { BackendConfiguration::Terminate(); }
+  // A back end started by an earlier case keeps its configuration.
+  void TearDown() override {
+    if (!m_started)
+      BackendConfiguration::Terminate();
+  }
   ScopedEnv env;
   BackendConfiguration* config = nullptr;
+  bool m_started = false;
 };
 
 } // namespace

@@ -8,7 +8,8 @@
 #include "compiler/ContextDiagnostics.h"
 #include "compiler/ProgramBuildResult.h"
 #include "exceptions/Exceptions.h"
-#include "config/GlobalCompilerConfig.h"
+#include "cl_dev_backend_api.h"
+#include "TsanAnnotations.h"
 
 #include <gtest/gtest.h>
 #include <llvm/AsmParser/Parser.h>
@@ -17,6 +18,9 @@
 #include <llvm/Support/SourceMgr.h>
 #include <llvm/Support/raw_ostream.h>
 #include <llvm/Target/TargetMachine.h>
+
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
 
 #include <filesystem>
 #include <fstream>
@@ -29,13 +33,7 @@ using namespace Zemyx::OpenCL::DeviceBackend;
 
 void StartBackend() {
   static std::once_flag once;
-  std::call_once(once, [] {
-    Compiler::Init();
-    BuiltinModuleManager::Init();
-    GlobalCompilerConfig config;
-    config.LoadConfig();
-    Compiler::InitGlobalState(config);
-  });
+  std::call_once(once, [] { ASSERT_EQ(InitDeviceBackend(nullptr), CL_DEV_SUCCESS); });
 }
 
 BuildFailure BuildExpectingFailure(Compiler& compiler, llvm::Module& module,
@@ -215,6 +213,52 @@ std::unique_ptr<Kernel> MakeRunnerKernel(const char* name,
     kernel->AddKernelJIT(new CPUJITContainer(vectorEntry, nullptr, nullptr, props));
   }
   return kernel;
+}
+
+namespace {
+/// One ND-range run by RunAllGroups. The worker tasks capture nothing and
+/// read this after the stated hand-off: TBB passes work between threads in a
+/// library ThreadSanitizer does not see.
+struct GroupRun {
+  const Kernel* kernel;
+  const ArgumentBuffer* buffer;
+  size_t counts[3];
+  std::vector<cl_dev_err_code> results;
+};
+GroupRun* g_run = nullptr;
+int g_runStarted = 0;
+int g_runDone = 0;
+} // namespace
+
+std::vector<cl_dev_err_code> RunAllGroups(const Kernel& kernel, const ArgumentBuffer& buffer,
+                                          int workers) {
+  const UniformKernelArgs& args = buffer.Uniform();
+  GroupRun run{&kernel,
+               &buffer,
+               {args.InternalNumGroups_[0], args.InternalNumGroups_[1],
+                args.InternalNumGroups_[2]},
+               {}};
+  const size_t total = run.counts[0] * run.counts[1] * run.counts[2];
+  run.results.assign(total, 1);
+  g_run = &run;
+  ZEMYX_TSAN_RELEASE(&g_runStarted);
+  tbb::task_arena arena(workers);
+  arena.execute([total] {
+    tbb::parallel_for(size_t(0), total, [](size_t index) {
+      ZEMYX_TSAN_ACQUIRE(&g_runStarted);
+      GroupRun& r = *g_run;
+      Zemyx::OpenCL::DeviceBackend::ICLDevBackendKernelRunner::ICLDevExecutionState state;
+      r.kernel->PrepareThreadState(state);
+      const size_t id[3] = {index % r.counts[0], index / r.counts[0] % r.counts[1],
+                            index / (r.counts[0] * r.counts[1])};
+      r.results[index] = r.kernel->RunGroup(r.buffer->Data(), id, nullptr);
+      r.kernel->RestoreThreadState(state);
+      ZEMYX_TSAN_RELEASE(&g_runDone);
+    });
+  });
+  ZEMYX_TSAN_ACQUIRE(&g_runDone);
+  g_run = nullptr;
+  return run.results;
 }
 
 ArgumentBuffer::ArgumentBuffer(const Kernel& kernel)

@@ -6,6 +6,7 @@
 
 #include "KernelArgument.h"
 #include "UniformKernelArgs.h"
+#include "ICLDevBackendOptions.h"
 #include "config/ICompilerConfig.h"
 
 #include <llvm/IR/LLVMContext.h>
@@ -13,6 +14,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,9 +34,31 @@ class CPUCompiler;
 
 namespace BackendTest {
 
-/// Registers the target, the built-in module manager and the process-wide
-/// LLVM command line (from this process's environment), once.
+/// Initialises the back end through its entry point, once, and keeps it for
+/// the process: the target, the command line (from this process's
+/// environment), the factories and the built-in module manager.
 void StartBackend();
+
+/// A device's options: answers the ids it was given, the default otherwise.
+struct TestOptions : Zemyx::OpenCL::DeviceBackend::ICLDevBackendOptions {
+  std::map<int, bool> bools;
+  std::map<int, int> ints;
+  std::map<int, std::string> strings;
+
+  bool GetBooleanValue(int id, bool value) const override {
+    auto it = bools.find(id);
+    return it == bools.end() ? value : it->second;
+  }
+  int GetIntValue(int id, int value) const override {
+    auto it = ints.find(id);
+    return it == ints.end() ? value : it->second;
+  }
+  const char* GetStringValue(int id, const char* value) const override {
+    auto it = strings.find(id);
+    return it == strings.end() ? value : it->second.c_str();
+  }
+  bool GetValue(int, void*, size_t*) const override { return false; }
+};
 
 /// A compiler configuration whose every answer a test can set.
 struct TestCompilerConfig : Zemyx::OpenCL::DeviceBackend::ICompilerConfig {
@@ -148,6 +172,14 @@ std::unique_ptr<Zemyx::OpenCL::DeviceBackend::Kernel>
 MakeRunnerKernel(const char* name, std::vector<llvm::KernelArgument> arguments,
                  Zemyx::OpenCL::DeviceBackend::KernelProperties* properties = nullptr,
                  const void* vectorEntry = nullptr, unsigned vectorWidth = 1);
+
+class ArgumentBuffer;
+
+/// Runs every group of the prepared ND-range on a TBB arena of `workers`,
+/// each worker setting and restoring its floating-point state; returns each
+/// group's result in linear order.
+std::vector<cl_dev_err_code> RunAllGroups(const Zemyx::OpenCL::DeviceBackend::Kernel& kernel,
+                                          const ArgumentBuffer& buffer, int workers);
 
 /// An argument buffer of a kernel: its explicit arguments and the uniform
 /// record, aligned to 64 and zeroed.

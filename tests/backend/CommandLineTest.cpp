@@ -98,19 +98,7 @@ std::string parseInChild(const std::vector<std::string>& args) {
   return child.Stdout();
 }
 
-struct TestOptions : ICLDevBackendOptions {
-  std::map<int, bool> bools;
-  std::map<int, int> ints;
-  std::map<int, std::string> strings;
-  bool GetBooleanValue(int id, bool value) const override {
-    return bools.count(id) ? bools.at(id) : value;
-  }
-  int GetIntValue(int id, int value) const override { return ints.count(id) ? ints.at(id) : value; }
-  const char* GetStringValue(int id, const char* value) const override {
-    return strings.count(id) ? strings.at(id).c_str() : value;
-  }
-  bool GetValue(int, void*, size_t*) const override { return false; }
-};
+using BackendTest::TestOptions;
 
 TEST(CommandLine, EveryFixedOptionOfTheConfigurationParses) {
   BackendTest::ScopedEnv env;

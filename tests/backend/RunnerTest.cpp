@@ -25,6 +25,7 @@ using namespace Zemyx::OpenCL::DeviceBackend;
 using BackendTest::ArgumentBuffer;
 using BackendTest::MakeKernelOver;
 using BackendTest::MakeRunnerKernel;
+using BackendTest::RunAllGroups;
 using BackendTest::RunnerEntry;
 using State = ICLDevBackendKernelRunner::ICLDevExecutionState;
 
@@ -34,53 +35,6 @@ llvm::KernelArgument pointerAt(uint32_t offset) {
   return llvm::KernelArgument{9, 8, offset, true};
 }
 llvm::KernelArgument localAt(uint32_t offset) { return llvm::KernelArgument{8, 8, offset, false}; }
-
-/// One ND-range run by runAllGroups. The worker tasks capture nothing and
-/// read this after the stated hand-off: TBB passes work between threads in a
-/// library ThreadSanitizer does not see.
-struct GroupRun {
-  const Kernel* kernel;
-  const ArgumentBuffer* buffer;
-  size_t counts[3];
-  std::vector<cl_dev_err_code> results;
-};
-GroupRun* g_run = nullptr;
-int g_runStarted = 0;
-int g_runDone = 0;
-
-/// Runs every group of the prepared ND-range on a TBB arena of `workers`,
-/// each worker setting and restoring its floating-point state; returns each
-/// group's result in linear order.
-std::vector<cl_dev_err_code> runAllGroups(const Kernel& kernel, const ArgumentBuffer& buffer,
-                                          int workers) {
-  const UniformKernelArgs& args = buffer.Uniform();
-  GroupRun run{&kernel,
-               &buffer,
-               {args.InternalNumGroups_[0], args.InternalNumGroups_[1],
-                args.InternalNumGroups_[2]},
-               {}};
-  const size_t total = run.counts[0] * run.counts[1] * run.counts[2];
-  run.results.assign(total, 1);
-  g_run = &run;
-  ZEMYX_TSAN_RELEASE(&g_runStarted);
-  tbb::task_arena arena(workers);
-  arena.execute([total] {
-    tbb::parallel_for(size_t(0), total, [](size_t index) {
-      ZEMYX_TSAN_ACQUIRE(&g_runStarted);
-      GroupRun& r = *g_run;
-      State state;
-      r.kernel->PrepareThreadState(state);
-      const size_t id[3] = {index % r.counts[0], index / r.counts[0] % r.counts[1],
-                            index / (r.counts[0] * r.counts[1])};
-      r.results[index] = r.kernel->RunGroup(r.buffer->Data(), id, nullptr);
-      r.kernel->RestoreThreadState(state);
-      ZEMYX_TSAN_RELEASE(&g_runDone);
-    });
-  });
-  ZEMYX_TSAN_ACQUIRE(&g_runDone);
-  g_run = nullptr;
-  return run.results;
-}
 
 TEST(Runner, LinearModeRunsThirteenGroupsWithATailOfFourOnEveryWorker) {
   auto* properties = new KernelProperties();
@@ -104,7 +58,7 @@ TEST(Runner, LinearModeRunsThirteenGroupsWithATailOfFourOnEveryWorker) {
     EXPECT_EQ(args.NumGroups_[d], 1u);
     EXPECT_EQ(args.InternalNumGroups_[d], 1u);
   }
-  for (cl_dev_err_code result : runAllGroups(*kernel, buffer, 4))
+  for (cl_dev_err_code result : RunAllGroups(*kernel, buffer, 4))
     EXPECT_EQ(result, CL_DEV_SUCCESS);
   for (int i = 0; i < 100; ++i)
     ASSERT_EQ(out[i], i + 1) << i;
@@ -122,7 +76,7 @@ TEST(Runner, HeapGroupsOnManyWorkersReuseOneBlockPerThread) {
   buffer.Set(0, blocks.data());
   buffer.SetRange({kGroups}, {1}, kWorkers);
   kernel->PrepareKernelArguments(buffer.Data(), nullptr, 0, kWorkers, false);
-  for (cl_dev_err_code result : runAllGroups(*kernel, buffer, kWorkers))
+  for (cl_dev_err_code result : RunAllGroups(*kernel, buffer, kWorkers))
     ASSERT_EQ(result, CL_DEV_SUCCESS);
   std::set<uint64_t> distinct(blocks.begin(), blocks.end());
   EXPECT_EQ(distinct.count(0), 0u);
@@ -280,7 +234,7 @@ TEST(Runner, AnEntryThatThrowsFailsOnlyItsGroup) {
   buffer.Set(8, &throwFromHost);
   buffer.SetRange({4}, {1});
   kernel->PrepareKernelArguments(buffer.Data(), nullptr, 0, 1, false);
-  const std::vector<cl_dev_err_code> results = runAllGroups(*kernel, buffer, 2);
+  const std::vector<cl_dev_err_code> results = RunAllGroups(*kernel, buffer, 2);
   EXPECT_EQ(results, (std::vector<cl_dev_err_code>{0, CL_DEV_ERROR_FAIL, 0, 0}));
   EXPECT_EQ(out, (std::vector<int32_t>{2, 1, 2, 2}));
 }
@@ -292,7 +246,7 @@ TEST(Runner, ExitEndsOnlyItsGroupAndCountsAsRun) {
   buffer.Set(0, out.data());
   buffer.SetRange({4}, {1});
   kernel->PrepareKernelArguments(buffer.Data(), nullptr, 0, 1, false);
-  const std::vector<cl_dev_err_code> results = runAllGroups(*kernel, buffer, 2);
+  const std::vector<cl_dev_err_code> results = RunAllGroups(*kernel, buffer, 2);
   EXPECT_EQ(results, (std::vector<cl_dev_err_code>(4, CL_DEV_SUCCESS)));
   EXPECT_EQ(out, (std::vector<int32_t>{2, 1, 2, 2}));
 

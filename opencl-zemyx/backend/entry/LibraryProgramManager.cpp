@@ -25,6 +25,7 @@ LibraryProgramManager::~LibraryProgramManager() = default;
 void LibraryProgramManager::createProgram(IAbstractBackendFactory* factory,
                                           ProgramBuilder* builder) {
   auto entry = std::make_unique<Entry>();
+  entry->builder = builder;
   entry->program.reset(factory->CreateProgram());
   builder->BuildLibraryProgram(entry->program.get(), entry->name);
   std::lock_guard<std::mutex> lock(m_mutex);
@@ -52,6 +53,23 @@ bool LibraryProgramManager::IsLibraryProgram(const ICLDevBackendProgram_* progra
 void LibraryProgramManager::Release() {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_pHeld = nullptr;
+}
+
+void LibraryProgramManager::ReleaseProgramsOf(const ProgramBuilder* builder) {
+  std::vector<std::unique_ptr<Entry>> released;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (auto it = m_entries.begin(); it != m_entries.end();) {
+      if ((*it)->builder != builder) {
+        ++it;
+        continue;
+      }
+      if (m_pHeld == it->get())
+        m_pHeld = nullptr;
+      released.push_back(std::move(*it));
+      it = m_entries.erase(it);
+    }
+  }
 }
 
 } // namespace Zemyx::OpenCL::DeviceBackend

@@ -14,8 +14,8 @@ class ProgramBuilder;
 
 /// Holds the library-kernels program that every compile service builds. A
 /// program it stops holding (replaced by a newer one, or released by a
-/// service) is kept until Terminate: devices and image callbacks may still
-/// use it.
+/// service) is kept while the service that built it lives: devices may still
+/// use it, and its code lives in that service's compiler.
 class LibraryProgramManager {
 public:
   static void Init();
@@ -32,6 +32,9 @@ public:
   bool IsLibraryProgram(const ICLDevBackendProgram_* program) const;
   /// Stops holding the program.
   void Release();
+  /// Deletes every library program `builder` built (the held one included):
+  /// their modules belong to the builder's compiler, which goes next.
+  void ReleaseProgramsOf(const ProgramBuilder* builder);
 
 private:
   LibraryProgramManager() = default;
@@ -40,6 +43,7 @@ private:
   struct Entry {
     std::unique_ptr<Program> program;
     std::string name;
+    const ProgramBuilder* builder = nullptr;
   };
 
   mutable std::mutex m_mutex;

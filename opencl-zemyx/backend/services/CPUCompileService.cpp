@@ -2,6 +2,7 @@
 
 #include "compiler/CPUCompiler.h"
 #include "compiler/ObjectDump.h"
+#include "elf/CElfReader.h"
 #include "elf/CacheBinaryReader.h"
 #include "entry/CPUDeviceBackendFactory.h"
 #include "entry/LibraryProgramManager.h"
@@ -45,6 +46,11 @@ CPUCompileService::CPUCompileService(std::unique_ptr<ICompilerConfig> config,
   libraryPrograms().createProgram(m_pBackendFactory, &m_programBuilder);
 }
 
+CPUCompileService::~CPUCompileService() {
+  if (LibraryProgramManager* holder = LibraryProgramManager::getInstance())
+    holder->ReleaseProgramsOf(&m_programBuilder);
+}
+
 cl_dev_err_code CPUCompileService::CheckProgramBinary(const void* binary, size_t size) {
   if (!binary || size == 0)
     return CL_DEV_INVALID_VALUE;
@@ -57,11 +63,15 @@ cl_dev_err_code CPUCompileService::CheckProgramBinary(const void* binary, size_t
       return error.GetErrorCode();
     }
     // This LLVM knows no x86-64 sub-architecture of SPIR: the spelling counts.
-    const llvm::StringRef arch = llvm::Triple(triple).getArchName();
+    const llvm::Triple parsed(triple);
+    const llvm::StringRef arch = parsed.getArchName();
     return arch == "spir64" || arch == "spir64_x86_64" ? CL_DEV_SUCCESS : CL_DEV_INVALID_BINARY;
   }
   if (size < 4 || std::memcmp(bytes, "\x7f" "ELF", 4) != 0)
     return CL_DEV_SUCCESS;
+  // A damaged or cut container is refused here already, whatever its kind.
+  if (CLElfLib::CElfReader::CheckChecksum(bytes, size) == CLElfLib::EChecksumState::Mismatch)
+    return CL_DEV_INVALID_BINARY;
   ELFUtils::CacheBinaryReader reader(binary, size);
   if (!reader.IsCachedObject())
     return CL_DEV_SUCCESS;

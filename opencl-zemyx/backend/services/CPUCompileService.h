@@ -19,10 +19,13 @@ public:
   /// library's own directory.
   explicit CPUCompileService(std::unique_ptr<ICompilerConfig> config,
                              std::string libraryDirectory = std::string());
+  /// Deletes the library programs this service built.
+  ~CPUCompileService() override;
 
   /// 0 when `CreateProgram` can load the binary and this processor can run
-  /// it, else 0x80000012. Bytes that are neither bitcode nor an ELF image are
-  /// left to `CreateProgram`. Nothing is changed.
+  /// it, else 0x80000012 (also for an ELF image whose checksum does not
+  /// match). Bytes that are neither bitcode nor an ELF image are left to
+  /// `CreateProgram`. Nothing is changed.
   cl_dev_err_code CheckProgramBinary(const void* binary, size_t size) override;
   /// Writes the cached executable's object code as it is (`binary`) or as a
   /// listing, to the options' file name or, without options, to the next

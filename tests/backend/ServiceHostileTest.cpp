@@ -1,0 +1,134 @@
+// The compile service against damaged cached executables and against many
+// threads building at once on TBB workers.
+
+#include "ServiceTestSupport.h"
+
+#include "kernel/Kernel.h"
+
+#include <gtest/gtest.h>
+#include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/task_arena.h>
+
+#include <atomic>
+#include <cstring>
+#include <numeric>
+
+using namespace Zemyx::OpenCL::DeviceBackend;
+using BackendTest::BitcodeOf;
+using BackendTest::FillFunction;
+using BackendTest::ServiceSession;
+using BackendTest::SpirModule;
+
+namespace {
+
+std::string buildRoadBinary(ServiceSession& session) {
+  auto built = session.Build(BitcodeOf(BackendTest::ReadFixture("build_road.ll")));
+  EXPECT_EQ(built.built, CL_DEV_SUCCESS) << built.log;
+  return ServiceSession::Binary(built.program);
+}
+
+// Any changed byte, or a container cut anywhere, fails the checksum: the
+// bytes are refused before anything in them is read. Bytes that no longer
+// start like an ELF image pass the check and are refused by CreateProgram.
+TEST(ServiceHostile, DamagedCachedExecutablesAreRefusedWhole) {
+  ServiceSession session;
+  const std::string binary = buildRoadBinary(session);
+  ASSERT_FALSE(binary.empty());
+  std::vector<std::pair<std::string, std::string>> damaged;
+  for (size_t at = 0; at < binary.size(); at += 1 + at / 64) {
+    std::string flipped = binary;
+    flipped[at] = static_cast<char>(flipped[at] ^ 0x5A);
+    damaged.emplace_back("byte " + std::to_string(at) + " changed", flipped);
+  }
+  for (size_t size = 1; size < binary.size(); size += 1 + size / 16)
+    damaged.emplace_back("cut to " + std::to_string(size), binary.substr(0, size));
+  damaged.emplace_back("one byte more", binary + "x");
+  for (const auto& [what, bytes] : damaged) {
+    SCOPED_TRACE(what);
+    const bool elf = bytes.size() >= 4 && bytes.compare(0, 4, "\x7f" "ELF") == 0;
+    EXPECT_EQ(session->CheckProgramBinary(bytes.data(), bytes.size()),
+              elf ? CL_DEV_INVALID_BINARY : CL_DEV_SUCCESS);
+    ICLDevBackendProgram_* program = nullptr;
+    const cl_dev_err_code created = session->CreateProgram(bytes.data(), bytes.size(), &program);
+    EXPECT_NE(created, CL_DEV_SUCCESS);
+    if (program)
+      session->ReleaseProgram(program);
+  }
+}
+
+// A serialized program whose every word in turn reads as all ones (huge
+// counts, sizes and lengths) under a valid checksum: each build fails with a
+// reason or succeeds, and nothing reads past the section.
+TEST(ServiceHostile, SerializedProgramsWithHugeFieldsFailTheirBuild) {
+  ServiceSession session;
+  const std::string binary = buildRoadBinary(session);
+  ASSERT_FALSE(binary.empty());
+  const std::string meta = *BackendTest::ReadContainer(binary)->Section(".ocl.meta");
+  for (size_t at = 0; at + 4 <= meta.size(); ++at) {
+    SCOPED_TRACE("all ones at " + std::to_string(at));
+    std::string changed = meta;
+    std::memset(changed.data() + at, 0xFF, 4);
+    auto built = session.Build(BackendTest::RewriteContainer(binary, {{".ocl.meta", changed}}));
+    ASSERT_EQ(built.created, CL_DEV_SUCCESS);
+    if (built.built != CL_DEV_SUCCESS)
+      EXPECT_FALSE(built.log.empty());
+  }
+}
+
+// Services on TBB workers build, reload and run programs at once: each
+// service builds one program at a time, the services run side by side.
+TEST(ServiceHostile, ManyThreadsBuildAndReloadAtOnce) {
+  constexpr int kServices = 4;
+  constexpr int kBuildsPerService = 6;
+  const std::string bitcode = BitcodeOf(SpirModule(
+      FillFunction("k", "!kernel_arg_properties !900 !vectorized_kernel !1") +
+          FillFunction("k_v4", "!vectorized_width !2") + "!1 = !{ptr @k_v4}\n!2 = !{i32 4}\n",
+      {"k"}));
+  std::vector<std::unique_ptr<ServiceSession>> sessions;
+  for (int i = 0; i < kServices; ++i)
+    sessions.push_back(std::make_unique<ServiceSession>());
+  std::string binary;
+  {
+    auto first = sessions[0]->Build(bitcode);
+    ASSERT_EQ(first.built, CL_DEV_SUCCESS) << first.log;
+    binary = ServiceSession::Binary(first.program);
+  }
+  struct Outcome {
+    ICLDevBackendProgram_* program = nullptr;
+    int service = 0;
+    bool reload = false;
+    cl_dev_err_code created = 1, built = 1, finalized = 1;
+    std::string log;
+  };
+  std::vector<Outcome> outcomes(kServices * kBuildsPerService);
+  tbb::task_arena arena(8);
+  arena.execute([&] {
+    tbb::parallel_for(0, kServices * kBuildsPerService, [&](int index) {
+      Outcome& outcome = outcomes[index];
+      outcome.reload = index % 3 == 2;
+      outcome.service = index % kServices;
+      ICLDevBackendCompilationService* service = sessions[outcome.service]->Get();
+      const std::string& bytes = outcome.reload ? binary : bitcode;
+      outcome.created = service->CreateProgram(bytes.data(), bytes.size(), &outcome.program);
+      if (outcome.created != CL_DEV_SUCCESS)
+        return;
+      outcome.built = service->BuildProgram(outcome.program, nullptr, "");
+      outcome.log = outcome.program->GetBuildLog() ? outcome.program->GetBuildLog() : "";
+      if (outcome.built == CL_DEV_SUCCESS)
+        outcome.finalized = service->FinalizeProgram(outcome.program);
+    });
+  });
+  for (const Outcome& outcome : outcomes) {
+    ASSERT_EQ(outcome.created, CL_DEV_SUCCESS);
+    EXPECT_EQ(outcome.built, CL_DEV_SUCCESS) << outcome.log;
+    EXPECT_EQ(outcome.log, outcome.reload
+                               ? "Reload Program Binary Object."
+                               : "Kernel \"k\" was successfully vectorized (4)\nDone.");
+    ASSERT_EQ(outcome.finalized, CL_DEV_SUCCESS);
+    EXPECT_EQ(ServiceSession::RunFill(outcome.program, "k", 64, 8), BackendTest::OneUpTo(64));
+  }
+  for (const Outcome& outcome : outcomes)
+    (*sessions[outcome.service])->ReleaseProgram(outcome.program);
+}
+
+} // namespace
