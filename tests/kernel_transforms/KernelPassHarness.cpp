@@ -7,6 +7,7 @@
 #include "cpu_builtin_functions.h"
 
 #include "llvm/ExecutionEngine/Orc/AbsoluteSymbols.h"
+#include "llvm/ExecutionEngine/Orc/JITTargetMachineBuilder.h"
 #include "llvm/IR/DiagnosticInfo.h"
 
 using namespace llvm;
@@ -51,7 +52,30 @@ void setHostTarget(Module &M) {
   M.setDataLayout(jit->getDataLayout());
 }
 
-KernelJit::KernelJit() : m_jit(createDefaultJit()) {
+namespace {
+
+std::unique_ptr<orc::LLJIT> createJit(bool EmulatedTLS) {
+  std::unique_ptr<orc::LLJIT> fallback = createDefaultJit(); // initialises the target
+  if (!EmulatedTLS || !fallback)
+    return fallback;
+  Expected<orc::JITTargetMachineBuilder> machine = orc::JITTargetMachineBuilder::detectHost();
+  if (!machine) {
+    consumeError(machine.takeError());
+    return nullptr;
+  }
+  machine->getOptions().EmulatedTLS = true;
+  Expected<std::unique_ptr<orc::LLJIT>> jit =
+      orc::LLJITBuilder().setJITTargetMachineBuilder(std::move(*machine)).create();
+  if (!jit) {
+    consumeError(jit.takeError());
+    return nullptr;
+  }
+  return std::move(*jit);
+}
+
+} // namespace
+
+KernelJit::KernelJit(bool EmulatedTLS) : m_jit(createJit(EmulatedTLS)) {
   if (!m_jit) {
     m_error = "no JIT for this host";
     return;

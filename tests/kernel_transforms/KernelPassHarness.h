@@ -44,7 +44,9 @@ void setHostTarget(llvm::Module &M);
 /// An ORC JIT with the run-time built-ins bound, plus host symbols.
 class KernelJit {
 public:
-  KernelJit();
+  /// With `EmulatedTLS` thread-local variables of the code reach the
+  /// run-time's "__emutls_get_address", as the back end's JIT does.
+  explicit KernelJit(bool EmulatedTLS = false);
 
   /// Empty when the JIT exists; otherwise why not.
   const std::string &error() const { return m_error; }

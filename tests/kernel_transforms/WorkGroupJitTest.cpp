@@ -1,0 +1,504 @@
+//===- WorkGroupJitTest.cpp - Barrier-free kernels, one entry call per group ===//
+//
+// Clang 22 kernels go through the work-group chain (stub collapse, the
+// analyses, the work-group loops, implicit arguments or their thread-local
+// globals, work-item queries, local buffers, the entry wrapper), are compiled
+// by the JIT and called once per work-group the way the kernel runner calls
+// them: an argument buffer laid out from "kernel_arg_properties" and completed
+// by the runner's own fill code, the group record, and a memory block of the
+// runner's size or none. Every result is compared with a host reference.
+//
+//===----------------------------------------------------------------------===//
+
+#include "IRFixtures.h"
+#include "KernelPassHarness.h"
+#include "WorkGroupGeometry.h"
+
+#include "UniformKernelArgs.h"
+#include "Utils/TypeAlignment.h"
+#include "metadata/KernelMetadataAPI.h"
+
+#include "llvm/IRReader/IRReader.h"
+#include "llvm/Support/SourceMgr.h"
+
+#include <gtest/gtest.h>
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace llvm;
+using namespace geometry;
+using Zemyx::OpenCL::DeviceBackend::UniformKernelArgs;
+namespace backend = Zemyx::OpenCL::DeviceBackend;
+
+namespace {
+
+/// The chain up to the work-group loops, then one of the two implicit-argument
+/// modes, then the passes that need them.
+const char *const LoopChain =
+    "sycl-kernel-collapse-stubs,sycl-kernel-equalizer,sycl-kernel-linear-id-resolver,"
+    "sycl-kernel-resolve-var-tid-call,sycl-kernel-analysis,sycl-kernel-deduce-max-dim,"
+    "sycl-kernel-wgloop-creator";
+const char *const EntryChain =
+    "sycl-kernel-resolve-wi-call,sycl-kernel-local-buffers,sycl-kernel-prepare-args";
+
+/// One way of compiling the fixture.
+struct Variant {
+  const char *Fixture; ///< under lit/Inputs/clang22
+  bool ThreadLocal;    ///< implicit arguments in thread-local globals
+  bool Optimised;      ///< LLVM's O2 after the chain
+  bool OpenCL12;       ///< the fixture is OpenCL C 1.2
+};
+
+std::string variantName(const ::testing::TestParamInfo<Variant> &info) {
+  std::string name = info.param.Fixture;
+  for (char &c : name)
+    if (!isalnum(static_cast<unsigned char>(c)))
+      c = '_';
+  name += info.param.ThreadLocal ? "_tls" : "_args";
+  name += info.param.Optimised ? "_O2" : "_chain";
+  return name;
+}
+
+using Entry = void(const void *, const size_t *, void *);
+
+/// A compiled kernel and what the runner reads from its metadata.
+struct CompiledKernel {
+  Entry *Code = nullptr;
+  SmallVector<KernelArgument, 8> Arguments;
+  uint64_t LocalBufferSize = 0;
+  int ConstructionMode = 0;
+};
+
+struct Compiled {
+  std::unique_ptr<harness::KernelJit> Jit;
+  std::map<std::string, CompiledKernel> Kernels;
+  std::string Error;
+};
+
+std::string pipelineFor(const Variant &V) {
+  std::string pipeline = std::string(LoopChain) + "," +
+                         (V.ThreadLocal ? "sycl-kernel-add-tls-globals"
+                                        : "sycl-kernel-add-implicit-args") +
+                         "," + EntryChain;
+  return V.Optimised ? pipeline + ",default<O2>" : pipeline;
+}
+
+/// Compiles `V` once per process.
+Compiled &compiled(const Variant &V) {
+  static std::map<std::string, std::unique_ptr<Compiled>> cache;
+  std::string key = pipelineFor(V) + "|" + V.Fixture;
+  std::unique_ptr<Compiled> &entry = cache[key];
+  if (entry)
+    return *entry;
+  entry = std::make_unique<Compiled>();
+  Compiled &result = *entry;
+  auto context = std::make_unique<LLVMContext>();
+  SMDiagnostic error;
+  std::string path = std::string(ZEMYX_KT_LIT_DIR) + "/Inputs/clang22/" + V.Fixture;
+  std::unique_ptr<Module> M = parseIRFile(path, error, *context);
+  if (!M) {
+    result.Error = "cannot read " + path;
+    return result;
+  }
+  harness::PassRun run = harness::runPasses(*M, pipelineFor(V));
+  if (!run.PipelineError.empty() || run.SawError) {
+    result.Error = run.PipelineError;
+    for (const std::string &diagnostic : run.Diagnostics)
+      result.Error += "\n" + diagnostic;
+    return result;
+  }
+  if (std::string invalid = verifierErrors(*M); !invalid.empty()) {
+    result.Error = invalid;
+    return result;
+  }
+  for (Function *kernel : SYCLKernelMetadataAPI::KernelList(M.get()).getList()) {
+    if (!kernel)
+      continue;
+    SYCLKernelMetadataAPI::KernelInternalMetadataAPI internal(kernel);
+    CompiledKernel &k = result.Kernels[kernel->getName().str()];
+    k.Arguments = internal.KernelArgumentList.getList();
+    k.LocalBufferSize =
+        internal.LocalBufferSize.hasValue() ? internal.LocalBufferSize.get() : 0;
+    k.ConstructionMode = internal.SubGroupConstructionMode.hasValue()
+                             ? internal.SubGroupConstructionMode.get()
+                             : 0;
+  }
+  result.Jit = std::make_unique<harness::KernelJit>(/*EmulatedTLS=*/true);
+  if (!result.Jit->error().empty()) {
+    result.Error = result.Jit->error();
+    return result;
+  }
+  result.Error = result.Jit->addModule(std::move(M), std::move(context));
+  if (!result.Error.empty())
+    return result;
+  for (auto &[name, kernel] : result.Kernels) {
+    std::string failed;
+    kernel.Code = reinterpret_cast<Entry *>(result.Jit->lookup(name, &failed));
+    if (!kernel.Code) {
+      result.Error = name + ": " + failed;
+      return result;
+    }
+  }
+  return result;
+}
+
+constexpr size_t CanaryBytes = 64;
+constexpr unsigned char Canary = 0xA5;
+constexpr size_t BlockAlignment = 128; // the runner's heap blocks
+
+/// Memory of 128-byte alignment, freed on scope exit.
+struct AlignedBytes {
+  explicit AlignedBytes(size_t Size)
+      : Data(static_cast<unsigned char *>(
+            std::aligned_alloc(BlockAlignment, (Size + BlockAlignment - 1) /
+                                                   BlockAlignment * BlockAlignment))) {}
+  ~AlignedBytes() { std::free(Data); }
+  AlignedBytes(const AlignedBytes &) = delete;
+  AlignedBytes &operator=(const AlignedBytes &) = delete;
+  unsigned char *Data;
+};
+
+/// The argument buffer of one launch: explicit arguments at their recorded
+/// offsets, then the uniform record, completed by the runner's fill code.
+class ArgumentBuffer {
+public:
+  /// `Values` holds one 64-bit value per explicit argument, stored in the
+  /// argument's recorded size (a local-pointer argument's is its byte size).
+  ArgumentBuffer(const CompiledKernel &K, const NDRange &R,
+                 const std::vector<uint64_t> &Values)
+      : m_kernel(K) {
+    size_t explicitSize = 0;
+    if (!K.Arguments.empty()) {
+      const KernelArgument &last = K.Arguments.back();
+      explicitSize = (last.Offset + TypeAlignment::getSize(last) + 7) & ~size_t(7);
+    }
+    m_explicitSize = explicitSize;
+    m_storage = std::make_unique<AlignedBytes>(explicitSize + sizeof(UniformKernelArgs));
+    std::memset(m_storage->Data, 0, explicitSize + sizeof(UniformKernelArgs));
+    EXPECT_EQ(Values.size(), K.Arguments.size());
+    for (size_t i = 0; i < K.Arguments.size() && i < Values.size(); ++i) {
+      size_t size = TypeAlignment::getSize(K.Arguments[i]);
+      EXPECT_LE(size, sizeof(uint64_t));
+      std::memcpy(m_storage->Data + K.Arguments[i].Offset, &Values[i],
+                  std::min(size, sizeof(uint64_t)));
+    }
+    UniformKernelArgs &args = uniform();
+    args.WorkDim = R.WorkDim;
+    for (unsigned d = 0; d < 3; ++d) {
+      args.GlobalOffset_[d] = R.Offset[d];
+      args.GlobalSize_[d] = R.Global[d];
+      args.LocalSize_[0][d] = R.Local[d];
+      args.LocalSize_[1][d] = R.Global[d] % R.Local[d] ? R.Global[d] % R.Local[d] : R.Local[d];
+    }
+    backend::CompleteUniformKernelArgs(args, K.ConstructionMode);
+  }
+
+  UniformKernelArgs &uniform() {
+    return *reinterpret_cast<UniformKernelArgs *>(m_storage->Data + m_explicitSize);
+  }
+  const void *data() const { return m_storage->Data; }
+
+  /// The kernel's local memory, as the runner budgets it.
+  size_t localMemorySize() const {
+    backend::GroupBudget budget;
+    budget.ImplicitLocalSize = backend::detail::roundUpTo128(m_kernel.LocalBufferSize + 256);
+    return backend::GetGroupLocalMemorySize(budget, m_kernel.Arguments, data());
+  }
+  /// The block the runner gives a barrier-free group: its local memory.
+  size_t blockSize() {
+    backend::GroupBudget budget;
+    budget.ImplicitLocalSize = backend::detail::roundUpTo128(m_kernel.LocalBufferSize + 256);
+    return backend::GetGroupRequiredSize(budget, uniform(), localMemorySize(), 1);
+  }
+
+private:
+  const CompiledKernel &m_kernel;
+  size_t m_explicitSize = 0;
+  std::unique_ptr<AlignedBytes> m_storage;
+};
+
+/// How a launch gives its groups memory and threads.
+struct LaunchMode {
+  bool SupplyBlock = true; ///< a block of the runner's size, else none
+  bool Parallel = false;   ///< groups at once on a 4-thread arena
+};
+
+/// Calls the entry once per group of `R`. With a block, canary bytes after it
+/// must survive; `OnGroup` sees each group's block (null without one).
+void launch(const CompiledKernel &K, const NDRange &R, const std::vector<uint64_t> &Values,
+            LaunchMode Mode,
+            const std::function<void(const Dims &, const unsigned char *, size_t)> &OnGroup =
+                nullptr) {
+  ArgumentBuffer buffer(K, R, Values);
+  const UniformKernelArgs &args = buffer.uniform();
+  const size_t blockSize = buffer.blockSize();
+  const uint64_t groups[3] = {args.InternalNumGroups_[0], args.InternalNumGroups_[1],
+                              args.InternalNumGroups_[2]};
+  auto runGroup = [&](uint64_t linear) {
+    Dims g{linear % groups[0], linear / groups[0] % groups[1],
+           linear / groups[0] / groups[1]};
+    std::unique_ptr<AlignedBytes> block;
+    size_t record[4] = {g[0], g[1], g[2], 0};
+    if (Mode.SupplyBlock) {
+      block = std::make_unique<AlignedBytes>(blockSize + CanaryBytes);
+      std::memset(block->Data, 0, blockSize);
+      std::memset(block->Data + blockSize, Canary, CanaryBytes);
+      record[3] = reinterpret_cast<size_t>(block->Data);
+    }
+    K.Code(buffer.data(), record, nullptr);
+    if (block)
+      EXPECT_TRUE(std::all_of(block->Data + blockSize, block->Data + blockSize + CanaryBytes,
+                              [](unsigned char b) { return b == Canary; }))
+          << "the group's block overran its end";
+    if (OnGroup)
+      OnGroup(g, block ? block->Data : nullptr, blockSize);
+  };
+  const uint64_t total = groups[0] * groups[1] * groups[2];
+  if (!Mode.Parallel) {
+    for (uint64_t i = 0; i < total; ++i)
+      runGroup(i);
+    return;
+  }
+  tbb::task_arena arena(4);
+  arena.execute([&] {
+    tbb::parallel_for(tbb::blocked_range<uint64_t>(0, total, 1),
+                      [&](const tbb::blocked_range<uint64_t> &r) {
+                        for (uint64_t i = r.begin(); i != r.end(); ++i)
+                          runGroup(i);
+                      },
+                      tbb::simple_partitioner());
+  });
+}
+
+uint64_t address(const void *P) { return reinterpret_cast<uint64_t>(P); }
+
+class WorkGroupKernels : public ::testing::TestWithParam<Variant> {
+protected:
+  void SetUp() override {
+    Compiled &c = compiled(GetParam());
+    ASSERT_EQ(c.Error, "");
+    m_compiled = &c;
+  }
+
+  const CompiledKernel &kernel(const std::string &Name) {
+    return m_compiled->Kernels.at(Name);
+  }
+
+  /// The ranges this variant runs: OpenCL C 1.2 has no partial groups.
+  std::vector<const NDRange *> ranges() const {
+    std::vector<const NDRange *> result;
+    for (const NDRange &R : Ranges)
+      if (!GetParam().OpenCL12 || R.uniform())
+        result.push_back(&R);
+    return result;
+  }
+
+  /// Thread-local mode also runs its groups at once.
+  std::vector<LaunchMode> modes() const {
+    std::vector<LaunchMode> result{{true, false}, {false, false}};
+    if (GetParam().ThreadLocal)
+      result.push_back({true, true});
+    return result;
+  }
+
+  static std::string modeName(LaunchMode M) {
+    return std::string(M.SupplyBlock ? "block" : "no block") +
+           (M.Parallel ? ", 4 threads" : "");
+  }
+
+  Compiled *m_compiled = nullptr;
+};
+
+constexpr unsigned IdFields = 27;
+
+TEST_P(WorkGroupKernels, EveryWorkItemSeesItsGeometry) {
+  const CompiledKernel &k = kernel("id_dump");
+  const bool cl12 = GetParam().OpenCL12;
+  for (const NDRange *R : ranges()) {
+    std::vector<uint64_t> expected(bufferSize(*R) * IdFields, 0);
+    forEachGroup(*R, [&](const std::vector<WorkItem> &items) {
+      for (const WorkItem &wi : items) {
+        uint64_t *record = &expected[wi.globalLinear() * IdFields];
+        record[0] = R->WorkDim;
+        for (unsigned d = 0; d < 3; ++d) {
+          record[1 + d] = wi.globalId(d);
+          record[4 + d] = wi.Local[d];
+          record[7 + d] = wi.Group[d];
+          record[10 + d] = R->Global[d];
+          record[13 + d] = wi.LocalSize[d];
+          record[16 + d] = R->Local[d];
+          record[19 + d] = numGroups(*R, d);
+          record[22 + d] = R->Offset[d];
+        }
+        record[25] = cl12 ? 0 : wi.globalLinear();
+        record[26] = cl12 ? 0 : wi.localLinear();
+      }
+    });
+    for (LaunchMode mode : modes()) {
+      std::vector<uint64_t> out(expected.size(), 0);
+      launch(k, *R, {address(out.data())}, mode);
+      EXPECT_EQ(out, expected) << rangeName(*R) << ", " << modeName(mode);
+    }
+  }
+}
+
+TEST_P(WorkGroupKernels, GuardedVectorAdd) {
+  const CompiledKernel &k = kernel("vector_add");
+  for (const NDRange *R : ranges()) {
+    std::vector<int32_t> a = inputFor(*R), b(a.size());
+    for (size_t i = 0; i < b.size(); ++i)
+      b[i] = static_cast<int32_t>(i * 3);
+    // The guard leaves the last two global ids of dimension 0 alone.
+    const uint32_t n = static_cast<uint32_t>(R->Global[0] + R->Offset[0] - 2);
+    std::vector<int32_t> expected(a.size(), -1);
+    forEachGroup(*R, [&](const std::vector<WorkItem> &items) {
+      for (const WorkItem &wi : items)
+        if (wi.globalId(0) < n)
+          expected[wi.globalId(0)] = a[wi.globalId(0)] + b[wi.globalId(0)];
+    });
+    for (LaunchMode mode : modes()) {
+      std::vector<int32_t> c(a.size(), -1);
+      launch(k, *R, {address(a.data()), address(b.data()), address(c.data()), n}, mode);
+      EXPECT_EQ(c, expected) << rangeName(*R) << ", " << modeName(mode);
+    }
+  }
+}
+
+constexpr unsigned LocalFields = 6;
+
+// Two __local variables of the kernel and two __local pointer arguments: the
+// values come back right, the four areas do not overlap, and with a block
+// they lie inside it where the runner budgets them.
+TEST_P(WorkGroupKernels, LocalVariablesAndLocalPointerArguments) {
+  const CompiledKernel &k = kernel("locals");
+  EXPECT_EQ(k.LocalBufferSize, 64 * 8 + 1u); // ulong[64], then a char
+  for (const NDRange *R : ranges()) {
+    const uint64_t groupItems = R->Local[0] * R->Local[1] * R->Local[2];
+    const uint64_t pBytes = groupItems * 8, qBytes = groupItems * 4;
+    std::vector<uint64_t> expected(bufferSize(*R) * LocalFields, 0);
+    forEachGroup(*R, [&](const std::vector<WorkItem> &items) {
+      for (const WorkItem &wi : items) {
+        uint64_t l = wi.localLinear();
+        expected[wi.globalLinear() * LocalFields] = l * 3 + l * 5 + l * 7 + 'x';
+        expected[wi.globalLinear() * LocalFields + 5] = l;
+      }
+    });
+    for (LaunchMode mode : modes()) {
+      std::vector<uint64_t> out(expected.size(), 0);
+      std::mutex checked;
+      launch(k, *R, {address(out.data()), pBytes, qBytes}, mode,
+             [&](const Dims &g, const unsigned char *block, size_t blockSize) {
+               std::lock_guard<std::mutex> lock(checked);
+               // The addresses the group's first work-item saw.
+               uint64_t first = ((g[2] * R->Local[2] * R->Global[1] + g[1] * R->Local[1]) *
+                                     R->Global[0] +
+                                 g[0] * R->Local[0]) *
+                                LocalFields;
+               const uint64_t scratch = out[first + 1], p = out[first + 2],
+                              q = out[first + 3], tag = out[first + 4];
+               struct Area {
+                 uint64_t Begin, Size;
+               } areas[] = {{scratch, 512}, {p, pBytes}, {q, qBytes}, {tag, 1}};
+               for (const Area &x : areas)
+                 for (const Area &y : areas)
+                   if (&x != &y)
+                     EXPECT_TRUE(x.Begin + x.Size <= y.Begin || y.Begin + y.Size <= x.Begin)
+                         << "local areas overlap";
+               if (!block)
+                 return;
+               const uint64_t base = address(block);
+               const uint64_t localArea = (k.LocalBufferSize + 127) / 128 * 128 + 256;
+               EXPECT_GE(scratch, base + 128);
+               EXPECT_LE(tag + 1, base + 128 + k.LocalBufferSize);
+               EXPECT_EQ(p, base + localArea);
+               EXPECT_EQ(q, p + pBytes);
+               EXPECT_LE(q + qBytes, base + blockSize);
+             });
+      for (size_t i = 0; i < out.size(); i += LocalFields) {
+        EXPECT_EQ(out[i], expected[i]) << rangeName(*R) << ", " << modeName(mode)
+                                       << ", record " << i / LocalFields;
+        EXPECT_EQ(out[i + 5], expected[i + 5]);
+        if (out[i] != expected[i])
+          break;
+      }
+    }
+  }
+}
+
+TEST_P(WorkGroupKernels, HelperThatIsNotInlinedReadsTheCallersIds) {
+  const CompiledKernel &k = kernel("helper_caller");
+  for (const NDRange *R : ranges()) {
+    std::vector<uint64_t> expected(bufferSize(*R), 0);
+    forEachGroup(*R, [&](const std::vector<WorkItem> &items) {
+      for (const WorkItem &wi : items)
+        expected[wi.globalLinear()] =
+            wi.Group[0] * 1000000 + wi.Local[0] * 1000 + wi.globalId(1);
+    });
+    for (LaunchMode mode : modes()) {
+      std::vector<uint64_t> out(expected.size(), 0);
+      launch(k, *R, {address(out.data())}, mode);
+      EXPECT_EQ(out, expected) << rangeName(*R) << ", " << modeName(mode);
+    }
+  }
+}
+
+// printf writes to the process's standard output: the kernel runs in a
+// forked child whose output goes to a file.
+TEST_P(WorkGroupKernels, PrintfLineOfEveryWorkItem) {
+  const CompiledKernel &k = kernel("prints");
+  for (const NDRange *R : ranges()) {
+    std::multiset<std::string> expected;
+    forEachGroup(*R, [&](const std::vector<WorkItem> &items) {
+      for (const WorkItem &wi : items)
+        expected.insert("item " + std::to_string(wi.globalId(0)) + " " +
+                        std::to_string(wi.globalId(1)) + " " +
+                        std::to_string(wi.globalId(2)));
+    });
+    char path[] = "/tmp/zemyx-printf-XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    std::fflush(stdout);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      dup2(fd, STDOUT_FILENO);
+      launch(k, *R, {}, {true, false});
+      std::fflush(stdout);
+      _exit(::testing::Test::HasFailure() ? 2 : 0);
+    }
+    close(fd);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << rangeName(*R);
+    std::ifstream in(path);
+    std::multiset<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+      lines.insert(line);
+    unlink(path);
+    EXPECT_EQ(lines, expected) << rangeName(*R);
+  }
+}
+
+const Variant Variants[] = {
+    {"work_groups.ll", false, false, false},    {"work_groups.ll", false, true, false},
+    {"work_groups.ll", true, false, false},     {"work_groups.ll", true, true, false},
+    {"work_groups-g.ll", true, false, false},   {"work_groups-g.ll", true, true, false},
+    {"work_groups-O0.ll", false, false, false}, {"work_groups-O0.ll", false, true, false},
+    {"work_groups-cl12.ll", false, false, true}, {"work_groups-cl12.ll", false, true, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Chain, WorkGroupKernels, ::testing::ValuesIn(Variants), variantName);
+
+} // namespace
