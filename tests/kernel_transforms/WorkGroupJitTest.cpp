@@ -13,9 +13,8 @@
 #include "IRFixtures.h"
 #include "KernelPassHarness.h"
 #include "WorkGroupGeometry.h"
+#include "WorkGroupLaunch.h"
 
-#include "UniformKernelArgs.h"
-#include "Utils/TypeAlignment.h"
 #include "metadata/KernelMetadataAPI.h"
 
 #include "llvm/IRReader/IRReader.h"
@@ -40,7 +39,6 @@
 using namespace llvm;
 using namespace geometry;
 using Zemyx::OpenCL::DeviceBackend::UniformKernelArgs;
-namespace backend = Zemyx::OpenCL::DeviceBackend;
 
 namespace {
 
@@ -71,14 +69,10 @@ std::string variantName(const ::testing::TestParamInfo<Variant> &info) {
   return name;
 }
 
-using Entry = void(const void *, const size_t *, void *);
-
 /// A compiled kernel and what the runner reads from its metadata.
 struct CompiledKernel {
-  Entry *Code = nullptr;
-  SmallVector<KernelArgument, 8> Arguments;
-  uint64_t LocalBufferSize = 0;
-  int ConstructionMode = 0;
+  launch::Entry *Code = nullptr;
+  launch::KernelLayout Layout;
 };
 
 struct Compiled {
@@ -126,14 +120,7 @@ Compiled &compiled(const Variant &V) {
   for (Function *kernel : SYCLKernelMetadataAPI::KernelList(M.get()).getList()) {
     if (!kernel)
       continue;
-    SYCLKernelMetadataAPI::KernelInternalMetadataAPI internal(kernel);
-    CompiledKernel &k = result.Kernels[kernel->getName().str()];
-    k.Arguments = internal.KernelArgumentList.getList();
-    k.LocalBufferSize =
-        internal.LocalBufferSize.hasValue() ? internal.LocalBufferSize.get() : 0;
-    k.ConstructionMode = internal.SubGroupConstructionMode.hasValue()
-                             ? internal.SubGroupConstructionMode.get()
-                             : 0;
+    result.Kernels[kernel->getName().str()].Layout = launch::KernelLayout::of(kernel);
   }
   result.Jit = std::make_unique<harness::KernelJit>(/*EmulatedTLS=*/true);
   if (!result.Jit->error().empty()) {
@@ -145,7 +132,7 @@ Compiled &compiled(const Variant &V) {
     return result;
   for (auto &[name, kernel] : result.Kernels) {
     std::string failed;
-    kernel.Code = reinterpret_cast<Entry *>(result.Jit->lookup(name, &failed));
+    kernel.Code = reinterpret_cast<launch::Entry *>(result.Jit->lookup(name, &failed));
     if (!kernel.Code) {
       result.Error = name + ": " + failed;
       return result;
@@ -156,79 +143,6 @@ Compiled &compiled(const Variant &V) {
 
 constexpr size_t CanaryBytes = 64;
 constexpr unsigned char Canary = 0xA5;
-constexpr size_t BlockAlignment = 128; // the runner's heap blocks
-
-/// Memory of 128-byte alignment, freed on scope exit.
-struct AlignedBytes {
-  explicit AlignedBytes(size_t Size)
-      : Data(static_cast<unsigned char *>(
-            std::aligned_alloc(BlockAlignment, (Size + BlockAlignment - 1) /
-                                                   BlockAlignment * BlockAlignment))) {}
-  ~AlignedBytes() { std::free(Data); }
-  AlignedBytes(const AlignedBytes &) = delete;
-  AlignedBytes &operator=(const AlignedBytes &) = delete;
-  unsigned char *Data;
-};
-
-/// The argument buffer of one launch: explicit arguments at their recorded
-/// offsets, then the uniform record, completed by the runner's fill code.
-class ArgumentBuffer {
-public:
-  /// `Values` holds one 64-bit value per explicit argument, stored in the
-  /// argument's recorded size (a local-pointer argument's is its byte size).
-  ArgumentBuffer(const CompiledKernel &K, const NDRange &R,
-                 const std::vector<uint64_t> &Values)
-      : m_kernel(K) {
-    size_t explicitSize = 0;
-    if (!K.Arguments.empty()) {
-      const KernelArgument &last = K.Arguments.back();
-      explicitSize = (last.Offset + TypeAlignment::getSize(last) + 7) & ~size_t(7);
-    }
-    m_explicitSize = explicitSize;
-    m_storage = std::make_unique<AlignedBytes>(explicitSize + sizeof(UniformKernelArgs));
-    std::memset(m_storage->Data, 0, explicitSize + sizeof(UniformKernelArgs));
-    EXPECT_EQ(Values.size(), K.Arguments.size());
-    for (size_t i = 0; i < K.Arguments.size() && i < Values.size(); ++i) {
-      size_t size = TypeAlignment::getSize(K.Arguments[i]);
-      EXPECT_LE(size, sizeof(uint64_t));
-      std::memcpy(m_storage->Data + K.Arguments[i].Offset, &Values[i],
-                  std::min(size, sizeof(uint64_t)));
-    }
-    UniformKernelArgs &args = uniform();
-    args.WorkDim = R.WorkDim;
-    for (unsigned d = 0; d < 3; ++d) {
-      args.GlobalOffset_[d] = R.Offset[d];
-      args.GlobalSize_[d] = R.Global[d];
-      args.LocalSize_[0][d] = R.Local[d];
-      args.LocalSize_[1][d] = R.Global[d] % R.Local[d] ? R.Global[d] % R.Local[d] : R.Local[d];
-    }
-    backend::CompleteUniformKernelArgs(args, K.ConstructionMode);
-  }
-
-  UniformKernelArgs &uniform() {
-    return *reinterpret_cast<UniformKernelArgs *>(m_storage->Data + m_explicitSize);
-  }
-  const void *data() const { return m_storage->Data; }
-
-  /// The kernel's local memory, as the runner budgets it.
-  size_t localMemorySize() const {
-    backend::GroupBudget budget;
-    budget.ImplicitLocalSize = backend::detail::roundUpTo128(m_kernel.LocalBufferSize + 256);
-    return backend::GetGroupLocalMemorySize(budget, m_kernel.Arguments, data());
-  }
-  /// The block the runner gives a barrier-free group: its local memory.
-  size_t blockSize() {
-    backend::GroupBudget budget;
-    budget.ImplicitLocalSize = backend::detail::roundUpTo128(m_kernel.LocalBufferSize + 256);
-    return backend::GetGroupRequiredSize(budget, uniform(), localMemorySize(), 1);
-  }
-
-private:
-  const CompiledKernel &m_kernel;
-  size_t m_explicitSize = 0;
-  std::unique_ptr<AlignedBytes> m_storage;
-};
-
 /// How a launch gives its groups memory and threads.
 struct LaunchMode {
   bool SupplyBlock = true; ///< a block of the runner's size, else none
@@ -241,7 +155,9 @@ void launch(const CompiledKernel &K, const NDRange &R, const std::vector<uint64_
             LaunchMode Mode,
             const std::function<void(const Dims &, const unsigned char *, size_t)> &OnGroup =
                 nullptr) {
-  ArgumentBuffer buffer(K, R, Values);
+  launch::ArgumentBuffer buffer(K.Layout, R.WorkDim, R.Global.data(), R.Local.data(),
+                               R.Offset.data(), Values);
+  EXPECT_EQ(Values.size(), K.Layout.Arguments.size());
   const UniformKernelArgs &args = buffer.uniform();
   const size_t blockSize = buffer.blockSize();
   const uint64_t groups[3] = {args.InternalNumGroups_[0], args.InternalNumGroups_[1],
@@ -249,21 +165,21 @@ void launch(const CompiledKernel &K, const NDRange &R, const std::vector<uint64_
   auto runGroup = [&](uint64_t linear) {
     Dims g{linear % groups[0], linear / groups[0] % groups[1],
            linear / groups[0] / groups[1]};
-    std::unique_ptr<AlignedBytes> block;
+    std::unique_ptr<launch::AlignedBytes> block;
     size_t record[4] = {g[0], g[1], g[2], 0};
     if (Mode.SupplyBlock) {
-      block = std::make_unique<AlignedBytes>(blockSize + CanaryBytes);
-      std::memset(block->Data, 0, blockSize);
-      std::memset(block->Data + blockSize, Canary, CanaryBytes);
-      record[3] = reinterpret_cast<size_t>(block->Data);
+      block = std::make_unique<launch::AlignedBytes>(blockSize + CanaryBytes);
+      std::memset(block->data(), 0, blockSize);
+      std::memset(block->data() + blockSize, Canary, CanaryBytes);
+      record[3] = reinterpret_cast<size_t>(block->data());
     }
     K.Code(buffer.data(), record, nullptr);
     if (block)
-      EXPECT_TRUE(std::all_of(block->Data + blockSize, block->Data + blockSize + CanaryBytes,
+      EXPECT_TRUE(std::all_of(block->data() + blockSize, block->data() + blockSize + CanaryBytes,
                               [](unsigned char b) { return b == Canary; }))
           << "the group's block overran its end";
     if (OnGroup)
-      OnGroup(g, block ? block->Data : nullptr, blockSize);
+      OnGroup(g, block ? block->data() : nullptr, blockSize);
   };
   const uint64_t total = groups[0] * groups[1] * groups[2];
   if (!Mode.Parallel) {
@@ -383,7 +299,7 @@ constexpr unsigned LocalFields = 6;
 // they lie inside it where the runner budgets them.
 TEST_P(WorkGroupKernels, LocalVariablesAndLocalPointerArguments) {
   const CompiledKernel &k = kernel("locals");
-  EXPECT_EQ(k.LocalBufferSize, 64 * 8 + 1u); // ulong[64], then a char
+  EXPECT_EQ(k.Layout.LocalBufferSize, 64 * 8 + 1u); // ulong[64], then a char
   for (const NDRange *R : ranges()) {
     const uint64_t groupItems = R->Local[0] * R->Local[1] * R->Local[2];
     const uint64_t pBytes = groupItems * 8, qBytes = groupItems * 4;
@@ -419,9 +335,9 @@ TEST_P(WorkGroupKernels, LocalVariablesAndLocalPointerArguments) {
                if (!block)
                  return;
                const uint64_t base = address(block);
-               const uint64_t localArea = (k.LocalBufferSize + 127) / 128 * 128 + 256;
+               const uint64_t localArea = (k.Layout.LocalBufferSize + 127) / 128 * 128 + 256;
                EXPECT_GE(scratch, base + 128);
-               EXPECT_LE(tag + 1, base + 128 + k.LocalBufferSize);
+               EXPECT_LE(tag + 1, base + 128 + k.Layout.LocalBufferSize);
                EXPECT_EQ(p, base + localArea);
                EXPECT_EQ(q, p + pBytes);
                EXPECT_LE(q + qBytes, base + blockSize);
