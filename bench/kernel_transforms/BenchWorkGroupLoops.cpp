@@ -11,9 +11,6 @@
 #include "KernelPassHarness.h"
 #include "WorkGroupLaunch.h"
 
-#include "llvm/IRReader/IRReader.h"
-#include "llvm/Support/SourceMgr.h"
-
 #include <benchmark/benchmark.h>
 
 #include <numeric>
@@ -57,18 +54,10 @@ struct Compiled {
 
   void add(const std::string &File, const std::string &Kernel, CompiledKernel &Out) {
     auto context = std::make_unique<llvm::LLVMContext>();
-    llvm::SMDiagnostic diagnostic;
-    std::string path = std::string(ZEMYX_KT_LIT_DIR) + "/Inputs/clang22/" + File;
-    std::unique_ptr<llvm::Module> M = llvm::parseIRFile(path, diagnostic, *context);
-    if (!M) {
-      Error = "cannot read " + path;
+    std::unique_ptr<llvm::Module> M = harness::runPassesOnFile(
+        std::string(ZEMYX_KT_LIT_DIR) + "/Inputs/clang22/" + File, Chain, *context, Error);
+    if (!M)
       return;
-    }
-    harness::PassRun run = harness::runPasses(*M, Chain);
-    if (!run.PipelineError.empty() || run.SawError) {
-      Error = File + ": the chain failed " + run.PipelineError;
-      return;
-    }
     Out.Layout = launch::KernelLayout::of(M->getFunction(Kernel));
     if (std::string failed = Jit.addModule(std::move(M), std::move(context)); !failed.empty()) {
       Error = failed;

@@ -9,6 +9,9 @@
 #include "llvm/ExecutionEngine/Orc/AbsoluteSymbols.h"
 #include "llvm/ExecutionEngine/Orc/JITTargetMachineBuilder.h"
 #include "llvm/IR/DiagnosticInfo.h"
+#include "llvm/IR/Verifier.h"
+#include "llvm/IRReader/IRReader.h"
+#include "llvm/Support/SourceMgr.h"
 
 using namespace llvm;
 
@@ -42,6 +45,31 @@ PassRun runPasses(Module &M, StringRef Pipeline,
     run.PipelineError = toString(std::move(error));
   context.setDiagnosticHandler(std::move(previous));
   return run;
+}
+
+std::unique_ptr<Module> runPassesOnFile(const std::string &Path, StringRef Pipeline,
+                                        LLVMContext &Context, std::string &Error,
+                                        const KernelTransformsOptions &Options) {
+  SMDiagnostic diagnostic;
+  std::unique_ptr<Module> M = parseIRFile(Path, diagnostic, Context);
+  if (!M) {
+    Error = "cannot read " + Path + ": " + diagnostic.getMessage().str();
+    return nullptr;
+  }
+  PassRun run = runPasses(*M, Pipeline, Options);
+  if (!run.PipelineError.empty() || run.SawError) {
+    Error = run.PipelineError;
+    for (const std::string &text : run.Diagnostics)
+      Error += "\n" + text;
+    return nullptr;
+  }
+  std::string invalid;
+  raw_string_ostream stream(invalid);
+  if (verifyModule(*M, &stream)) {
+    Error = invalid.empty() ? "invalid module" : invalid;
+    return nullptr;
+  }
+  return M;
 }
 
 void setHostTarget(Module &M) {

@@ -38,6 +38,13 @@ struct PassRun {
 PassRun runPasses(llvm::Module &M, llvm::StringRef Pipeline,
                   const llvm::KernelTransformsOptions &Options = {});
 
+/// Reads the IR file `Path` into `Context`, runs `Pipeline` on it and
+/// verifies the result. Null with the reason in `Error` when any step fails
+/// (the pipeline's diagnostics included).
+std::unique_ptr<llvm::Module> runPassesOnFile(const std::string &Path, llvm::StringRef Pipeline,
+                                              llvm::LLVMContext &Context, std::string &Error,
+                                              const llvm::KernelTransformsOptions &Options = {});
+
 /// Target triple and data layout of the JIT on this machine.
 void setHostTarget(llvm::Module &M);
 

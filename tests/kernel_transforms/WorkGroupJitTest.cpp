@@ -10,15 +10,12 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "IRFixtures.h"
 #include "KernelPassHarness.h"
 #include "WorkGroupGeometry.h"
 #include "WorkGroupLaunch.h"
 
 #include "metadata/KernelMetadataAPI.h"
 
-#include "llvm/IRReader/IRReader.h"
-#include "llvm/Support/SourceMgr.h"
 
 #include <gtest/gtest.h>
 #include <tbb/parallel_for.h>
@@ -99,24 +96,11 @@ Compiled &compiled(const Variant &V) {
   entry = std::make_unique<Compiled>();
   Compiled &result = *entry;
   auto context = std::make_unique<LLVMContext>();
-  SMDiagnostic error;
-  std::string path = std::string(ZEMYX_KT_LIT_DIR) + "/Inputs/clang22/" + V.Fixture;
-  std::unique_ptr<Module> M = parseIRFile(path, error, *context);
-  if (!M) {
-    result.Error = "cannot read " + path;
+  std::unique_ptr<Module> M = harness::runPassesOnFile(
+      std::string(ZEMYX_KT_LIT_DIR) + "/Inputs/clang22/" + V.Fixture, pipelineFor(V), *context,
+      result.Error);
+  if (!M)
     return result;
-  }
-  harness::PassRun run = harness::runPasses(*M, pipelineFor(V));
-  if (!run.PipelineError.empty() || run.SawError) {
-    result.Error = run.PipelineError;
-    for (const std::string &diagnostic : run.Diagnostics)
-      result.Error += "\n" + diagnostic;
-    return result;
-  }
-  if (std::string invalid = verifierErrors(*M); !invalid.empty()) {
-    result.Error = invalid;
-    return result;
-  }
   for (Function *kernel : SYCLKernelMetadataAPI::KernelList(M.get()).getList()) {
     if (!kernel)
       continue;
