@@ -401,4 +401,40 @@ const Variant Variants[] = {
 
 INSTANTIATE_TEST_SUITE_P(Chain, WorkGroupKernels, ::testing::ValuesIn(Variants), variantName);
 
+// A local-pointer argument of 0 bytes the kernel leaves alone costs nothing
+// and breaks nothing, on both roads; sized, it works as any other.
+class LocalPointerArguments : public WorkGroupKernels {};
+
+TEST_P(LocalPointerArguments, ZeroBytesOrSized) {
+  const CompiledKernel &k = kernel("local_arg");
+  for (const NDRange *R : ranges()) {
+    const uint64_t groupItems = R->Local[0] * R->Local[1] * R->Local[2];
+    for (uint32_t use : {0u, 1u}) {
+      std::vector<int32_t> expected(bufferSize(*R), 7);
+      forEachGroup(*R, [&](const std::vector<WorkItem> &items) {
+        for (const WorkItem &wi : items) {
+          int32_t i = static_cast<int32_t>(wi.globalId(0));
+          expected[wi.globalId(0)] = use ? i + 1 : -i;
+        }
+      });
+      for (LaunchMode mode : modes()) {
+        std::vector<int32_t> out(expected.size(), 7);
+        launch(k, *R, {use ? groupItems * 4 : 0, use, address(out.data())}, mode);
+        EXPECT_EQ(out, expected) << rangeName(*R) << ", " << modeName(mode)
+                                 << (use ? ", sized" : ", 0 bytes");
+      }
+    }
+  }
+}
+
+const Variant LocalArgumentVariants[] = {
+    {"local_args.ll", false, false, false},
+    {"local_args.ll", false, true, false},
+    {"local_args.ll", true, false, false},
+    {"local_args.ll", true, true, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Chain, LocalPointerArguments,
+                         ::testing::ValuesIn(LocalArgumentVariants), variantName);
+
 } // namespace
