@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <thread>
 #include <vector>
 
 using namespace barrier_run;
@@ -312,6 +313,48 @@ TEST_P(BarrierKernels, GuardedValuesRunOnlyWhereGuarded) {
       EXPECT_EQ(out, expected) << rangeName(R) << " n = " << c.N;
     }
   }
+}
+
+// Compilers of several programs at once share nothing: each thread reads,
+// transforms and compiles its own module, then runs its own groups.
+TEST(BarrierKernelsConcurrently, EachThreadCompilesAndRunsItsOwnModule) {
+  constexpr unsigned Threads = 4;
+  const NDRange R{1, {67, 1, 1}, {16, 1, 1}, {5, 0, 0}};
+  std::vector<std::string> failures(Threads);
+  std::vector<std::thread> threads;
+  for (unsigned t = 0; t < Threads; ++t)
+    threads.emplace_back([&, t] {
+      std::unique_ptr<CompiledKernels> c = compileKernels(
+          std::string(ZEMYX_KT_LIT_DIR) + "/Inputs/clang22/barriers.ll", t % 2 == 1);
+      if (!c->Error.empty()) {
+        failures[t] = c->Error;
+        return;
+      }
+      auto *k = reinterpret_cast<void (*)(const int32_t *, int32_t *, int32_t *)>(
+          c->Jit.lookup("reverse"));
+      if (!k) {
+        failures[t] = "no kernel";
+        return;
+      }
+      std::vector<int32_t> a = inputFor(R), b(a.size(), 0), expected(a.size(), 0);
+      std::vector<int32_t> local(R.Local[0]);
+      std::vector<unsigned char> buffer(c->BufferSize.at("reverse") * R.Local[0]);
+      forEachGroup(R, [&](const std::vector<WorkItem> &items) {
+        for (const WorkItem &wi : items)
+          expected[wi.globalLinear()] =
+              a[items[wi.groupSize() - 1 - wi.localLinear()].globalLinear()];
+      });
+      for (uint64_t g = 0; g < numGroups(R, 0); ++g) {
+        enterGroup(R, {g, 0, 0}, buffer.data());
+        k(a.data(), b.data(), local.data());
+      }
+      if (b != expected)
+        failures[t] = "wrong result";
+    });
+  for (std::thread &thread : threads)
+    thread.join();
+  for (unsigned t = 0; t < Threads; ++t)
+    EXPECT_EQ(failures[t], "") << "thread " << t;
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, BarrierKernels, ::testing::Values(false, true),
