@@ -3,6 +3,7 @@
 #include "GroupExit.h"
 #include "TsanAnnotations.h"
 #include "compiler/CPUCompiler.h"
+#include "program/CPUProgram.h"
 #include "kernel/Kernel.h"
 #include "kernel/KernelProperties.h"
 
@@ -13,6 +14,7 @@
 
 #include <xmmintrin.h>
 
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -458,6 +460,7 @@ define void @onStack(ptr %args, ptr %wg, ptr %rt) {
 )";
 
 TEST(Runner, TheLibrarysAddressSpaceCastsSeeTheGroupsRanges) {
+  BackendTest::StartBackend();
   BackendTest::TestCompilerConfig config;
   CPUCompiler compiler(config);
   auto jit = BackendTest::BuildAndJit(compiler, kAddressSpaceKernels);
@@ -507,6 +510,121 @@ TEST(Runner, TheLibrarysAddressSpaceCastsSeeTheGroupsRanges) {
                                                                       nullptr);
   expect(stack.v[0], kGlobal, "a stack slot outside a group");
   expect(stack.v[1], kGlobal, "a buffer outside a group");
+}
+
+// Calls a math built-in and the library's to_local in every work-item; the
+// group's local memory is its heap block.
+const char* const kWorkerKernel = R"(
+target triple = "spir64-unknown-unknown"
+declare spir_func float @_Z3sinf(float)
+declare spir_func ptr addrspace(3) @__to_local(ptr addrspace(4))
+
+; Explicit: ptr out, i64 task, a local buffer. 8 work-items per group:
+; out[gid] = sin(gid) + task, plus 1000 when the block did not count as the
+; group's local memory.
+define void @work(ptr %args, ptr %wg, ptr %rt) {
+entry:
+  %out = load ptr, ptr %args
+  %tp = getelementptr i8, ptr %args, i64 8
+  %task = load i64, ptr %tp
+  %tf = uitofp i64 %task to float
+  %hp = getelementptr i64, ptr %wg, i64 3
+  %h = load ptr, ptr %hp
+  %hg = addrspacecast ptr %h to ptr addrspace(4)
+  %l = call spir_func ptr addrspace(3) @__to_local(ptr addrspace(4) %hg)
+  %isLocal = icmp ne ptr addrspace(3) %l, null
+  %mark = select i1 %isLocal, float 0.0, float 1000.0
+  %g = load i64, ptr %wg
+  %base = mul i64 %g, 8
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %next, %loop ]
+  %gid = add i64 %base, %i
+  %x = uitofp i64 %gid to float
+  %s = call spir_func float @_Z3sinf(float %x)
+  %v0 = fadd float %s, %tf
+  %v = fadd float %v0, %mark
+  %p = getelementptr float, ptr %out, i64 %gid
+  store float %v, ptr %p
+  %next = add i64 %i, 1
+  %done = icmp eq i64 %next, 8
+  br i1 %done, label %exit, label %loop
+exit:
+  ret void
+}
+)";
+
+/// What the tasks of WorkersBuildJitAndRunAtOnce share; published before the
+/// arena runs them (TBB's hand-off is invisible to ThreadSanitizer).
+struct SharedCompiler {
+  CPUCompiler* compiler;
+  std::atomic<int> good{0};
+};
+SharedCompiler* g_shared = nullptr;
+int g_sharedPublished = 0;
+
+/// Builds, JIT-compiles and finalises its own program on the calling worker,
+/// then runs its 8 groups there; true when every result is right.
+bool buildAndRunOnThisWorker(CPUCompiler& compiler, uint64_t task) {
+  auto jit = BackendTest::BuildAndJit(compiler, kWorkerKernel);
+  if (!jit)
+    return false;
+  CPUProgram program;
+  program.SetLLJIT(std::move(jit));
+  if (program.Finalize() != CL_DEV_SUCCESS)
+    return false;
+  auto kernel =
+      MakeKernelOver("work", program.GetPointerToFunction("work"),
+                     {pointerAt(0), pointerAt(8), localAt(16)});
+  constexpr size_t kItems = 64;
+  std::vector<float> out(kItems, -1.0f);
+  ArgumentBuffer buffer(*kernel);
+  buffer.Set(0, out.data());
+  buffer.Set(8, task);
+  buffer.Set<uint64_t>(16, 64);
+  buffer.SetRange({kItems}, {8});
+  if (kernel->PrepareKernelArguments(buffer.Data(), nullptr, 0, 1, false) != CL_DEV_SUCCESS)
+    return false;
+  State state;
+  kernel->PrepareThreadState(state);
+  bool ran = true;
+  for (size_t group = 0; group < kItems / 8; ++group) {
+    const size_t id[3] = {group, 0, 0};
+    ran &= kernel->RunGroup(buffer.Data(), id, nullptr) == CL_DEV_SUCCESS;
+  }
+  kernel->RestoreThreadState(state);
+  for (size_t i = 0; i < kItems && ran; ++i) {
+    const float wanted = std::sin(static_cast<float>(i)) + static_cast<float>(task);
+    ran = std::fabs(out[i] - wanted) <= 1e-4f;
+  }
+  return ran;
+}
+
+// Workers of one arena build, JIT-compile and finalise programs with one
+// compiler while the others run their kernels' groups: per-thread contexts
+// and built-in modules, the JIT's process-wide registrations, the heap-block
+// registry and the published ranges all at once.
+TEST(Runner, WorkersBuildJitAndRunAtOnce) {
+  BackendTest::StartBackend();
+  constexpr int kWorkers = 8;
+  constexpr uint64_t kTasks = 24;
+  BackendTest::TestCompilerConfig config;
+  CPUCompiler compiler(config);
+  SharedCompiler shared{&compiler};
+  g_shared = &shared;
+  ZEMYX_TSAN_RELEASE(&g_sharedPublished);
+  tbb::task_arena arena(kWorkers);
+  arena.execute([] {
+    tbb::parallel_for(uint64_t(0), kTasks, [](uint64_t task) {
+      ZEMYX_TSAN_ACQUIRE(&g_sharedPublished);
+      if (buildAndRunOnThisWorker(*g_shared->compiler, task))
+        g_shared->good.fetch_add(1);
+      ZEMYX_TSAN_RELEASE(&g_sharedPublished);
+    });
+  });
+  ZEMYX_TSAN_ACQUIRE(&g_sharedPublished);
+  g_shared = nullptr;
+  EXPECT_EQ(shared.good.load(), static_cast<int>(kTasks));
 }
 
 // Runs with CL_CONFIG_STACK_DEFAULT_SIZE=4KB in a process of its own.
