@@ -130,6 +130,26 @@ std::string TempDir::Write(const std::string& name, const std::string& bytes) co
   return path;
 }
 
+const char* const kFloatLoopKernel = R"(
+target triple = "spir64-unknown-unknown"
+define spir_kernel void @k(ptr addrspace(1) noalias %a, ptr addrspace(1) noalias %b) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %next, %loop ]
+  %pa = getelementptr float, ptr addrspace(1) %a, i64 %i
+  %pb = getelementptr float, ptr addrspace(1) %b, i64 %i
+  %x = load float, ptr addrspace(1) %pa
+  %y = fmul float %x, 3.0
+  store float %y, ptr addrspace(1) %pb
+  %next = add i64 %i, 1
+  %done = icmp eq i64 %next, 4096
+  br i1 %done, label %exit, label %loop
+exit:
+  ret void
+}
+)";
+
 std::unique_ptr<llvm::LLVMContext> NewContext() {
   auto context = std::make_unique<llvm::LLVMContext>();
   ContextDiagnostics::InstallOn(*context);

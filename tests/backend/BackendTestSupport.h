@@ -105,6 +105,10 @@ std::unique_ptr<llvm::orc::LLJIT> BuildAndJit(Zemyx::OpenCL::DeviceBackend::CPUC
                                               const std::string& ir,
                                               std::vector<std::string>* calls = nullptr);
 
+/// A spir64 kernel k(a, b) whose loop multiplies 4096 floats: what the
+/// vectoriser widens.
+extern const char* const kFloatLoopKernel;
+
 /// A context with the compiler's diagnostic handler (LLVM's own ends the
 /// process on an error).
 std::unique_ptr<llvm::LLVMContext> NewContext();

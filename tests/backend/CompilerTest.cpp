@@ -298,30 +298,11 @@ TEST_F(CompilerTest, CompilersOnSeveralThreadsBuildAndRunAtOnce) {
 TEST_F(CompilerTest, WideTiersPreferFullWidthVectors) {
   // The tier rewrite gives 512-bit tiers "prefer-vector-width"="512"; without
   // it x86-64-v4 vectorises this loop with 256-bit registers.
-  const char* loop = R"(
-target triple = "spir64-unknown-unknown"
-define spir_kernel void @k(ptr addrspace(1) noalias %a, ptr addrspace(1) noalias %b) {
-entry:
-  br label %loop
-loop:
-  %i = phi i64 [ 0, %entry ], [ %next, %loop ]
-  %pa = getelementptr float, ptr addrspace(1) %a, i64 %i
-  %pb = getelementptr float, ptr addrspace(1) %b, i64 %i
-  %x = load float, ptr addrspace(1) %pa
-  %y = fmul float %x, 3.0
-  store float %y, ptr addrspace(1) %pb
-  %next = add i64 %i, 1
-  %done = icmp eq i64 %next, 4096
-  br i1 %done, label %exit, label %loop
-exit:
-  ret void
-}
-)";
   TestCompilerConfig config;
   CPUCompiler compiler(config);
   if (!PrefersWideVectors(GetBuiltinTierSuffix(*compiler.GetCPUDetect())))
     GTEST_SKIP() << "this host's tier keeps 256-bit vectors";
-  auto module = ParseIR(loop, *compiler.getLLVMContext());
+  auto module = ParseIR(BackendTest::kFloatLoopKernel, *compiler.getLLVMContext());
   ProgramBuildResult result;
   std::unique_ptr<llvm::TargetMachine> machine;
   compiler.BuildProgram(module.get(), "", &result, machine, "");

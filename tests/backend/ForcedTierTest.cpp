@@ -145,33 +145,14 @@ TEST_F(ForcedTier, FiveHundredTwelveBitTiersUseFullRegisters) {
   BackendTest::TestCompilerConfig config = forced("tarvo4");
   config.loadBuiltins = true;
   CPUCompiler compiler(config);
-  const char* loop = R"(
-target triple = "spir64-unknown-unknown"
-define spir_kernel void @k(ptr addrspace(1) noalias %a, ptr addrspace(1) noalias %b) {
-entry:
-  br label %loop
-loop:
-  %i = phi i64 [ 0, %entry ], [ %next, %loop ]
-  %pa = getelementptr float, ptr addrspace(1) %a, i64 %i
-  %pb = getelementptr float, ptr addrspace(1) %b, i64 %i
-  %x = load float, ptr addrspace(1) %pa
-  %y = fmul float %x, 3.0
-  store float %y, ptr addrspace(1) %pb
-  %next = add i64 %i, 1
-  %done = icmp eq i64 %next, 4096
-  br i1 %done, label %exit, label %loop
-exit:
-  ret void
-}
-)";
-  auto module = BackendTest::ParseIR(loop, *compiler.getLLVMContext());
+  auto module = BackendTest::ParseIR(BackendTest::kFloatLoopKernel, *compiler.getLLVMContext());
   ProgramBuildResult result;
   std::unique_ptr<llvm::TargetMachine> machine;
   compiler.BuildProgram(module.get(), "", &result, machine, "");
   EXPECT_NE(assemblyOf(*module, *machine).find("zmm"), std::string::npos);
 
   // The same loop through LLVM's O2 for the same machine, without the mark.
-  auto plain = BackendTest::ParseIR(loop, *compiler.getLLVMContext());
+  auto plain = BackendTest::ParseIR(BackendTest::kFloatLoopKernel, *compiler.getLLVMContext());
   plain->setTargetTriple(module->getTargetTriple());
   plain->setDataLayout(module->getDataLayout());
   llvm::LoopAnalysisManager loops;
