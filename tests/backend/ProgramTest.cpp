@@ -12,6 +12,9 @@
 #include <llvm/ExecutionEngine/Orc/LLJIT.h>
 
 #include <atomic>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 #include <cstring>
 
 using namespace Zemyx::OpenCL::DeviceBackend;
@@ -83,7 +86,14 @@ define internal void @init() nounwind {
   unreachable
 }
 )");
-  EXPECT_EQ(program->Finalize(), CL_DEV_ERROR_FAIL);
+  {
+#if defined(__SANITIZE_ADDRESS__)
+    // The exit unwinds through the JIT's initialisation, built without
+    // exceptions: what its frames held stays allocated.
+    __lsan::ScopedDisabler unwoundFrames;
+#endif
+    EXPECT_EQ(program->Finalize(), CL_DEV_ERROR_FAIL);
+  }
   EXPECT_NE(std::string(program->GetBuildLog()).find("A program constructor called exit"),
             std::string::npos)
       << program->GetBuildLog();
