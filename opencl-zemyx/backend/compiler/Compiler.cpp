@@ -236,12 +236,18 @@ bool Compiler::AllowsX86GlobalFMA(llvm::Module& module) {
          !llvm::CompilationUtils::hasFDivWithFastFlag(&module);
 }
 
+CompilerBuildOptions Compiler::GetBuildOptions() const {
+  std::lock_guard<std::mutex> lock(m_buildOptionsMutex);
+  auto found = m_buildOptions.find(std::this_thread::get_id());
+  return found != m_buildOptions.end() ? found->second : CompilerBuildOptions();
+}
+
 llvm::TargetMachine* Compiler::GetTargetMachine(llvm::Module* module) const {
   const llvm::Triple& triple = module->getTargetTriple();
   llvm::TargetOptions options = llvm::codegen::InitTargetOptionsFromCodeGenFlags(triple);
 
   const llvm::OptimizationLevel level =
-      BackendUtils::getOptLevel(m_buildOptions.GetDisableOpt(), *module);
+      BackendUtils::getOptLevel(GetBuildOptions().GetDisableOpt(), *module);
   llvm::CodeGenOptLevel codeGenLevel = llvm::CodeGenOptLevel::Default;
   if (level == llvm::OptimizationLevel::O0)
     codeGenLevel = llvm::CodeGenOptLevel::None;
@@ -298,7 +304,11 @@ llvm::Module* Compiler::BuildProgram(llvm::Module* module, const char* options,
   if (!s_commandLineError.empty())
     throw CompilerException(s_commandLineError, CL_DEV_ERROR_FAIL);
   validateVectorizerMode(result->LogS());
-  m_buildOptions = CompilerBuildOptions(options);
+  const CompilerBuildOptions buildOptions(options);
+  {
+    std::lock_guard<std::mutex> lock(m_buildOptionsMutex);
+    m_buildOptions[std::this_thread::get_id()] = buildOptions;
+  }
   materializeSpirTriple(module);
   targetMachine.reset(GetTargetMachine(module));
   module->setDataLayout(targetMachine->createDataLayout());
@@ -307,10 +317,10 @@ llvm::Module* Compiler::BuildProgram(llvm::Module* module, const char* options,
   config.CPU = m_pCPUDetect;
   config.TransposeSize = m_transposeSize;
   config.TargetMachine = targetMachine.get();
-  config.Profiling = m_buildOptions.GetProfilingFlag();
-  config.DisableOpt = m_buildOptions.GetDisableOpt();
-  config.RelaxedMath = m_buildOptions.GetRelaxedMath();
-  config.Coverage = m_buildOptions.GetCoverage();
+  config.Profiling = buildOptions.GetProfilingFlag();
+  config.DisableOpt = buildOptions.GetDisableOpt();
+  config.RelaxedMath = buildOptions.GetRelaxedMath();
+  config.Coverage = buildOptions.GetCoverage();
   config.DumpHeuristicIR = m_dumpHeuristicIR;
   config.RTLoopUnrollFactor = m_rtLoopUnrollFactor;
   config.StreamingAlways = m_streamingAlways;

@@ -114,7 +114,9 @@ public:
 
   const Utils::CPUDetect* GetCPUDetect() const { return m_pCPUDetect; }
   const llvm::SmallVector<std::string, 8>& GetTargetFeatures() const { return m_forcedCpuFeatures; }
-  const CompilerBuildOptions& GetBuildOptions() const { return m_buildOptions; }
+  /// The options of the calling thread's last build (builds on several
+  /// threads may share a compiler).
+  CompilerBuildOptions GetBuildOptions() const;
   /// The LLVM processor the target machine is given for the current tier.
   std::string GetTargetCPUName() const;
   /// Whether the X86 global FMA optimisation may run on code of `module`:
@@ -131,7 +133,8 @@ protected:
 
   Utils::CPUDetect* m_pCPUDetect = nullptr;
   llvm::SmallVector<std::string, 8> m_forcedCpuFeatures;
-  CompilerBuildOptions m_buildOptions;
+  std::map<std::thread::id, CompilerBuildOptions> m_buildOptions;
+  mutable std::mutex m_buildOptionsMutex;
 
   int m_transposeSize;
   int m_rtLoopUnrollFactor;
