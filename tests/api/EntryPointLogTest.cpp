@@ -4,6 +4,7 @@
 
 #include "CountdownAllocation.h"
 #include "EntryPointSupport.h"
+#include "KernelRunSupport.h"
 #include "ForkedChild.h"
 
 #include <gtest/gtest.h>
@@ -88,7 +89,7 @@ std::string Describe(const std::vector<LogLine>& lines)
     return text;
 }
 
-class EntryPointLogTest : public ContextFixture
+class EntryPointLogTest : public KernelRunFixture
 {
 protected:
     void SetUp() override
@@ -106,13 +107,13 @@ protected:
         ForkedChild child;
         child.Env("CL_CONFIG_USER_LOGGER", "I,stderr");
         const int code = child.Run([&] {
-            ContextFixture::SetUp();
+            KernelRunFixture::SetUp();
             if (HasFatalFailure())
                 return 100;
             fprintf(stderr, "%s\n", BODY_BEGIN);
             const int result = body();
             fprintf(stderr, "%s\n", BODY_END);
-            ContextFixture::TearDown();
+            KernelRunFixture::TearDown();
             return result;
         });
         EXPECT_EQ(0, code) << child.Stdout() << child.Stderr();
@@ -383,6 +384,54 @@ TEST_F(EntryPointLogTest, AllocationFailuresStopAtTheCBoundary)
     static const std::regex whole("^cl[A-Za-z]+\\(.*\\) = (CL_[A-Z_]+|P|0)(, .*)?$");
     for (const LogLine& line : lines)
         EXPECT_TRUE(std::regex_match(line.text, whole)) << line.text;
+}
+
+TEST_F(EntryPointLogTest, KernelRunsPrintTheirWorkSizes)
+{
+    const auto lines = Logged([&] {
+        int failures = 0;
+        auto expect = [&](bool ok, const char* what) {
+            if (!ok)
+            {
+                printf("not as expected: %s\n", what);
+                ++failures;
+            }
+        };
+        cl_kernel kernel = NewKernel(KernelScript("k"));
+        const size_t global[2] = {1024, 768};
+        cl_event event = nullptr;
+        expect(clEnqueueNDRangeKernel(queue, kernel, 2, nullptr, global, nullptr, 0, nullptr,
+                                      &event) == CL_SUCCESS,
+               "launch");
+        expect(clWaitForEvents(1, &event) == CL_SUCCESS, "wait");
+        expect(clReleaseEvent(event) == CL_SUCCESS, "release");
+        // Outside 1 to 3 the arrays are not read: pointers alone.
+        expect(clEnqueueNDRangeKernel(queue, kernel, 4, global, global, global, 0, nullptr,
+                                      nullptr) == CL_INVALID_WORK_DIMENSION,
+               "four dimensions");
+        expect(clEnqueueTask(queue, kernel, 0, nullptr, nullptr) == CL_SUCCESS, "task");
+        return failures;
+    });
+    ExpectLines(
+        {
+            {true, "clEnqueueNDRangeKernel(cl_command_queue command_queue = P, cl_kernel kernel "
+                   "= P, cl_uint work_dim = 2, const size_t * global_work_offset = 0, const "
+                   "size_t * global_work_size = P [1024, 768], const size_t * local_work_size = "
+                   "0, cl_uint num_events_in_wait_list = 0, const cl_event * event_wait_list = "
+                   "0, cl_event * event = P) = CL_SUCCESS, *event = P"},
+            {false, "clWaitForEvents(cl_uint num_events = 1, const cl_event * event_list = P "
+                    "[P]) = CL_SUCCESS"},
+            {false, "clReleaseEvent(cl_event event = P) = CL_SUCCESS"},
+            {false, "clEnqueueNDRangeKernel(cl_command_queue command_queue = P, cl_kernel "
+                    "kernel = P, cl_uint work_dim = 4, const size_t * global_work_offset = P, "
+                    "const size_t * global_work_size = P, const size_t * local_work_size = P, "
+                    "cl_uint num_events_in_wait_list = 0, const cl_event * event_wait_list = 0, "
+                    "cl_event * event = 0) = CL_INVALID_WORK_DIMENSION"},
+            {true, "clEnqueueTask(cl_command_queue command_queue = P, cl_kernel kernel = P, "
+                   "cl_uint num_events_in_wait_list = 0, const cl_event * event_wait_list = 0, "
+                   "cl_event * event = 0) = CL_SUCCESS, *event = NULL"},
+        },
+        lines);
 }
 
 } // namespace

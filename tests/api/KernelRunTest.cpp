@@ -1,0 +1,102 @@
+// Kernel runs through the launch entry points, over kernels of programs built
+// on the back-end double.
+
+#include "KernelRunSupport.h"
+
+#include <memory>
+#include <vector>
+
+namespace EntryPointTests
+{
+namespace
+{
+
+using KernelRunTest = KernelRunFixture;
+
+TEST_F(KernelRunTest, AVectorAddAndATaskRunThroughTheEntryPoints)
+{
+    constexpr int kCount = 1003;
+    cl_kernel kernel = NewKernel(VectorAddScript());
+    ASSERT_NE(nullptr, kernel);
+    auto* module = Zemyx::OpenCL::Framework::FrameworkProxy::Instance()->GetContextModule();
+    std::vector<int> a(kCount), b(kCount), c(kCount, -1);
+    for (int i = 0; i < kCount; ++i)
+    {
+        a[i] = i;
+        b[i] = 7 * i - 5;
+    }
+    cl_mem buffers[3];
+    for (cl_uint i = 0; i < 3; ++i)
+    {
+        buffers[i] = NewBuffer(sizeof(int) * kCount);
+        ASSERT_EQ(CL_SUCCESS, module->GetKernel(kernel)->SetKernelArg(i, sizeof(cl_mem), &buffers[i]));
+    }
+    ASSERT_EQ(CL_SUCCESS, module->GetKernel(kernel)->SetKernelArg(3, sizeof(int), &kCount));
+    ASSERT_EQ(CL_SUCCESS, clEnqueueWriteBuffer(queue, buffers[0], CL_FALSE, 0,
+                                               sizeof(int) * kCount, a.data(), 0, nullptr,
+                                               nullptr));
+    ASSERT_EQ(CL_SUCCESS, clEnqueueWriteBuffer(queue, buffers[1], CL_FALSE, 0,
+                                               sizeof(int) * kCount, b.data(), 0, nullptr,
+                                               nullptr));
+    // No local size: the last group is partial.
+    const size_t global = kCount;
+    cl_event launched = nullptr;
+    ASSERT_EQ(CL_SUCCESS, clEnqueueNDRangeKernel(queue, kernel, 1, nullptr, &global, nullptr, 0,
+                                                 nullptr, &launched));
+    cl_command_type type = 0;
+    EXPECT_EQ(CL_SUCCESS,
+              clGetEventInfo(launched, CL_EVENT_COMMAND_TYPE, sizeof(type), &type, nullptr));
+    EXPECT_EQ(static_cast<cl_command_type>(CL_COMMAND_NDRANGE_KERNEL), type);
+    ASSERT_EQ(CL_SUCCESS, clEnqueueReadBuffer(queue, buffers[2], CL_TRUE, 0, sizeof(int) * kCount,
+                                              c.data(), 1, &launched, nullptr));
+    for (int i = 0; i < kCount; ++i)
+        ASSERT_EQ(a[i] + b[i], c[i]) << "element " << i;
+    EXPECT_EQ(CL_SUCCESS, clReleaseEvent(launched));
+
+    // A task is one work-item: element 0 alone.
+    std::fill(c.begin(), c.end(), -1);
+    ASSERT_EQ(CL_SUCCESS, clEnqueueWriteBuffer(queue, buffers[2], CL_FALSE, 0,
+                                               sizeof(int) * kCount, c.data(), 0, nullptr,
+                                               nullptr));
+    ASSERT_EQ(CL_SUCCESS, clEnqueueTask(queue, kernel, 0, nullptr, nullptr));
+    ASSERT_EQ(CL_SUCCESS, clEnqueueReadBuffer(queue, buffers[2], CL_TRUE, 0, sizeof(int) * kCount,
+                                              c.data(), 0, nullptr, nullptr));
+    EXPECT_EQ(a[0] + b[0], c[0]);
+    EXPECT_EQ(-1, c[1]);
+    for (cl_mem buffer : buffers)
+        EXPECT_EQ(CL_SUCCESS, clReleaseMemObject(buffer));
+}
+
+// Work dimensions outside 1 to 3 with one-entry arrays are refused and
+// nothing is read past the arrays (AddressSanitizer watches the heap arrays);
+// unknown kernels and queues get the module's codes.
+TEST_F(KernelRunTest, LaunchesTheModuleRefuses)
+{
+    cl_kernel kernel = NewKernel(KernelScript("k"));
+    ASSERT_NE(nullptr, kernel);
+    for (cl_uint workDim : {0u, 4u, 1000u})
+    {
+        auto one = std::make_unique<size_t[]>(1);
+        one[0] = 1;
+        EXPECT_EQ(CL_INVALID_WORK_DIMENSION,
+                  clEnqueueNDRangeKernel(queue, kernel, workDim, one.get(), one.get(), one.get(),
+                                         0, nullptr, nullptr))
+            << workDim;
+    }
+    const size_t global = 8;
+    EXPECT_EQ(CL_INVALID_KERNEL,
+              clEnqueueNDRangeKernel(queue, reinterpret_cast<cl_kernel>(context), 1, nullptr,
+                                     &global, nullptr, 0, nullptr, nullptr));
+    EXPECT_EQ(CL_INVALID_COMMAND_QUEUE,
+              clEnqueueNDRangeKernel(nullptr, kernel, 1, nullptr, &global, nullptr, 0, nullptr,
+                                     nullptr));
+    EXPECT_EQ(CL_INVALID_KERNEL, clEnqueueTask(queue, nullptr, 0, nullptr, nullptr));
+    cl_event untouched = nullptr;
+    EXPECT_EQ(CL_INVALID_EVENT_WAIT_LIST,
+              clEnqueueNDRangeKernel(queue, kernel, 1, nullptr, &global, nullptr, 1, nullptr,
+                                     &untouched));
+    EXPECT_EQ(nullptr, untouched);
+}
+
+} // namespace
+} // namespace EntryPointTests
