@@ -70,8 +70,13 @@ protected:
     {
         if (queue != nullptr)
             clFinish(queue);
+        // As clReleaseKernel's last release: out of the module's map and the
+        // program's.
+        auto* module = Zemyx::OpenCL::Framework::FrameworkProxy::Instance()->GetContextModule();
         while (!m_kernels.empty())
         {
+            module->GetKernelsMap().RemoveObject(
+                reinterpret_cast<_cl_kernel_int*>(m_kernels.back()->GetHandle()));
             Double::ReleaseKernel(m_kernels.back());
             m_kernels.pop_back();
         }
