@@ -289,8 +289,10 @@ TEST_F(KernelThroughContextTest, CreateKernelsInProgramRegistersTheKernelsItMade
     cl_kernel made = Kernel(program, "second");
     cl_kernel kernels[3] = {nullptr, nullptr, reinterpret_cast<cl_kernel>(&local)};
     count = 0;
-    EXPECT_EQ(CL_SUCCESS, module.CreateKernelsInProgram(program, 3, kernels, &count));
+    // Room for every count: only the program's kernels are written.
+    EXPECT_EQ(CL_SUCCESS, module.CreateKernelsInProgram(program, UINT32_MAX, kernels, &count));
     EXPECT_EQ(2u, count);
+    EXPECT_EQ(reinterpret_cast<cl_kernel>(&local), kernels[2]);
     EXPECT_EQ(3u, RegisteredKernels());
     const char* expectedNames[] = {"first", "second"};
     for (int i = 0; i < 2; ++i)

@@ -1,10 +1,17 @@
 #include "ProgramContextSupport.h"
 
 #include "ClErrorCodes.h"
+#include "elf/ElfTypes.h"
+
+#include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/task_arena.h>
+#include <oneapi/tbb/task_group.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <functional>
+#include <latch>
 #include <thread>
 
 using namespace ProgramContextTests;
@@ -480,6 +487,307 @@ TEST(ProgramThroughContextTest, TeardownTakesEveryObjectOutThroughItsOwner)
     EXPECT_EQ(nullptr, module.CreateSampler(context.handle, CL_TRUE, CL_ADDRESS_CLAMP,
                                             CL_FILTER_NEAREST, &error));
     EXPECT_EQ(CL_ERR_FAILURE, error);
+}
+
+} // namespace
+
+namespace
+{
+
+/// What one round of the stress tests below does with the objects of one
+/// context: programs of every kind (one refused), kernels of a shared built
+/// program with an argument, a clone and a sampler argument, a sampler with
+/// a property list, and the bulk creation. Results are checked only while
+/// `strict`: during a teardown any step may be refused.
+struct ContextObjectRound
+{
+    ContextModule& module;
+    cl_context context;
+    cl_program built;
+    bool strict;
+
+    void Expect(cl_int expected, cl_int actual) const
+    {
+        if (strict)
+        {
+            EXPECT_EQ(expected, actual);
+        }
+    }
+
+    /// false when a creation was refused.
+    bool Run(int round) const
+    {
+        const char* source = "kernel void k() {}";
+        cl_device_id cpu = CpuDevice()->GetHandle();
+        cl_int error = 1;
+        cl_program programs[3] = {
+            module.CreateProgramWithSource(context, 1, &source, nullptr, &error),
+            module.CreateProgramWithIL(context, SpirV().data(), SpirV().size(), &error),
+            nullptr};
+        bool complete = programs[0] != nullptr && programs[1] != nullptr;
+        const std::string& bitcode = round % 2 ? AcceptedBitcode() : RefusedBitcode();
+        const unsigned char* binary = reinterpret_cast<const unsigned char*>(bitcode.data());
+        const size_t length = bitcode.size();
+        cl_int status = 1;
+        programs[2] =
+            module.CreateProgramWithBinary(context, 1, &cpu, &length, &binary, &status, &error);
+        Expect(round % 2 ? CL_SUCCESS : CL_INVALID_BINARY, error);
+        for (cl_program program : programs)
+            if (program != nullptr)
+            {
+                Expect(CL_SUCCESS, module.RetainProgram(program));
+                cl_uint count = 0;
+                Expect(CL_SUCCESS, module.GetProgramInfo(program, CL_PROGRAM_REFERENCE_COUNT,
+                                                         sizeof(count), &count, nullptr));
+                Expect(CL_SUCCESS, module.ReleaseProgram(program));
+                Expect(CL_SUCCESS, module.ReleaseProgram(program));
+            }
+
+        cl_kernel kernel = module.CreateKernel(built, "a", &error);
+        complete = complete && kernel != nullptr;
+        if (kernel != nullptr)
+        {
+            const int32_t value = round;
+            Expect(CL_SUCCESS, module.SetKernelArg(kernel, 0, sizeof(value), &value));
+            const cl_sampler_properties properties[] = {
+                CL_SAMPLER_FILTER_MODE,
+                static_cast<cl_sampler_properties>(round % 2 ? CL_FILTER_LINEAR : CL_FILTER_NEAREST),
+                0};
+            cl_sampler sampler = module.CreateSamplerWithProperties(context, properties, &error);
+            complete = complete && sampler != nullptr;
+            if (sampler != nullptr)
+            {
+                Expect(CL_SUCCESS, module.SetKernelArg(kernel, 1, sizeof(sampler), &sampler));
+                Expect(CL_SUCCESS, module.ReleaseSampler(sampler));
+            }
+            cl_kernel clone = module.CloneKernel(kernel, &error);
+            complete = complete && clone != nullptr;
+            Expect(CL_SUCCESS, module.ReleaseKernel(kernel));
+            if (clone != nullptr)
+            {
+                if (strict)
+                {
+                    // The records lie 8 bytes apart.
+                    int32_t held[3] = {};
+                    std::memcpy(held, module.GetKernel(clone)->GetArgumentBuffer(), sizeof(held));
+                    EXPECT_EQ(value, held[0]);
+                    EXPECT_EQ(round % 2 ? 0x25 : 0x15, held[2]);
+                }
+                Expect(CL_SUCCESS, module.ReleaseKernel(clone));
+            }
+        }
+
+        cl_kernel kernels[2] = {};
+        cl_uint count = 0;
+        const cl_int bulk = module.CreateKernelsInProgram(built, 2, kernels, &count);
+        Expect(CL_SUCCESS, bulk);
+        complete = complete && bulk == CL_SUCCESS;
+        if (bulk == CL_SUCCESS)
+        {
+            EXPECT_EQ(2u, count);
+            for (cl_kernel each : kernels)
+                Expect(CL_SUCCESS, module.ReleaseKernel(each));
+        }
+        if (strict)
+        {
+            EXPECT_TRUE(complete);
+        }
+        return complete;
+    }
+};
+
+BackendDouble::ScriptedProgram StressScript()
+{
+    return KernelsScript(
+        {{"a", Layout({{llvm::KARG_INT, 4}, {llvm::KARG_SAMPLER_INT, 4}})}, {"b", {}}});
+}
+
+TEST(ProgramThroughContextTest, ConcurrentObjectsOfOneContextOnWorkers)
+{
+    NotifyingContext context;
+    ContextModule& module = context.module;
+    cl_program built = BuiltProgram(module, context.handle, StressScript());
+    ASSERT_NE(nullptr, built);
+    constexpr int kRounds = 400;
+    tbb::task_arena arena(8);
+    arena.execute(
+        [&]
+        {
+            tbb::parallel_for(0, kRounds,
+                              [&](int round)
+                              {
+                                  ContextObjectRound step{module, context.handle, built, true};
+                                  step.Run(round);
+                              });
+        });
+    // Nothing but the shared program is left anywhere, and every refused
+    // binary (and only those) told the context.
+    EXPECT_EQ(1u, CountOf(module.GetProgramsMap(), context.handle));
+    EXPECT_EQ(1u, context.context->GetProgramsMap().Count());
+    EXPECT_EQ(0u, CountOf(module.GetKernelsMap(), context.handle));
+    EXPECT_EQ(0u, module.GetProgram(built)->GetNumKernels());
+    EXPECT_EQ(0u, CountOf(module.GetSamplersMap(), context.handle));
+    EXPECT_EQ(0u, context.context->GetSamplersMap().Count());
+    const std::vector<Notifications::Entry> sent = context.notifications.Take();
+    EXPECT_EQ(size_t{kRounds / 2}, sent.size());
+    for (const Notifications::Entry& entry : sent)
+    {
+        EXPECT_EQ("clCreateProgramWithBinary failed", entry.text);
+        EXPECT_EQ(CL_INVALID_BINARY, entry.code);
+    }
+    EXPECT_EQ(CL_SUCCESS, module.ReleaseProgram(built));
+}
+
+TEST(ProgramThroughContextTest, TeardownWhileWorkersCreateLeavesNothing)
+{
+    RecordingModule recording;
+    ContextModule& module = recording.module;
+    NotifyingContext context(module);
+    cl_program built = BuiltProgram(module, context.handle, StressScript());
+    ASSERT_NE(nullptr, built);
+    SharedPtr<Program> builtObject = module.GetProgram(built);
+    // Teardown begins once some round went through whole; the workers go on
+    // until a round of theirs was refused after it ended.
+    std::latch oneRoundDone(1);
+    std::atomic<bool> signalled{false};
+    std::atomic<bool> tornDown{false};
+    tbb::task_arena arena(6);
+    tbb::task_group group;
+    arena.execute(
+        [&]
+        {
+            for (int w = 0; w < 6; ++w)
+                group.run(
+                    [&, w]
+                    {
+                        const ContextObjectRound step{module, context.handle, built, false};
+                        for (int round = w;; ++round)
+                        {
+                            const bool complete = step.Run(round);
+                            if (complete && !signalled.exchange(true))
+                                oneRoundDone.count_down();
+                            if (!complete && tornDown.load())
+                                break;
+                        }
+                    });
+        });
+    oneRoundDone.wait();
+    module.RemoveAllSamplers(false);
+    module.RemoveAllKernels(false);
+    module.RemoveAllPrograms(false);
+    tornDown.store(true);
+    arena.execute([&] { group.wait(); });
+
+    EXPECT_EQ(0u, context.context->GetProgramsMap().Count());
+    EXPECT_EQ(0u, context.context->GetSamplersMap().Count());
+    EXPECT_EQ(0u, builtObject->GetNumKernels());
+    EXPECT_EQ(0u, module.GetProgramsMap().Count());
+    EXPECT_EQ(0u, module.GetKernelsMap().Count());
+    EXPECT_EQ(0u, module.GetSamplersMap().Count());
+}
+
+} // namespace
+
+namespace
+{
+
+/// A container header whose section table or name table lies past the end
+/// of the address space, in an image of the given real size.
+std::string WrappingContainer(bool wrapTable)
+{
+    std::string image(CLElfLib::ElfHeaderSize + 2 * CLElfLib::SectionHeaderSize, '\0');
+    CLElfLib::SElf64Header header{};
+    std::memcpy(header.Identity, "\x7f"
+                                 "ELF\x02\x01\x01",
+                7);
+    header.Type = CLElfLib::EH_TYPE_OPENCL_OBJECTS;
+    header.ElfHeaderSize = CLElfLib::ElfHeaderSize;
+    header.SectionHeaderEntrySize = CLElfLib::SectionHeaderSize;
+    header.NumSectionHeaderEntries = 2;
+    header.SectionNameTableIndex = 1;
+    header.SectionHeadersOffset = wrapTable ? UINT64_MAX - CLElfLib::SectionHeaderSize + 1
+                                            : uint64_t{CLElfLib::ElfHeaderSize};
+    std::memcpy(image.data(), &header, sizeof(header));
+    CLElfLib::SElf64SectionHeader names{};
+    names.DataOffset = UINT64_MAX - 7; // offset + size wraps to 8
+    names.DataSize = 16;
+    std::memcpy(image.data() + CLElfLib::ElfHeaderSize + CLElfLib::SectionHeaderSize, &names,
+                sizeof(names));
+    return image;
+}
+
+TEST(ProgramThroughContextTest, HugeAndWrappingSizesAreRefusedWithoutReading)
+{
+    NotifyingContext context;
+    ContextModule& module = context.module;
+    const char* strings[] = {"kernel void a() {}", "kernel void b() {}"};
+    constexpr size_t kHalf = SIZE_MAX / 2 + 1;
+    constexpr size_t kHuge = size_t{PTRDIFF_MAX};
+
+    struct SourceCase
+    {
+        const char* name;
+        std::vector<size_t> lengths;
+    };
+    for (const SourceCase& c : {SourceCase{"lengths whose sum wraps", {SIZE_MAX, 2}},
+                                SourceCase{"two halves that wrap to 1", {kHalf, kHalf}},
+                                SourceCase{"one length no memory holds", {kHuge, 0}}})
+    {
+        SCOPED_TRACE(c.name);
+        cl_int error = 1;
+        EXPECT_EQ(nullptr,
+                  module.CreateProgramWithSource(context.handle, 2, strings, c.lengths.data(),
+                                                 &error));
+        EXPECT_EQ(CL_OUT_OF_HOST_MEMORY, error);
+    }
+    for (size_t length : {kHuge, SIZE_MAX})
+    {
+        SCOPED_TRACE(length);
+        cl_int error = 1;
+        EXPECT_EQ(nullptr,
+                  module.CreateProgramWithIL(context.handle, SpirV().data(), length, &error));
+        EXPECT_EQ(CL_OUT_OF_HOST_MEMORY, error);
+    }
+
+    cl_device_id devices[2] = {CpuDevice()->GetHandle(), CpuDevice()->GetHandle()};
+    for (bool wrapTable : {true, false})
+    {
+        SCOPED_TRACE(wrapTable ? "section table wraps" : "name table wraps");
+        const std::string image = WrappingContainer(wrapTable);
+        const unsigned char* binaries[2] = {
+            reinterpret_cast<const unsigned char*>(AcceptedBitcode().data()),
+            reinterpret_cast<const unsigned char*>(image.data())};
+        const size_t lengths[2] = {AcceptedBitcode().size(), image.size()};
+        cl_int status[2] = {1, 1};
+        cl_int error = 1;
+        EXPECT_EQ(nullptr, module.CreateProgramWithBinary(context.handle, 2, devices, lengths,
+                                                          binaries, status, &error));
+        EXPECT_EQ(CL_INVALID_BINARY, error);
+        EXPECT_EQ(CL_SUCCESS, status[0]);
+        EXPECT_EQ(CL_INVALID_BINARY, status[1]);
+    }
+    EXPECT_EQ(0u, ProgramsOf(context));
+    EXPECT_EQ(7u, context.notifications.Take().size());
+
+    // Queries given more room than any answer needs write the answer only.
+    cl_program program = SourceProgram(module, context.handle);
+    cl_int error = 1;
+    cl_sampler sampler = module.CreateSampler(context.handle, CL_TRUE, CL_ADDRESS_CLAMP,
+                                              CL_FILTER_NEAREST, &error);
+    ASSERT_NE(nullptr, sampler);
+    std::vector<char> room(64, 'x');
+    size_t size = 0;
+    EXPECT_EQ(CL_SUCCESS,
+              module.GetProgramInfo(program, CL_PROGRAM_SOURCE, SIZE_MAX, room.data(), &size));
+    EXPECT_EQ(std::strlen("kernel void k() {}") + 1, size);
+    EXPECT_EQ('x', room[size]);
+    std::fill(room.begin(), room.end(), 'x');
+    EXPECT_EQ(CL_SUCCESS, module.GetSamplerInfo(sampler, CL_SAMPLER_FILTER_MODE, SIZE_MAX,
+                                                room.data(), &size));
+    EXPECT_EQ(sizeof(cl_filter_mode), size);
+    EXPECT_EQ('x', room[size]);
+    EXPECT_EQ(CL_SUCCESS, module.ReleaseSampler(sampler));
+    EXPECT_EQ(CL_SUCCESS, module.ReleaseProgram(program));
 }
 
 } // namespace

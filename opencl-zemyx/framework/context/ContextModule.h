@@ -287,6 +287,10 @@ public:
     OCLObjectsMap<_cl_sampler_int, _cl_context_int>& GetSamplersMap() { return m_mapSamplers; }
 
 private:
+    /// Registers a kernel the program just made; when the module refuses it
+    /// (shutdown) the program gives it back and the caller gets -2800.
+    cl_kernel RegisterKernel(Program& program, const SharedPtr<Kernel>& kernel,
+                             cl_int* errcodeRet);
     /// The common road of the four program creations: the context lookup,
     /// `create` on the context, registration, and on failure the
     /// notification with `notifyText` and both registrations taken back. A

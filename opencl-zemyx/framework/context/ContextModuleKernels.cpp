@@ -48,9 +48,20 @@ cl_kernel ContextModule::CreateKernel(cl_program program, const char* kernelName
     const cl_int result = found->CreateKernel(kernelName, &kernel);
     if (result < 0)
         return FailWithCode<_cl_kernel>(errcodeRet, NarrowFrameworkCode(result));
-    // Refused only while the module shuts down; the kernel is handed out
-    // anyway, as the program holds it.
-    m_mapKernels.AddObject(kernel, false);
+    return RegisterKernel(*found, kernel, errcodeRet);
+}
+
+cl_kernel ContextModule::RegisterKernel(Program& program, const SharedPtr<Kernel>& kernel,
+                                        cl_int* errcodeRet)
+{
+    // Refused only once the module shuts down: the program gives the kernel
+    // back, so no handle that every call refuses stays in it.
+    const cl_int result = m_mapKernels.AddObject(kernel, false);
+    if (result < 0)
+    {
+        program.RemoveKernel(kernel->GetHandle());
+        return FailWithCode<_cl_kernel>(errcodeRet, NarrowFrameworkCode(result));
+    }
     return SucceedWith(errcodeRet, kernel->GetHandle());
 }
 
@@ -90,8 +101,7 @@ cl_kernel ContextModule::CloneKernel(cl_kernel sourceKernel, cl_int* errcodeRet)
     source->GetNonArgUsmBuffers(usmBuffers);
     clone->SetNonArgUsmBuffers(usmBuffers);
 
-    m_mapKernels.AddObject(clone, false);
-    return SucceedWith(errcodeRet, clone->GetHandle());
+    return RegisterKernel(*program, clone, errcodeRet);
 }
 
 cl_int ContextModule::CreateKernelsInProgram(cl_program program, cl_uint numKernels,
@@ -117,10 +127,20 @@ cl_int ContextModule::CreateKernelsInProgram(cl_program program, cl_uint numKern
     const std::unordered_set<cl_kernel> made(kernels, kernels + count);
     std::vector<SharedPtr<Kernel>> all;
     found->GetKernels(all);
+    cl_int registered = CL_SUCCESS;
     for (const SharedPtr<Kernel>& kernel : all)
-        if (made.count(kernel->GetHandle()) != 0)
-            m_mapKernels.AddObject(kernel, false);
-    return CL_SUCCESS;
+        if (made.count(kernel->GetHandle()) != 0 && m_mapKernels.AddObject(kernel, false) < 0)
+            registered = CL_ERR_FAILURE;
+    if (registered < 0)
+    {
+        // Shutting down: none of the kernels this call made stays anywhere.
+        for (cl_kernel handle : made)
+        {
+            found->RemoveKernel(handle);
+            m_mapKernels.RemoveObject(reinterpret_cast<_cl_kernel_int*>(handle));
+        }
+    }
+    return registered;
 }
 
 cl_int ContextModule::RetainKernel(cl_kernel kernel)
