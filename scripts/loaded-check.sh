@@ -6,8 +6,8 @@
 #   scripts/loaded-check.sh [build-dir] [ctest arguments...]
 #
 # Extra arguments go to both ctest runs (for instance -R task_executor).
-# LOADED_CHECK_REPEAT_TWO / LOADED_CHECK_REPEAT_ONE change the repeat counts;
-# LOADED_CHECK_CORES the pair of cores (default 0,1).
+# LOADED_CHECK_REPEAT_TWO / LOADED_CHECK_REPEAT_ONE change the repeat counts
+# (0 leaves that run out); LOADED_CHECK_CORES the pair of cores (default 0,1).
 set -euo pipefail
 
 build=${1:-build}
@@ -30,7 +30,11 @@ for core in ${cores//,/ }; do
 done
 
 cd "$build"
-echo "== two loaded cores ($cores), -j2, until-fail:$repeatTwo"
-taskset -c "$cores" ctest -j2 --repeat "until-fail:$repeatTwo" --output-on-failure "$@"
-echo "== one loaded core ($first), until-fail:$repeatOne"
-taskset -c "$first" ctest --repeat "until-fail:$repeatOne" --output-on-failure "$@"
+if [[ $repeatTwo -gt 0 ]]; then
+    echo "== two loaded cores ($cores), -j2, until-fail:$repeatTwo"
+    taskset -c "$cores" ctest -j2 --repeat "until-fail:$repeatTwo" --output-on-failure "$@"
+fi
+if [[ $repeatOne -gt 0 ]]; then
+    echo "== one loaded core ($first), until-fail:$repeatOne"
+    taskset -c "$first" ctest --repeat "until-fail:$repeatOne" --output-on-failure "$@"
+fi
