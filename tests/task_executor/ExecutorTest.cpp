@@ -4,6 +4,7 @@
 #include "TaskGroups.h"
 
 #include <oneapi/tbb/global_control.h>
+#include <oneapi/tbb/info.h>
 #include <oneapi/tbb/task_arena.h>
 
 #include <gtest/gtest.h>
@@ -49,8 +50,10 @@ TEST(InitVariant, SecondInitKeepsTheFirstResultAndTbbAgrees)
               RoundWorkerStackSize(RequestedStack()));
     if (EnvSet("ZEMYX_TE_TEST_WORKERS") && std::string(getenv("ZEMYX_TE_TEST_WORKERS")) == "1")
     {
-        const size_t hardware = std::thread::hardware_concurrency();
-        EXPECT_EQ(Workers(), hardware >= 2 ? 2u : 1u);
+        // One worker asked for: two when the library allows two, which
+        // depends on the processors the process may run on (one under
+        // taskset -c 0), not on how many the machine has.
+        EXPECT_EQ(Workers(), tbb::info::default_concurrency() >= 2 ? 2u : 1u);
     }
 }
 
