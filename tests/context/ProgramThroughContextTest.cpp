@@ -1,9 +1,9 @@
 #include "ProgramContextSupport.h"
 
 #include "ClErrorCodes.h"
+#include "TsanAnnotations.h"
 #include "elf/ElfTypes.h"
 
-#include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/task_arena.h>
 #include <oneapi/tbb/task_group.h>
 
@@ -522,8 +522,7 @@ struct ContextObjectRound
         cl_int error = 1;
         cl_program programs[3] = {
             module.CreateProgramWithSource(context, 1, &source, nullptr, &error),
-            module.CreateProgramWithIL(context, SpirV().data(), SpirV().size(), &error),
-            nullptr};
+            module.CreateProgramWithIL(context, SpirV().data(), SpirV().size(), &error), nullptr};
         bool complete = programs[0] != nullptr && programs[1] != nullptr;
         const std::string& bitcode = round % 2 ? AcceptedBitcode() : RefusedBitcode();
         const unsigned char* binary = reinterpret_cast<const unsigned char*>(bitcode.data());
@@ -551,7 +550,8 @@ struct ContextObjectRound
             Expect(CL_SUCCESS, module.SetKernelArg(kernel, 0, sizeof(value), &value));
             const cl_sampler_properties properties[] = {
                 CL_SAMPLER_FILTER_MODE,
-                static_cast<cl_sampler_properties>(round % 2 ? CL_FILTER_LINEAR : CL_FILTER_NEAREST),
+                static_cast<cl_sampler_properties>(round % 2 ? CL_FILTER_LINEAR
+                                                             : CL_FILTER_NEAREST),
                 0};
             cl_sampler sampler = module.CreateSamplerWithProperties(context, properties, &error);
             complete = complete && sampler != nullptr;
@@ -596,6 +596,12 @@ struct ContextObjectRound
     }
 };
 
+/// Where the stress tests state TBB's hand-offs to ThreadSanitizer (a global,
+/// so that no task reads a capture before the hand-off is stated).
+int g_handOff = 0;
+using Zemyx::OpenCL::TaskExecutor::tsan_handoff;
+template <class F> using HandOff = tsan_handoff<F>;
+
 BackendDouble::ScriptedProgram StressScript()
 {
     return KernelsScript(
@@ -609,17 +615,29 @@ TEST(ProgramThroughContextTest, ConcurrentObjectsOfOneContextOnWorkers)
     cl_program built = BuiltProgram(module, context.handle, StressScript());
     ASSERT_NE(nullptr, built);
     constexpr int kRounds = 400;
-    tbb::task_arena arena(8);
+    // Eight tasks share the rounds. TBB's hand-offs are invisible to
+    // ThreadSanitizer: stated on g_handOff.
+    constexpr int kTasks = 8;
+    ZEMYX_TSAN_RELEASE(&g_handOff);
+    tbb::task_arena arena(kTasks);
+    tbb::task_group group;
     arena.execute(
         [&]
         {
-            tbb::parallel_for(0, kRounds,
-                              [&](int round)
-                              {
-                                  ContextObjectRound step{module, context.handle, built, true};
-                                  step.Run(round);
-                              });
+            for (int t = 0; t < kTasks; ++t)
+            {
+                auto body = [&, t]
+                {
+                    const ContextObjectRound step{module, context.handle, built, true};
+                    for (int round = t; round < kRounds; round += kTasks)
+                        step.Run(round);
+                    ZEMYX_TSAN_RELEASE(&g_handOff);
+                };
+                group.run(HandOff<decltype(body)>(std::move(body), &g_handOff));
+            }
         });
+    arena.execute([&] { group.wait(); });
+    ZEMYX_TSAN_ACQUIRE(&g_handOff);
     // Nothing but the shared program is left anywhere, and every refused
     // binary (and only those) told the context.
     EXPECT_EQ(1u, CountOf(module.GetProgramsMap(), context.handle));
@@ -651,25 +669,29 @@ TEST(ProgramThroughContextTest, TeardownWhileWorkersCreateLeavesNothing)
     std::latch oneRoundDone(1);
     std::atomic<bool> signalled{false};
     std::atomic<bool> tornDown{false};
+    ZEMYX_TSAN_RELEASE(&g_handOff);
     tbb::task_arena arena(6);
     tbb::task_group group;
     arena.execute(
         [&]
         {
             for (int w = 0; w < 6; ++w)
-                group.run(
-                    [&, w]
+            {
+                auto body = [&, w]
+                {
+                    const ContextObjectRound step{module, context.handle, built, false};
+                    for (int round = w;; ++round)
                     {
-                        const ContextObjectRound step{module, context.handle, built, false};
-                        for (int round = w;; ++round)
-                        {
-                            const bool complete = step.Run(round);
-                            if (complete && !signalled.exchange(true))
-                                oneRoundDone.count_down();
-                            if (!complete && tornDown.load())
-                                break;
-                        }
-                    });
+                        const bool complete = step.Run(round);
+                        if (complete && !signalled.exchange(true))
+                            oneRoundDone.count_down();
+                        if (!complete && tornDown.load())
+                            break;
+                    }
+                    ZEMYX_TSAN_RELEASE(&g_handOff);
+                };
+                group.run(HandOff<decltype(body)>(std::move(body), &g_handOff));
+            }
         });
     oneRoundDone.wait();
     module.RemoveAllSamplers(false);
@@ -677,6 +699,7 @@ TEST(ProgramThroughContextTest, TeardownWhileWorkersCreateLeavesNothing)
     module.RemoveAllPrograms(false);
     tornDown.store(true);
     arena.execute([&] { group.wait(); });
+    ZEMYX_TSAN_ACQUIRE(&g_handOff);
 
     EXPECT_EQ(0u, context.context->GetProgramsMap().Count());
     EXPECT_EQ(0u, context.context->GetSamplersMap().Count());
@@ -697,8 +720,9 @@ std::string WrappingContainer(bool wrapTable)
 {
     std::string image(CLElfLib::ElfHeaderSize + 2 * CLElfLib::SectionHeaderSize, '\0');
     CLElfLib::SElf64Header header{};
-    std::memcpy(header.Identity, "\x7f"
-                                 "ELF\x02\x01\x01",
+    std::memcpy(header.Identity,
+                "\x7f"
+                "ELF\x02\x01\x01",
                 7);
     header.Type = CLElfLib::EH_TYPE_OPENCL_OBJECTS;
     header.ElfHeaderSize = CLElfLib::ElfHeaderSize;
@@ -735,12 +759,19 @@ TEST(ProgramThroughContextTest, HugeAndWrappingSizesAreRefusedWithoutReading)
     {
         SCOPED_TRACE(c.name);
         cl_int error = 1;
-        EXPECT_EQ(nullptr,
-                  module.CreateProgramWithSource(context.handle, 2, strings, c.lengths.data(),
-                                                 &error));
+        EXPECT_EQ(nullptr, module.CreateProgramWithSource(context.handle, 2, strings,
+                                                          c.lengths.data(), &error));
         EXPECT_EQ(CL_OUT_OF_HOST_MEMORY, error);
     }
-    for (size_t length : {kHuge, SIZE_MAX})
+    // The sanitizers' allocators end the process on a request no memory
+    // holds instead of throwing, so there only the length that fails before
+    // allocating is tried.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    constexpr size_t kIlLengths[] = {SIZE_MAX};
+#else
+    constexpr size_t kIlLengths[] = {kHuge, SIZE_MAX};
+#endif
+    for (size_t length : kIlLengths)
     {
         SCOPED_TRACE(length);
         cl_int error = 1;
@@ -767,13 +798,13 @@ TEST(ProgramThroughContextTest, HugeAndWrappingSizesAreRefusedWithoutReading)
         EXPECT_EQ(CL_INVALID_BINARY, status[1]);
     }
     EXPECT_EQ(0u, ProgramsOf(context));
-    EXPECT_EQ(7u, context.notifications.Take().size());
+    EXPECT_EQ(5u + std::size(kIlLengths), context.notifications.Take().size());
 
     // Queries given more room than any answer needs write the answer only.
     cl_program program = SourceProgram(module, context.handle);
     cl_int error = 1;
-    cl_sampler sampler = module.CreateSampler(context.handle, CL_TRUE, CL_ADDRESS_CLAMP,
-                                              CL_FILTER_NEAREST, &error);
+    cl_sampler sampler =
+        module.CreateSampler(context.handle, CL_TRUE, CL_ADDRESS_CLAMP, CL_FILTER_NEAREST, &error);
     ASSERT_NE(nullptr, sampler);
     std::vector<char> room(64, 'x');
     size_t size = 0;
@@ -782,8 +813,8 @@ TEST(ProgramThroughContextTest, HugeAndWrappingSizesAreRefusedWithoutReading)
     EXPECT_EQ(std::strlen("kernel void k() {}") + 1, size);
     EXPECT_EQ('x', room[size]);
     std::fill(room.begin(), room.end(), 'x');
-    EXPECT_EQ(CL_SUCCESS, module.GetSamplerInfo(sampler, CL_SAMPLER_FILTER_MODE, SIZE_MAX,
-                                                room.data(), &size));
+    EXPECT_EQ(CL_SUCCESS,
+              module.GetSamplerInfo(sampler, CL_SAMPLER_FILTER_MODE, SIZE_MAX, room.data(), &size));
     EXPECT_EQ(sizeof(cl_filter_mode), size);
     EXPECT_EQ('x', room[size]);
     EXPECT_EQ(CL_SUCCESS, module.ReleaseSampler(sampler));

@@ -153,15 +153,15 @@ public:
                                                       size_t* suggestedLocalWorkSize);
 
     // Buffers and memory objects.
-    virtual cl_mem CreateBuffer(cl_context context, cl_mem_flags flags, size_t size,
-                                void* hostPtr, cl_int* errcodeRet);
+    virtual cl_mem CreateBuffer(cl_context context, cl_mem_flags flags, size_t size, void* hostPtr,
+                                cl_int* errcodeRet);
     virtual cl_mem CreateSubBuffer(cl_mem buffer, cl_mem_flags flags,
                                    cl_buffer_create_type createType, const void* createInfo,
                                    cl_int* errcodeRet);
     virtual cl_int RetainMemObject(cl_mem memObj);
     virtual cl_int ReleaseMemObject(cl_mem memObj);
-    virtual cl_int GetMemObjectInfo(cl_mem memObj, cl_mem_info name, size_t valueSize,
-                                    void* value, size_t* sizeRet);
+    virtual cl_int GetMemObjectInfo(cl_mem memObj, cl_mem_info name, size_t valueSize, void* value,
+                                    size_t* sizeRet);
     virtual cl_int SetMemObjectDestructorCallback(cl_mem memObj,
                                                   void(CL_CALLBACK* fn)(cl_mem, void*),
                                                   void* userData);
@@ -289,8 +289,7 @@ public:
 private:
     /// Registers a kernel the program just made; when the module refuses it
     /// (shutdown) the program gives it back and the caller gets -2800.
-    cl_kernel RegisterKernel(Program& program, const SharedPtr<Kernel>& kernel,
-                             cl_int* errcodeRet);
+    cl_kernel RegisterKernel(Program& program, const SharedPtr<Kernel>& kernel, cl_int* errcodeRet);
     /// The common road of the four program creations: the context lookup,
     /// `create` on the context, registration, and on failure the
     /// notification with `notifyText` and both registrations taken back. A
