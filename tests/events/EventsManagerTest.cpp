@@ -201,8 +201,11 @@ TEST_F(EventsManagerTest, RegisterEventsChecksTheWaitList)
 
 TEST_F(EventsManagerTest, DropSameQueueTurnsOwnQueueEventsIntoResolvedEntries)
 {
+    // A device command already handed to the device orders a device command
+    // of its queue behind it by itself: the entry is resolved at once.
     cl_event previous = nullptr;
     QueuedCommand before = NewCommand(queue, &previous);
+    before.event->SetEventState(EVT_DISPATCHED);
     QueuedCommand next = MakeQueuedCommand(queue);
     ASSERT_EQ(CL_SUCCESS, manager.RegisterEvents(SharedPtr<OclEvent>(next.event), 1, &previous,
                                                  true, queue->GetQueueId()));
@@ -215,6 +218,51 @@ TEST_F(EventsManagerTest, DropSameQueueTurnsOwnQueueEventsIntoResolvedEntries)
     EXPECT_EQ(EVT_WAITING, kept.event->GetEventState());
     before.command->NotifyCmdStatusChanged(CL_COMPLETE, CL_SUCCESS, 0);
     EXPECT_EQ(EVT_READY, kept.event->GetEventState());
+}
+
+TEST_F(EventsManagerTest, DropSameQueueKeepsWhatTheOrderDoesNotCarry)
+{
+    // A same-queue entry stays a dependency while its wait list may still
+    // fail, and wherever a runtime command is on either side (the queue waits
+    // for those anyway): its failure then fails the dependent, which the
+    // queue's order alone would have started.
+    struct Case
+    {
+        const char* what;
+        int beforeType;
+        OclEventState beforeState;
+        int nextType;
+    };
+    const Case cases[] = {
+        {"device command still waiting for its wait list", 1, EVT_WAITING, 1},
+        {"runtime command on the device's side", 0, EVT_DISPATCHED, 1},
+        {"runtime command behind a dispatched device command", 1, EVT_DISPATCHED, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        cl_event previous = nullptr;
+        QueuedCommand before = NewCommand(queue, &previous, c.beforeType);
+        before.event->SetEventState(c.beforeState);
+        QueuedCommand next = MakeQueuedCommand(queue, CL_COMMAND_READ_BUFFER, c.nextType);
+        ASSERT_EQ(CL_SUCCESS, manager.RegisterEvents(SharedPtr<OclEvent>(next.event), 1,
+                                                     &previous, true, queue->GetQueueId()));
+        EXPECT_EQ(EVT_WAITING, next.event->GetEventState());
+        before.command->NotifyCmdStatusChanged(CL_COMPLETE, -5, 0);
+        EXPECT_EQ(EVT_COMPLETE, next.event->GetEventState());
+        EXPECT_EQ(-5, next.event->GetReturnCode());
+        EXPECT_EQ(CL_SUCCESS, manager.ReleaseEvent(previous));
+    }
+
+    // An entry that failed before the dependent came fails it at once.
+    cl_event failed = nullptr;
+    QueuedCommand before = NewCommand(queue, &failed);
+    before.command->NotifyCmdStatusChanged(CL_COMPLETE, -5, 0);
+    QueuedCommand next = MakeQueuedCommand(queue);
+    ASSERT_EQ(CL_SUCCESS, manager.RegisterEvents(SharedPtr<OclEvent>(next.event), 1, &failed,
+                                                 true, queue->GetQueueId()));
+    EXPECT_EQ(-5, next.event->GetReturnCode());
+    EXPECT_EQ(CL_SUCCESS, manager.ReleaseEvent(failed));
 }
 
 TEST_F(EventsManagerTest, WaitListErrors)

@@ -636,5 +636,37 @@ TEST_F(TransferFixture, AWriteAfterAReadOfTheSameBytesSeesTheReadOrder)
     EXPECT_EQ(second, fill);
 }
 
+TEST_F(TransferFixture, ACommandWaitingForAFailedCommandOfItsOwnQueueFails)
+{
+    // On an in-order queue the wait list's entries of the same queue order
+    // nothing new, but their failure still counts: a write that fails with
+    // its user event fails the read and the copy that list it, blocking or
+    // not, and neither moves a byte.
+    cl_mem source = NewBuffer(64);
+    cl_mem target = NewBuffer(64);
+    Fill(source, [](size_t) { return static_cast<unsigned char>(5); });
+    Fill(target, [](size_t) { return static_cast<unsigned char>(9); });
+    std::vector<unsigned char> written(64, 7);
+    std::vector<unsigned char> back(64, 0);
+    cl_event gate = module->CreateUserEvent(context->GetHandle(), nullptr);
+    cl_event write = nullptr;
+    ASSERT_EQ(CL_SUCCESS, module->EnqueueWriteBuffer(queue, source, CL_FALSE, 0, 64,
+                                                     written.data(), 1, &gate, &write, nullptr));
+    cl_event copy = nullptr;
+    ASSERT_EQ(CL_SUCCESS,
+              module->EnqueueCopyBuffer(queue, source, target, 0, 0, 64, 1, &write, &copy, nullptr));
+    ASSERT_EQ(CL_SUCCESS, module->SetUserEventStatus(gate, -1));
+    EXPECT_EQ(CL_EXEC_STATUS_ERROR_FOR_EVENTS_IN_WAIT_LIST,
+              module->EnqueueReadBuffer(queue, target, CL_TRUE, 0, 64, back.data(), 1, &copy,
+                                        nullptr, nullptr));
+    // The failure travels with its own code, as across queues.
+    EXPECT_TRUE(WaitAndRelease(copy, -1));
+    EXPECT_TRUE(WaitAndRelease(write, -1));
+    EXPECT_EQ(std::vector<unsigned char>(64, 0), back);
+    EXPECT_EQ(std::vector<unsigned char>(64, 5), Contents(source));
+    EXPECT_EQ(std::vector<unsigned char>(64, 9), Contents(target));
+    EXPECT_EQ(CL_SUCCESS, module->ReleaseEvent(gate));
+}
+
 } // namespace
 } // namespace ExecutionTests

@@ -231,5 +231,38 @@ TEST_F(CopiedHostMemoryTest, AnUnmapWaitsForItsPrefixAndIsOrderedWithOtherComman
     EXPECT_TRUE(std::all_of(back.begin(), back.end(), [](unsigned char b) { return b == 0x77; }));
 }
 
+TEST_F(CopiedHostMemoryTest, AnUnmapWhosePrefixFailsReportsTheFailure)
+{
+    // The prefix that would bring the mapped bytes into the buffer fails with
+    // the wait list, before or after the unmap is enqueued: the unmap behind
+    // it on the same queue fails too, and the bytes never arrive.
+    for (const bool failFirst : {true, false})
+    {
+        SCOPED_TRACE(failFirst ? "failed before the enqueue" : "failed after the enqueue");
+        auto* mapped = static_cast<unsigned char*>(Map(CL_MAP_WRITE, 0, 64));
+        ASSERT_NE(nullptr, mapped);
+        std::fill(mapped, mapped + 64, 0x77);
+        cl_event gate = module->CreateUserEvent(context->GetHandle(), nullptr);
+        if (failFirst)
+        {
+            ASSERT_EQ(CL_SUCCESS, module->SetUserEventStatus(gate, -1));
+        }
+        cl_event unmapped = nullptr;
+        ASSERT_EQ(CL_SUCCESS, module->EnqueueUnmapMemObject(queue, buffer, mapped, 1, &gate,
+                                                            &unmapped, nullptr));
+        if (!failFirst)
+        {
+            ASSERT_EQ(CL_SUCCESS, module->SetUserEventStatus(gate, -1));
+        }
+        // The failure travels with its own code, as across queues.
+        EXPECT_TRUE(WaitAndRelease(unmapped, -1));
+        ASSERT_EQ(CL_SUCCESS, module->Finish(queue));
+        const std::vector<unsigned char> stored = Contents(buffer);
+        EXPECT_TRUE(std::all_of(stored.begin(), stored.begin() + 64,
+                                [](unsigned char b) { return b == 0x11; }));
+        EXPECT_EQ(CL_SUCCESS, module->ReleaseEvent(gate));
+    }
+}
+
 } // namespace
 } // namespace ExecutionTests

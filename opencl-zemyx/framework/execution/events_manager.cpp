@@ -132,6 +132,28 @@ bool EventsManager::IsValidEventList(cl_uint count, const cl_event* list,
     return CollectEvents(count, list, out, false);
 }
 
+bool EventsManager::OrderCarriesDependency(const QueueEvent* dependent,
+                                           const QueueEvent& predecessor)
+{
+    // An in-order queue hands a device command to the device behind the
+    // device commands before it, without waiting for them to end, and starts
+    // a runtime command once everything before it is done. A same-queue
+    // dependency is left to that order only between two device commands, and
+    // only once the predecessor's wait list has resolved without failure:
+    // before then a failure of its wait list must fail the dependent too.
+    // (A device command that fails on the device does not stop the one
+    // queued behind it; that is what lets them run back to back.) Where a
+    // runtime command is on either side the queue waits anyway, and the
+    // dependency costs nothing.
+    const IEventCommand* command = dependent ? dependent->GetCommand() : nullptr;
+    const IEventCommand* before = predecessor.GetCommand();
+    if (command == nullptr || before == nullptr || command->GetExecutionType() == 0 ||
+        before->GetExecutionType() == 0)
+        return false;
+    const OclEventState state = predecessor.GetEventState();
+    return state >= EVT_READY && state < EVT_COMPLETE;
+}
+
 cl_int EventsManager::RegisterEvents(const SharedPtr<OclEvent>& event, cl_uint count,
                                      const cl_event* list, bool dropSameQueue, uint32_t queueId)
 {
@@ -148,10 +170,12 @@ cl_int EventsManager::RegisterEvents(const SharedPtr<OclEvent>& event, cl_uint c
             return CL_INVALID_CONTEXT;
     if (dropSameQueue)
     {
+        const auto* dependent = dynamic_cast<const QueueEvent*>(event.GetPtr());
         for (size_t i = 0; i < dependencies.size(); ++i)
         {
             auto* queueEvent = dynamic_cast<QueueEvent*>(dependencies[i].GetPtr());
-            if (queueEvent && queueEvent->GetQueueId() == queueId)
+            if (queueEvent && queueEvent->GetQueueId() == queueId &&
+                OrderCarriesDependency(dependent, *queueEvent))
                 dependencies[i].Reset();
         }
     }

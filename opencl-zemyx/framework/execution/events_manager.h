@@ -101,8 +101,8 @@ public:
 
     /// Makes `event` depend on the wait list: -57 for an inconsistent or
     /// unknown list, -34 for an event of another context. With
-    /// `dropSameQueue`, queue events of queue `queueId` become resolved
-    /// entries (the in-order queue orders them anyway).
+    /// `dropSameQueue`, queue events of queue `queueId` that the in-order
+    /// queue's order already covers become resolved entries.
     cl_int RegisterEvents(const SharedPtr<OclEvent>& event, cl_uint count, const cl_event* list,
                           bool dropSameQueue = false, uint32_t queueId = 0);
 
@@ -139,6 +139,9 @@ private:
     }
     template <class List>
     bool CollectEvents(cl_uint count, const cl_event* list, List* out, bool skipUnregistered);
+    /// True when an in-order queue's order alone makes `dependent` wait for
+    /// `predecessor` of the same queue and see its failure.
+    static bool OrderCarriesDependency(const QueueEvent* dependent, const QueueEvent& predecessor);
 
     EventsMap m_mapEvents;
 };

@@ -736,11 +736,6 @@ cl_int MapMemObjCommand::EnqueueSelf(cl_bool blocking, cl_uint numEvents,
 
 cl_int MapMemObjCommand::PostfixExecute()
 {
-    // A map that failed (its wait list did) brings no data; on an in-order
-    // queue the postfix runs after it all the same.
-    const cl_int mapResult = m_returnCode.load();
-    if (mapResult < 0)
-        return mapResult;
     SyncDataTracingTask task(*this, m_pCommandQueue.GetPtr(), "Sync Data Postfix",
                              m_pMappedRegion);
     return m_pMemObj->SynchDataToHost(m_pMappedRegion, m_hostPtr);
