@@ -85,18 +85,6 @@ bool KernelBarrierImpl::reportUnsupported(Module &M,
     reported = true;
   }
 
-  for (Function *F : SyncFuncs) {
-    bool perWorkItem = DPV->hasOffset(F) || any_of(F->args(), [&](Argument &A) {
-                         return DPV->hasOffset(&A);
-                       });
-    if (!perWorkItem)
-      continue;
-    ctx.diagnose(OptimizationErrorDiagInfo(
-        "Function \"" + F->getName() +
-        "\": calls of functions with barriers that pass per-work-item values "
-        "are not supported yet"));
-    reported = true;
-  }
   return reported;
 }
 
@@ -126,9 +114,30 @@ bool KernelBarrierImpl::run(Module &M) {
     SplitBlocks[F][entry] = first;
     createBarrierKeyValues(F);
   }
-  // Calls of synchronising functions pass only values that are the same for
-  // the whole group (anything else was refused above): a call runs once per
-  // group and needs no rewriting.
+  // A call of a synchronising function runs once per group: per-work-item
+  // arguments and results go through the special buffer.
+  for (Function *F : syncFuncs) {
+    SmallVector<CallInst *, 4> calls;
+    for (User *user : F->users())
+      if (auto *CI = dyn_cast<CallInst>(user); CI && CI->getCalledOperand() == F)
+        calls.push_back(CI);
+    for (CallInst *CI : calls)
+      fixCallInstruction(CI, F);
+    for (CallInst *CI : calls)
+      if (!CI->use_empty() && DPV->hasOffset(F))
+        reloadCallResult(CI, F);
+  }
+  MapVector<CallInst *, SmallVector<Function *, 2>> indirect;
+  for (Function *F : syncFuncs)
+    for (CallBase *site : ICI->isIndirectlyCallable(F) ? ICI->getIndirectCalls(F)
+                                                       : SmallVector<CallBase *, 4>())
+      if (auto *CI = dyn_cast<CallInst>(site))
+        indirect[CI].push_back(F);
+  for (auto &[CI, callees] : indirect)
+    fixIndirectCallInstruction(CI, callees);
+  for (Function *F : syncFuncs)
+    fixNonInlineFunction(F);
+
   for (Function *F : syncFuncs)
     runOnFunction(*F);
 

@@ -1,9 +1,11 @@
-//===- BarrierPassCalls.cpp - Work-item ids and buffer sizes --------------===//
+//===- BarrierPassCalls.cpp - Calls, work-item ids and buffer sizes -------===//
 //
-// The last steps of the barrier transformation over the whole module: the
-// special-buffer and private-memory sizes of every kernel, local ids passed
-// down to functions without barriers that ask for them, and the work-item
-// id calls resolved to the ids the work-item loops keep.
+// Calls of functions with barriers, which run once per work-group: each
+// work-item's arguments and result travel through the special buffer. Then
+// the last steps over the whole module: the special-buffer and
+// private-memory sizes of every kernel, local ids passed down to functions
+// without barriers that ask for them, and the work-item id calls resolved to
+// the ids the work-item loops keep.
 //
 //===----------------------------------------------------------------------===//
 
@@ -14,6 +16,7 @@
 
 #include "llvm/Analysis/CallGraph.h"
 #include "llvm/IR/Module.h"
+#include "llvm/Transforms/Utils/BasicBlockUtils.h"
 
 using namespace llvm;
 using namespace llvm::SYCLKernelMetadataAPI;
@@ -30,6 +33,207 @@ static void allowReadingMemory(Function *F) {
         call && call->getCalledOperand() == F &&
         call->hasFnAttr(Attribute::Memory))
       call->setMemoryEffects(call->getMemoryEffects() | reads);
+}
+
+//===----------------------------------------------------------------------===//
+// Calls of functions with barriers
+//===----------------------------------------------------------------------===//
+
+Instruction *KernelBarrierImpl::getAfterCallPoint(CallInst *CI) {
+  // The call's block ends in a branch to the block that the dummy barrier
+  // after the call begins.
+  BasicBlock *next = CI->getParent()->getTerminator()->getSuccessor(0);
+  assert(isa<CallInst>(next->front()) &&
+         BarrierUtils::isBarrierOrDummyBarrierCall(&next->front()) &&
+         "a call of a function with barriers is not followed by its dummy barrier");
+  return next->front().getNextNode();
+}
+
+void KernelBarrierImpl::fixCallInstruction(CallInst *CI, Function *Callee) {
+  setCurrentFunction(CI->getFunction());
+  Instruction *storePoint = nullptr;
+  const DebugLoc &loc = CI->getDebugLoc();
+  for (Argument &formal : Callee->args()) {
+    if (!DPV->hasOffset(&formal) || formal.getArgNo() >= CI->arg_size())
+      continue;
+    if (!storePoint) {
+      // The stores run for every work-item, in the region that ends at the
+      // barrier before the call.
+      BasicBlock *old = CI->getParent();
+      BasicBlock *callBB = old->splitBasicBlock(old->begin(), "CallBB");
+      SplitBlocks[CurrFunction][old] = callBB;
+      storePoint = old->getTerminator();
+    }
+    Value *address = getAddressInSpecialBuffer(DPV->getOffset(&formal), storePoint, &loc);
+    IRBuilder<> builder(storePoint);
+    builder.SetCurrentDebugLocation(loc);
+    builder.CreateStore(CI->getArgOperand(formal.getArgNo()), address);
+  }
+}
+
+void KernelBarrierImpl::reloadCallResult(CallInst *CI, Function *Callee) {
+  setCurrentFunction(CI->getFunction());
+  Instruction *after = getAfterCallPoint(CI);
+  const DebugLoc &loc = CI->getDebugLoc();
+  Value *address = getAddressInSpecialBuffer(DPV->getOffset(Callee), after, &loc);
+  IRBuilder<> builder(after);
+  builder.SetCurrentDebugLocation(loc);
+  Value *loaded = builder.CreateLoad(CI->getType(), address, "loadedValue");
+  if (DPV->hasOffset(CI)) {
+    // The result crosses another barrier of the caller: its own slot holds
+    // it, and the uses reload it from there.
+    Value *own = getAddressInSpecialBuffer(DPV->getOffset(CI), after, &loc);
+    builder.CreateStore(loaded, own);
+    return;
+  }
+  CI->replaceAllUsesWith(loaded);
+}
+
+void KernelBarrierImpl::fixIndirectCallInstruction(CallInst *CI,
+                                                   ArrayRef<Function *> Callees) {
+  for (Function *callee : Callees)
+    fixCallInstruction(CI, callee);
+  if (CI->use_empty() ||
+      none_of(Callees, [&](Function *F) { return DPV->hasOffset(F); }))
+    return;
+
+  setCurrentFunction(CI->getFunction());
+  SmallVector<Use *, 4> uses;
+  for (Use &use : CI->uses())
+    uses.push_back(&use);
+  Instruction *after = getAfterCallPoint(CI);
+  const DebugLoc &loc = CI->getDebugLoc();
+  IRBuilder<> builder(after);
+  builder.SetCurrentDebugLocation(loc);
+  Value *called = builder.CreatePointerBitCastOrAddrSpaceCast(CI->getCalledOperand(),
+                                                              Callees.front()->getType());
+  Value *result = UndefValue::get(CI->getType());
+  for (Function *callee : Callees) {
+    BasicBlock *head = after->getParent();
+    builder.SetInsertPoint(after);
+    Value *isCallee = builder.CreateICmpEQ(called, callee);
+    Instruction *then = SplitBlockAndInsertIfThen(isCallee, after->getIterator(), false);
+    // A callee without a return-value slot of its own has its result in
+    // none: it gets the result of the others' layout, which the analysis
+    // gives every callee of a site that needs one.
+    Value *loaded = UndefValue::get(CI->getType());
+    if (DPV->hasOffset(callee)) {
+      Value *address = getAddressInSpecialBuffer(DPV->getOffset(callee), then, &loc);
+      IRBuilder<> thenBuilder(then);
+      thenBuilder.SetCurrentDebugLocation(loc);
+      loaded = thenBuilder.CreateLoad(CI->getType(), address, "loadedValue");
+    }
+    builder.SetInsertPoint(after);
+    PHINode *phi = builder.CreatePHI(CI->getType(), 2, "loadedValue");
+    phi->addIncoming(loaded, then->getParent());
+    phi->addIncoming(result, head);
+    result = phi;
+  }
+  if (DPV->hasOffset(CI)) {
+    Value *own = getAddressInSpecialBuffer(DPV->getOffset(CI), after, &loc);
+    builder.SetInsertPoint(after);
+    builder.CreateStore(result, own);
+    return;
+  }
+  for (Use *use : uses)
+    use->set(result);
+}
+
+/// The result of a direct call of a built-in that is the same for the whole
+/// work-group.
+static bool isWorkGroupUniformCall(Value *V) {
+  auto *call = dyn_cast<CallInst>(V);
+  Function *callee = call ? call->getCalledFunction() : nullptr;
+  if (!callee)
+    return false;
+  StringRef name = callee->getName();
+  std::string plain = CompilationUtils::hasWorkGroupFinalizePrefix(name)
+                          ? CompilationUtils::removeWorkGroupFinalizePrefix(name)
+                          : name.str();
+  return CompilationUtils::isWorkGroupUniform(plain);
+}
+
+void KernelBarrierImpl::fixNonInlineFunction(Function *F) {
+  setCurrentFunction(F);
+  // The returns as they are before the arguments are rewritten: a special
+  // argument returned as it is must be read per work-item.
+  SmallVector<ReturnInst *, 4> returns;
+  if (DPV->hasOffset(F))
+    for (BasicBlock &BB : *F)
+      if (auto *ret = dyn_cast<ReturnInst>(BB.getTerminator()); ret && ret->getReturnValue())
+        returns.push_back(ret);
+  SmallVector<Value *, 4> returned;
+  for (ReturnInst *ret : returns)
+    returned.push_back(ret->getReturnValue());
+
+  for (Argument &arg : F->args())
+    if (DPV->hasOffset(&arg))
+      fixArgumentUsage(&arg);
+  if (!DPV->hasOffset(F))
+    return;
+
+  const uint64_t offset = DPV->getOffset(F);
+  for (auto [ret, RV] : zip(returns, returned)) {
+    auto *special = dyn_cast<Argument>(RV);
+    if (special && !DPV->hasOffset(special))
+      special = nullptr;
+    Instruction *insertPoint = nullptr;
+    if (!isa<Instruction>(RV) || isWorkGroupUniformCall(RV)) {
+      // One value for the whole group, or a special argument: stored into
+      // every work-item's slot by a loop over the work-items at the return.
+      BasicBlock *loopBB = ret->getParent()->splitBasicBlock(ret, "LoopBB");
+      BasicBlock *retBB = loopBB->splitBasicBlock(loopBB->begin(), "RetBB");
+      SyncList list{{ConstantInt::get(I32Ty, 0), loopBB}};
+      createBarrierLatch(loopBB, retBB, list, nullptr, ret->getDebugLoc());
+      insertPoint = &*loopBB->getFirstNonPHIIt();
+      if (special) {
+        Value *address = getAddressInSpecialBuffer(DPV->getOffset(special), insertPoint,
+                                                   nullptr);
+        RV = IRBuilder<>(insertPoint).CreateLoad(special->getType(), address, "loadedValue");
+      }
+    } else {
+      auto *I = cast<Instruction>(RV);
+      insertPoint = I->getNextNode();
+      if (isa<PHINode>(insertPoint))
+        insertPoint = &*I->getParent()->getFirstNonPHIIt();
+    }
+    fixReturnValue(RV, offset, insertPoint);
+  }
+}
+
+void KernelBarrierImpl::fixReturnValue(Value *RV, uint64_t Offset, Instruction *Before) {
+  Value *address = getAddressInSpecialBuffer(Offset, Before, nullptr);
+  IRBuilder<> builder(Before);
+  builder.SetCurrentDebugLocation(Before->getDebugLoc());
+  builder.CreateStore(RV, address);
+}
+
+void KernelBarrierImpl::fixArgumentUsage(Argument *Arg) {
+  if (UseTLSGlobals && !CompilationUtils::findDbgUses(Arg).empty())
+    return;
+  const uint64_t offset = DPV->getOffset(Arg);
+  SetVector<User *> users(Arg->user_begin(), Arg->user_end());
+  for (User *user : users) {
+    auto *U = cast<Instruction>(user);
+    const DebugLoc &loc = U->getDebugLoc();
+    if (auto *phi = dyn_cast<PHINode>(U)) {
+      for (BasicBlock *incoming : Utils.findBasicBlocksOfPhiNode(Arg, phi)) {
+        Instruction *end = incoming->getTerminator();
+        Value *address = getAddressInSpecialBuffer(offset, end, &loc);
+        IRBuilder<> builder(end);
+        builder.SetCurrentDebugLocation(loc);
+        Value *loaded = builder.CreateLoad(Arg->getType(), address, "loadedValue");
+        for (unsigned i = 0; i < phi->getNumIncomingValues(); ++i)
+          if (phi->getIncomingBlock(i) == incoming && phi->getIncomingValue(i) == Arg)
+            phi->setIncomingValue(i, loaded);
+      }
+      continue;
+    }
+    Value *address = getAddressInSpecialBuffer(offset, U, &loc);
+    IRBuilder<> builder(U);
+    builder.SetCurrentDebugLocation(loc);
+    U->replaceUsesOfWith(Arg, builder.CreateLoad(Arg->getType(), address, "loadedValue"));
+  }
 }
 
 //===----------------------------------------------------------------------===//

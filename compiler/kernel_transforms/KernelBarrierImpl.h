@@ -97,6 +97,16 @@ private:
                             const DebugLoc &Loc);
 
   // Calls, work-item ids, buffer sizes (BarrierPassCalls.cpp).
+  void fixCallInstruction(CallInst *CI, Function *Callee);
+  /// Each work-item's result of the direct call `CI` of `Callee`, from the
+  /// callee's return-value slot.
+  void reloadCallResult(CallInst *CI, Function *Callee);
+  void fixIndirectCallInstruction(CallInst *CI, ArrayRef<Function *> Callees);
+  void fixNonInlineFunction(Function *F);
+  void fixArgumentUsage(Argument *Arg);
+  void fixReturnValue(Value *RV, uint64_t Offset, Instruction *Before);
+  /// The region's first point after the call's dummy barrier.
+  Instruction *getAfterCallPoint(CallInst *CI);
   void updateStructureStride(Module &M, const BarrierUtils::FuncSet &SyncFuncs);
   void calculatePrivateSize(Module &M, const BarrierUtils::FuncSet &SyncFuncs,
                             DenseMap<Function *, size_t> &Total);
