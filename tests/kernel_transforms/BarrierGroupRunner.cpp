@@ -33,13 +33,12 @@ uint64_t hostEnqueuedLocalSize(uint32_t d) { return d < 3 ? group.Range->Local[d
 uint64_t hostGlobalSize(uint32_t d) { return d < 3 ? group.Range->Global[d] : 1; }
 uint64_t hostGlobalOffset(uint32_t d) { return d < 3 ? group.Range->Offset[d] : 0; }
 uint64_t hostGroupId(uint32_t d) { return d < 3 ? group.GroupId[d] : 0; }
-uint64_t hostNumGroups(uint32_t d) { return d < 3 ? numGroups(*group.Range, d) : 1; }
+uint64_t hostNumGroups(uint32_t d) { return d < 3 ? geometry::numGroups(*group.Range, d) : 1; }
 uint32_t hostWorkDim() { return group.Range->WorkDim; }
 uint64_t hostBaseGlobalId(uint32_t d) {
   return d < 3 ? group.GroupId[d] * group.Range->Local[d] + group.Range->Offset[d] : 0;
 }
 void *hostSpecialBuffer() { return group.SpecialBuffer; }
-
 
 } // namespace
 
@@ -50,19 +49,11 @@ const char *const BarrierChain =
     "sycl-kernel-remove-duplicated-barrier,sycl-kernel-split-on-barrier,"
     "sycl-kernel-barrier";
 
-uint64_t numGroups(const NDRange &R, unsigned D) {
-  return (R.Global[D] + R.Local[D] - 1) / R.Local[D];
-}
-
-uint64_t groupLocalSize(const NDRange &R, unsigned D, uint64_t G) {
-  return std::min(R.Local[D], R.Global[D] - G * R.Local[D]);
-}
-
 void enterGroup(const NDRange &R, const Dims &GroupId, void *SpecialBuffer) {
   group.Range = &R;
   group.GroupId = GroupId;
   for (unsigned d = 0; d < 3; ++d)
-    group.LocalSize[d] = groupLocalSize(R, d, GroupId[d]);
+    group.LocalSize[d] = geometry::groupLocalSize(R, d, GroupId[d]);
   group.SpecialBuffer = SpecialBuffer;
 }
 

@@ -11,8 +11,8 @@
 #define ZEMYX_TESTS_KERNEL_TRANSFORMS_BARRIERGROUPRUNNER_H
 
 #include "KernelPassHarness.h"
+#include "WorkGroupGeometry.h"
 
-#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -20,20 +20,8 @@
 
 namespace barrier_run {
 
-using Dims = std::array<uint64_t, 3>;
-
-/// One ND-range: work dimensions, global and local sizes, global offset.
-struct NDRange {
-  unsigned WorkDim;
-  Dims Global;
-  Dims Local;
-  Dims Offset;
-};
-
-uint64_t numGroups(const NDRange &R, unsigned D);
-/// The local size of group `G` in dimension `D`: smaller for a last,
-/// partial group.
-uint64_t groupLocalSize(const NDRange &R, unsigned D, uint64_t G);
+using geometry::Dims;
+using geometry::NDRange;
 
 /// Makes the queries of this thread answer for group `GroupId` of `R`,
 /// with `SpecialBuffer` as the group's special buffer.

@@ -1,16 +1,29 @@
 //===- BarrierJitTest.cpp - Kernels with barriers, run group by group -----===//
 //
 // Clang 22 kernels with work-group barriers go through the barrier passes,
-// are compiled by the JIT and called once per work-group, as the runner
-// does; every result is compared with a host reference. The pseudo
-// built-ins the barrier transformation emits (the special buffer, the base
-// global id) and the size queries are answered by host functions from the
-// group being run; the work-item id queries are not bound, so one the passes
-// left would fail the look-up.
+// are compiled by the JIT and called once per work-group; every result is
+// compared with a host reference.
+//
+// Two roads. The short one stops after the barrier transformation: the pseudo
+// built-ins it emits (the special buffer, the base global id) and the size
+// queries are answered by host functions from the group being run, the
+// special buffer comes from the test; the work-item id queries are not bound,
+// so one the passes left would fail the look-up. The whole one goes on
+// through the implicit arguments (argument or thread-local mode), the
+// work-item queries, the local buffers and the entry wrapper, and is called
+// as the runner calls it: an argument buffer, the group record, and a block of
+// the runner's size holding local memory and the special buffer, or none (the
+// wrapper then takes both from its own stack); one group after another or at
+// once on TBB workers.
 //
 //===----------------------------------------------------------------------===//
 
 #include "BarrierGroupRunner.h"
+#include "KernelPassHarness.h"
+#include "WorkGroupGeometry.h"
+#include "WorkGroupLaunch.h"
+
+#include "metadata/KernelMetadataAPI.h"
 
 #include <gtest/gtest.h>
 
@@ -20,93 +33,188 @@
 #include <thread>
 #include <vector>
 
-using namespace barrier_run;
+using namespace geometry;
+using barrier_run::CompiledKernels;
+using barrier_run::compileKernels;
+using barrier_run::enterGroup;
 
 namespace {
 
-/// The geometry table every kernel runs with. Uneven divisions give partial
-/// last groups.
-const NDRange Ranges[] = {
-    {1, {64, 1, 1}, {16, 1, 1}, {0, 0, 0}},
-    {1, {67, 1, 1}, {16, 1, 1}, {5, 0, 0}},
-    {2, {10, 7, 1}, {4, 3, 1}, {2, 1, 0}},
-    {3, {5, 4, 3}, {2, 2, 2}, {1, 0, 7}},
-    {3, {4, 4, 4}, {1, 1, 1}, {0, 0, 0}},
-    {1, {1, 1, 1}, {1, 1, 1}, {0, 0, 0}},
+std::string fixture(const std::string &Name) {
+  return std::string(ZEMYX_KT_LIT_DIR) + "/Inputs/clang22/" + Name;
+}
+
+//===----------------------------------------------------------------------===//
+// Host references, one per kernel of barriers.cl
+//===----------------------------------------------------------------------===//
+
+using Ints = std::vector<int32_t>;
+
+Ints expectedReverse(const NDRange &R, const Ints &A) {
+  Ints expected(A.size(), 0);
+  forEachGroup(R, [&](const std::vector<WorkItem> &items) {
+    for (const WorkItem &wi : items)
+      expected[wi.globalLinear()] =
+          A[items[wi.groupSize() - 1 - wi.localLinear()].globalLinear()];
+  });
+  return expected;
+}
+
+/// group_sum (`Tree` false) or tree_sum: the sum of the group's inputs.
+Ints expectedSums(const NDRange &R, const Ints &A, bool Tree) {
+  Ints expected(A.size(), 0);
+  forEachGroup(R, [&](const std::vector<WorkItem> &items) {
+    int32_t total = 0;
+    for (const WorkItem &wi : items)
+      total += A[wi.globalLinear()];
+    for (const WorkItem &wi : items) {
+      uint64_t gid = wi.globalLinear();
+      expected[gid] = Tree ? total + static_cast<int32_t>(wi.localLinear()) : total - A[gid];
+    }
+  });
+  return expected;
+}
+
+Ints expectedBoolAndUniform(const NDRange &R, const Ints &A, int32_t Threshold) {
+  Ints expected(A.size(), 0);
+  forEachGroup(R, [&](const std::vector<WorkItem> &items) {
+    for (const WorkItem &wi : items) {
+      int32_t u = Threshold * 3 + static_cast<int32_t>(wi.LocalSize[0]);
+      uint64_t gid = wi.globalId(0);
+      expected[gid] = A[gid] > Threshold ? u : -u;
+    }
+  });
+  return expected;
+}
+
+Ints expectedPrivateArray(const NDRange &R, const Ints &A) {
+  Ints expected(A.size(), 0);
+  forEachGroup(R, [&](const std::vector<WorkItem> &items) {
+    for (const WorkItem &wi : items) {
+      uint64_t gid = wi.globalId(0);
+      int32_t s = 0;
+      for (uint64_t i = 0; i < 8; ++i)
+        s += A[gid] * static_cast<int32_t>((i + gid) % 8) * static_cast<int32_t>(i + 1);
+      expected[gid] = s;
+    }
+  });
+  return expected;
+}
+
+Ints expectedCallsSync(const NDRange &R, const Ints &A) {
+  Ints expected(A.size(), 0);
+  forEachGroup(R, [&](const std::vector<WorkItem> &items) {
+    uint64_t n = items[0].LocalSize[0];
+    Ints row(n);
+    for (uint64_t x = 0; x < n; ++x)
+      row[x] = A[items[x].globalId(0)];
+    for (int32_t k : {1, 10}) {
+      Ints next(n);
+      for (uint64_t x = 0; x < n; ++x)
+        next[x] = row[(x + 1) % n] + k;
+      row = next;
+    }
+    for (uint64_t x = 0; x < n; ++x)
+      expected[items[x].globalId(0)] = row[x];
+  });
+  return expected;
+}
+
+Ints expectedHelperIds(const NDRange &R) {
+  Ints expected(bufferSize(R), 0);
+  forEachGroup(R, [&](const std::vector<WorkItem> &items) {
+    for (const WorkItem &wi : items) {
+      const WorkItem &other = items[wi.groupSize() - 1 - wi.localLinear()];
+      expected[wi.globalLinear()] =
+          static_cast<int32_t>(other.Local[0] + 100 * other.Local[1] + 10000 * other.Local[2]);
+    }
+  });
+  return expected;
+}
+
+/// guarded_div and guarded_load write one value to every work-item.
+Ints expectedEverywhere(const NDRange &R, int32_t Value) {
+  Ints expected(bufferSize(R), 0);
+  forEachGroup(R, [&](const std::vector<WorkItem> &items) {
+    for (const WorkItem &wi : items)
+      expected[wi.globalId(0)] = Value;
+  });
+  return expected;
+}
+
+/// The neighbour sums of barrier_calls.cl: each work-item's value plus that
+/// of the next work-item of its group in linear order.
+Ints neighbourSums(const NDRange &R, const Ints &Values) {
+  Ints sums(Values.size(), 0);
+  forEachGroup(R, [&](const std::vector<WorkItem> &items) {
+    for (const WorkItem &wi : items)
+      sums[wi.globalLinear()] =
+          Values[wi.globalLinear()] +
+          Values[items[(wi.localLinear() + 1) % wi.groupSize()].globalLinear()];
+  });
+  return sums;
+}
+
+Ints expectedCallValues(const NDRange &R, const Ints &A) {
+  Ints doubled = neighbourSums(R, A);
+  for (int32_t &x : doubled)
+    x *= 2;
+  Ints expected = neighbourSums(R, doubled);
+  // Elements no work-item writes stay 0.
+  Ints written(A.size(), 0);
+  forEachGroup(R, [&](const std::vector<WorkItem> &items) {
+    for (const WorkItem &wi : items)
+      written[wi.globalLinear()] = expected[wi.globalLinear()];
+  });
+  return written;
+}
+
+Ints expectedCallResults(const NDRange &R, const Ints &A) {
+  Ints sums = neighbourSums(R, A), expected(A.size(), 0);
+  forEachGroup(R, [&](const std::vector<WorkItem> &items) {
+    for (const WorkItem &wi : items) {
+      uint64_t gid = wi.globalLinear();
+      expected[gid] = sums[gid] + 42 * 1000 + static_cast<int32_t>(gid) * 7;
+    }
+  });
+  return expected;
+}
+
+uint64_t groupItems(const NDRange &R) { return R.Local[0] * R.Local[1] * R.Local[2]; }
+
+/// calls_sync keeps its rows in a program-scope array of 256 ints.
+constexpr uint64_t ScratchItems = 256;
+
+//===----------------------------------------------------------------------===//
+// The short road: the barrier chain alone
+//===----------------------------------------------------------------------===//
+
+/// How a fixture is compiled on the short road.
+struct Form {
+  const char *Fixture;
+  bool Optimised; ///< LLVM's O2 before and after the passes
+  const char *Name;
 };
 
-/// Ids of one work-item, as the reference computes them.
-struct WorkItem {
-  Dims Local;
-  Dims LocalSize;
-  Dims Group;
-  const NDRange *Range;
-
-  uint64_t globalId(unsigned d) const {
-    return Group[d] * Range->Local[d] + Local[d] + Range->Offset[d];
-  }
-  uint64_t localLinear() const {
-    return (Local[2] * LocalSize[1] + Local[1]) * LocalSize[0] + Local[0];
-  }
-  uint64_t globalLinear() const {
-    uint64_t g[3];
-    for (unsigned d = 0; d < 3; ++d)
-      g[d] = globalId(d) - Range->Offset[d];
-    return (g[2] * Range->Global[1] + g[1]) * Range->Global[0] + g[0];
-  }
-  uint64_t groupSize() const { return LocalSize[0] * LocalSize[1] * LocalSize[2]; }
+/// Clang's output as it stands (every local variable an alloca), the same
+/// with O2 around the chain, and raw -O0 output (optnone and noinline on
+/// every function: helpers and Clang's kernel bodies stay calls).
+const Form Forms[] = {
+    {"barriers.ll", false, "AsClangWroteThem"},
+    {"barriers.ll", true, "O2AroundThePasses"},
+    {"barriers-O0.ll", false, "OptDisabled"},
 };
 
-/// Calls `Body` once per group with the group's work-items in linear order.
-void forEachGroup(const NDRange &R,
-                  const std::function<void(const std::vector<WorkItem> &)> &Body) {
-  for (uint64_t gz = 0; gz < numGroups(R, 2); ++gz)
-    for (uint64_t gy = 0; gy < numGroups(R, 1); ++gy)
-      for (uint64_t gx = 0; gx < numGroups(R, 0); ++gx) {
-        Dims g{gx, gy, gz};
-        Dims size{groupLocalSize(R, 0, gx), groupLocalSize(R, 1, gy),
-                  groupLocalSize(R, 2, gz)};
-        std::vector<WorkItem> items;
-        for (uint64_t z = 0; z < size[2]; ++z)
-          for (uint64_t y = 0; y < size[1]; ++y)
-            for (uint64_t x = 0; x < size[0]; ++x)
-              items.push_back({{x, y, z}, size, g, &R});
-        Body(items);
-      }
-}
-
-/// Elements every buffer of a launch has: enough for linear ids and for
-/// global ids with their offset.
-size_t bufferSize(const NDRange &R) {
-  size_t n = 1;
-  for (unsigned d = 0; d < 3; ++d)
-    n *= R.Global[d] + R.Offset[d];
-  return n;
-}
-
-std::vector<int32_t> inputFor(const NDRange &R) {
-  std::vector<int32_t> a(bufferSize(R));
-  for (size_t i = 0; i < a.size(); ++i)
-    a[i] = static_cast<int32_t>((i * 7919 + 13) % 1000) - 500;
-  return a;
-}
-
-constexpr size_t CanaryBytes = 64;
-constexpr unsigned char Canary = 0xA5;
-
-/// The two forms every kernel runs in: Clang's output as it stands (every
-/// local variable an alloca; Clang's kernel stubs inlined), and LLVM's O2
-/// before and after the passes.
-CompiledKernels &compiled(bool Optimised) {
-  static std::map<bool, std::unique_ptr<CompiledKernels>> cache;
-  std::unique_ptr<CompiledKernels> &entry = cache[Optimised];
+CompiledKernels &compiled(const Form &F) {
+  static std::map<std::string, std::unique_ptr<CompiledKernels>> cache;
+  std::unique_ptr<CompiledKernels> &entry =
+      cache[std::string(F.Fixture) + (F.Optimised ? "|O2" : "")];
   if (!entry)
-    entry = compileKernels(std::string(ZEMYX_KT_LIT_DIR) + "/Inputs/clang22/barriers.ll",
-                           Optimised);
+    entry = compileKernels(fixture(F.Fixture), F.Optimised);
   return *entry;
 }
 
-class BarrierKernels : public ::testing::TestWithParam<bool> {
+class BarrierKernels : public ::testing::TestWithParam<Form> {
 protected:
   void SetUp() override {
     CompiledKernels &c = compiled(GetParam());
@@ -124,19 +232,17 @@ protected:
   /// Runs `Call` once per group of `R` with a special buffer of the
   /// kernel's size for the whole group, followed by canary bytes that must
   /// survive.
-  void launch(const std::string &Name, const NDRange &R,
-              const std::function<void()> &Call) {
+  void launch(const std::string &Name, const NDRange &R, const std::function<void()> &Call) {
     uint64_t perItem = m_compiled->BufferSize.at(Name);
-    std::vector<unsigned char> buffer(perItem * R.Local[0] * R.Local[1] * R.Local[2] +
-                                      CanaryBytes);
+    std::vector<unsigned char> buffer(perItem * groupItems(R) + launch::CanaryBytes);
     for (uint64_t gz = 0; gz < numGroups(R, 2); ++gz)
       for (uint64_t gy = 0; gy < numGroups(R, 1); ++gy)
         for (uint64_t gx = 0; gx < numGroups(R, 0); ++gx) {
-          std::fill(buffer.end() - CanaryBytes, buffer.end(), Canary);
+          std::fill(buffer.end() - launch::CanaryBytes, buffer.end(), launch::Canary);
           enterGroup(R, {gx, gy, gz}, buffer.data());
           Call();
-          ASSERT_TRUE(std::all_of(buffer.end() - CanaryBytes, buffer.end(),
-                                  [](unsigned char b) { return b == Canary; }))
+          ASSERT_TRUE(std::all_of(buffer.end() - launch::CanaryBytes, buffer.end(),
+                                  [](unsigned char b) { return b == launch::Canary; }))
               << Name << ": the special buffer overran its end";
         }
   }
@@ -144,29 +250,13 @@ protected:
   CompiledKernels *m_compiled = nullptr;
 };
 
-std::string rangeName(const NDRange &R) {
-  std::string name = std::to_string(R.WorkDim) + "-D global";
-  for (unsigned d = 0; d < R.WorkDim; ++d)
-    name.append(" ").append(std::to_string(R.Global[d]));
-  name += " local";
-  for (unsigned d = 0; d < R.WorkDim; ++d)
-    name.append(" ").append(std::to_string(R.Local[d]));
-  return name;
-}
-
 TEST_P(BarrierKernels, LocalMemoryReversal) {
   auto *k = kernel<void(const int32_t *, int32_t *, int32_t *)>("reverse");
   ASSERT_NE(k, nullptr);
   for (const NDRange &R : Ranges) {
-    std::vector<int32_t> a = inputFor(R), b(a.size(), 0), expected(a.size(), 0);
-    std::vector<int32_t> local(R.Local[0] * R.Local[1] * R.Local[2]);
-    forEachGroup(R, [&](const std::vector<WorkItem> &items) {
-      for (const WorkItem &wi : items)
-        expected[wi.globalLinear()] =
-            a[items[wi.groupSize() - 1 - wi.localLinear()].globalLinear()];
-    });
+    Ints a = inputFor(R), b(a.size(), 0), local(groupItems(R));
     launch("reverse", R, [&] { k(a.data(), b.data(), local.data()); });
-    EXPECT_EQ(b, expected) << rangeName(R);
+    EXPECT_EQ(b, expectedReverse(R, a)) << rangeName(R);
   }
 }
 
@@ -175,24 +265,11 @@ TEST_P(BarrierKernels, Reductions) {
   auto *tree = kernel<void(const int32_t *, int32_t *, int32_t *)>("tree_sum");
   ASSERT_TRUE(twoBarriers && tree);
   for (const NDRange &R : Ranges) {
-    std::vector<int32_t> a = inputFor(R), local(R.Local[0] * R.Local[1] * R.Local[2]);
-    std::vector<int32_t> sums(a.size(), 0), sumsExpected(a.size(), 0);
-    std::vector<int32_t> trees(a.size(), 0), treesExpected(a.size(), 0);
-    forEachGroup(R, [&](const std::vector<WorkItem> &items) {
-      // Both kernels use dimension 0 only: a group is its row of items.
-      int32_t total = 0;
-      for (uint64_t x = 0; x < items[0].LocalSize[0]; ++x)
-        total += a[items[x].globalId(0)];
-      for (uint64_t x = 0; x < items[0].LocalSize[0]; ++x) {
-        uint64_t gid = items[x].globalId(0);
-        sumsExpected[gid] = total - a[gid];
-        treesExpected[gid] = total + static_cast<int32_t>(x);
-      }
-    });
+    Ints a = inputFor(R), local(groupItems(R)), sums(a.size(), 0), trees(a.size(), 0);
     launch("group_sum", R, [&] { twoBarriers(a.data(), sums.data(), local.data()); });
     launch("tree_sum", R, [&] { tree(a.data(), trees.data(), local.data()); });
-    EXPECT_EQ(sums, sumsExpected) << rangeName(R);
-    EXPECT_EQ(trees, treesExpected) << rangeName(R);
+    EXPECT_EQ(sums, expectedSums(R, a, false)) << rangeName(R);
+    EXPECT_EQ(trees, expectedSums(R, a, true)) << rangeName(R);
   }
 }
 
@@ -201,16 +278,9 @@ TEST_P(BarrierKernels, OneBitAndUniformValuesCrossTheBarrier) {
   ASSERT_NE(k, nullptr);
   const int32_t threshold = 17;
   for (const NDRange &R : Ranges) {
-    std::vector<int32_t> a = inputFor(R), out(a.size(), 0), expected(a.size(), 0);
-    forEachGroup(R, [&](const std::vector<WorkItem> &items) {
-      for (const WorkItem &wi : items) {
-        int32_t u = threshold * 3 + static_cast<int32_t>(wi.LocalSize[0]);
-        uint64_t gid = wi.globalId(0);
-        expected[gid] = a[gid] > threshold ? u : -u;
-      }
-    });
+    Ints a = inputFor(R), out(a.size(), 0);
     launch("bool_and_uniform", R, [&] { k(a.data(), out.data(), threshold); });
-    EXPECT_EQ(out, expected) << rangeName(R);
+    EXPECT_EQ(out, expectedBoolAndUniform(R, a, threshold)) << rangeName(R);
   }
 }
 
@@ -218,18 +288,9 @@ TEST_P(BarrierKernels, PrivateArrayAcrossTheBarrier) {
   auto *k = kernel<void(const int32_t *, int32_t *)>("private_array");
   ASSERT_NE(k, nullptr);
   for (const NDRange &R : Ranges) {
-    std::vector<int32_t> a = inputFor(R), out(a.size(), 0), expected(a.size(), 0);
-    forEachGroup(R, [&](const std::vector<WorkItem> &items) {
-      for (const WorkItem &wi : items) {
-        uint64_t gid = wi.globalId(0);
-        int32_t s = 0;
-        for (uint64_t i = 0; i < 8; ++i)
-          s += a[gid] * static_cast<int32_t>((i + gid) % 8) * static_cast<int32_t>(i + 1);
-        expected[gid] = s;
-      }
-    });
+    Ints a = inputFor(R), out(a.size(), 0);
     launch("private_array", R, [&] { k(a.data(), out.data()); });
-    EXPECT_EQ(out, expected) << rangeName(R);
+    EXPECT_EQ(out, expectedPrivateArray(R, a)) << rangeName(R);
   }
 }
 
@@ -237,23 +298,9 @@ TEST_P(BarrierKernels, SynchronisingFunctionCalledTwice) {
   auto *k = kernel<void(const int32_t *, int32_t *)>("calls_sync");
   ASSERT_NE(k, nullptr);
   for (const NDRange &R : Ranges) {
-    std::vector<int32_t> a = inputFor(R), out(a.size(), 0), expected(a.size(), 0);
-    forEachGroup(R, [&](const std::vector<WorkItem> &items) {
-      uint64_t n = items[0].LocalSize[0];
-      std::vector<int32_t> row(n);
-      for (uint64_t x = 0; x < n; ++x)
-        row[x] = a[items[x].globalId(0)];
-      for (int32_t k : {1, 10}) {
-        std::vector<int32_t> next(n);
-        for (uint64_t x = 0; x < n; ++x)
-          next[x] = row[(x + 1) % n] + k;
-        row = next;
-      }
-      for (uint64_t x = 0; x < n; ++x)
-        expected[items[x].globalId(0)] = row[x];
-    });
+    Ints a = inputFor(R), out(a.size(), 0);
     launch("calls_sync", R, [&] { k(a.data(), out.data()); });
-    EXPECT_EQ(out, expected) << rangeName(R);
+    EXPECT_EQ(out, expectedCallsSync(R, a)) << rangeName(R);
   }
 }
 
@@ -261,17 +308,9 @@ TEST_P(BarrierKernels, HelperWithoutBarriersReadsTheLocalIds) {
   auto *k = kernel<void(int32_t *, int32_t *)>("helper_ids");
   ASSERT_NE(k, nullptr);
   for (const NDRange &R : Ranges) {
-    std::vector<int32_t> out(bufferSize(R), 0), expected(out.size(), 0);
-    std::vector<int32_t> local(R.Local[0] * R.Local[1] * R.Local[2]);
-    forEachGroup(R, [&](const std::vector<WorkItem> &items) {
-      for (const WorkItem &wi : items) {
-        const WorkItem &other = items[wi.groupSize() - 1 - wi.localLinear()];
-        expected[wi.globalLinear()] = static_cast<int32_t>(
-            other.Local[0] + 100 * other.Local[1] + 10000 * other.Local[2]);
-      }
-    });
+    Ints out(bufferSize(R), 0), local(groupItems(R));
     launch("helper_ids", R, [&] { k(out.data(), local.data()); });
-    EXPECT_EQ(out, expected) << rangeName(R);
+    EXPECT_EQ(out, expectedHelperIds(R)) << rangeName(R);
   }
 }
 
@@ -284,19 +323,14 @@ TEST_P(BarrierKernels, GuardedValuesRunOnlyWhereGuarded) {
   ASSERT_TRUE(divide && load);
   const int32_t values[] = {11, 22, 33};
   for (const NDRange &R : Ranges) {
-    size_t n = bufferSize(R);
     struct Case {
       int32_t D;
       int32_t Expected;
     };
     for (Case c : {Case{0, -1}, Case{3, 33}}) {
-      std::vector<int32_t> out(n, 0), expected(n, 0);
-      forEachGroup(R, [&](const std::vector<WorkItem> &items) {
-        for (const WorkItem &wi : items)
-          expected[wi.globalId(0)] = c.Expected;
-      });
+      Ints out(bufferSize(R), 0);
       launch("guarded_div", R, [&] { divide(out.data(), 100, c.D); });
-      EXPECT_EQ(out, expected) << rangeName(R) << " d = " << c.D;
+      EXPECT_EQ(out, expectedEverywhere(R, c.Expected)) << rangeName(R) << " d = " << c.D;
     }
     struct LoadCase {
       const int32_t *P;
@@ -304,16 +338,53 @@ TEST_P(BarrierKernels, GuardedValuesRunOnlyWhereGuarded) {
       int32_t Expected;
     };
     for (LoadCase c : {LoadCase{nullptr, 0, 7}, LoadCase{values, 3, 33}}) {
-      std::vector<int32_t> out(n, 0), expected(n, 0);
-      forEachGroup(R, [&](const std::vector<WorkItem> &items) {
-        for (const WorkItem &wi : items)
-          expected[wi.globalId(0)] = c.Expected;
-      });
+      Ints out(bufferSize(R), 0);
       launch("guarded_load", R, [&] { load(c.P, out.data(), c.N); });
-      EXPECT_EQ(out, expected) << rangeName(R) << " n = " << c.N;
+      EXPECT_EQ(out, expectedEverywhere(R, c.Expected)) << rangeName(R) << " n = " << c.N;
     }
   }
 }
+
+std::string formName(const ::testing::TestParamInfo<Form> &info) {
+  return std::string(info.param.Name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, BarrierKernels, ::testing::ValuesIn(Forms), formName);
+
+// Functions with barriers that are not inlined take and return values of
+// each work-item through the special buffer.
+class BarrierCalls : public BarrierKernels {};
+
+TEST_P(BarrierCalls, ArgumentsAndResultsOfEachWorkItem) {
+  auto *k = kernel<void(const int32_t *, int32_t *, int32_t *)>("call_values");
+  ASSERT_NE(k, nullptr);
+  for (const NDRange &R : Ranges) {
+    Ints a = inputFor(R), out(a.size(), 0), local(groupItems(R));
+    launch("call_values", R, [&] { k(a.data(), out.data(), local.data()); });
+    EXPECT_EQ(out, expectedCallValues(R, a)) << rangeName(R);
+  }
+}
+
+// A result that crosses another barrier of the caller, one that is not used,
+// a constant result and an argument returned as it came.
+TEST_P(BarrierCalls, ResultsKeptUnusedConstantAndPassedThrough) {
+  auto *k = kernel<void(const int32_t *, int32_t *, int32_t *)>("call_results");
+  ASSERT_NE(k, nullptr);
+  for (const NDRange &R : Ranges) {
+    Ints a = inputFor(R), out(a.size(), 0), local(groupItems(R));
+    launch("call_results", R, [&] { k(a.data(), out.data(), local.data()); });
+    Ints expected = expectedCallResults(R, a);
+    EXPECT_EQ(out, expected) << rangeName(R);
+  }
+}
+
+const Form CallForms[] = {
+    {"barrier_calls.ll", false, "AsClangWroteThem"},
+    {"barrier_calls.ll", true, "O2AroundThePasses"},
+    {"barrier_calls-O0.ll", false, "OptDisabled"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Forms, BarrierCalls, ::testing::ValuesIn(CallForms), formName);
 
 // Compilers of several programs at once share nothing: each thread reads,
 // transforms and compiles its own module, then runs its own groups.
@@ -324,8 +395,7 @@ TEST(BarrierKernelsConcurrently, EachThreadCompilesAndRunsItsOwnModule) {
   std::vector<std::thread> threads;
   for (unsigned t = 0; t < Threads; ++t)
     threads.emplace_back([&, t] {
-      std::unique_ptr<CompiledKernels> c = compileKernels(
-          std::string(ZEMYX_KT_LIT_DIR) + "/Inputs/clang22/barriers.ll", t % 2 == 1);
+      std::unique_ptr<CompiledKernels> c = compileKernels(fixture("barriers.ll"), t % 2 == 1);
       if (!c->Error.empty()) {
         failures[t] = c->Error;
         return;
@@ -336,19 +406,13 @@ TEST(BarrierKernelsConcurrently, EachThreadCompilesAndRunsItsOwnModule) {
         failures[t] = "no kernel";
         return;
       }
-      std::vector<int32_t> a = inputFor(R), b(a.size(), 0), expected(a.size(), 0);
-      std::vector<int32_t> local(R.Local[0]);
+      Ints a = inputFor(R), b(a.size(), 0), local(R.Local[0]);
       std::vector<unsigned char> buffer(c->BufferSize.at("reverse") * R.Local[0]);
-      forEachGroup(R, [&](const std::vector<WorkItem> &items) {
-        for (const WorkItem &wi : items)
-          expected[wi.globalLinear()] =
-              a[items[wi.groupSize() - 1 - wi.localLinear()].globalLinear()];
-      });
       for (uint64_t g = 0; g < numGroups(R, 0); ++g) {
         enterGroup(R, {g, 0, 0}, buffer.data());
         k(a.data(), b.data(), local.data());
       }
-      if (b != expected)
+      if (b != expectedReverse(R, a))
         failures[t] = "wrong result";
     });
   for (std::thread &thread : threads)
@@ -357,10 +421,247 @@ TEST(BarrierKernelsConcurrently, EachThreadCompilesAndRunsItsOwnModule) {
     EXPECT_EQ(failures[t], "") << "thread " << t;
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, BarrierKernels, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool> &info) {
-                           return info.param ? std::string("O2AroundThePasses")
-                                             : std::string("AsClangWroteThem");
-                         });
+//===----------------------------------------------------------------------===//
+// The whole road: entry wrapper, argument buffer, group block
+//===----------------------------------------------------------------------===//
+
+const char *const EntryChainHead =
+    "sycl-kernel-collapse-stubs,sycl-kernel-equalizer,sycl-kernel-linear-id-resolver,"
+    "sycl-kernel-resolve-var-tid-call,sycl-kernel-analysis,sycl-kernel-deduce-max-dim,"
+    "sycl-kernel-wgloop-creator,sycl-kernel-barrier-in-function,"
+    "sycl-kernel-remove-duplicated-barrier,sycl-kernel-split-on-barrier,sycl-kernel-barrier";
+const char *const EntryChainTail =
+    "sycl-kernel-resolve-wi-call,sycl-kernel-local-buffers,sycl-kernel-prepare-args";
+
+struct EntryVariant {
+  const char *Fixture;
+  bool ThreadLocal; ///< implicit arguments in thread-local globals
+  bool Optimised;   ///< LLVM's O2 after the chain
+};
+
+std::string entryVariantName(const ::testing::TestParamInfo<EntryVariant> &info) {
+  std::string name = info.param.Fixture;
+  for (char &c : name)
+    if (!isalnum(static_cast<unsigned char>(c)))
+      c = '_';
+  return name + (info.param.ThreadLocal ? "_tls" : "_args") +
+         (info.param.Optimised ? "_O2" : "_chain");
+}
+
+struct EntryKernel {
+  launch::Entry *Code = nullptr;
+  launch::KernelLayout Layout;
+};
+
+struct CompiledEntries {
+  std::unique_ptr<harness::KernelJit> Jit;
+  std::map<std::string, EntryKernel> Kernels;
+  std::string Error;
+};
+
+CompiledEntries &compiledEntries(const EntryVariant &V) {
+  static std::map<std::string, std::unique_ptr<CompiledEntries>> cache;
+  std::string pipeline = std::string(EntryChainHead) + "," +
+                         (V.ThreadLocal ? "sycl-kernel-add-tls-globals"
+                                        : "sycl-kernel-add-implicit-args") +
+                         "," + EntryChainTail + (V.Optimised ? ",default<O2>" : "");
+  std::unique_ptr<CompiledEntries> &entry = cache[pipeline + "|" + V.Fixture];
+  if (entry)
+    return *entry;
+  entry = std::make_unique<CompiledEntries>();
+  CompiledEntries &result = *entry;
+  auto context = std::make_unique<llvm::LLVMContext>();
+  std::unique_ptr<llvm::Module> M =
+      harness::runPassesOnFile(fixture(V.Fixture), pipeline, *context, result.Error);
+  if (!M)
+    return result;
+  for (llvm::Function *kernel : llvm::SYCLKernelMetadataAPI::KernelList(M.get()).getList())
+    if (kernel)
+      result.Kernels[kernel->getName().str()].Layout = launch::KernelLayout::of(kernel);
+  result.Jit = std::make_unique<harness::KernelJit>(/*EmulatedTLS=*/true);
+  if (!result.Jit->error().empty()) {
+    result.Error = result.Jit->error();
+    return result;
+  }
+  result.Error = result.Jit->addModule(std::move(M), std::move(context));
+  if (!result.Error.empty())
+    return result;
+  for (auto &[name, kernel] : result.Kernels) {
+    std::string failed;
+    kernel.Code = reinterpret_cast<launch::Entry *>(result.Jit->lookup(name, &failed));
+    if (!kernel.Code) {
+      result.Error = name + ": " + failed;
+      return result;
+    }
+  }
+  return result;
+}
+
+uint64_t address(const void *P) { return reinterpret_cast<uint64_t>(P); }
+
+/// One kernel of the fixtures on the whole road: its argument values for a
+/// range (buffers it owns), and the reference of its output.
+struct EntryRun {
+  Ints A, Out;
+  std::vector<uint64_t> Values;
+  Ints Expected;
+};
+
+struct EntryCase {
+  const char *Kernel;
+  /// Uses program-scope memory: its groups run one after another, at most
+  /// `ScratchItems` work-items each.
+  bool SharesProgramMemory;
+  std::function<void(const NDRange &, EntryRun &)> Make;
+};
+
+const EntryCase EntryCases[] = {
+    {"reverse", false,
+     [](const NDRange &R, EntryRun &run) {
+       run.A = inputFor(R);
+       run.Out.assign(run.A.size(), 0);
+       run.Values = {address(run.A.data()), address(run.Out.data()), groupItems(R) * 4};
+       run.Expected = expectedReverse(R, run.A);
+     }},
+    {"group_sum", false,
+     [](const NDRange &R, EntryRun &run) {
+       run.A = inputFor(R);
+       run.Out.assign(run.A.size(), 0);
+       run.Values = {address(run.A.data()), address(run.Out.data()), groupItems(R) * 4};
+       run.Expected = expectedSums(R, run.A, false);
+     }},
+    {"tree_sum", false,
+     [](const NDRange &R, EntryRun &run) {
+       run.A = inputFor(R);
+       run.Out.assign(run.A.size(), 0);
+       run.Values = {address(run.A.data()), address(run.Out.data()), groupItems(R) * 4};
+       run.Expected = expectedSums(R, run.A, true);
+     }},
+    {"bool_and_uniform", false,
+     [](const NDRange &R, EntryRun &run) {
+       run.A = inputFor(R);
+       run.Out.assign(run.A.size(), 0);
+       run.Values = {address(run.A.data()), address(run.Out.data()), 17};
+       run.Expected = expectedBoolAndUniform(R, run.A, 17);
+     }},
+    {"private_array", false,
+     [](const NDRange &R, EntryRun &run) {
+       run.A = inputFor(R);
+       run.Out.assign(run.A.size(), 0);
+       run.Values = {address(run.A.data()), address(run.Out.data())};
+       run.Expected = expectedPrivateArray(R, run.A);
+     }},
+    {"calls_sync", true,
+     [](const NDRange &R, EntryRun &run) {
+       run.A = inputFor(R);
+       run.Out.assign(run.A.size(), 0);
+       run.Values = {address(run.A.data()), address(run.Out.data())};
+       run.Expected = expectedCallsSync(R, run.A);
+     }},
+    {"helper_ids", false,
+     [](const NDRange &R, EntryRun &run) {
+       run.Out.assign(bufferSize(R), 0);
+       run.Values = {address(run.Out.data()), groupItems(R) * 4};
+       run.Expected = expectedHelperIds(R);
+     }},
+    {"guarded_div", false,
+     [](const NDRange &R, EntryRun &run) {
+       run.Out.assign(bufferSize(R), 0);
+       run.Values = {address(run.Out.data()), 100, 0};
+       run.Expected = expectedEverywhere(R, -1);
+     }},
+    {"guarded_load", false,
+     [](const NDRange &R, EntryRun &run) {
+       run.Out.assign(bufferSize(R), 0);
+       run.Values = {0, address(run.Out.data()), 0};
+       run.Expected = expectedEverywhere(R, 7);
+     }},
+    {"call_values", false,
+     [](const NDRange &R, EntryRun &run) {
+       run.A = inputFor(R);
+       run.Out.assign(run.A.size(), 0);
+       run.Values = {address(run.A.data()), address(run.Out.data()), groupItems(R) * 4};
+       run.Expected = expectedCallValues(R, run.A);
+     }},
+    {"call_results", false,
+     [](const NDRange &R, EntryRun &run) {
+       run.A = inputFor(R);
+       run.Out.assign(run.A.size(), 0);
+       run.Values = {address(run.A.data()), address(run.Out.data()), groupItems(R) * 4};
+       run.Expected = expectedCallResults(R, run.A);
+     }},
+};
+
+/// Beyond the table every kernel runs with: many groups of the largest local
+/// size, and two- and three-dimensional groups of hundreds of work-items.
+const NDRange LargeRanges[] = {
+    {1, {1 << 15, 1, 1}, {1024, 1, 1}, {0, 0, 0}},
+    {1, {5000, 1, 1}, {4096, 1, 1}, {3, 0, 0}},
+    {2, {70, 33, 1}, {32, 16, 1}, {0, 2, 0}},
+    {3, {17, 16, 9}, {8, 8, 8}, {1, 1, 1}},
+};
+
+class BarrierEntries : public ::testing::TestWithParam<EntryVariant> {
+protected:
+  void SetUp() override {
+    CompiledEntries &c = compiledEntries(GetParam());
+    ASSERT_EQ(c.Error, "");
+    m_compiled = &c;
+  }
+
+  /// Runs every case over `Table` on the four roads; the special buffer of
+  /// a supplied block is checked to end where the block ends.
+  void runTable(const std::vector<NDRange> &Table) {
+    const launch::LaunchMode modes[] = {{true, false}, {false, false}, {true, true},
+                                        {false, true}};
+    unsigned kernels = 0;
+    for (const EntryCase &c : EntryCases) {
+      auto found = m_compiled->Kernels.find(c.Kernel);
+      if (found == m_compiled->Kernels.end())
+        continue;
+      ++kernels;
+      const EntryKernel &k = found->second;
+      EXPECT_GT(k.Layout.BarrierBufferSize, 0u) << c.Kernel;
+      for (const NDRange &R : Table) {
+        if (c.SharesProgramMemory && groupItems(R) > ScratchItems)
+          continue;
+        for (launch::LaunchMode mode : modes) {
+          if (c.SharesProgramMemory && mode.Parallel)
+            continue;
+          EntryRun run;
+          c.Make(R, run);
+          ASSERT_EQ(run.Values.size(), k.Layout.Arguments.size()) << c.Kernel;
+          EXPECT_EQ(launch::runGroups(k.Code, k.Layout, R, run.Values, mode), 0u)
+              << c.Kernel << ", " << rangeName(R) << ", " << launch::modeName(mode)
+              << ": groups overran the end of their block";
+          EXPECT_EQ(run.Out, run.Expected)
+              << c.Kernel << ", " << rangeName(R) << ", " << launch::modeName(mode);
+        }
+      }
+    }
+    EXPECT_EQ(kernels, m_compiled->Kernels.size()) << "kernels of the fixture without a case";
+  }
+
+  CompiledEntries *m_compiled = nullptr;
+};
+
+TEST_P(BarrierEntries, EveryKernelOnBothMemoryRoads) {
+  runTable(std::vector<NDRange>(std::begin(Ranges), std::end(Ranges)));
+}
+
+TEST_P(BarrierEntries, ManyGroupsAndLargeGroups) {
+  runTable(std::vector<NDRange>(std::begin(LargeRanges), std::end(LargeRanges)));
+}
+
+const EntryVariant EntryVariants[] = {
+    {"barriers.ll", false, false},    {"barriers.ll", false, true},
+    {"barriers.ll", true, false},     {"barriers.ll", true, true},
+    {"barriers-O0.ll", false, false}, {"barriers-O0.ll", true, true},
+    {"barrier_calls.ll", false, true}, {"barrier_calls.ll", true, false},
+    {"barrier_calls-O0.ll", false, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Chain, BarrierEntries, ::testing::ValuesIn(EntryVariants),
+                         entryVariantName);
 
 } // namespace

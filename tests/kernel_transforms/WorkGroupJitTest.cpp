@@ -18,8 +18,6 @@
 
 
 #include <gtest/gtest.h>
-#include <tbb/parallel_for.h>
-#include <tbb/task_arena.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -125,61 +123,16 @@ Compiled &compiled(const Variant &V) {
   return result;
 }
 
-constexpr size_t CanaryBytes = 64;
-constexpr unsigned char Canary = 0xA5;
-/// How a launch gives its groups memory and threads.
-struct LaunchMode {
-  bool SupplyBlock = true; ///< a block of the runner's size, else none
-  bool Parallel = false;   ///< groups at once on a 4-thread arena
-};
+using launch::LaunchMode;
+using launch::modeName;
 
 /// Calls the entry once per group of `R`. With a block, canary bytes after it
 /// must survive; `OnGroup` sees each group's block (null without one).
 void launch(const CompiledKernel &K, const NDRange &R, const std::vector<uint64_t> &Values,
-            LaunchMode Mode,
-            const std::function<void(const Dims &, const unsigned char *, size_t)> &OnGroup =
-                nullptr) {
-  launch::ArgumentBuffer buffer(K.Layout, R.WorkDim, R.Global.data(), R.Local.data(),
-                               R.Offset.data(), Values);
+            LaunchMode Mode, const launch::GroupObserver &OnGroup = nullptr) {
   EXPECT_EQ(Values.size(), K.Layout.Arguments.size());
-  const UniformKernelArgs &args = buffer.uniform();
-  const size_t blockSize = buffer.blockSize();
-  const uint64_t groups[3] = {args.InternalNumGroups_[0], args.InternalNumGroups_[1],
-                              args.InternalNumGroups_[2]};
-  auto runGroup = [&](uint64_t linear) {
-    Dims g{linear % groups[0], linear / groups[0] % groups[1],
-           linear / groups[0] / groups[1]};
-    std::unique_ptr<launch::AlignedBytes> block;
-    size_t record[4] = {g[0], g[1], g[2], 0};
-    if (Mode.SupplyBlock) {
-      block = std::make_unique<launch::AlignedBytes>(blockSize + CanaryBytes);
-      std::memset(block->data(), 0, blockSize);
-      std::memset(block->data() + blockSize, Canary, CanaryBytes);
-      record[3] = reinterpret_cast<size_t>(block->data());
-    }
-    K.Code(buffer.data(), record, nullptr);
-    if (block)
-      EXPECT_TRUE(std::all_of(block->data() + blockSize, block->data() + blockSize + CanaryBytes,
-                              [](unsigned char b) { return b == Canary; }))
-          << "the group's block overran its end";
-    if (OnGroup)
-      OnGroup(g, block ? block->data() : nullptr, blockSize);
-  };
-  const uint64_t total = groups[0] * groups[1] * groups[2];
-  if (!Mode.Parallel) {
-    for (uint64_t i = 0; i < total; ++i)
-      runGroup(i);
-    return;
-  }
-  tbb::task_arena arena(4);
-  arena.execute([&] {
-    tbb::parallel_for(tbb::blocked_range<uint64_t>(0, total, 1),
-                      [&](const tbb::blocked_range<uint64_t> &r) {
-                        for (uint64_t i = r.begin(); i != r.end(); ++i)
-                          runGroup(i);
-                      },
-                      tbb::simple_partitioner());
-  });
+  EXPECT_EQ(launch::runGroups(K.Code, K.Layout, R, Values, Mode, OnGroup), 0u)
+      << "groups overran the end of their block";
 }
 
 uint64_t address(const void *P) { return reinterpret_cast<uint64_t>(P); }
@@ -211,11 +164,6 @@ protected:
     if (GetParam().ThreadLocal)
       result.push_back({true, true});
     return result;
-  }
-
-  static std::string modeName(LaunchMode M) {
-    return std::string(M.SupplyBlock ? "block" : "no block") +
-           (M.Parallel ? ", 4 threads" : "");
   }
 
   Compiled *m_compiled = nullptr;

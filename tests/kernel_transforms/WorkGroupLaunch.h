@@ -3,7 +3,8 @@
 // What the kernel runner does around a compiled entry, for harnesses that call
 // JIT-compiled kernels without it: the argument buffer laid out from the
 // kernel's "kernel_arg_properties" and completed by the runner's own fill
-// code, the group record, and the size of the block a group gets.
+// code, the group record, the size of the block a group gets, and the calls of
+// the entry once per group, one after another or at once on TBB workers.
 //
 //===----------------------------------------------------------------------===//
 
@@ -12,15 +13,24 @@
 
 #include "UniformKernelArgs.h"
 #include "Utils/TypeAlignment.h"
+#include "WorkGroupGeometry.h"
 #include "metadata/KernelMetadataAPI.h"
 
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/IR/Function.h"
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace launch {
@@ -33,6 +43,8 @@ using Entry = void(const void *, const size_t *, void *);
 struct KernelLayout {
   llvm::SmallVector<llvm::KernelArgument, 8> Arguments;
   uint64_t LocalBufferSize = 0;
+  /// Bytes of the special buffer per work-item ("barrier_buffer_size").
+  uint64_t BarrierBufferSize = 0;
   int ConstructionMode = 0;
 
   static KernelLayout of(llvm::Function *Kernel) {
@@ -41,6 +53,8 @@ struct KernelLayout {
     layout.Arguments = internal.KernelArgumentList.getList();
     layout.LocalBufferSize =
         internal.LocalBufferSize.hasValue() ? internal.LocalBufferSize.get() : 0;
+    layout.BarrierBufferSize =
+        internal.BarrierBufferSize.hasValue() ? internal.BarrierBufferSize.get() : 0;
     layout.ConstructionMode = internal.SubGroupConstructionMode.hasValue()
                                   ? internal.SubGroupConstructionMode.get()
                                   : 0;
@@ -107,13 +121,17 @@ public:
   }
   const void *data() const { return m_storage->data(); }
 
-  /// The block the runner gives a barrier-free group: its local memory, as
-  /// the runner budgets it.
+  /// The block the runner gives a group: its local memory and the special
+  /// buffers of its work-items, as the runner budgets them. The runner
+  /// rounds the per-work-item size up to 128 bytes; this block takes it as
+  /// the kernel states it, so nothing is left between the special buffer
+  /// and the block's end.
   size_t blockSize() const {
     namespace backend = Zemyx::OpenCL::DeviceBackend;
     backend::GroupBudget budget;
     budget.ImplicitLocalSize =
         backend::detail::roundUpTo128(backend::detail::saturatingAdd(m_layout.LocalBufferSize, 256));
+    budget.BarrierBufferSize = m_layout.BarrierBufferSize;
     const size_t local = backend::GetGroupLocalMemorySize(budget, m_layout.Arguments, data());
     return backend::GetGroupRequiredSize(budget, uniform(), local, 1);
   }
@@ -123,6 +141,75 @@ private:
   size_t m_explicitSize = 0;
   std::unique_ptr<AlignedBytes> m_storage;
 };
+
+/// How a launch gives its groups memory and threads.
+struct LaunchMode {
+  bool SupplyBlock = true; ///< a block of the runner's size, else none
+  bool Parallel = false;   ///< groups at once on a 4-thread arena
+};
+
+inline std::string modeName(LaunchMode M) {
+  return std::string(M.SupplyBlock ? "block" : "no block") + (M.Parallel ? ", 4 threads" : "");
+}
+
+/// Bytes after a group's block that must keep their value.
+constexpr size_t CanaryBytes = 64;
+constexpr unsigned char Canary = 0xA5;
+
+/// Sees a group after its call: its id, its block (null without one) and
+/// the block's size.
+using GroupObserver =
+    std::function<void(const geometry::Dims &, const unsigned char *, size_t)>;
+
+/// Calls `Code` once per group of `R` as the runner does, with the argument
+/// buffer of `Layout` and `Values`. A supplied block is zeroed and followed
+/// by canary bytes. The number of groups whose canary bytes changed.
+inline uint64_t runGroups(Entry *Code, const KernelLayout &Layout, const geometry::NDRange &R,
+                          const std::vector<uint64_t> &Values, LaunchMode Mode,
+                          const GroupObserver &OnGroup = nullptr) {
+  ArgumentBuffer buffer(Layout, R.WorkDim, R.Global.data(), R.Local.data(), R.Offset.data(),
+                        Values);
+  const ArgumentBuffer::UniformArgs &args = buffer.uniform();
+  const size_t blockSize = buffer.blockSize();
+  const uint64_t groups[3] = {args.InternalNumGroups_[0], args.InternalNumGroups_[1],
+                              args.InternalNumGroups_[2]};
+  std::atomic<uint64_t> overruns{0};
+  auto runGroup = [&](uint64_t linear) {
+    geometry::Dims g{linear % groups[0], linear / groups[0] % groups[1],
+                     linear / groups[0] / groups[1]};
+    std::unique_ptr<AlignedBytes> block;
+    size_t record[4] = {g[0], g[1], g[2], 0};
+    if (Mode.SupplyBlock) {
+      block = std::make_unique<AlignedBytes>(blockSize + CanaryBytes);
+      std::memset(block->data(), 0, blockSize);
+      std::memset(block->data() + blockSize, Canary, CanaryBytes);
+      record[3] = reinterpret_cast<size_t>(block->data());
+    }
+    Code(buffer.data(), record, nullptr);
+    if (block && !std::all_of(block->data() + blockSize,
+                              block->data() + blockSize + CanaryBytes,
+                              [](unsigned char b) { return b == Canary; }))
+      ++overruns;
+    if (OnGroup)
+      OnGroup(g, block ? block->data() : nullptr, blockSize);
+  };
+  const uint64_t total = groups[0] * groups[1] * groups[2];
+  if (!Mode.Parallel) {
+    for (uint64_t i = 0; i < total; ++i)
+      runGroup(i);
+    return overruns;
+  }
+  tbb::task_arena arena(4);
+  arena.execute([&] {
+    tbb::parallel_for(tbb::blocked_range<uint64_t>(0, total, 1),
+                      [&](const tbb::blocked_range<uint64_t> &r) {
+                        for (uint64_t i = r.begin(); i != r.end(); ++i)
+                          runGroup(i);
+                      },
+                      tbb::simple_partitioner());
+  });
+  return overruns;
+}
 
 } // namespace launch
 

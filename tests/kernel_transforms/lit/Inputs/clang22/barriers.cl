@@ -12,32 +12,33 @@ kernel void reverse(global const int *a, global int *b, local int *l) {
 // Work-item 0 sums the group between two barriers; every work-item keeps
 // its own value across both.
 kernel void group_sum(global const int *a, global int *out, local int *l) {
-  size_t lid = get_local_id(0);
-  int mine = a[get_global_id(0)];
+  size_t lid = get_local_linear_id();
+  size_t n = get_local_size(0) * get_local_size(1) * get_local_size(2);
+  int mine = a[get_global_linear_id()];
   l[lid] = mine;
   barrier(CLK_LOCAL_MEM_FENCE);
   if (lid == 0) {
     int s = 0;
-    for (size_t i = 0; i < get_local_size(0); ++i)
+    for (size_t i = 0; i < n; ++i)
       s += l[i];
     l[0] = s;
   }
   barrier(CLK_LOCAL_MEM_FENCE);
-  out[get_global_id(0)] = l[0] - mine;
+  out[get_global_linear_id()] = l[0] - mine;
 }
 
 // A tree reduction: the barrier sits inside the loop.
 kernel void tree_sum(global const int *a, global int *out, local int *l) {
-  size_t lid = get_local_id(0);
-  size_t n = get_local_size(0);
-  l[lid] = a[get_global_id(0)];
+  size_t lid = get_local_linear_id();
+  size_t n = get_local_size(0) * get_local_size(1) * get_local_size(2);
+  l[lid] = a[get_global_linear_id()];
   barrier(CLK_LOCAL_MEM_FENCE);
   for (size_t s = 1; s < n; s <<= 1) {
     if (lid % (2 * s) == 0 && lid + s < n)
       l[lid] += l[lid + s];
     barrier(CLK_LOCAL_MEM_FENCE);
   }
-  out[get_global_id(0)] = l[0] + (int)lid;
+  out[get_global_linear_id()] = l[0] + (int)lid;
 }
 
 // A 1-bit value and a value of the whole group cross the barrier.

@@ -90,6 +90,7 @@ entry:
   %out.addr = alloca ptr addrspace(1), align 8
   %l.addr = alloca ptr addrspace(3), align 8
   %lid = alloca i64, align 8
+  %n = alloca i64, align 8
   %mine = alloca i32, align 4
   %s = alloca i32, align 4
   %i = alloca i64, align 8
@@ -97,19 +98,26 @@ entry:
   store ptr addrspace(1) %out, ptr %out.addr, align 8, !tbaa !12
   store ptr addrspace(3) %l, ptr %l.addr, align 8, !tbaa !12
   call void @llvm.lifetime.start.p0(ptr %lid) #7
-  %call = call spir_func i64 @_Z12get_local_idj(i32 noundef 0) #9
+  %call = call spir_func i64 @_Z19get_local_linear_idv() #8
   store i64 %call, ptr %lid, align 8, !tbaa !15
+  call void @llvm.lifetime.start.p0(ptr %n) #7
+  %call1 = call spir_func i64 @_Z14get_local_sizej(i32 noundef 0) #9
+  %call2 = call spir_func i64 @_Z14get_local_sizej(i32 noundef 1) #9
+  %mul = mul i64 %call1, %call2
+  %call3 = call spir_func i64 @_Z14get_local_sizej(i32 noundef 2) #9
+  %mul4 = mul i64 %mul, %call3
+  store i64 %mul4, ptr %n, align 8, !tbaa !15
   call void @llvm.lifetime.start.p0(ptr %mine) #7
   %0 = load ptr addrspace(1), ptr %a.addr, align 8, !tbaa !12
-  %call1 = call spir_func i64 @_Z13get_global_idj(i32 noundef 0) #9
-  %arrayidx = getelementptr inbounds nuw i32, ptr addrspace(1) %0, i64 %call1
+  %call5 = call spir_func i64 @_Z20get_global_linear_idv() #8
+  %arrayidx = getelementptr inbounds nuw i32, ptr addrspace(1) %0, i64 %call5
   %1 = load i32, ptr addrspace(1) %arrayidx, align 4, !tbaa !3
   store i32 %1, ptr %mine, align 4, !tbaa !3
   %2 = load i32, ptr %mine, align 4, !tbaa !3
   %3 = load ptr addrspace(3), ptr %l.addr, align 8, !tbaa !12
   %4 = load i64, ptr %lid, align 8, !tbaa !15
-  %arrayidx2 = getelementptr inbounds nuw i32, ptr addrspace(3) %3, i64 %4
-  store i32 %2, ptr addrspace(3) %arrayidx2, align 4, !tbaa !3
+  %arrayidx6 = getelementptr inbounds nuw i32, ptr addrspace(3) %3, i64 %4
+  store i32 %2, ptr addrspace(3) %arrayidx6, align 4, !tbaa !3
   call spir_func void @_Z7barrierj(i32 noundef 1) #8
   %5 = load i64, ptr %lid, align 8, !tbaa !15
   %cmp = icmp eq i64 %5, 0
@@ -124,50 +132,51 @@ if.then:                                          ; preds = %entry
 
 for.cond:                                         ; preds = %for.inc, %if.then
   %6 = load i64, ptr %i, align 8, !tbaa !15
-  %call3 = call spir_func i64 @_Z14get_local_sizej(i32 noundef 0) #9
-  %cmp4 = icmp ult i64 %6, %call3
-  br i1 %cmp4, label %for.body, label %for.cond.cleanup
+  %7 = load i64, ptr %n, align 8, !tbaa !15
+  %cmp7 = icmp ult i64 %6, %7
+  br i1 %cmp7, label %for.body, label %for.cond.cleanup
 
 for.cond.cleanup:                                 ; preds = %for.cond
   call void @llvm.lifetime.end.p0(ptr %i) #7
   br label %for.end
 
 for.body:                                         ; preds = %for.cond
-  %7 = load ptr addrspace(3), ptr %l.addr, align 8, !tbaa !12
-  %8 = load i64, ptr %i, align 8, !tbaa !15
-  %arrayidx5 = getelementptr inbounds nuw i32, ptr addrspace(3) %7, i64 %8
-  %9 = load i32, ptr addrspace(3) %arrayidx5, align 4, !tbaa !3
-  %10 = load i32, ptr %s, align 4, !tbaa !3
-  %add = add nsw i32 %10, %9
+  %8 = load ptr addrspace(3), ptr %l.addr, align 8, !tbaa !12
+  %9 = load i64, ptr %i, align 8, !tbaa !15
+  %arrayidx8 = getelementptr inbounds nuw i32, ptr addrspace(3) %8, i64 %9
+  %10 = load i32, ptr addrspace(3) %arrayidx8, align 4, !tbaa !3
+  %11 = load i32, ptr %s, align 4, !tbaa !3
+  %add = add nsw i32 %11, %10
   store i32 %add, ptr %s, align 4, !tbaa !3
   br label %for.inc
 
 for.inc:                                          ; preds = %for.body
-  %11 = load i64, ptr %i, align 8, !tbaa !15
-  %inc = add i64 %11, 1
+  %12 = load i64, ptr %i, align 8, !tbaa !15
+  %inc = add i64 %12, 1
   store i64 %inc, ptr %i, align 8, !tbaa !15
   br label %for.cond
 
 for.end:                                          ; preds = %for.cond.cleanup
-  %12 = load i32, ptr %s, align 4, !tbaa !3
-  %13 = load ptr addrspace(3), ptr %l.addr, align 8, !tbaa !12
-  %arrayidx6 = getelementptr inbounds i32, ptr addrspace(3) %13, i64 0
-  store i32 %12, ptr addrspace(3) %arrayidx6, align 4, !tbaa !3
+  %13 = load i32, ptr %s, align 4, !tbaa !3
+  %14 = load ptr addrspace(3), ptr %l.addr, align 8, !tbaa !12
+  %arrayidx9 = getelementptr inbounds i32, ptr addrspace(3) %14, i64 0
+  store i32 %13, ptr addrspace(3) %arrayidx9, align 4, !tbaa !3
   call void @llvm.lifetime.end.p0(ptr %s) #7
   br label %if.end
 
 if.end:                                           ; preds = %for.end, %entry
   call spir_func void @_Z7barrierj(i32 noundef 1) #8
-  %14 = load ptr addrspace(3), ptr %l.addr, align 8, !tbaa !12
-  %arrayidx7 = getelementptr inbounds i32, ptr addrspace(3) %14, i64 0
-  %15 = load i32, ptr addrspace(3) %arrayidx7, align 4, !tbaa !3
-  %16 = load i32, ptr %mine, align 4, !tbaa !3
-  %sub = sub nsw i32 %15, %16
-  %17 = load ptr addrspace(1), ptr %out.addr, align 8, !tbaa !12
-  %call8 = call spir_func i64 @_Z13get_global_idj(i32 noundef 0) #9
-  %arrayidx9 = getelementptr inbounds nuw i32, ptr addrspace(1) %17, i64 %call8
-  store i32 %sub, ptr addrspace(1) %arrayidx9, align 4, !tbaa !3
+  %15 = load ptr addrspace(3), ptr %l.addr, align 8, !tbaa !12
+  %arrayidx10 = getelementptr inbounds i32, ptr addrspace(3) %15, i64 0
+  %16 = load i32, ptr addrspace(3) %arrayidx10, align 4, !tbaa !3
+  %17 = load i32, ptr %mine, align 4, !tbaa !3
+  %sub = sub nsw i32 %16, %17
+  %18 = load ptr addrspace(1), ptr %out.addr, align 8, !tbaa !12
+  %call11 = call spir_func i64 @_Z20get_global_linear_idv() #8
+  %arrayidx12 = getelementptr inbounds nuw i32, ptr addrspace(1) %18, i64 %call11
+  store i32 %sub, ptr addrspace(1) %arrayidx12, align 4, !tbaa !3
   call void @llvm.lifetime.end.p0(ptr %mine) #7
+  call void @llvm.lifetime.end.p0(ptr %n) #7
   call void @llvm.lifetime.end.p0(ptr %lid) #7
   ret void
 }
@@ -201,19 +210,23 @@ entry:
   store ptr addrspace(1) %out, ptr %out.addr, align 8, !tbaa !12
   store ptr addrspace(3) %l, ptr %l.addr, align 8, !tbaa !12
   call void @llvm.lifetime.start.p0(ptr %lid) #7
-  %call = call spir_func i64 @_Z12get_local_idj(i32 noundef 0) #9
+  %call = call spir_func i64 @_Z19get_local_linear_idv() #8
   store i64 %call, ptr %lid, align 8, !tbaa !15
   call void @llvm.lifetime.start.p0(ptr %n) #7
   %call1 = call spir_func i64 @_Z14get_local_sizej(i32 noundef 0) #9
-  store i64 %call1, ptr %n, align 8, !tbaa !15
+  %call2 = call spir_func i64 @_Z14get_local_sizej(i32 noundef 1) #9
+  %mul = mul i64 %call1, %call2
+  %call3 = call spir_func i64 @_Z14get_local_sizej(i32 noundef 2) #9
+  %mul4 = mul i64 %mul, %call3
+  store i64 %mul4, ptr %n, align 8, !tbaa !15
   %0 = load ptr addrspace(1), ptr %a.addr, align 8, !tbaa !12
-  %call2 = call spir_func i64 @_Z13get_global_idj(i32 noundef 0) #9
-  %arrayidx = getelementptr inbounds nuw i32, ptr addrspace(1) %0, i64 %call2
+  %call5 = call spir_func i64 @_Z20get_global_linear_idv() #8
+  %arrayidx = getelementptr inbounds nuw i32, ptr addrspace(1) %0, i64 %call5
   %1 = load i32, ptr addrspace(1) %arrayidx, align 4, !tbaa !3
   %2 = load ptr addrspace(3), ptr %l.addr, align 8, !tbaa !12
   %3 = load i64, ptr %lid, align 8, !tbaa !15
-  %arrayidx3 = getelementptr inbounds nuw i32, ptr addrspace(3) %2, i64 %3
-  store i32 %1, ptr addrspace(3) %arrayidx3, align 4, !tbaa !3
+  %arrayidx6 = getelementptr inbounds nuw i32, ptr addrspace(3) %2, i64 %3
+  store i32 %1, ptr addrspace(3) %arrayidx6, align 4, !tbaa !3
   call spir_func void @_Z7barrierj(i32 noundef 1) #8
   call void @llvm.lifetime.start.p0(ptr %s) #7
   store i64 1, ptr %s, align 8, !tbaa !15
@@ -232,32 +245,32 @@ for.cond.cleanup:                                 ; preds = %for.cond
 for.body:                                         ; preds = %for.cond
   %6 = load i64, ptr %lid, align 8, !tbaa !15
   %7 = load i64, ptr %s, align 8, !tbaa !15
-  %mul = mul i64 2, %7
-  %rem = urem i64 %6, %mul
-  %cmp4 = icmp eq i64 %rem, 0
-  br i1 %cmp4, label %land.lhs.true, label %if.end
+  %mul7 = mul i64 2, %7
+  %rem = urem i64 %6, %mul7
+  %cmp8 = icmp eq i64 %rem, 0
+  br i1 %cmp8, label %land.lhs.true, label %if.end
 
 land.lhs.true:                                    ; preds = %for.body
   %8 = load i64, ptr %lid, align 8, !tbaa !15
   %9 = load i64, ptr %s, align 8, !tbaa !15
   %add = add i64 %8, %9
   %10 = load i64, ptr %n, align 8, !tbaa !15
-  %cmp5 = icmp ult i64 %add, %10
-  br i1 %cmp5, label %if.then, label %if.end
+  %cmp9 = icmp ult i64 %add, %10
+  br i1 %cmp9, label %if.then, label %if.end
 
 if.then:                                          ; preds = %land.lhs.true
   %11 = load ptr addrspace(3), ptr %l.addr, align 8, !tbaa !12
   %12 = load i64, ptr %lid, align 8, !tbaa !15
   %13 = load i64, ptr %s, align 8, !tbaa !15
-  %add6 = add i64 %12, %13
-  %arrayidx7 = getelementptr inbounds nuw i32, ptr addrspace(3) %11, i64 %add6
-  %14 = load i32, ptr addrspace(3) %arrayidx7, align 4, !tbaa !3
+  %add10 = add i64 %12, %13
+  %arrayidx11 = getelementptr inbounds nuw i32, ptr addrspace(3) %11, i64 %add10
+  %14 = load i32, ptr addrspace(3) %arrayidx11, align 4, !tbaa !3
   %15 = load ptr addrspace(3), ptr %l.addr, align 8, !tbaa !12
   %16 = load i64, ptr %lid, align 8, !tbaa !15
-  %arrayidx8 = getelementptr inbounds nuw i32, ptr addrspace(3) %15, i64 %16
-  %17 = load i32, ptr addrspace(3) %arrayidx8, align 4, !tbaa !3
-  %add9 = add nsw i32 %17, %14
-  store i32 %add9, ptr addrspace(3) %arrayidx8, align 4, !tbaa !3
+  %arrayidx12 = getelementptr inbounds nuw i32, ptr addrspace(3) %15, i64 %16
+  %17 = load i32, ptr addrspace(3) %arrayidx12, align 4, !tbaa !3
+  %add13 = add nsw i32 %17, %14
+  store i32 %add13, ptr addrspace(3) %arrayidx12, align 4, !tbaa !3
   br label %if.end
 
 if.end:                                           ; preds = %if.then, %land.lhs.true, %for.body
@@ -272,15 +285,15 @@ for.inc:                                          ; preds = %if.end
 
 for.end:                                          ; preds = %for.cond.cleanup
   %19 = load ptr addrspace(3), ptr %l.addr, align 8, !tbaa !12
-  %arrayidx10 = getelementptr inbounds i32, ptr addrspace(3) %19, i64 0
-  %20 = load i32, ptr addrspace(3) %arrayidx10, align 4, !tbaa !3
+  %arrayidx14 = getelementptr inbounds i32, ptr addrspace(3) %19, i64 0
+  %20 = load i32, ptr addrspace(3) %arrayidx14, align 4, !tbaa !3
   %21 = load i64, ptr %lid, align 8, !tbaa !15
   %conv = trunc i64 %21 to i32
-  %add11 = add nsw i32 %20, %conv
+  %add15 = add nsw i32 %20, %conv
   %22 = load ptr addrspace(1), ptr %out.addr, align 8, !tbaa !12
-  %call12 = call spir_func i64 @_Z13get_global_idj(i32 noundef 0) #9
-  %arrayidx13 = getelementptr inbounds nuw i32, ptr addrspace(1) %22, i64 %call12
-  store i32 %add11, ptr addrspace(1) %arrayidx13, align 4, !tbaa !3
+  %call16 = call spir_func i64 @_Z20get_global_linear_idv() #8
+  %arrayidx17 = getelementptr inbounds nuw i32, ptr addrspace(1) %22, i64 %call16
+  store i32 %add15, ptr addrspace(1) %arrayidx17, align 4, !tbaa !3
   call void @llvm.lifetime.end.p0(ptr %n) #7
   call void @llvm.lifetime.end.p0(ptr %lid) #7
   ret void
