@@ -180,6 +180,63 @@ Ints expectedCallResults(const NDRange &R, const Ints &A) {
   return expected;
 }
 
+/// irreducible of barrier_cfgs.cl, stepped through group by group.
+Ints expectedIrreducible(const NDRange &R, const Ints &A, int32_t N) {
+  Ints expected(A.size(), 0);
+  forEachGroup(R, [&](const std::vector<WorkItem> &items) {
+    const size_t size = items.size();
+    std::vector<uint32_t> s(size);
+    for (size_t x = 0; x < size; ++x)
+      s[x] = static_cast<uint32_t>(A[items[x].globalLinear()]);
+    bool atA = N > 0;
+    for (int32_t i = 0;;) {
+      if (atA) {
+        std::vector<uint32_t> next(size);
+        for (size_t x = 0; x < size; ++x)
+          next[x] = s[x] + s[(x + 1) % size];
+        s = next;
+        if (++i >= N)
+          break;
+      }
+      for (size_t x = 0; x < size; ++x)
+        s[x] = s[x] * 3 - static_cast<uint32_t>(x);
+      i += 2;
+      if (i >= N)
+        break;
+      atA = true;
+    }
+    for (size_t x = 0; x < size; ++x)
+      expected[items[x].globalLinear()] = static_cast<int32_t>(s[x]);
+  });
+  return expected;
+}
+
+Ints expectedSwitch(const NDRange &R, const Ints &A, int32_t Mode) {
+  Ints expected(A.size(), 0);
+  forEachGroup(R, [&](const std::vector<WorkItem> &items) {
+    for (const WorkItem &wi : items) {
+      int32_t v = A[wi.globalLinear()];
+      if (Mode == 0)
+        v = A[items[wi.groupSize() - 1 - wi.localLinear()].globalLinear()];
+      else if (Mode == 1)
+        v += static_cast<int32_t>(wi.localLinear());
+      else
+        v = -v;
+      expected[wi.globalLinear()] = v;
+    }
+  });
+  return expected;
+}
+
+Ints expectedAdjacent(const NDRange &R, const Ints &A) {
+  Ints expected(A.size(), 0);
+  forEachGroup(R, [&](const std::vector<WorkItem> &items) {
+    for (const WorkItem &wi : items)
+      expected[wi.globalLinear()] = A[wi.globalLinear()] * 2 + 1;
+  });
+  return expected;
+}
+
 uint64_t groupItems(const NDRange &R) { return R.Local[0] * R.Local[1] * R.Local[2]; }
 
 /// calls_sync keeps its rows in a program-scope array of 256 ints.
@@ -421,6 +478,51 @@ TEST(BarrierKernelsConcurrently, EachThreadCompilesAndRunsItsOwnModule) {
     EXPECT_EQ(failures[t], "") << "thread " << t;
 }
 
+// Barriers on a cycle with two entries, in the cases of a switch, one after
+// another and first in the kernel.
+class BarrierControlFlow : public BarrierKernels {};
+
+TEST_P(BarrierControlFlow, CycleWithTwoEntries) {
+  auto *k = kernel<void(const int32_t *, int32_t *, int32_t *, int32_t)>("irreducible");
+  ASSERT_NE(k, nullptr);
+  for (const NDRange &R : Ranges)
+    for (int32_t n : {0, 1, 5, 6}) {
+      Ints a = inputFor(R), out(a.size(), 0), local(groupItems(R));
+      launch("irreducible", R, [&] { k(a.data(), out.data(), local.data(), n); });
+      EXPECT_EQ(out, expectedIrreducible(R, a, n)) << rangeName(R) << ", n = " << n;
+    }
+}
+
+TEST_P(BarrierControlFlow, BarriersInSwitchCases) {
+  auto *k = kernel<void(const int32_t *, int32_t *, int32_t *, int32_t)>("switch_barrier");
+  ASSERT_NE(k, nullptr);
+  for (const NDRange &R : Ranges)
+    for (int32_t mode : {0, 1, 2}) {
+      Ints a = inputFor(R), out(a.size(), 0), local(groupItems(R));
+      launch("switch_barrier", R, [&] { k(a.data(), out.data(), local.data(), mode); });
+      EXPECT_EQ(out, expectedSwitch(R, a, mode)) << rangeName(R) << ", mode " << mode;
+    }
+}
+
+TEST_P(BarrierControlFlow, AdjacentBarriersAndOneFirstInTheKernel) {
+  auto *k = kernel<void(const int32_t *, int32_t *)>("adjacent_barriers");
+  ASSERT_NE(k, nullptr);
+  for (const NDRange &R : Ranges) {
+    Ints a = inputFor(R), out(a.size(), 0);
+    launch("adjacent_barriers", R, [&] { k(a.data(), out.data()); });
+    EXPECT_EQ(out, expectedAdjacent(R, a)) << rangeName(R);
+  }
+}
+
+const Form ControlFlowForms[] = {
+    {"barrier_cfgs.ll", false, "AsClangWroteThem"},
+    {"barrier_cfgs.ll", true, "O2AroundThePasses"},
+    {"barrier_cfgs-O0.ll", false, "OptDisabled"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Forms, BarrierControlFlow, ::testing::ValuesIn(ControlFlowForms),
+                         formName);
+
 //===----------------------------------------------------------------------===//
 // The whole road: entry wrapper, argument buffer, group block
 //===----------------------------------------------------------------------===//
@@ -590,6 +692,27 @@ const EntryCase EntryCases[] = {
        run.Values = {address(run.A.data()), address(run.Out.data()), groupItems(R) * 4};
        run.Expected = expectedCallResults(R, run.A);
      }},
+    {"irreducible", false,
+     [](const NDRange &R, EntryRun &run) {
+       run.A = inputFor(R);
+       run.Out.assign(run.A.size(), 0);
+       run.Values = {address(run.A.data()), address(run.Out.data()), groupItems(R) * 4, 5};
+       run.Expected = expectedIrreducible(R, run.A, 5);
+     }},
+    {"switch_barrier", false,
+     [](const NDRange &R, EntryRun &run) {
+       run.A = inputFor(R);
+       run.Out.assign(run.A.size(), 0);
+       run.Values = {address(run.A.data()), address(run.Out.data()), groupItems(R) * 4, 0};
+       run.Expected = expectedSwitch(R, run.A, 0);
+     }},
+    {"adjacent_barriers", false,
+     [](const NDRange &R, EntryRun &run) {
+       run.A = inputFor(R);
+       run.Out.assign(run.A.size(), 0);
+       run.Values = {address(run.A.data()), address(run.Out.data())};
+       run.Expected = expectedAdjacent(R, run.A);
+     }},
 };
 
 /// Beyond the table every kernel runs with: many groups of the largest local
@@ -659,6 +782,8 @@ const EntryVariant EntryVariants[] = {
     {"barriers-O0.ll", false, false}, {"barriers-O0.ll", true, true},
     {"barrier_calls.ll", false, true}, {"barrier_calls.ll", true, false},
     {"barrier_calls-O0.ll", false, false},
+    {"barrier_cfgs.ll", false, true}, {"barrier_cfgs.ll", true, false},
+    {"barrier_cfgs-O0.ll", true, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Chain, BarrierEntries, ::testing::ValuesIn(EntryVariants),

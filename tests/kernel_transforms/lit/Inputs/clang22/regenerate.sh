@@ -4,8 +4,8 @@
 # default header, -O2 with LLVM's passes off), then retargets them to the
 # kernel compiler's x86-64 triple and data layout. work_groups.cl is also
 # made raw at -O0, with debug information, and as OpenCL C 1.2. Run after
-# changing a .cl file; the outputs are checked in. barriers.cl and
-# barrier_calls.cl are also made raw at -O0.
+# changing a .cl file; the outputs are checked in. the barrier
+# fixtures are also made raw at -O0.
 set -eu
 cd "$(dirname "$0")"
 clang=${CLANG:-clang-22}
@@ -34,6 +34,7 @@ done
 make work_groups.cl work_groups-O0.ll $cl30 -O0
 make barriers.cl barriers-O0.ll $cl30 -O0
 make barrier_calls.cl barrier_calls-O0.ll $cl30 -O0
+make barrier_cfgs.cl barrier_cfgs-O0.ll $cl30 -O0
 make work_groups.cl work_groups-g.ll $cl30 -O2 -disable-llvm-passes \
   -debug-info-kind=limited -dwarf-version=5
 make work_groups.cl work_groups-cl12.ll -cl-std=CL1.2 -O2 -disable-llvm-passes
