@@ -271,25 +271,4 @@ TEST_F(BuildRequestTest, LinkWithoutDevicesCoversEveryDeviceOfTheContext)
     EXPECT_EQ(CL_SUCCESS, module.ReleaseProgram(input));
 }
 
-TEST(BuildServiceStandInTest, RefusesAsAPlatformWithoutCompiler)
-{
-    NotifyingContext context;
-    ContextModule& module = context.module;
-    cl_program program = SourceProgram(module, context.handle);
-    ASSERT_NE(nullptr, program);
-    cl_int error = 1;
-    EXPECT_EQ(CL_COMPILER_NOT_AVAILABLE,
-              module.BuildProgram(program, 0, nullptr, nullptr, nullptr, nullptr));
-    EXPECT_EQ(CL_COMPILER_NOT_AVAILABLE, module.CompileProgram(program, 0, nullptr, nullptr, 0,
-                                                               nullptr, nullptr, nullptr, nullptr));
-    const cl_uint value = 1;
-    EXPECT_EQ(CL_INVALID_PROGRAM,
-              module.clSetProgramSpecializationConstant(program, 1, sizeof(value), &value));
-    EXPECT_EQ(nullptr, module.LinkProgram(context.handle, 0, nullptr, nullptr, 1, &program, nullptr,
-                                          nullptr, &error));
-    EXPECT_EQ(CL_LINKER_NOT_AVAILABLE, error);
-    EXPECT_EQ(1u, context.context->GetProgramsMap().Count());
-    EXPECT_EQ(CL_SUCCESS, module.ReleaseProgram(program));
-}
-
 } // namespace

@@ -11,7 +11,7 @@
 #include "MemoryObjectFactory.h"
 #include "Program.h"
 #include "ProgramForLink.h"
-#include "ProgramServiceStandIn.h"
+#include "ProgramService.h"
 #include "ProgramWithBinary.h"
 #include "ProgramWithBuiltInKernels.h"
 #include "ProgramWithIL.h"
@@ -188,7 +188,7 @@ Context::Context(ContextModule* module, std::vector<SharedPtr<FissionableDevice>
     if (module != nullptr)
         m_pProgramService = module->MakeProgramService(*this);
     else
-        m_pProgramService = std::make_unique<ProgramServiceStandIn>();
+        m_pProgramService = std::make_unique<ProgramService>(*this);
 }
 
 Context::~Context()

@@ -6,7 +6,8 @@
 #include "MemoryObject.h"
 #include "MemoryObjectCreators.h"
 #include "Program.h"
-#include "ProgramServiceStandIn.h"
+#include "ProgramLibraries.h"
+#include "ProgramService.h"
 #include "Sampler.h"
 #include "events_manager.h"
 #include "execution_module.h"
@@ -31,7 +32,8 @@ constexpr cl_mem_flags kAcceptedMemFlags = 0x3BF;
 
 ContextModule::ContextModule(PlatformModule* platformModule,
                              ProgramServiceFactory programServiceFactory)
-    : m_programServiceFactory(std::move(programServiceFactory))
+    : m_programServiceFactory(std::move(programServiceFactory)),
+      m_pProgramLibraries(std::make_unique<ProgramLibraries>())
 {
     // Keeps the registering file in executables that link the static archive.
     static_cast<void>(RegisteredMemoryObjectCreators());
@@ -46,7 +48,7 @@ std::unique_ptr<IProgramService> ContextModule::MakeProgramService(Context& cont
 {
     if (m_programServiceFactory)
         return m_programServiceFactory(context);
-    return std::make_unique<ProgramServiceStandIn>();
+    return std::make_unique<ProgramService>(context);
 }
 
 cl_int ContextModule::Initialize(ocl_entry_points* entryPoints, ocl_prof_data* profData)
@@ -79,6 +81,7 @@ void ContextModule::ShutDown(bool wait)
             execution->FinishAllActiveQueues();
         execution->DeleteAllActiveQueues(true);
     }
+    m_pProgramLibraries->clear();
     RemoveAllMemObjects(true);
     RemoveAllSamplers(true);
     RemoveAllKernels(true);
@@ -206,9 +209,9 @@ SharedPtr<MemoryObject> ContextModule::GetMemoryObject(cl_mem memObj)
     return m_mapMemObjects.GetOCLObject(reinterpret_cast<_cl_mem_int*>(memObj));
 }
 
-SharedPtr<Kernel> ContextModule::GetLibraryKernel(Context*, const std::string&)
+SharedPtr<Kernel> ContextModule::GetLibraryKernel(Context* context, const std::string& name)
 {
-    return SharedPtr<Kernel>();
+    return m_pProgramLibraries->getLibraryKernel(context, name);
 }
 
 cl_context ContextModule::CreateContext(const cl_context_properties* properties,
@@ -253,13 +256,22 @@ cl_context ContextModule::CreateContext(const cl_context_properties* properties,
         context->Release();
         return FailWithCode<_cl_context>(errcodeRet, outcome);
     }
-    // The library-kernel programs are optional; this context has none.
     _cl_context_int* handle = m_mapContexts.AddObject(context);
     if (handle == nullptr)
     {
         // Shutting down: the context closes its instances when dropped.
         context->Release();
         return FailWithCode<_cl_context>(errcodeRet, CL_OUT_OF_HOST_MEMORY);
+    }
+    // Library kernels run large copies and fills as kernels; a context
+    // whose library cannot be made copies and fills without them.
+    OCLConfig* config = FrameworkProxy::Instance()->GetConfig();
+    if (config == nullptr ||
+        config->GetConfigFile().Read<bool>("CL_CONFIG_ENABLE_PARALLEL_COPY", true))
+    {
+        cl_uint count = 0;
+        SharedPtr<FissionableDevice>* contextDevices = context->GetDevices(&count);
+        m_pProgramLibraries->create(context, count, contextDevices);
     }
     return reinterpret_cast<cl_context>(handle);
 }
@@ -285,11 +297,16 @@ cl_int ContextModule::RetainContext(cl_context context)
     if (!found)
         return CL_INVALID_CONTEXT;
     found->Retain();
+    m_pProgramLibraries->retain(found.GetPtr());
     return CL_SUCCESS;
 }
 
 cl_int ContextModule::ReleaseContext(cl_context context)
 {
+    // The library goes with the context's last API reference; it holds the
+    // context, so it goes first.
+    if (SharedPtr<Context> found = GetContext(context))
+        m_pProgramLibraries->release(found.GetPtr());
     cl_int result = m_mapContexts.ReleaseObject(reinterpret_cast<_cl_context_int*>(context));
     if (result == CL_ERR_KEY_NOT_FOUND)
         return CL_INVALID_CONTEXT;

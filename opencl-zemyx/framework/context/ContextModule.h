@@ -41,11 +41,13 @@ class Sampler;
 /// of their kind; samplers in their context's map and the module's. A
 /// creation that fails takes both registrations back, and the release that
 /// brings the API count to 0 removes both, the owner's first.
+class ProgramLibraries;
+
 class ContextModule
 {
 public:
     /// `programServiceFactory` makes the build service of every context the
-    /// module creates; empty, each context gets ProgramServiceStandIn.
+    /// module creates; empty, each context gets a ProgramService.
     explicit ContextModule(PlatformModule* platformModule,
                            ProgramServiceFactory programServiceFactory = {});
     virtual ~ContextModule();
@@ -253,8 +255,8 @@ public:
     SharedPtr<Kernel> GetKernel(cl_kernel kernel);
     SharedPtr<Sampler> GetSampler(cl_sampler sampler);
     /// The calling thread's instance of the kernel `name` of the context's
-    /// library-kernel program; null when the context has none. No context
-    /// has a library-kernel program yet, so the answer is always null.
+    /// library-kernel program; null when the context has none or the kernel
+    /// cannot be made.
     SharedPtr<Kernel> GetLibraryKernel(Context* context, const std::string& name);
 
     // Teardown steps; `keepStorage` marks every object they take out.
@@ -336,6 +338,8 @@ private:
     ocl_prof_data* m_pProfData = nullptr;
     std::shared_ptr<Utils::LoggerClient> m_pLoggerClient;
     ProgramServiceFactory m_programServiceFactory;
+    /// The library kernels of the contexts made with parallel copies on.
+    std::unique_ptr<ProgramLibraries> m_pProgramLibraries;
 };
 
 } // namespace Zemyx::OpenCL::Framework

@@ -521,6 +521,18 @@ void Program::SetLinkedKernelNames(std::vector<std::string> names)
     m_linkedKernelNames = std::move(names);
 }
 
+void Program::AppendLinkedKernelNames(const std::vector<std::string>& names)
+{
+    std::lock_guard<std::mutex> lock(m_linkedNamesMutex);
+    m_linkedKernelNames.insert(m_linkedKernelNames.end(), names.begin(), names.end());
+}
+
+std::vector<std::string> Program::GetLinkedKernelNames() const
+{
+    std::lock_guard<std::mutex> lock(m_linkedNamesMutex);
+    return m_linkedKernelNames;
+}
+
 bool Program::HasLinkedKernelName(const std::string& name) const
 {
     std::lock_guard<std::mutex> lock(m_linkedNamesMutex);

@@ -129,7 +129,10 @@ public:
     /// Names of the kernels whose argument information survives linking;
     /// written by the link, read when kernels are made.
     void SetLinkedKernelNames(std::vector<std::string> names);
+    /// Appends to them (each device's link adds its inputs' names).
+    void AppendLinkedKernelNames(const std::vector<std::string>& names);
     bool HasLinkedKernelName(const std::string& name) const;
+    std::vector<std::string> GetLinkedKernelNames() const;
 
     /// Set when the compile or build options held "-x spir".
     void SetSpirFlag(bool spir) { m_spir.store(spir); }

@@ -1,0 +1,151 @@
+#include "ProgramLibraries.h"
+
+#include "ClUtils.h"
+#include "Context.h"
+#include "ProgramWithLibraryKernels.h"
+#include "ThreadUtils.h"
+
+#include <new>
+#include <vector>
+
+namespace Zemyx::OpenCL::Framework
+{
+
+ProgramLibrary::~ProgramLibrary()
+{
+    bool complete = true;
+    for (auto& [thread, kernels] : m_threadKernels)
+    {
+        for (auto& [name, kernel] : kernels)
+        {
+            if (!kernel)
+                continue;
+            const long left = kernel->Release();
+            if (left < 0)
+            {
+                complete = false;
+                break;
+            }
+            if (left == 0 && m_program && m_program->RemoveKernel(kernel->GetHandle()) < 0)
+            {
+                complete = false;
+                break;
+            }
+        }
+        if (!complete)
+            break;
+    }
+    if (complete && m_program)
+        m_program->Release();
+    m_threadKernels.clear();
+    m_program.Reset();
+}
+
+cl_int ProgramLibrary::initialize(const SharedPtr<Context>& context, cl_uint count,
+                                  const SharedPtr<FissionableDevice>* devices)
+{
+    std::string names;
+    cl_int result = CL_SUCCESS;
+    m_program = new ProgramWithLibraryKernels(context, count, devices, &names, &result);
+    if (result != CL_SUCCESS)
+        return result;
+    const int32_t thread = clMyThreadId();
+    for (const std::string& name : SplitString(names, ';'))
+        if (!createKernelForThread(thread, name))
+            return CL_OUT_OF_RESOURCES;
+    return result;
+}
+
+SharedPtr<Kernel> ProgramLibrary::getLibraryKernel(const std::string& name)
+{
+    const int32_t thread = clMyThreadId();
+    auto kernels = m_threadKernels.find(thread);
+    if (kernels != m_threadKernels.end())
+    {
+        auto kernel = kernels->second.find(name);
+        if (kernel != kernels->second.end() && kernel->second)
+            return kernel->second;
+    }
+    return createKernelForThread(thread, name);
+}
+
+SharedPtr<Kernel> ProgramLibrary::createKernelForThread(int32_t threadId, const std::string& name)
+{
+    if (!m_program)
+        return SharedPtr<Kernel>();
+    SharedPtr<Kernel> kernel;
+    if (m_program->CreateKernel(name.c_str(), &kernel) < 0 || !kernel)
+        return SharedPtr<Kernel>();
+    SharedPtr<Kernel>& slot = m_threadKernels[threadId][name];
+    if (slot && slot != kernel && slot->Release() == 0)
+        m_program->RemoveKernel(slot->GetHandle());
+    slot = kernel;
+    return kernel;
+}
+
+cl_int ProgramLibraries::create(const SharedPtr<Context>& context, cl_uint count,
+                                const SharedPtr<FissionableDevice>* devices)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    try
+    {
+        auto library = std::make_unique<ProgramLibrary>();
+        const cl_int result = library->initialize(context, count, devices);
+        if (result != CL_SUCCESS)
+            return result;
+        library->m_contextReferences = 1;
+        m_libraries[context.GetPtr()] = std::move(library);
+        return CL_SUCCESS;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return CL_OUT_OF_HOST_MEMORY;
+    }
+}
+
+cl_int ProgramLibraries::retain(Context* context)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto found = m_libraries.find(context);
+    if (found == m_libraries.end())
+        return CL_INVALID_OPERATION;
+    ++found->second->m_contextReferences;
+    return CL_SUCCESS;
+}
+
+cl_int ProgramLibraries::release(Context* context)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto found = m_libraries.find(context);
+    if (found == m_libraries.end())
+        return CL_INVALID_OPERATION;
+    // The last reference destroys the library under the mutex, so no other
+    // thread reaches its kernels meanwhile.
+    if (--found->second->m_contextReferences == 0)
+        m_libraries.erase(found);
+    return CL_SUCCESS;
+}
+
+SharedPtr<Kernel> ProgramLibraries::getLibraryKernel(Context* context, const std::string& name)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto found = m_libraries.find(context);
+    if (found == m_libraries.end())
+        return SharedPtr<Kernel>();
+    try
+    {
+        return found->second->getLibraryKernel(name);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return SharedPtr<Kernel>();
+    }
+}
+
+void ProgramLibraries::clear()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_libraries.clear();
+}
+
+} // namespace Zemyx::OpenCL::Framework

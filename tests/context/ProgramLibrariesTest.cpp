@@ -1,0 +1,105 @@
+#include "ProgramContextSupport.h"
+
+#include "Kernel.h"
+#include "ProgramLibraries.h"
+
+#include <thread>
+
+using namespace ProgramContextTests;
+
+namespace
+{
+
+// The back-end double's library program offers the kernels "alpha" and
+// "beta".
+
+bool ParallelCopyOn()
+{
+    OCLConfig* config = FrameworkProxy::Instance()->GetConfig();
+    return config == nullptr ||
+           config->GetConfigFile().Read<bool>("CL_CONFIG_ENABLE_PARALLEL_COPY", true);
+}
+
+std::string NameOf(const SharedPtr<Kernel>& kernel)
+{
+    char name[32] = {};
+    if (!kernel || kernel->GetInfo(CL_KERNEL_FUNCTION_NAME, sizeof(name), name, nullptr) != 0)
+        return "";
+    return name;
+}
+
+TEST(ProgramLibrariesTest, ContextGetsPerThreadLibraryKernels)
+{
+    if (!ParallelCopyOn())
+        GTEST_SKIP() << "runs with parallel copies on";
+    NotifyingContext context;
+    ContextModule& module = context.module;
+    Context* raw = context.context.GetPtr();
+
+    SharedPtr<Kernel> alpha = module.GetLibraryKernel(raw, "alpha");
+    ASSERT_TRUE(alpha);
+    EXPECT_EQ("alpha", NameOf(alpha));
+    EXPECT_EQ(alpha, module.GetLibraryKernel(raw, "alpha"));
+    EXPECT_EQ("beta", NameOf(module.GetLibraryKernel(raw, "beta")));
+    EXPECT_FALSE(module.GetLibraryKernel(raw, "no_such_kernel"));
+    // Not registered as the application's.
+    EXPECT_EQ(0u, context.context->GetProgramsMap().Count());
+
+    SharedPtr<Kernel> other;
+    std::thread thread([&] {
+        other = module.GetLibraryKernel(raw, "alpha");
+        EXPECT_EQ(other, module.GetLibraryKernel(raw, "alpha"));
+    });
+    thread.join();
+    ASSERT_TRUE(other);
+    EXPECT_NE(alpha, other);
+    EXPECT_EQ("alpha", NameOf(other));
+}
+
+TEST(ProgramLibrariesTest, LibraryLivesAsLongAsTheContextsApiReferences)
+{
+    if (!ParallelCopyOn())
+        GTEST_SKIP() << "runs with parallel copies on";
+    ContextModule& module = GlobalModule();
+    cl_device_id device = CpuDevice()->GetHandle();
+    cl_int error = 1;
+    cl_context handle = module.CreateContext(nullptr, 1, &device, nullptr, nullptr, &error);
+    ASSERT_EQ(CL_SUCCESS, error);
+    SharedPtr<Context> context = module.GetContext(handle);
+    SharedPtr<Kernel> alpha = module.GetLibraryKernel(context.GetPtr(), "alpha");
+    ASSERT_TRUE(alpha);
+    EXPECT_EQ(1, alpha->GetApiRefCount());
+
+    EXPECT_EQ(CL_SUCCESS, module.RetainContext(handle));
+    EXPECT_EQ(CL_SUCCESS, module.ReleaseContext(handle));
+    EXPECT_EQ(alpha, module.GetLibraryKernel(context.GetPtr(), "alpha"));
+    EXPECT_EQ(1, alpha->GetApiRefCount());
+
+    EXPECT_EQ(CL_SUCCESS, module.ReleaseContext(handle));
+    // The library released its kernels and is gone.
+    EXPECT_EQ(0, alpha->GetApiRefCount());
+    EXPECT_FALSE(module.GetLibraryKernel(context.GetPtr(), "alpha"));
+}
+
+TEST(ProgramLibrariesTest, WithoutParallelCopiesThereIsNoLibrary)
+{
+    ProgramLibraries libraries;
+    NotifyingContext context;
+    EXPECT_EQ(CL_INVALID_OPERATION, libraries.retain(context.context.GetPtr()));
+    EXPECT_EQ(CL_INVALID_OPERATION, libraries.release(context.context.GetPtr()));
+    EXPECT_FALSE(libraries.getLibraryKernel(context.context.GetPtr(), "alpha"));
+    if (!ParallelCopyOn())
+        EXPECT_FALSE(context.module.GetLibraryKernel(context.context.GetPtr(), "alpha"));
+
+    // Made and given up through the holder alone.
+    cl_uint count = 0;
+    SharedPtr<FissionableDevice>* devices = context.context->GetDevices(&count);
+    ASSERT_EQ(CL_SUCCESS, libraries.create(context.context, count, devices));
+    SharedPtr<Kernel> beta = libraries.getLibraryKernel(context.context.GetPtr(), "beta");
+    EXPECT_EQ("beta", NameOf(beta));
+    EXPECT_EQ(CL_SUCCESS, libraries.release(context.context.GetPtr()));
+    EXPECT_EQ(0, beta->GetApiRefCount());
+    EXPECT_EQ(CL_INVALID_OPERATION, libraries.release(context.context.GetPtr()));
+}
+
+} // namespace
