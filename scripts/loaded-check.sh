@@ -8,6 +8,9 @@
 # Extra arguments go to both ctest runs (for instance -R task_executor).
 # LOADED_CHECK_REPEAT_TWO / LOADED_CHECK_REPEAT_ONE change the repeat counts
 # (0 leaves that run out); LOADED_CHECK_CORES the pair of cores (default 0,1).
+# LOADED_CHECK_EXCLUDE_LABELS is a ctest label regex whose entries are left
+# out (default "heavy|long": the accuracy sweeps, which take minutes each and
+# test no timing); set it empty to run every entry.
 set -euo pipefail
 
 build=${1:-build}
@@ -16,6 +19,9 @@ cores=${LOADED_CHECK_CORES:-0,1}
 first=${cores%%,*}
 repeatTwo=${LOADED_CHECK_REPEAT_TWO:-20}
 repeatOne=${LOADED_CHECK_REPEAT_ONE:-5}
+exclude=${LOADED_CHECK_EXCLUDE_LABELS-heavy|long}
+selection=()
+[[ -n $exclude ]] && selection=(-LE "$exclude")
 
 loops=()
 stop_loops() {
@@ -32,9 +38,9 @@ done
 cd "$build"
 if [[ $repeatTwo -gt 0 ]]; then
     echo "== two loaded cores ($cores), -j2, until-fail:$repeatTwo"
-    taskset -c "$cores" ctest -j2 --repeat "until-fail:$repeatTwo" --output-on-failure "$@"
+    taskset -c "$cores" ctest -j2 --repeat "until-fail:$repeatTwo" --output-on-failure "${selection[@]}" "$@"
 fi
 if [[ $repeatOne -gt 0 ]]; then
     echo "== one loaded core ($first), until-fail:$repeatOne"
-    taskset -c "$first" ctest --repeat "until-fail:$repeatOne" --output-on-failure "$@"
+    taskset -c "$first" ctest --repeat "until-fail:$repeatOne" --output-on-failure "${selection[@]}" "$@"
 fi
