@@ -71,6 +71,10 @@ const std::map<std::string, Routine>& Routines()
         {"native_sin", {1, [](double x, double) { return std::sin(x); }}},
         {"native_cos", {1, [](double x, double) { return std::cos(x); }}},
         {"native_tan", {1, [](double x, double) { return std::tan(x); }}},
+        {"native_exp10", {1, [](double x, double) { return std::pow(10.0, x); }}},
+        {"native_log", {1, [](double x, double) { return std::log(x); }}},
+        {"native_log2", {1, [](double x, double) { return std::log2(x); }}},
+        {"native_pow", {2, [](double x, double y) { return std::pow(x, y); }}},
     };
     return r;
 }

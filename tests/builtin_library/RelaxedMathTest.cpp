@@ -4,7 +4,8 @@
 // every float native_ function stays within 4096 ulp over its whole domain
 // (sampled across every binade, specials included), sin and cos on [-pi, pi]
 // within 2^-11 absolute, and the _rm twin of a function gives the same bits
-// as the native_ form the program can call itself (one body).
+// as the native_ form the program can call itself (one body); the relaxed
+// bounds of exp, exp2, exp10, log and log2 over their whole ranges.
 //
 //===----------------------------------------------------------------------===//
 
@@ -47,6 +48,7 @@ long double Divide(long double x, long double y) { return x / y; }
 long double Acos(long double x, long double) { return acosl(x); }
 long double Cbrt(long double x, long double) { return cbrtl(x); }
 long double Atan2(long double y, long double x) { return atan2l(y, x); }
+long double Pow(long double x, long double y) { return powl(x, y); }
 
 const std::vector<Relaxed>& Forms()
 {
@@ -56,7 +58,7 @@ const std::vector<Relaxed>& Forms()
         {"log", Log, false, "log_rm"},     {"log2", Log2, false, "log2_rm"},    {"log10", Log10, false, nullptr},
         {"sqrt", Sqrt, false, nullptr},    {"rsqrt", Rsqrt, false, nullptr},    {"recip", Recip, false, nullptr},
         {"divide", Divide, true, "divide_rm"}, {"powr", Powr, true, nullptr},   {"acos", Acos, false, nullptr},
-        {"cbrt", Cbrt, false, nullptr},    {"atan2", Atan2, true, nullptr},
+        {"cbrt", Cbrt, false, nullptr},    {"atan2", Atan2, true, nullptr},     {"pow", Pow, true, "pow_rm"},
     };
     return forms;
 }
@@ -91,7 +93,8 @@ TEST(RelaxedMath, NativeFormsStayWithin4096UlpAndRmTwinsShareTheirBody)
         std::string params = f.two ? "float16, float16" : "float16";
         if (f.rm)
             src << "OVL float16 " << f.rm << "(" << params << ");\n";
-        if (std::string(f.name) == "acos" || std::string(f.name) == "cbrt" || std::string(f.name) == "atan2")
+        std::string base = f.name;
+        if (base == "acos" || base == "cbrt" || base == "atan2" || base == "pow")
             src << "OVL float16 native_" << f.name << "(" << params << ");\n";
         for (std::string form : {std::string("native_") + f.name, std::string(f.rm ? f.rm : "")})
         {
@@ -155,6 +158,94 @@ TEST(RelaxedMath, NativeFormsStayWithin4096UlpAndRmTwinsShareTheirBody)
                 std::vector<float> rm = run(f.rm);
                 EXPECT_EQ(std::memcmp(rm.data(), native.data(), rm.size() * sizeof(float)), 0)
                     << tier.suffix << " " << f.rm << " and native_" << name << " differ";
+            }
+        }
+    }
+}
+
+/// Runs float16 kernel k_<name>(a, r) of `jit` over `in`.
+std::vector<float> RunUnary(TierJIT& jit, const std::string& name, const std::vector<float>& in)
+{
+    std::vector<float> r(in.size());
+    auto k = reinterpret_cast<void (*)(const float*, float*, unsigned)>(jit.Lookup("k_" + name));
+    if (!k)
+        ADD_FAILURE() << name << ": " << jit.Error();
+    else
+        k(in.data(), r.data(), unsigned(in.size()));
+    return r;
+}
+
+// OpenCL's relaxed bounds: exp, exp2 and exp10 within 3 + floor(|2x|) ulp;
+// log and log2 within 2^-21 absolute on [0.5, 2] and 3 ulp elsewhere. Every
+// binade of the finite results' range, a dense walk near 0 (exp) and over
+// [0.5, 2] (log), and the ends of the range.
+TEST(RelaxedMath, ExpAndLogFormsMeetTheRelaxedBounds)
+{
+    std::ostringstream src;
+    for (const char* fn : {"exp", "exp2", "exp10", "log", "log2"})
+        src << "kernel void k_" << fn << "(global const float *a, global float *r, uint n) {"
+            << " for (uint i = 0; i < n / 16; ++i) vstore16(native_" << fn << "(vload16(i, a)), i, r); }\n";
+    std::string bc = CompileOpenCL(src.str());
+    ASSERT_FALSE(bc.empty());
+    std::mt19937 rng(21);
+    auto mantissa = [&] { return 1.0f + float(rng() % (1u << 23)) / float(1u << 23); };
+    std::vector<float> expIn = {88.72f, 88.0f, 127.99f, 38.5f, -87.33f, -103.9f, -149.0f, -44.8f}, logIn;
+    for (int e = -149; e <= 7; ++e)
+        for (int k = 0; k < 64; ++k)
+        {
+            float x = std::ldexp(mantissa(), e);
+            expIn.push_back(x);
+            expIn.push_back(-x);
+        }
+    for (int k = 0; k < 1 << 16; ++k)
+        expIn.push_back(-2.0f + 4.0f * float(k) / float(1 << 16));
+    for (int e = -126; e <= 127; ++e)
+        for (int k = 0; k < 64; ++k)
+            logIn.push_back(std::ldexp(mantissa(), e));
+    for (int k = 0; k <= 1 << 16; ++k)
+        logIn.push_back(0.5f + 1.5f * float(k) / float(1 << 16));
+    for (auto* v : {&expIn, &logIn})
+        while (v->size() % 16)
+            v->push_back(1.0f);
+    auto ref = [](const std::string& fn, float x) -> long double {
+        if (fn == "exp")
+            return expl(x);
+        if (fn == "exp2")
+            return exp2l(x);
+        if (fn == "exp10")
+            return exp10l(x);
+        return fn == "log" ? logl(x) : log2l(x);
+    };
+    for (const BuiltinTier& tier : AllTiers())
+    {
+        std::string why;
+        if (!HostRunsTier(tier, why))
+            continue;
+        TierJIT jit(tier, bc);
+        ASSERT_TRUE(jit.Error().empty()) << jit.Error();
+        for (std::string fn : {"exp", "exp2", "exp10", "log", "log2"})
+        {
+            bool isExp = fn.compare(0, 3, "exp") == 0;
+            const std::vector<float>& in = isExp ? expIn : logIn;
+            std::vector<float> out = RunUnary(jit, fn, in);
+            int failures = 0;
+            for (size_t i = 0; i < in.size() && failures < 3; ++i)
+            {
+                float x = in[i];
+                long double want = ref(fn, x);
+                // Results below the normal range may be flushed.
+                if (std::fabs(want) < 0x1p-126L && std::fabs(out[i]) < 0x1p-126f)
+                    continue;
+                double e = UlpError<float>(out[i], want);
+                bool ok = isExp ? e <= 3 + std::floor(std::fabs(2.0 * x))
+                          : x >= 0.5f && x <= 2.0f ? std::fabs((long double)out[i] - want) <= 0x1p-21L
+                                                   : e <= 3;
+                if (!ok)
+                {
+                    ++failures;
+                    ADD_FAILURE() << tier.suffix << " native_" << fn << "(" << Show(x) << ") = " << Show(out[i])
+                                  << ", reference " << (double)want << ": " << e << " ulp";
+                }
             }
         }
     }

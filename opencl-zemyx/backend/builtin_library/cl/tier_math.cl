@@ -398,22 +398,26 @@ FOR_AS(ALL_PTR, _)
 
 // native_ forms: sin, cos and tan of float from the layer's relaxed
 // routines, which keep 3.5 ulp up to |x| = 2^16 (beyond it the full
-// functions run); the others are the full-precision functions (they meet any
-// bound). half_ forms: the float functions.
+// functions run); exp10, log, log2 and pow from the layer's relaxed
+// routines (exp and exp2 are below); the others are the full-precision functions (they meet
+// any bound). half_ forms: the float functions.
 #define KDECL1F(fn) __attribute__((const)) kf_t KF(fn)(kf_t);
 #define HELPERS1F(fn) KDECL1F(fn) KV1_S(float, kf_t, KF, fn) FOR_VWIDTHS(KV1_V, float, kf_t, KF, BIF_NF, fn)
 HELPERS1F(native_sin) HELPERS1F(native_cos) HELPERS1F(native_tan)
+HELPERS1F(native_exp10)
+HELPERS1F(native_log) HELPERS1F(native_log2)
+__attribute__((const)) kf_t KF(native_pow)(kf_t, kf_t);
+KV2_S(float, kf_t, KF, native_pow) FOR_VWIDTHS(KV2_V, float, kf_t, KF, BIF_NF, native_pow)
 #define RELAXED_TRIG(n, fn)                                                    \
 OVL V(float, n) native_##fn(V(float, n) x) {                                   \
     if (ANY(n, __builtin_elementwise_abs(x) > 0x1p16f)) return fn(x);          \
     return __bif_native_##fn(x); }
+// exp10, log, log2 and pow (whose native_ form is the relaxed redirect's
+// target) from the layer's relaxed routines.
 #define NATIVE(n, _)                                                           \
 RELAXED_TRIG(n, sin) RELAXED_TRIG(n, cos) RELAXED_TRIG(n, tan)                 \
-OVL V(float, n) native_exp(V(float, n) x) { return exp(x); }                  \
-OVL V(float, n) native_exp2(V(float, n) x) { return exp2(x); }                \
-OVL V(float, n) native_exp10(V(float, n) x) { return exp10(x); }              \
-OVL V(float, n) native_log(V(float, n) x) { return log(x); }                  \
-OVL V(float, n) native_log2(V(float, n) x) { return log2(x); }                \
+PUB1(n, float, native_exp10)                                                   \
+PUB1(n, float, native_log) PUB1(n, float, native_log2) PUB2(n, float, native_pow) \
 OVL V(float, n) native_log10(V(float, n) x) { return log10(x); }             \
 OVL V(float, n) native_powr(V(float, n) x, V(float, n) y) { return powr(x, y); } \
 OVL V(float, n) half_sin(V(float, n) x) { return sin(x); }                    \
@@ -427,3 +431,46 @@ OVL V(float, n) half_log2(V(float, n) x) { return log2(x); }                  \
 OVL V(float, n) half_log10(V(float, n) x) { return log10(x); }                \
 OVL V(float, n) half_powr(V(float, n) x, V(float, n) y) { return powr(x, y); }
 FOR_WIDTHS(NATIVE, _)
+
+// Relaxed float exp and exp2 (the native_ forms and, through them, the _rm
+// twins, which must sit in the file of exp and exp2), OpenCL C so that they
+// inline into the caller: a call into the vector-math layer costs about as
+// much as the routine. 2^(x c) = 2^f 2^k, k the nearest integer to x c,
+// f = x c - k (contracted to one rounding where the tier fuses), 2^f by a
+// degree 6 fit good to 2^-25.9 of the result. They
+// keep OpenCL's relaxed bound of 3 + floor(|2x|) ulp; results below the
+// normal range may be flushed. x is clamped (NaN passes the selects) where
+// the result is already 0 or infinite.
+#if BIF_NF == 16
+// One scaling instruction on the 512-bit tiers, denormal results included.
+#define SCALE_RELAXED(n, p, k) __builtin_elementwise_ldexp(p, CVT(n, k, int))
+#else
+// One power of two elsewhere (a libm call per lane otherwise), doubled
+// once more for k = 128 (results just below the overflow edge).
+#define SCALE_RELAXED(n, p, k) __bif_scale_relaxed(p, k)
+#define SCALE_BITS(n, _)                                                       \
+BIF_INLINE V(float, n) __bif_scale_relaxed(V(float, n) p, V(float, n) k) {    \
+    V(float, n) kc = k < -127.0f ? (V(float, n))(-127.0f) : k;                \
+    kc = kc > 127.0f ? (V(float, n))(127.0f) : kc;                             \
+    V(float, n) r = p * __builtin_astype((CVT(n, kc, int) + 127) << 23, V(float, n)); \
+    return k > 127.0f ? r * 2.0f : r; }
+FOR_WIDTHS(SCALE_BITS, _)
+#endif
+#define EXP2_RELAXED(n, _)                                                     \
+BIF_INLINE V(float, n) __bif_exp2_relaxed(V(float, n) x, float c_hi, float c_lo, float lo, float hi) { \
+    V(float, n) xc = x < lo ? (V(float, n))(lo) : x;                           \
+    xc = xc > hi ? (V(float, n))(hi) : xc;                                     \
+    V(float, n) k = __builtin_elementwise_rint(xc * c_hi);                     \
+    V(float, n) f = xc * c_hi - k;                                             \
+    f = xc * c_lo + f;                                                         \
+    V(float, n) p = 0x1.41fbc0p-13f;                                           \
+    p = p * f + 0x1.5f3e54p-10f;                                               \
+    p = p * f + 0x1.3b2d4cp-7f;                                                \
+    p = p * f + 0x1.c6aee8p-5f;                                                \
+    p = p * f + 0x1.ebfbdcp-3f;                                                \
+    p = p * f + 0x1.62e430p-1f;                                                \
+    p = p * f + 1.0f;                                                          \
+    return SCALE_RELAXED(n, p, k); }                                           \
+OVL V(float, n) native_exp(V(float, n) x) { return __bif_exp2_relaxed(x, 0x1.715476p+0f, 0x1.4ae0c0p-26f, -104.0f, 89.0f); } \
+OVL V(float, n) native_exp2(V(float, n) x) { return __bif_exp2_relaxed(x, 1.0f, 0.0f, -150.0f, 129.0f); }
+FOR_WIDTHS(EXP2_RELAXED, _)

@@ -86,7 +86,6 @@ UNARY(tanh, u10, u10)
 UNARY(asinh, u10, u10)
 UNARY(acosh, u10, u10)
 UNARY(atanh, u10, u10)
-UNARY(exp10, u10, u10)
 UNARY(expm1, u10, u10)
 UNARY(log10, u10, u10)
 UNARY(log1p, u10, u10)
@@ -120,6 +119,7 @@ RELAXED_F(tan)
 // patched by selects.
 typedef float vF __attribute__((ext_vector_type(KVLM_NF)));
 typedef int vFi __attribute__((ext_vector_type(KVLM_NF)));
+typedef unsigned vFu __attribute__((ext_vector_type(KVLM_NF)));
 typedef double vD __attribute__((ext_vector_type(KVLM_ND)));
 typedef long vDi __attribute__((ext_vector_type(KVLM_ND)));
 
@@ -496,7 +496,6 @@ typedef float vHF __attribute__((ext_vector_type(KVLM_ND)));
 // is off by at most 2^-25 of itself from it, a fifth of a float ulp.
 #include <immintrin.h>
 #define POW_M_LO_BITS_F 0x3f340000
-typedef unsigned vFu __attribute__((ext_vector_type(KVLM_NF)));
 static inline __m512d kvlm_pow_table_pick(vDi i, __m512d lo8, __m512d hi8) {
     return _mm512_permutex2var_pd(lo8, (__m512i)i, hi8);
 }
@@ -602,11 +601,187 @@ static inline vD kvlm_pow_d(vD x, vD y) {
     return r;
 }
 
+// exp10 = 2^(x log2 10). Float in double: t keeps 2^-45 of itself and 2^t
+// is good to 2^-27 before the one rounding to float, which also rounds a
+// denormal result once. Double: x ln10 as a head and a tail, as pow keeps
+// y log|x|, then e^t as in exp. Clamping keeps k where the result has
+// already overflowed or rounded to 0; NaN passes the selects.
+#define LOG2_10_D 0x1.a934f0979a371p+1
+#define LN10_HI_D 0x1.26bb1bbb55516p+1
+#define LN10_LO_D -0x1.f48ad494ea3e9p-53
+#define CLAMP_KEEP_NAN(x, lo, hi)                                               \
+    ((x) < (lo) ? (__typeof__(x))(lo) : (x) > (hi) ? (__typeof__(x))(hi) : (x))
+static inline vD kvlm_exp10_half_f(vD x) {
+    vD t = CLAMP_KEEP_NAN(x * LOG2_10_D, -160.0, 140.0);
+    vD k = RINT(t);
+    return kvlm_exp2_poly_lowd(t - k) * kvlm_pow2_d(k);
+}
+static inline vF kvlm_exp10_f(vF x) {
+    vF r;
+    r.lo = TO_HF(kvlm_exp10_half_f(TO_D(x.lo)));
+    r.hi = TO_HF(kvlm_exp10_half_f(TO_D(x.hi)));
+    return r;
+}
+static inline vD kvlm_exp10_d(vD x) {
+    vD xc = CLAMP_KEEP_NAN(x, -325.0, 310.0);
+    vD t = xc * LN10_HI_D;
+    vD t_lo = FMA(xc, LN10_HI_D, -t) + xc * LN10_LO_D;
+    vD k = RINT(t * LOG2E_HI_D);
+    vD r = FMA(-k, LN2_HI_D, t) + FMA(-k, LN2_LO_D, t_lo);
+    if (ALL(ABS(x) < 307.0))
+        return kvlm_exp_poly_d(r) * kvlm_pow2_d(k);
+    return kvlm_scale_d(kvlm_exp_poly_d(r), k);
+}
+
+// Relaxed float exp10, log, log2 and pow: the native_ forms, which the
+// relaxed-math redirect also reaches (exp and exp2 are OpenCL C in the
+// bitcode). They keep OpenCL's relaxed bounds (exp10 3 + floor(|2x|) ulp,
+// log and log2 2^-21 absolute on
+// [0.5, 2] and 3 ulp elsewhere) and stay within a few hundred ulp of every
+// result over the whole domain; denormal results may be flushed.
+//
+// 2^f for |f| <= 1/2, a degree 6 fit good to 2^-25.9 of the result.
+static inline vF kvlm_exp2_poly_relaxed(vF f) {
+    vF p = 0x1.41fbc0p-13f;
+    p = FMA(p, f, 0x1.5f3e54p-10f);
+    p = FMA(p, f, 0x1.3b2d4cp-7f);
+    p = FMA(p, f, 0x1.c6aee8p-5f);
+    p = FMA(p, f, 0x1.ebfbdcp-3f);
+    p = FMA(p, f, 0x1.62e430p-1f);
+    return FMA(p, f, 1.0f);
+}
+// p 2^k for integral k in [-160, 160] (k may be NaN when p is).
+static inline vF kvlm_scale_relaxed(vF p, vF k) {
+#if defined(__AVX512F__)
+    return (vF)_mm512_scalef_ps((__m512)p, (__m512)k);
+#else
+    return kvlm_scale_f(p, CLAMP_KEEP_NAN(k, -152.0f, 130.0f));
+#endif
+}
+// 2^(x c) for c = c_hi + c_lo (c_lo = 0 for exp2: f = x - k is exact). The
+// input is clamped where the result is 0 or infinite (NaN passes), k is
+// the nearest integer to x c and f = x c - k keeps about 2^-25 of itself.
+static inline vF kvlm_exp2_scaled_relaxed(vF x, float c_hi, float c_lo, float lo, float hi) {
+    vF xc = CLAMP_KEEP_NAN(x, lo, hi);
+    vF k = RINT(xc * c_hi);
+    vF f = FMA(xc, (vF)c_lo, FMA(xc, (vF)c_hi, -k));
+    return kvlm_scale_relaxed(kvlm_exp2_poly_relaxed(f), k);
+}
+static inline vF kvlm_native_exp10_f(vF x) {
+    return kvlm_exp2_scaled_relaxed(x, 0x1.a934f0p+1f, 0x1.2f346ep-24f, -46.0f, 39.0f);
+}
+
+#if defined(__AVX512F__) || defined(__AVX2__)
+#include <immintrin.h>
+#ifndef POW_M_LO_BITS_F
+#define POW_M_LO_BITS_F 0x3f340000
+#endif
+// Entry i & 15 of a 16-float table for every lane: one permutation on
+// AVX-512, two and a blend on bit 3 of i on AVX2.
+static inline vF kvlm_table16(vFi i, const float *table) {
+#if defined(__AVX512F__)
+    return (vF)_mm512_permutexvar_ps((__m512i)i, _mm512_loadu_ps(table));
+#else
+    __m256 lo = _mm256_permutevar8x32_ps(_mm256_loadu_ps(table), (__m256i)i);
+    __m256 hi = _mm256_permutevar8x32_ps(_mm256_loadu_ps(table + 8), (__m256i)i);
+    return (vF)_mm256_blendv_ps(lo, hi, (__m256)(i << 28));
+#endif
+}
+// Relaxed float log and log2 of a normal positive x: the intervals of the
+// pow table above, in float (16 entries, one permutation each):
+//   log x = e ln2 + log(c) + log1p(r),  r = m invc - 1 (one rounding),
+// log1p(r) = r q(r) with q a degree 3 fit good to 2^-25.8 over |r| <= 2^-5.
+// The interval holding 1 has invc = 1 and log c = 0, so near x = 1 the
+// result is r q(r) with its relative accuracy. Other lanes (zero, negative,
+// denormal, infinite, NaN) take the full routine.
+static const float kvlm_log_invc[16] = {
+    0x1.642c8p+0f, 0x1.55556p+0f, 0x1.47ae2p+0f, 0x1.3b13cp+0f, 0x1.2f684p+0f, 0x1.24924p+0f,
+    0x1.1a7bap+0f, 0x1.11112p+0f, 0x1.08422p+0f, 0x1p+0f, 0x1.e1e1ep-1f, 0x1.c71c8p-1f,
+    0x1.af286p-1f, 0x1.9999ap-1f, 0x1.86186p-1f, 0x1.745d2p-1f};
+static const float kvlm_log_lnc[16] = {
+    -0x1.522adp-2f, -0x1.269642p-2f, -0x1.f9920ep-3f, -0x1.a93f34p-3f, -0x1.5bf3b6p-3f, -0x1.1178a8p-3f,
+    -0x1.933676p-4f, -0x1.085a6cp-4f, -0x1.0417b8p-5f, 0.0f, 0x1.f0a32cp-5f, 0x1.e26ff6p-4f,
+    0x1.5ff34p-3f, 0x1.c8ff5cp-3f, 0x1.1675cep-2f, 0x1.4618a4p-2f};
+static const float kvlm_log_log2c[16] = {
+    -0x1.e7df48p-2f, -0x1.a8ffc6p-2f, -0x1.6cb12ap-2f, -0x1.32c034p-2f, -0x1.f5fd18p-3f, -0x1.8a8924p-3f,
+    -0x1.22db44p-3f, -0x1.7d618cp-4f, -0x1.773c02p-5f, 0.0f, 0x1.663f86p-4f, 0x1.5c0148p-3f,
+    0x1.fbc1bcp-3f, 0x1.49a76ep-2f, 0x1.91bbaep-2f, 0x1.d6751cp-2f};
+#define LOG_NORMAL_F(x) ALL((vFu)(x) - 0x00800000u < 0x7f000000u)
+// e, log2 c or log c (per `table`) and r of a normal positive x.
+static inline vF kvlm_log_reduce_f(vF x, const float *table, vF *e_out, vF *logc_out) {
+    vFi u = (vFi)x - POW_M_LO_BITS_F;
+    vF m = (vF)((u & 0x007fffff) + POW_M_LO_BITS_F);
+    vFi i = u >> 19;
+    vF invc = kvlm_table16(i, kvlm_log_invc);
+    *logc_out = kvlm_table16(i, table);
+    *e_out = __builtin_convertvector(u >> 23, vF);
+    return FMA(m, invc, (vF)-1.0f);
+}
+static inline vF kvlm_log1p_poly_relaxed(vF r) {
+    vF q = -0x1.f88cecp-3f;
+    q = FMA(q, r, 0x1.556e28p-2f);
+    q = FMA(q, r, -0x1.000024p-1f);
+    return FMA(q, r, 1.0f);
+}
+// log2(1 + r) / r, degree 3, good to 2^-25.8.
+static inline vF kvlm_log2_1p_poly_relaxed(vF r) {
+    vF q = -0x1.6bf97cp-2f;
+    q = FMA(q, r, 0x1.ec9b8ep-2f);
+    q = FMA(q, r, -0x1.7154b2p-1f);
+    return FMA(q, r, 0x1.715476p+0f);
+}
+static inline vF kvlm_native_log_normal(vF x) {
+    vF e, logc, r = kvlm_log_reduce_f(x, kvlm_log_lnc, &e, &logc);
+    return FMA(r, kvlm_log1p_poly_relaxed(r), FMA(e, (vF)LN2_HI_F, logc));
+}
+static inline vF kvlm_native_log2_normal(vF x) {
+    vF e, logc, r = kvlm_log_reduce_f(x, kvlm_log_log2c, &e, &logc);
+    return FMA(r, kvlm_log2_1p_poly_relaxed(r), e + logc);
+}
+#define KVLM_NATIVE_LOG(name)                                                  \
+    static inline vf kvlm_full_##name##_f(vf x) { WITH_DENORMAL_INPUTS_F(name, x) } \
+    static inline vF kvlm_native_##name##_f(vF x) {                            \
+        if (LOG_NORMAL_F(x))                                                   \
+            return kvlm_native_##name##_normal(x);                             \
+        return (vF)kvlm_full_##name##_f((vf)x);                                \
+    }
+KVLM_NATIVE_LOG(log)
+KVLM_NATIVE_LOG(log2)
+// Relaxed pow = 2^(y log2 x) where x is normal and positive and y finite in
+// every lane; t = y log2 x is clamped where the result is 0 or infinite.
+// Any other lane sends the register to the full routine.
+static inline vF kvlm_native_pow_f(vF x, vF y) {
+    vFu y_mag = (vFu)y & 0x7fffffffu;
+    if (LOG_NORMAL_F(x) & ALL(y_mag < 0x7f800000u)) {
+        vF t = y * kvlm_native_log2_normal(x);
+        t = CLAMP_KEEP_NAN(t, -160.0f, 160.0f);
+        vF k = RINT(t);
+        return kvlm_scale_relaxed(kvlm_exp2_poly_relaxed(t - k), k);
+    }
+    return kvlm_pow_f(x, y);
+}
+#else
+// Without a permutation of lanes the relaxed log, log2 and pow are the full
+// routines.
+static inline vf kvlm_full_log_f(vf x) { WITH_DENORMAL_INPUTS_F(log, x) }
+static inline vf kvlm_full_log2_f(vf x) { WITH_DENORMAL_INPUTS_F(log2, x) }
+static inline vF kvlm_native_log_f(vF x) { return (vF)kvlm_full_log_f((vf)x); }
+static inline vF kvlm_native_log2_f(vF x) { return (vF)kvlm_full_log2_f((vf)x); }
+static inline vF kvlm_native_pow_f(vF x, vF y) { return kvlm_pow_f(x, y); }
+#endif
+
 #define OWN_UNARY(name)                                                        \
     KVLM_EXPORT vf ENTRY_F(name)(vf x) { return (vf)kvlm_##name##_f((vF)x); }  \
     KVLM_EXPORT vd ENTRY_D(name)(vd x) { return (vd)kvlm_##name##_d((vD)x); }
+#define OWN_RELAXED(name)                                                      \
+    KVLM_EXPORT vf ENTRY_F(KVLM_CAT(native_, name))(vf x) { return (vf)kvlm_native_##name##_f((vF)x); }
 OWN_UNARY(exp)
 OWN_UNARY(exp2)
+OWN_UNARY(exp10)
+OWN_RELAXED(exp10)
+OWN_RELAXED(log)
+OWN_RELAXED(log2)
+KVLM_EXPORT vf ENTRY_F(native_pow)(vf x, vf y) { return (vf)kvlm_native_pow_f((vF)x, (vF)y); }
 KVLM_EXPORT vf ENTRY_F(log)(vf x) { WITH_DENORMAL_INPUTS_F(log, x) }
 KVLM_EXPORT vd ENTRY_D(log)(vd x) { return (vd)kvlm_log_d((vD)x); }
 KVLM_EXPORT vf ENTRY_F(log2)(vf x) { WITH_DENORMAL_INPUTS_F(log2, x) }
@@ -622,6 +797,14 @@ UNARY_DENORMAL_INPUTS(log)
 UNARY_DENORMAL_INPUTS(log2)
 UNARY(exp, u10, u10)
 UNARY(exp2, u10, u10)
+UNARY(exp10, u10, u10)
 UNARY(cosh, u10, u10)
 BINARY(pow, u10, u10)
+// Without FMA the relaxed forms are the full routines.
+#define RELAXED_FULL(name)                                                     \
+    KVLM_EXPORT vf ENTRY_F(KVLM_CAT(native_, name))(vf x) { WITH_DENORMALS(SLEEF_F(name, u10)(x)) }
+RELAXED_FULL(exp10)
+KVLM_EXPORT vf ENTRY_F(native_log)(vf x) { WITH_DENORMAL_INPUTS_F(log, x) }
+KVLM_EXPORT vf ENTRY_F(native_log2)(vf x) { WITH_DENORMAL_INPUTS_F(log2, x) }
+KVLM_EXPORT vf ENTRY_F(native_pow)(vf x, vf y) { WITH_DENORMALS(SLEEF_F(pow, u10)(x, y)) }
 #endif
