@@ -27,7 +27,10 @@ namespace
 
 using namespace Zemyx::OpenCL::Tests;
 
-constexpr size_t kElems = size_t(1) << 20;
+// 2^14 elements: inputs and results stay in the second-level cache, so the
+// routines are measured and not the memory bandwidth (2^20 elements, 12 MB,
+// made the cheap forms cost the same).
+constexpr size_t kElems = size_t(1) << 14;
 
 const char* const kRelaxed[] = {"sin", "cos", "tan", "exp", "exp2", "exp10", "log", "log2", "pow"};
 
@@ -99,7 +102,7 @@ BenchTier& Jit()
     return setup;
 }
 
-/// Runs kernel `name` over 2^20 elements of 4-byte inputs a and b.
+/// Runs kernel `name` over kElems elements of 4-byte inputs a and b.
 void Run(benchmark::State& state, const std::string& name, double lo, double hi, bool integers)
 {
     std::mt19937 rng(7);
@@ -142,7 +145,7 @@ void Run(benchmark::State& state, const std::string& name, double lo, double hi,
 void Add(const std::string& label, const std::string& kernel, double lo, double hi, bool integers = false)
 {
     benchmark::RegisterBenchmark(label.c_str(), [=](benchmark::State& s) { Run(s, kernel, lo, hi, integers); })
-        ->Unit(benchmark::kMillisecond);
+        ->Unit(benchmark::kMicrosecond);
 }
 
 int Register()

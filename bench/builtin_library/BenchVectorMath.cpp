@@ -1,10 +1,13 @@
 //===- BenchVectorMath.cpp - Vector math built-ins against scalar libm ----===//
 //
 // For each of the 20 most used math functions: the float16 and double8
-// built-in over 2^20 in-range inputs, JIT-compiled for the widest tier this
+// built-in over 2^14 in-range inputs, JIT-compiled for the widest tier this
 // host runs, and a scalar loop of the C library's function (sinf/sin...)
 // over the same inputs. Items processed are elements, so the reports compare
 // per element. ZEMYX_BENCH_TIER=<suffix> runs a narrower tier instead.
+// Where the kernels run at the widest tier, SLEEF's 1-ulp routine of the same
+// width (what the full functions are held against) runs over the same
+// inputs in the same process.
 //
 //===----------------------------------------------------------------------===//
 
@@ -12,17 +15,47 @@
 
 #include <benchmark/benchmark.h>
 
+#include <immintrin.h>
+
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <random>
 #include <sstream>
 
+// SLEEF's AVX-512 routines; its header declares them only where AVX-512 is
+// the compilation target.
+#define SLEEF_AVX512(name)                                                     \
+    __m512 Sleef_##name##f16_u10avx512f(__m512);                               \
+    __m512d Sleef_##name##d8_u10avx512f(__m512d);
+#define SLEEF_AVX512_2(name)                                                   \
+    __m512 Sleef_##name##f16_u10avx512f(__m512, __m512);                       \
+    __m512d Sleef_##name##d8_u10avx512f(__m512d, __m512d);
+extern "C"
+{
+    SLEEF_AVX512(sin) SLEEF_AVX512(cos) SLEEF_AVX512(tan) SLEEF_AVX512(asin) SLEEF_AVX512(acos)
+    SLEEF_AVX512(atan) SLEEF_AVX512_2(atan2) SLEEF_AVX512(sinh) SLEEF_AVX512(cosh) SLEEF_AVX512(tanh)
+    SLEEF_AVX512(exp) SLEEF_AVX512(exp2) SLEEF_AVX512(exp10) SLEEF_AVX512(expm1) SLEEF_AVX512(log)
+    SLEEF_AVX512(log2) SLEEF_AVX512(log10) SLEEF_AVX512(log1p) SLEEF_AVX512_2(pow) SLEEF_AVX512(cbrt)
+}
+
 namespace
 {
 
 using namespace Zemyx::OpenCL::Tests;
+
+struct SleefPair
+{
+    void* f;
+    void* d;
+};
+#define SLEEF_PAIR(name)                                                                                               \
+    SleefPair                                                                                                          \
+    {                                                                                                                  \
+        reinterpret_cast<void*>(&Sleef_##name##f16_u10avx512f), reinterpret_cast<void*>(&Sleef_##name##d8_u10avx512f) \
+    }
 
 struct Fn
 {
@@ -32,25 +65,39 @@ struct Fn
     float (*f2)(float, float);
     double (*d2)(double, double);
     double lo, hi;
+    SleefPair sleef;
 };
 
 float Exp10f(float x) { return std::pow(10.0f, x); }
 double Exp10(double x) { return std::pow(10.0, x); }
 
 const Fn kFns[] = {
-    {"sin", sinf, sin, nullptr, nullptr, -100, 100},     {"cos", cosf, cos, nullptr, nullptr, -100, 100},
-    {"tan", tanf, tan, nullptr, nullptr, -100, 100},     {"asin", asinf, asin, nullptr, nullptr, -1, 1},
-    {"acos", acosf, acos, nullptr, nullptr, -1, 1},      {"atan", atanf, atan, nullptr, nullptr, -100, 100},
-    {"atan2", nullptr, nullptr, atan2f, atan2, -100, 100}, {"sinh", sinhf, sinh, nullptr, nullptr, -80, 80},
-    {"cosh", coshf, cosh, nullptr, nullptr, -80, 80},    {"tanh", tanhf, tanh, nullptr, nullptr, -10, 10},
-    {"exp", expf, exp, nullptr, nullptr, -80, 80},       {"exp2", exp2f, exp2, nullptr, nullptr, -120, 120},
-    {"exp10", Exp10f, Exp10, nullptr, nullptr, -30, 30}, {"expm1", expm1f, expm1, nullptr, nullptr, -80, 80},
-    {"log", logf, log, nullptr, nullptr, 0, 1e6},        {"log2", log2f, log2, nullptr, nullptr, 0, 1e6},
-    {"log10", log10f, log10, nullptr, nullptr, 0, 1e6},  {"log1p", log1pf, log1p, nullptr, nullptr, -0.9, 1e6},
-    {"pow", nullptr, nullptr, powf, pow, 0, 10},         {"cbrt", cbrtf, cbrt, nullptr, nullptr, -1e6, 1e6},
+    {"sin", sinf, sin, nullptr, nullptr, -100, 100, SLEEF_PAIR(sin)},
+    {"cos", cosf, cos, nullptr, nullptr, -100, 100, SLEEF_PAIR(cos)},
+    {"tan", tanf, tan, nullptr, nullptr, -100, 100, SLEEF_PAIR(tan)},
+    {"asin", asinf, asin, nullptr, nullptr, -1, 1, SLEEF_PAIR(asin)},
+    {"acos", acosf, acos, nullptr, nullptr, -1, 1, SLEEF_PAIR(acos)},
+    {"atan", atanf, atan, nullptr, nullptr, -100, 100, SLEEF_PAIR(atan)},
+    {"atan2", nullptr, nullptr, atan2f, atan2, -100, 100, SLEEF_PAIR(atan2)},
+    {"sinh", sinhf, sinh, nullptr, nullptr, -80, 80, SLEEF_PAIR(sinh)},
+    {"cosh", coshf, cosh, nullptr, nullptr, -80, 80, SLEEF_PAIR(cosh)},
+    {"tanh", tanhf, tanh, nullptr, nullptr, -10, 10, SLEEF_PAIR(tanh)},
+    {"exp", expf, exp, nullptr, nullptr, -80, 80, SLEEF_PAIR(exp)},
+    {"exp2", exp2f, exp2, nullptr, nullptr, -120, 120, SLEEF_PAIR(exp2)},
+    {"exp10", Exp10f, Exp10, nullptr, nullptr, -30, 30, SLEEF_PAIR(exp10)},
+    {"expm1", expm1f, expm1, nullptr, nullptr, -80, 80, SLEEF_PAIR(expm1)},
+    {"log", logf, log, nullptr, nullptr, 0, 1e6, SLEEF_PAIR(log)},
+    {"log2", log2f, log2, nullptr, nullptr, 0, 1e6, SLEEF_PAIR(log2)},
+    {"log10", log10f, log10, nullptr, nullptr, 0, 1e6, SLEEF_PAIR(log10)},
+    {"log1p", log1pf, log1p, nullptr, nullptr, -0.9, 1e6, SLEEF_PAIR(log1p)},
+    {"pow", nullptr, nullptr, powf, pow, 0, 10, SLEEF_PAIR(pow)},
+    {"cbrt", cbrtf, cbrt, nullptr, nullptr, -1e6, 1e6, SLEEF_PAIR(cbrt)},
 };
 
-constexpr size_t kCount = size_t(1) << 20;
+// 2^14 elements: inputs and results stay in the second-level cache, so the
+// routines are measured and not the memory bandwidth (2^20 elements, 12 MB,
+// made the cheap forms cost the same).
+constexpr size_t kCount = size_t(1) << 14;
 
 std::string Source()
 {
@@ -102,6 +149,46 @@ template <typename T> void VectorBuiltin(benchmark::State& state, const Fn& fn)
     state.SetLabel("tier " + Jit().tier);
 }
 
+/// SLEEF's 16-float or 8-double routine over the inputs, one register at a
+/// time, as a kernel's vector loop calls it.
+template <typename T>
+__attribute__((target("avx512f"))) void SleefLoop(const T* a, const T* b, T* r, void* fn, bool two)
+{
+    if constexpr (sizeof(T) == 4)
+    {
+        for (size_t i = 0; i < kCount; i += 16)
+            _mm512_storeu_ps(r + i, two ? reinterpret_cast<__m512 (*)(__m512, __m512)>(fn)(_mm512_loadu_ps(a + i),
+                                                                                         _mm512_loadu_ps(b + i))
+                                        : reinterpret_cast<__m512 (*)(__m512)>(fn)(_mm512_loadu_ps(a + i)));
+    }
+    else
+    {
+        for (size_t i = 0; i < kCount; i += 8)
+            _mm512_storeu_pd(r + i, two ? reinterpret_cast<__m512d (*)(__m512d, __m512d)>(fn)(_mm512_loadu_pd(a + i),
+                                                                                            _mm512_loadu_pd(b + i))
+                                        : reinterpret_cast<__m512d (*)(__m512d)>(fn)(_mm512_loadu_pd(a + i)));
+    }
+}
+
+template <typename T> void Sleef(benchmark::State& state, const Fn& fn)
+{
+    std::vector<T> a = Inputs<T>(fn.lo, fn.hi, 1), b = Inputs<T>(fn.lo, fn.hi, 2), r(kCount);
+    void* routine = sizeof(T) == 4 ? fn.sleef.f : fn.sleef.d;
+    for (auto _ : state)
+    {
+        SleefLoop<T>(a.data(), b.data(), r.data(), routine, fn.f2 != nullptr);
+        benchmark::DoNotOptimize(r.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kCount);
+}
+
+/// SLEEF runs beside the kernels when they run at the widest tier.
+bool WidestTier()
+{
+    const char* wanted = getenv("ZEMYX_BENCH_TIER");
+    return __builtin_cpu_supports("avx512f") && (!wanted || !std::strcmp(wanted, "a4") || !std::strcmp(wanted, "a5"));
+}
+
 template <typename T> void ScalarLibm(benchmark::State& state, const Fn& fn)
 {
     std::vector<T> a = Inputs<T>(fn.lo, fn.hi, 1), b = Inputs<T>(fn.lo, fn.hi, 2), r(kCount);
@@ -136,16 +223,24 @@ int Register()
     {
         benchmark::RegisterBenchmark((std::string(fn.name) + "/float16").c_str(),
                                      [&fn](benchmark::State& s) { VectorBuiltin<float>(s, fn); })
-            ->Unit(benchmark::kMillisecond);
+            ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark((std::string(fn.name) + "/libm_float").c_str(),
                                      [&fn](benchmark::State& s) { ScalarLibm<float>(s, fn); })
-            ->Unit(benchmark::kMillisecond);
+            ->Unit(benchmark::kMicrosecond);
+        if (WidestTier())
+            benchmark::RegisterBenchmark((std::string(fn.name) + "/sleef_float16").c_str(),
+                                         [&fn](benchmark::State& s) { Sleef<float>(s, fn); })
+                ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark((std::string(fn.name) + "/double8").c_str(),
                                      [&fn](benchmark::State& s) { VectorBuiltin<double>(s, fn); })
-            ->Unit(benchmark::kMillisecond);
+            ->Unit(benchmark::kMicrosecond);
+        if (WidestTier())
+            benchmark::RegisterBenchmark((std::string(fn.name) + "/sleef_double8").c_str(),
+                                         [&fn](benchmark::State& s) { Sleef<double>(s, fn); })
+                ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark((std::string(fn.name) + "/libm_double").c_str(),
                                      [&fn](benchmark::State& s) { ScalarLibm<double>(s, fn); })
-            ->Unit(benchmark::kMillisecond);
+            ->Unit(benchmark::kMicrosecond);
     }
     return 0;
 }
