@@ -111,14 +111,16 @@ std::string vectorFloatToInt(const ScalarType& dst, const ScalarType& src, const
         std::snprintf(below, sizeof below, "0x%llxp0", (1ULL << k) - 1);
     else
         std::snprintf(below, sizeof below, "0x%llxp%d", (1ULL << digits) - 1, int(k) - int(digits));
+    // The clamp is two compare-selects (NaN lanes pass and are patched at
+    // the end), and the conversion goes through int where every clamped
+    // value fits one (uint needs long).
+    std::string lo = "(" + fv + ")(" + ft + ")" + minLiteral(dst), hi = "(" + fv + ")(" + ft + ")" + below;
+    std::string via = dst.bits == 64 ? "" : dst.bits == 32 && !dst.isSigned ? "long" : dst.bits == 32 ? "" : "int";
     std::ostringstream o;
     o << fv << " r = " << fn << "(__builtin_convertvector(x, " << fv << ")); "
-      << fv << " c = __builtin_elementwise_min(__builtin_elementwise_max(r, (" << fv << ")(" << ft << ")" << minLiteral(dst)
-      << "), (" << fv << ")(" << ft << ")" << below << "); "
-      // Narrower destinations go through long: one signed conversion whose
-      // range holds every clamped value.
+      << fv << " c = r < " << lo << " ? " << lo << " : r; c = c > " << hi << " ? " << hi << " : c; "
       << dv << " i = __builtin_convertvector("
-      << (dst.bits < 64 ? "__builtin_convertvector(c, long" + std::to_string(n) + ")" : std::string("c")) << ", " << dv
+      << (via.empty() ? std::string("c") : "__builtin_convertvector(c, " + via + std::to_string(n) + ")") << ", " << dv
       << "); "
       << mask << " high = __builtin_convertvector(r >= (" << fv << ")(" << ft << ")" << limitAbove(dst) << ", " << mask
       << "); " << mask << " nan = __builtin_convertvector(r != r, " << mask << "); "
