@@ -4,7 +4,7 @@
 // another), each form beside what it is measured against:
 //   native_ and _rm of float16 math against the full functions;
 //   16-wide conversions and vstore_half16_rtn against their width-1 forms in
-//   a loop;
+//   a loop, vectorised by the optimiser and not;
 //   idiv/irem of 16 ints against the guarded division of 16 ints;
 //   the masked sub-group reduce and inclusive scan at VL 16 against a plain
 //   16-lane sum and prefix sum.
@@ -21,6 +21,8 @@
 #include <memory>
 #include <random>
 #include <sstream>
+#include <tuple>
+#include <utility>
 
 namespace
 {
@@ -52,19 +54,23 @@ std::string Source()
               << (two ? ", vload16(i, b)" : "") << "), i, r); }\n";
         }
     }
-    // Conversions: 16 wide and one element at a time.
+    // Conversions: 16 wide and one element at a time, the loop of width-1
+    // calls as the optimiser leaves it (it vectorises the loop itself) and
+    // with vectorisation off (one width-1 form per element).
+    const char* scalar = "#pragma clang loop vectorize(disable) interleave(disable)\n";
     o << "kernel void c_sat16(global const float *a, global int *r, uint n) { for (uint i = 0; i < n / 16; ++i)"
-         " vstore16(convert_int16_sat_rte(vload16(i, a)), i, r); }\n"
-         "kernel void c_sat1(global const float *a, global int *r, uint n) { for (uint i = 0; i < n; ++i)"
-         " r[i] = convert_int_sat_rte(a[i]); }\n"
-         "kernel void c_half16(global const float *a, global half *r, uint n) { for (uint i = 0; i < n / 16; ++i)"
-         " vstore16(convert_half16_rtz(vload16(i, a)), i, r); }\n"
-         "kernel void c_half1(global const float *a, global half *r, uint n) { for (uint i = 0; i < n; ++i)"
-         " r[i] = convert_half_rtz(a[i]); }\n"
-         "kernel void c_vsh16(global const float *a, global half *r, uint n) { for (uint i = 0; i < n / 16; ++i)"
-         " vstore_half16_rtn(vload16(i, a), i, r); }\n"
-         "kernel void c_vsh1(global const float *a, global half *r, uint n) { for (uint i = 0; i < n; ++i)"
-         " vstore_half_rtn(a[i], i, r); }\n";
+         " vstore16(convert_int16_sat_rte(vload16(i, a)), i, r); }\n";
+    o << "kernel void c_half16(global const float *a, global half *r, uint n) { for (uint i = 0; i < n / 16; ++i)"
+         " vstore16(convert_half16_rtz(vload16(i, a)), i, r); }\n";
+    o << "kernel void c_vsh16(global const float *a, global half *r, uint n) { for (uint i = 0; i < n / 16; ++i)"
+         " vstore_half16_rtn(vload16(i, a), i, r); }\n";
+    for (auto [suffix, pragma] : {std::pair{"1", ""}, std::pair{"1s", scalar}})
+        o << "kernel void c_sat" << suffix << "(global const float *a, global int *r, uint n) {\n" << pragma
+          << "for (uint i = 0; i < n; ++i) r[i] = convert_int_sat_rte(a[i]); }\n"
+          << "kernel void c_half" << suffix << "(global const float *a, global half *r, uint n) {\n" << pragma
+          << "for (uint i = 0; i < n; ++i) r[i] = convert_half_rtz(a[i]); }\n"
+          << "kernel void c_vsh" << suffix << "(global const float *a, global half *r, uint n) {\n" << pragma
+          << "for (uint i = 0; i < n; ++i) vstore_half_rtn(a[i], i, r); }\n";
     // Divisions: the library's and the guard a kernel would otherwise carry.
     o << "OVL int16 idiv(int16, int16); OVL int16 irem(int16, int16);\n"
          "kernel void d_idiv(global const int *a, global const int *b, global int *r, uint n) {"
@@ -160,12 +166,14 @@ int Register()
         Add(base + "/native", "m_native_" + base, lo, hi);
         Add(base + "/rm", "m_" + base + "_rm", lo, hi);
     }
-    Add("convert_int16_sat_rte/16", "c_sat16", -3e9, 3e9);
-    Add("convert_int16_sat_rte/1", "c_sat1", -3e9, 3e9);
-    Add("convert_half16_rtz/16", "c_half16", -7e4, 7e4);
-    Add("convert_half16_rtz/1", "c_half1", -7e4, 7e4);
-    Add("vstore_half16_rtn/16", "c_vsh16", -7e4, 7e4);
-    Add("vstore_half16_rtn/1", "c_vsh1", -7e4, 7e4);
+    for (auto [label, kernel, range] : {std::tuple{"convert_int16_sat_rte", "c_sat", 3e9},
+                                        std::tuple{"convert_half16_rtz", "c_half", 7e4},
+                                        std::tuple{"vstore_half16_rtn", "c_vsh", 7e4}})
+    {
+        Add(std::string(label) + "/16", std::string(kernel) + "16", -range, range);
+        Add(std::string(label) + "/1", std::string(kernel) + "1", -range, range);
+        Add(std::string(label) + "/1_unvectorised", std::string(kernel) + "1s", -range, range);
+    }
     Add("idiv16/library", "d_idiv", 0, 0, true);
     Add("idiv16/guarded_sdiv", "d_sdiv", 0, 0, true);
     Add("irem16/library", "d_irem", 0, 0, true);

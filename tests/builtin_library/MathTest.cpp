@@ -145,7 +145,7 @@ const std::vector<MathRow>& MathTable()
         // Tails: double results that round into the denormals.
         {"exp", expl, nullptr, 3, 3, 2, -100, 100, false, -746, -700},
         {"exp2", exp2l, nullptr, 3, 3, 2, -140, 130, false, -1076, -1000},
-        {"exp10", Exp10, nullptr, 3, 3, 2, -40, 40},
+        {"exp10", Exp10, nullptr, 3, 3, 2, -40, 40, false, -325, -300},
         {"expm1", expm1l, nullptr, 3, 3, 2, -20, 90},
         {"log", logl, nullptr, 3, 3, 2, 0, 1e30L},
         {"log2", log2l, nullptr, 3, 3, 2, 0, 1e30L},
