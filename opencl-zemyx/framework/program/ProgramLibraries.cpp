@@ -5,6 +5,7 @@
 #include "ProgramWithLibraryKernels.h"
 #include "ThreadUtils.h"
 
+#include <algorithm>
 #include <new>
 #include <vector>
 
@@ -50,7 +51,8 @@ cl_int ProgramLibrary::initialize(const SharedPtr<Context>& context, cl_uint cou
     if (result != CL_SUCCESS)
         return result;
     const int32_t thread = clMyThreadId();
-    for (const std::string& name : SplitString(names, ';'))
+    m_names = SplitString(names, ';');
+    for (const std::string& name : m_names)
         if (!createKernelForThread(thread, name))
             return CL_OUT_OF_RESOURCES;
     return result;
@@ -66,6 +68,8 @@ SharedPtr<Kernel> ProgramLibrary::getLibraryKernel(const std::string& name)
         if (kernel != kernels->second.end() && kernel->second)
             return kernel->second;
     }
+    if (std::find(m_names.begin(), m_names.end(), name) == m_names.end())
+        return SharedPtr<Kernel>();
     return createKernelForThread(thread, name);
 }
 

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace Zemyx::OpenCL::Framework
 {
@@ -36,7 +37,8 @@ public:
     cl_int initialize(const SharedPtr<Context>& context, cl_uint count,
                       const SharedPtr<FissionableDevice>* devices);
     /// The calling thread's kernel of that name, made on first use; empty
-    /// when it cannot be made.
+    /// when it cannot be made or the program does not offer it (asked
+    /// without trying, as copies ask on every call).
     SharedPtr<Kernel> getLibraryKernel(const std::string& name);
     /// Makes one kernel and records it for the thread, replacing an earlier
     /// one of that name.
@@ -48,6 +50,8 @@ public:
 
 private:
     SharedPtr<Program> m_program;
+    /// The kernels the program offers.
+    std::vector<std::string> m_names;
     std::map<int32_t, std::map<std::string, SharedPtr<Kernel>>> m_threadKernels;
 };
 
