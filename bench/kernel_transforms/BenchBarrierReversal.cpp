@@ -68,7 +68,8 @@ const char *const WholeChain =
     "default<O2>,sycl-kernel-collapse-stubs,sycl-kernel-equalizer,sycl-kernel-linear-id-resolver,"
     "sycl-kernel-resolve-var-tid-call,sycl-kernel-analysis,sycl-kernel-deduce-max-dim,"
     "sycl-kernel-wgloop-creator,sycl-kernel-barrier-in-function,"
-    "sycl-kernel-remove-duplicated-barrier,sycl-kernel-split-on-barrier,sycl-kernel-barrier,"
+    "sycl-kernel-remove-duplicated-barrier,sycl-kernel-split-on-barrier,"
+    "sycl-kernel-reduce-cross-barrier-values,sycl-kernel-barrier,"
     "sycl-kernel-add-implicit-args,sycl-kernel-resolve-wi-call,sycl-kernel-local-buffers,"
     "sycl-kernel-prepare-args,default<O2>";
 

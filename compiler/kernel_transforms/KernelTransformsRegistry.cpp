@@ -18,6 +18,7 @@
 #include "LocalBufferAnalysis.h"
 #include "LocalBuffersPass.h"
 #include "PrepareKernelArgsPass.h"
+#include "ReduceCrossBarrierValuesPass.h"
 #include "RemoveDuplicatedBarrierPass.h"
 #include "ResolveVarTIDCallPass.h"
 #include "ResolveWICallPass.h"

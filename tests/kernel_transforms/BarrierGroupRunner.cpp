@@ -47,7 +47,7 @@ const char *const BarrierChain =
     "sycl-kernel-resolve-var-tid-call,sycl-kernel-analysis,"
     "sycl-kernel-deduce-max-dim,sycl-kernel-barrier-in-function,"
     "sycl-kernel-remove-duplicated-barrier,sycl-kernel-split-on-barrier,"
-    "sycl-kernel-barrier";
+    "sycl-kernel-reduce-cross-barrier-values,sycl-kernel-barrier";
 
 void enterGroup(const NDRange &R, const Dims &GroupId, void *SpecialBuffer) {
   group.Range = &R;
