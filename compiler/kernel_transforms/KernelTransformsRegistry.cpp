@@ -5,6 +5,7 @@
 #include "AddTLSGlobalsPass.h"
 #include "BarrierInFunctionPass.h"
 #include "BarrierPass.h"
+#include "BuiltinCallToInstPass.h"
 #include "BuiltinImportPass.h"
 #include "BuiltinLibInfoAnalysis.h"
 #include "CollapseKernelStubsPass.h"
@@ -14,14 +15,19 @@
 #include "DetectRecursionPass.h"
 #include "ImplicitArgsAnalysis.h"
 #include "KernelIndirectCallAnalysis.h"
+#include "KernelPassStandIns.h"
 #include "LinearIdResolverPass.h"
 #include "LocalBufferAnalysis.h"
 #include "LocalBuffersPass.h"
 #include "PrepareKernelArgsPass.h"
 #include "ReduceCrossBarrierValuesPass.h"
+#include "PreventDivCrashesPass.h"
 #include "RemoveDuplicatedBarrierPass.h"
+#include "ReqdSubGroupSizePass.h"
+#include "ResolveSubGroupWICallPass.h"
 #include "ResolveVarTIDCallPass.h"
 #include "ResolveWICallPass.h"
+#include "SGRemapWICallPass.h"
 #include "SYCLEqualizerPass.h"
 #include "SYCLKernelAnalysisPass.h"
 #include "SYCLKernelWGLoopCreatorPass.h"
@@ -39,6 +45,24 @@ using namespace llvm;
 
 void llvm::registerKernelTransforms(PassBuilder &PB,
                                     const KernelTransformsOptions &Options) {
+  // Pipelines print the passes by these names.
+  if (PassInstrumentationCallbacks *PIC = PB.getPassInstrumentationCallbacks()) {
+#define MODULE_PASS(NAME, CREATE_PASS)                                         \
+  PIC->addClassToPassName(decltype(CREATE_PASS)::name(), NAME);
+#define FUNCTION_PASS(NAME, CREATE_PASS)                                       \
+  PIC->addClassToPassName(decltype(CREATE_PASS)::name(), NAME);
+#define MODULE_ANALYSIS(NAME, CREATE_PASS)                                     \
+  PIC->addClassToPassName(decltype(CREATE_PASS)::name(), NAME);
+#include "KernelTransformsPassRegistry.def"
+#define STAND_IN(CLASS, NAME) PIC->addClassToPassName(CLASS##StandIn::name(), NAME);
+#define MODULE_NO_OP_STAND_IN STAND_IN
+#define FUNCTION_NO_OP_STAND_IN STAND_IN
+#define LOOP_NO_OP_STAND_IN STAND_IN
+#define MODULE_STAND_IN STAND_IN
+#include "KernelPassStandIns.def"
+#undef STAND_IN
+  }
+
   PB.registerAnalysisRegistrationCallback(
       [Options](ModuleAnalysisManager &MAM) {
 #define MODULE_ANALYSIS(NAME, CREATE_PASS)                                     \
@@ -67,6 +91,45 @@ void llvm::registerKernelTransforms(PassBuilder &PB,
     return true;                                                               \
   }
 #include "KernelTransformsPassRegistry.def"
+#define PARSE_MODULE_STAND_IN(CLASS, NAME)                                     \
+  if (Name == NAME) {                                                          \
+    MPM.addPass(CLASS##StandIn());                                             \
+    return true;                                                               \
+  }
+#define MODULE_NO_OP_STAND_IN PARSE_MODULE_STAND_IN
+#define MODULE_STAND_IN PARSE_MODULE_STAND_IN
+#include "KernelPassStandIns.def"
+#undef PARSE_MODULE_STAND_IN
+        return false;
+      });
+
+  PB.registerPipelineParsingCallback(
+      [](StringRef Name, FunctionPassManager &FPM,
+         ArrayRef<PassBuilder::PipelineElement>) {
+#define FUNCTION_PASS(NAME, CREATE_PASS)                                       \
+  if (Name == NAME) {                                                          \
+    FPM.addPass(CREATE_PASS);                                                  \
+    return true;                                                               \
+  }
+#include "KernelTransformsPassRegistry.def"
+#define FUNCTION_NO_OP_STAND_IN(CLASS, NAME)                                   \
+  if (Name == NAME) {                                                          \
+    FPM.addPass(CLASS##StandIn());                                             \
+    return true;                                                               \
+  }
+#include "KernelPassStandIns.def"
+        return false;
+      });
+
+  PB.registerPipelineParsingCallback(
+      [](StringRef Name, LoopPassManager &LPM,
+         ArrayRef<PassBuilder::PipelineElement>) {
+#define LOOP_NO_OP_STAND_IN(CLASS, NAME)                                       \
+  if (Name == NAME) {                                                          \
+    LPM.addPass(CLASS##StandIn());                                             \
+    return true;                                                               \
+  }
+#include "KernelPassStandIns.def"
         return false;
       });
 }

@@ -49,10 +49,6 @@ cl::opt<bool> VPlanAllowScalarStores("vplan-allow-scalar-stores", cl::Hidden,
                                      cl::desc("Let the vectoriser keep scalar stores"));
 cl::opt<bool> EnableSubgroupEmulation("sycl-enable-subgroup-emulation", cl::init(true),
                                       cl::Hidden, cl::desc("Emulate sub-groups"));
-cl::opt<std::string>
-    ReqdSubGroupSize("sycl-reqd-sub-group-size", cl::Hidden,
-                     cl::desc("Per-kernel required subgroupsize. Comma separated list of "
-                              "name(num)"));
 cl::opt<bool> SYCLEnableO0Vectorization("sycl-enable-o0-vectorization", cl::Hidden,
                                         cl::desc("Vectorise kernels built without "
                                                  "optimisation"));

@@ -1,0 +1,231 @@
+//===- KernelPassStandIns.cpp - Kernel passes not built yet ---------------===//
+
+#include "KernelPassStandIns.h"
+#include "OptimizationDiagInfo.h"
+#include "Utils/BuiltinNameMatch.h"
+#include "Utils/CompilationUtils.h"
+#include "metadata/KernelMetadataAPI.h"
+
+#include "llvm/ADT/STLExtras.h"
+#include "llvm/ADT/SmallPtrSet.h"
+#include "llvm/IR/DerivedTypes.h"
+#include "llvm/IR/InstIterator.h"
+#include "llvm/IR/Instructions.h"
+#include "llvm/IR/Module.h"
+
+using namespace llvm;
+
+namespace {
+
+void reportUnsupported(const Function &F, StringRef Construct) {
+  F.getContext().diagnose(OptimizationErrorDiagInfo(
+      "Function \"" + F.getName() + "\": " + Construct + " is not supported yet"));
+}
+
+/// Reports once every defined function that calls a function `Matches`
+/// accepts. True when one was reported.
+template <class Predicate>
+bool refuseCallers(Module &M, StringRef Construct, Predicate Matches) {
+  bool Reported = false;
+  for (Function &F : M) {
+    if (F.isDeclaration())
+      continue;
+    for (Instruction &I : instructions(F)) {
+      auto *Call = dyn_cast<CallBase>(&I);
+      Function *Callee = Call ? Call->getCalledFunction() : nullptr;
+      if (Callee && Matches(*Callee)) {
+        reportUnsupported(F, Construct);
+        Reported = true;
+        break;
+      }
+    }
+  }
+  return Reported;
+}
+
+bool containsTargetExtType(Type *T, SmallPtrSetImpl<Type *> &Seen) {
+  if (!Seen.insert(T).second)
+    return false;
+  if (T->isTargetExtTy())
+    return true;
+  return any_of(T->subtypes(),
+                [&](Type *Inner) { return containsTargetExtType(Inner, Seen); });
+}
+
+bool usesTargetExtType(Function &F) {
+  SmallPtrSet<Type *, 16> Seen;
+  if (containsTargetExtType(F.getFunctionType(), Seen))
+    return true;
+  for (Instruction &I : instructions(F)) {
+    if (containsTargetExtType(I.getType(), Seen))
+      return true;
+    if (auto *Alloca = dyn_cast<AllocaInst>(&I))
+      if (containsTargetExtType(Alloca->getAllocatedType(), Seen))
+        return true;
+    for (Value *Operand : I.operands())
+      if (containsTargetExtType(Operand->getType(), Seen))
+        return true;
+  }
+  return false;
+}
+
+bool isSubGroupBuiltin(const Function &F) {
+  StringRef Name = F.getName();
+  return NameMangleAPI::isMangledName(Name) &&
+         NameMangleAPI::stripName(Name).contains("sub_group");
+}
+
+bool isSynchronisation(const Function &F) {
+  StringRef Name = F.getName();
+  return CompilationUtils::isWorkGroupBarrier(Name) ||
+         CompilationUtils::isSubGroupBarrier(Name) ||
+         CompilationUtils::isDeviceBarrier(Name) ||
+         CompilationUtils::isWorkGroupBuiltin(Name) ||
+         CompilationUtils::isWorkGroupSort(Name) ||
+         CompilationUtils::isMangleOf(Name, "work_group_barrier") ||
+         CompilationUtils::isMangleOf(Name, "barrier") ||
+         CompilationUtils::isMangleOf(Name, "sub_group_barrier");
+}
+
+/// The defined functions reachable from `Root` through direct calls, `Root`
+/// included.
+SmallPtrSet<Function *, 16> reachableFrom(Function *Root) {
+  SmallPtrSet<Function *, 16> Reached{Root};
+  SmallVector<Function *, 16> Work{Root};
+  while (!Work.empty()) {
+    Function *F = Work.pop_back_val();
+    for (Instruction &I : instructions(*F))
+      if (auto *Call = dyn_cast<CallBase>(&I))
+        if (Function *Callee = Call->getCalledFunction())
+          if (!Callee->isDeclaration() && Reached.insert(Callee).second)
+            Work.push_back(Callee);
+  }
+  return Reached;
+}
+
+bool callsAny(Function &F, function_ref<bool(const Function &)> Matches) {
+  for (Instruction &I : instructions(F))
+    if (auto *Call = dyn_cast<CallBase>(&I))
+      if (Function *Callee = Call->getCalledFunction())
+        if (Matches(*Callee))
+          return true;
+  return false;
+}
+
+bool isMatrixIntrinsic(const Function &F) {
+  return F.getName().starts_with("llvm.experimental.matrix.");
+}
+
+PreservedAnalyses refuseMatrixCalls(Module &M) {
+  refuseCallers(M, "joint-matrix code", isMatrixIntrinsic);
+  return PreservedAnalyses::all();
+}
+
+} // namespace
+
+PreservedAnalyses KernelTargetExtTypeLowerPassStandIn::run(Module &M,
+                                                           ModuleAnalysisManager &) {
+  for (Function &F : M)
+    if (!F.isDeclaration() && usesTargetExtType(F))
+      reportUnsupported(F, "a target extension type");
+  return PreservedAnalyses::all();
+}
+
+PreservedAnalyses AddFunctionAttrsPassStandIn::run(Module &M, ModuleAnalysisManager &) {
+  // Marking every synchronising call and every function that reaches one
+  // convergent keeps LLVM from duplicating a barrier or moving it across
+  // control flow.
+  SmallPtrSet<Function *, 16> Synchronising;
+  SmallVector<Function *, 16> Work;
+  for (Function &F : M)
+    if (F.isDeclaration() && isSynchronisation(F) && Synchronising.insert(&F).second)
+      Work.push_back(&F);
+  while (!Work.empty()) {
+    Function *F = Work.pop_back_val();
+    for (User *U : F->users())
+      if (auto *Call = dyn_cast<CallBase>(U))
+        if (Call->getCalledFunction() == F &&
+            Synchronising.insert(Call->getFunction()).second)
+          Work.push_back(Call->getFunction());
+  }
+  bool Changed = false;
+  for (Function *F : Synchronising) {
+    if (!F->isConvergent()) {
+      F->setConvergent();
+      Changed = true;
+    }
+    for (User *U : F->users())
+      if (auto *Call = dyn_cast<CallBase>(U))
+        if (Call->getCalledFunction() == F && !Call->isConvergent()) {
+          Call->setConvergent();
+          Changed = true;
+        }
+  }
+  return Changed ? PreservedAnalyses::none() : PreservedAnalyses::all();
+}
+
+PreservedAnalyses DuplicateCalledKernelsPassStandIn::run(Module &M,
+                                                         ModuleAnalysisManager &) {
+  for (Function *Kernel : CompilationUtils::getAllKernels(M))
+    if (any_of(Kernel->users(), [&](User *U) {
+          auto *Call = dyn_cast<CallBase>(U);
+          return Call && Call->getCalledFunction() == Kernel;
+        }))
+      reportUnsupported(*Kernel, "a kernel called as a function");
+  return PreservedAnalyses::all();
+}
+
+PreservedAnalyses ResolveMatrixFillPassStandIn::run(Module &M, ModuleAnalysisManager &) {
+  return refuseMatrixCalls(M);
+}
+
+PreservedAnalyses ResolveMatrixWISlicePassStandIn::run(Module &M,
+                                                       ModuleAnalysisManager &) {
+  return refuseMatrixCalls(M);
+}
+
+PreservedAnalyses ResolveMatrixLayoutPassStandIn::run(Module &M, ModuleAnalysisManager &) {
+  return refuseMatrixCalls(M);
+}
+
+PreservedAnalyses MatrixLoadPairCombinePassStandIn::run(Module &,
+                                                        ModuleAnalysisManager &) {
+  return PreservedAnalyses::all();
+}
+
+PreservedAnalyses SetVectorizationFactorPassStandIn::run(Module &M,
+                                                         ModuleAnalysisManager &) {
+  // Every kernel runs one work-item per lane: width 1. Sub-groups of width 1
+  // would need the emulation passes, so sub-group calls cannot be compiled.
+  bool Changed = false;
+  for (Function *Kernel : CompilationUtils::getAllKernels(M)) {
+    SYCLKernelMetadataAPI::KernelInternalMetadataAPI Metadata(Kernel);
+    if (!Metadata.RecommendedVL.hasValue() || Metadata.RecommendedVL.get() != 1) {
+      Metadata.RecommendedVL.set(1);
+      Changed = true;
+    }
+    for (Function *F : reachableFrom(Kernel))
+      if (callsAny(*F, isSubGroupBuiltin)) {
+        M.getContext().diagnose(OptimizationErrorDiagInfo(
+            "kernel \"" + Kernel->getName() +
+            "\": Subgroup calls in scalar function can't be resolved"));
+        break;
+      }
+  }
+  return Changed ? PreservedAnalyses::none() : PreservedAnalyses::all();
+}
+
+PreservedAnalyses IndirectCallLoweringStandIn::run(Module &M, ModuleAnalysisManager &) {
+  refuseCallers(M, "__zemyx_indirect_call", [](const Function &F) {
+    return F.getName() == "__zemyx_indirect_call";
+  });
+  return PreservedAnalyses::all();
+}
+
+PreservedAnalyses GroupBuiltinPassStandIn::run(Module &M, ModuleAnalysisManager &) {
+  refuseCallers(M, "a work-group collective or sort", [](const Function &F) {
+    return CompilationUtils::isWorkGroupBuiltin(F.getName()) ||
+           CompilationUtils::isWorkGroupSort(F.getName());
+  });
+  return PreservedAnalyses::all();
+}

@@ -1,0 +1,54 @@
+//===- ResolveSubGroupWICallPass.h - Sub-group queries as arithmetic -*- C++ -*-===//
+
+#ifndef ZEMYX_KERNEL_TRANSFORMS_RESOLVESUBGROUPWICALLPASS_H
+#define ZEMYX_KERNEL_TRANSFORMS_RESOLVESUBGROUPWICALLPASS_H
+
+#include "llvm/ADT/SmallVector.h"
+#include "llvm/IR/PassManager.h"
+
+namespace llvm {
+
+class BuiltinLibInfo;
+class Instruction;
+class RuntimeService;
+class Value;
+
+/// "sycl-kernel-resolve-sub-group-wi-call": the sub-group queries
+/// (get_num_sub_groups, get_enqueued_num_sub_groups, get_sub_group_id,
+/// get_sub_group_size, get_max_sub_group_size) become arithmetic over the
+/// local ids and sizes and the kernel's sub-group width VF. Sub-groups are
+/// runs of VF work-items along dimension 0, numbered row by row. Functions
+/// that reach a query from a kernel get a trailing "vf" parameter. With
+/// `ResolveSGBarrier`, sub_group_barrier becomes a work-item fence.
+class ResolveSubGroupWICallPass : public PassInfoMixin<ResolveSubGroupWICallPass> {
+public:
+  explicit ResolveSubGroupWICallPass(bool ResolveSGBarrier = false)
+      : ResolveSGBarrier(ResolveSGBarrier) {}
+
+  PreservedAnalyses run(Module &M, ModuleAnalysisManager &MAM);
+  /// True when a call was replaced.
+  bool runImpl(Module &M, BuiltinLibInfo *BLI);
+
+private:
+  using Replacer = Value *(ResolveSubGroupWICallPass::*)(Instruction *Call, Value *VF,
+                                                         int D);
+
+  Value *replaceGetNumSubGroups(Instruction *Call, Value *VF, int D);
+  Value *replaceGetEnqueuedNumSubGroups(Instruction *Call, Value *VF, int D);
+  Value *replaceGetSubGroupId(Instruction *Call, Value *VF, int D);
+  Value *replaceGetSubGroupSize(Instruction *Call, Value *VF, int D);
+  Value *replaceGetMaxSubGroupSize(Instruction *Call, Value *VF, int D);
+  Value *replaceSubGroupBarrier(Instruction *Call, Value *VF, int D);
+  /// Number of sub-groups from the sizes `SizeName` gives.
+  Value *numSubGroups(Instruction *Call, Value *VF, int D, StringRef SizeName,
+                      StringRef CallPrefix, const Twine &VecDimName,
+                      const Twine &ResultName);
+
+  bool ResolveSGBarrier;
+  RuntimeService *RTService = nullptr;
+  SmallVector<Instruction *, 8> InstsToErase;
+};
+
+} // namespace llvm
+
+#endif // ZEMYX_KERNEL_TRANSFORMS_RESOLVESUBGROUPWICALLPASS_H
