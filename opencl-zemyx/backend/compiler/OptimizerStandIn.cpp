@@ -1,4 +1,6 @@
 #include "compiler/OptimizerStandIn.h"
+#include "compiler/Optimizer.h"
+#include "compiler/OptimizerLTO.h"
 
 #include "CPUDetect.h"
 #include "compiler/BuiltinLibrary.h"
@@ -24,43 +26,7 @@
 
 using namespace llvm;
 
-// The options of the kernel pipelines that the back end's command line sets.
-// Each moves to the pass that reads it when that pass exists.
 namespace {
-
-enum class VectorVariantISA : unsigned { SSE42 = 3, AVX1 = 4, AVX2 = 5, AVX512Core = 6 };
-
-cl::opt<bool> DebugPassManager("debug-pass-manager", cl::Hidden,
-                               cl::desc("Print the kernel pipeline's pass execution"));
-cl::opt<bool> DisableVPlanCostModel("disable-ocl-vplan-cost-model", cl::Hidden,
-                                    cl::desc("Vectorise without the cost model"));
-cl::opt<bool> VerifyEachPass("verify-each-pass", cl::Hidden,
-                             cl::desc("Verify the module after every kernel pass"));
-cl::opt<bool> InferASRewriteBuiltins("infer-as-rewrite-opencl-bis", cl::Hidden,
-                                     cl::desc("Rewrite generic-address built-in calls "
-                                              "to the inferred address space"));
-cl::opt<bool> EnableVecClone("enable-vec-clone", cl::init(true), cl::Hidden,
-                             cl::desc("Clone SIMD functions into vector variants"));
-cl::opt<bool> VPlanDriver("vplan-driver", cl::init(true), cl::Hidden,
-                          cl::desc("Vectorise kernels with the explicit vectoriser"));
-cl::opt<unsigned> ForceVF("sycl-force-vf", cl::init(0), cl::Hidden,
-                          cl::desc("Vectorisation factor every kernel gets"));
-cl::opt<bool> VPlanAllowScalarStores("vplan-allow-scalar-stores", cl::Hidden,
-                                     cl::desc("Let the vectoriser keep scalar stores"));
-cl::opt<bool> EnableSubgroupEmulation("sycl-enable-subgroup-emulation", cl::init(true),
-                                      cl::Hidden, cl::desc("Emulate sub-groups"));
-cl::opt<bool> SYCLEnableO0Vectorization("sycl-enable-o0-vectorization", cl::Hidden,
-                                        cl::desc("Vectorise kernels built without "
-                                                 "optimisation"));
-cl::opt<bool> EnableO0Vectorization("enable-o0-vectorization", cl::Hidden,
-                                    cl::desc("Run the vectoriser at O0"));
-cl::opt<VectorVariantISA> VectorVariantISAOverride(
-    "sycl-vector-variant-isa-encoding-override", cl::Hidden,
-    cl::desc("Instruction-set class of vector variants"),
-    cl::values(clEnumValN(VectorVariantISA::SSE42, "SSE42", "SSE 4.2"),
-               clEnumValN(VectorVariantISA::AVX1, "AVX1", "AVX"),
-               clEnumValN(VectorVariantISA::AVX2, "AVX2", "AVX2"),
-               clEnumValN(VectorVariantISA::AVX512Core, "AVX512Core", "AVX-512")));
 
 /// Collects the global values a constant refers to.
 void collectGlobals(const Constant* constant, SmallVectorImpl<const GlobalValue*>& out,
@@ -260,8 +226,8 @@ OptimizerStandIn::OptimizerStandIn(Module& module, SmallVectorImpl<Module*>& bui
 OptimizerStandIn::~OptimizerStandIn() = default;
 
 void OptimizerStandIn::initOptimizerOptions() {
-  // The options are registered when this unit is loaded; calling here keeps
-  // the unit in every program that sets the command line.
+  Optimizer::initOptimizerOptions();
+  OptimizerLTO::initPipelineOptions();
 }
 
 unsigned OptimizerStandIn::GetRunCount(Kind kind) { return s_runCount[kind].load(); }
@@ -306,15 +272,16 @@ void OptimizerStandIn::Optimize(raw_ostream& log) {
 }
 
 unsigned VectorizerUtilsStandIn::getCPUIdISA(const Utils::CPUDetect* cpu) {
-  if (VectorVariantISAOverride.getNumOccurrences() > 0)
-    return static_cast<unsigned>(VectorVariantISAOverride.getValue());
-  if (cpu->IsFeatureSupported(Utils::CFS_AVX512F))
+  switch (Optimizer::getCPUIdISA(cpu)) {
+  case VFISAKind::AVX512:
     return 6;
-  if (cpu->IsFeatureSupported(Utils::CFS_AVX2))
+  case VFISAKind::AVX2:
     return 5;
-  if (cpu->IsFeatureSupported(Utils::CFS_AVX))
+  case VFISAKind::AVX:
     return 4;
-  return 3;
+  default:
+    return 3;
+  }
 }
 
 } // namespace Zemyx::OpenCL::DeviceBackend

@@ -1,0 +1,132 @@
+#include "compiler/Optimizer.h"
+
+#include "CPUDetect.h"
+#include "OptimizationDiagInfo.h"
+#include "Utils/CompilationUtils.h"
+#include "compiler/BuiltinLibrary.h"
+
+#include <llvm/IR/DebugInfoMetadata.h>
+#include <llvm/IR/DiagnosticInfo.h>
+#include <llvm/IR/DiagnosticPrinter.h>
+#include <llvm/IR/LLVMContext.h>
+#include <llvm/IR/Module.h>
+#include <llvm/Support/CommandLine.h>
+#include <llvm/Support/raw_ostream.h>
+
+#include <mutex>
+
+using namespace llvm;
+
+namespace {
+
+enum class DebugLogging : unsigned { None, Normal, Quiet, Verbose };
+
+cl::opt<DebugLogging> DebugPM(
+    "debug-pass-manager", cl::Hidden, cl::ValueOptional, cl::init(DebugLogging::None),
+    cl::desc("Print pass management debugging information"),
+    cl::values(clEnumValN(DebugLogging::Normal, "", ""),
+               clEnumValN(DebugLogging::Quiet, "quiet", "Skip printing info about analyses"),
+               clEnumValN(DebugLogging::Verbose, "verbose",
+                          "Print extra information about adaptors and pass managers")));
+cl::opt<bool> DisableVPlanCostModel("disable-ocl-vplan-cost-model", cl::Hidden,
+                                    cl::desc("Disable cost model for VPlan vectorizer"));
+cl::opt<bool> VerifyEachPass("verify-each-pass", cl::Hidden,
+                             cl::desc("Verify IR after each pass"));
+cl::opt<VFISAKind> VectorVariantISAOverride(
+    "sycl-vector-variant-isa-encoding-override", cl::Hidden,
+    cl::desc("Override target CPU ISA encoding for the Vector Variant passes."),
+    cl::values(clEnumValN(VFISAKind::SSE, "SSE42", "SSE4.2"),
+               clEnumValN(VFISAKind::AVX, "AVX1", "AVX1"),
+               clEnumValN(VFISAKind::AVX2, "AVX2", "AVX2"),
+               clEnumValN(VFISAKind::AVX512, "AVX512Core", "AVX512Core")));
+
+std::once_flag optionsOnce;
+
+} // namespace
+
+namespace Zemyx::OpenCL::DeviceBackend {
+
+bool OCLDiagnosticHandler::handleDiagnostics(const DiagnosticInfo& info) {
+  // LLVM's optimisation remarks reach the log only when "-pass-remarks"
+  // and its siblings ask for them; the loop vectoriser alone would remark
+  // on every loop.
+  if (auto* remark = dyn_cast<DiagnosticInfoOptimizationBase>(&info))
+    if (!remark->isEnabled())
+      return true;
+  // Every error fails the build, not only the kernel passes' own kind: an
+  // error another pass reports leaves code that cannot be trusted.
+  if (info.getSeverity() == DS_Error)
+    m_owner.m_HasFatalError = true;
+  m_log << LLVMContext::getDiagnosticMessagePrefix(info.getSeverity()) << ": ";
+  DiagnosticPrinterRawOStream printer(m_log);
+  info.print(printer);
+  m_log << "\n";
+  return true;
+}
+
+Optimizer::Optimizer(Module& M, SmallVectorImpl<Module*>& RtlModules,
+                     const zemyx::OptimizerConfig& Config)
+    : m_M(M), m_RtlModules(RtlModules.begin(), RtlModules.end()), m_ISA(VFISAKind::SSE),
+      m_Config(Config) {
+  m_IsSYCL = CompilationUtils::isGeneratedFromOCLCPP(M);
+  if (Config.m_CPU) {
+    m_ISA = getCPUIdISA(Config.m_CPU);
+    m_CPUPrefix = GetBuiltinTierSuffix(*Config.m_CPU);
+  }
+  m_HasOcl20 = CompilationUtils::hasOcl20Support(M);
+  m_DebugInfo = !M.debug_compile_units().empty();
+  std::call_once(optionsOnce, &Optimizer::initOptimizerOptions);
+}
+
+Optimizer::~Optimizer() { restoreDiagnosticHandler(); }
+
+void Optimizer::initOptimizerOptions() {
+  // The options are registered when this unit is loaded; calling here keeps
+  // the unit in every program that sets the command line.
+}
+
+unsigned Optimizer::getDebugPM() { return static_cast<unsigned>(DebugPM.getValue()); }
+bool Optimizer::getDisableVPlanCM() { return DisableVPlanCostModel; }
+bool Optimizer::getVerifyEachPass() { return VerifyEachPass; }
+
+ArrayRef<VectorVariantRow> Optimizer::getVectInfos() {
+  // No built-in has vector variants until the vectoriser exists.
+  return {};
+}
+
+ArrayRef<std::pair<const char*, const char*>> Optimizer::getBuiltinAliases() { return {}; }
+
+const StringSet<>* Optimizer::getVPlanMaskedFuncs() {
+  static const StringSet<> masked;
+  return &masked;
+}
+
+VFISAKind Optimizer::getCPUIdISA(const Utils::CPUDetect* cpu) {
+  if (VectorVariantISAOverride.getNumOccurrences() > 0)
+    return VectorVariantISAOverride;
+  if (cpu->IsFeatureSupported(Utils::CFS_AVX512F))
+    return VFISAKind::AVX512;
+  if (cpu->IsFeatureSupported(Utils::CFS_AVX2))
+    return VFISAKind::AVX2;
+  if (cpu->IsFeatureSupported(Utils::CFS_AVX))
+    return VFISAKind::AVX;
+  return VFISAKind::SSE;
+}
+
+void Optimizer::setDiagnosticHandler(raw_ostream& LogStream) {
+  LLVMContext& context = m_M.getContext();
+  if (!m_HandlerInstalled) {
+    m_SavedHandler = context.getDiagnosticHandler();
+    m_HandlerInstalled = true;
+  }
+  context.setDiagnosticHandler(std::make_unique<OCLDiagnosticHandler>(LogStream, *this));
+}
+
+void Optimizer::restoreDiagnosticHandler() {
+  if (!m_HandlerInstalled)
+    return;
+  m_M.getContext().setDiagnosticHandler(std::move(m_SavedHandler));
+  m_HandlerInstalled = false;
+}
+
+} // namespace Zemyx::OpenCL::DeviceBackend

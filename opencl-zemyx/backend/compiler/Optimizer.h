@@ -1,0 +1,140 @@
+#pragma once
+
+// What both kernel optimisers share: the per-build configuration, the base
+// that records the module, its built-in libraries and the target, the options
+// both pipelines read, the built-in tables served to the kernel passes, and
+// the diagnostic handler that writes every diagnostic of a build to its log.
+
+#include <llvm/ADT/ArrayRef.h>
+#include <llvm/ADT/SmallVector.h>
+#include <llvm/ADT/StringRef.h>
+#include <llvm/ADT/StringSet.h>
+#include <llvm/IR/DiagnosticHandler.h>
+#include <llvm/IR/VFABIDemangler.h>
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+
+namespace llvm {
+class Module;
+class TargetMachine;
+class raw_ostream;
+} // namespace llvm
+
+namespace Zemyx::OpenCL::Utils {
+class CPUDetect;
+}
+
+namespace zemyx {
+
+/// One build's optimiser settings; the caller keeps it alive until the
+/// optimiser is destroyed.
+struct OptimizerConfig {
+  const Zemyx::OpenCL::Utils::CPUDetect* m_CPU = nullptr;
+  /// The vectoriser mode: -1, 0, 1, 4, 8, 16, 32 or 64; 1 turns kernel
+  /// vectorisation off.
+  int32_t m_TransposeSize = -1;
+  llvm::TargetMachine* m_TargetMachine = nullptr;
+  bool m_Profiling = false;
+  bool m_DisableOpt = false;
+  bool m_RelaxedMath = false;
+  bool m_Coverage = false;
+  int32_t m_RTLoopUnrollFactor = 1;
+  bool m_StreamingAlways = false;
+  int32_t m_ExpensiveMemOpts = 0;
+  int32_t m_SubGroupConstructionMode = 0;
+
+  /// Bit 0 of the expensive-memory-optimisation setting: the pipelines add
+  /// the kernel alias analysis.
+  bool EnableOCLAA() const { return (m_ExpensiveMemOpts & 1) != 0; }
+};
+
+} // namespace zemyx
+
+namespace Zemyx::OpenCL::DeviceBackend {
+
+class Optimizer;
+
+/// Writes every diagnostic of the module's context to the build log as
+/// "<severity>: <text>\n" and fails the build on every error-severity one.
+class OCLDiagnosticHandler : public llvm::DiagnosticHandler {
+public:
+  OCLDiagnosticHandler(llvm::raw_ostream& log, Optimizer& owner) : m_log(log), m_owner(owner) {}
+  bool handleDiagnostics(const llvm::DiagnosticInfo& info) override;
+
+private:
+  llvm::raw_ostream& m_log;
+  Optimizer& m_owner;
+};
+
+/// A row of the built-in vector-variant table: scalar name, call kind ("" or
+/// "kernel-call-once"), variant descriptor.
+struct VectorVariantRow {
+  const char* ScalarName;
+  const char* Kind;
+  const char* Descriptor;
+};
+
+/// The base of both optimisers. One per build: constructed, Optimize once,
+/// destroyed; the failure flag only goes from false to true.
+class Optimizer {
+public:
+  Optimizer(const Optimizer&) = delete;
+  Optimizer& operator=(const Optimizer&) = delete;
+  virtual ~Optimizer();
+
+  /// Builds and runs the pipeline over the module; every diagnostic goes to
+  /// `LogStream`, the build log.
+  virtual void Optimize(llvm::raw_ostream& LogStream) = 0;
+
+  /// Set by an error diagnostic during Optimize: the build fails.
+  bool hasFatalError() const { return m_HasFatalError; }
+
+  /// Registers the options of the pipelines; the back end calls it before it
+  /// parses its command line.
+  static void initOptimizerOptions();
+  /// "debug-pass-manager": 0 off, 1 normal, 2 quiet, 3 verbose.
+  static unsigned getDebugPM();
+  static bool getDisableVPlanCM();
+  static bool getVerifyEachPass();
+
+  /// The built-in vector-variant rows, sorted by scalar name then descriptor.
+  static llvm::ArrayRef<VectorVariantRow> getVectInfos();
+  /// (alias, canonical name) pairs of built-in names.
+  static llvm::ArrayRef<std::pair<const char*, const char*>> getBuiltinAliases();
+  /// The masked vector built-ins; one set for the process.
+  static const llvm::StringSet<>* getVPlanMaskedFuncs();
+
+  /// The vector-variant instruction-set class of `cpu`: the value of
+  /// "sycl-vector-variant-isa-encoding-override" once that option was given,
+  /// else AVX512 with avx512f, AVX2 with avx2, AVX with avx, SSE otherwise.
+  static llvm::VFISAKind getCPUIdISA(const Utils::CPUDetect* cpu);
+
+protected:
+  Optimizer(llvm::Module& M, llvm::SmallVectorImpl<llvm::Module*>& RtlModules,
+            const zemyx::OptimizerConfig& Config);
+
+  /// Installs the build-log handler on the module's context until
+  /// restoreDiagnosticHandler (or destruction) puts the previous one back.
+  void setDiagnosticHandler(llvm::raw_ostream& LogStream);
+  void restoreDiagnosticHandler();
+
+  llvm::Module& m_M;
+  llvm::SmallVector<llvm::Module*, 2> m_RtlModules;
+  llvm::VFISAKind m_ISA;
+  const zemyx::OptimizerConfig& m_Config;
+  /// The built-in library suffix of the target ("a1" … "b5").
+  llvm::StringRef m_CPUPrefix;
+  bool m_HasOcl20 = false;
+  bool m_IsSYCL = false;
+  bool m_DebugInfo = false;
+  bool m_HasFatalError = false;
+
+private:
+  friend class OCLDiagnosticHandler;
+  std::unique_ptr<llvm::DiagnosticHandler> m_SavedHandler;
+  bool m_HandlerInstalled = false;
+};
+
+} // namespace Zemyx::OpenCL::DeviceBackend

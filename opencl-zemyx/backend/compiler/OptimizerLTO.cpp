@@ -1,0 +1,516 @@
+#include "compiler/OptimizerLTO.h"
+
+#include "AddImplicitArgsPass.h"
+#include "AddTLSGlobalsPass.h"
+#include "BarrierInFunctionPass.h"
+#include "BarrierPass.h"
+#include "BuiltinCallToInstPass.h"
+#include "BuiltinImportPass.h"
+#include "CPUDetect.h"
+#include "DeduceMaxWGDimPass.h"
+#include "DetectRecursionPass.h"
+#include "KernelIndirectCallAnalysis.h"
+#include "KernelPassStandIns.h"
+#include "KernelTransformsRegistry.h"
+#include "LinearIdResolverPass.h"
+#include "LocalBuffersPass.h"
+#include "PrepareKernelArgsPass.h"
+#include "PreventDivCrashesPass.h"
+#include "RemoveDuplicatedBarrierPass.h"
+#include "ReqdSubGroupSizePass.h"
+#include "ResolveSubGroupWICallPass.h"
+#include "ResolveVarTIDCallPass.h"
+#include "ResolveWICallPass.h"
+#include "SGRemapWICallPass.h"
+#include "SYCLEqualizerPass.h"
+#include "SYCLKernelAnalysisPass.h"
+#include "SYCLKernelWGLoopCreatorPass.h"
+#include "SplitBBonBarrierPass.h"
+#include "Utils/CompilationUtils.h"
+#include "jit/BackendUtils.h"
+
+#include <llvm/Analysis/AliasAnalysis.h>
+#include <llvm/Analysis/CGSCCPassManager.h>
+#include <llvm/Analysis/LoopAnalysisManager.h>
+#include <llvm/Analysis/TargetLibraryInfo.h>
+#include <llvm/IR/Module.h>
+#include <llvm/Passes/PassBuilder.h>
+#include <llvm/Passes/StandardInstrumentations.h>
+#include <llvm/Support/CommandLine.h>
+#include <llvm/Support/raw_ostream.h>
+#include <llvm/TargetParser/Triple.h>
+#include <llvm/Transforms/IPO/AlwaysInliner.h>
+#include <llvm/Transforms/IPO/ArgumentPromotion.h>
+#include <llvm/Transforms/IPO/DeadArgumentElimination.h>
+#include <llvm/Transforms/IPO/GlobalDCE.h>
+#include <llvm/Transforms/IPO/GlobalOpt.h>
+#include <llvm/Transforms/IPO/Inliner.h>
+#include <llvm/Transforms/IPO/SCCP.h>
+#include <llvm/Transforms/InstCombine/InstCombine.h>
+#include <llvm/Transforms/Instrumentation/GCOVProfiler.h>
+#include <llvm/Transforms/Scalar/ADCE.h>
+#include <llvm/Transforms/Scalar/DCE.h>
+#include <llvm/Transforms/Scalar/DeadStoreElimination.h>
+#include <llvm/Transforms/Scalar/EarlyCSE.h>
+#include <llvm/Transforms/Scalar/GVN.h>
+#include <llvm/Transforms/Scalar/InferAddressSpaces.h>
+#include <llvm/Transforms/Scalar/InstSimplifyPass.h>
+#include <llvm/Transforms/Scalar/JumpThreading.h>
+#include <llvm/Transforms/Scalar/LICM.h>
+#include <llvm/Transforms/Scalar/LoopDeletion.h>
+#include <llvm/Transforms/Scalar/LoopIdiomRecognize.h>
+#include <llvm/Transforms/Scalar/LoopPassManager.h>
+#include <llvm/Transforms/Scalar/LoopUnrollPass.h>
+#include <llvm/Transforms/Scalar/Reassociate.h>
+#include <llvm/Transforms/Scalar/SROA.h>
+#include <llvm/Transforms/Scalar/SimplifyCFG.h>
+#include <llvm/Transforms/Utils/LoopSimplify.h>
+#include <llvm/Transforms/Utils/Mem2Reg.h>
+#include <llvm/Transforms/Utils/NameAnonGlobals.h>
+#include <llvm/Transforms/Utils/UnifyFunctionExitNodes.h>
+#include <llvm/Transforms/Vectorize/VectorCombine.h>
+
+using namespace llvm;
+
+// Options of kernel passes that are not built yet, registered so that the
+// back end's command line accepts them; the pipeline reads the first two.
+namespace {
+
+cl::opt<bool> EnableSubgroupEmulation("sycl-enable-subgroup-emulation", cl::init(true),
+                                      cl::Hidden, cl::desc("Enable sub-group emulation"));
+cl::opt<bool> SYCLEnableO0Vectorization("sycl-enable-o0-vectorization", cl::init(false),
+                                        cl::Hidden,
+                                        cl::desc("Enable vectorization at O0 optimization level"));
+cl::opt<bool> EnableO0Vectorization("enable-o0-vectorization", cl::Hidden,
+                                    cl::desc("Run the vectoriser at O0"));
+cl::opt<bool> InferASRewriteBuiltins("infer-as-rewrite-opencl-bis", cl::Hidden,
+                                     cl::desc("Rewrite generic-address built-in calls to the "
+                                              "inferred address space"));
+cl::opt<bool> EnableVecClone("enable-vec-clone", cl::init(true), cl::Hidden,
+                             cl::desc("Clone SIMD functions into vector variants"));
+cl::opt<bool> VPlanDriver("vplan-driver", cl::init(true), cl::Hidden,
+                          cl::desc("Vectorise kernels with the explicit vectoriser"));
+cl::opt<unsigned> ForceVF("sycl-force-vf", cl::init(0), cl::Hidden,
+                          cl::desc("Vectorisation factor every kernel gets"));
+cl::opt<bool> VPlanAllowScalarStores("vplan-allow-scalar-stores", cl::Hidden,
+                                     cl::desc("Let the vectoriser keep scalar stores"));
+
+/// A function group: the passes `add` puts into one function pass manager,
+/// added through one module-to-function adaptor; nothing when it adds none.
+template <class Add> void addFunctionGroup(ModulePassManager& MPM, Add add) {
+  FunctionPassManager FPM;
+  add(FPM);
+  if (!FPM.isEmpty())
+    MPM.addPass(createModuleToFunctionPassAdaptor(std::move(FPM)));
+}
+
+LICMPass makeLICM() { return LICMPass(LICMOptions()); }
+
+} // namespace
+
+namespace Zemyx::OpenCL::DeviceBackend {
+
+/// Everything one pipeline needs while it is built and run.
+struct OptimizerLTO::Session {
+  LoopAnalysisManager LAM;
+  FunctionAnalysisManager FAM;
+  CGSCCAnalysisManager CGAM;
+  ModuleAnalysisManager MAM;
+  PassInstrumentationCallbacks PIC;
+  std::unique_ptr<StandardInstrumentations> SI;
+  std::unique_ptr<PassBuilder> PB;
+  ModulePassManager MPM;
+};
+
+OptimizerLTO::OptimizerLTO(Module& M, SmallVectorImpl<Module*>& RtlModules,
+                           const zemyx::OptimizerConfig& Config)
+    : Optimizer(M, RtlModules, Config) {}
+
+OptimizerLTO::~OptimizerLTO() {
+  // The handler refers to this object; the library information to the
+  // module's triple only.
+  restoreDiagnosticHandler();
+  m_TLII.reset();
+}
+
+void OptimizerLTO::initPipelineOptions() {}
+
+bool OptimizerLTO::isVectorizationOff(OptimizationLevel Level) const {
+  // The kernel vectoriser is not built: every vectoriser mode, the default -1
+  // included, takes the road of mode 1.
+  (void)Level;
+  return true;
+}
+
+bool OptimizerLTO::isO0WithoutVectorization(OptimizationLevel Level) {
+  return Level == OptimizationLevel::O0 && !SYCLEnableO0Vectorization;
+}
+
+std::unique_ptr<OptimizerLTO::Session> OptimizerLTO::buildSession() {
+  auto S = std::make_unique<Session>();
+  PipelineTuningOptions PTO;
+  PTO.LoopInterleaving = false;
+  PTO.LoopVectorization = false;
+  PTO.SLPVectorization = false;
+  PTO.LoopUnrolling = true;
+  PTO.CallGraphProfile = true;
+  PTO.MergeFunctions = false;
+
+  const unsigned debugPM = getDebugPM();
+  m_VecSettings.RunForSycl = m_IsSYCL;
+  m_VecSettings.RunForO0 = SYCLEnableO0Vectorization;
+  m_VecSettings.VecErrorHandler = [](Function& F, unsigned Kind) {
+    F.addFnAttr("vector-variant-failure", Kind == 0 ? "Bailout" : "Fatal");
+  };
+
+  PrintPassOptions printOptions;
+  printOptions.Verbose = debugPM == 3;
+  printOptions.SkipAnalyses = debugPM == 2;
+  S->SI = std::make_unique<StandardInstrumentations>(m_M.getContext(), debugPM != 0,
+                                                     getVerifyEachPass(), printOptions);
+  S->SI->registerCallbacks(S->PIC);
+
+  S->PB = std::make_unique<PassBuilder>(m_Config.m_TargetMachine, PTO, std::nullopt, &S->PIC);
+  PassBuilder& PB = *S->PB;
+
+  // Ours first: the builder's own registrations do not replace them.
+  S->FAM.registerPass([&PB] { return PB.buildDefaultAAPipeline(); });
+  m_TLII = std::make_unique<TargetLibraryInfoImpl>(m_M.getTargetTriple());
+  // OpenCL printf is not the C function: no library-call simplification may
+  // turn it into puts or putchar.
+  m_TLII->setUnavailable(LibFunc_printf);
+  S->FAM.registerPass([this] { return TargetLibraryAnalysis(*m_TLII); });
+
+  KernelTransformsOptions options;
+  options.BuiltinModules.assign(m_RtlModules.begin(), m_RtlModules.end());
+  options.CPUPrefix = m_CPUPrefix.str();
+  registerKernelTransforms(PB, options);
+
+  PB.registerModuleAnalyses(S->MAM);
+  PB.registerCGSCCAnalyses(S->CGAM);
+  PB.registerFunctionAnalyses(S->FAM);
+  PB.registerLoopAnalyses(S->LAM);
+  PB.crossRegisterProxies(S->LAM, S->FAM, S->CGAM, S->MAM);
+
+  registerPipelineStartCallback(PB);
+  registerOptimizerEarlyCallback(PB);
+  registerVectorizerStartCallback(PB);
+  registerOptimizerLastCallback(PB);
+
+  const OptimizationLevel level = BackendUtils::getOptLevel(m_Config.m_DisableOpt, m_M);
+  S->MPM = level == OptimizationLevel::O0
+               ? PB.buildO0DefaultPipeline(level, ThinOrFullLTOPhase::None)
+               : PB.buildPerModuleDefaultPipeline(level, ThinOrFullLTOPhase::None);
+  return S;
+}
+
+void OptimizerLTO::Optimize(raw_ostream& LogStream) {
+  std::unique_ptr<Session> S = buildSession();
+  setDiagnosticHandler(LogStream);
+  struct Restore {
+    OptimizerLTO& self;
+    ~Restore() { self.restoreDiagnosticHandler(); }
+  } restore{*this};
+  S->MPM.run(m_M, S->MAM);
+}
+
+std::string OptimizerLTO::describePipeline() {
+  std::unique_ptr<Session> S = buildSession();
+  std::string text;
+  raw_string_ostream stream(text);
+  S->MPM.printPipeline(stream, [&S](StringRef className) {
+    StringRef name = S->PIC.getPassNameForClassName(className);
+    return name.empty() ? className : name;
+  });
+  return text;
+}
+
+void OptimizerLTO::registerPipelineStartCallback(PassBuilder& PB) {
+  PB.registerPipelineStartEPCallback(
+      [this](ModulePassManager& MPM, OptimizationLevel Level) {
+        addPipelineStartPasses(MPM, Level);
+      });
+}
+
+void OptimizerLTO::registerOptimizerEarlyCallback(PassBuilder& PB) {
+  PB.registerOptimizerEarlyEPCallback(
+      [this](ModulePassManager& MPM, OptimizationLevel Level, ThinOrFullLTOPhase) {
+        addOptimizerEarlyPasses(MPM, Level);
+      });
+}
+
+void OptimizerLTO::registerVectorizerStartCallback(PassBuilder& PB) {
+  PB.registerVectorizerStartEPCallback(
+      [this](FunctionPassManager& FPM, OptimizationLevel Level) {
+        addVectorizerStartPasses(FPM, Level);
+      });
+}
+
+void OptimizerLTO::registerOptimizerLastCallback(PassBuilder& PB) {
+  PB.registerOptimizerLastEPCallback(
+      [this](ModulePassManager& MPM, OptimizationLevel Level, ThinOrFullLTOPhase) {
+        addOptimizerLastPasses(MPM, Level);
+      });
+}
+
+void OptimizerLTO::addPipelineStartPasses(ModulePassManager& MPM, OptimizationLevel Level) {
+  const bool optimize = Level != OptimizationLevel::O0;
+  if (m_IsSYCL) {
+    if (!CompilationUtils::generatedFromSPIRV(m_M))
+      MPM.addPass(SPIRVLowerConstExprPassStandIn());
+    MPM.addPass(RemoveDeviceLibAssertFallbackPassStandIn());
+  }
+  MPM.addPass(KernelTargetExtTypeLowerPassStandIn());
+  MPM.addPass(SPIRVToOCL20PassStandIn());
+  MPM.addPass(NameAnonGlobalPass());
+  MPM.addPass(SpecializeConstantPassStandIn());
+  MPM.addPass(SYCLEqualizerPass(getBuiltinAliases()));
+  MPM.addPass(ExternalizeGlobalVariablesPassStandIn());
+  if (m_Config.m_Coverage)
+    MPM.addPass(GCOVProfilerPass(GCOVOptions::getDefault()));
+  const Triple& triple = m_M.getTargetTriple();
+  if (triple.isArch64Bit()) {
+    if (triple.isOSWindows())
+      MPM.addPass(CoerceWin64TypesPassStandIn());
+    else if (triple.isOSLinux())
+      MPM.addPass(CoerceTypesPassStandIn());
+  }
+  MPM.addPass(SetPreferVectorWidthPassStandIn());
+  if (m_IsSYCL && m_Config.m_RelaxedMath)
+    addFunctionGroup(MPM, [](FunctionPassManager& FPM) { FPM.addPass(AddFastMathPassStandIn()); });
+  if (optimize)
+    MPM.addPass(InternalizeNonKernelFuncPassStandIn());
+  if (m_HasOcl20)
+    MPM.addPass(LinearIdResolverPass());
+  MPM.addPass(AddFunctionAttrsPassStandIn());
+  if (optimize)
+    addFunctionGroup(MPM, [&](FunctionPassManager& FPM) {
+      FPM.addPass(SimplifyCFGPass());
+      if (Level == OptimizationLevel::O1)
+        FPM.addPass(PromotePass());
+      else
+        FPM.addPass(SROAPass(SROAOptions::ModifyCFG));
+      FPM.addPass(InstCombinePass());
+      FPM.addPass(InstSimplifyPass());
+    });
+  MPM.addPass(ResolveVarTIDCallPass());
+  MPM.addPass(SGRemapWICallPass(
+      static_cast<SubGroupConstructionMode>(m_Config.m_SubGroupConstructionMode)));
+  if (optimize && m_HasOcl20)
+    addFunctionGroup(MPM, [](FunctionPassManager& FPM) {
+      FPM.addPass(PromotePass());
+      FPM.addPass(InferAddressSpacesPass(4));
+    });
+  addFunctionGroup(MPM,
+                   [](FunctionPassManager& FPM) { FPM.addPass(BuiltinCallToInstPass()); });
+  if (optimize)
+    MPM.addPass(IPSCCPPass());
+}
+
+void OptimizerLTO::addOptimizerEarlyPasses(ModulePassManager& MPM, OptimizationLevel Level) {
+  const bool optimize = Level != OptimizationLevel::O0;
+  MPM.addPass(DetectRecursionPass());
+  if (optimize)
+    addFunctionGroup(MPM, [&](FunctionPassManager& FPM) {
+      FPM.addPass(ReassociatePass());
+      FPM.addPass(UnifyFunctionExitNodesPass());
+      if (m_HasOcl20) {
+        FPM.addPass(InferAddressSpacesPass(4));
+        FPM.addPass(SimplifyCFGPass());
+        FPM.addPass(SROAPass(SROAOptions::ModifyCFG));
+        FPM.addPass(EarlyCSEPass(/*UseMemorySSA=*/false));
+        FPM.addPass(PromotePass());
+        FPM.addPass(InstCombinePass());
+      }
+      // With vectorisation on, sin/cos folding and the math-library
+      // replacement come here; neither is built.
+    });
+  if (m_IsSYCL) {
+    MPM.addPass(ResolveMatrixFillPassStandIn());
+    MPM.addPass(ResolveMatrixWISlicePassStandIn());
+  }
+  if (optimize)
+    MPM.addPass(InferArgumentAliasPassStandIn());
+  MPM.addPass(DuplicateCalledKernelsPassStandIn());
+  {
+    const Utils::CPUDetect* cpu = m_Config.m_CPU;
+    auto has = [cpu](Utils::ECPUFeatureSupport feature) {
+      return cpu && cpu->IsFeatureSupported(feature);
+    };
+    const bool amx = has(Utils::CFS_AMXTILE) && has(Utils::CFS_AMXINT8) &&
+                     has(Utils::CFS_AMXBF16);
+    const bool amxFP16 = amx && has(Utils::CFS_AMXFP16) && has(Utils::CFS_PREFETCHI);
+    MPM.addPass(SYCLKernelAnalysisPass(amx, amxFP16));
+  }
+  if (optimize) {
+    addFunctionGroup(MPM, [](FunctionPassManager& FPM) { FPM.addPass(SimplifyCFGPass()); });
+    MPM.addPass(WGLoopBoundariesPassStandIn());
+    addFunctionGroup(MPM, [&](FunctionPassManager& FPM) {
+      FPM.addPass(DCEPass());
+      FPM.addPass(SimplifyCFGPass());
+      FPM.addPass(
+          LoopUnrollPass(LoopUnrollOptions(static_cast<int>(Level.getSpeedupLevel())).setPartial(true)));
+    });
+    MPM.addPass(DeduceMaxWGDimPass());
+  }
+  MPM.addPass(InstToFuncCallPassStandIn());
+  MPM.addPass(MathFuncSelectPassStandIn());
+  if (isVectorizationOff(Level) || isO0WithoutVectorization(Level))
+    return;
+  // The vectorisation preparation (SIMD variants, vector-function clones)
+  // belongs to the kernel vectoriser, which is not built.
+}
+
+void OptimizerLTO::addVectorizerStartPasses(FunctionPassManager& FPM, OptimizationLevel Level) {
+  if (isO0WithoutVectorization(Level) || isVectorizationOff(Level))
+    return;
+  FPM.addPass(PromotePass());
+  FPM.addPass(LoopSimplifyPass());
+  FPM.addPass(createFunctionToLoopPassAdaptor(makeLICM(), /*UseMemorySSA=*/true));
+}
+
+void OptimizerLTO::addOptimizerLastPasses(ModulePassManager& MPM, OptimizationLevel Level) {
+  const bool optimize = Level != OptimizationLevel::O0;
+  // The vector road (post-vectorisation, vector/scalar choice, masks) needs
+  // the kernel vectoriser; every build takes the scalar one.
+  MPM.addPass(ReqdSubGroupSizePass());
+  MPM.addPass(SetVectorizationFactorPassStandIn());
+  if (m_IsSYCL) {
+    const Utils::CPUDetect* cpu = m_Config.m_CPU;
+    auto has = [cpu](Utils::ECPUFeatureSupport feature) {
+      return cpu && cpu->IsFeatureSupported(feature);
+    };
+    const bool hasQTX = has(Utils::CFS_AMXTILE) && has(Utils::CFS_AMXINT8) &&
+                        has(Utils::CFS_AMXBF16) && has(Utils::CFS_AMXFP16) &&
+                        has(Utils::CFS_PREFETCHI) && cpu->GetCPUName() == "tarvo10";
+    if (hasQTX && optimize)
+      MPM.addPass(MatrixLoadPairCombinePassStandIn());
+    MPM.addPass(ResolveMatrixLayoutPassStandIn());
+  }
+  MPM.addPass(ResolveSubGroupWICallPass(/*ResolveSGBarrier=*/false));
+  if (optimize)
+    addFunctionGroup(MPM, [](FunctionPassManager& FPM) {
+      FPM.addPass(OptimizeIDivAndIRemPassStandIn());
+      FPM.addPass(InstCombinePass());
+      FPM.addPass(GVNPass());
+      FPM.addPass(VectorCombinePass());
+      FPM.addPass(JumpThreadingPass());
+    });
+  if (m_Config.m_Profiling)
+    MPM.addPass(ProfilingInfoPassStandIn());
+  if (optimize && m_Config.m_StreamingAlways)
+    addFunctionGroup(MPM, [](FunctionPassManager& FPM) { FPM.addPass(AddNTAttrPassStandIn()); });
+  MPM.addPass(ImplicitGIDPassStandIn());
+  MPM.addPass(SYCLKernelWGLoopCreatorPass());
+  MPM.addPass(InvalidateAnalysisPass<KernelIndirectCallAnalysis>());
+  if (optimize && !isVectorizationOff(Level) && m_Config.m_RTLoopUnrollFactor >= 2)
+    addFunctionGroup(MPM, [&](FunctionPassManager& FPM) {
+      // LLVM 22's unrolling options carry no threshold: the pass keeps its
+      // default instead of 16 times the factor.
+      FPM.addPass(LoopUnrollPass(LoopUnrollOptions(static_cast<int>(Level.getSpeedupLevel()))
+                                     .setPartial(false)
+                                     .setRuntime(true)));
+    });
+  MPM.addPass(IndirectCallLoweringStandIn());
+  addFunctionGroup(MPM, [&](FunctionPassManager& FPM) {
+    if (optimize) {
+      FPM.addPass(DCEPass());
+      FPM.addPass(SimplifyCFGPass());
+    }
+    FPM.addPass(UnifyFunctionExitNodesPass());
+  });
+  addBarrierPasses(MPM, Level);
+  if (optimize)
+    addFunctionGroup(MPM, [](FunctionPassManager& FPM) {
+      FPM.addPass(PromotePass());
+      FPM.addPass(LoopSimplifyPass());
+      LoopPassManager LPM;
+      LPM.addPass(makeLICM());
+      LPM.addPass(BuiltinLICMPassStandIn());
+      LPM.addPass(LoopStridedCodeMotionPassStandIn());
+      FPM.addPass(createFunctionToLoopPassAdaptor(std::move(LPM), /*UseMemorySSA=*/true));
+    });
+  if (m_Config.m_RelaxedMath)
+    MPM.addPass(RelaxedMathPassStandIn());
+  if (m_DebugInfo)
+    MPM.addPass(AddTLSGlobalsPass());
+  else
+    MPM.addPass(AddImplicitArgsPass());
+  MPM.addPass(ResolveWICallPass());
+  MPM.addPass(LocalBuffersPass());
+  MPM.addPass(PrivateToHeapPassStandIn());
+  MPM.addPass(BuiltinImportPass(m_CPUPrefix));
+  if (optimize)
+    MPM.addPass(InternalizeGlobalVariablesPassStandIn());
+  addFunctionGroup(MPM, [](FunctionPassManager& FPM) {
+    FPM.addPass(BuiltinCallToInstPass());
+    FPM.addPass(PreventDivCrashesPass());
+  });
+  MPM.addPass(AlwaysInlinerPass(/*InsertLifetimeIntrinsics=*/true));
+  if (optimize)
+    MPM.addPass(ModuleInlinerWrapperPass(getInlineParams(4096), /*MandatoryFirst=*/false));
+  if (m_HasOcl20)
+    MPM.addPass(PatchCallbackArgsPassStandIn());
+  if (optimize) {
+    MPM.addPass(DeadArgumentEliminationPass(/*ShouldHackArguments=*/false));
+    MPM.addPass(createModuleToPostOrderCGSCCPassAdaptor(ArgumentPromotionPass(3)));
+    addFunctionGroup(MPM, [](FunctionPassManager& FPM) {
+      FPM.addPass(SROAPass(SROAOptions::ModifyCFG));
+      FPM.addPass(LoopSimplifyPass());
+      LoopPassManager LPM;
+      LPM.addPass(makeLICM());
+      LPM.addPass(LoopIdiomRecognizePass());
+      LPM.addPass(LoopDeletionPass());
+      FPM.addPass(createFunctionToLoopPassAdaptor(std::move(LPM), /*UseMemorySSA=*/true));
+      FPM.addPass(SimplifyCFGPass());
+    });
+  }
+  MPM.addPass(PrepareKernelArgsPass());
+  if (optimize) {
+    MPM.addPass(GlobalOptPass());
+    MPM.addPass(GlobalDCEPass());
+    addFunctionGroup(MPM, [](FunctionPassManager& FPM) {
+      FPM.addPass(SROAPass(SROAOptions::PreserveCFG));
+      FPM.addPass(InstCombinePass());
+      FPM.addPass(SimplifyCFGPass());
+      FPM.addPass(GVNPass());
+      FPM.addPass(DSEPass());
+      FPM.addPass(ADCEPass());
+      FPM.addPass(EarlyCSEPass(/*UseMemorySSA=*/false));
+      FPM.addPass(InstCombinePass());
+    });
+  }
+}
+
+void OptimizerLTO::addBarrierPasses(ModulePassManager& MPM, OptimizationLevel Level) {
+  const bool optimize = Level != OptimizationLevel::O0;
+  if (!isO0WithoutVectorization(Level)) {
+    MPM.addPass(ReplaceScalarWithMaskPassStandIn());
+    MPM.addPass(ResolveSubGroupWICallPass(/*ResolveSGBarrier=*/false));
+  }
+  if (optimize)
+    addFunctionGroup(MPM, [](FunctionPassManager& FPM) {
+      FPM.addPass(DCEPass());
+      FPM.addPass(SimplifyCFGPass());
+      FPM.addPass(PromotePass());
+    });
+  MPM.addPass(GroupBuiltinPassStandIn());
+  MPM.addPass(BarrierInFunction());
+  if (optimize)
+    MPM.addPass(RemoveDuplicatedBarrierPass());
+  if (EnableSubgroupEmulation) {
+    MPM.addPass(SGBuiltinPassStandIn());
+    MPM.addPass(SGBarrierPropagatePassStandIn());
+    MPM.addPass(SGBarrierSimplifyPassStandIn());
+    MPM.addPass(ImplicitGIDPassStandIn());
+    MPM.addPass(SGValueWidenPassStandIn());
+    MPM.addPass(SGLoopConstructPassStandIn());
+  }
+  MPM.addPass(ResolveSubGroupWICallPass(/*ResolveSGBarrier=*/true));
+  MPM.addPass(SplitBBonBarrier());
+  if (optimize)
+    MPM.addPass(ReduceCrossBarrierValuesPassStandIn());
+  MPM.addPass(KernelBarrier());
+}
+
+} // namespace Zemyx::OpenCL::DeviceBackend

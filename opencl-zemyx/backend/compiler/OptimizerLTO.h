@@ -1,0 +1,80 @@
+#pragma once
+
+// The default kernel optimiser: LLVM's standard per-module pipeline (O1 to
+// O3) or its O0 pipeline, with the kernel passes on four extension points of
+// the pass builder.
+
+#include "compiler/Optimizer.h"
+
+#include <llvm/IR/PassManager.h>
+#include <llvm/Passes/OptimizationLevel.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace llvm {
+class PassBuilder;
+class TargetLibraryInfoImpl;
+} // namespace llvm
+
+namespace Zemyx::OpenCL::DeviceBackend {
+
+/// What one build tells the kernel vectoriser: whether to run on OpenCL C++
+/// modules and at O0, and how to mark a function it fails on. Each Optimize
+/// makes its own, so builds on several threads never see one another's.
+struct VectorizerSettings {
+  bool RunForSycl = false;
+  bool RunForO0 = false;
+  /// Marks `F` with "vector-variant-failure": "Bailout" for kind 0, else
+  /// "Fatal".
+  std::function<void(llvm::Function& F, unsigned Kind)> VecErrorHandler;
+};
+
+class OptimizerLTO : public Optimizer {
+public:
+  OptimizerLTO(llvm::Module& M, llvm::SmallVectorImpl<llvm::Module*>& RtlModules,
+               const zemyx::OptimizerConfig& Config);
+  ~OptimizerLTO() override;
+
+  void Optimize(llvm::raw_ostream& LogStream) override;
+
+  /// Keeps the pipeline's options (registered when the unit is loaded) in
+  /// every program that sets the command line.
+  static void initPipelineOptions();
+
+  /// The pipeline Optimize would run, as LLVM prints a pipeline
+  /// ("-passes=" syntax); runs nothing.
+  std::string describePipeline();
+
+  /// The vectoriser settings of the last Optimize or describePipeline.
+  const VectorizerSettings& getVectorizerSettings() const { return m_VecSettings; }
+
+private:
+  struct Session;
+
+  /// Steps 1 to 10 of a run: settings, instrumentation, analyses, callbacks
+  /// and the module pipeline of the chosen level.
+  std::unique_ptr<Session> buildSession();
+
+  void registerPipelineStartCallback(llvm::PassBuilder& PB);
+  void registerOptimizerEarlyCallback(llvm::PassBuilder& PB);
+  void registerVectorizerStartCallback(llvm::PassBuilder& PB);
+  void registerOptimizerLastCallback(llvm::PassBuilder& PB);
+
+  void addPipelineStartPasses(llvm::ModulePassManager& MPM, llvm::OptimizationLevel Level);
+  void addOptimizerEarlyPasses(llvm::ModulePassManager& MPM, llvm::OptimizationLevel Level);
+  void addVectorizerStartPasses(llvm::FunctionPassManager& FPM, llvm::OptimizationLevel Level);
+  void addOptimizerLastPasses(llvm::ModulePassManager& MPM, llvm::OptimizationLevel Level);
+  void addBarrierPasses(llvm::ModulePassManager& MPM, llvm::OptimizationLevel Level);
+
+  /// No kernel is vectorised at `Level`.
+  bool isVectorizationOff(llvm::OptimizationLevel Level) const;
+  /// O0 without "sycl-enable-o0-vectorization".
+  static bool isO0WithoutVectorization(llvm::OptimizationLevel Level);
+
+  std::unique_ptr<llvm::TargetLibraryInfoImpl> m_TLII;
+  VectorizerSettings m_VecSettings;
+};
+
+} // namespace Zemyx::OpenCL::DeviceBackend

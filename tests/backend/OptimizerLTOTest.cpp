@@ -1,0 +1,332 @@
+// The default kernel pipeline: which kernel passes it runs, in which order,
+// for every optimisation level and build option; the build log and the
+// failure flag of the optimiser.
+
+#include "BackendTestSupport.h"
+
+#include "compiler/OptimizerLTO.h"
+
+#include <gtest/gtest.h>
+#include <llvm/IR/DiagnosticHandler.h>
+#include <llvm/IR/DiagnosticInfo.h>
+#include <llvm/IR/LLVMContext.h>
+#include <llvm/IR/Function.h>
+#include <llvm/Support/raw_ostream.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace Zemyx::OpenCL::DeviceBackend;
+using BackendTest::ParseIR;
+
+namespace {
+
+/// How a module asks for its optimisation level.
+enum class Level { DisabledOverO3, OptLevel0, O1, O2, O3 };
+
+struct Build {
+  Level level;
+  bool cl30;
+  bool debug;
+  bool relaxed;
+  bool profiling;
+
+  bool Optimized() const { return level != Level::DisabledOverO3 && level != Level::OptLevel0; }
+  std::string Name() const {
+    static const char* const levels[] = {"-cl-opt-disable over O3", "optlevel 0", "O1", "O2",
+                                         "O3"};
+    return std::string(levels[static_cast<int>(level)]) + (cl30 ? " CL3.0" : " CL1.2") +
+           (debug ? " -g" : "") + (relaxed ? " relaxed" : "") + (profiling ? " profiling" : "");
+  }
+};
+
+std::string ModuleText(const Build& b) {
+  std::string attribute;
+  switch (b.level) {
+  case Level::DisabledOverO3:
+  case Level::O3:
+    attribute = "\"sycl-optlevel\"=\"3\"";
+    break;
+  case Level::OptLevel0:
+    attribute = "\"sycl-optlevel\"=\"0\"";
+    break;
+  case Level::O1:
+    attribute = "\"sycl-optlevel\"=\"1\"";
+    break;
+  case Level::O2:
+    attribute = "\"sycl-optlevel\"=\"2\"";
+    break;
+  }
+  std::string text = "target triple = \"x86_64-pc-linux-gnu\"\n"
+                     "define spir_kernel void @k(ptr addrspace(1) %p) #0 {\n  ret void\n}\n"
+                     "attributes #0 = { " +
+                     attribute + " }\n";
+  text += b.cl30 ? "!opencl.ocl.version = !{!0}\n!0 = !{i32 3, i32 0}\n"
+                 : "!opencl.ocl.version = !{!0}\n!0 = !{i32 1, i32 2}\n";
+  if (b.debug)
+    text += "!llvm.dbg.cu = !{!1}\n!llvm.module.flags = !{!3}\n"
+            "!1 = distinct !DICompileUnit(language: DW_LANG_OpenCL, file: !2, "
+            "emissionKind: FullDebug)\n"
+            "!2 = !DIFile(filename: \"k.cl\", directory: \"/\")\n"
+            "!3 = !{i32 2, !\"Debug Info Version\", i32 3}\n";
+  return text;
+}
+
+/// The kernel passes of a printed pipeline, in order.
+std::vector<std::string> KernelPasses(const std::string& pipeline) {
+  std::vector<std::string> names;
+  std::string token;
+  auto flush = [&] {
+    if (token.find("sycl-kernel") != std::string::npos || token.rfind("spirv-", 0) == 0)
+      names.push_back(token);
+    token.clear();
+  };
+  int angle = 0;
+  for (char c : pipeline) {
+    if (c == '<')
+      ++angle;
+    if (c == '>')
+      --angle;
+    // Only "invalidate<...>" keeps its brackets: adaptors and managers are
+    // split at theirs.
+    if (c == ',' || c == '(' || c == ')' || (c == '<' && token != "invalidate") ||
+        (c == '>' && token.rfind("invalidate<", 0) != 0)) {
+      flush();
+      continue;
+    }
+    token += c;
+    if (c == '>' && token.rfind("invalidate<", 0) == 0)
+      flush();
+  }
+  flush();
+  return names;
+}
+
+/// The order the default pipeline gives the kernel passes of `b` when no
+/// kernel is vectorised (OpenCL C, 64-bit Linux target).
+std::vector<std::string> ExpectedRow(const Build& b) {
+  const bool opt = b.Optimized();
+  struct Entry {
+    const char* name;
+    bool present;
+  } entries[] = {
+      // Pipeline start.
+      {"sycl-kernel-target-ext-type-lower", true},
+      {"spirv-to-ocl20", true},
+      {"sycl-kernel-spec-constant", true},
+      {"sycl-kernel-equalizer", true},
+      {"sycl-kernel-externalize-global-variables", true},
+      {"sycl-kernel-coerce-types", true},
+      {"sycl-kernel-set-prefer-vector-width", true},
+      {"sycl-kernel-internalize-func", opt},
+      {"sycl-kernel-linear-id-resolver", b.cl30},
+      {"sycl-kernel-add-function-attrs", true},
+      {"sycl-kernel-resolve-var-tid-call", true},
+      {"sycl-kernel-sg-remap-wi-call", true},
+      {"sycl-kernel-builtin-call-to-inst", true},
+      // Optimizer early.
+      {"sycl-kernel-detect-recursion", true},
+      {"sycl-kernel-infer-argument-alias", opt},
+      {"sycl-kernel-duplicate-called-kernels", true},
+      {"sycl-kernel-analysis", true},
+      {"sycl-kernel-wg-loop-bound", opt},
+      {"sycl-kernel-deduce-max-dim", opt},
+      {"sycl-kernel-inst-to-func-call", true},
+      {"sycl-kernel-math-func-select", true},
+      // Optimizer last.
+      {"sycl-kernel-reqd-sub-group-size", true},
+      {"sycl-kernel-set-vf", true},
+      {"sycl-kernel-resolve-sub-group-wi-call", true},
+      {"sycl-kernel-optimize-idiv-and-irem", opt},
+      {"sycl-kernel-profiling-info", b.profiling},
+      {"sycl-kernel-implicit-gid", true},
+      {"sycl-kernel-wgloop-creator", true},
+      {"invalidate<sycl-kernel-indirect-call-analysis>", true},
+      {"sycl-kernel-indirect-call-lowering", true},
+      // Barrier passes.
+      {"sycl-kernel-replace-scalar-with-mask", opt},
+      {"sycl-kernel-resolve-sub-group-wi-call", opt},
+      {"sycl-kernel-group-builtin", true},
+      {"sycl-kernel-barrier-in-function", true},
+      {"sycl-kernel-remove-duplicated-barrier", opt},
+      {"sycl-kernel-sg-emu-builtin", true},
+      {"sycl-kernel-sg-emu-barrier-propagate", true},
+      {"sycl-kernel-sg-emu-barrier-simplify", true},
+      {"sycl-kernel-implicit-gid", true},
+      {"sycl-kernel-sg-emu-value-widen", true},
+      {"sycl-kernel-sg-emu-loop-construct", true},
+      {"sycl-kernel-resolve-sub-group-wi-call", true},
+      {"sycl-kernel-split-on-barrier", true},
+      {"sycl-kernel-reduce-cross-barrier-values", opt},
+      {"sycl-kernel-barrier", true},
+      // After the barrier passes.
+      {"sycl-kernel-builtin-licm", opt},
+      {"sycl-kernel-loop-strided-code-motion", opt},
+      {"sycl-kernel-relaxed-math", b.relaxed},
+      {"sycl-kernel-add-tls-globals", b.debug},
+      {"sycl-kernel-add-implicit-args", !b.debug},
+      {"sycl-kernel-resolve-wi-call", true},
+      {"sycl-kernel-local-buffers", true},
+      {"sycl-kernel-private-to-heap", true},
+      {"sycl-kernel-builtin-import", true},
+      {"sycl-kernel-internalize-global-variables", opt},
+      {"sycl-kernel-builtin-call-to-inst", true},
+      {"sycl-kernel-prevent-div-crashes", true},
+      {"sycl-kernel-patch-callback-args", b.cl30},
+      {"sycl-kernel-prepare-args", true},
+  };
+  std::vector<std::string> row;
+  for (const Entry& e : entries)
+    if (e.present)
+      row.push_back(e.name);
+  return row;
+}
+
+std::string Describe(const Build& b, const zemyx::OptimizerConfig& config) {
+  llvm::LLVMContext context;
+  auto module = ParseIR(ModuleText(b), context);
+  if (!module)
+    return "";
+  llvm::SmallVector<llvm::Module*, 2> builtins;
+  OptimizerLTO optimizer(*module, builtins, config);
+  return optimizer.describePipeline();
+}
+
+TEST(OptimizerLTO, KernelPassesRunInTheOrderOfEveryLevelAndOption) {
+  const std::string kForcedOnly = "loop-vectorize<interleave-forced-only;vectorize-forced-only;>";
+  for (Level level :
+       {Level::DisabledOverO3, Level::OptLevel0, Level::O1, Level::O2, Level::O3})
+    for (bool cl30 : {false, true})
+      for (bool debug : {false, true})
+        for (bool relaxed : {false, true})
+          for (bool profiling : {false, true}) {
+            const Build b{level, cl30, debug, relaxed, profiling};
+            zemyx::OptimizerConfig config;
+            config.m_DisableOpt = level == Level::DisabledOverO3;
+            config.m_RelaxedMath = relaxed;
+            config.m_Profiling = profiling;
+            config.m_RTLoopUnrollFactor = 4;
+            const std::string pipeline = Describe(b, config);
+            ASSERT_FALSE(pipeline.empty()) << b.Name();
+            EXPECT_EQ(KernelPasses(pipeline), ExpectedRow(b)) << b.Name() << "\n" << pipeline;
+            EXPECT_EQ(pipeline.find("slp-vectorizer"), std::string::npos) << b.Name();
+            EXPECT_EQ(pipeline.find("mergefunc"), std::string::npos) << b.Name();
+            // LLVM's builder always adds the loop vectoriser; with the tuning
+            // options off it only acts on loops whose metadata forces it.
+            for (size_t at = pipeline.find("loop-vectorize"); at != std::string::npos;
+                 at = pipeline.find("loop-vectorize", at + 1))
+              EXPECT_EQ(pipeline.compare(at, kForcedOnly.size(), kForcedOnly), 0)
+                  << b.Name() << ": " << pipeline.substr(at, 80);
+          }
+}
+
+TEST(OptimizerLTO, EveryVectoriserModeTakesTheScalarRoad) {
+  const Build b{Level::O2, true, false, false, false};
+  for (int mode : {-1, 0, 1, 4, 8, 16, 32, 64}) {
+    zemyx::OptimizerConfig config;
+    config.m_TransposeSize = mode;
+    config.m_RTLoopUnrollFactor = 4;
+    const std::string pipeline = Describe(b, config);
+    EXPECT_EQ(KernelPasses(pipeline), ExpectedRow(b)) << "mode " << mode;
+    EXPECT_EQ(pipeline.find("sycl-kernel-postvec"), std::string::npos) << "mode " << mode;
+    EXPECT_EQ(pipeline.find("sycl-kernel-vec-clone"), std::string::npos) << "mode " << mode;
+  }
+}
+
+TEST(OptimizerLTO, EachRunHasItsOwnVectoriserSettings) {
+  const Build b{Level::O2, true, false, false, false};
+  llvm::LLVMContext context;
+  auto module = ParseIR(ModuleText(b), context);
+  ASSERT_TRUE(module);
+  llvm::SmallVector<llvm::Module*, 2> builtins;
+  zemyx::OptimizerConfig config;
+  OptimizerLTO optimizer(*module, builtins, config);
+  optimizer.describePipeline();
+  const VectorizerSettings& settings = optimizer.getVectorizerSettings();
+  EXPECT_FALSE(settings.RunForSycl);
+  EXPECT_FALSE(settings.RunForO0);
+  ASSERT_TRUE(settings.VecErrorHandler);
+  llvm::Function* k = module->getFunction("k");
+  settings.VecErrorHandler(*k, 0);
+  EXPECT_EQ(k->getFnAttribute("vector-variant-failure").getValueAsString(), "Bailout");
+  settings.VecErrorHandler(*k, 3);
+  EXPECT_EQ(k->getFnAttribute("vector-variant-failure").getValueAsString(), "Fatal");
+}
+
+struct CountingHandler : llvm::DiagnosticHandler {
+  int* seen;
+  explicit CountingHandler(int* counter) : seen(counter) {}
+  bool handleDiagnostics(const llvm::DiagnosticInfo&) override {
+    ++*seen;
+    return true;
+  }
+};
+
+// Two kernels that each use a construct the compiler refuses, and recursion
+// over several functions: one "error: " line per refused kernel, one for the
+// recursion naming each function, a failed build; the context's own handler
+// is back afterwards.
+TEST(OptimizerLTO, ErrorsReachTheLogAndFailTheBuildAndTheHandlerIsRestored) {
+  llvm::LLVMContext context;
+  int outside = 0;
+  context.setDiagnosticHandler(std::make_unique<CountingHandler>(&outside));
+  auto module = ParseIR(R"(
+target triple = "x86_64-pc-linux-gnu"
+declare spir_func i32 @_Z21work_group_reduce_addi(i32)
+define spir_kernel void @a(ptr addrspace(1) %p) {
+  %v = call spir_func i32 @_Z21work_group_reduce_addi(i32 1)
+  store i32 %v, ptr addrspace(1) %p
+  ret void
+}
+define spir_kernel void @b(ptr addrspace(1) %p) {
+  %v = call spir_func i32 @_Z21work_group_reduce_addi(i32 2)
+  store i32 %v, ptr addrspace(1) %p
+  ret void
+}
+define spir_func void @ping(i32 %n) {
+  call spir_func void @pong(i32 %n)
+  ret void
+}
+define spir_func void @pong(i32 %n) {
+  call spir_func void @ping(i32 %n)
+  ret void
+}
+define spir_kernel void @c(i32 %n) {
+  call spir_func void @ping(i32 %n)
+  ret void
+}
+)",
+                        context);
+  ASSERT_TRUE(module);
+  llvm::SmallVector<llvm::Module*, 2> builtins;
+  zemyx::OptimizerConfig config;
+  config.m_DisableOpt = true;
+  std::string log;
+  {
+    llvm::raw_string_ostream stream(log);
+    OptimizerLTO optimizer(*module, builtins, config);
+    optimizer.Optimize(stream);
+    EXPECT_TRUE(optimizer.hasFatalError());
+  }
+  std::vector<std::string> errors;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("error: ", 0) == 0)
+      errors.push_back(line);
+  EXPECT_NE(log.find("error: Function \"a\": a work-group collective or sort is not supported yet\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("error: Function \"b\": a work-group collective or sort is not supported yet\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("Unsupported recursive call in function:"), std::string::npos) << log;
+  EXPECT_NE(log.find("\n  ping"), std::string::npos) << log;
+  EXPECT_NE(log.find("\n  pong"), std::string::npos) << log;
+  EXPECT_EQ(errors.size(), 3u) << log;
+
+  context.diagnose(llvm::DiagnosticInfoInlineAsm(0, "after the build", llvm::DS_Warning));
+  EXPECT_EQ(outside, 1);
+}
+
+} // namespace
