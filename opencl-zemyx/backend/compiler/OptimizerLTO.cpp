@@ -16,6 +16,7 @@
 #include "LocalBuffersPass.h"
 #include "PrepareKernelArgsPass.h"
 #include "PreventDivCrashesPass.h"
+#include "ReduceCrossBarrierValuesPass.h"
 #include "RemoveDuplicatedBarrierPass.h"
 #include "ReqdSubGroupSizePass.h"
 #include "ResolveSubGroupWICallPass.h"
@@ -509,7 +510,7 @@ void OptimizerLTO::addBarrierPasses(ModulePassManager& MPM, OptimizationLevel Le
   MPM.addPass(ResolveSubGroupWICallPass(/*ResolveSGBarrier=*/true));
   MPM.addPass(SplitBBonBarrier());
   if (optimize)
-    MPM.addPass(ReduceCrossBarrierValuesPassStandIn());
+    MPM.addPass(ReduceCrossBarrierValuesPass());
   MPM.addPass(KernelBarrier());
 }
 
