@@ -39,12 +39,127 @@
 #define CL_DEVICE_NUM_THREADS_PER_EU_ZEMYX 0x4255
 #define CL_DEVICE_FEATURE_CAPABILITIES_ZEMYX 0x4256
 
-/* cl_khr_command_buffer, in the revision this platform implements */
+/* cl_khr_command_buffer, in the revision this platform implements (0.9.5).
+   The system's cl_ext.h may carry an older revision: its types and values are
+   shared; the recording functions take a properties argument there only for
+   ND-range kernels. The function-pointer types below have names of their own
+   (ZEMYX_fn); the prototypes are declared when CL_NO_PROTOTYPES keeps the
+   older ones out. The functions are not exported: take their addresses from
+   clGetExtensionFunctionAddressForPlatform. */
+#include <CL/cl_ext.h>
+
 #ifndef CL_DEVICE_COMMAND_BUFFER_CAPABILITIES_KHR
 #define CL_DEVICE_COMMAND_BUFFER_CAPABILITIES_KHR 0x12A9
 #endif
 #ifndef CL_DEVICE_COMMAND_BUFFER_REQUIRED_QUEUE_PROPERTIES_KHR
 #define CL_DEVICE_COMMAND_BUFFER_REQUIRED_QUEUE_PROPERTIES_KHR 0x12AA
+#endif
+#ifndef CL_COMMAND_BUFFER_CONTEXT_KHR
+#define CL_COMMAND_BUFFER_CONTEXT_KHR 0x1299
+#endif
+#ifndef CL_COMMAND_COMMAND_BUFFER_KHR
+#define CL_COMMAND_COMMAND_BUFFER_KHR 0x12A8
+#endif
+typedef cl_properties cl_command_properties_khr;
+
+#define ZEMYX_COMMAND_BUFFER_FUNCTIONS(X)                                                         \
+    X(cl_command_buffer_khr, clCreateCommandBufferKHR,                                             \
+      (cl_uint num_queues, const cl_command_queue* queues,                                         \
+       const cl_command_buffer_properties_khr* properties, cl_int* errcode_ret))                   \
+    X(cl_int, clRetainCommandBufferKHR, (cl_command_buffer_khr command_buffer))                    \
+    X(cl_int, clReleaseCommandBufferKHR, (cl_command_buffer_khr command_buffer))                   \
+    X(cl_int, clFinalizeCommandBufferKHR, (cl_command_buffer_khr command_buffer))                  \
+    X(cl_int, clEnqueueCommandBufferKHR,                                                           \
+      (cl_uint num_queues, cl_command_queue* queues, cl_command_buffer_khr command_buffer,         \
+       cl_uint num_events_in_wait_list, const cl_event* event_wait_list, cl_event* event))         \
+    X(cl_int, clCommandBarrierWithWaitListKHR,                                                     \
+      (cl_command_buffer_khr command_buffer, cl_command_queue command_queue,                       \
+       const cl_command_properties_khr* properties, cl_uint num_sync_points_in_wait_list,          \
+       const cl_sync_point_khr* sync_point_wait_list, cl_sync_point_khr* sync_point,               \
+       cl_mutable_command_khr* mutable_handle))                                                    \
+    X(cl_int, clCommandCopyBufferKHR,                                                              \
+      (cl_command_buffer_khr command_buffer, cl_command_queue command_queue,                       \
+       const cl_command_properties_khr* properties, cl_mem src_buffer, cl_mem dst_buffer,          \
+       size_t src_offset, size_t dst_offset, size_t size, cl_uint num_sync_points_in_wait_list,    \
+       const cl_sync_point_khr* sync_point_wait_list, cl_sync_point_khr* sync_point,               \
+       cl_mutable_command_khr* mutable_handle))                                                    \
+    X(cl_int, clCommandCopyBufferRectKHR,                                                          \
+      (cl_command_buffer_khr command_buffer, cl_command_queue command_queue,                       \
+       const cl_command_properties_khr* properties, cl_mem src_buffer, cl_mem dst_buffer,          \
+       const size_t* src_origin, const size_t* dst_origin, const size_t* region,                   \
+       size_t src_row_pitch, size_t src_slice_pitch, size_t dst_row_pitch,                         \
+       size_t dst_slice_pitch, cl_uint num_sync_points_in_wait_list,                               \
+       const cl_sync_point_khr* sync_point_wait_list, cl_sync_point_khr* sync_point,               \
+       cl_mutable_command_khr* mutable_handle))                                                    \
+    X(cl_int, clCommandCopyBufferToImageKHR,                                                       \
+      (cl_command_buffer_khr command_buffer, cl_command_queue command_queue,                       \
+       const cl_command_properties_khr* properties, cl_mem src_buffer, cl_mem dst_image,           \
+       size_t src_offset, const size_t* dst_origin, const size_t* region,                          \
+       cl_uint num_sync_points_in_wait_list, const cl_sync_point_khr* sync_point_wait_list,        \
+       cl_sync_point_khr* sync_point, cl_mutable_command_khr* mutable_handle))                     \
+    X(cl_int, clCommandCopyImageKHR,                                                               \
+      (cl_command_buffer_khr command_buffer, cl_command_queue command_queue,                       \
+       const cl_command_properties_khr* properties, cl_mem src_image, cl_mem dst_image,            \
+       const size_t* src_origin, const size_t* dst_origin, const size_t* region,                   \
+       cl_uint num_sync_points_in_wait_list, const cl_sync_point_khr* sync_point_wait_list,        \
+       cl_sync_point_khr* sync_point, cl_mutable_command_khr* mutable_handle))                     \
+    X(cl_int, clCommandCopyImageToBufferKHR,                                                       \
+      (cl_command_buffer_khr command_buffer, cl_command_queue command_queue,                       \
+       const cl_command_properties_khr* properties, cl_mem src_image, cl_mem dst_buffer,           \
+       const size_t* src_origin, const size_t* region, size_t dst_offset,                          \
+       cl_uint num_sync_points_in_wait_list, const cl_sync_point_khr* sync_point_wait_list,        \
+       cl_sync_point_khr* sync_point, cl_mutable_command_khr* mutable_handle))                     \
+    X(cl_int, clCommandFillBufferKHR,                                                              \
+      (cl_command_buffer_khr command_buffer, cl_command_queue command_queue,                       \
+       const cl_command_properties_khr* properties, cl_mem buffer, const void* pattern,            \
+       size_t pattern_size, size_t offset, size_t size, cl_uint num_sync_points_in_wait_list,      \
+       const cl_sync_point_khr* sync_point_wait_list, cl_sync_point_khr* sync_point,               \
+       cl_mutable_command_khr* mutable_handle))                                                    \
+    X(cl_int, clCommandFillImageKHR,                                                               \
+      (cl_command_buffer_khr command_buffer, cl_command_queue command_queue,                       \
+       const cl_command_properties_khr* properties, cl_mem image, const void* fill_color,          \
+       const size_t* origin, const size_t* region, cl_uint num_sync_points_in_wait_list,           \
+       const cl_sync_point_khr* sync_point_wait_list, cl_sync_point_khr* sync_point,               \
+       cl_mutable_command_khr* mutable_handle))                                                    \
+    X(cl_int, clCommandNDRangeKernelKHR,                                                           \
+      (cl_command_buffer_khr command_buffer, cl_command_queue command_queue,                       \
+       const cl_command_properties_khr* properties, cl_kernel kernel, cl_uint work_dim,            \
+       const size_t* global_work_offset, const size_t* global_work_size,                           \
+       const size_t* local_work_size, cl_uint num_sync_points_in_wait_list,                        \
+       const cl_sync_point_khr* sync_point_wait_list, cl_sync_point_khr* sync_point,               \
+       cl_mutable_command_khr* mutable_handle))                                                    \
+    X(cl_int, clGetCommandBufferInfoKHR,                                                           \
+      (cl_command_buffer_khr command_buffer, cl_command_buffer_info_khr param_name,                \
+       size_t param_value_size, void* param_value, size_t* param_value_size_ret))                  \
+    X(cl_int, clCommandSVMMemcpyKHR,                                                               \
+      (cl_command_buffer_khr command_buffer, cl_command_queue command_queue,                       \
+       const cl_command_properties_khr* properties, void* dst_ptr, const void* src_ptr,            \
+       size_t size, cl_uint num_sync_points_in_wait_list,                                          \
+       const cl_sync_point_khr* sync_point_wait_list, cl_sync_point_khr* sync_point,               \
+       cl_mutable_command_khr* mutable_handle))                                                    \
+    X(cl_int, clCommandSVMMemFillKHR,                                                              \
+      (cl_command_buffer_khr command_buffer, cl_command_queue command_queue,                       \
+       const cl_command_properties_khr* properties, void* svm_ptr, const void* pattern,            \
+       size_t pattern_size, size_t size, cl_uint num_sync_points_in_wait_list,                     \
+       const cl_sync_point_khr* sync_point_wait_list, cl_sync_point_khr* sync_point,               \
+       cl_mutable_command_khr* mutable_handle))
+
+#define ZEMYX_COMMAND_BUFFER_FN_TYPE(result, name, parameters)                                     \
+    typedef result(CL_API_CALL* name##ZEMYX_fn) parameters;
+ZEMYX_COMMAND_BUFFER_FUNCTIONS(ZEMYX_COMMAND_BUFFER_FN_TYPE)
+#undef ZEMYX_COMMAND_BUFFER_FN_TYPE
+
+#ifdef CL_NO_PROTOTYPES
+#ifdef __cplusplus
+extern "C" {
+#endif
+#define ZEMYX_COMMAND_BUFFER_PROTOTYPE(result, name, parameters)                                   \
+    extern CL_API_ENTRY result CL_API_CALL name parameters;
+ZEMYX_COMMAND_BUFFER_FUNCTIONS(ZEMYX_COMMAND_BUFFER_PROTOTYPE)
+#undef ZEMYX_COMMAND_BUFFER_PROTOTYPE
+#ifdef __cplusplus
+}
+#endif
 #endif
 
 /* cl_zemyx_create_pipe: a pipe over application memory. With size_ret and no

@@ -143,8 +143,9 @@ TEST_F(EntryPointLogTest, ContextsQueuesAndTheRefusingSetters)
         cl_context other = clCreateContext(nullptr, 1, &device, nullptr, nullptr, nullptr);
         expect(other != nullptr, "context without errcode_ret");
         expect(clReleaseContext(other) == CL_SUCCESS, "release");
-        cl_command_queue refused = clCreateCommandQueue(context, device, 1ull << 31, &error);
-        expect(refused == nullptr && error != CL_SUCCESS, "queue bit 31");
+        cl_command_queue immediate = clCreateCommandQueue(context, device, 1ull << 31, &error);
+        expect(immediate != nullptr && error == CL_SUCCESS, "queue bit 31");
+        expect(clReleaseCommandQueue(immediate) == CL_SUCCESS, "release");
         const cl_queue_properties list[] = {CL_QUEUE_PROPERTIES, CL_QUEUE_PROFILING_ENABLE, 0};
         cl_command_queue listed = clCreateCommandQueueWithProperties(context, device, list, &error);
         expect(listed != nullptr && error == CL_SUCCESS, "listed queue");
@@ -170,7 +171,8 @@ TEST_F(EntryPointLogTest, ContextsQueuesAndTheRefusingSetters)
             {false, "clReleaseContext(cl_context context = P) = CL_SUCCESS"},
             {false, "clCreateCommandQueue(cl_context context = P, cl_device_id device = P, "
                     "cl_command_queue_properties properties = 0x80000000, cl_int * errcode_ret "
-                    "= P) = 0"},
+                    "= P) = P"},
+            {false, "clReleaseCommandQueue(cl_command_queue command_queue = P) = CL_SUCCESS"},
             {false, "clCreateCommandQueueWithProperties(cl_context context = P, cl_device_id "
                     "device_id = P, const cl_queue_properties* properties = [0x1093, 0x2, 0], cl_int* errcode_ret = P) = P, *errcode_ret = 0x0"},
             {false, "clReleaseCommandQueue(cl_command_queue command_queue = P) = CL_SUCCESS"},

@@ -66,12 +66,12 @@ TEST(ExtensionMapTest, ExportedLookupsHonourThePlatform)
 
 TEST(ExtensionMapTest, PlaceholdersAnswerInvalidOperation)
 {
-    using CreateCommandBuffer = void* (*)(cl_uint, const cl_command_queue*, const void*, cl_int*);
-    auto create = reinterpret_cast<CreateCommandBuffer>(
-        clGetExtensionFunctionAddress("clCreateCommandBufferKHR"));
-    ASSERT_NE(nullptr, create);
+    using HostMemAlloc = void* (*)(cl_context, const cl_properties*, size_t, cl_uint, cl_int*);
+    auto allocate =
+        reinterpret_cast<HostMemAlloc>(clGetExtensionFunctionAddress("clHostMemAllocZEMYX"));
+    ASSERT_NE(nullptr, allocate);
     cl_int error = CL_SUCCESS;
-    EXPECT_EQ(nullptr, create(1, nullptr, nullptr, &error));
+    EXPECT_EQ(nullptr, allocate(nullptr, nullptr, 64, 0, &error));
     EXPECT_EQ(CL_INVALID_OPERATION, error);
-    EXPECT_EQ(nullptr, create(1, nullptr, nullptr, nullptr));
+    EXPECT_EQ(nullptr, allocate(nullptr, nullptr, 64, 0, nullptr));
 }

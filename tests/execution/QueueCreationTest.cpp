@@ -124,8 +124,6 @@ TEST_F(QueueCreationTest, RejectsBadPropertyLists)
          CL_INVALID_QUEUE_PROPERTIES},
         {"bad bits first, good bits last",
          {CL_QUEUE_PROPERTIES, 0x10, CL_QUEUE_PROPERTIES, 0, 0}, CL_INVALID_VALUE},
-        {"immediate execution", {CL_QUEUE_PROPERTIES, cl_queue_properties(1) << 31, 0},
-         CL_INVALID_QUEUE_PROPERTIES},
     };
     for (const Case& c : cases)
     {
@@ -147,14 +145,55 @@ TEST_F(QueueCreationTest, RejectsUnknownContextAndForeignDevice)
     EXPECT_EQ(CL_INVALID_DEVICE, error);
 }
 
-TEST_F(QueueCreationTest, OutOfOrderRequestRunsInOrderAndReportsTheBits)
+TEST_F(QueueCreationTest, ThePropertyBitsChooseTheQueueKindAndAreAnswered)
 {
-    cl_command_queue queue = CreateQueue(CL_QUEUE_OUT_OF_ORDER_EXEC_MODE_ENABLE);
-    ASSERT_TRUE(HostQueue(queue));
-    cl_command_queue_properties bits = 0;
-    EXPECT_EQ(CL_SUCCESS, module->GetCommandQueueInfo(queue, CL_QUEUE_PROPERTIES, sizeof(bits),
-                                                      &bits, nullptr));
-    EXPECT_EQ(CL_QUEUE_OUT_OF_ORDER_EXEC_MODE_ENABLE, bits);
+    constexpr cl_command_queue_properties immediate = cl_command_queue_properties(1) << 31;
+    constexpr cl_command_queue_properties outOfOrder = CL_QUEUE_OUT_OF_ORDER_EXEC_MODE_ENABLE;
+    struct Case
+    {
+        cl_command_queue_properties bits;
+        const char* kind;
+        cl_dev_cmd_list_props listProps;
+    } cases[] = {
+        {0, "InOrderCommandQueue", 0},
+        {CL_QUEUE_PROFILING_ENABLE, "InOrderCommandQueue", 0},
+        {outOfOrder, "OutOfOrderCommandQueue", CL_DEV_LIST_OUT_OF_ORDER},
+        {outOfOrder | CL_QUEUE_PROFILING_ENABLE, "OutOfOrderCommandQueue",
+         CL_DEV_LIST_OUT_OF_ORDER},
+        {immediate, "ImmediateCommandQueue", CL_DEV_LIST_IN_PLACE},
+        {immediate | outOfOrder, "ImmediateCommandQueue", CL_DEV_LIST_IN_PLACE},
+        {immediate | outOfOrder | CL_QUEUE_ON_DEVICE, "ImmediateCommandQueue",
+         CL_DEV_LIST_IN_PLACE},
+        {outOfOrder | CL_QUEUE_ON_DEVICE, "DeviceQueue", CL_DEV_LIST_OUT_OF_ORDER},
+    };
+    for (const Case& c : cases)
+    {
+        cl_int error = 1;
+        cl_command_queue queue = CreateQueue(c.bits, &error);
+        ASSERT_EQ(CL_SUCCESS, error) << c.kind;
+        SharedPtr<OclCommandQueue> object = module->GetCommandQueue(queue);
+        ASSERT_TRUE(object);
+        EXPECT_STREQ(c.kind, object->GetTypeName()) << c.bits;
+        EXPECT_EQ(c.listProps, device->agent.lastListProps.load()) << c.bits;
+        cl_command_queue_properties bits = 0;
+        EXPECT_EQ(CL_SUCCESS, module->GetCommandQueueInfo(queue, CL_QUEUE_PROPERTIES,
+                                                          sizeof(bits), &bits, nullptr));
+        EXPECT_EQ(c.bits, bits);
+        EXPECT_EQ(CL_SUCCESS, module->ReleaseCommandQueue(queue));
+    }
+}
+
+TEST_F(QueueCreationTest, AQueueWhoseDeviceListIsRefusedIsNotCreated)
+{
+    device->agent.refuseLists = true;
+    for (cl_command_queue_properties bits :
+         {cl_command_queue_properties(CL_QUEUE_OUT_OF_ORDER_EXEC_MODE_ENABLE),
+          cl_command_queue_properties(1) << 31})
+    {
+        cl_int error = 1;
+        EXPECT_EQ(nullptr, CreateQueue(bits, &error));
+        EXPECT_EQ(CL_OUT_OF_RESOURCES, error) << bits;
+    }
 }
 
 TEST_F(QueueCreationTest, CommandListRefusedGivesOutOfResourcesAndNoQueue)

@@ -127,6 +127,8 @@ public:
     /// Appends every registered user event, in map order.
     void GetUserEvents(std::vector<SharedPtr<UserEvent>>& out);
 
+    /// Events registered now.
+    size_t RegisteredCount() const { return m_mapEvents.Count(); }
     /// No registration succeeds afterwards.
     void DisableAdding() { m_mapEvents.CloseForAdding(); }
     /// Events released through the map afterwards keep their storage.

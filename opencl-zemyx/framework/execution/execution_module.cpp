@@ -2,11 +2,14 @@
 
 #include "ClErrorCodes.h"
 #include "ContextModule.h"
+#include "command_buffer.h"
 #include "device_queue.h"
 #include "enqueue_commands.h"
 #include "events_manager.h"
+#include "immediate_command_queue.h"
 #include "in_order_command_queue.h"
 #include "ocl_config.h"
+#include "out_of_order_command_queue.h"
 
 #include <limits>
 
@@ -37,6 +40,7 @@ cl_int ExecutionModule::Initialize(ocl_entry_points* entryPoints, OCLConfig* con
                                    ocl_prof_data* profData)
 {
     m_pOclCommandQueueMap = new QueueMap();
+    m_pOclCommandBufferMap = new CommandBufferMap();
     m_pEventsManager = new EventsManager();
     m_pOclEntryPoints = entryPoints;
     m_pProfData = profData;
@@ -56,6 +60,8 @@ cl_int ExecutionModule::Release()
     m_pEventsManager = nullptr;
     delete m_pOclCommandQueueMap;
     m_pOclCommandQueueMap = nullptr;
+    delete m_pOclCommandBufferMap;
+    m_pOclCommandBufferMap = nullptr;
     return CL_SUCCESS;
 }
 
@@ -162,15 +168,18 @@ cl_command_queue ExecutionModule::CreateCommandQueue(cl_context context, cl_devi
     SharedPtr<OclCommandQueue> queue;
     if ((bits & kQueueImmediateExecution) != 0)
     {
-        // Immediate queues are not available.
-        return fail(CL_INVALID_QUEUE_PROPERTIES);
+        queue = SharedPtr<OclCommandQueue>(
+            new ImmediateCommandQueue(contextObject, device, bits, m_pEventsManager));
     }
-    if ((bits & CL_QUEUE_ON_DEVICE) == 0)
+    else if ((bits & CL_QUEUE_OUT_OF_ORDER_EXEC_MODE_ENABLE) == 0)
     {
-        // Out-of-order requests run in order as well; the queue reports the
-        // requested bits.
         queue = SharedPtr<OclCommandQueue>(
             new InOrderCommandQueue(contextObject, device, bits, m_pEventsManager));
+    }
+    else if ((bits & CL_QUEUE_ON_DEVICE) == 0)
+    {
+        queue = SharedPtr<OclCommandQueue>(
+            new OutOfOrderCommandQueue(contextObject, device, bits, m_pEventsManager));
     }
     else
     {
@@ -198,6 +207,7 @@ cl_command_queue ExecutionModule::CreateCommandQueue(cl_context context, cl_devi
     if (result < 0)
     {
         queue->Release();
+        queue->NotifyInvisible();
         return fail(result);
     }
     if (withProperties)
@@ -207,6 +217,7 @@ cl_command_queue ExecutionModule::CreateCommandQueue(cl_context context, cl_devi
     if (handle == nullptr)
     {
         queue->Release();
+        queue->NotifyInvisible();
         return fail(CL_OUT_OF_RESOURCES);
     }
     if (errcodeRet != nullptr)
@@ -242,10 +253,15 @@ cl_int ExecutionModule::ReleaseCommandQueue(cl_command_queue queue)
     cl_int result = Flush(queue);
     if (result < 0)
         return result;
-    // Only the API count changes under the map's mutex; the queue's last
-    // reference, when this was it, drops after the mutex is released.
+    // Only the API count changes under the map's mutex; what the last release
+    // sets off (a queue's last marker completing, notifications that may call
+    // back into this module) and the queue's last reference run after the
+    // mutex is released.
+    SharedPtr<OclCommandQueue> object = GetCommandQueue(queue);
     result = m_pOclCommandQueueMap->ReleaseObject(
         reinterpret_cast<const _cl_command_queue_int*>(queue));
+    if (object)
+        object->NotifyInvisible();
     return result < 0 ? CL_INVALID_COMMAND_QUEUE : CL_SUCCESS;
 }
 
@@ -325,8 +341,19 @@ void ExecutionModule::FinishAllActiveQueues()
 void ExecutionModule::DeleteAllActiveQueues(bool terminate)
 {
     if (terminate)
+    {
+        // Command buffers go first: they hold their queues. None is created
+        // from here on.
+        m_pOclCommandBufferMap->CloseForAdding();
+        m_pOclCommandBufferMap->SetKeepStorage();
+        m_pOclCommandBufferMap->ReleaseAllObjects(true);
         m_pOclCommandQueueMap->SetKeepStorage();
+    }
+    std::vector<SharedPtr<OclCommandQueue>> queues;
+    m_pOclCommandQueueMap->GetObjects(queues);
     m_pOclCommandQueueMap->ReleaseAllObjects(terminate);
+    for (const SharedPtr<OclCommandQueue>& queue : queues)
+        queue->NotifyInvisible();
 }
 
 // ---------------------------------------------------------------------------

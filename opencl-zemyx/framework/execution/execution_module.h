@@ -8,6 +8,7 @@
 #include "ocl_prof_data.h"
 
 #include <CL/cl.h>
+#include <CL/cl_ext_zemyx.h>
 
 #include <algorithm>
 #include <memory>
@@ -23,6 +24,7 @@ namespace Zemyx::OpenCL::Framework
 {
 
 class Command;
+class CommandBuffer;
 class Context;
 class ContextModule;
 class MemoryObject;
@@ -280,6 +282,65 @@ public:
         return true;
     }
 
+    // ---- command buffers ------------------------------------------------------
+
+    /// Null with -30 (errcode_ret) unless exactly one queue is given.
+    cl_command_buffer_khr CreateCommandBufferKHR(cl_uint numQueues, const cl_command_queue* queues,
+                                                 const cl_command_buffer_properties_khr* properties,
+                                                 cl_int* errcodeRet);
+    cl_int RetainCommandBufferKHR(cl_command_buffer_khr buffer);
+    cl_int ReleaseCommandBufferKHR(cl_command_buffer_khr buffer);
+    cl_int FinalizeCommandBufferKHR(cl_command_buffer_khr buffer);
+    cl_int GetCommandBufferInfoKHR(cl_command_buffer_khr buffer, cl_command_buffer_info_khr name,
+                                   size_t valueSize, void* value, size_t* sizeRet);
+    /// Without queues the buffer's own queues replay it.
+    cl_int EnqueueCommandBufferKHR(cl_uint numQueues, cl_command_queue* queues,
+                                   cl_command_buffer_khr buffer, cl_uint numEvents,
+                                   const cl_event* waitList, cl_event* event);
+    cl_int CommandBarrierWithWaitListKHR(cl_command_buffer_khr buffer, cl_command_queue queue,
+                                         const cl_command_properties_khr* properties,
+                                         cl_uint numSyncPoints,
+                                         const cl_sync_point_khr* syncPointList,
+                                         cl_sync_point_khr* syncPoint,
+                                         cl_mutable_command_khr* mutableHandle);
+    cl_int CommandFillBufferKHR(cl_command_buffer_khr commandBuffer, cl_command_queue queue,
+                                const cl_command_properties_khr* properties, cl_mem buffer,
+                                const void* pattern, size_t patternSize, size_t offset,
+                                size_t size, cl_uint numSyncPoints,
+                                const cl_sync_point_khr* syncPointList,
+                                cl_sync_point_khr* syncPoint,
+                                cl_mutable_command_khr* mutableHandle);
+    cl_int CommandCopyBufferKHR(cl_command_buffer_khr commandBuffer, cl_command_queue queue,
+                                const cl_command_properties_khr* properties, cl_mem srcBuffer,
+                                cl_mem dstBuffer, size_t srcOffset, size_t dstOffset, size_t size,
+                                cl_uint numSyncPoints, const cl_sync_point_khr* syncPointList,
+                                cl_sync_point_khr* syncPoint,
+                                cl_mutable_command_khr* mutableHandle);
+    cl_int CommandCopyBufferRectKHR(cl_command_buffer_khr commandBuffer, cl_command_queue queue,
+                                    const cl_command_properties_khr* properties,
+                                    cl_mem srcBuffer, cl_mem dstBuffer, const size_t* srcOrigin,
+                                    const size_t* dstOrigin, const size_t* region,
+                                    size_t srcRowPitch, size_t srcSlicePitch, size_t dstRowPitch,
+                                    size_t dstSlicePitch, cl_uint numSyncPoints,
+                                    const cl_sync_point_khr* syncPointList,
+                                    cl_sync_point_khr* syncPoint,
+                                    cl_mutable_command_khr* mutableHandle);
+    cl_int CommandNDRangeKernelKHR(cl_command_buffer_khr commandBuffer, cl_command_queue queue,
+                                   const cl_command_properties_khr* properties, cl_kernel kernel,
+                                   cl_uint workDim, const size_t* globalWorkOffset,
+                                   const size_t* globalWorkSize, const size_t* localWorkSize,
+                                   cl_uint numSyncPoints, const cl_sync_point_khr* syncPointList,
+                                   cl_sync_point_khr* syncPoint,
+                                   cl_mutable_command_khr* mutableHandle);
+    /// The checks every recording starts with: -1138, a queue given (-36),
+    /// not recording (-59), a mutable handle asked for (-30). On success
+    /// `queue` names the buffer's queue.
+    cl_int CheckCommandBufferBeforeRecord(cl_command_buffer_khr buffer, cl_command_queue& queue,
+                                          cl_mutable_command_khr* mutableHandle);
+    /// The registered buffer of the handle, or empty; the handle is only
+    /// compared.
+    SharedPtr<CommandBuffer> getCommandBuffer(cl_command_buffer_khr buffer);
+
     /// The global size of a launch that gives none.
     static const size_t ZeroSize[3];
 
@@ -289,6 +350,12 @@ public:
 
 private:
     using QueueMap = OCLObjectsMap<_cl_command_queue_int, _cl_context_int>;
+    using CommandBufferMap = OCLObjectsMap<_cl_object, _cl_context_int>;
+
+    /// Hands a recorded command to the buffer; deletes it when refused.
+    cl_int RecordCommand(cl_command_buffer_khr buffer, std::unique_ptr<Command> command,
+                         cl_uint numSyncPoints, const cl_sync_point_khr* syncPointList,
+                         cl_sync_point_khr* syncPoint);
 
     /// Builds, initialises and enqueues a marker, barrier or wait command.
     template <class CommandClass>
@@ -327,6 +394,7 @@ private:
 
     ContextModule* m_pContextModule;
     QueueMap* m_pOclCommandQueueMap = nullptr;
+    CommandBufferMap* m_pOclCommandBufferMap = nullptr;
     EventsManager* m_pEventsManager = nullptr;
     ocl_entry_points* m_pOclEntryPoints = nullptr;
     ocl_prof_data* m_pProfData = nullptr;

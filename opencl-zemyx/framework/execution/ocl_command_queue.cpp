@@ -11,7 +11,8 @@ OclCommandQueue::OclCommandQueue(const SharedPtr<Context>& context, cl_device_id
     : OCLObject(context ? context->GetHandleRecord() : nullptr, "OclCommandQueue"),
       m_pContext(context), m_pEventsManager(eventsManager), m_clDeviceHandle(device),
       m_bProfilingEnabled((properties & CL_QUEUE_PROFILING_ENABLE) != 0 ? 1 : 0),
-      m_bOutOfOrderEnabled((properties & CL_QUEUE_OUT_OF_ORDER_EXEC_MODE_ENABLE) != 0 ? 1 : 0)
+      m_bOutOfOrderEnabled((properties & CL_QUEUE_OUT_OF_ORDER_EXEC_MODE_ENABLE) != 0 ? 1 : 0),
+      m_queueProperties(properties)
 {
     if (context)
     {
@@ -86,9 +87,7 @@ cl_int OclCommandQueue::GetInfoInternal(cl_int name, void* buffer, size_t buffer
     size_t answerSize = 0;
     cl_context context = m_pContext ? m_pContext->GetHandle() : nullptr;
     cl_uint refCount = static_cast<cl_uint>(GetApiRefCount());
-    cl_command_queue_properties properties =
-        (m_bOutOfOrderEnabled ? CL_QUEUE_OUT_OF_ORDER_EXEC_MODE_ENABLE : 0) |
-        (m_bProfilingEnabled ? CL_QUEUE_PROFILING_ENABLE : 0);
+    cl_command_queue_properties properties = m_queueProperties;
     cl_command_queue defaultQueue = nullptr;
     switch (name)
     {

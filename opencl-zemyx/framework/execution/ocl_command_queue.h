@@ -96,6 +96,9 @@ protected:
     cl_device_id m_clDeviceHandle;
     cl_uint m_bProfilingEnabled;
     cl_uint m_bOutOfOrderEnabled;
+    /// The property bits the queue was created with; CL_QUEUE_PROPERTIES
+    /// answers them.
+    cl_command_queue_properties m_queueProperties;
     cl_dev_cmd_list m_devCommandList = nullptr;
     std::vector<cl_queue_properties> m_vProperties;
     const ocl_prof_data* m_pProfData = nullptr;

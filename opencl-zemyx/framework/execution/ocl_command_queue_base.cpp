@@ -22,17 +22,15 @@ std::string HandleDigits(cl_event handle)
     return digits.str();
 }
 
-/// A command's failure as an enqueue call answers it: the OpenCL error codes
-/// (the core ones and the extension range) stand; anything else, such as a
-/// device agent's or the framework's own code, is CL_OUT_OF_RESOURCES.
-cl_int AsEnqueueError(cl_int code)
+} // namespace
+
+cl_int IOclCommandQueueBase::AsEnqueueError(cl_int code)
 {
     const bool core = (code <= CL_DEVICE_NOT_FOUND && code >= CL_KERNEL_ARG_INFO_NOT_AVAILABLE) ||
                       (code <= CL_INVALID_VALUE && code >= -72);
     const bool extension = code <= -1000 && code > -2000;
     return core || extension ? code : CL_OUT_OF_RESOURCES;
 }
-} // namespace
 
 cl_ulong IOclCommandQueueBase::DeviceTime() const
 {

@@ -1,0 +1,563 @@
+// Command buffers through the execution module: creation and queries,
+// recording checks, sync points, replays on the CPU device.
+
+#include "TransferTestSupport.h"
+#include "command_buffer.h"
+
+#include <cstring>
+
+namespace ExecutionTests
+{
+namespace
+{
+
+constexpr cl_sync_point_khr kBit31 = 0x80000000u;
+
+template <class Base> class CommandBufferFixtureOf : public Base
+{
+protected:
+    using Base::module;
+    using Base::queue;
+
+    cl_command_buffer_khr NewCommandBuffer(cl_command_queue on,
+                                    const cl_command_buffer_properties_khr* properties = nullptr)
+    {
+        cl_int error = 1;
+        cl_command_buffer_khr buffer =
+            module->CreateCommandBufferKHR(1, &on, properties, &error);
+        EXPECT_EQ(CL_SUCCESS, error);
+        return buffer;
+    }
+    cl_int RecordFill(cl_command_buffer_khr buffer, cl_mem memory, cl_uint value, size_t offset,
+                size_t size, cl_uint count = 0, const cl_sync_point_khr* list = nullptr,
+                cl_sync_point_khr* out = nullptr)
+    {
+        return module->CommandFillBufferKHR(buffer, nullptr, nullptr, memory, &value,
+                                            sizeof(value), offset, size, count, list, out,
+                                            nullptr);
+    }
+    cl_int RecordCopy(cl_command_buffer_khr buffer, cl_mem from, cl_mem to, size_t fromOffset,
+                size_t toOffset, size_t size, cl_uint count = 0,
+                const cl_sync_point_khr* list = nullptr, cl_sync_point_khr* out = nullptr)
+    {
+        return module->CommandCopyBufferKHR(buffer, nullptr, nullptr, from, to, fromOffset,
+                                            toOffset, size, count, list, out, nullptr);
+    }
+    cl_uint State(cl_command_buffer_khr buffer)
+    {
+        cl_uint state = 99;
+        EXPECT_EQ(CL_SUCCESS, module->GetCommandBufferInfoKHR(buffer, CL_COMMAND_BUFFER_STATE_KHR,
+                                                              sizeof(state), &state, nullptr));
+        return state;
+    }
+    size_t Recorded(cl_command_buffer_khr buffer)
+    {
+        SharedPtr<CommandBuffer> object = module->getCommandBuffer(buffer);
+        return object ? object->GetRecordedCount() : 0;
+    }
+    cl_mem NewMemory(size_t size) { return Base::NewBuffer(size); }
+    void FillHost(cl_mem memory, const std::function<unsigned char(size_t)>& byteAt)
+    {
+        Base::Fill(memory, byteAt);
+    }
+    std::vector<cl_uint> Words(cl_mem memory)
+    {
+        std::vector<unsigned char> bytes = this->Contents(memory);
+        std::vector<cl_uint> words(bytes.size() / sizeof(cl_uint));
+        std::memcpy(words.data(), bytes.data(), words.size() * sizeof(cl_uint));
+        return words;
+    }
+};
+
+using CommandBufferTest = CommandBufferFixtureOf<TransferFixture>;
+using HoldingCommandBufferTest = CommandBufferFixtureOf<HoldingTransferFixture>;
+
+TEST_F(CommandBufferTest, TheDeviceAdvertisesTheCapabilitiesThatRun)
+{
+    // Simultaneous use: SimultaneousUseLetsReplaysOverlap; out-of-order
+    // queues: AnInOrderBufferChainsItsCommandsOnAnyQueue. Printf in recorded
+    // kernels and device-side enqueue from them are not advertised until
+    // recorded kernels run.
+    cl_device_command_buffer_capabilities_khr capabilities = 0;
+    ASSERT_EQ(CL_SUCCESS, context->GetDevice(deviceHandle)
+                              ->GetInfo(CL_DEVICE_COMMAND_BUFFER_CAPABILITIES_KHR,
+                                        sizeof(capabilities), &capabilities, nullptr));
+    EXPECT_EQ(cl_device_command_buffer_capabilities_khr(
+                  CL_COMMAND_BUFFER_CAPABILITY_SIMULTANEOUS_USE_KHR |
+                  CL_COMMAND_BUFFER_CAPABILITY_OUT_OF_ORDER_KHR),
+              capabilities);
+}
+
+TEST_F(CommandBufferTest, CreationChecksItsArgumentsInOrder)
+{
+    cl_command_queue outOfOrder = NewQueue(CL_QUEUE_OUT_OF_ORDER_EXEC_MODE_ENABLE);
+    cl_command_queue deviceQueue = NewQueue(CL_QUEUE_ON_DEVICE | CL_QUEUE_OUT_OF_ORDER_EXEC_MODE_ENABLE);
+    cl_command_queue two[2] = {queue, queue};
+    cl_command_queue unknown = reinterpret_cast<cl_command_queue>(&two);
+    const cl_command_buffer_properties_khr flag8[] = {CL_COMMAND_BUFFER_FLAGS_KHR, 8, 0};
+    const cl_command_buffer_properties_khr repeated[] = {CL_COMMAND_BUFFER_FLAGS_KHR, 1,
+                                                         CL_COMMAND_BUFFER_FLAGS_KHR, 1, 0};
+    const cl_command_buffer_properties_khr unknownName[] = {0x1234, 0, 0};
+    struct Case
+    {
+        const char* what;
+        cl_uint count;
+        const cl_command_queue* queues;
+        const cl_command_buffer_properties_khr* properties;
+        cl_int expected;
+    } cases[] = {
+        {"two queues", 2, two, nullptr, CL_INVALID_VALUE},
+        {"no queue list", 1, nullptr, nullptr, CL_INVALID_VALUE},
+        {"zero queues", 0, two, nullptr, CL_INVALID_VALUE},
+        {"unknown queue, bad properties", 1, &unknown, flag8, CL_INVALID_COMMAND_QUEUE},
+        {"device queue", 1, &deviceQueue, nullptr, CL_INVALID_COMMAND_QUEUE},
+        {"flags 8", 1, &queue, flag8, CL_INVALID_VALUE},
+        {"repeated name", 1, &queue, repeated, CL_INVALID_VALUE},
+        {"unknown name", 1, &queue, unknownName, CL_INVALID_VALUE},
+    };
+    for (const Case& c : cases)
+    {
+        cl_int error = 1;
+        EXPECT_EQ(nullptr, module->CreateCommandBufferKHR(c.count, c.queues, c.properties, &error))
+            << c.what;
+        EXPECT_EQ(c.expected, error) << c.what;
+    }
+    for (cl_command_queue on : {queue, outOfOrder})
+        for (cl_command_buffer_properties_khr flags = 0; flags < 8; ++flags)
+        {
+            const cl_command_buffer_properties_khr properties[] = {CL_COMMAND_BUFFER_FLAGS_KHR,
+                                                                   flags, 0};
+            cl_command_buffer_khr buffer = NewCommandBuffer(on, properties);
+            ASSERT_NE(nullptr, buffer);
+            EXPECT_EQ(CL_SUCCESS, module->ReleaseCommandBufferKHR(buffer));
+        }
+}
+
+TEST_F(CommandBufferTest, InformationQueries)
+{
+    const cl_command_buffer_properties_khr properties[] = {CL_COMMAND_BUFFER_FLAGS_KHR, 1, 0};
+    cl_command_buffer_khr withProperties = NewCommandBuffer(queue, properties);
+    cl_command_buffer_khr plain = NewCommandBuffer(queue);
+
+    cl_command_queue queues[2] = {};
+    size_t size = 0;
+    EXPECT_EQ(CL_SUCCESS, module->GetCommandBufferInfoKHR(plain, CL_COMMAND_BUFFER_QUEUES_KHR,
+                                                          sizeof(queues), queues, &size));
+    EXPECT_EQ(sizeof(cl_command_queue), size);
+    EXPECT_EQ(queue, queues[0]);
+    cl_uint number = 0;
+    EXPECT_EQ(CL_SUCCESS, module->GetCommandBufferInfoKHR(plain, CL_COMMAND_BUFFER_NUM_QUEUES_KHR,
+                                                          sizeof(number), &number, nullptr));
+    EXPECT_EQ(1u, number);
+    EXPECT_EQ(CL_SUCCESS, module->RetainCommandBufferKHR(plain));
+    EXPECT_EQ(CL_SUCCESS,
+              module->GetCommandBufferInfoKHR(plain, CL_COMMAND_BUFFER_REFERENCE_COUNT_KHR,
+                                              sizeof(number), &number, nullptr));
+    EXPECT_EQ(2u, number);
+    EXPECT_EQ(CL_SUCCESS, module->ReleaseCommandBufferKHR(plain));
+    EXPECT_EQ(cl_uint(CL_COMMAND_BUFFER_STATE_RECORDING_KHR), State(plain));
+    cl_context owner = nullptr;
+    EXPECT_EQ(CL_SUCCESS, module->GetCommandBufferInfoKHR(plain, CL_COMMAND_BUFFER_CONTEXT_KHR,
+                                                          sizeof(owner), &owner, &size));
+    EXPECT_EQ(context->GetHandle(), owner);
+    EXPECT_EQ(8u, size);
+
+    cl_command_buffer_properties_khr answer[4] = {9, 9, 9, 9};
+    EXPECT_EQ(CL_SUCCESS,
+              module->GetCommandBufferInfoKHR(withProperties,
+                                              CL_COMMAND_BUFFER_PROPERTIES_ARRAY_KHR,
+                                              sizeof(answer), answer, &size));
+    EXPECT_EQ(24u, size);
+    EXPECT_EQ(std::vector<cl_command_buffer_properties_khr>(properties, properties + 3),
+              std::vector<cl_command_buffer_properties_khr>(answer, answer + 3));
+    EXPECT_EQ(CL_SUCCESS,
+              module->GetCommandBufferInfoKHR(plain, CL_COMMAND_BUFFER_PROPERTIES_ARRAY_KHR,
+                                              sizeof(answer), answer, &size));
+    EXPECT_EQ(8u, size);
+    EXPECT_EQ(0u, answer[0]);
+
+    EXPECT_EQ(CL_INVALID_VALUE,
+              module->GetCommandBufferInfoKHR(withProperties,
+                                              CL_COMMAND_BUFFER_PROPERTIES_ARRAY_KHR, 16, answer,
+                                              nullptr));
+    EXPECT_EQ(CL_INVALID_VALUE, module->GetCommandBufferInfoKHR(plain, CL_COMMAND_BUFFER_STATE_KHR,
+                                                                2, &number, nullptr));
+    EXPECT_EQ(CL_INVALID_VALUE,
+              module->GetCommandBufferInfoKHR(plain, 0x129A, sizeof(number), &number, nullptr));
+}
+
+TEST_F(CommandBufferTest, HandlesThatAreNotLiveBuffersAreRefusedUnread)
+{
+    cl_command_buffer_khr released = NewCommandBuffer(queue);
+    ASSERT_EQ(CL_SUCCESS, module->ReleaseCommandBufferKHR(released));
+    int notABuffer = 0;
+    cl_command_buffer_khr handles[] = {released, reinterpret_cast<cl_command_buffer_khr>(&notABuffer),
+                                       reinterpret_cast<cl_command_buffer_khr>(queue), nullptr};
+    cl_mem memory = NewMemory(64);
+    for (cl_command_buffer_khr handle : handles)
+    {
+        cl_uint state = 0;
+        EXPECT_EQ(CL_INVALID_COMMAND_BUFFER_KHR, module->RetainCommandBufferKHR(handle));
+        EXPECT_EQ(CL_INVALID_COMMAND_BUFFER_KHR, module->ReleaseCommandBufferKHR(handle));
+        EXPECT_EQ(CL_INVALID_COMMAND_BUFFER_KHR, module->FinalizeCommandBufferKHR(handle));
+        EXPECT_EQ(CL_INVALID_COMMAND_BUFFER_KHR,
+                  module->GetCommandBufferInfoKHR(handle, CL_COMMAND_BUFFER_STATE_KHR,
+                                                  sizeof(state), &state, nullptr));
+        EXPECT_EQ(CL_INVALID_COMMAND_BUFFER_KHR,
+                  module->EnqueueCommandBufferKHR(0, nullptr, handle, 0, nullptr, nullptr));
+        EXPECT_EQ(CL_INVALID_COMMAND_BUFFER_KHR, RecordFill(handle, memory, 0, 0, 64));
+        EXPECT_EQ(CL_INVALID_COMMAND_BUFFER_KHR,
+                  module->CommandBarrierWithWaitListKHR(handle, nullptr, nullptr, 0, nullptr,
+                                                        nullptr, nullptr));
+    }
+}
+
+TEST_F(CommandBufferTest, RecordingChecksComeInTheirOrderAndAFailedRecordChangesNothing)
+{
+    cl_command_buffer_khr buffer = NewCommandBuffer(queue);
+    cl_command_buffer_khr other = NewCommandBuffer(queue);
+    cl_mem memory = NewMemory(256);
+    cl_sync_point_khr first = 0;
+    cl_sync_point_khr second = 0;
+    ASSERT_EQ(CL_SUCCESS, RecordFill(buffer, memory, 1, 0, 64, 0, nullptr, &first));
+    ASSERT_EQ(CL_SUCCESS, RecordFill(buffer, memory, 2, 64, 64, 1, &first, &second));
+    EXPECT_EQ(kBit31, first & kBit31);
+    EXPECT_EQ(kBit31, second & kBit31);
+    EXPECT_EQ((first + 1) & ~kBit31, second & ~kBit31);
+    cl_sync_point_khr foreign = 0;
+    ASSERT_EQ(CL_SUCCESS, RecordFill(other, memory, 3, 0, 64, 0, nullptr, &foreign));
+
+    const cl_sync_point_khr withoutBit31 = first & ~kBit31;
+    const cl_sync_point_khr neverGiven = second + 1;
+    const cl_uint pattern = 0;
+    const cl_command_properties_khr kernelProperties[] = {1, 0, 0};
+    cl_mutable_command_khr mutableCommand = nullptr;
+    struct Case
+    {
+        const char* what;
+        std::function<cl_int()> call;
+        cl_int expected;
+    } cases[] = {
+        {"queue given", [&] {
+             return module->CommandFillBufferKHR(buffer, queue, nullptr, memory, &pattern, 4, 0, 4,
+                                                 0, nullptr, nullptr, nullptr);
+         }, CL_INVALID_COMMAND_QUEUE},
+        {"mutable handle asked for", [&] {
+             return module->CommandFillBufferKHR(buffer, nullptr, nullptr, memory, &pattern, 4, 0,
+                                                 4, 0, nullptr, nullptr, &mutableCommand);
+         }, CL_INVALID_VALUE},
+        {"count without list", [&] { return RecordFill(buffer, memory, 0, 0, 4, 1, nullptr); },
+         CL_INVALID_SYNC_POINT_WAIT_LIST_KHR},
+        {"list without count", [&] { return RecordFill(buffer, memory, 0, 0, 4, 0, &first); },
+         CL_INVALID_SYNC_POINT_WAIT_LIST_KHR},
+        {"count of 2^32-1 without list",
+         [&] { return RecordFill(buffer, memory, 0, 0, 4, 0xFFFFFFFFu, nullptr); },
+         CL_INVALID_SYNC_POINT_WAIT_LIST_KHR},
+        {"sync point without bit 31", [&] { return RecordFill(buffer, memory, 0, 0, 4, 1, &withoutBit31); },
+         CL_INVALID_SYNC_POINT_WAIT_LIST_KHR},
+        {"sync point never handed out", [&] { return RecordFill(buffer, memory, 0, 0, 4, 1, &neverGiven); },
+         CL_INVALID_SYNC_POINT_WAIT_LIST_KHR},
+        {"another buffer's sync point", [&] { return RecordFill(buffer, memory, 0, 0, 4, 1, &foreign); },
+         CL_INVALID_SYNC_POINT_WAIT_LIST_KHR},
+        {"barrier on a bad sync point", [&] {
+             return module->CommandBarrierWithWaitListKHR(buffer, nullptr, nullptr, 1, &neverGiven,
+                                                          nullptr, nullptr);
+         }, CL_INVALID_SYNC_POINT_WAIT_LIST_KHR},
+        {"fill pattern of 3 bytes", [&] {
+             return module->CommandFillBufferKHR(buffer, nullptr, nullptr, memory, &pattern, 3, 0,
+                                                 3, 0, nullptr, nullptr, nullptr);
+         }, CL_INVALID_VALUE},
+        {"copy onto itself", [&] { return RecordCopy(buffer, memory, memory, 0, 50, 100); },
+         CL_MEM_COPY_OVERLAP},
+        {"copy past the end", [&] { return RecordCopy(buffer, memory, memory, 0, 200, 100); },
+         CL_INVALID_VALUE},
+        {"copy of no object", [&] { return RecordCopy(buffer, nullptr, memory, 0, 0, 4); },
+         CL_INVALID_MEM_OBJECT},
+        {"kernel properties", [&] {
+             size_t global = 1;
+             return module->CommandNDRangeKernelKHR(buffer, nullptr, kernelProperties, nullptr, 1,
+                                                    nullptr, &global, nullptr, 0, nullptr,
+                                                    nullptr, nullptr);
+         }, CL_INVALID_VALUE},
+        {"work dimension 0", [&] {
+             size_t global = 1;
+             return module->CommandNDRangeKernelKHR(buffer, nullptr, nullptr, nullptr, 0, nullptr,
+                                                    &global, nullptr, 0, nullptr, nullptr,
+                                                    nullptr);
+         }, CL_INVALID_WORK_DIMENSION},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(c.expected, c.call()) << c.what;
+        EXPECT_EQ(2u, Recorded(buffer)) << c.what;
+    }
+
+    ASSERT_EQ(CL_SUCCESS, module->FinalizeCommandBufferKHR(buffer));
+    EXPECT_EQ(CL_INVALID_OPERATION, module->FinalizeCommandBufferKHR(buffer));
+    EXPECT_EQ(CL_INVALID_OPERATION, RecordFill(buffer, memory, 0, 0, 4));
+    EXPECT_EQ(CL_INVALID_OPERATION, module->CommandBarrierWithWaitListKHR(
+                                        buffer, nullptr, nullptr, 0, nullptr, nullptr, nullptr));
+    // The queue check comes before the state check.
+    EXPECT_EQ(CL_INVALID_COMMAND_QUEUE,
+              module->CommandFillBufferKHR(buffer, queue, nullptr, memory, &pattern, 4, 0, 4, 0,
+                                           nullptr, nullptr, nullptr));
+    EXPECT_EQ(2u, Recorded(buffer));
+}
+
+TEST_F(CommandBufferTest, EnqueueChecksAndStates)
+{
+    // On an out-of-order queue nothing but the buffer's own markers orders
+    // the replay after its wait list.
+    cl_command_queue outOfOrder = NewQueue(CL_QUEUE_OUT_OF_ORDER_EXEC_MODE_ENABLE);
+    cl_command_buffer_khr buffer = NewCommandBuffer(outOfOrder);
+    EXPECT_EQ(CL_INVALID_OPERATION,
+              module->EnqueueCommandBufferKHR(0, nullptr, buffer, 0, nullptr, nullptr));
+    ASSERT_EQ(CL_SUCCESS, module->FinalizeCommandBufferKHR(buffer));
+    cl_event user = nullptr;
+    {
+        cl_int error = 1;
+        user = module->CreateUserEvent(context->GetHandle(), &error);
+    }
+    cl_command_queue two[2] = {queue, queue};
+    EXPECT_EQ(CL_INVALID_VALUE, module->EnqueueCommandBufferKHR(1, nullptr, buffer, 0, nullptr,
+                                                                nullptr));
+    EXPECT_EQ(CL_INVALID_VALUE, module->EnqueueCommandBufferKHR(0, two, buffer, 0, nullptr,
+                                                                nullptr));
+    EXPECT_EQ(CL_INVALID_EVENT_WAIT_LIST,
+              module->EnqueueCommandBufferKHR(0, nullptr, buffer, 1, nullptr, nullptr));
+    EXPECT_EQ(CL_INVALID_EVENT_WAIT_LIST,
+              module->EnqueueCommandBufferKHR(0, nullptr, buffer, 0, &user, nullptr));
+    cl_event unknownEvent = reinterpret_cast<cl_event>(&two);
+    EXPECT_EQ(CL_INVALID_EVENT_WAIT_LIST,
+              module->EnqueueCommandBufferKHR(0, nullptr, buffer, 1, &unknownEvent, nullptr));
+    EXPECT_EQ(CL_INVALID_VALUE, module->EnqueueCommandBufferKHR(2, two, buffer, 0, nullptr,
+                                                                nullptr));
+    cl_command_queue unknownQueue = reinterpret_cast<cl_command_queue>(&two);
+    EXPECT_EQ(CL_INVALID_COMMAND_QUEUE,
+              module->EnqueueCommandBufferKHR(1, &unknownQueue, buffer, 0, nullptr, nullptr));
+
+    // An empty buffer behind a user event: pending until it is set.
+    cl_event replay = nullptr;
+    ASSERT_EQ(CL_SUCCESS, module->EnqueueCommandBufferKHR(0, nullptr, buffer, 1, &user, &replay));
+    EXPECT_EQ(cl_uint(CL_COMMAND_BUFFER_STATE_PENDING_KHR), State(buffer));
+    EXPECT_EQ(CL_INVALID_OPERATION,
+              module->EnqueueCommandBufferKHR(0, nullptr, buffer, 0, nullptr, nullptr));
+    EXPECT_EQ(CL_COMMAND_COMMAND_BUFFER_KHR, CommandType(replay));
+    cl_int status = 0;
+    module->GetEventInfo(replay, CL_EVENT_COMMAND_EXECUTION_STATUS, sizeof(status), &status,
+                         nullptr);
+    EXPECT_GT(status, CL_COMPLETE) << "the replay completed before its wait list";
+    ASSERT_EQ(CL_SUCCESS, module->SetUserEventStatus(user, CL_COMPLETE));
+    EXPECT_TRUE(WaitAndRelease(replay));
+    EXPECT_EQ(CL_SUCCESS, module->Finish(outOfOrder));
+    EXPECT_EQ(cl_uint(CL_COMMAND_BUFFER_STATE_EXECUTABLE_KHR), State(buffer));
+    module->ReleaseEvent(user);
+}
+
+TEST_F(CommandBufferTest, SimultaneousUseLetsReplaysOverlap)
+{
+    const cl_command_buffer_properties_khr properties[] = {CL_COMMAND_BUFFER_FLAGS_KHR,
+                                                           CL_COMMAND_BUFFER_SIMULTANEOUS_USE_KHR,
+                                                           0};
+    cl_command_buffer_khr buffer = NewCommandBuffer(queue, properties);
+    cl_mem memory = NewMemory(64);
+    ASSERT_EQ(CL_SUCCESS, RecordFill(buffer, memory, 7, 0, 64));
+    ASSERT_EQ(CL_SUCCESS, module->FinalizeCommandBufferKHR(buffer));
+    cl_int error = 1;
+    cl_event user = module->CreateUserEvent(context->GetHandle(), &error);
+    cl_event first = nullptr;
+    cl_event second = nullptr;
+    ASSERT_EQ(CL_SUCCESS, module->EnqueueCommandBufferKHR(0, nullptr, buffer, 1, &user, &first));
+    ASSERT_EQ(CL_SUCCESS, module->EnqueueCommandBufferKHR(0, nullptr, buffer, 1, &user, &second));
+    EXPECT_EQ(cl_uint(CL_COMMAND_BUFFER_STATE_PENDING_KHR), State(buffer));
+    ASSERT_EQ(CL_SUCCESS, module->SetUserEventStatus(user, CL_COMPLETE));
+    EXPECT_TRUE(WaitAndRelease(first));
+    EXPECT_TRUE(WaitAndRelease(second));
+    EXPECT_EQ(CL_SUCCESS, module->Finish(queue));
+    EXPECT_EQ(cl_uint(CL_COMMAND_BUFFER_STATE_EXECUTABLE_KHR), State(buffer));
+    EXPECT_EQ(std::vector<cl_uint>(16, 7), Words(memory));
+    module->ReleaseEvent(user);
+}
+
+TEST_F(CommandBufferTest, ReplaysAreRightEachTimeWhateverTheHostDidBetween)
+{
+    for (cl_command_queue_properties bits :
+         {cl_command_queue_properties(0),
+          cl_command_queue_properties(CL_QUEUE_OUT_OF_ORDER_EXEC_MODE_ENABLE)})
+    {
+        cl_command_queue on = NewQueue(bits);
+        cl_command_buffer_khr buffer = NewCommandBuffer(on);
+        constexpr size_t kWords = 256;
+        cl_mem a = NewMemory(kWords * 4);
+        cl_mem b = NewMemory(kWords * 4);
+        cl_mem dropped = NewMemory(kWords * 4);
+        cl_sync_point_khr filled = 0;
+        cl_sync_point_khr copied = 0;
+        // a[0..128) = 5; b[0..128) = a[0..128); barrier; a[128..256) = b[0..128)
+        // via the released buffer.
+        ASSERT_EQ(CL_SUCCESS, RecordFill(buffer, a, 5, 0, kWords * 2, 0, nullptr, &filled));
+        ASSERT_EQ(CL_SUCCESS, RecordCopy(buffer, a, b, 0, 0, kWords * 2, 1, &filled, &copied));
+        ASSERT_EQ(CL_SUCCESS, module->CommandBarrierWithWaitListKHR(buffer, nullptr, nullptr, 0,
+                                                                    nullptr, nullptr, nullptr));
+        ASSERT_EQ(CL_SUCCESS, RecordCopy(buffer, b, dropped, 0, 0, kWords * 2));
+        ASSERT_EQ(CL_SUCCESS, module->CommandBarrierWithWaitListKHR(buffer, nullptr, nullptr, 0,
+                                                                    nullptr, nullptr, nullptr));
+        ASSERT_EQ(CL_SUCCESS, RecordCopy(buffer, dropped, a, 0, kWords * 2, kWords * 2));
+        ASSERT_EQ(CL_SUCCESS, module->FinalizeCommandBufferKHR(buffer));
+        // A memory object released after recording still serves.
+        ASSERT_EQ(CL_SUCCESS, contextModule->ReleaseMemObject(dropped));
+        buffers.erase(std::find(buffers.begin(), buffers.end(), dropped));
+        for (int round = 0; round < 3; ++round)
+        {
+            FillHost(a, [&](size_t i) { return static_cast<unsigned char>(i + round); });
+            FillHost(b, [](size_t) { return 0xEE; });
+            cl_event event = nullptr;
+            ASSERT_EQ(CL_SUCCESS,
+                      module->EnqueueCommandBufferKHR(0, nullptr, buffer, 0, nullptr, &event));
+            ASSERT_TRUE(WaitAndRelease(event)) << round;
+            std::vector<cl_uint> words = Words(a);
+            EXPECT_EQ(std::vector<cl_uint>(kWords, 5), words) << "round " << round;
+            std::vector<cl_uint> copiedWords = Words(b);
+            EXPECT_EQ(std::vector<cl_uint>(kWords / 2, 5),
+                      std::vector<cl_uint>(copiedWords.begin(), copiedWords.begin() + kWords / 2));
+            EXPECT_EQ(0xEEEEEEEEu, copiedWords[kWords / 2]);
+        }
+        // Another queue of the context replays it too.
+        cl_command_queue another = NewQueue(0);
+        FillHost(a, [](size_t) { return 0; });
+        ASSERT_EQ(CL_SUCCESS, module->EnqueueCommandBufferKHR(1, &another, buffer, 0, nullptr,
+                                                              nullptr));
+        ASSERT_EQ(CL_SUCCESS, module->Finish(another));
+        EXPECT_EQ(std::vector<cl_uint>(kWords, 5), Words(a));
+        EXPECT_EQ(CL_SUCCESS, module->ReleaseCommandBufferKHR(buffer));
+    }
+}
+
+TEST_F(CommandBufferTest, TenThousandRecordedCommandsReplayRight)
+{
+    cl_command_buffer_khr buffer = NewCommandBuffer(queue);
+    constexpr cl_uint kCommands = 10000;
+    cl_mem memory = NewMemory(kCommands * 4);
+    for (cl_uint i = 0; i < kCommands; ++i)
+        ASSERT_EQ(CL_SUCCESS, RecordFill(buffer, memory, i, i * 4, 4));
+    ASSERT_EQ(CL_SUCCESS, module->FinalizeCommandBufferKHR(buffer));
+    for (int round = 0; round < 2; ++round)
+    {
+        FillHost(memory, [](size_t) { return 0xFF; });
+        ASSERT_EQ(CL_SUCCESS,
+                  module->EnqueueCommandBufferKHR(0, nullptr, buffer, 0, nullptr, nullptr));
+        ASSERT_EQ(CL_SUCCESS, module->Finish(queue));
+        std::vector<cl_uint> words = Words(memory);
+        for (cl_uint i = 0; i < kCommands; ++i)
+            ASSERT_EQ(i, words[i]) << "word " << i;
+    }
+}
+
+TEST_F(CommandBufferTest, ABufferReleasedWhileItRunsGoesAfterItsEndMarker)
+{
+    cl_command_buffer_khr buffer = NewCommandBuffer(queue);
+    cl_mem memory = NewMemory(64);
+    ASSERT_EQ(CL_SUCCESS, RecordFill(buffer, memory, 9, 0, 64));
+    ASSERT_EQ(CL_SUCCESS, module->FinalizeCommandBufferKHR(buffer));
+    cl_int error = 1;
+    cl_event user = module->CreateUserEvent(context->GetHandle(), &error);
+    cl_event replay = nullptr;
+    ASSERT_EQ(CL_SUCCESS, module->EnqueueCommandBufferKHR(0, nullptr, buffer, 1, &user, &replay));
+    ASSERT_EQ(CL_SUCCESS, module->ReleaseCommandBufferKHR(buffer));
+    cl_uint state = 0;
+    EXPECT_EQ(CL_INVALID_COMMAND_BUFFER_KHR,
+              module->GetCommandBufferInfoKHR(buffer, CL_COMMAND_BUFFER_STATE_KHR, sizeof(state),
+                                              &state, nullptr));
+    ASSERT_EQ(CL_SUCCESS, module->SetUserEventStatus(user, CL_COMPLETE));
+    EXPECT_TRUE(WaitAndRelease(replay));
+    EXPECT_EQ(std::vector<cl_uint>(16, 9), Words(memory));
+    module->ReleaseEvent(user);
+}
+
+TEST_F(CommandBufferTest, ReplayHandlesAreGivenBack)
+{
+    const cl_command_buffer_properties_khr properties[] = {CL_COMMAND_BUFFER_FLAGS_KHR,
+                                                           CL_COMMAND_BUFFER_SIMULTANEOUS_USE_KHR,
+                                                           0};
+    cl_command_buffer_khr buffer = NewCommandBuffer(queue, properties);
+    cl_mem memory = NewMemory(64);
+    ASSERT_EQ(CL_SUCCESS, RecordFill(buffer, memory, 1, 0, 32));
+    ASSERT_EQ(CL_SUCCESS, RecordFill(buffer, memory, 2, 32, 32));
+    ASSERT_EQ(CL_SUCCESS, module->FinalizeCommandBufferKHR(buffer));
+    const size_t registered = module->GetEventsManager()->RegisteredCount();
+    cl_event last = nullptr;
+    for (int i = 0; i < 1000; ++i)
+    {
+        if (last != nullptr)
+            module->ReleaseEvent(last);
+        ASSERT_EQ(CL_SUCCESS, module->EnqueueCommandBufferKHR(0, nullptr, buffer, 0, nullptr,
+                                                              &last));
+    }
+    EXPECT_EQ(registered + 1, module->GetEventsManager()->RegisteredCount());
+    ASSERT_TRUE(WaitAndRelease(last));
+    EXPECT_EQ(CL_SUCCESS, module->Finish(queue));
+    EXPECT_EQ(registered, module->GetEventsManager()->RegisteredCount());
+}
+
+TEST_F(HoldingCommandBufferTest, AnInOrderBufferChainsItsCommandsOnAnyQueue)
+{
+    // Recorded on an in-order queue, replayed on an out-of-order one: each
+    // copy still waits for the one before. An out-of-order buffer sends its
+    // two independent copies together.
+    cl_command_queue outOfOrder = NewQueue(CL_QUEUE_OUT_OF_ORDER_EXEC_MODE_ENABLE);
+    cl_mem a = NewMemory(64);
+    cl_mem b = NewMemory(64);
+    for (cl_command_queue recordOn : {queue, outOfOrder})
+    {
+        cl_command_buffer_khr buffer = NewCommandBuffer(recordOn);
+        cl_sync_point_khr first = 0;
+        ASSERT_EQ(CL_SUCCESS, RecordCopy(buffer, a, b, 0, 0, 16, 0, nullptr, &first));
+        ASSERT_EQ(CL_SUCCESS, RecordCopy(buffer, a, b, 16, 16, 16, recordOn == queue ? 1 : 0,
+                                   recordOn == queue ? &first : nullptr));
+        ASSERT_EQ(CL_SUCCESS, module->FinalizeCommandBufferKHR(buffer));
+        Agent().ResetTypeCounts();
+        cl_event event = nullptr;
+        ASSERT_EQ(CL_SUCCESS,
+                  module->EnqueueCommandBufferKHR(1, &outOfOrder, buffer, 0, nullptr, &event));
+        ASSERT_TRUE(Agent().WaitForHeld(1));
+        if (recordOn == queue)
+        {
+            EXPECT_EQ(1u, Agent().HeldCount());
+            Agent().Release();
+            ASSERT_TRUE(Agent().WaitForHeld(1));
+        }
+        else
+        {
+            ASSERT_TRUE(Agent().WaitForHeld(2));
+        }
+        Agent().Release();
+        EXPECT_TRUE(WaitAndRelease(event));
+        EXPECT_EQ(2, Agent().TypeCount(CL_DEV_CMD_COPY));
+    }
+}
+
+TEST_F(HoldingCommandBufferTest, AReplayWhoseCommandTheDeviceRefusedLeavesTheBufferEnqueueable)
+{
+    cl_command_buffer_khr buffer = NewCommandBuffer(queue);
+    cl_mem memory = NewMemory(64);
+    ASSERT_EQ(CL_SUCCESS, RecordFill(buffer, memory, 3, 0, 64));
+    ASSERT_EQ(CL_SUCCESS, module->FinalizeCommandBufferKHR(buffer));
+    Agent().holding = false;
+    Agent().refuse = true;
+    cl_event event = nullptr;
+    ASSERT_EQ(CL_SUCCESS, module->EnqueueCommandBufferKHR(0, nullptr, buffer, 0, nullptr, &event));
+    module->WaitForEvents(1, &event);
+    cl_int status = 0;
+    module->GetEventInfo(event, CL_EVENT_COMMAND_EXECUTION_STATUS, sizeof(status), &status, nullptr);
+    EXPECT_LT(status, 0);
+    module->ReleaseEvent(event);
+    EXPECT_EQ(CL_SUCCESS, module->Finish(queue));
+    EXPECT_EQ(cl_uint(CL_COMMAND_BUFFER_STATE_EXECUTABLE_KHR), State(buffer));
+    Agent().refuse = false;
+    ASSERT_EQ(CL_SUCCESS, module->EnqueueCommandBufferKHR(0, nullptr, buffer, 0, nullptr, &event));
+    EXPECT_TRUE(WaitAndRelease(event));
+    EXPECT_EQ(std::vector<cl_uint>(16, 3), Words(memory));
+}
+
+} // namespace
+} // namespace ExecutionTests
