@@ -171,7 +171,7 @@ TEST_F(EntryPointLogTest, ContextsQueuesAndTheRefusingSetters)
             {false, "clReleaseContext(cl_context context = P) = CL_SUCCESS"},
             {false, "clCreateCommandQueue(cl_context context = P, cl_device_id device = P, "
                     "cl_command_queue_properties properties = 0x80000000, cl_int * errcode_ret "
-                    "= P) = P"},
+                    "= P) = P, *errcode_ret = 0x0"},
             {false, "clReleaseCommandQueue(cl_command_queue command_queue = P) = CL_SUCCESS"},
             {false, "clCreateCommandQueueWithProperties(cl_context context = P, cl_device_id "
                     "device_id = P, const cl_queue_properties* properties = [0x1093, 0x2, 0], cl_int* errcode_ret = P) = P, *errcode_ret = 0x0"},
