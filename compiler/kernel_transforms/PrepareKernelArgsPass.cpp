@@ -478,6 +478,10 @@ void PrepareKernelArgsPass::inlineWrappedKernel(CallInst *Call,
     copyBuilder.CreateMemCpy(copy.Copy, Align(1), copy.Source, Align(1),
                              DL.getTypeAllocSize(copy.CopiedType).getFixedValue());
   wrapperEntry->splice(wrapperEntry->end(), kernelEntry);
+  // The terminator has moved with the instructions, so the emptied block has
+  // no successors left and its RAUW would not reach their PHIs: rename the
+  // incoming block there, one entry per edge (a switch may have several).
+  wrapperEntry->replaceSuccessorsPhiUsesWith(kernelEntry, wrapperEntry);
   kernelEntry->replaceAllUsesWith(wrapperEntry);
   kernelEntry->eraseFromParent();
   Call->eraseFromParent();

@@ -385,4 +385,42 @@ const Variant LocalArgumentVariants[] = {
 INSTANTIATE_TEST_SUITE_P(Chain, LocalPointerArguments,
                          ::testing::ValuesIn(LocalArgumentVariants), variantName);
 
+// Kernels whose entry block feeds PHIs (a loop right at the start, a switch
+// reaching one block over several edges) through the entry chain alone, one
+// work-item per group, as they are and at O2 afterwards.
+TEST(EntryBlockPhis, KernelsGiveTheirResultsInEveryGroup) {
+  for (bool optimised : {false, true}) {
+    SCOPED_TRACE(optimised ? "O2" : "chain");
+    auto context = std::make_unique<LLVMContext>();
+    std::string error;
+    std::string pipeline = std::string("sycl-kernel-add-implicit-args,") + EntryChain +
+                           (optimised ? ",default<O2>" : "");
+    std::unique_ptr<Module> M = harness::runPassesOnFile(
+        std::string(ZEMYX_KT_LIT_DIR) + "/Inputs/entry_phi.ll", pipeline, *context, error);
+    ASSERT_TRUE(M) << error;
+    std::map<std::string, CompiledKernel> kernels;
+    for (Function *kernel : SYCLKernelMetadataAPI::KernelList(M.get()).getList())
+      kernels[kernel->getName().str()].Layout = launch::KernelLayout::of(kernel);
+    harness::KernelJit jit;
+    ASSERT_EQ(jit.error(), "");
+    ASSERT_EQ(jit.addModule(std::move(M), std::move(context)), "");
+    for (auto &[name, kernel] : kernels) {
+      kernel.Code = reinterpret_cast<launch::Entry *>(jit.lookup(name, &error));
+      ASSERT_NE(kernel.Code, nullptr) << name << ": " << error;
+    }
+    const NDRange R{1, {6, 1, 1}, {1, 1, 1}, {0, 0, 0}};
+    for (int32_t n : {0, 1, 2, 3, 4, 100}) {
+      std::vector<int32_t> loop(6, -1), choice(6, -1);
+      launch(kernels.at("loop_first"), R, {address(loop.data()), uint64_t(n)}, {});
+      launch(kernels.at("switch_first"), R, {address(choice.data()), uint64_t(n)}, {});
+      for (int32_t g = 0; g < 6; ++g) {
+        // The loop body runs once even for n = 0 (the test is at its end).
+        int32_t sum = n > 0 ? n * (n + 1) / 2 : n;
+        EXPECT_EQ(loop[g], g + sum) << "n " << n << ", group " << g;
+        EXPECT_EQ(choice[g], g + (n == 3 ? 2 * n : n)) << "n " << n << ", group " << g;
+      }
+    }
+  }
+}
+
 } // namespace
