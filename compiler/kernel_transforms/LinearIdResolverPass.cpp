@@ -9,6 +9,8 @@
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Module.h"
 
+#include <array>
+
 using namespace llvm;
 
 namespace {
@@ -28,10 +30,10 @@ const QueryNames &names() {
 }
 
 Value *query(Module &M, IRBuilderBase &builder, StringRef name, unsigned dim,
-             StringRef valueName) {
+             const Twine &valueName) {
   return CompilationUtils::createWIFunctionCall(&M, builder, name,
                                                 builder.getInt32(dim),
-                                                valueName);
+                                                valueName.str());
 }
 
 /// The expansion is built only when every query the module already declares
@@ -54,48 +56,57 @@ bool canExpand(Module &M, CallInst *call, ArrayRef<StringRef> queries) {
 
 } // namespace
 
-bool LinearIdResolverPass::replaceGetGlobalLinearId(Module &M, CallInst *Call) {
-  const QueryNames &n = names();
-  if (!canExpand(M, Call, {n.GlobalId, n.GlobalOffset, n.GlobalSize}))
+namespace {
+
+/// One of the two linear ids: the queries it reads and the names it gives.
+struct LinearIdForm {
+  StringRef IdQuery, OffsetQuery, SizeQuery; ///< no offsets when empty
+  const char *Id, *Offset, *Size;            ///< value names + dimension
+  const char *StepPrefix, *Result;
+};
+
+/// Ids of dimensions 2, 1, 0, then their offsets, then the sizes of
+/// dimensions 1 and 0, then the linear index over them.
+bool expand(Module &M, CallInst *Call, const LinearIdForm &Form) {
+  SmallVector<StringRef, 3> queries{Form.IdQuery, Form.SizeQuery};
+  if (!Form.OffsetQuery.empty())
+    queries.push_back(Form.OffsetQuery);
+  if (!canExpand(M, Call, queries))
     return false;
   IRBuilder<> builder(Call);
-  Value *gid2 = query(M, builder, n.GlobalId, 2, "gid2");
-  Value *gid1 = query(M, builder, n.GlobalId, 1, "gid1");
-  Value *gid0 = query(M, builder, n.GlobalId, 0, "gid0");
-  Value *goff2 = query(M, builder, n.GlobalOffset, 2, "goff2");
-  Value *goff1 = query(M, builder, n.GlobalOffset, 1, "goff1");
-  Value *goff0 = query(M, builder, n.GlobalOffset, 0, "goff0");
-  Value *gsz1 = query(M, builder, n.GlobalSize, 1, "gsz1");
-  Value *gsz0 = query(M, builder, n.GlobalSize, 0, "gsz0");
-  Value *op0 = builder.CreateSub(gid2, goff2, "lgid.op0");
-  Value *op1 = builder.CreateMul(op0, gsz1, "lgid.op1");
-  Value *op2 = builder.CreateSub(gid1, goff1, "lgid.op2");
-  Value *op3 = builder.CreateAdd(op1, op2, "lgid.op3");
-  Value *op4 = builder.CreateMul(op3, gsz0, "lgid.op4");
-  Value *op5 = builder.CreateSub(gid0, goff0, "lgid.op5");
-  Value *result = builder.CreateAdd(op4, op5, "lgid.res");
+  auto queryAll = [&](StringRef name, const char *valueName, unsigned from) {
+    std::array<Value *, 3> values{};
+    for (int d = from; d >= 0; --d)
+      values[d] = query(M, builder, name, d, valueName + Twine(d));
+    return values;
+  };
+  std::array<Value *, 3> ids = queryAll(Form.IdQuery, Form.Id, 2);
+  std::array<Value *, 3> offsets{};
+  if (!Form.OffsetQuery.empty())
+    offsets = queryAll(Form.OffsetQuery, Form.Offset, 2);
+  std::array<Value *, 3> sizes = queryAll(Form.SizeQuery, Form.Size, 1);
+  Value *result = CompilationUtils::createLinearIndex(
+      builder, ids, Form.OffsetQuery.empty() ? ArrayRef<Value *>() : offsets,
+      sizes[0], sizes[1], Form.StepPrefix, Form.Result, /*NoWrap=*/false);
   Call->replaceAllUsesWith(result);
   Call->eraseFromParent();
   return true;
 }
 
+} // namespace
+
+bool LinearIdResolverPass::replaceGetGlobalLinearId(Module &M, CallInst *Call) {
+  const QueryNames &n = names();
+  return expand(M, Call,
+                {n.GlobalId, n.GlobalOffset, n.GlobalSize, "gid", "goff", "gsz",
+                 "lgid.op", "lgid.res"});
+}
+
 bool LinearIdResolverPass::replaceGetLocalLinearId(Module &M, CallInst *Call) {
   const QueryNames &n = names();
-  if (!canExpand(M, Call, {n.LocalId, n.LocalSize}))
-    return false;
-  IRBuilder<> builder(Call);
-  Value *lid2 = query(M, builder, n.LocalId, 2, "lid2");
-  Value *lid1 = query(M, builder, n.LocalId, 1, "lid1");
-  Value *lid0 = query(M, builder, n.LocalId, 0, "lid0");
-  Value *lsz1 = query(M, builder, n.LocalSize, 1, "lsz1");
-  Value *lsz0 = query(M, builder, n.LocalSize, 0, "lsz0");
-  Value *p0 = builder.CreateMul(lid2, lsz1, "llid.p0");
-  Value *p1 = builder.CreateAdd(p0, lid1, "llid.p1");
-  Value *p2 = builder.CreateMul(p1, lsz0, "llid.p2");
-  Value *result = builder.CreateAdd(p2, lid0, "llid.res");
-  Call->replaceAllUsesWith(result);
-  Call->eraseFromParent();
-  return true;
+  return expand(M, Call,
+                {n.LocalId, "", n.LocalSize, "lid", nullptr, "lsz", "llid.p",
+                 "llid.res"});
 }
 
 bool LinearIdResolverPass::runImpl(Module &M, CallGraph &CG) {

@@ -357,10 +357,9 @@ Value *BarrierUtils::createGetLocalIdLinearResult(IRBuilderBase &Builder) {
   Value *id2 = createGetLocalId(2, Builder);
   Value *size1 = createLocalSizeAt(1, nullptr, &Builder);
   Value *size0 = createLocalSizeAt(0, nullptr, &Builder);
-  Value *p0 = Builder.CreateMul(id2, size1, "llid.p0", true, true);
-  Value *p1 = Builder.CreateAdd(p0, id1, "llid.p1", true, true);
-  Value *p2 = Builder.CreateMul(p1, size0, "llid.p2", true, true);
-  return Builder.CreateAdd(p2, id0, "llid.res", true, true);
+  return CompilationUtils::createLinearIndex(Builder, {id0, id1, id2}, {}, size0,
+                                             size1, "llid.p", "llid.res",
+                                             /*NoWrap=*/true);
 }
 
 Value *BarrierUtils::createGetLocalSizeLinearResult(IRBuilderBase &Builder) {

@@ -590,6 +590,15 @@ void SetFunctionAttributeReadNone(Function *F);
 Value *createGetNumsGroup(unsigned Dim, IRBuilderBase &Builder, Module *M);
 Value *createGetNumsGroupLinearResult(IRBuilderBase &Builder, Module *M);
 
+/// The linear index (x2 * Size1 + x1) * Size0 + x0 of a position in three
+/// dimensions, where x_d is Ids[d] - Offsets[d] when offsets are given, else
+/// Ids[d]. The instructions are built in that order at the builder's
+/// position, named `StepPrefix` + 0, 1, ... and the last `ResultName`;
+/// `NoWrap` marks them nuw nsw.
+Value *createLinearIndex(IRBuilderBase &Builder, ArrayRef<Value *> Ids,
+                         ArrayRef<Value *> Offsets, Value *Size0, Value *Size1,
+                         StringRef StepPrefix, StringRef ResultName, bool NoWrap);
+
 } // namespace CompilationUtils
 } // namespace llvm
 

@@ -310,5 +310,26 @@ Value *createGetNumsGroupLinearResult(IRBuilderBase &Builder, Module *M) {
                            /*HasNSW=*/true);
 }
 
+Value *createLinearIndex(IRBuilderBase &Builder, ArrayRef<Value *> Ids,
+                         ArrayRef<Value *> Offsets, Value *Size0, Value *Size1,
+                         StringRef StepPrefix, StringRef ResultName, bool NoWrap) {
+  assert(Ids.size() == 3 && (Offsets.empty() || Offsets.size() == 3));
+  unsigned step = 0;
+  auto next = [&]() { return (StepPrefix + Twine(step++)).str(); };
+  auto position = [&](unsigned d) {
+    return Offsets.empty()
+               ? Ids[d]
+               : Builder.CreateSub(Ids[d], Offsets[d], next(), NoWrap, NoWrap);
+  };
+  // One statement per step: the names follow the order of building.
+  Value *x = position(2);
+  Value *index = Builder.CreateMul(x, Size1, next(), NoWrap, NoWrap);
+  x = position(1);
+  index = Builder.CreateAdd(index, x, next(), NoWrap, NoWrap);
+  index = Builder.CreateMul(index, Size0, next(), NoWrap, NoWrap);
+  x = position(0);
+  return Builder.CreateAdd(index, x, ResultName, NoWrap, NoWrap);
+}
+
 } // namespace CompilationUtils
 } // namespace llvm
