@@ -380,6 +380,8 @@ TEST(Runner, GroupsPublishWhereTheirMemoryLies) {
   EXPECT_EQ(seen.ranges.PrivateBegin, seen.ranges.LocalEnd);
   EXPECT_EQ(seen.ranges.PrivateEnd - seen.ranges.LocalBegin,
             onBlock->GetRequiredPrivateSize(buffer.Data()));
+  EXPECT_TRUE(seen.ranges.StackBegin < seen.stackSlot && seen.stackSlot < seen.ranges.StackEnd)
+      << "the group's own frame stays on the worker's stack, private too";
 
   // None: private memory is the worker's stack, which holds the group's slot.
   auto onStack = MakeRunnerKernel("ranges", {pointerAt(0)});
@@ -392,6 +394,8 @@ TEST(Runner, GroupsPublishWhereTheirMemoryLies) {
   EXPECT_EQ(plain.ranges.LocalBegin, plain.ranges.LocalEnd);
   EXPECT_TRUE(plain.ranges.PrivateBegin < plain.stackSlot && plain.stackSlot < plain.ranges.PrivateEnd)
       << "the group's own stack slot lies in its private range";
+  EXPECT_EQ(plain.ranges.StackBegin, plain.ranges.PrivateBegin);
+  EXPECT_EQ(plain.ranges.StackEnd, plain.ranges.PrivateEnd);
   EXPECT_EQ(__zemyx_address_space_ranges(), nullptr);
 }
 
@@ -430,8 +434,10 @@ define internal void @classify(ptr %r, ptr %p) {
 
 ; Explicit: ptr out, a local buffer. out[0] holds the offset of private
 ; memory in the heap block; the verdicts on the group's local memory, its
-; private memory and `out` follow it.
+; private memory, `out` and a stack slot of the group follow it.
 define void @onBlock(ptr %args, ptr %wg, ptr %rt) {
+  %slot = alloca i64
+  store volatile i64 0, ptr %slot
   %out = load ptr, ptr %args
   %hp = getelementptr i64, ptr %wg, i64 3
   %h = load ptr, ptr %hp
@@ -443,6 +449,8 @@ define void @onBlock(ptr %args, ptr %wg, ptr %rt) {
   call void @classify(ptr %r1, ptr %priv)
   %r2 = getelementptr i8, ptr %out, i64 40
   call void @classify(ptr %r2, ptr %out)
+  %r3 = getelementptr i8, ptr %out, i64 56
+  call void @classify(ptr %r3, ptr %slot)
   ret void
 }
 
@@ -470,7 +478,7 @@ TEST(Runner, TheLibrarysAddressSpaceCastsSeeTheGroupsRanges) {
   ASSERT_TRUE(onBlockEntry && onStackEntry) << "the library's casts were not linked";
   struct Verdicts {
     uint64_t privateOffset;
-    int32_t v[3][4];
+    int32_t v[4][4];
   };
   constexpr int32_t kGlobal[4] = {1, 0, 0, 2}, kLocal[4] = {0, 1, 0, 1},
                     kPrivate[4] = {0, 0, 1, 0};
@@ -493,6 +501,9 @@ TEST(Runner, TheLibrarysAddressSpaceCastsSeeTheGroupsRanges) {
   expect(block.v[0], kLocal, "local memory");
   expect(block.v[1], kPrivate, "private memory on the block");
   expect(block.v[2], kGlobal, "a buffer");
+  // The group's own variables stay on the worker's stack while it runs on a
+  // heap block.
+  expect(block.v[3], kPrivate, "a stack slot of a group on a heap block");
 
   auto onStack = MakeKernelOver("onStack", onStackEntry->toPtr<void*>(), {pointerAt(0)});
   Verdicts stack{};

@@ -78,13 +78,15 @@ private:
 };
 
 /// The ranges the kernel runner publishes per worker for the generic-address
-/// casts: the running group's local memory and the work-item's stack, each
-/// [begin, end). Every TierJIT binds "__zemyx_address_space_ranges" to a
+/// casts: the running group's local memory, the work-items' private memory
+/// and the worker's stack, each [begin, end) (private: in either of the last
+/// two; the tests leave the stack range empty). Every TierJIT binds "__zemyx_address_space_ranges" to a
 /// function answering the calling thread's copy of this record.
 struct AddressRanges
 {
     uint64_t localBegin = 0, localEnd = 0;
     uint64_t privateBegin = 0, privateEnd = 0;
+    uint64_t stackBegin = 0, stackEnd = 0;
 };
 /// The calling thread's record, as the test sets it before calling a kernel.
 AddressRanges& ThreadAddressRanges();

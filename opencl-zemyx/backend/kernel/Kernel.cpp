@@ -406,13 +406,16 @@ cl_dev_err_code Kernel::RunGroup(const void* argumentBuffer, const size_t* group
   if (required == SIZE_MAX)
     return CL_DEV_OUT_OF_MEMORY;
 
-  // Private memory is on this thread's stack, below this frame, unless the
-  // group runs on a heap block: then it follows the group's local memory.
+  // Private memory is on this thread's stack, below this frame, where the
+  // group's own frames lie in any case. On a heap block the private memory
+  // the compiled code places there follows the group's local memory.
   GroupMemoryRanges ranges{};
   const uintptr_t top = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
   const size_t stack = threadStackSize(m_stackDefaultSize);
-  ranges.PrivateBegin = top > stack ? top - stack : 0;
-  ranges.PrivateEnd = top;
+  ranges.StackBegin = top > stack ? top - stack : 0;
+  ranges.StackEnd = top;
+  ranges.PrivateBegin = ranges.StackBegin;
+  ranges.PrivateEnd = ranges.StackEnd;
 
   HeapBlock* block = nullptr;
   if (required >= stack || m_hasLocalMemory) {

@@ -23,16 +23,21 @@ enum class GroupRunStatus
 struct GroupExitContext;
 
 /// Where the memory of the running work-group lies, so that its code can tell
-/// which address space a generic pointer points into: its local memory and
-/// its work-items' private memory, each [begin, end). The built-in library
-/// reads this layout, four 64-bit words in this order. Empty ranges (begin
-/// equal to end) hold nothing.
+/// which address space a generic pointer points into: its local memory, its
+/// work-items' private memory and the worker's stack below the runner, each
+/// [begin, end). Private memory is in both of the last two: on a heap block
+/// the block holds what the compiled code places there, while the frames of
+/// the code itself (its own variables) are still on the worker's stack. The
+/// built-in library reads this layout, six 64-bit words in this order. Empty
+/// ranges (begin equal to end) hold nothing.
 struct GroupMemoryRanges
 {
     uint64_t LocalBegin;
     uint64_t LocalEnd;
     uint64_t PrivateBegin;
     uint64_t PrivateEnd;
+    uint64_t StackBegin;
+    uint64_t StackEnd;
 };
 
 /// Runs one work-group's compiled entry, so that exit inside it ends only this

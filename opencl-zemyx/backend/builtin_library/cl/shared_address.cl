@@ -3,20 +3,23 @@
 
 // Where a generic pointer lies is read from the ranges the kernel runner
 // publishes for the calling worker before each work-group: the group's local
-// memory and the work-item's private stack, each [begin, end). The runner
-// binds this function next to the run-time built-ins; a null answer (no
-// ranges published) makes every pointer global.
+// memory, the work-items' private memory and the worker's stack (the frames
+// of the kernel's code, private too), each [begin, end). The runner binds
+// this function next to the run-time built-ins; a null answer (no ranges
+// published) makes every pointer global.
 typedef struct
 {
     ulong localBegin, localEnd;
     ulong privateBegin, privateEnd;
+    ulong stackBegin, stackEnd;
 } __bif_address_ranges;
 extern const __global __bif_address_ranges *__zemyx_address_space_ranges(void);
 
 BIF_INLINE int __bif_in_local(ulong a, const __global __bif_address_ranges *r) {
     return r && a >= r->localBegin && a < r->localEnd; }
 BIF_INLINE int __bif_in_private(ulong a, const __global __bif_address_ranges *r) {
-    return r && a >= r->privateBegin && a < r->privateEnd; }
+    return r && ((a >= r->privateBegin && a < r->privateEnd) ||
+                 (a >= r->stackBegin && a < r->stackEnd)); }
 
 // Clang calls these for to_global, to_local and to_private; a pointer into
 // another space, and NULL, give NULL.
