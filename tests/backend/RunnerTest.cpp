@@ -638,6 +638,63 @@ TEST(Runner, WorkersBuildJitAndRunAtOnce) {
   EXPECT_EQ(shared.good.load(), static_cast<int>(kTasks));
 }
 
+// A kernel in thread-local implicit-argument mode, as the work-group chain
+// leaves it: the entry stores its argument buffer and group record in
+// thread-local variables (general dynamic, internal; volatile here, so that
+// the optimiser keeps every access) and the body reads them back after
+// giving up its processor.
+const char* const kThreadLocalKernel = R"(
+target triple = "spir64-unknown-unknown"
+@__pWorkGroupInfo = internal thread_local global ptr undef, align 8
+@__pWGId = internal thread_local global ptr undef, align 8
+declare i32 @sched_yield()
+
+; Explicit: ptr out. out[g] = 2g + 1 for group g.
+define internal void @body() noinline {
+  %args = load volatile ptr, ptr @__pWorkGroupInfo
+  %wg = load volatile ptr, ptr @__pWGId
+  %out = load ptr, ptr %args
+  %g = load i64, ptr %wg
+  %twice = shl i64 %g, 1
+  %v = add i64 %twice, 1
+  %p = getelementptr i64, ptr %out, i64 %g
+  store i64 %v, ptr %p
+  ret void
+}
+
+define void @tls(ptr %args, ptr %wg, ptr %rt) {
+  store volatile ptr %args, ptr @__pWorkGroupInfo
+  store volatile ptr %wg, ptr @__pWGId
+  call i32 @sched_yield()
+  call void @body()
+  ret void
+}
+)";
+
+// The JIT of the back end links thread-local variables per thread: groups on
+// four workers at once each see their own.
+TEST(Runner, ThreadLocalModeKernelsRunThroughTheJIT) {
+  BackendTest::StartBackend();
+  BackendTest::TestCompilerConfig config;
+  config.loadBuiltins = false;
+  CPUCompiler compiler(config);
+  auto jit = BackendTest::BuildAndJit(compiler, kThreadLocalKernel);
+  ASSERT_TRUE(jit);
+  auto entry = jit->lookup("tls");
+  ASSERT_TRUE(!!entry) << llvm::toString(entry.takeError());
+  auto kernel = MakeKernelOver("tls", entry->toPtr<void*>(), {pointerAt(0)});
+  constexpr size_t kGroups = 4096;
+  std::vector<uint64_t> out(kGroups, 0);
+  ArgumentBuffer buffer(*kernel);
+  buffer.Set(0, out.data());
+  buffer.SetRange({kGroups}, {1}, 4);
+  ASSERT_EQ(kernel->PrepareKernelArguments(buffer.Data(), nullptr, 0, 4, false), CL_DEV_SUCCESS);
+  for (cl_dev_err_code result : RunAllGroups(*kernel, buffer, 4))
+    ASSERT_EQ(result, CL_DEV_SUCCESS);
+  for (size_t g = 0; g < kGroups; ++g)
+    ASSERT_EQ(out[g], 2 * g + 1) << "group " << g;
+}
+
 // Runs with CL_CONFIG_STACK_DEFAULT_SIZE=4KB in a process of its own.
 TEST(SmallStack, GroupsRunOnOneAlignedHeapBlockPerThread) {
   auto first = MakeRunnerKernel("heap", {pointerAt(0)});

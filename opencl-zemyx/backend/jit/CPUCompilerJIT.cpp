@@ -68,6 +68,12 @@ std::unique_ptr<llvm::orc::LLJIT>
 CPUCompiler::CreateLLJIT(llvm::Module* module, std::unique_ptr<llvm::TargetMachine> targetMachine,
                          ObjectCodeCache* cache) {
   llvm::orc::JITTargetMachineBuilder machineBuilder(module->getTargetTriple());
+  // The linker below cannot place native TLS sections (its memory manager
+  // refuses them with a fatal error): thread-local variables of kernels, the
+  // implicit arguments in thread-local mode among them, must go through the
+  // run-time's emulated TLS. LLVM's JIT builders default to it; it is stated
+  // here for the given target machine too.
+  machineBuilder.getOptions().EmulatedTLS = true;
   if (!targetMachine) {
     auto created = machineBuilder.createTargetMachine();
     if (!created) {
@@ -76,6 +82,7 @@ CPUCompiler::CreateLLJIT(llvm::Module* module, std::unique_ptr<llvm::TargetMachi
     }
     targetMachine = std::move(*created);
   }
+  targetMachine->Options.EmulatedTLS = true;
   const llvm::DataLayout dataLayout = targetMachine->createDataLayout();
 
   // The builder copies its creators; the target machine moves into the one
