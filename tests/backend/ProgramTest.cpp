@@ -186,6 +186,73 @@ define void @k(ptr %a, ptr %w, ptr %r) {
   }
 }
 
+/// Entries of the JIT's symbol-name pool, and how many of them nothing
+/// refers to any more.
+struct PoolCount {
+  size_t entries = 0, dead = 0;
+};
+PoolCount countPool(CPUProgram& program) {
+  std::string text;
+  llvm::raw_string_ostream out(text);
+  out << *program.GetLLJIT()->getExecutionSession().getSymbolStringPool();
+  out.flush();
+  PoolCount count;
+  for (size_t at = 0; (at = text.find('\n', at)) != std::string::npos; ++at) {
+    ++count.entries;
+    const size_t begin = text.rfind(' ', at);
+    if (text.compare(begin + 1, at - begin - 1, "0") == 0)
+      ++count.dead;
+  }
+  return count;
+}
+
+// A device looks a program's entries up again and again (every function
+// pointer query, every kernel made again from a reloaded program). Neither
+// the lookups that resolve, nor those of names no library defines, nor the
+// failing lookups of code that cannot be linked leave anything behind.
+TEST(Program, RepeatedLookupsLeaveTheJITAsTheyFoundIt) {
+  JitProgram good(R"(
+target triple = "x86_64-pc-linux"
+@g = global i32 7
+define void @k(ptr %a, ptr %w, ptr %r) { ret void }
+)");
+  good->GetPointerToFunction("k");
+  good->GetPointerToGlobalValue("g");
+  const PoolCount before = countPool(*good);
+  for (int i = 0; i < 2000; ++i) {
+    ASSERT_NE(good->GetPointerToFunction("k"), nullptr);
+    ASSERT_NE(good->GetFunctionPointerFor("g"), 0u);
+  }
+  EXPECT_EQ(countPool(*good).entries, before.entries) << "resolved lookups";
+  for (int i = 0; i < 2000; ++i)
+    EXPECT_THROW(good->GetPointerToFunction("no_such_entry_" + std::to_string(i)),
+                 Exceptions::CompilerException);
+  const PoolCount after = countPool(*good);
+  EXPECT_LE(after.entries, before.entries + 16) << "names no library defines";
+  EXPECT_LE(after.dead, before.dead + 16);
+
+  JitProgram broken(R"(
+target triple = "x86_64-pc-linux"
+declare void @_Z15no_such_builtini(i32)
+define void @k(ptr %a, ptr %w, ptr %r) {
+  call void @_Z15no_such_builtini(i32 1)
+  ret void
+}
+)");
+  std::string first;
+  for (int i = 0; i < 500; ++i) {
+    try {
+      broken->GetPointerToFunction("k");
+      FAIL() << "resolved";
+    } catch (const Exceptions::CompilerException& e) {
+      if (i == 0)
+        first = e.what();
+      ASSERT_EQ(e.what(), first) << "lookup " << i << " reports more than the first";
+    }
+  }
+  EXPECT_NE(first.find("_Z15no_such_builtini"), std::string::npos) << first;
+}
+
 std::atomic<int> g_writeOuts{0};
 
 std::string writeOutModule() {

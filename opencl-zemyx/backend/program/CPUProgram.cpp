@@ -73,10 +73,17 @@ uint64_t CPUProgram::LLJITLookUp(llvm::StringRef name) const {
     auto address = m_pLLJIT->lookup(name);
     if (address)
       return address->getValue();
-    std::lock_guard<std::mutex> lock(m_errorMutex);
-    llvm::raw_string_ostream errors(m_errorText);
+    // This lookup's own error goes into its message only: a program looked
+    // up again and again must not collect the same text each time.
+    std::string text;
+    llvm::raw_string_ostream errors(text);
     llvm::logAllUnhandledErrors(address.takeError(), errors, "");
-    throw CompilerException("Failed to lookup symbol " + name.str() + "\n" + m_errorText,
+    errors.flush();
+    // The name stays in the session's pool after a lookup that found nothing
+    // (as do the names of symbols that failed): let go of what nothing holds.
+    m_pLLJIT->getExecutionSession().getSymbolStringPool()->clearDeadEntries();
+    std::lock_guard<std::mutex> lock(m_errorMutex);
+    throw CompilerException("Failed to lookup symbol " + name.str() + "\n" + m_errorText + text,
                             CL_DEV_ERROR_FAIL);
   } catch (const std::bad_alloc&) {
     throw CompilerException("Failed to lookup symbol " + name.str() + " because of out of memory",
