@@ -95,7 +95,18 @@ void* clAllocateFromHeap(ClHeap heap, size_t size, size_t alignment, bool forceM
             return nullptr;
     }
 
-    record->blocks[block] = ClHeapEntry_t{size, realSize, mapped};
+    // The block is the caller's only once it is recorded: a record that
+    // cannot be made (out of memory) gives it back and fails the allocation.
+    const ClHeapEntry_t entry{size, realSize, mapped};
+    try
+    {
+        record->blocks[block] = entry;
+    }
+    catch (...)
+    {
+        ReleaseBlock(block, entry);
+        return nullptr;
+    }
     record->allocated += size;
     record->committed += realSize;
     return block;

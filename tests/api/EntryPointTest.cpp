@@ -3,6 +3,7 @@
 
 #include "ApiCallFrame.h"
 #include "BuildOptionString.h"
+#include "CountdownAllocation.h"
 #include "EntryPointSupport.h"
 
 #include <CL/cl_ext_zemyx.h>
@@ -423,6 +424,50 @@ TEST_F(HandleTest, UnknownHandlesGetTheModulesCode)
         EXPECT_EQ(nullptr, c.make(&error)) << c.call;
         EXPECT_EQ(c.expected, error) << c.call;
         EXPECT_EQ(nullptr, c.make(nullptr)) << c.call << " without errcode_ret";
+    }
+}
+
+// A buffer whose creation runs out of memory at any one allocation, and one
+// larger than the memory that can back it: null with an out-of-memory code,
+// or a buffer that works. Nothing of a failed creation stays behind (the leak
+// checker of the AddressSanitizer build looks at the process's end).
+TEST_F(HandleTest, BufferCreationsThatRunOutOfMemoryLeaveNothing)
+{
+    for (int n = 1;; ++n)
+    {
+        cl_int error = 12345;
+        ZemyxTest::FailAllocationAfter(n);
+        cl_mem buffer = clCreateBuffer(context, CL_MEM_READ_WRITE, 64, nullptr, &error);
+        const bool failed = ZemyxTest::DisarmAllocationFailure();
+        if (buffer != nullptr)
+        {
+            EXPECT_EQ(CL_SUCCESS, error) << n;
+            EXPECT_EQ(CL_SUCCESS, clReleaseMemObject(buffer));
+        }
+        else
+        {
+            EXPECT_TRUE(error == CL_OUT_OF_HOST_MEMORY || error == CL_OUT_OF_RESOURCES ||
+                        error == CL_MEM_OBJECT_ALLOCATION_FAILURE)
+                << "allocation " << n << ": " << error;
+        }
+        if (!failed)
+            break;
+        ASSERT_LT(n, 10000) << "allocations never ran out";
+    }
+    cl_ulong largest = 0;
+    ASSERT_EQ(CL_SUCCESS, clGetDeviceInfo(device, CL_DEVICE_MAX_MEM_ALLOC_SIZE, sizeof(largest),
+                                          &largest, nullptr));
+    for (cl_mem_flags flags : {cl_mem_flags{CL_MEM_READ_WRITE}, cl_mem_flags{CL_MEM_ALLOC_HOST_PTR}})
+    {
+        cl_int error = 12345;
+        cl_mem buffer = clCreateBuffer(context, flags, largest, nullptr, &error);
+        if (buffer != nullptr)
+            EXPECT_EQ(CL_SUCCESS, clReleaseMemObject(buffer));
+        else
+            EXPECT_TRUE(error == CL_OUT_OF_HOST_MEMORY || error == CL_MEM_OBJECT_ALLOCATION_FAILURE)
+                << error;
+        EXPECT_EQ(nullptr, clCreateBuffer(context, flags, largest + 1, nullptr, &error));
+        EXPECT_EQ(CL_INVALID_BUFFER_SIZE, error);
     }
 }
 
