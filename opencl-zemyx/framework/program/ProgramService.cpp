@@ -157,6 +157,25 @@ public:
             m_program->SetSpirFlag(true);
     }
 
+    /// The opening of a compile or a build: preparation, every device program
+    /// held, the options checked, the SPIR flag. 0 or the request's error.
+    cl_int PrepareWhole(cl_uint numDevices, const cl_device_id* deviceList,
+                        const ProgramService::FrontEndProvider& frontEnds,
+                        const std::string& options)
+    {
+        cl_int result = Prepare(numDevices, deviceList);
+        if (result != CL_SUCCESS)
+            return result;
+        for (DeviceProgram* deviceProgram : devicePrograms)
+            if (!Acquire(deviceProgram))
+                return CL_INVALID_OPERATION;
+        result = CheckOptions(frontEnds, options);
+        if (result != CL_SUCCESS)
+            return result;
+        DetectSpir(options);
+        return CL_SUCCESS;
+    }
+
     /// Step L: the post-build task waits for every `last` task, the first task
     /// of each chain is launched, and the outcome is judged.
     cl_int LaunchAndJudge(const SharedPtr<PostBuildTask>& post,
@@ -228,17 +247,10 @@ cl_int ProgramService::CompileProgram(const SharedPtr<Program>& program, cl_uint
                                       ProgramNotifyFn notify, void* userData)
 {
     Request request(program, BuildRequestKind::Compile);
-    cl_int result = request.Prepare(numDevices, deviceList);
-    if (result != CL_SUCCESS)
-        return result;
-    for (DeviceProgram* deviceProgram : request.devicePrograms)
-        if (!request.Acquire(deviceProgram))
-            return CL_INVALID_OPERATION;
     const std::string optionText = OptionsOf(options);
-    result = request.CheckOptions(m_frontEnds, optionText);
+    cl_int result = request.PrepareWhole(numDevices, deviceList, m_frontEnds, optionText);
     if (result != CL_SUCCESS)
         return result;
-    request.DetectSpir(optionText);
 
     const size_t count = request.devicePrograms.size();
     std::vector<bool> needsCompile(count, false);
@@ -404,17 +416,10 @@ cl_int ProgramService::BuildProgram(SharedPtr<Program>& program, cl_uint numDevi
                                     ProgramNotifyFn notify, void* userData)
 {
     Request request(program, BuildRequestKind::Build);
-    cl_int result = request.Prepare(numDevices, deviceList);
-    if (result != CL_SUCCESS)
-        return result;
-    for (DeviceProgram* deviceProgram : request.devicePrograms)
-        if (!request.Acquire(deviceProgram))
-            return CL_INVALID_OPERATION;
     const std::string optionText = OptionsOf(options);
-    result = request.CheckOptions(m_frontEnds, optionText);
+    cl_int result = request.PrepareWhole(numDevices, deviceList, m_frontEnds, optionText);
     if (result != CL_SUCCESS)
         return result;
-    request.DetectSpir(optionText);
 
     const bool hasSource = program->GetSourceInternal() != nullptr;
     SharedPtr<Context> context(&m_context);
