@@ -155,6 +155,13 @@ TEST(CompileService, BrokenCachedExecutablesFailTheirBuildWithTheReason) {
   ASSERT_EQ(built.built, CL_DEV_SUCCESS) << built.log;
   const std::string binary = ServiceSession::Binary(built.program);
   const std::string meta = *BackendTest::ReadContainer(binary)->Section(".ocl.meta");
+  const std::string object = *BackendTest::ReadContainer(binary)->Section(".ocl.obj");
+  auto patched = [&object](size_t at, uint16_t value) {
+    std::string changed = object;
+    changed[at] = static_cast<char>(value & 0xFF);
+    changed[at + 1] = static_cast<char>(value >> 8);
+    return changed;
+  };
   struct Case {
     const char* what;
     std::map<std::string, std::optional<std::string>> changes;
@@ -170,6 +177,10 @@ TEST(CompileService, BrokenCachedExecutablesFailTheirBuildWithTheReason) {
        "Program deserialization isn't complete."},
       {"object that is no object", {{".ocl.obj", std::string("not an object")}},
        CL_DEV_ERROR_FAIL, "Failed to add object to LLJIT"},
+      {"object of another machine", {{".ocl.obj", patched(18, 183)}}, CL_DEV_ERROR_FAIL,
+       "Failed to add object to LLJIT: not a relocatable x86-64 object"},
+      {"shared object", {{".ocl.obj", patched(16, 3)}}, CL_DEV_ERROR_FAIL,
+       "Failed to add object to LLJIT: not a relocatable x86-64 object"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

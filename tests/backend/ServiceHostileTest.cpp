@@ -75,6 +75,34 @@ TEST(ServiceHostile, SerializedProgramsWithHugeFieldsFailTheirBuild) {
   }
 }
 
+// The object of a cached executable damaged under a valid checksum (a
+// container rewritten by a tool, or made by hand): every reload either
+// fails with a reason or builds; nothing reads or writes outside the object.
+// The code is not run.
+TEST(ServiceHostile, DamagedObjectsUnderAValidChecksumFailTheirBuild) {
+  ServiceSession session;
+  const std::string binary = buildRoadBinary(session);
+  ASSERT_FALSE(binary.empty());
+  const std::string object = *BackendTest::ReadContainer(binary)->Section(".ocl.obj");
+  std::vector<std::pair<std::string, std::string>> damaged;
+  for (size_t at = 0; at < object.size(); at += 1 + at / 48) {
+    std::string changed = object;
+    changed[at] = static_cast<char>(changed[at] ^ 0xA5);
+    damaged.emplace_back("byte " + std::to_string(at) + " changed", changed);
+    std::memset(changed.data() + at, 0xFF, std::min<size_t>(4, object.size() - at));
+    damaged.emplace_back("all ones at " + std::to_string(at), changed);
+  }
+  for (size_t size = 0; size < object.size(); size += 1 + size / 8)
+    damaged.emplace_back("cut to " + std::to_string(size), object.substr(0, size));
+  for (const auto& [what, bytes] : damaged) {
+    SCOPED_TRACE(what);
+    auto built = session.Build(BackendTest::RewriteContainer(binary, {{".ocl.obj", bytes}}));
+    ASSERT_EQ(built.created, CL_DEV_SUCCESS);
+    if (built.built != CL_DEV_SUCCESS)
+      EXPECT_FALSE(built.log.empty());
+  }
+}
+
 // Services on TBB workers build, reload and run programs at once: each
 // service builds one program at a time, the services run side by side.
 TEST(ServiceHostile, ManyThreadsBuildAndReloadAtOnce) {

@@ -4,6 +4,7 @@
 #include "CPUDetect.h"
 #include "ConfigFile.h"
 #include "builder/CPUProgramBuilder.h"
+#include "builder/JITObjectCheck.h"
 #include "compiler/BuiltinLibrary.h"
 #include "compiler/CPUCompiler.h"
 #include "elf/CacheBinaryReader.h"
@@ -197,9 +198,14 @@ bool CPUProgramBuilder::ReloadProgramFromCachedExecutable(Program* program) {
       getModuleDirOrOverrideFromEnvOrFallback("vexabifshared.rtl", "", "");
   LoadVectorMathLibrary(directory, GetTierSuffix(reader.GetElfHeader()->Flags));
 
-  auto cache = std::make_unique<ObjectCodeCache>(
-      program->GetModule(), static_cast<const char*>(reader.GetSectionData(".ocl.obj")),
-      reader.GetSectionSize(".ocl.obj"));
+  // The linker trusts the object: one whose relocations or symbols point
+  // outside its sections is refused before it gets there.
+  const char* object = static_cast<const char*>(reader.GetSectionData(".ocl.obj"));
+  const size_t objectSize = reader.GetSectionSize(".ocl.obj");
+  std::string why;
+  if (!CheckJITObject(object, objectSize, why))
+    throw CompilerException("Failed to add object to LLJIT: " + why, CL_DEV_ERROR_FAIL);
+  auto cache = std::make_unique<ObjectCodeCache>(program->GetModule(), object, objectSize);
   std::unique_ptr<llvm::orc::LLJIT> jit =
       m_pCompiler->CreateLLJIT(program->GetModule(), nullptr, nullptr);
   if (llvm::Error error = jit->addObjectFile(cache->getObject(nullptr))) {
@@ -210,7 +216,7 @@ bool CPUProgramBuilder::ReloadProgramFromCachedExecutable(Program* program) {
   static_cast<CPUProgram*>(program)->SetObjectCodeCache(std::move(cache));
 
   SerializationService serializer(m_pBackendFactory);
-  std::string why;
+  why.clear();
   const cl_dev_err_code result =
       serializer.ReloadProgram(*program, reader.GetSectionData(".ocl.meta"),
                                reader.GetSectionSize(".ocl.meta"), version, &why);
