@@ -53,6 +53,14 @@ bool failWith(std::string& why, const char* what, llvm::Error error) {
 
 bool isPowerOfTwoOrZero(uint64_t value) { return (value & (value - 1)) == 0; }
 
+/// An alignment the linker can compute with: a power of two up to a page;
+/// 0 ("none") only where the linker does not place the bytes.
+bool isPlaceableAlignment(uint64_t value, bool placed) {
+  if (value == 0)
+    return !placed;
+  return value <= kMaxAlignment && isPowerOfTwoOrZero(value);
+}
+
 /// The symbols of `symtab` lie within their sections; their names within
 /// the symbol table's string table.
 bool checkSymbols(const ELF64& file, const Section& symtab, llvm::ArrayRef<Section> sections,
@@ -68,11 +76,28 @@ bool checkSymbols(const ELF64& file, const Section& symtab, llvm::ArrayRef<Secti
     if (auto name = symbol.getName(*strings); !name)
       return failWith(why, "symbol name", name.takeError());
     const uint16_t index = symbol.st_shndx;
+    // The code generator writes no thread-local (emulated instead) and no
+    // indirect symbols; a common one lives in no section.
+    switch (symbol.getType()) {
+    case llvm::ELF::STT_NOTYPE:
+    case llvm::ELF::STT_OBJECT:
+    case llvm::ELF::STT_FUNC:
+    case llvm::ELF::STT_SECTION:
+    case llvm::ELF::STT_FILE:
+      break;
+    case llvm::ELF::STT_COMMON:
+      if (index == llvm::ELF::SHN_COMMON)
+        break;
+      [[fallthrough]];
+    default:
+      return fail(why, "a symbol of a kind the code generator does not write (" +
+                           std::to_string(symbol.getType()) + ")");
+    }
     if (index == llvm::ELF::SHN_UNDEF || index == llvm::ELF::SHN_ABS)
       continue;
     if (index == llvm::ELF::SHN_COMMON) {
-      if (symbol.st_value > kMaxAlignment || !isPowerOfTwoOrZero(symbol.st_value))
-        return fail(why, "a common symbol asks for an alignment beyond a page");
+      if (!isPlaceableAlignment(symbol.st_value, true))
+        return fail(why, "a common symbol without an alignment up to a page");
       continue;
     }
     if (index >= sections.size())
@@ -110,13 +135,15 @@ bool CheckJITObject(const char* data, size_t size, std::string& why) {
     const Section& section = sections[i];
     if (auto name = file.getSectionName(section); !name)
       return failWith(why, "section name", name.takeError());
-    if (section.sh_addralign > kMaxAlignment || !isPowerOfTwoOrZero(section.sh_addralign))
-      return fail(why, "a section asks for an alignment beyond a page");
+    if (!isPlaceableAlignment(section.sh_addralign, (section.sh_flags & llvm::ELF::SHF_ALLOC) != 0))
+      return fail(why, "a section without an alignment up to a page");
     if (section.sh_type != llvm::ELF::SHT_NOBITS)
       if (auto contents = file.getSectionContents(section); !contents)
         return failWith(why, "section contents", contents.takeError());
     if (section.sh_type == llvm::ELF::SHT_SYMTAB_SHNDX)
       return fail(why, "extended section indexes");
+    if (section.sh_flags & llvm::ELF::SHF_TLS)
+      return fail(why, "a thread-local section (the code uses emulated thread-local storage)");
     if (section.sh_type == llvm::ELF::SHT_SYMTAB &&
         !checkSymbols(file, section, sections, symbolCounts[i], why))
       return false;

@@ -16,8 +16,9 @@ namespace Zemyx::OpenCL::DeviceBackend {
 /// True when `data` is a 64-bit little-endian x86-64 relocatable object whose
 /// section table, sections, symbols, names and relocations all lie within the
 /// object, whose every relocation is of a kind the back end's code generator
-/// writes and lies within its target section, and whose sections ask for an
-/// alignment of at most a page. Otherwise false, with the first fault in `why`.
+/// writes and lies within its target section, and whose placed sections and
+/// common symbols have a power-of-two alignment of at most a page. Otherwise
+/// false, with the first fault in `why`.
 bool CheckJITObject(const char* data, size_t size, std::string& why);
 
 } // namespace Zemyx::OpenCL::DeviceBackend
