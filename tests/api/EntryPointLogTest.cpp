@@ -106,6 +106,7 @@ protected:
     {
         ForkedChild child;
         child.Env("CL_CONFIG_USER_LOGGER", "I,stderr");
+        child.Env("OPENCL_PROGRAM_COMPILE_OPTIONS", "-cl-fast-relaxed-math");
         const int code = child.Run([&] {
             KernelRunFixture::SetUp();
             if (HasFatalFailure())
@@ -117,8 +118,12 @@ protected:
             return result;
         });
         EXPECT_EQ(0, code) << child.Stdout() << child.Stderr();
-        return ParseLog(child.Stderr());
+        m_stderr = child.Stderr();
+        return ParseLog(m_stderr);
     }
+
+    /// Everything the last child wrote to standard error.
+    std::string m_stderr;
 };
 
 /// The lines must be exactly these, in this order.
@@ -300,8 +305,8 @@ TEST_F(EntryPointLogTest, TransfersWaitsAndTheirCommandColumn)
 }
 
 // Each allocation of the calling thread failing in turn, with the log on, over
-// a row with a status, a row with a handle and the row that copies its list
-// before the frame: each call answers its success or an out-of-memory code (a
+// a row with a status, a row with a handle, the row that copies its list
+// before the frame and the row that makes its option string before it: each call answers its success or an out-of-memory code (a
 // null handle with the code in errcode_ret), takes nothing it does not give
 // back, leaves only whole lines in the log, and tracing can be enabled
 // afterwards (no caller count left behind).
@@ -323,7 +328,7 @@ TEST_F(EntryPointLogTest, AllocationFailuresStopAtTheCBoundary)
         };
         const cl_uint before = references();
         const cl_queue_properties list[] = {CL_QUEUE_PROPERTIES, CL_QUEUE_PROFILING_ENABLE, 0};
-        for (int row = 0; row < 3; ++row)
+        for (int row = 0; row < 4; ++row)
         {
             for (int n = 1;; ++n)
             {
@@ -335,10 +340,18 @@ TEST_F(EntryPointLogTest, AllocationFailuresStopAtTheCBoundary)
                     status = clRetainContext(context);
                 else if (row == 1)
                     handle = clCreateBuffer(context, CL_MEM_READ_WRITE, 64, nullptr, &error);
-                else
+                else if (row == 2)
                     handle = clCreateCommandQueueWithProperties(context, device, list, &error);
+                else
+                    status = clBuildProgram(nullptr, 0, nullptr, "-cl-opt-disable", nullptr,
+                                            nullptr);
                 const bool failed = ZemyxTest::DisarmAllocationFailure();
-                if (row == 0)
+                if (row == 3)
+                {
+                    expect(status == CL_INVALID_PROGRAM || status == CL_OUT_OF_HOST_MEMORY,
+                           "build answered another code", n);
+                }
+                else if (row == 0)
                 {
                     expect(status == CL_SUCCESS || status == CL_OUT_OF_HOST_MEMORY,
                            "retain answered another code", n);
@@ -434,6 +447,172 @@ TEST_F(EntryPointLogTest, KernelRunsPrintTheirWorkSizes)
                    "cl_event * event = 0) = CL_SUCCESS, *event = NULL"},
         },
         lines);
+}
+
+// Programs, kernels and samplers: the source echo, the combined option
+// string, argument bytes, the output lists and the rows with their own texts.
+TEST_F(EntryPointLogTest, ProgramsKernelsAndSamplersPrintTheirArguments)
+{
+    const auto lines = Logged([&] {
+        int failures = 0;
+        auto expect = [&](bool ok, const char* what) {
+            if (!ok)
+            {
+                printf("not as expected: %s\n", what);
+                ++failures;
+            }
+        };
+        cl_int error = CL_INVALID_VALUE;
+        const char* strings[] = {"kernel void XXXX", " k() {}"};
+        const size_t lengths[] = {5, 0};
+        cl_program source = clCreateProgramWithSource(context, 2, strings, lengths, &error);
+        expect(source != nullptr && error == CL_SUCCESS, "source program");
+        const char* nullEntry[] = {"kernel", nullptr};
+        expect(clCreateProgramWithSource(context, 2, nullEntry, nullptr, &error) == nullptr &&
+                   error == CL_INVALID_VALUE,
+               "null string");
+        int userData = 0;
+        expect(clBuildProgram(source, 0, nullptr, "-cl-opt-disable", nullptr, &userData) ==
+                   CL_INVALID_VALUE,
+               "user data without callback");
+        expect(clReleaseProgram(source) == CL_SUCCESS, "release");
+
+        // Bitcode the device takes.
+        const std::string binary =
+            Double::Bitcode("target triple = \"x86_64-unknown-linux-gnu\"\n");
+        const size_t binaryLength = binary.size();
+        const auto* binaryBytes = reinterpret_cast<const unsigned char*>(binary.data());
+        cl_int binaryStatus = 1;
+        cl_program fromBinary = clCreateProgramWithBinary(context, 1, &device, &binaryLength,
+                                                          &binaryBytes, &binaryStatus, &error);
+        expect(fromBinary != nullptr && binaryStatus == CL_SUCCESS, "program from a binary");
+        if (fromBinary != nullptr)
+            clReleaseProgram(fromBinary);
+
+        cl_program program =
+            NewBuiltProgram({VectorAddScript(), KernelScript("a"), KernelScript("b")});
+        cl_kernel kernels[8];
+        for (cl_kernel& k : kernels)
+            k = reinterpret_cast<cl_kernel>(0x1);
+        cl_uint count = 0;
+        expect(clCreateKernelsInProgram(program, 8, kernels, &count) == CL_SUCCESS && count == 3,
+               "kernels with their count");
+        for (cl_uint i = 0; i < 3; ++i)
+            clReleaseKernel(kernels[i]);
+        // Without the count the whole array prints: three kernels, then what
+        // the caller left there.
+        expect(clCreateKernelsInProgram(program, 8, kernels, nullptr) == CL_SUCCESS,
+               "kernels without their count");
+        for (cl_uint i = 0; i < 3; ++i)
+            clReleaseKernel(kernels[i]);
+        cl_kernel kernel = clCreateKernel(program, "vector_add", &error);
+        expect(kernel != nullptr && error == CL_SUCCESS, "kernel");
+        const cl_int n = 0x1234;
+        expect(clSetKernelArg(kernel, 3, sizeof(n), &n) == CL_SUCCESS, "4-byte argument");
+        for (cl_uint i = 0; i < 3; ++i)
+            expect(clSetKernelArg(kernel, i, sizeof(cl_mem), nullptr) == CL_SUCCESS, "no buffer");
+        cl_uint numArgs = 0;
+        size_t size = 0;
+        expect(clGetKernelInfo(kernel, CL_KERNEL_NUM_ARGS, sizeof(numArgs), &numArgs, &size) ==
+                   CL_SUCCESS,
+               "kernel info");
+        expect(clGetProgramInfo(nullptr, CL_PROGRAM_NUM_DEVICES, sizeof(numArgs), &numArgs,
+                                &size) == CL_INVALID_PROGRAM,
+               "info of no program");
+        const size_t global[1] = {64};
+        size_t local[1] = {0};
+        auto suggest = reinterpret_cast<decltype(&clGetKernelSuggestedLocalWorkSizeKHR)>(
+            clGetExtensionFunctionAddressForPlatform(platform,
+                                                     "clGetKernelSuggestedLocalWorkSizeKHR"));
+        expect(suggest(queue, kernel, 1, nullptr, global, local) == CL_SUCCESS, "suggested size");
+        expect(clSetProgramSpecializationConstant(program, 7, sizeof(n), &n) ==
+                   CL_INVALID_PROGRAM,
+               "specialisation of a source program");
+        expect(clReleaseKernel(kernel) == CL_SUCCESS, "release");
+
+        cl_sampler sampler =
+            clCreateSampler(context, CL_TRUE, CL_ADDRESS_REPEAT, CL_FILTER_LINEAR, &error);
+        expect(sampler != nullptr, "sampler");
+        expect(clReleaseSampler(sampler) == CL_SUCCESS, "release");
+        const cl_sampler_properties list[] = {CL_SAMPLER_FILTER_MODE, CL_FILTER_LINEAR, 0};
+        sampler = clCreateSamplerWithProperties(context, list, &error);
+        expect(sampler != nullptr, "listed sampler");
+        expect(clReleaseSampler(sampler) == CL_SUCCESS, "release");
+        return failures;
+    });
+    // Lines with a source echo continue on the next lines (checked below).
+    ExpectLines(
+        {
+            {false, "clCreateProgramWithSource(cl_context context = P, cl_uint count = 2, const char "
+                    "** strings = P, const size_t * lengths = P, cl_int * errcode_ret = P"},
+            {false, "clCreateProgramWithSource(cl_context context = P, cl_uint count = 2, const char "
+                    "** strings = P, const size_t * lengths = 0, cl_int * errcode_ret = P"},
+            {false, "clBuildProgram(cl_program program = P, cl_uint num_devices = 0, const "
+                    "cl_device_id * device_list = 0, const char * options = -cl-opt-disable "
+                    "-cl-fast-relaxed-math, void (CL_CALLBACK *pfn_notify)(cl_program program, void *"
+                    " user_data) = 0, void * user_data = P) = CL_INVALID_VALUE"},
+            {false, "clReleaseProgram(cl_program program = P) = CL_SUCCESS"},
+            {false, "clCreateProgramWithBinary(cl_context context = P, cl_uint num_devices = 1, const"
+                    " cl_device_id * device_list = P, const size_t * lengths = P, const unsigned char"
+                    " ** binaries = P, cl_int * binary_status = P, cl_int * errcode_ret = P) = P, "
+                    "*errcode_ret = 0x0, binary_statuses: 0"},
+            {false, "clReleaseProgram(cl_program program = P) = CL_SUCCESS"},
+            {false, "clCreateKernelsInProgram(cl_program program = P, cl_uint num_kernels = 8, "
+                    "cl_kernel * kernels = P, cl_uint * num_kernels_ret = P) = CL_SUCCESS, kernels: "
+                    "P, P, P"},
+            {false, "clReleaseKernel(cl_kernel kernel = P) = CL_SUCCESS"},
+            {false, "clReleaseKernel(cl_kernel kernel = P) = CL_SUCCESS"},
+            {false, "clReleaseKernel(cl_kernel kernel = P) = CL_SUCCESS"},
+            {false, "clCreateKernelsInProgram(cl_program program = P, cl_uint num_kernels = 8, "
+                    "cl_kernel * kernels = P, cl_uint * num_kernels_ret = 0) = CL_SUCCESS, kernels: "
+                    "P, P, P, 0x1, 0x1, 0x1, 0x1, 0x1"},
+            {false, "clReleaseKernel(cl_kernel kernel = P) = CL_SUCCESS"},
+            {false, "clReleaseKernel(cl_kernel kernel = P) = CL_SUCCESS"},
+            {false, "clReleaseKernel(cl_kernel kernel = P) = CL_SUCCESS"},
+            {false, "clCreateKernel(cl_program program = P, const char * kernel_name = vector_add, "
+                    "cl_int * errcode_ret = P) = P, *errcode_ret = 0x0"},
+            {false, "clSetKernelArg(cl_kernel kernel = P, cl_uint arg_indx = 3, size_t arg_size = 4, "
+                    "const void * arg_value = P [0x1234]) = CL_SUCCESS"},
+            {false, "clSetKernelArg(cl_kernel kernel = P, cl_uint arg_indx = 0, size_t arg_size = 8, "
+                    "const void * arg_value = 0) = CL_SUCCESS"},
+            {false, "clSetKernelArg(cl_kernel kernel = P, cl_uint arg_indx = 1, size_t arg_size = 8, "
+                    "const void * arg_value = 0) = CL_SUCCESS"},
+            {false, "clSetKernelArg(cl_kernel kernel = P, cl_uint arg_indx = 2, size_t arg_size = 8, "
+                    "const void * arg_value = 0) = CL_SUCCESS"},
+            {false, "clGetKernelInfo(cl_kernel kernel = P, cl_kernel_info param_name = 0x1191, size_t"
+                    " param_value_size = 4, void * param_value = P, size_t * param_value_size_ret = "
+                    "P) = CL_SUCCESS, *param_value = 0x4, *param_value_size_ret = 0x4"},
+            {false, "clGetProgramInfo(cl_program program = 0, cl_program_info param_name = 0x1162, "
+                    "size_t param_value_size = 4, void * param_value = P, size_t * "
+                    "param_value_size_ret = P) = CL_INVALID_PROGRAM"},
+            {false, "clGetExtensionFunctionAddressForPlatform(cl_platform_id platform = P, const "
+                    "char* funcname = clGetKernelSuggestedLocalWorkSizeKHR) = P"},
+            {false, "clGetKernelSuggestedLocalWorkSizeKHR(cl_command_queue command_queue:  = P, , "
+                    "cl_kernel kernel:  = P, , cl_uint work_dim:  = 1, , const size_t "
+                    "*global_work_offset:  = 0, , const size_t *global_work_size:  = P, , size_t "
+                    "*suggested_local_work_size:  = P) = CL_SUCCESS"},
+            {false, "clSetProgramSpecializationConstant(cl_program program = P, cl_unit spec_id = 7, "
+                    "size_t spec_size = 4, const void* spec_value = P) = CL_INVALID_PROGRAM"},
+            {false, "clReleaseKernel(cl_kernel kernel = P) = CL_SUCCESS"},
+            {false, "clCreateSampler(cl_context context = P, cl_bool normalized_coords = 1, "
+                    "cl_addressing_mode addressing_mode = 0x1133, cl_filter_mode filter_mode = "
+                    "0x1141, cl_int * errcode_ret = P) = P, *errcode_ret = 0x0"},
+            {false, "clReleaseSampler(cl_sampler sampler = P) = CL_SUCCESS"},
+            {false, "clCreateSamplerWithProperties(cl_context context = P, const "
+                    "cl_sampler_properties *sampler_properties = [0x1154, 0x1141, 0], cl_int "
+                    "*errcode_ret = P) = P, *errcode_ret = 0x0"},
+            {false, "clReleaseSampler(cl_sampler sampler = P) = CL_SUCCESS"},
+        },
+        lines);
+    // The source echo follows the parameters on the same call line: the first
+    // five characters of the first string, then the whole second one.
+    EXPECT_TRUE(std::regex_search(
+        m_stderr, std::regex(R"(errcode_ret = 0x[0-9a-f]+\nOpenCL source:\nkerne k\(\) )"
+                             R"(\{\}\) = 0x[0-9a-f]+, \*errcode_ret = 0x0\n)")))
+        << m_stderr;
+    // A null string prints "NULL"; the operation refuses the call.
+    EXPECT_NE(std::string::npos, m_stderr.find("\nOpenCL source:\nkernelNULL) = 0\n"))
+        << m_stderr;
 }
 
 } // namespace

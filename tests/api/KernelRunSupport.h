@@ -80,6 +80,9 @@ protected:
             Double::ReleaseKernel(m_kernels.back());
             m_kernels.pop_back();
         }
+        for (cl_program program : m_programs)
+            EXPECT_EQ(CL_SUCCESS, module->ReleaseProgram(program));
+        m_programs.clear();
         ContextFixture::TearDown();
     }
 
@@ -100,8 +103,28 @@ protected:
         return kernel->GetHandle();
     }
 
+    /// A source program of the fixture's context, made and registered by the
+    /// context module (no log line) and built over the double from
+    /// `kernels`; released by the fixture.
+    cl_program NewBuiltProgram(std::vector<BackendDouble::ScriptedKernel> kernels)
+    {
+        auto* module = Zemyx::OpenCL::Framework::FrameworkProxy::Instance()->GetContextModule();
+        const char* source = "kernel void k() {}";
+        cl_int error = CL_INVALID_VALUE;
+        cl_program program = module->CreateProgramWithSource(context, 1, &source, nullptr, &error);
+        EXPECT_EQ(CL_SUCCESS, error);
+        if (program == nullptr)
+            return nullptr;
+        m_programs.push_back(program);
+        BackendDouble::ScriptedProgram script;
+        script.kernels = std::move(kernels);
+        Double::BuildOverDouble(*module->GetProgram(program), Double::Script(std::move(script)));
+        return program;
+    }
+
 private:
     std::vector<Zemyx::OpenCL::Utils::SharedPtr<Zemyx::OpenCL::Framework::Kernel>> m_kernels;
+    std::vector<cl_program> m_programs;
 };
 
 } // namespace EntryPointTests
