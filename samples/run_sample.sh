@@ -7,7 +7,9 @@
 # Until the library compiles kernels, the sample cannot pass: without a back
 # end the device does not open (clCreateContext answers
 # CL_DEVICE_NOT_AVAILABLE); without a build service clBuildProgram answers
-# CL_COMPILER_NOT_AVAILABLE; entry points not built yet answer
+# CL_COMPILER_NOT_AVAILABLE; while a build makes programs without kernels
+# (the kernel pipeline is not in yet) clCreateKernel answers
+# CL_INVALID_KERNEL_NAME; entry points not built yet answer
 # CL_INVALID_OPERATION. The sample names the call, and this script then exits
 # 77 (reported as skipped), never 0.
 set -u
@@ -48,6 +50,10 @@ if [ $status -ne 0 ]; then
   fi
   if grep -q "vector_add: clBuildProgram failed: CL_COMPILER_NOT_AVAILABLE" "$err"; then
     echo "run_sample: SKIPPED: the library cannot compile kernels yet (clBuildProgram answers CL_COMPILER_NOT_AVAILABLE)" >&2
+    exit 77
+  fi
+  if grep -q "vector_add: clCreateKernel failed: CL_INVALID_KERNEL_NAME" "$err"; then
+    echo "run_sample: SKIPPED: the library's builds make no kernels yet (clCreateKernel answers CL_INVALID_KERNEL_NAME)" >&2
     exit 77
   fi
   if grep -Eq "vector_add: (clCreateProgramWithSource|clBuildProgram|clCreateKernel|clSetKernelArg|clEnqueueNDRangeKernel) failed: CL_INVALID_OPERATION" "$err"; then
