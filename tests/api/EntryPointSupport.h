@@ -12,7 +12,10 @@
 #include <CL/cl.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace EntryPointTests
@@ -113,6 +116,53 @@ private:
 template <class T> T& Argument(Tracing::TracingCallRecord& record, int i)
 {
     return *static_cast<T*>(static_cast<void* const*>(record.argBlock)[i]);
+}
+
+/// One setting of "OPENCL_PROGRAM_COMPILE_OPTIONS" (unset when empty), the
+/// caller's options, and the option string a build is handed for them.
+struct BuildOptionCase
+{
+    std::optional<std::string> variable;
+    const char* options;
+    const char* expected;
+};
+
+/// The caller's options come first, the variable's after one blank.
+inline std::vector<BuildOptionCase> BuildOptionCases()
+{
+    return {
+        {std::nullopt, nullptr, ""},
+        {std::nullopt, "-cl-opt-disable", "-cl-opt-disable"},
+        {"", nullptr, " "},
+        {"", "-cl-opt-disable", "-cl-opt-disable "},
+        {"-cl-fast-relaxed-math", nullptr, " -cl-fast-relaxed-math"},
+        {"-cl-fast-relaxed-math", "-cl-opt-disable", "-cl-opt-disable -cl-fast-relaxed-math"},
+    };
+}
+
+/// Runs `check` for each case with the variable set as the case asks, then
+/// puts the variable back as it was.
+inline void ForEachBuildOptionCase(const std::vector<BuildOptionCase>& cases,
+                                   const std::function<void(const BuildOptionCase&)>& check)
+{
+    const char* const kVariable = "OPENCL_PROGRAM_COMPILE_OPTIONS";
+    std::optional<std::string> saved;
+    if (const char* value = std::getenv(kVariable))
+        saved = value;
+    for (const BuildOptionCase& c : cases)
+    {
+        if (c.variable)
+            setenv(kVariable, c.variable->c_str(), 1);
+        else
+            unsetenv(kVariable);
+        SCOPED_TRACE(std::string(c.variable ? *c.variable : "(unset)") + " / " +
+                     (c.options ? c.options : "(null)"));
+        check(c);
+    }
+    if (saved)
+        setenv(kVariable, saved->c_str(), 1);
+    else
+        unsetenv(kVariable);
 }
 
 } // namespace EntryPointTests

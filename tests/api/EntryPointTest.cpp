@@ -651,40 +651,12 @@ TEST(EnqueueLoggerTest, OperationsReceiveNullWhileTheLogIsOff)
 
 TEST(BuildOptionStringTest, CallerOptionsThenTheEnvironmentsAfterOneBlank)
 {
-    const char* const kVariable = "OPENCL_PROGRAM_COMPILE_OPTIONS";
-    std::optional<std::string> saved;
-    if (const char* value = std::getenv(kVariable))
-        saved = value;
-    struct Case
-    {
-        std::optional<std::string> variable;
-        const char* options;
-        const char* expected;
-    };
-    const Case cases[] = {
-        {std::nullopt, nullptr, ""},
-        {std::nullopt, "-cl-opt-disable", "-cl-opt-disable"},
-        {"", nullptr, " "},
-        {"", "-cl-opt-disable", "-cl-opt-disable "},
-        {"-cl-fast-relaxed-math", nullptr, " -cl-fast-relaxed-math"},
-        {"-cl-fast-relaxed-math", "-cl-opt-disable", "-cl-opt-disable -cl-fast-relaxed-math"},
-        // Nothing is trimmed or compared.
-        {" -DX ", "-DX", "-DX  -DX "},
-    };
-    for (const Case& c : cases)
-    {
-        if (c.variable)
-            setenv(kVariable, c.variable->c_str(), 1);
-        else
-            unsetenv(kVariable);
-        EXPECT_EQ(c.expected, BuildOptionString(c.options))
-            << (c.variable ? *c.variable : "(unset)") << " / "
-            << (c.options ? c.options : "(null)");
-    }
-    if (saved)
-        setenv(kVariable, saved->c_str(), 1);
-    else
-        unsetenv(kVariable);
+    std::vector<BuildOptionCase> cases = BuildOptionCases();
+    // Nothing is trimmed or compared.
+    cases.push_back({" -DX ", "-DX", "-DX  -DX "});
+    ForEachBuildOptionCase(cases, [](const BuildOptionCase& c) {
+        EXPECT_EQ(c.expected, BuildOptionString(c.options));
+    });
 }
 
 /// Many threads make and release contexts' objects and enqueue through the

@@ -350,10 +350,6 @@ TEST_F(ProgramEntryPointTest, SamplersKeepTheirModesAndProperties)
 // callback sees the argument the operation then reads.
 TEST_F(ProgramEntryPointTest, BuildHandsOnTheCallersOptionsThenTheEnvironments)
 {
-    const char* const kVariable = "OPENCL_PROGRAM_COMPILE_OPTIONS";
-    std::optional<std::string> saved;
-    if (const char* value = std::getenv(kVariable))
-        saved = value;
     std::vector<std::string> seen;
     TracingClient client({TracingId::clBuildProgram},
                          [&](cl_uint, Tracing::TracingCallRecord& record) {
@@ -363,37 +359,13 @@ TEST_F(ProgramEntryPointTest, BuildHandsOnTheCallersOptionsThenTheEnvironments)
                                  seen.push_back(options != nullptr ? options : "(null)");
                              }
                          });
-    struct Case
-    {
-        std::optional<std::string> variable;
-        const char* options;
-        const char* expected;
-    };
-    const Case cases[] = {
-        {std::nullopt, nullptr, ""},
-        {std::nullopt, "-cl-opt-disable", "-cl-opt-disable"},
-        {"", nullptr, " "},
-        {"", "-cl-opt-disable", "-cl-opt-disable "},
-        {"-cl-fast-relaxed-math", nullptr, " -cl-fast-relaxed-math"},
-        {"-cl-fast-relaxed-math", "-cl-opt-disable", "-cl-opt-disable -cl-fast-relaxed-math"},
-    };
-    for (const Case& c : cases)
-    {
-        if (c.variable)
-            setenv(kVariable, c.variable->c_str(), 1);
-        else
-            unsetenv(kVariable);
+    ForEachBuildOptionCase(BuildOptionCases(), [&](const BuildOptionCase& c) {
         seen.clear();
         EXPECT_EQ(CL_INVALID_PROGRAM,
                   clBuildProgram(nullptr, 0, nullptr, c.options, nullptr, nullptr));
         ASSERT_EQ(1u, seen.size());
-        EXPECT_EQ(c.expected, seen[0]) << (c.variable ? *c.variable : "(unset)") << " / "
-                                       << (c.options ? c.options : "(null)");
-    }
-    if (saved)
-        setenv(kVariable, saved->c_str(), 1);
-    else
-        unsetenv(kVariable);
+        EXPECT_EQ(c.expected, seen[0]);
+    });
 }
 
 // Three rows trace nothing: a client enabled on every point is never called
