@@ -17,6 +17,7 @@
 
 #include <cstdlib>
 #include <stdexcept>
+#include <vector>
 
 using namespace Zemyx::OpenCL::DeviceBackend;
 
@@ -121,6 +122,30 @@ TEST(EntryPointsVariant, TheFactoryOffersCompilationAndImagesOnly) {
   compilation->Release();
   TerminateDeviceBackend();
   EXPECT_TRUE(singletonsAbsent());
+}
+
+TEST(EntryPointsVariant, AnImageServiceKeptPastTerminateRefusesNewImages) {
+  BackendTest::TestOptions options;
+  ASSERT_EQ(InitDeviceBackend(&options), CL_DEV_SUCCESS);
+  ICLDevBackendCompilationService* compilation = nullptr;
+  ASSERT_EQ(GetDeviceBackendFactory()->GetCompilationService(&options, &compilation),
+            CL_DEV_SUCCESS);
+  ICLDevBackendImageService* images = nullptr;
+  ASSERT_EQ(GetDeviceBackendFactory()->GetImageService(&options, &images), CL_DEV_SUCCESS);
+  compilation->Release();
+  TerminateDeviceBackend();
+  ASSERT_TRUE(singletonsAbsent());
+
+  _cl_mem_obj_descriptor image{};
+  image.dim_count = 2;
+  image.dimensions.dim[0] = image.dimensions.dim[1] = 4;
+  image.format.image_channel_order = CL_RGBA;
+  image.format.image_channel_data_type = CL_UNORM_INT8;
+  image.memObjType = CL_MEM_OBJECT_IMAGE2D;
+  std::vector<char> record(images->GetAuxilarySize());
+  EXPECT_EQ(images->CreateImageObject(&image, record.data()), CL_DEV_ERROR_FAIL);
+  EXPECT_EQ(image.imageAuxData, nullptr);
+  images->Release();
 }
 
 } // namespace

@@ -115,10 +115,14 @@ cl_dev_err_code ImageCallbackService::CreateImageObject(_cl_mem_obj_descriptor* 
     descriptor->imageAuxData = nullptr;
     return CL_DEV_ERROR_FAIL;
   }
+  ImageCallbackManager* manager = ImageCallbackManager::GetInstance();
+  if (!manager) {
+    descriptor->imageAuxData = nullptr;
+    return CL_DEV_ERROR_FAIL;
+  }
   descriptor->imageAuxData = auxiliary;
   auto& record = *static_cast<ImageAuxRecord*>(auxiliary);
-  const ImageCallbackFunctions& functions =
-      *ImageCallbackManager::GetInstance()->getCallbackFunctions(m_pCPUDetect);
+  const ImageCallbackFunctions& functions = *manager->getCallbackFunctions(m_pCPUDetect);
   const unsigned order = descriptor->format.image_channel_order;
   const unsigned type = descriptor->format.image_channel_data_type;
   const unsigned imageType = descriptor->memObjType;
