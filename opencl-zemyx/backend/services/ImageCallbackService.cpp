@@ -220,26 +220,32 @@ cl_dev_err_code ImageCallbackService::CreateImageObject(_cl_mem_obj_descriptor* 
   void** soaTables[3] = {record.soa4ReadCallbacks, record.soa8ReadCallbacks,
                          record.soa16ReadCallbacks};
   constexpr VecSize soaSizes[3] = {SOA4, SOA8, SOA16};
-  for (int sampler : {16, 20, 18, 22, 24, 17, 21, 19, 23, 25}) {
-    reads[sampler] = functions.GetCbkPtr(
-        ReadCbkDesc(false, order, type, kNearest, CL_MEM_OBJECT_IMAGE2D, SCALAR));
-    if (!soa)
-      continue;
+  // One callback serves every sampler of a kind: each is looked up once.
+  void* nearest =
+      functions.GetCbkPtr(ReadCbkDesc(false, order, type, kNearest, CL_MEM_OBJECT_IMAGE2D, SCALAR));
+  void* nearestSOA[3] = {};
+  if (soa)
     for (int i = 0; i < 3; ++i)
-      if (void* found = functions.FindCbkPtr(
-              ReadCbkDesc(false, order, type, kNearest, CL_MEM_OBJECT_IMAGE2D, soaSizes[i])))
-        soaTables[i][sampler] = found;
+      nearestSOA[i] = functions.FindCbkPtr(
+          ReadCbkDesc(false, order, type, kNearest, CL_MEM_OBJECT_IMAGE2D, soaSizes[i]));
+  for (int sampler : {16, 20, 18, 22, 24, 17, 21, 19, 23, 25}) {
+    reads[sampler] = nearest;
+    for (int i = 0; i < 3; ++i)
+      if (nearestSOA[i])
+        soaTables[i][sampler] = nearestSOA[i];
   }
   if (!integer) {
     const unsigned linearType = dims == 1   ? CL_MEM_OBJECT_IMAGE1D
                                 : dims == 2 ? CL_MEM_OBJECT_IMAGE2D
                                             : CL_MEM_OBJECT_IMAGE3D;
+    void* linear =
+        functions.GetCbkPtr(ReadCbkDesc(false, order, type, kLinear, linearType, SCALAR));
     for (int sampler = 32; sampler <= 41; ++sampler)
-      reads[sampler] =
-          functions.GetCbkPtr(ReadCbkDesc(false, order, type, kLinear, linearType, SCALAR));
+      reads[sampler] = linear;
+    void* linearClamped =
+        functions.GetCbkPtr(ReadCbkDesc(true, order, type, kLinear, linearType, SCALAR));
     for (int sampler : {36, 37})
-      reads[sampler] =
-          functions.GetCbkPtr(ReadCbkDesc(true, order, type, kLinear, linearType, SCALAR));
+      reads[sampler] = linearClamped;
   }
 
   // Clamped reads and the writes.
@@ -251,9 +257,8 @@ cl_dev_err_code ImageCallbackService::CreateImageObject(_cl_mem_obj_descriptor* 
       if (void* found = functions.FindCbkPtr(WriteCbkDesc(order, type, soaSizes[i])))
         record.writeCallbacks[i + 1] = found;
     }
-  for (int sampler : {20, 21})
-    reads[sampler] = functions.GetCbkPtr(
-        ReadCbkDesc(true, order, type, kNearest, CL_MEM_OBJECT_IMAGE2D, SCALAR));
+  reads[20] = reads[21] =
+      functions.GetCbkPtr(ReadCbkDesc(true, order, type, kNearest, CL_MEM_OBJECT_IMAGE2D, SCALAR));
   record.writeCallbacks[0] = functions.GetCbkPtr(WriteCbkDesc(order, type, SCALAR));
   return CL_DEV_SUCCESS;
 }
