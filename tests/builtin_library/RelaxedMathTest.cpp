@@ -189,7 +189,7 @@ TEST(RelaxedMath, ExpAndLogFormsMeetTheRelaxedBounds)
     ASSERT_FALSE(bc.empty());
     std::mt19937 rng(21);
     auto mantissa = [&] { return 1.0f + float(rng() % (1u << 23)) / float(1u << 23); };
-    std::vector<float> expIn = {88.72f, 88.0f, 127.99f, 38.5f, -87.33f, -103.9f, -149.0f, -44.8f}, logIn;
+    std::vector<float> expIn = {88.72f, 88.0f, 127.99f, 128.75f, 38.5f, -87.33f, -103.9f, -149.0f, -44.8f}, logIn;
     for (int e = -149; e <= 7; ++e)
         for (int k = 0; k < 64; ++k)
         {

@@ -440,7 +440,8 @@ FOR_WIDTHS(NATIVE, _)
 // degree 6 fit good to 2^-25.9 of the result. They
 // keep OpenCL's relaxed bound of 3 + floor(|2x|) ulp; results below the
 // normal range may be flushed. x is clamped (NaN passes the selects) where
-// the result is already 0 or infinite.
+// the result is already 0 or infinite, and at most at 2^128 (k <= 128,
+// which the scaling below handles).
 #if BIF_NF == 16
 // One scaling instruction on the 512-bit tiers, denormal results included.
 #define SCALE_RELAXED(n, p, k) __builtin_elementwise_ldexp(p, CVT(n, k, int))
@@ -472,5 +473,5 @@ BIF_INLINE V(float, n) __bif_exp2_relaxed(V(float, n) x, float c_hi, float c_lo,
     p = p * f + 1.0f;                                                          \
     return SCALE_RELAXED(n, p, k); }                                           \
 OVL V(float, n) native_exp(V(float, n) x) { return __bif_exp2_relaxed(x, 0x1.715476p+0f, 0x1.4ae0c0p-26f, -104.0f, 89.0f); } \
-OVL V(float, n) native_exp2(V(float, n) x) { return __bif_exp2_relaxed(x, 1.0f, 0.0f, -150.0f, 129.0f); }
+OVL V(float, n) native_exp2(V(float, n) x) { return __bif_exp2_relaxed(x, 1.0f, 0.0f, -150.0f, 128.0f); }
 FOR_WIDTHS(EXP2_RELAXED, _)
