@@ -65,7 +65,7 @@ SharedPtr<Kernel> ProgramLibrary::getLibraryKernel(const std::string& name)
     if (kernels != m_threadKernels.end())
     {
         auto kernel = kernels->second.find(name);
-        if (kernel != kernels->second.end() && kernel->second)
+        if (kernel != kernels->second.end())
             return kernel->second;
     }
     if (std::find(m_names.begin(), m_names.end(), name) == m_names.end())
@@ -80,10 +80,7 @@ SharedPtr<Kernel> ProgramLibrary::createKernelForThread(int32_t threadId, const 
     SharedPtr<Kernel> kernel;
     if (m_program->CreateKernel(name.c_str(), &kernel) < 0 || !kernel)
         return SharedPtr<Kernel>();
-    SharedPtr<Kernel>& slot = m_threadKernels[threadId][name];
-    if (slot && slot != kernel && slot->Release() == 0)
-        m_program->RemoveKernel(slot->GetHandle());
-    slot = kernel;
+    m_threadKernels[threadId][name] = kernel;
     return kernel;
 }
 

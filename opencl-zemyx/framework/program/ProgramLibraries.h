@@ -40,15 +40,16 @@ public:
     /// when it cannot be made or the program does not offer it (asked
     /// without trying, as copies ask on every call).
     SharedPtr<Kernel> getLibraryKernel(const std::string& name);
-    /// Makes one kernel and records it for the thread, replacing an earlier
-    /// one of that name.
-    SharedPtr<Kernel> createKernelForThread(int32_t threadId, const std::string& name);
 
     /// API references of the context; changed under the ProgramLibraries
     /// mutex only.
     int32_t m_contextReferences = 0;
 
 private:
+    /// Makes one kernel and records it for a thread that has none of that
+    /// name; only non-empty kernels are recorded.
+    SharedPtr<Kernel> createKernelForThread(int32_t threadId, const std::string& name);
+
     SharedPtr<Program> m_program;
     /// The kernels the program offers.
     std::vector<std::string> m_names;
