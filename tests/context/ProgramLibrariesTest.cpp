@@ -3,7 +3,11 @@
 #include "Kernel.h"
 #include "ProgramLibraries.h"
 
+#include <atomic>
+#include <latch>
+#include <set>
 #include <thread>
+#include <vector>
 
 using namespace ProgramContextTests;
 
@@ -78,6 +82,65 @@ TEST(ProgramLibrariesTest, LibraryLivesAsLongAsTheContextsApiReferences)
     EXPECT_EQ(CL_SUCCESS, module.ReleaseContext(handle));
     // The library released its kernels and is gone.
     EXPECT_EQ(0, alpha->GetApiRefCount());
+    EXPECT_FALSE(module.GetLibraryKernel(context.GetPtr(), "alpha"));
+}
+
+TEST(ProgramLibrariesTest, ThreadsKeepTheirKernelsWhileTheLastReleaseRuns)
+{
+    if (!ParallelCopyOn())
+        GTEST_SKIP() << "runs with parallel copies on";
+    ContextModule& module = GlobalModule();
+    cl_device_id device = CpuDevice()->GetHandle();
+    cl_int error = 1;
+    cl_context handle = module.CreateContext(nullptr, 1, &device, nullptr, nullptr, &error);
+    ASSERT_EQ(CL_SUCCESS, error);
+    SharedPtr<Context> context = module.GetContext(handle);
+    ASSERT_EQ(CL_SUCCESS, module.RetainContext(handle));
+
+    // Each thread asks for its kernels over and over; the two releases run
+    // meanwhile. A thread sees its own kernel until the library is gone, then
+    // nothing, and never another thread's.
+    constexpr int kThreads = 8;
+    constexpr int kRounds = 400;
+    std::latch started(kThreads + 1);
+    std::atomic<bool> wrong{false};
+    std::vector<SharedPtr<Kernel>> firsts(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back(
+            [&, t]
+            {
+                started.arrive_and_wait();
+                bool gone = false;
+                for (int round = 0; round < kRounds; ++round)
+                {
+                    SharedPtr<Kernel> alpha = module.GetLibraryKernel(context.GetPtr(), "alpha");
+                    if (!alpha)
+                    {
+                        gone = true;
+                        continue;
+                    }
+                    if (gone || (firsts[t] && firsts[t] != alpha))
+                        wrong = true;
+                    if (!firsts[t])
+                        firsts[t] = alpha;
+                }
+            });
+    started.arrive_and_wait();
+    EXPECT_EQ(CL_SUCCESS, module.ReleaseContext(handle));
+    EXPECT_EQ(CL_SUCCESS, module.ReleaseContext(handle));
+    for (std::thread& thread : threads)
+        thread.join();
+
+    EXPECT_FALSE(wrong);
+    std::set<Kernel*> distinct;
+    for (const SharedPtr<Kernel>& kernel : firsts)
+    {
+        if (!kernel)
+            continue;
+        EXPECT_TRUE(distinct.insert(kernel.GetPtr()).second);
+        EXPECT_EQ(0, kernel->GetApiRefCount());
+    }
     EXPECT_FALSE(module.GetLibraryKernel(context.GetPtr(), "alpha"));
 }
 
