@@ -551,53 +551,12 @@ std::string entryVariantName(const ::testing::TestParamInfo<EntryVariant> &info)
          (info.param.Optimised ? "_O2" : "_chain");
 }
 
-struct EntryKernel {
-  launch::Entry *Code = nullptr;
-  launch::KernelLayout Layout;
-};
-
-struct CompiledEntries {
-  std::unique_ptr<harness::KernelJit> Jit;
-  std::map<std::string, EntryKernel> Kernels;
-  std::string Error;
-};
-
-CompiledEntries &compiledEntries(const EntryVariant &V) {
-  static std::map<std::string, std::unique_ptr<CompiledEntries>> cache;
+launch::CompiledModule &compiledEntries(const EntryVariant &V) {
   std::string pipeline = std::string(EntryChainHead) + "," +
                          (V.ThreadLocal ? "sycl-kernel-add-tls-globals"
                                         : "sycl-kernel-add-implicit-args") +
                          "," + EntryChainTail + (V.Optimised ? ",default<O2>" : "");
-  std::unique_ptr<CompiledEntries> &entry = cache[pipeline + "|" + V.Fixture];
-  if (entry)
-    return *entry;
-  entry = std::make_unique<CompiledEntries>();
-  CompiledEntries &result = *entry;
-  auto context = std::make_unique<llvm::LLVMContext>();
-  std::unique_ptr<llvm::Module> M =
-      harness::runPassesOnFile(fixture(V.Fixture), pipeline, *context, result.Error);
-  if (!M)
-    return result;
-  for (llvm::Function *kernel : llvm::SYCLKernelMetadataAPI::KernelList(M.get()).getList())
-    if (kernel)
-      result.Kernels[kernel->getName().str()].Layout = launch::KernelLayout::of(kernel);
-  result.Jit = std::make_unique<harness::KernelJit>(/*EmulatedTLS=*/true);
-  if (!result.Jit->error().empty()) {
-    result.Error = result.Jit->error();
-    return result;
-  }
-  result.Error = result.Jit->addModule(std::move(M), std::move(context));
-  if (!result.Error.empty())
-    return result;
-  for (auto &[name, kernel] : result.Kernels) {
-    std::string failed;
-    kernel.Code = reinterpret_cast<launch::Entry *>(result.Jit->lookup(name, &failed));
-    if (!kernel.Code) {
-      result.Error = name + ": " + failed;
-      return result;
-    }
-  }
-  return result;
+  return launch::compileOnce(fixture(V.Fixture), pipeline);
 }
 
 uint64_t address(const void *P) { return reinterpret_cast<uint64_t>(P); }
@@ -728,7 +687,7 @@ const NDRange LargeRanges[] = {
 class BarrierEntries : public ::testing::TestWithParam<EntryVariant> {
 protected:
   void SetUp() override {
-    CompiledEntries &c = compiledEntries(GetParam());
+    launch::CompiledModule &c = compiledEntries(GetParam());
     ASSERT_EQ(c.Error, "");
     m_compiled = &c;
   }
@@ -744,7 +703,7 @@ protected:
       if (found == m_compiled->Kernels.end())
         continue;
       ++kernels;
-      const EntryKernel &k = found->second;
+      const launch::CompiledKernel &k = found->second;
       EXPECT_GT(k.Layout.BarrierBufferSize, 0u) << c.Kernel;
       for (const NDRange &R : Table) {
         if (c.SharesProgramMemory && groupItems(R) > ScratchItems)
@@ -766,7 +725,7 @@ protected:
     EXPECT_EQ(kernels, m_compiled->Kernels.size()) << "kernels of the fixture without a case";
   }
 
-  CompiledEntries *m_compiled = nullptr;
+  launch::CompiledModule *m_compiled = nullptr;
 };
 
 TEST_P(BarrierEntries, EveryKernelOnBothMemoryRoads) {

@@ -64,18 +64,6 @@ std::string variantName(const ::testing::TestParamInfo<Variant> &info) {
   return name;
 }
 
-/// A compiled kernel and what the runner reads from its metadata.
-struct CompiledKernel {
-  launch::Entry *Code = nullptr;
-  launch::KernelLayout Layout;
-};
-
-struct Compiled {
-  std::unique_ptr<harness::KernelJit> Jit;
-  std::map<std::string, CompiledKernel> Kernels;
-  std::string Error;
-};
-
 std::string pipelineFor(const Variant &V) {
   std::string pipeline = std::string(LoopChain) + "," +
                          (V.ThreadLocal ? "sycl-kernel-add-tls-globals"
@@ -85,44 +73,12 @@ std::string pipelineFor(const Variant &V) {
 }
 
 /// Compiles `V` once per process.
-Compiled &compiled(const Variant &V) {
-  static std::map<std::string, std::unique_ptr<Compiled>> cache;
-  std::string key = pipelineFor(V) + "|" + V.Fixture;
-  std::unique_ptr<Compiled> &entry = cache[key];
-  if (entry)
-    return *entry;
-  entry = std::make_unique<Compiled>();
-  Compiled &result = *entry;
-  auto context = std::make_unique<LLVMContext>();
-  std::unique_ptr<Module> M = harness::runPassesOnFile(
-      std::string(ZEMYX_KT_LIT_DIR) + "/Inputs/clang22/" + V.Fixture, pipelineFor(V), *context,
-      result.Error);
-  if (!M)
-    return result;
-  for (Function *kernel : SYCLKernelMetadataAPI::KernelList(M.get()).getList()) {
-    if (!kernel)
-      continue;
-    result.Kernels[kernel->getName().str()].Layout = launch::KernelLayout::of(kernel);
-  }
-  result.Jit = std::make_unique<harness::KernelJit>(/*EmulatedTLS=*/true);
-  if (!result.Jit->error().empty()) {
-    result.Error = result.Jit->error();
-    return result;
-  }
-  result.Error = result.Jit->addModule(std::move(M), std::move(context));
-  if (!result.Error.empty())
-    return result;
-  for (auto &[name, kernel] : result.Kernels) {
-    std::string failed;
-    kernel.Code = reinterpret_cast<launch::Entry *>(result.Jit->lookup(name, &failed));
-    if (!kernel.Code) {
-      result.Error = name + ": " + failed;
-      return result;
-    }
-  }
-  return result;
+launch::CompiledModule &compiled(const Variant &V) {
+  return launch::compileOnce(std::string(ZEMYX_KT_LIT_DIR) + "/Inputs/clang22/" + V.Fixture,
+                             pipelineFor(V));
 }
 
+using launch::CompiledKernel;
 using launch::LaunchMode;
 using launch::modeName;
 
@@ -140,7 +96,7 @@ uint64_t address(const void *P) { return reinterpret_cast<uint64_t>(P); }
 class WorkGroupKernels : public ::testing::TestWithParam<Variant> {
 protected:
   void SetUp() override {
-    Compiled &c = compiled(GetParam());
+    launch::CompiledModule &c = compiled(GetParam());
     ASSERT_EQ(c.Error, "");
     m_compiled = &c;
   }
@@ -166,7 +122,7 @@ protected:
     return result;
   }
 
-  Compiled *m_compiled = nullptr;
+  launch::CompiledModule *m_compiled = nullptr;
 };
 
 constexpr unsigned IdFields = 27;

@@ -11,6 +11,7 @@
 #ifndef ZEMYX_TESTS_KERNEL_TRANSFORMS_WORKGROUPLAUNCH_H
 #define ZEMYX_TESTS_KERNEL_TRANSFORMS_WORKGROUPLAUNCH_H
 
+#include "KernelPassHarness.h"
 #include "UniformKernelArgs.h"
 #include "Utils/TypeAlignment.h"
 #include "WorkGroupGeometry.h"
@@ -29,6 +30,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -141,6 +143,56 @@ private:
   size_t m_explicitSize = 0;
   std::unique_ptr<AlignedBytes> m_storage;
 };
+
+/// A compiled kernel and what the runner reads from its metadata.
+struct CompiledKernel {
+  Entry *Code = nullptr;
+  KernelLayout Layout;
+};
+
+/// The kernels of one fixture after one pipeline, JIT-compiled with emulated
+/// thread-local storage. `Error` is empty when every kernel was found.
+struct CompiledModule {
+  std::unique_ptr<harness::KernelJit> Jit;
+  std::map<std::string, CompiledKernel> Kernels;
+  std::string Error;
+};
+
+/// Runs `Pipeline` on the file at `Path` and compiles the result, once per
+/// process for each pair.
+inline CompiledModule &compileOnce(const std::string &Path, const std::string &Pipeline) {
+  static std::map<std::string, std::unique_ptr<CompiledModule>> cache;
+  std::unique_ptr<CompiledModule> &entry = cache[Pipeline + "|" + Path];
+  if (entry)
+    return *entry;
+  entry = std::make_unique<CompiledModule>();
+  CompiledModule &result = *entry;
+  auto context = std::make_unique<llvm::LLVMContext>();
+  std::unique_ptr<llvm::Module> M =
+      harness::runPassesOnFile(Path, Pipeline, *context, result.Error);
+  if (!M)
+    return result;
+  for (llvm::Function *kernel : llvm::SYCLKernelMetadataAPI::KernelList(M.get()).getList())
+    if (kernel)
+      result.Kernels[kernel->getName().str()].Layout = KernelLayout::of(kernel);
+  result.Jit = std::make_unique<harness::KernelJit>(/*EmulatedTLS=*/true);
+  if (!result.Jit->error().empty()) {
+    result.Error = result.Jit->error();
+    return result;
+  }
+  result.Error = result.Jit->addModule(std::move(M), std::move(context));
+  if (!result.Error.empty())
+    return result;
+  for (auto &[name, kernel] : result.Kernels) {
+    std::string failed;
+    kernel.Code = reinterpret_cast<Entry *>(result.Jit->lookup(name, &failed));
+    if (!kernel.Code) {
+      result.Error = name + ": " + failed;
+      return result;
+    }
+  }
+  return result;
+}
 
 /// How a launch gives its groups memory and threads.
 struct LaunchMode {
