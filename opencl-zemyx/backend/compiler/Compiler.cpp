@@ -314,18 +314,18 @@ llvm::Module* Compiler::BuildProgram(llvm::Module* module, const char* options,
   module->setDataLayout(targetMachine->createDataLayout());
 
   zemyx::OptimizerConfigStandIn config;
-  config.CPU = m_pCPUDetect;
-  config.TransposeSize = m_transposeSize;
-  config.TargetMachine = targetMachine.get();
-  config.Profiling = buildOptions.GetProfilingFlag();
-  config.DisableOpt = buildOptions.GetDisableOpt();
-  config.RelaxedMath = buildOptions.GetRelaxedMath();
-  config.Coverage = buildOptions.GetCoverage();
+  config.m_CPU = m_pCPUDetect;
+  config.m_TransposeSize = m_transposeSize;
+  config.m_TargetMachine = targetMachine.get();
+  config.m_Profiling = buildOptions.GetProfilingFlag();
+  config.m_DisableOpt = buildOptions.GetDisableOpt();
+  config.m_RelaxedMath = buildOptions.GetRelaxedMath();
+  config.m_Coverage = buildOptions.GetCoverage();
   config.DumpHeuristicIR = m_dumpHeuristicIR;
-  config.RTLoopUnrollFactor = m_rtLoopUnrollFactor;
-  config.StreamingAlways = m_streamingAlways;
-  config.ExpensiveMemOpts = m_expensiveMemOpts;
-  config.SubGroupConstructionMode = m_subGroupConstructionMode;
+  config.m_RTLoopUnrollFactor = m_rtLoopUnrollFactor;
+  config.m_StreamingAlways = m_streamingAlways;
+  config.m_ExpensiveMemOpts = m_expensiveMemOpts;
+  config.m_SubGroupConstructionMode = m_subGroupConstructionMode;
 
   llvm::SmallVector<llvm::Module*, 2>& builtins = GetBuiltinModuleList();
   std::unique_ptr<OptimizerStandIn> optimizer;

@@ -252,21 +252,21 @@ void OptimizerStandIn::Optimize(raw_ostream& log) {
       progress |= imported > 0;
     }
   }
-  if (m_config.CPU)
-    ApplyBuiltinTier(m_module, GetBuiltinTierSuffix(*m_config.CPU));
+  if (m_config.m_CPU)
+    ApplyBuiltinTier(m_module, GetBuiltinTierSuffix(*m_config.m_CPU));
 
   LoopAnalysisManager loops;
   FunctionAnalysisManager functions;
   CGSCCAnalysisManager cgscc;
   ModuleAnalysisManager modules;
-  PassBuilder builder(m_config.TargetMachine);
+  PassBuilder builder(m_config.m_TargetMachine);
   builder.registerModuleAnalyses(modules);
   builder.registerCGSCCAnalyses(cgscc);
   builder.registerFunctionAnalyses(functions);
   builder.registerLoopAnalyses(loops);
   builder.crossRegisterProxies(loops, functions, cgscc, modules);
   ModulePassManager pipeline =
-      m_config.DisableOpt ? builder.buildO0DefaultPipeline(OptimizationLevel::O0)
+      m_config.m_DisableOpt ? builder.buildO0DefaultPipeline(OptimizationLevel::O0)
                           : builder.buildPerModuleDefaultPipeline(OptimizationLevel::O2);
   pipeline.run(m_module, modules);
 }

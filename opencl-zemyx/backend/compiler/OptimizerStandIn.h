@@ -5,6 +5,8 @@
 // same Optimize/error-flag protocol, over a plain LLVM pipeline. Built-in
 // functions are imported from the thread's lazily loaded built-in modules.
 
+#include "compiler/Optimizer.h"
+
 #include <llvm/ADT/SmallVector.h>
 
 #include <atomic>
@@ -22,23 +24,12 @@ class CPUDetect;
 
 namespace zemyx {
 
-/// The optimiser's settings, in the order the compiler fills them.
-struct OptimizerConfigStandIn {
-  const Zemyx::OpenCL::Utils::CPUDetect* CPU = nullptr;
-  int TransposeSize = -1;
+/// The optimiser's settings, and the ones only the compiler fills so far.
+struct OptimizerConfigStandIn : OptimizerConfig {
   llvm::SmallVector<std::string, 1> ListA;
   llvm::SmallVector<std::string, 1> ListB;
   std::string Text;
-  llvm::TargetMachine* TargetMachine = nullptr;
-  bool Profiling = false;
-  bool DisableOpt = false;
-  bool RelaxedMath = false;
-  bool Coverage = false;
   bool DumpHeuristicIR = false;
-  int RTLoopUnrollFactor = 1;
-  bool StreamingAlways = false;
-  int ExpensiveMemOpts = 0;
-  int SubGroupConstructionMode = 0;
 };
 
 } // namespace zemyx
