@@ -1,6 +1,7 @@
 //===- KernelTransformsRegistry.cpp - Registering the kernel passes -------===//
 
 #include "KernelTransformsRegistry.h"
+#include "AddFunctionAttrsPass.h"
 #include "AddImplicitArgsPass.h"
 #include "AddTLSGlobalsPass.h"
 #include "BarrierInFunctionPass.h"
@@ -8,32 +9,45 @@
 #include "BuiltinCallToInstPass.h"
 #include "BuiltinImportPass.h"
 #include "BuiltinLibInfoAnalysis.h"
+#include "CoerceTypesPass.h"
 #include "CollapseKernelStubsPass.h"
 #include "DataPerBarrierPass.h"
 #include "DataPerValuePass.h"
 #include "DeduceMaxWGDimPass.h"
 #include "DetectRecursionPass.h"
+#include "ExternalizeGlobalVariablesPass.h"
 #include "ImplicitArgsAnalysis.h"
+#include "InferArgumentAliasPass.h"
+#include "InternalizeGlobalVariablesPass.h"
+#include "InternalizeNonKernelFuncPass.h"
 #include "KernelIndirectCallAnalysis.h"
 #include "KernelPassStandIns.h"
+#include "KernelTargetExtTypeLowerPass.h"
 #include "LinearIdResolverPass.h"
 #include "LocalBufferAnalysis.h"
 #include "LocalBuffersPass.h"
+#include "PatchCallbackArgsPass.h"
 #include "PrepareKernelArgsPass.h"
 #include "ReduceCrossBarrierValuesPass.h"
 #include "PreventDivCrashesPass.h"
+#include "PrivateToHeapPass.h"
+#include "ProfilingInfoPass.h"
+#include "RemoveDeviceLibAssertFallbackPass.h"
 #include "RemoveDuplicatedBarrierPass.h"
 #include "ReqdSubGroupSizePass.h"
 #include "ResolveSubGroupWICallPass.h"
 #include "ResolveVarTIDCallPass.h"
 #include "ResolveWICallPass.h"
 #include "SGRemapWICallPass.h"
+#include "SYCLAliasAnalysis.h"
 #include "SYCLEqualizerPass.h"
 #include "SYCLKernelAnalysisPass.h"
 #include "SYCLKernelWGLoopCreatorPass.h"
+#include "SpecializeConstantPass.h"
 #include "SplitBBonBarrierPass.h"
 #include "WIRelatedValuePass.h"
 
+#include "llvm/Analysis/AliasAnalysis.h"
 #include "llvm/Analysis/CGSCCPassManager.h"
 #include "llvm/Analysis/LoopAnalysisManager.h"
 #include "llvm/IR/PassManager.h"
@@ -69,6 +83,19 @@ void llvm::registerKernelTransforms(PassBuilder &PB,
   MAM.registerPass([&] { return CREATE_PASS; });
 #include "KernelTransformsPassRegistry.def"
       });
+
+  PB.registerAnalysisRegistrationCallback([](FunctionAnalysisManager &FAM) {
+#define FUNCTION_ANALYSIS(NAME, CREATE_PASS)                                   \
+  FAM.registerPass([&] { return CREATE_PASS; });
+#include "KernelTransformsPassRegistry.def"
+  });
+  // "-aa-pipeline=...,sycl-kernel-aa" adds the address-space alias analysis.
+  PB.registerParseAACallback([](StringRef Name, AAManager &AA) {
+    if (Name != "sycl-kernel-aa")
+      return false;
+    AA.registerFunctionAnalysis<SYCLAliasAnalysis>();
+    return true;
+  });
 
   PB.registerPipelineParsingCallback(
       [Options](StringRef Name, ModulePassManager &MPM,
@@ -147,6 +174,12 @@ Error llvm::runKernelPassPipeline(Module &M, StringRef Pipeline,
 
   PassBuilder PB(TM, PipelineTuningOptions(), std::nullopt, &PIC);
   registerKernelTransforms(PB, Options);
+  if (!Options.AAPipeline.empty()) {
+    AAManager AA;
+    if (Error error = PB.parseAAPipeline(AA, Options.AAPipeline))
+      return error;
+    FAM.registerPass([&] { return std::move(AA); });
+  }
   PB.registerModuleAnalyses(MAM);
   PB.registerCGSCCAnalyses(CGAM);
   PB.registerFunctionAnalyses(FAM);

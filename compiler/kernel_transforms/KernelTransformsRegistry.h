@@ -39,6 +39,9 @@ struct KernelTransformsOptions {
   /// (name, alias) pairs for the equalizer; not copied. Empty: the alias
   /// file of "sycl-builtin-alias".
   ArrayRef<SYCLEqualizerPass::AliasPair> BuiltinAliases;
+  /// Alias analyses of runKernelPassPipeline, in the syntax of
+  /// "-aa-pipeline=" ("sycl-kernel-aa" among them); empty: LLVM's default.
+  std::string AAPipeline;
 };
 
 /// Registers the kernel analyses (by callback, so every analysis manager the

@@ -37,6 +37,9 @@ static cl::opt<bool> NoOutput("disable-output",
                               cl::desc("Do not write the result"));
 static cl::opt<std::string>
     Passes("passes", cl::desc("The pipeline, as for opt's -passes"));
+static cl::opt<std::string>
+    AAPipeline("aa-pipeline",
+               cl::desc("The alias analyses, as for opt's -aa-pipeline"));
 static cl::opt<bool> DisableVerify("disable-verify",
                                    cl::desc("Do not verify the input and result"));
 static cl::opt<bool> DebugPassManager("debug-pass-manager",
@@ -80,7 +83,9 @@ int main(int argc, char **argv) {
     return 1;
   }
 
-  if (Error error = runKernelPassPipeline(*module, Passes, {}, nullptr,
+  KernelTransformsOptions options;
+  options.AAPipeline = AAPipeline;
+  if (Error error = runKernelPassPipeline(*module, Passes, options, nullptr,
                                           DebugPassManager)) {
     WithColor::error(errs(), argv[0]) << toString(std::move(error)) << "\n";
     return 1;

@@ -1,0 +1,32 @@
+//===- AddFunctionAttrsPass.h - Attributes of built-ins and callers -*- C++ -*-===//
+
+#ifndef ZEMYX_KERNEL_TRANSFORMS_ADDFUNCTIONATTRSPASS_H
+#define ZEMYX_KERNEL_TRANSFORMS_ADDFUNCTIONATTRSPASS_H
+
+#include "llvm/IR/PassManager.h"
+
+namespace llvm {
+
+/// String attributes the kernel passes and the vectoriser read.
+namespace KernelAttribute {
+inline constexpr const char *CallOnce = "kernel-call-once";
+inline constexpr const char *UniformCall = "kernel-uniform-call";
+inline constexpr const char *ConvergentCall = "kernel-convergent-call";
+inline constexpr const char *OCLVecUniformReturn = "opencl-vec-uniform-return";
+} // namespace KernelAttribute
+
+/// "sycl-kernel-add-function-attrs": marks matrix intrinsic calls,
+/// synchronising built-ins and every function on their call paths, and the
+/// callers of work-item queries so that no optimisation moves or duplicates
+/// them across work-items; keeps printf calls from library simplification
+/// and drops `nounwind` when the device library's exit function is present.
+class AddFunctionAttrsPass : public PassInfoMixin<AddFunctionAttrsPass> {
+public:
+  PreservedAnalyses run(Module &M, ModuleAnalysisManager &MAM);
+  /// True when the module changed.
+  static bool runImpl(Module &M);
+};
+
+} // namespace llvm
+
+#endif // ZEMYX_KERNEL_TRANSFORMS_ADDFUNCTIONATTRSPASS_H

@@ -1,0 +1,188 @@
+//===- PrivateToHeapPass.cpp - Large private arrays in the heap block -----===//
+
+#include "PrivateToHeapPass.h"
+#include "Utils/CompilationUtils.h"
+#include "Utils/ImplicitArgsUtils.h"
+#include "metadata/KernelMetadataAPI.h"
+
+#include "llvm/ADT/MapVector.h"
+#include "llvm/Analysis/CallGraph.h"
+#include "llvm/IR/IRBuilder.h"
+#include "llvm/IR/InstIterator.h"
+#include "llvm/IR/Instructions.h"
+#include "llvm/IR/Module.h"
+
+using namespace llvm;
+using namespace llvm::SYCLKernelMetadataAPI;
+
+namespace {
+
+constexpr uint64_t Granule = 128;
+
+struct Allocation {
+  AllocaInst *Alloca;
+  uint64_t Size;
+};
+
+/// The allocations to move, by function in order of discovery. Sizes known
+/// only at run time are never chosen: the runner's block counts them as a
+/// fixed size, which a larger count would overrun.
+MapVector<Function *, SmallVector<AllocaInst *, 4>>
+allocasToHandle(const DataLayout &DL, uint64_t Max, CallGraphNode *Root) {
+  SmallVector<Allocation, 16> found;
+  SmallPtrSet<CallGraphNode *, 16> visited;
+  SmallVector<CallGraphNode *, 16> stack{Root};
+  while (!stack.empty()) {
+    CallGraphNode *node = stack.pop_back_val();
+    if (!visited.insert(node).second)
+      continue;
+    Function *F = node->getFunction();
+    if (F && !F->isDeclaration())
+      for (Instruction &I : instructions(*F))
+        if (auto *alloca = dyn_cast<AllocaInst>(&I))
+          if (std::optional<TypeSize> size = alloca->getAllocationSize(DL);
+              size && !size->isScalable())
+            found.push_back({alloca, size->getFixedValue()});
+    // Depth first, callees in call order.
+    SmallVector<CallGraphNode *, 8> callees;
+    for (const CallGraphNode::CallRecord &record : *node)
+      callees.push_back(record.second);
+    for (CallGraphNode *callee : reverse(callees))
+      stack.push_back(callee);
+  }
+  SmallVector<Allocation, 16> bySize(found);
+  std::stable_sort(bySize.begin(), bySize.end(),
+                   [](const Allocation &A, const Allocation &B) { return A.Size > B.Size; });
+  // From the smallest up: the allocation at which the total reaches the
+  // maximum, and every larger one, move; all move when it never does.
+  size_t chosen = bySize.size();
+  uint64_t total = 0;
+  for (size_t i = bySize.size(); i-- > 0;) {
+    total += bySize[i].Size;
+    if (total >= Max) {
+      chosen = i + 1;
+      break;
+    }
+  }
+  SmallPtrSet<AllocaInst *, 16> selected;
+  for (size_t i = 0; i < chosen; ++i)
+    selected.insert(bySize[i].Alloca);
+  MapVector<Function *, SmallVector<AllocaInst *, 4>> result;
+  for (const Allocation &allocation : found)
+    if (selected.contains(allocation.Alloca))
+      result[allocation.Alloca->getFunction()].push_back(allocation.Alloca);
+  return result;
+}
+
+/// The heap block and the calls that receive the rest of it.
+struct HeapAccess {
+  Value *Heap = nullptr;
+  GlobalVariable *Global = nullptr; ///< thread-local form
+  SmallVector<CallInst *, 8> Calls;
+};
+
+bool moveToHeap(Function &F, ArrayRef<AllocaInst *> Allocas, bool UseTLS) {
+  Module &M = *F.getParent();
+  const DataLayout &DL = M.getDataLayout();
+  LLVMContext &ctx = M.getContext();
+  Type *intPtr = DL.getIntPtrType(ctx, 0);
+  HeapAccess access;
+  if (UseTLS) {
+    access.Global = CompilationUtils::getTLSGlobal(&M, ImplicitArgsUtils::IA_PRIVATE_HEAP);
+    if (!access.Global)
+      return false;
+    for (Instruction &I : instructions(F))
+      if (auto *call = dyn_cast<CallInst>(&I))
+        if (Function *callee = call->getCalledFunction();
+            callee && ImplicitArgsUtils::needImplicitArgs(callee))
+          access.Calls.push_back(call);
+  } else {
+    CompilationUtils::getImplicitArgs(&F, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                      nullptr, &access.Heap);
+    if (!access.Heap)
+      return false;
+    for (Instruction &I : instructions(F))
+      if (auto *call = dyn_cast<CallInst>(&I); call && is_contained(call->args(), access.Heap))
+        access.Calls.push_back(call);
+  }
+
+  // No call that receives the block stays in the entry block, so the
+  // allocations and the block pointer all come before the first of them.
+  BasicBlock *entry = &F.getEntryBlock();
+  for (CallInst *call : access.Calls)
+    if (call->getParent() == entry)
+      entry->splitBasicBlock(call);
+
+  for (AllocaInst *alloca : Allocas)
+    if (alloca->getParent() != entry)
+      alloca->moveBefore(entry->getTerminator()->getIterator());
+
+  IRBuilder<> setup(entry, entry->getFirstInsertionPt());
+  Value *heap = access.Heap;
+  if (UseTLS)
+    heap = setup.CreateLoad(access.Global->getValueType(), access.Global, "pPrivateHeapMem");
+  Value *null = ConstantPointerNull::get(cast<PointerType>(heap->getType()));
+  Value *isNull = setup.CreateICmpEQ(heap, null);
+
+  uint64_t offset = 0;
+  for (AllocaInst *alloca : Allocas) {
+    IRBuilder<> builder(alloca);
+    builder.SetCurrentDebugLocation(alloca->getDebugLoc());
+    uint64_t size = alignTo(alloca->getAllocationSize(DL)->getFixedValue(), Granule);
+    Value *address = CompilationUtils::allocaArrayForLocalPrivateBuffer(
+        builder, {heap, isNull}, DL, ConstantInt::get(intPtr, size),
+        alloca->getAlign().value(), ConstantInt::get(intPtr, offset));
+    offset += size;
+    address = builder.CreatePointerBitCastOrAddrSpaceCast(address, alloca->getType());
+    address->takeName(alloca);
+    alloca->replaceAllUsesWith(address);
+    alloca->eraseFromParent();
+  }
+
+  // Callees get the block past this function's part.
+  IRBuilder<> tail(entry->getTerminator());
+  Value *rest = tail.CreateSelect(
+      isNull, null, tail.CreateGEP(tail.getInt8Ty(), heap, ConstantInt::get(intPtr, offset)));
+  const Align alignment = DL.getABITypeAlign(heap->getType());
+  if (UseTLS) {
+    tail.CreateAlignedStore(rest, access.Global, alignment);
+    // A callee may advance the global for its own callees.
+    for (CallInst *call : access.Calls)
+      new StoreInst(rest, access.Global, false, alignment,
+                    std::next(call->getIterator()));
+  } else {
+    for (CallInst *call : access.Calls)
+      call->replaceUsesOfWith(heap, rest);
+  }
+  return true;
+}
+
+} // namespace
+
+bool PrivateToHeapPass::runImpl(Module &M, CallGraph &CG) {
+  SmallSetVector<unsigned, 8> implicitArgs;
+  ImplicitArgsUtils::getImplicitArgEnums(implicitArgs, &M);
+  if (!implicitArgs.contains(ImplicitArgsUtils::IA_PRIVATE_HEAP))
+    return false;
+  const uint64_t max = ImplicitArgsUtils::getMaxPrivateMemorySize();
+  const bool useTLS = CompilationUtils::hasTLSGlobals(M);
+  const DataLayout &DL = M.getDataLayout();
+  bool changed = false;
+  for (Function *kernel : KernelList(&M).getList()) {
+    if (!kernel || kernel->isDeclaration())
+      continue;
+    KernelInternalMetadataAPI internal(kernel);
+    if (!internal.NoBarrierPath.hasValue() || !internal.NoBarrierPath.get() ||
+        !internal.PrivateMemorySize.hasValue() || internal.PrivateMemorySize.get() <= max)
+      continue;
+    for (auto &[F, allocas] : allocasToHandle(DL, max, CG[kernel]))
+      moveToHeap(*F, allocas, useTLS);
+    changed = true;
+  }
+  return changed;
+}
+
+PreservedAnalyses PrivateToHeapPass::run(Module &M, ModuleAnalysisManager &MAM) {
+  CallGraph &CG = MAM.getResult<CallGraphAnalysis>(M);
+  return runImpl(M, CG) ? PreservedAnalyses::none() : PreservedAnalyses::all();
+}
