@@ -4,6 +4,7 @@
 #include "Utils/CompilationUtils.h"
 #include "Utils/LoopUtils.h"
 
+#include "llvm/ADT/STLExtras.h"
 #include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Module.h"
@@ -29,13 +30,20 @@ bool addMatrixIntrinsicAttributes(Module &M) {
   static const char *const intrinsics[] = {
       "llvm.experimental.matrix.load", "llvm.experimental.matrix.mad",
       "llvm.experimental.matrix.prefetch", "llvm.experimental.matrix.store"};
+  // The intrinsics are overloaded: a declaration carries its type suffixes
+  // ("llvm.experimental.matrix.load.v4i32.p0").
+  auto isMatrixIntrinsic = [](StringRef name) {
+    return any_of(intrinsics, [&](StringRef base) {
+      return name == base ||
+             (name.starts_with(base) && name.drop_front(base.size()).starts_with("."));
+    });
+  };
   bool changed = false;
-  for (const char *name : intrinsics) {
-    Function *F = M.getFunction(name);
-    if (!F)
+  for (Function &F : M) {
+    if (!isMatrixIntrinsic(F.getName()))
       continue;
     changed = true;
-    for (CallInst *call : callsOf(F)) {
+    for (CallInst *call : callsOf(&F)) {
       call->addFnAttr(Attribute::Convergent);
       addStringAttr(*call, KernelAttribute::CallOnce);
       addStringAttr(*call, KernelAttribute::UniformCall);

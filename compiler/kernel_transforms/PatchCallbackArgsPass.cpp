@@ -89,9 +89,18 @@ bool PatchCallbackArgsPass::runImpl(Module &M, ImplicitArgsInfo &Info) {
         }
         value = Info.GenerateGetFromWorkInfo(accessor.Field, workInfo, builder);
       }
-      if (value->getType() != call->getType()) {
+      Type *callType = call->getType();
+      if (!callType->isVoidTy() && value->getType() != callType) {
+        if (!callType->isPtrOrPtrVectorTy() && !callType->isIntegerTy()) {
+          M.getContext().diagnose(OptimizationErrorDiagInfo(
+              Twine(accessor.Name) + " is called from " + caller->getName() +
+              " with a result that is neither a pointer nor an integer"));
+          continue;
+        }
         IRBuilder<> builder(call);
-        value = builder.CreatePointerCast(value, call->getType(), call->getName());
+        value = builder.CreatePointerCast(value, callType);
+        // The cast stands for the call: it takes the call's name.
+        value->takeName(call);
       }
       call->replaceAllUsesWith(value);
       replaced.push_back(call);
