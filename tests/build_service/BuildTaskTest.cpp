@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 using namespace BuildServiceTests;
 
@@ -83,6 +84,44 @@ TEST(BuildTaskTest, CancelledCompileCompletesTheChainWithoutRunningIt)
     EXPECT_EQ(0, callbacks.load());
     EXPECT_EQ(DEVICE_PROGRAM_SOURCE, deviceProgram->GetStateInternal());
     EXPECT_EQ("", BuildLog(program));
+}
+
+TEST(BuildTaskTest, CompletionsRacingOnOneTaskDropItsProgramReferenceOnce)
+{
+    // Cancels from several threads at once complete each task once: only the
+    // winning completion gives back the task's program reference.
+    CpuContext context;
+    cl_program program = context.Source(kVaddSource);
+    SharedPtr<Program> object = context.Get(program);
+    DeviceProgram* deviceProgram = object->GetDeviceProgram(CpuDeviceId());
+    constexpr int kTasks = 64;
+    constexpr int kThreads = 8;
+    // Spare references keep the program alive should it be over-released.
+    std::vector<SharedPtr<Program>> spare(kTasks * kThreads, object);
+    const long before = object->GetRefCnt();
+
+    std::vector<SharedPtr<DeviceBuildTask>> tasks;
+    for (int i = 0; i < kTasks; ++i)
+        tasks.emplace_back(
+            new DeviceBuildTask(context.context, object, deviceProgram, "", RefuseLaunch));
+    EXPECT_EQ(before + kTasks, object->GetRefCnt());
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back(
+            [&]
+            {
+                ++ready;
+                while (ready.load() < kThreads)
+                    std::this_thread::yield();
+                for (const SharedPtr<DeviceBuildTask>& task : tasks)
+                    task->Cancel();
+            });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const SharedPtr<DeviceBuildTask>& task : tasks)
+        EXPECT_EQ(CL_DEVICE_NOT_AVAILABLE, task->GetReturnCode());
+    EXPECT_EQ(before, object->GetRefCnt());
 }
 
 TEST(BuildTaskTest, RequestWhoseTasksCannotLaunchGivesEverythingBack)

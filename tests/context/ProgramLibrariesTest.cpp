@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <latch>
+#include <mutex>
 #include <set>
 #include <thread>
 #include <vector>
@@ -144,6 +145,52 @@ TEST(ProgramLibrariesTest, ThreadsKeepTheirKernelsWhileTheLastReleaseRuns)
     EXPECT_FALSE(module.GetLibraryKernel(context.GetPtr(), "alpha"));
 }
 
+TEST(ProgramLibrariesTest, KernelsOfThreadsThatEndAreGivenBack)
+{
+    if (!ParallelCopyOn())
+        GTEST_SKIP() << "runs with parallel copies on";
+    // Threads that come and go (one pool per wave) leave no kernels behind,
+    // in either of two contexts; a thread that stays keeps its own.
+    NotifyingContext first;
+    NotifyingContext second;
+    ContextModule& module = first.module;
+    SharedPtr<Kernel> mine = module.GetLibraryKernel(first.context.GetPtr(), "alpha");
+    ASSERT_TRUE(mine);
+
+    constexpr int kWaves = 12;
+    constexpr int kThreads = 8;
+    std::mutex seenMutex;
+    std::vector<SharedPtr<Kernel>> seen;
+    for (int wave = 0; wave < kWaves; ++wave)
+    {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back(
+                [&]
+                {
+                    for (Context* context : {first.context.GetPtr(), second.context.GetPtr()})
+                    {
+                        for (const char* name : {"alpha", "beta", "alpha"})
+                        {
+                            SharedPtr<Kernel> kernel = module.GetLibraryKernel(context, name);
+                            EXPECT_TRUE(kernel);
+                            EXPECT_NE(mine, kernel);
+                            std::lock_guard<std::mutex> lock(seenMutex);
+                            seen.push_back(kernel);
+                        }
+                    }
+                });
+        for (std::thread& thread : threads)
+            thread.join();
+    }
+    ASSERT_EQ(size_t(kWaves * kThreads * 6), seen.size());
+    for (const SharedPtr<Kernel>& kernel : seen)
+        if (kernel)
+            EXPECT_EQ(0, kernel->GetApiRefCount());
+    EXPECT_EQ(1, mine->GetApiRefCount());
+    EXPECT_EQ(mine, module.GetLibraryKernel(first.context.GetPtr(), "alpha"));
+}
+
 TEST(ProgramLibrariesTest, WithoutParallelCopiesThereIsNoLibrary)
 {
     ProgramLibraries libraries;
@@ -152,7 +199,9 @@ TEST(ProgramLibrariesTest, WithoutParallelCopiesThereIsNoLibrary)
     EXPECT_EQ(CL_INVALID_OPERATION, libraries.release(context.context.GetPtr()));
     EXPECT_FALSE(libraries.getLibraryKernel(context.context.GetPtr(), "alpha"));
     if (!ParallelCopyOn())
+    {
         EXPECT_FALSE(context.module.GetLibraryKernel(context.context.GetPtr(), "alpha"));
+    }
 
     // Made and given up through the holder alone.
     cl_uint count = 0;

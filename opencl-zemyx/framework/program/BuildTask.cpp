@@ -94,6 +94,7 @@ void BuildEvent::SetComplete(cl_int code)
     cl_int expected = kNotComplete;
     if (!m_returnCode.compare_exchange_strong(expected, code))
         return;
+    OnCompleting();
     SetEventState(EVT_COMPLETE);
 }
 
@@ -116,11 +117,10 @@ bool BuildTask::Launch()
     return false;
 }
 
-void BuildTask::SetComplete(cl_int code)
+void BuildTask::OnCompleting()
 {
     m_pProgram.Reset();
     m_pFrontEnd.Reset();
-    BuildEvent::SetComplete(code);
 }
 
 void BuildTask::DoneWithDependencies(const SharedPtr<OclEvent>& lastEvent)

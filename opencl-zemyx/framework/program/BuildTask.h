@@ -43,12 +43,16 @@ public:
 
     /// Stores the code and completes the event; a second completion changes
     /// nothing.
-    virtual void SetComplete(cl_int code);
+    void SetComplete(cl_int code);
     /// CL_INVALID_VALUE for every query.
     cl_int GetInfo(cl_int name, size_t valueSize, void* value,
                    size_t* valueSizeRet) const override;
 
 protected:
+    /// Runs once, for the completion that claimed the code, before the event
+    /// is seen complete.
+    virtual void OnCompleting() {}
+
     /// The code before completion.
     static constexpr cl_int kNotComplete = 0xDEAD;
 };
@@ -75,8 +79,6 @@ public:
     /// that cannot be launched completes with CL_OUT_OF_RESOURCES, so that
     /// what depends on it completes too, and false is returned.
     bool Launch();
-    /// Drops the program and front-end references, then completes the event.
-    void SetComplete(cl_int code) override;
 
     /// Runs the task once its last dependency completed.
     void DoneWithDependencies(const SharedPtr<OclEvent>& lastEvent) override;
@@ -96,6 +98,10 @@ public:
 
 protected:
     ~BuildTask() override = default;
+    /// Drops the program and front-end references: only the completion that
+    /// wins does, so a late second completion (a failed dependency, a
+    /// cancel) never takes them from a task that is still running.
+    void OnCompleting() override;
 
     SharedPtr<Program> m_pProgram;
     ConstSharedPtr<FrontEndCompiler> m_pFrontEnd;
