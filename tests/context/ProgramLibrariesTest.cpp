@@ -184,9 +184,11 @@ TEST(ProgramLibrariesTest, KernelsOfThreadsThatEndAreGivenBack)
             thread.join();
     }
     ASSERT_EQ(size_t(kWaves * kThreads * 6), seen.size());
+    size_t stillHeld = 0;
     for (const SharedPtr<Kernel>& kernel : seen)
-        if (kernel)
-            EXPECT_EQ(0, kernel->GetApiRefCount());
+        if (kernel && kernel->GetApiRefCount() != 0)
+            ++stillHeld;
+    EXPECT_EQ(0u, stillHeld) << "kernels of ended threads the library still holds";
     EXPECT_EQ(1, mine->GetApiRefCount());
     EXPECT_EQ(mine, module.GetLibraryKernel(first.context.GetPtr(), "alpha"));
 }

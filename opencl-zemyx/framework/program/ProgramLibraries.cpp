@@ -12,34 +12,78 @@
 namespace Zemyx::OpenCL::Framework
 {
 
+namespace
+{
+
+/// Every live ProgramLibraries, for the threads that end. Never destroyed:
+/// threads may end after static destruction began.
+struct LiveLibraries
+{
+    std::mutex mutex;
+    std::vector<ProgramLibraries*> all;
+};
+
+LiveLibraries& Live()
+{
+    static LiveLibraries* live = new LiveLibraries;
+    return *live;
+}
+
+/// Armed on a thread when it gets its first library kernel; at the thread's
+/// end it gives that thread's kernels back in every library.
+struct ThreadKernelsOwner
+{
+    bool armed = false;
+    ~ThreadKernelsOwner()
+    {
+        if (!armed)
+            return;
+        const int32_t thread = clMyThreadId();
+        LiveLibraries& live = Live();
+        std::lock_guard<std::mutex> lock(live.mutex);
+        for (ProgramLibraries* libraries : live.all)
+            libraries->dropThread(thread);
+    }
+};
+
+thread_local ThreadKernelsOwner t_kernelsOwner;
+
+} // namespace
+
 ProgramLibrary::~ProgramLibrary()
 {
     bool complete = true;
     for (auto& [thread, kernels] : m_threadKernels)
-    {
-        for (auto& [name, kernel] : kernels)
-        {
-            if (!kernel)
-                continue;
-            const long left = kernel->Release();
-            if (left < 0)
-            {
-                complete = false;
-                break;
-            }
-            if (left == 0 && m_program && m_program->RemoveKernel(kernel->GetHandle()) < 0)
-            {
-                complete = false;
-                break;
-            }
-        }
-        if (!complete)
+        if (!(complete = releaseKernels(kernels)))
             break;
-    }
     if (complete && m_program)
         m_program->Release();
     m_threadKernels.clear();
     m_program.Reset();
+}
+
+bool ProgramLibrary::releaseKernels(KernelsByName& kernels)
+{
+    for (auto& [name, kernel] : kernels)
+    {
+        if (!kernel)
+            continue;
+        const long left = kernel->Release();
+        if (left < 0)
+            return false;
+        if (left == 0 && m_program && m_program->RemoveKernel(kernel->GetHandle()) < 0)
+            return false;
+    }
+    return true;
+}
+
+void ProgramLibrary::dropThread(int32_t threadId)
+{
+    auto found = m_threadKernels.find(threadId);
+    if (found == m_threadKernels.end())
+        return;
+    releaseKernels(found->second);
+    m_threadKernels.erase(found);
 }
 
 cl_int ProgramLibrary::initialize(const SharedPtr<Context>& context, cl_uint count,
@@ -81,7 +125,26 @@ SharedPtr<Kernel> ProgramLibrary::createKernelForThread(int32_t threadId, const 
     if (m_program->CreateKernel(name.c_str(), &kernel) < 0 || !kernel)
         return SharedPtr<Kernel>();
     m_threadKernels[threadId][name] = kernel;
+    if (threadId == clMyThreadId())
+        t_kernelsOwner.armed = true;
     return kernel;
+}
+
+ProgramLibraries::ProgramLibraries()
+{
+    LiveLibraries& live = Live();
+    std::lock_guard<std::mutex> lock(live.mutex);
+    live.all.push_back(this);
+}
+
+ProgramLibraries::~ProgramLibraries()
+{
+    {
+        LiveLibraries& live = Live();
+        std::lock_guard<std::mutex> lock(live.mutex);
+        live.all.erase(std::find(live.all.begin(), live.all.end(), this));
+    }
+    clear();
 }
 
 cl_int ProgramLibraries::create(const SharedPtr<Context>& context, cl_uint count,
@@ -147,6 +210,13 @@ void ProgramLibraries::clear()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_libraries.clear();
+}
+
+void ProgramLibraries::dropThread(int32_t threadId)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (auto& [context, library] : m_libraries)
+        library->dropThread(threadId);
 }
 
 } // namespace Zemyx::OpenCL::Framework

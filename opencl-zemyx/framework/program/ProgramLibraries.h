@@ -41,11 +41,20 @@ public:
     /// without trying, as copies ask on every call).
     SharedPtr<Kernel> getLibraryKernel(const std::string& name);
 
+    /// Releases the kernels of a thread that ends.
+    void dropThread(int32_t threadId);
+
     /// API references of the context; changed under the ProgramLibraries
     /// mutex only.
     int32_t m_contextReferences = 0;
 
 private:
+    using KernelsByName = std::map<std::string, SharedPtr<Kernel>>;
+    /// Releases the kernels through the API and takes each whose count
+    /// reaches 0 out of the program; false when a release fails (the walk
+    /// stops there).
+    bool releaseKernels(KernelsByName& kernels);
+
     /// Makes one kernel and records it for a thread that has none of that
     /// name; only non-empty kernels are recorded.
     SharedPtr<Kernel> createKernelForThread(int32_t threadId, const std::string& name);
@@ -53,15 +62,21 @@ private:
     SharedPtr<Program> m_program;
     /// The kernels the program offers.
     std::vector<std::string> m_names;
-    std::map<int32_t, std::map<std::string, SharedPtr<Kernel>>> m_threadKernels;
+    std::map<int32_t, KernelsByName> m_threadKernels;
 };
 
 /// The library kernels of every context, created with the context and
 /// destroyed with its last API reference. One mutex guards everything,
-/// kernel creation on first use included.
+/// kernel creation on first use included. A thread's kernels go when the
+/// thread ends, so threads that come and go do not pile up kernels.
 class ProgramLibraries
 {
 public:
+    ProgramLibraries();
+    ~ProgramLibraries();
+    ProgramLibraries(const ProgramLibraries&) = delete;
+    ProgramLibraries& operator=(const ProgramLibraries&) = delete;
+
     /// Creates the context's library (replacing an existing one): 0, the
     /// library's error (nothing registered), or CL_OUT_OF_HOST_MEMORY.
     cl_int create(const SharedPtr<Context>& context, cl_uint count,
@@ -77,6 +92,8 @@ public:
     SharedPtr<Kernel> getLibraryKernel(Context* context, const std::string& name);
     /// Destroys every library (library unload).
     void clear();
+    /// Releases the kernels the thread has in every library.
+    void dropThread(int32_t threadId);
 
 private:
     std::mutex m_mutex;
