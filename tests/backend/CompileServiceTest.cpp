@@ -197,7 +197,7 @@ TEST(CompileService, TheLibraryProgramIsSharedAndOutlivesReleases) {
   const char* names = nullptr;
   ASSERT_EQ(first->GetLibraryProgram(&library, &names), CL_DEV_SUCCESS);
   ASSERT_TRUE(library);
-  EXPECT_STREQ(names, "") << "the library-kernel files of this build are empty";
+  EXPECT_STREQ(names, "copy;set;set_zero");
   first->ReleaseProgram(library);
   ICLDevBackendProgram_* again = nullptr;
   ASSERT_EQ(first->GetLibraryProgram(&again, &names), CL_DEV_SUCCESS);
@@ -212,7 +212,7 @@ TEST(CompileService, TheLibraryProgramIsSharedAndOutlivesReleases) {
   EXPECT_EQ(first->GetLibraryProgram(&again, &names), CL_DEV_OUT_OF_MEMORY);
   EXPECT_EQ(again, nullptr);
   // The program the first service handed out is still there.
-  EXPECT_EQ(library->GetKernelsCount(), 0);
+  EXPECT_EQ(library->GetKernelsCount(), 3);
 }
 
 TEST(CompileService, LibraryKernelFilesAreReadFromTheLibraryDirectory) {

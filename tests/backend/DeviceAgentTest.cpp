@@ -123,7 +123,7 @@ TEST_F(DeviceAgentOverBackend, LibraryProgramAndImageFormats) {
   cl_dev_program library = nullptr;
   const char* names = nullptr;
   ASSERT_EQ(m_device->clDevCreateLibraryKernelProgram(&library, &names), CL_DEV_SUCCESS);
-  EXPECT_STREQ(names, "");
+  EXPECT_STREQ(names, "copy;set;set_zero");
   m_programs.push_back(library);
 
   cl_uint count = 0;
