@@ -1,0 +1,110 @@
+// Buffer writes, copies and reads that the execution module runs as the
+// context's library kernel "copy", with the real back end's library program:
+// every byte arrives, nothing past the range changes, and several
+// application threads copy at once with kernels of their own.
+
+#include "BuildServiceSupport.h"
+
+#include "Kernel.h"
+#include "execution_module.h"
+
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+using namespace BuildServiceTests;
+
+namespace
+{
+
+ExecutionModule& Execution() { return *FrameworkProxy::Instance()->GetExecutionModule(); }
+
+/// The buffer the calling thread's library copy kernel was last given as
+/// destination; null when it has none.
+cl_mem LastCopyDestination(Context* context)
+{
+    SharedPtr<Kernel> copy = Module().GetLibraryKernel(context, "copy");
+    cl_mem destination = nullptr;
+    if (copy && copy->GetKernelArgsCount() == 2)
+        copy->GetKernelArg(0).GetValue(sizeof(destination), &destination);
+    return destination;
+}
+
+/// Writes a pattern into one buffer, copies it to a second and reads the
+/// second back into a host range with guard bytes, which must stay.
+void RoundTrip(CpuContext& context, cl_command_queue queue, size_t size, uint8_t seed)
+{
+    SCOPED_TRACE(size);
+    cl_int error = 1;
+    cl_mem from = Module().CreateBuffer(context.handle, CL_MEM_READ_WRITE, size, nullptr, &error);
+    ASSERT_EQ(CL_SUCCESS, error);
+    cl_mem to = Module().CreateBuffer(context.handle, CL_MEM_READ_WRITE, size, nullptr, &error);
+    ASSERT_EQ(CL_SUCCESS, error);
+    std::vector<uint8_t> pattern(size);
+    for (size_t i = 0; i < size; ++i)
+        pattern[i] = uint8_t(i * 31 + seed);
+    constexpr size_t kGuard = 32;
+    std::vector<uint8_t> back(kGuard + size + kGuard, 0xEE);
+
+    EXPECT_EQ(CL_SUCCESS, Execution().EnqueueWriteBuffer(queue, from, CL_FALSE, 0, size,
+                                                         pattern.data(), 0, nullptr, nullptr,
+                                                         nullptr));
+    EXPECT_EQ(CL_SUCCESS, Execution().EnqueueCopyBuffer(queue, from, to, 0, 0, size, 0, nullptr,
+                                                        nullptr, nullptr));
+    EXPECT_EQ(to, LastCopyDestination(context.context.GetPtr()))
+        << "the copy did not run as the library kernel";
+    EXPECT_EQ(CL_SUCCESS, Execution().EnqueueReadBuffer(queue, to, CL_TRUE, 0, size,
+                                                        back.data() + kGuard, 0, nullptr,
+                                                        nullptr, nullptr));
+    size_t wrong = 0;
+    for (size_t i = 0; i < back.size(); ++i)
+    {
+        const bool inside = i >= kGuard && i < kGuard + size;
+        wrong += back[i] != (inside ? pattern[i - kGuard] : uint8_t(0xEE));
+    }
+    EXPECT_EQ(0u, wrong);
+    Module().ReleaseMemObject(from);
+    Module().ReleaseMemObject(to);
+}
+
+TEST(LibraryCopyTest, TransfersRunAsTheLibraryKernelAndMoveExactlyTheirBytes)
+{
+    CpuContext context;
+    if (!Module().GetLibraryKernel(context.context.GetPtr(), "copy"))
+        GTEST_SKIP() << "the back end's library program has no \"copy\"";
+    cl_int error = 1;
+    cl_command_queue queue = Execution().CreateCommandQueue(context.handle, CpuDeviceId(),
+                                                            nullptr, false, &error);
+    ASSERT_EQ(CL_SUCCESS, error);
+    // The smallest copy that runs as a kernel, an odd size whose last group
+    // is short, and a large one.
+    for (size_t size : {size_t(512), size_t(4099), size_t(3) << 20})
+        RoundTrip(context, queue, size, uint8_t(size));
+    EXPECT_EQ(CL_SUCCESS, Execution().ReleaseCommandQueue(queue));
+}
+
+TEST(LibraryCopyTest, ThreadsCopyAtOnceWithTheirOwnKernels)
+{
+    CpuContext context;
+    if (!Module().GetLibraryKernel(context.context.GetPtr(), "copy"))
+        GTEST_SKIP() << "the back end's library program has no \"copy\"";
+    constexpr int kThreads = 8;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back(
+            [&context, t]
+            {
+                cl_int error = 1;
+                cl_command_queue queue = Execution().CreateCommandQueue(
+                    context.handle, CpuDeviceId(), nullptr, false, &error);
+                ASSERT_EQ(CL_SUCCESS, error);
+                for (int round = 0; round < 6; ++round)
+                    RoundTrip(context, queue, 4096 + size_t(t) * 977 + size_t(round),
+                              uint8_t(t * 16 + round));
+                EXPECT_EQ(CL_SUCCESS, Execution().ReleaseCommandQueue(queue));
+            });
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
+} // namespace
