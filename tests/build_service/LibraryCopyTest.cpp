@@ -108,3 +108,63 @@ TEST(LibraryCopyTest, ThreadsCopyAtOnceWithTheirOwnKernels)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST(BuiltKernelRunTest, ABuiltKernelRunsAndARebuildWaitsForItsKernels)
+{
+    SKIP_WITHOUT_KERNELS();
+    CpuContext context;
+    cl_program program = context.Source(kVaddSource);
+    ASSERT_EQ(CL_SUCCESS, Module().BuildProgram(program, 0, nullptr, "", nullptr, nullptr));
+    cl_int error = 1;
+    cl_kernel kernel = Module().CreateKernel(program, "vadd", &error);
+    ASSERT_EQ(CL_SUCCESS, error);
+    cl_command_queue queue = Execution().CreateCommandQueue(context.handle, CpuDeviceId(),
+                                                            nullptr, false, &error);
+    ASSERT_EQ(CL_SUCCESS, error);
+
+    // An odd size: the last work-group is short.
+    constexpr size_t kItems = 1001;
+    std::vector<cl_int> a(kItems), b(kItems), c(kItems + 8, -1);
+    for (size_t i = 0; i < kItems; ++i)
+    {
+        a[i] = cl_int(i * 3);
+        b[i] = cl_int(1000 - i);
+    }
+    cl_mem buffers[3];
+    const cl_mem_flags flags[3] = {CL_MEM_READ_ONLY | CL_MEM_COPY_HOST_PTR,
+                                   CL_MEM_READ_ONLY | CL_MEM_COPY_HOST_PTR, CL_MEM_WRITE_ONLY};
+    void* hosts[3] = {a.data(), b.data(), nullptr};
+    for (int i = 0; i < 3; ++i)
+    {
+        buffers[i] = Module().CreateBuffer(context.handle, flags[i], kItems * sizeof(cl_int),
+                                           hosts[i], &error);
+        ASSERT_EQ(CL_SUCCESS, error);
+        ASSERT_EQ(CL_SUCCESS, Module().SetKernelArg(kernel, i, sizeof(cl_mem), &buffers[i]));
+    }
+    // The program cannot be rebuilt while its kernel exists.
+    EXPECT_EQ(CL_INVALID_OPERATION,
+              Module().BuildProgram(program, 0, nullptr, "-DX=1", nullptr, nullptr));
+    const size_t global = kItems;
+    ASSERT_EQ(CL_SUCCESS, Execution().EnqueueNDRangeKernel(queue, kernel, 1, nullptr, &global,
+                                                           nullptr, 0, nullptr, nullptr, nullptr));
+    ASSERT_EQ(CL_SUCCESS, Execution().EnqueueReadBuffer(queue, buffers[2], CL_TRUE, 0,
+                                                        kItems * sizeof(cl_int), c.data(), 0,
+                                                        nullptr, nullptr, nullptr));
+    size_t wrong = 0;
+    for (size_t i = 0; i < c.size(); ++i)
+        wrong += c[i] != (i < kItems ? a[i] + b[i] : -1);
+    EXPECT_EQ(0u, wrong);
+
+    EXPECT_EQ(CL_SUCCESS, Execution().ReleaseCommandQueue(queue));
+    EXPECT_EQ(CL_SUCCESS, Module().ReleaseKernel(kernel));
+    for (cl_mem buffer : buffers)
+        Module().ReleaseMemObject(buffer);
+    // With the kernel gone the rebuild runs.
+    EXPECT_EQ(CL_SUCCESS, Module().BuildProgram(program, 0, nullptr, "-DX=1", nullptr, nullptr));
+    EXPECT_KERNEL(program, "vadd");
+}
+
+} // namespace
