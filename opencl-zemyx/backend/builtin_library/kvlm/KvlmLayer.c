@@ -65,6 +65,31 @@ typedef long kvlm_vdi __attribute__((ext_vector_type(KVLM_ND)));
 #define WITH_DENORMAL_INPUTS_D(name, x)                                        \
     if (!KVLM_ANY_DENORMAL_D((kvlm_vdi)x)) return SLEEF_D(name, u10)(x);       \
     WITH_DENORMALS(SLEEF_D(name, u10)(x))
+// expm1 and log10 are of this kind too: with every input ordinary their
+// results do not change when intermediates flush (every float, and samples
+// of doubles near 0, 1 and the overflow bounds).
+#define UNARY_DENORMAL_INPUTS(name)                                            \
+    KVLM_EXPORT vf ENTRY_F(name)(vf x) { WITH_DENORMAL_INPUTS_F(name, x) }     \
+    KVLM_EXPORT vd ENTRY_D(name)(vd x) { WITH_DENORMAL_INPUTS_D(name, x) }
+
+// With FMA, float sin, cos and tan change under flushing only in the
+// Payne-Hanek reduction of arguments of 2^74 and beyond (every float
+// checked), so the MXCSR is read only when some lane is denormal or at least
+// 2^64, or not finite. Without FMA, SLEEF splits small arguments into parts
+// that flush, and every call reads it.
+#if defined(__FMA__)
+#define KVLM_TRIG_ORDINARY_F(x)                                                \
+    !__builtin_reduce_or(((x) & 0x7f800000) == 0 & ((x) & 0x7fffffff) != 0 |  \
+                         ((x) & 0x7fffffff) >= 0x5f800000)
+#define TRIG_F(name)                                                           \
+    KVLM_EXPORT vf ENTRY_F(name)(vf x) {                                       \
+        if (KVLM_TRIG_ORDINARY_F((kvlm_vfi)x)) return SLEEF_F(name, u10)(x);   \
+        WITH_DENORMALS(SLEEF_F(name, u10)(x))                                  \
+    }                                                                          \
+    KVLM_EXPORT vd ENTRY_D(name)(vd x) { WITH_DENORMALS(SLEEF_D(name, u10)(x)) }
+#else
+#define TRIG_F(name) UNARY(name, u10, u10)
+#endif
 
 #define UNARY(name, accf, accd)                                                \
     KVLM_EXPORT vf ENTRY_F(name)(vf x) { WITH_DENORMALS(SLEEF_F(name, accf)(x)) } \
@@ -75,9 +100,9 @@ typedef long kvlm_vdi __attribute__((ext_vector_type(KVLM_ND)));
 
 // The u10 forms wherever the OpenCL limit is 3 ulp or below; the u05 forms
 // of sinpi, cospi and hypot are what SLEEF has.
-UNARY(sin, u10, u10)
-UNARY(cos, u10, u10)
-UNARY(tan, u10, u10)
+TRIG_F(sin)
+TRIG_F(cos)
+TRIG_F(tan)
 UNARY(asin, u10, u10)
 UNARY(acos, u10, u10)
 UNARY(atan, u10, u10)
@@ -86,8 +111,8 @@ UNARY(tanh, u10, u10)
 UNARY(asinh, u10, u10)
 UNARY(acosh, u10, u10)
 UNARY(atanh, u10, u10)
-UNARY(expm1, u10, u10)
-UNARY(log10, u10, u10)
+UNARY_DENORMAL_INPUTS(expm1)
+UNARY_DENORMAL_INPUTS(log10)
 UNARY(log1p, u10, u10)
 UNARY(cbrt, u10, u10)
 UNARY(erf, u10, u10)
@@ -790,9 +815,6 @@ OWN_UNARY(cosh)
 KVLM_EXPORT vf ENTRY_F(pow)(vf x, vf y) { return (vf)kvlm_pow_f((vF)x, (vF)y); }
 KVLM_EXPORT vd ENTRY_D(pow)(vd x, vd y) { return (vd)kvlm_pow_d((vD)x, (vD)y); }
 #else
-#define UNARY_DENORMAL_INPUTS(name)                                            \
-    KVLM_EXPORT vf ENTRY_F(name)(vf x) { WITH_DENORMAL_INPUTS_F(name, x) }     \
-    KVLM_EXPORT vd ENTRY_D(name)(vd x) { WITH_DENORMAL_INPUTS_D(name, x) }
 UNARY_DENORMAL_INPUTS(log)
 UNARY_DENORMAL_INPUTS(log2)
 UNARY(exp, u10, u10)
