@@ -94,10 +94,15 @@ int main(void)
         for (int round = 0; round < 2; ++round)
         {
             memset(words, 0xEE, sizeof(words));
+            // A blocking write may return once its data is staged, before the
+            // device wrote it: on the out-of-order queue only the replay's
+            // wait list puts the replay after it.
+            cl_event written = NULL;
             CHECK_CALL(clEnqueueWriteBuffer(queue, b, CL_TRUE, 0, sizeof(words), words, 0, NULL,
-                                            NULL));
+                                            &written));
             cl_event replay = NULL;
-            CHECK_CALL(clEnqueueCommandBufferKHR(0, NULL, buffer, 0, NULL, &replay));
+            CHECK_CALL(clEnqueueCommandBufferKHR(0, NULL, buffer, 1, &written, &replay));
+            CHECK_CALL(clReleaseEvent(written));
             CHECK_CALL(clWaitForEvents(1, &replay));
             cl_command_type type = 0;
             CHECK_CALL(clGetEventInfo(replay, CL_EVENT_COMMAND_TYPE, sizeof(type), &type, NULL));

@@ -4,6 +4,7 @@
 #include "TransferTestSupport.h"
 #include "command_buffer.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace ExecutionTests
@@ -533,6 +534,59 @@ TEST_F(HoldingCommandBufferTest, AnInOrderBufferChainsItsCommandsOnAnyQueue)
         Agent().Release();
         EXPECT_TRUE(WaitAndRelease(event));
         EXPECT_EQ(2, Agent().TypeCount(CL_DEV_CMD_COPY));
+    }
+}
+
+TEST_F(HoldingCommandBufferTest, OnAnOutOfOrderQueueOnlyItsWaitListOrdersAReplayAfterAStagedWrite)
+{
+    // A blocking write returns once its data is staged, while the device may
+    // still be writing it. On an out-of-order queue a replay enqueued after
+    // it is not ordered behind it: the replay's fill goes to the device while
+    // the write is held. Named in the replay's wait list, the write holds the
+    // whole replay back, and the copy lands after the written data.
+    cl_command_queue outOfOrder = NewQueue(CL_QUEUE_OUT_OF_ORDER_EXEC_MODE_ENABLE);
+    cl_mem a = NewMemory(64);
+    cl_mem b = NewMemory(64);
+    cl_command_buffer_khr buffer = NewCommandBuffer(outOfOrder);
+    cl_sync_point_khr filled = 0;
+    ASSERT_EQ(CL_SUCCESS, RecordFill(buffer, a, 7, 0, 64, 0, nullptr, &filled));
+    ASSERT_EQ(CL_SUCCESS, RecordCopy(buffer, a, b, 0, 0, 32, 1, &filled));
+    ASSERT_EQ(CL_SUCCESS, module->FinalizeCommandBufferKHR(buffer));
+    const std::vector<cl_uint> host(16, 0xEEEEEEEEu);
+    for (bool ordered : {false, true})
+    {
+        Agent().holding = true;
+        Agent().ResetTypeCounts();
+        cl_event written = nullptr;
+        ASSERT_EQ(CL_SUCCESS, module->EnqueueWriteBuffer(outOfOrder, b, CL_TRUE, 0, 64,
+                                                         host.data(), 0, nullptr, &written,
+                                                         nullptr));
+        // Returned with the write still at the device.
+        ASSERT_EQ(1u, Agent().HeldCount());
+        cl_event replay = nullptr;
+        ASSERT_EQ(CL_SUCCESS,
+                  module->EnqueueCommandBufferKHR(0, nullptr, buffer, ordered ? 1 : 0,
+                                                  ordered ? &written : nullptr, &replay));
+        if (ordered)
+        {
+            EXPECT_EQ(1u, Agent().HeldCount());
+            EXPECT_EQ(0, Agent().TypeCount(CL_DEV_CMD_FILL_IMAGE));
+        }
+        else
+        {
+            ASSERT_TRUE(Agent().WaitForHeld(2));
+            EXPECT_EQ(1, Agent().TypeCount(CL_DEV_CMD_FILL_IMAGE));
+        }
+        Agent().holding = false;
+        Agent().Release();
+        EXPECT_TRUE(WaitAndRelease(replay)) << ordered;
+        EXPECT_TRUE(WaitAndRelease(written)) << ordered;
+        if (ordered)
+        {
+            std::vector<cl_uint> expected(16, 0xEEEEEEEEu);
+            std::fill(expected.begin(), expected.begin() + 8, 7u);
+            EXPECT_EQ(expected, Words(b));
+        }
     }
 }
 
