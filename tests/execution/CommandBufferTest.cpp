@@ -590,6 +590,119 @@ TEST_F(HoldingCommandBufferTest, OnAnOutOfOrderQueueOnlyItsWaitListOrdersAReplay
     }
 }
 
+TEST_F(HoldingCommandBufferTest, AReplayEventOutwaitsTheReplaysCommandsAfterAFailure)
+{
+    // Two independent commands: the fill fails on the device at once, the
+    // copy is held. The replay ends only once the copy is done too, with the
+    // fill's failure; until then the buffer stays pending.
+    cl_command_queue outOfOrder = NewQueue(CL_QUEUE_OUT_OF_ORDER_EXEC_MODE_ENABLE);
+    cl_mem a = NewMemory(64);
+    cl_mem b = NewMemory(64);
+    cl_mem c = NewMemory(64);
+    FillHost(b, [](size_t) { return 0x11; });
+    cl_command_buffer_khr buffer = NewCommandBuffer(outOfOrder);
+    ASSERT_EQ(CL_SUCCESS, RecordFill(buffer, a, 7, 0, 64));
+    ASSERT_EQ(CL_SUCCESS, RecordCopy(buffer, b, c, 0, 0, 64));
+    ASSERT_EQ(CL_SUCCESS, module->FinalizeCommandBufferKHR(buffer));
+    Agent().failType = CL_DEV_CMD_FILL_IMAGE;
+    cl_event replay = nullptr;
+    ASSERT_EQ(CL_SUCCESS, module->EnqueueCommandBufferKHR(0, nullptr, buffer, 0, nullptr, &replay));
+    ASSERT_TRUE(Agent().WaitForHeld(1));
+    cl_int status = 0;
+    ASSERT_EQ(CL_SUCCESS, module->GetEventInfo(replay, CL_EVENT_COMMAND_EXECUTION_STATUS,
+                                               sizeof(status), &status, nullptr));
+    EXPECT_GT(status, CL_COMPLETE);
+    EXPECT_EQ(cl_uint(CL_COMMAND_BUFFER_STATE_PENDING_KHR), State(buffer));
+    Agent().holding = false;
+    Agent().Release();
+    EXPECT_TRUE(WaitAndRelease(replay, CL_OUT_OF_RESOURCES));
+    EXPECT_EQ(cl_uint(CL_COMMAND_BUFFER_STATE_EXECUTABLE_KHR), State(buffer));
+    EXPECT_EQ(std::vector<cl_uint>(16, 0x11111111u), Words(c));
+}
+
+TEST_F(HoldingCommandBufferTest, FailedReplaysAnswerWhatFailed)
+{
+    // fill a; copy a -> b after it; copy source -> other, after both on an
+    // in-order buffer, on its own on an out-of-order one.
+    struct Case
+    {
+        const char* name;
+        cl_command_queue_properties bits;
+        bool failedWaitList;
+        int failType;
+        bool refuse;
+        cl_int enqueueResult;
+        cl_int eventStatus; // with enqueueResult 0
+        bool copied;
+        bool otherCopied;
+    };
+    const cl_command_queue_properties kImmediate = cl_command_queue_properties(1) << 31;
+    const Case cases[] = {
+        // A caller-side queue refuses a wait list with a failure, as for any
+        // command, and nothing runs.
+        {"immediate, failed wait list", kImmediate, true, -1, false,
+         CL_EXEC_STATUS_ERROR_FOR_EVENTS_IN_WAIT_LIST, 0, false, false},
+        {"out-of-order, failed wait list", CL_QUEUE_OUT_OF_ORDER_EXEC_MODE_ENABLE, true, -1, false,
+         CL_SUCCESS, CL_OUT_OF_RESOURCES, false, false},
+        {"in-order, failed wait list", 0, true, -1, false, CL_SUCCESS, CL_OUT_OF_RESOURCES, false,
+         false},
+        // A command failing on the device: what depends on it does not run,
+        // the rest does, the replay's event carries the failure.
+        {"immediate, fill fails on the device", kImmediate, false, CL_DEV_CMD_FILL_IMAGE, false,
+         CL_SUCCESS, CL_OUT_OF_RESOURCES, false, false},
+        {"immediate out-of-order, fill fails on the device",
+         kImmediate | CL_QUEUE_OUT_OF_ORDER_EXEC_MODE_ENABLE, false, CL_DEV_CMD_FILL_IMAGE, false,
+         CL_SUCCESS, CL_OUT_OF_RESOURCES, false, true},
+        {"out-of-order, fill fails on the device", CL_QUEUE_OUT_OF_ORDER_EXEC_MODE_ENABLE, false,
+         CL_DEV_CMD_FILL_IMAGE, false, CL_SUCCESS, CL_OUT_OF_RESOURCES, false, true},
+        // A caller-side queue answers a command it could not start.
+        {"immediate, device refuses", kImmediate, false, -1, true, CL_OUT_OF_RESOURCES, 0, false,
+         false},
+    };
+    Agent().holding = false;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        cl_command_queue on = NewQueue(c.bits);
+        cl_mem a = NewMemory(64);
+        cl_mem b = NewMemory(64);
+        cl_mem other = NewMemory(64);
+        cl_mem source = NewMemory(64);
+        FillHost(source, [](size_t) { return 0x55; });
+        FillHost(a, [](size_t) { return 0x22; });
+        FillHost(b, [](size_t) { return 0x33; });
+        FillHost(other, [](size_t) { return 0x44; });
+        cl_command_buffer_khr buffer = NewCommandBuffer(on);
+        cl_sync_point_khr filled = 0;
+        ASSERT_EQ(CL_SUCCESS, RecordFill(buffer, a, 7, 0, 64, 0, nullptr, &filled));
+        ASSERT_EQ(CL_SUCCESS, RecordCopy(buffer, a, b, 0, 0, 64, 1, &filled));
+        ASSERT_EQ(CL_SUCCESS, RecordCopy(buffer, source, other, 0, 0, 64));
+        ASSERT_EQ(CL_SUCCESS, module->FinalizeCommandBufferKHR(buffer));
+        cl_int error = 1;
+        cl_event user = module->CreateUserEvent(context->GetHandle(), &error);
+        ASSERT_EQ(CL_SUCCESS, module->SetUserEventStatus(user, c.failedWaitList
+                                                                   ? CL_OUT_OF_RESOURCES
+                                                                   : CL_COMPLETE));
+        Agent().failType = c.failType;
+        Agent().refuse = c.refuse;
+        cl_event replay = nullptr;
+        EXPECT_EQ(c.enqueueResult,
+                  module->EnqueueCommandBufferKHR(0, nullptr, buffer, 1, &user, &replay));
+        if (c.enqueueResult == CL_SUCCESS)
+            EXPECT_TRUE(WaitAndRelease(replay, c.eventStatus));
+        else
+            EXPECT_EQ(nullptr, replay);
+        EXPECT_EQ(CL_SUCCESS, module->Finish(on));
+        Agent().failType = -1;
+        Agent().refuse = false;
+        EXPECT_EQ(cl_uint(CL_COMMAND_BUFFER_STATE_EXECUTABLE_KHR), State(buffer));
+        EXPECT_EQ(std::vector<cl_uint>(16, c.copied ? 7u : 0x33333333u), Words(b));
+        EXPECT_EQ(std::vector<cl_uint>(16, c.otherCopied ? 0x55555555u : 0x44444444u), Words(other));
+        module->ReleaseEvent(user);
+        EXPECT_EQ(CL_SUCCESS, module->ReleaseCommandBufferKHR(buffer));
+    }
+}
+
 TEST_F(HoldingCommandBufferTest, AReplayWhoseCommandTheDeviceRefusedLeavesTheBufferEnqueueable)
 {
     cl_command_buffer_khr buffer = NewCommandBuffer(queue);

@@ -52,6 +52,10 @@ public:
     std::atomic<bool> holding{true};
     /// Every descriptor is refused with a device failure.
     std::atomic<bool> refuse{false};
+    /// Descriptors of this device type are taken and at once reported failed
+    /// with CL_OUT_OF_RESOURCES, as a device reports a command it could not
+    /// run; -1 for none.
+    std::atomic<int> failType{-1};
 
     /// Descriptors of each device type handed over so far.
     int TypeCount(cl_dev_cmd_type type) const { return m_typeCounts[type].load(); }
@@ -118,6 +122,12 @@ public:
                 ++m_typeCounts[cmds[i]->type];
         if (refuse)
             return CL_DEV_ERROR_FAIL;
+        if (count == 1 && static_cast<int>(cmds[0]->type) == failType.load())
+        {
+            static_cast<ICommandStatusTarget*>(cmds[0]->data)
+                ->NotifyCmdStatusChanged(CL_DEV_CMD_COMPLETE, CL_OUT_OF_RESOURCES, 0);
+            return CL_DEV_SUCCESS;
+        }
         if (!holding)
             return m_real->clDevCommandListExecute(list, cmds, count);
         {

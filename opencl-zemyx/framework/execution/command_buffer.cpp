@@ -193,8 +193,7 @@ cl_int CommandBuffer::enqueue(std::vector<SharedPtr<IOclCommandQueueBase>>& queu
     {
         if (result == CL_SUCCESS)
         {
-            if (enqueue(queues[i], numEvents, waitList, eventOut) != CL_SUCCESS)
-                result = CL_OUT_OF_RESOURCES;
+            result = enqueue(queues[i], numEvents, waitList, eventOut);
         }
         else
         {
@@ -229,6 +228,37 @@ private:
     EventsManager& m_events;
 };
 
+/// The end marker's event: a failed dependency counts as done, and the first
+/// failure is kept for the marker to complete with.
+class ReplayEndEvent : public QueueEvent
+{
+public:
+    using QueueEvent::QueueEvent;
+
+    cl_int ObservedEventStateChanged(const SharedPtr<OclEvent>& event, cl_int status) override
+    {
+        if (status < 0)
+        {
+            cl_int none = CL_SUCCESS;
+            m_firstFailure.compare_exchange_strong(none, status);
+        }
+        return QueueEvent::ObservedEventStateChanged(event, status < 0 ? CL_COMPLETE : status);
+    }
+    cl_int FirstFailure() const { return m_firstFailure.load(); }
+
+private:
+    std::atomic<cl_int> m_firstFailure{CL_SUCCESS};
+};
+
+/// The failure of a completed event, or 0 while it runs or after success.
+cl_int CompletedFailure(const QueueEvent& event)
+{
+    if (!event.IsComplete())
+        return CL_SUCCESS;
+    const cl_int code = event.GetReturnCode();
+    return code < 0 ? code : CL_SUCCESS;
+}
+
 /// Enqueues a command made for the replay; a command its queue did not take
 /// is destroyed.
 cl_int EnqueueReplayed(const SharedPtr<IOclCommandQueueBase>& queue, Command* command,
@@ -257,28 +287,58 @@ cl_int CommandBuffer::enqueue(const SharedPtr<IOclCommandQueueBase>& queue, cl_u
     ReplayHandles handles(events);
     const size_t count = m_recorded.size();
     // Room for every replayed command, the start marker and the end marker:
-    // the start marker's slot is referred to below.
+    // the start marker's slot is referred to below. Entry i of `replayed` is
+    // the event behind handle i, alive while the handle is registered.
     handles.m_handles.reserve(count + 2);
     handles.m_handles.assign(count + 1, nullptr);
+    std::vector<QueueEvent*> replayed(count + 1, nullptr);
     cl_event& startEvent = handles.m_handles[count];
 
     auto* start = new CommandBufferStartMarkerCommand();
     start->AttachToCommandQueue(queue);
+    replayed[count] = start->GetEventPtr();
     cl_int result = EnqueueReplayed(queue, start, false, numEvents, waitList, &startEvent);
     if (result < 0)
     {
         ReplayDone();
-        return result;
+        return IOclCommandQueueBase::AsEnqueueError(result);
     }
 
+    // A command whose dependency failed before it went out is not sent: it
+    // would only fail in turn, and a queue that runs commands on the caller
+    // refuses a wait list with a failure in it. Its handle stays null, so
+    // what depends on it is not sent either; the replay's event carries the
+    // failure. Independent commands still go.
+    cl_int executionFailure = CompletedFailure(*replayed[count]);
+    const bool startFailed = executionFailure < 0;
     std::vector<cl_event> waitFor;
     size_t enqueued = 0;
-    for (; enqueued < count; ++enqueued)
+    for (; enqueued < count && !startFailed; ++enqueued)
     {
+        waitFor.clear();
+        waitFor.push_back(startEvent);
+        cl_int dependencyFailure = CL_SUCCESS;
+        for (uint32_t dependency : m_dependencies[enqueued])
+        {
+            if (handles.m_handles[dependency] == nullptr)
+            {
+                dependencyFailure = executionFailure;
+                break;
+            }
+            dependencyFailure = CompletedFailure(*replayed[dependency]);
+            if (dependencyFailure < 0)
+                break;
+            waitFor.push_back(handles.m_handles[dependency]);
+        }
+        if (dependencyFailure < 0)
+        {
+            executionFailure = dependencyFailure;
+            continue;
+        }
         Command* clone = m_recorded[enqueued]->clone();
         if (clone == nullptr)
         {
-            result = CL_OUT_OF_RESOURCES;
+            result = CL_OUT_OF_HOST_MEMORY;
             break;
         }
         clone->AttachToCommandQueue(queue);
@@ -288,10 +348,7 @@ cl_int CommandBuffer::enqueue(const SharedPtr<IOclCommandQueueBase>& queue, cl_u
             Command::Destroy(clone);
             break;
         }
-        waitFor.clear();
-        waitFor.push_back(startEvent);
-        for (uint32_t dependency : m_dependencies[enqueued])
-            waitFor.push_back(handles.m_handles[dependency]);
+        replayed[enqueued] = clone->GetEventPtr();
         result = EnqueueReplayed(queue, clone, clone->GetCommandType() == CL_COMMAND_BARRIER,
                                  static_cast<cl_uint>(waitFor.size()), waitFor.data(),
                                  &handles.m_handles[enqueued]);
@@ -301,29 +358,46 @@ cl_int CommandBuffer::enqueue(const SharedPtr<IOclCommandQueueBase>& queue, cl_u
 
     // The end marker waits for what this replay enqueued, and for the start
     // marker, so that even an empty replay completes after its wait list.
-    // After a failure it completes with it, so the buffer becomes
-    // enqueueable again only once the commands that did go out are done.
+    // It outwaits failures among them and completes with the first, so the
+    // buffer becomes enqueueable again only once the commands that did go out
+    // are done. Commands complete already are left out of its list (a queue
+    // that runs commands on the caller refuses a failed one); their failure
+    // goes to the marker directly.
     auto* end = new CommandBufferEndMarkerCommand(SharedPtr<CommandBuffer>(this));
-    end->AttachToCommandQueue(queue);
+    end->AttachToReplayQueue(queue);
     const cl_int failure = result;
     if (failure < 0)
         end->SetFailure(failure);
-    waitFor.assign(handles.m_handles.begin(), handles.m_handles.begin() + enqueued);
-    waitFor.push_back(startEvent);
+    waitFor.clear();
+    for (size_t i = 0; i <= count; ++i)
+    {
+        if (i < count && i >= enqueued)
+            continue;
+        const cl_event handle = handles.m_handles[i];
+        if (handle == nullptr)
+            continue;
+        if (replayed[i]->IsComplete())
+            end->SetFailure(CompletedFailure(*replayed[i]));
+        else
+            waitFor.push_back(handle);
+    }
+    end->SetFailure(executionFailure);
     // The end marker's own handle out, or a local one the replay gives back.
     cl_event localEnd = nullptr;
     cl_event* endOut = failure < 0 || eventOut == nullptr ? &localEnd : eventOut;
     const cl_int endResult =
-        EnqueueReplayed(queue, end, false, static_cast<cl_uint>(waitFor.size()), waitFor.data(),
-                        endOut);
+        EnqueueReplayed(queue, end, false, static_cast<cl_uint>(waitFor.size()),
+                        waitFor.empty() ? nullptr : waitFor.data(), endOut);
     if (localEnd != nullptr)
         handles.m_handles.push_back(localEnd);
+    if (failure < 0)
+        return IOclCommandQueueBase::AsEnqueueError(failure);
     if (endResult < 0)
     {
         // Never enqueued: its CommandDone gave the count back already.
-        return failure < 0 ? failure : endResult;
+        return IOclCommandQueueBase::AsEnqueueError(endResult);
     }
-    return failure < 0 ? failure : CL_SUCCESS;
+    return CL_SUCCESS;
 }
 
 void CommandBuffer::ReplayDone()
@@ -342,12 +416,26 @@ cl_int CommandBufferEndMarkerCommand::CommandDone()
     return CL_SUCCESS;
 }
 
+void CommandBufferEndMarkerCommand::AttachToReplayQueue(
+    const SharedPtr<IOclCommandQueueBase>& queue)
+{
+    m_pCommandQueue = queue;
+    m_Event = SharedPtr<QueueEvent>(new ReplayEndEvent(queue));
+    m_pEvent = m_Event.GetPtr();
+    m_pEvent->SetCommand(this);
+    m_pDevice = queue->GetDevice();
+}
+
 cl_int CommandBufferEndMarkerCommand::Execute()
 {
-    if (m_failure == CL_SUCCESS)
+    cl_int failure = m_failure;
+    if (failure == CL_SUCCESS)
+        if (auto* event = dynamic_cast<ReplayEndEvent*>(m_pEvent))
+            failure = event->FirstFailure();
+    if (failure == CL_SUCCESS)
         return RuntimeCommand::Execute();
     NotifyCmdStatusChanged(CL_DEV_CMD_RUNNING, CL_SUCCESS, Utils::HostTime());
-    NotifyCmdStatusChanged(CL_DEV_CMD_COMPLETE, m_failure, Utils::HostTime());
+    NotifyCmdStatusChanged(CL_DEV_CMD_COMPLETE, failure, Utils::HostTime());
     return CL_SUCCESS;
 }
 

@@ -124,8 +124,10 @@ public:
 
 /// The runtime command after a replay's commands; its event is the one the
 /// application receives. Its completion gives the replay's pending count back.
-/// A replay that failed part-way still ends in one, which then completes with
-/// that failure once what was enqueued has completed.
+/// It waits for every command of its wait list, failed or not, and then
+/// completes with the first failure among them: completing at the first
+/// failure would make the buffer enqueueable while the replay's other
+/// commands still run. A replay that failed part-way still ends in one.
 class CommandBufferEndMarkerCommand : public RuntimeCommand
 {
 public:
@@ -136,9 +138,18 @@ public:
     }
     ~CommandBufferEndMarkerCommand() override { m_buffer.Reset(); }
 
+    /// As Command::AttachToCommandQueue, with the event that outwaits
+    /// failures.
+    void AttachToReplayQueue(const SharedPtr<IOclCommandQueueBase>& queue);
+
     cl_int CommandDone() override;
     cl_int Execute() override;
-    void SetFailure(cl_int error) { m_failure = error; }
+    /// A failure known when the marker is made: the first one is kept.
+    void SetFailure(cl_int error)
+    {
+        if (m_failure == CL_SUCCESS)
+            m_failure = error;
+    }
 
 private:
     SharedPtr<CommandBuffer> m_buffer;

@@ -87,6 +87,8 @@ protected:
     bool AnyEventFailed(cl_uint numEvents, const cl_event* waitList) const;
     /// The device's clock, or 0 without an agent.
     cl_ulong DeviceTime() const;
+
+public:
     /// A command's failure as an enqueue call answers it: the OpenCL error
     /// codes (the core ones and the extension range) stand; anything else,
     /// such as a device agent's or the framework's own code, is
