@@ -1,6 +1,7 @@
 // The object of a cached executable: the check that stands before the JIT's
 // linker, and the linker itself on every object the check lets through (it
-// places the sections and applies every relocation; nothing is run).
+// places the sections, applies every relocation and registers the unwind
+// records; nothing is run).
 #include "builder/JITObjectCheck.h"
 
 #include <llvm/ExecutionEngine/RuntimeDyld.h>
@@ -49,7 +50,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   llvm::RuntimeDyld linker(memory, resolver);
   linker.setProcessAllSections(false);
   auto loaded = linker.loadObject(**object);
-  if (!linker.hasError() && loaded)
-    linker.resolveRelocations();
+  if (linker.hasError() || !loaded)
+    return 0;
+  linker.resolveRelocations();
+  // The unwinder reads the registered records at the next unwind anywhere in
+  // the process and again when they are taken back.
+  linker.registerEHFrames();
+  try {
+    throw 0;
+  } catch (int) {
+  }
+  memory.deregisterEHFrames();
   return 0;
 }

@@ -10,6 +10,7 @@
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/task_arena.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <numeric>
@@ -79,30 +80,33 @@ TEST(ServiceHostile, SerializedProgramsWithHugeFieldsFailTheirBuild) {
 // The object of a cached executable damaged under a valid checksum (a
 // container rewritten by a tool, or made by hand): every reload either
 // fails with a reason or builds; nothing reads or writes outside the object.
-// The code is not run.
+// The code is not run. Every byte of the unwind records and of their
+// relocations is damaged in turn: the unwinder reads those records whenever
+// anything in the process unwinds (each failed build here throws), and again
+// when the program is released.
 TEST(ServiceHostile, DamagedObjectsUnderAValidChecksumFailTheirBuild) {
   ServiceSession session;
   const std::string binary = buildRoadBinary(session);
   ASSERT_FALSE(binary.empty());
   const std::string object = *BackendTest::ReadContainer(binary)->Section(".ocl.obj");
-  // The unwind records (.eh_frame) are left out: damaged ones still make the
-  // unwinder abort when the program is released.
-  size_t unwindBegin = 0, unwindEnd = 0;
+  std::vector<std::pair<size_t, size_t>> unwind;
   {
     auto file = llvm::object::ELF64LEFile::create(llvm::StringRef(object.data(), object.size()));
     ASSERT_TRUE(!!file);
     auto sections = file->sections();
     ASSERT_TRUE(!!sections);
     for (const auto& section : *sections)
-      if (auto name = file->getSectionName(section); name && *name == ".eh_frame") {
-        unwindBegin = section.sh_offset;
-        unwindEnd = section.sh_offset + section.sh_size;
-      }
+      if (auto name = file->getSectionName(section);
+          name && (*name == ".eh_frame" || *name == ".rela.eh_frame"))
+        unwind.emplace_back(section.sh_offset, section.sh_offset + section.sh_size);
+    ASSERT_EQ(unwind.size(), 2u);
   }
+  auto inUnwindRecords = [&unwind](size_t at) {
+    return std::any_of(unwind.begin(), unwind.end(),
+                       [at](auto range) { return at >= range.first && at < range.second; });
+  };
   std::vector<std::pair<std::string, std::string>> damaged;
-  for (size_t at = 0; at < object.size(); at += 1 + at / 48) {
-    if (at >= unwindBegin && at < unwindEnd)
-      continue;
+  for (size_t at = 0; at < object.size(); at += inUnwindRecords(at) ? 1 : 1 + at / 48) {
     std::string changed = object;
     changed[at] = static_cast<char>(changed[at] ^ 0xA5);
     damaged.emplace_back("byte " + std::to_string(at) + " changed", changed);
