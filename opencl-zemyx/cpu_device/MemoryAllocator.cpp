@@ -136,7 +136,18 @@ cl_dev_err_code CPUDevMemoryObject::Init()
     void* block = std::aligned_alloc(128, auxSize ? auxSize : 128);
     if (!block)
         return CL_DEV_ERROR_FAIL;
-    if (CL_DEV_FAILED(m_pImageService->CreateImageObject(&m_objDescr, block)))
+    // The image service reports some faults by throwing (a format it has no
+    // callbacks for, a library it could not load): they fail this object.
+    cl_dev_err_code created = CL_DEV_ERROR_FAIL;
+    try
+    {
+        created = m_pImageService->CreateImageObject(&m_objDescr, block);
+    }
+    catch (...)
+    {
+        created = CL_DEV_ERROR_FAIL;
+    }
+    if (CL_DEV_FAILED(created))
     {
         std::free(block);
         m_objDescr.imageAuxData = nullptr;

@@ -124,6 +124,16 @@ TEST_F(MemoryObjectTest, FailedCreationsLeaveNothingBehind)
     EXPECT_EQ(refusing.pendencies, 0);
     EXPECT_EQ(m_device->clDevCreateMemoryObject(nullptr, 0, nullptr, 0, dims, &refusing, &object),
               CL_DEV_INVALID_VALUE);
+
+    // An image description the image service throws on (a channel type it
+    // has no callbacks for) fails the creation; nothing escapes the device.
+    FakeMemObject image(CL_MEM_OBJECT_IMAGE2D, 4, 16, 16);
+    const cl_image_format unknownType = {CL_RGBA, 0x7777};
+    const size_t imageDims[2] = {16, 16};
+    EXPECT_EQ(m_device->clDevCreateMemoryObject(nullptr, 0, &unknownType, 2, imageDims, &image, &object),
+              CL_DEV_ERROR_FAIL);
+    EXPECT_EQ(object, nullptr);
+    EXPECT_EQ(image.pendencies, 0);
 }
 
 TEST_F(MemoryObjectTest, AllocationProperties)

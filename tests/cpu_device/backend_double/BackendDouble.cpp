@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 
 namespace BackendDouble
 {
@@ -360,7 +361,15 @@ public:
     {
         if (descriptor->memObjType == CL_MEM_OBJECT_BUFFER)
             return CL_DEV_ERROR_FAIL;
+        // As the real service: a channel type it has no callbacks for throws,
+        // after the record was partly written.
         std::memset(block, 0xA5, 96);
+        const cl_uint type = descriptor->format.image_channel_data_type;
+        if (type < CL_SNORM_INT8 || type > CL_UNORM_INT_101010_2)
+        {
+            descriptor->imageAuxData = block;
+            throw std::runtime_error("Unknown channel type");
+        }
         descriptor->imageAuxData = block;
         g_state.imageObjects.fetch_add(1);
         return CL_DEV_SUCCESS;
