@@ -2,22 +2,26 @@
 
 #include <llvm/Support/ErrorHandling.h>
 
-#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
-#include <unistd.h>
 
 namespace Zemyx::OpenCL::Utils {
 
 namespace {
 
-thread_local std::jmp_buf* tRecoveryPoint = nullptr;
+// Thrown by the handlers through the frames of the failed work. It derives
+// from nothing, so that a handler written for the library's own exceptions
+// (or for std::exception) cannot take it for one of those.
+struct FatalErrorUnwind {};
+
+thread_local unsigned tRecoveryDepth = 0;
+thread_local bool tFatalErrorPending = false;
 thread_local char tReason[512];
 
 [[noreturn]] void Recover(const char* reason, bool crashDiagnostic)
 {
-  if (!tRecoveryPoint) {
+  if (tRecoveryDepth == 0) {
     // LLVM's own behaviour for threads that asked for no recovery.
     std::fprintf(stderr, "LLVM ERROR: %s\n", reason ? reason : "");
     if (crashDiagnostic)
@@ -25,7 +29,8 @@ thread_local char tReason[512];
     std::exit(1);
   }
   std::snprintf(tReason, sizeof(tReason), "%s", reason ? reason : "LLVM fatal error");
-  std::longjmp(*tRecoveryPoint, 1);
+  tFatalErrorPending = true;
+  throw FatalErrorUnwind{};
 }
 
 void OnFatalError(void*, const char* reason, bool crashDiagnostic) { Recover(reason, crashDiagnostic); }
@@ -46,23 +51,30 @@ void InstallHandlers()
 bool RunWithFatalErrorRecovery(llvm::function_ref<void()> work, std::string& reason)
 {
   InstallHandlers();
-  std::jmp_buf recoveryPoint;
-  std::jmp_buf* previous = tRecoveryPoint;
-  if (setjmp(recoveryPoint) != 0) {
-    tRecoveryPoint = previous;
+  struct Depth {
+    bool outerPending = tFatalErrorPending;
+    Depth() { ++tRecoveryDepth, tFatalErrorPending = false; }
+    ~Depth() { --tRecoveryDepth; }
+  } depth;
+  // A fatal error counts even when code between here and the handler took
+  // the unwind for its own failure (a catch-all that returned normally or
+  // threw something else): the state it left is not trusted.
+  auto takeFatalError = [&] {
+    if (!tFatalErrorPending)
+      return false;
+    tFatalErrorPending = depth.outerPending;
     reason = tReason;
-    return false;
-  }
-  tRecoveryPoint = &recoveryPoint;
+    return true;
+  };
   try {
     work();
+  } catch (const FatalErrorUnwind&) {
   } catch (...) {
-    // The recovery point dies with this frame.
-    tRecoveryPoint = previous;
-    throw;
+    if (!takeFatalError())
+      throw;
+    return false;
   }
-  tRecoveryPoint = previous;
-  return true;
+  return !takeFatalError();
 }
 
 } // namespace Zemyx::OpenCL::Utils

@@ -8,8 +8,12 @@ namespace Zemyx::OpenCL::Utils {
 
 /// Runs `work` so that an LLVM fatal error (or LLVM's out-of-memory report)
 /// inside it returns false with the reason instead of ending the process.
-/// Objects that `work` created on its own frames are abandoned, not
-/// destroyed: the request fails and leaks, the application goes on.
+/// The handler leaves LLVM by unwinding (an exception of the handler's own,
+/// caught here): frames of the library and of the standard library run
+/// their destructors, so their locks are released and their objects freed.
+/// LLVM itself is built without exceptions: what its own frames hold at that
+/// moment (objects, and the lock of the module's context) is abandoned, so
+/// callers drop the LLVM context the work used and never use it again.
 /// Threads outside such a call keep LLVM's behaviour (message, then exit).
 /// The handlers are the process's only LLVM fatal-error handlers: every
 /// user of LLVM in the library recovers through this function.

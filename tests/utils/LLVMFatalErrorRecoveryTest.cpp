@@ -1,0 +1,100 @@
+#include "LLVMFatalErrorRecovery.h"
+
+#include <gtest/gtest.h>
+#include <llvm/Support/ErrorHandling.h>
+
+#include <mutex>
+#include <stdexcept>
+
+using Zemyx::OpenCL::Utils::RunWithFatalErrorRecovery;
+
+namespace {
+
+struct SetOnDestruction {
+  bool& destroyed;
+  ~SetOnDestruction() { destroyed = true; }
+};
+
+// A fatal error leaves through the frames between the handler and the call:
+// their destructors run and their locks are released, so the thread and
+// whatever it shares with others go on working.
+TEST(LLVMFatalErrorRecovery, TheFailedWorkUnwindsItsFrames) {
+  std::mutex shared;
+  bool destroyed = false;
+  std::string reason;
+  EXPECT_FALSE(RunWithFatalErrorRecovery(
+      [&] {
+        std::lock_guard<std::mutex> held(shared);
+        SetOnDestruction mark{destroyed};
+        llvm::report_fatal_error("broken on purpose");
+      },
+      reason));
+  EXPECT_EQ(reason, "broken on purpose");
+  EXPECT_TRUE(destroyed);
+  ASSERT_TRUE(shared.try_lock()) << "the lock of the failed work is still held";
+  shared.unlock();
+
+  reason.clear();
+  EXPECT_FALSE(RunWithFatalErrorRecovery([] { llvm::report_bad_alloc_error("no memory on purpose"); },
+                                         reason));
+  EXPECT_EQ(reason, "no memory on purpose");
+  bool ran = false;
+  EXPECT_TRUE(RunWithFatalErrorRecovery([&] { ran = true; }, reason));
+  EXPECT_TRUE(ran);
+}
+
+// Code between the handler and the call may catch everything: the work
+// still fails with the fatal error's reason, whether that code returned
+// normally or threw something else. Other exceptions pass through.
+TEST(LLVMFatalErrorRecovery, ACatchAllInTheWorkDoesNotHideTheError) {
+  struct Case {
+    const char* name;
+    void (*work)();
+  };
+  const Case cases[] = {
+      {"swallowed", [] {
+         try {
+           llvm::report_fatal_error("swallowed");
+         } catch (...) {
+         }
+       }},
+      {"turned into another exception", [] {
+         try {
+           llvm::report_fatal_error("turned into another exception");
+         } catch (...) {
+           throw std::runtime_error("something else");
+         }
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string reason;
+    EXPECT_FALSE(RunWithFatalErrorRecovery(c.work, reason));
+    EXPECT_EQ(reason, c.name);
+  }
+  std::string reason;
+  EXPECT_THROW(RunWithFatalErrorRecovery([] { throw std::runtime_error("ours"); }, reason),
+               std::runtime_error);
+  EXPECT_TRUE(RunWithFatalErrorRecovery([] {}, reason));
+}
+
+// A failed inner request leaves the outer one running.
+TEST(LLVMFatalErrorRecovery, NestedCallsFailOnlyTheInnerWork) {
+  std::string inner, outer;
+  bool innerFinished = true;
+  EXPECT_TRUE(RunWithFatalErrorRecovery(
+      [&] { innerFinished = RunWithFatalErrorRecovery([] { llvm::report_fatal_error("inner"); }, inner); },
+      outer));
+  EXPECT_FALSE(innerFinished);
+  EXPECT_EQ(inner, "inner");
+}
+
+// Outside a call, LLVM's own behaviour: the message, then exit(1).
+TEST(LLVMFatalErrorRecoveryDeathTest, AThreadWithoutRecoveryExits) {
+  std::string reason;
+  RunWithFatalErrorRecovery([] {}, reason); // the handlers are in place
+  EXPECT_EXIT(llvm::report_fatal_error("no recovery here", /*gen_crash_diag=*/false),
+              ::testing::ExitedWithCode(1), "LLVM ERROR: no recovery here");
+}
+
+} // namespace
