@@ -59,6 +59,14 @@ unsigned relocationWidth(uint32_t type) {
   }
 }
 
+/// Relocations that write a symbol's address and nothing else (what debug
+/// information uses); every other kind may make the linker add a stub or a
+/// table entry in the relocated section.
+bool isPlainAddress(uint32_t type) {
+  return type == llvm::ELF::R_X86_64_NONE || type == llvm::ELF::R_X86_64_64 ||
+         type == llvm::ELF::R_X86_64_32 || type == llvm::ELF::R_X86_64_32S;
+}
+
 bool fail(std::string& why, std::string text) {
   why = std::move(text);
   return false;
@@ -550,6 +558,10 @@ bool CheckJITObject(const char* data, size_t size, std::string& why) {
     const Section& target = sections[section.sh_info];
     if (target.sh_type == llvm::ELF::SHT_NOBITS || target.sh_type == llvm::ELF::SHT_RELA)
       return fail(why, "relocations of a section without contents");
+    // The linker does not place a section that is not allocated (debug
+    // information) but still writes the stubs and table entries of its
+    // relocations there: only plain addresses are let through.
+    const bool placedTarget = (target.sh_flags & llvm::ELF::SHF_ALLOC) != 0;
     auto relocations = file.relas(section);
     if (!relocations)
       return failWith(why, "relocations", relocations.takeError());
@@ -559,6 +571,8 @@ bool CheckJITObject(const char* data, size_t size, std::string& why) {
       if (width == UINT32_MAX)
         return fail(why, "a relocation of a kind the code generator does not write (" +
                              std::to_string(relocation.getType(false)) + ")");
+      if (!placedTarget && !isPlainAddress(relocation.getType(false)))
+        return fail(why, "a relocation needing a stub in a section the linker does not place");
       if (relocation.getSymbol(false) >= symbols)
         return fail(why, "a relocation names a symbol the object does not have");
       if (relocation.r_offset > target.sh_size || width > target.sh_size - relocation.r_offset)
