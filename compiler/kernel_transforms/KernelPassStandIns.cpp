@@ -221,11 +221,3 @@ PreservedAnalyses IndirectCallLoweringStandIn::run(Module &M, ModuleAnalysisMana
   });
   return PreservedAnalyses::all();
 }
-
-PreservedAnalyses GroupBuiltinPassStandIn::run(Module &M, ModuleAnalysisManager &) {
-  refuseCallers(M, "a work-group collective or sort", [](const Function &F) {
-    return CompilationUtils::isWorkGroupBuiltin(F.getName()) ||
-           CompilationUtils::isWorkGroupSort(F.getName());
-  });
-  return PreservedAnalyses::all();
-}

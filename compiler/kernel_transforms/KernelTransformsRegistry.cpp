@@ -16,6 +16,7 @@
 #include "DeduceMaxWGDimPass.h"
 #include "DetectRecursionPass.h"
 #include "ExternalizeGlobalVariablesPass.h"
+#include "GroupBuiltinPass.h"
 #include "ImplicitArgsAnalysis.h"
 #include "InferArgumentAliasPass.h"
 #include "InternalizeGlobalVariablesPass.h"

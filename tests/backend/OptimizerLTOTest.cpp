@@ -314,10 +314,12 @@ define spir_kernel void @c(i32 %n) {
   for (std::string line; std::getline(lines, line);)
     if (line.rfind("error: ", 0) == 0)
       errors.push_back(line);
-  EXPECT_NE(log.find("error: Function \"a\": a work-group collective or sort is not supported yet\n"),
+  EXPECT_NE(log.find("error: Function \"a\": work-group built-in \"_Z21work_group_reduce_addiPi\" "
+                     "has no implementation in the built-in library\n"),
             std::string::npos)
       << log;
-  EXPECT_NE(log.find("error: Function \"b\": a work-group collective or sort is not supported yet\n"),
+  EXPECT_NE(log.find("error: Function \"b\": work-group built-in \"_Z21work_group_reduce_addiPi\" "
+                     "has no implementation in the built-in library\n"),
             std::string::npos)
       << log;
   EXPECT_NE(log.find("Unsupported recursive call in function:"), std::string::npos) << log;

@@ -115,8 +115,9 @@ std::string queryDefinitions(const Module &M) {
 }
 
 /// Runs `Pipeline` over `M`; an error text, empty when it worked.
-std::string runChecked(Module &M, const std::string &Pipeline) {
-  harness::PassRun run = harness::runPasses(M, Pipeline);
+std::string runChecked(Module &M, const std::string &Pipeline,
+                       const KernelTransformsOptions &Options = {}) {
+  harness::PassRun run = harness::runPasses(M, Pipeline, Options);
   if (run.PipelineError.empty() && !run.SawError)
     return "";
   std::string error = run.PipelineError;
@@ -128,7 +129,8 @@ std::string runChecked(Module &M, const std::string &Pipeline) {
 } // namespace
 
 std::unique_ptr<CompiledKernels> compileKernels(const std::string &Path,
-                                                bool Optimised) {
+                                                bool Optimised,
+                                                const std::string &LibraryPath) {
   auto result = std::make_unique<CompiledKernels>();
   auto context = std::make_unique<LLVMContext>();
   SMDiagnostic error;
@@ -137,8 +139,23 @@ std::unique_ptr<CompiledKernels> compileKernels(const std::string &Path,
     result->Error = "cannot read " + Path;
     return result;
   }
-  std::string chain = BarrierChain;
-  result->Error = runChecked(*M, Optimised ? "default<O2>," + chain : "always-inline," + chain);
+  std::unique_ptr<Module> library;
+  KernelTransformsOptions options;
+  if (!LibraryPath.empty()) {
+    library = parseIRFile(LibraryPath, error, *context);
+    if (!library) {
+      result->Error = "cannot read " + LibraryPath;
+      return result;
+    }
+    options.BuiltinModules.push_back(library.get());
+  }
+  // The built-in import brings in the per-item collectives, as the pipeline
+  // does after the barrier passes.
+  std::string chain = std::string("sycl-kernel-group-builtin,") + BarrierChain;
+  if (library)
+    chain += ",sycl-kernel-builtin-import";
+  result->Error = runChecked(*M, Optimised ? "default<O2>," + chain : "always-inline," + chain,
+                             options);
   if (!result->Error.empty())
     return result;
   for (Function *kernel : SYCLKernelMetadataAPI::KernelList(M.get()).getList())

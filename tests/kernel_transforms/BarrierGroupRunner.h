@@ -40,11 +40,15 @@ struct CompiledKernels {
   std::string Error;
 };
 
-/// Reads the IR file at `Path`, runs the barrier chain over it (with LLVM's
-/// O2 before and after when `Optimised`; else as Clang wrote it, its
-/// always-inline functions inlined), checks the result and adds it to a JIT
-/// whose geometry queries answer from `enterGroup`.
-std::unique_ptr<CompiledKernels> compileKernels(const std::string &Path, bool Optimised);
+/// Reads the IR file at `Path`, runs the collective rewrite and the barrier
+/// chain over it (with LLVM's O2 before and after when `Optimised`; else as
+/// Clang wrote it, its always-inline functions inlined), checks the result
+/// and adds it to a JIT whose geometry queries answer from `enterGroup`.
+/// The IR file at `LibraryPath`, when given, is the built-in library the
+/// rewrite looks the per-item collectives up in; what the kernels call of it
+/// is imported after the chain.
+std::unique_ptr<CompiledKernels> compileKernels(const std::string &Path, bool Optimised,
+                                                const std::string &LibraryPath = "");
 
 } // namespace barrier_run
 

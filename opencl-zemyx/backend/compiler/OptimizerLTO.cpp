@@ -9,6 +9,7 @@
 #include "CPUDetect.h"
 #include "DeduceMaxWGDimPass.h"
 #include "DetectRecursionPass.h"
+#include "GroupBuiltinPass.h"
 #include "KernelIndirectCallAnalysis.h"
 #include "KernelPassStandIns.h"
 #include "KernelTransformsRegistry.h"
@@ -495,7 +496,7 @@ void OptimizerLTO::addBarrierPasses(ModulePassManager& MPM, OptimizationLevel Le
       FPM.addPass(SimplifyCFGPass());
       FPM.addPass(PromotePass());
     });
-  MPM.addPass(GroupBuiltinPassStandIn());
+  MPM.addPass(GroupBuiltinPass());
   MPM.addPass(BarrierInFunction());
   if (optimize)
     MPM.addPass(RemoveDuplicatedBarrierPass());

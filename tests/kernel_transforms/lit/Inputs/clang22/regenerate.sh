@@ -5,7 +5,7 @@
 # kernel compiler's x86-64 triple and data layout. work_groups.cl is also
 # made raw at -O0, with debug information, and as OpenCL C 1.2. Run after
 # changing a .cl file; the outputs are checked in. the barrier
-# fixtures are also made raw at -O0.
+# fixtures and collectives.cl are also made raw at -O0.
 set -eu
 cd "$(dirname "$0")"
 clang=${CLANG:-clang-22}
@@ -28,13 +28,20 @@ make() {
 }
 
 cl30='-cl-std=CL3.0 -cl-ext=+__opencl_c_device_enqueue,+__opencl_c_generic_address_space,+__opencl_c_program_scope_global_variables,+__opencl_c_subgroups'
+# The collective fixtures use half.
+fp16='-cl-ext=+cl_khr_fp16'
 for source in *.cl; do
-  make "$source" "${source%.cl}.ll" $cl30 -O2 -disable-llvm-passes
+  case $source in
+    collectives.cl|group_library.cl) extra=$fp16 ;;
+    *) extra= ;;
+  esac
+  make "$source" "${source%.cl}.ll" $cl30 $extra -O2 -disable-llvm-passes
 done
 make work_groups.cl work_groups-O0.ll $cl30 -O0
 make barriers.cl barriers-O0.ll $cl30 -O0
 make barrier_calls.cl barrier_calls-O0.ll $cl30 -O0
 make barrier_cfgs.cl barrier_cfgs-O0.ll $cl30 -O0
+make collectives.cl collectives-O0.ll $cl30 $fp16 -O0
 make work_groups.cl work_groups-g.ll $cl30 -O2 -disable-llvm-passes \
   -debug-info-kind=limited -dwarf-version=5
 make work_groups.cl work_groups-cl12.ll -cl-std=CL1.2 -O2 -disable-llvm-passes
