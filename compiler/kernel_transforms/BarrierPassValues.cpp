@@ -108,6 +108,12 @@ void KernelBarrierImpl::fixSpecialValues() {
 /// they may only name an alloca. Its debug records lose their location.
 void KernelBarrierImpl::fixAllocas() {
   for (AllocaInst *A : CurrAllocaValues) {
+    // The debugger's global-id variables are stored again after every
+    // synchronisation point: they stay on the thread's stack.
+    if (CurrFunction->getSubprogram() && CompilationUtils::isImplicitGID(A)) {
+      A->moveBefore(CurrFunction->getEntryBlock().getFirstInsertionPt());
+      continue;
+    }
     SmallVector<Use *, 8> uses;
     for (Use &use : A->uses()) {
       if (auto *intrinsic = dyn_cast<IntrinsicInst>(use.getUser());

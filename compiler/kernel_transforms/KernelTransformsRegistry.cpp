@@ -18,6 +18,7 @@
 #include "ExternalizeGlobalVariablesPass.h"
 #include "GroupBuiltinPass.h"
 #include "ImplicitArgsAnalysis.h"
+#include "ImplicitGIDPass.h"
 #include "InferArgumentAliasPass.h"
 #include "InternalizeGlobalVariablesPass.h"
 #include "InternalizeNonKernelFuncPass.h"

@@ -10,6 +10,7 @@
 #include "DeduceMaxWGDimPass.h"
 #include "DetectRecursionPass.h"
 #include "GroupBuiltinPass.h"
+#include "ImplicitGIDPass.h"
 #include "KernelIndirectCallAnalysis.h"
 #include "KernelPassStandIns.h"
 #include "KernelTransformsRegistry.h"
@@ -402,7 +403,7 @@ void OptimizerLTO::addOptimizerLastPasses(ModulePassManager& MPM, OptimizationLe
     MPM.addPass(ProfilingInfoPassStandIn());
   if (optimize && m_Config.m_StreamingAlways)
     addFunctionGroup(MPM, [](FunctionPassManager& FPM) { FPM.addPass(AddNTAttrPassStandIn()); });
-  MPM.addPass(ImplicitGIDPassStandIn());
+  MPM.addPass(ImplicitGIDPass(/*HandleBarrier=*/false));
   MPM.addPass(SYCLKernelWGLoopCreatorPass());
   MPM.addPass(InvalidateAnalysisPass<KernelIndirectCallAnalysis>());
   if (optimize && !isVectorizationOff(Level) && m_Config.m_RTLoopUnrollFactor >= 2)
@@ -504,7 +505,7 @@ void OptimizerLTO::addBarrierPasses(ModulePassManager& MPM, OptimizationLevel Le
     MPM.addPass(SGBuiltinPassStandIn());
     MPM.addPass(SGBarrierPropagatePassStandIn());
     MPM.addPass(SGBarrierSimplifyPassStandIn());
-    MPM.addPass(ImplicitGIDPassStandIn());
+    MPM.addPass(ImplicitGIDPass(/*HandleBarrier=*/true));
     MPM.addPass(SGValueWidenPassStandIn());
     MPM.addPass(SGLoopConstructPassStandIn());
   }
