@@ -209,7 +209,7 @@ void KernelBarrierImpl::runOnFunction(Function &F) {
   SyncBlockPred.clear();
 
   fixSpecialValues();
-  fixAllocas();
+  fixAllocaAndDbg(F);
   fixCrossBarrierValues(F);
   replaceSyncInstructions();
   deduplicateCurrSBIndexInsts(F);

@@ -12,8 +12,15 @@
 #include "KernelBarrierImpl.h"
 #include "Utils/CompilationUtils.h"
 
+#include "BarrierRegionInfo.h"
+
+#include "llvm/Analysis/DominanceFrontier.h"
 #include "llvm/Analysis/MemorySSA.h"
+#include "llvm/Analysis/PostDominators.h"
+#include "llvm/Analysis/RegionInfo.h"
 #include "llvm/Analysis/ValueTracking.h"
+#include "llvm/IR/DIBuilder.h"
+#include "llvm/IR/DebugInfo.h"
 #include "llvm/IR/Dominators.h"
 #include "llvm/IR/IntrinsicInst.h"
 #include "llvm/IR/Module.h"
@@ -102,39 +109,253 @@ void KernelBarrierImpl::fixSpecialValues() {
   }
 }
 
-/// Every use of a private variable takes the current work-item's address in
-/// the special buffer, computed right before the use (for a PHI node, at the
-/// end of the incoming block). The variable's lifetime markers go with it:
-/// they may only name an alloca. Its debug records lose their location.
-void KernelBarrierImpl::fixAllocas() {
-  for (AllocaInst *A : CurrAllocaValues) {
+namespace {
+
+/// The debug records to move to the entry: those of `FirstBB` whose
+/// locations are all arguments without a special-buffer slot, or that have
+/// none.
+SmallVector<DbgVariableRecord *, 8> uniformArgumentRecords(BasicBlock *FirstBB,
+                                                           DataPerValue &DPV) {
+  SmallVector<DbgVariableRecord *, 8> records;
+  for (Instruction &I : *FirstBB)
+    for (DbgVariableRecord &record : filterDbgVars(I.getDbgRecordRange())) {
+      bool uniform = true;
+      for (Value *location : record.location_ops()) {
+        auto *arg = dyn_cast_or_null<Argument>(location);
+        if (!arg || DPV.hasOffset(arg)) {
+          uniform = false;
+          break;
+        }
+      }
+      if (uniform)
+        records.push_back(&record);
+    }
+  return records;
+}
+
+} // namespace
+
+/// The point where a group of users of a private variable takes its
+/// address: the start of the block that dominates them in their region.
+Instruction *KernelBarrierImpl::addressPointFor(const VariablePlacement &Place,
+                                                Value *V, BasicBlock *Header,
+                                                ArrayRef<Instruction *> Users) {
+  Function &F = *Header->getParent();
+  auto afterSync = [&](BasicBlock *BB) -> Instruction * {
+    auto sync = Place.SyncBegins.find(BB);
+    if (sync != Place.SyncBegins.end() && sync->second->getNextNode())
+      return sync->second->getNextNode();
+    return &*BB->getFirstNonPHIIt();
+  };
+  if (Header == &F.getEntryBlock())
+    return Header->getTerminator();
+  if (auto *alloca = dyn_cast<AllocaInst>(V); alloca && alloca->getParent() == Header)
+    return alloca;
+
+  SmallVector<PHINode *, 4> phis;
+  for (Instruction *user : Users)
+    if (auto *phi = dyn_cast<PHINode>(user))
+      phis.push_back(phi);
+
+  if (Place.Regions && Place.Regions->Valid) {
+    Region *common = nullptr;
+    for (Instruction *user : Users) {
+      Region *R = Place.SESE->getRegionFor(user->getParent());
+      common = common ? Place.SESE->getCommonRegion(common, R) : R;
+    }
+    SmallPtrSet<Region *, 4> seen;
+    BasicBlock *dominating = nullptr;
+    for (Instruction *user : Users) {
+      BasicBlock *BB = user->getParent();
+      Region *R = Place.SESE->getRegionFor(BB);
+      BasicBlock *candidate = BB;
+      if (R != common) {
+        // The outermost region below the common one that holds the user.
+        while (R->getParent() && R->getParent() != common)
+          R = R->getParent();
+        if (!seen.insert(R).second)
+          continue;
+        candidate = R->getEntry();
+      }
+      dominating = dominating ? Place.DT->findNearestCommonDominator(dominating, candidate)
+                              : candidate;
+    }
+    bool phiInDominating = any_of(phis, [&](PHINode *phi) { return phi->getParent() == dominating; });
+    if (dominating && !phiInDominating &&
+        Place.Regions->getRegionHeaderFor(dominating) == Header)
+      return afterSync(dominating);
+  }
+
+  if (!phis.empty()) {
+    SmallPtrSet<BasicBlock *, 4> headers;
+    BasicBlock *incomingDominator = nullptr;
+    for (PHINode *phi : phis)
+      for (unsigned i = 0; i < phi->getNumIncomingValues(); ++i) {
+        if (phi->getIncomingValue(i) != V)
+          continue;
+        BasicBlock *incoming = phi->getIncomingBlock(i);
+        headers.insert(Place.Regions ? Place.Regions->getRegionHeaderFor(incoming) : incoming);
+        incomingDominator = incomingDominator
+                                ? Place.DT->findNearestCommonDominator(incomingDominator, incoming)
+                                : incoming;
+      }
+    if (headers.size() > 1 && incomingDominator)
+      return incomingDominator->getTerminator();
+  }
+  return afterSync(Header);
+}
+
+/// Private variables that live across a barrier move to the special buffer.
+/// Each gets a stack cell "<name>.addr" that holds the current work-item's
+/// address; the address is computed once per region that uses the variable,
+/// stored into the cell and read back, and the variable's debug record moves
+/// onto the cell with one more dereference. The variables' lifetime markers
+/// go: they may only name an alloca. Special arguments with debug records
+/// are read through a cell the same way.
+void KernelBarrierImpl::fixAllocaAndDbg(Function &F) {
+  Module &M = *F.getParent();
+  LLVMContext &ctx = F.getContext();
+  const DataLayout &DL = M.getDataLayout();
+  DIBuilder DIB(M, /*AllowUnresolved=*/false);
+  DISubprogram *SP = F.getSubprogram();
+  DebugLoc artificial;
+  if (SP) {
+    DIFile *file = DIB.createFile("CPU_DEVICE_RT", "/");
+    DILexicalBlockFile *scope = DIB.createLexicalBlockFile(SP, file, 0);
+    artificial = DILocation::get(ctx, 0, 0, scope);
+  }
+  BasicBlock &entry = F.getEntryBlock();
+
+  // Debug records of arguments that every work-item shares describe the
+  // function from its entry.
+  if (SP) {
+    auto first = SplitBlocks[&F].find(&entry);
+    if (first != SplitBlocks[&F].end())
+      for (DbgVariableRecord *record : uniformArgumentRecords(first->second, *DPV)) {
+        record->removeFromParent();
+        entry.insertDbgRecordBefore(record, entry.getFirstInsertionPt());
+      }
+  }
+
+  SmallVector<Value *, 16> candidates(CurrAllocaValues.begin(), CurrAllocaValues.end());
+  for (Argument &arg : F.args())
+    if (!arg.use_empty() && DPV->hasOffset(&arg))
+      candidates.push_back(&arg);
+  if (candidates.empty()) {
+    DIB.finalize();
+    return;
+  }
+
+  VariablePlacement place;
+  for (Instruction *sync : CurrSyncInsts)
+    if (sync->getFunction() == &F)
+      place.SyncBegins[sync->getParent()] = sync;
+  DominatorTree DT(F);
+  DominanceFrontier DF;
+  DF.analyze(DT);
+  BarrierRegionInfo regions(&F, &DF, &DT);
+  PostDominatorTree PDT;
+  RegionInfo SESE;
+  place.DT = &DT;
+  place.Regions = &regions;
+  if (regions.Valid) {
+    PDT.recalculate(F);
+    SESE.recalculate(F, &DT, &PDT, &DF);
+    place.SESE = &SESE;
+  }
+
+  Type *ptrTy = PointerType::get(ctx, 0);
+  Align ptrAlign = DL.getABITypeAlign(ptrTy);
+  uint64_t cellSize = DL.getTypeAllocSize(ptrTy);
+  const DebugLoc *emitLoc = SP ? &artificial : nullptr;
+
+  for (Value *V : candidates) {
+    auto *alloca = dyn_cast<AllocaInst>(V);
     // The debugger's global-id variables are stored again after every
     // synchronisation point: they stay on the thread's stack.
-    if (CurrFunction->getSubprogram() && CompilationUtils::isImplicitGID(A)) {
-      A->moveBefore(CurrFunction->getEntryBlock().getFirstInsertionPt());
+    if (SP && alloca && CompilationUtils::isImplicitGID(alloca)) {
+      alloca->moveBefore(entry.getFirstInsertionPt());
       continue;
     }
-    SmallVector<Use *, 8> uses;
-    for (Use &use : A->uses()) {
-      if (auto *intrinsic = dyn_cast<IntrinsicInst>(use.getUser());
-          intrinsic && intrinsic->isLifetimeStartOrEnd())
-        InstsToRemove.push_back(intrinsic);
-      else
-        uses.push_back(&use);
-    }
-    for (DbgVariableRecord *record : CompilationUtils::findDbgUses(A))
-      record->setKillLocation();
+    SmallVector<DbgVariableRecord *, 4> records;
+    if (SP)
+      records = CompilationUtils::findDbgUses(V);
+    DbgVariableRecord *R = records.empty() ? nullptr : records.front();
+    if (!alloca && !R)
+      continue;
 
-    uint64_t offset = DPV->getOffset(A);
-    for (Use *use : uses) {
-      auto *user = cast<Instruction>(use->getUser());
-      Instruction *before = user;
-      if (auto *phi = dyn_cast<PHINode>(user))
-        before = phi->getIncomingBlock(*use)->getTerminator();
-      use->set(getAddressInSpecialBuffer(offset, before, nullptr));
+    auto *cell = new AllocaInst(ptrTy, DL.getAllocaAddrSpace(), nullptr,
+                                Align(cellSize < 1 ? 1 : cellSize), V->getName() + ".addr",
+                                entry.getFirstNonPHIIt());
+    AddedPrivateSize[&F] += cellSize;
+    if (alloca)
+      cell->setDebugLoc(alloca->getDebugLoc());
+    if (R) {
+      DIExpression *expr = DIExpression::prepend(R->getExpression(), DIExpression::DerefBefore);
+      if (auto *arg = dyn_cast<Argument>(V); arg && arg->hasByValAttr())
+        expr = DIExpression::prepend(expr, DIExpression::DerefBefore);
+      auto where = alloca ? std::next(alloca->getIterator()) : std::next(cell->getIterator());
+      if (R->isDbgValue())
+        DIB.insertDbgValueIntrinsic(cell, R->getVariable(), expr, R->getDebugLoc().get(), where);
+      else
+        DIB.insertDeclare(cell, R->getVariable(), expr, R->getDebugLoc().get(), where);
     }
-    InstsToRemove.push_back(A);
+    uint64_t offset = DPV->getOffset(V);
+
+    MapVector<BasicBlock *, SmallVector<Instruction *, 4>> groups;
+    for (User *user : make_early_inc_range(V->users())) {
+      auto *I = cast<Instruction>(user);
+      if (auto *intrinsic = dyn_cast<IntrinsicInst>(I); intrinsic && intrinsic->isLifetimeStartOrEnd()) {
+        InstsToRemove.push_back(intrinsic);
+        continue;
+      }
+      BasicBlock *key = regions.Valid ? regions.getRegionHeaderFor(I->getParent()) : I->getParent();
+      if (!is_contained(groups[key], I))
+        groups[key].push_back(I);
+    }
+
+    auto addressAt = [&](Instruction *P) -> Value * {
+      Value *address = getAddressInSpecialBuffer(offset, P, emitLoc);
+      IRBuilder<> builder(P);
+      builder.SetCurrentDebugLocation(SP ? artificial : DebugLoc());
+      builder.CreateAlignedStore(address, cell, ptrAlign);
+      Value *reloaded = builder.CreateAlignedLoad(ptrTy, cell, ptrAlign);
+      if (!alloca)
+        reloaded = builder.CreateLoad(V->getType(), reloaded, "loadedValue");
+      return reloaded;
+    };
+
+    for (auto &[header, users] : groups) {
+      Instruction *P = addressPointFor(place, V, header, users);
+      Value *replacement = nullptr;
+      auto groupAddress = [&] {
+        if (!replacement)
+          replacement = addressAt(P);
+        return replacement;
+      };
+      for (Instruction *user : users) {
+        auto *phi = dyn_cast<PHINode>(user);
+        if (!phi) {
+          user->replaceUsesOfWith(V, groupAddress());
+          continue;
+        }
+        // An incoming edge the group's point does not dominate takes its
+        // own address at the end of the incoming block.
+        for (unsigned i = 0; i < phi->getNumIncomingValues(); ++i) {
+          if (phi->getIncomingValue(i) != V)
+            continue;
+          Instruction *end = phi->getIncomingBlock(i)->getTerminator();
+          phi->setIncomingValue(i, P == end || DT.dominates(P, end) ? groupAddress()
+                                                                   : addressAt(end));
+        }
+      }
+    }
+    if (alloca)
+      InstsToRemove.push_back(alloca);
+    for (DbgVariableRecord *record : records)
+      record->eraseFromParent();
   }
+  DIB.finalize();
 }
 
 namespace {

@@ -27,6 +27,8 @@
 namespace llvm {
 
 class AllocaInst;
+class BarrierRegionInfo;
+class RegionInfo;
 class ConstantInt;
 class DominatorTree;
 class GlobalVariable;
@@ -91,7 +93,17 @@ private:
 
   // Values that cross barriers (BarrierPassValues.cpp).
   void fixSpecialValues();
-  void fixAllocas();
+  /// Where the barrier regions of a function begin, for placing private
+  /// variables' addresses.
+  struct VariablePlacement {
+    DenseMap<BasicBlock *, Instruction *> SyncBegins;
+    DominatorTree *DT = nullptr;
+    BarrierRegionInfo *Regions = nullptr;
+    RegionInfo *SESE = nullptr;
+  };
+  void fixAllocaAndDbg(Function &F);
+  Instruction *addressPointFor(const VariablePlacement &Place, Value *V,
+                               BasicBlock *Header, ArrayRef<Instruction *> Users);
   void fixCrossBarrierValues(Function &F);
   Value *reloadSpecialValue(Instruction *V, Type *SlotTy, Instruction *Before,
                             const DebugLoc &Loc);
