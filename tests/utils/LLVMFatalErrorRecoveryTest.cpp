@@ -6,9 +6,21 @@
 #include <mutex>
 #include <stdexcept>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 using Zemyx::OpenCL::Utils::RunWithFatalErrorRecovery;
 
 namespace {
+
+// LLVM's frames are built without exceptions: what they hold when the error
+// unwinds them (report_fatal_error's own message) is abandoned by design.
+struct AbandonedLLVMFramesLeak {
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan::ScopedDisabler disabler;
+#endif
+};
 
 struct SetOnDestruction {
   bool& destroyed;
@@ -19,6 +31,7 @@ struct SetOnDestruction {
 // their destructors run and their locks are released, so the thread and
 // whatever it shares with others go on working.
 TEST(LLVMFatalErrorRecovery, TheFailedWorkUnwindsItsFrames) {
+  AbandonedLLVMFramesLeak expected;
   std::mutex shared;
   bool destroyed = false;
   std::string reason;
@@ -47,6 +60,7 @@ TEST(LLVMFatalErrorRecovery, TheFailedWorkUnwindsItsFrames) {
 // still fails with the fatal error's reason, whether that code returned
 // normally or threw something else. Other exceptions pass through.
 TEST(LLVMFatalErrorRecovery, ACatchAllInTheWorkDoesNotHideTheError) {
+  AbandonedLLVMFramesLeak expected;
   struct Case {
     const char* name;
     void (*work)();
@@ -80,6 +94,7 @@ TEST(LLVMFatalErrorRecovery, ACatchAllInTheWorkDoesNotHideTheError) {
 
 // A failed inner request leaves the outer one running.
 TEST(LLVMFatalErrorRecovery, NestedCallsFailOnlyTheInnerWork) {
+  AbandonedLLVMFramesLeak expected;
   std::string inner, outer;
   bool innerFinished = true;
   EXPECT_TRUE(RunWithFatalErrorRecovery(
