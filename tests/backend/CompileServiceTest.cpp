@@ -9,6 +9,7 @@
 #include "services/CPUCompileService.h"
 
 #include <gtest/gtest.h>
+#include <llvm/Object/ELF.h>
 
 #include <cstring>
 #include <filesystem>
@@ -162,12 +163,42 @@ TEST(CompileService, BrokenCachedExecutablesFailTheirBuildWithTheReason) {
     changed[at + 1] = static_cast<char>(value >> 8);
     return changed;
   };
+  // Offsets in the object: the first section symbol's section index, the
+  // unwind records.
+  size_t sectionSymbolIndexAt = 0, unwindAt = 0;
+  {
+    auto file = llvm::object::ELF64LEFile::create(llvm::StringRef(object.data(), object.size()));
+    ASSERT_TRUE(!!file);
+    for (const auto& section : llvm::cantFail(file->sections())) {
+      if (llvm::cantFail(file->getSectionName(section)) == ".eh_frame")
+        unwindAt = section.sh_offset;
+      if (section.sh_type != llvm::ELF::SHT_SYMTAB || sectionSymbolIndexAt)
+        continue;
+      const auto symbols = llvm::cantFail(file->symbols(&section));
+      for (size_t i = 0; i < symbols.size() && !sectionSymbolIndexAt; ++i)
+        if (symbols[i].getType() == llvm::ELF::STT_SECTION)
+          sectionSymbolIndexAt = section.sh_offset + i * sizeof(symbols[i]) +
+                                 offsetof(llvm::object::ELF64LE::Sym, st_shndx);
+    }
+    ASSERT_NE(sectionSymbolIndexAt, 0u);
+    ASSERT_NE(unwindAt, 0u);
+  }
+  // The first record is a CIE; the second an FDE whose CIE pointer follows
+  // its length.
+  const uint32_t cieLength = uint32_t(uint8_t(object[unwindAt])) | uint32_t(uint8_t(object[unwindAt + 1])) << 8;
+  const size_t ciePointerAt = unwindAt + 4 + cieLength + 4;
   struct Case {
     const char* what;
     std::map<std::string, std::optional<std::string>> changes;
     cl_dev_err_code code;
     const char* text;
   } cases[] = {
+      {"section symbol without its section", {{".ocl.obj", patched(sectionSymbolIndexAt, 0)}},
+       CL_DEV_ERROR_FAIL, "a section symbol without its section"},
+      {"unwind record longer than its section", {{".ocl.obj", patched(unwindAt, 0x7FFF)}},
+       CL_DEV_ERROR_FAIL, "an unwind record whose length leaves its section"},
+      {"unwind FDE naming no CIE", {{".ocl.obj", patched(ciePointerAt, 8)}}, CL_DEV_ERROR_FAIL,
+       "an unwind FDE whose CIE pointer names no CIE before it"},
       {"no serialized program", {{".ocl.meta", std::nullopt}}, CL_DEV_INVALID_BINARY, ".ocl.meta"},
       {"no object", {{".ocl.obj", std::nullopt}}, CL_DEV_INVALID_BINARY, ".ocl.obj"},
       {"no IR", {{".ocl.ir", std::nullopt}}, CL_DEV_INVALID_BINARY, ".ocl.ir"},

@@ -31,7 +31,7 @@ struct SetOnDestruction {
 // their destructors run and their locks are released, so the thread and
 // whatever it shares with others go on working.
 TEST(LLVMFatalErrorRecovery, TheFailedWorkUnwindsItsFrames) {
-  AbandonedLLVMFramesLeak expected;
+  [[maybe_unused]] AbandonedLLVMFramesLeak expected;
   std::mutex shared;
   bool destroyed = false;
   std::string reason;
@@ -60,7 +60,7 @@ TEST(LLVMFatalErrorRecovery, TheFailedWorkUnwindsItsFrames) {
 // still fails with the fatal error's reason, whether that code returned
 // normally or threw something else. Other exceptions pass through.
 TEST(LLVMFatalErrorRecovery, ACatchAllInTheWorkDoesNotHideTheError) {
-  AbandonedLLVMFramesLeak expected;
+  [[maybe_unused]] AbandonedLLVMFramesLeak expected;
   struct Case {
     const char* name;
     void (*work)();
@@ -94,7 +94,7 @@ TEST(LLVMFatalErrorRecovery, ACatchAllInTheWorkDoesNotHideTheError) {
 
 // A failed inner request leaves the outer one running.
 TEST(LLVMFatalErrorRecovery, NestedCallsFailOnlyTheInnerWork) {
-  AbandonedLLVMFramesLeak expected;
+  [[maybe_unused]] AbandonedLLVMFramesLeak expected;
   std::string inner, outer;
   bool innerFinished = true;
   EXPECT_TRUE(RunWithFatalErrorRecovery(

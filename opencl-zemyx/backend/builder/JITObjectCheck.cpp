@@ -118,6 +118,11 @@ bool checkSymbols(const ELF64& file, const Section& symtab, llvm::ArrayRef<Secti
       return fail(why, "a symbol of a kind the code generator does not write (" +
                            std::to_string(symbol.getType()) + ")");
     }
+    // The linker places the section a section symbol names without asking
+    // whether there is one.
+    if (symbol.getType() == llvm::ELF::STT_SECTION &&
+        (index == llvm::ELF::SHN_UNDEF || index >= sections.size()))
+      return fail(why, "a section symbol without its section");
     if (index == llvm::ELF::SHN_UNDEF || index == llvm::ELF::SHN_ABS)
       continue;
     if (index == llvm::ELF::SHN_COMMON) {
