@@ -69,13 +69,16 @@ if ! grep -q "elements: PASSED" "$out"; then
 fi
 if [ $log -eq 1 ]; then
   # A call line ends with ") = " and its result: a status name or a handle,
-  # then the output values. Any status but CL_SUCCESS, or a null handle, fails.
+  # then the output values. Any status but CL_SUCCESS, or a null handle, fails;
+  # only clGetExtensionFunctionAddress may answer 0 (the ICD loader asks it for
+  # names that are no extension functions).
   calls=$(grep -c ') = ' "$err")
   if [ "$calls" -eq 0 ]; then
     echo "run_sample: the user log holds no call line" >&2
     exit 1
   fi
-  bad=$(grep ') = ' "$err" | grep -Ev '\) = (CL_SUCCESS|0x[0-9a-f]+)(,|$)')
+  bad=$(grep ') = ' "$err" | grep -Ev '\) = (CL_SUCCESS|0x[0-9a-f]+)(,|$)' |
+        grep -Ev 'clGetExtensionFunctionAddress(ForPlatform)?\(.*\) = 0$')
   if [ -n "$bad" ]; then
     echo "run_sample: call lines that do not end in success:" >&2
     echo "$bad" >&2

@@ -130,25 +130,31 @@ std::string TempDir::Write(const std::string& name, const std::string& bytes) co
   return path;
 }
 
-const char* const kFloatLoopKernel = R"(
+const char* const kWideVectorKernel = R"(
 target triple = "spir64-unknown-unknown"
-define spir_kernel void @k(ptr addrspace(1) noalias %a, ptr addrspace(1) noalias %b) {
-entry:
-  br label %loop
-loop:
-  %i = phi i64 [ 0, %entry ], [ %next, %loop ]
-  %pa = getelementptr float, ptr addrspace(1) %a, i64 %i
-  %pb = getelementptr float, ptr addrspace(1) %b, i64 %i
-  %x = load float, ptr addrspace(1) %pa
-  %y = fmul float %x, 3.0
-  store float %y, ptr addrspace(1) %pb
-  %next = add i64 %i, 1
-  %done = icmp eq i64 %next, 4096
-  br i1 %done, label %exit, label %loop
-exit:
+define spir_kernel void @k(ptr addrspace(1) noalias %a, ptr addrspace(1) noalias %b) #0 {
+  %x = load <16 x float>, ptr addrspace(1) %a, align 64
+  %y = fmul <16 x float> %x, splat (float 3.0)
+  store <16 x float> %y, ptr addrspace(1) %b, align 64
   ret void
 }
+attributes #0 = { "min-legal-vector-width"="0" }
 )";
+
+bool RunOneWorkItem(void* entry, const std::vector<const void*>& pointers) {
+  std::vector<llvm::KernelArgument> records;
+  for (size_t i = 0; i < pointers.size(); ++i)
+    records.push_back(llvm::KernelArgument{9, 8, static_cast<uint32_t>(8 * i), true});
+  auto kernel = MakeKernelOver("k", entry, records);
+  ArgumentBuffer buffer(*kernel);
+  for (size_t i = 0; i < pointers.size(); ++i)
+    buffer.Set(8 * i, pointers[i]);
+  buffer.SetRange({1}, {1});
+  if (kernel->PrepareKernelArguments(buffer.Data(), nullptr, 0, 1, false) != CL_DEV_SUCCESS)
+    return false;
+  const size_t group[3] = {0, 0, 0};
+  return kernel->RunGroup(buffer.Data(), group, nullptr) == CL_DEV_SUCCESS;
+}
 
 std::unique_ptr<llvm::LLVMContext> NewContext() {
   auto context = std::make_unique<llvm::LLVMContext>();

@@ -105,9 +105,16 @@ std::unique_ptr<llvm::orc::LLJIT> BuildAndJit(Zemyx::OpenCL::DeviceBackend::CPUC
                                               const std::string& ir,
                                               std::vector<std::string>* calls = nullptr);
 
-/// A spir64 kernel k(a, b) whose loop multiplies 4096 floats: what the
-/// vectoriser widens.
-extern const char* const kFloatLoopKernel;
+/// Runs a built kernel's runner entry as one work-item of a one-item range;
+/// its explicit arguments are the global pointers `pointers`, in order.
+/// True when the group ran.
+bool RunOneWorkItem(void* entry, const std::vector<const void*>& pointers);
+
+/// A spir64 kernel k(a, b) that multiplies sixteen floats as one 512-bit
+/// vector, with the front end's "min-legal-vector-width" of 0: code
+/// generation keeps the vector whole only where 512-bit vectors are
+/// preferred.
+extern const char* const kWideVectorKernel;
 
 /// A context with the compiler's diagnostic handler (LLVM's own ends the
 /// process on an error).

@@ -2,7 +2,6 @@
 
 #include "CPUDetect.h"
 #include "builder/CPUProgramBuilder.h"
-#include "compiler/OptimizerStandIn.h"
 #include "kernel/Kernel.h"
 #include "program/Program.h"
 
@@ -13,7 +12,8 @@
 
 using namespace Zemyx::OpenCL::DeviceBackend;
 using BackendTest::BitcodeOf;
-using BackendTest::FillFunction;
+using BackendTest::FillKernel;
+using BackendTest::FillVariant;
 using BackendTest::ServiceSession;
 using BackendTest::SpirModule;
 
@@ -23,11 +23,6 @@ const Kernel* kernelAt(const ICLDevBackendProgram_* program, int index) {
   const ICLDevBackendKernel_* kernel = nullptr;
   EXPECT_EQ(program->GetKernel(index, &kernel), CL_DEV_SUCCESS);
   return static_cast<const Kernel*>(kernel);
-}
-
-unsigned optimizerRuns() {
-  return OptimizerStandIn::GetRunCount(OptimizerStandIn::OCL) +
-         OptimizerStandIn::GetRunCount(OptimizerStandIn::LTO);
 }
 
 TEST(BuildRoad, BitcodeBuildsFinalisesAndRuns) {
@@ -42,37 +37,41 @@ TEST(BuildRoad, BitcodeBuildsFinalisesAndRuns) {
   EXPECT_EQ(ServiceSession::RunFill(built.program, "k"), BackendTest::OneUpTo(100));
 }
 
-// The vector entry and width come from the kernel's metadata, or from its
-// attributes when it has no such metadata.
+// The vector entry and width come from the kernel's attributes. A vector
+// variant named by the kernel's metadata is the kernel pipeline's to use: its
+// work-group loops run the scalar kernel, the build says so, and the road
+// makes one entry.
 TEST(BuildRoad, VectorEntriesAndWidthsFromMetadataOrAttributes) {
+  const char* const unused =
+      "warning: Function \"k\": its vector variant is not used; the kernel runs scalar\n";
+  const std::string scalar = std::string(unused) + "Kernel \"k\" was not vectorized\nDone.";
   struct Case {
     const char* what;
     std::string body;
     unsigned containers;
     unsigned factor;
-    const char* log;
+    std::string log;
   } cases[] = {
       {"metadata naming a width-16 variant",
-       FillFunction("k", "!kernel_arg_properties !900 !vectorized_kernel !1") +
-           FillFunction("k_v16", "!vectorized_width !2") + "!1 = !{ptr @k_v16}\n!2 = !{i32 16}\n",
-       2, 16, "Kernel \"k\" was successfully vectorized (16)\nDone."},
+       FillKernel("k", "!vectorized_kernel !1") +
+           FillVariant("k_v16", "!vectorized_width !2") + "!1 = !{ptr @k_v16}\n!2 = !{i32 16}\n",
+       1, 1, scalar},
       {"metadata naming a variant without a width",
-       FillFunction("k", "!kernel_arg_properties !900 !vectorized_kernel !1") +
-           FillFunction("k_v", "") + "!1 = !{ptr @k_v}\n",
-       2, 1, "Kernel \"k\" was not vectorized\nDone."},
+       FillKernel("k", "!vectorized_kernel !1") + FillVariant("k_v", "") + "!1 = !{ptr @k_v}\n",
+       1, 1, scalar},
       {"metadata naming no function",
-       FillFunction("k", "!kernel_arg_properties !900 !vectorized_kernel !1") + "!1 = !{i32 3}\n",
-       1, 1, "Kernel \"k\" was not vectorized\nDone."},
+       FillKernel("k", "!vectorized_kernel !1") + "!1 = !{i32 3}\n", 1, 1,
+       "Kernel \"k\" was not vectorized\nDone."},
       {"attributes with a hexadecimal width",
-       FillFunction("k", "#0 !kernel_arg_properties !900") + FillFunction("k_v", "") +
+       FillKernel("k", "#0") + FillVariant("k_v", "") +
            "attributes #0 = { \"vectorized_kernel\"=\"k_v\" \"vectorized_width\"=\"0x10\" }\n",
        2, 16, "Kernel \"k\" was successfully vectorized (16)\nDone."},
       {"attributes with a width that is no number",
-       FillFunction("k", "#0 !kernel_arg_properties !900") + FillFunction("k_v", "") +
+       FillKernel("k", "#0") + FillVariant("k_v", "") +
            "attributes #0 = { \"vectorized_kernel\"=\"k_v\" \"vectorized_width\"=\"wide\" }\n",
        2, 1, "Kernel \"k\" was not vectorized\nDone."},
       {"attributes naming no function",
-       FillFunction("k", "#0 !kernel_arg_properties !900") +
+       FillKernel("k", "#0") +
            "attributes #0 = { \"vectorized_kernel\"=\"nowhere\" \"vectorized_width\"=\"8\" }\n",
        1, 1, "Kernel \"k\" was not vectorized\nDone."},
   };
@@ -84,7 +83,7 @@ TEST(BuildRoad, VectorEntriesAndWidthsFromMetadataOrAttributes) {
     EXPECT_EQ(built.log, c.log);
     const Kernel* kernel = kernelAt(built.program, 0);
     ASSERT_TRUE(kernel);
-    EXPECT_EQ(kernel->GetKernelJITCount(), c.containers);
+    ASSERT_EQ(kernel->GetKernelJITCount(), c.containers);
     EXPECT_EQ(kernel->GetKernelProperties()->GetMinGroupSizeFactorial(), c.factor);
     if (c.containers == 2)
       EXPECT_EQ(kernel->GetKernelJIT(1)->GetProps()->GetVectorSize(), c.factor);
@@ -113,7 +112,7 @@ TEST(BuildRoad, AFailingStepAppendsItsTextAndReturnsItsCode) {
   ServiceSession session;
   // The run-time built-ins already define this name in every program's JIT.
   auto built = session.Build(BitcodeOf(SpirModule(
-      FillFunction("k", "!kernel_arg_properties !900") +
+      FillKernel("k", "") +
           "define ptr @__zemyx_address_space_ranges() { ret ptr null }\n",
       {"k"})));
   EXPECT_EQ(built.built, CL_DEV_ERROR_FAIL);
@@ -125,7 +124,7 @@ TEST(BuildRoad, AFailingStepAppendsItsTextAndReturnsItsCode) {
 TEST(BuildRoad, ProgramScopeVariablesAreRecordedAfterOptimisation) {
   ServiceSession session;
   auto built = session.Build(BitcodeOf(SpirModule(
-      FillFunction("k", "!kernel_arg_properties !900") + R"(
+      FillKernel("k", "") + R"(
 @visible = addrspace(1) global [4 x i32] zeroinitializer, !spirv.Decorations.HostAccess !1
 @pointers = addrspace(1) global [2 x ptr addrspace(1)] zeroinitializer, !spirv.Decorations.HostAccess !2
 @hidden = internal addrspace(1) global [3 x i64] zeroinitializer
@@ -168,7 +167,7 @@ TEST(BuildRoad, ProgramScopeVariablesAreRecordedAfterOptimisation) {
 TEST(BuildRoad, CoverageCountersMakeTheProgramProfiled) {
   ServiceSession session;
   auto built = session.Build(BitcodeOf(SpirModule(
-      FillFunction("k", "!kernel_arg_properties !900") +
+      FillKernel("k", "") +
           "@__llvm_gcov_ctr.1 = global [2 x i64] zeroinitializer\n",
       {"k"})));
   ASSERT_EQ(built.built, CL_DEV_SUCCESS) << built.log;
@@ -200,20 +199,18 @@ TEST(CachedExecutable, TheContainerHoldsIRProgramObjectAndVersionForThisProcesso
 TEST(CachedExecutable, AReloadBuildsNothingAndRunsTheSameKernels) {
   ServiceSession session;
   auto built = session.Build(BitcodeOf(SpirModule(
-      FillFunction("first", "!kernel_arg_properties !900") +
-          FillFunction("second", "!kernel_arg_properties !900 !vectorized_kernel !1") +
-          FillFunction("second_v8", "!vectorized_width !2") + "!1 = !{ptr @second_v8}\n!2 = !{i32 8}\n",
+      FillKernel("first", "") +
+          FillKernel("second", "#0") + FillVariant("second_v8", "") +
+          "attributes #0 = { \"vectorized_kernel\"=\"second_v8\" \"vectorized_width\"=\"8\" }\n",
       {"first", "second"})));
   ASSERT_EQ(built.built, CL_DEV_SUCCESS) << built.log;
   const std::string binary = ServiceSession::Binary(built.program);
   ASSERT_FALSE(binary.empty());
   ASSERT_EQ(session->CheckProgramBinary(binary.data(), binary.size()), CL_DEV_SUCCESS);
 
-  const unsigned runsBefore = optimizerRuns();
   auto reloaded = session.Build(binary);
   ASSERT_EQ(reloaded.built, CL_DEV_SUCCESS) << reloaded.log;
   EXPECT_EQ(reloaded.log, "Reload Program Binary Object.");
-  EXPECT_EQ(optimizerRuns(), runsBefore);
 
   ASSERT_EQ(reloaded.program->GetKernelsCount(), 2);
   for (int i = 0; i < 2; ++i) {
@@ -238,7 +235,7 @@ TEST(CachedExecutable, AReloadBuildsNothingAndRunsTheSameKernels) {
 
 TEST(CachedExecutable, AGlobalConstructorRunsOnceFreshAndReloaded) {
   ServiceSession session;
-  auto built = session.Build(BitcodeOf(SpirModule(FillFunction("k", "!kernel_arg_properties !900") + R"(
+  auto built = session.Build(BitcodeOf(SpirModule(FillKernel("k", "") + R"(
 @runs = addrspace(1) global i32 0
 @llvm.global_ctors = appending global [1 x { i32, ptr, ptr }] [{ i32, ptr, ptr } { i32 65535, ptr @count, ptr null }]
 define internal void @count() {

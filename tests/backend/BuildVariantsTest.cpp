@@ -20,7 +20,8 @@
 
 using namespace Zemyx::OpenCL::DeviceBackend;
 using BackendTest::BitcodeOf;
-using BackendTest::FillFunction;
+using BackendTest::FillKernel;
+using BackendTest::FillVariant;
 using BackendTest::ScopedEnv;
 using BackendTest::ServiceSession;
 using BackendTest::SpirModule;
@@ -43,11 +44,10 @@ TEST(FatalErrorVariant, AFatalErrorFailsTheBuildAndTheThreadBuildsAgain) {
   ServiceSession session(forcedProcessor("tarvo2"));
   auto failed = session.Build(BitcodeOf(SpirModule(R"(
 declare <16 x float> @llvm.x86.avx512.rsqrt14.ps.512(<16 x float>, <16 x float>, i16)
-define void @k(ptr %args, ptr %wg, ptr %rt) !kernel_arg_properties !900 {
-  %out = load ptr, ptr %args
-  %x = load <16 x float>, ptr %out
+define spir_kernel void @k(ptr addrspace(1) %out) {
+  %x = load <16 x float>, ptr addrspace(1) %out
   %y = call <16 x float> @llvm.x86.avx512.rsqrt14.ps.512(<16 x float> %x, <16 x float> %x, i16 -1)
-  store <16 x float> %y, ptr %out
+  store <16 x float> %y, ptr addrspace(1) %out
   ret void
 }
 )",
@@ -82,12 +82,11 @@ TEST(CachedExecutableTierVariant, TheContainerRecordsTheTierBuiltFor) {
 const char* const kSineKernel = R"(
 declare spir_func <8 x float> @_Z3sinDv8_f(<8 x float>)
 ; Explicit: ptr data. data[8..15] = sin(data[0..7]), once per group.
-define void @sine(ptr %args, ptr %wg, ptr %rt) !kernel_arg_properties !900 {
-  %data = load ptr, ptr %args
-  %x = load <8 x float>, ptr %data, align 4
+define spir_kernel void @sine(ptr addrspace(1) %data) {
+  %x = load <8 x float>, ptr addrspace(1) %data, align 4
   %y = call spir_func <8 x float> @_Z3sinDv8_f(<8 x float> %x)
-  %out = getelementptr float, ptr %data, i64 8
-  store <8 x float> %y, ptr %out, align 4
+  %out = getelementptr float, ptr addrspace(1) %data, i64 8
+  store <8 x float> %y, ptr addrspace(1) %out, align 4
   ret void
 }
 )";
@@ -162,9 +161,9 @@ TEST(ReloadOtherTierVariant, ALowerTierExecutableRunsAndLaterBuildsKeepTheHostTi
 TEST(ReplaceIRVariant, BuildsTakeTheListedModulesInTurn) {
   TempDir directory;
   const std::string first = directory.Write(
-      "a.ll", SpirModule(FillFunction("from_a", "!kernel_arg_properties !900"), {"from_a"}));
+      "a.ll", SpirModule(FillKernel("from_a", ""), {"from_a"}));
   const std::string second = directory.Write(
-      "b.bc", BitcodeOf(SpirModule(FillFunction("from_b", "!kernel_arg_properties !900"), {"from_b"})));
+      "b.bc", BitcodeOf(SpirModule(FillKernel("from_b", ""), {"from_b"})));
   const std::string missing = directory.Path() + "/missing.ll";
   ScopedEnv env;
   env.Set("CL_CONFIG_REPLACE_IR_BEFORE_OPTIMIZER", (first + "," + second + "," + missing).c_str());

@@ -17,7 +17,8 @@
 
 using namespace Zemyx::OpenCL::DeviceBackend;
 using BackendTest::BitcodeOf;
-using BackendTest::FillFunction;
+using BackendTest::FillKernel;
+using BackendTest::FillVariant;
 using BackendTest::ServiceSession;
 using BackendTest::SpirModule;
 using BackendTest::TempDir;
@@ -248,7 +249,7 @@ TEST(CompileService, TheLibraryProgramIsSharedAndOutlivesReleases) {
 
 TEST(CompileService, LibraryKernelFilesAreReadFromTheLibraryDirectory) {
   BackendTest::StartBackend();
-  const std::string module = BitcodeOf(SpirModule(FillFunction("copy", "!kernel_arg_properties !900"), {"copy"}));
+  const std::string module = BitcodeOf(SpirModule(FillKernel("copy", ""), {"copy"}));
   TempDir noObject;
   noObject.Write("vexakernlib.rtl", module);
   TempDir nothing;
@@ -309,7 +310,7 @@ TEST(CompileService, JITCodeDumpsWriteTheObjectOrItsListingOnlyToFilesOfTheirOwn
   options.strings[CL_DEV_BACKEND_OPTION_DUMPFILE] = directory.Path() + "/k.ll";
   EXPECT_EQ(session->DumpCodeContainer(unbuilt->GetProgramIRCodeContainer(), &options),
             CL_DEV_SUCCESS);
-  EXPECT_NE(BackendTest::ReadFile(directory.Path() + "/k.ll").find("define void @k("),
+  EXPECT_NE(BackendTest::ReadFile(directory.Path() + "/k.ll").find("define spir_kernel void @k("),
             std::string::npos);
   session->ReleaseProgram(unbuilt);
 }

@@ -5,10 +5,12 @@
 #include "compiler/BuiltinTier.h"
 #include "compiler/CPUCompiler.h"
 #include "compiler/CompilerBuildOptions.h"
-#include "compiler/OptimizerStandIn.h"
+#include "compiler/OptimizerLTO.h"
+#include "compiler/OptimizerOCLStandIn.h"
 #include "compiler/ProgramBuildResult.h"
 #include "exceptions/Exceptions.h"
 #include "jit/ObjectCodeCache.h"
+#include "kernel/Kernel.h"
 
 #include <gtest/gtest.h>
 #include <llvm/ExecutionEngine/Orc/LLJIT.h>
@@ -168,52 +170,51 @@ TEST_F(CompilerTest, AnInvalidVectorizerModeFailsBeforeTheModuleChanges) {
 }
 
 TEST_F(CompilerTest, PassManagerTypeOneChoosesTheOpenCLOptimizer) {
-  struct Case {
-    int type;
-    OptimizerStandIn::Kind kind;
-  } cases[] = {{1, OptimizerStandIn::OCL},
-               {0, OptimizerStandIn::LTO},
-               {2, OptimizerStandIn::LTO},
-               {-1, OptimizerStandIn::LTO}};
-  for (const Case& c : cases) {
-    TestCompilerConfig config;
-    config.passManagerType = c.type;
-    CPUCompiler compiler(config);
-    auto module = ParseIR(kSpirKernel, *compiler.getLLVMContext());
-    const unsigned before[] = {OptimizerStandIn::GetRunCount(OptimizerStandIn::OCL),
-                               OptimizerStandIn::GetRunCount(OptimizerStandIn::LTO)};
-    ProgramBuildResult result;
-    std::unique_ptr<llvm::TargetMachine> machine;
-    compiler.BuildProgram(module.get(), "", &result, machine, "");
-    for (OptimizerStandIn::Kind kind : {OptimizerStandIn::OCL, OptimizerStandIn::LTO})
-      EXPECT_EQ(OptimizerStandIn::GetRunCount(kind) - before[kind], kind == c.kind ? 1u : 0u)
-          << "type " << c.type;
+  llvm::LLVMContext context;
+  auto module = ParseIR(kSpirKernel, context);
+  llvm::SmallVector<llvm::Module*, 2> builtins;
+  zemyx::OptimizerConfig config;
+  for (int type : {1, 0, 2, -1}) {
+    std::unique_ptr<Optimizer> optimizer =
+        Compiler::CreateOptimizer(type, *module, builtins, config);
+    EXPECT_EQ(dynamic_cast<OptimizerOCLStandIn*>(optimizer.get()) != nullptr, type == 1)
+        << "type " << type;
+    EXPECT_NE(dynamic_cast<OptimizerLTO*>(optimizer.get()), nullptr) << "type " << type;
   }
 }
 
 TEST_F(CompilerTest, AnErrorDiagnosticFailsTheBuildAsAnOptimizationError) {
-  // The built-in library's wchar_size is 4; linking one of its functions into
-  // a module that insists on 2 is an error.
+  // The kernel pipeline refuses recursion with an error diagnostic.
   TestCompilerConfig config;
   CPUCompiler compiler(config);
   auto module = ParseIR(R"(
 target triple = "spir64-unknown-unknown"
-declare spir_func i32 @_Z3maxii(i32, i32)
-define spir_kernel void @k(ptr addrspace(1) %p) {
-  %v = load i32, ptr addrspace(1) %p
-  %m = call spir_func i32 @_Z3maxii(i32 %v, i32 3)
-  store i32 %m, ptr addrspace(1) %p
+define spir_func void @countdown(ptr addrspace(1) %p, i32 %n) {
+  %done = icmp eq i32 %n, 0
+  br i1 %done, label %exit, label %again
+again:
+  %m = sub i32 %n, 1
+  call spir_func void @countdown(ptr addrspace(1) %p, i32 %m)
+  %slot = getelementptr i32, ptr addrspace(1) %p, i32 %n
+  store i32 %n, ptr addrspace(1) %slot
+  ret void
+exit:
   ret void
 }
-!llvm.module.flags = !{!0}
-!0 = !{i32 1, !"wchar_size", i32 2}
+define spir_kernel void @k(ptr addrspace(1) %p) {
+  %v = load i32, ptr addrspace(1) %p
+  call spir_func void @countdown(ptr addrspace(1) %p, i32 %v)
+  ret void
+}
 )",
                         *compiler.getLLVMContext());
   const BackendTest::BuildFailure failure = BackendTest::BuildExpectingFailure(compiler, *module);
   ASSERT_TRUE(failure.failed);
   EXPECT_EQ(failure.what, "CompilerException Optimization error");
   EXPECT_EQ(failure.code, CL_DEV_INVALID_BINARY);
-  EXPECT_NE(failure.log.find("wchar_size"), std::string::npos) << failure.log;
+  EXPECT_NE(failure.log.find("error: Unsupported recursive call in function:"), std::string::npos)
+      << failure.log;
+  EXPECT_NE(failure.log.find("\n  countdown"), std::string::npos) << failure.log;
 }
 
 template <class Function> Function* lookup(llvm::orc::LLJIT& jit, const char* name) {
@@ -251,12 +252,12 @@ TEST_F(CompilerTest, AJitCompiledKernelReachesTheBuiltinsTheVectorMathLibraryAnd
   EXPECT_TRUE(std::any_of(calls.begin(), calls.end(), [&](const std::string& name) {
     return name.rfind(tierPrefix, 0) == 0;
   })) << tierPrefix;
-  auto* kernel = lookup<void(const float*, float*, int64_t*)>(*jit, "k");
+  auto* kernel = lookup<void>(*jit, "k");
   ASSERT_TRUE(kernel);
   const float in[8] = {0.0f, 0.5f, 1.0f, -1.0f, 2.0f, 3.0f, -3.5f, 100.0f};
   float out[8] = {};
   int64_t time = 0;
-  kernel(in, out, &time);
+  ASSERT_TRUE(BackendTest::RunOneWorkItem(kernel, {in, out, &time}));
   for (int i = 0; i < 8; ++i)
     EXPECT_NEAR(out[i], std::sin(in[i]), 1e-6f * std::max(1.0f, std::fabs(out[i]))) << i;
   EXPECT_GT(time, 0);
@@ -285,8 +286,8 @@ TEST_F(CompilerTest, CompilersOnSeveralThreadsBuildAndRunAtOnce) {
         const float in[8] = {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f};
         float out[8] = {};
         int64_t time = 0;
-        address->toPtr<void (*)(const float*, float*, int64_t*)>()(in, out, &time);
-        if (std::fabs(out[7] - std::sin(0.5f)) < 1e-6f)
+        if (BackendTest::RunOneWorkItem(address->toPtr<void*>(), {in, out, &time}) &&
+            std::fabs(out[7] - std::sin(0.5f)) < 1e-6f)
           good.fetch_add(1);
       }
     });
@@ -296,24 +297,27 @@ TEST_F(CompilerTest, CompilersOnSeveralThreadsBuildAndRunAtOnce) {
 }
 
 TEST_F(CompilerTest, WideTiersPreferFullWidthVectors) {
-  // The tier rewrite gives 512-bit tiers "prefer-vector-width"="512"; without
-  // it x86-64-v4 vectorises this loop with 256-bit registers.
+  // The tier rewrite gives every function of a 512-bit tier
+  // "prefer-vector-width"="512"; without it x86-64-v4 splits 512-bit vectors
+  // into 256-bit halves.
   TestCompilerConfig config;
   CPUCompiler compiler(config);
   if (!PrefersWideVectors(GetBuiltinTierSuffix(*compiler.GetCPUDetect())))
     GTEST_SKIP() << "this host's tier keeps 256-bit vectors";
-  auto module = ParseIR(BackendTest::kFloatLoopKernel, *compiler.getLLVMContext());
+  auto module = ParseIR(BackendTest::kWideVectorKernel, *compiler.getLLVMContext());
   ProgramBuildResult result;
   std::unique_ptr<llvm::TargetMachine> machine;
   compiler.BuildProgram(module.get(), "", &result, machine, "");
-  EXPECT_EQ(module->getFunction("k")->getFnAttribute("prefer-vector-width").getValueAsString(),
-            "512");
-  bool wide = false;
-  for (llvm::Instruction& instruction : llvm::instructions(*module->getFunction("k")))
-    if (auto* store = llvm::dyn_cast<llvm::StoreInst>(&instruction))
-      if (auto* vector = llvm::dyn_cast<llvm::FixedVectorType>(store->getValueOperand()->getType()))
-        wide |= vector->getNumElements() >= 16;
-  EXPECT_TRUE(wide) << "no 16-float store";
+  ASSERT_EQ(result.GetBuildResult(), CL_DEV_SUCCESS);
+  unsigned defined = 0;
+  for (llvm::Function& function : *module) {
+    if (function.isDeclaration())
+      continue;
+    ++defined;
+    EXPECT_EQ(function.getFnAttribute("prefer-vector-width").getValueAsString(), "512")
+        << function.getName().str();
+  }
+  EXPECT_GT(defined, 0u);
 }
 
 } // namespace

@@ -14,7 +14,8 @@
 
 using namespace Zemyx::OpenCL;
 using BackendTest::BitcodeOf;
-using BackendTest::FillFunction;
+using BackendTest::FillKernel;
+using BackendTest::FillVariant;
 using BackendTest::SpirModule;
 
 namespace {
@@ -108,7 +109,7 @@ TEST_F(DeviceAgentOverBackend, RefusedBinariesAndFailedBuilds) {
 
   cl_build_status status = 1;
   program = Build(BitcodeOf(SpirModule(
-                      FillFunction("k", "!kernel_arg_properties !900") +
+                      FillKernel("k", "") +
                           "define ptr @__zemyx_address_space_ranges() { ret ptr null }\n",
                       {"k"})),
                   &status);

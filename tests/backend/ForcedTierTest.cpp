@@ -145,14 +145,14 @@ TEST_F(ForcedTier, FiveHundredTwelveBitTiersUseFullRegisters) {
   BackendTest::TestCompilerConfig config = forced("tarvo4");
   config.loadBuiltins = true;
   CPUCompiler compiler(config);
-  auto module = BackendTest::ParseIR(BackendTest::kFloatLoopKernel, *compiler.getLLVMContext());
+  auto module = BackendTest::ParseIR(BackendTest::kWideVectorKernel, *compiler.getLLVMContext());
   ProgramBuildResult result;
   std::unique_ptr<llvm::TargetMachine> machine;
   compiler.BuildProgram(module.get(), "", &result, machine, "");
   EXPECT_NE(assemblyOf(*module, *machine).find("zmm"), std::string::npos);
 
-  // The same loop through LLVM's O2 for the same machine, without the mark.
-  auto plain = BackendTest::ParseIR(BackendTest::kFloatLoopKernel, *compiler.getLLVMContext());
+  // The same kernel through LLVM's O2 for the same machine, without the mark.
+  auto plain = BackendTest::ParseIR(BackendTest::kWideVectorKernel, *compiler.getLLVMContext());
   plain->setTargetTriple(module->getTargetTriple());
   plain->setDataLayout(module->getDataLayout());
   llvm::LoopAnalysisManager loops;
@@ -204,7 +204,7 @@ define spir_kernel void @k(ptr addrspace(1) %in, ptr addrspace(1) %out) {
       continue;
     const float in[8] = {0.25f, -1.0f, 2.0f, 3.0f, 0.0f, 1.5f, -2.5f, 10.0f};
     float out[8] = {};
-    address->toPtr<void (*)(const float*, float*)>()(in, out);
+    ASSERT_TRUE(BackendTest::RunOneWorkItem(address->toPtr<void*>(), {in, out})) << name;
     for (int i = 0; i < 8; ++i)
       EXPECT_NEAR(out[i], std::sin(in[i]), 1e-6f) << name << " lane " << i;
   }

@@ -17,7 +17,8 @@
 
 using namespace Zemyx::OpenCL::DeviceBackend;
 using BackendTest::BitcodeOf;
-using BackendTest::FillFunction;
+using BackendTest::FillKernel;
+using BackendTest::FillVariant;
 using BackendTest::ServiceSession;
 using BackendTest::SpirModule;
 
@@ -130,8 +131,8 @@ TEST(ServiceHostile, ManyThreadsBuildAndReloadAtOnce) {
   constexpr int kServices = 4;
   constexpr int kBuildsPerService = 6;
   const std::string bitcode = BitcodeOf(SpirModule(
-      FillFunction("k", "!kernel_arg_properties !900 !vectorized_kernel !1") +
-          FillFunction("k_v4", "!vectorized_width !2") + "!1 = !{ptr @k_v4}\n!2 = !{i32 4}\n",
+      FillKernel("k", "#0") + FillVariant("k_v4", "") +
+          "attributes #0 = { \"vectorized_kernel\"=\"k_v4\" \"vectorized_width\"=\"4\" }\n",
       {"k"}));
   std::vector<std::unique_ptr<ServiceSession>> sessions;
   for (int i = 0; i < kServices; ++i)

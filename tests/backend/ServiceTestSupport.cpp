@@ -12,7 +12,20 @@ namespace BackendTest {
 
 using namespace Zemyx::OpenCL::DeviceBackend;
 
-std::string FillFunction(const std::string& name, const std::string& attachments) {
+std::string FillKernel(const std::string& name, const std::string& attachments) {
+  return "define spir_kernel void @" + name + "(ptr addrspace(1) %out) " + attachments + R"( {
+entry:
+  %gid = call spir_func i64 @_Z13get_global_idj(i32 0)
+  %p = getelementptr i32, ptr addrspace(1) %out, i64 %gid
+  %v64 = add i64 %gid, 1
+  %v = trunc i64 %v64 to i32
+  store i32 %v, ptr addrspace(1) %p
+  ret void
+}
+)";
+}
+
+std::string FillVariant(const std::string& name, const std::string& attachments) {
   return "define void @" + name + "(ptr %args, ptr %wg, ptr %rt) " + attachments + R"( {
 entry:
   %out = load ptr, ptr %args
@@ -55,8 +68,9 @@ std::string SpirModule(const std::string& body, const std::vector<std::string>& 
   std::string list;
   for (const std::string& kernel : kernels)
     list += (list.empty() ? "ptr @" : ", ptr @") + kernel;
-  return "target triple = \"spir64-unknown-unknown\"\n" + body + "\n!sycl.kernels = !{!899}\n" +
-         "!899 = !{" + list + "}\n!900 = !{!901}\n!901 = !{i32 9, i64 8, i64 0, i1 true}\n";
+  return "target triple = \"spir64-unknown-unknown\"\n" + body +
+         "\ndeclare spir_func i64 @_Z13get_global_idj(i32)\n!sycl.kernels = !{!899}\n" +
+         "!899 = !{" + list + "}\n!opencl.ocl.version = !{!898}\n!898 = !{i32 3, i32 0}\n";
 }
 
 ServiceSession::ServiceSession(const TestOptions& options) {

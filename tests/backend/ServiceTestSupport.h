@@ -15,14 +15,20 @@
 
 namespace BackendTest {
 
-/// The text of a kernel function in the runner's entry ABI that writes
-/// gid + 1 to its one pointer argument (as @k of fixtures/build_road.ll),
-/// with `attachments` (metadata, attribute groups) after its parameters.
-std::string FillFunction(const std::string& name, const std::string& attachments);
+/// The text of an OpenCL C kernel, as the front end emits it, that writes
+/// gid + 1 to its one global pointer argument (as @k of
+/// fixtures/build_road.ll), with `attachments` (metadata, attribute groups)
+/// after its parameters.
+std::string FillKernel(const std::string& name, const std::string& attachments);
 
-/// A spir64 module: `body`, then "!sycl.kernels" naming `kernels`, and the
-/// argument record !900 (one global pointer at offset 0) that fill functions
-/// attach as "!kernel_arg_properties !900".
+/// The fill kernel as the pipeline leaves a finished vector variant: a
+/// function in the runner's entry ABI (argument buffer, work-group record,
+/// run-time handle) that reads its one pointer at offset 0 of the argument
+/// buffer and the uniform arguments at byte 8.
+std::string FillVariant(const std::string& name, const std::string& attachments);
+
+/// A spir64 module of OpenCL C 3.0 (ranges need not be uniform): `body`, the
+/// declaration of get_global_id, then "!sycl.kernels" naming `kernels`.
 std::string SpirModule(const std::string& body, const std::vector<std::string>& kernels);
 
 /// 1, 2, ..., count: what a fill kernel writes over `count` work-items.

@@ -2,7 +2,7 @@
 
 #include "ClUtils.h"
 #include "compiler/BuiltinLibrary.h"
-#include "compiler/OptimizerStandIn.h"
+#include "compiler/Optimizer.h"
 #include "exceptions/Exceptions.h"
 
 #include <llvm/ExecutionEngine/ExecutionEngine.h>
@@ -21,13 +21,13 @@ namespace {
 
 constexpr const char* kCPUArchAuto = "auto";
 
-const char* isaWord(unsigned isa) {
+const char* isaWord(llvm::VFISAKind isa) {
   switch (isa) {
-  case 4:
+  case llvm::VFISAKind::AVX:
     return "AVX1";
-  case 5:
+  case llvm::VFISAKind::AVX2:
     return "AVX2";
-  case 6:
+  case llvm::VFISAKind::AVX512:
     return "AVX512Core";
   default:
     return "SSE42";
@@ -38,7 +38,7 @@ const char* isaWord(unsigned isa) {
 /// the process stays.
 void applyCpuIdLLVMOptions(const CPUDetect* cpu) {
   const std::string option = std::string("-sycl-vector-variant-isa-encoding-override=") +
-                             isaWord(VectorizerUtilsStandIn::getCPUIdISA(cpu));
+                             isaWord(Optimizer::getCPUIdISA(cpu));
   const char* argv[] = {"CPUCompiler", option.c_str(), nullptr};
   std::string error;
   llvm::raw_string_ostream errors(error);

@@ -6,8 +6,10 @@
 #include "Logger.h"
 #include "Utils/CompilationUtils.h"
 #include "compiler/BuiltinLibrary.h"
+#include "compiler/BuiltinTier.h"
 #include "compiler/ContextDiagnostics.h"
-#include "compiler/OptimizerStandIn.h"
+#include "compiler/OptimizerLTO.h"
+#include "compiler/OptimizerOCLStandIn.h"
 #include "compiler/ProgramBuildResult.h"
 #include "exceptions/Exceptions.h"
 #include "jit/BackendUtils.h"
@@ -145,7 +147,7 @@ const std::string& Compiler::GetCommandLineError() { return s_commandLineError; 
 void Compiler::InitGlobalState(const IGlobalCompilerConfig& config) {
   if (s_globalStateInitialized)
     return;
-  OptimizerStandIn::initOptimizerOptions();
+  Optimizer::initOptimizerOptions();
   const std::vector<std::string> args = BuildGlobalCommandLine(
       config, [](std::string& value, const std::string& name) {
         return Utils::getEnvVar(value, name);
@@ -313,7 +315,7 @@ llvm::Module* Compiler::BuildProgram(llvm::Module* module, const char* options,
   targetMachine.reset(GetTargetMachine(module));
   module->setDataLayout(targetMachine->createDataLayout());
 
-  zemyx::OptimizerConfigStandIn config;
+  zemyx::OptimizerConfig config;
   config.m_CPU = m_pCPUDetect;
   config.m_TransposeSize = m_transposeSize;
   config.m_TargetMachine = targetMachine.get();
@@ -321,23 +323,28 @@ llvm::Module* Compiler::BuildProgram(llvm::Module* module, const char* options,
   config.m_DisableOpt = buildOptions.GetDisableOpt();
   config.m_RelaxedMath = buildOptions.GetRelaxedMath();
   config.m_Coverage = buildOptions.GetCoverage();
-  config.DumpHeuristicIR = m_dumpHeuristicIR;
   config.m_RTLoopUnrollFactor = m_rtLoopUnrollFactor;
   config.m_StreamingAlways = m_streamingAlways;
   config.m_ExpensiveMemOpts = m_expensiveMemOpts;
   config.m_SubGroupConstructionMode = m_subGroupConstructionMode;
 
   llvm::SmallVector<llvm::Module*, 2>& builtins = GetBuiltinModuleList();
-  std::unique_ptr<OptimizerStandIn> optimizer;
-  if (m_passManagerType == 1)
-    optimizer = std::make_unique<OptimizerOCLStandIn>(*module, builtins, config);
-  else
-    optimizer = std::make_unique<OptimizerLTOStandIn>(*module, builtins, config);
+  std::unique_ptr<Optimizer> optimizer = CreateOptimizer(m_passManagerType, *module, builtins, config);
   optimizer->Optimize(result->LogS());
-  if (optimizer->hasError())
+  if (optimizer->hasFatalError())
     throw CompilerException("Optimization error", CL_DEV_INVALID_BINARY);
+  if (m_pCPUDetect)
+    ApplyBuiltinTier(*module, GetBuiltinTierSuffix(*m_pCPUDetect));
   result->SetBuildResult(CL_DEV_SUCCESS);
   return module;
+}
+
+std::unique_ptr<Optimizer> Compiler::CreateOptimizer(int passManagerType, llvm::Module& module,
+                                                     llvm::SmallVectorImpl<llvm::Module*>& builtins,
+                                                     const zemyx::OptimizerConfig& config) {
+  if (passManagerType == 1)
+    return std::make_unique<OptimizerOCLStandIn>(module, builtins, config);
+  return std::make_unique<OptimizerLTO>(module, builtins, config);
 }
 
 llvm::SmallVector<std::unique_ptr<llvm::Module>, 2>

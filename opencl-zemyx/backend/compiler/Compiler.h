@@ -27,6 +27,10 @@ class LLJIT;
 }
 } // namespace llvm
 
+namespace zemyx {
+struct OptimizerConfig;
+}
+
 namespace Zemyx::OpenCL::Utils {
 class CPUDetect;
 }
@@ -35,6 +39,7 @@ namespace Zemyx::OpenCL::DeviceBackend {
 
 class BuiltinLibrary;
 class ObjectCodeCache;
+class Optimizer;
 class ProgramBuildResult;
 
 /// Reads one environment variable: true and its text when it exists.
@@ -106,6 +111,11 @@ public:
                              std::unique_ptr<llvm::TargetMachine>& targetMachine,
                              const std::string& hash);
   void validateVectorizerMode(llvm::raw_ostream& log) const;
+  /// The optimiser of a build: the hand-assembled pipeline for pass-manager
+  /// type 1, the default pipeline otherwise.
+  static std::unique_ptr<Optimizer> CreateOptimizer(int passManagerType, llvm::Module& module,
+                                                    llvm::SmallVectorImpl<llvm::Module*>& builtins,
+                                                    const zemyx::OptimizerConfig& config);
 
   /// The library's tier image as a lazy module named "RTLibrary" (an empty
   /// module "dummy" when it is not bitcode), then the shared image as a lazy

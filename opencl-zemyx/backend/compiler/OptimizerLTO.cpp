@@ -136,8 +136,6 @@ OptimizerLTO::~OptimizerLTO() {
   m_TLII.reset();
 }
 
-void OptimizerLTO::initPipelineOptions() {}
-
 bool OptimizerLTO::isVectorizationOff(OptimizationLevel Level) const {
   // The kernel vectoriser is not built: every vectoriser mode, the default -1
   // included, takes the road of mode 1.

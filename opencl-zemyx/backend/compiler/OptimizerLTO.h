@@ -39,10 +39,6 @@ public:
 
   void Optimize(llvm::raw_ostream& LogStream) override;
 
-  /// Keeps the pipeline's options (registered when the unit is loaded) in
-  /// every program that sets the command line.
-  static void initPipelineOptions();
-
   /// The pipeline Optimize would run, as LLVM prints a pipeline
   /// ("-passes=" syntax); runs nothing.
   std::string describePipeline();

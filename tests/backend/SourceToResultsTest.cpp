@@ -1,0 +1,488 @@
+// OpenCL C kernels with barriers from source to results: the front-end
+// layer, the back end's build with its kernel pipeline, the JIT and the
+// kernel runner on a TBB arena, against host models of each kernel.
+
+#include "ServiceTestSupport.h"
+
+#include "ClangFECompiler.h"
+#include "FECompilerAPI.h"
+#include "IOCLFEBinaryResult.h"
+#include "kernel/Kernel.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <cstdint>
+#include <functional>
+#include <numeric>
+#include <string>
+#include <vector>
+
+using namespace Zemyx::OpenCL;
+using DeviceBackend::Kernel;
+using BackendTest::ArgumentBuffer;
+using BackendTest::RunAllGroups;
+using BackendTest::ServiceSession;
+
+namespace {
+
+const char* const kSource = R"(
+size_t local_linear(void) {
+  return (get_local_id(2) * get_local_size(1) + get_local_id(1)) * get_local_size(0) +
+         get_local_id(0);
+}
+size_t global_linear(void) {
+  return ((get_global_id(2) - get_global_offset(2)) * get_global_size(1) +
+          (get_global_id(1) - get_global_offset(1))) * get_global_size(0) +
+         (get_global_id(0) - get_global_offset(0));
+}
+size_t group_items(void) {
+  return get_local_size(0) * get_local_size(1) * get_local_size(2);
+}
+
+__kernel void reverse(__global const int* in, __global int* out) {
+  __local int mirror[256];
+  size_t l = local_linear();
+  mirror[l] = in[global_linear()];
+  barrier(CLK_LOCAL_MEM_FENCE);
+  out[global_linear()] = mirror[group_items() - 1 - l];
+}
+
+__kernel void reduce(__global const int* in, __global int* out) {
+  __local int sums[256];
+  size_t l = local_linear(), n = group_items();
+  sums[l] = in[global_linear()];
+  barrier(CLK_LOCAL_MEM_FENCE);
+  for (size_t stride = 1; stride < n; stride *= 2) {
+    if (l % (2 * stride) == 0 && l + stride < n)
+      sums[l] += sums[l + stride];
+    barrier(CLK_LOCAL_MEM_FENCE);
+  }
+  out[global_linear()] = sums[0];
+}
+
+__kernel void transpose(__global const int* in, __global int* out, __local int* tile) {
+  size_t w = get_local_size(0), h = get_local_size(1);
+  size_t i = get_local_id(1) * w + get_local_id(0);
+  tile[i] = in[global_linear()];
+  barrier(CLK_LOCAL_MEM_FENCE);
+  out[global_linear()] = tile[(i % h) * w + i / h];
+}
+
+__kernel void ids(__global ulong* out) {
+  __global ulong* r = out + global_linear() * 25;
+  r[0] = get_work_dim();
+  for (uint d = 0; d < 3; ++d) {
+    r[1 + d] = get_global_id(d);
+    r[4 + d] = get_local_id(d);
+    r[7 + d] = get_group_id(d);
+    r[10 + d] = get_global_size(d);
+    r[13 + d] = get_local_size(d);
+    r[16 + d] = get_num_groups(d);
+    r[19 + d] = get_global_offset(d);
+  }
+  r[22] = get_global_linear_id_or_zero();
+  r[23] = local_linear();
+  r[24] = 7;
+}
+)";
+
+// CL1.2 has no get_global_linear_id: the source defines the slot's value
+// itself.
+const char* const kLinearId12 = "#define get_global_linear_id_or_zero() global_linear()\n";
+const char* const kLinearId30 = "#define get_global_linear_id_or_zero() get_global_linear_id()\n";
+
+struct Geometry {
+  std::vector<size_t> global, local, offset;
+  bool Uniform() const {
+    for (size_t d = 0; d < global.size(); ++d)
+      if (global[d] % local[d])
+        return false;
+    return true;
+  }
+  size_t Items() const {
+    return std::accumulate(global.begin(), global.end(), size_t(1), std::multiplies<>());
+  }
+  std::string Name() const {
+    std::string text = std::to_string(global.size()) + "D";
+    for (size_t d = 0; d < global.size(); ++d)
+      text += " " + std::to_string(global[d]) + "/" + std::to_string(local[d]) + "/" +
+              std::to_string(offset[d]);
+    return text;
+  }
+};
+
+const Geometry kGeometries[] = {
+    {{64}, {16}, {0}},
+    {{67}, {16}, {5}},
+    {{1024}, {256}, {0}},
+    {{10, 7}, {4, 3}, {2, 1}},
+    {{64, 64}, {16, 16}, {0, 0}},
+    {{5, 4, 3}, {2, 2, 2}, {1, 0, 7}},
+    {{4, 4, 4}, {1, 1, 1}, {0, 0, 0}},
+    {{1}, {1}, {0}},
+};
+
+/// One work-item of a geometry: everything a kernel may ask about it.
+struct WorkItem {
+  std::array<size_t, 3> gid{}, lid{}, group{}, gsize{1, 1, 1}, lsize{1, 1, 1}, groups{1, 1, 1},
+      offset{};
+  size_t dims = 1;
+  size_t GlobalLinear() const {
+    return ((gid[2] - offset[2]) * gsize[1] + (gid[1] - offset[1])) * gsize[0] +
+           (gid[0] - offset[0]);
+  }
+  size_t LocalLinear() const { return (lid[2] * lsize[1] + lid[1]) * lsize[0] + lid[0]; }
+  size_t GroupItems() const { return lsize[0] * lsize[1] * lsize[2]; }
+};
+
+std::vector<WorkItem> WorkItems(const Geometry& g) {
+  std::vector<WorkItem> items(g.Items());
+  for (WorkItem& item : items) {
+    item.dims = g.global.size();
+    for (size_t d = 0; d < item.dims; ++d) {
+      item.gsize[d] = g.global[d];
+      item.offset[d] = g.offset[d];
+      item.groups[d] = (g.global[d] + g.local[d] - 1) / g.local[d];
+    }
+  }
+  for (size_t linear = 0; linear < items.size(); ++linear) {
+    WorkItem& item = items[linear];
+    size_t rest = linear;
+    for (size_t d = 0; d < item.dims; ++d) {
+      const size_t index = rest % g.global[d];
+      rest /= g.global[d];
+      item.gid[d] = index + g.offset[d];
+      item.group[d] = index / g.local[d];
+      item.lid[d] = index % g.local[d];
+      const size_t start = item.group[d] * g.local[d];
+      item.lsize[d] = std::min(g.local[d], g.global[d] - start);
+    }
+  }
+  return items;
+}
+
+struct Variant {
+  bool cl30;
+  bool optDisable;
+  bool debug;
+  std::string Name() const {
+    return std::string(cl30 ? "CL3.0" : "CL1.2") + (optDisable ? " -cl-opt-disable" : "") +
+           (debug ? " -g" : "");
+  }
+};
+
+FECompilerAPI::IOCLFECompiler& FrontEnd() {
+  static FECompilerAPI::IOCLFECompiler* compiler = [] {
+    static const FECompilerAPI::CLANG_DEV_INFO info{
+        "cl_khr_fp64 cl_khr_global_int32_base_atomics cl_khr_local_int32_base_atomics "
+        "cl_khr_byte_addressable_store cl_khr_spir",
+        "__opencl_c_fp64 __opencl_c_int64 __opencl_c_generic_address_space "
+        "__opencl_c_program_scope_global_variables __opencl_c_atomic_order_acq_rel "
+        "__opencl_c_atomic_order_seq_cst __opencl_c_atomic_scope_device",
+        true, true, true, false};
+    FECompilerAPI::IOCLFECompiler* instance = nullptr;
+    EXPECT_EQ(0, ClangFE::CreateFrontEndInstance(&info, sizeof(info), &instance));
+    return instance;
+  }();
+  return *compiler;
+}
+
+/// The kernels' source compiled by the front end with `options`.
+std::string CompileKernels(const std::string& source, const std::string& options) {
+  FECompilerAPI::FECompileProgramDescriptor descriptor{source.c_str(), 0, nullptr, nullptr,
+                                                       options.c_str()};
+  ClangFE::IOCLFEBinaryResult* result = nullptr;
+  const int code = FrontEnd().CompileProgram(&descriptor, &result);
+  std::string ir;
+  if (result) {
+    if (result->GetIRSize())
+      ir.assign(result->GetIR(), result->GetIRSize());
+    EXPECT_EQ(code, 0) << result->GetErrorLog();
+    result->Release();
+  }
+  return ir;
+}
+
+const Kernel* KernelNamed(const DeviceBackend::ICLDevBackendProgram_* program, const char* name) {
+  const DeviceBackend::ICLDevBackendKernel_* found = nullptr;
+  EXPECT_EQ(program->GetKernelByName(name, &found), CL_DEV_SUCCESS) << name;
+  return static_cast<const Kernel*>(found);
+}
+
+/// Runs `kernel` over `g` on four workers after `fill` set its arguments.
+void RunOver(const Kernel& kernel, const Geometry& g,
+             const std::function<void(ArgumentBuffer&)>& fill) {
+  ArgumentBuffer buffer(kernel);
+  fill(buffer);
+  buffer.SetRange(g.global, g.local, 4);
+  for (size_t d = 0; d < g.offset.size(); ++d)
+    buffer.Uniform().GlobalOffset_[d] = g.offset[d];
+  ASSERT_EQ(kernel.PrepareKernelArguments(buffer.Data(), nullptr, 0, 4, false), CL_DEV_SUCCESS);
+  for (cl_dev_err_code result : RunAllGroups(kernel, buffer, 4))
+    ASSERT_EQ(result, CL_DEV_SUCCESS);
+}
+
+class SourceToResults : public ::testing::TestWithParam<Variant> {};
+
+TEST_P(SourceToResults, BarrierKernelsEqualTheirHostModels) {
+  const Variant v = GetParam();
+  std::string options = v.cl30 ? "-cl-std=CL3.0" : "-cl-std=CL1.2";
+  if (v.optDisable)
+    options += " -cl-opt-disable";
+  if (v.debug)
+    options += " -g";
+  const std::string ir =
+      CompileKernels(std::string(v.cl30 ? kLinearId30 : kLinearId12) + kSource, options);
+  ASSERT_FALSE(ir.empty());
+
+  ServiceSession session;
+  auto built = session.Build(ir, v.optDisable ? "-cl-opt-disable" : "");
+  ASSERT_EQ(built.created, CL_DEV_SUCCESS);
+  ASSERT_EQ(built.built, CL_DEV_SUCCESS) << built.log;
+  ASSERT_EQ(session->FinalizeProgram(built.program), CL_DEV_SUCCESS);
+  const Kernel* reverse = KernelNamed(built.program, "reverse");
+  const Kernel* reduce = KernelNamed(built.program, "reduce");
+  const Kernel* transpose = KernelNamed(built.program, "transpose");
+  const Kernel* ids = KernelNamed(built.program, "ids");
+  ASSERT_TRUE(reverse && reduce && transpose && ids);
+
+  for (const Geometry& g : kGeometries) {
+    if (!v.cl30 && !g.Uniform())
+      continue;
+    SCOPED_TRACE(g.Name());
+    const std::vector<WorkItem> items = WorkItems(g);
+    std::vector<int32_t> in(items.size());
+    for (size_t i = 0; i < in.size(); ++i)
+      in[i] = static_cast<int32_t>(i * 7 + 3);
+    // Host models, indexed by global linear id: the group's items by their
+    // local linear id, and each group's sum.
+    std::map<std::array<size_t, 3>, std::vector<size_t>> groupItems;
+    for (size_t i = 0; i < items.size(); ++i) {
+      std::vector<size_t>& members = groupItems[items[i].group];
+      members.resize(items[i].GroupItems());
+      members[items[i].LocalLinear()] = i;
+    }
+
+    std::vector<int32_t> out(items.size(), -1);
+    RunOver(*reverse, g, [&](ArgumentBuffer& b) {
+      b.Set(0, in.data());
+      b.Set(8, out.data());
+    });
+    for (size_t i = 0; i < items.size(); ++i) {
+      const std::vector<size_t>& members = groupItems[items[i].group];
+      ASSERT_EQ(out[i], in[members[members.size() - 1 - items[i].LocalLinear()]])
+          << "reverse, item " << i;
+    }
+
+    std::fill(out.begin(), out.end(), -1);
+    RunOver(*reduce, g, [&](ArgumentBuffer& b) {
+      b.Set(0, in.data());
+      b.Set(8, out.data());
+    });
+    for (size_t i = 0; i < items.size(); ++i) {
+      int32_t sum = 0;
+      for (size_t member : groupItems[items[i].group])
+        sum += in[member];
+      ASSERT_EQ(out[i], sum) << "reduce, item " << i;
+    }
+
+    if (g.global.size() == 2) {
+      std::fill(out.begin(), out.end(), -1);
+      RunOver(*transpose, g, [&](ArgumentBuffer& b) {
+        b.Set(0, in.data());
+        b.Set(8, out.data());
+        b.Set<uint64_t>(16, g.local[0] * g.local[1] * sizeof(int32_t));
+      });
+      for (size_t i = 0; i < items.size(); ++i) {
+        const WorkItem& item = items[i];
+        const size_t w = item.lsize[0], h = item.lsize[1];
+        const size_t k = item.lid[1] * w + item.lid[0];
+        const size_t source = (k % h) * w + k / h;
+        const size_t member = groupItems[item.group][source];
+        ASSERT_EQ(out[i], in[member]) << "transpose, item " << i;
+      }
+    }
+
+    std::vector<uint64_t> dump(items.size() * 25, ~uint64_t(0));
+    RunOver(*ids, g, [&](ArgumentBuffer& b) { b.Set(0, dump.data()); });
+    for (size_t i = 0; i < items.size(); ++i) {
+      const WorkItem& item = items[i];
+      const uint64_t* r = &dump[i * 25];
+      ASSERT_EQ(r[0], item.dims) << "item " << i;
+      for (size_t d = 0; d < 3; ++d) {
+        const bool used = d < item.dims;
+        EXPECT_EQ(r[1 + d], used ? item.gid[d] : 0) << "global id " << d << ", item " << i;
+        EXPECT_EQ(r[4 + d], item.lid[d]) << "local id " << d << ", item " << i;
+        EXPECT_EQ(r[7 + d], item.group[d]) << "group id " << d << ", item " << i;
+        EXPECT_EQ(r[10 + d], item.gsize[d]) << "global size " << d << ", item " << i;
+        EXPECT_EQ(r[13 + d], item.lsize[d]) << "local size " << d << ", item " << i;
+        EXPECT_EQ(r[16 + d], item.groups[d]) << "groups " << d << ", item " << i;
+        EXPECT_EQ(r[19 + d], item.offset[d]) << "offset " << d << ", item " << i;
+      }
+      EXPECT_EQ(r[22], item.GlobalLinear()) << "item " << i;
+      EXPECT_EQ(r[23], item.LocalLinear()) << "item " << i;
+      ASSERT_EQ(r[24], 7u) << "item " << i;
+    }
+  }
+}
+
+const char* const kLoweringSource = R"(
+__kernel void divide(__global const int* a, __global const int* b, __global int* q,
+                     __global int* r, __global const int4* a4, __global const int4* b4,
+                     __global int4* q4, __global int4* r4) {
+  size_t i = get_global_id(0);
+  q[i] = a[i] / b[i];
+  r[i] = a[i] % b[i];
+  q4[i] = a4[i] / b4[i];
+  r4[i] = a4[i] % b4[i];
+}
+
+__kernel void relational(__global const float* x, __global const float* y, __global int* out,
+                         __global int4* out4, __global const int4* v) {
+  size_t i = get_global_id(0);
+  float a = x[i], b = y[i];
+  __global int* o = out + i * 16;
+  o[0] = isequal(a, b);
+  o[1] = isnotequal(a, b);
+  o[2] = isless(a, b);
+  o[3] = islessequal(a, b);
+  o[4] = isgreater(a, b);
+  o[5] = isgreaterequal(a, b);
+  o[6] = islessgreater(a, b);
+  o[7] = isordered(a, b);
+  o[8] = isunordered(a, b);
+  o[9] = isnan(a);
+  o[10] = isfinite(a);
+  o[11] = isinf(a);
+  o[12] = isnormal(a);
+  o[13] = signbit(a);
+  o[14] = any(v[i]);
+  o[15] = all(v[i]);
+  out4[i] = isequal((float4)(a, b, a, b), (float4)(b, b, a, a));
+}
+
+__kernel void shuffles(__global int4* out, __global uchar4* outc) {
+  int4 x = (int4)(10, 11, 12, 13);
+  int4 y = (int4)(20, 21, 22, 23);
+  out[0] = shuffle(x, (uint4)(3, 2, 1, 0));
+  out[1] = shuffle2(x, y, (uint4)(7, 0, 4, 3));
+  out[2] = shuffle(x, (uint4)(5, 6, 7, 4));
+  uchar4 c = (uchar4)(1, 2, 3, 4);
+  outc[0] = shuffle(c, (uchar4)(0, 0, 3, 2));
+}
+)";
+
+class BuiltinLowering : public ::testing::TestWithParam<bool> {};
+
+TEST_P(BuiltinLowering, DivisionsRelationalsAndShufflesGiveOpenCLResults) {
+  const bool optDisable = GetParam();
+  const std::string ir = CompileKernels(
+      kLoweringSource, optDisable ? "-cl-std=CL3.0 -cl-opt-disable" : "-cl-std=CL3.0");
+  ASSERT_FALSE(ir.empty());
+  ServiceSession session;
+  auto built = session.Build(ir, optDisable ? "-cl-opt-disable" : "");
+  ASSERT_EQ(built.built, CL_DEV_SUCCESS) << built.log;
+  ASSERT_EQ(session->FinalizeProgram(built.program), CL_DEV_SUCCESS);
+
+  // Division: no trap; x / 0 = x, x % 0 = 0, INT_MIN / -1 = INT_MIN,
+  // INT_MIN % -1 = 0, lane by lane.
+  constexpr int32_t kMin = INT32_MIN;
+  const std::vector<int32_t> a = {5, kMin, kMin, 7, -9}, b = {0, -1, 3, 0, 2};
+  const std::vector<int32_t> wantQ = {5, kMin, kMin / 3, 7, -4}, wantR = {0, 0, kMin % 3, 0, -1};
+  std::vector<int32_t> q(a.size(), -1), r(a.size(), -1);
+  std::vector<std::array<int32_t, 4>> a4(a.size(), {8, 7, kMin, 10}),
+      b4(a.size(), {2, 0, -1, 5}), q4(a.size()), r4(a.size());
+  const Kernel* divide = KernelNamed(built.program, "divide");
+  ASSERT_TRUE(divide);
+  RunOver(*divide, Geometry{{a.size()}, {1}, {0}}, [&](ArgumentBuffer& buffer) {
+    buffer.Set(0, a.data());
+    buffer.Set(8, b.data());
+    buffer.Set(16, q.data());
+    buffer.Set(24, r.data());
+    buffer.Set(32, a4.data());
+    buffer.Set(40, b4.data());
+    buffer.Set(48, q4.data());
+    buffer.Set(56, r4.data());
+  });
+  EXPECT_EQ(q, wantQ);
+  EXPECT_EQ(r, wantR);
+  for (size_t i = 0; i < a.size(); ++i) {
+    EXPECT_EQ(q4[i], (std::array<int32_t, 4>{4, 7, kMin, 2})) << i;
+    EXPECT_EQ(r4[i], (std::array<int32_t, 4>{0, 0, 0, 0})) << i;
+  }
+
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const float denormal = std::numeric_limits<float>::denorm_min();
+  const std::vector<float> x = {1.0f, 2.0f, nan, 0.0f, -0.0f, inf, -inf, denormal};
+  const std::vector<float> y = {1.0f, 1.0f, 1.0f, 0.0f, 0.0f, inf, 1.0f, 0.0f};
+  const std::vector<std::array<int32_t, 4>> v = {{0, 0, 0, 0}, {-1, 0, 0, 0}, {-1, -1, -1, -1},
+                                                 {1, 2, 3, 4}, {0, 0, 0, -5}, {-1, -2, -3, -4},
+                                                 {INT32_MIN, 0, 0, 0}, {0x7fffffff, 0, 0, 0}};
+  std::vector<int32_t> out(x.size() * 16, -7);
+  std::vector<std::array<int32_t, 4>> out4(x.size());
+  const Kernel* relational = KernelNamed(built.program, "relational");
+  ASSERT_TRUE(relational);
+  RunOver(*relational, Geometry{{x.size()}, {x.size()}, {0}}, [&](ArgumentBuffer& buffer) {
+    buffer.Set(0, x.data());
+    buffer.Set(8, y.data());
+    buffer.Set(16, out.data());
+    buffer.Set(24, out4.data());
+    buffer.Set(32, v.data());
+  });
+  for (size_t i = 0; i < x.size(); ++i) {
+    const float p = x[i], s = y[i];
+    const bool unordered = std::isnan(p) || std::isnan(s);
+    const int32_t want[16] = {p == s, unordered || p != s, p < s, p <= s, p > s, p >= s,
+                              !unordered && p != s, !unordered, unordered, std::isnan(p),
+                              std::isfinite(p), std::isinf(p), std::isnormal(p),
+                              std::signbit(p) ? 1 : 0,
+                              (v[i][0] < 0 || v[i][1] < 0 || v[i][2] < 0 || v[i][3] < 0),
+                              (v[i][0] < 0 && v[i][1] < 0 && v[i][2] < 0 && v[i][3] < 0)};
+    for (int k = 0; k < 16; ++k)
+      EXPECT_EQ(out[i * 16 + k], want[k]) << "value " << i << ", result " << k;
+    const std::array<int32_t, 4> wantVector = {p == s ? -1 : 0, s == s ? -1 : 0,
+                                               p == p ? -1 : 0, s == p ? -1 : 0};
+    EXPECT_EQ(out4[i], wantVector) << "value " << i;
+  }
+
+  std::vector<std::array<int32_t, 4>> shuffled(3);
+  std::array<uint8_t, 4> bytes{};
+  const Kernel* shuffles = KernelNamed(built.program, "shuffles");
+  ASSERT_TRUE(shuffles);
+  RunOver(*shuffles, Geometry{{1}, {1}, {0}}, [&](ArgumentBuffer& buffer) {
+    buffer.Set(0, shuffled.data());
+    buffer.Set(8, bytes.data());
+  });
+  EXPECT_EQ(shuffled[0], (std::array<int32_t, 4>{13, 12, 11, 10}));
+  EXPECT_EQ(shuffled[1], (std::array<int32_t, 4>{23, 10, 20, 13}));
+  // Only the low bits of a mask element count.
+  EXPECT_EQ(shuffled[2], (std::array<int32_t, 4>{11, 12, 13, 10}));
+  EXPECT_EQ(bytes, (std::array<uint8_t, 4>{1, 1, 4, 3}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, BuiltinLowering, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "OptDisable" : "Default");
+                         });
+
+INSTANTIATE_TEST_SUITE_P(Builds, SourceToResults,
+                         ::testing::Values(Variant{false, false, false}, Variant{false, false, true},
+                                           Variant{false, true, false}, Variant{false, true, true},
+                                           Variant{true, false, false}, Variant{true, false, true},
+                                           Variant{true, true, false}, Variant{true, true, true}),
+                         [](const ::testing::TestParamInfo<Variant>& info) {
+                           std::string name = info.param.Name();
+                           for (char& c : name)
+                             if (!isalnum(static_cast<unsigned char>(c)))
+                               c = '_';
+                           return name;
+                         });
+
+} // namespace
