@@ -96,8 +96,24 @@ ArrayRef<VectorVariantRow> Optimizer::getVectInfos() {
 
 ArrayRef<std::pair<const char*, const char*>> Optimizer::getBuiltinAliases() { return {}; }
 
+namespace {
+
+/// The masked vector built-ins, sorted: the vector names of the masked rows
+/// whose mask takes the place of a same-typed vector parameter. None until
+/// the vectoriser exists.
+ArrayRef<const char*> maskedVectorBuiltins() { return {}; }
+
+} // namespace
+
 const StringSet<>* Optimizer::getVPlanMaskedFuncs() {
-  static const StringSet<> masked;
+  // Built once, under the guard of the static's initialisation; destroyed at
+  // process exit.
+  static const StringSet<> masked = [] {
+    StringSet<> names;
+    for (const char* name : maskedVectorBuiltins())
+      names.insert(name);
+    return names;
+  }();
   return &masked;
 }
 

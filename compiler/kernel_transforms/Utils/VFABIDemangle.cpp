@@ -1,0 +1,196 @@
+//===- VFABIDemangle.cpp - Vector-function ABI names of vector variants ---===//
+
+#include "Utils/VFABIDemangle.h"
+
+#include "llvm/Support/MathExtras.h"
+
+using namespace llvm;
+
+namespace {
+
+/// Consumes a decimal number; false when `Text` does not start with a digit
+/// or the number does not fit.
+bool consumeNumber(StringRef &Text, unsigned &Value) {
+  size_t Digits = 0;
+  while (Digits < Text.size() && isDigit(Text[Digits]))
+    ++Digits;
+  if (Digits == 0)
+    return false;
+  if (Text.take_front(Digits).getAsInteger(10, Value))
+    return false;
+  Text = Text.drop_front(Digits);
+  return true;
+}
+
+/// The linear kinds of a token letter: (plain step, step in a parameter).
+std::optional<std::pair<VFParamKind, VFParamKind>> linearKinds(char Letter) {
+  switch (Letter) {
+  case 'l':
+    return std::make_pair(VFParamKind::OMP_Linear, VFParamKind::OMP_LinearPos);
+  case 'R':
+    return std::make_pair(VFParamKind::OMP_LinearRef,
+                          VFParamKind::OMP_LinearRefPos);
+  case 'L':
+    return std::make_pair(VFParamKind::OMP_LinearVal,
+                          VFParamKind::OMP_LinearValPos);
+  case 'U':
+    return std::make_pair(VFParamKind::OMP_LinearUVal,
+                          VFParamKind::OMP_LinearUValPos);
+  default:
+    return std::nullopt;
+  }
+}
+
+/// Consumes one parameter code; false when the text holds none.
+bool consumeParameter(StringRef &Text, unsigned Position, VFParameter &Out) {
+  if (Text.empty())
+    return false;
+  const char Letter = Text.front();
+  Out = VFParameter{Position, VFParamKind::Vector};
+  if (Letter == 'v' || Letter == 'u') {
+    Out.ParamKind = Letter == 'v' ? VFParamKind::Vector : VFParamKind::OMP_Uniform;
+    Text = Text.drop_front();
+  } else if (auto Kinds = linearKinds(Letter)) {
+    Text = Text.drop_front();
+    unsigned Value = 0;
+    if (Text.consume_front("s")) {
+      // The step is the value of the uniform parameter at this position.
+      if (!consumeNumber(Text, Value) ||
+          Value > static_cast<unsigned>(INT32_MAX))
+        return false;
+      Out.ParamKind = Kinds->second;
+      Out.LinearStepOrPos = static_cast<int>(Value);
+    } else {
+      const bool Negative = Text.consume_front("n");
+      Out.ParamKind = Kinds->first;
+      Out.LinearStepOrPos = 1;
+      if (consumeNumber(Text, Value)) {
+        if (Value > static_cast<unsigned>(INT32_MAX))
+          return false;
+        Out.LinearStepOrPos = Negative ? -static_cast<int>(Value)
+                                       : static_cast<int>(Value);
+      } else if (Negative) {
+        return false;
+      }
+    }
+  } else {
+    return false;
+  }
+  if (Text.consume_front("a")) {
+    unsigned Alignment = 0;
+    if (!consumeNumber(Text, Alignment) || !isPowerOf2_32(Alignment))
+      return false;
+    Out.Alignment = Align(Alignment);
+  }
+  return true;
+}
+
+} // namespace
+
+VFISAKind CompilationUtils::isaKindOfToken(StringRef Token) {
+  if (Token == VFABI::_LLVM_)
+    return VFISAKind::LLVM;
+  if (Token.size() != 1)
+    return VFISAKind::Unknown;
+  switch (Token.front()) {
+  case 'b':
+    return VFISAKind::SSE;
+  case 'c':
+    return VFISAKind::AVX;
+  case 'd':
+    return VFISAKind::AVX2;
+  case 'e':
+    return VFISAKind::AVX512;
+  case 'n':
+    return VFISAKind::AdvancedSIMD;
+  case 's':
+    return VFISAKind::SVE;
+  case 'r':
+    return VFISAKind::RVV;
+  default:
+    return VFISAKind::Unknown;
+  }
+}
+
+std::optional<VFInfo> CompilationUtils::demangleForVFABI(StringRef MangledName) {
+  StringRef Text = MangledName;
+  if (!Text.consume_front("_ZGV"))
+    return std::nullopt;
+
+  VFInfo Info;
+  if (Text.starts_with(VFABI::_LLVM_)) {
+    Info.ISA = VFISAKind::LLVM;
+    Text = Text.drop_front(StringRef(VFABI::_LLVM_).size());
+  } else {
+    if (Text.empty())
+      return std::nullopt;
+    Info.ISA = isaKindOfToken(Text.take_front());
+    if (Info.ISA == VFISAKind::Unknown)
+      return std::nullopt;
+    Text = Text.drop_front();
+  }
+
+  bool Masked;
+  if (Text.consume_front("M"))
+    Masked = true;
+  else if (Text.consume_front("N"))
+    Masked = false;
+  else
+    return std::nullopt;
+
+  unsigned Lanes = 0;
+  if (!consumeNumber(Text, Lanes) || Lanes == 0)
+    return std::nullopt;
+  Info.Shape.VF = ElementCount::getFixed(Lanes);
+
+  // Parameter codes up to the "_" that opens the scalar name.
+  while (!Text.empty() && Text.front() != '_') {
+    VFParameter Parameter;
+    if (!consumeParameter(Text, Info.Shape.Parameters.size(), Parameter))
+      return std::nullopt;
+    Info.Shape.Parameters.push_back(Parameter);
+  }
+  if (!Text.consume_front("_"))
+    return std::nullopt;
+
+  // A step held in a parameter must name a uniform parameter of the list.
+  for (const VFParameter &Parameter : Info.Shape.Parameters) {
+    switch (Parameter.ParamKind) {
+    case VFParamKind::OMP_LinearPos:
+    case VFParamKind::OMP_LinearRefPos:
+    case VFParamKind::OMP_LinearValPos:
+    case VFParamKind::OMP_LinearUValPos: {
+      const unsigned Position = static_cast<unsigned>(Parameter.LinearStepOrPos);
+      if (Position >= Info.Shape.Parameters.size() ||
+          Info.Shape.Parameters[Position].ParamKind != VFParamKind::OMP_Uniform)
+        return std::nullopt;
+      break;
+    }
+    default:
+      break;
+    }
+  }
+
+  // The scalar name, then the vector name in parentheses when present.
+  const size_t Open = Text.find('(');
+  if (Open == StringRef::npos) {
+    Info.ScalarName = Text.str();
+    Info.VectorName = MangledName.str();
+  } else {
+    if (!Text.ends_with(")") || Open + 2 > Text.size())
+      return std::nullopt;
+    Info.ScalarName = Text.take_front(Open).str();
+    StringRef Vector = Text.slice(Open + 1, Text.size() - 1);
+    if (Vector.empty() || Vector.contains('(') || Vector.contains(')'))
+      return std::nullopt;
+    Info.VectorName = Vector.str();
+  }
+  if (Info.ScalarName.empty())
+    return std::nullopt;
+
+  if (Masked)
+    Info.Shape.Parameters.push_back(
+        VFParameter{static_cast<unsigned>(Info.Shape.Parameters.size()),
+                    VFParamKind::GlobalPredicate});
+  return Info;
+}

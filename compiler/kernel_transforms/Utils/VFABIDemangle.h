@@ -1,0 +1,38 @@
+//===- VFABIDemangle.h - Vector-function ABI names of vector variants -----===//
+//
+// Decodes the names that list a function's vector variants (the function
+// attribute "vector-variants" and the built-in vector-variant table):
+//
+//   _ZGV <isa> <N|M> <vlen> <parameter codes> _ <scalar name> [(<vector name>)]
+//
+// isa: b SSE, c AVX, d AVX2, e AVX512, n Advanced SIMD, s SVE, r RVV,
+// "_LLVM_" LLVM's own. Parameter codes: v vector, u uniform, l/R/L/U linear
+// (plain, reference, value, unsigned value) with an optional step ("n" for a
+// negative one, "s" and a parameter position for a step held in a uniform
+// parameter), each optionally followed by "a" and an alignment. A masked
+// variant ("M") gains a trailing global-predicate parameter. An empty
+// parameter list is accepted. Without a vector name the whole name is the
+// vector name.
+//
+//===----------------------------------------------------------------------===//
+
+#pragma once
+
+#include "llvm/ADT/StringRef.h"
+#include "llvm/IR/VFABIDemangler.h"
+
+#include <optional>
+
+namespace llvm {
+namespace CompilationUtils {
+
+/// The variant that `MangledName` describes; nothing when it is not such a
+/// name.
+std::optional<VFInfo> demangleForVFABI(StringRef MangledName);
+
+/// The instruction-set class of an ISA token ("b", "c", "d", "e", "n", "s",
+/// "r", "_LLVM_"); VFISAKind::Unknown for any other.
+VFISAKind isaKindOfToken(StringRef Token);
+
+} // namespace CompilationUtils
+} // namespace llvm
