@@ -228,6 +228,31 @@ void RunOver(const Kernel& kernel, const Geometry& g,
     ASSERT_EQ(result, CL_DEV_SUCCESS);
 }
 
+/// Runs the id dump kernel over `g` and compares every work-item's record
+/// with the host model.
+void ExpectIdDump(const Kernel& ids, const Geometry& g, const std::vector<WorkItem>& items) {
+  std::vector<uint64_t> dump(items.size() * 25, ~uint64_t(0));
+  RunOver(ids, g, [&](ArgumentBuffer& b) { b.Set(0, dump.data()); });
+  for (size_t i = 0; i < items.size(); ++i) {
+    const WorkItem& item = items[i];
+    const uint64_t* r = &dump[i * 25];
+    ASSERT_EQ(r[0], item.dims) << "item " << i;
+    for (size_t d = 0; d < 3; ++d) {
+      const bool used = d < item.dims;
+      EXPECT_EQ(r[1 + d], used ? item.gid[d] : 0) << "global id " << d << ", item " << i;
+      EXPECT_EQ(r[4 + d], item.lid[d]) << "local id " << d << ", item " << i;
+      EXPECT_EQ(r[7 + d], item.group[d]) << "group id " << d << ", item " << i;
+      EXPECT_EQ(r[10 + d], item.gsize[d]) << "global size " << d << ", item " << i;
+      EXPECT_EQ(r[13 + d], item.lsize[d]) << "local size " << d << ", item " << i;
+      EXPECT_EQ(r[16 + d], item.groups[d]) << "groups " << d << ", item " << i;
+      EXPECT_EQ(r[19 + d], item.offset[d]) << "offset " << d << ", item " << i;
+    }
+    EXPECT_EQ(r[22], item.GlobalLinear()) << "item " << i;
+    EXPECT_EQ(r[23], item.LocalLinear()) << "item " << i;
+    ASSERT_EQ(r[24], 7u) << "item " << i;
+  }
+}
+
 class SourceToResults : public ::testing::TestWithParam<Variant> {};
 
 TEST_P(SourceToResults, BarrierKernelsEqualTheirHostModels) {
@@ -309,25 +334,35 @@ TEST_P(SourceToResults, BarrierKernelsEqualTheirHostModels) {
       }
     }
 
-    std::vector<uint64_t> dump(items.size() * 25, ~uint64_t(0));
-    RunOver(*ids, g, [&](ArgumentBuffer& b) { b.Set(0, dump.data()); });
-    for (size_t i = 0; i < items.size(); ++i) {
-      const WorkItem& item = items[i];
-      const uint64_t* r = &dump[i * 25];
-      ASSERT_EQ(r[0], item.dims) << "item " << i;
-      for (size_t d = 0; d < 3; ++d) {
-        const bool used = d < item.dims;
-        EXPECT_EQ(r[1 + d], used ? item.gid[d] : 0) << "global id " << d << ", item " << i;
-        EXPECT_EQ(r[4 + d], item.lid[d]) << "local id " << d << ", item " << i;
-        EXPECT_EQ(r[7 + d], item.group[d]) << "group id " << d << ", item " << i;
-        EXPECT_EQ(r[10 + d], item.gsize[d]) << "global size " << d << ", item " << i;
-        EXPECT_EQ(r[13 + d], item.lsize[d]) << "local size " << d << ", item " << i;
-        EXPECT_EQ(r[16 + d], item.groups[d]) << "groups " << d << ", item " << i;
-        EXPECT_EQ(r[19 + d], item.offset[d]) << "offset " << d << ", item " << i;
+    ExpectIdDump(*ids, g, items);
+  }
+}
+
+// Every sub-group construction mode remaps ids so that a kernel sees the
+// ids of mode 0, offsets and smaller last groups included; the linear mode
+// (-1) only where its layout holds: uniform ranges and one dimension.
+TEST(SubGroupConstruction, EveryModeGivesTheIdsOfModeZero) {
+  for (int mode : {1, 2, -1}) {
+    for (bool optDisable : {false, true}) {
+      SCOPED_TRACE("mode " + std::to_string(mode) + (optDisable ? " -cl-opt-disable" : ""));
+      const std::string ir = CompileKernels(std::string(kLinearId30) + kSource,
+                                            optDisable ? "-cl-std=CL3.0 -cl-opt-disable"
+                                                       : "-cl-std=CL3.0");
+      ASSERT_FALSE(ir.empty());
+      BackendTest::TestOptions options;
+      options.ints[DeviceBackend::CL_DEV_BACKEND_OPTION_SUB_GROUP_CONSTRUCTION] = mode;
+      ServiceSession session(options);
+      auto built = session.Build(ir, optDisable ? "-cl-opt-disable" : "");
+      ASSERT_EQ(built.built, CL_DEV_SUCCESS) << built.log;
+      ASSERT_EQ(session->FinalizeProgram(built.program), CL_DEV_SUCCESS);
+      const Kernel* ids = KernelNamed(built.program, "ids");
+      ASSERT_TRUE(ids);
+      for (const Geometry& g : kGeometries) {
+        if (mode == -1 && !(g.Uniform() || g.global.size() == 1))
+          continue;
+        SCOPED_TRACE(g.Name());
+        ExpectIdDump(*ids, g, WorkItems(g));
       }
-      EXPECT_EQ(r[22], item.GlobalLinear()) << "item " << i;
-      EXPECT_EQ(r[23], item.LocalLinear()) << "item " << i;
-      ASSERT_EQ(r[24], 7u) << "item " << i;
     }
   }
 }
