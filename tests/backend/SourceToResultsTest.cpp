@@ -10,6 +10,11 @@
 #include "kernel/Kernel.h"
 
 #include <gtest/gtest.h>
+#include <llvm/Object/ObjectFile.h>
+#include <llvm/Support/MemoryBuffer.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -20,6 +25,7 @@
 #include <cstdint>
 #include <functional>
 #include <numeric>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -500,6 +506,98 @@ TEST_P(BuiltinLowering, DivisionsRelationalsAndShufflesGiveOpenCLResults) {
   // Only the low bits of a mask element count.
   EXPECT_EQ(shuffled[2], (std::array<int32_t, 4>{11, 12, 13, 10}));
   EXPECT_EQ(bytes, (std::array<uint8_t, 4>{1, 1, 4, 3}));
+}
+
+const char* const kPrintfSource = R"(
+__kernel void hello(__global int* unused) {
+  printf("hi\n");
+  printf("%d\n", (int)get_global_id(0));
+}
+)";
+
+/// The symbols the program's object takes from outside.
+std::vector<std::string> UndefinedSymbols(const DeviceBackend::ICLDevBackendProgram_* program) {
+  std::vector<std::string> names;
+  auto container = BackendTest::ReadContainer(ServiceSession::Binary(program));
+  EXPECT_TRUE(container);
+  const std::string* object = container ? container->Section(".ocl.obj") : nullptr;
+  EXPECT_TRUE(object);
+  if (!object)
+    return names;
+  auto file = llvm::object::ObjectFile::createObjectFile(llvm::MemoryBufferRef(*object, "obj"));
+  if (!file) {
+    ADD_FAILURE() << llvm::toString(file.takeError());
+    return names;
+  }
+  for (const llvm::object::SymbolRef& symbol : (*file)->symbols()) {
+    auto flags = symbol.getFlags();
+    auto name = symbol.getName();
+    if (flags && name && (*flags & llvm::object::SymbolRef::SF_Undefined))
+      names.push_back(name->str());
+    else if (!name)
+      llvm::consumeError(name.takeError());
+    if (!flags)
+      llvm::consumeError(flags.takeError());
+  }
+  return names;
+}
+
+// printf with and without arguments reaches the run-time printf only (no
+// library call turns it into puts or putchar), and every line shows.
+TEST(Printf, EveryCallGoesToTheRuntimePrintfAndEveryLineShows) {
+  for (bool optDisable : {false, true}) {
+    SCOPED_TRACE(optDisable ? "-cl-opt-disable" : "default");
+    const std::string ir = CompileKernels(
+        kPrintfSource, optDisable ? "-cl-std=CL3.0 -cl-opt-disable" : "-cl-std=CL3.0");
+    ASSERT_FALSE(ir.empty());
+    ServiceSession session;
+    auto built = session.Build(ir, optDisable ? "-cl-opt-disable" : "");
+    ASSERT_EQ(built.built, CL_DEV_SUCCESS) << built.log;
+    const std::vector<std::string> undefined = UndefinedSymbols(built.program);
+    for (const char* library : {"puts", "putchar", "printf"})
+      EXPECT_EQ(std::count(undefined.begin(), undefined.end(), library), 0) << library;
+    EXPECT_EQ(std::count(undefined.begin(), undefined.end(), "__opencl_printf"), 1);
+    ASSERT_EQ(session->FinalizeProgram(built.program), CL_DEV_SUCCESS);
+    const Kernel* hello = KernelNamed(built.program, "hello");
+    ASSERT_TRUE(hello);
+
+    char path[] = "/tmp/zemyx-printf-XXXXXX";
+    const int file = mkstemp(path);
+    ASSERT_GE(file, 0);
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+      // The parent's workers do not exist here: the child runs the groups
+      // on its one thread.
+      dup2(file, STDOUT_FILENO);
+      int dummy = 0;
+      ArgumentBuffer buffer(*hello);
+      buffer.Set(0, &dummy);
+      buffer.SetRange({6}, {2});
+      bool ran = hello->PrepareKernelArguments(buffer.Data(), nullptr, 0, 1, false) ==
+                 CL_DEV_SUCCESS;
+      for (size_t group = 0; ran && group < 3; ++group) {
+        const size_t id[3] = {group, 0, 0};
+        ran = hello->RunGroup(buffer.Data(), id, nullptr) == CL_DEV_SUCCESS;
+      }
+      std::fflush(stdout);
+      _exit(ran ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::vector<std::string> lines;
+    {
+      std::istringstream text(BackendTest::ReadFile(path));
+      for (std::string line; std::getline(text, line);)
+        lines.push_back(line);
+    }
+    close(file);
+    unlink(path);
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, (std::vector<std::string>{"0", "1", "2", "3", "4", "5", "hi", "hi", "hi",
+                                               "hi", "hi", "hi"}));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, BuiltinLowering, ::testing::Values(false, true),
