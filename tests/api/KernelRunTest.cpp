@@ -3,6 +3,7 @@
 
 #include "KernelRunSupport.h"
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -96,6 +97,58 @@ TEST_F(KernelRunTest, LaunchesTheModuleRefuses)
               clEnqueueNDRangeKernel(queue, kernel, 1, nullptr, &global, nullptr, 1, nullptr,
                                      &untouched));
     EXPECT_EQ(nullptr, untouched);
+}
+
+// A wait list naming something that is no event of the context is refused
+// on both queue kinds, and the refused command never runs: a handle whose
+// last reference went (the new command's own event may have taken its
+// storage, so the command must not end up waiting for itself) and an address
+// that never was an event. A queue that started the refused command ran it
+// while its creator destroyed it.
+TEST_F(KernelRunTest, RefusedWaitListsLeaveTheCommandUnrun)
+{
+    auto groupsRun = std::make_shared<std::atomic<int>>(0);
+    BackendDouble::ScriptedKernel script = KernelScript("k");
+    script.onRunGroup = [groupsRun](const void*, const size_t*) { groupsRun->fetch_add(1); };
+    cl_kernel kernel = NewKernel(std::move(script));
+    ASSERT_NE(nullptr, kernel);
+    cl_int error = CL_INVALID_VALUE;
+    const cl_queue_properties outOfOrder[] = {CL_QUEUE_PROPERTIES,
+                                              CL_QUEUE_OUT_OF_ORDER_EXEC_MODE_ENABLE, 0};
+    cl_command_queue other =
+        clCreateCommandQueueWithProperties(context, device, outOfOrder, &error);
+    ASSERT_EQ(CL_SUCCESS, error);
+    const size_t global = 4;
+    int notAnEvent = 0;
+    for (cl_command_queue target : {queue, other})
+    {
+        const char* kind = target == queue ? "in-order" : "out-of-order";
+        for (int round = 0; round < 50; ++round)
+        {
+            cl_event done = nullptr;
+            ASSERT_EQ(CL_SUCCESS, clEnqueueTask(target, kernel, 0, nullptr, &done));
+            ASSERT_EQ(CL_SUCCESS, clWaitForEvents(1, &done));
+            ASSERT_EQ(CL_SUCCESS, clReleaseEvent(done));
+            ASSERT_EQ(CL_SUCCESS, clFinish(target));
+            const int before = groupsRun->load();
+            const cl_event stale[] = {done, reinterpret_cast<cl_event>(&notAnEvent)};
+            for (const cl_event& entry : stale)
+            {
+                cl_event made = nullptr;
+                const cl_int result =
+                    round % 2 == 0 ? clEnqueueTask(target, kernel, 1, &entry, &made)
+                                   : clEnqueueNDRangeKernel(target, kernel, 1, nullptr, &global,
+                                                            nullptr, 1, &entry, &made);
+                EXPECT_EQ(CL_INVALID_EVENT_WAIT_LIST, result) << kind << " round " << round;
+                EXPECT_EQ(nullptr, made);
+                if (made != nullptr)
+                    clReleaseEvent(made);
+            }
+            ASSERT_EQ(CL_SUCCESS, clFinish(target));
+            ASSERT_EQ(before, groupsRun->load()) << kind << " round " << round;
+        }
+    }
+    EXPECT_EQ(CL_SUCCESS, clReleaseCommandQueue(other));
 }
 
 } // namespace

@@ -164,6 +164,12 @@ cl_int EventsManager::RegisterEvents(const SharedPtr<OclEvent>& event, cl_uint c
     EventList dependencies;
     if (!CollectEvents(count, list, &dependencies, false))
         return CL_INVALID_EVENT_WAIT_LIST;
+    // The event is registered before its wait list is read, and a handle
+    // released earlier may name the storage it now occupies: that entry is a
+    // stale handle, not a dependency on itself.
+    for (size_t i = 0; i < dependencies.size(); ++i)
+        if (dependencies[i].GetPtr() == event.GetPtr())
+            return CL_INVALID_EVENT_WAIT_LIST;
     const _cl_context_int* context = event->GetParentHandle();
     for (size_t i = 0; i < dependencies.size(); ++i)
         if (dependencies[i]->GetParentHandle() != context)

@@ -100,7 +100,8 @@ public:
                           std::vector<SharedPtr<OclEvent>>* out = nullptr);
 
     /// Makes `event` depend on the wait list: -57 for an inconsistent or
-    /// unknown list, -34 for an event of another context. With
+    /// unknown list or one that names `event` itself (a released handle whose
+    /// storage the event took), -34 for an event of another context. With
     /// `dropSameQueue`, queue events of queue `queueId` that the in-order
     /// queue's order already covers become resolved entries.
     cl_int RegisterEvents(const SharedPtr<OclEvent>& event, cl_uint count, const cl_event* list,

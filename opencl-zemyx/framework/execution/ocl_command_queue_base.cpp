@@ -99,28 +99,29 @@ cl_int IOclCommandQueueBase::EnqueueCommand(Command* command, cl_bool blocking,
     if (logger != nullptr)
         logger->SetCommandId(static_cast<int>(event->GetId()));
 
+    // The floating dependence keeps the event from becoming ready before the
+    // queue took the command. A refused command keeps it: its event never
+    // becomes ready, so no queue starts the command its creator destroys.
     AddFloatingDependence(event);
     cl_int result = m_pEventsManager->RegisterEvents(SharedPtr<OclEvent>(event), numEvents,
                                                      waitList, !IsOutOfOrderEnabled(), GetId());
     if (result < 0)
     {
-        RemoveFloatingDependence(event);
         ReleaseFailedEventHandle(handle, eventOut);
         return result;
     }
 
     cl_int enqueued = Enqueue(command);
-    if (enqueued >= 0)
-        command->SetTakenByQueue();
-    SharedPtr<QueueEvent> blockingReference;
-    if (blocking)
-        blockingReference = event;
-    RemoveFloatingDependence(event);
     if (enqueued < 0)
     {
         ReleaseFailedEventHandle(handle, eventOut);
         return CL_OUT_OF_RESOURCES;
     }
+    command->SetTakenByQueue();
+    SharedPtr<QueueEvent> blockingReference;
+    if (blocking)
+        blockingReference = event;
+    RemoveFloatingDependence(event);
 
     result = CL_SUCCESS;
     if (blocking)
@@ -178,10 +179,14 @@ cl_int IOclCommandQueueBase::EnqueueRuntimeCommandWaitEvents(RUNTIME_COMMAND_TYP
         if (enqueued >= 0)
             command->SetTakenByQueue();
     }
-    RemoveFloatingDependence(event);
+    // As in EnqueueCommand: a refused command's event never becomes ready.
     if (result < 0)
+    {
         ReleaseFailedEventHandle(handle, eventOut);
-    else if (eventOut == nullptr)
+        return result;
+    }
+    RemoveFloatingDependence(event);
+    if (eventOut == nullptr)
         m_pEventsManager->ReleaseEvent(handle);
     return result;
 }
