@@ -12,8 +12,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace EntryPointTests
@@ -402,6 +404,116 @@ TEST_F(ProgramEntryPointTest, RowsWithoutTracingNeverCountThemselvesIn)
     EXPECT_EQ(before, Tracing::tracingState.load());
     EXPECT_EQ(CL_SUCCESS, clReleaseKernel(kernel));
     EXPECT_EQ(2, callbacks.load());
+}
+
+// Application threads share one context, one program and two queues (in order
+// and out of order). Each makes its own kernels and buffers, sets arguments,
+// launches vector adds chained through its previous launch, reads the sums
+// back and releases everything while the others do the same; each also puts
+// a handle it released in a marker's wait list, which is refused or (when a
+// live event took its storage) waits for that event. Every thread gets its
+// own sums, and nothing hangs.
+TEST_F(ProgramEntryPointTest, ApplicationThreadsShareAContextItsProgramAndQueues)
+{
+    cl_program program = NewBuiltProgram({VectorAddScript()});
+    ASSERT_NE(nullptr, program);
+    cl_int error = CL_INVALID_VALUE;
+    const cl_queue_properties outOfOrder[] = {CL_QUEUE_PROPERTIES,
+                                              CL_QUEUE_OUT_OF_ORDER_EXEC_MODE_ENABLE, 0};
+    cl_command_queue other =
+        clCreateCommandQueueWithProperties(context, device, outOfOrder, &error);
+    ASSERT_EQ(CL_SUCCESS, error);
+
+    constexpr int kThreads = 8;
+    constexpr int kRounds = 12;
+    constexpr int kCount = 301;
+    std::mutex failuresLock;
+    std::vector<std::string> failures;
+    auto fail = [&](int thread, int round, const std::string& what) {
+        std::lock_guard<std::mutex> lock(failuresLock);
+        failures.push_back("thread " + std::to_string(thread) + " round " +
+                           std::to_string(round) + ": " + what);
+    };
+    auto work = [&](int thread) {
+        cl_command_queue target = thread % 2 == 0 ? queue : other;
+        cl_event previous = nullptr;
+        cl_event released = nullptr;
+        for (int round = 0; round < kRounds; ++round)
+        {
+            cl_int code = CL_INVALID_VALUE;
+            cl_kernel kernel = clCreateKernel(program, "vector_add", &code);
+            if (code != CL_SUCCESS)
+                return fail(thread, round, "clCreateKernel " + std::to_string(code));
+            std::vector<int> a(kCount), b(kCount), c(kCount, -1);
+            for (int i = 0; i < kCount; ++i)
+            {
+                a[i] = thread * 100000 + i;
+                b[i] = round * 1000 - i;
+            }
+            const size_t bytes = sizeof(int) * kCount;
+            cl_mem buffers[3] = {
+                clCreateBuffer(context, CL_MEM_COPY_HOST_PTR | CL_MEM_READ_ONLY, bytes, a.data(),
+                               &code),
+                clCreateBuffer(context, CL_MEM_COPY_HOST_PTR | CL_MEM_READ_ONLY, bytes, b.data(),
+                               &code),
+                clCreateBuffer(context, CL_MEM_WRITE_ONLY, bytes, nullptr, &code)};
+            bool ok = buffers[0] && buffers[1] && buffers[2];
+            for (cl_uint i = 0; ok && i < 3; ++i)
+                ok = clSetKernelArg(kernel, i, sizeof(cl_mem), &buffers[i]) == CL_SUCCESS;
+            ok = ok && clSetKernelArg(kernel, 3, sizeof(int), &kCount) == CL_SUCCESS;
+            const size_t global = kCount;
+            cl_event launched = nullptr;
+            if (ok)
+                ok = clEnqueueNDRangeKernel(target, kernel, 1, nullptr, &global, nullptr,
+                                            previous ? 1 : 0, previous ? &previous : nullptr,
+                                            &launched) == CL_SUCCESS;
+            if (ok)
+                ok = clEnqueueReadBuffer(target, buffers[2], CL_TRUE, 0, bytes, c.data(), 1,
+                                         &launched, nullptr) == CL_SUCCESS;
+            if (!ok)
+                fail(thread, round, "set-up, launch or read refused");
+            for (int i = 0; ok && i < kCount; ++i)
+                if (c[i] != a[i] + b[i])
+                {
+                    fail(thread, round, "element " + std::to_string(i));
+                    break;
+                }
+            if (released != nullptr)
+            {
+                cl_event marker = nullptr;
+                code = clEnqueueMarkerWithWaitList(target, 1, &released, &marker);
+                if (code == CL_SUCCESS)
+                    code = clWaitForEvents(1, &marker);
+                else if (code != CL_INVALID_EVENT_WAIT_LIST)
+                    fail(thread, round, "marker over a released handle " + std::to_string(code));
+                if (marker != nullptr)
+                    clReleaseEvent(marker);
+            }
+            for (cl_mem buffer : buffers)
+                if (buffer != nullptr)
+                    clReleaseMemObject(buffer);
+            clReleaseKernel(kernel);
+            if (previous != nullptr)
+            {
+                clReleaseEvent(previous);
+                released = previous;
+            }
+            previous = launched;
+            if (!ok)
+                break;
+        }
+        if (previous != nullptr)
+            clReleaseEvent(previous);
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back(work, t);
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const std::string& failure : failures)
+        ADD_FAILURE() << failure;
+    EXPECT_EQ(CL_SUCCESS, clFinish(other));
+    EXPECT_EQ(CL_SUCCESS, clReleaseCommandQueue(other));
 }
 
 } // namespace
