@@ -3,15 +3,8 @@
 #   run_sample.sh [--user-log] <vendor directory> <clinfo or ""> <sample>
 # clinfo lists the platform first. With --user-log the user API log goes to
 # standard error and every call line of it must end in success.
-#
-# Until the library compiles kernels, the sample cannot pass: without a back
-# end the device does not open (clCreateContext answers
-# CL_DEVICE_NOT_AVAILABLE); without a build service clBuildProgram answers
-# CL_COMPILER_NOT_AVAILABLE; while a build makes programs without kernels
-# (the kernel pipeline is not in yet) clCreateKernel answers
-# CL_INVALID_KERNEL_NAME; entry points not built yet answer
-# CL_INVALID_OPERATION. The sample names the call, and this script then exits
-# 77 (reported as skipped), never 0.
+# A failing sample names the failing call or the first wrong element, and
+# this script exits 1.
 set -u
 log=0
 if [ "$1" = "--user-log" ]; then
@@ -44,22 +37,6 @@ cat "$out"
 cat "$err" >&2
 
 if [ $status -ne 0 ]; then
-  if grep -q "vector_add: clCreateContext failed: CL_DEVICE_NOT_AVAILABLE" "$err"; then
-    echo "run_sample: SKIPPED: the library has no back end yet (the CPU device cannot open: clCreateContext answers CL_DEVICE_NOT_AVAILABLE)" >&2
-    exit 77
-  fi
-  if grep -q "vector_add: clBuildProgram failed: CL_COMPILER_NOT_AVAILABLE" "$err"; then
-    echo "run_sample: SKIPPED: the library cannot compile kernels yet (clBuildProgram answers CL_COMPILER_NOT_AVAILABLE)" >&2
-    exit 77
-  fi
-  if grep -q "vector_add: clCreateKernel failed: CL_INVALID_KERNEL_NAME" "$err"; then
-    echo "run_sample: SKIPPED: the library's builds make no kernels yet (clCreateKernel answers CL_INVALID_KERNEL_NAME)" >&2
-    exit 77
-  fi
-  if grep -Eq "vector_add: (clCreateProgramWithSource|clBuildProgram|clCreateKernel|clSetKernelArg|clEnqueueNDRangeKernel) failed: CL_INVALID_OPERATION" "$err"; then
-    echo "run_sample: SKIPPED: the library's program, kernel or launch entry points are not built yet (CL_INVALID_OPERATION)" >&2
-    exit 77
-  fi
   echo "run_sample: $sample failed with exit status $status" >&2
   exit 1
 fi
