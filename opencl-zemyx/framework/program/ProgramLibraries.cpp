@@ -142,7 +142,9 @@ ProgramLibraries::~ProgramLibraries()
     {
         LiveLibraries& live = Live();
         std::lock_guard<std::mutex> lock(live.mutex);
-        live.all.erase(std::find(live.all.begin(), live.all.end(), this));
+        auto self = std::find(live.all.begin(), live.all.end(), this);
+        if (self != live.all.end())
+            live.all.erase(self);
     }
     clear();
 }

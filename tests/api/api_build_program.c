@@ -1,0 +1,194 @@
+/* Program builds through the ICD loader alone, with the library's real back
+ * end: a source build with its exact framework log, a build that fails at
+ * compile time and succeeds with other options, unknown options, and a buffer
+ * copy that runs as the library's copy kernel. Exit status 0 when every check
+ * holds. */
+
+#include <CL/cl.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "CChecks.h"
+
+#define CHECK_CALL(call)                                                                           \
+    do                                                                                             \
+    {                                                                                              \
+        cl_int result_ = (call);                                                                   \
+        CHECK(result_ == CL_SUCCESS, "%s returned %d", #call, result_);                           \
+    } while (0)
+
+static const char* kVadd =
+    "kernel void vadd(global const int* a, global const int* b, global int* c) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  c[i] = a[i] + b[i];\n"
+    "}\n";
+
+static const char* kGuarded = "#ifndef X\n"
+                              "#error X is not defined\n"
+                              "#endif\n"
+                              "kernel void vadd(global int* c) { c[0] = X; }\n";
+
+static cl_device_id device = NULL;
+
+/* The build log; freed by the caller. */
+static char* BuildLog(cl_program program)
+{
+    size_t size = 0;
+    if (clGetProgramBuildInfo(program, device, CL_PROGRAM_BUILD_LOG, 0, NULL, &size) !=
+            CL_SUCCESS ||
+        size == 0)
+        return calloc(1, 1);
+    char* log = calloc(1, size + 1);
+    clGetProgramBuildInfo(program, device, CL_PROGRAM_BUILD_LOG, size, log, NULL);
+    return log;
+}
+
+static cl_build_status Status(cl_program program)
+{
+    cl_build_status status = CL_BUILD_NONE;
+    clGetProgramBuildInfo(program, device, CL_PROGRAM_BUILD_STATUS, sizeof(status), &status, NULL);
+    return status;
+}
+
+static int StartsWith(const char* text, const char* prefix)
+{
+    return strncmp(text, prefix, strlen(prefix)) == 0;
+}
+
+static void SourceBuilds(cl_context context, const char* options, const char* optionsLine)
+{
+    cl_int error = 1;
+    cl_program program = clCreateProgramWithSource(context, 1, &kVadd, NULL, &error);
+    CHECK(program != NULL && error == CL_SUCCESS, "clCreateProgramWithSource: %d", error);
+    if (program == NULL)
+        return;
+    CHECK_CALL(clBuildProgram(program, 1, &device, options, NULL, NULL));
+    CHECK(Status(program) == CL_BUILD_SUCCESS, "status %d", Status(program));
+    cl_program_binary_type type = 0;
+    CHECK_CALL(clGetProgramBuildInfo(program, device, CL_PROGRAM_BINARY_TYPE, sizeof(type), &type,
+                                     NULL));
+    CHECK(type == CL_PROGRAM_BINARY_TYPE_EXECUTABLE, "binary type %u", (unsigned)type);
+    char expected[512];
+    snprintf(expected, sizeof(expected),
+             "Compilation started\nCompilation done\nLinking started\nLinking done\n"
+             "Device build started\n%sDevice build done\n",
+             optionsLine);
+    char* log = BuildLog(program);
+    CHECK(StartsWith(log, expected), "log with options \"%s\":\n%s", options ? options : "(null)",
+          log);
+    const size_t length = strlen(log);
+    CHECK(length >= 5 && strcmp(log + length - 5, "Done.") == 0, "log does not end in Done.:\n%s",
+          log);
+    free(log);
+    CHECK_CALL(clReleaseProgram(program));
+}
+
+static void FailedBuildRebuilds(cl_context context)
+{
+    cl_int error = 1;
+    cl_program program = clCreateProgramWithSource(context, 1, &kGuarded, NULL, &error);
+    CHECK(program != NULL && error == CL_SUCCESS, "clCreateProgramWithSource: %d", error);
+    if (program == NULL)
+        return;
+    error = clBuildProgram(program, 1, &device, "", NULL, NULL);
+    CHECK(error == CL_BUILD_PROGRAM_FAILURE, "failing build: %d", error);
+    CHECK(Status(program) == CL_BUILD_ERROR, "status %d", Status(program));
+    char* log = BuildLog(program);
+    const char* at = strstr(log, ":2:2: error: ");
+    CHECK(at != NULL, "no error line at 2:2:\n%s", log);
+    const size_t length = strlen(log);
+    const char* tail = "Compilation failed\n";
+    CHECK(length >= strlen(tail) && strcmp(log + length - strlen(tail), tail) == 0,
+          "log does not end with the compile failure:\n%s", log);
+    CHECK(strstr(log, "Linking") == NULL && strstr(log, "Device build") == NULL,
+          "link or device lines after a failed compile:\n%s", log);
+    free(log);
+
+    CHECK_CALL(clBuildProgram(program, 1, &device, "-DX", NULL, NULL));
+    CHECK(Status(program) == CL_BUILD_SUCCESS, "status %d after -DX", Status(program));
+    CHECK_CALL(clReleaseProgram(program));
+}
+
+static void UnknownOptionsFail(cl_context context)
+{
+    cl_int error = 1;
+    cl_program program = clCreateProgramWithSource(context, 1, &kVadd, NULL, &error);
+    CHECK(program != NULL && error == CL_SUCCESS, "clCreateProgramWithSource: %d", error);
+    if (program == NULL)
+        return;
+    error = clBuildProgram(program, 1, &device, "-foo", NULL, NULL);
+    CHECK(error == CL_INVALID_BUILD_OPTIONS, "-foo: %d", error);
+    CHECK(Status(program) == CL_BUILD_ERROR, "status %d after -foo", Status(program));
+    char* log = BuildLog(program);
+    CHECK(strcmp(log, "Compilation failed\nUnrecognized build options: -foo\n") == 0,
+          "-foo log:\n%s", log);
+    free(log);
+    CHECK_CALL(clBuildProgram(program, 1, &device, "", NULL, NULL));
+    CHECK_CALL(clReleaseProgram(program));
+}
+
+/* Large enough for the library copy; an odd size, so its last work-group is
+   short. */
+enum
+{
+    BYTES = 65537
+};
+
+static void CopyRoundTrip(cl_context context)
+{
+    cl_int error = 1;
+    cl_command_queue queue = clCreateCommandQueueWithProperties(context, device, NULL, &error);
+    CHECK(queue != NULL && error == CL_SUCCESS, "clCreateCommandQueueWithProperties: %d", error);
+    cl_mem from = clCreateBuffer(context, CL_MEM_READ_WRITE, BYTES, NULL, &error);
+    CHECK(from != NULL && error == CL_SUCCESS, "clCreateBuffer: %d", error);
+    cl_mem to = clCreateBuffer(context, CL_MEM_READ_WRITE, BYTES, NULL, &error);
+    CHECK(to != NULL && error == CL_SUCCESS, "clCreateBuffer: %d", error);
+    if (queue == NULL || from == NULL || to == NULL)
+        return;
+    static unsigned char pattern[BYTES];
+    static unsigned char back[BYTES + 16];
+    for (int i = 0; i < BYTES; ++i)
+        pattern[i] = (unsigned char)(i * 13 + 5);
+    memset(back, 0xEE, sizeof(back));
+    CHECK_CALL(clEnqueueWriteBuffer(queue, from, CL_FALSE, 0, BYTES, pattern, 0, NULL, NULL));
+    CHECK_CALL(clEnqueueCopyBuffer(queue, from, to, 0, 0, BYTES, 0, NULL, NULL));
+    CHECK_CALL(clEnqueueReadBuffer(queue, to, CL_TRUE, 0, BYTES, back, 0, NULL, NULL));
+    CHECK(memcmp(back, pattern, BYTES) == 0, "the copied bytes differ");
+    for (int i = BYTES; i < BYTES + 16; ++i)
+        CHECK(back[i] == 0xEE, "byte %d past the read changed", i);
+    CHECK_CALL(clReleaseMemObject(from));
+    CHECK_CALL(clReleaseMemObject(to));
+    CHECK_CALL(clReleaseCommandQueue(queue));
+}
+
+int main(void)
+{
+    cl_platform_id platform = NULL;
+    CHECK_CALL(clGetPlatformIDs(1, &platform, NULL));
+    if (platform == NULL)
+        return 1;
+    CHECK_CALL(clGetDeviceIDs(platform, CL_DEVICE_TYPE_CPU, 1, &device, NULL));
+    cl_int error = 1;
+    cl_context context = clCreateContext(NULL, 1, &device, NULL, NULL, &error);
+    CHECK(context != NULL && error == CL_SUCCESS, "clCreateContext: %d", error);
+    if (context == NULL)
+        return 1;
+
+    SourceBuilds(context, "", "Options used by backend compiler: \n");
+    SourceBuilds(context, NULL, "Options used by backend compiler: \n");
+    SourceBuilds(context, "-DX=1", "Options used by backend compiler: -DX=1\n");
+    FailedBuildRebuilds(context);
+    UnknownOptionsFail(context);
+    CopyRoundTrip(context);
+    CHECK_CALL(clReleaseContext(context));
+
+    if (failures != 0)
+    {
+        fprintf(stderr, "%d checks failed\n", failures);
+        return 1;
+    }
+    printf("builds through the loader: passed\n");
+    return 0;
+}
