@@ -5,7 +5,10 @@
 #include "command_buffer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <set>
+#include <thread>
 
 namespace ExecutionTests
 {
@@ -43,6 +46,16 @@ protected:
     {
         return module->CommandCopyBufferKHR(buffer, nullptr, nullptr, from, to, fromOffset,
                                             toOffset, size, count, list, out, nullptr);
+    }
+    cl_int RecordCopyRect(cl_command_buffer_khr buffer, cl_mem from, cl_mem to,
+                          const size_t* fromOrigin, const size_t* toOrigin, const size_t* region,
+                          size_t fromRowPitch, size_t fromSlicePitch, size_t toRowPitch,
+                          size_t toSlicePitch)
+    {
+        return module->CommandCopyBufferRectKHR(buffer, nullptr, nullptr, from, to, fromOrigin,
+                                                toOrigin, region, fromRowPitch, fromSlicePitch,
+                                                toRowPitch, toSlicePitch, 0, nullptr, nullptr,
+                                                nullptr);
     }
     cl_uint State(cl_command_buffer_khr buffer)
     {
@@ -228,6 +241,8 @@ TEST_F(CommandBufferTest, RecordingChecksComeInTheirOrderAndAFailedRecordChanges
     cl_sync_point_khr foreign = 0;
     ASSERT_EQ(CL_SUCCESS, RecordFill(other, memory, 3, 0, 64, 0, nullptr, &foreign));
 
+    cl_mem second256 = NewMemory(256);
+    constexpr size_t kMax = ~size_t(0);
     const cl_sync_point_khr withoutBit31 = first & ~kBit31;
     const cl_sync_point_khr neverGiven = second + 1;
     const cl_uint pattern = 0;
@@ -274,6 +289,29 @@ TEST_F(CommandBufferTest, RecordingChecksComeInTheirOrderAndAFailedRecordChanges
          CL_INVALID_VALUE},
         {"copy of no object", [&] { return RecordCopy(buffer, nullptr, memory, 0, 0, 4); },
          CL_INVALID_MEM_OBJECT},
+        {"copy source offset wrapping",
+         [&] { return RecordCopy(buffer, memory, second256, kMax - 3, 0, 8); }, CL_INVALID_VALUE},
+        {"copy size wrapping",
+         [&] { return RecordCopy(buffer, memory, second256, 8, 0, kMax - 3); }, CL_INVALID_VALUE},
+        {"fill offset wrapping", [&] { return RecordFill(buffer, memory, 0, kMax - 3, 8); },
+         CL_INVALID_VALUE},
+        {"rectangle row pitch wrapping", [&] {
+             const size_t origin[3] = {0, 0, 0};
+             const size_t region[3] = {8, 3, 1};
+             return RecordCopyRect(buffer, memory, second256, origin, origin, region,
+                                   kMax / 2 + 1, 0, 16, 0);
+         }, CL_INVALID_VALUE},
+        {"rectangle origin wrapping", [&] {
+             const size_t origin[3] = {0, kMax / 16 + 1, 0};
+             const size_t zero[3] = {0, 0, 0};
+             const size_t region[3] = {8, 1, 1};
+             return RecordCopyRect(buffer, memory, second256, origin, zero, region, 16, 0, 16, 0);
+         }, CL_INVALID_VALUE},
+        {"rectangle of 2^63 slices", [&] {
+             const size_t zero[3] = {0, 0, 0};
+             const size_t region[3] = {1, 1, size_t(1) << 63};
+             return RecordCopyRect(buffer, memory, second256, zero, zero, region, 1, 2, 1, 2);
+         }, CL_INVALID_VALUE},
         {"kernel properties", [&] {
              size_t global = 1;
              return module->CommandNDRangeKernelKHR(buffer, nullptr, kernelProperties, nullptr, 1,
@@ -498,6 +536,266 @@ TEST_F(CommandBufferTest, ReplayHandlesAreGivenBack)
     ASSERT_TRUE(WaitAndRelease(last));
     EXPECT_EQ(CL_SUCCESS, module->Finish(queue));
     EXPECT_EQ(registered, module->GetEventsManager()->RegisteredCount());
+}
+
+// ---- many application threads on the real device --------------------------
+
+constexpr cl_command_buffer_properties_khr kSimultaneous[] = {
+    CL_COMMAND_BUFFER_FLAGS_KHR, CL_COMMAND_BUFFER_SIMULTANEOUS_USE_KHR, 0};
+
+TEST_F(CommandBufferTest, EightThreadsReplayAndEnqueueOnOneOutOfOrderQueue)
+{
+    // Each thread replays a buffer of its own in a chain (each replay lists
+    // the one before) and a buffer all threads share, between direct writes,
+    // markers and now and then a barrier, all on one out-of-order queue.
+    constexpr int kThreads = 8;
+    constexpr int kRounds = 150;
+    cl_command_queue on = NewQueue(CL_QUEUE_OUT_OF_ORDER_EXEC_MODE_ENABLE);
+    const size_t registered = module->GetEventsManager()->RegisteredCount();
+    cl_mem sharedFrom = NewMemory(256);
+    cl_mem sharedTo = NewMemory(256);
+    cl_command_buffer_khr shared = NewCommandBuffer(on, kSimultaneous);
+    cl_sync_point_khr sharedFilled = 0;
+    ASSERT_EQ(CL_SUCCESS, RecordFill(shared, sharedFrom, 5, 0, 256, 0, nullptr, &sharedFilled));
+    ASSERT_EQ(CL_SUCCESS, RecordCopy(shared, sharedFrom, sharedTo, 0, 0, 256, 1, &sharedFilled));
+    ASSERT_EQ(CL_SUCCESS, module->FinalizeCommandBufferKHR(shared));
+    std::vector<cl_command_buffer_khr> own(kThreads);
+    std::vector<cl_mem> ownFrom(kThreads), ownTo(kThreads), written(kThreads);
+    for (int t = 0; t < kThreads; ++t)
+    {
+        ownFrom[t] = NewMemory(128);
+        ownTo[t] = NewMemory(128);
+        written[t] = NewMemory(64);
+        own[t] = NewCommandBuffer(on, kSimultaneous);
+        cl_sync_point_khr filled = 0;
+        ASSERT_EQ(CL_SUCCESS, RecordFill(own[t], ownFrom[t], 100 + t, 0, 128, 0, nullptr, &filled));
+        ASSERT_EQ(CL_SUCCESS, RecordCopy(own[t], ownFrom[t], ownTo[t], 0, 0, 128, 1, &filled));
+        ASSERT_EQ(CL_SUCCESS, module->FinalizeCommandBufferKHR(own[t]));
+    }
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            cl_event previous = nullptr;
+            cl_event previousWrite = nullptr;
+            std::vector<cl_uint> host(16);
+            for (int round = 0; round < kRounds; ++round)
+            {
+                cl_event replay = nullptr;
+                if (module->EnqueueCommandBufferKHR(0, nullptr, own[t], previous ? 1 : 0,
+                                                    previous ? &previous : nullptr,
+                                                    &replay) != CL_SUCCESS)
+                    ++failures;
+                if (previous != nullptr)
+                    module->ReleaseEvent(previous);
+                previous = replay;
+                if (module->EnqueueCommandBufferKHR(0, nullptr, shared, 0, nullptr, nullptr) !=
+                    CL_SUCCESS)
+                    ++failures;
+                // Staged writes of an out-of-order queue are ordered only by
+                // their wait lists.
+                std::fill(host.begin(), host.end(), cl_uint(round));
+                cl_event write = nullptr;
+                if (module->EnqueueWriteBuffer(on, written[t], CL_TRUE, 0, 64, host.data(),
+                                               previousWrite ? 1 : 0,
+                                               previousWrite ? &previousWrite : nullptr, &write,
+                                               nullptr) != CL_SUCCESS)
+                    ++failures;
+                if (previousWrite != nullptr)
+                    module->ReleaseEvent(previousWrite);
+                previousWrite = write;
+                cl_event marker = nullptr;
+                const cl_int markerResult =
+                    round % 16 == 15
+                        ? module->EnqueueBarrierWithWaitList(on, 0, nullptr, &marker, nullptr)
+                        : module->EnqueueMarkerWithWaitList(on, 1, &previous, &marker, nullptr);
+                if (markerResult != CL_SUCCESS)
+                    ++failures;
+                else
+                    module->ReleaseEvent(marker);
+            }
+            if (previous == nullptr || !WaitAndRelease(previous))
+                ++failures;
+            if (previousWrite == nullptr || !WaitAndRelease(previousWrite))
+                ++failures;
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(0, failures.load());
+    ASSERT_EQ(CL_SUCCESS, module->Finish(on));
+    EXPECT_EQ(registered, module->GetEventsManager()->RegisteredCount());
+    EXPECT_EQ(cl_uint(CL_COMMAND_BUFFER_STATE_EXECUTABLE_KHR), State(shared));
+    EXPECT_EQ(std::vector<cl_uint>(64, 5), Words(sharedTo));
+    for (int t = 0; t < kThreads; ++t)
+    {
+        EXPECT_EQ(cl_uint(CL_COMMAND_BUFFER_STATE_EXECUTABLE_KHR), State(own[t])) << t;
+        EXPECT_EQ(std::vector<cl_uint>(32, 100 + t), Words(ownTo[t])) << t;
+        EXPECT_EQ(std::vector<cl_uint>(16, kRounds - 1), Words(written[t])) << t;
+        EXPECT_EQ(CL_SUCCESS, module->ReleaseCommandBufferKHR(own[t]));
+    }
+    EXPECT_EQ(CL_SUCCESS, module->ReleaseCommandBufferKHR(shared));
+}
+
+TEST_F(CommandBufferTest, FiveThousandChainedReplaysCompleteInTheirOrder)
+{
+    // A chain of replays, each listing the one before, held at its head by a
+    // user event: setting it completes the whole chain, in order, on
+    // whichever threads, without deep recursion.
+    constexpr int kReplays = 5000;
+    cl_command_queue on = NewQueue(CL_QUEUE_OUT_OF_ORDER_EXEC_MODE_ENABLE);
+    cl_mem memory = NewMemory(64);
+    cl_command_buffer_khr buffer = NewCommandBuffer(on, kSimultaneous);
+    ASSERT_EQ(CL_SUCCESS, RecordFill(buffer, memory, 3, 0, 64));
+    ASSERT_EQ(CL_SUCCESS, module->FinalizeCommandBufferKHR(buffer));
+    cl_int error = 1;
+    cl_event user = module->CreateUserEvent(context->GetHandle(), &error);
+    struct Order
+    {
+        std::atomic<int> next{0};
+        std::atomic<int> outOfOrder{0};
+    } order;
+    struct Step
+    {
+        Order* order;
+        int index;
+        static void CL_CALLBACK Done(cl_event, cl_int, void* self)
+        {
+            auto* step = static_cast<Step*>(self);
+            if (step->order->next.fetch_add(1) != step->index)
+                ++step->order->outOfOrder;
+        }
+    };
+    std::vector<Step> steps(kReplays);
+    cl_event previous = user;
+    std::vector<cl_event> replays(kReplays);
+    for (int i = 0; i < kReplays; ++i)
+    {
+        ASSERT_EQ(CL_SUCCESS,
+                  module->EnqueueCommandBufferKHR(0, nullptr, buffer, 1, &previous, &replays[i]));
+        steps[i] = Step{&order, i};
+        ASSERT_EQ(CL_SUCCESS,
+                  module->SetEventCallback(replays[i], CL_COMPLETE, &Step::Done, &steps[i]));
+        previous = replays[i];
+    }
+    EXPECT_EQ(0, order.next.load());
+    ASSERT_EQ(CL_SUCCESS, module->SetUserEventStatus(user, CL_COMPLETE));
+    EXPECT_TRUE(WaitAndRelease(replays.back()));
+    ASSERT_EQ(CL_SUCCESS, module->Finish(on));
+    EXPECT_EQ(kReplays, order.next.load());
+    EXPECT_EQ(0, order.outOfOrder.load());
+    for (int i = 0; i + 1 < kReplays; ++i)
+        module->ReleaseEvent(replays[i]);
+    module->ReleaseEvent(user);
+    EXPECT_EQ(cl_uint(CL_COMMAND_BUFFER_STATE_EXECUTABLE_KHR), State(buffer));
+}
+
+TEST_F(CommandBufferTest, TheLastReleaseWhileThreadsReplayLeavesEveryReplayRight)
+{
+    // Four threads retain the buffer, queue replays behind a user event and
+    // release it again; the application's last release comes while they are
+    // all pending. Every replay still runs right, and the buffer goes after
+    // its last end marker (ASan checks the order).
+    cl_command_queue on = NewQueue(CL_QUEUE_OUT_OF_ORDER_EXEC_MODE_ENABLE);
+    cl_mem memory = NewMemory(64);
+    cl_command_buffer_khr buffer = NewCommandBuffer(on, kSimultaneous);
+    ASSERT_EQ(CL_SUCCESS, RecordFill(buffer, memory, 8, 0, 64));
+    ASSERT_EQ(CL_SUCCESS, module->FinalizeCommandBufferKHR(buffer));
+    cl_int error = 1;
+    cl_event user = module->CreateUserEvent(context->GetHandle(), &error);
+    constexpr int kThreads = 4;
+    constexpr int kPerThread = 100;
+    std::vector<std::vector<cl_event>> replays(kThreads);
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+    {
+        ASSERT_EQ(CL_SUCCESS, module->RetainCommandBufferKHR(buffer));
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kPerThread; ++i)
+            {
+                cl_event replay = nullptr;
+                if (module->EnqueueCommandBufferKHR(0, nullptr, buffer, 1, &user, &replay) !=
+                    CL_SUCCESS)
+                    ++failures;
+                replays[t].push_back(replay);
+            }
+            if (module->ReleaseCommandBufferKHR(buffer) != CL_SUCCESS)
+                ++failures;
+        });
+    }
+    ASSERT_EQ(CL_SUCCESS, module->ReleaseCommandBufferKHR(buffer));
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(0, failures.load());
+    EXPECT_EQ(nullptr, module->getCommandBuffer(buffer).GetPtr());
+    ASSERT_EQ(CL_SUCCESS, module->SetUserEventStatus(user, CL_COMPLETE));
+    for (std::vector<cl_event>& list : replays)
+        for (cl_event replay : list)
+            EXPECT_TRUE(WaitAndRelease(replay));
+    ASSERT_EQ(CL_SUCCESS, module->Finish(on));
+    EXPECT_EQ(std::vector<cl_uint>(16, 8), Words(memory));
+    module->ReleaseEvent(user);
+}
+
+TEST_F(CommandBufferTest, RecordingThreadsRacingTheFinalizeLoseNothing)
+{
+    // Eight threads record one-word fills until the buffer refuses them; the
+    // main thread finalizes meanwhile. Every record that succeeded is in the
+    // buffer with its own sync point and replays; every other one left
+    // nothing behind.
+    constexpr int kThreads = 8;
+    constexpr cl_uint kWords = 4096;
+    cl_mem memory = NewMemory(kWords * 4);
+    FillHost(memory, [](size_t) { return 0xFF; });
+    cl_command_buffer_khr buffer = NewCommandBuffer(queue);
+    std::atomic<cl_uint> nextWord{0};
+    std::atomic<bool> go{false};
+    std::vector<std::vector<std::pair<cl_uint, cl_sync_point_khr>>> recorded(kThreads);
+    std::atomic<int> unexpected{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            while (!go.load())
+                std::this_thread::yield();
+            for (;;)
+            {
+                const cl_uint word = nextWord.fetch_add(1);
+                if (word >= kWords)
+                    return;
+                cl_sync_point_khr point = 0;
+                const cl_int result = RecordFill(buffer, memory, word, word * 4, 4, 0, nullptr,
+                                                 &point);
+                if (result == CL_INVALID_OPERATION)
+                    return;
+                if (result != CL_SUCCESS)
+                    ++unexpected;
+                else
+                    recorded[t].emplace_back(word, point);
+            }
+        });
+    go.store(true);
+    while (nextWord.load() < kWords / 4)
+        std::this_thread::yield();
+    ASSERT_EQ(CL_SUCCESS, module->FinalizeCommandBufferKHR(buffer));
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(0, unexpected.load());
+    std::set<cl_sync_point_khr> points;
+    std::vector<bool> filled(kWords, false);
+    size_t successes = 0;
+    for (const auto& list : recorded)
+        for (const auto& [word, point] : list)
+        {
+            EXPECT_TRUE(points.insert(point).second) << "sync point given twice";
+            filled[word] = true;
+            ++successes;
+        }
+    EXPECT_EQ(successes, Recorded(buffer));
+    ASSERT_EQ(CL_SUCCESS, module->EnqueueCommandBufferKHR(0, nullptr, buffer, 0, nullptr, nullptr));
+    ASSERT_EQ(CL_SUCCESS, module->Finish(queue));
+    std::vector<cl_uint> words = Words(memory);
+    for (cl_uint i = 0; i < kWords; ++i)
+        ASSERT_EQ(filled[i] ? i : 0xFFFFFFFFu, words[i]) << "word " << i;
 }
 
 TEST_F(HoldingCommandBufferTest, AnInOrderBufferChainsItsCommandsOnAnyQueue)
