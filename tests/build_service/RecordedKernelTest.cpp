@@ -1,0 +1,134 @@
+// A built kernel recorded in a command buffer: replays run the kernel as it
+// was when recorded, and the recorded copy of the kernel holds its program
+// (no rebuild) until the command buffer is gone.
+
+#include "BuildServiceSupport.h"
+
+#include "execution_module.h"
+
+#include <CL/cl_ext_zemyx.h>
+
+#include <vector>
+
+using namespace BuildServiceTests;
+
+namespace
+{
+
+ExecutionModule& Execution() { return *FrameworkProxy::Instance()->GetExecutionModule(); }
+
+TEST(RecordedKernelTest, ReplaysRunTheKernelAsRecordedAndItsCopyHoldsTheProgram)
+{
+    SKIP_WITHOUT_KERNELS();
+    CpuContext context;
+    cl_program program = context.Source(kVaddSource);
+    ASSERT_EQ(CL_SUCCESS, Module().BuildProgram(program, 0, nullptr, "", nullptr, nullptr));
+    cl_int error = 1;
+    cl_kernel kernel = Module().CreateKernel(program, "vadd", &error);
+    ASSERT_EQ(CL_SUCCESS, error);
+    cl_command_queue queue = Execution().CreateCommandQueue(context.handle, CpuDeviceId(),
+                                                            nullptr, false, &error);
+    ASSERT_EQ(CL_SUCCESS, error);
+
+    // An odd size: the last work-group is short.
+    constexpr size_t kItems = 1001;
+    constexpr size_t kBytes = kItems * sizeof(cl_int);
+    enum
+    {
+        A,
+        B,
+        C,
+        D,
+        Elsewhere,
+        kBuffers
+    };
+    cl_mem buffers[kBuffers];
+    for (cl_mem& buffer : buffers)
+    {
+        buffer = Module().CreateBuffer(context.handle, CL_MEM_READ_WRITE, kBytes, nullptr, &error);
+        ASSERT_EQ(CL_SUCCESS, error);
+    }
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(CL_SUCCESS, Module().SetKernelArg(kernel, i, sizeof(cl_mem), &buffers[i]));
+
+    // a = 2; c = a + b after it; a barrier; d = c.
+    cl_command_buffer_khr recorded = Execution().CreateCommandBufferKHR(1, &queue, nullptr, &error);
+    ASSERT_EQ(CL_SUCCESS, error);
+    const cl_int two = 2;
+    cl_sync_point_khr filled = 0;
+    ASSERT_EQ(CL_SUCCESS,
+              Execution().CommandFillBufferKHR(recorded, nullptr, nullptr, buffers[A], &two,
+                                               sizeof(two), 0, kBytes, 0, nullptr, &filled,
+                                               nullptr));
+    const size_t global = kItems;
+    ASSERT_EQ(CL_SUCCESS,
+              Execution().CommandNDRangeKernelKHR(recorded, nullptr, nullptr, kernel, 1, nullptr,
+                                                  &global, nullptr, 1, &filled, nullptr,
+                                                  nullptr));
+    ASSERT_EQ(CL_SUCCESS, Execution().CommandBarrierWithWaitListKHR(
+                              recorded, nullptr, nullptr, 0, nullptr, nullptr, nullptr));
+    ASSERT_EQ(CL_SUCCESS,
+              Execution().CommandCopyBufferKHR(recorded, nullptr, nullptr, buffers[C], buffers[D],
+                                               0, 0, kBytes, 0, nullptr, nullptr, nullptr));
+    ASSERT_EQ(CL_SUCCESS, Execution().FinalizeCommandBufferKHR(recorded));
+    // Set after recording: the replays still write c.
+    ASSERT_EQ(CL_SUCCESS,
+              Module().SetKernelArg(kernel, 2, sizeof(cl_mem), &buffers[Elsewhere]));
+    const std::vector<cl_int> untouched(kItems, -7);
+    ASSERT_EQ(CL_SUCCESS, Execution().EnqueueWriteBuffer(queue, buffers[Elsewhere], CL_TRUE, 0,
+                                                         kBytes, untouched.data(), 0, nullptr,
+                                                         nullptr, nullptr));
+
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE(round);
+        std::vector<cl_int> b(kItems), a(kItems, -1), d(kItems, -1);
+        for (size_t i = 0; i < kItems; ++i)
+            b[i] = cl_int(i * 7) - round * 1000;
+        // The host changes a and b between replays; the in-order queue puts
+        // the replay after the writes.
+        ASSERT_EQ(CL_SUCCESS, Execution().EnqueueWriteBuffer(queue, buffers[A], CL_TRUE, 0,
+                                                             kBytes, a.data(), 0, nullptr,
+                                                             nullptr, nullptr));
+        ASSERT_EQ(CL_SUCCESS, Execution().EnqueueWriteBuffer(queue, buffers[B], CL_TRUE, 0,
+                                                             kBytes, b.data(), 0, nullptr,
+                                                             nullptr, nullptr));
+        cl_event replay = nullptr;
+        ASSERT_EQ(CL_SUCCESS,
+                  Execution().EnqueueCommandBufferKHR(0, nullptr, recorded, 0, nullptr, &replay));
+        ASSERT_EQ(CL_SUCCESS, Execution().WaitForEvents(1, &replay));
+        cl_int status = 1;
+        Execution().GetEventInfo(replay, CL_EVENT_COMMAND_EXECUTION_STATUS, sizeof(status),
+                                 &status, nullptr);
+        EXPECT_EQ(CL_COMPLETE, status);
+        Execution().ReleaseEvent(replay);
+        ASSERT_EQ(CL_SUCCESS, Execution().EnqueueReadBuffer(queue, buffers[D], CL_TRUE, 0, kBytes,
+                                                            d.data(), 0, nullptr, nullptr,
+                                                            nullptr));
+        size_t wrong = 0;
+        for (size_t i = 0; i < kItems; ++i)
+            wrong += d[i] != 2 + b[i];
+        EXPECT_EQ(0u, wrong);
+    }
+    std::vector<cl_int> elsewhere(kItems);
+    ASSERT_EQ(CL_SUCCESS, Execution().EnqueueReadBuffer(queue, buffers[Elsewhere], CL_TRUE, 0,
+                                                        kBytes, elsewhere.data(), 0, nullptr,
+                                                        nullptr, nullptr));
+    EXPECT_EQ(untouched, elsewhere);
+
+    // The application's kernel goes; the recorded copy still holds the
+    // program until the command buffer is released and done.
+    EXPECT_EQ(CL_SUCCESS, Module().ReleaseKernel(kernel));
+    EXPECT_EQ(CL_INVALID_OPERATION,
+              Module().BuildProgram(program, 0, nullptr, "-DX=1", nullptr, nullptr));
+    EXPECT_EQ(CL_SUCCESS, Execution().ReleaseCommandBufferKHR(recorded));
+    EXPECT_EQ(CL_SUCCESS, Execution().Finish(queue));
+    EXPECT_EQ(CL_SUCCESS, Module().BuildProgram(program, 0, nullptr, "-DX=1", nullptr, nullptr));
+    EXPECT_KERNEL(program, "vadd");
+
+    EXPECT_EQ(CL_SUCCESS, Execution().ReleaseCommandQueue(queue));
+    for (cl_mem buffer : buffers)
+        Module().ReleaseMemObject(buffer);
+}
+
+} // namespace
