@@ -1,7 +1,8 @@
 // The queue kinds side by side on the CPU device: eight native kernels of
 // 2 ms then Finish on an out-of-order and an in-order queue ("overlap" is
 // the out-of-order wall time over 16 ms / min(8, workers)); synchronous
-// native-kernel launches on the immediate and the in-order queue; and a
+// native-kernel launches on the immediate and the in-order queue; 10,000
+// pipelined empty launches on an out-of-order and an in-order queue; and a
 // command buffer of 100 recorded 64-byte copies against 100 direct copies
 // ("allocations" per command).
 
@@ -74,6 +75,30 @@ void BM_SynchronousEmptyLaunch(benchmark::State& state)
     }
 }
 
+/// range(0): 1 out of order, 0 in order; 10,000 empty launches, then one
+/// Finish; "allocations" per launch.
+void BM_PipelinedEmptyLaunches(benchmark::State& state)
+{
+    CpuQueueSetup setup;
+    cl_command_queue queue =
+        NewQueue(setup, state.range(0) != 0 ? CL_QUEUE_OUT_OF_ORDER_EXEC_MODE_ENABLE : 0);
+    constexpr int kLaunches = 10000;
+    NativeKernel(setup, queue, Nothing);
+    setup.module->Finish(queue);
+    const uint64_t before = BenchSupport::AllocationCount();
+    uint64_t rounds = 0;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kLaunches; ++i)
+            NativeKernel(setup, queue, Nothing);
+        setup.module->Finish(queue);
+        ++rounds;
+    }
+    state.counters["allocations"] =
+        rounds != 0 ? double(BenchSupport::AllocationCount() - before) / double(rounds * kLaunches)
+                    : 0;
+}
+
 /// range(0): 1 replay of a command buffer, 0 direct enqueues.
 void BM_HundredSmallCopies(benchmark::State& state)
 {
@@ -123,6 +148,7 @@ void BM_HundredSmallCopies(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_EightTwoMillisecondKernels)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PipelinedEmptyLaunches)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SynchronousEmptyLaunch)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HundredSmallCopies)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
