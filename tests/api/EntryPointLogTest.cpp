@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <CL/cl.h>
+#include <CL/cl_ext_zemyx.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -447,6 +448,126 @@ TEST_F(EntryPointLogTest, KernelRunsPrintTheirWorkSizes)
                    "cl_event * event = 0) = CL_SUCCESS, *event = NULL"},
         },
         lines);
+}
+
+// Command buffers: the ND-range recorder prints its properties as a list,
+// the other recorders the pointer; a replay prints its wait list; the info
+// query prints its outputs only after success.
+TEST_F(EntryPointLogTest, CommandBufferCallsPrintTheirArguments)
+{
+    const auto lines = Logged([&] {
+        int failures = 0;
+        auto expect = [&](bool ok, const char* what) {
+            if (!ok)
+            {
+                printf("not as expected: %s\n", what);
+                ++failures;
+            }
+        };
+#define LOOKUP(name)                                                                               \
+    auto name = reinterpret_cast<name##ZEMYX_fn>(                                                 \
+        clGetExtensionFunctionAddressForPlatform(platform, #name));                               \
+    expect(name != nullptr, #name);                                                                \
+    if (name == nullptr)                                                                           \
+        return failures;
+        LOOKUP(clCreateCommandBufferKHR)
+        LOOKUP(clCommandFillBufferKHR)
+        LOOKUP(clCommandNDRangeKernelKHR)
+        LOOKUP(clFinalizeCommandBufferKHR)
+        LOOKUP(clEnqueueCommandBufferKHR)
+        LOOKUP(clGetCommandBufferInfoKHR)
+        LOOKUP(clReleaseCommandBufferKHR)
+#undef LOOKUP
+        cl_int error = 1;
+        cl_command_buffer_khr buffer = clCreateCommandBufferKHR(1, &queue, nullptr, &error);
+        expect(buffer != nullptr, "create");
+        cl_mem memory = NewBuffer(64);
+        const cl_uint pattern = 7;
+        expect(clCommandFillBufferKHR(buffer, nullptr, nullptr, memory, &pattern, 4, 0, 64, 0,
+                                      nullptr, nullptr, nullptr) == CL_SUCCESS,
+               "fill");
+        cl_kernel kernel = NewKernel(KernelScript("k"));
+        const size_t global = 16;
+        expect(clCommandNDRangeKernelKHR(buffer, nullptr, nullptr, kernel, 1, nullptr, &global,
+                                         nullptr, 0, nullptr, nullptr, nullptr) == CL_SUCCESS,
+               "kernel");
+        expect(clFinalizeCommandBufferKHR(buffer) == CL_SUCCESS, "finalize");
+        cl_event events[2] = {};
+        for (cl_event& event : events)
+            expect(clEnqueueMarkerWithWaitList(queue, 0, nullptr, &event) == CL_SUCCESS,
+                   "marker");
+        cl_event replay = nullptr;
+        expect(clEnqueueCommandBufferKHR(0, nullptr, buffer, 2, events, &replay) == CL_SUCCESS,
+               "replay");
+        expect(clWaitForEvents(1, &replay) == CL_SUCCESS, "wait");
+        cl_uint count = 0;
+        expect(clGetCommandBufferInfoKHR(buffer, CL_COMMAND_BUFFER_NUM_QUEUES_KHR, sizeof(count),
+                                         &count, nullptr) == CL_SUCCESS,
+               "info");
+        expect(clGetCommandBufferInfoKHR(buffer, CL_COMMAND_BUFFER_NUM_QUEUES_KHR, 1, &count,
+                                         nullptr) == CL_INVALID_VALUE,
+               "short info");
+        expect(clReleaseCommandBufferKHR(buffer) == CL_SUCCESS, "release");
+        for (cl_event event : events)
+            clReleaseEvent(event);
+        clReleaseEvent(replay);
+        return failures;
+    });
+    // The lookups are not part of the comparison.
+    std::vector<LogLine> calls;
+    for (const LogLine& line : lines)
+        if (line.text.rfind("clGetExtensionFunctionAddressForPlatform", 0) != 0)
+            calls.push_back(line);
+    ExpectLines(
+        {
+            {false, "clCreateCommandBufferKHR(cl_uint num_queues = 1, const cl_command_queue *queue "
+                    "= P, const cl_command_buffer_properties_khr *properties = nullptr, cl_int "
+                    "*errcode_ret = P) = P"},
+            {false, "clCreateBuffer(cl_context context = P, cl_mem_flags flags = 0x0001, size_t "
+                    "size = 64, void * host_ptr = 0, cl_int * errcode_ret = P) = P, *errcode_ret = "
+                    "0x0"},
+            {false, "clCommandFillBufferKHR(cl_command_buffer_khr command_buffer = P, "
+                    "cl_command_queue command_queue = 0, const cl_command_properties_khr "
+                    "*properties = 0, cl_mem buffer = P, const void *pattern = P, size_t "
+                    "pattern_size = 4, size_t offset = 0, size_t size = 64, cl_uint "
+                    "num_sync_points_in_wait_list = 0, const cl_sync_point_khr "
+                    "*sync_point_wait_list = 0, cl_sync_point_khr *sync_point = 0, "
+                    "cl_mutable_command_khr *mutable_handle = 0) = CL_SUCCESS"},
+            {false, "clCommandNDRangeKernelKHR(cl_command_buffer_khr command_buffer = P, "
+                    "cl_command_queue command_queue = 0, const cl_command_properties_khr "
+                    "*properties = nullptr, cl_kernel kernel = P, cl_uint work_dim = 1, const "
+                    "size_t *global_work_offset = 0, const size_t *global_work_size = P, const "
+                    "size_t *local_work_size = 0, cl_uint num_sync_points_in_wait_list = 0, const "
+                    "cl_sync_point_khr *sync_point_wait_list = 0, cl_sync_point_khr *sync_point = "
+                    "0, cl_mutable_command_khr *mutable_handle = 0) = CL_SUCCESS"},
+            {false, "clFinalizeCommandBufferKHR(cl_command_buffer_khr command_buffer = P) = "
+                    "CL_SUCCESS"},
+            {true, "clEnqueueMarkerWithWaitList(cl_command_queue command_queue = P, cl_uint "
+                   "num_events_in_wait_list = 0, const cl_event *event_wait_list = 0, cl_event "
+                   "*event = P) = CL_SUCCESS, *event = P"},
+            {true, "clEnqueueMarkerWithWaitList(cl_command_queue command_queue = P, cl_uint "
+                   "num_events_in_wait_list = 0, const cl_event *event_wait_list = 0, cl_event "
+                   "*event = P) = CL_SUCCESS, *event = P"},
+            {false, "clEnqueueCommandBufferKHR(cl_uint num_queues = 0, cl_command_queue *queues = "
+                    "0, cl_command_buffer_khr command_buffer = P, cl_uint num_events_in_wait_list = "
+                    "2, const cl_event *event_wait_list = P [P, P], cl_event *event = P) = "
+                    "CL_SUCCESS"},
+            {false, "clWaitForEvents(cl_uint num_events = 1, const cl_event * event_list = P [P]) = "
+                    "CL_SUCCESS"},
+            {false, "clGetCommandBufferInfoKHR(cl_command_buffer_khr command_buffer = P, "
+                    "cl_command_buffer_info_khr param_name = 0x1295, size_t param_value_size = 4, "
+                    "void *param_value = P, size_t *param_value_size_ret = 0) = CL_SUCCESS, "
+                    "*param_value = 0x1, *param_value_size_ret = nil"},
+            {false, "clGetCommandBufferInfoKHR(cl_command_buffer_khr command_buffer = P, "
+                    "cl_command_buffer_info_khr param_name = 0x1295, size_t param_value_size = 1, "
+                    "void *param_value = P, size_t *param_value_size_ret = 0) = CL_INVALID_VALUE"},
+            {false, "clReleaseCommandBufferKHR(cl_command_buffer_khr command_buffer = P) = "
+                    "CL_SUCCESS"},
+            {false, "clReleaseEvent(cl_event event = P) = CL_SUCCESS"},
+            {false, "clReleaseEvent(cl_event event = P) = CL_SUCCESS"},
+            {false, "clReleaseEvent(cl_event event = P) = CL_SUCCESS"},
+        },
+        calls);
 }
 
 // Programs, kernels and samplers: the source echo, the combined option
