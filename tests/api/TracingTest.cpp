@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <CL/cl.h>
+#include <CL/cl_ext_zemyx.h>
 
 #include <immintrin.h>
 
@@ -372,4 +373,41 @@ TEST_F(TracingTest, ControlCallsReturnUnderContinuousTracedLoadFromEightThreads)
         caller.join();
     EXPECT_TRUE(returned) << "control calls starved by traced calls";
     EXPECT_TRUE(control.get());
+}
+
+TEST_F(TracingTest, CommandBufferCallsRunNoCallback)
+{
+    // Every tracing point on: the command-buffer functions still call no
+    // handle, while a traced function next to them does.
+    Recorder recorder{"A", &m_log};
+    cl_tracing_handle_zemyx handle = Make(recorder, {});
+    for (cl_uint point = 0; point <= 120; ++point)
+        clSetTracingPointZEMYX(handle, point, CL_TRUE);
+    ASSERT_EQ(CL_SUCCESS, clEnableTracingZEMYX(handle));
+    auto create = reinterpret_cast<clCreateCommandBufferKHRZEMYX_fn>(
+        clGetExtensionFunctionAddressForPlatform(m_platform, "clCreateCommandBufferKHR"));
+    auto info = reinterpret_cast<clGetCommandBufferInfoKHRZEMYX_fn>(
+        clGetExtensionFunctionAddressForPlatform(m_platform, "clGetCommandBufferInfoKHR"));
+    auto finalize = reinterpret_cast<clFinalizeCommandBufferKHRZEMYX_fn>(
+        clGetExtensionFunctionAddressForPlatform(m_platform, "clFinalizeCommandBufferKHR"));
+    auto release = reinterpret_cast<clReleaseCommandBufferKHRZEMYX_fn>(
+        clGetExtensionFunctionAddressForPlatform(m_platform, "clReleaseCommandBufferKHR"));
+    ASSERT_TRUE(create && info && finalize && release);
+    cl_int error = 1;
+    EXPECT_EQ(nullptr, create(0, nullptr, nullptr, &error));
+    EXPECT_EQ(CL_INVALID_VALUE, error);
+    cl_uint state = 0;
+    EXPECT_EQ(CL_INVALID_COMMAND_BUFFER_KHR,
+              info(nullptr, CL_COMMAND_BUFFER_STATE_KHR, sizeof(state), &state, nullptr));
+    EXPECT_EQ(CL_INVALID_COMMAND_BUFFER_KHR, finalize(nullptr));
+    EXPECT_EQ(CL_INVALID_COMMAND_BUFFER_KHR, release(nullptr));
+    cl_uint count = 0;
+    EXPECT_EQ(CL_SUCCESS, clGetPlatformIDs(0, nullptr, &count));
+    bool sawPlatformIds = false;
+    for (const Seen& seen : m_log)
+    {
+        EXPECT_EQ(std::string::npos, seen.apiName.find("CommandBuffer")) << seen.apiName;
+        sawPlatformIds = sawPlatformIds || seen.apiName == "clGetPlatformIDs";
+    }
+    EXPECT_TRUE(sawPlatformIds);
 }
