@@ -1,11 +1,13 @@
 //===- PrivateToHeapPass.cpp - Large private arrays in the heap block -----===//
 
 #include "PrivateToHeapPass.h"
+#include "OptimizationDiagInfo.h"
 #include "Utils/CompilationUtils.h"
 #include "Utils/ImplicitArgsUtils.h"
 #include "metadata/KernelMetadataAPI.h"
 
 #include "llvm/ADT/MapVector.h"
+#include "llvm/ADT/SetVector.h"
 #include "llvm/Analysis/CallGraph.h"
 #include "llvm/IR/IRBuilder.h"
 #include "llvm/IR/InstIterator.h"
@@ -58,7 +60,7 @@ allocasToHandle(const DataLayout &DL, uint64_t Max, CallGraphNode *Root) {
   size_t chosen = bySize.size();
   uint64_t total = 0;
   for (size_t i = bySize.size(); i-- > 0;) {
-    total += bySize[i].Size;
+    total = SaturatingAdd(total, bySize[i].Size);
     if (total >= Max) {
       chosen = i + 1;
       break;
@@ -81,11 +83,37 @@ struct HeapAccess {
   SmallVector<CallInst *, 8> Calls;
 };
 
+/// Each allocation's granules, in order; empty when the function's part of
+/// the block does not fit in a signed pointer-width offset (the block could
+/// not exist, and the offsets would wrap onto each other).
+SmallVector<uint64_t, 4> heapSizes(const DataLayout &DL, ArrayRef<AllocaInst *> Allocas) {
+  SmallVector<uint64_t, 4> sizes;
+  const uint64_t limit = uint64_t(INT64_MAX);
+  uint64_t total = 0;
+  for (AllocaInst *alloca : Allocas) {
+    const uint64_t bytes = alloca->getAllocationSize(DL)->getFixedValue();
+    if (bytes > limit - (Granule - 1))
+      return {};
+    const uint64_t size = alignTo(bytes, Granule);
+    if (size > limit - total)
+      return {};
+    total += size;
+    sizes.push_back(size);
+  }
+  return sizes;
+}
+
 bool moveToHeap(Function &F, ArrayRef<AllocaInst *> Allocas, bool UseTLS) {
   Module &M = *F.getParent();
   const DataLayout &DL = M.getDataLayout();
   LLVMContext &ctx = M.getContext();
   Type *intPtr = DL.getIntPtrType(ctx, 0);
+  const SmallVector<uint64_t, 4> sizes = heapSizes(DL, Allocas);
+  if (sizes.size() != Allocas.size()) {
+    ctx.diagnose(OptimizationErrorDiagInfo("Function \"" + F.getName() +
+                                           "\": its private memory exceeds the address space"));
+    return false;
+  }
   HeapAccess access;
   if (UseTLS) {
     access.Global = CompilationUtils::getTLSGlobal(&M, ImplicitArgsUtils::IA_PRIVATE_HEAP);
@@ -125,10 +153,9 @@ bool moveToHeap(Function &F, ArrayRef<AllocaInst *> Allocas, bool UseTLS) {
   Value *isNull = setup.CreateICmpEQ(heap, null);
 
   uint64_t offset = 0;
-  for (AllocaInst *alloca : Allocas) {
+  for (auto [alloca, size] : zip_equal(Allocas, sizes)) {
     IRBuilder<> builder(alloca);
     builder.SetCurrentDebugLocation(alloca->getDebugLoc());
-    uint64_t size = alignTo(alloca->getAllocationSize(DL)->getFixedValue(), Granule);
     Value *address = CompilationUtils::allocaArrayForLocalPrivateBuffer(
         builder, {heap, isNull}, DL, ConstantInt::get(intPtr, size),
         alloca->getAlign().value(), ConstantInt::get(intPtr, offset));
@@ -167,6 +194,10 @@ bool PrivateToHeapPass::runImpl(Module &M, CallGraph &CG) {
   const uint64_t max = ImplicitArgsUtils::getMaxPrivateMemorySize();
   const bool useTLS = CompilationUtils::hasTLSGlobals(M);
   const DataLayout &DL = M.getDataLayout();
+  // A function reached from several kernels is changed once, for every
+  // allocation any of them chose: changing it again per kernel would start
+  // the second kernel's allocations at offset 0 again, on top of the first's.
+  MapVector<Function *, SmallSetVector<AllocaInst *, 4>> chosen;
   bool changed = false;
   for (Function *kernel : KernelList(&M).getList()) {
     if (!kernel || kernel->isDeclaration())
@@ -176,8 +207,15 @@ bool PrivateToHeapPass::runImpl(Module &M, CallGraph &CG) {
         !internal.PrivateMemorySize.hasValue() || internal.PrivateMemorySize.get() <= max)
       continue;
     for (auto &[F, allocas] : allocasToHandle(DL, max, CG[kernel]))
-      moveToHeap(*F, allocas, useTLS);
+      chosen[F].insert(allocas.begin(), allocas.end());
     changed = true;
+  }
+  for (auto &[F, set] : chosen) {
+    SmallVector<AllocaInst *, 4> inOrder;
+    for (Instruction &I : instructions(*F))
+      if (auto *alloca = dyn_cast<AllocaInst>(&I); alloca && set.contains(alloca))
+        inOrder.push_back(alloca);
+    moveToHeap(*F, inOrder, useTLS);
   }
   return changed;
 }
