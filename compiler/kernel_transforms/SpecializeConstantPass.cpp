@@ -49,8 +49,8 @@ Type *parseTypeName(LLVMContext &Ctx, StringRef Name) {
 }
 
 /// A decimal integer that fits `Type` as a signed or an unsigned value, or
-/// a floating-point literal that `Type` holds exactly as written; null
-/// otherwise.
+/// a floating-point literal within the range of `Type` (rounded to it);
+/// null otherwise.
 Constant *parseValue(Type *T, StringRef Text) {
   if (auto *integer = dyn_cast<IntegerType>(T)) {
     bool negative = Text.consume_front("-");
@@ -76,7 +76,8 @@ Constant *parseValue(Type *T, StringRef Text) {
     consumeError(status.takeError());
     return nullptr;
   }
-  if (*status & APFloat::opInvalidOp)
+  // A finite text that the type can only hold as an infinity does not fit.
+  if (*status & (APFloat::opInvalidOp | APFloat::opOverflow))
     return nullptr;
   return ConstantFP::get(T->getContext(), value);
 }
@@ -134,10 +135,17 @@ bool SpecializeConstantPass::runImpl(Module &M) {
   DenseSet<uint32_t> matched;
   SmallVector<CallInst *, 8> calls;
   for (User *user : specConstant->users())
-    if (auto *call = dyn_cast<CallInst>(user);
-        call && call->getCalledOperand() == specConstant && call->arg_size() >= 2)
+    if (auto *call = dyn_cast<CallInst>(user); call && call->getCalledOperand() == specConstant)
       calls.push_back(call);
   for (CallInst *call : calls) {
+    // Without a default of its own type the call cannot be resolved, and the
+    // declaration has no definition anywhere.
+    if (call->arg_size() < 2 || call->getArgOperand(1)->getType() != call->getType()) {
+      M.getContext().diagnose(OptimizationErrorDiagInfo(
+          "Function \"" + call->getFunction()->getName() + "\": a call of " +
+          SpecConstantName + " without a default value of its type"));
+      continue;
+    }
     Value *replacement = call->getArgOperand(1);
     auto *id = dyn_cast<ConstantInt>(call->getArgOperand(0));
     auto entry = id && id->getValue().isIntN(32) ? table.find(id->getZExtValue())
@@ -151,9 +159,6 @@ bool SpecializeConstantPass::runImpl(Module &M) {
              "the specified type doesn't match with the spec constant type "
              "defined in the module");
     }
-    // A default of another type than the call's cannot stand for it.
-    if (replacement->getType() != call->getType())
-      continue;
     call->replaceAllUsesWith(replacement);
     call->eraseFromParent();
   }
