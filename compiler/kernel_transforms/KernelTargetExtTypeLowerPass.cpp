@@ -92,8 +92,12 @@ void Lowering::mapSignatureTypes() {
     MDNode *spaces = F.getMetadata("kernel_arg_addr_space");
     for (Argument &arg : F.args()) {
       auto *target = dyn_cast<TargetExtType>(memoryOrOwnType(arg));
-      if (!target)
+      if (!target) {
+        // An aggregate holding a target type (a literal structure returned
+        // or passed by value) rewrites the signature as well.
+        m_types.get(memoryOrOwnType(arg));
         continue;
+      }
       if (spaces && arg.getArgNo() < spaces->getNumOperands()) {
         auto *space = mdconst::dyn_extract_or_null<ConstantInt>(
             spaces->getOperand(arg.getArgNo()));
@@ -108,8 +112,7 @@ void Lowering::mapSignatureTypes() {
       }
       m_types.get(target);
     }
-    if (spaces || isa<TargetExtType>(F.getReturnType()))
-      m_types.get(F.getReturnType());
+    m_types.get(F.getReturnType());
   }
 }
 
@@ -142,11 +145,11 @@ Function *Lowering::rewriteFunction(Function *F) {
   for (Argument &arg : F->args()) {
     Type *type = memoryOrOwnType(arg);
     if (m_types.hasMapping(type) && !inMemoryAttribute(arg))
-      params.push_back(m_types.remapType(type));
+      params.push_back(m_types.lookup(type));
     else
       params.push_back(arg.getType());
   }
-  Type *result = m_types.remapType(F->getReturnType());
+  Type *result = m_types.lookup(F->getReturnType());
   auto *type = FunctionType::get(result, params, F->isVarArg());
   Function *NF = Function::Create(type, F->getLinkage(), F->getAddressSpace(), "",
                                   &m_module);
@@ -172,7 +175,7 @@ Function *Lowering::rewriteFunction(Function *F) {
     if (std::optional<Attribute::AttrKind> kind = inMemoryAttribute(old)) {
       NF->removeParamAttr(arg.getArgNo(), *kind);
       NF->addParamAttr(arg.getArgNo(),
-                       Attribute::get(NF->getContext(), *kind, m_types.remapType(oldType)));
+                       Attribute::get(NF->getContext(), *kind, m_types.lookup(oldType)));
     }
   }
   // Attributes that no longer fit the lowered types go (noundef stays).
@@ -267,10 +270,12 @@ bool Lowering::run() {
 
 Type *TargetExtTypeMapTy::get(Type *T, SmallPtrSetImpl<Type *> &Visited) {
   if (!Visited.insert(T).second)
-    return remapType(T);
+    return lookup(T);
   auto found = m_map.find(T);
   if (found != m_map.end())
     return found->second;
+  if (m_unchanged.contains(T))
+    return T;
   LLVMContext &ctx = T->getContext();
   if (auto *target = dyn_cast<TargetExtType>(T)) {
     Type *layout = target->getLayoutType();
@@ -288,8 +293,10 @@ Type *TargetExtTypeMapTy::get(Type *T, SmallPtrSetImpl<Type *> &Visited) {
     elements.push_back(get(element, Visited));
     changed |= elements.back() != element;
   }
-  if (!changed)
+  if (!changed) {
+    m_unchanged.insert(T);
     return T;
+  }
   Type *lowered = T;
   if (auto *vector = dyn_cast<VectorType>(T))
     lowered = VectorType::get(elements.front(), vector->getElementCount());

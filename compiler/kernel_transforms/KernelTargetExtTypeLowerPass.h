@@ -25,13 +25,20 @@ public:
     SmallPtrSet<Type *, 8> visited;
     return get(T, visited);
   }
-  Type *remapType(Type *T) override {
+  /// The recorded lowered type, or `T` itself.
+  Type *lookup(Type *T) const {
     auto found = m_map.find(T);
     return found == m_map.end() ? T : found->second;
   }
+  /// The lowered type, computed on first sight: an instruction may hold an
+  /// aggregate (an array of structures with an image, say) that no
+  /// signature or global showed.
+  Type *remapType(Type *T) override { return get(T); }
 
 private:
   DenseMap<Type *, Type *> m_map;
+  /// Aggregates already found to hold no target type.
+  SmallPtrSet<Type *, 16> m_unchanged;
 };
 
 /// "sycl-kernel-target-ext-type-lower": no target extension type is left in
