@@ -1,8 +1,8 @@
 //===- ModulePassesJitTest.cpp - Module normalisation passes, then the JIT -===//
 //
-// Library code reaching the run-time objects through the accessors, and a
-// kernel whose pointer arguments may meet through a loaded pointer, run
-// after the passes and compiled.
+// Library code reaching the run-time objects through the accessors, a
+// kernel whose pointer arguments may meet through a loaded pointer, and a
+// module full of target extension types, run after the passes and compiled.
 //
 //===----------------------------------------------------------------------===//
 
@@ -10,6 +10,9 @@
 #include "KernelPassHarness.h"
 
 #include "UniformKernelArgs.h"
+
+#include "llvm/IR/InstIterator.h"
+#include "llvm/IR/Instructions.h"
 
 #include <gtest/gtest.h>
 
@@ -141,6 +144,121 @@ define void @k(ptr addrspace(1) %head) {
   node.Next = &node;
   k(&node);
   EXPECT_EQ(node.Out, 2);
+}
+
+bool holdsTargetType(Type *T, SmallPtrSetImpl<Type *> &Seen) {
+  if (!Seen.insert(T).second)
+    return false;
+  if (T->isTargetExtTy())
+    return true;
+  return any_of(T->subtypes(), [&](Type *Inner) { return holdsTargetType(Inner, Seen); });
+}
+
+/// Every place a type can hide: globals, signatures and attribute types,
+/// identified structures, instruction results, operands, allocations,
+/// element addresses and call types.
+std::string firstTargetType(Module &M) {
+  SmallPtrSet<Type *, 32> seen;
+  auto holds = [&](Type *T) {
+    seen.clear();
+    return T && holdsTargetType(T, seen);
+  };
+  for (GlobalVariable &G : M.globals())
+    if (holds(G.getValueType()))
+      return "global " + G.getName().str();
+  for (StructType *S : M.getIdentifiedStructTypes())
+    if (holds(S))
+      return "structure " + S->getName().str();
+  for (Function &F : M) {
+    if (holds(F.getFunctionType()))
+      return "signature of " + F.getName().str();
+    for (Argument &A : F.args())
+      if (holds(A.getPointeeInMemoryValueType()))
+        return "attribute type of " + F.getName().str();
+    for (Instruction &I : instructions(F)) {
+      if (holds(I.getType()) || any_of(I.operands(), [&](Value *V) { return holds(V->getType()); }))
+        return "instruction in " + F.getName().str();
+      if (auto *A = dyn_cast<AllocaInst>(&I); A && holds(A->getAllocatedType()))
+        return "alloca in " + F.getName().str();
+      if (auto *G = dyn_cast<GetElementPtrInst>(&I); G && holds(G->getSourceElementType()))
+        return "element address in " + F.getName().str();
+      if (auto *C = dyn_cast<CallBase>(&I); C && holds(C->getFunctionType()))
+        return "call in " + F.getName().str();
+    }
+  }
+  return "";
+}
+
+// Code generation aborts on a target extension type: after lowering none is
+// left anywhere and the module compiles; the kernel runs and an event
+// zeroinitializer reaches its callee as a null pointer.
+TEST(TargetExtTypeLowerJit, NoTargetTypeIsLeftAndTheModuleCompiles) {
+  auto context = std::make_unique<LLVMContext>();
+  std::unique_ptr<Module> M = parseIR(*context, std::string(X86Layout) + R"(
+%img = type target("spirv.Image", void, 1, 0, 0, 0, 0, 0, 0)
+%holder = type { i32, target("spirv.Image", void, 1, 0, 0, 0, 0, 0, 0) }
+@table = internal global [2 x %holder] zeroinitializer
+
+define internal { target("spirv.Sampler"), i64 } @pack(target("spirv.Sampler") %s, i64 %n) noinline {
+  %r = insertvalue { target("spirv.Sampler"), i64 } poison, target("spirv.Sampler") %s, 0
+  %r2 = insertvalue { target("spirv.Sampler"), i64 } %r, i64 %n, 1
+  ret { target("spirv.Sampler"), i64 } %r2
+}
+define internal i64 @is_null(target("spirv.Event") %e) noinline {
+  %copy = alloca [2 x target("spirv.Event")]
+  store target("spirv.Event") %e, ptr %copy
+  %back = load ptr, ptr %copy
+  %null = icmp eq ptr %back, null
+  %r = zext i1 %null to i64
+  ret i64 %r
+}
+define internal i64 @through(ptr byval(%holder) %h) noinline {
+  %local = alloca [3 x %holder]
+  %slot = getelementptr [3 x %holder], ptr %local, i64 0, i64 2
+  call void @llvm.memcpy.p0.p0.i64(ptr %slot, ptr %h, i64 16, i1 false)
+  %f = getelementptr %holder, ptr %slot, i32 0, i32 1
+  %img = load target("spirv.Image", void, 1, 0, 0, 0, 0, 0, 0), ptr %f
+  %t = getelementptr [2 x %holder], ptr @table, i64 0, i64 1, i32 1
+  store target("spirv.Image", void, 1, 0, 0, 0, 0, 0, 0) %img, ptr %t
+  %v = getelementptr %holder, ptr %slot, i32 0, i32 0
+  %n = load i32, ptr %v
+  %w = sext i32 %n to i64
+  ret i64 %w
+}
+declare void @llvm.memcpy.p0.p0.i64(ptr, ptr, i64, i1)
+
+define spir_kernel void @k(target("spirv.Image", void, 1, 0, 0, 0, 0, 0, 0) %img, target("spirv.Sampler") %smp, ptr addrspace(1) %out) !kernel_arg_addr_space !0 {
+  %p = call { target("spirv.Sampler"), i64 } @pack(target("spirv.Sampler") %smp, i64 40)
+  %n = extractvalue { target("spirv.Sampler"), i64 } %p, 1
+  %z = call i64 @is_null(target("spirv.Event") zeroinitializer)
+  %h = alloca %holder
+  %hv = getelementptr %holder, ptr %h, i32 0, i32 0
+  store i32 1, ptr %hv
+  %hi = getelementptr %holder, ptr %h, i32 0, i32 1
+  store target("spirv.Image", void, 1, 0, 0, 0, 0, 0, 0) %img, ptr %hi
+  %one = call i64 @through(ptr byval(%holder) %h)
+  %s1 = add i64 %n, %z
+  %s2 = add i64 %s1, %one
+  store i64 %s2, ptr addrspace(1) %out
+  ret void
+}
+!0 = !{i32 1, i32 0, i32 1}
+)");
+  ASSERT_TRUE(M);
+  ASSERT_NE(firstTargetType(*M), "") << "the fixture shows target types";
+  harness::PassRun run = harness::runPasses(*M, "sycl-kernel-target-ext-type-lower");
+  ASSERT_EQ(run.PipelineError, "");
+  ASSERT_FALSE(run.SawError);
+  EXPECT_EQ(firstTargetType(*M), "");
+  harness::KernelJit jit;
+  ASSERT_EQ(jit.error(), "");
+  ASSERT_EQ(jit.addModule(std::move(M), std::move(context)), "");
+  auto *k = jit.lookupFunction<void(void *, void *, int64_t *)>("k");
+  ASSERT_NE(k, nullptr);
+  int image = 0, sampler = 0;
+  int64_t out = 0;
+  k(&image, &sampler, &out);
+  EXPECT_EQ(out, 40 + 1 + 1);
 }
 
 } // namespace
