@@ -26,6 +26,9 @@ struct CopyInfo {
 struct ArgumentPlan {
   SmallVector<Type *, 2> Pieces; ///< empty: the argument is kept
   StructType *ByValType = nullptr;
+  /// What a caller's pointer to a coerced structure is known to be aligned
+  /// to: the parameter alignment, else the structure's ABI alignment.
+  Align SourceAlign;
   std::optional<CopyInfo> Copy; ///< kept by-value arguments
   Type *NewType = nullptr;      ///< Windows: the one new parameter type
 };
@@ -374,6 +377,7 @@ bool CoerceTypesLinuxImpl::runOnFunction(Function *F) {
             freeInt -= needInt;
             freeSSE -= needSSE;
             plan.ByValType = structure;
+            plan.SourceAlign = arg.getParamAlign().value_or(m_DL.getABITypeAlign(structure));
             plan.Pieces.push_back(piece(structure, 0, low));
             if (high != TypeClass::NoClass)
               plan.Pieces.push_back(piece(structure, 8, high));
@@ -384,7 +388,9 @@ bool CoerceTypesLinuxImpl::runOnFunction(Function *F) {
       } else {
         charge(TypeClass::Integer);
       }
-      plan.Copy = CopyInfo{arg.getParamAlign().valueOrOne(),
+      // Without a parameter alignment the callee's code still assumes the
+      // type's ABI alignment (LLVM's reading of byval), so the copy has it.
+      plan.Copy = CopyInfo{arg.getParamAlign().value_or(m_DL.getABITypeAlign(byval)),
                            m_DL.getTypeAllocSize(byval).getFixedValue()};
       rewrite = true;
       continue;
@@ -484,16 +490,21 @@ bool CoerceTypesLinuxImpl::runOnFunction(Function *F) {
         StructType *byval = site->getParamByValType(i)
                                 ? dyn_cast<StructType>(site->getParamByValType(i))
                                 : nullptr;
+        // A piece claims no more alignment than the structure's pointer
+        // has at its offset: {float, float} is only 4-aligned, its
+        // <2 x float> piece would claim 8.
+        const Align source = site->getParamAlign(i).value_or(plan.SourceAlign);
+        auto pieceAlign = [&](unsigned p) {
+          return std::min(m_DL.getABITypeAlign(plan.Pieces[p]), commonAlignment(source, 8 * p));
+        };
         if (plan.Pieces.size() == 1) {
-          args.push_back(builder.CreateAlignedLoad(
-              plan.Pieces[0], value, m_DL.getABITypeAlign(plan.Pieces[0])));
+          args.push_back(builder.CreateAlignedLoad(plan.Pieces[0], value, pieceAlign(0)));
           argAttrs.push_back(AttributeSet());
         } else {
           StructType *pair = coerceType(byval ? byval : plan.ByValType, plan.Pieces);
           for (unsigned p = 0; p < 2; ++p) {
             args.push_back(builder.CreateAlignedLoad(
-                plan.Pieces[p], builder.CreateStructGEP(pair, value, p),
-                m_DL.getABITypeAlign(plan.Pieces[p])));
+                plan.Pieces[p], builder.CreateStructGEP(pair, value, p), pieceAlign(p)));
             argAttrs.push_back(AttributeSet());
           }
         }
