@@ -183,8 +183,93 @@ extern CL_API_ENTRY cl_mem CL_API_CALL clCreatePipeZEMYX(cl_context context, cl_
 }
 #endif
 
-/* Memory objects: the address of the object's data (clGetMemObjectInfo). */
+/* cl_zemyx_unified_shared_memory: allocations, their queries, kernel
+   execution information and commands. */
+typedef cl_ulong cl_mem_properties_zemyx;
+typedef cl_bitfield cl_mem_alloc_flags_zemyx;
+typedef cl_uint cl_mem_info_zemyx;
+typedef cl_uint cl_unified_shared_memory_type_zemyx;
+typedef cl_uint cl_mem_advice_zemyx;
+
+#define CL_MEM_ALLOC_FLAGS_ZEMYX 0x4195
+#define CL_MEM_ALLOC_WRITE_COMBINED_ZEMYX (1 << 0)
+
+#define CL_MEM_TYPE_UNKNOWN_ZEMYX 0x4196
+#define CL_MEM_TYPE_HOST_ZEMYX 0x4197
+#define CL_MEM_TYPE_DEVICE_ZEMYX 0x4198
+#define CL_MEM_TYPE_SHARED_ZEMYX 0x4199
+
+#define CL_MEM_ALLOC_TYPE_ZEMYX 0x419A
+/* Also a memory-object query: the address of the object's data
+   (clGetMemObjectInfo). */
 #define CL_MEM_ALLOC_BASE_PTR_ZEMYX 0x419B
+#define CL_MEM_ALLOC_SIZE_ZEMYX 0x419C
+#define CL_MEM_ALLOC_DEVICE_ZEMYX 0x419D
+
+#define CL_KERNEL_EXEC_INFO_INDIRECT_HOST_ACCESS_ZEMYX 0x4200
+#define CL_KERNEL_EXEC_INFO_INDIRECT_DEVICE_ACCESS_ZEMYX 0x4201
+#define CL_KERNEL_EXEC_INFO_INDIRECT_SHARED_ACCESS_ZEMYX 0x4202
+#define CL_KERNEL_EXEC_INFO_USM_PTRS_ZEMYX 0x4203
+#define CL_KERNEL_EXEC_INFO_DISPATCH_TYPE_ZEMYX 0x4257
+#define CL_KERNEL_EXEC_INFO_DISPATCH_TYPE_DEFAULT_ZEMYX 0
+#define CL_KERNEL_EXEC_INFO_DISPATCH_TYPE_CONCURRENT_ZEMYX 1
+
+#define CL_MIGRATE_MEM_OBJECT_HOST_ZEMYX (1 << 0)
+#define CL_MIGRATE_MEM_OBJECT_CONTENT_UNDEFINED_ZEMYX (1 << 1)
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+extern CL_API_ENTRY void* CL_API_CALL clHostMemAllocZEMYX(
+    cl_context context, const cl_mem_properties_zemyx* properties, size_t size,
+    cl_uint alignment, cl_int* errcode_ret);
+extern CL_API_ENTRY void* CL_API_CALL clDeviceMemAllocZEMYX(
+    cl_context context, cl_device_id device, const cl_mem_properties_zemyx* properties,
+    size_t size, cl_uint alignment, cl_int* errcode_ret);
+extern CL_API_ENTRY void* CL_API_CALL clSharedMemAllocZEMYX(
+    cl_context context, cl_device_id device, const cl_mem_properties_zemyx* properties,
+    size_t size, cl_uint alignment, cl_int* errcode_ret);
+extern CL_API_ENTRY cl_int CL_API_CALL clMemFreeZEMYX(cl_context context, void* ptr);
+extern CL_API_ENTRY cl_int CL_API_CALL clMemBlockingFreeZEMYX(cl_context context, void* ptr);
+extern CL_API_ENTRY cl_int CL_API_CALL clGetMemAllocInfoZEMYX(
+    cl_context context, const void* ptr, cl_mem_info_zemyx param_name, size_t param_value_size,
+    void* param_value, size_t* param_value_size_ret);
+extern CL_API_ENTRY cl_int CL_API_CALL clSetKernelArgMemPointerZEMYX(cl_kernel kernel,
+                                                                    cl_uint arg_index,
+                                                                    const void* arg_value);
+extern CL_API_ENTRY cl_int CL_API_CALL clEnqueueMemsetZEMYX(
+    cl_command_queue command_queue, void* dst_ptr, cl_int value, size_t size,
+    cl_uint num_events_in_wait_list, const cl_event* event_wait_list, cl_event* event);
+extern CL_API_ENTRY cl_int CL_API_CALL clEnqueueMemFillZEMYX(
+    cl_command_queue command_queue, void* dst_ptr, const void* pattern, size_t pattern_size,
+    size_t size, cl_uint num_events_in_wait_list, const cl_event* event_wait_list,
+    cl_event* event);
+extern CL_API_ENTRY cl_int CL_API_CALL clEnqueueMemcpyZEMYX(
+    cl_command_queue command_queue, cl_bool blocking, void* dst_ptr, const void* src_ptr,
+    size_t size, cl_uint num_events_in_wait_list, const cl_event* event_wait_list,
+    cl_event* event);
+extern CL_API_ENTRY cl_int CL_API_CALL clEnqueueMigrateMemZEMYX(
+    cl_command_queue command_queue, const void* ptr, size_t size, cl_mem_migration_flags flags,
+    cl_uint num_events_in_wait_list, const cl_event* event_wait_list, cl_event* event);
+extern CL_API_ENTRY cl_int CL_API_CALL clGetDeviceFunctionPointerZEMYX(
+    cl_device_id device, cl_program program, const char* func_name, cl_ulong* func_pointer_ret);
+extern CL_API_ENTRY cl_int CL_API_CALL clGetDeviceGlobalVariablePointerZEMYX(
+    cl_device_id device, cl_program program, const char* gv_name, size_t* gv_size_ret,
+    void** gv_pointer_ret);
+extern CL_API_ENTRY cl_int CL_API_CALL clEnqueueReadGlobalVariableZEMYX(
+    cl_command_queue command_queue, cl_program program, const char* name, cl_bool blocking_read,
+    size_t size, size_t offset, void* ptr, cl_uint num_events_in_wait_list,
+    const cl_event* event_wait_list, cl_event* event);
+extern CL_API_ENTRY cl_int CL_API_CALL clEnqueueWriteGlobalVariableZEMYX(
+    cl_command_queue command_queue, cl_program program, const char* name, cl_bool blocking_write,
+    size_t size, size_t offset, const void* ptr, cl_uint num_events_in_wait_list,
+    const cl_event* event_wait_list, cl_event* event);
+extern CL_API_ENTRY cl_int CL_API_CALL clEnqueueMemAdviseZEMYX(
+    cl_command_queue command_queue, const void* ptr, size_t size, cl_mem_advice_zemyx advice,
+    cl_uint num_events_in_wait_list, const cl_event* event_wait_list, cl_event* event);
+#ifdef __cplusplus
+}
+#endif
 /* Memory-object flag bit 50: the buffer wraps a unified-shared-memory
    allocation and always uses that memory as its storage. */
 #define CL_MEM_USM_ALLOCATION_ZEMYX ((cl_mem_flags)1 << 50)

@@ -736,5 +736,73 @@ TEST_F(EntryPointLogTest, ProgramsKernelsAndSamplersPrintTheirArguments)
         << m_stderr;
 }
 
+TEST_F(EntryPointLogTest, SharedMemoryCallsPrintTheirTextsAndUsmIsNeverTraced)
+{
+    const auto lines = Logged([&] {
+        int failures = 0;
+        auto expect = [&](bool ok, const char* what) {
+            if (!ok)
+            {
+                printf("not as expected: %s\n", what);
+                ++failures;
+            }
+        };
+        TracingClient tracing(nullptr);
+        expect(clSVMAlloc(context, 0, 0, 0) == nullptr, "size 0 allocates nothing");
+        void* svm = clSVMAlloc(context, CL_MEM_READ_WRITE, 64, 0);
+        expect(svm != nullptr, "allocation");
+        char host[64] = {};
+        const char byte = 1;
+        expect(clEnqueueSVMMemFill(queue, svm, &byte, 1, 64, 0, nullptr, nullptr) == CL_SUCCESS,
+               "fill");
+        expect(clEnqueueSVMMemcpy(queue, CL_TRUE, host, svm, 64, 0, nullptr, nullptr) ==
+                   CL_SUCCESS,
+               "copy");
+        clSVMFree(context, svm);
+        const int traced = tracing.Calls();
+        cl_int error = 1;
+        void* usm = clHostMemAllocZEMYX(context, nullptr, 64, 0, &error);
+        expect(usm != nullptr && error == CL_SUCCESS, "host allocation");
+        size_t size = 0;
+        expect(clGetMemAllocInfoZEMYX(context, usm, CL_MEM_ALLOC_SIZE_ZEMYX, sizeof(size), &size,
+                                      nullptr) == CL_SUCCESS,
+               "query");
+        expect(clGetMemAllocInfoZEMYX(context, usm, 0x1234, sizeof(size), &size, nullptr) ==
+                   CL_INVALID_VALUE,
+               "unknown query");
+        expect(clMemFreeZEMYX(context, usm) == CL_SUCCESS, "free");
+        expect(tracing.Calls() == traced, "USM calls trace nothing");
+        return failures;
+    });
+    ExpectLines(
+        {
+            {false, "clSVMAlloc(cl_context context = P, cl_svm_mem_flags flags = 0x0000, size_t "
+                    "size = 0, unsigned int alignment = 0) = 0"},
+            {false, "clSVMAlloc(cl_context context = P, cl_svm_mem_flags flags = 0x0001, size_t "
+                    "size = 64, unsigned int alignment = 0) = P"},
+            {true, "clEnqueueSVMMemFill(cl_command_queue command_queue = P, void* svm_ptr = P, "
+                   "const void* pattern = P, size_t pattern_size = 1, size_t size = 64, cl_uint "
+                   "num_events_in_wait_list = 0, const cl_event* event_wait_list = 0, cl_event* "
+                   "event = 0) = CL_SUCCESS, *event = NULL"},
+            {true, "clEnqueueSVMMemcpy(cl_command_queue command_queue = P, cl_bool blocking_copy "
+                   "= 1, void *dst_ptr = P, const void *src_ptr = P, size_t size = 64, cl_uint "
+                   "num_events_in_wait_list = 0, const cl_event *event_wait_list = 0, cl_event "
+                   "*event = 0) = CL_SUCCESS, *event = NULL"},
+            {false, "clSVMFree(cl_context context = P, void* svm_pointer = P)"},
+            {false, "clHostMemAllocZEMYX(cl_context context = P, const cl_mem_properties_zemyx* "
+                    "properties = nullptr, size_t size = 64, unsigned int alignment = 0, cl_int* "
+                    "errcode_ret = P) = P"},
+            {false, "clGetMemAllocInfoZEMYX(cl_context context = P, void* ptr = P, "
+                    "cl_mem_info_zemyx param_name = 0x419C, size_t param_value_size = 8, void* "
+                    "param_value = P, size_t* param_value_size_ret = 0) = CL_SUCCESS, "
+                    "*param_value = 0x40, *param_value_size_ret = nil"},
+            {false, "clGetMemAllocInfoZEMYX(cl_context context = P, void* ptr = P, "
+                    "cl_mem_info_zemyx param_name = 0x1234, size_t param_value_size = 8, void* "
+                    "param_value = P, size_t* param_value_size_ret = 0) = CL_INVALID_VALUE"},
+            {false, "clMemFreeZEMYX(cl_context context = P, ptr = P) = CL_SUCCESS"},
+        },
+        lines);
+}
+
 } // namespace
 } // namespace EntryPointTests

@@ -527,7 +527,7 @@ using NotBuiltTest = ContextFixture;
 
 /// Images, pipes and migrations are not built yet: they refuse with
 /// CL_INVALID_OPERATION, handles null with the code in errcode_ret.
-TEST_F(NotBuiltTest, ImagesPipesAndMigrationRefuse)
+TEST_F(NotBuiltTest, ImagesAndPipesRefuseWhileMigrationRuns)
 {
     const cl_image_format format = {CL_RGBA, CL_UNORM_INT8};
     cl_image_desc desc = {};
@@ -558,8 +558,8 @@ TEST_F(NotBuiltTest, ImagesPipesAndMigrationRefuse)
               clGetSupportedImageFormats(context, 0, CL_MEM_OBJECT_IMAGE2D, 0, nullptr, &count));
     EXPECT_EQ(7u, count);
     cl_mem buffer = NewBuffer(16);
-    EXPECT_EQ(CL_INVALID_OPERATION,
-              clEnqueueMigrateMemObjects(queue, 1, &buffer, 0, 0, nullptr, nullptr));
+    EXPECT_EQ(CL_SUCCESS, clEnqueueMigrateMemObjects(queue, 1, &buffer, 0, 0, nullptr, nullptr));
+    EXPECT_EQ(CL_SUCCESS, clFinish(queue));
     // The buffer is no image and no pipe.
     size_t width = 0;
     EXPECT_EQ(CL_INVALID_MEM_OBJECT,

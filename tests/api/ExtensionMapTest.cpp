@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <CL/cl.h>
+#include <CL/cl_ext_zemyx.h>
 
 #include <algorithm>
 #include <iterator>
@@ -12,8 +13,6 @@
 
 using namespace Zemyx::OpenCL::Framework;
 
-extern "C" void clCreateCommandBufferKHR();
-extern "C" void clHostMemAllocZEMYX();
 
 TEST(ExtensionMapTest, HoldsFortySixSortedNames)
 {
@@ -66,12 +65,21 @@ TEST(ExtensionMapTest, ExportedLookupsHonourThePlatform)
 
 TEST(ExtensionMapTest, PlaceholdersAnswerInvalidOperation)
 {
-    using HostMemAlloc = void* (*)(cl_context, const cl_properties*, size_t, cl_uint, cl_int*);
-    auto allocate =
-        reinterpret_cast<HostMemAlloc>(clGetExtensionFunctionAddress("clHostMemAllocZEMYX"));
-    ASSERT_NE(nullptr, allocate);
+    // Placeholders take any arguments.
+    using Placeholder = cl_int (*)(void*, ...);
+    auto record = reinterpret_cast<Placeholder>(
+        clGetExtensionFunctionAddress("clCommandSVMMemcpyKHR"));
+    ASSERT_NE(nullptr, record);
+    EXPECT_EQ(CL_INVALID_OPERATION, record(nullptr, nullptr, nullptr, nullptr, nullptr, 4));
+}
+
+TEST(ExtensionMapTest, LiveFunctionsAnswerThroughTheirModule)
+{
+    auto allocate = reinterpret_cast<decltype(&clHostMemAllocZEMYX)>(
+        clGetExtensionFunctionAddress("clHostMemAllocZEMYX"));
+    ASSERT_EQ(&clHostMemAllocZEMYX, allocate);
     cl_int error = CL_SUCCESS;
     EXPECT_EQ(nullptr, allocate(nullptr, nullptr, 64, 0, &error));
-    EXPECT_EQ(CL_INVALID_OPERATION, error);
+    EXPECT_EQ(CL_INVALID_CONTEXT, error);
     EXPECT_EQ(nullptr, allocate(nullptr, nullptr, 64, 0, nullptr));
 }

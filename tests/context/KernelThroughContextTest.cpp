@@ -1,6 +1,8 @@
 #include "ProgramContextSupport.h"
 
 #include "BlockBuffer.h"
+#include "SharedBuffer.h"
+#include "SharedPointerArg.h"
 #include "execution_module.h"
 
 #include <atomic>
@@ -181,8 +183,8 @@ TEST_F(KernelThroughContextTest, CloneHoldsTheSetArgumentsAndStaysIndependent)
     SharedPtr<Zemyx::OpenCL::Framework::Kernel> sourceObject = module.GetKernel(source);
     char svmBlock[16] = {};
     char usmBlock[16] = {};
-    SharedPtr<SVMBufferStandIn> svm(new BlockBuffer(svmBlock));
-    SharedPtr<USMBufferStandIn> usm(new UsmBlockBuffer(usmBlock));
+    SharedPtr<SVMBuffer> svm(new BlockBuffer(svmBlock));
+    SharedPtr<USMBuffer> usm(new UsmBlockBuffer(usmBlock));
     sourceObject->SetSvmFineGrainSystem(true);
     sourceObject->SetNonArgSvmBuffers({svm});
     sourceObject->SetUsmIndirectAccess(true, false, true);
@@ -202,12 +204,12 @@ TEST_F(KernelThroughContextTest, CloneHoldsTheSetArgumentsAndStaysIndependent)
     EXPECT_TRUE(cloneObject->IsUsmIndirectHost());
     EXPECT_FALSE(cloneObject->IsUsmIndirectDevice());
     EXPECT_TRUE(cloneObject->IsUsmIndirectShared());
-    std::vector<SharedPtr<SVMBufferStandIn>> svmList;
+    std::vector<SharedPtr<SVMBuffer>> svmList;
     cloneObject->GetNonArgSvmBuffers(svmList);
-    EXPECT_EQ((std::vector<SharedPtr<SVMBufferStandIn>>{svm}), svmList);
-    std::vector<SharedPtr<USMBufferStandIn>> usmList;
+    EXPECT_EQ((std::vector<SharedPtr<SVMBuffer>>{svm}), svmList);
+    std::vector<SharedPtr<USMBuffer>> usmList;
     cloneObject->GetNonArgUsmBuffers(usmList);
-    EXPECT_EQ((std::vector<SharedPtr<USMBufferStandIn>>{usm}), usmList);
+    EXPECT_EQ((std::vector<SharedPtr<USMBuffer>>{usm}), usmList);
 
     // Argument 1 is unset in the clone until it is set there.
     size_t global[1] = {64};
@@ -499,6 +501,177 @@ TEST_F(KernelThroughContextTest, ConcurrentKernelsOfOneProgram)
     // No released kernel came back into a map.
     EXPECT_EQ(0u, RegisteredKernels());
     EXPECT_EQ(0u, module.GetProgram(program)->GetNumKernels());
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(KernelThroughContextTest, ExecInfoNamesAllocationsAndChecksItsValues)
+{
+    cl_program program = Build(KernelsScript({{"k", Layout({{llvm::KARG_GLOBAL_PTR, 8}})}}));
+    cl_kernel kernel = Kernel(program, "k");
+    SharedPtr<Zemyx::OpenCL::Framework::Kernel> object = module.GetKernel(kernel);
+    auto* a = static_cast<char*>(module.SVMAlloc(context.handle, 0, 512, 0));
+    auto* b = static_cast<char*>(module.SVMAlloc(context.handle, 0, 512, 0));
+    ASSERT_NE(nullptr, a);
+    ASSERT_NE(nullptr, b);
+    SharedPtr<Context> owner = module.GetContext(context.handle);
+
+    const void* middle[2] = {a + 300, b};
+    ASSERT_EQ(CL_SUCCESS, module.SetKernelExecInfo(kernel, CL_KERNEL_EXEC_INFO_SVM_PTRS,
+                                                   sizeof(middle), middle));
+    std::vector<SharedPtr<SVMBuffer>> list;
+    object->GetNonArgSvmBuffers(list);
+    EXPECT_EQ((std::vector<SharedPtr<SVMBuffer>>{owner->GetSVMBufferContainingAddr(a),
+                                                 owner->GetSVMBufferContainingAddr(b)}),
+              list);
+    char system[8] = {};
+    const void* stray[2] = {a, system};
+    const void* pastTheEnd[1] = {b + 512};
+    uint64_t wide = 0xFFFFFFFF00000001ull;
+    const cl_uint one = 1;
+    const cl_uint two = 2;
+    struct Case
+    {
+        const char* name;
+        cl_kernel_exec_info param;
+        size_t size;
+        const void* value;
+        cl_int expected;
+    } cases[] = {
+        {"a stray pointer", CL_KERNEL_EXEC_INFO_SVM_PTRS, sizeof(stray), stray, CL_INVALID_VALUE},
+        {"one past the end", CL_KERNEL_EXEC_INFO_SVM_PTRS, sizeof(pastTheEnd), pastTheEnd,
+         CL_INVALID_VALUE},
+        {"list size 12", CL_KERNEL_EXEC_INFO_SVM_PTRS, 12, middle, CL_INVALID_VALUE},
+        {"list size 0", CL_KERNEL_EXEC_INFO_SVM_PTRS, 0, middle, CL_INVALID_VALUE},
+        {"null value", CL_KERNEL_EXEC_INFO_SVM_PTRS, sizeof(middle), nullptr, CL_INVALID_VALUE},
+        {"boolean size 2", CL_KERNEL_EXEC_INFO_SVM_FINE_GRAIN_SYSTEM, 2, &one, CL_INVALID_VALUE},
+        {"unknown name", 0x1234, sizeof(one), &one, CL_INVALID_VALUE},
+        {"dispatch type 2", CL_KERNEL_EXEC_INFO_DISPATCH_TYPE_ZEMYX, sizeof(two), &two,
+         CL_INVALID_OPERATION},
+        {"dispatch type size 2", CL_KERNEL_EXEC_INFO_DISPATCH_TYPE_ZEMYX, 2, &one,
+         CL_INVALID_VALUE},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.expected, module.SetKernelExecInfo(kernel, c.param, c.size, c.value));
+    }
+    // Refused calls left the list as it was.
+    std::vector<SharedPtr<SVMBuffer>> after;
+    object->GetNonArgSvmBuffers(after);
+    EXPECT_EQ(list, after);
+    EXPECT_EQ(CL_INVALID_KERNEL, module.SetKernelExecInfo(reinterpret_cast<cl_kernel>(a),
+                                                          CL_KERNEL_EXEC_INFO_SVM_PTRS,
+                                                          sizeof(middle), middle));
+
+    // Booleans read their first four bytes; only 1 is true.
+    ASSERT_EQ(CL_SUCCESS, module.SetKernelExecInfo(kernel, CL_KERNEL_EXEC_INFO_SVM_FINE_GRAIN_SYSTEM,
+                                                   sizeof(wide), &wide));
+    EXPECT_TRUE(object->IsSvmFineGrainSystem());
+    ASSERT_EQ(CL_SUCCESS, module.SetKernelExecInfo(kernel, CL_KERNEL_EXEC_INFO_SVM_FINE_GRAIN_SYSTEM,
+                                                   sizeof(two), &two));
+    EXPECT_FALSE(object->IsSvmFineGrainSystem());
+    for (cl_kernel_exec_info name : {CL_KERNEL_EXEC_INFO_INDIRECT_HOST_ACCESS_ZEMYX,
+                                     CL_KERNEL_EXEC_INFO_INDIRECT_DEVICE_ACCESS_ZEMYX,
+                                     CL_KERNEL_EXEC_INFO_INDIRECT_SHARED_ACCESS_ZEMYX})
+        ASSERT_EQ(CL_SUCCESS, module.SetKernelExecInfo(kernel, name, sizeof(one), &one));
+    EXPECT_TRUE(object->IsUsmIndirectHost() && object->IsUsmIndirectDevice() &&
+                object->IsUsmIndirectShared());
+    ASSERT_EQ(CL_SUCCESS, module.SetKernelExecInfo(kernel, CL_KERNEL_EXEC_INFO_DISPATCH_TYPE_ZEMYX,
+                                                   sizeof(one), &one));
+    EXPECT_EQ(1u, object->GetDispatchType());
+
+    // USM lists name allocations; system memory stays unregistered.
+    auto* usm = static_cast<char*>(
+        module.USMSharedAlloc(context.handle, nullptr, nullptr, 256, 0, nullptr));
+    ASSERT_NE(nullptr, usm);
+    const void* usmList[2] = {usm + 8, system};
+    ASSERT_EQ(CL_SUCCESS, module.SetKernelExecInfo(kernel, CL_KERNEL_EXEC_INFO_USM_PTRS_ZEMYX,
+                                                   sizeof(usmList), usmList));
+    std::vector<SharedPtr<USMBuffer>> usmBuffers;
+    object->GetNonArgUsmBuffers(usmBuffers);
+    EXPECT_EQ((std::vector<SharedPtr<USMBuffer>>{owner->GetUSMBufferContainingAddr(usm)}),
+              usmBuffers);
+    EXPECT_EQ(1u, owner->GetUSMAddresses().size());
+    cl_uint type = 0;
+    EXPECT_EQ(CL_SUCCESS, module.GetMemAllocInfoZEMYX(context.handle, system,
+                                                      CL_MEM_ALLOC_TYPE_ZEMYX, sizeof(type),
+                                                      &type, nullptr));
+    EXPECT_EQ(cl_uint(CL_MEM_TYPE_UNKNOWN_ZEMYX), type);
+
+    // A clone copies the flags and both lists.
+    cl_int error = 1;
+    cl_kernel clone = module.CloneKernel(kernel, &error);
+    ASSERT_EQ(CL_SUCCESS, error);
+    SharedPtr<Zemyx::OpenCL::Framework::Kernel> cloneObject = module.GetKernel(clone);
+    std::vector<SharedPtr<SVMBuffer>> cloneList;
+    cloneObject->GetNonArgSvmBuffers(cloneList);
+    EXPECT_EQ(list, cloneList);
+    EXPECT_TRUE(cloneObject->IsUsmIndirectShared());
+
+    // The lists keep their allocations after the application frees them.
+    module.SVMFree(context.handle, a);
+    EXPECT_EQ(CL_SUCCESS, module.USMFree(context.handle, usm));
+    std::memset(list[0]->GetAddress(), 1, 512);
+    std::memset(usmBuffers[0]->GetAddress(), 1, 256);
+    module.SVMFree(context.handle, b);
+    cloneObject.Reset();
+    object.Reset();
+    EXPECT_EQ(CL_SUCCESS, module.ReleaseKernel(clone));
+    EXPECT_EQ(CL_SUCCESS, module.ReleaseKernel(kernel));
+}
+
+TEST_F(KernelThroughContextTest, PointerArgumentsHoldTheirAllocation)
+{
+    cl_program program = Build(KernelsScript(
+        {{"k", Layout({{llvm::KARG_GLOBAL_PTR, 8}, {llvm::KARG_GLOBAL_PTR, 8}})}}));
+    cl_kernel kernel = Kernel(program, "k");
+    SharedPtr<Zemyx::OpenCL::Framework::Kernel> object = module.GetKernel(kernel);
+    auto* svm = static_cast<char*>(module.SVMAlloc(context.handle, 0, 1024, 0));
+    auto* usm = static_cast<char*>(
+        module.USMDeviceAlloc(context.handle, CpuDevice()->GetHandle(), nullptr, 1024, 0, nullptr));
+    ASSERT_NE(nullptr, svm);
+    ASSERT_NE(nullptr, usm);
+
+    EXPECT_EQ(CL_INVALID_KERNEL, module.SetKernelArgSVMPointer(nullptr, 0, svm));
+    EXPECT_EQ(CL_INVALID_ARG_INDEX, module.SetKernelArgSVMPointer(kernel, 2, svm));
+    EXPECT_EQ(CL_INVALID_ARG_INDEX, module.SetKernelArgUSMPointer(kernel, 2, usm));
+
+    ASSERT_EQ(CL_SUCCESS, module.SetKernelArgSVMPointer(kernel, 0, svm + 256));
+    const SharedPtr<SharedPointerArg>& svmArg = object->GetKernelArg(0).GetSvmObject();
+    ASSERT_TRUE(svmArg);
+    EXPECT_STREQ("BufferPointerArg", svmArg->GetTypeName());
+    EXPECT_EQ(static_cast<void*>(svm + 256), svmArg->GetBackingStoreData(nullptr));
+    EXPECT_EQ(CL_INVALID_OPERATION, svmArg->ReadData(nullptr, nullptr, nullptr, 0, 0));
+    EXPECT_EQ(CL_INVALID_OPERATION, svmArg->WriteData(nullptr, nullptr, nullptr, 0, 0));
+    EXPECT_EQ(CL_INVALID_OPERATION,
+              svmArg->CreateSubBuffer(0, CL_BUFFER_CREATE_TYPE_REGION, nullptr, nullptr, false));
+
+    ASSERT_EQ(CL_SUCCESS, module.SetKernelArgUSMPointer(kernel, 1, usm + 8));
+    const auto& usmArgs = object->GetUsmArgs();
+    ASSERT_EQ(1u, usmArgs.count(1));
+    EXPECT_EQ(static_cast<void*>(usm), usmArgs.at(1)->GetAddress());
+
+    // The arguments keep the memory after the application frees it.
+    module.SVMFree(context.handle, svm);
+    EXPECT_EQ(CL_SUCCESS, module.USMFree(context.handle, usm));
+    std::memset(svmArg->GetBackingStoreData(nullptr), 7, 768);
+    std::memset(object->GetKernelArg(1).GetUsmObject()->GetBackingStoreData(nullptr), 7, 1016);
+
+    // A pointer outside every allocation is system memory; null stays null.
+    char system[16] = {};
+    ASSERT_EQ(CL_SUCCESS, module.SetKernelArgSVMPointer(kernel, 0, system));
+    EXPECT_STREQ("SystemPointerArg", object->GetKernelArg(0).GetSvmObject()->GetTypeName());
+    ASSERT_EQ(CL_SUCCESS, module.SetKernelArgSVMPointer(kernel, 0, nullptr));
+    EXPECT_FALSE(object->GetKernelArg(0).GetSvmObject());
+    uint64_t stored = 1;
+    std::memcpy(&stored, object->GetKernelArg(0).GetValuePtr(), sizeof(stored));
+    EXPECT_EQ(0u, stored);
+    object.Reset();
+    EXPECT_EQ(CL_SUCCESS, module.ReleaseKernel(kernel));
 }
 
 } // namespace

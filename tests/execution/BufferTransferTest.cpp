@@ -536,8 +536,10 @@ TEST_F(TransferFixture, ChecksRunInTheirFixedOrder)
     EXPECT_EQ(CL_INVALID_COMMAND_QUEUE,
               module->EnqueueMigrateMemObjects(badQueue, 1, &buffer, 1, 0, nullptr, nullptr,
                                                nullptr));
-    EXPECT_EQ(CL_INVALID_OPERATION, module->EnqueueMigrateMemObjects(queue, 1, &buffer, 1, 0,
-                                                                     nullptr, nullptr, nullptr));
+    cl_event migrated = nullptr;
+    EXPECT_EQ(CL_SUCCESS, module->EnqueueMigrateMemObjects(queue, 1, &buffer, 1, 0, nullptr,
+                                                           &migrated, nullptr));
+    EXPECT_TRUE(WaitAndRelease(migrated));
 }
 
 TEST_F(TransferFixture, HandlesOfTheWrongKindContextOrLifeAreRefused)

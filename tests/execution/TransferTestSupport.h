@@ -10,6 +10,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <map>
+#include <optional>
 #include <thread>
 
 namespace ExecutionTests
@@ -220,13 +222,23 @@ public:
         return m_real->GetMaxWorkItemDimensions();
     }
     const size_t* GetMaxWorkItemSizes() const override { return m_real->GetMaxWorkItemSizes(); }
+    /// Set before use: replaces the CPU device's SVM capabilities.
+    std::optional<cl_ulong> svmCapabilities;
     bool GetSVMCapabilities(cl_ulong* caps) const override
     {
+        if (svmCapabilities)
+        {
+            *caps = *svmCapabilities;
+            return true;
+        }
         return m_real->GetSVMCapabilities(caps);
     }
+    /// Set before use: answers that replace the CPU device's, by query.
+    std::map<cl_uint, cl_ulong> usmCapabilities;
     cl_ulong GetUSMCapabilities(cl_uint name) const override
     {
-        return m_real->GetUSMCapabilities(name);
+        auto it = usmCapabilities.find(name);
+        return it != usmCapabilities.end() ? it->second : m_real->GetUSMCapabilities(name);
     }
     cl_ulong GetDeviceTimer() const override { return m_real->GetDeviceTimer(); }
 

@@ -4,7 +4,7 @@
 // of kernel arguments and kernel execution information.
 
 #include "Context.h"
-#include "SharedBufferStandIn.h"
+#include "SharedBuffer.h"
 #include "ocl_event.h"
 
 namespace BlockBuffers
@@ -84,8 +84,8 @@ private:
     char* m_block;
 };
 
-using BlockBuffer = BlockBufferOf<SVMBufferStandIn>;
-using UsmBlockBuffer = BlockBufferOf<USMBufferStandIn>;
+using BlockBuffer = BlockBufferOf<SVMBuffer>;
+using UsmBlockBuffer = BlockBufferOf<USMBuffer>;
 
 } // namespace BlockBuffers
 

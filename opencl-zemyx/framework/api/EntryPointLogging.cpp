@@ -17,11 +17,14 @@ void ArrayOfThree(ApiLogger& log, const char* const texts[3], const size_t* arra
 void WaitListAndEvent(ApiCallFrame& frame, ApiLogger& log, cl_uint numEvents,
                       const cl_event* waitList, cl_event* event, StarSpacing spacing)
 {
-    const bool apart = spacing == StarSpacing::Apart;
-    EventList(log, "cl_uint num_events_in_wait_list", numEvents,
-              apart ? "const cl_event * event_wait_list" : "const cl_event *event_wait_list",
-              waitList);
-    Pointer(log, apart ? "cl_event * event" : "cl_event *event", event);
+    static constexpr const char* kListTexts[] = {"const cl_event * event_wait_list",
+                                                 "const cl_event *event_wait_list",
+                                                 "const cl_event* event_wait_list"};
+    static constexpr const char* kEventTexts[] = {"cl_event * event", "cl_event *event",
+                                                  "cl_event* event"};
+    const auto index = static_cast<size_t>(spacing);
+    EventList(log, "cl_uint num_events_in_wait_list", numEvents, kListTexts[index], waitList);
+    Pointer(log, kEventTexts[index], event);
     OutputEvent(frame, event);
 }
 

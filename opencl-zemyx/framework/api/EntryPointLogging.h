@@ -76,6 +76,8 @@ enum class StarSpacing
     Apart,
     /// "const cl_event *event_wait_list", "cl_event *event".
     OnTheName,
+    /// "const cl_event* event_wait_list", "cl_event* event".
+    OnTheType,
 };
 
 /// The tail of an enqueue: the wait list after its count, the event pointer,

@@ -17,7 +17,7 @@
 #include "ProgramWithIL.h"
 #include "ProgramWithSource.h"
 #include "Sampler.h"
-#include "SharedBufferStandIn.h"
+#include "SharedBuffer.h"
 #include "framework_proxy.h"
 
 #include <CL/cl_ext_zemyx.h>
@@ -25,6 +25,7 @@
 #include <llvm/ADT/StringRef.h>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <sstream>
@@ -721,21 +722,476 @@ SharedPtr<Sampler> Context::GetSampler(cl_sampler handle)
     return m_mapSamplers.GetOCLObject(reinterpret_cast<_cl_sampler_int*>(handle));
 }
 
-SharedPtr<SVMBufferStandIn> Context::GetSVMBufferContainingAddr(const void*) { return {}; }
-
-SharedPtr<USMBufferStandIn> Context::GetUSMBufferContainingAddr(const void*) { return {}; }
-
-cl_int Context::USMDeviceAllocGlobalVariable(cl_device_id, size_t size, void* address)
+namespace
 {
-    std::lock_guard<std::mutex> lock(m_usmMutex);
-    m_usmGlobalVariables.emplace(address, size);
-    return CL_SUCCESS;
+/// The registry entry whose range holds the address, as a new reference.
+template <class Buffer>
+SharedPtr<Buffer> FindContaining(const std::map<void*, SharedPtr<Buffer>>& registry,
+                                 const void* address)
+{
+    if (registry.empty())
+        return {};
+    auto it = registry.upper_bound(const_cast<void*>(address));
+    if (it == registry.begin())
+        return {};
+    --it;
+    const auto start = reinterpret_cast<uintptr_t>(it->first);
+    const auto probe = reinterpret_cast<uintptr_t>(address);
+    if (probe - start >= it->second->GetSize())
+        return {};
+    return it->second;
+}
+
+template <class Buffer>
+std::vector<void*> Keys(const std::map<void*, SharedPtr<Buffer>>& registry)
+{
+    std::vector<void*> keys;
+    keys.reserve(registry.size());
+    for (const auto& entry : registry)
+        keys.push_back(entry.first);
+    return keys;
+}
+
+bool IsPowerOfTwo(uint64_t value) { return value != 0 && (value & (value - 1)) == 0; }
+
+void StoreCode(cl_int* errcodeRet, cl_int code)
+{
+    if (errcodeRet)
+        *errcodeRet = code;
+}
+} // namespace
+
+void* Context::SVMAlloc(cl_svm_mem_flags flags, size_t size, cl_uint alignment)
+{
+    const cl_svm_mem_flags access = flags & kAccessFlags;
+    if (access != 0 && access != CL_MEM_READ_WRITE && access != CL_MEM_WRITE_ONLY &&
+        access != CL_MEM_READ_ONLY)
+        return nullptr;
+    if (QueryMaxMemAllocSize() < 0 || size == 0 || size > m_maxMemAllocSize.load())
+        return nullptr;
+
+    const bool fineGrain = (flags & CL_MEM_SVM_FINE_GRAIN_BUFFER) != 0;
+    const bool atomics = (flags & CL_MEM_SVM_ATOMICS) != 0;
+    for (const SharedPtr<Device>& root : m_rootDevices)
+    {
+        cl_device_svm_capabilities caps = 0;
+        if (root->GetInfo(CL_DEVICE_SVM_CAPABILITIES, sizeof(caps), &caps, nullptr) < 0)
+            return nullptr;
+        if (fineGrain && !(caps & CL_DEVICE_SVM_FINE_GRAIN_BUFFER))
+            return nullptr;
+        if (fineGrain && atomics && !(caps & CL_DEVICE_SVM_ATOMICS))
+            return nullptr;
+    }
+    const size_t effective = alignment != 0 ? alignment : 128;
+
+    SharedPtr<SVMBuffer> buffer;
+    try
+    {
+        buffer = new SVMBuffer(SharedPtr<Context>(this));
+    }
+    catch (const std::bad_alloc&)
+    {
+        return nullptr;
+    }
+    cl_mem_flags memFlags = flags & ~cl_mem_flags(CL_MEM_SVM_FINE_GRAIN_BUFFER | CL_MEM_SVM_ATOMICS);
+    if (access == 0)
+        memFlags |= CL_MEM_READ_WRITE;
+    const size_t dims[1] = {size};
+    // Never below the memory object's own default of 128 bytes.
+    if (buffer->Initialize(memFlags, nullptr, 1, dims, nullptr, nullptr, 0,
+                           std::max<size_t>(effective, 128)) < 0)
+        return nullptr;
+
+    try
+    {
+        Utils::OclAutoWriter lock(&m_svmLock);
+        void* address = buffer->GetAddress();
+        if (reinterpret_cast<uintptr_t>(address) % effective != 0)
+            return nullptr;
+        m_svmBuffers[address] = buffer;
+        return address;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return nullptr;
+    }
+}
+
+void Context::SVMFree(void* address)
+{
+    SharedPtr<SVMBuffer> dropped;
+    Utils::OclAutoWriter lock(&m_svmLock);
+    auto it = m_svmBuffers.find(address);
+    if (it == m_svmBuffers.end())
+        return;
+    // The last reference may go after the lock is left.
+    dropped = std::move(it->second);
+    m_svmBuffers.erase(it);
+}
+
+SharedPtr<SVMBuffer> Context::GetSVMBufferContainingAddr(const void* address) const
+{
+    Utils::OclAutoReader lock(&m_svmLock);
+    return FindContaining(m_svmBuffers, address);
+}
+
+SharedPtr<USMBuffer> Context::GetUSMBufferContainingAddr(const void* address) const
+{
+    Utils::OclAutoReader lock(&m_usmLock);
+    return FindContaining(m_usmBuffers, address);
+}
+
+bool Context::IsSVMPointer(const void* ptr) const
+{
+    return ptr != nullptr && GetSVMBufferContainingAddr(ptr);
+}
+
+std::vector<void*> Context::GetSVMAddresses() const
+{
+    Utils::OclAutoReader lock(&m_svmLock);
+    return Keys(m_svmBuffers);
+}
+
+std::vector<void*> Context::GetUSMAddresses() const
+{
+    Utils::OclAutoReader lock(&m_usmLock);
+    return Keys(m_usmBuffers);
+}
+
+cl_mem_alloc_flags_zemyx Context::ParseUSMAllocProperties(
+    const cl_mem_properties_zemyx* properties, cl_int* errcodeRet)
+{
+    *errcodeRet = CL_SUCCESS;
+    if (properties == nullptr || properties[0] == 0)
+        return 0;
+    bool seen = false;
+    cl_mem_properties_zemyx value = 0;
+    for (size_t i = 0; properties[i] != 0; i += 2)
+    {
+        if (properties[i] != CL_MEM_ALLOC_FLAGS_ZEMYX || seen)
+        {
+            *errcodeRet = CL_INVALID_PROPERTY;
+            return 0;
+        }
+        seen = true;
+        value = properties[i + 1];
+    }
+    if (value != CL_MEM_ALLOC_WRITE_COMBINED_ZEMYX)
+    {
+        *errcodeRet = CL_INVALID_PROPERTY;
+        return 0;
+    }
+    return CL_MEM_ALLOC_WRITE_COMBINED_ZEMYX;
+}
+
+void* Context::USMAlloc(cl_unified_shared_memory_type_zemyx type, cl_device_id device,
+                        const cl_mem_properties_zemyx* properties, size_t size, void* adopt,
+                        cl_uint alignment, cl_int* errcodeRet)
+{
+    try
+    {
+        Utils::OclAutoWriter lock(&m_usmLock);
+        if (adopt != nullptr && m_usmBuffers.count(adopt) != 0)
+        {
+            StoreCode(errcodeRet, CL_SUCCESS);
+            return adopt;
+        }
+        if (alignment != 0 && !IsPowerOfTwo(alignment))
+        {
+            StoreCode(errcodeRet, CL_INVALID_VALUE);
+            return nullptr;
+        }
+        cl_int result = QueryMaxMemAllocSize();
+        if (result < 0)
+        {
+            StoreCode(errcodeRet, result);
+            return nullptr;
+        }
+        if (size == 0 || size > m_maxMemAllocSize.load())
+        {
+            StoreCode(errcodeRet, CL_INVALID_BUFFER_SIZE);
+            return nullptr;
+        }
+        const cl_mem_alloc_flags_zemyx allocFlags = ParseUSMAllocProperties(properties, &result);
+        if (result < 0)
+        {
+            StoreCode(errcodeRet, result);
+            return nullptr;
+        }
+
+        std::vector<SharedPtr<FissionableDevice>> devices;
+        if (device != nullptr)
+        {
+            devices.resize(1);
+            if (!GetDevicesFromList(1, &device, devices.data()))
+            {
+                StoreCode(errcodeRet, CL_INVALID_DEVICE);
+                return nullptr;
+            }
+        }
+        else if (type == CL_MEM_TYPE_DEVICE_ZEMYX)
+        {
+            StoreCode(errcodeRet, CL_INVALID_DEVICE);
+            return nullptr;
+        }
+        else
+            devices = m_devices;
+        if (devices.empty())
+        {
+            StoreCode(errcodeRet, CL_INVALID_OPERATION);
+            return nullptr;
+        }
+
+        bool supported = false;
+        for (const SharedPtr<FissionableDevice>& each : devices)
+        {
+            SharedPtr<Device> root = each->GetRootDevice();
+            cl_ulong caps[5] = {};
+            for (size_t q = 0; q < std::size(kUsmQueries); ++q)
+            {
+                result = root ? root->GetInfo(kUsmQueries[q], sizeof(caps[q]), &caps[q], nullptr)
+                              : CL_INVALID_DEVICE;
+                if (result < 0)
+                {
+                    StoreCode(errcodeRet, result);
+                    return nullptr;
+                }
+            }
+            if ((type == CL_MEM_TYPE_HOST_ZEMYX && caps[0] != 0) ||
+                (type == CL_MEM_TYPE_DEVICE_ZEMYX && caps[1] != 0) ||
+                (type == CL_MEM_TYPE_SHARED_ZEMYX && (caps[2] != 0 || caps[3] != 0)))
+                supported = true;
+            if (type == CL_MEM_TYPE_SHARED_ZEMYX && adopt != nullptr && caps[4] == 0)
+            {
+                StoreCode(errcodeRet, CL_INVALID_OPERATION);
+                return nullptr;
+            }
+        }
+        if (!supported)
+        {
+            StoreCode(errcodeRet, CL_INVALID_OPERATION);
+            return nullptr;
+        }
+
+        SharedPtr<USMBuffer> buffer(new USMBuffer(SharedPtr<Context>(this)));
+        buffer->SetAllocType(type);
+        buffer->SetDevice(device);
+        buffer->SetAllocFlags(allocFlags);
+        const cl_mem_flags memFlags =
+            adopt != nullptr ? (CL_MEM_USE_HOST_PTR | CL_MEM_USM_ALLOCATION_ZEMYX) : 0;
+        const size_t dims[1] = {size};
+        result = buffer->Initialize(memFlags, nullptr, 1, dims, nullptr, adopt, 0, alignment);
+        if (result < 0)
+        {
+            StoreCode(errcodeRet, result);
+            return nullptr;
+        }
+        void* address = buffer->GetAddress();
+        if ((adopt != nullptr && address != adopt) ||
+            (adopt == nullptr && alignment != 0 &&
+             reinterpret_cast<uintptr_t>(address) % alignment != 0))
+        {
+            StoreCode(errcodeRet, CL_OUT_OF_RESOURCES);
+            return nullptr;
+        }
+        m_usmBuffers[address] = std::move(buffer);
+        StoreCode(errcodeRet, CL_SUCCESS);
+        return address;
+    }
+    catch (const std::bad_alloc&)
+    {
+        StoreCode(errcodeRet, CL_OUT_OF_HOST_MEMORY);
+        return nullptr;
+    }
+}
+
+void* Context::USMHostAlloc(const cl_mem_properties_zemyx* properties, size_t size,
+                            cl_uint alignment, cl_int* errcodeRet)
+{
+    return USMAlloc(CL_MEM_TYPE_HOST_ZEMYX, nullptr, properties, size, nullptr, alignment,
+                    errcodeRet);
+}
+
+void* Context::USMDeviceAlloc(cl_device_id device, const cl_mem_properties_zemyx* properties,
+                              size_t size, cl_uint alignment, cl_int* errcodeRet)
+{
+    return USMAlloc(CL_MEM_TYPE_DEVICE_ZEMYX, device, properties, size, nullptr, alignment,
+                    errcodeRet);
+}
+
+void* Context::USMSharedAlloc(cl_device_id device, const cl_mem_properties_zemyx* properties,
+                              size_t size, cl_uint alignment, cl_int* errcodeRet)
+{
+    return USMAlloc(CL_MEM_TYPE_SHARED_ZEMYX, device, properties, size, nullptr, alignment,
+                    errcodeRet);
+}
+
+cl_int Context::USMDeviceAllocGlobalVariable(cl_device_id device, size_t size, void* address)
+{
+    cl_int result = CL_SUCCESS;
+    USMAlloc(CL_MEM_TYPE_DEVICE_ZEMYX, device, nullptr, size, address, 0, &result);
+    return result;
 }
 
 cl_int Context::USMFree(void* address)
 {
-    std::lock_guard<std::mutex> lock(m_usmMutex);
-    return m_usmGlobalVariables.erase(address) != 0 ? CL_SUCCESS : CL_INVALID_VALUE;
+    SharedPtr<USMBuffer> dropped;
+    Utils::OclAutoWriter lock(&m_usmLock);
+    auto it = m_usmBuffers.find(address);
+    if (it == m_usmBuffers.end())
+        return CL_INVALID_VALUE;
+    // The last reference may go after the lock is left.
+    dropped = std::move(it->second);
+    m_usmBuffers.erase(it);
+    return CL_SUCCESS;
+}
+
+cl_int Context::GetMemAllocInfoZEMYX(const void* address, cl_mem_info_zemyx name,
+                                     size_t valueSize, void* value, size_t* sizeRet) const
+{
+    const SharedPtr<USMBuffer> buffer = GetUSMBufferContainingAddr(address);
+    union
+    {
+        cl_uint u32;
+        cl_ulong u64;
+        void* pointer;
+    } answer{};
+    size_t size = 0;
+    switch (name)
+    {
+    case CL_MEM_ALLOC_FLAGS_ZEMYX:
+        answer.u64 = buffer ? buffer->GetAllocFlags() : 0;
+        size = sizeof(cl_mem_alloc_flags_zemyx);
+        break;
+    case CL_MEM_ALLOC_TYPE_ZEMYX:
+        answer.u32 = buffer ? buffer->GetAllocType() : CL_MEM_TYPE_UNKNOWN_ZEMYX;
+        size = sizeof(cl_unified_shared_memory_type_zemyx);
+        break;
+    case CL_MEM_ALLOC_BASE_PTR_ZEMYX:
+        answer.pointer = buffer ? buffer->GetAddress() : nullptr;
+        size = sizeof(void*);
+        break;
+    case CL_MEM_ALLOC_SIZE_ZEMYX:
+        answer.u64 = buffer ? buffer->GetSize() : 0;
+        size = sizeof(size_t);
+        break;
+    case CL_MEM_ALLOC_DEVICE_ZEMYX:
+        answer.pointer = buffer && buffer->GetAllocType() != CL_MEM_TYPE_HOST_ZEMYX
+                             ? static_cast<void*>(buffer->GetDevice())
+                             : nullptr;
+        size = sizeof(cl_device_id);
+        break;
+    default:
+        return CL_INVALID_VALUE;
+    }
+    if (value != nullptr)
+    {
+        if (valueSize < size)
+            return CL_INVALID_VALUE;
+        std::memcpy(value, &answer, size);
+    }
+    if (sizeRet)
+        *sizeRet = size;
+    return CL_SUCCESS;
+}
+
+cl_int Context::SetKernelExecInfo(const SharedPtr<Kernel>& kernel, cl_kernel_exec_info name,
+                                  size_t valueSize, const void* value)
+{
+    auto readBoolean = [&](bool supported, auto store) -> cl_int
+    {
+        if (valueSize < sizeof(cl_uint))
+            return CL_INVALID_VALUE;
+        cl_uint flag = 0;
+        std::memcpy(&flag, value, sizeof(flag));
+        if (flag == 1 && !supported)
+            return CL_INVALID_OPERATION;
+        store(flag == 1);
+        return CL_SUCCESS;
+    };
+    switch (name)
+    {
+    case CL_KERNEL_EXEC_INFO_SVM_FINE_GRAIN_SYSTEM:
+        return readBoolean(m_bFineGrainSystemSVM,
+                           [&](bool on) { kernel->SetSvmFineGrainSystem(on); });
+    case CL_KERNEL_EXEC_INFO_INDIRECT_HOST_ACCESS_ZEMYX:
+        return readBoolean(m_usmCapabilities[0],
+                           [&](bool on)
+                           {
+                               kernel->SetUsmIndirectAccess(on, kernel->IsUsmIndirectDevice(),
+                                                            kernel->IsUsmIndirectShared());
+                           });
+    case CL_KERNEL_EXEC_INFO_INDIRECT_DEVICE_ACCESS_ZEMYX:
+        return readBoolean(m_usmCapabilities[1],
+                           [&](bool on)
+                           {
+                               kernel->SetUsmIndirectAccess(kernel->IsUsmIndirectHost(), on,
+                                                            kernel->IsUsmIndirectShared());
+                           });
+    case CL_KERNEL_EXEC_INFO_INDIRECT_SHARED_ACCESS_ZEMYX:
+        return readBoolean(
+            m_usmCapabilities[2] || m_usmCapabilities[3] || m_usmCapabilities[4],
+            [&](bool on)
+            {
+                kernel->SetUsmIndirectAccess(kernel->IsUsmIndirectHost(),
+                                             kernel->IsUsmIndirectDevice(), on);
+            });
+    case CL_KERNEL_EXEC_INFO_DISPATCH_TYPE_ZEMYX:
+    {
+        if (valueSize < sizeof(cl_uint))
+            return CL_INVALID_VALUE;
+        cl_uint type = 0;
+        std::memcpy(&type, value, sizeof(type));
+        if (type > CL_KERNEL_EXEC_INFO_DISPATCH_TYPE_CONCURRENT_ZEMYX)
+            return CL_INVALID_OPERATION;
+        kernel->SetDispatchType(type);
+        return CL_SUCCESS;
+    }
+    case CL_KERNEL_EXEC_INFO_SVM_PTRS:
+    {
+        if (valueSize == 0 || valueSize % sizeof(void*) != 0)
+            return CL_INVALID_VALUE;
+        const size_t count = valueSize / sizeof(void*);
+        std::vector<SharedPtr<SVMBuffer>> buffers;
+        buffers.reserve(count);
+        for (size_t i = 0; i < count; ++i)
+        {
+            const void* pointer = nullptr;
+            std::memcpy(&pointer, static_cast<const char*>(value) + i * sizeof(void*),
+                        sizeof(pointer));
+            SharedPtr<SVMBuffer> buffer = GetSVMBufferContainingAddr(pointer);
+            if (!buffer)
+                return CL_INVALID_VALUE;
+            buffers.push_back(std::move(buffer));
+        }
+        kernel->SetNonArgSvmBuffers(buffers);
+        return CL_SUCCESS;
+    }
+    case CL_KERNEL_EXEC_INFO_USM_PTRS_ZEMYX:
+    {
+        if (valueSize == 0 || valueSize % sizeof(void*) != 0)
+            return CL_INVALID_VALUE;
+        const size_t count = valueSize / sizeof(void*);
+        std::vector<SharedPtr<USMBuffer>> buffers;
+        buffers.reserve(count);
+        for (size_t i = 0; i < count; ++i)
+        {
+            const void* pointer = nullptr;
+            std::memcpy(&pointer, static_cast<const char*>(value) + i * sizeof(void*),
+                        sizeof(pointer));
+            if (SharedPtr<USMBuffer> buffer = GetUSMBufferContainingAddr(pointer))
+                buffers.push_back(std::move(buffer));
+            // System memory stays what it is: with shared-system support a
+            // kernel may reach it anyway, and nothing is registered for it.
+            else if (!m_usmCapabilities[4])
+                return CL_INVALID_OPERATION;
+        }
+        kernel->SetNonArgUsmBuffers(buffers);
+        return CL_SUCCESS;
+    }
+    default:
+        return CL_INVALID_VALUE;
+    }
 }
 
 Utils::OclOsDependentEvent* Context::GetOSEvent()

@@ -7,12 +7,14 @@
 #include "OCLObject.h"
 #include "OCLObjectsMap.h"
 #include "OclOsDependentEvent.h"
+#include "OclReaderWriterLock.h"
 #include "ReferenceCountedObject.h"
 #include "SharedPtr.h"
 #include "ocl_entry_points.h"
 #include "ocl_prof_data.h"
 
 #include <CL/cl.h>
+#include <CL/cl_ext_zemyx.h>
 
 #include <atomic>
 #include <cstdint>
@@ -37,10 +39,11 @@ namespace Zemyx::OpenCL::Framework
 
 class ContextModule;
 class Device;
+class Kernel;
 class Program;
 class Sampler;
-class SVMBufferStandIn;
-class USMBufferStandIn;
+class SVMBuffer;
+class USMBuffer;
 
 using ContextNotifyFn = void(CL_CALLBACK*)(const char* errinfo, const void* privateInfo,
                                            size_t size, void* userData);
@@ -120,9 +123,9 @@ public:
     /// Parses a CL_CONFIG_CPU_FORCE_WORK_GROUP_SIZE text into `sizes`.
     static bool ParseForcedWGSize(const std::string& text, std::vector<uint64_t>& sizes);
 
-    /// True when the address lies in an SVM allocation of the context; no SVM
-    /// allocation is registered with a context yet.
-    bool IsSVMPointer(const void* ptr) const { return false; }
+    /// True when the address is not null and lies in an SVM allocation of the
+    /// context.
+    bool IsSVMPointer(const void* ptr) const;
     bool IsFineGrainSystemSVM() const { return m_bFineGrainSystemSVM; }
     /// USM access capabilities: host, device, single-device shared,
     /// cross-device shared, shared system.
@@ -194,20 +197,59 @@ public:
     SharedPtr<Sampler> GetSampler(cl_sampler handle);
     OCLObjectsMap<_cl_sampler_int, _cl_context_int>& GetSamplersMap() { return m_mapSamplers; }
 
-    // Shared allocations, as kernel arguments find them.
-    /// The SVM allocation whose range holds the address; none is registered
-    /// with a context yet, so always empty.
-    SharedPtr<SVMBufferStandIn> GetSVMBufferContainingAddr(const void* address);
-    /// The USM allocation whose range holds the address; always empty, as
-    /// above.
-    SharedPtr<USMBufferStandIn> GetUSMBufferContainingAddr(const void* address);
-    /// Registers a program's global variable (an existing device range) as a
-    /// device USM allocation; an address registered before stays as it is.
-    /// Always 0.
+    // Shared allocations. Each family has a registry from start address to
+    // allocation; a lookup takes a counted reference under the family's
+    // lock, so the allocation outlives its free while a user holds it.
+    /// An SVM allocation of `size` bytes (1 up to the maximum allocation
+    /// size) aligned to `alignment` (0 means 128); null when the access part
+    /// of the flags is not 0, 1, 2 or 4, a device lacks the fine-grain
+    /// capability asked for, or the memory cannot be had.
+    void* SVMAlloc(cl_svm_mem_flags flags, size_t size, cl_uint alignment);
+    /// Drops the allocation that starts at the address; other addresses
+    /// change nothing.
+    void SVMFree(void* address);
+    /// The SVM allocation whose range holds the address (its end excluded),
+    /// or empty.
+    SharedPtr<SVMBuffer> GetSVMBufferContainingAddr(const void* address) const;
+    /// The USM allocation whose range holds the address, or empty.
+    SharedPtr<USMBuffer> GetUSMBufferContainingAddr(const void* address) const;
+
+    /// A USM allocation of `type` (host, device or shared); with `adopt` the
+    /// allocation is that memory (an address already registered answers
+    /// itself). The code goes to `errcodeRet` when given; null on failure,
+    /// with every registry as it was.
+    void* USMAlloc(cl_unified_shared_memory_type_zemyx type, cl_device_id device,
+                   const cl_mem_properties_zemyx* properties, size_t size, void* adopt,
+                   cl_uint alignment, cl_int* errcodeRet);
+    /// The allocation flags of a property list: 0 or
+    /// CL_MEM_ALLOC_WRITE_COMBINED_ZEMYX; a key other than
+    /// CL_MEM_ALLOC_FLAGS_ZEMYX, that key twice or a value other than 1 is
+    /// CL_INVALID_PROPERTY.
+    static cl_mem_alloc_flags_zemyx ParseUSMAllocProperties(
+        const cl_mem_properties_zemyx* properties, cl_int* errcodeRet);
+    void* USMHostAlloc(const cl_mem_properties_zemyx* properties, size_t size, cl_uint alignment,
+                       cl_int* errcodeRet);
+    void* USMDeviceAlloc(cl_device_id device, const cl_mem_properties_zemyx* properties,
+                         size_t size, cl_uint alignment, cl_int* errcodeRet);
+    void* USMSharedAlloc(cl_device_id device, const cl_mem_properties_zemyx* properties,
+                         size_t size, cl_uint alignment, cl_int* errcodeRet);
+    /// Registers a program's global variable (existing storage) as a device
+    /// USM allocation; an address registered before stays as it is.
     cl_int USMDeviceAllocGlobalVariable(cl_device_id device, size_t size, void* address);
-    /// Drops a USM registration: 0, or CL_INVALID_VALUE when the address has
-    /// none.
+    /// Drops the USM allocation that starts at the address: 0, or
+    /// CL_INVALID_VALUE for any other address.
     cl_int USMFree(void* address);
+    /// clGetMemAllocInfo of any address: an address outside every USM
+    /// allocation answers the unknown type, null, 0.
+    cl_int GetMemAllocInfoZEMYX(const void* address, cl_mem_info_zemyx name, size_t valueSize,
+                                void* value, size_t* sizeRet) const;
+    /// clSetKernelExecInfo on a kernel of this context (`value` not null). A
+    /// refused call leaves the kernel as it was.
+    cl_int SetKernelExecInfo(const SharedPtr<Kernel>& kernel, cl_kernel_exec_info name,
+                             size_t valueSize, const void* value);
+    /// Every registered start address of each family (teardown and tests).
+    std::vector<void*> GetSVMAddresses() const;
+    std::vector<void*> GetUSMAddresses() const;
 
     /// An idle OS event from the context's pool, oldest first, or a new one
     /// in manual-reset mode when the pool is empty; never null.
@@ -278,10 +320,12 @@ private:
     std::deque<Utils::OclOsDependentEvent*> m_osEventPool;
     std::atomic<uint64_t> m_osEventsCreated{0};
 
-    /// Global variables of finalized programs, by address, with their size;
-    /// guarded by m_usmMutex.
-    std::mutex m_usmMutex;
-    std::map<void*, size_t> m_usmGlobalVariables;
+    /// The shared allocations by start address. Lock order: the USM lock may
+    /// be taken under the module's allocation mutex, never the other way.
+    mutable Utils::OclReaderWriterLock m_svmLock;
+    std::map<void*, SharedPtr<SVMBuffer>> m_svmBuffers;
+    mutable Utils::OclReaderWriterLock m_usmLock;
+    std::map<void*, SharedPtr<USMBuffer>> m_usmBuffers;
 
     /// The build service of this context's programs, bound to it.
     std::unique_ptr<IProgramService> m_pProgramService;

@@ -2,6 +2,7 @@
 
 #include "ClErrorCodes.h"
 #include "ContextModuleResults.h"
+#include "SharedBuffer.h"
 #include "Kernel.h"
 #include "MemoryObject.h"
 #include "MemoryObjectCreators.h"
@@ -147,6 +148,10 @@ void ContextModule::RemoveAllMemObjects(bool keepStorage)
             usm.swap(m_usmAllocations);
             waits.swap(m_usmFreeWaitEvents);
         }
+        for (auto& [address, context] : svm)
+            context->SVMFree(address);
+        for (auto& [address, context] : usm)
+            context->USMFree(address);
     }
 
     std::lock_guard<std::mutex> lock(m_mappedMutex);
@@ -379,10 +384,26 @@ cl_mem ContextModule::CreateBufferImpl(cl_context context, cl_mem_flags flags, s
     if (wantsHostPtr != (hostPtr != nullptr))
         return FailWithCode<_cl_mem>(errcodeRet, CL_INVALID_HOST_PTR);
 
-    // No SVM allocation is registered with a context yet, so every host
-    // pointer is plain host memory.
+    // A host pointer inside an SVM allocation: the whole range must lie in
+    // it, and a buffer that uses the pointer is a window into the allocation.
     SharedPtr<MemoryObject> object;
-    cl_int result = found->CreateBuffer(flags, size, hostPtr, &object);
+    cl_int result = CL_SUCCESS;
+    SharedPtr<SVMBuffer> svm = hostPtr ? found->GetSVMBufferContainingAddr(hostPtr)
+                                       : SharedPtr<SVMBuffer>();
+    if (svm && wantsHostPtr && !svm->Holds(hostPtr, size))
+        return FailWithCode<_cl_mem>(errcodeRet, CL_INVALID_BUFFER_SIZE);
+    if (svm && (flags & CL_MEM_USE_HOST_PTR))
+    {
+        const cl_buffer_region region = {
+            static_cast<size_t>(static_cast<char*>(hostPtr) - static_cast<char*>(svm->GetAddress())),
+            size};
+        result = found->CreateSubBuffer(SharedPtr<MemoryObject>(svm.GetPtr()), flags,
+                                        CL_BUFFER_CREATE_TYPE_REGION, &region, &object, false);
+        if (result >= 0)
+            object->UpdateHostPtr(object->GetFlags(), hostPtr);
+    }
+    else
+        result = found->CreateBuffer(flags, size, hostPtr, &object);
     if (result < 0)
         return FailWithCode<_cl_mem>(errcodeRet, NarrowFrameworkCode(result));
     result = m_mapMemObjects.AddObject(object, false);
@@ -438,16 +459,43 @@ cl_mem ContextModule::CreateSubBuffer(cl_mem buffer, cl_mem_flags flags,
     if (object->GetType() != CL_MEM_OBJECT_BUFFER || !context)
         return FailWithCode<_cl_mem>(errcodeRet, CL_INVALID_MEM_OBJECT);
     // A buffer with a parent is a sub-buffer; only buffers over SVM memory,
-    // which carry their allocation as parent, may be divided, and there are
-    // none yet.
-    cl_mem parent = nullptr;
-    if (object->GetInfo(CL_MEM_ASSOCIATED_MEMOBJECT, sizeof(parent), &parent, nullptr) !=
-            CL_SUCCESS ||
-        parent != nullptr)
-        return FailWithCode<_cl_mem>(errcodeRet, CL_INVALID_MEM_OBJECT);
-
+    // which carry their allocation as parent, may be divided. Their
+    // sub-buffers are windows into the allocation too, with the region
+    // counted from the buffer's own start and held within its size.
     SharedPtr<MemoryObject> sub;
-    result = context->CreateSubBuffer(object, flags, createType, createInfo, &sub, true);
+    if (const SharedPtr<MemoryObject>& parent = object->GetParent())
+    {
+        auto* svm = dynamic_cast<SVMBuffer*>(parent.GetPtr());
+        if (!svm)
+            return FailWithCode<_cl_mem>(errcodeRet, CL_INVALID_MEM_OBJECT);
+        if (createType != CL_BUFFER_CREATE_TYPE_REGION || createInfo == nullptr)
+            return FailWithCode<_cl_mem>(errcodeRet, CL_INVALID_VALUE);
+        const auto* region = static_cast<const cl_buffer_region*>(createInfo);
+        if (region->size == 0)
+            return FailWithCode<_cl_mem>(errcodeRet, CL_INVALID_BUFFER_SIZE);
+        const size_t ownSize = object->GetSize();
+        if (region->origin > ownSize || region->size > ownSize - region->origin)
+            return FailWithCode<_cl_mem>(errcodeRet, CL_INVALID_VALUE);
+        if (object->ValidateChildFlags(flags) != CL_SUCCESS)
+            return FailWithCode<_cl_mem>(errcodeRet, CL_INVALID_VALUE);
+        constexpr cl_mem_flags kAccess = CL_MEM_READ_WRITE | CL_MEM_WRITE_ONLY | CL_MEM_READ_ONLY;
+        constexpr cl_mem_flags kHostAccess =
+            CL_MEM_HOST_WRITE_ONLY | CL_MEM_HOST_READ_ONLY | CL_MEM_HOST_NO_ACCESS;
+        cl_mem_flags subFlags = flags | (object->GetFlags() & CL_MEM_USE_HOST_PTR);
+        if ((flags & kAccess) == 0)
+            subFlags |= object->GetFlags() & kAccess;
+        if ((flags & kHostAccess) == 0)
+            subFlags |= object->GetFlags() & kHostAccess;
+        const cl_buffer_region inAllocation = {object->GetParentOffset() + region->origin,
+                                               region->size};
+        result = context->CreateSubBuffer(parent, subFlags, CL_BUFFER_CREATE_TYPE_REGION,
+                                          &inAllocation, &sub, true);
+        if (result >= 0)
+            sub->UpdateHostPtr(sub->GetFlags(),
+                               static_cast<char*>(svm->GetAddress()) + inAllocation.origin);
+    }
+    else
+        result = context->CreateSubBuffer(object, flags, createType, createInfo, &sub, true);
     if (result < 0)
         return FailWithCode<_cl_mem>(errcodeRet, NarrowFrameworkCode(result));
     result = m_mapMemObjects.AddObject(sub, false);

@@ -23,6 +23,7 @@ struct cl_prog_gv;
 namespace Zemyx::OpenCL::Framework
 {
 
+class EventsManager;
 class Kernel;
 class MemoryObject;
 class PlatformModule;
@@ -240,6 +241,48 @@ public:
                                           const char* gvName, size_t* gvSizeRet,
                                           void** gvPointerRet, cl_prog_gv* gvRecord);
 
+    // Shared virtual memory and unified shared memory. The module files every
+    // address it hands out with its context; the context keeps the
+    // allocation itself.
+    /// Null for an unknown context, flags outside 0xC07, atomics without
+    /// fine grain, size 0, or an alignment that is not 0 or a power of two
+    /// up to 128; otherwise the context's answer.
+    void* SVMAlloc(cl_context context, cl_svm_mem_flags flags, size_t size, cl_uint alignment);
+    /// Nothing for an unknown context or null; frees only a start address.
+    void SVMFree(cl_context context, void* address);
+    /// The free of SVMFree once the context is known (an enqueued SVM free).
+    void FreeSVMOfContext(Context& context, void* address);
+    void* USMHostAlloc(cl_context context, const cl_mem_properties_zemyx* properties, size_t size,
+                       cl_uint alignment, cl_int* errcodeRet);
+    void* USMDeviceAlloc(cl_context context, cl_device_id device,
+                         const cl_mem_properties_zemyx* properties, size_t size,
+                         cl_uint alignment, cl_int* errcodeRet);
+    void* USMSharedAlloc(cl_context context, cl_device_id device,
+                         const cl_mem_properties_zemyx* properties, size_t size,
+                         cl_uint alignment, cl_int* errcodeRet);
+    /// Frees any start address of the context's USM registry at once.
+    cl_int USMFree(cl_context context, void* address);
+    /// Waits for the commands still using the allocation, then frees it;
+    /// only addresses this module's allocation calls returned.
+    cl_int USMBlockingFree(cl_context context, void* address);
+    cl_int GetMemAllocInfoZEMYX(cl_context context, const void* address, cl_mem_info_zemyx name,
+                                size_t valueSize, void* value, size_t* sizeRet);
+    /// A command using the USM allocation at `address` was enqueued, or
+    /// completed: blocking frees wait for the registered events.
+    void RegisterUSMFreeWaitEvent(const void* address, std::shared_ptr<_cl_event> event);
+    void UnregisterUSMFreeWaitEvent(const void* address, cl_event event);
+    /// The events manager that knows the free-wait events: the execution
+    /// module's over this module. Clearing names the manager that goes, so a
+    /// later module's stays.
+    void SetFreeWaitEventsManager(EventsManager* manager, EventsManager* leaving = nullptr);
+    /// How many events wait under the address (tests).
+    size_t GetUSMFreeWaitEventCount(const void* address);
+
+    cl_int SetKernelExecInfo(cl_kernel kernel, cl_kernel_exec_info name, size_t valueSize,
+                             const void* value);
+    cl_int SetKernelArgSVMPointer(cl_kernel kernel, cl_uint argIndex, const void* argValue);
+    cl_int SetKernelArgUSMPointer(cl_kernel kernel, cl_uint argIndex, const void* argValue);
+
     /// The build service of a context being constructed.
     std::unique_ptr<IProgramService> MakeProgramService(Context& context);
 
@@ -330,6 +373,8 @@ private:
     std::map<void*, SharedPtr<Context>> m_usmAllocations;
     std::map<const void*, std::list<std::shared_ptr<_cl_event>>> m_usmFreeWaitEvents;
     std::mutex m_allocationMutex;
+    /// Guarded by m_allocationMutex.
+    EventsManager* m_pFreeWaitEventsManager = nullptr;
     /// Lock order: this mutex, then a memory object's mapped-region lock
     /// (objects register after leaving their own lock).
     std::mutex m_mappedMutex;

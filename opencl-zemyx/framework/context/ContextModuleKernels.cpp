@@ -92,12 +92,12 @@ cl_kernel ContextModule::CloneKernel(cl_kernel sourceKernel, cl_int* errcodeRet)
     }
 
     clone->SetSvmFineGrainSystem(source->IsSvmFineGrainSystem());
-    std::vector<SharedPtr<SVMBufferStandIn>> svmBuffers;
+    std::vector<SharedPtr<SVMBuffer>> svmBuffers;
     source->GetNonArgSvmBuffers(svmBuffers);
     clone->SetNonArgSvmBuffers(svmBuffers);
     clone->SetUsmIndirectAccess(source->IsUsmIndirectHost(), source->IsUsmIndirectDevice(),
                                 source->IsUsmIndirectShared());
-    std::vector<SharedPtr<USMBufferStandIn>> usmBuffers;
+    std::vector<SharedPtr<USMBuffer>> usmBuffers;
     source->GetNonArgUsmBuffers(usmBuffers);
     clone->SetNonArgUsmBuffers(usmBuffers);
 

@@ -17,6 +17,7 @@
 #include "events_manager.h"
 #include "memory_commands.h"
 #include "ocl_command_queue_base.h"
+#include "svm_commands.h"
 
 #include <cstdint>
 
@@ -265,7 +266,7 @@ cl_int ExecutionModule::EnqueueLibraryCopy(const SharedPtr<IOclCommandQueueBase>
     {
         std::vector<const void*> usmPointers;
         auto listed = [&](const void* pointer) {
-            SharedPtr<USMBufferStandIn> allocation = context->GetUSMBufferContainingAddr(pointer);
+            SharedPtr<USMBuffer> allocation = context->GetUSMBufferContainingAddr(pointer);
             return allocation ? static_cast<const void*>(allocation->GetBackingStoreData(nullptr))
                               : pointer;
         };
@@ -703,7 +704,7 @@ cl_int ExecutionModule::EnqueueMigrateMemObjects(cl_command_queue queue, cl_uint
                                                  const cl_mem* memObjects,
                                                  cl_mem_migration_flags flags,
                                                  cl_uint numEvents, const cl_event* waitList,
-                                                 cl_event*, Utils::ApiLogger*)
+                                                 cl_event* event, Utils::ApiLogger* logger)
 {
     cl_int result = CheckWaitList(numEvents, waitList);
     if (result != CL_SUCCESS)
@@ -712,9 +713,22 @@ cl_int ExecutionModule::EnqueueMigrateMemObjects(cl_command_queue queue, cl_uint
         (flags & ~cl_mem_migration_flags(CL_MIGRATE_MEM_OBJECT_HOST |
                                          CL_MIGRATE_MEM_OBJECT_CONTENT_UNDEFINED)) != 0)
         return CL_INVALID_VALUE;
-    if (!GetHostCommandQueue(queue))
+    SharedPtr<IOclCommandQueueBase> hostQueue = GetHostCommandQueue(queue);
+    if (!hostQueue)
         return CL_INVALID_COMMAND_QUEUE;
-    return CL_INVALID_OPERATION;
+    for (cl_uint i = 0; i < numMemObjects; ++i)
+    {
+        SharedPtr<MemoryObject> object = m_pContextModule->GetMemoryObject(memObjects[i]);
+        if (!object)
+            return CL_INVALID_MEM_OBJECT;
+        if (!object->GetContext() || object->GetContext()->GetId() != hostQueue->GetContextId())
+            return CL_INVALID_CONTEXT;
+    }
+    // The device's memory is the host's: a migration moves nothing and
+    // completes in queue order.
+    return SubmitCommand(hostQueue,
+                         new RuntimeNoopCommand(CL_COMMAND_MIGRATE_MEM_OBJECTS, numEvents != 0),
+                         CL_FALSE, numEvents, waitList, event, logger);
 }
 
 } // namespace Zemyx::OpenCL::Framework

@@ -163,6 +163,9 @@ void Command::NotifyCmdStatusChanged(cl_uint status, cl_int error, cl_ulong time
     }
     m_returnCode = error;
     CommandDone();
+    // Done with the memory: blocking frees stop waiting for this command.
+    if (!m_usmPtrList.empty() && m_pCommandQueue)
+        m_pCommandQueue->UnregisterUsmFreeWaits(*this, event.GetHandle());
     // The command's own reference keeps the event alive across the
     // notifications, in which the queue may drop its list reference.
     SharedPtr<QueueEvent> ownReference = std::move(m_Event);

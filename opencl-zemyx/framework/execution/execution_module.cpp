@@ -42,6 +42,8 @@ cl_int ExecutionModule::Initialize(ocl_entry_points* entryPoints, OCLConfig* con
     m_pOclCommandQueueMap = new QueueMap();
     m_pOclCommandBufferMap = new CommandBufferMap();
     m_pEventsManager = new EventsManager();
+    if (m_pContextModule != nullptr)
+        m_pContextModule->SetFreeWaitEventsManager(m_pEventsManager);
     m_pOclEntryPoints = entryPoints;
     m_pProfData = profData;
     m_iOpenCLVersion = config != nullptr ? config->GetOpenCLVersion() : 7;
@@ -56,6 +58,8 @@ cl_int ExecutionModule::Initialize(ocl_entry_points* entryPoints, OCLConfig* con
 
 cl_int ExecutionModule::Release()
 {
+    if (m_pContextModule != nullptr && m_pEventsManager != nullptr)
+        m_pContextModule->SetFreeWaitEventsManager(nullptr, m_pEventsManager);
     delete m_pEventsManager;
     m_pEventsManager = nullptr;
     delete m_pOclCommandQueueMap;

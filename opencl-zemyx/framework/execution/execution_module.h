@@ -28,6 +28,8 @@ class CommandBuffer;
 class Context;
 class ContextModule;
 class MemoryObject;
+class SVMBuffer;
+class USMBuffer;
 class EventsManager;
 class FissionableDevice;
 class IOclCommandQueueBase;
@@ -198,8 +200,8 @@ public:
     cl_int EnqueueUnmapMemObject(cl_command_queue queue, cl_mem memObj, void* mappedPtr,
                                  cl_uint numEvents, const cl_event* waitList, cl_event* event,
                                  Utils::ApiLogger* logger);
-    /// Answers CL_INVALID_OPERATION once the arguments pass: there is no
-    /// migration command.
+    /// All memory is the host's: once the objects are checked (-38 unknown,
+    /// -34 of another context) the migration is a command without work.
     cl_int EnqueueMigrateMemObjects(cl_command_queue queue, cl_uint numMemObjects,
                                     const cl_mem* memObjects, cl_mem_migration_flags flags,
                                     cl_uint numEvents, const cl_event* waitList,
@@ -232,6 +234,77 @@ public:
                               bool srcIsSvm, bool srcIsUsm, cl_bool blocking, cl_uint numEvents,
                               const cl_event* waitList, cl_event* event, Utils::ApiLogger* logger,
                               cl_command_type commandType);
+
+    // ---- SVM and USM -------------------------------------------------------------
+
+    using SVMFreeCallback = void(CL_CALLBACK*)(cl_command_queue, cl_uint, void**, void*);
+    cl_int EnqueueSVMFree(cl_command_queue queue, cl_uint numPointers, void** pointers,
+                          SVMFreeCallback callback, void* userData, cl_uint numEvents,
+                          const cl_event* waitList, cl_event* event, Utils::ApiLogger* logger);
+    /// The argument checks of an SVM copy shared with its recording form:
+    /// -30 null pointer, -36 no queue, -8 overlap, -30 a range that leaves its
+    /// allocation. The allocations the pointers lie in come back (empty for
+    /// system memory, which includes another context's allocations).
+    cl_int CheckSVMMemcpyParams(const SharedPtr<IOclCommandQueueBase>& queue, void* dst,
+                                const void* src, size_t size, SharedPtr<SVMBuffer>& dstAlloc,
+                                SharedPtr<SVMBuffer>& srcAlloc);
+    cl_int EnqueueSVMMemcpy(cl_command_queue queue, cl_bool blocking, void* dst, const void* src,
+                            size_t size, cl_uint numEvents, const cl_event* waitList,
+                            cl_event* event, Utils::ApiLogger* logger);
+    cl_int EnqueueSVMMemFill(cl_command_queue queue, void* ptr, const void* pattern,
+                             size_t patternSize, size_t size, cl_uint numEvents,
+                             const cl_event* waitList, cl_event* event, Utils::ApiLogger* logger);
+    cl_int EnqueueSVMMap(cl_command_queue queue, cl_bool blocking, cl_map_flags flags, void* ptr,
+                         size_t size, cl_uint numEvents, const cl_event* waitList,
+                         cl_event* event, Utils::ApiLogger* logger);
+    cl_int EnqueueSVMUnmap(cl_command_queue queue, void* ptr, cl_uint numEvents,
+                           const cl_event* waitList, cl_event* event, Utils::ApiLogger* logger);
+    cl_int EnqueueSVMMigrateMem(cl_command_queue queue, cl_uint numPointers,
+                                const void** pointers, const size_t* sizes,
+                                cl_mem_migration_flags flags, cl_uint numEvents,
+                                const cl_event* waitList, cl_event* event,
+                                Utils::ApiLogger* logger);
+    /// A byte-uniform fill of at least 512 bytes as the library kernel "set"
+    /// or "set_zero" reporting `type`; 0 when enqueued, anything else sends
+    /// the caller to its own command.
+    cl_int EnqueueLibrarySet(const SharedPtr<IOclCommandQueueBase>& queue, void* ptr,
+                             const void* pattern, size_t patternSize, size_t size, bool isSvm,
+                             bool isUsm, cl_uint numEvents, const cl_event* waitList,
+                             cl_event* event, Utils::ApiLogger* logger, cl_command_type type);
+    /// Whether the queue's device may reach the allocation (empty: system
+    /// memory).
+    static bool CanAccessUSM(const SharedPtr<IOclCommandQueueBase>& queue,
+                             const SharedPtr<USMBuffer>& alloc);
+    cl_int EnqueueUSMMemset(cl_command_queue queue, void* dst, cl_int value, size_t size,
+                            cl_uint numEvents, const cl_event* waitList, cl_event* event,
+                            Utils::ApiLogger* logger);
+    cl_int EnqueueUSMMemFill(cl_command_queue queue, void* dst, const void* pattern,
+                             size_t patternSize, size_t size, cl_uint numEvents,
+                             const cl_event* waitList, cl_event* event, Utils::ApiLogger* logger);
+    cl_int EnqueueUSMMemcpy(cl_command_queue queue, cl_bool blocking, void* dst, const void* src,
+                            size_t size, cl_uint numEvents, const cl_event* waitList,
+                            cl_event* event, Utils::ApiLogger* logger);
+    cl_int EnqueueUSMMigrateMem(cl_command_queue queue, const void* ptr, size_t size,
+                                cl_mem_migration_flags flags, cl_uint numEvents,
+                                const cl_event* waitList, cl_event* event,
+                                Utils::ApiLogger* logger);
+    cl_int EnqueueUSMMemAdvise(cl_command_queue queue, const void* ptr, size_t size,
+                               cl_mem_advice_zemyx advice, cl_uint numEvents,
+                               const cl_event* waitList, cl_event* event,
+                               Utils::ApiLogger* logger);
+
+    /// Copies between host memory and a global variable of a program built
+    /// for the queue's device, within the variable and as its host access
+    /// allows (-59 otherwise).
+    cl_int EnqueueReadGlobalVariable(cl_command_queue queue, cl_program program,
+                                     const char* name, bool blocking, size_t size, size_t offset,
+                                     void* ptr, cl_uint numEvents, const cl_event* waitList,
+                                     cl_event* event, Utils::ApiLogger* logger);
+    cl_int EnqueueWriteGlobalVariable(cl_command_queue queue, cl_program program,
+                                      const char* name, bool blocking, size_t size, size_t offset,
+                                      const void* ptr, cl_uint numEvents,
+                                      const cl_event* waitList, cl_event* event,
+                                      Utils::ApiLogger* logger);
 
     // ---- kernels ---------------------------------------------------------------
 
@@ -386,6 +459,19 @@ private:
                                  SharedPtr<MemoryObject>& bufferOut);
     /// Attaches, initialises and enqueues the command; destroys it when the
     /// queue did not take it.
+    /// -57 unless the queue's events manager accepts the wait list.
+    cl_int CheckEventList(const SharedPtr<IOclCommandQueueBase>& queue, cl_uint numEvents,
+                          const cl_event* waitList);
+    cl_int EnqueueGlobalVariableCopy(cl_command_queue queue, cl_program program,
+                                     const char* name, bool blocking, size_t size, size_t offset,
+                                     void* hostPtr, bool read, cl_uint numEvents,
+                                     const cl_event* waitList, cl_event* event,
+                                     Utils::ApiLogger* logger);
+    /// The USM fill behind memset and fill, once the pattern passed.
+    cl_int EnqueueUSMFillCommon(cl_command_queue queue, void* dst, const void* pattern,
+                                size_t patternSize, size_t size, cl_uint numEvents,
+                                const cl_event* waitList, cl_event* event,
+                                Utils::ApiLogger* logger);
     static cl_int SubmitCommand(const SharedPtr<IOclCommandQueueBase>& queue, Command* command,
                                 cl_bool blocking, cl_uint numEvents, const cl_event* waitList,
                                 cl_event* event, Utils::ApiLogger* logger);

@@ -149,7 +149,7 @@ cl_int NDRangeKernelCommand::Init()
         if (m_pKernel->IsSvmFineGrainSystem() &&
             (svmCapabilities & CL_DEVICE_SVM_FINE_GRAIN_SYSTEM) == 0)
             return CL_INVALID_OPERATION;
-        std::vector<SharedPtr<SVMBufferStandIn>> buffers;
+        std::vector<SharedPtr<SVMBuffer>> buffers;
         m_pKernel->GetNonArgSvmBuffers(buffers);
         m_svmDescriptors.assign(buffers.size(), nullptr);
         for (size_t i = 0; i < buffers.size(); ++i)
@@ -165,13 +165,46 @@ cl_int NDRangeKernelCommand::Init()
     const cl_ulong crossDevice =
         m_pDevice->GetUSMCapabilities(CL_DEVICE_CROSS_DEVICE_SHARED_MEM_CAPABILITIES_ZEMYX);
     const uint32_t queueContextId = m_pCommandQueue->GetContextId();
-    std::vector<SharedPtr<USMBufferStandIn>> usmBuffers;
+    std::vector<SharedPtr<USMBuffer>> usmBuffers;
     m_pKernel->GetNonArgUsmBuffers(usmBuffers);
-    // Which device capability and indirect-access setting an allocation
-    // needs depends on its type, which USM allocations do not carry yet: a
-    // kernel given any is refused.
-    if (!usmBuffers.empty())
-        return CL_INVALID_OPERATION;
+    // An allocation the kernel reaches indirectly needs the kernel's
+    // indirect-access flag of its type and the device's capability for it,
+    // and one tied to another device cross-device sharing.
+    m_usmDescriptors.clear();
+    for (const SharedPtr<USMBuffer>& allocation : usmBuffers)
+    {
+        bool allowed = false;
+        switch (allocation->GetAllocType())
+        {
+        case CL_MEM_TYPE_HOST_ZEMYX:
+            allowed = m_pKernel->IsUsmIndirectHost() &&
+                      m_pDevice->GetUSMCapabilities(CL_DEVICE_HOST_MEM_CAPABILITIES_ZEMYX) != 0;
+            break;
+        case CL_MEM_TYPE_DEVICE_ZEMYX:
+            allowed = m_pKernel->IsUsmIndirectDevice() &&
+                      m_pDevice->GetUSMCapabilities(CL_DEVICE_DEVICE_MEM_CAPABILITIES_ZEMYX) != 0;
+            break;
+        case CL_MEM_TYPE_SHARED_ZEMYX:
+            allowed = m_pKernel->IsUsmIndirectShared() &&
+                      m_pDevice->GetUSMCapabilities(
+                          CL_DEVICE_SINGLE_DEVICE_SHARED_MEM_CAPABILITIES_ZEMYX) != 0;
+            break;
+        default:
+            break;
+        }
+        const cl_device_id tiedTo = allocation->GetDevice();
+        if (tiedTo != nullptr && tiedTo != m_pDevice->GetHandle() && crossDevice == 0)
+            allowed = false;
+        if (!allowed)
+            return CL_INVALID_OPERATION;
+        AddToMemoryObjectArgList(m_MemOclObjects, allocation.GetPtr(),
+                                 MemoryObject::MEMOBJ_READ_WRITE);
+        IOCLDevMemoryObject* descriptor = nullptr;
+        const cl_int result = GetMemObjectDescriptor(allocation, &descriptor);
+        if (result < 0)
+            return result;
+        m_usmDescriptors.push_back(descriptor);
+    }
     for (const auto& [index, allocation] : m_pKernel->GetUsmArgs())
         if (allocation != nullptr && crossDevice == 0 &&
             (!allocation->GetContext() || allocation->GetContext()->GetId() != queueContextId))
@@ -205,6 +238,27 @@ cl_int NDRangeKernelCommand::Init()
             for (cl_uint i = 0; i < m_workDim; ++i)
                 if (m_localSize[i] > maxSizes[i])
                     return CL_INVALID_WORK_ITEM_SIZE;
+    }
+    // A concurrent dispatch runs all its work-groups at once: whole groups
+    // only, and no more than can run side by side.
+    if (m_pKernel->GetDispatchType() == CL_KERNEL_EXEC_INFO_DISPATCH_TYPE_CONCURRENT_ZEMYX)
+    {
+        if (!localGiven)
+            return CL_INVALID_WORK_GROUP_SIZE;
+        size_t groups = 1;
+        for (cl_uint i = 0; i < m_workDim; ++i)
+        {
+            if (m_globalSize[i] % m_localSize[i] != 0)
+                return CL_INVALID_WORK_GROUP_SIZE;
+            if (!CheckedMul(groups, m_globalSize[i] / m_localSize[i], groups))
+                return CL_INVALID_VALUE;
+        }
+        size_t concurrent = 0;
+        if (m_pKernel->GetKernelMaxConcurrentWorkGroupCount(m_pCommandQueue->GetQueueHandle(),
+                                                            m_workDim, m_globalOffset,
+                                                            m_localSize, &concurrent) < 0 ||
+            groups > concurrent)
+            return CL_INVALID_VALUE;
     }
     if (!m_pDeviceKernel->CanUseGlobalWorkOffset())
         for (cl_uint i = 0; i < m_workDim; ++i)

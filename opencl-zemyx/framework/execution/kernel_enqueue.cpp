@@ -96,9 +96,9 @@ cl_int ExecutionModule::EnqueueNDRangeKernel(cl_command_queue queue, cl_kernel k
     for (const auto& [index, allocation] : kernelObject->GetUsmArgs())
         if (allocation != nullptr)
             usmPointers.push_back(allocation->GetBackingStoreData(nullptr));
-    std::vector<SharedPtr<USMBufferStandIn>> nonArgUsm;
+    std::vector<SharedPtr<USMBuffer>> nonArgUsm;
     kernelObject->GetNonArgUsmBuffers(nonArgUsm);
-    for (const SharedPtr<USMBufferStandIn>& allocation : nonArgUsm)
+    for (const SharedPtr<USMBuffer>& allocation : nonArgUsm)
         usmPointers.push_back(allocation->GetBackingStoreData(nullptr));
     command->SetUsmPtrList(std::move(usmPointers));
     return SubmitCommand(hostQueue, command, CL_FALSE, numEvents, waitList, event, logger);

@@ -5,6 +5,9 @@
 #include "FrameworkUserLogger.h"
 #include "ThreadUtils.h"
 #include "events_manager.h"
+#include "Context.h"
+#include "ContextModule.h"
+#include "enqueue_commands.h"
 
 #include <sstream>
 
@@ -99,6 +102,8 @@ cl_int IOclCommandQueueBase::EnqueueCommand(Command* command, cl_bool blocking,
     if (logger != nullptr)
         logger->SetCommandId(static_cast<int>(event->GetId()));
 
+    // A blocking free of a USM allocation the command uses waits for it.
+    RegisterUsmFreeWaits(*command, handle);
     // The floating dependence keeps the event from becoming ready before the
     // queue took the command. A refused command keeps it: its event never
     // becomes ready, so no queue starts the command its creator destroys.
@@ -107,6 +112,7 @@ cl_int IOclCommandQueueBase::EnqueueCommand(Command* command, cl_bool blocking,
                                                      waitList, !IsOutOfOrderEnabled(), GetId());
     if (result < 0)
     {
+        UnregisterUsmFreeWaits(*command, handle);
         ReleaseFailedEventHandle(handle, eventOut);
         return result;
     }
@@ -114,6 +120,7 @@ cl_int IOclCommandQueueBase::EnqueueCommand(Command* command, cl_bool blocking,
     cl_int enqueued = Enqueue(command);
     if (enqueued < 0)
     {
+        UnregisterUsmFreeWaits(*command, handle);
         ReleaseFailedEventHandle(handle, eventOut);
         return CL_OUT_OF_RESOURCES;
     }
@@ -262,6 +269,37 @@ void IOclCommandQueueBase::NotifyCommandFailed(cl_int error,
     if (m_pContext)
         m_pContext->NotifyError(text.str().c_str(), handle,
                                 handle != nullptr ? 24 : 0);
+}
+
+} // namespace Zemyx::OpenCL::Framework
+
+namespace Zemyx::OpenCL::Framework
+{
+
+void IOclCommandQueueBase::RegisterUsmFreeWaits(const Command& command, cl_event handle)
+{
+    const std::vector<const void*>& addresses = command.GetUsmPtrList();
+    if (addresses.empty() || !GetContext())
+        return;
+    ContextModule* module = GetContext()->GetContextModule();
+    if (module == nullptr || m_pEventsManager->RetainEvent(handle) < 0)
+        return;
+    // One retain for all the entries; the last entry to go releases it.
+    EventsManager* events = m_pEventsManager;
+    std::shared_ptr<_cl_event> reference(handle,
+                                         [events](cl_event event) { events->ReleaseEvent(event); });
+    for (const void* address : addresses)
+        module->RegisterUSMFreeWaitEvent(address, reference);
+}
+
+void IOclCommandQueueBase::UnregisterUsmFreeWaits(const Command& command, cl_event handle)
+{
+    const std::vector<const void*>& addresses = command.GetUsmPtrList();
+    if (addresses.empty() || !GetContext())
+        return;
+    if (ContextModule* module = GetContext()->GetContextModule())
+        for (const void* address : addresses)
+            module->UnregisterUSMFreeWaitEvent(address, handle);
 }
 
 } // namespace Zemyx::OpenCL::Framework

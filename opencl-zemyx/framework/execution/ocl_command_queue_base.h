@@ -53,6 +53,11 @@ public:
     /// Registers the command's event, ties it to the wait list, hands the
     /// command to the queue kind and, for a blocking call, waits for it. On
     /// success the queue owns the command.
+    /// Files the command's event under each address of its USM pointer
+    /// list, so that a blocking free of those allocations waits for it; the
+    /// command takes the entries back when it completes.
+    void RegisterUsmFreeWaits(const Command& command, cl_event handle);
+    void UnregisterUsmFreeWaits(const Command& command, cl_event handle);
     virtual cl_int EnqueueCommand(Command* command, cl_bool blocking, cl_uint numEvents,
                                   const cl_event* waitList, cl_event* event,
                                   Utils::ApiLogger* logger);

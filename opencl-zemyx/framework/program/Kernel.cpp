@@ -513,7 +513,7 @@ cl_int Kernel::SetPointerArg(cl_uint index, KernelArg& arg, size_t size, const v
         SharedPtr<SharedPointerArg> object;
         if (svm)
         {
-            SharedPtr<SVMBufferStandIn> buffer = m_context->GetSVMBufferContainingAddr(pointer);
+            SharedPtr<SVMBuffer> buffer = m_context->GetSVMBufferContainingAddr(pointer);
             if (buffer)
                 object = BufferPointerArg::Allocate(buffer.GetPtr(), pointer);
             else
@@ -521,7 +521,7 @@ cl_int Kernel::SetPointerArg(cl_uint index, KernelArg& arg, size_t size, const v
         }
         else
         {
-            SharedPtr<USMBufferStandIn> buffer = m_context->GetUSMBufferContainingAddr(pointer);
+            SharedPtr<USMBuffer> buffer = m_context->GetUSMBufferContainingAddr(pointer);
             m_usmArgs[index] = buffer.GetPtr();
             if (buffer)
                 object = BufferPointerArg::Allocate(buffer.GetPtr(), pointer);
@@ -714,13 +714,13 @@ cl_int Kernel::GetKernelArgInfo(cl_uint index, cl_kernel_arg_info param, size_t 
 
 // ---- non-argument buffers ------------------------------------------------------
 
-void Kernel::SetNonArgSvmBuffers(const std::vector<SharedPtr<SVMBufferStandIn>>& buffers)
+void Kernel::SetNonArgSvmBuffers(const std::vector<SharedPtr<SVMBuffer>>& buffers)
 {
     Utils::OclAutoWriter lock(&m_nonArgSvmLock);
     m_nonArgSvmBuffers = buffers;
 }
 
-void Kernel::GetNonArgSvmBuffers(std::vector<SharedPtr<SVMBufferStandIn>>& out) const
+void Kernel::GetNonArgSvmBuffers(std::vector<SharedPtr<SVMBuffer>>& out) const
 {
     Utils::OclAutoReader lock(&m_nonArgSvmLock);
     out = m_nonArgSvmBuffers;
@@ -732,13 +732,13 @@ size_t Kernel::GetNonArgSvmBuffersCount() const
     return m_nonArgSvmBuffers.size();
 }
 
-void Kernel::SetNonArgUsmBuffers(const std::vector<SharedPtr<USMBufferStandIn>>& buffers)
+void Kernel::SetNonArgUsmBuffers(const std::vector<SharedPtr<USMBuffer>>& buffers)
 {
     Utils::OclAutoWriter lock(&m_nonArgUsmLock);
     m_nonArgUsmBuffers = buffers;
 }
 
-void Kernel::GetNonArgUsmBuffers(std::vector<SharedPtr<USMBufferStandIn>>& out) const
+void Kernel::GetNonArgUsmBuffers(std::vector<SharedPtr<USMBuffer>>& out) const
 {
     Utils::OclAutoReader lock(&m_nonArgUsmLock);
     out = m_nonArgUsmBuffers;

@@ -7,7 +7,7 @@
 #include "KernelPrototype.h"
 #include "OCLObject.h"
 #include "OclReaderWriterLock.h"
-#include "SharedBufferStandIn.h"
+#include "SharedBuffer.h"
 #include "SharedPtr.h"
 #include "ocl_entry_points.h"
 
@@ -106,14 +106,14 @@ public:
     cl_int GetKernelArgInfo(cl_uint index, cl_kernel_arg_info param, size_t valueSize, void* value,
                             size_t* sizeOut) const;
 
-    void SetNonArgSvmBuffers(const std::vector<SharedPtr<SVMBufferStandIn>>& buffers);
-    void GetNonArgSvmBuffers(std::vector<SharedPtr<SVMBufferStandIn>>& out) const;
+    void SetNonArgSvmBuffers(const std::vector<SharedPtr<SVMBuffer>>& buffers);
+    void GetNonArgSvmBuffers(std::vector<SharedPtr<SVMBuffer>>& out) const;
     size_t GetNonArgSvmBuffersCount() const;
-    void SetNonArgUsmBuffers(const std::vector<SharedPtr<USMBufferStandIn>>& buffers);
-    void GetNonArgUsmBuffers(std::vector<SharedPtr<USMBufferStandIn>>& out) const;
+    void SetNonArgUsmBuffers(const std::vector<SharedPtr<USMBuffer>>& buffers);
+    void GetNonArgUsmBuffers(std::vector<SharedPtr<USMBuffer>>& out) const;
     /// Argument index to the USM allocation its pointer lies in (null when
     /// none does), for the arguments set with a USM pointer.
-    const std::map<unsigned, USMBufferStandIn*>& GetUsmArgs() const { return m_usmArgs; }
+    const std::map<unsigned, USMBuffer*>& GetUsmArgs() const { return m_usmArgs; }
 
     void SetSvmFineGrainSystem(bool enabled) { m_svmFineGrainSystem = enabled; }
     bool IsSvmFineGrainSystem() const { return m_svmFineGrainSystem; }
@@ -126,6 +126,9 @@ public:
     bool IsUsmIndirectHost() const { return m_usmIndirectHost; }
     bool IsUsmIndirectDevice() const { return m_usmIndirectDevice; }
     bool IsUsmIndirectShared() const { return m_usmIndirectShared; }
+    /// 0 default, 1 concurrent (CL_KERNEL_EXEC_INFO_DISPATCH_TYPE_ZEMYX).
+    void SetDispatchType(cl_uint type) { m_dispatchType = type; }
+    cl_uint GetDispatchType() const { return m_dispatchType; }
 
     // ---- layout ------------------------------------------------------------
 
@@ -187,13 +190,14 @@ private:
     std::vector<SKernelArgumentInfo> m_argumentInfo;
     bool m_svmFineGrainSystem = false;
     mutable Utils::OclReaderWriterLock m_nonArgSvmLock;
-    std::vector<SharedPtr<SVMBufferStandIn>> m_nonArgSvmBuffers;
+    std::vector<SharedPtr<SVMBuffer>> m_nonArgSvmBuffers;
     bool m_usmIndirectHost = false;
     bool m_usmIndirectDevice = false;
     bool m_usmIndirectShared = false;
+    cl_uint m_dispatchType = 0;
     mutable Utils::OclReaderWriterLock m_nonArgUsmLock;
-    std::vector<SharedPtr<USMBufferStandIn>> m_nonArgUsmBuffers;
-    std::map<unsigned, USMBufferStandIn*> m_usmArgs;
+    std::vector<SharedPtr<USMBuffer>> m_nonArgUsmBuffers;
+    std::map<unsigned, USMBuffer*> m_usmArgs;
     bool m_argumentInfoKeptAfterLinking = false;
 };
 

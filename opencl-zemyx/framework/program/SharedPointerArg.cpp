@@ -5,19 +5,19 @@
 namespace Zemyx::OpenCL::Framework
 {
 
-SharedPointerArg::SharedPointerArg(const SharedPtr<SharedBufferStandIn>& buffer)
+SharedPointerArg::SharedPointerArg(const SharedPtr<SharedBuffer>& buffer)
     : MemoryObject(buffer ? buffer->GetContext() : SharedPtr<Context>())
 {
 }
 
-BufferPointerArg::BufferPointerArg(SharedBufferStandIn* buffer, void* pointer)
-    : SharedPointerArg(SharedPtr<SharedBufferStandIn>(buffer)), m_buffer(buffer),
+BufferPointerArg::BufferPointerArg(SharedBuffer* buffer, void* pointer)
+    : SharedPointerArg(SharedPtr<SharedBuffer>(buffer)), m_buffer(buffer),
       m_offset(static_cast<char*>(pointer) -
                static_cast<char*>(buffer->GetBackingStoreData(nullptr)))
 {
 }
 
-SharedPtr<BufferPointerArg> BufferPointerArg::Allocate(SharedBufferStandIn* buffer, void* pointer)
+SharedPtr<BufferPointerArg> BufferPointerArg::Allocate(SharedBuffer* buffer, void* pointer)
 {
     if (!buffer)
         return {};
@@ -86,10 +86,15 @@ cl_int BufferPointerArg::CreateDeviceResource(SharedPtr<FissionableDevice> devic
     return m_buffer->CreateDeviceResource(device);
 }
 
-cl_int BufferPointerArg::GetDeviceDescriptor(SharedPtr<FissionableDevice>, IOCLDevMemoryObject**,
-                                             SharedPtr<OclEvent>*)
+cl_int BufferPointerArg::GetDeviceDescriptor(SharedPtr<FissionableDevice> device,
+                                             IOCLDevMemoryObject** devObject,
+                                             SharedPtr<OclEvent>* event)
 {
-    return CL_OUT_OF_RESOURCES;
+    IOCLDevMemoryObject* underlying = nullptr;
+    const cl_int result = m_buffer->GetDeviceDescriptor(device, &underlying, event);
+    if (result < 0)
+        return result;
+    return MakeDeviceView(underlying, devObject);
 }
 
 cl_int BufferPointerArg::UpdateDeviceDescriptor(SharedPtr<FissionableDevice> device,
@@ -99,7 +104,7 @@ cl_int BufferPointerArg::UpdateDeviceDescriptor(SharedPtr<FissionableDevice> dev
 }
 
 SystemPointerArg::SystemPointerArg(void* pointer)
-    : SharedPointerArg(SharedPtr<SharedBufferStandIn>()), m_pointer(pointer)
+    : SharedPointerArg(SharedPtr<SharedBuffer>()), m_pointer(pointer)
 {
 }
 
@@ -115,10 +120,96 @@ SharedPtr<SystemPointerArg> SystemPointerArg::Allocate(void* pointer)
     }
 }
 
-cl_int SystemPointerArg::GetDeviceDescriptor(SharedPtr<FissionableDevice>, IOCLDevMemoryObject**,
+cl_int SystemPointerArg::GetDeviceDescriptor(SharedPtr<FissionableDevice>,
+                                             IOCLDevMemoryObject** devObject,
                                              SharedPtr<OclEvent>*)
 {
-    return CL_OUT_OF_RESOURCES;
+    return MakeDeviceView(nullptr, devObject);
+}
+
+cl_int SharedPointerArg::MakeDeviceView(IOCLDevMemoryObject* underlying,
+                                        IOCLDevMemoryObject** devObject) const
+{
+    if (devObject == nullptr)
+        return CL_INVALID_VALUE;
+    auto* view = new (std::nothrow)
+        PointerArgDevMemoryObject(underlying, GetBackingStoreData(nullptr));
+    if (view == nullptr)
+        return CL_OUT_OF_HOST_MEMORY;
+    *devObject = view;
+    return CL_SUCCESS;
+}
+
+namespace
+{
+/// The device side's failure for invalid arguments.
+constexpr cl_dev_err_code kInvalidArgument = static_cast<cl_dev_err_code>(0x8000000A);
+} // namespace
+
+SharedPointerArg::PointerArgDevMemoryObject::PointerArgDevMemoryObject(
+    IOCLDevMemoryObject* underlying, void* data)
+    : m_underlying(underlying)
+{
+    m_descriptor.dim_count = 1;
+    m_descriptor.dimensions.buffer_size = 0;
+    m_descriptor.pData = data;
+    m_descriptor.memObjType = CL_MEM_OBJECT_BUFFER;
+}
+
+cl_dev_err_code SharedPointerArg::PointerArgDevMemoryObject::clDevMemObjCreateMappedRegion(
+    cl_dev_cmd_param_map*)
+{
+    return kInvalidArgument;
+}
+
+cl_dev_err_code
+SharedPointerArg::PointerArgDevMemoryObject::clDevMemObjUnmapAndReleaseMappedRegion(
+    cl_dev_cmd_param_map*)
+{
+    return kInvalidArgument;
+}
+
+cl_dev_err_code SharedPointerArg::PointerArgDevMemoryObject::clDevMemObjReleaseMappedRegion(
+    cl_dev_cmd_param_map*)
+{
+    return kInvalidArgument;
+}
+
+cl_dev_err_code SharedPointerArg::PointerArgDevMemoryObject::clDevMemObjGetDescriptor(
+    cl_device_type, cl_uint, _cl_mem_obj_descriptor** descriptor)
+{
+    *descriptor = &m_descriptor;
+    return CL_DEV_SUCCESS;
+}
+
+cl_dev_err_code SharedPointerArg::PointerArgDevMemoryObject::clDevMemObjCreateSubObject(
+    cl_mem_flags, const size_t*, const size_t*, IOCLDevRTMemObjectService*, IOCLDevMemoryObject**)
+{
+    return kInvalidArgument;
+}
+
+cl_dev_err_code SharedPointerArg::PointerArgDevMemoryObject::clDevMemObjUpdateBackingStore(
+    void* context, cl_dev_bs_update_state* state)
+{
+    return m_underlying ? m_underlying->clDevMemObjUpdateBackingStore(context, state)
+                        : CL_DEV_SUCCESS;
+}
+
+cl_dev_err_code SharedPointerArg::PointerArgDevMemoryObject::clDevMemObjUpdateFromBackingStore(
+    void* context, cl_dev_bs_update_state* state)
+{
+    return m_underlying ? m_underlying->clDevMemObjUpdateFromBackingStore(context, state)
+                        : CL_DEV_SUCCESS;
+}
+
+cl_dev_err_code SharedPointerArg::PointerArgDevMemoryObject::clDevMemObjInvalidateData()
+{
+    return m_underlying ? m_underlying->clDevMemObjInvalidateData() : CL_DEV_SUCCESS;
+}
+
+cl_dev_err_code SharedPointerArg::PointerArgDevMemoryObject::clDevMemObjRelease()
+{
+    return m_underlying ? m_underlying->clDevMemObjRelease() : CL_DEV_SUCCESS;
 }
 
 } // namespace Zemyx::OpenCL::Framework

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "MemoryObject.h"
-#include "SharedBufferStandIn.h"
+#include "SharedBuffer.h"
 #include "SharedPtr.h"
 
 #include <CL/cl.h>
@@ -53,9 +53,40 @@ public:
         return CL_INVALID_OPERATION;
     }
 
+    /// What a launch hands the device for one use of a pointer argument: a
+    /// one-dimensional buffer that starts at the pointer. Forwards the
+    /// data-sharing operations to the allocation's device object, when there
+    /// is one; mapping and sub-objects are refused. Deleted by the launch.
+    class PointerArgDevMemoryObject : public IOCLDevMemoryObject
+    {
+    public:
+        PointerArgDevMemoryObject(IOCLDevMemoryObject* underlying, void* data);
+
+        cl_dev_err_code clDevMemObjCreateMappedRegion(cl_dev_cmd_param_map*) override;
+        cl_dev_err_code clDevMemObjUnmapAndReleaseMappedRegion(cl_dev_cmd_param_map*) override;
+        cl_dev_err_code clDevMemObjReleaseMappedRegion(cl_dev_cmd_param_map*) override;
+        cl_dev_err_code clDevMemObjGetDescriptor(cl_device_type, cl_uint,
+                                                 _cl_mem_obj_descriptor** descriptor) override;
+        cl_dev_err_code clDevMemObjCreateSubObject(cl_mem_flags, const size_t*, const size_t*,
+                                                   IOCLDevRTMemObjectService*,
+                                                   IOCLDevMemoryObject**) override;
+        cl_dev_err_code clDevMemObjUpdateBackingStore(void* context,
+                                                      cl_dev_bs_update_state* state) override;
+        cl_dev_err_code clDevMemObjUpdateFromBackingStore(void* context,
+                                                          cl_dev_bs_update_state* state) override;
+        cl_dev_err_code clDevMemObjInvalidateData() override;
+        cl_dev_err_code clDevMemObjRelease() override;
+
+    private:
+        IOCLDevMemoryObject* m_underlying;
+        _cl_mem_obj_descriptor m_descriptor{};
+    };
+
 protected:
     /// Over the allocation's context; no context without an allocation.
-    explicit SharedPointerArg(const SharedPtr<SharedBufferStandIn>& buffer);
+    explicit SharedPointerArg(const SharedPtr<SharedBuffer>& buffer);
+    /// A new device view of the argument's pointer over `underlying`.
+    cl_int MakeDeviceView(IOCLDevMemoryObject* underlying, IOCLDevMemoryObject** devObject) const;
 };
 
 /// A pointer into a shared allocation: the allocation's memory-object
@@ -63,9 +94,10 @@ protected:
 class BufferPointerArg : public SharedPointerArg
 {
 public:
-    /// `pointer` lies inside `buffer`; the buffer outlives the argument (the
-    /// application frees it only after the kernels that use it).
-    static SharedPtr<BufferPointerArg> Allocate(SharedBufferStandIn* buffer, void* pointer);
+    /// `pointer` lies inside `buffer`. The argument holds the allocation, so
+    /// its memory stays valid for every launch that took the argument, even
+    /// after the application freed it.
+    static SharedPtr<BufferPointerArg> Allocate(SharedBuffer* buffer, void* pointer);
 
     const char* GetTypeName() const override { return "BufferPointerArg"; }
 
@@ -84,20 +116,19 @@ public:
     /// looked at.
     void* GetBackingStoreData(const size_t* origin) const override;
     cl_int CreateDeviceResource(SharedPtr<FissionableDevice> device) override;
-    /// CL_OUT_OF_RESOURCES until pointer descriptors exist: a launch with
-    /// this argument fails cleanly.
+    /// A new device view starting at the pointer (the caller deletes it).
     cl_int GetDeviceDescriptor(SharedPtr<FissionableDevice> device, IOCLDevMemoryObject** devObject,
                                SharedPtr<OclEvent>* event) override;
     cl_int UpdateDeviceDescriptor(SharedPtr<FissionableDevice> device,
                                   IOCLDevMemoryObject** devObject) override;
 
-    SharedBufferStandIn* GetBuffer() const { return m_buffer; }
+    SharedBuffer* GetBuffer() const { return m_buffer.GetPtr(); }
     size_t GetOffset() const { return m_offset; }
 
 private:
-    BufferPointerArg(SharedBufferStandIn* buffer, void* pointer);
+    BufferPointerArg(SharedBuffer* buffer, void* pointer);
 
-    SharedBufferStandIn* m_buffer;
+    SharedPtr<SharedBuffer> m_buffer;
     size_t m_offset;
 };
 
@@ -129,7 +160,7 @@ public:
     }
     void* GetBackingStoreData(const size_t*) const override { return m_pointer; }
     cl_int CreateDeviceResource(SharedPtr<FissionableDevice>) override { return CL_SUCCESS; }
-    /// CL_OUT_OF_RESOURCES until pointer descriptors exist.
+    /// A new device view starting at the pointer (the caller deletes it).
     cl_int GetDeviceDescriptor(SharedPtr<FissionableDevice> device, IOCLDevMemoryObject** devObject,
                                SharedPtr<OclEvent>* event) override;
     cl_int UpdateDeviceDescriptor(SharedPtr<FissionableDevice>, IOCLDevMemoryObject**) override

@@ -1,0 +1,285 @@
+// Launches with raw pointers as kernel arguments and in the execution
+// information, over kernels of the back-end double: what the groups receive,
+// the launch checks of the pointer families, and the waits of a blocking free.
+
+#include "LaunchTestSupport.h"
+
+#include "SharedBuffer.h"
+
+#include <CL/cl_ext_zemyx.h>
+
+#include <future>
+
+namespace ExecutionTests
+{
+namespace
+{
+
+template <class Base> class PointerLaunchOf : public LaunchFixtureOf<Base>
+{
+protected:
+    void TearDown() override
+    {
+        this->module->FinishAllActiveQueues();
+        for (void* pointer : svm)
+            this->contextModule->SVMFree(Context(), pointer);
+        for (void* pointer : usm)
+            this->contextModule->USMFree(Context(), pointer);
+        LaunchFixtureOf<Base>::TearDown();
+    }
+    cl_context Context() { return this->context->GetHandle(); }
+    int* Svm(size_t count)
+    {
+        void* pointer = this->contextModule->SVMAlloc(Context(), 0, count * sizeof(int), 0);
+        svm.push_back(pointer);
+        return static_cast<int*>(pointer);
+    }
+    int* Usm(cl_unified_shared_memory_type_zemyx type, size_t count)
+    {
+        void* pointer = nullptr;
+        const size_t bytes = count * sizeof(int);
+        if (type == CL_MEM_TYPE_HOST_ZEMYX)
+            pointer = this->contextModule->USMHostAlloc(Context(), nullptr, bytes, 0, nullptr);
+        else if (type == CL_MEM_TYPE_DEVICE_ZEMYX)
+            pointer = this->contextModule->USMDeviceAlloc(Context(), this->deviceHandle, nullptr,
+                                                          bytes, 0, nullptr);
+        else
+            pointer = this->contextModule->USMSharedAlloc(Context(), this->deviceHandle, nullptr,
+                                                          bytes, 0, nullptr);
+        usm.push_back(pointer);
+        return static_cast<int*>(pointer);
+    }
+    cl_int SetSvm(const SharedPtr<Kernel>& kernel, cl_uint index, const void* pointer)
+    {
+        return this->contextModule->SetKernelArgSVMPointer(kernel->GetHandle(), index, pointer);
+    }
+    cl_int SetUsm(const SharedPtr<Kernel>& kernel, cl_uint index, const void* pointer)
+    {
+        return this->contextModule->SetKernelArgUSMPointer(kernel->GetHandle(), index, pointer);
+    }
+    cl_int ExecInfo(const SharedPtr<Kernel>& kernel, cl_kernel_exec_info name, size_t size,
+                    const void* value)
+    {
+        return this->contextModule->SetKernelExecInfo(kernel->GetHandle(), name, size, value);
+    }
+    cl_int Launch(const SharedPtr<Kernel>& kernel, size_t global, const size_t* local = nullptr,
+                  cl_event* event = nullptr)
+    {
+        const size_t sizes[1] = {global};
+        return this->module->EnqueueNDRangeKernel(this->queue, kernel->GetHandle(), 1, nullptr,
+                                                  sizes, local, 0, nullptr, event, nullptr);
+    }
+
+    std::vector<void*> svm;
+    std::vector<void*> usm;
+};
+
+using PointerLaunchTest = PointerLaunchOf<TransferFixture>;
+using HeldPointerLaunchTest = PointerLaunchOf<HoldingTransferFixture>;
+
+TEST_F(PointerLaunchTest, VectorAddOverEveryKindOfPointer)
+{
+    constexpr int kCount = 1000;
+    int* svmBlock = Svm(kCount + 64);
+    int* host = Usm(CL_MEM_TYPE_HOST_ZEMYX, kCount);
+    int* device = Usm(CL_MEM_TYPE_DEVICE_ZEMYX, kCount);
+    int* shared = Usm(CL_MEM_TYPE_SHARED_ZEMYX, kCount);
+    std::vector<int> system(kCount);
+    // An SVM pointer 256 bytes into its allocation.
+    int* a = svmBlock + 64;
+    for (int i = 0; i < kCount; ++i)
+    {
+        a[i] = i;
+        host[i] = 2 * i;
+        device[i] = 3 * i + 1;
+    }
+    SharedPtr<Kernel> kernel = NewKernel(VectorAddArguments(), {}, VectorAdd);
+    ASSERT_TRUE(kernel);
+    ASSERT_EQ(CL_SUCCESS, SetInt(kernel, 3, kCount));
+    struct Case
+    {
+        const char* name;
+        const void* a;
+        bool aSvm;
+        const void* b;
+        void* c;
+        bool cSvm;
+        const int* left;
+        const int* right;
+    } cases[] = {
+        {"SVM + device USM into shared USM", a, true, device, shared, false, a, device},
+        {"host USM + shared USM into malloc memory", host, false, shared, system.data(), true,
+         host, shared},
+        {"malloc memory + SVM into device USM", system.data(), true, a, device, false,
+         system.data(), a},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<int> expected(kCount);
+        for (int i = 0; i < kCount; ++i)
+            expected[i] = c.left[i] + c.right[i];
+        ASSERT_EQ(CL_SUCCESS, c.aSvm ? SetSvm(kernel, 0, c.a) : SetUsm(kernel, 0, c.a));
+        ASSERT_EQ(CL_SUCCESS, SetUsm(kernel, 1, c.b));
+        ASSERT_EQ(CL_SUCCESS, c.cSvm ? SetSvm(kernel, 2, c.c) : SetUsm(kernel, 2, c.c));
+        cl_event launched = nullptr;
+        ASSERT_EQ(CL_SUCCESS, Launch(kernel, kCount, nullptr, &launched));
+        EXPECT_TRUE(WaitAndRelease(launched));
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), static_cast<int*>(c.c)));
+    }
+}
+
+TEST_F(HeldPointerLaunchTest, TheGroupsGetTheDataAtThePointer)
+{
+    int* block = Svm(256);
+    std::atomic<const int*> seen{nullptr};
+    SharedPtr<Kernel> kernel = NewKernel(Double::Layout({{llvm::KARG_GLOBAL_PTR, 8}}), {},
+                                         [&](const void* arguments, const size_t*) {
+                                             seen = SlotOf<const int*>(arguments, 0);
+                                         });
+    ASSERT_TRUE(kernel);
+    ASSERT_EQ(CL_SUCCESS, SetSvm(kernel, 0, block + 64));
+    ASSERT_EQ(CL_SUCCESS, Launch(kernel, 1));
+    ASSERT_TRUE(Agent().WaitForHeld(1));
+    const auto* params =
+        static_cast<const cl_dev_cmd_param_kernel*>(Agent().Held().front()->params);
+    auto* view = SlotOf<IOCLDevMemoryObject*>(params->arg_values, 0);
+    ASSERT_NE(nullptr, view);
+    _cl_mem_obj_descriptor* descriptor = nullptr;
+    ASSERT_EQ(CL_DEV_SUCCESS, view->clDevMemObjGetDescriptor(0, 0, &descriptor));
+    EXPECT_EQ(1u, descriptor->dim_count);
+    EXPECT_EQ(static_cast<void*>(block + 64), descriptor->pData);
+    EXPECT_EQ(cl_mem_object_type(CL_MEM_OBJECT_BUFFER), descriptor->memObjType);
+    EXPECT_NE(CL_DEV_SUCCESS, view->clDevMemObjCreateMappedRegion(nullptr));
+    Agent().holding = false;
+    Agent().Release();
+    ASSERT_EQ(CL_SUCCESS, module->Finish(queue));
+    EXPECT_EQ(block + 64, seen.load());
+
+    // A null pointer reaches the kernel as null.
+    ASSERT_EQ(CL_SUCCESS, SetSvm(kernel, 0, nullptr));
+    seen = block;
+    ASSERT_EQ(CL_SUCCESS, Launch(kernel, 1));
+    ASSERT_EQ(CL_SUCCESS, module->Finish(queue));
+    EXPECT_EQ(nullptr, seen.load());
+}
+
+TEST_F(HeldPointerLaunchTest, BlockingFreeWaitsForAQueuedKernelAndAPlainFreeDoesNot)
+{
+    std::atomic<int> runs{0};
+    SharedPtr<Kernel> kernel = NewKernel(Double::Layout({{llvm::KARG_GLOBAL_PTR, 8}}), {},
+                                         [&](const void* arguments, const size_t*) {
+                                             SlotOf<int*>(arguments, 0)[0] = 77;
+                                             ++runs;
+                                         });
+    ASSERT_TRUE(kernel);
+    for (bool asExecInfo : {false, true})
+    {
+        SCOPED_TRACE(asExecInfo ? "execution information" : "argument");
+        Agent().holding = true;
+        int* allocation = Usm(CL_MEM_TYPE_SHARED_ZEMYX, 16);
+        usm.clear();
+        // The kernel writes through its argument; the exec-info case lists the
+        // allocation and passes its pointer as system memory would be.
+        if (asExecInfo)
+        {
+            const cl_uint on = 1;
+            const void* list[1] = {allocation};
+            ASSERT_EQ(CL_SUCCESS, ExecInfo(kernel, CL_KERNEL_EXEC_INFO_INDIRECT_SHARED_ACCESS_ZEMYX,
+                                           sizeof(on), &on));
+            ASSERT_EQ(CL_SUCCESS,
+                      ExecInfo(kernel, CL_KERNEL_EXEC_INFO_USM_PTRS_ZEMYX, sizeof(list), list));
+            ASSERT_EQ(CL_SUCCESS, SetSvm(kernel, 0, allocation));
+        }
+        else
+        {
+            ASSERT_EQ(CL_SUCCESS, SetUsm(kernel, 0, allocation + 4));
+        }
+        ASSERT_EQ(CL_SUCCESS, Launch(kernel, 1));
+        ASSERT_TRUE(Agent().WaitForHeld(1));
+        auto blockingFree = std::async(std::launch::async, [&] {
+            return contextModule->USMBlockingFree(Context(), allocation);
+        });
+        EXPECT_EQ(std::future_status::timeout,
+                  blockingFree.wait_for(std::chrono::milliseconds(100)));
+        Agent().holding = false;
+        Agent().Release();
+        EXPECT_EQ(CL_SUCCESS, blockingFree.get());
+        ASSERT_EQ(CL_SUCCESS, module->Finish(queue));
+        if (asExecInfo)
+        {
+            const void* none[1] = {nullptr};
+            // Drop the list: a system pointer is allowed with shared-system
+            // access and names nothing.
+            ASSERT_EQ(CL_SUCCESS,
+                      ExecInfo(kernel, CL_KERNEL_EXEC_INFO_USM_PTRS_ZEMYX, sizeof(none), none));
+        }
+    }
+
+    // A plain free returns at once; the held kernel still writes into valid
+    // memory, which the argument keeps.
+    Agent().holding = true;
+    int* allocation = Usm(CL_MEM_TYPE_DEVICE_ZEMYX, 16);
+    usm.clear();
+    ASSERT_EQ(CL_SUCCESS, SetUsm(kernel, 0, allocation));
+    SharedPtr<USMBuffer> kept = context->GetUSMBufferContainingAddr(allocation);
+    ASSERT_EQ(CL_SUCCESS, Launch(kernel, 1));
+    ASSERT_TRUE(Agent().WaitForHeld(1));
+    EXPECT_EQ(CL_SUCCESS, contextModule->USMFree(Context(), allocation));
+    Agent().holding = false;
+    Agent().Release();
+    ASSERT_EQ(CL_SUCCESS, module->Finish(queue));
+    EXPECT_EQ(77, static_cast<int*>(kept->GetAddress())[0]);
+    EXPECT_EQ(3, runs.load());
+}
+
+TEST_F(HeldPointerLaunchTest, LaunchChecksOfThePointerFamilies)
+{
+    Agent().holding = false;
+    SharedPtr<Kernel> kernel = NewKernel(Double::Layout({{llvm::KARG_GLOBAL_PTR, 8}}));
+    ASSERT_TRUE(kernel);
+    int system[4] = {};
+    ASSERT_EQ(CL_SUCCESS, SetSvm(kernel, 0, system));
+    const cl_uint on = 1;
+    const cl_uint off = 0;
+
+    // The fine-grain system flag on a device without fine-grain system SVM.
+    holdingDevice->svmCapabilities = CL_DEVICE_SVM_COARSE_GRAIN_BUFFER | CL_DEVICE_SVM_FINE_GRAIN_BUFFER;
+    ASSERT_EQ(CL_SUCCESS,
+              ExecInfo(kernel, CL_KERNEL_EXEC_INFO_SVM_FINE_GRAIN_SYSTEM, sizeof(on), &on));
+    EXPECT_EQ(CL_INVALID_OPERATION, Launch(kernel, 4));
+    ASSERT_EQ(CL_SUCCESS,
+              ExecInfo(kernel, CL_KERNEL_EXEC_INFO_SVM_FINE_GRAIN_SYSTEM, sizeof(off), &off));
+    EXPECT_EQ(CL_SUCCESS, Launch(kernel, 4));
+
+    // A listed USM allocation needs the indirect flag of its type.
+    int* host = Usm(CL_MEM_TYPE_HOST_ZEMYX, 4);
+    const void* list[1] = {host};
+    ASSERT_EQ(CL_SUCCESS, ExecInfo(kernel, CL_KERNEL_EXEC_INFO_USM_PTRS_ZEMYX, sizeof(list), list));
+    EXPECT_EQ(CL_INVALID_OPERATION, Launch(kernel, 4));
+    ASSERT_EQ(CL_SUCCESS,
+              ExecInfo(kernel, CL_KERNEL_EXEC_INFO_INDIRECT_DEVICE_ACCESS_ZEMYX, sizeof(on), &on));
+    EXPECT_EQ(CL_INVALID_OPERATION, Launch(kernel, 4));
+    ASSERT_EQ(CL_SUCCESS,
+              ExecInfo(kernel, CL_KERNEL_EXEC_INFO_INDIRECT_HOST_ACCESS_ZEMYX, sizeof(on), &on));
+    EXPECT_EQ(CL_SUCCESS, Launch(kernel, 4));
+    // ... and the device's capability for it.
+    holdingDevice->usmCapabilities[CL_DEVICE_HOST_MEM_CAPABILITIES_ZEMYX] = 0;
+    EXPECT_EQ(CL_INVALID_OPERATION, Launch(kernel, 4));
+    holdingDevice->usmCapabilities.erase(CL_DEVICE_HOST_MEM_CAPABILITIES_ZEMYX);
+
+    // A concurrent dispatch runs whole groups, at most as many as fit at once.
+    const cl_uint concurrent = CL_KERNEL_EXEC_INFO_DISPATCH_TYPE_CONCURRENT_ZEMYX;
+    ASSERT_EQ(CL_SUCCESS, ExecInfo(kernel, CL_KERNEL_EXEC_INFO_DISPATCH_TYPE_ZEMYX,
+                                   sizeof(concurrent), &concurrent));
+    const size_t local4[1] = {4};
+    const size_t local3[1] = {3};
+    EXPECT_EQ(CL_INVALID_WORK_GROUP_SIZE, Launch(kernel, 16, local3));
+    EXPECT_EQ(CL_INVALID_WORK_GROUP_SIZE, Launch(kernel, 16));
+    EXPECT_EQ(CL_INVALID_VALUE, Launch(kernel, 4 * 33, local4));
+    EXPECT_EQ(CL_SUCCESS, Launch(kernel, 4 * 32, local4));
+    ASSERT_EQ(CL_SUCCESS, module->Finish(queue));
+}
+
+} // namespace
+} // namespace ExecutionTests
