@@ -329,11 +329,16 @@ TEST_F(KernelArgTest, PointersOutsideEveryAllocationBecomeSystemPointers)
     EXPECT_STREQ("SystemPointerArg", svm->GetTypeName());
     EXPECT_EQ(&target[2], svm->GetBackingStoreData(nullptr));
     EXPECT_EQ(reinterpret_cast<uintptr_t>(svm), Slot<uintptr_t>(kBuffer));
-    // Until pointer descriptors exist a launch is refused cleanly.
-    IOCLDevMemoryObject* descriptor = nullptr;
-    EXPECT_EQ(
-        CL_OUT_OF_RESOURCES,
-        svm->GetDeviceDescriptor(SharedPtr<FissionableDevice>(CpuDevice()), &descriptor, nullptr));
+    // A launch gets a new view of a buffer starting at the pointer.
+    IOCLDevMemoryObject* view = nullptr;
+    ASSERT_EQ(CL_SUCCESS,
+              svm->GetDeviceDescriptor(SharedPtr<FissionableDevice>(CpuDevice()), &view, nullptr));
+    ASSERT_NE(nullptr, view);
+    _cl_mem_obj_descriptor* descriptor = nullptr;
+    ASSERT_EQ(CL_DEV_SUCCESS, view->clDevMemObjGetDescriptor(0, 0, &descriptor));
+    EXPECT_EQ(static_cast<void*>(&target[2]), descriptor->pData);
+    EXPECT_EQ(1u, descriptor->dim_count);
+    delete view;
 
     // A USM pointer records the argument with no allocation, and replaces the
     // SVM pointer.
@@ -370,8 +375,23 @@ TEST(BufferPointerArgTest, ForwardsToItsAllocationWithTheOffset)
     EXPECT_EQ(12, pointer->UnLockOnDevice(SharedPtr<FissionableDevice>(),
                                           MemoryObject::MEMOBJ_READ_ONLY));
     EXPECT_EQ(CL_INVALID_OPERATION, pointer->ReadData(nullptr, nullptr, nullptr, 0, 0));
-    EXPECT_EQ(CL_OUT_OF_RESOURCES,
+    EXPECT_EQ(CL_INVALID_VALUE,
               pointer->GetDeviceDescriptor(SharedPtr<FissionableDevice>(), nullptr, nullptr));
+    IOCLDevMemoryObject* view = nullptr;
+    ASSERT_EQ(CL_SUCCESS, pointer->GetDeviceDescriptor(SharedPtr<FissionableDevice>(), &view,
+                                                       nullptr));
+    _cl_mem_obj_descriptor* descriptor = nullptr;
+    ASSERT_EQ(CL_DEV_SUCCESS, view->clDevMemObjGetDescriptor(0, 0, &descriptor));
+    EXPECT_EQ(static_cast<void*>(block + 24), descriptor->pData);
+    EXPECT_EQ(cl_mem_object_type(CL_MEM_OBJECT_BUFFER), descriptor->memObjType);
+    EXPECT_EQ(0u, descriptor->dimensions.buffer_size);
+    // Mapping and sub-objects are refused; the rest passes to the allocation's
+    // device object, of which there is none here.
+    EXPECT_NE(CL_DEV_SUCCESS, view->clDevMemObjCreateMappedRegion(nullptr));
+    EXPECT_NE(CL_DEV_SUCCESS,
+              view->clDevMemObjCreateSubObject(0, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_EQ(CL_DEV_SUCCESS, view->clDevMemObjInvalidateData());
+    delete view;
 }
 
 TEST_F(KernelArgTest, CloneCopiesEveryKindIntoEqualBuffers)

@@ -463,8 +463,13 @@ cl_mem ContextModule::CreateSubBuffer(cl_mem buffer, cl_mem_flags flags,
     // sub-buffers are windows into the allocation too, with the region
     // counted from the buffer's own start and held within its size.
     SharedPtr<MemoryObject> sub;
-    if (const SharedPtr<MemoryObject>& parent = object->GetParent())
+    cl_mem parentHandle = nullptr;
+    if (object->GetInfo(CL_MEM_ASSOCIATED_MEMOBJECT, sizeof(parentHandle), &parentHandle,
+                        nullptr) != CL_SUCCESS)
+        return FailWithCode<_cl_mem>(errcodeRet, CL_INVALID_MEM_OBJECT);
+    if (parentHandle != nullptr)
     {
+        const SharedPtr<MemoryObject>& parent = object->GetParent();
         auto* svm = dynamic_cast<SVMBuffer*>(parent.GetPtr());
         if (!svm)
             return FailWithCode<_cl_mem>(errcodeRet, CL_INVALID_MEM_OBJECT);

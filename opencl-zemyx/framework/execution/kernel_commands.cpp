@@ -253,11 +253,7 @@ cl_int NDRangeKernelCommand::Init()
             if (!CheckedMul(groups, m_globalSize[i] / m_localSize[i], groups))
                 return CL_INVALID_VALUE;
         }
-        size_t concurrent = 0;
-        if (m_pKernel->GetKernelMaxConcurrentWorkGroupCount(m_pCommandQueue->GetQueueHandle(),
-                                                            m_workDim, m_globalOffset,
-                                                            m_localSize, &concurrent) < 0 ||
-            groups > concurrent)
+        if (groups > m_pKernel->MaxConcurrentWorkGroups())
             return CL_INVALID_VALUE;
     }
     if (!m_pDeviceKernel->CanUseGlobalWorkOffset())

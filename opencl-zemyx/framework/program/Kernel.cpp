@@ -437,7 +437,7 @@ cl_int Kernel::GetKernelMaxConcurrentWorkGroupCount(cl_command_queue queue, cl_u
             return CL_INVALID_WORK_GROUP_SIZE;
     if (!count)
         return CL_INVALID_VALUE;
-    *count = 32;
+    *count = MaxConcurrentWorkGroups();
     return CL_SUCCESS;
 }
 

@@ -76,6 +76,8 @@ public:
     cl_int GetKernelSuggestedLocalWorkSizeKHR(cl_command_queue queue, cl_uint workDim,
                                               const size_t* globalOffset, const size_t* globalSize,
                                               size_t* suggestedLocalSize) const;
+    /// How many work-groups of the kernel run side by side on its device.
+    size_t MaxConcurrentWorkGroups() const { return 32; }
     cl_int GetKernelMaxConcurrentWorkGroupCount(cl_command_queue queue, cl_uint workDim,
                                                 const size_t* globalOffset, const size_t* localSize,
                                                 size_t* count) const;
