@@ -1,0 +1,180 @@
+// The kernel pipeline against LLVM's own O2: twenty OpenCL C kernels of a
+// few hundred lines (barriers, math, integer and branchy code), compiled by
+// the front end once; each run optimises a fresh copy of one kernel's module
+// with the default pipeline, with -cl-opt-disable, and with plain
+// default<O2>. Goals over the set: the default pipeline within 3x plain O2,
+// -cl-opt-disable no slower than plain O2. No built-in library is imported
+// (calls stay declarations), so the figures leave import and inlining of
+// built-ins out.
+
+#include "ClangFECompiler.h"
+#include "FECompilerAPI.h"
+#include "IOCLFEBinaryResult.h"
+#include "compiler/OptimizerLTO.h"
+
+#include <benchmark/benchmark.h>
+#include <llvm/Bitcode/BitcodeReader.h>
+#include <llvm/IR/LLVMContext.h>
+#include <llvm/IR/Module.h>
+#include <llvm/MC/TargetRegistry.h>
+#include <llvm/Passes/PassBuilder.h>
+#include <llvm/Support/MemoryBuffer.h>
+#include <llvm/Support/TargetSelect.h>
+#include <llvm/Support/raw_ostream.h>
+#include <llvm/Target/TargetMachine.h>
+#include <llvm/TargetParser/Host.h>
+#include <llvm/Transforms/Utils/Cloning.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace Zemyx::OpenCL;
+using namespace Zemyx::OpenCL::DeviceBackend;
+
+namespace {
+
+/// One block of a family, numbered `i` so that no two blocks fold together.
+std::string Block(int family, int i) {
+  const std::string n = std::to_string(i);
+  switch (family) {
+  case 0: // barriers: a local reduction step per block
+    return "  tile[l] = acc + " + n + ";\n  barrier(CLK_LOCAL_MEM_FENCE);\n"
+           "  if (l + " + std::to_string(1 + i % 7) + " < n) acc += tile[l + " +
+           std::to_string(1 + i % 7) + "];\n  barrier(CLK_LOCAL_MEM_FENCE);\n";
+  case 1: // math
+    return "  f = fma(f, " + n + ".5f, sin(f) * cos(g)) + exp(-fabs(g) * 0.0" + n +
+           "f);\n  g = sqrt(fabs(f) + " + n + ".0f) - log1p(fabs(g));\n";
+  case 2: // integer
+    return "  h ^= h >> " + std::to_string(1 + i % 13) + ";\n  h *= 0x9E3779B1u + " + n +
+           "u;\n  k = rotate(k + h, (uint)" + std::to_string(i % 31) + ") ^ (k >> 3);\n";
+  default: // branchy
+    return "  if ((h & " + std::to_string(1 << (i % 8)) + ") != 0) { acc += " + n +
+           "; h = h * 3u + 1u; } else if (h % " + std::to_string(3 + i % 5) +
+           " == 0) { acc -= (int)h; h /= 2u; } else { switch (h & 3u) { case 0: acc ^= " + n +
+           "; break; case 1: acc += acc >> 1; break; default: h += " + n + "u; } }\n";
+  }
+}
+
+/// Kernel `index`: family index % 4, 40 to 120 blocks.
+std::string KernelSource(int index) {
+  const int family = index % 4;
+  const int blocks = 40 + 20 * (index / 4);
+  std::string body;
+  for (int i = 0; i < blocks; ++i)
+    body += Block(family, i);
+  return "__kernel void k" + std::to_string(index) +
+         "(__global const float* in, __global float* out, __global uint* words) {\n"
+         "  __local int tile[512];\n"
+         "  size_t l = get_local_id(0), n = get_local_size(0), g0 = get_global_id(0);\n"
+         "  int acc = (int)in[g0];\n  float f = in[g0], g = f * 0.5f;\n"
+         "  uint h = words[g0], k = h + 7u;\n" +
+         body +
+         "  out[g0] = f + g + (float)acc;\n  words[g0] = h ^ k;\n}\n";
+}
+
+struct Corpus {
+  llvm::LLVMContext context;
+  std::vector<std::unique_ptr<llvm::Module>> modules;
+  std::unique_ptr<llvm::TargetMachine> machine;
+  std::string error;
+
+  Corpus() {
+    llvm::InitializeNativeTarget();
+    llvm::InitializeNativeTargetAsmPrinter();
+    const llvm::Triple triple(llvm::sys::getProcessTriple());
+    const llvm::Target* target = llvm::TargetRegistry::lookupTarget(triple, error);
+    if (!target)
+      return;
+    machine.reset(target->createTargetMachine(triple, llvm::sys::getHostCPUName(), "",
+                                              llvm::TargetOptions(), std::nullopt));
+    static const FECompilerAPI::CLANG_DEV_INFO info{
+        "cl_khr_fp64", "__opencl_c_fp64 __opencl_c_int64", true, true, true, false};
+    FECompilerAPI::IOCLFECompiler* compiler = nullptr;
+    if (ClangFE::CreateFrontEndInstance(&info, sizeof(info), &compiler) != 0) {
+      error = "no front end";
+      return;
+    }
+    for (int index = 0; index < 20; ++index) {
+      const std::string source = KernelSource(index);
+      FECompilerAPI::FECompileProgramDescriptor descriptor{source.c_str(), 0, nullptr, nullptr,
+                                                           "-cl-std=CL3.0"};
+      ClangFE::IOCLFEBinaryResult* result = nullptr;
+      if (compiler->CompileProgram(&descriptor, &result) != 0 || !result) {
+        error = result ? result->GetErrorLog() : "compile failed";
+        return;
+      }
+      auto module = llvm::parseBitcodeFile(
+          llvm::MemoryBufferRef(llvm::StringRef(static_cast<const char*>(result->GetIR()),
+                                                result->GetIRSize()),
+                                "kernel"),
+          context);
+      result->Release();
+      if (!module) {
+        error = llvm::toString(module.takeError());
+        return;
+      }
+      (*module)->setTargetTriple(machine->getTargetTriple());
+      (*module)->setDataLayout(machine->createDataLayout());
+      modules.push_back(std::move(*module));
+    }
+  }
+};
+
+Corpus& TheCorpus() {
+  static Corpus corpus;
+  return corpus;
+}
+
+enum class Road { Default, OptDisable, PlainO2 };
+
+void Optimise(benchmark::State& state, Road road) {
+  Corpus& corpus = TheCorpus();
+  if (!corpus.error.empty()) {
+    state.SkipWithError(corpus.error.c_str());
+    return;
+  }
+  const llvm::Module& original = *corpus.modules[state.range(0)];
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::unique_ptr<llvm::Module> copy = llvm::CloneModule(original);
+    state.ResumeTiming();
+    if (road == Road::PlainO2) {
+      llvm::LoopAnalysisManager loops;
+      llvm::FunctionAnalysisManager functions;
+      llvm::CGSCCAnalysisManager cgscc;
+      llvm::ModuleAnalysisManager modules;
+      llvm::PassBuilder builder(corpus.machine.get());
+      builder.registerModuleAnalyses(modules);
+      builder.registerCGSCCAnalyses(cgscc);
+      builder.registerFunctionAnalyses(functions);
+      builder.registerLoopAnalyses(loops);
+      builder.crossRegisterProxies(loops, functions, cgscc, modules);
+      builder.buildPerModuleDefaultPipeline(llvm::OptimizationLevel::O2).run(*copy, modules);
+    } else {
+      llvm::SmallVector<llvm::Module*, 2> builtins;
+      zemyx::OptimizerConfig config;
+      config.m_TargetMachine = corpus.machine.get();
+      config.m_DisableOpt = road == Road::OptDisable;
+      std::string log;
+      llvm::raw_string_ostream stream(log);
+      OptimizerLTO optimizer(*copy, builtins, config);
+      optimizer.Optimize(stream);
+      if (optimizer.hasFatalError())
+        state.SkipWithError(log.c_str());
+    }
+    state.PauseTiming();
+    copy.reset();
+    state.ResumeTiming();
+  }
+}
+
+void BM_DefaultPipeline(benchmark::State& state) { Optimise(state, Road::Default); }
+void BM_OptDisablePipeline(benchmark::State& state) { Optimise(state, Road::OptDisable); }
+void BM_PlainO2(benchmark::State& state) { Optimise(state, Road::PlainO2); }
+
+BENCHMARK(BM_DefaultPipeline)->DenseRange(0, 19)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OptDisablePipeline)->DenseRange(0, 19)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainO2)->DenseRange(0, 19)->Unit(benchmark::kMillisecond);
+
+} // namespace
