@@ -8,7 +8,6 @@
 
 #include "llvm/ADT/STLExtras.h"
 #include "llvm/ADT/SmallPtrSet.h"
-#include "llvm/IR/DerivedTypes.h"
 #include "llvm/IR/InstIterator.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Module.h"
@@ -43,48 +42,10 @@ bool refuseCallers(Module &M, StringRef Construct, Predicate Matches) {
   return Reported;
 }
 
-bool containsTargetExtType(Type *T, SmallPtrSetImpl<Type *> &Seen) {
-  if (!Seen.insert(T).second)
-    return false;
-  if (T->isTargetExtTy())
-    return true;
-  return any_of(T->subtypes(),
-                [&](Type *Inner) { return containsTargetExtType(Inner, Seen); });
-}
-
-bool usesTargetExtType(Function &F) {
-  SmallPtrSet<Type *, 16> Seen;
-  if (containsTargetExtType(F.getFunctionType(), Seen))
-    return true;
-  for (Instruction &I : instructions(F)) {
-    if (containsTargetExtType(I.getType(), Seen))
-      return true;
-    if (auto *Alloca = dyn_cast<AllocaInst>(&I))
-      if (containsTargetExtType(Alloca->getAllocatedType(), Seen))
-        return true;
-    for (Value *Operand : I.operands())
-      if (containsTargetExtType(Operand->getType(), Seen))
-        return true;
-  }
-  return false;
-}
-
 bool isSubGroupBuiltin(const Function &F) {
   StringRef Name = F.getName();
   return NameMangleAPI::isMangledName(Name) &&
          NameMangleAPI::stripName(Name).contains("sub_group");
-}
-
-bool isSynchronisation(const Function &F) {
-  StringRef Name = F.getName();
-  return CompilationUtils::isWorkGroupBarrier(Name) ||
-         CompilationUtils::isSubGroupBarrier(Name) ||
-         CompilationUtils::isDeviceBarrier(Name) ||
-         CompilationUtils::isWorkGroupBuiltin(Name) ||
-         CompilationUtils::isWorkGroupSort(Name) ||
-         CompilationUtils::isMangleOf(Name, "work_group_barrier") ||
-         CompilationUtils::isMangleOf(Name, "barrier") ||
-         CompilationUtils::isMangleOf(Name, "sub_group_barrier");
 }
 
 /// The defined functions reachable from `Root` through direct calls, `Root`
@@ -122,47 +83,6 @@ PreservedAnalyses refuseMatrixCalls(Module &M) {
 }
 
 } // namespace
-
-PreservedAnalyses KernelTargetExtTypeLowerPassStandIn::run(Module &M,
-                                                           ModuleAnalysisManager &) {
-  for (Function &F : M)
-    if (!F.isDeclaration() && usesTargetExtType(F))
-      reportUnsupported(F, "a target extension type");
-  return PreservedAnalyses::all();
-}
-
-PreservedAnalyses AddFunctionAttrsPassStandIn::run(Module &M, ModuleAnalysisManager &) {
-  // Marking every synchronising call and every function that reaches one
-  // convergent keeps LLVM from duplicating a barrier or moving it across
-  // control flow.
-  SmallPtrSet<Function *, 16> Synchronising;
-  SmallVector<Function *, 16> Work;
-  for (Function &F : M)
-    if (F.isDeclaration() && isSynchronisation(F) && Synchronising.insert(&F).second)
-      Work.push_back(&F);
-  while (!Work.empty()) {
-    Function *F = Work.pop_back_val();
-    for (User *U : F->users())
-      if (auto *Call = dyn_cast<CallBase>(U))
-        if (Call->getCalledFunction() == F &&
-            Synchronising.insert(Call->getFunction()).second)
-          Work.push_back(Call->getFunction());
-  }
-  bool Changed = false;
-  for (Function *F : Synchronising) {
-    if (!F->isConvergent()) {
-      F->setConvergent();
-      Changed = true;
-    }
-    for (User *U : F->users())
-      if (auto *Call = dyn_cast<CallBase>(U))
-        if (Call->getCalledFunction() == F && !Call->isConvergent()) {
-          Call->setConvergent();
-          Changed = true;
-        }
-  }
-  return Changed ? PreservedAnalyses::none() : PreservedAnalyses::all();
-}
 
 PreservedAnalyses DuplicateCalledKernelsPassStandIn::run(Module &M,
                                                          ModuleAnalysisManager &) {

@@ -166,10 +166,18 @@ TEST(BuildRoad, ProgramScopeVariablesAreRecordedAfterOptimisation) {
 
 TEST(BuildRoad, CoverageCountersMakeTheProgramProfiled) {
   ServiceSession session;
+  // The counter is used, as instrumented code uses it: an unused one is
+  // internalised and dropped by the pipeline.
   auto built = session.Build(BitcodeOf(SpirModule(
-      FillKernel("k", "") +
-          "@__llvm_gcov_ctr.1 = global [2 x i64] zeroinitializer\n",
-      {"k"})));
+      FillKernel("k", "") + R"(@__llvm_gcov_ctr.1 = internal global [2 x i64] zeroinitializer
+define spir_kernel void @count(ptr addrspace(1) %out) {
+  %c = load i64, ptr @__llvm_gcov_ctr.1
+  %n = add i64 %c, 1
+  store i64 %n, ptr @__llvm_gcov_ctr.1
+  ret void
+}
+)",
+      {"k", "count"})));
   ASSERT_EQ(built.built, CL_DEV_SUCCESS) << built.log;
   EXPECT_EQ(static_cast<Program*>(built.program)->GetProfilingKind(), 2u);
 }

@@ -1,11 +1,24 @@
 #include "compiler/OptimizerLTO.h"
 
+#include "AddFunctionAttrsPass.h"
 #include "AddImplicitArgsPass.h"
 #include "AddTLSGlobalsPass.h"
 #include "BarrierInFunctionPass.h"
 #include "BarrierPass.h"
 #include "BuiltinCallToInstPass.h"
 #include "BuiltinImportPass.h"
+#include "CoerceTypesPass.h"
+#include "ExternalizeGlobalVariablesPass.h"
+#include "InferArgumentAliasPass.h"
+#include "InternalizeGlobalVariablesPass.h"
+#include "InternalizeNonKernelFuncPass.h"
+#include "KernelTargetExtTypeLowerPass.h"
+#include "PatchCallbackArgsPass.h"
+#include "PrivateToHeapPass.h"
+#include "ProfilingInfoPass.h"
+#include "RemoveDeviceLibAssertFallbackPass.h"
+#include "SYCLAliasAnalysis.h"
+#include "SpecializeConstantPass.h"
 #include "CPUDetect.h"
 #include "DeduceMaxWGDimPass.h"
 #include "DetectRecursionPass.h"
@@ -175,7 +188,14 @@ std::unique_ptr<OptimizerLTO::Session> OptimizerLTO::buildSession() {
   PassBuilder& PB = *S->PB;
 
   // Ours first: the builder's own registrations do not replace them.
-  S->FAM.registerPass([&PB] { return PB.buildDefaultAAPipeline(); });
+  // With the expensive memory optimisations the address-space alias
+  // analysis joins LLVM's default ones.
+  S->FAM.registerPass([&PB, enableOCLAA = m_Config.EnableOCLAA()] {
+    AAManager AA = PB.buildDefaultAAPipeline();
+    if (enableOCLAA)
+      AA.registerFunctionAnalysis<SYCLAliasAnalysis>();
+    return AA;
+  });
   m_TLII = std::make_unique<TargetLibraryInfoImpl>(m_M.getTargetTriple());
   // OpenCL printf is not the C function: no library-call simplification may
   // turn it into puts or putchar.
@@ -259,22 +279,22 @@ void OptimizerLTO::addPipelineStartPasses(ModulePassManager& MPM, OptimizationLe
   if (m_IsSYCL) {
     if (!CompilationUtils::generatedFromSPIRV(m_M))
       MPM.addPass(SPIRVLowerConstExprPassStandIn());
-    MPM.addPass(RemoveDeviceLibAssertFallbackPassStandIn());
+    MPM.addPass(RemoveDeviceLibAssertFallbackPass());
   }
-  MPM.addPass(KernelTargetExtTypeLowerPassStandIn());
+  MPM.addPass(KernelTargetExtTypeLowerPass());
   MPM.addPass(SPIRVToOCL20PassStandIn());
   MPM.addPass(NameAnonGlobalPass());
-  MPM.addPass(SpecializeConstantPassStandIn());
+  MPM.addPass(SpecializeConstantPass());
   MPM.addPass(SYCLEqualizerPass(getBuiltinAliases()));
-  MPM.addPass(ExternalizeGlobalVariablesPassStandIn());
+  MPM.addPass(ExternalizeGlobalVariablesPass());
   if (m_Config.m_Coverage)
     MPM.addPass(GCOVProfilerPass(GCOVOptions::getDefault()));
   const Triple& triple = m_M.getTargetTriple();
   if (triple.isArch64Bit()) {
     if (triple.isOSWindows())
-      MPM.addPass(CoerceWin64TypesPassStandIn());
+      MPM.addPass(CoerceWin64TypesPass());
     else if (triple.isOSLinux())
-      MPM.addPass(CoerceTypesPassStandIn());
+      MPM.addPass(CoerceTypesPass());
   }
   MPM.addPass(SetPreferVectorWidthPassStandIn());
   if (m_IsSYCL && m_Config.m_RelaxedMath)
@@ -283,7 +303,7 @@ void OptimizerLTO::addPipelineStartPasses(ModulePassManager& MPM, OptimizationLe
     MPM.addPass(InternalizeNonKernelFuncPassStandIn());
   if (m_HasOcl20)
     MPM.addPass(LinearIdResolverPass());
-  MPM.addPass(AddFunctionAttrsPassStandIn());
+  MPM.addPass(AddFunctionAttrsPass());
   if (optimize)
     addFunctionGroup(MPM, [&](FunctionPassManager& FPM) {
       FPM.addPass(SimplifyCFGPass());
@@ -331,7 +351,7 @@ void OptimizerLTO::addOptimizerEarlyPasses(ModulePassManager& MPM, OptimizationL
     MPM.addPass(ResolveMatrixWISlicePassStandIn());
   }
   if (optimize)
-    MPM.addPass(InferArgumentAliasPassStandIn());
+    MPM.addPass(InferArgumentAliasPass());
   MPM.addPass(DuplicateCalledKernelsPassStandIn());
   {
     const Utils::CPUDetect* cpu = m_Config.m_CPU;
@@ -398,7 +418,7 @@ void OptimizerLTO::addOptimizerLastPasses(ModulePassManager& MPM, OptimizationLe
       FPM.addPass(JumpThreadingPass());
     });
   if (m_Config.m_Profiling)
-    MPM.addPass(ProfilingInfoPassStandIn());
+    MPM.addPass(ProfilingInfoPass());
   if (optimize && m_Config.m_StreamingAlways)
     addFunctionGroup(MPM, [](FunctionPassManager& FPM) { FPM.addPass(AddNTAttrPassStandIn()); });
   MPM.addPass(ImplicitGIDPass(/*HandleBarrier=*/false));
@@ -439,10 +459,10 @@ void OptimizerLTO::addOptimizerLastPasses(ModulePassManager& MPM, OptimizationLe
     MPM.addPass(AddImplicitArgsPass());
   MPM.addPass(ResolveWICallPass());
   MPM.addPass(LocalBuffersPass());
-  MPM.addPass(PrivateToHeapPassStandIn());
+  MPM.addPass(PrivateToHeapPass());
   MPM.addPass(BuiltinImportPass(m_CPUPrefix));
   if (optimize)
-    MPM.addPass(InternalizeGlobalVariablesPassStandIn());
+    MPM.addPass(InternalizeGlobalVariablesPass());
   addFunctionGroup(MPM, [](FunctionPassManager& FPM) {
     FPM.addPass(BuiltinCallToInstPass());
     FPM.addPass(PreventDivCrashesPass());
@@ -451,7 +471,7 @@ void OptimizerLTO::addOptimizerLastPasses(ModulePassManager& MPM, OptimizationLe
   if (optimize)
     MPM.addPass(ModuleInlinerWrapperPass(getInlineParams(4096), /*MandatoryFirst=*/false));
   if (m_HasOcl20)
-    MPM.addPass(PatchCallbackArgsPassStandIn());
+    MPM.addPass(PatchCallbackArgsPass());
   if (optimize) {
     MPM.addPass(DeadArgumentEliminationPass(/*ShouldHackArguments=*/false));
     MPM.addPass(createModuleToPostOrderCGSCCPassAdaptor(ArgumentPromotionPass(3)));
