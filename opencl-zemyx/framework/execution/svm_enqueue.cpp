@@ -34,6 +34,30 @@ size_t OffsetIn(const SharedBuffer& allocation, const void* pointer)
                                reinterpret_cast<uintptr_t>(allocation.GetAddress()));
 }
 
+/// The command of a copy between pointers: a buffer copy, read or write where
+/// an end lies in a shared allocation (null when it does not), else a plain
+/// memcpy on the host; the command reports the given type.
+Command* NewPointerCopyCommand(ocl_entry_points* entryPoints, SharedBuffer* srcAlloc,
+                               SharedBuffer* dstAlloc, void* dst, const void* src, size_t size,
+                               bool dependsOnEvents, cl_command_type type)
+{
+    if (!srcAlloc && !dstAlloc)
+        return new RuntimeSVMMemcpyCommand(dst, src, size, dependsOnEvents, type);
+    const size_t srcOrigin[3] = {srcAlloc ? OffsetIn(*srcAlloc, src) : 0, 0, 0};
+    const size_t dstOrigin[3] = {dstAlloc ? OffsetIn(*dstAlloc, dst) : 0, 0, 0};
+    const size_t region[3] = {size, 1, 1};
+    Command* command = nullptr;
+    if (srcAlloc && dstAlloc)
+        command = new CopyBufferCommand(entryPoints, srcAlloc, dstAlloc, srcOrigin, dstOrigin,
+                                        region);
+    else if (srcAlloc)
+        command = new ReadBufferCommand(entryPoints, srcAlloc, srcOrigin, region, dst);
+    else
+        command = new WriteBufferCommand(entryPoints, false, dstAlloc, dstOrigin, region, src);
+    command->SetCommandType(type);
+    return command;
+}
+
 /// True when [a, a + size) and [b, b + size) share a byte, without forming
 /// sums that could wrap.
 bool RangesOverlap(const void* a, const void* b, size_t size)
@@ -152,23 +176,9 @@ cl_int ExecutionModule::EnqueueSVMMemcpy(cl_command_queue queue, cl_bool blockin
                            numEvents, waitList, event, logger, CL_COMMAND_SVM_MEMCPY) == CL_SUCCESS)
         return CL_SUCCESS;
 
-    const size_t srcOrigin[3] = {srcAlloc ? OffsetIn(*srcAlloc, src) : 0, 0, 0};
-    const size_t dstOrigin[3] = {dstAlloc ? OffsetIn(*dstAlloc, dst) : 0, 0, 0};
-    const size_t region[3] = {size, 1, 1};
-    Command* command = nullptr;
-    if (srcAlloc && dstAlloc)
-        command = new CopyBufferCommand(m_pOclEntryPoints, srcAlloc.GetPtr(), dstAlloc.GetPtr(),
-                                        srcOrigin, dstOrigin, region);
-    else if (srcAlloc)
-        command = new ReadBufferCommand(m_pOclEntryPoints, srcAlloc.GetPtr(), srcOrigin, region,
-                                        dst);
-    else if (dstAlloc)
-        command = new WriteBufferCommand(m_pOclEntryPoints, false, dstAlloc.GetPtr(), dstOrigin,
-                                         region, src);
-    else
-        command = new RuntimeSVMMemcpyCommand(dst, src, size, numEvents != 0);
-    if (srcAlloc || dstAlloc)
-        command->SetCommandType(CL_COMMAND_SVM_MEMCPY);
+    Command* command = NewPointerCopyCommand(m_pOclEntryPoints, srcAlloc.GetPtr(),
+                                             dstAlloc.GetPtr(), dst, src, size, numEvents != 0,
+                                             CL_COMMAND_SVM_MEMCPY);
     return Launch(hostQueue, command, blocking, numEvents, waitList, event, logger);
 }
 
@@ -440,24 +450,9 @@ cl_int ExecutionModule::EnqueueUSMMemcpy(cl_command_queue queue, cl_bool blockin
                            CL_COMMAND_MEMCPY_ZEMYX) == CL_SUCCESS)
         return CL_SUCCESS;
 
-    const size_t srcOrigin[3] = {srcAlloc ? OffsetIn(*srcAlloc, src) : 0, 0, 0};
-    const size_t dstOrigin[3] = {dstAlloc ? OffsetIn(*dstAlloc, dst) : 0, 0, 0};
-    const size_t region[3] = {size, 1, 1};
-    Command* command = nullptr;
-    if (srcAlloc && dstAlloc)
-        command = new CopyBufferCommand(m_pOclEntryPoints, srcAlloc.GetPtr(), dstAlloc.GetPtr(),
-                                        srcOrigin, dstOrigin, region);
-    else if (srcAlloc)
-        command = new ReadBufferCommand(m_pOclEntryPoints, srcAlloc.GetPtr(), srcOrigin, region,
-                                        dst);
-    else if (dstAlloc)
-        command = new WriteBufferCommand(m_pOclEntryPoints, false, dstAlloc.GetPtr(), dstOrigin,
-                                         region, src);
-    else
-        command = new RuntimeSVMMemcpyCommand(dst, src, size, numEvents != 0,
-                                              CL_COMMAND_MEMCPY_ZEMYX);
-    if (srcAlloc || dstAlloc)
-        command->SetCommandType(CL_COMMAND_MEMCPY_ZEMYX);
+    Command* command = NewPointerCopyCommand(m_pOclEntryPoints, srcAlloc.GetPtr(),
+                                             dstAlloc.GetPtr(), dst, src, size, numEvents != 0,
+                                             CL_COMMAND_MEMCPY_ZEMYX);
     std::vector<const void*> listed;
     if (!blocking)
         listed = {ListedForm(srcAlloc, src), ListedForm(dstAlloc, dst)};
