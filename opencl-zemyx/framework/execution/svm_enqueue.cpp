@@ -58,6 +58,22 @@ Command* NewPointerCopyCommand(ocl_entry_points* entryPoints, SharedBuffer* srcA
     return command;
 }
 
+/// The command of a fill at a pointer: a buffer fill inside a shared
+/// allocation (null when the pointer lies in none), else a plain fill on the
+/// host; the command reports the given type.
+Command* NewPointerFillCommand(ocl_entry_points* entryPoints, SharedBuffer* alloc, void* ptr,
+                               const void* pattern, size_t patternSize, size_t size,
+                               bool dependsOnEvents, cl_command_type type)
+{
+    if (!alloc)
+        return new RuntimeSVMMemFillCommand(ptr, pattern, patternSize, size, dependsOnEvents,
+                                            type);
+    Command* command = new FillBufferCommand(entryPoints, alloc, pattern, patternSize,
+                                             OffsetIn(*alloc, ptr), size);
+    command->SetCommandType(type);
+    return command;
+}
+
 /// True when [a, a + size) and [b, b + size) share a byte, without forming
 /// sums that could wrap.
 bool RangesOverlap(const void* a, const void* b, size_t size)
@@ -245,15 +261,9 @@ cl_int ExecutionModule::EnqueueSVMMemFill(cl_command_queue queue, void* ptr, con
         EnqueueLibrarySet(hostQueue, ptr, pattern, patternSize, size, true, false, numEvents,
                           waitList, event, logger, CL_COMMAND_SVM_MEMFILL) == CL_SUCCESS)
         return CL_SUCCESS;
-    Command* command = nullptr;
-    if (alloc)
-    {
-        command = new FillBufferCommand(m_pOclEntryPoints, alloc.GetPtr(), pattern, patternSize,
-                                        OffsetIn(*alloc, ptr), size);
-        command->SetCommandType(CL_COMMAND_SVM_MEMFILL);
-    }
-    else
-        command = new RuntimeSVMMemFillCommand(ptr, pattern, patternSize, size, numEvents != 0);
+    Command* command = NewPointerFillCommand(m_pOclEntryPoints, alloc.GetPtr(), ptr, pattern,
+                                             patternSize, size, numEvents != 0,
+                                             CL_COMMAND_SVM_MEMFILL);
     return Launch(hostQueue, command, CL_FALSE, numEvents, waitList, event, logger);
 }
 
@@ -381,16 +391,9 @@ cl_int ExecutionModule::EnqueueUSMFillCommon(cl_command_queue queue, void* dst,
         EnqueueLibrarySet(hostQueue, dst, pattern, patternSize, size, false, true, numEvents,
                           waitList, event, logger, CL_COMMAND_MEMFILL_ZEMYX) == CL_SUCCESS)
         return CL_SUCCESS;
-    Command* command = nullptr;
-    if (alloc)
-    {
-        command = new FillBufferCommand(m_pOclEntryPoints, alloc.GetPtr(), pattern, patternSize,
-                                        OffsetIn(*alloc, dst), size);
-        command->SetCommandType(CL_COMMAND_MEMFILL_ZEMYX);
-    }
-    else
-        command = new RuntimeSVMMemFillCommand(dst, pattern, patternSize, size, numEvents != 0,
-                                               CL_COMMAND_MEMFILL_ZEMYX);
+    Command* command = NewPointerFillCommand(m_pOclEntryPoints, alloc.GetPtr(), dst, pattern,
+                                             patternSize, size, numEvents != 0,
+                                             CL_COMMAND_MEMFILL_ZEMYX);
     return Launch(hostQueue, command, CL_FALSE, numEvents, waitList, event, logger,
                   {ListedForm(alloc, dst)});
 }
