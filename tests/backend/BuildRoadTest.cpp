@@ -110,10 +110,12 @@ TEST(BuildRoad, AnEmptyKernelListCompilesTheWholeModule) {
 
 TEST(BuildRoad, AFailingStepAppendsItsTextAndReturnsItsCode) {
   ServiceSession session;
-  // The run-time built-ins already define this name in every program's JIT.
+  // The run-time built-ins already define this name in every program's JIT;
+  // "referenced-indirectly" keeps the module's own definition external.
   auto built = session.Build(BitcodeOf(SpirModule(
       FillKernel("k", "") +
-          "define ptr @__zemyx_address_space_ranges() { ret ptr null }\n",
+          "define ptr @__zemyx_address_space_ranges() \"referenced-indirectly\" {\n"
+          "  ret ptr null\n}\n",
       {"k"})));
   EXPECT_EQ(built.built, CL_DEV_ERROR_FAIL);
   const std::string tail = "CompilerException Failed to add IR Module\n";

@@ -110,7 +110,8 @@ TEST_F(DeviceAgentOverBackend, RefusedBinariesAndFailedBuilds) {
   cl_build_status status = 1;
   program = Build(BitcodeOf(SpirModule(
                       FillKernel("k", "") +
-                          "define ptr @__zemyx_address_space_ranges() { ret ptr null }\n",
+                          "define ptr @__zemyx_address_space_ranges() \"referenced-indirectly\" {\n"
+                          "  ret ptr null\n}\n",
                       {"k"})),
                   &status);
   ASSERT_TRUE(program);

@@ -26,7 +26,8 @@ entry:
 }
 
 std::string FillVariant(const std::string& name, const std::string& attachments) {
-  return "define void @" + name + "(ptr %args, ptr %wg, ptr %rt) " + attachments + R"( {
+  return "define void @" + name + "(ptr %args, ptr %wg, ptr %rt) \"referenced-indirectly\" " +
+         attachments + R"( {
 entry:
   %out = load ptr, ptr %args
   %u = getelementptr i8, ptr %args, i64 8

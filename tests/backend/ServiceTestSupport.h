@@ -24,7 +24,9 @@ std::string FillKernel(const std::string& name, const std::string& attachments);
 /// The fill kernel as the pipeline leaves a finished vector variant: a
 /// function in the runner's entry ABI (argument buffer, work-group record,
 /// run-time handle) that reads its one pointer at offset 0 of the argument
-/// buffer and the uniform arguments at byte 8.
+/// buffer and the uniform arguments at byte 8. Nothing in the module calls it,
+/// so it is marked "referenced-indirectly": it keeps its name through the
+/// pipeline's internalisation, as the variants the vectoriser makes do.
 std::string FillVariant(const std::string& name, const std::string& attachments);
 
 /// A spir64 module of OpenCL C 3.0 (ranges need not be uniform): `body`, the

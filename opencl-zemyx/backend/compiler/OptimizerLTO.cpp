@@ -300,7 +300,7 @@ void OptimizerLTO::addPipelineStartPasses(ModulePassManager& MPM, OptimizationLe
   if (m_IsSYCL && m_Config.m_RelaxedMath)
     addFunctionGroup(MPM, [](FunctionPassManager& FPM) { FPM.addPass(AddFastMathPassStandIn()); });
   if (optimize)
-    MPM.addPass(InternalizeNonKernelFuncPassStandIn());
+    MPM.addPass(InternalizeNonKernelFuncPass());
   if (m_HasOcl20)
     MPM.addPass(LinearIdResolverPass());
   MPM.addPass(AddFunctionAttrsPass());
