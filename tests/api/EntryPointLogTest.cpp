@@ -610,6 +610,13 @@ TEST_F(EntryPointLogTest, ProgramsKernelsAndSamplersPrintTheirArguments)
         if (fromBinary != nullptr)
             clReleaseProgram(fromBinary);
 
+        const char il[] = "not SPIR-V";
+        expect(clCreateProgramWithIL(context, il, 0, &error) == nullptr &&
+                   error == CL_INVALID_VALUE,
+               "IL of no bytes");
+        expect(clCreateProgramWithILKHR(context, nullptr, sizeof(il), nullptr) == nullptr,
+               "no IL");
+
         cl_program program =
             NewBuiltProgram({VectorAddScript(), KernelScript("a"), KernelScript("b")});
         cl_kernel kernels[8];
@@ -678,6 +685,10 @@ TEST_F(EntryPointLogTest, ProgramsKernelsAndSamplersPrintTheirArguments)
                     " ** binaries = P, cl_int * binary_status = P, cl_int * errcode_ret = P) = P, "
                     "*errcode_ret = 0x0, binary_statuses: 0"},
             {false, "clReleaseProgram(cl_program program = P) = CL_SUCCESS"},
+            {false, "clCreateProgramWithIL(cl_context context = P, const void* il = P, size_t "
+                    "lengths = 0, cl_int * errcode_ret = P) = 0"},
+            {false, "clCreateProgramWithILKHR(cl_context context = P, const void* il = 0, size_t "
+                    "lengths = 11, cl_int * errcode_ret = 0) = 0"},
             {false, "clCreateKernelsInProgram(cl_program program = P, cl_uint num_kernels = 8, "
                     "cl_kernel * kernels = P, cl_uint * num_kernels_ret = P) = CL_SUCCESS, kernels: "
                     "P, P, P"},

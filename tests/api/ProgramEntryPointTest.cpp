@@ -273,6 +273,26 @@ TEST_F(ProgramEntryPointTest, CallsTheModuleRefusesGetItsCodes)
              return clCreateProgramWithBuiltInKernels(badContext, 1, &device, "k", e);
          },
          CL_INVALID_CONTEXT},
+        {"clCreateProgramWithIL without IL",
+         [&](cl_int* e) { return clCreateProgramWithIL(context, nullptr, sizeof(bytes), e); },
+         CL_INVALID_VALUE},
+        {"clCreateProgramWithIL of no bytes, before the context is looked at",
+         [&](cl_int* e) { return clCreateProgramWithIL(badContext, bytes, 0, e); },
+         CL_INVALID_VALUE},
+        {"clCreateProgramWithIL of an unknown context",
+         [&](cl_int* e) { return clCreateProgramWithIL(badContext, bytes, sizeof(bytes), e); },
+         CL_INVALID_CONTEXT},
+        {"clCreateProgramWithIL of bytes that are no SPIR-V module",
+         [&](cl_int* e) { return clCreateProgramWithIL(context, bytes, sizeof(bytes), e); },
+         CL_INVALID_VALUE},
+        {"clCreateProgramWithILKHR by its address, of an unknown context",
+         [&](cl_int* e) {
+             auto create = reinterpret_cast<decltype(&clCreateProgramWithILKHR)>(
+                 clGetExtensionFunctionAddress("clCreateProgramWithILKHR"));
+             return create ? static_cast<void*>(create(badContext, bytes, sizeof(bytes), e))
+                           : static_cast<void*>(bytes);
+         },
+         CL_INVALID_CONTEXT},
         {"clCreateKernel of an unknown program",
          [&](cl_int* e) { return clCreateKernel(badProgram, "k", e); }, CL_INVALID_PROGRAM},
         {"clCreateKernel of a program never built",
@@ -400,10 +420,16 @@ TEST_F(ProgramEntryPointTest, RowsWithoutTracingNeverCountThemselvesIn)
     EXPECT_LT(0u, groups);
     const int value = 1;
     EXPECT_EQ(CL_INVALID_PROGRAM, specialise(program, 0, sizeof(value), &value));
+    cl_int ilError = CL_SUCCESS;
+    EXPECT_EQ(nullptr, clCreateProgramWithILKHR(context, nullptr, 0, &ilError));
+    EXPECT_EQ(CL_INVALID_VALUE, ilError);
     EXPECT_EQ(0, callbacks.load());
     EXPECT_EQ(before, Tracing::tracingState.load());
     EXPECT_EQ(CL_SUCCESS, clReleaseKernel(kernel));
     EXPECT_EQ(2, callbacks.load());
+    // The core form is traced.
+    EXPECT_EQ(nullptr, clCreateProgramWithIL(context, nullptr, 0, &ilError));
+    EXPECT_EQ(4, callbacks.load());
 }
 
 // Application threads share one context, one program and two queues (in order

@@ -131,6 +131,43 @@ ZEMYX_API_EXPORT cl_program CL_API_CALL clCreateProgramWithBuiltInKernels(
         context, num_devices, device_list, kernel_names, errcode_ret);
 }
 
+namespace
+{
+
+/// Both forms of the intermediate-language creation print the same line.
+void ProgramWithILLine(ApiCallFrame& frame, ApiLogger& log, cl_context context, const void* il,
+                       size_t length, cl_int* errcode_ret)
+{
+    Pointer(log, "cl_context context", context);
+    Pointer(log, "const void* il", il);
+    Decimal(log, "size_t lengths", length);
+    Pointer(log, "cl_int * errcode_ret", errcode_ret);
+    OutputErrcode(frame, errcode_ret);
+}
+
+} // namespace
+
+ZEMYX_API_EXPORT cl_program CL_API_CALL clCreateProgramWithIL(cl_context context, const void* il,
+                                                              size_t length, cl_int* errcode_ret)
+{
+    return ApiCall<ApiFunction::clCreateProgramWithIL>(
+        [](FrameworkProxy& proxy, auto... args) {
+            return proxy.GetContextModule()->CreateProgramWithIL(args...);
+        },
+        ProgramWithILLine, context, il, length, errcode_ret);
+}
+
+ZEMYX_API_EXPORT cl_program CL_API_CALL clCreateProgramWithILKHR(cl_context context,
+                                                                 const void* il, size_t length,
+                                                                 cl_int* errcode_ret)
+{
+    return ApiCall<ApiFunction::clCreateProgramWithILKHR, ApiFrameVariant::NoTracing>(
+        [](FrameworkProxy& proxy, auto... args) {
+            return proxy.GetContextModule()->CreateProgramWithIL(args...);
+        },
+        ProgramWithILLine, context, il, length, errcode_ret);
+}
+
 ZEMYX_API_EXPORT cl_int CL_API_CALL clRetainProgram(cl_program program)
 {
     return ApiCall<ApiFunction::clRetainProgram>(
