@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <latch>
 #include <thread>
@@ -36,6 +37,7 @@ struct Geometry {
   std::array<uint64_t, 3> GlobalSize{1, 1, 1};
   std::array<uint64_t, 3> LocalId{};
   std::array<uint64_t, 3> LocalSize{1, 1, 1};
+  std::array<uint64_t, 3> EnqueuedLocalSize{1, 1, 1};
   /// A query with a dimension of 3 or more: the passes must not leave one.
   bool SawBadDimension = false;
 };
@@ -53,6 +55,7 @@ uint64_t hostGlobalOffset(uint32_t dim) { return answer(geometry.GlobalOffset, d
 uint64_t hostGlobalSize(uint32_t dim) { return answer(geometry.GlobalSize, dim); }
 uint64_t hostLocalId(uint32_t dim) { return answer(geometry.LocalId, dim); }
 uint64_t hostLocalSize(uint32_t dim) { return answer(geometry.LocalSize, dim); }
+uint64_t hostEnqueuedLocalSize(uint32_t dim) { return answer(geometry.EnqueuedLocalSize, dim); }
 
 std::vector<uint64_t> seen;
 void hostRecord(uint64_t value) { seen.push_back(value); }
@@ -65,6 +68,7 @@ void bindGeometry(harness::KernelJit &jit) {
       {"_Z15get_global_sizej", reinterpret_cast<const void *>(&hostGlobalSize)},
       {"_Z12get_local_idj", reinterpret_cast<const void *>(&hostLocalId)},
       {"_Z14get_local_sizej", reinterpret_cast<const void *>(&hostLocalSize)},
+      {"_Z23get_enqueued_local_sizej", reinterpret_cast<const void *>(&hostEnqueuedLocalSize)},
   };
   for (auto [name, address] : symbols)
     ASSERT_EQ(jit.defineSymbol(name, address), "");
@@ -189,6 +193,128 @@ define i64 @local_id_7() {
   EXPECT_EQ(globalId(0xFFFFFFFFu), 0u);
   EXPECT_EQ(localId7(), 0u);
   EXPECT_FALSE(geometry.SawBadDimension);
+}
+
+/// Sub-group answers of one work-item: count, id, size (through a helper
+/// every kernel calls), maximum, enqueued count.
+using SubGroupAnswers = std::array<uint32_t, 5>;
+
+/// Sub-groups cut each row of the group (dimension 0) into runs of `VF`,
+/// numbered row by row.
+SubGroupAnswers subGroupModel(uint64_t VF, const std::array<uint64_t, 3> &local,
+                              const std::array<uint64_t, 3> &enqueued,
+                              const std::array<uint64_t, 3> &id) {
+  auto runs = [VF](uint64_t n) { return (n + VF - 1) / VF; };
+  const uint64_t row = id[2] * local[1] + id[1];
+  const uint64_t first = id[0] / VF * VF;
+  return {static_cast<uint32_t>(runs(local[0]) * local[1] * local[2]),
+          static_cast<uint32_t>(row * runs(local[0]) + id[0] / VF),
+          static_cast<uint32_t>(std::min(VF, local[0] - first)), static_cast<uint32_t>(VF),
+          static_cast<uint32_t>(runs(enqueued[0]) * enqueued[1] * enqueued[2])};
+}
+
+// The sub-group queries become arithmetic over the local ids and sizes with
+// the kernel's width; compiled and asked for every work-item of a group,
+// they answer as the row-by-row model does, in full and smaller last groups.
+// A helper shared by kernels of several widths answers with its caller's.
+TEST(KernelPassJit, SubGroupQueriesFollowTheKernelWidth) {
+  auto context = std::make_unique<LLVMContext>();
+  std::string text = std::string(X86Layout) + R"(
+declare i32 @_Z18get_num_sub_groupsv()
+declare i32 @_Z16get_sub_group_idv()
+declare i32 @_Z18get_sub_group_sizev()
+declare i32 @_Z22get_max_sub_group_sizev()
+declare i32 @_Z27get_enqueued_num_sub_groupsv()
+define i32 @size_helper() {
+  %s = call i32 @_Z18get_sub_group_sizev()
+  ret i32 %s
+}
+!sycl.kernels = !{!0}
+!0 = !{ptr @vf1, ptr @vf4, ptr @vf8, ptr @vf16}
+!4 = !{i32 4}
+!8 = !{i32 8}
+!16 = !{i32 16}
+)";
+  const std::pair<const char *, const char *> kernels[] = {
+      {"vf1", ""},
+      {"vf4", " !vectorized_width !4"},
+      {"vf8", " !vectorized_width !8"},
+      {"vf16", " !vectorized_width !16"}};
+  for (auto [name, width] : kernels)
+    text += std::string("define void @") + name + "(ptr %out)" + width + R"( {
+  %n = call i32 @_Z18get_num_sub_groupsv()
+  store i32 %n, ptr %out
+  %i = call i32 @_Z16get_sub_group_idv()
+  %p1 = getelementptr i32, ptr %out, i64 1
+  store i32 %i, ptr %p1
+  %s = call i32 @size_helper()
+  %p2 = getelementptr i32, ptr %out, i64 2
+  store i32 %s, ptr %p2
+  %m = call i32 @_Z22get_max_sub_group_sizev()
+  %p3 = getelementptr i32, ptr %out, i64 3
+  store i32 %m, ptr %p3
+  %e = call i32 @_Z27get_enqueued_num_sub_groupsv()
+  %p4 = getelementptr i32, ptr %out, i64 4
+  store i32 %e, ptr %p4
+  ret void
+}
+)";
+  std::unique_ptr<Module> M = parseIR(*context, text);
+  ASSERT_TRUE(M);
+  harness::PassRun run = harness::runPasses(*M, "sycl-kernel-resolve-sub-group-wi-call");
+  ASSERT_EQ(run.PipelineError, "");
+  EXPECT_FALSE(run.SawError);
+  ASSERT_EQ(verifierErrors(*M), "");
+  // One "vf" parameter, whichever kernels call the helper.
+  ASSERT_TRUE(M->getFunction("size_helper"));
+  EXPECT_EQ(M->getFunction("size_helper")->arg_size(), 1u);
+
+  harness::KernelJit jit;
+  ASSERT_EQ(jit.error(), "");
+  bindGeometry(jit);
+  ASSERT_EQ(jit.addModule(std::move(M), std::move(context)), "");
+
+  struct Case {
+    const char *kernel;
+    uint64_t VF;
+    std::array<uint64_t, 3> local, enqueued;
+  };
+  const Case cases[] = {
+      {"vf8", 8, {20, 3, 1}, {20, 3, 1}},
+      // A smaller last group: the enqueued count stays that of (32, 2, 1).
+      {"vf16", 16, {20, 2, 1}, {32, 2, 1}},
+      {"vf16", 16, {8, 2, 1}, {32, 2, 1}},
+      {"vf4", 4, {6, 2, 3}, {8, 2, 3}},
+      {"vf1", 1, {4, 3, 2}, {4, 3, 2}},
+      {"vf8", 8, {1, 1, 1}, {8, 1, 1}},
+  };
+  for (const Case &c : cases) {
+    auto *kernel = jit.lookupFunction<void(uint32_t *)>(c.kernel);
+    ASSERT_NE(kernel, nullptr) << c.kernel;
+    geometry = {};
+    geometry.LocalSize = c.local;
+    geometry.EnqueuedLocalSize = c.enqueued;
+    for (uint64_t z = 0; z < c.local[2]; ++z)
+      for (uint64_t y = 0; y < c.local[1]; ++y)
+        for (uint64_t x = 0; x < c.local[0]; ++x) {
+          geometry.LocalId = {x, y, z};
+          SubGroupAnswers got{};
+          kernel(got.data());
+          EXPECT_EQ(got, subGroupModel(c.VF, c.local, c.enqueued, geometry.LocalId))
+              << c.kernel << " local " << c.local[0] << "," << c.local[1] << "," << c.local[2]
+              << " item " << x << "," << y << "," << z;
+        }
+  }
+  EXPECT_FALSE(geometry.SawBadDimension);
+
+  // The rows worked out by hand, against the model as well.
+  auto at = [](uint64_t VF, std::array<uint64_t, 3> local, std::array<uint64_t, 3> id) {
+    return subGroupModel(VF, local, local, id);
+  };
+  EXPECT_EQ(at(8, {20, 3, 1}, {17, 2, 0}), (SubGroupAnswers{9, 8, 4, 8, 9}));
+  EXPECT_EQ(at(8, {20, 3, 1}, {5, 2, 0})[2], 8u);
+  EXPECT_EQ(subGroupModel(16, {20, 2, 1}, {32, 2, 1}, {0, 0, 0})[4], 4u);
+  EXPECT_EQ(at(1, {4, 3, 2}, {1, 2, 1}), (SubGroupAnswers{24, 21, 1, 1, 24}));
 }
 
 std::unique_ptr<Module> loadLazy(LLVMContext &context, const std::string &path) {
