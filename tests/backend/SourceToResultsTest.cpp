@@ -20,6 +20,8 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <cstdint>
@@ -506,6 +508,78 @@ TEST_P(BuiltinLowering, DivisionsRelationalsAndShufflesGiveOpenCLResults) {
   // Only the low bits of a mask element count.
   EXPECT_EQ(shuffled[2], (std::array<int32_t, 4>{11, 12, 13, 10}));
   EXPECT_EQ(bytes, (std::array<uint8_t, 4>{1, 1, 4, 3}));
+}
+
+const char* const kShuffleMasksSource = R"(
+__kernel void shuffles(__global const int4* in, __global int4* out, __global uchar4* outc) {
+  int4 x = in[0], y = in[1];
+  out[0] = shuffle(x, (uint4)(3, 2, 1, 0));
+  out[1] = shuffle2(x, y, (uint4)(7, 0, 4, 3));
+  out[2] = shuffle(x, (uint4)(5, 6, 7, 4));
+  out[3] = shuffle2(x, y, (uint4)(1, 9, 2, 3));
+  uchar4 c = convert_uchar4(in[2]);
+  outc[0] = shuffle(c, (uchar4)(0, 0, 3, 2));
+  outc[1] = shuffle2(c, c, (uchar4)(7, 6, 5, 4));
+}
+)";
+
+/// The function `name` as printed right after the first run of the pass
+/// `passClass` in `dump` (LLVM's IR printing).
+std::string FirstDumpAfter(const std::string& dump, const std::string& passClass,
+                           const std::string& name) {
+  const std::string header = "*** IR Dump After " + passClass + " on " + name + " ***";
+  const size_t start = dump.find(header);
+  if (start == std::string::npos)
+    return "";
+  const size_t end = dump.find("*** IR Dump", start + header.size());
+  return dump.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+/// Lines of `text` that hold `piece`.
+std::vector<std::string> LinesWith(const std::string& text, const std::string& piece) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);)
+    if (line.find(piece) != std::string::npos)
+      lines.push_back(line);
+  return lines;
+}
+
+// Runs with LLVM printing the shuffles kernel after each run of the built-in
+// lowering. After its first run, at the start of the default pipeline,
+// shuffles with constant masks (uchar masks too) are instructions; only the
+// masks with an index past the inputs leave their calls, for the library.
+// (With -cl-opt-disable the masks still come through memory there, and every
+// call stays for the library.)
+TEST(PipelineStartVariant, OnlyOutOfRangeShuffleMasksStayCalls) {
+  const char* options = std::getenv("CL_CONFIG_LLVM_OPTIONS");
+  if (!options || !std::strstr(options, "-print-after=sycl-kernel-builtin-call-to-inst"))
+    GTEST_SKIP() << "needs the IR printed after the built-in lowering";
+  const std::string ir = CompileKernels(kShuffleMasksSource, "-cl-std=CL3.0");
+  ASSERT_FALSE(ir.empty());
+  ServiceSession session;
+  ::testing::internal::CaptureStderr();
+  auto built = session.Build(ir, "");
+  const std::string dump = ::testing::internal::GetCapturedStderr();
+  ASSERT_EQ(built.built, CL_DEV_SUCCESS) << built.log;
+  const std::string first = FirstDumpAfter(dump, "BuiltinCallToInstPass", "shuffles");
+  ASSERT_FALSE(first.empty()) << dump.substr(0, 2000);
+  std::vector<std::string> calls = LinesWith(first, "call ");
+  calls.erase(std::remove_if(calls.begin(), calls.end(),
+                             [](const std::string& line) {
+                               return line.find("shuffle") == std::string::npos;
+                             }),
+              calls.end());
+  ASSERT_EQ(calls.size(), 2u) << first;
+  EXPECT_NE(calls[0].find("<i32 5, i32 6, i32 7, i32 4>"), std::string::npos) << calls[0];
+  EXPECT_NE(calls[1].find("<i32 1, i32 9, i32 2, i32 3>"), std::string::npos) << calls[1];
+  const std::vector<std::string> shuffles = LinesWith(first, "shufflevector");
+  ASSERT_EQ(shuffles.size(), 4u) << first;
+  EXPECT_NE(shuffles[0].find("<4 x i32> <i32 3, i32 2, i32 1, i32 0>"), std::string::npos);
+  EXPECT_NE(shuffles[1].find("<4 x i32> <i32 7, i32 0, i32 4, i32 3>"), std::string::npos);
+  // The uchar masks, widened.
+  EXPECT_NE(shuffles[2].find("<4 x i32> <i32 0, i32 0, i32 3, i32 2>"), std::string::npos);
+  EXPECT_NE(shuffles[3].find("<4 x i32> <i32 7, i32 6, i32 5, i32 4>"), std::string::npos);
 }
 
 const char* const kPrintfSource = R"(
