@@ -6,6 +6,7 @@
 #include "Utils/CompilationUtils.h"
 #include "Utils/LoopUtils.h"
 #include "Utils/NameMangleAPI.h"
+#include "metadata/KernelMetadataAPI.h"
 
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/IR/Constants.h"
@@ -108,6 +109,16 @@ bool ResolveWICallPass::runImpl(Module &M, ImplicitArgsInfo &Info) {
   m_info = &Info;
   m_useTLSGlobals = CompilationUtils::hasTLSGlobals(M);
   m_openCL20 = CompilationUtils::hasOcl20Support(M);
+  // The remapping gives every kernel of a module the same mode.
+  m_constructionMode = 0;
+  for (Function *kernel : CompilationUtils::getAllKernels(M)) {
+    SYCLKernelMetadataAPI::KernelInternalMetadataAPI internal(kernel);
+    if (internal.SubGroupConstructionMode.hasValue()) {
+      const int mode = internal.SubGroupConstructionMode.get();
+      m_constructionMode = mode == -1 || mode == 1 || mode == 2 ? mode : 0;
+      break;
+    }
+  }
   m_declaredKinds.clear();
   for (Function &F : M) {
     if (!ImplicitArgsUtils::needImplicitArgs(&F))
@@ -268,10 +279,13 @@ Value *ResolveWICallPass::updateGetFunctionInBound(CallInst *Call,
     break;
   case ICT_GET_LOCAL_SIZE:
   case ICT_GET_USER_LOCAL_SIZE:
-    value = m_info->GenerateGetLocalSize(m_uniformWorkGroups, m_workInfo,
-                                         m_workGroupId,
-                                         Kind == ICT_GET_USER_LOCAL_SIZE, dim,
-                                         builder);
+    if (m_constructionMode != 0 && !m_uniformWorkGroups)
+      value = remappedLocalSize(Kind == ICT_GET_USER_LOCAL_SIZE, dim, builder);
+    else
+      value = m_info->GenerateGetLocalSize(m_uniformWorkGroups, m_workInfo,
+                                           m_workGroupId,
+                                           Kind == ICT_GET_USER_LOCAL_SIZE, dim,
+                                           builder);
     break;
   case ICT_GET_ENQUEUED_LOCAL_SIZE:
   case ICT_GET_USER_ENQUEUED_LOCAL_SIZE:
@@ -285,6 +299,74 @@ Value *ResolveWICallPass::updateGetFunctionInBound(CallInst *Call,
     llvm_unreachable("not a geometry query");
   }
   return builder.CreateZExtOrTrunc(value, Call->getType());
+}
+
+Value *ResolveWICallPass::remappedLocalSize(bool User, Value *Dim,
+                                            IRBuilderBase &Builder) {
+  if (User)
+    return userGroupLocalSize(Dim, Builder);
+  auto internal = [&] {
+    return m_info->GenerateGetLocalSize(false, m_workInfo, m_workGroupId, false, Dim, Builder);
+  };
+  // The linearised space runs each user group as one group of dimension 0,
+  // as many work-items as the user's group has: in a range that is not
+  // uniform along several dimensions, groups other than the last are
+  // smaller too.
+  auto *constant = dyn_cast<ConstantInt>(Dim);
+  if (m_constructionMode != -1 || (constant && !constant->isZero()))
+    return internal();
+  Value *items = nullptr;
+  for (unsigned d = 0; d < 3; ++d) {
+    Value *size = userGroupLocalSize(Builder.getInt32(d), Builder);
+    items = items ? Builder.CreateNUWMul(items, size) : size;
+  }
+  if (constant)
+    return items;
+  return Builder.CreateSelect(Builder.CreateICmpEQ(Dim, ConstantInt::get(Dim->getType(), 0)),
+                              items, internal());
+}
+
+Value *ResolveWICallPass::userGroupLocalSize(Value *Dim, IRBuilderBase &Builder) {
+  Value *groups =
+      m_info->GenerateGetFromWorkInfo(NDInfo::NUM_GROUPS, m_workInfo, Dim, Builder);
+  Value *group = userGroupId(Dim, Builder);
+  Value *next = Builder.CreateNUWAdd(group, ConstantInt::get(group->getType(), 1));
+  Value *row = Builder.CreateZExt(Builder.CreateICmpEQ(groups, next), Builder.getInt32Ty());
+  return m_info->GenerateGetLocalSizeGeneric(m_workInfo, /*User=*/true, row, Dim, Builder);
+}
+
+Value *ResolveWICallPass::userGroupId(Value *Dim, IRBuilderBase &Builder) {
+  Type *dimType = Dim->getType();
+  auto *constant = dyn_cast<ConstantInt>(Dim);
+  if (m_constructionMode == -1) {
+    // The one internal group id is the user's linear one, dimension 0
+    // fastest.
+    Value *linear = m_info->GenerateGetGroupID(m_workGroupId, 0u, Builder);
+    auto groups = [&](unsigned d) {
+      return m_info->GenerateGetFromWorkInfo(NDInfo::NUM_GROUPS, m_workInfo,
+                                             Builder.getInt32(d), Builder);
+    };
+    auto along = [&](uint64_t d) -> Value * {
+      Value *n0 = groups(0);
+      if (d == 0)
+        return Builder.CreateURem(linear, n0);
+      Value *rest = Builder.CreateUDiv(linear, n0);
+      return d == 1 ? Builder.CreateURem(rest, groups(1)) : Builder.CreateUDiv(rest, groups(1));
+    };
+    if (constant)
+      return along(constant->getZExtValue());
+    Value *g0 = along(0), *g1 = along(1), *g2 = along(2);
+    return Builder.CreateSelect(
+        Builder.CreateICmpEQ(Dim, ConstantInt::get(dimType, 0)), g0,
+        Builder.CreateSelect(Builder.CreateICmpEQ(Dim, ConstantInt::get(dimType, 1)), g1, g2));
+  }
+  // Modes 1 and 2 run the user's dimension m as dimension 0 and 0 as m.
+  Value *mode = ConstantInt::get(dimType, m_constructionMode);
+  Value *zero = ConstantInt::get(dimType, 0);
+  Value *internal = Builder.CreateSelect(
+      Builder.CreateICmpEQ(Dim, zero), mode,
+      Builder.CreateSelect(Builder.CreateICmpEQ(Dim, mode), zero, Dim));
+  return m_info->GenerateGetGroupID(m_workGroupId, internal, Builder);
 }
 
 Function *ResolveWICallPass::addExternFunctionDeclaration(TInternalCallType Kind,

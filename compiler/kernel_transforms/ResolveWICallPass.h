@@ -20,6 +20,7 @@ namespace llvm {
 
 class CallInst;
 class FunctionType;
+class IRBuilderBase;
 class ImplicitArgsInfo;
 class Instruction;
 class Type;
@@ -40,6 +41,14 @@ private:
   Value *updateGetFunction(CallInst *Call, TInternalCallType Kind);
   Value *updateGetFunctionInBound(CallInst *Call, TInternalCallType Kind,
                                   Instruction *InsertBefore);
+  /// get_local_size when the compiled code runs over a remapped iteration
+  /// space (a sub-group construction mode other than 0) of a range that
+  /// need not be uniform.
+  Value *remappedLocalSize(bool User, Value *Dim, IRBuilderBase &Builder);
+  /// The size of the user's work-group along the user's dimension `Dim`.
+  Value *userGroupLocalSize(Value *Dim, IRBuilderBase &Builder);
+  /// The user's group id along the user's dimension `Dim`.
+  Value *userGroupId(Value *Dim, IRBuilderBase &Builder);
   Value *updatePrintf(CallInst *Call);
   void updatePrefetch(CallInst *Call);
   Value *updateEnqueueKernelFunction(CallInst *Call, TInternalCallType Kind);
@@ -54,6 +63,9 @@ private:
   ImplicitArgsInfo *m_info = nullptr;
   bool m_useTLSGlobals = false;
   bool m_openCL20 = false;
+  /// The kernels' sub-group construction mode: how the iteration space the
+  /// code runs over relates to the user's.
+  int m_constructionMode = 0;
   SmallSet<unsigned, 4> m_declaredKinds;
 
   // The function being rewritten.

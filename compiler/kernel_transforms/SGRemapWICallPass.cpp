@@ -78,52 +78,6 @@ bool translateGetGID(Module &M) {
   return !Calls.empty();
 }
 
-/// Local sizes in user terms. The size query of the run-time picks the last
-/// group's row by the internal group id, which in a remapped dimension is
-/// not the user's: each get_local_size(d) of a module whose ranges need not
-/// be uniform becomes the enqueued size, or in the user's last group along
-/// d what remains of the global size. A group id of a constant dimension is
-/// remapped with the others; of a variable one, it asks the internal
-/// dimension that holds d (modes 1 and 2; the linear mode keeps such calls).
-bool userLocalSizes(Module &M, SubGroupConstructionMode Mode) {
-  if (!hasOcl20Support(M))
-    return false;
-  Function *Size = M.getFunction(mangledGetLocalSize());
-  bool Changed = false;
-  for (CallInst *Call : callsOf(Size)) {
-    const bool Constant = constantDim(Call).has_value();
-    if (!Constant && Mode == SubGroupConstructionMode::Linear)
-      continue;
-    IRBuilder<> Builder(Call);
-    const std::string Name = Call->getName().str();
-    FunctionType *Type = Size->getFunctionType();
-    Value *Dim = Call->getArgOperand(0);
-    Value *Enqueued =
-        query(Builder, M, mangledGetEnqueuedLocalSize(), Type, Dim, "enqueued." + Name);
-    Value *Groups = query(Builder, M, mangledGetNumGroups(), Type, Dim, "groups." + Name);
-    Value *Global = query(Builder, M, mangledGetGlobalSize(), Type, Dim, "gsize." + Name);
-    Value *GroupDim = Dim;
-    if (!Constant) {
-      // d = 0 asks dimension D, d = D asks 0, the third stays.
-      Value *D = ConstantInt::get(Dim->getType(), static_cast<unsigned>(Mode));
-      Value *Zero = ConstantInt::get(Dim->getType(), 0);
-      GroupDim = Builder.CreateSelect(
-          Builder.CreateICmpEQ(Dim, Zero), D,
-          Builder.CreateSelect(Builder.CreateICmpEQ(Dim, D), Zero, Dim));
-    }
-    Value *Group = query(Builder, M, mangledGetGroupID(), Type, GroupDim, "group." + Name);
-    Value *One = ConstantInt::get(Type->getReturnType(), 1);
-    Value *IsLast = Builder.CreateICmpEQ(Builder.CreateAdd(Group, One), Groups, "last." + Name);
-    Value *Before = Builder.CreateMul(Builder.CreateSub(Groups, One), Enqueued);
-    Value *Tail = Builder.CreateSub(Global, Before, "tail." + Name);
-    Value *Local = Builder.CreateSelect(IsLast, Tail, Enqueued, "user.size." + Name);
-    Call->replaceAllUsesWith(Local);
-    Call->eraseFromParent();
-    Changed = true;
-  }
-  return Changed;
-}
-
 bool linearizeGetLIDOrGetGroupIDCalls(Module &M, bool IsLID) {
   Function *F = M.getFunction(IsLID ? mangledGetLID() : mangledGetGroupID());
   const std::string SizeName = IsLID ? mangledGetLocalSize() : mangledGetNumGroups();
@@ -205,15 +159,13 @@ PreservedAnalyses SGRemapWICallPass::run(Module &M, ModuleAnalysisManager &) {
   case SubGroupConstructionMode::X:
     return PreservedAnalyses::all();
   case SubGroupConstructionMode::Linear:
-    Changed = userLocalSizes(M, Mode);
-    Changed |= translateGetGID(M);
+    Changed = translateGetGID(M);
     Changed |= linearizeGetLIDOrGetGroupIDCalls(M, /*IsLID=*/true);
     Changed |= linearizeGetLIDOrGetGroupIDCalls(M, /*IsLID=*/false);
     break;
   case SubGroupConstructionMode::Y:
   case SubGroupConstructionMode::Z:
-    Changed = userLocalSizes(M, Mode);
-    Changed |= swapDimForGetIDCalls(M, static_cast<unsigned>(Mode));
+    Changed = swapDimForGetIDCalls(M, static_cast<unsigned>(Mode));
     break;
   default:
     M.getContext().diagnose(OptimizationErrorDiagInfo(

@@ -261,6 +261,70 @@ void ExpectIdDump(const Kernel& ids, const Geometry& g, const std::vector<WorkIt
   }
 }
 
+/// The program's four kernels of `kSource`, run over `g`, against their
+/// host models.
+void ExpectKernelResults(const DeviceBackend::ICLDevBackendProgram_* program, const Geometry& g) {
+  const Kernel* reverse = KernelNamed(program, "reverse");
+  const Kernel* reduce = KernelNamed(program, "reduce");
+  const Kernel* transpose = KernelNamed(program, "transpose");
+  const Kernel* ids = KernelNamed(program, "ids");
+  ASSERT_TRUE(reverse && reduce && transpose && ids);
+  const std::vector<WorkItem> items = WorkItems(g);
+  std::vector<int32_t> in(items.size());
+  for (size_t i = 0; i < in.size(); ++i)
+    in[i] = static_cast<int32_t>(i * 7 + 3);
+  // Host models, indexed by global linear id: the group's items by their
+  // local linear id, and each group's sum.
+  std::map<std::array<size_t, 3>, std::vector<size_t>> groupItems;
+  for (size_t i = 0; i < items.size(); ++i) {
+    std::vector<size_t>& members = groupItems[items[i].group];
+    members.resize(items[i].GroupItems());
+    members[items[i].LocalLinear()] = i;
+  }
+
+  std::vector<int32_t> out(items.size(), -1);
+  RunOver(*reverse, g, [&](ArgumentBuffer& b) {
+    b.Set(0, in.data());
+    b.Set(8, out.data());
+  });
+  for (size_t i = 0; i < items.size(); ++i) {
+    const std::vector<size_t>& members = groupItems[items[i].group];
+    ASSERT_EQ(out[i], in[members[members.size() - 1 - items[i].LocalLinear()]])
+        << "reverse, item " << i;
+  }
+
+  std::fill(out.begin(), out.end(), -1);
+  RunOver(*reduce, g, [&](ArgumentBuffer& b) {
+    b.Set(0, in.data());
+    b.Set(8, out.data());
+  });
+  for (size_t i = 0; i < items.size(); ++i) {
+    int32_t sum = 0;
+    for (size_t member : groupItems[items[i].group])
+      sum += in[member];
+    ASSERT_EQ(out[i], sum) << "reduce, item " << i;
+  }
+
+  if (g.global.size() == 2) {
+    std::fill(out.begin(), out.end(), -1);
+    RunOver(*transpose, g, [&](ArgumentBuffer& b) {
+      b.Set(0, in.data());
+      b.Set(8, out.data());
+      b.Set<uint64_t>(16, g.local[0] * g.local[1] * sizeof(int32_t));
+    });
+    for (size_t i = 0; i < items.size(); ++i) {
+      const WorkItem& item = items[i];
+      const size_t w = item.lsize[0], h = item.lsize[1];
+      const size_t k = item.lid[1] * w + item.lid[0];
+      const size_t source = (k % h) * w + k / h;
+      const size_t member = groupItems[item.group][source];
+      ASSERT_EQ(out[i], in[member]) << "transpose, item " << i;
+    }
+  }
+
+  ExpectIdDump(*ids, g, items);
+}
+
 class SourceToResults : public ::testing::TestWithParam<Variant> {};
 
 TEST_P(SourceToResults, BarrierKernelsEqualTheirHostModels) {
@@ -279,77 +343,19 @@ TEST_P(SourceToResults, BarrierKernelsEqualTheirHostModels) {
   ASSERT_EQ(built.created, CL_DEV_SUCCESS);
   ASSERT_EQ(built.built, CL_DEV_SUCCESS) << built.log;
   ASSERT_EQ(session->FinalizeProgram(built.program), CL_DEV_SUCCESS);
-  const Kernel* reverse = KernelNamed(built.program, "reverse");
-  const Kernel* reduce = KernelNamed(built.program, "reduce");
-  const Kernel* transpose = KernelNamed(built.program, "transpose");
-  const Kernel* ids = KernelNamed(built.program, "ids");
-  ASSERT_TRUE(reverse && reduce && transpose && ids);
-
   for (const Geometry& g : kGeometries) {
     if (!v.cl30 && !g.Uniform())
       continue;
     SCOPED_TRACE(g.Name());
-    const std::vector<WorkItem> items = WorkItems(g);
-    std::vector<int32_t> in(items.size());
-    for (size_t i = 0; i < in.size(); ++i)
-      in[i] = static_cast<int32_t>(i * 7 + 3);
-    // Host models, indexed by global linear id: the group's items by their
-    // local linear id, and each group's sum.
-    std::map<std::array<size_t, 3>, std::vector<size_t>> groupItems;
-    for (size_t i = 0; i < items.size(); ++i) {
-      std::vector<size_t>& members = groupItems[items[i].group];
-      members.resize(items[i].GroupItems());
-      members[items[i].LocalLinear()] = i;
-    }
-
-    std::vector<int32_t> out(items.size(), -1);
-    RunOver(*reverse, g, [&](ArgumentBuffer& b) {
-      b.Set(0, in.data());
-      b.Set(8, out.data());
-    });
-    for (size_t i = 0; i < items.size(); ++i) {
-      const std::vector<size_t>& members = groupItems[items[i].group];
-      ASSERT_EQ(out[i], in[members[members.size() - 1 - items[i].LocalLinear()]])
-          << "reverse, item " << i;
-    }
-
-    std::fill(out.begin(), out.end(), -1);
-    RunOver(*reduce, g, [&](ArgumentBuffer& b) {
-      b.Set(0, in.data());
-      b.Set(8, out.data());
-    });
-    for (size_t i = 0; i < items.size(); ++i) {
-      int32_t sum = 0;
-      for (size_t member : groupItems[items[i].group])
-        sum += in[member];
-      ASSERT_EQ(out[i], sum) << "reduce, item " << i;
-    }
-
-    if (g.global.size() == 2) {
-      std::fill(out.begin(), out.end(), -1);
-      RunOver(*transpose, g, [&](ArgumentBuffer& b) {
-        b.Set(0, in.data());
-        b.Set(8, out.data());
-        b.Set<uint64_t>(16, g.local[0] * g.local[1] * sizeof(int32_t));
-      });
-      for (size_t i = 0; i < items.size(); ++i) {
-        const WorkItem& item = items[i];
-        const size_t w = item.lsize[0], h = item.lsize[1];
-        const size_t k = item.lid[1] * w + item.lid[0];
-        const size_t source = (k % h) * w + k / h;
-        const size_t member = groupItems[item.group][source];
-        ASSERT_EQ(out[i], in[member]) << "transpose, item " << i;
-      }
-    }
-
-    ExpectIdDump(*ids, g, items);
+    ExpectKernelResults(built.program, g);
   }
 }
 
-// Every sub-group construction mode remaps ids so that a kernel sees the
-// ids of mode 0, offsets and smaller last groups included; the linear mode
-// (-1) only where its layout holds: uniform ranges and one dimension.
-TEST(SubGroupConstruction, EveryModeGivesTheIdsOfModeZero) {
+// Every sub-group construction mode remaps ids so that kernels, barrier ones
+// too, see the ids and give the results of mode 0, offsets and smaller last
+// groups included, along any dimension (the linear mode's groups then differ
+// in size).
+TEST(SubGroupConstruction, EveryModeGivesTheResultsOfModeZero) {
   for (int mode : {1, 2, -1}) {
     for (bool optDisable : {false, true}) {
       SCOPED_TRACE("mode " + std::to_string(mode) + (optDisable ? " -cl-opt-disable" : ""));
@@ -363,13 +369,9 @@ TEST(SubGroupConstruction, EveryModeGivesTheIdsOfModeZero) {
       auto built = session.Build(ir, optDisable ? "-cl-opt-disable" : "");
       ASSERT_EQ(built.built, CL_DEV_SUCCESS) << built.log;
       ASSERT_EQ(session->FinalizeProgram(built.program), CL_DEV_SUCCESS);
-      const Kernel* ids = KernelNamed(built.program, "ids");
-      ASSERT_TRUE(ids);
       for (const Geometry& g : kGeometries) {
-        if (mode == -1 && !(g.Uniform() || g.global.size() == 1))
-          continue;
         SCOPED_TRACE(g.Name());
-        ExpectIdDump(*ids, g, WorkItems(g));
+        ExpectKernelResults(built.program, g);
       }
     }
   }

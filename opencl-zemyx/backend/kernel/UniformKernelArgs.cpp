@@ -29,11 +29,10 @@ void CompleteUniformKernelArgs(UniformKernelArgs& args, int mode) {
         saturatingMultiply(args.GlobalSize_[0], args.GlobalSize_[1]), args.GlobalSize_[2]);
     const size_t local = saturatingMultiply(
         saturatingMultiply(args.LocalSize_[0][0], args.LocalSize_[0][1]), args.LocalSize_[0][2]);
-    const size_t tail = local ? global % local : 0;
     for (size_t k = 0; k < 3; ++k) {
       args.InternalGlobalSize_[k] = k == 0 ? global : 1;
       args.InternalLocalSize_[0][k] = k == 0 ? local : 1;
-      args.InternalLocalSize_[1][k] = k == 0 ? (tail ? tail : local) : 1;
+      args.InternalLocalSize_[1][k] = 1;
     }
   } else {
     const size_t order[3] = {static_cast<size_t>(mode), size_t(mode == 1 ? 0 : 1),
@@ -49,6 +48,15 @@ void CompleteUniformKernelArgs(UniformKernelArgs& args, int mode) {
     args.NumGroups_[i] = groupsOf(args.GlobalSize_[i], args.LocalSize_[0][i]);
     args.InternalNumGroups_[i] =
         groupsOf(args.InternalGlobalSize_[i], args.InternalLocalSize_[0][i]);
+  }
+  if (mode == -1) {
+    // One internal group per user group, however many of them are smaller
+    // (the code sizes each from the user's fields); the last one is the
+    // user's last group along every dimension.
+    args.InternalNumGroups_[0] = saturatingMultiply(
+        saturatingMultiply(args.NumGroups_[0], args.NumGroups_[1]), args.NumGroups_[2]);
+    args.InternalLocalSize_[1][0] = saturatingMultiply(
+        saturatingMultiply(args.LocalSize_[1][0], args.LocalSize_[1][1]), args.LocalSize_[1][2]);
   }
 }
 
