@@ -3,8 +3,8 @@
 // its kernel list and metadata) and "vexakernlib<sfx>.o" (the same module
 // compiled for each processor tier). The source goes the way of every
 // application program: the OpenCL C front end, the program linker, then, once
-// per tier, the back end's default kernel pipeline (OptimizerLTO, over the
-// tier's built-in library) and code generation for the tier's processor.
+// per tier, the back end's program build (the default kernel pipeline over
+// the tier's built-in library) and code generation for the tier's processor.
 // The vectoriser is off, so every tier's module carries the same kernels and
 // metadata; the builder checks that before it writes anything.
 //
@@ -21,7 +21,6 @@
 #include "compiler/BuiltinLibrary.h"
 #include "compiler/BuiltinTier.h"
 #include "compiler/CPUCompiler.h"
-#include "compiler/OptimizerLTO.h"
 #include "compiler/ProgramBuildResult.h"
 #include "config/ICompilerConfig.h"
 #include "elf/CElfWriter.h"
@@ -171,24 +170,19 @@ std::string CompileAndLink(const std::string& source) {
   return executable;
 }
 
-/// The kernel pipeline over the linked module, as a program build runs it:
-/// x86-64 triple and the tier's data layout, the default pipeline at the
-/// default level with the vectoriser off, then the tier's built-in calling
-/// conventions.
+/// The kernel pipeline over the linked module, by the build a program of
+/// the application gets: x86-64 triple and the tier's data layout, the
+/// default pipeline at the default level (the configuration turns the
+/// vectoriser off), then the tier's built-in calling conventions.
 void RunKernelPipeline(CPUCompiler& compiler, llvm::Module& module, const std::string& suffix,
                        ProgramBuildResult& result) {
-  Compiler::materializeSpirTriple(&module);
-  std::unique_ptr<llvm::TargetMachine> machine(compiler.GetTargetMachine(&module));
-  module.setDataLayout(machine->createDataLayout());
-  zemyx::OptimizerConfig config;
-  config.m_CPU = compiler.GetCPUDetect();
-  config.m_TransposeSize = 1;
-  config.m_TargetMachine = machine.get();
-  OptimizerLTO optimizer(module, compiler.GetBuiltinModuleList(), config);
-  optimizer.Optimize(result.LogS());
-  if (optimizer.hasFatalError())
-    Fail("the kernel pipeline failed for " + suffix + ":\n" + result.GetBuildLog());
-  ApplyBuiltinTier(module, suffix);
+  std::unique_ptr<llvm::TargetMachine> machine;
+  try {
+    compiler.BuildProgram(&module, "", &result, machine, "");
+  } catch (const Exceptions::DeviceBackendExceptionBase& error) {
+    Fail("the kernel pipeline failed for " + suffix + ": " + error.what() + "\n" +
+         result.GetBuildLog());
+  }
 }
 
 /// The kernels and every metadata attachment they carry, as text: equal
