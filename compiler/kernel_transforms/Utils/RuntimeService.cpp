@@ -162,7 +162,7 @@ bool RuntimeService::isScalarMinMaxBuiltin(StringRef Name, bool &isMin,
          kind == reflection::PRIMITIVE_LONG;
 }
 
-bool RuntimeService::isSafeToSpeculativeExecute(StringRef Name) {
+bool RuntimeService::isSafeToSpeculativeExecute(StringRef Name) const {
   if (isWorkItemBuiltin(Name))
     return true;
   Function *F = findFunctionInBuiltinModules(Name);

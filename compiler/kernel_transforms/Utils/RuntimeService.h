@@ -61,7 +61,7 @@ public:
   /// false without writing `isSigned`.
   bool isScalarMinMaxBuiltin(StringRef Name, bool &isMin,
                              bool &isSigned) const;
-  bool isSafeToSpeculativeExecute(StringRef Name);
+  bool isSafeToSpeculativeExecute(StringRef Name) const;
 
 private:
   SmallVector<Module *, 2> m_builtinModules;

@@ -2,11 +2,20 @@
 
 #include "Utils/VFABIDemangle.h"
 
+#include "llvm/Support/CommandLine.h"
 #include "llvm/Support/MathExtras.h"
 
 using namespace llvm;
 
 namespace {
+
+cl::opt<VFISAKind> VectorVariantISAOverride(
+    "sycl-vector-variant-isa-encoding-override", cl::Hidden,
+    cl::desc("Override target CPU ISA encoding for the Vector Variant passes."),
+    cl::values(clEnumValN(VFISAKind::SSE, "SSE42", "SSE4.2"),
+               clEnumValN(VFISAKind::AVX, "AVX1", "AVX1"),
+               clEnumValN(VFISAKind::AVX2, "AVX2", "AVX2"),
+               clEnumValN(VFISAKind::AVX512, "AVX512Core", "AVX512Core")));
 
 /// Consumes a decimal number; false when `Text` does not start with a digit
 /// or the number does not fit.
@@ -86,6 +95,12 @@ bool consumeParameter(StringRef &Text, unsigned Position, VFParameter &Out) {
 }
 
 } // namespace
+
+std::optional<VFISAKind> CompilationUtils::getVectorVariantISAOverride() {
+  if (VectorVariantISAOverride.getNumOccurrences() == 0)
+    return std::nullopt;
+  return VectorVariantISAOverride.getValue();
+}
 
 VFISAKind CompilationUtils::isaKindOfToken(StringRef Token) {
   if (Token == VFABI::_LLVM_)

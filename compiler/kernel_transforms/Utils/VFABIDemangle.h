@@ -34,5 +34,9 @@ std::optional<VFInfo> demangleForVFABI(StringRef MangledName);
 /// "r", "_LLVM_"); VFISAKind::Unknown for any other.
 VFISAKind isaKindOfToken(StringRef Token);
 
+/// The instruction-set class "sycl-vector-variant-isa-encoding-override"
+/// gives in place of the target's; nothing when the option was not given.
+std::optional<VFISAKind> getVectorVariantISAOverride();
+
 } // namespace CompilationUtils
 } // namespace llvm

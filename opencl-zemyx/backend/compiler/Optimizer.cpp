@@ -3,6 +3,7 @@
 #include "CPUDetect.h"
 #include "OptimizationDiagInfo.h"
 #include "Utils/CompilationUtils.h"
+#include "Utils/VFABIDemangle.h"
 #include "compiler/BuiltinLibrary.h"
 
 #include <llvm/IR/DebugInfoMetadata.h>
@@ -32,13 +33,6 @@ cl::opt<bool> DisableVPlanCostModel("disable-ocl-vplan-cost-model", cl::Hidden,
                                     cl::desc("Disable cost model for VPlan vectorizer"));
 cl::opt<bool> VerifyEachPass("verify-each-pass", cl::Hidden,
                              cl::desc("Verify IR after each pass"));
-cl::opt<VFISAKind> VectorVariantISAOverride(
-    "sycl-vector-variant-isa-encoding-override", cl::Hidden,
-    cl::desc("Override target CPU ISA encoding for the Vector Variant passes."),
-    cl::values(clEnumValN(VFISAKind::SSE, "SSE42", "SSE4.2"),
-               clEnumValN(VFISAKind::AVX, "AVX1", "AVX1"),
-               clEnumValN(VFISAKind::AVX2, "AVX2", "AVX2"),
-               clEnumValN(VFISAKind::AVX512, "AVX512Core", "AVX512Core")));
 
 std::once_flag optionsOnce;
 
@@ -118,8 +112,8 @@ const StringSet<>* Optimizer::getVPlanMaskedFuncs() {
 }
 
 VFISAKind Optimizer::getCPUIdISA(const Utils::CPUDetect* cpu) {
-  if (VectorVariantISAOverride.getNumOccurrences() > 0)
-    return VectorVariantISAOverride;
+  if (std::optional<VFISAKind> isa = CompilationUtils::getVectorVariantISAOverride())
+    return *isa;
   if (cpu->IsFeatureSupported(Utils::CFS_AVX512F))
     return VFISAKind::AVX512;
   if (cpu->IsFeatureSupported(Utils::CFS_AVX2))
