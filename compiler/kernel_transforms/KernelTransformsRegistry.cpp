@@ -3,11 +3,13 @@
 #include "KernelTransformsRegistry.h"
 #include "AddFunctionAttrsPass.h"
 #include "AddImplicitArgsPass.h"
+#include "AddNTAttrPass.h"
 #include "AddTLSGlobalsPass.h"
 #include "BarrierInFunctionPass.h"
 #include "BarrierPass.h"
 #include "BuiltinCallToInstPass.h"
 #include "BuiltinImportPass.h"
+#include "BuiltinLICMPass.h"
 #include "BuiltinLibInfoAnalysis.h"
 #include "CoerceTypesPass.h"
 #include "CollapseKernelStubsPass.h"
@@ -20,6 +22,7 @@
 #include "ImplicitArgsAnalysis.h"
 #include "ImplicitGIDPass.h"
 #include "InferArgumentAliasPass.h"
+#include "InstToFuncCallPass.h"
 #include "InternalizeGlobalVariablesPass.h"
 #include "InternalizeNonKernelFuncPass.h"
 #include "KernelIndirectCallAnalysis.h"
@@ -28,9 +31,12 @@
 #include "LinearIdResolverPass.h"
 #include "LocalBufferAnalysis.h"
 #include "LocalBuffersPass.h"
+#include "OptimizeIDivAndIRemPass.h"
+#include "MathFuncSelectPass.h"
 #include "PatchCallbackArgsPass.h"
 #include "PrepareKernelArgsPass.h"
 #include "ReduceCrossBarrierValuesPass.h"
+#include "RelaxedMathPass.h"
 #include "PreventDivCrashesPass.h"
 #include "PrivateToHeapPass.h"
 #include "ProfilingInfoPass.h"
@@ -66,6 +72,8 @@ void llvm::registerKernelTransforms(PassBuilder &PB,
 #define MODULE_PASS(NAME, CREATE_PASS)                                         \
   PIC->addClassToPassName(decltype(CREATE_PASS)::name(), NAME);
 #define FUNCTION_PASS(NAME, CREATE_PASS)                                       \
+  PIC->addClassToPassName(decltype(CREATE_PASS)::name(), NAME);
+#define LOOP_PASS(NAME, CREATE_PASS)                                           \
   PIC->addClassToPassName(decltype(CREATE_PASS)::name(), NAME);
 #define MODULE_ANALYSIS(NAME, CREATE_PASS)                                     \
   PIC->addClassToPassName(decltype(CREATE_PASS)::name(), NAME);
@@ -153,6 +161,12 @@ void llvm::registerKernelTransforms(PassBuilder &PB,
   PB.registerPipelineParsingCallback(
       [](StringRef Name, LoopPassManager &LPM,
          ArrayRef<PassBuilder::PipelineElement>) {
+#define LOOP_PASS(NAME, CREATE_PASS)                                           \
+  if (Name == NAME) {                                                          \
+    LPM.addPass(CREATE_PASS);                                                  \
+    return true;                                                               \
+  }
+#include "KernelTransformsPassRegistry.def"
 #define LOOP_NO_OP_STAND_IN(CLASS, NAME)                                       \
   if (Name == NAME) {                                                          \
     LPM.addPass(CLASS##StandIn());                                             \

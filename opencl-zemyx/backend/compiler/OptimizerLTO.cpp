@@ -2,14 +2,17 @@
 
 #include "AddFunctionAttrsPass.h"
 #include "AddImplicitArgsPass.h"
+#include "AddNTAttrPass.h"
 #include "AddTLSGlobalsPass.h"
 #include "BarrierInFunctionPass.h"
 #include "BarrierPass.h"
 #include "BuiltinCallToInstPass.h"
 #include "BuiltinImportPass.h"
+#include "BuiltinLICMPass.h"
 #include "CoerceTypesPass.h"
 #include "ExternalizeGlobalVariablesPass.h"
 #include "InferArgumentAliasPass.h"
+#include "InstToFuncCallPass.h"
 #include "InternalizeGlobalVariablesPass.h"
 #include "InternalizeNonKernelFuncPass.h"
 #include "KernelTargetExtTypeLowerPass.h"
@@ -29,9 +32,12 @@
 #include "KernelTransformsRegistry.h"
 #include "LinearIdResolverPass.h"
 #include "LocalBuffersPass.h"
+#include "MathFuncSelectPass.h"
+#include "OptimizeIDivAndIRemPass.h"
 #include "PrepareKernelArgsPass.h"
 #include "PreventDivCrashesPass.h"
 #include "ReduceCrossBarrierValuesPass.h"
+#include "RelaxedMathPass.h"
 #include "RemoveDuplicatedBarrierPass.h"
 #include "ReqdSubGroupSizePass.h"
 #include "ResolveSubGroupWICallPass.h"
@@ -374,8 +380,8 @@ void OptimizerLTO::addOptimizerEarlyPasses(ModulePassManager& MPM, OptimizationL
     });
     MPM.addPass(DeduceMaxWGDimPass());
   }
-  MPM.addPass(InstToFuncCallPassStandIn());
-  MPM.addPass(MathFuncSelectPassStandIn());
+  MPM.addPass(InstToFuncCallPass(m_ISA));
+  MPM.addPass(MathFuncSelectPass());
   if (isVectorizationOff(Level) || isO0WithoutVectorization(Level))
     return;
   // The vectorisation preparation (SIMD variants, vector-function clones)
@@ -411,7 +417,7 @@ void OptimizerLTO::addOptimizerLastPasses(ModulePassManager& MPM, OptimizationLe
   MPM.addPass(ResolveSubGroupWICallPass(/*ResolveSGBarrier=*/false));
   if (optimize)
     addFunctionGroup(MPM, [](FunctionPassManager& FPM) {
-      FPM.addPass(OptimizeIDivAndIRemPassStandIn());
+      FPM.addPass(OptimizeIDivAndIRemPass());
       FPM.addPass(InstCombinePass());
       FPM.addPass(GVNPass());
       FPM.addPass(VectorCombinePass());
@@ -420,7 +426,7 @@ void OptimizerLTO::addOptimizerLastPasses(ModulePassManager& MPM, OptimizationLe
   if (m_Config.m_Profiling)
     MPM.addPass(ProfilingInfoPass());
   if (optimize && m_Config.m_StreamingAlways)
-    addFunctionGroup(MPM, [](FunctionPassManager& FPM) { FPM.addPass(AddNTAttrPassStandIn()); });
+    addFunctionGroup(MPM, [](FunctionPassManager& FPM) { FPM.addPass(AddNTAttrPass()); });
   MPM.addPass(ImplicitGIDPass(/*HandleBarrier=*/false));
   MPM.addPass(SYCLKernelWGLoopCreatorPass());
   MPM.addPass(InvalidateAnalysisPass<KernelIndirectCallAnalysis>());
@@ -447,12 +453,12 @@ void OptimizerLTO::addOptimizerLastPasses(ModulePassManager& MPM, OptimizationLe
       FPM.addPass(LoopSimplifyPass());
       LoopPassManager LPM;
       LPM.addPass(makeLICM());
-      LPM.addPass(BuiltinLICMPassStandIn());
+      LPM.addPass(BuiltinLICMPass());
       LPM.addPass(LoopStridedCodeMotionPassStandIn());
       FPM.addPass(createFunctionToLoopPassAdaptor(std::move(LPM), /*UseMemorySSA=*/true));
     });
   if (m_Config.m_RelaxedMath)
-    MPM.addPass(RelaxedMathPassStandIn());
+    MPM.addPass(RelaxedMathPass());
   if (m_DebugInfo)
     MPM.addPass(AddTLSGlobalsPass());
   else
