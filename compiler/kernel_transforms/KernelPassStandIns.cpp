@@ -84,17 +84,6 @@ PreservedAnalyses refuseMatrixCalls(Module &M) {
 
 } // namespace
 
-PreservedAnalyses DuplicateCalledKernelsPassStandIn::run(Module &M,
-                                                         ModuleAnalysisManager &) {
-  for (Function *Kernel : CompilationUtils::getAllKernels(M))
-    if (any_of(Kernel->users(), [&](User *U) {
-          auto *Call = dyn_cast<CallBase>(U);
-          return Call && Call->getCalledFunction() == Kernel;
-        }))
-      reportUnsupported(*Kernel, "a kernel called as a function");
-  return PreservedAnalyses::all();
-}
-
 PreservedAnalyses ResolveMatrixFillPassStandIn::run(Module &M, ModuleAnalysisManager &) {
   return refuseMatrixCalls(M);
 }

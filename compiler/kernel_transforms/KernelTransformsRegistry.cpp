@@ -17,6 +17,7 @@
 #include "DataPerValuePass.h"
 #include "DeduceMaxWGDimPass.h"
 #include "DetectRecursionPass.h"
+#include "DuplicateCalledKernelsPass.h"
 #include "ExternalizeGlobalVariablesPass.h"
 #include "GroupBuiltinPass.h"
 #include "ImplicitArgsAnalysis.h"

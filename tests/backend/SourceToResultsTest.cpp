@@ -10,6 +10,11 @@
 #include "kernel/Kernel.h"
 
 #include <gtest/gtest.h>
+#include <llvm/Bitcode/BitcodeReader.h>
+#include <llvm/Bitcode/BitcodeWriter.h>
+#include <llvm/IR/Instructions.h>
+#include <llvm/IR/LLVMContext.h>
+#include <llvm/IR/Module.h>
 #include <llvm/Object/ObjectFile.h>
 #include <llvm/Support/MemoryBuffer.h>
 
@@ -673,6 +678,131 @@ TEST(Printf, EveryCallGoesToTheRuntimePrintfAndEveryLineShows) {
     std::sort(lines.begin(), lines.end());
     EXPECT_EQ(lines, (std::vector<std::string>{"0", "1", "2", "3", "4", "5", "hi", "hi", "hi",
                                                "hi", "hi", "hi"}));
+  }
+}
+
+// Kernels calling kernels. B holds a __local array; A, with a __local
+// array of its own that stays live across them, calls B twice; C calls A, so
+// B's body is reached from three kernels, each with its own copy of B's
+// array.
+const char* const kCalledKernelsSource = R"(
+kernel void B(global const int *in, global int *out) {
+  local int l[64];
+  size_t i = get_local_id(0), n = get_local_size(0);
+  l[i] = in[get_global_id(0)];
+  barrier(CLK_LOCAL_MEM_FENCE);
+  out[get_global_id(0)] = l[n - 1 - i];
+}
+
+kernel void A(global const int *in, global int *tmp, global int *out) {
+  local int mine[64];
+  size_t i = get_local_id(0), n = get_local_size(0);
+  mine[i] = in[get_global_id(0)] * 3;
+  B(in, tmp);
+  barrier(CLK_GLOBAL_MEM_FENCE);
+  B(tmp, out);
+  out[get_global_id(0)] += mine[n - 1 - i];
+}
+
+kernel void C(global const int *in, global int *tmp, global int *out) {
+  A(in, tmp, out);
+}
+)";
+
+/// `bitcode` with every call of a kernel's implementation function calling
+/// the kernel itself, as modules from other producers do (the calls keep
+/// their calling convention: calls with the kernel one are not valid IR).
+std::string CallKernelsDirectly(const std::string& bitcode) {
+  llvm::LLVMContext context;
+  auto module = llvm::parseBitcodeFile(llvm::MemoryBufferRef(bitcode, "kernels"), context);
+  if (!module) {
+    ADD_FAILURE() << llvm::toString(module.takeError());
+    return {};
+  }
+  for (llvm::Function& kernel : **module) {
+    if (kernel.getCallingConv() != llvm::CallingConv::SPIR_KERNEL)
+      continue;
+    llvm::Function* impl =
+        (*module)->getFunction(("__clang_ocl_kern_imp_" + kernel.getName()).str());
+    if (!impl)
+      continue;
+    for (llvm::User* user : llvm::make_early_inc_range(impl->users()))
+      if (auto* call = llvm::dyn_cast<llvm::CallInst>(user)) {
+        call->setCalledFunction(&kernel);
+      }
+    EXPECT_TRUE(impl->use_empty()) << impl->getName().str();
+    impl->eraseFromParent();
+  }
+  std::string result;
+  llvm::raw_string_ostream out(result);
+  llvm::WriteBitcodeToFile(**module, out);
+  return result;
+}
+
+struct CalledKernelsCase {
+  const char* name;
+  const char* options;
+  bool direct;
+};
+
+// A kernel called from kernels runs with its callers' work-items; every
+// kernel's __local arrays stay its own.
+TEST(CalledKernels, EveryKernelGivesItsHostModelsResults) {
+  const CalledKernelsCase cases[] = {
+      {"through implementation functions", "", false},
+      {"through implementation functions, -cl-opt-disable", "-cl-opt-disable", false},
+      {"through implementation functions, -g", "-g", false},
+      {"kernels calling kernels", "", true},
+      {"kernels calling kernels, -cl-opt-disable", "-cl-opt-disable", true},
+  };
+  const Geometry geometries[] = {
+      {{64}, {16}, {0}}, {{200}, {64}, {0}}, {{24}, {24}, {0}}, {{1}, {1}, {0}}};
+  for (const CalledKernelsCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string ir = CompileKernels(kCalledKernelsSource, std::string("-cl-std=CL3.0 ") + c.options);
+    ASSERT_FALSE(ir.empty());
+    if (c.direct)
+      ir = CallKernelsDirectly(ir);
+    ServiceSession session;
+    const bool optDisable = std::string(c.options) == "-cl-opt-disable";
+    auto built = session.Build(ir, optDisable ? "-cl-opt-disable" : "");
+    ASSERT_EQ(built.built, CL_DEV_SUCCESS) << built.log;
+    ASSERT_EQ(session->FinalizeProgram(built.program), CL_DEV_SUCCESS);
+    const Kernel* kernels[] = {KernelNamed(built.program, "B"), KernelNamed(built.program, "A"),
+                               KernelNamed(built.program, "C")};
+    ASSERT_TRUE(kernels[0] && kernels[1] && kernels[2]);
+
+    for (const Geometry& g : geometries) {
+      SCOPED_TRACE(g.Name());
+      const std::vector<WorkItem> items = WorkItems(g);
+      std::vector<int32_t> in(items.size());
+      for (size_t i = 0; i < in.size(); ++i)
+        in[i] = static_cast<int32_t>(i * 5 + 1);
+      // The global index of the work-item mirrored in its own group.
+      auto mirror = [&](size_t i) {
+        const WorkItem& item = items[i];
+        return i - item.lid[0] + (item.lsize[0] - 1 - item.lid[0]);
+      };
+      for (size_t k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k == 0 ? "B" : k == 1 ? "A" : "C");
+        std::vector<int32_t> tmp(items.size(), -1), out(items.size(), -1);
+        RunOver(*kernels[k], g, [&](ArgumentBuffer& b) {
+          b.Set(0, in.data());
+          if (k == 0) {
+            b.Set(8, out.data());
+          } else {
+            b.Set(8, tmp.data());
+            b.Set(16, out.data());
+          }
+        });
+        for (size_t i = 0; i < items.size(); ++i) {
+          const int32_t expected = k == 0 ? in[mirror(i)] : in[i] + 3 * in[mirror(i)];
+          ASSERT_EQ(out[i], expected) << "item " << i;
+          if (k != 0)
+            ASSERT_EQ(tmp[i], in[mirror(i)]) << "item " << i;
+        }
+      }
+    }
   }
 }
 

@@ -25,6 +25,7 @@
 #include "CPUDetect.h"
 #include "DeduceMaxWGDimPass.h"
 #include "DetectRecursionPass.h"
+#include "DuplicateCalledKernelsPass.h"
 #include "GroupBuiltinPass.h"
 #include "ImplicitGIDPass.h"
 #include "KernelIndirectCallAnalysis.h"
@@ -358,7 +359,7 @@ void OptimizerLTO::addOptimizerEarlyPasses(ModulePassManager& MPM, OptimizationL
   }
   if (optimize)
     MPM.addPass(InferArgumentAliasPass());
-  MPM.addPass(DuplicateCalledKernelsPassStandIn());
+  MPM.addPass(DuplicateCalledKernelsPass());
   {
     const Utils::CPUDetect* cpu = m_Config.m_CPU;
     auto has = [cpu](Utils::ECPUFeatureSupport feature) {

@@ -1,0 +1,410 @@
+//===- DuplicateCalledKernelsPass.cpp - One kernel per call tree ----------===//
+
+#include "DuplicateCalledKernelsPass.h"
+#include "LocalBufferAnalysis.h"
+#include "metadata/KernelMetadataAPI.h"
+
+#include "llvm/ADT/DepthFirstIterator.h"
+#include "llvm/ADT/PostOrderIterator.h"
+#include "llvm/ADT/SCCIterator.h"
+#include "llvm/ADT/SetVector.h"
+#include "llvm/ADT/SmallPtrSet.h"
+#include "llvm/Analysis/CallGraph.h"
+#include "llvm/IR/Constants.h"
+#include "llvm/IR/DebugInfoMetadata.h"
+#include "llvm/IR/InstrTypes.h"
+#include "llvm/IR/Module.h"
+#include "llvm/Transforms/Utils/Cloning.h"
+#include "llvm/Transforms/Utils/ValueMapper.h"
+
+#include <optional>
+
+using namespace llvm;
+
+namespace {
+
+using LocalSet = LocalBufferInfo::LocalSet;
+using LocalsMap = LocalBufferInfo::LocalsMap;
+using FunctionSet = SmallPtrSet<Function *, 16>;
+using KernelSet = SetVector<Function *>;
+
+bool hasBody(const Function *F) { return F && !F->isDeclaration(); }
+
+/// The functions of the nodes reached depth-first from `Node` (included)
+/// that satisfy `Pred`.
+FunctionSet getFunctionsInCGNodeIf(CallGraphNode *Node,
+                                   function_ref<bool(Function *)> Pred) {
+  FunctionSet Result;
+  for (CallGraphNode *Reached : depth_first(Node))
+    if (Function *F = Reached->getFunction(); F && Pred(F))
+      Result.insert(F);
+  return Result;
+}
+
+FunctionSet getFunctionsWithBody(CallGraph &CG, Function *Root) {
+  return getFunctionsInCGNodeIf(CG[Root], hasBody);
+}
+
+/// The instructions that use `V`, directly or through constant expressions.
+SmallVector<Instruction *, 16> getUsingInstructions(Value *V) {
+  SmallVector<Instruction *, 16> Result;
+  SmallVector<User *, 16> Work(V->users());
+  SmallPtrSet<User *, 16> Seen;
+  while (!Work.empty()) {
+    User *U = Work.pop_back_val();
+    if (!Seen.insert(U).second)
+      continue;
+    if (auto *I = dyn_cast<Instruction>(U))
+      Result.push_back(I);
+    else if (isa<ConstantExpr>(U))
+      Work.append(U->user_begin(), U->user_end());
+  }
+  return Result;
+}
+
+/// Calls of `F` and instructions passing it to a call, invokes included:
+/// every call-graph edge into `F` comes from one of them.
+SmallVector<Use *, 8> getCallUses(Function *F) {
+  SmallVector<Use *, 8> Result;
+  for (Use &U : F->uses())
+    if (isa<CallBase>(U.getUser()))
+      Result.push_back(&U);
+  return Result;
+}
+
+void rebuildCallGraphNode(CallGraph &CG, Function *F) {
+  CallGraphNode *Node = CG[F];
+  Node->removeAllCalledFunctions();
+  CG.populateCallGraphNode(Node);
+}
+
+class CalledKernelDuplicator {
+public:
+  CalledKernelDuplicator(Module &M, CallGraph &CG, const LocalBufferInfo &LBI)
+      : M(M), CG(CG), DirectLocals(LBI.getDirectLocalsMap()) {
+    for (Function *Kernel : SYCLKernelMetadataAPI::KernelList(&M).getList())
+      if (Kernel)
+        Kernels.insert(Kernel);
+  }
+
+  bool run();
+
+private:
+  struct FunctionToClone {
+    Function *F;
+    /// The functions of the kernel that keeps calling `F`.
+    FunctionSet KernelFunctions;
+  };
+
+  SmallVector<Function *, 4> getCalledKernels();
+  Function *cloneFunctions(Function *F, bool IsKernel,
+                           const FunctionSet *KeepCallers);
+  void addUserOfFuncsToClone(SetVector<Function *> &ToClone,
+                             const FunctionSet &Reachable);
+  void getLocalUseMap(ArrayRef<Function *> Roots);
+  void updateLocalUseMap(Function *NewF);
+  std::optional<std::pair<Function *, FunctionSet>> findKernelToFix();
+  std::optional<FunctionToClone> findFunctionToClone();
+  bool cloneLocalVariables();
+
+  FunctionSet getLocalUsers(Function *Kernel) {
+    return getFunctionsInCGNodeIf(CG[Kernel], [&](Function *F) {
+      return hasBody(F) && LocalUse.count(F);
+    });
+  }
+
+  Module &M;
+  CallGraph &CG;
+  KernelSet Kernels;
+  /// Function -> the `__local` variables its own instructions use; copies
+  /// get the entry of the function they copy.
+  LocalsMap DirectLocals;
+  /// Function -> the `__local` variables it and its direct callees reach.
+  LocalsMap LocalUse;
+  /// Kernels that share no local-using function with any later kernel.
+  FunctionSet FixedKernels;
+};
+
+SmallVector<Function *, 4> CalledKernelDuplicator::getCalledKernels() {
+  SmallVector<Function *, 4> Called;
+  // Callees first: a called kernel's copy then calls the copies of the
+  // kernels it calls.
+  for (CallGraphNode *Node : post_order(CG.getExternalCallingNode())) {
+    Function *F = Node->getFunction();
+    if (hasBody(F) && Kernels.contains(F) && !getCallUses(F).empty())
+      Called.push_back(F);
+  }
+  return Called;
+}
+
+void CalledKernelDuplicator::addUserOfFuncsToClone(
+    SetVector<Function *> &ToClone, const FunctionSet &Reachable) {
+  SmallVector<Function *, 16> Work(ToClone.begin(), ToClone.end());
+  while (!Work.empty()) {
+    Function *F = Work.pop_back_val();
+    for (Instruction *I : getUsingInstructions(F)) {
+      Function *User = I->getFunction();
+      if (Reachable.contains(User) && ToClone.insert(User))
+        Work.push_back(User);
+    }
+  }
+}
+
+Function *CalledKernelDuplicator::cloneFunctions(Function *F, bool IsKernel,
+                                                 const FunctionSet *KeepCallers) {
+  // The components of F's call tree that use a `__local` variable, then
+  // every function of the tree on a path to one of them.
+  FunctionSet Reachable;
+  SetVector<Function *> ToClone;
+  for (scc_iterator<CallGraphNode *> SCC = scc_begin(CG[F]); !SCC.isAtEnd();
+       ++SCC) {
+    bool UsesLocals = false;
+    for (CallGraphNode *Node : *SCC) {
+      Function *G = Node->getFunction();
+      if (!hasBody(G))
+        continue;
+      Reachable.insert(G);
+      UsesLocals |= DirectLocals.count(G) != 0;
+    }
+    if (UsesLocals)
+      for (CallGraphNode *Node : *SCC)
+        if (hasBody(Node->getFunction()))
+          ToClone.insert(Node->getFunction());
+  }
+  addUserOfFuncsToClone(ToClone, Reachable);
+  if (IsKernel)
+    ToClone.insert(F);
+  if (!ToClone.contains(F))
+    return nullptr;
+
+  ValueToValueMapTy VMap;
+  SmallVector<std::pair<Function *, Function *>, 8> Copies;
+  for (Function *G : ToClone) {
+    Function *Copy = Function::Create(G->getFunctionType(), G->getLinkage(),
+                                      G->getAddressSpace(), G->getName() + ".clone", &M);
+    Copy->setAttributes(G->getAttributes());
+    Copy->setComdat(G->getComdat());
+    VMap[G] = Copy;
+    for (auto [Old, New] : zip(G->args(), Copy->args())) {
+      New.setName(Old.getName());
+      VMap[&Old] = &New;
+    }
+    Copies.emplace_back(G, Copy);
+  }
+  for (auto [G, Copy] : Copies) {
+    // A copy of a caller may have mapped G's subprogram through inlined
+    // locations; G's copy describes a function of its own.
+    if (VMap.hasMD())
+      if (DISubprogram *SP = G->getSubprogram())
+        VMap.MD().erase(SP);
+    SmallVector<ReturnInst *, 8> Returns;
+    CloneFunctionInto(Copy, G, VMap, CloneFunctionChangeType::GlobalChanges, Returns);
+    Copy->setLinkage(GlobalValue::InternalLinkage);
+    Copy->setDSOLocal(true);
+    if (auto Found = DirectLocals.find(G); Found != DirectLocals.end()) {
+      LocalSet Locals = Found->second;
+      DirectLocals[Copy] = std::move(Locals);
+    }
+  }
+  for (auto [G, Copy] : Copies)
+    CG.addToCallGraph(Copy);
+
+  Function *FCopy = cast<Function>(VMap[F]);
+  SmallPtrSet<Function *, 8> Redirected;
+  for (Use *U : getCallUses(F)) {
+    Function *Caller = cast<Instruction>(U->getUser())->getFunction();
+    if (KeepCallers && KeepCallers->contains(Caller))
+      continue;
+    U->set(FCopy);
+    Redirected.insert(Caller);
+  }
+  for (Function *Caller : Redirected)
+    rebuildCallGraphNode(CG, Caller);
+  return FCopy;
+}
+
+void CalledKernelDuplicator::getLocalUseMap(ArrayRef<Function *> Roots) {
+  for (Function *Kernel : Roots)
+    for (CallGraphNode *Node : post_order(CG[Kernel])) {
+      Function *G = Node->getFunction();
+      if (!hasBody(G))
+        continue;
+      LocalSet Locals;
+      if (auto Found = DirectLocals.find(G); Found != DirectLocals.end())
+        Locals = Found->second;
+      for (const CallGraphNode::CallRecord &Record : *Node)
+        if (Function *Callee = Record.second->getFunction(); hasBody(Callee))
+          if (auto Found = LocalUse.find(Callee); Found != LocalUse.end())
+            Locals.insert(Found->second.begin(), Found->second.end());
+      if (!Locals.empty())
+        LocalUse.try_emplace(G, std::move(Locals));
+    }
+}
+
+void CalledKernelDuplicator::updateLocalUseMap(Function *NewF) {
+  SetVector<Function *> Affected;
+  SmallPtrSet<Function *, 16> Visited{NewF};
+  SmallVector<Function *, 16> Work{NewF};
+  while (!Work.empty()) {
+    Function *F = Work.pop_back_val();
+    for (Instruction *I : getUsingInstructions(F)) {
+      Function *User = I->getFunction();
+      if (Kernels.contains(User))
+        Affected.insert(User);
+      else if (Visited.insert(User).second)
+        Work.push_back(User);
+    }
+  }
+  SmallVector<Function *, 4> Ordered;
+  for (Function *Kernel : Kernels)
+    if (Affected.contains(Kernel))
+      Ordered.push_back(Kernel);
+  getLocalUseMap(Ordered);
+}
+
+std::optional<std::pair<Function *, FunctionSet>>
+CalledKernelDuplicator::findKernelToFix() {
+  for (size_t I = 0; I + 1 < Kernels.size(); ++I) {
+    Function *K1 = Kernels[I];
+    if (FixedKernels.contains(K1))
+      continue;
+    FunctionSet S1 = getLocalUsers(K1);
+    if (S1.empty())
+      continue;
+    for (size_t J = I + 1; J < Kernels.size(); ++J) {
+      Function *K2 = Kernels[J];
+      if (FixedKernels.contains(K2))
+        continue;
+      FunctionSet S2 = getLocalUsers(K2);
+      FunctionSet Shared;
+      for (Function *F : S1)
+        if (S2.contains(F))
+          Shared.insert(F);
+      if (!Shared.empty())
+        return std::make_pair(K1, std::move(Shared));
+    }
+    FixedKernels.insert(K1);
+  }
+  return std::nullopt;
+}
+
+std::optional<CalledKernelDuplicator::FunctionToClone>
+CalledKernelDuplicator::findFunctionToClone() {
+  std::optional<std::pair<Function *, FunctionSet>> Pair = findKernelToFix();
+  if (!Pair)
+    return std::nullopt;
+  auto &[K1, Shared] = *Pair;
+  FunctionSet KernelFunctions = getFunctionsWithBody(CG, K1);
+  // Deepest callees first. The shared function copied is one that a
+  // function outside K1's tree calls: those calls move to the copy, so
+  // the next search finds fewer shared calls. A shared function called only
+  // from K1's tree would be copied without any call moving.
+  for (CallGraphNode *Node : post_order(CG[K1])) {
+    Function *F = Node->getFunction();
+    if (F == K1 || !Shared.contains(F))
+      continue;
+    for (Use *U : getCallUses(F))
+      if (!KernelFunctions.contains(cast<Instruction>(U->getUser())->getFunction()))
+        return FunctionToClone{F, std::move(KernelFunctions)};
+  }
+  return std::nullopt;
+}
+
+bool CalledKernelDuplicator::cloneLocalVariables() {
+  const size_t Count = Kernels.size();
+  SmallVector<FunctionSet, 4> Funcs;
+  SmallVector<LocalSet, 4> Locals;
+  LocalSet All;
+  for (Function *Kernel : Kernels) {
+    Funcs.push_back(getFunctionsWithBody(CG, Kernel));
+    auto Found = LocalUse.find(Kernel);
+    Locals.push_back(Found == LocalUse.end() ? LocalSet() : Found->second);
+    All.insert(Locals.back().begin(), Locals.back().end());
+  }
+
+  // Kernel -> (variable, its copy for that kernel).
+  SmallVector<SmallVector<std::pair<GlobalVariable *, GlobalVariable *>, 4>, 4>
+      Copies(Count);
+  for (GlobalVariable *L : All) {
+    bool Kept = false;
+    for (size_t I = 0; I < Count; ++I) {
+      if (!Locals[I].contains(L))
+        continue;
+      if (!Kept) {
+        Kept = true;
+        continue;
+      }
+      auto *Copy = new GlobalVariable(
+          M, L->getValueType(), L->isConstant(), L->getLinkage(),
+          L->hasInitializer() ? L->getInitializer() : nullptr, L->getName() + ".clone",
+          /*InsertBefore=*/nullptr, L->getThreadLocalMode(), L->getAddressSpace());
+      // Alignment, section and attributes: the copy is laid out as L is.
+      Copy->copyAttributesFrom(L);
+      Copies[I].emplace_back(L, Copy);
+    }
+  }
+
+  bool Changed = false;
+  for (size_t I = 1; I < Count; ++I) {
+    if (Copies[I].empty())
+      continue;
+    Changed = true;
+    ValueToValueMapTy VariableMap;
+    for (auto [L, Copy] : Copies[I])
+      VariableMap[L] = Copy;
+    for (auto [L, Copy] : Copies[I]) {
+      SmallVector<Instruction *, 16> ThroughExpressions;
+      for (User *U : make_early_inc_range(L->users())) {
+        if (auto *Inst = dyn_cast<Instruction>(U)) {
+          if (Funcs[I].contains(Inst->getFunction()))
+            Inst->replaceUsesOfWith(L, Copy);
+        } else if (isa<ConstantExpr>(U)) {
+          for (Instruction *Inst : getUsingInstructions(U))
+            if (Funcs[I].contains(Inst->getFunction()))
+              ThroughExpressions.push_back(Inst);
+        }
+      }
+      // Rebuilds the expressions around L inside the kernel's functions.
+      for (Instruction *Inst : ThroughExpressions)
+        RemapInstruction(Inst, VariableMap,
+                         RF_NoModuleLevelChanges | RF_IgnoreMissingLocals);
+    }
+  }
+  return Changed;
+}
+
+bool CalledKernelDuplicator::run() {
+  if (Kernels.size() < 2)
+    return false;
+  bool Changed = false;
+  for (Function *Kernel : getCalledKernels()) {
+    cloneFunctions(Kernel, /*IsKernel=*/true, /*KeepCallers=*/nullptr);
+    Changed = true;
+  }
+  if (DirectLocals.empty())
+    return Changed;
+
+  getLocalUseMap(Kernels.getArrayRef());
+  while (std::optional<FunctionToClone> Found = findFunctionToClone()) {
+    Function *Copy = cloneFunctions(Found->F, /*IsKernel=*/false, &Found->KernelFunctions);
+    if (!Copy)
+      break;
+    updateLocalUseMap(Copy);
+    Changed = true;
+  }
+  return cloneLocalVariables() || Changed;
+}
+
+} // namespace
+
+bool DuplicateCalledKernelsPass::runImpl(Module &M, CallGraph &CG,
+                                         LocalBufferInfo &LBI) {
+  return CalledKernelDuplicator(M, CG, LBI).run();
+}
+
+PreservedAnalyses DuplicateCalledKernelsPass::run(Module &M,
+                                                  ModuleAnalysisManager &MAM) {
+  CallGraph &CG = MAM.getResult<CallGraphAnalysis>(M);
+  LocalBufferInfo &LBI = MAM.getResult<LocalBufferAnalysis>(M);
+  return runImpl(M, CG, LBI) ? PreservedAnalyses::none() : PreservedAnalyses::all();
+}
