@@ -3,7 +3,8 @@
 // Thread-local mode: signatures stay; one thread-local global per implicit
 // argument ("__" + its name) holds the value, written by the kernel entry
 // wrapper and read where needed. Their presence marks the mode for every
-// later pass.
+// later pass. Around a device barrier, where the group may move to another
+// worker, the group keeps its values (and the local ids) on its own stack.
 //
 //===----------------------------------------------------------------------===//
 
