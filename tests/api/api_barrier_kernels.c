@@ -1,0 +1,357 @@
+/* Kernels that synchronise their work-groups, built and run through the ICD
+ * loader alone with the library's real back end, each with default options,
+ * -cl-opt-disable and -g: work-group collectives against a host fold in
+ * linear local-id order (float bit for bit), kernels calling kernels, and a
+ * device-wide barrier over more groups than workers. Exit status 0 when every
+ * check holds. */
+
+#include <CL/cl.h>
+
+#include <limits.h>
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "CChecks.h"
+
+#define CHECK_CALL(call)                                                                           \
+    do                                                                                             \
+    {                                                                                              \
+        cl_int result_ = (call);                                                                   \
+        CHECK(result_ == CL_SUCCESS, "%s returned %d", #call, result_);                           \
+    } while (0)
+
+static const char* kCollectives =
+    "kernel void ints(global const int* in, global int* out) {\n"
+    "  size_t g = get_global_linear_id();\n"
+    "  int x = in[g];\n"
+    "  global int* o = out + g * 6;\n"
+    "  o[0] = work_group_reduce_add(x);\n"
+    "  o[1] = work_group_scan_inclusive_add(x);\n"
+    "  o[2] = work_group_scan_exclusive_min(x);\n"
+    "  if (get_work_dim() == 1)\n"
+    "    o[3] = work_group_broadcast(x, get_local_size(0) - 1);\n"
+    "  else\n"
+    "    o[3] = work_group_broadcast(x, get_local_size(0) - 1, get_local_size(1) - 1);\n"
+    "  o[4] = work_group_all(x > 1);\n"
+    "  o[5] = work_group_any(x > 1990);\n"
+    "}\n"
+    "kernel void floats(global const float* in, global float* out) {\n"
+    "  size_t g = get_global_linear_id();\n"
+    "  float x = in[g];\n"
+    "  global float* o = out + g * 4;\n"
+    "  o[0] = work_group_reduce_add(x);\n"
+    "  o[1] = work_group_scan_inclusive_add(x);\n"
+    "  o[2] = work_group_scan_exclusive_max(x);\n"
+    "  o[3] = work_group_reduce_min(x);\n"
+    "}\n";
+
+static const char* kCalledKernels =
+    "kernel void B(global const int* in, global int* out) {\n"
+    "  local int l[64];\n"
+    "  size_t i = get_local_id(0), n = get_local_size(0);\n"
+    "  l[i] = in[get_global_id(0)];\n"
+    "  barrier(CLK_LOCAL_MEM_FENCE);\n"
+    "  out[get_global_id(0)] = l[n - 1 - i];\n"
+    "}\n"
+    "kernel void A(global const int* in, global int* tmp, global int* out) {\n"
+    "  local int mine[64];\n"
+    "  size_t i = get_local_id(0), n = get_local_size(0);\n"
+    "  mine[i] = in[get_global_id(0)] * 3;\n"
+    "  B(in, tmp);\n"
+    "  barrier(CLK_GLOBAL_MEM_FENCE);\n"
+    "  B(tmp, out);\n"
+    "  out[get_global_id(0)] += mine[n - 1 - i];\n"
+    "}\n";
+
+/* Every group marks itself, meets the others at the device barrier and then
+   sums all marks; its __local array must hold its own values after it. */
+static const char* kDeviceBarrier =
+    "void __attribute__((overloadable)) zemyx_device_barrier(uint flags);\n"
+    "kernel void meet(global int* marks, global int* sums, global int* kept) {\n"
+    "  local int mine[16];\n"
+    "  size_t g = get_group_id(0), l = get_local_id(0), n = get_local_size(0);\n"
+    "  mine[l] = (int)(g * 100 + l);\n"
+    "  if (l == 0)\n"
+    "    marks[g] = (int)g + 1;\n"
+    "  zemyx_device_barrier(CLK_GLOBAL_MEM_FENCE);\n"
+    "  int sum = 0;\n"
+    "  for (size_t i = 0; i < get_num_groups(0); ++i)\n"
+    "    sum += marks[i];\n"
+    "  sums[get_global_id(0)] = sum;\n"
+    "  kept[get_global_id(0)] = mine[(l + 1) % n];\n"
+    "}\n";
+
+static const char* const kOptions[] = {"-cl-std=CL3.0", "-cl-std=CL3.0 -cl-opt-disable",
+                                       "-cl-std=CL3.0 -g"};
+
+static cl_device_id device = NULL;
+static cl_context context = NULL;
+static cl_command_queue queue = NULL;
+
+static cl_program Build(const char* source, const char* options)
+{
+    cl_int error = 1;
+    cl_program program = clCreateProgramWithSource(context, 1, &source, NULL, &error);
+    CHECK(program != NULL && error == CL_SUCCESS, "clCreateProgramWithSource: %d", error);
+    if (program == NULL)
+        return NULL;
+    error = clBuildProgram(program, 1, &device, options, NULL, NULL);
+    if (error != CL_SUCCESS)
+    {
+        char log[8192] = "";
+        clGetProgramBuildInfo(program, device, CL_PROGRAM_BUILD_LOG, sizeof(log) - 1, log, NULL);
+        CHECK(0, "build with \"%s\": %d\n%s", options, error, log);
+        clReleaseProgram(program);
+        return NULL;
+    }
+    return program;
+}
+
+static cl_mem Buffer(size_t bytes, const void* host)
+{
+    cl_int error = 1;
+    cl_mem buffer = clCreateBuffer(context, CL_MEM_READ_WRITE | (host ? CL_MEM_COPY_HOST_PTR : 0),
+                                   bytes, (void*)host, &error);
+    CHECK(buffer != NULL && error == CL_SUCCESS, "clCreateBuffer: %d", error);
+    return buffer;
+}
+
+/* Runs `name` over the range with `count` buffer arguments and reads every
+   buffer back into `hosts`. */
+static void Run(cl_program program, const char* name, cl_uint dims, const size_t* global,
+                const size_t* local, cl_uint count, void** hosts, const size_t* bytes)
+{
+    cl_int error = 1;
+    cl_kernel kernel = clCreateKernel(program, name, &error);
+    CHECK(kernel != NULL && error == CL_SUCCESS, "clCreateKernel(%s): %d", name, error);
+    if (kernel == NULL)
+        return;
+    cl_mem buffers[3] = {NULL, NULL, NULL};
+    for (cl_uint i = 0; i < count; ++i)
+    {
+        buffers[i] = Buffer(bytes[i], hosts[i]);
+        CHECK_CALL(clSetKernelArg(kernel, i, sizeof(cl_mem), &buffers[i]));
+    }
+    CHECK_CALL(clEnqueueNDRangeKernel(queue, kernel, dims, NULL, global, local, 0, NULL, NULL));
+    for (cl_uint i = 0; i < count; ++i)
+        CHECK_CALL(clEnqueueReadBuffer(queue, buffers[i], CL_TRUE, 0, bytes[i], hosts[i], 0, NULL,
+                                       NULL));
+    for (cl_uint i = 0; i < count; ++i)
+        clReleaseMemObject(buffers[i]);
+    clReleaseKernel(kernel);
+}
+
+/* The work-items of a 1-D or 2-D range: for each global linear id, the
+   global linear id of every member of its group in local linear order. */
+typedef struct
+{
+    size_t items;
+    size_t* groupStart; /* index into `members` of the item's group */
+    size_t* groupSize;
+    size_t* localLinear;
+    size_t* members;
+} Groups;
+
+static Groups MakeGroups(cl_uint dims, const size_t* global, const size_t* local)
+{
+    const size_t gx = global[0], gy = dims > 1 ? global[1] : 1;
+    const size_t lx = local[0], ly = dims > 1 ? local[1] : 1;
+    Groups g;
+    g.items = gx * gy;
+    g.groupStart = malloc(g.items * sizeof(size_t));
+    g.groupSize = malloc(g.items * sizeof(size_t));
+    g.localLinear = malloc(g.items * sizeof(size_t));
+    g.members = malloc(g.items * sizeof(size_t));
+    size_t next = 0;
+    for (size_t by = 0; by < gy; by += ly)
+        for (size_t bx = 0; bx < gx; bx += lx)
+        {
+            const size_t w = bx + lx <= gx ? lx : gx - bx;
+            const size_t h = by + ly <= gy ? ly : gy - by;
+            for (size_t y = 0; y < h; ++y)
+                for (size_t x = 0; x < w; ++x)
+                {
+                    const size_t item = (by + y) * gx + bx + x;
+                    g.groupStart[item] = next;
+                    g.groupSize[item] = w * h;
+                    g.localLinear[item] = y * w + x;
+                    g.members[next + y * w + x] = item;
+                }
+            next += w * h;
+        }
+    return g;
+}
+
+static void FreeGroups(Groups* g)
+{
+    free(g->groupStart);
+    free(g->groupSize);
+    free(g->localLinear);
+    free(g->members);
+}
+
+static void Collectives(const char* options, cl_uint dims, const size_t* global,
+                        const size_t* local)
+{
+    cl_program program = Build(kCollectives, options);
+    if (program == NULL)
+        return;
+    Groups g = MakeGroups(dims, global, local);
+    int* in = malloc(g.items * sizeof(int));
+    int* out = malloc(g.items * 6 * sizeof(int));
+    float* fin = malloc(g.items * sizeof(float));
+    float* fout = malloc(g.items * 4 * sizeof(float));
+    for (size_t i = 0; i < g.items; ++i)
+    {
+        in[i] = 1 + (int)((i * 7919) % 2000);
+        fin[i] = (float)((i * 7919) % 1000) / 7.0f - 50.0f;
+    }
+    void* ints[2] = {in, out};
+    const size_t intBytes[2] = {g.items * sizeof(int), g.items * 6 * sizeof(int)};
+    Run(program, "ints", dims, global, local, 2, ints, intBytes);
+    void* floats[2] = {fin, fout};
+    const size_t floatBytes[2] = {g.items * sizeof(float), g.items * 4 * sizeof(float)};
+    Run(program, "floats", dims, global, local, 2, floats, floatBytes);
+
+    int reported = 0;
+    for (size_t i = 0; i < g.items && reported < 5; ++i)
+    {
+        const size_t* members = g.members + g.groupStart[i];
+        const size_t size = g.groupSize[i], own = g.localLinear[i];
+        int sum = 0, prefix = 0, before = INT_MAX, all = 1, any = 0;
+        float fsum = 0.0f, fprefix = 0.0f, fbefore = -INFINITY, fmin = INFINITY;
+        for (size_t k = 0; k < size; ++k)
+        {
+            const int x = in[members[k]];
+            const float f = fin[members[k]];
+            sum += x;
+            fsum += f;
+            fmin = f < fmin ? f : fmin;
+            all = all && x > 1;
+            any = any || x > 1990;
+            if (k < own)
+            {
+                before = x < before ? x : before;
+                fbefore = f > fbefore ? f : fbefore;
+            }
+            if (k <= own)
+            {
+                prefix += x;
+                fprefix += f;
+            }
+        }
+        const int* o = out + i * 6;
+        const float expected[4] = {fsum, fprefix, fbefore, fmin};
+        const int ok = o[0] == sum && o[1] == prefix && o[2] == before &&
+                       o[3] == in[members[size - 1]] && (o[4] != 0) == all && (o[5] != 0) == any &&
+                       memcmp(fout + i * 4, expected, sizeof(expected)) == 0;
+        CHECK(ok,
+              "%s, %u-D, item %zu: ints %d %d %d %d %d %d (want %d %d %d %d %d %d), floats "
+              "%a %a %a %a (want %a %a %a %a)",
+              options, dims, i, o[0], o[1], o[2], o[3], o[4], o[5], sum, prefix, before,
+              in[members[size - 1]], all, any, fout[i * 4], fout[i * 4 + 1], fout[i * 4 + 2],
+              fout[i * 4 + 3], fsum, fprefix, fbefore, fmin);
+        reported += !ok;
+    }
+    free(in);
+    free(out);
+    free(fin);
+    free(fout);
+    FreeGroups(&g);
+    clReleaseProgram(program);
+}
+
+static void CalledKernels(const char* options)
+{
+    cl_program program = Build(kCalledKernels, options);
+    if (program == NULL)
+        return;
+    const size_t global = 200, local = 64;
+    Groups g = MakeGroups(1, &global, &local);
+    int in[200], tmp[200], out[200];
+    for (size_t i = 0; i < global; ++i)
+        in[i] = (int)(i * 5 + 1);
+    memset(tmp, 0xff, sizeof(tmp));
+    memset(out, 0xff, sizeof(out));
+    void* hosts[3] = {in, tmp, out};
+    const size_t bytes[3] = {sizeof(in), sizeof(tmp), sizeof(out)};
+    Run(program, "A", 1, &global, &local, 3, hosts, bytes);
+    int reported = 0;
+    for (size_t i = 0; i < global && reported < 5; ++i)
+    {
+        const size_t* members = g.members + g.groupStart[i];
+        const int mirrored = in[members[g.groupSize[i] - 1 - g.localLinear[i]]];
+        const int ok = tmp[i] == mirrored && out[i] == in[i] + 3 * mirrored;
+        CHECK(ok, "%s, A, item %zu: tmp %d out %d (want %d %d)", options, i, tmp[i], out[i],
+              mirrored, in[i] + 3 * mirrored);
+        reported += !ok;
+    }
+    FreeGroups(&g);
+    clReleaseProgram(program);
+}
+
+enum
+{
+    GROUPS = 8,
+    GROUP_ITEMS = 16
+};
+
+static void DeviceBarrier(const char* options)
+{
+    cl_program program = Build(kDeviceBarrier, options);
+    if (program == NULL)
+        return;
+    const size_t global = GROUPS * GROUP_ITEMS, local = GROUP_ITEMS;
+    int marks[GROUPS] = {0}, sums[GROUPS * GROUP_ITEMS], kept[GROUPS * GROUP_ITEMS];
+    memset(sums, 0xff, sizeof(sums));
+    memset(kept, 0xff, sizeof(kept));
+    void* hosts[3] = {marks, sums, kept};
+    const size_t bytes[3] = {sizeof(marks), sizeof(sums), sizeof(kept)};
+    Run(program, "meet", 1, &global, &local, 3, hosts, bytes);
+    const int total = GROUPS * (GROUPS + 1) / 2;
+    int reported = 0;
+    for (size_t i = 0; i < global && reported < 5; ++i)
+    {
+        const size_t group = i / GROUP_ITEMS, l = i % GROUP_ITEMS;
+        const int own = (int)(group * 100 + (l + 1) % GROUP_ITEMS);
+        const int ok = sums[i] == total && kept[i] == own;
+        CHECK(ok, "%s, meet, item %zu: sum %d kept %d (want %d %d)", options, i, sums[i], kept[i],
+              total, own);
+        reported += !ok;
+    }
+    clReleaseProgram(program);
+}
+
+int main(void)
+{
+    cl_platform_id platform = NULL;
+    CHECK_CALL(clGetPlatformIDs(1, &platform, NULL));
+    CHECK_CALL(clGetDeviceIDs(platform, CL_DEVICE_TYPE_CPU, 1, &device, NULL));
+    if (failures)
+        return 1;
+    cl_int error = 1;
+    context = clCreateContext(NULL, 1, &device, NULL, NULL, &error);
+    CHECK(context != NULL && error == CL_SUCCESS, "clCreateContext: %d", error);
+    queue = clCreateCommandQueueWithProperties(context, device, NULL, &error);
+    CHECK(queue != NULL && error == CL_SUCCESS, "clCreateCommandQueueWithProperties: %d", error);
+    if (failures)
+        return 1;
+
+    const size_t global1[1] = {1000}, local1[1] = {64};
+    const size_t global2[2] = {10, 7}, local2[2] = {4, 3};
+    for (size_t k = 0; k < sizeof(kOptions) / sizeof(kOptions[0]); ++k)
+    {
+        Collectives(kOptions[k], 1, global1, local1);
+        Collectives(kOptions[k], 2, global2, local2);
+        CalledKernels(kOptions[k]);
+        DeviceBarrier(kOptions[k]);
+    }
+
+    clReleaseCommandQueue(queue);
+    clReleaseContext(context);
+    if (failures)
+        fprintf(stderr, "%d checks failed\n", failures);
+    return failures ? 1 : 0;
+}
