@@ -12,6 +12,7 @@
 #define ZEMYX_TESTS_KERNEL_TRANSFORMS_WORKGROUPLAUNCH_H
 
 #include "KernelPassHarness.h"
+#include "TsanAnnotations.h"
 #include "UniformKernelArgs.h"
 #include "Utils/TypeAlignment.h"
 #include "WorkGroupGeometry.h"
@@ -251,15 +252,24 @@ inline uint64_t runGroups(Entry *Code, const KernelLayout &Layout, const geometr
       runGroup(i);
     return overruns;
   }
+  // TBB's hand-offs are invisible to ThreadSanitizer (the library is not
+  // instrumented). What this thread did (the compiled code, the buffers) is
+  // ordered before every group, and every group before the return; groups
+  // get no ordering among themselves, so a race between groups still shows.
+  char beforeGroups = 0, afterGroups = 0;
+  ZEMYX_TSAN_RELEASE(&beforeGroups);
   tbb::task_arena arena(4);
   arena.execute([&] {
     tbb::parallel_for(tbb::blocked_range<uint64_t>(0, total, 1),
                       [&](const tbb::blocked_range<uint64_t> &r) {
+                        ZEMYX_TSAN_ACQUIRE(&beforeGroups);
                         for (uint64_t i = r.begin(); i != r.end(); ++i)
                           runGroup(i);
+                        ZEMYX_TSAN_RELEASE(&afterGroups);
                       },
                       tbb::simple_partitioner());
   });
+  ZEMYX_TSAN_ACQUIRE(&afterGroups);
   return overruns;
 }
 
