@@ -131,4 +131,61 @@ TEST(RecordedKernelTest, ReplaysRunTheKernelAsRecordedAndItsCopyHoldsTheProgram)
         Module().ReleaseMemObject(buffer);
 }
 
+// The application releases its kernel and the command buffer while a replay
+// runs, then waits for the replay: by the time the wait returns, the buffer
+// and its recorded copy of the kernel are gone. Before, the replay's last
+// reference went on a worker after the wait had returned, so a process that
+// exited right after its clFinish raced the buffer's destruction.
+TEST(RecordedKernelTest, ABufferReleasedDuringItsReplayIsGoneWhenTheReplayCompletes)
+{
+    SKIP_WITHOUT_KERNELS();
+    CpuContext context;
+    cl_program program = context.Source(kVaddSource);
+    ASSERT_EQ(CL_SUCCESS, Module().BuildProgram(program, 0, nullptr, "", nullptr, nullptr));
+    const SharedPtr<Program> programObject = Module().GetProgram(program);
+    ASSERT_TRUE(programObject);
+    cl_int error = 1;
+    cl_command_queue queue = Execution().CreateCommandQueue(context.handle, CpuDeviceId(),
+                                                            nullptr, false, &error);
+    ASSERT_EQ(CL_SUCCESS, error);
+    constexpr size_t kItems = 4096;
+    cl_mem buffers[3];
+    for (cl_mem& buffer : buffers)
+    {
+        buffer = Module().CreateBuffer(context.handle, CL_MEM_READ_WRITE, kItems * sizeof(cl_int),
+                                       nullptr, &error);
+        ASSERT_EQ(CL_SUCCESS, error);
+    }
+
+    for (int round = 0; round < 60; ++round)
+    {
+        SCOPED_TRACE(round);
+        cl_kernel kernel = Module().CreateKernel(program, "vadd", &error);
+        ASSERT_EQ(CL_SUCCESS, error);
+        for (cl_uint i = 0; i < 3; ++i)
+            ASSERT_EQ(CL_SUCCESS, Module().SetKernelArg(kernel, i, sizeof(cl_mem), &buffers[i]));
+        cl_command_buffer_khr recorded =
+            Execution().CreateCommandBufferKHR(1, &queue, nullptr, &error);
+        ASSERT_EQ(CL_SUCCESS, error);
+        const size_t global = kItems;
+        ASSERT_EQ(CL_SUCCESS,
+                  Execution().CommandNDRangeKernelKHR(recorded, nullptr, nullptr, kernel, 1,
+                                                      nullptr, &global, nullptr, 0, nullptr,
+                                                      nullptr, nullptr));
+        ASSERT_EQ(CL_SUCCESS, Execution().FinalizeCommandBufferKHR(recorded));
+        ASSERT_EQ(CL_SUCCESS, Module().ReleaseKernel(kernel));
+        cl_event replay = nullptr;
+        ASSERT_EQ(CL_SUCCESS,
+                  Execution().EnqueueCommandBufferKHR(0, nullptr, recorded, 0, nullptr, &replay));
+        ASSERT_EQ(CL_SUCCESS, Execution().ReleaseCommandBufferKHR(recorded));
+        ASSERT_EQ(CL_SUCCESS, Execution().WaitForEvents(1, &replay));
+        EXPECT_EQ(0u, programObject->GetNumKernels());
+        Execution().ReleaseEvent(replay);
+    }
+
+    EXPECT_EQ(CL_SUCCESS, Execution().ReleaseCommandQueue(queue));
+    for (cl_mem buffer : buffers)
+        Module().ReleaseMemObject(buffer);
+}
+
 } // namespace

@@ -411,8 +411,12 @@ void CommandBuffer::ReplayDone()
 
 cl_int CommandBufferEndMarkerCommand::CommandDone()
 {
-    if (m_buffer)
-        m_buffer->ReplayDone();
+    // The marker lets go of the buffer before its event completes: when the
+    // application released the buffer during the replay, the buffer and its
+    // recorded kernels go here, not on a worker after a waiter has already
+    // returned (and perhaps begun to tear the process down).
+    if (SharedPtr<CommandBuffer> buffer = std::move(m_buffer))
+        buffer->ReplayDone();
     return CL_SUCCESS;
 }
 
