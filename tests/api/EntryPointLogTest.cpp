@@ -473,6 +473,8 @@ TEST_F(EntryPointLogTest, CommandBufferCallsPrintTheirArguments)
         LOOKUP(clCreateCommandBufferKHR)
         LOOKUP(clCommandFillBufferKHR)
         LOOKUP(clCommandNDRangeKernelKHR)
+        LOOKUP(clCommandSVMMemcpyKHR)
+        LOOKUP(clCommandSVMMemFillKHR)
         LOOKUP(clFinalizeCommandBufferKHR)
         LOOKUP(clEnqueueCommandBufferKHR)
         LOOKUP(clGetCommandBufferInfoKHR)
@@ -491,6 +493,15 @@ TEST_F(EntryPointLogTest, CommandBufferCallsPrintTheirArguments)
         expect(clCommandNDRangeKernelKHR(buffer, nullptr, nullptr, kernel, 1, nullptr, &global,
                                          nullptr, 0, nullptr, nullptr, nullptr) == CL_SUCCESS,
                "kernel");
+        // System memory: the replay copies and fills on the host.
+        static cl_uint from[16];
+        static cl_uint to[16];
+        expect(clCommandSVMMemcpyKHR(buffer, nullptr, nullptr, to, from, sizeof(to), 0, nullptr,
+                                     nullptr, nullptr) == CL_SUCCESS,
+               "svm copy");
+        expect(clCommandSVMMemFillKHR(buffer, nullptr, nullptr, to, &pattern, 4, sizeof(to), 0,
+                                      nullptr, nullptr, nullptr) == CL_SUCCESS,
+               "svm fill");
         expect(clFinalizeCommandBufferKHR(buffer) == CL_SUCCESS, "finalize");
         cl_event events[2] = {};
         for (cl_event& event : events)
@@ -540,6 +551,18 @@ TEST_F(EntryPointLogTest, CommandBufferCallsPrintTheirArguments)
                     "size_t *local_work_size = 0, cl_uint num_sync_points_in_wait_list = 0, const "
                     "cl_sync_point_khr *sync_point_wait_list = 0, cl_sync_point_khr *sync_point = "
                     "0, cl_mutable_command_khr *mutable_handle = 0) = CL_SUCCESS"},
+            {false, "clCommandSVMMemcpyKHR(cl_command_buffer_khr command_buffer = P, "
+                    "cl_command_queue command_queue = 0, const cl_command_properties_khr "
+                    "*properties = 0, void *dst_ptr = P, const void *src_ptr = P, size_t size = "
+                    "64, cl_uint num_sync_points_in_wait_list = 0, const cl_sync_point_khr "
+                    "*sync_point_wait_list = 0, cl_sync_point_khr *sync_point = 0, "
+                    "cl_mutable_command_khr *mutable_handle = 0) = CL_SUCCESS"},
+            {false, "clCommandSVMMemFillKHR(cl_command_buffer_khr command_buffer = P, "
+                    "cl_command_queue command_queue = 0, const cl_command_properties_khr "
+                    "*properties = 0, void *svm_ptr = P, const void *pattern = P, size_t "
+                    "pattern_size = 4, size_t size = 64, cl_uint num_sync_points_in_wait_list = "
+                    "0, const cl_sync_point_khr *sync_point_wait_list = 0, cl_sync_point_khr "
+                    "*sync_point = 0, cl_mutable_command_khr *mutable_handle = 0) = CL_SUCCESS"},
             {false, "clFinalizeCommandBufferKHR(cl_command_buffer_khr command_buffer = P) = "
                     "CL_SUCCESS"},
             {true, "clEnqueueMarkerWithWaitList(cl_command_queue command_queue = P, cl_uint "

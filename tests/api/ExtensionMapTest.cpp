@@ -68,7 +68,7 @@ TEST(ExtensionMapTest, PlaceholdersAnswerInvalidOperation)
     // Placeholders take any arguments.
     using Placeholder = cl_int (*)(void*, ...);
     auto record = reinterpret_cast<Placeholder>(
-        clGetExtensionFunctionAddress("clCommandSVMMemcpyKHR"));
+        clGetExtensionFunctionAddress("clCommandFillImageKHR"));
     ASSERT_NE(nullptr, record);
     EXPECT_EQ(CL_INVALID_OPERATION, record(nullptr, nullptr, nullptr, nullptr, nullptr, 4));
 }

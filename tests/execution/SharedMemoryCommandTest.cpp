@@ -5,9 +5,11 @@
 #include "TransferTestSupport.h"
 
 #include "SharedBuffer.h"
+#include "command_buffer.h"
 
 #include <CL/cl_ext_zemyx.h>
 
+#include <functional>
 #include <future>
 #include <limits>
 
@@ -686,6 +688,172 @@ TEST_F(SharedMemoryCommands, ManyThreadsCopyFillAndFreeAtOnce)
     EXPECT_TRUE(context->GetSVMAddresses().empty());
     EXPECT_TRUE(context->GetUSMAddresses().empty());
 }
+
+
+// Recorded SVM copies and fills take the command their enqueue twins take,
+// by where the pointers lie, and replay with the memory as it is then: the
+// sources are read at each replay, the fill pattern is the one recorded.
+TEST_F(SharedMemoryCommands, RecordedSvmCopiesAndFillsReplayWhereverThePointersLie)
+{
+    constexpr size_t kSize = 1024;
+    unsigned char* a = Svm(4 * kSize);
+    unsigned char* b = Svm(4 * kSize);
+    for (cl_command_queue_properties bits :
+         {cl_command_queue_properties(0),
+          cl_command_queue_properties(CL_QUEUE_OUT_OF_ORDER_EXEC_MODE_ENABLE)})
+    {
+        SCOPED_TRACE(testing::Message() << "queue bits " << bits);
+        cl_command_queue on = NewQueue(bits);
+        std::vector<unsigned char> hostA(4 * kSize);
+        std::vector<unsigned char> hostB(4 * kSize);
+        cl_int error = 1;
+        cl_command_buffer_khr buffer = module->CreateCommandBufferKHR(1, &on, nullptr, &error);
+        ASSERT_EQ(CL_SUCCESS, error);
+        cl_uint pattern = 0x11223344u;
+        const unsigned char byte = 0x5A;
+        cl_sync_point_khr filled = 0;
+        cl_sync_point_khr moved = 0;
+        cl_sync_point_khr read = 0;
+        // a[0, 1K) = pattern; b[512, 1.5K) = a[0, 1K); hostA[8, ..) = b[512, ..);
+        // hostA[2K, ..) = hostA[8, ..); a[2K, 3K) = hostB[0, 1K);
+        // hostB[2K, 2K + 256) = byte. Sync points order them on either queue.
+        ASSERT_EQ(CL_SUCCESS, module->CommandSVMMemFillKHR(buffer, nullptr, nullptr, a, &pattern,
+                                                           sizeof(pattern), kSize, 0, nullptr,
+                                                           &filled, nullptr));
+        ASSERT_EQ(CL_SUCCESS, module->CommandSVMMemcpyKHR(buffer, nullptr, nullptr, b + 512, a,
+                                                          kSize, 1, &filled, &moved, nullptr));
+        ASSERT_EQ(CL_SUCCESS,
+                  module->CommandSVMMemcpyKHR(buffer, nullptr, nullptr, hostA.data() + 8, b + 512,
+                                              kSize, 1, &moved, &read, nullptr));
+        ASSERT_EQ(CL_SUCCESS, module->CommandSVMMemcpyKHR(
+                                  buffer, nullptr, nullptr, hostA.data() + 2 * kSize,
+                                  hostA.data() + 8, kSize, 1, &read, nullptr, nullptr));
+        ASSERT_EQ(CL_SUCCESS, module->CommandSVMMemcpyKHR(buffer, nullptr, nullptr,
+                                                          a + 2 * kSize, hostB.data(), kSize, 0,
+                                                          nullptr, nullptr, nullptr));
+        ASSERT_EQ(CL_SUCCESS, module->CommandSVMMemFillKHR(buffer, nullptr, nullptr,
+                                                           hostB.data() + 2 * kSize, &byte, 1,
+                                                           256, 0, nullptr, nullptr, nullptr));
+        ASSERT_EQ(CL_SUCCESS, module->FinalizeCommandBufferKHR(buffer));
+        // Changed after recording: the replays fill with the recorded value.
+        pattern = 0;
+        std::vector<unsigned char> expectedFill(kSize);
+        for (size_t i = 0; i < kSize; ++i)
+            expectedFill[i] = static_cast<unsigned char>(0x11223344u >> (8 * (i % 4)));
+        for (unsigned round = 0; round < 3; ++round)
+        {
+            SCOPED_TRACE(testing::Message() << "round " << round);
+            std::fill(a, a + 4 * kSize, 0);
+            std::fill(b, b + 4 * kSize, 0);
+            std::fill(hostA.begin(), hostA.end(), 0);
+            Pattern(hostB.data(), kSize, round);
+            cl_event event = nullptr;
+            ASSERT_EQ(CL_SUCCESS,
+                      module->EnqueueCommandBufferKHR(0, nullptr, buffer, 0, nullptr, &event));
+            ASSERT_TRUE(WaitAndRelease(event));
+            EXPECT_TRUE(std::equal(expectedFill.begin(), expectedFill.end(), a));
+            EXPECT_TRUE(std::equal(expectedFill.begin(), expectedFill.end(), b + 512));
+            EXPECT_EQ(0, b[511]);
+            EXPECT_TRUE(std::equal(expectedFill.begin(), expectedFill.end(), hostA.data() + 8));
+            EXPECT_TRUE(
+                std::equal(expectedFill.begin(), expectedFill.end(), hostA.data() + 2 * kSize));
+            EXPECT_TRUE(std::equal(hostB.begin(), hostB.begin() + kSize, a + 2 * kSize));
+            EXPECT_EQ(std::vector<unsigned char>(256, byte),
+                      std::vector<unsigned char>(hostB.begin() + 2 * kSize,
+                                                 hostB.begin() + 2 * kSize + 256));
+            EXPECT_EQ(0, hostB[2 * kSize + 256]);
+        }
+        EXPECT_EQ(CL_SUCCESS, module->ReleaseCommandBufferKHR(buffer));
+        EXPECT_EQ(CL_SUCCESS, module->Finish(on));
+    }
+}
+
+TEST_F(SharedMemoryCommands, RecordedSvmCopiesAndFillsCheckAsTheirEnqueuesDo)
+{
+    unsigned char* a = Svm(1024);
+    unsigned char host[512] = {};
+    alignas(128) unsigned char pattern[256] = {};
+    cl_int error = 1;
+    cl_command_buffer_khr buffer = module->CreateCommandBufferKHR(1, &queue, nullptr, &error);
+    ASSERT_EQ(CL_SUCCESS, error);
+    auto recorded = [&] { return module->getCommandBuffer(buffer)->GetRecordedCount(); };
+    auto copy = [&](void* dst, const void* src, size_t size) {
+        return module->CommandSVMMemcpyKHR(buffer, nullptr, nullptr, dst, src, size, 0, nullptr,
+                                           nullptr, nullptr);
+    };
+    auto fill = [&](void* ptr, size_t patternSize, size_t size) {
+        return module->CommandSVMMemFillKHR(buffer, nullptr, nullptr, ptr, pattern, patternSize,
+                                            size, 0, nullptr, nullptr, nullptr);
+    };
+    cl_mutable_command_khr mutableCommand = nullptr;
+    const cl_sync_point_khr neverGiven = 0x80000000u | 12345u;
+    struct Case
+    {
+        const char* what;
+        std::function<cl_int()> call;
+        cl_int expected;
+    } cases[] = {
+        {"not a command buffer", [&] {
+             return module->CommandSVMMemcpyKHR(reinterpret_cast<cl_command_buffer_khr>(host),
+                                                nullptr, nullptr, a, host, 4, 0, nullptr, nullptr,
+                                                nullptr);
+         }, CL_INVALID_COMMAND_BUFFER_KHR},
+        {"copy with a queue given", [&] {
+             return module->CommandSVMMemcpyKHR(buffer, queue, nullptr, nullptr, host, 4, 0,
+                                                nullptr, nullptr, nullptr);
+         }, CL_INVALID_COMMAND_QUEUE},
+        {"fill with a queue given", [&] {
+             return module->CommandSVMMemFillKHR(buffer, queue, nullptr, a, pattern, 3, 4, 0,
+                                                 nullptr, nullptr, nullptr);
+         }, CL_INVALID_COMMAND_QUEUE},
+        {"mutable handle asked for", [&] {
+             return module->CommandSVMMemcpyKHR(buffer, nullptr, nullptr, a, host, 4, 0, nullptr,
+                                                nullptr, &mutableCommand);
+         }, CL_INVALID_VALUE},
+        {"null destination", [&] { return copy(nullptr, host, 4); }, CL_INVALID_VALUE},
+        {"null source", [&] { return copy(a, nullptr, 4); }, CL_INVALID_VALUE},
+        {"one byte onto itself", [&] { return copy(a, a, 1); }, CL_MEM_COPY_OVERLAP},
+        {"overlapping system memory", [&] { return copy(host + 1, host, 8); },
+         CL_MEM_COPY_OVERLAP},
+        {"one byte past the allocation", [&] { return copy(host, a + 1000, 25); },
+         CL_INVALID_VALUE},
+        {"size near SIZE_MAX", [&] { return copy(a + 512, host, ~size_t(0) - 8); },
+         CL_MEM_COPY_OVERLAP},
+        {"sync point never handed out", [&] {
+             return module->CommandSVMMemcpyKHR(buffer, nullptr, nullptr, a, host, 4, 1,
+                                                &neverGiven, nullptr, nullptr);
+         }, CL_INVALID_SYNC_POINT_WAIT_LIST_KHR},
+        {"fill of null", [&] { return fill(nullptr, 4, 64); }, CL_INVALID_VALUE},
+        {"null pattern", [&] {
+             return module->CommandSVMMemFillKHR(buffer, nullptr, nullptr, a, nullptr, 4, 64, 0,
+                                                 nullptr, nullptr, nullptr);
+         }, CL_INVALID_VALUE},
+        {"pattern size 0", [&] { return fill(a, 0, 64); }, CL_INVALID_VALUE},
+        {"pattern size 3", [&] { return fill(a, 3, 63); }, CL_INVALID_VALUE},
+        {"pattern size 256", [&] { return fill(a, 256, 512); }, CL_INVALID_VALUE},
+        {"pattern size 2^32 + 4", [&] { return fill(a, (size_t(1) << 32) + 4, 64); },
+         CL_INVALID_VALUE},
+        {"size not a multiple", [&] { return fill(a, 4, 66); }, CL_INVALID_VALUE},
+        {"misaligned pointer", [&] { return fill(a + 2, 4, 64); }, CL_INVALID_VALUE},
+        {"fill past the allocation", [&] { return fill(a + 1020, 4, 8); }, CL_INVALID_VALUE},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(c.expected, c.call()) << c.what;
+        EXPECT_EQ(0u, recorded()) << c.what;
+    }
+    // Size 0 and the largest pattern are recorded.
+    EXPECT_EQ(CL_SUCCESS, copy(a, host, 0));
+    EXPECT_EQ(CL_SUCCESS, fill(a + 128, 128, 512));
+    EXPECT_EQ(CL_SUCCESS, fill(host, 4, 0));
+    EXPECT_EQ(3u, recorded());
+    ASSERT_EQ(CL_SUCCESS, module->FinalizeCommandBufferKHR(buffer));
+    EXPECT_EQ(CL_INVALID_OPERATION, copy(a, host, 4));
+    EXPECT_EQ(CL_INVALID_OPERATION, fill(a, 4, 4));
+    EXPECT_EQ(3u, recorded());
+    EXPECT_EQ(CL_SUCCESS, module->ReleaseCommandBufferKHR(buffer));
+}
+
 
 } // namespace
 } // namespace ExecutionTests

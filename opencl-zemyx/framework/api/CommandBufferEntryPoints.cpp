@@ -261,6 +261,56 @@ cl_int CL_API_CALL clCommandNDRangeKernelKHR(
         sync_point, mutable_handle);
 }
 
+cl_int CL_API_CALL clCommandSVMMemcpyKHR(
+    cl_command_buffer_khr command_buffer, cl_command_queue command_queue,
+    const cl_command_properties_khr* properties, void* dst_ptr, const void* src_ptr, size_t size,
+    cl_uint num_sync_points_in_wait_list, const cl_sync_point_khr* sync_point_wait_list,
+    cl_sync_point_khr* sync_point, cl_mutable_command_khr* mutable_handle)
+{
+    return ApiCall<ApiFunction::clCommandSVMMemcpyKHR, NoTracing>(
+        [](FrameworkProxy& proxy, auto... args) {
+            return proxy.GetExecutionModule()->CommandSVMMemcpyKHR(args...);
+        },
+        [](ApiCallFrame&, ApiLogger& log, cl_command_buffer_khr buffer, cl_command_queue queue,
+           const cl_command_properties_khr* props, void* destination, const void* source,
+           size_t bytes, cl_uint count, const cl_sync_point_khr* list, cl_sync_point_khr* out,
+           cl_mutable_command_khr* mutableHandle) {
+            Head(log, buffer, queue, props);
+            Pointer(log, "void *dst_ptr", destination);
+            Pointer(log, "const void *src_ptr", source);
+            Decimal(log, "size_t size", bytes);
+            Tail(log, count, list, out, mutableHandle);
+        },
+        command_buffer, command_queue, properties, dst_ptr, src_ptr, size,
+        num_sync_points_in_wait_list, sync_point_wait_list, sync_point, mutable_handle);
+}
+
+cl_int CL_API_CALL clCommandSVMMemFillKHR(
+    cl_command_buffer_khr command_buffer, cl_command_queue command_queue,
+    const cl_command_properties_khr* properties, void* svm_ptr, const void* pattern,
+    size_t pattern_size, size_t size, cl_uint num_sync_points_in_wait_list,
+    const cl_sync_point_khr* sync_point_wait_list, cl_sync_point_khr* sync_point,
+    cl_mutable_command_khr* mutable_handle)
+{
+    return ApiCall<ApiFunction::clCommandSVMMemFillKHR, NoTracing>(
+        [](FrameworkProxy& proxy, auto... args) {
+            return proxy.GetExecutionModule()->CommandSVMMemFillKHR(args...);
+        },
+        [](ApiCallFrame&, ApiLogger& log, cl_command_buffer_khr buffer, cl_command_queue queue,
+           const cl_command_properties_khr* props, void* at, const void* bytes,
+           size_t patternSize, size_t length, cl_uint count, const cl_sync_point_khr* list,
+           cl_sync_point_khr* out, cl_mutable_command_khr* mutableHandle) {
+            Head(log, buffer, queue, props);
+            Pointer(log, "void *svm_ptr", at);
+            Pointer(log, "const void *pattern", bytes);
+            Decimal(log, "size_t pattern_size", patternSize);
+            Decimal(log, "size_t size", length);
+            Tail(log, count, list, out, mutableHandle);
+        },
+        command_buffer, command_queue, properties, svm_ptr, pattern, pattern_size, size,
+        num_sync_points_in_wait_list, sync_point_wait_list, sync_point, mutable_handle);
+}
+
 cl_int CL_API_CALL clGetCommandBufferInfoKHR(cl_command_buffer_khr command_buffer,
                                              cl_command_buffer_info_khr param_name,
                                              size_t param_value_size, void* param_value,

@@ -5,11 +5,13 @@
 
 #include "ContextModule.h"
 #include "Kernel.h"
+#include "SharedBuffer.h"
 #include "command_buffer.h"
 #include "events_manager.h"
 #include "kernel_commands.h"
 #include "memory_commands.h"
 #include "ocl_command_queue_base.h"
+#include "svm_commands.h"
 
 namespace Zemyx::OpenCL::Framework
 {
@@ -301,6 +303,51 @@ cl_int ExecutionModule::CommandCopyBufferRectKHR(
                          std::make_unique<CopyBufferRectCommand>(
                              m_pOclEntryPoints, source, destination, srcOrigin, dstOrigin, region,
                              srcRowPitch, srcSlicePitch, dstRowPitch, dstSlicePitch),
+                         numSyncPoints, syncPointList, syncPoint);
+}
+
+cl_int ExecutionModule::CommandSVMMemcpyKHR(
+    cl_command_buffer_khr commandBuffer, cl_command_queue queue,
+    const cl_command_properties_khr* /*properties*/, void* dst, const void* src, size_t size,
+    cl_uint numSyncPoints, const cl_sync_point_khr* syncPointList, cl_sync_point_khr* syncPoint,
+    cl_mutable_command_khr* mutableHandle)
+{
+    cl_int result = CheckCommandBufferBeforeRecord(commandBuffer, queue, mutableHandle);
+    if (result != CL_SUCCESS)
+        return result;
+    SharedPtr<SVMBuffer> dstAlloc;
+    SharedPtr<SVMBuffer> srcAlloc;
+    result = CheckSVMMemcpyParams(GetHostCommandQueue(queue), dst, src, size, dstAlloc, srcAlloc);
+    if (result != CL_SUCCESS)
+        return result;
+    return RecordCommand(commandBuffer,
+                         std::unique_ptr<Command>(NewPointerCopyCommand(
+                             m_pOclEntryPoints, srcAlloc.GetPtr(), dstAlloc.GetPtr(), dst, src,
+                             size, numSyncPoints != 0, CL_COMMAND_SVM_MEMCPY)),
+                         numSyncPoints, syncPointList, syncPoint);
+}
+
+cl_int ExecutionModule::CommandSVMMemFillKHR(
+    cl_command_buffer_khr commandBuffer, cl_command_queue queue,
+    const cl_command_properties_khr* /*properties*/, void* ptr, const void* pattern,
+    size_t patternSize, size_t size, cl_uint numSyncPoints,
+    const cl_sync_point_khr* syncPointList, cl_sync_point_khr* syncPoint,
+    cl_mutable_command_khr* mutableHandle)
+{
+    cl_int result = CheckCommandBufferBeforeRecord(commandBuffer, queue, mutableHandle);
+    if (result != CL_SUCCESS)
+        return result;
+    SharedPtr<IOclCommandQueueBase> hostQueue = GetHostCommandQueue(queue);
+    if (!hostQueue)
+        return CL_INVALID_COMMAND_QUEUE;
+    SharedPtr<SVMBuffer> alloc;
+    result = CheckSVMMemFillParams(hostQueue, ptr, pattern, patternSize, size, alloc);
+    if (result != CL_SUCCESS)
+        return result;
+    return RecordCommand(commandBuffer,
+                         std::unique_ptr<Command>(NewPointerFillCommand(
+                             m_pOclEntryPoints, alloc.GetPtr(), ptr, pattern, patternSize, size,
+                             numSyncPoints != 0, CL_COMMAND_SVM_MEMFILL)),
                          numSyncPoints, syncPointList, syncPoint);
 }
 

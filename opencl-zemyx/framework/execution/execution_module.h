@@ -251,6 +251,12 @@ public:
     cl_int EnqueueSVMMemcpy(cl_command_queue queue, cl_bool blocking, void* dst, const void* src,
                             size_t size, cl_uint numEvents, const cl_event* waitList,
                             cl_event* event, Utils::ApiLogger* logger);
+    /// The pointer, pattern and range checks of an SVM fill shared with its
+    /// recording form (all -30); the allocation the pointer lies in comes back
+    /// (empty for system memory).
+    cl_int CheckSVMMemFillParams(const SharedPtr<IOclCommandQueueBase>& queue, void* ptr,
+                                 const void* pattern, size_t patternSize, size_t size,
+                                 SharedPtr<SVMBuffer>& alloc);
     cl_int EnqueueSVMMemFill(cl_command_queue queue, void* ptr, const void* pattern,
                              size_t patternSize, size_t size, cl_uint numEvents,
                              const cl_event* waitList, cl_event* event, Utils::ApiLogger* logger);
@@ -398,6 +404,18 @@ public:
                                     const cl_sync_point_khr* syncPointList,
                                     cl_sync_point_khr* syncPoint,
                                     cl_mutable_command_khr* mutableHandle);
+    cl_int CommandSVMMemcpyKHR(cl_command_buffer_khr commandBuffer, cl_command_queue queue,
+                               const cl_command_properties_khr* properties, void* dst,
+                               const void* src, size_t size, cl_uint numSyncPoints,
+                               const cl_sync_point_khr* syncPointList,
+                               cl_sync_point_khr* syncPoint,
+                               cl_mutable_command_khr* mutableHandle);
+    cl_int CommandSVMMemFillKHR(cl_command_buffer_khr commandBuffer, cl_command_queue queue,
+                                const cl_command_properties_khr* properties, void* ptr,
+                                const void* pattern, size_t patternSize, size_t size,
+                                cl_uint numSyncPoints, const cl_sync_point_khr* syncPointList,
+                                cl_sync_point_khr* syncPoint,
+                                cl_mutable_command_khr* mutableHandle);
     cl_int CommandNDRangeKernelKHR(cl_command_buffer_khr commandBuffer, cl_command_queue queue,
                                    const cl_command_properties_khr* properties, cl_kernel kernel,
                                    cl_uint workDim, const size_t* globalWorkOffset,

@@ -202,6 +202,17 @@ WriteMemObjCommand::WriteMemObjCommand(ocl_entry_points*, bool staging,
     AddToMemoryObjectArgList(m_MemOclObjects, object.GetPtr(), MemoryObject::MEMOBJ_READ_WRITE);
 }
 
+WriteMemObjCommand::WriteMemObjCommand(const WriteMemObjCommand& other)
+    : MemoryCommand(other), m_rwParams(other.m_rwParams), m_pMemObj(other.m_pMemObj),
+      m_rowPitch(other.m_rowPitch), m_slicePitch(other.m_slicePitch),
+      m_hostPtr(other.m_hostPtr), m_hostRowPitch(other.m_hostRowPitch),
+      m_hostSlicePitch(other.m_hostSlicePitch), m_staging(other.m_staging)
+{
+    CopyTriple(m_origin, other.m_origin);
+    CopyTriple(m_region, other.m_region);
+    CopyTriple(m_hostOrigin, other.m_hostOrigin);
+}
+
 WriteMemObjCommand::~WriteMemObjCommand() { FreeStagingBuffer(); }
 
 void WriteMemObjCommand::FreeStagingBuffer()

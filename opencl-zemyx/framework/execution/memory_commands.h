@@ -32,6 +32,8 @@ public:
                       size_t hostRowPitch, size_t hostSlicePitch,
                       cl_command_type type = CL_COMMAND_READ_MEM_OBJECT);
 
+    /// A read with the same stored type, object, geometry and host memory.
+    Command* clone() const override { return new ReadMemObjCommand(*this); }
     cl_int Init() override;
     cl_int Execute() override;
     cl_int CommandDone() override;
@@ -89,7 +91,12 @@ public:
                        const size_t* region, size_t rowPitch, size_t slicePitch,
                        const void* hostPtr, const size_t* hostOrigin, size_t hostRowPitch,
                        size_t hostSlicePitch, cl_command_type type = CL_COMMAND_WRITE_MEM_OBJECT);
+    /// Copies all but a staging buffer: the copy stages its own in Init.
+    WriteMemObjCommand(const WriteMemObjCommand& other);
     ~WriteMemObjCommand() override;
+
+    /// A write with the same stored type, object, geometry and host memory.
+    Command* clone() const override { return new WriteMemObjCommand(*this); }
 
     /// -6 when the staging buffer cannot be had; -30 when its size does not
     /// fit in size_t.

@@ -11,6 +11,23 @@
 namespace Zemyx::OpenCL::Framework
 {
 
+class SharedBuffer;
+
+/// The command of a copy between pointers: a buffer copy, read or write where
+/// an end lies in a shared allocation (null when it does not), else a plain
+/// memcpy on the host; the command reports the given type. The buffer write
+/// reads the source when it runs.
+Command* NewPointerCopyCommand(ocl_entry_points* entryPoints, SharedBuffer* srcAlloc,
+                               SharedBuffer* dstAlloc, void* dst, const void* src, size_t size,
+                               bool dependsOnEvents, cl_command_type type);
+
+/// The command of a fill at a pointer: a buffer fill inside a shared
+/// allocation (null when the pointer lies in none), else a plain fill on the
+/// host; the command reports the given type.
+Command* NewPointerFillCommand(ocl_entry_points* entryPoints, SharedBuffer* alloc, void* ptr,
+                               const void* pattern, size_t patternSize, size_t size,
+                               bool dependsOnEvents, cl_command_type type);
+
 /// Frees a list of SVM pointers, or hands the command's own copy of the list
 /// to the application's callback.
 class SVMFreeCommand : public RuntimeCommand

@@ -34,46 +34,6 @@ size_t OffsetIn(const SharedBuffer& allocation, const void* pointer)
                                reinterpret_cast<uintptr_t>(allocation.GetAddress()));
 }
 
-/// The command of a copy between pointers: a buffer copy, read or write where
-/// an end lies in a shared allocation (null when it does not), else a plain
-/// memcpy on the host; the command reports the given type.
-Command* NewPointerCopyCommand(ocl_entry_points* entryPoints, SharedBuffer* srcAlloc,
-                               SharedBuffer* dstAlloc, void* dst, const void* src, size_t size,
-                               bool dependsOnEvents, cl_command_type type)
-{
-    if (!srcAlloc && !dstAlloc)
-        return new RuntimeSVMMemcpyCommand(dst, src, size, dependsOnEvents, type);
-    const size_t srcOrigin[3] = {srcAlloc ? OffsetIn(*srcAlloc, src) : 0, 0, 0};
-    const size_t dstOrigin[3] = {dstAlloc ? OffsetIn(*dstAlloc, dst) : 0, 0, 0};
-    const size_t region[3] = {size, 1, 1};
-    Command* command = nullptr;
-    if (srcAlloc && dstAlloc)
-        command = new CopyBufferCommand(entryPoints, srcAlloc, dstAlloc, srcOrigin, dstOrigin,
-                                        region);
-    else if (srcAlloc)
-        command = new ReadBufferCommand(entryPoints, srcAlloc, srcOrigin, region, dst);
-    else
-        command = new WriteBufferCommand(entryPoints, false, dstAlloc, dstOrigin, region, src);
-    command->SetCommandType(type);
-    return command;
-}
-
-/// The command of a fill at a pointer: a buffer fill inside a shared
-/// allocation (null when the pointer lies in none), else a plain fill on the
-/// host; the command reports the given type.
-Command* NewPointerFillCommand(ocl_entry_points* entryPoints, SharedBuffer* alloc, void* ptr,
-                               const void* pattern, size_t patternSize, size_t size,
-                               bool dependsOnEvents, cl_command_type type)
-{
-    if (!alloc)
-        return new RuntimeSVMMemFillCommand(ptr, pattern, patternSize, size, dependsOnEvents,
-                                            type);
-    Command* command = new FillBufferCommand(entryPoints, alloc, pattern, patternSize,
-                                             OffsetIn(*alloc, ptr), size);
-    command->SetCommandType(type);
-    return command;
-}
-
 /// True when [a, a + size) and [b, b + size) share a byte, without forming
 /// sums that could wrap.
 bool RangesOverlap(const void* a, const void* b, size_t size)
@@ -118,6 +78,40 @@ cl_int Launch(const SharedPtr<IOclCommandQueueBase>& queue, Command* command, cl
 }
 
 } // namespace
+
+Command* NewPointerCopyCommand(ocl_entry_points* entryPoints, SharedBuffer* srcAlloc,
+                               SharedBuffer* dstAlloc, void* dst, const void* src, size_t size,
+                               bool dependsOnEvents, cl_command_type type)
+{
+    if (!srcAlloc && !dstAlloc)
+        return new RuntimeSVMMemcpyCommand(dst, src, size, dependsOnEvents, type);
+    const size_t srcOrigin[3] = {srcAlloc ? OffsetIn(*srcAlloc, src) : 0, 0, 0};
+    const size_t dstOrigin[3] = {dstAlloc ? OffsetIn(*dstAlloc, dst) : 0, 0, 0};
+    const size_t region[3] = {size, 1, 1};
+    Command* command = nullptr;
+    if (srcAlloc && dstAlloc)
+        command = new CopyBufferCommand(entryPoints, srcAlloc, dstAlloc, srcOrigin, dstOrigin,
+                                        region);
+    else if (srcAlloc)
+        command = new ReadBufferCommand(entryPoints, srcAlloc, srcOrigin, region, dst);
+    else
+        command = new WriteBufferCommand(entryPoints, false, dstAlloc, dstOrigin, region, src);
+    command->SetCommandType(type);
+    return command;
+}
+
+Command* NewPointerFillCommand(ocl_entry_points* entryPoints, SharedBuffer* alloc, void* ptr,
+                               const void* pattern, size_t patternSize, size_t size,
+                               bool dependsOnEvents, cl_command_type type)
+{
+    if (!alloc)
+        return new RuntimeSVMMemFillCommand(ptr, pattern, patternSize, size, dependsOnEvents,
+                                            type);
+    Command* command = new FillBufferCommand(entryPoints, alloc, pattern, patternSize,
+                                             OffsetIn(*alloc, ptr), size);
+    command->SetCommandType(type);
+    return command;
+}
 
 cl_int ExecutionModule::CheckEventList(const SharedPtr<IOclCommandQueueBase>& queue,
                                        cl_uint numEvents, const cl_event* waitList)
@@ -240,6 +234,20 @@ cl_int ExecutionModule::EnqueueLibrarySet(const SharedPtr<IOclCommandQueueBase>&
     return result < 0 ? result : CL_SUCCESS;
 }
 
+cl_int ExecutionModule::CheckSVMMemFillParams(const SharedPtr<IOclCommandQueueBase>& queue,
+                                              void* ptr, const void* pattern, size_t patternSize,
+                                              size_t size, SharedPtr<SVMBuffer>& alloc)
+{
+    if (ptr == nullptr || pattern == nullptr || !IsPowerOfTwo32(patternSize) ||
+        patternSize > 128 || size % patternSize != 0 ||
+        (reinterpret_cast<uintptr_t>(ptr) & (patternSize - 1)) != 0)
+        return CL_INVALID_VALUE;
+    alloc = queue->GetContext()->GetSVMBufferContainingAddr(ptr);
+    if (alloc && !alloc->Holds(ptr, size))
+        return CL_INVALID_VALUE;
+    return CL_SUCCESS;
+}
+
 cl_int ExecutionModule::EnqueueSVMMemFill(cl_command_queue queue, void* ptr, const void* pattern,
                                           size_t patternSize, size_t size, cl_uint numEvents,
                                           const cl_event* waitList, cl_event* event,
@@ -250,13 +258,10 @@ cl_int ExecutionModule::EnqueueSVMMemFill(cl_command_queue queue, void* ptr, con
         return CL_INVALID_COMMAND_QUEUE;
     if (CheckEventList(hostQueue, numEvents, waitList) != CL_SUCCESS)
         return CL_INVALID_EVENT_WAIT_LIST;
-    if (ptr == nullptr || patternSize == 0 ||
-        (reinterpret_cast<uintptr_t>(ptr) & (patternSize - 1)) != 0 || pattern == nullptr ||
-        !IsPowerOfTwo32(patternSize) || patternSize > 128 || size % patternSize != 0)
-        return CL_INVALID_VALUE;
-    SharedPtr<SVMBuffer> alloc = hostQueue->GetContext()->GetSVMBufferContainingAddr(ptr);
-    if (alloc && !alloc->Holds(ptr, size))
-        return CL_INVALID_VALUE;
+    SharedPtr<SVMBuffer> alloc;
+    const cl_int result = CheckSVMMemFillParams(hostQueue, ptr, pattern, patternSize, size, alloc);
+    if (result < 0)
+        return result;
     if (m_bEnableParallelCopy &&
         EnqueueLibrarySet(hostQueue, ptr, pattern, patternSize, size, true, false, numEvents,
                           waitList, event, logger, CL_COMMAND_SVM_MEMFILL) == CL_SUCCESS)
