@@ -352,9 +352,9 @@ bool Compute(cl_uint devId, cl_uint param, Answer& answer)
         answer.Bytes(ones, sizeof(ones));
         return true;
     }
-    // Simultaneous use and out-of-order queues; printf and device-side enqueue
-    // join once recorded kernels run.
-    case CL_DEVICE_COMMAND_BUFFER_CAPABILITIES_KHR: answer.Scalar<cl_ulong>(12); return true;
+    // Printf in recorded kernels, simultaneous use and out-of-order queues;
+    // device-side enqueue joins once kernels that enqueue kernels build.
+    case CL_DEVICE_COMMAND_BUFFER_CAPABILITIES_KHR: answer.Scalar<cl_ulong>(13); return true;
     case CL_DEVICE_COMMAND_BUFFER_REQUIRED_QUEUE_PROPERTIES_KHR: answer.Scalar<cl_ulong>(0); return true;
     case CL_DEVICE_SUB_GROUP_SIZES_ZEMYX:
     {

@@ -1,6 +1,7 @@
 // A built kernel recorded in a command buffer: replays run the kernel as it
 // was when recorded, and the recorded copy of the kernel holds its program
-// (no rebuild) until the command buffer is gone.
+// (no rebuild) until the command buffer is gone; what recorded kernels print
+// and enqueue.
 
 #include "BuildServiceSupport.h"
 
@@ -8,6 +9,11 @@
 
 #include <CL/cl_ext_zemyx.h>
 
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace BuildServiceTests;
@@ -186,6 +192,153 @@ TEST(RecordedKernelTest, ABufferReleasedDuringItsReplayIsGoneWhenTheReplayComple
     EXPECT_EQ(CL_SUCCESS, Execution().ReleaseCommandQueue(queue));
     for (cl_mem buffer : buffers)
         Module().ReleaseMemObject(buffer);
+}
+
+/// A command buffer of one launch of `kernel` over `global` items on
+/// `queue`, finalized.
+cl_command_buffer_khr RecordOneLaunch(cl_command_queue queue, cl_kernel kernel, size_t global)
+{
+    cl_int error = 1;
+    cl_command_buffer_khr recorded = Execution().CreateCommandBufferKHR(1, &queue, nullptr, &error);
+    EXPECT_EQ(CL_SUCCESS, error);
+    EXPECT_EQ(CL_SUCCESS, Execution().CommandNDRangeKernelKHR(recorded, nullptr, nullptr, kernel,
+                                                              1, nullptr, &global, nullptr, 0,
+                                                              nullptr, nullptr, nullptr));
+    EXPECT_EQ(CL_SUCCESS, Execution().FinalizeCommandBufferKHR(recorded));
+    return recorded;
+}
+
+/// What the process writes to its standard output while `run` runs.
+template <class Run> std::string StandardOutputOf(Run run)
+{
+    std::fflush(stdout);
+    char path[] = "/tmp/zemyx-recorded-output-XXXXXX";
+    const int file = mkstemp(path);
+    const int saved = dup(STDOUT_FILENO);
+    dup2(file, STDOUT_FILENO);
+    run();
+    std::fflush(stdout);
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    close(file);
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    unlink(path);
+    return text.str();
+}
+
+// The command-buffer capabilities of recorded kernels: a recorded kernel
+// prints once per replay, with the arguments it was recorded with; a
+// recorded parent's children run on every replay once the device says so.
+TEST(RecordedKernelTest, ARecordedKernelPrintsOncePerReplay)
+{
+    SKIP_WITHOUT_KERNELS();
+    CpuContext context;
+    cl_program program = context.Source(
+        "kernel void say(int tag) { if (get_global_id(0) == 1) printf(\"replay of %d\\n\", tag); }\n");
+    ASSERT_EQ(CL_SUCCESS, Module().BuildProgram(program, 0, nullptr, "", nullptr, nullptr));
+    cl_int error = 1;
+    cl_kernel kernel = Module().CreateKernel(program, "say", &error);
+    ASSERT_EQ(CL_SUCCESS, error);
+    cl_command_queue queue = Execution().CreateCommandQueue(context.handle, CpuDeviceId(),
+                                                            nullptr, false, &error);
+    ASSERT_EQ(CL_SUCCESS, error);
+    const cl_int tag = 46;
+    ASSERT_EQ(CL_SUCCESS, Module().SetKernelArg(kernel, 0, sizeof(tag), &tag));
+    cl_command_buffer_khr recorded = RecordOneLaunch(queue, kernel, 4);
+    const cl_int later = 7;
+    ASSERT_EQ(CL_SUCCESS, Module().SetKernelArg(kernel, 0, sizeof(later), &later));
+
+    cl_int results[3] = {1, 1, 1};
+    const std::string printed = StandardOutputOf([&] {
+        for (cl_int& result : results)
+        {
+            result = Execution().EnqueueCommandBufferKHR(0, nullptr, recorded, 0, nullptr,
+                                                         nullptr);
+            Execution().Finish(queue);
+        }
+    });
+    for (cl_int result : results)
+        EXPECT_EQ(CL_SUCCESS, result);
+    EXPECT_EQ("replay of 46\nreplay of 46\nreplay of 46\n", printed);
+
+    EXPECT_EQ(CL_SUCCESS, Execution().ReleaseCommandBufferKHR(recorded));
+    EXPECT_EQ(CL_SUCCESS, Execution().Finish(queue));
+    EXPECT_EQ(CL_SUCCESS, Module().ReleaseKernel(kernel));
+    EXPECT_EQ(CL_SUCCESS, Execution().ReleaseCommandQueue(queue));
+}
+
+TEST(RecordedKernelTest, ARecordedParentsChildrenRunOnEveryReplayWhenTheDeviceAdvertisesIt)
+{
+    SKIP_WITHOUT_KERNELS();
+    CpuContext context;
+    cl_program program = context.Source(
+        "kernel void parent(global int* counter, int children) {\n"
+        "  enqueue_kernel(get_default_queue(), CLK_ENQUEUE_FLAGS_NO_WAIT, ndrange_1D(children),\n"
+        "                 ^{ atomic_add(counter, 1 + (int)get_global_id(0)); });\n"
+        "}\n");
+    cl_device_command_buffer_capabilities_khr capabilities = 0;
+    ASSERT_EQ(CL_SUCCESS, context.context->GetDevice(CpuDeviceId())
+                              ->GetInfo(CL_DEVICE_COMMAND_BUFFER_CAPABILITIES_KHR,
+                                        sizeof(capabilities), &capabilities, nullptr));
+    const bool advertised = (capabilities & CL_COMMAND_BUFFER_CAPABILITY_DEVICE_SIDE_ENQUEUE_KHR) != 0;
+    // Until kernels that enqueue kernels build, the bit stays cleared; the
+    // change that makes them build sets it and runs the rest.
+    const cl_int built =
+        Module().BuildProgram(program, 0, nullptr, "-cl-std=CL2.0", nullptr, nullptr);
+    if (built != CL_SUCCESS)
+    {
+        EXPECT_FALSE(advertised);
+        GTEST_SKIP() << "kernels that enqueue kernels do not build yet (" << built << ")";
+    }
+    ASSERT_TRUE(advertised);
+    cl_int error = 1;
+    cl_kernel kernel = Module().CreateKernel(program, "parent", &error);
+    ASSERT_EQ(CL_SUCCESS, error);
+    cl_command_queue queue = Execution().CreateCommandQueue(context.handle, CpuDeviceId(),
+                                                            nullptr, false, &error);
+    ASSERT_EQ(CL_SUCCESS, error);
+    const cl_queue_properties onDevice[] = {
+        CL_QUEUE_PROPERTIES,
+        CL_QUEUE_OUT_OF_ORDER_EXEC_MODE_ENABLE | CL_QUEUE_ON_DEVICE | CL_QUEUE_ON_DEVICE_DEFAULT,
+        0};
+    cl_command_queue deviceQueue = Execution().CreateCommandQueue(context.handle, CpuDeviceId(),
+                                                                  onDevice, true, &error);
+    ASSERT_EQ(CL_SUCCESS, error);
+    cl_mem counter = Module().CreateBuffer(context.handle, CL_MEM_READ_WRITE, sizeof(cl_int),
+                                           nullptr, &error);
+    ASSERT_EQ(CL_SUCCESS, error);
+    const cl_int children = 10;
+    ASSERT_EQ(CL_SUCCESS, Module().SetKernelArg(kernel, 0, sizeof(counter), &counter));
+    ASSERT_EQ(CL_SUCCESS, Module().SetKernelArg(kernel, 1, sizeof(children), &children));
+    cl_command_buffer_khr recorded = RecordOneLaunch(queue, kernel, 2);
+
+    const cl_int zero = 0;
+    ASSERT_EQ(CL_SUCCESS, Execution().EnqueueWriteBuffer(queue, counter, CL_TRUE, 0, sizeof(zero),
+                                                         &zero, 0, nullptr, nullptr, nullptr));
+    for (int round = 1; round <= 3; ++round)
+    {
+        cl_event replay = nullptr;
+        ASSERT_EQ(CL_SUCCESS,
+                  Execution().EnqueueCommandBufferKHR(0, nullptr, recorded, 0, nullptr, &replay));
+        // The replay ends once the parents' children have.
+        ASSERT_EQ(CL_SUCCESS, Execution().WaitForEvents(1, &replay));
+        Execution().ReleaseEvent(replay);
+        cl_int sum = 0;
+        ASSERT_EQ(CL_SUCCESS, Execution().EnqueueReadBuffer(queue, counter, CL_TRUE, 0,
+                                                            sizeof(sum), &sum, 0, nullptr,
+                                                            nullptr, nullptr));
+        // Two parents, each with children adding 1 .. 10.
+        EXPECT_EQ(round * 2 * 55, sum) << "replay " << round;
+    }
+
+    EXPECT_EQ(CL_SUCCESS, Execution().ReleaseCommandBufferKHR(recorded));
+    EXPECT_EQ(CL_SUCCESS, Execution().Finish(queue));
+    EXPECT_EQ(CL_SUCCESS, Module().ReleaseKernel(kernel));
+    Module().ReleaseMemObject(counter);
+    EXPECT_EQ(CL_SUCCESS, Execution().ReleaseCommandQueue(deviceQueue));
+    EXPECT_EQ(CL_SUCCESS, Execution().ReleaseCommandQueue(queue));
 }
 
 } // namespace
