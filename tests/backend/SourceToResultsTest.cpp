@@ -8,6 +8,7 @@
 #include "FECompilerAPI.h"
 #include "IOCLFEBinaryResult.h"
 #include "kernel/Kernel.h"
+#include "TsanAnnotations.h"
 
 #include <gtest/gtest.h>
 #include <llvm/Bitcode/BitcodeReader.h>
@@ -17,6 +18,8 @@
 #include <llvm/IR/Module.h>
 #include <llvm/Object/ObjectFile.h>
 #include <llvm/Support/MemoryBuffer.h>
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,9 +34,11 @@
 #include <map>
 #include <cstdint>
 #include <functional>
+#include <latch>
 #include <numeric>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Zemyx::OpenCL;
@@ -380,6 +385,120 @@ TEST(SubGroupConstruction, EveryModeGivesTheResultsOfModeZero) {
       }
     }
   }
+}
+
+/// One launch of RunOnArena; its tasks reach it through the range they get.
+struct ArenaLaunch {
+  const Kernel* kernel;
+  const ArgumentBuffer* buffer;
+  size_t counts[3];
+  std::vector<cl_dev_err_code> results;
+};
+
+/// Runs every group of a prepared launch on `arena`'s workers. Several
+/// threads may call it at once with launches of their own.
+bool RunOnArena(tbb::task_arena& arena, const Kernel& kernel, const ArgumentBuffer& buffer) {
+  const auto& args = buffer.Uniform();
+  ArenaLaunch launch{&kernel, &buffer,
+                     {args.InternalNumGroups_[0], args.InternalNumGroups_[1],
+                      args.InternalNumGroups_[2]},
+                     {}};
+  const size_t total = launch.counts[0] * launch.counts[1] * launch.counts[2];
+  launch.results.assign(total, CL_DEV_ERROR_FAIL);
+  // TBB hands the launch to its workers where ThreadSanitizer does not see.
+  ZEMYX_TSAN_RELEASE(&launch);
+  arena.execute([&launch, total] {
+    tbb::parallel_for(size_t(0), total, [&launch](size_t index) {
+      ZEMYX_TSAN_ACQUIRE(&launch);
+      DeviceBackend::ICLDevBackendKernelRunner::ICLDevExecutionState state;
+      launch.kernel->PrepareThreadState(state);
+      const size_t id[3] = {index % launch.counts[0], index / launch.counts[0] % launch.counts[1],
+                            index / (launch.counts[0] * launch.counts[1])};
+      launch.results[index] = launch.kernel->RunGroup(launch.buffer->Data(), id, nullptr);
+      launch.kernel->RestoreThreadState(state);
+      ZEMYX_TSAN_RELEASE(&launch);
+    });
+  });
+  ZEMYX_TSAN_ACQUIRE(&launch);
+  return std::all_of(launch.results.begin(), launch.results.end(),
+                     [](cl_dev_err_code result) { return result == CL_DEV_SUCCESS; });
+}
+
+// Application threads build the barrier kernels from source on one service
+// at once, default and -cl-opt-disable builds interleaved, run the tree
+// reduction on one shared TBB arena and release each program as soon as it
+// ran, while the other threads are still building theirs: every build
+// succeeds and every run gives each group's sum.
+TEST(ConcurrentBuilds, ThreadsBuildRunAndReleaseProgramsOnOneService) {
+  const std::string source = std::string(kLinearId30) + kSource;
+  const std::string irs[2] = {CompileKernels(source, "-cl-std=CL3.0"),
+                              CompileKernels(source, "-cl-std=CL3.0 -cl-opt-disable")};
+  ASSERT_FALSE(irs[0].empty() || irs[1].empty());
+  const Geometry g{{10, 7}, {4, 3}, {2, 1}};
+  const std::vector<WorkItem> items = WorkItems(g);
+  std::vector<int32_t> in(items.size());
+  std::map<std::array<size_t, 3>, int32_t> sums;
+  for (size_t i = 0; i < items.size(); ++i) {
+    in[i] = static_cast<int32_t>(i * 5 + 1);
+    sums[items[i].group] += in[i];
+  }
+
+  ServiceSession session;
+  DeviceBackend::ICLDevBackendCompilationService* service = session.Get();
+  tbb::task_arena workers(4);
+  constexpr int kThreads = 6;
+  constexpr int kRounds = 3;
+  std::vector<std::string> failures(kThreads);
+  std::latch start(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      start.arrive_and_wait();
+      for (int round = 0; round < kRounds && failures[t].empty(); ++round) {
+        const bool optDisable = (t + round) % 2 == 1;
+        const std::string& ir = irs[optDisable];
+        const std::string where = "thread " + std::to_string(t) + ", round " +
+                                  std::to_string(round) + ": ";
+        DeviceBackend::ICLDevBackendProgram_* program = nullptr;
+        if (service->CreateProgram(ir.data(), ir.size(), &program) != CL_DEV_SUCCESS) {
+          failures[t] = where + "not created";
+          break;
+        }
+        if (service->BuildProgram(program, nullptr, optDisable ? "-cl-opt-disable" : "") !=
+            CL_DEV_SUCCESS)
+          failures[t] = where + "build failed: " +
+                        (program->GetBuildLog() ? program->GetBuildLog() : "");
+        else if (service->FinalizeProgram(program) != CL_DEV_SUCCESS)
+          failures[t] = where + "not finalized";
+        const DeviceBackend::ICLDevBackendKernel_* found = nullptr;
+        if (failures[t].empty() && program->GetKernelByName("reduce", &found) != CL_DEV_SUCCESS)
+          failures[t] = where + "no kernel";
+        if (failures[t].empty()) {
+          const Kernel& reduce = *static_cast<const Kernel*>(found);
+          std::vector<int32_t> out(items.size(), -1);
+          ArgumentBuffer buffer(reduce);
+          buffer.Set(0, in.data());
+          buffer.Set(8, out.data());
+          buffer.SetRange(g.global, g.local, 4);
+          for (size_t d = 0; d < g.offset.size(); ++d)
+            buffer.Uniform().GlobalOffset_[d] = g.offset[d];
+          if (reduce.PrepareKernelArguments(buffer.Data(), nullptr, 0, 4, false) !=
+                  CL_DEV_SUCCESS ||
+              !RunOnArena(workers, reduce, buffer))
+            failures[t] = where + "a group failed";
+          for (size_t i = 0; i < items.size() && failures[t].empty(); ++i)
+            if (out[i] != sums.at(items[i].group))
+              failures[t] = where + "item " + std::to_string(i) + " has " +
+                            std::to_string(out[i]) + ", not " +
+                            std::to_string(sums.at(items[i].group));
+        }
+        service->ReleaseProgram(program);
+      }
+    });
+  for (std::thread& thread : threads)
+    thread.join();
+  for (int t = 0; t < kThreads; ++t)
+    EXPECT_EQ(failures[t], "") << t;
 }
 
 const char* const kLoweringSource = R"(
