@@ -170,8 +170,6 @@ void KernelBarrierImpl::createBarrierKeyValues(Function *F) {
     keys.LocalIds =
         builder.CreateAlloca(LocalIdArrayTy, allocaAS, nullptr, "pLocalIds");
   keys.SpecialBufferPtr = Utils.createGetSpecialBuffer(terminator);
-  for (unsigned d = 0; d < keys.NumDims; ++d)
-    keys.LocalSizes[d] = Utils.createGetLocalSize(d, terminator);
   keys.StrideValue = ConstantInt::get(
       SizeTTy, DPV->getSpecialBufferData(F).BufferTotalSize);
   // A width that does not parse reads 0; stepping by 0 would never end.
@@ -325,8 +323,11 @@ BasicBlock *KernelBarrierImpl::createLatchNesting(unsigned Dim, BasicBlock *B,
   builder.SetCurrentDebugLocation(Loc);
   Value *id = createGetLocalId(Dim, builder);
   Value *next = builder.CreateAdd(id, Step, "", /*HasNUW=*/true);
-  builder.CreateAlignedStore(next, createGetPtrToLocalId(Dim), align);
-  Value *more = builder.CreateICmpULT(next, CurrKeyValues->LocalSizes[Dim]);
+  StoreInst *store = builder.CreateAlignedStore(next, createGetPtrToLocalId(Dim), align);
+  // Each latch asks the size itself: loops that all test one value make
+  // the trip-count analysis merge every earlier loop's exit test into each
+  // later loop's bound, quadratic in the number of barriers.
+  Value *more = builder.CreateICmpULT(next, Utils.createGetLocalSize(Dim, store));
   builder.CreateCondBr(more, Dispatch, loopEnd);
 
   builder.SetInsertPoint(loopEnd);

@@ -50,7 +50,6 @@ struct BarrierKeyValues {
   Value *SpecialBufferPtr = nullptr;
   /// "pCurrSBIndex": byte offset of the current work-item's record.
   AllocaInst *CurrSBIndexPtr = nullptr;
-  std::array<Value *, 3> LocalSizes{};
   ConstantInt *StrideValue = nullptr;
   ConstantInt *VectorWidthValue = nullptr;
 };
