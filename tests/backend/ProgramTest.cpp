@@ -1,5 +1,6 @@
 #include "BackendTestSupport.h"
 
+#include "TsanAnnotations.h"
 #include "compiler/CPUCompiler.h"
 #include "exceptions/Exceptions.h"
 #include "kernel/Kernel.h"
@@ -10,6 +11,8 @@
 
 #include <gtest/gtest.h>
 #include <llvm/ExecutionEngine/Orc/LLJIT.h>
+#include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/task_arena.h>
 
 #include <atomic>
 #if defined(__SANITIZE_ADDRESS__)
@@ -251,6 +254,77 @@ define void @k(ptr %a, ptr %w, ptr %r) {
     }
   }
   EXPECT_NE(first.find("_Z15no_such_builtini"), std::string::npos) << first;
+}
+
+/// What the lookup workers share; read after the stated hand-off (TBB passes
+/// work between threads in a library ThreadSanitizer does not see).
+struct SharedLookups {
+  CPUProgram* good;
+  CPUProgram* broken;
+  void* entry;
+  void* global;
+  std::atomic<int> wrong{0};
+};
+SharedLookups* g_lookups = nullptr;
+int g_lookupsPublished = 0;
+
+// Function-pointer queries and kernel creation look a finished program up
+// from any application thread at once: resolved names, names nothing
+// defines (each clears the session's dead names) and lookups of code that
+// failed to link (each reads the session's error text) on eight workers.
+TEST(Program, ConcurrentLookupsOnWorkersAgree) {
+  JitProgram good(R"(
+target triple = "x86_64-pc-linux"
+@g = global i32 7
+define void @k(ptr %a, ptr %w, ptr %r) { ret void }
+)");
+  JitProgram broken(R"(
+target triple = "x86_64-pc-linux"
+declare void @_Z15no_such_builtini(i32)
+define void @k(ptr %a, ptr %w, ptr %r) {
+  call void @_Z15no_such_builtini(i32 1)
+  ret void
+}
+)");
+  // The first lookup compiles the module, on the thread that built it.
+  SharedLookups shared{&*good, &*broken, good->GetPointerToFunction("k"),
+                       good->GetPointerToGlobalValue("g")};
+  EXPECT_THROW(broken->GetPointerToFunction("k"), Exceptions::CompilerException);
+  g_lookups = &shared;
+  ZEMYX_TSAN_RELEASE(&g_lookupsPublished);
+  tbb::task_arena arena(8);
+  arena.execute([] {
+    tbb::parallel_for(0, 4000, [](int i) {
+      ZEMYX_TSAN_ACQUIRE(&g_lookupsPublished);
+      SharedLookups& s = *g_lookups;
+      bool right = true;
+      switch (i % 4) {
+      case 0:
+        right = s.good->GetPointerToFunction("k") == s.entry;
+        break;
+      case 1:
+        right = s.good->GetFunctionPointerFor("g") == reinterpret_cast<cl_ulong>(s.global);
+        break;
+      case 2:
+      case 3:
+        try {
+          CPUProgram* program = i % 4 == 2 ? s.good : s.broken;
+          program->GetPointerToFunction(i % 4 == 2 ? "missing_" + std::to_string(i % 64) : "k");
+          right = false;
+        } catch (const Exceptions::CompilerException& e) {
+          right = std::string(e.what()).find("Failed to lookup symbol") != std::string::npos;
+        }
+        break;
+      }
+      if (!right)
+        s.wrong.fetch_add(1);
+      ZEMYX_TSAN_RELEASE(&g_lookupsPublished);
+    });
+  });
+  ZEMYX_TSAN_ACQUIRE(&g_lookupsPublished);
+  g_lookups = nullptr;
+  EXPECT_EQ(shared.wrong.load(), 0);
+  EXPECT_EQ(good->GetPointerToFunction("k"), shared.entry);
 }
 
 std::atomic<int> g_writeOuts{0};
