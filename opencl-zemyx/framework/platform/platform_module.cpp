@@ -504,8 +504,9 @@ cl_int PlatformModule::clReleaseDevice(cl_device_id device)
     {
         std::lock_guard<std::mutex> lock(m_devicesMutex);
         auto found = m_mapDevices.find(device);
+        // Another thread's last release came between the look-up and here.
         if (found == m_mapDevices.end())
-            return CL_ERR_KEY_NOT_FOUND;
+            return CL_INVALID_DEVICE;
         if (m_bKeepMemoryOfReleased)
             found->second->SetKeepMemory(true);
         long count = found->second->Release();
