@@ -329,7 +329,7 @@ TEST_F(EntryPointLogTest, AllocationFailuresStopAtTheCBoundary)
         };
         const cl_uint before = references();
         const cl_queue_properties list[] = {CL_QUEUE_PROPERTIES, CL_QUEUE_PROFILING_ENABLE, 0};
-        for (int row = 0; row < 4; ++row)
+        for (int row = 0; row < 5; ++row)
         {
             for (int n = 1;; ++n)
             {
@@ -343,14 +343,17 @@ TEST_F(EntryPointLogTest, AllocationFailuresStopAtTheCBoundary)
                     handle = clCreateBuffer(context, CL_MEM_READ_WRITE, 64, nullptr, &error);
                 else if (row == 2)
                     handle = clCreateCommandQueueWithProperties(context, device, list, &error);
-                else
+                else if (row == 3)
                     status = clBuildProgram(nullptr, 0, nullptr, "-cl-opt-disable", nullptr,
                                             nullptr);
+                else
+                    status = clCompileProgram(nullptr, 0, nullptr, "-cl-opt-disable", 0, nullptr,
+                                              nullptr, nullptr, nullptr);
                 const bool failed = ZemyxTest::DisarmAllocationFailure();
-                if (row == 3)
+                if (row >= 3)
                 {
                     expect(status == CL_INVALID_PROGRAM || status == CL_OUT_OF_HOST_MEMORY,
-                           "build answered another code", n);
+                           "build or compile answered another code", n);
                 }
                 else if (row == 0)
                 {
@@ -768,6 +771,160 @@ TEST_F(EntryPointLogTest, ProgramsKernelsAndSamplersPrintTheirArguments)
     // A null string prints "NULL"; the operation refuses the call.
     EXPECT_NE(std::string::npos, m_stderr.find("\nOpenCL source:\nkernelNULL) = 0\n"))
         << m_stderr;
+}
+
+TEST_F(EntryPointLogTest, UserEventsDevicesAndSeparateCompilationPrintTheirArguments)
+{
+    const auto lines = Logged([&] {
+        int failures = 0;
+        auto expect = [&](bool ok, const char* what) {
+            if (!ok)
+            {
+                printf("not as expected: %s\n", what);
+                ++failures;
+            }
+        };
+        cl_int error = CL_INVALID_VALUE;
+        cl_event gate = clCreateUserEvent(context, &error);
+        expect(gate != nullptr && error == CL_SUCCESS, "user event");
+        expect(clCreateUserEvent(nullptr, &error) == nullptr && error == CL_INVALID_CONTEXT,
+               "user event without context");
+        expect(clSetEventCallback(gate, 3, reinterpret_cast<void(CL_CALLBACK*)(cl_event, cl_int,
+                                                                              void*)>(0x40),
+                                  nullptr) == CL_INVALID_VALUE,
+               "callback type 3");
+        expect(clSetUserEventStatus(gate, 1) == CL_INVALID_VALUE, "positive status");
+        expect(clSetUserEventStatus(gate, -5) == CL_SUCCESS, "failed status");
+        expect(clReleaseEvent(gate) == CL_SUCCESS, "release");
+
+        expect(clRetainDevice(device) == CL_SUCCESS, "retain root");
+        expect(clReleaseDevice(device) == CL_SUCCESS, "release root");
+        const cl_device_partition_property equally[] = {CL_DEVICE_PARTITION_EQUALLY, 1, 0};
+        cl_uint count = 0;
+        expect(clCreateSubDevices(device, equally, 0, nullptr, &count) == CL_SUCCESS && count > 1,
+               "count only");
+        const cl_device_partition_property twoOfOne[] = {
+            CL_DEVICE_PARTITION_BY_COUNTS, 1, 1, CL_DEVICE_PARTITION_BY_COUNTS_LIST_END, 0};
+        cl_device_id subs[2] = {};
+        expect(clCreateSubDevices(device, twoOfOne, 2, subs, nullptr) == CL_SUCCESS,
+               "two sub-devices");
+        for (cl_device_id sub : subs)
+            clReleaseDevice(sub);
+
+        // The option string is read afresh on every compile; a link reads no
+        // environment. Refused requests still print their arguments.
+        const cl_program none = nullptr;
+        auto compile = [&](const char* options) {
+            return clCompileProgram(none, 0, nullptr, options, 0, nullptr, nullptr, nullptr,
+                                    nullptr);
+        };
+        for (const char* variable : {static_cast<const char*>(nullptr), "", "V"})
+        {
+            if (variable == nullptr)
+                unsetenv("OPENCL_PROGRAM_COMPILE_OPTIONS");
+            else
+                setenv("OPENCL_PROGRAM_COMPILE_OPTIONS", variable, 1);
+            for (const char* options : {static_cast<const char*>(nullptr), "O"})
+                expect(compile(options) == CL_INVALID_PROGRAM, "compile of no program");
+        }
+        expect(clLinkProgram(context, 0, nullptr, nullptr, 0, nullptr, nullptr, nullptr,
+                             &error) == nullptr &&
+                   error == CL_INVALID_VALUE,
+               "link of nothing");
+        expect(clCloneKernel(nullptr, &error) == nullptr && error == CL_INVALID_KERNEL,
+               "clone of no kernel");
+        cl_program program = NewBuiltProgram({VectorAddScript()});
+        cl_kernel kernel = clCreateKernel(program, "vector_add", &error);
+        expect(kernel != nullptr, "kernel");
+        cl_kernel clone = clCloneKernel(kernel, &error);
+        expect(clone != nullptr && error == CL_SUCCESS, "clone");
+        char type[16];
+        size_t size = 0;
+        expect(clGetKernelArgInfo(kernel, 9, CL_KERNEL_ARG_TYPE_NAME, sizeof(type), type,
+                                  &size) < 0,
+               "argument 9");
+        const size_t local[1] = {16};
+        size_t answer = 0;
+        auto khr = reinterpret_cast<decltype(&clGetKernelSubGroupInfoKHR)>(
+            clGetExtensionFunctionAddressForPlatform(platform, "clGetKernelSubGroupInfoKHR"));
+        expect(clGetKernelSubGroupInfo(kernel, device, CL_KERNEL_MAX_SUB_GROUP_SIZE_FOR_NDRANGE,
+                                       sizeof(local), local, sizeof(answer), &answer,
+                                       &size) == CL_SUCCESS,
+               "sub-group query");
+        expect(khr(kernel, device, CL_KERNEL_MAX_SUB_GROUP_SIZE_FOR_NDRANGE, sizeof(local), local,
+                   sizeof(answer), &answer, &size) == CL_SUCCESS,
+               "sub-group query, KHR form");
+        clReleaseKernel(clone);
+        clReleaseKernel(kernel);
+        return failures;
+    });
+    const std::string compileText =
+        "clCompileProgram(cl_program program = 0, cl_uint num_devices = 0, const cl_device_id "
+        "*device_list = 0, const char *options = %, cl_uint num_input_headers = 0, const "
+        "cl_program *input_headers = 0, const char **header_include_names = 0, void "
+        "(CL_CALLBACK *pfn_notify)(cl_program program, void *user_data) = 0, void *user_data = "
+        "0) = CL_INVALID_PROGRAM";
+    auto compiled = [&](const char* options) {
+        std::string text = compileText;
+        return LogLine{false, text.replace(text.find('%'), 1, options)};
+    };
+    const std::string subGroupText =
+        "(cl_kernel kernel = P, cl_device_id device = P, cl_kernel_sub_group_info param_name = "
+        "0x2033, size_t input_value_size = 8, const void* input_value = P, size_t "
+        "param_value_size = 8, void* param_value = P, size_t* param_value_size_ret = P) = "
+        "CL_SUCCESS, *param_value = 0x10, *param_value_size_ret = 0x8";
+    ExpectLines(
+        {
+            {false, "clCreateUserEvent(cl_context context = P, cl_int * errcode_ret = P) = P, "
+                    "*errcode_ret = 0x0"},
+            {false, "clCreateUserEvent(cl_context context = 0, cl_int * errcode_ret = P) = 0"},
+            {false, "clSetEventCallback(cl_event evt = P, cl_int command_exec_callback_type = 3, "
+                    "void (CL_CALLBACK *pfn_notify)(cl_event, cl_int, void *) = 64, void * "
+                    "user_data = 0) = CL_INVALID_VALUE"},
+            {false, "clSetUserEventStatus(cl_event evt = P, cl_int execution_status = 1) = "
+                    "CL_INVALID_VALUE"},
+            {false, "clSetUserEventStatus(cl_event evt = P, cl_int execution_status = -5) = "
+                    "CL_SUCCESS"},
+            {false, "clReleaseEvent(cl_event event = P) = CL_SUCCESS"},
+            {false, "clRetainDevice(cl_device_id devId = P) = CL_SUCCESS"},
+            {false, "clReleaseDevice(cl_device_id device = P) = CL_SUCCESS"},
+            {false, "clCreateSubDevices(cl_device_id device = P, const "
+                    "cl_device_partition_property* properties = [0x1086, 0x1, 0], cl_uint "
+                    "num_entries = 0, cl_device_id* out_devices = 0, cl_uint* num_devices = P) = "
+                    "CL_SUCCESS"},
+            {false, "clCreateSubDevices(cl_device_id device = P, const "
+                    "cl_device_partition_property* properties = [0x1087, 0x1, 0x1, 0], cl_uint "
+                    "num_entries = 2, cl_device_id* out_devices = P, cl_uint* num_devices = 0) = "
+                    "CL_SUCCESS, out_devices: P, P"},
+            {false, "clReleaseDevice(cl_device_id device = P) = CL_SUCCESS"},
+            {false, "clReleaseDevice(cl_device_id device = P) = CL_SUCCESS"},
+            compiled(""),
+            compiled("O"),
+            compiled(" "),
+            compiled("O "),
+            compiled(" V"),
+            compiled("O V"),
+            {false, "clLinkProgram(cl_context context = P, cl_uint num_devices = 0, const "
+                    "cl_device_id *device_list = 0, const char *options = NULL, cl_uint "
+                    "num_input_programs = 0, const cl_program *input_programs = 0, void "
+                    "(CL_CALLBACK *pfn_notify)(cl_program program, void *user_data) = 0, void "
+                    "*user_data = 0, cl_int *errcode_ret = P) = 0"},
+            {false, "clCloneKernel(const cl_kernel source_kernel = 0, cl_int* errcode_ret = P) = 0"},
+            {false, "clCreateKernel(cl_program program = P, const char * kernel_name = vector_add, "
+                    "cl_int * errcode_ret = P) = P, *errcode_ret = 0x0"},
+            {false, "clCloneKernel(const cl_kernel source_kernel = P, cl_int* errcode_ret = P) = P, "
+                    "*errcode_ret = 0x0"},
+            {false, "clGetKernelArgInfo(cl_kernel kernel = P, cl_uint arg_indx = 9, "
+                    "cl_kernel_arg_info param_name = 0x1198, size_t param_value_size = 16, void * "
+                    "param_value = P, size_t * param_value_size_ret = P) = CL_INVALID_ARG_INDEX"},
+            {false, "clGetExtensionFunctionAddressForPlatform(cl_platform_id platform = P, const "
+                    "char* funcname = clGetKernelSubGroupInfoKHR) = P"},
+            {false, "clGetKernelSubGroupInfo" + subGroupText},
+            {false, "clGetKernelSubGroupInfoKHR" + subGroupText},
+            {false, "clReleaseKernel(cl_kernel kernel = P) = CL_SUCCESS"},
+            {false, "clReleaseKernel(cl_kernel kernel = P) = CL_SUCCESS"},
+        },
+        lines);
 }
 
 TEST_F(EntryPointLogTest, SharedMemoryCallsPrintTheirTextsAndUsmIsNeverTraced)

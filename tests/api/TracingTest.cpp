@@ -411,3 +411,29 @@ TEST_F(TracingTest, CommandBufferCallsRunNoCallback)
     }
     EXPECT_TRUE(sawPlatformIds);
 }
+
+TEST_F(TracingTest, TheKhrSubGroupQueryRunsNoCallbackWhileThePlainOneRunsBoth)
+{
+    Recorder recorder{"A", &m_log};
+    cl_tracing_handle_zemyx handle = Make(recorder, {});
+    for (cl_uint point = 0; point <= 120; ++point)
+        clSetTracingPointZEMYX(handle, point, CL_TRUE);
+    ASSERT_EQ(CL_SUCCESS, clEnableTracingZEMYX(handle));
+    auto khr = reinterpret_cast<decltype(&clGetKernelSubGroupInfoKHR)>(
+        clGetExtensionFunctionAddressForPlatform(m_platform, "clGetKernelSubGroupInfoKHR"));
+    ASSERT_NE(nullptr, khr);
+    m_log.clear();
+    size_t value = 0;
+    const size_t local = 8;
+    EXPECT_EQ(CL_INVALID_KERNEL, khr(nullptr, nullptr, CL_KERNEL_MAX_SUB_GROUP_SIZE_FOR_NDRANGE,
+                                     sizeof(local), &local, sizeof(value), &value, nullptr));
+    EXPECT_TRUE(m_log.empty());
+    EXPECT_EQ(CL_INVALID_KERNEL,
+              clGetKernelSubGroupInfo(nullptr, nullptr, CL_KERNEL_MAX_SUB_GROUP_SIZE_FOR_NDRANGE,
+                                      sizeof(local), &local, sizeof(value), &value, nullptr));
+    ASSERT_EQ(2u, m_log.size());
+    EXPECT_EQ(static_cast<cl_uint>(ApiTracingId::clGetKernelSubGroupInfo), m_log[0].functionId);
+    EXPECT_EQ(Tracing::TRACING_SITE_ENTER, m_log[0].site);
+    EXPECT_EQ(Tracing::TRACING_SITE_EXIT, m_log[1].site);
+    EXPECT_EQ("clGetKernelSubGroupInfo", m_log[1].apiName);
+}

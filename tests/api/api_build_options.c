@@ -1,8 +1,9 @@
-/* The option string clBuildProgram hands the build service, seen where the
- * application sees it: CL_PROGRAM_BUILD_OPTIONS of a program built through
- * the ICD loader with the real back end. The caller's options come first,
- * then, after one blank, OPENCL_PROGRAM_COMPILE_OPTIONS, read on every call.
- * Exit status 0 when every case holds. */
+/* The option string clBuildProgram and clCompileProgram hand the build
+ * service, seen where the application sees it: CL_PROGRAM_BUILD_OPTIONS of a
+ * program built or compiled through the ICD loader with the real back end.
+ * The caller's options come first, then, after one blank,
+ * OPENCL_PROGRAM_COMPILE_OPTIONS, read on every call. Exit status 0 when
+ * every case holds. */
 
 #define _GNU_SOURCE
 #include <CL/cl.h>
@@ -47,9 +48,10 @@ int main(void)
         return 1;
 
     const char* source = "kernel void k(global int* p) { p[get_global_id(0)] = 1; }";
-    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i)
+    for (size_t i = 0; i < 2 * sizeof(cases) / sizeof(cases[0]); ++i)
     {
-        const struct Case* c = &cases[i];
+        const int compile = i >= sizeof(cases) / sizeof(cases[0]);
+        const struct Case* c = &cases[compile ? i - sizeof(cases) / sizeof(cases[0]) : i];
         if (c->variable != NULL)
             setenv("OPENCL_PROGRAM_COMPILE_OPTIONS", c->variable, 1);
         else
@@ -58,8 +60,11 @@ int main(void)
         CHECK(error == CL_SUCCESS, "case %zu: clCreateProgramWithSource: %d", i, error);
         if (program == NULL)
             continue;
-        error = clBuildProgram(program, 1, &device, c->options, NULL, NULL);
-        CHECK(error == CL_SUCCESS, "case %zu: clBuildProgram: %d", i, error);
+        error = compile ? clCompileProgram(program, 1, &device, c->options, 0, NULL, NULL, NULL,
+                                           NULL)
+                        : clBuildProgram(program, 1, &device, c->options, NULL, NULL);
+        CHECK(error == CL_SUCCESS, "case %zu: %s: %d", i,
+              compile ? "clCompileProgram" : "clBuildProgram", error);
         char options[128];
         size_t size = 0;
         memset(options, 'X', sizeof(options));

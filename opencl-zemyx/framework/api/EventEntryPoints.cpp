@@ -1,4 +1,5 @@
-// Waits, event queries and references, flush and finish.
+// Waits, event queries and references, user events and event callbacks,
+// flush and finish.
 
 #include "ApiCallFrame.h"
 #include "ApiExport.h"
@@ -88,6 +89,51 @@ ZEMYX_API_EXPORT cl_int CL_API_CALL clReleaseEvent(cl_event event)
         },
         [](ApiCallFrame&, ApiLogger& log, cl_event event) { Pointer(log, "cl_event event", event); },
         event);
+}
+
+ZEMYX_API_EXPORT cl_event CL_API_CALL clCreateUserEvent(cl_context context, cl_int* errcode_ret)
+{
+    return ApiCall<ApiFunction::clCreateUserEvent>(
+        [](FrameworkProxy& proxy, cl_context context, cl_int* errcodeRet) {
+            return proxy.GetExecutionModule()->CreateUserEvent(context, errcodeRet);
+        },
+        [](ApiCallFrame& frame, ApiLogger& log, cl_context context, cl_int* errcodeRet) {
+            Pointer(log, "cl_context context", context);
+            Pointer(log, "cl_int * errcode_ret", errcodeRet);
+            OutputErrcode(frame, errcodeRet);
+        },
+        context, errcode_ret);
+}
+
+ZEMYX_API_EXPORT cl_int CL_API_CALL clSetEventCallback(
+    cl_event event, cl_int command_exec_callback_type,
+    void(CL_CALLBACK* pfn_notify)(cl_event, cl_int, void*), void* user_data)
+{
+    return ApiCall<ApiFunction::clSetEventCallback>(
+        [](FrameworkProxy& proxy, auto... args) {
+            return proxy.GetExecutionModule()->SetEventCallback(args...);
+        },
+        [](ApiCallFrame&, ApiLogger& log, cl_event event, cl_int type, auto pfn_notify,
+           void* user_data) {
+            Pointer(log, "cl_event evt", event);
+            log.PrintParamTypeAndName("cl_int command_exec_callback_type") << type;
+            Callback(log, "void (CL_CALLBACK *pfn_notify)(cl_event, cl_int, void *)", pfn_notify);
+            Pointer(log, "void * user_data", user_data);
+        },
+        event, command_exec_callback_type, pfn_notify, user_data);
+}
+
+ZEMYX_API_EXPORT cl_int CL_API_CALL clSetUserEventStatus(cl_event event, cl_int execution_status)
+{
+    return ApiCall<ApiFunction::clSetUserEventStatus>(
+        [](FrameworkProxy& proxy, cl_event event, cl_int status) {
+            return proxy.GetExecutionModule()->SetUserEventStatus(event, status);
+        },
+        [](ApiCallFrame&, ApiLogger& log, cl_event event, cl_int status) {
+            Pointer(log, "cl_event evt", event);
+            log.PrintParamTypeAndName("cl_int execution_status") << status;
+        },
+        event, execution_status);
 }
 
 ZEMYX_API_EXPORT cl_int CL_API_CALL clFlush(cl_command_queue command_queue)

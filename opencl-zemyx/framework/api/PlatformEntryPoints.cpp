@@ -1,4 +1,5 @@
-// The platform and device queries and the extension-function lookups.
+// The platform and device queries, device references and partitions, and the
+// extension-function lookups.
 
 #include "ApiCallFrame.h"
 #include "ApiExport.h"
@@ -155,6 +156,56 @@ ZEMYX_API_EXPORT cl_int CL_API_CALL clGetDeviceAndHostTimer(cl_device_id device,
                                           sizeof(cl_ulong), false, true);
         },
         device, device_timestamp, host_timestamp);
+}
+
+ZEMYX_API_EXPORT cl_int CL_API_CALL clRetainDevice(cl_device_id device)
+{
+    return ApiCall<ApiFunction::clRetainDevice>(
+        [](FrameworkProxy& proxy, cl_device_id device) {
+            return proxy.GetPlatformModule()->clRetainDevice(device);
+        },
+        [](ApiCallFrame&, ApiLogger& log, cl_device_id device) {
+            log.PrintParamTypeAndName("cl_device_id devId") << static_cast<const void*>(device);
+        },
+        device);
+}
+
+ZEMYX_API_EXPORT cl_int CL_API_CALL clReleaseDevice(cl_device_id device)
+{
+    return ApiCall<ApiFunction::clReleaseDevice>(
+        [](FrameworkProxy& proxy, cl_device_id device) {
+            return proxy.GetPlatformModule()->clReleaseDevice(device);
+        },
+        [](ApiCallFrame&, ApiLogger& log, cl_device_id device) {
+            log.PrintParamTypeAndName("cl_device_id device") << static_cast<const void*>(device);
+        },
+        device);
+}
+
+ZEMYX_API_EXPORT cl_int CL_API_CALL clCreateSubDevices(
+    cl_device_id in_device, const cl_device_partition_property* properties, cl_uint num_devices,
+    cl_device_id* out_devices, cl_uint* num_devices_ret)
+{
+    return ApiCall<ApiFunction::clCreateSubDevices>(
+        [](FrameworkProxy& proxy, auto... args) {
+            return proxy.GetPlatformModule()->clCreateSubDevices(args...);
+        },
+        [](ApiCallFrame& frame, ApiLogger& log, cl_device_id device,
+           const cl_device_partition_property* properties, cl_uint num_entries,
+           cl_device_id* out_devices, cl_uint* num_devices) {
+            log.PrintParamTypeAndName("cl_device_id device") << static_cast<const void*>(device);
+            log.PrintParamTypeAndName("const cl_device_partition_property* properties")
+                .PrintProperties(properties);
+            log.PrintParamTypeAndName("cl_uint num_entries") << num_entries;
+            log.PrintParamTypeAndName("cl_device_id* out_devices")
+                << static_cast<const void*>(out_devices);
+            log.PrintParamTypeAndName("cl_uint* num_devices")
+                << static_cast<const void*>(num_devices);
+            frame.Outputs()->SetOutputListPrinter(
+                std::make_unique<OutputListPrinter<cl_device_id, cl_uint>>(
+                    "out_devices", out_devices, num_devices, num_entries));
+        },
+        in_device, properties, num_devices, out_devices, num_devices_ret);
 }
 
 ZEMYX_API_EXPORT void* CL_API_CALL clGetExtensionFunctionAddress(const char* funcname)

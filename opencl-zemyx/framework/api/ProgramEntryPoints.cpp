@@ -1,5 +1,6 @@
-// Programs and kernels: creation, builds, queries, references, arguments and
-// the work-group queries of the extensions.
+// Programs and kernels: creation, builds, separate compilation and links,
+// queries, references, clones, arguments and the work-group and sub-group
+// queries.
 
 #include "ApiCallFrame.h"
 #include "ApiExport.h"
@@ -55,6 +56,28 @@ void WorkGroupQuery(ApiLogger& log, cl_command_queue queue, cl_kernel kernel, cl
     Pointer(log, sizesText, sizes);
     Pointer(log, resultText, result);
 }
+
+/// The sub-group queries, both forms.
+void SubGroupQuery(ApiCallFrame& frame, ApiLogger& log, cl_kernel kernel, cl_device_id device,
+                   cl_kernel_sub_group_info name, size_t inputSize, const void* input,
+                   size_t valueSize, void* value, size_t* sizeRet)
+{
+    Pointer(log, "cl_kernel kernel", kernel);
+    Pointer(log, "cl_device_id device", device);
+    Code(log, "cl_kernel_sub_group_info param_name", name);
+    Decimal(log, "size_t input_value_size", inputSize);
+    Pointer(log, "const void* input_value", input);
+    Decimal(log, "size_t param_value_size", valueSize);
+    Pointer(log, "void* param_value", value);
+    Pointer(log, "size_t* param_value_size_ret", sizeRet);
+    OutputParamsValueProvider* outputs = frame.Outputs();
+    outputs->AddParamInfo("param_value", name, value, valueSize, false, true);
+    outputs->AddParamInfo("param_value_size_ret", 0, sizeRet, sizeof(size_t), false, true);
+}
+
+/// The callback of a compile or link, as its address.
+constexpr const char* kProgramNotifyText =
+    "void (CL_CALLBACK *pfn_notify)(cl_program program, void *user_data)";
 
 } // namespace
 
@@ -245,6 +268,72 @@ ZEMYX_API_EXPORT cl_int CL_API_CALL clBuildProgram(
         program, num_devices, device_list, combined.c_str(), pfn_notify, user_data);
 }
 
+ZEMYX_API_EXPORT cl_int CL_API_CALL clCompileProgram(
+    cl_program program, cl_uint num_devices, const cl_device_id* device_list, const char* options,
+    cl_uint num_input_headers, const cl_program* input_headers, const char** header_include_names,
+    void(CL_CALLBACK* pfn_notify)(cl_program, void*), void* user_data)
+{
+    // As clBuildProgram's: the string the log shows, the tracing callbacks
+    // see and the compile receives.
+    std::string combined;
+    try
+    {
+        combined = BuildOptionString(options);
+    }
+    catch (...)
+    {
+        return ApiCallFrame::CurrentExceptionCode();
+    }
+    return ApiCall<ApiFunction::clCompileProgram>(
+        [](FrameworkProxy& proxy, auto... args) {
+            return proxy.GetContextModule()->CompileProgram(args...);
+        },
+        [](ApiCallFrame&, ApiLogger& log, cl_program program, cl_uint num_devices,
+           const cl_device_id* device_list, const char* options, cl_uint num_input_headers,
+           const cl_program* input_headers, const char** header_include_names, auto pfn_notify,
+           void* user_data) {
+            Pointer(log, "cl_program program", program);
+            Unsigned(log, "cl_uint num_devices", num_devices);
+            Pointer(log, "const cl_device_id *device_list", device_list);
+            String(log, "const char *options", options);
+            Unsigned(log, "cl_uint num_input_headers", num_input_headers);
+            Pointer(log, "const cl_program *input_headers", input_headers);
+            Pointer(log, "const char **header_include_names", header_include_names);
+            Callback(log, kProgramNotifyText, pfn_notify);
+            Pointer(log, "void *user_data", user_data);
+        },
+        program, num_devices, device_list, combined.c_str(), num_input_headers, input_headers,
+        header_include_names, pfn_notify, user_data);
+}
+
+ZEMYX_API_EXPORT cl_program CL_API_CALL clLinkProgram(
+    cl_context context, cl_uint num_devices, const cl_device_id* device_list, const char* options,
+    cl_uint num_input_programs, const cl_program* input_programs,
+    void(CL_CALLBACK* pfn_notify)(cl_program, void*), void* user_data, cl_int* errcode_ret)
+{
+    return ApiCall<ApiFunction::clLinkProgram>(
+        [](FrameworkProxy& proxy, auto... args) {
+            return proxy.GetContextModule()->LinkProgram(args...);
+        },
+        [](ApiCallFrame& frame, ApiLogger& log, cl_context context, cl_uint num_devices,
+           const cl_device_id* device_list, const char* options, cl_uint num_input_programs,
+           const cl_program* input_programs, auto pfn_notify, void* user_data,
+           cl_int* errcode_ret) {
+            Pointer(log, "cl_context context", context);
+            Unsigned(log, "cl_uint num_devices", num_devices);
+            Pointer(log, "const cl_device_id *device_list", device_list);
+            String(log, "const char *options", options);
+            Unsigned(log, "cl_uint num_input_programs", num_input_programs);
+            Pointer(log, "const cl_program *input_programs", input_programs);
+            Callback(log, kProgramNotifyText, pfn_notify);
+            Pointer(log, "void *user_data", user_data);
+            Pointer(log, "cl_int *errcode_ret", errcode_ret);
+            OutputErrcode(frame, errcode_ret);
+        },
+        context, num_devices, device_list, options, num_input_programs, input_programs,
+        pfn_notify, user_data, errcode_ret);
+}
+
 ZEMYX_API_EXPORT cl_int CL_API_CALL clGetProgramInfo(cl_program program,
                                                      cl_program_info param_name,
                                                      size_t param_value_size, void* param_value,
@@ -380,6 +469,66 @@ ZEMYX_API_EXPORT cl_int CL_API_CALL clGetKernelInfo(cl_kernel kernel, cl_kernel_
                       param_value, param_value_size_ret);
         },
         kernel, param_name, param_value_size, param_value, param_value_size_ret);
+}
+
+ZEMYX_API_EXPORT cl_kernel CL_API_CALL clCloneKernel(cl_kernel source_kernel, cl_int* errcode_ret)
+{
+    return ApiCall<ApiFunction::clCloneKernel>(
+        [](FrameworkProxy& proxy, cl_kernel source, cl_int* errcodeRet) {
+            return proxy.GetContextModule()->CloneKernel(source, errcodeRet);
+        },
+        [](ApiCallFrame& frame, ApiLogger& log, cl_kernel source, cl_int* errcodeRet) {
+            Pointer(log, "const cl_kernel source_kernel", source);
+            Pointer(log, "cl_int* errcode_ret", errcodeRet);
+            OutputErrcode(frame, errcodeRet);
+        },
+        source_kernel, errcode_ret);
+}
+
+ZEMYX_API_EXPORT cl_int CL_API_CALL clGetKernelArgInfo(cl_kernel kernel, cl_uint arg_indx,
+                                                       cl_kernel_arg_info param_name,
+                                                       size_t param_value_size, void* param_value,
+                                                       size_t* param_value_size_ret)
+{
+    return ApiCall<ApiFunction::clGetKernelArgInfo>(
+        [](FrameworkProxy& proxy, auto... args) {
+            return proxy.GetContextModule()->GetKernelArgInfo(args...);
+        },
+        [](ApiCallFrame& frame, ApiLogger& log, cl_kernel kernel, cl_uint arg_indx,
+           cl_kernel_arg_info param_name, size_t param_value_size, void* param_value,
+           size_t* param_value_size_ret) {
+            Pointer(log, "cl_kernel kernel", kernel);
+            Unsigned(log, "cl_uint arg_indx", arg_indx);
+            InfoQuery(frame, log, {"cl_kernel_arg_info param_name"}, param_name,
+                      param_value_size, param_value, param_value_size_ret);
+        },
+        kernel, arg_indx, param_name, param_value_size, param_value, param_value_size_ret);
+}
+
+ZEMYX_API_EXPORT cl_int CL_API_CALL clGetKernelSubGroupInfo(
+    cl_kernel kernel, cl_device_id device, cl_kernel_sub_group_info param_name,
+    size_t input_value_size, const void* input_value, size_t param_value_size, void* param_value,
+    size_t* param_value_size_ret)
+{
+    return ApiCall<ApiFunction::clGetKernelSubGroupInfo>(
+        [](FrameworkProxy& proxy, auto... args) {
+            return proxy.GetContextModule()->GetKernelSubGroupInfo(args...);
+        },
+        SubGroupQuery, kernel, device, param_name, input_value_size, input_value,
+        param_value_size, param_value, param_value_size_ret);
+}
+
+ZEMYX_API_EXPORT cl_int CL_API_CALL clGetKernelSubGroupInfoKHR(
+    cl_kernel kernel, cl_device_id device, cl_kernel_sub_group_info param_name,
+    size_t input_value_size, const void* input_value, size_t param_value_size, void* param_value,
+    size_t* param_value_size_ret)
+{
+    return ApiCall<ApiFunction::clGetKernelSubGroupInfoKHR, ApiFrameVariant::NoTracing>(
+        [](FrameworkProxy& proxy, auto... args) {
+            return proxy.GetContextModule()->GetKernelSubGroupInfo(args...);
+        },
+        SubGroupQuery, kernel, device, param_name, input_value_size, input_value,
+        param_value_size, param_value, param_value_size_ret);
 }
 
 ZEMYX_API_EXPORT cl_int CL_API_CALL clGetKernelWorkGroupInfo(

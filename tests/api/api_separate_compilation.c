@@ -1,0 +1,437 @@
+/* Separate compilation, links, kernel clones and kernel queries through the
+ * ICD loader alone, with the library's real back end: two sources compiled
+ * apart (one including a header handed in as a program) and linked, a
+ * library linked with an object, a clone running with the copied arguments,
+ * argument reflection and the two sub-group query forms. Exit status 0 when
+ * every check holds. */
+
+#include <CL/cl.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+
+#include "CChecks.h"
+
+#define CHECK_CALL(call)                                                                           \
+    do                                                                                             \
+    {                                                                                              \
+        cl_int result_ = (call);                                                                   \
+        CHECK(result_ == CL_SUCCESS, "%s returned %d", #call, result_);                           \
+    } while (0)
+
+static const char* kHeader = "int scaled(int x);\n#define OFFSET 5\n";
+static const char* kUser = "#include \"util.h\"\n"
+                           "kernel void apply(global int* c, int k) {\n"
+                           "  size_t i = get_global_id(0);\n"
+                           "  c[i] = scaled(c[i]) + OFFSET * k;\n"
+                           "}\n";
+static const char* kUtil = "int scaled(int x) { return 3 * x; }\n";
+
+static cl_device_id device = NULL;
+static cl_context context = NULL;
+static cl_command_queue queue = NULL;
+
+enum
+{
+    COUNT = 257
+};
+
+static cl_program FromSource(const char* source)
+{
+    cl_int error = 1;
+    cl_program program = clCreateProgramWithSource(context, 1, &source, NULL, &error);
+    CHECK(program != NULL && error == CL_SUCCESS, "clCreateProgramWithSource: %d", error);
+    return program;
+}
+
+static char* BuildLog(cl_program program)
+{
+    size_t size = 0;
+    clGetProgramBuildInfo(program, device, CL_PROGRAM_BUILD_LOG, 0, NULL, &size);
+    char* log = calloc(1, size + 1);
+    if (size > 0)
+        clGetProgramBuildInfo(program, device, CL_PROGRAM_BUILD_LOG, size, log, NULL);
+    return log;
+}
+
+static cl_program_binary_type BinaryType(cl_program program)
+{
+    cl_program_binary_type type = 0;
+    CHECK_CALL(clGetProgramBuildInfo(program, device, CL_PROGRAM_BINARY_TYPE, sizeof(type), &type,
+                                     NULL));
+    return type;
+}
+
+/* The user source compiled with util.h from a header program. */
+static cl_program CompiledUser(void)
+{
+    cl_program user = FromSource(kUser);
+    cl_program header = FromSource(kHeader);
+    const char* names[] = {"util.h"};
+    const cl_int compiled = clCompileProgram(user, 1, &device, "", 1, &header, names, NULL, NULL);
+    CHECK(compiled == CL_SUCCESS, "compile with an input header: %d", compiled);
+    if (compiled != CL_SUCCESS)
+    {
+        char* log = BuildLog(user);
+        fprintf(stderr, "%s\n", log);
+        free(log);
+    }
+    CHECK(BinaryType(user) == CL_PROGRAM_BINARY_TYPE_COMPILED_OBJECT, "user binary type %u",
+          (unsigned)BinaryType(user));
+    CHECK_CALL(clReleaseProgram(header));
+    return user;
+}
+
+static cl_program CompiledUtil(void)
+{
+    cl_program util = FromSource(kUtil);
+    CHECK_CALL(clCompileProgram(util, 0, NULL, NULL, 0, NULL, NULL, NULL, NULL));
+    return util;
+}
+
+/* Runs apply(c, k) over COUNT elements c[i] = i; checks c[i] = 3i + 5k. */
+static void RunApply(cl_kernel kernel, int k, int setArguments, const char* what)
+{
+    int data[COUNT];
+    for (int i = 0; i < COUNT; ++i)
+        data[i] = i;
+    cl_int error = 1;
+    cl_mem buffer = clCreateBuffer(context, CL_MEM_READ_WRITE | CL_MEM_COPY_HOST_PTR, sizeof(data),
+                                   data, &error);
+    CHECK(buffer != NULL, "%s: clCreateBuffer: %d", what, error);
+    if (buffer == NULL)
+        return;
+    if (setArguments)
+    {
+        CHECK_CALL(clSetKernelArg(kernel, 0, sizeof(cl_mem), &buffer));
+        CHECK_CALL(clSetKernelArg(kernel, 1, sizeof(int), &k));
+    }
+    const size_t global = COUNT;
+    CHECK_CALL(clEnqueueNDRangeKernel(queue, kernel, 1, NULL, &global, NULL, 0, NULL, NULL));
+    CHECK_CALL(clEnqueueReadBuffer(queue, buffer, CL_TRUE, 0, sizeof(data), data, 0, NULL, NULL));
+    int wrong = 0;
+    for (int i = 0; i < COUNT; ++i)
+        wrong += data[i] != 3 * i + 5 * k;
+    CHECK(wrong == 0, "%s: %d wrong elements (c[1] = %d)", what, wrong, data[1]);
+    CHECK_CALL(clReleaseMemObject(buffer));
+}
+
+static cl_kernel ApplyKernel(cl_program program)
+{
+    cl_int error = 1;
+    cl_kernel kernel = clCreateKernel(program, "apply", &error);
+    CHECK(kernel != NULL && error == CL_SUCCESS, "clCreateKernel(apply): %d", error);
+    return kernel;
+}
+
+static void CompileApartAndLink(void)
+{
+    cl_program inputs[2] = {CompiledUser(), CompiledUtil()};
+    cl_int error = 1;
+    cl_program linked = clLinkProgram(context, 1, &device, NULL, 2, inputs, NULL, NULL, &error);
+    CHECK(linked != NULL && error == CL_SUCCESS, "clLinkProgram: %d", error);
+    if (linked != NULL)
+    {
+        CHECK(BinaryType(linked) == CL_PROGRAM_BINARY_TYPE_EXECUTABLE, "linked binary type %u",
+              (unsigned)BinaryType(linked));
+        cl_kernel kernel = ApplyKernel(linked);
+        if (kernel != NULL)
+        {
+            RunApply(kernel, 2, 1, "two objects linked");
+            CHECK_CALL(clReleaseKernel(kernel));
+        }
+        CHECK_CALL(clReleaseProgram(linked));
+    }
+
+    /* The util object as a library, then linked with the user object. */
+    cl_program library =
+        clLinkProgram(context, 1, &device, "-create-library", 1, &inputs[1], NULL, NULL, &error);
+    CHECK(library != NULL && error == CL_SUCCESS, "-create-library: %d", error);
+    if (library != NULL)
+    {
+        CHECK(BinaryType(library) == CL_PROGRAM_BINARY_TYPE_LIBRARY, "library binary type %u",
+              (unsigned)BinaryType(library));
+        cl_program withLibrary[2] = {inputs[0], library};
+        cl_program program =
+            clLinkProgram(context, 0, NULL, "", 2, withLibrary, NULL, NULL, &error);
+        CHECK(program != NULL && error == CL_SUCCESS, "object + library: %d", error);
+        if (program != NULL)
+        {
+            cl_kernel kernel = ApplyKernel(program);
+            if (kernel != NULL)
+            {
+                RunApply(kernel, -1, 1, "object and library linked");
+                CHECK_CALL(clReleaseKernel(kernel));
+            }
+            CHECK_CALL(clReleaseProgram(program));
+        }
+        CHECK_CALL(clReleaseProgram(library));
+    }
+    CHECK_CALL(clReleaseProgram(inputs[0]));
+    CHECK_CALL(clReleaseProgram(inputs[1]));
+}
+
+static void CL_CALLBACK Notified(cl_program program, void* data)
+{
+    (void)program;
+    __atomic_add_fetch((int*)data, 1, __ATOMIC_RELEASE);
+}
+
+static void RefusedRequests(void)
+{
+    cl_program user = FromSource(kUser);
+    cl_program header = FromSource(kHeader);
+    const char* names[] = {"util.h"};
+    int notified = 0;
+    cl_int result = clCompileProgram(user, 1, &device, NULL, 1, NULL, names, NULL, NULL);
+    CHECK(result == CL_INVALID_VALUE, "headers null with a count: %d", result);
+    result = clCompileProgram(user, 1, &device, NULL, 1, &header, NULL, NULL, NULL);
+    CHECK(result == CL_INVALID_VALUE, "header names null with a count: %d", result);
+    result = clCompileProgram(user, 1, &device, NULL, 0, &header, names, NULL, NULL);
+    CHECK(result == CL_INVALID_VALUE, "headers without a count: %d", result);
+    result = clCompileProgram(user, 1, &device, NULL, 0, NULL, NULL, NULL, &notified);
+    CHECK(result == CL_INVALID_VALUE, "user data without a callback: %d", result);
+    result = clCompileProgram((cl_program)context, 1, &device, NULL, 0, NULL, NULL, NULL, NULL);
+    CHECK(result == CL_INVALID_PROGRAM, "compile of a context: %d", result);
+    cl_int error = 1;
+    CHECK(clLinkProgram(context, 1, &device, NULL, 0, NULL, NULL, NULL, &error) == NULL &&
+              error == CL_INVALID_VALUE,
+          "link of nothing: %d", error);
+    error = 1;
+    CHECK(clLinkProgram(context, 1, &device, NULL, 1, &user, NULL, &notified, &error) == NULL &&
+              error == CL_INVALID_VALUE,
+          "link with user data but no callback: %d", error);
+    error = 1;
+    CHECK(clLinkProgram(context, 1, NULL, NULL, 1, &user, NULL, NULL, &error) == NULL &&
+              error == CL_INVALID_VALUE,
+          "link with a device count but no list: %d", error);
+    error = 1;
+    CHECK(clLinkProgram(NULL, 1, &device, NULL, 1, &user, NULL, NULL, &error) == NULL &&
+              error == CL_INVALID_CONTEXT,
+          "link without context: %d", error);
+    CHECK(notified == 0, "a refused request called its callback");
+
+    /* With a callback the compile still completes, and calls it once (the
+       call may return before the compile ends: wait up to ten seconds). */
+    CHECK_CALL(clCompileProgram(user, 1, &device, NULL, 1, &header, names, Notified, &notified));
+    for (int spin = 0; spin < 10000 && __atomic_load_n(&notified, __ATOMIC_ACQUIRE) == 0; ++spin)
+    {
+        struct timespec pause = {0, 1000000};
+        nanosleep(&pause, NULL);
+    }
+    CHECK(__atomic_load_n(&notified, __ATOMIC_ACQUIRE) == 1, "compile callback ran %d times",
+          notified);
+    CHECK_CALL(clReleaseProgram(header));
+    CHECK_CALL(clReleaseProgram(user));
+}
+
+static void CloneRunsWithCopiedArguments(void)
+{
+    cl_program program = FromSource(kUser);
+    cl_program header = FromSource(kHeader);
+    const char* names[] = {"util.h"};
+    CHECK_CALL(clCompileProgram(program, 1, &device, NULL, 1, &header, names, NULL, NULL));
+    cl_program util = CompiledUtil();
+    cl_program inputs[2] = {program, util};
+    cl_int error = 1;
+    cl_program linked = clLinkProgram(context, 1, &device, NULL, 2, inputs, NULL, NULL, &error);
+    CHECK(linked != NULL, "clLinkProgram: %d", error);
+    cl_kernel kernel = linked != NULL ? ApplyKernel(linked) : NULL;
+    if (kernel != NULL)
+    {
+        int data[COUNT];
+        for (int i = 0; i < COUNT; ++i)
+            data[i] = i;
+        cl_mem buffer = clCreateBuffer(context, CL_MEM_READ_WRITE | CL_MEM_COPY_HOST_PTR,
+                                       sizeof(data), data, &error);
+        const int k = 4;
+        CHECK_CALL(clSetKernelArg(kernel, 0, sizeof(cl_mem), &buffer));
+        CHECK_CALL(clSetKernelArg(kernel, 1, sizeof(int), &k));
+        cl_kernel clone = clCloneKernel(kernel, &error);
+        CHECK(clone != NULL && error == CL_SUCCESS, "clCloneKernel: %d", error);
+        /* The source changes afterwards; the clone keeps what it copied. */
+        const int other = 100;
+        CHECK_CALL(clSetKernelArg(kernel, 1, sizeof(int), &other));
+        CHECK_CALL(clReleaseKernel(kernel));
+        if (clone != NULL)
+        {
+            const size_t global = COUNT;
+            CHECK_CALL(
+                clEnqueueNDRangeKernel(queue, clone, 1, NULL, &global, NULL, 0, NULL, NULL));
+            CHECK_CALL(
+                clEnqueueReadBuffer(queue, buffer, CL_TRUE, 0, sizeof(data), data, 0, NULL, NULL));
+            int wrong = 0;
+            for (int i = 0; i < COUNT; ++i)
+                wrong += data[i] != 3 * i + 5 * k;
+            CHECK(wrong == 0, "clone: %d wrong elements (c[1] = %d)", wrong, data[1]);
+            char name[16] = {0};
+            CHECK_CALL(clGetKernelInfo(clone, CL_KERNEL_FUNCTION_NAME, sizeof(name), name, NULL));
+            CHECK(strcmp(name, "apply") == 0, "clone name %s", name);
+            CHECK_CALL(clReleaseKernel(clone));
+        }
+        CHECK_CALL(clReleaseMemObject(buffer));
+    }
+    error = 1;
+    CHECK(clCloneKernel(NULL, &error) == NULL && error == CL_INVALID_KERNEL, "clone of null: %d",
+          error);
+    if (linked != NULL)
+        CHECK_CALL(clReleaseProgram(linked));
+    CHECK_CALL(clReleaseProgram(util));
+    CHECK_CALL(clReleaseProgram(header));
+    CHECK_CALL(clReleaseProgram(program));
+}
+
+static const char* kReflected =
+    "kernel void reflected(global const float* in, local int* scratch,\n"
+    "                      read_only pipe int packets, sampler_t smp) {}\n";
+
+struct ArgExpect
+{
+    const char* type;
+    const char* name;
+    cl_kernel_arg_address_qualifier address;
+    cl_kernel_arg_access_qualifier access;
+    cl_kernel_arg_type_qualifier qualifiers;
+};
+
+static void ArgumentInfo(void)
+{
+    cl_program program = FromSource(kReflected);
+    const cl_int built =
+        clBuildProgram(program, 1, &device, "-cl-std=CL2.0 -cl-kernel-arg-info", NULL, NULL);
+    CHECK(built == CL_SUCCESS, "build with -cl-kernel-arg-info: %d", built);
+    if (built != CL_SUCCESS)
+    {
+        char* log = BuildLog(program);
+        fprintf(stderr, "%s\n", log);
+        free(log);
+        CHECK_CALL(clReleaseProgram(program));
+        return;
+    }
+    cl_int error = 1;
+    cl_kernel kernel = clCreateKernel(program, "reflected", &error);
+    CHECK(kernel != NULL, "clCreateKernel(reflected): %d", error);
+    const struct ArgExpect expected[] = {
+        {"float*", "in", CL_KERNEL_ARG_ADDRESS_GLOBAL, CL_KERNEL_ARG_ACCESS_NONE,
+         CL_KERNEL_ARG_TYPE_CONST},
+        {"int*", "scratch", CL_KERNEL_ARG_ADDRESS_LOCAL, CL_KERNEL_ARG_ACCESS_NONE,
+         CL_KERNEL_ARG_TYPE_NONE},
+        {"int", "packets", CL_KERNEL_ARG_ADDRESS_GLOBAL, CL_KERNEL_ARG_ACCESS_READ_ONLY,
+         CL_KERNEL_ARG_TYPE_PIPE},
+        {"sampler_t", "smp", CL_KERNEL_ARG_ADDRESS_PRIVATE, CL_KERNEL_ARG_ACCESS_NONE,
+         CL_KERNEL_ARG_TYPE_NONE},
+    };
+    for (cl_uint i = 0; kernel != NULL && i < 4; ++i)
+    {
+        char type[64] = {0}, name[64] = {0};
+        cl_kernel_arg_address_qualifier address = 0;
+        cl_kernel_arg_access_qualifier access = 0;
+        cl_kernel_arg_type_qualifier qualifiers = 0;
+        size_t size = 0;
+        CHECK_CALL(clGetKernelArgInfo(kernel, i, CL_KERNEL_ARG_TYPE_NAME, sizeof(type), type,
+                                      &size));
+        CHECK(size == strlen(type) + 1, "argument %u: type size %zu", i, size);
+        CHECK_CALL(clGetKernelArgInfo(kernel, i, CL_KERNEL_ARG_NAME, sizeof(name), name, NULL));
+        CHECK_CALL(clGetKernelArgInfo(kernel, i, CL_KERNEL_ARG_ADDRESS_QUALIFIER, sizeof(address),
+                                      &address, NULL));
+        CHECK_CALL(clGetKernelArgInfo(kernel, i, CL_KERNEL_ARG_ACCESS_QUALIFIER, sizeof(access),
+                                      &access, NULL));
+        CHECK_CALL(clGetKernelArgInfo(kernel, i, CL_KERNEL_ARG_TYPE_QUALIFIER, sizeof(qualifiers),
+                                      &qualifiers, NULL));
+        const struct ArgExpect* e = &expected[i];
+        CHECK(strcmp(type, e->type) == 0 && strcmp(name, e->name) == 0 && address == e->address &&
+                  access == e->access && qualifiers == e->qualifiers,
+              "argument %u: \"%s\" \"%s\" address 0x%x access 0x%x qualifiers 0x%llx", i, type,
+              name, (unsigned)address, (unsigned)access, (unsigned long long)qualifiers);
+    }
+    if (kernel != NULL)
+    {
+        char type[64];
+        CHECK(clGetKernelArgInfo(kernel, 4, CL_KERNEL_ARG_TYPE_NAME, sizeof(type), type, NULL) ==
+                  CL_INVALID_ARG_INDEX,
+              "argument 4 answered");
+        CHECK(clGetKernelArgInfo(kernel, 0, CL_KERNEL_ARG_TYPE_NAME, 2, type, NULL) ==
+                  CL_INVALID_VALUE,
+              "a short buffer answered");
+        CHECK_CALL(clReleaseKernel(kernel));
+    }
+    CHECK_CALL(clReleaseProgram(program));
+}
+
+typedef cl_int(CL_API_CALL* SubGroupInfoFn)(cl_kernel, cl_device_id, cl_kernel_sub_group_info,
+                                            size_t, const void*, size_t, void*, size_t*);
+
+static void SubGroupQueries(cl_platform_id platform)
+{
+    SubGroupInfoFn khr = (SubGroupInfoFn)clGetExtensionFunctionAddressForPlatform(
+        platform, "clGetKernelSubGroupInfoKHR");
+    CHECK(khr != NULL, "no clGetKernelSubGroupInfoKHR");
+    cl_program program = FromSource("kernel void k(global int* c) { c[get_global_id(0)] = 1; }");
+    CHECK_CALL(clBuildProgram(program, 1, &device, "-cl-std=CL3.0", NULL, NULL));
+    cl_int error = 1;
+    cl_kernel kernel = clCreateKernel(program, "k", &error);
+    CHECK(kernel != NULL, "clCreateKernel(k): %d", error);
+    if (kernel != NULL && khr != NULL)
+    {
+        const size_t local[2] = {64, 1};
+        const cl_kernel_sub_group_info names[] = {CL_KERNEL_MAX_SUB_GROUP_SIZE_FOR_NDRANGE,
+                                                  CL_KERNEL_SUB_GROUP_COUNT_FOR_NDRANGE};
+        for (int i = 0; i < 2; ++i)
+        {
+            size_t plain = 0, viaKhr = 1, plainSize = 0, khrSize = 1;
+            CHECK_CALL(clGetKernelSubGroupInfo(kernel, device, names[i], sizeof(local), local,
+                                               sizeof(plain), &plain, &plainSize));
+            CHECK_CALL(khr(kernel, device, names[i], sizeof(local), local, sizeof(viaKhr),
+                           &viaKhr, &khrSize));
+            CHECK(plain == viaKhr && plainSize == khrSize && plain > 0,
+                  "query 0x%x: %zu (%zu bytes) and %zu (%zu bytes)", (unsigned)names[i], plain,
+                  plainSize, viaKhr, khrSize);
+        }
+        size_t value = 0;
+        const cl_int refused =
+            clGetKernelSubGroupInfo(kernel, device, CL_KERNEL_SUB_GROUP_COUNT_FOR_NDRANGE, 0, NULL,
+                                    sizeof(value), &value, NULL);
+        CHECK(refused == CL_INVALID_VALUE &&
+                  refused == khr(kernel, device, CL_KERNEL_SUB_GROUP_COUNT_FOR_NDRANGE, 0, NULL,
+                                 sizeof(value), &value, NULL),
+              "count without a local size: %d", refused);
+        CHECK_CALL(clReleaseKernel(kernel));
+    }
+    CHECK_CALL(clReleaseProgram(program));
+}
+
+int main(void)
+{
+    cl_platform_id platform = NULL;
+    CHECK_CALL(clGetPlatformIDs(1, &platform, NULL));
+    if (platform == NULL)
+        return 1;
+    CHECK_CALL(clGetDeviceIDs(platform, CL_DEVICE_TYPE_CPU, 1, &device, NULL));
+    cl_int error = 1;
+    context = clCreateContext(NULL, 1, &device, NULL, NULL, &error);
+    CHECK(context != NULL && error == CL_SUCCESS, "clCreateContext: %d", error);
+    if (context == NULL)
+        return 1;
+    queue = clCreateCommandQueueWithProperties(context, device, NULL, &error);
+    CHECK(queue != NULL, "clCreateCommandQueueWithProperties: %d", error);
+    if (queue == NULL)
+        return 1;
+
+    CompileApartAndLink();
+    RefusedRequests();
+    CloneRunsWithCopiedArguments();
+    ArgumentInfo();
+    SubGroupQueries(platform);
+
+    CHECK_CALL(clReleaseCommandQueue(queue));
+    CHECK_CALL(clReleaseContext(context));
+    if (failures != 0)
+    {
+        fprintf(stderr, "%d checks failed\n", failures);
+        return 1;
+    }
+    printf("separate compilation through the loader: passed\n");
+    return 0;
+}
