@@ -525,9 +525,9 @@ TEST_F(HandleTest, RectanglesWithoutOriginOrRegionAreRefused)
 
 using NotBuiltTest = ContextFixture;
 
-/// Images, pipes and migrations are not built yet: they refuse with
-/// CL_INVALID_OPERATION, handles null with the code in errcode_ret.
-TEST_F(NotBuiltTest, ImagesAndPipesRefuseWhileMigrationRuns)
+/// Images are not built yet: they refuse with CL_INVALID_OPERATION, handles
+/// null with the code in errcode_ret. Migrations run.
+TEST_F(NotBuiltTest, ImagesRefuseWhileMigrationRuns)
 {
     const cl_image_format format = {CL_RGBA, CL_UNORM_INT8};
     cl_image_desc desc = {};
@@ -541,11 +541,6 @@ TEST_F(NotBuiltTest, ImagesAndPipesRefuseWhileMigrationRuns)
         },
         [&](cl_int* e) { return clCreateImage2D(context, 0, &format, 4, 4, 0, nullptr, e); },
         [&](cl_int* e) { return clCreateImage3D(context, 0, &format, 4, 4, 2, 0, 0, nullptr, e); },
-        [&](cl_int* e) { return clCreatePipe(context, 0, 4, 16, nullptr, e); },
-        [&](cl_int* e) {
-            size_t size = 0;
-            return clCreatePipeZEMYX(context, 0, 4, 16, nullptr, nullptr, &size, e);
-        },
     };
     for (const auto& create : creations)
     {
@@ -615,8 +610,10 @@ TEST_F(NotBuiltTest, RowsWithoutTracingNeverCountThemselvesIn)
     EXPECT_EQ(0, callbacks.load());
     EXPECT_EQ(before, Tracing::tracingState.load());
     // A traced row on the same client does call it.
-    EXPECT_EQ(nullptr, clCreatePipe(context, 0, 4, 16, nullptr, &error));
+    cl_mem pipe = clCreatePipe(context, 0, 4, 16, nullptr, &error);
+    EXPECT_NE(nullptr, pipe);
     EXPECT_EQ(2, callbacks.load());
+    EXPECT_EQ(CL_SUCCESS, clReleaseMemObject(pipe));
 }
 
 // The log line reaches enqueue operations only while API-call lines are on:

@@ -73,10 +73,12 @@ TEST_F(FactoryPipeTest, PipeHeaderAndSize)
     ASSERT_EQ(CL_SUCCESS, pipe->Initialize(0, 16, 10, nullptr));
     EXPECT_EQ(288u, pipe->GetSize());
     const auto* header = static_cast<const unsigned char*>(pipe->GetBackingStoreData(nullptr));
-    uint32_t first = 0;
-    std::memcpy(&first, header, sizeof(first));
-    EXPECT_EQ(11u, first);
-    for (size_t i = 4; i < Pipe::kHeaderSize; ++i)
+    uint32_t words[2] = {};
+    std::memcpy(words, header, sizeof(words));
+    EXPECT_EQ(11u, words[0]);
+    // The packet size, for the kernel-side functions; everything else zero.
+    EXPECT_EQ(16u, words[1]);
+    for (size_t i = 8; i < Pipe::kHeaderSize; ++i)
         ASSERT_EQ(0, header[i]) << i;
 }
 
@@ -87,6 +89,8 @@ TEST_F(FactoryPipeTest, PipeOverHostMemoryUsesIt)
     ASSERT_EQ(CL_SUCCESS, pipe->Initialize(CL_MEM_READ_WRITE, 4, 8, host.data()));
     EXPECT_TRUE(pipe->GetFlags() & CL_MEM_USE_HOST_PTR);
     EXPECT_EQ(9u, host[0]);
+    EXPECT_EQ(4u, host[4]);
+    EXPECT_EQ(0u, host[8]);
     EXPECT_EQ(0u, host[127]);
     EXPECT_EQ(0xFFu, host[128]);
 }

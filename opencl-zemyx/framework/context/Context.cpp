@@ -18,6 +18,7 @@
 #include "ProgramWithSource.h"
 #include "Sampler.h"
 #include "SharedBuffer.h"
+#include "pipe.h"
 #include "framework_proxy.h"
 
 #include <CL/cl_ext_zemyx.h>
@@ -444,6 +445,33 @@ cl_int Context::CreateBuffer(cl_mem_flags flags, size_t size, void* hostPtr,
         return result;
     }
     // A closed map (shutdown) leaves the object out; the caller still gets it.
+    m_mapMemObjects.AddObject(object);
+    *out = object;
+    return CL_SUCCESS;
+}
+
+cl_int Context::CreatePipe(cl_mem_flags flags, cl_uint packetSize, cl_uint maxPackets,
+                           SharedPtr<MemoryObject>* out, void* hostPtr)
+{
+    cl_int result = QueryMaxMemAllocSize();
+    if (result < 0)
+        return result;
+    if (uint64_t{packetSize} * maxPackets + Pipe::kHeaderSize > m_maxMemAllocSize.load())
+        return CL_MEM_OBJECT_ALLOCATION_FAILURE;
+
+    SharedPtr<MemoryObject> object;
+    result = MemoryObjectFactory::GetInstance()->CreateMemoryObject(
+        m_deviceTypes, CL_MEM_OBJECT_PIPE, 0, SharedPtr<Context>(this), &object, 0);
+    if (result < 0)
+        return result;
+    auto* pipe = dynamic_cast<Pipe*>(object.GetPtr());
+    result = pipe != nullptr ? pipe->Initialize(flags, packetSize, maxPackets, hostPtr)
+                             : CL_OUT_OF_RESOURCES;
+    if (result < 0)
+    {
+        object->Release();
+        return result;
+    }
     m_mapMemObjects.AddObject(object);
     *out = object;
     return CL_SUCCESS;

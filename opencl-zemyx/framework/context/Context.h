@@ -135,6 +135,11 @@ public:
     /// Makes, initialises and registers a buffer.
     cl_int CreateBuffer(cl_mem_flags flags, size_t size, void* hostPtr,
                         SharedPtr<MemoryObject>* out);
+    /// Makes, initialises and registers a pipe, in `hostPtr` when given; a
+    /// pipe larger than the maximum allocation is
+    /// CL_MEM_OBJECT_ALLOCATION_FAILURE.
+    cl_int CreatePipe(cl_mem_flags flags, cl_uint packetSize, cl_uint maxPackets,
+                      SharedPtr<MemoryObject>* out, void* hostPtr);
     /// Makes and registers a sub-buffer of `parent` over a region.
     cl_int CreateSubBuffer(const SharedPtr<MemoryObject>& parent, cl_mem_flags flags,
                            cl_buffer_create_type createType, const void* createInfo,

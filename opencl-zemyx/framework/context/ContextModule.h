@@ -192,7 +192,7 @@ public:
                                               cl_mem_flags flags, size_t size, void* hostPtr,
                                               cl_int* errcodeRet);
 
-    // Images and pipes. Their creation and the list of image formats are not
+    // Images and pipes. Image creation and the list of image formats are not
     // built yet: they answer CL_INVALID_OPERATION, a creation with null and the
     // code in errcodeRet. The queries look their handle up and ask the object.
     virtual cl_mem CreateImage(cl_context context, cl_mem_flags flags,
@@ -216,6 +216,10 @@ public:
     /// CL_INVALID_MEM_OBJECT for a handle the module does not hold.
     virtual cl_int GetImageInfo(cl_mem image, cl_image_info name, size_t valueSize, void* value,
                                 size_t* sizeRet);
+    /// With `sizeRet` and no `hostPtr`: stores the storage size the pipe
+    /// needs and returns null with 0. With both: the pipe lives in the
+    /// caller's storage, which must be of that size (else CL_OUT_OF_RESOURCES).
+    /// Storage without a size: CL_INVALID_VALUE.
     cl_mem CreatePipe(cl_context context, cl_mem_flags flags, cl_uint packetSize,
                       cl_uint maxPackets, const cl_pipe_properties* properties, void* hostPtr,
                       size_t* sizeRet, cl_int* errcodeRet);

@@ -1,8 +1,13 @@
 // The image and pipe operations of the context module.
 
+#include "Context.h"
 #include "ContextModule.h"
+#include "ContextModuleResults.h"
+#include "Device.h"
 #include "MemoryObject.h"
 #include "pipe.h"
+
+#include <algorithm>
 
 namespace Zemyx::OpenCL::Framework
 {
@@ -60,10 +65,81 @@ cl_int ContextModule::GetImageInfo(cl_mem image, cl_image_info name, size_t valu
     return object->GetImageInfo(name, valueSize, value, sizeRet);
 }
 
-cl_mem ContextModule::CreatePipe(cl_context, cl_mem_flags, cl_uint, cl_uint,
-                                 const cl_pipe_properties*, void*, size_t*, cl_int* errcodeRet)
+namespace
 {
-    return NotBuilt(errcodeRet);
+
+/// A pipe takes no access flag or one, with or without
+/// CL_MEM_HOST_NO_ACCESS, and nothing about host memory.
+bool PipeFlagsAccepted(cl_mem_flags flags)
+{
+    constexpr cl_mem_flags known = CL_MEM_READ_WRITE | CL_MEM_WRITE_ONLY | CL_MEM_READ_ONLY |
+                                   CL_MEM_USE_HOST_PTR | CL_MEM_ALLOC_HOST_PTR |
+                                   CL_MEM_COPY_HOST_PTR | CL_MEM_HOST_WRITE_ONLY |
+                                   CL_MEM_HOST_READ_ONLY | CL_MEM_HOST_NO_ACCESS;
+    constexpr cl_mem_flags hostMemory = CL_MEM_USE_HOST_PTR | CL_MEM_ALLOC_HOST_PTR |
+                                        CL_MEM_COPY_HOST_PTR | CL_MEM_HOST_WRITE_ONLY |
+                                        CL_MEM_HOST_READ_ONLY;
+    auto count = [flags](cl_mem_flags bits) { return __builtin_popcountll(flags & bits); };
+    return (flags & ~known) == 0 &&
+           count(CL_MEM_READ_WRITE | CL_MEM_WRITE_ONLY | CL_MEM_READ_ONLY) <= 1 &&
+           count(CL_MEM_HOST_WRITE_ONLY | CL_MEM_HOST_READ_ONLY | CL_MEM_HOST_NO_ACCESS) <= 1 &&
+           (flags & hostMemory) == 0;
+}
+
+} // namespace
+
+cl_mem ContextModule::CreatePipe(cl_context context, cl_mem_flags flags, cl_uint packetSize,
+                                 cl_uint maxPackets, const cl_pipe_properties* properties,
+                                 void* hostPtr, size_t* sizeRet, cl_int* errcodeRet)
+{
+    SharedPtr<Context> found = GetContext(context);
+    if (!found)
+        return FailWithCode<_cl_mem>(errcodeRet, CL_INVALID_CONTEXT);
+    if (!PipeFlagsAccepted(flags) || properties != nullptr)
+        return FailWithCode<_cl_mem>(errcodeRet, CL_INVALID_VALUE);
+
+    // The smallest packet limit of the root devices; none allows nothing.
+    cl_uint limit = 0;
+    bool first = true;
+    for (const SharedPtr<Device>& device : found->GetAllRootDevices())
+    {
+        cl_uint answer = 0;
+        const cl_int queried =
+            device->GetInfo(CL_DEVICE_PIPE_MAX_PACKET_SIZE, sizeof(answer), &answer, nullptr);
+        if (queried < 0)
+            return FailWithCode<_cl_mem>(errcodeRet, queried);
+        limit = first ? answer : std::min(limit, answer);
+        first = false;
+    }
+    if (packetSize == 0 || maxPackets == 0 || packetSize > limit)
+        return FailWithCode<_cl_mem>(errcodeRet, CL_INVALID_PIPE_SIZE);
+
+    // Both factors are 32-bit: the product and the header fit in 64 bits.
+    const uint64_t size = uint64_t{packetSize} * maxPackets + Pipe::kHeaderSize;
+    if (sizeRet != nullptr)
+    {
+        if (hostPtr == nullptr)
+        {
+            *sizeRet = size;
+            return FailWithCode<_cl_mem>(errcodeRet, CL_SUCCESS);
+        }
+        if (*sizeRet != size)
+            return FailWithCode<_cl_mem>(errcodeRet, CL_OUT_OF_RESOURCES);
+    }
+    else if (hostPtr != nullptr)
+    {
+        // Storage of unknown size: nothing tells it is large enough.
+        return FailWithCode<_cl_mem>(errcodeRet, CL_INVALID_VALUE);
+    }
+
+    SharedPtr<MemoryObject> object;
+    cl_int result = found->CreatePipe(flags, packetSize, maxPackets, &object, hostPtr);
+    if (result < 0)
+        return FailWithCode<_cl_mem>(errcodeRet, NarrowFrameworkCode(result));
+    result = m_mapMemObjects.AddObject(object, false);
+    if (result < 0)
+        return FailWithCode<_cl_mem>(errcodeRet, NarrowFrameworkCode(result));
+    return SucceedWith(errcodeRet, object->GetHandle());
 }
 
 cl_int ContextModule::GetPipeInfo(cl_mem pipe, cl_pipe_info name, size_t valueSize, void* value,

@@ -33,10 +33,12 @@ cl_int Pipe::Initialize(cl_mem_flags flags, cl_uint packetSize, cl_uint maxPacke
 
     IOCLDevBackingStore* store = nullptr;
     GetBackingStore(CL_DEV_BS_GET_ALWAYS, &store);
-    auto* header = static_cast<unsigned char*>(store->GetRawData());
-    std::memset(header, 0, kHeaderSize);
-    const uint32_t firstWord = maxPackets + 1;
-    std::memcpy(header, &firstWord, sizeof(firstWord));
+    // The packet size goes with the capacity: the kernel-side functions
+    // refuse a packet type larger than the slots.
+    zemyx_pipe_header header = {};
+    header.end = maxPackets + 1;
+    header.packet_size = packetSize;
+    std::memcpy(store->GetRawData(), &header, sizeof(header));
     return CL_SUCCESS;
 }
 

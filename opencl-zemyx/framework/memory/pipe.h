@@ -1,17 +1,18 @@
 #pragma once
 
 #include "GenericMemObj.h"
+#include "pipe_header.h"
 
 namespace Zemyx::OpenCL::Framework
 {
 
 /// A pipe: a one-dimensional memory object holding a 128-byte control header
-/// (maximum packets + 1 in its first 32-bit word, zeros after it) followed by
-/// the packet storage.
+/// (pipe_header.h: maximum packets + 1 in its first 32-bit word, the packet
+/// size in the second, zeros after them) followed by the packet storage.
 class Pipe : public GenericMemObject
 {
 public:
-    static constexpr size_t kHeaderSize = 128;
+    static constexpr size_t kHeaderSize = ZEMYX_PIPE_HEADER_SIZE;
 
     Pipe(SharedPtr<Context> context, cl_mem_object_type type) : GenericMemObject(context, type) {}
     const char* GetTypeName() const override { return "Pipe"; }
