@@ -95,13 +95,25 @@ std::string Rename(llvm::StringRef mangled, llvm::StringRef base, const std::str
     return "_Z" + std::to_string(to.size()) + to + mangled.substr(prefix.size()).str();
 }
 
+/// The functions Clang calls for the work-item pipe built-ins.
+bool IsPipeCall(llvm::StringRef name)
+{
+    static const std::set<std::string> names = {
+        "__read_pipe_2",        "__write_pipe_2",       "__read_pipe_4",
+        "__write_pipe_4",       "__reserve_read_pipe",  "__reserve_write_pipe",
+        "__commit_read_pipe",   "__commit_write_pipe",  "__get_pipe_num_packets_ro",
+        "__get_pipe_num_packets_wo", "__get_pipe_max_packets_ro", "__get_pipe_max_packets_wo"};
+    return names.count(name.str()) != 0;
+}
+
 /// Names the kernel passes derive from built-ins and call by name: the
 /// native_ and _rm twins, the per-item work-group collectives and their
 /// finalisation, the vector integer divisions, and the functions Clang calls
-/// for the generic-address casts.
+/// for the generic-address casts and for the pipe built-ins.
 bool IsDerivedName(llvm::StringRef name)
 {
-    if (name == "__to_global" || name == "__to_local" || name == "__to_private")
+    if (name == "__to_global" || name == "__to_local" || name == "__to_private" ||
+        IsPipeCall(name))
         return true;
     if (!llvm::NameMangleAPI::isMangledName(name))
         return false;
@@ -379,7 +391,8 @@ Family Classify(const llvm::Function& f)
     llvm::StringRef base = llvm::NameMangleAPI::stripName(f.getName());
     static const std::set<std::string> sync = {"barrier", "work_group_barrier", "sub_group_barrier", "mem_fence", "read_mem_fence",
                                                "write_mem_fence", "atomic_work_item_fence"};
-    if (sync.count(base.str()) || base.starts_with("atom"))
+    // Pipe calls synchronise with the other side through the pipe's header.
+    if (sync.count(base.str()) || base.starts_with("atom") || IsPipeCall(f.getName()))
         return Family::SyncOrAtomic;
     // The address-space casts and get_fence read the ranges the kernel runner
     // publishes; ndrange_t is returned through memory.

@@ -1,0 +1,640 @@
+/* Pipes through the ICD loader alone, with the library's real back end:
+ * kernels writing and reading int, int4 and 24-byte packets, full and empty
+ * pipes, reservations committed out of order, many groups on every worker,
+ * a small pipe carrying many packets in order, and a pipe in the
+ * application's storage whose positions start near their wrap. Exit status 0
+ * when every check holds. */
+
+#include <CL/cl.h>
+
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "CChecks.h"
+
+#define CHECK_CALL(call)                                                                           \
+    do                                                                                             \
+    {                                                                                              \
+        cl_int result_ = (call);                                                                   \
+        CHECK(result_ == CL_SUCCESS, "%s returned %d", #call, result_);                           \
+    } while (0)
+
+static const char* kSource =
+    "typedef struct { int id; int pad; long twice; int tail[2]; } Record;\n"
+    /* Each work-item writes its id; status per work-item. */
+    "kernel void put(write_only pipe int p, global int* status, int base) {\n"
+    "  int v = base + (int)get_global_id(0);\n"
+    "  status[get_global_id(0)] = write_pipe(p, &v);\n"
+    "}\n"
+    "kernel void take(read_only pipe int p, global int* out, global int* status) {\n"
+    "  int v = -1;\n"
+    "  status[get_global_id(0)] = read_pipe(p, &v);\n"
+    "  out[get_global_id(0)] = v;\n"
+    "}\n"
+    "kernel void put4(write_only pipe int4 p) {\n"
+    "  int i = (int)get_global_id(0); int4 v = (int4)(i, 2 * i, 3 * i, 4 * i);\n"
+    "  write_pipe(p, &v);\n"
+    "}\n"
+    "kernel void take4(read_only pipe int4 p, global int4* out) {\n"
+    "  int4 v = (int4)(-1); read_pipe(p, &v); out[get_global_id(0)] = v;\n"
+    "}\n"
+    "kernel void putRecord(write_only pipe Record p) {\n"
+    "  int i = (int)get_global_id(0);\n"
+    "  Record r = {i, 0, 2L * i, {i + 1, i + 2}};\n"
+    "  write_pipe(p, &r);\n"
+    "}\n"
+    "kernel void takeRecord(read_only pipe Record p, global Record* out) {\n"
+    "  Record r = {-1, -1, -1, {-1, -1}}; read_pipe(p, &r); out[get_global_id(0)] = r;\n"
+    "}\n"
+    /* One work-item: n packets in one reservation, written last index first. */
+    "kernel void putReserved(write_only pipe int p, int n, int base, global int* result) {\n"
+    "  reserve_id_t r = reserve_write_pipe(p, (uint)n);\n"
+    "  result[0] = is_valid_reserve_id(r);\n"
+    "  if (!is_valid_reserve_id(r)) return;\n"
+    "  for (int i = n - 1; i >= 0; --i) result[1] += write_pipe(p, r, (uint)i, &(int){base + i});\n"
+    "  result[2] = write_pipe(p, r, (uint)n, &base);\n"
+    "  commit_write_pipe(p, r);\n"
+    "}\n"
+    "kernel void takeReserved(read_only pipe int p, int n, global int* out, global int* result) {\n"
+    "  reserve_id_t r = reserve_read_pipe(p, (uint)n);\n"
+    "  result[0] = is_valid_reserve_id(r);\n"
+    "  if (!is_valid_reserve_id(r)) return;\n"
+    "  for (int i = 0; i < n; ++i) result[1] += read_pipe(p, r, (uint)i, &out[i]);\n"
+    "  commit_read_pipe(p, r);\n"
+    "}\n"
+    /* Every work-item of a group reserves, all pass a barrier, then they
+       commit in reverse local order; each writes its value. */
+    "kernel void putLate(write_only pipe int p, local int* order, global int* status) {\n"
+    "  size_t l = get_local_id(0), n = get_local_size(0);\n"
+    "  int v = (int)get_global_id(0);\n"
+    "  reserve_id_t r = reserve_write_pipe(p, 1);\n"
+    "  int ok = is_valid_reserve_id(r) && write_pipe(p, r, 0, &v) == 0;\n"
+    "  barrier(CLK_LOCAL_MEM_FENCE);\n"
+    "  for (size_t k = 0; k < n; ++k) {\n"
+    "    if (n - 1 - k == l && is_valid_reserve_id(r)) commit_write_pipe(p, r);\n"
+    "    barrier(CLK_GLOBAL_MEM_FENCE);\n"
+    "  }\n"
+    "  status[get_global_id(0)] = ok ? 0 : -1;\n"
+    "}\n"
+    /* Plain writes for odd ids, reservations of one for even ids. */
+    "kernel void putMixed(write_only pipe int p, global int* status) {\n"
+    "  int v = (int)get_global_id(0);\n"
+    "  if (v & 1) { status[v] = write_pipe(p, &v); return; }\n"
+    "  reserve_id_t r = reserve_write_pipe(p, 1);\n"
+    "  if (!is_valid_reserve_id(r)) { status[v] = -2; return; }\n"
+    "  status[v] = write_pipe(p, r, 0, &v);\n"
+    "  commit_write_pipe(p, r);\n"
+    "}\n"
+    /* One work-item: writes the next value, then reads one and checks it
+       is the next expected; state = {next to write, next expected, out of
+       order, failed writes, failed reads}. */
+    "kernel void relay(write_only pipe int w, read_only pipe int r, global int* state) {\n"
+    "  int v = state[0];\n"
+    "  if (write_pipe(w, &v) == 0) state[0] = v + 1; else state[3] += 1;\n"
+    "  int got = -1;\n"
+    "  if (read_pipe(r, &got) == 0) { state[2] += got != state[1]; state[1] = got + 1; }\n"
+    "  else state[4] += 1;\n"
+    "}\n"
+    /* One group of two: item 1 reserves after item 0 and commits first;
+       item 0's read finds nothing until item 0 commits too, then the
+       packets come in reservation order. */
+    "kernel void ordered(write_only pipe int w, read_only pipe int r, global int* out) {\n"
+    "  size_t l = get_local_id(0);\n"
+    "  reserve_id_t id;\n"
+    "  if (l == 0) id = reserve_write_pipe(w, 1);\n"
+    "  barrier(CLK_GLOBAL_MEM_FENCE);\n"
+    "  if (l == 1) id = reserve_write_pipe(w, 1);\n"
+    "  barrier(CLK_GLOBAL_MEM_FENCE);\n"
+    "  if (l == 1) { int v = 11; out[0] = write_pipe(w, id, 0, &v); commit_write_pipe(w, id); }\n"
+    "  barrier(CLK_GLOBAL_MEM_FENCE);\n"
+    "  if (l == 0) { int v = -1; out[1] = read_pipe(r, &v); out[2] = v; }\n"
+    "  barrier(CLK_GLOBAL_MEM_FENCE);\n"
+    "  if (l == 0) { int v = 10; out[3] = write_pipe(w, id, 0, &v); commit_write_pipe(w, id); }\n"
+    "  barrier(CLK_GLOBAL_MEM_FENCE);\n"
+    "  if (l == 0) { int v = -1; out[4] = read_pipe(r, &v); out[5] = v; }\n"
+    "  barrier(CLK_GLOBAL_MEM_FENCE);\n"
+    "  if (l == 1) { int v = -1; out[6] = read_pipe(r, &v); out[7] = v; }\n"
+    "}\n"
+    "kernel void count(read_only pipe int p, global uint* out) {\n"
+    "  out[0] = get_pipe_num_packets(p); out[1] = get_pipe_max_packets(p);\n"
+    "}\n"
+    /* A packet type larger than the pipe's packets. */
+    "kernel void putLong(write_only pipe long p, global int* status) {\n"
+    "  long v = 0x0102030405060708L; status[0] = write_pipe(p, &v);\n"
+    "}\n";
+
+static cl_context context;
+static cl_command_queue queue;
+static cl_program program;
+static cl_device_id device;
+
+static cl_kernel Kernel(const char* name)
+{
+    cl_int error = 1;
+    cl_kernel kernel = clCreateKernel(program, name, &error);
+    CHECK(kernel != NULL, "clCreateKernel(%s): %d", name, error);
+    return kernel;
+}
+
+static cl_mem Buffer(size_t size, const void* initial)
+{
+    cl_int error = 1;
+    cl_mem buffer = clCreateBuffer(context, CL_MEM_READ_WRITE | (initial ? CL_MEM_COPY_HOST_PTR : 0),
+                                   size, (void*)initial, &error);
+    CHECK(buffer != NULL, "clCreateBuffer: %d", error);
+    return buffer;
+}
+
+static cl_mem Pipe(cl_uint packetSize, cl_uint packets)
+{
+    cl_int error = 1;
+    cl_mem pipe = clCreatePipe(context, 0, packetSize, packets, NULL, &error);
+    CHECK(pipe != NULL && error == CL_SUCCESS, "clCreatePipe(%u, %u): %d", packetSize, packets,
+          error);
+    return pipe;
+}
+
+static void Run(cl_kernel kernel, size_t global, size_t local)
+{
+    CHECK_CALL(clEnqueueNDRangeKernel(queue, kernel, 1, NULL, &global, local ? &local : NULL, 0,
+                                      NULL, NULL));
+}
+
+static void Read(cl_mem buffer, size_t size, void* to)
+{
+    CHECK_CALL(clEnqueueReadBuffer(queue, buffer, CL_TRUE, 0, size, to, 0, NULL, NULL));
+}
+
+static void Args(cl_kernel kernel, int count, const size_t* sizes, const void* const* values)
+{
+    for (int i = 0; i < count; ++i)
+        CHECK_CALL(clSetKernelArg(kernel, (cl_uint)i, sizes[i], values[i]));
+}
+
+/* Writes `count` ints base.. with `put`; returns how many writes succeeded. */
+static int Put(cl_mem pipe, int count, int base)
+{
+    cl_kernel put = Kernel("put");
+    cl_mem status = Buffer(sizeof(int) * (size_t)count, NULL);
+    const size_t sizes[] = {sizeof(cl_mem), sizeof(cl_mem), sizeof(int)};
+    const void* values[] = {&pipe, &status, &base};
+    Args(put, 3, sizes, values);
+    Run(put, (size_t)count, 0);
+    int* got = malloc(sizeof(int) * (size_t)count);
+    Read(status, sizeof(int) * (size_t)count, got);
+    int ok = 0;
+    for (int i = 0; i < count; ++i)
+        ok += got[i] == 0;
+    free(got);
+    CHECK_CALL(clReleaseMemObject(status));
+    CHECK_CALL(clReleaseKernel(put));
+    return ok;
+}
+
+/* Reads with `count` work-items; the values read (-1 for a failed read) and
+   how many reads succeeded. */
+static int Take(cl_mem pipe, int count, int* values)
+{
+    cl_kernel take = Kernel("take");
+    cl_mem out = Buffer(sizeof(int) * (size_t)count, NULL);
+    cl_mem status = Buffer(sizeof(int) * (size_t)count, NULL);
+    const size_t sizes[] = {sizeof(cl_mem), sizeof(cl_mem), sizeof(cl_mem)};
+    const void* args[] = {&pipe, &out, &status};
+    Args(take, 3, sizes, args);
+    Run(take, (size_t)count, 0);
+    int* got = malloc(sizeof(int) * (size_t)count);
+    Read(status, sizeof(int) * (size_t)count, got);
+    Read(out, sizeof(int) * (size_t)count, values);
+    int ok = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        ok += got[i] == 0;
+        CHECK(got[i] == 0 || values[i] == -1, "a failed read wrote %d", values[i]);
+    }
+    free(got);
+    CHECK_CALL(clReleaseMemObject(out));
+    CHECK_CALL(clReleaseMemObject(status));
+    CHECK_CALL(clReleaseKernel(take));
+    return ok;
+}
+
+static cl_uint Count(cl_mem pipe, cl_uint* max)
+{
+    cl_kernel kernel = Kernel("count");
+    cl_mem out = Buffer(2 * sizeof(cl_uint), NULL);
+    const size_t sizes[] = {sizeof(cl_mem), sizeof(cl_mem)};
+    const void* args[] = {&pipe, &out};
+    Args(kernel, 2, sizes, args);
+    Run(kernel, 1, 0);
+    cl_uint got[2] = {0, 0};
+    Read(out, sizeof(got), got);
+    CHECK_CALL(clReleaseMemObject(out));
+    CHECK_CALL(clReleaseKernel(kernel));
+    if (max != NULL)
+        *max = got[1];
+    return got[0];
+}
+
+/* Each value of [0, count) exactly once among `values` (the failed entries
+   being -1), `expected` of them present. */
+static void ExpectEachOnce(const int* values, int entries, int count, int expected,
+                           const char* what)
+{
+    char* seen = calloc((size_t)count, 1);
+    int present = 0, wrong = 0;
+    for (int i = 0; i < entries; ++i)
+    {
+        if (values[i] == -1)
+            continue;
+        if (values[i] < 0 || values[i] >= count || seen[values[i]])
+            ++wrong;
+        else
+            seen[values[i]] = 1;
+        ++present;
+    }
+    CHECK(wrong == 0 && present == expected, "%s: %d values, %d wrong or repeated (expected %d)",
+          what, present, wrong, expected);
+    free(seen);
+}
+
+static void FullAndEmpty(void)
+{
+    cl_mem pipe = Pipe(sizeof(int), 16);
+    cl_uint max = 0;
+    CHECK(Count(pipe, &max) == 0 && max == 16, "new pipe: %u packets of %u", Count(pipe, NULL),
+          max);
+    CHECK(Put(pipe, 16, 0) == 16, "16 writes into 16 packets");
+    CHECK(Count(pipe, NULL) == 16, "full pipe holds %u", Count(pipe, NULL));
+    CHECK(Put(pipe, 1, 100) == 0, "a write into a full pipe succeeded");
+    int values[20];
+    CHECK(Take(pipe, 10, values) == 10, "10 reads");
+    CHECK(Count(pipe, NULL) == 6, "after 10 reads: %u", Count(pipe, NULL));
+    CHECK(Take(pipe, 10, values + 10) == 6, "the pipe held more than 6");
+    ExpectEachOnce(values, 20, 16, 16, "16 packets");
+    CHECK(Take(pipe, 1, values) == 0 && values[0] == -1, "a read from an empty pipe");
+    CHECK(Count(pipe, NULL) == 0, "empty pipe holds %u", Count(pipe, NULL));
+    CHECK_CALL(clReleaseMemObject(pipe));
+}
+
+static void WideAndStructPackets(void)
+{
+    enum
+    {
+        N = 100
+    };
+    cl_mem pipe = Pipe(sizeof(cl_int4), N);
+    cl_kernel put = Kernel("put4"), take = Kernel("take4");
+    cl_mem out = Buffer(sizeof(cl_int4) * N, NULL);
+    CHECK_CALL(clSetKernelArg(put, 0, sizeof(cl_mem), &pipe));
+    CHECK_CALL(clSetKernelArg(take, 0, sizeof(cl_mem), &pipe));
+    CHECK_CALL(clSetKernelArg(take, 1, sizeof(cl_mem), &out));
+    Run(put, N, 0);
+    Run(take, N, 0);
+    cl_int4 got[N];
+    Read(out, sizeof(got), got);
+    int ids[N];
+    for (int i = 0; i < N; ++i)
+    {
+        const int id = got[i].s[0];
+        ids[i] = id;
+        CHECK(id >= 0 && got[i].s[1] == 2 * id && got[i].s[2] == 3 * id && got[i].s[3] == 4 * id,
+              "int4 packet %d torn: %d %d %d %d", i, got[i].s[0], got[i].s[1], got[i].s[2],
+              got[i].s[3]);
+    }
+    ExpectEachOnce(ids, N, N, N, "int4 packets");
+    CHECK_CALL(clReleaseMemObject(out));
+    CHECK_CALL(clReleaseKernel(put));
+    CHECK_CALL(clReleaseKernel(take));
+    CHECK_CALL(clReleaseMemObject(pipe));
+
+    struct Record
+    {
+        cl_int id, pad;
+        cl_long twice;
+        cl_int tail[2];
+    };
+    pipe = Pipe(sizeof(struct Record), N);
+    put = Kernel("putRecord");
+    take = Kernel("takeRecord");
+    out = Buffer(sizeof(struct Record) * N, NULL);
+    CHECK_CALL(clSetKernelArg(put, 0, sizeof(cl_mem), &pipe));
+    CHECK_CALL(clSetKernelArg(take, 0, sizeof(cl_mem), &pipe));
+    CHECK_CALL(clSetKernelArg(take, 1, sizeof(cl_mem), &out));
+    Run(put, N, 0);
+    Run(take, N, 0);
+    struct Record records[N];
+    Read(out, sizeof(records), records);
+    for (int i = 0; i < N; ++i)
+    {
+        const struct Record* r = &records[i];
+        ids[i] = r->id;
+        CHECK(r->id >= 0 && r->twice == 2L * r->id && r->tail[0] == r->id + 1 &&
+                  r->tail[1] == r->id + 2,
+              "24-byte packet %d torn", i);
+    }
+    ExpectEachOnce(ids, N, N, N, "24-byte packets");
+    CHECK_CALL(clReleaseMemObject(out));
+    CHECK_CALL(clReleaseKernel(put));
+    CHECK_CALL(clReleaseKernel(take));
+    CHECK_CALL(clReleaseMemObject(pipe));
+
+    /* 8-byte packets into a pipe of 4-byte packets: refused, nothing
+       written past a packet. */
+    pipe = Pipe(sizeof(int), 2);
+    cl_kernel wide = Kernel("putLong");
+    cl_mem status = Buffer(sizeof(int), NULL);
+    CHECK_CALL(clSetKernelArg(wide, 0, sizeof(cl_mem), &pipe));
+    CHECK_CALL(clSetKernelArg(wide, 1, sizeof(cl_mem), &status));
+    Run(wide, 1, 0);
+    int refused = 0;
+    Read(status, sizeof(refused), &refused);
+    CHECK(refused < 0, "a packet larger than the pipe's was written (%d)", refused);
+    CHECK(Count(pipe, NULL) == 0, "the refused write left a packet");
+    CHECK_CALL(clReleaseMemObject(status));
+    CHECK_CALL(clReleaseKernel(wide));
+    CHECK_CALL(clReleaseMemObject(pipe));
+}
+
+/* putReserved with n packets: {valid, sum of write results, write past the
+   reservation}. */
+static void PutReserved(cl_mem pipe, int n, int base, int* result)
+{
+    cl_kernel kernel = Kernel("putReserved");
+    int zeros[3] = {0, 0, 0};
+    cl_mem out = Buffer(sizeof(zeros), zeros);
+    const size_t sizes[] = {sizeof(cl_mem), sizeof(int), sizeof(int), sizeof(cl_mem)};
+    const void* args[] = {&pipe, &n, &base, &out};
+    Args(kernel, 4, sizes, args);
+    Run(kernel, 1, 0);
+    Read(out, sizeof(zeros), result);
+    CHECK_CALL(clReleaseMemObject(out));
+    CHECK_CALL(clReleaseKernel(kernel));
+}
+
+static void TakeReserved(cl_mem pipe, int n, int* values, int* result)
+{
+    cl_kernel kernel = Kernel("takeReserved");
+    int zeros[2] = {0, 0};
+    cl_mem out = Buffer(sizeof(int) * (size_t)(n > 0 ? n : 1), NULL);
+    cl_mem res = Buffer(sizeof(zeros), zeros);
+    const size_t sizes[] = {sizeof(cl_mem), sizeof(int), sizeof(cl_mem), sizeof(cl_mem)};
+    const void* args[] = {&pipe, &n, &out, &res};
+    Args(kernel, 4, sizes, args);
+    Run(kernel, 1, 0);
+    Read(res, sizeof(zeros), result);
+    if (result[0] && n > 0)
+        Read(out, sizeof(int) * (size_t)n, values);
+    CHECK_CALL(clReleaseMemObject(out));
+    CHECK_CALL(clReleaseMemObject(res));
+    CHECK_CALL(clReleaseKernel(kernel));
+}
+
+static void Reservations(void)
+{
+    cl_mem pipe = Pipe(sizeof(int), 10);
+    int result[3];
+    PutReserved(pipe, 6, 40, result);
+    CHECK(result[0] == 1 && result[1] == 0 && result[2] < 0,
+          "reservation of 6: valid %d, writes %d, write past it %d", result[0], result[1],
+          result[2]);
+    CHECK(Count(pipe, NULL) == 6, "6 reserved packets committed: %u", Count(pipe, NULL));
+    PutReserved(pipe, 5, 0, result);
+    CHECK(result[0] == 0, "a reservation above the free space was valid");
+    PutReserved(pipe, 0, 0, result);
+    CHECK(result[0] == 0, "a reservation of 0 was valid");
+    CHECK(Count(pipe, NULL) == 6, "refused reservations changed the pipe: %u", Count(pipe, NULL));
+    int values[6] = {0};
+    TakeReserved(pipe, 7, values, result);
+    CHECK(result[0] == 0, "a read reservation above the packets was valid");
+    TakeReserved(pipe, 6, values, result);
+    CHECK(result[0] == 1 && result[1] == 0, "read reservation: valid %d, reads %d", result[0],
+          result[1]);
+    for (int i = 0; i < 6; ++i)
+        CHECK(values[i] == 40 + i, "reserved packet %d is %d", i, values[i]);
+    /* The read commit freed the space: a reservation of the whole capacity. */
+    PutReserved(pipe, 10, 0, result);
+    CHECK(result[0] == 1 && result[1] == 0, "reservation of the whole pipe after the reads");
+    CHECK_CALL(clReleaseMemObject(pipe));
+}
+
+/* Work-items commit in reverse order of their reservations; the launch ends
+   and every packet is readable. */
+static void LateCommits(void)
+{
+    enum
+    {
+        GROUPS = 8,
+        LOCAL = 32,
+        N = GROUPS * LOCAL
+    };
+    cl_mem pipe = Pipe(sizeof(int), N);
+    cl_kernel kernel = Kernel("putLate");
+    cl_mem status = Buffer(sizeof(int) * N, NULL);
+    CHECK_CALL(clSetKernelArg(kernel, 0, sizeof(cl_mem), &pipe));
+    CHECK_CALL(clSetKernelArg(kernel, 1, sizeof(int) * LOCAL, NULL));
+    CHECK_CALL(clSetKernelArg(kernel, 2, sizeof(cl_mem), &status));
+    Run(kernel, N, LOCAL);
+    int got[N];
+    Read(status, sizeof(got), got);
+    int failed = 0;
+    for (int i = 0; i < N; ++i)
+        failed += got[i] != 0;
+    CHECK(failed == 0, "%d reserved writes failed", failed);
+    CHECK(Count(pipe, NULL) == N, "after reverse commits: %u packets", Count(pipe, NULL));
+    int values[N];
+    CHECK(Take(pipe, N, values) == N, "reading the reverse-committed packets");
+    ExpectEachOnce(values, N, N, N, "reverse commits");
+    CHECK_CALL(clReleaseMemObject(status));
+    CHECK_CALL(clReleaseKernel(kernel));
+    CHECK_CALL(clReleaseMemObject(pipe));
+}
+
+static void ReadableOnlyAfterEarlierCommits(void)
+{
+    cl_mem pipe = Pipe(sizeof(int), 4);
+    cl_kernel kernel = Kernel("ordered");
+    cl_mem out = Buffer(8 * sizeof(int), NULL);
+    CHECK_CALL(clSetKernelArg(kernel, 0, sizeof(cl_mem), &pipe));
+    CHECK_CALL(clSetKernelArg(kernel, 1, sizeof(cl_mem), &pipe));
+    CHECK_CALL(clSetKernelArg(kernel, 2, sizeof(cl_mem), &out));
+    Run(kernel, 2, 2);
+    int got[8];
+    Read(out, sizeof(got), got);
+    CHECK(got[0] == 0 && got[3] == 0, "reserved writes: %d %d", got[0], got[3]);
+    CHECK(got[1] < 0 && got[2] == -1,
+          "a packet was readable before the earlier reservation was committed (%d, %d)", got[1],
+          got[2]);
+    CHECK(got[4] == 0 && got[5] == 10 && got[6] == 0 && got[7] == 11,
+          "after both commits: %d %d, then %d %d", got[4], got[5], got[6], got[7]);
+    CHECK(Count(pipe, NULL) == 0, "%u packets left", Count(pipe, NULL));
+    CHECK_CALL(clReleaseMemObject(out));
+    CHECK_CALL(clReleaseKernel(kernel));
+    CHECK_CALL(clReleaseMemObject(pipe));
+}
+
+/* 64 groups of 64 on every worker, plain and reserved writes mixed, then one
+   launch reading everything; 100 times. */
+static void ManyGroups(void)
+{
+    enum
+    {
+        N = 64 * 64
+    };
+    cl_mem pipe = Pipe(sizeof(int), N);
+    cl_kernel kernel = Kernel("putMixed");
+    cl_mem status = Buffer(sizeof(int) * N, NULL);
+    CHECK_CALL(clSetKernelArg(kernel, 0, sizeof(cl_mem), &pipe));
+    CHECK_CALL(clSetKernelArg(kernel, 1, sizeof(cl_mem), &status));
+    static int values[N];
+    static int got[N];
+    for (int round = 0; round < 100 && failures == 0; ++round)
+    {
+        Run(kernel, N, 64);
+        Read(status, sizeof(got), got);
+        int failed = 0;
+        for (int i = 0; i < N; ++i)
+            failed += got[i] != 0;
+        CHECK(failed == 0, "round %d: %d writes failed", round, failed);
+        CHECK(Take(pipe, N, values) == N, "round %d: reading everything back", round);
+        ExpectEachOnce(values, N, N, N, "mixed writes");
+        CHECK(Count(pipe, NULL) == 0, "round %d: %u packets left", round, Count(pipe, NULL));
+    }
+    CHECK_CALL(clReleaseMemObject(status));
+    CHECK_CALL(clReleaseKernel(kernel));
+    CHECK_CALL(clReleaseMemObject(pipe));
+}
+
+/* A 7-packet pipe carries 10 000 packets in order: three written first, then
+   each launch writes one and reads one. `pipe` may start with its positions
+   anywhere. */
+static void SmallPipeCarriesMany(cl_mem pipe, const char* what)
+{
+    for (int i = 0; i < 3; ++i)
+        CHECK(Put(pipe, 1, i) == 1, "%s: write %d", what, i);
+    cl_kernel relay = Kernel("relay");
+    int state[5] = {3, 0, 0, 0, 0};
+    cl_mem stateBuffer = Buffer(sizeof(state), state);
+    CHECK_CALL(clSetKernelArg(relay, 0, sizeof(cl_mem), &pipe));
+    CHECK_CALL(clSetKernelArg(relay, 1, sizeof(cl_mem), &pipe));
+    CHECK_CALL(clSetKernelArg(relay, 2, sizeof(cl_mem), &stateBuffer));
+    for (int i = 0; i < 10000; ++i)
+        Run(relay, 1, 0);
+    Read(stateBuffer, sizeof(state), state);
+    CHECK(state[0] == 10003 && state[1] == 10000 && state[2] == 0 && state[3] == 0 &&
+              state[4] == 0,
+          "%s: next write %d, next read %d, %d out of order, %d failed writes, %d failed reads",
+          what, state[0], state[1], state[2], state[3], state[4]);
+    CHECK(Count(pipe, NULL) == 3, "%s: %u packets left", what, Count(pipe, NULL));
+    CHECK_CALL(clReleaseMemObject(stateBuffer));
+    CHECK_CALL(clReleaseKernel(relay));
+}
+
+typedef cl_mem(CL_API_CALL* CreatePipeZemyx)(cl_context, cl_mem_flags, cl_uint, cl_uint,
+                                               const cl_pipe_properties*, void*, size_t*, cl_int*);
+
+/* The header positions of pipe_header.h: readers at bytes 8, 16, 24, writers
+   at 64, 72, 80. */
+static void PresetPositions(unsigned char* storage, uint64_t position)
+{
+    const size_t offsets[] = {8, 16, 24, 64, 72, 80};
+    for (int i = 0; i < 6; ++i)
+        memcpy(storage + offsets[i], &position, sizeof(position));
+}
+
+static void PipesInOwnStorage(cl_platform_id platform)
+{
+    CreatePipeZemyx create =
+        (CreatePipeZemyx)clGetExtensionFunctionAddressForPlatform(platform, "clCreatePipeZEMYX");
+    CHECK(create != NULL, "no clCreatePipeZEMYX");
+    if (create == NULL)
+        return;
+    size_t size = 0;
+    cl_int error = 1;
+    CHECK(create(context, 0, sizeof(int), 4, NULL, NULL, &size, &error) == NULL &&
+              error == CL_SUCCESS && size == 128 + 16,
+          "size query: %d, %zu", error, size);
+    unsigned char* storage = aligned_alloc(4096, 4096);
+    memset(storage, 0xEE, 4096);
+    cl_mem pipe = create(context, 0, sizeof(int), 4, NULL, storage, &size, &error);
+    CHECK(pipe != NULL && error == CL_SUCCESS, "pipe in own storage: %d", error);
+    if (pipe != NULL)
+    {
+        CHECK(Put(pipe, 2, 7) == 2, "writes into own storage");
+        int packets[2];
+        memcpy(packets, storage + 128, sizeof(packets));
+        CHECK((packets[0] == 7 && packets[1] == 8) || (packets[0] == 8 && packets[1] == 7),
+              "packets at +128: %d %d", packets[0], packets[1]);
+        CHECK(storage[128 + 16] == 0xEE, "a byte past the storage changed");
+        CHECK_CALL(clReleaseMemObject(pipe));
+    }
+
+    /* Positions a few packets before their wrap (the largest multiple of the
+       capacity below 2^64): the pipe carries packets across it in order. */
+    size = 128 + 7 * sizeof(int);
+    memset(storage, 0xEE, 4096);
+    pipe = create(context, 0, sizeof(int), 7, NULL, storage, &size, &error);
+    CHECK(pipe != NULL, "7-packet pipe in own storage: %d", error);
+    if (pipe != NULL)
+    {
+        const uint64_t period = 7 * (UINT64_MAX / 7);
+        PresetPositions(storage, period - 3);
+        SmallPipeCarriesMany(pipe, "across the wrap");
+        CHECK(storage[size] == 0xEE, "a byte past the storage changed");
+        CHECK_CALL(clReleaseMemObject(pipe));
+    }
+    free(storage);
+}
+
+int main(void)
+{
+    cl_platform_id platform = NULL;
+    CHECK_CALL(clGetPlatformIDs(1, &platform, NULL));
+    if (platform == NULL)
+        return 1;
+    CHECK_CALL(clGetDeviceIDs(platform, CL_DEVICE_TYPE_CPU, 1, &device, NULL));
+    cl_int error = 1;
+    context = clCreateContext(NULL, 1, &device, NULL, NULL, &error);
+    CHECK(context != NULL, "clCreateContext: %d", error);
+    queue = clCreateCommandQueueWithProperties(context, device, NULL, &error);
+    CHECK(queue != NULL, "clCreateCommandQueueWithProperties: %d", error);
+    program = clCreateProgramWithSource(context, 1, &kSource, NULL, &error);
+    CHECK(program != NULL, "clCreateProgramWithSource: %d", error);
+    if (failures != 0)
+        return 1;
+    error = clBuildProgram(program, 1, &device, "-cl-std=CL2.0", NULL, NULL);
+    CHECK(error == CL_SUCCESS, "clBuildProgram: %d", error);
+    if (error != CL_SUCCESS)
+    {
+        size_t length = 0;
+        clGetProgramBuildInfo(program, device, CL_PROGRAM_BUILD_LOG, 0, NULL, &length);
+        char* log = calloc(1, length + 1);
+        clGetProgramBuildInfo(program, device, CL_PROGRAM_BUILD_LOG, length, log, NULL);
+        fprintf(stderr, "%s\n", log);
+        free(log);
+        return 1;
+    }
+
+    FullAndEmpty();
+    WideAndStructPackets();
+    Reservations();
+    LateCommits();
+    ReadableOnlyAfterEarlierCommits();
+    ManyGroups();
+    cl_mem small = Pipe(sizeof(int), 7);
+    SmallPipeCarriesMany(small, "7-packet pipe");
+    CHECK_CALL(clReleaseMemObject(small));
+    PipesInOwnStorage(platform);
+
+    CHECK_CALL(clReleaseProgram(program));
+    CHECK_CALL(clReleaseCommandQueue(queue));
+    CHECK_CALL(clReleaseContext(context));
+    if (failures != 0)
+    {
+        fprintf(stderr, "%d checks failed\n", failures);
+        return 1;
+    }
+    printf("pipes through the loader: passed\n");
+    return 0;
+}
