@@ -72,18 +72,9 @@ namespace
 /// CL_MEM_HOST_NO_ACCESS, and nothing about host memory.
 bool PipeFlagsAccepted(cl_mem_flags flags)
 {
-    constexpr cl_mem_flags known = CL_MEM_READ_WRITE | CL_MEM_WRITE_ONLY | CL_MEM_READ_ONLY |
-                                   CL_MEM_USE_HOST_PTR | CL_MEM_ALLOC_HOST_PTR |
-                                   CL_MEM_COPY_HOST_PTR | CL_MEM_HOST_WRITE_ONLY |
-                                   CL_MEM_HOST_READ_ONLY | CL_MEM_HOST_NO_ACCESS;
-    constexpr cl_mem_flags hostMemory = CL_MEM_USE_HOST_PTR | CL_MEM_ALLOC_HOST_PTR |
-                                        CL_MEM_COPY_HOST_PTR | CL_MEM_HOST_WRITE_ONLY |
-                                        CL_MEM_HOST_READ_ONLY;
-    auto count = [flags](cl_mem_flags bits) { return __builtin_popcountll(flags & bits); };
-    return (flags & ~known) == 0 &&
-           count(CL_MEM_READ_WRITE | CL_MEM_WRITE_ONLY | CL_MEM_READ_ONLY) <= 1 &&
-           count(CL_MEM_HOST_WRITE_ONLY | CL_MEM_HOST_READ_ONLY | CL_MEM_HOST_NO_ACCESS) <= 1 &&
-           (flags & hostMemory) == 0;
+    constexpr cl_mem_flags access = CL_MEM_READ_WRITE | CL_MEM_WRITE_ONLY | CL_MEM_READ_ONLY;
+    return (flags & ~(access | CL_MEM_HOST_NO_ACCESS)) == 0 &&
+           __builtin_popcountll(flags & access) <= 1;
 }
 
 } // namespace
