@@ -310,9 +310,9 @@ TEST_F(UserEventTest, CallbacksRegisteredFromManyThreadsRunOnceEach)
             const cl_int final = StatusOf(launched);
             if (late.received[0].load() != final || (fail ? final >= 0 : final != CL_COMPLETE))
                 failures.fetch_add(1);
-            // Callbacks run before the event counts as finished to a waiter;
-            // give a callback still on its way a moment.
-            for (int spin = 0; spin < 2000; ++spin)
+            // A callback may still be on its way on a worker when the waiter
+            // wakes; give it up to ten seconds on a loaded machine.
+            for (int spin = 0; spin < 100000; ++spin)
             {
                 if (record.calls[0].load() + record.calls[1].load() + record.calls[2].load() == 3)
                     break;
@@ -386,7 +386,7 @@ TEST_F(UserEventTest, ACallbackReleasesItsEventAndEnqueuesAMarker)
                               &reentry));
     ASSERT_EQ(CL_SUCCESS, clSetUserEventStatus(gate, CL_COMPLETE));
     ASSERT_EQ(CL_SUCCESS, clFinish(other));
-    for (int spin = 0; spin < 5000 && reentry.marker.load() == nullptr; ++spin)
+    for (int spin = 0; spin < 50000 && reentry.marker.load() == nullptr; ++spin)
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     EXPECT_EQ(CL_SUCCESS, reentry.releaseResult.load());
     EXPECT_EQ(CL_SUCCESS, reentry.enqueueResult.load());

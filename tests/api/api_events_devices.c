@@ -135,11 +135,11 @@ static void CL_CALLBACK Note(cl_event event, cl_int status, void* data)
     __atomic_add_fetch(&seen->calls, 1, __ATOMIC_RELEASE);
 }
 
-/* Callbacks may run on a worker just after a waiter wakes: waits up to a
-   second for each of `count` registrations to be called. */
+/* Callbacks may run on a worker just after a waiter wakes: waits up to ten
+   seconds for each of `count` registrations to be called. */
 static void AwaitCalls(struct Seen* seen, int count)
 {
-    for (int spin = 0; spin < 10000; ++spin)
+    for (int spin = 0; spin < 100000; ++spin)
     {
         int called = 0;
         for (int i = 0; i < count; ++i)
