@@ -31,6 +31,11 @@ namespace BackendTest {
 
 using namespace Zemyx::OpenCL::DeviceBackend;
 
+TestOptions::TestOptions() {
+  if (const char* text = std::getenv("CL_CONFIG_CPU_EXPENSIVE_MEM_OPT"))
+    ints[CL_DEV_BACKEND_OPTION_EXPENSIVE_MEM_OPTS] = std::atoi(text);
+}
+
 void StartBackend() {
   static std::once_flag once;
   std::call_once(once, [] { ASSERT_EQ(InitDeviceBackend(nullptr), CL_DEV_SUCCESS); });

@@ -40,7 +40,11 @@ namespace BackendTest {
 void StartBackend();
 
 /// A device's options: answers the ids it was given, the default otherwise.
+/// The expensive memory optimisations start from CL_CONFIG_CPU_EXPENSIVE_MEM_OPT
+/// when it is set, as the CPU device's do, so that whole tables can run with
+/// them in an entry of their own.
 struct TestOptions : Zemyx::OpenCL::DeviceBackend::ICLDevBackendOptions {
+  TestOptions();
   std::map<int, bool> bools;
   std::map<int, int> ints;
   std::map<int, std::string> strings;

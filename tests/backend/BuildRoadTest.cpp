@@ -7,6 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <numeric>
 
@@ -89,6 +95,81 @@ TEST(BuildRoad, VectorEntriesAndWidthsFromMetadataOrAttributes) {
       EXPECT_EQ(kernel->GetKernelJIT(1)->GetProps()->GetVectorSize(), c.factor);
     ASSERT_EQ(session->FinalizeProgram(built.program), CL_DEV_SUCCESS);
     EXPECT_EQ(ServiceSession::RunFill(built.program, "k", 100, 16), BackendTest::OneUpTo(100));
+  }
+}
+
+// A module from OpenCL C++ brings its device library's assert fallback (a
+// body that would report nowhere): the build drops it, and a failing
+// assertion reaches the run-time's report, which prints one line and aborts.
+TEST(BuildRoad, AssertFallbackGivesWayToTheRuntimeReport) {
+  const std::string body = R"(
+@expr = private unnamed_addr constant [6 x i8] c"x < 3\00"
+@file = private unnamed_addr constant [5 x i8] c"k.cl\00"
+@func = private unnamed_addr constant [6 x i8] c"check\00"
+
+define spir_kernel void @check(ptr addrspace(1) %out) {
+entry:
+  %gid = call spir_func i64 @_Z13get_global_idj(i32 0)
+  %lid = call spir_func i64 @_Z12get_local_idj(i32 0)
+  %ok = icmp ult i64 %gid, 3
+  br i1 %ok, label %store, label %fail
+fail:
+  call spir_func void @__devicelib_assert_fail(ptr @expr, ptr @file, i32 12, ptr @func,
+      i64 %gid, i64 0, i64 0, i64 %lid, i64 0, i64 0)
+  br label %store
+store:
+  %p = getelementptr i32, ptr addrspace(1) %out, i64 %gid
+  store i32 1, ptr addrspace(1) %p
+  ret void
+}
+
+define weak spir_func void @__devicelib_assert_fail(ptr %expr, ptr %file, i32 %line, ptr %func,
+    i64 %gx, i64 %gy, i64 %gz, i64 %lx, i64 %ly, i64 %lz) {
+  ret void
+}
+
+declare spir_func i64 @_Z12get_local_idj(i32)
+!spirv.Source = !{!700}
+!700 = !{i32 4, i32 100000}
+)";
+  for (const char* options : {"", "-cl-opt-disable"}) {
+    SCOPED_TRACE(*options ? options : "default");
+    ServiceSession session;
+    auto built = session.Build(BitcodeOf(SpirModule(body, {"check"})), options);
+    ASSERT_EQ(built.built, CL_DEV_SUCCESS) << built.log;
+    ASSERT_EQ(session->FinalizeProgram(built.program), CL_DEV_SUCCESS);
+    const Kernel* check = kernelAt(built.program, 0);
+    ASSERT_TRUE(check);
+
+    char path[] = "/tmp/zemyx-assert-XXXXXX";
+    const int file = mkstemp(path);
+    ASSERT_GE(file, 0);
+    std::fflush(stderr);
+    const pid_t child = fork();
+    if (child == 0) {
+      // The parent's workers do not exist here: the child runs the groups
+      // on its one thread, in order, so work-item 3 fails first.
+      dup2(file, STDERR_FILENO);
+      std::vector<int32_t> out(8, 0);
+      BackendTest::ArgumentBuffer buffer(*check);
+      buffer.Set(0, out.data());
+      buffer.SetRange({8}, {4});
+      bool ran = check->PrepareKernelArguments(buffer.Data(), nullptr, 0, 1, false) ==
+                 CL_DEV_SUCCESS;
+      for (size_t group = 0; ran && group < 2; ++group) {
+        const size_t id[3] = {group, 0, 0};
+        ran = check->RunGroup(buffer.Data(), id, nullptr) == CL_DEV_SUCCESS;
+      }
+      _exit(ran ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const std::string err = BackendTest::ReadFile(path);
+    close(file);
+    unlink(path);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT) << "status " << status;
+    EXPECT_EQ(err,
+              "k.cl:12: check: global id: [3,0,0], local id: [3,0,0] Assertion `x < 3` failed.\n");
   }
 }
 

@@ -712,6 +712,9 @@ const char* const kPrintfSource = R"(
 __kernel void hello(__global int* unused) {
   printf("hi\n");
   printf("%d\n", (int)get_global_id(0));
+  printf("%s\n", "ab");
+  printf("%c", (char)('a' + get_global_id(0)));
+  printf("\n");
 }
 )";
 
@@ -742,8 +745,9 @@ std::vector<std::string> UndefinedSymbols(const DeviceBackend::ICLDevBackendProg
   return names;
 }
 
-// printf with and without arguments reaches the run-time printf only (no
-// library call turns it into puts or putchar), and every line shows.
+// printf with and without arguments, with a string or a character, reaches
+// the run-time printf only (no library call turns it into puts or putchar),
+// and every line shows.
 TEST(Printf, EveryCallGoesToTheRuntimePrintfAndEveryLineShows) {
   for (bool optDisable : {false, true}) {
     SCOPED_TRACE(optDisable ? "-cl-opt-disable" : "default");
@@ -795,7 +799,9 @@ TEST(Printf, EveryCallGoesToTheRuntimePrintfAndEveryLineShows) {
     close(file);
     unlink(path);
     std::sort(lines.begin(), lines.end());
-    EXPECT_EQ(lines, (std::vector<std::string>{"0", "1", "2", "3", "4", "5", "hi", "hi", "hi",
+    EXPECT_EQ(lines, (std::vector<std::string>{"0",  "1",  "2",  "3",  "4",  "5",  "a",
+                                               "ab", "ab", "ab", "ab", "ab", "ab", "b",
+                                               "c",  "d",  "e",  "f",  "hi", "hi", "hi",
                                                "hi", "hi", "hi"}));
   }
 }
@@ -922,6 +928,49 @@ TEST(CalledKernels, EveryKernelGivesItsHostModelsResults) {
         }
       }
     }
+  }
+}
+
+// A store through a pointer loaded from memory may reach the bytes of a
+// kernel argument: with head->next == head the last store reads back 2, at
+// every level and with the address-space alias analysis.
+TEST(AliasHoldOver, AStoreThroughALoadedPointerIsSeenThroughTheArgument) {
+  const char* const source = R"(
+typedef struct Node { int val; __global struct Node* next; int out; } Node;
+__kernel void hold_over(__global Node* head) {
+  head->val = 1;
+  __global Node* n = head->next;
+  n->val = 2;
+  head->out = head->val;
+}
+)";
+  struct Node {
+    int val;
+    Node* next;
+    int out;
+  };
+  for (bool optDisable : {false, true}) {
+    SCOPED_TRACE(optDisable ? "-cl-opt-disable" : "default");
+    const std::string ir = CompileKernels(
+        source, optDisable ? "-cl-std=CL3.0 -cl-opt-disable" : "-cl-std=CL3.0");
+    ASSERT_FALSE(ir.empty());
+    ServiceSession session;
+    auto built = session.Build(ir, optDisable ? "-cl-opt-disable" : "");
+    ASSERT_EQ(built.built, CL_DEV_SUCCESS) << built.log;
+    ASSERT_EQ(session->FinalizeProgram(built.program), CL_DEV_SUCCESS);
+    const Kernel* kernel = KernelNamed(built.program, "hold_over");
+    ASSERT_TRUE(kernel);
+    Node node{0, nullptr, 0};
+    node.next = &node;
+    ArgumentBuffer buffer(*kernel);
+    buffer.Set(0, &node);
+    buffer.SetRange({1}, {1});
+    ASSERT_EQ(kernel->PrepareKernelArguments(buffer.Data(), nullptr, 0, 1, false),
+              CL_DEV_SUCCESS);
+    for (cl_dev_err_code result : RunAllGroups(*kernel, buffer, 1))
+      ASSERT_EQ(result, CL_DEV_SUCCESS);
+    EXPECT_EQ(node.val, 2);
+    EXPECT_EQ(node.out, 2);
   }
 }
 
