@@ -11,6 +11,7 @@
 #include "llvm/Analysis/CallGraph.h"
 #include "llvm/IR/IRBuilder.h"
 #include "llvm/IR/InstIterator.h"
+#include "llvm/IR/IntrinsicInst.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Module.h"
 
@@ -162,6 +163,10 @@ bool moveToHeap(Function &F, ArrayRef<AllocaInst *> Allocas, bool UseTLS) {
     offset += size;
     address = builder.CreatePointerBitCastOrAddrSpaceCast(address, alloca->getType());
     address->takeName(alloca);
+    // Lifetime markers take only an alloca; the heap address has none.
+    for (User *user : make_early_inc_range(alloca->users()))
+      if (auto *marker = dyn_cast<IntrinsicInst>(user); marker && marker->isLifetimeStartOrEnd())
+        marker->eraseFromParent();
     alloca->replaceAllUsesWith(address);
     alloca->eraseFromParent();
   }

@@ -47,7 +47,7 @@ const char* const BackendKeys[] = {"CL_DISABLE_STACK_TRACE", "CL_CONFIG_CPU_REQD
 
 // The entries ApplyRuntimeOptions always appends around the variable ones.
 const std::vector<std::string> FixedTail = {
-    "-vplan-allow-scalar-stores", "-sycl-kernel-max-private-mem-size=7602176",
+    "-vplan-allow-scalar-stores", "-sycl-kernel-max-private-mem-size=262144",
     "-machine-sink-load-instrs-threshold=0", "-machine-sink-load-blocks-threshold=0",
     "-region-splitting-iterate-threshold=100000000"};
 
@@ -107,7 +107,7 @@ TEST_F(BackendConfigurationTest, GlobalOptionsFromEnvironmentAndDevice) {
       {"no sub-group emulation", {}, {}, false, {}, false,
        with(loadOnly, applyHead,
             {"-vplan-allow-scalar-stores", "-sycl-enable-subgroup-emulation=false",
-             "-sycl-kernel-max-private-mem-size=7602176", "-machine-sink-load-instrs-threshold=0",
+             "-sycl-kernel-max-private-mem-size=262144", "-machine-sink-load-instrs-threshold=0",
              "-machine-sink-load-blocks-threshold=0",
              "-region-splitting-iterate-threshold=100000000"})},
       {"extra options", {}, {}, {}, std::string("a  b "), false,

@@ -16,7 +16,11 @@ namespace {
 // sizes ("name(size),name(size)").
 constexpr const char* ReqdSubGroupSizeOption = "sycl-reqd-sub-group-size";
 // Stack budget of one work-group's private memory, in bytes.
-constexpr unsigned KernelMaxPrivateMemSize = 0x740000;
+// Private allocations past this many bytes per work-item move to the
+// runner's heap block (or a stack fallback when the runner gives none). It
+// stays below a worker's stack: a kernel whose arrays stayed on the stack
+// could not run on a thread whose stack is smaller than them.
+constexpr unsigned KernelMaxPrivateMemSize = 262144;
 } // namespace
 
 int parseTransposeSize(int size) {
