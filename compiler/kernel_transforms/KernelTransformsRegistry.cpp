@@ -1,6 +1,7 @@
 //===- KernelTransformsRegistry.cpp - Registering the kernel passes -------===//
 
 #include "KernelTransformsRegistry.h"
+#include "AddFastMathPass.h"
 #include "AddFunctionAttrsPass.h"
 #include "AddImplicitArgsPass.h"
 #include "AddNTAttrPass.h"
@@ -52,6 +53,7 @@
 #include "SYCLEqualizerPass.h"
 #include "SYCLKernelAnalysisPass.h"
 #include "SYCLKernelWGLoopCreatorPass.h"
+#include "SinCosFoldPass.h"
 #include "SpecializeConstantPass.h"
 #include "SplitBBonBarrierPass.h"
 #include "WIRelatedValuePass.h"

@@ -33,6 +33,8 @@
 #include <limits>
 #include <map>
 #include <cstdint>
+#include <type_traits>
+#include <random>
 #include <functional>
 #include <latch>
 #include <numeric>
@@ -706,6 +708,347 @@ TEST(PipelineStartVariant, OnlyOutOfRangeShuffleMasksStayCalls) {
   // The uchar masks, widened.
   EXPECT_NE(shuffles[2].find("<4 x i32> <i32 0, i32 0, i32 3, i32 2>"), std::string::npos);
   EXPECT_NE(shuffles[3].find("<4 x i32> <i32 7, i32 6, i32 5, i32 4>"), std::string::npos);
+}
+
+const char* const kMathSource = R"(
+__kernel void math(__global const float* x, __global const float* y, __global float* out,
+                   __global const double* dx, __global double* dout) {
+  size_t i = get_global_id(0);
+  float a = x[i], b = y[i], c;
+  __global float* o = out + i * 10;
+  o[0] = sin(a);
+  o[1] = cos(a);
+  o[2] = exp(a);
+  o[3] = exp2(a);
+  o[4] = log(b);
+  o[5] = log2(b);
+  o[6] = a / b;
+  o[7] = 1.0f / b;
+  o[8] = sincos(a, &c);
+  o[9] = c;
+  double d = dx[i];
+  __global double* p = dout + i * 4;
+  p[0] = sin(d);
+  p[1] = cos(d);
+  p[2] = exp(d);
+  p[3] = log(fabs(d) + 0.5);
+}
+)";
+
+/// Error of `value` against `reference` in units in the last place of the
+/// reference's binade (`mantissa` bits after the point, `minExponent` the
+/// smallest normal exponent).
+double UlpError(long double value, long double reference, int mantissa, int minExponent) {
+  if (value == reference)
+    return 0;
+  const int exponent = reference == 0 ? minExponent : std::max(std::ilogb(reference), minExponent);
+  return static_cast<double>(std::fabs(value - reference) /
+                             std::ldexp(1.0L, exponent - mantissa));
+}
+
+// Under -cl-fast-relaxed-math float math takes the relaxed forms (native_
+// before OpenCL 2.0, _rm after) and stays within the relaxed limits; double
+// keeps the full-profile limits. Without the option float keeps them too.
+TEST(RelaxedMath, FloatMeetsTheRelaxedLimitsAndDoubleTheFullOnes) {
+  constexpr size_t kCount = 4096;
+  std::mt19937 random(11);
+  std::uniform_real_distribution<float> angle(-3.14159f, 3.14159f), near1(0.5f, 2.0f);
+  std::uniform_real_distribution<float> wide(-20.0f, 20.0f);
+  std::uniform_real_distribution<double> dangle(-100.0, 100.0);
+  std::vector<float> x(kCount), y(kCount);
+  std::vector<double> dx(kCount);
+  for (size_t i = 0; i < kCount; ++i) {
+    x[i] = i % 4 == 3 ? wide(random) : angle(random);
+    // Half of the logarithms on [0.5, 2], the rest over many binades.
+    y[i] = i % 2 ? near1(random) : std::ldexp(near1(random), int(i % 40) - 20);
+    dx[i] = dangle(random);
+  }
+  for (const char* standard : {"-cl-std=CL1.2", "-cl-std=CL3.0"})
+    for (const char* options : {"-cl-fast-relaxed-math", ""}) {
+      const bool relaxed = *options != 0;
+      SCOPED_TRACE(std::string(standard) + " " + options);
+      const std::string ir = CompileKernels(kMathSource, std::string(standard) + " " + options);
+      ASSERT_FALSE(ir.empty());
+      ServiceSession session;
+      auto built = session.Build(ir, options);
+      ASSERT_EQ(built.built, CL_DEV_SUCCESS) << built.log;
+      ASSERT_EQ(session->FinalizeProgram(built.program), CL_DEV_SUCCESS);
+      const Kernel* math = KernelNamed(built.program, "math");
+      ASSERT_TRUE(math);
+      std::vector<float> out(kCount * 10);
+      std::vector<double> dout(kCount * 4);
+      RunOver(*math, Geometry{{kCount}, {64}, {0}}, [&](ArgumentBuffer& buffer) {
+        buffer.Set(0, x.data());
+        buffer.Set(8, y.data());
+        buffer.Set(16, out.data());
+        buffer.Set(24, dx.data());
+        buffer.Set(32, dout.data());
+      });
+      int failures = 0;
+      auto check = [&](bool ok, const char* what, size_t i, long double got, long double want) {
+        if (!ok && ++failures <= 10)
+          ADD_FAILURE() << what << " of item " << i << ": " << double(got) << ", want "
+                        << double(want);
+      };
+      for (size_t i = 0; i < kCount; ++i) {
+        const long double a = x[i], b = y[i];
+        const float* o = &out[i * 10];
+        // Relaxed sin and cos are bounded on [-pi, pi] only.
+        const bool inPi = std::fabs(a) <= 3.14159L;
+        auto trig = [&](float got, long double want) {
+          if (!relaxed)
+            return UlpError(got, want, 23, -126) <= 4;
+          return !inPi || std::fabs(got - want) <= 0x1p-11L;
+        };
+        check(trig(o[0], sinl(a)), "sin", i, o[0], sinl(a));
+        check(trig(o[8], sinl(a)), "sincos (sine)", i, o[8], sinl(a));
+        check(trig(o[1], cosl(a)), "cos", i, o[1], cosl(a));
+        check(trig(o[9], cosl(a)), "sincos (cosine)", i, o[9], cosl(a));
+        const double expLimit = relaxed ? 3 + std::floor(std::fabs(2 * x[i])) : 3;
+        check(UlpError(o[2], expl(a), 23, -126) <= expLimit, "exp", i, o[2], expl(a));
+        check(UlpError(o[3], exp2l(a), 23, -126) <= expLimit, "exp2", i, o[3], exp2l(a));
+        const bool nearOne = b >= 0.5L && b <= 2.0L;
+        check(relaxed && nearOne ? std::fabs(o[4] - logl(b)) <= 0x1p-21L
+                                 : UlpError(o[4], logl(b), 23, -126) <= 3,
+              "log", i, o[4], logl(b));
+        check(relaxed && nearOne ? std::fabs(o[5] - log2l(b)) <= 0x1p-21L
+                                 : UlpError(o[5], log2l(b), 23, -126) <= 3,
+              "log2", i, o[5], log2l(b));
+        if (std::fabs(a) >= 0x1p-62L)
+          check(UlpError(o[6], a / b, 23, -126) <= 2.5, "x / y", i, o[6], a / b);
+        check(UlpError(o[7], 1 / b, 23, -126) <= 2.5, "1 / x", i, o[7], 1 / b);
+
+        const long double d = dx[i];
+        const double* p = &dout[i * 4];
+        check(UlpError(p[0], sinl(d), 52, -1022) <= 4, "double sin", i, p[0], sinl(d));
+        check(UlpError(p[1], cosl(d), 52, -1022) <= 4, "double cos", i, p[1], cosl(d));
+        check(UlpError(p[2], expl(d), 52, -1022) <= 3, "double exp", i, p[2], expl(d));
+        const long double logArg = std::fabs(dx[i]) + 0.5;
+        check(UlpError(p[3], logl(logArg), 52, -1022) <= 3, "double log", i, p[3], logl(logArg));
+      }
+    }
+}
+
+/// Zeroed elements on a 128-byte boundary, as OpenCL aligns vector buffers.
+template <class T> class AlignedArray {
+public:
+  explicit AlignedArray(size_t count)
+      : m_count(count),
+        m_data(static_cast<T*>(std::aligned_alloc(128, (count * sizeof(T) + 127) / 128 * 128))) {
+    std::fill_n(m_data, count, T());
+  }
+  AlignedArray(const AlignedArray&) = delete;
+  AlignedArray& operator=(const AlignedArray&) = delete;
+  ~AlignedArray() { std::free(m_data); }
+  T& operator[](size_t i) { return m_data[i]; }
+  const T& operator[](size_t i) const { return m_data[i]; }
+  T* data() { return m_data; }
+  size_t size() const { return m_count; }
+
+private:
+  size_t m_count;
+  T* m_data;
+};
+
+const char* const kIntegerDivisionSource = R"(
+#define DIVISIONS(T)                                                                  \
+  __kernel void div_##T(__global const T* a, __global const T* b, __global T* q,     \
+                        __global T* r) {                                              \
+    size_t i = get_global_id(0);                                                      \
+    q[i] = a[i] / b[i];                                                               \
+    r[i] = a[i] % b[i];                                                               \
+  }
+DIVISIONS(int8)
+DIVISIONS(int16)
+DIVISIONS(uint8)
+DIVISIONS(uint16)
+)";
+
+/// OpenCL's results of a lane where division would trap: x / 0 = x,
+/// x % 0 = 0, INT_MIN / -1 = INT_MIN, INT_MIN % -1 = 0.
+template <class T> std::pair<T, T> HostDivision(T a, T b) {
+  if (b == 0)
+    return {a, 0};
+  if (std::is_signed_v<T> && a == std::numeric_limits<T>::min() && b == T(-1))
+    return {a, 0};
+  return {T(a / b), T(a % b)};
+}
+
+template <class T>
+void ExpectDivisions(const DeviceBackend::ICLDevBackendProgram_* program, const char* name,
+                     size_t lanes) {
+  constexpr size_t kVectors = 64;
+  std::mt19937 random(5);
+  AlignedArray<T> a(kVectors * lanes), b(a.size()), q(a.size()), r(a.size());
+  for (size_t i = 0; i < a.size(); ++i) {
+    a[i] = T(random());
+    switch (i % 5) {
+    case 0:
+      b[i] = 0;
+      break;
+    case 1:
+      a[i] = std::numeric_limits<T>::min();
+      b[i] = T(-1);
+      break;
+    case 2:
+      b[i] = T(random() % 17) + 1;
+      break;
+    default:
+      b[i] = T(random());
+    }
+  }
+  const Kernel* kernel = KernelNamed(program, name);
+  ASSERT_TRUE(kernel);
+  RunOver(*kernel, Geometry{{kVectors}, {16}, {0}}, [&](ArgumentBuffer& buffer) {
+    buffer.Set(0, a.data());
+    buffer.Set(8, b.data());
+    buffer.Set(16, q.data());
+    buffer.Set(24, r.data());
+  });
+  for (size_t i = 0; i < a.size(); ++i) {
+    const auto [wantQ, wantR] = HostDivision(a[i], b[i]);
+    EXPECT_EQ(q[i], wantQ) << name << " lane " << i << ": " << +a[i] << " / " << +b[i];
+    EXPECT_EQ(r[i], wantR) << name << " lane " << i << ": " << +a[i] << " % " << +b[i];
+  }
+}
+
+// 8- and 16-lane divisions call the library at the default level and stay
+// guarded instructions at -cl-opt-disable; both give OpenCL's results,
+// zero divisors and INT_MIN / -1 lanes included, without a trap.
+TEST(VectorDivision, LibraryCallsAndGuardedInstructionsAgree) {
+  for (const char* options : {"", "-cl-opt-disable"}) {
+    SCOPED_TRACE(*options ? options : "default");
+    const std::string ir =
+        CompileKernels(kIntegerDivisionSource, std::string("-cl-std=CL3.0 ") + options);
+    ASSERT_FALSE(ir.empty());
+    ServiceSession session;
+    auto built = session.Build(ir, options);
+    ASSERT_EQ(built.built, CL_DEV_SUCCESS) << built.log;
+    ASSERT_EQ(session->FinalizeProgram(built.program), CL_DEV_SUCCESS);
+    ExpectDivisions<int32_t>(built.program, "div_int8", 8);
+    ExpectDivisions<int32_t>(built.program, "div_int16", 16);
+    ExpectDivisions<uint32_t>(built.program, "div_uint8", 8);
+    ExpectDivisions<uint32_t>(built.program, "div_uint16", 16);
+  }
+}
+
+const char* const kConversionSource = R"(
+__kernel void scalar(__global const double* d, __global const float* f, __global const long* l,
+                     __global const ulong* u, __global ulong* out) {
+  size_t i = get_global_id(0);
+  __global ulong* o = out + i * 9;
+  o[0] = (ulong)d[i];
+  o[1] = (ulong)f[i];
+  o[2] = (uint)d[i];
+  o[3] = as_ulong((double)l[i]);
+  o[4] = (ulong)(long)(d[i] - 9223372036854775808.0);
+  o[5] = (ulong)(long)(f[i] - 9223372036854775808.0f);
+  o[6] = as_uint((float)l[i]);
+  o[7] = as_ulong((double)u[i]);
+  o[8] = as_uint((float)u[i]);
+}
+__kernel void wide(__global const double16* d, __global const float16* f,
+                   __global const long16* l, __global const ulong16* u, __global ulong16* out) {
+  size_t i = get_global_id(0);
+  __global ulong16* o = out + i * 7;
+  o[0] = __builtin_convertvector(d[i], ulong16);
+  o[1] = __builtin_convertvector(f[i], ulong16);
+  o[2] = as_ulong16(__builtin_convertvector(d[i] - 9223372036854775808.0, long16));
+  o[3] = as_ulong16(__builtin_convertvector(f[i] - 9223372036854775808.0f, long16));
+  o[4] = convert_ulong16(as_uint16(__builtin_convertvector(l[i], float16)));
+  o[5] = as_ulong16(__builtin_convertvector(u[i], double16));
+  o[6] = convert_ulong16(as_uint16(__builtin_convertvector(u[i], float16)));
+}
+)";
+
+template <class To, class From> To Bits(From value) {
+  static_assert(sizeof(To) == sizeof(From));
+  To bits;
+  std::memcpy(&bits, &value, sizeof(bits));
+  return bits;
+}
+
+// Conversions between 64-bit integers and floating point, scalar and 16
+// wide, equal the host's C conversions bit for bit over in-range values,
+// whichever road the processor's tier gives them (library call or
+// instruction).
+TEST(Conversions, SixtyFourBitConversionsEqualTheHostBitForBit) {
+  constexpr size_t kCount = 64;
+  std::mt19937_64 random(3);
+  const double special[] = {0, 0x1p31, 4294967295.0, 0x1p53 + 2, 0x1p63, 18446744073709549568.0};
+  AlignedArray<double> d(kCount);
+  AlignedArray<float> f(kCount);
+  AlignedArray<int64_t> l(kCount);
+  AlignedArray<uint64_t> u(kCount);
+  for (size_t i = 0; i < kCount; ++i) {
+    d[i] = i < std::size(special) ? special[i] : std::ldexp(double(random() >> 11), int(i % 12));
+    f[i] = i < std::size(special) ? float(special[i] == 18446744073709549568.0 ? 0x1p63 : special[i])
+                                   : std::ldexp(float(random() >> 40), int(i % 40));
+    l[i] = int64_t(random()) >> (i % 60);
+    u[i] = random() >> (i % 60);
+  }
+  for (const char* options : {"", "-cl-opt-disable"}) {
+    SCOPED_TRACE(*options ? options : "default");
+    const std::string ir =
+        CompileKernels(kConversionSource, std::string("-cl-std=CL3.0 ") + options);
+    ASSERT_FALSE(ir.empty());
+    ServiceSession session;
+    auto built = session.Build(ir, options);
+    ASSERT_EQ(built.built, CL_DEV_SUCCESS) << built.log;
+    ASSERT_EQ(session->FinalizeProgram(built.program), CL_DEV_SUCCESS);
+
+    auto expected = [&](size_t i) {
+      return std::array<uint64_t, 9>{
+          uint64_t(d[i]),
+          uint64_t(f[i]),
+          uint64_t(uint32_t(std::fmod(d[i], 4294967296.0))),
+          Bits<uint64_t>(double(l[i])),
+          uint64_t(int64_t(d[i] - 0x1p63)),
+          uint64_t(int64_t(f[i] - 0x1p63f)),
+          Bits<uint32_t>(float(l[i])),
+          Bits<uint64_t>(double(u[i])),
+          Bits<uint32_t>(float(u[i]))};
+    };
+    AlignedArray<uint64_t> out(kCount * 9);
+    const Kernel* scalar = KernelNamed(built.program, "scalar");
+    ASSERT_TRUE(scalar);
+    RunOver(*scalar, Geometry{{kCount}, {8}, {0}}, [&](ArgumentBuffer& buffer) {
+      buffer.Set(0, d.data());
+      buffer.Set(8, f.data());
+      buffer.Set(16, l.data());
+      buffer.Set(24, u.data());
+      buffer.Set(32, out.data());
+    });
+    for (size_t i = 0; i < kCount; ++i) {
+      const auto want = expected(i);
+      for (size_t k = 0; k < want.size(); ++k) {
+        if (k == 2 && d[i] >= 4294967296.0) // (uint)double: only below 2^32
+          continue;
+        EXPECT_EQ(out[i * 9 + k], want[k]) << "scalar conversion " << k << " of item " << i;
+      }
+    }
+
+    AlignedArray<uint64_t> wide(kCount * 7);
+    const Kernel* wideKernel = KernelNamed(built.program, "wide");
+    ASSERT_TRUE(wideKernel);
+    RunOver(*wideKernel, Geometry{{kCount / 16}, {1}, {0}}, [&](ArgumentBuffer& buffer) {
+      buffer.Set(0, d.data());
+      buffer.Set(8, f.data());
+      buffer.Set(16, l.data());
+      buffer.Set(24, u.data());
+      buffer.Set(32, wide.data());
+    });
+    for (size_t i = 0; i < kCount; ++i) {
+      const auto want = expected(i);
+      const size_t vector = i / 16, lane = i % 16;
+      const uint64_t* o = &wide[vector * 7 * 16];
+      const uint64_t got[7] = {o[lane],      o[16 + lane], o[32 + lane], o[48 + lane],
+                               o[64 + lane], o[80 + lane], o[96 + lane]};
+      const uint64_t wanted[7] = {want[0], want[1], want[4], want[5], want[6], want[7], want[8]};
+      for (size_t k = 0; k < 7; ++k)
+        EXPECT_EQ(got[k], wanted[k]) << "16-wide conversion " << k << " of item " << i;
+    }
+  }
 }
 
 const char* const kPrintfSource = R"(

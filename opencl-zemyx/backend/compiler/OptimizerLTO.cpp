@@ -1,5 +1,6 @@
 #include "compiler/OptimizerLTO.h"
 
+#include "AddFastMathPass.h"
 #include "AddFunctionAttrsPass.h"
 #include "AddImplicitArgsPass.h"
 #include "AddNTAttrPass.h"
@@ -305,7 +306,7 @@ void OptimizerLTO::addPipelineStartPasses(ModulePassManager& MPM, OptimizationLe
   }
   MPM.addPass(SetPreferVectorWidthPassStandIn());
   if (m_IsSYCL && m_Config.m_RelaxedMath)
-    addFunctionGroup(MPM, [](FunctionPassManager& FPM) { FPM.addPass(AddFastMathPassStandIn()); });
+    addFunctionGroup(MPM, [](FunctionPassManager& FPM) { FPM.addPass(AddFastMathPass()); });
   if (optimize)
     MPM.addPass(InternalizeNonKernelFuncPass());
   if (m_HasOcl20)
