@@ -100,6 +100,12 @@ bool KernelBarrierImpl::run(Module &M) {
   LocalIdsGlobal = M.getGlobalVariable(CompilationUtils::getTLSLocalIdsName(),
                                        /*AllowInternal=*/true);
   UseTLSGlobals = LocalIdsGlobal != nullptr;
+  SGConstructionMode = 0;
+  for (Function *kernel : CompilationUtils::getAllKernels(M)) {
+    SYCLKernelMetadataAPI::KernelInternalMetadataAPI metadata(kernel);
+    if (metadata.SubGroupConstructionMode.hasValue())
+      SGConstructionMode = metadata.SubGroupConstructionMode.get();
+  }
 
   BarrierUtils::FuncSet syncFuncs;
   for (Function *F : Utils.getAllFunctionsWithSynchronization())
@@ -145,6 +151,26 @@ bool KernelBarrierImpl::run(Module &M) {
   bool patched = !UseTLSGlobals && fixSynclessTIDUsers(M, syncFuncs);
   bool resolved = fixGetWIIdFunctions(M);
   return !syncFuncs.empty() || patched || resolved;
+}
+
+SmallVector<unsigned, 3> KernelBarrierImpl::getLatchOrder() const {
+  const unsigned dims = CurrKeyValues->NumDims;
+  SmallVector<unsigned, 3> order;
+  // Sub-group construction modes 1 and 2 exchange the internal dimension 0
+  // with the mode's. One work-item per step, the user's dimension 0 goes
+  // innermost, so the items run in the user's linear order (collectives
+  // fold in that order).
+  const int mode = SGConstructionMode;
+  if ((mode == 1 || mode == 2) && static_cast<unsigned>(mode) < dims &&
+      CurrKeyValues->VectorWidthValue->isOne()) {
+    const unsigned exchanged = static_cast<unsigned>(mode);
+    for (unsigned user = 0; user < dims; ++user)
+      order.push_back(user == 0 ? exchanged : user == exchanged ? 0 : user);
+    return order;
+  }
+  for (unsigned d = 0; d < dims; ++d)
+    order.push_back(d);
+  return order;
 }
 
 unsigned KernelBarrierImpl::computeNumDim(Function *F) {
@@ -278,7 +304,7 @@ void KernelBarrierImpl::createBarrierLatch(BasicBlock *Pre, BasicBlock *Next,
       BasicBlock::Create(ctx, "Dispatch", Pre->getParent(), Next);
 
   BasicBlock *B = Pre;
-  for (unsigned d = 0; d < CurrKeyValues->NumDims; ++d)
+  for (unsigned d : getLatchOrder())
     B = createLatchNesting(d, B, dispatch,
                            d == 0 ? CurrKeyValues->VectorWidthValue : ConstOne,
                            Loc);

@@ -9,6 +9,7 @@
 #include "Utils/NameMangleAPI.h"
 #include "Utils/ParameterType.h"
 #include "Utils/RuntimeService.h"
+#include "metadata/KernelMetadataAPI.h"
 
 #include "llvm/ADT/APFloat.h"
 #include "llvm/ADT/SmallPtrSet.h"
@@ -130,6 +131,14 @@ bool GroupBuiltinPass::runImpl(Module &M, RuntimeService &RS) {
   m_module = &M;
   m_sizeTTy = M.getDataLayout().getIntPtrType(M.getContext(), 0);
   m_utils.init(&M);
+  // Sub-group construction remaps the ids of every kernel of the module
+  // alike; broadcast ids are the user's.
+  m_mode = 0;
+  for (Function *kernel : CompilationUtils::getAllKernels(M)) {
+    SYCLKernelMetadataAPI::KernelInternalMetadataAPI metadata(kernel);
+    if (metadata.SubGroupConstructionMode.hasValue())
+      m_mode = metadata.SubGroupConstructionMode.get();
+  }
   bool changed = bracketAsyncCopiesAndPipes();
   changed |= fixDeviceBarriers();
   changed |= fixSorts();
@@ -344,45 +353,64 @@ static unsigned broadcastDimensions(CallInst *Call) {
   return count;
 }
 
+Value *GroupBuiltinPass::getUserLocalSize(Instruction *InsertBefore, unsigned Dim) {
+  std::string size = CompilationUtils::mangledGetLocalSize();
+  if (m_mode == 0)
+    return getWICall(InsertBefore, size, Dim);
+  return getWICall(InsertBefore, (UserVariantPrefix + size).str(), Dim);
+}
+
+Value *GroupBuiltinPass::getUserLocalId(Instruction *InsertBefore, unsigned Dim) {
+  std::string lid = CompilationUtils::mangledGetLID();
+  if (m_mode == 0)
+    return getWICall(InsertBefore, lid, Dim);
+  if (m_mode > 0) {
+    // Dimensions 0 and the mode's are exchanged; the third stays.
+    const unsigned mode = static_cast<unsigned>(m_mode);
+    return getWICall(InsertBefore, lid, Dim == 0 ? mode : Dim == mode ? 0 : Dim);
+  }
+  // The linear mode runs the group as one dimension in user linear order.
+  IRBuilder<> builder(InsertBefore);
+  Value *linear = getWICall(InsertBefore, lid, 0);
+  for (unsigned d = 0; d < Dim; ++d)
+    linear = builder.CreateUDiv(linear, getUserLocalSize(InsertBefore, d));
+  return builder.CreateURem(linear, getUserLocalSize(InsertBefore, Dim), "user.lid");
+}
+
+/// x + size0 * (y + size1 * z) over the dimensions given.
+static Value *linearize(IRBuilder<> &Builder, ArrayRef<Value *> Ids,
+                        function_ref<Value *(unsigned)> Size) {
+  Value *linear = Ids[0];
+  if (Ids.size() < 2)
+    return linear;
+  Value *linear2D =
+      Builder.CreateAdd(Builder.CreateMul(Size(0), Ids[1]), linear, "getLinearId2D");
+  if (Ids.size() == 2)
+    return linear2D;
+  Value *plane = Builder.CreateMul(Builder.CreateMul(Size(1), Ids[2]), Size(0));
+  return Builder.CreateAdd(plane, linear2D, "getLinearId3D");
+}
+
 Value *GroupBuiltinPass::getLinearIDForBroadcast(CallInst *Call) {
   unsigned dims = broadcastDimensions(Call);
-  std::string lid = CompilationUtils::mangledGetLID();
-  std::string size = CompilationUtils::mangledGetLocalSize();
-  Value *id0 = getWICall(Call, lid, 0);
-  if (dims <= 1)
-    return id0;
+  if (m_mode < 0)
+    return getWICall(Call, CompilationUtils::mangledGetLID(), 0);
+  SmallVector<Value *, 3> ids;
+  for (unsigned d = 0; d < std::max(dims, 1u); ++d)
+    ids.push_back(getUserLocalId(Call, d));
   IRBuilder<> builder(Call);
-  Value *linear2D = builder.CreateAdd(
-      builder.CreateMul(getWICall(Call, size, 0), getWICall(Call, lid, 1)), id0,
-      "getLinearId2D");
-  if (dims == 2)
-    return linear2D;
-  Value *plane = builder.CreateMul(
-      builder.CreateMul(getWICall(Call, size, 1), getWICall(Call, lid, 2)),
-      getWICall(Call, size, 0));
-  return builder.CreateAdd(plane, linear2D, "getLinearId3D");
+  return linearize(builder, ids, [&](unsigned d) { return getUserLocalSize(Call, d); });
 }
 
 Value *GroupBuiltinPass::calculateLinearIDForBroadcast(CallInst *Call) {
   unsigned dims = broadcastDimensions(Call);
   IRBuilder<> builder(Call);
-  auto idArgument = [&](unsigned Index) -> Value * {
-    Value *arg = Call->getArgOperand(Index);
+  SmallVector<Value *, 3> ids;
+  for (unsigned d = 0; d < std::max(dims, 1u); ++d) {
+    Value *arg = Call->getArgOperand(d + 1);
     if (arg->getType()->isVectorTy())
-      return builder.CreateExtractElement(arg, uint64_t(0), arg->getName() + ".assume.uniform");
-    return arg;
-  };
-  Value *x = idArgument(1);
-  if (dims <= 1)
-    return x;
-  std::string size = CompilationUtils::mangledGetLocalSize();
-  Value *y = idArgument(2);
-  Value *linear2D = builder.CreateAdd(builder.CreateMul(getWICall(Call, size, 0), y), x,
-                                      "getLinearId2D");
-  if (dims == 2)
-    return linear2D;
-  Value *z = idArgument(3);
-  Value *plane =
-      builder.CreateMul(builder.CreateMul(getWICall(Call, size, 1), z), getWICall(Call, size, 0));
-  return builder.CreateAdd(plane, linear2D, "getLinearId3D");
+      arg = builder.CreateExtractElement(arg, uint64_t(0), arg->getName() + ".assume.uniform");
+    ids.push_back(arg);
+  }
+  return linearize(builder, ids, [&](unsigned d) { return getUserLocalSize(Call, d); });
 }

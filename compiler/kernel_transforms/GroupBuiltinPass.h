@@ -47,6 +47,10 @@ private:
                          SmallPtrSetImpl<Function *> &FunctionsWithEntryBarrier);
 
   CallInst *getWICall(Instruction *InsertBefore, StringRef Name, unsigned Dim);
+  /// The user's local id and local size of dimension `Dim`, whatever the
+  /// sub-group construction mode made of the internal ones.
+  Value *getUserLocalId(Instruction *InsertBefore, unsigned Dim);
+  Value *getUserLocalSize(Instruction *InsertBefore, unsigned Dim);
   Value *getLinearIDForBroadcast(CallInst *Call);
   Value *calculateLinearIDForBroadcast(CallInst *Call);
   Function *declareFromLibrary(StringRef Name, RuntimeService &RS,
@@ -54,6 +58,8 @@ private:
 
   Module *m_module = nullptr;
   IntegerType *m_sizeTTy = nullptr;
+  /// The kernels' sub-group construction mode: 0, 1, 2 or -1 (linear).
+  int m_mode = 0;
   BarrierUtils m_utils;
 };
 

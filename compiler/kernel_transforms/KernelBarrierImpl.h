@@ -73,6 +73,9 @@ private:
   bool reportUnsupported(Module &M, const BarrierUtils::FuncSet &SyncFuncs);
   void createBarrierKeyValues(Function *F);
   unsigned computeNumDim(Function *F);
+  /// The dimensions of the current function's work-item loops, innermost
+  /// first.
+  SmallVector<unsigned, 3> getLatchOrder() const;
   void setCurrentFunction(Function *F);
   void runOnFunction(Function &F);
   void replaceSyncInstructions();
@@ -145,6 +148,8 @@ private:
   ConstantInt *ConstZero = nullptr;
   ConstantInt *ConstOne = nullptr;
   bool UseTLSGlobals = false;
+  /// The kernels' sub-group construction mode (0, 1, 2, or -1: linear).
+  int SGConstructionMode = 0;
   GlobalVariable *LocalIdsGlobal = nullptr;
   std::array<Value *, 3> TLSLocalIdPtrs{};
 

@@ -1149,6 +1149,102 @@ TEST(Printf, EveryCallGoesToTheRuntimePrintfAndEveryLineShows) {
   }
 }
 
+const char* const kCollectivesSource = R"(
+kernel void collect(global const int* in, global int* out, global const float* fin,
+                    global float* fout) {
+  size_t g = get_global_linear_id();
+  int x = in[g];
+  float f = fin[g];
+  global int* o = out + g * 4;
+  o[0] = work_group_reduce_add(x);
+  o[1] = work_group_scan_inclusive_add(x);
+  o[2] = work_group_scan_exclusive_max(x);
+  uint d = get_work_dim();
+  if (d == 1)
+    o[3] = work_group_broadcast(x, get_local_size(0) - 1);
+  else if (d == 2)
+    o[3] = work_group_broadcast(x, get_local_size(0) - 1, 0);
+  else
+    o[3] = work_group_broadcast(x, get_local_size(0) - 1, 0, get_local_size(2) - 1);
+  fout[g * 2] = work_group_scan_inclusive_add(f);
+  fout[g * 2 + 1] = work_group_reduce_add(f);
+}
+)";
+
+// Every sub-group construction mode runs a group's work-items in the user's
+// linear order and names broadcast sources in the user's ids: reductions,
+// scans (float bit for bit) and 1-, 2- and 3-D broadcasts give mode 0's
+// host model.
+TEST(SubGroupConstruction, CollectivesGiveTheResultsOfModeZero) {
+  const Geometry geometries[] = {{{1000}, {64}, {0}},
+                                 {{10, 7}, {4, 3}, {2, 1}},
+                                 {{5, 4, 3}, {2, 2, 2}, {1, 0, 7}},
+                                 {{1}, {1}, {0}}};
+  const std::string ir = CompileKernels(kCollectivesSource, "-cl-std=CL3.0");
+  ASSERT_FALSE(ir.empty());
+  for (int mode : {0, 1, 2, -1}) {
+    SCOPED_TRACE("mode " + std::to_string(mode));
+    BackendTest::TestOptions options;
+    options.ints[DeviceBackend::CL_DEV_BACKEND_OPTION_SUB_GROUP_CONSTRUCTION] = mode;
+    ServiceSession session(options);
+    auto built = session.Build(ir);
+    ASSERT_EQ(built.built, CL_DEV_SUCCESS) << built.log;
+    ASSERT_EQ(session->FinalizeProgram(built.program), CL_DEV_SUCCESS);
+    const Kernel* collect = KernelNamed(built.program, "collect");
+    ASSERT_TRUE(collect);
+    for (const Geometry& g : geometries) {
+      SCOPED_TRACE(g.Name());
+      const std::vector<WorkItem> items = WorkItems(g);
+      std::map<std::array<size_t, 3>, std::vector<size_t>> groupItems;
+      for (size_t i = 0; i < items.size(); ++i) {
+        std::vector<size_t>& members = groupItems[items[i].group];
+        members.resize(items[i].GroupItems());
+        members[items[i].LocalLinear()] = i;
+      }
+      std::vector<int32_t> in(items.size()), out(items.size() * 4, -1);
+      std::vector<float> fin(items.size()), fout(items.size() * 2, -1.0f);
+      for (size_t i = 0; i < items.size(); ++i) {
+        in[i] = static_cast<int32_t>((i * 7919) % 2001) - 1000;
+        fin[i] = static_cast<float>((i * 7919) % 1000) / 7.0f - 50.0f;
+      }
+      RunOver(*collect, g, [&](ArgumentBuffer& b) {
+        b.Set(0, in.data());
+        b.Set(8, out.data());
+        b.Set(16, fin.data());
+        b.Set(24, fout.data());
+      });
+      for (size_t i = 0; i < items.size(); ++i) {
+        const WorkItem& item = items[i];
+        const std::vector<size_t>& members = groupItems[item.group];
+        int32_t sum = 0, prefix = 0, before = std::numeric_limits<int32_t>::min();
+        float fsum = 0.0f, fprefix = 0.0f;
+        for (size_t k = 0; k < members.size(); ++k) {
+          sum += in[members[k]];
+          fsum += fin[members[k]];
+          if (k < item.LocalLinear())
+            before = std::max(before, in[members[k]]);
+          if (k <= item.LocalLinear()) {
+            prefix += in[members[k]];
+            fprefix += fin[members[k]];
+          }
+        }
+        size_t source = item.lsize[0] - 1;
+        if (item.dims == 3)
+          source += item.lsize[0] * item.lsize[1] * (item.lsize[2] - 1);
+        const int32_t* o = &out[i * 4];
+        ASSERT_EQ(o[0], sum) << "reduce, item " << i;
+        ASSERT_EQ(o[1], prefix) << "inclusive scan, item " << i;
+        ASSERT_EQ(o[2], before) << "exclusive scan, item " << i;
+        ASSERT_EQ(o[3], in[members[source]]) << "broadcast, item " << i;
+        ASSERT_EQ(std::memcmp(&fout[i * 2], &fprefix, sizeof(float)), 0)
+            << "float scan " << fout[i * 2] << " want " << fprefix << ", item " << i;
+        ASSERT_EQ(std::memcmp(&fout[i * 2 + 1], &fsum, sizeof(float)), 0)
+            << "float reduce " << fout[i * 2 + 1] << " want " << fsum << ", item " << i;
+      }
+    }
+  }
+}
+
 // Kernels calling kernels. B holds a __local array; A, with a __local
 // array of its own that stays live across them, calls B twice; C calls A, so
 // B's body is reached from three kernels, each with its own copy of B's
