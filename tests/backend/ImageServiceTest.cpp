@@ -190,8 +190,9 @@ TEST_F(ImageServiceVariant, TheRecordCarriesTheGeometry) {
   EXPECT_EQ(layers.size[2], 0u);
   EXPECT_EQ(layers.largestCoordinate[1], 2u);
   EXPECT_EQ(layers.sizeAsFloat[0], 4.0f);
+  EXPECT_EQ(layers.largestCoordinate[2], 4u);
   EXPECT_EQ(layers.pitch[0], 64u);
-  EXPECT_EQ(layers.pitch[1], 0u);
+  EXPECT_EQ(layers.pitch[1], 192u);
   EXPECT_EQ(layers.rowPitch32, 64u);
   EXPECT_EQ(layers.slicePitch32, 0u);
   EXPECT_EQ(layers.channelOrder, static_cast<uint32_t>(CL_RGBA));

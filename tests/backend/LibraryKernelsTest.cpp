@@ -52,7 +52,7 @@ TEST(LibraryKernels, EveryTiersObjectDefinesEveryListedKernel) {
     EXPECT_EQ(kNames, names);
 
     // Resolving a kernel links the whole object: its calls reach the
-    // process (memcpy, memset) and nothing stays undefined.
+    // process (memcpy, memset, half conversions) and nothing stays undefined.
     std::unique_ptr<llvm::orc::LLJIT> jit = compiler.CreateLLJIT(module.get(), nullptr, nullptr);
     auto object = llvm::MemoryBuffer::getFile(path);
     ASSERT_TRUE(object);

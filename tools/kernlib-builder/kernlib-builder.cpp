@@ -176,6 +176,14 @@ std::string CompileAndLink(const std::string& source) {
 /// vectoriser off), then the tier's built-in calling conventions.
 void RunKernelPipeline(CPUCompiler& compiler, llvm::Module& module, const std::string& suffix,
                        ProgramBuildResult& result) {
+  // The source's external functions beside its kernels are the image
+  // callbacks, which the back end finds by name and compiled kernels call
+  // through the tables of an image's record: they keep their names and
+  // external linkage.
+  for (llvm::Function& function : module)
+    if (!function.isDeclaration() && function.hasExternalLinkage() &&
+        function.getCallingConv() != llvm::CallingConv::SPIR_KERNEL)
+      function.addFnAttr("referenced-indirectly");
   std::unique_ptr<llvm::TargetMachine> machine;
   try {
     compiler.BuildProgram(&module, "", &result, machine, "");

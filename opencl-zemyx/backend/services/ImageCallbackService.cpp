@@ -154,17 +154,19 @@ cl_dev_err_code ImageCallbackService::CreateImageObject(_cl_mem_obj_descriptor* 
   std::memset(record.size, 0, sizeof(record.size));
   std::memset(record.largestCoordinate, 0, sizeof(record.largestCoordinate));
   std::memset(record.sizeAsFloat, 0, sizeof(record.sizeAsFloat));
-  record.pitch[0] = record.pitch[1] = 0;
   for (unsigned d = 0; d < dims; ++d) {
     const uint32_t size = descriptor->dimensions.dim[d];
     record.size[d] = size;
     record.largestCoordinate[d] = size - 1;
     record.sizeAsFloat[d] = static_cast<float>(size);
-    if (d == 1)
-      record.pitch[0] = descriptor->pitch[0];
-    if (d == 2)
-      record.pitch[1] = descriptor->pitch[1];
   }
+  // The 64-bit pitches are the storage's, the layer stride of an array
+  // included, and the coordinate lane after an array's dimensions holds its
+  // last layer: the callbacks address and clamp layers with them.
+  record.pitch[0] = descriptor->dim_count >= 2 ? descriptor->pitch[0] : 0;
+  record.pitch[1] = descriptor->dim_count >= 3 ? descriptor->pitch[1] : 0;
+  if (array && record.arraySize > 0)
+    record.largestCoordinate[dims] = static_cast<uint32_t>(record.arraySize - 1);
   record.elementSizeCopy = descriptor->uiElementSize;
   const bool oneDimensional =
       imageType == CL_MEM_OBJECT_IMAGE1D || imageType == CL_MEM_OBJECT_IMAGE1D_ARRAY;
