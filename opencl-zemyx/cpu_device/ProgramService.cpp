@@ -535,11 +535,10 @@ cl_dev_err_code ProgramService::GetSupportedImageFormats(cl_mem_flags flags,
         m_pImageService->GetSupportedImageFormats(&count, imageType, flags);
     if (!supported)
         count = 0;
+    // At most numEntries formats are written; the count is of all of them.
     if (formats)
-    {
-        count = std::min<unsigned int>(count, numEntries);
-        std::memcpy(formats, supported, count * sizeof(cl_image_format));
-    }
+        std::memcpy(formats, supported,
+                    std::min<unsigned int>(count, numEntries) * sizeof(cl_image_format));
     if (numEntriesRet)
         *numEntriesRet = count;
     return CL_DEV_SUCCESS;

@@ -525,33 +525,9 @@ TEST_F(HandleTest, RectanglesWithoutOriginOrRegionAreRefused)
 
 using NotBuiltTest = ContextFixture;
 
-/// Images are not built yet: they refuse with CL_INVALID_OPERATION, handles
-/// null with the code in errcode_ret. Migrations run.
-TEST_F(NotBuiltTest, ImagesRefuseWhileMigrationRuns)
+/// Migrations run, and a buffer is no image and no pipe.
+TEST_F(NotBuiltTest, MigrationRunsAndABufferIsNoImageAndNoPipe)
 {
-    const cl_image_format format = {CL_RGBA, CL_UNORM_INT8};
-    cl_image_desc desc = {};
-    desc.image_type = CL_MEM_OBJECT_IMAGE2D;
-    desc.image_width = 4;
-    desc.image_height = 4;
-    const std::function<cl_mem(cl_int*)> creations[] = {
-        [&](cl_int* e) { return clCreateImage(context, 0, &format, &desc, nullptr, e); },
-        [&](cl_int* e) {
-            return clCreateImageWithProperties(context, nullptr, 0, &format, &desc, nullptr, e);
-        },
-        [&](cl_int* e) { return clCreateImage2D(context, 0, &format, 4, 4, 0, nullptr, e); },
-        [&](cl_int* e) { return clCreateImage3D(context, 0, &format, 4, 4, 2, 0, 0, nullptr, e); },
-    };
-    for (const auto& create : creations)
-    {
-        cl_int error = CL_SUCCESS;
-        EXPECT_EQ(nullptr, create(&error));
-        EXPECT_EQ(CL_INVALID_OPERATION, error);
-    }
-    cl_uint count = 7;
-    EXPECT_EQ(CL_INVALID_OPERATION,
-              clGetSupportedImageFormats(context, 0, CL_MEM_OBJECT_IMAGE2D, 0, nullptr, &count));
-    EXPECT_EQ(7u, count);
     cl_mem buffer = NewBuffer(16);
     EXPECT_EQ(CL_SUCCESS, clEnqueueMigrateMemObjects(queue, 1, &buffer, 0, 0, nullptr, nullptr));
     EXPECT_EQ(CL_SUCCESS, clFinish(queue));

@@ -260,9 +260,12 @@ TEST_F(ProgramServiceTest, ImageFormats)
               CL_DEV_SUCCESS);
     EXPECT_EQ(count, 3u);
     EXPECT_EQ(formats[0].image_channel_order, static_cast<cl_channel_order>(CL_RGBA));
+    // Two written, all three counted; the array past them is untouched.
+    formats[2] = {0, 0};
     EXPECT_EQ(m_device->clDevGetSupportedImageFormats(0, CL_MEM_OBJECT_IMAGE2D, 2, formats, &count),
               CL_DEV_SUCCESS);
-    EXPECT_EQ(count, 2u);
+    EXPECT_EQ(count, 3u);
+    EXPECT_EQ(formats[2].image_channel_order, 0u);
     EXPECT_EQ(m_device->clDevGetSupportedImageFormats(0, CL_MEM_OBJECT_IMAGE2D, 0, nullptr, &count),
               CL_DEV_SUCCESS);
     EXPECT_EQ(count, 3u);

@@ -144,6 +144,47 @@ public:
     cl_int CreateSubBuffer(const SharedPtr<MemoryObject>& parent, cl_mem_flags flags,
                            cl_buffer_create_type createType, const void* createInfo,
                            SharedPtr<MemoryObject>* out, bool checkAlignment);
+    /// Makes, initialises and registers an image of `Dims` dimensions and
+    /// type `Type` (2/IMAGE2D, 3/IMAGE3D, 1/IMAGE1D, 1/IMAGE1D_BUFFER).
+    /// `dims` holds width, height, depth (0 beyond Dims), `pitches` the row
+    /// and slice pitch (may be null for one dimension). Over existing memory
+    /// the host pointer is the image's storage (a buffer's or an image's).
+    template <cl_uint Dims, cl_mem_object_type Type>
+    cl_int CreateImage(cl_mem_flags flags, const cl_image_format* format, void* hostPtr,
+                       const size_t* dims, const size_t* pitches, SharedPtr<MemoryObject>* out,
+                       bool overExistingMemory);
+    /// Makes, initialises and registers a 1D or 2D image array.
+    cl_int CreateImageArray(cl_mem_flags flags, const cl_image_format* format, void* hostPtr,
+                            const cl_image_desc* desc, SharedPtr<MemoryObject>* out);
+    /// The format must be in the read-only list unless the flags hold
+    /// CL_MEM_WRITE_ONLY, and in the read-write list unless they hold
+    /// CL_MEM_READ_ONLY: 0, -39 or -10.
+    cl_int CheckSupportedImageFormatByMemFlags(cl_mem_flags flags, const cl_image_format* format,
+                                               cl_mem_object_type imageType);
+    /// 0 when the format is in the cached list of (access, type); -39 for a
+    /// null format or one without pixel size, -10 otherwise.
+    cl_int CheckSupportedImageFormat(const cl_image_format* format, cl_mem_flags access,
+                                     cl_mem_object_type imageType);
+    /// Fills the cache entry of (access, type) from the root devices, once;
+    /// returns its length.
+    size_t CalculateSupportedImageFormats(cl_mem_flags access, cl_mem_object_type imageType);
+    /// clGetSupportedImageFormats: the flag and type checks (-30), then every
+    /// device writes into `formats`; `numFormats` gets the number of formats
+    /// supported, which may exceed `numEntries`.
+    cl_int GetSupportedImageFormats(cl_mem_flags flags, cl_mem_object_type imageType,
+                                    cl_uint numEntries, cl_image_format* formats,
+                                    cl_uint* numFormats);
+    /// The smallest image limits of the devices, fixed at creation.
+    size_t GetImageMaxBufferSize() const { return m_imageLimits[0]; }
+    size_t GetImage2DMaxWidth() const { return m_imageLimits[1]; }
+    size_t GetImage2DMaxHeight() const { return m_imageLimits[2]; }
+    size_t GetImage3DMaxWidth() const { return m_imageLimits[3]; }
+    size_t GetImage3DMaxHeight() const { return m_imageLimits[4]; }
+    size_t GetImage3DMaxDepth() const { return m_imageLimits[5]; }
+    size_t GetImageMaxArraySize() const { return m_imageLimits[6]; }
+    /// The largest answer of a cl_uint device query over the root devices; 0
+    /// without root devices or answers.
+    size_t GetLargestRootDeviceValue(cl_device_info name) const;
     /// 0, or -2809 when the handle is not in the context's map.
     cl_int RemoveMemObject(cl_mem handle);
     SharedPtr<MemoryObject> GetMemObject(cl_mem handle);
@@ -316,6 +357,11 @@ private:
     /// Largest image buffer, 2D width and height, 3D width, height and depth,
     /// image array size.
     size_t m_imageLimits[7] = {};
+    /// Supported image formats by (access flags | image type << 16), each
+    /// list sorted by channel data type, then channel order; an entry once
+    /// made never changes.
+    std::mutex m_formatCacheMutex;
+    std::map<uint64_t, std::vector<cl_image_format>> m_formatCache;
     Utils::ClHeap m_heap = nullptr;
     ContextModule* m_pModule = nullptr;
     bool m_bFineGrainSystemSVM = false;

@@ -414,24 +414,32 @@ cl_mem ContextModule::CreateBufferImpl(cl_context context, cl_mem_flags flags, s
     return object->GetHandle();
 }
 
+bool ContextModule::CopyMemProperties(const cl_mem_properties* properties,
+                                      std::vector<cl_mem_properties>& list)
+{
+    list.clear();
+    if (properties == nullptr)
+        return true;
+    std::set<cl_mem_properties> names;
+    for (size_t i = 0; properties[i] != 0; i += 2)
+    {
+        if (!names.insert(properties[i]).second)
+            return false;
+        list.push_back(properties[i]);
+        list.push_back(properties[i + 1]);
+    }
+    list.push_back(0);
+    return true;
+}
+
 cl_mem ContextModule::CreateBufferWithProperties(cl_context context,
                                                  const cl_mem_properties* properties,
                                                  cl_mem_flags flags, size_t size, void* hostPtr,
                                                  cl_int* errcodeRet)
 {
     std::vector<cl_mem_properties> list;
-    if (properties != nullptr)
-    {
-        std::set<cl_mem_properties> names;
-        for (size_t i = 0; properties[i] != 0; i += 2)
-        {
-            if (!names.insert(properties[i]).second)
-                return FailWithCode<_cl_mem>(errcodeRet, CL_INVALID_VALUE);
-            list.push_back(properties[i]);
-            list.push_back(properties[i + 1]);
-        }
-        list.push_back(0);
-    }
+    if (!CopyMemProperties(properties, list))
+        return FailWithCode<_cl_mem>(errcodeRet, CL_INVALID_VALUE);
     cl_mem handle = CreateBufferImpl(context, flags, size, hostPtr, errcodeRet);
     if (handle == nullptr)
         return nullptr;

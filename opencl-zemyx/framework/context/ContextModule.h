@@ -192,9 +192,7 @@ public:
                                               cl_mem_flags flags, size_t size, void* hostPtr,
                                               cl_int* errcodeRet);
 
-    // Images and pipes. Image creation and the list of image formats are not
-    // built yet: they answer CL_INVALID_OPERATION, a creation with null and the
-    // code in errcodeRet. The queries look their handle up and ask the object.
+    // Images and pipes. The queries look their handle up and ask the object.
     virtual cl_mem CreateImage(cl_context context, cl_mem_flags flags,
                                const cl_image_format* format, const cl_image_desc* desc,
                                void* hostPtr, cl_int* errcodeRet);
@@ -322,6 +320,10 @@ public:
 
     /// The memory-flag rules shared by buffer and image creation: 0 or -30.
     static cl_int CheckMemFlags(cl_mem_flags flags);
+    /// The property list of a memory-object creation, with its 0, into
+    /// `list` (empty for null); false when a name repeats.
+    static bool CopyMemProperties(const cl_mem_properties* properties,
+                                  std::vector<cl_mem_properties>& list);
 
     PlatformModule* GetPlatformModule() const { return m_pPlatformModule; }
     const ocl_entry_points* GetEntryPoints() const { return m_pOclEntryPoints; }
@@ -363,6 +365,48 @@ private:
 
     cl_mem CreateBufferImpl(cl_context context, cl_mem_flags flags, size_t size, void* hostPtr,
                             cl_int* errcodeRet);
+
+    /// clCreateImage: the descriptor's type chooses the creation.
+    cl_mem CreateImageImpl(cl_context context, cl_mem_flags flags, const cl_image_format* format,
+                           const cl_image_desc* desc, void* hostPtr, cl_int* errcodeRet);
+    /// The checks, the context's creation and the module's registration of
+    /// an image without array; `parent` (an image over existing memory) is
+    /// set before the handle is registered.
+    template <cl_uint Dims, cl_mem_object_type Type>
+    cl_mem CreateScalarImage(cl_context context, cl_mem_flags flags,
+                             const cl_image_format* format, size_t width, size_t height,
+                             size_t depth, size_t rowPitch, size_t slicePitch, void* hostPtr,
+                             cl_int* errcodeRet, bool overExistingMemory,
+                             const SharedPtr<MemoryObject>& parent = SharedPtr<MemoryObject>());
+    /// A 1D image or a 2D image over the buffer `buffer`, sharing its memory.
+    template <cl_uint Dims, cl_mem_object_type Type>
+    cl_mem CreateImageBuffer(cl_context context, cl_mem_flags flags,
+                             const cl_image_format* format, const cl_image_desc* desc,
+                             cl_mem buffer, cl_int* errcodeRet);
+    /// A 2D image over a 2D image of the context whose channel order is the
+    /// sRGB partner of the new one, sharing its memory.
+    cl_mem Create2DImageFromImage(cl_context context, cl_mem_flags flags,
+                                  const cl_image_format* format, const cl_image_desc* desc,
+                                  cl_mem image, cl_int* errcodeRet);
+    cl_mem CreateImageArray(cl_context context, cl_mem_flags flags, const cl_image_format* format,
+                            const cl_image_desc* desc, void* hostPtr, cl_int* errcodeRet);
+    /// Flags, host pointer, format and host pitches: 0 or the error code.
+    /// Over existing memory the host pointer is the storage of the object
+    /// the image is made over, whatever the flags.
+    static cl_int CheckMemObjectParameters(cl_mem_flags flags, const cl_image_format* format,
+                                           cl_mem_object_type type, size_t width, size_t height,
+                                           size_t rowPitch, size_t slicePitch, void* hostPtr,
+                                           bool overExistingMemory);
+    /// The context's image limits (-40), and for a 2D image over a buffer
+    /// using host memory the base-address alignment (-39).
+    static cl_int CheckContextSpecificParameters(Context& context, cl_mem_object_type type,
+                                                 size_t width, size_t height, size_t depth,
+                                                 size_t arraySize, const void* bufferHostPtr,
+                                                 cl_mem_flags bufferFlags);
+    /// The row pitch of a 2D image over a buffer is a multiple of the
+    /// largest pitch alignment of the buffer's devices.
+    static bool Check2DImageFromBufferPitch(Context& bufferContext, const cl_image_desc* desc,
+                                            const cl_image_format* format);
 
     PlatformModule* m_pPlatformModule = nullptr;
     OCLObjectsMap<_cl_context_int, _cl_context_int> m_mapContexts;

@@ -515,6 +515,13 @@ cl_int GenericMemObject::GetImageInfo(cl_image_info name, size_t valueSize, void
     size_t slicePitch = m_pBackingStore->GetPitch()[1];
     if (slicePitch == 0)
         slicePitch = rowPitch * dims[1];
+    // A 1D array is stored as rows, one per layer: its layer stride is the
+    // store's row pitch.
+    if (m_objectType == CL_MEM_OBJECT_IMAGE1D_ARRAY)
+    {
+        slicePitch = rowPitch;
+        rowPitch = elementSize * dims[0];
+    }
 
     union
     {

@@ -152,6 +152,10 @@ public:
     cl_uint GetMapCount() const { return static_cast<cl_uint>(m_mapCount.load()); }
     /// The buffer a sub-buffer lies in, and where; null and 0 otherwise.
     const SharedPtr<MemoryObject>& GetParent() const { return m_parent; }
+    /// Makes `parent` the object whose memory this one lies in (an image over
+    /// a buffer or an image), held for this object's life. Only before the
+    /// handle is handed out.
+    void SetParent(SharedPtr<MemoryObject> parent) { m_parent = std::move(parent); }
     size_t GetParentOffset() const { return m_parentOffset[0]; }
 
 protected:

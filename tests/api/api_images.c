@@ -1,0 +1,192 @@
+/* Images through the ICD loader alone, over the library's real back end: the
+ * device's four format lists as clGetSupportedImageFormats reports them, an
+ * image of every listed format of every image type, an sRGB view over an
+ * image and images over buffers. Exit status 0 when every check holds. */
+
+#include <CL/cl.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "CChecks.h"
+
+static cl_context context = NULL;
+
+/* The formats of (flags, type); the count is written to `count`. */
+static cl_image_format* Formats(cl_mem_flags flags, cl_mem_object_type type, cl_uint* count)
+{
+    *count = 0;
+    cl_int error = clGetSupportedImageFormats(context, flags, type, 0, NULL, count);
+    CHECK(error == CL_SUCCESS, "count of %#llx/%#x: %d", (unsigned long long)flags, type, error);
+    cl_image_format* formats = calloc(*count + 1, sizeof(cl_image_format));
+    error = clGetSupportedImageFormats(context, flags, type, *count, formats, NULL);
+    CHECK(error == CL_SUCCESS, "formats of %#llx/%#x: %d", (unsigned long long)flags, type, error);
+    return formats;
+}
+
+static cl_mem Create(cl_mem_flags flags, const cl_image_format* format, cl_mem_object_type type,
+                     cl_mem over, cl_int* error)
+{
+    cl_image_desc desc;
+    memset(&desc, 0, sizeof(desc));
+    desc.image_type = type;
+    desc.image_width = 8;
+    desc.image_height = type == CL_MEM_OBJECT_IMAGE1D || type == CL_MEM_OBJECT_IMAGE1D_ARRAY ||
+                                type == CL_MEM_OBJECT_IMAGE1D_BUFFER
+                            ? 0
+                            : 4;
+    desc.image_depth = type == CL_MEM_OBJECT_IMAGE3D ? 3 : 0;
+    desc.image_array_size =
+        type == CL_MEM_OBJECT_IMAGE1D_ARRAY || type == CL_MEM_OBJECT_IMAGE2D_ARRAY ? 2 : 0;
+    desc.mem_object = over;
+    return clCreateImage(context, flags, format, &desc, NULL, error);
+}
+
+/* Every format of the list of (flags, type) makes an image of that type. */
+static void EveryListedFormatCreates(cl_mem_flags flags, cl_mem_object_type type,
+                                     cl_uint expected)
+{
+    cl_uint count = 0;
+    cl_image_format* formats = Formats(flags, type, &count);
+    CHECK(count == expected, "%#llx/%#x lists %u formats, not %u", (unsigned long long)flags,
+          type, count, expected);
+    cl_mem buffer = NULL;
+    if (type == CL_MEM_OBJECT_IMAGE1D_BUFFER)
+    {
+        cl_int error = CL_SUCCESS;
+        buffer = clCreateBuffer(context, 0, 8 * 16, NULL, &error);
+        CHECK(error == CL_SUCCESS, "buffer: %d", error);
+    }
+    for (cl_uint i = 0; i < count; ++i)
+    {
+        cl_int error = 1;
+        cl_mem image = Create(flags, &formats[i], type, buffer, &error);
+        CHECK(error == CL_SUCCESS && image != NULL, "%#x image of %#x/%#x: %d", type,
+              formats[i].image_channel_order, formats[i].image_channel_data_type, error);
+        if (image)
+            clReleaseMemObject(image);
+    }
+    if (buffer)
+        clReleaseMemObject(buffer);
+    free(formats);
+}
+
+static void FormatQueries(void)
+{
+    cl_image_format some[10];
+    cl_uint count = 0;
+    cl_int error =
+        clGetSupportedImageFormats(context, CL_MEM_READ_ONLY, CL_MEM_OBJECT_IMAGE2D, 10, some,
+                                   &count);
+    CHECK(error == CL_SUCCESS && count == 86, "10 of the read-only 2D list: %d, %u", error, count);
+    CHECK(some[0].image_channel_order == CL_RGBA && some[0].image_channel_data_type ==
+                                                        CL_UNORM_INT8,
+          "the list starts with RGBA/UNORM_INT8");
+    count = 0;
+    error = clGetSupportedImageFormats(context, CL_MEM_COPY_HOST_PTR, CL_MEM_OBJECT_IMAGE3D, 0,
+                                       NULL, &count);
+    CHECK(error == CL_SUCCESS && count == 82, "copy-host-pointer alone: %d, %u", error, count);
+    const struct
+    {
+        cl_mem_flags flags;
+        cl_mem_object_type type;
+        cl_uint entries;
+        int withArray;
+    } refusals[] = {
+        {0, CL_MEM_OBJECT_IMAGE2D, 0, 0},
+        {CL_MEM_READ_WRITE, CL_MEM_OBJECT_BUFFER, 0, 0},
+        {CL_MEM_READ_WRITE, CL_MEM_OBJECT_PIPE, 0, 0},
+        {CL_MEM_READ_ONLY | CL_MEM_WRITE_ONLY, CL_MEM_OBJECT_IMAGE2D, 0, 0},
+        {CL_MEM_READ_WRITE, CL_MEM_OBJECT_IMAGE2D, 0, 1},
+    };
+    for (size_t i = 0; i < sizeof(refusals) / sizeof(refusals[0]); ++i)
+    {
+        count = 7;
+        error = clGetSupportedImageFormats(context, refusals[i].flags, refusals[i].type,
+                                           refusals[i].entries,
+                                           refusals[i].withArray ? some : NULL, &count);
+        CHECK(error == CL_INVALID_VALUE && count == 7, "refusal %zu: %d, %u", i, error, count);
+    }
+}
+
+/* A read-only sRGBA view of an RGBA image shares its memory; a BGRA one is
+ * refused. Images over a buffer report it. */
+static void ImagesOverOtherObjects(void)
+{
+    const cl_image_format rgba = {CL_RGBA, CL_UNORM_INT8};
+    const cl_image_format srgba = {CL_sRGBA, CL_UNORM_INT8};
+    const cl_image_format bgra = {CL_BGRA, CL_UNORM_INT8};
+    cl_int error = 1;
+    cl_mem image = Create(CL_MEM_READ_WRITE, &rgba, CL_MEM_OBJECT_IMAGE2D, NULL, &error);
+    CHECK(error == CL_SUCCESS, "rgba image: %d", error);
+    cl_mem view = Create(CL_MEM_READ_ONLY, &srgba, CL_MEM_OBJECT_IMAGE2D, image, &error);
+    CHECK(error == CL_SUCCESS && view, "sRGBA view: %d", error);
+    cl_mem refused = Create(CL_MEM_READ_ONLY, &bgra, CL_MEM_OBJECT_IMAGE2D, image, &error);
+    CHECK(error == CL_INVALID_IMAGE_FORMAT_DESCRIPTOR && !refused, "BGRA view: %d", error);
+    cl_mem parent = NULL;
+    clGetMemObjectInfo(view, CL_MEM_ASSOCIATED_MEMOBJECT, sizeof(parent), &parent, NULL);
+    CHECK(parent == image, "the view's parent is the image");
+    if (view)
+        clReleaseMemObject(view);
+    clReleaseMemObject(image);
+
+    /* Rows over a buffer are multiples of the device's pitch alignment. */
+    cl_uint alignment = 0;
+    cl_device_id device = NULL;
+    clGetContextInfo(context, CL_CONTEXT_DEVICES, sizeof(device), &device, NULL);
+    clGetDeviceInfo(device, CL_DEVICE_IMAGE_PITCH_ALIGNMENT, sizeof(alignment), &alignment, NULL);
+    CHECK(alignment > 1, "pitch alignment %u", alignment);
+    cl_mem buffer = clCreateBuffer(context, CL_MEM_READ_ONLY, 4096, NULL, &error);
+    cl_image_desc desc;
+    memset(&desc, 0, sizeof(desc));
+    desc.image_type = CL_MEM_OBJECT_IMAGE2D;
+    desc.image_width = alignment;
+    desc.image_height = 4;
+    desc.mem_object = buffer;
+    cl_mem over = clCreateImage(context, 0, &rgba, &desc, NULL, &error);
+    CHECK(error == CL_SUCCESS && over, "2D image over a buffer: %d", error);
+    desc.image_row_pitch = alignment * 4 + 4;
+    CHECK(!clCreateImage(context, 0, &rgba, &desc, NULL, &error) &&
+              error == CL_INVALID_IMAGE_DESCRIPTOR,
+          "a row pitch off the alignment: %d", error);
+    cl_mem_flags flags = 0;
+    clGetMemObjectInfo(over, CL_MEM_FLAGS, sizeof(flags), &flags, NULL);
+    CHECK(flags == CL_MEM_READ_ONLY, "inherited flags %#llx", (unsigned long long)flags);
+    cl_mem reported = NULL;
+    clGetImageInfo(over, CL_IMAGE_BUFFER, sizeof(reported), &reported, NULL);
+    CHECK(reported == buffer, "CL_IMAGE_BUFFER of the image over a buffer");
+    if (over)
+        clReleaseMemObject(over);
+    clReleaseMemObject(buffer);
+}
+
+int main(void)
+{
+    cl_platform_id platform = NULL;
+    cl_uint count = 0;
+    if (clGetPlatformIDs(1, &platform, &count) != CL_SUCCESS || count == 0)
+    {
+        fprintf(stderr, "no platform\n");
+        return 1;
+    }
+    cl_device_id device = NULL;
+    clGetDeviceIDs(platform, CL_DEVICE_TYPE_CPU, 1, &device, NULL);
+    cl_int error = CL_SUCCESS;
+    context = clCreateContext(NULL, 1, &device, NULL, NULL, &error);
+    CHECK(error == CL_SUCCESS, "clCreateContext: %d", error);
+
+    FormatQueries();
+    EveryListedFormatCreates(CL_MEM_READ_ONLY, CL_MEM_OBJECT_IMAGE2D, 86);
+    EveryListedFormatCreates(CL_MEM_READ_WRITE, CL_MEM_OBJECT_IMAGE2D_ARRAY, 84);
+    EveryListedFormatCreates(CL_MEM_READ_ONLY, CL_MEM_OBJECT_IMAGE1D, 84);
+    EveryListedFormatCreates(CL_MEM_READ_ONLY, CL_MEM_OBJECT_IMAGE1D_ARRAY, 84);
+    EveryListedFormatCreates(CL_MEM_WRITE_ONLY, CL_MEM_OBJECT_IMAGE3D, 82);
+    EveryListedFormatCreates(CL_MEM_READ_ONLY, CL_MEM_OBJECT_IMAGE1D_BUFFER, 84);
+    ImagesOverOtherObjects();
+
+    clReleaseContext(context);
+    if (failures == 0)
+        printf("images: PASSED\n");
+    return failures == 0 ? 0 : 1;
+}
