@@ -305,6 +305,101 @@ TEST_F(EntryPointLogTest, TransfersWaitsAndTheirCommandColumn)
         lines);
 }
 
+TEST_F(EntryPointLogTest, ImageTransfersAndMapsPrintTheirArguments)
+{
+    const auto lines = Logged([&] {
+        int failures = 0;
+        auto expect = [&](bool holds, const char* what) {
+            if (!holds)
+            {
+                printf("%s did not answer as expected\n", what);
+                ++failures;
+            }
+        };
+        const cl_image_format format = {CL_RGBA, CL_UNORM_INT8};
+        cl_image_desc desc = {};
+        desc.image_type = CL_MEM_OBJECT_IMAGE1D;
+        desc.image_width = 4;
+        cl_int error = 1;
+        cl_mem image = clCreateImage(context, CL_MEM_READ_WRITE, &format, &desc, nullptr, &error);
+        expect(error == CL_SUCCESS, "image");
+        cl_mem buffer = NewBuffer(64);
+        unsigned char data[64] = {};
+        const size_t origin[3] = {1, 0, 0};
+        const size_t region[3] = {2, 1, 1};
+        expect(clEnqueueReadImage(queue, image, CL_TRUE, origin, region, 0, 0, data, 0, nullptr,
+                                  nullptr) == CL_SUCCESS,
+               "read");
+        expect(clEnqueueReadImage(queue, image, CL_TRUE, nullptr, region, 0, 0, data, 0, nullptr,
+                                  nullptr) == CL_INVALID_VALUE,
+               "read without origin");
+        const cl_float4 colour = {{1, 0, 0, 1}};
+        expect(clEnqueueFillImage(queue, image, &colour, origin, region, 0, nullptr, nullptr) ==
+                   CL_SUCCESS,
+               "fill");
+        size_t rowPitch = 0;
+        void* mapped = clEnqueueMapImage(queue, image, CL_TRUE, CL_MAP_READ, origin, region,
+                                         &rowPitch, nullptr, 0, nullptr, nullptr, &error);
+        expect(mapped != nullptr, "map image");
+        expect(clEnqueueUnmapMemObject(queue, image, mapped, 0, nullptr, nullptr) == CL_SUCCESS,
+               "unmap image");
+        void* bytes = clEnqueueMapBuffer(queue, buffer, CL_TRUE, CL_MAP_WRITE, 0, 16, 0, nullptr,
+                                         nullptr, &error);
+        expect(bytes != nullptr, "map buffer");
+        printf("mapped %p\n", bytes);
+        expect(clEnqueueUnmapMemObject(queue, buffer, bytes, 0, nullptr, nullptr) == CL_SUCCESS,
+               "unmap buffer");
+        expect(clFinish(queue) == CL_SUCCESS, "finish");
+        expect(clReleaseMemObject(buffer) == CL_SUCCESS, "release");
+        expect(clReleaseMemObject(image) == CL_SUCCESS, "release");
+        return failures;
+    });
+    ASSERT_GE(lines.size(), 9u) << Describe(lines);
+    const std::vector<LogLine> expected = {
+        {true, "clEnqueueReadImage(cl_command_queue command_queue = P, cl_mem image = P, cl_bool "
+               "blocking_read = 1, origin[0] = 1, origin[1] = 0, origin[2] = 0, region[0] = 2, "
+               "region[1] = 1, region[2] = 1, size_t row_pitch = 0, size_t slice_pitch = 0, void "
+               "* ptr = P, cl_uint num_events_in_wait_list = 0, const cl_event * event_wait_list "
+               "= 0, cl_event * event = 0) = CL_SUCCESS, *event = NULL"},
+        {false, "clEnqueueReadImage(cl_command_queue command_queue = P, cl_mem image = P, cl_bool "
+                "blocking_read = 1, origin[0] = NULL, origin[1] = NULL, origin[2] = NULL, "
+                "region[0] = 2, region[1] = 1, region[2] = 1, size_t row_pitch = 0, size_t "
+                "slice_pitch = 0, void * ptr = P, cl_uint num_events_in_wait_list = 0, const "
+                "cl_event * event_wait_list = 0, cl_event * event = 0) = CL_INVALID_VALUE"},
+        {true, "clEnqueueFillImage(cl_command_queue command_queue = P, cl_mem image = P, const "
+               "void *fill_color = P, const size_t *origin = P, const size_t *region = P, cl_uint "
+               "num_events_in_wait_list = 0, const cl_event *event_wait_list = 0, cl_event *event "
+               "= 0) = CL_SUCCESS, *event = NULL"},
+        {true, "clEnqueueMapImage(cl_command_queue command_queue = P, cl_mem image = P, cl_bool "
+               "blocking_map = 1, cl_map_flags map_flags = 0x0001, origin[0] = 1, origin[1] = 0, "
+               "origin[2] = 0, region[0] = 2, region[1] = 1, region[2] = 1, size_t * "
+               "image_row_pitch = P, size_t * image_slice_pitch = 0, cl_uint "
+               "num_events_in_wait_list = 0, const cl_event * event_wait_list = 0, cl_event * "
+               "event = 0, cl_int * errcode_ret = P) = P, *event = NULL, *errcode_ret = 0x0"},
+        {true, "clEnqueueUnmapMemObject(cl_command_queue command_queue = P, cl_mem memobj = P, "
+               "void * mapped_ptr = P, cl_uint num_events_in_wait_list = 0, const cl_event * "
+               "event_wait_list = 0, cl_event * event = 0) = CL_SUCCESS, *event = NULL"},
+        {true, "clEnqueueMapBuffer(cl_command_queue command_queue = P, cl_mem buffer = P, cl_bool "
+               "blocking_map = 1, cl_map_flags map_flags = 0x0002, size_t offset = 0, size_t cb "
+               "= 16, cl_uint num_events_in_wait_list = 0, const cl_event * event_wait_list = 0, "
+               "cl_event * event = 0, cl_int * errcode_ret = P) = P, *event = NULL, *errcode_ret "
+               "= 0x0"},
+    };
+    // The lines of the image calls, in order, after the creations.
+    std::vector<LogLine> calls;
+    for (const LogLine& line : lines)
+        if (line.text.rfind("clEnqueue", 0) == 0 && line.text.rfind("clEnqueueUnmap", 0) != 0)
+            calls.push_back(line);
+        else if (line.text.rfind("clEnqueueUnmapMemObject", 0) == 0 && calls.size() == 4)
+            calls.push_back(line);
+    ExpectLines(expected, calls);
+    // A successful buffer map's line ends with the mapped pointer in hex.
+    const size_t mappedAt = m_stderr.find("clEnqueueMapBuffer(");
+    ASSERT_NE(std::string::npos, mappedAt);
+    const std::string mapLine = m_stderr.substr(mappedAt, m_stderr.find('\n', mappedAt) - mappedAt);
+    EXPECT_NE(std::string::npos, mapLine.find(") = 0x")) << mapLine;
+}
+
 // Each allocation of the calling thread failing in turn, with the log on, over
 // a row with a status, a row with a handle, the row that copies its list
 // before the frame and the row that makes its option string before it: each call answers its success or an out-of-memory code (a

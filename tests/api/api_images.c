@@ -161,6 +161,70 @@ static void ImagesOverOtherObjects(void)
     clReleaseMemObject(buffer);
 }
 
+/* One round trip of each image transfer, the fill and both maps. */
+static void TransfersThroughTheLoader(cl_device_id device)
+{
+    cl_int error = CL_SUCCESS;
+    cl_command_queue queue = clCreateCommandQueueWithProperties(context, device, NULL, &error);
+    CHECK(error == CL_SUCCESS, "queue: %d", error);
+    const cl_image_format rgba = {CL_RGBA, CL_UNORM_INT8};
+    cl_mem image = Create(CL_MEM_READ_WRITE, &rgba, CL_MEM_OBJECT_IMAGE2D, NULL, &error);
+    cl_mem other = Create(CL_MEM_READ_WRITE, &rgba, CL_MEM_OBJECT_IMAGE2D, NULL, &error);
+    cl_mem buffer = clCreateBuffer(context, CL_MEM_READ_WRITE, 8 * 4 * 4, NULL, &error);
+    unsigned char in[8 * 4 * 4];
+    unsigned char out[8 * 4 * 4];
+    for (size_t i = 0; i < sizeof(in); ++i)
+        in[i] = (unsigned char)(i * 5 + 1);
+    const size_t origin[3] = {0, 0, 0};
+    const size_t region[3] = {8, 4, 1};
+    CHECK(clEnqueueWriteImage(queue, image, CL_TRUE, origin, region, 0, 0, in, 0, NULL, NULL) ==
+              CL_SUCCESS,
+          "write image");
+    CHECK(clEnqueueCopyImage(queue, image, other, origin, origin, region, 0, NULL, NULL) ==
+              CL_SUCCESS,
+          "copy image");
+    CHECK(clEnqueueCopyImageToBuffer(queue, other, buffer, origin, region, 0, 0, NULL, NULL) ==
+              CL_SUCCESS,
+          "image to buffer");
+    memset(out, 0, sizeof(out));
+    CHECK(clEnqueueReadBuffer(queue, buffer, CL_TRUE, 0, sizeof(out), out, 0, NULL, NULL) ==
+                  CL_SUCCESS &&
+              memcmp(in, out, sizeof(in)) == 0,
+          "the bytes through two copies");
+    const cl_float4 colour = {{1.0f, 0.5f, 0.0f, 1.0f}};
+    CHECK(clEnqueueCopyBufferToImage(queue, buffer, image, 0, origin, region, 0, NULL, NULL) ==
+              CL_SUCCESS,
+          "buffer to image");
+    CHECK(clEnqueueFillImage(queue, other, &colour, origin, region, 0, NULL, NULL) == CL_SUCCESS,
+          "fill");
+    CHECK(clEnqueueReadImage(queue, other, CL_TRUE, origin, region, 0, 0, out, 0, NULL, NULL) ==
+                  CL_SUCCESS &&
+              out[0] == 0xFF && out[1] == 0x80 && out[2] == 0x00 && out[3] == 0xFF,
+          "filled bytes %02x %02x %02x %02x", out[0], out[1], out[2], out[3]);
+    size_t rowPitch = 0;
+    unsigned char* mapped = clEnqueueMapImage(queue, image, CL_TRUE, CL_MAP_READ, origin, region,
+                                              &rowPitch, NULL, 0, NULL, NULL, &error);
+    CHECK(error == CL_SUCCESS && mapped && rowPitch == 32 && memcmp(mapped, in, 32) == 0,
+          "map image: %d, pitch %zu", error, rowPitch);
+    if (mapped)
+        clEnqueueUnmapMemObject(queue, image, mapped, 0, NULL, NULL);
+    unsigned char* bytes = clEnqueueMapBuffer(queue, buffer, CL_TRUE, CL_MAP_WRITE, 4, 4, 0, NULL,
+                                              NULL, &error);
+    CHECK(error == CL_SUCCESS && bytes, "map buffer: %d", error);
+    if (bytes)
+    {
+        bytes[0] = 0x77;
+        clEnqueueUnmapMemObject(queue, buffer, bytes, 0, NULL, NULL);
+    }
+    CHECK(clEnqueueReadBuffer(queue, buffer, CL_TRUE, 4, 1, out, 0, NULL, NULL) == CL_SUCCESS &&
+              out[0] == 0x77,
+          "the byte written through the map");
+    clReleaseMemObject(buffer);
+    clReleaseMemObject(other);
+    clReleaseMemObject(image);
+    clReleaseCommandQueue(queue);
+}
+
 int main(void)
 {
     cl_platform_id platform = NULL;
@@ -184,6 +248,7 @@ int main(void)
     EveryListedFormatCreates(CL_MEM_WRITE_ONLY, CL_MEM_OBJECT_IMAGE3D, 82);
     EveryListedFormatCreates(CL_MEM_READ_ONLY, CL_MEM_OBJECT_IMAGE1D_BUFFER, 84);
     ImagesOverOtherObjects();
+    TransfersThroughTheLoader(device);
 
     clReleaseContext(context);
     if (failures == 0)

@@ -185,25 +185,19 @@ bool ExecutionModule::CopyRegionsOverlap(cl_mem_object_type type, const size_t* 
     cl_uint dims = 0;
     switch (type)
     {
+    // Layers of an array are one more dimension: regions in different
+    // layers never share an element.
     case CL_MEM_OBJECT_BUFFER:
     case CL_MEM_OBJECT_IMAGE3D:
+    case CL_MEM_OBJECT_IMAGE2D_ARRAY:
         dims = 3;
         break;
     case CL_MEM_OBJECT_IMAGE2D:
-        dims = 2;
-        break;
-    case CL_MEM_OBJECT_IMAGE2D_ARRAY:
-        if (srcOrigin[2] != dstOrigin[2])
-            return true;
+    case CL_MEM_OBJECT_IMAGE1D_ARRAY:
         dims = 2;
         break;
     case CL_MEM_OBJECT_IMAGE1D:
     case CL_MEM_OBJECT_IMAGE1D_BUFFER:
-        dims = 1;
-        break;
-    case CL_MEM_OBJECT_IMAGE1D_ARRAY:
-        if (srcOrigin[1] != dstOrigin[1])
-            return true;
         dims = 1;
         break;
     default:

@@ -200,6 +200,64 @@ public:
     cl_int EnqueueUnmapMemObject(cl_command_queue queue, cl_mem memObj, void* mappedPtr,
                                  cl_uint numEvents, const cl_event* waitList, cl_event* event,
                                  Utils::ApiLogger* logger);
+    // ---- image transfers, copies, maps and fills ----------------------------
+
+    cl_int EnqueueReadImage(cl_command_queue queue, cl_mem image, cl_bool blocking,
+                            const size_t* origin, const size_t* region, size_t rowPitch,
+                            size_t slicePitch, void* ptr, cl_uint numEvents,
+                            const cl_event* waitList, cl_event* event, Utils::ApiLogger* logger);
+    /// A blocking write stages the host data and returns before the device
+    /// runs; the host block may be reused at once.
+    cl_int EnqueueWriteImage(cl_command_queue queue, cl_mem image, cl_bool blocking,
+                             const size_t* origin, const size_t* region, size_t rowPitch,
+                             size_t slicePitch, const void* ptr, cl_uint numEvents,
+                             const cl_event* waitList, cl_event* event,
+                             Utils::ApiLogger* logger);
+    cl_int EnqueueCopyImage(cl_command_queue queue, cl_mem srcImage, cl_mem dstImage,
+                            const size_t* srcOrigin, const size_t* dstOrigin,
+                            const size_t* region, cl_uint numEvents, const cl_event* waitList,
+                            cl_event* event, Utils::ApiLogger* logger);
+    cl_int EnqueueCopyImageToBuffer(cl_command_queue queue, cl_mem srcImage, cl_mem dstBuffer,
+                                    const size_t* srcOrigin, const size_t* region,
+                                    size_t dstOffset, cl_uint numEvents,
+                                    const cl_event* waitList, cl_event* event,
+                                    Utils::ApiLogger* logger);
+    cl_int EnqueueCopyBufferToImage(cl_command_queue queue, cl_mem srcBuffer, cl_mem dstImage,
+                                    size_t srcOffset, const size_t* dstOrigin,
+                                    const size_t* region, cl_uint numEvents,
+                                    const cl_event* waitList, cl_event* event,
+                                    Utils::ApiLogger* logger);
+    /// The mapped host pointer, or null with the code in `errcodeRet`; the
+    /// pitches of the mapping go to the two pitch pointers.
+    void* EnqueueMapImage(cl_command_queue queue, cl_mem image, cl_bool blocking,
+                          cl_map_flags mapFlags, const size_t* origin, const size_t* region,
+                          size_t* imageRowPitch, size_t* imageSlicePitch, cl_uint numEvents,
+                          const cl_event* waitList, cl_event* event, cl_int* errcodeRet,
+                          Utils::ApiLogger* logger);
+    /// The colour is four floats, or four signed or unsigned integers, by the
+    /// image's data type; it is converted into one element of the format.
+    cl_int EnqueueFillImage(cl_command_queue queue, cl_mem image, const void* fillColor,
+                            const size_t* origin, const size_t* region, cl_uint numEvents,
+                            const cl_event* waitList, cl_event* event, Utils::ApiLogger* logger);
+    /// The argument checks of the image copies and the fill, shared with
+    /// their command-buffer recording forms: 0 or the code.
+    cl_int CheckCopyImageParams(cl_command_queue queue, cl_mem srcImage, cl_mem dstImage,
+                                const size_t* srcOrigin, const size_t* dstOrigin,
+                                const size_t* region);
+    /// `imageIsSource`: the image is `src` and the buffer `dst`; else the
+    /// reverse.
+    cl_int CheckCopyBetweenBufferAndImageParams(cl_command_queue queue, cl_mem src, cl_mem dst,
+                                                size_t bufferOffset, const size_t* imageOrigin,
+                                                const size_t* region, bool imageIsSource);
+    cl_int CheckFillImageParams(cl_command_queue queue, cl_mem image, const void* fillColor,
+                                const size_t* origin, const size_t* region);
+    /// The fill element of a colour for `image` (at most 16 bytes), its size
+    /// and the image's dimension count: -38, -30 for a null colour, -39 for
+    /// a data type no converter takes.
+    static cl_int MakeFillImageElement(const MemoryObject& image, const void* fillColor,
+                                       unsigned char* element, size_t& elementSize,
+                                       cl_uint& dimCount);
+
     /// All memory is the host's: once the objects are checked (-38 unknown,
     /// -34 of another context) the migration is a command without work.
     cl_int EnqueueMigrateMemObjects(cl_command_queue queue, cl_uint numMemObjects,
@@ -475,6 +533,21 @@ private:
                                  cl_mem_flags refusedFlags,
                                  SharedPtr<IOclCommandQueueBase>& queueOut,
                                  SharedPtr<MemoryObject>& bufferOut);
+    /// The queue, memory-object and context steps of the image operations:
+    /// -36, -38 (also for an object that is no image), -34.
+    cl_int ResolveQueueAndImage(cl_command_queue queue, cl_mem image,
+                                SharedPtr<IOclCommandQueueBase>& queueOut,
+                                SharedPtr<MemoryObject>& imageOut);
+    /// -30 for a null origin or region, a region whose bytes do not fit in
+    /// size_t, or one outside the image.
+    static cl_int CheckImageRegion(const MemoryObject& image, const size_t* origin,
+                                   const size_t* region);
+    /// The steps of an image read or write before its command: host pointer,
+    /// queue, object, context, host access, region, format.
+    cl_int CheckImageTransfer(cl_command_queue queue, cl_mem image, const size_t* origin,
+                              const size_t* region, const void* ptr, cl_mem_flags refusedFlags,
+                              SharedPtr<IOclCommandQueueBase>& queueOut,
+                              SharedPtr<MemoryObject>& imageOut);
     /// Attaches, initialises and enqueues the command; destroys it when the
     /// queue did not take it.
     /// -57 unless the queue's events manager accepts the wait list.
