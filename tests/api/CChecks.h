@@ -1,6 +1,7 @@
 /* The check macro of the C test programs: a failed check prints where and
  * why, and counts itself in `failures`; the program's exit status follows
- * the count. */
+ * the count. CHECK_CALL checks that an OpenCL call answered CL_SUCCESS (the
+ * program includes the OpenCL headers before it uses it). */
 #pragma once
 
 #include <stdio.h>
@@ -17,4 +18,11 @@ static int failures = 0;
             fprintf(stderr, "\n");                                                                 \
             ++failures;                                                                            \
         }                                                                                          \
+    } while (0)
+
+#define CHECK_CALL(call)                                                                           \
+    do                                                                                             \
+    {                                                                                              \
+        cl_int result_ = (call);                                                                   \
+        CHECK(result_ == CL_SUCCESS, "%s returned %d", #call, result_);                           \
     } while (0)

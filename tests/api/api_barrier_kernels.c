@@ -15,13 +15,6 @@
 
 #include "CChecks.h"
 
-#define CHECK_CALL(call)                                                                           \
-    do                                                                                             \
-    {                                                                                              \
-        cl_int result_ = (call);                                                                   \
-        CHECK(result_ == CL_SUCCESS, "%s returned %d", #call, result_);                           \
-    } while (0)
-
 static const char* kCollectives =
     "kernel void ints(global const int* in, global int* out) {\n"
     "  size_t g = get_global_linear_id();\n"

@@ -12,13 +12,6 @@
 
 #include "CChecks.h"
 
-#define CHECK_CALL(call)                                                                           \
-    do                                                                                             \
-    {                                                                                              \
-        cl_int result_ = (call);                                                                   \
-        CHECK(result_ == CL_SUCCESS, "%s returned %d", #call, result_);                           \
-    } while (0)
-
 static const char* kVadd =
     "kernel void vadd(global const int* a, global const int* b, global int* c) {\n"
     "  size_t i = get_global_id(0);\n"

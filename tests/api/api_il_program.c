@@ -16,13 +16,6 @@
 
 #include "CChecks.h"
 
-#define CHECK_CALL(call)                                                                           \
-    do                                                                                             \
-    {                                                                                              \
-        cl_int result_ = (call);                                                                   \
-        CHECK(result_ == CL_SUCCESS, "%s returned %d", #call, result_);                           \
-    } while (0)
-
 enum
 {
     CONSTANTS = 8

@@ -11,13 +11,6 @@
 
 #include "CChecks.h"
 
-#define CHECK_CALL(call)                                                                           \
-    do                                                                                             \
-    {                                                                                              \
-        cl_int result_ = (call);                                                                   \
-        CHECK(result_ == CL_SUCCESS, "%s returned %d", #call, result_);                           \
-    } while (0)
-
 /* The first word of every handle is the dispatch table the loader calls
    through. */
 static const void* Dispatch(const void* handle)

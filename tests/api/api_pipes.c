@@ -14,13 +14,6 @@
 
 #include "CChecks.h"
 
-#define CHECK_CALL(call)                                                                           \
-    do                                                                                             \
-    {                                                                                              \
-        cl_int result_ = (call);                                                                   \
-        CHECK(result_ == CL_SUCCESS, "%s returned %d", #call, result_);                           \
-    } while (0)
-
 static const char* kSource =
     "typedef struct { int id; int pad; long twice; int tail[2]; } Record;\n"
     /* Each work-item writes its id; status per work-item. */

@@ -15,13 +15,6 @@
 
 #include "CChecks.h"
 
-#define CHECK_CALL(call)                                                                           \
-    do                                                                                             \
-    {                                                                                              \
-        cl_int result_ = (call);                                                                   \
-        CHECK(result_ == CL_SUCCESS, "%s returned %d", #call, result_);                           \
-    } while (0)
-
 /* Each work-item writes n elements of its array at scattered places (7919 is
  * odd, so the places differ) and reads them back: its sum is
  * n(n-1)/2 + n*gid. */

@@ -14,13 +14,6 @@
 
 #include "CChecks.h"
 
-#define CHECK_CALL(call)                                                                           \
-    do                                                                                             \
-    {                                                                                              \
-        cl_int result_ = (call);                                                                   \
-        CHECK(result_ == CL_SUCCESS, "%s returned %d", #call, result_);                           \
-    } while (0)
-
 static const char* kHeader = "int scaled(int x);\n#define OFFSET 5\n";
 static const char* kUser = "#include \"util.h\"\n"
                            "kernel void apply(global int* c, int k) {\n"

@@ -14,13 +14,6 @@
 
 #include "CChecks.h"
 
-#define CHECK_CALL(call)                                                                           \
-    do                                                                                             \
-    {                                                                                              \
-        cl_int result_ = (call);                                                                   \
-        CHECK(result_ == CL_SUCCESS, "%s returned %d", #call, result_);                           \
-    } while (0)
-
 #define FUNCTION(name)                                                                             \
     name##_t name = (name##_t)clGetExtensionFunctionAddressForPlatform(platform, #name);           \
     CHECK(name != NULL, "no address for %s", #name);                                              \

@@ -20,13 +20,6 @@
 
 #include "CChecks.h"
 
-#define CHECK_CALL(call)                                                                           \
-    do                                                                                             \
-    {                                                                                              \
-        cl_int result_ = (call);                                                                   \
-        CHECK(result_ == CL_SUCCESS, "%s returned %d", #call, result_);                           \
-    } while (0)
-
 /* The extension functions by name: the application links the loader alone. */
 #define FUNCTION(variable, name)                                                                   \
     variable = (name##_t)clGetExtensionFunctionAddressForPlatform(platform, #name);                \
