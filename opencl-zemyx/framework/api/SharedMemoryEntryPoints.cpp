@@ -101,6 +101,24 @@ ZEMYX_API_EXPORT void* CL_API_CALL clHostMemAllocZEMYX(cl_context context,
         context, properties, size, alignment, errcode_ret);
 }
 
+namespace
+{
+
+/// The argument lines of the two allocations that name a device.
+void LogDeviceAllocArguments(ApiCallFrame&, ApiLogger& log, cl_context context,
+                             cl_device_id device, const cl_mem_properties_zemyx* properties,
+                             size_t size, cl_uint alignment, cl_int* errcodeRet)
+{
+    Pointer(log, "cl_context context", context);
+    Pointer(log, "cl_device_id device", device);
+    Properties(log, "const cl_mem_properties_zemyx* properties", properties);
+    Decimal(log, "size_t size", size);
+    Unsigned(log, "unsigned int alignment", alignment);
+    Pointer(log, "cl_int* errcode_ret", errcodeRet);
+}
+
+} // namespace
+
 ZEMYX_API_EXPORT void* CL_API_CALL clDeviceMemAllocZEMYX(cl_context context, cl_device_id device,
                                                          const cl_mem_properties_zemyx* properties,
                                                          size_t size, cl_uint alignment,
@@ -110,16 +128,7 @@ ZEMYX_API_EXPORT void* CL_API_CALL clDeviceMemAllocZEMYX(cl_context context, cl_
         [](FrameworkProxy& proxy, auto... args) {
             return proxy.GetContextModule()->USMDeviceAlloc(args...);
         },
-        [](ApiCallFrame&, ApiLogger& log, cl_context context, cl_device_id device,
-           const cl_mem_properties_zemyx* properties, size_t size, cl_uint alignment,
-           cl_int* errcodeRet) {
-            Pointer(log, "cl_context context", context);
-            Pointer(log, "cl_device_id device", device);
-            Properties(log, "const cl_mem_properties_zemyx* properties", properties);
-            Decimal(log, "size_t size", size);
-            Unsigned(log, "unsigned int alignment", alignment);
-            Pointer(log, "cl_int* errcode_ret", errcodeRet);
-        },
+        LogDeviceAllocArguments,
         context, device, properties, size, alignment, errcode_ret);
 }
 
@@ -132,16 +141,7 @@ ZEMYX_API_EXPORT void* CL_API_CALL clSharedMemAllocZEMYX(cl_context context, cl_
         [](FrameworkProxy& proxy, auto... args) {
             return proxy.GetContextModule()->USMSharedAlloc(args...);
         },
-        [](ApiCallFrame&, ApiLogger& log, cl_context context, cl_device_id device,
-           const cl_mem_properties_zemyx* properties, size_t size, cl_uint alignment,
-           cl_int* errcodeRet) {
-            Pointer(log, "cl_context context", context);
-            Pointer(log, "cl_device_id device", device);
-            Properties(log, "const cl_mem_properties_zemyx* properties", properties);
-            Decimal(log, "size_t size", size);
-            Unsigned(log, "unsigned int alignment", alignment);
-            Pointer(log, "cl_int* errcode_ret", errcodeRet);
-        },
+        LogDeviceAllocArguments,
         context, device, properties, size, alignment, errcode_ret);
 }
 
