@@ -149,14 +149,21 @@ int NDRange::Init(size_t region[], unsigned int& dimCount, size_t)
                                    uniform.InternalNumGroups_);
     }
     // An empty launch runs no group: its counts are 0 whatever the record holds.
+    // The groups are counted in the kernel's internal dimensions, which a
+    // sub-group construction mode may place past the application's (the
+    // groups of a 1-D range along dimension 1 or 2).
+    m_groupDims = m_workDim;
     for (cl_uint d = 0; d < 3; ++d)
     {
-        m_groupCounts[d] = d < m_workDim ? (nonEmpty ? uniform.InternalNumGroups_[d] : 0) : 1;
+        m_groupCounts[d] = nonEmpty ? uniform.InternalNumGroups_[d] : (d < m_workDim ? 0 : 1);
         region[d] = m_groupCounts[d];
+        if (m_groupCounts[d] != 1 && d >= m_groupDims)
+            m_groupDims = d + 1;
     }
+    dimCount = m_groupDims;
 
     m_bOneGroupPerWorker = false;
-    if (m_workDim == 1 && m_groupCounts[0] == m_numThreads && m_pTaskDispatcher &&
+    if (m_groupDims == 1 && m_groupCounts[0] == m_numThreads && m_pTaskDispatcher &&
         m_pTaskDispatcher->GetTaskExecutor())
     {
         auto* subdevice =
@@ -176,7 +183,7 @@ size_t NDRange::PreferredSequentialItemsPerThread() const
     if (!m_bSerializeWGs)
         return 1;
     size_t largest = 1;
-    for (cl_uint d = 0; d < m_workDim; ++d)
+    for (cl_uint d = 0; d < m_groupDims; ++d)
         largest = std::max(largest, m_groupCounts[d]);
     return largest;
 }
@@ -192,15 +199,15 @@ void* NDRange::AttachToThread(void* wgContext, size_t count, const size_t* first
         const uint64_t chunk = count;
         uint64_t firstGroup[3] = {0, 0, 0};
         uint64_t lastGroup[3] = {0, 0, 0};
-        for (cl_uint d = 0; d < m_workDim && first && end; ++d)
+        for (cl_uint d = 0; d < m_groupDims && first && end; ++d)
         {
             firstGroup[d] = first[d];
             lastGroup[d] = end[d] > first[d] ? end[d] - 1 : first[d];
         }
         AddProfilerMetadata(ProfilerHandle(&ocl_prof_data::pNumWorkGroupsHandle), TVQ_METADATA_U32, 1, &total);
         AddProfilerMetadata(ProfilerHandle(&ocl_prof_data::pWorkGroupRangeHandle), TVQ_METADATA_U64, 1, &chunk);
-        AddProfilerMetadata(ProfilerHandle(&ocl_prof_data::pStartHandle), TVQ_METADATA_U64, m_workDim, firstGroup);
-        AddProfilerMetadata(ProfilerHandle(&ocl_prof_data::pEndHandle), TVQ_METADATA_U64, m_workDim, lastGroup);
+        AddProfilerMetadata(ProfilerHandle(&ocl_prof_data::pStartHandle), TVQ_METADATA_U64, m_groupDims, firstGroup);
+        AddProfilerMetadata(ProfilerHandle(&ocl_prof_data::pEndHandle), TVQ_METADATA_U64, m_groupDims, lastGroup);
     }
     return wgContext;
 }

@@ -72,6 +72,8 @@ protected:
     /// The name of the launch's profiler task, chosen by the parameter block.
     void* LaunchProfilerName(cl_uint kind) const;
     cl_uint m_workDim = 1;
+    /// Dimensions of the group range the executor runs (internal ones).
+    cl_uint m_groupDims = 1;
     /// The device's default list as this launch first asked for it, held so
     /// that the launch's groups keep using a list that stays alive.
     std::once_flag m_defaultQueueOnce;

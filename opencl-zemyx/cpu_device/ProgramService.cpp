@@ -514,8 +514,10 @@ cl_dev_err_code ProgramService::GetKernelSuggestedLocalWorkSizeKHR(cl_dev_kernel
     cl_dev_err_code err = runner->PrepareKernelArguments(buffer.get(), nullptr, 0, threads, true);
     if (CL_DEV_FAILED(err))
         return err;
+    // The application's local sizes; the internal ones follow the kernel's
+    // sub-group construction mode (exchanged or merged dimensions).
     for (cl_uint i = 0; i < workDim; ++i)
-        localSize[i] = args->InternalLocalSize_[0][i];
+        localSize[i] = args->LocalSize_[0][i];
     return CL_DEV_SUCCESS;
 }
 

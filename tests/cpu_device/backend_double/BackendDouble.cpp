@@ -120,7 +120,8 @@ public:
     const ICLDevBackendKernel_* GetKernel() const override { return this; }
     cl_dev_err_code InitRunner(void*) const override { return CL_DEV_SUCCESS; }
     /// Chooses a local size of min(global, 4) per used dimension when none was
-    /// given, and fills the internal sizes and group counts (slots 21 to 29).
+    /// given and records it as the application's, then fills the internal
+    /// sizes and group counts (slots 21 to 29) as mode 0 does.
     cl_dev_err_code PrepareKernelArguments(void* buffer, const _cl_mem_obj_descriptor**, unsigned,
                                            size_t, bool createWorkDescription) const override
     {
@@ -133,6 +134,7 @@ public:
                 local = global < 4 ? global : 4;
             if (local == 0)
                 local = 1;
+            args->LocalSize_[0][i] = local;
             args->InternalLocalSize_[0][i] = local;
             args->InternalLocalSize_[1][i] = global % local ? global % local : local;
             args->InternalNumGroups_[i] = (global + local - 1) / local;
