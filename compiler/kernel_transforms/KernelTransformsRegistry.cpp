@@ -53,6 +53,7 @@
 #include "SYCLEqualizerPass.h"
 #include "SYCLKernelAnalysisPass.h"
 #include "SYCLKernelWGLoopCreatorPass.h"
+#include "WGLoopBoundariesPass.h"
 #include "SinCosFoldPass.h"
 #include "SpecializeConstantPass.h"
 #include "SplitBBonBarrierPass.h"

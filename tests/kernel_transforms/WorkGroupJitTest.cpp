@@ -41,7 +41,8 @@ namespace {
 /// modes, then the passes that need them.
 const char *const LoopChain =
     "sycl-kernel-collapse-stubs,sycl-kernel-equalizer,sycl-kernel-linear-id-resolver,"
-    "sycl-kernel-resolve-var-tid-call,sycl-kernel-analysis,sycl-kernel-deduce-max-dim,"
+    "sycl-kernel-resolve-var-tid-call,sycl-kernel-analysis,sycl-kernel-wg-loop-bound,"
+    "sycl-kernel-deduce-max-dim,"
     "sycl-kernel-wgloop-creator";
 const char *const EntryChain =
     "sycl-kernel-resolve-wi-call,sycl-kernel-local-buffers,sycl-kernel-prepare-args";

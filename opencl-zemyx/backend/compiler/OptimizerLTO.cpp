@@ -51,6 +51,7 @@
 #include "SYCLKernelWGLoopCreatorPass.h"
 #include "SplitBBonBarrierPass.h"
 #include "Utils/CompilationUtils.h"
+#include "WGLoopBoundariesPass.h"
 #include "jit/BackendUtils.h"
 
 #include <llvm/Analysis/AliasAnalysis.h>
@@ -373,7 +374,7 @@ void OptimizerLTO::addOptimizerEarlyPasses(ModulePassManager& MPM, OptimizationL
   }
   if (optimize) {
     addFunctionGroup(MPM, [](FunctionPassManager& FPM) { FPM.addPass(SimplifyCFGPass()); });
-    MPM.addPass(WGLoopBoundariesPassStandIn());
+    MPM.addPass(WGLoopBoundariesPass());
     addFunctionGroup(MPM, [&](FunctionPassManager& FPM) {
       FPM.addPass(DCEPass());
       FPM.addPass(SimplifyCFGPass());
