@@ -4,6 +4,7 @@
 #include "TsanAnnotations.h"
 #include "elf/ElfTypes.h"
 
+#include <oneapi/tbb/global_control.h>
 #include <oneapi/tbb/task_arena.h>
 #include <oneapi/tbb/task_group.h>
 
@@ -670,6 +671,9 @@ TEST(ProgramThroughContextTest, TeardownWhileWorkersCreateLeavesNothing)
     std::atomic<bool> signalled{false};
     std::atomic<bool> tornDown{false};
     ZEMYX_TSAN_RELEASE(&g_handOff);
+    // This thread waits outside the arena, so the rounds need workers of
+    // their own: TBB gives a process on one processor none unless asked.
+    tbb::global_control workers(tbb::global_control::max_allowed_parallelism, 7);
     tbb::task_arena arena(6);
     tbb::task_group group;
     arena.execute(
