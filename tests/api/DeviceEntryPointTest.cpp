@@ -37,6 +37,14 @@ TEST_F(DeviceEntryPointTest, ReferencesAndPartitions)
                                           &units, nullptr));
     const cl_device_partition_property equally[] = {CL_DEVICE_PARTITION_EQUALLY, 1, 0};
     cl_uint count = 0;
+    if (units < 2)
+    {
+        // A sub-device must be smaller than its parent.
+        EXPECT_EQ(CL_DEVICE_PARTITION_FAILED,
+                  clCreateSubDevices(device, equally, 0, nullptr, &count));
+        GTEST_SKIP() << "the partition rows need two compute units (this process sees " << units
+                     << ")";
+    }
     ASSERT_EQ(CL_SUCCESS, clCreateSubDevices(device, equally, 0, nullptr, &count));
     EXPECT_EQ(units, count);
     std::vector<cl_device_id> subs(count);
