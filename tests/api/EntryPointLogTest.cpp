@@ -12,6 +12,7 @@
 #include <CL/cl.h>
 #include <CL/cl_ext_zemyx.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -896,12 +897,16 @@ TEST_F(EntryPointLogTest, UserEventsDevicesAndSeparateCompilationPrintTheirArgum
         expect(clReleaseDevice(device) == CL_SUCCESS, "release root");
         const cl_device_partition_property equally[] = {CL_DEVICE_PARTITION_EQUALLY, 1, 0};
         cl_uint count = 0;
-        expect(clCreateSubDevices(device, equally, 0, nullptr, &count) == CL_SUCCESS && count > 1,
-               "count only");
+        // A sub-device must be smaller than its parent: a process that sees
+        // one compute unit gets its partitions refused, and logged as such.
+        const cl_int countOnly = clCreateSubDevices(device, equally, 0, nullptr, &count);
+        const bool partitions = countOnly == CL_SUCCESS;
+        expect(partitions ? count > 1 : countOnly == CL_DEVICE_PARTITION_FAILED, "count only");
         const cl_device_partition_property twoOfOne[] = {
             CL_DEVICE_PARTITION_BY_COUNTS, 1, 1, CL_DEVICE_PARTITION_BY_COUNTS_LIST_END, 0};
         cl_device_id subs[2] = {};
-        expect(clCreateSubDevices(device, twoOfOne, 2, subs, nullptr) == CL_SUCCESS,
+        expect(clCreateSubDevices(device, twoOfOne, 2, subs, nullptr) ==
+                   (partitions ? CL_SUCCESS : CL_DEVICE_PARTITION_FAILED),
                "two sub-devices");
         for (cl_device_id sub : subs)
             clReleaseDevice(sub);
@@ -953,6 +958,16 @@ TEST_F(EntryPointLogTest, UserEventsDevicesAndSeparateCompilationPrintTheirArgum
         clReleaseKernel(kernel);
         return failures;
     });
+    // The partition rows as this process's device answered them.
+    const bool partitions =
+        std::any_of(lines.begin(), lines.end(), [](const LogLine& line) {
+            return line.text.find("properties = [0x1086, 0x1, 0]") != std::string::npos &&
+                   line.text.ends_with(") = CL_SUCCESS");
+        });
+    const std::string partitioned = partitions ? "CL_SUCCESS" : "CL_DEVICE_PARTITION_FAILED";
+    const LogLine releasedSub =
+        partitions ? LogLine{false, "clReleaseDevice(cl_device_id device = P) = CL_SUCCESS"}
+                   : LogLine{false, "clReleaseDevice(cl_device_id device = 0) = CL_INVALID_DEVICE"};
     const std::string compileText =
         "clCompileProgram(cl_program program = 0, cl_uint num_devices = 0, const cl_device_id "
         "*device_list = 0, const char *options = %, cl_uint num_input_headers = 0, const "
@@ -985,14 +1000,14 @@ TEST_F(EntryPointLogTest, UserEventsDevicesAndSeparateCompilationPrintTheirArgum
             {false, "clReleaseDevice(cl_device_id device = P) = CL_SUCCESS"},
             {false, "clCreateSubDevices(cl_device_id device = P, const "
                     "cl_device_partition_property* properties = [0x1086, 0x1, 0], cl_uint "
-                    "num_entries = 0, cl_device_id* out_devices = 0, cl_uint* num_devices = P) = "
-                    "CL_SUCCESS"},
+                    "num_entries = 0, cl_device_id* out_devices = 0, cl_uint* num_devices = P) = " +
+                        partitioned},
             {false, "clCreateSubDevices(cl_device_id device = P, const "
                     "cl_device_partition_property* properties = [0x1087, 0x1, 0x1, 0], cl_uint "
-                    "num_entries = 2, cl_device_id* out_devices = P, cl_uint* num_devices = 0) = "
-                    "CL_SUCCESS, out_devices: P, P"},
-            {false, "clReleaseDevice(cl_device_id device = P) = CL_SUCCESS"},
-            {false, "clReleaseDevice(cl_device_id device = P) = CL_SUCCESS"},
+                    "num_entries = 2, cl_device_id* out_devices = P, cl_uint* num_devices = 0) = " +
+                        partitioned + (partitions ? ", out_devices: P, P" : "")},
+            releasedSub,
+            releasedSub,
             compiled(""),
             compiled("O"),
             compiled(" "),

@@ -235,6 +235,14 @@ static void SubDevices(cl_device_id root)
     CHECK_CALL(clGetDeviceInfo(root, CL_DEVICE_MAX_COMPUTE_UNITS, sizeof(units), &units, NULL));
     const cl_device_partition_property equally[] = {CL_DEVICE_PARTITION_EQUALLY, 1, 0};
     cl_uint count = 0;
+    if (units < 2)
+    {
+        /* A sub-device must be smaller than its parent. */
+        CHECK(clCreateSubDevices(root, equally, 0, NULL, &count) == CL_DEVICE_PARTITION_FAILED,
+              "equal partition of a one-unit device");
+        printf("one compute unit: the sub-device rows need two\n");
+        return;
+    }
     CHECK_CALL(clCreateSubDevices(root, equally, 0, NULL, &count));
     CHECK(count == units, "%u sub-devices for %u compute units", count, units);
     if (count == 0)
