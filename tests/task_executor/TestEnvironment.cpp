@@ -5,6 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+
 namespace Zemyx::OpenCL::TaskExecutor::Test
 {
 
@@ -66,6 +74,86 @@ public:
 
 [[maybe_unused]] ::testing::Environment* const g_environment =
     ::testing::AddGlobalTestEnvironment(new ExecutorEnvironment);
+
+/// A test that hangs is named and ends the process, long before the ctest
+/// timeout would kill it without a word: these tests wait on workers, and a
+/// wait that never ends should say which case it was. The watch lives as long
+/// as the process (its thread never ends); gtest deletes only the listener.
+struct HangWatchState
+{
+    static constexpr std::chrono::minutes kLimit{5};
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::string name;
+    std::chrono::steady_clock::time_point deadline;
+    bool running = false;
+
+    void Watch()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;)
+        {
+            if (!running)
+            {
+                changed.wait(lock);
+                continue;
+            }
+            const auto until = deadline;
+            if (changed.wait_until(lock, until) == std::cv_status::timeout && running &&
+                deadline == until)
+            {
+                fprintf(stderr, "%s has run for %lld minutes: it hangs\n", name.c_str(),
+                        static_cast<long long>(kLimit.count()));
+                fflush(stderr);
+                std::abort();
+            }
+        }
+    }
+};
+
+class HangWatch : public ::testing::EmptyTestEventListener
+{
+public:
+    explicit HangWatch(HangWatchState& state) : m_state(state) {}
+
+    void OnTestStart(const ::testing::TestInfo& info) override
+    {
+        std::lock_guard<std::mutex> lock(m_state.mutex);
+        m_state.name = std::string(info.test_suite_name()) + "." + info.name();
+        m_state.deadline = std::chrono::steady_clock::now() + HangWatchState::kLimit;
+        m_state.running = true;
+        m_state.changed.notify_one();
+    }
+
+    void OnTestEnd(const ::testing::TestInfo&) override
+    {
+        std::lock_guard<std::mutex> lock(m_state.mutex);
+        m_state.running = false;
+        m_state.changed.notify_one();
+    }
+
+    // The executor and TBB end after the last test; their end is watched too.
+    void OnTestProgramEnd(const ::testing::UnitTest&) override
+    {
+        std::lock_guard<std::mutex> lock(m_state.mutex);
+        m_state.name = "the process's exit after the last test";
+        m_state.deadline = std::chrono::steady_clock::now() + HangWatchState::kLimit;
+        m_state.running = true;
+        m_state.changed.notify_one();
+    }
+
+private:
+    HangWatchState& m_state;
+};
+
+HangWatchState* const g_hangWatchState = new HangWatchState;
+
+[[maybe_unused]] const bool g_hangWatch = [] {
+    std::thread([] { g_hangWatchState->Watch(); }).detach();
+    ::testing::UnitTest::GetInstance()->listeners().Append(new HangWatch(*g_hangWatchState));
+    return true;
+}();
 } // namespace
 
 TBBTaskExecutor& Executor() { return *static_cast<TBBTaskExecutor*>(GetTaskExecutor()); }
