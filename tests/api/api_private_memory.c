@@ -4,7 +4,12 @@
  * runner hands each worker. The 1 MiB kernel also runs as one group from an
  * application thread whose stack is 1 MiB, while that thread drains its own
  * queue. Every work-item's sum is checked. Exit status 0 when every check
- * holds. */
+ * holds.
+ * With the argument "lowered-threshold" (run with CL_CONFIG_LLVM_OPTIONS
+ * lowering -sycl-kernel-max-private-mem-size to 65536), a 240000-byte array,
+ * which stays on the stack at the default threshold, runs as one group from a
+ * thread whose whole stack is 192 KiB: only an array moved to the heap block
+ * fits, so the lowered threshold must reach the compiler. */
 
 #include <CL/cl.h>
 
@@ -31,21 +36,24 @@ static const char* kSource =
     "  out[g] = s;                                                      \\\n"
     "}                                                                   \n"
     "KERNEL(one_mib, 262144)                                             \n"
-    "KERNEL(twelve_mib, 3145728)                                         \n";
+    "KERNEL(twelve_mib, 3145728)                                         \n"
+    "KERNEL(below_default_threshold, 60000)                              \n";
 
 enum
 {
     ITEMS = 16,
-    TOUCHED = 4096
+    TOUCHED = 4096,
+    /* Every element of the 240000-byte array. */
+    TOUCHED_ALL = 60000
 };
 
 static cl_device_id device = NULL;
 static cl_context context = NULL;
 static cl_program program = NULL;
 
-/* Runs `name` over ITEMS work-items in groups of `local` on a queue of its
- * own and checks every sum. */
-static void RunAndCheck(const char* name, size_t global, size_t local)
+/* Runs `name` over `global` work-items in groups of `local` on a queue of
+ * its own, each touching `touched` elements, and checks every sum. */
+static void RunTouching(const char* name, size_t global, size_t local, cl_int touched)
 {
     cl_int error = 1;
     cl_command_queue queue = clCreateCommandQueueWithProperties(context, device, NULL, &error);
@@ -59,7 +67,7 @@ static void RunAndCheck(const char* name, size_t global, size_t local)
     CHECK(buffer != NULL && error == CL_SUCCESS, "%s: clCreateBuffer: %d", name, error);
     if (queue != NULL && kernel != NULL && buffer != NULL)
     {
-        const cl_int n = TOUCHED;
+        const cl_int n = touched;
         CHECK_CALL(clSetKernelArg(kernel, 0, sizeof(buffer), &buffer));
         CHECK_CALL(clSetKernelArg(kernel, 1, sizeof(n), &n));
         CHECK_CALL(clEnqueueNDRangeKernel(queue, kernel, 1, NULL, &global, &local, 0, NULL, NULL));
@@ -67,8 +75,8 @@ static void RunAndCheck(const char* name, size_t global, size_t local)
                                        NULL, NULL));
         for (size_t g = 0; g < global; ++g)
         {
-            const long long expected = (long long)TOUCHED * (TOUCHED - 1) / 2 +
-                                       (long long)TOUCHED * (long long)g;
+            const long long expected = (long long)touched * (touched - 1) / 2 +
+                                       (long long)touched * (long long)g;
             CHECK(out[g] == (int)expected, "%s: item %zu sums to %d, not %lld", name, g, out[g],
                   expected);
         }
@@ -81,6 +89,11 @@ static void RunAndCheck(const char* name, size_t global, size_t local)
         clReleaseCommandQueue(queue);
 }
 
+static void RunAndCheck(const char* name, size_t global, size_t local)
+{
+    RunTouching(name, global, local, TOUCHED);
+}
+
 static void* SmallStackThread(void* unused)
 {
     (void)unused;
@@ -88,8 +101,28 @@ static void* SmallStackThread(void* unused)
     return NULL;
 }
 
-int main(void)
+static void* SmallerStackThread(void* unused)
 {
+    (void)unused;
+    RunTouching("below_default_threshold", 1, 1, TOUCHED_ALL);
+    return NULL;
+}
+
+/* Runs `body` on a thread of its own with a stack of `size` bytes. */
+static void OnThreadWithStack(size_t size, void* (*body)(void*))
+{
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    CHECK(pthread_attr_setstacksize(&attributes, size) == 0, "stack of %zu bytes refused", size);
+    pthread_t thread;
+    CHECK(pthread_create(&thread, &attributes, body, NULL) == 0, "no thread");
+    pthread_join(thread, NULL);
+    pthread_attr_destroy(&attributes);
+}
+
+int main(int argc, char** argv)
+{
+    const int loweredThreshold = argc > 1 && strcmp(argv[1], "lowered-threshold") == 0;
     cl_platform_id platform = NULL;
     cl_uint count = 0;
     if (clGetPlatformIDs(1, &platform, &count) != CL_SUCCESS || count == 0 ||
@@ -114,17 +147,17 @@ int main(void)
         return 1;
     }
 
-    RunAndCheck("one_mib", ITEMS, 1);
-    RunAndCheck("one_mib", ITEMS, 4);
-    RunAndCheck("twelve_mib", ITEMS, 1);
-
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    CHECK(pthread_attr_setstacksize(&attributes, 1 << 20) == 0, "1 MiB stack refused");
-    pthread_t thread;
-    CHECK(pthread_create(&thread, &attributes, SmallStackThread, NULL) == 0, "no thread");
-    pthread_join(thread, NULL);
-    pthread_attr_destroy(&attributes);
+    if (loweredThreshold)
+    {
+        OnThreadWithStack(192 << 10, SmallerStackThread);
+    }
+    else
+    {
+        RunAndCheck("one_mib", ITEMS, 1);
+        RunAndCheck("one_mib", ITEMS, 4);
+        RunAndCheck("twelve_mib", ITEMS, 1);
+        OnThreadWithStack(1 << 20, SmallStackThread);
+    }
 
     CHECK_CALL(clReleaseProgram(program));
     CHECK_CALL(clReleaseContext(context));
