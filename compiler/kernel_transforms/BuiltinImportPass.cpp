@@ -12,6 +12,7 @@
 #include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/Analysis/CallGraph.h"
 #include "llvm/IR/Constants.h"
+#include "llvm/IR/IRBuilder.h"
 #include "llvm/IR/InstIterator.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/LLVMContext.h"
@@ -39,6 +40,23 @@ constexpr size_t KvlmTierLength = 6;
 
 bool isSpirCallingConv(unsigned CC) {
   return CC == CallingConv::SPIR_FUNC || CC == CallingConv::SPIR_KERNEL;
+}
+
+/// Whether a call of type `Call` and a function of type `Callee` differ only
+/// in the address spaces of pointer parameters or of a pointer result.
+bool differOnlyInAddressSpaces(FunctionType *Call, FunctionType *Callee) {
+  if (Call == Callee || Call->getNumParams() != Callee->getNumParams() ||
+      Call->isVarArg() != Callee->isVarArg())
+    return false;
+  auto agree = [](Type *A, Type *B) {
+    return A == B || (A->isPointerTy() && B->isPointerTy());
+  };
+  if (!agree(Call->getReturnType(), Callee->getReturnType()))
+    return false;
+  for (unsigned i = 0, e = Call->getNumParams(); i != e; ++i)
+    if (!agree(Call->getParamType(i), Callee->getParamType(i)))
+      return false;
+  return true;
 }
 
 /// Declares, in the copy under construction, what a cloned body refers to
@@ -92,6 +110,7 @@ private:
   GlobalVariable *findGlobalDefinition(StringRef Name) const;
   std::unique_ptr<Module> cloneModuleOnlyRequired(Module &Source);
   void normaliseImported();
+  void recastAddressSpaceMismatches();
   void updateKvlmBuiltins();
   void unifyMinLegalVectorWidthAttr();
   void reportError(const Twine &Message);
@@ -283,6 +302,49 @@ void BuiltinImporter::normaliseImported() {
   }
 }
 
+void BuiltinImporter::recastAddressSpaceMismatches() {
+  // The program and the library may lower one opaque type (a sampler, a
+  // reserve id) to pointers in different address spaces; the linker then
+  // leaves the program's calls with the declaration's type, which no later
+  // pass sees as a direct call. Such a call becomes a call of the
+  // definition's type, its pointers cast to the definition's spaces.
+  SmallSetVector<CallInst *, 8> mismatched;
+  for (Function &F : m_module) {
+    if (F.isDeclaration() || m_ownDefinitions.contains(&F))
+      continue;
+    for (User *user : F.users())
+      if (auto *call = dyn_cast<CallInst>(user);
+          call && call->getCalledOperand() == &F &&
+          differOnlyInAddressSpaces(call->getFunctionType(), F.getFunctionType()))
+        mismatched.insert(call);
+  }
+  for (CallInst *call : mismatched) {
+    auto *callee = cast<Function>(call->getCalledOperand());
+    FunctionType *type = callee->getFunctionType();
+    IRBuilder<> builder(call);
+    SmallVector<Value *, 8> args;
+    for (unsigned i = 0, e = call->arg_size(); i != e; ++i) {
+      Value *arg = call->getArgOperand(i);
+      if (i < type->getNumParams() && arg->getType() != type->getParamType(i))
+        arg = builder.CreateAddrSpaceCast(arg, type->getParamType(i));
+      args.push_back(arg);
+    }
+    SmallVector<OperandBundleDef, 2> bundles;
+    call->getOperandBundlesAsDefs(bundles);
+    CallInst *recast = builder.CreateCall(type, callee, args, bundles);
+    recast->setCallingConv(call->getCallingConv());
+    recast->setAttributes(call->getAttributes());
+    recast->setTailCallKind(call->getTailCallKind());
+    recast->copyMetadata(*call);
+    Value *result = recast;
+    if (!call->getType()->isVoidTy() && call->getType() != type->getReturnType())
+      result = builder.CreateAddrSpaceCast(recast, call->getType());
+    result->takeName(call);
+    call->replaceAllUsesWith(result);
+    call->eraseFromParent();
+  }
+}
+
 void BuiltinImporter::updateKvlmBuiltins() {
   if (m_cpuPrefix.empty())
     return;
@@ -398,6 +460,7 @@ bool BuiltinImporter::run() {
     type->setName(CompilationUtils::stripStructNameTrailingDigits(name));
 
   normaliseImported();
+  recastAddressSpaceMismatches();
   updateKvlmBuiltins();
   unifyMinLegalVectorWidthAttr();
   return true;

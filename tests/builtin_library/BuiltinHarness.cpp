@@ -5,6 +5,8 @@
 #include "CPUDetect.h"
 #include "cpu_builtin_functions.h"
 
+#include "KernelTargetExtTypeLowerPass.h"
+
 #include "llvm/Bitcode/BitcodeReader.h"
 #include "llvm/Bitcode/BitcodeWriter.h"
 #include "llvm/ExecutionEngine/Orc/AbsoluteSymbols.h"
@@ -225,6 +227,9 @@ TierJIT::TierJIT(const BuiltinTier& tier, const std::string& bitcode, bool optim
         return;
     }
     std::unique_ptr<llvm::Module> module = std::move(*parsed);
+    // The library files hold no target extension types: the program's are
+    // lowered first, as the kernel compiler's pipeline does before the import.
+    llvm::KernelTargetExtTypeLowerPass::runImpl(*module);
     std::set<std::string> own;
     for (const llvm::Function& f : *module)
         if (!f.isDeclaration())

@@ -127,9 +127,8 @@ protected:
             if (HostRunsTier(t, why))
                 widest = &t;
         }
-        // Optimised after the import: the event values of the copies are
-        // opaque target types the x86 back end cannot pass, and inlining
-        // removes them, as the kernel passes do in the real pipeline.
+        // Optimised after the import, as the kernel passes do in the real
+        // pipeline.
         s_jit = new TierJIT(*widest, *s_bitcode, true);
     }
     static void TearDownTestSuite()
