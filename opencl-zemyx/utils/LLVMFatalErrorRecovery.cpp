@@ -2,6 +2,10 @@
 
 #include <llvm/Support/ErrorHandling.h>
 
+#include <csetjmp>
+#include <cstdint>
+#include <unwind.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -19,6 +23,38 @@ thread_local unsigned tRecoveryDepth = 0;
 thread_local bool tFatalErrorPending = false;
 thread_local char tReason[512];
 
+/// Where the innermost recovering call on this thread began: its jump
+/// buffer, and an address inside its frame.
+struct RecoveryPoint {
+  std::jmp_buf jump;
+  std::uintptr_t frame = 0;
+  RecoveryPoint* outer = nullptr;
+};
+thread_local RecoveryPoint* tPoint = nullptr;
+
+/// Whether an exception thrown here can be unwound as far as the recovering
+/// call: every frame on the way needs unwind information the unwinder can
+/// follow, and code generated without it (or with tables it cannot read)
+/// ends the search, which ends the process.
+bool UnwindReaches(std::uintptr_t frame)
+{
+  struct Walk {
+    std::uintptr_t frame;
+    bool reached = false;
+  } walk{frame};
+  _Unwind_Backtrace(
+      [](_Unwind_Context* context, void* argument) -> _Unwind_Reason_Code {
+        auto* w = static_cast<Walk*>(argument);
+        if (_Unwind_GetCFA(context) > w->frame) {
+          w->reached = true;
+          return _URC_NORMAL_STOP;
+        }
+        return _URC_NO_REASON;
+      },
+      &walk);
+  return walk.reached;
+}
+
 [[noreturn]] void Recover(const char* reason, bool crashDiagnostic)
 {
   if (tRecoveryDepth == 0) {
@@ -30,6 +66,11 @@ thread_local char tReason[512];
   }
   std::snprintf(tReason, sizeof(tReason), "%s", reason ? reason : "LLVM fatal error");
   tFatalErrorPending = true;
+  // Frames the unwinder cannot pass are left by a jump instead: whatever the
+  // frames between hold is abandoned (locks of ours included), as LLVM's own
+  // frames are abandoned on the unwinding road.
+  if (!UnwindReaches(tPoint->frame))
+    std::longjmp(tPoint->jump, 1);
   throw FatalErrorUnwind{};
 }
 
@@ -66,14 +107,24 @@ bool RunWithFatalErrorRecovery(llvm::function_ref<void()> work, std::string& rea
     reason = tReason;
     return true;
   };
+  RecoveryPoint point;
+  point.outer = tPoint;
+  point.frame = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+  if (setjmp(point.jump) != 0) {
+    tPoint = point.outer;
+    return !takeFatalError();
+  }
+  tPoint = &point;
   try {
     work();
   } catch (const FatalErrorUnwind&) {
   } catch (...) {
+    tPoint = point.outer;
     if (!takeFatalError())
       throw;
     return false;
   }
+  tPoint = point.outer;
   return !takeFatalError();
 }
 

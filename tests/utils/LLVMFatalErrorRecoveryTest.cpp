@@ -56,6 +56,42 @@ TEST(LLVMFatalErrorRecovery, TheFailedWorkUnwindsItsFrames) {
   EXPECT_TRUE(ran);
 }
 
+extern "C" void zemyx_test_call_without_unwind_tables(void (*callback)(void*), void* argument);
+
+// A frame between the handler and the call that the unwinder cannot pass
+// (code without unwind tables) would turn the unwind into the end of the
+// process; the work still fails with its reason, and the thread goes on.
+TEST(LLVMFatalErrorRecovery, FramesWithoutUnwindTablesFailTheWorkInsteadOfTheProcess) {
+  [[maybe_unused]] AbandonedLLVMFramesLeak expected;
+  std::string reason;
+  EXPECT_FALSE(RunWithFatalErrorRecovery(
+      [] {
+        zemyx_test_call_without_unwind_tables(
+            [](void*) { llvm::report_fatal_error("beyond a frame without tables"); }, nullptr);
+      },
+      reason));
+  EXPECT_EQ(reason, "beyond a frame without tables");
+  bool ran = false;
+  EXPECT_TRUE(RunWithFatalErrorRecovery([&] { ran = true; }, reason));
+  EXPECT_TRUE(ran);
+  // Nested: the inner call's failure stays the inner call's.
+  bool outerFinished = false;
+  EXPECT_TRUE(RunWithFatalErrorRecovery(
+      [&] {
+        std::string inner;
+        EXPECT_FALSE(RunWithFatalErrorRecovery(
+            [] {
+              zemyx_test_call_without_unwind_tables(
+                  [](void*) { llvm::report_fatal_error("inner"); }, nullptr);
+            },
+            inner));
+        EXPECT_EQ(inner, "inner");
+        outerFinished = true;
+      },
+      reason));
+  EXPECT_TRUE(outerFinished);
+}
+
 // Code between the handler and the call may catch everything: the work
 // still fails with the fatal error's reason, whether that code returned
 // normally or threw something else. Other exceptions pass through.
