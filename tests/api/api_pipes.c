@@ -110,6 +110,75 @@ static const char* kSource =
     "  barrier(CLK_GLOBAL_MEM_FENCE);\n"
     "  if (l == 1) { int v = -1; out[6] = read_pipe(r, &v); out[7] = v; }\n"
     "}\n"
+    /* Like `ordered`, but item 1 commits its reservation twice before item
+       0 commits: the second commit must not make item 0's unwritten slot
+       readable. Then a commit through the read side, a write through and a
+       commit of the committed reservation change nothing either. */
+    "kernel void twice(write_only pipe int w, read_only pipe int r, global int* out) {\n"
+    "  size_t l = get_local_id(0);\n"
+    "  reserve_id_t id;\n"
+    "  if (l == 0) id = reserve_write_pipe(w, 1);\n"
+    "  barrier(CLK_GLOBAL_MEM_FENCE);\n"
+    "  if (l == 1) id = reserve_write_pipe(w, 1);\n"
+    "  barrier(CLK_GLOBAL_MEM_FENCE);\n"
+    "  if (l == 1) { int v = 11; write_pipe(w, id, 0, &v); commit_write_pipe(w, id);\n"
+    "                commit_write_pipe(w, id); commit_read_pipe(r, id); }\n"
+    "  barrier(CLK_GLOBAL_MEM_FENCE);\n"
+    "  if (l == 0) { int v = -1; out[0] = read_pipe(r, &v); out[1] = v; }\n"
+    "  barrier(CLK_GLOBAL_MEM_FENCE);\n"
+    "  if (l == 0) { int v = 10; write_pipe(w, id, 0, &v); commit_write_pipe(w, id); }\n"
+    "  barrier(CLK_GLOBAL_MEM_FENCE);\n"
+    "  if (l == 1) { int v = 99; out[2] = write_pipe(w, id, 0, &v); commit_write_pipe(w, id); }\n"
+    "  barrier(CLK_GLOBAL_MEM_FENCE);\n"
+    "  if (l == 0) {\n"
+    "    out[3] = get_pipe_num_packets(r);\n"
+    "    int a = -1, b = -1, c = -1;\n"
+    "    out[4] = read_pipe(r, &a); out[5] = read_pipe(r, &b); out[6] = read_pipe(r, &c);\n"
+    "    out[7] = a; out[8] = b; out[9] = c;\n"
+    "    reserve_id_t rid = reserve_read_pipe(r, 1);\n"
+    "    out[10] = is_valid_reserve_id(rid);\n"
+    "  }\n"
+    "}\n"
+    /* Every work-item reserves two packets, writes them, commits twice; the
+       readers likewise. */
+    "kernel void putPairsTwice(write_only pipe int p, global int* status) {\n"
+    "  int v = 2 * (int)get_global_id(0);\n"
+    "  reserve_id_t r = reserve_write_pipe(p, 2);\n"
+    "  if (!is_valid_reserve_id(r)) { status[get_global_id(0)] = -2; return; }\n"
+    "  status[get_global_id(0)] = write_pipe(p, r, 0, &v) | write_pipe(p, r, 1, &(int){v + 1});\n"
+    "  commit_write_pipe(p, r); commit_write_pipe(p, r);\n"
+    "}\n"
+    "kernel void takePairsTwice(read_only pipe int p, global int* out) {\n"
+    "  size_t g = get_global_id(0);\n"
+    "  out[2 * g] = out[2 * g + 1] = -1;\n"
+    "  reserve_id_t r = reserve_read_pipe(p, 2);\n"
+    "  if (!is_valid_reserve_id(r)) return;\n"
+    "  int a = -1, b = -1;\n"
+    "  if (read_pipe(p, r, 0, &a) == 0 && read_pipe(p, r, 1, &b) == 0) {\n"
+    "    out[2 * g] = a; out[2 * g + 1] = b; }\n"
+    "  commit_read_pipe(p, r); commit_read_pipe(p, r);\n"
+    "}\n"
+    /* One reservation per group (work_group_*) or per sub-group (sub_group_*):
+       each work-item writes its global id at its local index. */
+    "kernel void putGroup(write_only pipe int p, global int* status) {\n"
+    "  int v = (int)get_global_id(0);\n"
+    "  reserve_id_t r = work_group_reserve_write_pipe(p, (uint)get_local_size(0));\n"
+    "  status[v] = is_valid_reserve_id(r) ? write_pipe(p, r, (uint)get_local_id(0), &v) : -2;\n"
+    "  work_group_commit_write_pipe(p, r);\n"
+    "}\n"
+    /* One reservation per group on the read side: item l reads index l. */
+    "kernel void takeGroup(read_only pipe int p, global int* out) {\n"
+    "  size_t g = get_global_id(0);\n"
+    "  int v = -1;\n"
+    "  reserve_id_t r = work_group_reserve_read_pipe(p, (uint)get_local_size(0));\n"
+    "  if (is_valid_reserve_id(r)) read_pipe(p, r, (uint)get_local_id(0), &v);\n"
+    "  out[g] = v;\n"
+    "  work_group_commit_read_pipe(p, r);\n"
+    "}\n"
+    /* One work-item reads n packets in pipe order. */
+    "kernel void drain(read_only pipe int p, int n, global int* out) {\n"
+    "  for (int i = 0; i < n; ++i) { int v = -1; read_pipe(p, &v); out[i] = v; }\n"
+    "}\n"
     "kernel void count(read_only pipe int p, global uint* out) {\n"
     "  out[0] = get_pipe_num_packets(p); out[1] = get_pipe_max_packets(p);\n"
     "}\n"
@@ -467,6 +536,129 @@ static void ReadableOnlyAfterEarlierCommits(void)
     CHECK_CALL(clReleaseMemObject(pipe));
 }
 
+/* A reservation committed twice, through the other side, or used after its
+   commit changes nothing: the earlier reservation still holds its packet
+   back, and every count stays right. */
+static void SecondCommits(void)
+{
+    cl_mem pipe = Pipe(sizeof(int), 4);
+    cl_kernel kernel = Kernel("twice");
+    cl_mem out = Buffer(11 * sizeof(int), NULL);
+    CHECK_CALL(clSetKernelArg(kernel, 0, sizeof(cl_mem), &pipe));
+    CHECK_CALL(clSetKernelArg(kernel, 1, sizeof(cl_mem), &pipe));
+    CHECK_CALL(clSetKernelArg(kernel, 2, sizeof(cl_mem), &out));
+    Run(kernel, 2, 2);
+    int got[11];
+    Read(out, sizeof(got), got);
+    CHECK(got[0] < 0 && got[1] == -1,
+          "a second commit made an uncommitted packet readable (%d, %d)", got[0], got[1]);
+    CHECK(got[2] < 0, "a write through a committed reservation succeeded");
+    CHECK(got[3] == 2 && got[4] == 0 && got[5] == 0 && got[6] < 0 && got[7] == 10 &&
+              got[8] == 11 && got[9] == -1 && got[10] == 0,
+          "after both commits: %d packets, reads %d %d %d of %d %d %d, reservation %d", got[3],
+          got[4], got[5], got[6], got[7], got[8], got[9], got[10]);
+    CHECK(Count(pipe, NULL) == 0, "%u packets left", Count(pipe, NULL));
+    /* The positions are still whole: the pipe fills to its capacity. */
+    CHECK(Put(pipe, 5, 0) == 4, "writes into the 4-packet pipe after the second commits");
+    CHECK_CALL(clReleaseMemObject(out));
+    CHECK_CALL(clReleaseKernel(kernel));
+    CHECK_CALL(clReleaseMemObject(pipe));
+
+    /* 64 groups of 64 on every worker reserving pairs and committing each
+       twice, then as many readers doing the same: every value once. */
+    enum
+    {
+        ITEMS = 64 * 64,
+        N = 2 * ITEMS
+    };
+    pipe = Pipe(sizeof(int), N);
+    cl_kernel put = Kernel("putPairsTwice"), take = Kernel("takePairsTwice");
+    cl_mem status = Buffer(sizeof(int) * ITEMS, NULL);
+    cl_mem values = Buffer(sizeof(int) * N, NULL);
+    CHECK_CALL(clSetKernelArg(put, 0, sizeof(cl_mem), &pipe));
+    CHECK_CALL(clSetKernelArg(put, 1, sizeof(cl_mem), &status));
+    CHECK_CALL(clSetKernelArg(take, 0, sizeof(cl_mem), &pipe));
+    CHECK_CALL(clSetKernelArg(take, 1, sizeof(cl_mem), &values));
+    static int statuses[ITEMS], read[N];
+    for (int round = 0; round < 20 && failures == 0; ++round)
+    {
+        Run(put, ITEMS, 64);
+        Read(status, sizeof(statuses), statuses);
+        int failed = 0;
+        for (int i = 0; i < ITEMS; ++i)
+            failed += statuses[i] != 0;
+        CHECK(failed == 0, "round %d: %d pair writes failed", round, failed);
+        CHECK(Count(pipe, NULL) == N, "round %d: %u packets after the writes", round,
+              Count(pipe, NULL));
+        Run(take, ITEMS, 64);
+        Read(values, sizeof(read), read);
+        ExpectEachOnce(read, N, N, N, "pairs committed twice");
+        CHECK(Count(pipe, NULL) == 0, "round %d: %u packets left", round, Count(pipe, NULL));
+    }
+    CHECK_CALL(clReleaseMemObject(status));
+    CHECK_CALL(clReleaseMemObject(values));
+    CHECK_CALL(clReleaseKernel(put));
+    CHECK_CALL(clReleaseKernel(take));
+    CHECK_CALL(clReleaseMemObject(pipe));
+}
+
+/* Work-group reservations: 16 groups of 32 each reserve one block, every
+   work-item writing its global id at its local index; one reader finds each
+   block contiguous in local order. Then group reads take a block each. */
+static void GroupReservations(void)
+{
+    enum
+    {
+        LOCAL = 32,
+        N = 16 * LOCAL
+    };
+    cl_mem pipe = Pipe(sizeof(int), N);
+    cl_kernel put = Kernel("putGroup");
+    cl_mem status = Buffer(sizeof(int) * N, NULL);
+    cl_mem out = Buffer(sizeof(int) * N, NULL);
+    CHECK_CALL(clSetKernelArg(put, 0, sizeof(cl_mem), &pipe));
+    CHECK_CALL(clSetKernelArg(put, 1, sizeof(cl_mem), &status));
+    Run(put, N, LOCAL);
+    int got[N];
+    Read(status, sizeof(got), got);
+    int failed = 0;
+    for (int i = 0; i < N; ++i)
+        failed += got[i] != 0;
+    CHECK(failed == 0, "group reservations: %d writes failed", failed);
+    CHECK(Count(pipe, NULL) == N, "group reservations: %u packets", Count(pipe, NULL));
+
+    cl_kernel drain = Kernel("drain");
+    int n = N;
+    const size_t sizes[] = {sizeof(cl_mem), sizeof(int), sizeof(cl_mem)};
+    const void* args[] = {&pipe, &n, &out};
+    Args(drain, 3, sizes, args);
+    Run(drain, 1, 0);
+    int order[N];
+    Read(out, sizeof(order), order);
+    ExpectEachOnce(order, N, N, N, "group reservations");
+    int torn = 0;
+    for (int i = 0; i < N; i += LOCAL)
+        for (int k = 0; k < LOCAL; ++k)
+            torn += order[i] % LOCAL != 0 || order[i + k] != order[i] + k;
+    CHECK(torn == 0, "a group's packets are not one block in local order");
+
+    /* Group reads: each group takes one block of LOCAL packets. */
+    CHECK(Put(pipe, N, 0) == N, "refilling the pipe");
+    cl_kernel take = Kernel("takeGroup");
+    CHECK_CALL(clSetKernelArg(take, 0, sizeof(cl_mem), &pipe));
+    CHECK_CALL(clSetKernelArg(take, 1, sizeof(cl_mem), &out));
+    Run(take, N, LOCAL);
+    Read(out, sizeof(order), order);
+    ExpectEachOnce(order, N, N, N, "group reads");
+    CHECK(Count(pipe, NULL) == 0, "%u packets left after group reads", Count(pipe, NULL));
+    CHECK_CALL(clReleaseMemObject(status));
+    CHECK_CALL(clReleaseMemObject(out));
+    CHECK_CALL(clReleaseKernel(put));
+    CHECK_CALL(clReleaseKernel(drain));
+    CHECK_CALL(clReleaseKernel(take));
+    CHECK_CALL(clReleaseMemObject(pipe));
+}
+
 /* 64 groups of 64 on every worker, plain and reserved writes mixed, then one
    launch reading everything; 100 times. */
 static void ManyGroups(void)
@@ -580,6 +772,22 @@ static void PipesInOwnStorage(cl_platform_id platform)
     free(storage);
 }
 
+/* Builds `built`; prints its log when the build fails. */
+static int Build(cl_program built, const char* options)
+{
+    cl_int error = clBuildProgram(built, 1, &device, options, NULL, NULL);
+    CHECK(error == CL_SUCCESS, "clBuildProgram(%s): %d", options, error);
+    if (error == CL_SUCCESS)
+        return 1;
+    size_t length = 0;
+    clGetProgramBuildInfo(built, device, CL_PROGRAM_BUILD_LOG, 0, NULL, &length);
+    char* log = calloc(1, length + 1);
+    clGetProgramBuildInfo(built, device, CL_PROGRAM_BUILD_LOG, length, log, NULL);
+    fprintf(stderr, "%s\n", log);
+    free(log);
+    return 0;
+}
+
 int main(void)
 {
     cl_platform_id platform = NULL;
@@ -596,24 +804,16 @@ int main(void)
     CHECK(program != NULL, "clCreateProgramWithSource: %d", error);
     if (failures != 0)
         return 1;
-    error = clBuildProgram(program, 1, &device, "-cl-std=CL2.0", NULL, NULL);
-    CHECK(error == CL_SUCCESS, "clBuildProgram: %d", error);
-    if (error != CL_SUCCESS)
-    {
-        size_t length = 0;
-        clGetProgramBuildInfo(program, device, CL_PROGRAM_BUILD_LOG, 0, NULL, &length);
-        char* log = calloc(1, length + 1);
-        clGetProgramBuildInfo(program, device, CL_PROGRAM_BUILD_LOG, length, log, NULL);
-        fprintf(stderr, "%s\n", log);
-        free(log);
+    if (!Build(program, "-cl-std=CL2.0"))
         return 1;
-    }
 
     FullAndEmpty();
     WideAndStructPackets();
     Reservations();
     LateCommits();
     ReadableOnlyAfterEarlierCommits();
+    SecondCommits();
+    GroupReservations();
     ManyGroups();
     cl_mem small = Pipe(sizeof(int), 7);
     SmallPipeCarriesMany(small, "7-packet pipe");

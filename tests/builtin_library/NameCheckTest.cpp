@@ -95,14 +95,16 @@ std::string Rename(llvm::StringRef mangled, llvm::StringRef base, const std::str
     return "_Z" + std::to_string(to.size()) + to + mangled.substr(prefix.size()).str();
 }
 
-/// The functions Clang calls for the work-item pipe built-ins.
+/// The functions Clang calls for the work-item and work-group pipe built-ins.
 bool IsPipeCall(llvm::StringRef name)
 {
     static const std::set<std::string> names = {
         "__read_pipe_2",        "__write_pipe_2",       "__read_pipe_4",
         "__write_pipe_4",       "__reserve_read_pipe",  "__reserve_write_pipe",
         "__commit_read_pipe",   "__commit_write_pipe",  "__get_pipe_num_packets_ro",
-        "__get_pipe_num_packets_wo", "__get_pipe_max_packets_ro", "__get_pipe_max_packets_wo"};
+        "__get_pipe_num_packets_wo", "__get_pipe_max_packets_ro", "__get_pipe_max_packets_wo",
+        "__work_group_reserve_read_pipe", "__work_group_reserve_write_pipe",
+        "__work_group_commit_read_pipe", "__work_group_commit_write_pipe"};
     return names.count(name.str()) != 0;
 }
 

@@ -4,6 +4,7 @@
 #include "MemoryObjectFactory.h"
 #include "pipe.h"
 
+#include <cstddef>
 #include <cstring>
 
 using namespace MemoryTests;
@@ -76,10 +77,20 @@ TEST_F(FactoryPipeTest, PipeHeaderAndSize)
     uint32_t words[2] = {};
     std::memcpy(words, header, sizeof(words));
     EXPECT_EQ(11u, words[0]);
-    // The packet size, for the kernel-side functions; everything else zero.
+    // The packet size and the address of the reservation records (one
+    // zeroed word per packet), for the kernel-side functions; everything
+    // else zero.
     EXPECT_EQ(16u, words[1]);
+    zemyx_pipe_header fields = {};
+    std::memcpy(&fields, header, sizeof(fields));
+    ASSERT_NE(0u, fields.reservations);
+    const auto* records = reinterpret_cast<const uint64_t*>(fields.reservations);
+    for (size_t i = 0; i < 10; ++i)
+        EXPECT_EQ(0u, records[i]) << i;
     for (size_t i = 8; i < Pipe::kHeaderSize; ++i)
-        ASSERT_EQ(0, header[i]) << i;
+        if (i < offsetof(zemyx_pipe_header, reservations) ||
+            i >= offsetof(zemyx_pipe_header, reservations) + sizeof(fields.reservations))
+            ASSERT_EQ(0, header[i]) << i;
 }
 
 TEST_F(FactoryPipeTest, PipeOverHostMemoryUsesIt)

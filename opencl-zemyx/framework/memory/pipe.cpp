@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <limits>
+#include <new>
 
 namespace Zemyx::OpenCL::Framework
 {
@@ -20,6 +21,12 @@ cl_int Pipe::Initialize(cl_mem_flags flags, cl_uint packetSize, cl_uint maxPacke
     // The header's first word holds the capacity plus one in 32 bits.
     if (maxPackets == std::numeric_limits<uint32_t>::max())
         return CL_INVALID_PIPE_SIZE;
+
+    // The kernel-side functions track each uncommitted reservation in the
+    // record of its first slot.
+    m_reservations.reset(new (std::nothrow) uint64_t[maxPackets]());
+    if (!m_reservations)
+        return CL_OUT_OF_HOST_MEMORY;
 
     // Two 32-bit factors and the header always fit in 64 bits.
     const uint64_t size64 = static_cast<uint64_t>(packetSize) * maxPackets + kHeaderSize;
@@ -38,6 +45,7 @@ cl_int Pipe::Initialize(cl_mem_flags flags, cl_uint packetSize, cl_uint maxPacke
     zemyx_pipe_header header = {};
     header.end = maxPackets + 1;
     header.packet_size = packetSize;
+    header.reservations = reinterpret_cast<uintptr_t>(m_reservations.get());
     std::memcpy(store->GetRawData(), &header, sizeof(header));
     return CL_SUCCESS;
 }

@@ -3,12 +3,18 @@
 #include "GenericMemObj.h"
 #include "pipe_header.h"
 
+#include <cstdint>
+#include <memory>
+
 namespace Zemyx::OpenCL::Framework
 {
 
 /// A pipe: a one-dimensional memory object holding a 128-byte control header
 /// (pipe_header.h: maximum packets + 1 in its first 32-bit word, the packet
-/// size in the second, zeros after them) followed by the packet storage.
+/// size in the second, the address of its reservation records, zeros after
+/// them) followed by the packet storage. The records (one word per packet)
+/// live beside the storage, which may be the application's, for the pipe's
+/// whole life.
 class Pipe : public GenericMemObject
 {
 public:
@@ -26,6 +32,7 @@ private:
 
     cl_uint m_uiPacketSize = 0;
     cl_uint m_uiMaxPackets = 0;
+    std::unique_ptr<uint64_t[]> m_reservations;
 };
 
 } // namespace Zemyx::OpenCL::Framework

@@ -7,24 +7,32 @@
 // to the side's done count, and when the done count reaches the reserved
 // position every reservation below it is committed, so the committer hands
 // that position to the other side. Packets thus become readable, and slots
-// writable, once their reservation and every earlier one are committed. Slot
-// indices are always below the capacity and packet sizes at most the pipe's
-// own, so no call touches memory outside the pipe's storage, whatever its
-// arguments.
+// writable, once their reservation and every earlier one are committed.
+//
+// A reservation handed to the kernel is its first position. Until its commit
+// it also lives in the pipe's record of its first slot (count and tag); the
+// commit takes the record away with one compare-and-swap before it counts,
+// so committing twice, committing a made-up id, or touching packets through a
+// committed reservation does nothing. Slot indices are always below the
+// capacity and packet sizes at most the pipe's own, so no call touches
+// memory outside the pipe's storage, whatever its arguments.
 #include "bif.h"
 #include "pipe_header.h"
 
 typedef __global struct zemyx_pipe_header pipe_header;
 
-// A reservation: its count in the upper half, the slot of its first packet in
-// the lower half. All ones (CLK_NULL_RESERVE_ID) is no reservation.
+// A reservation id is its first position; all ones (CLK_NULL_RESERVE_ID),
+// above every position, is no reservation.
 #define NO_RESERVATION (~(ulong)0)
 
-static inline __global void *reservation(ulong count, ulong slot) {
-    return (__global void *)((count << 32) | slot);
+// The record of a reservation: its count in the lower half, its tag (lap of
+// its first position and side) in the upper half. Zero is no record.
+static inline ulong record_tag(ulong position, uint m, bool writing) {
+    return (((position / m) << 1) | (writing ? 1 : 0)) << 32;
 }
-static inline uint reservation_count(__global void *id) { return (uint)((ulong)id >> 32); }
-static inline uint reservation_slot(__global void *id) { return (uint)(ulong)id; }
+static inline volatile __global ulong *record(pipe_header *p, ulong position, uint m) {
+    return (volatile __global ulong *)p->reservations + position % m;
+}
 
 // The capacity in packets; 0 for a header no creation wrote.
 static inline uint capacity(pipe_header *p) {
@@ -151,20 +159,26 @@ int __read_pipe_2(pipe_header *p, __generic void *data, uint size, uint align) {
     return 0;
 }
 
-// The slot of packet `index` of a reservation; false outside it.
-static bool reserved_slot(pipe_header *p, __global void *id, uint index, ulong *slot) {
+// The slot of packet `index` of an uncommitted reservation of this side;
+// false outside it.
+static bool reserved_slot(pipe_header *p, __global void *id, bool writing, uint index,
+                          ulong *slot) {
     uint m = capacity(p);
-    if ((ulong)id == NO_RESERVATION || index >= reservation_count(id) ||
-        reservation_slot(id) >= m)
+    ulong position = (ulong)id;
+    if (m == 0 || position >= ZEMYX_PIPE_PERIOD(m))
         return false;
-    *slot = ((ulong)reservation_slot(id) + index) % m;
+    ulong held = __atomic_load_n(record(p, position, m), __ATOMIC_ACQUIRE);
+    if (held == 0 || (held & ~(ulong)0xFFFFFFFF) != record_tag(position, m, writing) ||
+        index >= (uint)held)
+        return false;
+    *slot = (position + index) % m;
     return true;
 }
 
 int __write_pipe_4(pipe_header *p, __global void *id, uint index, const __generic void *data,
                    uint size, uint align) {
     ulong slot;
-    if (!fits(p, size) || !reserved_slot(p, id, index, &slot))
+    if (!fits(p, size) || !reserved_slot(p, id, true, index, &slot))
         return -1;
     copy((__generic uchar *)packet(p, slot), (const __generic uchar *)data, size);
     return 0;
@@ -173,17 +187,41 @@ int __write_pipe_4(pipe_header *p, __global void *id, uint index, const __generi
 int __read_pipe_4(pipe_header *p, __global void *id, uint index, __generic void *data, uint size,
                   uint align) {
     ulong slot;
-    if (!fits(p, size) || !reserved_slot(p, id, index, &slot))
+    if (!fits(p, size) || !reserved_slot(p, id, false, index, &slot))
         return -1;
     copy((__generic uchar *)data, (const __generic uchar *)packet(p, slot), size);
     return 0;
 }
 
+// A reservation of n packets for the kernel: the side's positions move as for
+// a single packet, and the record of the first slot names it until its
+// commit. Every earlier reservation starting at that slot was committed
+// before the slot could be reserved again, so the record is free.
 static __global void *reserve_id(pipe_header *p, bool writing, uint n, uint size) {
     ulong start;
     if (!fits(p, size) || !reserve(p, writing ? writers(p) : readers(p), writing, n, &start))
         return (__global void *)NO_RESERVATION;
-    return reservation(n, start % capacity(p));
+    uint m = capacity(p);
+    __atomic_store_n(record(p, start, m), record_tag(start, m, writing) | n, __ATOMIC_RELEASE);
+    return (__global void *)start;
+}
+
+// Commits a reservation the kernel holds: only the call that takes its record
+// away counts it.
+static void commit_id(pipe_header *p, __global void *id, bool writing) {
+    uint m = capacity(p);
+    ulong position = (ulong)id;
+    if (m == 0 || position >= ZEMYX_PIPE_PERIOD(m))
+        return;
+    volatile __global ulong *slot = record(p, position, m);
+    ulong tag = record_tag(position, m, writing);
+    ulong held = __atomic_load_n(slot, __ATOMIC_ACQUIRE);
+    do {
+        if (held == 0 || (held & ~(ulong)0xFFFFFFFF) != tag)
+            return;
+    } while (!__atomic_compare_exchange_n(slot, &held, 0, false, __ATOMIC_ACQ_REL,
+                                          __ATOMIC_ACQUIRE));
+    commit(p, writing ? writers(p) : readers(p), (uint)held);
 }
 
 __global void *__reserve_write_pipe(pipe_header *p, uint n, uint size, uint align) {
@@ -192,14 +230,26 @@ __global void *__reserve_write_pipe(pipe_header *p, uint n, uint size, uint alig
 __global void *__reserve_read_pipe(pipe_header *p, uint n, uint size, uint align) {
     return reserve_id(p, false, n, size);
 }
-
 void __commit_write_pipe(pipe_header *p, __global void *id, uint size, uint align) {
-    if ((ulong)id != NO_RESERVATION)
-        commit(p, writers(p), reservation_count(id));
+    commit_id(p, id, true);
 }
 void __commit_read_pipe(pipe_header *p, __global void *id, uint size, uint align) {
-    if ((ulong)id != NO_RESERVATION)
-        commit(p, readers(p), reservation_count(id));
+    commit_id(p, id, false);
+}
+
+// The work-group forms: the barrier passes run these once per work-group, so
+// each call is the group's one reservation or commit.
+__global void *__work_group_reserve_write_pipe(pipe_header *p, uint n, uint size, uint align) {
+    return reserve_id(p, true, n, size);
+}
+__global void *__work_group_reserve_read_pipe(pipe_header *p, uint n, uint size, uint align) {
+    return reserve_id(p, false, n, size);
+}
+void __work_group_commit_write_pipe(pipe_header *p, __global void *id, uint size, uint align) {
+    commit_id(p, id, true);
+}
+void __work_group_commit_read_pipe(pipe_header *p, __global void *id, uint size, uint align) {
+    commit_id(p, id, false);
 }
 
 // The packets published and not yet taken by a reader.
