@@ -342,7 +342,9 @@ bool Compute(cl_uint devId, cl_uint param, Answer& answer)
         answer.Bytes(list.data(), list.size() * sizeof(cl_name_version));
         return true;
     }
-    case CL_DEVICE_DEVICE_ENQUEUE_CAPABILITIES: answer.Scalar<cl_ulong>(3); return true;
+    // Kernels cannot enqueue kernels yet (the built-in library has no
+    // enqueue_kernel or get_default_queue): the device does not claim it.
+    case CL_DEVICE_DEVICE_ENQUEUE_CAPABILITIES: answer.Scalar<cl_ulong>(0); return true;
     case CL_DEVICE_LATEST_CONFORMANCE_VERSION_PASSED: answer.String("v2024-08-08-00"); return true;
     case CL_DEVICE_INTEGER_DOT_PRODUCT_CAPABILITIES_KHR: answer.Scalar<cl_ulong>(3); return true;
     case CL_DEVICE_INTEGER_DOT_PRODUCT_ACCELERATION_PROPERTIES_8BIT_KHR:

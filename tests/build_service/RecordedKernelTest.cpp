@@ -9,6 +9,7 @@
 
 #include <CL/cl_ext_zemyx.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -267,6 +268,54 @@ TEST(RecordedKernelTest, ARecordedKernelPrintsOncePerReplay)
     EXPECT_EQ(CL_SUCCESS, Execution().Finish(queue));
     EXPECT_EQ(CL_SUCCESS, Module().ReleaseKernel(kernel));
     EXPECT_EQ(CL_SUCCESS, Execution().ReleaseCommandQueue(queue));
+}
+
+// The device claims device-side enqueue (its capabilities and the OpenCL C
+// feature) exactly when a kernel that enqueues a kernel builds, in OpenCL C
+// 2.0 where the language always has it and in 3.0 where the feature gates it.
+TEST(DeviceSideEnqueueTest, TheDeviceClaimsItExactlyWhenSuchKernelsBuild)
+{
+    SKIP_WITHOUT_KERNELS();
+    CpuContext context;
+    const SharedPtr<FissionableDevice>& device = context.context->GetDevice(CpuDeviceId());
+    cl_device_device_enqueue_capabilities capabilities = 99;
+    ASSERT_EQ(CL_SUCCESS, device->GetInfo(CL_DEVICE_DEVICE_ENQUEUE_CAPABILITIES,
+                                          sizeof(capabilities), &capabilities, nullptr));
+    size_t size = 0;
+    ASSERT_EQ(CL_SUCCESS, device->GetInfo(CL_DEVICE_OPENCL_C_FEATURES, 0, nullptr, &size));
+    std::vector<cl_name_version> features(size / sizeof(cl_name_version));
+    ASSERT_EQ(CL_SUCCESS,
+              device->GetInfo(CL_DEVICE_OPENCL_C_FEATURES, size, features.data(), nullptr));
+    const bool feature = std::any_of(features.begin(), features.end(), [](const cl_name_version& f) {
+        return std::string(f.name) == "__opencl_c_device_enqueue";
+    });
+    EXPECT_EQ(capabilities != 0, feature);
+
+    const char* source =
+        "kernel void parent(global int* counter) {\n"
+        "  enqueue_kernel(get_default_queue(), CLK_ENQUEUE_FLAGS_NO_WAIT, ndrange_1D(4),\n"
+        "                 ^{ atomic_inc(counter); });\n"
+        "}\n";
+    for (const char* options : {"-cl-std=CL2.0", "-cl-std=CL3.0"})
+    {
+        cl_program program = context.Source(source);
+        const cl_int built =
+            Module().BuildProgram(program, 0, nullptr, options, nullptr, nullptr);
+        EXPECT_EQ(capabilities != 0, built == CL_SUCCESS) << options << ": " << built;
+        // A refused build says why and leaves the platform working.
+        if (built != CL_SUCCESS)
+        {
+            size_t logSize = 0;
+            EXPECT_EQ(CL_SUCCESS, Module().GetProgramBuildInfo(program, CpuDeviceId(),
+                                                               CL_PROGRAM_BUILD_LOG, 0, nullptr,
+                                                               &logSize));
+            EXPECT_GT(logSize, 1u) << options;
+        }
+        EXPECT_EQ(CL_SUCCESS, Module().ReleaseProgram(program));
+    }
+    cl_program plain = context.Source("kernel void k(global int* p) { *p = 1; }\n");
+    EXPECT_EQ(CL_SUCCESS, Module().BuildProgram(plain, 0, nullptr, "", nullptr, nullptr));
+    EXPECT_EQ(CL_SUCCESS, Module().ReleaseProgram(plain));
 }
 
 TEST(RecordedKernelTest, ARecordedParentsChildrenRunOnEveryReplayWhenTheDeviceAdvertisesIt)

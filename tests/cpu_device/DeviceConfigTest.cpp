@@ -134,7 +134,7 @@ TEST(DeviceConfiguration, SizesAndPassManager)
 TEST(DeviceConfiguration, OpenCLCFeatures)
 {
     const auto& features = CPUDeviceConfig::GetOpenCLCFeaturesWithVersion();
-    ASSERT_EQ(features.size(), CPUDeviceConfig::IsDoubleSupported() ? 17u : 16u);
+    ASSERT_EQ(features.size(), CPUDeviceConfig::IsDoubleSupported() ? 16u : 15u);
     EXPECT_STREQ(features.front().name, "__opencl_c_3d_image_writes");
     EXPECT_EQ(features.front().version, 3u << 22);
     EXPECT_EQ(CPUDeviceConfig::GetOpenCLCFeatures().rfind("__opencl_c_3d_image_writes __opencl_c_atomic", 0), 0u);
