@@ -574,6 +574,10 @@ TEST_F(EntryPointLogTest, CommandBufferCallsPrintTheirArguments)
         LOOKUP(clCommandNDRangeKernelKHR)
         LOOKUP(clCommandSVMMemcpyKHR)
         LOOKUP(clCommandSVMMemFillKHR)
+        LOOKUP(clCommandFillImageKHR)
+        LOOKUP(clCommandCopyImageKHR)
+        LOOKUP(clCommandCopyImageToBufferKHR)
+        LOOKUP(clCommandCopyBufferToImageKHR)
         LOOKUP(clFinalizeCommandBufferKHR)
         LOOKUP(clEnqueueCommandBufferKHR)
         LOOKUP(clGetCommandBufferInfoKHR)
@@ -601,6 +605,23 @@ TEST_F(EntryPointLogTest, CommandBufferCallsPrintTheirArguments)
         expect(clCommandSVMMemFillKHR(buffer, nullptr, nullptr, to, &pattern, 4, sizeof(to), 0,
                                       nullptr, nullptr, nullptr) == CL_SUCCESS,
                "svm fill");
+        // The image recorders, refused on a buffer: their lines all the same.
+        const size_t origin[3] = {0, 0, 0}, region[3] = {1, 1, 1};
+        expect(clCommandFillImageKHR(buffer, nullptr, nullptr, memory, &pattern, origin, region,
+                                     0, nullptr, nullptr, nullptr) == CL_INVALID_MEM_OBJECT,
+               "fill image");
+        expect(clCommandCopyImageKHR(buffer, nullptr, nullptr, memory, memory, origin, origin,
+                                     region, 0, nullptr, nullptr,
+                                     nullptr) == CL_IMAGE_FORMAT_MISMATCH,
+               "copy image");
+        expect(clCommandCopyImageToBufferKHR(buffer, nullptr, nullptr, memory, memory, origin,
+                                             region, 8, 0, nullptr, nullptr,
+                                             nullptr) == CL_INVALID_MEM_OBJECT,
+               "copy image to buffer");
+        expect(clCommandCopyBufferToImageKHR(buffer, nullptr, nullptr, memory, memory, 8, origin,
+                                             region, 0, nullptr, nullptr,
+                                             nullptr) == CL_INVALID_MEM_OBJECT,
+               "copy buffer to image");
         expect(clFinalizeCommandBufferKHR(buffer) == CL_SUCCESS, "finalize");
         cl_event events[2] = {};
         for (cl_event& event : events)
@@ -662,6 +683,34 @@ TEST_F(EntryPointLogTest, CommandBufferCallsPrintTheirArguments)
                     "pattern_size = 4, size_t size = 64, cl_uint num_sync_points_in_wait_list = "
                     "0, const cl_sync_point_khr *sync_point_wait_list = 0, cl_sync_point_khr "
                     "*sync_point = 0, cl_mutable_command_khr *mutable_handle = 0) = CL_SUCCESS"},
+            {false, "clCommandFillImageKHR(cl_command_buffer_khr command_buffer = P, "
+                    "cl_command_queue command_queue = 0, const cl_command_properties_khr "
+                    "*properties = 0, cl_mem image = P, const void *fill_color = P, const size_t "
+                    "*origin = P, const size_t *region = P, cl_uint num_sync_points_in_wait_list "
+                    "= 0, const cl_sync_point_khr *sync_point_wait_list = 0, cl_sync_point_khr "
+                    "*sync_point = 0, cl_mutable_command_khr *mutable_handle = 0) = "
+                    "CL_INVALID_MEM_OBJECT"},
+            {false, "clCommandCopyImageKHR(cl_command_buffer_khr command_buffer = P, "
+                    "cl_command_queue command_queue = 0, const cl_command_properties_khr "
+                    "*properties = 0, cl_mem src_image = P, cl_mem dst_image = P, const size_t "
+                    "*src_origin = P, const size_t *dst_origin = P, const size_t *region = P, "
+                    "cl_uint num_sync_points_in_wait_list = 0, const cl_sync_point_khr "
+                    "*sync_point_wait_list = 0, cl_sync_point_khr *sync_point = 0, "
+                    "cl_mutable_command_khr *mutable_handle = 0) = CL_IMAGE_FORMAT_MISMATCH"},
+            {false, "clCommandCopyImageToBufferKHR(cl_command_buffer_khr command_buffer = P, "
+                    "cl_command_queue command_queue = 0, const cl_command_properties_khr "
+                    "*properties = 0, cl_mem src_image = P, cl_mem dst_buffer = P, const size_t "
+                    "*src_origin = P, const size_t *region = P, size_t dst_offset = 8, cl_uint "
+                    "num_sync_points_in_wait_list = 0, const cl_sync_point_khr "
+                    "*sync_point_wait_list = 0, cl_sync_point_khr *sync_point = 0, "
+                    "cl_mutable_command_khr *mutable_handle = 0) = CL_INVALID_MEM_OBJECT"},
+            {false, "clCommandCopyBufferToImageKHR(cl_command_buffer_khr command_buffer = P, "
+                    "cl_command_queue command_queue = 0, const cl_command_properties_khr "
+                    "*properties = 0, cl_mem src_buffer = P, cl_mem dst_image = P, size_t "
+                    "src_offset = 8, const size_t *dst_origin = P, const size_t *region = P, "
+                    "cl_uint num_sync_points_in_wait_list = 0, const cl_sync_point_khr "
+                    "*sync_point_wait_list = 0, cl_sync_point_khr *sync_point = 0, "
+                    "cl_mutable_command_khr *mutable_handle = 0) = CL_INVALID_MEM_OBJECT"},
             {false, "clFinalizeCommandBufferKHR(cl_command_buffer_khr command_buffer = P) = "
                     "CL_SUCCESS"},
             {true, "clEnqueueMarkerWithWaitList(cl_command_queue command_queue = P, cl_uint "

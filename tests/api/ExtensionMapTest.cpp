@@ -63,14 +63,17 @@ TEST(ExtensionMapTest, ExportedLookupsHonourThePlatform)
               clGetExtensionFunctionAddress("clIcdGetPlatformIDsKHR"));
 }
 
-TEST(ExtensionMapTest, PlaceholdersAnswerInvalidOperation)
+TEST(ExtensionMapTest, ImageRecordersAnswerThroughTheirModule)
 {
-    // Placeholders take any arguments.
-    using Placeholder = cl_int (*)(void*, ...);
-    auto record = reinterpret_cast<Placeholder>(
+    // An unknown command buffer: the module's code, where a placeholder
+    // answered CL_INVALID_OPERATION.
+    auto record = reinterpret_cast<clCommandFillImageKHRZEMYX_fn>(
         clGetExtensionFunctionAddress("clCommandFillImageKHR"));
     ASSERT_NE(nullptr, record);
-    EXPECT_EQ(CL_INVALID_OPERATION, record(nullptr, nullptr, nullptr, nullptr, nullptr, 4));
+    const size_t origin[3] = {0, 0, 0}, region[3] = {1, 1, 1};
+    const float color[4] = {};
+    EXPECT_EQ(CL_INVALID_COMMAND_BUFFER_KHR, record(nullptr, nullptr, nullptr, nullptr, color,
+                                                    origin, region, 0, nullptr, nullptr, nullptr));
 }
 
 TEST(ExtensionMapTest, LiveFunctionsAnswerThroughTheirModule)

@@ -229,6 +229,117 @@ cl_int CL_API_CALL clCommandFillBufferKHR(
         num_sync_points_in_wait_list, sync_point_wait_list, sync_point, mutable_handle);
 }
 
+cl_int CL_API_CALL clCommandCopyImageKHR(
+    cl_command_buffer_khr command_buffer, cl_command_queue command_queue,
+    const cl_command_properties_khr* properties, cl_mem src_image, cl_mem dst_image,
+    const size_t* src_origin, const size_t* dst_origin, const size_t* region,
+    cl_uint num_sync_points_in_wait_list, const cl_sync_point_khr* sync_point_wait_list,
+    cl_sync_point_khr* sync_point, cl_mutable_command_khr* mutable_handle)
+{
+    return ApiCall<ApiFunction::clCommandCopyImageKHR, NoTracing>(
+        [](FrameworkProxy& proxy, auto... args) {
+            return proxy.GetExecutionModule()->CommandCopyImageKHR(args...);
+        },
+        [](ApiCallFrame&, ApiLogger& log, cl_command_buffer_khr buffer, cl_command_queue queue,
+           const cl_command_properties_khr* props, cl_mem source, cl_mem destination,
+           const size_t* srcOrigin, const size_t* dstOrigin, const size_t* area, cl_uint count,
+           const cl_sync_point_khr* list, cl_sync_point_khr* out,
+           cl_mutable_command_khr* mutableHandle) {
+            Head(log, buffer, queue, props);
+            Pointer(log, "cl_mem src_image", source);
+            Pointer(log, "cl_mem dst_image", destination);
+            Pointer(log, "const size_t *src_origin", srcOrigin);
+            Pointer(log, "const size_t *dst_origin", dstOrigin);
+            Pointer(log, "const size_t *region", area);
+            Tail(log, count, list, out, mutableHandle);
+        },
+        command_buffer, command_queue, properties, src_image, dst_image, src_origin, dst_origin,
+        region, num_sync_points_in_wait_list, sync_point_wait_list, sync_point, mutable_handle);
+}
+
+cl_int CL_API_CALL clCommandCopyImageToBufferKHR(
+    cl_command_buffer_khr command_buffer, cl_command_queue command_queue,
+    const cl_command_properties_khr* properties, cl_mem src_image, cl_mem dst_buffer,
+    const size_t* src_origin, const size_t* region, size_t dst_offset,
+    cl_uint num_sync_points_in_wait_list, const cl_sync_point_khr* sync_point_wait_list,
+    cl_sync_point_khr* sync_point, cl_mutable_command_khr* mutable_handle)
+{
+    return ApiCall<ApiFunction::clCommandCopyImageToBufferKHR, NoTracing>(
+        [](FrameworkProxy& proxy, auto... args) {
+            return proxy.GetExecutionModule()->CommandCopyImageToBufferKHR(args...);
+        },
+        [](ApiCallFrame&, ApiLogger& log, cl_command_buffer_khr buffer, cl_command_queue queue,
+           const cl_command_properties_khr* props, cl_mem source, cl_mem destination,
+           const size_t* srcOrigin, const size_t* area, size_t dstOffset, cl_uint count,
+           const cl_sync_point_khr* list, cl_sync_point_khr* out,
+           cl_mutable_command_khr* mutableHandle) {
+            Head(log, buffer, queue, props);
+            Pointer(log, "cl_mem src_image", source);
+            Pointer(log, "cl_mem dst_buffer", destination);
+            Pointer(log, "const size_t *src_origin", srcOrigin);
+            Pointer(log, "const size_t *region", area);
+            Decimal(log, "size_t dst_offset", dstOffset);
+            Tail(log, count, list, out, mutableHandle);
+        },
+        command_buffer, command_queue, properties, src_image, dst_buffer, src_origin, region,
+        dst_offset, num_sync_points_in_wait_list, sync_point_wait_list, sync_point,
+        mutable_handle);
+}
+
+cl_int CL_API_CALL clCommandCopyBufferToImageKHR(
+    cl_command_buffer_khr command_buffer, cl_command_queue command_queue,
+    const cl_command_properties_khr* properties, cl_mem src_buffer, cl_mem dst_image,
+    size_t src_offset, const size_t* dst_origin, const size_t* region,
+    cl_uint num_sync_points_in_wait_list, const cl_sync_point_khr* sync_point_wait_list,
+    cl_sync_point_khr* sync_point, cl_mutable_command_khr* mutable_handle)
+{
+    return ApiCall<ApiFunction::clCommandCopyBufferToImageKHR, NoTracing>(
+        [](FrameworkProxy& proxy, auto... args) {
+            return proxy.GetExecutionModule()->CommandCopyBufferToImageKHR(args...);
+        },
+        [](ApiCallFrame&, ApiLogger& log, cl_command_buffer_khr buffer, cl_command_queue queue,
+           const cl_command_properties_khr* props, cl_mem source, cl_mem destination,
+           size_t srcOffset, const size_t* dstOrigin, const size_t* area, cl_uint count,
+           const cl_sync_point_khr* list, cl_sync_point_khr* out,
+           cl_mutable_command_khr* mutableHandle) {
+            Head(log, buffer, queue, props);
+            Pointer(log, "cl_mem src_buffer", source);
+            Pointer(log, "cl_mem dst_image", destination);
+            Decimal(log, "size_t src_offset", srcOffset);
+            Pointer(log, "const size_t *dst_origin", dstOrigin);
+            Pointer(log, "const size_t *region", area);
+            Tail(log, count, list, out, mutableHandle);
+        },
+        command_buffer, command_queue, properties, src_buffer, dst_image, src_offset, dst_origin,
+        region, num_sync_points_in_wait_list, sync_point_wait_list, sync_point, mutable_handle);
+}
+
+cl_int CL_API_CALL clCommandFillImageKHR(
+    cl_command_buffer_khr command_buffer, cl_command_queue command_queue,
+    const cl_command_properties_khr* properties, cl_mem image, const void* fill_color,
+    const size_t* origin, const size_t* region, cl_uint num_sync_points_in_wait_list,
+    const cl_sync_point_khr* sync_point_wait_list, cl_sync_point_khr* sync_point,
+    cl_mutable_command_khr* mutable_handle)
+{
+    return ApiCall<ApiFunction::clCommandFillImageKHR, NoTracing>(
+        [](FrameworkProxy& proxy, auto... args) {
+            return proxy.GetExecutionModule()->CommandFillImageKHR(args...);
+        },
+        [](ApiCallFrame&, ApiLogger& log, cl_command_buffer_khr buffer, cl_command_queue queue,
+           const cl_command_properties_khr* props, cl_mem memory, const void* color,
+           const size_t* at, const size_t* area, cl_uint count, const cl_sync_point_khr* list,
+           cl_sync_point_khr* out, cl_mutable_command_khr* mutableHandle) {
+            Head(log, buffer, queue, props);
+            Pointer(log, "cl_mem image", memory);
+            Pointer(log, "const void *fill_color", color);
+            Pointer(log, "const size_t *origin", at);
+            Pointer(log, "const size_t *region", area);
+            Tail(log, count, list, out, mutableHandle);
+        },
+        command_buffer, command_queue, properties, image, fill_color, origin, region,
+        num_sync_points_in_wait_list, sync_point_wait_list, sync_point, mutable_handle);
+}
+
 cl_int CL_API_CALL clCommandNDRangeKernelKHR(
     cl_command_buffer_khr command_buffer, cl_command_queue command_queue,
     const cl_command_properties_khr* properties, cl_kernel kernel, cl_uint work_dim,

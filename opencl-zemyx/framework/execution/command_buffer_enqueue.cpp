@@ -306,6 +306,109 @@ cl_int ExecutionModule::CommandCopyBufferRectKHR(
                          numSyncPoints, syncPointList, syncPoint);
 }
 
+cl_int ExecutionModule::CommandCopyImageKHR(
+    cl_command_buffer_khr commandBuffer, cl_command_queue queue,
+    const cl_command_properties_khr* /*properties*/, cl_mem srcImage, cl_mem dstImage,
+    const size_t* srcOrigin, const size_t* dstOrigin, const size_t* region,
+    cl_uint numSyncPoints, const cl_sync_point_khr* syncPointList, cl_sync_point_khr* syncPoint,
+    cl_mutable_command_khr* mutableHandle)
+{
+    cl_int result = CheckCommandBufferBeforeRecord(commandBuffer, queue, mutableHandle);
+    if (result != CL_SUCCESS)
+        return result;
+    result = CheckCopyImageParams(queue, srcImage, dstImage, srcOrigin, dstOrigin, region);
+    if (result != CL_SUCCESS)
+        return result;
+    SharedPtr<MemoryObject> source = m_pContextModule->GetMemoryObject(srcImage);
+    SharedPtr<MemoryObject> destination = m_pContextModule->GetMemoryObject(dstImage);
+    if (!source || !destination)
+        return CL_INVALID_MEM_OBJECT;
+    return RecordCommand(commandBuffer,
+                         std::make_unique<CopyImageCommand>(m_pOclEntryPoints, source,
+                                                            destination, srcOrigin, dstOrigin,
+                                                            region),
+                         numSyncPoints, syncPointList, syncPoint);
+}
+
+cl_int ExecutionModule::CommandCopyImageToBufferKHR(
+    cl_command_buffer_khr commandBuffer, cl_command_queue queue,
+    const cl_command_properties_khr* /*properties*/, cl_mem srcImage, cl_mem dstBuffer,
+    const size_t* srcOrigin, const size_t* region, size_t dstOffset, cl_uint numSyncPoints,
+    const cl_sync_point_khr* syncPointList, cl_sync_point_khr* syncPoint,
+    cl_mutable_command_khr* mutableHandle)
+{
+    cl_int result = CheckCommandBufferBeforeRecord(commandBuffer, queue, mutableHandle);
+    if (result != CL_SUCCESS)
+        return result;
+    result = CheckCopyBetweenBufferAndImageParams(queue, srcImage, dstBuffer, dstOffset,
+                                                  srcOrigin, region, true);
+    if (result != CL_SUCCESS)
+        return result;
+    SharedPtr<MemoryObject> image = m_pContextModule->GetMemoryObject(srcImage);
+    SharedPtr<MemoryObject> buffer = m_pContextModule->GetMemoryObject(dstBuffer);
+    if (!image || !buffer)
+        return CL_INVALID_MEM_OBJECT;
+    const size_t dstOrigin[3] = {dstOffset, 0, 0};
+    return RecordCommand(commandBuffer,
+                         std::make_unique<CopyImageToBufferCommand>(
+                             m_pOclEntryPoints, image, buffer, srcOrigin, region, dstOrigin),
+                         numSyncPoints, syncPointList, syncPoint);
+}
+
+cl_int ExecutionModule::CommandCopyBufferToImageKHR(
+    cl_command_buffer_khr commandBuffer, cl_command_queue queue,
+    const cl_command_properties_khr* /*properties*/, cl_mem srcBuffer, cl_mem dstImage,
+    size_t srcOffset, const size_t* dstOrigin, const size_t* region, cl_uint numSyncPoints,
+    const cl_sync_point_khr* syncPointList, cl_sync_point_khr* syncPoint,
+    cl_mutable_command_khr* mutableHandle)
+{
+    cl_int result = CheckCommandBufferBeforeRecord(commandBuffer, queue, mutableHandle);
+    if (result != CL_SUCCESS)
+        return result;
+    result = CheckCopyBetweenBufferAndImageParams(queue, srcBuffer, dstImage, srcOffset,
+                                                  dstOrigin, region, false);
+    if (result != CL_SUCCESS)
+        return result;
+    SharedPtr<MemoryObject> buffer = m_pContextModule->GetMemoryObject(srcBuffer);
+    SharedPtr<MemoryObject> image = m_pContextModule->GetMemoryObject(dstImage);
+    if (!image || !buffer)
+        return CL_INVALID_MEM_OBJECT;
+    const size_t srcOrigin[3] = {srcOffset, 0, 0};
+    return RecordCommand(commandBuffer,
+                         std::make_unique<CopyBufferToImageCommand>(
+                             m_pOclEntryPoints, buffer, image, srcOrigin, dstOrigin, region),
+                         numSyncPoints, syncPointList, syncPoint);
+}
+
+cl_int ExecutionModule::CommandFillImageKHR(
+    cl_command_buffer_khr commandBuffer, cl_command_queue queue,
+    const cl_command_properties_khr* /*properties*/, cl_mem image, const void* fillColor,
+    const size_t* origin, const size_t* region, cl_uint numSyncPoints,
+    const cl_sync_point_khr* syncPointList, cl_sync_point_khr* syncPoint,
+    cl_mutable_command_khr* mutableHandle)
+{
+    cl_int result = CheckCommandBufferBeforeRecord(commandBuffer, queue, mutableHandle);
+    if (result != CL_SUCCESS)
+        return result;
+    result = CheckFillImageParams(queue, image, fillColor, origin, region);
+    if (result != CL_SUCCESS)
+        return result;
+    SharedPtr<MemoryObject> object = m_pContextModule->GetMemoryObject(image);
+    if (!object)
+        return CL_INVALID_MEM_OBJECT;
+    unsigned char element[16] = {};
+    size_t elementSize = 0;
+    cl_uint dimCount = 0;
+    result = MakeFillImageElement(*object, fillColor, element, elementSize, dimCount);
+    if (result != CL_SUCCESS)
+        return result;
+    return RecordCommand(commandBuffer,
+                         std::make_unique<FillImageCommand>(m_pOclEntryPoints, object, element,
+                                                            elementSize, dimCount, origin,
+                                                            region),
+                         numSyncPoints, syncPointList, syncPoint);
+}
+
 cl_int ExecutionModule::CommandSVMMemcpyKHR(
     cl_command_buffer_khr commandBuffer, cl_command_queue queue,
     const cl_command_properties_khr* /*properties*/, void* dst, const void* src, size_t size,
