@@ -88,9 +88,15 @@ TEST_F(FactoryPipeTest, PipeHeaderAndSize)
     for (size_t i = 0; i < 10; ++i)
         EXPECT_EQ(0u, records[i]) << i;
     for (size_t i = 8; i < Pipe::kHeaderSize; ++i)
-        if (i < offsetof(zemyx_pipe_header, reservations) ||
-            i >= offsetof(zemyx_pipe_header, reservations) + sizeof(fields.reservations))
+    {
+        const bool inRecordsAddress =
+            i >= offsetof(zemyx_pipe_header, reservations) &&
+            i < offsetof(zemyx_pipe_header, reservations) + sizeof(fields.reservations);
+        if (!inRecordsAddress)
+        {
             ASSERT_EQ(0, header[i]) << i;
+        }
+    }
 }
 
 TEST_F(FactoryPipeTest, PipeOverHostMemoryUsesIt)
