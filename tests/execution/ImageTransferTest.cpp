@@ -447,6 +447,9 @@ TEST(FillColourConversion, ColoursBecomeElementsOfTheFormat)
         {"RA", CL_RA, CL_UNORM_INT8, {{1, 0, 0, 0.5f}}, {0xFF, 0x80}},
         {"depth float", CL_DEPTH, CL_FLOAT, {{0.25f, 9, 9, 9}}, {0x00, 0x00, 0x80, 0x3E}},
         {"565", CL_RGB, CL_UNORM_SHORT_565, {{0.5f, 0.5f, 0.5f, 0}}, {0x10, 0x84}},
+        // Products of floats, as a kernel's write rounds them: 0.5/255 × 255
+        // is one half in float and rounds to even.
+        {"float products", CL_RGBA, CL_UNORM_INT8, {{0.5f / 255, 1.5f / 255, 2.5f / 255, 1}}, {0, 2, 2, 255}},
     };
     for (const FloatCase& c : floatCases)
     {

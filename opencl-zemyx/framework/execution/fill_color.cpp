@@ -92,12 +92,15 @@ template <> int __arrange_by_channel_order<cl_float4>(cl_float4* dst, const cl_f
 }
 
 /// c × scale rounded to nearest even (in the current mode, which the
-/// caller set) and clamped to [low, high]; NaN gives 0.
+/// caller set) and clamped to [low, high]; NaN gives 0. The product is a
+/// float's, as in a kernel's write: 0.5/255 × 255 is 0.5 there and rounds
+/// to 0, where the exact product lies above one half.
 int64_t ScaleAndSaturate(float c, float scale, int64_t low, int64_t high)
 {
     if (std::isnan(c))
         return 0;
-    const double scaled = std::nearbyint(static_cast<double>(c) * scale);
+    const float product = c * scale;
+    const double scaled = std::nearbyint(static_cast<double>(product));
     if (scaled <= static_cast<double>(low))
         return low;
     if (scaled >= static_cast<double>(high))
