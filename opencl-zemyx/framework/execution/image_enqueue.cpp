@@ -23,11 +23,6 @@ namespace
 constexpr cl_mem_flags kHostReadRefused = CL_MEM_HOST_WRITE_ONLY | CL_MEM_HOST_NO_ACCESS;
 constexpr cl_mem_flags kHostWriteRefused = CL_MEM_HOST_READ_ONLY | CL_MEM_HOST_NO_ACCESS;
 
-bool IsImageType(cl_mem_object_type type)
-{
-    return type >= CL_MEM_OBJECT_IMAGE2D && type <= CL_MEM_OBJECT_IMAGE1D_BUFFER;
-}
-
 cl_int ImageFormat(const MemoryObject& object, cl_image_format& format)
 {
     return object.GetImageInfo(CL_IMAGE_FORMAT, sizeof(format), &format, nullptr);
@@ -136,7 +131,7 @@ cl_int ExecutionModule::ResolveQueueAndImage(cl_command_queue queue, cl_mem imag
     if (!queueOut)
         return CL_INVALID_COMMAND_QUEUE;
     imageOut = m_pContextModule->GetMemoryObject(image);
-    if (!imageOut || !IsImageType(imageOut->GetType()))
+    if (!imageOut || !imageOut->IsImage())
         return CL_INVALID_MEM_OBJECT;
     if (!imageOut->GetContext() || imageOut->GetContext()->GetId() != queueOut->GetContextId())
         return CL_INVALID_CONTEXT;
@@ -292,7 +287,7 @@ cl_int ExecutionModule::CheckCopyBetweenBufferAndImageParams(
     SharedPtr<MemoryObject> buffer = m_pContextModule->GetMemoryObject(imageIsSource ? dst : src);
     SharedPtr<MemoryObject> image = m_pContextModule->GetMemoryObject(imageIsSource ? src : dst);
     if (!buffer || buffer->GetType() != CL_MEM_OBJECT_BUFFER || !image ||
-        !IsImageType(image->GetType()))
+        !image->IsImage())
         return CL_INVALID_MEM_OBJECT;
     if (!buffer->GetContext() || buffer->GetContext()->GetId() != hostQueue->GetContextId() ||
         !image->GetContext() || image->GetContext()->GetId() != buffer->GetContext()->GetId())
@@ -383,7 +378,7 @@ void* ExecutionModule::EnqueueMapImage(cl_command_queue queue, cl_mem image, cl_
     if (!hostQueue)
         return answer(CL_INVALID_COMMAND_QUEUE, nullptr);
     SharedPtr<MemoryObject> object = m_pContextModule->GetMemoryObject(image);
-    if (!object || !IsImageType(object->GetType()))
+    if (!object || !object->IsImage())
         return answer(CL_INVALID_MEM_OBJECT, nullptr);
     if (object->ValidateMapFlags(mapFlags) != CL_SUCCESS)
         return answer(CL_INVALID_VALUE, nullptr);

@@ -146,6 +146,10 @@ public:
     }
     const SharedPtr<Context>& GetContext() const { return m_context; }
     cl_mem_object_type GetType() const { return m_objectType; }
+    bool IsImage() const
+    {
+        return m_objectType >= CL_MEM_OBJECT_IMAGE2D && m_objectType <= CL_MEM_OBJECT_IMAGE1D_BUFFER;
+    }
     cl_mem_flags GetFlags() const { return m_flags; }
     size_t GetSize() const { return m_size; }
     cl_uint GetNumDimensions() const { return m_dimCount; }

@@ -540,9 +540,14 @@ cl_int Kernel::SetPointerArg(cl_uint index, KernelArg& arg, size_t size, const v
         return CL_INVALID_ARG_SIZE;
     const cl_mem handle = value ? ReadHandle(value) : nullptr;
     // Checked before anything changes: a refused handle leaves the argument
-    // as it was.
-    if (handle && !m_context->GetMemObject(handle))
-        return CL_INVALID_MEM_OBJECT;
+    // as it was. An image is no buffer: the kernel would address the image's
+    // record, callback tables included, as its data.
+    if (handle)
+    {
+        SharedPtr<MemoryObject> object = m_context->GetMemObject(handle);
+        if (!object || object->IsImage())
+            return CL_INVALID_MEM_OBJECT;
+    }
     arg.m_svmObject.Reset();
     arg.m_usmObject.Reset();
     arg.StoreScalar(reinterpret_cast<uintptr_t>(handle));
