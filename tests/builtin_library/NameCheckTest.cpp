@@ -42,7 +42,7 @@ bool OutsideTheLibrary(llvm::StringRef base)
         "is_valid_event", "set_user_event_status", "capture_event_profiling_info", "get_default_queue",
         "is_valid_reserve_id", "get_kernel_work_group_size", "get_kernel_preferred_work_group_size_multiple",
         "get_kernel_sub_group_count_for_ndrange", "get_kernel_max_sub_group_size_for_ndrange"};
-    return names.count(base.str()) || base.contains("image") || base.contains("pipe") ||
+    return names.count(base.str()) || base.contains("pipe") ||
            (base.starts_with("work_group_") && base != "work_group_barrier");
 }
 
@@ -114,8 +114,9 @@ bool IsPipeCall(llvm::StringRef name)
 /// for the generic-address casts and for the pipe built-ins.
 bool IsDerivedName(llvm::StringRef name)
 {
+    // The compiler's own call for the samplers a program declares.
     if (name == "__to_global" || name == "__to_local" || name == "__to_private" ||
-        IsPipeCall(name))
+        name == "__translate_sampler_initializer" || IsPipeCall(name))
         return true;
     if (!llvm::NameMangleAPI::isMangledName(name))
         return false;
@@ -401,6 +402,10 @@ Family Classify(const llvm::Function& f)
     if (base.starts_with("vload") || base.starts_with("vstore") || base.starts_with("async_") ||
         base == "wait_group_events" || base == "prefetch" || base.starts_with("zemyx_sub_group_block_") || f.getName().starts_with("__to_") || base == "get_fence" ||
         base.starts_with("ndrange_"))
+        return Family::Other;
+    // Image built-ins read and write pixels through the callbacks of the
+    // image's record.
+    if (base.contains("image"))
         return Family::Other;
     bool pointer = false;
     for (const llvm::Argument& a : f.args())
