@@ -282,6 +282,9 @@ static void ExpectedRead(const cl_image_format* format, const unsigned char* p, 
     }
 }
 
+/* The value rounded to half precision, to nearest even. */
+static float ToHalf(float value) { return (float)(_Float16)value; }
+
 static int SameFloat(float got, float want)
 {
     if (isnan(want))
@@ -344,7 +347,7 @@ static const char* const kCopySource =
     "{\\\n"
     "  PIXEL CT c = C;\\\n"
     "  f[n] = read_imagef(src, c);\\\n"
-    "  i[n] = read_imagei(src, c);\\\n"
+    "  i[n] = kind == 0 ? as_int4(convert_float4(read_imageh(src, c))) : read_imagei(src, c);\\\n"
     "  if (kind == 0) write_imagef(dst, c, f[n]);\\\n"
     "  else if (kind == 1) write_imagei(dst, c, i[n]);\\\n"
     "  else write_imageui(dst, c, read_imageui(src, c));\\\n"
@@ -378,7 +381,8 @@ static const char* const kCopySource =
     "  int2 c = (int2)(get_global_id(0), get_global_id(1));\n"
     "  if (kind == 0) write_imagef(dst, c, cf);\n"
     "  else if (kind == 1) write_imagei(dst, c, ci);\n"
-    "  else write_imageui(dst, c, as_uint4(ci));\n"
+    "  else if (kind == 2) write_imageui(dst, c, as_uint4(ci));\n"
+    "  else write_imageh(dst, c, convert_half4(cf));\n"
     "}\n";
 
 /* One format on one shape: kernel reads against the host model, and the
@@ -420,7 +424,11 @@ static void CopyFormat(cl_kernel kernel, int shape, const cl_image_format* forma
         const int lanes = depth ? 1 : 4;
         for (int lane = 0; lane < lanes; ++lane)
         {
-            const int ok = kind == 0 ? SameFloat(f[p * 4 + lane], wantF[lane]) : n[p * 4 + lane] == wantN[lane];
+            float viaHalf;
+            memcpy(&viaHalf, &n[p * 4 + lane], sizeof(viaHalf));
+            const int ok = kind == 0 ? SameFloat(f[p * 4 + lane], wantF[lane]) &&
+                                           (depth || SameFloat(viaHalf, ToHalf(wantF[lane])))
+                                     : n[p * 4 + lane] == wantN[lane];
             if (!ok)
             {
                 CHECK(0, "%s %#x/%#x pixel %zu lane %d: read %g/%d, not %g/%d", shapes[shape].suffix,
@@ -505,8 +513,16 @@ static void KernelWritesMatchFills(void)
         const int kind = Kind(format->image_channel_data_type);
         const size_t pixelSize = (size_t)Channels(format->image_channel_order) * ChannelSize(format->image_channel_data_type);
         const size_t rows = kind == 0 ? sizeof(colours) / sizeof(colours[0]) : sizeof(integers) / sizeof(integers[0]);
-        for (size_t row = 0; row < rows; ++row)
+        for (size_t pass = 0; pass < (kind == 0 ? 2u : 1u) * rows; ++pass)
         {
+            /* Float formats take each colour through write_imagef, then through
+             * write_imageh, whose fill is the colour rounded to half. */
+            const size_t row = pass % rows;
+            const int halfPass = pass >= rows;
+            const int paintKind = halfPass ? 3 : kind;
+            float rounded[4];
+            for (int c = 0; c < 4; ++c)
+                rounded[c] = halfPass ? ToHalf(colours[row][c]) : colours[row][c];
             cl_int error = CL_SUCCESS;
             cl_mem painted = MakeImage(SHAPE_2D, CL_MEM_READ_WRITE, format, NULL, &error);
             cl_mem filled = MakeImage(SHAPE_2D, CL_MEM_READ_WRITE, format, NULL, &error);
@@ -514,13 +530,13 @@ static void KernelWritesMatchFills(void)
                   format->image_channel_data_type, error);
             if (!painted || !filled)
                 continue;
-            const void* colour = kind == 0 ? (const void*)colours[row] : (const void*)integers[row];
+            const void* colour = kind == 0 ? (const void*)rounded : (const void*)integers[row];
             const size_t origin[3] = {0, 0, 0}, region[3] = {7, 5, 1};
             CHECK_CALL(clEnqueueFillImage(queue, filled, colour, origin, region, 0, NULL, NULL));
             CHECK_CALL(clSetKernelArg(kernel, 0, sizeof(cl_mem), &painted));
             CHECK_CALL(clSetKernelArg(kernel, 1, 16, colours[kind == 0 ? row : 0]));
             CHECK_CALL(clSetKernelArg(kernel, 2, 16, integers[kind == 0 ? 0 : row]));
-            CHECK_CALL(clSetKernelArg(kernel, 3, sizeof(int), &kind));
+            CHECK_CALL(clSetKernelArg(kernel, 3, sizeof(int), &paintKind));
             Run(kernel, 2, region);
             unsigned char a[7 * 5 * 16], b[7 * 5 * 16];
             ReadAll(painted, SHAPE_2D, a);
@@ -542,8 +558,9 @@ static void KernelWritesMatchFills(void)
                     same &= (isnan(x) && isnan(y)) || memcmp(&x, &y, sizeof(x)) == 0;
                 }
             }
-            CHECK(same, "%#x/%#x colour %zu: the kernel wrote %02x%02x%02x%02x.., the fill %02x%02x%02x%02x..",
-                  format->image_channel_order, format->image_channel_data_type, row, a[0], a[1], a[2], a[3], b[0],
+            CHECK(same, "%#x/%#x colour %zu%s: the kernel wrote %02x%02x%02x%02x.., the fill %02x%02x%02x%02x..",
+                  format->image_channel_order, format->image_channel_data_type, row, halfPass ? " as half" : "", a[0],
+                  a[1], a[2], a[3], b[0],
                   b[1], b[2], b[3]);
             CHECK(memcmp(a, a + pixelSize * 34, pixelSize) == 0, "%#x/%#x: the last pixel differs",
                   format->image_channel_order, format->image_channel_data_type);
@@ -1082,6 +1099,13 @@ static const char* const kHostileSource =
     "  size_t n = get_global_id(0);\n"
     "  out[n] = read_imagef(img, s, at[n]) + read_imagef(img, convert_int4_sat(at[n]));\n"
     "  write_imagef(dst, convert_int4_sat(at[n]), out[n]);\n"
+    "}\n"
+    "kernel void far_ui(read_only image2d_t img, sampler_t s, global const float4* at, global float4* out,\n"
+    "                   write_only image2d_t dst)\n"
+    "{\n"
+    "  size_t n = get_global_id(0);\n"
+    "  out[n] = convert_float4(read_imageui(img, s, at[n].xy));\n"
+    "  write_imageui(dst, convert_int2_sat(at[n].xy), read_imageui(img, s, at[n].xy));\n"
     "}\n";
 
 static void ArgumentErrors(void)
@@ -1200,6 +1224,84 @@ static void FarCoordinatesStayInside(void)
         clReleaseMemObject(image);
         clReleaseKernel(kernel);
     }
+    clReleaseProgram(program);
+}
+
+/* Samplers the standard gives no results for (repeating unnormalized
+ * coordinates, linear filtering of an integer image) answer some value and
+ * touch nothing: writes far outside an image over a sub-buffer leave every
+ * byte of the parent outside the image as it was. */
+static void UndefinedSamplingStaysInside(void)
+{
+    cl_program program = Build(kHostileSource, "");
+    cl_int error = CL_SUCCESS;
+    static const float far[] = {1e30f, -1e30f, 2147483648.0f, INFINITY, -INFINITY, NAN, 8.5f, -0.5f, 4e9f, -3.0f};
+    float at[SAMPLES * 4], got[SAMPLES * 4];
+    for (int i = 0; i < SAMPLES * 4; ++i)
+        at[i] = far[(i * 7 + i / 4) % (int)(sizeof(far) / sizeof(far[0]))];
+    /* An 8x5 image whose storage is bytes 128 to 767 of a 4 KiB buffer. */
+    unsigned char guard[4096];
+    memset(guard, 0xAB, sizeof(guard));
+    cl_mem parent = clCreateBuffer(context, CL_MEM_READ_WRITE | CL_MEM_COPY_HOST_PTR, sizeof(guard), guard, &error);
+    const cl_buffer_region window = {128, 8 * 5 * 16};
+    cl_mem sub = clCreateSubBuffer(parent, 0, CL_BUFFER_CREATE_TYPE_REGION, &window, &error);
+    CHECK(error == CL_SUCCESS, "sub-buffer: %d", error);
+    static const struct
+    {
+        cl_channel_type type;
+        const char* kernel;
+    } images[] = {{CL_FLOAT, "far"}, {CL_UNSIGNED_INT32, "far_ui"}};
+    static const SamplerCase undefined[] = {
+        {0, CL_ADDRESS_REPEAT, CL_FILTER_NEAREST},          {0, CL_ADDRESS_REPEAT, CL_FILTER_LINEAR},
+        {0, CL_ADDRESS_MIRRORED_REPEAT, CL_FILTER_NEAREST}, {0, CL_ADDRESS_MIRRORED_REPEAT, CL_FILTER_LINEAR},
+        {1, CL_ADDRESS_CLAMP, CL_FILTER_LINEAR},            {0, CL_ADDRESS_NONE, CL_FILTER_LINEAR},
+    };
+    for (size_t k = 0; k < sizeof(images) / sizeof(images[0]); ++k)
+    {
+        const cl_image_format format = {CL_RGBA, images[k].type};
+        cl_image_desc desc;
+        memset(&desc, 0, sizeof(desc));
+        desc.image_type = CL_MEM_OBJECT_IMAGE2D;
+        desc.image_width = 8;
+        desc.image_height = 5;
+        desc.mem_object = sub;
+        cl_mem dst = clCreateImage(context, CL_MEM_READ_WRITE, &format, &desc, NULL, &error);
+        CHECK(error == CL_SUCCESS, "image over the sub-buffer: %d", error);
+        cl_mem image = MakeImage(SHAPE_2D, CL_MEM_READ_ONLY, &format, NULL, &error);
+        cl_mem coords = clCreateBuffer(context, CL_MEM_READ_ONLY | CL_MEM_COPY_HOST_PTR, sizeof(at), at, &error);
+        cl_mem out = clCreateBuffer(context, CL_MEM_WRITE_ONLY, sizeof(got), NULL, &error);
+        cl_kernel kernel = Kernel(program, images[k].kernel);
+        for (size_t s = 0; s < sizeof(undefined) / sizeof(undefined[0]); ++s)
+        {
+            const cl_sampler_properties properties[] = {
+                CL_SAMPLER_NORMALIZED_COORDS, (cl_sampler_properties)undefined[s].normalized,
+                CL_SAMPLER_ADDRESSING_MODE, undefined[s].addressing, CL_SAMPLER_FILTER_MODE, undefined[s].filter, 0};
+            cl_sampler sampler = clCreateSamplerWithProperties(context, properties, &error);
+            if (!sampler)
+                continue; /* refused at creation: nothing to sample with */
+            CHECK_CALL(clSetKernelArg(kernel, 0, sizeof(cl_mem), &image));
+            CHECK_CALL(clSetKernelArg(kernel, 1, sizeof(cl_sampler), &sampler));
+            CHECK_CALL(clSetKernelArg(kernel, 2, sizeof(cl_mem), &coords));
+            CHECK_CALL(clSetKernelArg(kernel, 3, sizeof(cl_mem), &out));
+            CHECK_CALL(clSetKernelArg(kernel, 4, sizeof(cl_mem), &dst));
+            const size_t global = SAMPLES;
+            Run(kernel, 1, &global);
+            clReleaseSampler(sampler);
+        }
+        unsigned char after[4096];
+        CHECK_CALL(clEnqueueReadBuffer(queue, parent, CL_TRUE, 0, sizeof(after), after, 0, NULL, NULL));
+        int outside = 0;
+        for (size_t i = 0; i < sizeof(after); ++i)
+            outside += (i < 128 || i >= 128 + 8 * 5 * 16) && after[i] != 0xAB;
+        CHECK(outside == 0, "%s: %d bytes outside the image changed", images[k].kernel, outside);
+        clReleaseKernel(kernel);
+        clReleaseMemObject(out);
+        clReleaseMemObject(coords);
+        clReleaseMemObject(image);
+        clReleaseMemObject(dst);
+    }
+    clReleaseMemObject(sub);
+    clReleaseMemObject(parent);
     clReleaseProgram(program);
 }
 
@@ -1363,6 +1465,7 @@ int main(int argc, char** argv)
     SRGBReadWriteAndQueries();
     ArgumentErrors();
     FarCoordinatesStayInside();
+    UndefinedSamplingStaysInside();
     ReleasedWhileQueued();
     if (argc > 1)
         SpirvMatchesSource(argv[1]);
