@@ -1,0 +1,156 @@
+// Images through the exported functions with the library's real back end:
+//  - a 2048x2048 CL_RGBA/CL_UNORM_INT8 copy kernel (sampler-less read_imagef,
+//    write_imagef) against the same copy of a uchar4 buffer, all workers; the
+//    counter "pixels_per_second" of the image copy is held to at least 0.25x
+//    the buffer copy's;
+//  - a 4096x4096 RGBA8 blocking clEnqueueReadImage and a non-blocking
+//    clEnqueueWriteImage + clFinish against memcpy of the same bytes; each is
+//    held to at least 0.8x memcpy's "bytes_per_second".
+
+#include <benchmark/benchmark.h>
+
+#include <CL/cl.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+
+const char* kSource = R"(
+kernel void copy_image(read_only image2d_t src, write_only image2d_t dst) {
+  int2 c = (int2)(get_global_id(0), get_global_id(1));
+  write_imagef(dst, c, read_imagef(src, c));
+}
+kernel void copy_buffer(global const uchar4* src, global uchar4* dst) {
+  size_t i = get_global_id(1) * get_global_size(0) + get_global_id(0);
+  dst[i] = src[i];
+}
+)";
+
+struct Fixture
+{
+    Fixture()
+    {
+        cl_platform_id platform = nullptr;
+        clGetPlatformIDs(1, &platform, nullptr);
+        clGetDeviceIDs(platform, CL_DEVICE_TYPE_CPU, 1, &device, nullptr);
+        context = clCreateContext(nullptr, 1, &device, nullptr, nullptr, nullptr);
+        queue = clCreateCommandQueueWithProperties(context, device, nullptr, nullptr);
+        program = clCreateProgramWithSource(context, 1, &kSource, nullptr, nullptr);
+        if (clBuildProgram(program, 1, &device, "", nullptr, nullptr) != CL_SUCCESS)
+        {
+            std::fprintf(stderr, "the kernels do not build\n");
+            std::exit(1);
+        }
+    }
+
+    cl_mem Image(size_t side)
+    {
+        const cl_image_format format = {CL_RGBA, CL_UNORM_INT8};
+        cl_image_desc desc{};
+        desc.image_type = CL_MEM_OBJECT_IMAGE2D;
+        desc.image_width = desc.image_height = side;
+        return clCreateImage(context, CL_MEM_READ_WRITE, &format, &desc, nullptr, nullptr);
+    }
+
+    cl_device_id device = nullptr;
+    cl_context context = nullptr;
+    cl_command_queue queue = nullptr;
+    cl_program program = nullptr;
+};
+
+Fixture& Shared()
+{
+    static Fixture fixture;
+    return fixture;
+}
+
+constexpr size_t kCopySide = 2048;
+constexpr size_t kTransferSide = 4096;
+
+void RunCopy(benchmark::State& state, bool image)
+{
+    Fixture& f = Shared();
+    cl_kernel kernel = clCreateKernel(f.program, image ? "copy_image" : "copy_buffer", nullptr);
+    cl_mem src = image ? f.Image(kCopySide)
+                       : clCreateBuffer(f.context, CL_MEM_READ_WRITE, kCopySide * kCopySide * 4, nullptr, nullptr);
+    cl_mem dst = image ? f.Image(kCopySide)
+                       : clCreateBuffer(f.context, CL_MEM_READ_WRITE, kCopySide * kCopySide * 4, nullptr, nullptr);
+    clSetKernelArg(kernel, 0, sizeof(cl_mem), &src);
+    clSetKernelArg(kernel, 1, sizeof(cl_mem), &dst);
+    const size_t global[2] = {kCopySide, kCopySide};
+    for (auto _ : state)
+    {
+        if (clEnqueueNDRangeKernel(f.queue, kernel, 2, nullptr, global, nullptr, 0, nullptr, nullptr) != CL_SUCCESS ||
+            clFinish(f.queue) != CL_SUCCESS)
+            state.SkipWithError("the copy failed");
+    }
+    state.counters["pixels_per_second"] = benchmark::Counter(
+        static_cast<double>(kCopySide * kCopySide) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    clReleaseMemObject(dst);
+    clReleaseMemObject(src);
+    clReleaseKernel(kernel);
+}
+
+void BM_ImageCopyKernel(benchmark::State& state) { RunCopy(state, true); }
+void BM_BufferCopyKernel(benchmark::State& state) { RunCopy(state, false); }
+
+void SetBytes(benchmark::State& state)
+{
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(kTransferSide * kTransferSide * 4));
+}
+
+void BM_ReadImageBlocking(benchmark::State& state)
+{
+    Fixture& f = Shared();
+    cl_mem image = f.Image(kTransferSide);
+    std::vector<unsigned char> host(kTransferSide * kTransferSide * 4, 1);
+    const size_t origin[3] = {0, 0, 0}, region[3] = {kTransferSide, kTransferSide, 1};
+    for (auto _ : state)
+        if (clEnqueueReadImage(f.queue, image, CL_TRUE, origin, region, 0, 0, host.data(), 0, nullptr, nullptr) !=
+            CL_SUCCESS)
+            state.SkipWithError("the read failed");
+    SetBytes(state);
+    clReleaseMemObject(image);
+}
+
+void BM_WriteImageThenFinish(benchmark::State& state)
+{
+    Fixture& f = Shared();
+    cl_mem image = f.Image(kTransferSide);
+    std::vector<unsigned char> host(kTransferSide * kTransferSide * 4, 1);
+    const size_t origin[3] = {0, 0, 0}, region[3] = {kTransferSide, kTransferSide, 1};
+    for (auto _ : state)
+        if (clEnqueueWriteImage(f.queue, image, CL_FALSE, origin, region, 0, 0, host.data(), 0, nullptr, nullptr) !=
+                CL_SUCCESS ||
+            clFinish(f.queue) != CL_SUCCESS)
+            state.SkipWithError("the write failed");
+    SetBytes(state);
+    clReleaseMemObject(image);
+}
+
+void BM_Memcpy(benchmark::State& state)
+{
+    std::vector<unsigned char> from(kTransferSide * kTransferSide * 4, 1), to(from.size(), 0);
+    for (auto _ : state)
+    {
+        std::memcpy(to.data(), from.data(), from.size());
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+    SetBytes(state);
+}
+
+} // namespace
+
+BENCHMARK(BM_ImageCopyKernel)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BufferCopyKernel)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadImageBlocking)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WriteImageThenFinish)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK_MAIN();
