@@ -33,6 +33,8 @@
 #include "LinearIdResolverPass.h"
 #include "LocalBufferAnalysis.h"
 #include "LocalBuffersPass.h"
+#include "LoopStridedCodeMotionPass.h"
+#include "LoopWIAnalysis.h"
 #include "OptimizeIDivAndIRemPass.h"
 #include "MathFuncSelectPass.h"
 #include "PatchCallbackArgsPass.h"
@@ -81,6 +83,8 @@ void llvm::registerKernelTransforms(PassBuilder &PB,
   PIC->addClassToPassName(decltype(CREATE_PASS)::name(), NAME);
 #define MODULE_ANALYSIS(NAME, CREATE_PASS)                                     \
   PIC->addClassToPassName(decltype(CREATE_PASS)::name(), NAME);
+#define LOOP_ANALYSIS(NAME, CREATE_PASS)                                       \
+  PIC->addClassToPassName(decltype(CREATE_PASS)::name(), NAME);
 #include "KernelTransformsPassRegistry.def"
 #define STAND_IN(CLASS, NAME) PIC->addClassToPassName(CLASS##StandIn::name(), NAME);
 #define MODULE_NO_OP_STAND_IN STAND_IN
@@ -98,6 +102,11 @@ void llvm::registerKernelTransforms(PassBuilder &PB,
 #include "KernelTransformsPassRegistry.def"
       });
 
+  PB.registerAnalysisRegistrationCallback([](LoopAnalysisManager &LAM) {
+#define LOOP_ANALYSIS(NAME, CREATE_PASS)                                       \
+  LAM.registerPass([&] { return CREATE_PASS; });
+#include "KernelTransformsPassRegistry.def"
+  });
   PB.registerAnalysisRegistrationCallback([](FunctionAnalysisManager &FAM) {
 #define FUNCTION_ANALYSIS(NAME, CREATE_PASS)                                   \
   FAM.registerPass([&] { return CREATE_PASS; });

@@ -34,6 +34,7 @@
 #include "KernelTransformsRegistry.h"
 #include "LinearIdResolverPass.h"
 #include "LocalBuffersPass.h"
+#include "LoopStridedCodeMotionPass.h"
 #include "MathFuncSelectPass.h"
 #include "OptimizeIDivAndIRemPass.h"
 #include "PrepareKernelArgsPass.h"
@@ -457,7 +458,7 @@ void OptimizerLTO::addOptimizerLastPasses(ModulePassManager& MPM, OptimizationLe
       LoopPassManager LPM;
       LPM.addPass(makeLICM());
       LPM.addPass(BuiltinLICMPass());
-      LPM.addPass(LoopStridedCodeMotionPassStandIn());
+      LPM.addPass(LoopStridedCodeMotionPass());
       FPM.addPass(createFunctionToLoopPassAdaptor(std::move(LPM), /*UseMemorySSA=*/true));
     });
   if (m_Config.m_RelaxedMath)

@@ -1,0 +1,27 @@
+//===- VectorizerUtils.cpp - Helpers of the vector-variant passes ---------===//
+
+#include "Utils/VectorizerUtils.h"
+
+#include "llvm/IR/Constants.h"
+#include "llvm/IR/DerivedTypes.h"
+#include "llvm/IR/Instructions.h"
+
+using namespace llvm;
+
+Value *VectorizerUtils::createBroadcast(Value *V, unsigned Width,
+                                        Instruction *InsertBefore) {
+  auto *vectorTy = FixedVectorType::get(V->getType(), Width);
+  LLVMContext &context = V->getContext();
+  auto *insert = InsertElementInst::Create(
+      UndefValue::get(vectorTy), V, ConstantInt::get(Type::getInt32Ty(context), 0),
+      "insert", InsertBefore->getIterator());
+  auto *zeros = ConstantAggregateZero::get(
+      FixedVectorType::get(Type::getInt32Ty(context), Width));
+  auto *shuffle = new ShuffleVectorInst(insert, UndefValue::get(vectorTy), zeros,
+                                        "vector", InsertBefore->getIterator());
+  if (auto *I = dyn_cast<Instruction>(V)) {
+    insert->setDebugLoc(I->getDebugLoc());
+    shuffle->setDebugLoc(I->getDebugLoc());
+  }
+  return shuffle;
+}
