@@ -133,6 +133,13 @@ TEST_F(OutOfOrderQueueTest, ABarrierOnAFailedEventFailsItselfAndEveryLaterComman
     EXPECT_TRUE(CompletedWith(all, CL_SUCCESS));
     EXPECT_EQ(CL_SUCCESS, module->Finish(queue));
     Release({user, barrier, later, laterMarker, after, all});
+    // The failed barrier fails what follows it for as long as the queue can
+    // take commands, and not longer: the queue goes with its last release.
+    const int listsReleased = device->agent.releasedLists.load();
+    ASSERT_EQ(CL_SUCCESS, module->ReleaseCommandQueue(queue));
+    queue = nullptr;
+    EXPECT_EQ(listsReleased + 1, device->agent.releasedLists.load())
+        << "the queue outlived its last release";
 }
 
 TEST_F(OutOfOrderQueueTest, AFailedKernelDoesNotLetAFinishReturnEarly)

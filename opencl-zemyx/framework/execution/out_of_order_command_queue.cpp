@@ -96,9 +96,14 @@ void OutOfOrderCommandQueue::NotifyInvisible()
     if (!m_bInvisiblePending.exchange(false))
         return;
     SharedPtr<QueueEvent> last;
+    // Nothing is enqueued after the last release, so nothing needs the last
+    // barrier any more. A barrier that failed is never executed and would stay
+    // here for good: its command holds this queue, and neither would go.
+    SharedPtr<OclEvent> lastBarrier;
     {
         std::lock_guard<std::recursive_mutex> lock(m_lastBarrierLock);
         last = std::move(m_depOnAll);
+        lastBarrier = std::move(m_lastBarrier);
     }
     // The marker completes once everything enqueued since the last
     // synchronisation point has; its completion drops its hold on the queue.

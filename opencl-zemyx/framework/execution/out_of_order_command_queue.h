@@ -39,8 +39,9 @@ public:
     /// The API count only: the application's last release is finished by
     /// NotifyInvisible, which the caller runs after dropping its own locks.
     long Release() override;
-    /// After the last API release: lets the last depend-on-all marker complete
-    /// once everything enqueued before it has; runs once.
+    /// After the last API release: drops the last barrier and lets the last
+    /// depend-on-all marker complete once everything enqueued before it has;
+    /// runs once.
     void NotifyInvisible() override;
 
     cl_int Enqueue(Command* command) override;
@@ -77,7 +78,7 @@ private:
     /// release. Guarded by m_lastBarrierLock.
     SharedPtr<QueueEvent> m_depOnAll;
     /// The event of the last barrier or wait-for-events command that has not
-    /// run yet. Guarded by m_lastBarrierLock.
+    /// run yet; empty after the last API release. Guarded by m_lastBarrierLock.
     SharedPtr<OclEvent> m_lastBarrier;
     std::recursive_mutex m_lastBarrierLock;
     /// Device commands sent since the last flush.
