@@ -143,6 +143,9 @@ TEST(BuildRequestRowsTest, UnrecognizedOptionsFailEveryDeviceProgramAndGiveItBac
     // The input was given back too.
     EXPECT_TRUE(context.Get(compiled)->GetDeviceProgram(CpuDeviceId())->Acquire());
     context.Get(compiled)->GetDeviceProgram(CpuDeviceId())->Unacquire();
+    // The context's map holds the target, which holds the context: take it
+    // out as the module's last release of a program does.
+    EXPECT_EQ(CL_SUCCESS, context.context->RemoveProgram(target->GetHandle()));
 }
 
 TEST(BuildRequestRowsTest, SpirInOptionsMarksTheProgram)
