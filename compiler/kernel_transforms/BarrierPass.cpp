@@ -352,8 +352,14 @@ BasicBlock *KernelBarrierImpl::createLatchNesting(unsigned Dim, BasicBlock *B,
   StoreInst *store = builder.CreateAlignedStore(next, createGetPtrToLocalId(Dim), align);
   // Each latch asks the size itself: loops that all test one value make
   // the trip-count analysis merge every earlier loop's exit test into each
-  // later loop's bound, quadratic in the number of barriers.
-  Value *more = builder.CreateICmpULT(next, Utils.createGetLocalSize(Dim, store));
+  // later loop's bound, quadratic in the number of barriers. Every loop
+  // starts at id 0 and a group has at least one item, so a loop stepping by
+  // 1 meets its size exactly; an equality test gives the analysis a trip
+  // count without proving, for each loop, a guard through all earlier ones.
+  Value *size = Utils.createGetLocalSize(Dim, store);
+  auto *constantStep = dyn_cast<ConstantInt>(Step);
+  Value *more = constantStep && constantStep->isOne() ? builder.CreateICmpNE(next, size)
+                                                      : builder.CreateICmpULT(next, size);
   builder.CreateCondBr(more, Dispatch, loopEnd);
 
   builder.SetInsertPoint(loopEnd);

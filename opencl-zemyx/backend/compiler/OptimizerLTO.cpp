@@ -453,7 +453,11 @@ void OptimizerLTO::addOptimizerLastPasses(ModulePassManager& MPM, OptimizationLe
   addBarrierPasses(MPM, Level);
   if (optimize)
     addFunctionGroup(MPM, [](FunctionPassManager& FPM) {
-      FPM.addPass(PromotePass());
+      // SROA rather than mem2reg: it also splits the local-id array of the
+      // work-item loops into registers, which LICM would otherwise promote
+      // loop by loop, each promotion updating memory SSA for the whole
+      // function (quadratic in the number of barriers).
+      FPM.addPass(SROAPass(SROAOptions::PreserveCFG));
       FPM.addPass(LoopSimplifyPass());
       LoopPassManager LPM;
       LPM.addPass(makeLICM());
