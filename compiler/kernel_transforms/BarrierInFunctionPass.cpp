@@ -2,6 +2,7 @@
 
 #include "BarrierInFunctionPass.h"
 #include "KernelIndirectCallAnalysis.h"
+#include "OptimizationDiagInfo.h"
 
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Module.h"
@@ -34,6 +35,7 @@ PreservedAnalyses BarrierInFunction::run(Module &M, ModuleAnalysisManager &MAM) 
     if (!F->isDeclaration())
       work.push_back(F);
   SmallPtrSet<CallBase *, 16> handled;
+  SmallPtrSet<Function *, 4> reported;
   while (!work.empty()) {
     Function *F = work.pop_back_val();
     addBarrierCallsToFunctionBody(F);
@@ -55,6 +57,24 @@ PreservedAnalyses BarrierInFunction::run(Module &M, ModuleAnalysisManager &MAM) 
       Function *caller = call->getFunction();
       if (functions.insert(caller))
         work.push_back(caller);
+      // The bracketed site runs once per group whichever function it
+      // reaches: one without barriers would then run for one work-item
+      // only, so every possible callee synchronises. A callee without a
+      // body cannot.
+      if (!call->isIndirectCall())
+        continue;
+      for (Function *callee : ICI.getPossibleCallees(call)) {
+        if (callee->isDeclaration()) {
+          if (reported.insert(callee).second)
+            M.getContext().diagnose(OptimizationErrorDiagInfo(
+                "Function \"" + caller->getName() + "\": an indirect call that may reach "
+                "functions with barriers may also reach \"" + callee->getName() +
+                "\", which has no body"));
+          continue;
+        }
+        if (functions.insert(callee))
+          work.push_back(callee);
+      }
     }
   }
   return PreservedAnalyses::none();

@@ -70,6 +70,16 @@ IndirectCallInfo::getIndirectCalls(Function *F) const {
   return calls;
 }
 
+SmallVector<Function *, 4>
+IndirectCallInfo::getPossibleCallees(const CallBase *Call) const {
+  SmallVector<Function *, 4> callees;
+  for (Function &F : *m_module)
+    if (m_indirectlyCallable.contains(&F) &&
+        F.getFunctionType() == Call->getFunctionType() && passingAgrees(Call, &F))
+      callees.push_back(&F);
+  return callees;
+}
+
 bool IndirectCallInfo::hasIndirectCallInFunc(const Function *F) const {
   for (const auto &entry : m_callsByType)
     for (const CallBase *call : entry.second)

@@ -44,6 +44,10 @@ public:
   /// The recorded calls of `F`'s function type whose sret, by-value and
   /// byref attributes agree with `F`'s parameters, in recording order.
   SmallVector<CallBase *, 4> getIndirectCalls(Function *F) const;
+  /// The functions `Call` may reach: the indirectly callable ones (bodies
+  /// and declarations) of its function type whose parameters it passes as
+  /// they expect, in module order.
+  SmallVector<Function *, 4> getPossibleCallees(const CallBase *Call) const;
   /// Some recorded call lies in `F`.
   bool hasIndirectCallInFunc(const Function *F) const;
   /// Keeps the record current when a pass rebuilds a call site.
