@@ -1,0 +1,565 @@
+//===- BuiltinAccuracy.cpp - Math built-ins within OpenCL's limits --------===//
+//
+// Through the ICD loader alone, with the library's real back end: kernels
+// calling every math function the built-in call lowering may redirect (the
+// relaxed and native base names, x / y, 1 / x, sincos, and the program's own
+// native_ and half_ forms) are built with each option set, at CL1.2 and
+// CL3.0, at the default level and with -cl-opt-disable, and every result is
+// held to OpenCL's limits against a long double reference: the full-profile
+// rows, the relaxed rows for float under -cl-fast-relaxed-math or
+// -cl-unsafe-math-optimizations, the flush-to-zero choices under
+// -cl-denorms-are-zero. The processor tier comes from the environment
+// (CL_CONFIG_CPU_TARGET_ARCH), one process per tier. Float runs at widths 1,
+// 3, 4 and 16, double and half at 1 and 4, the width turning with the build.
+//
+// With ZEMYX_ACCURACY_ENV_RELAXED=1 the process runs with
+// CL_CONFIG_USE_FAST_RELAXED_MATH=1 and builds without options: the relaxed
+// rows apply as if the program asked for them.
+//
+//===----------------------------------------------------------------------===//
+
+#include "FloatCompare.h"
+
+#include <CL/cl.h>
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace Zemyx::OpenCL::Tests
+{
+namespace
+{
+
+enum class Shape
+{
+    Unary,      ///< f(x)
+    Binary,     ///< f(x, y)
+    IntResult,  ///< int f(x), stored converted
+    PointerOut, ///< f(x, &o): o is a second result
+    Operator    ///< an expression of x and y
+};
+
+/// How relaxed options bound a float function (OpenCL's relaxed rows).
+enum class Relaxed
+{
+    Full,     ///< keeps its full-profile row
+    Trig,     ///< 2^-11 absolute on [-pi, pi]
+    Exp,      ///< 3 + floor(|2x|) ulp
+    Log,      ///< 2^-21 absolute on [0.5, 2], else 3 ulp
+    Division, ///< 2.5 ulp for |y| in [2^-62, 2^62]
+    Derived   ///< 8192 ulp where the result is defined for a derived form
+};
+
+struct Function
+{
+    const char* name;   ///< kernel name part
+    const char* call;   ///< the expression, of x, y and o
+    Shape shape;
+    long double (*ref)(long double, long double);
+    double ulpFloat, ulpDouble, ulpHalf; ///< full-profile rows
+    Relaxed relaxed;
+    long double (*second)(long double) = nullptr; ///< what o holds
+    bool floatOnly = false;                       ///< native_ and half_ forms
+};
+
+// sin(pi r), r reduced exactly to [-1/2, 1/2] first.
+long double SinpiReduced(long double r)
+{
+    if (r > 1)
+        r -= 2;
+    else if (r < -1)
+        r += 2;
+    if (r > 0.5L)
+        r = 1 - r;
+    else if (r < -0.5L)
+        r = -1 - r;
+    return sinl(M_PIl * r);
+}
+long double Sinpi(long double x, long double)
+{
+    if (std::isinf(x))
+        return NAN;
+    const long double r = fmodl(x, 2);
+    return r == floorl(r) ? copysignl(0.0L, x) : SinpiReduced(r);
+}
+long double Cospi(long double x, long double)
+{
+    if (std::isinf(x))
+        return NAN;
+    return SinpiReduced(0.5L - fabsl(fmodl(x, 2)));
+}
+long double Tanpi(long double x, long double)
+{
+    if (std::isinf(x))
+        return NAN;
+    long double r = fmodl(x, 1);
+    if (r == 0)
+        return copysignl(0.0L, x);
+    if (fabsl(r) == 0.5L)
+        return fmodl(floorl(x), 2) == 0 ? INFINITY : -INFINITY;
+    if (r > 0.5L)
+        r -= 1;
+    else if (r < -0.5L)
+        r += 1;
+    if (fabsl(r) > 0.25L)
+        return copysignl(1.0L / tanl(M_PIl * (0.5L - fabsl(r))), r);
+    return tanl(M_PIl * r);
+}
+long double Fract(long double x, long double)
+{
+    if (std::isnan(x))
+        return x;
+    return std::isinf(x) ? copysignl(0.0L, x) : x - floorl(x);
+}
+long double Floor(long double x) { return floorl(x); }
+long double Ilogb(long double x, long double)
+{
+    if (std::isnan(x) || std::isinf(x))
+        return INT_MAX;
+    return x == 0 ? INT_MIN : ilogbl(x);
+}
+long double CosOf(long double x) { return cosl(x); }
+
+#define REF(NAME, EXPR)                                                                                \
+    long double NAME(long double x, long double y)                                                    \
+    {                                                                                                  \
+        (void)y;                                                                                       \
+        return EXPR;                                                                                   \
+    }
+REF(Acos, acosl(x))
+REF(Acosh, acoshl(x))
+REF(Acospi, acosl(x) / M_PIl)
+REF(Asin, asinl(x))
+REF(Asinh, asinhl(x))
+REF(Asinpi, asinl(x) / M_PIl)
+REF(Atan, atanl(x))
+REF(Atan2, atan2l(x, y))
+REF(Atan2pi, atan2l(x, y) / M_PIl)
+REF(Atanh, atanhl(x))
+REF(Atanpi, atanl(x) / M_PIl)
+REF(Cbrt, cbrtl(x))
+REF(Cos, cosl(x))
+REF(Divide, x / y)
+REF(Erf, erfl(x))
+REF(Erfc, erfcl(x))
+REF(Exp, expl(x))
+REF(Exp10, exp10l(x))
+REF(Exp2, exp2l(x))
+REF(Expm1, expm1l(x))
+REF(Fdim, std::isnan(x) || std::isnan(y) ? NAN : (x > y ? x - y : 0.0L))
+REF(Fmax, fmaxl(x, y))
+REF(Fmin, fminl(x, y))
+REF(Fmod, fmodl(x, y))
+REF(Hypot, hypotl(x, y))
+REF(Log, logl(x))
+REF(Log10, log10l(x))
+REF(Log1p, log1pl(x))
+REF(Log2, log2l(x))
+REF(Logb, logbl(x))
+REF(Pow, powl(x, y))
+REF(PowrRef, Powr(x, y))
+REF(Recip, 1.0L / x)
+REF(Rsqrt, 1.0L / sqrtl(x))
+REF(Sin, sinl(x))
+REF(Sqrt, sqrtl(x))
+REF(Tan, tanl(x))
+#undef REF
+
+const std::vector<Function>& Table()
+{
+    using S = Shape;
+    using R = Relaxed;
+    static const std::vector<Function> table = {
+        {"acos", "acos(x)", S::Unary, Acos, 4, 4, 2, R::Derived},
+        {"acosh", "acosh(x)", S::Unary, Acosh, 4, 4, 2, R::Derived},
+        {"acospi", "acospi(x)", S::Unary, Acospi, 5, 5, 2, R::Derived},
+        {"asin", "asin(x)", S::Unary, Asin, 4, 4, 2, R::Derived},
+        {"asinh", "asinh(x)", S::Unary, Asinh, 4, 4, 2, R::Derived},
+        {"asinpi", "asinpi(x)", S::Unary, Asinpi, 5, 5, 2, R::Derived},
+        {"atan", "atan(x)", S::Unary, Atan, 5, 5, 2, R::Derived},
+        {"atanh", "atanh(x)", S::Unary, Atanh, 5, 5, 2, R::Derived},
+        {"atanpi", "atanpi(x)", S::Unary, Atanpi, 5, 5, 2, R::Derived},
+        {"atan2", "atan2(x, y)", S::Binary, Atan2, 6, 6, 2, R::Derived},
+        {"atan2pi", "atan2pi(x, y)", S::Binary, Atan2pi, 6, 6, 2, R::Derived},
+        {"cbrt", "cbrt(x)", S::Unary, Cbrt, 2, 2, 2, R::Derived},
+        {"cos", "cos(x)", S::Unary, Cos, 4, 4, 2, R::Trig},
+        {"cospi", "cospi(x)", S::Unary, Cospi, 4, 4, 2, R::Derived},
+        {"erf", "erf(x)", S::Unary, Erf, 16, 16, 4, R::Derived},
+        {"erfc", "erfc(x)", S::Unary, Erfc, 16, 16, 4, R::Derived},
+        {"exp", "exp(x)", S::Unary, Exp, 3, 3, 2, R::Exp},
+        {"exp2", "exp2(x)", S::Unary, Exp2, 3, 3, 2, R::Exp},
+        {"exp10", "exp10(x)", S::Unary, Exp10, 3, 3, 2, R::Derived},
+        {"expm1", "expm1(x)", S::Unary, Expm1, 3, 3, 2, R::Derived},
+        {"fdim", "fdim(x, y)", S::Binary, Fdim, 0, 0, 0, R::Full},
+        {"fmax", "fmax(x, y)", S::Binary, Fmax, 0, 0, 0, R::Full},
+        {"fmin", "fmin(x, y)", S::Binary, Fmin, 0, 0, 0, R::Full},
+        {"fmod", "fmod(x, y)", S::Binary, Fmod, 0, 0, 0, R::Full},
+        {"fract", "fract(x, &o)", S::PointerOut, Fract, 0, 0, 0, R::Full, Floor},
+        {"hypot", "hypot(x, y)", S::Binary, Hypot, 4, 4, 2, R::Derived},
+        {"ilogb", "ilogb(x)", S::IntResult, Ilogb, 0, 0, 0, R::Full},
+        {"log", "log(x)", S::Unary, Log, 3, 3, 2, R::Log},
+        {"log2", "log2(x)", S::Unary, Log2, 3, 3, 2, R::Log},
+        {"log10", "log10(x)", S::Unary, Log10, 3, 3, 2, R::Derived},
+        {"log1p", "log1p(x)", S::Unary, Log1p, 2, 2, 2, R::Derived},
+        {"logb", "logb(x)", S::Unary, Logb, 0, 0, 0, R::Full},
+        {"pow", "pow(x, y)", S::Binary, Pow, 16, 16, 4, R::Derived},
+        {"powr", "powr(x, y)", S::Binary, PowrRef, 16, 16, 4, R::Derived},
+        {"rsqrt", "rsqrt(x)", S::Unary, Rsqrt, 2, 2, 1, R::Derived},
+        {"sin", "sin(x)", S::Unary, Sin, 4, 4, 2, R::Trig},
+        {"sincos", "sincos(x, &o)", S::PointerOut, Sin, 4, 4, 2, R::Trig, CosOf},
+        {"sinpi", "sinpi(x)", S::Unary, Sinpi, 4, 4, 2, R::Derived},
+        {"sqrt", "sqrt(x)", S::Unary, Sqrt, 3, 0, 1, R::Derived},
+        {"tan", "tan(x)", S::Unary, Tan, 5, 5, 2, R::Derived},
+        {"tanpi", "tanpi(x)", S::Unary, Tanpi, 6, 6, 2, R::Derived},
+        {"divide", "x / y", S::Operator, Divide, 2.5, 0, 1, R::Division},
+        {"recip", "1 / x", S::Operator, Recip, 2.5, 0, 1, R::Division},
+        // The program's own relaxed forms: the relaxed rows, or 8192 ulp.
+        {"native_sin", "native_sin(x)", S::Unary, Sin, 0, 0, 0, R::Trig, nullptr, true},
+        {"native_cos", "native_cos(x)", S::Unary, Cos, 0, 0, 0, R::Trig, nullptr, true},
+        {"native_exp", "native_exp(x)", S::Unary, Exp, 0, 0, 0, R::Exp, nullptr, true},
+        {"native_log2", "native_log2(x)", S::Unary, Log2, 0, 0, 0, R::Log, nullptr, true},
+        {"native_divide", "native_divide(x, y)", S::Binary, Divide, 0, 0, 0, R::Division, nullptr, true},
+        {"native_recip", "native_recip(x)", S::Unary, Recip, 0, 0, 0, R::Division, nullptr, true},
+        {"native_tan", "native_tan(x)", S::Unary, Tan, 0, 0, 0, R::Derived, nullptr, true},
+        {"native_sqrt", "native_sqrt(x)", S::Unary, Sqrt, 0, 0, 0, R::Derived, nullptr, true},
+        {"half_sin", "half_sin(x)", S::Unary, Sin, 8192, 0, 0, R::Full, nullptr, true},
+        {"half_exp", "half_exp(x)", S::Unary, Exp, 8192, 0, 0, R::Full, nullptr, true},
+        {"half_log", "half_log(x)", S::Unary, Log, 8192, 0, 0, R::Full, nullptr, true},
+        {"half_divide", "half_divide(x, y)", S::Binary, Divide, 8192, 0, 0, R::Full, nullptr, true},
+        {"half_rsqrt", "half_rsqrt(x)", S::Unary, Rsqrt, 8192, 0, 0, R::Full, nullptr, true},
+    };
+    return table;
+}
+
+bool StartsWith(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
+
+struct OptionSet
+{
+    const char* options;
+    bool relaxed; ///< the relaxed rows apply to float
+    bool daz;     ///< denormals may be flushed
+    bool finite;  ///< NaN and infinities are out of scope
+};
+
+const char* TypeName(int type) { return type == 0 ? "float" : type == 1 ? "double" : "half"; }
+
+/// The kernels of one build: k_<name>_<type>(a, b, r, r2), one vector of
+/// `widths[type]` per work-item.
+std::string Source(const int widths[3], bool withHalf)
+{
+    std::ostringstream src;
+    src << "#pragma OPENCL EXTENSION cl_khr_fp64 : enable\n";
+    if (withHalf)
+        src << "#pragma OPENCL EXTENSION cl_khr_fp16 : enable\n";
+    for (int type = 0; type < 3; ++type)
+    {
+        if (type == 2 && !withHalf)
+            continue;
+        const std::string t = TypeName(type), w = std::to_string(widths[type]);
+        const std::string v = widths[type] == 1 ? t : t + w;
+        for (const Function& f : Table())
+        {
+            if (f.floatOnly && type != 0)
+                continue;
+            src << "kernel void k_" << f.name << "_" << t << "(global const " << t << "* a, global const " << t
+                << "* b, global " << t << "* r, global " << t << "* r2) {\n  size_t i = get_global_id(0);\n";
+            if (widths[type] == 1)
+                src << "  " << v << " x = a[i], y = b[i], o = 0;\n";
+            else
+                src << "  " << v << " x = vload" << w << "(i, a), y = vload" << w << "(i, b), o = 0;\n";
+            std::string value = f.call;
+            if (f.shape == Shape::IntResult)
+                value = "convert_" + v + "(" + value + ")";
+            else if (f.shape == Shape::Operator)
+                value = "(" + v + ")(" + value + ")";
+            if (widths[type] == 1)
+                src << "  r[i] = " << value << ";\n  r2[i] = o;\n}\n";
+            else
+                src << "  vstore" << w << "(" << value << ", i, r);\n  vstore" << w << "(o, i, r2);\n}\n";
+        }
+    }
+    return src.str();
+}
+
+/// 2^16 inputs per type: uniform in bits, uniform in [-100, 100] and
+/// [-pi, pi], and the specials (zeros, denormals, extremes, pi multiples,
+/// the ends of the functions' domains).
+template <typename T> std::vector<T> Inputs(uint64_t seed)
+{
+    using Tr = FloatTraits<T>;
+    std::mt19937_64 rng(seed);
+    std::vector<T> v = Tr::Specials();
+    for (long double d : {0.5L, -0.5L, 1.0L, -1.0L, 2.0L, 0.25L, 1e-3L, 0x1p-62L, 0x1p62L, 0x1p-63L, 88.0L, -87.0L,
+                          128.0L, -126.0L, 38.0L, -37.0L})
+        v.push_back(static_cast<T>(d));
+    const size_t count = size_t(1) << 16;
+    while (v.size() < count)
+    {
+        const size_t k = v.size() % 3;
+        if (k == 0)
+            v.push_back(Tr::FromBits(rng()));
+        else if (k == 1)
+            v.push_back(static_cast<T>(-100.0L + 200.0L * (long double)(rng() >> 11) * 0x1p-53L));
+        else
+            v.push_back(static_cast<T>(-M_PIl + 2 * M_PIl * (long double)(rng() >> 11) * 0x1p-53L));
+    }
+    return v;
+}
+
+template <typename T> long double Flushed(long double x)
+{
+    return fabsl(x) < ldexpl(1.0L, FloatTraits<T>::kEmin) ? copysignl(0.0L, x) : x;
+}
+
+struct Judge
+{
+    const Function& f;
+    const OptionSet& set;
+    int type;
+
+    /// Whether `got` is within the limit for f(x, y) = `want`.
+    template <typename T> bool Within(T got, long double x, long double y, long double want) const
+    {
+        const bool relaxedFloat = type == 0 && (set.relaxed || StartsWith(f.name, "native_"));
+        // Under -cl-finite-math-only, and for the relaxed forms, inputs or
+        // results that are not finite in T are out of scope.
+        if ((set.finite || relaxedFloat) &&
+            (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite((long double)static_cast<T>(want))))
+            return true;
+        if (got == T(0) && want == 0)
+            return true;
+        // Results below the normal range may come back flushed in float.
+        if (type == 0 && fabsl(want) < ldexpl(1.0L, FloatTraits<T>::kEmin) &&
+            fabsl((long double)got) < (long double)std::numeric_limits<T>::min())
+            return true;
+        const double e = UlpError<T>(got, want);
+        const long double absolute = fabsl((long double)got - want);
+        const double full = type == 0 ? f.ulpFloat : type == 1 ? f.ulpDouble : f.ulpHalf;
+        // Rows of 0 ulp are correctly rounded; the reference itself is off by
+        // 2^-11 ulp of double at most.
+        const double slack = type == 1 ? 0x1p-10 : 0;
+        if (!relaxedFloat || f.relaxed == Relaxed::Full)
+            return e <= std::max(full, 0.5) + slack;
+        switch (f.relaxed)
+        {
+        case Relaxed::Trig:
+            return fabsl(x) > M_PIl || absolute <= 0x1p-11L;
+        case Relaxed::Exp:
+            return e <= 3 + std::floor(std::fabs(2 * (double)x));
+        case Relaxed::Log:
+            return x >= 0.5L && x <= 2 ? absolute <= 0x1p-21L : e <= 3;
+        case Relaxed::Division: {
+            // Both operands of x / y, or x of 1 / x, in [2^-62, 2^62].
+            auto inDomain = [](long double v) { return fabsl(v) >= 0x1p-62L && fabsl(v) <= 0x1p62L; };
+            const bool binary = f.shape == Shape::Binary || StartsWith(f.name, "divide");
+            return !inDomain(x) || (binary && !inDomain(y)) || e <= 2.5;
+        }
+        case Relaxed::Derived:
+            // pow and powr of a non-positive base are undefined there.
+            if ((std::strstr(f.name, "pow") != nullptr) && x <= 0)
+                return true;
+            return e <= 8192;
+        case Relaxed::Full:
+            break;
+        }
+        return e <= full;
+    }
+};
+
+cl_device_id Device()
+{
+    static cl_device_id device = [] {
+        cl_platform_id platform = nullptr;
+        cl_device_id found = nullptr;
+        cl_uint count = 0;
+        if (clGetPlatformIDs(1, &platform, &count) == CL_SUCCESS && count > 0)
+            clGetDeviceIDs(platform, CL_DEVICE_TYPE_CPU, 1, &found, nullptr);
+        return found;
+    }();
+    return device;
+}
+
+bool DeviceHas(const char* extension)
+{
+    char text[8192] = "";
+    clGetDeviceInfo(Device(), CL_DEVICE_EXTENSIONS, sizeof(text) - 1, text, nullptr);
+    return std::strstr(text, extension) != nullptr;
+}
+
+class Accuracy : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        ASSERT_NE(Device(), nullptr) << "no CPU device through the loader";
+    }
+
+    void SetUp() override
+    {
+        cl_int error = CL_SUCCESS;
+        m_context = clCreateContext(nullptr, 1, &m_device, nullptr, nullptr, &error);
+        ASSERT_EQ(error, CL_SUCCESS);
+        m_queue = clCreateCommandQueueWithProperties(m_context, m_device, nullptr, &error);
+        ASSERT_EQ(error, CL_SUCCESS);
+    }
+
+    void TearDown() override
+    {
+        if (m_queue)
+            clReleaseCommandQueue(m_queue);
+        if (m_context)
+            clReleaseContext(m_context);
+    }
+
+    /// Runs k_<f>_<type> over `a`, `b` (`count` elements, `width` per item).
+    template <typename T>
+    bool Run(cl_program program, const Function& f, int type, int width, const std::vector<T>& a,
+             const std::vector<T>& b, std::vector<T>& r, std::vector<T>& r2)
+    {
+        const std::string name = std::string("k_") + f.name + "_" + TypeName(type);
+        cl_int error = CL_SUCCESS;
+        cl_kernel kernel = clCreateKernel(program, name.c_str(), &error);
+        if (!kernel)
+        {
+            ADD_FAILURE() << name << ": clCreateKernel " << error;
+            return false;
+        }
+        const size_t items = a.size() / width, bytes = items * width * sizeof(T);
+        cl_mem buffers[4];
+        buffers[0] = clCreateBuffer(m_context, CL_MEM_READ_ONLY | CL_MEM_COPY_HOST_PTR, bytes, (void*)a.data(),
+                                    &error);
+        buffers[1] = clCreateBuffer(m_context, CL_MEM_READ_ONLY | CL_MEM_COPY_HOST_PTR, bytes, (void*)b.data(),
+                                    &error);
+        buffers[2] = clCreateBuffer(m_context, CL_MEM_WRITE_ONLY, bytes, nullptr, &error);
+        buffers[3] = clCreateBuffer(m_context, CL_MEM_WRITE_ONLY, bytes, nullptr, &error);
+        for (cl_uint i = 0; i < 4; ++i)
+            clSetKernelArg(kernel, i, sizeof(cl_mem), &buffers[i]);
+        r.assign(a.size(), T(0));
+        r2.assign(a.size(), T(0));
+        error = clEnqueueNDRangeKernel(m_queue, kernel, 1, nullptr, &items, nullptr, 0, nullptr, nullptr);
+        if (error == CL_SUCCESS)
+            error = clEnqueueReadBuffer(m_queue, buffers[2], CL_FALSE, 0, bytes, r.data(), 0, nullptr, nullptr);
+        if (error == CL_SUCCESS)
+            error = clEnqueueReadBuffer(m_queue, buffers[3], CL_TRUE, 0, bytes, r2.data(), 0, nullptr, nullptr);
+        for (cl_mem buffer : buffers)
+            clReleaseMemObject(buffer);
+        clReleaseKernel(kernel);
+        EXPECT_EQ(error, CL_SUCCESS) << name;
+        return error == CL_SUCCESS;
+    }
+
+    template <typename T>
+    void Check(cl_program program, const OptionSet& set, const std::string& where, int type, int width)
+    {
+        std::vector<T> a = Inputs<T>(1000 + type), b(a.size());
+        for (size_t i = 0; i < a.size(); ++i)
+            b[i] = a[(i * 7919 + 13) % a.size()];
+        const size_t used = a.size() / width * width;
+        for (const Function& f : Table())
+        {
+            if (f.floatOnly && type != 0)
+                continue;
+            std::vector<T> r, r2;
+            if (!Run<T>(program, f, type, width, a, b, r, r2))
+                continue;
+            const Judge judge{f, set, type};
+            int failures = 0;
+            for (size_t i = 0; i < used && failures < 3; ++i)
+            {
+                long double x = a[i], y = b[i];
+                const bool binary = f.shape == Shape::Binary || f.shape == Shape::Operator;
+                auto accepted = [&](T got, long double (*ref)(long double, long double), long double (*second)(long double)) {
+                    auto value = [&](long double px, long double py) {
+                        long double v = second ? second(px) : ref(px, py);
+                        // fract's result stays below 1 where it would round
+                        // to it.
+                        if (ref == Fract && !second && static_cast<T>(v) == T(1))
+                            v = static_cast<long double>(NextAfter(T(1), T(0)));
+                        return f.shape == Shape::IntResult ? (long double)static_cast<T>(v) : v;
+                    };
+                    if (judge.Within<T>(got, x, y, value(x, y)))
+                        return true;
+                    // Under -cl-denorms-are-zero a float input or result
+                    // may be flushed.
+                    if (!set.daz)
+                        return false;
+                    const long double fx = Flushed<T>(x), fy = Flushed<T>(y);
+                    for (long double want : {value(fx, fy), Flushed<T>(value(x, y)), Flushed<T>(value(fx, fy))})
+                        if (judge.Within<T>(got, fx, fy, want))
+                            return true;
+                    return false;
+                };
+                auto report = [&](const char* what, T got, long double want) {
+                    ++failures;
+                    ADD_FAILURE() << where << " " << TypeName(type) << width << " " << f.call << what
+                                  << ": x = " << Show(a[i]) << (binary ? ", y = " + Show(b[i]) : std::string())
+                                  << " gives " << Show(got) << ", reference " << (double)want;
+                };
+                if (!accepted(r[i], f.ref, nullptr))
+                    report("", r[i], f.ref(x, y));
+                if (f.second && !accepted(r2[i], f.ref, f.second))
+                    report(" (second result)", r2[i], f.second(x));
+            }
+        }
+    }
+
+    cl_device_id m_device = Device();
+    cl_context m_context = nullptr;
+    cl_command_queue m_queue = nullptr;
+};
+
+TEST_F(Accuracy, EveryRedirectedFunctionMeetsItsRowUnderEveryOptionSet)
+{
+    const bool envRelaxed = std::getenv("ZEMYX_ACCURACY_ENV_RELAXED") != nullptr;
+    std::vector<OptionSet> sets;
+    if (envRelaxed)
+        sets = {{"", true, false, true}};
+    else
+        sets = {{"", false, false, false},
+                {"-cl-fast-relaxed-math", true, false, true},
+                {"-cl-unsafe-math-optimizations", true, false, false},
+                {"-cl-denorms-are-zero", false, true, false},
+                {"-cl-fast-relaxed-math -cl-denorms-are-zero", true, true, true}};
+    const bool withHalf = DeviceHas("cl_khr_fp16");
+    const int floatWidths[] = {1, 3, 4, 16}, otherWidths[] = {1, 4};
+    int build = 0;
+    for (const OptionSet& set : sets)
+        for (const char* standard : {"-cl-std=CL1.2", "-cl-std=CL3.0"})
+            for (const char* level : {"", "-cl-opt-disable"})
+            {
+                const int widths[3] = {floatWidths[build % 4], otherWidths[build % 2], otherWidths[(build / 2) % 2]};
+                ++build;
+                const std::string options = std::string(standard) + " " + set.options + " " + level;
+                SCOPED_TRACE(options);
+                const std::string source = Source(widths, withHalf);
+                const char* text = source.c_str();
+                cl_int error = CL_SUCCESS;
+                cl_program program = clCreateProgramWithSource(m_context, 1, &text, nullptr, &error);
+                ASSERT_EQ(error, CL_SUCCESS);
+                error = clBuildProgram(program, 1, &m_device, options.c_str(), nullptr, nullptr);
+                if (error != CL_SUCCESS)
+                {
+                    std::string log(1 << 16, '\0');
+                    clGetProgramBuildInfo(program, m_device, CL_PROGRAM_BUILD_LOG, log.size() - 1, log.data(),
+                                          nullptr);
+                    ADD_FAILURE() << "build with \"" << options << "\": " << error << "\n" << log.c_str();
+                    clReleaseProgram(program);
+                    continue;
+                }
+                Check<float>(program, set, options, 0, widths[0]);
+                Check<double>(program, set, options, 1, widths[1]);
+                if (withHalf)
+                    Check<_Float16>(program, set, options, 2, widths[2]);
+                clReleaseProgram(program);
+            }
+}
+
+} // namespace
+} // namespace Zemyx::OpenCL::Tests
