@@ -34,9 +34,17 @@ const char* isaWord(llvm::VFISAKind isa) {
   }
 }
 
-/// Sets the vector-variant instruction-set option; the first value given in
-/// the process stays.
+/// Sets the vector-variant instruction-set option from the first compiler of
+/// the process; that value stays (once set, the option is what
+/// getCPUIdISA answers). Later compilers leave it alone: parsing the same
+/// value again would still write the option while builds of other compilers
+/// read it. Called under the selection mutex, which every compiler takes
+/// before its first build.
 void applyCpuIdLLVMOptions(const CPUDetect* cpu) {
+  static bool applied = false;
+  if (applied)
+    return;
+  applied = true;
   const std::string option = std::string("-sycl-vector-variant-isa-encoding-override=") +
                              isaWord(Optimizer::getCPUIdISA(cpu));
   const char* argv[] = {"CPUCompiler", option.c_str(), nullptr};
