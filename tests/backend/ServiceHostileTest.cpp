@@ -2,6 +2,7 @@
 // threads building at once on TBB workers.
 
 #include "ServiceTestSupport.h"
+#include "TsanAnnotations.h"
 
 #include "kernel/Kernel.h"
 
@@ -125,6 +126,10 @@ TEST(ServiceHostile, DamagedObjectsUnderAValidChecksumFailTheirBuild) {
   }
 }
 
+/// Where the next test states TBB's hand-offs to ThreadSanitizer.
+int g_buildsLaunched = 0;
+int g_buildsDone = 0;
+
 // Services on TBB workers build, reload and run programs at once: each
 // service builds one program at a time, the services run side by side.
 TEST(ServiceHostile, ManyThreadsBuildAndReloadAtOnce) {
@@ -151,23 +156,30 @@ TEST(ServiceHostile, ManyThreadsBuildAndReloadAtOnce) {
     std::string log;
   };
   std::vector<Outcome> outcomes(kServices * kBuildsPerService);
+  // TBB hands the builds to its workers without ThreadSanitizer seeing it:
+  // stated on globals, which a build reaches without reading a capture.
   tbb::task_arena arena(8);
   arena.execute([&] {
-    tbb::parallel_for(0, kServices * kBuildsPerService, [&](int index) {
+    const auto body = [&](int index) {
+      ZEMYX_TSAN_ACQUIRE(&g_buildsLaunched);
       Outcome& outcome = outcomes[index];
       outcome.reload = index % 3 == 2;
       outcome.service = index % kServices;
       ICLDevBackendCompilationService* service = sessions[outcome.service]->Get();
       const std::string& bytes = outcome.reload ? binary : bitcode;
       outcome.created = service->CreateProgram(bytes.data(), bytes.size(), &outcome.program);
-      if (outcome.created != CL_DEV_SUCCESS)
-        return;
-      outcome.built = service->BuildProgram(outcome.program, nullptr, "");
-      outcome.log = outcome.program->GetBuildLog() ? outcome.program->GetBuildLog() : "";
-      if (outcome.built == CL_DEV_SUCCESS)
-        outcome.finalized = service->FinalizeProgram(outcome.program);
-    });
+      if (outcome.created == CL_DEV_SUCCESS) {
+        outcome.built = service->BuildProgram(outcome.program, nullptr, "");
+        outcome.log = outcome.program->GetBuildLog() ? outcome.program->GetBuildLog() : "";
+        if (outcome.built == CL_DEV_SUCCESS)
+          outcome.finalized = service->FinalizeProgram(outcome.program);
+      }
+      ZEMYX_TSAN_RELEASE(&g_buildsDone);
+    };
+    ZEMYX_TSAN_RELEASE(&g_buildsLaunched);
+    tbb::parallel_for(0, kServices * kBuildsPerService, body);
   });
+  ZEMYX_TSAN_ACQUIRE(&g_buildsDone);
   for (const Outcome& outcome : outcomes) {
     ASSERT_EQ(outcome.created, CL_DEV_SUCCESS);
     EXPECT_EQ(outcome.built, CL_DEV_SUCCESS) << outcome.log;

@@ -397,6 +397,10 @@ struct ArenaLaunch {
   std::vector<cl_dev_err_code> results;
 };
 
+/// Where RunOnArena states TBB's hand-offs to ThreadSanitizer: a global, so
+/// that a thread reaches it before it reads any capture.
+int g_arenaHandOff = 0;
+
 /// Runs every group of a prepared launch on `arena`'s workers. Several
 /// threads may call it at once with launches of their own.
 bool RunOnArena(tbb::task_arena& arena, const Kernel& kernel, const ArgumentBuffer& buffer) {
@@ -407,21 +411,25 @@ bool RunOnArena(tbb::task_arena& arena, const Kernel& kernel, const ArgumentBuff
                      {}};
   const size_t total = launch.counts[0] * launch.counts[1] * launch.counts[2];
   launch.results.assign(total, CL_DEV_ERROR_FAIL);
+  const auto group = [&launch](size_t index) {
+    ZEMYX_TSAN_ACQUIRE(&g_arenaHandOff);
+    DeviceBackend::ICLDevBackendKernelRunner::ICLDevExecutionState state;
+    launch.kernel->PrepareThreadState(state);
+    const size_t id[3] = {index % launch.counts[0], index / launch.counts[0] % launch.counts[1],
+                          index / (launch.counts[0] * launch.counts[1])};
+    launch.results[index] = launch.kernel->RunGroup(launch.buffer->Data(), id, nullptr);
+    launch.kernel->RestoreThreadState(state);
+    ZEMYX_TSAN_RELEASE(&g_arenaHandOff);
+  };
+  // A full arena runs the loop on a thread already inside it.
+  const auto loop = [&group, total] {
+    ZEMYX_TSAN_ACQUIRE(&g_arenaHandOff);
+    tbb::parallel_for(size_t(0), total, group);
+  };
   // TBB hands the launch to its workers where ThreadSanitizer does not see.
-  ZEMYX_TSAN_RELEASE(&launch);
-  arena.execute([&launch, total] {
-    tbb::parallel_for(size_t(0), total, [&launch](size_t index) {
-      ZEMYX_TSAN_ACQUIRE(&launch);
-      DeviceBackend::ICLDevBackendKernelRunner::ICLDevExecutionState state;
-      launch.kernel->PrepareThreadState(state);
-      const size_t id[3] = {index % launch.counts[0], index / launch.counts[0] % launch.counts[1],
-                            index / (launch.counts[0] * launch.counts[1])};
-      launch.results[index] = launch.kernel->RunGroup(launch.buffer->Data(), id, nullptr);
-      launch.kernel->RestoreThreadState(state);
-      ZEMYX_TSAN_RELEASE(&launch);
-    });
-  });
-  ZEMYX_TSAN_ACQUIRE(&launch);
+  ZEMYX_TSAN_RELEASE(&g_arenaHandOff);
+  arena.execute(loop);
+  ZEMYX_TSAN_ACQUIRE(&g_arenaHandOff);
   return std::all_of(launch.results.begin(), launch.results.end(),
                      [](cl_dev_err_code result) { return result == CL_DEV_SUCCESS; });
 }

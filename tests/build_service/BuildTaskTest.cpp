@@ -1,4 +1,5 @@
 #include "BuildServiceSupport.h"
+#include "TsanAnnotations.h"
 
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
@@ -14,6 +15,10 @@ namespace
 {
 
 bool RefuseLaunch(const SharedPtr<Zemyx::OpenCL::TaskExecutor::ITaskBase>&) { return false; }
+
+/// Where the concurrency test states TBB's hand-offs to ThreadSanitizer.
+int g_roundsLaunched = 0;
+int g_roundsDone = 0;
 
 void CL_CALLBACK CountCallback(cl_program, void* userData)
 {
@@ -204,41 +209,55 @@ TEST(BuildConcurrencyTest, WorkersBuildShareAndReleasePrograms)
     std::atomic<int> refused{0};
     std::atomic<int> failures{0};
     std::atomic<int> callbacks{0};
+    const auto runRound = [&](int round)
+    {
+        if (round % 2 == 0)
+        {
+            const cl_int result =
+                Module().BuildProgram(shared, 0, nullptr, "-DX=2", CountCallback, &callbacks);
+            if (result == CL_SUCCESS)
+                ++sharedWins;
+            else if (result == CL_INVALID_OPERATION)
+                ++refused;
+            else
+                ++failures;
+            return;
+        }
+        const char* text = round % 4 == 1 ? kVaddSource : kGuardedSource;
+        cl_int error = 1;
+        cl_program program =
+            Module().CreateProgramWithSource(context.handle, 1, &text, nullptr, &error);
+        if (program == nullptr)
+        {
+            ++failures;
+            return;
+        }
+        const cl_int result = Module().BuildProgram(program, 0, nullptr, "", nullptr, nullptr);
+        const cl_int expected = round % 4 == 1 ? CL_SUCCESS : CL_BUILD_PROGRAM_FAILURE;
+        if (result != expected)
+            ++failures;
+        if (result == CL_SUCCESS && BackEndMakesKernels() &&
+            KernelCreation(program, "vadd") != CL_SUCCESS)
+            ++failures;
+        if (Module().ReleaseProgram(program) != CL_SUCCESS)
+            ++failures;
+    };
+    // TBB hands the rounds to its workers without ThreadSanitizer seeing it:
+    // stated on globals, which a round reaches without reading a capture.
     tbb::task_arena arena(8);
-    arena.execute([&] {
-        tbb::parallel_for(0, kRounds, [&](int round) {
-            if (round % 2 == 0)
+    arena.execute(
+        [&]
+        {
+            const auto body = [&](int round)
             {
-                const cl_int result = Module().BuildProgram(shared, 0, nullptr, "-DX=2",
-                                                            CountCallback, &callbacks);
-                if (result == CL_SUCCESS)
-                    ++sharedWins;
-                else if (result == CL_INVALID_OPERATION)
-                    ++refused;
-                else
-                    ++failures;
-                return;
-            }
-            const char* text = round % 4 == 1 ? kVaddSource : kGuardedSource;
-            cl_int error = 1;
-            cl_program program =
-                Module().CreateProgramWithSource(context.handle, 1, &text, nullptr, &error);
-            if (program == nullptr)
-            {
-                ++failures;
-                return;
-            }
-            const cl_int result = Module().BuildProgram(program, 0, nullptr, "", nullptr, nullptr);
-            const cl_int expected = round % 4 == 1 ? CL_SUCCESS : CL_BUILD_PROGRAM_FAILURE;
-            if (result != expected)
-                ++failures;
-            if (result == CL_SUCCESS && BackEndMakesKernels() &&
-                KernelCreation(program, "vadd") != CL_SUCCESS)
-                ++failures;
-            if (Module().ReleaseProgram(program) != CL_SUCCESS)
-                ++failures;
+                ZEMYX_TSAN_ACQUIRE(&g_roundsLaunched);
+                runRound(round);
+                ZEMYX_TSAN_RELEASE(&g_roundsDone);
+            };
+            ZEMYX_TSAN_RELEASE(&g_roundsLaunched);
+            tbb::parallel_for(0, kRounds, body);
         });
-    });
+    ZEMYX_TSAN_ACQUIRE(&g_roundsDone);
     EXPECT_EQ(0, failures.load());
     EXPECT_GE(sharedWins.load(), 1);
     EXPECT_EQ(kRounds / 2, sharedWins.load() + refused.load());
