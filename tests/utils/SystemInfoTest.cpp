@@ -455,8 +455,12 @@ TEST(HwlocTopology, FollowsTheProcessBinding)
             cpu_set_t mask;
             CPU_ZERO(&mask);
             CPU_SET(affinity.back(), &mask);
-            if (sched_setaffinity(0, sizeof(mask), &mask) != 0)
-                return 2;
+            // The process binding covers every thread: a runtime may have
+            // started one of its own in the child (a sanitizer does).
+            for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+                if (sched_setaffinity(std::stoi(task.path().filename().string()), sizeof(mask),
+                                      &mask) != 0)
+                    return 2;
             SetTopologyProvider(nullptr);
             bool ok = GetNumberOfProcessors() == 1 && GetNumberOfCpuSockets() == 1 &&
                       GetMaxNumaNode() == 1 &&
