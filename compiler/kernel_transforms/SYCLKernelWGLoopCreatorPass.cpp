@@ -10,13 +10,17 @@
 #include "llvm/ADT/DepthFirstIterator.h"
 #include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/Analysis/CallGraph.h"
+#include "llvm/Analysis/LoopInfo.h"
 #include "llvm/Analysis/OptimizationRemarkEmitter.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/DebugInfoMetadata.h"
+#include "llvm/IR/Dominators.h"
 #include "llvm/IR/IRBuilder.h"
 #include "llvm/IR/InstIterator.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Module.h"
+#include "llvm/Support/MathExtras.h"
+#include "llvm/Transforms/Utils/Cloning.h"
 
 #include <array>
 #include <cstring>
@@ -62,14 +66,39 @@ private:
   void fixTIDCallInNotInlinedFuncs(const SmallVector<Instruction *, 8> &Calls);
 
   // One kernel.
-  void processFunction(Function *K, Function *V, unsigned VF);
+  void processFunction(Function *K, Function *V, Function *M, unsigned VF);
   void createEECall();
   void getLoopsBoundaries();
   void initializeImplicitGID();
-  LoopRegion addWGLoops(BasicBlock *BodyEntry, bool VectorStep,
-                        ReturnInst *Ret);
+  using GidArray = std::array<Value *, MaxDims>;
+  LoopRegion addWGLoops(BasicBlock *BodyEntry, bool VectorStep, ReturnInst *Ret,
+                        CompilationUtils::TIDCallsPerDim &GlobalIds,
+                        CompilationUtils::TIDCallsPerDim &LocalIds, const GidArray &InitGids,
+                        const GidArray &MaxGids);
   LoopRegion createScalarLoops();
   LoopRegion createMaskedLoop();
+  // Vector variants.
+  /// Vector iterations, ids left for the remainder, and the first id
+  /// after the vector iterations.
+  struct LoopBoundaries {
+    Value *VectorSize;
+    Value *ScalarSize;
+    Value *VectorEnd;
+  };
+  BasicBlock *inlineVectorFunction(BasicBlock *BodyEntry);
+  LoopBoundaries getVectorLoopBoundaries(Value *Initial, Value *Size);
+  LoopRegion createVectorAndRemainderLoops();
+  LoopRegion createVectorAndMaskedRemainderLoops();
+  /// The nest of the vector body, then the one of `Remainder` (over the ids
+  /// the vector loop leaves); sets m_remainderHead.
+  std::pair<LoopRegion, LoopRegion> createVectorNests(BasicBlock *VectorEntry,
+                                                      const LoopBoundaries &LB,
+                                                      BasicBlock *Remainder,
+                                                      bool MaskedRemainder);
+  void markRemainderUnrolled();
+  /// The mask parameter of the masked kernel becomes `Mask`, converted to
+  /// the parameter's type.
+  void replaceMaskParameter(Value *Mask, IRBuilder<> &Builder);
   void handleUniformEE();
   void moveMaskedKernelIntoScalar();
   /// "base.gid.dim" + d in "entry", made on first need.
@@ -95,7 +124,12 @@ private:
 
   // The kernel being processed.
   Function *m_kernel = nullptr;
+  Function *m_vectorKernel = nullptr;
   Function *m_maskedKernel = nullptr;
+  /// The vector body moved into the target: its return and id calls.
+  ReturnInst *m_vectorReturn = nullptr;
+  CompilationUtils::TIDCallsPerDim m_vectorGlobalIds, m_vectorLocalIds;
+  BasicBlock *m_remainderHead = nullptr;
   Function *m_target = nullptr;
   unsigned m_vectorFactor = 0;
   unsigned m_vectorDim = 0;
@@ -154,7 +188,12 @@ bool WGLoopCreatorImpl::run() {
     if (!internal.NoBarrierPath.hasValue() || !internal.NoBarrierPath.get())
       continue;
     Function *V = internal.VectorizedKernel.get();
-    Function *W = V ? V : internal.VectorizedMaskedKernel.get();
+    Function *M = internal.VectorizedMaskedKernel.get();
+    if (V && (V == K || V->isDeclaration()))
+      V = nullptr;
+    if (M && (M == K || M->isDeclaration()))
+      M = nullptr;
+    Function *W = V ? V : M;
     unsigned VF = 0;
     if (W) {
       KernelInternalMetadataAPI variant(W);
@@ -165,17 +204,36 @@ bool WGLoopCreatorImpl::run() {
         internal.VectorizationDimension.set(variant.VectorizationDimension.get());
       if (variant.CanUniteWorkgroups.hasValue())
         internal.CanUniteWorkgroups.set(variant.CanUniteWorkgroups.get());
+      int dims = internal.MaxWGDimensions.hasValue() ? internal.MaxWGDimensions.get() : 1;
+      // The vector body takes the kernel's parameters; the masked one adds
+      // its lane mask of VF integers.
+      auto maskedFits = [&](Function *F) {
+        if (F->arg_size() != K->arg_size() + 1 || !F->getReturnType()->isVoidTy())
+          return false;
+        for (unsigned i = 0; i < K->arg_size(); ++i)
+          if (F->getArg(i)->getType() != K->getArg(i)->getType())
+            return false;
+        auto *mask = dyn_cast<FixedVectorType>(F->getArg(K->arg_size())->getType());
+        return mask && mask->getElementType()->isIntegerTy() && mask->getNumElements() == VF;
+      };
+      if (!isPowerOf2_32(VF) || VF > 64 || dims == 0 ||
+          (V && V->getFunctionType() != K->getFunctionType()) || (M && !maskedFits(M))) {
+        // No width the loops can step by, nothing to loop over, or a body
+        // that does not take the kernel's arguments: the scalar kernel runs
+        // every work-item and the variants go.
+        m_context.diagnose(OptimizationWarningDiagInfo(
+            "Function \"" + K->getName() +
+            "\": its vector variant is not used; the kernel runs scalar"));
+        internal.VectorizedWidth.set(1);
+        internal.VectorizedMaskedKernel.set(nullptr);
+        for (Function *unused : {V, M})
+          if (unused && unused->use_empty())
+            unused->eraseFromParent();
+        V = M = nullptr;
+        VF = 0;
+      }
     }
-    if (V) {
-      // Vector loops with a remainder are not built: the scalar kernel runs
-      // every work-item, and the vector variant stays unused.
-      m_context.diagnose(OptimizationWarningDiagInfo(
-          "Function \"" + K->getName() +
-          "\": its vector variant is not used; the kernel runs scalar"));
-      KernelInternalMetadataAPI(K).VectorizedWidth.set(1);
-      VF = 0;
-    }
-    processFunction(K, nullptr, VF);
+    processFunction(K, V, M, VF);
     changed = true;
   }
   return changed;
@@ -376,13 +434,14 @@ Value *WGLoopCreatorImpl::getBaseGID(unsigned Dim) {
   return m_baseGids[Dim];
 }
 
-void WGLoopCreatorImpl::processFunction(Function *K, Function *V, unsigned VF) {
-  (void)V;
+void WGLoopCreatorImpl::processFunction(Function *K, Function *V, Function *M, unsigned VF) {
   KernelInternalMetadataAPI internal(K);
   m_kernel = K;
-  m_maskedKernel = internal.VectorizedMaskedKernel.get();
-  if (m_maskedKernel && (m_maskedKernel == K || m_maskedKernel->isDeclaration()))
-    m_maskedKernel = nullptr;
+  m_vectorKernel = V;
+  m_maskedKernel = M;
+  m_remainderHead = nullptr;
+  m_vectorReturn = nullptr;
+  m_vectorGlobalIds = m_vectorLocalIds = {};
   m_vectorFactor = VF;
   int dims = internal.MaxWGDimensions.hasValue() ? internal.MaxWGDimensions.get()
                                                  : static_cast<int>(MaxDims);
@@ -419,12 +478,19 @@ void WGLoopCreatorImpl::processFunction(Function *K, Function *V, unsigned VF) {
     initializeImplicitGID();
 
   const DebugLoc returnLoc = m_return->getDebugLoc();
-  LoopRegion region = m_maskedKernel ? createMaskedLoop() : createScalarLoops();
+  const bool vector = m_vectorKernel != nullptr;
+  LoopRegion region = vector ? (m_maskedKernel ? createVectorAndMaskedRemainderLoops()
+                                                       : createVectorAndRemainderLoops())
+                      : m_maskedKernel ? createMaskedLoop()
+                                       : createScalarLoops();
 
   m_getORE(*K).emit([&] {
+    const char *shape = vector ? (m_maskedKernel ? "vector loop with masked remainder loop"
+                                                         : "vector loop with scalar remainder loop")
+                        : m_maskedKernel ? "masked loop"
+                                         : "scalar loop";
     return OptimizationRemark(PassName, "KernelWGLoopCreator", K)
-           << "work-group loop of kernel " << K->getName() << " is created from "
-           << (m_maskedKernel ? "masked loop" : "scalar loop");
+           << "work-group loop of kernel " << K->getName() << " is created from " << shape;
   });
 
   BranchInst::Create(region.First, m_entry);
@@ -433,8 +499,12 @@ void WGLoopCreatorImpl::processFunction(Function *K, Function *V, unsigned VF) {
   BranchInst::Create(m_exit, region.Last);
 
   handleUniformEE();
+  if (m_numDims && m_remainderHead)
+    markRemainderUnrolled();
   if (m_maskedKernel)
     moveMaskedKernelIntoScalar();
+  // The vector kernel is gone; its body lives in K.
+  m_vectorKernel = nullptr;
 }
 
 void WGLoopCreatorImpl::createEECall() {
@@ -514,10 +584,10 @@ void WGLoopCreatorImpl::createLIDPHI(Value *InitialLocalId, BasicBlock *Header,
   m_localIds[Dim] = tid;
 }
 
-LoopRegion WGLoopCreatorImpl::addWGLoops(BasicBlock *BodyEntry, bool VectorStep,
-                                         ReturnInst *Ret) {
-  CompilationUtils::TIDCallsPerDim &globalIds = m_globalIdCalls[m_target];
-  CompilationUtils::TIDCallsPerDim &localIds = m_localIdCalls[m_target];
+LoopRegion WGLoopCreatorImpl::addWGLoops(BasicBlock *BodyEntry, bool VectorStep, ReturnInst *Ret,
+                                         CompilationUtils::TIDCallsPerDim &globalIds,
+                                         CompilationUtils::TIDCallsPerDim &localIds,
+                                         const GidArray &InitGids, const GidArray &MaxGids) {
 
   auto isLocalIdsAddress = [](Instruction &I) {
     auto *gep = dyn_cast<GetElementPtrInst>(&I);
@@ -544,7 +614,7 @@ LoopRegion WGLoopCreatorImpl::addWGLoops(BasicBlock *BodyEntry, bool VectorStep,
   if (m_numDims == 0) {
     for (unsigned d = 0; d < MaxDims; ++d)
       for (Instruction *call : globalIds[d]) {
-        call->replaceAllUsesWith(m_initGids[d]);
+        call->replaceAllUsesWith(InitGids[d]);
         call->eraseFromParent();
       }
     for (unsigned d = 0; d < MaxDims; ++d)
@@ -568,7 +638,7 @@ LoopRegion WGLoopCreatorImpl::addWGLoops(BasicBlock *BodyEntry, bool VectorStep,
     unsigned stepSize = VectorStep && dim == m_vectorDim ? m_vectorFactor : 1;
     Value *step = ConstantInt::get(m_indTy, stepSize);
     LoopUtils::LoopRegion loop = LoopUtils::createLoop(
-        header, latch, m_initGids[dim], step, m_maxGids[dim],
+        header, latch, InitGids[dim], step, MaxGids[dim],
         masked ? CmpInst::ICMP_SGE : CmpInst::ICMP_EQ, prefix, m_context);
 
     for (Instruction *call : globalIds[dim]) {
@@ -578,11 +648,11 @@ LoopRegion WGLoopCreatorImpl::addWGLoops(BasicBlock *BodyEntry, bool VectorStep,
     globalIds[dim].clear();
 
     if (!localIds[dim].empty() || m_hasDebugInfo) {
-      auto *initial = dyn_cast<Instruction>(m_initGids[dim]);
+      auto *initial = dyn_cast<Instruction>(InitGids[dim]);
       IRBuilder<> builder(m_entry);
       if (auto *phi = dyn_cast_or_null<PHINode>(initial))
         builder.SetInsertPoint(phi->getParent()->getTerminator());
-      Value *subLid = builder.CreateSub(m_initGids[dim], getBaseGID(dim),
+      Value *subLid = builder.CreateSub(InitGids[dim], getBaseGID(dim),
                                         prefix + "sub_lid", /*HasNUW=*/true,
                                         /*HasNSW=*/true);
       createLIDPHI(subLid, header, latch, loop.PreHeader, step, prefix, dim);
@@ -616,7 +686,7 @@ LoopRegion WGLoopCreatorImpl::addWGLoops(BasicBlock *BodyEntry, bool VectorStep,
   // runs there.
   for (unsigned d = m_numDims; d < MaxDims; ++d) {
     for (Instruction *call : globalIds[d]) {
-      call->replaceAllUsesWith(m_initGids[d]);
+      call->replaceAllUsesWith(InitGids[d]);
       call->eraseFromParent();
     }
     globalIds[d].clear();
@@ -630,12 +700,14 @@ LoopRegion WGLoopCreatorImpl::addWGLoops(BasicBlock *BodyEntry, bool VectorStep,
 }
 
 LoopRegion WGLoopCreatorImpl::createScalarLoops() {
-  return addWGLoops(m_bodyEntry, /*VectorStep=*/false, m_return);
+  return addWGLoops(m_bodyEntry, /*VectorStep=*/false, m_return, m_globalIdCalls[m_target],
+                    m_localIdCalls[m_target], m_initGids, m_maxGids);
 }
 
 LoopRegion WGLoopCreatorImpl::createMaskedLoop() {
   BasicBlock *body = m_bodyEntry;
-  LoopRegion region = addWGLoops(body, /*VectorStep=*/true, m_return);
+  LoopRegion region = addWGLoops(body, /*VectorStep=*/true, m_return, m_globalIdCalls[m_target],
+                                 m_localIdCalls[m_target], m_initGids, m_maxGids);
   Argument *maskParam = m_target->getArg(m_target->arg_size() - 1);
   auto *maskType = dyn_cast<FixedVectorType>(maskParam->getType());
   if (!region.VectorDimIndVar || !maskType || m_vectorFactor == 0)
@@ -655,6 +727,161 @@ LoopRegion WGLoopCreatorImpl::createMaskedLoop() {
     mask = builder.CreateZExt(mask, maskType, "ind.var.mask");
   maskParam->replaceAllUsesWith(mask);
   return region;
+}
+
+//===----------------------------------------------------------------------===//
+// Vector loops
+//===----------------------------------------------------------------------===//
+
+BasicBlock *WGLoopCreatorImpl::inlineVectorFunction(BasicBlock *BodyEntry) {
+  Function *V = m_vectorKernel;
+  Function *T = m_target;
+  ValueToValueMapTy VMap;
+  for (unsigned i = 0, e = std::min(V->arg_size(), T->arg_size()); i < e; ++i)
+    VMap[V->getArg(i)] = T->getArg(i);
+  const bool debugInfo = V->getSubprogram() && T->getSubprogram();
+  if (debugInfo)
+    VMap.MD()[V->getSubprogram()].reset(T->getSubprogram());
+  // The body alone: the target keeps its own attributes and metadata.
+  BasicBlock *last = &T->back();
+  SmallVector<ReturnInst *, 4> returns;
+  CloneFunctionBodyInto(*T, *V, VMap, debugInfo ? RF_None : RF_NoModuleLevelChanges, returns,
+                        "vector_func");
+  SmallVector<BasicBlock *, 8> cloned;
+  for (auto it = std::next(last->getIterator()); it != T->end(); ++it)
+    cloned.push_back(&*it);
+  for (BasicBlock *block : cloned)
+    block->moveBefore(BodyEntry);
+
+  for (unsigned d = 0; d < MaxDims; ++d) {
+    for (Instruction *call : m_globalIdCalls[V][d])
+      m_vectorGlobalIds[d].push_back(cast<Instruction>(VMap[call]));
+    for (Instruction *call : m_localIdCalls[V][d])
+      m_vectorLocalIds[d].push_back(cast<Instruction>(VMap[call]));
+  }
+  if (ReturnInst *ret = m_returns.lookup(V)) {
+    m_vectorReturn = cast<ReturnInst>(VMap[ret]);
+  } else {
+    BasicBlock *dummy = BasicBlock::Create(m_context, "dummy_ret", T, BodyEntry);
+    m_vectorReturn = ReturnInst::Create(m_context, dummy);
+  }
+  if (V->getSubprogram()) {
+    // Both bodies update the same debugger variables of the global id.
+    SmallVector<AllocaInst *, 3> own, theirs;
+    for (Instruction &I : instructions(*T))
+      if (auto *alloca = dyn_cast<AllocaInst>(&I);
+          alloca && CompilationUtils::isImplicitGID(alloca) &&
+          !is_contained(cloned, alloca->getParent()))
+        own.push_back(alloca);
+    for (Instruction &I : instructions(*V))
+      if (auto *alloca = dyn_cast<AllocaInst>(&I); alloca && CompilationUtils::isImplicitGID(alloca))
+        theirs.push_back(alloca);
+    for (unsigned i = 0, e = std::min(own.size(), theirs.size()); i < e; ++i) {
+      auto *clone = cast<Instruction>(VMap[theirs[i]]);
+      clone->replaceAllUsesWith(own[i]);
+      clone->eraseFromParent();
+    }
+  }
+  auto *entry = cast<BasicBlock>(VMap[&V->getEntryBlock()]);
+  // Its body lives on in the target; a variant something still refers to
+  // stays as it is.
+  if (V->use_empty())
+    V->eraseFromParent();
+  return entry;
+}
+
+WGLoopCreatorImpl::LoopBoundaries WGLoopCreatorImpl::getVectorLoopBoundaries(Value *Initial,
+                                                                             Value *Size) {
+  m_builder.SetInsertPoint(m_entry);
+  Value *shift = ConstantInt::get(m_indTy, Log2_32(m_vectorFactor));
+  LoopBoundaries LB{};
+  LB.VectorSize = m_builder.CreateAShr(Size, shift, "vector.size");
+  Value *vectorItems = m_builder.CreateShl(LB.VectorSize, shift, "num.vector.wi");
+  LB.VectorEnd = m_builder.CreateAdd(vectorItems, Initial, "max.vector.gid");
+  LB.ScalarSize = m_builder.CreateSub(Size, vectorItems, "scalar.size");
+  return LB;
+}
+
+std::pair<LoopRegion, LoopRegion>
+WGLoopCreatorImpl::createVectorNests(BasicBlock *VectorEntry, const LoopBoundaries &LB,
+                                     BasicBlock *Remainder, bool MaskedRemainder) {
+  GidArray initGids = m_initGids, maxGids = m_maxGids;
+  maxGids[m_vectorDim] = LB.VectorEnd;
+  LoopRegion vector = addWGLoops(VectorEntry, /*VectorStep=*/true, m_vectorReturn,
+                                 m_vectorGlobalIds, m_vectorLocalIds, initGids, maxGids);
+  initGids[m_vectorDim] = LB.VectorEnd;
+  LoopRegion remainder =
+      addWGLoops(Remainder, MaskedRemainder, m_return, m_globalIdCalls[m_target],
+                 m_localIdCalls[m_target], initGids, m_maxGids);
+  m_remainderHead = remainder.Header;
+  return {vector, remainder};
+}
+
+LoopRegion WGLoopCreatorImpl::createVectorAndRemainderLoops() {
+  BasicBlock *body = m_bodyEntry;
+  BasicBlock *vectorEntry = inlineVectorFunction(body);
+  LoopBoundaries LB = getVectorLoopBoundaries(m_initGids[m_vectorDim], m_loopSizes[m_vectorDim]);
+  auto [vector, scalar] = createVectorNests(vectorEntry, LB, body, /*MaskedRemainder=*/false);
+
+  BasicBlock *vectorIf = BasicBlock::Create(m_context, "vect_if", m_target, vector.First);
+  BasicBlock *scalarIf = BasicBlock::Create(m_context, "scalar_if", m_target, scalar.First);
+  BasicBlock *done = BasicBlock::Create(m_context, "ret", m_target);
+  IRBuilder<> builder(vectorIf);
+  Value *zero = ConstantInt::get(m_indTy, 0);
+  builder.CreateCondBr(builder.CreateICmpNE(LB.VectorSize, zero), vector.First, scalarIf);
+  BranchInst::Create(scalarIf, vector.Last);
+  builder.SetInsertPoint(scalarIf);
+  builder.CreateCondBr(builder.CreateICmpNE(LB.ScalarSize, zero), scalar.First, done);
+  BranchInst::Create(done, scalar.Last);
+  return {vectorIf, nullptr, done, nullptr};
+}
+
+LoopRegion WGLoopCreatorImpl::createVectorAndMaskedRemainderLoops() {
+  BasicBlock *body = m_bodyEntry;
+  BasicBlock *vectorEntry = inlineVectorFunction(body);
+  LoopBoundaries LB = getVectorLoopBoundaries(m_initGids[m_vectorDim], m_loopSizes[m_vectorDim]);
+  auto [vector, masked] = createVectorNests(vectorEntry, LB, body, /*MaskedRemainder=*/true);
+
+  BasicBlock *vectorIf = BasicBlock::Create(m_context, "vect_if", m_target, vector.First);
+  BasicBlock *maskGenerate = BasicBlock::Create(m_context, "mask_generate", m_target, masked.First);
+  BasicBlock *maskedIf =
+      BasicBlock::Create(m_context, "masked_vect_if", m_target, maskGenerate);
+  BasicBlock *done = BasicBlock::Create(m_context, "ret", m_target);
+  IRBuilder<> builder(vectorIf);
+  Value *zero = ConstantInt::get(m_indTy, 0);
+  builder.CreateCondBr(builder.CreateICmpNE(LB.VectorSize, zero), vector.First, maskedIf);
+  BranchInst::Create(maskedIf, vector.Last);
+  builder.SetInsertPoint(maskedIf);
+  builder.CreateCondBr(builder.CreateICmpNE(LB.ScalarSize, zero), maskGenerate, done);
+  builder.SetInsertPoint(maskGenerate);
+  replaceMaskParameter(
+      LoopUtils::generateRemainderMask(m_vectorFactor, LB.ScalarSize, builder, &m_module),
+      builder);
+  builder.CreateBr(masked.First);
+  BranchInst::Create(done, masked.Last);
+  return {vectorIf, nullptr, done, nullptr};
+}
+
+void WGLoopCreatorImpl::replaceMaskParameter(Value *Mask, IRBuilder<> &Builder) {
+  Argument *parameter = m_target->getArg(m_target->arg_size() - 1);
+  auto *type = dyn_cast<FixedVectorType>(parameter->getType());
+  auto *maskType = cast<FixedVectorType>(Mask->getType());
+  if (!type || !type->getElementType()->isIntegerTy() ||
+      type->getNumElements() != maskType->getNumElements())
+    return;
+  if (type->getElementType()->isIntegerTy(1))
+    Mask = Builder.CreateICmpNE(Mask, Constant::getNullValue(maskType), "mask.i1.param");
+  else if (type != maskType)
+    Mask = Builder.CreateSExtOrTrunc(Mask, type, "mask.param");
+  parameter->replaceAllUsesWith(Mask);
+}
+
+void WGLoopCreatorImpl::markRemainderUnrolled() {
+  DominatorTree DT(*m_target);
+  LoopInfo LI(DT);
+  if (Loop *L = LI.getLoopFor(m_remainderHead))
+    for (Loop *loop : L->getLoopsInPreorder())
+      loop->setLoopAlreadyUnrolled();
 }
 
 void WGLoopCreatorImpl::handleUniformEE() {
