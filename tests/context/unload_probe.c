@@ -7,6 +7,18 @@
 #include <dlfcn.h>
 #include <stdio.h>
 
+/* Under AddressSanitizer: the library keeps a few process-lifetime singletons
+ * (its logger, the framework's shell, the topology, the device configuration,
+ * the memory-object creator registry). Only the library's own data points at
+ * them, and dlclose unmaps that data, so the leak check at exit would report
+ * them, without symbols. This probe checks the unload; the other tests check
+ * leaks with the library loaded. */
+__attribute__((visibility("default"))) const char* __asan_default_options(void);
+__attribute__((visibility("default"))) const char* __asan_default_options(void)
+{
+    return "detect_leaks=0";
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
