@@ -301,8 +301,7 @@ static void* Replay(void* argument)
     struct Replayer* self = argument;
     for (int i = 0; i < REPLAYS_PER_THREAD && self->firstError == CL_SUCCESS; ++i)
     {
-        cl_command_queue queues[1] = {self->queue};
-        cl_int error = enqueueBuffer(1, queues, self->buffer, 0, NULL, NULL);
+        cl_int error = enqueueBuffer(0, NULL, self->buffer, 0, NULL, NULL);
         if (error == CL_SUCCESS && i % 8 == 7)
             error = clFinish(self->queue);
         self->firstError = error;
@@ -313,8 +312,9 @@ static void* Replay(void* argument)
     return NULL;
 }
 
-/* One buffer with simultaneous use, replayed by eight threads at once, each
- * on its own queue: every replay is accepted and the images end right. */
+/* One buffer with simultaneous use, replayed by eight threads at once on its
+ * queue (in order, so the replays' writes of the images do not race): every
+ * replay is accepted and the images end right. */
 static void ManyThreadsReplayOneBuffer(cl_command_queue queue)
 {
     cl_mem image = Image(), other = Image();
@@ -335,10 +335,9 @@ static void ManyThreadsReplayOneBuffer(cl_command_queue queue)
     pthread_t threads[THREADS];
     for (int t = 0; t < THREADS; ++t)
     {
-        cl_int error = 1;
         replayers[t].buffer = buffer;
-        replayers[t].queue = clCreateCommandQueueWithProperties(context, device, NULL, &error);
-        replayers[t].firstError = replayers[t].queue ? CL_SUCCESS : error;
+        replayers[t].queue = queue;
+        replayers[t].firstError = CL_SUCCESS;
     }
     for (int t = 0; t < THREADS; ++t)
         CHECK(pthread_create(&threads[t], NULL, Replay, &replayers[t]) == 0, "pthread_create");
@@ -354,9 +353,6 @@ static void ManyThreadsReplayOneBuffer(cl_command_queue queue)
         wrong += got[i] != (5u | 6u << 8 | 7u << 16 | 8u << 24);
     CHECK(wrong == 0, "after the threads' replays: %d pixels wrong", wrong);
     CHECK_CALL(releaseBuffer(buffer));
-    for (int t = 0; t < THREADS; ++t)
-        if (replayers[t].queue != NULL)
-            CHECK_CALL(clReleaseCommandQueue(replayers[t].queue));
     CHECK_CALL(clFinish(queue));
     CHECK_CALL(clReleaseMemObject(image));
     CHECK_CALL(clReleaseMemObject(other));
