@@ -1029,6 +1029,9 @@ void WGLoopBoundariesImpl::createWGLoopBoundariesFunction() {
   };
 
   std::array<bool, NumDims> bounded{};
+  /// Each bound as the range takes it, for the flag.
+  SmallVector<std::pair<const TIDDesc *, Value *>, 4> finalBounds;
+  std::array<Value *, NumDims> groupEnd{};
   for (const TIDDesc &desc : m_tidDescs) {
     unsigned d = desc.Dim;
     Value *bound = correctBound(desc, builder, mapped(desc.Bound));
@@ -1051,8 +1054,10 @@ void WGLoopBoundariesImpl::createWGLoopBoundariesFunction() {
       }
     }
     if (!bounded[d])
-      upper[d] = builder.CreateAdd(localSize[d], baseGid[d], "init.upper.bound" + Twine(d));
+      upper[d] = groupEnd[d] =
+          builder.CreateAdd(localSize[d], baseGid[d], "init.upper.bound" + Twine(d));
     bounded[d] = true;
+    finalBounds.push_back({&desc, bound});
     if (desc.IsUpperBound)
       upper[d] = getMin(desc.IsSigned, upper[d], bound, builder, "upper.bound" + Twine(d));
     else
@@ -1066,6 +1071,20 @@ void WGLoopBoundariesImpl::createWGLoopBoundariesFunction() {
   for (const UniformDesc &desc : m_uniformDescs) {
     Value *cond = mapped(desc.Cond);
     flag = builder.CreateAnd(flag, desc.ExitOnTrue ? builder.CreateNot(cond) : cond);
+  }
+  // A bound that lies past the whole group, compared as its guard compares
+  // it, leaves no work-item. The range alone cannot say so: a lower bound
+  // near the top of the unsigned ids (or one taken as signed after an
+  // unsigned one) makes the size wrap around to a small positive count.
+  for (auto [desc, bound] : finalBounds) {
+    unsigned d = desc->Dim;
+    std::string name = "bound" + std::to_string(d) + ".meets.group";
+    Value *any = desc->IsUpperBound
+                     ? (desc->IsSigned ? builder.CreateICmpSGT(bound, baseGid[d], name)
+                                       : builder.CreateICmpUGT(bound, baseGid[d], name))
+                     : (desc->IsSigned ? builder.CreateICmpSLT(bound, groupEnd[d], name)
+                                       : builder.CreateICmpULT(bound, groupEnd[d], name));
+    flag = builder.CreateAnd(flag, any);
   }
   for (unsigned d = 0; d < NumDims; ++d)
     if (size[d] != localSize[d])

@@ -203,7 +203,8 @@ TEST_F(BoundariesFunctions, OnlyKernelsThatLoseNothing) {
   const std::set<std::string> expected{
       "WG.boundaries.guard_i32",   "WG.boundaries.guard_u64",    "WG.boundaries.guard_2d",
       "WG.boundaries.guard_local", "WG.boundaries.guard_offset", "WG.boundaries.uniform_exit",
-      "WG.boundaries.clamp_min",   "WG.boundaries.clamp_select", "WG.boundaries.clamp_max_i32"};
+      "WG.boundaries.clamp_min",   "WG.boundaries.clamp_select", "WG.boundaries.clamp_max_i32",
+      "WG.boundaries.guard_below"};
   EXPECT_EQ(s_names, expected);
 }
 
@@ -348,6 +349,13 @@ TEST_P(BoundariesChain, GuardsAndClampsGiveTheHostResults) {
            [&](std::vector<int32_t> &out, const WorkItem &wi) {
              if (wi.Local[0] < un % 5)
                out[wi.globalId(0)] = static_cast<int32_t>(wi.Local[0]) + 1;
+           }},
+          // n 0 passes the largest ulong: no id lies past it, and a lower
+          // bound one past it must not wrap around to id 0.
+          {"guard_below", false, {un - 1},
+           [&](std::vector<int32_t> &out, const WorkItem &wi) {
+             if (wi.globalId(0) > un - 1)
+               out[wi.globalId(0)] = 4;
            }},
           {"guard_offset", false, {},
            [&](std::vector<int32_t> &out, const WorkItem &wi) {

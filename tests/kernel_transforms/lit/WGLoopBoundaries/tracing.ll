@@ -150,8 +150,10 @@ leave:
 ; CHECK: %c = icmp ne i32 %s, 0
 ; CHECK: [[NOT:%.*]] = xor i1 %c, true
 ; CHECK-NEXT: [[FLAG:%.*]] = and i1 true, [[NOT]]
+; CHECK-NEXT: %bound0.meets.group = icmp ugt i64 %n, %base.gid0
+; CHECK-NEXT: [[MEETS:%.*]] = and i1 [[FLAG]], %bound0.meets.group
 ; CHECK-NEXT: [[ANY:%.*]] = icmp sgt i64 %loop.size0, 0
-; CHECK-NEXT: and i1 [[FLAG]], [[ANY]]
+; CHECK-NEXT: and i1 [[MEETS]], [[ANY]]
 define void @or_uniform(ptr %out, i64 %n, i32 %s) !no_barrier_path !1 {
   %x = call i64 @_Z13get_global_idj(i32 0)
   %ge = icmp uge i64 %x, %n

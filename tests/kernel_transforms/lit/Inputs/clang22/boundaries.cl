@@ -82,3 +82,10 @@ kernel void clamp_callee(global int *out, ulong n) {
   out[64 + i] = 2;
   mark_own_cell(out);
 }
+
+kernel void guard_below(global int *out, ulong last) {
+  // Ids past `last` run; with the largest ulong, none does.
+  if (get_global_id(0) <= last)
+    return;
+  out[get_global_id(0)] = 4;
+}

@@ -640,6 +640,45 @@ entry:
   ret void
 }
 
+; Function Attrs: convergent norecurse nounwind
+define dso_local spir_kernel void @guard_below(ptr addrspace(1) noundef align 4 %out, i64 noundef %last) #0 !kernel_arg_addr_space !22 !kernel_arg_access_qual !23 !kernel_arg_type !40 !kernel_arg_base_type !40 !kernel_arg_type_qual !25 !kernel_arg_name !42 {
+entry:
+  %out.addr = alloca ptr addrspace(1), align 8
+  %last.addr = alloca i64, align 8
+  store ptr addrspace(1) %out, ptr %out.addr, align 8, !tbaa !12
+  store i64 %last, ptr %last.addr, align 8, !tbaa !16
+  %0 = load ptr addrspace(1), ptr %out.addr, align 8, !tbaa !12
+  %1 = load i64, ptr %last.addr, align 8, !tbaa !16
+  call spir_func void @__clang_ocl_kern_imp_guard_below(ptr addrspace(1) noundef align 4 %0, i64 noundef %1) #6
+  ret void
+}
+
+; Function Attrs: alwaysinline convergent norecurse nounwind
+define dso_local spir_func void @__clang_ocl_kern_imp_guard_below(ptr addrspace(1) noundef align 4 %out, i64 noundef %last) #1 !kernel_arg_addr_space !22 !kernel_arg_access_qual !23 !kernel_arg_type !40 !kernel_arg_base_type !40 !kernel_arg_type_qual !25 !kernel_arg_name !42 {
+entry:
+  %out.addr = alloca ptr addrspace(1), align 8
+  %last.addr = alloca i64, align 8
+  store ptr addrspace(1) %out, ptr %out.addr, align 8, !tbaa !12
+  store i64 %last, ptr %last.addr, align 8, !tbaa !16
+  %call = call spir_func i64 @_Z13get_global_idj(i32 noundef 0) #8
+  %0 = load i64, ptr %last.addr, align 8, !tbaa !16
+  %cmp = icmp ule i64 %call, %0
+  br i1 %cmp, label %if.then, label %if.end
+
+if.then:                                          ; preds = %entry
+  br label %return
+
+if.end:                                           ; preds = %entry
+  %1 = load ptr addrspace(1), ptr %out.addr, align 8, !tbaa !12
+  %call1 = call spir_func i64 @_Z13get_global_idj(i32 noundef 0) #8
+  %arrayidx = getelementptr inbounds nuw i32, ptr addrspace(1) %1, i64 %call1
+  store i32 4, ptr addrspace(1) %arrayidx, align 4, !tbaa !3
+  br label %return
+
+return:                                           ; preds = %if.end, %if.then
+  ret void
+}
+
 ; Function Attrs: nocallback nofree nosync nounwind willreturn memory(argmem: readwrite)
 declare void @llvm.lifetime.start.p0(ptr captures(none)) #4
 
@@ -723,3 +762,4 @@ attributes #9 = { convergent nounwind }
 !39 = !{!"n"}
 !40 = !{!"int*", !"ulong"}
 !41 = !{!"out", !"n"}
+!42 = !{!"out", !"last"}
