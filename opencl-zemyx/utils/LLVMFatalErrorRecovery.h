@@ -14,6 +14,11 @@ namespace Zemyx::OpenCL::Utils {
 /// LLVM itself is built without exceptions: what its own frames hold at that
 /// moment (objects, and the lock of the module's context) is abandoned, so
 /// callers drop the LLVM context the work used and never use it again.
+/// Where the unwinder cannot pass a frame between the handler and this call
+/// (one without unwind tables it can use: a kernel whose arguments the x86
+/// code generator cannot lower reaches the handler through such a frame), the
+/// handler jumps back here instead: then no frame between runs its
+/// destructors, ours included, and what they hold is abandoned the same way.
 /// Threads outside such a call keep LLVM's behaviour (message, then exit).
 /// The handlers are the process's only LLVM fatal-error handlers: every
 /// user of LLVM in the library recovers through this function.
