@@ -456,7 +456,7 @@ cl_int Context::CreatePipe(cl_mem_flags flags, cl_uint packetSize, cl_uint maxPa
     cl_int result = QueryMaxMemAllocSize();
     if (result < 0)
         return result;
-    if (uint64_t{packetSize} * maxPackets + Pipe::kHeaderSize > m_maxMemAllocSize.load())
+    if (Pipe::StorageSize(packetSize, maxPackets) > m_maxMemAllocSize.load())
         return CL_MEM_OBJECT_ALLOCATION_FAILURE;
 
     SharedPtr<MemoryObject> object;

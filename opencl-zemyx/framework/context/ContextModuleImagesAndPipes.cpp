@@ -474,8 +474,7 @@ cl_mem ContextModule::CreatePipe(cl_context context, cl_mem_flags flags, cl_uint
     if (packetSize == 0 || maxPackets == 0 || packetSize > limit)
         return FailWithCode<_cl_mem>(errcodeRet, CL_INVALID_PIPE_SIZE);
 
-    // Both factors are 32-bit: the product and the header fit in 64 bits.
-    const uint64_t size = uint64_t{packetSize} * maxPackets + Pipe::kHeaderSize;
+    const uint64_t size = Pipe::StorageSize(packetSize, maxPackets);
     if (sizeRet != nullptr)
     {
         if (hostPtr == nullptr)

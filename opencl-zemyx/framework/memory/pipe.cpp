@@ -3,9 +3,9 @@
 #include "CheckedArithmetic.h"
 #include "InfoAnswer.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <new>
 
 namespace Zemyx::OpenCL::Framework
 {
@@ -22,21 +22,19 @@ cl_int Pipe::Initialize(cl_mem_flags flags, cl_uint packetSize, cl_uint maxPacke
     if (maxPackets == std::numeric_limits<uint32_t>::max())
         return CL_INVALID_PIPE_SIZE;
 
-    // The kernel-side functions track each uncommitted reservation in the
-    // record of its first slot.
-    m_reservations.reset(new (std::nothrow) uint64_t[maxPackets]());
-    if (!m_reservations)
-        return CL_OUT_OF_HOST_MEMORY;
-
-    // Two 32-bit factors and the header always fit in 64 bits.
-    const uint64_t size64 = static_cast<uint64_t>(packetSize) * maxPackets + kHeaderSize;
-    const size_t size = static_cast<size_t>(size64);
+    const size_t size = static_cast<size_t>(StorageSize(packetSize, maxPackets));
     if (hostPtr)
         flags |= CL_MEM_USE_HOST_PTR;
     const cl_int result =
         GenericMemObject::Initialize(flags, nullptr, 1, &size, nullptr, hostPtr, 0, 0);
     if (result < 0)
         return result;
+
+    // The kernel-side functions track each uncommitted reservation in the
+    // record of its first slot.
+    m_reservations.reset(static_cast<uint64_t*>(std::calloc(maxPackets, sizeof(uint64_t))));
+    if (!m_reservations)
+        return CL_OUT_OF_HOST_MEMORY;
 
     IOCLDevBackingStore* store = nullptr;
     GetBackingStore(CL_DEV_BS_GET_ALWAYS, &store);

@@ -4,6 +4,7 @@
 #include "pipe_header.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 
 namespace Zemyx::OpenCL::Framework
@@ -23,7 +24,14 @@ public:
     Pipe(SharedPtr<Context> context, cl_mem_object_type type) : GenericMemObject(context, type) {}
     const char* GetTypeName() const override { return "Pipe"; }
 
-    /// Packet size × maximum packets + the header, in 64-bit arithmetic.
+    /// The bytes of a pipe's storage: packet size × maximum packets + the
+    /// header. Two 32-bit factors and the header always fit in 64 bits.
+    static uint64_t StorageSize(cl_uint packetSize, cl_uint maxPackets)
+    {
+        return uint64_t{packetSize} * maxPackets + kHeaderSize;
+    }
+
+    /// Storage of StorageSize bytes, in `hostPtr` when given.
     cl_int Initialize(cl_mem_flags flags, cl_uint packetSize, cl_uint maxPackets, void* hostPtr);
     cl_int GetPipeInfo(cl_pipe_info name, size_t valueSize, void* value, size_t* sizeRet) const;
 
@@ -32,7 +40,13 @@ private:
 
     cl_uint m_uiPacketSize = 0;
     cl_uint m_uiMaxPackets = 0;
-    std::unique_ptr<uint64_t[]> m_reservations;
+    struct FreeRecords
+    {
+        void operator()(uint64_t* records) const { std::free(records); }
+    };
+    /// Zeroed by the allocator: a large table takes no pages until the
+    /// kernels reserve in it.
+    std::unique_ptr<uint64_t[], FreeRecords> m_reservations;
 };
 
 } // namespace Zemyx::OpenCL::Framework
