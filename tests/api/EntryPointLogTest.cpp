@@ -128,6 +128,21 @@ protected:
     std::string m_stderr;
 };
 
+/// The calls of a child's body that did not answer as expected: each is
+/// named on standard output and counted; the body answers the count.
+struct Tally
+{
+    int failures = 0;
+    void operator()(bool ok, const char* what)
+    {
+        if (!ok)
+        {
+            printf("not as expected: %s\n", what);
+            ++failures;
+        }
+    }
+};
+
 /// The lines must be exactly these, in this order.
 void ExpectLines(const std::vector<LogLine>& expected, const std::vector<LogLine>& lines)
 {
@@ -137,14 +152,7 @@ void ExpectLines(const std::vector<LogLine>& expected, const std::vector<LogLine
 TEST_F(EntryPointLogTest, ContextsQueuesAndTheRefusingSetters)
 {
     const auto lines = Logged([&] {
-        int failures = 0;
-        auto expect = [&](bool ok, const char* what) {
-            if (!ok)
-            {
-                printf("not as expected: %s\n", what);
-                ++failures;
-            }
-        };
+        Tally expect;
         TracingClient tracing(nullptr);
         cl_int error = CL_SUCCESS;
         cl_context other = clCreateContext(nullptr, 1, &device, nullptr, nullptr, nullptr);
@@ -167,7 +175,7 @@ TEST_F(EntryPointLogTest, ContextsQueuesAndTheRefusingSetters)
                "release callback answers -59");
         expect(tracing.Calls() == traced, "the setters trace nothing");
         expect(clUnloadPlatformCompiler(platform) == CL_SUCCESS, "unload");
-        return failures;
+        return expect.failures;
     });
     ExpectLines(
         {
@@ -504,14 +512,7 @@ TEST_F(EntryPointLogTest, AllocationFailuresStopAtTheCBoundary)
 TEST_F(EntryPointLogTest, KernelRunsPrintTheirWorkSizes)
 {
     const auto lines = Logged([&] {
-        int failures = 0;
-        auto expect = [&](bool ok, const char* what) {
-            if (!ok)
-            {
-                printf("not as expected: %s\n", what);
-                ++failures;
-            }
-        };
+        Tally expect;
         cl_kernel kernel = NewKernel(KernelScript("k"));
         const size_t global[2] = {1024, 768};
         cl_event event = nullptr;
@@ -525,7 +526,7 @@ TEST_F(EntryPointLogTest, KernelRunsPrintTheirWorkSizes)
                                       nullptr) == CL_INVALID_WORK_DIMENSION,
                "four dimensions");
         expect(clEnqueueTask(queue, kernel, 0, nullptr, nullptr) == CL_SUCCESS, "task");
-        return failures;
+        return expect.failures;
     });
     ExpectLines(
         {
@@ -555,20 +556,13 @@ TEST_F(EntryPointLogTest, KernelRunsPrintTheirWorkSizes)
 TEST_F(EntryPointLogTest, CommandBufferCallsPrintTheirArguments)
 {
     const auto lines = Logged([&] {
-        int failures = 0;
-        auto expect = [&](bool ok, const char* what) {
-            if (!ok)
-            {
-                printf("not as expected: %s\n", what);
-                ++failures;
-            }
-        };
+        Tally expect;
 #define LOOKUP(name)                                                                               \
     auto name = reinterpret_cast<name##ZEMYX_fn>(                                                 \
         clGetExtensionFunctionAddressForPlatform(platform, #name));                               \
     expect(name != nullptr, #name);                                                                \
     if (name == nullptr)                                                                           \
-        return failures;
+        return expect.failures;
         LOOKUP(clCreateCommandBufferKHR)
         LOOKUP(clCommandFillBufferKHR)
         LOOKUP(clCommandNDRangeKernelKHR)
@@ -642,7 +636,7 @@ TEST_F(EntryPointLogTest, CommandBufferCallsPrintTheirArguments)
         for (cl_event event : events)
             clReleaseEvent(event);
         clReleaseEvent(replay);
-        return failures;
+        return expect.failures;
     });
     // The lookups are not part of the comparison.
     std::vector<LogLine> calls;
@@ -746,14 +740,7 @@ TEST_F(EntryPointLogTest, CommandBufferCallsPrintTheirArguments)
 TEST_F(EntryPointLogTest, ProgramsKernelsAndSamplersPrintTheirArguments)
 {
     const auto lines = Logged([&] {
-        int failures = 0;
-        auto expect = [&](bool ok, const char* what) {
-            if (!ok)
-            {
-                printf("not as expected: %s\n", what);
-                ++failures;
-            }
-        };
+        Tally expect;
         cl_int error = CL_INVALID_VALUE;
         const char* strings[] = {"kernel void XXXX", " k() {}"};
         const size_t lengths[] = {5, 0};
@@ -837,7 +824,7 @@ TEST_F(EntryPointLogTest, ProgramsKernelsAndSamplersPrintTheirArguments)
         sampler = clCreateSamplerWithProperties(context, list, &error);
         expect(sampler != nullptr, "listed sampler");
         expect(clReleaseSampler(sampler) == CL_SUCCESS, "release");
-        return failures;
+        return expect.failures;
     });
     // Lines with a source echo continue on the next lines (checked below).
     ExpectLines(
@@ -921,14 +908,7 @@ TEST_F(EntryPointLogTest, ProgramsKernelsAndSamplersPrintTheirArguments)
 TEST_F(EntryPointLogTest, UserEventsDevicesAndSeparateCompilationPrintTheirArguments)
 {
     const auto lines = Logged([&] {
-        int failures = 0;
-        auto expect = [&](bool ok, const char* what) {
-            if (!ok)
-            {
-                printf("not as expected: %s\n", what);
-                ++failures;
-            }
-        };
+        Tally expect;
         cl_int error = CL_INVALID_VALUE;
         cl_event gate = clCreateUserEvent(context, &error);
         expect(gate != nullptr && error == CL_SUCCESS, "user event");
@@ -1005,7 +985,7 @@ TEST_F(EntryPointLogTest, UserEventsDevicesAndSeparateCompilationPrintTheirArgum
                "sub-group query, KHR form");
         clReleaseKernel(clone);
         clReleaseKernel(kernel);
-        return failures;
+        return expect.failures;
     });
     // The partition rows as this process's device answered them.
     const bool partitions =
@@ -1089,14 +1069,7 @@ TEST_F(EntryPointLogTest, UserEventsDevicesAndSeparateCompilationPrintTheirArgum
 TEST_F(EntryPointLogTest, SharedMemoryCallsPrintTheirTextsAndUsmIsNeverTraced)
 {
     const auto lines = Logged([&] {
-        int failures = 0;
-        auto expect = [&](bool ok, const char* what) {
-            if (!ok)
-            {
-                printf("not as expected: %s\n", what);
-                ++failures;
-            }
-        };
+        Tally expect;
         TracingClient tracing(nullptr);
         expect(clSVMAlloc(context, 0, 0, 0) == nullptr, "size 0 allocates nothing");
         void* svm = clSVMAlloc(context, CL_MEM_READ_WRITE, 64, 0);
@@ -1122,7 +1095,7 @@ TEST_F(EntryPointLogTest, SharedMemoryCallsPrintTheirTextsAndUsmIsNeverTraced)
                "unknown query");
         expect(clMemFreeZEMYX(context, usm) == CL_SUCCESS, "free");
         expect(tracing.Calls() == traced, "USM calls trace nothing");
-        return failures;
+        return expect.failures;
     });
     ExpectLines(
         {
