@@ -171,8 +171,6 @@ cl_int ExecutionModule::EnqueueSVMMemcpy(cl_command_queue queue, cl_bool blockin
                                          const cl_event* waitList, cl_event* event,
                                          Utils::ApiLogger* logger)
 {
-    if (dst == nullptr || src == nullptr)
-        return CL_INVALID_VALUE;
     SharedPtr<IOclCommandQueueBase> hostQueue = GetHostCommandQueue(queue);
     SharedPtr<SVMBuffer> dstAlloc;
     SharedPtr<SVMBuffer> srcAlloc;
