@@ -11,6 +11,7 @@
 
 #include "BuiltinHarness.h"
 #include "FloatCompare.h"
+#include "MathReference.h"
 
 #include "MathFuncSelectPass.h"
 
@@ -50,124 +51,6 @@ struct Selected
     long double (*ref)(long double, long double);
     long double (*second)(long double) = nullptr; ///< what f(x, &o) leaves in o
 };
-
-// sin(pi r) for r in [-2, 2], reduced exactly to [-1/2, 1/2] first, so that
-// pi's rounding costs no relative accuracy near the zeros.
-long double SinpiReduced(long double r)
-{
-    if (r > 1)
-        r -= 2;
-    else if (r < -1)
-        r += 2;
-    if (r > 0.5L)
-        r = 1 - r;
-    else if (r < -0.5L)
-        r = -1 - r;
-    return sinl(M_PIl * r);
-}
-
-// fmodl is exact however large x is: x - r is an even integer.
-long double Sinpi(long double x, long double)
-{
-    const long double r = fmodl(x, 2);
-    return r == floorl(r) ? copysignl(0.0L, x) : SinpiReduced(r);
-}
-
-long double Cospi(long double x, long double)
-{
-    return SinpiReduced(0.5L - fabsl(fmodl(x, 2)));
-}
-
-long double Tanpi(long double x, long double)
-{
-    long double r = fmodl(x, 1);
-    if (r == 0)
-        return copysignl(0.0L, x);
-    // tanpi(n + 1/2) is +inf for even n, -inf for odd n.
-    if (fabsl(r) == 0.5L)
-        return fmodl(floorl(x), 2) == 0 ? INFINITY : -INFINITY;
-    if (r > 0.5L)
-        r -= 1;
-    else if (r < -0.5L)
-        r += 1;
-    // Near the poles, the cotangent of the exact distance to them.
-    if (fabsl(r) > 0.25L)
-        return copysignl(1.0L / tanl(M_PIl * (0.5L - fabsl(r))), r);
-    return tanl(M_PIl * r);
-}
-
-long double Rootn(long double x, long double n)
-{
-    if (n == 0 || (x < 0 && fmodl(n, 2) == 0))
-        return NAN;
-    if (x == 0)
-        return n < 0 ? copysignl(INFINITY, fmodl(n, 2) != 0 ? x : 1.0L) : (fmodl(n, 2) != 0 ? x : 0.0L);
-    return x < 0 ? -powl(-x, 1.0L / n) : powl(x, 1.0L / n);
-}
-
-long double Fract(long double x, long double)
-{
-    if (std::isnan(x))
-        return x;
-    if (std::isinf(x))
-        return copysignl(0.0L, x);
-    // Unclamped: where the result rounds to the value below 1, that is
-    // within an ulp of this.
-    return x - floorl(x);
-}
-
-long double Ilogb(long double x, long double)
-{
-    if (std::isnan(x) || std::isinf(x))
-        return INT_MAX;
-    return x == 0 ? INT_MIN : ilogbl(x);
-}
-
-#define REF(NAME, EXPR) long double NAME(long double x, long double y) { (void)y; return EXPR; }
-REF(Acos, acosl(x))
-REF(Acosh, acoshl(x))
-REF(Acospi, acosl(x) / M_PIl)
-REF(Asin, asinl(x))
-REF(Asinh, asinhl(x))
-REF(Asinpi, asinl(x) / M_PIl)
-REF(Atan, atanl(x))
-REF(Atan2, atan2l(x, y))
-REF(Atan2pi, atan2l(x, y) / M_PIl)
-REF(Atanh, atanhl(x))
-REF(Atanpi, atanl(x) / M_PIl)
-REF(Cbrt, cbrtl(x))
-REF(Cos, cosl(x))
-REF(Cosh, coshl(x))
-REF(Divide, x / y)
-REF(Erf, erfl(x))
-REF(Erfc, erfcl(x))
-REF(Exp, expl(x))
-REF(Exp10, exp10l(x))
-REF(Exp2, exp2l(x))
-REF(Expm1, expm1l(x))
-REF(Fdim, std::isnan(x) || std::isnan(y) ? NAN : (x > y ? x - y : 0.0L))
-REF(Fmax, fmaxl(x, y))
-REF(Fmin, fminl(x, y))
-REF(Fmod, fmodl(x, y))
-REF(Hypot, hypotl(x, y))
-REF(Log, logl(x))
-REF(Log10, log10l(x))
-REF(Log1p, log1pl(x))
-REF(Log2, log2l(x))
-REF(Logb, logbl(x))
-REF(Pow, powl(x, y))
-REF(Pown, powl(x, y))
-REF(PowrRef, Powr(x, y))
-REF(Rsqrt, 1.0L / sqrtl(x))
-REF(Sin, sinl(x))
-REF(Sinh, sinhl(x))
-REF(Sqrt, sqrtl(x))
-REF(Tan, tanl(x))
-REF(Tanh, tanhl(x))
-#undef REF
-
-long double CosOf(long double x) { return cosl(x); }
-long double FloorOf(long double x) { return std::isnan(x) ? x : floorl(x); }
 
 /// Every base name the selection sends to a native_ form at these errors
 /// (rcbrt and recip have no full-precision error and stay).

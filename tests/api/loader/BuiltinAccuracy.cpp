@@ -19,6 +19,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "FloatCompare.h"
+#include "MathReference.h"
 
 #include <CL/cl.h>
 #include <gtest/gtest.h>
@@ -69,109 +70,6 @@ struct Function
     bool floatOnly = false;                       ///< native_ and half_ forms
 };
 
-// sin(pi r), r reduced exactly to [-1/2, 1/2] first.
-long double SinpiReduced(long double r)
-{
-    if (r > 1)
-        r -= 2;
-    else if (r < -1)
-        r += 2;
-    if (r > 0.5L)
-        r = 1 - r;
-    else if (r < -0.5L)
-        r = -1 - r;
-    return sinl(M_PIl * r);
-}
-long double Sinpi(long double x, long double)
-{
-    if (std::isinf(x))
-        return NAN;
-    const long double r = fmodl(x, 2);
-    return r == floorl(r) ? copysignl(0.0L, x) : SinpiReduced(r);
-}
-long double Cospi(long double x, long double)
-{
-    if (std::isinf(x))
-        return NAN;
-    return SinpiReduced(0.5L - fabsl(fmodl(x, 2)));
-}
-long double Tanpi(long double x, long double)
-{
-    if (std::isinf(x))
-        return NAN;
-    long double r = fmodl(x, 1);
-    if (r == 0)
-        return copysignl(0.0L, x);
-    if (fabsl(r) == 0.5L)
-        return fmodl(floorl(x), 2) == 0 ? INFINITY : -INFINITY;
-    if (r > 0.5L)
-        r -= 1;
-    else if (r < -0.5L)
-        r += 1;
-    if (fabsl(r) > 0.25L)
-        return copysignl(1.0L / tanl(M_PIl * (0.5L - fabsl(r))), r);
-    return tanl(M_PIl * r);
-}
-long double Fract(long double x, long double)
-{
-    if (std::isnan(x))
-        return x;
-    return std::isinf(x) ? copysignl(0.0L, x) : x - floorl(x);
-}
-long double Floor(long double x) { return floorl(x); }
-long double Ilogb(long double x, long double)
-{
-    if (std::isnan(x) || std::isinf(x))
-        return INT_MAX;
-    return x == 0 ? INT_MIN : ilogbl(x);
-}
-long double CosOf(long double x) { return cosl(x); }
-
-#define REF(NAME, EXPR)                                                                                \
-    long double NAME(long double x, long double y)                                                    \
-    {                                                                                                  \
-        (void)y;                                                                                       \
-        return EXPR;                                                                                   \
-    }
-REF(Acos, acosl(x))
-REF(Acosh, acoshl(x))
-REF(Acospi, acosl(x) / M_PIl)
-REF(Asin, asinl(x))
-REF(Asinh, asinhl(x))
-REF(Asinpi, asinl(x) / M_PIl)
-REF(Atan, atanl(x))
-REF(Atan2, atan2l(x, y))
-REF(Atan2pi, atan2l(x, y) / M_PIl)
-REF(Atanh, atanhl(x))
-REF(Atanpi, atanl(x) / M_PIl)
-REF(Cbrt, cbrtl(x))
-REF(Cos, cosl(x))
-REF(Divide, x / y)
-REF(Erf, erfl(x))
-REF(Erfc, erfcl(x))
-REF(Exp, expl(x))
-REF(Exp10, exp10l(x))
-REF(Exp2, exp2l(x))
-REF(Expm1, expm1l(x))
-REF(Fdim, std::isnan(x) || std::isnan(y) ? NAN : (x > y ? x - y : 0.0L))
-REF(Fmax, fmaxl(x, y))
-REF(Fmin, fminl(x, y))
-REF(Fmod, fmodl(x, y))
-REF(Hypot, hypotl(x, y))
-REF(Log, logl(x))
-REF(Log10, log10l(x))
-REF(Log1p, log1pl(x))
-REF(Log2, log2l(x))
-REF(Logb, logbl(x))
-REF(Pow, powl(x, y))
-REF(PowrRef, Powr(x, y))
-REF(Recip, 1.0L / x)
-REF(Rsqrt, 1.0L / sqrtl(x))
-REF(Sin, sinl(x))
-REF(Sqrt, sqrtl(x))
-REF(Tan, tanl(x))
-#undef REF
-
 const std::vector<Function>& Table()
 {
     using S = Shape;
@@ -201,7 +99,7 @@ const std::vector<Function>& Table()
         {"fmax", "fmax(x, y)", S::Binary, Fmax, 0, 0, 0, R::Full},
         {"fmin", "fmin(x, y)", S::Binary, Fmin, 0, 0, 0, R::Full},
         {"fmod", "fmod(x, y)", S::Binary, Fmod, 0, 0, 0, R::Full},
-        {"fract", "fract(x, &o)", S::PointerOut, Fract, 0, 0, 0, R::Full, Floor},
+        {"fract", "fract(x, &o)", S::PointerOut, Fract, 0, 0, 0, R::Full, FloorOf},
         {"hypot", "hypot(x, y)", S::Binary, Hypot, 4, 4, 2, R::Derived},
         {"ilogb", "ilogb(x)", S::IntResult, Ilogb, 0, 0, 0, R::Full},
         {"log", "log(x)", S::Unary, Log, 3, 3, 2, R::Log},
