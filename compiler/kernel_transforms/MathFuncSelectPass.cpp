@@ -119,10 +119,8 @@ template <int Kind>
 std::string selectFuncForRequiredAccuracy(const CallInst *C, StringRef Name,
                                           float U) {
   const float threshold = Kind == 0 ? kFloatThreshold : kDoubleThreshold;
-  const bool low = (Name.size() >= 5 && Name.starts_with("half_")) ||
-                   (Name.size() >= 7 && Name.starts_with("native_")) ||
-                   (Name.size() >= 3 && Name.ends_with("_rm"));
   const StringRef base = stripLowPrecisionAnnotation(Name);
+  const bool low = base.size() != Name.size();
   const auto &map = HighPrecisionMap();
   auto found = map.find(base);
   const float error = found == map.end()
