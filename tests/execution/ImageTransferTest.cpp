@@ -234,6 +234,7 @@ TEST_F(ImageTransferTest, CopyChecksFormatsOverlapAndSharedStorage)
     const size_t square[3] = {4, 4, 1};
     const size_t segment[3] = {4, 1, 1};
     const size_t huge[3] = {kMax / 2, 3, 1};
+    const size_t empty[3] = {4, 0, 1};
     struct Case
     {
         const char* name;
@@ -250,6 +251,8 @@ TEST_F(ImageTransferTest, CopyChecksFormatsOverlapAndSharedStorage)
         {"a buffer as source", storage, flat, a, a, square, CL_IMAGE_FORMAT_MISMATCH},
         {"outside the image", flat, flat, c, a, square, CL_INVALID_VALUE},
         {"a region whose bytes wrap", flat, flat, a, a, huge, CL_INVALID_VALUE},
+        {"an empty region", flat, floats, a, a, empty, CL_IMAGE_FORMAT_MISMATCH},
+        {"an empty region between layers", layers, layers, a, b, empty, CL_INVALID_VALUE},
     };
     for (const Case& k : cases)
     {
@@ -287,6 +290,8 @@ TEST_F(ImageTransferTest, TransferArgumentsAreCheckedInOrder)
     const size_t region[3] = {8, 8, 1};
     const size_t deep[3] = {8, 8, 2};
     const size_t huge[3] = {kMax / 4, kMax / 4, 1};
+    const size_t noColumns[3] = {0, 8, 1};
+    const size_t noRows[3] = {8, 0, 1};
     auto badQueue = reinterpret_cast<cl_command_queue>(host);
     struct Case
     {
@@ -305,6 +310,8 @@ TEST_F(ImageTransferTest, TransferArgumentsAreCheckedInOrder)
         {"null region", queue, image, zero, nullptr, host, CL_INVALID_VALUE},
         {"depth 2 of a 2D image", queue, image, zero, deep, host, CL_INVALID_VALUE},
         {"a region whose bytes wrap", queue, image, zero, huge, host, CL_INVALID_VALUE},
+        {"no columns", queue, image, zero, noColumns, host, CL_INVALID_VALUE},
+        {"no rows", queue, image, zero, noRows, host, CL_INVALID_VALUE},
     };
     for (const Case& c : cases)
     {
@@ -423,6 +430,17 @@ TEST_F(ImageTransferTest, FillsWriteTheConvertedColourOverTheRegionOnly)
                                                          nullptr, nullptr, nullptr));
     EXPECT_EQ(CL_INVALID_VALUE, module->EnqueueFillImage(queue, image, &rgba, zero, nullptr, 0,
                                                          nullptr, nullptr, nullptr));
+    // Every extent of the region holds at least one pixel.
+    const size_t empty[][3] = {{0, 1, 1}, {1, 0, 1}, {1, 1, 0}};
+    for (const size_t* region : empty)
+        EXPECT_EQ(CL_INVALID_VALUE, module->EnqueueFillImage(queue, image, &rgba, zero, region, 0,
+                                                             nullptr, nullptr, nullptr));
+    size_t pitch = 0;
+    cl_int error = CL_SUCCESS;
+    EXPECT_EQ(nullptr, module->EnqueueMapImage(queue, image, CL_TRUE, CL_MAP_READ, zero, empty[0],
+                                               &pitch, nullptr, 0, nullptr, nullptr, &error,
+                                               nullptr));
+    EXPECT_EQ(CL_INVALID_VALUE, error);
 }
 
 TEST(FillColourConversion, ColoursBecomeElementsOfTheFormat)

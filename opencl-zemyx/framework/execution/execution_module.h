@@ -569,8 +569,8 @@ private:
     cl_int ResolveQueueAndImage(cl_command_queue queue, cl_mem image,
                                 SharedPtr<IOclCommandQueueBase>& queueOut,
                                 SharedPtr<MemoryObject>& imageOut);
-    /// -30 for a null origin or region, a region whose bytes do not fit in
-    /// size_t, or one outside the image.
+    /// -30 for a null origin or region, a region with an empty extent or
+    /// whose bytes do not fit in size_t, or one outside the image.
     static cl_int CheckImageRegion(const MemoryObject& image, const size_t* origin,
                                    const size_t* region);
     /// The steps of an image read or write before its command: host pointer,

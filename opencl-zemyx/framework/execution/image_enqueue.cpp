@@ -143,11 +143,11 @@ cl_int ExecutionModule::CheckImageRegion(const MemoryObject& image, const size_t
 {
     if (origin == nullptr || region == nullptr)
         return CL_INVALID_VALUE;
-    // The bytes of the region must be countable: a product that wraps is
-    // no region of any image.
+    // Every extent is at least one pixel, and the bytes of the region must be
+    // countable: a product that wraps is no region of any image.
     size_t bytes = image.GetPixelSize();
     for (int i = 0; i < 3; ++i)
-        if (!CheckedMul(bytes, region[i], bytes))
+        if (region[i] == 0 || !CheckedMul(bytes, region[i], bytes))
             return CL_INVALID_VALUE;
     return image.CheckBounds(origin, region);
 }
