@@ -316,13 +316,13 @@ cl_int ExecutionModule::CommandCopyImageKHR(
     cl_int result = CheckCommandBufferBeforeRecord(commandBuffer, queue, mutableHandle);
     if (result != CL_SUCCESS)
         return result;
-    result = CheckCopyImageParams(queue, srcImage, dstImage, srcOrigin, dstOrigin, region);
+    SharedPtr<IOclCommandQueueBase> hostQueue;
+    SharedPtr<MemoryObject> source;
+    SharedPtr<MemoryObject> destination;
+    result = CheckCopyImageParams(queue, srcImage, dstImage, srcOrigin, dstOrigin, region,
+                                  hostQueue, source, destination);
     if (result != CL_SUCCESS)
         return result;
-    SharedPtr<MemoryObject> source = m_pContextModule->GetMemoryObject(srcImage);
-    SharedPtr<MemoryObject> destination = m_pContextModule->GetMemoryObject(dstImage);
-    if (!source || !destination)
-        return CL_INVALID_MEM_OBJECT;
     return RecordCommand(commandBuffer,
                          std::make_unique<CopyImageCommand>(m_pOclEntryPoints, source,
                                                             destination, srcOrigin, dstOrigin,
@@ -340,14 +340,13 @@ cl_int ExecutionModule::CommandCopyImageToBufferKHR(
     cl_int result = CheckCommandBufferBeforeRecord(commandBuffer, queue, mutableHandle);
     if (result != CL_SUCCESS)
         return result;
-    result = CheckCopyBetweenBufferAndImageParams(queue, srcImage, dstBuffer, dstOffset,
-                                                  srcOrigin, region, true);
+    SharedPtr<IOclCommandQueueBase> hostQueue;
+    SharedPtr<MemoryObject> buffer;
+    SharedPtr<MemoryObject> image;
+    result = CheckCopyBetweenBufferAndImageParams(queue, srcImage, dstBuffer, dstOffset, srcOrigin,
+                                                  region, true, hostQueue, buffer, image);
     if (result != CL_SUCCESS)
         return result;
-    SharedPtr<MemoryObject> image = m_pContextModule->GetMemoryObject(srcImage);
-    SharedPtr<MemoryObject> buffer = m_pContextModule->GetMemoryObject(dstBuffer);
-    if (!image || !buffer)
-        return CL_INVALID_MEM_OBJECT;
     const size_t dstOrigin[3] = {dstOffset, 0, 0};
     return RecordCommand(commandBuffer,
                          std::make_unique<CopyImageToBufferCommand>(
@@ -365,14 +364,13 @@ cl_int ExecutionModule::CommandCopyBufferToImageKHR(
     cl_int result = CheckCommandBufferBeforeRecord(commandBuffer, queue, mutableHandle);
     if (result != CL_SUCCESS)
         return result;
-    result = CheckCopyBetweenBufferAndImageParams(queue, srcBuffer, dstImage, srcOffset,
-                                                  dstOrigin, region, false);
+    SharedPtr<IOclCommandQueueBase> hostQueue;
+    SharedPtr<MemoryObject> buffer;
+    SharedPtr<MemoryObject> image;
+    result = CheckCopyBetweenBufferAndImageParams(queue, srcBuffer, dstImage, srcOffset, dstOrigin,
+                                                  region, false, hostQueue, buffer, image);
     if (result != CL_SUCCESS)
         return result;
-    SharedPtr<MemoryObject> buffer = m_pContextModule->GetMemoryObject(srcBuffer);
-    SharedPtr<MemoryObject> image = m_pContextModule->GetMemoryObject(dstImage);
-    if (!image || !buffer)
-        return CL_INVALID_MEM_OBJECT;
     const size_t srcOrigin[3] = {srcOffset, 0, 0};
     return RecordCommand(commandBuffer,
                          std::make_unique<CopyBufferToImageCommand>(
@@ -390,12 +388,11 @@ cl_int ExecutionModule::CommandFillImageKHR(
     cl_int result = CheckCommandBufferBeforeRecord(commandBuffer, queue, mutableHandle);
     if (result != CL_SUCCESS)
         return result;
-    result = CheckFillImageParams(queue, image, fillColor, origin, region);
+    SharedPtr<IOclCommandQueueBase> hostQueue;
+    SharedPtr<MemoryObject> object;
+    result = CheckFillImageParams(queue, image, fillColor, origin, region, hostQueue, object);
     if (result != CL_SUCCESS)
         return result;
-    SharedPtr<MemoryObject> object = m_pContextModule->GetMemoryObject(image);
-    if (!object)
-        return CL_INVALID_MEM_OBJECT;
     unsigned char element[16] = {};
     size_t elementSize = 0;
     cl_uint dimCount = 0;

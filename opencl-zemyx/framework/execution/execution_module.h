@@ -240,17 +240,24 @@ public:
                             const size_t* origin, const size_t* region, cl_uint numEvents,
                             const cl_event* waitList, cl_event* event, Utils::ApiLogger* logger);
     /// The argument checks of the image copies and the fill, shared with
-    /// their command-buffer recording forms: 0 or the code.
+    /// their command-buffer recording forms: 0 or the code. Each hands back
+    /// the queue and objects it resolved, for the command it admits.
     cl_int CheckCopyImageParams(cl_command_queue queue, cl_mem srcImage, cl_mem dstImage,
                                 const size_t* srcOrigin, const size_t* dstOrigin,
-                                const size_t* region);
+                                const size_t* region, SharedPtr<IOclCommandQueueBase>& queueOut,
+                                SharedPtr<MemoryObject>& srcOut, SharedPtr<MemoryObject>& dstOut);
     /// `imageIsSource`: the image is `src` and the buffer `dst`; else the
     /// reverse.
     cl_int CheckCopyBetweenBufferAndImageParams(cl_command_queue queue, cl_mem src, cl_mem dst,
                                                 size_t bufferOffset, const size_t* imageOrigin,
-                                                const size_t* region, bool imageIsSource);
+                                                const size_t* region, bool imageIsSource,
+                                                SharedPtr<IOclCommandQueueBase>& queueOut,
+                                                SharedPtr<MemoryObject>& bufferOut,
+                                                SharedPtr<MemoryObject>& imageOut);
     cl_int CheckFillImageParams(cl_command_queue queue, cl_mem image, const void* fillColor,
-                                const size_t* origin, const size_t* region);
+                                const size_t* origin, const size_t* region,
+                                SharedPtr<IOclCommandQueueBase>& queueOut,
+                                SharedPtr<MemoryObject>& imageOut);
     /// The fill element of a colour for `image` (at most 16 bytes), its size
     /// and the image's dimension count: -38, -30 for a null colour, -39 for
     /// a data type no converter takes.

@@ -219,15 +219,18 @@ cl_int ExecutionModule::EnqueueWriteImage(cl_command_queue queue, cl_mem image,
 
 cl_int ExecutionModule::CheckCopyImageParams(cl_command_queue queue, cl_mem srcImage,
                                              cl_mem dstImage, const size_t* srcOrigin,
-                                             const size_t* dstOrigin, const size_t* region)
+                                             const size_t* dstOrigin, const size_t* region,
+                                             SharedPtr<IOclCommandQueueBase>& hostQueue,
+                                             SharedPtr<MemoryObject>& source,
+                                             SharedPtr<MemoryObject>& destination)
 {
     if (srcOrigin == nullptr || dstOrigin == nullptr || region == nullptr)
         return CL_INVALID_VALUE;
-    SharedPtr<IOclCommandQueueBase> hostQueue = GetHostCommandQueue(queue);
+    hostQueue = GetHostCommandQueue(queue);
     if (!hostQueue)
         return CL_INVALID_COMMAND_QUEUE;
-    SharedPtr<MemoryObject> source = m_pContextModule->GetMemoryObject(srcImage);
-    SharedPtr<MemoryObject> destination = m_pContextModule->GetMemoryObject(dstImage);
+    source = m_pContextModule->GetMemoryObject(srcImage);
+    destination = m_pContextModule->GetMemoryObject(dstImage);
     if (!source || !destination)
         return CL_INVALID_MEM_OBJECT;
     const SharedPtr<Context>& sourceContext = source->GetContext();
@@ -259,16 +262,13 @@ cl_int ExecutionModule::EnqueueCopyImage(cl_command_queue queue, cl_mem srcImage
                                          const cl_event* waitList, cl_event* event,
                                          Utils::ApiLogger* logger)
 {
-    cl_int result = CheckCopyImageParams(queue, srcImage, dstImage, srcOrigin, dstOrigin, region);
+    SharedPtr<IOclCommandQueueBase> hostQueue;
+    SharedPtr<MemoryObject> source;
+    SharedPtr<MemoryObject> destination;
+    cl_int result = CheckCopyImageParams(queue, srcImage, dstImage, srcOrigin, dstOrigin, region,
+                                         hostQueue, source, destination);
     if (result != CL_SUCCESS)
         return result;
-    SharedPtr<MemoryObject> source = m_pContextModule->GetMemoryObject(srcImage);
-    SharedPtr<MemoryObject> destination = m_pContextModule->GetMemoryObject(dstImage);
-    SharedPtr<IOclCommandQueueBase> hostQueue = GetHostCommandQueue(queue);
-    if (!source || !destination)
-        return CL_INVALID_MEM_OBJECT;
-    if (!hostQueue)
-        return CL_INVALID_COMMAND_QUEUE;
     return SubmitCommand(hostQueue,
                          new CopyImageCommand(m_pOclEntryPoints, source, destination, srcOrigin,
                                               dstOrigin, region),
@@ -277,15 +277,16 @@ cl_int ExecutionModule::EnqueueCopyImage(cl_command_queue queue, cl_mem srcImage
 
 cl_int ExecutionModule::CheckCopyBetweenBufferAndImageParams(
     cl_command_queue queue, cl_mem src, cl_mem dst, size_t bufferOffset, const size_t* imageOrigin,
-    const size_t* region, bool imageIsSource)
+    const size_t* region, bool imageIsSource, SharedPtr<IOclCommandQueueBase>& hostQueue,
+    SharedPtr<MemoryObject>& buffer, SharedPtr<MemoryObject>& image)
 {
     if (imageOrigin == nullptr || region == nullptr)
         return CL_INVALID_VALUE;
-    SharedPtr<IOclCommandQueueBase> hostQueue = GetHostCommandQueue(queue);
+    hostQueue = GetHostCommandQueue(queue);
     if (!hostQueue)
         return CL_INVALID_COMMAND_QUEUE;
-    SharedPtr<MemoryObject> buffer = m_pContextModule->GetMemoryObject(imageIsSource ? dst : src);
-    SharedPtr<MemoryObject> image = m_pContextModule->GetMemoryObject(imageIsSource ? src : dst);
+    buffer = m_pContextModule->GetMemoryObject(imageIsSource ? dst : src);
+    image = m_pContextModule->GetMemoryObject(imageIsSource ? src : dst);
     if (!buffer || buffer->GetType() != CL_MEM_OBJECT_BUFFER || !image ||
         !image->IsImage())
         return CL_INVALID_MEM_OBJECT;
@@ -314,17 +315,14 @@ cl_int ExecutionModule::EnqueueCopyImageToBuffer(cl_command_queue queue, cl_mem 
                                                  cl_uint numEvents, const cl_event* waitList,
                                                  cl_event* event, Utils::ApiLogger* logger)
 {
+    SharedPtr<IOclCommandQueueBase> hostQueue;
+    SharedPtr<MemoryObject> buffer;
+    SharedPtr<MemoryObject> image;
     cl_int result = CheckCopyBetweenBufferAndImageParams(queue, srcImage, dstBuffer, dstOffset,
-                                                         srcOrigin, region, true);
+                                                         srcOrigin, region, true, hostQueue,
+                                                         buffer, image);
     if (result != CL_SUCCESS)
         return result;
-    SharedPtr<MemoryObject> image = m_pContextModule->GetMemoryObject(srcImage);
-    SharedPtr<MemoryObject> buffer = m_pContextModule->GetMemoryObject(dstBuffer);
-    SharedPtr<IOclCommandQueueBase> hostQueue = GetHostCommandQueue(queue);
-    if (!image || !buffer)
-        return CL_INVALID_MEM_OBJECT;
-    if (!hostQueue)
-        return CL_INVALID_COMMAND_QUEUE;
     const size_t dstOrigin[3] = {dstOffset, 0, 0};
     return SubmitCommand(hostQueue,
                          new CopyImageToBufferCommand(m_pOclEntryPoints, image, buffer, srcOrigin,
@@ -338,17 +336,14 @@ cl_int ExecutionModule::EnqueueCopyBufferToImage(cl_command_queue queue, cl_mem 
                                                  cl_uint numEvents, const cl_event* waitList,
                                                  cl_event* event, Utils::ApiLogger* logger)
 {
+    SharedPtr<IOclCommandQueueBase> hostQueue;
+    SharedPtr<MemoryObject> buffer;
+    SharedPtr<MemoryObject> image;
     cl_int result = CheckCopyBetweenBufferAndImageParams(queue, srcBuffer, dstImage, srcOffset,
-                                                         dstOrigin, region, false);
+                                                         dstOrigin, region, false, hostQueue,
+                                                         buffer, image);
     if (result != CL_SUCCESS)
         return result;
-    SharedPtr<MemoryObject> buffer = m_pContextModule->GetMemoryObject(srcBuffer);
-    SharedPtr<MemoryObject> image = m_pContextModule->GetMemoryObject(dstImage);
-    SharedPtr<IOclCommandQueueBase> hostQueue = GetHostCommandQueue(queue);
-    if (!image || !buffer)
-        return CL_INVALID_MEM_OBJECT;
-    if (!hostQueue)
-        return CL_INVALID_COMMAND_QUEUE;
     const size_t srcOrigin[3] = {srcOffset, 0, 0};
     return SubmitCommand(hostQueue,
                          new CopyBufferToImageCommand(m_pOclEntryPoints, buffer, image, srcOrigin,
@@ -417,10 +412,10 @@ void* ExecutionModule::EnqueueMapImage(cl_command_queue queue, cl_mem image, cl_
 // ---------------------------------------------------------------------------
 
 cl_int ExecutionModule::CheckFillImageParams(cl_command_queue queue, cl_mem image, const void*,
-                                             const size_t* origin, const size_t* region)
+                                             const size_t* origin, const size_t* region,
+                                             SharedPtr<IOclCommandQueueBase>& hostQueue,
+                                             SharedPtr<MemoryObject>& object)
 {
-    SharedPtr<IOclCommandQueueBase> hostQueue;
-    SharedPtr<MemoryObject> object;
     cl_int result = ResolveQueueAndImage(queue, image, hostQueue, object);
     if (result != CL_SUCCESS)
         return result;
@@ -456,23 +451,19 @@ cl_int ExecutionModule::EnqueueFillImage(cl_command_queue queue, cl_mem image,
                                          const cl_event* waitList, cl_event* event,
                                          Utils::ApiLogger* logger)
 {
-    cl_int result = CheckFillImageParams(queue, image, fillColor, origin, region);
+    SharedPtr<IOclCommandQueueBase> hostQueue;
+    SharedPtr<MemoryObject> object;
+    cl_int result = CheckFillImageParams(queue, image, fillColor, origin, region, hostQueue, object);
     if (result != CL_SUCCESS)
         return result;
     if ((waitList == nullptr) != (numEvents == 0))
         return CL_INVALID_EVENT_WAIT_LIST;
-    SharedPtr<MemoryObject> object = m_pContextModule->GetMemoryObject(image);
-    if (!object)
-        return CL_INVALID_MEM_OBJECT;
     unsigned char element[16] = {};
     size_t elementSize = 0;
     cl_uint dimCount = 0;
     result = MakeFillImageElement(*object, fillColor, element, elementSize, dimCount);
     if (result != CL_SUCCESS)
         return result;
-    SharedPtr<IOclCommandQueueBase> hostQueue = GetHostCommandQueue(queue);
-    if (!hostQueue)
-        return CL_INVALID_COMMAND_QUEUE;
     return SubmitCommand(hostQueue,
                          new FillImageCommand(m_pOclEntryPoints, object, element, elementSize,
                                               dimCount, origin, region),
