@@ -322,6 +322,39 @@ TEST_F(ImageTransferTest, TransferArgumentsAreCheckedInOrder)
     }
     EXPECT_EQ(CL_SUCCESS, module->EnqueueWriteImage(queue, readOnlyHost, CL_TRUE, zero, region, 0,
                                                     0, host, 0, nullptr, nullptr, nullptr));
+
+    // Host pitches shorter than the region's rows or slices would have the
+    // command walk rows over each other.
+    cl_mem volume = NewImage({CL_MEM_OBJECT_IMAGE3D, 4, 4, 2});
+    cl_mem lines = NewImage({CL_MEM_OBJECT_IMAGE1D_ARRAY, 8, 4, 1});
+    const size_t block[3] = {4, 4, 2};
+    const size_t layers[3] = {8, 4, 1};
+    struct PitchCase
+    {
+        const char* name;
+        cl_mem image;
+        const size_t* region;
+        size_t rowPitch, slicePitch;
+        cl_int expected;
+    } pitches[] = {
+        {"row pitch of the row", volume, block, 16, 0, CL_SUCCESS},
+        {"row pitch below the row", volume, block, 15, 0, CL_INVALID_VALUE},
+        {"slice pitch of the rows", volume, block, 20, 80, CL_SUCCESS},
+        {"slice pitch below the rows", volume, block, 20, 79, CL_INVALID_VALUE},
+        {"slice pitch below the default rows", volume, block, 0, 63, CL_INVALID_VALUE},
+        {"layer pitch of a 1D array's row", lines, layers, 0, 32, CL_SUCCESS},
+        {"layer pitch below a 1D array's row", lines, layers, 0, 31, CL_INVALID_VALUE},
+    };
+    for (const PitchCase& c : pitches)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.expected, module->EnqueueReadImage(queue, c.image, CL_TRUE, zero, c.region,
+                                                       c.rowPitch, c.slicePitch, host, 0, nullptr,
+                                                       nullptr, nullptr));
+        EXPECT_EQ(c.expected, module->EnqueueWriteImage(queue, c.image, CL_TRUE, zero, c.region,
+                                                        c.rowPitch, c.slicePitch, host, 0, nullptr,
+                                                        nullptr, nullptr));
+    }
 }
 
 TEST_F(ImageTransferTest, MapsReportTheirPitchesAndNeedTheSlicePitchOfLayeredImages)

@@ -581,9 +581,10 @@ private:
     static cl_int CheckImageRegion(const MemoryObject& image, const size_t* origin,
                                    const size_t* region);
     /// The steps of an image read or write before its command: host pointer,
-    /// queue, object, context, host access, region, format.
+    /// queue, object, context, host access, region, host pitches, format.
     cl_int CheckImageTransfer(cl_command_queue queue, cl_mem image, const size_t* origin,
-                              const size_t* region, const void* ptr, cl_mem_flags refusedFlags,
+                              const size_t* region, size_t rowPitch, size_t slicePitch,
+                              const void* ptr, cl_mem_flags refusedFlags,
                               SharedPtr<IOclCommandQueueBase>& queueOut,
                               SharedPtr<MemoryObject>& imageOut);
     /// Attaches, initialises and enqueues the command; destroys it when the

@@ -94,6 +94,23 @@ bool AreImageDimsSupportedByDevice(const MemoryObject& image, const FissionableD
     }
 }
 
+/// The host's row and slice pitches of a read or write (0: tightly packed)
+/// hold the region's rows and slices; a 1D array's slices are single rows.
+/// The region's bytes are known to fit in size_t.
+bool HostPitchesHoldRegion(const MemoryObject& image, const size_t* region, size_t rowPitch,
+                           size_t slicePitch)
+{
+    const size_t rowBytes = region[0] * image.GetPixelSize();
+    if (rowPitch != 0 && rowPitch < rowBytes)
+        return false;
+    const size_t rowStride = rowPitch != 0 ? rowPitch : rowBytes;
+    size_t sliceBytes = rowStride;
+    if (image.GetType() != CL_MEM_OBJECT_IMAGE1D_ARRAY &&
+        !CheckedMul(rowStride, region[1], sliceBytes))
+        return false;
+    return slicePitch == 0 || slicePitch >= sliceBytes;
+}
+
 /// One element of the image's format from the fill colour; false for a
 /// data type no converter takes.
 bool buffer_from_converted_fill_color(unsigned char* out, size_t& elementSize, cl_uint order,
@@ -158,7 +175,8 @@ cl_int ExecutionModule::CheckImageRegion(const MemoryObject& image, const size_t
 
 cl_int ExecutionModule::CheckImageTransfer(cl_command_queue queue, cl_mem image,
                                            const size_t* origin, const size_t* region,
-                                           const void* ptr, cl_mem_flags refusedFlags,
+                                           size_t rowPitch, size_t slicePitch, const void* ptr,
+                                           cl_mem_flags refusedFlags,
                                            SharedPtr<IOclCommandQueueBase>& queueOut,
                                            SharedPtr<MemoryObject>& imageOut)
 {
@@ -172,6 +190,8 @@ cl_int ExecutionModule::CheckImageTransfer(cl_command_queue queue, cl_mem image,
     result = CheckImageRegion(*imageOut, origin, region);
     if (result != CL_SUCCESS)
         return result;
+    if (!HostPitchesHoldRegion(*imageOut, region, rowPitch, slicePitch))
+        return CL_INVALID_VALUE;
     return FormatSupported(*imageOut, *queueOut) ? CL_SUCCESS : CL_INVALID_IMAGE_FORMAT_DESCRIPTOR;
 }
 
@@ -183,8 +203,8 @@ cl_int ExecutionModule::EnqueueReadImage(cl_command_queue queue, cl_mem image, c
 {
     SharedPtr<IOclCommandQueueBase> hostQueue;
     SharedPtr<MemoryObject> object;
-    cl_int result = CheckImageTransfer(queue, image, origin, region, ptr, kHostReadRefused,
-                                       hostQueue, object);
+    cl_int result = CheckImageTransfer(queue, image, origin, region, rowPitch, slicePitch, ptr,
+                                       kHostReadRefused, hostQueue, object);
     if (result != CL_SUCCESS)
         return result;
     return SubmitCommand(hostQueue,
@@ -202,8 +222,8 @@ cl_int ExecutionModule::EnqueueWriteImage(cl_command_queue queue, cl_mem image,
 {
     SharedPtr<IOclCommandQueueBase> hostQueue;
     SharedPtr<MemoryObject> object;
-    cl_int result = CheckImageTransfer(queue, image, origin, region, ptr, kHostWriteRefused,
-                                       hostQueue, object);
+    cl_int result = CheckImageTransfer(queue, image, origin, region, rowPitch, slicePitch, ptr,
+                                       kHostWriteRefused, hostQueue, object);
     if (result != CL_SUCCESS)
         return result;
     // A blocking write stages the host data and returns without waiting.
