@@ -17,10 +17,16 @@
 #include <atomic>
 #include <cfloat>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <set>
+#include <sstream>
 #include <stdexcept>
+#include <string>
+#include <thread>
 #include <vector>
 
 using namespace Zemyx::OpenCL::DeviceBackend;
@@ -112,6 +118,69 @@ TEST(Runner, ExecutionOrderFollowsTheSubGroupConstructionMode) {
       EXPECT_EQ(args.InternalNumGroups_[k], c.internalGlobal[k] / c.internalLocal[k]);
     }
   }
+}
+
+TEST(Runner, PluginsHearOfEveryPreparedRange) {
+  // The kernel's plug-in manager reads the list on its first event; the
+  // test plug-in appends a line per event to the log file.
+  const std::filesystem::path log = std::filesystem::temp_directory_path() /
+                                    ("zemyx-runner-plugins-" + std::to_string(getpid()) + ".log");
+  std::filesystem::remove(log);
+  setenv("ZEMYX_TEST_PLUGIN_LOG", log.c_str(), 1);
+  setenv("OCLBACKEND_PLUGINS", ZEMYX_TEST_PLUGIN_DIR "/libzemyx_test_plugin_a.so", 1);
+
+  constexpr int kThreads = 8;
+  {
+    auto* properties = new KernelProperties();
+    properties->SetSubGroupConstructionMode(1);
+    auto kernel = MakeRunnerKernel("empty", {}, properties);
+    std::vector<std::unique_ptr<ArgumentBuffer>> buffers;
+    for (int i = 0; i < kThreads; ++i) {
+      buffers.push_back(std::make_unique<ArgumentBuffer>(*kernel));
+      buffers.back()->SetRange({100, 6}, {8, 3}, 4);
+      const_cast<UniformKernelArgs&>(buffers.back()->Uniform()).GlobalOffset_[1] = 5;
+    }
+    const _cl_mem_obj_descriptor* objects[2] = {};
+    std::atomic<int> arrived{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i)
+      threads.emplace_back([&, i] {
+        // Every thread's first event comes at about the same time.
+        arrived.fetch_add(1);
+        while (arrived.load() < kThreads)
+          std::this_thread::yield();
+        EXPECT_EQ(kernel->PrepareKernelArguments(buffers[i]->Data(), objects, 2, 4, false),
+                  CL_DEV_SUCCESS);
+      });
+    for (std::thread& thread : threads)
+      thread.join();
+  }
+  unsetenv("OCLBACKEND_PLUGINS");
+  unsetenv("ZEMYX_TEST_PLUGIN_LOG");
+
+  std::ifstream in(log);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(line);
+  std::filesystem::remove(log);
+  const auto count = [&](const std::string& prefix, const std::string& suffix = std::string()) {
+    return std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+      return line.rfind(prefix, 0) == 0 && line.size() >= suffix.size() &&
+             line.compare(line.size() - suffix.size(), suffix.size(), suffix) == 0;
+    });
+  };
+  // Loaded once however many threads met the first event, released with
+  // the kernel.
+  EXPECT_EQ(count("A created"), 1);
+  EXPECT_EQ(count("A released"), 1);
+  // Each range: the memory objects, then what it runs in the order of
+  // construction mode 1 (dimension 1 first).
+  EXPECT_EQ(count("A binary ", " 2"), kThreads);
+  EXPECT_EQ(count("A work 2 offset 0 5 0 global 6 100 1 local 3 8 1 threads 4"), kThreads);
+  EXPECT_EQ(lines.size(), 2u + 2u * kThreads);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front().rfind("A created", 0), 0u);
+  EXPECT_EQ(lines.back().rfind("A released", 0), 0u);
 }
 
 void scalarEntry() {}

@@ -85,7 +85,8 @@ TEST_F(PluginManagerTest, UnsetOrEmptyListLoadsNothing)
 TEST_F(PluginManagerTest, DeliversTheFourEventsToEveryPluginInListedOrder)
 {
     g_pluginList = Library("zemyx_test_plugin_a") + ",," + Library("zemyx_test_plugin_b");
-    int kernel = 0, work = 0, buffer = 0, program = 0, binary = 0, function = 0;
+    int kernel = 0, buffer = 0, program = 0, binary = 0, function = 0;
+    const _cl_work_description_type work{2, {1, 2, 3}, {64, 32, 1}, {16, 8, 1}, 4};
     auto* kernelPtr = reinterpret_cast<const ICLDevBackendKernel_*>(&kernel);
     auto* programPtr = reinterpret_cast<const ICLDevBackendProgram_*>(&program);
     {
@@ -93,8 +94,7 @@ TEST_F(PluginManagerTest, DeliversTheFourEventsToEveryPluginInListedOrder)
         manager.OnCreateProgram(&binary, 40, programPtr);
         ASSERT_EQ(2u, manager.GetPluginCount());
         manager.OnCreateKernel(programPtr, kernelPtr, &function);
-        manager.OnCreateBinary(kernelPtr, reinterpret_cast<const _cl_work_description_type*>(&work),
-                               64, &buffer);
+        manager.OnCreateBinary(kernelPtr, &work, 64, &buffer);
         manager.OnReleaseProgram(programPtr);
     }
     const std::string k = Pointer(&kernel), w = Pointer(&work), b = Pointer(&buffer),
@@ -108,7 +108,8 @@ TEST_F(PluginManagerTest, DeliversTheFourEventsToEveryPluginInListedOrder)
     for (const char* name : {"A", "B"})
         expected += std::string(name) + " kernel " + p + " " + k + " " + f + " 0\n";
     for (const char* name : {"A", "B"})
-        expected += std::string(name) + " binary " + k + " " + w + " " + b + " 64\n";
+        expected += std::string(name) + " binary " + k + " " + w + " " + b + " 64\n" + name +
+                    " work 2 offset 1 2 3 global 64 32 1 local 16 8 1 threads 4\n";
     for (const char* name : {"A", "B"})
         expected += std::string(name) + " release " + p + " " + nil + " " + nil + " 0\n";
     expected += "A released " + nil + " " + nil + " " + nil + " 0\n";

@@ -262,6 +262,7 @@ std::unique_ptr<KernelSet> CPUProgramBuilder::CreateKernels(Program* program,
                     << kernel->GetKernelProperties()->GetMinGroupSizeFactorial() << ")\n";
     else
       result.LogS() << "Kernel \"" << kernel->GetKernelName() << "\" was not vectorized\n";
+    m_pluginManager.OnCreateKernel(program, kernel.get(), function);
     kernels->AddKernel(std::move(kernel));
   }
   result.LogS() << "Done.";

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "builder/ProgramBuilder.h"
+#include "plugin_manager.h"
 
 #include <memory>
 #include <string>
@@ -49,6 +50,8 @@ private:
   void DumpAssembly(Program* program) const;
 
   std::unique_ptr<CPUCompiler> m_pCompiler;
+  /// Told about every kernel created.
+  mutable PluginManager m_pluginManager;
 };
 
 /// The processor tier a cached executable records for code built for `cpu`

@@ -367,6 +367,17 @@ cl_dev_err_code Kernel::PrepareKernelArguments(void* argumentBuffer,
       m_runtimeService
           ? const_cast<CPUBlockToKernelMapper*>(m_runtimeService->GetBlockToKernelMapper())
           : nullptr;
+
+  _cl_work_description_type work{};
+  work.workDimension = static_cast<uint32_t>(args->WorkDim);
+  for (int k = 0; k < 3; ++k) {
+    work.globalWorkOffset[k] = args->GlobalOffset_[k];
+    work.globalWorkSize[k] = args->InternalGlobalSize_[k];
+    work.localWorkSize[k] = args->InternalLocalSize_[0][k];
+  }
+  work.deviceConcurrency = static_cast<uint32_t>(args->DeviceConcurrency);
+  m_pluginManager.OnCreateBinary(this, &work, memoryObjectCount,
+                                 const_cast<_cl_mem_obj_descriptor**>(memoryObjects));
   return CL_DEV_SUCCESS;
 }
 

@@ -5,6 +5,7 @@
 #include "kernel/IKernelJITContainer.h"
 #include "kernel/KernelJITProperties.h"
 #include "kernel/KernelProperties.h"
+#include "plugin_manager.h"
 #include "program/RuntimeServiceImpl.h"
 
 #include <llvm/ADT/SmallVector.h>
@@ -66,7 +67,8 @@ public:
   cl_dev_err_code InitRunner(void* argumentBuffer) const override;
   /// Completes the uniform arguments behind the explicit ones: sizes of the
   /// unused dimensions, the sizes in execution order, group counts, the two
-  /// entries and the block-to-kernel mapper.
+  /// entries and the block-to-kernel mapper; then tells the plug-ins about
+  /// the ND-range and its memory objects.
   cl_dev_err_code PrepareKernelArguments(void* argumentBuffer,
                                          const _cl_mem_obj_descriptor** memoryObjects,
                                          unsigned int memoryObjectCount, size_t threads,
@@ -162,6 +164,8 @@ private:
   /// block, where that memory can be told from private memory.
   bool m_hasLocalMemory = false;
   bool m_hasLocalArguments = false;
+  /// Told about every prepared ND-range.
+  mutable PluginManager m_pluginManager;
 };
 
 /// Created by the back end's factory; behaves as Kernel.

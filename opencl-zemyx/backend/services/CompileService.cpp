@@ -46,6 +46,9 @@ cl_dev_err_code CompileService::CreateProgram(const void* binary, size_t size,
       }
       created->SetBitCodeContainer(new BitCodeContainer(ir, irSize, "main"));
       GetProgramBuilder()->ParseProgram(created.get());
+      // The plug-ins see the IR, not its container.
+      bytes = ir;
+      size = irSize;
     } else if (ELFUtils::CacheBinaryReader::IsValidCacheObject(binary, size)) {
       created->SetObjectCodeContainer(new ObjectCodeContainer(binary, size));
     } else if (size >= 2 && bytes[0] == 'B' && bytes[1] == 'C') {
@@ -54,6 +57,7 @@ cl_dev_err_code CompileService::CreateProgram(const void* binary, size_t size,
     } else {
       throw DeviceBackendExceptionBase("Unknown binary type", CL_DEV_INVALID_BINARY);
     }
+    m_pluginManager.OnCreateProgram(bytes, size, created.get());
     *program = created.release();
     return CL_DEV_SUCCESS;
   } catch (const DeviceBackendExceptionBase& error) {
@@ -65,6 +69,7 @@ cl_dev_err_code CompileService::CreateProgram(const void* binary, size_t size,
 
 void CompileService::ReleaseProgram(ICLDevBackendProgram_* program) const {
   std::lock_guard<std::recursive_mutex> lock(m_serviceLock);
+  m_pluginManager.OnReleaseProgram(program);
   if (!program)
     return;
   LibraryProgramManager* holder = LibraryProgramManager::getInstance();

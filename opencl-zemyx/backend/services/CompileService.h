@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cl_dev_backend_api.h"
+#include "plugin_manager.h"
 
 #include <mutex>
 
@@ -12,6 +13,7 @@ class ProgramBuilder;
 /// The part of the compile service that does not depend on the processor:
 /// creating, building, finalising and releasing programs, the library
 /// program and the IR dump. Builds and releases are serialised per service.
+/// The plug-ins hear of every program created and released.
 class CompileService : public ICLDevBackendCompilationService {
 public:
   CompileService();
@@ -22,7 +24,8 @@ public:
   /// for other bytes or a corrupt container.
   cl_dev_err_code CreateProgram(const void* binary, size_t size,
                                 ICLDevBackendProgram_** program) override;
-  /// Deletes the program unless it is null or a library program.
+  /// Tells the plug-ins, then deletes the program unless it is null or a
+  /// library program.
   void ReleaseProgram(ICLDevBackendProgram_* program) const override;
   cl_dev_err_code BuildProgram(ICLDevBackendProgram_* program, const ICLDevBackendOptions* options,
                                const char* buildOptions) override;
@@ -49,6 +52,7 @@ protected:
 
 private:
   mutable std::recursive_mutex m_serviceLock;
+  mutable PluginManager m_pluginManager;
 };
 
 } // namespace Zemyx::OpenCL::DeviceBackend

@@ -101,8 +101,17 @@ PluginManager::~PluginManager()
 
 void PluginManager::LoadPlugins()
 {
-    if (m_bInitialized || m_bDisabled)
+    if (m_bInitialized.load(std::memory_order_acquire))
         return;
+    std::lock_guard<std::mutex> lock(m_loadMutex);
+    if (m_bInitialized.load(std::memory_order_relaxed))
+        return;
+    Load();
+    m_bInitialized.store(true, std::memory_order_release);
+}
+
+void PluginManager::Load()
+{
     std::string value;
     if (!g_environmentReader.load()(value, "OCLBACKEND_PLUGINS") || value.empty())
         return;
@@ -139,7 +148,6 @@ void PluginManager::LoadPlugins()
         return;
     }
     m_listPlugins.swap(loaded);
-    m_bInitialized = true;
 }
 
 void PluginManager::OnCreateBinary(const ICLDevBackendKernel_* kernel,

@@ -1,17 +1,35 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <list>
 #include <mutex>
 #include <stdexcept>
 #include <string>
 
-class ICLDevBackendKernel_;
-class ICLDevBackendProgram_;
-struct _cl_work_description_type;
+/// The ND-range a kernel is about to run, as plug-ins see it: the dimension
+/// count, the global offsets, the global sizes and the regular work-group
+/// sizes in the order the kernel runs them, and the device's concurrency.
+struct _cl_work_description_type
+{
+    uint32_t workDimension;
+    uint64_t globalWorkOffset[3];
+    uint64_t globalWorkSize[3];
+    uint64_t localWorkSize[3];
+    uint32_t deviceConcurrency;
+};
 
 namespace Zemyx::OpenCL
 {
+
+namespace DeviceBackend
+{
+class ICLDevBackendKernel_;
+class ICLDevBackendProgram_;
+} // namespace DeviceBackend
+using DeviceBackend::ICLDevBackendKernel_;
+using DeviceBackend::ICLDevBackendProgram_;
 
 /// What a plug-in's listener answers, in slot order: two leading slots the
 /// manager never calls, then the four events.
@@ -76,10 +94,12 @@ private:
 };
 
 /// Loads the back-end plug-ins listed in "OCLBACKEND_PLUGINS" on the first
-/// event and forwards the four back-end events to them in load order. A list
-/// that fails to load disables this manager's plug-ins and is reported once
-/// per process (every manager of the back end meets the same list); no event
-/// ever throws.
+/// event and forwards the four back-end events to them in load order. The
+/// list is read once per manager, whatever the outcome. A list that fails to
+/// load disables this manager's plug-ins and is reported once per process
+/// (every manager of the back end meets the same list); no event ever throws.
+/// Events may come from many threads at once; the plug-ins must then cope
+/// with concurrent calls themselves.
 class PluginManager
 {
 public:
@@ -108,8 +128,13 @@ public:
     static void SetEnvironmentReader(EnvironmentReader reader);
 
 private:
+    /// Reads and loads the list; called once, under m_loadMutex.
+    void Load();
+
     std::list<PluginInfo*> m_listPlugins;
-    bool m_bInitialized = false;
+    std::mutex m_loadMutex;
+    /// Set once the list was read, after m_listPlugins is final.
+    std::atomic<bool> m_bInitialized{false};
     bool m_bDisabled = false;
 };
 

@@ -13,18 +13,25 @@ namespace
 {
 using namespace Zemyx::OpenCL;
 
-void Record(const char* format, const void* a, const void* b, const void* c, size_t size)
+/// Appends "<plug-in name> <line>" in one write, so that lines of events
+/// on several threads do not mix.
+void RecordLine(const char* line)
 {
     const char* path = std::getenv("ZEMYX_TEST_PLUGIN_LOG");
     if (path == nullptr)
         return;
     if (FILE* file = std::fopen(path, "a"))
     {
-        std::fprintf(file, "%s ", ZEMYX_TEST_PLUGIN_NAME);
-        std::fprintf(file, format, a, b, c, size);
-        std::fprintf(file, "\n");
+        std::fprintf(file, "%s %s\n", ZEMYX_TEST_PLUGIN_NAME, line);
         std::fclose(file);
     }
+}
+
+void Record(const char* format, const void* a, const void* b, const void* c, size_t size)
+{
+    char line[256];
+    std::snprintf(line, sizeof(line), format, a, b, c, size);
+    RecordLine(line);
 }
 
 class Listener final : public IPluginEventListener
@@ -35,6 +42,22 @@ public:
                         void* buffer) override
     {
         Record("binary %p %p %p %zu", kernel, workDescription, buffer, size);
+        if (workDescription == nullptr)
+            return;
+        const _cl_work_description_type& w = *workDescription;
+        char line[512];
+        std::snprintf(line, sizeof(line),
+                      "work %u offset %llu %llu %llu global %llu %llu %llu local %llu %llu %llu "
+                      "threads %u",
+                      w.workDimension, (unsigned long long)w.globalWorkOffset[0],
+                      (unsigned long long)w.globalWorkOffset[1],
+                      (unsigned long long)w.globalWorkOffset[2],
+                      (unsigned long long)w.globalWorkSize[0],
+                      (unsigned long long)w.globalWorkSize[1],
+                      (unsigned long long)w.globalWorkSize[2],
+                      (unsigned long long)w.localWorkSize[0], (unsigned long long)w.localWorkSize[1],
+                      (unsigned long long)w.localWorkSize[2], w.deviceConcurrency);
+        RecordLine(line);
     }
     void OnCreateKernel(const ICLDevBackendProgram_* program, const ICLDevBackendKernel_* kernel,
                         const void* function) override
