@@ -85,6 +85,12 @@ TEST(VFABIDemangle, NamesDecodeIntoTheirVariants) {
           << "parameter " << i;
     }
     EXPECT_EQ(info->isMasked(), c.params.size() && c.params.back().kind == P);
+    // Every name here is in canonical form: encoding the variant gives it back.
+    const std::string vectorName = info->VectorName == c.name ? "" : info->VectorName;
+    EXPECT_EQ(CompilationUtils::mangleVectorVariant(info->ISA, info->isMasked(), c.lanes,
+                                                    info->Shape.Parameters, info->ScalarName,
+                                                    vectorName),
+              c.name);
   }
 }
 

@@ -96,6 +96,103 @@ bool consumeParameter(StringRef &Text, unsigned Position, VFParameter &Out) {
 
 } // namespace
 
+std::string CompilationUtils::mangleVectorVariant(VFISAKind ISA, bool Masked,
+                                                  unsigned VF,
+                                                  ArrayRef<VFParameter> Parameters,
+                                                  StringRef ScalarName,
+                                                  StringRef VectorName) {
+  std::string Name = "_ZGV";
+  switch (ISA) {
+  case VFISAKind::SSE:
+    Name += 'b';
+    break;
+  case VFISAKind::AVX:
+    Name += 'c';
+    break;
+  case VFISAKind::AVX2:
+    Name += 'd';
+    break;
+  case VFISAKind::AVX512:
+    Name += 'e';
+    break;
+  case VFISAKind::AdvancedSIMD:
+    Name += 'n';
+    break;
+  case VFISAKind::SVE:
+    Name += 's';
+    break;
+  case VFISAKind::RVV:
+    Name += 'r';
+    break;
+  case VFISAKind::LLVM:
+  case VFISAKind::Unknown:
+    Name += VFABI::_LLVM_;
+    break;
+  }
+  Name += Masked ? 'M' : 'N';
+  Name += std::to_string(VF);
+  for (const VFParameter &Parameter : Parameters) {
+    auto AppendStep = [&](char Letter) {
+      Name += Letter;
+      const int Step = Parameter.LinearStepOrPos;
+      if (Step < 0)
+        Name += 'n' + std::to_string(-static_cast<int64_t>(Step));
+      else if (Step != 1)
+        Name += std::to_string(Step);
+    };
+    auto AppendPosition = [&](char Letter) {
+      Name += Letter;
+      Name += 's';
+      Name += std::to_string(Parameter.LinearStepOrPos);
+    };
+    switch (Parameter.ParamKind) {
+    case VFParamKind::Vector:
+      Name += 'v';
+      break;
+    case VFParamKind::OMP_Uniform:
+      Name += 'u';
+      break;
+    case VFParamKind::OMP_Linear:
+      AppendStep('l');
+      break;
+    case VFParamKind::OMP_LinearRef:
+      AppendStep('R');
+      break;
+    case VFParamKind::OMP_LinearVal:
+      AppendStep('L');
+      break;
+    case VFParamKind::OMP_LinearUVal:
+      AppendStep('U');
+      break;
+    case VFParamKind::OMP_LinearPos:
+      AppendPosition('l');
+      break;
+    case VFParamKind::OMP_LinearRefPos:
+      AppendPosition('R');
+      break;
+    case VFParamKind::OMP_LinearValPos:
+      AppendPosition('L');
+      break;
+    case VFParamKind::OMP_LinearUValPos:
+      AppendPosition('U');
+      break;
+    case VFParamKind::GlobalPredicate:
+    case VFParamKind::Unknown:
+      continue;
+    }
+    if (Parameter.Alignment != Align())
+      Name += 'a' + std::to_string(Parameter.Alignment.value());
+  }
+  Name += '_';
+  Name += ScalarName;
+  if (!VectorName.empty()) {
+    Name += '(';
+    Name += VectorName;
+    Name += ')';
+  }
+  return Name;
+}
+
 std::optional<VFISAKind> CompilationUtils::getVectorVariantISAOverride() {
   if (VectorVariantISAOverride.getNumOccurrences() == 0)
     return std::nullopt;

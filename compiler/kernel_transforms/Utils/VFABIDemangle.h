@@ -18,10 +18,12 @@
 
 #pragma once
 
+#include "llvm/ADT/ArrayRef.h"
 #include "llvm/ADT/StringRef.h"
 #include "llvm/IR/VFABIDemangler.h"
 
 #include <optional>
+#include <string>
 
 namespace llvm {
 namespace CompilationUtils {
@@ -29,6 +31,17 @@ namespace CompilationUtils {
 /// The variant that `MangledName` describes; nothing when it is not such a
 /// name.
 std::optional<VFInfo> demangleForVFABI(StringRef MangledName);
+
+/// The variant name of a vector function, the inverse of demangleForVFABI:
+/// "_ZGV", the ISA token, "M" or "N", `VF`, one code per parameter ("v",
+/// "u", "l"/"R"/"L"/"U" with a step other than 1, "n" before a negative
+/// one, "s" and a position for a step in a parameter, "a" and an
+/// alignment), "_", `ScalarName`, and "(" `VectorName` ")" when
+/// `VectorName` is not empty. A global-predicate parameter (the mask of a
+/// masked variant) has no code.
+std::string mangleVectorVariant(VFISAKind ISA, bool Masked, unsigned VF,
+                                ArrayRef<VFParameter> Parameters,
+                                StringRef ScalarName, StringRef VectorName);
 
 /// The instruction-set class of an ISA token ("b", "c", "d", "e", "n", "s",
 /// "r", "_LLVM_"); VFISAKind::Unknown for any other.

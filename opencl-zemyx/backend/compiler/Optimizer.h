@@ -5,6 +5,8 @@
 // both pipelines read, the built-in tables served to the kernel passes, and
 // the diagnostic handler that writes every diagnostic of a build to its log.
 
+#include "Utils/BuiltinVectInfo.h"
+
 #include <llvm/ADT/ArrayRef.h>
 #include <llvm/ADT/SmallVector.h>
 #include <llvm/ADT/StringRef.h>
@@ -69,12 +71,8 @@ private:
 };
 
 /// A row of the built-in vector-variant table: scalar name, call kind ("" or
-/// "kernel-call-once"), variant descriptor.
-struct VectorVariantRow {
-  const char* ScalarName;
-  const char* Kind;
-  const char* Descriptor;
-};
+/// "kernel-call-once"), variant descriptor; the form the kernel passes take.
+using VectorVariantRow = llvm::CompilationUtils::VectorVariantRow;
 
 /// The base of both optimisers. One per build: constructed, Optimize once,
 /// destroyed; the failure flag only goes from false to true.

@@ -1,0 +1,252 @@
+// The process-wide vector-variant table and the alias file. The table is
+// loaded once per process, so each suite runs in a process of its own (the
+// test variants of CMakeLists.txt): generated rows only, rows from a file,
+// and a caller's table that wins over the file.
+
+#include "IRFixtures.h"
+#include "ReflectionBuilders.h"
+
+#include "Utils/BuiltinVectInfo.h"
+#include "Utils/CompilationUtils.h"
+#include "Utils/NameMangleAPI.h"
+#include "Utils/VFABIDemangle.h"
+
+#include "llvm/IR/LLVMContext.h"
+#include "llvm/IR/Module.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+using namespace llvm;
+using namespace reflection_builders;
+using CompilationUtils::getExtendedVectInfos;
+using CompilationUtils::initializeVectInfo;
+using CompilationUtils::VectorVariantRow;
+
+namespace {
+
+using Row = std::tuple<std::string, std::string, std::string>;
+
+constexpr size_t GeneratedRows = 963;
+
+const char *const KeyOnlySort =
+    "__devicelib_default_work_group_joint_sort_ascending_p1i32_u32_p1i8";
+const char *const KeyValueSort =
+    "__devicelib_default_work_group_joint_sort_descending_p1f64_p1f64_u32_p1i8";
+
+std::string keyOnlySortName() {
+  return NameMangleAPI::mangle(desc(KeyOnlySort, {ptr(prim(PRIMITIVE_INT), {ATTR_GLOBAL}),
+                                                  prim(PRIMITIVE_UINT),
+                                                  ptr(prim(PRIMITIVE_CHAR), {ATTR_GLOBAL})}));
+}
+
+std::string keyValueSortName() {
+  return NameMangleAPI::mangle(
+      desc(KeyValueSort, {ptr(prim(PRIMITIVE_DOUBLE), {ATTR_GLOBAL}),
+                          ptr(prim(PRIMITIVE_DOUBLE), {ATTR_GLOBAL}), prim(PRIMITIVE_UINT),
+                          ptr(prim(PRIMITIVE_CHAR), {ATTR_GLOBAL})}));
+}
+
+std::unique_ptr<Module> moduleDeclaring(LLVMContext &context, std::vector<std::string> names) {
+  std::string text = X86Layout;
+  for (const std::string &name : names)
+    text += "declare void @\"" + name + "\"()\n";
+  return parseIR(context, text);
+}
+
+/// The rows the table holds from `first` on.
+std::vector<Row> rowsFrom(size_t first) {
+  const auto &all = getExtendedVectInfos();
+  return std::vector<Row>(all.begin() + first, all.end());
+}
+
+/// The generated part of the table, starting at `base`: ballot, block and
+/// row-slice rows in that order.
+void expectGeneratedRows(size_t base) {
+  const auto &rows = getExtendedVectInfos();
+  ASSERT_GE(rows.size(), base + GeneratedRows);
+  for (size_t i = base; i < base + GeneratedRows; ++i) {
+    SCOPED_TRACE(std::get<2>(rows[i]));
+    EXPECT_EQ(std::get<1>(rows[i]), "kernel-call-once");
+    std::optional<VFInfo> info = CompilationUtils::demangleForVFABI(std::get<2>(rows[i]));
+    ASSERT_TRUE(info);
+    // The ballot rows' variant strings carry the parameter code in the
+    // scalar name ("zemyx_sub_group_balloti"); every other row names it.
+    if (i >= base + 3)
+      EXPECT_EQ(info->ScalarName, std::get<0>(rows[i]));
+  }
+
+  EXPECT_EQ(rows[base], Row("zemyx_sub_group_ballot", "kernel-call-once",
+                            "_ZGVbM4v_zemyx_sub_group_balloti(zemyx_sub_group_ballot_vf4)"));
+  EXPECT_EQ(std::get<2>(rows[base + 2]),
+            "_ZGVbM16v_zemyx_sub_group_balloti(zemyx_sub_group_ballot_vf16)");
+
+  // Length 1, VF 4: reads from a global and a local pointer, an image2d_ro
+  // and an image2d_rw image, then the same four writes with scalar data.
+  const char *const firstBlockRows[] = {
+      "_ZGVbM4v__Z26zemyx_sub_group_block_readPU3AS1Kj"
+      "(_Z29zemyx_sub_group_block_read1_4Dv4_PU3AS1KjDv4_j)",
+      "_ZGVbM4v__Z26zemyx_sub_group_block_readPU3AS3Kj"
+      "(_Z29zemyx_sub_group_block_read1_4Dv4_PU3AS3KjDv4_j)",
+      "_ZGVbM4vv__Z26zemyx_sub_group_block_read14ocl_image2d_roDv2_i"
+      "(_Z29zemyx_sub_group_block_read1_4Dv4_14ocl_image2d_roDv8_iDv4_j)",
+      "_ZGVbM4vv__Z26zemyx_sub_group_block_read14ocl_image2d_rwDv2_i"
+      "(_Z29zemyx_sub_group_block_read1_4Dv4_14ocl_image2d_rwDv8_iDv4_j)",
+      "_ZGVbM4vv__Z27zemyx_sub_group_block_writePU3AS1jj"
+      "(_Z30zemyx_sub_group_block_write1_4Dv4_PU3AS1jDv4_jS2_)",
+      "_ZGVbM4vv__Z27zemyx_sub_group_block_writePU3AS3jj"
+      "(_Z30zemyx_sub_group_block_write1_4Dv4_PU3AS3jDv4_jS2_)",
+      "_ZGVbM4vvv__Z27zemyx_sub_group_block_write14ocl_image2d_woDv2_ij"
+      "(_Z30zemyx_sub_group_block_write1_4Dv4_14ocl_image2d_woDv8_iDv4_jS2_)",
+      "_ZGVbM4vvv__Z27zemyx_sub_group_block_write14ocl_image2d_rwDv2_ij"
+      "(_Z30zemyx_sub_group_block_write1_4Dv4_14ocl_image2d_rwDv8_iDv4_jS2_)",
+  };
+  for (size_t i = 0; i < std::size(firstBlockRows); ++i)
+    EXPECT_EQ(std::get<2>(rows[base + 3 + i]), firstBlockRows[i]) << "block row " << i;
+
+  // Widening: ushort2 data at VF 8 becomes 16 ushorts; the read of a
+  // length-2 block keeps the length in its scalar name only.
+  bool sawWidenedData = false, sawLengthInReadName = false;
+  for (size_t i = base + 3; i < base + 3 + 840; ++i) {
+    const std::string &variant = std::get<2>(rows[i]);
+    sawWidenedData |=
+        variant == "_ZGVbM8vv__Z31zemyx_sub_group_block_write_us2PU3AS1tDv2_t"
+                   "(_Z33zemyx_sub_group_block_write_us2_8Dv8_PU3AS1tDv16_tDv8_j)";
+    sawLengthInReadName |= variant == "_ZGVbM8v__Z30zemyx_sub_group_block_read_us2PU3AS3Kt"
+                                      "(_Z32zemyx_sub_group_block_read_us2_8Dv8_PU3AS3KtDv8_j)";
+  }
+  EXPECT_TRUE(sawWidenedData);
+  EXPECT_TRUE(sawLengthInReadName);
+
+  // Row slices: six types by five VFs by four rows, no vector name.
+  const size_t slices = base + 3 + 840;
+  EXPECT_EQ(rows[slices], Row("sub_group_rowslice_extractelement.i8", "kernel-call-once",
+                              "_ZGVbN4u_sub_group_rowslice_extractelement.i8"));
+  EXPECT_EQ(std::get<2>(rows[slices + 3]), "_ZGVbM4uv_sub_group_rowslice_insertelement.i8");
+  EXPECT_EQ(std::get<2>(rows[slices + 119]), "_ZGVbM64uv_sub_group_rowslice_insertelement.f16");
+}
+
+/// The rows of the two sort declarations, added after `base`.
+void expectSortRows(size_t base) {
+  std::vector<Row> rows = rowsFrom(base);
+  ASSERT_EQ(rows.size(), 10u);
+  const std::string keyOnly = keyOnlySortName(), keyValue = keyValueSortName();
+  const unsigned vfs[] = {4, 8, 16, 32, 64};
+  for (size_t i = 0; i < 10; ++i) {
+    SCOPED_TRACE(std::get<2>(rows[i]));
+    const std::string &name = i < 5 ? keyOnly : keyValue;
+    EXPECT_EQ(std::get<0>(rows[i]), name);
+    EXPECT_EQ(std::get<1>(rows[i]), "kernel-call-once");
+    const std::string prefix = "_ZGVbM" + std::to_string(vfs[i % 5]) +
+                               (i < 5 ? "vuu_" : "vvuu_") + name + "(";
+    EXPECT_EQ(std::get<2>(rows[i]).rfind(prefix, 0), 0u);
+  }
+  EXPECT_EQ(std::get<2>(rows[0]),
+            "_ZGVbM4vuu_" + keyOnly + "(_Z66" + KeyOnlySort + "Dv4_PU3AS1ijPU3AS1cDv4_j)");
+}
+
+// No table from the caller, no file: the generated rows alone.
+TEST(VectInfoTableGenerated, HoldsTheGeneratedRowsAndEachSortDeclarationOnce) {
+  LLVMContext context;
+  std::unique_ptr<Module> empty = moduleDeclaring(context, {});
+  initializeVectInfo({}, *empty);
+  ASSERT_EQ(getExtendedVectInfos().size(), GeneratedRows);
+  expectGeneratedRows(0);
+
+  // A later call's table is ignored.
+  static const VectorVariantRow late[] = {{"_Z3sinf", "", "_ZGVbN4v__Z3sinf(_Z3sinDv4_f)"}};
+  initializeVectInfo(late, *empty);
+  EXPECT_EQ(getExtendedVectInfos().size(), GeneratedRows);
+
+  // Two sort declarations, a definition and names that give no rows: an
+  // unmangled sort name, a mangled one with too few parameters, a function
+  // that is no sort.
+  std::unique_ptr<Module> sorts = parseIR(
+      context, std::string(X86Layout) + "declare void @\"" + keyOnlySortName() +
+                   "\"()\n"
+                   "declare void @\"" +
+                   keyValueSortName() +
+                   "\"()\n"
+                   "define void @__devicelib_default_work_group_joint_sort_ascending_p1i64_u32_p1i8() {\n"
+                   "  ret void\n}\n"
+                   "declare void @__devicelib_default_work_group_joint_sort_ascending_p1i16_u32_p1i8()\n"
+                   "declare void @_Z73__devicelib_default_work_group_joint_sort_descending_p1f64_p1f64_u32_p1i8d()\n"
+                   "declare void @_Z3sinf()\n");
+  ASSERT_TRUE(sorts);
+  initializeVectInfo({}, *sorts);
+  expectSortRows(GeneratedRows);
+
+  // The same module again, and another module with the same declarations:
+  // the rows of a name are in the table once.
+  initializeVectInfo({}, *sorts);
+  LLVMContext other;
+  std::unique_ptr<Module> again = moduleDeclaring(other, {keyValueSortName(), keyOnlySortName()});
+  initializeVectInfo({}, *again);
+  EXPECT_EQ(getExtendedVectInfos().size(), GeneratedRows + 10);
+}
+
+// "sycl-vect-info" names a file of braced, quoted triples and bare words;
+// its last, incomplete triple is dropped.
+TEST(VectInfoTableFromFile, FileRowsComeFirst) {
+  LLVMContext context;
+  std::unique_ptr<Module> empty = moduleDeclaring(context, {});
+  initializeVectInfo({}, *empty);
+  const auto &rows = getExtendedVectInfos();
+  ASSERT_EQ(rows.size(), 2 + GeneratedRows);
+  EXPECT_EQ(rows[0], Row("_Z3sinf", "", "_ZGVbN4v__Z3sinf(_Z3sinDv4_f)"));
+  EXPECT_EQ(rows[1], Row("_Z3cosf", "kernel-call-once", "_ZGVbM4v__Z3cosf(_Z3cosDv4_fS_)"));
+  expectGeneratedRows(2);
+}
+
+// The alias file of the same process: the first pair of a key wins, quotes
+// come off, an odd last word is dropped, and a filled map is left alone.
+TEST(VectInfoTableFromFile, AliasFileFillsOnlyAnEmptyMap) {
+  StringMap<std::string> aliases;
+  CompilationUtils::initializeBuiltinAliases(aliases);
+  EXPECT_EQ(aliases.size(), 2u);
+  EXPECT_EQ(aliases.lookup("first_key"), "first_value");
+  EXPECT_EQ(aliases.lookup("quoted"), "replacement");
+
+  StringMap<std::string> filled;
+  filled["own"] = "kept";
+  CompilationUtils::initializeBuiltinAliases(filled);
+  EXPECT_EQ(filled.size(), 1u);
+  EXPECT_EQ(filled.lookup("own"), "kept");
+}
+
+// A caller's table wins over the file, which is then not read.
+TEST(VectInfoTableInputWins, InputRowsThenGeneratedRows) {
+  LLVMContext context;
+  std::unique_ptr<Module> empty = moduleDeclaring(context, {});
+  static const VectorVariantRow input[] = {
+      {"_Z3sinf", "", "_ZGVbN4v__Z3sinf(_Z3sinDv4_f)"},
+      {"_Z3sinf", "", "_ZGVbN4v__Z3sinf(_Z3sinDv4_f)"},
+      {"_Z13sub_group_alli", "kernel-call-once",
+       "_ZGVbM4v__Z13sub_group_alli(_Z13sub_group_allDv4_iDv4_j)"}};
+  initializeVectInfo(input, *empty);
+  const auto &rows = getExtendedVectInfos();
+  ASSERT_EQ(rows.size(), 3 + GeneratedRows);
+  // Nothing removes duplicates.
+  EXPECT_EQ(rows[0], rows[1]);
+  EXPECT_EQ(std::get<0>(rows[2]), "_Z13sub_group_alli");
+  expectGeneratedRows(3);
+}
+
+TEST(VectInfoTableGenerated, PrimitiveKindsOfShortTypeStrings) {
+  using CompilationUtils::getPrimitiveTypeOfString;
+  const std::pair<const char *, reflection::TypePrimitiveEnum> cases[] = {
+      {"i8", reflection::PRIMITIVE_CHAR},    {"u8", reflection::PRIMITIVE_UCHAR},
+      {"i16", reflection::PRIMITIVE_SHORT},  {"u16", reflection::PRIMITIVE_USHORT},
+      {"i32", reflection::PRIMITIVE_INT},    {"u32", reflection::PRIMITIVE_UINT},
+      {"i64", reflection::PRIMITIVE_LONG},   {"u64", reflection::PRIMITIVE_ULONG},
+      {"f16", reflection::PRIMITIVE_HALF},   {"f32", reflection::PRIMITIVE_FLOAT},
+      {"f64", reflection::PRIMITIVE_DOUBLE}, {"I8", reflection::PRIMITIVE_NONE},
+      {"i8x", reflection::PRIMITIVE_NONE},   {"", reflection::PRIMITIVE_NONE}};
+  for (const auto &[text, kind] : cases)
+    EXPECT_EQ(getPrimitiveTypeOfString(text), kind) << '"' << text << '"';
+}
+
+} // namespace
