@@ -29,6 +29,8 @@
 #include "InternalizeNonKernelFuncPass.h"
 #include "KernelIndirectCallAnalysis.h"
 #include "KernelPassStandIns.h"
+#include "PipelinePassStandIns.h"
+#include "UnskippablePasses.h"
 #include "KernelTargetExtTypeLowerPass.h"
 #include "LinearIdResolverPass.h"
 #include "LocalBufferAnalysis.h"
@@ -93,6 +95,18 @@ void llvm::registerKernelTransforms(PassBuilder &PB,
 #define MODULE_STAND_IN STAND_IN
 #include "KernelPassStandIns.def"
 #undef STAND_IN
+#define PIPELINE_STAND_IN(CLASS, NAME, OWNER)                                  \
+  PIC->addClassToPassName(CLASS##StandIn::name(), NAME);
+#define MODULE_PIPELINE_STAND_IN PIPELINE_STAND_IN
+#define FUNCTION_PIPELINE_STAND_IN PIPELINE_STAND_IN
+#define LOOP_PIPELINE_STAND_IN PIPELINE_STAND_IN
+#define MODULE_ANALYSIS_PIPELINE_STAND_IN PIPELINE_STAND_IN
+#include "PipelinePassStandIns.def"
+#undef PIPELINE_STAND_IN
+    PIC->addClassToPassName(LowerSwitchUnskippablePass::name(),
+                            "lower-switch-unskippable");
+    PIC->addClassToPassName(LoopSimplifyUnskippablePass::name(),
+                            "loop-simplify-unskippable");
   }
 
   PB.registerAnalysisRegistrationCallback(
@@ -100,6 +114,9 @@ void llvm::registerKernelTransforms(PassBuilder &PB,
 #define MODULE_ANALYSIS(NAME, CREATE_PASS)                                     \
   MAM.registerPass([&] { return CREATE_PASS; });
 #include "KernelTransformsPassRegistry.def"
+#define MODULE_ANALYSIS_PIPELINE_STAND_IN(CLASS, NAME, OWNER)                  \
+  MAM.registerPass([] { return CLASS##StandIn(); });
+#include "PipelinePassStandIns.def"
       });
 
   PB.registerAnalysisRegistrationCallback([](LoopAnalysisManager &LAM) {
@@ -150,6 +167,12 @@ void llvm::registerKernelTransforms(PassBuilder &PB,
 #define MODULE_STAND_IN PARSE_MODULE_STAND_IN
 #include "KernelPassStandIns.def"
 #undef PARSE_MODULE_STAND_IN
+#define MODULE_PIPELINE_STAND_IN(CLASS, NAME, OWNER)                           \
+  if (Name == NAME) {                                                          \
+    MPM.addPass(CLASS##StandIn());                                             \
+    return true;                                                               \
+  }
+#include "PipelinePassStandIns.def"
         return false;
       });
 
@@ -168,6 +191,12 @@ void llvm::registerKernelTransforms(PassBuilder &PB,
     return true;                                                               \
   }
 #include "KernelPassStandIns.def"
+#define FUNCTION_PIPELINE_STAND_IN(CLASS, NAME, OWNER)                         \
+  if (Name == NAME) {                                                          \
+    FPM.addPass(CLASS##StandIn());                                             \
+    return true;                                                               \
+  }
+#include "PipelinePassStandIns.def"
         return false;
       });
 

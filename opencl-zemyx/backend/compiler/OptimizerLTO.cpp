@@ -1,4 +1,5 @@
 #include "compiler/OptimizerLTO.h"
+#include "compiler/ExtendedPassBuilder.h"
 
 #include "AddFastMathPass.h"
 #include "AddFunctionAttrsPass.h"
@@ -36,6 +37,7 @@
 #include "LocalBuffersPass.h"
 #include "LoopStridedCodeMotionPass.h"
 #include "MathFuncSelectPass.h"
+#include "OptimizationDiagInfo.h"
 #include "OptimizeIDivAndIRemPass.h"
 #include "PrepareKernelArgsPass.h"
 #include "PreventDivCrashesPass.h"
@@ -107,15 +109,9 @@ cl::opt<bool> EnableSubgroupEmulation("sycl-enable-subgroup-emulation", cl::init
 cl::opt<bool> SYCLEnableO0Vectorization("sycl-enable-o0-vectorization", cl::init(false),
                                         cl::Hidden,
                                         cl::desc("Enable vectorization at O0 optimization level"));
-cl::opt<bool> EnableO0Vectorization("enable-o0-vectorization", cl::Hidden,
-                                    cl::desc("Run the vectoriser at O0"));
 cl::opt<bool> InferASRewriteBuiltins("infer-as-rewrite-opencl-bis", cl::Hidden,
                                      cl::desc("Rewrite generic-address built-in calls to the "
                                               "inferred address space"));
-cl::opt<bool> EnableVecClone("enable-vec-clone", cl::init(true), cl::Hidden,
-                             cl::desc("Clone SIMD functions into vector variants"));
-cl::opt<bool> VPlanDriver("vplan-driver", cl::init(true), cl::Hidden,
-                          cl::desc("Vectorise kernels with the explicit vectoriser"));
 cl::opt<unsigned> ForceVF("sycl-force-vf", cl::init(0), cl::Hidden,
                           cl::desc("Vectorisation factor every kernel gets"));
 cl::opt<bool> VPlanAllowScalarStores("vplan-allow-scalar-stores", cl::Hidden,
@@ -145,6 +141,7 @@ struct OptimizerLTO::Session {
   PassInstrumentationCallbacks PIC;
   std::unique_ptr<StandardInstrumentations> SI;
   std::unique_ptr<PassBuilder> PB;
+  std::unique_ptr<ExtendedPassBuilder> Builder;
   ModulePassManager MPM;
 };
 
@@ -223,6 +220,11 @@ std::unique_ptr<OptimizerLTO::Session> OptimizerLTO::buildSession() {
   PB.registerLoopAnalyses(S->LAM);
   PB.crossRegisterProxies(S->LAM, S->FAM, S->CGAM, S->MAM);
 
+  S->Builder = std::make_unique<ExtendedPassBuilder>(
+      PB, PTO, m_Config.m_TargetMachine, PipelineOptions::fromCommandLine(),
+      PipelinePassRegistry::getDefault(), PassBuilderExtensionState{},
+      /*EnableExtensions=*/true, debugPM == 3 ? &errs() : nullptr);
+
   registerPipelineStartCallback(PB);
   registerOptimizerEarlyCallback(PB);
   registerVectorizerStartCallback(PB);
@@ -230,8 +232,10 @@ std::unique_ptr<OptimizerLTO::Session> OptimizerLTO::buildSession() {
 
   const OptimizationLevel level = BackendUtils::getOptLevel(m_Config.m_DisableOpt, m_M);
   S->MPM = level == OptimizationLevel::O0
-               ? PB.buildO0DefaultPipeline(level, ThinOrFullLTOPhase::None)
-               : PB.buildPerModuleDefaultPipeline(level, ThinOrFullLTOPhase::None);
+               ? S->Builder->buildO0DefaultPipeline(level, ThinOrFullLTOPhase::None)
+               : S->Builder->buildPerModuleDefaultPipeline(level, ThinOrFullLTOPhase::None);
+  if (std::optional<bool> runForO0 = S->Builder->getRunForO0())
+    m_VecSettings.RunForO0 = *runForO0;
   return S;
 }
 
@@ -242,6 +246,8 @@ void OptimizerLTO::Optimize(raw_ostream& LogStream) {
     OptimizerLTO& self;
     ~Restore() { self.restoreDiagnosticHandler(); }
   } restore{*this};
+  for (const std::string& warning : S->Builder->getInertOptionWarnings())
+    m_M.getContext().diagnose(OptimizationWarningDiagInfo(warning));
   S->MPM.run(m_M, S->MAM);
 }
 

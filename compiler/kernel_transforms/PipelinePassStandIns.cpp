@@ -1,0 +1,63 @@
+//===- PipelinePassStandIns.cpp - Pipeline passes not built yet -----------===//
+
+#include "PipelinePassStandIns.h"
+#include "OptimizationDiagInfo.h"
+
+#include "llvm/IR/Function.h"
+#include "llvm/IR/InstIterator.h"
+#include "llvm/IR/Instructions.h"
+
+using namespace llvm;
+
+#define MODULE_ANALYSIS_PIPELINE_STAND_IN(CLASS, NAME, OWNER)                  \
+  AnalysisKey CLASS##StandIn::Key;
+#include "PipelinePassStandIns.def"
+
+namespace {
+
+/// Reports `F` once for each construct it calls that no built pass lowers:
+/// directive regions and subscript intrinsics. Our front ends make neither.
+void refuseUnloweredIntrinsics(Function &F) {
+  bool SawDirective = false;
+  bool SawSubscript = false;
+  for (Instruction &I : instructions(F)) {
+    auto *Call = dyn_cast<CallBase>(&I);
+    const Function *Callee = Call ? Call->getCalledFunction() : nullptr;
+    if (!Callee)
+      continue;
+    const StringRef Name = Callee->getName();
+    SawDirective |= Name.starts_with("llvm.directive.region.");
+    SawSubscript |= Name.starts_with("llvm.zemyx.subscript");
+  }
+  if (SawDirective)
+    F.getContext().diagnose(OptimizationErrorDiagInfo(
+        "Function \"" + F.getName() + "\": directive regions are not supported yet"));
+  if (SawSubscript)
+    F.getContext().diagnose(OptimizationErrorDiagInfo(
+        "Function \"" + F.getName() + "\": subscript intrinsics are not supported yet"));
+}
+
+} // namespace
+
+#define FUNCTION_PIPELINE_REFUSING_STAND_IN(CLASS, NAME, OWNER)                \
+  PreservedAnalyses CLASS##StandIn::run(Function &F,                           \
+                                        FunctionAnalysisManager &) {           \
+    refuseUnloweredIntrinsics(F);                                              \
+    return PreservedAnalyses::all();                                           \
+  }
+#include "PipelinePassStandIns.def"
+
+ArrayRef<PipelineStandInRow> llvm::getPipelineStandInRows() {
+  static const PipelineStandInRow Rows[] = {
+#define MODULE_PIPELINE_STAND_IN(CLASS, NAME, OWNER)                           \
+  {#CLASS, NAME, OWNER, PipelineStandInRow::ModulePass},
+#define FUNCTION_PIPELINE_STAND_IN(CLASS, NAME, OWNER)                         \
+  {#CLASS, NAME, OWNER, PipelineStandInRow::FunctionPass},
+#define LOOP_PIPELINE_STAND_IN(CLASS, NAME, OWNER)                             \
+  {#CLASS, NAME, OWNER, PipelineStandInRow::LoopPass},
+#define MODULE_ANALYSIS_PIPELINE_STAND_IN(CLASS, NAME, OWNER)                  \
+  {#CLASS, NAME, OWNER, PipelineStandInRow::ModuleAnalysis},
+#include "PipelinePassStandIns.def"
+  };
+  return Rows;
+}

@@ -1,0 +1,76 @@
+//===- PipelinePassStandIns.h - Pipeline passes not built yet ---*- C++ -*-===//
+//
+// Stand-ins for the passes listed in PipelinePassStandIns.def. Each class is
+// the pass's name with "StandIn" appended, default-constructed, and changes
+// nothing; the refusing ones report the constructs they would lower.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef ZEMYX_KERNEL_TRANSFORMS_PIPELINEPASSSTANDINS_H
+#define ZEMYX_KERNEL_TRANSFORMS_PIPELINEPASSSTANDINS_H
+
+#include "llvm/Analysis/LoopAnalysisManager.h"
+#include "llvm/ADT/ArrayRef.h"
+#include "llvm/IR/PassManager.h"
+#include "llvm/Transforms/Scalar/LoopPassManager.h"
+
+namespace llvm {
+
+#define MODULE_PIPELINE_STAND_IN(CLASS, NAME, OWNER)                           \
+  class CLASS##StandIn : public PassInfoMixin<CLASS##StandIn> {                \
+  public:                                                                      \
+    PreservedAnalyses run(Module &, ModuleAnalysisManager &) {                 \
+      return PreservedAnalyses::all();                                         \
+    }                                                                          \
+  };
+#define FUNCTION_PIPELINE_STAND_IN(CLASS, NAME, OWNER)                         \
+  class CLASS##StandIn : public PassInfoMixin<CLASS##StandIn> {                \
+  public:                                                                      \
+    PreservedAnalyses run(Function &, FunctionAnalysisManager &) {             \
+      return PreservedAnalyses::all();                                         \
+    }                                                                          \
+  };
+#define FUNCTION_PIPELINE_REFUSING_STAND_IN(CLASS, NAME, OWNER)                \
+  class CLASS##StandIn : public PassInfoMixin<CLASS##StandIn> {                \
+  public:                                                                      \
+    PreservedAnalyses run(Function &F, FunctionAnalysisManager &);             \
+  };
+#define LOOP_PIPELINE_STAND_IN(CLASS, NAME, OWNER)                             \
+  class CLASS##StandIn : public PassInfoMixin<CLASS##StandIn> {                \
+  public:                                                                      \
+    PreservedAnalyses run(Loop &, LoopAnalysisManager &,                       \
+                          LoopStandardAnalysisResults &, LPMUpdater &) {       \
+      return PreservedAnalyses::all();                                         \
+    }                                                                          \
+  };
+#define MODULE_ANALYSIS_PIPELINE_STAND_IN(CLASS, NAME, OWNER)                  \
+  class CLASS##StandIn : public AnalysisInfoMixin<CLASS##StandIn> {            \
+  public:                                                                      \
+    struct Result {                                                            \
+      bool invalidate(Module &, const PreservedAnalyses &,                     \
+                      ModuleAnalysisManager::Invalidator &) {                  \
+        return false;                                                          \
+      }                                                                        \
+    };                                                                         \
+    Result run(Module &, ModuleAnalysisManager &) { return {}; }               \
+                                                                               \
+  private:                                                                     \
+    friend AnalysisInfoMixin<CLASS##StandIn>;                                  \
+    static AnalysisKey Key;                                                    \
+  };
+#include "PipelinePassStandIns.def"
+
+/// A row of the stand-in table.
+struct PipelineStandInRow {
+  const char *ClassName; ///< the real pass's class
+  const char *PassName;  ///< its registered name
+  unsigned Owner;        ///< the subsystem that builds it
+  enum Kind { ModulePass, FunctionPass, LoopPass, ModuleAnalysis } IRKind;
+};
+
+/// Every row of PipelinePassStandIns.def, in its order.
+ArrayRef<PipelineStandInRow> getPipelineStandInRows();
+
+} // namespace llvm
+
+#endif // ZEMYX_KERNEL_TRANSFORMS_PIPELINEPASSSTANDINS_H

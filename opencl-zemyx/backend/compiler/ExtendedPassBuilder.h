@@ -1,0 +1,125 @@
+#pragma once
+
+// LLVM's standard per-module and O0 pipelines with the compiler's own
+// extensions: the loop optimiser, the explicit vectoriser with vector-function
+// cloning, parallel-region lowering and the report emitters. LLVM's builders
+// cannot be patched, so this builder assembles the pipelines itself: LLVM's
+// preparatory passes and callbacks, LLVM's module simplification pipeline
+// (the extensions join it at its early-simplification extension point),
+// then its own copy of LLVM 22's module optimisation stage and O0 pipeline
+// with the extensions in place. With the extensions off it builds exactly
+// what LLVM's builders build.
+
+#include "compiler/PipelineOptions.h"
+#include "compiler/PipelinePassRegistry.h"
+
+#include <llvm/IR/PassManager.h>
+#include <llvm/Passes/OptimizationLevel.h>
+#include <llvm/Passes/PassBuilder.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace llvm {
+
+class TargetMachine;
+
+/// Pass-builder flags the extensions read; the kernel pipelines leave them
+/// clear.
+struct PassBuilderExtensionState {
+  /// No loop optimiser; the vectoriser block shrinks to directive clean-up.
+  bool DisableLoopOptAndVPO = false;
+  /// The O0 pipeline gets the framework's inliner.
+  bool OptimizeSYCLFramework = false;
+  /// The optimisation function pipeline gets no vectoriser block.
+  bool SkipLoopOptAndVPOBlock = false;
+  /// Data-layout transforms run ("enable-npm-dtrans").
+  bool DTransEnabled = false;
+};
+
+class ExtendedPassBuilder {
+public:
+  /// `PB` must have been made with `PTO` and, when given, `TM`; it must
+  /// outlive every pipeline build of this object, and this object must
+  /// outlive `PB`'s own builds, whose early-simplification callbacks it
+  /// registers when `EnableExtensions` is set. `SkipLog` receives the
+  /// functions that limited passes skip (the verbose pass-manager log).
+  ExtendedPassBuilder(PassBuilder &PB, const PipelineTuningOptions &PTO, TargetMachine *TM,
+                      const PipelineOptions &Options, const PipelinePassRegistry &Registry,
+                      PassBuilderExtensionState State = {}, bool EnableExtensions = true,
+                      raw_ostream *SkipLog = nullptr);
+  ExtendedPassBuilder(const ExtendedPassBuilder &) = delete;
+  ExtendedPassBuilder &operator=(const ExtendedPassBuilder &) = delete;
+
+  ModulePassManager buildPerModuleDefaultPipeline(OptimizationLevel Level,
+                                                  ThinOrFullLTOPhase Phase);
+  ModulePassManager buildModuleOptimizationPipeline(OptimizationLevel Level,
+                                                    ThinOrFullLTOPhase Phase);
+  ModulePassManager buildO0DefaultPipeline(OptimizationLevel Level, ThinOrFullLTOPhase Phase);
+
+  void addLoopOptAndAssociatedVPOPasses(ModulePassManager &MPM, FunctionPassManager &FPM,
+                                        OptimizationLevel Level, bool ExtendedMode);
+  void addLoopOptPasses(ModulePassManager &MPM, FunctionPassManager &FPM,
+                        OptimizationLevel Level, bool ExtendedMode);
+  void addLoopOptCleanupPasses(FunctionPassManager &FPM, OptimizationLevel Level);
+  void addVPlanVectorizer(ModulePassManager &MPM, FunctionPassManager &FPM,
+                          OptimizationLevel Level);
+  bool addVectozerAtO0(ModulePassManager &MPM, FunctionPassManager &FPM,
+                       OptimizationLevel Level);
+  void addVPOPreparePasses(FunctionPassManager &FPM);
+  void addVPOPasses(ModulePassManager &MPM, FunctionPassManager &FPM, OptimizationLevel Level,
+                    bool IsO0, bool CleanupFirst);
+  void addOptReportEmitterPasses(ModulePassManager &MPM, OptimizationLevel Level,
+                                 bool IsThinPreLink, bool ForceIREmitter);
+  void addDefaultSYCLFrameworkOptimizationPipeline(ModulePassManager &MPM);
+
+  /// The O0 pipeline's value for the vectoriser's "run at O0" setting, when
+  /// the build set one.
+  std::optional<bool> getRunForO0() const { return RunForO0; }
+
+  /// One text per option whose passes, in the pipelines built so far, are
+  /// all stand-ins: "-paropt has no effect yet: parallel-region lowering is
+  /// not built".
+  std::vector<std::string> getInertOptionWarnings() const;
+
+private:
+  /// The passes an option brings in, for the inert-option warnings.
+  enum class Road { None, LoopOpt, ParOpt, VecOpt };
+
+  void addModule(ModulePassManager &MPM, PipelineInsertionPoint Point, StringRef Name,
+                 const PipelinePassArgs &Args = {});
+  void addFunction(FunctionPassManager &FPM, PipelineInsertionPoint Point, StringRef Name,
+                   const PipelinePassArgs &Args = {});
+  void noteRoad(PipelineInsertionPoint Point, StringRef Name);
+  /// `Name` at `Point` with limiter `Limiter` and the verify flag's value
+  /// in the arguments: a loop-optimiser pass.
+  void addHIR(FunctionPassManager &FPM, StringRef Name, LoopOptLimiter Limiter,
+              PipelinePassArgs Args = {});
+  /// The early-simplification additions (parallel-region set-up, the
+  /// loop-optimiser marker, lowering before and after the early inliner).
+  void addModuleSimplificationExtensions(ModulePassManager &MPM, OptimizationLevel Level,
+                                         ThinOrFullLTOPhase Phase);
+  void addVectorPasses(OptimizationLevel Level, FunctionPassManager &FPM,
+                       ThinOrFullLTOPhase Phase);
+  void addInstCombinePass(FunctionPassManager &FPM, bool EnableUpCasting,
+                          bool EnableCanonicalizeSwap);
+  bool loopOptEnabled(OptimizationLevel Level) const;
+
+  PassBuilder &PB;
+  const PipelineTuningOptions PTO;
+  TargetMachine *TM;
+  const PipelineOptions Options;
+  const PipelinePassRegistry &Registry;
+  const PassBuilderExtensionState State;
+  const bool EnableExtensions;
+  raw_ostream *SkipLog;
+
+  bool BuildingO0 = false;
+  /// Per road: a stand-in was added, a built pass was added.
+  bool RoadHasStandIn[4] = {};
+  bool RoadHasPass[4] = {};
+  std::optional<bool> RunForO0;
+};
+
+} // namespace llvm

@@ -1,0 +1,871 @@
+// The extensions of LLVM's standard pipelines: our builders against LLVM's,
+// where each extension goes under each option, the loop-optimiser limiter,
+// the pass registry and its stand-ins, and the options of the extensions.
+
+#include "BackendTestSupport.h"
+
+#include "KernelTransformsRegistry.h"
+#include "LoopOptLimiter.h"
+#include "OptimizationDiagInfo.h"
+#include "PipelinePassStandIns.h"
+#include "compiler/CPUCompiler.h"
+#include "compiler/Compiler.h"
+#include "compiler/ExtendedPassBuilder.h"
+#include "compiler/OptimizerLTO.h"
+#include "compiler/PipelineOptions.h"
+#include "compiler/PipelinePassRegistry.h"
+
+#include <gtest/gtest.h>
+#include <llvm/ADT/StringSet.h>
+#include <llvm/IR/LLVMContext.h>
+#include <llvm/IR/Module.h>
+#include <llvm/Passes/PassBuilder.h>
+#include <llvm/Passes/StandardInstrumentations.h>
+#include <llvm/Support/CommandLine.h>
+#include <llvm/Support/raw_ostream.h>
+
+#include <dlfcn.h>
+#include <cstdlib>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace llvm;
+using BackendTest::ParseIR;
+
+namespace {
+
+/// The tuning options of the default kernel pipeline.
+PipelineTuningOptions KernelTuning() {
+  PipelineTuningOptions PTO;
+  PTO.LoopInterleaving = false;
+  PTO.LoopVectorization = false;
+  PTO.SLPVectorization = false;
+  PTO.LoopUnrolling = true;
+  PTO.CallGraphProfile = true;
+  PTO.MergeFunctions = false;
+  return PTO;
+}
+
+/// A pass that marks where an extension point of the pass builder put it.
+template <int N> struct MarkModule : PassInfoMixin<MarkModule<N>> {
+  PreservedAnalyses run(Module&, ModuleAnalysisManager&) { return PreservedAnalyses::all(); }
+};
+template <int N> struct MarkFunction : PassInfoMixin<MarkFunction<N>> {
+  PreservedAnalyses run(Function&, FunctionAnalysisManager&) { return PreservedAnalyses::all(); }
+};
+template <int N> struct MarkLoop : PassInfoMixin<MarkLoop<N>> {
+  PreservedAnalyses run(Loop&, LoopAnalysisManager&, LoopStandardAnalysisResults&, LPMUpdater&) {
+    return PreservedAnalyses::all();
+  }
+};
+template <int N> struct MarkSCC : PassInfoMixin<MarkSCC<N>> {
+  PreservedAnalyses run(LazyCallGraph::SCC&, CGSCCAnalysisManager&, LazyCallGraph&,
+                        CGSCCUpdateResult&) {
+    return PreservedAnalyses::all();
+  }
+};
+
+/// A pass builder with a marker at every extension point, and our
+/// registered names.
+struct MarkedBuilder {
+  PassInstrumentationCallbacks PIC;
+  PipelineTuningOptions PTO = KernelTuning();
+  PassBuilder PB{nullptr, PTO, std::nullopt, &PIC};
+
+  MarkedBuilder() {
+    registerKernelTransforms(PB);
+    PB.registerPipelineStartEPCallback(
+        [](ModulePassManager& MPM, OptimizationLevel) { MPM.addPass(MarkModule<1>()); });
+    PB.registerPipelineEarlySimplificationEPCallback(
+        [](ModulePassManager& MPM, OptimizationLevel, ThinOrFullLTOPhase) {
+          MPM.addPass(MarkModule<2>());
+        });
+    PB.registerOptimizerEarlyEPCallback(
+        [](ModulePassManager& MPM, OptimizationLevel, ThinOrFullLTOPhase) {
+          MPM.addPass(MarkModule<3>());
+        });
+    PB.registerVectorizerStartEPCallback(
+        [](FunctionPassManager& FPM, OptimizationLevel) { FPM.addPass(MarkFunction<4>()); });
+    PB.registerVectorizerEndEPCallback(
+        [](FunctionPassManager& FPM, OptimizationLevel) { FPM.addPass(MarkFunction<5>()); });
+    PB.registerOptimizerLastEPCallback(
+        [](ModulePassManager& MPM, OptimizationLevel, ThinOrFullLTOPhase) {
+          MPM.addPass(MarkModule<6>());
+        });
+    PB.registerPeepholeEPCallback(
+        [](FunctionPassManager& FPM, OptimizationLevel) { FPM.addPass(MarkFunction<7>()); });
+    PB.registerScalarOptimizerLateEPCallback(
+        [](FunctionPassManager& FPM, OptimizationLevel) { FPM.addPass(MarkFunction<8>()); });
+    PB.registerLateLoopOptimizationsEPCallback(
+        [](LoopPassManager& LPM, OptimizationLevel) { LPM.addPass(MarkLoop<9>()); });
+    PB.registerLoopOptimizerEndEPCallback(
+        [](LoopPassManager& LPM, OptimizationLevel) { LPM.addPass(MarkLoop<10>()); });
+    PB.registerCGSCCOptimizerLateEPCallback(
+        [](CGSCCPassManager& CGPM, OptimizationLevel) { CGPM.addPass(MarkSCC<11>()); });
+  }
+
+  std::string Print(ModulePassManager& MPM) {
+    std::string text;
+    raw_string_ostream stream(text);
+    MPM.printPipeline(stream, [this](StringRef className) {
+      StringRef name = PIC.getPassNameForClassName(className);
+      return name.empty() ? className : name;
+    });
+    return text;
+  }
+};
+
+/// Sets a boolean LLVM option for the life of the object.
+class ScopedFlag {
+public:
+  ScopedFlag(StringRef name, bool value) {
+    auto it = cl::getRegisteredOptions().find(name);
+    if (it == cl::getRegisteredOptions().end())
+      return;
+    m_option = static_cast<cl::opt<bool>*>(it->second);
+    m_saved = m_option->getValue();
+    m_option->setValue(value);
+  }
+  ~ScopedFlag() {
+    if (m_option)
+      m_option->setValue(m_saved);
+  }
+  bool exists() const { return m_option != nullptr; }
+
+private:
+  cl::opt<bool>* m_option = nullptr;
+  bool m_saved = false;
+};
+
+const OptimizationLevel kLevels[] = {OptimizationLevel::O1, OptimizationLevel::O2,
+                                     OptimizationLevel::O3, OptimizationLevel::Os,
+                                     OptimizationLevel::Oz};
+
+TEST(PipelineExtension, WithTheExtensionsOffOurBuildersBuildLLVMsPipelines) {
+  struct Flag {
+    const char* name;
+    bool value;
+  };
+  // Each row: LLVM options of its pipeline file that add, move or drop
+  // passes in the stages we copy.
+  const std::vector<std::vector<Flag>> rows = {
+      {},
+      {{"enable-loop-flatten", true}},
+      {{"extra-vectorizer-passes", true}},
+      {{"enable-unroll-and-jam", true}, {"enable-loop-versioning-licm", true}},
+      {{"enable-matrix", true}, {"enable-partial-inlining", true}},
+      {{"hot-cold-split", true}, {"ir-outliner", true}},
+      {{"enable-global-analyses", false}, {"enable-chr", false}},
+      {{"enable-loop-header-duplication", true}},
+  };
+  for (const std::vector<Flag>& row : rows) {
+    std::string rowName;
+    std::vector<std::unique_ptr<ScopedFlag>> flags;
+    for (const Flag& flag : row) {
+      rowName += std::string(" -") + flag.name + (flag.value ? "" : "=false");
+      flags.push_back(std::make_unique<ScopedFlag>(flag.name, flag.value));
+      ASSERT_TRUE(flags.back()->exists()) << flag.name;
+    }
+    MarkedBuilder marked;
+    ExtendedPassBuilder ours(marked.PB, marked.PTO, nullptr, PipelineOptions{},
+                             PipelinePassRegistry::getDefault(), {},
+                             /*EnableExtensions=*/false);
+    for (OptimizationLevel level : kLevels) {
+      ModulePassManager theirs =
+          marked.PB.buildPerModuleDefaultPipeline(level, ThinOrFullLTOPhase::None);
+      ModulePassManager mine = ours.buildPerModuleDefaultPipeline(level, ThinOrFullLTOPhase::None);
+      EXPECT_EQ(marked.Print(mine), marked.Print(theirs))
+          << "O" << level.getSpeedupLevel() << "/" << level.getSizeLevel() << rowName;
+    }
+    for (ThinOrFullLTOPhase phase : {ThinOrFullLTOPhase::None, ThinOrFullLTOPhase::ThinLTOPreLink}) {
+      ModulePassManager theirs = marked.PB.buildO0DefaultPipeline(OptimizationLevel::O0, phase);
+      ModulePassManager mine = ours.buildO0DefaultPipeline(OptimizationLevel::O0, phase);
+      EXPECT_EQ(marked.Print(mine), marked.Print(theirs)) << "O0" << rowName;
+    }
+    ModulePassManager theirs =
+        marked.PB.buildModuleOptimizationPipeline(OptimizationLevel::O2,
+                                                  ThinOrFullLTOPhase::FullLTOPreLink);
+    ModulePassManager mine =
+        ours.buildModuleOptimizationPipeline(OptimizationLevel::O2, ThinOrFullLTOPhase::FullLTOPreLink);
+    EXPECT_EQ(marked.Print(mine), marked.Print(theirs)) << "pre-link" << rowName;
+  }
+}
+
+/// Every pass the registry adds, with the limiter it was added under.
+using Recorded = std::vector<std::pair<std::string, LoopOptLimiter>>;
+
+/// The stand-in registry, every entry also recording what it adds.
+PipelinePassRegistry RecordingRegistry(Recorded& out) {
+  static const PipelinePassRegistry base = PipelinePassRegistry::withStandIns();
+  PipelinePassRegistry registry;
+  for (const PipelineStandInRow& row : getPipelineStandInRows()) {
+    const std::string name = row.PassName;
+    if (row.IRKind == PipelineStandInRow::FunctionPass)
+      registry.registerFunctionPass(
+          name,
+          [name, &out](FunctionPassManager& FPM, const PipelinePassArgs& args) {
+            out.emplace_back(name, args.Limiter);
+            base.addFunctionPass(FPM, PipelineInsertionPoint::Anywhere, name, args);
+          },
+          PipelineInsertionPoint::Anywhere, /*IsStandIn=*/true);
+    else
+      registry.registerModulePass(
+          name,
+          [name, &out](ModulePassManager& MPM, const PipelinePassArgs& args) {
+            out.emplace_back(name, args.Limiter);
+            base.addModulePass(MPM, PipelineInsertionPoint::Anywhere, name, args);
+          },
+          PipelineInsertionPoint::Anywhere, /*IsStandIn=*/true);
+  }
+  return registry;
+}
+
+struct Built {
+  Recorded passes;
+  std::string text;
+  std::vector<std::string> warnings;
+
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& [name, limiter] : passes)
+      names.push_back(name);
+    return names;
+  }
+  size_t Count(const std::string& name) const {
+    size_t n = 0;
+    for (const auto& [pass, limiter] : passes)
+      n += pass == name;
+    return n;
+  }
+  bool Has(const std::string& name) const { return Count(name) != 0; }
+  bool HasPrefix(const std::string& prefix) const {
+    for (const auto& [pass, limiter] : passes)
+      if (pass.rfind(prefix, 0) == 0)
+        return true;
+    return false;
+  }
+};
+
+/// The kernel pipeline's module pipeline at `level` with `options`.
+Built Build(OptimizationLevel level, const PipelineOptions& options,
+            PassBuilderExtensionState state = {}) {
+  Built built;
+  MarkedBuilder marked;
+  PipelinePassRegistry registry = RecordingRegistry(built.passes);
+  ExtendedPassBuilder builder(marked.PB, marked.PTO, nullptr, options, registry, state);
+  ModulePassManager MPM = level == OptimizationLevel::O0
+                              ? builder.buildO0DefaultPipeline(level, ThinOrFullLTOPhase::None)
+                              : builder.buildPerModuleDefaultPipeline(level, ThinOrFullLTOPhase::None);
+  built.text = marked.Print(MPM);
+  built.warnings = builder.getInertOptionWarnings();
+  return built;
+}
+
+/// The options of the back end's kernel builds: vector-function cloning off.
+PipelineOptions BackendDefaults() {
+  PipelineOptions options;
+  options.EnableVecClone = false;
+  return options;
+}
+
+const std::vector<std::string> kVPlanVectorizerO0 = {
+    "vpo-cfg-restructuring", "pragma-omp-ordered-simd-extract", "vpo-cfg-restructuring",
+    "vplan-vec",             "vpo-cfg-restructuring",           "vpo-directive-cleanup"};
+
+const std::vector<std::string> kVPlanVectorizer = {
+    "vpo-cfg-restructuring",  "pragma-omp-ordered-simd-extract",
+    "vpo-cfg-restructuring",  "replace-with-math-library-functions",
+    "vplan-vec",              "replace-with-math-library-functions",
+    "vpo-cfg-restructuring",  "vpo-directive-cleanup"};
+
+std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> all;
+  for (const auto& part : parts)
+    all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+TEST(PipelineExtension, DefaultsAddTheVectoriserBlockAndTheInlineReport) {
+  const std::vector<std::string> head = {"lower-subscript", "dopevector-constprop"};
+  const std::vector<std::string> report = {"inlinereportmakecurrent", "inlinereportemitter"};
+  struct Row {
+    const char* name;
+    OptimizationLevel level;
+    std::function<void(PipelineOptions&)> set;
+    std::vector<std::string> expected;
+    std::string warning;
+  } rows[] = {
+      {"O2", OptimizationLevel::O2, [](PipelineOptions&) {},
+       Join({head, {"vpo-restore-operands", "vpo-cfg-restructuring", "pragma-omp-simd-if"},
+             kVPlanVectorizer, {"tight-loop-emitter"}, report})},
+      {"vectoriser mode 1 (-vplan-driver=false)", OptimizationLevel::O2,
+       [](PipelineOptions& o) { o.VPlanDriver = false; },
+       Join({head,
+             {"vpo-restore-operands", "tight-loop-emitter", "vpo-cfg-restructuring",
+              "vpo-directive-cleanup"},
+             report})},
+      {"-vplan-driver=false -vplan-driver-hir=false", OptimizationLevel::O2,
+       [](PipelineOptions& o) { o.VPlanDriver = o.VPlanDriverHIR = false; },
+       Join({head, {"tight-loop-emitter", "vpo-cfg-restructuring", "vpo-directive-cleanup"},
+             report})},
+      {"-vpoopt=0", OptimizationLevel::O2, [](PipelineOptions& o) { o.VPOOpt = 0; },
+       Join({head, {"tight-loop-emitter"}, report})},
+      {"vector-function cloning", OptimizationLevel::O2,
+       [](PipelineOptions& o) { o.EnableVecClone = true; },
+       Join({head,
+             {"vec-clone", "auto-cpu-clone", "vpo-restore-operands", "vpo-cfg-restructuring",
+              "pragma-omp-simd-if"},
+             kVPlanVectorizer, {"tight-loop-emitter"}, report})},
+      {"pre and post loop optimiser", OptimizationLevel::O2,
+       [](PipelineOptions& o) { o.PreLoopOptVPOPasses = true; },
+       Join({head, {"vpo-restore-operands", "vpo-cfg-restructuring", "pragma-omp-simd-if"},
+             kVPlanVectorizer, kVPlanVectorizer, {"tight-loop-emitter"}, report})},
+      {"-loopopt=2 at O1", OptimizationLevel::O1,
+       [](PipelineOptions& o) { o.LoopOpt = LoopOptMode::Full; },
+       Join({head, {"vpo-restore-operands", "vpo-cfg-restructuring", "pragma-omp-simd-if"},
+             kVPlanVectorizer, {"tight-loop-emitter"}, report})},
+      {"O0", OptimizationLevel::O0, [](PipelineOptions&) {},
+       {"lower-subscript", "zemyx-debug", "inlinereportmakecurrent", "inlinereportemitter"}},
+      {"O0 -vecopt", OptimizationLevel::O0,
+       [](PipelineOptions& o) { o.VecOpt = o.EnableVecClone = true; },
+       Join({{"lower-subscript", "vec-clone", "auto-cpu-clone", "pragma-omp-simd-if"},
+             kVPlanVectorizerO0, {"zemyx-debug"}, report}),
+       "-vecopt has no effect yet: the O0 vectoriser is not built"},
+      {"O0 -enable-o0-vectorization", OptimizationLevel::O0,
+       [](PipelineOptions& o) { o.EnableO0Vectorization = true; },
+       Join({{"lower-subscript", "pragma-omp-simd-if"}, kVPlanVectorizerO0, {"zemyx-debug"},
+             report})},
+  };
+  for (const Row& row : rows) {
+    PipelineOptions options = BackendDefaults();
+    row.set(options);
+    const Built built = Build(row.level, options);
+    EXPECT_EQ(built.Names(), row.expected) << row.name;
+    EXPECT_FALSE(built.HasPrefix("hir-")) << row.name;
+    EXPECT_FALSE(built.HasPrefix("vpo-paropt")) << row.name;
+    EXPECT_EQ(built.warnings,
+              row.warning.empty() ? std::vector<std::string>{} : std::vector{row.warning})
+        << row.name;
+  }
+  // The O1 to O3 vectoriser block: switches lowered, loops simplified, the
+  // plain inliner after the vectoriser.
+  const Built o2 = Build(OptimizationLevel::O2, BackendDefaults());
+  for (const char* pass : {"lower-switch", "loop-simplifycfg", "inject-tli-mappings",
+                           "always-inline"})
+    EXPECT_NE(o2.text.find(pass), std::string::npos) << pass;
+  const Built o0 = Build(OptimizationLevel::O0, [] {
+    PipelineOptions o = BackendDefaults();
+    o.EnableO0Vectorization = true;
+    return o;
+  }());
+  EXPECT_NE(o0.text.find("loop-simplify,"), std::string::npos) << o0.text;
+  EXPECT_EQ(o0.text.find("loop-simplifycfg"), std::string::npos) << o0.text;
+}
+
+TEST(PipelineExtension, ParallelRegionsGoWhereVpooptPutsThem) {
+  struct Row {
+    const char* name;
+    OptimizationLevel level;
+    unsigned vpoopt;
+    std::function<void(const Built&)> check;
+  } rows[] = {
+      {"vpoopt 1: lowered in early simplification", OptimizationLevel::O2, 1,
+       [](const Built& b) {
+         const std::vector<std::string> names = b.Names();
+         ASSERT_GE(names.size(), 3u);
+         EXPECT_EQ(names[0], "vpo-paropt-config");
+         EXPECT_EQ(names[1], "vpo-paropt-target-inline");
+         EXPECT_EQ(names[2], "lower-subscript");
+         EXPECT_EQ(b.Count("vpo-paropt"), 1u);
+         EXPECT_EQ(b.Count("vpo-paropt-prepare"), 1u);
+         // No inliner-pipeline insertion: one inliner wrapper only.
+         EXPECT_EQ(b.text.find("cgscc("), b.text.rfind("cgscc(devirt"))
+             << "an inliner before the main one";
+         EXPECT_TRUE(b.Has("vpo-paropt-translate-inst-properties"));
+         EXPECT_TRUE(b.Has("vpo-paropt-shared-privatization"));
+       }},
+      {"vpoopt 2: lowered after the extra early inliner", OptimizationLevel::O2, 2,
+       [](const Built& b) {
+         EXPECT_EQ(b.Count("vpo-paropt"), 1u);
+         EXPECT_EQ(b.Count("vpo-paropt-prepare"), 1u);
+         const size_t extraInliner = b.text.find("cgscc(");
+         const size_t lowering = b.text.find("vpo-paropt,");
+         const size_t mainInliner = b.text.find("cgscc(devirt");
+         EXPECT_LT(extraInliner, lowering);
+         EXPECT_LT(lowering, mainInliner);
+         EXPECT_NE(b.text.find("openmp-opt,globaldce", lowering), std::string::npos);
+       }},
+      {"O0 vpoopt 2", OptimizationLevel::O0, 2,
+       [](const Built& b) {
+         const std::vector<std::string> names = b.Names();
+         ASSERT_GE(names.size(), 3u);
+         EXPECT_EQ(names[0], "kelto-opt-level-analysis-init");
+         EXPECT_EQ(names[1], "vpo-paropt-config");
+         EXPECT_EQ(names[2], "lower-subscript");
+         EXPECT_EQ(b.Count("vpo-paropt"), 1u);
+         EXPECT_FALSE(b.Has("vpo-paropt-shared-privatization"));
+         EXPECT_FALSE(b.Has("vplan-vec"));
+         // Without the O0 vectoriser the lowering cleans the directives up.
+         EXPECT_TRUE(b.Has("vpo-directive-cleanup"));
+         EXPECT_TRUE(b.Has("vpo-cfg-simplify"));
+         EXPECT_EQ(b.text.find("openmp-opt"), std::string::npos);
+         // Only the coroutine clean-up's global clean-up.
+         EXPECT_EQ(b.text.find("globaldce"), b.text.rfind("globaldce"));
+       }},
+      {"vpoopt 0: nothing", OptimizationLevel::O2, 0,
+       [](const Built& b) { EXPECT_FALSE(b.HasPrefix("vpo-paropt")); }},
+  };
+  for (const Row& row : rows) {
+    PipelineOptions options = BackendDefaults();
+    options.ParOpt = 0x3f;
+    options.VPOOpt = row.vpoopt;
+    SCOPED_TRACE(row.name);
+    const Built built = Build(row.level, options);
+    row.check(built);
+    const bool lowered = row.vpoopt != 0;
+    EXPECT_EQ(built.warnings.size(), lowered ? 1u : 0u);
+    if (lowered && !built.warnings.empty())
+      EXPECT_EQ(built.warnings[0], "-paropt has no effect yet: parallel-region lowering is not built");
+  }
+}
+
+/// The loop optimiser's passes as (name, limiter) at speed level `L` and
+/// size level `S`, the vectoriser in the loop optimiser on, throughput mode
+/// 0, the extended rows left out.
+Recorded LoopOptRows(unsigned L, unsigned S, bool frameworkOnly) {
+  const auto None = LoopOptLimiter::None;
+  const auto Full = LoopOptLimiter::FullLoopOpt;
+  const bool O3 = L == 3;
+  const bool speed = S == 0;
+  struct Row {
+    const char* name;
+    LoopOptLimiter limiter;
+    bool present;
+  };
+  const Row setup[] = {{"vpo-cfg-restructuring", None, true},
+                       {"pragma-omp-ordered-simd-extract", None, true},
+                       {"pragma-omp-simd-if", None, true},
+                       {"hir-ssa-deconstruction", None, true},
+                       {"hir-temp-cleanup", None, true}};
+  const Row transforms[] = {
+      {"hir-normalize-casts", None, true},
+      {"hir-propagate-casted-iv", None, true},
+      {"hir-loop-concatenation", Full, O3},
+      {"hir-pm-symbolic-tripcount-completeunroll", Full, O3},
+      {"hir-array-transpose", None, O3},
+      {"hir-conditional-temp-sinking", None, speed},
+      {"hir-loop-peeling", None, speed},
+      {"hir-early-opt-predicate", None, speed},
+      {"hir-lmm", Full, speed && O3},
+      {"hir-store-result-into-temp-array", Full, speed && O3},
+      {"hir-aos-to-soa", Full, speed},
+      {"hir-backward-temp-dependencies-resolver", None, speed},
+      {"hir-runtime-dd", None, speed},
+      {"hir-mv-const-ub", None, speed},
+      {"hir-sinking-for-perfect-loopnest", None, true},
+      {"hir-non-zero-sinking-for-perfect-loopnest", None, true},
+      {"hir-pragma-loop-blocking", None, true},
+      {"hir-loop-distribute-loopnest", Full, true},
+      {"hir-loop-interchange", Full, true},
+      {"hir-generate-qbl-call", None, true},
+      {"hir-loop-blocking", Full, true},
+      {"hir-undo-sinking-for-perfect-loopnest", None, true},
+      {"hir-dead-store-elimination", None, true},
+      {"hir-minmax-recognition", None, true},
+      {"hir-identity-matrix-idiom-recognition", None, true},
+      {"hir-lower-small-memset-memcpy", None, speed},
+      {"hir-pre-vec-complete-unroll", None, speed},
+      {"hir-cond-ldst-motion", None, true},
+      {"hir-dead-store-elimination", None, true},
+      {"hir-memory-reduction-sinking", None, speed},
+      {"hir-lmm", None, true},
+      {"hir-min-max-blob-to-select", None, true},
+      {"hir-last-value-computation", None, true},
+      {"hir-loop-reroll", None, true},
+      {"hir-loop-collapse", None, true},
+      {"hir-loop-fusion", None, true},
+      {"hir-dead-store-elimination", None, true},
+      {"hir-loop-independent-scalar-repl", None, true},
+      {"hir-opt-var-predicate", None, speed},
+      {"hir-temp-array-transpose", None, speed},
+      {"hir-loop-distribute-memrec", Full, speed},
+      {"hir-loop-reversal", None, true},
+      {"hir-loop-rematerialize", None, true},
+      {"hir-multi-exit-loop-reroll", None, true},
+      {"hir-idiom", None, true},
+      {"hir-if-reversal", None, true},
+      {"hir-unroll-and-jam", Full, speed},
+      {"hir-mv-variable-stride", Full, speed},
+      {"hir-opt-predicate", None, speed},
+      {"hir-special-opt-predicate", None, speed},
+      {"hir-lmm", None, speed},
+      {"hir-memory-reduction-sinking", None, speed},
+      {"hir-loop-independent-scalar-repl", None, speed},
+      {"hir-vec-dir-insert", LoopOptLimiter::LoopOpt, speed},
+      {"hir-vplan-vec", LoopOptLimiter::LightLoopOpt, speed},
+      {"hir-vplan-vec", Full, speed},
+      {"hir-post-vec-complete-unroll", None, speed},
+      {"hir-general-unroll", None, speed},
+      {"hir-scalarrepl-array", None, true},
+      {"hir-nontemporal-marking", Full, O3},
+      {"hir-prefetching", Full, O3},
+  };
+  const Row tail[] = {{"hir-cg", None, true},
+                      {"vpo-cfg-restructuring", None, true},
+                      {"vpo-rename-operands", None, true},
+                      {"lower-subscript", None, true},
+                      {"loop-carried-cse", None, true},
+                      {"addsub-reassoc", None, O3},
+                      {"vpo-restore-operands", None, true}};
+  Recorded rows;
+  auto take = [&rows](const auto& table) {
+    for (const Row& row : table)
+      if (row.present)
+        rows.emplace_back(row.name, row.limiter);
+  };
+  take(setup);
+  if (!frameworkOnly)
+    take(transforms);
+  take(tail);
+  return rows;
+}
+
+/// The passes between the vectoriser block's operand restore and the
+/// vectoriser run after the loop optimiser.
+Recorded LoopOptBlock(const Built& built) {
+  Recorded block;
+  bool inside = false;
+  for (size_t i = 0; i < built.passes.size(); ++i) {
+    const std::string& name = built.passes[i].first;
+    if (!inside && name == "pragma-omp-simd-if") {
+      inside = true;
+      continue;
+    }
+    if (inside && name == "vpo-cfg-restructuring" && i + 1 < built.passes.size() &&
+        built.passes[i + 1].first == "pragma-omp-ordered-simd-extract" &&
+        (i + 2 >= built.passes.size() || built.passes[i + 2].first != "pragma-omp-simd-if"))
+      break;
+    if (inside)
+      block.push_back(built.passes[i]);
+  }
+  return block;
+}
+
+TEST(PipelineExtension, LoopOptimiserPassesInOrderWithTheirLimiters) {
+  struct Row {
+    const char* name;
+    OptimizationLevel level;
+    bool frameworkOnly;
+  } rows[] = {
+      {"O3 -loopopt=2", OptimizationLevel::O3, false},
+      {"Os -loopopt=2", OptimizationLevel::Os, false},
+      {"O2 -loopopt-framework-only", OptimizationLevel::O2, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    PipelineOptions options = BackendDefaults();
+    if (row.frameworkOnly)
+      options.LoopOptFrameworkOnly = true;
+    else
+      options.LoopOpt = LoopOptMode::Full;
+    const Built built = Build(row.level, options);
+    const Recorded expected =
+        LoopOptRows(row.level.getSpeedupLevel(), row.level.getSizeLevel(), row.frameworkOnly);
+    const Recorded block = LoopOptBlock(built);
+    ASSERT_EQ(block.size(), expected.size());
+    for (size_t i = 0; i < block.size(); ++i)
+      EXPECT_EQ(block[i], expected[i]) << "row " << i << ": " << expected[i].first;
+    EXPECT_EQ(built.Names().front(), "loop-opt-marker");
+    ASSERT_EQ(built.warnings.size(), 1u);
+    EXPECT_EQ(built.warnings[0], std::string(row.frameworkOnly ? "-loopopt-framework-only"
+                                                               : "-loopopt") +
+                                     " has no effect yet: the loop optimiser is not built");
+  }
+  // The throughput mode drops two passes.
+  PipelineOptions throughput = BackendDefaults();
+  throughput.LoopOpt = LoopOptMode::Full;
+  throughput.Throughput = ThroughputMode::SingleJob;
+  const Built single = Build(OptimizationLevel::O3, throughput);
+  EXPECT_FALSE(single.Has("hir-cond-ldst-motion"));
+  EXPECT_FALSE(single.Has("hir-nontemporal-marking"));
+  // Without the vectoriser in the loop optimiser its rows go, the unrolling
+  // stays.
+  PipelineOptions noHIRVectoriser = BackendDefaults();
+  noHIRVectoriser.LoopOpt = LoopOptMode::Full;
+  noHIRVectoriser.VPlanDriverHIR = false;
+  const Built noHIR = Build(OptimizationLevel::O3, noHIRVectoriser);
+  EXPECT_FALSE(noHIR.Has("hir-vplan-vec"));
+  EXPECT_FALSE(noHIR.Has("hir-vec-dir-insert"));
+  EXPECT_TRUE(noHIR.Has("hir-general-unroll"));
+  EXPECT_FALSE(noHIR.Has("pragma-omp-ordered-simd-extract") &&
+               noHIR.Count("pragma-omp-simd-if") > 1);
+}
+
+TEST(PipelineExtension, ARegisteredPassReplacesItsStandIn) {
+  PipelinePassRegistry registry = PipelinePassRegistry::withStandIns();
+  EXPECT_TRUE(registry.isStandIn(PipelineInsertionPoint::LoopOptAndVPO, "vplan-vec"));
+  int added = 0;
+  registry.registerFunctionPass("vplan-vec",
+                                [&added](FunctionPassManager& FPM, const PipelinePassArgs&) {
+                                  ++added;
+                                  FPM.addPass(MarkFunction<42>());
+                                });
+  EXPECT_FALSE(registry.isStandIn(PipelineInsertionPoint::LoopOptAndVPO, "vplan-vec"));
+  // An entry for one insertion point wins there only.
+  registry.registerModulePass(
+      "vpo-paropt",
+      [](ModulePassManager& MPM, const PipelinePassArgs&) { MPM.addPass(MarkModule<43>()); },
+      PipelineInsertionPoint::InlinerPipeline);
+  EXPECT_FALSE(registry.isStandIn(PipelineInsertionPoint::InlinerPipeline, "vpo-paropt"));
+  EXPECT_TRUE(registry.isStandIn(PipelineInsertionPoint::ModuleSimplification, "vpo-paropt"));
+
+  MarkedBuilder marked;
+  PipelineOptions options = BackendDefaults();
+  options.ParOpt = 1;
+  ExtendedPassBuilder builder(marked.PB, marked.PTO, nullptr, options, registry);
+  ModulePassManager MPM =
+      builder.buildPerModuleDefaultPipeline(OptimizationLevel::O2, ThinOrFullLTOPhase::None);
+  const std::string text = marked.Print(MPM);
+  EXPECT_EQ(added, 1);
+  EXPECT_NE(text.find("MarkFunction<42>"), std::string::npos) << text;
+  EXPECT_EQ(text.find("vplan-vec"), std::string::npos);
+  EXPECT_NE(text.find("MarkModule<43>"), std::string::npos);
+  // A built pass on the parallel-region road: the option has an effect.
+  EXPECT_TRUE(builder.getInertOptionWarnings().empty());
+}
+
+TEST(PipelineExtension, TheStandInTableIsOneRowPerName) {
+  StringSet<> names;
+  for (const PipelineStandInRow& row : getPipelineStandInRows()) {
+    EXPECT_TRUE(names.insert(row.PassName).second) << row.PassName;
+    EXPECT_GE(row.Owner, 18u) << row.PassName;
+    EXPECT_LE(row.Owner, 53u) << row.PassName;
+  }
+  // Every pass the extensions add with every road on has an entry.
+  PipelineOptions everything = BackendDefaults();
+  everything.LoopOpt = LoopOptMode::Full;
+  everything.ParOpt = 0x3f;
+  everything.PreLoopOptVPOPasses = true;
+  everything.EnableVecClone = true;
+  everything.VecOpt = true;
+  everything.ConvertToSubsBeforeLoopOpt = true;
+  everything.EnableVPOParoptLoopFuseCollapse = true;
+  for (OptimizationLevel level : {OptimizationLevel::O0, OptimizationLevel::O3}) {
+    const Built built = Build(level, everything);
+    for (const auto& [name, limiter] : built.passes)
+      EXPECT_TRUE(names.contains(name)) << name;
+    // And each shows in the printed pipeline under its name.
+    for (const auto& [name, limiter] : built.passes)
+      EXPECT_NE(built.text.find(name), std::string::npos) << name;
+  }
+}
+
+TEST(PipelineExtension, LimiterDecidesByTheLoopOptPipelineAttribute) {
+  LLVMContext context;
+  auto module = ParseIR(R"(
+define void @absent() { ret void }
+define void @none() "loopopt-pipeline"="none" { ret void }
+define void @light() "loopopt-pipeline"="light" { ret void }
+define void @full() "loopopt-pipeline"="full" { ret void }
+define void @heavy() "loopopt-pipeline"="heavy" { ret void }
+)",
+                        context);
+  ASSERT_TRUE(module);
+  struct Row {
+    uint32_t limiter;
+    const char* runsOn;
+  } rows[] = {
+      {0, "absent none light full heavy"}, {1, "absent none light full heavy"},
+      {2, "full"},                         {3, "light"},
+      {4, "light full heavy"},             {5, "absent none light full heavy"},
+      {100, "absent none light full heavy"},
+  };
+  for (const Row& row : rows) {
+    const auto limiter = static_cast<LoopOptLimiter>(row.limiter);
+    std::string ran;
+    struct Note : PassInfoMixin<Note> {
+      std::string* ran;
+      PreservedAnalyses run(Function& F, FunctionAnalysisManager&) {
+        *ran += (ran->empty() ? "" : " ") + F.getName().str();
+        return PreservedAnalyses::all();
+      }
+      static StringRef name() { return "note-pass"; }
+    };
+    FunctionPassManager FPM;
+    addLimitedPass(FPM, Note{{}, &ran}, limiter);
+    LoopAnalysisManager LAM;
+    FunctionAnalysisManager FAM;
+    CGSCCAnalysisManager CGAM;
+    ModuleAnalysisManager MAM;
+    PassBuilder PB;
+    PB.registerModuleAnalyses(MAM);
+    PB.registerCGSCCAnalyses(CGAM);
+    PB.registerFunctionAnalyses(FAM);
+    PB.registerLoopAnalyses(LAM);
+    PB.crossRegisterProxies(LAM, FAM, CGAM, MAM);
+    ModulePassManager MPM;
+    MPM.addPass(createModuleToFunctionPassAdaptor(std::move(FPM)));
+    MPM.run(*module, MAM);
+    EXPECT_EQ(ran, row.runsOn) << "limiter " << row.limiter;
+    // A module always runs.
+    EXPECT_TRUE(LimitingInstrumentation::shouldRun(limiter, Any(static_cast<const Module*>(
+                                                                 module.get()))));
+  }
+
+  std::string log;
+  raw_string_ostream logStream(log);
+  LoopOptLimitedPass<MarkFunction<1>> limited(MarkFunction<1>(), LoopOptLimiter::FullLoopOpt,
+                                              &logStream);
+  FunctionAnalysisManager FAM;
+  PassBuilder PB;
+  PB.registerFunctionAnalyses(FAM);
+  limited.run(*module->getFunction("light"), FAM);
+  EXPECT_EQ(log, "Skipping pass " + MarkFunction<1>::name().str() +
+                     " on light due to incompatible Full LoopOpt limiter on pass\n");
+  EXPECT_EQ(LoopOptLimitedPass<MarkFunction<1>>::name(), MarkFunction<1>::name());
+
+  std::string names;
+  raw_string_ostream namesStream(names);
+  for (uint32_t value : {0u, 1u, 2u, 3u, 4u, 7u})
+    namesStream << static_cast<LoopOptLimiter>(value) << "|";
+  EXPECT_EQ(names, "None|No LoopOpt|Full LoopOpt|Light LoopOpt|LoopOpt|None|");
+}
+
+TEST(PipelineExtension, OptionsAreOursWithTheirHelpTexts) {
+  struct Row {
+    const char* name;
+    const char* help;
+  } rows[] = {
+      {"loopopt", "Runs loop optimization passes"},
+      {"loopopt-framework-only", "Enables loopopt framework without any transformation passes"},
+      {"vpoopt", "Runs all VPO passes"},
+      {"paropt", "Run VPO Paropt Pass"},
+      {"vplan-driver", "Enable VPlan Driver"},
+      {"vplan-driver-hir", "Enable VPlan Driver"},
+      {"pre-loopopt-vpo-passes", "Run VPO passes before loopot"},
+      {"post-loopopt-vpo-passes", "Run VPO passes after loopot"},
+      {"enable-vec-clone", "Run Vector Function Cloning"},
+      {"vecopt", "Run VPO Vecopt Pass"},
+      {"enable-o0-vectorization", "Enable vectorization at O0 optimization level"},
+      {"enable-device-simd", "Enable VPlan vectorzer for SIMD on device"},
+      {"convert-to-subs-before-loopopt",
+       "Enables conversion of GEPs to subscripts before loopopt"},
+      {"throughput-opt", "Specifies if compiler should optimize for throughput performance"},
+      {"enable-vpo-paropt-shared-privatization", "Enable VPO Paropt Shared Privatization pass."},
+      {"enable-vpo-paropt-loop-fuse-collapse", "Enable VPO Paropt Loop Fuse and Collapse pass."},
+      {"enable-vpo-paropt-target-inline", "Enable VPO Paropt Target Inline pass."},
+      {"enable-npm-dtrans", "Enable DTrans optimizations"},
+  };
+  const auto& options = cl::getRegisteredOptions();
+  for (const Row& row : rows) {
+    auto it = options.find(row.name);
+    ASSERT_NE(it, options.end()) << row.name;
+    EXPECT_EQ(it->second->HelpStr, row.help) << row.name;
+    EXPECT_EQ(it->second->getOptionHiddenFlag(), cl::Hidden) << row.name;
+    // The option object is ours: LLVM's library registers none of these
+    // names (had it, loading both would have failed).
+    Dl_info where{};
+    ASSERT_NE(dladdr(it->second, &where), 0) << row.name;
+    EXPECT_EQ(std::string(where.dli_fname).find("libLLVM"), std::string::npos)
+        << row.name << " lives in " << where.dli_fname;
+  }
+}
+
+/// Parses `args` in a child process; its exit code says how `check` found
+/// the options afterwards (0 good), 100 a parse failure.
+int ParseInChild(std::vector<const char*> args, std::function<bool()> check) {
+  const pid_t child = fork();
+  if (child == 0) {
+    args.insert(args.begin(), "child");
+    std::string errors;
+    raw_string_ostream stream(errors);
+    if (!cl::ParseCommandLineOptions(static_cast<int>(args.size()), args.data(), "", &stream))
+      _exit(errors.empty() ? 101 : 100);
+    _exit(check() ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(PipelineExtension, OptionValuesParseAndBadOnesAreRefused) {
+  EXPECT_EQ(PipelineOptions{}.VPOOpt, 2u);
+  EXPECT_EQ(ParseInChild({"-loopopt"},
+                         [] { return PipelineOptions::fromCommandLine().LoopOpt == LoopOptMode::Full; }),
+            0);
+  EXPECT_EQ(ParseInChild({"-loopopt=1", "-paropt=33", "-vpoopt=1", "-throughput-opt=1"},
+                         [] {
+                           const PipelineOptions o = PipelineOptions::fromCommandLine();
+                           return o.LoopOpt == LoopOptMode::LightWeight && o.ParOpt == 33 &&
+                                  o.VPOOpt == 1 && o.Throughput == ThroughputMode::SingleJob;
+                         }),
+            0);
+  for (const char* bad : {"-loopopt=3", "-throughput-opt=x", "-vpoopt=abc"})
+    EXPECT_NE(ParseInChild({bad}, [] { return true; }), 0) << bad;
+}
+
+TEST(PipelineExtension, UnloweredIntrinsicsFailTheBuildAtEveryLevel) {
+  const char* const calls[] = {
+      "%t = call token @llvm.directive.region.entry() [ \"DIR.OMP.SIMD\"() ]\n"
+      "  call void @llvm.directive.region.exit(token %t) [ \"DIR.OMP.END.SIMD\"() ]\n",
+      "%q = call ptr @llvm.zemyx.subscript.p1(i8 0, i64 0, i64 4, ptr addrspace(1) %p, i64 1)\n"
+      "  store i32 0, ptr %q\n",
+  };
+  const char* const messages[] = {
+      "error: Function \"k\": directive regions are not supported yet\n",
+      "error: Function \"k\": subscript intrinsics are not supported yet\n",
+  };
+  for (int which = 0; which < 2; ++which)
+    for (const char* level : {"0", "1", "2", "3"}) {
+      const std::string text =
+          std::string("target triple = \"x86_64-pc-linux-gnu\"\n"
+                      "declare token @llvm.directive.region.entry()\n"
+                      "declare void @llvm.directive.region.exit(token)\n"
+                      "declare ptr @llvm.zemyx.subscript.p1(i8, i64, i64, ptr addrspace(1), i64)\n"
+                      "define spir_kernel void @k(ptr addrspace(1) %p) #0 {\n  ") +
+          calls[which] + "  ret void\n}\nattributes #0 = { \"sycl-optlevel\"=\"" + level +
+          "\" }\n!sycl.kernels = !{!0}\n!0 = !{ptr @k}\n";
+      LLVMContext context;
+      auto module = ParseIR(text, context);
+      ASSERT_TRUE(module) << text;
+      SmallVector<Module*, 2> builtins;
+      zemyx::OptimizerConfig config;
+      Zemyx::OpenCL::DeviceBackend::OptimizerLTO optimizer(*module, builtins, config);
+      std::string log;
+      raw_string_ostream logStream(log);
+      optimizer.Optimize(logStream);
+      EXPECT_TRUE(optimizer.hasFatalError()) << "O" << level << " " << which;
+      EXPECT_NE(log.find(messages[which]), std::string::npos) << "O" << level << "\n" << log;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Runs in processes of their own whose CL_CONFIG_LLVM_OPTIONS holds one bad
+// value of a pipeline option: every build fails with the parser's message,
+// and the process goes on.
+TEST(PipelineOptionVariant, BadValueFailsEveryBuildWithTheParsersMessage) {
+  const char* options = std::getenv("CL_CONFIG_LLVM_OPTIONS");
+  ASSERT_NE(options, nullptr);
+  BackendTest::StartBackend();
+  const std::string& error = Zemyx::OpenCL::DeviceBackend::Compiler::GetCommandLineError();
+  EXPECT_NE(error.find(options), std::string::npos) << error;
+  BackendTest::TestCompilerConfig config;
+  config.loadBuiltins = false;
+  Zemyx::OpenCL::DeviceBackend::CPUCompiler compiler(config);
+  for (int build = 0; build < 2; ++build) {
+    auto module = ParseIR("define void @k() { ret void }", *compiler.getLLVMContext());
+    const BackendTest::BuildFailure failure = BackendTest::BuildExpectingFailure(compiler, *module);
+    ASSERT_TRUE(failure.failed) << "the build succeeded";
+    EXPECT_NE(failure.what.find(options), std::string::npos) << failure.what;
+  }
+}
+
+} // namespace
