@@ -869,3 +869,38 @@ TEST(PipelineOptionVariant, BadValueFailsEveryBuildWithTheParsersMessage) {
 }
 
 } // namespace
+
+namespace {
+
+// Runs in the processes whose CL_CONFIG_LLVM_OPTIONS turns on an option whose
+// passes are all stand-ins: each build logs one warning saying so, and
+// succeeds.
+TEST(PipelineWarningVariant, AnOptionWithoutItsPassesWarnsOncePerBuild) {
+  const std::string options = std::getenv("CL_CONFIG_LLVM_OPTIONS") ? std::getenv("CL_CONFIG_LLVM_OPTIONS") : "";
+  std::string expected;
+  if (options == "-loopopt=2")
+    expected = "warning: -loopopt has no effect yet: the loop optimiser is not built\n";
+  else if (options == "-paropt=1")
+    expected = "warning: -paropt has no effect yet: parallel-region lowering is not built\n";
+  BackendTest::StartBackend();
+  BackendTest::TestCompilerConfig config;
+  config.loadBuiltins = false;
+  Zemyx::OpenCL::DeviceBackend::CPUCompiler compiler(config);
+  for (int build = 0; build < 2; ++build) {
+    auto module = ParseIR("target triple = \"x86_64-pc-linux-gnu\"\n"
+                          "define spir_kernel void @k() { ret void }\n"
+                          "!sycl.kernels = !{!0}\n!0 = !{ptr @k}\n",
+                          *compiler.getLLVMContext());
+    const BackendTest::BuildFailure result = BackendTest::BuildExpectingFailure(compiler, *module);
+    EXPECT_FALSE(result.failed) << result.what << "\n" << result.log;
+    const size_t at = result.log.find("has no effect yet");
+    if (expected.empty()) {
+      EXPECT_EQ(at, std::string::npos) << result.log;
+      continue;
+    }
+    EXPECT_NE(result.log.find(expected), std::string::npos) << options << ": " << result.log;
+    EXPECT_EQ(result.log.find("has no effect yet", at + 1), std::string::npos) << result.log;
+  }
+}
+
+} // namespace

@@ -1,0 +1,43 @@
+; The stand-ins of the passes that lower subscript intrinsics leave a
+; function that calls one, or that holds a directive region, as it is and
+; report it as an optimisation error, once per construct; the other
+; stand-ins change nothing.
+;
+; RUN: not zemyx-opt -S -passes='function(lower-subscript)' %s 2>&1 | FileCheck %s --check-prefix=REFUSE
+; RUN: not zemyx-opt -S -passes='function(loop-opt-marker)' %s 2>&1 | FileCheck %s --check-prefix=REFUSE
+; RUN: zemyx-opt -S -passes='function(vpo-directive-cleanup,vplan-vec,hir-cg),vpo-paropt' %s | FileCheck %s --check-prefix=KEEP
+
+target triple = "x86_64-pc-linux"
+
+declare token @llvm.directive.region.entry()
+declare void @llvm.directive.region.exit(token)
+declare ptr @llvm.zemyx.subscript.p0(i8, i64, i64, ptr, i64)
+
+; REFUSE-DAG: error: Function "simd": directive regions are not supported yet
+; REFUSE-DAG: error: Function "both": directive regions are not supported yet
+; REFUSE-DAG: error: Function "both": subscript intrinsics are not supported yet
+; REFUSE-NOT: Function "plain"
+
+; KEEP-LABEL: define void @simd(
+; KEEP-NEXT: %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"() ]
+; KEEP-NEXT: call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+define void @simd() {
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"() ]
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+define void @both(ptr %p) {
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"() ]
+  %q = call ptr @llvm.zemyx.subscript.p0(i8 0, i64 0, i64 4, ptr %p, i64 1)
+  store i32 0, ptr %q
+  %r = call ptr @llvm.zemyx.subscript.p0(i8 0, i64 0, i64 4, ptr %p, i64 2)
+  store i32 0, ptr %r
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+define void @plain(ptr %p) {
+  store i32 0, ptr %p
+  ret void
+}
