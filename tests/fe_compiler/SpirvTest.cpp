@@ -2,13 +2,16 @@
 // the SPIR-V materializer.
 #include "FeTestUtils.h"
 
+#include "ClangFECompilerMaterializeSPIRVTask.h"
 #include "ClangFECompilerParseSPIRVTask.h"
 #include "FrontEndCompiler.h"
 #include "SPIRVTranslatorLibrary.h"
 
 #include <llvm/IR/Constants.h>
 #include <llvm/IR/InstIterator.h>
+#include <llvm/AsmParser/Parser.h>
 #include <llvm/IR/Instructions.h>
+#include <llvm/Support/SourceMgr.h>
 
 #include <gtest/gtest.h>
 
@@ -304,6 +307,43 @@ TEST(SpirvTranslateTest, BuiltinFormsAndUserFunctionsNamedLikeBuiltins)
   ASSERT_EQ(0, cplusplus.code) << cplusplus.log;
   EXPECT_TRUE(definesUserMax(cplusplus.ir, "__userlib_Z3maxii"));
   EXPECT_FALSE(definesUserMax(cplusplus.ir, "_Z3maxii"));
+}
+
+// Form 2 renames the definitions whose names are a built-in's signature;
+// other names, declarations and the other forms stay as they are.
+TEST(SpirvMaterializeTest, RenamesDefinitionsOfBuiltinSignaturesOnly)
+{
+  const char* text = R"(
+define i32 @_Z3maxii(i32 %a, i32 %b) {
+  ret i32 %a
+}
+define i32 @_Z3fooi(i32 %a) {
+  ret i32 %a
+}
+define i32 @_Z3maxic(i32 %a, i8 %b) {
+  ret i32 %a
+}
+declare float @_Z3sinf(float)
+define spir_kernel void @k() {
+  ret void
+}
+)";
+  for (int form : {0, 1, 2})
+  {
+    llvm::LLVMContext context;
+    llvm::SMDiagnostic error;
+    std::unique_ptr<llvm::Module> owner = llvm::parseAssemblyString(text, error, context);
+    ASSERT_TRUE(owner);
+    llvm::Module* module = owner.get();
+    EXPECT_TRUE(ClangFECompilerMaterializeSPIRVTask(form).MaterializeSPIRV(module));
+    const bool renamed = form == 2;
+    EXPECT_EQ(renamed, module->getFunction("__userlib_Z3maxii") != nullptr) << form;
+    EXPECT_EQ(!renamed, module->getFunction("_Z3maxii") != nullptr) << form;
+    EXPECT_NE(nullptr, module->getFunction("_Z3fooi"));
+    EXPECT_NE(nullptr, module->getFunction("_Z3maxic"));
+    EXPECT_NE(nullptr, module->getFunction("_Z3sinf"));
+    EXPECT_NE(nullptr, module->getFunction("k"));
+  }
 }
 
 TEST(SpirvTranslateTest, MalformedModuleThatPassesTheCheck)

@@ -13,6 +13,7 @@
 
 #include "llvm/IR/LLVMContext.h"
 #include "llvm/IR/Module.h"
+#include "llvm/Support/CommandLine.h"
 
 #include <gtest/gtest.h>
 
@@ -233,6 +234,21 @@ TEST(VectInfoTableInputWins, InputRowsThenGeneratedRows) {
   EXPECT_EQ(rows[0], rows[1]);
   EXPECT_EQ(std::get<0>(rows[2]), "_Z13sub_group_alli");
   expectGeneratedRows(3);
+}
+
+// The two file options are this library's: a second registration of either
+// name in LLVM's registry would abort the process when the library loads.
+TEST(VectInfoTableGenerated, FileOptionsAreRegisteredOnce) {
+  const auto &options = cl::getRegisteredOptions();
+  for (const auto &[name, description] :
+       {std::pair<StringRef, StringRef>{"sycl-vect-info", "Builtin VectInfo list"},
+        {"sycl-builtin-alias", "Builtin Alias map"}}) {
+    auto found = options.find(name);
+    ASSERT_NE(found, options.end()) << name.str();
+    EXPECT_EQ(found->second->HelpStr, description);
+    EXPECT_EQ(found->second->ValueStr, "filename");
+    EXPECT_EQ(found->second->getOptionHiddenFlag(), cl::Hidden);
+  }
 }
 
 TEST(VectInfoTableGenerated, PrimitiveKindsOfShortTypeStrings) {

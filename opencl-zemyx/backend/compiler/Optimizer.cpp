@@ -2,6 +2,7 @@
 
 #include "CPUDetect.h"
 #include "OptimizationDiagInfo.h"
+#include "compiler/BuiltinVariantTables.h"
 #include "Utils/CompilationUtils.h"
 #include "Utils/VFABIDemangle.h"
 #include "compiler/BuiltinLibrary.h"
@@ -84,27 +85,19 @@ bool Optimizer::getDisableVPlanCM() { return DisableVPlanCostModel; }
 bool Optimizer::getVerifyEachPass() { return VerifyEachPass; }
 
 ArrayRef<VectorVariantRow> Optimizer::getVectInfos() {
-  // No built-in has vector variants until the vectoriser exists.
-  return {};
+  return Zemyx::OpenCL::DeviceBackend::vectorVariantTable();
 }
 
-ArrayRef<std::pair<const char*, const char*>> Optimizer::getBuiltinAliases() { return {}; }
-
-namespace {
-
-/// The masked vector built-ins, sorted: the vector names of the masked rows
-/// whose mask takes the place of a same-typed vector parameter. None until
-/// the vectoriser exists.
-ArrayRef<const char*> maskedVectorBuiltins() { return {}; }
-
-} // namespace
+ArrayRef<std::pair<const char*, const char*>> Optimizer::getBuiltinAliases() {
+  return Zemyx::OpenCL::DeviceBackend::builtinAliasTable();
+}
 
 const StringSet<>* Optimizer::getVPlanMaskedFuncs() {
   // Built once, under the guard of the static's initialisation; destroyed at
   // process exit.
   static const StringSet<> masked = [] {
     StringSet<> names;
-    for (const char* name : maskedVectorBuiltins())
+    for (const char* name : Zemyx::OpenCL::DeviceBackend::maskedVectorBuiltinTable())
       names.insert(name);
     return names;
   }();

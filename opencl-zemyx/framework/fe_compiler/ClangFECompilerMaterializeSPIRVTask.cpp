@@ -1,6 +1,6 @@
 #include "ClangFECompilerMaterializeSPIRVTask.h"
 
-#include "Utils/NameMangleAPI.h"
+#include "reflection/BuiltinKeeper.h"
 
 #include <llvm/IR/Module.h>
 
@@ -8,8 +8,7 @@ namespace Zemyx::OpenCL::ClangFE {
 
 bool IsBuiltinFunctionName(const char* name)
 {
-  llvm::StringRef text(name);
-  return llvm::NameMangleAPI::isMangledName(text) && !llvm::NameMangleAPI::demangle(text).isNull();
+  return name && Reflection::BuiltinKeeper::instance()->isBuiltin(name);
 }
 
 bool ClangFECompilerMaterializeSPIRVTask::MaterializeSPIRV(llvm::Module*& module)

@@ -21,8 +21,8 @@ private:
   int m_builtinForm;
 };
 
-/// Whether `name` is a built-in function: it demangles as one. Stands in
-/// for the built-in table's query until that table is available.
+/// Whether `name` is the mangled name of a known built-in with exactly that
+/// signature (the built-in keeper).
 bool IsBuiltinFunctionName(const char* name);
 
 } // namespace Zemyx::OpenCL::ClangFE
