@@ -22,10 +22,12 @@
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <unistd.h>
 
 namespace BackendTest {
 
@@ -74,6 +76,36 @@ std::string ReadFile(const std::string& path) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+PluginLog::PluginLog()
+    : m_path((std::filesystem::temp_directory_path() /
+              ("zemyx-backend-plugins-" + std::to_string(getpid()) + ".log"))
+                 .string()) {
+  std::filesystem::remove(m_path);
+  setenv("ZEMYX_TEST_PLUGIN_LOG", m_path.c_str(), 1);
+  setenv("OCLBACKEND_PLUGINS", ZEMYX_TEST_PLUGIN_DIR "/libzemyx_test_plugin_a.so", 1);
+}
+
+PluginLog::~PluginLog() { Stop(); }
+
+void PluginLog::Stop() {
+  if (m_stopped)
+    return;
+  m_stopped = true;
+  unsetenv("OCLBACKEND_PLUGINS");
+  unsetenv("ZEMYX_TEST_PLUGIN_LOG");
+  std::ifstream in(m_path);
+  for (std::string line; std::getline(in, line);)
+    m_lines.push_back(line);
+  std::filesystem::remove(m_path);
+}
+
+long PluginLog::Count(const std::string& prefix, const std::string& suffix) const {
+  return std::count_if(m_lines.begin(), m_lines.end(), [&](const std::string& line) {
+    return line.rfind(prefix, 0) == 0 && line.size() >= suffix.size() &&
+           line.compare(line.size() - suffix.size(), suffix.size(), suffix) == 0;
+  });
 }
 
 std::string ReadFixture(const std::string& name) {

@@ -162,6 +162,28 @@ std::string BuiltinLibraryDir();
 /// The whole file.
 std::string ReadFile(const std::string& path);
 
+/// Loads the framework tests' plug-in "A" into every plug-in manager that
+/// meets its first event while this object lives ("OCLBACKEND_PLUGINS"); the
+/// plug-in appends a line per event to a log of its own.
+class PluginLog {
+public:
+  PluginLog();
+  ~PluginLog();
+  PluginLog(const PluginLog&) = delete;
+  PluginLog& operator=(const PluginLog&) = delete;
+
+  /// Stops loading the plug-in and reads what it recorded.
+  void Stop();
+  const std::vector<std::string>& Lines() const { return m_lines; }
+  /// Recorded lines that begin with `prefix` and end with `suffix`.
+  long Count(const std::string& prefix, const std::string& suffix = std::string()) const;
+
+private:
+  std::string m_path;
+  std::vector<std::string> m_lines;
+  bool m_stopped = false;
+};
+
 } // namespace BackendTest
 
 namespace Zemyx::OpenCL::DeviceBackend {

@@ -12,9 +12,7 @@
 #include <llvm/Object/ELF.h>
 
 #include <cstring>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <unistd.h>
 
@@ -153,12 +151,7 @@ TEST(CompileService, CreateProgramAcceptsItsBinaryKindsAndRefusesOthers) {
 }
 
 TEST(CompileService, PluginsHearOfProgramsKernelsRangesAndReleases) {
-  const std::filesystem::path log =
-      std::filesystem::temp_directory_path() /
-      ("zemyx-service-plugins-" + std::to_string(getpid()) + ".log");
-  std::filesystem::remove(log);
-  setenv("ZEMYX_TEST_PLUGIN_LOG", log.c_str(), 1);
-  setenv("OCLBACKEND_PLUGINS", ZEMYX_TEST_PLUGIN_DIR "/libzemyx_test_plugin_a.so", 1);
+  BackendTest::PluginLog log;
   const std::string bitcode = BitcodeOf(BackendTest::ReadFixture("build_road.ll"));
   const std::string object = frameworkContainer(0xFF02, {{".ocl.ir", bitcode}});
   char programText[32] = {};
@@ -170,37 +163,23 @@ TEST(CompileService, PluginsHearOfProgramsKernelsRangesAndReleases) {
     ASSERT_EQ(session->FinalizeProgram(built.program), CL_DEV_SUCCESS);
     EXPECT_EQ(ServiceSession::RunFill(built.program, "k", 20, 4)[19], 20);
   }
-  unsetenv("OCLBACKEND_PLUGINS");
-  unsetenv("ZEMYX_TEST_PLUGIN_LOG");
-
-  std::ifstream in(log);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);)
-    lines.push_back(line);
-  std::filesystem::remove(log);
+  log.Stop();
   const std::string program = programText;
-  const auto count = [&](const std::string& prefix, const std::string& suffix = std::string()) {
-    return std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
-      return line.rfind(prefix, 0) == 0 && line.size() >= suffix.size() &&
-             line.compare(line.size() - suffix.size(), suffix.size(), suffix) == 0;
-    });
-  };
   // The container's IR, not the container, reaches the plug-ins.
-  const std::string irSize = " " + std::to_string(bitcode.size());
-  EXPECT_EQ(count("A program ", irSize), 1) << log;
-  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+  EXPECT_EQ(log.Count("A program ", " " + std::to_string(bitcode.size())), 1);
+  EXPECT_EQ(std::count_if(log.Lines().begin(), log.Lines().end(),
                           [&](const std::string& line) {
                             return line.rfind("A program ", 0) == 0 &&
                                    line.find(" " + program + " ") != std::string::npos;
                           }),
             1);
-  EXPECT_GE(count("A kernel " + program + " "), 1);
-  EXPECT_EQ(count("A work 1 offset 0 0 0 global 20 1 1 local 4 1 1"), 1);
-  EXPECT_EQ(count("A release " + program + " "), 1);
+  EXPECT_GE(log.Count("A kernel " + program + " "), 1);
+  EXPECT_EQ(log.Count("A work 1 offset 0 0 0 global 20 1 1 local 4 1 1"), 1);
+  EXPECT_EQ(log.Count("A release " + program + " "), 1);
   // The service, the builder and the kernel each loaded the plug-in once and
   // released it again.
-  EXPECT_EQ(count("A created"), count("A released"));
-  EXPECT_GE(count("A created"), 3);
+  EXPECT_EQ(log.Count("A created"), log.Count("A released"));
+  EXPECT_GE(log.Count("A created"), 3);
 }
 
 // Containers that pass the check but cannot be reloaded fail their build with

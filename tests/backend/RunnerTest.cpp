@@ -17,13 +17,9 @@
 #include <atomic>
 #include <cfloat>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 #include <set>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -121,14 +117,7 @@ TEST(Runner, ExecutionOrderFollowsTheSubGroupConstructionMode) {
 }
 
 TEST(Runner, PluginsHearOfEveryPreparedRange) {
-  // The kernel's plug-in manager reads the list on its first event; the
-  // test plug-in appends a line per event to the log file.
-  const std::filesystem::path log = std::filesystem::temp_directory_path() /
-                                    ("zemyx-runner-plugins-" + std::to_string(getpid()) + ".log");
-  std::filesystem::remove(log);
-  setenv("ZEMYX_TEST_PLUGIN_LOG", log.c_str(), 1);
-  setenv("OCLBACKEND_PLUGINS", ZEMYX_TEST_PLUGIN_DIR "/libzemyx_test_plugin_a.so", 1);
-
+  BackendTest::PluginLog log;
   constexpr int kThreads = 8;
   {
     auto* properties = new KernelProperties();
@@ -155,28 +144,16 @@ TEST(Runner, PluginsHearOfEveryPreparedRange) {
     for (std::thread& thread : threads)
       thread.join();
   }
-  unsetenv("OCLBACKEND_PLUGINS");
-  unsetenv("ZEMYX_TEST_PLUGIN_LOG");
-
-  std::ifstream in(log);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);)
-    lines.push_back(line);
-  std::filesystem::remove(log);
-  const auto count = [&](const std::string& prefix, const std::string& suffix = std::string()) {
-    return std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
-      return line.rfind(prefix, 0) == 0 && line.size() >= suffix.size() &&
-             line.compare(line.size() - suffix.size(), suffix.size(), suffix) == 0;
-    });
-  };
+  log.Stop();
+  const std::vector<std::string>& lines = log.Lines();
   // Loaded once however many threads met the first event, released with
   // the kernel.
-  EXPECT_EQ(count("A created"), 1);
-  EXPECT_EQ(count("A released"), 1);
+  EXPECT_EQ(log.Count("A created"), 1);
+  EXPECT_EQ(log.Count("A released"), 1);
   // Each range: the memory objects, then what it runs in the order of
   // construction mode 1 (dimension 1 first).
-  EXPECT_EQ(count("A binary ", " 2"), kThreads);
-  EXPECT_EQ(count("A work 2 offset 0 5 0 global 6 100 1 local 3 8 1 threads 4"), kThreads);
+  EXPECT_EQ(log.Count("A binary ", " 2"), kThreads);
+  EXPECT_EQ(log.Count("A work 2 offset 0 5 0 global 6 100 1 local 3 8 1 threads 4"), kThreads);
   EXPECT_EQ(lines.size(), 2u + 2u * kThreads);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.front().rfind("A created", 0), 0u);
