@@ -333,6 +333,137 @@ INLINE void store_channel_i(__global uchar* p, uint type, uint i, int v)
     }
 }
 
+// A pixel's channels move as one vector of the channel type and convert
+// lane by lane, with the same operations as the one-channel forms above, so
+// a pixel of two or four channels is one load or store and the conversions
+// run side by side. The vector loads and stores need only the alignment of
+// one channel.
+
+#define PIXEL_ACCESS(N)                                                                            \
+    INLINE float##N load##N##_f(__global const uchar* p, uint type)                                \
+    {                                                                                              \
+        switch (type)                                                                              \
+        {                                                                                          \
+        case TY_UNORM_INT8:                                                                        \
+            return convert_float##N(vload##N(0, p)) / 255.0f;                                      \
+        case TY_UNORM_INT16:                                                                       \
+            return convert_float##N(vload##N(0, (__global const ushort*)p)) / 65535.0f;            \
+        case TY_SNORM_INT8:                                                                        \
+            return max(convert_float##N(vload##N(0, (__global const char*)p)) / 127.0f, -1.0f);    \
+        case TY_SNORM_INT16:                                                                       \
+            return max(convert_float##N(vload##N(0, (__global const short*)p)) / 32767.0f, -1.0f); \
+        case TY_HALF_FLOAT:                                                                        \
+            return vload_half##N(0, (__global const half*)p);                                      \
+        default:                                                                                   \
+            return vload##N(0, (__global const float*)p);                                          \
+        }                                                                                          \
+    }                                                                                              \
+    INLINE int##N load##N##_i(__global const uchar* p, uint type)                                  \
+    {                                                                                              \
+        switch (type)                                                                              \
+        {                                                                                          \
+        case TY_SIGNED_INT8:                                                                       \
+            return convert_int##N(vload##N(0, (__global const char*)p));                           \
+        case TY_SIGNED_INT16:                                                                      \
+            return convert_int##N(vload##N(0, (__global const short*)p));                          \
+        case TY_UNSIGNED_INT8:                                                                     \
+            return convert_int##N(vload##N(0, p));                                                 \
+        case TY_UNSIGNED_INT16:                                                                    \
+            return convert_int##N(vload##N(0, (__global const ushort*)p));                         \
+        default:                                                                                   \
+            return vload##N(0, (__global const int*)p);                                            \
+        }                                                                                          \
+    }                                                                                              \
+    INLINE void store##N##_f(__global uchar* p, uint type, float##N v)                             \
+    {                                                                                              \
+        switch (type)                                                                              \
+        {                                                                                          \
+        case TY_UNORM_INT8:                                                                        \
+            vstore##N(convert_uchar##N##_sat_rte(v * 255.0f), 0, p);                               \
+            break;                                                                                 \
+        case TY_UNORM_INT16:                                                                       \
+            vstore##N(convert_ushort##N##_sat_rte(v * 65535.0f), 0, (__global ushort*)p);          \
+            break;                                                                                 \
+        case TY_SNORM_INT8:                                                                        \
+            vstore##N(convert_char##N##_sat_rte(v * 127.0f), 0, (__global char*)p);                \
+            break;                                                                                 \
+        case TY_SNORM_INT16:                                                                       \
+            vstore##N(convert_short##N##_sat_rte(v * 32767.0f), 0, (__global short*)p);            \
+            break;                                                                                 \
+        case TY_HALF_FLOAT:                                                                        \
+            vstore_half##N##_rte(v, 0, (__global half*)p);                                         \
+            break;                                                                                 \
+        default:                                                                                   \
+            vstore##N(v, 0, (__global float*)p);                                                   \
+            break;                                                                                 \
+        }                                                                                          \
+    }                                                                                              \
+    INLINE void store##N##_i(__global uchar* p, uint type, int##N v)                               \
+    {                                                                                              \
+        switch (type)                                                                              \
+        {                                                                                          \
+        case TY_SIGNED_INT8:                                                                       \
+            vstore##N(convert_char##N##_sat(v), 0, (__global char*)p);                             \
+            break;                                                                                 \
+        case TY_SIGNED_INT16:                                                                      \
+            vstore##N(convert_short##N##_sat(v), 0, (__global short*)p);                           \
+            break;                                                                                 \
+        case TY_UNSIGNED_INT8:                                                                     \
+            vstore##N(convert_uchar##N##_sat(as_uint##N(v)), 0, p);                                \
+            break;                                                                                 \
+        case TY_UNSIGNED_INT16:                                                                    \
+            vstore##N(convert_ushort##N##_sat(as_uint##N(v)), 0, (__global ushort*)p);             \
+            break;                                                                                 \
+        default:                                                                                   \
+            vstore##N(v, 0, (__global int*)p);                                                     \
+            break;                                                                                 \
+        }                                                                                          \
+    }
+
+PIXEL_ACCESS(2)
+PIXEL_ACCESS(4)
+
+/// The `n` stored channels of a pixel, in storage order; the lanes after
+/// them are 0.
+INLINE float4 load_pixel_f(__global const uchar* p, uint type, uint n)
+{
+    if (n == 4)
+        return load4_f(p, type);
+    if (n == 2)
+        return (float4)(load2_f(p, type), 0.0f, 0.0f);
+    return (float4)(load_channel_f(p, type, 0), 0.0f, 0.0f, 0.0f);
+}
+
+INLINE int4 load_pixel_i(__global const uchar* p, uint type, uint n)
+{
+    if (n == 4)
+        return load4_i(p, type);
+    if (n == 2)
+        return (int4)(load2_i(p, type), 0, 0);
+    return (int4)(load_channel_i(p, type, 0), 0, 0, 0);
+}
+
+/// Stores the first `n` lanes of `s` as the pixel's stored channels.
+INLINE void store_pixel_f(__global uchar* p, uint type, uint n, float4 s)
+{
+    if (n == 4)
+        store4_f(p, type, s);
+    else if (n == 2)
+        store2_f(p, type, s.xy);
+    else
+        store_channel_f(p, type, 0, s.x);
+}
+
+INLINE void store_pixel_i(__global uchar* p, uint type, uint n, int4 s)
+{
+    if (n == 4)
+        store4_i(p, type, s);
+    else if (n == 2)
+        store2_i(p, type, s.xy);
+    else
+        store_channel_i(p, type, 0, s.x);
+}
+
 /// Stored channels (in storage order) to (r, g, b, a); `one` fills the
 /// alpha of orders without one.
 #define TO_RGBA(T, order, s, one)                                                                 \
@@ -360,10 +491,7 @@ INLINE void store_channel_i(__global uchar* p, uint type, uint i, int v)
 INLINE float4 fetch_f(IMG img, int4 c, uint order, uint type)
 {
     __global const uchar* p = pixel_at(img, c);
-    float4 s = 0.0f;
-    const uint n = channel_count(order);
-    for (uint i = 0; i < n; ++i)
-        s[i] = load_channel_f(p, type, i);
+    float4 s = load_pixel_f(p, type, channel_count(order));
     // sRGB codes are 8-bit: the three colour channels index the table.
     if (order == ORD_sRGBA || order == ORD_sBGRA)
         s.xyz = (float3)(kSRGBToLinear[p[0]], kSRGBToLinear[p[1]], kSRGBToLinear[p[2]]);
@@ -372,11 +500,7 @@ INLINE float4 fetch_f(IMG img, int4 c, uint order, uint type)
 
 INLINE int4 fetch_i(IMG img, int4 c, uint order, uint type)
 {
-    __global const uchar* p = pixel_at(img, c);
-    int4 s = 0;
-    const uint n = channel_count(order);
-    for (uint i = 0; i < n; ++i)
-        s[i] = load_channel_i(p, type, i);
+    const int4 s = load_pixel_i(pixel_at(img, c), type, channel_count(order));
     return TO_RGBA(int4, order, s, 1);
 }
 
@@ -417,22 +541,14 @@ INLINE void write_f(IMG img, int4 c, float4 colour, uint order, uint type)
         colour.xyz = (float3)(linear_to_srgb_code(colour.x), linear_to_srgb_code(colour.y),
                               linear_to_srgb_code(colour.z)) /
                      255.0f;
-    const float4 s = FROM_RGBA(order, colour);
-    __global uchar* p = pixel_at(img, c);
-    const uint n = channel_count(order);
-    for (uint i = 0; i < n; ++i)
-        store_channel_f(p, type, i, s[i]);
+    store_pixel_f(pixel_at(img, c), type, channel_count(order), FROM_RGBA(order, colour));
 }
 
 INLINE void write_i(IMG img, int4 c, int4 colour, uint order, uint type)
 {
     if (outside(img, c))
         return;
-    const int4 s = FROM_RGBA(order, colour);
-    __global uchar* p = pixel_at(img, c);
-    const uint n = channel_count(order);
-    for (uint i = 0; i < n; ++i)
-        store_channel_i(p, type, i, s[i]);
+    store_pixel_i(pixel_at(img, c), type, channel_count(order), FROM_RGBA(order, colour));
 }
 
 // --- the callbacks of every format -------------------------------------------
