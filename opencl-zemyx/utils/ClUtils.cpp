@@ -258,21 +258,52 @@ cl_ulong clGetPixelBytesCount(const cl_image_format* format)
            ChannelFactor(format->image_channel_order, format->image_channel_data_type);
 }
 
+namespace
+{
+void CopyRows(const SMemCpyParams& params)
+{
+    if (params.uiDimCount <= 1)
+    {
+        safeMemCpy(params.pDst, params.vRegion[0], params.pSrc, params.vRegion[0]);
+        return;
+    }
+    // Dimension d (2 or 3) is walked here: rows use pitch index 0, slices 1.
+    const cl_uint dim = params.uiDimCount;
+    SMemCpyParams inner = params;
+    inner.uiDimCount = dim - 1;
+    for (size_t i = 0; i < params.vRegion[dim - 1]; ++i)
+    {
+        CopyRows(inner);
+        inner.pSrc += params.vSrcPitch[dim - 2];
+        inner.pDst += params.vDstPitch[dim - 2];
+    }
+}
+} // namespace
+
 int clCopyMemoryRegion(SMemCpyParams* params)
 {
     if (params->uiDimCount <= 1)
         return safeMemCpy(params->pDst, params->vRegion[0], params->pSrc, params->vRegion[0]);
 
-    // Dimension d (2 or 3) is walked here: rows use pitch index 0, slices 1.
-    const cl_uint dim = params->uiDimCount > 3 ? 3 : params->uiDimCount;
-    SMemCpyParams inner = *params;
-    inner.uiDimCount = dim - 1;
-    for (size_t i = 0; i < params->vRegion[dim - 1]; ++i)
+    // Rows that follow one another without a gap on both sides are one longer
+    // row, and so are such slices: a packed region is a single memcpy, which
+    // the C library runs faster than many short ones.
+    SMemCpyParams copy = *params;
+    copy.uiDimCount = params->uiDimCount > 3 ? 3 : params->uiDimCount;
+    while (copy.uiDimCount >= 2 && copy.vSrcPitch[0] == copy.vRegion[0] &&
+           copy.vDstPitch[0] == copy.vRegion[0])
     {
-        clCopyMemoryRegion(&inner);
-        inner.pSrc += params->vSrcPitch[dim - 2];
-        inner.pDst += params->vDstPitch[dim - 2];
+        size_t merged = 0;
+        if (__builtin_mul_overflow(copy.vRegion[0], copy.vRegion[1], &merged))
+            break;
+        copy.vRegion[0] = merged;
+        copy.vRegion[1] = copy.vRegion[2];
+        copy.vRegion[2] = 1;
+        copy.vSrcPitch[0] = copy.vSrcPitch[1];
+        copy.vDstPitch[0] = copy.vDstPitch[1];
+        --copy.uiDimCount;
     }
+    CopyRows(copy);
     return 0;
 }
 

@@ -164,6 +164,48 @@ TEST(ClUtils, CopyMemoryRegionWalksPitchesAndLeavesGaps)
     EXPECT_EQ(clCopyMemoryRegion(&empty1), ERANGE);
 }
 
+TEST(ClUtils, CopyMemoryRegionOfPackedRowsAndSlicesEqualsTheWalk)
+{
+    // Packed rows (pitch = width) are copied as longer rows; the bytes must be
+    // those of the row-by-row walk, and nothing after the region is written.
+    struct Case
+    {
+        cl_uint dims;
+        size_t srcPitch[2];
+        size_t dstPitch[2];
+        size_t region[3];
+    };
+    const Case cases[] = {
+        {2, {4, 0}, {4, 0}, {4, 3, 1}},     // packed on both sides
+        {3, {4, 12}, {4, 12}, {4, 3, 2}},   // rows and slices packed
+        {3, {4, 16}, {4, 12}, {4, 3, 2}},   // rows packed, source slices padded
+        {3, {4, 12}, {5, 15}, {4, 3, 2}},   // destination rows padded
+        {3, {6, 18}, {4, 12}, {4, 3, 2}},   // source rows padded
+        {2, {4, 0}, {4, 0}, {4, 0, 1}},     // no rows
+        {3, {4, 12}, {4, 12}, {4, 3, 0}},   // no slices
+        {3, {0, 0}, {0, 0}, {0, 3, 2}},     // empty rows, zero pitches
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.dims << "D " << c.srcPitch[0] << "/" << c.srcPitch[1] << " -> "
+                                        << c.dstPitch[0] << "/" << c.dstPitch[1]);
+        std::vector<cl_char> src(64);
+        for (size_t i = 0; i < src.size(); ++i)
+            src[i] = static_cast<cl_char>(i + 1);
+        std::vector<cl_char> dst(64, 0), expected(64, 0);
+        const size_t slices = c.dims == 3 ? c.region[2] : 1;
+        for (size_t z = 0; z < slices; ++z)
+            for (size_t y = 0; y < c.region[1]; ++y)
+                for (size_t x = 0; x < c.region[0]; ++x)
+                    expected[z * c.dstPitch[1] + y * c.dstPitch[0] + x] =
+                        src[z * c.srcPitch[1] + y * c.srcPitch[0] + x];
+        SMemCpyParams params = {c.dims, src.data(), {c.srcPitch[0], c.srcPitch[1]}, dst.data(),
+                                {c.dstPitch[0], c.dstPitch[1]}, {c.region[0], c.region[1], c.region[2]}};
+        EXPECT_EQ(clCopyMemoryRegion(&params), 0);
+        EXPECT_EQ(dst, expected);
+    }
+}
+
 TEST(ClUtils, CopyPatternRepeatsPatternExactlyOverDestination)
 {
     struct Case
