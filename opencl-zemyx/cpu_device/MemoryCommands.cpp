@@ -91,6 +91,12 @@ bool InsideObject(const _cl_mem_obj_descriptor& descriptor, const Access& access
     return !__builtin_add_overflow(end, uint64_t(access.rowBytes), &end) && end <= storage;
 }
 
+/// True when every byte of the pattern equals its first.
+bool ByteUniform(const cl_uchar* pattern, size_t size)
+{
+    return std::all_of(pattern + 1, pattern + size, [first = pattern[0]](cl_uchar byte) { return byte == first; });
+}
+
 /// Fill patterns are 1 to 128 bytes, a power of two.
 bool ValidPatternSize(size_t size)
 {
@@ -261,6 +267,21 @@ bool FillMemObject::Execute()
     const size_t yBegin = params->dim_count >= 2 ? params->offset[1] : 0;
     const size_t yEnd = params->dim_count >= 2 ? params->offset[1] + params->region[1] : 1;
 
+    // A pattern of one repeated byte (every zero fill among them) is a
+    // memset of each row: no chunk to prepare and no second pass over it.
+    if (ByteUniform(params->pattern, params->pattern_size))
+    {
+        for (size_t z = zBegin; z < zEnd; ++z)
+            for (size_t y = yBegin; y < yEnd; ++y)
+            {
+                const size_t origin[3] = {params->offset[0], y, z};
+                std::memset(MemoryAllocator::CalculateOffsetPointer(descriptor->pData, params->dim_count, origin,
+                                                                    descriptor->pitch, elementSize),
+                            params->pattern[0], rowBytes);
+            }
+        Report(CL_DEV_CMD_COMPLETE);
+        return true;
+    }
     const size_t chunk = std::min(rowBytes, CHUNK_BYTES);
     void* buffer = s_chunkAllocator.load()(chunk);
     if (!buffer)

@@ -200,6 +200,7 @@ TEST_F(MemoryCommandTest, FillOfWidthZeroWritesNothing)
 
 TEST_F(MemoryCommandTest, FillWhoseChunkCannotBeAllocatedFailsAndWritesNothing)
 {
+    // Only a pattern of differing bytes needs a chunk.
     FakeMemObject& store = Store(CL_MEM_OBJECT_BUFFER, 1, 64);
     const size_t dims[1] = {64};
     cl_dev_cmd_param_fill params{};
@@ -207,7 +208,8 @@ TEST_F(MemoryCommandTest, FillWhoseChunkCannotBeAllocatedFailsAndWritesNothing)
     params.dim_count = 1;
     params.region[0] = 64;
     params.pattern[0] = 0xEE;
-    params.pattern_size = 1;
+    params.pattern[1] = 0x11;
+    params.pattern_size = 2;
     cl_dev_cmd_desc desc = Descriptor(CL_DEV_CMD_FILL_BUFFER, &params);
     const FillMemObject::ChunkAllocator previous =
         FillMemObject::SetChunkAllocator([](size_t) -> void* { return nullptr; });
@@ -453,37 +455,42 @@ TEST_F(MemoryCommandTest, FillsRespectPitchesInTwoAndThreeDimensions)
     const size_t dims[3] = {6, 4, 3};
     IOCLDevMemoryObject* image = MakeObject(store, 3, dims, &kFormat);
     const size_t rowPitch = 16, slicePitch = 64;
+    // Differing bytes go through the prepared chunk, one repeated byte
+    // through memset of each row.
+    const unsigned char patterns[2][2] = {{0xA1, 0xB2}, {0x5C, 0x5C}};
     for (cl_uint dimCount : {2u, 3u})
-    {
-        SCOPED_TRACE(dimCount);
-        auto* bytes = static_cast<unsigned char*>(store.GetRawData());
-        std::memset(bytes, 0, store.GetRawDataSize());
-        cl_dev_cmd_param_fill params{};
-        params.memObj = image;
-        params.dim_count = dimCount;
-        params.offset[0] = 1;
-        params.offset[1] = 1;
-        params.offset[2] = 1;
-        params.region[0] = 3;
-        params.region[1] = 2;
-        params.region[2] = 2;
-        params.pattern[0] = 0xA1;
-        params.pattern[1] = 0xB2;
-        params.pattern_size = 2;
-        cl_dev_cmd_desc desc = Descriptor(CL_DEV_CMD_FILL_IMAGE, &params);
-        Run(&desc);
-        // A 2-D fill of a 3-D object writes slice 0 only.
-        for (size_t z = 0; z < 3; ++z)
-            for (size_t y = 0; y < 4; ++y)
-                for (size_t x = 0; x < 6; ++x)
-                {
-                    const bool inZ = dimCount == 3 ? (z == 1 || z == 2) : z == 0;
-                    const bool inside = inZ && (y == 1 || y == 2) && x >= 1 && x <= 3;
-                    const unsigned char* element = bytes + z * slicePitch + y * rowPitch + x * 2;
-                    EXPECT_EQ(element[0], inside ? 0xA1 : 0) << x << "," << y << "," << z;
-                    EXPECT_EQ(element[1], inside ? 0xB2 : 0) << x << "," << y << "," << z;
-                }
-    }
+        for (const auto& pattern : patterns)
+        {
+            SCOPED_TRACE(testing::Message() << dimCount << " dimensions, pattern " << int(pattern[0]) << ","
+                                            << int(pattern[1]));
+            auto* bytes = static_cast<unsigned char*>(store.GetRawData());
+            std::memset(bytes, 0, store.GetRawDataSize());
+            cl_dev_cmd_param_fill params{};
+            params.memObj = image;
+            params.dim_count = dimCount;
+            params.offset[0] = 1;
+            params.offset[1] = 1;
+            params.offset[2] = 1;
+            params.region[0] = 3;
+            params.region[1] = 2;
+            params.region[2] = 2;
+            params.pattern[0] = pattern[0];
+            params.pattern[1] = pattern[1];
+            params.pattern_size = 2;
+            cl_dev_cmd_desc desc = Descriptor(CL_DEV_CMD_FILL_IMAGE, &params);
+            Run(&desc);
+            // A 2-D fill of a 3-D object writes slice 0 only.
+            for (size_t z = 0; z < 3; ++z)
+                for (size_t y = 0; y < 4; ++y)
+                    for (size_t x = 0; x < 6; ++x)
+                    {
+                        const bool inZ = dimCount == 3 ? (z == 1 || z == 2) : z == 0;
+                        const bool inside = inZ && (y == 1 || y == 2) && x >= 1 && x <= 3;
+                        const unsigned char* element = bytes + z * slicePitch + y * rowPitch + x * 2;
+                        EXPECT_EQ(element[0], inside ? pattern[0] : 0) << x << "," << y << "," << z;
+                        EXPECT_EQ(element[1], inside ? pattern[1] : 0) << x << "," << y << "," << z;
+                    }
+        }
 }
 
 TEST_F(MemoryCommandTest, CommandsWithoutWorkReportRunningThenComplete)
