@@ -82,6 +82,10 @@ void RunCopy(benchmark::State& state, bool image)
     clSetKernelArg(kernel, 0, sizeof(cl_mem), &src);
     clSetKernelArg(kernel, 1, sizeof(cl_mem), &dst);
     const size_t global[2] = {kCopySide, kCopySide};
+    // One untimed run: the images' storage and the kernel's first call are
+    // one-time costs, not the copy rate.
+    clEnqueueNDRangeKernel(f.queue, kernel, 2, nullptr, global, nullptr, 0, nullptr, nullptr);
+    clFinish(f.queue);
     for (auto _ : state)
     {
         if (clEnqueueNDRangeKernel(f.queue, kernel, 2, nullptr, global, nullptr, 0, nullptr, nullptr) != CL_SUCCESS ||
@@ -110,6 +114,10 @@ void BM_ReadImageBlocking(benchmark::State& state)
     cl_mem image = f.Image(kTransferSide);
     std::vector<unsigned char> host(kTransferSide * kTransferSide * 4, 1);
     const size_t origin[3] = {0, 0, 0}, region[3] = {kTransferSide, kTransferSide, 1};
+    // One untimed write: the image's storage is made and its pages are
+    // touched here, so the reads copy real pages, as memcpy does.
+    clEnqueueWriteImage(f.queue, image, CL_TRUE, origin, region, 0, 0, host.data(), 0, nullptr, nullptr);
+    clFinish(f.queue);
     for (auto _ : state)
         if (clEnqueueReadImage(f.queue, image, CL_TRUE, origin, region, 0, 0, host.data(), 0, nullptr, nullptr) !=
             CL_SUCCESS)
@@ -124,6 +132,9 @@ void BM_WriteImageThenFinish(benchmark::State& state)
     cl_mem image = f.Image(kTransferSide);
     std::vector<unsigned char> host(kTransferSide * kTransferSide * 4, 1);
     const size_t origin[3] = {0, 0, 0}, region[3] = {kTransferSide, kTransferSide, 1};
+    // One untimed write: the image's storage is made and its pages touched.
+    clEnqueueWriteImage(f.queue, image, CL_TRUE, origin, region, 0, 0, host.data(), 0, nullptr, nullptr);
+    clFinish(f.queue);
     for (auto _ : state)
         if (clEnqueueWriteImage(f.queue, image, CL_FALSE, origin, region, 0, 0, host.data(), 0, nullptr, nullptr) !=
                 CL_SUCCESS ||

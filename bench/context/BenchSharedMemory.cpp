@@ -90,6 +90,9 @@ void BM_SvmCopyBetweenAllocations(benchmark::State& state)
     void* a = Module().SVMAlloc(f.context, 0, kCopyBytes, 0);
     void* b = Module().SVMAlloc(f.context, 0, kCopyBytes, 0);
     std::memset(a, 1, kCopyBytes);
+    // The first copy touches the destination's pages for the first time: a
+    // one-time cost the memcpy reference does not pay either.
+    Execution().EnqueueSVMMemcpy(f.queue, CL_TRUE, b, a, kCopyBytes, 0, nullptr, nullptr, nullptr);
     for (auto _ : state)
         Execution().EnqueueSVMMemcpy(f.queue, CL_TRUE, b, a, kCopyBytes, 0, nullptr, nullptr,
                                      nullptr);
@@ -105,6 +108,7 @@ void BM_UsmCopyBetweenAllocations(benchmark::State& state)
     void* a = Module().USMDeviceAlloc(f.context, f.device, nullptr, kCopyBytes, 0, nullptr);
     void* b = Module().USMSharedAlloc(f.context, f.device, nullptr, kCopyBytes, 0, nullptr);
     std::memset(a, 1, kCopyBytes);
+    Execution().EnqueueUSMMemcpy(f.queue, CL_TRUE, b, a, kCopyBytes, 0, nullptr, nullptr, nullptr);
     for (auto _ : state)
         Execution().EnqueueUSMMemcpy(f.queue, CL_TRUE, b, a, kCopyBytes, 0, nullptr, nullptr,
                                      nullptr);
@@ -131,6 +135,7 @@ void BM_SvmZeroFill(benchmark::State& state)
     Fixture& f = TheFixture();
     void* a = Module().SVMAlloc(f.context, 0, kCopyBytes, 0);
     const uint32_t zero = 0;
+    std::memset(a, 1, kCopyBytes);
     for (auto _ : state)
     {
         Execution().EnqueueSVMMemFill(f.queue, a, &zero, sizeof(zero), kCopyBytes, 0, nullptr,
