@@ -752,34 +752,6 @@ SharedPtr<Sampler> Context::GetSampler(cl_sampler handle)
 
 namespace
 {
-/// The registry entry whose range holds the address, as a new reference.
-template <class Buffer>
-SharedPtr<Buffer> FindContaining(const std::map<void*, SharedPtr<Buffer>>& registry,
-                                 const void* address)
-{
-    if (registry.empty())
-        return {};
-    auto it = registry.upper_bound(const_cast<void*>(address));
-    if (it == registry.begin())
-        return {};
-    --it;
-    const auto start = reinterpret_cast<uintptr_t>(it->first);
-    const auto probe = reinterpret_cast<uintptr_t>(address);
-    if (probe - start >= it->second->GetSize())
-        return {};
-    return it->second;
-}
-
-template <class Buffer>
-std::vector<void*> Keys(const std::map<void*, SharedPtr<Buffer>>& registry)
-{
-    std::vector<void*> keys;
-    keys.reserve(registry.size());
-    for (const auto& entry : registry)
-        keys.push_back(entry.first);
-    return keys;
-}
-
 bool IsPowerOfTwo(uint64_t value) { return value != 0 && (value & (value - 1)) == 0; }
 
 void StoreCode(cl_int* errcodeRet, cl_int code)
@@ -836,7 +808,7 @@ void* Context::SVMAlloc(cl_svm_mem_flags flags, size_t size, cl_uint alignment)
         void* address = buffer->GetAddress();
         if (reinterpret_cast<uintptr_t>(address) % effective != 0)
             return nullptr;
-        m_svmBuffers[address] = buffer;
+        m_svmBuffers.Insert(address, buffer->GetSize(), buffer);
         return address;
     }
     catch (const std::bad_alloc&)
@@ -849,24 +821,20 @@ void Context::SVMFree(void* address)
 {
     SharedPtr<SVMBuffer> dropped;
     Utils::OclAutoWriter lock(&m_svmLock);
-    auto it = m_svmBuffers.find(address);
-    if (it == m_svmBuffers.end())
-        return;
     // The last reference may go after the lock is left.
-    dropped = std::move(it->second);
-    m_svmBuffers.erase(it);
+    dropped = m_svmBuffers.Remove(address);
 }
 
 SharedPtr<SVMBuffer> Context::GetSVMBufferContainingAddr(const void* address) const
 {
     Utils::OclAutoReader lock(&m_svmLock);
-    return FindContaining(m_svmBuffers, address);
+    return m_svmBuffers.FindContaining(address);
 }
 
 SharedPtr<USMBuffer> Context::GetUSMBufferContainingAddr(const void* address) const
 {
     Utils::OclAutoReader lock(&m_usmLock);
-    return FindContaining(m_usmBuffers, address);
+    return m_usmBuffers.FindContaining(address);
 }
 
 bool Context::IsSVMPointer(const void* ptr) const
@@ -877,13 +845,13 @@ bool Context::IsSVMPointer(const void* ptr) const
 std::vector<void*> Context::GetSVMAddresses() const
 {
     Utils::OclAutoReader lock(&m_svmLock);
-    return Keys(m_svmBuffers);
+    return m_svmBuffers.Starts();
 }
 
 std::vector<void*> Context::GetUSMAddresses() const
 {
     Utils::OclAutoReader lock(&m_usmLock);
-    return Keys(m_usmBuffers);
+    return m_usmBuffers.Starts();
 }
 
 cl_mem_alloc_flags_zemyx Context::ParseUSMAllocProperties(
@@ -919,7 +887,7 @@ void* Context::USMAlloc(cl_unified_shared_memory_type_zemyx type, cl_device_id d
     try
     {
         Utils::OclAutoWriter lock(&m_usmLock);
-        if (adopt != nullptr && m_usmBuffers.count(adopt) != 0)
+        if (adopt != nullptr && m_usmBuffers.Contains(adopt))
         {
             StoreCode(errcodeRet, CL_SUCCESS);
             return adopt;
@@ -1022,7 +990,8 @@ void* Context::USMAlloc(cl_unified_shared_memory_type_zemyx type, cl_device_id d
             StoreCode(errcodeRet, CL_OUT_OF_RESOURCES);
             return nullptr;
         }
-        m_usmBuffers[address] = std::move(buffer);
+        const size_t bytes = buffer->GetSize();
+        m_usmBuffers.Insert(address, bytes, std::move(buffer));
         StoreCode(errcodeRet, CL_SUCCESS);
         return address;
     }
@@ -1065,13 +1034,9 @@ cl_int Context::USMFree(void* address)
 {
     SharedPtr<USMBuffer> dropped;
     Utils::OclAutoWriter lock(&m_usmLock);
-    auto it = m_usmBuffers.find(address);
-    if (it == m_usmBuffers.end())
-        return CL_INVALID_VALUE;
     // The last reference may go after the lock is left.
-    dropped = std::move(it->second);
-    m_usmBuffers.erase(it);
-    return CL_SUCCESS;
+    dropped = m_usmBuffers.Remove(address);
+    return dropped ? CL_SUCCESS : CL_INVALID_VALUE;
 }
 
 cl_int Context::GetMemAllocInfoZEMYX(const void* address, cl_mem_info_zemyx name,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AddressRegistry.h"
 #include "ClHeap.h"
 #include "FissionableDevice.h"
 #include "IProgramService.h"
@@ -374,9 +375,9 @@ private:
     /// The shared allocations by start address. Lock order: the USM lock may
     /// be taken under the module's allocation mutex, never the other way.
     mutable Utils::OclReaderWriterLock m_svmLock;
-    std::map<void*, SharedPtr<SVMBuffer>> m_svmBuffers;
+    AddressRegistry<SVMBuffer> m_svmBuffers;
     mutable Utils::OclReaderWriterLock m_usmLock;
-    std::map<void*, SharedPtr<USMBuffer>> m_usmBuffers;
+    AddressRegistry<USMBuffer> m_usmBuffers;
 
     /// The build service of this context's programs, bound to it.
     std::unique_ptr<IProgramService> m_pProgramService;
