@@ -1,10 +1,12 @@
 // Launch latency of an empty kernel on the CPU device, one work-group and
 // one work-group per worker: synchronous (enqueue with an event, wait,
 // release) and pipelined (10,000 enqueues, then one Finish; the counter
-// "per_launch_us", best of the iterations). BM_LaunchAllocations counts the heap allocations of a
-// synchronous launch after warm-up: operator new and posix_memalign
-// ("allocations"). The kernel comes from a program scripted into the back-end
-// double, whose runner returns at once.
+// "per_launch_us", best of the iterations). BM_LaunchAllocations counts the
+// heap allocations of a synchronous launch after warm-up: operator new and
+// posix_memalign ("allocations"), of the empty kernel and of one with four
+// SVM pointer arguments (goal: at most 2 + 4, the "allowed" counter). The
+// kernels come from a program scripted into the back-end double, whose
+// runner returns at once.
 
 #include "AllocationCounter.h"
 
@@ -27,6 +29,7 @@ using Zemyx::OpenCL::Utils::SharedPtr;
 namespace
 {
 std::atomic<uint64_t> g_alignedAllocations{0};
+constexpr uint32_t kPointerArguments = 4;
 } // namespace
 
 /// The kernel argument buffer is posix_memalign'ed: counted with the rest.
@@ -48,7 +51,8 @@ uint64_t Allocations()
     return BenchSupport::AllocationCount() + g_alignedAllocations.load(std::memory_order_relaxed);
 }
 
-/// The CPU queue and the kernel "empty" of a program the double built.
+/// The CPU queue and the kernels "empty" and "pointers" of a program the
+/// double built.
 struct Setup : CpuQueueSetup
 {
     Setup()
@@ -64,6 +68,20 @@ struct Setup : CpuQueueSetup
             BackendDouble::ScriptedKernel empty;
             empty.name = "empty";
             script.kernels.push_back(empty);
+            // The same empty body over kPointerArguments global pointers.
+            BackendDouble::ScriptedKernel pointers;
+            pointers.name = "pointers";
+            for (uint32_t i = 0; i < kPointerArguments; ++i)
+            {
+                llvm::KernelArgument argument;
+                argument.Kind = llvm::KARG_GLOBAL_PTR;
+                argument.Size = sizeof(void*);
+                argument.Offset = i * uint32_t(sizeof(void*));
+                argument.IsMemoryObject = true;
+                pointers.arguments.push_back(argument);
+                pointers.memoryObjectIndexes.push_back(i);
+            }
+            script.kernels.push_back(pointers);
             state->scripts["launch_bench"] = script;
         }
         const char* source = "kernel void empty() {}";
@@ -84,35 +102,52 @@ struct Setup : CpuQueueSetup
         program->SetContextDevicesToProgramMappingInternal();
         program->CreateKernel("empty", &kernel);
         contextModule->GetKernelsMap().AddObject(kernel);
+        program->CreateKernel("pointers", &pointerKernel);
+        contextModule->GetKernelsMap().AddObject(pointerKernel);
+        // Each argument points into an SVM allocation of its own.
+        for (uint32_t i = 0; i < kPointerArguments; ++i)
+        {
+            allocations.push_back(static_cast<char*>(context->SVMAlloc(0, 4096, 0)));
+            pointerKernel->SetKernelArg(i, sizeof(void*), allocations.back() + 64, true, false);
+        }
     }
     ~Setup()
     {
         module->Finish(queue);
-        contextModule->GetKernelsMap().RemoveObject(
-            reinterpret_cast<const _cl_kernel_int*>(kernel->GetHandle()));
-        program->GetKernelsMap().ReleaseObject(
-            reinterpret_cast<_cl_kernel_int*>(kernel->GetHandle()));
+        for (const SharedPtr<Kernel>& each : {kernel, pointerKernel})
+        {
+            contextModule->GetKernelsMap().RemoveObject(
+                reinterpret_cast<const _cl_kernel_int*>(each->GetHandle()));
+            program->GetKernelsMap().ReleaseObject(
+                reinterpret_cast<_cl_kernel_int*>(each->GetHandle()));
+        }
         kernel.Reset();
+        pointerKernel.Reset();
         program.Reset();
+        for (char* allocation : allocations)
+            context->SVMFree(allocation);
     }
 
-    void Launch(size_t groups, cl_event* event)
+    void Launch(size_t groups, cl_event* event, const SharedPtr<Kernel>& which)
     {
         const size_t global[1] = {groups};
         const size_t local[1] = {1};
-        module->EnqueueNDRangeKernel(queue, kernel->GetHandle(), 1, nullptr, global, local, 0,
+        module->EnqueueNDRangeKernel(queue, which->GetHandle(), 1, nullptr, global, local, 0,
                                      nullptr, event, nullptr);
     }
-    void SynchronousLaunch(size_t groups)
+    void Launch(size_t groups, cl_event* event) { Launch(groups, event, kernel); }
+    void SynchronousLaunch(size_t groups, bool withPointers = false)
     {
         cl_event event = nullptr;
-        Launch(groups, &event);
+        Launch(groups, &event, withPointers ? pointerKernel : kernel);
         module->WaitForEvents(1, &event);
         module->ReleaseEvent(event);
     }
 
     SharedPtr<Program> program;
     SharedPtr<Kernel> kernel;
+    SharedPtr<Kernel> pointerKernel;
+    std::vector<char*> allocations;
     size_t workers = 1;
 };
 
@@ -152,16 +187,22 @@ void BM_LaunchPipelined(benchmark::State& state)
     state.counters["groups"] = static_cast<double>(groups);
 }
 
+/// Argument 0: the kernel without arguments; 1: the kernel with
+/// kPointerArguments SVM pointers, whose goal is at most 2 + k allocations
+/// ("allowed").
 void BM_LaunchAllocations(benchmark::State& state)
 {
     Setup setup;
+    const bool withPointers = state.range(0) != 0;
     for (int i = 0; i < 1000; ++i)
-        setup.SynchronousLaunch(1);
+        setup.SynchronousLaunch(1, withPointers);
     const uint64_t before = Allocations();
     for (auto _ : state)
-        setup.SynchronousLaunch(1);
+        setup.SynchronousLaunch(1, withPointers);
     state.counters["allocations"] = benchmark::Counter(double(Allocations() - before),
                                                        benchmark::Counter::kAvgIterations);
+    if (withPointers)
+        state.counters["allowed"] = 2 + kPointerArguments;
 }
 
 } // namespace
@@ -173,6 +214,6 @@ BENCHMARK(BM_LaunchSynchronous)
     ->Repetitions(5)
     ->ReportAggregatesOnly();
 BENCHMARK(BM_LaunchPipelined)->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LaunchAllocations)->Iterations(10000);
+BENCHMARK(BM_LaunchAllocations)->Arg(0)->Arg(1)->Iterations(10000);
 
 BENCHMARK_MAIN();

@@ -286,7 +286,25 @@ cl_int NDRangeKernelCommand::Init()
         std::memcpy(arguments, m_pKernel->GetArgumentBuffer(),
                     std::min(bufferSize, m_pKernel->GetArgumentBufferSize()));
         const SharedPtr<Context>& kernelContext = m_pKernel->GetContext();
-        for (unsigned index : m_pKernel->GetPrototype().memoryObjectArgumentIndices)
+        const std::vector<unsigned>& memoryArguments =
+            m_pKernel->GetPrototype().memoryObjectArgumentIndices;
+        // The lists grow to their final sizes at once: one allocation each,
+        // whatever the number of arguments.
+        const size_t pointerArguments = static_cast<size_t>(
+            std::count_if(memoryArguments.begin(), memoryArguments.end(), [this](unsigned index) {
+                return m_pKernel->GetKernelArg(index).GetPointerArg() != nullptr;
+            }));
+        try
+        {
+            m_MemOclObjects.reserve(m_MemOclObjects.size() + memoryArguments.size());
+            m_pointerArgDescriptors.reserve(pointerArguments);
+        }
+        catch (const std::bad_alloc&)
+        {
+            FreeLaunchResources();
+            return CL_OUT_OF_HOST_MEMORY;
+        }
+        for (unsigned index : memoryArguments)
         {
             const KernelArg& argument = m_pKernel->GetKernelArg(index);
             SharedPtr<MemoryObject> object;
