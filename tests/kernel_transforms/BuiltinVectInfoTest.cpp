@@ -17,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -187,6 +189,46 @@ TEST(VectInfoTableGenerated, HoldsTheGeneratedRowsAndEachSortDeclarationOnce) {
   std::unique_ptr<Module> again = moduleDeclaring(other, {keyValueSortName(), keyOnlySortName()});
   initializeVectInfo({}, *again);
   EXPECT_EQ(getExtendedVectInfos().size(), GeneratedRows + 10);
+}
+
+// Builds on several threads add the rows of their sort declarations while
+// the others read the table: every thread finds its own rows, and each name
+// has its rows once.
+TEST(VectInfoTableGenerated, ThreadsAddSortRowsWhileOthersRead) {
+  LLVMContext setup;
+  initializeVectInfo({}, *moduleDeclaring(setup, {}));
+  const size_t before = getExtendedVectInfos().size();
+  const std::pair<const char *, TypePrimitiveEnum> keys[] = {
+      {"i16", PRIMITIVE_SHORT}, {"u16", PRIMITIVE_USHORT}, {"i32", PRIMITIVE_INT},
+      {"u32", PRIMITIVE_UINT},  {"i64", PRIMITIVE_LONG},   {"u64", PRIMITIVE_ULONG},
+      {"f32", PRIMITIVE_FLOAT}, {"f64", PRIMITIVE_DOUBLE}};
+  std::vector<std::string> names;
+  for (const auto &[suffix, type] : keys)
+    names.push_back(NameMangleAPI::mangle(
+        desc(std::string("__devicelib_default_work_group_joint_sort_descending_p1") + suffix +
+                 "_u32_p1i8",
+             {ptr(prim(type), {ATTR_GLOBAL}), prim(PRIMITIVE_UINT),
+              ptr(prim(PRIMITIVE_CHAR), {ATTR_GLOBAL})})));
+  std::vector<int> found(names.size(), 0);
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < names.size(); ++t)
+    threads.emplace_back([&, t] {
+      LLVMContext context;
+      // Every module declares its own sort and its neighbour's.
+      std::unique_ptr<Module> module =
+          moduleDeclaring(context, {names[t], names[(t + 1) % names.size()]});
+      for (int round = 0; round < 20; ++round) {
+        initializeVectInfo({}, *module);
+        const auto rows = getExtendedVectInfos();
+        found[t] = std::count_if(rows.begin(), rows.end(),
+                                 [&](const Row &row) { return std::get<0>(row) == names[t]; });
+      }
+    });
+  for (std::thread &thread : threads)
+    thread.join();
+  for (size_t t = 0; t < names.size(); ++t)
+    EXPECT_EQ(found[t], 5) << names[t];
+  EXPECT_EQ(getExtendedVectInfos().size(), before + 5 * names.size());
 }
 
 // "sycl-vect-info" names a file of braced, quoted triples and bare words;

@@ -47,6 +47,8 @@ using VectInfo = std::tuple<std::string, std::string, std::string>;
 
 std::vector<VectInfo> ExtendedVectInfos;
 std::once_flag InitializeVectInfoFlag;
+/// Builds of several threads add sort rows while others read the table.
+std::mutex ExtendedVectInfosMutex;
 /// Names of the sort declarations whose rows are in the table. The rows
 /// depend on the name alone, so a name seen in any module is never added
 /// again (a module's address would be reused once the module is freed).
@@ -267,12 +269,13 @@ namespace llvm {
 namespace CompilationUtils {
 
 void initializeVectInfo(ArrayRef<VectorVariantRow> Infos, const Module &M) {
+  std::lock_guard<std::mutex> Lock(ExtendedVectInfosMutex);
   std::call_once(InitializeVectInfoFlag, initializeVectInfoOnce, Infos);
   pushWGSortBuiltinVectorInfo(M);
 }
 
-const std::vector<std::tuple<std::string, std::string, std::string>> &
-getExtendedVectInfos() {
+std::vector<std::tuple<std::string, std::string, std::string>> getExtendedVectInfos() {
+  std::lock_guard<std::mutex> Lock(ExtendedVectInfosMutex);
   return ExtendedVectInfos;
 }
 

@@ -40,14 +40,14 @@ extern std::string VectInfoFile;
 /// "sycl-vect-info" was given, the triples of that file) and appends the
 /// generated sub-group ballot, block read/write and row-slice rows; later
 /// calls ignore `Infos`. Every call appends the rows of the work-group sort
-/// declarations of `M` whose names have none yet. The table has no lock:
-/// callers run one program build at a time.
+/// declarations of `M` whose names have none yet. Safe from several
+/// threads at once.
 void initializeVectInfo(ArrayRef<VectorVariantRow> Infos, const Module &M);
 
-/// The table initializeVectInfo fills: (scalar name, marker, variant
-/// string), in insertion order.
-const std::vector<std::tuple<std::string, std::string, std::string>> &
-getExtendedVectInfos();
+/// A copy of the table initializeVectInfo fills: (scalar name, marker,
+/// variant string), in insertion order. A copy, because another build may
+/// add sort rows while this one reads them.
+std::vector<std::tuple<std::string, std::string, std::string>> getExtendedVectInfos();
 
 } // namespace CompilationUtils
 } // namespace llvm
