@@ -5,11 +5,14 @@
 // default<O2>. Goals over the set: the default pipeline within 3x plain O2,
 // -cl-opt-disable no slower than plain O2. No built-in library is imported
 // (calls stay declarations), so the figures leave import and inlining of
-// built-ins out.
+// built-ins out. The pipeline extensions (vectoriser block, report passes)
+// are measured on the same O2 builds with them on and off: goal, at most 10%
+// more.
 
 #include "ClangFECompiler.h"
 #include "FECompilerAPI.h"
 #include "IOCLFEBinaryResult.h"
+#include "compiler/ExtendedPassBuilder.h"
 #include "compiler/OptimizerLTO.h"
 
 #include <benchmark/benchmark.h>
@@ -126,7 +129,7 @@ Corpus& TheCorpus() {
   return corpus;
 }
 
-enum class Road { Default, OptDisable, PlainO2 };
+enum class Road { Default, OptDisable, PlainO2, ExtendedO2, ExtendedO2Off };
 
 void Optimise(benchmark::State& state, Road road) {
   Corpus& corpus = TheCorpus();
@@ -139,18 +142,31 @@ void Optimise(benchmark::State& state, Road road) {
     state.PauseTiming();
     std::unique_ptr<llvm::Module> copy = llvm::CloneModule(original);
     state.ResumeTiming();
-    if (road == Road::PlainO2) {
+    if (road == Road::PlainO2 || road == Road::ExtendedO2 || road == Road::ExtendedO2Off) {
       llvm::LoopAnalysisManager loops;
       llvm::FunctionAnalysisManager functions;
       llvm::CGSCCAnalysisManager cgscc;
       llvm::ModuleAnalysisManager modules;
-      llvm::PassBuilder builder(corpus.machine.get());
+      llvm::PipelineTuningOptions tuning;
+      llvm::PassBuilder builder(corpus.machine.get(), tuning);
       builder.registerModuleAnalyses(modules);
       builder.registerCGSCCAnalyses(cgscc);
       builder.registerFunctionAnalyses(functions);
       builder.registerLoopAnalyses(loops);
       builder.crossRegisterProxies(loops, functions, cgscc, modules);
-      builder.buildPerModuleDefaultPipeline(llvm::OptimizationLevel::O2).run(*copy, modules);
+      if (road == Road::PlainO2) {
+        builder.buildPerModuleDefaultPipeline(llvm::OptimizationLevel::O2).run(*copy, modules);
+      } else {
+        // The back end's builds clone no vector functions.
+        llvm::PipelineOptions options;
+        options.EnableVecClone = false;
+        llvm::ExtendedPassBuilder extended(builder, tuning, corpus.machine.get(), options,
+                                           llvm::PipelinePassRegistry::getDefault(), {},
+                                           road == Road::ExtendedO2);
+        extended.buildPerModuleDefaultPipeline(llvm::OptimizationLevel::O2,
+                                               llvm::ThinOrFullLTOPhase::None)
+            .run(*copy, modules);
+      }
     } else {
       llvm::SmallVector<llvm::Module*, 2> builtins;
       zemyx::OptimizerConfig config;
@@ -176,5 +192,9 @@ void BM_PlainO2(benchmark::State& state) { Optimise(state, Road::PlainO2); }
 BENCHMARK(BM_DefaultPipeline)->DenseRange(0, 19)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OptDisablePipeline)->DenseRange(0, 19)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainO2)->DenseRange(0, 19)->Unit(benchmark::kMillisecond);
+void BM_O2WithExtensions(benchmark::State& state) { Optimise(state, Road::ExtendedO2); }
+void BM_O2WithoutExtensions(benchmark::State& state) { Optimise(state, Road::ExtendedO2Off); }
+BENCHMARK(BM_O2WithExtensions)->DenseRange(0, 19)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_O2WithoutExtensions)->DenseRange(0, 19)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -30,6 +30,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -229,6 +230,7 @@ struct Built {
   Recorded passes;
   std::string text;
   std::vector<std::string> warnings;
+  std::optional<bool> runForO0;
 
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
@@ -263,6 +265,7 @@ Built Build(OptimizationLevel level, const PipelineOptions& options,
                               : builder.buildPerModuleDefaultPipeline(level, ThinOrFullLTOPhase::None);
   built.text = marked.Print(MPM);
   built.warnings = builder.getInertOptionWarnings();
+  built.runForO0 = builder.getRunForO0();
   return built;
 }
 
@@ -302,35 +305,43 @@ TEST(PipelineExtension, DefaultsAddTheVectoriserBlockAndTheInlineReport) {
   } rows[] = {
       {"O2", OptimizationLevel::O2, [](PipelineOptions&) {},
        Join({head, {"vpo-restore-operands", "vpo-cfg-restructuring", "pragma-omp-simd-if"},
-             kVPlanVectorizer, {"tight-loop-emitter"}, report})},
+             kVPlanVectorizer, {"tight-loop-emitter"}, report}),
+       ""},
       {"vectoriser mode 1 (-vplan-driver=false)", OptimizationLevel::O2,
        [](PipelineOptions& o) { o.VPlanDriver = false; },
        Join({head,
              {"vpo-restore-operands", "tight-loop-emitter", "vpo-cfg-restructuring",
               "vpo-directive-cleanup"},
-             report})},
+             report}),
+       ""},
       {"-vplan-driver=false -vplan-driver-hir=false", OptimizationLevel::O2,
        [](PipelineOptions& o) { o.VPlanDriver = o.VPlanDriverHIR = false; },
        Join({head, {"tight-loop-emitter", "vpo-cfg-restructuring", "vpo-directive-cleanup"},
-             report})},
+             report}),
+       ""},
       {"-vpoopt=0", OptimizationLevel::O2, [](PipelineOptions& o) { o.VPOOpt = 0; },
-       Join({head, {"tight-loop-emitter"}, report})},
+       Join({head, {"tight-loop-emitter"}, report}),
+       ""},
       {"vector-function cloning", OptimizationLevel::O2,
        [](PipelineOptions& o) { o.EnableVecClone = true; },
        Join({head,
              {"vec-clone", "auto-cpu-clone", "vpo-restore-operands", "vpo-cfg-restructuring",
               "pragma-omp-simd-if"},
-             kVPlanVectorizer, {"tight-loop-emitter"}, report})},
+             kVPlanVectorizer, {"tight-loop-emitter"}, report}),
+       ""},
       {"pre and post loop optimiser", OptimizationLevel::O2,
        [](PipelineOptions& o) { o.PreLoopOptVPOPasses = true; },
        Join({head, {"vpo-restore-operands", "vpo-cfg-restructuring", "pragma-omp-simd-if"},
-             kVPlanVectorizer, kVPlanVectorizer, {"tight-loop-emitter"}, report})},
+             kVPlanVectorizer, kVPlanVectorizer, {"tight-loop-emitter"}, report}),
+       ""},
       {"-loopopt=2 at O1", OptimizationLevel::O1,
        [](PipelineOptions& o) { o.LoopOpt = LoopOptMode::Full; },
        Join({head, {"vpo-restore-operands", "vpo-cfg-restructuring", "pragma-omp-simd-if"},
-             kVPlanVectorizer, {"tight-loop-emitter"}, report})},
+             kVPlanVectorizer, {"tight-loop-emitter"}, report}),
+       ""},
       {"O0", OptimizationLevel::O0, [](PipelineOptions&) {},
-       {"lower-subscript", "zemyx-debug", "inlinereportmakecurrent", "inlinereportemitter"}},
+       {"lower-subscript", "zemyx-debug", "inlinereportmakecurrent", "inlinereportemitter"},
+       ""},
       {"O0 -vecopt", OptimizationLevel::O0,
        [](PipelineOptions& o) { o.VecOpt = o.EnableVecClone = true; },
        Join({{"lower-subscript", "vec-clone", "auto-cpu-clone", "pragma-omp-simd-if"},
@@ -339,7 +350,8 @@ TEST(PipelineExtension, DefaultsAddTheVectoriserBlockAndTheInlineReport) {
       {"O0 -enable-o0-vectorization", OptimizationLevel::O0,
        [](PipelineOptions& o) { o.EnableO0Vectorization = true; },
        Join({{"lower-subscript", "pragma-omp-simd-if"}, kVPlanVectorizerO0, {"zemyx-debug"},
-             report})},
+             report}),
+       ""},
   };
   for (const Row& row : rows) {
     PipelineOptions options = BackendDefaults();
@@ -414,6 +426,8 @@ TEST(PipelineExtension, ParallelRegionsGoWhereVpooptPutsThem) {
          EXPECT_TRUE(b.Has("vpo-directive-cleanup"));
          EXPECT_TRUE(b.Has("vpo-cfg-simplify"));
          EXPECT_EQ(b.text.find("openmp-opt"), std::string::npos);
+         // The build's own vectoriser setting, from "enable-o0-vectorization".
+         EXPECT_EQ(b.runForO0, std::optional<bool>(false));
          // Only the coroutine clean-up's global clean-up.
          EXPECT_EQ(b.text.find("globaldce"), b.text.rfind("globaldce"));
        }},
@@ -429,8 +443,9 @@ TEST(PipelineExtension, ParallelRegionsGoWhereVpooptPutsThem) {
     row.check(built);
     const bool lowered = row.vpoopt != 0;
     EXPECT_EQ(built.warnings.size(), lowered ? 1u : 0u);
-    if (lowered && !built.warnings.empty())
+    if (lowered && !built.warnings.empty()) {
       EXPECT_EQ(built.warnings[0], "-paropt has no effect yet: parallel-region lowering is not built");
+    }
   }
 }
 

@@ -183,19 +183,16 @@ void ExtendedPassBuilder::addHIR(FunctionPassManager &FPM, StringRef Name,
 
 std::vector<std::string> ExtendedPassBuilder::getInertOptionWarnings() const {
   std::vector<std::string> warnings;
-  auto inert = [this](Road R) {
+  auto warnIfInert = [&](Road R, StringRef Option, StringRef What) {
     const unsigned index = static_cast<unsigned>(R);
-    return RoadHasStandIn[index] && !RoadHasPass[index];
+    if (RoadHasStandIn[index] && !RoadHasPass[index])
+      warnings.push_back((Twine(Option) + " has no effect yet: " + What + " is not built").str());
   };
-  if (inert(Road::LoopOpt))
-    warnings.push_back(std::string(Options.LoopOpt != LoopOptMode::None
-                                       ? "-loopopt"
-                                       : "-loopopt-framework-only") +
-                       " has no effect yet: the loop optimiser is not built");
-  if (inert(Road::ParOpt))
-    warnings.push_back("-paropt has no effect yet: parallel-region lowering is not built");
-  if (inert(Road::VecOpt))
-    warnings.push_back("-vecopt has no effect yet: the O0 vectoriser is not built");
+  warnIfInert(Road::LoopOpt,
+              Options.LoopOpt != LoopOptMode::None ? "-loopopt" : "-loopopt-framework-only",
+              "the loop optimiser");
+  warnIfInert(Road::ParOpt, "-paropt", "parallel-region lowering");
+  warnIfInert(Road::VecOpt, "-vecopt", "the O0 vectoriser");
   return warnings;
 }
 
