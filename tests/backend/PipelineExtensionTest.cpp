@@ -919,3 +919,30 @@ TEST(PipelineWarningVariant, AnOptionWithoutItsPassesWarnsOncePerBuild) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(PipelineExtension, TheDefaultKernelPipelineCarriesTheVectoriserBlock) {
+  for (const char* level : {"0", "2"}) {
+    LLVMContext context;
+    auto module = ParseIR(std::string("target triple = \"x86_64-pc-linux-gnu\"\n"
+                                      "define spir_kernel void @k() #0 { ret void }\n"
+                                      "attributes #0 = { \"sycl-optlevel\"=\"") +
+                              level + "\" }\n!sycl.kernels = !{!0}\n!0 = !{ptr @k}\n",
+                          context);
+    ASSERT_TRUE(module);
+    SmallVector<Module*, 2> builtins;
+    zemyx::OptimizerConfig config;
+    Zemyx::OpenCL::DeviceBackend::OptimizerLTO optimizer(*module, builtins, config);
+    const std::string pipeline = optimizer.describePipeline();
+    const bool o0 = std::string(level) == "0";
+    EXPECT_EQ(pipeline.find("vplan-vec") != std::string::npos, !o0) << pipeline;
+    EXPECT_EQ(pipeline.find("tight-loop-emitter") != std::string::npos, !o0) << pipeline;
+    EXPECT_EQ(pipeline.find("zemyx-debug") != std::string::npos, o0) << pipeline;
+    EXPECT_NE(pipeline.find("inlinereportemitter"), std::string::npos) << pipeline;
+    EXPECT_EQ(pipeline.find("hir-"), std::string::npos) << pipeline;
+    EXPECT_EQ(pipeline.find("vpo-paropt"), std::string::npos) << pipeline;
+  }
+}
+
+} // namespace

@@ -126,6 +126,7 @@ ExtendedPassBuilder::ExtendedPassBuilder(PassBuilder &PB, const PipelineTuningOp
                                          raw_ostream *SkipLog)
     : PB(PB), PTO(PTO), TM(TM), Options(Options), Registry(Registry), State(State),
       EnableExtensions(EnableExtensions), SkipLog(SkipLog) {
+  this->State.DTransEnabled = Options.EnableNPMDTrans;
   // The name LLVM gives its extra vector passes is that of its own build
   // of the class; ours may spell the template differently.
   if (PassInstrumentationCallbacks *PIC = PB.getPassInstrumentationCallbacks())

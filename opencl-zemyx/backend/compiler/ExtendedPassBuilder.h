@@ -34,7 +34,8 @@ struct PassBuilderExtensionState {
   bool OptimizeSYCLFramework = false;
   /// The optimisation function pipeline gets no vectoriser block.
   bool SkipLoopOptAndVPOBlock = false;
-  /// Data-layout transforms run ("enable-npm-dtrans").
+  /// Data-layout transforms run: the builder takes it from
+  /// "enable-npm-dtrans" when it is constructed.
   bool DTransEnabled = false;
 };
 
@@ -111,7 +112,7 @@ private:
   TargetMachine *TM;
   const PipelineOptions Options;
   const PipelinePassRegistry &Registry;
-  const PassBuilderExtensionState State;
+  PassBuilderExtensionState State;
   const bool EnableExtensions;
   raw_ostream *SkipLog;
 
