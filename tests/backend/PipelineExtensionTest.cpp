@@ -40,18 +40,6 @@ using BackendTest::ParseIR;
 
 namespace {
 
-/// The tuning options of the default kernel pipeline.
-PipelineTuningOptions KernelTuning() {
-  PipelineTuningOptions PTO;
-  PTO.LoopInterleaving = false;
-  PTO.LoopVectorization = false;
-  PTO.SLPVectorization = false;
-  PTO.LoopUnrolling = true;
-  PTO.CallGraphProfile = true;
-  PTO.MergeFunctions = false;
-  return PTO;
-}
-
 /// A pass that marks where an extension point of the pass builder put it.
 template <int N> struct MarkModule : PassInfoMixin<MarkModule<N>> {
   PreservedAnalyses run(Module&, ModuleAnalysisManager&) { return PreservedAnalyses::all(); }
@@ -75,7 +63,7 @@ template <int N> struct MarkSCC : PassInfoMixin<MarkSCC<N>> {
 /// registered names.
 struct MarkedBuilder {
   PassInstrumentationCallbacks PIC;
-  PipelineTuningOptions PTO = KernelTuning();
+  PipelineTuningOptions PTO = Zemyx::OpenCL::DeviceBackend::OptimizerLTO::kernelTuningOptions();
   PassBuilder PB{nullptr, PTO, std::nullopt, &PIC};
 
   MarkedBuilder() {

@@ -167,8 +167,7 @@ bool OptimizerLTO::isO0WithoutVectorization(OptimizationLevel Level) {
   return Level == OptimizationLevel::O0 && !SYCLEnableO0Vectorization;
 }
 
-std::unique_ptr<OptimizerLTO::Session> OptimizerLTO::buildSession() {
-  auto S = std::make_unique<Session>();
+PipelineTuningOptions OptimizerLTO::kernelTuningOptions() {
   PipelineTuningOptions PTO;
   PTO.LoopInterleaving = false;
   PTO.LoopVectorization = false;
@@ -176,6 +175,12 @@ std::unique_ptr<OptimizerLTO::Session> OptimizerLTO::buildSession() {
   PTO.LoopUnrolling = true;
   PTO.CallGraphProfile = true;
   PTO.MergeFunctions = false;
+  return PTO;
+}
+
+std::unique_ptr<OptimizerLTO::Session> OptimizerLTO::buildSession() {
+  auto S = std::make_unique<Session>();
+  const PipelineTuningOptions PTO = kernelTuningOptions();
 
   const unsigned debugPM = getDebugPM();
   m_VecSettings.RunForSycl = m_IsSYCL;

@@ -15,6 +15,7 @@
 
 namespace llvm {
 class PassBuilder;
+class PipelineTuningOptions;
 class TargetLibraryInfoImpl;
 } // namespace llvm
 
@@ -42,6 +43,11 @@ public:
   /// The pipeline Optimize would run, as LLVM prints a pipeline
   /// ("-passes=" syntax); runs nothing.
   std::string describePipeline();
+
+  /// The pass builder's tuning options of every build: LLVM's loop and SLP
+  /// vectorisers off (kernels have their own), unrolling and the call-graph
+  /// profile on, no function merging.
+  static llvm::PipelineTuningOptions kernelTuningOptions();
 
   /// The vectoriser settings of the last Optimize or describePipeline.
   const VectorizerSettings& getVectorizerSettings() const { return m_VecSettings; }
