@@ -14,6 +14,9 @@
 
 using namespace llvm;
 
+#define MODULE_ANALYSIS_STAND_IN(CLASS, NAME) AnalysisKey CLASS##StandIn::Key;
+#include "KernelPassStandIns.def"
+
 namespace {
 
 void reportUnsupported(const Function &F, StringRef Construct) {

@@ -43,6 +43,15 @@ namespace llvm {
   public:                                                                      \
     PreservedAnalyses run(Module &M, ModuleAnalysisManager &MAM);              \
   };
+#define MODULE_ANALYSIS_STAND_IN(CLASS, NAME)                                  \
+  class CLASS##StandIn : public AnalysisInfoMixin<CLASS##StandIn> {            \
+    friend AnalysisInfoMixin<CLASS##StandIn>;                                  \
+    static AnalysisKey Key;                                                    \
+                                                                               \
+  public:                                                                      \
+    struct Result {};                                                          \
+    Result run(Module &, ModuleAnalysisManager &) { return {}; }               \
+  };
 #include "KernelPassStandIns.def"
 
 } // namespace llvm

@@ -93,6 +93,7 @@ void llvm::registerKernelTransforms(PassBuilder &PB,
 #define FUNCTION_NO_OP_STAND_IN STAND_IN
 #define LOOP_NO_OP_STAND_IN STAND_IN
 #define MODULE_STAND_IN STAND_IN
+#define MODULE_ANALYSIS_STAND_IN STAND_IN
 #include "KernelPassStandIns.def"
 #undef STAND_IN
 #define PIPELINE_STAND_IN(CLASS, NAME, OWNER)                                  \
@@ -117,6 +118,9 @@ void llvm::registerKernelTransforms(PassBuilder &PB,
 #define MODULE_ANALYSIS_PIPELINE_STAND_IN(CLASS, NAME, OWNER)                  \
   MAM.registerPass([] { return CLASS##StandIn(); });
 #include "PipelinePassStandIns.def"
+#define MODULE_ANALYSIS_STAND_IN(CLASS, NAME)                                  \
+  MAM.registerPass([] { return CLASS##StandIn(); });
+#include "KernelPassStandIns.def"
       });
 
   PB.registerAnalysisRegistrationCallback([](LoopAnalysisManager &LAM) {
@@ -165,6 +169,15 @@ void llvm::registerKernelTransforms(PassBuilder &PB,
   }
 #define MODULE_NO_OP_STAND_IN PARSE_MODULE_STAND_IN
 #define MODULE_STAND_IN PARSE_MODULE_STAND_IN
+#define MODULE_ANALYSIS_STAND_IN(CLASS, NAME)                                  \
+  if (Name == "require<" NAME ">") {                                           \
+    MPM.addPass(RequireAnalysisPass<CLASS##StandIn, Module>());                \
+    return true;                                                               \
+  }                                                                            \
+  if (Name == "invalidate<" NAME ">") {                                        \
+    MPM.addPass(InvalidateAnalysisPass<CLASS##StandIn>());                     \
+    return true;                                                               \
+  }
 #include "KernelPassStandIns.def"
 #undef PARSE_MODULE_STAND_IN
 #define MODULE_PIPELINE_STAND_IN(CLASS, NAME, OWNER)                           \
@@ -221,7 +234,8 @@ void llvm::registerKernelTransforms(PassBuilder &PB,
 
 Error llvm::runKernelPassPipeline(Module &M, StringRef Pipeline,
                                   const KernelTransformsOptions &Options,
-                                  TargetMachine *TM, bool DebugPassManager) {
+                                  TargetMachine *TM, bool DebugPassManager,
+                                  function_ref<void(PassBuilder &)> RegisterMore) {
   LoopAnalysisManager LAM;
   FunctionAnalysisManager FAM;
   CGSCCAnalysisManager CGAM;
@@ -232,6 +246,8 @@ Error llvm::runKernelPassPipeline(Module &M, StringRef Pipeline,
 
   PassBuilder PB(TM, PipelineTuningOptions(), std::nullopt, &PIC);
   registerKernelTransforms(PB, Options);
+  if (RegisterMore)
+    RegisterMore(PB);
   if (!Options.AAPipeline.empty()) {
     AAManager AA;
     if (Error error = PB.parseAAPipeline(AA, Options.AAPipeline))

@@ -14,6 +14,7 @@
 
 #include "llvm/ADT/ArrayRef.h"
 #include "llvm/ADT/SmallVector.h"
+#include "llvm/ADT/STLFunctionalExtras.h"
 #include "llvm/ADT/StringRef.h"
 #include "llvm/Support/Error.h"
 
@@ -51,12 +52,13 @@ void registerKernelTransforms(PassBuilder &PB,
                               const KernelTransformsOptions &Options = {});
 
 /// Runs the textual pipeline `Pipeline` (the syntax of "-passes=") on `M`
-/// with the kernel passes registered. Diagnostics go to `M`'s context; the
-/// error is a pipeline that does not parse.
-Error runKernelPassPipeline(Module &M, StringRef Pipeline,
-                            const KernelTransformsOptions &Options = {},
-                            TargetMachine *TM = nullptr,
-                            bool DebugPassManager = false);
+/// with the kernel passes registered, and those `RegisterMore` registers
+/// (passes of the libraries built on this one). Diagnostics go to `M`'s
+/// context; the error is a pipeline that does not parse.
+Error runKernelPassPipeline(
+    Module &M, StringRef Pipeline, const KernelTransformsOptions &Options = {},
+    TargetMachine *TM = nullptr, bool DebugPassManager = false,
+    function_ref<void(PassBuilder &)> RegisterMore = nullptr);
 
 } // namespace llvm
 

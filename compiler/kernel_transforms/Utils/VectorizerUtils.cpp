@@ -5,8 +5,19 @@
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/DerivedTypes.h"
 #include "llvm/IR/Instructions.h"
+#include "llvm/Support/CommandLine.h"
 
 using namespace llvm;
+
+bool llvm::SYCLEnableO0Vectorization = false;
+static cl::opt<bool, true> EnableO0VectorizationOption(
+    "sycl-enable-o0-vectorization", cl::location(SYCLEnableO0Vectorization),
+    cl::Hidden, cl::desc("Enable vectorization at O0 optimization level"));
+
+bool llvm::SYCLEnableSubGroupEmulation = true;
+static cl::opt<bool, true> EnableSubGroupEmulationOption(
+    "sycl-enable-subgroup-emulation", cl::location(SYCLEnableSubGroupEmulation),
+    cl::Hidden, cl::desc("Enable sub-group emulation"));
 
 Value *VectorizerUtils::createBroadcast(Value *V, unsigned Width,
                                         Instruction *InsertBefore) {

@@ -1,7 +1,7 @@
 //===- VectorizerUtils.h - Helpers of the vector-variant passes -*- C++ -*-===//
 //
 // Stateless helpers that build plain IR for the passes that work on vector
-// code.
+// code, and the options of kernel vectorisation that the pipelines read.
 //
 //===----------------------------------------------------------------------===//
 
@@ -12,6 +12,13 @@ namespace llvm {
 
 class Instruction;
 class Value;
+
+/// "sycl-enable-o0-vectorization" (initially false): kernels are vectorised
+/// at O0 as well.
+extern bool SYCLEnableO0Vectorization;
+/// "sycl-enable-subgroup-emulation" (initially true): kernels whose
+/// sub-groups are not vectorised run them emulated.
+extern bool SYCLEnableSubGroupEmulation;
 
 namespace VectorizerUtils {
 

@@ -7,9 +7,11 @@
 #include "Utils/VFABIDemangle.h"
 #include "compiler/BuiltinLibrary.h"
 
+#include <llvm/Analysis/TargetLibraryInfo.h>
 #include <llvm/IR/DebugInfoMetadata.h>
 #include <llvm/IR/DiagnosticInfo.h>
 #include <llvm/IR/DiagnosticPrinter.h>
+#include <llvm/IR/Function.h>
 #include <llvm/IR/LLVMContext.h>
 #include <llvm/IR/Module.h>
 #include <llvm/Support/CommandLine.h>
@@ -123,6 +125,24 @@ void Optimizer::setDiagnosticHandler(raw_ostream& LogStream) {
     m_HandlerInstalled = true;
   }
   context.setDiagnosticHandler(std::make_unique<OCLDiagnosticHandler>(LogStream, *this));
+}
+
+std::unique_ptr<TargetLibraryInfoImpl> Optimizer::createTargetLibraryInfo() const {
+  auto TLII = std::make_unique<TargetLibraryInfoImpl>(m_M.getTargetTriple());
+  // OpenCL printf is not the C function: no library-call simplification may
+  // turn it into puts or putchar.
+  TLII->setUnavailable(LibFunc_printf);
+  return TLII;
+}
+
+VectorizerSettings Optimizer::createVectorizerSettings(bool RunForO0) const {
+  VectorizerSettings settings;
+  settings.RunForSycl = m_IsSYCL;
+  settings.RunForO0 = RunForO0;
+  settings.VecErrorHandler = [](Function& F, unsigned Kind) {
+    F.addFnAttr("vector-variant-failure", Kind == 0 ? "Bailout" : "Fatal");
+  };
+  return settings;
 }
 
 void Optimizer::restoreDiagnosticHandler() {

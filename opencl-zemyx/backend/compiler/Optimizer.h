@@ -15,11 +15,14 @@
 #include <llvm/IR/VFABIDemangler.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 
 namespace llvm {
+class Function;
 class Module;
+class TargetLibraryInfoImpl;
 class TargetMachine;
 class raw_ostream;
 } // namespace llvm
@@ -74,6 +77,17 @@ private:
 /// "kernel-call-once"), variant descriptor; the form the kernel passes take.
 using VectorVariantRow = llvm::CompilationUtils::VectorVariantRow;
 
+/// What one build tells the kernel vectoriser: whether to run on OpenCL C++
+/// modules and at O0, and how to mark a function it fails on. Each Optimize
+/// makes its own, so builds on several threads never see one another's.
+struct VectorizerSettings {
+  bool RunForSycl = false;
+  bool RunForO0 = false;
+  /// Marks `F` with "vector-variant-failure": "Bailout" for kind 0, else
+  /// "Fatal".
+  std::function<void(llvm::Function& F, unsigned Kind)> VecErrorHandler;
+};
+
 /// The base of both optimisers. One per build: constructed, Optimize once,
 /// destroyed; the failure flag only goes from false to true.
 class Optimizer {
@@ -117,6 +131,12 @@ protected:
   /// restoreDiagnosticHandler (or destruction) puts the previous one back.
   void setDiagnosticHandler(llvm::raw_ostream& LogStream);
   void restoreDiagnosticHandler();
+
+  /// The library functions of the module's triple as the pipelines see them:
+  /// printf is not the C function, so no pass may turn it into puts.
+  std::unique_ptr<llvm::TargetLibraryInfoImpl> createTargetLibraryInfo() const;
+  /// The vectoriser settings of one build.
+  VectorizerSettings createVectorizerSettings(bool RunForO0) const;
 
   llvm::Module& m_M;
   llvm::SmallVector<llvm::Module*, 2> m_RtlModules;

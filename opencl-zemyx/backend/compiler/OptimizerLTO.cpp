@@ -54,6 +54,7 @@
 #include "SYCLKernelWGLoopCreatorPass.h"
 #include "SplitBBonBarrierPass.h"
 #include "Utils/CompilationUtils.h"
+#include "Utils/VectorizerUtils.h"
 #include "WGLoopBoundariesPass.h"
 #include "jit/BackendUtils.h"
 
@@ -101,14 +102,9 @@
 using namespace llvm;
 
 // Options of kernel passes that are not built yet, registered so that the
-// back end's command line accepts them; the pipeline reads the first two.
+// back end's command line accepts them.
 namespace {
 
-cl::opt<bool> EnableSubgroupEmulation("sycl-enable-subgroup-emulation", cl::init(true),
-                                      cl::Hidden, cl::desc("Enable sub-group emulation"));
-cl::opt<bool> SYCLEnableO0Vectorization("sycl-enable-o0-vectorization", cl::init(false),
-                                        cl::Hidden,
-                                        cl::desc("Enable vectorization at O0 optimization level"));
 cl::opt<bool> InferASRewriteBuiltins("infer-as-rewrite-opencl-bis", cl::Hidden,
                                      cl::desc("Rewrite generic-address built-in calls to the "
                                               "inferred address space"));
@@ -183,11 +179,7 @@ std::unique_ptr<OptimizerLTO::Session> OptimizerLTO::buildSession() {
   const PipelineTuningOptions PTO = kernelTuningOptions();
 
   const unsigned debugPM = getDebugPM();
-  m_VecSettings.RunForSycl = m_IsSYCL;
-  m_VecSettings.RunForO0 = SYCLEnableO0Vectorization;
-  m_VecSettings.VecErrorHandler = [](Function& F, unsigned Kind) {
-    F.addFnAttr("vector-variant-failure", Kind == 0 ? "Bailout" : "Fatal");
-  };
+  m_VecSettings = createVectorizerSettings(SYCLEnableO0Vectorization);
 
   PrintPassOptions printOptions;
   printOptions.Verbose = debugPM == 3;
@@ -208,10 +200,7 @@ std::unique_ptr<OptimizerLTO::Session> OptimizerLTO::buildSession() {
       AA.registerFunctionAnalysis<SYCLAliasAnalysis>();
     return AA;
   });
-  m_TLII = std::make_unique<TargetLibraryInfoImpl>(m_M.getTargetTriple());
-  // OpenCL printf is not the C function: no library-call simplification may
-  // turn it into puts or putchar.
-  m_TLII->setUnavailable(LibFunc_printf);
+  m_TLII = createTargetLibraryInfo();
   S->FAM.registerPass([this] { return TargetLibraryAnalysis(*m_TLII); });
 
   KernelTransformsOptions options;
@@ -544,7 +533,7 @@ void OptimizerLTO::addBarrierPasses(ModulePassManager& MPM, OptimizationLevel Le
   MPM.addPass(BarrierInFunction());
   if (optimize)
     MPM.addPass(RemoveDuplicatedBarrierPass());
-  if (EnableSubgroupEmulation) {
+  if (SYCLEnableSubGroupEmulation) {
     MPM.addPass(SGBuiltinPassStandIn());
     MPM.addPass(SGBarrierPropagatePassStandIn());
     MPM.addPass(SGBarrierSimplifyPassStandIn());

@@ -9,7 +9,6 @@
 #include <llvm/IR/PassManager.h>
 #include <llvm/Passes/OptimizationLevel.h>
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -20,17 +19,6 @@ class TargetLibraryInfoImpl;
 } // namespace llvm
 
 namespace Zemyx::OpenCL::DeviceBackend {
-
-/// What one build tells the kernel vectoriser: whether to run on OpenCL C++
-/// modules and at O0, and how to mark a function it fails on. Each Optimize
-/// makes its own, so builds on several threads never see one another's.
-struct VectorizerSettings {
-  bool RunForSycl = false;
-  bool RunForO0 = false;
-  /// Marks `F` with "vector-variant-failure": "Bailout" for kind 0, else
-  /// "Fatal".
-  std::function<void(llvm::Function& F, unsigned Kind)> VecErrorHandler;
-};
 
 class OptimizerLTO : public Optimizer {
 public:
