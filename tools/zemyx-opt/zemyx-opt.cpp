@@ -2,6 +2,9 @@
 //
 // zemyx-opt [options] <input .ll/.bc> -passes=<pipeline> [-S] [-o <file>]
 //
+// With -mcpu=<cpu> the passes get a target machine for the module's triple
+// and that processor; without it they get none.
+//
 // Diagnostics print as "error: ...", "warning: ..." or "remark: ...";
 // an error diagnostic makes the exit status 1.
 //
@@ -9,6 +12,7 @@
 
 #include "KernelTransformsRegistry.h"
 #include "OptimizationDiagInfo.h"
+#include "VPORegistry.h"
 
 #include "llvm/Bitcode/BitcodeWriter.h"
 #include "llvm/IR/DiagnosticInfo.h"
@@ -16,10 +20,14 @@
 #include "llvm/IR/Module.h"
 #include "llvm/IR/Verifier.h"
 #include "llvm/IRReader/IRReader.h"
+#include "llvm/MC/TargetRegistry.h"
 #include "llvm/Support/CommandLine.h"
 #include "llvm/Support/FileSystem.h"
 #include "llvm/Support/InitLLVM.h"
 #include "llvm/Support/SourceMgr.h"
+#include "llvm/Support/TargetSelect.h"
+#include "llvm/Target/TargetMachine.h"
+#include "llvm/Target/TargetOptions.h"
 #include "llvm/Support/ToolOutputFile.h"
 #include "llvm/Support/WithColor.h"
 #include "llvm/Support/raw_ostream.h"
@@ -44,6 +52,9 @@ static cl::opt<bool> DisableVerify("disable-verify",
                                    cl::desc("Do not verify the input and result"));
 static cl::opt<bool> DebugPassManager("debug-pass-manager",
                                       cl::desc("Print each pass as it runs"));
+static cl::opt<std::string>
+    TargetCPU("mcpu", cl::desc("Give the passes a target machine for the "
+                               "module's triple and this processor"));
 
 namespace {
 
@@ -83,10 +94,30 @@ int main(int argc, char **argv) {
     return 1;
   }
 
+  std::unique_ptr<TargetMachine> targetMachine;
+  if (!TargetCPU.empty()) {
+    InitializeAllTargets();
+    InitializeAllTargetMCs();
+    std::string error;
+    const Triple &triple = module->getTargetTriple();
+    const Target *target = TargetRegistry::lookupTarget(triple, error);
+    if (!target) {
+      WithColor::error(errs(), argv[0]) << error << "\n";
+      return 1;
+    }
+    targetMachine.reset(target->createTargetMachine(triple, TargetCPU, "",
+                                                    TargetOptions(), std::nullopt));
+    if (!targetMachine) {
+      WithColor::error(errs(), argv[0]) << "no target machine for " << triple.str() << "\n";
+      return 1;
+    }
+  }
+
   KernelTransformsOptions options;
   options.AAPipeline = AAPipeline;
-  if (Error error = runKernelPassPipeline(*module, Passes, options, nullptr,
-                                          DebugPassManager)) {
+  if (Error error = runKernelPassPipeline(
+          *module, Passes, options, targetMachine.get(), DebugPassManager,
+          [&](PassBuilder &PB) { registerVPOPasses(PB, targetMachine.get()); })) {
     WithColor::error(errs(), argv[0]) << toString(std::move(error)) << "\n";
     return 1;
   }

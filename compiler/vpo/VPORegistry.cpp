@@ -1,0 +1,29 @@
+//===- VPORegistry.cpp - Registering the directive-model passes -----------===//
+
+#include "VPORegistry.h"
+
+#include "Zemyx_DebugPass.h"
+
+#include "llvm/Passes/PassBuilder.h"
+#include "llvm/Passes/StandardInstrumentations.h"
+
+using namespace llvm;
+
+void llvm::registerVPOPasses(PassBuilder &PB, TargetMachine *TM) {
+  if (PassInstrumentationCallbacks *PIC = PB.getPassInstrumentationCallbacks()) {
+#define MODULE_PASS(NAME, CREATE_PASS)                                         \
+  PIC->addClassToPassName(decltype(CREATE_PASS)::name(), NAME);
+#include "VPOPassRegistry.def"
+  }
+  PB.registerPipelineParsingCallback(
+      [TM](StringRef Name, ModulePassManager &MPM,
+           ArrayRef<PassBuilder::PipelineElement>) {
+#define MODULE_PASS(NAME, CREATE_PASS)                                         \
+  if (Name == NAME) {                                                          \
+    MPM.addPass(CREATE_PASS);                                                  \
+    return true;                                                               \
+  }
+#include "VPOPassRegistry.def"
+        return false;
+      });
+}
