@@ -1,9 +1,10 @@
 // The kernel pipeline against LLVM's own O2: twenty OpenCL C kernels of a
 // few hundred lines (barriers, math, integer and branchy code), compiled by
 // the front end once; each run optimises a fresh copy of one kernel's module
-// with the default pipeline, with -cl-opt-disable, and with plain
-// default<O2>. Goals over the set: the default pipeline within 3x plain O2,
-// -cl-opt-disable no slower than plain O2. No built-in library is imported
+// with the default pipeline, with the hand-assembled one (pass-manager type
+// 1), each also with -cl-opt-disable, and with plain default<O2>. Goals over
+// the set: either pipeline within 3x plain O2, -cl-opt-disable no slower
+// than plain O2. No built-in library is imported
 // (calls stay declarations), so the figures leave import and inlining of
 // built-ins out. The pipeline extensions (vectoriser block, report passes)
 // are measured on the same O2 builds with them on and off: goal, at most 10%
@@ -14,6 +15,7 @@
 #include "IOCLFEBinaryResult.h"
 #include "compiler/ExtendedPassBuilder.h"
 #include "compiler/OptimizerLTO.h"
+#include "compiler/OptimizerOCL.h"
 
 #include <benchmark/benchmark.h>
 #include <llvm/Bitcode/BitcodeReader.h>
@@ -129,7 +131,15 @@ Corpus& TheCorpus() {
   return corpus;
 }
 
-enum class Road { Default, OptDisable, PlainO2, ExtendedO2, ExtendedO2Off };
+enum class Road {
+  Default,
+  OptDisable,
+  TypeOne,
+  TypeOneOptDisable,
+  PlainO2,
+  ExtendedO2,
+  ExtendedO2Off
+};
 
 void Optimise(benchmark::State& state, Road road) {
   Corpus& corpus = TheCorpus();
@@ -171,12 +181,16 @@ void Optimise(benchmark::State& state, Road road) {
       llvm::SmallVector<llvm::Module*, 2> builtins;
       zemyx::OptimizerConfig config;
       config.m_TargetMachine = corpus.machine.get();
-      config.m_DisableOpt = road == Road::OptDisable;
+      config.m_DisableOpt = road == Road::OptDisable || road == Road::TypeOneOptDisable;
       std::string log;
       llvm::raw_string_ostream stream(log);
-      OptimizerLTO optimizer(*copy, builtins, config);
-      optimizer.Optimize(stream);
-      if (optimizer.hasFatalError())
+      std::unique_ptr<Optimizer> optimizer;
+      if (road == Road::TypeOne || road == Road::TypeOneOptDisable)
+        optimizer = std::make_unique<OptimizerOCL>(*copy, builtins, config);
+      else
+        optimizer = std::make_unique<OptimizerLTO>(*copy, builtins, config);
+      optimizer->Optimize(stream);
+      if (optimizer->hasFatalError())
         state.SkipWithError(log.c_str());
     }
     state.PauseTiming();
@@ -187,10 +201,16 @@ void Optimise(benchmark::State& state, Road road) {
 
 void BM_DefaultPipeline(benchmark::State& state) { Optimise(state, Road::Default); }
 void BM_OptDisablePipeline(benchmark::State& state) { Optimise(state, Road::OptDisable); }
+void BM_TypeOnePipeline(benchmark::State& state) { Optimise(state, Road::TypeOne); }
+void BM_TypeOneOptDisablePipeline(benchmark::State& state) {
+  Optimise(state, Road::TypeOneOptDisable);
+}
 void BM_PlainO2(benchmark::State& state) { Optimise(state, Road::PlainO2); }
 
 BENCHMARK(BM_DefaultPipeline)->DenseRange(0, 19)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OptDisablePipeline)->DenseRange(0, 19)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypeOnePipeline)->DenseRange(0, 19)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypeOneOptDisablePipeline)->DenseRange(0, 19)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainO2)->DenseRange(0, 19)->Unit(benchmark::kMillisecond);
 void BM_O2WithExtensions(benchmark::State& state) { Optimise(state, Road::ExtendedO2); }
 void BM_O2WithoutExtensions(benchmark::State& state) { Optimise(state, Road::ExtendedO2Off); }

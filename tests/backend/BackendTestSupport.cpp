@@ -22,6 +22,8 @@
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 
+#include <strings.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -36,6 +38,8 @@ using namespace Zemyx::OpenCL::DeviceBackend;
 TestOptions::TestOptions() {
   if (const char* text = std::getenv("CL_CONFIG_CPU_EXPENSIVE_MEM_OPT"))
     ints[CL_DEV_BACKEND_OPTION_EXPENSIVE_MEM_OPTS] = std::atoi(text);
+  if (const char* text = std::getenv("CL_CONFIG_LTO_PM"); text && strcasecmp(text, "ocl") == 0)
+    ints[CL_DEV_BACKEND_OPTION_PASS_MANAGER_TYPE] = 1;
 }
 
 void StartBackend() {

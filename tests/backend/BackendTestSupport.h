@@ -41,8 +41,9 @@ void StartBackend();
 
 /// A device's options: answers the ids it was given, the default otherwise.
 /// The expensive memory optimisations start from CL_CONFIG_CPU_EXPENSIVE_MEM_OPT
-/// when it is set, as the CPU device's do, so that whole tables can run with
-/// them in an entry of their own.
+/// and the pass-manager type from CL_CONFIG_LTO_PM ("ocl": 1) when they are
+/// set, as the CPU device's do, so that whole tables can run with them in an
+/// entry of their own.
 struct TestOptions : Zemyx::OpenCL::DeviceBackend::ICLDevBackendOptions {
   TestOptions();
   std::map<int, bool> bools;

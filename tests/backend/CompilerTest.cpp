@@ -6,7 +6,7 @@
 #include "compiler/CPUCompiler.h"
 #include "compiler/CompilerBuildOptions.h"
 #include "compiler/OptimizerLTO.h"
-#include "compiler/OptimizerOCLStandIn.h"
+#include "compiler/OptimizerOCL.h"
 #include "compiler/ProgramBuildResult.h"
 #include "exceptions/Exceptions.h"
 #include "jit/ObjectCodeCache.h"
@@ -177,17 +177,21 @@ TEST_F(CompilerTest, PassManagerTypeOneChoosesTheOpenCLOptimizer) {
   for (int type : {1, 0, 2, -1}) {
     std::unique_ptr<Optimizer> optimizer =
         Compiler::CreateOptimizer(type, *module, builtins, config);
-    EXPECT_EQ(dynamic_cast<OptimizerOCLStandIn*>(optimizer.get()) != nullptr, type == 1)
+    EXPECT_EQ(dynamic_cast<OptimizerOCL*>(optimizer.get()) != nullptr, type == 1)
         << "type " << type;
-    EXPECT_NE(dynamic_cast<OptimizerLTO*>(optimizer.get()), nullptr) << "type " << type;
+    EXPECT_EQ(dynamic_cast<OptimizerLTO*>(optimizer.get()) != nullptr, type != 1)
+        << "type " << type;
   }
 }
 
 TEST_F(CompilerTest, AnErrorDiagnosticFailsTheBuildAsAnOptimizationError) {
-  // The kernel pipeline refuses recursion with an error diagnostic.
-  TestCompilerConfig config;
-  CPUCompiler compiler(config);
-  auto module = ParseIR(R"(
+  // Both kernel pipelines refuse recursion with an error diagnostic.
+  for (int passManagerType : {0, 1}) {
+    SCOPED_TRACE("pass-manager type " + std::to_string(passManagerType));
+    TestCompilerConfig config;
+    config.passManagerType = passManagerType;
+    CPUCompiler compiler(config);
+    auto module = ParseIR(R"(
 target triple = "spir64-unknown-unknown"
 define spir_func void @countdown(ptr addrspace(1) %p, i32 %n) {
   %done = icmp eq i32 %n, 0
@@ -207,14 +211,15 @@ define spir_kernel void @k(ptr addrspace(1) %p) {
   ret void
 }
 )",
-                        *compiler.getLLVMContext());
-  const BackendTest::BuildFailure failure = BackendTest::BuildExpectingFailure(compiler, *module);
-  ASSERT_TRUE(failure.failed);
-  EXPECT_EQ(failure.what, "CompilerException Optimization error");
-  EXPECT_EQ(failure.code, CL_DEV_INVALID_BINARY);
-  EXPECT_NE(failure.log.find("error: Unsupported recursive call in function:"), std::string::npos)
-      << failure.log;
-  EXPECT_NE(failure.log.find("\n  countdown"), std::string::npos) << failure.log;
+                          *compiler.getLLVMContext());
+    const BackendTest::BuildFailure failure = BackendTest::BuildExpectingFailure(compiler, *module);
+    ASSERT_TRUE(failure.failed);
+    EXPECT_EQ(failure.what, "CompilerException Optimization error");
+    EXPECT_EQ(failure.code, CL_DEV_INVALID_BINARY);
+    EXPECT_NE(failure.log.find("error: Unsupported recursive call in function:"), std::string::npos)
+        << failure.log;
+    EXPECT_NE(failure.log.find("\n  countdown"), std::string::npos) << failure.log;
+  }
 }
 
 template <class Function> Function* lookup(llvm::orc::LLJIT& jit, const char* name) {

@@ -9,7 +9,7 @@
 #include "compiler/BuiltinTier.h"
 #include "compiler/ContextDiagnostics.h"
 #include "compiler/OptimizerLTO.h"
-#include "compiler/OptimizerOCLStandIn.h"
+#include "compiler/OptimizerOCL.h"
 #include "compiler/ProgramBuildResult.h"
 #include "exceptions/Exceptions.h"
 #include "jit/BackendUtils.h"
@@ -343,7 +343,7 @@ std::unique_ptr<Optimizer> Compiler::CreateOptimizer(int passManagerType, llvm::
                                                      llvm::SmallVectorImpl<llvm::Module*>& builtins,
                                                      const zemyx::OptimizerConfig& config) {
   if (passManagerType == 1)
-    return std::make_unique<OptimizerOCLStandIn>(module, builtins, config);
+    return std::make_unique<OptimizerOCL>(module, builtins, config);
   return std::make_unique<OptimizerLTO>(module, builtins, config);
 }
 

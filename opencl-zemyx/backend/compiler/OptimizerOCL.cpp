@@ -1,0 +1,631 @@
+#include "compiler/OptimizerOCL.h"
+
+#include "AddFastMathPass.h"
+#include "AddFunctionAttrsPass.h"
+#include "AddImplicitArgsPass.h"
+#include "AddNTAttrPass.h"
+#include "AddTLSGlobalsPass.h"
+#include "BarrierInFunctionPass.h"
+#include "BarrierPass.h"
+#include "BuiltinCallToInstPass.h"
+#include "BuiltinImportPass.h"
+#include "BuiltinLICMPass.h"
+#include "CPUDetect.h"
+#include "CoerceTypesPass.h"
+#include "DeduceMaxWGDimPass.h"
+#include "DetectRecursionPass.h"
+#include "DuplicateCalledKernelsPass.h"
+#include "ExternalizeGlobalVariablesPass.h"
+#include "GroupBuiltinPass.h"
+#include "ImplicitArgsAnalysis.h"
+#include "ImplicitGIDPass.h"
+#include "InferArgumentAliasPass.h"
+#include "InstToFuncCallPass.h"
+#include "InternalizeGlobalVariablesPass.h"
+#include "InternalizeNonKernelFuncPass.h"
+#include "KernelPassStandIns.h"
+#include "KernelTargetExtTypeLowerPass.h"
+#include "KernelTransformsRegistry.h"
+#include "LinearIdResolverPass.h"
+#include "LocalBuffersPass.h"
+#include "LoopStridedCodeMotionPass.h"
+#include "MathFuncSelectPass.h"
+#include "OptimizeIDivAndIRemPass.h"
+#include "PipelinePassStandIns.h"
+#include "PatchCallbackArgsPass.h"
+#include "PrepareKernelArgsPass.h"
+#include "PreventDivCrashesPass.h"
+#include "PrivateToHeapPass.h"
+#include "ProfilingInfoPass.h"
+#include "ReduceCrossBarrierValuesPass.h"
+#include "RelaxedMathPass.h"
+#include "RemoveDeviceLibAssertFallbackPass.h"
+#include "RemoveDuplicatedBarrierPass.h"
+#include "ReqdSubGroupSizePass.h"
+#include "ResolveSubGroupWICallPass.h"
+#include "ResolveVarTIDCallPass.h"
+#include "ResolveWICallPass.h"
+#include "SGRemapWICallPass.h"
+#include "SYCLAliasAnalysis.h"
+#include "SYCLEqualizerPass.h"
+#include "SYCLKernelAnalysisPass.h"
+#include "SYCLKernelWGLoopCreatorPass.h"
+#include "SinCosFoldPass.h"
+#include "SplitBBonBarrierPass.h"
+#include "Utils/VectorizerUtils.h"
+#include "VPORegistry.h"
+#include "WGLoopBoundariesPass.h"
+#include "Zemyx_DebugPass.h"
+#include "jit/BackendUtils.h"
+
+#include <llvm/Analysis/AliasAnalysis.h>
+#include <llvm/Analysis/CGSCCPassManager.h>
+#include <llvm/Analysis/LoopAnalysisManager.h>
+#include <llvm/Analysis/TargetLibraryInfo.h>
+#include <llvm/IR/Module.h>
+#include <llvm/Passes/PassBuilder.h>
+#include <llvm/Passes/StandardInstrumentations.h>
+#include <llvm/Support/raw_ostream.h>
+#include <llvm/TargetParser/Triple.h>
+#include <llvm/Transforms/IPO/AlwaysInliner.h>
+#include <llvm/Transforms/IPO/ArgumentPromotion.h>
+#include <llvm/Transforms/IPO/ConstantMerge.h>
+#include <llvm/Transforms/IPO/DeadArgumentElimination.h>
+#include <llvm/Transforms/IPO/GlobalDCE.h>
+#include <llvm/Transforms/IPO/GlobalOpt.h>
+#include <llvm/Transforms/IPO/InferFunctionAttrs.h>
+#include <llvm/Transforms/IPO/Inliner.h>
+#include <llvm/Transforms/IPO/SCCP.h>
+#include <llvm/Transforms/IPO/StripDeadPrototypes.h>
+#include <llvm/Transforms/InstCombine/InstCombine.h>
+#include <llvm/Transforms/Scalar/ADCE.h>
+#include <llvm/Transforms/Scalar/CorrelatedValuePropagation.h>
+#include <llvm/Transforms/Scalar/DCE.h>
+#include <llvm/Transforms/Scalar/DeadStoreElimination.h>
+#include <llvm/Transforms/Scalar/EarlyCSE.h>
+#include <llvm/Transforms/Scalar/GVN.h>
+#include <llvm/Transforms/Scalar/IndVarSimplify.h>
+#include <llvm/Transforms/Scalar/InferAddressSpaces.h>
+#include <llvm/Transforms/Scalar/InstSimplifyPass.h>
+#include <llvm/Transforms/Scalar/JumpThreading.h>
+#include <llvm/Transforms/Scalar/LICM.h>
+#include <llvm/Transforms/Scalar/LoopDeletion.h>
+#include <llvm/Transforms/Scalar/LoopIdiomRecognize.h>
+#include <llvm/Transforms/Scalar/LoopPassManager.h>
+#include <llvm/Transforms/Scalar/LoopRotation.h>
+#include <llvm/Transforms/Scalar/LoopUnrollPass.h>
+#include <llvm/Transforms/Scalar/MemCpyOptimizer.h>
+#include <llvm/Transforms/Scalar/Reassociate.h>
+#include <llvm/Transforms/Scalar/SCCP.h>
+#include <llvm/Transforms/Scalar/SROA.h>
+#include <llvm/Transforms/Scalar/SimplifyCFG.h>
+#include <llvm/Transforms/Scalar/TailRecursionElimination.h>
+#include <llvm/Transforms/Utils/LCSSA.h>
+#include <llvm/Transforms/Utils/LoopSimplify.h>
+#include <llvm/Transforms/Utils/LowerSwitch.h>
+#include <llvm/Transforms/Utils/Mem2Reg.h>
+#include <llvm/Transforms/Utils/NameAnonGlobals.h>
+#include <llvm/Transforms/Utils/UnifyFunctionExitNodes.h>
+#include <llvm/Transforms/Vectorize/VectorCombine.h>
+
+using namespace llvm;
+
+namespace {
+
+/// A function group: the passes `add` puts into one function pass manager,
+/// added through one module-to-function adaptor; nothing when it adds none.
+template <class Add> void addFunctionGroup(ModulePassManager& MPM, Add add) {
+  FunctionPassManager FPM;
+  add(FPM);
+  if (!FPM.isEmpty())
+    MPM.addPass(createModuleToFunctionPassAdaptor(std::move(FPM)));
+}
+
+/// A function pass as a group of its own.
+template <class Pass> void addFunctionPass(ModulePassManager& MPM, Pass pass) {
+  MPM.addPass(createModuleToFunctionPassAdaptor(std::move(pass)));
+}
+
+/// A loop group: the loop passes over memory SSA.
+template <class Add> void addLoopGroup(FunctionPassManager& FPM, Add add) {
+  LoopPassManager LPM;
+  add(LPM);
+  FPM.addPass(createFunctionToLoopPassAdaptor(std::move(LPM), /*UseMemorySSA=*/true));
+}
+
+LICMPass makeLICM() { return LICMPass(LICMOptions()); }
+
+InstCombinePass makeInstCombine() {
+  return InstCombinePass(InstCombineOptions().setMaxIterations(1).setVerifyFixpoint(false));
+}
+
+/// LLVM 22's unrolling options carry no threshold: every unroll pass keeps
+/// the library's own, whatever the threshold the pipeline would give it.
+LoopUnrollPass makeUnroll(OptimizationLevel Level, bool Runtime) {
+  return LoopUnrollPass(LoopUnrollOptions(static_cast<int>(Level.getSpeedupLevel()))
+                            .setPartial(false)
+                            .setRuntime(Runtime));
+}
+
+struct MatrixFeatures {
+  bool AMX = false;
+  bool AMXFP16 = false;
+};
+
+MatrixFeatures matrixFeatures(const Zemyx::OpenCL::Utils::CPUDetect* cpu) {
+  using namespace Zemyx::OpenCL::Utils;
+  auto has = [cpu](ECPUFeatureSupport feature) {
+    return cpu && cpu->IsFeatureSupported(feature);
+  };
+  MatrixFeatures features;
+  features.AMX = has(CFS_AMXTILE) && has(CFS_AMXINT8) && has(CFS_AMXBF16);
+  features.AMXFP16 = features.AMX && has(CFS_AMXFP16) && has(CFS_PREFETCHI);
+  return features;
+}
+
+} // namespace
+
+namespace Zemyx::OpenCL::DeviceBackend {
+
+OCLPipelineSwitches OCLPipelineSwitches::fromCommandLine() {
+  OCLPipelineSwitches switches;
+  switches.EnableO0Vectorization = SYCLEnableO0Vectorization;
+  switches.EnableSubGroupEmulation = SYCLEnableSubGroupEmulation;
+  switches.DisableVPlanCostModel = Optimizer::getDisableVPlanCM();
+  return switches;
+}
+
+/// Everything one pipeline needs while it is built and run.
+struct OptimizerOCL::Session {
+  LoopAnalysisManager LAM;
+  FunctionAnalysisManager FAM;
+  CGSCCAnalysisManager CGAM;
+  ModuleAnalysisManager MAM;
+  PassInstrumentationCallbacks PIC;
+  std::unique_ptr<StandardInstrumentations> SI;
+  std::unique_ptr<PassBuilder> PB;
+  ModulePassManager MPM;
+};
+
+OptimizerOCL::OptimizerOCL(Module& M, SmallVectorImpl<Module*>& RtlModules,
+                           const zemyx::OptimizerConfig& Config)
+    : OptimizerOCL(M, RtlModules, Config, OCLPipelineSwitches::fromCommandLine()) {}
+
+OptimizerOCL::OptimizerOCL(Module& M, SmallVectorImpl<Module*>& RtlModules,
+                           const zemyx::OptimizerConfig& Config,
+                           const OCLPipelineSwitches& Switches)
+    : Optimizer(M, RtlModules, Config), m_Switches(Switches) {
+  m_Level = BackendUtils::getOptLevel(Config.m_DisableOpt, M);
+}
+
+OptimizerOCL::~OptimizerOCL() {
+  // The handler refers to this object; the library information to the
+  // module's triple only.
+  restoreDiagnosticHandler();
+  m_TLII.reset();
+}
+
+bool OptimizerOCL::skipsVectorizer() const {
+  return m_Switches.TransposeSize == 1 || (isO0() && !m_Switches.EnableO0Vectorization);
+}
+
+std::unique_ptr<OptimizerOCL::Session> OptimizerOCL::buildSession() {
+  auto S = std::make_unique<Session>();
+  PipelineTuningOptions PTO;
+  PTO.LoopInterleaving = false;
+  PTO.LoopVectorization = false;
+  PTO.SLPVectorization = false;
+  PTO.LoopUnrolling = true;
+  PTO.CallGraphProfile = true;
+  PTO.MergeFunctions = false;
+
+  const unsigned debugPM = getDebugPM();
+  // This build's own: a build at O2 on another thread never sees O0 here.
+  m_VecSettings = createVectorizerSettings(m_Switches.EnableO0Vectorization && isO0());
+
+  PrintPassOptions printOptions;
+  printOptions.Verbose = debugPM == 3;
+  printOptions.SkipAnalyses = debugPM == 2;
+  printOptions.Indent = false;
+  S->SI = std::make_unique<StandardInstrumentations>(m_M.getContext(), debugPM != 0,
+                                                     getVerifyEachPass(), printOptions);
+  S->SI->registerCallbacks(S->PIC);
+
+  S->PB = std::make_unique<PassBuilder>(m_Config.m_TargetMachine, PTO, std::nullopt, &S->PIC);
+  PassBuilder& PB = *S->PB;
+
+  // Ours first: the builder's own registrations do not replace them.
+  S->FAM.registerPass([&PB, enableOCLAA = m_Config.EnableOCLAA()] {
+    AAManager AA = PB.buildDefaultAAPipeline();
+    if (enableOCLAA)
+      AA.registerFunctionAnalysis<SYCLAliasAnalysis>();
+    return AA;
+  });
+  m_TLII = createTargetLibraryInfo();
+  S->FAM.registerPass([this] { return TargetLibraryAnalysis(*m_TLII); });
+
+  // The built-in library analysis over this build's modules, and the names
+  // the pipeline prints.
+  KernelTransformsOptions options;
+  options.BuiltinModules.assign(m_RtlModules.begin(), m_RtlModules.end());
+  options.CPUPrefix = m_CPUPrefix.str();
+  registerKernelTransforms(PB, options);
+  registerVPOPasses(PB, m_Config.m_TargetMachine);
+
+  PB.registerModuleAnalyses(S->MAM);
+  PB.registerCGSCCAnalyses(S->CGAM);
+  PB.registerFunctionAnalyses(S->FAM);
+  PB.registerLoopAnalyses(S->LAM);
+  PB.crossRegisterProxies(S->LAM, S->FAM, S->CGAM, S->MAM);
+
+  materializerPM(S->MPM);
+  populatePassesPreFailCheck(S->MPM);
+  populatePassesPostFailCheck(S->MPM);
+  return S;
+}
+
+void OptimizerOCL::Optimize(raw_ostream& LogStream) {
+  std::unique_ptr<Session> S = buildSession();
+  setDiagnosticHandler(LogStream);
+  struct Restore {
+    OptimizerOCL& self;
+    ~Restore() { self.restoreDiagnosticHandler(); }
+  } restore{*this};
+  S->MPM.run(m_M, S->MAM);
+}
+
+std::string OptimizerOCL::describePipeline() {
+  std::unique_ptr<Session> S = buildSession();
+  std::string text;
+  raw_string_ostream stream(text);
+  S->MPM.printPipeline(stream, [&S](StringRef className) {
+    StringRef name = S->PIC.getPassNameForClassName(className);
+    return name.empty() ? className : name;
+  });
+  return text;
+}
+
+void OptimizerOCL::materializerPM(ModulePassManager& MPM) const {
+  MPM.addPass(KernelTargetExtTypeLowerPass());
+  if (m_IsSYCL) {
+    MPM.addPass(SPIRVToOCL20PassStandIn());
+    MPM.addPass(RemoveDeviceLibAssertFallbackPass());
+  }
+  MPM.addPass(NameAnonGlobalPass());
+  MPM.addPass(SYCLEqualizerPass(getBuiltinAliases()));
+  MPM.addPass(ExternalizeGlobalVariablesPass());
+  const Triple& triple = m_M.getTargetTriple();
+  if (triple.isArch64Bit()) {
+    if (triple.isOSLinux())
+      MPM.addPass(CoerceTypesPass());
+    else if (triple.isOSWindows())
+      MPM.addPass(CoerceWin64TypesPass());
+  }
+}
+
+void OptimizerOCL::populatePassesPreFailCheck(ModulePassManager& MPM) const {
+  MPM.addPass(SetPreferVectorWidthPassStandIn());
+  if (m_IsSYCL && m_Config.m_RelaxedMath)
+    addFunctionPass(MPM, AddFastMathPass());
+  if (!isO0())
+    MPM.addPass(InternalizeNonKernelFuncPass());
+  if (m_HasOcl20)
+    MPM.addPass(LinearIdResolverPass());
+  MPM.addPass(AddFunctionAttrsPass());
+  if (!isO0())
+    addFunctionGroup(MPM, [&](FunctionPassManager& FPM) {
+      FPM.addPass(SimplifyCFGPass());
+      if (m_Level == OptimizationLevel::O1)
+        FPM.addPass(PromotePass());
+      else
+        FPM.addPass(SROAPass(SROAOptions::ModifyCFG));
+      FPM.addPass(makeInstCombine());
+      FPM.addPass(InstSimplifyPass());
+    });
+  MPM.addPass(ResolveVarTIDCallPass());
+  MPM.addPass(SGRemapWICallPass(
+      static_cast<SubGroupConstructionMode>(m_Config.m_SubGroupConstructionMode)));
+  if (m_HasOcl20 && !isO0())
+    addFunctionGroup(MPM, [](FunctionPassManager& FPM) {
+      FPM.addPass(PromotePass());
+      FPM.addPass(InferAddressSpacesPass(4));
+    });
+  addFunctionPass(MPM, BuiltinCallToInstPass());
+  createStandardLLVMPasses(MPM);
+  MPM.addPass(DetectRecursionPass());
+}
+
+void OptimizerOCL::createStandardLLVMPasses(ModulePassManager& MPM) const {
+  if (isO0())
+    return;
+  const unsigned speed = m_Level.getSpeedupLevel();
+  const int32_t factor = m_Config.m_RTLoopUnrollFactor;
+
+  MPM.addPass(DeadArgumentEliminationPass());
+  MPM.addPass(GlobalOptPass());
+  MPM.addPass(IPSCCPPass());
+  addFunctionGroup(MPM, [](FunctionPassManager& FPM) {
+    FPM.addPass(InstSimplifyPass());
+    FPM.addPass(makeInstCombine());
+    FPM.addPass(SimplifyCFGPass());
+  });
+  MPM.addPass(InferFunctionAttrsPass());
+  if (speed >= 3)
+    MPM.addPass(createModuleToPostOrderCGSCCPassAdaptor(ArgumentPromotionPass(3)));
+  addFunctionGroup(MPM, [](FunctionPassManager& FPM) {
+    FPM.addPass(SROAPass(SROAOptions::ModifyCFG));
+    FPM.addPass(EarlyCSEPass(/*UseMemorySSA=*/false));
+    FPM.addPass(InstSimplifyPass());
+    FPM.addPass(makeInstCombine());
+    FPM.addPass(JumpThreadingPass());
+    FPM.addPass(CorrelatedValuePropagationPass());
+    FPM.addPass(SimplifyCFGPass());
+    FPM.addPass(makeInstCombine());
+    FPM.addPass(TailCallElimPass(/*UpdateFunctionEntryCount=*/false));
+    FPM.addPass(SimplifyCFGPass());
+    FPM.addPass(ReassociatePass());
+    addLoopGroup(FPM, [](LoopPassManager& LPM) {
+      LPM.addPass(LoopRotatePass(/*EnableHeaderDuplication=*/true, /*PrepareForLTO=*/false));
+      LPM.addPass(makeLICM());
+    });
+    FPM.addPass(makeInstCombine());
+    FPM.addPass(InstSimplifyPass());
+    addLoopGroup(FPM, [](LoopPassManager& LPM) {
+      LPM.addPass(IndVarSimplifyPass(/*WidenIndVars=*/true));
+      LPM.addPass(LoopDeletionPass());
+    });
+  });
+  InlineParams inlineParams = getInlineParams();
+  inlineParams.DefaultThreshold = 16384;
+  MPM.addPass(ModuleInlinerWrapperPass(inlineParams, /*MandatoryFirst=*/true));
+  addFunctionGroup(MPM, [&](FunctionPassManager& FPM) {
+    FPM.addPass(makeUnroll(m_Level, /*Runtime=*/false));
+    if (factor >= 2)
+      FPM.addPass(makeUnroll(m_Level, /*Runtime=*/true));
+    FPM.addPass(SROAPass(SROAOptions::ModifyCFG));
+    FPM.addPass(makeInstCombine());
+    FPM.addPass(InstSimplifyPass());
+    if (speed >= 2)
+      FPM.addPass(GVNPass());
+    FPM.addPass(MemCpyOptPass());
+    FPM.addPass(SCCPPass());
+    FPM.addPass(makeInstCombine());
+    FPM.addPass(JumpThreadingPass());
+    FPM.addPass(CorrelatedValuePropagationPass());
+    FPM.addPass(DSEPass());
+    FPM.addPass(ADCEPass());
+    FPM.addPass(SimplifyCFGPass());
+    FPM.addPass(makeInstCombine());
+  });
+  MPM.addPass(StripDeadPrototypesPass());
+  if (speed >= 3)
+    MPM.addPass(GlobalDCEPass(/*InLTOPostLink=*/false));
+  if (speed >= 2)
+    MPM.addPass(ConstantMergePass());
+  addFunctionPass(MPM, UnifyFunctionExitNodesPass());
+}
+
+void OptimizerOCL::populatePassesPostFailCheck(ModulePassManager& MPM) const {
+  // Stage 1: kernel analysis and preparation.
+  MPM.addPass(RequireAnalysisPass<ImplicitArgsAnalysis, Module>());
+  if (m_HasOcl20 && !isO0())
+    addFunctionGroup(MPM, [](FunctionPassManager& FPM) {
+      FPM.addPass(InferAddressSpacesPass(4));
+      FPM.addPass(SimplifyCFGPass());
+      FPM.addPass(SROAPass(SROAOptions::ModifyCFG));
+      FPM.addPass(EarlyCSEPass(/*UseMemorySSA=*/false));
+      FPM.addPass(PromotePass());
+      FPM.addPass(makeInstCombine());
+    });
+  if (m_IsSYCL) {
+    MPM.addPass(ResolveMatrixFillPassStandIn());
+    MPM.addPass(ResolveMatrixWISlicePassStandIn());
+  }
+  if (!isO0())
+    MPM.addPass(InferArgumentAliasPass());
+  addFunctionPass(MPM, UnifyFunctionExitNodesPass());
+  MPM.addPass(InstToFuncCallPass(m_ISA));
+  MPM.addPass(MathFuncSelectPass());
+  MPM.addPass(DuplicateCalledKernelsPass());
+  const MatrixFeatures matrix = matrixFeatures(m_Config.m_CPU);
+  MPM.addPass(SYCLKernelAnalysisPass(matrix.AMX, matrix.AMXFP16));
+  if (!isO0()) {
+    addFunctionPass(MPM, SimplifyCFGPass());
+    MPM.addPass(WGLoopBoundariesPass());
+    addFunctionGroup(MPM, [](FunctionPassManager& FPM) {
+      FPM.addPass(DCEPass());
+      FPM.addPass(SimplifyCFGPass());
+    });
+    MPM.addPass(DeduceMaxWGDimPass());
+  }
+
+  // Stage 2: vectorisation.
+  if (skipsVectorizer()) {
+    MPM.addPass(ReqdSubGroupSizePass());
+    MPM.addPass(SetVectorizationFactorPassStandIn());
+  } else {
+    if (!isO0() && m_Config.m_Profiling)
+      MPM.addPass(ProfilingInfoPass());
+    if (!isO0())
+      addFunctionGroup(MPM, [](FunctionPassManager& FPM) {
+        FPM.addPass(SinCosFoldPass());
+        FPM.addPass(MathLibraryFunctionsReplacementPassStandIn());
+        FPM.addPass(UnifyFunctionExitNodesPass());
+        FPM.addPass(SimplifyCFGPass(SimplifyCFGOptions().sinkCommonInsts(true)));
+        FPM.addPass(makeInstCombine());
+        FPM.addPass(GVNHoistPass());
+        FPM.addPass(DCEPass());
+      });
+    MPM.addPass(ReqdSubGroupSizePass());
+    MPM.addPass(SetVectorizationFactorPassStandIn());
+    MPM.addPass(VectorVariantLoweringStandIn());
+    MPM.addPass(CreateSimdVariantPropagationStandIn());
+    MPM.addPass(SGSizeCollectorPassStandIn());
+    MPM.addPass(SGSizeCollectorIndirectPassStandIn());
+    if (!m_IsSYCL)
+      MPM.addPass(RequireAnalysisPass<VectorizationDimensionAnalysisStandIn, Module>());
+    MPM.addPass(SYCLKernelVecClonePassStandIn());
+    MPM.addPass(VectorVariantFillInStandIn());
+    MPM.addPass(UpdateCallAttrsStandIn());
+    addFunctionGroup(MPM, [&](FunctionPassManager& FPM) {
+      if (!isO0()) {
+        FPM.addPass(PromotePass());
+        FPM.addPass(LowerSwitchPass());
+        FPM.addPass(LoopSimplifyPass());
+        FPM.addPass(LCSSAPass());
+        addLoopGroup(FPM, [](LoopPassManager& LPM) { LPM.addPass(makeLICM()); });
+      }
+      FPM.addPass(VPOCFGRestructuringPassStandIn());
+      FPM.addPass(VPlanDriverLLVMPassStandIn());
+    });
+    MPM.addPass(SYCLKernelPostVecPassStandIn());
+    addFunctionGroup(MPM, [&](FunctionPassManager& FPM) {
+      FPM.addPass(VPODirectiveCleanupPassStandIn());
+      if (!isO0()) {
+        FPM.addPass(makeInstCombine());
+        FPM.addPass(SimplifyCFGPass());
+        FPM.addPass(PromotePass());
+        FPM.addPass(ADCEPass());
+      }
+    });
+    if (!m_IsSYCL && !m_Switches.DisableVPlanCostModel && m_Switches.TransposeSize == -1)
+      MPM.addPass(VectorKernelEliminationPassStandIn());
+    MPM.addPass(HandleVPlanMaskStandIn());
+  }
+
+  // Stage 3: lowering and the kernel ABI.
+  if (m_IsSYCL) {
+    const bool hasQTX =
+        matrix.AMXFP16 && m_Config.m_CPU && m_Config.m_CPU->GetCPUName() == "tarvo10";
+    if (hasQTX && !isO0())
+      MPM.addPass(MatrixLoadPairCombinePassStandIn());
+    MPM.addPass(ResolveMatrixLayoutPassStandIn());
+  }
+  MPM.addPass(ResolveSubGroupWICallPass(/*ResolveSGBarrier=*/false));
+  addFunctionGroup(MPM, [&](FunctionPassManager& FPM) {
+    if (!isO0()) {
+      FPM.addPass(makeUnroll(m_Level, /*Runtime=*/false));
+      FPM.addPass(OptimizeIDivAndIRemPass());
+    }
+    FPM.addPass(PreventDivCrashesPass());
+    if (!isO0()) {
+      FPM.addPass(makeInstCombine());
+      FPM.addPass(GVNPass());
+      FPM.addPass(VectorCombinePass(/*TryEarlyFoldsOnly=*/false));
+      FPM.addPass(JumpThreadingPass(-1));
+    }
+  });
+  if (m_Config.m_Profiling)
+    MPM.addPass(ProfilingInfoPass());
+  if (!isO0() && m_Config.m_StreamingAlways)
+    addFunctionPass(MPM, AddNTAttrPass());
+  MPM.addPass(ImplicitGIDPass(/*HandleBarrier=*/false));
+  MPM.addPass(SYCLKernelWGLoopCreatorPass());
+  MPM.addPass(IndirectCallLoweringStandIn());
+  if (!isO0())
+    addFunctionGroup(MPM, [](FunctionPassManager& FPM) {
+      FPM.addPass(DCEPass());
+      FPM.addPass(SimplifyCFGPass());
+    });
+  addFunctionPass(MPM, UnifyFunctionExitNodesPass());
+  addBarrierPasses(MPM);
+  if (!isO0())
+    addFunctionGroup(MPM, [](FunctionPassManager& FPM) {
+      FPM.addPass(LoopSimplifyPass());
+      addLoopGroup(FPM, [](LoopPassManager& LPM) {
+        LPM.addPass(makeLICM());
+        LPM.addPass(BuiltinLICMPass());
+        LPM.addPass(LoopStridedCodeMotionPass());
+      });
+    });
+  if (m_Config.m_RelaxedMath)
+    MPM.addPass(RelaxedMathPass());
+  if (m_DebugInfo)
+    MPM.addPass(AddTLSGlobalsPass());
+  else
+    MPM.addPass(AddImplicitArgsPass());
+  MPM.addPass(ResolveWICallPass());
+  MPM.addPass(LocalBuffersPass());
+  MPM.addPass(PrivateToHeapPass());
+  if (!m_RtlModules.empty()) {
+    MPM.addPass(BuiltinImportPass(m_CPUPrefix));
+    if (!isO0())
+      MPM.addPass(InternalizeGlobalVariablesPass());
+    addFunctionPass(MPM, BuiltinCallToInstPass());
+  }
+  if (isO0()) {
+    if (m_HasOcl20)
+      MPM.addPass(AlwaysInlinerPass(/*InsertLifetimeIntrinsics=*/true));
+  } else {
+    MPM.addPass(ModuleInlinerWrapperPass(getInlineParams(4096), /*MandatoryFirst=*/true));
+  }
+  if (m_HasOcl20)
+    MPM.addPass(PatchCallbackArgsPass());
+  if (!isO0()) {
+    MPM.addPass(DeadArgumentEliminationPass());
+    MPM.addPass(createModuleToPostOrderCGSCCPassAdaptor(ArgumentPromotionPass(3)));
+    addFunctionGroup(MPM, [](FunctionPassManager& FPM) {
+      FPM.addPass(makeInstCombine());
+      FPM.addPass(DSEPass());
+      FPM.addPass(ADCEPass());
+      FPM.addPass(SimplifyCFGPass());
+      FPM.addPass(makeInstCombine());
+      FPM.addPass(PromotePass());
+    });
+    addFunctionGroup(MPM, [](FunctionPassManager& FPM) {
+      addLoopGroup(FPM, [](LoopPassManager& LPM) {
+        LPM.addPass(makeLICM());
+        LPM.addPass(LoopIdiomRecognizePass());
+        LPM.addPass(LoopDeletionPass());
+      });
+    });
+  }
+  MPM.addPass(PrepareKernelArgsPass());
+  if (!isO0()) {
+    MPM.addPass(GlobalOptPass());
+    MPM.addPass(GlobalDCEPass());
+    addFunctionGroup(MPM, [](FunctionPassManager& FPM) {
+      FPM.addPass(DCEPass());
+      FPM.addPass(SimplifyCFGPass());
+      FPM.addPass(makeInstCombine());
+      FPM.addPass(DSEPass());
+      FPM.addPass(EarlyCSEPass(/*UseMemorySSA=*/false));
+      FPM.addPass(GVNPass());
+    });
+    addFunctionPass(MPM, makeUnroll(m_Level, /*Runtime=*/false));
+  }
+  MPM.addPass(Zemyx_DebugPass(m_Config.m_TargetMachine));
+}
+
+void OptimizerOCL::addBarrierPasses(ModulePassManager& MPM) const {
+  if (!isO0()) {
+    MPM.addPass(ReplaceScalarWithMaskPassStandIn());
+    MPM.addPass(ResolveSubGroupWICallPass(/*ResolveSGBarrier=*/false));
+    addFunctionGroup(MPM, [](FunctionPassManager& FPM) {
+      FPM.addPass(DCEPass());
+      FPM.addPass(SimplifyCFGPass());
+      FPM.addPass(PromotePass());
+    });
+  }
+  MPM.addPass(GroupBuiltinPass());
+  MPM.addPass(BarrierInFunction());
+  if (!isO0())
+    MPM.addPass(RemoveDuplicatedBarrierPass());
+  if (m_Switches.EnableSubGroupEmulation) {
+    MPM.addPass(SGBuiltinPassStandIn());
+    MPM.addPass(SGBarrierPropagatePassStandIn());
+    MPM.addPass(SGBarrierSimplifyPassStandIn());
+    MPM.addPass(ImplicitGIDPass(/*HandleBarrier=*/true));
+    MPM.addPass(SGValueWidenPassStandIn());
+    MPM.addPass(SGLoopConstructPassStandIn());
+  }
+  MPM.addPass(ResolveSubGroupWICallPass(/*ResolveSGBarrier=*/true));
+  MPM.addPass(SplitBBonBarrier());
+  if (!isO0())
+    MPM.addPass(ReduceCrossBarrierValuesPass());
+  MPM.addPass(KernelBarrier());
+  if (!isO0())
+    addFunctionPass(MPM, PromotePass());
+}
+
+} // namespace Zemyx::OpenCL::DeviceBackend
