@@ -5,6 +5,7 @@
 
 #include "BackendTestSupport.h"
 
+#include "compiler/OptimizerLTO.h"
 #include "compiler/OptimizerOCL.h"
 
 #include <gtest/gtest.h>
@@ -689,13 +690,19 @@ size_t Occurrences(const std::string& text, const std::string& word) {
 
 // A clang -g module through SPIR: its variables are described by
 // dereferences in address spaces ("DW_OP_constu 0, DW_OP_swap,
-// DW_OP_xderef"); after the pipeline none is left, at O0 and at O2, and the
-// debug information itself stays.
+// DW_OP_xderef"); none is left after the hand-assembled pipeline at O0 and
+// at O2 and after the default pipeline at O0, and the debug information
+// itself stays.
 TEST(OptimizerOCL, LeavesNoAddressSpaceDereferenceInDebugExpressions) {
   std::unique_ptr<llvm::TargetMachine> machine = X86Machine();
   ASSERT_TRUE(machine);
-  for (bool disableOpt : {true, false}) {
-    SCOPED_TRACE(disableOpt ? "O0" : "O2");
+  struct Case {
+    const char* name;
+    bool typeOne;
+    bool disableOpt;
+  } cases[] = {{"type 1 O0", true, true}, {"type 1 O2", true, false}, {"default O0", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     llvm::LLVMContext context;
     auto module = ParseIR(BackendTest::ReadFixture("debug_xderef.ll"), context);
     ASSERT_TRUE(module);
@@ -707,18 +714,21 @@ TEST(OptimizerOCL, LeavesNoAddressSpaceDereferenceInDebugExpressions) {
         F.addFnAttr("sycl-optlevel", "2");
     llvm::SmallVector<llvm::Module*, 2> builtins;
     zemyx::OptimizerConfig config;
-    config.m_DisableOpt = disableOpt;
+    config.m_DisableOpt = c.disableOpt;
     config.m_TargetMachine = machine.get();
     std::string log;
     llvm::raw_string_ostream stream(log);
-    OptimizerOCL optimizer(*module, builtins, config, OCLPipelineSwitches());
-    EXPECT_EQ(optimizer.getLevel() == llvm::OptimizationLevel::O0, disableOpt);
-    optimizer.Optimize(stream);
-    EXPECT_FALSE(optimizer.hasFatalError()) << log;
+    std::unique_ptr<Optimizer> optimizer;
+    if (c.typeOne)
+      optimizer = std::make_unique<OptimizerOCL>(*module, builtins, config, OCLPipelineSwitches());
+    else
+      optimizer = std::make_unique<OptimizerLTO>(*module, builtins, config);
+    optimizer->Optimize(stream);
+    EXPECT_FALSE(optimizer->hasFatalError()) << log;
     const std::string text = Text(*module);
     EXPECT_EQ(Occurrences(text, "DW_OP_xderef"), 0u) << text;
     EXPECT_NE(text.find("!llvm.dbg.cu"), std::string::npos);
-    if (disableOpt) {
+    if (c.disableOpt) {
       EXPECT_NE(text.find("#dbg_declare("), std::string::npos) << text;
     }
   }

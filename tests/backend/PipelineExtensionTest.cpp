@@ -8,6 +8,7 @@
 #include "LoopOptLimiter.h"
 #include "OptimizationDiagInfo.h"
 #include "PipelinePassStandIns.h"
+#include "VPORegistry.h"
 #include "compiler/CPUCompiler.h"
 #include "compiler/Compiler.h"
 #include "compiler/ExtendedPassBuilder.h"
@@ -68,6 +69,7 @@ struct MarkedBuilder {
 
   MarkedBuilder() {
     registerKernelTransforms(PB);
+    registerVPOPasses(PB, nullptr);
     PB.registerPipelineStartEPCallback(
         [](ModulePassManager& MPM, OptimizationLevel) { MPM.addPass(MarkModule<1>()); });
     PB.registerPipelineEarlySimplificationEPCallback(
@@ -211,6 +213,14 @@ PipelinePassRegistry RecordingRegistry(Recorded& out) {
           },
           PipelineInsertionPoint::Anywhere, /*IsStandIn=*/true);
   }
+  // The module passes built so far come from the default registry.
+  for (const std::string name : {"zemyx-debug"})
+    registry.registerModulePass(name, [name, &out](ModulePassManager& MPM,
+                                                   const PipelinePassArgs& args) {
+      out.emplace_back(name, args.Limiter);
+      PipelinePassRegistry::getDefault().addModulePass(MPM, PipelineInsertionPoint::Anywhere,
+                                                       name, args);
+    });
   return registry;
 }
 
@@ -649,7 +659,8 @@ TEST(PipelineExtension, TheStandInTableIsOneRowPerName) {
     EXPECT_GE(row.Owner, 18u) << row.PassName;
     EXPECT_LE(row.Owner, 53u) << row.PassName;
   }
-  // Every pass the extensions add with every road on has an entry.
+  // Every pass the extensions add with every road on has an entry, or is
+  // built already.
   PipelineOptions everything = BackendDefaults();
   everything.LoopOpt = LoopOptMode::Full;
   everything.ParOpt = 0x3f;
@@ -661,7 +672,9 @@ TEST(PipelineExtension, TheStandInTableIsOneRowPerName) {
   for (OptimizationLevel level : {OptimizationLevel::O0, OptimizationLevel::O3}) {
     const Built built = Build(level, everything);
     for (const auto& [name, limiter] : built.passes)
-      EXPECT_TRUE(names.contains(name)) << name;
+      EXPECT_TRUE(names.contains(name) || !PipelinePassRegistry::getDefault().isStandIn(
+                                              PipelineInsertionPoint::Anywhere, name))
+          << name;
     // And each shows in the printed pipeline under its name.
     for (const auto& [name, limiter] : built.passes)
       EXPECT_NE(built.text.find(name), std::string::npos) << name;

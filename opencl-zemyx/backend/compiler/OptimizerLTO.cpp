@@ -55,6 +55,7 @@
 #include "SplitBBonBarrierPass.h"
 #include "Utils/CompilationUtils.h"
 #include "Utils/VectorizerUtils.h"
+#include "VPORegistry.h"
 #include "WGLoopBoundariesPass.h"
 #include "jit/BackendUtils.h"
 
@@ -207,6 +208,7 @@ std::unique_ptr<OptimizerLTO::Session> OptimizerLTO::buildSession() {
   options.BuiltinModules.assign(m_RtlModules.begin(), m_RtlModules.end());
   options.CPUPrefix = m_CPUPrefix.str();
   registerKernelTransforms(PB, options);
+  registerVPOPasses(PB, m_Config.m_TargetMachine);
 
   PB.registerModuleAnalyses(S->MAM);
   PB.registerCGSCCAnalyses(S->CGAM);

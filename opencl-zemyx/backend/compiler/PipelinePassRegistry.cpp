@@ -1,6 +1,7 @@
 #include "compiler/PipelinePassRegistry.h"
 
 #include "PipelinePassStandIns.h"
+#include "Zemyx_DebugPass.h"
 
 using namespace llvm;
 
@@ -79,6 +80,13 @@ PipelinePassRegistry PipelinePassRegistry::withStandIns() {
 
 const PipelinePassRegistry &PipelinePassRegistry::getDefault() {
   // The passes built so far register here, over their stand-ins.
-  static const PipelinePassRegistry Registry = withStandIns();
+  static const PipelinePassRegistry Registry = [] {
+    PipelinePassRegistry Built = withStandIns();
+    Built.registerModulePass("zemyx-debug",
+                             [](ModulePassManager &MPM, const PipelinePassArgs &Args) {
+                               MPM.addPass(Zemyx_DebugPass(Args.TM));
+                             });
+    return Built;
+  }();
   return Registry;
 }
