@@ -4,6 +4,8 @@
 #include "OptimizationDiagInfo.h"
 #include "Utils/BuiltinNameMatch.h"
 #include "Utils/CompilationUtils.h"
+#include "Utils/VFABIDemangle.h"
+#include "Utils/VectorizerUtils.h"
 #include "metadata/KernelMetadataAPI.h"
 
 #include "llvm/ADT/STLExtras.h"
@@ -11,6 +13,7 @@
 #include "llvm/IR/InstIterator.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Module.h"
+#include "llvm/Support/MathExtras.h"
 
 using namespace llvm;
 
@@ -105,26 +108,82 @@ PreservedAnalyses MatrixLoadPairCombinePassStandIn::run(Module &,
   return PreservedAnalyses::all();
 }
 
+namespace {
+
+/// Lanes of an emulated sub-group on an instruction set without a required
+/// size: one vector register of 32-bit lanes.
+unsigned defaultEmulationSize() {
+  switch (CompilationUtils::getVectorVariantISAOverride().value_or(VFISAKind::SSE)) {
+  case VFISAKind::AVX512:
+    return 16;
+  case VFISAKind::AVX2:
+    return 8;
+  default:
+    return 4;
+  }
+}
+
+/// The smallest vector length ("zemyx_vec_len_hint", else
+/// "zemyx_reqd_sub_group_size") of the kernel and the functions it reaches;
+/// 0 when none has one.
+unsigned vectorLength(Function *Kernel) {
+  unsigned Length = 0;
+  for (Function *F : reachableFrom(Kernel)) {
+    SYCLKernelMetadataAPI::KernelMetadataAPI Metadata(F);
+    int L = Metadata.VecLenHint.hasValue()        ? Metadata.VecLenHint.get()
+            : Metadata.ReqdSubGroupSize.hasValue() ? Metadata.ReqdSubGroupSize.get()
+                                                   : 0;
+    if (L > 0 && (Length == 0 || unsigned(L) < Length))
+      Length = L;
+  }
+  return Length;
+}
+
+} // namespace
+
 PreservedAnalyses SetVectorizationFactorPassStandIn::run(Module &M,
                                                          ModuleAnalysisManager &) {
-  // Every kernel runs one work-item per lane: width 1. Sub-groups of width 1
-  // would need the emulation passes, so sub-group calls cannot be compiled.
-  bool Changed = false;
+  // Every kernel runs one work-item per lane: width 1. A kernel with
+  // sub-groups has them emulated at its vector length, or at the
+  // instruction set's default size.
+  LLVMContext &Ctx = M.getContext();
   for (Function *Kernel : CompilationUtils::getAllKernels(M)) {
-    SYCLKernelMetadataAPI::KernelInternalMetadataAPI Metadata(Kernel);
-    if (!Metadata.RecommendedVL.hasValue() || Metadata.RecommendedVL.get() != 1) {
-      Metadata.RecommendedVL.set(1);
-      Changed = true;
+    SYCLKernelMetadataAPI::KernelInternalMetadataAPI Internal(Kernel);
+    SYCLKernelMetadataAPI::KernelMetadataAPI Metadata(Kernel);
+    Internal.RecommendedVL.set(1);
+    auto Refuse = [&](const Twine &Tail) {
+      Ctx.diagnose(OptimizationErrorDiagInfo("kernel \"" + Kernel->getName() + "\": " + Tail));
+    };
+    if (Metadata.VecLenHint.hasValue() && Metadata.ReqdSubGroupSize.hasValue() &&
+        Metadata.VecLenHint.get() != Metadata.ReqdSubGroupSize.get())
+      Refuse("Conflicting CL_CONFIG_CPU_VECTORIZER_MODE, zemyx_vec_len_hint and "
+             "zemyx_reqd_sub_group_size are specified");
+    bool HasSubGroups = Internal.KernelHasSubgroups.hasValue() && Internal.KernelHasSubgroups.get();
+    if (!HasSubGroups)
+      continue;
+    if (Metadata.ReqdSubGroupSize.hasValue() && Metadata.ReqdSubGroupSize.get() == 1)
+      Refuse("Required subgroup size can't be 1 for subgroup calls");
+    if (!SYCLEnableSubGroupEmulation) {
+      Refuse("Subgroup calls in scalar function can't be resolved");
+      continue;
     }
-    for (Function *F : reachableFrom(Kernel))
-      if (callsAny(*F, isSubGroupBuiltin)) {
-        M.getContext().diagnose(OptimizationErrorDiagInfo(
-            "kernel \"" + Kernel->getName() +
-            "\": Subgroup calls in scalar function can't be resolved"));
-        break;
-      }
+    unsigned Length = vectorLength(Kernel);
+    unsigned Size = Length >= 2 ? Length : defaultEmulationSize();
+    // The sub-group built-ins have vector forms at these sizes only.
+    if (!isPowerOf2_32(Size)) {
+      Refuse("Vectorization width " + Twine(Size) + " is not a power of 2");
+      continue;
+    }
+    if (Size < 4 || Size > 64) {
+      Refuse("Unimplemented function(s): sub-group built-ins with vectorization width " +
+             Twine(Size));
+      continue;
+    }
+    Internal.SubgroupEmuSize.set(Size);
+    Internal.NoBarrierPath.set(false);
   }
-  return Changed ? PreservedAnalyses::none() : PreservedAnalyses::all();
+  // Only metadata changes.
+  return PreservedAnalyses::all();
 }
 
 PreservedAnalyses IndirectCallLoweringStandIn::run(Module &M, ModuleAnalysisManager &) {

@@ -5,6 +5,7 @@
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/DerivedTypes.h"
 #include "llvm/IR/Instructions.h"
+#include "llvm/IR/VFABIDemangler.h"
 #include "llvm/Support/CommandLine.h"
 
 using namespace llvm;
@@ -35,4 +36,22 @@ Value *VectorizerUtils::createBroadcast(Value *V, unsigned Width,
     shuffle->setDebugLoc(I->getDebugLoc());
   }
   return shuffle;
+}
+
+unsigned VectorizerUtils::getVFLength(const VFInfo &Info) {
+  return Info.Shape.VF.getKnownMinValue();
+}
+
+bool VectorizerUtils::VFParamIsVector(const VFParameter &Param) {
+  return Param.ParamKind == VFParamKind::Vector ||
+         Param.ParamKind == VFParamKind::GlobalPredicate;
+}
+
+bool VectorizerUtils::VFParamIsUniform(const VFParameter &Param) {
+  return Param.ParamKind == VFParamKind::OMP_Uniform;
+}
+
+bool VectorizerUtils::VFIsMasked(const VFInfo &Info) {
+  return !Info.Shape.Parameters.empty() &&
+         Info.Shape.Parameters.back().ParamKind == VFParamKind::GlobalPredicate;
 }

@@ -12,6 +12,8 @@ namespace llvm {
 
 class Instruction;
 class Value;
+struct VFInfo;
+struct VFParameter;
 
 /// "sycl-enable-o0-vectorization" (initially false): kernels are vectorised
 /// at O0 as well.
@@ -27,6 +29,16 @@ namespace VectorizerUtils {
 /// before `InsertBefore`. They take `V`'s debug location when `V` is an
 /// instruction, none otherwise.
 Value *createBroadcast(Value *V, unsigned Width, Instruction *InsertBefore);
+
+/// The vector length of a decoded vector variant (its known minimum lane
+/// count).
+unsigned getVFLength(const VFInfo &Info);
+/// A vector parameter, or the trailing mask of a masked variant.
+bool VFParamIsVector(const VFParameter &Param);
+/// A parameter passed unchanged to every lane.
+bool VFParamIsUniform(const VFParameter &Param);
+/// The variant's last parameter is the mask; false without parameters.
+bool VFIsMasked(const VFInfo &Info);
 
 } // namespace VectorizerUtils
 } // namespace llvm

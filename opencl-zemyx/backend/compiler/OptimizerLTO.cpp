@@ -44,11 +44,17 @@
 #include "ReduceCrossBarrierValuesPass.h"
 #include "RelaxedMathPass.h"
 #include "RemoveDuplicatedBarrierPass.h"
+#include "ReplaceScalarWithMaskPass.h"
 #include "ReqdSubGroupSizePass.h"
 #include "ResolveSubGroupWICallPass.h"
 #include "ResolveVarTIDCallPass.h"
 #include "ResolveWICallPass.h"
+#include "SGBarrierPropagatePass.h"
+#include "SGBarrierSimplifyPass.h"
+#include "SGBuiltinPass.h"
+#include "SGLoopConstructPass.h"
 #include "SGRemapWICallPass.h"
+#include "SGValueWidenPass.h"
 #include "SYCLEqualizerPass.h"
 #include "SYCLKernelAnalysisPass.h"
 #include "SYCLKernelWGLoopCreatorPass.h"
@@ -522,7 +528,7 @@ void OptimizerLTO::addOptimizerLastPasses(ModulePassManager& MPM, OptimizationLe
 void OptimizerLTO::addBarrierPasses(ModulePassManager& MPM, OptimizationLevel Level) {
   const bool optimize = Level != OptimizationLevel::O0;
   if (!isO0WithoutVectorization(Level)) {
-    MPM.addPass(ReplaceScalarWithMaskPassStandIn());
+    MPM.addPass(ReplaceScalarWithMaskPass());
     MPM.addPass(ResolveSubGroupWICallPass(/*ResolveSGBarrier=*/false));
   }
   if (optimize)
@@ -536,12 +542,12 @@ void OptimizerLTO::addBarrierPasses(ModulePassManager& MPM, OptimizationLevel Le
   if (optimize)
     MPM.addPass(RemoveDuplicatedBarrierPass());
   if (SYCLEnableSubGroupEmulation) {
-    MPM.addPass(SGBuiltinPassStandIn());
-    MPM.addPass(SGBarrierPropagatePassStandIn());
-    MPM.addPass(SGBarrierSimplifyPassStandIn());
+    MPM.addPass(SGBuiltinPass(getVectInfos()));
+    MPM.addPass(SGBarrierPropagatePass());
+    MPM.addPass(SGBarrierSimplifyPass());
     MPM.addPass(ImplicitGIDPass(/*HandleBarrier=*/true));
-    MPM.addPass(SGValueWidenPassStandIn());
-    MPM.addPass(SGLoopConstructPassStandIn());
+    MPM.addPass(SGValueWidenPass());
+    MPM.addPass(SGLoopConstructPass());
   }
   MPM.addPass(ResolveSubGroupWICallPass(/*ResolveSGBarrier=*/true));
   MPM.addPass(SplitBBonBarrier());

@@ -41,11 +41,17 @@
 #include "RelaxedMathPass.h"
 #include "RemoveDeviceLibAssertFallbackPass.h"
 #include "RemoveDuplicatedBarrierPass.h"
+#include "ReplaceScalarWithMaskPass.h"
 #include "ReqdSubGroupSizePass.h"
 #include "ResolveSubGroupWICallPass.h"
 #include "ResolveVarTIDCallPass.h"
 #include "ResolveWICallPass.h"
+#include "SGBarrierPropagatePass.h"
+#include "SGBarrierSimplifyPass.h"
+#include "SGBuiltinPass.h"
+#include "SGLoopConstructPass.h"
 #include "SGRemapWICallPass.h"
+#include "SGValueWidenPass.h"
 #include "SYCLAliasAnalysis.h"
 #include "SYCLEqualizerPass.h"
 #include "SYCLKernelAnalysisPass.h"
@@ -599,7 +605,7 @@ void OptimizerOCL::populatePassesPostFailCheck(ModulePassManager& MPM) const {
 
 void OptimizerOCL::addBarrierPasses(ModulePassManager& MPM) const {
   if (!isO0()) {
-    MPM.addPass(ReplaceScalarWithMaskPassStandIn());
+    MPM.addPass(ReplaceScalarWithMaskPass());
     MPM.addPass(ResolveSubGroupWICallPass(/*ResolveSGBarrier=*/false));
     addFunctionGroup(MPM, [](FunctionPassManager& FPM) {
       FPM.addPass(DCEPass());
@@ -612,12 +618,12 @@ void OptimizerOCL::addBarrierPasses(ModulePassManager& MPM) const {
   if (!isO0())
     MPM.addPass(RemoveDuplicatedBarrierPass());
   if (m_Switches.EnableSubGroupEmulation) {
-    MPM.addPass(SGBuiltinPassStandIn());
-    MPM.addPass(SGBarrierPropagatePassStandIn());
-    MPM.addPass(SGBarrierSimplifyPassStandIn());
+    MPM.addPass(SGBuiltinPass(getVectInfos()));
+    MPM.addPass(SGBarrierPropagatePass());
+    MPM.addPass(SGBarrierSimplifyPass());
     MPM.addPass(ImplicitGIDPass(/*HandleBarrier=*/true));
-    MPM.addPass(SGValueWidenPassStandIn());
-    MPM.addPass(SGLoopConstructPassStandIn());
+    MPM.addPass(SGValueWidenPass());
+    MPM.addPass(SGLoopConstructPass());
   }
   MPM.addPass(ResolveSubGroupWICallPass(/*ResolveSGBarrier=*/true));
   MPM.addPass(SplitBBonBarrier());

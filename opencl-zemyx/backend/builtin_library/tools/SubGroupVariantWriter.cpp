@@ -205,8 +205,10 @@ private:
         {
         case Op::Add: return "  " + name + " = " + (t.isFloat ? "fadd " : "add ") + ty + " " + a + ", " + b + "\n";
         case Op::Mul: return "  " + name + " = " + (t.isFloat ? "fmul " : "mul ") + ty + " " + a + ", " + b + "\n";
-        case Op::Min: return intrinsic(t.isFloat ? "minnum" : t.isSigned ? "smin" : "umin");
-        case Op::Max: return intrinsic(t.isFloat ? "maxnum" : t.isSigned ? "smax" : "umax");
+        case Op::Min:
+            return t.isFloat ? FloatMinMax(ty, name, a, b, "olt") : intrinsic(t.isSigned ? "smin" : "umin");
+        case Op::Max:
+            return t.isFloat ? FloatMinMax(ty, name, a, b, "ogt") : intrinsic(t.isSigned ? "smax" : "umax");
         case Op::And:
         case Op::LogicalAnd: return "  " + name + " = and " + ty + " " + a + ", " + b + "\n";
         case Op::Or:
@@ -215,6 +217,20 @@ private:
         case Op::LogicalXor: return "  " + name + " = xor " + ty + " " + a + ", " + b + "\n";
         default: return "";
         }
+    }
+
+    /// fmin/fmax without a library call (the code generator turns
+    /// minnum/maxnum into fminf and fmax calls the JIT does not resolve): a
+    /// NaN operand gives the other one.
+    static std::string FloatMinMax(const std::string& ty, const std::string& name, const std::string& a,
+                                   const std::string& b, const char* order)
+    {
+        return "  " + name + ".o = fcmp " + order + " " + ty + " " + a + ", " + b + "\n" +
+               "  " + name + ".s = select i1 " + name + ".o, " + ty + " " + a + ", " + ty + " " + b + "\n" +
+               "  " + name + ".an = fcmp uno " + ty + " " + a + ", " + a + "\n" +
+               "  " + name + ".a = select i1 " + name + ".an, " + ty + " " + b + ", " + ty + " " + name + ".s\n" +
+               "  " + name + ".bn = fcmp uno " + ty + " " + b + ", " + b + "\n" +
+               "  " + name + " = select i1 " + name + ".bn, " + ty + " " + a + ", " + ty + " " + name + ".a\n";
     }
 
     static bool IsLogical(Op op) { return op == Op::LogicalAnd || op == Op::LogicalOr || op == Op::LogicalXor; }

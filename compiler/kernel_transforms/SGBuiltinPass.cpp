@@ -1,0 +1,230 @@
+//===- SGBuiltinPass.cpp - Regions around sub-group built-ins -------------===//
+
+#include "SGBuiltinPass.h"
+
+#include "OptimizationDiagInfo.h"
+#include "SGSizeAnalysis.h"
+#include "Utils/CompilationUtils.h"
+#include "Utils/BarrierUtils.h"
+#include "Utils/VFABIDemangle.h"
+#include "Utils/VectorizerUtils.h"
+
+#include "llvm/ADT/SetVector.h"
+#include "llvm/ADT/SmallPtrSet.h"
+#include "llvm/Analysis/PostDominators.h"
+#include "llvm/Analysis/ValueTracking.h"
+#include "llvm/IR/CFG.h"
+#include "llvm/IR/InstIterator.h"
+#include "llvm/ADT/StringExtras.h"
+#include "llvm/IR/Instructions.h"
+#include "llvm/IR/Module.h"
+
+#include <set>
+
+using namespace llvm;
+
+/// Marks a bracketed sub-group built-in call for the vector-variant passes.
+static constexpr StringLiteral HasVPlanMask = "has-vplan-mask";
+
+namespace {
+
+void reportMissingVariant(CallInst &Call, unsigned Size) {
+  Function *Caller = Call.getFunction();
+  bool IsKernel = CompilationUtils::getAllKernels(*Caller->getParent()).contains(Caller);
+  Caller->getContext().diagnose(OptimizationErrorDiagInfo(
+      Twine(IsKernel ? "kernel \"" : "Function \"") + Caller->getName() +
+      "\": Unimplemented function(s): " + Call.getCalledFunction()->getName() +
+      " with vectorization width " + Twine(Size)));
+}
+
+/// The values of `F` that may differ between the lanes of a sub-group:
+/// derived from the lane id, from ids along dimension 0 (the sub-group
+/// dimension), from the results of per-lane sub-group built-ins or helper
+/// calls, from the parameters of a helper, or loaded through a varying
+/// address or from private memory that a varying value was stored to.
+SmallPtrSet<const Value *, 32> laneVaryingValues(Function &F, bool IsKernel) {
+  SmallPtrSet<const Value *, 32> Varying;
+  if (!IsKernel)
+    for (Argument &Arg : F.args())
+      Varying.insert(&Arg);
+  auto isSeed = [](const CallBase &Call) {
+    const Function *Callee = Call.getCalledFunction();
+    if (!Callee)
+      return true;
+    if (!Callee->isDeclaration())
+      return true;
+    StringRef Name = Callee->getName();
+    if (Name == CompilationUtils::mangledGetSubGroupLocalId() ||
+        CompilationUtils::isSubGroupUniformFlowNonUniformRet(Name) ||
+        CompilationUtils::isSubGroupNonUniformFlow(Name) ||
+        CompilationUtils::isSubGroupClusteredReduce(Name))
+      return true;
+    if (Name == CompilationUtils::mangledGetLID() || Name == CompilationUtils::mangledGetGID()) {
+      auto *Dim = dyn_cast<ConstantInt>(Call.getArgOperand(0));
+      return !Dim || Dim->isZero();
+    }
+    return false;
+  };
+  // Private objects that hold a varying value somewhere.
+  SmallPtrSet<const Value *, 8> VaryingObjects;
+  bool Grew = true;
+  while (Grew) {
+    Grew = false;
+    for (Instruction &I : instructions(F)) {
+      if (Varying.contains(&I))
+        continue;
+      bool IsVarying = false;
+      if (auto *Call = dyn_cast<CallBase>(&I))
+        IsVarying = isSeed(*Call);
+      if (auto *Load = dyn_cast<LoadInst>(&I))
+        IsVarying = VaryingObjects.contains(getUnderlyingObject(Load->getPointerOperand()));
+      if (auto *Store = dyn_cast<StoreInst>(&I)) {
+        if (Varying.contains(Store->getValueOperand()) || Varying.contains(Store->getPointerOperand()))
+          Grew |= VaryingObjects.insert(getUnderlyingObject(Store->getPointerOperand())).second;
+        continue;
+      }
+      for (const Use &Op : I.operands())
+        IsVarying |= Varying.contains(Op.get());
+      if (IsVarying && !I.getType()->isVoidTy())
+        Grew |= Varying.insert(&I).second;
+    }
+  }
+  return Varying;
+}
+
+/// Blocks of `F` that only some lanes may reach: between a branch on a
+/// lane-varying condition and the point where its paths join again.
+SmallPtrSet<const BasicBlock *, 16> laneDivergentBlocks(Function &F, bool IsKernel) {
+  SmallPtrSet<const BasicBlock *, 16> Divergent;
+  SmallPtrSet<const Value *, 32> Varying = laneVaryingValues(F, IsKernel);
+  PostDominatorTree PDT(F);
+  for (BasicBlock &BB : F) {
+    Instruction *Term = BB.getTerminator();
+    Value *Condition = nullptr;
+    if (auto *Br = dyn_cast<BranchInst>(Term); Br && Br->isConditional())
+      Condition = Br->getCondition();
+    else if (auto *Switch = dyn_cast<SwitchInst>(Term))
+      Condition = Switch->getCondition();
+    if (!Condition || !Varying.contains(Condition))
+      continue;
+    DomTreeNode *Node = PDT.getNode(&BB);
+    BasicBlock *Join = Node && Node->getIDom() ? Node->getIDom()->getBlock() : nullptr;
+    SmallVector<BasicBlock *, 8> Work(successors(&BB));
+    SmallPtrSet<BasicBlock *, 16> Seen;
+    while (!Work.empty()) {
+      BasicBlock *X = Work.pop_back_val();
+      if (X == Join || !Seen.insert(X).second)
+        continue;
+      Divergent.insert(X);
+      append_range(Work, successors(X));
+    }
+  }
+  return Divergent;
+}
+
+/// Lanes that skip a non-uniform sub-group call would still end the lane
+/// loop of its region for all lanes: such a call under lane-varying control
+/// is refused.
+bool refuseDivergentNonUniformCalls(Module &M, const SGSizeInfo &SizeInfo) {
+  SetVector<Function *> Kernels = CompilationUtils::getAllKernels(M);
+  bool Refused = false;
+  for (Function &F : M) {
+    if (F.isDeclaration() || !SizeInfo.hasEmuSize(&F))
+      continue;
+    SmallVector<CallBase *, 4> Calls;
+    for (Instruction &I : instructions(F))
+      if (auto *Call = dyn_cast<CallBase>(&I))
+        if (Function *Callee = Call->getCalledFunction();
+            Callee && CompilationUtils::isSubGroupNonUniformFlow(Callee->getName()))
+          Calls.push_back(Call);
+    if (Calls.empty())
+      continue;
+    SmallPtrSet<const BasicBlock *, 16> Divergent = laneDivergentBlocks(F, Kernels.contains(&F));
+    if (any_of(Calls, [&](CallBase *Call) { return Divergent.contains(Call->getParent()); })) {
+      F.getContext().diagnose(OptimizationErrorDiagInfo(
+          "Function \"" + F.getName() +
+          "\": a non-uniform sub-group call under lane-varying control flow is not supported yet"));
+      Refused = true;
+    }
+  }
+  return Refused;
+}
+
+} // namespace
+
+PreservedAnalyses SGBuiltinPass::run(Module &M, ModuleAnalysisManager &MAM) {
+  const SGSizeInfo &SizeInfo = MAM.getResult<SGSizeAnalysisPass>(M);
+  return runImpl(M, &SizeInfo) ? PreservedAnalyses::none() : PreservedAnalyses::all();
+}
+
+bool SGBuiltinPass::runImpl(Module &M, const SGSizeInfo *SizeInfo) {
+  if (refuseDivergentNonUniformCalls(M, *SizeInfo))
+    return false;
+  Helper.initialize(M);
+  bool Changed = insertSGBarrierForSGCalls(M, SizeInfo);
+  Changed |= insertSGBarrierForWGBarriers(M, SizeInfo);
+  return Changed;
+}
+
+bool SGBuiltinPass::insertSGBarrierForSGCalls(Module &M, const SGSizeInfo *SizeInfo) {
+  bool Changed = false;
+  for (Function &F : M) {
+    if (!F.isDeclaration() || !F.getName().contains("sub_group"))
+      continue;
+    CompilationUtils::initializeVectInfo(VectInfos, M);
+    const auto &Infos = CompilationUtils::getExtendedVectInfos();
+    auto First = std::find_if(Infos.begin(), Infos.end(), [&](const auto &Info) {
+      return std::get<0>(Info) == F.getName();
+    });
+    if (First == Infos.end())
+      continue;
+
+    SetVector<StringRef> Variants;
+    for (User *U : make_early_inc_range(F.users())) {
+      auto *Call = dyn_cast<CallInst>(U);
+      if (!Call || Call->getCalledOperand() != &F ||
+          !SizeInfo->hasEmuSize(Call->getFunction()))
+        continue;
+      const SGSizeInfo::SizeSet &Sizes = SizeInfo->getEmuSizes(Call->getFunction());
+      std::set<unsigned> Found;
+      for (auto It = First; It != Infos.end(); ++It) {
+        if (std::get<0>(*It) != F.getName())
+          continue;
+        std::optional<VFInfo> Info = CompilationUtils::demangleForVFABI(std::get<2>(*It));
+        if (Info && Sizes.count(VectorizerUtils::getVFLength(*Info))) {
+          Variants.insert(std::get<2>(*It));
+          Found.insert(VectorizerUtils::getVFLength(*Info));
+        }
+      }
+      // The scalar body is the built-in of a one-lane sub-group: never run
+      // it for a wider one.
+      for (unsigned Size : Sizes)
+        if (!Found.count(Size))
+          reportMissingVariant(*Call, Size);
+      Call->addFnAttr(Attribute::get(Call->getContext(), HasVPlanMask));
+      Helper.insertBarrierBefore(Call);
+      Helper.insertDummyBarrierAfter(Call);
+      Changed = true;
+    }
+    if (!Variants.empty()) {
+      F.addFnAttr("vector-variants", join(Variants, ","));
+      Changed = true;
+    }
+  }
+  return Changed;
+}
+
+bool SGBuiltinPass::insertSGBarrierForWGBarriers(Module &M, const SGSizeInfo *SizeInfo) {
+  BarrierUtils Utils;
+  Utils.init(&M);
+  bool Changed = false;
+  for (Instruction *Sync : Utils.getAllSynchronizeInstructions()) {
+    if (!SizeInfo->hasEmuSize(Sync->getFunction()))
+      continue;
+    if (Utils.getSyncType(Sync) == SyncType::Barrier)
+      Helper.insertBarrierBefore(Sync);
+    Helper.insertDummyBarrierAfter(Sync);
+    Changed = true;
+  }
+  return Changed;
+}

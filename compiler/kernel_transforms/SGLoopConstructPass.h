@@ -1,0 +1,63 @@
+//===- SGLoopConstructPass.h - Lane loops of emulated sub-groups -*- C++ -*-===//
+//
+// Last pass of sub-group emulation. Every region of an emulated function
+// (from a dummy barrier, or from right after a sub-group barrier, to the
+// next sub-group barrier) becomes a loop over the lanes of the sub-group,
+// driven by the lane counter "sg.lid.ptr"; the region through which a loop
+// was entered is kept in "sg.loop.src.ptr" so that a region reachable from
+// several sync points loops back to the right header. Then every sub-group
+// sync call goes, the sub-group local id becomes the lane counter (a trailing
+// "sg.lid" parameter for helpers without regions of their own), work-item
+// ids of dimension 0 gain the lane, and the emulated width is recorded.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef ZEMYX_KERNEL_TRANSFORMS_SGLOOPCONSTRUCTPASS_H
+#define ZEMYX_KERNEL_TRANSFORMS_SGLOOPCONSTRUCTPASS_H
+
+#include "Utils/SGHelper.h"
+
+#include "llvm/ADT/MapVector.h"
+#include "llvm/ADT/SetVector.h"
+#include "llvm/IR/PassManager.h"
+
+#include <utility>
+
+namespace llvm {
+
+class AllocaInst;
+class BasicBlock;
+class SGSizeInfo;
+
+/// "sycl-kernel-sg-emu-loop-construct".
+class SGLoopConstructPass : public PassInfoMixin<SGLoopConstructPass> {
+public:
+  PreservedAnalyses run(Module &M, ModuleAnalysisManager &MAM);
+  bool runImpl(Module &M, const SGSizeInfo *SizeInfo);
+
+  /// The sync points from which control reaches `I` without passing another.
+  SetVector<Instruction *> findSyncPredecessors(Instruction *I);
+
+private:
+  void collectSyncInsts();
+  /// False (after an error) when a function lacks the blocks above its
+  /// first dummy barrier that hold the lane counter.
+  bool createSGLoop();
+  void updateTIDCalls(Module &M);
+  void hoistSGLIdCalls(Module &M);
+  void resolveSGLIdCalls(Module &M);
+  void updateMetadata(Module &M);
+
+  MapVector<Function *, SetVector<Instruction *>> FuncBarriers;
+  MapVector<Function *, std::pair<AllocaInst *, AllocaInst *>> FuncAllocas;
+  MapVector<Instruction *, SetVector<Instruction *>> SyncPreds;
+  MapVector<Instruction *, unsigned> SyncIds;
+  MapVector<BasicBlock *, BasicBlock *> SplitPreds;
+  SetVector<Function *> FunctionsToEmulate;
+  SGHelper Helper;
+  const SGSizeInfo *SizeInfo = nullptr;
+};
+
+} // namespace llvm
+
+#endif // ZEMYX_KERNEL_TRANSFORMS_SGLOOPCONSTRUCTPASS_H

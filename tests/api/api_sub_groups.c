@@ -1,0 +1,754 @@
+/* Sub-group built-ins in kernels that are not vectorised, through the ICD
+ * loader with the library's real back end: every family over every type,
+ * the queries, ballots, block I/O and sub_group_barrier, checked against a
+ * host model of the sub-groups, at OpenCL C 3.0 default and -cl-opt-disable,
+ * each with and without -g. Sub-groups are cut along dimension 0: each row
+ * of the work-group (one value of local ids 1 and 2) is cut into runs of S
+ * work-items, the last run keeps the remainder, and sub-groups are numbered
+ * row by row.
+ *
+ * Arguments: the expected sub-group size S ("any" when it is the processor
+ * tier's default, reported by the kernel and by clGetKernelSubGroupInfo),
+ * then "rows" (every family and geometry), "reqd" (kernels asking for sizes
+ * by attribute), "refuse" (builds that must fail), "off" (emulation switched
+ * off in CL_CONFIG_LLVM_OPTIONS) or "mode1"/"mode2" (the sub-group
+ * construction mode of CL_CONFIG_CPU_SUB_GROUP_CONSTRUCTION: sub-groups along
+ * user dimension 1 or 2). Exit status 0 when every check holds. */
+
+#include <CL/cl.h>
+#include <CL/cl_ext.h>
+#include <CL/cl_ext_zemyx.h>
+
+#include <math.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "CChecks.h"
+
+/* Fields of a work-item's record in the queries kernel. */
+enum
+{
+    kQSize, kQMax, kQNum, kQEnqNum, kQId, kQLocalId, kQGlobal0, kQGlobal1, kQGlobal2,
+    kQExchanged, kQWritten, kQFields
+};
+
+/* Fields of a record of the typed families. */
+enum
+{
+    kFReduceAdd, kFReduceMin, kFReduceMax, kFScanInAdd, kFScanExAdd, kFScanInMax, kFScanExMin,
+    kFBroadcast, kFShuffle, kFShuffleXor, kFShuffleUp, kFShuffleDown, kFClustered, kFAllEqual,
+    kFBroadcastFirst, kFWritten, kFFields
+};
+
+/* Fields of a record of the ballot, vote and block kernel. */
+enum
+{
+    kBAll, kBAny, kBBallotLo, kBBallotHi, kBInverse, kBCount, kBInScan, kBExScan, kBLsb, kBMsb,
+    kBEqLo, kBEqHi, kBGeLo, kBGeHi, kBGtLo, kBGtHi, kBLeLo, kBLeHi, kBLtLo, kBLtHi, kBElect,
+    kBNuAll, kBNuAny, kBNuAnd, kBNuOr, kBNuXor, kBNuLogicalAnd, kBBlockRead0, kBBlockRead1,
+    kBBlockWritten, kBBroadcast3, kBWritten, kBFields
+};
+
+/* A placeholder for a shuffle whose source lane is outside the sub-group. */
+#define SENTINEL -12345.0
+
+static const char* kQueries =
+    "size_t slot(void) {\n"
+    "  size_t s = 0;\n"
+    "  for (int d = 2; d >= 0; --d)\n"
+    "    s = s * get_global_size(d) + get_global_id(d) - get_global_offset(d);\n"
+    "  return s;\n"
+    "}\n"
+    "kernel void queries(global double* out) {\n"
+    "  local int exchange[1024];\n"
+    "  global double* o = out + slot() * 11;\n"
+    "  uint lid = get_sub_group_local_id();\n"
+    "  uint size = get_sub_group_size();\n"
+    "  size_t row = get_local_linear_id() - lid;\n"
+    "  float4 keep = (float4)(lid, 1.0f, 2.0f, 3.0f);\n"
+    "  bool odd = (lid & 1) != 0;\n"
+    "  float priv[5];\n"
+    "  for (int i = 0; i < 5; ++i) priv[i] = lid * 10 + i;\n"
+    "  exchange[get_local_linear_id()] = (int)(get_global_id(0) * 3 + 1);\n"
+    /* The writes of the neighbours are visible after the sub-group barrier. */
+    "  sub_group_barrier(CLK_LOCAL_MEM_FENCE);\n"
+    "  int n = exchange[row + (lid + 1) % size];\n"
+    "  work_group_barrier(CLK_LOCAL_MEM_FENCE);\n"
+    "  o[0] = size;\n"
+    "  o[1] = get_max_sub_group_size();\n"
+    "  o[2] = get_num_sub_groups();\n"
+    "  o[3] = get_enqueued_num_sub_groups();\n"
+    "  o[4] = get_sub_group_id();\n"
+    "  o[5] = lid + keep.x - lid + (odd ? 0 : 0) + priv[lid % 5] - (lid * 10 + lid % 5) - keep.x + lid;\n"
+    "  o[6] = get_global_id(0);\n"
+    "  o[7] = get_global_id(1);\n"
+    "  o[8] = get_global_id(2);\n"
+    "  o[9] = n;\n"
+    "  o[10] += 1;\n"
+    "}\n";
+
+/* The typed families; T, NAME and the conversions come from macros. */
+static const char* kFamilies =
+    "#pragma OPENCL EXTENSION cl_khr_fp16 : enable\n"
+    "#define FAMILY(T, NAME)\\\n"
+    "kernel void NAME(global double* out) {\\\n"
+    "  size_t g = get_global_id(0) - get_global_offset(0)\\\n"
+    "      + get_global_size(0) * (get_global_id(1) - get_global_offset(1));\\\n"
+    "  global double* o = out + g * 16;\\\n"
+    "  T x = (T)((g * 7 + 3) % 23 + 1);\\\n"
+    "  uint lid = get_sub_group_local_id();\\\n"
+    "  uint size = get_sub_group_size();\\\n"
+    "  T shuffled = sub_group_shuffle(x, (lid + 1) % size);\\\n"
+    "  T xored = sub_group_shuffle_xor(x, 1u);\\\n"
+    "  T up = sub_group_shuffle_up(x, 1u);\\\n"
+    "  T down = sub_group_shuffle_down(x, 1u);\\\n"
+    "  o[0] = (double)sub_group_reduce_add(x);\\\n"
+    "  o[1] = (double)sub_group_reduce_min(x);\\\n"
+    "  o[2] = (double)sub_group_reduce_max(x);\\\n"
+    "  o[3] = (double)sub_group_scan_inclusive_add(x);\\\n"
+    "  o[4] = (double)sub_group_scan_exclusive_add(x);\\\n"
+    "  o[5] = (double)sub_group_scan_inclusive_max(x);\\\n"
+    "  o[6] = (double)sub_group_scan_exclusive_min(x);\\\n"
+    "  o[7] = (double)sub_group_broadcast(x, (size - 1) / 2);\\\n"
+    "  o[8] = (double)shuffled;\\\n"
+    "  o[9] = (lid ^ 1) < size ? (double)xored : -12345.0;\\\n"
+    "  o[10] = lid >= 1 ? (double)up : -12345.0;\\\n"
+    "  o[11] = lid + 1 < size ? (double)down : -12345.0;\\\n"
+    "  o[12] = (double)sub_group_clustered_reduce_add(x, 2u);\\\n"
+    "  o[13] = (double)sub_group_non_uniform_all_equal(x);\\\n"
+    "  o[14] = (double)sub_group_broadcast_first(x);\\\n"
+    "  o[15] += 1;\\\n"
+    "}\n"
+    "FAMILY(char, f_char) FAMILY(uchar, f_uchar) FAMILY(short, f_short) FAMILY(ushort, f_ushort)\n"
+    "FAMILY(int, f_int) FAMILY(uint, f_uint) FAMILY(long, f_long) FAMILY(ulong, f_ulong)\n"
+    "FAMILY(float, f_float) FAMILY(double, f_double) FAMILY(half, f_half)\n";
+
+static const char* kBallots =
+    "kernel void ballots(global double* out, global const uint* in, global uint* written) {\n"
+    "  size_t g = get_global_id(0) - get_global_offset(0);\n"
+    "  global double* o = out + g * 32;\n"
+    "  uint lid = get_sub_group_local_id();\n"
+    "  uint x = (uint)((g * 7 + 3) % 23 + 1);\n"
+    "  uint4 b = sub_group_ballot((x & 1) != 0);\n"
+    "  o[0] = sub_group_all(x > 2);\n"
+    "  o[1] = sub_group_any(x > 20);\n"
+    "  o[2] = b.x;\n"
+    "  o[3] = b.y;\n"
+    "  o[4] = sub_group_inverse_ballot(b);\n"
+    "  o[5] = sub_group_ballot_bit_count(b);\n"
+    "  o[6] = sub_group_ballot_inclusive_scan(b);\n"
+    "  o[7] = sub_group_ballot_exclusive_scan(b);\n"
+    "  o[8] = sub_group_ballot_find_lsb(b);\n"
+    "  o[9] = sub_group_ballot_find_msb(b);\n"
+    "  uint4 m = get_sub_group_eq_mask(); o[10] = m.x; o[11] = m.y;\n"
+    "  m = get_sub_group_ge_mask(); o[12] = m.x; o[13] = m.y;\n"
+    "  m = get_sub_group_gt_mask(); o[14] = m.x; o[15] = m.y;\n"
+    "  m = get_sub_group_le_mask(); o[16] = m.x; o[17] = m.y;\n"
+    "  m = get_sub_group_lt_mask(); o[18] = m.x; o[19] = m.y;\n"
+    "  o[20] = sub_group_elect();\n"
+    "  o[21] = sub_group_non_uniform_all(x > 2);\n"
+    "  o[22] = sub_group_non_uniform_any(x > 20);\n"
+    "  o[23] = sub_group_non_uniform_reduce_and(x);\n"
+    "  o[24] = sub_group_non_uniform_reduce_or(x);\n"
+    "  o[25] = sub_group_non_uniform_reduce_xor(x);\n"
+    "  o[26] = sub_group_non_uniform_reduce_logical_and(x > 1);\n"
+    /* Block I/O from the sub-group's first item: element k of lane l is
+       p[k * size + l]. */
+    "  size_t base = g - lid;\n"
+    "  uint2 r = zemyx_sub_group_block_read2(in + base * 2);\n"
+    "  o[27] = r.x;\n"
+    "  o[28] = r.y;\n"
+    "  zemyx_sub_group_block_write(written + base, x * 5);\n"
+    "  o[30] = zemyx_sub_group_shuffle(x, 3u % get_sub_group_size());\n"
+    "  o[31] += 1;\n"
+    "}\n";
+
+static unsigned g_expectedSize;
+
+/* A failed comparison; the first twenty are printed. */
+#define FAIL(...)                                                                                  \
+    do                                                                                             \
+    {                                                                                              \
+        if (failures++ < 20)                                                                       \
+        {                                                                                          \
+            fprintf(stderr, __VA_ARGS__);                                                          \
+            fputc('\n', stderr);                                                                   \
+        }                                                                                          \
+    } while (0)
+
+typedef struct
+{
+    cl_uint dims;
+    size_t global[3];
+    size_t local[3];
+    size_t offset[3];
+} Geometry;
+
+/* The host model of one work-item's sub-group. */
+typedef struct
+{
+    size_t size, id, localId, count, enqueuedCount, rowStart;
+} SubGroup;
+
+static size_t CeilDiv(size_t a, size_t b) { return (a + b - 1) / b; }
+
+/* Work-item at global coordinates c (offsets removed) of geometry g, with
+   sub-groups of at most s items along dimension `dim`. */
+static SubGroup Model(const Geometry* g, const size_t c[3], size_t s, unsigned dim)
+{
+    size_t lid[3], lsz[3], elsz[3];
+    for (int d = 0; d < 3; ++d)
+    {
+        size_t gs = d < (int)g->dims ? g->global[d] : 1;
+        size_t ls = d < (int)g->dims ? g->local[d] : 1;
+        size_t group = c[d] / ls;
+        lid[d] = c[d] % ls;
+        elsz[d] = ls;
+        lsz[d] = gs - group * ls < ls ? gs - group * ls : ls;
+    }
+    /* Dimension `dim` takes the place of dimension 0. */
+    size_t t;
+    t = lid[0], lid[0] = lid[dim], lid[dim] = t;
+    t = lsz[0], lsz[0] = lsz[dim], lsz[dim] = t;
+    t = elsz[0], elsz[0] = elsz[dim], elsz[dim] = t;
+    SubGroup sg;
+    size_t runs = CeilDiv(lsz[0], s);
+    size_t run = lid[0] / s;
+    sg.size = lsz[0] - run * s < s ? lsz[0] - run * s : s;
+    sg.localId = lid[0] % s;
+    sg.id = (lid[2] * lsz[1] + lid[1]) * runs + run;
+    sg.count = runs * lsz[1] * lsz[2];
+    sg.enqueuedCount = CeilDiv(elsz[0], s) * elsz[1] * elsz[2];
+    sg.rowStart = run * s;
+    return sg;
+}
+
+static cl_context g_context;
+static cl_device_id g_device;
+static cl_command_queue g_queue;
+
+static cl_program Build(const char* source, const char* options, int mustBuild)
+{
+    cl_int error = CL_SUCCESS;
+    cl_program program = clCreateProgramWithSource(g_context, 1, &source, NULL, &error);
+    if (error != CL_SUCCESS)
+        return NULL;
+    error = clBuildProgram(program, 1, &g_device, options, NULL, NULL);
+    if (error != CL_SUCCESS && mustBuild)
+    {
+        char log[8192] = "";
+        clGetProgramBuildInfo(program, g_device, CL_PROGRAM_BUILD_LOG, sizeof(log), log, NULL);
+        FAIL("build with \"%s\" failed (%d):\n%s", options, error, log);
+    }
+    if (error != CL_SUCCESS)
+    {
+        clReleaseProgram(program);
+        return NULL;
+    }
+    return program;
+}
+
+static double* Run(cl_kernel kernel, const Geometry* g, size_t fields, cl_mem extra1, cl_mem extra2)
+{
+    size_t items = 1;
+    for (cl_uint d = 0; d < g->dims; ++d)
+        items *= g->global[d];
+    size_t bytes = items * fields * sizeof(double);
+    double* host = calloc(items * fields, sizeof(double));
+    cl_int error;
+    cl_mem out = clCreateBuffer(g_context, CL_MEM_READ_WRITE | CL_MEM_COPY_HOST_PTR, bytes, host, &error);
+    CHECK_CALL(error);
+    CHECK_CALL(clSetKernelArg(kernel, 0, sizeof(out), &out));
+    if (extra1)
+        CHECK_CALL(clSetKernelArg(kernel, 1, sizeof(extra1), &extra1));
+    if (extra2)
+        CHECK_CALL(clSetKernelArg(kernel, 2, sizeof(extra2), &extra2));
+    CHECK_CALL(clEnqueueNDRangeKernel(g_queue, kernel, g->dims, g->offset, g->global, g->local, 0, NULL, NULL));
+    CHECK_CALL(clEnqueueReadBuffer(g_queue, out, CL_TRUE, 0, bytes, host, 0, NULL, NULL));
+    clReleaseMemObject(out);
+    return host;
+}
+
+/* The sub-group size the kernel runs with: the expected one, or the one it
+   reports when the tier decides. */
+static size_t KernelSize(cl_kernel kernel, const Geometry* g)
+{
+    size_t reported = 0;
+    CHECK_CALL(clGetKernelSubGroupInfo(kernel, g_device, CL_KERNEL_MAX_SUB_GROUP_SIZE_FOR_NDRANGE,
+                                     g->dims * sizeof(size_t), g->local, sizeof(reported), &reported, NULL));
+    if (g_expectedSize != 0 && reported != g_expectedSize)
+        FAIL("clGetKernelSubGroupInfo gives size %zu, expected %u", reported, g_expectedSize);
+    if (g_expectedSize == 0 && reported != 4 && reported != 8 && reported != 16)
+        FAIL("tier default size %zu", reported);
+    return g_expectedSize ? g_expectedSize : reported;
+}
+
+static void Coordinates(const Geometry* g, size_t linear, size_t c[3])
+{
+    size_t g0 = g->global[0], g1 = g->dims > 1 ? g->global[1] : 1;
+    c[0] = linear % g0;
+    c[1] = (linear / g0) % g1;
+    c[2] = linear / (g0 * g1);
+}
+
+static size_t Items(const Geometry* g)
+{
+    size_t items = 1;
+    for (cl_uint d = 0; d < g->dims; ++d)
+        items *= g->global[d];
+    return items;
+}
+
+static void CheckQueries(cl_program program, const Geometry* g, unsigned dim, const char* what)
+{
+    cl_int error;
+    cl_kernel kernel = clCreateKernel(program, "queries", &error);
+    CHECK_CALL(error);
+    size_t s = KernelSize(kernel, g);
+    double* r = Run(kernel, g, kQFields, NULL, NULL);
+    size_t items = Items(g);
+    for (size_t i = 0; i < items; ++i)
+    {
+        size_t c[3];
+        Coordinates(g, i, c);
+        SubGroup m = Model(g, c, s, dim);
+        const double* o = r + i * kQFields;
+        size_t local = 1;
+        for (cl_uint d = 0; d < g->dims; ++d)
+            local *= g->local[d];
+        const double want[] = {(double)m.size,
+                               (double)s,
+                               (double)m.count,
+                               (double)m.enqueuedCount,
+                               (double)m.id,
+                               (double)m.localId,
+                               (double)(c[0] + g->offset[0]),
+                               (double)(c[1] + g->offset[1]),
+                               (double)(c[2] + g->offset[2])};
+        for (int f = 0; f < 9; ++f)
+            if (o[f] != want[f])
+            {
+                FAIL("%s: item (%zu,%zu,%zu) query %d gives %g, model %g", what, c[0], c[1], c[2], f,
+                     o[f], want[f]);
+                break;
+            }
+        if (o[kQWritten] != 1)
+            FAIL("%s: item %zu ran %g times", what, i, o[kQWritten]);
+        /* The neighbour (lid + 1) % size in the same sub-group. */
+        if (dim == 0)
+        {
+            size_t n[3] = {c[0] - m.localId + (m.localId + 1) % m.size, c[1], c[2]};
+            double want = (double)((n[0] + g->offset[0]) * 3 + 1);
+            if (o[kQExchanged] != want)
+                FAIL("%s: item (%zu,%zu,%zu) read %g from its neighbour, expected %g", what, c[0], c[1],
+                     c[2], o[kQExchanged], want);
+        }
+    }
+    free(r);
+    clReleaseKernel(kernel);
+}
+
+/* Integer types wrap at their width; floating point values here are exact. */
+typedef struct
+{
+    const char* kernel;
+    int bits;
+    int isSigned;
+    int isFloat;
+} Type;
+
+static double Wrap(const Type* t, double v)
+{
+    if (t->isFloat)
+        return v;
+    int64_t i = (int64_t)v;
+    if (t->bits == 64)
+        return t->isSigned ? (double)i : (double)(uint64_t)i;
+    uint64_t mask = (1ull << t->bits) - 1;
+    uint64_t u = (uint64_t)i & mask;
+    if (t->isSigned && (u >> (t->bits - 1)))
+        return (double)((int64_t)u - (int64_t)(1ull << t->bits));
+    return (double)u;
+}
+
+static double MaxOf(const Type* t)
+{
+    if (t->isFloat)
+        return INFINITY;
+    if (t->bits == 64)
+        return t->isSigned ? (double)INT64_MAX : (double)UINT64_MAX;
+    return t->isSigned ? (double)((1ll << (t->bits - 1)) - 1) : (double)((1ll << t->bits) - 1);
+}
+
+static double XOf(size_t g) { return (double)((g * 7 + 3) % 23 + 1); }
+
+static void CheckFamilies(cl_program program, const Geometry* g, const char* what)
+{
+    static const Type types[] = {
+        {"f_char", 8, 1, 0},  {"f_uchar", 8, 0, 0},  {"f_short", 16, 1, 0}, {"f_ushort", 16, 0, 0},
+        {"f_int", 32, 1, 0},  {"f_uint", 32, 0, 0},  {"f_long", 64, 1, 0},  {"f_ulong", 64, 0, 0},
+        {"f_float", 32, 1, 1}, {"f_double", 64, 1, 1}, {"f_half", 16, 1, 1},
+    };
+    for (size_t t = 0; t < sizeof(types) / sizeof(types[0]); ++t)
+    {
+        const Type* type = &types[t];
+        cl_int error;
+        cl_kernel kernel = clCreateKernel(program, type->kernel, &error);
+        CHECK_CALL(error);
+        size_t s = KernelSize(kernel, g);
+        double* r = Run(kernel, g, kFFields, NULL, NULL);
+        size_t items = Items(g);
+        for (size_t i = 0; i < items; ++i)
+        {
+            size_t c[3];
+            Coordinates(g, i, c);
+            SubGroup m = Model(g, c, s, 0);
+            size_t first = i - m.localId;
+            double want[kFFields];
+            double sum = 0, lo = INFINITY, hi = -INFINITY, scanAdd = 0, scanMax = -INFINITY, exMin = MaxOf(type);
+            double x = XOf(i);
+            for (size_t l = 0; l < m.size; ++l)
+            {
+                double v = XOf(first + l);
+                sum += v;
+                lo = v < lo ? v : lo;
+                hi = v > hi ? v : hi;
+                if (l < m.localId)
+                {
+                    exMin = v < exMin ? v : exMin;
+                    scanAdd += v;
+                }
+                if (l <= m.localId)
+                    scanMax = v > scanMax ? v : scanMax;
+            }
+            size_t cluster = m.localId & ~(size_t)1;
+            double clustered = XOf(first + cluster) + (cluster + 1 < m.size ? XOf(first + cluster + 1) : 0);
+            int allEqual = 1;
+            for (size_t l = 0; l < m.size; ++l)
+                allEqual &= XOf(first + l) == XOf(first);
+            want[kFReduceAdd] = Wrap(type, sum);
+            want[kFReduceMin] = lo;
+            want[kFReduceMax] = hi;
+            want[kFScanInAdd] = Wrap(type, scanAdd + x);
+            want[kFScanExAdd] = Wrap(type, scanAdd);
+            want[kFScanInMax] = scanMax;
+            want[kFScanExMin] = exMin;
+            want[kFBroadcast] = XOf(first + (m.size - 1) / 2);
+            want[kFShuffle] = XOf(first + (m.localId + 1) % m.size);
+            want[kFShuffleXor] = (m.localId ^ 1) < m.size ? XOf(first + (m.localId ^ 1)) : SENTINEL;
+            want[kFShuffleUp] = m.localId >= 1 ? XOf(i - 1) : SENTINEL;
+            want[kFShuffleDown] = m.localId + 1 < m.size ? XOf(i + 1) : SENTINEL;
+            want[kFClustered] = Wrap(type, clustered);
+            want[kFAllEqual] = allEqual;
+            want[kFBroadcastFirst] = XOf(first);
+            want[kFWritten] = 1;
+            const double* o = r + i * kFFields;
+            for (int f = 0; f < kFFields; ++f)
+                if (o[f] != want[f])
+                {
+                    FAIL("%s %s: item %zu (lane %zu of %zu) field %d gives %g, model %g", what, type->kernel,
+                         i, m.localId, m.size, f, o[f], want[f]);
+                    break;
+                }
+        }
+        free(r);
+        clReleaseKernel(kernel);
+    }
+}
+
+static void CheckBallots(cl_program program, const Geometry* g, const char* what)
+{
+    cl_int error;
+    cl_kernel kernel = clCreateKernel(program, "ballots", &error);
+    CHECK_CALL(error);
+    size_t s = KernelSize(kernel, g);
+    size_t items = Items(g);
+    cl_uint* input = malloc(items * 2 * sizeof(cl_uint) + 64 * sizeof(cl_uint));
+    for (size_t i = 0; i < items * 2 + 64; ++i)
+        input[i] = (cl_uint)(i * 13 + 5);
+    cl_mem in = clCreateBuffer(g_context, CL_MEM_COPY_HOST_PTR, items * 2 * sizeof(cl_uint) + 64 * sizeof(cl_uint),
+                               input, &error);
+    CHECK_CALL(error);
+    cl_uint* zeros = calloc(items, sizeof(cl_uint));
+    cl_mem written = clCreateBuffer(g_context, CL_MEM_COPY_HOST_PTR, items * sizeof(cl_uint), zeros, &error);
+    CHECK_CALL(error);
+    double* r = Run(kernel, g, kBFields, in, written);
+    CHECK_CALL(clEnqueueReadBuffer(g_queue, written, CL_TRUE, 0, items * sizeof(cl_uint), zeros, 0, NULL, NULL));
+    for (size_t i = 0; i < items; ++i)
+    {
+        size_t c[3];
+        Coordinates(g, i, c);
+        SubGroup m = Model(g, c, s, 0);
+        size_t first = i - m.localId, l = m.localId;
+        uint64_t ballot = 0, below = m.size >= 64 ? ~0ull : (1ull << m.size) - 1;
+        int all = 1, any = 0, allAboveOne = 1;
+        cl_uint andAll = ~0u, orAll = 0, xorAll = 0;
+        for (size_t k = 0; k < m.size; ++k)
+        {
+            cl_uint v = (cl_uint)XOf(first + k);
+            ballot |= (uint64_t)(v & 1) << k;
+            all &= v > 2;
+            any |= v > 20;
+            allAboveOne &= v > 1;
+            andAll &= v;
+            orAll |= v;
+            xorAll ^= v;
+        }
+        uint64_t eq = 1ull << l, lt = eq - 1, le = lt | eq;
+        uint64_t ge = ~lt & below, gt = ~le & below;
+        int lsb = -1, msb = -1;
+        for (int k = 0; k < 64; ++k)
+            if (ballot >> k & 1)
+            {
+                if (lsb < 0)
+                    lsb = k;
+                msb = k;
+            }
+        double want[kBFields] = {0};
+        want[kBAll] = want[kBNuAll] = all;
+        want[kBAny] = want[kBNuAny] = any;
+        want[kBBallotLo] = (double)(cl_uint)ballot;
+        want[kBBallotHi] = (double)(cl_uint)(ballot >> 32);
+        want[kBInverse] = (double)(ballot >> l & 1);
+        want[kBCount] = __builtin_popcountll(ballot);
+        want[kBInScan] = __builtin_popcountll(ballot & le);
+        want[kBExScan] = __builtin_popcountll(ballot & lt);
+        want[kBLsb] = lsb < 0 ? (double)0xffffffffu : lsb;
+        want[kBMsb] = msb < 0 ? (double)0xffffffffu : msb;
+        want[kBEqLo] = (double)(cl_uint)eq, want[kBEqHi] = (double)(cl_uint)(eq >> 32);
+        want[kBGeLo] = (double)(cl_uint)ge, want[kBGeHi] = (double)(cl_uint)(ge >> 32);
+        want[kBGtLo] = (double)(cl_uint)gt, want[kBGtHi] = (double)(cl_uint)(gt >> 32);
+        want[kBLeLo] = (double)(cl_uint)le, want[kBLeHi] = (double)(cl_uint)(le >> 32);
+        want[kBLtLo] = (double)(cl_uint)lt, want[kBLtHi] = (double)(cl_uint)(lt >> 32);
+        want[kBElect] = l == 0;
+        want[kBNuAnd] = andAll;
+        want[kBNuOr] = orAll;
+        want[kBNuXor] = xorAll;
+        want[kBNuLogicalAnd] = allAboveOne;
+        want[kBBlockRead0] = input[first * 2 + l];
+        want[kBBlockRead1] = input[first * 2 + m.size + l];
+        want[kBBroadcast3] = XOf(first + 3 % m.size);
+        want[kBWritten] = 1;
+        const double* o = r + i * kBFields;
+        for (int f = 0; f < kBFields; ++f)
+            if (f != kBBlockWritten && o[f] != want[f])
+            {
+                FAIL("%s ballots: item %zu (lane %zu of %zu) field %d gives %.0f, model %.0f", what, i, l, m.size,
+                     f, o[f], want[f]);
+                break;
+            }
+        if (zeros[i] != (cl_uint)XOf(i) * 5)
+            FAIL("%s ballots: block write left %u at %zu, expected %u", what, zeros[i], i, (cl_uint)XOf(i) * 5);
+    }
+    free(r);
+    free(zeros);
+    free(input);
+    clReleaseMemObject(in);
+    clReleaseMemObject(written);
+    clReleaseKernel(kernel);
+}
+
+/* Every geometry the rows run over, for a sub-group size s. */
+static size_t Geometries(size_t s, Geometry* out)
+{
+    size_t n = 0;
+    out[n++] = (Geometry){2, {40, 6, 1}, {20, 3, 1}, {3, 5, 0}};
+    out[n++] = (Geometry){1, {7, 1, 1}, {1, 1, 1}, {0, 0, 0}};
+    out[n++] = (Geometry){1, {3 * (s - 1), 1, 1}, {s - 1, 1, 1}, {2, 0, 0}};
+    out[n++] = (Geometry){1, {2 * (s + 1), 1, 1}, {s + 1, 1, 1}, {0, 0, 0}};
+    out[n++] = (Geometry){1, {512, 1, 1}, {256, 1, 1}, {1, 0, 0}};
+    out[n++] = (Geometry){3, {10, 8, 6}, {5, 4, 3}, {1, 2, 3}};
+    /* The last group of 100 / 32 holds 4 items. */
+    out[n++] = (Geometry){1, {100, 1, 1}, {32, 1, 1}, {0, 0, 0}};
+    return n;
+}
+
+static const char* const kOptions[] = {"-cl-std=CL3.0", "-cl-std=CL3.0 -cl-opt-disable", "-cl-std=CL3.0 -g",
+                                       "-cl-std=CL3.0 -g -cl-opt-disable"};
+
+static void Rows(void)
+{
+    for (size_t o = 0; o < sizeof(kOptions) / sizeof(kOptions[0]); ++o)
+    {
+        char source[16384];
+        snprintf(source, sizeof(source), "%s%s%s", kQueries, kFamilies, kBallots);
+        cl_program program = Build(source, kOptions[o], 1);
+        if (!program)
+            continue;
+        cl_int error;
+        cl_kernel probe = clCreateKernel(program, "queries", &error);
+        CHECK_CALL(error);
+        Geometry one = {1, {16, 1, 1}, {16, 1, 1}, {0, 0, 0}};
+        size_t s = KernelSize(probe, &one);
+        clReleaseKernel(probe);
+        Geometry geometries[8];
+        size_t count = Geometries(s, geometries);
+        for (size_t i = 0; i < count; ++i)
+        {
+            char what[128];
+            snprintf(what, sizeof(what), "\"%s\" geometry %zu", kOptions[o], i);
+            CheckQueries(program, &geometries[i], 0, what);
+            if (geometries[i].dims <= 2)
+                CheckFamilies(program, &geometries[i], what);
+            if (geometries[i].dims == 1)
+                CheckBallots(program, &geometries[i], what);
+        }
+        clReleaseProgram(program);
+    }
+}
+
+/* Required sizes by attribute: every size the device lists. */
+static void Required(void)
+{
+    static const unsigned sizes[] = {4, 8, 16, 32, 64};
+    for (size_t i = 0; i < 5; ++i)
+    {
+        char source[2048];
+        snprintf(source, sizeof(source),
+                 "kernel __attribute__((zemyx_reqd_sub_group_size(%u)))\n"
+                 "void k(global double* out) {\n"
+                 "  size_t g = get_global_id(0);\n"
+                 "  out[g * 3] = sub_group_reduce_add((int)g);\n"
+                 "  out[g * 3 + 1] = get_sub_group_size();\n"
+                 "  out[g * 3 + 2] = sub_group_shuffle_down((int)g, 1u);\n"
+                 "}\n",
+                 sizes[i]);
+        cl_program program = Build(source, "-cl-std=CL3.0", 1);
+        if (!program)
+            continue;
+        cl_int error;
+        cl_kernel kernel = clCreateKernel(program, "k", &error);
+        CHECK_CALL(error);
+        Geometry g = {1, {200, 1, 1}, {100, 1, 1}, {0, 0, 0}};
+        size_t reported = 0, required = 0;
+        CHECK_CALL(clGetKernelSubGroupInfo(kernel, g_device, CL_KERNEL_MAX_SUB_GROUP_SIZE_FOR_NDRANGE,
+                                         sizeof(size_t), g.local, sizeof(reported), &reported, NULL));
+        clGetKernelSubGroupInfo(kernel, g_device, CL_KERNEL_COMPILE_SUB_GROUP_SIZE_ZEMYX, 0, NULL,
+                                sizeof(required), &required, NULL);
+        if (reported != sizes[i] || required != sizes[i])
+            FAIL("required size %u: reported %zu, compile size %zu", sizes[i], reported, required);
+        double* r = Run(kernel, &g, 3, NULL, NULL);
+        for (size_t item = 0; item < 200; ++item)
+        {
+            size_t c[3] = {item, 0, 0};
+            SubGroup m = Model(&g, c, sizes[i], 0);
+            size_t first = item - m.localId;
+            double sum = 0;
+            for (size_t l = 0; l < m.size; ++l)
+                sum += (double)(first + l);
+            double down = m.localId + 1 < m.size ? (double)(item + 1) : r[item * 3 + 2];
+            if (r[item * 3] != sum || r[item * 3 + 1] != (double)m.size || r[item * 3 + 2] != down)
+            {
+                FAIL("required size %u: item %zu gives (%g, %g, %g), model (%g, %zu, %g)", sizes[i], item,
+                     r[item * 3], r[item * 3 + 1], r[item * 3 + 2], sum, m.size, down);
+                break;
+            }
+        }
+        free(r);
+        clReleaseKernel(kernel);
+        clReleaseProgram(program);
+    }
+}
+
+/* Builds that must fail with a message naming the kernel. */
+static void Refused(void)
+{
+    static const struct
+    {
+        const char* attribute;
+        const char* message;
+    } rows[] = {
+        {"__attribute__((zemyx_reqd_sub_group_size(1)))", "kernel \"k\": Required subgroup size can't be 1"},
+        {"__attribute__((zemyx_reqd_sub_group_size(3)))", "kernel \"k\": Vectorization width 3 is not a power of 2"},
+        {"__attribute__((zemyx_reqd_sub_group_size(12)))", "kernel \"k\": Vectorization width 12"},
+        {"__attribute__((zemyx_reqd_sub_group_size(2)))", "kernel \"k\": Unimplemented function(s)"},
+        {"__attribute__((zemyx_reqd_sub_group_size(128)))", "kernel \"k\": Unimplemented function(s)"},
+    };
+    for (size_t i = 0; i < sizeof(rows) / sizeof(rows[0]); ++i)
+    {
+        char source[1024];
+        snprintf(source, sizeof(source),
+                 "kernel %s void k(global int* out) { out[get_global_id(0)] = sub_group_reduce_add(1); }\n",
+                 rows[i].attribute);
+        const char* text = source;
+        cl_int error;
+        cl_program program = clCreateProgramWithSource(g_context, 1, &text, NULL, &error);
+        CHECK_CALL(error);
+        error = clBuildProgram(program, 1, &g_device, "-cl-std=CL3.0", NULL, NULL);
+        char log[8192] = "";
+        clGetProgramBuildInfo(program, g_device, CL_PROGRAM_BUILD_LOG, sizeof(log), log, NULL);
+        if (error != CL_BUILD_PROGRAM_FAILURE || !strstr(log, rows[i].message))
+            FAIL("%s: build gives %d, log:\n%s", rows[i].attribute, error, log);
+        clReleaseProgram(program);
+    }
+}
+
+/* With emulation switched off a kernel with sub-group calls is refused. */
+static void EmulationOff(void)
+{
+    const char* source = "kernel void k(global int* out) { out[0] = sub_group_reduce_add(1); }\n";
+    cl_int error;
+    cl_program program = clCreateProgramWithSource(g_context, 1, &source, NULL, &error);
+    CHECK_CALL(error);
+    error = clBuildProgram(program, 1, &g_device, "-cl-std=CL3.0", NULL, NULL);
+    char log[8192] = "";
+    clGetProgramBuildInfo(program, g_device, CL_PROGRAM_BUILD_LOG, sizeof(log), log, NULL);
+    if (error != CL_BUILD_PROGRAM_FAILURE ||
+        !strstr(log, "kernel \"k\": Subgroup calls in scalar function can't be resolved"))
+        FAIL("emulation off: build gives %d, log:\n%s", error, log);
+    clReleaseProgram(program);
+}
+
+/* Under construction mode 1 or 2 sub-groups run along that user dimension. */
+static void Modes(unsigned dim)
+{
+    cl_program program = Build(kQueries, "-cl-std=CL3.0", 1);
+    if (!program)
+        return;
+    Geometry g = {3, {6, 12, 10}, {3, 12, 5}, {0, 1, 0}};
+    if (dim == 1)
+        g = (Geometry){2, {6, 40}, {3, 20}, {1, 0}};
+    char what[64];
+    snprintf(what, sizeof(what), "construction mode %u", dim);
+    CheckQueries(program, &g, dim, what);
+    clReleaseProgram(program);
+}
+
+int main(int argc, char** argv)
+{
+    if (argc < 3)
+    {
+        fprintf(stderr, "usage: %s <size|any> rows|reqd|refuse|off|mode1|mode2\n", argv[0]);
+        return 2;
+    }
+    g_expectedSize = strcmp(argv[1], "any") == 0 ? 0 : (unsigned)atoi(argv[1]);
+    cl_platform_id platform;
+    CHECK_CALL(clGetPlatformIDs(1, &platform, NULL));
+    CHECK_CALL(clGetDeviceIDs(platform, CL_DEVICE_TYPE_CPU, 1, &g_device, NULL));
+    cl_int error;
+    g_context = clCreateContext(NULL, 1, &g_device, NULL, NULL, &error);
+    CHECK_CALL(error);
+    g_queue = clCreateCommandQueueWithProperties(g_context, g_device, NULL, &error);
+    CHECK_CALL(error);
+
+    if (strcmp(argv[2], "rows") == 0)
+        Rows();
+    else if (strcmp(argv[2], "reqd") == 0)
+        Required();
+    else if (strcmp(argv[2], "refuse") == 0)
+        Refused();
+    else if (strcmp(argv[2], "off") == 0)
+        EmulationOff();
+    else if (strcmp(argv[2], "mode1") == 0)
+        Modes(1);
+    else if (strcmp(argv[2], "mode2") == 0)
+        Modes(2);
+
+    clReleaseCommandQueue(g_queue);
+    clReleaseContext(g_context);
+    if (failures)
+        fprintf(stderr, "%d check(s) failed\n", failures);
+    return failures ? 1 : 0;
+}
