@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -247,6 +248,99 @@ TEST(UntrustedInput, EachLimitStopsItsChildAndIsNamed)
     EXPECT_FALSE(RunIsolated(c.limits, "the test reader", c.work, output, message));
     EXPECT_NE(std::string::npos, message.find(c.expected)) << message;
   }
+}
+
+namespace {
+
+/// Write end of the pipe the application's crash handler reports to.
+int g_crashReport = -1;
+
+void ApplicationCrashHandler(int signal)
+{
+  const char byte = static_cast<char>(signal);
+  (void)!write(g_crashReport, &byte, 1);
+  _exit(99);
+}
+
+/// Installs ApplicationCrashHandler for the test's signals and takes it back.
+class ApplicationCrashHandlers {
+public:
+  explicit ApplicationCrashHandlers(std::initializer_list<int> signals) : m_signals(signals)
+  {
+    EXPECT_EQ(0, pipe2(m_report, O_NONBLOCK | O_CLOEXEC));
+    g_crashReport = m_report[1];
+    struct sigaction action {};
+    action.sa_handler = ApplicationCrashHandler;
+    sigemptyset(&action.sa_mask);
+    for (size_t i = 0; i < m_signals.size(); ++i)
+      sigaction(m_signals[i], &action, &m_previous[i]);
+  }
+  ~ApplicationCrashHandlers()
+  {
+    for (size_t i = 0; i < m_signals.size(); ++i)
+      sigaction(m_signals[i], &m_previous[i], nullptr);
+    g_crashReport = -1;
+    close(m_report[0]);
+    close(m_report[1]);
+  }
+  /// Signals the handler saw, in any process, since the last call.
+  std::string Reports() const
+  {
+    std::string seen;
+    char byte;
+    while (read(m_report[0], &byte, 1) == 1)
+      seen += std::to_string(static_cast<unsigned char>(byte)) + " ";
+    return seen;
+  }
+
+private:
+  std::vector<int> m_signals;
+  struct sigaction m_previous[16] = {};
+  int m_report[2] = {-1, -1};
+};
+
+} // namespace
+
+// A reader that crashes ends its child with the signal it raised; the crash
+// handlers of the application that forked it never run in the child.
+TEST(UntrustedInput, CrashingChildSkipsTheApplicationsCrashHandlers)
+{
+  const int signals[] = {SIGABRT, SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP};
+  ApplicationCrashHandlers handlers({SIGABRT, SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP});
+  IsolationLimits limits;
+  limits.wallSeconds = 60; // a hang guard
+  for (int signal : signals) {
+    SCOPED_TRACE(signal);
+    std::string output, message;
+    EXPECT_FALSE(RunIsolated(limits, "the test reader", [signal](const MemoryFile&) {
+      raise(signal);
+      return false;
+    }, output, message));
+    EXPECT_NE(std::string::npos, message.find("(signal " + std::to_string(signal) + ")")) << message;
+    EXPECT_EQ("", handlers.Reports());
+  }
+}
+
+// A module on which the translator fails an assertion: an error for the
+// caller, with no crash handler of the application run on the way.
+TEST(UntrustedInput, TranslatorAssertionIsAnErrorOnly)
+{
+  if (SkipWithoutTranslator())
+    GTEST_SKIP();
+  // A valid header, then an instruction whose opcode the translator has no
+  // class for.
+  const uint32_t words[] = {0x07230203, 0x00010000, 0, 16, 0, 0x00020511, 4, 0x00020011, 6,
+                            0x0003000e, 0x2c000002, 2};
+  const std::string spirv(reinterpret_cast<const char*>(words), sizeof(words));
+  ApplicationCrashHandlers handlers({SIGABRT, SIGSEGV, SIGBUS, SIGILL});
+  IsolationLimits limits;
+  limits.wallSeconds = 60;
+  Outcome outcome = ParseSpirv(spirv, limits);
+  EXPECT_EQ(-44, outcome.code);
+  EXPECT_FALSE(outcome.hasIR);
+  EXPECT_FALSE(outcome.log.empty());
+  EXPECT_EQ(std::string::npos, outcome.log.find(".cpp")) << outcome.log;
+  EXPECT_EQ("", handlers.Reports());
 }
 
 // Children run side by side: one that waits does not hold back another.

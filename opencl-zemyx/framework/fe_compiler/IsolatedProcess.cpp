@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
@@ -117,12 +118,28 @@ void SetLimit(int resource, uint64_t soft, uint64_t hard)
 
 [[noreturn]] void ExitOutOfMemory() { _exit(kOutOfMemory); }
 
-/// Sets up the child: standard streams to the diagnostics file, no exit
-/// handlers of the parent, the limits, and death with the parent.
+/// Gives the signals a crashing reader raises, and those of the child's
+/// limits, their default action, unblocked. The handlers the child inherits
+/// are the application's (crash reporters, its own clean-up): they must not
+/// run for a reader that fails on a module, and a limit must end the child.
+void RestoreDefaultFatalSignals()
+{
+  sigset_t fatal;
+  sigemptyset(&fatal);
+  for (int signal : {SIGABRT, SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ}) {
+    ::signal(signal, SIG_DFL);
+    sigaddset(&fatal, signal);
+  }
+  pthread_sigmask(SIG_UNBLOCK, &fatal, nullptr);
+}
+
+/// Sets up the child: standard streams to the diagnostics file, no exit or
+/// crash handlers of the parent, the limits, and death with the parent.
 void PrepareChild(const IsolationLimits& limits, pid_t parent, int diagnostics)
 {
   if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent)
     _exit(kParentGone);
+  RestoreDefaultFatalSignals();
   // The parent's unwritten stdio buffers are not the child's to write, and
   // when the reader calls exit() the parent's exit handlers and static
   // destructors must not run here: the first handler leaves at once.

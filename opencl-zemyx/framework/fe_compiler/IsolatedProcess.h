@@ -40,7 +40,9 @@ private:
 /// (the SPIR-V translator, LLVM's bitcode reader) are not hardened against
 /// malformed input: only the child may crash, spin or grow on it. The child
 /// runs under a CPU-time and an address-space limit, dies with the thread
-/// that forked it, and is killed when it outlives the wall-clock limit.
+/// that forked it, and is killed when it outlives the wall-clock limit. A
+/// crash ends the child with its signal: the application's signal handlers
+/// for crashes do not run there.
 ///
 /// `work` writes its answer with WriteIsolatedAnswer and returns whether it
 /// could. Returns true when the answer arrived with code 0; `output` and
