@@ -348,11 +348,13 @@ bool KernelBarrierImpl::fixSynclessTIDUsers(Module &M,
                                nullptr, "local.ids");
     }
     IRBuilder<> builder(call);
-    for (unsigned d = 0; d < computeNumDim(caller); ++d)
-      builder.CreateStore(Utils.createGetLocalId(d, builder),
-                          CompilationUtils::createGetPtrToLocalId(ids, LocalIdArrayTy,
-                                                                  builder.getInt32(d),
-                                                                  builder));
+    // Two statements: as arguments of one call, the order of the slot and
+    // the id in the output would be the host compiler's choice.
+    for (unsigned d = 0; d < computeNumDim(caller); ++d) {
+      Value *slot = CompilationUtils::createGetPtrToLocalId(ids, LocalIdArrayTy,
+                                                            builder.getInt32(d), builder);
+      builder.CreateStore(Utils.createGetLocalId(d, builder), slot);
+    }
     return ids;
   };
   IRBuilder<> builder(M.getContext());
