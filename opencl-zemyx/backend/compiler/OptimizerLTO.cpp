@@ -60,6 +60,7 @@
 #include "SYCLKernelWGLoopCreatorPass.h"
 #include "SplitBBonBarrierPass.h"
 #include "Utils/CompilationUtils.h"
+#include "Utils/SubGroupVectInfoStandIn.h"
 #include "Utils/VectorizerUtils.h"
 #include "VPORegistry.h"
 #include "WGLoopBoundariesPass.h"
@@ -542,7 +543,9 @@ void OptimizerLTO::addBarrierPasses(ModulePassManager& MPM, OptimizationLevel Le
   if (optimize)
     MPM.addPass(RemoveDuplicatedBarrierPass());
   if (SYCLEnableSubGroupEmulation) {
-    MPM.addPass(SGBuiltinPass(getVectInfos()));
+    // The emulation's masked sub-group variants: the catalogue's generated
+    // ballot rows give emulated kernels wrong masks.
+    MPM.addPass(SGBuiltinPass(CompilationUtils::subGroupVectInfosStandIn()));
     MPM.addPass(SGBarrierPropagatePass());
     MPM.addPass(SGBarrierSimplifyPass());
     MPM.addPass(ImplicitGIDPass(/*HandleBarrier=*/true));

@@ -1,5 +1,7 @@
 #include "compiler/OptimizerOCL.h"
 
+#include "Utils/SubGroupVectInfoStandIn.h"
+
 #include "AddFastMathPass.h"
 #include "AddFunctionAttrsPass.h"
 #include "AddImplicitArgsPass.h"
@@ -618,7 +620,9 @@ void OptimizerOCL::addBarrierPasses(ModulePassManager& MPM) const {
   if (!isO0())
     MPM.addPass(RemoveDuplicatedBarrierPass());
   if (m_Switches.EnableSubGroupEmulation) {
-    MPM.addPass(SGBuiltinPass(getVectInfos()));
+    // The emulation's masked sub-group variants: the catalogue's generated
+    // ballot rows give emulated kernels wrong masks.
+    MPM.addPass(SGBuiltinPass(CompilationUtils::subGroupVectInfosStandIn()));
     MPM.addPass(SGBarrierPropagatePass());
     MPM.addPass(SGBarrierSimplifyPass());
     MPM.addPass(ImplicitGIDPass(/*HandleBarrier=*/true));
