@@ -315,8 +315,11 @@ bool execute_command(const SharedPtr<ITaskBase>& pCmd, base_command_list& cmdLis
     return canceled || (runResult && !syncPoint);
 }
 
-const void* GetCurrentNDRangeKey() { return t_currentNDRangeKey; }
-void SetCurrentNDRangeKey(const void* key) { t_currentNDRangeKey = key; }
+// Never inlined: an arrival that launchResumableTask suspends may go on on
+// another thread, and within one function a compiler may keep the address of
+// a thread-local across the suspension, writing the first thread's key.
+[[gnu::noinline]] const void* GetCurrentNDRangeKey() { return t_currentNDRangeKey; }
+[[gnu::noinline]] void SetCurrentNDRangeKey(const void* key) { t_currentNDRangeKey = key; }
 
 void launchResumableTask(unsigned int count)
 {
