@@ -19,7 +19,11 @@
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Module.h"
 
+#include <optional>
 #include <set>
+#include <string>
+#include <tuple>
+#include <vector>
 
 using namespace llvm;
 
@@ -168,15 +172,28 @@ bool SGBuiltinPass::runImpl(Module &M, const SGSizeInfo *SizeInfo) {
 
 bool SGBuiltinPass::insertSGBarrierForSGCalls(Module &M, const SGSizeInfo *SizeInfo) {
   bool Changed = false;
+  // One copy of the table per module, taken at the first sub-group
+  // declaration.
+  std::optional<std::vector<std::tuple<std::string, std::string, std::string>>> Infos;
   for (Function &F : M) {
     if (!F.isDeclaration() || !F.getName().contains("sub_group"))
       continue;
-    CompilationUtils::initializeVectInfo(VectInfos, M);
-    const auto &Infos = CompilationUtils::getExtendedVectInfos();
-    auto First = std::find_if(Infos.begin(), Infos.end(), [&](const auto &Info) {
-      return std::get<0>(Info) == F.getName();
-    });
-    if (First == Infos.end())
+    if (!Infos) {
+      CompilationUtils::initializeVectInfo(VectInfos, M);
+      Infos = CompilationUtils::getExtendedVectInfos();
+    }
+    // The variants of `F` and their lengths, in table order; a row that
+    // does not decode offers none.
+    bool Listed = false;
+    SmallVector<std::pair<StringRef, unsigned>, 16> Rows;
+    for (const auto &Info : *Infos) {
+      if (std::get<0>(Info) != F.getName())
+        continue;
+      Listed = true;
+      if (std::optional<VFInfo> VF = CompilationUtils::demangleForVFABI(std::get<2>(Info)))
+        Rows.emplace_back(std::get<2>(Info), VectorizerUtils::getVFLength(*VF));
+    }
+    if (!Listed)
       continue;
 
     SetVector<StringRef> Variants;
@@ -187,15 +204,11 @@ bool SGBuiltinPass::insertSGBarrierForSGCalls(Module &M, const SGSizeInfo *SizeI
         continue;
       const SGSizeInfo::SizeSet &Sizes = SizeInfo->getEmuSizes(Call->getFunction());
       std::set<unsigned> Found;
-      for (auto It = First; It != Infos.end(); ++It) {
-        if (std::get<0>(*It) != F.getName())
-          continue;
-        std::optional<VFInfo> Info = CompilationUtils::demangleForVFABI(std::get<2>(*It));
-        if (Info && Sizes.count(VectorizerUtils::getVFLength(*Info))) {
-          Variants.insert(std::get<2>(*It));
-          Found.insert(VectorizerUtils::getVFLength(*Info));
+      for (const auto &[Descriptor, Length] : Rows)
+        if (Sizes.count(Length)) {
+          Variants.insert(Descriptor);
+          Found.insert(Length);
         }
-      }
       // The scalar body is the built-in of a one-lane sub-group: never run
       // it for a wider one.
       for (unsigned Size : Sizes)
