@@ -48,12 +48,6 @@ bool refuseCallers(Module &M, StringRef Construct, Predicate Matches) {
   return Reported;
 }
 
-bool isSubGroupBuiltin(const Function &F) {
-  StringRef Name = F.getName();
-  return NameMangleAPI::isMangledName(Name) &&
-         NameMangleAPI::stripName(Name).contains("sub_group");
-}
-
 /// The defined functions reachable from `Root` through direct calls, `Root`
 /// included.
 SmallPtrSet<Function *, 16> reachableFrom(Function *Root) {
@@ -68,15 +62,6 @@ SmallPtrSet<Function *, 16> reachableFrom(Function *Root) {
             Work.push_back(Callee);
   }
   return Reached;
-}
-
-bool callsAny(Function &F, function_ref<bool(const Function &)> Matches) {
-  for (Instruction &I : instructions(F))
-    if (auto *Call = dyn_cast<CallBase>(&I))
-      if (Function *Callee = Call->getCalledFunction())
-        if (Matches(*Callee))
-          return true;
-  return false;
 }
 
 bool isMatrixIntrinsic(const Function &F) {
