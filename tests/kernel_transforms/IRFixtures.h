@@ -21,6 +21,25 @@ constexpr const char *X86Layout =
     "i128:128-f80:128-n8:16:32:64-S128\"\n"
     "target triple = \"x86_64-pc-linux\"\n";
 
+/// Debug metadata to put after IR text whose function `function` carries
+/// `!dbg !4`: a compile unit, the subprogram !4 and the location !7 (line 2,
+/// column 3) in it. The text may use ids from !8 on.
+inline std::string debugInfoFor(llvm::StringRef function) {
+  return "!llvm.dbg.cu = !{!0}\n"
+         "!llvm.module.flags = !{!3}\n"
+         "!0 = distinct !DICompileUnit(language: DW_LANG_OpenCL, file: !1, "
+         "emissionKind: FullDebug)\n"
+         "!1 = !DIFile(filename: \"k.cl\", directory: \"/\")\n"
+         "!3 = !{i32 2, !\"Debug Info Version\", i32 3}\n"
+         "!4 = distinct !DISubprogram(name: \"" +
+         function.str() +
+         "\", scope: !1, file: !1, line: 1, type: !5, unit: !0, "
+         "spFlags: DISPFlagDefinition)\n"
+         "!5 = !DISubroutineType(types: !6)\n"
+         "!6 = !{}\n"
+         "!7 = !DILocation(line: 2, column: 3, scope: !4)\n";
+}
+
 /// Parses a fixture of the fixtures folder; a parse error fails the test.
 inline std::unique_ptr<llvm::Module> loadFixture(llvm::LLVMContext &context,
                                                  llvm::StringRef file) {

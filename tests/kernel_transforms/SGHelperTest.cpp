@@ -53,16 +53,6 @@ define void @p() {
 define void @none() {
   ret void
 }
-
-!llvm.dbg.cu = !{!0}
-!llvm.module.flags = !{!3}
-!0 = distinct !DICompileUnit(language: DW_LANG_OpenCL, file: !1, emissionKind: FullDebug)
-!1 = !DIFile(filename: "k.cl", directory: "/")
-!3 = !{i32 2, !"Debug Info Version", i32 3}
-!4 = distinct !DISubprogram(name: "k", scope: !1, file: !1, line: 1, type: !5, unit: !0, spFlags: DISPFlagDefinition)
-!5 = !DISubroutineType(types: !6)
-!6 = !{}
-!7 = !DILocation(line: 2, column: 3, scope: !4)
 )";
 
 /// The calls of `F` to the function named `Name`, in instruction order.
@@ -81,7 +71,8 @@ std::set<Instruction *> asSet(const SGHelper::InstSet &Insts) {
 
 TEST(SGHelper, InitializeRecordsDirectCallsOnly) {
   LLVMContext Context;
-  std::unique_ptr<Module> M = parseIR(Context, std::string(X86Layout) + SyncModule);
+  std::unique_ptr<Module> M =
+      parseIR(Context, std::string(X86Layout) + SyncModule + debugInfoFor("k"));
   ASSERT_TRUE(M);
   Function *K = M->getFunction("k"), *H = M->getFunction("h"), *P = M->getFunction("p");
   Function *None = M->getFunction("none");
@@ -163,16 +154,7 @@ define void @k(i32 %x) !dbg !4 {
   %y = add i32 %x, 1, !dbg !7
   ret void, !dbg !7
 }
-!llvm.dbg.cu = !{!0}
-!llvm.module.flags = !{!3}
-!0 = distinct !DICompileUnit(language: DW_LANG_OpenCL, file: !1, emissionKind: FullDebug)
-!1 = !DIFile(filename: "k.cl", directory: "/")
-!3 = !{i32 2, !"Debug Info Version", i32 3}
-!4 = distinct !DISubprogram(name: "k", scope: !1, file: !1, line: 1, type: !5, unit: !0, spFlags: DISPFlagDefinition)
-!5 = !DISubroutineType(types: !6)
-!6 = !{}
-!7 = !DILocation(line: 2, column: 3, scope: !4)
-)");
+)" + debugInfoFor("k"));
   ASSERT_TRUE(M);
   Function *K = M->getFunction("k");
   Instruction *Add = &K->getEntryBlock().front();
@@ -226,16 +208,7 @@ declare i32 @_Z22get_sub_group_local_idv()
 define void @k() !dbg !4 {
   ret void, !dbg !7
 }
-!llvm.dbg.cu = !{!0}
-!llvm.module.flags = !{!3}
-!0 = distinct !DICompileUnit(language: DW_LANG_OpenCL, file: !1, emissionKind: FullDebug)
-!1 = !DIFile(filename: "k.cl", directory: "/")
-!3 = !{i32 2, !"Debug Info Version", i32 3}
-!4 = distinct !DISubprogram(name: "k", scope: !1, file: !1, line: 1, type: !5, unit: !0, spFlags: DISPFlagDefinition)
-!5 = !DISubroutineType(types: !6)
-!6 = !{}
-!7 = !DILocation(line: 2, column: 3, scope: !4)
-)");
+)" + debugInfoFor("k"));
   ASSERT_TRUE(M);
   Function *Existing = M->getFunction(CompilationUtils::mangledGetSubGroupLocalId());
   ASSERT_NE(Existing, nullptr);

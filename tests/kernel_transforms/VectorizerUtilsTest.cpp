@@ -24,17 +24,8 @@ define float @f(float %x) !dbg !4 {
   %y = fadd float %x, 1.0, !dbg !7
   ret float %y, !dbg !8
 }
-!llvm.dbg.cu = !{!0}
-!llvm.module.flags = !{!3}
-!0 = distinct !DICompileUnit(language: DW_LANG_OpenCL, file: !1, emissionKind: FullDebug)
-!1 = !DIFile(filename: "k.cl", directory: "/")
-!3 = !{i32 2, !"Debug Info Version", i32 3}
-!4 = distinct !DISubprogram(name: "f", scope: !1, file: !1, line: 1, type: !5, unit: !0, spFlags: DISPFlagDefinition)
-!5 = !DISubroutineType(types: !6)
-!6 = !{}
-!7 = !DILocation(line: 2, column: 3, scope: !4)
-!8 = !DILocation(line: 3, column: 1, scope: !4)
-)");
+)" + debugInfoFor("f") +
+                                             "!8 = !DILocation(line: 3, column: 1, scope: !4)\n");
   ASSERT_TRUE(M);
   Function *F = M->getFunction("f");
   Instruction *y = &F->getEntryBlock().front();
