@@ -13,13 +13,16 @@
  * by attribute), "refuse" (builds that must fail), "off" (emulation switched
  * off in CL_CONFIG_LLVM_OPTIONS) or "mode1"/"mode2" (the sub-group
  * construction mode of CL_CONFIG_CPU_SUB_GROUP_CONSTRUCTION: sub-groups along
- * user dimension 1 or 2). Exit status 0 when every check holds. */
+ * user dimension 1 or 2) or "threads" (application threads that each build
+ * the program and check it on a queue of their own, all at once). Exit status
+ * 0 when every check holds. */
 
 #include <CL/cl.h>
 #include <CL/cl_ext.h>
 #include <CL/cl_ext_zemyx.h>
 
 #include <math.h>
+#include <pthread.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -171,7 +174,7 @@ static unsigned g_expectedSize;
 #define FAIL(...)                                                                                  \
     do                                                                                             \
     {                                                                                              \
-        if (failures++ < 20)                                                                       \
+        if (__atomic_fetch_add(&failures, 1, __ATOMIC_RELAXED) < 20)                               \
         {                                                                                          \
             fprintf(stderr, __VA_ARGS__);                                                          \
             fputc('\n', stderr);                                                                   \
@@ -227,7 +230,8 @@ static SubGroup Model(const Geometry* g, const size_t c[3], size_t s, unsigned d
 
 static cl_context g_context;
 static cl_device_id g_device;
-static cl_command_queue g_queue;
+/* Each application thread enqueues on a queue of its own. */
+static _Thread_local cl_command_queue g_queue;
 
 static cl_program Build(const char* source, const char* options, int mustBuild)
 {
@@ -716,11 +720,68 @@ static void Modes(unsigned dim)
     clReleaseProgram(program);
 }
 
+/* One application thread: its own queue, its own build (options by thread),
+   and the checks of two geometries, while the other threads do the same. */
+static void* ThreadChecks(void* arg)
+{
+    const size_t t = (size_t)arg;
+    cl_int error;
+    g_queue = clCreateCommandQueueWithProperties(g_context, g_device, NULL, &error);
+    CHECK_CALL(error);
+    if (error != CL_SUCCESS)
+        return NULL;
+    const char* options = kOptions[t % (sizeof(kOptions) / sizeof(kOptions[0]))];
+    char source[16384];
+    snprintf(source, sizeof(source), "%s%s%s", kQueries, kFamilies, kBallots);
+    cl_program program = Build(source, options, 1);
+    if (program)
+    {
+        cl_kernel probe = clCreateKernel(program, "queries", &error);
+        CHECK_CALL(error);
+        Geometry one = {1, {16, 1, 1}, {16, 1, 1}, {0, 0, 0}};
+        size_t s = KernelSize(probe, &one);
+        clReleaseKernel(probe);
+        Geometry geometries[8];
+        size_t count = Geometries(s, geometries);
+        /* A 1-dimensional geometry for the ballots, and one by thread. */
+        size_t picks[2] = {4, t % count};
+        for (size_t i = 0; i < 2; ++i)
+        {
+            const Geometry* g = &geometries[picks[i]];
+            char what[128];
+            snprintf(what, sizeof(what), "thread %zu \"%s\" geometry %zu", t, options, picks[i]);
+            CheckQueries(program, g, 0, what);
+            if (g->dims <= 2)
+                CheckFamilies(program, g, what);
+            if (g->dims == 1)
+                CheckBallots(program, g, what);
+        }
+        clReleaseProgram(program);
+    }
+    clReleaseCommandQueue(g_queue);
+    return NULL;
+}
+
+static void Threads(void)
+{
+    enum { kThreads = 6 };
+    pthread_t threads[kThreads];
+    int started[kThreads] = {0};
+    for (size_t t = 0; t < kThreads; ++t)
+    {
+        started[t] = pthread_create(&threads[t], NULL, ThreadChecks, (void*)t) == 0;
+        CHECK(started[t], "thread %zu not started", t);
+    }
+    for (size_t t = 0; t < kThreads; ++t)
+        if (started[t])
+            pthread_join(threads[t], NULL);
+}
+
 int main(int argc, char** argv)
 {
     if (argc < 3)
     {
-        fprintf(stderr, "usage: %s <size|any> rows|reqd|refuse|off|mode1|mode2\n", argv[0]);
+        fprintf(stderr, "usage: %s <size|any> rows|reqd|refuse|off|mode1|mode2|threads\n", argv[0]);
         return 2;
     }
     g_expectedSize = strcmp(argv[1], "any") == 0 ? 0 : (unsigned)atoi(argv[1]);
@@ -745,6 +806,8 @@ int main(int argc, char** argv)
         Modes(1);
     else if (strcmp(argv[2], "mode2") == 0)
         Modes(2);
+    else if (strcmp(argv[2], "threads") == 0)
+        Threads();
 
     clReleaseCommandQueue(g_queue);
     clReleaseContext(g_context);
