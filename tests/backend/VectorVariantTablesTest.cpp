@@ -105,6 +105,22 @@ TEST(VectorVariantTables, RowsOfOneScalarBuiltinInDescriptorOrder) {
   EXPECT_EQ(all.size(), 5u);
 }
 
+// A call names a built-in without parameters with the void code
+// ("_Z15sub_group_electv"): a row under the bare name matches no call.
+TEST(VectorVariantTables, ScalarNamesAreTheNamesCallsUse) {
+  size_t electRows = 0;
+  for (const VectorVariantRow& row : Optimizer::getVectInfos()) {
+    if (!StringRef(row.ScalarName).starts_with("_Z"))
+      continue;
+    const llvm::reflection::FunctionDescriptor fd =
+        llvm::NameMangleAPI::demangle(row.ScalarName, false);
+    ASSERT_FALSE(fd.isNull()) << row.ScalarName;
+    EXPECT_FALSE(fd.parameters.empty()) << row.Descriptor;
+    electRows += StringRef(row.ScalarName) == "_Z15sub_group_electv";
+  }
+  EXPECT_EQ(electRows, 5u);
+}
+
 // Group built-ins, and only they, are called once for the whole kernel
 // invocation; the stored ISA letter is always SSE's.
 TEST(VectorVariantTables, CallOnceMarksTheGroupBuiltins) {

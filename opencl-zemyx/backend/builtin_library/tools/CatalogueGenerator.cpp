@@ -541,7 +541,12 @@ std::vector<Variant> expandVariants(const VariantRow& row) {
           for (StringRef code : codes)
             scalar.parameters.push_back(
                 parameter(row.line, code, *t, static_cast<int>(n), static_cast<int>(n)));
-        const std::string scalarName = NameMangleAPI::mangle(scalar);
+        // Calls name a built-in without parameters with the void code
+        // ("_Z15sub_group_electv"); its vector forms take the mask alone.
+        FunctionDescriptor called = scalar;
+        if (called.parameters.empty())
+          called.parameters.push_back(new PrimitiveType(PRIMITIVE_VOID));
+        const std::string scalarName = NameMangleAPI::mangle(called);
         for (StringRef coding : codings) {
           const std::vector<VFParameter> kinds =
               parseCoding(row.line, coding == "-" ? "" : coding, scalar.parameters.size());
