@@ -28,6 +28,7 @@
 #include "Utils/NameMangleAPI.h"
 #include "Utils/ParameterType.h"
 #include "Utils/VFABIDemangle.h"
+#include "reflection/BuiltinMap.h"
 
 #include "llvm/ADT/StringExtras.h"
 #include "llvm/ADT/StringRef.h"
@@ -307,19 +308,6 @@ std::vector<Entry> conversionBlock() {
   return entries;
 }
 
-std::string cacheLineKey(const std::string& function) {
-  if (function.size() < 8 || function.compare(0, 8, "convert_") != 0)
-    return function;
-  const size_t underscore = function.find('_');
-  size_t first = underscore;
-  while (first < function.size() && !isDigit(function[first]))
-    ++first;
-  size_t last = first;
-  while (last < function.size() && isDigit(function[last]))
-    ++last;
-  return std::string(function).erase(first, last - first);
-}
-
 /// The keeper's name table; see the file comment.
 /// The conversion block, then every other entry by function name.
 std::vector<Entry> nameTable() {
@@ -370,7 +358,7 @@ int writeNameTable(const char* path) {
   std::set<std::string> functions;
   for (unsigned i = 0; i < table.size(); ++i) {
     functions.insert(table[i].function);
-    std::string key = cacheLineKey(table[i].function);
+    std::string key = Reflection::cacheLineKey(table[i].function);
     if (!lines.empty() && lines.back().key == key) {
       lines.back().end = i + 1;
       continue;
