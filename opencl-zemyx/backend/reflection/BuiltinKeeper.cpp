@@ -249,14 +249,16 @@ void BuiltinKeeper::addTransposGroup(const FunctionDescriptor& fd) {
 bool BuiltinKeeper::isBuiltin(const std::string& mangledName) const {
   if (mangledName.empty())
     return false;
-  // The cache fills during queries and the descriptors share their types
-  // through plain reference counts: one query at a time.
-  llvm::sys::SmartScopedLock<false> lock(mutex);
+  // The exception map is only read after construction and the demangled
+  // descriptor is this query's own: neither needs the lock.
   if (isInExceptionMap(mangledName))
     return true;
   const FunctionDescriptor fd = llvm::NameMangleAPI::demangle(mangledName, false);
   if (fd.isNull())
     return false;
+  // The cache fills during queries and its descriptors share their types
+  // through plain reference counts: one thread at a time reads or fills it.
+  llvm::sys::SmartScopedLock<false> lock(mutex);
   const BuiltinMap::Range cached = cache.equalRange(fd.name);
   if (cached.first != cached.second)
     return std::any_of(cached.first, cached.second,

@@ -36,7 +36,8 @@ struct CacheLineRange {
 extern const CacheLineRange cacheLines[];
 extern const size_t cacheLineCount;
 
-/// Held while the keeper is built and across each query.
+/// Held while the keeper is built and while a query reads or fills the
+/// signature cache.
 extern llvm::sys::SmartMutex<false> mutex;
 
 class BuiltinKeeper {
