@@ -231,6 +231,29 @@ TEST(VectInfoTableGenerated, ThreadsAddSortRowsWhileOthersRead) {
   EXPECT_EQ(getExtendedVectInfos().size(), before + 5 * names.size());
 }
 
+// Readers share one snapshot until rows are added; a snapshot read before
+// an addition keeps the rows it had.
+TEST(VectInfoTableGenerated, ReadersShareASnapshotThatLaterRowsLeaveAlone) {
+  LLVMContext context;
+  initializeVectInfo({}, *moduleDeclaring(context, {}));
+  const auto first = getExtendedVectInfos();
+  const auto second = getExtendedVectInfos();
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(&first[0], &second[0]);
+
+  const std::string sort = NameMangleAPI::mangle(
+      desc("__devicelib_default_work_group_joint_sort_ascending_p1u8_u32_p1i8",
+           {ptr(prim(PRIMITIVE_UCHAR), {ATTR_GLOBAL}), prim(PRIMITIVE_UINT),
+            ptr(prim(PRIMITIVE_CHAR), {ATTR_GLOBAL})}));
+  initializeVectInfo({}, *moduleDeclaring(context, {sort}));
+  const auto after = getExtendedVectInfos();
+  EXPECT_EQ(after.size(), first.size() + 5);
+  EXPECT_EQ(std::get<0>(after[after.size() - 1]), sort);
+  EXPECT_EQ(std::count_if(first.begin(), first.end(),
+                          [&](const Row &row) { return std::get<0>(row) == sort; }),
+            0);
+}
+
 // "sycl-vect-info" names a file of braced, quoted triples and bare words;
 // its last, incomplete triple is dropped.
 TEST(VectInfoTableFromFile, FileRowsComeFirst) {

@@ -19,6 +19,7 @@
 #include "llvm/Support/CommandLine.h"
 #include "llvm/Support/MemoryBuffer.h"
 
+#include <memory>
 #include <mutex>
 
 using namespace llvm;
@@ -49,6 +50,10 @@ std::vector<VectInfo> ExtendedVectInfos;
 std::once_flag InitializeVectInfoFlag;
 /// Builds of several threads add sort rows while others read the table.
 std::mutex ExtendedVectInfosMutex;
+/// What readers get: a copy of ExtendedVectInfos, made again only when rows
+/// are added, and shared by every reader until then.
+std::shared_ptr<const std::vector<VectInfo>> PublishedVectInfos =
+    std::make_shared<const std::vector<VectInfo>>();
 /// Names of the sort declarations whose rows are in the table. The rows
 /// depend on the name alone, so a name seen in any module is never added
 /// again (a module's address would be reused once the module is freed).
@@ -272,11 +277,14 @@ void initializeVectInfo(ArrayRef<VectorVariantRow> Infos, const Module &M) {
   std::lock_guard<std::mutex> Lock(ExtendedVectInfosMutex);
   std::call_once(InitializeVectInfoFlag, initializeVectInfoOnce, Infos);
   pushWGSortBuiltinVectorInfo(M);
+  // Rows are only ever appended: a size that differs means new rows.
+  if (PublishedVectInfos->size() != ExtendedVectInfos.size())
+    PublishedVectInfos = std::make_shared<const std::vector<VectInfo>>(ExtendedVectInfos);
 }
 
-std::vector<std::tuple<std::string, std::string, std::string>> getExtendedVectInfos() {
+VectInfoSnapshot getExtendedVectInfos() {
   std::lock_guard<std::mutex> Lock(ExtendedVectInfosMutex);
-  return ExtendedVectInfos;
+  return VectInfoSnapshot(PublishedVectInfos);
 }
 
 void initializeBuiltinAliases(StringMap<std::string> &Aliases) {

@@ -13,6 +13,7 @@
 
 #include "llvm/ADT/ArrayRef.h"
 
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -44,10 +45,30 @@ extern std::string VectInfoFile;
 /// threads at once.
 void initializeVectInfo(ArrayRef<VectorVariantRow> Infos, const Module &M);
 
-/// A copy of the table initializeVectInfo fills: (scalar name, marker,
-/// variant string), in insertion order. A copy, because another build may
-/// add sort rows while this one reads them.
-std::vector<std::tuple<std::string, std::string, std::string>> getExtendedVectInfos();
+/// The table as one call of initializeVectInfo left it, read-only and
+/// shared by its readers: rows another build adds later go into a new
+/// snapshot, never into this one.
+class VectInfoSnapshot {
+public:
+  using Row = std::tuple<std::string, std::string, std::string>;
+  using const_iterator = std::vector<Row>::const_iterator;
+
+  explicit VectInfoSnapshot(std::shared_ptr<const std::vector<Row>> Rows)
+      : Rows(std::move(Rows)) {}
+
+  const_iterator begin() const { return Rows->begin(); }
+  const_iterator end() const { return Rows->end(); }
+  size_t size() const { return Rows->size(); }
+  bool empty() const { return Rows->empty(); }
+  const Row &operator[](size_t I) const { return (*Rows)[I]; }
+
+private:
+  std::shared_ptr<const std::vector<Row>> Rows;
+};
+
+/// The table initializeVectInfo fills: (scalar name, marker, variant
+/// string), in insertion order.
+VectInfoSnapshot getExtendedVectInfos();
 
 } // namespace CompilationUtils
 } // namespace llvm
