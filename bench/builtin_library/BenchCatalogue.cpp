@@ -93,7 +93,9 @@ void KeeperHit(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(keeper->isBuiltin(name));
 }
-BENCHMARK(KeeperHit)->Unit(benchmark::kMicrosecond);
+// Also from four threads at once, as concurrent SPIR-V builds ask it: only
+// the cache lookup is serialised.
+BENCHMARK(KeeperHit)->Threads(1)->Threads(4)->Unit(benchmark::kMicrosecond);
 
 void KeeperMiss(benchmark::State& state)
 {
