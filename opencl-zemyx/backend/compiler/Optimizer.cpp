@@ -1,12 +1,17 @@
 #include "compiler/Optimizer.h"
 
 #include "CPUDetect.h"
+#include "KernelTransformsRegistry.h"
 #include "OptimizationDiagInfo.h"
+#include "SYCLAliasAnalysis.h"
+#include "VPORegistry.h"
 #include "compiler/BuiltinVariantTables.h"
+#include "compiler/PipelineSession.h"
 #include "Utils/CompilationUtils.h"
 #include "Utils/VFABIDemangle.h"
 #include "compiler/BuiltinLibrary.h"
 
+#include <llvm/Analysis/AliasAnalysis.h>
 #include <llvm/Analysis/TargetLibraryInfo.h>
 #include <llvm/IR/DebugInfoMetadata.h>
 #include <llvm/IR/DiagnosticInfo.h>
@@ -127,12 +132,81 @@ void Optimizer::setDiagnosticHandler(raw_ostream& LogStream) {
   context.setDiagnosticHandler(std::make_unique<OCLDiagnosticHandler>(LogStream, *this));
 }
 
-std::unique_ptr<TargetLibraryInfoImpl> Optimizer::createTargetLibraryInfo() const {
-  auto TLII = std::make_unique<TargetLibraryInfoImpl>(m_M.getTargetTriple());
+PipelineTuningOptions Optimizer::kernelTuningOptions() {
+  PipelineTuningOptions PTO;
+  PTO.LoopInterleaving = false;
+  PTO.LoopVectorization = false;
+  PTO.SLPVectorization = false;
+  PTO.LoopUnrolling = true;
+  PTO.CallGraphProfile = true;
+  PTO.MergeFunctions = false;
+  return PTO;
+}
+
+void Optimizer::initSession(PipelineSession& S,
+                            std::unique_ptr<TargetLibraryInfoImpl>& TLII) {
+  const unsigned debugPM = getDebugPM();
+  PrintPassOptions printOptions;
+  printOptions.Verbose = debugPM == 3;
+  printOptions.SkipAnalyses = debugPM == 2;
+  S.SI = std::make_unique<StandardInstrumentations>(m_M.getContext(), debugPM != 0,
+                                                    getVerifyEachPass(), printOptions);
+  S.SI->registerCallbacks(S.PIC);
+
+  S.PB = std::make_unique<PassBuilder>(m_Config.m_TargetMachine, kernelTuningOptions(),
+                                       std::nullopt, &S.PIC);
+  PassBuilder& PB = *S.PB;
+
+  // Ours first: the builder's own registrations do not replace them.
+  // With the expensive memory optimisations the address-space alias
+  // analysis joins LLVM's default ones.
+  S.FAM.registerPass([&PB, enableOCLAA = m_Config.EnableOCLAA()] {
+    AAManager AA = PB.buildDefaultAAPipeline();
+    if (enableOCLAA)
+      AA.registerFunctionAnalysis<SYCLAliasAnalysis>();
+    return AA;
+  });
+  TLII = std::make_unique<TargetLibraryInfoImpl>(m_M.getTargetTriple());
   // OpenCL printf is not the C function: no library-call simplification may
   // turn it into puts or putchar.
   TLII->setUnavailable(LibFunc_printf);
-  return TLII;
+  S.FAM.registerPass([Impl = TLII.get()] { return TargetLibraryAnalysis(*Impl); });
+
+  // The built-in library analysis over this build's modules, and the names
+  // the pipelines print.
+  KernelTransformsOptions options;
+  options.BuiltinModules.assign(m_RtlModules.begin(), m_RtlModules.end());
+  options.CPUPrefix = m_CPUPrefix.str();
+  registerKernelTransforms(PB, options);
+  registerVPOPasses(PB, m_Config.m_TargetMachine);
+
+  PB.registerModuleAnalyses(S.MAM);
+  PB.registerCGSCCAnalyses(S.CGAM);
+  PB.registerFunctionAnalyses(S.FAM);
+  PB.registerLoopAnalyses(S.LAM);
+  PB.crossRegisterProxies(S.LAM, S.FAM, S.CGAM, S.MAM);
+}
+
+void Optimizer::runSession(PipelineSession& S, raw_ostream& LogStream,
+                           ArrayRef<std::string> Warnings) {
+  setDiagnosticHandler(LogStream);
+  struct Restore {
+    Optimizer& self;
+    ~Restore() { self.restoreDiagnosticHandler(); }
+  } restore{*this};
+  for (const std::string& warning : Warnings)
+    m_M.getContext().diagnose(OptimizationWarningDiagInfo(warning));
+  S.MPM.run(m_M, S.MAM);
+}
+
+std::string Optimizer::describeSession(PipelineSession& S) {
+  std::string text;
+  raw_string_ostream stream(text);
+  S.MPM.printPipeline(stream, [&S](StringRef className) {
+    StringRef name = S.PIC.getPassNameForClassName(className);
+    return name.empty() ? className : name;
+  });
+  return text;
 }
 
 VectorizerSettings Optimizer::createVectorizerSettings(bool RunForO0) const {

@@ -17,11 +17,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 
 namespace llvm {
 class Function;
 class Module;
+class PipelineTuningOptions;
 class TargetLibraryInfoImpl;
 class TargetMachine;
 class raw_ostream;
@@ -123,7 +125,20 @@ public:
   /// else AVX512 with avx512f, AVX2 with avx2, AVX with avx, SSE otherwise.
   static llvm::VFISAKind getCPUIdISA(const Utils::CPUDetect* cpu);
 
+  /// The pass builder's tuning options of every build: LLVM's loop and SLP
+  /// vectorisers off (kernels have their own), unrolling and the call-graph
+  /// profile on, no function merging.
+  static llvm::PipelineTuningOptions kernelTuningOptions();
+
+  /// The vectoriser settings of the last Optimize or describePipeline.
+  const VectorizerSettings& getVectorizerSettings() const { return m_VecSettings; }
+
 protected:
+  /// The analysis managers, instrumentation, pass builder and module pipeline
+  /// of one build (compiler/PipelineSession.h); it lives while the pipeline
+  /// is built and run.
+  struct PipelineSession;
+
   Optimizer(llvm::Module& M, llvm::SmallVectorImpl<llvm::Module*>& RtlModules,
             const zemyx::OptimizerConfig& Config);
 
@@ -132,11 +147,23 @@ protected:
   void setDiagnosticHandler(llvm::raw_ostream& LogStream);
   void restoreDiagnosticHandler();
 
-  /// The library functions of the module's triple as the pipelines see them:
-  /// printf is not the C function, so no pass may turn it into puts.
-  std::unique_ptr<llvm::TargetLibraryInfoImpl> createTargetLibraryInfo() const;
   /// The vectoriser settings of one build.
   VectorizerSettings createVectorizerSettings(bool RunForO0) const;
+
+  /// Readies `S` for its pipeline, which stays empty: the instrumentation of
+  /// "debug-pass-manager" and "verify-each-pass", a pass builder with
+  /// kernelTuningOptions(), the alias analyses (with the kernel one when the
+  /// configuration asks), the library analysis over `TLII` (made here for
+  /// the module's triple, without printf; the optimiser keeps it until it is
+  /// destroyed), the kernel and directive-model pass names, and every
+  /// analysis registered and cross-registered.
+  void initSession(PipelineSession& S, std::unique_ptr<llvm::TargetLibraryInfoImpl>& TLII);
+  /// Runs the pipeline of `S` over the module with the build log installed;
+  /// `Warnings` go to the log first.
+  void runSession(PipelineSession& S, llvm::raw_ostream& LogStream,
+                  llvm::ArrayRef<std::string> Warnings = {});
+  /// The pipeline of `S` as LLVM prints a pipeline ("-passes=" syntax).
+  static std::string describeSession(PipelineSession& S);
 
   llvm::Module& m_M;
   llvm::SmallVector<llvm::Module*, 2> m_RtlModules;
@@ -148,6 +175,7 @@ protected:
   bool m_IsSYCL = false;
   bool m_DebugInfo = false;
   bool m_HasFatalError = false;
+  VectorizerSettings m_VecSettings;
 
 private:
   friend class OCLDiagnosticHandler;

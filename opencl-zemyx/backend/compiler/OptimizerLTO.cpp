@@ -1,5 +1,6 @@
 #include "compiler/OptimizerLTO.h"
 #include "compiler/ExtendedPassBuilder.h"
+#include "compiler/PipelineSession.h"
 
 #include "AddFastMathPass.h"
 #include "AddFunctionAttrsPass.h"
@@ -22,7 +23,6 @@
 #include "PrivateToHeapPass.h"
 #include "ProfilingInfoPass.h"
 #include "RemoveDeviceLibAssertFallbackPass.h"
-#include "SYCLAliasAnalysis.h"
 #include "SpecializeConstantPass.h"
 #include "CPUDetect.h"
 #include "DeduceMaxWGDimPass.h"
@@ -32,12 +32,10 @@
 #include "ImplicitGIDPass.h"
 #include "KernelIndirectCallAnalysis.h"
 #include "KernelPassStandIns.h"
-#include "KernelTransformsRegistry.h"
 #include "LinearIdResolverPass.h"
 #include "LocalBuffersPass.h"
 #include "LoopStridedCodeMotionPass.h"
 #include "MathFuncSelectPass.h"
-#include "OptimizationDiagInfo.h"
 #include "OptimizeIDivAndIRemPass.h"
 #include "PrepareKernelArgsPass.h"
 #include "PreventDivCrashesPass.h"
@@ -62,17 +60,13 @@
 #include "Utils/CompilationUtils.h"
 #include "Utils/SubGroupVectInfoStandIn.h"
 #include "Utils/VectorizerUtils.h"
-#include "VPORegistry.h"
 #include "WGLoopBoundariesPass.h"
 #include "jit/BackendUtils.h"
 
-#include <llvm/Analysis/AliasAnalysis.h>
 #include <llvm/Analysis/CGSCCPassManager.h>
-#include <llvm/Analysis/LoopAnalysisManager.h>
 #include <llvm/Analysis/TargetLibraryInfo.h>
 #include <llvm/IR/Module.h>
 #include <llvm/Passes/PassBuilder.h>
-#include <llvm/Passes/StandardInstrumentations.h>
 #include <llvm/Support/CommandLine.h>
 #include <llvm/Support/raw_ostream.h>
 #include <llvm/TargetParser/Triple.h>
@@ -136,17 +130,10 @@ LICMPass makeLICM() { return LICMPass(LICMOptions()); }
 
 namespace Zemyx::OpenCL::DeviceBackend {
 
-/// Everything one pipeline needs while it is built and run.
-struct OptimizerLTO::Session {
-  LoopAnalysisManager LAM;
-  FunctionAnalysisManager FAM;
-  CGSCCAnalysisManager CGAM;
-  ModuleAnalysisManager MAM;
-  PassInstrumentationCallbacks PIC;
-  std::unique_ptr<StandardInstrumentations> SI;
-  std::unique_ptr<PassBuilder> PB;
+/// The shared session and the builder of the extended pipelines, which
+/// refers to its pass builder.
+struct OptimizerLTO::Session : PipelineSession {
   std::unique_ptr<ExtendedPassBuilder> Builder;
-  ModulePassManager MPM;
 };
 
 OptimizerLTO::OptimizerLTO(Module& M, SmallVectorImpl<Module*>& RtlModules,
@@ -171,62 +158,16 @@ bool OptimizerLTO::isO0WithoutVectorization(OptimizationLevel Level) {
   return Level == OptimizationLevel::O0 && !SYCLEnableO0Vectorization;
 }
 
-PipelineTuningOptions OptimizerLTO::kernelTuningOptions() {
-  PipelineTuningOptions PTO;
-  PTO.LoopInterleaving = false;
-  PTO.LoopVectorization = false;
-  PTO.SLPVectorization = false;
-  PTO.LoopUnrolling = true;
-  PTO.CallGraphProfile = true;
-  PTO.MergeFunctions = false;
-  return PTO;
-}
-
 std::unique_ptr<OptimizerLTO::Session> OptimizerLTO::buildSession() {
   auto S = std::make_unique<Session>();
-  const PipelineTuningOptions PTO = kernelTuningOptions();
-
-  const unsigned debugPM = getDebugPM();
   m_VecSettings = createVectorizerSettings(SYCLEnableO0Vectorization);
-
-  PrintPassOptions printOptions;
-  printOptions.Verbose = debugPM == 3;
-  printOptions.SkipAnalyses = debugPM == 2;
-  S->SI = std::make_unique<StandardInstrumentations>(m_M.getContext(), debugPM != 0,
-                                                     getVerifyEachPass(), printOptions);
-  S->SI->registerCallbacks(S->PIC);
-
-  S->PB = std::make_unique<PassBuilder>(m_Config.m_TargetMachine, PTO, std::nullopt, &S->PIC);
+  initSession(*S, m_TLII);
   PassBuilder& PB = *S->PB;
 
-  // Ours first: the builder's own registrations do not replace them.
-  // With the expensive memory optimisations the address-space alias
-  // analysis joins LLVM's default ones.
-  S->FAM.registerPass([&PB, enableOCLAA = m_Config.EnableOCLAA()] {
-    AAManager AA = PB.buildDefaultAAPipeline();
-    if (enableOCLAA)
-      AA.registerFunctionAnalysis<SYCLAliasAnalysis>();
-    return AA;
-  });
-  m_TLII = createTargetLibraryInfo();
-  S->FAM.registerPass([this] { return TargetLibraryAnalysis(*m_TLII); });
-
-  KernelTransformsOptions options;
-  options.BuiltinModules.assign(m_RtlModules.begin(), m_RtlModules.end());
-  options.CPUPrefix = m_CPUPrefix.str();
-  registerKernelTransforms(PB, options);
-  registerVPOPasses(PB, m_Config.m_TargetMachine);
-
-  PB.registerModuleAnalyses(S->MAM);
-  PB.registerCGSCCAnalyses(S->CGAM);
-  PB.registerFunctionAnalyses(S->FAM);
-  PB.registerLoopAnalyses(S->LAM);
-  PB.crossRegisterProxies(S->LAM, S->FAM, S->CGAM, S->MAM);
-
   S->Builder = std::make_unique<ExtendedPassBuilder>(
-      PB, PTO, m_Config.m_TargetMachine, PipelineOptions::fromCommandLine(),
+      PB, kernelTuningOptions(), m_Config.m_TargetMachine, PipelineOptions::fromCommandLine(),
       PipelinePassRegistry::getDefault(), PassBuilderExtensionState{},
-      /*EnableExtensions=*/true, debugPM == 3 ? &errs() : nullptr);
+      /*EnableExtensions=*/true, getDebugPM() == 3 ? &errs() : nullptr);
 
   registerPipelineStartCallback(PB);
   registerOptimizerEarlyCallback(PB);
@@ -244,26 +185,10 @@ std::unique_ptr<OptimizerLTO::Session> OptimizerLTO::buildSession() {
 
 void OptimizerLTO::Optimize(raw_ostream& LogStream) {
   std::unique_ptr<Session> S = buildSession();
-  setDiagnosticHandler(LogStream);
-  struct Restore {
-    OptimizerLTO& self;
-    ~Restore() { self.restoreDiagnosticHandler(); }
-  } restore{*this};
-  for (const std::string& warning : S->Builder->getInertOptionWarnings())
-    m_M.getContext().diagnose(OptimizationWarningDiagInfo(warning));
-  S->MPM.run(m_M, S->MAM);
+  runSession(*S, LogStream, S->Builder->getInertOptionWarnings());
 }
 
-std::string OptimizerLTO::describePipeline() {
-  std::unique_ptr<Session> S = buildSession();
-  std::string text;
-  raw_string_ostream stream(text);
-  S->MPM.printPipeline(stream, [&S](StringRef className) {
-    StringRef name = S->PIC.getPassNameForClassName(className);
-    return name.empty() ? className : name;
-  });
-  return text;
-}
+std::string OptimizerLTO::describePipeline() { return describeSession(*buildSession()); }
 
 void OptimizerLTO::registerPipelineStartCallback(PassBuilder& PB) {
   PB.registerPipelineStartEPCallback(

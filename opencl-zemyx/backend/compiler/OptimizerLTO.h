@@ -14,8 +14,6 @@
 
 namespace llvm {
 class PassBuilder;
-class PipelineTuningOptions;
-class TargetLibraryInfoImpl;
 } // namespace llvm
 
 namespace Zemyx::OpenCL::DeviceBackend {
@@ -31,14 +29,6 @@ public:
   /// The pipeline Optimize would run, as LLVM prints a pipeline
   /// ("-passes=" syntax); runs nothing.
   std::string describePipeline();
-
-  /// The pass builder's tuning options of every build: LLVM's loop and SLP
-  /// vectorisers off (kernels have their own), unrolling and the call-graph
-  /// profile on, no function merging.
-  static llvm::PipelineTuningOptions kernelTuningOptions();
-
-  /// The vectoriser settings of the last Optimize or describePipeline.
-  const VectorizerSettings& getVectorizerSettings() const { return m_VecSettings; }
 
 private:
   struct Session;
@@ -64,7 +54,6 @@ private:
   static bool isO0WithoutVectorization(llvm::OptimizationLevel Level);
 
   std::unique_ptr<llvm::TargetLibraryInfoImpl> m_TLII;
-  VectorizerSettings m_VecSettings;
 };
 
 } // namespace Zemyx::OpenCL::DeviceBackend

@@ -1,4 +1,5 @@
 #include "compiler/OptimizerOCL.h"
+#include "compiler/PipelineSession.h"
 
 #include "Utils/SubGroupVectInfoStandIn.h"
 
@@ -27,7 +28,6 @@
 #include "InternalizeNonKernelFuncPass.h"
 #include "KernelPassStandIns.h"
 #include "KernelTargetExtTypeLowerPass.h"
-#include "KernelTransformsRegistry.h"
 #include "LinearIdResolverPass.h"
 #include "LocalBuffersPass.h"
 #include "LoopStridedCodeMotionPass.h"
@@ -54,25 +54,20 @@
 #include "SGLoopConstructPass.h"
 #include "SGRemapWICallPass.h"
 #include "SGValueWidenPass.h"
-#include "SYCLAliasAnalysis.h"
 #include "SYCLEqualizerPass.h"
 #include "SYCLKernelAnalysisPass.h"
 #include "SYCLKernelWGLoopCreatorPass.h"
 #include "SinCosFoldPass.h"
 #include "SplitBBonBarrierPass.h"
 #include "Utils/VectorizerUtils.h"
-#include "VPORegistry.h"
 #include "WGLoopBoundariesPass.h"
 #include "Zemyx_DebugPass.h"
 #include "jit/BackendUtils.h"
 
-#include <llvm/Analysis/AliasAnalysis.h>
 #include <llvm/Analysis/CGSCCPassManager.h>
-#include <llvm/Analysis/LoopAnalysisManager.h>
 #include <llvm/Analysis/TargetLibraryInfo.h>
 #include <llvm/IR/Module.h>
 #include <llvm/Passes/PassBuilder.h>
-#include <llvm/Passes/StandardInstrumentations.h>
 #include <llvm/Support/raw_ostream.h>
 #include <llvm/TargetParser/Triple.h>
 #include <llvm/Transforms/IPO/AlwaysInliner.h>
@@ -183,18 +178,6 @@ OCLPipelineSwitches OCLPipelineSwitches::fromCommandLine() {
   return switches;
 }
 
-/// Everything one pipeline needs while it is built and run.
-struct OptimizerOCL::Session {
-  LoopAnalysisManager LAM;
-  FunctionAnalysisManager FAM;
-  CGSCCAnalysisManager CGAM;
-  ModuleAnalysisManager MAM;
-  PassInstrumentationCallbacks PIC;
-  std::unique_ptr<StandardInstrumentations> SI;
-  std::unique_ptr<PassBuilder> PB;
-  ModulePassManager MPM;
-};
-
 OptimizerOCL::OptimizerOCL(Module& M, SmallVectorImpl<Module*>& RtlModules,
                            const zemyx::OptimizerConfig& Config)
     : OptimizerOCL(M, RtlModules, Config, OCLPipelineSwitches::fromCommandLine()) {}
@@ -217,81 +200,20 @@ bool OptimizerOCL::skipsVectorizer() const {
   return m_Switches.TransposeSize == 1 || (isO0() && !m_Switches.EnableO0Vectorization);
 }
 
-std::unique_ptr<OptimizerOCL::Session> OptimizerOCL::buildSession() {
-  auto S = std::make_unique<Session>();
-  PipelineTuningOptions PTO;
-  PTO.LoopInterleaving = false;
-  PTO.LoopVectorization = false;
-  PTO.SLPVectorization = false;
-  PTO.LoopUnrolling = true;
-  PTO.CallGraphProfile = true;
-  PTO.MergeFunctions = false;
-
-  const unsigned debugPM = getDebugPM();
+std::unique_ptr<Optimizer::PipelineSession> OptimizerOCL::buildSession() {
+  auto S = std::make_unique<PipelineSession>();
   // This build's own: a build at O2 on another thread never sees O0 here.
   m_VecSettings = createVectorizerSettings(m_Switches.EnableO0Vectorization && isO0());
-
-  PrintPassOptions printOptions;
-  printOptions.Verbose = debugPM == 3;
-  printOptions.SkipAnalyses = debugPM == 2;
-  printOptions.Indent = false;
-  S->SI = std::make_unique<StandardInstrumentations>(m_M.getContext(), debugPM != 0,
-                                                     getVerifyEachPass(), printOptions);
-  S->SI->registerCallbacks(S->PIC);
-
-  S->PB = std::make_unique<PassBuilder>(m_Config.m_TargetMachine, PTO, std::nullopt, &S->PIC);
-  PassBuilder& PB = *S->PB;
-
-  // Ours first: the builder's own registrations do not replace them.
-  S->FAM.registerPass([&PB, enableOCLAA = m_Config.EnableOCLAA()] {
-    AAManager AA = PB.buildDefaultAAPipeline();
-    if (enableOCLAA)
-      AA.registerFunctionAnalysis<SYCLAliasAnalysis>();
-    return AA;
-  });
-  m_TLII = createTargetLibraryInfo();
-  S->FAM.registerPass([this] { return TargetLibraryAnalysis(*m_TLII); });
-
-  // The built-in library analysis over this build's modules, and the names
-  // the pipeline prints.
-  KernelTransformsOptions options;
-  options.BuiltinModules.assign(m_RtlModules.begin(), m_RtlModules.end());
-  options.CPUPrefix = m_CPUPrefix.str();
-  registerKernelTransforms(PB, options);
-  registerVPOPasses(PB, m_Config.m_TargetMachine);
-
-  PB.registerModuleAnalyses(S->MAM);
-  PB.registerCGSCCAnalyses(S->CGAM);
-  PB.registerFunctionAnalyses(S->FAM);
-  PB.registerLoopAnalyses(S->LAM);
-  PB.crossRegisterProxies(S->LAM, S->FAM, S->CGAM, S->MAM);
-
+  initSession(*S, m_TLII);
   materializerPM(S->MPM);
   populatePassesPreFailCheck(S->MPM);
   populatePassesPostFailCheck(S->MPM);
   return S;
 }
 
-void OptimizerOCL::Optimize(raw_ostream& LogStream) {
-  std::unique_ptr<Session> S = buildSession();
-  setDiagnosticHandler(LogStream);
-  struct Restore {
-    OptimizerOCL& self;
-    ~Restore() { self.restoreDiagnosticHandler(); }
-  } restore{*this};
-  S->MPM.run(m_M, S->MAM);
-}
+void OptimizerOCL::Optimize(raw_ostream& LogStream) { runSession(*buildSession(), LogStream); }
 
-std::string OptimizerOCL::describePipeline() {
-  std::unique_ptr<Session> S = buildSession();
-  std::string text;
-  raw_string_ostream stream(text);
-  S->MPM.printPipeline(stream, [&S](StringRef className) {
-    StringRef name = S->PIC.getPassNameForClassName(className);
-    return name.empty() ? className : name;
-  });
-  return text;
-}
+std::string OptimizerOCL::describePipeline() { return describeSession(*buildSession()); }
 
 void OptimizerOCL::materializerPM(ModulePassManager& MPM) const {
   MPM.addPass(KernelTargetExtTypeLowerPass());

@@ -13,10 +13,6 @@
 #include <memory>
 #include <string>
 
-namespace llvm {
-class TargetLibraryInfoImpl;
-} // namespace llvm
-
 namespace Zemyx::OpenCL::DeviceBackend {
 
 /// The command-line switches the hand-assembled pipeline reads, taken once
@@ -53,8 +49,6 @@ public:
 
   /// The level of every pass, decided from the module as it was handed over.
   llvm::OptimizationLevel getLevel() const { return m_Level; }
-  /// The vectoriser settings of the last Optimize or describePipeline.
-  const VectorizerSettings& getVectorizerSettings() const { return m_VecSettings; }
 
   /// The passes that bring the incoming module into the kernel passes' form.
   void materializerPM(llvm::ModulePassManager& MPM) const;
@@ -68,10 +62,8 @@ public:
   void addBarrierPasses(llvm::ModulePassManager& MPM) const;
 
 private:
-  struct Session;
-
   /// Settings, instrumentation, analyses and the whole pipeline.
-  std::unique_ptr<Session> buildSession();
+  std::unique_ptr<PipelineSession> buildSession();
 
   bool isO0() const { return m_Level == llvm::OptimizationLevel::O0; }
   /// The vectoriser path of the post-check passes is not taken.
@@ -80,7 +72,6 @@ private:
   llvm::OptimizationLevel m_Level = llvm::OptimizationLevel::O2;
   std::unique_ptr<llvm::TargetLibraryInfoImpl> m_TLII;
   OCLPipelineSwitches m_Switches;
-  VectorizerSettings m_VecSettings;
 };
 
 } // namespace Zemyx::OpenCL::DeviceBackend
