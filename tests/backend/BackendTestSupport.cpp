@@ -182,6 +182,21 @@ define spir_kernel void @k(ptr addrspace(1) noalias %a, ptr addrspace(1) noalias
 attributes #0 = { "min-legal-vector-width"="0" }
 )";
 
+std::string OneKernelModule(const std::string& triple, int optLevel,
+                            const std::string& sourceMetadata, bool debug) {
+  std::string text = "target triple = \"" + triple + "\"\n" +
+                     "define spir_kernel void @k(ptr addrspace(1) %p) #0 {\n  ret void\n}\n" +
+                     "attributes #0 = { \"sycl-optlevel\"=\"" + std::to_string(optLevel) +
+                     "\" }\n" + sourceMetadata;
+  if (debug)
+    text += "!llvm.dbg.cu = !{!1}\n!llvm.module.flags = !{!3}\n"
+            "!1 = distinct !DICompileUnit(language: DW_LANG_OpenCL, file: !2, "
+            "emissionKind: FullDebug)\n"
+            "!2 = !DIFile(filename: \"k.cl\", directory: \"/\")\n"
+            "!3 = !{i32 2, !\"Debug Info Version\", i32 3}\n";
+  return text;
+}
+
 bool RunOneWorkItem(void* entry, const std::vector<const void*>& pointers) {
   std::vector<llvm::KernelArgument> records;
   for (size_t i = 0; i < pointers.size(); ++i)

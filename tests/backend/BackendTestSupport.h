@@ -121,6 +121,13 @@ bool RunOneWorkItem(void* entry, const std::vector<const void*>& pointers);
 /// preferred.
 extern const char* const kWideVectorKernel;
 
+/// A module for `triple` with one empty kernel k(global pointer) whose
+/// "sycl-optlevel" is `optLevel`, then `sourceMetadata` (the module's
+/// metadata, numbered !0: the OpenCL version or the SPIR-V source) and, with
+/// `debug`, a full-debug OpenCL compile unit (!1 to !3).
+std::string OneKernelModule(const std::string& triple, int optLevel,
+                            const std::string& sourceMetadata, bool debug);
+
 /// A context with the compiler's diagnostic handler (LLVM's own ends the
 /// process on an error).
 std::unique_ptr<llvm::LLVMContext> NewContext();

@@ -42,35 +42,13 @@ struct Build {
 };
 
 std::string ModuleText(const Build& b) {
-  std::string attribute;
-  switch (b.level) {
-  case Level::DisabledOverO3:
-  case Level::O3:
-    attribute = "\"sycl-optlevel\"=\"3\"";
-    break;
-  case Level::OptLevel0:
-    attribute = "\"sycl-optlevel\"=\"0\"";
-    break;
-  case Level::O1:
-    attribute = "\"sycl-optlevel\"=\"1\"";
-    break;
-  case Level::O2:
-    attribute = "\"sycl-optlevel\"=\"2\"";
-    break;
-  }
-  std::string text = "target triple = \"x86_64-pc-linux-gnu\"\n"
-                     "define spir_kernel void @k(ptr addrspace(1) %p) #0 {\n  ret void\n}\n"
-                     "attributes #0 = { " +
-                     attribute + " }\n";
-  text += b.cl30 ? "!opencl.ocl.version = !{!0}\n!0 = !{i32 3, i32 0}\n"
-                 : "!opencl.ocl.version = !{!0}\n!0 = !{i32 1, i32 2}\n";
-  if (b.debug)
-    text += "!llvm.dbg.cu = !{!1}\n!llvm.module.flags = !{!3}\n"
-            "!1 = distinct !DICompileUnit(language: DW_LANG_OpenCL, file: !2, "
-            "emissionKind: FullDebug)\n"
-            "!2 = !DIFile(filename: \"k.cl\", directory: \"/\")\n"
-            "!3 = !{i32 2, !\"Debug Info Version\", i32 3}\n";
-  return text;
+  // "sycl-optlevel" by Level: -cl-opt-disable goes over 3.
+  static const int optLevels[] = {3, 0, 1, 2, 3};
+  return BackendTest::OneKernelModule(
+      "x86_64-pc-linux-gnu", optLevels[static_cast<int>(b.level)],
+      b.cl30 ? "!opencl.ocl.version = !{!0}\n!0 = !{i32 3, i32 0}\n"
+             : "!opencl.ocl.version = !{!0}\n!0 = !{i32 1, i32 2}\n",
+      b.debug);
 }
 
 /// The kernel passes of a printed pipeline, in order.

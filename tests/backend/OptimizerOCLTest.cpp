@@ -48,28 +48,19 @@ struct Inputs {
 };
 
 std::string ModuleText(const Inputs& in) {
-  std::string text = std::string("target triple = \"") + in.triple + "\"\n" +
-                     "define spir_kernel void @k(ptr addrspace(1) %p) #0 {\n  ret void\n}\n" +
-                     "attributes #0 = { \"sycl-optlevel\"=\"" + std::to_string(in.optLevel) +
-                     "\" }\n";
+  const char* source = "";
   switch (in.kind) {
   case Kind::CL12:
-    text += "!opencl.ocl.version = !{!0}\n!0 = !{i32 1, i32 2}\n";
+    source = "!opencl.ocl.version = !{!0}\n!0 = !{i32 1, i32 2}\n";
     break;
   case Kind::CL30:
-    text += "!opencl.ocl.version = !{!0}\n!0 = !{i32 3, i32 0}\n";
+    source = "!opencl.ocl.version = !{!0}\n!0 = !{i32 3, i32 0}\n";
     break;
   case Kind::SYCL:
-    text += "!spirv.Source = !{!0}\n!0 = !{i32 4, i32 100000}\n";
+    source = "!spirv.Source = !{!0}\n!0 = !{i32 4, i32 100000}\n";
     break;
   }
-  if (in.debug)
-    text += "!llvm.dbg.cu = !{!1}\n!llvm.module.flags = !{!3}\n"
-            "!1 = distinct !DICompileUnit(language: DW_LANG_OpenCL, file: !2, "
-            "emissionKind: FullDebug)\n"
-            "!2 = !DIFile(filename: \"k.cl\", directory: \"/\")\n"
-            "!3 = !{i32 2, !\"Debug Info Version\", i32 3}\n";
-  return text;
+  return BackendTest::OneKernelModule(in.triple, in.optLevel, source, in.debug);
 }
 
 /// The passes of a printed pipeline in order, each with its parameters
@@ -145,7 +136,6 @@ Built Build(const Inputs& in) {
   auto module = ParseIR(ModuleText(in), context);
   if (!module)
     return {};
-  llvm::LLVMContext builtinContext;
   llvm::Module builtinModule("builtins", context);
   llvm::SmallVector<llvm::Module*, 2> builtins;
   if (in.builtins)
@@ -235,25 +225,17 @@ std::vector<SegmentRow> SegmentRows() {
                            "sycl-kernel-resolve-sub-group-wi-call",
                            "sycl-kernel-split-on-barrier",
                            "sycl-kernel-barrier"};
-  const Names barrierO2 = {"sycl-kernel-replace-scalar-with-mask",
-                           "sycl-kernel-resolve-sub-group-wi-call",
-                           "dce",
-                           "simplifycfg",
-                           "mem2reg",
-                           "sycl-kernel-group-builtin",
-                           "sycl-kernel-barrier-in-function",
-                           "sycl-kernel-remove-duplicated-barrier",
-                           "sycl-kernel-sg-emu-builtin",
-                           "sycl-kernel-sg-emu-barrier-propagate",
-                           "sycl-kernel-sg-emu-barrier-simplify",
-                           "sycl-kernel-implicit-gid",
-                           "sycl-kernel-sg-emu-value-widen",
-                           "sycl-kernel-sg-emu-loop-construct",
-                           "sycl-kernel-resolve-sub-group-wi-call",
-                           "sycl-kernel-split-on-barrier",
-                           "sycl-kernel-reduce-cross-barrier-values",
-                           "sycl-kernel-barrier",
-                           "mem2reg"};
+  // At O2 the same passes with duplicate-barrier removal and cross-barrier
+  // reduction among them, a scalar-to-mask replacement and clean-up before
+  // and a promotion after.
+  Names barrierO2 = {"sycl-kernel-replace-scalar-with-mask", "sycl-kernel-resolve-sub-group-wi-call",
+                     "dce", "simplifycfg", "mem2reg"};
+  const Names barrierO2Core =
+      Inserted(Inserted(barrierO0, "sycl-kernel-barrier-in-function",
+                        {"sycl-kernel-remove-duplicated-barrier"}),
+               "sycl-kernel-split-on-barrier", {"sycl-kernel-reduce-cross-barrier-values"});
+  barrierO2.insert(barrierO2.end(), barrierO2Core.begin(), barrierO2Core.end());
+  barrierO2.push_back("mem2reg");
   const Names vectorPathO2 = {"sycl-kernel-sin-cos-fold",
                               "replace-with-math-library-functions",
                               "mergereturn",
