@@ -79,13 +79,16 @@ PipelinePassRegistry PipelinePassRegistry::withStandIns() {
 }
 
 const PipelinePassRegistry &PipelinePassRegistry::getDefault() {
-  // The passes built so far register here, over their stand-ins.
+  // The passes built so far register here, over their stand-ins: those of
+  // the directive-model library by their registered names.
   static const PipelinePassRegistry Registry = [] {
     PipelinePassRegistry Built = withStandIns();
-    Built.registerModulePass("zemyx-debug",
-                             [](ModulePassManager &MPM, const PipelinePassArgs &Args) {
-                               MPM.addPass(Zemyx_DebugPass(Args.TM));
-                             });
+#define MODULE_PASS(NAME, CREATE_PASS)                                                        \
+  Built.registerModulePass(NAME, [](ModulePassManager &MPM, const PipelinePassArgs &Args) {   \
+    TargetMachine *TM = Args.TM;                                                              \
+    MPM.addPass(CREATE_PASS);                                                                 \
+  });
+#include "VPOPassRegistry.def"
     return Built;
   }();
   return Registry;
