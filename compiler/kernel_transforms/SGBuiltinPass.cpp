@@ -172,9 +172,9 @@ bool SGBuiltinPass::runImpl(Module &M, const SGSizeInfo *SizeInfo) {
 
 bool SGBuiltinPass::insertSGBarrierForSGCalls(Module &M, const SGSizeInfo *SizeInfo) {
   bool Changed = false;
-  // One copy of the table per module, taken at the first sub-group
+  // One snapshot of the table per module, taken at the first sub-group
   // declaration.
-  std::optional<std::vector<std::tuple<std::string, std::string, std::string>>> Infos;
+  std::optional<CompilationUtils::VectInfoSnapshot> Infos;
   for (Function &F : M) {
     if (!F.isDeclaration() || !F.getName().contains("sub_group"))
       continue;

@@ -58,7 +58,6 @@
 #include "SYCLKernelWGLoopCreatorPass.h"
 #include "SplitBBonBarrierPass.h"
 #include "Utils/CompilationUtils.h"
-#include "Utils/SubGroupVectInfoStandIn.h"
 #include "Utils/VectorizerUtils.h"
 #include "WGLoopBoundariesPass.h"
 #include "jit/BackendUtils.h"
@@ -470,7 +469,7 @@ void OptimizerLTO::addBarrierPasses(ModulePassManager& MPM, OptimizationLevel Le
   if (SYCLEnableSubGroupEmulation) {
     // The emulation's masked sub-group variants: the catalogue's generated
     // ballot rows give emulated kernels wrong masks.
-    MPM.addPass(SGBuiltinPass(CompilationUtils::subGroupVectInfosStandIn()));
+    MPM.addPass(SGBuiltinPass(getVectInfos()));
     MPM.addPass(SGBarrierPropagatePass());
     MPM.addPass(SGBarrierSimplifyPass());
     MPM.addPass(ImplicitGIDPass(/*HandleBarrier=*/true));

@@ -1,7 +1,6 @@
 #include "compiler/OptimizerOCL.h"
 #include "compiler/PipelineSession.h"
 
-#include "Utils/SubGroupVectInfoStandIn.h"
 
 #include "AddFastMathPass.h"
 #include "AddFunctionAttrsPass.h"
@@ -544,7 +543,7 @@ void OptimizerOCL::addBarrierPasses(ModulePassManager& MPM) const {
   if (m_Switches.EnableSubGroupEmulation) {
     // The emulation's masked sub-group variants: the catalogue's generated
     // ballot rows give emulated kernels wrong masks.
-    MPM.addPass(SGBuiltinPass(CompilationUtils::subGroupVectInfosStandIn()));
+    MPM.addPass(SGBuiltinPass(getVectInfos()));
     MPM.addPass(SGBarrierPropagatePass());
     MPM.addPass(SGBarrierSimplifyPass());
     MPM.addPass(ImplicitGIDPass(/*HandleBarrier=*/true));
