@@ -502,7 +502,9 @@ TEST(OptimizerOCL, WholePipelineFacts) {
         const std::string name = "O" + std::to_string(level) + " kind " +
                                  std::to_string(static_cast<int>(kind)) + (debug ? " -g" : "");
         ASSERT_FALSE(built.passes.empty()) << name;
-        EXPECT_EQ(Name(built.passes.front()), "sycl-kernel-target-ext-type-lower") << name;
+        // What no pass of the pipeline lowers is refused first.
+        EXPECT_EQ(Name(built.passes.front()), "lower-subscript") << name;
+        EXPECT_EQ(Name(built.passes[1]), "sycl-kernel-target-ext-type-lower") << name;
         EXPECT_EQ(Name(built.passes.back()), "zemyx-debug") << name;
         EXPECT_EQ(built.count("sycl-kernel-detect-recursion"), 1) << name;
         EXPECT_EQ(built.count("sycl-kernel-prepare-args"), 1) << name;

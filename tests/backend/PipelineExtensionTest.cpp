@@ -13,6 +13,7 @@
 #include "compiler/Compiler.h"
 #include "compiler/ExtendedPassBuilder.h"
 #include "compiler/OptimizerLTO.h"
+#include "compiler/OptimizerOCL.h"
 #include "compiler/PipelineOptions.h"
 #include "compiler/PipelinePassRegistry.h"
 
@@ -31,6 +32,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -825,6 +827,7 @@ TEST(PipelineExtension, OptionValuesParseAndBadOnesAreRefused) {
     EXPECT_NE(ParseInChild({bad}, [] { return true; }), 0) << bad;
 }
 
+// Both pipelines, every level: the build fails, naming the function.
 TEST(PipelineExtension, UnloweredIntrinsicsFailTheBuildAtEveryLevel) {
   const char* const calls[] = {
       "%t = call token @llvm.directive.region.entry() [ \"DIR.OMP.SIMD\"() ]\n"
@@ -836,28 +839,37 @@ TEST(PipelineExtension, UnloweredIntrinsicsFailTheBuildAtEveryLevel) {
       "error: Function \"k\": directive regions are not supported yet\n",
       "error: Function \"k\": subscript intrinsics are not supported yet\n",
   };
-  for (int which = 0; which < 2; ++which)
-    for (const char* level : {"0", "1", "2", "3"}) {
-      const std::string text =
-          std::string("target triple = \"x86_64-pc-linux-gnu\"\n"
-                      "declare token @llvm.directive.region.entry()\n"
-                      "declare void @llvm.directive.region.exit(token)\n"
-                      "declare ptr @llvm.zemyx.subscript.p1(i8, i64, i64, ptr addrspace(1), i64)\n"
-                      "define spir_kernel void @k(ptr addrspace(1) %p) #0 {\n  ") +
-          calls[which] + "  ret void\n}\nattributes #0 = { \"sycl-optlevel\"=\"" + level +
-          "\" }\n!sycl.kernels = !{!0}\n!0 = !{ptr @k}\n";
-      LLVMContext context;
-      auto module = ParseIR(text, context);
-      ASSERT_TRUE(module) << text;
-      SmallVector<Module*, 2> builtins;
-      zemyx::OptimizerConfig config;
-      Zemyx::OpenCL::DeviceBackend::OptimizerLTO optimizer(*module, builtins, config);
-      std::string log;
-      raw_string_ostream logStream(log);
-      optimizer.Optimize(logStream);
-      EXPECT_TRUE(optimizer.hasFatalError()) << "O" << level << " " << which;
-      EXPECT_NE(log.find(messages[which]), std::string::npos) << "O" << level << "\n" << log;
-    }
+  using Zemyx::OpenCL::DeviceBackend::Optimizer;
+  for (bool typeOne : {false, true})
+    for (int which = 0; which < 2; ++which)
+      for (const char* level : {"0", "1", "2", "3"}) {
+        const std::string text =
+            std::string("target triple = \"x86_64-pc-linux-gnu\"\n"
+                        "declare token @llvm.directive.region.entry()\n"
+                        "declare void @llvm.directive.region.exit(token)\n"
+                        "declare ptr @llvm.zemyx.subscript.p1(i8, i64, i64, ptr addrspace(1), i64)\n"
+                        "define spir_kernel void @k(ptr addrspace(1) %p) #0 {\n  ") +
+            calls[which] + "  ret void\n}\nattributes #0 = { \"sycl-optlevel\"=\"" + level +
+            "\" }\n!sycl.kernels = !{!0}\n!0 = !{ptr @k}\n";
+        LLVMContext context;
+        auto module = ParseIR(text, context);
+        ASSERT_TRUE(module) << text;
+        SmallVector<Module*, 2> builtins;
+        zemyx::OptimizerConfig config;
+        std::unique_ptr<Optimizer> optimizer;
+        if (typeOne)
+          optimizer = std::make_unique<Zemyx::OpenCL::DeviceBackend::OptimizerOCL>(
+              *module, builtins, config);
+        else
+          optimizer = std::make_unique<Zemyx::OpenCL::DeviceBackend::OptimizerLTO>(
+              *module, builtins, config);
+        std::string log;
+        raw_string_ostream logStream(log);
+        optimizer->Optimize(logStream);
+        const std::string where = std::string(typeOne ? "type 1" : "type 0") + " O" + level;
+        EXPECT_TRUE(optimizer->hasFatalError()) << where << " " << which;
+        EXPECT_NE(log.find(messages[which]), std::string::npos) << where << "\n" << log;
+      }
 }
 
 } // namespace

@@ -467,8 +467,6 @@ void OptimizerLTO::addBarrierPasses(ModulePassManager& MPM, OptimizationLevel Le
   if (optimize)
     MPM.addPass(RemoveDuplicatedBarrierPass());
   if (SYCLEnableSubGroupEmulation) {
-    // The emulation's masked sub-group variants: the catalogue's generated
-    // ballot rows give emulated kernels wrong masks.
     MPM.addPass(SGBuiltinPass(getVectInfos()));
     MPM.addPass(SGBarrierPropagatePass());
     MPM.addPass(SGBarrierSimplifyPass());

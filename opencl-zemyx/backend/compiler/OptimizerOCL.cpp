@@ -1,4 +1,5 @@
 #include "compiler/OptimizerOCL.h"
+#include "compiler/PipelinePassRegistry.h"
 #include "compiler/PipelineSession.h"
 
 
@@ -204,6 +205,13 @@ std::unique_ptr<Optimizer::PipelineSession> OptimizerOCL::buildSession() {
   // This build's own: a build at O2 on another thread never sees O0 here.
   m_VecSettings = createVectorizerSettings(m_Switches.EnableO0Vectorization && isO0());
   initSession(*S, m_TLII);
+  // Subscript intrinsics are lowered before anything else runs; until that
+  // pass exists, its stand-in refuses them and directive regions, which no
+  // pass of this pipeline lowers either.
+  addFunctionGroup(S->MPM, [](FunctionPassManager& FPM) {
+    PipelinePassRegistry::getDefault().addFunctionPass(FPM, PipelineInsertionPoint::Anywhere,
+                                                       "lower-subscript");
+  });
   materializerPM(S->MPM);
   populatePassesPreFailCheck(S->MPM);
   populatePassesPostFailCheck(S->MPM);
@@ -541,8 +549,6 @@ void OptimizerOCL::addBarrierPasses(ModulePassManager& MPM) const {
   if (!isO0())
     MPM.addPass(RemoveDuplicatedBarrierPass());
   if (m_Switches.EnableSubGroupEmulation) {
-    // The emulation's masked sub-group variants: the catalogue's generated
-    // ballot rows give emulated kernels wrong masks.
     MPM.addPass(SGBuiltinPass(getVectInfos()));
     MPM.addPass(SGBarrierPropagatePass());
     MPM.addPass(SGBarrierSimplifyPass());
