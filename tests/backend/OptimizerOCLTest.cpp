@@ -227,7 +227,7 @@ std::vector<SegmentRow> SegmentRows() {
                            "sycl-kernel-barrier"};
   // At O2 the same passes with duplicate-barrier removal and cross-barrier
   // reduction among them, a scalar-to-mask replacement and clean-up before
-  // and a promotion after.
+  // and aggregate splitting after.
   Names barrierO2 = {"sycl-kernel-replace-scalar-with-mask", "sycl-kernel-resolve-sub-group-wi-call",
                      "dce", "simplifycfg", "mem2reg"};
   const Names barrierO2Core =
@@ -235,7 +235,7 @@ std::vector<SegmentRow> SegmentRows() {
                         {"sycl-kernel-remove-duplicated-barrier"}),
                "sycl-kernel-split-on-barrier", {"sycl-kernel-reduce-cross-barrier-values"});
   barrierO2.insert(barrierO2.end(), barrierO2Core.begin(), barrierO2Core.end());
-  barrierO2.push_back("mem2reg");
+  barrierO2.push_back("sroa<preserve-cfg>");
   const Names vectorPathO2 = {"sycl-kernel-sin-cos-fold",
                               "replace-with-math-library-functions",
                               "mergereturn",
@@ -433,9 +433,10 @@ std::vector<SegmentRow> SegmentRows() {
        Names(barrierO2.begin(), barrierO2.begin() + 5)},
       {"barrier sub-pipeline at O2, to its end", At(2), "sycl-kernel-group-builtin",
        "sycl-kernel-barrier", Names(barrierO2.begin() + 5, barrierO2.end() - 1)},
-      {"the O2 barrier sub-pipeline ends with its own promotion", At(2), "sycl-kernel-barrier",
-       "sycl-kernel-builtin-licm",
-       {"sycl-kernel-barrier", "mem2reg", "loop-simplify", "licm", "sycl-kernel-builtin-licm"}},
+      {"the O2 barrier sub-pipeline ends with its own aggregate splitting", At(2),
+       "sycl-kernel-barrier", "sycl-kernel-builtin-licm",
+       {"sycl-kernel-barrier", "sroa<preserve-cfg>", "loop-simplify", "licm",
+        "sycl-kernel-builtin-licm"}},
       {"the O0 barrier sub-pipeline ends with the barrier pass", At(0), "sycl-kernel-barrier",
        "sycl-kernel-add-implicit-args", {"sycl-kernel-barrier", "sycl-kernel-add-implicit-args"}},
       {"emulation off at O0",

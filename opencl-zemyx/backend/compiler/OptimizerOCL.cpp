@@ -561,8 +561,12 @@ void OptimizerOCL::addBarrierPasses(ModulePassManager& MPM) const {
   if (!isO0())
     MPM.addPass(ReduceCrossBarrierValuesPass());
   MPM.addPass(KernelBarrier());
+  // SROA rather than mem2reg: it also splits the local-id array of the
+  // work-item loops into registers, which the LICM group that follows would
+  // otherwise promote loop by loop, each promotion updating memory SSA for
+  // the whole function (quadratic in the number of barriers).
   if (!isO0())
-    addFunctionPass(MPM, PromotePass());
+    addFunctionPass(MPM, SROAPass(SROAOptions::PreserveCFG));
 }
 
 } // namespace Zemyx::OpenCL::DeviceBackend
