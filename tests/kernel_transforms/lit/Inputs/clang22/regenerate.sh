@@ -5,7 +5,8 @@
 # kernel compiler's x86-64 triple and data layout. work_groups.cl is also
 # made raw at -O0, with debug information, and as OpenCL C 1.2. Run after
 # changing a .cl file; the outputs are checked in. the barrier
-# fixtures and collectives.cl are also made raw at -O0.
+# fixtures and collectives.cl are also made raw at -O0; lowering.cl also
+# with -cl-fast-relaxed-math, as OpenCL C 3.0 and 1.2.
 set -eu
 cd "$(dirname "$0")"
 clang=${CLANG:-clang-22}
@@ -45,3 +46,5 @@ make collectives.cl collectives-O0.ll $cl30 $fp16 -O0
 make work_groups.cl work_groups-g.ll $cl30 -O2 -disable-llvm-passes \
   -debug-info-kind=limited -dwarf-version=5
 make work_groups.cl work_groups-cl12.ll -cl-std=CL1.2 -O2 -disable-llvm-passes
+make lowering.cl lowering-relaxed.ll $cl30 -cl-fast-relaxed-math -O2 -disable-llvm-passes
+make lowering.cl lowering-relaxed-cl12.ll -cl-std=CL1.2 -cl-fast-relaxed-math -O2 -disable-llvm-passes
