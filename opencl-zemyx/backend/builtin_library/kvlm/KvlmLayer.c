@@ -505,6 +505,22 @@ static inline vD kvlm_pow_abs_d(vD ax, vD y) {
 typedef float vHF __attribute__((ext_vector_type(KVLM_ND)));
 #define TO_D(v) __builtin_convertvector(v, vD)
 #define TO_HF(v) __builtin_convertvector(v, vHF)
+// A float vector from its low and high halves computed in double, each
+// rounded to float once.
+static inline vF kvlm_join_halves_f(vD lo, vD hi) {
+    vF r;
+    r.lo = TO_HF(lo);
+    r.hi = TO_HF(hi);
+    return r;
+}
+
+#if defined(__AVX512F__) || defined(__AVX2__)
+#include <immintrin.h>
+// Bits of 0.703125: subtracting them from a normal float's bits leaves the
+// exponent of x / m with m in [0.703125, 1.40625), and the top four mantissa
+// bits of the difference number the 16 intervals of the log tables.
+#define POW_M_LO_BITS_F 0x3f340000
+#endif
 
 #if defined(__AVX512F__)
 // log2 of a normal positive float, half a register at a time, without a
@@ -519,8 +535,6 @@ typedef float vHF __attribute__((ext_vector_type(KVLM_ND)));
 // good to 2^-31.7 over the r of all intervals; |log2(1 + r)| never exceeds
 // |log2 x|, so t = y log2 x keeps 2^-31.7 of itself, and for |t| <= 126 2^t
 // is off by at most 2^-25 of itself from it, a fifth of a float ulp.
-#include <immintrin.h>
-#define POW_M_LO_BITS_F 0x3f340000
 static inline __m512d kvlm_pow_table_pick(vDi i, __m512d lo8, __m512d hi8) {
     return _mm512_permutex2var_pd(lo8, (__m512i)i, hi8);
 }
@@ -548,9 +562,9 @@ static inline vD kvlm_pow_log2_table(vD m, vD e, vDi i) {
 #endif
 // Every lane through double, special cases patched.
 static inline vF kvlm_pow_f_general(vF x, vF y) {
-    vF ax = ABS(x), r;
-    r.lo = TO_HF(kvlm_pow_abs_f(TO_D(ax.lo), TO_D(y.lo)));
-    r.hi = TO_HF(kvlm_pow_abs_f(TO_D(ax.hi), TO_D(y.hi)));
+    vF ax = ABS(x);
+    vF r = kvlm_join_halves_f(kvlm_pow_abs_f(TO_D(ax.lo), TO_D(y.lo)),
+                              kvlm_pow_abs_f(TO_D(ax.hi), TO_D(y.hi)));
     if (POW_ORDINARY(x, y))
         return r;
     POW_SPECIALS(vF, vFi, x, y, r)
@@ -571,11 +585,8 @@ static inline vF kvlm_pow_f(vF x, vF y) {
         vD t_lo = TO_D(y.lo) * kvlm_pow_log2_table(TO_D(m.lo), TO_D(e.lo), __builtin_convertvector(i.lo, vDi));
         vD t_hi = TO_D(y.hi) * kvlm_pow_log2_table(TO_D(m.hi), TO_D(e.hi), __builtin_convertvector(i.hi, vDi));
         vD k_lo = RINT(t_lo), k_hi = RINT(t_hi);
-        vF f, k;
-        f.lo = TO_HF(t_lo - k_lo);
-        f.hi = TO_HF(t_hi - k_hi);
-        k.lo = TO_HF(k_lo);
-        k.hi = TO_HF(k_hi);
+        vF f = kvlm_join_halves_f(t_lo - k_lo, t_hi - k_hi);
+        vF k = kvlm_join_halves_f(k_lo, k_hi);
         if (ALL(ABS(k) <= 125.0f))
             return (vF)_mm512_scalef_ps((__m512)kvlm_exp2_poly_f(f), (__m512)k);
     }
@@ -594,11 +605,8 @@ static inline vF kvlm_pow_f(vF x, vF y) {
                 // 2^t = 2^k 2^f in float: f in [-1/2, 1/2] loses a sixth of
                 // an ulp on the way, and 2^k is normal.
                 vD k_lo = RINT(t_lo), k_hi = RINT(t_hi);
-                vF f, k;
-                f.lo = TO_HF(t_lo - k_lo);
-                f.hi = TO_HF(t_hi - k_hi);
-                k.lo = TO_HF(k_lo);
-                k.hi = TO_HF(k_hi);
+                vF f = kvlm_join_halves_f(t_lo - k_lo, t_hi - k_hi);
+                vF k = kvlm_join_halves_f(k_lo, k_hi);
                 return kvlm_exp2_poly_f(f) * (vF)((__builtin_convertvector(k, vFi) + 127) << 23);
             }
         }
@@ -642,10 +650,7 @@ static inline vD kvlm_exp10_half_f(vD x) {
     return kvlm_exp2_poly_lowd(t - k) * kvlm_pow2_d(k);
 }
 static inline vF kvlm_exp10_f(vF x) {
-    vF r;
-    r.lo = TO_HF(kvlm_exp10_half_f(TO_D(x.lo)));
-    r.hi = TO_HF(kvlm_exp10_half_f(TO_D(x.hi)));
-    return r;
+    return kvlm_join_halves_f(kvlm_exp10_half_f(TO_D(x.lo)), kvlm_exp10_half_f(TO_D(x.hi)));
 }
 static inline vD kvlm_exp10_d(vD x) {
     vD xc = CLAMP_KEEP_NAN(x, -325.0, 310.0);
@@ -697,10 +702,6 @@ static inline vF kvlm_native_exp10_f(vF x) {
 }
 
 #if defined(__AVX512F__) || defined(__AVX2__)
-#include <immintrin.h>
-#ifndef POW_M_LO_BITS_F
-#define POW_M_LO_BITS_F 0x3f340000
-#endif
 // Entry i & 15 of a 16-float table for every lane: one permutation on
 // AVX-512, two and a blend on bit 3 of i on AVX2.
 static inline vF kvlm_table16(vFi i, const float *table) {
@@ -823,9 +824,7 @@ UNARY(exp10, u10, u10)
 UNARY(cosh, u10, u10)
 BINARY(pow, u10, u10)
 // Without FMA the relaxed forms are the full routines.
-#define RELAXED_FULL(name)                                                     \
-    KVLM_EXPORT vf ENTRY_F(KVLM_CAT(native_, name))(vf x) { WITH_DENORMALS(SLEEF_F(name, u10)(x)) }
-RELAXED_FULL(exp10)
+KVLM_EXPORT vf ENTRY_F(native_exp10)(vf x) { WITH_DENORMALS(SLEEF_F(exp10, u10)(x)) }
 KVLM_EXPORT vf ENTRY_F(native_log)(vf x) { WITH_DENORMAL_INPUTS_F(log, x) }
 KVLM_EXPORT vf ENTRY_F(native_log2)(vf x) { WITH_DENORMAL_INPUTS_F(log2, x) }
 KVLM_EXPORT vf ENTRY_F(native_pow)(vf x, vf y) { WITH_DENORMALS(SLEEF_F(pow, u10)(x, y)) }
