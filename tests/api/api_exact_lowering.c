@@ -1,10 +1,10 @@
 /* Conversions and vector divisions that the compiler may turn into library
  * calls, through the ICD loader alone with the library's real back end, built
- * at the default level and with -cl-opt-disable:
+ * at the default level, with -cl-fast-relaxed-math and with -cl-opt-disable:
  * - conversions between 64-bit integers and floating point, scalar and 16
  *   wide, equal the host's C conversions bit for bit over in-range values;
  * - int8, int16, uint8 and uint16 division and remainder give OpenCL's
- *   results in both builds, lanes that would trap included (x / 0 = x,
+ *   results in every build, lanes that would trap included (x / 0 = x,
  *   x % 0 = 0, INT_MIN / -1 = INT_MIN, INT_MIN % -1 = 0).
  * The work runs in a forked child, so a trapping division shows as the
  * child's signal instead of killing the check. The processor tier comes from
@@ -253,7 +253,7 @@ static void MakeDivisionInputs(void)
     for (size_t i = 0; i < DIVISIONS; ++i)
     {
         dividend[i] = (uint32_t)Random();
-        switch (i % 5)
+        switch (i % 7)
         {
         case 0:
             divisor[i] = 0;
@@ -264,6 +264,16 @@ static void MakeDivisionInputs(void)
             break;
         case 2:
             divisor[i] = (uint32_t)(Random() % 17) + 1;
+            break;
+        case 3: /* quotients next to an integer: x = q y - 1, q y, q y + 1 */
+            divisor[i] = (uint32_t)(Random() >> (33 + Random() % 31));
+            divisor[i] += divisor[i] == 0;
+            dividend[i] = divisor[i] * (uint32_t)(UINT32_MAX / divisor[i] >> (Random() % 3)) +
+                          (uint32_t)(Random() % 3) - 1u;
+            break;
+        case 4: /* extreme dividends by small divisors of either sign */
+            dividend[i] = (uint32_t[]){0x80000000u, 0x7fffffffu, UINT32_MAX, 0x80000001u}[i % 4];
+            divisor[i] = (uint32_t)(Random() % 5) - 2u;
             break;
         default:
             divisor[i] = (uint32_t)(Random() >> (Random() % 32));
@@ -320,12 +330,13 @@ static int RunChecks(void)
     MakeConversionInputs();
     MakeDivisionInputs();
     /* The default level calls the library for 8- and 16-lane divisions and
-     * 64-bit conversions where the tier says so; -cl-opt-disable keeps
-     * guarded instructions. Both must give the host's results. */
-    static const char* const builds[] = {"", "-cl-opt-disable"};
-    for (size_t b = 0; b < 2 && failures == 0; ++b)
+     * 64-bit conversions where the tier says so (also under relaxed math,
+     * which must not loosen them); -cl-opt-disable keeps guarded
+     * instructions. All must give the host's results. */
+    static const char* const builds[] = {"", "-cl-fast-relaxed-math", "-cl-opt-disable"};
+    for (size_t b = 0; b < sizeof(builds) / sizeof(*builds) && failures == 0; ++b)
     {
-        const char* name = b == 0 ? "default level" : "-cl-opt-disable";
+        const char* name = *builds[b] ? builds[b] : "default level";
         cl_program program = Build(builds[b]);
         if (program == NULL)
             break;

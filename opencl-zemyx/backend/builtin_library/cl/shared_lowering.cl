@@ -6,17 +6,33 @@
 // idiv, udiv, irem, urem of 8 and 16 lanes. They never trap: a zero divisor
 // and the signed pair (minimum, -1) divide by 1 instead, so x / 0 = x,
 // x % 0 = 0, INT_MIN / -1 = INT_MIN and INT_MIN % -1 = 0, lane by lane.
+//
+// x86 has no vector integer division, so the quotient is a vector double
+// division truncated toward zero, which is exact for 32-bit operands: a
+// quotient x / y that is not an integer lies at least 1 / |y| from the
+// nearest integer, more than the rounding of the division moves it
+// (|x / y| 2^-53, below 1 / |y| as |x| < 2^53). The remainder is
+// x - q y, which cannot overflow since |q y| <= |x|.
 #define DIVISIONS(n, _)                                                        \
+BIF_INLINE V(int, n) truncated_quotient(V(int, n) x, V(int, n) y) {            \
+    return CVT(n, CVT(n, x, double) / CVT(n, y, double), int); }               \
+BIF_INLINE V(uint, n) truncated_quotient(V(uint, n) x, V(uint, n) y) {         \
+    return CVT(n, CVT(n, x, double) / CVT(n, y, double), uint); }              \
+BIF_INLINE V(int, n) safe_divisor(V(int, n) x, V(int, n) y) {                  \
+    V(int, n) bad = (y == 0) | ((x == INT_MIN) & (y == -1));                   \
+    return bad ? (V(int, n))(1) : y; }                                         \
+BIF_INLINE V(uint, n) safe_divisor(V(uint, n) x, V(uint, n) y) {               \
+    return y == 0 ? (V(uint, n))(1) : y; }                                     \
 OVL V(int, n) idiv(V(int, n) x, V(int, n) y) {                                 \
-    V(int, n) bad = (y == 0) | ((x == INT_MIN) & (y == -1));                   \
-    return x / (bad ? (V(int, n))(1) : y); }                                   \
+    return truncated_quotient(x, safe_divisor(x, y)); }                        \
 OVL V(int, n) irem(V(int, n) x, V(int, n) y) {                                 \
-    V(int, n) bad = (y == 0) | ((x == INT_MIN) & (y == -1));                   \
-    return x % (bad ? (V(int, n))(1) : y); }                                   \
+    V(int, n) d = safe_divisor(x, y);                                          \
+    return x - truncated_quotient(x, d) * d; }                                 \
 OVL V(uint, n) udiv(V(uint, n) x, V(uint, n) y) {                              \
-    return x / (y == 0 ? (V(uint, n))(1) : y); }                               \
+    return truncated_quotient(x, safe_divisor(x, y)); }                        \
 OVL V(uint, n) urem(V(uint, n) x, V(uint, n) y) {                              \
-    return x % (y == 0 ? (V(uint, n))(1) : y); }
+    V(uint, n) d = safe_divisor(x, y);                                         \
+    return x - truncated_quotient(x, d) * d; }
 DIVISIONS(8, _)
 DIVISIONS(16, _)
 
