@@ -124,6 +124,12 @@ void Launches(benchmark::State& state, const char* options, const char* name, si
         clSetKernelArg(kernel, index++, sizeof(cl_mem), &buffer);
     if (scalar)
         clSetKernelArg(kernel, index, sizeof(float), scalar);
+    // One launch before timing: the first touch of fresh output buffers
+    // faults in every page, which would otherwise be most of a single
+    // timed launch of the large kernels.
+    if (clEnqueueNDRangeKernel(s.queue, kernel, 1, nullptr, &items, nullptr, 0, nullptr, nullptr) != CL_SUCCESS ||
+        clFinish(s.queue) != CL_SUCCESS)
+        state.SkipWithError("launch failed");
     for (auto _ : state)
     {
         if (clEnqueueNDRangeKernel(s.queue, kernel, 1, nullptr, &items, nullptr, 0, nullptr, nullptr) !=
