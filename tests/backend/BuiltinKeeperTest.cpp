@@ -57,6 +57,15 @@ TEST(BuiltinKeeper, AnswersByExactSignature) {
       {"_Z17convert_char4_satDv8_i", false},
       {"_Z10__ocl_sortPU3AS4cS0_jb", true},
       {"_Z26zemyx_sub_group_block_readPU3AS1Kj", true},
+      // Signatures as kernels call them: volatile atomics, the ballot
+      // word before the bit index, two values and a delta for the
+      // relative shuffles.
+      {"_Z8atom_addPU3AS1Vii", true},
+      {"_Z16atomic_fetch_addPU3AS3VU7_Atomicml", true},
+      {"_Z28sub_group_ballot_bit_extractDv4_jj", true},
+      {"_Z28sub_group_ballot_bit_extractjDv4_j", false},
+      {"_Z28zemyx_sub_group_shuffle_downiij", true},
+      {"_Z11dot_acc_satDv4_hDv4_ci", true},
       // Demangles, but no built-in has the name.
       {"_Z3fooi", false},
       // Malformed and hostile names.

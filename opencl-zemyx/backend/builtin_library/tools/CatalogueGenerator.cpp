@@ -63,14 +63,16 @@ struct KeeperRow {
   const char* parameters;
   const char* types;
   const char* lengths;
-  bool masked;
+  const char* tag; // "" for rows the library defines
 };
 
 const KeeperRow keeperRows[] = {
 #define BIF_KEEPER(family, names, parameters, types, lengths)                                     \
-  {__LINE__, #family, names, parameters, types, lengths, false},
+  {__LINE__, #family, names, parameters, types, lengths, ""},
 #define BIF_KEEPER_MASKED(family, names, parameters, types, lengths)                              \
-  {__LINE__, #family, names, parameters, types, lengths, true},
+  {__LINE__, #family, names, parameters, types, lengths, "masked"},
+#define BIF_KEEPER_TAGGED(tag, family, names, parameters, types, lengths)                         \
+  {__LINE__, #family, names, parameters, types, lengths, #tag},
 #include "BuiltinFamilies.def"
 };
 
@@ -241,7 +243,7 @@ struct Entry {
   std::string mangled;
   const char* family;
   int line;
-  bool masked;
+  const char* tag;
 };
 
 std::vector<Entry> expandRow(const KeeperRow& row) {
@@ -274,7 +276,7 @@ std::vector<Entry> expandRow(const KeeperRow& row) {
         // Every name must read back into itself, as the keeper reads it.
         if (NameMangleAPI::mangle(NameMangleAPI::demangle(mangled, false)) != mangled)
           fail(row.line, "'" + mangled + "' does not read back into itself");
-        entries.push_back({fd.name, std::move(mangled), row.family, row.line, row.masked});
+        entries.push_back({fd.name, std::move(mangled), row.family, row.line, row.tag});
       }
     }
   return entries;
@@ -302,7 +304,7 @@ std::vector<Entry> conversionBlock() {
           FunctionDescriptor fd;
           fd.name = name;
           fd.parameters.push_back(ofLength(source, length));
-          entries.push_back({name, NameMangleAPI::mangle(fd), "Conversions", 0, false});
+          entries.push_back({name, NameMangleAPI::mangle(fd), "Conversions", 0, ""});
         }
       }
   return entries;
@@ -594,7 +596,7 @@ void writeString(raw_ostream& out, StringRef text) { out << '"' << text << '"'; 
 
 /// The mark of an entry of the name table: the first mark whose families
 /// (all when empty) hold the entry's family and one of whose patterns (globs
-/// over the mangled name; "masked" for the masked rows) matches it.
+/// over the mangled name, or the tag of the entry's row) matches it.
 const KeeperMark* markOf(const Entry& entry) {
   for (const KeeperMark& mark : keeperMarks) {
     SmallVector<StringRef, 8> families, patterns;
@@ -603,40 +605,42 @@ const KeeperMark* markOf(const Entry& entry) {
     if (!families.empty() && llvm::find(families, StringRef(entry.family)) == families.end())
       continue;
     for (StringRef pattern : patterns)
-      if (pattern == "masked" ? entry.masked
-                              : fnmatch(pattern.str().c_str(), entry.mangled.c_str(), 0) == 0)
+      if (pattern == entry.tag || fnmatch(pattern.str().c_str(), entry.mangled.c_str(), 0) == 0)
         return &mark;
   }
   return nullptr;
 }
 
 /// Every entry of the name table is defined by the library (or bound by the
-/// run-time table) unless a mark says which issue provides it; a marked
-/// entry that resolves fails, so marks only shrink. Entries that resolve
-/// nowhere and carry no mark are listed per family.
+/// run-time table) unless a mark says which work provides it; a marked entry
+/// that resolves fails, so marks only shrink. An entry that resolves nowhere
+/// and carries no mark fails too; each such entry is named with its row.
 void checkNameTable(const std::set<std::string>& defined) {
   std::map<std::string, size_t> perMark;
-  std::map<std::string, std::pair<size_t, std::string>> unresolved;
-  for (const Entry& entry : nameTable()) {
+  std::vector<const Entry*> unresolved;
+  const std::vector<Entry> table = nameTable();
+  for (const Entry& entry : table) {
     const bool resolves =
         defined.count(entry.mangled) || runtimeFunctions.count(entry.function);
     const KeeperMark* mark = markOf(entry);
     if (mark && resolves)
       fail(mark->line, "'" + entry.mangled + "' is marked " + mark->mark +
                            " but the library defines it");
-    if (mark) {
+    if (mark)
       ++perMark[std::string(mark->mark) + " (" + entry.family + ")"];
-    } else if (!resolves) {
-      auto& [count, example] = unresolved[entry.family];
-      if (!count++)
-        example = entry.mangled;
-    }
+    else if (!resolves)
+      unresolved.push_back(&entry);
   }
   for (const auto& [mark, count] : perMark)
     outs() << "zemyx-bif-catalogue: marked " << mark << ": " << count << " entries\n";
-  for (const auto& [family, found] : unresolved)
-    outs() << "zemyx-bif-catalogue: not in the library, not marked: " << family << ": "
-           << found.first << " entries (" << found.second << ", ...)\n";
+  if (unresolved.empty())
+    return;
+  for (const Entry* entry : unresolved)
+    errs() << "BuiltinFamilies.def:" << entry->line << ": error: '" << entry->mangled
+           << "' (" << entry->family << ") is neither defined by the library nor marked\n";
+  errs() << "zemyx-bif-catalogue: error: " << unresolved.size()
+         << " name table entries are neither defined by the library nor marked\n";
+  std::exit(1);
 }
 
 /// The vector-variant, alias and masked tables, keeping the variants whose
