@@ -34,7 +34,8 @@ bool PairSW::compareWild(const std::string& pattern, const std::string& text) co
 bool PairSW::operator<(const PairSW& other) const {
   if (second != other.second)
     return static_cast<int>(second) < static_cast<int>(other.second);
-  if (compareWild(first, other.first) || compareWild(other.first, first))
+  if ((pattern || other.pattern) &&
+      (compareWild(first, other.first) || compareWild(other.first, first)))
     return false;
   const size_t common = std::min(first.size(), other.first.size());
   if (int order = std::memcmp(first.data(), other.first.data(), common))

@@ -19,9 +19,13 @@ namespace Reflection {
 struct PairSW {
   std::string first;
   llvm::reflection::width::V second;
+  /// Whether `first` holds a star, found once: most keys are plain names,
+  /// which order by their bytes alone.
+  bool pattern;
 
   PairSW(const std::pair<std::string, llvm::reflection::width::V>& pair)
-      : first(pair.first), second(pair.second) {}
+      : first(pair.first), second(pair.second),
+        pattern(first.find('*') != std::string::npos) {}
 
   /// Width first; names that match each other as a pattern are equivalent;
   /// otherwise bytes compared as unsigned characters, the shorter first.
