@@ -1,9 +1,13 @@
-# The catalogue generator's check of the built-in name table against the
-# built library files, run on three libraries:
+# The catalogue generator's checks against the built library files.
+# The name table, on three libraries:
 #   the library as built                       -> passes
 #   one tier without _Z3sinf                   -> fails naming _Z3sinf
 #   the shared file also defining _Z3allh      -> fails: a marked entry resolves
-# Inputs: GENERATOR, EXTRACT, LINK, LIBRARY_DIR, TIERS (a;b;...), FIXTURE, WORK.
+# The functions our extension header declares (clang's dump of them):
+#   the header as shipped                      -> passes
+#   with one declaration the library lacks     -> fails naming it
+# Inputs: GENERATOR, EXTRACT, LINK, CLANG, LIBRARY_DIR, TIERS (a;b;...),
+# FIXTURE, HEADER, HEADER_FIXTURE, WORK.
 file(MAKE_DIRECTORY ${WORK})
 set(shared ${LIBRARY_DIR}/vexabifshared.rtl)
 set(tier_files)
@@ -14,7 +18,7 @@ list(GET TIERS 0 first_tier)
 list(SUBLIST tier_files 1 -1 other_tiers)
 
 function(run_check expect_rc expect_text)
-  execute_process(COMMAND ${GENERATOR} variants ${WORK}/tables.inc ${ARGN}
+  execute_process(COMMAND ${GENERATOR} ${ARGN}
     RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT "${rc}" STREQUAL "${expect_rc}")
     message(FATAL_ERROR "the check ended with '${rc}', not ${expect_rc}:\n${err}")
@@ -27,7 +31,7 @@ function(run_check expect_rc expect_text)
   endif()
 endfunction()
 
-run_check(0 "" ${shared} ${tier_files})
+run_check(0 "" variants ${WORK}/tables.inc ${shared} ${tier_files})
 
 execute_process(COMMAND ${EXTRACT} --delete --func=_Z3sinf
   ${LIBRARY_DIR}/vexabif${first_tier}.rtl -o ${WORK}/without_sin.rtl
@@ -36,7 +40,7 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "llvm-extract failed")
 endif()
 run_check(1 "'_Z3sinf' (Math) is neither defined by the library nor marked"
-  ${shared} ${WORK}/without_sin.rtl ${other_tiers})
+  variants ${WORK}/tables.inc ${shared} ${WORK}/without_sin.rtl ${other_tiers})
 
 execute_process(COMMAND ${LINK} -o ${WORK}/shared_with_all.rtl ${shared} ${FIXTURE}
   RESULT_VARIABLE rc ERROR_QUIET)
@@ -44,4 +48,27 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "llvm-link failed")
 endif()
 run_check(1 "'_Z3allh' is marked nooverload but the library defines it"
-  ${WORK}/shared_with_all.rtl ${tier_files})
+  variants ${WORK}/tables.inc ${WORK}/shared_with_all.rtl ${tier_files})
+
+# clang's JSON dump of the declarations whose names begin with zemyx_.
+function(dump_declarations out)
+  file(WRITE ${WORK}/empty.cl "")
+  set(includes)
+  foreach(header ${ARGN})
+    list(APPEND includes -include ${header})
+  endforeach()
+  execute_process(COMMAND ${CLANG} -cc1 -triple spir64-unknown-unknown -cl-std=CL3.0
+      -finclude-default-header -fdeclare-opencl-builtins ${includes}
+      -ast-dump=json -ast-dump-filter zemyx_ ${WORK}/empty.cl
+    OUTPUT_FILE ${out} RESULT_VARIABLE rc ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "clang could not read ${ARGN}:\n${err}")
+  endif()
+endfunction()
+
+dump_declarations(${WORK}/header.json ${HEADER})
+run_check(0 "" header ${WORK}/header.json ${shared} ${tier_files})
+
+dump_declarations(${WORK}/header_and_fixture.json ${HEADER} ${HEADER_FIXTURE})
+run_check(1 "'_Z31zemyx_sub_group_block_read_uc16PU3AS1Kh' is declared but the library does not define it"
+  header ${WORK}/header_and_fixture.json ${shared} ${tier_files})

@@ -11,6 +11,10 @@
 //     output indexes the runs. The family counts, 27,556 entries, 1,684
 //     function names and 914 cache lines bind.
 //
+//   zemyx-bif-catalogue header <declarations.json> <shared.rtl> <tier.rtl>...
+//     the check of the functions a header declares (clang's JSON dump of
+//     its declarations): each is defined by the library and listed here.
+//
 //   zemyx-bif-catalogue variants <out.inc> <shared.rtl> <tier.rtl>...
 //     the optimiser's vector-variant, alias and masked tables (BIF_VARIANTS,
 //     BIF_ALIAS, BIF_SORT_ALIAS_PREFIX rows), keeping the variants whose
@@ -643,9 +647,9 @@ void checkNameTable(const std::set<std::string>& defined) {
   std::exit(1);
 }
 
-/// The vector-variant, alias and masked tables, keeping the variants whose
-/// vector function the built library defines.
-int writeVariantTables(const char* path, const char* sharedLibrary, ArrayRef<char*> tiers) {
+/// What the library defines: the shared file's definitions and those every
+/// tier's file has.
+std::set<std::string> libraryDefinitions(const char* sharedLibrary, ArrayRef<char*> tiers) {
   std::set<std::string> defined = definedFunctions(sharedLibrary);
   std::optional<std::set<std::string>> everyTier;
   for (const char* tier : tiers) {
@@ -659,7 +663,15 @@ int writeVariantTables(const char* path, const char* sharedLibrary, ArrayRef<cha
                           std::inserter(both, both.end()));
     everyTier = std::move(both);
   }
-  defined.insert(everyTier->begin(), everyTier->end());
+  if (everyTier)
+    defined.insert(everyTier->begin(), everyTier->end());
+  return defined;
+}
+
+/// The vector-variant, alias and masked tables, keeping the variants whose
+/// vector function the built library defines.
+int writeVariantTables(const char* path, const char* sharedLibrary, ArrayRef<char*> tiers) {
+  const std::set<std::string> defined = libraryDefinitions(sharedLibrary, tiers);
   checkNameTable(defined);
 
   std::vector<Variant> rows;
@@ -777,6 +789,58 @@ int writeVariantTables(const char* path, const char* sharedLibrary, ArrayRef<cha
   return 0;
 }
 
+/// The functions a header declares, from clang's JSON dump of its
+/// declarations: every "mangledName" value.
+std::set<std::string> declaredFunctions(const char* path) {
+  auto buffer = MemoryBuffer::getFile(path);
+  if (!buffer) {
+    errs() << path << ": " << buffer.getError().message() << "\n";
+    std::exit(1);
+  }
+  std::set<std::string> names;
+  StringRef text = (*buffer)->getBuffer();
+  const StringRef key = "\"mangledName\": \"";
+  for (size_t at = text.find(key); at != StringRef::npos; at = text.find(key, at)) {
+    at += key.size();
+    const size_t end = text.find('"', at);
+    if (end == StringRef::npos)
+      break;
+    names.insert(text.slice(at, end).str());
+  }
+  return names;
+}
+
+/// Every function the header declares is defined by the library, and is an
+/// entry of the name table or, by its unmangled name, an alias the
+/// equalizer renames.
+int checkHeader(const char* astDump, const char* sharedLibrary, ArrayRef<char*> tiers) {
+  const std::set<std::string> declared = declaredFunctions(astDump);
+  if (declared.empty()) {
+    errs() << astDump << ": error: no declarations\n";
+    return 1;
+  }
+  const std::set<std::string> defined = libraryDefinitions(sharedLibrary, tiers);
+  std::set<std::string> listed;
+  for (const Entry& entry : nameTable())
+    listed.insert(entry.mangled);
+  std::set<std::string> aliases;
+  for (const auto& [alias, canonical] : aliasRows)
+    aliases.insert(alias);
+  size_t errors = 0;
+  for (const std::string& name : declared) {
+    if (!defined.count(name)) {
+      errs() << "error: '" << name << "' is declared but the library does not define it\n";
+      ++errors;
+    }
+    if (!listed.count(name) && !aliases.count(NameMangleAPI::stripName(name).str())) {
+      errs() << "error: '" << name << "' is declared but BuiltinFamilies.def lists it nowhere\n";
+      ++errors;
+    }
+  }
+  outs() << "zemyx-bif-catalogue: " << declared.size() << " declarations checked\n";
+  return errors ? 1 : 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -784,7 +848,10 @@ int main(int argc, char** argv) {
     return writeNameTable(argv[2]);
   if (argc >= 5 && StringRef(argv[1]) == "variants")
     return writeVariantTables(argv[2], argv[3], ArrayRef<char*>(argv + 4, argc - 4));
+  if (argc >= 5 && StringRef(argv[1]) == "header")
+    return checkHeader(argv[2], argv[3], ArrayRef<char*>(argv + 4, argc - 4));
   errs() << "usage: zemyx-bif-catalogue names <out.inc>\n"
-            "       zemyx-bif-catalogue variants <out.inc> <shared.rtl> <tier.rtl>...\n";
+            "       zemyx-bif-catalogue variants <out.inc> <shared.rtl> <tier.rtl>...\n"
+            "       zemyx-bif-catalogue header <declarations.json> <shared.rtl> <tier.rtl>...\n";
   return 2;
 }
