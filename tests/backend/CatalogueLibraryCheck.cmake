@@ -2,6 +2,8 @@
 # The name table, on three libraries:
 #   the library as built                       -> passes
 #   one tier without _Z3sinf                   -> fails naming _Z3sinf
+# and the vector-variant table:
+#   one tier without _Z3sinDv4_f               -> fails naming sin's variant
 #   the shared file also defining _Z3allh      -> fails: a marked entry resolves
 # The functions our extension header declares (clang's dump of them):
 #   the header as shipped                      -> passes
@@ -41,6 +43,15 @@ if(NOT rc EQUAL 0)
 endif()
 run_check(1 "'_Z3sinf' (Math) is neither defined by the library nor marked"
   variants ${WORK}/tables.inc ${shared} ${WORK}/without_sin.rtl ${other_tiers})
+
+execute_process(COMMAND ${EXTRACT} --delete --func=_Z3sinDv4_f
+  ${LIBRARY_DIR}/vexabif${first_tier}.rtl -o ${WORK}/without_sin4.rtl
+  RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "llvm-extract failed")
+endif()
+run_check(1 "the variant '_ZGVbN4v__Z3sinf(_Z3sinDv4_f)' names no function of the library and is not marked"
+  variants ${WORK}/tables.inc ${shared} ${WORK}/without_sin4.rtl ${other_tiers})
 
 execute_process(COMMAND ${LINK} -o ${WORK}/shared_with_all.rtl ${shared} ${FIXTURE}
   RESULT_VARIABLE rc ERROR_QUIET)

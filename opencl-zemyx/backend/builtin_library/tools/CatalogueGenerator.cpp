@@ -19,7 +19,8 @@
 //     the optimiser's vector-variant, alias and masked tables (BIF_VARIANTS,
 //     BIF_ALIAS, BIF_SORT_ALIAS_PREFIX rows), keeping the variants whose
 //     vector function the built library defines (in the shared file or in
-//     every tier's file); and the check of the name table against the
+//     every tier's file); variants it does not define must carry a mark
+//     (BIF_VARIANTS_MARK); and the check of the name table against the
 //     library, with its marks (BIF_KEEPER_MARK).
 //
 // A row that cannot be read, a signature or alias listed twice, a family
@@ -420,6 +421,11 @@ const VariantRow variantRows[] = {
 #include "BuiltinFamilies.def"
 };
 
+const KeeperMark variantMarks[] = {
+#define BIF_VARIANTS_MARK(mark, families, patterns) {__LINE__, #mark, families, patterns},
+#include "BuiltinFamilies.def"
+};
+
 const std::pair<const char*, const char*> aliasRows[] = {
 #define BIF_ALIAS(alias, canonical) {alias, canonical},
 #include "BuiltinFamilies.def"
@@ -615,11 +621,29 @@ const KeeperMark* markOf(const Entry& entry) {
   return nullptr;
 }
 
+/// The mark of a variant: the first whose families (all when empty) hold the
+/// variant's family and one of whose patterns (globs over the descriptor)
+/// matches it.
+const KeeperMark* variantMarkOf(const Variant& variant) {
+  for (const KeeperMark& mark : variantMarks) {
+    SmallVector<StringRef, 8> families, patterns;
+    SplitString(mark.families, families);
+    SplitString(mark.patterns, patterns);
+    if (!families.empty() && llvm::find(families, StringRef(variant.family)) == families.end())
+      continue;
+    for (StringRef pattern : patterns)
+      if (fnmatch(pattern.str().c_str(), variant.descriptor.c_str(), 0) == 0)
+        return &mark;
+  }
+  return nullptr;
+}
+
 /// Every entry of the name table is defined by the library (or bound by the
 /// run-time table) unless a mark says which work provides it; a marked entry
 /// that resolves fails, so marks only shrink. An entry that resolves nowhere
 /// and carries no mark fails too; each such entry is named with its row.
-void checkNameTable(const std::set<std::string>& defined) {
+/// Returns the number of such entries.
+size_t checkNameTable(const std::set<std::string>& defined) {
   std::map<std::string, size_t> perMark;
   std::vector<const Entry*> unresolved;
   const std::vector<Entry> table = nameTable();
@@ -637,14 +661,13 @@ void checkNameTable(const std::set<std::string>& defined) {
   }
   for (const auto& [mark, count] : perMark)
     outs() << "zemyx-bif-catalogue: marked " << mark << ": " << count << " entries\n";
-  if (unresolved.empty())
-    return;
   for (const Entry* entry : unresolved)
     errs() << "BuiltinFamilies.def:" << entry->line << ": error: '" << entry->mangled
            << "' (" << entry->family << ") is neither defined by the library nor marked\n";
-  errs() << "zemyx-bif-catalogue: error: " << unresolved.size()
-         << " name table entries are neither defined by the library nor marked\n";
-  std::exit(1);
+  if (!unresolved.empty())
+    errs() << "zemyx-bif-catalogue: error: " << unresolved.size()
+           << " name table entries are neither defined by the library nor marked\n";
+  return unresolved.size();
 }
 
 /// What the library defines: the shared file's definitions and those every
@@ -672,19 +695,44 @@ std::set<std::string> libraryDefinitions(const char* sharedLibrary, ArrayRef<cha
 /// vector function the built library defines.
 int writeVariantTables(const char* path, const char* sharedLibrary, ArrayRef<char*> tiers) {
   const std::set<std::string> defined = libraryDefinitions(sharedLibrary, tiers);
-  checkNameTable(defined);
+  const size_t unresolvedEntries = checkNameTable(defined);
 
+  // A variant whose vector function the library does not define is left
+  // out of the table when a mark says which work provides it, and fails the
+  // build otherwise; a marked variant that the library defines fails too.
   std::vector<Variant> rows;
   std::map<std::string, std::pair<size_t, size_t>> perFamily;
+  std::map<std::string, size_t> perMark;
+  size_t unresolved = 0;
   for (const VariantRow& row : variantRows)
     for (Variant& variant : expandVariants(row)) {
       auto& [kept, candidates] = perFamily[variant.family];
       ++candidates;
-      if (!defined.count(variant.vector))
+      const KeeperMark* mark = variantMarkOf(variant);
+      const bool resolves = defined.count(variant.vector) != 0;
+      if (mark && resolves)
+        fail(mark->line, "the variant '" + variant.descriptor + "' is marked " + mark->mark +
+                             " but the library defines its vector function");
+      if (mark) {
+        ++perMark[std::string(mark->mark) + " (" + variant.family + ")"];
         continue;
+      }
+      if (!resolves) {
+        errs() << "BuiltinFamilies.def:" << row.line << ": error: the variant '"
+               << variant.descriptor << "' names no function of the library and is not marked\n";
+        ++unresolved;
+        continue;
+      }
       ++kept;
       rows.push_back(std::move(variant));
     }
+  for (const auto& [mark, count] : perMark)
+    outs() << "zemyx-bif-catalogue: variants marked " << mark << ": " << count << "\n";
+  if (unresolved)
+    errs() << "zemyx-bif-catalogue: error: " << unresolved
+           << " variants name no function of the library and are not marked\n";
+  if (unresolved || unresolvedEntries)
+    std::exit(1);
   std::sort(rows.begin(), rows.end(), [](const Variant& a, const Variant& b) {
     return std::tie(a.scalar, a.descriptor) < std::tie(b.scalar, b.descriptor);
   });
