@@ -2,6 +2,7 @@
 
 #include "SYCLKernelWGLoopCreatorPass.h"
 #include "KernelIndirectCallAnalysis.h"
+#include "LoopDynamicPeeling.h"
 #include "OptimizationDiagInfo.h"
 #include "Utils/CompilationUtils.h"
 #include "Utils/LoopUtils.h"
@@ -78,17 +79,24 @@ private:
   LoopRegion createScalarLoops();
   LoopRegion createMaskedLoop();
   // Vector variants.
-  /// Vector iterations, ids left for the remainder, and the first id
-  /// after the vector iterations.
+  /// Ids to run before the vector loop (null without peeling), vector
+  /// iterations, ids left for the remainder, the first id of the vector
+  /// loop when peeling, and the first id after the vector iterations.
   struct LoopBoundaries {
+    Value *PeelCount;
     Value *VectorSize;
     Value *ScalarSize;
+    Value *PeelEnd;
     Value *VectorEnd;
   };
   BasicBlock *inlineVectorFunction(BasicBlock *BodyEntry);
-  LoopBoundaries getVectorLoopBoundaries(Value *Initial, Value *Size);
+  LoopBoundaries getVectorLoopBoundaries(BasicBlock *VectorEntry, Value *Initial, Value *Size);
   LoopRegion createVectorAndRemainderLoops();
   LoopRegion createVectorAndMaskedRemainderLoops();
+  /// The remainder body runs first over the peeled ids, then the vector
+  /// body, then the remainder body again over the ids left.
+  LoopRegion createPeelAndVectorAndRemainderLoops(BasicBlock *VectorEntry,
+                                                  const LoopBoundaries &LB);
   /// The nest of the vector body, then the one of `Remainder` (over the ids
   /// the vector loop leaves); sets m_remainderHead.
   std::pair<LoopRegion, LoopRegion> createVectorNests(BasicBlock *VectorEntry,
@@ -134,6 +142,7 @@ private:
   unsigned m_vectorFactor = 0;
   unsigned m_vectorDim = 0;
   unsigned m_numDims = MaxDims;
+  bool m_hasSubGroups = false;
   BasicBlock *m_entry = nullptr;
   BasicBlock *m_bodyEntry = nullptr;
   BasicBlock *m_exit = nullptr;
@@ -446,6 +455,7 @@ void WGLoopCreatorImpl::processFunction(Function *K, Function *V, Function *M, u
   int dims = internal.MaxWGDimensions.hasValue() ? internal.MaxWGDimensions.get()
                                                  : static_cast<int>(MaxDims);
   m_numDims = dims >= 0 && dims <= static_cast<int>(MaxDims) ? dims : MaxDims;
+  m_hasSubGroups = internal.KernelHasSubgroups.hasValue() && internal.KernelHasSubgroups.get();
   int vectorDim = internal.VectorizationDimension.hasValue()
                       ? internal.VectorizationDimension.get()
                       : 0;
@@ -790,15 +800,26 @@ BasicBlock *WGLoopCreatorImpl::inlineVectorFunction(BasicBlock *BodyEntry) {
   return entry;
 }
 
-WGLoopCreatorImpl::LoopBoundaries WGLoopCreatorImpl::getVectorLoopBoundaries(Value *Initial,
-                                                                             Value *Size) {
-  m_builder.SetInsertPoint(m_entry);
-  Value *shift = ConstantInt::get(m_indTy, Log2_32(m_vectorFactor));
+WGLoopCreatorImpl::LoopBoundaries
+WGLoopCreatorImpl::getVectorLoopBoundaries(BasicBlock *VectorEntry, Value *Initial, Value *Size) {
   LoopBoundaries LB{};
-  LB.VectorSize = m_builder.CreateAShr(Size, shift, "vector.size");
+  if (!m_hasSubGroups)
+    LB.PeelCount = LoopDynamicPeeling::computePeelCount(
+                       *m_entry, *VectorEntry, m_initGids,
+                       [this](unsigned Dim) { return getBaseGID(Dim); }, Size, m_vectorDim,
+                       m_vectorFactor)
+                       .first;
+  m_builder.SetInsertPoint(m_entry);
+  Value *start = Initial, *covered = Size;
+  if (LB.PeelCount) {
+    LB.PeelEnd = start = m_builder.CreateAdd(LB.PeelCount, Initial, "max.peel.gid");
+    covered = m_builder.CreateSub(Size, LB.PeelCount, "vector.scalar.size");
+  }
+  Value *shift = ConstantInt::get(m_indTy, Log2_32(m_vectorFactor));
+  LB.VectorSize = m_builder.CreateAShr(covered, shift, "vector.size");
   Value *vectorItems = m_builder.CreateShl(LB.VectorSize, shift, "num.vector.wi");
-  LB.VectorEnd = m_builder.CreateAdd(vectorItems, Initial, "max.vector.gid");
-  LB.ScalarSize = m_builder.CreateSub(Size, vectorItems, "scalar.size");
+  LB.VectorEnd = m_builder.CreateAdd(vectorItems, start, "max.vector.gid");
+  LB.ScalarSize = m_builder.CreateSub(covered, vectorItems, "scalar.size");
   return LB;
 }
 
@@ -820,7 +841,10 @@ WGLoopCreatorImpl::createVectorNests(BasicBlock *VectorEntry, const LoopBoundari
 LoopRegion WGLoopCreatorImpl::createVectorAndRemainderLoops() {
   BasicBlock *body = m_bodyEntry;
   BasicBlock *vectorEntry = inlineVectorFunction(body);
-  LoopBoundaries LB = getVectorLoopBoundaries(m_initGids[m_vectorDim], m_loopSizes[m_vectorDim]);
+  LoopBoundaries LB =
+      getVectorLoopBoundaries(vectorEntry, m_initGids[m_vectorDim], m_loopSizes[m_vectorDim]);
+  if (LB.PeelCount)
+    return createPeelAndVectorAndRemainderLoops(vectorEntry, LB);
   auto [vector, scalar] = createVectorNests(vectorEntry, LB, body, /*MaskedRemainder=*/false);
 
   BasicBlock *vectorIf = BasicBlock::Create(m_context, "vect_if", m_target, vector.First);
@@ -839,7 +863,10 @@ LoopRegion WGLoopCreatorImpl::createVectorAndRemainderLoops() {
 LoopRegion WGLoopCreatorImpl::createVectorAndMaskedRemainderLoops() {
   BasicBlock *body = m_bodyEntry;
   BasicBlock *vectorEntry = inlineVectorFunction(body);
-  LoopBoundaries LB = getVectorLoopBoundaries(m_initGids[m_vectorDim], m_loopSizes[m_vectorDim]);
+  LoopBoundaries LB =
+      getVectorLoopBoundaries(vectorEntry, m_initGids[m_vectorDim], m_loopSizes[m_vectorDim]);
+  if (LB.PeelCount)
+    return createPeelAndVectorAndRemainderLoops(vectorEntry, LB);
   auto [vector, masked] = createVectorNests(vectorEntry, LB, body, /*MaskedRemainder=*/true);
 
   BasicBlock *vectorIf = BasicBlock::Create(m_context, "vect_if", m_target, vector.First);
@@ -860,6 +887,73 @@ LoopRegion WGLoopCreatorImpl::createVectorAndMaskedRemainderLoops() {
   builder.CreateBr(masked.First);
   BranchInst::Create(done, masked.Last);
   return {vectorIf, nullptr, done, nullptr};
+}
+
+LoopRegion WGLoopCreatorImpl::createPeelAndVectorAndRemainderLoops(BasicBlock *VectorEntry,
+                                                                   const LoopBoundaries &LB) {
+  Function *T = m_target;
+  BasicBlock *remainderBody = m_bodyEntry;
+  const bool masked = m_maskedKernel != nullptr;
+  const unsigned v = m_vectorDim;
+
+  BasicBlock *peelExit = BasicBlock::Create(m_context, "peel_exit", T, VectorEntry);
+  BasicBlock *peelPreHead = BasicBlock::Create(m_context, "peel_pre_head", T, peelExit);
+  BasicBlock *remainderPreEntry =
+      BasicBlock::Create(m_context, "remainder_pre_entry", T, remainderBody);
+  BasicBlock *remainderIf = BasicBlock::Create(m_context, "remainder_if", T, remainderPreEntry);
+  BasicBlock *done = BasicBlock::Create(m_context, "ret", T);
+  Value *zero = ConstantInt::get(m_indTy, 0);
+  IRBuilder<> builder(remainderIf);
+  builder.CreateCondBr(builder.CreateICmpNE(LB.ScalarSize, zero), remainderPreEntry, done);
+
+  GidArray initGids = m_initGids, maxGids = m_maxGids;
+  Value *initial = initGids[v], *end = maxGids[v];
+  initGids[v] = LB.PeelEnd;
+  maxGids[v] = LB.VectorEnd;
+  LoopRegion vector = addWGLoops(VectorEntry, /*VectorStep=*/true, m_vectorReturn,
+                                 m_vectorGlobalIds, m_vectorLocalIds, initGids, maxGids);
+
+  // One nest over the remainder body serves both runs; these tell them apart.
+  builder.SetInsertPoint(remainderPreEntry);
+  PHINode *isPeel = builder.CreatePHI(builder.getInt1Ty(), 2, "is.peel.loop");
+  isPeel->addIncoming(builder.getFalse(), remainderIf);
+  isPeel->addIncoming(builder.getTrue(), peelPreHead);
+  PHINode *first = builder.CreatePHI(m_indTy, 2, "peel.remainder.init.gid");
+  first->addIncoming(initial, peelPreHead);
+  first->addIncoming(LB.VectorEnd, remainderIf);
+  PHINode *last = builder.CreatePHI(m_indTy, 2, "peel.remainder.max.gid");
+  last->addIncoming(LB.PeelEnd, peelPreHead);
+  last->addIncoming(end, remainderIf);
+  initGids[v] = first;
+  maxGids[v] = last;
+  // Placeholder until the nest exists: its first local id goes before it.
+  Instruction *placeholder = builder.CreateUnreachable();
+  LoopRegion remainder = addWGLoops(remainderBody, masked, m_return, m_globalIdCalls[T],
+                                    m_localIdCalls[T], initGids, maxGids);
+  placeholder->eraseFromParent();
+  BranchInst::Create(remainder.First, remainderPreEntry);
+  if (masked && remainder.VectorDimIndVar) {
+    // The peel run can be longer than one vector: each iteration's lanes are
+    // the ids it has left, never more.
+    IRBuilder<> maskBuilder(&*remainderBody->getFirstInsertionPt());
+    Value *left = maskBuilder.CreateSub(last, remainder.VectorDimIndVar, "ids.left");
+    replaceMaskParameter(
+        LoopUtils::generateRemainderMask(m_vectorFactor, left, maskBuilder, &m_module),
+        maskBuilder);
+  }
+
+  BasicBlock *peelIf = BasicBlock::Create(m_context, "peel_if", T, peelPreHead);
+  BasicBlock *vectorIf = BasicBlock::Create(m_context, "vect_if", T, vector.First);
+  builder.SetInsertPoint(peelIf);
+  builder.CreateCondBr(builder.CreateICmpNE(LB.PeelCount, zero), peelPreHead, vectorIf);
+  BranchInst::Create(remainderPreEntry, peelPreHead);
+  BranchInst::Create(vectorIf, peelExit);
+  builder.SetInsertPoint(vectorIf);
+  builder.CreateCondBr(builder.CreateICmpNE(LB.VectorSize, zero), vector.First, remainderIf);
+  BranchInst::Create(remainderIf, vector.Last);
+  BranchInst::Create(peelExit, done, isPeel, remainder.Last);
+  m_remainderHead = remainder.Header;
+  return {peelIf, nullptr, done, nullptr};
 }
 
 void WGLoopCreatorImpl::replaceMaskParameter(Value *Mask, IRBuilder<> &Builder) {

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -107,6 +108,134 @@ TEST_P(VectorLoops, EveryWorkItemRunsOnceInTheBodyItsPositionCallsFor) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Chain, VectorLoops, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                           return std::string(info.param ? "StridedMotionAndO2" : "chain");
+                         });
+
+//===----------------------------------------------------------------------===//
+// Peeling for the preferred alignment (lit/Inputs/peel_clones.ll): the
+// remainder body runs the ids before the first aligned vector access, then
+// the vector body from there; its marker is 2 on an aligned access and 20 on
+// a misaligned one.
+//===----------------------------------------------------------------------===//
+
+const std::string PeelFixture = std::string(ZEMYX_KT_LIT_DIR) + "/Inputs/peel_clones.ll";
+
+std::string peelChainFor(bool Optimised) {
+  const std::string chain = chainFor(Optimised);
+  const std::string first = "always-inline,";
+  return first + "sycl-kernel-wg-loop-bound," + chain.substr(first.size());
+}
+
+struct PeelCase {
+  const char *Kernel;
+  NDRange Range;
+  /// Floats between a 128-byte aligned address and the buffer passed.
+  unsigned BufferOffset;
+  /// The second argument, for kernels that take one.
+  uint64_t Argument;
+  /// Marker of the remainder body: 1 scalar, 3 masked.
+  float Remainder;
+  /// Ids of dimension 0 the boundaries leave out at the start of a group.
+  unsigned Skipped;
+  /// Ids peeled in each group along dimension 0.
+  std::vector<unsigned> Peeled;
+  /// The work-item's cell.
+  std::function<size_t(const WorkItem &)> Cell;
+  /// Marker of the vector body: 20 where it runs misaligned.
+  float Vector = 2.0f;
+};
+
+size_t globalCell(const WorkItem &WI) { return WI.globalId(0); }
+
+/// The marker the cell of `WI` must hold: the peeled ids and those after the
+/// vector iterations in the remainder body, the others in the vector body.
+float peeledMarker(const PeelCase &C, const WorkItem &WI) {
+  const uint64_t group = WI.Group[0] + WI.Group[1] * numGroups(C.Range, 0);
+  if (WI.Local[0] < C.Skipped)
+    return 0.0f;
+  const uint64_t id = WI.Local[0] - C.Skipped, size = WI.LocalSize[0] - C.Skipped;
+  const uint64_t peeled = C.Peeled.at(group);
+  if (id < peeled)
+    return C.Remainder;
+  return id - peeled < (size - peeled) / 8 * 8 ? C.Vector : C.Remainder;
+}
+
+std::vector<PeelCase> peelCases() {
+  std::vector<PeelCase> cases;
+  // A buffer k floats past an aligned address: (8 - k) mod 8 ids first, 0
+  // going straight to the vector loop.
+  for (unsigned k = 0; k < 8; ++k) {
+    cases.push_back({"p_v", {1, {20, 1, 1}, {20, 1, 1}, {0, 0, 0}}, k, 0, 1.0f, 0,
+                     {(8 - k) % 8}, globalCell});
+    cases.push_back({"p_vm", {1, {21, 1, 1}, {21, 1, 1}, {0, 0, 0}}, k, 0, 3.0f, 0,
+                     {(8 - k) % 8}, globalCell});
+  }
+  // Without the mark nothing is peeled and the vector iterations of a buffer
+  // that is not aligned are misaligned: the marker tells.
+  cases.push_back({"p_plain", {1, {20, 1, 1}, {20, 1, 1}, {0, 0, 0}}, 1, 0, 1.0f, 0, {0},
+                   globalCell, 20.0f});
+  // Each group peels for its own first address.
+  cases.push_back({"p_v", {1, {60, 1, 1}, {20, 1, 1}, {0, 0, 0}}, 3, 0, 1.0f, 0, {5, 1, 5},
+                   globalCell});
+  cases.push_back({"p_vm", {1, {44, 1, 1}, {22, 1, 1}, {1, 0, 0}}, 0, 0, 3.0f, 0, {7, 1},
+                   globalCell});
+  // Fewer ids than the count: the whole group is peeled.
+  cases.push_back({"p_v", {1, {5, 1, 1}, {5, 1, 1}, {0, 0, 0}}, 1, 0, 1.0f, 0, {5}, globalCell});
+  // Preferred alignment 64 from 2 floats past it: 14 ids, two masked
+  // iterations of which the second has 6 lanes on; then 3 vector iterations.
+  cases.push_back({"p_a64", {1, {40, 1, 1}, {40, 1, 1}, {0, 0, 0}}, 2, 0, 3.0f, 0, {14},
+                   globalCell});
+  cases.push_back({"p_a64", {1, {10, 1, 1}, {10, 1, 1}, {0, 0, 0}}, 2, 0, 3.0f, 0, {10},
+                   globalCell});
+  // An address of the id and an argument.
+  cases.push_back({"p_arg", {1, {24, 1, 1}, {24, 1, 1}, {0, 0, 0}}, 0, 5, 1.0f, 0, {3},
+                   [](const WorkItem &WI) { return size_t(WI.globalId(0) + 5); }});
+  // Local ids after a lower-bound guard start at 3.
+  for (unsigned k : {0u, 6u})
+    cases.push_back({"p_lid", {1, {40, 1, 1}, {40, 1, 1}, {0, 0, 0}}, k, 0, 1.0f, 3,
+                     {(16 - 3 - k) % 8},
+                     [](const WorkItem &WI) { return size_t(WI.Local[0]); }});
+  // Rows of 1001 floats: nothing is peeled on any row.
+  cases.push_back({"p_rows", {2, {20, 3, 1}, {20, 3, 1}, {0, 0, 0}}, 1, 0, 1.0f, 0, {0},
+                   [](const WorkItem &WI) { return size_t(WI.globalId(0) + 1001 * WI.globalId(1)); }});
+  return cases;
+}
+
+class Peeling : public ::testing::TestWithParam<bool> {};
+
+TEST_P(Peeling, VectorIterationsStartAlignedAndEveryIdRunsOnce) {
+  launch::CompiledModule &compiled = launch::compileOnce(PeelFixture, peelChainFor(GetParam()));
+  ASSERT_EQ(compiled.Error, "");
+  constexpr size_t PeelCells = 4096;
+  for (const PeelCase &c : peelCases()) {
+    SCOPED_TRACE(std::string(c.Kernel) + ", " + rangeName(c.Range) + ", buffer offset " +
+                 std::to_string(c.BufferOffset));
+    const launch::CompiledKernel &k = compiled.Kernels.at(c.Kernel);
+    std::vector<float> expected(PeelCells, 0.0f);
+    forEachGroup(c.Range, [&](const std::vector<WorkItem> &items) {
+      for (const WorkItem &wi : items)
+        expected[c.Cell(wi)] = peeledMarker(c, wi);
+    });
+    for (launch::LaunchMode mode : {launch::LaunchMode{true, false}, {false, true}}) {
+      launch::AlignedBytes buffer((PeelCells + 8) * sizeof(float));
+      float *out = reinterpret_cast<float *>(buffer.data()) + c.BufferOffset;
+      std::fill(out, out + PeelCells, 0.0f);
+      std::vector<uint64_t> arguments{reinterpret_cast<uint64_t>(out)};
+      if (std::string(c.Kernel) == "p_arg")
+        arguments.push_back(c.Argument);
+      EXPECT_EQ(launch::runGroups(k.Code, k.Layout, c.Range, arguments, mode), 0u);
+      for (size_t i = 0; i < PeelCells; ++i)
+        if (out[i] != expected[i]) {
+          ADD_FAILURE() << "cell " << i << ": " << out[i] << ", not " << expected[i] << ", "
+                        << launch::modeName(mode);
+          break;
+        }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Chain, Peeling, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool> &info) {
                            return std::string(info.param ? "StridedMotionAndO2" : "chain");
                          });
