@@ -19,9 +19,16 @@
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/IntrinsicInst.h"
 #include "llvm/IR/Operator.h"
+#include "llvm/Support/CommandLine.h"
 #include "llvm/Transforms/Utils/LoopUtils.h"
 
 using namespace llvm;
+
+// Strided values stay computed in every iteration, as before this pass
+// existed: what the motion saves is measured against this.
+static cl::opt<bool> DisableLoopStridedCodeMotion(
+    "sycl-kernel-disable-loop-strided-code-motion", cl::init(false), cl::Hidden,
+    cl::desc("Leave strided values computed in every loop iteration"));
 
 namespace {
 
@@ -380,6 +387,8 @@ Value *LoopStridedCodeMotionImpl::getVectorStrideIfNeeded(Instruction *I, Value 
 PreservedAnalyses LoopStridedCodeMotionPass::run(Loop &L, LoopAnalysisManager &LAM,
                                                  LoopStandardAnalysisResults &AR,
                                                  LPMUpdater &) {
+  if (DisableLoopStridedCodeMotion)
+    return PreservedAnalyses::all();
   LoopWIInfo &WI = LAM.getResult<LoopWIAnalysis>(L, AR);
   if (!LoopStridedCodeMotionImpl(L, AR.LI, AR.DT, WI).run())
     return PreservedAnalyses::all();

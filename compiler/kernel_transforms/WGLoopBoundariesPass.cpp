@@ -29,6 +29,7 @@
 #include "llvm/IR/IntrinsicInst.h"
 #include "llvm/IR/Module.h"
 #include "llvm/IR/NoFolder.h"
+#include "llvm/Support/CommandLine.h"
 #include "llvm/Transforms/Utils/BasicBlockUtils.h"
 #include "llvm/Transforms/Utils/Cloning.h"
 #include "llvm/Transforms/Utils/ValueMapper.h"
@@ -38,6 +39,12 @@
 
 using namespace llvm;
 using namespace llvm::SYCLKernelMetadataAPI;
+
+// Every guard stays in its kernel, as before this pass existed: what the
+// boundaries save is measured against this.
+static cl::opt<bool> DisableWGLoopBound(
+    "sycl-kernel-disable-wg-loop-bound", cl::init(false), cl::Hidden,
+    cl::desc("Leave id guards and clamps in the kernels (no boundaries functions)"));
 
 namespace {
 
@@ -1112,6 +1119,8 @@ void WGLoopBoundariesImpl::createWGLoopBoundariesFunction() {
 } // namespace
 
 PreservedAnalyses WGLoopBoundariesPass::run(Module &M, ModuleAnalysisManager &MAM) {
+  if (DisableWGLoopBound)
+    return PreservedAnalyses::all();
   const RuntimeService &RTS = MAM.getResult<BuiltinLibInfoAnalysis>(M).getRuntimeService();
   FunctionAnalysisManager &FAM =
       MAM.getResult<FunctionAnalysisManagerModuleProxy>(M).getManager();

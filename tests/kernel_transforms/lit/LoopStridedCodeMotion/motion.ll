@@ -2,6 +2,9 @@
 ; preheader and advanced by one addition per iteration.
 ;
 ; RUN: zemyx-opt -S -passes='loop-mssa(sycl-kernel-loop-strided-code-motion)' -verify-memoryssa %s | FileCheck %s
+; Disabled (the benchmarks' yardstick), nothing moves.
+; RUN: zemyx-opt -S -passes='loop-mssa(sycl-kernel-loop-strided-code-motion)' -sycl-kernel-disable-loop-strided-code-motion %s | FileCheck %s --check-prefix=DISABLED
+; DISABLED-NOT: strided.add
 
 target datalayout = "e-m:e-p270:32:32-p271:32:32-p272:64:64-i64:64-i128:128-f80:128-n8:16:32:64-S128"
 target triple = "x86_64-pc-linux"

@@ -6,6 +6,9 @@
 ; RUN: FileCheck %s --check-prefix=KEPT < %t.ll
 ; RUN: FileCheck %s --check-prefix=REMARK < %t.remarks
 ; RUN: zemyx-opt -S -passes=sycl-kernel-wg-loop-bound,sycl-kernel-wgloop-creator -sycl-kernel-builtin-lib=%S/Inputs/atomics.ll %s | FileCheck %s --check-prefix=LOOPS
+; Disabled (the benchmarks' yardstick), every guard stays where it was.
+; RUN: zemyx-opt -S -passes=sycl-kernel-wg-loop-bound -sycl-kernel-disable-wg-loop-bound -sycl-kernel-builtin-lib=%S/Inputs/atomics.ll %s | FileCheck %s --check-prefix=DISABLED
+; DISABLED-NOT: WG.boundaries
 
 ; A group whose flag is 0 goes straight to the exit, once per group.
 ; LOOPS-LABEL: define void @uniform_only(
