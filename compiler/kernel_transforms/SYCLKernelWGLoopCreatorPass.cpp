@@ -65,6 +65,8 @@ private:
   void patchNotInlinedFuncs(const LoopUtils::FuncSet &Excluded,
                             const SmallVector<Instruction *, 8> &Calls);
   void fixTIDCallInNotInlinedFuncs(const SmallVector<Instruction *, 8> &Calls);
+  /// `Readers` and their callers, transitively, may read memory.
+  void allowReadingIds(ArrayRef<Function *> Readers);
 
   // One kernel.
   void processFunction(Function *K, Function *V, Function *M, unsigned VF);
@@ -429,6 +431,30 @@ void WGLoopCreatorImpl::fixTIDCallInNotInlinedFuncs(
     call->eraseFromParent();
   for (Function *F : order)
     CompilationUtils::moveAlloca(&F->getEntryBlock(), &F->getEntryBlock());
+  allowReadingIds(order);
+}
+
+void WGLoopCreatorImpl::allowReadingIds(ArrayRef<Function *> Readers) {
+  // The id built-ins read no memory, so the attributes inferred before may
+  // say a function reads none; it now reads its ids from memory, and so does
+  // everything that calls it.
+  SmallVector<Function *, 8> work(Readers.begin(), Readers.end());
+  SmallPtrSet<Function *, 8> done;
+  while (!work.empty()) {
+    Function *F = work.pop_back_val();
+    if (!done.insert(F).second)
+      continue;
+    if (MemoryEffects effects = F->getMemoryEffects() | MemoryEffects::readOnly();
+        effects != F->getMemoryEffects())
+      F->setMemoryEffects(effects);
+    for (User *user : F->users())
+      if (auto *call = dyn_cast<CallBase>(user); call && call->getCalledOperand() == F) {
+        if (MemoryEffects effects = call->getMemoryEffects() | MemoryEffects::readOnly();
+            effects != call->getMemoryEffects())
+          call->setMemoryEffects(effects);
+        work.push_back(call->getFunction());
+      }
+  }
 }
 
 //===----------------------------------------------------------------------===//

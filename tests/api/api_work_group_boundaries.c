@@ -4,7 +4,8 @@
  * ranges several times the data they touch. Both builds must give the same
  * bytes. Clamped kernels whose cut-off work-items still do something of their
  * own (print, count atomically, write their group's cell, call a function
- * that reads their id) must keep all of it. Exit status 0 when every check
+ * that reads their id) must keep all of it; a helper that is not inlined
+ * reads the ids of the work-item calling it. Exit status 0 when every check
  * holds. */
 
 #include <CL/cl.h>
@@ -69,6 +70,12 @@ static const char* kSource =
     "  size_t i = min(get_global_id(0), (size_t)(n - 1));\n"
     "  out[64 + i] = 2;\n"
     "  mark_own_cell(out);\n"
+    "}\n"
+    "__attribute__((noinline)) size_t own_ids(void) {\n"
+    "  return get_local_id(0) * 1000 + get_global_id(0);\n"
+    "}\n"
+    "kernel void callee_ids(global const int *in, global int *out, int unused) {\n"
+    "  out[get_global_id(0)] = (int)own_ids();\n"
     "}\n";
 
 enum
@@ -161,6 +168,8 @@ static const struct Case kCases[] = {
     {"clamp_select", 1, {256, 1}, {16, 1}, 1, 64},
     {"clamp_max", 1, {256, 1}, {16, 1}, 0, 40},
     {"clamp_max", 1, {256, 1}, {16, 1}, 0, 300},
+    /* A helper that is not inlined and reads nothing but its ids. */
+    {"callee_ids", 1, {64, 1}, {16, 1}, 0, 5},
 };
 
 /* The lines `name` prints over global 8, local 2, n 4, read back from a
