@@ -231,6 +231,7 @@ void KernelBarrierImpl::runOnFunction(Function &F) {
                            DPV->getUniformValues(&F).end());
   InstsToRemove.clear();
   SyncBlockPred.clear();
+  AllocaUseBlocks.clear();
 
   fixSpecialValues();
   fixAllocaAndDbg(F);

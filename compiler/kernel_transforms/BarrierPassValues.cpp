@@ -63,11 +63,29 @@ Value *KernelBarrierImpl::reloadSpecialValue(Instruction *V, Type *SlotTy,
   return loaded;
 }
 
+/// A debugger reads a private variable through its cell: where only a
+/// pointer cast from the variable is used, nothing would set the cell for
+/// the running work-item.
+void KernelBarrierImpl::recordDerivedAllocaUses(Instruction *V) {
+  auto *A = dyn_cast<AllocaInst>(V->stripPointerCasts());
+  if (!A || A == V || !is_contained(CurrAllocaValues, A) || AllocaUseBlocks.contains(A))
+    return;
+  SetVector<BasicBlock *> blocks;
+  for (User *user : V->users())
+    blocks.insert(cast<Instruction>(user)->getParent());
+  for (User *user : A->users())
+    if (auto *I = dyn_cast<Instruction>(user))
+      blocks.remove(I->getParent());
+  if (!blocks.empty())
+    AllocaUseBlocks[A].assign(blocks.begin(), blocks.end());
+}
+
 void KernelBarrierImpl::fixSpecialValues() {
   LLVMContext &ctx = CurrFunction->getContext();
   // A function whose result has no slot of its own returns it from here.
   bool keepReturns = DPV->hasOffset(CurrFunction);
   for (Instruction *V : CurrSpecialValues) {
+    recordDerivedAllocaUses(V);
     if (V->isTerminator())
       continue;
     Type *slotTy = V->getType();
@@ -301,6 +319,20 @@ void KernelBarrierImpl::fixAllocaAndDbg(Function &F) {
         DIB.insertDeclare(cell, R->getVariable(), expr, R->getDebugLoc().get(), where);
     }
     uint64_t offset = DPV->getOffset(V);
+
+    // Blocks that reach the variable only through a pointer cast from it
+    // set the cell for the running work-item at their start.
+    if (alloca && R)
+      if (auto found = AllocaUseBlocks.find(alloca); found != AllocaUseBlocks.end())
+        for (BasicBlock *BB : found->second) {
+          Instruction *at = &*BB->getFirstNonPHIIt();
+          if (BarrierUtils::isBarrierOrDummyBarrierCall(at) && at->getNextNode())
+            at = at->getNextNode();
+          Value *address = getAddressInSpecialBuffer(offset, at, emitLoc);
+          IRBuilder<> builder(at);
+          builder.SetCurrentDebugLocation(artificial);
+          builder.CreateAlignedStore(address, cell, ptrAlign);
+        }
 
     MapVector<BasicBlock *, SmallVector<Instruction *, 4>> groups;
     for (User *user : make_early_inc_range(V->users())) {

@@ -95,6 +95,7 @@ private:
 
   // Values that cross barriers (BarrierPassValues.cpp).
   void fixSpecialValues();
+  void recordDerivedAllocaUses(Instruction *V);
   /// Where the barrier regions of a function begin, for placing private
   /// variables' addresses.
   struct VariablePlacement {
@@ -159,6 +160,10 @@ private:
   SetVector<Instruction *> CurrSyncInsts;
   SmallVector<Instruction *, 16> CurrSpecialValues;
   SmallVector<AllocaInst *, 16> CurrAllocaValues;
+  /// For a private variable of the special buffer: the blocks that use a
+  /// pointer cast from it but not the variable itself (the first such
+  /// pointer's). Its debug cell is set again at their start.
+  DenseMap<AllocaInst *, SmallVector<BasicBlock *, 4>> AllocaUseBlocks;
   SmallVector<Instruction *, 16> CurrUniformValues;
   DenseMap<BasicBlock *, BasicBlock *> SyncBlockPred;
   SmallVector<Instruction *, 32> InstsToRemove;
