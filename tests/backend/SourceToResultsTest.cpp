@@ -5,6 +5,8 @@
 #include "ServiceTestSupport.h"
 
 #include "ClangFECompiler.h"
+#include "compiler/CPUCompiler.h"
+#include "compiler/ProgramBuildResult.h"
 #include "FECompilerAPI.h"
 #include "IOCLFEBinaryResult.h"
 #include "kernel/Kernel.h"
@@ -13,11 +15,14 @@
 #include <gtest/gtest.h>
 #include <llvm/Bitcode/BitcodeReader.h>
 #include <llvm/Bitcode/BitcodeWriter.h>
+#include <llvm/IR/InstIterator.h>
 #include <llvm/IR/Instructions.h>
 #include <llvm/IR/LLVMContext.h>
 #include <llvm/IR/Module.h>
 #include <llvm/Object/ObjectFile.h>
+#include <llvm/Target/TargetMachine.h>
 #include <llvm/Support/MemoryBuffer.h>
+#include <llvm/Support/raw_ostream.h>
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 
@@ -1418,6 +1423,63 @@ __kernel void hold_over(__global Node* head) {
       ASSERT_EQ(result, CL_DEV_SUCCESS);
     EXPECT_EQ(node.val, 2);
     EXPECT_EQ(node.out, 2);
+  }
+}
+
+// Clang gives a sampler argument address space 0, and the program lowers
+// samplers there; the library lowers its own to 2. The import casts such
+// calls to the definition's type: after the build every call of a function
+// with a body has that function's type (else it could not be inlined and
+// would reach the code generator as an indirect call).
+TEST(LibraryAgreement, EveryCallOfADefinedFunctionHasThatFunctionsType) {
+  const char* const source = R"(
+constant sampler_t kEdge = CLK_NORMALIZED_COORDS_FALSE | CLK_ADDRESS_CLAMP_TO_EDGE | CLK_FILTER_NEAREST;
+float4 __attribute__((noinline)) both(read_only image2d_t img, sampler_t s, int2 at) {
+  return read_imagef(img, s, at) + read_imagef(img, kEdge, at);
+}
+kernel void sample(read_only image2d_t img, sampler_t s, global const int2* at, global float4* out) {
+  size_t i = get_global_id(0);
+  out[i] = both(img, s, at[i]) + read_imagef(img, kEdge, (float2)(0.5f, 0.5f)) +
+           read_imagef(img, s, (float2)(1.5f, 0.5f));
+}
+)";
+  BackendTest::StartBackend();
+  for (bool optDisable : {true, false}) {
+    SCOPED_TRACE(optDisable ? "-cl-opt-disable" : "default");
+    // OpenCL C 2.0: this front end's 3.0 feature list has no images.
+    const std::string bitcode = CompileKernels(
+        source, optDisable ? "-cl-std=CL2.0 -cl-opt-disable" : "-cl-std=CL2.0");
+    ASSERT_FALSE(bitcode.empty());
+    BackendTest::TestCompilerConfig config;
+    DeviceBackend::CPUCompiler compiler(config);
+    auto buffer = llvm::MemoryBuffer::getMemBuffer(bitcode, "sample", false);
+    std::unique_ptr<llvm::Module> module = compiler.ParseModuleIR(buffer.get());
+    ASSERT_TRUE(module);
+    DeviceBackend::ProgramBuildResult result;
+    std::unique_ptr<llvm::TargetMachine> machine;
+    compiler.BuildProgram(module.get(), optDisable ? "-cl-opt-disable" : "", &result, machine,
+                          "");
+    unsigned definedCalls = 0;
+    for (llvm::Function& F : *module)
+      for (llvm::Instruction& I : llvm::instructions(F)) {
+        auto* call = llvm::dyn_cast<llvm::CallBase>(&I);
+        if (!call)
+          continue;
+        auto* callee = llvm::dyn_cast<llvm::Function>(call->getCalledOperand()->stripPointerCasts());
+        if (!callee || callee->isDeclaration())
+          continue;
+        ++definedCalls;
+        auto text = [](llvm::Type* type) {
+          std::string out;
+          llvm::raw_string_ostream stream(out);
+          type->print(stream);
+          return out;
+        };
+        EXPECT_EQ(text(call->getFunctionType()), text(callee->getFunctionType()))
+            << F.getName().str() << " calls " << callee->getName().str();
+      }
+    // "both" stays a call at every level.
+    EXPECT_GT(definedCalls, 0u);
   }
 }
 
