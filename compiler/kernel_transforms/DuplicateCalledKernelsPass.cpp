@@ -106,6 +106,8 @@ private:
   std::optional<std::pair<Function *, FunctionSet>> findKernelToFix();
   std::optional<FunctionToClone> findFunctionToClone();
   bool cloneLocalVariables();
+  void describeCopy(GlobalVariable &L, GlobalVariable &Copy,
+                    ArrayRef<DIGlobalVariableExpression *> Described);
 
   FunctionSet getLocalUsers(Function *Kernel) {
     return getFunctionsInCGNodeIf(CG[Kernel], [&](Function *F) {
@@ -344,6 +346,11 @@ bool CalledKernelDuplicator::cloneLocalVariables() {
     }
   }
 
+  // The descriptions the variables had before any copy took one over.
+  DenseMap<GlobalVariable *, SmallVector<DIGlobalVariableExpression *, 1>> Descriptions;
+  for (GlobalVariable *L : All)
+    L->getDebugInfo(Descriptions[L]);
+
   bool Changed = false;
   for (size_t I = 1; I < Count; ++I) {
     if (Copies[I].empty())
@@ -368,9 +375,71 @@ bool CalledKernelDuplicator::cloneLocalVariables() {
       for (Instruction *Inst : ThroughExpressions)
         RemapInstruction(Inst, VariableMap,
                          RF_NoModuleLevelChanges | RF_IgnoreMissingLocals);
+      describeCopy(*L, *Copy, Descriptions.lookup(L));
     }
   }
   return Changed;
+}
+
+/// A `__local` variable declared in a function is described in that
+/// function's subprogram, and the debugger reads the description where the
+/// function's own code runs. A function copy has a subprogram of its own
+/// without the variable: the variable copy its code uses gets a description
+/// there. When the copied-from function itself now uses `Copy` (its other
+/// callers reach the variable through code inlined from it, which carries no
+/// description of the variable), the description moves to `Copy`.
+void CalledKernelDuplicator::describeCopy(
+    GlobalVariable &L, GlobalVariable &Copy,
+    ArrayRef<DIGlobalVariableExpression *> Described) {
+  if (Described.empty())
+    return;
+  SetVector<DISubprogram *> Scopes;
+  SmallPtrSet<DISubprogram *, 4> OwnCode;
+  for (Instruction *Inst : getUsingInstructions(&Copy))
+    if (const DebugLoc &Loc = Inst->getDebugLoc())
+      if (DISubprogram *SP = Loc->getScope()->getSubprogram()) {
+        Scopes.insert(SP);
+        if (!Loc->getInlinedAt() && Inst->getFunction()->getSubprogram() == SP)
+          OwnCode.insert(SP);
+      }
+
+  SmallPtrSet<DIGlobalVariableExpression *, 2> Moved;
+  for (DIGlobalVariableExpression *GVE : Described) {
+    DIGlobalVariable *Var = GVE->getVariable();
+    auto *Own = dyn_cast_or_null<DISubprogram>(Var->getScope());
+    if (!Own)
+      continue;
+    if (OwnCode.contains(Own)) {
+      Copy.addDebugInfo(GVE);
+      Moved.insert(GVE);
+    }
+    for (DISubprogram *SP : Scopes) {
+      DICompileUnit *Unit = SP->getUnit();
+      if (SP == Own || !Unit || SP->getName() != Own->getName() ||
+          SP->getLinkageName() != Own->getLinkageName())
+        continue;
+      auto *CopyVar = DIGlobalVariable::getDistinct(
+          M.getContext(), SP, Var->getName(), Var->getLinkageName(), Var->getFile(),
+          Var->getLine(), Var->getType(), Var->isLocalToUnit(), Var->isDefinition(),
+          Var->getStaticDataMemberDeclaration(), Var->getTemplateParams(),
+          Var->getAlignInBits(), Var->getAnnotations());
+      auto *CopyGVE =
+          DIGlobalVariableExpression::get(M.getContext(), CopyVar, GVE->getExpression());
+      Copy.addDebugInfo(CopyGVE);
+      SmallVector<Metadata *, 8> Globals(Unit->getGlobalVariables().begin(),
+                                         Unit->getGlobalVariables().end());
+      Globals.push_back(CopyGVE);
+      Unit->replaceGlobalVariables(MDTuple::get(M.getContext(), Globals));
+    }
+  }
+  if (Moved.empty())
+    return;
+  SmallVector<DIGlobalVariableExpression *, 2> Kept;
+  L.getDebugInfo(Kept);
+  L.eraseMetadata(LLVMContext::MD_dbg);
+  for (DIGlobalVariableExpression *GVE : Kept)
+    if (!Moved.contains(GVE))
+      L.addDebugInfo(GVE);
 }
 
 bool CalledKernelDuplicator::run() {
