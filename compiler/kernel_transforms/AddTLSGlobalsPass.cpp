@@ -28,26 +28,56 @@ GlobalVariable *createTLSGlobal(Module &M, const ImplicitArgsInfo &Info,
   return global;
 }
 
+/// Stores its arguments into `Globals`, in order. The code generator
+/// computes a thread-local variable's address once per block: stores in the
+/// block of the barrier call would go through addresses taken before the
+/// call, on the thread the group waited on. A function of its own takes
+/// them on the thread it runs on.
+Function *createRestoreFunction(Module &M, ArrayRef<GlobalVariable *> Globals) {
+  SmallVector<Type *, 8> types;
+  for (GlobalVariable *global : Globals)
+    types.push_back(global->getValueType());
+  auto *type = FunctionType::get(Type::getVoidTy(M.getContext()), types, false);
+  Function *restore = Function::Create(type, GlobalValue::InternalLinkage,
+                                       "__restore_thread_values", M);
+  restore->addFnAttr(Attribute::NoInline);
+  restore->addFnAttr(Attribute::NoUnwind);
+  IRBuilder<> builder(BasicBlock::Create(M.getContext(), "entry", restore));
+  for (auto [global, value] : zip(Globals, restore->args()))
+    builder.CreateStore(&value, global);
+  builder.CreateRetVoid();
+  return restore;
+}
+
 /// A group waiting at a device barrier may go on on another worker, whose
 /// thread-local values belong to the group that worker ran meanwhile: the
-/// group reads its own before the wait and writes them back after it.
-void keepValuesAcrossDeviceBarriers(Module &M, ArrayRef<GlobalVariable *> Globals) {
+/// group reads its own before the wait and writes them back after it, from
+/// a function of its own (above). The code after the call starts a block,
+/// which takes the addresses anew. True when the module has such a call.
+bool keepValuesAcrossDeviceBarriers(Module &M, ArrayRef<GlobalVariable *> Globals) {
   Function *deviceBarrier = M.getFunction(CompilationUtils::mangledDeviceBarrier());
   if (!deviceBarrier)
-    return;
-  for (User *user : deviceBarrier->users()) {
-    auto *call = dyn_cast<CallInst>(user);
-    if (!call || call->getCalledFunction() != deviceBarrier)
-      continue;
+    return false;
+  SmallVector<CallInst *, 4> calls;
+  for (User *user : deviceBarrier->users())
+    if (auto *call = dyn_cast<CallInst>(user); call && call->getCalledFunction() == deviceBarrier)
+      calls.push_back(call);
+  if (calls.empty())
+    return false;
+  Function *restore = createRestoreFunction(M, Globals);
+  for (CallInst *call : calls) {
     IRBuilder<> builder(call);
     SmallVector<Value *, 8> saved;
     for (GlobalVariable *global : Globals)
       saved.push_back(builder.CreateLoad(global->getValueType(), global,
                                          global->getName() + ".kept"));
     builder.SetInsertPoint(call->getNextNode());
-    for (auto [global, value] : zip(Globals, saved))
-      builder.CreateStore(value, global);
+    CallInst *restoring = builder.CreateCall(restore, saved);
+    restoring->setDebugLoc(call->getDebugLoc());
+    call->getParent()->splitBasicBlock(restoring->getNextNode(),
+                                       call->getParent()->getName() + ".resumed");
   }
+  return true;
 }
 
 } // namespace
@@ -73,10 +103,11 @@ PreservedAnalyses AddTLSGlobalsPass::run(Module &M, ModuleAnalysisManager &MAM) 
   if (GlobalVariable *localIds =
           M.getGlobalVariable(CompilationUtils::getTLSLocalIdsName(), true))
     globals.push_back(localIds);
-  keepValuesAcrossDeviceBarriers(M, globals);
+  const bool restores = keepValuesAcrossDeviceBarriers(M, globals);
 
   PreservedAnalyses kept;
-  kept.preserve<CallGraphAnalysis>();
+  if (!restores)
+    kept.preserve<CallGraphAnalysis>();
   kept.preserve<ImplicitArgsAnalysis>();
   kept.preserve<LocalBufferAnalysis>();
   return kept;

@@ -1,6 +1,7 @@
 /* Kernels that synchronise their work-groups, built and run through the ICD
  * loader alone with the library's real back end, each with default options,
- * -cl-opt-disable and -g: work-group collectives against a host fold in
+ * -cl-opt-disable and -g (the device barrier also with both): work-group
+ * collectives against a host fold in
  * linear local-id order (float bit for bit), kernels calling kernels, and a
  * device-wide barrier over more groups than workers. Exit status 0 when every
  * check holds. */
@@ -59,12 +60,23 @@ static const char* kCalledKernels =
     "}\n";
 
 /* Every group marks itself, meets the others at the device barrier and then
-   sums all marks; its __local array must hold its own values after it. */
+   sums all marks; its __local array must hold its own values after it. A
+   worker runs other groups while one waits, and the waiting group may go on
+   on another worker: the base it read before the barrier and the ids read
+   after it must both be its own. With ITEM_CALLED a called function reads
+   the ids (in debug code, from the worker's thread-local values). */
 static const char* kDeviceBarrier =
     "void __attribute__((overloadable)) zemyx_device_barrier(uint flags);\n"
-    "kernel void meet(global int* marks, global int* sums, global int* kept) {\n"
+    "#ifdef ITEM_CALLED\n"
+    "size_t __attribute__((noinline)) item(void) { return get_global_id(0); }\n"
+    "#else\n"
+    "#define item() get_global_id(0)\n"
+    "#endif\n"
+    "kernel void meet(global int* marks, global int* sums, global int* kept,\n"
+    "                 global const int* bases) {\n"
     "  local int mine[16];\n"
     "  size_t g = get_group_id(0), l = get_local_id(0), n = get_local_size(0);\n"
+    "  int base = bases[g];\n"
     "  mine[l] = (int)(g * 100 + l);\n"
     "  if (l == 0)\n"
     "    marks[g] = (int)g + 1;\n"
@@ -72,8 +84,8 @@ static const char* kDeviceBarrier =
     "  int sum = 0;\n"
     "  for (size_t i = 0; i < get_num_groups(0); ++i)\n"
     "    sum += marks[i];\n"
-    "  sums[get_global_id(0)] = sum;\n"
-    "  kept[get_global_id(0)] = mine[(l + 1) % n];\n"
+    "  sums[item()] = sum + base;\n"
+    "  kept[item()] = mine[(l + 1) % n];\n"
     "}\n";
 
 static const char* const kOptions[] = {"-cl-std=CL3.0", "-cl-std=CL3.0 -cl-opt-disable",
@@ -121,7 +133,7 @@ static void Run(cl_program program, const char* name, cl_uint dims, const size_t
     CHECK(kernel != NULL && error == CL_SUCCESS, "clCreateKernel(%s): %d", name, error);
     if (kernel == NULL)
         return;
-    cl_mem buffers[3] = {NULL, NULL, NULL};
+    cl_mem buffers[4] = {NULL, NULL, NULL, NULL};
     for (cl_uint i = 0; i < count; ++i)
     {
         buffers[i] = Buffer(bytes[i], hosts[i]);
@@ -298,20 +310,24 @@ static void DeviceBarrier(const char* options)
         return;
     const size_t global = GROUPS * GROUP_ITEMS, local = GROUP_ITEMS;
     int marks[GROUPS] = {0}, sums[GROUPS * GROUP_ITEMS], kept[GROUPS * GROUP_ITEMS];
+    int bases[GROUPS];
     memset(sums, 0xff, sizeof(sums));
     memset(kept, 0xff, sizeof(kept));
-    void* hosts[3] = {marks, sums, kept};
-    const size_t bytes[3] = {sizeof(marks), sizeof(sums), sizeof(kept)};
-    Run(program, "meet", 1, &global, &local, 3, hosts, bytes);
+    for (size_t g = 0; g < GROUPS; ++g)
+        bases[g] = (int)(1000 * (g + 1));
+    void* hosts[4] = {marks, sums, kept, bases};
+    const size_t bytes[4] = {sizeof(marks), sizeof(sums), sizeof(kept), sizeof(bases)};
+    Run(program, "meet", 1, &global, &local, 4, hosts, bytes);
     const int total = GROUPS * (GROUPS + 1) / 2;
     int reported = 0;
     for (size_t i = 0; i < global && reported < 5; ++i)
     {
         const size_t group = i / GROUP_ITEMS, l = i % GROUP_ITEMS;
         const int own = (int)(group * 100 + (l + 1) % GROUP_ITEMS);
-        const int ok = sums[i] == total && kept[i] == own;
+        const int sum = total + bases[group];
+        const int ok = sums[i] == sum && kept[i] == own;
         CHECK(ok, "%s, meet, item %zu: sum %d kept %d (want %d %d)", options, i, sums[i], kept[i],
-              total, own);
+              sum, own);
         reported += !ok;
     }
     clReleaseProgram(program);
@@ -341,6 +357,9 @@ int main(void)
         CalledKernels(kOptions[k]);
         DeviceBarrier(kOptions[k]);
     }
+    /* Unoptimised debug code reads the group's ids and buffers from the
+       worker's thread-local values after the device barrier. */
+    DeviceBarrier("-cl-std=CL3.0 -g -cl-opt-disable -DITEM_CALLED");
 
     clReleaseCommandQueue(queue);
     clReleaseContext(context);
