@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <thread>
 
 using namespace Zemyx::OpenCL::TaskExecutor;
 using namespace Zemyx::OpenCL::TaskExecutor::Test;
@@ -426,6 +427,58 @@ TEST(Device, ConcurrentAcquireAndRelinquishHandOverOneTrapper)
     // Shutting down releases what the device still holds.
     device->ShutDown();
     EXPECT_FALSE(te->HasTrappedWorkers());
+}
+
+// An application thread waiting inside the device's arena is handed enqueued
+// tasks too, trapping tasks no worker has taken among them. It must pass
+// them on: held, it would wait for a relinquish it may be the one to make.
+TEST(Device, ApplicationThreadWaitingInArenaPassesTrappingTasksOn)
+{
+    SharedPtr<ITEDevice> device = MakeDevice(Workers());
+    TEDevice* te = AsTEDevice(device);
+    // Every worker spins in an arena of its own, so the trapping task stays
+    // queued until a thread in the device's arena takes it.
+    const auto workers =
+        static_cast<unsigned>(tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism) - 1);
+    if (workers == 0)
+        GTEST_SKIP() << "no worker threads";
+    tbb::task_arena elsewhere(static_cast<int>(workers), 0);
+    std::atomic<unsigned> spinning{0};
+    std::atomic<bool> stop{false};
+    for (unsigned i = 0; i < workers; ++i)
+        elsewhere.enqueue([&] {
+            spinning.fetch_add(1);
+            while (!stop.load())
+                std::this_thread::yield();
+        });
+    if (!WaitFor([&] { return spinning.load() == workers; }))
+    {
+        stop.store(true);
+        GTEST_SKIP() << "the workers did not all come";
+    }
+    device->AcquireWorkerThreads(1, kTrapWaitMs);
+
+    std::atomic<bool> inside{false};
+    std::atomic<bool> left{false};
+    task_group_with_reference waiting;
+    task_group_with_reference::reference keep = waiting.reserve();
+    std::thread application([&] {
+        te->GetMainArena().Execute([&] {
+            inside.store(true);
+            waiting.wait();
+        });
+        left.store(true);
+    });
+    ASSERT_TRUE(WaitFor([&] { return inside.load(); }));
+    // Gives the waiting thread time to take the trapping task: the verdict
+    // does not depend on it, only how often a fault would show.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    keep.reset();
+    EXPECT_TRUE(WaitFor([&] { return left.load(); })) << "the application thread stayed trapped";
+    device->RelinquishWorkerThreads();
+    application.join();
+    stop.store(true);
+    device->ShutDown();
 }
 
 TEST(ResumableBarrier, ReleasesEachRoundAtItsOwnCount)

@@ -76,9 +76,20 @@ void ArenaHandler::FreeThreadPosition(unsigned int position)
     m_positionFreed.notify_one();
 }
 
+namespace
+{
+/// Set when a worker first enters one of our arenas; a thread never changes
+/// between worker and application thread.
+thread_local bool t_isWorker = false;
+} // namespace
+
+bool ArenaHandler::IsWorkerThread() { return t_isWorker; }
+
 void ArenaHandler::on_scheduler_entry(bool isWorker)
 {
     ZEMYX_TSAN_ACQUIRE(this);
+    if (isWorker)
+        t_isWorker = true;
     if (m_device)
         m_device->on_scheduler_entry(isWorker, *this);
 }

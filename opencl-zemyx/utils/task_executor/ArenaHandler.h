@@ -41,6 +41,10 @@ public:
     void on_scheduler_entry(bool isWorker) override;
     void on_scheduler_exit(bool isWorker) override;
 
+    /// True on a TBB worker thread that has entered an arena of ours; false on
+    /// application threads, which enter arenas only to run or wait for work.
+    static bool IsWorkerThread();
+
     tbb::task_arena& GetArena() { return m_arena; }
     /// Initialises the arena when it is not yet.
     void EnsureInitialized();
@@ -78,7 +82,7 @@ private:
         }
         void operator()() const
         {
-            ArenaHandler* handler = m_handler.load(std::memory_order_acquire);
+            [[maybe_unused]] ArenaHandler* handler = m_handler.load(std::memory_order_acquire);
             F* body = m_body.load(std::memory_order_acquire);
             (*body)();
             ZEMYX_TSAN_RELEASE(handler);

@@ -27,18 +27,8 @@ bool TbbWorkersTrapper::Trap(std::chrono::milliseconds timeout)
         if (m_released)
             return false;
         m_arena.EnsureInitialized();
-        tbb::task_arena& arena = m_arena.GetArena();
-        // Enqueued tasks go to workers only, so the caller never traps itself.
-        // A trapped worker waits nested in the arena, where TBB never hands
-        // it an enqueued task: it cannot take a second one.
         for (unsigned int i = 0; i < m_workers; ++i)
-            m_trappedTasks.enqueue(arena, [this] {
-                if (m_abandoned.load())
-                    return;
-                m_trapped.fetch_add(1);
-                m_hold.wait();
-                m_trapped.fetch_sub(1);
-            });
+            EnqueueTrappingTask();
     }
     // Pauses, then yields, then sleeps of growing length up to 100 us.
     const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -54,6 +44,40 @@ bool TbbWorkersTrapper::Trap(std::chrono::milliseconds timeout)
             usleep(std::min(check / 100, 100u));
     }
     return true;
+}
+
+void TbbWorkersTrapper::EnqueueTrappingTask()
+{
+    // TBB hands enqueued tasks to threads in the arena's outermost dispatch
+    // loop: workers, and application threads waiting inside the arena, which
+    // HoldWorker hands the task on from. A trapped worker waits nested in the
+    // arena, where TBB never hands it an enqueued task: it cannot take a
+    // second one.
+    m_trappedTasks.enqueue(m_arena.GetArena(), [this] { HoldWorker(); });
+}
+
+void TbbWorkersTrapper::HoldWorker()
+{
+    if (m_abandoned.load())
+        return;
+    if (!ArenaHandler::IsWorkerThread())
+    {
+        // An application thread waiting in the arena (a submitter, or the
+        // releasing thread of another trapper of this device) may take an
+        // enqueued task too. Holding it would stall that thread until this
+        // trapper is released, which may be its own job to do: hand the task
+        // on to the next worker instead.
+        {
+            std::lock_guard<std::mutex> guard(m_releaseLock);
+            if (!m_released)
+                EnqueueTrappingTask();
+        }
+        sched_yield();
+        return;
+    }
+    m_trapped.fetch_add(1);
+    m_hold.wait();
+    m_trapped.fetch_sub(1);
 }
 
 void TbbWorkersTrapper::Release()

@@ -44,6 +44,11 @@ public:
     unsigned int GetTrappedWorkers() const { return m_trapped.load(); }
 
 private:
+    /// Enqueues one trapping task; the caller holds m_releaseLock.
+    void EnqueueTrappingTask();
+    /// The trapping task: holds the worker running it until Release.
+    void HoldWorker();
+
     ArenaHandler& m_arena;
     unsigned int m_workers;
     /// The trapping tasks themselves.
