@@ -523,6 +523,38 @@ const Form ControlFlowForms[] = {
 INSTANTIATE_TEST_SUITE_P(Forms, BarrierControlFlow, ::testing::ValuesIn(ControlFlowForms),
                          formName);
 
+// An indirect call that may reach a function with a barrier and one
+// without: whichever the kernel picks runs for every work-item, with its own
+// argument and result.
+class BarrierIndirectCalls : public BarrierKernels {};
+
+TEST_P(BarrierIndirectCalls, EitherCalleeRunsForEveryWorkItem) {
+  auto *k = kernel<void(const int32_t *, int32_t *, int32_t *, int32_t)>("indirect");
+  ASSERT_NE(k, nullptr);
+  for (const NDRange &R : Ranges)
+    for (int32_t which : {0, 1}) {
+      Ints a = inputFor(R), out(a.size(), 0), local(groupItems(R));
+      launch("indirect", R, [&] { k(a.data(), out.data(), local.data(), which); });
+      Ints expected(a.size(), 0);
+      forEachGroup(R, [&](const std::vector<WorkItem> &items) {
+        for (const WorkItem &wi : items) {
+          const WorkItem &next = items[(wi.localLinear() + 1) % wi.groupSize()];
+          expected[wi.globalLinear()] =
+              2 * (which == 0 ? a[next.globalLinear()] : a[wi.globalLinear()] + 1);
+        }
+      });
+      EXPECT_EQ(out, expected) << rangeName(R) << ", callee " << which;
+    }
+}
+
+const Form IndirectForms[] = {
+    {"../indirect_calls.ll", false, "AsWritten"},
+    {"../indirect_calls.ll", true, "O2AroundThePasses"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Forms, BarrierIndirectCalls, ::testing::ValuesIn(IndirectForms),
+                         formName);
+
 //===----------------------------------------------------------------------===//
 // The whole road: entry wrapper, argument buffer, group block
 //===----------------------------------------------------------------------===//
