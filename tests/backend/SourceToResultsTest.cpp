@@ -196,9 +196,12 @@ struct Variant {
   bool cl30;
   bool optDisable;
   bool debug;
+  /// The "sycl-optlevel" every kernel carries; none when negative (OpenCL C
+  /// kernels carry none and build at O3).
+  int level = -1;
   std::string Name() const {
     return std::string(cl30 ? "CL3.0" : "CL1.2") + (optDisable ? " -cl-opt-disable" : "") +
-           (debug ? " -g" : "");
+           (debug ? " -g" : "") + (level >= 0 ? " O" + std::to_string(level) : "");
   }
 };
 
@@ -232,6 +235,23 @@ std::string CompileKernels(const std::string& source, const std::string& options
     result->Release();
   }
   return ir;
+}
+
+/// `bitcode` with "sycl-optlevel"=`level` on every kernel.
+std::string WithKernelLevel(const std::string& bitcode, int level) {
+  llvm::LLVMContext context;
+  auto module = llvm::parseBitcodeFile(llvm::MemoryBufferRef(bitcode, "kernels"), context);
+  if (!module) {
+    ADD_FAILURE() << llvm::toString(module.takeError());
+    return {};
+  }
+  for (llvm::Function& kernel : **module)
+    if (kernel.getCallingConv() == llvm::CallingConv::SPIR_KERNEL)
+      kernel.addFnAttr("sycl-optlevel", std::to_string(level));
+  std::string result;
+  llvm::raw_string_ostream out(result);
+  llvm::WriteBitcodeToFile(**module, out);
+  return result;
 }
 
 const Kernel* KernelNamed(const DeviceBackend::ICLDevBackendProgram_* program, const char* name) {
@@ -351,9 +371,11 @@ TEST_P(SourceToResults, BarrierKernelsEqualTheirHostModels) {
     options += " -cl-opt-disable";
   if (v.debug)
     options += " -g";
-  const std::string ir =
+  std::string ir =
       CompileKernels(std::string(v.cl30 ? kLinearId30 : kLinearId12) + kSource, options);
   ASSERT_FALSE(ir.empty());
+  if (v.level >= 0)
+    ir = WithKernelLevel(ir, v.level);
 
   ServiceSession session;
   auto built = session.Build(ir, v.optDisable ? "-cl-opt-disable" : "");
@@ -1492,7 +1514,11 @@ INSTANTIATE_TEST_SUITE_P(Builds, SourceToResults,
                          ::testing::Values(Variant{false, false, false}, Variant{false, false, true},
                                            Variant{false, true, false}, Variant{false, true, true},
                                            Variant{true, false, false}, Variant{true, false, true},
-                                           Variant{true, true, false}, Variant{true, true, true}),
+                                           Variant{true, true, false}, Variant{true, true, true},
+                                           Variant{true, false, false, 0},
+                                           Variant{true, false, false, 1},
+                                           Variant{true, false, false, 2},
+                                           Variant{true, false, false, 3}),
                          [](const ::testing::TestParamInfo<Variant>& info) {
                            std::string name = info.param.Name();
                            for (char& c : name)
