@@ -7,7 +7,8 @@
 // than plain O2. No built-in library is imported
 // (calls stay declarations), so the figures leave import and inlining of
 // built-ins out. The pipeline extensions (vectoriser block, report passes)
-// are measured on the same O2 builds with them on and off: goal, at most 10%
+// are measured on the same O2 builds with them on and off, both with the
+// back end's tuning options (LLVM's own vectorisers off): goal, at most 10%
 // more.
 
 #include "ClangFECompiler.h"
@@ -157,7 +158,8 @@ void Optimise(benchmark::State& state, Road road) {
       llvm::FunctionAnalysisManager functions;
       llvm::CGSCCAnalysisManager cgscc;
       llvm::ModuleAnalysisManager modules;
-      llvm::PipelineTuningOptions tuning;
+      const llvm::PipelineTuningOptions tuning =
+          road == Road::PlainO2 ? llvm::PipelineTuningOptions() : Optimizer::kernelTuningOptions();
       llvm::PassBuilder builder(corpus.machine.get(), tuning);
       builder.registerModuleAnalyses(modules);
       builder.registerCGSCCAnalyses(cgscc);

@@ -5,10 +5,12 @@
 
 #include "BackendTestSupport.h"
 
+#include "compiler/CPUCompiler.h"
 #include "compiler/OptimizerLTO.h"
 #include "compiler/OptimizerOCL.h"
 
 #include <gtest/gtest.h>
+#include <llvm/ExecutionEngine/Orc/LLJIT.h>
 #include <llvm/IR/Function.h>
 #include <llvm/IR/LLVMContext.h>
 #include <llvm/IR/Module.h>
@@ -645,6 +647,60 @@ attributes #0 = { "sycl-optlevel"="2" }
     llvm::Function* k = module->getFunction("k");
     ASSERT_TRUE(k);
     EXPECT_EQ(k->arg_size(), 3u) << (disableOpt ? "O0" : "O2");
+  }
+}
+
+// With an empty built-in list nothing is imported: either pipeline runs to
+// its end and the built-in the kernel calls fails the JIT's lookup by name.
+TEST(OptimizerOCL, WithoutBuiltinsABuiltinCallFailsTheLookupByName) {
+  BackendTest::StartBackend();
+  BackendTest::TestCompilerConfig compilerConfig;
+  compilerConfig.loadBuiltins = false;
+  CPUCompiler compiler(compilerConfig);
+  for (bool typeOne : {false, true}) {
+    SCOPED_TRACE(typeOne ? "type 1" : "type 0");
+    auto module = ParseIR(R"(
+target triple = "x86_64-pc-linux-gnu"
+declare spir_func float @_Z5acoshf(float)
+define spir_kernel void @k(ptr addrspace(1) %p) #0 {
+  %x = load float, ptr addrspace(1) %p
+  %y = call spir_func float @_Z5acoshf(float %x)
+  store float %y, ptr addrspace(1) %p
+  ret void
+}
+attributes #0 = { "sycl-optlevel"="2" }
+!sycl.kernels = !{!0}
+!0 = !{ptr @k}
+)",
+                          *compiler.getLLVMContext());
+    ASSERT_TRUE(module);
+    std::unique_ptr<llvm::TargetMachine> machine(compiler.GetTargetMachine(module.get()));
+    ASSERT_TRUE(machine);
+    module->setDataLayout(machine->createDataLayout());
+    llvm::SmallVector<llvm::Module*, 2> builtins;
+    zemyx::OptimizerConfig config;
+    config.m_TargetMachine = machine.get();
+    std::unique_ptr<Optimizer> optimizer;
+    if (typeOne)
+      optimizer = std::make_unique<OptimizerOCL>(*module, builtins, config, OCLPipelineSwitches());
+    else
+      optimizer = std::make_unique<OptimizerLTO>(*module, builtins, config);
+    std::string log;
+    llvm::raw_string_ostream stream(log);
+    optimizer->Optimize(stream);
+    ASSERT_FALSE(optimizer->hasFatalError()) << log;
+    optimizer.reset();
+    auto jit = compiler.CreateLLJIT(module.get(), std::move(machine), nullptr);
+    // The session reports what it could not find; the lookup, what failed.
+    std::string error;
+    jit->getExecutionSession().setErrorReporter(
+        [&error](llvm::Error e) { error += llvm::toString(std::move(e)) + "\n"; });
+    ASSERT_FALSE(jit->addIRModule(
+        llvm::orc::ThreadSafeModule(std::move(module), BackendTest::NewContext())));
+    auto address = jit->lookup("k");
+    ASSERT_FALSE(address);
+    error += llvm::toString(address.takeError());
+    EXPECT_NE(error.find("Symbols not found: [ _Z5acoshf ]"), std::string::npos) << error;
   }
 }
 
