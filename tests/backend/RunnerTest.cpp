@@ -241,7 +241,7 @@ TEST(Runner, LocalBuffersFillTheirBlockExactly) {
   std::memset(block + required, 0x5A, kCanary);
   const size_t record[4] = {0, 0, 0, reinterpret_cast<size_t>(block)};
   reinterpret_cast<void (*)(const void*, const size_t*, void*)>(
-      buffer.Uniform().pUniformJITEntryPoint)(buffer.Data(), record, nullptr);
+      const_cast<void*>(buffer.Uniform().pUniformJITEntryPoint))(buffer.Data(), record, nullptr);
   for (size_t i = 0; i < required; ++i)
     ASSERT_EQ(block[i], 0xAB) << "local byte " << i << " not written";
   for (size_t i = 0; i < kCanary; ++i)
