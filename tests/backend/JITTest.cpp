@@ -6,10 +6,16 @@
 #include "exceptions/Exceptions.h"
 #include "jit/BackendUtils.h"
 #include "jit/ObjectCodeCache.h"
+#include "jit/ObjectMemoryManager.h"
 #include "program/CPUProgram.h"
 
 #include <gtest/gtest.h>
+#include <llvm/ADT/ScopeExit.h>
+#include <llvm/ExecutionEngine/JITSymbol.h>
 #include <llvm/ExecutionEngine/Orc/LLJIT.h>
+#include <llvm/ExecutionEngine/RuntimeDyld.h>
+#include <llvm/Object/ObjectFile.h>
+#include <llvm/Support/Memory.h>
 #include <llvm/Passes/OptimizationLevel.h>
 #include <llvm/Target/TargetMachine.h>
 
@@ -252,6 +258,81 @@ define void @k(ptr %out, i32 %n) {
     kernels[i](&out, i);
     EXPECT_EQ(out, i + 3);
   }
+}
+
+/// Maps pages as the process does and counts the mappings.
+class CountingMapper : public llvm::SectionMemoryManager::MemoryMapper {
+public:
+  llvm::sys::MemoryBlock allocateMappedMemory(llvm::SectionMemoryManager::AllocationPurpose,
+                                              size_t bytes, const llvm::sys::MemoryBlock* near,
+                                              unsigned flags, std::error_code& error) override {
+    ++mappings;
+    return llvm::sys::Memory::allocateMappedMemory(bytes, near, flags, error);
+  }
+  std::error_code protectMappedMemory(const llvm::sys::MemoryBlock& block,
+                                      unsigned flags) override {
+    return llvm::sys::Memory::protectMappedMemory(block, flags);
+  }
+  std::error_code releaseMappedMemory(llvm::sys::MemoryBlock& block) override {
+    return llvm::sys::Memory::releaseMappedMemory(block);
+  }
+  int mappings = 0;
+};
+
+int64_t addFive(int64_t value) { return value + 5; }
+
+/// Resolves the one host function the fixture below calls.
+class HostResolver : public llvm::LegacyJITSymbolResolver {
+public:
+  llvm::JITSymbol findSymbol(const std::string& name) override {
+    if (name == "zemyxTestAddFive")
+      return llvm::JITSymbol(reinterpret_cast<uint64_t>(&addFive),
+                             llvm::JITSymbolFlags::Exported);
+    return nullptr;
+  }
+  llvm::JITSymbol findSymbolInLogicalDylib(const std::string&) override { return nullptr; }
+};
+
+// A call of a function outside the object goes through a stub that jumps
+// through a table entry the linker adds after placing the sections. That entry
+// must lie in the object's one reservation: a second mapping may land out of
+// the stub's 32-bit reach (under a sanitizer's heap reservation it lands
+// terabytes away), and the truncated jump then leaves for an unmapped page.
+TEST_F(JITTest, CallStubsAndTheirTableShareTheObjectsOneMapping) {
+  BackendTest::TestCompilerConfig config;
+  config.loadBuiltins = false;
+  CPUCompiler compiler(config);
+  auto module = ParseIR(R"(
+target triple = "x86_64-pc-linux"
+declare i64 @zemyxTestAddFive(i64)
+define i64 @callHost(i64 %a) {
+  %r = call i64 @zemyxTestAddFive(i64 %a)
+  %s = call i64 @zemyxTestAddFive(i64 %r)
+  ret i64 %s
+}
+)",
+                        *compiler.getLLVMContext());
+  ASSERT_TRUE(module);
+  auto object = compiler.SimpleCompile(module.get(), nullptr);
+  ASSERT_TRUE(object);
+
+  CountingMapper mapper;
+  ObjectMemoryManager memory(*object, &mapper);
+  EXPECT_GT(memory.GetOffsetTableReserve(), 0u);
+  HostResolver resolver;
+  llvm::RuntimeDyld linker(memory, resolver);
+  auto file = llvm::object::ObjectFile::createObjectFile(object->getMemBufferRef());
+  ASSERT_TRUE(!!file) << llvm::toString(file.takeError());
+  ASSERT_TRUE(linker.loadObject(**file));
+  linker.finalizeWithMemoryManagerLocking();
+  // The unwinder forgets the object's frames before its memory goes.
+  auto forgetFrames = llvm::make_scope_exit([&memory] { memory.deregisterEHFrames(); });
+  ASSERT_FALSE(linker.hasError()) << linker.getErrorString().str();
+  EXPECT_EQ(mapper.mappings, 1);
+
+  auto callHost = reinterpret_cast<int64_t (*)(int64_t)>(linker.getSymbolLocalAddress("callHost"));
+  ASSERT_NE(callHost, nullptr);
+  EXPECT_EQ(callHost(32), 42);
 }
 
 TEST_F(JITTest, AMissingTargetMachineIsMadeFromTheTriple) {

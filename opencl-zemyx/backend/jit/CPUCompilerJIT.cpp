@@ -6,13 +6,13 @@
 #include "compiler/ContextDiagnostics.h"
 #include "exceptions/Exceptions.h"
 #include "jit/ObjectCodeCache.h"
+#include "jit/ObjectMemoryManager.h"
 
 #include <llvm/ExecutionEngine/JITEventListener.h>
 #include <llvm/ExecutionEngine/Orc/CompileUtils.h>
 #include <llvm/ExecutionEngine/Orc/JITTargetMachineBuilder.h>
 #include <llvm/ExecutionEngine/Orc/LLJIT.h>
 #include <llvm/ExecutionEngine/Orc/RTDyldObjectLinkingLayer.h>
-#include <llvm/ExecutionEngine/SectionMemoryManager.h>
 #include <llvm/IR/Module.h>
 #include <llvm/Support/raw_ostream.h>
 
@@ -101,12 +101,11 @@ CPUCompiler::CreateLLJIT(llvm::Module* module, std::unique_ptr<llvm::TargetMachi
               })
           .setObjectLinkingLayerCreator([](llvm::orc::ExecutionSession& session)
                                             -> llvm::Expected<std::unique_ptr<llvm::orc::ObjectLayer>> {
-            // One reservation per object keeps its code, data and stubs within
-            // the reach of 32-bit displacements.
+            // One reservation per object keeps its code, data, stubs and offset
+            // table within the reach of 32-bit displacements.
             auto layer = std::make_unique<llvm::orc::RTDyldObjectLinkingLayer>(
-                session, [](const llvm::MemoryBuffer&) {
-                  return std::make_unique<llvm::SectionMemoryManager>(nullptr,
-                                                                      /*ReserveAlloc=*/true);
+                session, [](const llvm::MemoryBuffer& object) {
+                  return std::make_unique<ObjectMemoryManager>(object);
                 });
             layer->registerJITEventListener(*getGDBRegistrationListenerInstance());
             return layer;
