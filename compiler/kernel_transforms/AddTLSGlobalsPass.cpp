@@ -11,6 +11,7 @@
 #include "llvm/IR/GlobalVariable.h"
 #include "llvm/IR/IRBuilder.h"
 #include "llvm/IR/Instructions.h"
+#include "llvm/IR/Intrinsics.h"
 #include "llvm/IR/Module.h"
 
 using namespace llvm;
@@ -28,32 +29,36 @@ GlobalVariable *createTLSGlobal(Module &M, const ImplicitArgsInfo &Info,
   return global;
 }
 
-/// Stores its arguments into `Globals`, in order. The code generator
-/// computes a thread-local variable's address once per block: stores in the
-/// block of the barrier call would go through addresses taken before the
-/// call, on the thread the group waited on. A function of its own takes
-/// them on the thread it runs on.
+/// Stores its arguments into `Globals`, in order, and returns true. The
+/// code generator computes a thread-local variable's address once per block:
+/// stores in the block of the barrier call would go through addresses taken
+/// before the call, on the thread the group waited on. A function of its own
+/// takes them on the thread it runs on.
 Function *createRestoreFunction(Module &M, ArrayRef<GlobalVariable *> Globals) {
+  LLVMContext &ctx = M.getContext();
   SmallVector<Type *, 8> types;
   for (GlobalVariable *global : Globals)
     types.push_back(global->getValueType());
-  auto *type = FunctionType::get(Type::getVoidTy(M.getContext()), types, false);
+  auto *type = FunctionType::get(Type::getInt1Ty(ctx), types, false);
   Function *restore = Function::Create(type, GlobalValue::InternalLinkage,
                                        "__restore_thread_values", M);
   restore->addFnAttr(Attribute::NoInline);
   restore->addFnAttr(Attribute::NoUnwind);
-  IRBuilder<> builder(BasicBlock::Create(M.getContext(), "entry", restore));
+  IRBuilder<> builder(BasicBlock::Create(ctx, "entry", restore));
   for (auto [global, value] : zip(Globals, restore->args()))
     builder.CreateStore(&value, global);
-  builder.CreateRetVoid();
+  builder.CreateRet(builder.getTrue());
   return restore;
 }
 
 /// A group waiting at a device barrier may go on on another worker, whose
 /// thread-local values belong to the group that worker ran meanwhile: the
 /// group reads its own before the wait and writes them back after it, from
-/// a function of its own (above). The code after the call starts a block,
-/// which takes the addresses anew. True when the module has such a call.
+/// a function of its own (above). The code after the call must take the
+/// variables' addresses anew, so it has to start a block up to code
+/// generation: the block of the call ends with a branch on the restoring
+/// call's result, which no pass can fold (its other side traps), so no pass
+/// merges the two blocks again. True when the module has such a call.
 bool keepValuesAcrossDeviceBarriers(Module &M, ArrayRef<GlobalVariable *> Globals) {
   Function *deviceBarrier = M.getFunction(CompilationUtils::mangledDeviceBarrier());
   if (!deviceBarrier)
@@ -65,6 +70,7 @@ bool keepValuesAcrossDeviceBarriers(Module &M, ArrayRef<GlobalVariable *> Global
   if (calls.empty())
     return false;
   Function *restore = createRestoreFunction(M, Globals);
+  Function *trap = Intrinsic::getOrInsertDeclaration(&M, Intrinsic::trap);
   for (CallInst *call : calls) {
     IRBuilder<> builder(call);
     SmallVector<Value *, 8> saved;
@@ -72,10 +78,19 @@ bool keepValuesAcrossDeviceBarriers(Module &M, ArrayRef<GlobalVariable *> Global
       saved.push_back(builder.CreateLoad(global->getValueType(), global,
                                          global->getName() + ".kept"));
     builder.SetInsertPoint(call->getNextNode());
-    CallInst *restoring = builder.CreateCall(restore, saved);
-    restoring->setDebugLoc(call->getDebugLoc());
-    call->getParent()->splitBasicBlock(restoring->getNextNode(),
-                                       call->getParent()->getName() + ".resumed");
+    CallInst *restored = builder.CreateCall(restore, saved, "restored");
+    restored->setDebugLoc(call->getDebugLoc());
+    BasicBlock *block = call->getParent();
+    Function *F = block->getParent();
+    BasicBlock *resumed =
+        block->splitBasicBlock(restored->getNextNode(), block->getName() + ".resumed");
+    BasicBlock *lost = BasicBlock::Create(M.getContext(), block->getName() + ".lost", F);
+    IRBuilder<> lostBuilder(lost);
+    lostBuilder.CreateCall(trap)->setDebugLoc(call->getDebugLoc());
+    lostBuilder.CreateUnreachable();
+    block->getTerminator()->eraseFromParent();
+    builder.SetInsertPoint(block);
+    builder.CreateCondBr(restored, resumed, lost)->setDebugLoc(call->getDebugLoc());
   }
   return true;
 }

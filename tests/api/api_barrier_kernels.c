@@ -1,8 +1,9 @@
 /* Kernels that synchronise their work-groups, built and run through the ICD
  * loader alone with the library's real back end, each with default options,
- * -cl-opt-disable and -g (the device barrier also with both): work-group
- * collectives against a host fold in
- * linear local-id order (float bit for bit), kernels calling kernels, and a
+ * -cl-opt-disable and -g (the device barrier also with a called id query,
+ * -g with and without -cl-opt-disable): work-group collectives against a
+ * host fold in linear local-id order (float bit for bit), kernels calling
+ * kernels, and a
  * device-wide barrier over more groups than workers. Exit status 0 when every
  * check holds. */
 
@@ -357,8 +358,9 @@ int main(void)
         CalledKernels(kOptions[k]);
         DeviceBarrier(kOptions[k]);
     }
-    /* Unoptimised debug code reads the group's ids and buffers from the
+    /* In debug code a called function reads the group's ids from the
        worker's thread-local values after the device barrier. */
+    DeviceBarrier("-cl-std=CL3.0 -g -DITEM_CALLED");
     DeviceBarrier("-cl-std=CL3.0 -g -cl-opt-disable -DITEM_CALLED");
 
     clReleaseCommandQueue(queue);
