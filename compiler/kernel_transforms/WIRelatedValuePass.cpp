@@ -171,9 +171,11 @@ bool WIRelatedValue::computeCallRelation(CallInst *Call) {
       CompilationUtils::isWorkGroupReserveReadPipe(stripped) ||
       CompilationUtils::isWorkGroupReserveWritePipe(stripped))
     return false;
+  // A function with a body may ask for its work-item's ids although it
+  // touches no memory (the id queries do not): only a declared built-in
+  // gives every work-item the same result for the same arguments.
   if (!CompilationUtils::isAtomicBuiltin(name) &&
-      !CompilationUtils::isWorkItemPipeBuiltin(name) &&
-      (callee->isDeclaration() || Call->doesNotAccessMemory()) &&
+      !CompilationUtils::isWorkItemPipeBuiltin(name) && callee->isDeclaration() &&
       !anyOperandRelated(Call))
     return false;
   return true;

@@ -60,6 +60,16 @@ static const char* kCalledKernels =
     "  out[get_global_id(0)] += mine[n - 1 - i];\n"
     "}\n";
 
+/* A value a called function computes from the work-item's id crosses a
+   barrier: every work-item keeps its own. */
+static const char* kHelperIds =
+    "size_t __attribute__((noinline)) local0(void) { return get_local_id(0); }\n"
+    "kernel void helper_ids(global int* out) {\n"
+    "  size_t v = local0();\n"
+    "  barrier(CLK_GLOBAL_MEM_FENCE);\n"
+    "  out[get_global_id(0)] = (int)v;\n"
+    "}\n";
+
 /* Every group marks itself, meets the others at the device barrier and then
    sums all marks; its __local array must hold its own values after it. A
    worker runs other groups while one waits, and the waiting group may go on
@@ -304,6 +314,22 @@ enum
     GROUP_ITEMS = 16
 };
 
+static void HelperIds(const char* options)
+{
+    cl_program program = Build(kHelperIds, options);
+    if (program == NULL)
+        return;
+    const size_t global = 16, local = 8;
+    int out[16];
+    memset(out, 0xff, sizeof(out));
+    void* hosts[1] = {out};
+    const size_t bytes[1] = {sizeof(out)};
+    Run(program, "helper_ids", 1, &global, &local, 1, hosts, bytes);
+    for (size_t i = 0; i < global; ++i)
+        CHECK(out[i] == (int)(i % local), "%s, helper_ids, item %zu: %d", options, i, out[i]);
+    clReleaseProgram(program);
+}
+
 static void DeviceBarrier(const char* options)
 {
     cl_program program = Build(kDeviceBarrier, options);
@@ -358,6 +384,8 @@ int main(void)
         CalledKernels(kOptions[k]);
         DeviceBarrier(kOptions[k]);
     }
+    HelperIds(kOptions[0]);
+    HelperIds(kOptions[1]);
     /* In debug code a called function reads the group's ids from the
        worker's thread-local values after the device barrier. */
     DeviceBarrier("-cl-std=CL3.0 -g -DITEM_CALLED");
