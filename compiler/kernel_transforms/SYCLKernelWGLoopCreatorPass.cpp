@@ -157,16 +157,35 @@ private:
   std::array<Value *, MaxDims> m_localIds{};
 };
 
+/// The work-group loops close over one return of the kernel: any other
+/// would leave the whole group after one work-item. Nothing merges the
+/// returns before this pass at O0 or in optnone kernels, so a kernel with
+/// several gets one block they all branch to. The kernel's one return, or
+/// null when it has none.
+static ReturnInst *unifyReturns(Function &F) {
+  SmallVector<ReturnInst *, 4> returns;
+  for (BasicBlock &block : F)
+    if (auto *ret = dyn_cast<ReturnInst>(block.getTerminator()))
+      returns.push_back(ret);
+  if (returns.size() <= 1 || !F.getReturnType()->isVoidTy())
+    return returns.empty() ? nullptr : returns.front();
+  BasicBlock *unified = BasicBlock::Create(F.getContext(), "unified.return", &F);
+  ReturnInst *ret = ReturnInst::Create(F.getContext(), unified);
+  ret->setDebugLoc(returns.front()->getDebugLoc());
+  for (ReturnInst *old : returns) {
+    BranchInst::Create(unified, old->getParent())->setDebugLoc(old->getDebugLoc());
+    old->eraseFromParent();
+  }
+  return ret;
+}
+
 bool WGLoopCreatorImpl::run() {
   m_kernels = CompilationUtils::getAllKernels(m_module);
   for (Function *F : m_kernels) {
     if (F->isDeclaration())
       continue;
-    for (BasicBlock &block : *F)
-      if (auto *ret = dyn_cast<ReturnInst>(block.getTerminator())) {
-        m_returns[F] = ret;
-        break;
-      }
+    if (ReturnInst *ret = unifyReturns(*F))
+      m_returns[F] = ret;
   }
 
   m_indTy = LoopUtils::getIndTy(&m_module);

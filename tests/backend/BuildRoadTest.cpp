@@ -349,3 +349,45 @@ define internal void @count() {
 }
 
 } // namespace
+
+namespace {
+
+// A kernel with two returns runs every work-item of its group: at O0 (no
+// clean-up merges the returns before the work-group loops are made) and when
+// all kernels carry optnone (optional passes skip them).
+TEST(MultiReturnKernels, EveryWorkItemRunsAtO0AndUnderOptNone) {
+  struct Case {
+    const char* name;
+    const char* attributes;
+    const char* options;
+  } cases[] = {{"-cl-opt-disable", "noinline", "-cl-opt-disable"},
+               {"optnone", "noinline optnone", ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ServiceSession session;
+    auto built = session.Build(BitcodeOf(SpirModule(std::string(R"(
+define spir_kernel void @k(ptr addrspace(1) %out) #0 {
+entry:
+  %gid = call spir_func i64 @_Z13get_global_idj(i32 0)
+  %p = getelementptr i32, ptr addrspace(1) %out, i64 %gid
+  %v64 = add i64 %gid, 1
+  %v = trunc i64 %v64 to i32
+  %odd = trunc i64 %gid to i1
+  br i1 %odd, label %a, label %b
+a:
+  store i32 %v, ptr addrspace(1) %p
+  ret void
+b:
+  store i32 %v, ptr addrspace(1) %p
+  ret void
+}
+attributes #0 = { )") + c.attributes + " }\n",
+                                                    {"k"})),
+                               c.options);
+    ASSERT_EQ(built.built, CL_DEV_SUCCESS) << built.log;
+    ASSERT_EQ(session->FinalizeProgram(built.program), CL_DEV_SUCCESS);
+    EXPECT_EQ(ServiceSession::RunFill(built.program, "k"), BackendTest::OneUpTo(100));
+  }
+}
+
+} // namespace
