@@ -61,7 +61,8 @@ SmallPtrSet<const Value *, 32> laneVaryingValues(Function &F, bool IsKernel) {
     if (Name == CompilationUtils::mangledGetSubGroupLocalId() ||
         CompilationUtils::isSubGroupUniformFlowNonUniformRet(Name) ||
         CompilationUtils::isSubGroupNonUniformFlow(Name) ||
-        CompilationUtils::isSubGroupClusteredReduce(Name))
+        CompilationUtils::isSubGroupClusteredReduce(Name) ||
+        CompilationUtils::isSubGroupLaneMaskOrElect(Name))
       return true;
     if (Name == CompilationUtils::mangledGetLID() || Name == CompilationUtils::mangledGetGID()) {
       auto *Dim = dyn_cast<ConstantInt>(Call.getArgOperand(0));
@@ -126,23 +127,48 @@ SmallPtrSet<const BasicBlock *, 16> laneDivergentBlocks(Function &F, bool IsKern
   return Divergent;
 }
 
+/// Built-ins that OpenCL lets a part of the sub-group call.
+bool isNonUniformFlowCall(StringRef Name) {
+  return CompilationUtils::isSubGroupNonUniformFlow(Name) ||
+         CompilationUtils::isSubGroupLaneMaskOrElect(Name) ||
+         CompilationUtils::isSubGroupBroadcastFirst(Name);
+}
+
+/// Defined functions that reach such a built-in, directly or through
+/// helpers they call.
+SmallPtrSet<const Function *, 8> reachNonUniformCalls(Module &M) {
+  SmallPtrSet<const Function *, 8> Reaching;
+  SmallVector<const Function *, 8> Work;
+  for (Function &F : M)
+    if (F.isDeclaration() && isNonUniformFlowCall(F.getName()))
+      Work.push_back(&F);
+  while (!Work.empty()) {
+    const Function *Callee = Work.pop_back_val();
+    for (const User *U : Callee->users())
+      if (const auto *Call = dyn_cast<CallBase>(U); Call && Call->getCalledOperand() == Callee)
+        if (const Function *Caller = Call->getFunction(); Reaching.insert(Caller).second)
+          Work.push_back(Caller);
+  }
+  return Reaching;
+}
+
 /// Lanes that skip a non-uniform sub-group call would still end the lane
 /// loop of its region for all lanes: such a call under lane-varying control
-/// is refused.
+/// is refused, also when it sits in a helper called there.
 bool refuseDivergentNonUniformCalls(Module &M, const SGSizeInfo &SizeInfo) {
   SetVector<Function *> Kernels = CompilationUtils::getAllKernels(M);
+  SmallPtrSet<const Function *, 8> Reaching = reachNonUniformCalls(M);
   bool Refused = false;
   for (Function &F : M) {
-    if (F.isDeclaration() || !SizeInfo.hasEmuSize(&F))
+    if (F.isDeclaration() || !SizeInfo.hasEmuSize(&F) || !Reaching.contains(&F))
       continue;
     SmallVector<CallBase *, 4> Calls;
     for (Instruction &I : instructions(F))
       if (auto *Call = dyn_cast<CallBase>(&I))
         if (Function *Callee = Call->getCalledFunction();
-            Callee && CompilationUtils::isSubGroupNonUniformFlow(Callee->getName()))
+            Callee && (Callee->isDeclaration() ? isNonUniformFlowCall(Callee->getName())
+                                               : Reaching.contains(Callee)))
           Calls.push_back(Call);
-    if (Calls.empty())
-      continue;
     SmallPtrSet<const BasicBlock *, 16> Divergent = laneDivergentBlocks(F, Kernels.contains(&F));
     if (any_of(Calls, [&](CallBase *Call) { return Divergent.contains(Call->getParent()); })) {
       F.getContext().diagnose(OptimizationErrorDiagInfo(

@@ -138,10 +138,16 @@ void SYCLKernelAnalysisPass::fillRootGroupBarrierCallerFuncs() {
 }
 
 void SYCLKernelAnalysisPass::fillSubgroupCallingFuncs(CallGraph &CG) {
+  // Elect, broadcast-first and the lane masks answer per sub-group too: a
+  // kernel calling only them still needs sub-groups of the emulated size.
   auto isSubGroupCall = [](const Function *F) {
-    return F && F->isDeclaration() &&
-           (CompilationUtils::isSubGroupBuiltin(F->getName()) ||
-            CompilationUtils::isSubGroupBarrier(F->getName()));
+    if (!F || !F->isDeclaration())
+      return false;
+    StringRef Name = F->getName();
+    return CompilationUtils::isSubGroupBuiltin(Name) ||
+           CompilationUtils::isSubGroupBarrier(Name) ||
+           CompilationUtils::isSubGroupLaneMaskOrElect(Name) ||
+           CompilationUtils::isSubGroupBroadcastFirst(Name);
   };
   for (Function &F : *m_module) {
     if (F.isDeclaration())

@@ -11,9 +11,9 @@
  * tier's default, reported by the kernel and by clGetKernelSubGroupInfo),
  * then "rows" (every family and geometry), "reqd" (kernels asking for sizes
  * by attribute), "refuse" (builds that must fail), "off" (emulation switched
- * off in CL_CONFIG_LLVM_OPTIONS) or "mode1"/"mode2" (the sub-group
+ * off in CL_CONFIG_LLVM_OPTIONS) or "mode1"/"mode2"/"linear" (the sub-group
  * construction mode of CL_CONFIG_CPU_SUB_GROUP_CONSTRUCTION: sub-groups along
- * user dimension 1 or 2) or "threads" (application threads that each build
+ * user dimension 1 or 2, or along the linearised work-group) or "threads" (application threads that each build
  * the program and check it on a queue of their own, all at once). Exit status
  * 0 when every check holds. */
 
@@ -168,6 +168,25 @@ static const char* kBallots =
     "  o[31] += 1;\n"
     "}\n";
 
+/* Kernels calling one built-in alone, which must still run with sub-groups
+   of the program's size: two values per work-item. */
+static const char* kLone =
+    "#define LONE_MASK(N) kernel void lone_##N(global double* out) {\\\n"
+    "  size_t g = get_global_id(0) - get_global_offset(0);\\\n"
+    "  uint4 m = get_sub_group_##N##_mask();\\\n"
+    "  out[g * 2] = m.x;\\\n"
+    "  out[g * 2 + 1] = m.y;\\\n"
+    "}\n"
+    "LONE_MASK(eq) LONE_MASK(ge) LONE_MASK(gt) LONE_MASK(le) LONE_MASK(lt)\n"
+    "kernel void lone_elect(global double* out) {\n"
+    "  size_t g = get_global_id(0) - get_global_offset(0);\n"
+    "  out[g * 2] = sub_group_elect();\n"
+    "}\n"
+    "kernel void lone_first(global double* out) {\n"
+    "  size_t g = get_global_id(0) - get_global_offset(0);\n"
+    "  out[g * 2] = sub_group_broadcast_first((int)g * 3 + 1);\n"
+    "}\n";
+
 static unsigned g_expectedSize;
 
 /* A failed comparison; the first twenty are printed. */
@@ -199,6 +218,9 @@ static size_t CeilDiv(size_t a, size_t b) { return (a + b - 1) / b; }
 
 /* Work-item at global coordinates c (offsets removed) of geometry g, with
    sub-groups of at most s items along dimension `dim`. */
+/* The construction mode that cuts sub-groups out of the linear work-group. */
+enum { kLinear = 3 };
+
 static SubGroup Model(const Geometry* g, const size_t c[3], size_t s, unsigned dim)
 {
     size_t lid[3], lsz[3], elsz[3];
@@ -210,6 +232,20 @@ static SubGroup Model(const Geometry* g, const size_t c[3], size_t s, unsigned d
         lid[d] = c[d] % ls;
         elsz[d] = ls;
         lsz[d] = gs - group * ls < ls ? gs - group * ls : ls;
+    }
+    if (dim == kLinear)
+    {
+        /* Runs of s over the work-group's linear local id. */
+        size_t linear = lid[0] + lsz[0] * (lid[1] + lsz[1] * lid[2]);
+        size_t items = lsz[0] * lsz[1] * lsz[2];
+        SubGroup sg;
+        sg.id = linear / s;
+        sg.localId = linear % s;
+        sg.size = items - sg.id * s < s ? items - sg.id * s : s;
+        sg.count = CeilDiv(items, s);
+        sg.enqueuedCount = CeilDiv(elsz[0] * elsz[1] * elsz[2], s);
+        sg.rowStart = sg.id * s;
+        return sg;
     }
     /* Dimension `dim` takes the place of dimension 0. */
     size_t t;
@@ -341,10 +377,17 @@ static void CheckQueries(cl_program program, const Geometry* g, unsigned dim, co
         if (o[kQWritten] != 1)
             FAIL("%s: item %zu ran %g times", what, i, o[kQWritten]);
         /* The neighbour (lid + 1) % size in the same sub-group. */
-        if (dim == 0)
+        if (dim == 0 || dim == kLinear)
         {
-            size_t n[3] = {c[0] - m.localId + (m.localId + 1) % m.size, c[1], c[2]};
-            double want = (double)((n[0] + g->offset[0]) * 3 + 1);
+            size_t n0 = c[0] - m.localId + (m.localId + 1) % m.size;
+            if (dim == kLinear)
+            {
+                /* Dimension 0 of the neighbour's linear local id. */
+                size_t l0 = g->local[0], start = c[0] - c[0] % l0;
+                size_t width = g->global[0] - start < l0 ? g->global[0] - start : l0;
+                n0 = start + (m.rowStart + (m.localId + 1) % m.size) % width;
+            }
+            double want = (double)((n0 + g->offset[0]) * 3 + 1);
             if (o[kQExchanged] != want)
                 FAIL("%s: item (%zu,%zu,%zu) read %g from its neighbour, expected %g", what, c[0], c[1],
                      c[2], o[kQExchanged], want);
@@ -554,6 +597,147 @@ static void CheckBallots(cl_program program, const Geometry* g, const char* what
     clReleaseKernel(kernel);
 }
 
+/* The kernels of kLone at the size s of the program's other kernels. */
+static void CheckLone(cl_program program, const Geometry* g, size_t s, const char* what)
+{
+    static const char* const kernels[] = {"lone_eq", "lone_ge", "lone_gt", "lone_le",
+                                          "lone_lt", "lone_elect", "lone_first"};
+    for (size_t k = 0; k < sizeof(kernels) / sizeof(kernels[0]); ++k)
+    {
+        cl_int error;
+        cl_kernel kernel = clCreateKernel(program, kernels[k], &error);
+        CHECK_CALL(error);
+        if (error != CL_SUCCESS)
+            continue;
+        size_t reported = KernelSize(kernel, g);
+        if (reported != s)
+            FAIL("%s %s: sub-group size %zu, the program's other kernels %zu", what, kernels[k], reported, s);
+        double* r = Run(kernel, g, 2, NULL, NULL);
+        for (size_t i = 0; i < Items(g); ++i)
+        {
+            size_t c[3];
+            Coordinates(g, i, c);
+            SubGroup m = Model(g, c, s, 0);
+            size_t l = m.localId;
+            uint64_t below = m.size >= 64 ? ~0ull : (1ull << m.size) - 1;
+            uint64_t eq = 1ull << l, lt = eq - 1, le = lt | eq;
+            const uint64_t masks[] = {eq, ~lt & below, ~le & below, le, lt};
+            double want[2] = {0, 0};
+            if (k < 5)
+                want[0] = (double)(cl_uint)masks[k], want[1] = (double)(cl_uint)(masks[k] >> 32);
+            else if (k == 5)
+                want[0] = l == 0;
+            else
+                want[0] = (double)((i - l) * 3 + 1);
+            if (r[i * 2] != want[0] || r[i * 2 + 1] != want[1])
+            {
+                FAIL("%s %s: item %zu (lane %zu of %zu) gives (%.0f, %.0f), model (%.0f, %.0f)", what,
+                     kernels[k], i, l, m.size, r[i * 2], r[i * 2 + 1], want[0], want[1]);
+                break;
+            }
+        }
+        free(r);
+        clReleaseKernel(kernel);
+    }
+}
+
+/* clGetKernelSubGroupInfo on the queries kernel against what the kernel
+   itself reports when run, at the program's size s. */
+static void CheckKernelQueries(cl_program program, size_t s, const char* what)
+{
+    cl_int error;
+    cl_kernel kernel = clCreateKernel(program, "queries", &error);
+    CHECK_CALL(error);
+    if (error != CL_SUCCESS)
+        return;
+    /* ceil(20 / s) sub-groups in each of three rows: 9 at size 8. */
+    const size_t local[3] = {20, 3, 1};
+    size_t size = 0, count = 0;
+    CHECK_CALL(clGetKernelSubGroupInfo(kernel, g_device, CL_KERNEL_MAX_SUB_GROUP_SIZE_FOR_NDRANGE, sizeof(local),
+                                       local, sizeof(size), &size, NULL));
+    CHECK_CALL(clGetKernelSubGroupInfo(kernel, g_device, CL_KERNEL_SUB_GROUP_COUNT_FOR_NDRANGE, sizeof(local),
+                                       local, sizeof(count), &count, NULL));
+    Geometry g = {3, {20, 3, 1}, {20, 3, 1}, {0, 0, 0}};
+    double* r = Run(kernel, &g, kQFields, NULL, NULL);
+    if (size != s || count != CeilDiv(20, s) * 3 || r[kQNum] != (double)count || r[kQMax] != (double)size)
+        FAIL("%s: (20,3,1) queried size %zu count %zu, the kernel reports %g and %g, model %zu and %zu", what,
+             size, count, r[kQMax], r[kQNum], s, CeilDiv(20, s) * 3);
+    free(r);
+
+    /* The local size given for a count runs with that many sub-groups. */
+    for (size_t wanted = 1; wanted <= 3; wanted += 2)
+    {
+        size_t sizes[3] = {0, 0, 0};
+        CHECK_CALL(clGetKernelSubGroupInfo(kernel, g_device, CL_KERNEL_LOCAL_SIZE_FOR_SUB_GROUP_COUNT,
+                                           sizeof(wanted), &wanted, sizeof(sizes), sizes, NULL));
+        if (sizes[0] * sizes[1] * sizes[2] == 0)
+        {
+            FAIL("%s: no local size for %zu sub-groups", what, wanted);
+            continue;
+        }
+        Geometry t = {3, {sizes[0], sizes[1], sizes[2]}, {sizes[0], sizes[1], sizes[2]}, {0, 0, 0}};
+        r = Run(kernel, &t, kQFields, NULL, NULL);
+        for (size_t i = 0; i < Items(&t); ++i)
+            if (r[i * kQFields + kQNum] != (double)wanted)
+            {
+                FAIL("%s: local size (%zu,%zu,%zu) for %zu sub-groups runs with %g", what, sizes[0], sizes[1],
+                     sizes[2], wanted, r[i * kQFields + kQNum]);
+                break;
+            }
+        free(r);
+    }
+
+    /* The largest work-group holds at most the maximum count; counts beyond
+       it, and none, have no local size. */
+    size_t maxCount = 0, compileCount = 1, largest = 0, largestCount = 0;
+    CHECK_CALL(clGetKernelSubGroupInfo(kernel, g_device, CL_KERNEL_MAX_NUM_SUB_GROUPS, 0, NULL, sizeof(maxCount),
+                                       &maxCount, NULL));
+    CHECK_CALL(clGetKernelSubGroupInfo(kernel, g_device, CL_KERNEL_COMPILE_NUM_SUB_GROUPS, 0, NULL,
+                                       sizeof(compileCount), &compileCount, NULL));
+    CHECK_CALL(clGetKernelWorkGroupInfo(kernel, g_device, CL_KERNEL_WORK_GROUP_SIZE, sizeof(largest), &largest,
+                                        NULL));
+    CHECK_CALL(clGetKernelSubGroupInfo(kernel, g_device, CL_KERNEL_SUB_GROUP_COUNT_FOR_NDRANGE, sizeof(largest),
+                                       &largest, sizeof(largestCount), &largestCount, NULL));
+    if (compileCount != 0 || largestCount == 0 || largestCount > maxCount)
+        FAIL("%s: compile count %zu, %zu sub-groups in the largest group of %zu, maximum %zu", what, compileCount,
+             largestCount, largest, maxCount);
+    const size_t unfit[] = {0, maxCount + 1, (size_t)-1};
+    for (size_t i = 0; i < 3; ++i)
+    {
+        size_t sizes[3] = {7, 7, 7};
+        CHECK_CALL(clGetKernelSubGroupInfo(kernel, g_device, CL_KERNEL_LOCAL_SIZE_FOR_SUB_GROUP_COUNT,
+                                           sizeof(unfit[i]), &unfit[i], sizeof(sizes), sizes, NULL));
+        if (sizes[0] || sizes[1] || sizes[2])
+            FAIL("%s: %zu sub-groups get local size (%zu,%zu,%zu)", what, unfit[i], sizes[0], sizes[1], sizes[2]);
+    }
+
+    /* Input sizes that name no local size. */
+    const size_t four[4] = {8, 1, 1, 1};
+    size_t value = 0;
+    const struct
+    {
+        cl_kernel_sub_group_info name;
+        size_t inputSize;
+        const void* input;
+    } bad[] = {
+        {CL_KERNEL_SUB_GROUP_COUNT_FOR_NDRANGE, 0, NULL},
+        {CL_KERNEL_SUB_GROUP_COUNT_FOR_NDRANGE, sizeof(size_t) + 1, four},
+        {CL_KERNEL_SUB_GROUP_COUNT_FOR_NDRANGE, sizeof(four), four},
+        {CL_KERNEL_MAX_SUB_GROUP_SIZE_FOR_NDRANGE, sizeof(four), four},
+        {CL_KERNEL_LOCAL_SIZE_FOR_SUB_GROUP_COUNT, sizeof(cl_uint), four},
+        {CL_KERNEL_LOCAL_SIZE_FOR_SUB_GROUP_COUNT, sizeof(size_t), NULL},
+    };
+    for (size_t i = 0; i < sizeof(bad) / sizeof(bad[0]); ++i)
+    {
+        error = clGetKernelSubGroupInfo(kernel, g_device, bad[i].name, bad[i].inputSize, bad[i].input,
+                                        sizeof(value), &value, NULL);
+        if (error != CL_INVALID_VALUE)
+            FAIL("%s: query 0x%x with %zu input bytes gives %d", what, (unsigned)bad[i].name, bad[i].inputSize,
+                 error);
+    }
+    clReleaseKernel(kernel);
+}
+
 /* Every geometry the rows run over, for a sub-group size s. */
 static size_t Geometries(size_t s, Geometry* out)
 {
@@ -577,7 +761,7 @@ static void Rows(void)
     for (size_t o = 0; o < sizeof(kOptions) / sizeof(kOptions[0]); ++o)
     {
         char source[16384];
-        snprintf(source, sizeof(source), "%s%s%s", kQueries, kFamilies, kBallots);
+        snprintf(source, sizeof(source), "%s%s%s%s", kQueries, kFamilies, kBallots, kLone);
         cl_program program = Build(source, kOptions[o], 1);
         if (!program)
             continue;
@@ -587,6 +771,9 @@ static void Rows(void)
         Geometry one = {1, {16, 1, 1}, {16, 1, 1}, {0, 0, 0}};
         size_t s = KernelSize(probe, &one);
         clReleaseKernel(probe);
+        char queryWhat[64];
+        snprintf(queryWhat, sizeof(queryWhat), "\"%s\" kernel queries", kOptions[o]);
+        CheckKernelQueries(program, s, queryWhat);
         Geometry geometries[8];
         size_t count = Geometries(s, geometries);
         for (size_t i = 0; i < count; ++i)
@@ -597,7 +784,10 @@ static void Rows(void)
             if (geometries[i].dims <= 2)
                 CheckFamilies(program, &geometries[i], what);
             if (geometries[i].dims == 1)
+            {
                 CheckBallots(program, &geometries[i], what);
+                CheckLone(program, &geometries[i], s, what);
+            }
         }
         clReleaseProgram(program);
     }
@@ -705,7 +895,8 @@ static void EmulationOff(void)
     clReleaseProgram(program);
 }
 
-/* Under construction mode 1 or 2 sub-groups run along that user dimension. */
+/* Under construction mode 1 or 2 sub-groups run along that user dimension;
+   in the linear mode along the linearised work-group. */
 static void Modes(unsigned dim)
 {
     cl_program program = Build(kQueries, "-cl-std=CL3.0", 1);
@@ -716,7 +907,19 @@ static void Modes(unsigned dim)
         g = (Geometry){2, {6, 40}, {3, 20}, {1, 0}};
     char what[64];
     snprintf(what, sizeof(what), "construction mode %u", dim);
-    CheckQueries(program, &g, dim, what);
+    if (dim != kLinear)
+        CheckQueries(program, &g, dim, what);
+    else
+    {
+        /* 60-item groups, the last ones of dimension 1 holding two rows. */
+        const Geometry linear[] = {{3, {6, 14, 10}, {3, 4, 5}, {1, 2, 3}}, {2, {20, 6}, {20, 3}, {0, 5}},
+                                   {1, {100}, {32}, {7}}};
+        for (size_t i = 0; i < sizeof(linear) / sizeof(linear[0]); ++i)
+        {
+            snprintf(what, sizeof(what), "linear construction, geometry %zu", i);
+            CheckQueries(program, &linear[i], dim, what);
+        }
+    }
     clReleaseProgram(program);
 }
 
@@ -781,7 +984,7 @@ int main(int argc, char** argv)
 {
     if (argc < 3)
     {
-        fprintf(stderr, "usage: %s <size|any> rows|reqd|refuse|off|mode1|mode2|threads\n", argv[0]);
+        fprintf(stderr, "usage: %s <size|any> rows|reqd|refuse|off|mode1|mode2|linear|threads\n", argv[0]);
         return 2;
     }
     g_expectedSize = strcmp(argv[1], "any") == 0 ? 0 : (unsigned)atoi(argv[1]);
@@ -806,6 +1009,8 @@ int main(int argc, char** argv)
         Modes(1);
     else if (strcmp(argv[2], "mode2") == 0)
         Modes(2);
+    else if (strcmp(argv[2], "linear") == 0)
+        Modes(kLinear);
     else if (strcmp(argv[2], "threads") == 0)
         Threads();
 

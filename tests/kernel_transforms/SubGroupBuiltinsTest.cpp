@@ -110,6 +110,28 @@ TEST(SubGroupBuiltins, SingleBuiltins) {
   EXPECT_FALSE(isSubGroupClusteredReduce("sub_group_clustered_reduce_add"));
 }
 
+// Elect, broadcast-first and the lane masks sit outside the three classes;
+// the kernel analysis and the emulation ask for them by name.
+TEST(SubGroupBuiltins, ElectMasksAndBroadcastFirst) {
+  for (const char *base : {"sub_group_elect", "get_sub_group_eq_mask",
+                           "get_sub_group_ge_mask", "get_sub_group_gt_mask",
+                           "get_sub_group_le_mask", "get_sub_group_lt_mask"}) {
+    EXPECT_TRUE(isSubGroupLaneMaskOrElect(mangled(base))) << base;
+    EXPECT_FALSE(isSubGroupBroadcastFirst(mangled(base))) << base;
+    EXPECT_FALSE(isSubGroupBuiltin(mangled(base))) << base;
+    EXPECT_FALSE(isSubGroupLaneMaskOrElect(base)) << base;
+  }
+  EXPECT_TRUE(isSubGroupBroadcastFirst(mangled("sub_group_broadcast_first")));
+  EXPECT_FALSE(isSubGroupLaneMaskOrElect(mangled("sub_group_broadcast_first")));
+  for (const char *base : {"get_sub_group_ne_mask", "get_sub_group__mask",
+                           "get_sub_group_mask", "sub_group_elect_all",
+                           "get_sub_group_eq_masks"})
+    EXPECT_FALSE(isSubGroupLaneMaskOrElect(mangled(base))) << base;
+  EXPECT_FALSE(isSubGroupBroadcastFirst(mangled("sub_group_broadcast")));
+  EXPECT_FALSE(
+      isSubGroupBroadcastFirst(mangled("sub_group_non_uniform_broadcast_first")));
+}
+
 TEST(SubGroupBuiltins, Sorts) {
   const std::string ascending =
       "__devicelib_default_sub_group_private_sort_ascending_";

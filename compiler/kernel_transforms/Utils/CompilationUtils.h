@@ -333,6 +333,13 @@ bool isSubGroupUniformFlowNonUniformRet(StringRef name);
 /// May be called in divergent control flow.
 bool isSubGroupNonUniformFlow(StringRef name);
 bool isSubGroupBuiltin(StringRef name);
+/// "sub_group_elect" and the five "get_sub_group_*_mask" queries: a result
+/// per work-item, callable in divergent control flow, and in none of the
+/// three classes above.
+bool isSubGroupLaneMaskOrElect(StringRef name);
+/// "sub_group_broadcast_first": callable in divergent control flow, in none
+/// of the three classes above.
+bool isSubGroupBroadcastFirst(StringRef name);
 /// The result differs between the work-items of a work-group.
 bool isWorkGroupDivergent(StringRef name);
 

@@ -159,6 +159,22 @@ bool isSubGroupNonUniformFlow(StringRef name) {
          base == "broadcast";
 }
 
+bool isSubGroupLaneMaskOrElect(StringRef name) {
+  if (!NameMangleAPI::isMangledName(name))
+    return false;
+  StringRef base = NameMangleAPI::stripName(name);
+  if (base == "sub_group_elect")
+    return true;
+  if (!base.consume_front("get_sub_group_") || !base.consume_back("_mask"))
+    return false;
+  return base == "eq" || base == "ge" || base == "gt" || base == "le" ||
+         base == "lt";
+}
+
+bool isSubGroupBroadcastFirst(StringRef name) {
+  return isMangleOf(name, "sub_group_broadcast_first");
+}
+
 bool isSubGroupBuiltin(StringRef name) {
   return isSubGroupUniformFlowUniformRet(name) ||
          isSubGroupUniformFlowNonUniformRet(name) ||

@@ -357,9 +357,15 @@ cl_int Kernel::GetSubGroupInfo(const SharedPtr<FissionableDevice>& device, cl_in
         return error;
     cl_dev_kernel_info info;
     bool passInput = false;
+    // The queries for an ND-range take its local size, one to three size_t
+    // values; the local size for a count takes one size_t.
+    const bool localSizeInput = input && inputSize != 0 && inputSize % sizeof(size_t) == 0 &&
+                                inputSize <= 3 * sizeof(size_t);
     switch (param)
     {
     case CL_KERNEL_LOCAL_SIZE_FOR_SUB_GROUP_COUNT:
+        if (!input || inputSize != sizeof(size_t))
+            return CL_INVALID_VALUE;
         info = CL_DEV_KERNEL_LOCAL_SIZE_FOR_SUB_GROUP_COUNT;
         passInput = true;
         break;
@@ -370,11 +376,13 @@ cl_int Kernel::GetSubGroupInfo(const SharedPtr<FissionableDevice>& device, cl_in
         info = CL_DEV_KERNEL_COMPILE_NUM_SUB_GROUPS;
         break;
     case CL_KERNEL_MAX_SUB_GROUP_SIZE_FOR_NDRANGE:
+        if (!localSizeInput)
+            return CL_INVALID_VALUE;
         info = CL_DEV_KERNEL_MAX_SUB_GROUP_SIZE;
         passInput = true;
         break;
     case CL_KERNEL_SUB_GROUP_COUNT_FOR_NDRANGE:
-        if (inputSize == 0 || !input)
+        if (!localSizeInput)
             return CL_INVALID_VALUE;
         info = CL_DEV_KERNEL_SUB_GROUP_COUNT_FOR_NDRANGE;
         passInput = true;

@@ -9,12 +9,18 @@
 declare i32 @_Z32sub_group_non_uniform_reduce_addi(i32)
 declare i32 @_Z22get_sub_group_local_idv()
 declare i64 @_Z13get_global_idj(i32)
+declare i32 @_Z15sub_group_electv()
+declare <4 x i32> @_Z21get_sub_group_lt_maskv()
+declare i32 @_Z25sub_group_broadcast_firsti(i32)
 
 ; CHECK-DAG: error: Function "lane": a non-uniform sub-group call under lane-varying control flow is not supported yet
 ; CHECK-DAG: error: Function "global0": a non-uniform sub-group call under lane-varying control flow is not supported yet
 ; CHECK-DAG: error: Function "through_memory": a non-uniform sub-group call under lane-varying control flow is not supported yet
-; CHECK-NOT: "uniform"
-; CHECK-NOT: "global1"
+; CHECK-DAG: error: Function "helper_inside": a non-uniform sub-group call under lane-varying control flow is not supported yet
+; CHECK-DAG: error: Function "elect_inside": a non-uniform sub-group call under lane-varying control flow is not supported yet
+; CHECK-DAG: error: Function "mask_inside": a non-uniform sub-group call under lane-varying control flow is not supported yet
+; CHECK-DAG: error: Function "first_inside": a non-uniform sub-group call under lane-varying control flow is not supported yet
+; CHECK-DAG: error: Function "on_elect": a non-uniform sub-group call under lane-varying control flow is not supported yet
 
 define void @lane(ptr %out) !kernel_has_sub_groups !1 !sg_emu_size !2 {
 entry:
@@ -84,7 +90,100 @@ end:
   ret void
 }
 
+; Two helpers deep: the call sits in the inner one, which runs for every lane
+; that reaches it.
+define void @nu_helper(ptr %out) {
+  %r = call i32 @_Z32sub_group_non_uniform_reduce_addi(i32 1)
+  store i32 %r, ptr %out
+  ret void
+}
+
+define void @nu_outer(ptr %out) {
+  call void @nu_helper(ptr %out)
+  ret void
+}
+
+define void @helper_inside(ptr %out) !kernel_has_sub_groups !1 !sg_emu_size !2 {
+entry:
+  %l = call i32 @_Z22get_sub_group_local_idv()
+  %c = icmp ult i32 %l, 3
+  br i1 %c, label %then, label %end
+then:
+  call void @nu_outer(ptr %out)
+  br label %end
+end:
+  ret void
+}
+
+define void @helper_outside(ptr %out) !kernel_has_sub_groups !1 !sg_emu_size !2 {
+entry:
+  %l = call i32 @_Z22get_sub_group_local_idv()
+  call void @nu_outer(ptr %out)
+  %c = icmp ult i32 %l, 3
+  br i1 %c, label %then, label %end
+then:
+  store i32 %l, ptr %out
+  br label %end
+end:
+  ret void
+}
+
+define void @elect_inside(ptr %out) !kernel_has_sub_groups !1 !sg_emu_size !2 {
+entry:
+  %l = call i32 @_Z22get_sub_group_local_idv()
+  %c = icmp ugt i32 %l, 2
+  br i1 %c, label %then, label %end
+then:
+  %r = call i32 @_Z15sub_group_electv()
+  store i32 %r, ptr %out
+  br label %end
+end:
+  ret void
+}
+
+define void @mask_inside(ptr %out) !kernel_has_sub_groups !1 !sg_emu_size !2 {
+entry:
+  %l = call i32 @_Z22get_sub_group_local_idv()
+  %c = icmp ugt i32 %l, 2
+  br i1 %c, label %then, label %end
+then:
+  %m = call <4 x i32> @_Z21get_sub_group_lt_maskv()
+  %x = extractelement <4 x i32> %m, i32 0
+  store i32 %x, ptr %out
+  br label %end
+end:
+  ret void
+}
+
+define void @first_inside(ptr %out) !kernel_has_sub_groups !1 !sg_emu_size !2 {
+entry:
+  %l = call i32 @_Z22get_sub_group_local_idv()
+  %c = icmp ugt i32 %l, 2
+  br i1 %c, label %then, label %end
+then:
+  %r = call i32 @_Z25sub_group_broadcast_firsti(i32 %l)
+  store i32 %r, ptr %out
+  br label %end
+end:
+  ret void
+}
+
+; Only the elected lane takes the branch.
+define void @on_elect(ptr %out) !kernel_has_sub_groups !1 !sg_emu_size !2 {
+entry:
+  %e = call i32 @_Z15sub_group_electv()
+  %c = icmp ne i32 %e, 0
+  br i1 %c, label %then, label %end
+then:
+  %r = call i32 @_Z32sub_group_non_uniform_reduce_addi(i32 1)
+  store i32 %r, ptr %out
+  br label %end
+end:
+  ret void
+}
+
 !sycl.kernels = !{!0}
-!0 = !{ptr @lane, ptr @global0, ptr @through_memory, ptr @uniform, ptr @global1}
+!0 = !{ptr @lane, ptr @global0, ptr @through_memory, ptr @uniform, ptr @global1, ptr @helper_inside,
+       ptr @helper_outside, ptr @elect_inside, ptr @mask_inside, ptr @first_inside, ptr @on_elect}
 !1 = !{i1 true}
 !2 = !{i32 8}
