@@ -185,6 +185,13 @@ static const char* kLone =
     "kernel void lone_first(global double* out) {\n"
     "  size_t g = get_global_id(0) - get_global_offset(0);\n"
     "  out[g * 2] = sub_group_broadcast_first((int)g * 3 + 1);\n"
+    "}\n"
+    /* No sub-groups: its helper's local id must not gain a lane (the helper
+       stays a call without optimisation). */
+    "size_t local0(void) { return get_local_id(0); }\n"
+    "kernel void no_sub_groups(global double* out) {\n"
+    "  size_t g = get_global_id(0) - get_global_offset(0);\n"
+    "  out[g * 2] = local0();\n"
     "}\n";
 
 static unsigned g_expectedSize;
@@ -600,8 +607,8 @@ static void CheckBallots(cl_program program, const Geometry* g, const char* what
 /* The kernels of kLone at the size s of the program's other kernels. */
 static void CheckLone(cl_program program, const Geometry* g, size_t s, const char* what)
 {
-    static const char* const kernels[] = {"lone_eq", "lone_ge", "lone_gt", "lone_le",
-                                          "lone_lt", "lone_elect", "lone_first"};
+    static const char* const kernels[] = {"lone_eq",    "lone_ge",    "lone_gt",      "lone_le",
+                                          "lone_lt",    "lone_elect", "lone_first", "no_sub_groups"};
     for (size_t k = 0; k < sizeof(kernels) / sizeof(kernels[0]); ++k)
     {
         cl_int error;
@@ -609,7 +616,7 @@ static void CheckLone(cl_program program, const Geometry* g, size_t s, const cha
         CHECK_CALL(error);
         if (error != CL_SUCCESS)
             continue;
-        size_t reported = KernelSize(kernel, g);
+        size_t reported = k < 7 ? KernelSize(kernel, g) : s;
         if (reported != s)
             FAIL("%s %s: sub-group size %zu, the program's other kernels %zu", what, kernels[k], reported, s);
         double* r = Run(kernel, g, 2, NULL, NULL);
@@ -627,8 +634,10 @@ static void CheckLone(cl_program program, const Geometry* g, size_t s, const cha
                 want[0] = (double)(cl_uint)masks[k], want[1] = (double)(cl_uint)(masks[k] >> 32);
             else if (k == 5)
                 want[0] = l == 0;
-            else
+            else if (k == 6)
                 want[0] = (double)((i - l) * 3 + 1);
+            else
+                want[0] = (double)(c[0] % g->local[0]);
             if (r[i * 2] != want[0] || r[i * 2 + 1] != want[1])
             {
                 FAIL("%s %s: item %zu (lane %zu of %zu) gives (%.0f, %.0f), model (%.0f, %.0f)", what,
@@ -756,38 +765,54 @@ static size_t Geometries(size_t s, Geometry* out)
 static const char* const kOptions[] = {"-cl-std=CL3.0", "-cl-std=CL3.0 -cl-opt-disable", "-cl-std=CL3.0 -g",
                                        "-cl-std=CL3.0 -g -cl-opt-disable"};
 
+/* The program of every family with `options`, the sub-group size s it runs
+   with, and the geometries for s; NULL when the build failed. */
+static cl_program BuildFamilies(const char* options, size_t* s, Geometry geometries[8], size_t* count)
+{
+    char source[16384];
+    snprintf(source, sizeof(source), "%s%s%s%s", kQueries, kFamilies, kBallots, kLone);
+    cl_program program = Build(source, options, 1);
+    if (!program)
+        return NULL;
+    cl_int error;
+    cl_kernel probe = clCreateKernel(program, "queries", &error);
+    CHECK_CALL(error);
+    Geometry one = {1, {16, 1, 1}, {16, 1, 1}, {0, 0, 0}};
+    *s = KernelSize(probe, &one);
+    clReleaseKernel(probe);
+    *count = Geometries(*s, geometries);
+    return program;
+}
+
+/* The families, ballots and lone calls of `program` over geometry g. */
+static void CheckGeometry(cl_program program, const Geometry* g, size_t s, const char* what)
+{
+    CheckQueries(program, g, 0, what);
+    if (g->dims <= 2)
+        CheckFamilies(program, g, what);
+    if (g->dims == 1)
+    {
+        CheckBallots(program, g, what);
+        CheckLone(program, g, s, what);
+    }
+}
+
 static void Rows(void)
 {
     for (size_t o = 0; o < sizeof(kOptions) / sizeof(kOptions[0]); ++o)
     {
-        char source[16384];
-        snprintf(source, sizeof(source), "%s%s%s%s", kQueries, kFamilies, kBallots, kLone);
-        cl_program program = Build(source, kOptions[o], 1);
+        size_t s = 0, count = 0;
+        Geometry geometries[8];
+        cl_program program = BuildFamilies(kOptions[o], &s, geometries, &count);
         if (!program)
             continue;
-        cl_int error;
-        cl_kernel probe = clCreateKernel(program, "queries", &error);
-        CHECK_CALL(error);
-        Geometry one = {1, {16, 1, 1}, {16, 1, 1}, {0, 0, 0}};
-        size_t s = KernelSize(probe, &one);
-        clReleaseKernel(probe);
-        char queryWhat[64];
-        snprintf(queryWhat, sizeof(queryWhat), "\"%s\" kernel queries", kOptions[o]);
-        CheckKernelQueries(program, s, queryWhat);
-        Geometry geometries[8];
-        size_t count = Geometries(s, geometries);
+        char what[128];
+        snprintf(what, sizeof(what), "\"%s\" kernel queries", kOptions[o]);
+        CheckKernelQueries(program, s, what);
         for (size_t i = 0; i < count; ++i)
         {
-            char what[128];
             snprintf(what, sizeof(what), "\"%s\" geometry %zu", kOptions[o], i);
-            CheckQueries(program, &geometries[i], 0, what);
-            if (geometries[i].dims <= 2)
-                CheckFamilies(program, &geometries[i], what);
-            if (geometries[i].dims == 1)
-            {
-                CheckBallots(program, &geometries[i], what);
-                CheckLone(program, &geometries[i], s, what);
-            }
+            CheckGeometry(program, &geometries[i], s, what);
         }
         clReleaseProgram(program);
     }
@@ -934,30 +959,18 @@ static void* ThreadChecks(void* arg)
     if (error != CL_SUCCESS)
         return NULL;
     const char* options = kOptions[t % (sizeof(kOptions) / sizeof(kOptions[0]))];
-    char source[16384];
-    snprintf(source, sizeof(source), "%s%s%s", kQueries, kFamilies, kBallots);
-    cl_program program = Build(source, options, 1);
+    size_t s = 0, count = 0;
+    Geometry geometries[8];
+    cl_program program = BuildFamilies(options, &s, geometries, &count);
     if (program)
     {
-        cl_kernel probe = clCreateKernel(program, "queries", &error);
-        CHECK_CALL(error);
-        Geometry one = {1, {16, 1, 1}, {16, 1, 1}, {0, 0, 0}};
-        size_t s = KernelSize(probe, &one);
-        clReleaseKernel(probe);
-        Geometry geometries[8];
-        size_t count = Geometries(s, geometries);
         /* A 1-dimensional geometry for the ballots, and one by thread. */
         size_t picks[2] = {4, t % count};
         for (size_t i = 0; i < 2; ++i)
         {
-            const Geometry* g = &geometries[picks[i]];
             char what[128];
             snprintf(what, sizeof(what), "thread %zu \"%s\" geometry %zu", t, options, picks[i]);
-            CheckQueries(program, g, 0, what);
-            if (g->dims <= 2)
-                CheckFamilies(program, g, what);
-            if (g->dims == 1)
-                CheckBallots(program, g, what);
+            CheckGeometry(program, &geometries[picks[i]], s, what);
         }
         clReleaseProgram(program);
     }
