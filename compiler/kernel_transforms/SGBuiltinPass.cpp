@@ -16,8 +16,10 @@
 #include "llvm/IR/CFG.h"
 #include "llvm/IR/InstIterator.h"
 #include "llvm/ADT/StringExtras.h"
+#include "llvm/IR/IRBuilder.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Module.h"
+#include "llvm/Transforms/Utils/BasicBlockUtils.h"
 
 #include <optional>
 #include <set>
@@ -180,6 +182,68 @@ bool refuseDivergentNonUniformCalls(Module &M, const SGSizeInfo &SizeInfo) {
   return Refused;
 }
 
+/// The sub-group reservations and commits of pipes run once per sub-group:
+/// the elected lane reserves or commits through the work-item form, and a
+/// reservation reaches every lane through sub_group_broadcast_first. The
+/// calls this adds are bracketed like any other sub-group call.
+bool lowerSubGroupPipeCalls(Module &M) {
+  LLVMContext &C = M.getContext();
+  Type *I64 = Type::getInt64Ty(C);
+  bool Changed = false;
+  for (Function &F : make_early_inc_range(M)) {
+    StringRef Op = F.getName();
+    if (!F.isDeclaration() || !Op.consume_front("__sub_group_"))
+      continue;
+    const bool Reserve = Op == "reserve_read_pipe" || Op == "reserve_write_pipe";
+    if (!Reserve && Op != "commit_read_pipe" && Op != "commit_write_pipe")
+      continue;
+    Type *Result = F.getReturnType();
+    if (Reserve && !Result->isPointerTy() && !Result->isIntegerTy()) {
+      C.diagnose(OptimizationErrorDiagInfo("Function \"" + F.getName() +
+                                           "\": a reservation of this type is not supported"));
+      continue;
+    }
+    FunctionCallee WorkItem = M.getOrInsertFunction(("__" + Op).str(), F.getFunctionType());
+    FunctionCallee Elect =
+        M.getOrInsertFunction("_Z15sub_group_electv", FunctionType::get(Type::getInt32Ty(C), false));
+    FunctionCallee First = M.getOrInsertFunction("_Z25sub_group_broadcast_firstm",
+                                                 FunctionType::get(I64, {I64}, false));
+    for (User *U : make_early_inc_range(F.users())) {
+      auto *Call = dyn_cast<CallInst>(U);
+      if (!Call || Call->getCalledOperand() != &F)
+        continue;
+      IRBuilder<> Builder(Call);
+      CallInst *Elected = Builder.CreateCall(Elect);
+      Elected->setDebugLoc(Call->getDebugLoc());
+      Value *IsElected = Builder.CreateICmpNE(Elected, Builder.getInt32(0), "sg.pipe.elected");
+      BasicBlock *Head = Call->getParent();
+      Instruction *ThenTerm = SplitBlockAndInsertIfThen(IsElected, Call->getIterator(), false);
+      Builder.SetInsertPoint(ThenTerm);
+      SmallVector<Value *, 4> Args(Call->args());
+      CallInst *Once = Builder.CreateCall(WorkItem, Args);
+      Once->setCallingConv(Call->getCallingConv());
+      Once->setDebugLoc(Call->getDebugLoc());
+      if (Reserve) {
+        Builder.SetInsertPoint(Call->getParent(), Call->getParent()->begin());
+        PHINode *Id = Builder.CreatePHI(Result, 2, "sg.pipe.id");
+        Id->addIncoming(Once, ThenTerm->getParent());
+        Id->addIncoming(Constant::getNullValue(Result), Head);
+        Builder.SetInsertPoint(Call);
+        Value *Bits = Result->isPointerTy() ? Builder.CreatePtrToInt(Id, I64)
+                                            : Builder.CreateZExtOrTrunc(Id, I64);
+        CallInst *Shared = Builder.CreateCall(First, {Bits});
+        Shared->setDebugLoc(Call->getDebugLoc());
+        Value *Back = Result->isPointerTy() ? Builder.CreateIntToPtr(Shared, Result)
+                                            : Builder.CreateZExtOrTrunc(Shared, Result);
+        Call->replaceAllUsesWith(Back);
+      }
+      Call->eraseFromParent();
+      Changed = true;
+    }
+  }
+  return Changed;
+}
+
 } // namespace
 
 PreservedAnalyses SGBuiltinPass::run(Module &M, ModuleAnalysisManager &MAM) {
@@ -188,10 +252,11 @@ PreservedAnalyses SGBuiltinPass::run(Module &M, ModuleAnalysisManager &MAM) {
 }
 
 bool SGBuiltinPass::runImpl(Module &M, const SGSizeInfo *SizeInfo) {
+  bool Lowered = lowerSubGroupPipeCalls(M);
   if (refuseDivergentNonUniformCalls(M, *SizeInfo))
-    return false;
+    return Lowered;
   Helper.initialize(M);
-  bool Changed = insertSGBarrierForSGCalls(M, SizeInfo);
+  bool Changed = Lowered | insertSGBarrierForSGCalls(M, SizeInfo);
   Changed |= insertSGBarrierForWGBarriers(M, SizeInfo);
   return Changed;
 }

@@ -138,16 +138,20 @@ void SYCLKernelAnalysisPass::fillRootGroupBarrierCallerFuncs() {
 }
 
 void SYCLKernelAnalysisPass::fillSubgroupCallingFuncs(CallGraph &CG) {
-  // Elect, broadcast-first and the lane masks answer per sub-group too: a
-  // kernel calling only them still needs sub-groups of the emulated size.
+  // Elect, broadcast-first, the lane masks and the sub-group forms of pipe
+  // reservations answer per sub-group too: a kernel calling only them still
+  // needs sub-groups of the emulated size.
   auto isSubGroupCall = [](const Function *F) {
     if (!F || !F->isDeclaration())
       return false;
     StringRef Name = F->getName();
+    const CompilationUtils::PipeKind Pipe = CompilationUtils::getPipeKind(Name);
     return CompilationUtils::isSubGroupBuiltin(Name) ||
            CompilationUtils::isSubGroupBarrier(Name) ||
            CompilationUtils::isSubGroupLaneMaskOrElect(Name) ||
-           CompilationUtils::isSubGroupBroadcastFirst(Name);
+           CompilationUtils::isSubGroupBroadcastFirst(Name) ||
+           (Pipe.Scope == CompilationUtils::PipeScope::SubGroup &&
+            Pipe.Op != CompilationUtils::PipeOp::None);
   };
   for (Function &F : *m_module) {
     if (F.isDeclaration())

@@ -1,6 +1,7 @@
 /* Pipes through the ICD loader alone, with the library's real back end:
  * kernels writing and reading int, int4 and 24-byte packets, full and empty
- * pipes, reservations committed out of order, many groups on every worker,
+ * pipes, reservations committed out of order, reservations of work-groups
+ * and of sub-groups, many groups on every worker,
  * a small pipe carrying many packets in order, and a pipe in the
  * application's storage whose positions start near their wrap. Exit status 0
  * when every check holds. */
@@ -659,6 +660,149 @@ static void GroupReservations(void)
     CHECK_CALL(clReleaseMemObject(pipe));
 }
 
+static int Build(cl_program built, const char* options);
+
+/* The sub-group forms, in a program of their own at OpenCL C 3.0: one
+   reservation and one commit per sub-group, lane l using index l. */
+static const char* kSubGroupSource =
+    "kernel void putSubGroup(write_only pipe int p, global int* status) {\n"
+    "  int v = (int)get_global_id(0);\n"
+    "  reserve_id_t r = sub_group_reserve_write_pipe(p, get_sub_group_size());\n"
+    "  status[v] = is_valid_reserve_id(r) ? write_pipe(p, r, get_sub_group_local_id(), &v) : -2;\n"
+    "  sub_group_commit_write_pipe(p, r);\n"
+    "}\n"
+    "kernel void takeSubGroup(read_only pipe int p, global int* out) {\n"
+    "  int v = -1;\n"
+    "  reserve_id_t r = sub_group_reserve_read_pipe(p, get_sub_group_size());\n"
+    "  if (is_valid_reserve_id(r)) read_pipe(p, r, get_sub_group_local_id(), &v);\n"
+    "  out[get_global_id(0)] = v;\n"
+    "  sub_group_commit_read_pipe(p, r);\n"
+    "}\n"
+    /* One work-item writes 0 .. n - 1 in pipe order. */
+    "kernel void fillInOrder(write_only pipe int p, int n) {\n"
+    "  for (int i = 0; i < n; ++i) write_pipe(p, &i);\n"
+    "}\n";
+
+/* Lane of work-item g in groups of `local` cut into sub-groups of s. */
+static size_t Lane(size_t g, size_t local, size_t s) { return g % local % s; }
+
+/* Sub-group reservations: groups of 20 (sub-groups of S, S and the rest) fill
+   a pipe of exactly their items, each sub-group's packets one block in lane
+   order; sub-group reads take one block each. Then 64 groups of 64 write and
+   read back through sub-group reservations 20 times. A reservation per
+   work-item would overflow the pipe or split the blocks. */
+static void SubGroupReservations(const char* options)
+{
+    enum
+    {
+        LOCAL = 20,
+        N = 16 * LOCAL
+    };
+    cl_int error = 1;
+    cl_program sub = clCreateProgramWithSource(context, 1, &kSubGroupSource, NULL, &error);
+    CHECK(sub != NULL, "clCreateProgramWithSource: %d", error);
+    if (!sub || !Build(sub, options))
+        return;
+    cl_kernel put = clCreateKernel(sub, "putSubGroup", &error);
+    cl_kernel take = clCreateKernel(sub, "takeSubGroup", &error);
+    cl_kernel fill = clCreateKernel(sub, "fillInOrder", &error);
+    CHECK(put && take && fill, "sub-group pipe kernels: %d", error);
+    if (!put || !take || !fill)
+        return;
+    size_t s = 0, local = LOCAL;
+    CHECK_CALL(clGetKernelSubGroupInfo(put, device, CL_KERNEL_MAX_SUB_GROUP_SIZE_FOR_NDRANGE, sizeof(local),
+                                       &local, sizeof(s), &s, NULL));
+    CHECK(s >= 4, "sub-group size %zu", s);
+    if (s < 4)
+        return;
+
+    cl_mem pipe = Pipe(sizeof(int), N);
+    cl_mem status = Buffer(sizeof(int) * N, NULL);
+    cl_mem out = Buffer(sizeof(int) * N, NULL);
+    CHECK_CALL(clSetKernelArg(put, 0, sizeof(cl_mem), &pipe));
+    CHECK_CALL(clSetKernelArg(put, 1, sizeof(cl_mem), &status));
+    Run(put, N, LOCAL);
+    int got[N];
+    Read(status, sizeof(got), got);
+    int failed = 0;
+    for (int i = 0; i < N; ++i)
+        failed += got[i] != 0;
+    CHECK(failed == 0, "sub-group reservations: %d writes failed", failed);
+    CHECK(Count(pipe, NULL) == N, "sub-group reservations: %u packets", Count(pipe, NULL));
+    cl_kernel drain = Kernel("drain");
+    int n = N;
+    const size_t sizes[] = {sizeof(cl_mem), sizeof(int), sizeof(cl_mem)};
+    const void* args[] = {&pipe, &n, &out};
+    Args(drain, 3, sizes, args);
+    Run(drain, 1, 0);
+    int order[N], position[N];
+    Read(out, sizeof(order), order);
+    ExpectEachOnce(order, N, N, N, "sub-group reservations");
+    for (int i = 0; i < N; ++i)
+        position[i] = -1;
+    for (int i = 0; i < N; ++i)
+        if (order[i] >= 0 && order[i] < N)
+            position[order[i]] = i;
+    int torn = 0;
+    for (int v = 1; v < N; ++v)
+        torn += Lane((size_t)v, LOCAL, s) != 0 && position[v] != position[v - 1] + 1;
+    CHECK(torn == 0, "%d packets of a sub-group are not next to their lane's predecessor", torn);
+
+    /* Reads: the pipe holds 0 .. N - 1 in order, so each sub-group's lanes
+       read consecutive values. */
+    CHECK_CALL(clSetKernelArg(fill, 0, sizeof(cl_mem), &pipe));
+    CHECK_CALL(clSetKernelArg(fill, 1, sizeof(int), &n));
+    Run(fill, 1, 0);
+    CHECK_CALL(clSetKernelArg(take, 0, sizeof(cl_mem), &pipe));
+    CHECK_CALL(clSetKernelArg(take, 1, sizeof(cl_mem), &out));
+    Run(take, N, LOCAL);
+    Read(out, sizeof(order), order);
+    ExpectEachOnce(order, N, N, N, "sub-group reads");
+    torn = 0;
+    for (int g = 1; g < N; ++g)
+        torn += Lane((size_t)g, LOCAL, s) != 0 && order[g] != order[g - 1] + 1;
+    CHECK(torn == 0, "%d sub-group reads are not next to their lane's predecessor", torn);
+    CHECK(Count(pipe, NULL) == 0, "%u packets left after sub-group reads", Count(pipe, NULL));
+    CHECK_CALL(clReleaseMemObject(pipe));
+    CHECK_CALL(clReleaseMemObject(status));
+    CHECK_CALL(clReleaseMemObject(out));
+
+    /* Many sub-groups at once on every worker. */
+    enum
+    {
+        MANY = 64 * 64
+    };
+    static int values[MANY];
+    cl_mem many = Pipe(sizeof(int), MANY);
+    cl_mem manyStatus = Buffer(sizeof(int) * MANY, NULL);
+    cl_mem manyOut = Buffer(sizeof(int) * MANY, NULL);
+    CHECK_CALL(clSetKernelArg(put, 0, sizeof(cl_mem), &many));
+    CHECK_CALL(clSetKernelArg(put, 1, sizeof(cl_mem), &manyStatus));
+    CHECK_CALL(clSetKernelArg(take, 0, sizeof(cl_mem), &many));
+    CHECK_CALL(clSetKernelArg(take, 1, sizeof(cl_mem), &manyOut));
+    for (int round = 0; round < 20 && failures == 0; ++round)
+    {
+        Run(put, MANY, 64);
+        Read(manyStatus, sizeof(values), values);
+        failed = 0;
+        for (int i = 0; i < MANY; ++i)
+            failed += values[i] != 0;
+        CHECK(failed == 0, "round %d: %d sub-group writes failed", round, failed);
+        Run(take, MANY, 64);
+        Read(manyOut, sizeof(values), values);
+        ExpectEachOnce(values, MANY, MANY, MANY, "many sub-groups");
+        CHECK(Count(many, NULL) == 0, "round %d: %u packets left", round, Count(many, NULL));
+    }
+    CHECK_CALL(clReleaseMemObject(many));
+    CHECK_CALL(clReleaseMemObject(manyStatus));
+    CHECK_CALL(clReleaseMemObject(manyOut));
+    CHECK_CALL(clReleaseKernel(put));
+    CHECK_CALL(clReleaseKernel(take));
+    CHECK_CALL(clReleaseKernel(fill));
+    CHECK_CALL(clReleaseKernel(drain));
+    CHECK_CALL(clReleaseProgram(sub));
+}
+
 /* 64 groups of 64 on every worker, plain and reserved writes mixed, then one
    launch reading everything; 100 times. */
 static void ManyGroups(void)
@@ -814,6 +958,8 @@ int main(void)
     ReadableOnlyAfterEarlierCommits();
     SecondCommits();
     GroupReservations();
+    SubGroupReservations("-cl-std=CL3.0");
+    SubGroupReservations("-cl-std=CL3.0 -cl-opt-disable -g");
     ManyGroups();
     cl_mem small = Pipe(sizeof(int), 7);
     SmallPipeCarriesMany(small, "7-packet pipe");
