@@ -136,20 +136,33 @@ bool isNonUniformFlowCall(StringRef Name) {
          CompilationUtils::isSubGroupBroadcastFirst(Name);
 }
 
+/// A call of such a built-in, also under the name of its converged form.
+bool isNonUniformFlowCall(const CallBase &Call) {
+  const Function *Callee = Call.getCalledFunction();
+  return Callee && (isNonUniformFlowCall(Callee->getName()) ||
+                    Call.hasFnAttr(CompilationUtils::SubGroupNonUniformCallAttr));
+}
+
 /// Defined functions that reach such a built-in, directly or through
 /// helpers they call.
 SmallPtrSet<const Function *, 8> reachNonUniformCalls(Module &M) {
   SmallPtrSet<const Function *, 8> Reaching;
   SmallVector<const Function *, 8> Work;
+  auto addCaller = [&](const CallBase &Call) {
+    if (const Function *Caller = Call.getFunction(); Reaching.insert(Caller).second)
+      Work.push_back(Caller);
+  };
   for (Function &F : M)
-    if (F.isDeclaration() && isNonUniformFlowCall(F.getName()))
-      Work.push_back(&F);
+    if (F.isDeclaration())
+      for (const User *U : F.users())
+        if (const auto *Call = dyn_cast<CallBase>(U);
+            Call && Call->getCalledOperand() == &F && isNonUniformFlowCall(*Call))
+          addCaller(*Call);
   while (!Work.empty()) {
     const Function *Callee = Work.pop_back_val();
     for (const User *U : Callee->users())
       if (const auto *Call = dyn_cast<CallBase>(U); Call && Call->getCalledOperand() == Callee)
-        if (const Function *Caller = Call->getFunction(); Reaching.insert(Caller).second)
-          Work.push_back(Caller);
+        addCaller(*Call);
   }
   return Reaching;
 }
@@ -168,7 +181,7 @@ bool refuseDivergentNonUniformCalls(Module &M, const SGSizeInfo &SizeInfo) {
     for (Instruction &I : instructions(F))
       if (auto *Call = dyn_cast<CallBase>(&I))
         if (Function *Callee = Call->getCalledFunction();
-            Callee && (Callee->isDeclaration() ? isNonUniformFlowCall(Callee->getName())
+            Callee && (Callee->isDeclaration() ? isNonUniformFlowCall(*Call)
                                                : Reaching.contains(Callee)))
           Calls.push_back(Call);
     SmallPtrSet<const BasicBlock *, 16> Divergent = laneDivergentBlocks(F, Kernels.contains(&F));

@@ -441,6 +441,12 @@ void Equalizer::renameAliasingBuiltins() {
     auto it = TrivialMappings.find(bare);
     if (it == TrivialMappings.end())
       continue;
+    // A non-uniform sub-group call may take the name of its converged form;
+    // its calls keep what they were for the sub-group emulation.
+    if (CompilationUtils::isSubGroupNonUniformFlow(name))
+      for (User *user : F.users())
+        if (auto *call = dyn_cast<CallBase>(user); call && call->getCalledOperand() == &F)
+          call->addFnAttr(Attribute::get(F.getContext(), CompilationUtils::SubGroupNonUniformCallAttr));
     std::string newName = "_Z" + utostr(it->second.size()) + it->second +
                           rest.drop_front(bare.size()).str();
     if (Function *existing = m_module.getFunction(newName)) {

@@ -678,6 +678,16 @@ static const char* kSubGroupSource =
     "  out[get_global_id(0)] = v;\n"
     "  sub_group_commit_read_pipe(p, r);\n"
     "}\n"
+    /* The same through a helper that reserves for its sub-group. */
+    "reserve_id_t reserveForSubGroup(write_only pipe int p) {\n"
+    "  return sub_group_reserve_write_pipe(p, get_sub_group_size());\n"
+    "}\n"
+    "kernel void putSubGroupHelper(write_only pipe int p, global int* status) {\n"
+    "  int v = (int)get_global_id(0);\n"
+    "  reserve_id_t r = reserveForSubGroup(p);\n"
+    "  status[v] = is_valid_reserve_id(r) ? write_pipe(p, r, get_sub_group_local_id(), &v) : -2;\n"
+    "  sub_group_commit_write_pipe(p, r);\n"
+    "}\n"
     /* One work-item writes 0 .. n - 1 in pipe order. */
     "kernel void fillInOrder(write_only pipe int p, int n) {\n"
     "  for (int i = 0; i < n; ++i) write_pipe(p, &i);\n"
@@ -719,34 +729,42 @@ static void SubGroupReservations(const char* options)
     cl_mem pipe = Pipe(sizeof(int), N);
     cl_mem status = Buffer(sizeof(int) * N, NULL);
     cl_mem out = Buffer(sizeof(int) * N, NULL);
-    CHECK_CALL(clSetKernelArg(put, 0, sizeof(cl_mem), &pipe));
-    CHECK_CALL(clSetKernelArg(put, 1, sizeof(cl_mem), &status));
-    Run(put, N, LOCAL);
-    int got[N];
-    Read(status, sizeof(got), got);
-    int failed = 0;
-    for (int i = 0; i < N; ++i)
-        failed += got[i] != 0;
-    CHECK(failed == 0, "sub-group reservations: %d writes failed", failed);
-    CHECK(Count(pipe, NULL) == N, "sub-group reservations: %u packets", Count(pipe, NULL));
     cl_kernel drain = Kernel("drain");
     int n = N;
     const size_t sizes[] = {sizeof(cl_mem), sizeof(int), sizeof(cl_mem)};
     const void* args[] = {&pipe, &n, &out};
     Args(drain, 3, sizes, args);
-    Run(drain, 1, 0);
-    int order[N], position[N];
-    Read(out, sizeof(order), order);
-    ExpectEachOnce(order, N, N, N, "sub-group reservations");
-    for (int i = 0; i < N; ++i)
-        position[i] = -1;
-    for (int i = 0; i < N; ++i)
-        if (order[i] >= 0 && order[i] < N)
-            position[order[i]] = i;
-    int torn = 0;
-    for (int v = 1; v < N; ++v)
-        torn += Lane((size_t)v, LOCAL, s) != 0 && position[v] != position[v - 1] + 1;
-    CHECK(torn == 0, "%d packets of a sub-group are not next to their lane's predecessor", torn);
+    int order[N], position[N], got[N], failed = 0, torn = 0;
+    cl_kernel helper = clCreateKernel(sub, "putSubGroupHelper", &error);
+    CHECK_CALL(error);
+    cl_kernel writers[2] = {put, helper};
+    for (int w = 0; w < 2 && writers[w]; ++w)
+    {
+        CHECK_CALL(clSetKernelArg(writers[w], 0, sizeof(cl_mem), &pipe));
+        CHECK_CALL(clSetKernelArg(writers[w], 1, sizeof(cl_mem), &status));
+        Run(writers[w], N, LOCAL);
+        Read(status, sizeof(got), got);
+        failed = 0;
+        for (int i = 0; i < N; ++i)
+            failed += got[i] != 0;
+        CHECK(failed == 0, "%s (%s): %d writes failed", w ? "helper" : "kernel", options, failed);
+        CHECK(Count(pipe, NULL) == N, "sub-group reservations: %u packets", Count(pipe, NULL));
+        Run(drain, 1, 0);
+        Read(out, sizeof(order), order);
+        ExpectEachOnce(order, N, N, N, "sub-group reservations");
+        for (int i = 0; i < N; ++i)
+            position[i] = -1;
+        for (int i = 0; i < N; ++i)
+            if (order[i] >= 0 && order[i] < N)
+                position[order[i]] = i;
+        torn = 0;
+        for (int v = 1; v < N; ++v)
+            torn += Lane((size_t)v, LOCAL, s) != 0 && position[v] != position[v - 1] + 1;
+        CHECK(torn == 0, "%s (%s): %d packets of a sub-group are not next to their lane's predecessor",
+              w ? "helper" : "kernel", options, torn);
+    }
+    if (helper)
+        CHECK_CALL(clReleaseKernel(helper));
 
     /* Reads: the pipe holds 0 .. N - 1 in order, so each sub-group's lanes
        read consecutive values. */

@@ -904,6 +904,42 @@ static void Refused(void)
     }
 }
 
+/* Sub-group calls only some lanes make: refused, also from a helper, at the
+   default level and without optimisation. */
+static void RefusedDivergent(void)
+{
+    static const char* const sources[] = {
+        "kernel void odd(global int* out) {\n"
+        "  uint l = get_sub_group_local_id();\n"
+        "  if (l & 1) out[get_global_id(0)] = sub_group_non_uniform_reduce_add((int)l);\n"
+        "}\n",
+        "kernel void elected(global int* out) {\n"
+        "  if (sub_group_elect()) out[get_global_id(0)] = sub_group_non_uniform_reduce_add(1);\n"
+        "}\n",
+        "__attribute__((noinline)) int helper(int x) { return sub_group_non_uniform_reduce_add(x); }\n"
+        "kernel void called(global int* out) {\n"
+        "  if (get_sub_group_local_id() < 2) out[get_global_id(0)] = helper(1);\n"
+        "}\n",
+    };
+    static const char* const names[] = {"odd", "elected", "called"};
+    for (size_t i = 0; i < 3; ++i)
+        for (int o = 0; o < 2; ++o)
+        {
+            const char* options = o ? "-cl-std=CL3.0 -cl-opt-disable" : "-cl-std=CL3.0";
+            cl_int error;
+            cl_program program = clCreateProgramWithSource(g_context, 1, &sources[i], NULL, &error);
+            CHECK_CALL(error);
+            error = clBuildProgram(program, 1, &g_device, options, NULL, NULL);
+            char log[8192] = "", message[160];
+            clGetProgramBuildInfo(program, g_device, CL_PROGRAM_BUILD_LOG, sizeof(log), log, NULL);
+            snprintf(message, sizeof(message),
+                     "Function \"%s\": a non-uniform sub-group call under lane-varying control flow", names[i]);
+            if (error != CL_BUILD_PROGRAM_FAILURE || !strstr(log, message))
+                FAIL("%s with \"%s\": build gives %d, log:\n%s", names[i], options, error, log);
+            clReleaseProgram(program);
+        }
+}
+
 /* With emulation switched off a kernel with sub-group calls is refused. */
 static void EmulationOff(void)
 {
@@ -1015,7 +1051,10 @@ int main(int argc, char** argv)
     else if (strcmp(argv[2], "reqd") == 0)
         Required();
     else if (strcmp(argv[2], "refuse") == 0)
+    {
         Refused();
+        RefusedDivergent();
+    }
     else if (strcmp(argv[2], "off") == 0)
         EmulationOff();
     else if (strcmp(argv[2], "mode1") == 0)

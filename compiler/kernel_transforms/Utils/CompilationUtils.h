@@ -332,6 +332,9 @@ bool isSubGroupUniformFlowUniformRet(StringRef name);
 bool isSubGroupUniformFlowNonUniformRet(StringRef name);
 /// May be called in divergent control flow.
 bool isSubGroupNonUniformFlow(StringRef name);
+/// Call-site attribute of a call that was a non-uniform sub-group built-in
+/// before its declaration took the name of the converged form.
+constexpr StringLiteral SubGroupNonUniformCallAttr = "sub-group-non-uniform";
 bool isSubGroupBuiltin(StringRef name);
 /// "sub_group_elect" and the five "get_sub_group_*_mask" queries: a result
 /// per work-item, callable in divergent control flow, and in none of the
