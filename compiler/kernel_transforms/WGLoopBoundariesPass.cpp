@@ -232,6 +232,10 @@ void WGLoopBoundariesImpl::collectClampBlockers() {
           CompilationUtils::isGetSubGroupLocalId(name) ||
           CompilationUtils::isGetSubGroupId(name) ||
           CompilationUtils::isSubGroupBuiltin(name) ||
+          CompilationUtils::isSubGroupLaneMaskOrElect(name) ||
+          CompilationUtils::isSubGroupBroadcastFirst(name) ||
+          CompilationUtils::getPipeKind(name).Scope ==
+              CompilationUtils::PipeScope::SubGroup ||
           CompilationUtils::isAtomicBuiltin(name) ||
           CompilationUtils::isWorkItemPipeBuiltin(name))
         roots.insert(&F);

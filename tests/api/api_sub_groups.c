@@ -182,6 +182,11 @@ static const char* kLone =
     "  size_t g = get_global_id(0) - get_global_offset(0);\n"
     "  out[g * 2] = sub_group_elect();\n"
     "}\n"
+    /* Elect as a branch condition: only the first lane stores 1. */
+    "kernel void lone_elect_if(global double* out) {\n"
+    "  size_t g = get_global_id(0) - get_global_offset(0);\n"
+    "  if (sub_group_elect()) out[g * 2] = 1;\n"
+    "}\n"
     "kernel void lone_first(global double* out) {\n"
     "  size_t g = get_global_id(0) - get_global_offset(0);\n"
     "  out[g * 2] = sub_group_broadcast_first((int)g * 3 + 1);\n"
@@ -607,8 +612,9 @@ static void CheckBallots(cl_program program, const Geometry* g, const char* what
 /* The kernels of kLone at the size s of the program's other kernels. */
 static void CheckLone(cl_program program, const Geometry* g, size_t s, const char* what)
 {
-    static const char* const kernels[] = {"lone_eq",    "lone_ge",    "lone_gt",      "lone_le",
-                                          "lone_lt",    "lone_elect", "lone_first", "no_sub_groups"};
+    static const char* const kernels[] = {"lone_eq",    "lone_ge",    "lone_gt",       "lone_le",
+                                          "lone_lt",    "lone_elect", "lone_first",    "no_sub_groups",
+                                          "lone_elect_if"};
     for (size_t k = 0; k < sizeof(kernels) / sizeof(kernels[0]); ++k)
     {
         cl_int error;
@@ -616,7 +622,7 @@ static void CheckLone(cl_program program, const Geometry* g, size_t s, const cha
         CHECK_CALL(error);
         if (error != CL_SUCCESS)
             continue;
-        size_t reported = k < 7 ? KernelSize(kernel, g) : s;
+        size_t reported = k != 7 ? KernelSize(kernel, g) : s;
         if (reported != s)
             FAIL("%s %s: sub-group size %zu, the program's other kernels %zu", what, kernels[k], reported, s);
         double* r = Run(kernel, g, 2, NULL, NULL);
@@ -632,7 +638,7 @@ static void CheckLone(cl_program program, const Geometry* g, size_t s, const cha
             double want[2] = {0, 0};
             if (k < 5)
                 want[0] = (double)(cl_uint)masks[k], want[1] = (double)(cl_uint)(masks[k] >> 32);
-            else if (k == 5)
+            else if (k == 5 || k == 8)
                 want[0] = l == 0;
             else if (k == 6)
                 want[0] = (double)((i - l) * 3 + 1);
@@ -927,7 +933,8 @@ static void RefusedDivergent(void)
         {
             const char* options = o ? "-cl-std=CL3.0 -cl-opt-disable" : "-cl-std=CL3.0";
             cl_int error;
-            cl_program program = clCreateProgramWithSource(g_context, 1, &sources[i], NULL, &error);
+            const char* text = sources[i];
+            cl_program program = clCreateProgramWithSource(g_context, 1, &text, NULL, &error);
             CHECK_CALL(error);
             error = clBuildProgram(program, 1, &g_device, options, NULL, NULL);
             char log[8192] = "", message[160];

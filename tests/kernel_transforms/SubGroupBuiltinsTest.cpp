@@ -165,6 +165,14 @@ TEST(SubGroupBuiltins, WorkGroupDivergence) {
       {mangled("work_group_reduce_add"), false},
       {"_Z13get_global_idj", false},
       {"foo", false},
+      // Outside the three classes, and still different per sub-group.
+      {"_Z15sub_group_electv", true},
+      {"_Z21get_sub_group_lt_maskv", true},
+      {mangled("sub_group_broadcast_first"), true},
+      {"__sub_group_reserve_read_pipe", true},
+      {"__sub_group_commit_write_pipe", true},
+      {"__work_group_reserve_read_pipe", false},
+      {"__reserve_write_pipe", false},
   };
   for (const Case &c : cases)
     EXPECT_EQ(isWorkGroupDivergent(c.name), c.divergent) << c.name;

@@ -188,7 +188,11 @@ bool isWorkGroupDivergent(StringRef name) {
   // same across the whole work-group.
   if (isSubGroupBuiltin(name))
     return !isWorkGroupUniform(name);
-  return false;
+  // Elect, the lane masks, broadcast-first and the sub-group reservations of
+  // pipes differ between sub-groups too.
+  const PipeKind pipe = getPipeKind(name);
+  return isSubGroupLaneMaskOrElect(name) || isSubGroupBroadcastFirst(name) ||
+         (pipe.Scope == PipeScope::SubGroup && pipe.Op != PipeOp::None);
 }
 
 bool isGetSubGroupSliceLength(StringRef name) {
