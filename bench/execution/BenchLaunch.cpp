@@ -4,7 +4,8 @@
 // "per_launch_us", best of the iterations). BM_LaunchAllocations counts the
 // heap allocations of a synchronous launch after warm-up: operator new and
 // posix_memalign ("allocations"), of the empty kernel and of one with four
-// SVM pointer arguments (goal: at most 2 + 4, the "allowed" counter). The
+// SVM pointer arguments (goal: at most 2 + 4, the "allowed" counter; the
+// pointer views live in the command's own block). The
 // kernels come from a program scripted into the back-end double, whose
 // runner returns at once.
 

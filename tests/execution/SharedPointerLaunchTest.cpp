@@ -129,6 +129,51 @@ TEST_F(PointerLaunchTest, VectorAddOverEveryKindOfPointer)
     }
 }
 
+// A recorded launch's copy has no room of its own for the pointer views: it
+// builds them apart, replay after replay, from the arguments as recorded.
+TEST_F(PointerLaunchTest, ReplaysOfARecordedKernelOverPointersAddTheRecordedBlocks)
+{
+    constexpr int kCount = 300;
+    int* a = Svm(kCount + 8) + 8;
+    int* b = Usm(CL_MEM_TYPE_SHARED_ZEMYX, kCount);
+    int* c = Svm(kCount);
+    int* elsewhere = Svm(kCount);
+    SharedPtr<Kernel> kernel = NewKernel(VectorAddArguments(), {}, VectorAdd);
+    ASSERT_TRUE(kernel);
+    ASSERT_EQ(CL_SUCCESS, SetSvm(kernel, 0, a));
+    ASSERT_EQ(CL_SUCCESS, SetUsm(kernel, 1, b));
+    ASSERT_EQ(CL_SUCCESS, SetSvm(kernel, 2, c));
+    ASSERT_EQ(CL_SUCCESS, SetInt(kernel, 3, kCount));
+    cl_int error = 1;
+    cl_command_buffer_khr recorded = module->CreateCommandBufferKHR(1, &queue, nullptr, &error);
+    ASSERT_EQ(CL_SUCCESS, error);
+    const size_t global[1] = {kCount};
+    ASSERT_EQ(CL_SUCCESS, module->CommandNDRangeKernelKHR(recorded, nullptr, nullptr,
+                                                          kernel->GetHandle(), 1, nullptr, global,
+                                                          nullptr, 0, nullptr, nullptr, nullptr));
+    ASSERT_EQ(CL_SUCCESS, module->FinalizeCommandBufferKHR(recorded));
+    // Set after recording: the replays still write c.
+    ASSERT_EQ(CL_SUCCESS, SetSvm(kernel, 2, elsewhere));
+    for (int round = 0; round < 3; ++round)
+    {
+        for (int i = 0; i < kCount; ++i)
+        {
+            a[i] = i * round;
+            b[i] = 1000 + i;
+            c[i] = -1;
+            elsewhere[i] = -1;
+        }
+        cl_event replayed = nullptr;
+        ASSERT_EQ(CL_SUCCESS,
+                  module->EnqueueCommandBufferKHR(0, nullptr, recorded, 0, nullptr, &replayed));
+        ASSERT_TRUE(WaitAndRelease(replayed));
+        for (int i = 0; i < kCount; ++i)
+            ASSERT_EQ(i * round + 1000 + i, c[i]) << "round " << round << ", item " << i;
+        EXPECT_EQ(-1, elsewhere[0]);
+    }
+    EXPECT_EQ(CL_SUCCESS, module->ReleaseCommandBufferKHR(recorded));
+}
+
 TEST_F(HeldPointerLaunchTest, TheGroupsGetTheDataAtThePointer)
 {
     int* block = Svm(256);

@@ -2,6 +2,7 @@
 
 #include "CheckedArithmetic.h"
 #include "Kernel.h"
+#include "SharedPointerArg.h"
 #include "ocl_command_queue_base.h"
 
 #include <CL/cl_ext_zemyx.h>
@@ -81,21 +82,55 @@ void* NDRangeKernelCommand::operator new(size_t size)
 
 void NDRangeKernelCommand::operator delete(void* block) { std::free(block); }
 
+namespace
+{
+constexpr size_t kViewSize = SharedPointerArg::kDeviceViewSize;
+static_assert(SharedPointerArg::kDeviceViewAlignment <= alignof(std::max_align_t),
+              "a view slot of a command block or of malloc is aligned for a view");
+static_assert(kViewSize % SharedPointerArg::kDeviceViewAlignment == 0,
+              "views placed one after another stay aligned");
+
+size_t CountPointerArguments(const Kernel& kernel)
+{
+    const std::vector<unsigned>& indexes = kernel.GetPrototype().memoryObjectArgumentIndices;
+    return static_cast<size_t>(std::count_if(indexes.begin(), indexes.end(), [&](unsigned index) {
+        return index < kernel.GetKernelArgsCount() &&
+               kernel.GetKernelArg(index).GetPointerArg() != nullptr;
+    }));
+}
+
+/// `value` rounded up to the power of two `alignment`; false on overflow.
+bool AlignUp(size_t value, size_t alignment, size_t& out)
+{
+    if (!CheckedAdd(value, alignment - 1, out))
+        return false;
+    out &= ~(alignment - 1);
+    return true;
+}
+} // namespace
+
 void* NDRangeKernelCommand::AllocateWithArguments(size_t objectSize, const Kernel& kernel,
-                                                  char** arguments, size_t* capacity)
+                                                  InlineRoom* room)
 {
     const size_t alignment = BlockAlignment(kernel.GetArgumentBufferAlignment());
     const size_t bytes = kernel.GetArgumentBufferSize();
-    size_t offset = 0;
+    const size_t views = CountPointerArguments(kernel);
+    size_t argumentsAt = 0;
+    size_t viewsAt = 0;
+    size_t viewBytes = 0;
     size_t total = 0;
-    if ((alignment & (alignment - 1)) != 0 || !CheckedAdd(objectSize, alignment - 1, offset))
-        return nullptr;
-    offset &= ~(alignment - 1);
-    if (!CheckedAdd(offset, bytes, total))
+    if ((alignment & (alignment - 1)) != 0 || !AlignUp(objectSize, alignment, argumentsAt) ||
+        !CheckedAdd(argumentsAt, bytes, viewsAt) ||
+        !AlignUp(viewsAt, alignof(std::max_align_t), viewsAt) ||
+        !CheckedMul(views, kViewSize, viewBytes) || !CheckedAdd(viewsAt, viewBytes, total))
         return nullptr;
     void* block = AlignedBlock(alignment, total);
-    *arguments = block != nullptr ? static_cast<char*>(block) + offset : nullptr;
-    *capacity = bytes;
+    if (block == nullptr)
+        return nullptr;
+    room->arguments = static_cast<char*>(block) + argumentsAt;
+    room->argumentCapacity = bytes;
+    room->views = views != 0 ? static_cast<char*>(block) + viewsAt : nullptr;
+    room->viewCapacity = views;
     return block;
 }
 
@@ -106,28 +141,47 @@ NDRangeKernelCommand* NDRangeKernelCommand::Create(ocl_entry_points* entryPoints
                                                    const size_t* globalWorkSize,
                                                    const size_t* localWorkSize)
 {
-    char* arguments = nullptr;
-    size_t capacity = 0;
-    void* block =
-        AllocateWithArguments(sizeof(NDRangeKernelCommand), *kernel, &arguments, &capacity);
+    InlineRoom room;
+    void* block = AllocateWithArguments(sizeof(NDRangeKernelCommand), *kernel, &room);
     if (block == nullptr)
         return new NDRangeKernelCommand(entryPoints, kernel, workDim, globalWorkOffset,
                                         globalWorkSize, localWorkSize);
     auto* command = ::new (block) NDRangeKernelCommand(entryPoints, kernel, workDim,
                                                        globalWorkOffset, globalWorkSize,
                                                        localWorkSize);
-    command->AdoptInlineArguments(arguments, capacity);
+    command->AdoptInlineRoom(room);
     return command;
 }
 
 void NDRangeKernelCommand::FreeLaunchResources()
 {
-    if (m_argumentBuffer != m_inlineArguments)
+    if (m_argumentBuffer != m_inline.arguments)
         std::free(m_argumentBuffer);
     m_argumentBuffer = nullptr;
-    for (IOCLDevMemoryObject* descriptor : m_pointerArgDescriptors)
-        delete descriptor;
-    m_pointerArgDescriptors.clear();
+    for (size_t i = 0; i < m_viewCount; ++i)
+        SharedPointerArg::DestroyDeviceView(
+            std::launder(reinterpret_cast<SharedPointerArg::PointerArgDevMemoryObject*>(
+                m_viewStorage + i * kViewSize)));
+    m_viewCount = 0;
+    if (m_viewStorage != m_inline.views)
+        std::free(m_viewStorage);
+    m_viewStorage = nullptr;
+}
+
+bool NDRangeKernelCommand::ReserveViews(size_t count)
+{
+    if (count == 0)
+        return true;
+    if (count <= m_inline.viewCapacity)
+    {
+        m_viewStorage = m_inline.views;
+        return true;
+    }
+    size_t bytes = 0;
+    if (!CheckedMul(count, kViewSize, bytes))
+        return false;
+    m_viewStorage = static_cast<char*>(std::malloc(bytes));
+    return m_viewStorage != nullptr;
 }
 
 const char* NDRangeKernelCommand::PROF_GetCommandName() const
@@ -271,9 +325,9 @@ cl_int NDRangeKernelCommand::Init()
     if (bufferSize != 0)
     {
         const size_t alignment = layout.alignment < 9 ? 8 : layout.alignment;
-        if (m_inlineArguments != nullptr && bufferSize <= m_inlineCapacity &&
-            reinterpret_cast<uintptr_t>(m_inlineArguments) % alignment == 0)
-            m_argumentBuffer = m_inlineArguments;
+        if (m_inline.arguments != nullptr && bufferSize <= m_inline.argumentCapacity &&
+            reinterpret_cast<uintptr_t>(m_inline.arguments) % alignment == 0)
+            m_argumentBuffer = m_inline.arguments;
         else if (posix_memalign(&m_argumentBuffer, alignment, bufferSize) != 0)
         {
             m_argumentBuffer = nullptr;
@@ -288,18 +342,19 @@ cl_int NDRangeKernelCommand::Init()
         const SharedPtr<Context>& kernelContext = m_pKernel->GetContext();
         const std::vector<unsigned>& memoryArguments =
             m_pKernel->GetPrototype().memoryObjectArgumentIndices;
-        // The lists grow to their final sizes at once: one allocation each,
-        // whatever the number of arguments.
-        const size_t pointerArguments = static_cast<size_t>(
-            std::count_if(memoryArguments.begin(), memoryArguments.end(), [this](unsigned index) {
-                return m_pKernel->GetKernelArg(index).GetPointerArg() != nullptr;
-            }));
+        // The list grows to its final size at once, and the pointer views go
+        // to the room the block kept for them.
         try
         {
             m_MemOclObjects.reserve(m_MemOclObjects.size() + memoryArguments.size());
-            m_pointerArgDescriptors.reserve(pointerArguments);
         }
         catch (const std::bad_alloc&)
+        {
+            FreeLaunchResources();
+            return CL_OUT_OF_HOST_MEMORY;
+        }
+        const size_t views = CountPointerArguments(*m_pKernel);
+        if (!ReserveViews(views))
         {
             FreeLaunchResources();
             return CL_OUT_OF_HOST_MEMORY;
@@ -307,11 +362,26 @@ cl_int NDRangeKernelCommand::Init()
         for (unsigned index : memoryArguments)
         {
             const KernelArg& argument = m_pKernel->GetKernelArg(index);
-            SharedPtr<MemoryObject> object;
-            SharedPointerArg* pointerArg = argument.GetPointerArg();
-            if (pointerArg != nullptr)
+            IOCLDevMemoryObject* descriptor = nullptr;
+            cl_int result = CL_SUCCESS;
+            if (SharedPointerArg* pointerArg = argument.GetPointerArg())
             {
-                object = pointerArg;
+                AddToMemoryObjectArgList(m_MemOclObjects, pointerArg,
+                                         MemoryObject::MEMOBJ_READ_WRITE);
+                // An argument set by another thread since the count was
+                // taken finds no room.
+                result = m_viewCount < views ? pointerArg->CreateDeviceResource(m_pDevice)
+                                             : CL_INVALID_KERNEL_ARGS;
+                SharedPtr<OclEvent> event;
+                if (result >= 0)
+                    result = pointerArg->PlaceDeviceView(
+                        m_pDevice, m_viewStorage + m_viewCount * kViewSize, &descriptor, &event);
+                if (result >= 0)
+                {
+                    ++m_viewCount;
+                    if (result == CL_COMMAND_NOT_READY && event)
+                        m_pEvent->AddDependentOn(event);
+                }
             }
             else
             {
@@ -319,28 +389,25 @@ cl_int NDRangeKernelCommand::Init()
                 std::memcpy(&handle, arguments + argument.GetOffset(), sizeof(handle));
                 if (handle == nullptr)
                     continue;
-                object = kernelContext ? kernelContext->GetMemObject(handle)
-                                       : SharedPtr<MemoryObject>();
+                const SharedPtr<MemoryObject> object =
+                    kernelContext ? kernelContext->GetMemObject(handle) : SharedPtr<MemoryObject>();
                 if (!object)
                 {
                     FreeLaunchResources();
                     return CL_INVALID_KERNEL_ARGS;
                 }
+                AddToMemoryObjectArgList(m_MemOclObjects, object.GetPtr(),
+                                         MemoryObject::MEMOBJ_READ_WRITE);
+                result = object->CreateDeviceResource(m_pDevice);
+                if (result >= 0)
+                    result = GetMemObjectDescriptor(object, &descriptor);
             }
-            AddToMemoryObjectArgList(m_MemOclObjects, object.GetPtr(),
-                                     MemoryObject::MEMOBJ_READ_WRITE);
-            IOCLDevMemoryObject* descriptor = nullptr;
-            cl_int result = object->CreateDeviceResource(m_pDevice);
-            if (result >= 0)
-                result = GetMemObjectDescriptor(object, &descriptor);
             if (result < 0)
             {
                 FreeLaunchResources();
                 return result;
             }
             std::memcpy(arguments + argument.GetOffset(), &descriptor, sizeof(descriptor));
-            if (pointerArg != nullptr)
-                m_pointerArgDescriptors.push_back(descriptor);
         }
     }
 
@@ -394,13 +461,12 @@ TaskCommand::TaskCommand(ocl_entry_points* entryPoints, const SharedPtr<Kernel>&
 
 TaskCommand* TaskCommand::Create(ocl_entry_points* entryPoints, const SharedPtr<Kernel>& kernel)
 {
-    char* arguments = nullptr;
-    size_t capacity = 0;
-    void* block = AllocateWithArguments(sizeof(TaskCommand), *kernel, &arguments, &capacity);
+    InlineRoom room;
+    void* block = AllocateWithArguments(sizeof(TaskCommand), *kernel, &room);
     if (block == nullptr)
         return new TaskCommand(entryPoints, kernel);
     auto* command = ::new (block) TaskCommand(entryPoints, kernel);
-    command->AdoptInlineArguments(arguments, capacity);
+    command->AdoptInlineRoom(room);
     return command;
 }
 

@@ -59,17 +59,24 @@ public:
     const cl_dev_cmd_param_kernel& GetKernelParams() const { return m_kernelParams; }
 
 protected:
-    /// A block of `objectSize` bytes followed by the kernel's argument buffer;
-    /// `arguments` and `capacity` say where the buffer goes and how large it
-    /// may be. Null when the sizes do not fit in size_t or memory is short.
-    static void* AllocateWithArguments(size_t objectSize, const Kernel& kernel, char** arguments,
-                                       size_t* capacity);
-    void AdoptInlineArguments(char* arguments, size_t capacity)
+    /// The room a command block holds behind the object.
+    struct InlineRoom
     {
-        m_inlineArguments = arguments;
-        m_inlineCapacity = capacity;
-    }
+        char* arguments = nullptr;
+        size_t argumentCapacity = 0;
+        char* views = nullptr;
+        size_t viewCapacity = 0;
+    };
+    /// A block of `objectSize` bytes followed by the kernel's argument buffer
+    /// and room for the device view of each pointer argument the kernel has
+    /// now; `room` says where they go. Null when the sizes do not fit in
+    /// size_t or memory is short.
+    static void* AllocateWithArguments(size_t objectSize, const Kernel& kernel, InlineRoom* room);
+    void AdoptInlineRoom(const InlineRoom& room) { m_inline = room; }
     void FreeLaunchResources();
+    /// Room for `count` pointer-argument views: the block's, or one
+    /// allocation of its own when the block has too little.
+    bool ReserveViews(size_t count);
 
     cl_dev_cmd_param_kernel m_kernelParams{};
     SharedPtr<Kernel> m_pKernel;
@@ -80,13 +87,15 @@ protected:
     size_t m_localSize[3] = {};
     std::vector<IOCLDevMemoryObject*> m_svmDescriptors;
     std::vector<IOCLDevMemoryObject*> m_usmDescriptors;
-    /// Made for SVM and USM pointer arguments; owned.
-    std::vector<IOCLDevMemoryObject*> m_pointerArgDescriptors;
     /// From Init until CommandDone: the room behind the object, or a block of
     /// its own (posix_memalign) when that does not fit.
     void* m_argumentBuffer = nullptr;
-    char* m_inlineArguments = nullptr;
-    size_t m_inlineCapacity = 0;
+    /// The device views of the SVM and USM pointer arguments, built by Init
+    /// one after another in m_viewStorage (the block's room, or a block of
+    /// its own) and ended by FreeLaunchResources.
+    char* m_viewStorage = nullptr;
+    size_t m_viewCount = 0;
+    InlineRoom m_inline;
 };
 
 /// A kernel run as one work-item: work dimension 1, global and local size 1.

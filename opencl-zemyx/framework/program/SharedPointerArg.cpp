@@ -86,15 +86,11 @@ cl_int BufferPointerArg::CreateDeviceResource(SharedPtr<FissionableDevice> devic
     return m_buffer->CreateDeviceResource(device);
 }
 
-cl_int BufferPointerArg::GetDeviceDescriptor(SharedPtr<FissionableDevice> device,
-                                             IOCLDevMemoryObject** devObject,
-                                             SharedPtr<OclEvent>* event)
+cl_int BufferPointerArg::GetUnderlyingDescriptor(const SharedPtr<FissionableDevice>& device,
+                                                 IOCLDevMemoryObject** underlying,
+                                                 SharedPtr<OclEvent>* event)
 {
-    IOCLDevMemoryObject* underlying = nullptr;
-    const cl_int result = m_buffer->GetDeviceDescriptor(device, &underlying, event);
-    if (result < 0)
-        return result;
-    return MakeDeviceView(underlying, devObject);
+    return m_buffer->GetDeviceDescriptor(device, underlying, event);
 }
 
 cl_int BufferPointerArg::UpdateDeviceDescriptor(SharedPtr<FissionableDevice> device,
@@ -120,24 +116,41 @@ SharedPtr<SystemPointerArg> SystemPointerArg::Allocate(void* pointer)
     }
 }
 
-cl_int SystemPointerArg::GetDeviceDescriptor(SharedPtr<FissionableDevice>,
+cl_int SharedPointerArg::GetDeviceDescriptor(SharedPtr<FissionableDevice> device,
                                              IOCLDevMemoryObject** devObject,
-                                             SharedPtr<OclEvent>*)
+                                             SharedPtr<OclEvent>* event)
 {
-    return MakeDeviceView(nullptr, devObject);
+    return MakeDeviceView(device, nullptr, devObject, event);
 }
 
-cl_int SharedPointerArg::MakeDeviceView(IOCLDevMemoryObject* underlying,
-                                        IOCLDevMemoryObject** devObject) const
+cl_int SharedPointerArg::PlaceDeviceView(SharedPtr<FissionableDevice> device, void* storage,
+                                         IOCLDevMemoryObject** devObject,
+                                         SharedPtr<OclEvent>* event)
+{
+    if (storage == nullptr)
+        return CL_INVALID_VALUE;
+    return MakeDeviceView(device, storage, devObject, event);
+}
+
+cl_int SharedPointerArg::MakeDeviceView(const SharedPtr<FissionableDevice>& device, void* storage,
+                                        IOCLDevMemoryObject** devObject,
+                                        SharedPtr<OclEvent>* event)
 {
     if (devObject == nullptr)
         return CL_INVALID_VALUE;
-    auto* view = new (std::nothrow)
-        PointerArgDevMemoryObject(underlying, GetBackingStoreData(nullptr));
+    IOCLDevMemoryObject* underlying = nullptr;
+    const cl_int result = GetUnderlyingDescriptor(device, &underlying, event);
+    if (result < 0)
+        return result;
+    void* data = GetBackingStoreData(nullptr);
+    PointerArgDevMemoryObject* view =
+        storage != nullptr ? ::new (storage) PointerArgDevMemoryObject(underlying, data)
+                           : new (std::nothrow) PointerArgDevMemoryObject(underlying, data);
     if (view == nullptr)
         return CL_OUT_OF_HOST_MEMORY;
     *devObject = view;
-    return CL_SUCCESS;
+    // Not ready: the caller waits for the allocation's event.
+    return result;
 }
 
 namespace

@@ -53,10 +53,22 @@ public:
         return CL_INVALID_OPERATION;
     }
 
+    /// A new device view starting at the pointer (the caller deletes it);
+    /// CL_COMMAND_NOT_READY with `event` when the allocation's device object
+    /// is not ready yet.
+    cl_int GetDeviceDescriptor(SharedPtr<FissionableDevice> device, IOCLDevMemoryObject** devObject,
+                               SharedPtr<OclEvent>* event) override;
+    /// The same view built in `storage`: kDeviceViewSize bytes aligned to
+    /// kDeviceViewAlignment. The caller ends it with DestroyDeviceView and
+    /// keeps the storage until then.
+    cl_int PlaceDeviceView(SharedPtr<FissionableDevice> device, void* storage,
+                           IOCLDevMemoryObject** devObject, SharedPtr<OclEvent>* event);
+    static void DestroyDeviceView(IOCLDevMemoryObject* view) { view->~IOCLDevMemoryObject(); }
+
     /// What a launch hands the device for one use of a pointer argument: a
     /// one-dimensional buffer that starts at the pointer. Forwards the
     /// data-sharing operations to the allocation's device object, when there
-    /// is one; mapping and sub-objects are refused. Deleted by the launch.
+    /// is one; mapping and sub-objects are refused. Ended by the launch.
     class PointerArgDevMemoryObject : public IOCLDevMemoryObject
     {
     public:
@@ -82,11 +94,23 @@ public:
         _cl_mem_obj_descriptor m_descriptor{};
     };
 
+    static constexpr size_t kDeviceViewSize = sizeof(PointerArgDevMemoryObject);
+    static constexpr size_t kDeviceViewAlignment = alignof(PointerArgDevMemoryObject);
+
 protected:
     /// Over the allocation's context; no context without an allocation.
     explicit SharedPointerArg(const SharedPtr<SharedBuffer>& buffer);
-    /// A new device view of the argument's pointer over `underlying`.
-    cl_int MakeDeviceView(IOCLDevMemoryObject* underlying, IOCLDevMemoryObject** devObject) const;
+    /// The allocation's own device object, which the views forward to; null
+    /// for system memory.
+    virtual cl_int GetUnderlyingDescriptor(const SharedPtr<FissionableDevice>& device,
+                                           IOCLDevMemoryObject** underlying,
+                                           SharedPtr<OclEvent>* event) = 0;
+
+private:
+    /// A view over the underlying object, in `storage` or, when that is
+    /// null, in a block of its own.
+    cl_int MakeDeviceView(const SharedPtr<FissionableDevice>& device, void* storage,
+                          IOCLDevMemoryObject** devObject, SharedPtr<OclEvent>* event);
 };
 
 /// A pointer into a shared allocation: the allocation's memory-object
@@ -116,14 +140,16 @@ public:
     /// looked at.
     void* GetBackingStoreData(const size_t* origin) const override;
     cl_int CreateDeviceResource(SharedPtr<FissionableDevice> device) override;
-    /// A new device view starting at the pointer (the caller deletes it).
-    cl_int GetDeviceDescriptor(SharedPtr<FissionableDevice> device, IOCLDevMemoryObject** devObject,
-                               SharedPtr<OclEvent>* event) override;
     cl_int UpdateDeviceDescriptor(SharedPtr<FissionableDevice> device,
                                   IOCLDevMemoryObject** devObject) override;
 
     SharedBuffer* GetBuffer() const { return m_buffer.GetPtr(); }
     size_t GetOffset() const { return m_offset; }
+
+protected:
+    cl_int GetUnderlyingDescriptor(const SharedPtr<FissionableDevice>& device,
+                                   IOCLDevMemoryObject** underlying,
+                                   SharedPtr<OclEvent>* event) override;
 
 private:
     BufferPointerArg(SharedBuffer* buffer, void* pointer);
@@ -160,11 +186,17 @@ public:
     }
     void* GetBackingStoreData(const size_t*) const override { return m_pointer; }
     cl_int CreateDeviceResource(SharedPtr<FissionableDevice>) override { return CL_SUCCESS; }
-    /// A new device view starting at the pointer (the caller deletes it).
-    cl_int GetDeviceDescriptor(SharedPtr<FissionableDevice> device, IOCLDevMemoryObject** devObject,
-                               SharedPtr<OclEvent>* event) override;
     cl_int UpdateDeviceDescriptor(SharedPtr<FissionableDevice>, IOCLDevMemoryObject**) override
     {
+        return CL_SUCCESS;
+    }
+
+protected:
+    cl_int GetUnderlyingDescriptor(const SharedPtr<FissionableDevice>&,
+                                   IOCLDevMemoryObject** underlying,
+                                   SharedPtr<OclEvent>*) override
+    {
+        *underlying = nullptr;
         return CL_SUCCESS;
     }
 
