@@ -57,7 +57,11 @@ void BM_EightTwoMillisecondKernels(benchmark::State& state)
             NativeKernel(setup, queue, SpinTwoMilliseconds);
         setup.module->Finish(queue);
     }
-    const double workers = std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
+    // The device's workers, which follow the process's CPU mask.
+    cl_uint units = 0;
+    setup.device->GetInfo(CL_DEVICE_MAX_COMPUTE_UNITS, sizeof(units), &units, nullptr);
+    const double workers = std::min(8u, std::max(1u, units));
+    state.counters["workers"] = workers;
     state.counters["ideal_ms"] = 16.0 / workers;
 }
 
