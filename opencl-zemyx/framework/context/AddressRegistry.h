@@ -35,13 +35,13 @@ public:
         const size_t index = static_cast<size_t>(place - m_starts.begin());
         if (place != m_starts.end() && *place == key)
         {
-            m_entries[index] = Entry{end, std::move(buffer)};
+            m_entries[index] = MakeEntry(end, std::move(buffer));
             return;
         }
         m_starts.reserve(m_starts.size() + 1);
         m_entries.reserve(m_entries.size() + 1);
         m_starts.insert(m_starts.begin() + index, key);
-        m_entries.insert(m_entries.begin() + index, Entry{end, std::move(buffer)});
+        m_entries.insert(m_entries.begin() + index, MakeEntry(end, std::move(buffer)));
     }
 
     /// Takes out the entry that starts at `start` and hands its reference to
@@ -68,7 +68,13 @@ public:
         if (after == m_starts.begin())
             return SharedPtr<Buffer>();
         const Entry& entry = m_entries[static_cast<size_t>(after - m_starts.begin()) - 1];
-        return probe < entry.end ? entry.buffer : SharedPtr<Buffer>();
+        if (probe >= entry.end)
+            return SharedPtr<Buffer>();
+        // Taking the reference reads the object's first line (to find its
+        // counted base) and then the counter's: fetch the counter's line now,
+        // so that the two misses overlap instead of following each other.
+        __builtin_prefetch(entry.counted, 1, 3);
+        return entry.buffer;
     }
 
     /// Every start address, in ascending order.
@@ -86,7 +92,15 @@ private:
     {
         uintptr_t end;
         SharedPtr<Buffer> buffer;
+        /// Where the buffer's reference counter lives (its counted base).
+        const void* counted;
     };
+
+    static Entry MakeEntry(uintptr_t end, SharedPtr<Buffer> buffer)
+    {
+        const Utils::ReferenceCountedObject* counted = buffer.GetPtr();
+        return Entry{end, std::move(buffer), counted};
+    }
 
     /// The index of the entry that starts at `start`, or the entry count.
     size_t IndexOf(const void* start) const
