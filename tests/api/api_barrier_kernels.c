@@ -15,7 +15,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "CChecks.h"
+#include "CBuild.h"
 
 static const char* kCollectives =
     "kernel void ints(global const int* in, global int* out) {\n"
@@ -108,21 +108,7 @@ static cl_command_queue queue = NULL;
 
 static cl_program Build(const char* source, const char* options)
 {
-    cl_int error = 1;
-    cl_program program = clCreateProgramWithSource(context, 1, &source, NULL, &error);
-    CHECK(program != NULL && error == CL_SUCCESS, "clCreateProgramWithSource: %d", error);
-    if (program == NULL)
-        return NULL;
-    error = clBuildProgram(program, 1, &device, options, NULL, NULL);
-    if (error != CL_SUCCESS)
-    {
-        char log[8192] = "";
-        clGetProgramBuildInfo(program, device, CL_PROGRAM_BUILD_LOG, sizeof(log) - 1, log, NULL);
-        CHECK(0, "build with \"%s\": %d\n%s", options, error, log);
-        clReleaseProgram(program);
-        return NULL;
-    }
-    return program;
+    return BuildFromSource(context, device, source, options);
 }
 
 static cl_mem Buffer(size_t bytes, const void* host)

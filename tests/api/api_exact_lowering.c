@@ -24,7 +24,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "CChecks.h"
+#include "CBuild.h"
 
 static const char* kSource =
     "kernel void scalar(global const double* d, global const float* f, global const long* l,\n"
@@ -103,21 +103,7 @@ static uint64_t FloatBits(float value)
 
 static cl_program Build(const char* options)
 {
-    cl_int error = CL_SUCCESS;
-    cl_program program = clCreateProgramWithSource(context, 1, &kSource, NULL, &error);
-    CHECK(program != NULL && error == CL_SUCCESS, "clCreateProgramWithSource: %d", error);
-    if (program == NULL)
-        return NULL;
-    error = clBuildProgram(program, 1, &device, options, NULL, NULL);
-    if (error != CL_SUCCESS)
-    {
-        char log[8192] = "";
-        clGetProgramBuildInfo(program, device, CL_PROGRAM_BUILD_LOG, sizeof(log) - 1, log, NULL);
-        CHECK(0, "clBuildProgram(\"%s\"): %d\n%s", options, error, log);
-        clReleaseProgram(program);
-        return NULL;
-    }
-    return program;
+    return BuildFromSource(context, device, kSource, options);
 }
 
 /* Runs `name` over `items` work-items; its arguments are `inputs` buffers

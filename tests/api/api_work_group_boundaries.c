@@ -16,7 +16,7 @@
 #include <string.h>
 #include <unistd.h>
 
-#include "CChecks.h"
+#include "CBuild.h"
 
 static const char* kSource =
     "kernel void guard_i32(global const int *in, global int *out, int n) {\n"
@@ -90,21 +90,7 @@ static cl_mem input = NULL;
 
 static cl_program Build(const char* options)
 {
-    cl_int error = 1;
-    cl_program program = clCreateProgramWithSource(context, 1, &kSource, NULL, &error);
-    CHECK(program != NULL && error == CL_SUCCESS, "clCreateProgramWithSource: %d", error);
-    if (program == NULL)
-        return NULL;
-    error = clBuildProgram(program, 1, &device, options, NULL, NULL);
-    if (error != CL_SUCCESS)
-    {
-        char log[4096] = "";
-        clGetProgramBuildInfo(program, device, CL_PROGRAM_BUILD_LOG, sizeof(log) - 1, log, NULL);
-        CHECK(0, "clBuildProgram(\"%s\"): %d\n%s", options, error, log);
-        clReleaseProgram(program);
-        return NULL;
-    }
-    return program;
+    return BuildFromSource(context, device, kSource, options);
 }
 
 /* Runs `name` of `program` with (input, output, value) over the range and
