@@ -16,6 +16,8 @@
 // "build_ms" of BM_Build is the build time of all the kernels; with the
 // passes it stays within 1.1x of the time without them.
 
+#include "ApiBenchSession.h"
+
 #include <benchmark/benchmark.h>
 
 #include <CL/cl.h>
@@ -66,43 +68,9 @@ kernel void fast_division(global const float* a, global const float* b, global f
 }
 )";
 
-struct Session
+struct Session : ApiBenchSession
 {
-    cl_device_id device = nullptr;
-    cl_context context = nullptr;
-    cl_command_queue queue = nullptr;
-
-    Session()
-    {
-        cl_platform_id platform = nullptr;
-        if (clGetPlatformIDs(1, &platform, nullptr) != CL_SUCCESS ||
-            clGetDeviceIDs(platform, CL_DEVICE_TYPE_CPU, 1, &device, nullptr) != CL_SUCCESS)
-        {
-            std::fprintf(stderr, "no CPU device through the loader\n");
-            std::exit(1);
-        }
-        context = clCreateContext(nullptr, 1, &device, nullptr, nullptr, nullptr);
-        queue = clCreateCommandQueueWithProperties(context, device, nullptr, nullptr);
-    }
-
-    cl_program Build(const char* options)
-    {
-        cl_program program = clCreateProgramWithSource(context, 1, &kSource, nullptr, nullptr);
-        if (clBuildProgram(program, 1, &device, options, nullptr, nullptr) != CL_SUCCESS)
-        {
-            std::string log(1 << 16, '\0');
-            clGetProgramBuildInfo(program, device, CL_PROGRAM_BUILD_LOG, log.size() - 1, log.data(), nullptr);
-            std::fprintf(stderr, "build \"%s\" failed:\n%s\n", options, log.c_str());
-            std::exit(1);
-        }
-        return program;
-    }
-
-    cl_mem Buffer(size_t bytes, const void* data = nullptr)
-    {
-        return clCreateBuffer(context, data ? CL_MEM_READ_ONLY | CL_MEM_COPY_HOST_PTR : CL_MEM_READ_WRITE, bytes,
-                              const_cast<void*>(data), nullptr);
-    }
+    cl_program Build(const char* options) { return ApiBenchSession::Build(kSource, options); }
 };
 
 Session& TheSession()

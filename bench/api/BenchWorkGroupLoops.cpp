@@ -14,6 +14,8 @@
 //   BM_StridedLoop (id-dependent trip count stepping by 8 over
 //     (int8)(j) + (int8)(0, ..., 7)): with and without, printed
 
+#include "ApiBenchSession.h"
+
 #include <benchmark/benchmark.h>
 
 #include <CL/cl.h>
@@ -62,39 +64,9 @@ kernel void strided_loop(global int8* out) {
 }
 )";
 
-struct Session
+struct Session : ApiBenchSession
 {
-    cl_device_id device = nullptr;
-    cl_context context = nullptr;
-    cl_command_queue queue = nullptr;
-    cl_program program = nullptr;
-
-    Session()
-    {
-        cl_platform_id platform = nullptr;
-        if (clGetPlatformIDs(1, &platform, nullptr) != CL_SUCCESS ||
-            clGetDeviceIDs(platform, CL_DEVICE_TYPE_CPU, 1, &device, nullptr) != CL_SUCCESS)
-        {
-            std::fprintf(stderr, "no CPU device\n");
-            std::exit(1);
-        }
-        context = clCreateContext(nullptr, 1, &device, nullptr, nullptr, nullptr);
-        queue = clCreateCommandQueueWithProperties(context, device, nullptr, nullptr);
-        program = clCreateProgramWithSource(context, 1, &kSource, nullptr, nullptr);
-        if (clBuildProgram(program, 1, &device, "", nullptr, nullptr) != CL_SUCCESS)
-        {
-            std::string log(1 << 16, '\0');
-            clGetProgramBuildInfo(program, device, CL_PROGRAM_BUILD_LOG, log.size() - 1, log.data(), nullptr);
-            std::fprintf(stderr, "build failed:\n%s\n", log.c_str());
-            std::exit(1);
-        }
-    }
-
-    cl_mem Buffer(size_t bytes, const void* data = nullptr)
-    {
-        return clCreateBuffer(context, data ? CL_MEM_READ_ONLY | CL_MEM_COPY_HOST_PTR : CL_MEM_READ_WRITE, bytes,
-                              const_cast<void*>(data), nullptr);
-    }
+    cl_program program = Build(kSource, "");
 };
 
 Session& TheSession()
