@@ -1,8 +1,9 @@
 //===- ModulePassesJitTest.cpp - Module normalisation passes, then the JIT -===//
 //
 // Library code reaching the run-time objects through the accessors, a
-// kernel whose pointer arguments may meet through a loaded pointer, and a
-// module full of target extension types, run after the passes and compiled.
+// kernel whose pointer arguments may meet through a loaded pointer, a
+// module full of target extension types, and private arrays moved to the
+// heap block, run after the passes and compiled.
 //
 //===----------------------------------------------------------------------===//
 
@@ -259,6 +260,165 @@ define spir_kernel void @k(target("spirv.Image", void, 1, 0, 0, 0, 0, 0, 0) %img
   int64_t out = 0;
   k(&image, &sampler, &out);
   EXPECT_EQ(out, 40 + 1 + 1);
+}
+
+// A kernel and the helper it calls each hold a 300000-byte array, both over
+// the private maximum: both move to the heap block, the kernel's at offset 0
+// and the helper's past it (the kernel's 300000 bytes rounded to 300032).
+// Each fills every 74th element and sums it back after the other has run,
+// so a helper part that overlapped the kernel's would show in the sums.
+// `run` hands the kernel a block, or a null block (then both arrays fall
+// back to the stack).
+const char *const HeapArrayLoops = R"(
+define i64 @sum_scaled(ptr %in, i64 %n, i32 %scale, ptr %array) {
+entry:
+  br label %fill
+fill:
+  %i = phi i64 [ 0, %entry ], [ %i1, %fill ]
+  %pi = getelementptr i32, ptr %in, i64 %i
+  %v = load i32, ptr %pi
+  %scaled = mul i32 %v, %scale
+  %slot = mul i64 %i, 74
+  %pa = getelementptr i32, ptr %array, i64 %slot
+  store volatile i32 %scaled, ptr %pa
+  %i1 = add i64 %i, 1
+  %filled = icmp eq i64 %i1, %n
+  br i1 %filled, label %done, label %fill
+done:
+  ret i64 0
+}
+
+define i64 @sum_back(i64 %n, ptr %array) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i1, %loop ]
+  %acc = phi i64 [ 0, %entry ], [ %acc1, %loop ]
+  %slot = mul i64 %i, 74
+  %pa = getelementptr i32, ptr %array, i64 %slot
+  %v = load volatile i32, ptr %pa
+  %w = sext i32 %v to i64
+  %acc1 = add i64 %acc, %w
+  %i1 = add i64 %i, 1
+  %summed = icmp eq i64 %i1, %n
+  br i1 %summed, label %done, label %loop
+done:
+  ret i64 %acc1
+}
+
+)";
+
+const char *const HeapArraysInArguments = R"(
+define i64 @helper(ptr %in, i64 %n, ptr addrspace(3) %pLocalMemBase, ptr %pWorkDim, ptr %pWGId, [4 x i64] %BaseGlbId, ptr %pSpecialBuf, ptr %RuntimeHandle, ptr %pPrivateHeapMem) noinline {
+  %b = alloca [75000 x i32], align 16
+  call i64 @sum_scaled(ptr %in, i64 %n, i32 5, ptr %b)
+  %s = call i64 @sum_back(i64 %n, ptr %b)
+  ret i64 %s
+}
+
+define void @k(ptr %in, ptr %out, i64 %n, ptr addrspace(3) %pLocalMemBase, ptr %pWorkDim, ptr %pWGId, [4 x i64] %BaseGlbId, ptr %pSpecialBuf, ptr %RuntimeHandle, ptr %pPrivateHeapMem) !no_barrier_path !1 !private_memory_size !2 {
+  %a = alloca [75000 x i32], align 16
+  call i64 @sum_scaled(ptr %in, i64 %n, i32 3, ptr %a)
+  %h = call i64 @helper(ptr %in, i64 %n, ptr addrspace(3) %pLocalMemBase, ptr %pWorkDim, ptr %pWGId, [4 x i64] %BaseGlbId, ptr %pSpecialBuf, ptr %RuntimeHandle, ptr %pPrivateHeapMem)
+  %s = call i64 @sum_back(i64 %n, ptr %a)
+  store i64 %s, ptr %out
+  %o1 = getelementptr i64, ptr %out, i64 1
+  store i64 %h, ptr %o1
+  ret void
+}
+
+define void @run(ptr %in, ptr %out, i64 %n, ptr %heap) {
+  call void @k(ptr %in, ptr %out, i64 %n, ptr addrspace(3) null, ptr null, ptr null, [4 x i64] zeroinitializer, ptr null, ptr null, ptr %heap)
+  ret void
+}
+
+!sycl.kernels = !{!0}
+!0 = !{ptr @k}
+!1 = !{i1 true}
+!2 = !{i64 600000}
+)";
+
+const char *const HeapArraysInGlobals = R"(
+@__pPrivateHeapMem = internal thread_local global ptr undef
+
+define i64 @helper(ptr %in, i64 %n) noinline {
+  %b = alloca [75000 x i32], align 16
+  call i64 @sum_scaled(ptr %in, i64 %n, i32 5, ptr %b)
+  %s = call i64 @sum_back(i64 %n, ptr %b)
+  ret i64 %s
+}
+
+define void @k(ptr %in, ptr %out, i64 %n) !no_barrier_path !1 !private_memory_size !2 {
+  %a = alloca [75000 x i32], align 16
+  call i64 @sum_scaled(ptr %in, i64 %n, i32 3, ptr %a)
+  %h = call i64 @helper(ptr %in, i64 %n)
+  %s = call i64 @sum_back(i64 %n, ptr %a)
+  store i64 %s, ptr %out
+  %o1 = getelementptr i64, ptr %out, i64 1
+  store i64 %h, ptr %o1
+  ret void
+}
+
+define void @run(ptr %in, ptr %out, i64 %n, ptr %heap) {
+  store ptr %heap, ptr @__pPrivateHeapMem
+  call void @k(ptr %in, ptr %out, i64 %n)
+  ret void
+}
+
+!sycl.kernels = !{!0}
+!0 = !{ptr @k}
+!1 = !{i1 true}
+!2 = !{i64 600000}
+)";
+
+TEST(PrivateToHeapJit, ArraysUseTheBlockPastTheCallersPartOrTheStackWithoutOne) {
+  constexpr size_t kItems = 1000, kStride = 74, kHelperOffset = 300032;
+  std::vector<int32_t> in(kItems);
+  int64_t expectedKernel = 0, expectedHelper = 0;
+  for (size_t i = 0; i < kItems; ++i) {
+    in[i] = static_cast<int32_t>(i * 7 % 1009) - 500;
+    expectedKernel += int64_t(in[i]) * 3;
+    expectedHelper += int64_t(in[i]) * 5;
+  }
+  for (const char *text : {HeapArraysInArguments, HeapArraysInGlobals})
+    for (const char *pipeline :
+         {"sycl-kernel-private-to-heap", "sycl-kernel-private-to-heap,default<O2>"}) {
+      const bool threadLocal = text == HeapArraysInGlobals;
+      SCOPED_TRACE(std::string(threadLocal ? "thread-local globals, " : "implicit arguments, ") +
+                   pipeline);
+      auto context = std::make_unique<LLVMContext>();
+      std::unique_ptr<Module> M = parseIR(*context, std::string(X86Layout) + HeapArrayLoops + text);
+      ASSERT_TRUE(M);
+      harness::PassRun run = harness::runPasses(*M, pipeline);
+      ASSERT_EQ(run.PipelineError, "");
+      ASSERT_FALSE(run.SawError);
+      for (const char *name : {"k", "helper"})
+        for (Instruction &I : instructions(*M->getFunction(name)))
+          if (auto *alloca = dyn_cast<AllocaInst>(&I))
+            EXPECT_FALSE(alloca->getAllocatedType()->isArrayTy())
+                << name << " kept its array on the stack";
+      harness::KernelJit jit(/*EmulatedTLS=*/threadLocal);
+      ASSERT_EQ(jit.error(), "");
+      ASSERT_EQ(jit.addModule(std::move(M), std::move(context)), "");
+      auto *entry = jit.lookupFunction<void(const int32_t *, int64_t *, int64_t, void *)>("run");
+      ASSERT_NE(entry, nullptr);
+
+      std::vector<int32_t> block((kHelperOffset + 300000) / sizeof(int32_t), 0);
+      int64_t out[2] = {};
+      entry(in.data(), out, kItems, block.data());
+      EXPECT_EQ(out[0], expectedKernel);
+      EXPECT_EQ(out[1], expectedHelper);
+      for (size_t i = 0; i < kItems; ++i) {
+        ASSERT_EQ(block[i * kStride], in[i] * 3) << "kernel element " << i;
+        ASSERT_EQ(block[kHelperOffset / sizeof(int32_t) + i * kStride], in[i] * 5)
+            << "helper element " << i;
+      }
+
+      out[0] = out[1] = 0;
+      entry(in.data(), out, kItems, nullptr);
+      EXPECT_EQ(out[0], expectedKernel) << "null block";
+      EXPECT_EQ(out[1], expectedHelper) << "null block";
+    }
 }
 
 } // namespace
