@@ -421,4 +421,37 @@ TEST(PrivateToHeapJit, ArraysUseTheBlockPastTheCallersPartOrTheStackWithoutOne) 
     }
 }
 
+// Runs with -sycl-spec-constant=7:i32:42 in a process of its own (the option
+// is read once per process): the compiled code stores the set value for id 7
+// and the call's default for id 5, which no option names.
+TEST(SpecConstantVariant, SetValuesAndDefaultsReachTheCompiledCode) {
+  auto context = std::make_unique<LLVMContext>();
+  std::unique_ptr<Module> M = parseIR(*context, std::string(X86Layout) + R"(
+declare i32 @__spirv_SpecConstant(i32, ...)
+define void @k(ptr %out) {
+  %set = call i32 (i32, ...) @__spirv_SpecConstant(i32 7, i32 1)
+  store i32 %set, ptr %out
+  %unset = call i32 (i32, ...) @__spirv_SpecConstant(i32 5, i32 -3)
+  %o1 = getelementptr i32, ptr %out, i64 1
+  store i32 %unset, ptr %o1
+  ret void
+}
+)");
+  ASSERT_TRUE(M);
+  harness::PassRun run = harness::runPasses(*M, "sycl-kernel-spec-constant");
+  ASSERT_EQ(run.PipelineError, "");
+  ASSERT_FALSE(run.SawError);
+  EXPECT_EQ(run.Diagnostics, std::vector<std::string>{});
+  EXPECT_EQ(M->getFunction("__spirv_SpecConstant"), nullptr);
+  harness::KernelJit jit;
+  ASSERT_EQ(jit.error(), "");
+  ASSERT_EQ(jit.addModule(std::move(M), std::move(context)), "");
+  auto *k = jit.lookupFunction<void(int32_t *)>("k");
+  ASSERT_NE(k, nullptr);
+  int32_t out[2] = {};
+  k(out);
+  EXPECT_EQ(out[0], 42);
+  EXPECT_EQ(out[1], -3);
+}
+
 } // namespace
