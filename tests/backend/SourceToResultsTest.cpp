@@ -1405,6 +1405,141 @@ TEST(CalledKernels, EveryKernelGivesItsHostModelsResults) {
   }
 }
 
+// Structures passed by value to helpers that are not inlined, one helper per
+// shape the x86-64 classification treats apart: register pieces (float
+// pairs, mixed integer and float eightbytes, three bytes, pointer and long),
+// memory (24 bytes, packed, a vector field, a three-byte array, an integer
+// pair after six integer arguments), and two structures in one call. Every
+// helper writes its copy after reading it, so a caller that lent its own
+// memory instead of a copy reads the damage back.
+const char* const kStructuresSource = R"(
+typedef struct { float a, b; } FF;
+typedef struct { float a, b, c; } FFF;
+typedef struct { double d; int i; } DI;
+typedef struct { int i; float f; } IF;
+typedef struct { char a, b, c; } CCC;
+typedef struct { global const int* p; long l; } PL;
+typedef struct { long a, b; } LL;
+typedef struct { long a, b, c; } BIG;
+typedef struct __attribute__((packed)) { char c; int i; } PACKED;
+typedef struct { float2 v; } VEC;
+typedef struct { char c[3]; } BYTES;
+
+#define HELPER __attribute__((noinline))
+HELPER long h_ff(FF s) { long r = (long)(s.a * 4.0f + s.b * 8.0f); s.a = -1.0f; return r; }
+HELPER long h_fff(FFF s) { long r = (long)(s.a + s.b * 2.0f + s.c * 4.0f); s.c = 0.0f; return r; }
+HELPER long h_di(DI s) { long r = (long)(s.d * 2.0) + s.i * 3; s.i = 0; return r; }
+HELPER long h_if(IF s) { long r = s.i * 5 + (long)(s.f * 2.0f); s.f = 0.0f; return r; }
+HELPER long h_ccc(CCC s) { long r = s.a + s.b * 10 + s.c * 100; s.b = 0; return r; }
+HELPER long h_pl(PL s) { long r = *s.p * 7 + s.l; s.l = 0; return r; }
+HELPER long h_big(BIG s) { long r = s.a + s.b * 3 + s.c * 9; s.a = s.b = s.c = 0; return r; }
+HELPER long h_packed(PACKED s) { long r = s.c + s.i * 2; s.i = 0; return r; }
+HELPER long h_vec(VEC s) { long r = (long)(s.v.x * 2.0f + s.v.y * 6.0f); s.v = (float2)(0.0f); return r; }
+HELPER long h_bytes(BYTES s) { long r = s.c[0] + s.c[1] * 4 + s.c[2] * 16; s.c[1] = 0; return r; }
+HELPER long h_budget(int a, int b, int c, int d, int e, int f, LL s) {
+  long r = a + b + c + d + e + f + s.a * 11 + s.b * 13; s.a = 0; return r;
+}
+HELPER long h_two(FF x, IF y) { long r = (long)(x.a * 3.0f - x.b) + y.i * 17 + (long)y.f; x.b = 0.0f; y.i = 0; return r; }
+
+kernel void structures(global const int* in, global long* out) {
+  size_t g = get_global_id(0);
+  int v = in[g];
+  FF ff = {v * 0.5f, v + 0.25f};
+  FFF fff = {v * 1.0f, v + 0.5f, v * 0.25f};
+  DI di = {v * 1.5, v - 3};
+  IF fi = {v + 1, v * 0.5f};
+  CCC ccc = {(char)(v & 7), (char)(v % 5), (char)(v % 3)};
+  PL pl = {in + g, (long)v << 20};
+  LL ll = {(long)v * 3, (long)v - 100};
+  BIG big = {(long)v, (long)v * 2 + 1, (long)v << 33};
+  PACKED packed = {(char)(v % 100), v * 9};
+  VEC vec = {(float2)(v * 0.5f, v * 0.25f)};
+  BYTES bytes = {{(char)(v & 15), (char)(v % 11), (char)(v % 13)}};
+  global long* o = out + g * 12;
+  o[0] = h_ff(ff) + (long)ff.a;
+  o[1] = h_fff(fff) + (long)fff.c;
+  o[2] = h_di(di) + di.i;
+  o[3] = h_if(fi) + (long)fi.f;
+  o[4] = h_ccc(ccc) + ccc.b;
+  o[5] = h_pl(pl) + pl.l;
+  o[6] = h_big(big) + big.a + big.b + big.c;
+  o[7] = h_packed(packed) + packed.i;
+  o[8] = h_vec(vec) + (long)vec.v.y;
+  o[9] = h_bytes(bytes) + bytes.c[1];
+  o[10] = h_budget(v, 1, 2, 3, 4, 5, ll) + ll.a;
+  o[11] = h_two(ff, fi) + (long)ff.b + fi.i;
+}
+)";
+
+/// What work-item `v` of kStructuresSource writes, in the host's C.
+std::array<int64_t, 12> StructureResults(int32_t v) {
+  const float ffa = v * 0.5f, ffb = v + 0.25f;
+  const float fffa = v * 1.0f, fffb = v + 0.5f, fffc = v * 0.25f;
+  const double did = v * 1.5;
+  const int32_t dii = v - 3;
+  const int32_t ifi = v + 1;
+  const float iff = v * 0.5f;
+  const int8_t ca = static_cast<int8_t>(v & 7), cb = static_cast<int8_t>(v % 5),
+               cc = static_cast<int8_t>(v % 3);
+  const int64_t pll = static_cast<int64_t>(v) << 20;
+  const int64_t lla = int64_t(v) * 3, llb = int64_t(v) - 100;
+  const int64_t biga = v, bigb = int64_t(v) * 2 + 1, bigc = int64_t(v) << 33;
+  const int8_t pc = static_cast<int8_t>(v % 100);
+  const int32_t pi = v * 9;
+  const float vx = v * 0.5f, vy = v * 0.25f;
+  const int8_t b0 = static_cast<int8_t>(v & 15), b1 = static_cast<int8_t>(v % 11),
+               b2 = static_cast<int8_t>(v % 13);
+  return {static_cast<int64_t>(ffa * 4.0f + ffb * 8.0f) + static_cast<int64_t>(ffa),
+          static_cast<int64_t>(fffa + fffb * 2.0f + fffc * 4.0f) + static_cast<int64_t>(fffc),
+          static_cast<int64_t>(did * 2.0) + dii * 3 + dii,
+          ifi * 5 + static_cast<int64_t>(iff * 2.0f) + static_cast<int64_t>(iff),
+          ca + cb * 10 + cc * 100 + cb,
+          int64_t(v) * 7 + pll + pll,
+          biga + bigb * 3 + bigc * 9 + biga + bigb + bigc,
+          pc + int64_t(pi) * 2 + pi,
+          static_cast<int64_t>(vx * 2.0f + vy * 6.0f) + static_cast<int64_t>(vy),
+          b0 + b1 * 4 + b2 * 16 + b1,
+          int64_t(v) + 1 + 2 + 3 + 4 + 5 + lla * 11 + llb * 13 + lla,
+          static_cast<int64_t>(ffa * 3.0f - ffb) + ifi * 17 + static_cast<int64_t>(iff) +
+              static_cast<int64_t>(ffb) + ifi};
+}
+
+TEST(StructuresByValue, HelpersThatAreNotInlinedGetIntactCopies) {
+  constexpr size_t kItems = 40;
+  std::vector<int32_t> in(kItems);
+  for (size_t i = 0; i < kItems; ++i)
+    in[i] = static_cast<int32_t>(i * 37 % 211) - 90;
+  for (bool optDisable : {false, true}) {
+    SCOPED_TRACE(optDisable ? "-cl-opt-disable" : "default");
+    const std::string ir = CompileKernels(
+        kStructuresSource, optDisable ? "-cl-std=CL3.0 -cl-opt-disable" : "-cl-std=CL3.0");
+    ASSERT_FALSE(ir.empty());
+    ServiceSession session;
+    auto built = session.Build(ir, optDisable ? "-cl-opt-disable" : "");
+    ASSERT_EQ(built.built, CL_DEV_SUCCESS) << built.log;
+    ASSERT_EQ(session->FinalizeProgram(built.program), CL_DEV_SUCCESS);
+    const Kernel* kernel = KernelNamed(built.program, "structures");
+    ASSERT_TRUE(kernel);
+    std::vector<int64_t> out(kItems * 12, -1);
+    ArgumentBuffer buffer(*kernel);
+    buffer.Set(0, in.data());
+    buffer.Set(8, out.data());
+    buffer.SetRange({kItems}, {8});
+    ASSERT_EQ(kernel->PrepareKernelArguments(buffer.Data(), nullptr, 0, 1, false),
+              CL_DEV_SUCCESS);
+    for (cl_dev_err_code result : RunAllGroups(*kernel, buffer, 1))
+      ASSERT_EQ(result, CL_DEV_SUCCESS);
+    static const char* const helpers[12] = {"h_ff",     "h_fff", "h_di",    "h_if",
+                                            "h_ccc",    "h_pl",  "h_big",   "h_packed",
+                                            "h_vec",    "h_bytes", "h_budget", "h_two"};
+    for (size_t i = 0; i < kItems; ++i) {
+      const std::array<int64_t, 12> expected = StructureResults(in[i]);
+      for (size_t k = 0; k < 12; ++k)
+        EXPECT_EQ(out[i * 12 + k], expected[k]) << helpers[k] << ", work-item " << i;
+    }
+  }
+}
+
 // A store through a pointer loaded from memory may reach the bytes of a
 // kernel argument: with head->next == head the last store reads back 2, at
 // every level and with the address-space alias analysis.
