@@ -111,6 +111,7 @@ private:
   std::unique_ptr<Module> cloneModuleOnlyRequired(Module &Source);
   void normaliseImported();
   void recastAddressSpaceMismatches();
+  void refuseCoercedCallsOfByValBuiltins();
   void updateKvlmBuiltins();
   void unifyMinLegalVectorWidthAttr();
   void reportError(const Twine &Message);
@@ -345,6 +346,24 @@ void BuiltinImporter::recastAddressSpaceMismatches() {
   }
 }
 
+void BuiltinImporter::refuseCoercedCallsOfByValBuiltins() {
+  // The program's non-kernel declarations take structures by value in the
+  // C convention (its type coercion ran before the import); a library
+  // definition still taking one `byval` would read the pieces as a pointer.
+  for (Function &F : m_module) {
+    if (F.isDeclaration() || m_ownDefinitions.contains(&F) ||
+        none_of(F.args(), [](const Argument &A) { return A.hasByValAttr(); }))
+      continue;
+    for (User *user : F.users())
+      if (auto *call = dyn_cast<CallBase>(user);
+          call && call->getCalledOperand() == &F &&
+          call->getFunctionType() != F.getFunctionType())
+        reportError("Function \"" + call->getFunction()->getName() + "\": built-in \"" +
+                    F.getName() +
+                    "\" takes a structure by value, and its call passes it in another form");
+  }
+}
+
 void BuiltinImporter::updateKvlmBuiltins() {
   if (m_cpuPrefix.empty())
     return;
@@ -461,6 +480,9 @@ bool BuiltinImporter::run() {
 
   normaliseImported();
   recastAddressSpaceMismatches();
+  refuseCoercedCallsOfByValBuiltins();
+  if (m_failed)
+    return false;
   updateKvlmBuiltins();
   unifyMinLegalVectorWidthAttr();
   return true;
