@@ -16,8 +16,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <limits>
 #include <map>
 #include <memory>
@@ -301,6 +304,42 @@ TEST_P(GroupCollectives, CollectiveInAHelperThatIsNotInlined) {
     launch("reduce_in_helper", R, [&] { k(in.data(), out.data()); });
     EXPECT_EQ(out, expected) << rangeName(R);
   }
+}
+
+// Only the work-items below a cut reach the barrier and the collective (the
+// program breaks OpenCL's rule; their results are undefined): every group
+// still runs to its end, without a hang or a write past the special buffer,
+// and the work-items past the cut store their own value. With the cut past
+// the group every work-item takes part and the results are defined.
+TEST_P(GroupCollectives, WorkItemsThatSkipTheBarrierStillEndTheirGroup) {
+  auto *k = kernel<void(const int32_t *, int32_t *, int32_t *, uint32_t)>("divergent");
+  ASSERT_NE(k, nullptr);
+  for (const NDRange &R : CollectiveRanges)
+    for (uint32_t cut : {0u, 1u, 3u, std::numeric_limits<uint32_t>::max()}) {
+      std::vector<int32_t> in = inputFor(R), out(in.size(), std::numeric_limits<int32_t>::min());
+      std::vector<int32_t> local(R.Local[0] * R.Local[1] * R.Local[2], 0);
+      std::future<void> run = std::async(std::launch::async, [&] {
+        launch("divergent", R, [&] { k(in.data(), out.data(), local.data(), cut); });
+      });
+      if (run.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+        ADD_FAILURE() << rangeName(R) << ", cut " << cut << ": a group never ended";
+        std::abort();
+      }
+      run.get();
+      forEachGroup(R, [&](const std::vector<WorkItem> &items) {
+        int32_t sum = 0;
+        for (const WorkItem &wi : items)
+          sum += in[wi.globalLinear()];
+        const int32_t first = in[items.front().globalLinear()];
+        for (const WorkItem &wi : items) {
+          const uint64_t g = wi.globalLinear();
+          if (cut == std::numeric_limits<uint32_t>::max())
+            EXPECT_EQ(out[g], in[g] + first + sum + 1) << rangeName(R) << ", work-item " << g;
+          else if (wi.localLinear() >= cut)
+            EXPECT_EQ(out[g], in[g] + 1) << rangeName(R) << ", cut " << cut << ", work-item " << g;
+        }
+      });
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, GroupCollectives, ::testing::ValuesIn(Forms), formName);

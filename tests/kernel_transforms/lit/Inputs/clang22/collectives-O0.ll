@@ -1159,6 +1159,82 @@ entry:
   ret void
 }
 
+; Function Attrs: convergent noinline norecurse nounwind optnone
+define dso_local spir_kernel void @divergent(ptr addrspace(1) noundef align 4 %in, ptr addrspace(1) noundef align 4 %out, ptr addrspace(3) noundef align 4 %l, i32 noundef %k) #0 !kernel_arg_addr_space !20 !kernel_arg_access_qual !21 !kernel_arg_type !22 !kernel_arg_base_type !22 !kernel_arg_type_qual !23 !kernel_arg_name !24 {
+entry:
+  %in.addr = alloca ptr addrspace(1), align 8
+  %out.addr = alloca ptr addrspace(1), align 8
+  %l.addr = alloca ptr addrspace(3), align 8
+  %k.addr = alloca i32, align 4
+  store ptr addrspace(1) %in, ptr %in.addr, align 8
+  store ptr addrspace(1) %out, ptr %out.addr, align 8
+  store ptr addrspace(3) %l, ptr %l.addr, align 8
+  store i32 %k, ptr %k.addr, align 4
+  %0 = load ptr addrspace(1), ptr %in.addr, align 8
+  %1 = load ptr addrspace(1), ptr %out.addr, align 8
+  %2 = load ptr addrspace(3), ptr %l.addr, align 8
+  %3 = load i32, ptr %k.addr, align 4
+  call spir_func void @__clang_ocl_kern_imp_divergent(ptr addrspace(1) noundef align 4 %0, ptr addrspace(1) noundef align 4 %1, ptr addrspace(3) noundef align 4 %2, i32 noundef %3) #4
+  ret void
+}
+
+; Function Attrs: convergent noinline norecurse nounwind optnone
+define dso_local spir_func void @__clang_ocl_kern_imp_divergent(ptr addrspace(1) noundef align 4 %in, ptr addrspace(1) noundef align 4 %out, ptr addrspace(3) noundef align 4 %l, i32 noundef %k) #0 !kernel_arg_addr_space !20 !kernel_arg_access_qual !21 !kernel_arg_type !22 !kernel_arg_base_type !22 !kernel_arg_type_qual !23 !kernel_arg_name !24 {
+entry:
+  %in.addr = alloca ptr addrspace(1), align 8
+  %out.addr = alloca ptr addrspace(1), align 8
+  %l.addr = alloca ptr addrspace(3), align 8
+  %k.addr = alloca i32, align 4
+  %lid = alloca i64, align 8
+  %g = alloca i64, align 8
+  %v = alloca i32, align 4
+  store ptr addrspace(1) %in, ptr %in.addr, align 8
+  store ptr addrspace(1) %out, ptr %out.addr, align 8
+  store ptr addrspace(3) %l, ptr %l.addr, align 8
+  store i32 %k, ptr %k.addr, align 4
+  %call = call spir_func i64 @_Z19get_local_linear_idv() #5
+  store i64 %call, ptr %lid, align 8
+  %call1 = call spir_func i64 @_Z20get_global_linear_idv() #5
+  store i64 %call1, ptr %g, align 8
+  %0 = load ptr addrspace(1), ptr %in.addr, align 8
+  %1 = load i64, ptr %g, align 8
+  %arrayidx = getelementptr inbounds nuw i32, ptr addrspace(1) %0, i64 %1
+  %2 = load i32, ptr addrspace(1) %arrayidx, align 4
+  store i32 %2, ptr %v, align 4
+  %3 = load i64, ptr %lid, align 8
+  %4 = load i32, ptr %k.addr, align 4
+  %conv = zext i32 %4 to i64
+  %cmp = icmp ult i64 %3, %conv
+  br i1 %cmp, label %if.then, label %if.end
+
+if.then:                                          ; preds = %entry
+  %5 = load i32, ptr %v, align 4
+  %6 = load ptr addrspace(3), ptr %l.addr, align 8
+  %7 = load i64, ptr %lid, align 8
+  %arrayidx3 = getelementptr inbounds nuw i32, ptr addrspace(3) %6, i64 %7
+  store i32 %5, ptr addrspace(3) %arrayidx3, align 4
+  call spir_func void @_Z7barrierj(i32 noundef 1) #5
+  %8 = load ptr addrspace(3), ptr %l.addr, align 8
+  %arrayidx4 = getelementptr inbounds i32, ptr addrspace(3) %8, i64 0
+  %9 = load i32, ptr addrspace(3) %arrayidx4, align 4
+  %10 = load i32, ptr %v, align 4
+  %call5 = call spir_func i32 @_Z21work_group_reduce_addi(i32 noundef %10) #5
+  %add = add nsw i32 %9, %call5
+  %11 = load i32, ptr %v, align 4
+  %add6 = add nsw i32 %11, %add
+  store i32 %add6, ptr %v, align 4
+  br label %if.end
+
+if.end:                                           ; preds = %if.then, %entry
+  %12 = load i32, ptr %v, align 4
+  %add7 = add nsw i32 %12, 1
+  %13 = load ptr addrspace(1), ptr %out.addr, align 8
+  %14 = load i64, ptr %g, align 8
+  %arrayidx8 = getelementptr inbounds nuw i32, ptr addrspace(1) %13, i64 %14
+  store i32 %add7, ptr addrspace(1) %arrayidx8, align 4
+  ret void
+}
+
 ; Function Attrs: convergent nounwind
 declare spir_func i64 @_Z20get_global_linear_idv() #2
 
@@ -1426,6 +1502,12 @@ declare spir_func i32 @_Z14work_group_anyi(i32 noundef) #2
 ; Function Attrs: convergent nounwind willreturn memory(none)
 declare spir_func i64 @_Z12get_group_idj(i32 noundef) #3
 
+; Function Attrs: convergent nounwind
+declare spir_func i64 @_Z19get_local_linear_idv() #2
+
+; Function Attrs: convergent nounwind
+declare spir_func void @_Z7barrierj(i32 noundef) #2
+
 attributes #0 = { convergent noinline norecurse nounwind optnone "no-trapping-math"="true" "stack-protector-buffer-size"="8" "uniform-work-group-size"="false" }
 attributes #1 = { convergent noinline norecurse nounwind optnone "no-trapping-math"="true" "stack-protector-buffer-size"="8" }
 attributes #2 = { convergent nounwind "no-trapping-math"="true" "stack-protector-buffer-size"="8" }
@@ -1459,3 +1541,8 @@ attributes #6 = { convergent nounwind willreturn memory(none) }
 !17 = !{!"const", !"", !""}
 !18 = !{!"in", !"out", !"threshold"}
 !19 = !{!"in", !"out", !"stop"}
+!20 = !{i32 1, i32 1, i32 3, i32 0}
+!21 = !{!"none", !"none", !"none", !"none"}
+!22 = !{!"int*", !"int*", !"int*", !"uint"}
+!23 = !{!"const", !"", !"", !""}
+!24 = !{!"in", !"out", !"l", !"k"}

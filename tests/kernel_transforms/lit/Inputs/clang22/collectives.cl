@@ -68,3 +68,19 @@ kernel void reduce_in_helper(global const int *in, global int *out) {
   int s = group_sum(in[g]);
   out[g] = s * 1000 + work_group_scan_exclusive_add(in[g] & 7) + group_sum(1);
 }
+
+// Against the rules: only work-items whose local linear id is below k reach
+// a barrier and a collective (k past the group: all of them). The results of
+// those that do are undefined, but every group must run to its end, and the
+// others store their own value.
+kernel void divergent(global const int *in, global int *out, local int *l, uint k) {
+  size_t lid = get_local_linear_id();
+  size_t g = get_global_linear_id();
+  int v = in[g];
+  if (lid < k) {
+    l[lid] = v;
+    barrier(CLK_LOCAL_MEM_FENCE);
+    v += l[0] + work_group_reduce_add(v);
+  }
+  out[g] = v + 1;
+}
