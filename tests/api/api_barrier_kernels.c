@@ -2,14 +2,16 @@
  * loader alone with the library's real back end, each with default options,
  * -cl-opt-disable and -g (the device barrier also with a called id query,
  * -g with and without -cl-opt-disable): work-group collectives against a
- * host fold in linear local-id order (float bit for bit), kernels calling
- * kernels, and a
+ * host fold in linear local-id order (float bit for bit; every family for
+ * int, uint, long, ulong, float, double and half over 1-, 2- and 3-D ranges
+ * and a single work-item), kernels calling kernels, and a
  * device-wide barrier over more groups than workers. Exit status 0 when every
  * check holds. */
 
 #include <CL/cl.h>
 
 #include <limits.h>
+#include <float.h>
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -41,6 +43,40 @@ static const char* kCollectives =
     "  o[2] = work_group_scan_exclusive_max(x);\n"
     "  o[3] = work_group_reduce_min(x);\n"
     "}\n";
+
+/* Every reduction and scan and the broadcast of the group's last work-item,
+   for each element type; each work-item writes 10 results. */
+static const char* kTypedCollectives =
+    "#pragma OPENCL EXTENSION cl_khr_fp16 : enable\n"
+    "#define COLLECTIVES(T)                                                  \\\n"
+    "  kernel void collectives_##T(global const T* in, global T* out) {     \\\n"
+    "    size_t g = get_global_linear_id();                                  \\\n"
+    "    T x = in[g];                                                        \\\n"
+    "    global T* o = out + g * 10;                                         \\\n"
+    "    o[0] = work_group_reduce_add(x);                                    \\\n"
+    "    o[1] = work_group_reduce_min(x);                                    \\\n"
+    "    o[2] = work_group_reduce_max(x);                                    \\\n"
+    "    o[3] = work_group_scan_inclusive_add(x);                            \\\n"
+    "    o[4] = work_group_scan_inclusive_min(x);                            \\\n"
+    "    o[5] = work_group_scan_inclusive_max(x);                            \\\n"
+    "    o[6] = work_group_scan_exclusive_add(x);                            \\\n"
+    "    o[7] = work_group_scan_exclusive_min(x);                            \\\n"
+    "    o[8] = work_group_scan_exclusive_max(x);                            \\\n"
+    "    size_t l0 = get_local_size(0) - 1, l1 = get_local_size(1) - 1;      \\\n"
+    "    if (get_work_dim() == 1)                                            \\\n"
+    "      o[9] = work_group_broadcast(x, l0);                               \\\n"
+    "    else if (get_work_dim() == 2)                                       \\\n"
+    "      o[9] = work_group_broadcast(x, l0, l1);                           \\\n"
+    "    else                                                                \\\n"
+    "      o[9] = work_group_broadcast(x, l0, l1, get_local_size(2) - 1);    \\\n"
+    "  }\n"
+    "COLLECTIVES(int)\n"
+    "COLLECTIVES(uint)\n"
+    "COLLECTIVES(long)\n"
+    "COLLECTIVES(ulong)\n"
+    "COLLECTIVES(float)\n"
+    "COLLECTIVES(double)\n"
+    "COLLECTIVES(half)\n";
 
 static const char* kCalledKernels =
     "kernel void B(global const int* in, global int* out) {\n"
@@ -145,8 +181,9 @@ static void Run(cl_program program, const char* name, cl_uint dims, const size_t
     clReleaseKernel(kernel);
 }
 
-/* The work-items of a 1-D or 2-D range: for each global linear id, the
-   global linear id of every member of its group in local linear order. */
+/* The work-items of a range of up to three dimensions: for each global
+   linear id, the global linear id of every member of its group in local
+   linear order. */
 typedef struct
 {
     size_t items;
@@ -158,31 +195,35 @@ typedef struct
 
 static Groups MakeGroups(cl_uint dims, const size_t* global, const size_t* local)
 {
-    const size_t gx = global[0], gy = dims > 1 ? global[1] : 1;
-    const size_t lx = local[0], ly = dims > 1 ? local[1] : 1;
+    const size_t gx = global[0], gy = dims > 1 ? global[1] : 1, gz = dims > 2 ? global[2] : 1;
+    const size_t lx = local[0], ly = dims > 1 ? local[1] : 1, lz = dims > 2 ? local[2] : 1;
     Groups g;
-    g.items = gx * gy;
+    g.items = gx * gy * gz;
     g.groupStart = malloc(g.items * sizeof(size_t));
     g.groupSize = malloc(g.items * sizeof(size_t));
     g.localLinear = malloc(g.items * sizeof(size_t));
     g.members = malloc(g.items * sizeof(size_t));
     size_t next = 0;
-    for (size_t by = 0; by < gy; by += ly)
-        for (size_t bx = 0; bx < gx; bx += lx)
-        {
-            const size_t w = bx + lx <= gx ? lx : gx - bx;
-            const size_t h = by + ly <= gy ? ly : gy - by;
-            for (size_t y = 0; y < h; ++y)
-                for (size_t x = 0; x < w; ++x)
-                {
-                    const size_t item = (by + y) * gx + bx + x;
-                    g.groupStart[item] = next;
-                    g.groupSize[item] = w * h;
-                    g.localLinear[item] = y * w + x;
-                    g.members[next + y * w + x] = item;
-                }
-            next += w * h;
-        }
+    for (size_t bz = 0; bz < gz; bz += lz)
+        for (size_t by = 0; by < gy; by += ly)
+            for (size_t bx = 0; bx < gx; bx += lx)
+            {
+                const size_t w = bx + lx <= gx ? lx : gx - bx;
+                const size_t h = by + ly <= gy ? ly : gy - by;
+                const size_t d = bz + lz <= gz ? lz : gz - bz;
+                for (size_t z = 0; z < d; ++z)
+                    for (size_t y = 0; y < h; ++y)
+                        for (size_t x = 0; x < w; ++x)
+                        {
+                            const size_t item = ((bz + z) * gy + by + y) * gx + bx + x;
+                            const size_t own = (z * h + y) * w + x;
+                            g.groupStart[item] = next;
+                            g.groupSize[item] = w * h * d;
+                            g.localLinear[item] = own;
+                            g.members[next + own] = item;
+                        }
+                next += w * h * d;
+            }
     return g;
 }
 
@@ -261,6 +302,98 @@ static void Collectives(const char* options, cl_uint dims, const size_t* global,
     free(out);
     free(fin);
     free(fout);
+    FreeGroups(&g);
+    clReleaseProgram(program);
+}
+
+/* Half sums round to half after each step, as the kernel's do. */
+static _Float16 HalfAdd(_Float16 a, _Float16 x)
+{
+    volatile _Float16 rounded = (_Float16)((float)a + (float)x);
+    return rounded;
+}
+
+/* Inputs whose sums depend on the order of the fold where the type rounds
+   or wraps. */
+static long Spread(size_t i)
+{
+    return (long)((i * 7919 + 13) % 1000) - 500;
+}
+
+/* Runs collectives_<T> and compares each work-item's ten results, bit for
+   bit, with a fold in linear local-id order. */
+#define TYPED_COLLECTIVES(T, NAME, INPUT, ADD, LOWEST, HIGHEST)                                   \
+    static void Collectives_##NAME(cl_program program, const char* options, cl_uint dims,         \
+                                   const size_t* global, const size_t* local, const Groups* g)    \
+    {                                                                                             \
+        T* in = malloc(g->items * sizeof(T));                                                     \
+        T* out = malloc(g->items * 10 * sizeof(T));                                               \
+        for (size_t i = 0; i < g->items; ++i)                                                     \
+            in[i] = INPUT;                                                                        \
+        void* hosts[2] = {in, out};                                                               \
+        const size_t bytes[2] = {g->items * sizeof(T), g->items * 10 * sizeof(T)};                \
+        Run(program, "collectives_" #NAME, dims, global, local, 2, hosts, bytes);                 \
+        int reported = 0;                                                                         \
+        for (size_t i = 0; i < g->items && reported < 3; ++i)                                     \
+        {                                                                                         \
+            const size_t* members = g->members + g->groupStart[i];                                \
+            const size_t size = g->groupSize[i], own = g->localLinear[i];                         \
+            T sum = 0, low = HIGHEST, high = LOWEST;                                              \
+            T expected[10];                                                                       \
+            for (size_t k = 0; k < size; ++k)                                                     \
+            {                                                                                     \
+                const T x = in[members[k]];                                                       \
+                if (k == own)                                                                     \
+                    expected[6] = sum, expected[7] = low, expected[8] = high;                     \
+                sum = ADD(sum, x);                                                                \
+                low = x < low ? x : low;                                                          \
+                high = x > high ? x : high;                                                       \
+                if (k == own)                                                                     \
+                    expected[3] = sum, expected[4] = low, expected[5] = high;                     \
+            }                                                                                     \
+            expected[0] = sum, expected[1] = low, expected[2] = high;                             \
+            expected[9] = in[members[size - 1]];                                                  \
+            const int ok = memcmp(out + i * 10, expected, sizeof(expected)) == 0;                 \
+            for (int r = 0; r < 10 && !ok; ++r)                                                   \
+                if (memcmp(out + i * 10 + r, expected + r, sizeof(T)) != 0)                       \
+                {                                                                                 \
+                    CHECK(0, "%s, %s, %u-D, item %zu: result %d (0-2 reduce add/min/max, 3-5 "    \
+                          "inclusive, 6-8 exclusive, 9 broadcast) differs",                       \
+                          options, #NAME, dims, i, r);                                            \
+                    break;                                                                        \
+                }                                                                                 \
+            reported += !ok;                                                                      \
+        }                                                                                         \
+        free(in);                                                                                 \
+        free(out);                                                                                \
+    }
+
+#define PLAIN_ADD(a, x) ((a) + (x))
+TYPED_COLLECTIVES(int, int, (int)Spread(i), PLAIN_ADD, INT_MIN, INT_MAX)
+TYPED_COLLECTIVES(unsigned, uint, (unsigned)(i * 2654435761u + 17), PLAIN_ADD, 0, UINT_MAX)
+TYPED_COLLECTIVES(long long, long, Spread(i) * 10000000007LL, PLAIN_ADD, LLONG_MIN, LLONG_MAX)
+TYPED_COLLECTIVES(unsigned long long, ulong, i * 0x9E3779B97F4A7C15ull + 3, PLAIN_ADD, 0,
+                  ULLONG_MAX)
+TYPED_COLLECTIVES(float, float, (float)Spread(i) / 7.0f, PLAIN_ADD, -INFINITY, INFINITY)
+TYPED_COLLECTIVES(double, double, (double)Spread(i) / 7.0 + 1e-9 * (double)i, PLAIN_ADD,
+                  -INFINITY, INFINITY)
+TYPED_COLLECTIVES(_Float16, half, (_Float16)((float)((long)((i * 37) % 200) - 100) / 8.0f),
+                  HalfAdd, (_Float16)-INFINITY, (_Float16)INFINITY)
+
+static void TypedCollectives(const char* options, cl_uint dims, const size_t* global,
+                             const size_t* local)
+{
+    cl_program program = Build(kTypedCollectives, options);
+    if (program == NULL)
+        return;
+    Groups g = MakeGroups(dims, global, local);
+    Collectives_int(program, options, dims, global, local, &g);
+    Collectives_uint(program, options, dims, global, local, &g);
+    Collectives_long(program, options, dims, global, local, &g);
+    Collectives_ulong(program, options, dims, global, local, &g);
+    Collectives_float(program, options, dims, global, local, &g);
+    Collectives_double(program, options, dims, global, local, &g);
+    Collectives_half(program, options, dims, global, local, &g);
     FreeGroups(&g);
     clReleaseProgram(program);
 }
@@ -363,6 +496,15 @@ int main(void)
 
     const size_t global1[1] = {1000}, local1[1] = {64};
     const size_t global2[2] = {10, 7}, local2[2] = {4, 3};
+    const size_t global3[3] = {5, 4, 3}, local3[3] = {2, 2, 2};
+    const size_t single[1] = {1};
+    for (size_t k = 0; k < 2; ++k)
+    {
+        TypedCollectives(kOptions[k], 1, global1, local1);
+        TypedCollectives(kOptions[k], 2, global2, local2);
+        TypedCollectives(kOptions[k], 3, global3, local3);
+        TypedCollectives(kOptions[k], 1, single, single);
+    }
     for (size_t k = 0; k < sizeof(kOptions) / sizeof(kOptions[0]); ++k)
     {
         Collectives(kOptions[k], 1, global1, local1);
