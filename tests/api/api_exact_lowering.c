@@ -6,8 +6,11 @@
  * - int8, int16, uint8 and uint16 division and remainder give OpenCL's
  *   results in every build, lanes that would trap included (x / 0 = x,
  *   x % 0 = 0, INT_MIN / -1 = INT_MIN, INT_MIN % -1 = 0).
- * The work runs in a forked child, so a trapping division shows as the
- * child's signal instead of killing the check. The processor tier comes from
+ * - conversions of NaN, infinities and values out of the target's range
+ *   (their results are undefined) do not trap, and the conversions of the
+ *   same work-items that are in range stay exact.
+ * The work runs in a forked child, so a trapping division or conversion
+ * shows as the child's signal instead of killing the check. The processor tier comes from
  * CL_CONFIG_CPU_TARGET_ARCH (one process per tier). Exit status 0 when every
  * check holds. */
 
@@ -210,6 +213,53 @@ static void CheckConversions(cl_program program, const char* build)
     }
 }
 
+/* Floating-point inputs no integer type holds: every work-item of both
+ * kernels converts one (results undefined, but no trap); its integer
+ * inputs still convert exactly. */
+static void CheckSpecialConversions(cl_program program, const char* build)
+{
+    static const double specialD[] = {NAN, -NAN, INFINITY, -INFINITY, 1e300, -1e300,
+                                      0x1p64, -1.0, -0x1p63 - 4096.0, 0x1p32};
+    static const float specialF[] = {NAN, -NAN, INFINITY, -INFINITY, 1e30f, -1e30f,
+                                     0x1p64f, -1.0f, -0x1p64f, 0x1p32f};
+    enum { SPECIALS = sizeof(specialD) / sizeof(*specialD) };
+    static double keptD[COUNT];
+    static float keptF[COUNT];
+    memcpy(keptD, d, sizeof(d));
+    memcpy(keptF, f, sizeof(f));
+    for (size_t i = 0; i < COUNT; ++i)
+    {
+        d[i] = specialD[i % SPECIALS];
+        f[i] = specialF[(i / SPECIALS + i) % SPECIALS];
+    }
+    void* const in[4] = {d, f, l, u};
+    const size_t inBytes[4] = {sizeof(d), sizeof(f), sizeof(l), sizeof(u)};
+    void* const out[1] = {got};
+    const size_t outBytes[1] = {sizeof(got)};
+    static const size_t integerInputs[] = {3, 6, 7, 8};
+    for (int wide = 0; wide <= 1 && failures == 0; ++wide)
+    {
+        memset(got, 0, sizeof(got));
+        Run(program, wide ? "wide" : "scalar", wide ? COUNT / 16 : COUNT, 4, in, inBytes, 1, out,
+            outBytes);
+        int wrong = 0;
+        for (size_t i = 0; i < COUNT && wrong < 10; ++i)
+            for (size_t n = 0; n < sizeof(integerInputs) / sizeof(*integerInputs); ++n)
+            {
+                const size_t k = integerInputs[n];
+                const uint64_t value = wide ? got[(i / 16) * RESULTS * 16 + k * 16 + i % 16]
+                                            : got[i * RESULTS + k];
+                if (value != expected[i][k] && wrong++ < 10)
+                    CHECK(0, "%s, %s conversion %zu of input %zu beside d %a, f %a: %#llx, "
+                          "expected %#llx",
+                          build, wide ? "16-wide" : "scalar", k, i, d[i], (double)f[i],
+                          (unsigned long long)value, (unsigned long long)expected[i][k]);
+            }
+    }
+    memcpy(d, keptD, sizeof(d));
+    memcpy(f, keptF, sizeof(f));
+}
+
 /* OpenCL's quotient and remainder of one lane, where the instruction would
  * trap too. */
 static void Divide32(int is_signed, uint32_t a, uint32_t b, uint32_t* q, uint32_t* r)
@@ -327,6 +377,7 @@ static int RunChecks(void)
         if (program == NULL)
             break;
         CheckConversions(program, name);
+        CheckSpecialConversions(program, name);
         CheckDivisions(program, name);
         clReleaseProgram(program);
     }
