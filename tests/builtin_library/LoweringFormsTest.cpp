@@ -1,12 +1,20 @@
 //===- LoweringFormsTest.cpp - Forms the kernel passes call by name -------===//
 //
 // Per-item work-group collectives run as the barrier passes run them (one
-// call per work-item in linear order, then the finalisation), and the vector
-// integer divisions the division pass calls, against host models.
+// call per work-item in linear order, then the finalisation), the vector
+// integer divisions the division pass calls, against host models, and the
+// sincos forms the sin/cos folding calls, against the separate calls.
 //
 //===----------------------------------------------------------------------===//
 
 #include "BuiltinHarness.h"
+
+#include "KernelTransformsRegistry.h"
+
+#include "llvm/Bitcode/BitcodeReader.h"
+#include "llvm/Bitcode/BitcodeWriter.h"
+#include "llvm/IR/Instructions.h"
+#include "llvm/Support/raw_ostream.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +24,8 @@
 #include <limits>
 #include <random>
 #include <sstream>
+#include <tuple>
+#include <type_traits>
 
 namespace Zemyx::OpenCL::Tests
 {
@@ -474,6 +484,109 @@ TEST(VectorDivision, MatchesGuardedDivisionLaneByLane)
                     ADD_FAILURE() << op << w << "(" << a[i] << ", " << b[i] << ") = " << r[i] << ", expected " << want;
             }
         }
+}
+
+/// `bitcode` after the sin/cos folding with the shared and `tier`'s library
+/// files as its built-in library; `folds` counts the sincos calls it made.
+std::string FoldSinCos(const std::string& bitcode, const BuiltinTier& tier, unsigned& folds)
+{
+    llvm::LLVMContext ctx;
+    auto parsed = llvm::parseBitcodeFile(llvm::MemoryBufferRef(bitcode, "kernels"), ctx);
+    if (!parsed)
+    {
+        ADD_FAILURE() << llvm::toString(parsed.takeError());
+        return {};
+    }
+    llvm::Module& module = **parsed;
+    std::unique_ptr<llvm::Module> shared = LoadBitcodeFile(BuiltinLibraryDir() + "/vexabifshared.rtl", ctx);
+    std::unique_ptr<llvm::Module> own = LoadBitcodeFile(BuiltinLibraryDir() + "/vexabif" + tier.suffix + ".rtl", ctx);
+    if (!shared || !own)
+        return {};
+    llvm::KernelTransformsOptions options;
+    options.BuiltinModules = {own.get(), shared.get()};
+    if (llvm::Error error = llvm::runKernelPassPipeline(
+            module, "require<sycl-kernel-builtin-info-analysis>,function(sycl-kernel-sin-cos-fold)", options))
+    {
+        ADD_FAILURE() << llvm::toString(std::move(error));
+        return {};
+    }
+    folds = 0;
+    for (llvm::Function& function : module)
+        for (llvm::BasicBlock& block : function)
+            for (llvm::Instruction& inst : block)
+                if (auto* call = llvm::dyn_cast<llvm::CallInst>(&inst))
+                    if (llvm::Function* callee = call->getCalledFunction();
+                        callee && callee->getName().contains("sincos") && call->getName().starts_with("sin.val"))
+                        ++folds;
+    std::string out;
+    llvm::raw_string_ostream stream(out);
+    llvm::WriteBitcodeToFile(module, stream);
+    stream.flush();
+    return out;
+}
+
+// sin(x) and cos(x) folded into one sincos call give the bits the two calls
+// give, on every tier the host runs: float, float4 (each lane its own input),
+// double and the native forms, over small and huge arguments and multiples
+// of pi/2.
+TEST(SinCosFold, TheFoldedCallGivesTheSeparateCallsBits)
+{
+    const std::string source = R"(
+kernel void pair_float(global const float* x, global float* s, global float* c, uint n) {
+  for (uint i = 0; i < n; ++i) { float v = x[i]; s[i] = sin(v); c[i] = cos(v); }
+}
+kernel void pair_float4(global const float4* x, global float4* s, global float4* c, uint n) {
+  for (uint i = 0; i < n; ++i) { float4 v = x[i]; s[i] = sin(v); c[i] = cos(v); }
+}
+kernel void pair_double(global const double* x, global double* s, global double* c, uint n) {
+  for (uint i = 0; i < n; ++i) { double v = x[i]; c[i] = cos(v); s[i] = sin(v); }
+}
+kernel void pair_native(global const float* x, global float* s, global float* c, uint n) {
+  for (uint i = 0; i < n; ++i) { float v = x[i]; s[i] = native_sin(v); c[i] = native_cos(v); }
+}
+)";
+    const std::string bitcode = CompileOpenCL(source);
+    ASSERT_FALSE(bitcode.empty());
+    std::vector<double> inputs = {0.0, -0.0, 1e-30, 0.5, 1.0, -2.5, 3.0, 100.0, 1e5, 1e10, 1e30, -1e37};
+    for (int k = -64; k <= 64; ++k)
+        inputs.push_back(k * M_PI / 2);
+    std::mt19937_64 rng(1166);
+    std::uniform_real_distribution<double> spread(-1e4, 1e4);
+    while (inputs.size() % 4 || inputs.size() < 1024)
+        inputs.push_back(spread(rng));
+    const unsigned n = unsigned(inputs.size());
+    std::vector<float> xf(inputs.begin(), inputs.end());
+    for (const BuiltinTier* tier : RunnableTiers())
+    {
+        SCOPED_TRACE(tier->suffix);
+        unsigned folds = 0;
+        const std::string folded = FoldSinCos(bitcode, *tier, folds);
+        ASSERT_FALSE(folded.empty());
+        // Clang keeps each kernel twice (the kernel and its callable body).
+        EXPECT_EQ(folds, 8u) << "one sincos per kernel body";
+        TierJIT plain(*tier, bitcode), fused(*tier, folded);
+        ASSERT_TRUE(plain.Error().empty()) << plain.Error();
+        ASSERT_TRUE(fused.Error().empty()) << fused.Error();
+        auto compare = [&](const char* kernel, const auto* x, unsigned items) {
+            using T = std::remove_const_t<std::remove_pointer_t<decltype(x)>>;
+            std::vector<T> s0(n), c0(n), s1(n), c1(n);
+            auto k0 = Find<void (*)(const void*, void*, void*, unsigned)>(plain, kernel);
+            auto k1 = Find<void (*)(const void*, void*, void*, unsigned)>(fused, kernel);
+            ASSERT_TRUE(k0 && k1) << kernel;
+            k0(x, s0.data(), c0.data(), items);
+            k1(x, s1.data(), c1.data(), items);
+            int reported = 0;
+            for (unsigned i = 0; i < n && reported < 3; ++i)
+                for (auto [what, a, b] : {std::tuple{"sin", s0[i], s1[i]}, std::tuple{"cos", c0[i], c1[i]}})
+                    if (std::memcmp(&a, &b, sizeof a) != 0 && reported++ < 3)
+                        ADD_FAILURE() << kernel << " " << what << "(" << std::hexfloat << double(x[i])
+                                      << "): separate " << double(a) << ", folded " << double(b);
+        };
+        compare("pair_float", xf.data(), n);
+        compare("pair_float4", xf.data(), n / 4);
+        compare("pair_double", inputs.data(), n);
+        compare("pair_native", xf.data(), n);
+    }
 }
 
 } // namespace

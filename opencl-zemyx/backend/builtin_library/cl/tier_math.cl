@@ -431,6 +431,14 @@ OVL V(float, n) half_log2(V(float, n) x) { return log2(x); }                  \
 OVL V(float, n) half_log10(V(float, n) x) { return log10(x); }                \
 OVL V(float, n) half_powr(V(float, n) x, V(float, n) y) { return powr(x, y); }
 FOR_WIDTHS(NATIVE, _)
+// native_sincos of float runs the native_ sine and cosine, so that a sin/cos
+// pair folded into one call gives the bits the two calls give, and so does
+// the relaxed redirect of sincos (its _rm twin calls this body).
+#define NATIVE_SINCOS(n, AS)                                                   \
+OVL V(float, n) native_sincos(V(float, n) x, AS V(float, n) *c) {             \
+    *c = native_cos(x); return native_sin(x); }
+#define NATIVE_SINCOS_AS(AS, _) FOR_WIDTHS(NATIVE_SINCOS, AS)
+FOR_AS(NATIVE_SINCOS_AS, _)
 
 // Relaxed float exp and exp2 (the native_ forms and, through them, the _rm
 // twins, which must sit in the file of exp and exp2), OpenCL C so that they
