@@ -43,6 +43,34 @@ void reportMissingVariant(CallInst &Call, unsigned Size) {
       " with vectorization width " + Twine(Size)));
 }
 
+/// Sub-group calls in functions that got no emulation size run as one-lane
+/// calls. That is right for code no sub-group kernel reaches, but a function
+/// reached through a function pointer (from a kernel the analysis could not
+/// follow there) would give one lane's result to a wider sub-group: such
+/// calls are refused, naming the function that makes them.
+void refuseCallsReachedThroughPointers(const SetVector<Function *> &Unsized) {
+  for (Function *F : Unsized) {
+    SmallPtrSet<const Function *, 8> Seen{F};
+    SmallVector<const Function *, 8> Work{F};
+    bool ThroughPointer = false;
+    while (!Work.empty() && !ThroughPointer) {
+      const Function *Callee = Work.pop_back_val();
+      ThroughPointer = Callee->hasAddressTaken(nullptr, /*IgnoreCallbackUses=*/false,
+                                               /*IgnoreAssumeLikeCalls=*/true,
+                                               /*IgnoreLLVMUsed=*/true);
+      for (const User *U : Callee->users())
+        if (const auto *Call = dyn_cast<CallBase>(U);
+            Call && Call->getCalledOperand() == Callee && Seen.insert(Call->getFunction()).second)
+          Work.push_back(Call->getFunction());
+    }
+    if (ThroughPointer)
+      F->getContext().diagnose(OptimizationErrorDiagInfo(
+          "Function \"" + F->getName() +
+          "\": sub-group calls in a function reached through a function pointer are not "
+          "supported yet"));
+  }
+}
+
 /// The values of `F` that may differ between the lanes of a sub-group:
 /// derived from the lane id, from ids along dimension 0 (the sub-group
 /// dimension), from the results of per-lane sub-group built-ins or helper
@@ -276,6 +304,7 @@ bool SGBuiltinPass::runImpl(Module &M, const SGSizeInfo *SizeInfo) {
 
 bool SGBuiltinPass::insertSGBarrierForSGCalls(Module &M, const SGSizeInfo *SizeInfo) {
   bool Changed = false;
+  SetVector<Function *> Unsized;
   // One snapshot of the table per module, taken at the first sub-group
   // declaration.
   std::optional<CompilationUtils::VectInfoSnapshot> Infos;
@@ -303,9 +332,12 @@ bool SGBuiltinPass::insertSGBarrierForSGCalls(Module &M, const SGSizeInfo *SizeI
     SetVector<StringRef> Variants;
     for (User *U : make_early_inc_range(F.users())) {
       auto *Call = dyn_cast<CallInst>(U);
-      if (!Call || Call->getCalledOperand() != &F ||
-          !SizeInfo->hasEmuSize(Call->getFunction()))
+      if (!Call || Call->getCalledOperand() != &F)
         continue;
+      if (!SizeInfo->hasEmuSize(Call->getFunction())) {
+        Unsized.insert(Call->getFunction());
+        continue;
+      }
       const SGSizeInfo::SizeSet &Sizes = SizeInfo->getEmuSizes(Call->getFunction());
       std::set<unsigned> Found;
       for (const auto &[Descriptor, Length] : Rows)
@@ -328,6 +360,7 @@ bool SGBuiltinPass::insertSGBarrierForSGCalls(Module &M, const SGSizeInfo *SizeI
       Changed = true;
     }
   }
+  refuseCallsReachedThroughPointers(Unsized);
   return Changed;
 }
 

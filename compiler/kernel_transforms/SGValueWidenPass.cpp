@@ -35,6 +35,14 @@ Function *directCallee(const Instruction *I) {
   return Callee && Callee->getFunctionType() == Call->getFunctionType() ? Callee : nullptr;
 }
 
+/// The name the program gave the function a widened copy `F` was made from
+/// (kernels take it back at the end), for the messages that name it.
+std::string sourceName(const Function &F) {
+  if (std::optional<VFInfo> Info = CompilationUtils::demangleForVFABI(F.getName()))
+    return Info->ScalarName;
+  return F.getName().str();
+}
+
 /// "_ZGVbN" + size + one code per parameter + "_" + name.
 std::string variantName(const Function &F, unsigned Size, bool IsKernel) {
   return "_ZGVbN" + std::to_string(Size) + std::string(F.arg_size(), IsKernel ? 'u' : 'v') +
@@ -344,7 +352,7 @@ void SGValueWidenPass::widenAlloca(Instruction *I, Instruction *InsertPt, unsign
   auto *Count = dyn_cast<ConstantInt>(A->getArraySize());
   if (!Count) {
     A->getContext().diagnose(OptimizationErrorDiagInfo(
-        "Function \"" + A->getFunction()->getName() +
+        "Function \"" + sourceName(*A->getFunction()) +
         "\": a stack object of non-constant size is not supported with sub-group "
         "emulation"));
     return;
@@ -596,7 +604,7 @@ bool SGValueWidenPass::widenCalls() {
     Function *W = Info ? I->getModule()->getFunction(Info->VectorName) : nullptr;
     if (!W) {
       I->getContext().diagnose(OptimizationErrorDiagInfo(
-          "Function \"" + I->getFunction()->getName() + "\": Unimplemented function(s): " +
+          "Function \"" + sourceName(*I->getFunction()) + "\": Unimplemented function(s): " +
           I->getCalledOperand()->getName() + " with vectorization width " + Twine(Size)));
       Ok = false;
       ToErase.push_back(I);
@@ -609,7 +617,7 @@ bool SGValueWidenPass::widenCalls() {
       ResPt = Next ? Next->getNextNode() : nullptr;
       if (!ArgPt || !ResPt) {
         I->getContext().diagnose(OptimizationErrorDiagInfo(
-            "Function \"" + I->getFunction()->getName() +
+            "Function \"" + sourceName(*I->getFunction()) +
             "\": a call of a function with barriers lacks its barrier bracket"));
         Ok = false;
         ToErase.push_back(I);
@@ -653,7 +661,7 @@ bool SGValueWidenPass::widenCalls() {
       Fits = Args[Pos]->getType() == W->getFunctionType()->getParamType(Pos);
     if (!Fits) {
       I->getContext().diagnose(OptimizationErrorDiagInfo(
-          "Function \"" + I->getFunction()->getName() + "\": the vector variant " +
+          "Function \"" + sourceName(*I->getFunction()) + "\": the vector variant " +
           W->getName() + " does not take the arguments of its call"));
       Ok = false;
       ToErase.push_back(I);
