@@ -538,6 +538,210 @@ TEST(ConcurrentBuilds, ThreadsBuildRunAndReleaseProgramsOnOneService) {
     EXPECT_EQ(failures[t], "") << t;
 }
 
+// One kernel from each area of the kernel compiler: structures by value to a
+// helper that is not inlined, a private array over the heap threshold, a
+// guard and a clamp the work-group boundaries take, 16-lane divisions and
+// 64-bit conversions the lowering sends to the library, and collectives
+// beside a barrier.
+const char* const kAreasSource = R"(
+typedef struct { float a, b; } FF;
+typedef struct { long a, b, c; } BIG;
+__attribute__((noinline)) long by_value(FF f, BIG b) {
+  long r = (long)(f.a * 2.0f + f.b) + b.a + 3 * b.b + 5 * b.c;
+  f.a = 0.0f;
+  b.a = 0;
+  return r;
+}
+kernel void structures(global const int* in, global long* out) {
+  size_t g = get_global_id(0);
+  int v = in[g];
+  FF f = {v * 0.5f, v + 0.25f};
+  BIG b = {v, 2L * v, (long)v << 32};
+  out[g] = by_value(f, b) + b.a + (long)f.a;
+}
+kernel void heap_array(global const int* in, global int* out) {
+  int a[70000];
+  size_t g = get_global_id(0);
+  for (int k = 0; k < 8; ++k)
+    a[(g * 7919 + k * 8741) % 70000] = in[g] + k;
+  int s = 0;
+  for (int k = 0; k < 8; ++k)
+    s += a[(g * 7919 + k * 8741) % 70000];
+  out[g] = s;
+}
+kernel void guarded(global const int* in, global int* out, uint n) {
+  size_t g = get_global_id(0);
+  if (g >= n)
+    return;
+  out[g] = in[min(g + 3, (size_t)n - 1)] * 3;
+}
+kernel void divisions(global const int16* a, global const int16* b, global int16* q,
+                      global int16* r, global const double* d, global ulong* u) {
+  size_t g = get_global_id(0);
+  q[g] = a[g] / b[g];
+  r[g] = a[g] % b[g];
+  u[g] = (ulong)d[g];
+}
+kernel void collect(global const int* in, global int* out) {
+  size_t g = get_global_id(0);
+  int x = in[g];
+  out[g * 2] = work_group_reduce_add(x);
+  barrier(CLK_GLOBAL_MEM_FENCE);
+  out[g * 2 + 1] = work_group_scan_inclusive_add(x);
+}
+)";
+
+/// Runs kernel `name` of `program` over `items` work-items in groups of
+/// `local` on `arena`, its arguments in order; "" when every group ran.
+std::string RunAreaKernel(tbb::task_arena& arena, const DeviceBackend::ICLDevBackendProgram_* program,
+                          const char* name, size_t items, size_t local,
+                          std::initializer_list<uint64_t> arguments) {
+  const DeviceBackend::ICLDevBackendKernel_* found = nullptr;
+  if (program->GetKernelByName(name, &found) != CL_DEV_SUCCESS)
+    return std::string("no kernel ") + name;
+  const Kernel& kernel = *static_cast<const Kernel*>(found);
+  if (kernel.GetKernelParamsCount() != static_cast<int>(arguments.size()))
+    return std::string(name) + " takes other arguments";
+  ArgumentBuffer buffer(kernel);
+  const llvm::KernelArgument* params = kernel.GetKernelParams();
+  size_t i = 0;
+  for (uint64_t value : arguments) {
+    if (params[i].Size == 4)
+      buffer.Set(params[i].Offset, static_cast<uint32_t>(value));
+    else
+      buffer.Set(params[i].Offset, value);
+    ++i;
+  }
+  buffer.SetRange({items}, {local}, 4);
+  if (kernel.PrepareKernelArguments(buffer.Data(), nullptr, 0, 4, false) != CL_DEV_SUCCESS ||
+      !RunOnArena(arena, kernel, buffer))
+    return std::string(name) + ": a group failed";
+  return "";
+}
+
+template <class T> uint64_t Address(T* pointer) { return reinterpret_cast<uintptr_t>(pointer); }
+
+// Eight application threads build the kernels of every area of the compiler
+// on one service at once, each round with other options (default,
+// -cl-opt-disable, relaxed math), run them on one four-worker arena and
+// release the program while the others still build: every build succeeds
+// and every kernel gives the host's results.
+TEST(ConcurrentBuilds, ThreadsBuildAndRunTheKernelsOfEveryArea) {
+  const char* const options[3] = {"", "-cl-opt-disable", "-cl-fast-relaxed-math"};
+  std::string irs[3];
+  for (int o = 0; o < 3; ++o) {
+    irs[o] = CompileKernels(kAreasSource, std::string("-cl-std=CL3.0 ") + options[o]);
+    ASSERT_FALSE(irs[o].empty()) << options[o];
+  }
+  constexpr size_t kItems = 96, kLocal = 16, kGuard = 90;
+  // int16 buffers keep the type's alignment, as OpenCL buffers do.
+  struct alignas(64) Int16 {
+    int32_t lanes[16];
+    bool operator==(const Int16&) const = default;
+  };
+  std::vector<int32_t> in(kItems);
+  std::vector<Int16> a(kItems), b(kItems), quotients(kItems), remainders(kItems);
+  std::vector<double> d(kItems);
+  std::vector<int64_t> structures(kItems);
+  std::vector<int32_t> heap(kItems), guarded(kItems, -1), collect(kItems * 2);
+  std::vector<uint64_t> conversions(kItems);
+  for (size_t i = 0; i < kItems; ++i) {
+    in[i] = static_cast<int32_t>(i * 37 % 101) - 40;
+    d[i] = std::ldexp(static_cast<double>(i * 2654435761u % 1000003), static_cast<int>(i % 40));
+    const float fa = in[i] * 0.5f, fb = in[i] + 0.25f;
+    structures[i] = static_cast<int64_t>(fa * 2.0f + fb) + in[i] + 3 * (2 * int64_t(in[i])) +
+                    5 * (int64_t(in[i]) << 32) + in[i] + static_cast<int64_t>(fa);
+    heap[i] = 8 * in[i] + 28;
+    conversions[i] = static_cast<uint64_t>(d[i]);
+  }
+  for (size_t i = 0; i < kGuard; ++i)
+    guarded[i] = in[std::min(i + 3, kGuard - 1)] * 3;
+  for (size_t i = 0; i < kItems * 16; ++i) {
+    int32_t& x = a[i / 16].lanes[i % 16];
+    int32_t& y = b[i / 16].lanes[i % 16];
+    x = static_cast<int32_t>(i * 2654435761u);
+    y = static_cast<int32_t>(i % 23) - 11;
+    y += y == 0 || y == -1 ? 3 : 0;
+    quotients[i / 16].lanes[i % 16] = x / y;
+    remainders[i / 16].lanes[i % 16] = x % y;
+  }
+  for (size_t group = 0; group < kItems / kLocal; ++group) {
+    int32_t sum = 0, prefix = 0;
+    for (size_t k = 0; k < kLocal; ++k)
+      sum += in[group * kLocal + k];
+    for (size_t k = 0; k < kLocal; ++k) {
+      prefix += in[group * kLocal + k];
+      collect[(group * kLocal + k) * 2] = sum;
+      collect[(group * kLocal + k) * 2 + 1] = prefix;
+    }
+  }
+
+  ServiceSession session;
+  DeviceBackend::ICLDevBackendCompilationService* service = session.Get();
+  tbb::task_arena workers(4);
+  constexpr int kThreads = 8;
+  constexpr int kRounds = 3;
+  std::vector<std::string> failures(kThreads);
+  std::latch start(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      start.arrive_and_wait();
+      for (int round = 0; round < kRounds && failures[t].empty(); ++round) {
+        const int o = (t + round) % 3;
+        std::string& failure = failures[t];
+        const std::string where = "thread " + std::to_string(t) + ", round " +
+                                  std::to_string(round) + " (" + options[o] + "): ";
+        DeviceBackend::ICLDevBackendProgram_* program = nullptr;
+        if (service->CreateProgram(irs[o].data(), irs[o].size(), &program) != CL_DEV_SUCCESS) {
+          failure = where + "not created";
+          break;
+        }
+        if (service->BuildProgram(program, nullptr, options[o]) != CL_DEV_SUCCESS)
+          failure = where + "build failed: " + (program->GetBuildLog() ? program->GetBuildLog() : "");
+        else if (service->FinalizeProgram(program) != CL_DEV_SUCCESS)
+          failure = where + "not finalized";
+        std::vector<int64_t> gotStructures(kItems, -1);
+        std::vector<int32_t> gotHeap(kItems, -1), gotGuarded(kItems, -1), gotCollect(kItems * 2, -1);
+        std::vector<Int16> gotQ(kItems), gotR(kItems);
+        std::vector<uint64_t> gotU(kItems, 0);
+        for (std::string error :
+             {RunAreaKernel(workers, program, "structures", kItems, kLocal,
+                            {Address(in.data()), Address(gotStructures.data())}),
+              RunAreaKernel(workers, program, "heap_array", kItems, kLocal,
+                            {Address(in.data()), Address(gotHeap.data())}),
+              RunAreaKernel(workers, program, "guarded", kItems, kLocal,
+                            {Address(in.data()), Address(gotGuarded.data()), kGuard}),
+              RunAreaKernel(workers, program, "divisions", kItems, kLocal,
+                            {Address(a.data()), Address(b.data()), Address(gotQ.data()),
+                             Address(gotR.data()), Address(d.data()), Address(gotU.data())}),
+              RunAreaKernel(workers, program, "collect", kItems, kLocal,
+                            {Address(in.data()), Address(gotCollect.data())})})
+          if (failure.empty() && !error.empty())
+            failure = where + error;
+        if (failure.empty()) {
+          if (gotStructures != structures)
+            failure = where + "structures by value differ";
+          else if (gotHeap != heap)
+            failure = where + "the heap array differs";
+          else if (gotGuarded != guarded)
+            failure = where + "the guarded kernel differs";
+          else if (gotQ != quotients || gotR != remainders)
+            failure = where + "the divisions differ";
+          else if (gotU != conversions)
+            failure = where + "the conversions differ";
+          else if (gotCollect != collect)
+            failure = where + "the collectives differ";
+        }
+        service->ReleaseProgram(program);
+      }
+    });
+  for (std::thread& thread : threads)
+    thread.join();
+  for (int t = 0; t < kThreads; ++t)
+    EXPECT_EQ(failures[t], "") << t;
+}
+
 const char* const kLoweringSource = R"(
 __kernel void divide(__global const int* a, __global const int* b, __global int* q,
                      __global int* r, __global const int4* a4, __global const int4* b4,
