@@ -391,3 +391,149 @@ attributes #0 = { )") + c.attributes + " }\n",
 }
 
 } // namespace
+
+namespace {
+
+// Inputs the passes were not written for, through the whole build at the
+// default level and with -cl-opt-disable: a cycle with two entries holding a
+// barrier and a collective, the same kernel optnone, and vectors of 1024 and
+// 4096 lanes (divisions, conversions, a value across a barrier) build and
+// give the host model's results; mutual recursion through a barrier fails
+// the build with its message. Nothing crashes.
+const char* const kAdversarialKernels = R"(
+declare spir_func i64 @_Z12get_local_idj(i32)
+declare spir_func i64 @_Z14get_local_sizej(i32)
+declare spir_func void @_Z7barrierj(i32)
+declare spir_func i32 @_Z21work_group_reduce_addi(i32)
+declare i32 @llvm.vector.reduce.add.v1024i32(<1024 x i32>)
+
+; Entered at b (even local sizes): j = 0 adds the group's sum of zeros and
+; goes to a; a passes the barrier and goes to b with 1, which adds the
+; group's size: 1 + L leaves the cycle.
+define spir_kernel void @irreducible(ptr addrspace(1) %out) #0 {
+entry:
+  %gid = call spir_func i64 @_Z13get_global_idj(i32 0)
+  %p = getelementptr i32, ptr addrspace(1) %out, i64 %gid
+  %size = call spir_func i64 @_Z14get_local_sizej(i32 0)
+  %odd = trunc i64 %size to i1
+  br i1 %odd, label %a, label %b
+a:
+  %i = phi i32 [ 0, %entry ], [ %j1, %b ]
+  store i32 %i, ptr addrspace(1) %p
+  call spir_func void @_Z7barrierj(i32 1)
+  %i1 = add i32 %i, 1
+  %done = icmp sge i32 %i1, 5
+  br i1 %done, label %exit, label %b
+b:
+  %j = phi i32 [ 0, %entry ], [ %i1, %a ]
+  %r = call spir_func i32 @_Z21work_group_reduce_addi(i32 %j)
+  %j1 = add i32 %j, %r
+  %again = icmp slt i32 %j1, 5
+  br i1 %again, label %a, label %exit
+exit:
+  %v = phi i32 [ %i1, %a ], [ %j1, %b ]
+  store i32 %v, ptr addrspace(1) %p
+  ret void
+}
+
+define spir_kernel void @huge(ptr addrspace(1) %out) #0 {
+  %gid = call spir_func i64 @_Z13get_global_idj(i32 0)
+  %g = trunc i64 %gid to i32
+  %x = add i32 %g, 10
+  %ins = insertelement <1024 x i32> poison, i32 %x, i64 0
+  %v = shufflevector <1024 x i32> %ins, <1024 x i32> poison, <1024 x i32> zeroinitializer
+  %q = sdiv <1024 x i32> %v, splat (i32 3)
+  %r = urem <1024 x i32> %v, splat (i32 7)
+  %f = sitofp <1024 x i32> %q to <1024 x float>
+  %back = fptosi <1024 x float> %f to <1024 x i32>
+  %wide = zext <1024 x i32> %r to <1024 x i64>
+  %cells = alloca <4096 x i64>
+  %big = shufflevector <1024 x i64> %wide, <1024 x i64> %wide, <2048 x i32> <ARANGE2048>
+  %bigger = shufflevector <2048 x i64> %big, <2048 x i64> %big, <4096 x i32> <ARANGE4096>
+  store <4096 x i64> %bigger, ptr %cells
+  call spir_func void @_Z7barrierj(i32 1)
+  %kept = load <4096 x i64>, ptr %cells
+  %s1 = call i32 @llvm.vector.reduce.add.v1024i32(<1024 x i32> %back)
+  %e1 = extractelement <4096 x i64> %kept, i64 5
+  %e2 = extractelement <4096 x i64> %kept, i64 4000
+  %s2 = add i64 %e1, %e2
+  %s2t = trunc i64 %s2 to i32
+  %s = add i32 %s1, %s2t
+  %p = getelementptr i32, ptr addrspace(1) %out, i64 %gid
+  store i32 %s, ptr addrspace(1) %p
+  ret void
+}
+)";
+
+const char* const kRecursiveKernel = R"(
+declare spir_func void @_Z7barrierj(i32)
+define spir_func i32 @ping(i32 %x) {
+  %stop = icmp sle i32 %x, 0
+  br i1 %stop, label %done, label %more
+more:
+  call spir_func void @_Z7barrierj(i32 1)
+  %y = sub i32 %x, 1
+  %r = call spir_func i32 @pong(i32 %y)
+  call spir_func void @_Z7barrierj(i32 1)
+  %t = mul i32 %r, 3
+  %u = sub i32 %t, %x
+  ret i32 %u
+done:
+  ret i32 0
+}
+define spir_func i32 @pong(i32 %x) {
+  %r = call spir_func i32 @ping(i32 %x)
+  ret i32 %r
+}
+define spir_kernel void @recursive(ptr addrspace(1) %out) {
+  %gid = call spir_func i64 @_Z13get_global_idj(i32 0)
+  %depth = load i32, ptr addrspace(1) %out
+  %r = call spir_func i32 @ping(i32 %depth)
+  %p = getelementptr i32, ptr addrspace(1) %out, i64 %gid
+  store i32 %r, ptr addrspace(1) %p
+  ret void
+}
+)";
+
+std::string Arange(unsigned count) {
+  std::string list;
+  for (unsigned i = 0; i < count; ++i)
+    list += (i ? ", i32 " : "i32 ") + std::to_string(i);
+  return list;
+}
+
+TEST(AdversarialModules, BuildAndRunOrFailWithTheirMessage) {
+  std::string body = kAdversarialKernels;
+  for (auto [mark, count] : {std::pair{"<ARANGE2048>", 2048u}, std::pair{"<ARANGE4096>", 4096u}})
+    body.replace(body.find(mark), std::strlen(mark), "<" + Arange(count) + ">");
+  std::vector<int32_t> irreducible(100), huge(100);
+  for (size_t g = 0; g < 100; ++g) {
+    irreducible[g] = 1 + static_cast<int32_t>(g < 96 ? 8 : 4);
+    const int32_t x = static_cast<int32_t>(g) + 10;
+    huge[g] = 1024 * (x / 3) + 2 * (x % 7);
+  }
+  for (const char* attributes : {"nounwind", "noinline nounwind optnone"})
+    for (const char* options : {"", "-cl-opt-disable"}) {
+      SCOPED_TRACE(std::string(attributes) + ", " +
+                   (*options ? options : "default level"));
+      ServiceSession session;
+      auto built = session.Build(
+          BitcodeOf(SpirModule(body + "attributes #0 = { " + attributes + " }\n",
+                               {"irreducible", "huge"})),
+          options);
+      ASSERT_EQ(built.built, CL_DEV_SUCCESS) << built.log;
+      ASSERT_EQ(session->FinalizeProgram(built.program), CL_DEV_SUCCESS);
+      EXPECT_EQ(ServiceSession::RunFill(built.program, "irreducible"), irreducible);
+      EXPECT_EQ(ServiceSession::RunFill(built.program, "huge"), huge);
+    }
+  for (const char* options : {"", "-cl-opt-disable"}) {
+    SCOPED_TRACE(*options ? options : "default level");
+    ServiceSession session;
+    auto built = session.Build(BitcodeOf(SpirModule(kRecursiveKernel, {"recursive"})), options);
+    EXPECT_NE(built.built, CL_DEV_SUCCESS);
+    EXPECT_NE(built.log.find("Unsupported recursive call in function"), std::string::npos)
+        << built.log;
+  }
+}
+
+} // namespace
