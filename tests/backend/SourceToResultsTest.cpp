@@ -1787,6 +1787,83 @@ __kernel void hold_over(__global Node* head) {
   }
 }
 
+/// The module the front end's SPIR-V reader makes of the fixture `file`.
+std::string ParseSpirvFixture(const std::string& file) {
+  const std::string spirv = BackendTest::ReadFile(std::string(ZEMYX_FE_FIXTURES_DIR) + "/" + file);
+  EXPECT_FALSE(spirv.empty()) << file;
+  FECompilerAPI::FESPIRVProgramDescriptor descriptor{spirv.data(), spirv.size(), "", 0, nullptr,
+                                                      nullptr};
+  ClangFE::IOCLFEBinaryResult* result = nullptr;
+  const int code = FrontEnd().ParseSPIRV(&descriptor, &result);
+  std::string ir;
+  if (result) {
+    if (result->GetIRSize())
+      ir.assign(result->GetIR(), result->GetIRSize());
+    EXPECT_EQ(code, 0) << result->GetErrorLog();
+    result->Release();
+  }
+  return ir;
+}
+
+// One kernel taking an image, a sampler, a pointer, a pipe, an image buffer
+// and a queue, from OpenCL C (Clang 22 gives the opaque arguments target
+// extension types) and from SPIR-V (the translator gives plain pointers):
+// both builds lay the arguments out alike, kind, size, offset and memory
+// object flag, and so do the image kernels of the image tests.
+TEST(ArgumentRecords, AKernelFromSpirvTakesTheArgumentsOfItsOpenCLTwin) {
+  const char* const extTypes = R"(
+kernel void k(read_only image2d_t img, sampler_t smp, global float4* out, read_only pipe int p,
+              write_only image1d_buffer_t buf, queue_t q) {
+  out[0] = read_imagef(img, smp, (int2)(0, 0));
+  out[1] = (float4)(get_pipe_num_packets(p));
+  write_imagef(buf, 0, out[0]);
+}
+)";
+  const char* const imageKernels = R"(
+__constant sampler_t kEdge = CLK_NORMALIZED_COORDS_FALSE | CLK_ADDRESS_CLAMP_TO_EDGE | CLK_FILTER_NEAREST;
+kernel void sample_2d(read_only image2d_t img, sampler_t s, global const float4* at, global float4* out)
+{ size_t n = get_global_id(0); out[n] = read_imagef(img, s, at[n].xy); }
+kernel void sample_2d_constant(read_only image2d_t img, global const float4* at, global float4* out)
+{ size_t n = get_global_id(0); out[n] = read_imagef(img, kEdge, at[n].xy); }
+kernel void copy_2d(read_only image2d_t src, write_only image2d_t dst, global int* q)
+{ int2 c = (int2)(get_global_id(0), get_global_id(1));
+  write_imagef(dst, c, read_imagef(src, c));
+  if (c.x == 0 && c.y == 0) { q[0] = get_image_width(src); q[1] = get_image_height(dst);
+    q[2] = get_image_channel_order(src); q[3] = get_image_channel_data_type(dst); } }
+)";
+  struct Twin {
+    const char* source;
+    const char* spirv;
+    std::vector<const char*> kernels;
+  } twins[] = {{extTypes, "ext_types.spv", {"k"}},
+               {imageKernels, "image_kernels.spv", {"sample_2d", "sample_2d_constant", "copy_2d"}}};
+  for (const Twin& twin : twins) {
+    SCOPED_TRACE(twin.spirv);
+    const std::string fromSource = CompileKernels(twin.source, "-cl-std=CL2.0");
+    const std::string fromSpirv = ParseSpirvFixture(twin.spirv);
+    ASSERT_FALSE(fromSource.empty() || fromSpirv.empty());
+    ServiceSession session;
+    auto source = session.Build(fromSource);
+    auto spirv = session.Build(fromSpirv);
+    ASSERT_EQ(source.built, CL_DEV_SUCCESS) << source.log;
+    ASSERT_EQ(spirv.built, CL_DEV_SUCCESS) << spirv.log;
+    for (const char* name : twin.kernels) {
+      SCOPED_TRACE(name);
+      const Kernel* a = KernelNamed(source.program, name);
+      const Kernel* b = KernelNamed(spirv.program, name);
+      ASSERT_TRUE(a && b);
+      ASSERT_EQ(a->GetKernelParamsCount(), b->GetKernelParamsCount());
+      for (int i = 0; i < a->GetKernelParamsCount(); ++i) {
+        const llvm::KernelArgument &x = a->GetKernelParams()[i], &y = b->GetKernelParams()[i];
+        EXPECT_EQ(x.Kind, y.Kind) << "argument " << i;
+        EXPECT_EQ(x.Size, y.Size) << "argument " << i;
+        EXPECT_EQ(x.Offset, y.Offset) << "argument " << i;
+        EXPECT_EQ(x.IsMemoryObject, y.IsMemoryObject) << "argument " << i;
+      }
+    }
+  }
+}
+
 // Clang gives a sampler argument address space 0, and the program lowers
 // samplers there; the library lowers its own to 2. The import casts such
 // calls to the definition's type: after the build every call of a function

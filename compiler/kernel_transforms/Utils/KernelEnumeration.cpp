@@ -73,6 +73,12 @@ constexpr PrefixKind PointerBaseTypes[] = {
 
 /// True when the base-type name gave the kind.
 bool classifyByBaseType(StringRef name, KernelArgument &arg) {
+  // The SPIR-V reader names a pipe argument's base type just "pipe".
+  if (name == "pipe") {
+    arg.Kind = KARG_PIPE;
+    arg.IsMemoryObject = true;
+    return true;
+  }
   if (name.size() < 7)
     return false;
   name.consume_front("opencl.");
