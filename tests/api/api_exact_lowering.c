@@ -183,6 +183,13 @@ static void MakeConversionInputs(void)
     }
 }
 
+/* Conversion `k` of input `i`: the scalar kernel writes 9 results per item,
+ * the wide one 9 vectors of 16 per 16 items. */
+static uint64_t Converted(int wide, size_t i, size_t k)
+{
+    return wide ? got[(i / 16) * RESULTS * 16 + k * 16 + i % 16] : got[i * RESULTS + k];
+}
+
 static void CheckConversions(cl_program program, const char* build)
 {
     void* const in[4] = {d, f, l, u};
@@ -200,9 +207,7 @@ static void CheckConversions(cl_program program, const char* build)
             {
                 if (k == 2 && d[i] >= 4294967296.0)
                     continue;
-                /* scalar: 9 results per item; wide: 9 vectors of 16 per 16 items */
-                const uint64_t value = wide ? got[(i / 16) * RESULTS * 16 + k * 16 + i % 16]
-                                            : got[i * RESULTS + k];
+                const uint64_t value = Converted(wide, i, k);
                 if (value != expected[i][k] && wrong++ < 10)
                     CHECK(0, "%s, %s conversion %zu of input %zu (d %a, f %a, l %lld, u %llu): %#llx, "
                           "expected %#llx",
@@ -247,8 +252,7 @@ static void CheckSpecialConversions(cl_program program, const char* build)
             for (size_t n = 0; n < sizeof(integerInputs) / sizeof(*integerInputs); ++n)
             {
                 const size_t k = integerInputs[n];
-                const uint64_t value = wide ? got[(i / 16) * RESULTS * 16 + k * 16 + i % 16]
-                                            : got[i * RESULTS + k];
+                const uint64_t value = Converted(wide, i, k);
                 if (value != expected[i][k] && wrong++ < 10)
                     CHECK(0, "%s, %s conversion %zu of input %zu beside d %a, f %a: %#llx, "
                           "expected %#llx",

@@ -461,6 +461,54 @@ bool RunOnArena(tbb::task_arena& arena, const Kernel& kernel, const ArgumentBuff
                      [](cl_dev_err_code result) { return result == CL_DEV_SUCCESS; });
 }
 
+/// The IR and build options of one thread's round.
+struct RoundBuild {
+  const std::string* ir;
+  std::string options;
+};
+/// Checks a program one round built: "" or what went wrong.
+using RoundCheck = std::function<std::string(const DeviceBackend::ICLDevBackendProgram_*)>;
+
+/// Starts `threads` application threads at once on one compile service;
+/// each creates, builds and finalizes the program `choose` names for the
+/// round, `rounds` times, runs `check` on it and releases it while the
+/// others may still build. Each thread's first failure, "" when none.
+std::vector<std::string> BuildOnThreads(int threads, int rounds,
+                                        const std::function<RoundBuild(int, int)>& choose,
+                                        const RoundCheck& check) {
+  ServiceSession session;
+  DeviceBackend::ICLDevBackendCompilationService* service = session.Get();
+  std::vector<std::string> failures(threads);
+  std::latch start(threads);
+  std::vector<std::thread> running;
+  for (int t = 0; t < threads; ++t)
+    running.emplace_back([&, t] {
+      start.arrive_and_wait();
+      for (int r = 0; r < rounds && failures[t].empty(); ++r) {
+        const RoundBuild build = choose(t, r);
+        const std::string where = "thread " + std::to_string(t) + ", round " +
+                                  std::to_string(r) + " (\"" + build.options + "\"): ";
+        DeviceBackend::ICLDevBackendProgram_* program = nullptr;
+        if (service->CreateProgram(build.ir->data(), build.ir->size(), &program) !=
+            CL_DEV_SUCCESS) {
+          failures[t] = where + "not created";
+          break;
+        }
+        if (service->BuildProgram(program, nullptr, build.options.c_str()) != CL_DEV_SUCCESS)
+          failures[t] = where + "build failed: " +
+                        (program->GetBuildLog() ? program->GetBuildLog() : "");
+        else if (service->FinalizeProgram(program) != CL_DEV_SUCCESS)
+          failures[t] = where + "not finalized";
+        else if (std::string failure = check(program); !failure.empty())
+          failures[t] = where + failure;
+        service->ReleaseProgram(program);
+      }
+    });
+  for (std::thread& thread : running)
+    thread.join();
+  return failures;
+}
+
 // Application threads build the barrier kernels from source on one service
 // at once, default and -cl-opt-disable builds interleaved, run the tree
 // reduction on one shared TBB arena and release each program as soon as it
@@ -480,60 +528,36 @@ TEST(ConcurrentBuilds, ThreadsBuildRunAndReleaseProgramsOnOneService) {
     sums[items[i].group] += in[i];
   }
 
-  ServiceSession session;
-  DeviceBackend::ICLDevBackendCompilationService* service = session.Get();
   tbb::task_arena workers(4);
   constexpr int kThreads = 6;
-  constexpr int kRounds = 3;
-  std::vector<std::string> failures(kThreads);
-  std::latch start(kThreads);
-  std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t)
-    threads.emplace_back([&, t] {
-      start.arrive_and_wait();
-      for (int round = 0; round < kRounds && failures[t].empty(); ++round) {
+  const std::vector<std::string> failures = BuildOnThreads(
+      kThreads, 3,
+      [&](int t, int round) {
         const bool optDisable = (t + round) % 2 == 1;
-        const std::string& ir = irs[optDisable];
-        const std::string where = "thread " + std::to_string(t) + ", round " +
-                                  std::to_string(round) + ": ";
-        DeviceBackend::ICLDevBackendProgram_* program = nullptr;
-        if (service->CreateProgram(ir.data(), ir.size(), &program) != CL_DEV_SUCCESS) {
-          failures[t] = where + "not created";
-          break;
-        }
-        if (service->BuildProgram(program, nullptr, optDisable ? "-cl-opt-disable" : "") !=
-            CL_DEV_SUCCESS)
-          failures[t] = where + "build failed: " +
-                        (program->GetBuildLog() ? program->GetBuildLog() : "");
-        else if (service->FinalizeProgram(program) != CL_DEV_SUCCESS)
-          failures[t] = where + "not finalized";
+        return RoundBuild{&irs[optDisable], optDisable ? "-cl-opt-disable" : ""};
+      },
+      [&](const DeviceBackend::ICLDevBackendProgram_* program) -> std::string {
         const DeviceBackend::ICLDevBackendKernel_* found = nullptr;
-        if (failures[t].empty() && program->GetKernelByName("reduce", &found) != CL_DEV_SUCCESS)
-          failures[t] = where + "no kernel";
-        if (failures[t].empty()) {
-          const Kernel& reduce = *static_cast<const Kernel*>(found);
-          std::vector<int32_t> out(items.size(), -1);
-          ArgumentBuffer buffer(reduce);
-          buffer.Set(0, in.data());
-          buffer.Set(8, out.data());
-          buffer.SetRange(g.global, g.local, 4);
-          for (size_t d = 0; d < g.offset.size(); ++d)
-            buffer.Uniform().GlobalOffset_[d] = g.offset[d];
-          if (reduce.PrepareKernelArguments(buffer.Data(), nullptr, 0, 4, false) !=
-                  CL_DEV_SUCCESS ||
-              !RunOnArena(workers, reduce, buffer))
-            failures[t] = where + "a group failed";
-          for (size_t i = 0; i < items.size() && failures[t].empty(); ++i)
-            if (out[i] != sums.at(items[i].group))
-              failures[t] = where + "item " + std::to_string(i) + " has " +
-                            std::to_string(out[i]) + ", not " +
-                            std::to_string(sums.at(items[i].group));
-        }
-        service->ReleaseProgram(program);
-      }
-    });
-  for (std::thread& thread : threads)
-    thread.join();
+        if (program->GetKernelByName("reduce", &found) != CL_DEV_SUCCESS)
+          return "no kernel";
+        const Kernel& reduce = *static_cast<const Kernel*>(found);
+        std::vector<int32_t> out(items.size(), -1);
+        ArgumentBuffer buffer(reduce);
+        buffer.Set(0, in.data());
+        buffer.Set(8, out.data());
+        buffer.SetRange(g.global, g.local, 4);
+        for (size_t d = 0; d < g.offset.size(); ++d)
+          buffer.Uniform().GlobalOffset_[d] = g.offset[d];
+        if (reduce.PrepareKernelArguments(buffer.Data(), nullptr, 0, 4, false) !=
+                CL_DEV_SUCCESS ||
+            !RunOnArena(workers, reduce, buffer))
+          return "a group failed";
+        for (size_t i = 0; i < items.size(); ++i)
+          if (out[i] != sums.at(items[i].group))
+            return "item " + std::to_string(i) + " has " + std::to_string(out[i]) + ", not " +
+                   std::to_string(sums.at(items[i].group));
+        return "";
+      });
   for (int t = 0; t < kThreads; ++t)
     EXPECT_EQ(failures[t], "") << t;
 }
@@ -676,36 +700,17 @@ TEST(ConcurrentBuilds, ThreadsBuildAndRunTheKernelsOfEveryArea) {
     }
   }
 
-  ServiceSession session;
-  DeviceBackend::ICLDevBackendCompilationService* service = session.Get();
   tbb::task_arena workers(4);
   constexpr int kThreads = 8;
-  constexpr int kRounds = 3;
-  std::vector<std::string> failures(kThreads);
-  std::latch start(kThreads);
-  std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t)
-    threads.emplace_back([&, t] {
-      start.arrive_and_wait();
-      for (int round = 0; round < kRounds && failures[t].empty(); ++round) {
-        const int o = (t + round) % 3;
-        std::string& failure = failures[t];
-        const std::string where = "thread " + std::to_string(t) + ", round " +
-                                  std::to_string(round) + " (" + options[o] + "): ";
-        DeviceBackend::ICLDevBackendProgram_* program = nullptr;
-        if (service->CreateProgram(irs[o].data(), irs[o].size(), &program) != CL_DEV_SUCCESS) {
-          failure = where + "not created";
-          break;
-        }
-        if (service->BuildProgram(program, nullptr, options[o]) != CL_DEV_SUCCESS)
-          failure = where + "build failed: " + (program->GetBuildLog() ? program->GetBuildLog() : "");
-        else if (service->FinalizeProgram(program) != CL_DEV_SUCCESS)
-          failure = where + "not finalized";
+  const std::vector<std::string> failures = BuildOnThreads(
+      kThreads, 3,
+      [&](int t, int round) { return RoundBuild{&irs[(t + round) % 3], options[(t + round) % 3]}; },
+      [&](const DeviceBackend::ICLDevBackendProgram_* program) -> std::string {
         std::vector<int64_t> gotStructures(kItems, -1);
         std::vector<int32_t> gotHeap(kItems, -1), gotGuarded(kItems, -1), gotCollect(kItems * 2, -1);
         std::vector<Int16> gotQ(kItems), gotR(kItems);
         std::vector<uint64_t> gotU(kItems, 0);
-        for (std::string error :
+        for (const std::string& error :
              {RunAreaKernel(workers, program, "structures", kItems, kLocal,
                             {Address(in.data()), Address(gotStructures.data())}),
               RunAreaKernel(workers, program, "heap_array", kItems, kLocal,
@@ -717,27 +722,22 @@ TEST(ConcurrentBuilds, ThreadsBuildAndRunTheKernelsOfEveryArea) {
                              Address(gotR.data()), Address(d.data()), Address(gotU.data())}),
               RunAreaKernel(workers, program, "collect", kItems, kLocal,
                             {Address(in.data()), Address(gotCollect.data())})})
-          if (failure.empty() && !error.empty())
-            failure = where + error;
-        if (failure.empty()) {
-          if (gotStructures != structures)
-            failure = where + "structures by value differ";
-          else if (gotHeap != heap)
-            failure = where + "the heap array differs";
-          else if (gotGuarded != guarded)
-            failure = where + "the guarded kernel differs";
-          else if (gotQ != quotients || gotR != remainders)
-            failure = where + "the divisions differ";
-          else if (gotU != conversions)
-            failure = where + "the conversions differ";
-          else if (gotCollect != collect)
-            failure = where + "the collectives differ";
-        }
-        service->ReleaseProgram(program);
-      }
-    });
-  for (std::thread& thread : threads)
-    thread.join();
+          if (!error.empty())
+            return error;
+        if (gotStructures != structures)
+          return "structures by value differ";
+        if (gotHeap != heap)
+          return "the heap array differs";
+        if (gotGuarded != guarded)
+          return "the guarded kernel differs";
+        if (gotQ != quotients || gotR != remainders)
+          return "the divisions differ";
+        if (gotU != conversions)
+          return "the conversions differ";
+        if (gotCollect != collect)
+          return "the collectives differ";
+        return "";
+      });
   for (int t = 0; t < kThreads; ++t)
     EXPECT_EQ(failures[t], "") << t;
 }
