@@ -355,7 +355,7 @@ static const char* const kCopySource =
     "#define AT_X (int)x\n"
     "#define AT_XY (int2)(x, y)\n"
     "#define AT_XZ (int2)(x, y)\n"
-    "#define AT_XYZ (int4)(x, y, z, 0)\n"
+    "#define AT_XYZ (int4)(x, y, z, 7)\n" /* the fourth lane is no coordinate */
     "COPY(copy_1d, image1d_t, int, AT_X)\n"
     "COPY(copy_1db, image1d_buffer_t, int, AT_X)\n"
     "COPY(copy_1da, image1d_array_t, int2, AT_XZ)\n"
@@ -372,7 +372,7 @@ static const char* const kCopySource =
     "kernel void copy_2dad(read_only image2d_array_depth_t src, write_only image2d_array_depth_t dst,\n"
     "                      global float4* f, global int4* i, int kind)\n"
     "{\n"
-    "  PIXEL int4 c = (int4)(x, y, z, 0);\n"
+    "  PIXEL int4 c = (int4)(x, y, z, 7);\n"
     "  f[n] = (float4)(read_imagef(src, c), 0, 0, 0);\n"
     "  write_imagef(dst, c, f[n].x);\n"
     "}\n"

@@ -1,8 +1,10 @@
 // The image callbacks of the library-kernels program, called through the
-// record the image service fills, as compiled image built-ins call them:
-// conversions, channel orders, borders, filtering and writes outside the
-// image. Image callback libraries live for the process, so these cases run in
-// an entry of their own (backend_tests_image_callbacks).
+// record the image service fills, as compiled image built-ins call them
+// (nearest reads and writes with the address of the clamped coordinate, a
+// write with whether the coordinate lies in the image): conversions, channel
+// orders, borders, filtering and writes outside the image. Image callback
+// libraries live for the process, so these cases run in an entry of their
+// own (backend_tests_image_callbacks).
 
 #include "ServiceTestSupport.h"
 
@@ -12,6 +14,7 @@
 #include <CL/cl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -28,11 +31,12 @@ typedef int32_t int4 __attribute__((vector_size(16)));
 
 using NearestTransform = int4 (*)(const void*, float4);
 using LinearTransform = float4 (*)(const void*, float4, int4*, int4*);
-using ReadFloat = float4 (*)(const void*, int4);
-using ReadInt = int4 (*)(const void*, int4);
+using PixelReadFloat = float4 (*)(const uint8_t*);
+using PixelReadInt = int4 (*)(const uint8_t*);
+using BorderReadFloat = float4 (*)(const void*, int4);
 using LinearRead = float4 (*)(const void*, int4, int4, float4);
-using WriteFloat = void (*)(const void*, int4, float4);
-using WriteInt = void (*)(const void*, int4, int4);
+using PixelWriteFloat = void (*)(uint8_t*, float4, int);
+using PixelWriteInt = void (*)(uint8_t*, int4, int);
 
 constexpr int kNearest = 0x10;
 constexpr int kLinear = 0x20;
@@ -74,19 +78,44 @@ struct Image {
         return false;
     return true;
   }
-  template <class F> F Write() const { return reinterpret_cast<F>(record->writeCallbacks[0]); }
-  ReadFloat ReadF(int sampler) const {
-    return reinterpret_cast<ReadFloat>(record->readCallbacksFloat[sampler]);
+  /// The address of the pixel at `c`, each lane clamped to the image, and
+  /// whether `c` lies in it, from the record's geometry alone.
+  uint8_t* PixelAt(int4 c) const {
+    size_t offset = 0;
+    for (int lane = 0; lane < 3; ++lane) {
+      const uint32_t at = std::min(uint32_t(std::max(c[lane], 0)), record->largestCoordinate[lane]);
+      offset += size_t(at) * (lane == 0 ? record->elementSize : record->pitch[lane - 1]);
+    }
+    return static_cast<uint8_t*>(record->data) + offset;
   }
-  ReadInt ReadI(int sampler) const {
-    return reinterpret_cast<ReadInt>(record->readCallbacksInt[sampler]);
+  int Inside(int4 c) const {
+    for (int lane = 0; lane < 3; ++lane)
+      if (uint32_t(c[lane]) > record->largestCoordinate[lane])
+        return 0;
+    return 1;
+  }
+  void WriteF(int4 c, float4 colour) const {
+    reinterpret_cast<PixelWriteFloat>(record->writeCallbacks[0])(PixelAt(c), colour, Inside(c));
+  }
+  void WriteI(int4 c, int4 colour) const {
+    reinterpret_cast<PixelWriteInt>(record->writeCallbacks[0])(PixelAt(c), colour, Inside(c));
+  }
+  float4 ReadF(int sampler, int4 c) const {
+    return reinterpret_cast<PixelReadFloat>(record->readCallbacksFloat[sampler])(PixelAt(c));
+  }
+  int4 ReadI(int sampler, int4 c) const {
+    return reinterpret_cast<PixelReadInt>(record->readCallbacksInt[sampler])(PixelAt(c));
   }
   NearestTransform Nearest(int sampler) const {
     return reinterpret_cast<NearestTransform>(record->transCallbacks[sampler]);
   }
-  /// A nearest read of the float table through its transform.
+  /// A nearest read of the float table through its transform: the border
+  /// read of the clamp mode takes the coordinate, the others its pixel.
   float4 Sample(int sampler, float4 coord) const {
-    return ReadF(sampler)(record.get(), Nearest(sampler)(record.get(), coord));
+    const int4 c = Nearest(sampler)(record.get(), coord);
+    if ((sampler & 0xE) == kClamp)
+      return reinterpret_cast<BorderReadFloat>(record->readCallbacksFloat[sampler])(record.get(), c);
+    return ReadF(sampler, c);
   }
 
   static constexpr size_t kGuard = 64;
@@ -140,7 +169,7 @@ TEST_F(ImageCallbacksVariant, WritesConvertAndSaturateAsTheStandardRequires) {
   for (const FloatCase& c : floatCases) {
     SCOPED_TRACE(c.name);
     Image image(s_images, CL_MEM_OBJECT_IMAGE2D, c.order, c.type, c.elementSize, {2, 2});
-    image.Write<WriteFloat>()(image.record.get(), int4{1, 1, 0, 0}, c.colour);
+    image.WriteF(int4{1, 1, 0, 0}, c.colour);
     EXPECT_EQ(0, std::memcmp(image.data() + 3 * c.elementSize, c.bytes.data(), c.bytes.size()));
     EXPECT_TRUE(image.GuardsIntact());
   }
@@ -160,7 +189,7 @@ TEST_F(ImageCallbacksVariant, WritesConvertAndSaturateAsTheStandardRequires) {
   for (const IntCase& c : intCases) {
     SCOPED_TRACE(c.name);
     Image image(s_images, CL_MEM_OBJECT_IMAGE1D, CL_RGBA, c.type, c.elementSize, {3});
-    image.Write<WriteInt>()(image.record.get(), int4{2, 0, 0, 0}, c.colour);
+    image.WriteI(int4{2, 0, 0, 0}, c.colour);
     const uint8_t* p = image.data() + 2 * c.elementSize;
     for (int i = 0; i < 4; ++i) {
       int64_t stored = 0;
@@ -173,7 +202,7 @@ TEST_F(ImageCallbacksVariant, WritesConvertAndSaturateAsTheStandardRequires) {
       EXPECT_EQ(c.values[i], stored) << "channel " << i;
     }
     // Read back through the integer table, unsigned values as their bits.
-    const int4 back = image.ReadI(kNearest)(image.record.get(), int4{2, 0, 0, 0});
+    const int4 back = image.ReadI(kNearest, int4{2, 0, 0, 0});
     EXPECT_EQ(c.values[0], c.type == CL_UNSIGNED_INT8 || c.type == CL_UNSIGNED_INT16
                                ? int64_t(uint32_t(back[0]))
                                : int64_t(back[0]));
@@ -215,7 +244,7 @@ TEST_F(ImageCallbacksVariant, ReadsNormaliseAndMapChannels) {
     for (int i = 0; i < 4; ++i)
       srgb.data()[code * 4 + i] = uint8_t(code);
   for (int code = 0; code < 256; ++code) {
-    const float4 linear = srgb.ReadF(kNearest)(srgb.record.get(), int4{code, 0, 0, 0});
+    const float4 linear = srgb.ReadF(kNearest, int4{code, 0, 0, 0});
     const double c = linear[0];
     const double encoded =
         c <= 0.0031308 ? 12.92 * c : 1.055 * std::pow(c, 1.0 / 2.4) - 0.055;
@@ -281,11 +310,14 @@ TEST_F(ImageCallbacksVariant, SamplersAddressFilterAndNeverLeaveTheImage) {
         image.Sample(sampler, coord);
       }
     }
-    image.Write<WriteFloat>()(image.record.get(),
-                              image.Nearest(kNearest)(image.record.get(), coord), float4{7});
+    image.WriteF(image.Nearest(kNearest)(image.record.get(), coord), float4{7});
   }
+  // A write told its coordinate lies outside leaves the pixel it is given
+  // (that of the clamped coordinate) alone.
+  const std::vector<uint8_t> before = image.memory;
   for (int4 outside : {int4{4, 0, 0, 0}, int4{0, 2, 0, 0}, int4{-1, 0, 0, 0}, int4{0, 0, 1, 0}})
-    image.Write<WriteFloat>()(image.record.get(), outside, float4{7});
+    image.WriteF(outside, float4{7});
+  EXPECT_EQ(before, image.memory);
   EXPECT_TRUE(image.GuardsIntact());
 
   // The border of an order without alpha is opaque black.
@@ -301,12 +333,12 @@ TEST_F(ImageCallbacksVariant, ArrayLayersAreAddressedAndClamped) {
   for (int layer = 0; layer < 3; ++layer)
     for (int x = 0; x < 2; ++x)
       layers.data()[layer * 2 + x] = uint8_t(10 * layer + x);
-  const ReadInt read = layers.ReadI(kNearest);
-  EXPECT_EQ(21, read(layers.record.get(), int4{1, 2, 0, 0})[0]);
-  EXPECT_EQ(21, read(layers.record.get(), int4{1, 9, 0, 0})[0]) << "layer clamped";
-  layers.Write<WriteInt>()(layers.record.get(), int4{0, 3, 0, 0}, int4{99});
+  EXPECT_EQ(21, layers.ReadI(kNearest, int4{1, 2, 0, 0})[0]);
+  EXPECT_EQ(21, layers.ReadI(kNearest, int4{1, 9, 0, 0})[0]) << "layer clamped";
+  layers.WriteI(int4{0, 3, 0, 0}, int4{99});
+  EXPECT_NE(99, layers.data()[4]) << "a layer past the last is outside";
   EXPECT_TRUE(layers.GuardsIntact());
-  layers.Write<WriteInt>()(layers.record.get(), int4{0, 1, 0, 0}, int4{99});
+  layers.WriteI(int4{0, 1, 0, 0}, int4{99});
   EXPECT_EQ(99, layers.data()[2]);
 }
 

@@ -34,16 +34,21 @@ kernel void set_zero(global uchar* p)
 //   float4 trans_coord_float_float_<mode>_<normalized>_LINEAR(img, float4 coord,
 //                                                            int4* i0, int4* i1)
 //          the two samples of every dimension and the blend fractions
-//   float4 / int4 read_sample_NEAREST_{NO_CLAMP,CLAMP}_<order>_<type>(img, int4 coord)
+//   float4 / int4 read_sample_NEAREST_NO_CLAMP_<order>_<type>(pixel)
+//          the pixel at an address of the image
+//   float4 / int4 read_sample_NEAREST_CLAMP_<order>_<type>(img, int4 coord)
 //   float4 read_sample_LINEAR{1D,2D,3D}_{NO_CLAMP,CLAMP}_<order>_<type>(img, int4 i0,
 //                                                            int4 i1, float4 fraction)
-//   void   write_sample_<order>_<type>(img, int4 coord, float4 or int4 colour)
+//   void   write_sample_<order>_<type>(pixel, float4 or int4 colour, int inside)
+//          stores the pixel at an address of the image when `inside` (the
+//          written coordinate lies in the image), else nothing
 //
-// The lane after the image's dimensions of a coordinate of an image array
-// holds the layer, which the caller has clamped. Reads without CLAMP clamp
-// the coordinate to the image, the CLAMP forms answer the border colour for
-// a coordinate outside it, and writes outside the image are dropped: no
-// coordinate reaches memory outside the image. Nothing in this file calls
+// Pixel addresses come from the built-ins, which clamp a coordinate to the
+// image before they address its pixel. The lane after the image's dimensions
+// of a coordinate of an image array holds the layer, which the caller has
+// clamped. Linear reads without CLAMP clamp their coordinates to the image,
+// the CLAMP forms answer the border colour for a coordinate outside it: no
+// callback reaches memory outside the image. Nothing in this file calls
 // them: the library builder keeps every external function of the file
 // external, and the back end looks them up by name.
 // ---------------------------------------------------------------------------
@@ -488,9 +493,8 @@ INLINE void store_pixel_i(__global uchar* p, uint type, uint n, int4 s)
      : (order) == ORD_ARGB      ? c.wxyz                                                           \
                                 : c)
 
-INLINE float4 fetch_f(IMG img, int4 c, uint order, uint type)
+INLINE float4 fetch_f(__global const uchar* p, uint order, uint type)
 {
-    __global const uchar* p = pixel_at(img, c);
     float4 s = load_pixel_f(p, type, channel_count(order));
     // sRGB codes are 8-bit: the three colour channels index the table.
     if (order == ORD_sRGBA || order == ORD_sBGRA)
@@ -498,9 +502,9 @@ INLINE float4 fetch_f(IMG img, int4 c, uint order, uint type)
     return TO_RGBA(float4, order, s, 1.0f);
 }
 
-INLINE int4 fetch_i(IMG img, int4 c, uint order, uint type)
+INLINE int4 fetch_i(__global const uchar* p, uint order, uint type)
 {
-    const int4 s = load_pixel_i(pixel_at(img, c), type, channel_count(order));
+    const int4 s = load_pixel_i(p, type, channel_count(order));
     return TO_RGBA(int4, order, s, 1);
 }
 
@@ -510,8 +514,8 @@ INLINE int4 border_i(uint order) { return has_alpha(order) ? (int4)0 : (int4)(0,
 INLINE float4 sample_f(IMG img, int4 c, uint order, uint type, bool clampToBorder)
 {
     if (clampToBorder)
-        return outside(img, c) ? border_f(order) : fetch_f(img, c, order, type);
-    return fetch_f(img, clamp_coord(img, c), order, type);
+        return outside(img, c) ? border_f(order) : fetch_f(pixel_at(img, c), order, type);
+    return fetch_f(pixel_at(img, clamp_coord(img, c)), order, type);
 }
 
 INLINE float4 linear_1d(IMG img, int4 i0, int4 i1, float4 f, uint order, uint type, bool b)
@@ -532,23 +536,23 @@ INLINE float4 linear_3d(IMG img, int4 i0, int4 i1, float4 f, uint order, uint ty
            f.z * linear_2d(img, (int4)(i0.xy, i1.z, i0.w), i1, f, order, type, b);
 }
 
-INLINE void write_f(IMG img, int4 c, float4 colour, uint order, uint type)
+INLINE void write_f(__global uchar* p, float4 colour, int inside, uint order, uint type)
 {
-    if (outside(img, c))
+    if (!inside)
         return;
     // sRGB colour channels are stored as their codes over 255.
     if (order == ORD_sRGBA || order == ORD_sBGRA)
         colour.xyz = (float3)(linear_to_srgb_code(colour.x), linear_to_srgb_code(colour.y),
                               linear_to_srgb_code(colour.z)) /
                      255.0f;
-    store_pixel_f(pixel_at(img, c), type, channel_count(order), FROM_RGBA(order, colour));
+    store_pixel_f(p, type, channel_count(order), FROM_RGBA(order, colour));
 }
 
-INLINE void write_i(IMG img, int4 c, int4 colour, uint order, uint type)
+INLINE void write_i(__global uchar* p, int4 colour, int inside, uint order, uint type)
 {
-    if (outside(img, c))
+    if (!inside)
         return;
-    store_pixel_i(pixel_at(img, c), type, channel_count(order), FROM_RGBA(order, colour));
+    store_pixel_i(p, type, channel_count(order), FROM_RGBA(order, colour));
 }
 
 // --- the callbacks of every format -------------------------------------------
@@ -569,9 +573,9 @@ INLINE void write_i(IMG img, int4 c, int4 colour, uint order, uint type)
 #define linear_3D linear_3d
 
 #define FLOAT_FORMAT(O, T)                                                                         \
-    CALLBACK float4 read_sample_NEAREST_NO_CLAMP_##O##_##T(IMG img, int4 c)                        \
+    CALLBACK float4 read_sample_NEAREST_NO_CLAMP_##O##_##T(__global const uchar* pixel)            \
     {                                                                                              \
-        return sample_f(img, c, ORD_##O, TY_##T, false);                                           \
+        return fetch_f(pixel, ORD_##O, TY_##T);                                                    \
     }                                                                                              \
     CALLBACK float4 read_sample_NEAREST_CLAMP_##O##_##T(IMG img, int4 c)                           \
     {                                                                                              \
@@ -580,23 +584,23 @@ INLINE void write_i(IMG img, int4 c, int4 colour, uint order, uint type)
     LINEAR_READS(1D, O, T)                                                                         \
     LINEAR_READS(2D, O, T)                                                                         \
     LINEAR_READS(3D, O, T)                                                                         \
-    CALLBACK void write_sample_##O##_##T(IMG img, int4 c, float4 colour)                           \
+    CALLBACK void write_sample_##O##_##T(__global uchar* pixel, float4 colour, int inside)         \
     {                                                                                              \
-        write_f(img, c, colour, ORD_##O, TY_##T);                                                  \
+        write_f(pixel, colour, inside, ORD_##O, TY_##T);                                           \
     }
 
 #define INT_FORMAT(O, T)                                                                           \
-    CALLBACK int4 read_sample_NEAREST_NO_CLAMP_##O##_##T(IMG img, int4 c)                          \
+    CALLBACK int4 read_sample_NEAREST_NO_CLAMP_##O##_##T(__global const uchar* pixel)              \
     {                                                                                              \
-        return fetch_i(img, clamp_coord(img, c), ORD_##O, TY_##T);                                 \
+        return fetch_i(pixel, ORD_##O, TY_##T);                                                    \
     }                                                                                              \
     CALLBACK int4 read_sample_NEAREST_CLAMP_##O##_##T(IMG img, int4 c)                             \
     {                                                                                              \
-        return outside(img, c) ? border_i(ORD_##O) : fetch_i(img, c, ORD_##O, TY_##T);             \
+        return outside(img, c) ? border_i(ORD_##O) : fetch_i(pixel_at(img, c), ORD_##O, TY_##T);   \
     }                                                                                              \
-    CALLBACK void write_sample_##O##_##T(IMG img, int4 c, int4 colour)                             \
+    CALLBACK void write_sample_##O##_##T(__global uchar* pixel, int4 colour, int inside)           \
     {                                                                                              \
-        write_i(img, c, colour, ORD_##O, TY_##T);                                                  \
+        write_i(pixel, colour, inside, ORD_##O, TY_##T);                                           \
     }
 
 FLOAT_FORMAT(A, FLOAT)
@@ -764,6 +768,7 @@ LINEAR_TRANSFORM(MIRRORED_REPEAT, TRUE, {
 // --- what the standard leaves undefined ------------------------------------------
 
 /// Samplers and filters the standard gives no result for: sample 0, weight 0.
+/// The reads answer 0 whichever read form calls them.
 CALLBACK float4 trans_coord_float_UNDEFINED(IMG img, float4 coord, int4* i0, int4* i1)
 {
     *i0 = 0;

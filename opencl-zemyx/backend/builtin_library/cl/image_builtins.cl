@@ -2,17 +2,23 @@
 //
 // A kernel's image is a pointer to the record the image service fills for
 // it, and a sampler carries its bits (normalized coordinates, addressing
-// mode, filter). The built-ins only index the record: the callbacks in its
-// tables (the library-kernels program) transform coordinates, sample,
-// convert and write for the image's format. Unfiltered reads without a
-// sampler use the entry of sampler 0x10 (unnormalized, no addressing,
-// nearest), whose read clamps the coordinate to the image; no call reaches
-// memory outside the image, whatever its coordinates and sampler.
+// mode, filter). The built-ins do what is the same for every format from the
+// record's geometry (a pixel's address from its coordinates, which lanes a
+// coordinate has, whether it lies in the image) and reach everything that
+// depends on the format through the record's tables: the callbacks there
+// (the library-kernels program) transform coordinates, sample, convert and
+// write. Unfiltered reads without a sampler use the entry of sampler 0x10
+// (unnormalized, no addressing, nearest). No call reaches memory outside the
+// image, whatever its coordinates and sampler: a nearest read or a write gets
+// the address of its coordinate clamped to the image, and a write is told
+// whether the coordinate lies in the image, writing nothing when it does not.
 //
 // Written over Clang's image and sampler types. The library build lowers
 // them as kernels see them (images to pointers to global memory, samplers to
-// pointers to constant memory) and replaces each call of the two helpers
-// below by the pointer, or the sampler's bits, it is given.
+// pointers to constant memory), replaces each call of the two helpers below
+// by the pointer, or the sampler's bits, it is given, and marks the loads
+// from a record as invariant: a record does not change while kernels run,
+// so a kernel loads its geometry once, not once per pixel.
 #include "bif.h"
 
 #pragma OPENCL EXTENSION __cl_clang_function_pointers : enable
@@ -48,12 +54,17 @@ typedef __global const image_record* IMG;
 
 typedef int4 (*nearest_transform)(IMG, float4);
 typedef float4 (*linear_transform)(IMG, float4, int4*, int4*);
-typedef float4 (*nearest_read_f)(IMG, int4);
-typedef int4 (*nearest_read_i)(IMG, int4);
+typedef float4 (*pixel_read_f)(__global const uchar*);
+typedef int4 (*pixel_read_i)(__global const uchar*);
+typedef float4 (*border_read_f)(IMG, int4);
+typedef int4 (*border_read_i)(IMG, int4);
 typedef float4 (*linear_read_f)(IMG, int4, int4, float4);
 typedef int4 (*linear_read_i)(IMG, int4, int4, float4);
-typedef void (*write_f)(IMG, int4, float4);
-typedef void (*write_i)(IMG, int4, int4);
+typedef void (*pixel_write_f)(__global uchar*, float4, int);
+typedef void (*pixel_write_i)(__global uchar*, int4, int);
+
+/// The addressing bits of a sampler.
+#define ADDRESSING_MASK 0xE
 
 /// The sampler entry of reads without a sampler.
 #define UNSAMPLED (CLK_NORMALIZED_COORDS_FALSE | CLK_ADDRESS_NONE | CLK_FILTER_NEAREST)
@@ -99,9 +110,42 @@ BIF_INLINE int4 place(int4 c, int dims, int layer)
     return layer >= 0 ? select(c, (int4)layer, lane == dims) : c;
 }
 
-// --- reads and writes through the tables ----------------------------------------
+// --- pixels ---------------------------------------------------------------------
+//
+// A coordinate of an image has `lanes` lanes: its dimensions and, for an
+// array, the layer after them; the storage pitches of the record step the
+// second and third lane. Lanes are handled one by one, so a kernel that
+// steps one lane keeps the others' part of the address out of its loop.
 
-BIF_INLINE float4 sampled_f(IMG img, uint s, float4 coord, int dims, int layer)
+/// The address of the pixel at `c`, each lane clamped to the image.
+BIF_INLINE __global uchar* clamped_pixel(IMG img, int4 c, int lanes)
+{
+    size_t offset = (size_t)min(as_uint(max(c.x, 0)), img->largest.x) * img->elementSize;
+    if (lanes > 1)
+        offset += (size_t)min(as_uint(max(c.y, 0)), img->largest.y) * img->pitch[0];
+    if (lanes > 2)
+        offset += (size_t)min(as_uint(max(c.z, 0)), img->largest.z) * img->pitch[1];
+    return img->data + offset;
+}
+
+/// Whether every lane of `c` lies in the image.
+BIF_INLINE int inside_image(IMG img, int4 c, int lanes)
+{
+    bool inside = as_uint(c.x) <= img->largest.x;
+    if (lanes > 1)
+        inside &= as_uint(c.y) <= img->largest.y;
+    if (lanes > 2)
+        inside &= as_uint(c.z) <= img->largest.z;
+    return inside;
+}
+
+// --- reads and writes through the tables ----------------------------------------
+//
+// A nearest read takes the address of its pixel, but the one of the clamp
+// addressing mode, whose result outside the image is the format's border
+// colour, takes the coordinate.
+
+BIF_INLINE float4 sampled_f(IMG img, uint s, float4 coord, int dims, int layer, int lanes)
 {
     s &= 63;
     if (s & CLK_FILTER_LINEAR)
@@ -110,11 +154,13 @@ BIF_INLINE float4 sampled_f(IMG img, uint s, float4 coord, int dims, int layer)
         const float4 f = ((linear_transform)img->transforms[s])(img, coord, &i0, &i1);
         return ((linear_read_f)img->floatReads[s])(img, place(i0, dims, layer), place(i1, dims, layer), f);
     }
-    const int4 i = ((nearest_transform)img->transforms[s])(img, coord);
-    return ((nearest_read_f)img->floatReads[s])(img, place(i, dims, layer));
+    const int4 i = place(((nearest_transform)img->transforms[s])(img, coord), dims, layer);
+    if ((s & ADDRESSING_MASK) == CLK_ADDRESS_CLAMP)
+        return ((border_read_f)img->floatReads[s])(img, i);
+    return ((pixel_read_f)img->floatReads[s])(clamped_pixel(img, i, lanes));
 }
 
-BIF_INLINE int4 sampled_i(IMG img, uint s, float4 coord, int dims, int layer)
+BIF_INLINE int4 sampled_i(IMG img, uint s, float4 coord, int dims, int layer, int lanes)
 {
     s &= 63;
     if (s & CLK_FILTER_LINEAR)
@@ -125,67 +171,91 @@ BIF_INLINE int4 sampled_i(IMG img, uint s, float4 coord, int dims, int layer)
         const float4 f = ((linear_transform)img->transforms[s])(img, coord, &i0, &i1);
         return ((linear_read_i)img->intReads[s])(img, place(i0, dims, layer), place(i1, dims, layer), f);
     }
-    const int4 i = ((nearest_transform)img->transforms[s])(img, coord);
-    return ((nearest_read_i)img->intReads[s])(img, place(i, dims, layer));
+    const int4 i = place(((nearest_transform)img->transforms[s])(img, coord), dims, layer);
+    if ((s & ADDRESSING_MASK) == CLK_ADDRESS_CLAMP)
+        return ((border_read_i)img->intReads[s])(img, i);
+    return ((pixel_read_i)img->intReads[s])(clamped_pixel(img, i, lanes));
 }
 
-BIF_INLINE float4 unsampled_f(IMG img, int4 coord) { return ((nearest_read_f)img->floatReads[UNSAMPLED])(img, coord); }
-BIF_INLINE int4 unsampled_i(IMG img, int4 coord) { return ((nearest_read_i)img->intReads[UNSAMPLED])(img, coord); }
-BIF_INLINE void store_f(IMG img, int4 coord, float4 colour) { ((write_f)img->writes[0])(img, coord, colour); }
-BIF_INLINE void store_i(IMG img, int4 coord, int4 colour) { ((write_i)img->writes[0])(img, coord, colour); }
+BIF_INLINE float4 unsampled_f(IMG img, int4 coord, int lanes)
+{
+    return ((pixel_read_f)img->floatReads[UNSAMPLED])(clamped_pixel(img, coord, lanes));
+}
+BIF_INLINE int4 unsampled_i(IMG img, int4 coord, int lanes)
+{
+    return ((pixel_read_i)img->intReads[UNSAMPLED])(clamped_pixel(img, coord, lanes));
+}
+BIF_INLINE void store_f(IMG img, int4 coord, int lanes, float4 colour)
+{
+    ((pixel_write_f)img->writes[0])(clamped_pixel(img, coord, lanes), colour, inside_image(img, coord, lanes));
+}
+BIF_INLINE void store_i(IMG img, int4 coord, int lanes, int4 colour)
+{
+    ((pixel_write_i)img->writes[0])(clamped_pixel(img, coord, lanes), colour, inside_image(img, coord, lanes));
+}
 
 // --- read_image* ------------------------------------------------------------------
 //
-// R: result kind (f, i, ui, h); T: image type; D: dimensions; CI, CF: integer and
-// float coordinate types; L: lane of the layer for arrays, -1 otherwise.
+// T: image type; D: dimensions; CI, CF: integer and float coordinate types;
+// L: lane of the layer for arrays, -1 otherwise; N: lanes of a coordinate.
 
 #define LAYER_F(L, c) ((L) < 0 ? -1 : layer_of(img, wide(c)[(L) < 0 ? 0 : (L)]))
+#define LANES(D, L) ((L) < 0 ? (D) : (D) + 1)
 
 #define READS_F(T, D, CI, CF, L)                                                                   \
     OVL float4 read_imagef(read_only T image, sampler_t s, CF c)                                   \
     {                                                                                              \
         IMG img = zemyx_image_record(image);                                                       \
-        return sampled_f(img, zemyx_sampler_bits(s), wide(c), D, LAYER_F(L, c));                   \
+        return sampled_f(img, zemyx_sampler_bits(s), wide(c), D, LAYER_F(L, c), LANES(D, L));      \
     }                                                                                              \
     OVL float4 read_imagef(read_only T image, sampler_t s, CI c)                                   \
     {                                                                                              \
         IMG img = zemyx_image_record(image);                                                       \
-        return sampled_f(img, zemyx_sampler_bits(s), convert_float4(wide(c)), D, LAYER_F(L, c));   \
+        return sampled_f(img, zemyx_sampler_bits(s), convert_float4(wide(c)), D, LAYER_F(L, c),    \
+                         LANES(D, L));                                                             \
     }                                                                                              \
     OVL half4 read_imageh(read_only T image, sampler_t s, CF c) { return convert_half4(read_imagef(image, s, c)); } \
     OVL half4 read_imageh(read_only T image, sampler_t s, CI c) { return convert_half4(read_imagef(image, s, c)); } \
     OVL int4 read_imagei(read_only T image, sampler_t s, CF c)                                     \
     {                                                                                              \
         IMG img = zemyx_image_record(image);                                                       \
-        return sampled_i(img, zemyx_sampler_bits(s), wide(c), D, LAYER_F(L, c));                   \
+        return sampled_i(img, zemyx_sampler_bits(s), wide(c), D, LAYER_F(L, c), LANES(D, L));      \
     }                                                                                              \
     OVL int4 read_imagei(read_only T image, sampler_t s, CI c)                                     \
     {                                                                                              \
         IMG img = zemyx_image_record(image);                                                       \
-        return sampled_i(img, zemyx_sampler_bits(s), convert_float4(wide(c)), D, LAYER_F(L, c));   \
+        return sampled_i(img, zemyx_sampler_bits(s), convert_float4(wide(c)), D, LAYER_F(L, c),    \
+                         LANES(D, L));                                                             \
     }                                                                                              \
     OVL uint4 read_imageui(read_only T image, sampler_t s, CF c) { return as_uint4(read_imagei(image, s, c)); } \
     OVL uint4 read_imageui(read_only T image, sampler_t s, CI c) { return as_uint4(read_imagei(image, s, c)); }
 
-#define UNSAMPLED_READS(ACCESS, T, CI)                                                             \
-    OVL float4 read_imagef(ACCESS T image, CI c) { return unsampled_f(zemyx_image_record(image), wide(c)); } \
+#define UNSAMPLED_READS(ACCESS, T, CI, N)                                                          \
+    OVL float4 read_imagef(ACCESS T image, CI c) { return unsampled_f(zemyx_image_record(image), wide(c), N); } \
     OVL half4 read_imageh(ACCESS T image, CI c) { return convert_half4(read_imagef(image, c)); }    \
-    OVL int4 read_imagei(ACCESS T image, CI c) { return unsampled_i(zemyx_image_record(image), wide(c)); } \
+    OVL int4 read_imagei(ACCESS T image, CI c) { return unsampled_i(zemyx_image_record(image), wide(c), N); } \
     OVL uint4 read_imageui(ACCESS T image, CI c) { return as_uint4(read_imagei(image, c)); }
 
 #define DEPTH_READS(T, D, CI, CF, L)                                                               \
     OVL float read_imagef(read_only T image, sampler_t s, CF c)                                    \
     {                                                                                              \
         IMG img = zemyx_image_record(image);                                                       \
-        return sampled_f(img, zemyx_sampler_bits(s), wide(c), D, LAYER_F(L, c)).x;                 \
+        return sampled_f(img, zemyx_sampler_bits(s), wide(c), D, LAYER_F(L, c), LANES(D, L)).x;    \
     }                                                                                              \
     OVL float read_imagef(read_only T image, sampler_t s, CI c)                                    \
     {                                                                                              \
         IMG img = zemyx_image_record(image);                                                       \
-        return sampled_f(img, zemyx_sampler_bits(s), convert_float4(wide(c)), D, LAYER_F(L, c)).x; \
+        return sampled_f(img, zemyx_sampler_bits(s), convert_float4(wide(c)), D, LAYER_F(L, c),    \
+                         LANES(D, L)).x;                                                           \
     }                                                                                              \
-    OVL float read_imagef(read_only T image, CI c) { return unsampled_f(zemyx_image_record(image), wide(c)).x; } \
-    OVL float read_imagef(read_write T image, CI c) { return unsampled_f(zemyx_image_record(image), wide(c)).x; }
+    OVL float read_imagef(read_only T image, CI c)                                                 \
+    {                                                                                              \
+        return unsampled_f(zemyx_image_record(image), wide(c), LANES(D, L)).x;                     \
+    }                                                                                              \
+    OVL float read_imagef(read_write T image, CI c)                                                \
+    {                                                                                              \
+        return unsampled_f(zemyx_image_record(image), wide(c), LANES(D, L)).x;                     \
+    }
 
 READS_F(image1d_t, 1, int, float, -1)
 READS_F(image1d_array_t, 1, int2, float2, 1)
@@ -195,39 +265,50 @@ READS_F(image3d_t, 3, int4, float4, -1)
 DEPTH_READS(image2d_depth_t, 2, int2, float2, -1)
 DEPTH_READS(image2d_array_depth_t, 2, int4, float4, 2)
 
-#define UNSAMPLED_BOTH(T, CI) UNSAMPLED_READS(read_only, T, CI) UNSAMPLED_READS(read_write, T, CI)
-UNSAMPLED_BOTH(image1d_t, int)
-UNSAMPLED_BOTH(image1d_buffer_t, int)
-UNSAMPLED_BOTH(image1d_array_t, int2)
-UNSAMPLED_BOTH(image2d_t, int2)
-UNSAMPLED_BOTH(image2d_array_t, int4)
-UNSAMPLED_BOTH(image3d_t, int4)
+/// The colour image types with their integer coordinate and its lanes.
+#define FOR_COLOUR_TYPES(M)                                                                        \
+    M(image1d_t, int, 1)                                                                           \
+    M(image1d_buffer_t, int, 1)                                                                    \
+    M(image1d_array_t, int2, 2)                                                                    \
+    M(image2d_t, int2, 2)                                                                          \
+    M(image2d_array_t, int4, 3)                                                                    \
+    M(image3d_t, int4, 3)
+
+#define UNSAMPLED_BOTH(T, CI, N) UNSAMPLED_READS(read_only, T, CI, N) UNSAMPLED_READS(read_write, T, CI, N)
+FOR_COLOUR_TYPES(UNSAMPLED_BOTH)
 
 // --- write_image* -------------------------------------------------------------------
 
-#define WRITES(ACCESS, T, CI)                                                                      \
-    OVL void write_imagef(ACCESS T image, CI c, float4 colour) { store_f(zemyx_image_record(image), wide(c), colour); } \
-    OVL void write_imageh(ACCESS T image, CI c, half4 colour) { store_f(zemyx_image_record(image), wide(c), convert_float4(colour)); } \
-    OVL void write_imagei(ACCESS T image, CI c, int4 colour) { store_i(zemyx_image_record(image), wide(c), colour); } \
-    OVL void write_imageui(ACCESS T image, CI c, uint4 colour) { store_i(zemyx_image_record(image), wide(c), as_int4(colour)); }
-
-#define DEPTH_WRITES(ACCESS, T, CI)                                                                \
-    OVL void write_imagef(ACCESS T image, CI c, float depth)                                       \
+#define WRITES(ACCESS, T, CI, N)                                                                   \
+    OVL void write_imagef(ACCESS T image, CI c, float4 colour)                                     \
     {                                                                                              \
-        store_f(zemyx_image_record(image), wide(c), (float4)(depth, 0.0f, 0.0f, 0.0f));            \
+        store_f(zemyx_image_record(image), wide(c), N, colour);                                    \
+    }                                                                                              \
+    OVL void write_imageh(ACCESS T image, CI c, half4 colour)                                      \
+    {                                                                                              \
+        store_f(zemyx_image_record(image), wide(c), N, convert_float4(colour));                    \
+    }                                                                                              \
+    OVL void write_imagei(ACCESS T image, CI c, int4 colour)                                       \
+    {                                                                                              \
+        store_i(zemyx_image_record(image), wide(c), N, colour);                                    \
+    }                                                                                              \
+    OVL void write_imageui(ACCESS T image, CI c, uint4 colour)                                     \
+    {                                                                                              \
+        store_i(zemyx_image_record(image), wide(c), N, as_int4(colour));                           \
     }
 
-#define WRITES_BOTH(T, CI) WRITES(write_only, T, CI) WRITES(read_write, T, CI)
-WRITES_BOTH(image1d_t, int)
-WRITES_BOTH(image1d_buffer_t, int)
-WRITES_BOTH(image1d_array_t, int2)
-WRITES_BOTH(image2d_t, int2)
-WRITES_BOTH(image2d_array_t, int4)
-WRITES_BOTH(image3d_t, int4)
-DEPTH_WRITES(write_only, image2d_depth_t, int2)
-DEPTH_WRITES(read_write, image2d_depth_t, int2)
-DEPTH_WRITES(write_only, image2d_array_depth_t, int4)
-DEPTH_WRITES(read_write, image2d_array_depth_t, int4)
+#define DEPTH_WRITES(ACCESS, T, CI, N)                                                             \
+    OVL void write_imagef(ACCESS T image, CI c, float depth)                                       \
+    {                                                                                              \
+        store_f(zemyx_image_record(image), wide(c), N, (float4)(depth, 0.0f, 0.0f, 0.0f));         \
+    }
+
+#define WRITES_BOTH(T, CI, N) WRITES(write_only, T, CI, N) WRITES(read_write, T, CI, N)
+FOR_COLOUR_TYPES(WRITES_BOTH)
+DEPTH_WRITES(write_only, image2d_depth_t, int2, 2)
+DEPTH_WRITES(read_write, image2d_depth_t, int2, 2)
+DEPTH_WRITES(write_only, image2d_array_depth_t, int4, 3)
+DEPTH_WRITES(read_write, image2d_array_depth_t, int4, 3)
 
 // --- get_image_* ---------------------------------------------------------------------
 

@@ -9,11 +9,18 @@
 // two helpers the sources use to get at the lowered values: every call of
 // an overload of zemyx_image_record by the pointer it is given, every call of
 // zemyx_sampler_bits by the low 32 bits of the sampler's pointer value.
+// Loads through such a pointer read the image's record, which the image
+// service fills before any kernel runs and which no kernel writes: they are
+// marked invariant. The only indirect calls of these built-ins are those of
+// the record's callbacks, which always return and throw nothing, and are
+// marked so. Together this lets a kernel load a record's fields once for all
+// its work-items, across the callbacks it calls.
 //
 //===----------------------------------------------------------------------===//
 
 #include "KernelTargetExtTypeLowerPass.h"
 
+#include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/Bitcode/BitcodeReader.h"
 #include "llvm/Bitcode/BitcodeWriter.h"
 #include "llvm/IR/DerivedTypes.h"
@@ -33,10 +40,51 @@ namespace {
 constexpr llvm::StringLiteral RecordHelper = "_Z18zemyx_image_record";
 constexpr llvm::StringLiteral SamplerHelper = "zemyx_sampler_bits";
 
+/// Marks every load through `record` (or an address computed from it) as
+/// invariant.
+void MarkRecordLoads(llvm::Value* record)
+{
+    std::vector<llvm::Value*> pending{record};
+    llvm::SmallPtrSet<llvm::Value*, 16> seen{record};
+    while (!pending.empty())
+    {
+        llvm::Value* address = pending.back();
+        pending.pop_back();
+        for (llvm::User* user : address->users())
+        {
+            if (auto* load = llvm::dyn_cast<llvm::LoadInst>(user))
+            {
+                if (load->getPointerOperand() == address)
+                    load->setMetadata(llvm::LLVMContext::MD_invariant_load,
+                                      llvm::MDNode::get(load->getContext(), {}));
+            }
+            else if (llvm::isa<llvm::GetElementPtrInst>(user) && seen.insert(user).second)
+            {
+                pending.push_back(user);
+            }
+        }
+    }
+}
+
+/// Marks every call through a function pointer as returning and throwing
+/// nothing.
+void MarkCallbackCalls(llvm::Module& module)
+{
+    for (llvm::Function& function : module)
+        for (llvm::BasicBlock& block : function)
+            for (llvm::Instruction& instruction : block)
+                if (auto* call = llvm::dyn_cast<llvm::CallInst>(&instruction); call && call->isIndirectCall())
+                {
+                    call->addFnAttr(llvm::Attribute::NoUnwind);
+                    call->addFnAttr(llvm::Attribute::WillReturn);
+                }
+}
+
 /// Replaces the calls of one helper; false when a use is no call of it.
 bool ReplaceHelper(llvm::Function& helper)
 {
     std::vector<llvm::CallInst*> calls;
+    std::vector<llvm::Value*> records;
     for (llvm::User* user : helper.users())
     {
         auto* call = llvm::dyn_cast<llvm::CallInst>(user);
@@ -57,6 +105,7 @@ bool ReplaceHelper(llvm::Function& helper)
         else if (argument->getType() == call->getType())
         {
             replacement = argument;
+            records.push_back(argument);
         }
         else
         {
@@ -65,6 +114,8 @@ bool ReplaceHelper(llvm::Function& helper)
         call->replaceAllUsesWith(replacement);
         call->eraseFromParent();
     }
+    for (llvm::Value* record : records)
+        MarkRecordLoads(record);
     return true;
 }
 
@@ -105,6 +156,7 @@ int main(int argc, char** argv)
         }
         helper->eraseFromParent();
     }
+    MarkCallbackCalls(**module);
     for (llvm::Function& F : **module)
         for (llvm::Type* type : F.getFunctionType()->params())
             if (type->isTargetExtTy())
