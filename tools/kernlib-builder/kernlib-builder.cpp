@@ -179,11 +179,14 @@ void RunKernelPipeline(CPUCompiler& compiler, llvm::Module& module, const std::s
   // The source's external functions beside its kernels are the image
   // callbacks, which the back end finds by name and compiled kernels call
   // through the tables of an image's record: they keep their names and
-  // external linkage.
+  // external linkage. Only compiled kernels call them, with the stack as
+  // the ABI aligns it, so they need not realign it (a frame per pixel).
   for (llvm::Function& function : module)
     if (!function.isDeclaration() && function.hasExternalLinkage() &&
-        function.getCallingConv() != llvm::CallingConv::SPIR_KERNEL)
+        function.getCallingConv() != llvm::CallingConv::SPIR_KERNEL) {
       function.addFnAttr("referenced-indirectly");
+      function.removeFnAttr("stackrealign");
+    }
   std::unique_ptr<llvm::TargetMachine> machine;
   try {
     compiler.BuildProgram(&module, "", &result, machine, "");
