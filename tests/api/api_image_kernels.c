@@ -494,7 +494,7 @@ static void KernelWritesMatchFills(void)
     static const float colours[][4] = {
         {0.5f / 255, 1.5f / 255, 2.5f / 255, 0.5f}, {-0.25f, 1.25f, 0.999f, 0.001f},
         {-2.0f, 2.0f, 0.5f, 0.0f},                  {NAN, 1e-8f, 65520.0f, -65520.0f},
-        {0.5f / 65535, 1.0f / 3, 2.0f / 3, 1.0f},
+        {0.5f / 65535, 1.0f / 3, 2.0f / 3, 1.0f},   {INFINITY, -INFINITY, 1e30f, -0.0f},
     };
     static const int integers[][4] = {
         {-200, 200, 5, -5}, {300, 70000, INT_MAX, INT_MIN}, {-1, 0, 1, 32768},

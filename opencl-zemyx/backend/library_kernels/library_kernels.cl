@@ -339,12 +339,25 @@ INLINE void store_channel_i(__global uchar* p, uint type, uint i, int v)
 }
 
 // A pixel's channels move as one vector of the channel type and convert
-// lane by lane, with the same operations as the one-channel forms above, so
-// a pixel of two or four channels is one load or store and the conversions
-// run side by side. The vector loads and stores need only the alignment of
-// one channel.
+// lane by lane, with the same results as the one-channel forms above, so a
+// pixel of two or four channels is one load or store and the conversions run
+// side by side. The vector loads and stores need only the alignment of one
+// channel.
+//
+// An unsigned normalised store is convert_<type>_sat_rte(v * largest) done
+// in the float domain: NaN and values below 0 become 0, values above the
+// largest code the largest code, and rounding to the nearest even integer
+// is then exact, so the conversion to the channel type only truncates. That
+// spares the fix-ups a saturating conversion needs for NaN and out-of-range
+// lanes after it has converted.
 
 #define PIXEL_ACCESS(N)                                                                            \
+    INLINE float##N unorm_code##N(float##N v, float largest)                                       \
+    {                                                                                              \
+        const float##N t = v * largest;                                                            \
+        const float##N low = t > 0.0f ? t : 0.0f;                                                  \
+        return rint(low < largest ? low : largest);                                                \
+    }                                                                                              \
     INLINE float##N load##N##_f(__global const uchar* p, uint type)                                \
     {                                                                                              \
         switch (type)                                                                              \
@@ -384,10 +397,10 @@ INLINE void store_channel_i(__global uchar* p, uint type, uint i, int v)
         switch (type)                                                                              \
         {                                                                                          \
         case TY_UNORM_INT8:                                                                        \
-            vstore##N(convert_uchar##N##_sat_rte(v * 255.0f), 0, p);                               \
+            vstore##N(convert_uchar##N(unorm_code##N(v, 255.0f)), 0, p);                           \
             break;                                                                                 \
         case TY_UNORM_INT16:                                                                       \
-            vstore##N(convert_ushort##N##_sat_rte(v * 65535.0f), 0, (__global ushort*)p);          \
+            vstore##N(convert_ushort##N(unorm_code##N(v, 65535.0f)), 0, (__global ushort*)p);      \
             break;                                                                                 \
         case TY_SNORM_INT8:                                                                        \
             vstore##N(convert_char##N##_sat_rte(v * 127.0f), 0, (__global char*)p);                \
