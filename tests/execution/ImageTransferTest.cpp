@@ -344,6 +344,8 @@ TEST_F(ImageTransferTest, TransferArgumentsAreCheckedInOrder)
         {"slice pitch below the default rows", volume, block, 0, 63, CL_INVALID_VALUE},
         {"layer pitch of a 1D array's row", lines, layers, 0, 32, CL_SUCCESS},
         {"layer pitch below a 1D array's row", lines, layers, 0, 31, CL_INVALID_VALUE},
+        {"slice pitch whose slices wrap", volume, block, 16, kMax - 15, CL_INVALID_VALUE},
+        {"layer pitch whose layers wrap", lines, layers, 0, kMax / 3 + 1, CL_INVALID_VALUE},
     };
     for (const PitchCase& c : pitches)
     {
@@ -355,6 +357,12 @@ TEST_F(ImageTransferTest, TransferArgumentsAreCheckedInOrder)
                                                         c.rowPitch, c.slicePitch, host, 0, nullptr,
                                                         nullptr, nullptr));
     }
+    // A host block whose end lies past the end of the address space.
+    void* top = reinterpret_cast<void*>(std::numeric_limits<uintptr_t>::max() - 63);
+    EXPECT_EQ(CL_INVALID_VALUE, module->EnqueueReadImage(queue, volume, CL_TRUE, zero, block, 0, 0, top,
+                                                         0, nullptr, nullptr, nullptr));
+    EXPECT_EQ(CL_INVALID_VALUE, module->EnqueueWriteImage(queue, volume, CL_TRUE, zero, block, 0, 0, top,
+                                                          0, nullptr, nullptr, nullptr));
 }
 
 TEST_F(ImageTransferTest, MapsReportTheirPitchesAndNeedTheSlicePitchOfLayeredImages)

@@ -85,35 +85,6 @@ cl_int DefaultRectPitches(const size_t* region, size_t& firstRow, size_t& firstS
     return CL_SUCCESS;
 }
 
-/// The byte offset of `origin` and one past the last byte of the pitched
-/// rectangle behind it; false when either does not fit in size_t.
-bool PitchedRectangleEnd(const size_t* origin, const size_t* region, size_t rowPitch,
-                         size_t slicePitch, size_t& start, size_t& end)
-{
-    size_t originBytes = 0;
-    size_t extent = 0;
-    return CheckedMulAdd(origin[2], slicePitch, origin[0], originBytes) &&
-           CheckedMulAdd(origin[1], rowPitch, originBytes, start) &&
-           CheckedMulAdd(region[2] - 1, slicePitch, region[0], extent) &&
-           CheckedMulAdd(region[1] - 1, rowPitch, extent, extent) &&
-           CheckedAdd(start, extent, end);
-}
-
-/// The host side of a rectangular transfer is not an object the runtime can
-/// bound, but every address the device computes must exist: the rectangle's
-/// last byte may not lie beyond the end of the address space.
-cl_int CheckHostRectangle(const void* ptr, const size_t* origin, const size_t* region,
-                          size_t rowPitch, size_t slicePitch)
-{
-    size_t start = 0;
-    size_t end = 0;
-    size_t last = 0;
-    if (!PitchedRectangleEnd(origin, region, rowPitch, slicePitch, start, end) ||
-        !CheckedAdd(reinterpret_cast<uintptr_t>(ptr), end, last))
-        return CL_INVALID_VALUE;
-    return CL_SUCCESS;
-}
-
 /// The buffer an object lies in (itself unless it is a sub-buffer) and the
 /// object's byte offset there.
 const MemoryObject* RootBuffer(const MemoryObject& object, size_t& offset)
@@ -315,7 +286,7 @@ cl_int ExecutionModule::CheckHostRectTransfer(
         return CL_INVALID_OPERATION;
     if (DefaultRectPitches(region, bufferRowPitch, bufferSlicePitch, hostRowPitch,
                            hostSlicePitch) != CL_SUCCESS ||
-        CheckHostRectangle(ptr, hostOrigin, region, hostRowPitch, hostSlicePitch) != CL_SUCCESS)
+        !HostRectangleFits(ptr, hostOrigin, region, hostRowPitch, hostSlicePitch))
         return CL_INVALID_VALUE;
     result = bufferOut->CheckBoundsRect(bufferOrigin, region, bufferRowPitch, bufferSlicePitch);
     if (result != CL_SUCCESS)

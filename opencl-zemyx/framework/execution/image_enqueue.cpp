@@ -94,21 +94,27 @@ bool AreImageDimsSupportedByDevice(const MemoryObject& image, const FissionableD
     }
 }
 
-/// The host's row and slice pitches of a read or write (0: tightly packed)
-/// hold the region's rows and slices; a 1D array's slices are single rows.
-/// The region's bytes are known to fit in size_t.
-bool HostPitchesHoldRegion(const MemoryObject& image, const size_t* region, size_t rowPitch,
-                           size_t slicePitch)
+/// The host block of a read or write at `ptr`: its row and slice pitches
+/// (0: tightly packed) hold the region's rows and slices, and the block's
+/// last byte lies within the address space. A 1D array's slices are single
+/// rows. The region's bytes are known to fit in size_t.
+bool HostBlockHoldsRegion(const MemoryObject& image, const size_t* region, size_t rowPitch,
+                          size_t slicePitch, const void* ptr)
 {
     const size_t rowBytes = region[0] * image.GetPixelSize();
     if (rowPitch != 0 && rowPitch < rowBytes)
         return false;
     const size_t rowStride = rowPitch != 0 ? rowPitch : rowBytes;
+    const bool layeredRows = image.GetType() == CL_MEM_OBJECT_IMAGE1D_ARRAY;
     size_t sliceBytes = rowStride;
-    if (image.GetType() != CL_MEM_OBJECT_IMAGE1D_ARRAY &&
-        !CheckedMul(rowStride, region[1], sliceBytes))
+    if (!layeredRows && !CheckedMul(rowStride, region[1], sliceBytes))
         return false;
-    return slicePitch == 0 || slicePitch >= sliceBytes;
+    if (slicePitch != 0 && slicePitch < sliceBytes)
+        return false;
+    const size_t sliceStride = slicePitch != 0 ? slicePitch : sliceBytes;
+    const size_t origin[3] = {0, 0, 0};
+    const size_t block[3] = {rowBytes, layeredRows ? 1 : region[1], layeredRows ? region[1] : region[2]};
+    return HostRectangleFits(ptr, origin, block, rowStride, sliceStride);
 }
 
 /// One element of the image's format from the fill colour; false for a
@@ -190,7 +196,7 @@ cl_int ExecutionModule::CheckImageTransfer(cl_command_queue queue, cl_mem image,
     result = CheckImageRegion(*imageOut, origin, region);
     if (result != CL_SUCCESS)
         return result;
-    if (!HostPitchesHoldRegion(*imageOut, region, rowPitch, slicePitch))
+    if (!HostBlockHoldsRegion(*imageOut, region, rowPitch, slicePitch, ptr))
         return CL_INVALID_VALUE;
     return FormatSupported(*imageOut, *queueOut) ? CL_SUCCESS : CL_INVALID_IMAGE_FORMAT_DESCRIPTOR;
 }

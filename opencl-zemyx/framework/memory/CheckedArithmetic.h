@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace Zemyx::OpenCL::Framework
 {
@@ -30,6 +31,33 @@ inline bool CheckedMulAdd(size_t a, size_t b, size_t c, size_t& result)
 inline bool RangeFits(size_t origin, size_t region, size_t extent)
 {
     return region <= extent && origin <= extent - region;
+}
+
+/// The byte offset of `origin` (x in bytes, then rows and slices) and one
+/// past the last byte of the pitched rectangle of `region` (x in bytes, each
+/// extent at least 1) behind it; false when either does not fit in size_t.
+inline bool PitchedRectangleEnd(const size_t* origin, const size_t* region, size_t rowPitch,
+                                size_t slicePitch, size_t& start, size_t& end)
+{
+    size_t originBytes = 0;
+    size_t extent = 0;
+    return CheckedMulAdd(origin[2], slicePitch, origin[0], originBytes) &&
+           CheckedMulAdd(origin[1], rowPitch, originBytes, start) &&
+           CheckedMulAdd(region[2] - 1, slicePitch, region[0], extent) &&
+           CheckedMulAdd(region[1] - 1, rowPitch, extent, extent) && CheckedAdd(start, extent, end);
+}
+
+/// The host side of a rectangular transfer is not an object the runtime can
+/// bound, but every address the device computes must exist: true when the
+/// rectangle's last byte, counted from `ptr`, lies within the address space.
+inline bool HostRectangleFits(const void* ptr, const size_t* origin, const size_t* region,
+                              size_t rowPitch, size_t slicePitch)
+{
+    size_t start = 0;
+    size_t end = 0;
+    size_t last = 0;
+    return PitchedRectangleEnd(origin, region, rowPitch, slicePitch, start, end) &&
+           CheckedAdd(reinterpret_cast<uintptr_t>(ptr), end, last);
 }
 
 } // namespace Zemyx::OpenCL::Framework
