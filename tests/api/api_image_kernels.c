@@ -989,9 +989,11 @@ static void SRGBReadWriteAndQueries(void)
     cl_program program = Build(kOtherSource, "-cl-std=CL3.0");
     cl_int error = CL_SUCCESS;
 
-    /* Every 8-bit sRGB code reads back as a linear value that encodes to it. */
+    /* Every 8-bit sRGB code reads back as a linear value that encodes to it,
+     * from an sRGBA image and from a read-only sRGBA view of an RGBA one. */
+    for (int asView = 0; asView < 2; ++asView)
     {
-        cl_image_format format = {CL_sRGBA, CL_UNORM_INT8};
+        const cl_image_format srgba = {CL_sRGBA, CL_UNORM_INT8}, rgba = {CL_RGBA, CL_UNORM_INT8};
         unsigned char codes[256 * 4];
         for (int i = 0; i < 256; ++i)
             codes[i * 4] = codes[i * 4 + 1] = codes[i * 4 + 2] = codes[i * 4 + 3] = (unsigned char)i;
@@ -1000,8 +1002,16 @@ static void SRGBReadWriteAndQueries(void)
         desc.image_type = CL_MEM_OBJECT_IMAGE2D;
         desc.image_width = 256;
         desc.image_height = 1;
-        cl_mem image = clCreateImage(context, CL_MEM_READ_ONLY | CL_MEM_COPY_HOST_PTR, &format, &desc, codes, &error);
-        CHECK(error == CL_SUCCESS, "sRGBA image: %d", error);
+        cl_mem stored = clCreateImage(context, CL_MEM_READ_ONLY | CL_MEM_COPY_HOST_PTR, asView ? &rgba : &srgba,
+                                      &desc, codes, &error);
+        CHECK(error == CL_SUCCESS, "sRGBA image (view %d): %d", asView, error);
+        cl_mem image = stored;
+        if (asView)
+        {
+            desc.mem_object = stored;
+            image = clCreateImage(context, CL_MEM_READ_ONLY, &srgba, &desc, NULL, &error);
+            CHECK(error == CL_SUCCESS, "sRGBA view: %d", error);
+        }
         cl_mem out = clCreateBuffer(context, CL_MEM_WRITE_ONLY, 256 * 16, NULL, &error);
         cl_kernel kernel = Kernel(program, "srgb");
         CHECK_CALL(clSetKernelArg(kernel, 0, sizeof(cl_mem), &image));
@@ -1013,13 +1023,15 @@ static void SRGBReadWriteAndQueries(void)
         for (int i = 0; i < 256; ++i)
         {
             for (int lane = 0; lane < 3; ++lane)
-                CHECK(fabsf(SRGBEncode(got[i * 4 + lane]) * 255.0f - (float)i) <= 0.5f, "sRGB code %d lane %d: %g", i,
-                      lane, got[i * 4 + lane]);
-            CHECK(SameFloat(got[i * 4 + 3], i / 255.0f), "sRGB alpha %d: %g", i, got[i * 4 + 3]);
+                CHECK(fabsf(SRGBEncode(got[i * 4 + lane]) * 255.0f - (float)i) <= 0.5f,
+                      "sRGB code %d lane %d (view %d): %g", i, lane, asView, got[i * 4 + lane]);
+            CHECK(SameFloat(got[i * 4 + 3], i / 255.0f), "sRGB alpha %d (view %d): %g", i, asView, got[i * 4 + 3]);
         }
         clReleaseKernel(kernel);
         clReleaseMemObject(out);
-        clReleaseMemObject(image);
+        if (image != stored)
+            clReleaseMemObject(image);
+        clReleaseMemObject(stored);
     }
 
     /* A read_write image: a write, an image fence, then the read sees it. */

@@ -110,6 +110,39 @@ static void FormatQueries(void)
     }
 }
 
+/* Formats outside the list of their access and image type are refused with
+ * CL_IMAGE_FORMAT_NOT_SUPPORTED; the same format where it is listed makes an
+ * image. */
+static void FormatsOutsideTheirLists(void)
+{
+    const cl_image_format depth = {CL_DEPTH, CL_FLOAT};
+    const cl_image_format srgba = {CL_sRGBA, CL_UNORM_INT8};
+    const struct
+    {
+        const char* name;
+        cl_mem_flags flags;
+        const cl_image_format* format;
+        cl_mem_object_type type;
+        cl_int expected;
+    } cases[] = {
+        {"depth 2D", CL_MEM_READ_WRITE, &depth, CL_MEM_OBJECT_IMAGE2D, CL_SUCCESS},
+        {"depth 3D", CL_MEM_READ_WRITE, &depth, CL_MEM_OBJECT_IMAGE3D, CL_IMAGE_FORMAT_NOT_SUPPORTED},
+        {"depth 1D read-only", CL_MEM_READ_ONLY, &depth, CL_MEM_OBJECT_IMAGE1D, CL_IMAGE_FORMAT_NOT_SUPPORTED},
+        {"sRGBA read-only 2D", CL_MEM_READ_ONLY, &srgba, CL_MEM_OBJECT_IMAGE2D, CL_SUCCESS},
+        {"sRGBA read-write 2D", CL_MEM_READ_WRITE, &srgba, CL_MEM_OBJECT_IMAGE2D, CL_IMAGE_FORMAT_NOT_SUPPORTED},
+        {"sRGBA write-only 3D", CL_MEM_WRITE_ONLY, &srgba, CL_MEM_OBJECT_IMAGE3D, CL_IMAGE_FORMAT_NOT_SUPPORTED},
+    };
+    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i)
+    {
+        cl_int error = 1;
+        cl_mem image = Create(cases[i].flags, cases[i].format, cases[i].type, NULL, &error);
+        CHECK(error == cases[i].expected && (image != NULL) == (cases[i].expected == CL_SUCCESS), "%s: %d",
+              cases[i].name, error);
+        if (image)
+            clReleaseMemObject(image);
+    }
+}
+
 /* A read-only sRGBA view of an RGBA image shares its memory; a BGRA one is
  * refused. Images over a buffer report it. */
 static void ImagesOverOtherObjects(void)
@@ -247,6 +280,7 @@ int main(void)
     EveryListedFormatCreates(CL_MEM_READ_ONLY, CL_MEM_OBJECT_IMAGE1D_ARRAY, 84);
     EveryListedFormatCreates(CL_MEM_WRITE_ONLY, CL_MEM_OBJECT_IMAGE3D, 82);
     EveryListedFormatCreates(CL_MEM_READ_ONLY, CL_MEM_OBJECT_IMAGE1D_BUFFER, 84);
+    FormatsOutsideTheirLists();
     ImagesOverOtherObjects();
     TransfersThroughTheLoader(device);
 

@@ -274,6 +274,17 @@ TEST_F(ImageThroughContextTest, ImagesOverBuffersShareTheirBytesWithinTheRules)
     EXPECT_EQ(static_cast<char*>(BackingData(readOnly)) + 128, BackingData(line));
     Create(0, &kRGBA8, Desc(CL_MEM_OBJECT_IMAGE1D_BUFFER, 4, 0, 0, 0, 0, 0, line), nullptr, &error);
     EXPECT_EQ(CL_INVALID_IMAGE_DESCRIPTOR, error);
+    // Nor is a pipe, whose storage starts with its header.
+    cl_mem pipe = Module().CreatePipe(context.handle, 0, 16, 64, nullptr, nullptr, nullptr, &error);
+    ASSERT_EQ(CL_SUCCESS, error);
+    created.push_back(pipe);
+    for (const cl_image_desc& overPipe : {Desc(CL_MEM_OBJECT_IMAGE1D_BUFFER, 4, 0, 0, 0, 0, 0, pipe),
+                                          Desc(CL_MEM_OBJECT_IMAGE2D, 4, 4, 0, 0, 0, 0, pipe)})
+    {
+        error = 1;
+        EXPECT_EQ(nullptr, Create(0, &kRGBA8, overPipe, nullptr, &error));
+        EXPECT_EQ(CL_INVALID_IMAGE_DESCRIPTOR, error);
+    }
 
     // The image holds its buffer: released first, the buffer's bytes stay
     // the image's.

@@ -220,6 +220,7 @@ TEST_F(ImageTransferTest, CopiesBetweenImagesAndBuffersMatchAHostModel)
 TEST_F(ImageTransferTest, CopyChecksFormatsOverlapAndSharedStorage)
 {
     cl_mem layers = NewImage({CL_MEM_OBJECT_IMAGE2D_ARRAY, 8, 8, 3});
+    cl_mem volume = NewImage({CL_MEM_OBJECT_IMAGE3D, 8, 8, 3});
     cl_mem lines = NewImage({CL_MEM_OBJECT_IMAGE1D_ARRAY, 8, 4, 1});
     cl_mem flat = NewImage({CL_MEM_OBJECT_IMAGE2D, 8, 8, 1});
     cl_mem floats = NewImage({CL_MEM_OBJECT_IMAGE2D, 8, 8, 1}, kRGBAF);
@@ -232,6 +233,7 @@ TEST_F(ImageTransferTest, CopyChecksFormatsOverlapAndSharedStorage)
     const size_t lineA[3] = {0, 1, 0};
     const size_t lineB[3] = {4, 1, 0};
     const size_t square[3] = {4, 4, 1};
+    const size_t box[3] = {4, 4, 2};
     const size_t segment[3] = {4, 1, 1};
     const size_t huge[3] = {kMax / 2, 3, 1};
     const size_t empty[3] = {4, 0, 1};
@@ -244,6 +246,9 @@ TEST_F(ImageTransferTest, CopyChecksFormatsOverlapAndSharedStorage)
     } cases[] = {
         {"layer 0 onto layer 1", layers, layers, a, b, square, CL_SUCCESS},
         {"overlapping rows of one layer", layers, layers, b, c, square, CL_MEM_COPY_OVERLAP},
+        {"3D slices sharing only x and y", volume, volume, a, b, square, CL_SUCCESS},
+        {"3D rows overlapping in x and y, apart in z", volume, volume, a, c, square, CL_SUCCESS},
+        {"3D boxes sharing a slice", volume, volume, a, b, box, CL_MEM_COPY_OVERLAP},
         {"one 1D layer at apart ranges", lines, lines, lineA, lineB, segment, CL_SUCCESS},
         {"one 1D layer over itself", lines, lines, lineA, lineA, segment, CL_MEM_COPY_OVERLAP},
         {"a 2D image over itself", flat, flat, a, a, square, CL_MEM_COPY_OVERLAP},

@@ -5,6 +5,8 @@
 
 #include "TransferTestSupport.h"
 
+#include <future>
+
 namespace ExecutionTests
 {
 namespace
@@ -98,6 +100,48 @@ TEST_F(HoldingTransferFixture, BlockingWritesThatWaitForEventsOrAreRectanglesAre
     EXPECT_TRUE(std::all_of(contents.begin(), contents.end(),
                             [](unsigned char b) { return b == 0xD4; }));
     EXPECT_EQ(CL_SUCCESS, module->ReleaseEvent(gate));
+}
+
+TEST_F(HoldingTransferFixture, ABlockingImageWriteIsStagedAndItsHostBlockReusable)
+{
+    const cl_image_format format = {CL_RGBA, CL_UNORM_INT8};
+    cl_image_desc desc = {};
+    desc.image_type = CL_MEM_OBJECT_IMAGE2D_ARRAY;
+    desc.image_width = 5;
+    desc.image_height = 3;
+    desc.image_array_size = 2;
+    cl_int error = 1;
+    cl_mem image = contextModule->CreateImage(context->GetHandle(), CL_MEM_READ_WRITE, &format, &desc,
+                                              nullptr, &error);
+    ASSERT_EQ(CL_SUCCESS, error);
+    buffers.push_back(image);
+    // The region at (1, 1, 1) from rows of 4 pixels with a gap of one.
+    const size_t origin[3] = {1, 1, 1}, region[3] = {4, 2, 1};
+    const size_t hostRow = 5 * 4;
+    std::vector<unsigned char> host(hostRow * 2, 0x6A);
+    // On a thread of its own, so that a write that waited for the device
+    // would fail the test, not hang it.
+    std::promise<cl_int> written;
+    std::future<cl_int> returned = written.get_future();
+    std::thread writer([&] {
+        written.set_value(module->EnqueueWriteImage(queue, image, CL_TRUE, origin, region, hostRow, 0,
+                                                    host.data(), 0, nullptr, nullptr, nullptr));
+    });
+    const bool cameBack = returned.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    EXPECT_TRUE(cameBack) << "the blocking write waited for the device";
+    if (cameBack)
+    {
+        EXPECT_EQ(CL_SUCCESS, returned.get());
+        EXPECT_EQ(1u, Agent().HeldCount());
+        std::fill(host.begin(), host.end(), 0x7B);
+    }
+    Agent().holding = false;
+    Agent().Release();
+    writer.join();
+    std::vector<unsigned char> back(4 * 2 * 4, 0);
+    ASSERT_EQ(CL_SUCCESS, module->EnqueueReadImage(queue, image, CL_TRUE, origin, region, 0, 0, back.data(),
+                                                   0, nullptr, nullptr, nullptr));
+    EXPECT_TRUE(std::all_of(back.begin(), back.end(), [](unsigned char b) { return b == 0x6A; }));
 }
 
 TEST_F(HoldingTransferFixture, DescriptorTypesOfTheBufferOperations)
