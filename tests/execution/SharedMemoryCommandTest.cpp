@@ -234,6 +234,69 @@ TEST_F(SharedMemoryCommands, SvmFillChecksThePatternAndFills)
     }
 }
 
+// System memory is the application's to keep valid, but a range that runs
+// past the top of the address space is no memory at all: the host copy or
+// fill of such a range would write through the wrapped end.
+TEST_F(SharedMemoryCommands, SystemRangesThatWrapPastTheTopOfTheAddressSpaceAreRefused)
+{
+    unsigned char host[64] = {};
+    alignas(16) unsigned char pattern[16] = {};
+    auto* top = reinterpret_cast<unsigned char*>(UINTPTR_MAX - 15);
+    cl_int error = 1;
+    cl_command_buffer_khr recording = module->CreateCommandBufferKHR(1, &queue, nullptr, &error);
+    ASSERT_EQ(CL_SUCCESS, error);
+    struct Case
+    {
+        const char* what;
+        std::function<cl_int(cl_event*)> call;
+    } cases[] = {
+        {"SVM copy into the top",
+         [&](cl_event* e) {
+             return module->EnqueueSVMMemcpy(queue, CL_FALSE, top, host, 32, 0, nullptr, e,
+                                             nullptr);
+         }},
+        {"SVM copy out of the top",
+         [&](cl_event* e) {
+             return module->EnqueueSVMMemcpy(queue, CL_TRUE, host, top, 32, 0, nullptr, e, nullptr);
+         }},
+        {"SVM fill",
+         [&](cl_event* e) {
+             return module->EnqueueSVMMemFill(queue, top, pattern, 16, 32, 0, nullptr, e, nullptr);
+         }},
+        {"USM copy",
+         [&](cl_event* e) {
+             return module->EnqueueUSMMemcpy(queue, CL_FALSE, top, host, 32, 0, nullptr, e,
+                                             nullptr);
+         }},
+        {"USM memset", [&](cl_event* e)
+         { return module->EnqueueUSMMemset(queue, top, 1, 32, 0, nullptr, e, nullptr); }},
+        {"USM fill",
+         [&](cl_event* e) {
+             return module->EnqueueUSMMemFill(queue, top, pattern, 16, 32, 0, nullptr, e, nullptr);
+         }},
+        {"recorded SVM copy",
+         [&](cl_event*)
+         {
+             return module->CommandSVMMemcpyKHR(recording, nullptr, nullptr, host, top, 32, 0,
+                                                nullptr, nullptr, nullptr);
+         }},
+        {"recorded SVM fill",
+         [&](cl_event*)
+         {
+             return module->CommandSVMMemFillKHR(recording, nullptr, nullptr, top, pattern, 16, 32,
+                                                 0, nullptr, nullptr, nullptr);
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        cl_event event = nullptr;
+        EXPECT_EQ(CL_INVALID_VALUE, c.call(&event)) << c.what;
+        EXPECT_EQ(nullptr, event) << c.what;
+    }
+    EXPECT_EQ(0u, module->getCommandBuffer(recording)->GetRecordedCount());
+    EXPECT_EQ(CL_SUCCESS, module->ReleaseCommandBufferKHR(recording));
+}
+
 TEST_F(SharedMemoryCommands, SvmMapAndUnmap)
 {
     unsigned char* a = Svm(256);

@@ -6,6 +6,7 @@
 
 #include "execution_module.h"
 
+#include "CheckedArithmetic.h"
 #include "ContextModule.h"
 #include "Kernel.h"
 #include "SharedBuffer.h"
@@ -56,6 +57,13 @@ bool IsPowerOfTwo32(size_t value)
 const void* ListedForm(const SharedPtr<USMBuffer>& allocation, const void* pointer)
 {
     return allocation ? allocation->GetAddress() : pointer;
+}
+
+/// True when [pointer, pointer + size) may be used: inside the allocation, or,
+/// without one, a system range that does not wrap.
+bool RangeIsUsable(const SharedBuffer* allocation, const void* pointer, size_t size)
+{
+    return allocation ? allocation->Holds(pointer, size) : RangeFitsAddressSpace(pointer, size);
 }
 
 /// Attaches, initialises and enqueues a command; destroys it on failure.
@@ -161,7 +169,8 @@ cl_int ExecutionModule::CheckSVMMemcpyParams(const SharedPtr<IOclCommandQueueBas
     const SharedPtr<Context>& context = queue->GetContext();
     dstAlloc = context->GetSVMBufferContainingAddr(dst);
     srcAlloc = context->GetSVMBufferContainingAddr(src);
-    if ((dstAlloc && !dstAlloc->Holds(dst, size)) || (srcAlloc && !srcAlloc->Holds(src, size)))
+    if (!RangeIsUsable(dstAlloc.GetPtr(), dst, size) ||
+        !RangeIsUsable(srcAlloc.GetPtr(), src, size))
         return CL_INVALID_VALUE;
     return CL_SUCCESS;
 }
@@ -241,7 +250,7 @@ cl_int ExecutionModule::CheckSVMMemFillParams(const SharedPtr<IOclCommandQueueBa
         (reinterpret_cast<uintptr_t>(ptr) & (patternSize - 1)) != 0)
         return CL_INVALID_VALUE;
     alloc = queue->GetContext()->GetSVMBufferContainingAddr(ptr);
-    if (alloc && !alloc->Holds(ptr, size))
+    if (!RangeIsUsable(alloc.GetPtr(), ptr, size))
         return CL_INVALID_VALUE;
     return CL_SUCCESS;
 }
@@ -382,7 +391,7 @@ cl_int ExecutionModule::EnqueueUSMFillCommon(cl_command_queue queue, void* dst,
     if (CheckEventList(hostQueue, numEvents, waitList) != CL_SUCCESS)
         return CL_INVALID_EVENT_WAIT_LIST;
     SharedPtr<USMBuffer> alloc = hostQueue->GetContext()->GetUSMBufferContainingAddr(dst);
-    if (alloc && !alloc->Holds(dst, size))
+    if (!RangeIsUsable(alloc.GetPtr(), dst, size))
         return CL_INVALID_VALUE;
     if (!CanAccessUSM(hostQueue, alloc))
         return CL_INVALID_VALUE;
@@ -443,7 +452,8 @@ cl_int ExecutionModule::EnqueueUSMMemcpy(cl_command_queue queue, cl_bool blockin
     const SharedPtr<Context>& context = hostQueue->GetContext();
     SharedPtr<USMBuffer> srcAlloc = context->GetUSMBufferContainingAddr(src);
     SharedPtr<USMBuffer> dstAlloc = context->GetUSMBufferContainingAddr(dst);
-    if ((srcAlloc && !srcAlloc->Holds(src, size)) || (dstAlloc && !dstAlloc->Holds(dst, size)))
+    if (!RangeIsUsable(srcAlloc.GetPtr(), src, size) ||
+        !RangeIsUsable(dstAlloc.GetPtr(), dst, size))
         return CL_INVALID_VALUE;
     if ((srcAlloc && !CanAccessUSM(hostQueue, srcAlloc)) ||
         (dstAlloc && !CanAccessUSM(hostQueue, dstAlloc)))

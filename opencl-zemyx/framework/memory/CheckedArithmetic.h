@@ -33,6 +33,14 @@ inline bool RangeFits(size_t origin, size_t region, size_t extent)
     return region <= extent && origin <= extent - region;
 }
 
+/// True when the `size` bytes at `start` lie below the top of the address
+/// space. A range that wraps past it is no memory at all, whatever the
+/// application says it is.
+inline bool RangeFitsAddressSpace(const void* start, size_t size)
+{
+    return RangeFits(reinterpret_cast<uintptr_t>(start), size, UINTPTR_MAX);
+}
+
 /// The byte offset of `origin` (x in bytes, then rows and slices) and one
 /// past the last byte of the pitched rectangle of `region` (x in bytes, each
 /// extent at least 1) behind it; false when either does not fit in size_t.
@@ -55,9 +63,8 @@ inline bool HostRectangleFits(const void* ptr, const size_t* origin, const size_
 {
     size_t start = 0;
     size_t end = 0;
-    size_t last = 0;
     return PitchedRectangleEnd(origin, region, rowPitch, slicePitch, start, end) &&
-           CheckedAdd(reinterpret_cast<uintptr_t>(ptr), end, last);
+           RangeFitsAddressSpace(ptr, end);
 }
 
 } // namespace Zemyx::OpenCL::Framework
