@@ -326,5 +326,94 @@ TEST_F(HeldPointerLaunchTest, LaunchChecksOfThePointerFamilies)
     ASSERT_EQ(CL_SUCCESS, module->Finish(queue));
 }
 
+// Reads and writes of a built program's global variables: the checks in their
+// order, the host access each variable allows, and the bytes that arrive.
+TEST_F(PointerLaunchTest, GlobalVariableCopiesCheckTheirArgumentsAndMoveTheBytes)
+{
+    alignas(8) static unsigned char storage[4][8];
+    std::memset(storage, 0, sizeof(storage));
+    BackendDouble::ScriptedProgram script;
+    script.kernels.push_back(Double::ScriptKernel("k", {}));
+    const char* names[4] = {"none", "read", "write", "both"};
+    for (cl_uint access = 0; access < 4; ++access)
+        script.globals.push_back(
+            cl_prog_gv{names[access], "", access, 0, sizeof(storage[access]), storage[access]});
+    SharedPtr<Program> program = Double::BuiltSourceProgram(context, std::move(script));
+    ASSERT_TRUE(program);
+    ASSERT_NE(nullptr, contextModule->GetProgramsMap().AddObject(program));
+    const cl_program handle = program->GetHandle();
+    const cl_program unknown = reinterpret_cast<cl_program>(&storage);
+    const cl_command_queue badQueue = reinterpret_cast<cl_command_queue>(&storage);
+    auto* top = reinterpret_cast<unsigned char*>(UINTPTR_MAX - 3);
+    unsigned char host[16] = {};
+    cl_event stray = reinterpret_cast<cl_event>(host);
+    struct Case
+    {
+        const char* what;
+        bool read;
+        cl_command_queue queue;
+        cl_program program;
+        const char* name;
+        size_t size;
+        size_t offset;
+        unsigned char* ptr;
+        cl_uint events;
+        cl_int expected;
+    } cases[] = {
+        {"null name before the queue", true, badQueue, handle, nullptr, 4, 0, host, 0,
+         CL_INVALID_VALUE},
+        {"null host pointer", false, badQueue, handle, "both", 4, 0, nullptr, 0, CL_INVALID_VALUE},
+        {"not a queue", true, badQueue, handle, "both", 4, 0, host, 0, CL_INVALID_COMMAND_QUEUE},
+        {"a stray event", true, queue, handle, "both", 4, 0, host, 1, CL_INVALID_EVENT_WAIT_LIST},
+        {"not a program", true, queue, unknown, "both", 4, 0, host, 0, CL_INVALID_PROGRAM},
+        {"no such variable", true, queue, handle, "other", 4, 0, host, 0, CL_INVALID_ARG_VALUE},
+        {"read of no access", true, queue, handle, "none", 4, 0, host, 0, CL_INVALID_OPERATION},
+        {"write of no access", false, queue, handle, "none", 4, 0, host, 0, CL_INVALID_OPERATION},
+        {"read of write only", true, queue, handle, "write", 4, 0, host, 0, CL_INVALID_OPERATION},
+        {"write of read only", false, queue, handle, "read", 4, 0, host, 0, CL_INVALID_OPERATION},
+        {"read of read only", true, queue, handle, "read", 4, 0, host, 0, CL_SUCCESS},
+        {"write of write only", false, queue, handle, "write", 4, 4, host, 0, CL_SUCCESS},
+        {"offset 4 + 5", true, queue, handle, "both", 5, 4, host, 0, CL_INVALID_VALUE},
+        {"an offset that wraps the sum", false, queue, handle, "both", 2, SIZE_MAX, host, 0,
+         CL_INVALID_VALUE},
+        {"size 0 at the end", true, queue, handle, "both", 0, 8, host, 0, CL_SUCCESS},
+        {"a host range past the top", true, queue, handle, "both", 8, 0, top, 0, CL_INVALID_VALUE},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        cl_event event = nullptr;
+        const cl_event* list = c.events != 0 ? &stray : nullptr;
+        const cl_int result =
+            c.read ? module->EnqueueReadGlobalVariable(c.queue, c.program, c.name, true, c.size,
+                                                       c.offset, c.ptr, c.events, list, &event,
+                                                       nullptr)
+                   : module->EnqueueWriteGlobalVariable(c.queue, c.program, c.name, true, c.size,
+                                                        c.offset, c.ptr, c.events, list, &event,
+                                                        nullptr);
+        EXPECT_EQ(c.expected, result);
+        if (c.expected == CL_SUCCESS)
+        {
+            EXPECT_EQ(cl_command_type(c.read ? CL_COMMAND_READ_GLOBAL_VARIABLE_ZEMYX
+                                             : CL_COMMAND_WRITE_GLOBAL_VARIABLE_ZEMYX),
+                      CommandType(event));
+            EXPECT_TRUE(WaitAndRelease(event));
+        }
+        else
+            EXPECT_EQ(nullptr, event);
+    }
+
+    // The bytes: a write at offset 4, read back whole.
+    const unsigned char word[4] = {1, 2, 3, 4};
+    ASSERT_EQ(CL_SUCCESS, module->EnqueueWriteGlobalVariable(queue, handle, "both", false, 4, 4,
+                                                             word, 0, nullptr, nullptr, nullptr));
+    unsigned char back[8] = {9, 9, 9, 9, 9, 9, 9, 9};
+    ASSERT_EQ(CL_SUCCESS, module->EnqueueReadGlobalVariable(queue, handle, "both", true, 8, 0, back,
+                                                            0, nullptr, nullptr, nullptr));
+    const unsigned char expected[8] = {0, 0, 0, 0, 1, 2, 3, 4};
+    EXPECT_EQ(0, std::memcmp(expected, back, 8));
+    contextModule->GetProgramsMap().RemoveObject(reinterpret_cast<const _cl_program_int*>(handle));
+}
+
 } // namespace
 } // namespace ExecutionTests

@@ -546,7 +546,7 @@ cl_int ExecutionModule::EnqueueGlobalVariableCopy(cl_command_queue queue, cl_pro
     const bool allowed = read ? (record.host_access_mode & ~2u) != 0 : record.host_access_mode >= 2;
     if (!allowed)
         return CL_INVALID_OPERATION;
-    if (offset > record.size || size > record.size - offset)
+    if (!RangeFits(offset, size, record.size) || !RangeFitsAddressSpace(hostPtr, size))
         return CL_INVALID_VALUE;
     char* variable = static_cast<char*>(record.pointer) + offset;
     Command* command =
