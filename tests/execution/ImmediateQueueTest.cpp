@@ -115,6 +115,12 @@ TEST_F(ImmediateQueueTest, EveryEnqueueReturnsWithItsCommandComplete)
     ASSERT_EQ(CL_SUCCESS, module->EnqueueUnmapMemObject(immediate, target, mapped, 0, nullptr,
                                                         &event, nullptr));
     EXPECT_TRUE(CompleteNow(event)) << "unmap";
+
+    std::vector<unsigned char> copied(kSize);
+    ASSERT_EQ(CL_SUCCESS, module->EnqueueSVMMemcpy(immediate, CL_FALSE, copied.data(), host.data(),
+                                                   kSize, 0, nullptr, &event, nullptr));
+    EXPECT_TRUE(CompleteNow(event)) << "SVM host copy";
+    EXPECT_EQ(host, copied);
 }
 
 TEST_F(ImmediateQueueTest, AnUnsetUserEventHoldsTheCallerUntilAnotherThreadSetsIt)
