@@ -6,9 +6,13 @@
 #include "BuildServiceSupport.h"
 
 #include "Kernel.h"
+#include "SharedPointerArg.h"
 #include "execution_module.h"
 
+#include <CL/cl_ext_zemyx.h>
+
 #include <cstdint>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -105,6 +109,96 @@ TEST(LibraryCopyTest, ThreadsCopyAtOnceWithTheirOwnKernels)
             });
     for (std::thread& thread : threads)
         thread.join();
+}
+
+/// The pointer the calling thread's library kernel `name` was last given;
+/// null when it has none.
+const void* LastFillPointer(Context* context, const char* name)
+{
+    SharedPtr<Kernel> kernel = Module().GetLibraryKernel(context, name);
+    if (!kernel || kernel->GetKernelArgsCount() == 0)
+        return nullptr;
+    SharedPointerArg* pointer = kernel->GetKernelArg(0).GetPointerArg();
+    return pointer != nullptr ? pointer->GetBackingStoreData(nullptr) : nullptr;
+}
+
+// A fill of at least 512 bytes whose pattern is one repeated byte runs as the
+// library kernel "set_zero" (byte 0) or "set" (any other) and still reports
+// the fill's command type; a shorter fill, or a pattern of differing bytes,
+// takes the ordinary fill. Every road fills exactly its bytes.
+TEST(LibraryCopyTest, ByteUniformFillsRunAsTheLibrarySetKernels)
+{
+    CpuContext context;
+    Context* owner = context.context.GetPtr();
+    if (!Module().GetLibraryKernel(owner, "set_zero") || !Module().GetLibraryKernel(owner, "set"))
+        GTEST_SKIP() << "the back end's library program has no \"set\" or \"set_zero\"";
+    cl_int error = 1;
+    cl_command_queue queue =
+        Execution().CreateCommandQueue(context.handle, CpuDeviceId(), nullptr, false, &error);
+    ASSERT_EQ(CL_SUCCESS, error);
+    constexpr size_t kSlot = 8192;
+    auto* svm = static_cast<uint8_t*>(Module().SVMAlloc(context.handle, 0, 8 * kSlot, 0));
+    auto* usm = static_cast<uint8_t*>(
+        Module().USMSharedAlloc(context.handle, nullptr, nullptr, 8 * kSlot, 0, &error));
+    ASSERT_NE(nullptr, svm);
+    ASSERT_NE(nullptr, usm);
+    std::vector<uint8_t> system(8 * kSlot);
+    struct Case
+    {
+        const char* what;
+        uint8_t* base;
+        bool usmCall;
+        uint8_t pattern[4];
+        size_t patternSize;
+        size_t size;
+        const char* kernel;
+    } cases[] = {
+        {"4096 zero bytes", svm, false, {0, 0, 0, 0}, 4, 4096, "set_zero"},
+        {"512 bytes of 0xAB", svm, false, {0xAB, 0xAB}, 2, 512, "set"},
+        {"two different bytes", svm, false, {0x01, 0x02}, 2, 4096, nullptr},
+        {"511 zero bytes", svm, false, {0}, 1, 511, nullptr},
+        {"system memory, 4096 zero bytes", system.data(), false, {0, 0, 0, 0}, 4, 4096, "set_zero"},
+        {"USM, 4096 bytes of 0x5A", usm, true, {0x5A}, 1, 4096, "set"},
+        {"USM, 100 zero bytes", usm, true, {0}, 1, 100, nullptr},
+    };
+    size_t slot = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        // Each case fills a slot of its own, 16 bytes in, between guards.
+        uint8_t* at = c.base + kSlot * slot++ + 16;
+        std::memset(at - 16, 0xEE, c.size + 32);
+        cl_event event = nullptr;
+        if (c.usmCall)
+            ASSERT_EQ(CL_SUCCESS,
+                      Execution().EnqueueUSMMemFill(queue, at, c.pattern, c.patternSize, c.size, 0,
+                                                    nullptr, &event, nullptr));
+        else
+            ASSERT_EQ(CL_SUCCESS,
+                      Execution().EnqueueSVMMemFill(queue, at, c.pattern, c.patternSize, c.size, 0,
+                                                    nullptr, &event, nullptr));
+        ASSERT_EQ(CL_SUCCESS, Execution().WaitForEvents(1, &event));
+        cl_command_type type = 0;
+        EXPECT_EQ(CL_SUCCESS, Execution().GetEventInfo(event, CL_EVENT_COMMAND_TYPE, sizeof(type),
+                                                       &type, nullptr));
+        EXPECT_EQ(cl_command_type(c.usmCall ? CL_COMMAND_MEMFILL_ZEMYX : CL_COMMAND_SVM_MEMFILL),
+                  type);
+        Execution().ReleaseEvent(event);
+        for (const char* name : {"set", "set_zero"})
+            EXPECT_EQ(c.kernel != nullptr && std::strcmp(c.kernel, name) == 0,
+                      LastFillPointer(owner, name) == at)
+                << name;
+        size_t wrong = 0;
+        for (size_t i = 0; i < c.size + 32; ++i)
+        {
+            const bool inside = i >= 16 && i < 16 + c.size;
+            wrong += (at - 16)[i] != (inside ? c.pattern[(i - 16) % c.patternSize] : 0xEE);
+        }
+        EXPECT_EQ(0u, wrong);
+    }
+    Module().SVMFree(context.handle, svm);
+    EXPECT_EQ(CL_SUCCESS, Module().USMFree(context.handle, usm));
+    EXPECT_EQ(CL_SUCCESS, Execution().ReleaseCommandQueue(queue));
 }
 
 } // namespace
