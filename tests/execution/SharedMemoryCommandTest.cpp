@@ -619,6 +619,20 @@ TEST_F(SharedMemoryCommands, UsmChecksComeInTheirOrder)
     }
 }
 
+struct FreeWaitsAtCompletion
+{
+    ContextModule* module;
+    const void* address;
+    std::atomic<long> count{-1};
+
+    static void CL_CALLBACK Record(cl_event, cl_int, void* self)
+    {
+        auto* record = static_cast<FreeWaitsAtCompletion*>(self);
+        record->count =
+            static_cast<long>(record->module->GetUSMFreeWaitEventCount(record->address));
+    }
+};
+
 TEST_F(HoldingSharedMemoryCommands, BlockingFreeWaitsForTheCommandsUsingTheAllocation)
 {
     unsigned char* dev = Usm(CL_MEM_TYPE_DEVICE_ZEMYX, 4096);
@@ -642,6 +656,26 @@ TEST_F(HoldingSharedMemoryCommands, BlockingFreeWaitsForTheCommandsUsingTheAlloc
     EXPECT_TRUE(WaitAndRelease(event));
     EXPECT_FALSE(context->GetUSMBufferContainingAddr(dev));
     EXPECT_EQ(0u, contextModule->GetUSMFreeWaitEventCount(dev));
+}
+
+// A command lets blocking frees of its memory go only once it is complete: a
+// free that found it unregistered would return while it still runs. When its
+// completion is announced it is still waited for.
+TEST_F(HoldingSharedMemoryCommands, ACommandIsWaitedForUntilItIsComplete)
+{
+    unsigned char* dev = Usm(CL_MEM_TYPE_DEVICE_ZEMYX, 256);
+    cl_event event = nullptr;
+    ASSERT_EQ(CL_SUCCESS,
+              module->EnqueueUSMMemset(queue, dev + 8, 1, 64, 0, nullptr, &event, nullptr));
+    ASSERT_TRUE(Agent().WaitForHeld(1));
+    FreeWaitsAtCompletion atCompletion{contextModule.get(), dev};
+    ASSERT_EQ(CL_SUCCESS, module->SetEventCallback(event, CL_COMPLETE,
+                                                   &FreeWaitsAtCompletion::Record, &atCompletion));
+    Agent().holding = false;
+    Agent().Release();
+    EXPECT_TRUE(WaitAndRelease(event));
+    ASSERT_EQ(CL_SUCCESS, module->Finish(queue));
+    EXPECT_EQ(1, atCompletion.count.load());
 }
 
 TEST_F(HoldingSharedMemoryCommands, FreesWhileACommandUsesTheMemoryKeepItValid)

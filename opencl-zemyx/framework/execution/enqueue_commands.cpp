@@ -163,14 +163,15 @@ void Command::NotifyCmdStatusChanged(cl_uint status, cl_int error, cl_ulong time
     }
     m_returnCode = error;
     CommandDone();
-    // Done with the memory: blocking frees stop waiting for this command.
-    if (!m_usmPtrList.empty() && m_pCommandQueue)
-        m_pCommandQueue->UnregisterUsmFreeWaits(*this, event.GetHandle());
     // The command's own reference keeps the event alive across the
     // notifications, in which the queue may drop its list reference.
     SharedPtr<QueueEvent> ownReference = std::move(m_Event);
     m_bEventDetached = true;
     event.SetEventState(EVT_COMPLETE);
+    // Only a complete command lets blocking frees of its memory go: one that
+    // found no event to wait for would return while this one still runs.
+    if (!m_usmPtrList.empty() && m_pCommandQueue)
+        m_pCommandQueue->UnregisterUsmFreeWaits(*this, event.GetHandle());
     event.AddProfilerMarker("COMPLETED", PROF_MARKER_COMPLETED);
     // From here on the event owns this command: dropping the last reference
     // may delete it, so nothing of this object is touched afterwards.
