@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
+#include <sstream>
+
+#include <sys/syscall.h>
+#include <unistd.h>
 
 using namespace Zemyx::OpenCL::TaskExecutor;
 using namespace Zemyx::OpenCL::TaskExecutor::Test;
@@ -258,6 +263,109 @@ TEST(CommandList, OutOfOrderRunsConcurrentlyUntilASyncTask)
     EXPECT_TRUE(syncBeforeC.load());
     list.Reset();
     device->ShutDown();
+}
+
+/// True once thread `tid` of this process sleeps in the kernel (blocked in
+/// a wait); false when the hang guard ran out first.
+bool WaitUntilBlocked(pid_t tid)
+{
+    return WaitFor(
+        [tid]
+        {
+            std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+            std::string line;
+            std::getline(stat, line);
+            // The state follows the parenthesised name.
+            const size_t close = line.rfind(')');
+            return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'S';
+        });
+}
+
+// An application thread that finds every slot of the arena taken has its
+// wait handed to a thread already inside the arena. A worker inside a task of
+// the list, waiting there for something else, takes such work while it
+// waits; had it taken the wait for the list's spawned tasks, it would wait
+// for the task beneath it on its own stack, and neither would ever end.
+// Slots: the reserved one, held by an application thread inside an immediate
+// list; two worker slots, one running X, the other the list's draining loop,
+// which waits at a sync task and meanwhile runs the list's task A, which
+// waits for X inside the arena as the draining loop itself waits.
+TEST(CommandList, AWaitHandedOverByAFullArenaNeverWaitsForTheTaskItRunsIn)
+{
+    if (Workers() < 3)
+        GTEST_SKIP() << "needs two workers";
+    constexpr int kRounds = 8;
+    for (int round = 0; round < kRounds; ++round)
+    {
+        SCOPED_TRACE(round);
+        SharedPtr<ITEDevice> device = MakeDevice(3, 1);
+        ArenaHandler& arena = AsTEDevice(device)->GetMainArena();
+        arena.EnsureInitialized();
+        SharedPtr<ITaskList> list = MakeList(device, 1);
+
+        std::atomic<bool> xRunning{false}, releaseX{false};
+        task_group_with_reference outside;
+        outside.enqueue(arena.GetArena(),
+                        [&]
+                        {
+                            xRunning = true;
+                            WaitFor([&] { return releaseX.load(); });
+                        });
+        ASSERT_TRUE(WaitFor([&] { return xRunning.load(); }));
+
+        std::atomic<bool> holderInside{false}, releaseHolder{false};
+        SharedPtr<ITaskList> immediate = MakeList(device, 2);
+        std::thread holder(
+            [&]
+            {
+                SharedPtr<RecordingTask> hold(new RecordingTask(
+                    [&]
+                    {
+                        holderInside = true;
+                        return WaitFor([&] { return releaseHolder.load(); });
+                    }));
+                immediate->Enqueue(AsBase(hold));
+            });
+        ASSERT_TRUE(WaitFor([&] { return holderInside.load(); }));
+
+        std::atomic<bool> aWaiting{false};
+        SharedPtr<RecordingTask> a(new RecordingTask(
+            [&]
+            {
+                aWaiting = true;
+                arena.Execute([&] { outside.wait(); });
+                return true;
+            }));
+        list->Enqueue(AsBase(a));
+        list->Enqueue(SharedPtr<ITaskBase>(new SyncTask));
+        list->Flush();
+        ASSERT_TRUE(WaitFor([&] { return aWaiting.load(); }));
+
+        std::atomic<pid_t> waiterId{0};
+        std::atomic<bool> waitReturned{false};
+        std::thread waiter(
+            [&]
+            {
+                waiterId = static_cast<pid_t>(syscall(SYS_gettid));
+                EXPECT_EQ(list->WaitForCompletion(nullptr), TE_WAIT_COMPLETED);
+                waitReturned = true;
+            });
+        // The waiter found the draining loop running and waits: no slot is
+        // free, so the arena hands its wait to a thread inside.
+        ASSERT_TRUE(WaitFor([&] { return AsList(list)->GetExecutorRequests().load() == 2; }));
+        ASSERT_TRUE(WaitFor([&] { return waiterId.load() != 0; }));
+        ASSERT_TRUE(WaitUntilBlocked(waiterId.load()));
+        releaseX = true;
+        ASSERT_TRUE(WaitFor([&] { return waitReturned.load(); })) << "the wait never ended";
+        EXPECT_TRUE(a->IsCompleted());
+        waiter.join();
+        releaseHolder = true;
+        holder.join();
+        outside.wait();
+        immediate.Reset();
+        list.Reset();
+        device->ShutDown();
+    }
 }
 
 // An application thread that finds every slot of the arena taken has its

@@ -3,6 +3,8 @@
 #include "TBBTaskExecutor.h"
 #include "TEDevice.h"
 
+#include <thread>
+
 namespace Zemyx::OpenCL::TaskExecutor
 {
 
@@ -33,7 +35,22 @@ task_group_with_reference::reference task_group_with_reference::reserve()
 
 void TaskGroupBase::WaitInDeviceArena()
 {
-    m_device->GetMainArena().Execute(ArenaFunctorWaiter(*this));
+    // A full arena hands the functor to a thread already inside it, which may
+    // be running, further down its stack, a task this group waits for: a wait
+    // there would never end. Handed over, the functor returns at once and the
+    // calling thread waits outside the arena instead, helping with nothing.
+    const std::thread::id caller = std::this_thread::get_id();
+    bool waited = false;
+    m_device->GetMainArena().Execute(
+        [&]
+        {
+            if (std::this_thread::get_id() != caller)
+                return;
+            wait();
+            waited = true;
+        });
+    if (!waited)
+        wait();
 }
 
 void TaskGroup::WaitForAll()

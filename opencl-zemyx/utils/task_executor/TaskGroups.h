@@ -207,15 +207,4 @@ private:
     task_group_with_reference* m_group;
 };
 
-/// Waits on a group; run inside an arena.
-class ArenaFunctorWaiter
-{
-public:
-    explicit ArenaFunctorWaiter(task_group_with_reference& group) : m_group(group) {}
-    void operator()() const { m_group.wait(); }
-
-private:
-    task_group_with_reference& m_group;
-};
-
 } // namespace Zemyx::OpenCL::TaskExecutor
