@@ -9,6 +9,7 @@
 #include <CL/cl_ext_zemyx.h>
 
 #include <future>
+#include <thread>
 
 namespace ExecutionTests
 {
@@ -324,6 +325,181 @@ TEST_F(HeldPointerLaunchTest, LaunchChecksOfThePointerFamilies)
     EXPECT_EQ(CL_INVALID_VALUE, Launch(kernel, 4 * 33, local4));
     EXPECT_EQ(CL_SUCCESS, Launch(kernel, 4 * 32, local4));
     ASSERT_EQ(CL_SUCCESS, module->Finish(queue));
+}
+
+// Application threads, each with a queue and a kernel of its own on the CPU
+// device's workers, allocate SVM and USM memory round after round, fill it,
+// run c = a + b over the pointers, copy the result out and free everything
+// in one of four ways: at once while the commands are queued (twice: the
+// second free is refused), blocking (the free returns only after the kernel
+// completed), a blocking and a plain free of one allocation racing each
+// other (one succeeds, the other is refused), or through an enqueued SVM
+// free. Meanwhile every thread asks about and frees addresses near the top
+// of the address space, which name nothing.
+TEST_F(PointerLaunchTest, ThreadsRunKernelsOverMemoryTheyAllocateAndFreeEveryWay)
+{
+    constexpr int kThreads = 8;
+    constexpr int kRounds = 40;
+    const cl_context handle = Context();
+    std::vector<SharedPtr<Kernel>> kernels;
+    std::vector<cl_command_queue> queues;
+    for (int t = 0; t < kThreads; ++t)
+    {
+        kernels.push_back(NewKernel(VectorAddArguments(), {}, VectorAdd));
+        ASSERT_TRUE(kernels.back());
+        queues.push_back(t % 2 ? NewQueue(CL_QUEUE_OUT_OF_ORDER_EXEC_MODE_ENABLE) : queue);
+    }
+    std::atomic<int> failures{0};
+    auto fail = [&failures](int t, int round, const char* what)
+    {
+        ++failures;
+        ADD_FAILURE() << "thread " << t << ", round " << round << ": " << what;
+    };
+    RunOnThreads(
+        kThreads,
+        [&](int t)
+        {
+            const SharedPtr<Kernel>& kernel = kernels[t];
+            const cl_command_queue q = queues[t];
+            std::vector<int> system;
+            for (int round = 0; round < kRounds; ++round)
+            {
+                const int n = 256 + 32 * ((t + round) % 5);
+                const size_t bytes = n * sizeof(int);
+                auto* a = static_cast<int*>(this->contextModule->SVMAlloc(
+                    handle, round % 2 ? CL_MEM_SVM_FINE_GRAIN_BUFFER : 0, bytes, 0));
+                cl_int error = 1;
+                void* b = nullptr;
+                switch ((t + round) % 3)
+                {
+                case 0:
+                    b = this->contextModule->USMHostAlloc(handle, nullptr, bytes, 0, &error);
+                    break;
+                case 1:
+                    b = this->contextModule->USMDeviceAlloc(handle, this->deviceHandle, nullptr,
+                                                            bytes, 0, &error);
+                    break;
+                default:
+                    b = this->contextModule->USMSharedAlloc(handle, nullptr, nullptr, bytes, 0,
+                                                            &error);
+                    break;
+                }
+                system.assign(n, -1);
+                const int place = round % 3;
+                void* c = place == 0   ? static_cast<void*>(system.data())
+                          : place == 1 ? this->contextModule->USMSharedAlloc(
+                                             handle, nullptr, nullptr, bytes, 0, &error)
+                                       : this->contextModule->SVMAlloc(handle, 0, bytes, 0);
+                if (!a || !b || !c)
+                {
+                    fail(t, round, "an allocation failed");
+                    return;
+                }
+                const int left = t + 1;
+                const int right = 100 * round;
+                cl_event filled[2] = {};
+                cl_event ran = nullptr;
+                if (this->module->EnqueueSVMMemFill(q, a, &left, sizeof(left), bytes, 0, nullptr,
+                                                    &filled[0], nullptr) != CL_SUCCESS ||
+                    this->module->EnqueueUSMMemFill(q, b, &right, sizeof(right), bytes, 0, nullptr,
+                                                    &filled[1], nullptr) != CL_SUCCESS)
+                    fail(t, round, "a fill was refused");
+                const size_t global[1] = {size_t(n)};
+                if (SetSvm(kernel, 0, a) != CL_SUCCESS || SetUsm(kernel, 1, b) != CL_SUCCESS ||
+                    (place == 1 ? SetUsm(kernel, 2, c) : SetSvm(kernel, 2, c)) != CL_SUCCESS ||
+                    this->SetInt(kernel, 3, n) != CL_SUCCESS ||
+                    this->module->EnqueueNDRangeKernel(q, kernel->GetHandle(), 1, nullptr, global,
+                                                       nullptr, 2, filled, &ran,
+                                                       nullptr) != CL_SUCCESS)
+                    fail(t, round, "the launch was refused");
+                cl_event svmFreed = nullptr;
+                switch (round % 4)
+                {
+                case 0:
+                    // Freed while the commands are queued; the arguments and the
+                    // commands keep the memory.
+                    this->contextModule->SVMFree(handle, a);
+                    if (this->contextModule->USMFree(handle, b) != CL_SUCCESS ||
+                        this->contextModule->USMFree(handle, b) != CL_INVALID_VALUE ||
+                        this->contextModule->USMBlockingFree(handle, b) != CL_INVALID_VALUE)
+                        fail(t, round, "a free, or the refusal of a second one");
+                    break;
+                case 1:
+                {
+                    if (this->contextModule->USMBlockingFree(handle, b) != CL_SUCCESS)
+                        fail(t, round, "the blocking free");
+                    cl_int status = 1;
+                    this->module->GetEventInfo(ran, CL_EVENT_COMMAND_EXECUTION_STATUS,
+                                               sizeof(status), &status, nullptr);
+                    if (status != CL_COMPLETE)
+                        fail(t, round, "a blocking free returned before the kernel completed");
+                    this->contextModule->SVMFree(handle, a);
+                    break;
+                }
+                case 2:
+                {
+                    // The test's own reference keeps the memory, so no other
+                    // thread's allocation can take the address meanwhile.
+                    SharedPtr<USMBuffer> kept = this->context->GetUSMBufferContainingAddr(b);
+                    cl_int blocking = 1;
+                    std::thread other(
+                        [&] { blocking = this->contextModule->USMBlockingFree(handle, b); });
+                    const cl_int plain = this->contextModule->USMFree(handle, b);
+                    other.join();
+                    if ((plain == CL_SUCCESS) == (blocking == CL_SUCCESS) ||
+                        (plain != CL_SUCCESS && plain != CL_INVALID_VALUE) ||
+                        (blocking != CL_SUCCESS && blocking != CL_INVALID_VALUE))
+                        fail(t, round, "a racing blocking and plain free did not free once");
+                    this->contextModule->SVMFree(handle, a);
+                    break;
+                }
+                default:
+                {
+                    void* list[1] = {a};
+                    if (this->module->EnqueueSVMFree(q, 1, list, nullptr, nullptr, 1, &ran,
+                                                     &svmFreed, nullptr) != CL_SUCCESS ||
+                        this->contextModule->USMFree(handle, b) != CL_SUCCESS)
+                        fail(t, round, "the enqueued or the plain free");
+                    break;
+                }
+                }
+                std::vector<int> result(n, -2);
+                if (this->module->EnqueueSVMMemcpy(q, CL_TRUE, result.data(), c, bytes, 1, &ran,
+                                                   nullptr, nullptr) != CL_SUCCESS)
+                    fail(t, round, "the copy back");
+                for (int i = 0; i < n; ++i)
+                    if (result[i] != left + right)
+                    {
+                        fail(t, round, "a wrong sum");
+                        break;
+                    }
+                if (svmFreed != nullptr && !WaitAndRelease(svmFreed))
+                    fail(t, round, "the enqueued SVM free");
+                if (place == 1 && this->contextModule->USMBlockingFree(handle, c) != CL_SUCCESS)
+                    fail(t, round, "the blocking free of the result");
+                if (place == 2)
+                    this->contextModule->SVMFree(handle, c);
+                for (cl_event event : {filled[0], filled[1], ran})
+                    if (event != nullptr)
+                        this->module->ReleaseEvent(event);
+
+                // Addresses near the top name no allocation.
+                void* top = reinterpret_cast<void*>(UINTPTR_MAX - round);
+                cl_uint type = 0;
+                this->contextModule->GetMemAllocInfoZEMYX(handle, top, CL_MEM_ALLOC_TYPE_ZEMYX,
+                                                          sizeof(type), &type, nullptr);
+                this->contextModule->SVMFree(handle, top);
+                if (type != CL_MEM_TYPE_UNKNOWN_ZEMYX ||
+                    this->contextModule->USMFree(handle, top) != CL_INVALID_VALUE ||
+                    this->contextModule->USMBlockingFree(handle, top) != CL_INVALID_VALUE)
+                    fail(t, round, "an address near the top was taken for an allocation");
+            }
+        });
+    EXPECT_EQ(0, failures.load());
+    for (cl_command_queue q : queues)
+        EXPECT_EQ(CL_SUCCESS, module->Finish(q));
+    EXPECT_TRUE(context->GetSVMAddresses().empty());
+    EXPECT_TRUE(context->GetUSMAddresses().empty());
 }
 
 // Reads and writes of a built program's global variables: the checks in their
