@@ -333,5 +333,116 @@ TEST_F(TransferFixture, OutOfOrderNativeKernelsRunSideBySide)
         module->ReleaseEvent(event);
 }
 
+/// What a chained native kernel does: counts itself and copies a word on.
+struct ChainStep
+{
+    std::atomic<int>* counter;
+    const uint64_t* from;
+    uint64_t* to;
+};
+
+void CL_CALLBACK CopyAndCount(void* block)
+{
+    auto* step = static_cast<ChainStep*>(block);
+    *step->to = *step->from;
+    step->counter->fetch_add(1);
+}
+
+TEST_F(TransferFixture, LongChainsRunToTheirEndAfterTheirQueueIsReleased)
+{
+    // Four threads each hold the out-of-order queue and enqueue a chain of
+    // 10 000 commands, each listing the one before: native kernels on the
+    // device's workers and host copies, each passing a word on to the next,
+    // USM fills of system memory, markers and now and then a barrier. Two
+    // chains start behind a user event. Every thread lets the queue go when
+    // its chain is in, so the last release comes while the commands run.
+    // Every chain runs to its end in order (a copy run early passes a 0 on),
+    // and the queue goes after its last command (ASan checks the order).
+    constexpr int kThreads = 4;
+    constexpr int kLinks = 10000;
+    cl_command_queue chained = NewQueue(CL_QUEUE_OUT_OF_ORDER_EXEC_MODE_ENABLE);
+    cl_int error = 1;
+    cl_event gate = module->CreateUserEvent(context->GetHandle(), &error);
+    ASSERT_EQ(CL_SUCCESS, error);
+    std::atomic<int> counters[kThreads] = {};
+    std::vector<std::vector<uint64_t>> words(kThreads, std::vector<uint64_t>(kLinks + 1, 0));
+    std::vector<cl_event> last(kThreads, nullptr);
+    std::atomic<int> failures{0};
+    for (int t = 0; t < kThreads; ++t)
+        ASSERT_EQ(CL_SUCCESS, module->RetainCommandQueue(chained));
+    ASSERT_EQ(CL_SUCCESS, module->ReleaseCommandQueue(chained));
+    RunOnThreads(
+        kThreads,
+        [&](int t)
+        {
+            std::vector<uint64_t>& chain = words[t];
+            chain[0] = 1;
+            size_t written = 0;
+            cl_event previous = nullptr;
+            if (t % 2 == 0)
+            {
+                module->RetainEvent(gate);
+                previous = gate;
+            }
+            for (int i = 0; i < kLinks; ++i)
+            {
+                const cl_uint listed = previous != nullptr ? 1 : 0;
+                cl_event* list = listed != 0 ? &previous : nullptr;
+                uint64_t* to = &chain[i + 1];
+                const uint64_t* from = &chain[written];
+                cl_event link = nullptr;
+                cl_int result = CL_SUCCESS;
+                switch (i % 4)
+                {
+                case 0:
+                {
+                    ChainStep step{&counters[t], from, to};
+                    result =
+                        module->EnqueueNativeKernel(chained, CopyAndCount, &step, sizeof(step), 0,
+                                                    nullptr, nullptr, listed, list, &link, nullptr);
+                    written = i + 1;
+                    break;
+                }
+                case 1:
+                    result = module->EnqueueSVMMemcpy(chained, CL_FALSE, to, from, sizeof(uint64_t),
+                                                      listed, list, &link, nullptr);
+                    written = i + 1;
+                    break;
+                case 2:
+                    result = i % 40 == 2 ? module->EnqueueBarrierWithWaitList(chained, listed, list,
+                                                                              &link, nullptr)
+                                         : module->EnqueueMarkerWithWaitList(chained, listed, list,
+                                                                             &link, nullptr);
+                    break;
+                default:
+                    result =
+                        module->EnqueueUSMMemset(chained, to, 1, 1, listed, list, &link, nullptr);
+                    written = i + 1;
+                    break;
+                }
+                if (result != CL_SUCCESS)
+                    ++failures;
+                if (previous != nullptr)
+                    module->ReleaseEvent(previous);
+                previous = link;
+            }
+            last[t] = previous;
+            if (module->ReleaseCommandQueue(chained) != CL_SUCCESS)
+                ++failures;
+        });
+    EXPECT_EQ(0, failures.load());
+    EXPECT_FALSE(module->GetCommandQueue(chained));
+    ASSERT_EQ(CL_SUCCESS, module->SetUserEventStatus(gate, CL_COMPLETE));
+    for (int t = 0; t < kThreads; ++t)
+    {
+        SCOPED_TRACE(t);
+        ASSERT_TRUE(WaitAndRelease(last[t]));
+        EXPECT_EQ(kLinks / 4, counters[t].load());
+        for (int i = 0; i < kLinks; ++i)
+            ASSERT_EQ(i % 4 == 2 ? 0u : 1u, words[t][i + 1]) << "word " << i + 1;
+    }
+    module->ReleaseEvent(gate);
+}
+
 } // namespace
 } // namespace ExecutionTests
