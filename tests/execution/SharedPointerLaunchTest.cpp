@@ -5,6 +5,7 @@
 #include "LaunchTestSupport.h"
 
 #include "SharedBuffer.h"
+#include "command_buffer.h"
 
 #include <CL/cl_ext_zemyx.h>
 
@@ -500,6 +501,104 @@ TEST_F(PointerLaunchTest, ThreadsRunKernelsOverMemoryTheyAllocateAndFreeEveryWay
         EXPECT_EQ(CL_SUCCESS, module->Finish(q));
     EXPECT_TRUE(context->GetSVMAddresses().empty());
     EXPECT_TRUE(context->GetUSMAddresses().empty());
+}
+
+// Eight threads replay one buffer of pointer commands (an SVM fill, a kernel
+// over SVM and USM pointers, a barrier, an SVM copy) on one in-order queue
+// while the application releases it: a replay is accepted until the handle
+// goes, refused with CL_INVALID_COMMAND_BUFFER_KHR after, and every accepted
+// replay runs right; the buffer, with the kernel's copy, goes after the last
+// of them.
+TEST_F(PointerLaunchTest, ThreadsReplayABufferOfPointerCommandsWhileItIsReleased)
+{
+    constexpr int kCount = 512;
+    constexpr int kThreads = 8;
+    constexpr int kPerThread = 60;
+    int* a = Svm(kCount);
+    int* b = Usm(CL_MEM_TYPE_SHARED_ZEMYX, kCount);
+    int* c = Svm(kCount);
+    int* d = Svm(kCount);
+    for (int i = 0; i < kCount; ++i)
+        b[i] = 3 * i;
+    SharedPtr<Kernel> kernel = NewKernel(VectorAddArguments(), {}, VectorAdd);
+    ASSERT_TRUE(kernel);
+    ASSERT_EQ(CL_SUCCESS, SetSvm(kernel, 0, a));
+    ASSERT_EQ(CL_SUCCESS, SetUsm(kernel, 1, b));
+    ASSERT_EQ(CL_SUCCESS, SetSvm(kernel, 2, c));
+    ASSERT_EQ(CL_SUCCESS, SetInt(kernel, 3, kCount));
+    const cl_command_buffer_properties_khr simultaneous[] = {
+        CL_COMMAND_BUFFER_FLAGS_KHR, CL_COMMAND_BUFFER_SIMULTANEOUS_USE_KHR, 0};
+    cl_int error = 1;
+    cl_command_buffer_khr recorded =
+        module->CreateCommandBufferKHR(1, &queue, simultaneous, &error);
+    ASSERT_EQ(CL_SUCCESS, error);
+    const int seven = 7;
+    const size_t global[1] = {kCount};
+    ASSERT_EQ(CL_SUCCESS,
+              module->CommandSVMMemFillKHR(recorded, nullptr, nullptr, a, &seven, sizeof(seven),
+                                           sizeof(int) * kCount, 0, nullptr, nullptr, nullptr));
+    ASSERT_EQ(CL_SUCCESS, module->CommandNDRangeKernelKHR(recorded, nullptr, nullptr,
+                                                          kernel->GetHandle(), 1, nullptr, global,
+                                                          nullptr, 0, nullptr, nullptr, nullptr));
+    ASSERT_EQ(CL_SUCCESS, module->CommandBarrierWithWaitListKHR(recorded, nullptr, nullptr, 0,
+                                                                nullptr, nullptr, nullptr));
+    ASSERT_EQ(CL_SUCCESS,
+              module->CommandSVMMemcpyKHR(recorded, nullptr, nullptr, d, c, sizeof(int) * kCount, 0,
+                                          nullptr, nullptr, nullptr));
+    ASSERT_EQ(CL_SUCCESS, module->FinalizeCommandBufferKHR(recorded));
+    // The application lets its kernel go: the recorded copy serves.
+    ReleaseKernel(kernel);
+    kernel.Reset();
+
+    std::atomic<int> accepted{0};
+    std::atomic<int> threadsDone{0};
+    std::atomic<bool> releasing{false};
+    std::atomic<bool> released{false};
+    std::atomic<int> unexpected{0};
+    std::vector<std::vector<cl_event>> replays(kThreads);
+    std::thread releaser(
+        [&]
+        {
+            while (accepted.load() < kThreads * kPerThread / 3 && threadsDone.load() < kThreads)
+                std::this_thread::yield();
+            releasing = true;
+            if (module->ReleaseCommandBufferKHR(recorded) != CL_SUCCESS)
+                ++unexpected;
+            released = true;
+        });
+    RunOnThreads(kThreads,
+                 [&](int t)
+                 {
+                     for (int i = 0; i < kPerThread; ++i)
+                     {
+                         const bool after = released.load();
+                         cl_event replay = nullptr;
+                         const cl_int result = module->EnqueueCommandBufferKHR(0, nullptr, recorded,
+                                                                               0, nullptr, &replay);
+                         if (result == CL_SUCCESS)
+                         {
+                             replays[t].push_back(replay);
+                             ++accepted;
+                         }
+                         else if (result != CL_INVALID_COMMAND_BUFFER_KHR || !releasing.load())
+                             ++unexpected;
+                         // Accepted only while the handle lived.
+                         if (after && result == CL_SUCCESS)
+                             ++unexpected;
+                         if (result != CL_SUCCESS)
+                             break;
+                     }
+                     ++threadsDone;
+                 });
+    releaser.join();
+    EXPECT_EQ(0, unexpected.load());
+    EXPECT_EQ(nullptr, module->getCommandBuffer(recorded).GetPtr());
+    for (std::vector<cl_event>& list : replays)
+        for (cl_event replay : list)
+            EXPECT_TRUE(WaitAndRelease(replay));
+    ASSERT_EQ(CL_SUCCESS, module->Finish(queue));
+    for (int i = 0; i < kCount; ++i)
+        ASSERT_EQ(7 + 3 * i, d[i]) << i;
 }
 
 // Reads and writes of a built program's global variables: the checks in their
