@@ -1,9 +1,21 @@
 #include "BuildServiceSupport.h"
 
+#include "ProgramContainer.h"
+#include "elf/CElfReader.h"
+#include "elf/CacheBinaryWriter.h"
 #include "elf/ElfTypes.h"
 
+#include <llvm/AsmParser/Parser.h>
+#include <llvm/Bitcode/BitcodeWriter.h>
+#include <llvm/IR/LLVMContext.h>
+#include <llvm/IR/Module.h>
+#include <llvm/Support/SourceMgr.h>
+#include <llvm/Support/raw_ostream.h>
+
 #include <cstring>
+#include <fstream>
 #include <regex>
+#include <sstream>
 
 using namespace BuildServiceTests;
 
@@ -74,6 +86,125 @@ TEST(BuildEndToEndTest, ProgramBinaryReloadsWithoutCompiling)
     ASSERT_GE(log.size(), tail.size()) << log;
     EXPECT_EQ(tail, log.substr(log.size() - tail.size())) << log;
     EXPECT_EQ(std::string::npos, log.find("Compilation")) << log;
+    EXPECT_KERNEL(reloaded, "vadd");
+}
+
+/// Bitcode that LLVM's reader dies on: a module of the back end's fixtures
+/// with one byte of its metadata changed.
+std::string BitcodeTheReaderDiesOn()
+{
+    std::ifstream file(ZEMYX_BACKEND_FIXTURES_DIR "/build_road.ll");
+    std::stringstream text;
+    text << file.rdbuf();
+    llvm::LLVMContext context;
+    llvm::SMDiagnostic diagnostic;
+    std::unique_ptr<llvm::Module> module =
+        llvm::parseAssemblyString(text.str(), diagnostic, context);
+    EXPECT_TRUE(module);
+    if (!module)
+        return std::string();
+    std::string bitcode;
+    llvm::raw_string_ostream stream(bitcode);
+    llvm::WriteBitcodeToFile(*module, stream);
+    stream.flush();
+    EXPECT_GT(bitcode.size(), 1322u);
+    if (bitcode.size() > 1322)
+        bitcode[1322] = static_cast<char>(bitcode[1322] ^ 0xA5);
+    return bitcode;
+}
+
+/// The cached executable with its bitcode replaced, summed again.
+std::vector<unsigned char> WithBitcode(const std::vector<unsigned char>& executable,
+                                       const std::string& bitcode)
+{
+    const char* data = reinterpret_cast<const char*>(executable.data());
+    CLElfLib::CElfReader* reader = CLElfLib::CElfReader::Create(data, executable.size());
+    EXPECT_NE(nullptr, reader);
+    if (!reader)
+        return {};
+    const CLElfLib::SElf64Header* header = reader->GetElfHeader();
+    Zemyx::OpenCL::ELFUtils::CacheBinaryWriter writer(
+        static_cast<CLElfLib::E_EH_MACHINE>(header->Machine),
+        static_cast<CLElfLib::E_EH_FLAGS>(header->Flags));
+    for (unsigned i = 1; i + 1 < header->NumSectionHeaderEntries; ++i)
+    {
+        const char* section = nullptr;
+        size_t size = 0;
+        const char* name = reader->GetSectionName(i);
+        if (name == nullptr || reader->GetSectionData(i, section, size) != 0)
+            continue;
+        if (std::strcmp(name, ".ocl.ir") == 0)
+            EXPECT_TRUE(writer.AddSection(name, bitcode.data(), bitcode.size()));
+        else
+            EXPECT_TRUE(writer.AddSection(name, section, size));
+    }
+    CLElfLib::CElfReader::Delete(reader);
+    std::vector<unsigned char> image(writer.GetBinarySize());
+    EXPECT_TRUE(writer.GetBinary(reinterpret_cast<char*>(image.data())));
+    return image;
+}
+
+// A container's checksum says its bytes did not change by accident, not who
+// wrote them: an application can hand over any bitcode in a well-summed
+// container. Such bitcode is parsed first in a bounded child; what the child
+// cannot parse and verify is refused at creation (CL_INVALID_BINARY) before
+// this process, or the device, reads it. Containers of each kind that holds
+// bitcode, with bitcode the reader dies on, cut short or no bitcode at all.
+TEST(BuildEndToEndTest, ContainersWhoseBitcodeABoundedChildRefusesAreRefusedAtCreation)
+{
+    CpuContext context;
+    cl_program program = context.Source(kVaddSource);
+    ASSERT_EQ(CL_SUCCESS, Module().BuildProgram(program, 0, nullptr, "", nullptr, nullptr));
+    const std::vector<unsigned char> executable = ProgramBinary(program);
+    const std::string fatal = BitcodeTheReaderDiesOn();
+    const std::string cut = fatal.substr(0, fatal.size() / 2);
+    const std::string notBitcode = "BC not really bitcode";
+    auto container = [](CLElfLib::E_EH_TYPE type, const std::string& ir)
+    {
+        const std::string image = ProgramContainer(type, ir);
+        return std::vector<unsigned char>(image.begin(), image.end());
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<unsigned char> binary;
+    } cases[] = {
+        {"cached executable, fatal bitcode", WithBitcode(executable, fatal)},
+        {"cached executable, bitcode cut short", WithBitcode(executable, cut)},
+        {"linked executable, fatal bitcode",
+         container(CLElfLib::EH_TYPE_OPENCL_LINKED_OBJECTS, fatal)},
+        {"compiled object, fatal bitcode", container(CLElfLib::EH_TYPE_OPENCL_OBJECTS, fatal)},
+        {"library, no bitcode", container(CLElfLib::EH_TYPE_OPENCL_LIBRARY, notBitcode)},
+    };
+    cl_device_id device = CpuDeviceId();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(CLElfLib::EChecksumState::Verified,
+                  CLElfLib::CElfReader::CheckChecksum(
+                      reinterpret_cast<const char*>(c.binary.data()), c.binary.size()));
+        const size_t length = c.binary.size();
+        const unsigned char* data = c.binary.data();
+        cl_int status = 1;
+        cl_int error = 1;
+        cl_program refused = Module().CreateProgramWithBinary(context.handle, 1, &device, &length,
+                                                              &data, &status, &error);
+        EXPECT_EQ(nullptr, refused);
+        EXPECT_EQ(CL_INVALID_BINARY, error);
+        EXPECT_EQ(CL_INVALID_BINARY, status);
+        if (refused)
+        {
+            // Before the check: the build is where the process died.
+            Module().BuildProgram(refused, 0, nullptr, "", nullptr, nullptr);
+            Module().ReleaseProgram(refused);
+        }
+    }
+    // The intact executable passes the child and reloads.
+    cl_int status = 1;
+    cl_program reloaded = context.Binary(executable, &status);
+    ASSERT_NE(nullptr, reloaded);
+    EXPECT_EQ(CL_SUCCESS, status);
+    ASSERT_EQ(CL_SUCCESS, Module().BuildProgram(reloaded, 0, nullptr, "", nullptr, nullptr));
     EXPECT_KERNEL(reloaded, "vadd");
 }
 

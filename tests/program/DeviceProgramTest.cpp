@@ -17,18 +17,20 @@ namespace
 using namespace ProgramOverDouble;
 using namespace Zemyx::OpenCL::Framework;
 
-/// A program container of the given type holding `ir` as its IR section.
-std::string Container(CLElfLib::E_EH_TYPE type, const std::string& ir = "IR")
-{
-    return ProgramContainer(type, ir);
-}
-
 std::string ModuleWithTriple(const char* triple)
 {
     return Bitcode((std::string("target triple = \"") + triple +
                     "\"\n"
                     "define spir_kernel void @k() { ret void }\n")
                        .c_str());
+}
+
+/// A program container of the given type holding `ir` as its IR section, by
+/// default a module of one kernel.
+std::string Container(CLElfLib::E_EH_TYPE type,
+                      const std::string& ir = ModuleWithTriple("spir64-unknown-unknown"))
+{
+    return ProgramContainer(type, ir);
 }
 
 /// Makes the double accept binaries with this prefix for the scope.
@@ -119,6 +121,14 @@ TEST(DeviceProgramTest, BinariesAreClassifiedAndStored)
          CL_PROG_BIN_LIBRARY_CONTAINER, CL_SUCCESS, CL_PROGRAM_BINARY_TYPE_LIBRARY},
         {"linked container", Container(CLElfLib::EH_TYPE_OPENCL_LINKED_OBJECTS), true,
          CL_PROG_BIN_EXECUTABLE_CONTAINER, CL_SUCCESS, CL_PROGRAM_BINARY_TYPE_EXECUTABLE},
+        // A checksum does not vouch for the bitcode: a bounded child must
+        // read it first.
+        {"container whose IR is no bitcode", Container(CLElfLib::EH_TYPE_OPENCL_OBJECTS, "IR"),
+         true, CL_PROG_BIN_COMPILED_CONTAINER, CL_INVALID_BINARY, 0},
+        {"container whose bitcode is cut short",
+         Container(CLElfLib::EH_TYPE_OPENCL_LINKED_OBJECTS,
+                   ModuleWithTriple("spir64-unknown-unknown").substr(0, 40)),
+         true, CL_PROG_BIN_EXECUTABLE_CONTAINER, CL_INVALID_BINARY, 0},
         {"cached executable the device refuses", Container(CLElfLib::EH_TYPE_OPENCL_EXECUTABLE),
          false, CL_PROG_BIN_EXECUTABLE_CONTAINER, CL_INVALID_BINARY, 0},
         {"container of another type", Container(CLElfLib::EH_TYPE_NONE), false, CL_PROG_BIN_NONE,

@@ -1,11 +1,15 @@
 #include "DeviceProgram.h"
 
+#include "FEConfigWrapper.h"
+#include "ForeignBitcodeGate.h"
 #include "ProgramIR.h"
 #include "elf/CElfReader.h"
 
 #include <CL/cl_ext.h>
 
 #include <cstring>
+#include <memory>
+#include <string>
 
 namespace Zemyx::OpenCL::Framework
 {
@@ -19,6 +23,26 @@ constexpr uint32_t kSpirvMagicSwapped = 0x03022307;
 cl_int ProgramQueryError(cl_dev_err_code error)
 {
     return error == CL_DEV_INVALID_PROGRAM_EXECUTABLE ? CL_INVALID_PROGRAM : CL_INVALID_VALUE;
+}
+
+/// False when `data` is a container whose bitcode a bounded child could not
+/// parse and verify. LLVM's bitcode reader is not hardened, and a container's
+/// checksum says only that its bytes did not change by accident, not who
+/// wrote them: the bitcode of a container an application hands over is
+/// checked before this process, or a device, parses it.
+bool ContainerBitcodeIsSound(const char* data, size_t size)
+{
+    if (!CLElfLib::CElfReader::IsValidElf64(data, size))
+        return true;
+    std::unique_ptr<CLElfLib::CElfReader, void (*)(CLElfLib::CElfReader*)> reader(
+        CLElfLib::CElfReader::Create(data, size), &CLElfLib::CElfReader::Delete);
+    const char* bitcode = nullptr;
+    size_t bitcodeSize = 0;
+    if (!reader || reader->GetSectionData(".ocl.ir", bitcode, bitcodeSize) != 0)
+        return true;
+    std::string refusal;
+    return ClangFE::CheckForeignBitcode(llvm::StringRef(bitcode, bitcodeSize),
+                                        ClangFE::FEConfigWrapper().ChildLimits(), refusal);
 }
 
 /// The OpenCL binary type stored for each accepted binary kind; 0 for the
@@ -235,7 +259,10 @@ cl_int DeviceProgram::SetBinary(size_t size, const void* bytes, cl_int* status)
 {
     cl_prog_binary_type kind = CL_PROG_BIN_NONE;
     const cl_program_binary_type type =
-        CheckProgramBinary(size, bytes, &kind) ? StoredTypeOf(kind) : 0;
+        CheckProgramBinary(size, bytes, &kind) &&
+                ContainerBitcodeIsSound(static_cast<const char*>(bytes), size)
+            ? StoredTypeOf(kind)
+            : 0;
     if (type == 0)
     {
         if (status)
