@@ -4,6 +4,7 @@
 #include "ServiceTestSupport.h"
 #include "TsanAnnotations.h"
 
+#include "elf/CElfReader.h"
 #include "kernel/Kernel.h"
 
 #include <gtest/gtest.h>
@@ -124,6 +125,119 @@ TEST(ServiceHostile, DamagedObjectsUnderAValidChecksumFailTheirBuild) {
     if (built.built != CL_DEV_SUCCESS)
       EXPECT_FALSE(built.log.empty());
   }
+}
+
+/// `image` with its checksum computed afresh: the damage passes the checksum
+/// and reaches every reader behind it.
+std::string Resummed(std::string image) {
+  const auto sum = CLElfLib::ComputeImageChecksum(image.data(), image.size());
+  std::memcpy(image.data() + CLElfLib::ChecksumOffset, sum.data(), sum.size());
+  return image;
+}
+
+/// Where the next test states TBB's hand-offs to ThreadSanitizer.
+int g_reloadsLaunched = 0;
+int g_reloadsDone = 0;
+
+// A cached executable damaged in every region under a valid checksum (a
+// rewritten container: header, section table, names, serialized program,
+// object, version) or with one of its sections cut short, reloaded by four
+// services on TBB workers at once: every reload is refused, fails its build
+// with a reason, or builds; none takes the process down, and the intact
+// binary still reloads and runs between them. The bitcode stays whole: LLVM's
+// reader is not hardened, and the framework has a bounded child check the
+// bitcode of an application's container before any device sees it.
+TEST(ServiceHostile, DamagedCachedExecutablesReloadFromManyThreadsAtOnce) {
+  ServiceSession first;
+  const std::string binary = buildRoadBinary(first);
+  ASSERT_FALSE(binary.empty());
+  size_t irBegin = 0, irEnd = 0;
+  {
+    auto file = llvm::object::ELF64LEFile::create(llvm::StringRef(binary.data(), binary.size()));
+    ASSERT_TRUE(!!file);
+    auto sections = file->sections();
+    ASSERT_TRUE(!!sections);
+    for (const auto& section : *sections)
+      if (auto name = file->getSectionName(section); name && *name == ".ocl.ir") {
+        irBegin = section.sh_offset;
+        irEnd = section.sh_offset + section.sh_size;
+      }
+    ASSERT_LT(irBegin, irEnd);
+  }
+  auto inChecksumOrBitcode = [&](size_t at) {
+    return (at >= CLElfLib::ChecksumOffset &&
+            at < CLElfLib::ChecksumOffset + CLElfLib::ChecksumSize) ||
+           (at >= irBegin && at < irEnd);
+  };
+  std::vector<std::string> damaged;
+  for (size_t at = 0; at < binary.size(); at += 1 + at / 96) {
+    if (inChecksumOrBitcode(at))
+      continue;
+    std::string flipped = binary;
+    flipped[at] = static_cast<char>(flipped[at] ^ 0x5A);
+    damaged.push_back(Resummed(flipped));
+    if (damaged.size() % 16 == 1)
+      damaged.push_back(binary);
+  }
+  const std::optional<BackendTest::Container> container = BackendTest::ReadContainer(binary);
+  ASSERT_TRUE(container);
+  for (const auto& [name, bytes] : container->sections)
+    for (size_t size : {size_t(0), size_t(1), size_t(3), bytes.size() / 2, bytes.size() - 1})
+      if (size < bytes.size() && name != ".ocl.ir")
+        damaged.push_back(BackendTest::RewriteContainer(binary, {{name, bytes.substr(0, size)}}));
+
+  constexpr int kServices = 4;
+  std::vector<std::unique_ptr<ServiceSession>> sessions;
+  for (int i = 0; i < kServices; ++i)
+    sessions.push_back(std::make_unique<ServiceSession>());
+  struct Outcome {
+    ICLDevBackendProgram_* program = nullptr;
+    cl_dev_err_code created = 1, built = 1, finalized = 1;
+    std::string log;
+  };
+  std::vector<Outcome> outcomes(damaged.size());
+  tbb::task_arena arena(8);
+  arena.execute([&] {
+    const auto body = [&](size_t index) {
+      ZEMYX_TSAN_ACQUIRE(&g_reloadsLaunched);
+      Outcome& outcome = outcomes[index];
+      ICLDevBackendCompilationService* service = sessions[index % kServices]->Get();
+      const std::string& bytes = damaged[index];
+      service->CheckProgramBinary(bytes.data(), bytes.size());
+      outcome.created = service->CreateProgram(bytes.data(), bytes.size(), &outcome.program);
+      if (outcome.created == CL_DEV_SUCCESS) {
+        outcome.built = service->BuildProgram(outcome.program, nullptr, "");
+        outcome.log = outcome.program->GetBuildLog() ? outcome.program->GetBuildLog() : "";
+        // Only the intact binary runs (afterwards: the runner's helper runs one
+        // range at a time); damaged code may do anything.
+        if (outcome.built == CL_DEV_SUCCESS && bytes == binary)
+            outcome.finalized = service->FinalizeProgram(outcome.program);
+      }
+      ZEMYX_TSAN_RELEASE(&g_reloadsDone);
+    };
+    ZEMYX_TSAN_RELEASE(&g_reloadsLaunched);
+    tbb::parallel_for(size_t(0), damaged.size(), body);
+  });
+  ZEMYX_TSAN_ACQUIRE(&g_reloadsDone);
+  size_t refused = 0;
+  for (size_t i = 0; i < damaged.size(); ++i) {
+    const Outcome& outcome = outcomes[i];
+    SCOPED_TRACE(i);
+    if (damaged[i] == binary) {
+      EXPECT_EQ(outcome.built, CL_DEV_SUCCESS) << outcome.log;
+      EXPECT_EQ(outcome.log, "Reload Program Binary Object.");
+      ASSERT_EQ(outcome.finalized, CL_DEV_SUCCESS);
+      EXPECT_EQ(ServiceSession::RunFill(outcome.program, "k", 32, 8), BackendTest::OneUpTo(32));
+    } else if (outcome.created != CL_DEV_SUCCESS || outcome.built != CL_DEV_SUCCESS) {
+      ++refused;
+      if (outcome.created == CL_DEV_SUCCESS)
+        EXPECT_FALSE(outcome.log.empty());
+    }
+    if (outcome.program)
+      (*sessions[i % kServices])->ReleaseProgram(outcome.program);
+  }
+  // Most damage is caught; a flipped byte nothing reads builds.
+  EXPECT_GT(refused, 0u);
 }
 
 /// Where the next test states TBB's hand-offs to ThreadSanitizer.
