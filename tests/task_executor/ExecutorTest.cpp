@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <thread>
 
@@ -443,14 +444,26 @@ TEST(Device, ApplicationThreadWaitingInArenaPassesTrappingTasksOn)
     if (workers == 0)
         GTEST_SKIP() << "no worker threads";
     tbb::task_arena elsewhere(static_cast<int>(workers), 0);
-    std::atomic<unsigned> spinning{0};
-    std::atomic<bool> stop{false};
+    // The spinners may start, or leave, after this test has returned: what
+    // they share lives as long as the last of them.
+    struct Spinners
+    {
+        std::atomic<unsigned> spinning{0};
+        std::atomic<bool> stop{false};
+    };
+    auto spinners = std::make_shared<Spinners>();
+    std::atomic<unsigned>& spinning = spinners->spinning;
+    std::atomic<bool>& stop = spinners->stop;
     for (unsigned i = 0; i < workers; ++i)
-        elsewhere.enqueue([&] {
-            spinning.fetch_add(1);
-            while (!stop.load())
+    {
+        auto spin = [spinners]
+        {
+            spinners->spinning.fetch_add(1);
+            while (!spinners->stop.load())
                 std::this_thread::yield();
-        });
+        };
+        elsewhere.enqueue(tsan_handoff<decltype(spin)>(std::move(spin), spinners.get()));
+    }
     if (!WaitFor([&] { return spinning.load() == workers; }))
     {
         stop.store(true);
