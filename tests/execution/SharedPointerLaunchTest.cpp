@@ -64,6 +64,19 @@ protected:
     {
         return this->contextModule->SetKernelExecInfo(kernel->GetHandle(), name, size, value);
     }
+    /// The vector-add kernel set to c = a + b over n ints: a and c SVM
+    /// pointers, b a USM one; null (with a test failure) when refused.
+    SharedPtr<Kernel> VectorAddOver(const int* a, const int* b, int* c, int n)
+    {
+        SharedPtr<Kernel> kernel = this->NewKernel(VectorAddArguments(), {}, VectorAdd);
+        if (!kernel || SetSvm(kernel, 0, a) != CL_SUCCESS || SetUsm(kernel, 1, b) != CL_SUCCESS ||
+            SetSvm(kernel, 2, c) != CL_SUCCESS || this->SetInt(kernel, 3, n) != CL_SUCCESS)
+        {
+            ADD_FAILURE() << "the vector-add kernel over pointers";
+            return SharedPtr<Kernel>();
+        }
+        return kernel;
+    }
     cl_int Launch(const SharedPtr<Kernel>& kernel, size_t global, const size_t* local = nullptr,
                   cl_event* event = nullptr)
     {
@@ -140,12 +153,8 @@ TEST_F(PointerLaunchTest, ReplaysOfARecordedKernelOverPointersAddTheRecordedBloc
     int* b = Usm(CL_MEM_TYPE_SHARED_ZEMYX, kCount);
     int* c = Svm(kCount);
     int* elsewhere = Svm(kCount);
-    SharedPtr<Kernel> kernel = NewKernel(VectorAddArguments(), {}, VectorAdd);
+    SharedPtr<Kernel> kernel = VectorAddOver(a, b, c, kCount);
     ASSERT_TRUE(kernel);
-    ASSERT_EQ(CL_SUCCESS, SetSvm(kernel, 0, a));
-    ASSERT_EQ(CL_SUCCESS, SetUsm(kernel, 1, b));
-    ASSERT_EQ(CL_SUCCESS, SetSvm(kernel, 2, c));
-    ASSERT_EQ(CL_SUCCESS, SetInt(kernel, 3, kCount));
     cl_int error = 1;
     cl_command_buffer_khr recorded = module->CreateCommandBufferKHR(1, &queue, nullptr, &error);
     ASSERT_EQ(CL_SUCCESS, error);
@@ -520,12 +529,8 @@ TEST_F(PointerLaunchTest, ThreadsReplayABufferOfPointerCommandsWhileItIsReleased
     int* d = Svm(kCount);
     for (int i = 0; i < kCount; ++i)
         b[i] = 3 * i;
-    SharedPtr<Kernel> kernel = NewKernel(VectorAddArguments(), {}, VectorAdd);
+    SharedPtr<Kernel> kernel = VectorAddOver(a, b, c, kCount);
     ASSERT_TRUE(kernel);
-    ASSERT_EQ(CL_SUCCESS, SetSvm(kernel, 0, a));
-    ASSERT_EQ(CL_SUCCESS, SetUsm(kernel, 1, b));
-    ASSERT_EQ(CL_SUCCESS, SetSvm(kernel, 2, c));
-    ASSERT_EQ(CL_SUCCESS, SetInt(kernel, 3, kCount));
     const cl_command_buffer_properties_khr simultaneous[] = {
         CL_COMMAND_BUFFER_FLAGS_KHR, CL_COMMAND_BUFFER_SIMULTANEOUS_USE_KHR, 0};
     cl_int error = 1;
