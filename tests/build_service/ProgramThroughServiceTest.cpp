@@ -1,6 +1,7 @@
 #include "BuildServiceSupport.h"
 
 #include "ProgramWithIL.h"
+#include "execution_module.h"
 
 #include <algorithm>
 #include <fstream>
@@ -48,6 +49,52 @@ TEST(ProgramThroughServiceTest, BulkCreationMakesEveryKernelOfARealBuild)
               Module().BuildProgram(program, 0, nullptr, "", nullptr, nullptr));
     for (cl_kernel kernel : kernels)
         EXPECT_EQ(CL_SUCCESS, Module().ReleaseKernel(kernel));
+}
+
+// A read or write of a program's global variable copies from or into the
+// program's own storage: the command holds the program, so the application
+// may release it as soon as the copy is enqueued.
+TEST(ProgramThroughServiceTest, AGlobalVariableCopyHoldsItsProgram)
+{
+    CpuContext context;
+    ExecutionModule& execution = *FrameworkProxy::Instance()->GetExecutionModule();
+    const char* source = "global int g[2];\n"
+                         "kernel void k(global int* out) { out[0] = g[0]; }\n";
+    cl_int error = 1;
+    cl_program program =
+        Module().CreateProgramWithSource(context.handle, 1, &source, nullptr, &error);
+    ASSERT_EQ(CL_SUCCESS, error);
+    ASSERT_EQ(CL_SUCCESS,
+              Module().BuildProgram(program, 0, nullptr, "-cl-std=CL3.0", nullptr, nullptr));
+    cl_command_queue queue =
+        execution.CreateCommandQueue(context.handle, CpuDeviceId(), nullptr, false, &error);
+    ASSERT_EQ(CL_SUCCESS, error);
+    cl_event gate = execution.CreateUserEvent(context.handle, &error);
+    ASSERT_EQ(CL_SUCCESS, error);
+    const int written[2] = {5, 6};
+    int read[2] = {0, 0};
+    cl_event events[2] = {};
+    ASSERT_EQ(CL_SUCCESS,
+              execution.EnqueueWriteGlobalVariable(queue, program, "g", false, sizeof(written), 0,
+                                                   written, 1, &gate, &events[0], nullptr));
+    ASSERT_EQ(CL_SUCCESS,
+              execution.EnqueueReadGlobalVariable(queue, program, "g", false, sizeof(read), 0, read,
+                                                  1, &events[0], &events[1], nullptr));
+    ASSERT_EQ(CL_SUCCESS, Module().ReleaseProgram(program));
+    ASSERT_EQ(CL_SUCCESS, execution.SetUserEventStatus(gate, CL_COMPLETE));
+    ASSERT_EQ(CL_SUCCESS, execution.WaitForEvents(2, events));
+    for (cl_event event : events)
+    {
+        cl_int status = 1;
+        EXPECT_EQ(CL_SUCCESS, execution.GetEventInfo(event, CL_EVENT_COMMAND_EXECUTION_STATUS,
+                                                     sizeof(status), &status, nullptr));
+        EXPECT_EQ(CL_COMPLETE, status);
+        execution.ReleaseEvent(event);
+    }
+    EXPECT_EQ(5, read[0]);
+    EXPECT_EQ(6, read[1]);
+    execution.ReleaseEvent(gate);
+    EXPECT_EQ(CL_SUCCESS, execution.ReleaseCommandQueue(queue));
 }
 
 TEST(ProgramThroughServiceTest, SpecializationConstantsThroughTheService)

@@ -4,6 +4,7 @@
 #include "Context.h"
 #include "ContextModule.h"
 #include "FrameworkUserLogger.h"
+#include "Program.h"
 #include "SafeString.h"
 #include "SystemInfo.h"
 #include "command_name.h"
@@ -64,6 +65,20 @@ cl_int RuntimeSVMMemcpyCommand::Execute()
 const char* RuntimeSVMMemcpyCommand::GetCommandName() const
 {
     return GetCommandTypeName(m_type);
+}
+
+GlobalVariableCopyCommand::GlobalVariableCopyCommand(const SharedPtr<Program>& program, void* dst,
+                                                     const void* src, size_t size,
+                                                     bool dependsOnEvents, cl_command_type type)
+    : RuntimeSVMMemcpyCommand(dst, src, size, dependsOnEvents, type), m_program(program)
+{
+}
+
+GlobalVariableCopyCommand::~GlobalVariableCopyCommand() = default;
+
+Command* GlobalVariableCopyCommand::clone() const
+{
+    return new GlobalVariableCopyCommand(*this);
 }
 
 RuntimeSVMMemFillCommand::RuntimeSVMMemFillCommand(void* dst, const void* pattern,

@@ -75,6 +75,25 @@ private:
     cl_command_type m_type;
 };
 
+class Program;
+
+/// The host copy of a read or write of a program's global variable. The
+/// variable's storage is the program's: the command holds the program until
+/// it goes, so the application may release the program once the copy is
+/// enqueued.
+class GlobalVariableCopyCommand : public RuntimeSVMMemcpyCommand
+{
+public:
+    GlobalVariableCopyCommand(const SharedPtr<Program>& program, void* dst, const void* src,
+                              size_t size, bool dependsOnEvents, cl_command_type type);
+    ~GlobalVariableCopyCommand() override;
+
+    Command* clone() const override;
+
+private:
+    SharedPtr<Program> m_program;
+};
+
 /// A host fill of memory outside every allocation of the queue's context
 /// with a pattern of 1 to 128 bytes; reports `type`.
 class RuntimeSVMMemFillCommand : public RuntimeCommand

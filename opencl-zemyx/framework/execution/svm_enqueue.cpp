@@ -9,6 +9,7 @@
 #include "CheckedArithmetic.h"
 #include "ContextModule.h"
 #include "Kernel.h"
+#include "Program.h"
 #include "SharedBuffer.h"
 #include "events_manager.h"
 #include "kernel_commands.h"
@@ -549,11 +550,12 @@ cl_int ExecutionModule::EnqueueGlobalVariableCopy(cl_command_queue queue, cl_pro
     if (!RangeFits(offset, size, record.size) || !RangeFitsAddressSpace(hostPtr, size))
         return CL_INVALID_VALUE;
     char* variable = static_cast<char*>(record.pointer) + offset;
+    const SharedPtr<Program> owner = m_pContextModule->GetProgram(program);
     Command* command =
-        read ? new RuntimeSVMMemcpyCommand(hostPtr, variable, size, numEvents != 0,
-                                           CL_COMMAND_READ_GLOBAL_VARIABLE_ZEMYX)
-             : new RuntimeSVMMemcpyCommand(variable, hostPtr, size, numEvents != 0,
-                                           CL_COMMAND_WRITE_GLOBAL_VARIABLE_ZEMYX);
+        read ? new GlobalVariableCopyCommand(owner, hostPtr, variable, size, numEvents != 0,
+                                             CL_COMMAND_READ_GLOBAL_VARIABLE_ZEMYX)
+             : new GlobalVariableCopyCommand(owner, variable, hostPtr, size, numEvents != 0,
+                                             CL_COMMAND_WRITE_GLOBAL_VARIABLE_ZEMYX);
     return Launch(hostQueue, command, blocking ? CL_TRUE : CL_FALSE, numEvents, waitList, event,
                   logger);
 }
