@@ -312,6 +312,12 @@ TEST_F(TransferFixture, FlatOffsetsAndSizesThatWrapAreRefusedAndWriteNothing)
                                                     &error, nullptr));
         EXPECT_EQ(CL_INVALID_VALUE, error);
     }
+    // A host range that runs past the top of the address space is no memory.
+    auto* top = reinterpret_cast<unsigned char*>(UINTPTR_MAX - 31);
+    EXPECT_EQ(CL_INVALID_VALUE, module->EnqueueReadBuffer(queue, buffer, CL_TRUE, 0, 64, top, 0,
+                                                          nullptr, nullptr, nullptr));
+    EXPECT_EQ(CL_INVALID_VALUE, module->EnqueueWriteBuffer(queue, buffer, CL_TRUE, 0, 64, top, 0,
+                                                           nullptr, nullptr, nullptr));
     ASSERT_EQ(CL_SUCCESS, module->Finish(queue));
     std::vector<unsigned char> contents = Contents(buffer);
     EXPECT_TRUE(std::all_of(contents.begin(), contents.end(),

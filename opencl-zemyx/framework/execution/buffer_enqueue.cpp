@@ -256,7 +256,9 @@ cl_int ExecutionModule::CheckHostTransfer(cl_command_queue queue, cl_mem buffer,
                                           SharedPtr<IOclCommandQueueBase>& queueOut,
                                           SharedPtr<MemoryObject>& bufferOut)
 {
-    if (ptr == nullptr || CheckZeroSize(size) != CL_SUCCESS)
+    // The host range is not an object the runtime can bound, but it must be
+    // memory at all: it may not run past the top of the address space.
+    if (ptr == nullptr || CheckZeroSize(size) != CL_SUCCESS || !RangeFitsAddressSpace(ptr, size))
         return CL_INVALID_VALUE;
     cl_int result = ResolveQueueAndBuffer(queue, buffer, queueOut, bufferOut);
     if (result != CL_SUCCESS)
