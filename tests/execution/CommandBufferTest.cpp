@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -574,6 +575,10 @@ TEST_F(CommandBufferTest, EightThreadsReplayAndEnqueueOnOneOutOfOrderQueue)
         ASSERT_EQ(CL_SUCCESS, module->FinalizeCommandBufferKHR(own[t]));
     }
     std::atomic<int> failures{0};
+    // Replays of the shared buffer write the same memory: each waits for the
+    // one before, several of them pending at once.
+    std::mutex sharedOrder;
+    cl_event lastShared = nullptr;
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([&, t] {
@@ -590,9 +595,17 @@ TEST_F(CommandBufferTest, EightThreadsReplayAndEnqueueOnOneOutOfOrderQueue)
                 if (previous != nullptr)
                     module->ReleaseEvent(previous);
                 previous = replay;
-                if (module->EnqueueCommandBufferKHR(0, nullptr, shared, 0, nullptr, nullptr) !=
-                    CL_SUCCESS)
-                    ++failures;
+                {
+                    std::lock_guard<std::mutex> lock(sharedOrder);
+                    cl_event replayShared = nullptr;
+                    if (module->EnqueueCommandBufferKHR(0, nullptr, shared, lastShared ? 1 : 0,
+                                                        lastShared ? &lastShared : nullptr,
+                                                        &replayShared) != CL_SUCCESS)
+                        ++failures;
+                    if (lastShared != nullptr)
+                        module->ReleaseEvent(lastShared);
+                    lastShared = replayShared;
+                }
                 // Staged writes of an out-of-order queue are ordered only by
                 // their wait lists.
                 std::fill(host.begin(), host.end(), cl_uint(round));
@@ -624,6 +637,8 @@ TEST_F(CommandBufferTest, EightThreadsReplayAndEnqueueOnOneOutOfOrderQueue)
         thread.join();
     EXPECT_EQ(0, failures.load());
     ASSERT_EQ(CL_SUCCESS, module->Finish(on));
+    if (lastShared != nullptr)
+        module->ReleaseEvent(lastShared);
     EXPECT_EQ(registered, module->GetEventsManager()->RegisteredCount());
     EXPECT_EQ(cl_uint(CL_COMMAND_BUFFER_STATE_EXECUTABLE_KHR), State(shared));
     EXPECT_EQ(std::vector<cl_uint>(64, 5), Words(sharedTo));
@@ -695,8 +710,9 @@ TEST_F(CommandBufferTest, TheLastReleaseWhileThreadsReplayLeavesEveryReplayRight
     // Four threads retain the buffer, queue replays behind a user event and
     // release it again; the application's last release comes while they are
     // all pending. Every replay still runs right, and the buffer goes after
-    // its last end marker (ASan checks the order).
-    cl_command_queue on = NewQueue(CL_QUEUE_OUT_OF_ORDER_EXEC_MODE_ENABLE);
+    // its last end marker (ASan checks the order). The replays fill the same
+    // memory: an in-order queue runs them one after another.
+    cl_command_queue on = NewQueue(0);
     cl_mem memory = NewMemory(64);
     cl_command_buffer_khr buffer = NewCommandBuffer(on, kSimultaneous);
     ASSERT_EQ(CL_SUCCESS, RecordFill(buffer, memory, 8, 0, 64));
