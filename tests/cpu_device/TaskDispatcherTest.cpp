@@ -65,8 +65,10 @@ public:
     bool Execute() override
     {
         m_dispatcher->NotifyCommandStatusChange(m_cmd, 1, 0);
-        m_done = true;
         m_dispatcher->NotifyCommandStatusChange(m_cmd, 0, 0);
+        // Done only after the last report: a test that waits for this may
+        // destroy the dispatcher and its callbacks at once.
+        m_done = true;
         return true;
     }
 
