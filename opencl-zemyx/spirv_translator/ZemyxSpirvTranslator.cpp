@@ -46,12 +46,33 @@ char* CopyText(const std::string& text)
   return copy;
 }
 
-/// A read-only stream over caller memory, no copy.
+/// A read-only stream over caller memory, no copy. After a struct type or a
+/// composite constant the reader looks at the next instruction for a
+/// continuation and seeks back, so the buffer answers positions and seeks
+/// inside its bytes.
 struct MemoryStreamBuffer : std::streambuf {
   MemoryStreamBuffer(const void* data, size_t size)
   {
     char* begin = const_cast<char*>(static_cast<const char*>(data));
     setg(begin, begin, begin + size);
+  }
+
+protected:
+  pos_type seekoff(off_type offset, std::ios_base::seekdir direction, std::ios_base::openmode which) override
+  {
+    if (!(which & std::ios_base::in))
+      return pos_type(off_type(-1));
+    const off_type size = egptr() - eback();
+    off_type base = direction == std::ios_base::beg ? 0 : direction == std::ios_base::cur ? gptr() - eback() : size;
+    if ((offset < 0 && -offset > base) || (offset > 0 && offset > size - base))
+      return pos_type(off_type(-1));
+    setg(eback(), eback() + base + offset, egptr());
+    return pos_type(base + offset);
+  }
+
+  pos_type seekpos(pos_type position, std::ios_base::openmode which) override
+  {
+    return seekoff(off_type(position), std::ios_base::beg, which);
   }
 };
 
@@ -67,6 +88,11 @@ int Translate(const ZemyxSpirvTranslateRequest* request, char** bitcode, size_t*
   MemoryStreamBuffer streamBuffer(request->spirv, request->spirvSize);
   std::istream input(&streamBuffer);
   llvm::LLVMContext context;
+  // The reader's lowering of pipe and reservation instructions to OpenCL
+  // calls asks pointers for their element types; with LLVM 15's default of
+  // opaque pointers it aborts the process. Typed pointers read back as
+  // LLVM 22's opaque ones all the same.
+  context.setOpaquePointers(false);
   llvm::Module* raw = nullptr;
   bool translated = llvm::readSpirv(context, options, input, raw, error);
   std::unique_ptr<llvm::Module> module(raw);

@@ -309,6 +309,42 @@ TEST(SpirvTranslateTest, BuiltinFormsAndUserFunctionsNamedLikeBuiltins)
   EXPECT_FALSE(definesUserMax(cplusplus.ir, "_Z3maxii"));
 }
 
+// The pipe kernels hold a struct type and composite constants (after which
+// the reader seeks back) and pipe and reservation instructions (whose
+// OpenCL forms need typed pointers in the reader): every form translates,
+// and the OpenCL forms call the pipe functions with pipes in the global
+// space.
+TEST(SpirvTranslateTest, PipesStructsAndCompositeConstantsInEachForm)
+{
+  if (SkipWithoutTranslator())
+    GTEST_SKIP();
+  std::string spirv = ReadFixture("pipe_kernels.spv");
+  size_t source = FindInstruction(spirv, 3);
+  ASSERT_NE(0u, source);
+  const struct {
+    std::string module;
+    const char* options;
+    const char* reserve; // the reservation call of putReserved
+  } cases[] = {
+      {spirv, "", "__reserve_write_pipe"},
+      {spirv, "-cl-std=CL2.0", "__reserve_write_pipe"},
+      {WithWord(spirv, source + 1, 4), "", "_Z31__spirv_ReserveWritePipePacketsPU3AS115__spirv_Pipe__1iii"},
+  };
+  for (const auto& c : cases) {
+    ParseOutcome outcome = Parse(c.module, c.options);
+    ASSERT_EQ(0, outcome.code) << c.options << ": " << outcome.log;
+    llvm::LLVMContext context;
+    auto module = ParseBitcode(outcome.ir, context);
+    ASSERT_TRUE(module);
+    for (const char* kernel : {"putRecord", "putReserved", "putGroup", "relay"})
+      EXPECT_TRUE(module->getFunction(kernel)) << kernel;
+    llvm::Function* reserve = module->getFunction(c.reserve);
+    ASSERT_TRUE(reserve) << c.reserve;
+    ASSERT_LT(0u, reserve->arg_size());
+    EXPECT_EQ(1u, reserve->getArg(0)->getType()->getPointerAddressSpace()) << c.reserve;
+  }
+}
+
 // Form 2 renames the definitions whose names are a built-in's signature;
 // other names, declarations and the other forms stay as they are.
 TEST(SpirvMaterializeTest, RenamesDefinitionsOfBuiltinSignaturesOnly)
