@@ -3,7 +3,9 @@
  * pipes, reservations committed out of order, reservations of work-groups
  * and of sub-groups, many groups on every worker,
  * a small pipe carrying many packets in order, and a pipe in the
- * application's storage whose positions start near their wrap. Exit status 0
+ * application's storage whose positions start near their wrap. Every row
+ * runs over the kernels built from OpenCL C and, given the SPIR-V files of
+ * the same sources, again over the kernels built from those. Exit status 0
  * when every check holds. */
 
 #include <CL/cl.h>
@@ -13,7 +15,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "CChecks.h"
+#include "CBuild.h"
 
 static const char* kSource =
     "typedef struct { int id; int pad; long twice; int tail[2]; } Record;\n"
@@ -660,8 +662,6 @@ static void GroupReservations(void)
     CHECK_CALL(clReleaseMemObject(pipe));
 }
 
-static int Build(cl_program built, const char* options);
-
 /* The sub-group forms, in a program of their own at OpenCL C 3.0: one
    reservation and one commit per sub-group, lane l using index l. */
 static const char* kSubGroupSource =
@@ -701,18 +701,16 @@ static size_t Lane(size_t g, size_t local, size_t s) { return g % local % s; }
    order; sub-group reads take one block each. Then 64 groups of 64 write and
    read back through sub-group reservations 20 times. A reservation per
    work-item would overflow the pipe or split the blocks. */
-static void SubGroupReservations(const char* options)
+static void SubGroupReservations(cl_program sub, const char* what)
 {
     enum
     {
         LOCAL = 20,
         N = 16 * LOCAL
     };
-    cl_int error = 1;
-    cl_program sub = clCreateProgramWithSource(context, 1, &kSubGroupSource, NULL, &error);
-    CHECK(sub != NULL, "clCreateProgramWithSource: %d", error);
-    if (!sub || !Build(sub, options))
+    if (sub == NULL)
         return;
+    cl_int error = 1;
     cl_kernel put = clCreateKernel(sub, "putSubGroup", &error);
     cl_kernel take = clCreateKernel(sub, "takeSubGroup", &error);
     cl_kernel fill = clCreateKernel(sub, "fillInOrder", &error);
@@ -747,7 +745,7 @@ static void SubGroupReservations(const char* options)
         failed = 0;
         for (int i = 0; i < N; ++i)
             failed += got[i] != 0;
-        CHECK(failed == 0, "%s (%s): %d writes failed", w ? "helper" : "kernel", options, failed);
+        CHECK(failed == 0, "%s (%s): %d writes failed", w ? "helper" : "kernel", what, failed);
         CHECK(Count(pipe, NULL) == N, "sub-group reservations: %u packets", Count(pipe, NULL));
         Run(drain, 1, 0);
         Read(out, sizeof(order), order);
@@ -761,7 +759,7 @@ static void SubGroupReservations(const char* options)
         for (int v = 1; v < N; ++v)
             torn += Lane((size_t)v, LOCAL, s) != 0 && position[v] != position[v - 1] + 1;
         CHECK(torn == 0, "%s (%s): %d packets of a sub-group are not next to their lane's predecessor",
-              w ? "helper" : "kernel", options, torn);
+              w ? "helper" : "kernel", what, torn);
     }
     if (helper)
         CHECK_CALL(clReleaseKernel(helper));
@@ -818,7 +816,6 @@ static void SubGroupReservations(const char* options)
     CHECK_CALL(clReleaseKernel(take));
     CHECK_CALL(clReleaseKernel(fill));
     CHECK_CALL(clReleaseKernel(drain));
-    CHECK_CALL(clReleaseProgram(sub));
 }
 
 /* 64 groups of 64 on every worker, plain and reserved writes mixed, then one
@@ -934,23 +931,68 @@ static void PipesInOwnStorage(cl_platform_id platform)
     free(storage);
 }
 
-/* Builds `built`; prints its log when the build fails. */
-static int Build(cl_program built, const char* options)
+/* The kernels of a SPIR-V file, built with `options`; null (a failed check)
+   when they do not load or build. */
+static cl_program FromIL(const char* path, const char* options)
 {
-    cl_int error = clBuildProgram(built, 1, &device, options, NULL, NULL);
-    CHECK(error == CL_SUCCESS, "clBuildProgram(%s): %d", options, error);
-    if (error == CL_SUCCESS)
-        return 1;
-    size_t length = 0;
-    clGetProgramBuildInfo(built, device, CL_PROGRAM_BUILD_LOG, 0, NULL, &length);
-    char* log = calloc(1, length + 1);
-    clGetProgramBuildInfo(built, device, CL_PROGRAM_BUILD_LOG, length, log, NULL);
-    fprintf(stderr, "%s\n", log);
-    free(log);
-    return 0;
+    FILE* file = fopen(path, "rb");
+    CHECK(file != NULL, "cannot open %s", path);
+    if (file == NULL)
+        return NULL;
+    static unsigned char il[1 << 16];
+    const size_t size = fread(il, 1, sizeof(il), file);
+    fclose(file);
+    CHECK(size > 0 && size < sizeof(il), "%s: %zu bytes", path, size);
+    cl_int error = 1;
+    cl_program built = clCreateProgramWithIL(context, il, size, &error);
+    CHECK(built != NULL && error == CL_SUCCESS, "clCreateProgramWithIL(%s): %d", path, error);
+    if (built == NULL)
+        return NULL;
+    error = clBuildProgram(built, 1, &device, options, NULL, NULL);
+    if (error != CL_SUCCESS)
+    {
+        char log[16384] = "";
+        clGetProgramBuildInfo(built, device, CL_PROGRAM_BUILD_LOG, sizeof(log) - 1, log, NULL);
+        CHECK(0, "build of %s with \"%s\": %d\n%s", path, options, error, log);
+        clReleaseProgram(built);
+        return NULL;
+    }
+    return built;
 }
 
-int main(void)
+/* Every row over the kernels of `program` (kSource) and of `subGroups`
+   (kSubGroupSource, built without and with -cl-opt-disable -g). */
+static void EveryRow(cl_platform_id platform, cl_program subGroups[2], const char* road)
+{
+    const int before = failures;
+    FullAndEmpty();
+    WideAndStructPackets();
+    Reservations();
+    LateCommits();
+    ReadableOnlyAfterEarlierCommits();
+    SecondCommits();
+    GroupReservations();
+    SubGroupReservations(subGroups[0], "default");
+    SubGroupReservations(subGroups[1], "-cl-opt-disable -g");
+    ManyGroups();
+    cl_mem small = Pipe(sizeof(int), 7);
+    SmallPipeCarriesMany(small, "7-packet pipe");
+    CHECK_CALL(clReleaseMemObject(small));
+    PipesInOwnStorage(platform);
+    if (failures != before)
+        fprintf(stderr, "%s: %d checks failed\n", road, failures - before);
+}
+
+static void Release(cl_program programs[3])
+{
+    for (int i = 0; i < 3; ++i)
+        if (programs[i] != NULL)
+            CHECK_CALL(clReleaseProgram(programs[i]));
+}
+
+/* With two arguments, the SPIR-V files of kSource and of kSubGroupSource:
+   the same rows run over the programs built from them. */
+int main(int argc, char** argv)
 {
     cl_platform_id platform = NULL;
     CHECK_CALL(clGetPlatformIDs(1, &platform, NULL));
@@ -962,29 +1004,28 @@ int main(void)
     CHECK(context != NULL, "clCreateContext: %d", error);
     queue = clCreateCommandQueueWithProperties(context, device, NULL, &error);
     CHECK(queue != NULL, "clCreateCommandQueueWithProperties: %d", error);
-    program = clCreateProgramWithSource(context, 1, &kSource, NULL, &error);
-    CHECK(program != NULL, "clCreateProgramWithSource: %d", error);
     if (failures != 0)
         return 1;
-    if (!Build(program, "-cl-std=CL2.0"))
-        return 1;
 
-    FullAndEmpty();
-    WideAndStructPackets();
-    Reservations();
-    LateCommits();
-    ReadableOnlyAfterEarlierCommits();
-    SecondCommits();
-    GroupReservations();
-    SubGroupReservations("-cl-std=CL3.0");
-    SubGroupReservations("-cl-std=CL3.0 -cl-opt-disable -g");
-    ManyGroups();
-    cl_mem small = Pipe(sizeof(int), 7);
-    SmallPipeCarriesMany(small, "7-packet pipe");
-    CHECK_CALL(clReleaseMemObject(small));
-    PipesInOwnStorage(platform);
+    cl_program fromSource[3] = {
+        BuildFromSource(context, device, kSource, "-cl-std=CL2.0"),
+        BuildFromSource(context, device, kSubGroupSource, "-cl-std=CL3.0"),
+        BuildFromSource(context, device, kSubGroupSource, "-cl-std=CL3.0 -cl-opt-disable -g")};
+    program = fromSource[0];
+    if (program != NULL)
+        EveryRow(platform, fromSource + 1, "OpenCL C");
+    Release(fromSource);
 
-    CHECK_CALL(clReleaseProgram(program));
+    if (argc > 2)
+    {
+        cl_program fromIL[3] = {FromIL(argv[1], ""), FromIL(argv[2], "-cl-std=CL3.0"),
+                                FromIL(argv[2], "-cl-std=CL3.0 -cl-opt-disable -g")};
+        program = fromIL[0];
+        if (program != NULL)
+            EveryRow(platform, fromIL + 1, "SPIR-V");
+        Release(fromIL);
+    }
+
     CHECK_CALL(clReleaseCommandQueue(queue));
     CHECK_CALL(clReleaseContext(context));
     if (failures != 0)
