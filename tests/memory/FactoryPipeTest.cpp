@@ -77,8 +77,9 @@ TEST_F(FactoryPipeTest, PipeHeaderAndSize)
     uint32_t words[2] = {};
     std::memcpy(words, header, sizeof(words));
     EXPECT_EQ(11u, words[0]);
-    // The packet size and the address of the reservation records (one
-    // zeroed word per packet), for the kernel-side functions; everything
+    // The packet size, the address of the reservation records (one zeroed
+    // word per packet) and the period of the positions (the largest multiple
+    // of the capacity below 2^64), for the kernel-side functions; everything
     // else zero.
     EXPECT_EQ(16u, words[1]);
     zemyx_pipe_header fields = {};
@@ -87,12 +88,12 @@ TEST_F(FactoryPipeTest, PipeHeaderAndSize)
     const auto* records = reinterpret_cast<const uint64_t*>(fields.reservations);
     for (size_t i = 0; i < 10; ++i)
         EXPECT_EQ(0u, records[i]) << i;
+    EXPECT_EQ(UINT64_MAX - UINT64_MAX % 10, fields.period);
+    auto within = [](size_t i, size_t offset, size_t size) { return i >= offset && i < offset + size; };
     for (size_t i = 8; i < Pipe::kHeaderSize; ++i)
     {
-        const bool inRecordsAddress =
-            i >= offsetof(zemyx_pipe_header, reservations) &&
-            i < offsetof(zemyx_pipe_header, reservations) + sizeof(fields.reservations);
-        if (!inRecordsAddress)
+        if (!within(i, offsetof(zemyx_pipe_header, reservations), sizeof(fields.reservations)) &&
+            !within(i, offsetof(zemyx_pipe_header, period), sizeof(fields.period)))
         {
             ASSERT_EQ(0, header[i]) << i;
         }

@@ -44,6 +44,7 @@ cl_int Pipe::Initialize(cl_mem_flags flags, cl_uint packetSize, cl_uint maxPacke
     header.end = maxPackets + 1;
     header.packet_size = packetSize;
     header.reservations = reinterpret_cast<uintptr_t>(m_reservations.get());
+    header.period = ZEMYX_PIPE_PERIOD(maxPackets);
     std::memcpy(store->GetRawData(), &header, sizeof(header));
     return CL_SUCCESS;
 }

@@ -9,11 +9,11 @@
  * order), and how far its packets are handed to the other side (advanced to
  * the reserved position whenever the done count catches up with it).
  *
- * A reservation the kernel holds is named by its first position; the
- * framework gives every pipe a table with one 64-bit record per slot
- * (`reservations`), where a reservation starting at that slot keeps its count
- * and a tag of its position and side until it is committed. A commit clears
- * the record first, so a second commit of one reservation, or one of a
+ * A reservation the kernel holds is named by its first slot and a tag of
+ * its lap and side; the framework gives every pipe a table with one 64-bit
+ * record per slot (`reservations`), where a reservation starting at that slot
+ * keeps its count and its tag until it is committed. A commit clears the
+ * record first, so a second commit of one reservation, or one of a
  * reservation that never was, finds nothing and changes nothing. */
 #ifndef ZEMYX_PIPE_HEADER_H
 #define ZEMYX_PIPE_HEADER_H
@@ -40,7 +40,10 @@ struct zemyx_pipe_header
     /* Address of the reservation records: one 64-bit word per slot, zero
        while no uncommitted reservation starts at that slot. */
     zemyx_pipe_u64 reservations;
-    zemyx_pipe_u32 reserved0[6];
+    /* ZEMYX_PIPE_PERIOD of the capacity, written at creation so that no
+       call divides for it. */
+    zemyx_pipe_u64 period;
+    zemyx_pipe_u32 reserved0[4];
     /* Writers, on their own cache line: reserved, done, and published to
        the readers. */
     zemyx_pipe_u64 write_reserved;

@@ -9,29 +9,35 @@
 // that position to the other side. Packets thus become readable, and slots
 // writable, once their reservation and every earlier one are committed.
 //
-// A reservation handed to the kernel is its first position. Until its commit
-// it also lives in the pipe's record of its first slot (count and tag); the
+// A reservation handed to the kernel is its tag (lap of its first position
+// and side) in the upper half and its first slot in the lower half. Until its
+// commit it also lives in the pipe's record of that slot (tag and count); the
 // commit takes the record away with one compare-and-swap before it counts,
 // so committing twice, committing a made-up id, or touching packets through a
-// committed reservation does nothing. Slot indices are always below the
-// capacity and packet sizes at most the pipe's own, so no call touches
-// memory outside the pipe's storage, whatever its arguments.
+// committed reservation does nothing. Packets of a reservation are found
+// without a division. Slot indices are always below the capacity and packet
+// sizes at most the pipe's own, so no call touches memory outside the pipe's
+// storage, whatever its arguments.
 #include "bif.h"
 #include "pipe_header.h"
 
 typedef __global struct zemyx_pipe_header pipe_header;
 
-// A reservation id is its first position; all ones (CLK_NULL_RESERVE_ID),
-// above every position, is no reservation.
+// All ones (CLK_NULL_RESERVE_ID) is no reservation: its slot half is above
+// every slot, since the capacity plus one fits in 32 bits.
 #define NO_RESERVATION (~(ulong)0)
 
-// The record of a reservation: its count in the lower half, its tag (lap of
-// its first position and side) in the upper half. Zero is no record.
-static inline ulong record_tag(ulong position, uint m, bool writing) {
-    return (((position / m) << 1) | (writing ? 1 : 0)) << 32;
+// The tag of a reservation whose first position is on lap `lap`, in the upper
+// half of its id and of its record; never zero for writers.
+static inline ulong reservation_tag(ulong lap, bool writing) {
+    return ((lap << 1) | (writing ? 1 : 0)) << 32;
 }
-static inline volatile __global ulong *record(pipe_header *p, ulong position, uint m) {
-    return (volatile __global ulong *)p->reservations + position % m;
+#define TAG_MASK (~(ulong)0xFFFFFFFF)
+
+// The record of the reservation starting at `slot`: its tag in the upper
+// half, its count in the lower half. Zero is no record.
+static inline volatile __global ulong *record(pipe_header *p, uint slot) {
+    return (volatile __global ulong *)p->reservations + slot;
 }
 
 // The capacity in packets; 0 for a header no creation wrote.
@@ -72,7 +78,7 @@ static bool reserve(pipe_header *p, struct side s, bool writing, uint n, ulong *
     uint m = capacity(p);
     if (n == 0 || n > m)
         return false;
-    ulong period = ZEMYX_PIPE_PERIOD(m);
+    ulong period = p->period;
     // Writers read the released position before their own, readers their own
     // before the published one: either way the limit is never behind the
     // reserved position it is compared with.
@@ -107,7 +113,7 @@ static void commit(pipe_header *p, struct side s, uint n) {
     uint m = capacity(p);
     if (n == 0 || n > m)
         return;
-    ulong period = ZEMYX_PIPE_PERIOD(m);
+    ulong period = p->period;
     ulong done = __atomic_load_n(s.done, __ATOMIC_RELAXED);
     ulong next;
     do {
@@ -159,19 +165,30 @@ int __read_pipe_2(pipe_header *p, __generic void *data, uint size, uint align) {
     return 0;
 }
 
+// The first slot of reservation `id`, if it is below the capacity and the
+// upper half of `id` is a tag of this side.
+static inline bool first_slot(pipe_header *p, __global void *id, bool writing, uint *slot) {
+    ulong word = (ulong)id;
+    *slot = (uint)word;
+    return *slot < capacity(p) && ((word >> 32) & 1) == (writing ? 1 : 0);
+}
+
 // The slot of packet `index` of an uncommitted reservation of this side;
 // false outside it.
 static bool reserved_slot(pipe_header *p, __global void *id, bool writing, uint index,
                           ulong *slot) {
+    uint first;
+    if (!first_slot(p, id, writing, &first))
+        return false;
+    ulong held = __atomic_load_n(record(p, first), __ATOMIC_ACQUIRE);
+    // The record's count is at most the capacity unless the table was
+    // overwritten; the index is held below both.
     uint m = capacity(p);
-    ulong position = (ulong)id;
-    if (m == 0 || position >= ZEMYX_PIPE_PERIOD(m))
+    if (held == 0 || (held & TAG_MASK) != ((ulong)id & TAG_MASK) || index >= (uint)held ||
+        index >= m)
         return false;
-    ulong held = __atomic_load_n(record(p, position, m), __ATOMIC_ACQUIRE);
-    if (held == 0 || (held & ~(ulong)0xFFFFFFFF) != record_tag(position, m, writing) ||
-        index >= (uint)held)
-        return false;
-    *slot = (position + index) % m;
+    ulong at = (ulong)first + index;
+    *slot = at >= m ? at - m : at;
     return true;
 }
 
@@ -202,22 +219,23 @@ static __global void *reserve_id(pipe_header *p, bool writing, uint n, uint size
     if (!fits(p, size) || !reserve(p, writing ? writers(p) : readers(p), writing, n, &start))
         return (__global void *)NO_RESERVATION;
     uint m = capacity(p);
-    __atomic_store_n(record(p, start, m), record_tag(start, m, writing) | n, __ATOMIC_RELEASE);
-    return (__global void *)start;
+    uint slot = (uint)(start % m);
+    ulong tag = reservation_tag(start / m, writing);
+    __atomic_store_n(record(p, slot), tag | n, __ATOMIC_RELEASE);
+    return (__global void *)(tag | slot);
 }
 
 // Commits a reservation the kernel holds: only the call that takes its record
 // away counts it.
 static void commit_id(pipe_header *p, __global void *id, bool writing) {
-    uint m = capacity(p);
-    ulong position = (ulong)id;
-    if (m == 0 || position >= ZEMYX_PIPE_PERIOD(m))
+    uint first;
+    if (!first_slot(p, id, writing, &first))
         return;
-    volatile __global ulong *slot = record(p, position, m);
-    ulong tag = record_tag(position, m, writing);
+    volatile __global ulong *slot = record(p, first);
+    ulong tag = (ulong)id & TAG_MASK;
     ulong held = __atomic_load_n(slot, __ATOMIC_ACQUIRE);
     do {
-        if (held == 0 || (held & ~(ulong)0xFFFFFFFF) != tag)
+        if (held == 0 || (held & TAG_MASK) != tag)
             return;
     } while (!__atomic_compare_exchange_n(slot, &held, 0, false, __ATOMIC_ACQ_REL,
                                           __ATOMIC_ACQUIRE));
@@ -257,7 +275,7 @@ static uint packets(pipe_header *p) {
     uint m = capacity(p);
     if (m == 0)
         return 0;
-    ulong period = ZEMYX_PIPE_PERIOD(m);
+    ulong period = p->period;
     ulong taken = __atomic_load_n(&p->read_reserved, __ATOMIC_SEQ_CST);
     ulong published = __atomic_load_n(&p->write_published, __ATOMIC_SEQ_CST);
     ulong count = distance(taken, published, period);
