@@ -188,6 +188,52 @@ static const char* kSource =
     /* A packet type larger than the pipe's packets. */
     "kernel void putLong(write_only pipe long p, global int* status) {\n"
     "  long v = 0x0102030405060708L; status[0] = write_pipe(p, &v);\n"
+    "}\n"
+    /* Even groups write their global ids while odd groups read, each call
+       tried up to 1000 times: got[g] is the value a reader took (-1 for
+       none), status[g] 0 for a writer's packet in the pipe. */
+    "kernel void putOrTake(write_only pipe int w, read_only pipe int r, global int* got,\n"
+    "                      global int* status) {\n"
+    "  size_t g = get_global_id(0);\n"
+    "  int v = (int)g, done = -1, x = -1;\n"
+    "  if ((get_group_id(0) & 1) == 0)\n"
+    "    for (int k = 0; k < 1000 && done != 0; ++k) done = write_pipe(w, &v);\n"
+    "  else\n"
+    "    for (int k = 0; k < 1000 && done != 0; ++k) done = read_pipe(r, &x);\n"
+    "  got[g] = x; status[g] = done;\n"
+    "}\n"
+    /* Calls with arguments outside what the pipe holds; out[] gets each
+       result. The pipe's packets are ints, wl and rl claim longs. */
+    "kernel void hostile(write_only pipe int w, read_only pipe int r, write_only pipe long wl,\n"
+    "                    read_only pipe long rl, global int* out) {\n"
+    "  int v = 5; long wide = -1;\n"
+    "  reserve_id_t all = reserve_write_pipe(w, 0xFFFFFFFFu);\n"
+    "  out[0] = is_valid_reserve_id(all);\n"
+    "  out[1] = write_pipe(w, all, 0, &v);\n"
+    "  commit_write_pipe(w, all);\n"
+    "  out[2] = is_valid_reserve_id(reserve_read_pipe(r, 0xFFFFFFFFu));\n"
+    "  reserve_id_t two = reserve_write_pipe(w, 2);\n"
+    "  out[3] = is_valid_reserve_id(two);\n"
+    "  out[4] = write_pipe(w, two, 2, &v);\n"
+    "  out[5] = write_pipe(w, two, 0xFFFFFFFFu, &v);\n"
+    "  out[6] = write_pipe(w, two, 0, &v) | write_pipe(w, two, 1, &(int){6});\n"
+    "  out[7] = is_valid_reserve_id(reserve_write_pipe(wl, 1));\n"
+    "  out[8] = write_pipe(wl, &wide);\n"
+    "  out[9] = read_pipe(r, &v);\n"
+    "  commit_read_pipe(r, two);\n"
+    "  commit_write_pipe(w, two);\n"
+    "  commit_write_pipe(w, two);\n"
+    "  out[10] = get_pipe_num_packets(r);\n"
+    "  out[11] = read_pipe(rl, &wide);\n"
+    "  out[12] = is_valid_reserve_id(reserve_read_pipe(rl, 1));\n"
+    "  reserve_id_t one = reserve_read_pipe(r, 1);\n"
+    "  out[13] = read_pipe(r, one, 1, &v);\n"
+    "  out[14] = read_pipe(r, one, 0, &v);\n"
+    "  out[15] = v;\n"
+    "  commit_read_pipe(r, one);\n"
+    "  out[16] = read_pipe(r, &v);\n"
+    "  out[17] = v;\n"
+    "  out[18] = read_pipe(r, &v);\n"
     "}\n";
 
 static cl_context context;
@@ -818,6 +864,64 @@ static void SubGroupReservations(cl_program sub, const char* what)
     CHECK_CALL(clReleaseKernel(drain));
 }
 
+/* Writers and readers in one launch on every worker, through a pipe of
+   `capacity` packets that goes round many times: every packet a writer put
+   in comes out exactly once, in that launch or in the drain after it; 20
+   times. */
+static void WritersAndReadersAtOnce(cl_uint capacity)
+{
+    enum
+    {
+        N = 64 * 64
+    };
+    cl_mem pipe = Pipe(sizeof(int), capacity);
+    cl_kernel kernel = Kernel("putOrTake"), drain = Kernel("drain");
+    cl_mem got = Buffer(sizeof(int) * N, NULL), status = Buffer(sizeof(int) * N, NULL);
+    cl_mem rest = Buffer(sizeof(int) * N, NULL);
+    const size_t sizes[] = {sizeof(cl_mem), sizeof(cl_mem), sizeof(cl_mem), sizeof(cl_mem)};
+    const void* args[] = {&pipe, &pipe, &got, &status};
+    Args(kernel, 4, sizes, args);
+    int n = N;
+    const void* drainArgs[] = {&pipe, &n, &rest};
+    const size_t drainSizes[] = {sizeof(cl_mem), sizeof(int), sizeof(cl_mem)};
+    Args(drain, 3, drainSizes, drainArgs);
+    static int taken[N], done[N], drained[N], values[2 * N];
+    for (int round = 0; round < 20 && failures == 0; ++round)
+    {
+        Run(kernel, N, 64);
+        Run(drain, 1, 0);
+        Read(got, sizeof(taken), taken);
+        Read(status, sizeof(done), done);
+        Read(rest, sizeof(drained), drained);
+        int written = 0, entries = 0, strays = 0;
+        for (int g = 0; g < N; ++g)
+        {
+            const int writer = (g / 64) % 2 == 0;
+            written += writer && done[g] == 0;
+            if (!writer && done[g] == 0)
+                values[entries++] = taken[g];
+            strays += !writer && done[g] != 0 && taken[g] != -1;
+            /* Only writers' values can come out, and only written ones. */
+            if (!writer && done[g] == 0 && taken[g] >= 0 && taken[g] < N &&
+                (done[taken[g]] != 0 || (taken[g] / 64) % 2 != 0))
+                ++strays;
+        }
+        for (int i = 0; i < N; ++i)
+            if (drained[i] != -1)
+                values[entries++] = drained[i];
+        CHECK(strays == 0, "%u packets, round %d: %d values that no writer put in", capacity, round,
+              strays);
+        ExpectEachOnce(values, entries, N, written, "writers and readers at once");
+        CHECK(Count(pipe, NULL) == 0, "round %d: %u packets left", round, Count(pipe, NULL));
+    }
+    CHECK_CALL(clReleaseMemObject(got));
+    CHECK_CALL(clReleaseMemObject(status));
+    CHECK_CALL(clReleaseMemObject(rest));
+    CHECK_CALL(clReleaseKernel(kernel));
+    CHECK_CALL(clReleaseKernel(drain));
+    CHECK_CALL(clReleaseMemObject(pipe));
+}
+
 /* 64 groups of 64 on every worker, plain and reserved writes mixed, then one
    launch reading everything; 100 times. */
 static void ManyGroups(void)
@@ -928,6 +1032,40 @@ static void PipesInOwnStorage(cl_platform_id platform)
         CHECK(storage[size] == 0xEE, "a byte past the storage changed");
         CHECK_CALL(clReleaseMemObject(pipe));
     }
+
+    /* Reservations of 0xFFFFFFFF, indices outside a reservation, ids of the
+       other side or already committed, packet types larger than the pipe's:
+       each refused or without effect, nothing written past the storage. */
+    size = 128 + 4 * sizeof(int);
+    memset(storage, 0xEE, 4096);
+    pipe = create(context, 0, sizeof(int), 4, NULL, storage, &size, &error);
+    CHECK(pipe != NULL, "4-packet pipe in own storage: %d", error);
+    if (pipe != NULL)
+    {
+        cl_kernel kernel = Kernel("hostile");
+        cl_mem out = Buffer(19 * sizeof(int), NULL);
+        for (cl_uint i = 0; i < 4; ++i)
+            CHECK_CALL(clSetKernelArg(kernel, i, sizeof(cl_mem), &pipe));
+        CHECK_CALL(clSetKernelArg(kernel, 4, sizeof(cl_mem), &out));
+        Run(kernel, 1, 0);
+        int got[19];
+        Read(out, sizeof(got), got);
+        /* Negative for a refused call; 1 for a valid reservation. */
+        const int refused = -1;
+        const int want[19] = {0, refused, 0, 1, refused, refused, 0, 0, refused, refused,
+                              2, refused, 0, refused, 0, 5, 0, 6, refused};
+        for (int i = 0; i < 19; ++i)
+            CHECK(want[i] == refused ? got[i] < 0 : got[i] == want[i],
+                  "hostile call %d answered %d", i, got[i]);
+        CHECK(Count(pipe, NULL) == 0, "after the hostile calls: %u packets", Count(pipe, NULL));
+        int guarded = 0;
+        for (size_t i = size; i < 4096; ++i)
+            guarded += storage[i] != 0xEE;
+        CHECK(guarded == 0, "%d bytes past the storage changed", guarded);
+        CHECK_CALL(clReleaseMemObject(out));
+        CHECK_CALL(clReleaseKernel(kernel));
+        CHECK_CALL(clReleaseMemObject(pipe));
+    }
     free(storage);
 }
 
@@ -975,6 +1113,8 @@ static void EveryRow(cl_platform_id platform, cl_program subGroups[2], const cha
     SubGroupReservations(subGroups[0], "default");
     SubGroupReservations(subGroups[1], "-cl-opt-disable -g");
     ManyGroups();
+    WritersAndReadersAtOnce(1);
+    WritersAndReadersAtOnce(32);
     cl_mem small = Pipe(sizeof(int), 7);
     SmallPipeCarriesMany(small, "7-packet pipe");
     CHECK_CALL(clReleaseMemObject(small));
