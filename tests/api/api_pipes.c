@@ -16,6 +16,7 @@
 #include <string.h>
 
 #include "CBuild.h"
+#include "pipe_header.h"
 
 static const char* kSource =
     "typedef struct { int id; int pad; long twice; int tail[2]; } Record;\n"
@@ -982,13 +983,20 @@ static void SmallPipeCarriesMany(cl_mem pipe, const char* what)
 typedef cl_mem(CL_API_CALL* CreatePipeZemyx)(cl_context, cl_mem_flags, cl_uint, cl_uint,
                                                const cl_pipe_properties*, void*, size_t*, cl_int*);
 
-/* The header positions of pipe_header.h: readers at bytes 8, 16, 24, writers
-   at 64, 72, 80. */
+/* Moves an empty pipe's readers and writers to `position`: both positions
+   in the header, no slot known ready past them, and each slot free for the
+   lap of the next position that falls on it. */
 static void PresetPositions(unsigned char* storage, uint64_t position)
 {
-    const size_t offsets[] = {8, 16, 24, 64, 72, 80};
-    for (int i = 0; i < 6; ++i)
-        memcpy(storage + offsets[i], &position, sizeof(position));
+    struct zemyx_pipe_header header;
+    memcpy(&header, storage, sizeof(header));
+    const uint64_t m = header.end - 1;
+    uint64_t* slots = (uint64_t*)(uintptr_t)header.slots;
+    for (uint64_t k = 0, q = position; k < m; ++k, q = q + 1 == header.period ? 0 : q + 1)
+        slots[q % m] = ZEMYX_PIPE_SLOT_WORD(ZEMYX_PIPE_SLOT_FREE, q / m);
+    header.read_position = header.write_position = position;
+    header.read_ready = header.write_ready = position;
+    memcpy(storage, &header, sizeof(header));
 }
 
 static void PipesInOwnStorage(cl_platform_id platform)
@@ -1018,16 +1026,15 @@ static void PipesInOwnStorage(cl_platform_id platform)
         CHECK_CALL(clReleaseMemObject(pipe));
     }
 
-    /* Positions a few packets before their wrap (the largest multiple of the
-       capacity below 2^64): the pipe carries packets across it in order. */
+    /* Positions a few packets before their wrap: the pipe carries packets
+       across it in order. */
     size = 128 + 7 * sizeof(int);
     memset(storage, 0xEE, 4096);
     pipe = create(context, 0, sizeof(int), 7, NULL, storage, &size, &error);
     CHECK(pipe != NULL, "7-packet pipe in own storage: %d", error);
     if (pipe != NULL)
     {
-        const uint64_t period = 7 * (UINT64_MAX / 7);
-        PresetPositions(storage, period - 3);
+        PresetPositions(storage, ZEMYX_PIPE_PERIOD(7) - 3);
         SmallPipeCarriesMany(pipe, "across the wrap");
         CHECK(storage[size] == 0xEE, "a byte past the storage changed");
         CHECK_CALL(clReleaseMemObject(pipe));

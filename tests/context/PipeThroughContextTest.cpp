@@ -110,8 +110,8 @@ TEST_F(PipeThroughContextTest, SizeHeaderAndInfo)
     std::memcpy(&header, object->GetBackingStoreData(nullptr), sizeof(header));
     EXPECT_EQ(17u, header.end);
     EXPECT_EQ(4u, header.packet_size);
-    EXPECT_EQ(0u, header.write_reserved);
-    EXPECT_EQ(0u, header.read_released);
+    EXPECT_EQ(0u, header.write_position);
+    EXPECT_EQ(0u, header.read_position);
 
     cl_uint value = 0;
     size_t answered = 0;
@@ -163,7 +163,7 @@ TEST_F(PipeThroughContextTest, PipeInTheCallersStorage)
     std::memcpy(&header, storage, sizeof(header));
     EXPECT_EQ(17u, header.end);
     EXPECT_EQ(4u, header.packet_size);
-    EXPECT_EQ(0u, header.write_published);
+    EXPECT_EQ(0u, header.write_position);
     EXPECT_EQ(storage, Module().GetMemoryObject(pipe)->GetBackingStoreData(nullptr));
     EXPECT_EQ(0xEE, storage[128]) << "packets are not written at creation";
     EXPECT_EQ(0xEE, storage[192]);

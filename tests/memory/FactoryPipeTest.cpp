@@ -77,27 +77,31 @@ TEST_F(FactoryPipeTest, PipeHeaderAndSize)
     uint32_t words[2] = {};
     std::memcpy(words, header, sizeof(words));
     EXPECT_EQ(11u, words[0]);
-    // The packet size, the address of the reservation records (one zeroed
-    // word per packet) and the period of the positions (the largest multiple
-    // of the capacity below 2^64), for the kernel-side functions; everything
-    // else zero.
-    EXPECT_EQ(16u, words[1]);
+    // For the kernel-side functions, on the readers' line and again on the
+    // writers': the packet size, the period of the positions (the largest
+    // multiple of twice the capacity below 2^64) and the address of the slot
+    // words (one zeroed word per packet); the capacity once more for the
+    // writers; both positions 0, no slot known ready.
     zemyx_pipe_header fields = {};
     std::memcpy(&fields, header, sizeof(fields));
-    ASSERT_NE(0u, fields.reservations);
-    const auto* records = reinterpret_cast<const uint64_t*>(fields.reservations);
+    EXPECT_EQ(16u, fields.packet_size);
+    EXPECT_EQ(16u, fields.write_packet_size);
+    EXPECT_EQ(10u, fields.write_capacity);
+    EXPECT_EQ(UINT64_MAX - UINT64_MAX % 20, fields.period);
+    EXPECT_EQ(fields.period, fields.write_period);
+    ASSERT_NE(0u, fields.slots);
+    EXPECT_EQ(fields.slots, fields.write_slots);
+    const auto* slots = reinterpret_cast<const uint64_t*>(fields.slots);
     for (size_t i = 0; i < 10; ++i)
-        EXPECT_EQ(0u, records[i]) << i;
-    EXPECT_EQ(UINT64_MAX - UINT64_MAX % 10, fields.period);
-    auto within = [](size_t i, size_t offset, size_t size) { return i >= offset && i < offset + size; };
-    for (size_t i = 8; i < Pipe::kHeaderSize; ++i)
-    {
-        if (!within(i, offsetof(zemyx_pipe_header, reservations), sizeof(fields.reservations)) &&
-            !within(i, offsetof(zemyx_pipe_header, period), sizeof(fields.period)))
-        {
-            ASSERT_EQ(0, header[i]) << i;
-        }
-    }
+        EXPECT_EQ(0u, slots[i]) << i;
+    EXPECT_EQ(0u, fields.read_position);
+    EXPECT_EQ(0u, fields.write_position);
+    EXPECT_EQ(0u, fields.read_ready);
+    EXPECT_EQ(0u, fields.write_ready);
+    for (uint32_t word : fields.reserved0)
+        EXPECT_EQ(0u, word);
+    for (uint32_t word : fields.reserved1)
+        EXPECT_EQ(0u, word);
 }
 
 TEST_F(FactoryPipeTest, PipeOverHostMemoryUsesIt)

@@ -30,10 +30,10 @@ cl_int Pipe::Initialize(cl_mem_flags flags, cl_uint packetSize, cl_uint maxPacke
     if (result < 0)
         return result;
 
-    // The kernel-side functions track each uncommitted reservation in the
-    // record of its first slot.
-    m_reservations.reset(static_cast<uint64_t*>(std::calloc(maxPackets, sizeof(uint64_t))));
-    if (!m_reservations)
+    // The kernel-side functions keep the state of every slot in a word of
+    // its own.
+    m_slots.reset(static_cast<uint64_t*>(std::calloc(maxPackets, sizeof(uint64_t))));
+    if (!m_slots)
         return CL_OUT_OF_HOST_MEMORY;
 
     IOCLDevBackingStore* store = nullptr;
@@ -42,9 +42,10 @@ cl_int Pipe::Initialize(cl_mem_flags flags, cl_uint packetSize, cl_uint maxPacke
     // refuse a packet type larger than the slots.
     zemyx_pipe_header header = {};
     header.end = maxPackets + 1;
-    header.packet_size = packetSize;
-    header.reservations = reinterpret_cast<uintptr_t>(m_reservations.get());
-    header.period = ZEMYX_PIPE_PERIOD(maxPackets);
+    header.packet_size = header.write_packet_size = packetSize;
+    header.write_capacity = maxPackets;
+    header.period = header.write_period = ZEMYX_PIPE_PERIOD(maxPackets);
+    header.slots = header.write_slots = reinterpret_cast<uintptr_t>(m_slots.get());
     std::memcpy(store->GetRawData(), &header, sizeof(header));
     return CL_SUCCESS;
 }

@@ -11,9 +11,10 @@ namespace Zemyx::OpenCL::Framework
 {
 
 /// A pipe: a one-dimensional memory object holding a 128-byte control header
-/// (pipe_header.h: maximum packets + 1 in its first 32-bit word, the packet
-/// size in the second, the address of its reservation records, zeros after
-/// them) followed by the packet storage. The records (one word per packet)
+/// (pipe_header.h: maximum packets + 1 in its first 32-bit word, then the
+/// packet size, the period of the positions and the address of the slot
+/// words, for readers and again for writers; positions 0, no slot seen
+/// ready) followed by the packet storage. The slot words (one per packet)
 /// live beside the storage, which may be the application's, for the pipe's
 /// whole life.
 class Pipe : public GenericMemObject
@@ -40,13 +41,13 @@ private:
 
     cl_uint m_uiPacketSize = 0;
     cl_uint m_uiMaxPackets = 0;
-    struct FreeRecords
+    struct FreeSlots
     {
-        void operator()(uint64_t* records) const { std::free(records); }
+        void operator()(uint64_t* slots) const { std::free(slots); }
     };
-    /// Zeroed by the allocator: a large table takes no pages until the
-    /// kernels reserve in it.
-    std::unique_ptr<uint64_t[], FreeRecords> m_reservations;
+    /// Zeroed by the allocator (every slot free for lap 0): a large table
+    /// takes no pages until the kernels use its slots.
+    std::unique_ptr<uint64_t[], FreeSlots> m_slots;
 };
 
 } // namespace Zemyx::OpenCL::Framework

@@ -2,19 +2,16 @@
  * framework, which writes it when it makes the pipe, and the kernel-side pipe
  * built-ins, which own it afterwards. The packets follow it.
  *
- * Positions count packets from creation and wrap at a multiple of the
- * capacity (ZEMYX_PIPE_PERIOD), so a position names the same slot on both
- * sides of the wrap. Each side keeps three positions: how far it reserved,
- * how many of its reserved packets are done (reserved and committed in any
- * order), and how far its packets are handed to the other side (advanced to
- * the reserved position whenever the done count catches up with it).
+ * Positions count packets from creation and wrap at an even multiple of the
+ * capacity (ZEMYX_PIPE_PERIOD), so a position names the same slot, and a lap
+ * of the same parity, on both sides of the wrap. Writers and readers each
+ * keep the next position they reserve, on a cache line of their own with the
+ * fixed facts that side needs (each line has its copy).
  *
- * A reservation the kernel holds is named by its first slot and a tag of
- * its lap and side; the framework gives every pipe a table with one 64-bit
- * record per slot (`reservations`), where a reservation starting at that slot
- * keeps its count and its tag until it is committed. A commit clears the
- * record first, so a second commit of one reservation, or one of a
- * reservation that never was, finds nothing and changes nothing. */
+ * Beside the storage, the framework gives every pipe one 64-bit word per
+ * slot (`slots`, zeroed): whether the slot is free for the writer of its next
+ * position or full for its reader, with the parity of that position's lap, or
+ * the head of an uncommitted reservation (ZEMYX_PIPE_SLOT_*). */
 #ifndef ZEMYX_PIPE_HEADER_H
 #define ZEMYX_PIPE_HEADER_H
 
@@ -29,41 +26,62 @@ typedef uint64_t zemyx_pipe_u64;
 
 struct zemyx_pipe_header
 {
-    /* The capacity in packets plus one. */
+    /* Readers' line. The capacity in packets plus one. */
     zemyx_pipe_u32 end;
     /* Bytes per packet; a call whose packet type is larger changes nothing. */
     zemyx_pipe_u32 packet_size;
-    /* Readers: reserved, done, and released to the writers as free space. */
-    zemyx_pipe_u64 read_reserved;
-    zemyx_pipe_u64 read_done;
-    zemyx_pipe_u64 read_released;
-    /* Address of the reservation records: one 64-bit word per slot, zero
-       while no uncommitted reservation starts at that slot. */
-    zemyx_pipe_u64 reservations;
-    /* ZEMYX_PIPE_PERIOD of the capacity, written at creation so that no
-       call divides for it. */
+    /* The next position a reader reserves. */
+    zemyx_pipe_u64 read_position;
+    /* ZEMYX_PIPE_PERIOD of the capacity. */
     zemyx_pipe_u64 period;
-    zemyx_pipe_u32 reserved0[4];
-    /* Writers, on their own cache line: reserved, done, and published to
-       the readers. */
-    zemyx_pipe_u64 write_reserved;
-    zemyx_pipe_u64 write_done;
-    zemyx_pipe_u64 write_published;
-    zemyx_pipe_u32 reserved1[10];
+    /* Address of the slot words. */
+    zemyx_pipe_u64 slots;
+    /* The readers' positions from read_position up to this one were seen
+       full for their laps (none when it is not ahead by at most the
+       capacity). */
+    zemyx_pipe_u64 read_ready;
+    zemyx_pipe_u32 reserved0[6];
+    /* Writers' line: their position, then their copies of the fixed facts,
+       and how far their positions were seen free. */
+    zemyx_pipe_u64 write_position;
+    zemyx_pipe_u64 write_period;
+    zemyx_pipe_u64 write_slots;
+    zemyx_pipe_u32 write_capacity;
+    zemyx_pipe_u32 write_packet_size;
+    zemyx_pipe_u64 write_ready;
+    zemyx_pipe_u32 reserved1[6];
 };
 
 #define ZEMYX_PIPE_HEADER_SIZE 128
 
 /* The period of the positions for a capacity of `capacity` packets: the
- * largest multiple of it below 2^64. */
-#define ZEMYX_PIPE_PERIOD(capacity) ((zemyx_pipe_u64)(capacity) * (~(zemyx_pipe_u64)0 / (capacity)))
+ * largest multiple of twice the capacity below 2^64, so the last lap before
+ * the wrap is odd and the first after it even. */
+#define ZEMYX_PIPE_PERIOD(capacity)                                                                \
+    ((zemyx_pipe_u64)(capacity) * 2 * (~(zemyx_pipe_u64)0 / ((zemyx_pipe_u64)(capacity) * 2)))
+
+/* Slot words. The lowest two bits are the state. A free or full slot holds
+ * the parity of its position's lap in bit 2 and nothing else, so zero is a
+ * slot free for lap 0. The head slot of an uncommitted reservation holds, in
+ * its lower half, the lowest 30 bits of the lap above the state, and in its
+ * upper half the reservation's count; the reservation id the kernel gets is
+ * that lower half above the first slot. */
+#define ZEMYX_PIPE_SLOT_FREE 0u
+#define ZEMYX_PIPE_SLOT_FULL 1u
+#define ZEMYX_PIPE_SLOT_WRITING 2u /* head of a write reservation */
+#define ZEMYX_PIPE_SLOT_READING 3u /* head of a read reservation */
+#define ZEMYX_PIPE_SLOT_WORD(state, lap) ((((zemyx_pipe_u64)(lap)&1) << 2) | (state))
 
 #ifdef __cplusplus
 static_assert(sizeof(struct zemyx_pipe_header) == ZEMYX_PIPE_HEADER_SIZE,
               "the pipe header is 128 bytes");
+static_assert(__builtin_offsetof(struct zemyx_pipe_header, write_position) == 64,
+              "the writers' fields start a cache line");
 #else
 _Static_assert(sizeof(struct zemyx_pipe_header) == ZEMYX_PIPE_HEADER_SIZE,
                "the pipe header is 128 bytes");
+_Static_assert(__builtin_offsetof(struct zemyx_pipe_header, write_position) == 64,
+               "the writers' fields start a cache line");
 #endif
 
 #endif

@@ -1,23 +1,35 @@
 // Pipes: the functions Clang calls for read_pipe, write_pipe and the
-// reservations, over the header of pipe_header.h, in the forms the module
-// passes leave (a pipe and a reservation are pointers to global memory).
+// reservations, over the header and slot words of pipe_header.h, in the
+// forms the module passes leave (a pipe and a reservation are pointers to
+// global memory).
 //
 // No call waits, locks or allocates. A side (writers or readers) reserves
-// with one compare-and-swap on its reserved position; a commit adds its count
-// to the side's done count, and when the done count reaches the reserved
-// position every reservation below it is committed, so the committer hands
-// that position to the other side. Packets thus become readable, and slots
-// writable, once their reservation and every earlier one are committed.
+// n packets at its position p with one compare-and-swap of the position,
+// once the slots of p .. p + n - 1 are ready for it: free for writers of
+// their lap, full for readers of their lap. A commit turns the slots over to
+// the other side, full or free for the next lap, with plain stores; a single
+// packet is reserved and committed in one call. Readers take positions in
+// order, so a packet becomes readable once its reservation and every
+// earlier one are committed.
 //
-// A reservation handed to the kernel is its tag (lap of its first position
-// and side) in the upper half and its first slot in the lower half. Until its
-// commit it also lives in the pipe's record of that slot (tag and count); the
-// commit takes the record away with one compare-and-swap before it counts,
-// so committing twice, committing a made-up id, or touching packets through a
-// committed reservation does nothing. Packets of a reservation are found
-// without a division. Slot indices are always below the capacity and packet
-// sizes at most the pipe's own, so no call touches memory outside the pipe's
-// storage, whatever its arguments.
+// Why a slot's state is current: a side's position only grows, and a slot
+// ready for a side changes only when that side reserves it, so while the
+// position is still p the slots of p .. p + n - 1 are at most one lap
+// behind; the lap's parity tells the two laps apart, and the compare-and-swap
+// fails if the position moved since the slots were read. For the same reason
+// slots once seen ready stay ready until reserved: a side publishes how far
+// it saw them ready (`ready`), and a reservation inside that range reads no
+// slot word between reading the position and swapping it, which keeps the
+// swap's window short when many work-items reserve at once.
+//
+// A reservation handed to the kernel is the lower half of its head slot's
+// word (its lap's lowest 30 bits and its side) above its first slot. The
+// commit changes the head word with one compare-and-swap before it touches
+// the other slots, so committing twice, committing a made-up id, or touching
+// packets through a committed reservation does nothing. Slot indices are
+// always below the capacity and packet sizes at most the pipe's own, so no
+// call touches memory outside the pipe's storage and slot words, whatever
+// its arguments.
 #include "bif.h"
 #include "pipe_header.h"
 
@@ -27,26 +39,51 @@ typedef __global struct zemyx_pipe_header pipe_header;
 // every slot, since the capacity plus one fits in 32 bits.
 #define NO_RESERVATION (~(ulong)0)
 
-// The tag of a reservation whose first position is on lap `lap`, in the upper
-// half of its id and of its record; never zero for writers.
-static inline ulong reservation_tag(ulong lap, bool writing) {
-    return ((lap << 1) | (writing ? 1 : 0)) << 32;
-}
-#define TAG_MASK (~(ulong)0xFFFFFFFF)
+#define LAP_TAG_MASK 0x3FFFFFFFu
 
-// The record of the reservation starting at `slot`: its tag in the upper
-// half, its count in the lower half. Zero is no record.
-static inline volatile __global ulong *record(pipe_header *p, uint slot) {
-    return (volatile __global ulong *)p->reservations + slot;
-}
+// One side's view of the pipe, from its own line of the header.
+struct side {
+    volatile __global ulong *position;
+    volatile __global ulong *ready_end; // how far the slots were seen ready
+    volatile __global ulong *slots;
+    __global uchar *packets;
+    ulong period;
+    uint capacity; // 0 for a header no creation wrote
+    uint packet_size;
+    bool writing;
+    uint ready; // the state of a slot this side may reserve
+    uint done;  // the state it leaves its committed slots in
+};
 
-// The capacity in packets; 0 for a header no creation wrote.
-static inline uint capacity(pipe_header *p) {
+static inline struct side writers(pipe_header *p) {
+    struct side s = {&p->write_position,
+                     &p->write_ready,
+                     (volatile __global ulong *)p->write_slots,
+                     (__global uchar *)(p + 1),
+                     p->write_period,
+                     p->write_capacity,
+                     p->write_packet_size,
+                     true,
+                     ZEMYX_PIPE_SLOT_FREE,
+                     ZEMYX_PIPE_SLOT_FULL};
+    return s;
+}
+static inline struct side readers(pipe_header *p) {
     uint end = p->end;
-    return end == 0 ? 0 : end - 1;
+    struct side s = {&p->read_position,
+                     &p->read_ready,
+                     (volatile __global ulong *)p->slots,
+                     (__global uchar *)(p + 1),
+                     p->period,
+                     end == 0 ? 0 : end - 1,
+                     p->packet_size,
+                     false,
+                     ZEMYX_PIPE_SLOT_FULL,
+                     ZEMYX_PIPE_SLOT_FREE};
+    return s;
 }
 
-// Positions wrap at a multiple of the capacity.
+// Positions wrap at the period.
 static inline ulong advance(ulong position, ulong n, ulong period) {
     return n >= period - position ? n - (period - position) : position + n;
 }
@@ -54,89 +91,82 @@ static inline ulong distance(ulong from, ulong to, ulong period) {
     return to >= from ? to - from : to + (period - from);
 }
 
-// The side's shared positions.
-struct side {
-    volatile __global ulong *reserved;
-    volatile __global ulong *done;
-    volatile __global ulong *handed; // handed to the other side
-    volatile __global ulong *limit;  // what the other side handed over
-};
-
-static inline struct side writers(pipe_header *p) {
-    struct side s = {&p->write_reserved, &p->write_done, &p->write_published, &p->read_released};
-    return s;
-}
-static inline struct side readers(pipe_header *p) {
-    struct side s = {&p->read_reserved, &p->read_done, &p->read_released, &p->write_published};
-    return s;
+// The word a slot of lap `lap` holds once this side's reservation of it is
+// committed: full for readers of the same lap, or free for writers of the
+// next one.
+static inline ulong committed_word(struct side *s, ulong lap) {
+    return ZEMYX_PIPE_SLOT_WORD(s->done, s->writing ? lap : lap + 1);
 }
 
-// Reserves n packets on one side; the first position in *start. Writers may
-// fill what readers released (their limit is capacity packets past it),
-// readers may take what writers published.
-static bool reserve(pipe_header *p, struct side s, bool writing, uint n, ulong *start) {
-    uint m = capacity(p);
+// How many slots from `position` on, up to `limit`, are ready for this side
+// in their laps; the acquire pairs with the other side's commit, so its
+// packet copies are done.
+static uint ready_slots(struct side *s, ulong position, uint limit) {
+    uint m = s->capacity;
+    uint slot = (uint)(position % m);
+    ulong lap = position / m;
+    uint count = 0;
+    for (; count < limit; ++count) {
+        ulong word = __atomic_load_n(s->slots + slot, __ATOMIC_ACQUIRE);
+        if (word != ZEMYX_PIPE_SLOT_WORD(s->ready, lap))
+            break;
+        if (++slot == s->capacity)
+            slot = 0, ++lap;
+    }
+    return count;
+}
+
+// Slots a reservation that finds too few known ready looks at, at least.
+#define READY_SCAN 64u
+
+// Reserves n packets at the side's position: their first slot and its lap.
+static bool reserve(struct side *s, uint n, uint *first, ulong *lap) {
+    uint m = s->capacity;
     if (n == 0 || n > m)
         return false;
-    ulong period = p->period;
-    // Writers read the released position before their own, readers their own
-    // before the published one: either way the limit is never behind the
-    // reserved position it is compared with.
-    ulong limit = writing ? __atomic_load_n(s.limit, __ATOMIC_ACQUIRE) : 0;
-    ulong position = __atomic_load_n(s.reserved, __ATOMIC_SEQ_CST);
+    ulong period = s->period;
+    ulong position = __atomic_load_n(s->position, __ATOMIC_RELAXED);
     for (;;) {
-        ulong room;
-        if (writing) {
-            ulong used = distance(limit, position, period);
-            if (used > m)
-                return false; // a header no pipe function wrote
-            room = m - used;
-        } else {
-            limit = __atomic_load_n(s.limit, __ATOMIC_ACQUIRE);
-            room = distance(position, limit, period);
-            if (room > m)
-                return false;
+        if (position >= period)
+            return false; // a header no pipe function wrote
+        // The acquire pairs with the release of whoever saw the slots ready.
+        ulong known = distance(position, __atomic_load_n(s->ready_end, __ATOMIC_ACQUIRE), period);
+        if (known > m)
+            known = 0; // seen before the position passed it
+        if (known < n) {
+            known = ready_slots(s, position, min(max(n, READY_SCAN), m));
+            if (known > 0)
+                __atomic_store_n(s->ready_end, advance(position, known, period), __ATOMIC_RELEASE);
+            if (known < n) {
+                // Not ready, or the position moved on while the slots were read.
+                ulong now = __atomic_load_n(s->position, __ATOMIC_RELAXED);
+                if (now == position)
+                    return false;
+                position = now;
+                continue;
+            }
         }
-        if (n > room)
-            return false;
-        if (__atomic_compare_exchange_n(s.reserved, &position, advance(position, n, period), false,
-                                        __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST)) {
-            *start = position;
+        if (__atomic_compare_exchange_n(s->position, &position, advance(position, n, period),
+                                        false, __ATOMIC_RELAXED, __ATOMIC_RELAXED)) {
+            *first = (uint)(position % m);
+            *lap = position / m;
             return true;
         }
     }
 }
 
-// Marks n reserved packets of one side done; hands the reserved position
-// over when every reservation below it is done.
-static void commit(pipe_header *p, struct side s, uint n) {
-    uint m = capacity(p);
-    if (n == 0 || n > m)
-        return;
-    ulong period = p->period;
-    ulong done = __atomic_load_n(s.done, __ATOMIC_RELAXED);
-    ulong next;
-    do {
-        next = advance(done, n, period);
-    } while (!__atomic_compare_exchange_n(s.done, &done, next, false, __ATOMIC_SEQ_CST,
-                                          __ATOMIC_RELAXED));
-    // Every reservation counted in `next` was made before this load, so the
-    // two are equal only when nothing below the reserved position is pending.
-    ulong reserved = __atomic_load_n(s.reserved, __ATOMIC_SEQ_CST);
-    if (next != reserved)
-        return;
-    ulong handed = __atomic_load_n(s.handed, __ATOMIC_RELAXED);
-    // Only forward: a committer that saw an older position leaves a newer one.
-    while (handed != reserved && distance(handed, reserved, period) <= m) {
-        if (__atomic_compare_exchange_n(s.handed, &handed, reserved, false, __ATOMIC_SEQ_CST,
-                                        __ATOMIC_RELAXED))
-            break;
+// Hands n committed slots from `slot` on (lap `lap`) to the other side.
+static void hand_over(struct side *s, uint slot, ulong lap, uint n) {
+    for (uint i = 0; i < n; ++i) {
+        __atomic_store_n(s->slots + slot, committed_word(s, lap), __ATOMIC_RELEASE);
+        if (++slot == s->capacity)
+            slot = 0, ++lap;
     }
 }
 
 // The packet storage of slot `slot`.
-static inline __global uchar *packet(pipe_header *p, ulong slot) {
-    return (__global uchar *)(p + 1) + slot * p->packet_size;
+static inline __global uchar *packet(struct side *s, uint slot) {
+    return s->packets + (ulong)slot * s->packet_size;
 }
 
 static inline void copy(__generic uchar *to, const __generic uchar *from, uint size) {
@@ -144,148 +174,155 @@ static inline void copy(__generic uchar *to, const __generic uchar *from, uint s
         to[i] = from[i];
 }
 
-// A call whose packet type is larger than the pipe's packets: refused.
-static inline bool fits(pipe_header *p, uint size) { return size <= p->packet_size; }
-
 int __write_pipe_2(pipe_header *p, const __generic void *data, uint size, uint align) {
-    ulong start;
-    if (!fits(p, size) || !reserve(p, writers(p), true, 1, &start))
+    struct side s = writers(p);
+    uint slot;
+    ulong lap;
+    if (size > s.packet_size || !reserve(&s, 1, &slot, &lap))
         return -1;
-    copy((__generic uchar *)packet(p, start % capacity(p)), (const __generic uchar *)data, size);
-    commit(p, writers(p), 1);
+    copy((__generic uchar *)packet(&s, slot), (const __generic uchar *)data, size);
+    hand_over(&s, slot, lap, 1);
     return 0;
 }
 
 int __read_pipe_2(pipe_header *p, __generic void *data, uint size, uint align) {
-    ulong start;
-    if (!fits(p, size) || !reserve(p, readers(p), false, 1, &start))
+    struct side s = readers(p);
+    uint slot;
+    ulong lap;
+    if (size > s.packet_size || !reserve(&s, 1, &slot, &lap))
         return -1;
-    copy((__generic uchar *)data, (const __generic uchar *)packet(p, start % capacity(p)), size);
-    commit(p, readers(p), 1);
+    copy((__generic uchar *)data, (const __generic uchar *)packet(&s, slot), size);
+    hand_over(&s, slot, lap, 1);
     return 0;
 }
 
-// The first slot of reservation `id`, if it is below the capacity and the
-// upper half of `id` is a tag of this side.
-static inline bool first_slot(pipe_header *p, __global void *id, bool writing, uint *slot) {
+// The head word of this side's uncommitted reservation `id`, and its first
+// slot; false when `id` names none.
+static bool reservation(struct side *s, __global void *id, uint *first, ulong *head) {
     ulong word = (ulong)id;
-    *slot = (uint)word;
-    return *slot < capacity(p) && ((word >> 32) & 1) == (writing ? 1 : 0);
+    uint tag = (uint)(word >> 32);
+    *first = (uint)word;
+    if (*first >= s->capacity ||
+        (tag & 3) != (s->writing ? ZEMYX_PIPE_SLOT_WRITING : ZEMYX_PIPE_SLOT_READING))
+        return false;
+    *head = __atomic_load_n(s->slots + *first, __ATOMIC_ACQUIRE);
+    return (uint)*head == tag;
 }
 
-// The slot of packet `index` of an uncommitted reservation of this side;
-// false outside it.
-static bool reserved_slot(pipe_header *p, __global void *id, bool writing, uint index,
-                          ulong *slot) {
+// The slot of packet `index` of reservation `id`; false outside it. The
+// head's count is at most the capacity unless the slot words were
+// overwritten; the index is held below both.
+static bool reserved_slot(struct side *s, __global void *id, uint index, uint *slot) {
     uint first;
-    if (!first_slot(p, id, writing, &first))
-        return false;
-    ulong held = __atomic_load_n(record(p, first), __ATOMIC_ACQUIRE);
-    // The record's count is at most the capacity unless the table was
-    // overwritten; the index is held below both.
-    uint m = capacity(p);
-    if (held == 0 || (held & TAG_MASK) != ((ulong)id & TAG_MASK) || index >= (uint)held ||
-        index >= m)
+    ulong head;
+    if (!reservation(s, id, &first, &head) || index >= (uint)(head >> 32) || index >= s->capacity)
         return false;
     ulong at = (ulong)first + index;
-    *slot = at >= m ? at - m : at;
+    *slot = (uint)(at >= s->capacity ? at - s->capacity : at);
     return true;
 }
 
 int __write_pipe_4(pipe_header *p, __global void *id, uint index, const __generic void *data,
                    uint size, uint align) {
-    ulong slot;
-    if (!fits(p, size) || !reserved_slot(p, id, true, index, &slot))
+    struct side s = writers(p);
+    uint slot;
+    if (size > s.packet_size || !reserved_slot(&s, id, index, &slot))
         return -1;
-    copy((__generic uchar *)packet(p, slot), (const __generic uchar *)data, size);
+    copy((__generic uchar *)packet(&s, slot), (const __generic uchar *)data, size);
     return 0;
 }
 
 int __read_pipe_4(pipe_header *p, __global void *id, uint index, __generic void *data, uint size,
                   uint align) {
-    ulong slot;
-    if (!fits(p, size) || !reserved_slot(p, id, false, index, &slot))
+    struct side s = readers(p);
+    uint slot;
+    if (size > s.packet_size || !reserved_slot(&s, id, index, &slot))
         return -1;
-    copy((__generic uchar *)data, (const __generic uchar *)packet(p, slot), size);
+    copy((__generic uchar *)data, (const __generic uchar *)packet(&s, slot), size);
     return 0;
 }
 
-// A reservation of n packets for the kernel: the side's positions move as for
-// a single packet, and the record of the first slot names it until its
-// commit. Every earlier reservation starting at that slot was committed
-// before the slot could be reserved again, so the record is free.
-static __global void *reserve_id(pipe_header *p, bool writing, uint n, uint size) {
-    ulong start;
-    if (!fits(p, size) || !reserve(p, writing ? writers(p) : readers(p), writing, n, &start))
+// A reservation of n packets for the kernel: the head slot names it until
+// its commit. No other call changes a slot this side has reserved, so a
+// plain store does.
+static __global void *reserve_id(struct side s, uint n, uint size) {
+    uint slot;
+    ulong lap;
+    if (size > s.packet_size || !reserve(&s, n, &slot, &lap))
         return (__global void *)NO_RESERVATION;
-    uint m = capacity(p);
-    uint slot = (uint)(start % m);
-    ulong tag = reservation_tag(start / m, writing);
-    __atomic_store_n(record(p, slot), tag | n, __ATOMIC_RELEASE);
-    return (__global void *)(tag | slot);
+    uint tag = ((uint)lap & LAP_TAG_MASK) << 2 |
+               (s.writing ? ZEMYX_PIPE_SLOT_WRITING : ZEMYX_PIPE_SLOT_READING);
+    __atomic_store_n(s.slots + slot, (ulong)n << 32 | tag, __ATOMIC_RELAXED);
+    return (__global void *)((ulong)tag << 32 | slot);
 }
 
-// Commits a reservation the kernel holds: only the call that takes its record
-// away counts it.
-static void commit_id(pipe_header *p, __global void *id, bool writing) {
+// Commits a reservation the kernel holds: only the call that changes its
+// head word hands its slots over.
+static void commit_id(struct side s, __global void *id) {
     uint first;
-    if (!first_slot(p, id, writing, &first))
+    ulong head;
+    if (!reservation(&s, id, &first, &head))
         return;
-    volatile __global ulong *slot = record(p, first);
-    ulong tag = (ulong)id & TAG_MASK;
-    ulong held = __atomic_load_n(slot, __ATOMIC_ACQUIRE);
-    do {
-        if (held == 0 || (held & TAG_MASK) != tag)
-            return;
-    } while (!__atomic_compare_exchange_n(slot, &held, 0, false, __ATOMIC_ACQ_REL,
-                                          __ATOMIC_ACQUIRE));
-    commit(p, writing ? writers(p) : readers(p), (uint)held);
+    uint n = (uint)(head >> 32);
+    // The lap's parity is the tag's lowest bit above the state.
+    ulong lap = (head >> 2) & 1;
+    if (n == 0 || n > s.capacity ||
+        !__atomic_compare_exchange_n(s.slots + first, &head, committed_word(&s, lap), false,
+                                     __ATOMIC_RELEASE, __ATOMIC_RELAXED))
+        return;
+    if (++first == s.capacity)
+        first = 0, ++lap;
+    hand_over(&s, first, lap, n - 1);
 }
 
 __global void *__reserve_write_pipe(pipe_header *p, uint n, uint size, uint align) {
-    return reserve_id(p, true, n, size);
+    return reserve_id(writers(p), n, size);
 }
 __global void *__reserve_read_pipe(pipe_header *p, uint n, uint size, uint align) {
-    return reserve_id(p, false, n, size);
+    return reserve_id(readers(p), n, size);
 }
 void __commit_write_pipe(pipe_header *p, __global void *id, uint size, uint align) {
-    commit_id(p, id, true);
+    commit_id(writers(p), id);
 }
 void __commit_read_pipe(pipe_header *p, __global void *id, uint size, uint align) {
-    commit_id(p, id, false);
+    commit_id(readers(p), id);
 }
 
 // The work-group forms: the barrier passes run these once per work-group, so
 // each call is the group's one reservation or commit.
 __global void *__work_group_reserve_write_pipe(pipe_header *p, uint n, uint size, uint align) {
-    return reserve_id(p, true, n, size);
+    return reserve_id(writers(p), n, size);
 }
 __global void *__work_group_reserve_read_pipe(pipe_header *p, uint n, uint size, uint align) {
-    return reserve_id(p, false, n, size);
+    return reserve_id(readers(p), n, size);
 }
 void __work_group_commit_write_pipe(pipe_header *p, __global void *id, uint size, uint align) {
-    commit_id(p, id, true);
+    commit_id(writers(p), id);
 }
 void __work_group_commit_read_pipe(pipe_header *p, __global void *id, uint size, uint align) {
-    commit_id(p, id, false);
+    commit_id(readers(p), id);
 }
 
-// The packets published and not yet taken by a reader.
+// The packets reserved by writers and not yet by readers, at most the
+// capacity (the two positions are read one after the other).
 static uint packets(pipe_header *p) {
-    uint m = capacity(p);
-    if (m == 0)
+    struct side r = readers(p);
+    if (r.capacity == 0)
         return 0;
-    ulong period = p->period;
-    ulong taken = __atomic_load_n(&p->read_reserved, __ATOMIC_SEQ_CST);
-    ulong published = __atomic_load_n(&p->write_published, __ATOMIC_SEQ_CST);
-    ulong count = distance(taken, published, period);
-    return count > m ? 0 : (uint)count;
+    ulong taken = __atomic_load_n(r.position, __ATOMIC_SEQ_CST);
+    ulong written = __atomic_load_n(&p->write_position, __ATOMIC_SEQ_CST);
+    ulong count = distance(taken, written, r.period);
+    return count > r.capacity ? r.capacity : (uint)count;
 }
 
 uint __get_pipe_num_packets_ro(pipe_header *p, uint size, uint align) { return packets(p); }
 uint __get_pipe_num_packets_wo(pipe_header *p, uint size, uint align) { return packets(p); }
-uint __get_pipe_max_packets_ro(pipe_header *p, uint size, uint align) { return capacity(p); }
-uint __get_pipe_max_packets_wo(pipe_header *p, uint size, uint align) { return capacity(p); }
+uint __get_pipe_max_packets_ro(pipe_header *p, uint size, uint align) {
+    return readers(p).capacity;
+}
+uint __get_pipe_max_packets_wo(pipe_header *p, uint size, uint align) {
+    return readers(p).capacity;
+}
 
 // is_valid_reserve_id under its mangled name, over the lowered reservation.
 bool valid_reservation(__global void *id) __asm__("_Z19is_valid_reserve_id13ocl_reserveid");
