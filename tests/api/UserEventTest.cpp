@@ -108,12 +108,12 @@ protected:
     cl_command_queue other = nullptr;
 };
 
-// Nothing of a chain runs before the user event is set, whatever the queues
-// are asked to do meanwhile; set from another thread, the chain runs whole
-// and in order.
+// Nothing of a chain of ten thousand commands runs before the user event is
+// set, whatever the queues are asked to do meanwhile; set from another
+// thread, the chain runs whole and in order.
 TEST_F(UserEventTest, AChainWaitsForItsUserEventSetFromAnotherThread)
 {
-    constexpr int kLength = 400;
+    constexpr int kLength = 10000;
     cl_kernel kernel = NewKernel(StepScript());
     ASSERT_NE(nullptr, kernel);
     int zeros[2] = {0, 0};
@@ -147,12 +147,12 @@ TEST_F(UserEventTest, AChainWaitsForItsUserEventSetFromAnotherThread)
     EXPECT_EQ(CL_SUCCESS, clReleaseMemObject(cell));
 }
 
-// A negative status fails every command of the chain: none runs, each event
-// ends negative, a wait on the last answers CL_EXEC_STATUS_ERROR_FOR_EVENTS_IN_WAIT_LIST,
+// A negative status fails every command of a chain of ten thousand: none
+// runs, each event ends negative, a wait on the last answers CL_EXEC_STATUS_ERROR_FOR_EVENTS_IN_WAIT_LIST,
 // and the queues go on with later work.
 TEST_F(UserEventTest, ANegativeStatusFailsTheWholeChain)
 {
-    constexpr int kLength = 200;
+    constexpr int kLength = 10000;
     cl_kernel kernel = NewKernel(StepScript());
     ASSERT_NE(nullptr, kernel);
     int zeros[2] = {0, 0};
@@ -395,6 +395,80 @@ TEST_F(UserEventTest, ACallbackReleasesItsEventAndEnqueuesAMarker)
     EXPECT_EQ(CL_SUCCESS, clWaitForEvents(1, &marker));
     EXPECT_EQ(CL_SUCCESS, clReleaseEvent(marker));
     EXPECT_EQ(CL_SUCCESS, clReleaseEvent(gate));
+}
+
+// Eight threads at once, each gating kernels by user events of its own on
+// both queues: the completion callback of every kernel's event releases that
+// event and enqueues a marker on the other queue, while the threads keep
+// setting gates and enqueuing. Every callback runs once, every release and
+// enqueue from a callback succeeds, and every marker completes.
+TEST_F(UserEventTest, CallbacksOnManyThreadsReleaseTheirEventsAndEnqueue)
+{
+    constexpr int kThreads = 8;
+    constexpr int kRounds = 50;
+    cl_kernel kernel = NewKernel(KernelScript("k"));
+    ASSERT_NE(nullptr, kernel);
+    struct Reentry
+    {
+        cl_command_queue queue = nullptr;
+        std::atomic<int> calls{0};
+        std::atomic<cl_int> releaseResult{1};
+        std::atomic<cl_int> enqueueResult{1};
+        std::atomic<cl_event> marker{nullptr};
+    };
+    std::vector<Reentry> reentries(kThreads * kRounds);
+    std::atomic<int> failures{0};
+    auto worker = [&](int t) {
+        for (int round = 0; round < kRounds; ++round)
+        {
+            Reentry& reentry = reentries[t * kRounds + round];
+            const bool first = (t + round) % 2 == 0;
+            reentry.queue = first ? other : queue;
+            cl_int error = CL_INVALID_VALUE;
+            cl_event gate = clCreateUserEvent(context, &error);
+            cl_event launched = nullptr;
+            if (error != CL_SUCCESS ||
+                clEnqueueTask(first ? queue : other, kernel, 1, &gate, &launched) != CL_SUCCESS ||
+                clSetEventCallback(
+                    launched, CL_COMPLETE,
+                    [](cl_event event, cl_int, void* data) {
+                        auto* self = static_cast<Reentry*>(data);
+                        self->calls.fetch_add(1);
+                        self->releaseResult = clReleaseEvent(event);
+                        cl_event marker = nullptr;
+                        self->enqueueResult =
+                            clEnqueueMarkerWithWaitList(self->queue, 0, nullptr, &marker);
+                        self->marker = marker;
+                    },
+                    &reentry) != CL_SUCCESS ||
+                clSetUserEventStatus(gate, CL_COMPLETE) != CL_SUCCESS ||
+                clReleaseEvent(gate) != CL_SUCCESS)
+                failures.fetch_add(1);
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back(worker, t);
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(0, failures.load());
+    EXPECT_EQ(CL_SUCCESS, clFinish(queue));
+    EXPECT_EQ(CL_SUCCESS, clFinish(other));
+    for (size_t i = 0; i < reentries.size(); ++i)
+    {
+        Reentry& reentry = reentries[i];
+        // The callback may still be on its way after the finish; up to ten
+        // seconds on a loaded machine.
+        for (int spin = 0; spin < 50000 && reentry.marker.load() == nullptr; ++spin)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        EXPECT_EQ(1, reentry.calls.load()) << "round " << i;
+        EXPECT_EQ(CL_SUCCESS, reentry.releaseResult.load()) << "round " << i;
+        EXPECT_EQ(CL_SUCCESS, reentry.enqueueResult.load()) << "round " << i;
+        cl_event marker = reentry.marker.load();
+        ASSERT_NE(nullptr, marker) << "round " << i;
+        EXPECT_EQ(CL_SUCCESS, clWaitForEvents(1, &marker));
+        EXPECT_EQ(CL_SUCCESS, clReleaseEvent(marker));
+    }
 }
 
 } // namespace

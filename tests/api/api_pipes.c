@@ -10,6 +10,7 @@
 
 #include <CL/cl.h>
 
+#include <pthread.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -923,6 +924,117 @@ static void WritersAndReadersAtOnce(cl_uint capacity)
     CHECK_CALL(clReleaseMemObject(pipe));
 }
 
+/* One application thread of ManyThreadsShareAPipe: its own queue and
+   kernels; per round it writes ROUND_PACKETS values of its own and reads as
+   many from the shared pipe (which may give another thread's). */
+enum
+{
+    SHARING_THREADS = 8,
+    SHARING_ROUNDS = 20,
+    ROUND_PACKETS = 256
+};
+struct Sharer
+{
+    int thread;
+    cl_mem pipe;
+    int taken[SHARING_ROUNDS * ROUND_PACKETS]; /* -1 for a failed read */
+    int errors;      /* failed OpenCL calls */
+    int failedWrites;
+};
+
+static void* Share(void* data)
+{
+    struct Sharer* sharer = data;
+    cl_int error = 1;
+    cl_command_queue own = clCreateCommandQueueWithProperties(context, device, NULL, &error);
+    cl_kernel put = clCreateKernel(program, "put", &error);
+    cl_kernel take = clCreateKernel(program, "take", &error);
+    cl_mem status = clCreateBuffer(context, CL_MEM_READ_WRITE, sizeof(int) * ROUND_PACKETS, NULL,
+                                   &error);
+    cl_mem out = clCreateBuffer(context, CL_MEM_READ_WRITE, sizeof(int) * ROUND_PACKETS, NULL,
+                                &error);
+    if (own == NULL || put == NULL || take == NULL || status == NULL || out == NULL)
+    {
+        ++sharer->errors;
+        return NULL;
+    }
+    const size_t global = ROUND_PACKETS, local = 64;
+    int written[ROUND_PACKETS];
+    for (int round = 0; round < SHARING_ROUNDS; ++round)
+    {
+        const int base = (sharer->thread * SHARING_ROUNDS + round) * ROUND_PACKETS;
+        int* taken = sharer->taken + round * ROUND_PACKETS;
+        sharer->errors +=
+            (clSetKernelArg(put, 0, sizeof(cl_mem), &sharer->pipe) != CL_SUCCESS) +
+            (clSetKernelArg(put, 1, sizeof(cl_mem), &status) != CL_SUCCESS) +
+            (clSetKernelArg(put, 2, sizeof(int), &base) != CL_SUCCESS) +
+            (clSetKernelArg(take, 0, sizeof(cl_mem), &sharer->pipe) != CL_SUCCESS) +
+            (clSetKernelArg(take, 1, sizeof(cl_mem), &out) != CL_SUCCESS) +
+            (clSetKernelArg(take, 2, sizeof(cl_mem), &status) != CL_SUCCESS);
+        sharer->errors +=
+            (clEnqueueNDRangeKernel(own, put, 1, NULL, &global, &local, 0, NULL, NULL) !=
+             CL_SUCCESS) +
+            (clEnqueueReadBuffer(own, status, CL_TRUE, 0, sizeof(written), written, 0, NULL,
+                                 NULL) != CL_SUCCESS) +
+            (clEnqueueNDRangeKernel(own, take, 1, NULL, &global, &local, 0, NULL, NULL) !=
+             CL_SUCCESS) +
+            (clEnqueueReadBuffer(own, out, CL_TRUE, 0, sizeof(int) * ROUND_PACKETS, taken, 0,
+                                 NULL, NULL) != CL_SUCCESS);
+        for (int i = 0; i < ROUND_PACKETS; ++i)
+            sharer->failedWrites += written[i] != 0;
+    }
+    clReleaseMemObject(out);
+    clReleaseMemObject(status);
+    clReleaseKernel(take);
+    clReleaseKernel(put);
+    clReleaseCommandQueue(own);
+    return NULL;
+}
+
+/* Eight application threads, each with its own queue, write and read one
+   pipe at once on the real workers; the pipe holds everything the writers
+   may have in it together, so no write fails. Every value written comes out
+   exactly once, from some thread's reads or from the drain after them. */
+static void ManyThreadsShareAPipe(void)
+{
+    enum
+    {
+        TOTAL = SHARING_THREADS * SHARING_ROUNDS * ROUND_PACKETS
+    };
+    cl_mem pipe = Pipe(sizeof(int), SHARING_THREADS * ROUND_PACKETS);
+    static struct Sharer sharers[SHARING_THREADS];
+    pthread_t threads[SHARING_THREADS];
+    int started = 0;
+    for (int t = 0; t < SHARING_THREADS; ++t)
+    {
+        memset(&sharers[t], 0, sizeof(sharers[t]));
+        sharers[t].thread = t;
+        sharers[t].pipe = pipe;
+        if (pthread_create(&threads[t], NULL, Share, &sharers[t]) == 0)
+            ++started;
+    }
+    CHECK(started == SHARING_THREADS, "%d threads started", started);
+    for (int t = 0; t < started; ++t)
+        pthread_join(threads[t], NULL);
+    static int values[2 * TOTAL];
+    int entries = 0;
+    for (int t = 0; t < started; ++t)
+    {
+        CHECK(sharers[t].errors == 0 && sharers[t].failedWrites == 0,
+              "thread %d: %d failed calls, %d failed writes", t, sharers[t].errors,
+              sharers[t].failedWrites);
+        for (int i = 0; i < SHARING_ROUNDS * ROUND_PACKETS; ++i)
+            if (sharers[t].taken[i] != -1)
+                values[entries++] = sharers[t].taken[i];
+    }
+    const int left = (int)Count(pipe, NULL);
+    if (left > 0)
+        entries += Take(pipe, left, values + entries) == left ? left : 0;
+    ExpectEachOnce(values, entries, TOTAL, TOTAL, "threads sharing a pipe");
+    CHECK(Count(pipe, NULL) == 0, "%u packets left", Count(pipe, NULL));
+    CHECK_CALL(clReleaseMemObject(pipe));
+}
+
 /* 64 groups of 64 on every worker, plain and reserved writes mixed, then one
    launch reading everything; 100 times. */
 static void ManyGroups(void)
@@ -1122,6 +1234,7 @@ static void EveryRow(cl_platform_id platform, cl_program subGroups[2], const cha
     ManyGroups();
     WritersAndReadersAtOnce(1);
     WritersAndReadersAtOnce(32);
+    ManyThreadsShareAPipe();
     cl_mem small = Pipe(sizeof(int), 7);
     SmallPipeCarriesMany(small, "7-packet pipe");
     CHECK_CALL(clReleaseMemObject(small));
