@@ -19,7 +19,10 @@
 #include <llvm/Support/VirtualFileSystem.h>
 #include <llvm/Support/raw_ostream.h>
 
+#include <memory>
+#include <mutex>
 #include <set>
+#include <vector>
 
 namespace Zemyx::OpenCL::Krestfe {
 
@@ -32,6 +35,33 @@ constexpr const char* kResourceDir = "/.krestfe/resource";
 constexpr const char* kResourceIncludeDir = "/.krestfe/resource/include";
 constexpr const char* kHeaderDir = "/.krestfe/headers";
 constexpr const char* kSourceName = "program.cl";
+
+/// One compile's LLVM context and the Clang objects over it, destroyed in
+/// the order a compile on the stack would destroy them.
+struct CompileObjects {
+  llvm::LLVMContext context;
+  std::unique_ptr<llvm::Module> module;
+  clang::CompilerInstance* compiler = nullptr;
+  clang::TextDiagnosticPrinter* printer = nullptr;
+  clang::EmitLLVMOnlyAction* action = nullptr;
+  ~CompileObjects()
+  {
+    delete action;
+    delete printer;
+    delete compiler;
+    module.reset();
+  }
+};
+
+/// Keeps the objects of a compile an LLVM fatal error cut off reachable for
+/// the rest of the process, never destroyed.
+void KeepAbandoned(CompileObjects* objects)
+{
+  static std::mutex mutex;
+  static auto* abandoned = new std::vector<CompileObjects*>;
+  std::lock_guard<std::mutex> lock(mutex);
+  abandoned->push_back(objects);
+}
 
 /// Options the application may give that Clang's -cc1 does not know, or
 /// that are honoured by the back end from the build options and must not
@@ -201,40 +231,44 @@ int ClangCompileJob::Run(std::string& ir, std::string& log)
   invocation->getFrontendOpts().DisableFree = false;
   invocation->getDiagnosticOpts().ShowColors = false;
 
-  llvm::LLVMContext context;
-  std::unique_ptr<llvm::Module> module;
+  // Everything Clang works on lives on the heap: an LLVM fatal error leaves
+  // Clang's frames without running their cleanups, and what they held half
+  // changed (the preprocessor's state among it) must then never be destroyed.
+  auto objects = std::make_unique<CompileObjects>();
   std::string fatalReason;
   bool finished = RunWithFatalErrorRecovery(
       [&] {
-        clang::CompilerInstance compiler(invocation);
+        objects->compiler = new clang::CompilerInstance(invocation);
+        clang::CompilerInstance& compiler = *objects->compiler;
         compiler.setVirtualFileSystem(overlayFS);
-        clang::TextDiagnosticPrinter printer(diagnosticStream, invocation->getDiagnosticOpts());
-        compiler.createDiagnostics(&printer, false);
+        objects->printer =
+            new clang::TextDiagnosticPrinter(diagnosticStream, invocation->getDiagnosticOpts());
+        compiler.createDiagnostics(objects->printer, false);
         // "N errors generated." goes to the log, never to the process's stderr.
         compiler.setVerboseOutputStream(diagnosticStream);
         compiler.createFileManager();
-        clang::EmitLLVMOnlyAction action(&context);
-        bool generated = compiler.ExecuteAction(action);
+        objects->action = new clang::EmitLLVMOnlyAction(&objects->context);
+        bool generated = compiler.ExecuteAction(*objects->action);
         if (generated && !compiler.getDiagnostics().hasErrorOccurred())
-          module = action.takeModule();
+          objects->module = objects->action->takeModule();
         compiler.getDiagnostics().getClient()->finish();
-        if (!module)
+        if (!objects->module)
           return;
-        FixupKernelModule(*module);
+        FixupKernelModule(*objects->module);
         llvm::raw_string_ostream irStream(ir);
-        llvm::WriteBitcodeToFile(*module, irStream);
+        llvm::WriteBitcodeToFile(*objects->module, irStream);
         irStream.flush();
       },
       fatalReason);
   log += diagnostics;
   if (!finished) {
-    // What the abandoned compile left is not trusted.
-    (void)module.release();
+    // What the abandoned compile left is not trusted, nor destroyed.
+    KeepAbandoned(objects.release());
     ir.clear();
     log += "error: LLVM fatal error: " + fatalReason + "\n";
     return kCompileFailure;
   }
-  return module ? 0 : kCompileFailure;
+  return objects->module ? 0 : kCompileFailure;
 }
 
 } // namespace Zemyx::OpenCL::Krestfe

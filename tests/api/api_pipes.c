@@ -15,6 +15,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "CBuild.h"
 #include "pipe_header.h"
@@ -1188,6 +1190,55 @@ static void PipesInOwnStorage(cl_platform_id platform)
     free(storage);
 }
 
+/* Clang 22 cannot compile CLK_NULL_RESERVE_ID for spir64 (its verifier
+   refuses the cast): the build fails with a log, the process goes on, and a
+   later build runs. A compiler that can compiles a reservation that is not
+   valid. */
+static void NullReservationIdBuild(void)
+{
+    const char* source = "kernel void k(global int* out) {\n"
+                         "  reserve_id_t r = CLK_NULL_RESERVE_ID;\n"
+                         "  out[0] = is_valid_reserve_id(r);\n"
+                         "}\n";
+    cl_int error = 1;
+    cl_program null = clCreateProgramWithSource(context, 1, &source, NULL, &error);
+    CHECK(null != NULL, "clCreateProgramWithSource: %d", error);
+    if (null == NULL)
+        return;
+    error = clBuildProgram(null, 1, &device, "-cl-std=CL2.0", NULL, NULL);
+    char log[16384] = "";
+    clGetProgramBuildInfo(null, device, CL_PROGRAM_BUILD_LOG, sizeof(log) - 1, log, NULL);
+    cl_mem out = Buffer(sizeof(int), NULL);
+    if (error == CL_SUCCESS)
+    {
+        cl_kernel kernel = clCreateKernel(null, "k", &error);
+        CHECK_CALL(clSetKernelArg(kernel, 0, sizeof(cl_mem), &out));
+        Run(kernel, 1, 0);
+        int valid = -1;
+        Read(out, sizeof(valid), &valid);
+        CHECK(valid == 0, "CLK_NULL_RESERVE_ID is valid (%d)", valid);
+        CHECK_CALL(clReleaseKernel(kernel));
+    }
+    else
+        CHECK(error == CL_BUILD_PROGRAM_FAILURE && strstr(log, "error: ") != NULL,
+              "CLK_NULL_RESERVE_ID: build %d, log:\n%s", error, log);
+    CHECK_CALL(clReleaseProgram(null));
+    cl_program later =
+        BuildFromSource(context, device, "kernel void k(global int* out) { out[0] = 7; }", "");
+    if (later != NULL)
+    {
+        cl_kernel kernel = clCreateKernel(later, "k", &error);
+        CHECK_CALL(clSetKernelArg(kernel, 0, sizeof(cl_mem), &out));
+        Run(kernel, 1, 0);
+        int seven = 0;
+        Read(out, sizeof(seven), &seven);
+        CHECK(seven == 7, "the build after it runs: %d", seven);
+        CHECK_CALL(clReleaseKernel(kernel));
+        CHECK_CALL(clReleaseProgram(later));
+    }
+    CHECK_CALL(clReleaseMemObject(out));
+}
+
 /* The kernels of a SPIR-V file, built with `options`; null (a failed check)
    when they do not load or build. */
 static cl_program FromIL(const char* path, const char* options)
@@ -1250,21 +1301,53 @@ static void Release(cl_program programs[3])
             CHECK_CALL(clReleaseProgram(programs[i]));
 }
 
-/* With two arguments, the SPIR-V files of kSource and of kSubGroupSource:
-   the same rows run over the programs built from them. */
-int main(int argc, char** argv)
+/* Opens the platform's CPU device, a context and a queue; 0 when one is
+   missing. */
+static int Open(cl_platform_id* platform)
 {
-    cl_platform_id platform = NULL;
-    CHECK_CALL(clGetPlatformIDs(1, &platform, NULL));
-    if (platform == NULL)
-        return 1;
-    CHECK_CALL(clGetDeviceIDs(platform, CL_DEVICE_TYPE_CPU, 1, &device, NULL));
+    CHECK_CALL(clGetPlatformIDs(1, platform, NULL));
+    if (*platform == NULL)
+        return 0;
+    CHECK_CALL(clGetDeviceIDs(*platform, CL_DEVICE_TYPE_CPU, 1, &device, NULL));
     cl_int error = 1;
     context = clCreateContext(NULL, 1, &device, NULL, NULL, &error);
     CHECK(context != NULL, "clCreateContext: %d", error);
     queue = clCreateCommandQueueWithProperties(context, device, NULL, &error);
     CHECK(queue != NULL, "clCreateCommandQueueWithProperties: %d", error);
-    if (failures != 0)
+    return failures == 0;
+}
+
+/* The build the compiler cannot finish, in a child process of its own: a
+   crash shows as its signal, and what the cut-off compile leaves behind by
+   design (it is never destroyed) ends with the child. */
+static void NullReservationIdFailsItsBuild(void)
+{
+    fflush(NULL);
+    const pid_t child = fork();
+    CHECK(child >= 0, "fork failed");
+    if (child == 0)
+    {
+        cl_platform_id platform = NULL;
+        if (Open(&platform))
+            NullReservationIdBuild();
+        fflush(NULL);
+        _exit(failures == 0 ? 0 : 1);
+    }
+    int status = 0;
+    CHECK(child > 0 && waitpid(child, &status, 0) == child, "waitpid failed");
+    CHECK(!WIFSIGNALED(status), "the build of CLK_NULL_RESERVE_ID killed the process: signal %d",
+          WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    CHECK(WIFEXITED(status) && WEXITSTATUS(status) == 0, "the CLK_NULL_RESERVE_ID rows failed");
+}
+
+/* With two arguments, the SPIR-V files of kSource and of kSubGroupSource:
+   the same rows run over the programs built from them. */
+int main(int argc, char** argv)
+{
+    NullReservationIdFailsItsBuild();
+
+    cl_platform_id platform = NULL;
+    if (!Open(&platform))
         return 1;
 
     cl_program fromSource[3] = {

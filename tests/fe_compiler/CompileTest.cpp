@@ -325,6 +325,22 @@ TEST(CompileTest, LLVMFatalErrorFailsTheRequestNotTheProcess)
         Krestfe::RunWithFatalErrorRecovery([] { llvm::report_fatal_error("broken on purpose"); }, reason));
   }
   EXPECT_EQ("broken on purpose", reason);
+  {
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan::ScopedDisabler leaksExpected;
+#endif
+    // Clang 22 gives CLK_NULL_RESERVE_ID a cast its verifier refuses for
+    // spir64: the fatal error leaves Clang's frames half done, and the
+    // compile fails with a log line without destroying what they held.
+    std::string ir, log;
+    EXPECT_NE(0, CompileSource("kernel void k(global int* a) {\n"
+                               "  reserve_id_t r = CLK_NULL_RESERVE_ID;\n"
+                               "  a[0] = is_valid_reserve_id(r);\n"
+                               "}\n",
+                               "-cl-std=CL2.0", ir, log));
+    EXPECT_NE(std::string::npos, log.find("error: LLVM fatal error: ")) << log;
+    EXPECT_TRUE(ir.empty());
+  }
   bool ran = false;
   EXPECT_TRUE(Krestfe::RunWithFatalErrorRecovery([&] { ran = true; }, reason));
   EXPECT_TRUE(ran);
