@@ -2,8 +2,9 @@
  * ICD loader alone, with the library's real back end: two sources compiled
  * apart (one including a header handed in as a program) and linked, a
  * library linked with an object, a clone running with the copied arguments,
- * argument reflection and the two sub-group query forms. Exit status 0 when
- * every check holds. */
+ * argument reflection and the two sub-group query forms; given the SPIR-V of
+ * kVectorAdd (argv[1]), its program against the source's, and the same
+ * module marked SPIR-V 1.5. Exit status 0 when every check holds. */
 
 #include <CL/cl.h>
 
@@ -21,6 +22,12 @@ static const char* kUser = "#include \"util.h\"\n"
                            "  c[i] = scaled(c[i]) + OFFSET * k;\n"
                            "}\n";
 static const char* kUtil = "int scaled(int x) { return 3 * x; }\n";
+
+static const char* kVectorAdd =
+    "kernel void vector_add(global const float* a, global const float* b, global float* c) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  c[i] = a[i] + b[i];\n"
+    "}\n";
 
 static cl_device_id device = NULL;
 static cl_context context = NULL;
@@ -395,7 +402,77 @@ static void SubGroupQueries(cl_platform_id platform)
     CHECK_CALL(clReleaseProgram(program));
 }
 
-int main(void)
+/* vector_add of `program` over COUNT elements into `c`. */
+static void RunVectorAdd(cl_program program, float* c)
+{
+    float a[COUNT], b[COUNT];
+    for (int i = 0; i < COUNT; ++i)
+        a[i] = 0.1f * (float)i, b[i] = 1.0f / (float)(i + 1);
+    cl_int error = 1;
+    cl_kernel kernel = clCreateKernel(program, "vector_add", &error);
+    CHECK(kernel != NULL, "clCreateKernel(vector_add): %d", error);
+    cl_mem buffers[3] = {
+        clCreateBuffer(context, CL_MEM_READ_ONLY | CL_MEM_COPY_HOST_PTR, sizeof(a), a, &error),
+        clCreateBuffer(context, CL_MEM_READ_ONLY | CL_MEM_COPY_HOST_PTR, sizeof(b), b, &error),
+        clCreateBuffer(context, CL_MEM_WRITE_ONLY, sizeof(a), NULL, &error)};
+    if (kernel == NULL || !buffers[0] || !buffers[1] || !buffers[2])
+        return;
+    for (cl_uint i = 0; i < 3; ++i)
+        CHECK_CALL(clSetKernelArg(kernel, i, sizeof(cl_mem), &buffers[i]));
+    const size_t global = COUNT;
+    CHECK_CALL(clEnqueueNDRangeKernel(queue, kernel, 1, NULL, &global, NULL, 0, NULL, NULL));
+    CHECK_CALL(clEnqueueReadBuffer(queue, buffers[2], CL_TRUE, 0, sizeof(a), c, 0, NULL, NULL));
+    for (int i = 0; i < 3; ++i)
+        CHECK_CALL(clReleaseMemObject(buffers[i]));
+    CHECK_CALL(clReleaseKernel(kernel));
+}
+
+/* The vector add from SPIR-V gives the bits the source build gives; the same
+   module marked SPIR-V 1.5, above what the reader takes, fails its build with
+   a log. */
+static void VectorAddFromIL(const char* path)
+{
+    FILE* file = fopen(path, "rb");
+    CHECK(file != NULL, "cannot open %s", path);
+    if (file == NULL)
+        return;
+    static unsigned char il[1 << 16];
+    const size_t size = fread(il, 1, sizeof(il), file);
+    fclose(file);
+    cl_int error = 1;
+    cl_program fromIL = clCreateProgramWithIL(context, il, size, &error);
+    CHECK(fromIL != NULL && error == CL_SUCCESS, "clCreateProgramWithIL: %d", error);
+    cl_program fromSource = FromSource(kVectorAdd);
+    if (fromIL == NULL || fromSource == NULL)
+        return;
+    CHECK_CALL(clBuildProgram(fromIL, 1, &device, "", NULL, NULL));
+    CHECK_CALL(clBuildProgram(fromSource, 1, &device, "", NULL, NULL));
+    float c[2][COUNT];
+    RunVectorAdd(fromIL, c[0]);
+    RunVectorAdd(fromSource, c[1]);
+    CHECK(memcmp(c[0], c[1], sizeof(c[0])) == 0, "the SPIR-V vector add differs from the source's");
+    CHECK_CALL(clReleaseProgram(fromIL));
+    CHECK_CALL(clReleaseProgram(fromSource));
+
+    const unsigned char version15[4] = {0x00, 0x05, 0x01, 0x00};
+    memcpy(il + 4, version15, sizeof(version15));
+    cl_program newer = clCreateProgramWithIL(context, il, size, &error);
+    CHECK(newer != NULL && error == CL_SUCCESS, "clCreateProgramWithIL of SPIR-V 1.5: %d", error);
+    if (newer == NULL)
+        return;
+    error = clBuildProgram(newer, 1, &device, "", NULL, NULL);
+    char log[4096] = "";
+    CHECK_CALL(clGetProgramBuildInfo(newer, device, CL_PROGRAM_BUILD_LOG, sizeof(log) - 1, log,
+                                     NULL));
+    cl_build_status status = CL_BUILD_NONE;
+    CHECK_CALL(clGetProgramBuildInfo(newer, device, CL_PROGRAM_BUILD_STATUS, sizeof(status),
+                                     &status, NULL));
+    CHECK(error == CL_BUILD_PROGRAM_FAILURE && status == CL_BUILD_ERROR && strlen(log) > 0,
+          "SPIR-V 1.5: build %d, status %d, log \"%s\"", error, status, log);
+    CHECK_CALL(clReleaseProgram(newer));
+}
+
+int main(int argc, char** argv)
 {
     cl_platform_id platform = NULL;
     CHECK_CALL(clGetPlatformIDs(1, &platform, NULL));
@@ -417,6 +494,8 @@ int main(void)
     CloneRunsWithCopiedArguments();
     ArgumentInfo();
     SubGroupQueries(platform);
+    if (argc > 1)
+        VectorAddFromIL(argv[1]);
 
     CHECK_CALL(clReleaseCommandQueue(queue));
     CHECK_CALL(clReleaseContext(context));
