@@ -1243,29 +1243,9 @@ static void NullReservationIdBuild(void)
    when they do not load or build. */
 static cl_program FromIL(const char* path, const char* options)
 {
-    FILE* file = fopen(path, "rb");
-    CHECK(file != NULL, "cannot open %s", path);
-    if (file == NULL)
-        return NULL;
     static unsigned char il[1 << 16];
-    const size_t size = fread(il, 1, sizeof(il), file);
-    fclose(file);
-    CHECK(size > 0 && size < sizeof(il), "%s: %zu bytes", path, size);
-    cl_int error = 1;
-    cl_program built = clCreateProgramWithIL(context, il, size, &error);
-    CHECK(built != NULL && error == CL_SUCCESS, "clCreateProgramWithIL(%s): %d", path, error);
-    if (built == NULL)
-        return NULL;
-    error = clBuildProgram(built, 1, &device, options, NULL, NULL);
-    if (error != CL_SUCCESS)
-    {
-        char log[16384] = "";
-        clGetProgramBuildInfo(built, device, CL_PROGRAM_BUILD_LOG, sizeof(log) - 1, log, NULL);
-        CHECK(0, "build of %s with \"%s\": %d\n%s", path, options, error, log);
-        clReleaseProgram(built);
-        return NULL;
-    }
-    return built;
+    const size_t size = ReadFileBytes(path, il, sizeof(il));
+    return size == 0 ? NULL : BuildFromIL(context, device, il, size, options);
 }
 
 /* Every row over the kernels of `program` (kSource) and of `subGroups`

@@ -13,7 +13,7 @@
 #include <string.h>
 #include <time.h>
 
-#include "CChecks.h"
+#include "CBuild.h"
 
 static const char* kHeader = "int scaled(int x);\n#define OFFSET 5\n";
 static const char* kUser = "#include \"util.h\"\n"
@@ -432,21 +432,14 @@ static void RunVectorAdd(cl_program program, float* c)
    a log. */
 static void VectorAddFromIL(const char* path)
 {
-    FILE* file = fopen(path, "rb");
-    CHECK(file != NULL, "cannot open %s", path);
-    if (file == NULL)
-        return;
     static unsigned char il[1 << 16];
-    const size_t size = fread(il, 1, sizeof(il), file);
-    fclose(file);
-    cl_int error = 1;
-    cl_program fromIL = clCreateProgramWithIL(context, il, size, &error);
-    CHECK(fromIL != NULL && error == CL_SUCCESS, "clCreateProgramWithIL: %d", error);
-    cl_program fromSource = FromSource(kVectorAdd);
+    const size_t size = ReadFileBytes(path, il, sizeof(il));
+    if (size == 0)
+        return;
+    cl_program fromIL = BuildFromIL(context, device, il, size, "");
+    cl_program fromSource = BuildFromSource(context, device, kVectorAdd, "");
     if (fromIL == NULL || fromSource == NULL)
         return;
-    CHECK_CALL(clBuildProgram(fromIL, 1, &device, "", NULL, NULL));
-    CHECK_CALL(clBuildProgram(fromSource, 1, &device, "", NULL, NULL));
     float c[2][COUNT];
     RunVectorAdd(fromIL, c[0]);
     RunVectorAdd(fromSource, c[1]);
@@ -456,6 +449,7 @@ static void VectorAddFromIL(const char* path)
 
     const unsigned char version15[4] = {0x00, 0x05, 0x01, 0x00};
     memcpy(il + 4, version15, sizeof(version15));
+    cl_int error = 1;
     cl_program newer = clCreateProgramWithIL(context, il, size, &error);
     CHECK(newer != NULL && error == CL_SUCCESS, "clCreateProgramWithIL of SPIR-V 1.5: %d", error);
     if (newer == NULL)
