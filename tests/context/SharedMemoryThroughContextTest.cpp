@@ -1,6 +1,7 @@
 #include "ContextTestSupport.h"
 
 #include "SharedBuffer.h"
+#include "events_manager.h"
 #include "execution_module.h"
 
 #include <CL/cl_ext_zemyx.h>
@@ -499,6 +500,44 @@ TEST_F(SharedMemoryTest, FreeWaitRegistryDropsOneEntryPerUnregistration)
     EXPECT_EQ(0u, Module().GetUSMFreeWaitEventCount(address));
     EXPECT_EQ(CL_SUCCESS, execution->ReleaseEvent(first));
     EXPECT_EQ(CL_SUCCESS, execution->ReleaseEvent(second));
+}
+
+// Registrations hold their events through the events manager that is
+// leaving: they go with it, while it still exists, and not with a manager
+// that is not the one in use. A command that completes afterwards finds
+// nothing to unregister.
+TEST_F(SharedMemoryTest, FreeWaitsGoWithTheirLeavingEventsManager)
+{
+    ExecutionModule* execution = FrameworkProxy::Instance()->GetExecutionModule();
+    ASSERT_NE(nullptr, execution);
+    EventsManager* manager = execution->GetEventsManager();
+    cl_int error = 1;
+    cl_event gate = execution->CreateUserEvent(context.handle, &error);
+    ASSERT_EQ(CL_SUCCESS, error);
+    const char address[1] = {};
+    std::atomic<int> released{0};
+    ASSERT_EQ(CL_SUCCESS, execution->RetainEvent(gate));
+    Module().RegisterUSMFreeWaitEvent(address,
+                                      std::shared_ptr<_cl_event>(gate,
+                                                                 [&](cl_event event)
+                                                                 {
+                                                                     execution->ReleaseEvent(event);
+                                                                     ++released;
+                                                                 }));
+    EventsManager other;
+    Module().SetFreeWaitEventsManager(nullptr, &other);
+    EXPECT_EQ(1u, Module().GetUSMFreeWaitEventCount(address));
+    EXPECT_EQ(0, released.load());
+
+    Module().SetFreeWaitEventsManager(nullptr, manager);
+    EXPECT_EQ(0u, Module().GetUSMFreeWaitEventCount(address));
+    EXPECT_EQ(1, released.load());
+    Module().UnregisterUSMFreeWaitEvent(address, gate);
+    EXPECT_EQ(1, released.load());
+
+    Module().SetFreeWaitEventsManager(manager);
+    EXPECT_EQ(CL_SUCCESS, execution->SetUserEventStatus(gate, CL_COMPLETE));
+    EXPECT_EQ(CL_SUCCESS, execution->ReleaseEvent(gate));
 }
 
 TEST_F(SharedMemoryTest, ManyThreadsAllocateLookUpAndFree)

@@ -259,9 +259,18 @@ void ContextModule::UnregisterUSMFreeWaitEvent(const void* address, cl_event eve
 
 void ContextModule::SetFreeWaitEventsManager(EventsManager* manager, EventsManager* leaving)
 {
+    // The registrations hold their events through the leaving manager: they
+    // go with it, released after the lock (a release may end a command, which
+    // unregisters), while the manager still exists. A command completing on a
+    // worker meanwhile finds nothing left to unregister.
+    std::map<const void*, std::list<std::shared_ptr<_cl_event>>> dropped;
     std::lock_guard<std::mutex> lock(m_allocationMutex);
     if (leaving == nullptr || m_pFreeWaitEventsManager == leaving)
+    {
         m_pFreeWaitEventsManager = manager;
+        if (leaving != nullptr)
+            dropped.swap(m_usmFreeWaitEvents);
+    }
 }
 
 size_t ContextModule::GetUSMFreeWaitEventCount(const void* address)
