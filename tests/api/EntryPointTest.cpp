@@ -177,8 +177,11 @@ TEST_F(TransferTest, EveryRowMovesTheBytesItsArgumentsName)
     ASSERT_EQ(CL_SUCCESS, clEnqueueWriteBuffer(queue, a, CL_TRUE, 0, kSize, host.data(), 0,
                                                nullptr, nullptr));
     modelA = host;
+    // A non-blocking write reads its source when it runs: not the model,
+    // which changes below.
+    const std::array<unsigned char, kSize> zeros{};
     ASSERT_EQ(CL_SUCCESS,
-              clEnqueueWriteBuffer(queue, b, CL_FALSE, 0, kSize, modelB.data(), 0, nullptr,
+              clEnqueueWriteBuffer(queue, b, CL_FALSE, 0, kSize, zeros.data(), 0, nullptr,
                                    nullptr));
     // Copy 40 bytes from a+10 to b+100.
     ASSERT_EQ(CL_SUCCESS, clEnqueueCopyBuffer(queue, a, b, 10, 100, 40, 0, nullptr, nullptr));
