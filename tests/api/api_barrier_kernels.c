@@ -451,6 +451,14 @@ static void HelperIds(const char* options)
 
 static void DeviceBarrier(const char* options)
 {
+#if defined(__SANITIZE_THREAD__)
+    /* A group waiting at the device barrier is suspended onto a stack of
+     * TBB's own, and resumed from it on whichever worker: ThreadSanitizer
+     * cannot follow such stack switches (TBB makes no fiber annotations),
+     * and its run-time state breaks. */
+    (void)options;
+    return;
+#endif
     cl_program program = Build(kDeviceBarrier, options);
     if (program == NULL)
         return;

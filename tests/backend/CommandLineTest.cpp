@@ -86,15 +86,19 @@ TEST(CommandLine, BuildsTheArgumentVectorInOrder) {
 /// "OK" or "FAILED: " and LLVM's message.
 std::string parseInChild(const std::vector<std::string>& args) {
   ZemyxTest::ForkedChild child;
-  const int code = child.Run([&] {
+  const int code = child.Run([&]() -> int {
     std::string notes;
     llvm::raw_string_ostream noteStream(notes);
     std::string error;
     const bool parsed = Compiler::ParseCommandLine(args, noteStream, error);
     std::cout << notes << (parsed ? "OK" : "FAILED: " + error);
-    return 0;
+    // The parse needs no process end: the parent's static destructors would
+    // tear down thread pools whose threads the child does not have.
+    std::cout.flush();
+    fflush(nullptr);
+    _exit(0);
   });
-  EXPECT_EQ(code, 0) << "the parse ended the process";
+  EXPECT_EQ(code, 0) << "the parse ended the process:\n" << child.Stderr();
   return child.Stdout();
 }
 
