@@ -1,12 +1,14 @@
 /* The check macro of the C test programs: a failed check prints where and
  * why, and counts itself in `failures`; the program's exit status follows
  * the count. CHECK_CALL checks that an OpenCL call answered CL_SUCCESS (the
- * program includes the OpenCL headers before it uses it). */
+ * program includes the OpenCL headers before it uses it). Checks may run on
+ * several threads at once: the count is atomic. */
 #pragma once
 
+#include <stdatomic.h>
 #include <stdio.h>
 
-static int failures = 0;
+static atomic_int failures = 0;
 
 #define CHECK(condition, ...)                                                                      \
     do                                                                                             \

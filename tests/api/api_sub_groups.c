@@ -205,7 +205,7 @@ static unsigned g_expectedSize;
 #define FAIL(...)                                                                                  \
     do                                                                                             \
     {                                                                                              \
-        if (__atomic_fetch_add(&failures, 1, __ATOMIC_RELAXED) < 20)                               \
+        if (atomic_fetch_add_explicit(&failures, 1, memory_order_relaxed) < 20)                     \
         {                                                                                          \
             fprintf(stderr, __VA_ARGS__);                                                          \
             fputc('\n', stderr);                                                                   \

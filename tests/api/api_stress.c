@@ -1,0 +1,1114 @@
+/* The platform used as a careless or hostile application uses it, through the
+ * ICD loader alone and the library's real back end on real workers. One mode
+ * per process, named by the first argument:
+ *   threads   application threads each build a program (sub-groups, barriers,
+ *             math built-ins), launch it with SVM and buffer arguments while
+ *             allocations come and go, and release kernels and programs while
+ *             their launches are pending;
+ *   chain     10 000 commands, each waiting for the one before, over two
+ *             queues, held by a user event at the head: completed, and failed;
+ *   events    a user event set by several threads at once while others add
+ *             callbacks to it and wait for it;
+ *   release   the application lets go of every object (kernels, program,
+ *             buffer, queue, context) while their commands wait or run;
+ *   binaries  a program's binary, truncated or with a byte changed, created
+ *             and built from many threads at once next to the intact one;
+ *   builds    programs and contexts released while their builds run; one
+ *             program built by many threads at once, its kernels made and
+ *             dropped and its binaries read while the others do the same;
+ *   sizes     sizes, offsets and counts near SIZE_MAX on the real device.
+ * Exit status 0 when every check holds. */
+
+#include <CL/cl.h>
+
+#include <pthread.h>
+#include <sched.h>
+#include <stdatomic.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+
+#include "CBuild.h"
+
+static cl_platform_id platform;
+static cl_device_id device;
+static cl_context context;
+
+static cl_command_queue NewQueueOf(cl_context of, cl_command_queue_properties properties)
+{
+    const cl_queue_properties list[] = {CL_QUEUE_PROPERTIES, properties, 0};
+    cl_int error = CL_INVALID_VALUE;
+    cl_command_queue queue = clCreateCommandQueueWithProperties(of, device, list, &error);
+    CHECK(queue != NULL && error == CL_SUCCESS, "queue (properties %#llx): %d",
+          (unsigned long long)properties, error);
+    return queue;
+}
+
+static cl_command_queue NewQueue(cl_command_queue_properties properties)
+{
+    return NewQueueOf(context, properties);
+}
+
+static cl_kernel NewKernel(cl_program program, const char* name)
+{
+    cl_int error = CL_INVALID_VALUE;
+    cl_kernel kernel = clCreateKernel(program, name, &error);
+    CHECK(kernel != NULL && error == CL_SUCCESS, "clCreateKernel(%s): %d", name, error);
+    return kernel;
+}
+
+/* Threads ---------------------------------------------------------------- */
+
+enum
+{
+    APP_THREADS = 8,
+    ROUNDS = 2,
+    LAUNCHES = 24,
+    GROUP = 64,
+    GROUPS = 8,
+    ITEMS = GROUP * GROUPS,
+    /* Each launch's slice of the output: a page, so that a sub-buffer may
+     * start there whatever the device's base alignment. */
+    SLICE_INTS = 1024
+};
+
+/* `sums` gets each group's sum of `in` through sub-group sums kept in local
+ * memory across a barrier; `scale` multiplies exactly, through calls of the
+ * math library whose results cancel whatever their accuracy. */
+static const char* kThreadSource =
+    "kernel void sums(global const int* in, global int* sums, local int* partial) {\n"
+    "  int s = sub_group_reduce_add(in[get_global_id(0)]);\n"
+    "  if (get_sub_group_local_id() == 0) partial[get_sub_group_id()] = s;\n"
+    "  barrier(CLK_LOCAL_MEM_FENCE);\n"
+    "  if (get_local_id(0) == 0) {\n"
+    "    int t = 0;\n"
+    "    for (uint i = 0; i < get_num_sub_groups(); ++i) t += partial[i];\n"
+    "    sums[get_group_id(0)] = t;\n"
+    "  }\n"
+    "}\n"
+    "kernel void scale(global float* data, float factor) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  float x = data[i];\n"
+    "  data[i] = floor(x * factor) + (sin(x) - sin(x)) + (cos(x) - cos(x));\n"
+    "}\n";
+
+static void* ThreadWork(void* argument)
+{
+    const int id = (int)(intptr_t)argument;
+    static const char* const kOptions[] = {"-cl-std=CL3.0", "-cl-std=CL3.0 -cl-opt-disable",
+                                           "-cl-std=CL3.0 -g", "-cl-std=CL3.0 -g -cl-opt-disable"};
+    const char* options = kOptions[id % 4];
+    for (int round = 0; round < ROUNDS; ++round)
+    {
+        cl_command_queue queue =
+            NewQueue(round % 2 != 0 ? CL_QUEUE_OUT_OF_ORDER_EXEC_MODE_ENABLE : 0);
+        cl_program program = BuildFromSource(context, device, kThreadSource, options);
+        if (queue == NULL || program == NULL)
+        {
+            if (queue != NULL)
+                clReleaseCommandQueue(queue);
+            if (program != NULL)
+                clReleaseProgram(program);
+            return NULL;
+        }
+        cl_kernel sums = NewKernel(program, "sums");
+        cl_kernel scale = NewKernel(program, "scale");
+        /* The kernels keep the program. */
+        CHECK_CALL(clReleaseProgram(program));
+        if (sums == NULL || scale == NULL)
+            break;
+
+        int* in = clSVMAlloc(context, CL_MEM_READ_WRITE, ITEMS * sizeof(int), 0);
+        float* data = clSVMAlloc(context, CL_MEM_READ_WRITE | CL_MEM_SVM_FINE_GRAIN_BUFFER,
+                                 ITEMS * sizeof(float), 0);
+        cl_int error = CL_INVALID_VALUE;
+        cl_mem out = clCreateBuffer(context, CL_MEM_READ_WRITE, LAUNCHES * SLICE_INTS * sizeof(int),
+                                    NULL, &error);
+        CHECK(in != NULL && data != NULL && out != NULL, "thread %d: allocations (%d)", id, error);
+        if (in == NULL || data == NULL || out == NULL)
+            break;
+        CHECK_CALL(
+            clEnqueueSVMMap(queue, CL_TRUE, CL_MAP_WRITE, in, ITEMS * sizeof(int), 0, NULL, NULL));
+        for (int i = 0; i < ITEMS; ++i)
+            in[i] = i + id;
+        CHECK_CALL(clEnqueueSVMUnmap(queue, in, 0, NULL, NULL));
+        /* Launches of an out-of-order queue do not wait for the unmap. */
+        CHECK_CALL(clFinish(queue));
+        for (int i = 0; i < ITEMS; ++i)
+            data[i] = 1.0f;
+
+        const size_t global = ITEMS;
+        const size_t local = GROUP;
+        const float two = 2.0f;
+        CHECK_CALL(clSetKernelArgSVMPointer(sums, 0, in));
+        CHECK_CALL(clSetKernelArg(sums, 2, GROUP * sizeof(int), NULL));
+        CHECK_CALL(clSetKernelArgSVMPointer(scale, 0, data));
+        CHECK_CALL(clSetKernelArg(scale, 1, sizeof(two), &two));
+        cl_event previous = NULL;
+        for (int launch = 0; launch < LAUNCHES; ++launch)
+        {
+            /* Each launch writes its own slice of `out`; the scaling ones
+             * form a chain of their own on an out-of-order queue. */
+            cl_buffer_region slice = {(size_t)launch * SLICE_INTS * sizeof(int),
+                                      GROUPS * sizeof(int)};
+            cl_mem sub = clCreateSubBuffer(out, 0, CL_BUFFER_CREATE_TYPE_REGION, &slice, &error);
+            CHECK(sub != NULL, "thread %d: sub-buffer %d: %d", id, launch, error);
+            if (sub == NULL)
+                break;
+            CHECK_CALL(clSetKernelArg(sums, 1, sizeof(sub), &sub));
+            CHECK_CALL(
+                clEnqueueNDRangeKernel(queue, sums, 1, NULL, &global, &local, 0, NULL, NULL));
+            /* The launch keeps its sub-buffer. */
+            CHECK_CALL(clReleaseMemObject(sub));
+            cl_event scaled = NULL;
+            CHECK_CALL(clEnqueueNDRangeKernel(queue, scale, 1, NULL, &global, NULL,
+                                              previous != NULL ? 1 : 0,
+                                              previous != NULL ? &previous : NULL, &scaled));
+            if (previous != NULL)
+                CHECK_CALL(clReleaseEvent(previous));
+            previous = scaled;
+            /* A short-lived allocation next to the running launches. */
+            void* passing = clSVMAlloc(context, CL_MEM_READ_WRITE, 4096 + (size_t)launch * 64, 0);
+            CHECK(passing != NULL, "thread %d: passing allocation", id);
+            clSVMFree(context, passing);
+        }
+        /* The last launches are still pending when the kernels go. */
+        CHECK_CALL(clReleaseKernel(sums));
+        CHECK_CALL(clReleaseKernel(scale));
+        CHECK_CALL(clFinish(queue));
+        if (previous != NULL)
+            CHECK_CALL(clReleaseEvent(previous));
+
+        int* got = malloc(LAUNCHES * SLICE_INTS * sizeof(int));
+        CHECK_CALL(clEnqueueReadBuffer(queue, out, CL_TRUE, 0, LAUNCHES * SLICE_INTS * sizeof(int),
+                                       got, 0, NULL, NULL));
+        for (int launch = 0; launch < LAUNCHES; ++launch)
+            for (int g = 0; g < GROUPS; ++g)
+            {
+                /* Items g*64 .. g*64+63 hold i + id. */
+                const int expected = GROUP * (g * GROUP + id) + GROUP * (GROUP - 1) / 2;
+                CHECK(got[launch * SLICE_INTS + g] == expected,
+                      "thread %d round %d launch %d group %d: %d, not %d", id, round, launch, g,
+                      got[launch * SLICE_INTS + g], expected);
+            }
+        const float scaled = (float)(1u << LAUNCHES);
+        for (int i = 0; i < ITEMS; ++i)
+            CHECK(data[i] == scaled, "thread %d round %d: data[%d] %g, not %g", id, round, i,
+                  data[i], scaled);
+        free(got);
+        clSVMFree(context, in);
+        clSVMFree(context, data);
+        CHECK_CALL(clReleaseMemObject(out));
+        CHECK_CALL(clReleaseCommandQueue(queue));
+    }
+    return NULL;
+}
+
+static void Threads(void)
+{
+    pthread_t threads[APP_THREADS];
+    for (int t = 0; t < APP_THREADS; ++t)
+        CHECK(pthread_create(&threads[t], NULL, ThreadWork, (void*)(intptr_t)t) == 0, "thread %d",
+              t);
+    for (int t = 0; t < APP_THREADS; ++t)
+        pthread_join(threads[t], NULL);
+}
+
+/* Chain ------------------------------------------------------------------ */
+
+enum
+{
+    CHAIN = 10000
+};
+
+static const char* kCountSource = "kernel void bump(global int* counter) { counter[0] += 1; }\n"
+                                  "kernel void spin(global int* out, int n) {\n"
+                                  "  int s = 0;\n"
+                                  "  for (int i = 0; i < n; ++i) s = s * 31 + i;\n"
+                                  "  out[get_global_id(0)] = s;\n"
+                                  "}\n";
+
+/* CHAIN commands alternating over an in-order and an out-of-order queue,
+ * every fourth a marker and the rest kernels, each waiting for the one
+ * before; only the last event is kept. The head is `gate`. Answers the last
+ * event and counts the kernels in `kernels`. */
+static cl_event EnqueueChain(cl_command_queue queues[2], cl_kernel bump, cl_event gate,
+                             int* kernels)
+{
+    cl_event previous = gate;
+    CHECK_CALL(clRetainEvent(gate));
+    const size_t one = 1;
+    *kernels = 0;
+    for (int i = 0; i < CHAIN; ++i)
+    {
+        cl_event next = NULL;
+        cl_int result;
+        if (i % 4 == 3)
+            result = clEnqueueMarkerWithWaitList(queues[i % 2], 1, &previous, &next);
+        else
+        {
+            result = clEnqueueNDRangeKernel(queues[i % 2], bump, 1, NULL, &one, NULL, 1, &previous,
+                                            &next);
+            ++*kernels;
+        }
+        CHECK(result == CL_SUCCESS && next != NULL, "link %d: %d", i, result);
+        CHECK_CALL(clReleaseEvent(previous));
+        if (next == NULL)
+            return NULL;
+        previous = next;
+    }
+    return previous;
+}
+
+static void* OpenGate(void* argument)
+{
+    cl_event gate = (cl_event)argument;
+    const cl_int status = clSetUserEventStatus(gate, CL_COMPLETE);
+    CHECK(status == CL_SUCCESS, "clSetUserEventStatus: %d", status);
+    return NULL;
+}
+
+static void Chain(void)
+{
+    cl_program program = BuildFromSource(context, device, kCountSource, "");
+    if (program == NULL)
+        return;
+    cl_kernel bump = NewKernel(program, "bump");
+    cl_command_queue queues[2] = {NewQueue(0), NewQueue(CL_QUEUE_OUT_OF_ORDER_EXEC_MODE_ENABLE)};
+    cl_int error = CL_INVALID_VALUE;
+    int zero = 0;
+    cl_mem counter = clCreateBuffer(context, CL_MEM_READ_WRITE | CL_MEM_COPY_HOST_PTR, sizeof(int),
+                                    &zero, &error);
+    CHECK(bump != NULL && queues[0] != NULL && queues[1] != NULL && counter != NULL,
+          "chain set-up: %d", error);
+    if (bump == NULL || queues[0] == NULL || queues[1] == NULL || counter == NULL)
+        return;
+    CHECK_CALL(clSetKernelArg(bump, 0, sizeof(counter), &counter));
+
+    /* Completed on another thread: every kernel runs once, in order. */
+    cl_event gate = clCreateUserEvent(context, &error);
+    int kernels = 0;
+    cl_event last = EnqueueChain(queues, bump, gate, &kernels);
+    if (last != NULL)
+    {
+        cl_int status = CL_COMPLETE;
+        CHECK_CALL(
+            clGetEventInfo(last, CL_EVENT_COMMAND_EXECUTION_STATUS, sizeof(status), &status, NULL));
+        CHECK(status > CL_COMPLETE, "the chain's end ran before its head: %d", status);
+        pthread_t opener;
+        CHECK(pthread_create(&opener, NULL, OpenGate, gate) == 0, "opener thread");
+        CHECK_CALL(clWaitForEvents(1, &last));
+        pthread_join(opener, NULL);
+        CHECK_CALL(clReleaseEvent(last));
+    }
+    CHECK_CALL(clReleaseEvent(gate));
+    int count = -1;
+    CHECK_CALL(
+        clEnqueueReadBuffer(queues[0], counter, CL_TRUE, 0, sizeof(count), &count, 0, NULL, NULL));
+    CHECK(count == kernels, "the chain ran %d kernels, not %d", count, kernels);
+
+    /* Failed: no kernel runs, and the failure reaches the end. */
+    gate = clCreateUserEvent(context, &error);
+    last = EnqueueChain(queues, bump, gate, &kernels);
+    if (last != NULL)
+    {
+        CHECK_CALL(clSetUserEventStatus(gate, -1));
+        CHECK(clWaitForEvents(1, &last) == CL_EXEC_STATUS_ERROR_FOR_EVENTS_IN_WAIT_LIST,
+              "the failed chain's wait");
+        cl_int status = CL_COMPLETE;
+        CHECK_CALL(
+            clGetEventInfo(last, CL_EVENT_COMMAND_EXECUTION_STATUS, sizeof(status), &status, NULL));
+        CHECK(status < 0, "the failed chain's end has status %d", status);
+        CHECK_CALL(clReleaseEvent(last));
+    }
+    CHECK_CALL(clReleaseEvent(gate));
+    for (int q = 0; q < 2; ++q)
+        CHECK_CALL(clFinish(queues[q]));
+    int after = -1;
+    CHECK_CALL(
+        clEnqueueReadBuffer(queues[0], counter, CL_TRUE, 0, sizeof(after), &after, 0, NULL, NULL));
+    CHECK(after == count, "a failed chain ran %d kernels", after - count);
+
+    CHECK_CALL(clReleaseMemObject(counter));
+    CHECK_CALL(clReleaseKernel(bump));
+    CHECK_CALL(clReleaseProgram(program));
+    for (int q = 0; q < 2; ++q)
+        CHECK_CALL(clReleaseCommandQueue(queues[q]));
+}
+
+/* Events ----------------------------------------------------------------- */
+
+enum
+{
+    EVENT_ROUNDS = 200,
+    SETTERS = 3,
+    REGISTRARS = 3,
+    WAITERS = 2,
+    CALLBACKS_EACH = 8
+};
+
+struct EventRound
+{
+    cl_event event;
+    pthread_barrier_t start;
+    atomic_int setsAccepted;
+    atomic_int callbacks;
+    atomic_int wrongStatus;
+    cl_int setTo;
+};
+
+static void CL_CALLBACK CountCallback(cl_event event, cl_int status, void* data)
+{
+    (void)event;
+    struct EventRound* round = data;
+    if (status != round->setTo)
+        atomic_fetch_add(&round->wrongStatus, 1);
+    atomic_fetch_add(&round->callbacks, 1);
+}
+
+static void* EventSetter(void* argument)
+{
+    struct EventRound* round = argument;
+    pthread_barrier_wait(&round->start);
+    const cl_int result = clSetUserEventStatus(round->event, round->setTo);
+    CHECK(result == CL_SUCCESS || result == CL_INVALID_OPERATION,
+          "a racing clSetUserEventStatus answers %d", result);
+    if (result == CL_SUCCESS)
+        atomic_fetch_add(&round->setsAccepted, 1);
+    return NULL;
+}
+
+static void* EventRegistrar(void* argument)
+{
+    struct EventRound* round = argument;
+    pthread_barrier_wait(&round->start);
+    for (int i = 0; i < CALLBACKS_EACH; ++i)
+        CHECK_CALL(clSetEventCallback(round->event, CL_COMPLETE, CountCallback, round));
+    return NULL;
+}
+
+static void* EventWaiter(void* argument)
+{
+    struct EventRound* round = argument;
+    pthread_barrier_wait(&round->start);
+    const cl_int waited = clWaitForEvents(1, &round->event);
+    CHECK(waited == (round->setTo == CL_COMPLETE ? CL_SUCCESS
+                                                 : CL_EXEC_STATUS_ERROR_FOR_EVENTS_IN_WAIT_LIST),
+          "a wait beside the set answers %d", waited);
+    return NULL;
+}
+
+/* A user event set by several threads at once while others register
+ * callbacks on it and wait for it: one set wins, every callback runs once
+ * with the status that won, every wait returns. */
+static void Events(void)
+{
+    enum
+    {
+        THREADS = SETTERS + REGISTRARS + WAITERS
+    };
+    for (int r = 0; r < EVENT_ROUNDS; ++r)
+    {
+        struct EventRound round;
+        cl_int error = CL_INVALID_VALUE;
+        round.event = clCreateUserEvent(context, &error);
+        CHECK(round.event != NULL, "user event: %d", error);
+        if (round.event == NULL)
+            return;
+        round.setTo = r % 3 == 2 ? -7 : CL_COMPLETE;
+        atomic_init(&round.setsAccepted, 0);
+        atomic_init(&round.callbacks, 0);
+        atomic_init(&round.wrongStatus, 0);
+        pthread_barrier_init(&round.start, NULL, THREADS);
+        pthread_t threads[THREADS];
+        for (int t = 0; t < THREADS; ++t)
+        {
+            void* (*work)(void*) = t < SETTERS                ? EventSetter
+                                   : t < SETTERS + REGISTRARS ? EventRegistrar
+                                                              : EventWaiter;
+            CHECK(pthread_create(&threads[t], NULL, work, &round) == 0, "thread %d", t);
+        }
+        for (int t = 0; t < THREADS; ++t)
+            pthread_join(threads[t], NULL);
+        /* Callbacks registered on a complete event run before the call
+         * returns; the others run by the time its waits have returned, or
+         * soon after on the thread that set the status. */
+        CHECK(atomic_load(&round.setsAccepted) == 1, "round %d: %d sets accepted", r,
+              atomic_load(&round.setsAccepted));
+        const time_t deadline = time(NULL) + 60;
+        while (atomic_load(&round.callbacks) < REGISTRARS * CALLBACKS_EACH && time(NULL) < deadline)
+            sched_yield();
+        CHECK(atomic_load(&round.callbacks) == REGISTRARS * CALLBACKS_EACH &&
+                  atomic_load(&round.wrongStatus) == 0,
+              "round %d: %d callbacks of %d, %d with another status", r,
+              atomic_load(&round.callbacks), REGISTRARS * CALLBACKS_EACH,
+              atomic_load(&round.wrongStatus));
+        pthread_barrier_destroy(&round.start);
+        CHECK_CALL(clReleaseEvent(round.event));
+        if (failures != 0)
+            return;
+    }
+}
+
+/* Release ---------------------------------------------------------------- */
+
+enum
+{
+    RELEASE_ROUNDS = 12,
+    RELEASE_LAUNCHES = 32,
+    SPIN = 20000
+};
+
+struct Completion
+{
+    pthread_mutex_t lock;
+    pthread_cond_t changed;
+    int calls;
+    cl_int status;
+};
+
+static void CL_CALLBACK OnComplete(cl_event event, cl_int status, void* data)
+{
+    (void)event;
+    struct Completion* completion = data;
+    pthread_mutex_lock(&completion->lock);
+    ++completion->calls;
+    completion->status = status;
+    pthread_cond_broadcast(&completion->changed);
+    pthread_mutex_unlock(&completion->lock);
+}
+
+struct Holdings
+{
+    cl_context context;
+    cl_program program;
+    cl_kernel kernels[2];
+    cl_mem buffer;
+    cl_command_queue queue;
+};
+
+static void ReleaseAll(struct Holdings* held)
+{
+    CHECK_CALL(clReleaseKernel(held->kernels[0]));
+    CHECK_CALL(clReleaseProgram(held->program));
+    CHECK_CALL(clReleaseMemObject(held->buffer));
+    CHECK_CALL(clReleaseCommandQueue(held->queue));
+    CHECK_CALL(clReleaseKernel(held->kernels[1]));
+    CHECK_CALL(clReleaseContext(held->context));
+}
+
+static void* ReleaseAllThread(void* argument)
+{
+    ReleaseAll(argument);
+    return NULL;
+}
+
+/* A context of its own, a program, two kernels, a buffer over host memory
+ * and a queue; RELEASE_LAUNCHES launches (gated by a user event for even
+ * rounds), then everything is released: before the gate opens, while another
+ * thread opens it, or while the ungated launches run. The last launch's
+ * event, the only handle kept, completes, and the host memory holds every
+ * launch's work. */
+static void ReleaseRound(int round, int* host)
+{
+    struct Holdings held;
+    cl_int error = CL_INVALID_VALUE;
+    held.context = clCreateContext(NULL, 1, &device, NULL, NULL, &error);
+    CHECK(held.context != NULL, "round %d: context: %d", round, error);
+    if (held.context == NULL)
+        return;
+    held.program = BuildFromSource(held.context, device, kCountSource, "");
+    held.queue =
+        NewQueueOf(held.context, round % 3 == 2 ? CL_QUEUE_OUT_OF_ORDER_EXEC_MODE_ENABLE : 0);
+    if (held.program == NULL || held.queue == NULL)
+        return;
+    held.kernels[0] = NewKernel(held.program, "spin");
+    held.kernels[1] = NewKernel(held.program, "bump");
+    held.buffer = clCreateBuffer(held.context, CL_MEM_READ_WRITE | CL_MEM_USE_HOST_PTR,
+                                 RELEASE_LAUNCHES * sizeof(int), host, &error);
+    CHECK(held.buffer != NULL, "round %d: buffer: %d", round, error);
+    if (held.kernels[0] == NULL || held.kernels[1] == NULL || held.buffer == NULL)
+        return;
+    memset(host, 0, RELEASE_LAUNCHES * sizeof(int));
+
+    const int gated = round % 2 == 0;
+    cl_event gate = gated ? clCreateUserEvent(held.context, &error) : NULL;
+    const cl_int spin = SPIN;
+    CHECK_CALL(clSetKernelArg(held.kernels[0], 0, sizeof(held.buffer), &held.buffer));
+    CHECK_CALL(clSetKernelArg(held.kernels[0], 1, sizeof(spin), &spin));
+    cl_event last = NULL;
+    cl_event previous = gate;
+    const size_t items = RELEASE_LAUNCHES;
+    for (int launch = 0; launch < RELEASE_LAUNCHES; ++launch)
+    {
+        cl_event next = NULL;
+        CHECK_CALL(clEnqueueNDRangeKernel(held.queue, held.kernels[0], 1, NULL, &items, NULL,
+                                          previous != NULL ? 1 : 0,
+                                          previous != NULL ? &previous : NULL, &next));
+        if (previous != NULL && previous != gate)
+            CHECK_CALL(clReleaseEvent(previous));
+        previous = next;
+    }
+    last = previous;
+    struct Completion completion = {PTHREAD_MUTEX_INITIALIZER, PTHREAD_COND_INITIALIZER, 0, 1};
+    if (last != NULL)
+        CHECK_CALL(clSetEventCallback(last, CL_COMPLETE, OnComplete, &completion));
+
+    if (gated && round % 4 == 0)
+    {
+        /* Released before the gate opens. */
+        ReleaseAll(&held);
+        CHECK_CALL(clSetUserEventStatus(gate, CL_COMPLETE));
+    }
+    else if (gated)
+    {
+        /* Released while another thread opens the gate. */
+        pthread_t releaser;
+        CHECK(pthread_create(&releaser, NULL, ReleaseAllThread, &held) == 0, "releaser");
+        CHECK_CALL(clSetUserEventStatus(gate, CL_COMPLETE));
+        pthread_join(releaser, NULL);
+    }
+    else
+        ReleaseAll(&held);
+    if (gate != NULL)
+        CHECK_CALL(clReleaseEvent(gate));
+    if (last == NULL)
+        return;
+    CHECK_CALL(clWaitForEvents(1, &last));
+    cl_int status = 1;
+    CHECK_CALL(
+        clGetEventInfo(last, CL_EVENT_COMMAND_EXECUTION_STATUS, sizeof(status), &status, NULL));
+    CHECK(status == CL_COMPLETE, "round %d: the last launch ended with %d", round, status);
+    /* The callback may run on another thread after the wait returns. */
+    pthread_mutex_lock(&completion.lock);
+    while (completion.calls == 0)
+        pthread_cond_wait(&completion.changed, &completion.lock);
+    pthread_mutex_unlock(&completion.lock);
+    CHECK(completion.calls == 1 && completion.status == CL_COMPLETE,
+          "round %d: callback %d times, status %d", round, completion.calls, completion.status);
+    CHECK_CALL(clReleaseEvent(last));
+    int expected = 0;
+    for (int i = 0; i < SPIN; ++i)
+        expected = (int)((unsigned)expected * 31u + (unsigned)i);
+    for (int i = 0; i < RELEASE_LAUNCHES; ++i)
+        CHECK(host[i] == expected, "round %d: item %d holds %d, not %d", round, i, host[i],
+              expected);
+}
+
+static void Release(void)
+{
+    /* Aligned so that the buffer may use it in place. */
+    int* host = aligned_alloc(4096, 4096);
+    for (int round = 0; round < RELEASE_ROUNDS; ++round)
+        ReleaseRound(round, host);
+    free(host);
+}
+
+/* Binaries --------------------------------------------------------------- */
+
+enum
+{
+    BINARY_THREADS = 8
+};
+
+static unsigned char* binary;
+static size_t binaryLength;
+
+/* One damaged form of the binary per index: truncations first, then one
+ * byte changed at places spread over the whole binary. */
+enum
+{
+    TRUNCATIONS = 10,
+    FLIPS = 96,
+    VARIANTS = TRUNCATIONS + FLIPS
+};
+
+static size_t VariantLength(int variant)
+{
+    static const size_t kShort[] = {1, 4, 16, 52, 63, 64, 65, 200};
+    if (variant < 8)
+        return kShort[variant] < binaryLength ? kShort[variant] : binaryLength - 1;
+    if (variant == 8)
+        return binaryLength / 2;
+    if (variant == 9)
+        return binaryLength - 1;
+    return binaryLength;
+}
+
+static size_t FlipAt(int variant)
+{
+    const int flip = variant - TRUNCATIONS;
+    /* The header bytes one by one, then the rest evenly. */
+    if (flip < 64)
+        return (size_t)flip;
+    return 64 + (binaryLength - 64) * (size_t)(flip - 64) / (FLIPS - 64);
+}
+
+static void* BinaryWork(void* argument)
+{
+    const int id = (int)(intptr_t)argument;
+    for (int variant = id; variant < VARIANTS + BINARY_THREADS; variant += BINARY_THREADS)
+    {
+        const int intact = variant >= VARIANTS;
+        const size_t length = intact ? binaryLength : VariantLength(variant);
+        /* Exactly the variant's bytes, so that a read past them is caught. */
+        unsigned char* bytes = malloc(length);
+        memcpy(bytes, binary, length);
+        if (!intact && variant >= TRUNCATIONS)
+            bytes[FlipAt(variant)] ^= 0x5A;
+        const unsigned char* list = bytes;
+        cl_int status = 1;
+        cl_int error = 1;
+        cl_program program =
+            clCreateProgramWithBinary(context, 1, &device, &length, &list, &status, &error);
+        cl_int built = CL_INVALID_BINARY;
+        if (program != NULL)
+        {
+            CHECK(error == CL_SUCCESS && status == CL_SUCCESS,
+                  "variant %d: a program with error %d, status %d", variant, error, status);
+            built = clBuildProgram(program, 1, &device, NULL, NULL, NULL);
+        }
+        else
+            CHECK(error == CL_INVALID_BINARY && status == CL_INVALID_BINARY,
+                  "variant %d: no program, error %d, status %d", variant, error, status);
+        if (intact)
+        {
+            CHECK(built == CL_SUCCESS, "the intact binary builds: %d", built);
+            if (built == CL_SUCCESS)
+            {
+                cl_kernel bump = NewKernel(program, "bump");
+                cl_command_queue queue = NewQueue(0);
+                int value = 41;
+                cl_mem counter = clCreateBuffer(context, CL_MEM_READ_WRITE | CL_MEM_COPY_HOST_PTR,
+                                                sizeof(value), &value, &error);
+                const size_t one = 1;
+                if (bump != NULL && queue != NULL && counter != NULL)
+                {
+                    CHECK_CALL(clSetKernelArg(bump, 0, sizeof(counter), &counter));
+                    CHECK_CALL(
+                        clEnqueueNDRangeKernel(queue, bump, 1, NULL, &one, NULL, 0, NULL, NULL));
+                    CHECK_CALL(clEnqueueReadBuffer(queue, counter, CL_TRUE, 0, sizeof(value),
+                                                   &value, 0, NULL, NULL));
+                    CHECK(value == 42, "the reloaded kernel gives %d", value);
+                }
+                if (counter != NULL)
+                    clReleaseMemObject(counter);
+                if (queue != NULL)
+                    clReleaseCommandQueue(queue);
+                if (bump != NULL)
+                    clReleaseKernel(bump);
+            }
+        }
+        else
+            /* Every byte of a binary this platform wrote is covered by its
+             * checksum: no damaged form builds. */
+            CHECK(built != CL_SUCCESS, "variant %d (length %zu of %zu%s%zu) builds", variant,
+                  length, binaryLength, variant >= TRUNCATIONS ? ", byte changed at " : "",
+                  variant >= TRUNCATIONS ? FlipAt(variant) : (size_t)0);
+        if (program != NULL)
+            CHECK_CALL(clReleaseProgram(program));
+        free(bytes);
+    }
+    return NULL;
+}
+
+static void Binaries(void)
+{
+    cl_program program = BuildFromSource(context, device, kCountSource, "");
+    if (program == NULL)
+        return;
+    CHECK_CALL(clGetProgramInfo(program, CL_PROGRAM_BINARY_SIZES, sizeof(binaryLength),
+                                &binaryLength, NULL));
+    CHECK(binaryLength > 256, "binary of %zu bytes", binaryLength);
+    binary = malloc(binaryLength);
+    CHECK_CALL(clGetProgramInfo(program, CL_PROGRAM_BINARIES, sizeof(binary), &binary, NULL));
+    CHECK_CALL(clReleaseProgram(program));
+    pthread_t threads[BINARY_THREADS];
+    for (int t = 0; t < BINARY_THREADS; ++t)
+        CHECK(pthread_create(&threads[t], NULL, BinaryWork, (void*)(intptr_t)t) == 0, "thread %d",
+              t);
+    for (int t = 0; t < BINARY_THREADS; ++t)
+        pthread_join(threads[t], NULL);
+    free(binary);
+}
+
+/* Builds ----------------------------------------------------------------- */
+
+enum
+{
+    BUILD_THREADS = 8,
+    ASYNC_BUILDS = 8,
+    KERNEL_CHURN = 40
+};
+
+/* Waits until `completion` saw `calls` callbacks; false after a minute, a
+ * guard against a hang only. */
+static int AwaitCalls(struct Completion* completion, int calls)
+{
+    struct timespec deadline;
+    clock_gettime(CLOCK_REALTIME, &deadline);
+    deadline.tv_sec += 60;
+    int timedOut = 0;
+    pthread_mutex_lock(&completion->lock);
+    while (completion->calls < calls && !timedOut)
+        timedOut = pthread_cond_timedwait(&completion->changed, &completion->lock, &deadline) != 0;
+    pthread_mutex_unlock(&completion->lock);
+    return !timedOut;
+}
+
+static void CL_CALLBACK OnBuilt(cl_program program, void* data)
+{
+    (void)program;
+    OnComplete(NULL, CL_COMPLETE, data);
+}
+
+struct SharedBuild
+{
+    cl_program program;
+    pthread_barrier_t start;
+    atomic_int built;
+};
+
+/* One of several threads building the same program at once, then making
+ * and dropping its kernels and reading its binaries while the others do. */
+static void* SharedBuildWork(void* argument)
+{
+    struct SharedBuild* shared = argument;
+    pthread_barrier_wait(&shared->start);
+    const cl_int built = clBuildProgram(shared->program, 1, &device, "", NULL, NULL);
+    CHECK(built == CL_SUCCESS || built == CL_INVALID_OPERATION, "a build beside others answers %d",
+          built);
+    if (built == CL_SUCCESS)
+        atomic_fetch_add(&shared->built, 1);
+    pthread_barrier_wait(&shared->start);
+    for (int i = 0; i < KERNEL_CHURN; ++i)
+    {
+        cl_kernel kernel = NewKernel(shared->program, i % 2 != 0 ? "bump" : "spin");
+        size_t group = 0;
+        if (kernel != NULL)
+        {
+            CHECK_CALL(clGetKernelWorkGroupInfo(kernel, device, CL_KERNEL_WORK_GROUP_SIZE,
+                                                sizeof(group), &group, NULL));
+            CHECK_CALL(clReleaseKernel(kernel));
+        }
+        if (i % 8 == 0)
+        {
+            size_t length = 0;
+            CHECK_CALL(clGetProgramInfo(shared->program, CL_PROGRAM_BINARY_SIZES, sizeof(length),
+                                        &length, NULL));
+            unsigned char* bytes = malloc(length);
+            CHECK_CALL(clGetProgramInfo(shared->program, CL_PROGRAM_BINARIES, sizeof(bytes), &bytes,
+                                        NULL));
+            free(bytes);
+        }
+    }
+    return NULL;
+}
+
+static void Builds(void)
+{
+    /* Programs and contexts released while their builds run: the callback
+     * comes once for each, failed builds too. */
+    struct Completion completion = {PTHREAD_MUTEX_INITIALIZER, PTHREAD_COND_INITIALIZER, 0, 1};
+    for (int round = 0; round < ASYNC_BUILDS; ++round)
+    {
+        cl_int error = CL_INVALID_VALUE;
+        cl_context own = clCreateContext(NULL, 1, &device, NULL, NULL, &error);
+        CHECK(own != NULL, "context: %d", error);
+        if (own == NULL)
+            return;
+        const char* source = round % 2 == 0 ? kCountSource : "kernel void broken( {";
+        cl_program program = clCreateProgramWithSource(own, 1, &source, NULL, &error);
+        CHECK(program != NULL, "program: %d", error);
+        const cl_int built = clBuildProgram(program, 1, &device, "", OnBuilt, &completion);
+        CHECK(built == CL_SUCCESS || (round % 2 != 0 && built == CL_BUILD_PROGRAM_FAILURE),
+              "round %d: clBuildProgram with a callback: %d", round, built);
+        CHECK_CALL(clReleaseProgram(program));
+        CHECK_CALL(clReleaseContext(own));
+    }
+    CHECK(AwaitCalls(&completion, ASYNC_BUILDS), "build callbacks: %d of %d", completion.calls,
+          ASYNC_BUILDS);
+
+    /* One program built by several threads at once. */
+    struct SharedBuild shared;
+    cl_int error = CL_INVALID_VALUE;
+    shared.program = clCreateProgramWithSource(context, 1, &kCountSource, NULL, &error);
+    CHECK(shared.program != NULL, "shared program: %d", error);
+    if (shared.program == NULL)
+        return;
+    pthread_barrier_init(&shared.start, NULL, BUILD_THREADS);
+    atomic_init(&shared.built, 0);
+    pthread_t threads[BUILD_THREADS];
+    for (int t = 0; t < BUILD_THREADS; ++t)
+        CHECK(pthread_create(&threads[t], NULL, SharedBuildWork, &shared) == 0, "thread %d", t);
+    for (int t = 0; t < BUILD_THREADS; ++t)
+        pthread_join(threads[t], NULL);
+    pthread_barrier_destroy(&shared.start);
+    CHECK(atomic_load(&shared.built) >= 1, "no build of the shared program succeeded");
+    cl_build_status status = CL_BUILD_NONE;
+    CHECK_CALL(clGetProgramBuildInfo(shared.program, device, CL_PROGRAM_BUILD_STATUS,
+                                     sizeof(status), &status, NULL));
+    CHECK(status == CL_BUILD_SUCCESS, "shared program build status %d", status);
+    CHECK_CALL(clReleaseProgram(shared.program));
+}
+
+/* Sizes ------------------------------------------------------------------ */
+
+static void Sizes(void)
+{
+    const size_t max = SIZE_MAX;
+    cl_int error = CL_SUCCESS;
+    cl_command_queue queue = NewQueue(0);
+    char bytes[256] = {0};
+    cl_mem buffer =
+        clCreateBuffer(context, CL_MEM_READ_WRITE | CL_MEM_COPY_HOST_PTR, 256, bytes, &error);
+    CHECK(queue != NULL && buffer != NULL, "sizes set-up: %d", error);
+    if (queue == NULL || buffer == NULL)
+        return;
+
+    struct
+    {
+        const char* name;
+        size_t size;
+        cl_mem_flags flags;
+        void* host;
+    } creations[] = {
+        {"a buffer of SIZE_MAX bytes", max, CL_MEM_READ_WRITE, NULL},
+        {"a buffer of SIZE_MAX bytes over host memory", max, CL_MEM_USE_HOST_PTR, bytes},
+        {"a buffer of SIZE_MAX - 63 bytes", max - 63, CL_MEM_READ_WRITE, NULL},
+        {"a buffer of SIZE_MAX / 2 + 1 bytes", max / 2 + 1, CL_MEM_ALLOC_HOST_PTR, NULL},
+    };
+    for (size_t i = 0; i < sizeof(creations) / sizeof(creations[0]); ++i)
+    {
+        error = CL_SUCCESS;
+        cl_mem made = clCreateBuffer(context, creations[i].flags, creations[i].size,
+                                     creations[i].host, &error);
+        CHECK(made == NULL && error == CL_INVALID_BUFFER_SIZE, "%s: %p, %d", creations[i].name,
+              (void*)made, error);
+        if (made != NULL)
+            clReleaseMemObject(made);
+    }
+
+    const cl_buffer_region regions[] = {{max - 1, 4}, {4, max - 3}, {max, 1}};
+    for (size_t i = 0; i < sizeof(regions) / sizeof(regions[0]); ++i)
+    {
+        error = CL_SUCCESS;
+        cl_mem sub =
+            clCreateSubBuffer(buffer, 0, CL_BUFFER_CREATE_TYPE_REGION, &regions[i], &error);
+        CHECK(sub == NULL && error == CL_INVALID_VALUE, "sub-buffer %zu at %zu: %p, %d",
+              regions[i].size, regions[i].origin, (void*)sub, error);
+    }
+
+    /* Offsets and sizes whose sum wraps: refused, and nothing written. */
+    char out[256];
+    const size_t flat[][2] = {{max - 3, 8}, {8, max - 3}, {max, 1}, {1, max}};
+    const cl_uint pattern = 0xFFFFFFFFu;
+    for (size_t i = 0; i < sizeof(flat) / sizeof(flat[0]); ++i)
+    {
+        const size_t offset = flat[i][0];
+        const size_t size = flat[i][1];
+        CHECK(clEnqueueReadBuffer(queue, buffer, CL_TRUE, offset, size, out, 0, NULL, NULL) ==
+                  CL_INVALID_VALUE,
+              "read %zu at %zu", size, offset);
+        CHECK(clEnqueueWriteBuffer(queue, buffer, CL_TRUE, offset, size, out, 0, NULL, NULL) ==
+                  CL_INVALID_VALUE,
+              "write %zu at %zu", size, offset);
+        CHECK(clEnqueueCopyBuffer(queue, buffer, buffer, offset, 0, size, 0, NULL, NULL) ==
+                  CL_INVALID_VALUE,
+              "copy %zu from %zu", size, offset);
+        CHECK(clEnqueueCopyBuffer(queue, buffer, buffer, 0, offset, size, 0, NULL, NULL) ==
+                  CL_INVALID_VALUE,
+              "copy %zu to %zu", size, offset);
+        const size_t fillOffset = offset & ~(size_t)3;
+        const size_t fillSize = size & ~(size_t)3;
+        if (fillSize != 0)
+            CHECK(clEnqueueFillBuffer(queue, buffer, &pattern, sizeof(pattern), fillOffset,
+                                      fillSize, 0, NULL, NULL) == CL_INVALID_VALUE,
+                  "fill %zu at %zu", fillSize, fillOffset);
+        error = CL_SUCCESS;
+        void* mapped = clEnqueueMapBuffer(queue, buffer, CL_TRUE, CL_MAP_READ, offset, size, 0,
+                                          NULL, NULL, &error);
+        CHECK(mapped == NULL && error == CL_INVALID_VALUE, "map %zu at %zu: %p, %d", size, offset,
+              mapped, error);
+    }
+
+    /* Rectangles whose origin, region or pitches wrap. */
+    struct
+    {
+        const char* name;
+        size_t bufferOrigin[3];
+        size_t region[3];
+        size_t rowPitch;
+        size_t slicePitch;
+    } rects[] = {
+        {"a region of SIZE_MAX bytes", {0, 0, 0}, {max, 1, 1}, 0, 0},
+        {"an origin near SIZE_MAX", {max - 1, 0, 0}, {4, 1, 1}, 0, 0},
+        {"rows whose pitch times count wraps", {0, 0, 0}, {4, 3, 1}, max / 2 + 1, 0},
+        {"slices whose pitch times count wraps", {0, 0, 0}, {4, 1, 2}, 16, max / 2 + 1},
+        {"a row origin past SIZE_MAX", {0, max / 16 + 1, 0}, {4, 1, 1}, 16, 0},
+    };
+    const size_t hostOrigin[3] = {0, 0, 0};
+    for (size_t i = 0; i < sizeof(rects) / sizeof(rects[0]); ++i)
+        CHECK(clEnqueueReadBufferRect(queue, buffer, CL_TRUE, rects[i].bufferOrigin, hostOrigin,
+                                      rects[i].region, rects[i].rowPitch, rects[i].slicePitch, 0, 0,
+                                      out, 0, NULL, NULL) == CL_INVALID_VALUE,
+              "rectangle read: %s", rects[i].name);
+
+    /* Shared allocations whose size, rounded to the alignment, wraps. */
+    const size_t svmSizes[] = {max, max - 4095, max - 63, max / 2 + 1};
+    for (size_t i = 0; i < sizeof(svmSizes) / sizeof(svmSizes[0]); ++i)
+    {
+        void* svm = clSVMAlloc(context, CL_MEM_READ_WRITE, svmSizes[i], 0);
+        CHECK(svm == NULL, "clSVMAlloc(%zu) gave %p", svmSizes[i], svm);
+        void* aligned = clSVMAlloc(context, CL_MEM_READ_WRITE, svmSizes[i], 4096);
+        CHECK(aligned == NULL, "clSVMAlloc(%zu, 4096) gave %p", svmSizes[i], aligned);
+    }
+    int* svm = clSVMAlloc(context, CL_MEM_READ_WRITE, 256, 0);
+    CHECK(svm != NULL, "clSVMAlloc(256)");
+    if (svm != NULL)
+    {
+        CHECK(clEnqueueSVMMemFill(queue, (char*)svm + 4, &pattern, sizeof(pattern), max - 3, 0,
+                                  NULL, NULL) != CL_SUCCESS,
+              "SVM fill of SIZE_MAX - 3 bytes");
+        CHECK(clEnqueueSVMMemcpy(queue, CL_TRUE, out, svm, max, 0, NULL, NULL) != CL_SUCCESS,
+              "SVM copy of SIZE_MAX bytes");
+        CHECK(clEnqueueSVMMap(queue, CL_TRUE, CL_MAP_READ, (char*)svm + 16, max - 8, 0, NULL,
+                              NULL) != CL_SUCCESS,
+              "SVM map of SIZE_MAX - 8 bytes");
+        clSVMFree(context, svm);
+    }
+
+    /* Images wider than any size. */
+    const cl_image_format format = {CL_RGBA, CL_UNSIGNED_INT8};
+    struct
+    {
+        const char* name;
+        cl_mem_object_type type;
+        size_t width;
+        size_t height;
+        size_t arraySize;
+        size_t rowPitch;
+        cl_mem_flags flags;
+        void* host;
+    } images[] = {
+        {"a 2D image SIZE_MAX wide", CL_MEM_OBJECT_IMAGE2D, max, 1, 0, 0, CL_MEM_READ_WRITE, NULL},
+        {"a 2D image whose area wraps", CL_MEM_OBJECT_IMAGE2D, (size_t)1 << 32, (size_t)1 << 32, 0,
+         0, CL_MEM_READ_WRITE, NULL},
+        {"an image array whose layers wrap", CL_MEM_OBJECT_IMAGE2D_ARRAY, 64, 64, max / 4096 + 1, 0,
+         CL_MEM_READ_WRITE, NULL},
+        {"rows whose pitch times count wraps, over host memory", CL_MEM_OBJECT_IMAGE2D, 4, 4, 0,
+         max & ~(size_t)3, CL_MEM_READ_WRITE | CL_MEM_USE_HOST_PTR, bytes},
+    };
+    for (size_t i = 0; i < sizeof(images) / sizeof(images[0]); ++i)
+    {
+        cl_image_desc desc;
+        memset(&desc, 0, sizeof(desc));
+        desc.image_type = images[i].type;
+        desc.image_width = images[i].width;
+        desc.image_height = images[i].height;
+        desc.image_array_size = images[i].arraySize;
+        desc.image_row_pitch = images[i].rowPitch;
+        error = CL_SUCCESS;
+        cl_mem image =
+            clCreateImage(context, images[i].flags, &format, &desc, images[i].host, &error);
+        CHECK(image == NULL &&
+                  (error == CL_INVALID_IMAGE_SIZE || error == CL_INVALID_IMAGE_DESCRIPTOR),
+              "%s: %p, %d", images[i].name, (void*)image, error);
+        if (image != NULL)
+            clReleaseMemObject(image);
+    }
+
+    /* A pipe whose packets take more than any allocation. */
+    error = CL_SUCCESS;
+    cl_mem pipe = clCreatePipe(context, CL_MEM_READ_WRITE, 1024, 0xFFFFFFFFu, NULL, &error);
+    CHECK(pipe == NULL && error != CL_SUCCESS, "a pipe of 4 TiB: %p, %d", (void*)pipe, error);
+
+    /* Local arguments whose sizes add up past SIZE_MAX, and launches whose
+     * offset and size wrap. */
+    cl_program program =
+        BuildFromSource(context, device,
+                        "kernel void two_locals(local int* a, local int* b, global int* out) {\n"
+                        "  a[0] = 1; b[0] = 2; out[get_global_id(0)] = a[0] + b[0];\n"
+                        "}\n",
+                        "");
+    if (program != NULL)
+    {
+        cl_kernel kernel = NewKernel(program, "two_locals");
+        if (kernel != NULL)
+        {
+            CHECK_CALL(clSetKernelArg(kernel, 0, max / 2 + 1, NULL));
+            CHECK_CALL(clSetKernelArg(kernel, 1, max / 2 + 1, NULL));
+            CHECK_CALL(clSetKernelArg(kernel, 2, sizeof(buffer), &buffer));
+            const size_t one = 1;
+            CHECK(clEnqueueNDRangeKernel(queue, kernel, 1, NULL, &one, NULL, 0, NULL, NULL) ==
+                      CL_OUT_OF_RESOURCES,
+                  "local arguments adding up to SIZE_MAX + 1");
+            CHECK_CALL(clSetKernelArg(kernel, 0, sizeof(int), NULL));
+            CHECK_CALL(clSetKernelArg(kernel, 1, sizeof(int), NULL));
+            const size_t offset = max - 1;
+            const size_t four = 4;
+            CHECK(clEnqueueNDRangeKernel(queue, kernel, 1, &offset, &four, NULL, 0, NULL, NULL) ==
+                      CL_INVALID_GLOBAL_OFFSET,
+                  "offset and size past SIZE_MAX");
+            const size_t wraps[2] = {(size_t)1 << 32, (size_t)1 << 32};
+            CHECK(clEnqueueNDRangeKernel(queue, kernel, 2, NULL, wraps, wraps, 0, NULL, NULL) ==
+                      CL_INVALID_WORK_GROUP_SIZE,
+                  "a group whose size wraps");
+            CHECK_CALL(clFinish(queue));
+            clReleaseKernel(kernel);
+        }
+        clReleaseProgram(program);
+    }
+    /* Nothing above wrote into the buffer. */
+    char after[256];
+    CHECK_CALL(clEnqueueReadBuffer(queue, buffer, CL_TRUE, 0, sizeof(after), after, 0, NULL, NULL));
+    CHECK(memcmp(after, bytes, sizeof(after)) == 0, "a refused command changed the buffer");
+    CHECK_CALL(clReleaseMemObject(buffer));
+    CHECK_CALL(clReleaseCommandQueue(queue));
+}
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        fprintf(stderr, "usage: %s threads|chain|events|release|binaries|builds|sizes\n", argv[0]);
+        return 2;
+    }
+    cl_uint count = 0;
+    CHECK_CALL(clGetPlatformIDs(1, &platform, &count));
+    CHECK(count >= 1, "no platform");
+    if (count == 0)
+        return 1;
+    CHECK_CALL(clGetDeviceIDs(platform, CL_DEVICE_TYPE_CPU, 1, &device, NULL));
+    cl_int error = CL_INVALID_VALUE;
+    context = clCreateContext(NULL, 1, &device, NULL, NULL, &error);
+    CHECK(context != NULL, "context: %d", error);
+    if (context == NULL)
+        return 1;
+    const char* mode = argv[1];
+    if (strcmp(mode, "threads") == 0)
+        Threads();
+    else if (strcmp(mode, "chain") == 0)
+        Chain();
+    else if (strcmp(mode, "events") == 0)
+        Events();
+    else if (strcmp(mode, "release") == 0)
+        Release();
+    else if (strcmp(mode, "binaries") == 0)
+        Binaries();
+    else if (strcmp(mode, "builds") == 0)
+        Builds();
+    else if (strcmp(mode, "sizes") == 0)
+        Sizes();
+    else
+    {
+        fprintf(stderr, "unknown mode %s\n", mode);
+        return 2;
+    }
+    CHECK_CALL(clReleaseContext(context));
+    if (failures == 0)
+        printf("all checks passed\n");
+    return failures == 0 ? 0 : 1;
+}
