@@ -209,6 +209,94 @@ cl_command_buffer_khr RecordOneLaunch(cl_command_queue queue, cl_kernel kernel, 
     return recorded;
 }
 
+// The application releases a buffer argument of a recorded launch once the
+// launch is recorded: every replay still reads that buffer, not whatever the
+// context holds under its handle now (a buffer made since may sit at the same
+// address), and a recording whose argument was released before is refused.
+TEST(RecordedKernelTest, ABufferArgumentReleasedAfterRecordingStillServesEveryReplay)
+{
+    SKIP_WITHOUT_KERNELS();
+    CpuContext context;
+    cl_program program = context.Source(kVaddSource);
+    ASSERT_EQ(CL_SUCCESS, Module().BuildProgram(program, 0, nullptr, "", nullptr, nullptr));
+    cl_int error = 1;
+    cl_kernel kernel = Module().CreateKernel(program, "vadd", &error);
+    ASSERT_EQ(CL_SUCCESS, error);
+    cl_command_queue queue = Execution().CreateCommandQueue(context.handle, CpuDeviceId(),
+                                                            nullptr, false, &error);
+    ASSERT_EQ(CL_SUCCESS, error);
+    constexpr size_t kItems = 256;
+    constexpr size_t kBytes = kItems * sizeof(cl_int);
+    auto newBuffer = [&](cl_int value) {
+        cl_mem buffer =
+            Module().CreateBuffer(context.handle, CL_MEM_READ_WRITE, kBytes, nullptr, &error);
+        EXPECT_EQ(CL_SUCCESS, error);
+        const std::vector<cl_int> values(kItems, value);
+        EXPECT_EQ(CL_SUCCESS, Execution().EnqueueWriteBuffer(queue, buffer, CL_TRUE, 0, kBytes,
+                                                             values.data(), 0, nullptr, nullptr,
+                                                             nullptr));
+        return buffer;
+    };
+    cl_mem a = newBuffer(40);
+    cl_mem b = newBuffer(2);
+    cl_mem c = newBuffer(0);
+    cl_mem args[3] = {a, b, c};
+    for (cl_uint i = 0; i < 3; ++i)
+        ASSERT_EQ(CL_SUCCESS, Module().SetKernelArg(kernel, i, sizeof(cl_mem), &args[i]));
+    cl_command_buffer_khr recorded = RecordOneLaunch(queue, kernel, kItems);
+    ASSERT_EQ(CL_SUCCESS, Module().ReleaseMemObject(a));
+    // The kernel's argument a is released now: recording it again is refused
+    // (before any memory object is made that could take a's handle).
+    cl_command_buffer_khr refused = Execution().CreateCommandBufferKHR(1, &queue, nullptr, &error);
+    ASSERT_EQ(CL_SUCCESS, error);
+    const size_t global = kItems;
+    EXPECT_EQ(CL_INVALID_KERNEL_ARGS,
+              Execution().CommandNDRangeKernelKHR(refused, nullptr, nullptr, kernel, 1, nullptr,
+                                                  &global, nullptr, 0, nullptr, nullptr, nullptr));
+    EXPECT_EQ(CL_SUCCESS, Execution().ReleaseCommandBufferKHR(refused));
+    // Made after the release, perhaps where a was: the replays leave them
+    // alone.
+    std::vector<cl_mem> since;
+    for (int i = 0; i < 4; ++i)
+        since.push_back(newBuffer(-7));
+
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        cl_event replay = nullptr;
+        ASSERT_EQ(CL_SUCCESS,
+                  Execution().EnqueueCommandBufferKHR(0, nullptr, recorded, 0, nullptr, &replay));
+        ASSERT_EQ(CL_SUCCESS, Execution().WaitForEvents(1, &replay));
+        cl_int status = 1;
+        Execution().GetEventInfo(replay, CL_EVENT_COMMAND_EXECUTION_STATUS, sizeof(status),
+                                 &status, nullptr);
+        EXPECT_EQ(CL_COMPLETE, status);
+        Execution().ReleaseEvent(replay);
+        std::vector<cl_int> sums(kItems, -1);
+        ASSERT_EQ(CL_SUCCESS, Execution().EnqueueReadBuffer(queue, c, CL_TRUE, 0, kBytes,
+                                                            sums.data(), 0, nullptr, nullptr,
+                                                            nullptr));
+        EXPECT_EQ(std::vector<cl_int>(kItems, 42), sums);
+    }
+    for (cl_mem buffer : since)
+    {
+        std::vector<cl_int> values(kItems);
+        ASSERT_EQ(CL_SUCCESS, Execution().EnqueueReadBuffer(queue, buffer, CL_TRUE, 0, kBytes,
+                                                            values.data(), 0, nullptr, nullptr,
+                                                            nullptr));
+        EXPECT_EQ(std::vector<cl_int>(kItems, -7), values);
+    }
+
+    EXPECT_EQ(CL_SUCCESS, Execution().ReleaseCommandBufferKHR(recorded));
+    EXPECT_EQ(CL_SUCCESS, Execution().Finish(queue));
+    EXPECT_EQ(CL_SUCCESS, Module().ReleaseKernel(kernel));
+    EXPECT_EQ(CL_SUCCESS, Execution().ReleaseCommandQueue(queue));
+    for (cl_mem buffer : since)
+        Module().ReleaseMemObject(buffer);
+    Module().ReleaseMemObject(b);
+    Module().ReleaseMemObject(c);
+}
+
 /// What the process writes to its standard output while `run` runs.
 template <class Run> std::string StandardOutputOf(Run run)
 {

@@ -468,6 +468,15 @@ cl_int ExecutionModule::CommandNDRangeKernelKHR(
                                       localWorkSize);
     if (result != CL_SUCCESS)
         return result;
+    // The replays come after the application may have released or reused
+    // the handles the arguments name: the recording holds their objects.
+    const SharedPtr<Kernel> kernelObject = m_pContextModule->GetKernel(kernel);
+    if (!kernelObject)
+        return CL_INVALID_KERNEL;
+    std::vector<SharedPtr<MemoryObject>> arguments;
+    result = NDRangeKernelCommand::ResolveMemoryArguments(*kernelObject, arguments);
+    if (result != CL_SUCCESS)
+        return result;
     cl_kernel clone = m_pContextModule->CloneKernel(kernel, &result);
     if (clone == nullptr)
         return result < 0 ? result : CL_OUT_OF_RESOURCES;
@@ -477,11 +486,13 @@ cl_int ExecutionModule::CommandNDRangeKernelKHR(
         m_pContextModule->ReleaseKernel(clone);
         return CL_INVALID_KERNEL;
     }
-    return RecordCommand(commandBuffer,
-                         std::unique_ptr<Command>(new RecordedKernelCommand(
-                             m_pOclEntryPoints, *m_pContextModule, clone, cloneObject, workDim,
-                             globalWorkOffset, globalWorkSize, localWorkSize)),
-                         numSyncPoints, syncPointList, syncPoint);
+    auto command = std::make_unique<RecordedKernelCommand>(
+        m_pOclEntryPoints, *m_pContextModule, clone, cloneObject, workDim, globalWorkOffset,
+        globalWorkSize, localWorkSize);
+    // The clone's arguments are copies of the kernel's, in the same order.
+    command->HoldMemoryArguments(std::move(arguments));
+    return RecordCommand(commandBuffer, std::move(command), numSyncPoints, syncPointList,
+                         syncPoint);
 }
 
 } // namespace Zemyx::OpenCL::Framework

@@ -45,7 +45,8 @@ NDRangeKernelCommand::NDRangeKernelCommand(ocl_entry_points*, const SharedPtr<Ke
 NDRangeKernelCommand::NDRangeKernelCommand(const NDRangeKernelCommand& other)
     : Command(other), m_kernelParams(other.m_kernelParams), m_pKernel(other.m_pKernel),
       m_pDeviceKernel(other.m_pDeviceKernel), m_workDim(other.m_workDim),
-      m_svmDescriptors(other.m_svmDescriptors), m_usmDescriptors(other.m_usmDescriptors)
+      m_svmDescriptors(other.m_svmDescriptors), m_usmDescriptors(other.m_usmDescriptors),
+      m_heldArguments(other.m_heldArguments), m_holdsArguments(other.m_holdsArguments)
 {
     // The copy has no room of its own behind it; Init allocates.
     std::memcpy(m_globalOffset, other.m_globalOffset, sizeof(m_globalOffset));
@@ -182,6 +183,42 @@ bool NDRangeKernelCommand::ReserveViews(size_t count)
         return false;
     m_viewStorage = static_cast<char*>(std::malloc(bytes));
     return m_viewStorage != nullptr;
+}
+
+cl_int NDRangeKernelCommand::ResolveMemoryArguments(const Kernel& kernel,
+                                                    std::vector<SharedPtr<MemoryObject>>& objects)
+{
+    const SharedPtr<Context>& context = kernel.GetContext();
+    const std::vector<unsigned>& memoryArguments = kernel.GetPrototype().memoryObjectArgumentIndices;
+    const char* arguments = static_cast<const char*>(kernel.GetArgumentBuffer());
+    std::vector<SharedPtr<MemoryObject>> resolved;
+    try
+    {
+        resolved.reserve(memoryArguments.size());
+    }
+    catch (const std::bad_alloc&)
+    {
+        return CL_OUT_OF_HOST_MEMORY;
+    }
+    for (unsigned index : memoryArguments)
+    {
+        const KernelArg& argument = kernel.GetKernelArg(index);
+        SharedPtr<MemoryObject> object;
+        if (argument.GetPointerArg() == nullptr)
+        {
+            cl_mem handle = nullptr;
+            std::memcpy(&handle, arguments + argument.GetOffset(), sizeof(handle));
+            if (handle != nullptr)
+            {
+                object = context ? context->GetMemObject(handle) : SharedPtr<MemoryObject>();
+                if (!object)
+                    return CL_INVALID_KERNEL_ARGS;
+            }
+        }
+        resolved.push_back(std::move(object));
+    }
+    objects = std::move(resolved);
+    return CL_SUCCESS;
 }
 
 const char* NDRangeKernelCommand::PROF_GetCommandName() const
@@ -359,9 +396,9 @@ cl_int NDRangeKernelCommand::Init()
             FreeLaunchResources();
             return CL_OUT_OF_HOST_MEMORY;
         }
-        for (unsigned index : memoryArguments)
+        for (size_t position = 0; position < memoryArguments.size(); ++position)
         {
-            const KernelArg& argument = m_pKernel->GetKernelArg(index);
+            const KernelArg& argument = m_pKernel->GetKernelArg(memoryArguments[position]);
             IOCLDevMemoryObject* descriptor = nullptr;
             cl_int result = CL_SUCCESS;
             if (SharedPointerArg* pointerArg = argument.GetPointerArg())
@@ -389,8 +426,13 @@ cl_int NDRangeKernelCommand::Init()
                 std::memcpy(&handle, arguments + argument.GetOffset(), sizeof(handle));
                 if (handle == nullptr)
                     continue;
-                const SharedPtr<MemoryObject> object =
-                    kernelContext ? kernelContext->GetMemObject(handle) : SharedPtr<MemoryObject>();
+                // A held object stays what was recorded, whatever the
+                // application did with its handle since.
+                SharedPtr<MemoryObject> object;
+                if (m_holdsArguments)
+                    object = m_heldArguments[position];
+                else if (kernelContext)
+                    object = kernelContext->GetMemObject(handle);
                 if (!object)
                 {
                     FreeLaunchResources();

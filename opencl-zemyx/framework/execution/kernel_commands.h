@@ -58,6 +58,22 @@ public:
     /// What the device receives; filled by Init.
     const cl_dev_cmd_param_kernel& GetKernelParams() const { return m_kernelParams; }
 
+    /// The memory objects that `kernel`'s memory-object arguments name now, in
+    /// the order of the prototype's list (null where the slot holds a pointer
+    /// argument or no object). -52 when an argument names no memory object of
+    /// the kernel's context; -6 without memory.
+    static cl_int ResolveMemoryArguments(const Kernel& kernel,
+                                         std::vector<SharedPtr<MemoryObject>>& objects);
+    /// Keeps `objects` (resolved from this command's kernel, or from the
+    /// kernel it is a copy of) for a launch that runs later than the
+    /// application may keep its handles, a recorded launch: Init and the
+    /// copies' Init use them instead of looking the handles up again.
+    void HoldMemoryArguments(std::vector<SharedPtr<MemoryObject>> objects)
+    {
+        m_heldArguments = std::move(objects);
+        m_holdsArguments = true;
+    }
+
 protected:
     /// The room a command block holds behind the object.
     struct InlineRoom
@@ -96,6 +112,9 @@ protected:
     char* m_viewStorage = nullptr;
     size_t m_viewCount = 0;
     InlineRoom m_inline;
+    /// Set by HoldMemoryArguments, as ResolveMemoryArguments gives them.
+    std::vector<SharedPtr<MemoryObject>> m_heldArguments;
+    bool m_holdsArguments = false;
 };
 
 /// A kernel run as one work-item: work dimension 1, global and local size 1.
