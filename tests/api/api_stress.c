@@ -16,10 +16,13 @@
  *   builds    programs and contexts released while their builds run; one
  *             program built by many threads at once, its kernels made and
  *             dropped and its binaries read while the others do the same;
+ *   replays   a recorded launch over SVM pointer and buffer arguments replayed
+ *             by many threads at once after its kernel and buffer went;
  *   sizes     sizes, offsets and counts near SIZE_MAX on the real device.
  * Exit status 0 when every check holds. */
 
 #include <CL/cl.h>
+#include <CL/cl_ext_zemyx.h>
 
 #include <pthread.h>
 #include <sched.h>
@@ -854,6 +857,136 @@ static void Builds(void)
     CHECK_CALL(clReleaseProgram(shared.program));
 }
 
+/* Replays ---------------------------------------------------------------- */
+
+enum
+{
+    REPLAY_THREADS = 8,
+    REPLAYS_EACH = 40,
+    REPLAY_ITEMS = 256
+};
+
+static clCreateCommandBufferKHRZEMYX_fn createCommandBuffer;
+static clCommandNDRangeKernelKHRZEMYX_fn recordKernel;
+static clFinalizeCommandBufferKHRZEMYX_fn finalizeCommandBuffer;
+static clEnqueueCommandBufferKHRZEMYX_fn enqueueCommandBuffer;
+static clReleaseCommandBufferKHRZEMYX_fn releaseCommandBuffer;
+
+/* Every work-item adds its element to one counter and writes it twice. */
+static const char* kAccumulateSource =
+    "kernel void accumulate(global const int* in, volatile global atomic_int* sum,\n"
+    "                       global int* out) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  atomic_fetch_add_explicit(sum, in[i], memory_order_relaxed, memory_scope_device);\n"
+    "  out[i] = in[i] * 2;\n"
+    "}\n";
+
+struct Replays
+{
+    cl_command_buffer_khr buffer;
+    cl_event events[REPLAY_THREADS][REPLAYS_EACH];
+};
+
+static void* ReplayWork(void* argument)
+{
+    struct Replays* replays = argument;
+    static atomic_int next = 0;
+    const int id = atomic_fetch_add(&next, 1);
+    for (int i = 0; i < REPLAYS_EACH; ++i)
+    {
+        const cl_int replayed =
+            enqueueCommandBuffer(0, NULL, replays->buffer, 0, NULL, &replays->events[id][i]);
+        CHECK(replayed == CL_SUCCESS, "thread %d replay %d: %d", id, i, replayed);
+    }
+    return NULL;
+}
+
+/* A recorded launch whose arguments are an SVM pointer into the middle of
+ * an allocation, a fine-grain SVM counter and a buffer, replayed by many
+ * threads at once on one out-of-order queue after the application changed
+ * the kernel's arguments, released the kernel and released the buffer:
+ * every replay runs with what was recorded. */
+static void Replays(void)
+{
+#define COMMAND_BUFFER_FUNCTION(variable, name)                                                    \
+    variable = (name##ZEMYX_fn)clGetExtensionFunctionAddressForPlatform(platform, #name);          \
+    CHECK(variable != NULL, "no address for %s", #name);                                           \
+    if (variable == NULL)                                                                          \
+        return;
+    COMMAND_BUFFER_FUNCTION(createCommandBuffer, clCreateCommandBufferKHR)
+    COMMAND_BUFFER_FUNCTION(recordKernel, clCommandNDRangeKernelKHR)
+    COMMAND_BUFFER_FUNCTION(finalizeCommandBuffer, clFinalizeCommandBufferKHR)
+    COMMAND_BUFFER_FUNCTION(enqueueCommandBuffer, clEnqueueCommandBufferKHR)
+    COMMAND_BUFFER_FUNCTION(releaseCommandBuffer, clReleaseCommandBufferKHR)
+#undef COMMAND_BUFFER_FUNCTION
+
+    cl_program program = BuildFromSource(context, device, kAccumulateSource, "-cl-std=CL3.0");
+    if (program == NULL)
+        return;
+    cl_kernel kernel = NewKernel(program, "accumulate");
+    cl_command_queue queue = NewQueue(CL_QUEUE_OUT_OF_ORDER_EXEC_MODE_ENABLE);
+    int* in = clSVMAlloc(context, CL_MEM_READ_WRITE | CL_MEM_SVM_FINE_GRAIN_BUFFER,
+                         2 * REPLAY_ITEMS * sizeof(int), 0);
+    int* sum =
+        clSVMAlloc(context, CL_MEM_READ_WRITE | CL_MEM_SVM_FINE_GRAIN_BUFFER, sizeof(int), 0);
+    cl_int error = CL_INVALID_VALUE;
+    cl_mem out =
+        clCreateBuffer(context, CL_MEM_READ_WRITE, REPLAY_ITEMS * sizeof(int), NULL, &error);
+    CHECK(kernel != NULL && queue != NULL && in != NULL && sum != NULL && out != NULL,
+          "replay set-up: %d", error);
+    if (kernel == NULL || queue == NULL || in == NULL || sum == NULL || out == NULL)
+        return;
+    int total = 0;
+    for (int i = 0; i < 2 * REPLAY_ITEMS; ++i)
+    {
+        in[i] = i < REPLAY_ITEMS ? -1000 : i - REPLAY_ITEMS + 1;
+        total += i < REPLAY_ITEMS ? 0 : in[i];
+    }
+    *sum = 0;
+
+    const cl_command_buffer_properties_khr simultaneous[] = {
+        CL_COMMAND_BUFFER_FLAGS_KHR, CL_COMMAND_BUFFER_SIMULTANEOUS_USE_KHR, 0};
+    struct Replays* replays = calloc(1, sizeof(*replays));
+    replays->buffer = createCommandBuffer(1, &queue, simultaneous, &error);
+    CHECK(replays->buffer != NULL, "command buffer: %d", error);
+    const size_t global = REPLAY_ITEMS;
+    CHECK_CALL(clSetKernelArgSVMPointer(kernel, 0, in + REPLAY_ITEMS));
+    CHECK_CALL(clSetKernelArgSVMPointer(kernel, 1, sum));
+    CHECK_CALL(clSetKernelArg(kernel, 2, sizeof(out), &out));
+    if (replays->buffer != NULL)
+    {
+        CHECK_CALL(recordKernel(replays->buffer, NULL, NULL, kernel, 1, NULL, &global, NULL, 0,
+                                NULL, NULL, NULL));
+        CHECK_CALL(finalizeCommandBuffer(replays->buffer));
+        /* Nothing after the recording reaches the replays. */
+        CHECK_CALL(clSetKernelArgSVMPointer(kernel, 0, in));
+        CHECK_CALL(clReleaseKernel(kernel));
+        CHECK_CALL(clReleaseMemObject(out));
+        pthread_t threads[REPLAY_THREADS];
+        for (int t = 0; t < REPLAY_THREADS; ++t)
+            CHECK(pthread_create(&threads[t], NULL, ReplayWork, replays) == 0, "thread %d", t);
+        for (int t = 0; t < REPLAY_THREADS; ++t)
+            pthread_join(threads[t], NULL);
+        /* The buffer goes once its replays end. */
+        CHECK_CALL(releaseCommandBuffer(replays->buffer));
+        for (int t = 0; t < REPLAY_THREADS; ++t)
+            for (int i = 0; i < REPLAYS_EACH; ++i)
+                if (replays->events[t][i] != NULL)
+                {
+                    CHECK_CALL(clWaitForEvents(1, &replays->events[t][i]));
+                    CHECK_CALL(clReleaseEvent(replays->events[t][i]));
+                }
+        CHECK(*sum == REPLAY_THREADS * REPLAYS_EACH * total, "the replays summed %d, not %d", *sum,
+              REPLAY_THREADS * REPLAYS_EACH * total);
+    }
+    free(replays);
+    CHECK_CALL(clFinish(queue));
+    clSVMFree(context, in);
+    clSVMFree(context, sum);
+    CHECK_CALL(clReleaseCommandQueue(queue));
+    CHECK_CALL(clReleaseProgram(program));
+}
+
 /* Sizes ------------------------------------------------------------------ */
 
 static void Sizes(void)
@@ -1073,7 +1206,8 @@ int main(int argc, char** argv)
 {
     if (argc != 2)
     {
-        fprintf(stderr, "usage: %s threads|chain|events|release|binaries|builds|sizes\n", argv[0]);
+        fprintf(stderr, "usage: %s threads|chain|events|release|binaries|builds|replays|sizes\n",
+                argv[0]);
         return 2;
     }
     cl_uint count = 0;
@@ -1100,6 +1234,8 @@ int main(int argc, char** argv)
         Binaries();
     else if (strcmp(mode, "builds") == 0)
         Builds();
+    else if (strcmp(mode, "replays") == 0)
+        Replays();
     else if (strcmp(mode, "sizes") == 0)
         Sizes();
     else
