@@ -10,6 +10,7 @@
 #include "Device.h"
 #include "Program.h"
 #include "ProgramService.h"
+#include "execution_module.h"
 #include "framework_proxy.h"
 #include "platform_module.h"
 
@@ -81,6 +82,34 @@ struct CpuContext
         if (program)
             programs.push_back(program);
         return program;
+    }
+    /// kVaddSource built in this context (the program is released with it)
+    /// and its kernel "vadd", which the caller releases; null, after a
+    /// failed expectation, when the build or the kernel fails.
+    cl_kernel BuiltVadd(cl_program* program)
+    {
+        *program = Source(kVaddSource);
+        if (*program == nullptr)
+            return nullptr;
+        const cl_int built = Module().BuildProgram(*program, 0, nullptr, "", nullptr, nullptr);
+        EXPECT_EQ(CL_SUCCESS, built);
+        if (built != CL_SUCCESS)
+            return nullptr;
+        cl_int error = 1;
+        cl_kernel kernel = Module().CreateKernel(*program, "vadd", &error);
+        EXPECT_EQ(CL_SUCCESS, error);
+        return kernel;
+    }
+    /// An in-order queue of this context on the CPU device, which the caller
+    /// releases; null, after a failed expectation, when it cannot be made.
+    cl_command_queue InOrderQueue()
+    {
+        ExecutionModule& execution = *FrameworkProxy::Instance()->GetExecutionModule();
+        cl_int error = 1;
+        cl_command_queue queue =
+            execution.CreateCommandQueue(handle, CpuDeviceId(), nullptr, false, &error);
+        EXPECT_EQ(CL_SUCCESS, error);
+        return queue;
     }
     /// A binary program released with the context.
     cl_program Binary(const std::vector<unsigned char>& bytes, cl_int* status = nullptr)

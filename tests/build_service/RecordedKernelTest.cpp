@@ -28,14 +28,12 @@ TEST(RecordedKernelTest, ReplaysRunTheKernelAsRecordedAndItsCopyHoldsTheProgram)
 {
     SKIP_WITHOUT_KERNELS();
     CpuContext context;
-    cl_program program = context.Source(kVaddSource);
-    ASSERT_EQ(CL_SUCCESS, Module().BuildProgram(program, 0, nullptr, "", nullptr, nullptr));
+    cl_program program = nullptr;
+    cl_kernel kernel = context.BuiltVadd(&program);
+    ASSERT_NE(nullptr, kernel);
+    cl_command_queue queue = context.InOrderQueue();
+    ASSERT_NE(nullptr, queue);
     cl_int error = 1;
-    cl_kernel kernel = Module().CreateKernel(program, "vadd", &error);
-    ASSERT_EQ(CL_SUCCESS, error);
-    cl_command_queue queue = Execution().CreateCommandQueue(context.handle, CpuDeviceId(),
-                                                            nullptr, false, &error);
-    ASSERT_EQ(CL_SUCCESS, error);
 
     // An odd size: the last work-group is short.
     constexpr size_t kItems = 1001;
@@ -217,14 +215,12 @@ TEST(RecordedKernelTest, ABufferArgumentReleasedAfterRecordingStillServesEveryRe
 {
     SKIP_WITHOUT_KERNELS();
     CpuContext context;
-    cl_program program = context.Source(kVaddSource);
-    ASSERT_EQ(CL_SUCCESS, Module().BuildProgram(program, 0, nullptr, "", nullptr, nullptr));
+    cl_program program = nullptr;
+    cl_kernel kernel = context.BuiltVadd(&program);
+    ASSERT_NE(nullptr, kernel);
+    cl_command_queue queue = context.InOrderQueue();
+    ASSERT_NE(nullptr, queue);
     cl_int error = 1;
-    cl_kernel kernel = Module().CreateKernel(program, "vadd", &error);
-    ASSERT_EQ(CL_SUCCESS, error);
-    cl_command_queue queue = Execution().CreateCommandQueue(context.handle, CpuDeviceId(),
-                                                            nullptr, false, &error);
-    ASSERT_EQ(CL_SUCCESS, error);
     constexpr size_t kItems = 256;
     constexpr size_t kBytes = kItems * sizeof(cl_int);
     auto newBuffer = [&](cl_int value) {
