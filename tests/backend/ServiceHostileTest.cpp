@@ -14,8 +14,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <numeric>
+#include <thread>
 
 using namespace Zemyx::OpenCL::DeviceBackend;
 using BackendTest::BitcodeOf;
@@ -238,6 +242,58 @@ TEST(ServiceHostile, DamagedCachedExecutablesReloadFromManyThreadsAtOnce) {
   }
   // Most damage is caught; a flipped byte nothing reads builds.
   EXPECT_GT(refused, 0u);
+}
+
+// A program lives in the LLVM context of the thread that parsed and built
+// it, and the application may drop its last reference on any thread. One
+// thread builds programs and goes on parsing new ones while another thread
+// releases the built ones: each release, which destroys a module in the
+// builder's context, must be ordered against the builder's use of that
+// context (ThreadSanitizer checks the order).
+TEST(ServiceHostile, ProgramsReleasedOnAnotherThreadLeaveTheirBuildersContextAlone) {
+  constexpr int kBuilt = 16;
+  constexpr int kParsed = 48;
+  ServiceSession session;
+  ICLDevBackendCompilationService* service = session.Get();
+  // Debug records give the modules metadata that their destruction rewrites
+  // in the context.
+  const std::string bitcode = BitcodeOf(BackendTest::ReadFixture("debug_xderef.ll"));
+  std::vector<ICLDevBackendProgram_*> built(kBuilt, nullptr);
+  std::vector<ICLDevBackendProgram_*> parsed(kParsed, nullptr);
+  std::mutex handOff;
+  std::condition_variable ready;
+  bool allBuilt = false;
+  std::atomic<int> failures{0};
+  std::thread builder([&] {
+    for (ICLDevBackendProgram_*& program : built)
+      if (service->CreateProgram(bitcode.data(), bitcode.size(), &program) != CL_DEV_SUCCESS ||
+          service->BuildProgram(program, nullptr, "") != CL_DEV_SUCCESS)
+        ++failures;
+    {
+      std::lock_guard<std::mutex> guard(handOff);
+      allBuilt = true;
+    }
+    ready.notify_one();
+    // Parsed while the other thread releases what was built here.
+    for (ICLDevBackendProgram_*& program : parsed)
+      if (service->CreateProgram(bitcode.data(), bitcode.size(), &program) != CL_DEV_SUCCESS)
+        ++failures;
+  });
+  std::thread releaser([&] {
+    std::unique_lock<std::mutex> guard(handOff);
+    if (!ready.wait_for(guard, std::chrono::seconds(60), [&] { return allBuilt; })) {
+      ++failures;
+      return;
+    }
+    guard.unlock();
+    for (ICLDevBackendProgram_* program : built)
+      service->ReleaseProgram(program);
+  });
+  builder.join();
+  releaser.join();
+  EXPECT_EQ(0, failures.load());
+  for (ICLDevBackendProgram_* program : parsed)
+    service->ReleaseProgram(program);
 }
 
 /// Where the next test states TBB's hand-offs to ThreadSanitizer.

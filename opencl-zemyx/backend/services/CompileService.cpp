@@ -28,6 +28,11 @@ cl_dev_err_code CompileService::CreateProgram(const void* binary, size_t size,
                                               ICLDevBackendProgram_** program) {
   if (!binary || size == 0 || !program)
     return CL_DEV_INVALID_VALUE;
+  // Parsing fills the calling thread's LLVM context, where the modules of
+  // programs built on this thread live, and another thread may be releasing
+  // one of those programs: the service lock, which ReleaseProgram and
+  // BuildProgram hold too, keeps one thread at a time in the contexts.
+  std::lock_guard<std::recursive_mutex> lock(m_serviceLock);
   try {
     std::unique_ptr<Program> created(m_pBackendFactory->CreateProgram());
     const char* bytes = static_cast<const char*>(binary);
