@@ -126,3 +126,32 @@ function(zemyx_add_test_variant testname exe)
     set_tests_properties(${testname} PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
   endif()
 endfunction()
+
+# The back end reads its built-in files from the folder of the code that loads
+# them; for an executable that links the back end statically that is the
+# executable's own folder:
+#   zemyx_link_builtin_files(<target> <directory> [WITHOUT_KERNEL_LIBRARY])
+# links the built-in library files (and the library-kernel files, unless
+# WITHOUT_KERNEL_LIBRARY) into <directory> after <target> is built.
+function(zemyx_link_builtin_files target directory)
+  cmake_parse_arguments(ARG "WITHOUT_KERNEL_LIBRARY" "" "" ${ARGN})
+  set(files vexabifshared.rtl)
+  set(tiers a1 a2 a3 a4 a5)
+  foreach(tier ${tiers})
+    list(APPEND files vexabif${tier}.rtl libocl_kvlm_${tier}.so)
+  endforeach()
+  add_dependencies(${target} zemyx_builtin_library)
+  if(NOT ARG_WITHOUT_KERNEL_LIBRARY)
+    list(APPEND files vexakernlib.rtl)
+    foreach(tier ${tiers})
+      list(APPEND files vexakernlib${tier}.o)
+    endforeach()
+    add_dependencies(${target} zemyx_library_kernels)
+  endif()
+  foreach(file ${files})
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E create_symlink ${ZEMYX_BUILTIN_LIBRARY_DIR}/${file}
+              ${directory}/${file}
+      VERBATIM)
+  endforeach()
+endfunction()
