@@ -235,10 +235,16 @@ std::string getModuleDirOrOverrideFromEnvOrFallback(const std::string& fileName,
                                                     const std::string& fallbackDir,
                                                     const std::string& envName)
 {
-    char buffer[4096] = {};
-    Zemyx::OpenCL::Utils::GetModuleDirectoryImp(
-        reinterpret_cast<const void*>(&getModuleDirOrOverrideFromEnvOrFallback), buffer,
-        sizeof(buffer));
-    buffer[sizeof(buffer) - 1] = '\0';
-    return std::string(buffer);
+    // The library's file does not move while it is loaded, and finding it
+    // reads the whole process map: every configuration object asks, so the
+    // answer is found once.
+    static const std::string directory = [] {
+        char buffer[4096] = {};
+        Zemyx::OpenCL::Utils::GetModuleDirectoryImp(
+            reinterpret_cast<const void*>(&getModuleDirOrOverrideFromEnvOrFallback), buffer,
+            sizeof(buffer));
+        buffer[sizeof(buffer) - 1] = '\0';
+        return std::string(buffer);
+    }();
+    return directory;
 }
