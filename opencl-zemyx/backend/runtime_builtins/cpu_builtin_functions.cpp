@@ -139,7 +139,8 @@ std::vector<CPUBuiltinEntry> GetCPUBuiltinEntries()
 
 llvm::Error RegisterCPUBIFunctions(llvm::orc::LLJIT* J)
 {
-    const std::vector<CPUBuiltinEntry> entries = GetCPUBuiltinEntries();
+    // The table never changes: it is built once, not for every JIT.
+    static const std::vector<CPUBuiltinEntry> entries = GetCPUBuiltinEntries();
     if (J == nullptr)
     {
         for (const CPUBuiltinEntry& entry : entries)
@@ -151,13 +152,27 @@ llvm::Error RegisterCPUBIFunctions(llvm::orc::LLJIT* J)
     // The platform defines its own atexit in every JITDylib; kernels get ours.
     if (llvm::Error error = mainDylib.remove({J->mangleAndIntern("atexit")}))
         return error;
+    auto definition = [](const CPUBuiltinEntry& entry) {
+        return llvm::orc::ExecutorSymbolDef(llvm::orc::ExecutorAddr::fromPtr(entry.address),
+                                            llvm::JITSymbolFlags());
+    };
+    // One unit for all names: a JIT is made for every program, also for every
+    // reload of a cached one, and each unit costs microseconds to install.
+    llvm::orc::SymbolMap all;
+    for (const CPUBuiltinEntry& entry : entries)
+        all[J->mangleAndIntern(entry.name)] = definition(entry);
+    llvm::Error error = mainDylib.define(llvm::orc::absoluteSymbols(std::move(all)));
+    if (!error)
+        return error;
+    // A failed definition defines none of its names. One by one, the names
+    // before the first one that fails stay defined and the error names it.
+    llvm::consumeError(std::move(error));
     for (const CPUBuiltinEntry& entry : entries)
     {
         llvm::orc::SymbolMap symbol;
-        symbol[J->mangleAndIntern(entry.name)] = llvm::orc::ExecutorSymbolDef(
-            llvm::orc::ExecutorAddr::fromPtr(entry.address), llvm::JITSymbolFlags());
-        if (llvm::Error error = mainDylib.define(llvm::orc::absoluteSymbols(std::move(symbol))))
-            return error;
+        symbol[J->mangleAndIntern(entry.name)] = definition(entry);
+        if (llvm::Error failure = mainDylib.define(llvm::orc::absoluteSymbols(std::move(symbol))))
+            return failure;
     }
     return llvm::Error::success();
 }
