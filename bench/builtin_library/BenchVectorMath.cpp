@@ -7,7 +7,9 @@
 // per element. ZEMYX_BENCH_TIER=<suffix> runs a narrower tier instead.
 // Where the kernels run at the widest tier, SLEEF's 1-ulp routine of the same
 // width (what the full functions are held against) runs over the same
-// inputs in the same process.
+// inputs in the same process, on its own and in alternation with the kernel
+// ("<name>/float16_vs_sleef", "<name>/double8_vs_sleef": the "vs_sleef"
+// ratio is the figure the 1.25 goal is read from).
 //
 //===----------------------------------------------------------------------===//
 
@@ -17,6 +19,7 @@
 
 #include <immintrin.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -130,11 +133,17 @@ template <typename T> std::vector<T> Inputs(double lo, double hi, unsigned seed)
     return v;
 }
 
+/// The JIT-compiled kernel applying `fn` at the vector width of T.
+template <typename T> auto KernelFor(const Fn& fn)
+{
+    std::string name = std::string("k_") + fn.name + (sizeof(T) == 4 ? "_float" : "_double");
+    return reinterpret_cast<void (*)(const T*, const T*, T*, unsigned)>(Jit().jit->Lookup(name));
+}
+
 template <typename T> void VectorBuiltin(benchmark::State& state, const Fn& fn)
 {
     std::vector<T> a = Inputs<T>(fn.lo, fn.hi, 1), b = Inputs<T>(fn.lo, fn.hi, 2), r(kCount);
-    std::string name = std::string("k_") + fn.name + (sizeof(T) == 4 ? "_float" : "_double");
-    auto k = reinterpret_cast<void (*)(const T*, const T*, T*, unsigned)>(Jit().jit->Lookup(name));
+    auto k = KernelFor<T>(fn);
     if (!k)
     {
         state.SkipWithError("kernel not found");
@@ -180,6 +189,38 @@ template <typename T> void Sleef(benchmark::State& state, const Fn& fn)
         benchmark::DoNotOptimize(r.data());
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kCount);
+}
+
+/// The kernel and SLEEF's routine over the same inputs, one after the other
+/// in every iteration, each timed on its own: "vs_sleef" is the kernel's time
+/// over SLEEF's (the goal is at most 1.25). Timed in alternation, the two
+/// meet the same clock speed and the same neighbours, which separate runs
+/// minutes apart do not.
+template <typename T> void AgainstSleef(benchmark::State& state, const Fn& fn)
+{
+    std::vector<T> a = Inputs<T>(fn.lo, fn.hi, 1), b = Inputs<T>(fn.lo, fn.hi, 2), r(kCount);
+    auto k = KernelFor<T>(fn);
+    if (!k)
+    {
+        state.SkipWithError("kernel not found");
+        return;
+    }
+    void* routine = sizeof(T) == 4 ? fn.sleef.f : fn.sleef.d;
+    std::chrono::steady_clock::duration kernel{}, sleef{};
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        k(a.data(), b.data(), r.data(), unsigned(kCount));
+        benchmark::DoNotOptimize(r.data());
+        const auto middle = std::chrono::steady_clock::now();
+        SleefLoop<T>(a.data(), b.data(), r.data(), routine, fn.f2 != nullptr);
+        benchmark::DoNotOptimize(r.data());
+        kernel += middle - start;
+        sleef += std::chrono::steady_clock::now() - middle;
+    }
+    state.counters["vs_sleef"] = double(kernel.count()) / double(sleef.count());
+    state.SetItemsProcessed(int64_t(state.iterations()) * kCount);
+    state.SetLabel("tier " + Jit().tier);
 }
 
 /// SLEEF runs beside the kernels when they run at the widest tier.
@@ -238,6 +279,15 @@ int Register()
             benchmark::RegisterBenchmark((std::string(fn.name) + "/sleef_double8").c_str(),
                                          [&fn](benchmark::State& s) { Sleef<double>(s, fn); })
                 ->Unit(benchmark::kMicrosecond);
+        if (WidestTier())
+        {
+            benchmark::RegisterBenchmark((std::string(fn.name) + "/float16_vs_sleef").c_str(),
+                                         [&fn](benchmark::State& s) { AgainstSleef<float>(s, fn); })
+                ->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark((std::string(fn.name) + "/double8_vs_sleef").c_str(),
+                                         [&fn](benchmark::State& s) { AgainstSleef<double>(s, fn); })
+                ->Unit(benchmark::kMicrosecond);
+        }
         benchmark::RegisterBenchmark((std::string(fn.name) + "/libm_double").c_str(),
                                      [&fn](benchmark::State& s) { ScalarLibm<double>(s, fn); })
             ->Unit(benchmark::kMicrosecond);
