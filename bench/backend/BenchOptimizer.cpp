@@ -11,6 +11,8 @@
 // back end's tuning options (LLVM's own vectorisers off): goal, at most 10%
 // more.
 
+#include "PipelineCorpus.h"
+
 #include "ClangFECompiler.h"
 #include "FECompilerAPI.h"
 #include "IOCLFEBinaryResult.h"
@@ -40,45 +42,6 @@ using namespace Zemyx::OpenCL::DeviceBackend;
 
 namespace {
 
-/// One block of a family, numbered `i` so that no two blocks fold together.
-std::string Block(int family, int i) {
-  const std::string n = std::to_string(i);
-  switch (family) {
-  case 0: // barriers: a local reduction step per block
-    return "  tile[l] = acc + " + n + ";\n  barrier(CLK_LOCAL_MEM_FENCE);\n"
-           "  if (l + " + std::to_string(1 + i % 7) + " < n) acc += tile[l + " +
-           std::to_string(1 + i % 7) + "];\n  barrier(CLK_LOCAL_MEM_FENCE);\n";
-  case 1: // math
-    return "  f = fma(f, " + n + ".5f, sin(f) * cos(g)) + exp(-fabs(g) * 0.0" + n +
-           "f);\n  g = sqrt(fabs(f) + " + n + ".0f) - log1p(fabs(g));\n";
-  case 2: // integer
-    return "  h ^= h >> " + std::to_string(1 + i % 13) + ";\n  h *= 0x9E3779B1u + " + n +
-           "u;\n  k = rotate(k + h, (uint)" + std::to_string(i % 31) + ") ^ (k >> 3);\n";
-  default: // branchy
-    return "  if ((h & " + std::to_string(1 << (i % 8)) + ") != 0) { acc += " + n +
-           "; h = h * 3u + 1u; } else if (h % " + std::to_string(3 + i % 5) +
-           " == 0) { acc -= (int)h; h /= 2u; } else { switch (h & 3u) { case 0: acc ^= " + n +
-           "; break; case 1: acc += acc >> 1; break; default: h += " + n + "u; } }\n";
-  }
-}
-
-/// Kernel `index`: family index % 4, 40 to 120 blocks.
-std::string KernelSource(int index) {
-  const int family = index % 4;
-  const int blocks = 40 + 20 * (index / 4);
-  std::string body;
-  for (int i = 0; i < blocks; ++i)
-    body += Block(family, i);
-  return "__kernel void k" + std::to_string(index) +
-         "(__global const float* in, __global float* out, __global uint* words) {\n"
-         "  __local int tile[512];\n"
-         "  size_t l = get_local_id(0), n = get_local_size(0), g0 = get_global_id(0);\n"
-         "  int acc = (int)in[g0];\n  float f = in[g0], g = f * 0.5f;\n"
-         "  uint h = words[g0], k = h + 7u;\n" +
-         body +
-         "  out[g0] = f + g + (float)acc;\n  words[g0] = h ^ k;\n}\n";
-}
-
 struct Corpus {
   llvm::LLVMContext context;
   std::vector<std::unique_ptr<llvm::Module>> modules;
@@ -101,8 +64,8 @@ struct Corpus {
       error = "no front end";
       return;
     }
-    for (int index = 0; index < 20; ++index) {
-      const std::string source = KernelSource(index);
+    for (int index = 0; index < BenchSupport::kPipelineCorpusKernels; ++index) {
+      const std::string source = BenchSupport::PipelineCorpusKernel(index);
       FECompilerAPI::FECompileProgramDescriptor descriptor{source.c_str(), 0, nullptr, nullptr,
                                                            "-cl-std=CL3.0"};
       ClangFE::IOCLFEBinaryResult* result = nullptr;

@@ -1,0 +1,138 @@
+// The code the kernel pipelines make: five kernels of the pipeline corpus
+// (bench/support/PipelineCorpus.h: two barrier kernels, an integer one and
+// two branchy ones) over 2^24 work-items in groups of 256, through the
+// library itself (real back end, all workers). The math kernels are left
+// out: their values overflow within a few dozen blocks, and the launches then
+// measure sin and cos of huge and infinite arguments. One process per
+// pipeline:
+//   api_pipeline_code_bench                       (the default pipeline)
+//   CL_CONFIG_LTO_PM=ocl api_pipeline_code_bench  (pass-manager type 1)
+// Goal: each kernel's real time with type 1 within 1.25x of the default's.
+// The label carries a checksum of the kernel's outputs, so the two processes
+// show whether their code computes the same.
+
+#include "ApiBenchSession.h"
+#include "PipelineCorpus.h"
+
+#include <benchmark/benchmark.h>
+
+#include <CL/cl.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+constexpr size_t kItems = size_t(1) << 24;
+constexpr size_t kLocal = 256;
+constexpr int kKernels[] = {0, 2, 3, 4, 7};
+
+struct Session : ApiBenchSession
+{
+    cl_program program = nullptr;
+    cl_mem in = nullptr, out = nullptr, words = nullptr;
+    std::vector<float> inputs;
+    std::vector<cl_uint> wordInputs;
+
+    Session()
+    {
+        std::string source;
+        for (int index : kKernels)
+            source += BenchSupport::PipelineCorpusKernel(index);
+        program = Build(source.c_str(), "-cl-std=CL3.0");
+        inputs.resize(kItems);
+        wordInputs.resize(kItems);
+        for (size_t i = 0; i < kItems; ++i)
+        {
+            inputs[i] = float(i % 1024) / 512.0f - 1.0f;
+            wordInputs[i] = cl_uint(i * 2654435761u);
+        }
+        in = Buffer(kItems * sizeof(float), inputs.data());
+        out = Buffer(kItems * sizeof(float));
+        words = Buffer(kItems * sizeof(cl_uint));
+    }
+
+    /// The words buffer set back to its inputs (the kernels update it).
+    bool ResetWords()
+    {
+        return clEnqueueWriteBuffer(queue, words, CL_TRUE, 0, kItems * sizeof(cl_uint), wordInputs.data(), 0,
+                                    nullptr, nullptr) == CL_SUCCESS;
+    }
+
+    /// FNV-1a over the two outputs of the last launch.
+    uint64_t Checksum()
+    {
+        std::vector<uint32_t> bytes(kItems * 2);
+        clEnqueueReadBuffer(queue, out, CL_TRUE, 0, kItems * 4, bytes.data(), 0, nullptr, nullptr);
+        clEnqueueReadBuffer(queue, words, CL_TRUE, 0, kItems * 4, bytes.data() + kItems, 0, nullptr, nullptr);
+        uint64_t hash = 14695981039346656037ull;
+        for (uint32_t word : bytes)
+            hash = (hash ^ word) * 1099511628211ull;
+        return hash;
+    }
+};
+
+Session& TheSession()
+{
+    static Session* session = new Session;
+    return *session;
+}
+
+void BM_CorpusKernel(benchmark::State& state)
+{
+    Session& s = TheSession();
+    const std::string name = "k" + std::to_string(state.range(0));
+    cl_kernel kernel = clCreateKernel(s.program, name.c_str(), nullptr);
+    clSetKernelArg(kernel, 0, sizeof(cl_mem), &s.in);
+    clSetKernelArg(kernel, 1, sizeof(cl_mem), &s.out);
+    clSetKernelArg(kernel, 2, sizeof(cl_mem), &s.words);
+    auto launch = [&] {
+        return clEnqueueNDRangeKernel(s.queue, kernel, 1, nullptr, &kItems, &kLocal, 0, nullptr, nullptr) ==
+                   CL_SUCCESS &&
+               clFinish(s.queue) == CL_SUCCESS;
+    };
+    // One untimed launch from the inputs, for the checksum and so that no
+    // timed launch meets fresh pages.
+    if (!s.ResetWords() || !launch())
+    {
+        state.SkipWithError("launch failed");
+        clReleaseKernel(kernel);
+        return;
+    }
+    char checksum[32];
+    std::snprintf(checksum, sizeof(checksum), "%016llx", static_cast<unsigned long long>(s.Checksum()));
+    for (auto _ : state)
+    {
+        // Every launch starts from the same words: the branchy kernel's
+        // path depends on them.
+        state.PauseTiming();
+        const bool reset = s.ResetWords();
+        state.ResumeTiming();
+        if (!reset || !launch())
+        {
+            state.SkipWithError("launch failed");
+            break;
+        }
+    }
+    state.counters["items_per_second"] =
+        benchmark::Counter(double(kItems), benchmark::Counter::kIsIterationInvariantRate);
+    const int family = BenchSupport::PipelineCorpusFamily(int(state.range(0)));
+    static const char* const families[] = {"barriers", "math", "integer", "branchy"};
+    state.SetLabel(std::string(families[family]) + " outputs " + checksum);
+    clReleaseKernel(kernel);
+}
+BENCHMARK(BM_CorpusKernel)
+    ->Arg(kKernels[0])
+    ->Arg(kKernels[1])
+    ->Arg(kKernels[2])
+    ->Arg(kKernels[3])
+    ->Arg(kKernels[4])
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();
