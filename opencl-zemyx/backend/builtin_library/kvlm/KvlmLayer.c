@@ -111,7 +111,6 @@ UNARY(tanh, u10, u10)
 UNARY(asinh, u10, u10)
 UNARY(acosh, u10, u10)
 UNARY(atanh, u10, u10)
-UNARY_DENORMAL_INPUTS(expm1)
 UNARY_DENORMAL_INPUTS(log10)
 UNARY(log1p, u10, u10)
 UNARY(cbrt, u10, u10)
@@ -136,8 +135,8 @@ RELAXED_F(cos)
 RELAXED_F(tan)
 
 #if defined(__FMA__)
-// Our own exp, exp2, cosh, pow, and double log and log2 on tiers with
-// FMA. They keep their accuracy whether or not denormals are flushed, so
+// Our own exp, exp2, expm1, cosh, pow, and double log and log2 on tiers
+// with FMA. They keep their accuracy whether or not denormals are flushed, so
 // they skip the MXCSR read above, which costs more than a whole exp. Where
 // every lane is ordinary (the common case) a routine takes a short path;
 // otherwise every lane takes the general path, whose special inputs are
@@ -363,6 +362,64 @@ static inline vF kvlm_cosh_f(vF x) {
 static inline vD kvlm_cosh_d(vD x) {
     vD e = kvlm_exp_d(ABS(x));
     return 0.5 * e + 0.5 / e;
+}
+
+// expm1: x = k ln2 + r as in exp, and e^r - 1 = r + r^2 q(r), q the Taylor
+// series of (e^r - 1 - r) / r^2, truncated where the next term is below 2^-30
+// (float) and 2^-61 (double) of the result. Then
+//   expm1(x) = 2^k (e^r - 1) + (2^k - 1),
+// one FMA, where 2^k - 1 is exact for the k that matter (for larger k the 1
+// is lost anyway, for smaller ones the result is -1). Near the overflow
+// edge 2^k itself does not exist and the result is 2^k e^r by the split
+// scaling. k = 0 gives e^r - 1 with r = x, except that x = -0 gives +0, which
+// the zero patch mends (a denormal x gives x).
+static inline vF kvlm_expm1_poly_f(vF r) {
+    vF q = 1.0f / 40320;
+    q = FMA(q, r, 1.0f / 5040);
+    q = FMA(q, r, 1.0f / 720);
+    q = FMA(q, r, 1.0f / 120);
+    q = FMA(q, r, 1.0f / 24);
+    q = FMA(q, r, 1.0f / 6);
+    q = FMA(q, r, 0.5f);
+    return FMA(r * r, q, r);
+}
+static inline vD kvlm_expm1_poly_d(vD r) {
+    vD q = 1.0 / 87178291200.0;
+    q = FMA(q, r, 1.0 / 6227020800.0);
+    q = FMA(q, r, 1.0 / 479001600);
+    q = FMA(q, r, 1.0 / 39916800);
+    q = FMA(q, r, 1.0 / 3628800);
+    q = FMA(q, r, 1.0 / 362880);
+    q = FMA(q, r, 1.0 / 40320);
+    q = FMA(q, r, 1.0 / 5040);
+    q = FMA(q, r, 1.0 / 720);
+    q = FMA(q, r, 1.0 / 120);
+    q = FMA(q, r, 1.0 / 24);
+    q = FMA(q, r, 1.0 / 6);
+    q = FMA(q, r, 0.5);
+    return FMA(r * r, q, r);
+}
+// Clamped below where the result is -1 and above where it has overflowed.
+static inline vF kvlm_expm1_f(vF x) {
+    vF xc = CLAMP(x, -30.0f, 89.0f);
+    vF k = RINT(xc * 0x1.715476p+0f);
+    vF r = FMA(-k, LN2_HI_F, xc);
+    r = FMA(-k, LN2_LO_F, r);
+    vF p = kvlm_expm1_poly_f(r);
+    vF two_k = (vF)((__builtin_convertvector(__builtin_elementwise_min(k, (vF)120.0f), vFi) + 127) << 23);
+    vF e = k > 120.0f ? kvlm_scale_f(p + 1.0f, k) : FMA(two_k, p, two_k - 1.0f);
+    e = x == 0 ? x : e;
+    return x != x ? x : e;
+}
+static inline vD kvlm_expm1_d(vD x) {
+    vD xc = CLAMP(x, -40.0, 710.0);
+    vD k = RINT(xc * LOG2E_HI_D);
+    vD r = FMA(-k, LN2_LO_D, FMA(-k, LN2_HI_D, xc));
+    vD p = kvlm_expm1_poly_d(r);
+    vD two_k = kvlm_pow2_d(__builtin_elementwise_min(k, (vD)1000.0));
+    vD e = k > 1000.0 ? kvlm_scale_d(p + 1.0, k) : FMA(two_k, p, two_k - 1.0);
+    e = x == 0 ? x : e;
+    return x != x ? x : e;
 }
 
 // pow(|x|, y) = 2^(y log2|x|) for float, through double, half a register at
@@ -813,6 +870,7 @@ KVLM_EXPORT vd ENTRY_D(log)(vd x) { return (vd)kvlm_log_d((vD)x); }
 KVLM_EXPORT vf ENTRY_F(log2)(vf x) { WITH_DENORMAL_INPUTS_F(log2, x) }
 KVLM_EXPORT vd ENTRY_D(log2)(vd x) { return (vd)kvlm_log2_d((vD)x); }
 OWN_UNARY(cosh)
+OWN_UNARY(expm1)
 KVLM_EXPORT vf ENTRY_F(pow)(vf x, vf y) { return (vf)kvlm_pow_f((vF)x, (vF)y); }
 KVLM_EXPORT vd ENTRY_D(pow)(vd x, vd y) { return (vd)kvlm_pow_d((vD)x, (vD)y); }
 #else
@@ -822,6 +880,7 @@ UNARY(exp, u10, u10)
 UNARY(exp2, u10, u10)
 UNARY(exp10, u10, u10)
 UNARY(cosh, u10, u10)
+UNARY_DENORMAL_INPUTS(expm1)
 BINARY(pow, u10, u10)
 // Without FMA the relaxed forms are the full routines.
 KVLM_EXPORT vf ENTRY_F(native_exp10)(vf x) { WITH_DENORMALS(SLEEF_F(exp10, u10)(x)) }
