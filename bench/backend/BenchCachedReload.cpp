@@ -7,9 +7,7 @@
 // than BM_BuildFromBitcode (time per program). The built-in files are read
 // from this executable's folder.
 
-#include "ClangFECompiler.h"
-#include "FECompilerAPI.h"
-#include "IOCLFEBinaryResult.h"
+#include "FrontEndBitcode.h"
 #include "cl_dev_backend_api.h"
 
 #include <benchmark/benchmark.h>
@@ -56,22 +54,9 @@ struct Session {
       error = "no compile service";
       return;
     }
-    static const FECompilerAPI::CLANG_DEV_INFO info{
-        "cl_khr_fp64", "__opencl_c_fp64 __opencl_c_int64", true, true, true, false};
-    FECompilerAPI::IOCLFECompiler* compiler = nullptr;
-    if (ClangFE::CreateFrontEndInstance(&info, sizeof(info), &compiler) != 0) {
-      error = "no front end";
+    bitcode = BenchSupport::FrontEndBitcode(kSource, error);
+    if (bitcode.empty())
       return;
-    }
-    FECompilerAPI::FECompileProgramDescriptor descriptor{kSource, 0, nullptr, nullptr,
-                                                         "-cl-std=CL3.0"};
-    ClangFE::IOCLFEBinaryResult* result = nullptr;
-    if (compiler->CompileProgram(&descriptor, &result) != 0 || !result || !result->GetIRSize()) {
-      error = result ? result->GetErrorLog() : "compile failed";
-      return;
-    }
-    bitcode.assign(static_cast<const char*>(result->GetIR()), result->GetIRSize());
-    result->Release();
 
     ICLDevBackendProgram_* program = nullptr;
     error = Load(bitcode, &program);

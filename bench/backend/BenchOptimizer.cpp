@@ -11,11 +11,9 @@
 // back end's tuning options (LLVM's own vectorisers off): goal, at most 10%
 // more.
 
+#include "FrontEndBitcode.h"
 #include "PipelineCorpus.h"
 
-#include "ClangFECompiler.h"
-#include "FECompilerAPI.h"
-#include "IOCLFEBinaryResult.h"
 #include "compiler/ExtendedPassBuilder.h"
 #include "compiler/OptimizerLTO.h"
 #include "compiler/OptimizerOCL.h"
@@ -57,28 +55,12 @@ struct Corpus {
       return;
     machine.reset(target->createTargetMachine(triple, llvm::sys::getHostCPUName(), "",
                                               llvm::TargetOptions(), std::nullopt));
-    static const FECompilerAPI::CLANG_DEV_INFO info{
-        "cl_khr_fp64", "__opencl_c_fp64 __opencl_c_int64", true, true, true, false};
-    FECompilerAPI::IOCLFECompiler* compiler = nullptr;
-    if (ClangFE::CreateFrontEndInstance(&info, sizeof(info), &compiler) != 0) {
-      error = "no front end";
-      return;
-    }
     for (int index = 0; index < BenchSupport::kPipelineCorpusKernels; ++index) {
-      const std::string source = BenchSupport::PipelineCorpusKernel(index);
-      FECompilerAPI::FECompileProgramDescriptor descriptor{source.c_str(), 0, nullptr, nullptr,
-                                                           "-cl-std=CL3.0"};
-      ClangFE::IOCLFEBinaryResult* result = nullptr;
-      if (compiler->CompileProgram(&descriptor, &result) != 0 || !result) {
-        error = result ? result->GetErrorLog() : "compile failed";
+      const std::string bitcode =
+          BenchSupport::FrontEndBitcode(BenchSupport::PipelineCorpusKernel(index), error);
+      if (bitcode.empty())
         return;
-      }
-      auto module = llvm::parseBitcodeFile(
-          llvm::MemoryBufferRef(llvm::StringRef(static_cast<const char*>(result->GetIR()),
-                                                result->GetIRSize()),
-                                "kernel"),
-          context);
-      result->Release();
+      auto module = llvm::parseBitcodeFile(llvm::MemoryBufferRef(bitcode, "kernel"), context);
       if (!module) {
         error = llvm::toString(module.takeError());
         return;

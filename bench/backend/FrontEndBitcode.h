@@ -1,0 +1,41 @@
+#pragma once
+
+// OpenCL C compiled by the front end, as the back-end benches take it.
+
+#include "ClangFECompiler.h"
+#include "FECompilerAPI.h"
+#include "IOCLFEBinaryResult.h"
+
+#include <string>
+
+namespace BenchSupport {
+
+/// The front end's bitcode of `source` at OpenCL C 3.0 with fp64 and int64;
+/// empty, with `error` set, when it does not compile.
+inline std::string FrontEndBitcode(const std::string& source, std::string& error) {
+  using namespace Zemyx::OpenCL;
+  static FECompilerAPI::IOCLFECompiler* const compiler = [] {
+    static const FECompilerAPI::CLANG_DEV_INFO info{
+        "cl_khr_fp64", "__opencl_c_fp64 __opencl_c_int64", true, true, true, false};
+    FECompilerAPI::IOCLFECompiler* instance = nullptr;
+    return ClangFE::CreateFrontEndInstance(&info, sizeof(info), &instance) == 0 ? instance
+                                                                                 : nullptr;
+  }();
+  if (!compiler) {
+    error = "no front end";
+    return std::string();
+  }
+  FECompilerAPI::FECompileProgramDescriptor descriptor{source.c_str(), 0, nullptr, nullptr,
+                                                       "-cl-std=CL3.0"};
+  ClangFE::IOCLFEBinaryResult* result = nullptr;
+  std::string bitcode;
+  if (compiler->CompileProgram(&descriptor, &result) == 0 && result && result->GetIRSize())
+    bitcode.assign(static_cast<const char*>(result->GetIR()), result->GetIRSize());
+  else
+    error = result && result->GetErrorLog() ? result->GetErrorLog() : "compile failed";
+  if (result)
+    result->Release();
+  return bitcode;
+}
+
+} // namespace BenchSupport
