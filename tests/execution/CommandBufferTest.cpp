@@ -858,10 +858,13 @@ TEST_F(HoldingCommandBufferTest, OnAnOutOfOrderQueueOnlyItsWaitListOrdersAReplay
     // still be writing it. On an out-of-order queue a replay enqueued after
     // it is not ordered behind it: the replay's fill goes to the device while
     // the write is held. Named in the replay's wait list, the write holds the
-    // whole replay back, and the copy lands after the written data.
+    // whole replay back, and the copy lands after the written data. Unordered,
+    // the write goes to a buffer of its own: two unordered commands writing
+    // one buffer would race.
     cl_command_queue outOfOrder = NewQueue(CL_QUEUE_OUT_OF_ORDER_EXEC_MODE_ENABLE);
     cl_mem a = NewMemory(64);
     cl_mem b = NewMemory(64);
+    cl_mem elsewhere = NewMemory(64);
     cl_command_buffer_khr buffer = NewCommandBuffer(outOfOrder);
     cl_sync_point_khr filled = 0;
     ASSERT_EQ(CL_SUCCESS, RecordFill(buffer, a, 7, 0, 64, 0, nullptr, &filled));
@@ -873,9 +876,9 @@ TEST_F(HoldingCommandBufferTest, OnAnOutOfOrderQueueOnlyItsWaitListOrdersAReplay
         Agent().holding = true;
         Agent().ResetTypeCounts();
         cl_event written = nullptr;
-        ASSERT_EQ(CL_SUCCESS, module->EnqueueWriteBuffer(outOfOrder, b, CL_TRUE, 0, 64,
-                                                         host.data(), 0, nullptr, &written,
-                                                         nullptr));
+        ASSERT_EQ(CL_SUCCESS, module->EnqueueWriteBuffer(outOfOrder, ordered ? b : elsewhere,
+                                                         CL_TRUE, 0, 64, host.data(), 0,
+                                                         nullptr, &written, nullptr));
         // Returned with the write still at the device.
         ASSERT_EQ(1u, Agent().HeldCount());
         cl_event replay = nullptr;
