@@ -7,12 +7,12 @@
 //    clEnqueueWriteImage + clFinish against memcpy of the same bytes; each is
 //    held to at least 0.8x memcpy's "bytes_per_second".
 
+#include "ApiBenchSession.h"
+
 #include <benchmark/benchmark.h>
 
 #include <CL/cl.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -30,22 +30,9 @@ kernel void copy_buffer(global const uchar4* src, global uchar4* dst) {
 }
 )";
 
-struct Fixture
+struct Fixture : ApiBenchSession
 {
-    Fixture()
-    {
-        cl_platform_id platform = nullptr;
-        clGetPlatformIDs(1, &platform, nullptr);
-        clGetDeviceIDs(platform, CL_DEVICE_TYPE_CPU, 1, &device, nullptr);
-        context = clCreateContext(nullptr, 1, &device, nullptr, nullptr, nullptr);
-        queue = clCreateCommandQueueWithProperties(context, device, nullptr, nullptr);
-        program = clCreateProgramWithSource(context, 1, &kSource, nullptr, nullptr);
-        if (clBuildProgram(program, 1, &device, "", nullptr, nullptr) != CL_SUCCESS)
-        {
-            std::fprintf(stderr, "the kernels do not build\n");
-            std::exit(1);
-        }
-    }
+    Fixture() : program(Build(kSource, "")) {}
 
     cl_mem Image(size_t side)
     {
@@ -56,10 +43,7 @@ struct Fixture
         return clCreateImage(context, CL_MEM_READ_WRITE, &format, &desc, nullptr, nullptr);
     }
 
-    cl_device_id device = nullptr;
-    cl_context context = nullptr;
-    cl_command_queue queue = nullptr;
-    cl_program program = nullptr;
+    cl_program program;
 };
 
 Fixture& Shared()

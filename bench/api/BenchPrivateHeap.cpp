@@ -11,12 +11,12 @@
 // (what remains is the launch's own commands and events).
 
 #include "AllocationCounter.h"
+#include "ApiBenchSession.h"
 
 #include <benchmark/benchmark.h>
 
 #include <CL/cl.h>
 
-#include <cstdio>
 #include <cstdlib>
 
 namespace
@@ -39,21 +39,10 @@ constexpr size_t kGroups = size_t(1) << 16;
 constexpr size_t kLocal = 64;
 constexpr size_t kGlobal = kGroups * kLocal;
 
-struct Fixture
+struct Fixture : ApiBenchSession
 {
-    Fixture()
+    Fixture() : program(Build(kSource, ""))
     {
-        cl_platform_id platform = nullptr;
-        clGetPlatformIDs(1, &platform, nullptr);
-        clGetDeviceIDs(platform, CL_DEVICE_TYPE_CPU, 1, &device, nullptr);
-        context = clCreateContext(nullptr, 1, &device, nullptr, nullptr, nullptr);
-        queue = clCreateCommandQueueWithProperties(context, device, nullptr, nullptr);
-        program = clCreateProgramWithSource(context, 1, &kSource, nullptr, nullptr);
-        if (clBuildProgram(program, 1, &device, "", nullptr, nullptr) != CL_SUCCESS)
-        {
-            std::fprintf(stderr, "the kernel does not build\n");
-            std::exit(1);
-        }
         kernel = clCreateKernel(program, "private_array", nullptr);
         out = clCreateBuffer(context, CL_MEM_READ_WRITE, kGlobal * sizeof(int), nullptr, nullptr);
         const int stride = 1171;
@@ -68,10 +57,7 @@ struct Fixture
         return result == CL_SUCCESS ? clFinish(queue) : result;
     }
 
-    cl_device_id device = nullptr;
-    cl_context context = nullptr;
-    cl_command_queue queue = nullptr;
-    cl_program program = nullptr;
+    cl_program program;
     cl_kernel kernel = nullptr;
     cl_mem out = nullptr;
 };

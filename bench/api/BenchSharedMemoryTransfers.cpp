@@ -7,14 +7,14 @@
 // iteration before), held to 0.8. Run twice, in processes of their own:
 // CL_CONFIG_ENABLE_PARALLEL_COPY=0 (device memory commands) and =1 (library
 // kernels over all workers).
+#include "ApiBenchSession.h"
+
 #include <benchmark/benchmark.h>
 
 #include <CL/cl.h>
 #include <CL/cl_ext_zemyx.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -24,25 +24,7 @@ namespace
 
 constexpr size_t kBytes = size_t(64) << 20;
 
-struct Fixture
-{
-    Fixture()
-    {
-        cl_platform_id platform = nullptr;
-        clGetPlatformIDs(1, &platform, nullptr);
-        clGetDeviceIDs(platform, CL_DEVICE_TYPE_CPU, 1, &device, nullptr);
-        context = clCreateContext(nullptr, 1, &device, nullptr, nullptr, nullptr);
-        queue = clCreateCommandQueueWithProperties(context, device, nullptr, nullptr);
-        if (queue == nullptr)
-        {
-            std::fprintf(stderr, "no queue on the CPU device\n");
-            std::exit(1);
-        }
-    }
-    cl_device_id device = nullptr;
-    cl_context context = nullptr;
-    cl_command_queue queue = nullptr;
-};
+using Fixture = ApiBenchSession;
 
 Fixture& Shared()
 {
