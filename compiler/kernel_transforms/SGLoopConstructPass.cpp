@@ -8,9 +8,11 @@
 #include "metadata/KernelMetadataAPI.h"
 
 #include "llvm/ADT/SmallVector.h"
+#include "llvm/IR/Dominators.h"
 #include "llvm/IR/IRBuilder.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Module.h"
+#include "llvm/Transforms/Utils/PromoteMemToReg.h"
 
 using namespace llvm;
 
@@ -35,6 +37,7 @@ bool SGLoopConstructPass::runImpl(Module &M, const SGSizeInfo *Info) {
   updateTIDCalls(M);
   hoistSGLIdCalls(M);
   resolveSGLIdCalls(M);
+  promoteLaneCounters();
   updateMetadata(M);
   return true;
 }
@@ -273,6 +276,25 @@ void SGLoopConstructPass::resolveSGLIdCalls(Module &M) {
       C->eraseFromParent();
     }
   }
+}
+
+void SGLoopConstructPass::promoteLaneCounters() {
+  for (auto &[F, Allocas] : FuncAllocas) {
+    auto [LId, Src] = Allocas;
+    SmallVector<AllocaInst *, 2> Promotable;
+    for (AllocaInst *A : {LId, Src})
+      if (isAllocaPromotable(A))
+        Promotable.push_back(A);
+    // The values take the names of what they hold ("sg.lid.<n>").
+    LId->setName("sg.lid");
+    Src->setName("sg.loop.src");
+    if (Promotable.empty())
+      continue;
+    DominatorTree DT(*F);
+    PromoteMemToReg(Promotable, DT);
+  }
+  // The promoted objects are gone.
+  FuncAllocas.clear();
 }
 
 void SGLoopConstructPass::updateMetadata(Module &M) {

@@ -10,6 +10,15 @@
 // "sg.lid" parameter for helpers without regions of their own), work-item
 // ids of dimension 0 gain the lane, and the emulated width is recorded.
 //
+// Last, the lane counter and the region source leave memory: they become
+// values (a phi of 0 and the incremented lane at every lane loop header, a
+// phi of region ids where regions join). Left in memory, the barrier passes
+// would give them a place in the work-item's special buffer beside the lane
+// slots, whose lane-indexed stores no alias analysis tells apart from the
+// counter: every lane would load and store the counter again. Neither value
+// lives across a work-group barrier: a region loop ends before every
+// work-group barrier and a new one starts after it.
+//
 //===----------------------------------------------------------------------===//
 
 #ifndef ZEMYX_KERNEL_TRANSFORMS_SGLOOPCONSTRUCTPASS_H
@@ -46,6 +55,9 @@ private:
   void updateTIDCalls(Module &M);
   void hoistSGLIdCalls(Module &M);
   void resolveSGLIdCalls(Module &M);
+  /// The lane counter and the region source of each emulated function as
+  /// values instead of stack objects.
+  void promoteLaneCounters();
   void updateMetadata(Module &M);
 
   MapVector<Function *, SetVector<Instruction *>> FuncBarriers;

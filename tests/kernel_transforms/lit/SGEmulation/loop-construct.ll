@@ -1,7 +1,10 @@
-; Lane loops over regions whose sync points already head their blocks. A
-; region with one entry loops back unconditionally; the region after an
-; if/else whose arms both end in a barrier is entered from two points and
-; its latch switches on "sg.loop.src." (default: the first point found); a
+; Lane loops over regions whose sync points already head their blocks. The
+; lane counter and the region source are values, not stack objects: the
+; counter starts at 0 where a region is entered and is incremented in the
+; exiting block. A region with one entry loops back unconditionally; the
+; region after an if/else whose arms both end in a barrier is entered from
+; two points and its latch switches on the region source, a phi of the two
+; entries' ids (default: the first point found); a
 ; barrier inside a loop of the kernel heads a lane loop of its own. Dimension
 ; 0 work-item ids gain the lane, dimension 1 ones do not. Helper h, without
 ; regions, gains "sg.lid": the lane from emulated callers, 0 from others.
@@ -22,22 +25,23 @@ declare i32 @_Z22get_sub_group_local_idv()
 ; CHECK-NOT: call void @_Z17sub_group_barrierj
 
 ; CHECK-LABEL: define void @single(
-; CHECK: %sg.lid.ptr = alloca i32
-; CHECK: %sg.loop.src.ptr = alloca i32
-; CHECK: store i32 0, ptr %sg.lid.ptr
+; CHECK-NOT: alloca
 ; CHECK: [[HEAD:sg.loop.header.[0-9]*]]:
-; CHECK: %gid0 = call i64 @_Z13get_global_idj(i32 0)
-; CHECK-NEXT: [[LANE:%.*]] = zext i32 %{{.*}} to i64
+; CHECK-NEXT: [[LID:%sg.lid.[0-9]+]] = phi i32 [ 0, %body ], [ [[INC:%sg.lid.inc.[0-9]*]], %[[LATCH:sg.loop.latch.[0-9]*]] ]
+; CHECK-NEXT: %gid0 = call i64 @_Z13get_global_idj(i32 0)
+; CHECK-NEXT: [[LANE:%.*]] = zext i32 [[LID]] to i64
 ; CHECK-NEXT: [[GID:%.*]] = add i64 [[LANE]], %gid0
 ; CHECK-NEXT: %gid1 = call i64 @_Z13get_global_idj(i32 1)
 ; CHECK-NEXT: store i64 [[GID]], ptr %out
 ; CHECK-NEXT: store i64 %gid1, ptr %out
 ; CHECK: sg.loop.exiting.{{[0-9]*}}:
-; CHECK: [[SIZE:%sg.size.[0-9]*]] = call i32 @_Z18get_sub_group_sizev()
-; CHECK: [[INC:%sg.lid.inc.[0-9]*]] = add i32 %{{.*}}, 1
-; CHECK: icmp ult i32 [[INC]], [[SIZE]]
-; CHECK: sg.loop.latch.{{[0-9]*}}:
+; CHECK-NEXT: [[SIZE:%sg.size.[0-9]*]] = call i32 @_Z18get_sub_group_sizev()
+; CHECK-NEXT: [[INC]] = add i32 [[LID]], 1
+; CHECK-NEXT: icmp ult i32 [[INC]], [[SIZE]]
+; CHECK: [[LATCH]]:
 ; CHECK-NEXT: br label %[[HEAD]]
+; CHECK-NOT: store i32
+; CHECK-LABEL: ret void
 define void @single(ptr %out) !kernel_has_sub_groups !1 !sg_emu_size !2 {
 entry:
   br label %body
@@ -54,9 +58,16 @@ end:
 }
 
 ; CHECK-LABEL: define void @branches(
-; CHECK: %sg.loop.src. = load i32, ptr %sg.loop.src.ptr
-; CHECK-NEXT: switch i32 %sg.loop.src., label %[[FIRST:sg.loop.header.[0-9]*]] [
-; CHECK-NEXT: i32 {{[0-9]+}}, label %[[SECOND:sg.loop.header.[0-9]*]]
+; CHECK-NOT: alloca
+; CHECK: [[SECOND:sg.loop.header.[0-9]*]]: ; preds = %{{sg.loop.exit.[0-9]+}}, %sg.loop.latch.{{$}}
+; CHECK-NEXT: [[FROMSECOND:%sg.loop.src.[0-9]+]] = phi i32 [ [[SECONDID:[0-9]+]], %{{sg.loop.exit.[0-9]+}} ], [ [[SRC:%sg.loop.src.[0-9]+]], %sg.loop.latch. ]
+; CHECK: [[FIRST:sg.loop.header.[0-9]*]]: ; preds = %{{sg.loop.exit.[0-9]+}}, %sg.loop.latch.{{$}}
+; CHECK-NEXT: [[FROMFIRST:%sg.loop.src.[0-9]+]] = phi i32 [ [[SRC]], %sg.loop.latch. ], [ {{[0-9]+}}, %{{sg.loop.exit.[0-9]+}} ]
+; CHECK: join:
+; CHECK-NEXT: [[SRC]] = phi i32 [ [[FROMSECOND]], %[[SECOND]] ], [ [[FROMFIRST]], %[[FIRST]] ]
+; CHECK: sg.loop.latch.:
+; CHECK-NEXT: switch i32 [[SRC]], label %[[FIRST]] [
+; CHECK-NEXT: i32 [[SECONDID]], label %[[SECOND]]
 ; CHECK-NEXT: ]
 define void @branches(ptr %out, i1 %c) !kernel_has_sub_groups !1 !sg_emu_size !2 {
 entry:
@@ -81,10 +92,11 @@ end:
 ; The barrier in the loop is the entry of its own region: its block heads a
 ; lane loop too.
 ; CHECK-LABEL: define void @looped(
-; CHECK: %sg.loop.src. = load i32, ptr %sg.loop.src.ptr
-; CHECK-NEXT: switch i32 %sg.loop.src., label %{{sg.loop.header.[0-9]*}} [
+; CHECK: switch i32 %sg.loop.src.{{[0-9]+}}, label %{{sg.loop.header.[0-9]*}} [
 ; CHECK-NEXT: i32 1, label %[[OWN:sg.loop.header.[0-9]*]]
 ; CHECK: [[OWN]]:
+; CHECK-NEXT: %sg.loop.src.{{[0-9]+}} = phi i32
+; CHECK-NEXT: %sg.lid.{{[0-9]+}} = phi i32
 ; CHECK-NEXT: br label %work
 ; CHECK: sg.loop.latch.{{[0-9]*}}:
 ; CHECK-NEXT: br label %[[OWN]]
