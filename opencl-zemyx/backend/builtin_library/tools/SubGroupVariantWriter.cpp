@@ -8,6 +8,14 @@
 // active lanes; a lane whose mask is 0 contributes nothing and touches no
 // memory. Vectors of pointers are no OpenCL C, hence IR.
 //
+// Every lane is computed at once where that gives the lane-by-lane fold's
+// bits: integer folds and scans (an inactive lane holds the identity), the
+// shuffles and broadcasts (one permutation of the elements), the ballot
+// queries, masks, elect and all-equal. Floating-point folds, scans and
+// clustered reductions keep the loop over the lanes in lane order, and so
+// do the shuffles of more than kMaxPermutedElements elements, whose
+// permutation would be one instruction per element.
+//
 //===----------------------------------------------------------------------===//
 
 #include "SubGroupVariantWriter.h"
@@ -90,6 +98,9 @@ const ElemType& TypeNamed(const std::string& name)
 
 const unsigned kVLs[] = {4, 8, 16, 32, 64};
 
+/// Above this many elements a shuffle copies lane by lane in a loop.
+const unsigned kMaxPermutedElements = 64;
+
 RefParamType Prim(TypePrimitiveEnum p) { return RefParamType(new PrimitiveType(p)); }
 RefParamType Vec(TypePrimitiveEnum p, unsigned n) { return RefParamType(new VectorType(Prim(p), int(n))); }
 
@@ -102,6 +113,33 @@ std::string Mangle(const std::string& name, std::vector<RefParamType> params)
 }
 
 std::string Vty(unsigned n, const std::string& t) { return "<" + std::to_string(n) + " x " + t + ">"; }
+
+/// A constant vector: element e is `element(e)` of type t.
+template <typename F> std::string ConstVector(unsigned n, const std::string& t, F element)
+{
+    std::string v = "<";
+    for (unsigned e = 0; e < n; ++e)
+        v += (e ? ", " : "") + t + " " + element(e);
+    return v + ">";
+}
+
+std::string ConstSplat(unsigned n, const std::string& t, const std::string& value)
+{
+    return ConstVector(n, t, [&](unsigned) { return value; });
+}
+
+/// <0, 1, ..., n - 1> as i32.
+std::string Iota(unsigned n)
+{
+    return ConstVector(n, "i32", [](unsigned e) { return std::to_string(e); });
+}
+
+/// The overload suffix of a vector of n elements of IR type t ("v16i32").
+std::string VecSuffix(unsigned n, const std::string& t)
+{
+    std::string elem = t == "half" ? "f16" : t == "float" ? "f32" : t == "double" ? "f64" : t;
+    return "v" + std::to_string(n) + elem;
+}
 
 /// The fold's identity as an IR constant of the element type.
 std::string Identity(Op op, const ElemType& t)
@@ -235,6 +273,117 @@ private:
 
     static bool IsLogical(Op op) { return op == Op::LogicalAnd || op == Op::LogicalOr || op == Op::LogicalXor; }
 
+    /// %name = op(%a, %b) on vectors of vl integers of type t.
+    std::string CombineVector(Op op, const ElemType& t, unsigned vl, const std::string& name, const std::string& a,
+                              const std::string& b)
+    {
+        std::string v = Vty(vl, t.ir);
+        auto intrinsic = [&](const char* base) {
+            std::string fn = std::string("@llvm.") + base + "." + VecSuffix(vl, t.ir);
+            Declare("declare " + v + " " + fn + "(" + v + ", " + v + ")");
+            return "  " + name + " = call " + v + " " + fn + "(" + v + " " + a + ", " + v + " " + b + ")\n";
+        };
+        switch (op)
+        {
+        case Op::Add: return "  " + name + " = add " + v + " " + a + ", " + b + "\n";
+        case Op::Mul: return "  " + name + " = mul " + v + " " + a + ", " + b + "\n";
+        case Op::Min: return intrinsic(t.isSigned ? "smin" : "umin");
+        case Op::Max: return intrinsic(t.isSigned ? "smax" : "umax");
+        case Op::And:
+        case Op::LogicalAnd: return "  " + name + " = and " + v + " " + a + ", " + b + "\n";
+        case Op::Or:
+        case Op::LogicalOr: return "  " + name + " = or " + v + " " + a + ", " + b + "\n";
+        default: return "  " + name + " = xor " + v + " " + a + ", " + b + "\n";
+        }
+    }
+
+    /// Entry of an integer fold over all lanes: %mb, and %y0, each active
+    /// lane's value (0/1 for logical folds) with the identity in the others.
+    void FoldEntry(const Family& f, const ElemType& t, unsigned vl, bool logical)
+    {
+        std::string v = Vty(vl, t.ir), b = Vty(vl, "i1");
+        m_body << "entry:\n  %mb = icmp ne " << Vty(vl, "i32") << " %mask, zeroinitializer\n";
+        std::string value = "%x";
+        if (logical)
+        {
+            m_body << "  %x.nz = icmp ne " << v << " %x, zeroinitializer\n  %x.l = zext " << b << " %x.nz to " << v
+                   << "\n";
+            value = "%x.l";
+        }
+        m_body << "  %y0 = select " << b << " %mb, " << v << " " << value << ", " << v << " "
+               << ConstSplat(vl, t.ir, Identity(f.op, t)) << "\n";
+    }
+
+    /// Integer reductions and scans with every lane at once: wrapping
+    /// integer operations are associative and commutative, so a tree over
+    /// the lanes gives the lane-order fold's result.
+    void VectorFold(const Family& f, const ElemType& t, unsigned vl, bool logical)
+    {
+        std::string v = Vty(vl, t.ir);
+        FoldEntry(f, t, vl, logical);
+        if (f.kind == Kind::Vote || f.kind == Kind::Reduce)
+        {
+            static const char* const reduceNames[] = {"", "add", "mul", "min", "max", "and", "or", "xor",
+                                                      "and", "or", "xor"};
+            std::string base = reduceNames[int(f.op)];
+            if (f.op == Op::Min || f.op == Op::Max)
+                base = (t.isSigned ? "s" : "u") + base;
+            std::string fn = "@llvm.vector.reduce." + base + "." + VecSuffix(vl, t.ir);
+            Declare("declare " + std::string(t.ir) + " " + fn + "(" + v + ")");
+            m_body << "  %acc = call " << t.ir << " " << fn << "(" << v << " %y0)\n";
+            Splat(vl, t.ir, "%acc");
+            return;
+        }
+        // Inclusive scan in log2(vl) steps: lane l takes lane l - d's value,
+        // the identity below d.
+        std::string identity = ConstSplat(vl, t.ir, Identity(f.op, t));
+        auto shift = [&](unsigned d) {
+            return ConstVector(vl, "i32", [&](unsigned l) { return std::to_string(l >= d ? l - d : vl); });
+        };
+        unsigned step = 0;
+        for (unsigned d = 1; d < vl; d *= 2, ++step)
+        {
+            std::string y = "%y" + std::to_string(step), sh = "%sh" + std::to_string(step);
+            m_body << "  " << sh << " = shufflevector " << v << " " << y << ", " << v << " " << identity << ", "
+                   << Vty(vl, "i32") << " " << shift(d) << "\n"
+                   << CombineVector(f.op, t, vl, "%y" + std::to_string(step + 1), y, sh);
+        }
+        std::string last = "%y" + std::to_string(step);
+        if (f.kind == Kind::ScanExclusive)
+        {
+            m_body << "  %ex = shufflevector " << v << " " << last << ", " << v << " " << identity << ", "
+                   << Vty(vl, "i32") << " " << shift(1) << "\n";
+            last = "%ex";
+        }
+        m_body << "  ret " << v << " " << last << "\n}\n";
+    }
+
+    /// Integer clustered reductions with every lane at once: a butterfly
+    /// over distances below the cluster size leaves each lane with its
+    /// aligned cluster's fold.
+    void VectorClustered(const Family& f, const ElemType& t, unsigned vl, bool logical)
+    {
+        std::string v = Vty(vl, t.ir);
+        FoldEntry(f, t, vl, logical);
+        // A cluster size that is no power of two in [1, VL] folds nothing.
+        m_body << "  %cs.m1 = sub i32 %cs.in, 1\n  %cs.and = and i32 %cs.in, %cs.m1\n"
+               << "  %cs.pow = icmp eq i32 %cs.and, 0\n  %cs.nz = icmp ne i32 %cs.in, 0\n"
+               << "  %cs.le = icmp ule i32 %cs.in, " << vl << "\n  %cs.ok1 = and i1 %cs.pow, %cs.nz\n"
+               << "  %cs.ok = and i1 %cs.ok1, %cs.le\n  %cs = select i1 %cs.ok, i32 %cs.in, i32 1\n";
+        unsigned step = 0;
+        for (unsigned d = 1; d < vl; d *= 2, ++step)
+        {
+            std::string k = std::to_string(step), y = "%y" + k;
+            m_body << "  %p" << k << " = shufflevector " << v << " " << y << ", " << v << " poison, "
+                   << Vty(vl, "i32") << " "
+                   << ConstVector(vl, "i32", [d](unsigned l) { return std::to_string(l ^ d); }) << "\n"
+                   << CombineVector(f.op, t, vl, "%c" + k, y, "%p" + k) << "  %in" << k << " = icmp ult i32 " << d
+                   << ", %cs\n  %y" << step + 1 << " = select i1 %in" << k << ", " << v << " %c" << k << ", " << v
+                   << " " << y << "\n";
+        }
+        m_body << "  ret " << v << " %y" << step << "\n}\n";
+    }
+
     /// The lane loop: %l from 0 to VL - 1, %on for an active lane, %x.l the
     /// lane's value (0/1 for logical folds).
     void LoopHead(unsigned vl, const std::string& phis, const ElemType* t, bool logical)
@@ -279,6 +428,11 @@ private:
             std::string ty = et.ir, v = Vty(vl, ty);
             std::string name = Mangle(f.name, {Vec(t->primitive, vl), Vec(uintP, vl)});
             Begin(v, name, v + " %x, " + mask);
+            if (!et.isFloat)
+            {
+                VectorFold(f, et, vl, logical);
+                return;
+            }
             Prologue(vl);
             LoopHead(vl,
                      "  %acc = phi " + ty + " [ " + Identity(f.op, et) + ", %entry ], [ %acc1, %loop ]\n" +
@@ -300,6 +454,11 @@ private:
             std::string ty = et.ir, v = Vty(vl, ty);
             std::string name = Mangle(f.name, {Vec(t->primitive, vl), Prim(uintP), Vec(uintP, vl)});
             Begin(v, name, v + " %x, i32 %cs.in, " + mask);
+            if (!et.isFloat)
+            {
+                VectorClustered(f, et, vl, logical);
+                return;
+            }
             Prologue(vl);
             // A cluster size that is no power of two in [1, VL] folds nothing.
             m_body << "  %cs.m1 = sub i32 %cs.in, 1\n  %cs.and = and i32 %cs.in, %cs.m1\n"
@@ -338,11 +497,16 @@ private:
                 Splat(vl, ty, "%xf");
                 return;
             }
-            LoopHead(vl, "  %all = phi i1 [ true, %entry ], [ %all1, %loop ]\n", t, false);
-            m_body << "  %same = " << (t->isFloat ? "fcmp oeq " : "icmp eq ") << ty << " %x.l, %xf\n"
-                   << "  %off = xor i1 %on, true\n  %ok = or i1 %off, %same\n  %all1 = and i1 %all, %ok\n";
-            LoopTail(vl);
-            m_body << "  %allw = zext i1 %all1 to i32\n";
+            std::string b = Vty(vl, "i1");
+            Declare("declare i1 @llvm.vector.reduce.and." + VecSuffix(vl, "i1") + "(" + b + ")");
+            m_body << "  %xf0 = insertelement " << v << " poison, " << ty << " %xf, i32 0\n"
+                   << "  %xfs = shufflevector " << v << " %xf0, " << v << " poison, " << Vty(vl, "i32")
+                   << " zeroinitializer\n"
+                   << "  %same = " << (t->isFloat ? "fcmp oeq " : "icmp eq ") << v << " %x, %xfs\n"
+                   << "  %off = xor " << b << " %mb, " << ConstSplat(vl, "i1", "true") << "\n"
+                   << "  %ok = or " << b << " %off, %same\n"
+                   << "  %all = call i1 @llvm.vector.reduce.and." << VecSuffix(vl, "i1") << "(" << b << " %ok)\n"
+                   << "  %allw = zext i1 %all to i32\n";
             Splat(vl, "i32", "%allw");
             return;
         }
@@ -350,11 +514,13 @@ private:
             std::string name = Mangle(f.name, {Vec(uintP, vl)});
             Begin(vmask, name, mask);
             Prologue(vl);
-            LoopHead(vl, "  %res = phi " + vmask + " [ zeroinitializer, %entry ], [ %res1, %loop ]\n", nullptr, false);
-            m_body << "  %isf = icmp eq i32 %l, %first\n  %el = and i1 %isf, %on\n  %elw = zext i1 %el to i32\n"
-                   << "  %res1 = insertelement " << vmask << " %res, i32 %elw, i32 %l\n";
-            LoopTail(vl);
-            m_body << "  ret " << vmask << " %res1\n}\n";
+            std::string b = Vty(vl, "i1");
+            m_body << "  %fe.0 = insertelement " << vmask << " poison, i32 %first, i32 0\n"
+                   << "  %fs = shufflevector " << vmask << " %fe.0, " << vmask << " poison, " << vmask
+                   << " zeroinitializer\n"
+                   << "  %isf = icmp eq " << vmask << " " << Iota(vl) << ", %fs\n"
+                   << "  %el = and " << b << " %isf, %mb\n  %res = zext " << b << " %el to " << vmask << "\n"
+                   << "  ret " << vmask << " %res\n}\n";
             return;
         }
         case Kind::Broadcast:
@@ -400,41 +566,61 @@ private:
             Declare("declare i64 @llvm.ctpop.i64(i64)");
             Declare("declare i64 @llvm.cttz.i64(i64, i1)");
             Declare("declare i64 @llvm.ctlz.i64(i64, i1)");
-            LoopHead(vl, "  %res = phi " + vmask + " [ zeroinitializer, %entry ], [ %res1, %loop ]\n", nullptr, false);
-            // The lane's ballot as 64 bits, limited to the sub-group.
-            m_body << "  %i0 = mul i32 %l, 4\n  %i1 = add i32 %i0, 1\n"
-                   << "  %lw0 = extractelement " << wide << " %v, i32 %i0\n"
-                   << "  %lw1 = extractelement " << wide << " %v, i32 %i1\n"
-                   << "  %z0 = zext i32 %lw0 to i64\n  %z1 = zext i32 %lw1 to i64\n  %s1 = shl i64 %z1, 32\n"
-                   << "  %ball = or i64 %s1, %z0\n  %b = and i64 %ball, %below\n"
-                   << "  %l64 = zext i32 %l to i64\n  %one.l = shl i64 1, %l64\n  %lt = sub i64 %one.l, 1\n"
-                   << "  %two.l = shl i64 2, %l64\n  %le = sub i64 %two.l, 1\n";
+            // Every lane's ballot as 64 bits (words 4l and 4l + 1), limited to
+            // the sub-group.
+            std::string q = Vty(vl, "i64"), sq = VecSuffix(vl, "i64");
+            std::string i32s = Vty(vl, "i32");
+            m_body << "  %lw0 = shufflevector " << wide << " %v, " << wide << " poison, " << i32s << " "
+                   << ConstVector(vl, "i32", [](unsigned l) { return std::to_string(4 * l); }) << "\n"
+                   << "  %lw1 = shufflevector " << wide << " %v, " << wide << " poison, " << i32s << " "
+                   << ConstVector(vl, "i32", [](unsigned l) { return std::to_string(4 * l + 1); }) << "\n"
+                   << "  %z0 = zext " << i32s << " %lw0 to " << q << "\n  %z1 = zext " << i32s << " %lw1 to " << q
+                   << "\n  %s1 = shl " << q << " %z1, " << ConstSplat(vl, "i64", "32") << "\n"
+                   << "  %ball = or " << q << " %s1, %z0\n"
+                   << "  %bw0 = insertelement " << q << " poison, i64 %below, i32 0\n"
+                   << "  %bw = shufflevector " << q << " %bw0, " << q << " poison, " << i32s << " zeroinitializer\n"
+                   << "  %b = and " << q << " %ball, %bw\n"
+                   << "  %l64 = zext " << i32s << " " << Iota(vl) << " to " << q << "\n"
+                   << "  %one.l = shl " << q << " " << ConstSplat(vl, "i64", "1") << ", %l64\n"
+                   << "  %lt = sub " << q << " %one.l, " << ConstSplat(vl, "i64", "1") << "\n"
+                   << "  %two.l = shl " << q << " " << ConstSplat(vl, "i64", "2") << ", %l64\n"
+                   << "  %le = sub " << q << " %two.l, " << ConstSplat(vl, "i64", "1") << "\n";
+            std::string none = ConstSplat(vl, "i32", "-1"), zero64 = "zeroinitializer";
+            auto count = [&](const char* what, const std::string& operand) {
+                std::string fn = std::string("@llvm.") + what + "." + sq;
+                bool ctpop = std::string(what) == "ctpop";
+                Declare("declare " + q + " " + fn + "(" + q + (ctpop ? "" : ", i1") + ")");
+                return "call " + q + " " + fn + "(" + q + " " + operand + (ctpop ? "" : ", i1 false") + ")";
+            };
             switch (f.kind)
             {
             case Kind::InverseBallot:
-                m_body << "  %bit = lshr i64 %ball, %l64\n  %bit1 = and i64 %bit, 1\n  %val = trunc i64 %bit1 to i32\n";
+                m_body << "  %bit = lshr " << q << " %ball, %l64\n  %bit1 = and " << q << " %bit, "
+                       << ConstSplat(vl, "i64", "1") << "\n  %val = trunc " << q << " %bit1 to " << i32s << "\n";
                 break;
             case Kind::BallotCount:
-                m_body << "  %pc = call i64 @llvm.ctpop.i64(i64 %b)\n  %val = trunc i64 %pc to i32\n";
+                m_body << "  %pc = " << count("ctpop", "%b") << "\n  %val = trunc " << q << " %pc to " << i32s
+                       << "\n";
                 break;
             case Kind::BallotInclusive:
             case Kind::BallotExclusive:
-                m_body << "  %bs = and i64 %b, " << (f.kind == Kind::BallotInclusive ? "%le" : "%lt") << "\n"
-                       << "  %pc = call i64 @llvm.ctpop.i64(i64 %bs)\n  %val = trunc i64 %pc to i32\n";
+                m_body << "  %bs = and " << q << " %b, " << (f.kind == Kind::BallotInclusive ? "%le" : "%lt") << "\n"
+                       << "  %pc = " << count("ctpop", "%bs") << "\n  %val = trunc " << q << " %pc to " << i32s
+                       << "\n";
                 break;
             case Kind::BallotFindLsb:
-                m_body << "  %tz = call i64 @llvm.cttz.i64(i64 %b, i1 false)\n  %tz32 = trunc i64 %tz to i32\n"
-                       << "  %empty = icmp eq i64 %b, 0\n  %val = select i1 %empty, i32 -1, i32 %tz32\n";
+                m_body << "  %tz = " << count("cttz", "%b") << "\n  %tz32 = trunc " << q << " %tz to " << i32s
+                       << "\n  %empty = icmp eq " << q << " %b, " << zero64 << "\n  %val = select "
+                       << Vty(vl, "i1") << " %empty, " << i32s << " " << none << ", " << i32s << " %tz32\n";
                 break;
             default:
-                m_body << "  %lz = call i64 @llvm.ctlz.i64(i64 %b, i1 false)\n  %lz32 = trunc i64 %lz to i32\n"
-                       << "  %msb = sub i32 63, %lz32\n  %empty = icmp eq i64 %b, 0\n"
-                       << "  %val = select i1 %empty, i32 -1, i32 %msb\n";
+                m_body << "  %lz = " << count("ctlz", "%b") << "\n  %lz32 = trunc " << q << " %lz to " << i32s
+                       << "\n  %msb = sub " << i32s << " " << ConstSplat(vl, "i32", "63") << ", %lz32\n"
+                       << "  %empty = icmp eq " << q << " %b, " << zero64 << "\n  %val = select " << Vty(vl, "i1")
+                       << " %empty, " << i32s << " " << none << ", " << i32s << " %msb\n";
                 break;
             }
-            m_body << "  %res1 = insertelement " << vmask << " %res, i32 %val, i32 %l\n";
-            LoopTail(vl);
-            m_body << "  ret " << vmask << " %res1\n}\n";
+            m_body << "  ret " << vmask << " %val\n}\n";
             return;
         }
         default: {
@@ -443,23 +629,37 @@ private:
             std::string name = Mangle(f.name, {Vec(uintP, vl)});
             Begin(wide, name, mask);
             Prologue(vl);
-            LoopHead(vl, "  %res = phi " + wide + " [ zeroinitializer, %entry ], [ %res2, %loop ]\n", nullptr, false);
-            m_body << "  %l64 = zext i32 %l to i64\n  %one.l = shl i64 1, %l64\n  %lt = sub i64 %one.l, 1\n"
-                   << "  %two.l = shl i64 2, %l64\n  %le = sub i64 %two.l, 1\n";
+            std::string q = Vty(vl, "i64"), i32s = Vty(vl, "i32"), ones = ConstSplat(vl, "i64", "-1");
+            m_body << "  %l64 = zext " << i32s << " " << Iota(vl) << " to " << q << "\n"
+                   << "  %one.l = shl " << q << " " << ConstSplat(vl, "i64", "1") << ", %l64\n"
+                   << "  %lt = sub " << q << " %one.l, " << ConstSplat(vl, "i64", "1") << "\n"
+                   << "  %two.l = shl " << q << " " << ConstSplat(vl, "i64", "2") << ", %l64\n"
+                   << "  %le = sub " << q << " %two.l, " << ConstSplat(vl, "i64", "1") << "\n"
+                   << "  %bw0 = insertelement " << q << " poison, i64 %below, i32 0\n"
+                   << "  %bw = shufflevector " << q << " %bw0, " << q << " poison, " << i32s << " zeroinitializer\n";
             switch (f.kind)
             {
-            case Kind::MaskEq: m_body << "  %mv = and i64 %one.l, %below\n"; break;
-            case Kind::MaskGe: m_body << "  %nlt = xor i64 %lt, -1\n  %mv = and i64 %nlt, %below\n"; break;
-            case Kind::MaskGt: m_body << "  %nle = xor i64 %le, -1\n  %mv = and i64 %nle, %below\n"; break;
-            case Kind::MaskLe: m_body << "  %mv = and i64 %le, %below\n"; break;
-            default: m_body << "  %mv = and i64 %lt, %below\n"; break;
+            case Kind::MaskEq: m_body << "  %mv = and " << q << " %one.l, %bw\n"; break;
+            case Kind::MaskGe:
+                m_body << "  %nlt = xor " << q << " %lt, " << ones << "\n  %mv = and " << q << " %nlt, %bw\n";
+                break;
+            case Kind::MaskGt:
+                m_body << "  %nle = xor " << q << " %le, " << ones << "\n  %mv = and " << q << " %nle, %bw\n";
+                break;
+            case Kind::MaskLe: m_body << "  %mv = and " << q << " %le, %bw\n"; break;
+            default: m_body << "  %mv = and " << q << " %lt, %bw\n"; break;
             }
-            m_body << "  %mlo = trunc i64 %mv to i32\n  %mhs = lshr i64 %mv, 32\n  %mhi = trunc i64 %mhs to i32\n"
-                   << "  %i0 = mul i32 %l, 4\n  %i1 = add i32 %i0, 1\n"
-                   << "  %res0 = insertelement " << wide << " %res, i32 %mlo, i32 %i0\n"
-                   << "  %res2 = insertelement " << wide << " %res0, i32 %mhi, i32 %i1\n";
-            LoopTail(vl);
-            m_body << "  ret " << wide << " %res2\n}\n";
+            // Lane l's words at 4l (low) and 4l + 1 (high), zeros after them.
+            m_body << "  %mlo = trunc " << q << " %mv to " << i32s << "\n  %mhs = lshr " << q << " %mv, "
+                   << ConstSplat(vl, "i64", "32") << "\n  %mhi = trunc " << q << " %mhs to " << i32s << "\n"
+                   << "  %words = shufflevector " << i32s << " %mlo, " << i32s << " %mhi, " << Vty(2 * vl, "i32")
+                   << " " << Iota(2 * vl) << "\n"
+                   << "  %res = shufflevector " << Vty(2 * vl, "i32") << " %words, " << Vty(2 * vl, "i32")
+                   << " zeroinitializer, " << wide << " " << ConstVector(4 * vl, "i32", [vl](unsigned e) {
+                          unsigned l = e / 4, k = e % 4;
+                          return std::to_string(k == 0 ? l : k == 1 ? vl + l : 2 * vl);
+                      })
+                   << "\n  ret " << wide << " %res\n}\n";
             return;
         }
         }
@@ -499,6 +699,11 @@ private:
         params.push_back(Vec(PRIMITIVE_UINT, vl));
         Begin(v, Mangle(f.name, params), list + vmask + " %mask");
         Prologue(vl);
+        if (n * vl <= kMaxPermutedElements)
+        {
+            Permutation(f, t, n, vl);
+            return;
+        }
         Declare("declare void @llvm.memcpy.p0.p0.i64(ptr, ptr, i64, i1)");
         unsigned bytes = n * t.bytes;
         m_body << "  %in = alloca " << v << "\n  store " << v << " %x, ptr %in\n"
@@ -548,6 +753,103 @@ private:
                << "  br label %latch\nlatch:\n  %l1 = add i32 %l, 1\n  %done = icmp eq i32 %l1, " << vl << "\n"
                << "  br i1 %done, label %exit, label %loop\nexit:\n  %r = load " << v << ", ptr %out\n  ret " << v
                << " %r\n}\n";
+    }
+
+    /// LaneCopy's lanes all at once: the source lane of every lane as one
+    /// vector (the same selections, lane by lane), then each element read
+    /// from its source by index, which code generators turn into one
+    /// permutation where the vector fits a register.
+    void Permutation(const Family& f, const ElemType& t, unsigned n, unsigned vl)
+    {
+        unsigned elems = n * vl;
+        std::string v = Vty(elems, t.ir), vm = Vty(vl, "i32"), b = Vty(vl, "i1");
+        std::string iota = Iota(vl), yes = ConstSplat(vl, "i1", "true");
+        auto splat = [&](const std::string& name, const std::string& scalar) {
+            m_body << "  " << name << ".0 = insertelement " << vm << " poison, i32 " << scalar << ", i32 0\n  "
+                   << name << " = shufflevector " << vm << " " << name << ".0, " << vm << " poison, " << vm
+                   << " zeroinitializer\n";
+        };
+        std::string c = "%c.v";
+        if (f.kind == Kind::Broadcast)
+        {
+            splat("%cs", "%c.u");
+            c = "%cs";
+        }
+        splat("%sv", "%S32");
+        switch (f.kind)
+        {
+        case Kind::Broadcast:
+        case Kind::Shuffle: m_body << "  %idx = add " << vm << " " << c << ", zeroinitializer\n"; break;
+        case Kind::ShuffleXor: m_body << "  %idx = xor " << vm << " " << iota << ", " << c << "\n"; break;
+        case Kind::ShuffleDown:
+        case Kind::TwoShuffleDown: m_body << "  %idx = add " << vm << " " << iota << ", " << c << "\n"; break;
+        default: m_body << "  %idx = sub " << vm << " " << iota << ", " << c << "\n"; break;
+        }
+        m_body << "  %inside = icmp ult " << vm << " %idx, %sv\n";
+        bool two = f.kind == Kind::TwoShuffleUp || f.kind == Kind::TwoShuffleDown;
+        if (f.kind == Kind::Broadcast)
+        {
+            splat("%fv", "%first");
+            m_body << "  %src = select " << b << " %inside, " << vm << " %idx, " << vm << " %fv\n";
+        }
+        else if (f.kind == Kind::TwoShuffleDown)
+            m_body << "  %idx2 = sub " << vm << " %idx, %sv\n  %inside2 = icmp ult " << vm << " %idx2, %sv\n"
+                   << "  %src1 = select " << b << " %inside2, " << vm << " %idx2, " << vm << " " << iota << "\n"
+                   << "  %src = select " << b << " %inside, " << vm << " %idx, " << vm << " %src1\n"
+                   << "  %not1 = xor " << b << " %inside, " << yes << "\n  %y.used = and " << b
+                   << " %not1, %inside2\n";
+        else if (f.kind == Kind::TwoShuffleUp)
+            m_body << "  %idx2 = add " << vm << " %idx, %sv\n  %neg = icmp ugt " << vm << " " << c << ", " << iota
+                   << "\n  %inside2 = icmp ult " << vm << " %idx2, %sv\n  %prev = and " << b << " %neg, %inside2\n"
+                   << "  %src1 = select " << b << " %prev, " << vm << " %idx2, " << vm << " " << iota << "\n"
+                   << "  %src = select " << b << " %inside, " << vm << " %idx, " << vm << " %src1\n"
+                   << "  %not1 = xor " << b << " %inside, " << yes << "\n  %y.used = and " << b << " %not1, %prev\n";
+        else
+            m_body << "  %src = select " << b << " %inside, " << vm << " %idx, " << vm << " " << iota << "\n";
+        // An inactive lane keeps its own value.
+        m_body << "  %src.on = select " << b << " %mb, " << vm << " %src, " << vm << " " << iota << "\n";
+        std::string index = "%src.on";
+        auto perLane = [&](unsigned e) { return std::to_string(e / n); };
+        if (n > 1)
+        {
+            std::string ve = Vty(elems, "i32");
+            m_body << "  %src.e = shufflevector " << vm << " %src.on, " << vm << " poison, " << ve << " "
+                   << ConstVector(elems, "i32", perLane) << "\n  %src.n = mul " << ve << " %src.e, "
+                   << ConstSplat(elems, "i32", std::to_string(n)) << "\n  %index = add " << ve << " %src.n, "
+                   << ConstVector(elems, "i32", [n](unsigned e) { return std::to_string(e % n); }) << "\n";
+            index = "%index";
+        }
+        auto permute = [&](const std::string& from, const std::string& prefix) {
+            std::string previous = "poison";
+            for (unsigned e = 0; e < elems; ++e)
+            {
+                std::string k = std::to_string(e);
+                m_body << "  %" << prefix << "i" << k << " = extractelement " << Vty(elems, "i32") << " " << index
+                       << ", i32 " << k << "\n  %" << prefix << "e" << k << " = extractelement " << v << " " << from
+                       << ", i32 %" << prefix << "i" << k << "\n  %" << prefix << "r" << k << " = insertelement "
+                       << v << " " << previous << ", " << t.ir << " %" << prefix << "e" << k << ", i32 " << k
+                       << "\n";
+                previous = "%" + prefix + "r" + k;
+            }
+            return previous;
+        };
+        std::string result = permute("%x", "x.");
+        if (two)
+        {
+            std::string fromY = permute("%y", "y.");
+            std::string used = "%y.on";
+            m_body << "  %y.on = and " << b << " %mb, %y.used\n";
+            if (n > 1)
+            {
+                m_body << "  %y.on.e = shufflevector " << b << " %y.on, " << b << " poison, " << Vty(elems, "i32")
+                       << " " << ConstVector(elems, "i32", perLane) << "\n";
+                used = "%y.on.e";
+            }
+            m_body << "  %res = select " << Vty(elems, "i1") << " " << used << ", " << v << " " << fromY << ", " << v
+                   << " " << result << "\n";
+            result = "%res";
+        }
+        m_body << "  ret " << v << " " << result << "\n}\n";
     }
 
     /// Block reads and writes: element k of lane l is element k * S + l of
