@@ -35,6 +35,22 @@ Function *directCallee(const Instruction *I) {
   return Callee && Callee->getFunctionType() == Call->getFunctionType() ? Callee : nullptr;
 }
 
+/// A query of the work-item's place (ids, sizes, offsets) with constant
+/// arguments. Calling it again in a later region, for that region's lane,
+/// gives what a lane slot would have kept: dimension-0 ids gain the lane
+/// like the first call, the other queries are the same in every lane.
+bool isWorkItemQuery(const Instruction *I) {
+  Function *Callee = directCallee(I);
+  if (!Callee || !all_of(cast<CallInst>(I)->args(), [](const Use &A) { return isa<Constant>(A); }))
+    return false;
+  StringRef Name = Callee->getName();
+  return CompilationUtils::isGetGlobalId(Name) || CompilationUtils::isGetLocalId(Name) ||
+         CompilationUtils::isGetGroupId(Name) || CompilationUtils::isGetGlobalSize(Name) ||
+         CompilationUtils::isGetLocalSize(Name) || CompilationUtils::isGetEnqueuedLocalSize(Name) ||
+         CompilationUtils::isGetNumGroups(Name) || CompilationUtils::isGlobalOffset(Name) ||
+         CompilationUtils::isGetWorkDim(Name);
+}
+
 /// The name the program gave the function a widened copy `F` was made from
 /// (kernels take it back at the end), for the messages that name it.
 std::string sourceName(const Function &F) {
@@ -228,6 +244,12 @@ void SGValueWidenPass::runOnFunction(Function &C, const unsigned &Size, Dominato
     }
     if (!isCrossBarrier(I, SyncInsts))
       continue;
+    if (isWorkItemQuery(I) && none_of(I->users(), [&](User *U) {
+          return isWideCall(cast<Instruction>(U));
+        })) {
+      recomputeAtUses(cast<CallInst>(I), DT);
+      continue;
+    }
     if (isWIRelated(I)) {
       widenValue(I, InsertPt, Size, DT);
       continue;
@@ -247,10 +269,17 @@ void SGValueWidenPass::runOnFunction(Function &C, const unsigned &Size, Dominato
 
 bool SGValueWidenPass::isCrossBarrier(Instruction *I,
                                       const SetVector<Instruction *> &SyncInsts) {
-  for (User *U : I->users())
-    if (auto *UI = dyn_cast<Instruction>(U))
-      if (BarrierUtils::isCrossedByBarrier(SyncInsts, UI->getParent(), I->getParent()))
-        return true;
+  for (Use &U : I->uses()) {
+    auto *UI = dyn_cast<Instruction>(U.getUser());
+    if (!UI)
+      continue;
+    // A PHI node takes its operand at the end of the incoming block, in the
+    // same lane's pass through the region.
+    auto *Phi = dyn_cast<PHINode>(UI);
+    BasicBlock *At = Phi ? Phi->getIncomingBlock(U) : UI->getParent();
+    if (BarrierUtils::isCrossedByBarrier(SyncInsts, At, I->getParent()))
+      return true;
+  }
   return false;
 }
 
@@ -342,6 +371,20 @@ void SGValueWidenPass::widenValue(Instruction *V, Instruction *InsertPt, unsigne
     U->replaceUsesOfWith(V, getWIValue(U, V, DT));
   if (!isWideCall(V))
     setWIValue(V);
+}
+
+void SGValueWidenPass::recomputeAtUses(CallInst *Query, DominatorTree &DT) {
+  SmallVector<Instruction *, 8> Users;
+  for (User *U : Query->users())
+    if (auto *UI = dyn_cast<Instruction>(U))
+      if (UI->getParent() != Query->getParent() && !is_contained(Users, UI))
+        Users.push_back(UI);
+  for (Instruction *U : Users) {
+    Instruction *Again = Query->clone();
+    Again->insertBefore(getInsertPoint(U, Query, DT)->getIterator());
+    Again->setName(Query->getName());
+    U->replaceUsesOfWith(Query, Again);
+  }
 }
 
 void SGValueWidenPass::widenAlloca(Instruction *I, Instruction *InsertPt, unsigned Size,

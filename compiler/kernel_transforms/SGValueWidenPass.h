@@ -4,7 +4,9 @@
 // emulation size. In a variant all lanes of a sub-group run on one thread,
 // region by region: every value defined in one region and used in another,
 // and every stack object, gets one slot per lane ("w."), values that are the
-// same in every lane one slot ("u."), and every call of a sub-group built-in
+// same in every lane one slot ("u."; queries of the work-item's ids and sizes
+// are called again where they are used instead), and every call of a
+// sub-group built-in
 // or of another emulated function becomes one call of its vector variant,
 // fed from and writing back to those slots. Kernels are replaced by their
 // variant under their own name.
@@ -27,6 +29,7 @@
 namespace llvm {
 
 class AllocaInst;
+class CallInst;
 class ConstantInt;
 class DominatorTree;
 
@@ -43,6 +46,9 @@ private:
   void widenAlloca(Instruction *Alloca, Instruction *InsertPt, unsigned Size,
                    DominatorTree &DT);
   void widenValue(Instruction *V, Instruction *InsertPt, unsigned Size, DominatorTree &DT);
+  /// Every use of `Query` outside its block calls it again right before the
+  /// use instead of reading a lane slot.
+  void recomputeAtUses(CallInst *Query, DominatorTree &DT);
   void hoistUniformValue(Instruction *V, Instruction *InsertPt, DominatorTree &DT);
   Instruction *getInsertPoint(Instruction *User, Value *V, DominatorTree &DT);
   void setWIValue(Value *V);

@@ -19,7 +19,6 @@ declare i32 @_Z20sub_group_reduce_addi(i32)
 declare <8 x i32> @_Z20sub_group_reduce_addDv8_iDv8_j(<8 x i32>, <8 x i32>)
 
 ; SLOTS-LABEL: function k
-; SLOTS-NEXT: alloca %w.gid
 ; SLOTS-NEXT: alloca %w.x
 ; SLOTS-NEXT: alloca %u.r
 ; SLOTS-NEXT: record of k
