@@ -116,7 +116,10 @@ bool SGLoopConstructPass::createSGLoop() {
     BasicBlock *Block = I->getParent();
     Prev->setName("sg.loop.exiting.");
     LoadInst *Lane = Builder.CreateLoad(I32, LId, "sg.lid.");
-    Value *Next = Builder.CreateAdd(Lane, ConstantInt::get(I32, 1), "sg.lid.inc.");
+    // A lane stays below the sub-group size, at most 64: the increment
+    // never wraps, which lets the lane loops' trip counts be computed.
+    Value *Next = Builder.CreateAdd(Lane, ConstantInt::get(I32, 1), "sg.lid.inc.",
+                                    /*HasNUW=*/true, /*HasNSW=*/true);
     Builder.CreateStore(Next, LId);
     BasicBlock *Latch = BasicBlock::Create(Ctx, "sg.loop.latch.", F, Block);
     BasicBlock *Exit = BasicBlock::Create(Ctx, "sg.loop.exit.", F, Block);

@@ -27,12 +27,12 @@ declare <8 x i32> @_Z20sub_group_reduce_addDv8_iDv8_j(<8 x i32>, <8 x i32>)
 ; CHECK-NOT: sg.lid{{.*}} = {{load|alloca}}
 ; CHECK: [[FIRSTHEAD:sg.loop.header.[0-9]*]]:
 ; CHECK-NEXT: [[LANE0:%sg.lid.[0-9]+]] = phi i32 [ 0, %sg.dummy.bb. ], [ [[INC0:%sg.lid.inc.[0-9]+]], %{{sg.loop.latch.[0-9]+}} ]
-; CHECK: [[INC0]] = add i32 [[LANE0]], 1
+; CHECK: [[INC0]] = add nuw nsw i32 [[LANE0]], 1
 ; CHECK-NOT: store i32 [[INC0]]
 ; CHECK: SyncBB1:
 ; CHECK: sg.loop.header.:
 ; CHECK-NEXT: [[LANE1:%sg.lid.[0-9]+]] = phi i32 [ 0, %{{sg.dummy.bb.[0-9]+}} ], [ %sg.lid.inc., %sg.loop.latch. ]
-; CHECK: %sg.lid.inc. = add i32 [[LANE1]], 1
+; CHECK: %sg.lid.inc. = add nuw nsw i32 [[LANE1]], 1
 ; CHECK-NOT: store i32 %sg.lid.inc.
 ; CHECK-NOT: sg.lid{{.*}} = {{load|alloca}}
 ; CHECK-LABEL: ret void
