@@ -3,6 +3,7 @@
 #include "ResolveSubGroupWICallPass.h"
 #include "BuiltinLibInfoAnalysis.h"
 #include "OptimizationDiagInfo.h"
+#include "SGSizeAnalysis.h"
 #include "Utils/BuiltinLibInfo.h"
 #include "Utils/CompilationUtils.h"
 #include "Utils/LoopUtils.h"
@@ -53,10 +54,12 @@ unsigned long kernelVF(Function *Kernel) {
 
 PreservedAnalyses ResolveSubGroupWICallPass::run(Module &M, ModuleAnalysisManager &MAM) {
   BuiltinLibInfo *BLI = &MAM.getResult<BuiltinLibInfoAnalysis>(M);
-  return runImpl(M, BLI) ? PreservedAnalyses::none() : PreservedAnalyses::all();
+  const SGSizeInfo *EmuSizes = ResolveSGBarrier ? nullptr : &MAM.getResult<SGSizeAnalysisPass>(M);
+  return runImpl(M, BLI, EmuSizes) ? PreservedAnalyses::none() : PreservedAnalyses::all();
 }
 
-bool ResolveSubGroupWICallPass::runImpl(Module &M, BuiltinLibInfo *BLI) {
+bool ResolveSubGroupWICallPass::runImpl(Module &M, BuiltinLibInfo *BLI,
+                                        const SGSizeInfo *EmuSizes) {
   RTService = BLI ? &BLI->getRuntimeService() : nullptr;
   LLVMContext &C = M.getContext();
   const DataLayout &DL = M.getDataLayout();
@@ -150,8 +153,15 @@ bool ResolveSubGroupWICallPass::runImpl(Module &M, BuiltinLibInfo *BLI) {
   SmallVector<std::pair<Instruction *, Value *>, 16> Replacements;
   for (Function *B : SGBuiltinFuncs) {
     Replacer Replace = ReplacerMap.at(B->getName().str());
+    // The lane loops add each lane to the get_local_id(0) calls they find:
+    // the size and the id read from one would vary by lane to the optimiser.
+    // Resolved after the loops, they read the sub-group's first local id.
+    const bool ReadsLocalId = Replace == &ResolveSubGroupWICallPass::replaceGetSubGroupSize ||
+                              Replace == &ResolveSubGroupWICallPass::replaceGetSubGroupId;
     for (User *U : B->users()) {
       auto *Call = cast<CallInst>(U);
+      if (ReadsLocalId && EmuSizes && EmuSizes->hasEmuSize(Call->getFunction()))
+        continue;
       Value *R = (this->*Replace)(Call, vfIn(Call->getFunction()), 0);
       if (R)
         Replacements.emplace_back(Call, R);

@@ -11,6 +11,7 @@ namespace llvm {
 class BuiltinLibInfo;
 class Instruction;
 class RuntimeService;
+class SGSizeInfo;
 class Value;
 
 /// "sycl-kernel-resolve-sub-group-wi-call": the sub-group queries
@@ -19,7 +20,9 @@ class Value;
 /// local ids and sizes and the kernel's sub-group width VF. Sub-groups are
 /// runs of VF work-items along dimension 0, numbered row by row. Functions
 /// that reach a query from a kernel get a trailing "vf" parameter. With
-/// `ResolveSGBarrier`, sub_group_barrier becomes a work-item fence.
+/// `ResolveSGBarrier`, sub_group_barrier becomes a work-item fence; without
+/// it, get_sub_group_size and get_sub_group_id stay calls in functions run as
+/// emulated sub-groups (`EmuSizes`), for the run after the lane loops.
 class ResolveSubGroupWICallPass : public PassInfoMixin<ResolveSubGroupWICallPass> {
 public:
   explicit ResolveSubGroupWICallPass(bool ResolveSGBarrier = false)
@@ -27,7 +30,7 @@ public:
 
   PreservedAnalyses run(Module &M, ModuleAnalysisManager &MAM);
   /// True when a call was replaced.
-  bool runImpl(Module &M, BuiltinLibInfo *BLI);
+  bool runImpl(Module &M, BuiltinLibInfo *BLI, const SGSizeInfo *EmuSizes = nullptr);
 
 private:
   using Replacer = Value *(ResolveSubGroupWICallPass::*)(Instruction *Call, Value *VF,

@@ -35,10 +35,11 @@ Function *directCallee(const Instruction *I) {
   return Callee && Callee->getFunctionType() == Call->getFunctionType() ? Callee : nullptr;
 }
 
-/// A query of the work-item's place (ids, sizes, offsets) with constant
-/// arguments. Calling it again in a later region, for that region's lane,
-/// gives what a lane slot would have kept: dimension-0 ids gain the lane
-/// like the first call, the other queries are the same in every lane.
+/// A query of the work-item's place (ids, sizes, offsets, its sub-group's
+/// size and id) with constant arguments. Calling it again in a later region,
+/// for that region's lane, gives what a lane slot would have kept: dimension-0
+/// ids gain the lane like the first call, the other queries are the same in
+/// every lane.
 bool isWorkItemQuery(const Instruction *I) {
   Function *Callee = directCallee(I);
   if (!Callee || !all_of(cast<CallInst>(I)->args(), [](const Use &A) { return isa<Constant>(A); }))
@@ -48,7 +49,8 @@ bool isWorkItemQuery(const Instruction *I) {
          CompilationUtils::isGetGroupId(Name) || CompilationUtils::isGetGlobalSize(Name) ||
          CompilationUtils::isGetLocalSize(Name) || CompilationUtils::isGetEnqueuedLocalSize(Name) ||
          CompilationUtils::isGetNumGroups(Name) || CompilationUtils::isGlobalOffset(Name) ||
-         CompilationUtils::isGetWorkDim(Name);
+         CompilationUtils::isGetWorkDim(Name) || CompilationUtils::isGetSubGroupSize(Name) ||
+         CompilationUtils::isGetSubGroupId(Name);
 }
 
 /// The name the program gave the function a widened copy `F` was made from

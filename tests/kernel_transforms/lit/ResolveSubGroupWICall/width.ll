@@ -3,7 +3,9 @@
 ; vectorised twin's width first. A helper reached from kernels of widths 16
 ; and 8 gains one "vf" parameter, and each kernel passes its own width.
 ; Sub-group barriers become the fence (flags, 4, 4) or (flags, 4, scope) only
-; when the pass is asked to.
+; when the pass is asked to. In a kernel run as emulated sub-groups, the size
+; and the id, which read the local id, are left to the run that resolves the
+; barriers (after the lane loops); the count is resolved in both runs.
 ;
 ; RUN: zemyx-opt -S -passes=sycl-kernel-resolve-sub-group-wi-call -sycl-kernel-builtin-lib=%S/Inputs/fence.ll %s | FileCheck %s --check-prefixes=CHECK,KEEP
 ; RUN: zemyx-opt -S -passes='sycl-kernel-resolve-sub-group-wi-call<resolve-sg-barrier>' -sycl-kernel-builtin-lib=%S/Inputs/fence.ll %s | FileCheck %s --check-prefixes=CHECK,FENCE
@@ -56,6 +58,25 @@ define void @narrow(ptr %out) !sg_emu_size !2 {
   ret void
 }
 
+; CHECK-LABEL: define void @emulated(
+; KEEP: call i32 @_Z18get_sub_group_sizev()
+; KEEP: call i32 @_Z16get_sub_group_idv()
+; FENCE: %subgroup.size = select i1 {{%.*}}, i64 8, i64 %nonuniform.size
+; FENCE: %sg.id.res.trunc = trunc i64 %sg.id.res to i32
+; CHECK: %sg.num = mul i64
+; CHECK-NOT: call i32 @_Z18get_num_sub_groupsv
+; FENCE-NOT: call i32 @_Z{{18get_sub_group_size|16get_sub_group_id}}v
+; CHECK: ret void
+define void @emulated(ptr %out) !kernel_has_sub_groups !4 !sg_emu_size !2 {
+  %s = call i32 @_Z18get_sub_group_sizev()
+  store i32 %s, ptr %out
+  %i = call i32 @_Z16get_sub_group_idv()
+  store i32 %i, ptr %out
+  %n = call i32 @_Z18get_num_sub_groupsv()
+  store i32 %n, ptr %out
+  ret void
+}
+
 ; CHECK-LABEL: define void @scalar_with_twin(
 ; CHECK: udiv i64 {{%.*}}, 16
 ; CHECK: %sg.num.vecdim.enqd = add i64 {{%.*}}, 1
@@ -86,7 +107,8 @@ define void @twin(ptr %out) !vectorized_width !1 {
 ; CHECK-NOT: call i32 @_Z18get_sub_group_sizev
 
 !sycl.kernels = !{!0}
-!0 = !{ptr @wide, ptr @narrow, ptr @scalar_with_twin, ptr @plain}
+!0 = !{ptr @wide, ptr @narrow, ptr @emulated, ptr @scalar_with_twin, ptr @plain}
 !1 = !{i32 16}
 !2 = !{i32 8}
 !3 = !{ptr @twin}
+!4 = !{i1 true}

@@ -1,5 +1,6 @@
 ; Which values of an emulated kernel get lane slots. Queries of the
-; work-item's ids and sizes with constant arguments are called again in the
+; work-item's ids and sizes (its sub-group's size too) with constant
+; arguments are called again in the
 ; region that uses them (dimension-0 ids gain that region's lane later)
 ; instead of going through a slot; a query with a varying dimension, and one
 ; that a vector call takes as an operand, keep their slots. A value read only
@@ -13,6 +14,7 @@ target triple = "x86_64-pc-linux"
 
 declare i64 @_Z13get_global_idj(i32)
 declare i64 @_Z14get_local_sizej(i32)
+declare i32 @_Z18get_sub_group_sizev()
 declare i32 @_Z20sub_group_reduce_addi(i32)
 declare i64 @_Z20sub_group_reduce_addm(i64)
 declare <8 x i32> @_Z20sub_group_reduce_addDv8_iDv8_j(<8 x i32>, <8 x i32>)
@@ -26,6 +28,7 @@ declare <8 x i64> @_Z20sub_group_reduce_addDv8_mDv8_j(<8 x i64>, <8 x i32>)
 ; CHECK: sg.loop.exclude:
 ; CHECK-NOT: %w.gid =
 ; CHECK-NOT: %w.size =
+; CHECK-NOT: %w.sgsize =
 ; CHECK: %w.var = alloca <8 x i64>
 ; CHECK: br label %entry
 ; CHECK: call <8 x i32> @_Z20sub_group_reduce_addDv8_iDv8_j(
@@ -33,17 +36,21 @@ declare <8 x i64> @_Z20sub_group_reduce_addDv8_mDv8_j(<8 x i64>, <8 x i32>)
 ; CHECK-NEXT: %gid1 = call i64 @_Z13get_global_idj(i32 0)
 ; CHECK: %size2 = call i64 @_Z14get_local_sizej(i32 0)
 ; CHECK: load i64, ptr
+; CHECK: [[SGSIZE:%sgsize[0-9]+]] = call i32 @_Z18get_sub_group_sizev()
+; CHECK-NEXT: store i32 [[SGSIZE]]
 ; CHECK-LABEL: ret void
 define void @queries(ptr addrspace(1) %out, i32 %d) !kernel_has_sub_groups !1 !sg_emu_size !2 {
 entry:
   %gid = call i64 @_Z13get_global_idj(i32 0)
   %size = call i64 @_Z14get_local_sizej(i32 0)
   %var = call i64 @_Z13get_global_idj(i32 %d)
+  %sgsize = call i32 @_Z18get_sub_group_sizev()
   %r = call i32 @_Z20sub_group_reduce_addi(i32 1)
   %p = getelementptr i32, ptr addrspace(1) %out, i64 %gid
   store i32 %r, ptr addrspace(1) %p
   %q = getelementptr i64, ptr addrspace(1) %out, i64 %size
   store i64 %var, ptr addrspace(1) %q
+  store i32 %sgsize, ptr addrspace(1) %out
   ret void
 }
 
