@@ -126,7 +126,11 @@ bool SGLoopConstructPass::createSGLoop() {
     Value *Size = Helper.createGetSubGroupSize(Lane);
     Instruction *OldTerm = Prev->getTerminator();
     Builder.SetInsertPoint(OldTerm);
-    Builder.CreateCondBr(Builder.CreateICmpULT(Next, Size), Latch, Exit);
+    // Every sub-group the work-item loops run has a lane: counting up from
+    // 1, the next lane meets the size. An equality exit gives the trip count
+    // without the loop-entry guards an unsigned bound needs proven, which
+    // scalar evolution sought again through every earlier lane loop.
+    Builder.CreateCondBr(Builder.CreateICmpNE(Next, Size), Latch, Exit);
     OldTerm->eraseFromParent();
 
     IRBuilder<> AtLatch(Latch);

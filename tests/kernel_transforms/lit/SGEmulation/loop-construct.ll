@@ -37,7 +37,7 @@ declare i32 @_Z22get_sub_group_local_idv()
 ; CHECK: sg.loop.exiting.{{[0-9]*}}:
 ; CHECK-NEXT: [[SIZE:%sg.size.[0-9]*]] = call i32 @_Z18get_sub_group_sizev()
 ; CHECK-NEXT: [[INC]] = add nuw nsw i32 [[LID]], 1
-; CHECK-NEXT: icmp ult i32 [[INC]], [[SIZE]]
+; CHECK-NEXT: icmp ne i32 [[INC]], [[SIZE]]
 ; CHECK: [[LATCH]]:
 ; CHECK-NEXT: br label %[[HEAD]]
 ; CHECK-NOT: store i32
