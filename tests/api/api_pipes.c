@@ -1069,6 +1069,35 @@ static void ManyGroups(void)
     CHECK_CALL(clReleaseMemObject(pipe));
 }
 
+/* 64 groups of 64 on every worker write into a pipe with room for fewer of
+   them, then as many read it back: exactly `capacity` writes and reads
+   succeed, each value comes out once, and the count follows; 20 rounds, so
+   the positions go round the pipe. The work-items of both launches run from
+   plenty of free (or full) slots into the end of them at once. */
+static void OverfullOnEveryWorker(cl_uint capacity)
+{
+    enum
+    {
+        N = 64 * 64
+    };
+    cl_mem pipe = Pipe(sizeof(int), capacity);
+    static int values[N];
+    for (int round = 0; round < 20 && failures == 0; ++round)
+    {
+        const int written = Put(pipe, N, 0);
+        CHECK(written == (int)capacity, "%u packets, round %d: %d writes succeeded", capacity,
+              round, written);
+        CHECK(Count(pipe, NULL) == capacity, "round %d: the full pipe holds %u", round,
+              Count(pipe, NULL));
+        const int read = Take(pipe, N, values);
+        CHECK(read == (int)capacity, "%u packets, round %d: %d reads succeeded", capacity, round,
+              read);
+        ExpectEachOnce(values, N, N, (int)capacity, "overfull pipe");
+        CHECK(Count(pipe, NULL) == 0, "round %d: %u packets left", round, Count(pipe, NULL));
+    }
+    CHECK_CALL(clReleaseMemObject(pipe));
+}
+
 /* A 7-packet pipe carries 10 000 packets in order: three written first, then
    each launch writes one and reads one. `pipe` may start with its positions
    anywhere. */
@@ -1263,6 +1292,9 @@ static void EveryRow(cl_platform_id platform, cl_program subGroups[2], const cha
     SubGroupReservations(subGroups[0], "default");
     SubGroupReservations(subGroups[1], "-cl-opt-disable -g");
     ManyGroups();
+    static const cl_uint overfull[] = {1000, 3000};
+    for (size_t i = 0; i < sizeof(overfull) / sizeof(overfull[0]); ++i)
+        OverfullOnEveryWorker(overfull[i]);
     WritersAndReadersAtOnce(1);
     WritersAndReadersAtOnce(32);
     ManyThreadsShareAPipe();
