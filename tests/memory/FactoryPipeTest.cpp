@@ -79,7 +79,7 @@ TEST_F(FactoryPipeTest, PipeHeaderAndSize)
     EXPECT_EQ(11u, words[0]);
     // For the kernel-side functions, on the readers' line and again on the
     // writers': the packet size, the period of the positions (the largest
-    // multiple of twice the capacity below 2^64) and the address of the slot
+    // multiple of twice the capacity below 2^40) and the address of the slot
     // words (one zeroed word per packet); the capacity once more for the
     // writers; both positions 0, no slot known ready.
     zemyx_pipe_header fields = {};
@@ -87,7 +87,8 @@ TEST_F(FactoryPipeTest, PipeHeaderAndSize)
     EXPECT_EQ(16u, fields.packet_size);
     EXPECT_EQ(16u, fields.write_packet_size);
     EXPECT_EQ(10u, fields.write_capacity);
-    EXPECT_EQ(UINT64_MAX - UINT64_MAX % 20, fields.period);
+    constexpr uint64_t positions = (uint64_t(1) << 40) - 1;
+    EXPECT_EQ(positions - positions % 20, fields.period);
     EXPECT_EQ(fields.period, fields.write_period);
     ASSERT_NE(0u, fields.slots);
     EXPECT_EQ(fields.slots, fields.write_slots);

@@ -3,10 +3,13 @@
  * built-ins, which own it afterwards. The packets follow it.
  *
  * Positions count packets from creation and wrap at an even multiple of the
- * capacity (ZEMYX_PIPE_PERIOD), so a position names the same slot, and a lap
- * of the same parity, on both sides of the wrap. Writers and readers each
- * keep the next position they reserve, on a cache line of their own with the
- * fixed facts that side needs (each line has its copy).
+ * capacity below 2^40 (ZEMYX_PIPE_PERIOD), so a position names the same slot,
+ * and a lap of the same parity, on both sides of the wrap. Writers and
+ * readers each keep the next position they reserve in a position word, on a
+ * cache line of their own with the fixed facts that side needs (each line has
+ * its copy). A position word's low 40 bits hold a position and its top 24
+ * bits a ticket count (ZEMYX_PIPE_TICKET_*): a word whose top bits are zero
+ * is the position alone.
  *
  * Beside the storage, the framework gives every pipe one 64-bit word per
  * slot (`slots`, zeroed): whether the slot is free for the writer of its next
@@ -30,7 +33,7 @@ struct zemyx_pipe_header
     zemyx_pipe_u32 end;
     /* Bytes per packet; a call whose packet type is larger changes nothing. */
     zemyx_pipe_u32 packet_size;
-    /* The next position a reader reserves. */
+    /* The readers' position word: the next position a reader reserves. */
     zemyx_pipe_u64 read_position;
     /* ZEMYX_PIPE_PERIOD of the capacity. */
     zemyx_pipe_u64 period;
@@ -54,11 +57,25 @@ struct zemyx_pipe_header
 
 #define ZEMYX_PIPE_HEADER_SIZE 128
 
+/* Position words. The low bits are a position; the top bits count tickets:
+ * a side that knows more slots ready than it reserves leaves the rest to
+ * single packets as tickets, which one fetch-and-add of
+ * ZEMYX_PIPE_TICKET_ONE takes. The word's position is then the end of those
+ * slots, and a count of ZEMYX_PIPE_TICKETS - k (k at most
+ * ZEMYX_PIPE_TICKET_MAX) means k tickets left, the next one for the position
+ * k before that end. Any other count means none; the adds that find none
+ * push it on without effect. */
+#define ZEMYX_PIPE_POSITION_BITS 40
+#define ZEMYX_PIPE_POSITION_MASK ((((zemyx_pipe_u64)1) << ZEMYX_PIPE_POSITION_BITS) - 1)
+#define ZEMYX_PIPE_TICKET_ONE (((zemyx_pipe_u64)1) << ZEMYX_PIPE_POSITION_BITS)
+#define ZEMYX_PIPE_TICKETS (1u << (64 - ZEMYX_PIPE_POSITION_BITS))
+#define ZEMYX_PIPE_TICKET_MAX 1024u
+
 /* The period of the positions for a capacity of `capacity` packets: the
- * largest multiple of twice the capacity below 2^64, so the last lap before
+ * largest multiple of twice the capacity below 2^40, so the last lap before
  * the wrap is odd and the first after it even. */
 #define ZEMYX_PIPE_PERIOD(capacity)                                                                \
-    ((zemyx_pipe_u64)(capacity) * 2 * (~(zemyx_pipe_u64)0 / ((zemyx_pipe_u64)(capacity) * 2)))
+    ((zemyx_pipe_u64)(capacity)*2 * (ZEMYX_PIPE_POSITION_MASK / ((zemyx_pipe_u64)(capacity)*2)))
 
 /* Slot words. The lowest two bits are the state. A free or full slot holds
  * the parity of its position's lap in bit 2 and nothing else, so zero is a

@@ -4,9 +4,20 @@
 // global memory).
 //
 // No call waits, locks or allocates. A side (writers or readers) reserves
-// n packets at its position p with one compare-and-swap of the position,
-// once the slots of p .. p + n - 1 are ready for it: free for writers of
-// their lap, full for readers of their lap. A commit turns the slots over to
+// n packets at its position p with one compare-and-swap of its position
+// word, once the slots of p .. p + n - 1 are ready for it: free for writers
+// of their lap, full for readers of their lap. The same swap leaves up to
+// ZEMYX_PIPE_TICKET_MAX of the slots it knows ready beyond them as tickets
+// in the word, and a single packet takes the next ticket with one
+// fetch-and-add: while the pipe is far from full (for writers) or empty (for
+// readers), the side's work-items reserve without retries. A
+// fetch-and-add only moves a count, so whether it got a ticket, and which
+// position, is in the word it replaced; one that finds none changes no
+// position. After such an empty add a work-item looks at the word before it
+// adds again, and a side sets a count past COUNT_RESET without tickets back
+// to zero, so the count stays below COUNT_RESET plus the threads of a process
+// (fewer than 2^22 on Linux): far from wrapping its 24 bits into a false
+// ticket. A commit turns the slots over to
 // the other side, full or free for the next lap, with plain stores; a single
 // packet is reserved and committed in one call. Readers take positions in
 // order, so a packet becomes readable once its reservation and every
@@ -16,11 +27,14 @@
 // ready for a side changes only when that side reserves it, so while the
 // position is still p the slots of p .. p + n - 1 are at most one lap
 // behind; the lap's parity tells the two laps apart, and the compare-and-swap
-// fails if the position moved since the slots were read. For the same reason
-// slots once seen ready stay ready until reserved: a side publishes how far
-// it saw them ready (`ready`), and a reservation inside that range reads no
-// slot word between reading the position and swapping it, which keeps the
-// swap's window short when many work-items reserve at once.
+// fails if the position word changed since the slots were read. For the same
+// reason slots once seen ready stay ready until reserved: a side publishes
+// how far it saw them ready (`ready`), and a reservation inside that range
+// reads no slot word between reading the position and swapping it, which
+// keeps the swap's window short when many work-items reserve at once.
+// Tickets are such slots too, handed out by a swap that saw them ready and
+// their other side's commits (acquire, then release on the word, which each
+// fetch-and-add reads with acquire).
 //
 // A reservation handed to the kernel is the lower half of its head slot's
 // word (its lap's lowest 30 bits and its side) above its first slot. The
@@ -53,6 +67,10 @@ struct side {
     bool writing;
     uint ready; // the state of a slot this side may reserve
     uint done;  // the state it leaves its committed slots in
+    // Set by a reservation that should read the slots ahead from
+    // `ahead_from` on, once the call has handed its own slots over.
+    bool look_ahead;
+    ulong ahead_from;
 };
 
 static inline struct side writers(pipe_header *p) {
@@ -90,6 +108,26 @@ static inline ulong advance(ulong position, ulong n, ulong period) {
 static inline ulong distance(ulong from, ulong to, ulong period) {
     return to >= from ? to - from : to + (period - from);
 }
+static inline ulong retreat(ulong position, ulong n, ulong period) {
+    return n > position ? position + (period - n) : position - n;
+}
+
+// Tickets left in a position word; a count past ZEMYX_PIPE_TICKETS - k with
+// k at most ZEMYX_PIPE_TICKET_MAX leaves k.
+static inline uint tickets(ulong word) {
+    uint count = (uint)(word >> ZEMYX_PIPE_POSITION_BITS);
+    return count >= ZEMYX_PIPE_TICKETS - ZEMYX_PIPE_TICKET_MAX ? ZEMYX_PIPE_TICKETS - count : 0;
+}
+// The next position a position word hands out: the one before its tickets.
+static inline ulong word_position(ulong word, ulong period) {
+    return retreat(word & ZEMYX_PIPE_POSITION_MASK, tickets(word), period);
+}
+// The word for `position` with `count` tickets after it.
+static inline ulong position_word(ulong position, uint count, ulong period) {
+    return (ulong)((ZEMYX_PIPE_TICKETS - count) & (ZEMYX_PIPE_TICKETS - 1))
+               << ZEMYX_PIPE_POSITION_BITS |
+           advance(position, count, period);
+}
 
 // The word a slot of lap `lap` holds once this side's reservation of it is
 // committed: full for readers of the same lap, or free for writers of the
@@ -116,8 +154,33 @@ static uint ready_slots(struct side *s, ulong position, uint limit) {
     return count;
 }
 
-// Slots a reservation that finds too few known ready looks at, at least.
-#define READY_SCAN 64u
+// Slots a side tries to know ready past the position it swaps in, so the
+// swap can leave the most tickets and the next one need not read slots.
+#define READY_AHEAD (2 * ZEMYX_PIPE_TICKET_MAX)
+
+// How many slots from `from` on are known ready, reading the slots past the
+// published range `ready_end` until `wanted` are, and publishing what was
+// read. `from` is a position this side read after the range, or one it has
+// just passed, so the range it publishes starts no later than any position
+// read after it.
+static ulong learn(struct side *s, ulong from, ulong ready_end, uint wanted) {
+    ulong known = distance(from, ready_end, s->period);
+    if (known > s->capacity)
+        known = 0; // seen before the position passed it
+    if (known < wanted) {
+        uint more = ready_slots(s, advance(from, known, s->period), wanted - (uint)known);
+        if (more > 0) {
+            known += more;
+            __atomic_store_n(s->ready_end, advance(from, known, s->period), __ATOMIC_RELEASE);
+        }
+    }
+    return known;
+}
+
+// A count without tickets this high goes back to zero, so the adds that find
+// no ticket never wrap it into false ones: each work-item looks at the word
+// after such an add before it adds again.
+#define COUNT_RESET (ZEMYX_PIPE_TICKETS / 2)
 
 // Reserves n packets at the side's position: their first slot and its lap.
 static bool reserve(struct side *s, uint n, uint *first, ulong *lap) {
@@ -125,34 +188,75 @@ static bool reserve(struct side *s, uint n, uint *first, ulong *lap) {
     if (n == 0 || n > m)
         return false;
     ulong period = s->period;
-    ulong position = __atomic_load_n(s->position, __ATOMIC_RELAXED);
+    ulong position;
+    // A single packet first tries for a ticket without looking.
+    bool take = n == 1;
     for (;;) {
-        if (position >= period)
-            return false; // a header no pipe function wrote
-        // The acquire pairs with the release of whoever saw the slots ready.
-        ulong known = distance(position, __atomic_load_n(s->ready_end, __ATOMIC_ACQUIRE), period);
-        if (known > m)
-            known = 0; // seen before the position passed it
-        if (known < n) {
-            known = ready_slots(s, position, min(max(n, READY_SCAN), m));
-            if (known > 0)
-                __atomic_store_n(s->ready_end, advance(position, known, period), __ATOMIC_RELEASE);
-            if (known < n) {
-                // Not ready, or the position moved on while the slots were read.
-                ulong now = __atomic_load_n(s->position, __ATOMIC_RELAXED);
-                if (now == position)
-                    return false;
-                position = now;
-                continue;
+        if (take) {
+            take = false;
+            ulong word = __atomic_fetch_add(s->position, ZEMYX_PIPE_TICKET_ONE, __ATOMIC_ACQUIRE);
+            uint left = tickets(word);
+            if (left > 0 && (word & ZEMYX_PIPE_POSITION_MASK) < period) {
+                position = word_position(word, period);
+                // Halfway through the tickets of a full swap, exactly one
+                // work-item reads the slots the next swap will hand out.
+                s->look_ahead = left == ZEMYX_PIPE_TICKET_MAX / 2;
+                s->ahead_from = advance(position, 1, period);
+                break;
             }
+            // None left: the count moved, no position did.
         }
-        if (__atomic_compare_exchange_n(s->position, &position, advance(position, n, period),
-                                        false, __ATOMIC_RELAXED, __ATOMIC_RELAXED)) {
-            *first = (uint)(position % m);
-            *lap = position / m;
-            return true;
+        // The range is read before the position: whoever saw it ready read
+        // the position first, so the range starts at or before this one.
+        // The acquire pairs with the release of whoever saw the slots ready.
+        ulong ready_end = __atomic_load_n(s->ready_end, __ATOMIC_ACQUIRE);
+        ulong word = __atomic_load_n(s->position, __ATOMIC_RELAXED);
+        if ((word & ZEMYX_PIPE_POSITION_MASK) >= period)
+            return false; // a header no pipe function wrote
+        if (n == 1 && tickets(word) > 0) {
+            take = true;
+            continue;
         }
+        position = word_position(word, period);
+        ulong known = distance(position, ready_end, period);
+        if (known > m || known < n + ZEMYX_PIPE_TICKET_MAX)
+            known = learn(s, position, ready_end, (uint)min((ulong)n + READY_AHEAD, (ulong)m));
+        if (known < n) {
+            // Not ready, or the position moved on while the slots were read.
+            ulong now = __atomic_load_n(s->position, __ATOMIC_RELAXED);
+            if (word_position(now, period) != position)
+                continue;
+            if (tickets(now) > 0) {
+                // Fewer than n, but one for a single packet.
+                take = n == 1;
+                if (take)
+                    continue;
+                return false;
+            }
+            if ((uint)(now >> ZEMYX_PIPE_POSITION_BITS) < COUNT_RESET ||
+                __atomic_compare_exchange_n(s->position, &now, position_word(position, 0, period),
+                                            false, __ATOMIC_RELAXED, __ATOMIC_RELAXED))
+                return false;
+            continue;
+        }
+        uint left = (uint)min(known - n, (ulong)ZEMYX_PIPE_TICKET_MAX);
+        if (__atomic_compare_exchange_n(s->position, &word,
+                                        position_word(advance(position, n, period), left, period),
+                                        false, __ATOMIC_ACQ_REL, __ATOMIC_RELAXED))
+            break;
     }
+    *first = (uint)(position % m);
+    *lap = position / m;
+    return true;
+}
+
+// The reading ahead a reservation asked for, after its call's own slots are
+// handed over or its id made, so that no reader or writer waits on them
+// meanwhile. `ahead_from` is a position the side has passed.
+static void read_ahead(struct side *s) {
+    if (s->look_ahead)
+        learn(s, s->ahead_from, __atomic_load_n(s->ready_end, __ATOMIC_ACQUIRE),
+              min(READY_AHEAD + ZEMYX_PIPE_TICKET_MAX / 2, s->capacity));
 }
 
 // Hands n committed slots from `slot` on (lap `lap`) to the other side.
@@ -182,6 +286,7 @@ int __write_pipe_2(pipe_header *p, const __generic void *data, uint size, uint a
         return -1;
     copy((__generic uchar *)packet(&s, slot), (const __generic uchar *)data, size);
     hand_over(&s, slot, lap, 1);
+    read_ahead(&s);
     return 0;
 }
 
@@ -193,6 +298,7 @@ int __read_pipe_2(pipe_header *p, __generic void *data, uint size, uint align) {
         return -1;
     copy((__generic uchar *)data, (const __generic uchar *)packet(&s, slot), size);
     hand_over(&s, slot, lap, 1);
+    read_ahead(&s);
     return 0;
 }
 
@@ -253,6 +359,7 @@ static __global void *reserve_id(struct side s, uint n, uint size) {
     uint tag = ((uint)lap & LAP_TAG_MASK) << 2 |
                (s.writing ? ZEMYX_PIPE_SLOT_WRITING : ZEMYX_PIPE_SLOT_READING);
     __atomic_store_n(s.slots + slot, (ulong)n << 32 | tag, __ATOMIC_RELAXED);
+    read_ahead(&s);
     return (__global void *)((ulong)tag << 32 | slot);
 }
 
@@ -309,8 +416,9 @@ static uint packets(pipe_header *p) {
     struct side r = readers(p);
     if (r.capacity == 0)
         return 0;
-    ulong taken = __atomic_load_n(r.position, __ATOMIC_SEQ_CST);
-    ulong written = __atomic_load_n(&p->write_position, __ATOMIC_SEQ_CST);
+    ulong taken = word_position(__atomic_load_n(r.position, __ATOMIC_SEQ_CST), r.period);
+    ulong written =
+        word_position(__atomic_load_n(&p->write_position, __ATOMIC_SEQ_CST), r.period);
     ulong count = distance(taken, written, r.period);
     return count > r.capacity ? r.capacity : (uint)count;
 }
