@@ -4,12 +4,13 @@
  *
  * Positions count packets from creation and wrap at an even multiple of the
  * capacity below 2^40 (ZEMYX_PIPE_PERIOD), so a position names the same slot,
- * and a lap of the same parity, on both sides of the wrap. Writers and
- * readers each keep the next position they reserve in a position word, on a
- * cache line of their own with the fixed facts that side needs (each line has
- * its copy). A position word's low 40 bits hold a position and its top 24
- * bits a ticket count (ZEMYX_PIPE_TICKET_*): a word whose top bits are zero
- * is the position alone.
+ * and a lap of the same parity, on both sides of the wrap. Writers and readers
+ * each keep the next position they reserve in a position word, on a cache line
+ * of their own. Each line also holds a copy of the fixed facts, which the other
+ * side reads: a side's own line then moves between workers only for its
+ * position. A position word's low 40 bits hold a position and its top 24 bits a
+ * ticket count (ZEMYX_PIPE_TICKET_*): a word whose top bits are zero is the
+ * position alone.
  *
  * Beside the storage, the framework gives every pipe one 64-bit word per
  * slot (`slots`, zeroed): whether the slot is free for the writer of its next
@@ -29,7 +30,8 @@ typedef uint64_t zemyx_pipe_u64;
 
 struct zemyx_pipe_header
 {
-    /* Readers' line. The capacity in packets plus one. */
+    /* Readers' line (with the writers' copies of the fixed facts). The
+       capacity in packets plus one. */
     zemyx_pipe_u32 end;
     /* Bytes per packet; a call whose packet type is larger changes nothing. */
     zemyx_pipe_u32 packet_size;
@@ -44,8 +46,8 @@ struct zemyx_pipe_header
        capacity). */
     zemyx_pipe_u64 read_ready;
     zemyx_pipe_u32 reserved0[6];
-    /* Writers' line: their position, then their copies of the fixed facts,
-       and how far their positions were seen free. */
+    /* Writers' line: their position, then the readers' copies of the fixed
+       facts, and how far the writers' positions were seen free. */
     zemyx_pipe_u64 write_position;
     zemyx_pipe_u64 write_period;
     zemyx_pipe_u64 write_slots;

@@ -73,28 +73,32 @@ struct side {
     ulong ahead_from;
 };
 
+// Each side takes the fixed facts from the other side's line, which only
+// the other side's position and range change: while the other side is idle
+// (one launch writes, the next reads) every worker keeps that line, and the
+// side's own line is fetched only by the add or swap on its position.
 static inline struct side writers(pipe_header *p) {
+    uint end = p->end;
     struct side s = {&p->write_position,
                      &p->write_ready,
-                     (volatile __global ulong *)p->write_slots,
+                     (volatile __global ulong *)p->slots,
                      (__global uchar *)(p + 1),
-                     p->write_period,
-                     p->write_capacity,
-                     p->write_packet_size,
+                     p->period,
+                     end == 0 ? 0 : end - 1,
+                     p->packet_size,
                      true,
                      ZEMYX_PIPE_SLOT_FREE,
                      ZEMYX_PIPE_SLOT_FULL};
     return s;
 }
 static inline struct side readers(pipe_header *p) {
-    uint end = p->end;
     struct side s = {&p->read_position,
                      &p->read_ready,
-                     (volatile __global ulong *)p->slots,
+                     (volatile __global ulong *)p->write_slots,
                      (__global uchar *)(p + 1),
-                     p->period,
-                     end == 0 ? 0 : end - 1,
-                     p->packet_size,
+                     p->write_period,
+                     p->write_capacity,
+                     p->write_packet_size,
                      false,
                      ZEMYX_PIPE_SLOT_FULL,
                      ZEMYX_PIPE_SLOT_FREE};
