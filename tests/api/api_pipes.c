@@ -15,6 +15,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -928,21 +929,34 @@ static void WritersAndReadersAtOnce(cl_uint capacity)
 
 /* One application thread of ManyThreadsShareAPipe: its own queue and
    kernels; per round it writes ROUND_PACKETS values of its own and reads as
-   many from the shared pipe (which may give another thread's). */
+   many from the shared pipe (which may give another thread's). A write or
+   read may fail while another thread's work-item holds the slot it needs
+   (reserved, its packet not yet copied): the thread tries that write again,
+   and reads again until it has read as many as it wrote, so the pipe never
+   holds more than every thread's one round. */
 enum
 {
     SHARING_THREADS = 8,
     SHARING_ROUNDS = 20,
-    ROUND_PACKETS = 256
+    ROUND_PACKETS = 256,
+    SHARING_GUARD_SECONDS = 60
 };
 struct Sharer
 {
     int thread;
     cl_mem pipe;
-    int taken[SHARING_ROUNDS * ROUND_PACKETS]; /* -1 for a failed read */
-    int errors;      /* failed OpenCL calls */
-    int failedWrites;
+    int taken[SHARING_ROUNDS * ROUND_PACKETS];
+    int errors;  /* failed OpenCL calls */
+    int retries; /* writes and read launches tried again */
+    int stuck;   /* the hang guard ran out */
 };
+
+static double Seconds(void)
+{
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (double)now.tv_sec + 1e-9 * (double)now.tv_nsec;
+}
 
 static void* Share(void* data)
 {
@@ -960,30 +974,57 @@ static void* Share(void* data)
         ++sharer->errors;
         return NULL;
     }
-    const size_t global = ROUND_PACKETS, local = 64;
+    const size_t local = 64, one = 1;
+    const double guard = Seconds() + SHARING_GUARD_SECONDS;
     int written[ROUND_PACKETS];
-    for (int round = 0; round < SHARING_ROUNDS; ++round)
+    int got[ROUND_PACKETS];
+    sharer->errors += (clSetKernelArg(put, 0, sizeof(cl_mem), &sharer->pipe) != CL_SUCCESS) +
+                      (clSetKernelArg(put, 1, sizeof(cl_mem), &status) != CL_SUCCESS) +
+                      (clSetKernelArg(take, 0, sizeof(cl_mem), &sharer->pipe) != CL_SUCCESS) +
+                      (clSetKernelArg(take, 1, sizeof(cl_mem), &out) != CL_SUCCESS) +
+                      (clSetKernelArg(take, 2, sizeof(cl_mem), &status) != CL_SUCCESS);
+    for (int round = 0; round < SHARING_ROUNDS && sharer->errors == 0 && !sharer->stuck; ++round)
     {
         const int base = (sharer->thread * SHARING_ROUNDS + round) * ROUND_PACKETS;
         int* taken = sharer->taken + round * ROUND_PACKETS;
+        const size_t global = ROUND_PACKETS;
         sharer->errors +=
-            (clSetKernelArg(put, 0, sizeof(cl_mem), &sharer->pipe) != CL_SUCCESS) +
-            (clSetKernelArg(put, 1, sizeof(cl_mem), &status) != CL_SUCCESS) +
             (clSetKernelArg(put, 2, sizeof(int), &base) != CL_SUCCESS) +
-            (clSetKernelArg(take, 0, sizeof(cl_mem), &sharer->pipe) != CL_SUCCESS) +
-            (clSetKernelArg(take, 1, sizeof(cl_mem), &out) != CL_SUCCESS) +
-            (clSetKernelArg(take, 2, sizeof(cl_mem), &status) != CL_SUCCESS);
-        sharer->errors +=
             (clEnqueueNDRangeKernel(own, put, 1, NULL, &global, &local, 0, NULL, NULL) !=
              CL_SUCCESS) +
             (clEnqueueReadBuffer(own, status, CL_TRUE, 0, sizeof(written), written, 0, NULL,
-                                 NULL) != CL_SUCCESS) +
-            (clEnqueueNDRangeKernel(own, take, 1, NULL, &global, &local, 0, NULL, NULL) !=
-             CL_SUCCESS) +
-            (clEnqueueReadBuffer(own, out, CL_TRUE, 0, sizeof(int) * ROUND_PACKETS, taken, 0,
-                                 NULL, NULL) != CL_SUCCESS);
-        for (int i = 0; i < ROUND_PACKETS; ++i)
-            sharer->failedWrites += written[i] != 0;
+                                 NULL) != CL_SUCCESS);
+        for (int i = 0; i < ROUND_PACKETS && sharer->errors == 0; ++i)
+            while (written[i] != 0 && sharer->errors == 0 && !(sharer->stuck = Seconds() > guard))
+            {
+                /* The one value again, by a launch of one work-item. */
+                const int value = base + i;
+                ++sharer->retries;
+                sharer->errors +=
+                    (clSetKernelArg(put, 2, sizeof(int), &value) != CL_SUCCESS) +
+                    (clEnqueueNDRangeKernel(own, put, 1, NULL, &one, NULL, 0, NULL, NULL) !=
+                     CL_SUCCESS) +
+                    (clEnqueueReadBuffer(own, status, CL_TRUE, 0, sizeof(int), &written[i], 0,
+                                         NULL, NULL) != CL_SUCCESS);
+            }
+        int count = 0;
+        while (count < ROUND_PACKETS && sharer->errors == 0 && !sharer->stuck)
+        {
+            const size_t wanted = (size_t)(ROUND_PACKETS - count);
+            sharer->errors +=
+                (clEnqueueNDRangeKernel(own, take, 1, NULL, &wanted, NULL, 0, NULL, NULL) !=
+                 CL_SUCCESS) +
+                (clEnqueueReadBuffer(own, out, CL_TRUE, 0, sizeof(int) * wanted, got, 0, NULL,
+                                     NULL) != CL_SUCCESS);
+            for (size_t i = 0; i < wanted; ++i)
+                if (got[i] != -1)
+                    taken[count++] = got[i];
+            if (count < ROUND_PACKETS)
+            {
+                ++sharer->retries;
+                sharer->stuck = Seconds() > guard;
+            }
+        }
     }
     clReleaseMemObject(out);
     clReleaseMemObject(status);
@@ -995,8 +1036,8 @@ static void* Share(void* data)
 
 /* Eight application threads, each with its own queue, write and read one
    pipe at once on the real workers; the pipe holds everything the writers
-   may have in it together, so no write fails. Every value written comes out
-   exactly once, from some thread's reads or from the drain after them. */
+   may have in it together. Every value written comes out exactly once, and
+   every thread reads as many as it wrote. */
 static void ManyThreadsShareAPipe(void)
 {
     enum
@@ -1018,20 +1059,17 @@ static void ManyThreadsShareAPipe(void)
     CHECK(started == SHARING_THREADS, "%d threads started", started);
     for (int t = 0; t < started; ++t)
         pthread_join(threads[t], NULL);
-    static int values[2 * TOTAL];
+    static int values[TOTAL];
     int entries = 0;
     for (int t = 0; t < started; ++t)
     {
-        CHECK(sharers[t].errors == 0 && sharers[t].failedWrites == 0,
-              "thread %d: %d failed calls, %d failed writes", t, sharers[t].errors,
-              sharers[t].failedWrites);
-        for (int i = 0; i < SHARING_ROUNDS * ROUND_PACKETS; ++i)
-            if (sharers[t].taken[i] != -1)
+        CHECK(sharers[t].errors == 0 && !sharers[t].stuck,
+              "thread %d: %d failed calls%s (%d tries again)", t, sharers[t].errors,
+              sharers[t].stuck ? ", no progress in 60 s" : "", sharers[t].retries);
+        if (sharers[t].errors == 0 && !sharers[t].stuck)
+            for (int i = 0; i < SHARING_ROUNDS * ROUND_PACKETS; ++i)
                 values[entries++] = sharers[t].taken[i];
     }
-    const int left = (int)Count(pipe, NULL);
-    if (left > 0)
-        entries += Take(pipe, left, values + entries) == left ? left : 0;
     ExpectEachOnce(values, entries, TOTAL, TOTAL, "threads sharing a pipe");
     CHECK(Count(pipe, NULL) == 0, "%u packets left", Count(pipe, NULL));
     CHECK_CALL(clReleaseMemObject(pipe));
