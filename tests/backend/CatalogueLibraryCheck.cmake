@@ -4,7 +4,7 @@
 #   one tier without _Z3sinf                   -> fails naming _Z3sinf
 # and the vector-variant table:
 #   one tier without _Z3sinDv4_f               -> fails naming sin's variant
-#   the shared file also defining _Z3allh      -> fails: a marked entry resolves
+#   the shared file also defining a marked entry -> fails naming it
 # The functions our extension header declares (clang's dump of them):
 #   the header as shipped                      -> passes
 #   with one declaration the library lacks     -> fails naming it
@@ -58,7 +58,7 @@ execute_process(COMMAND ${LINK} -o ${WORK}/shared_with_all.rtl ${shared} ${FIXTU
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "llvm-link failed")
 endif()
-run_check(1 "'_Z3allh' is marked nooverload but the library defines it"
+run_check(1 "'_Z18get_sub_group_sizev' is marked passes but the library defines it"
   variants ${WORK}/tables.inc ${WORK}/shared_with_all.rtl ${tier_files})
 
 # clang's JSON dump of the declarations whose names begin with zemyx_.

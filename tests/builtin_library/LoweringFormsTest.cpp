@@ -426,15 +426,22 @@ TEST(VectorDivision, MatchesGuardedDivisionLaneByLane)
     const BuiltinTier* tier = FirstRunnableTier();
     if (!tier)
         GTEST_SKIP() << "no tier runs on this host";
+    // The passes call 8 and 16 lanes; the library has one to four as well.
+    const int widths[] = {1, 2, 3, 4, 8, 16};
     std::ostringstream src;
     src << "#define OVL __attribute__((overloadable))\n";
-    for (int w : {8, 16})
+    for (int w : widths)
         for (const char* op : {"idiv", "irem", "udiv", "urem"})
         {
-            std::string T = std::string(op[0] == 'i' ? "int" : "uint") + std::to_string(w);
+            std::string S = op[0] == 'i' ? "int" : "uint";
+            std::string T = S + (w == 1 ? "" : std::to_string(w)), n = std::to_string(w);
             src << "OVL " << T << " " << op << "(" << T << ", " << T << ");\n"
-                << "kernel void k_" << op << w << "(global const " << T << " *a, global const " << T << " *b, global "
-                << T << " *r, uint n) { for (uint i = 0; i < n; ++i) r[i] = " << op << "(a[i], b[i]); }\n";
+                << "kernel void k_" << op << w << "(global const " << S << " *a, global const " << S << " *b, global "
+                << S << " *r, uint n) { for (uint i = 0; i < n; ++i) ";
+            if (w == 1)
+                src << "r[i] = " << op << "(a[i], b[i]); }\n";
+            else
+                src << "vstore" << n << "(" << op << "(vload" << n << "(i, a), vload" << n << "(i, b)), i, r); }\n";
         }
     std::string bc = CompileOpenCL(src.str());
     ASSERT_FALSE(bc.empty());
@@ -450,12 +457,12 @@ TEST(VectorDivision, MatchesGuardedDivisionLaneByLane)
             b.push_back(y);
         }
     std::mt19937 rng(5);
-    while (a.size() % 16 || a.size() < 4096)
+    while (a.size() % 48 || a.size() < 4096)
     {
         a.push_back(rng() >> (rng() % 32));
         b.push_back(rng() % 8 == 0 ? 0 : rng() >> (rng() % 32));
     }
-    for (int w : {8, 16})
+    for (int w : widths)
         for (const char* op : {"idiv", "irem", "udiv", "urem"})
         {
             auto k = Find<void (*)(const void*, const void*, void*, unsigned)>(jit, "k_" + std::string(op) +

@@ -4,7 +4,8 @@
 // mode, vloada_half/vstorea_half, shuffle masks that use only their low bits,
 // asynchronous copies (including zero elements and the strided form), the
 // math built-ins with result pointers and integer arguments, and the common,
-// geometric and relational functions, against host values.
+// geometric and relational functions, and the forms OpenCL C declares no
+// overload for, against host values.
 //
 //===----------------------------------------------------------------------===//
 
@@ -97,6 +98,46 @@ kernel void common(global const float *in, global float *f, global int *k) {
   int4 s = select((int4)(1, 2, 3, 4), (int4)(5, 6, 7, 8), (int4)(0, -1, 0x80000000, 1));
   vstore4(s, 3, k);
   k[16] = bitselect(0x0f0f0f0f, 0x70707070, 0x00ff00ff);
+}
+// Signatures the built-in name table lists although OpenCL C declares no
+// overload for them; the library defines them as their declared kin.
+#define OVL __attribute__((overloadable))
+OVL int atom_add(global int *, int);
+OVL int atom_cmpxchg(local int *, int, int);
+OVL uint atom_xchg(generic uint *, uint);
+OVL float atomic_cmpxchg(volatile global float *, float, float);
+OVL ulong atomic_fetch_max(volatile generic atomic_ulong *, long);
+OVL bool atomic_compare_exchange_strong(volatile global atomic_int *, generic int *, int);
+OVL int all(uchar4);
+OVL int all(float2);
+OVL int all(double);
+OVL float convert_float_sat(double);
+OVL half convert_half_sat_rtz(float);
+OVL double dot(double8, double8);
+OVL float vloada_half(size_t, const global half *);
+OVL void vstorea_half_rtn(float, size_t, global half *);
+OVL int idiv(int, int);
+OVL uint3 urem(uint3, uint3);
+kernel void no_overload(global int *k, global float *f, global double *d, global half *h,
+                        global atomic_ulong *big, global atomic_int *word) {
+  local int l; l = 5;
+  k[0] = atom_add(k + 1, 3);             // k[1] = 10 before
+  k[2] = atom_cmpxchg(&l, 5, 9); k[3] = l;
+  k[4] = atom_xchg((generic uint *)(k + 5), 7u);
+  f[0] = atomic_cmpxchg((volatile global float *)(f + 1), 2.5f, 4.0f);
+  d[0] = atomic_fetch_max((volatile generic atomic_ulong *)big, 3L);
+  int expected = 1;
+  k[6] = atomic_compare_exchange_strong(word, &expected, 8); k[7] = expected;
+  k[8] = all((uchar4)(0x80, 0xff, 0x80, 0x90)); k[9] = all((uchar4)(0x80, 0x7f, 0x80, 0x90));
+  k[10] = all((float2)(-1.0f, -0.0f)); k[11] = all((float2)(-1.0f, 0.0f)); k[12] = all(-2.0);
+  f[2] = convert_float_sat(1e300); f[3] = convert_float_sat(-1e300); f[4] = convert_float_sat(INFINITY);
+  f[5] = convert_float_sat(0.1);
+  h[0] = convert_half_sat_rtz(1e10f); h[1] = convert_half_sat_rtz(-70000.0f);
+  d[1] = dot((double8)(1, 2, 3, 4, 5, 6, 7, 8), (double8)(8, 7, 6, 5, 4, 3, 2, 1));
+  f[6] = vloada_half(2, h + 4);
+  vstorea_half_rtn(-1.0f / 3.0f, 3, h);
+  k[13] = idiv(7, 0); k[14] = idiv(-2147483647 - 1, -1);
+  uint3 q = urem((uint3)(7, 8, 9), (uint3)(0, 3, 4)); k[15] = q.x; k[16] = q.y; k[17] = q.z;
 }
 )";
 
@@ -379,6 +420,51 @@ TEST_F(MemoryAndCommon, CommonGeometricAndRelational)
     EXPECT_EQ(std::vector<int>(k.begin() + 4, k.begin() + 11), (std::vector<int>{1, 1, 1, 1, 0, 0, 0}));
     EXPECT_EQ(std::vector<int>(k.begin() + 12, k.begin() + 16), (std::vector<int>{1, 6, 7, 4}));
     EXPECT_EQ(k[16], (0x0f0f0f0f & ~0x00ff00ff) | (0x70707070 & 0x00ff00ff));
+}
+
+TEST_F(MemoryAndCommon, FormsWithoutAnOpenCLOverloadActAsTheirDeclaredKin)
+{
+    std::vector<int> k(20);
+    k[1] = 10;
+    k[5] = 1;
+    std::vector<float> f(8);
+    f[1] = 2.5f;
+    std::vector<double> d(2);
+    std::vector<_Float16> h(8);
+    h[6] = _Float16(1.5f);
+    uint64_t big = 2;
+    int word = 1;
+    Fn<void(int*, float*, double*, _Float16*, uint64_t*, int*)>(*s_jit, "no_overload")(
+        k.data(), f.data(), d.data(), h.data(), &big, &word);
+    EXPECT_EQ(k[0], 10);
+    EXPECT_EQ(k[1], 13);
+    EXPECT_EQ(k[2], 5);
+    EXPECT_EQ(k[3], 9);
+    EXPECT_EQ(k[4], 1);
+    EXPECT_EQ(k[5], 7);
+    EXPECT_EQ(f[0], 2.5f);
+    EXPECT_EQ(f[1], 4.0f);
+    EXPECT_EQ(d[0], 2.0);
+    EXPECT_EQ(big, 3u);
+    EXPECT_EQ(k[6], 1);
+    EXPECT_EQ(word, 8);
+    EXPECT_EQ(k[7], 1);
+    // all() reads the sign bits.
+    EXPECT_EQ(std::vector<int>(k.begin() + 8, k.begin() + 13), (std::vector<int>{1, 0, 1, 0, 1}));
+    // Saturation to a floating type: overflow gives the largest value, an
+    // infinity stays.
+    EXPECT_EQ(f[2], FLT_MAX);
+    EXPECT_EQ(f[3], -FLT_MAX);
+    EXPECT_EQ(f[4], INFINITY);
+    EXPECT_EQ(f[5], 0.1f);
+    EXPECT_EQ(float(h[0]), 65504.0f);
+    EXPECT_EQ(float(h[1]), -65504.0f);
+    EXPECT_EQ(d[1], 120.0);
+    EXPECT_EQ(f[6], 1.5f);
+    EXPECT_EQ(HalfBits(h[3]), HalfBits(_Float16(-0.33349609375f))) << "-1/3 rounded down";
+    EXPECT_EQ(k[13], 7) << "x / 0 is x";
+    EXPECT_EQ(k[14], INT32_MIN);
+    EXPECT_EQ(std::vector<int>(k.begin() + 15, k.begin() + 18), (std::vector<int>{0, 2, 1}));
 }
 
 } // namespace

@@ -3,8 +3,8 @@
 // Every function of this library's families that Clang 22's OpenCL C header
 // declares for spir64 (CL1.2 and CL3.0, all features) is defined by the tier
 // file or the shared file; neither defines a run-time built-in or a
-// work-item query; every external definition is a declared built-in or
-// carries the internal prefix; every name survives the demangler; and the
+// work-item query; every external definition is a declared built-in, an
+// entry of the keeper's name table or carries the internal prefix; every name survives the demangler; and the
 // attributes the runtime-service queries read are there.
 //
 //===----------------------------------------------------------------------===//
@@ -13,6 +13,7 @@
 
 #include "Utils/NameMangleAPI.h"
 #include "CPUDeviceConfig.h"
+#include "reflection/BuiltinKeeper.h"
 #include "cpu_builtin_functions.h"
 
 #include "llvm/Bitcode/BitcodeReader.h"
@@ -131,6 +132,15 @@ bool IsDerivedName(llvm::StringRef name)
            base == "__finalize_work_group_identity" || base.starts_with("work_group_") ||
            base.starts_with("sub_group_") || base.starts_with("zemyx_sub_group_") ||
            base.starts_with("get_sub_group_");
+}
+
+/// Signatures of the keeper's name table: the library defines those that
+/// no mark leaves to other work, OpenCL C overloads or not.
+bool IsNameTableEntry(llvm::StringRef name)
+{
+    static const std::set<std::string, std::less<>> entries(Reflection::mangledNames,
+                                                            Reflection::mangledNames + Reflection::mangledNamesCount);
+    return entries.count(name) != 0;
 }
 
 std::vector<std::string> RunCorpusTool(const std::string& args)
@@ -264,7 +274,8 @@ TEST(BuiltinNames, NoFileDefinesRunTimeNamesWorkItemQueriesOrStrangers)
             bool mangled = llvm::NameMangleAPI::isMangledName(ref);
             EXPECT_FALSE(mangled && IsWorkItemQuery(llvm::NameMangleAPI::stripName(ref)))
                 << stem << " defines the work-item query " << name;
-            EXPECT_TRUE(corpus.count(name) || ref.starts_with(kInternalPrefix) || IsDerivedName(ref))
+            EXPECT_TRUE(corpus.count(name) || ref.starts_with(kInternalPrefix) || IsDerivedName(ref) ||
+                        IsNameTableEntry(ref))
                 << stem << " defines " << name << ", which is no declared built-in";
         }
 }

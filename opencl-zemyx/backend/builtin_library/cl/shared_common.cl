@@ -30,8 +30,9 @@ COMMON_ALL(half)
 
 // Geometric functions, widths 1 to 4. Lengths scale by the largest
 // magnitude first so that squares neither overflow nor flush to zero.
-#define GEOM(n, T)                                                             \
-OVL T dot(V(T, n) x, V(T, n) y) { T s = 0; for (int i = 0; i < n; ++i) s = __builtin_elementwise_fma(((T *)&x)[i], ((T *)&y)[i], s); return s; } \
+#define GEOM_DOT(n, T)                                                         \
+OVL T dot(V(T, n) x, V(T, n) y) { T s = 0; for (int i = 0; i < n; ++i) s = __builtin_elementwise_fma(((T *)&x)[i], ((T *)&y)[i], s); return s; }
+#define GEOM(n, T) GEOM_DOT(n, T)                                              \
 OVL T length(V(T, n) x) {                                                     \
     T m = 0; for (int i = 0; i < n; ++i) m = fmax(m, __builtin_elementwise_abs(((T *)&x)[i])); \
     if (m == 0 || __builtin_isinf(m) || m != m) return m;                     \
@@ -51,6 +52,8 @@ OVL V(T, n) fast_normalize(V(T, n) x) { return normalize(x); }
 GEOM_ALL(float)
 GEOM_ALL(double)
 GEOM_ALL(half)
+// dot of 8 and 16 elements (no OpenCL C overload), the same sum.
+GEOM_DOT(8, float) GEOM_DOT(16, float) GEOM_DOT(8, double) GEOM_DOT(16, double)
 
 // cross: each component is one fused difference of products. Products of
 // large or tiny doubles would overflow or flush although the difference does
@@ -124,6 +127,16 @@ FOR_WIDTHS(ANYALL, char)
 FOR_WIDTHS(ANYALL, short)
 FOR_WIDTHS(ANYALL, int)
 FOR_WIDTHS(ANYALL, long)
+// all() of unsigned and floating types (no OpenCL C overload): the sign
+// bits, read as the signed integers of the same size.
+#define ALL_BITS(n, T, IT) OVL int all(V(T, n) x) { V(IT, n) b; __builtin_memcpy(&b, &x, sizeof(x)); return all(b); }
+FOR_WIDTHS(ALL_BITS, uchar, char)
+FOR_WIDTHS(ALL_BITS, ushort, short)
+FOR_WIDTHS(ALL_BITS, uint, int)
+FOR_WIDTHS(ALL_BITS, ulong, long)
+FOR_WIDTHS(ALL_BITS, half, short)
+FOR_WIDTHS(ALL_BITS, float, int)
+FOR_WIDTHS(ALL_BITS, double, long)
 
 // bitselect and select for every type.
 #define BITSEL_I(n, T) OVL V(T, n) bitselect(V(T, n) a, V(T, n) b, V(T, n) c) { return (a & ~c) | (b & c); }

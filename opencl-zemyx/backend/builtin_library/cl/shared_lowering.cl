@@ -35,6 +35,8 @@ OVL V(uint, n) urem(V(uint, n) x, V(uint, n) y) {                              \
     return x - truncated_quotient(x, d) * d; }
 DIVISIONS(8, _)
 DIVISIONS(16, _)
+// One to four lanes (the passes call none of them): the same rules.
+DIVISIONS(1, _) DIVISIONS(2, _) DIVISIONS(3, _) DIVISIONS(4, _)
 
 // divide_rm is native_divide; rcbrt, recip and divide have no base function
 // whose twin the generator could make.

@@ -18,6 +18,9 @@ OVL V(float, n) vloada_half##n(size_t o, const AS half *p) { V(float, n) r; p +=
 OVL float vload_half(size_t o, const AS half *p) { return (float)p[o]; }      \
 VLH_N(2, AS, 2) VLH_N(3, AS, 4) VLH_N(4, AS, 4) VLH_N(8, AS, 8) VLH_N(16, AS, 16)
 VLH(__generic, _) VLH(__global, _) VLH(__local, _) VLH(__private, _) VLH(__constant, _)
+// One element: the aligned forms (no OpenCL C overload) read as vload_half.
+#define VLHA(AS, _) OVL float vloada_half(size_t o, const AS half *p) { return (float)p[o]; }
+VLHA(__generic, _) VLHA(__global, _) VLHA(__local, _) VLHA(__private, _) VLHA(__constant, _)
 
 // vstore_half / vstorea_half with each rounding mode; the default rounds to
 // nearest even. The vector conversions carry the directed modes.
@@ -31,6 +34,14 @@ VSH_N(2, AS, 2, T, R, CV) VSH_N(3, AS, 4, T, R, CV) VSH_N(4, AS, 4, T, R, CV) VS
     VSH_R(AS, T, _rtp, convert_half_rtp) VSH_R(AS, T, _rtn, convert_half_rtn)
 #define VSH(AS, _) VSH_T(AS, float) VSH_T(AS, double)
 FOR_AS(VSH, _)
+// One element: the aligned forms (no OpenCL C overload) store as vstore_half.
+#define VSHA_R(AS, T, R, CV) OVL void vstorea_half##R(T d, size_t o, AS half *p) { p[o] = CV(d); }
+#define VSHA(AS, R, CV) VSHA_R(AS, float, R, CV) VSHA_R(AS, double, R, CV)
+#define VSHA_ALL(AS, _) VSHA(AS, , convert_half)
+FOR_AS(VSHA_ALL, _)
+#define VSHA_MODES(AS) VSHA(AS, _rte, convert_half_rte) VSHA(AS, _rtz, convert_half_rtz) \
+    VSHA(AS, _rtp, convert_half_rtp) VSHA(AS, _rtn, convert_half_rtn)
+VSHA_MODES(__private) VSHA_MODES(__global)
 
 // Asynchronous copies: each call does the whole copy; the kernel passes see
 // to the group's synchronisation. The event is handed back unchanged.
@@ -45,6 +56,9 @@ ASYNC_T(char) ASYNC_T(uchar) ASYNC_T(short) ASYNC_T(ushort) ASYNC_T(int) ASYNC_T
 ASYNC_T(long) ASYNC_T(ulong) ASYNC_T(half) ASYNC_T(float) ASYNC_T(double)
 OVL void wait_group_events(int k, __generic event_t *l) {}
 OVL void wait_group_events(int k, __private event_t *l) {}
+// Event lists in global and local memory: no OpenCL C overload, the same wait.
+OVL void wait_group_events(int k, __global event_t *l) {}
+OVL void wait_group_events(int k, __local event_t *l) {}
 
 // Barriers and fences: a full fence here; the kernel passes give barriers
 // their group semantics.
@@ -93,6 +107,33 @@ ATOM1(atom, __global, long) ATOM1(atom, __global, ulong) ATOM1(atom, __local, lo
 ATOM1(atomic, __global, int) ATOM1(atomic, __global, uint) ATOM1(atomic, __local, int) ATOM1(atomic, __local, uint)
 OVL float atomic_xchg(volatile __global float *p, float v) { return as_float(__atomic_exchange_n((volatile __global uint *)p, as_uint(v), __ATOMIC_SEQ_CST)); }
 OVL float atomic_xchg(volatile __local float *p, float v) { return as_float(__atomic_exchange_n((volatile __local uint *)p, as_uint(v), __ATOMIC_SEQ_CST)); }
+// Signatures of the same functions that OpenCL C declares no overload for
+// (objects that are not volatile or lie in generic memory, float for
+// atomic_cmpxchg); they act as the declared ones.
+#define ATOM_OP(P, OP, AS, T, B) OVL T P##_##OP(AS T *p, T v) { return B(p, v, __ATOMIC_SEQ_CST); }
+#define ATOM_PLAIN(P, AS, T)                                                   \
+ATOM_OP(P, add, AS, T, __atomic_fetch_add) ATOM_OP(P, sub, AS, T, __atomic_fetch_sub) \
+ATOM_OP(P, and, AS, T, __atomic_fetch_and) ATOM_OP(P, or, AS, T, __atomic_fetch_or) \
+ATOM_OP(P, xor, AS, T, __atomic_fetch_xor) ATOM_OP(P, min, AS, T, __atomic_fetch_min) \
+ATOM_OP(P, max, AS, T, __atomic_fetch_max) ATOM_OP(P, xchg, AS, T, __atomic_exchange_n) \
+OVL T P##_inc(AS T *p) { return __atomic_fetch_add(p, (T)1, __ATOMIC_SEQ_CST); } \
+OVL T P##_dec(AS T *p) { return __atomic_fetch_sub(p, (T)1, __ATOMIC_SEQ_CST); } \
+OVL T P##_cmpxchg(AS T *p, T c, T v) { __atomic_compare_exchange_n(p, &c, v, 0, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST); return c; }
+ATOM_PLAIN(atom, __global, int) ATOM_PLAIN(atom, __global, uint) ATOM_PLAIN(atom, __global, long) ATOM_PLAIN(atom, __global, ulong)
+ATOM_PLAIN(atom, __local, int) ATOM_PLAIN(atom, __local, uint) ATOM_PLAIN(atom, __local, long) ATOM_PLAIN(atom, __local, ulong)
+#define ATOM_GENERIC(T)                                                        \
+ATOM_OP(atom, add, __generic, T, __atomic_fetch_add) ATOM_OP(atom, xchg, __generic, T, __atomic_exchange_n) \
+ATOM_OP(atom, add, volatile __generic, T, __atomic_fetch_add) ATOM_OP(atom, xchg, volatile __generic, T, __atomic_exchange_n) \
+ATOM_OP(atomic, min, volatile __generic, T, __atomic_fetch_min) ATOM_OP(atomic, max, volatile __generic, T, __atomic_fetch_max)
+ATOM_GENERIC(int) ATOM_GENERIC(uint)
+#define ATOM_SOME(AS, T)                                                       \
+ATOM_OP(atomic, add, AS, T, __atomic_fetch_add) ATOM_OP(atomic, sub, AS, T, __atomic_fetch_sub) \
+ATOM_OP(atomic, min, AS, T, __atomic_fetch_min) ATOM_OP(atomic, max, AS, T, __atomic_fetch_max)
+ATOM_SOME(__global, int) ATOM_SOME(__global, uint) ATOM_SOME(__local, int) ATOM_SOME(__local, uint)
+#define ATOM_FLOAT_CMPXCHG(AS)                                                 \
+OVL float atomic_cmpxchg(volatile AS float *p, float c, float v) {            \
+    return as_float(atomic_cmpxchg((volatile AS uint *)p, as_uint(c), as_uint(v))); }
+ATOM_FLOAT_CMPXCHG(__global) ATOM_FLOAT_CMPXCHG(__local)
 
 // C11 atomics. Orders and scopes may be run-time values (checked above);
 // the builtins dispatch on them.
@@ -162,3 +203,11 @@ C11_HALF(__generic) C11_HALF(__global) C11_HALF(__local)
 C11_CX_T(__generic, __generic)
 C11_CX_T(__global, __global) C11_CX_T(__global, __local) C11_CX_T(__global, __private)
 C11_CX_T(__local, __global) C11_CX_T(__local, __local) C11_CX_T(__local, __private)
+// Forms OpenCL C declares no overload for, acting as the declared ones: an
+// expected value in generic memory for named objects and in private memory
+// for generic ones, the pointer-sized bit and min forms in generic memory,
+// and the pointer-sized max forms everywhere.
+C11_CX_T(__global, __generic) C11_CX_T(__local, __generic) C11_CX_T(__generic, __private)
+C11_PTR(__generic)
+#define C11_PTRMAX(AS) C11_OP(AS, atomic_intptr_t, intptr_t, uintptr_t, max) C11_OP(AS, atomic_uintptr_t, uintptr_t, intptr_t, max)
+C11_PTRMAX(__generic) C11_PTRMAX(__global) C11_PTRMAX(__local)

@@ -1,7 +1,8 @@
 //===- ConvertGenerator.cpp - Writes the OpenCL C conversion built-ins ----===//
 //
 // Prints an OpenCL C file defining every convert_<type><n>[_sat][_<mode>]
-// overload for the eleven scalar types and the widths 1, 2, 3, 4, 8 and 16.
+// overload for the eleven scalar types and the widths 1, 2, 3, 4, 8 and 16
+// (with _sat also for the floating destinations, which OpenCL C lacks).
 //
 //   zemyx-bif-convert-gen <output.cl>
 //
@@ -169,6 +170,17 @@ std::string vectorFloatNarrow(const ScalarType& dst, const ScalarType& src, cons
 std::string scalarBody(const ScalarType& dst, const ScalarType& src, bool sat, const std::string& mode)
 {
     std::ostringstream o;
+    if (sat && dst.isFloat)
+    {
+        // Saturation to a floating type (no OpenCL C overload): a finite
+        // value beyond the largest finite result gives that value, of its
+        // sign, instead of an infinity.
+        const char* largest = dst.bits == 16 ? "HALF_MAX" : dst.bits == 32 ? "FLT_MAX" : "DBL_MAX";
+        o << dst.name << " r = convert_" << dst.name << mode << "(x); ";
+        o << "return isinf(r)" << (src.isFloat ? " && !isinf(x)" : "") << " ? copysign((" << dst.name << ")"
+          << largest << ", r) : r;";
+        return o.str();
+    }
     if (isNativeMode(dst, src, sat, mode))
     {
         o << "return (" << dst.name << ")x;";
@@ -310,8 +322,6 @@ int main(int argc, char** argv)
     for (const ScalarType& dst : kTypes)
         for (bool sat : {false, true})
         {
-            if (sat && dst.isFloat)
-                continue;
             for (const std::string& mode : kModes)
                 for (const ScalarType& src : kTypes)
                 {
@@ -329,7 +339,7 @@ int main(int argc, char** argv)
                             out << "return __builtin_convertvector(x, " << dv << ");";
                         else if (!dst.isFloat && src.isFloat)
                             out << vectorFloatToInt(dst, src, mode, n);
-                        else if (dst.isFloat && src.isFloat)
+                        else if (dst.isFloat && src.isFloat && !sat)
                             out << vectorFloatNarrow(dst, src, mode, n);
                         else
                             out << dv << " r; for (int i = 0; i < " << n << "; ++i) r[i] = " << base << suffix
