@@ -3,8 +3,10 @@
 // One OpenCL C kernel per function, type and width runs over host buffers on
 // every tier this host can run; results are compared in ulps with the C
 // library's long double functions. Each case runs with the default MXCSR and
-// with FTZ/DAZ set. The default run samples each case; ZEMYX_BIF_SWEEP=full
-// runs 2^20 inputs per case.
+// with FTZ/DAZ set. Each case holds the specials, every binade and the
+// neighbourhoods of the function's thresholds (overflow, underflow, poles),
+// and samples; ZEMYX_BIF_SWEEP=full takes 2^20 samples per case and every
+// float input of the unary functions.
 //
 //===----------------------------------------------------------------------===//
 
@@ -14,10 +16,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <random>
+#include <sched.h>
 #include <sstream>
+#include <thread>
 #include <xmmintrin.h>
 
 namespace Zemyx::OpenCL::Tests
@@ -225,11 +232,13 @@ std::string MathSource(const std::string& type)
     return s.str();
 }
 
-size_t SampleCount()
+bool FullSweep()
 {
     const char* sweep = getenv("ZEMYX_BIF_SWEEP");
-    return sweep && std::string(sweep) == "full" ? (size_t(1) << 20) : 3 * 1024;
+    return sweep && std::string(sweep) == "full";
 }
+
+size_t SampleCount() { return FullSweep() ? (size_t(1) << 20) : 3 * 1024; }
 
 /// Runs `fn` with FTZ and DAZ set when `ftz`, restoring MXCSR after.
 template <typename F> void WithMxcsr(bool ftz, F&& fn)
@@ -246,9 +255,126 @@ template <typename T> struct Inputs
     std::vector<T> a, b;
 };
 
-/// Specials paired with each other, then random bit patterns, then values
-/// uniform in the row's range; the count is a multiple of 48 so that every
-/// width divides it.
+template <typename T> using BitsOf =
+    std::conditional_t<sizeof(T) == 2, uint16_t, std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>>;
+
+template <typename T> BitsOf<T> ToBits(T x)
+{
+    BitsOf<T> b;
+    std::memcpy(&b, &x, sizeof x);
+    return b;
+}
+
+/// Every binade of T and both signs: its first value, one inside and its
+/// last (the denormals count as one binade).
+template <typename T> std::vector<T> BinadeSamples(std::mt19937_64& rng)
+{
+    using Tr = FloatTraits<T>;
+    using U = BitsOf<T>;
+    const int mantissa = Tr::kMant - 1, exponents = (1 << (Tr::kBits - 1 - mantissa)) - 1;
+    const U fraction = (U(1) << mantissa) - 1;
+    std::vector<T> out;
+    for (U sign : {U(0), U(U(1) << (Tr::kBits - 1))})
+        for (int e = 0; e < exponents; ++e)
+            for (U m : {U(e == 0 ? 1 : 0), U(rng() & fraction), fraction})
+                out.push_back(Tr::FromBits(sign | (U(e) << mantissa) | m));
+    return out;
+}
+
+/// The x in [lo, hi] where the increasing `f` reaches `level`.
+long double Crossing(long double (*f)(long double), long double level, long double lo, long double hi)
+{
+    for (int i = 0; i < 200; ++i)
+    {
+        long double mid = lo + (hi - lo) / 2;
+        (f(mid) < level ? lo : hi) = mid;
+    }
+    return lo;
+}
+long double LgammaOfPositive(long double x) { return lgammal(x); }
+long double MinusErfc(long double x) { return -erfcl(x); }
+
+/// Where a function's result crosses overflow, the normal range's bottom or
+/// the denormals' end, or has a pole or a zero that OpenCL gives a sign:
+/// faults hide in such neighbourhoods (exp just below overflow, tgamma next
+/// to its poles), which sampled ranges miss.
+template <typename T> std::vector<long double> Thresholds(const std::string& name)
+{
+    using L = std::numeric_limits<T>;
+    const long double top = L::max(), bottom = L::min(), least = L::denorm_min();
+    const long double edges[] = {top, bottom, least, least / 2};
+    std::vector<long double> t;
+    auto each = [&](long double (*f)(long double)) {
+        for (long double v : edges)
+            t.push_back(f(v));
+    };
+    const int mantissa = FloatTraits<T>::kMant;
+    if (name == "exp" || name == "expm1")
+        each(logl);
+    else if (name == "exp2")
+        each(log2l);
+    else if (name == "exp10")
+        each(log10l);
+    else if (name == "sinh" || name == "cosh")
+        t = {logl(top) + M_LN2l, -(logl(top) + M_LN2l)};
+    else if (name == "tgamma")
+    {
+        t.push_back(Crossing(LgammaOfPositive, logl(top), 2, 200));
+        // Poles down to where the results vanish.
+        for (int k = 0; k <= (mantissa > 24 ? 190 : 50); ++k)
+            t.push_back(-k);
+    }
+    else if (name == "log" || name == "log2" || name == "log10" || name == "sqrt" || name == "rsqrt")
+        t = {0, 1, bottom, least};
+    else if (name == "log1p")
+        t = {-1, 0};
+    else if (name == "atanh" || name == "asin" || name == "acos" || name == "asinpi" || name == "acospi")
+        t = {-1, 1};
+    else if (name == "acosh")
+        t = {1};
+    else if (name == "erfc")
+        t = {Crossing(MinusErfc, -bottom, 0, 30), Crossing(MinusErfc, -least, 0, 30)};
+    else if (name == "sinpi" || name == "cospi" || name == "tanpi")
+    {
+        for (long double v : {0.5L, 1.0L, 1.5L, 2.0L, 2.5L, 3.0L})
+        {
+            t.push_back(v);
+            t.push_back(-v);
+        }
+        // Where every value is an integer, and where they are all even.
+        t.push_back(ldexpl(1, mantissa - 1));
+        t.push_back(ldexpl(1, mantissa));
+    }
+    return t;
+}
+
+/// A threshold's neighbours in T: the value itself, 1 to 3 steps away and
+/// 2^k steps away for every k up to the mantissa's width, on both sides
+/// (windows of millions of wrong inputs show at some distance).
+template <typename T> void AddNeighbourhood(long double threshold, std::vector<T>& out)
+{
+    using U = BitsOf<T>;
+    const T x = static_cast<T>(threshold);
+    if (!std::isfinite(double(x)))
+        return;
+    const U b = ToBits(x);
+    std::vector<U> steps = {0, 1, 2, 3};
+    for (int k = 2; k < FloatTraits<T>::kMant; ++k)
+        steps.push_back(U(1) << k);
+    for (U d : steps)
+        for (U bits : {U(b + d), U(b - d)})
+        {
+            T y = FloatTraits<T>::FromBits(bits);
+            // Stay on the threshold's side of zero and off the NaNs.
+            if (std::isfinite(double(y)) && std::signbit(double(y)) == std::signbit(double(x)))
+                out.push_back(y);
+        }
+}
+
+/// Specials paired with each other, then every binade and the
+/// neighbourhoods of the row's thresholds, then random bit patterns, then
+/// values uniform in the row's range; the count is a multiple of 48 so that
+/// every width divides it.
 template <typename T> Inputs<T> MakeInputs(const MathRow& row, bool binary, std::mt19937_64& rng)
 {
     std::vector<T> specials = FloatTraits<T>::Specials();
@@ -267,6 +393,14 @@ template <typename T> Inputs<T> MakeInputs(const MathRow& row, bool binary, std:
         in.a = specials;
         in.b = specials;
     }
+    std::vector<T> wide = BinadeSamples<T>(rng);
+    if (!binary)
+        for (long double t : Thresholds<T>(row.name))
+            AddNeighbourhood<T>(t, wide);
+    std::vector<T> partners = wide;
+    std::shuffle(partners.begin(), partners.end(), rng);
+    in.a.insert(in.a.end(), wide.begin(), wide.end());
+    in.b.insert(in.b.end(), partners.begin(), partners.end());
     size_t n = SampleCount();
     if (FloatTraits<T>::kBits == 16 && !binary)
     {
@@ -314,6 +448,37 @@ bool ZeroSignFree(const MathRow& row)
 {
     std::string name = row.name;
     return name == "fmax" || name == "fmin" || name == "maxmag" || name == "minmag";
+}
+
+/// A zero result where the exact one rounds to the zero of the other sign
+/// (a negative result below the least denormal is -0, as is the zero of a
+/// negative argument that a function keeps).
+template <typename T> bool ZeroOfWrongSign(T got, long double ref)
+{
+    return got == T(0) && static_cast<T>(ref) == T(0) && std::signbit(double(got)) != std::signbit(ref);
+}
+
+template <typename T> double SignedUlpError(T got, long double ref)
+{
+    return ZeroOfWrongSign(got, ref) ? INFINITY : UlpError<T>(got, ref);
+}
+
+/// The error of one result against its reference (and, with FTZ/DAZ set,
+/// against the reference of the flushed input; a result flushed to a zero of
+/// either sign counts then too).
+template <typename T> double CaseError(const MathRow& row, T got, long double ref, long double refFlushed, bool ftz)
+{
+    // fmax(-0, +0) and its kin may give either zero.
+    if (ZeroSignFree(row) && got == T(0) && ref == 0)
+        return 0;
+    double e = SignedUlpError<T>(got, ref);
+    if (ftz && FloatTraits<T>::kBits != 16)
+    {
+        T flushed = FloatTraits<T>::Flush(got);
+        e = std::min({e, SignedUlpError<T>(got, refFlushed), SignedUlpError<T>(flushed, ref),
+                      SignedUlpError<T>(flushed, refFlushed), FlushedMatches<T>(got, ref) ? 0.0 : e});
+    }
+    return e;
 }
 
 template <typename T> double RowLimit(const MathRow& row)
@@ -388,18 +553,7 @@ template <typename T> void RunMathTable(const char* typeName)
                     int failures = 0;
                     for (size_t i = 0; i < out.size() && failures < 3; ++i)
                     {
-                        double e = UlpError<T>(out[i], p.ref[i]);
-                        // fmax(-0, +0) and its kin may give either zero.
-                        if (ZeroSignFree(row) && out[i] == T(0) && p.ref[i] == 0)
-                            e = 0;
-                        if (ftz && FloatTraits<T>::kBits != 16)
-                        {
-                            // Inputs and results may be flushed.
-                            T flushed = FloatTraits<T>::Flush(out[i]);
-                            e = std::min({e, UlpError<T>(out[i], p.refFlushed[i]), UlpError<T>(flushed, p.ref[i]),
-                                          UlpError<T>(flushed, p.refFlushed[i]),
-                                          FlushedMatches<T>(out[i], p.ref[i]) ? 0.0 : e});
-                        }
+                        double e = CaseError<T>(row, out[i], p.ref[i], p.refFlushed[i], ftz);
                         if (!(e <= limit))
                         {
                             ++failures;
@@ -547,6 +701,130 @@ TEST(MathFloat, WithinTheUlpTableOnEveryTier)
     RunMathTable<float>("float");
 }
 
+/// The processors this process may run on.
+unsigned UsableProcessors()
+{
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return 1;
+    return std::max(1, CPU_COUNT(&set));
+}
+
+// Every float input of each unary function of the table, on every tier at
+// width 1 and at the tier's register width, with the default MXCSR and with
+// FTZ/DAZ (ZEMYX_BIF_SWEEP=full only: it takes a processor for hours).
+TEST(MathFloat, EveryInputOfTheUnaryFunctionsOnEveryTier)
+{
+    if (!FullSweep())
+        GTEST_SKIP() << "runs with ZEMYX_BIF_SWEEP=full";
+    const std::string bitcode = CompileOpenCL(MathSource("float"));
+    ASSERT_FALSE(bitcode.empty());
+    struct Tier
+    {
+        const BuiltinTier* tier;
+        std::unique_ptr<TierJIT> jit;
+    };
+    std::vector<Tier> tiers;
+    for (const BuiltinTier* tier : RunnableTiers())
+    {
+        tiers.push_back({tier, std::make_unique<TierJIT>(*tier, bitcode)});
+        ASSERT_TRUE(tiers.back().jit->Error().empty()) << tiers.back().jit->Error();
+    }
+    using Kernel = void (*)(const float*, const float*, float*, unsigned);
+    constexpr uint64_t kChunk = uint64_t(1) << 20;
+    const unsigned workers = UsableProcessors();
+    for (const MathRow& row : MathTable())
+    {
+        if (!row.ref1)
+            continue;
+        const double limit = RowLimit<float>(row);
+        // Per tier, width and mode: the kernel, its worst error and failures.
+        struct Case
+        {
+            std::string what;
+            Kernel kernel;
+            bool ftz;
+            double worst = 0;
+            uint64_t failures = 0;
+            std::string first;
+        };
+        std::vector<Case> cases;
+        for (const Tier& t : tiers)
+            for (int w : {1, int(t.tier->floatsPerVector)})
+                for (bool ftz : {false, true})
+                {
+                    auto kernel = reinterpret_cast<Kernel>(t.jit->Lookup(KernelName(row, "float", w)));
+                    ASSERT_NE(kernel, nullptr) << t.jit->Error();
+                    cases.push_back({t.tier->suffix + " " + row.name + "(float" + std::to_string(w) + ")" +
+                                         (ftz ? " FTZ/DAZ" : ""),
+                                     kernel, ftz});
+                }
+        std::mutex merge;
+        std::atomic<uint64_t> next{0};
+        auto work = [&] {
+            std::vector<float> in(kChunk), out(kChunk), rounded(kChunk);
+            std::vector<long double> ref(kChunk), refFlushed(kChunk);
+            std::vector<Case> mine(cases);
+            for (Case& c : mine)
+                c.worst = 0, c.failures = 0, c.first.clear();
+            for (uint64_t chunk; (chunk = next.fetch_add(1)) < (uint64_t(1) << 32) / kChunk;)
+            {
+                for (uint64_t i = 0; i < kChunk; ++i)
+                {
+                    in[i] = FloatTraits<float>::FromBits(chunk * kChunk + i);
+                    ref[i] = row.ref1(in[i]);
+                    // Only denormal inputs change under DAZ.
+                    const float flushed = FloatTraits<float>::Flush(in[i]);
+                    refFlushed[i] = ToBits(flushed) == ToBits(in[i]) ? ref[i] : row.ref1(flushed);
+                    rounded[i] = static_cast<float>(ref[i]);
+                }
+                for (Case& c : mine)
+                {
+                    WithMxcsr(c.ftz, [&] { c.kernel(in.data(), in.data(), out.data(), unsigned(kChunk)); });
+                    for (uint64_t i = 0; i < kChunk; ++i)
+                    {
+                        // The correctly rounded value (sign of zero included)
+                        // is within every row's limit: the exact functions'
+                        // references are floats themselves.
+                        if (ToBits(out[i]) == ToBits(rounded[i]) && !std::isnan(out[i]))
+                            continue;
+                        const double e = CaseError<float>(row, out[i], ref[i], refFlushed[i], c.ftz);
+                        if (e <= limit)
+                        {
+                            c.worst = std::max(c.worst, e);
+                            continue;
+                        }
+                        if (!c.failures++)
+                            c.first = "input " + Show(in[i]) + " gives " + Show(out[i]) + ", reference " +
+                                      Show(double(ref[i])) + ", " + std::to_string(e) + " ulp";
+                    }
+                }
+            }
+            std::lock_guard<std::mutex> lock(merge);
+            for (size_t k = 0; k < cases.size(); ++k)
+            {
+                cases[k].worst = std::max(cases[k].worst, mine[k].worst);
+                if (mine[k].failures && cases[k].first.empty())
+                    cases[k].first = mine[k].first;
+                cases[k].failures += mine[k].failures;
+            }
+        };
+        std::vector<std::thread> pool;
+        for (unsigned k = 0; k < workers; ++k)
+            pool.emplace_back(work);
+        for (std::thread& thread : pool)
+            thread.join();
+        for (const Case& c : cases)
+        {
+            std::cout << "[  EVERY  ] " << c.what << ": worst " << c.worst
+                      << " ulp of the results that are not correctly rounded, limit " << limit << ", "
+                      << c.failures << " inputs beyond it\n";
+            EXPECT_EQ(c.failures, 0u) << c.what << ": " << c.failures << " inputs beyond " << limit
+                                      << " ulp, the first " << c.first;
+        }
+    }
+}
+
 TEST(MathDouble, WithinTheUlpTableOnEveryTier)
 {
     RunMathTable<double>("double");
@@ -642,7 +920,7 @@ template <typename T> void RunRepairs(const char* typeName, const std::vector<Re
                 for (size_t i = 0; i < in.size() && failures < 3; ++i)
                 {
                     long double ref = rows[r].ref(in[i]);
-                    double e = UlpError<T>(out[i], ref);
+                    double e = SignedUlpError<T>(out[i], ref);
                     if (!(e <= rows[r].limit))
                     {
                         ++failures;
@@ -673,8 +951,12 @@ TEST(MathRepairs, FloatWindowsAndZeroSigns)
         {"cospi", CosPi, 0.5, 0.5, 0}, {"cospi", CosPi, -1.5, -1.5, 0}, {"cospi", CosPi, 2.5, 2.5, 0},
         {"tanpi", TanPi, -0.0, -0.0, 0}, {"tanpi", TanPi, 1, 1, 0}, {"tanpi", TanPi, -2, -2, 0},
         {"tanpi", TanPi, 2, 2, 0}, {"tanpi", TanPi, -3, -3, 0},
-        {"tan", Tan, -0x1p-149, -0x1p-149, 1}, {"asinh", Asinh, -0x1p-149, -0x1p-149, 1},
-        {"log1p", Log1p, -0x1p-149, -0x1p-149, 1},
+        // A tiny argument is its own result: +0 is within one ulp of it but
+        // has the wrong sign.
+        {"tan", Tan, -0x1p-149, -0x1p-149, 0.5}, {"asinh", Asinh, -0x1p-149, -0x1p-149, 0.5},
+        {"log1p", Log1p, -0x1p-149, -0x1p-149, 0.5},
+        // Negative results below the least denormal are -0.
+        {"tgamma", Tgamma, -46.5, -46.5, 16}, {"tgamma", Tgamma, -47.99, -42.01, 16},
     });
 }
 
@@ -689,8 +971,8 @@ TEST(MathRepairs, DoubleWindowsAndZeroSigns)
         {"cospi", CosPi, 0.5, 0.5, 0}, {"cospi", CosPi, -1.5, -1.5, 0},
         {"tanpi", TanPi, -0.0, -0.0, 0}, {"tanpi", TanPi, 1, 1, 0}, {"tanpi", TanPi, -2, -2, 0},
         {"tanpi", TanPi, -3, -3, 0},
-        {"tan", Tan, -0x1p-1074, -0x1p-1074, 1}, {"asinh", Asinh, -0x1p-1074, -0x1p-1074, 1},
-        {"log1p", Log1p, -0x1p-1074, -0x1p-1074, 1},
+        {"tan", Tan, -0x1p-1074, -0x1p-1074, 0.5}, {"asinh", Asinh, -0x1p-1074, -0x1p-1074, 0.5},
+        {"log1p", Log1p, -0x1p-1074, -0x1p-1074, 0.5},
     });
 }
 
