@@ -42,42 +42,42 @@ TEST(CatalogueSource, RowsItCannotTakeFailNamingTheirLine) {
     const char *message;
   } cases[] = {
       {"an unknown type word",
-       {{101, "Images", "read_imagef", "@image9d_ro_t i", "f", "1", ""}},
+       {{101, "Images", "read_imagef", "v4:f", "@image9d_ro_t i", "f", "1", ""}},
        {},
        101,
        "unknown type word 'image9d_ro_t'"},
       {"an unknown type code",
-       {{102, "Math", "sin", "G", "f q", "1", ""}},
+       {{102, "Math", "sin", "G", "G", "f q", "1", ""}},
        {},
        102,
        "unknown type code 'q'"},
       {"an unknown parameter code",
-       {{103, "Math", "sin", "G Z", "f", "1", ""}},
+       {{103, "Math", "sin", "G", "G Z", "f", "1", ""}},
        {},
        103,
        "unknown parameter code 'Z'"},
       {"a signature listed twice",
-       {{110, "Math", "sin cos", "G", "f", "1", ""}, {112, "Math", "sin", "S", "f", "1", ""}},
+       {{110, "Math", "sin cos", "G", "G", "f", "1", ""}, {112, "Math", "sin", "G", "S", "f", "1", ""}},
        {},
        112,
        "'_Z3sinf' is listed twice (first on line 110)"},
       {"a family count off",
-       {{120, "Math", "sin cos", "G", "f d", "1", ""}},
+       {{120, "Math", "sin cos", "G", "G", "f d", "1", ""}},
        {{118, "Math", 3}},
        118,
        "family Math has 4 entries, not 3"},
       {"a vector form at a VL the vectoriser has not",
-       {{130, "SubGroups", "sub_group_broadcast", "G j #j", "i", "12:6", ""}},
+       {{130, "SubGroups", "sub_group_broadcast", "G", "G j #j", "i", "12:6", ""}},
        {},
        130,
        "at VL 6"},
       {"a vector form that widens no OpenCL width",
-       {{131, "SubGroups", "sub_group_broadcast", "G j #j", "i", "20:4", ""}},
+       {{131, "SubGroups", "sub_group_broadcast", "G", "G j #j", "i", "20:4", ""}},
        {},
        131,
        "20 elements at VL 4 widens no OpenCL width"},
       {"a row without lengths",
-       {{140, "Math", "sin", "G", "f", "", ""}},
+       {{140, "Math", "sin", "G", "G", "f", "", ""}},
        {},
        140,
        "a row needs names, types and lengths"},
@@ -92,9 +92,9 @@ TEST(CatalogueSource, RowsItCannotTakeFailNamingTheirLine) {
 }
 
 TEST(CatalogueSource, NameTableKeepsConversionsFirstAndCacheLinesWhole) {
-  const KeeperRow rows[] = {{10, "Math", "sin", "G", "f d", "1 4", ""},
-                            {11, "SubGroups", "sub_group_broadcast", "G j #j", "i", "4:4 8:4", ""},
-                            {12, "Math", "acos", "G", "f", "1", ""}};
+  const KeeperRow rows[] = {{10, "Math", "sin", "G", "G", "f d", "1 4", ""},
+                            {11, "SubGroups", "sub_group_broadcast", "G", "G j #j", "i", "4:4 8:4", ""},
+                            {12, "Math", "acos", "G", "G", "f", "1", ""}};
   const FamilyCount counts[] = {{9, "Math", 5}, {9, "SubGroups", 2}};
   const NameTable table = buildNameTable(keeperOnly(rows, counts));
   ASSERT_EQ(table.entries.size(), table.conversions + 7);
@@ -114,8 +114,8 @@ TEST(CatalogueSource, NameTableKeepsConversionsFirstAndCacheLinesWhole) {
 }
 
 TEST(CatalogueSource, MarksHoldExactlyWhatTheLibraryLacks) {
-  const KeeperRow rows[] = {{10, "Math", "sin cos", "G", "f", "1 32", ""},
-                            {11, "SubGroups", "get_sub_group_size", "v", "f", "1", ""}};
+  const KeeperRow rows[] = {{10, "Math", "sin cos", "G", "G", "f", "1 32", ""},
+                            {11, "SubGroups", "get_sub_group_size", "i", "v", "f", "1", ""}};
   const Mark marks[] = {{20, "vectoriser", "Math", "*Dv32_*"},
                         {21, "passes", "SubGroups", "_Z18get_sub_group_sizev"}};
   Source source = keeperOnly(rows);
@@ -129,14 +129,14 @@ TEST(CatalogueSource, MarksHoldExactlyWhatTheLibraryLacks) {
   defined.erase("_Z18get_sub_group_sizev");
   std::string out, errors;
   llvm::raw_string_ostream outStream(out), errorStream(errors);
-  EXPECT_EQ(checkNameTable(source, table, defined, outStream, errorStream), 0u);
+  EXPECT_EQ(checkNameTable(source, table, defined, {}, outStream, errorStream), 0u);
   EXPECT_NE(out.find("marked vectoriser (Math): 2 entries"), std::string::npos) << out;
 
   // An entry that resolves nowhere and carries no mark is named with its row.
   Definitions withoutSin = defined;
   withoutSin.erase("_Z3sinf");
   errors.clear();
-  EXPECT_EQ(checkNameTable(source, table, withoutSin, outStream, errorStream), 1u);
+  EXPECT_EQ(checkNameTable(source, table, withoutSin, {}, outStream, errorStream), 1u);
   EXPECT_NE(errors.find("BuiltinFamilies.def:10: error: '_Z3sinf' (Math) is neither defined"),
             std::string::npos)
       << errors;
@@ -145,16 +145,116 @@ TEST(CatalogueSource, MarksHoldExactlyWhatTheLibraryLacks) {
   // and so does a pattern that marks nothing.
   Definitions withWide = defined;
   withWide.insert("_Z3cosDv32_f");
-  auto [line, message] = errorOf([&] { checkNameTable(source, table, withWide, outStream, errorStream); });
+  auto [line, message] = errorOf([&] { checkNameTable(source, table, withWide, {}, outStream, errorStream); });
   EXPECT_EQ(line, 20);
   EXPECT_NE(message.find("'_Z3cosDv32_f' is marked vectoriser but the library defines it"),
             std::string::npos);
   const Mark stale[] = {{30, "vectoriser", "Math", "*Dv32_* *Dv64_*"}};
   source.keeperMarks = stale;
-  std::tie(line, message) = errorOf([&] { checkNameTable(source, table, defined, outStream, errorStream); });
+  std::tie(line, message) = errorOf([&] { checkNameTable(source, table, defined, {}, outStream, errorStream); });
   EXPECT_EQ(line, 30);
   EXPECT_NE(message.find("the pattern '*Dv64_*' of the mark vectoriser matches nothing"),
             std::string::npos);
+}
+
+TEST(CatalogueSource, DefinitionsReturnWhatTheRowsSayAndKeepTheirFamilysPromise) {
+  const KeeperRow rows[] = {{10, "Math", "sin", "G", "G", "f", "1 4", ""},
+                            {11, "Math", "frexp", "G", "G P1:I", "f", "1", ""},
+                            {12, "Atomics", "atom_inc", "S", "V1:S", "i", "1", ""},
+                            {13, "Integer", "abs", "U", "G", "c", "2", ""},
+                            {14, "Math", "nan", "?", "U", "f", "1", ""}};
+  const FamilyCount counts[] = {{5, "Math", 4, "pure frexp:any"}, {6, "Atomics", 1, "memory"},
+                                {7, "Integer", 1, "pure"}};
+  const Mark marks[] = {{20, "vectoriser", "Math", "_Z3nanj"}};
+  Source source = keeperOnly(rows, counts);
+  source.keeperMarks = marks;
+  const NameTable table = buildNameTable(source);
+  Definitions defined;
+  ReturnTypes definitions;
+  for (const Entry &entry : table.entries) {
+    defined.insert(entry.mangled);
+    Definition d;
+    d.returns = entry.returns ? llvmTypeText(entry.returns) : "";
+    d.readsNoMemory = d.argumentMemoryOnly = d.noUnwind = true;
+    definitions[entry.mangled] = d;
+  }
+  defined.erase("_Z3nanj");
+  definitions.erase("_Z3nanj");
+  EXPECT_EQ(definitions["_Z3absDv2_c"].returns, "<2 x i8>");
+  EXPECT_EQ(definitions["_Z8atom_incPU3AS1Vi"].returns, "i32");
+  definitions["_Z8atom_incPU3AS1Vi"].readsNoMemory = false;
+  std::string out, errors;
+  llvm::raw_string_ostream outStream(out), errorStream(errors);
+  ASSERT_EQ(checkNameTable(source, table, defined, definitions, outStream, errorStream), 0u) << errors;
+
+  const struct {
+    const char *what;
+    const char *name;
+    std::function<void(Definition &)> change;
+    const char *message;
+  } cases[] = {
+      {"another return type", "_Z3sinDv4_f", [](Definition &d) { d.returns = "<4 x double>"; },
+       "BuiltinFamilies.def:10: error: '_Z3sinDv4_f' (pure) returns <4 x double> in the library, not <4 x float>"},
+      {"a pure function that reads memory", "_Z3sinf", [](Definition &d) { d.readsNoMemory = false; },
+       "'_Z3sinf' (pure) accesses memory"},
+      {"a pure function that may unwind", "_Z3sinf", [](Definition &d) { d.noUnwind = false; },
+       "'_Z3sinf' (pure) may unwind"},
+      {"a convergent pure function", "_Z3sinf", [](Definition &d) { d.convergent = true; },
+       "'_Z3sinf' (pure) is convergent"},
+      {"an atomic that claims to touch no memory", "_Z8atom_incPU3AS1Vi",
+       [](Definition &d) { d.readsNoMemory = true; }, "'_Z8atom_incPU3AS1Vi' (memory) claims to access no memory"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    ReturnTypes changed = definitions;
+    c.change(changed[c.name]);
+    errors.clear();
+    EXPECT_EQ(checkNameTable(source, table, defined, changed, outStream, errorStream), 1u);
+    EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
+  }
+  // A function a family lets differ: frexp writes through its pointer and
+  // promises nothing.
+  ReturnTypes frexp = definitions;
+  frexp["_Z5frexpfPU3AS1i"].argumentMemoryOnly = false;
+  EXPECT_EQ(checkNameTable(source, table, defined, frexp, outStream, errorStream), 0u);
+
+  // An undescribed return type is for marked entries only.
+  source.keeperMarks = {};
+  const auto [line, message] =
+      errorOf([&] { checkNameTable(source, table, defined, definitions, outStream, errorStream); });
+  EXPECT_EQ(line, 14);
+  EXPECT_NE(message.find("'_Z3nanj' has no return type, but no mark holds it"), std::string::npos);
+}
+
+TEST(CatalogueSource, DeclarationsSpellTheProvidedSignaturesInOpenCLC) {
+  const KeeperRow rows[] = {
+      {10, "Atomics", "atomic_fetch_add", "S", "V1:a:S S", "i", "1", ""},
+      {11, "Images", "read_imagef", "v4:f", "@image2d_ro_t @sampler_t v2:f", "f", "1", ""},
+      {12, "VectorLoadStore", "vload2", "v2:S", "m K2:S", "Dh", "1", ""},
+      {13, "Relational", "isnan", "R", "G", "d", "1 4", ""},
+      {14, "SubGroups", "sub_group_broadcast", "G", "G j #j", "i", "4:4", ""},
+      {15, "SubGroups", "get_sub_group_size", "j", "v", "f", "1", ""},
+      {16, "Math", "sin", "G", "G", "f", "32", ""}};
+  const Mark marks[] = {{20, "passes", "SubGroups", "_Z18get_sub_group_sizev"}};
+  Source source = keeperOnly(rows);
+  source.keeperMarks = marks;
+  std::string text;
+  llvm::raw_string_ostream out(text);
+  // Left out: the marked query, and what OpenCL C cannot spell (vectors of
+  // 32 and 64: sin's row, and a quarter of the conversions).
+  const size_t conversions = 9680 / 8 * 6;
+  EXPECT_EQ(writeDeclarations(source, buildNameTable(source), out), conversions + 6);
+  for (const char *line :
+       {"__attribute__((overloadable)) int atomic_fetch_add(__global volatile atomic_int *, int);",
+        "__attribute__((overloadable)) float4 read_imagef(read_only image2d_t, sampler_t, float2);",
+        "__attribute__((overloadable)) half2 vload2(ulong, __constant const half *);",
+        "__attribute__((overloadable)) int isnan(double);",
+        "__attribute__((overloadable)) long4 isnan(double4);",
+        "__attribute__((overloadable)) int4 sub_group_broadcast(int4, uint, uint4);",
+        "__attribute__((overloadable)) char2 convert_char2_sat_rtz(float2);"})
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+  EXPECT_EQ(text.find("get_sub_group_size"), std::string::npos);
+  EXPECT_EQ(text.find("sin("), std::string::npos);
 }
 
 TEST(CatalogueSource, VariantsFollowTheWideningRuleAndDecodeIntoThemselves) {

@@ -1,12 +1,16 @@
-// Shared macros of the built-in library sources. Every definition here is an
-// overload that Clang's OpenCL C header declares; the header is included by
-// the compiler, so a definition that does not match a declaration shows up
-// as a new overload in the name check.
+// Shared macros of the built-in library sources. Definitions are overloads
+// that Clang's OpenCL C header or the generated declarations of the family
+// list declare; a definition that matches neither shows up as a new
+// overload in the name check.
 #ifndef BIF_H
 #define BIF_H
 
 #pragma OPENCL EXTENSION cl_khr_fp16 : enable
 #pragma OPENCL EXTENSION cl_khr_fp64 : enable
+
+// Every signature of the built-in name table that the library provides,
+// declared with the return type the family list gives it (generated).
+#include "BuiltinDeclarations.h"
 
 #define OVL __attribute__((overloadable))
 #define BIF_INLINE static inline __attribute__((always_inline, overloadable))

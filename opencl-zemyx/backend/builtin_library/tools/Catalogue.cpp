@@ -133,9 +133,12 @@ RefParamType parameter(int line, StringRef code, TypePrimitiveEnum t, int n, int
   if (code.consume_front("v")) {
     auto [count, element] = code.split(':');
     unsigned lanes = 0;
-    if (!element.empty() && !count.getAsInteger(10, lanes) && lanes > 1)
+    if (!element.empty() && !count.getAsInteger(10, lanes) && lanes > 1) {
+      if (element == "S")
+        return ofLength(t, static_cast<int>(lanes));
       if (std::optional<TypePrimitiveEnum> kind = primitiveOfCode(element))
         return ofLength(*kind, static_cast<int>(lanes));
+    }
     if (code.empty())
       return new PrimitiveType(PRIMITIVE_VOID);
     fail(line, "bad vector code 'v" + code + "'");
@@ -150,6 +153,18 @@ RefParamType parameter(int line, StringRef code, TypePrimitiveEnum t, int n, int
     if (!sizeOf(t))
       fail(line, "'" + code + "' of a type without a size");
     return ofLength(integerOfSize(sizeOf(t), code == "N"), code == "M" ? m : n);
+  }
+  if (code == "W") {
+    if (!sizeOf(t) || sizeOf(t) > 4)
+      fail(line, "'W' of a type without an integer twice its size");
+    const bool isSigned = t == PRIMITIVE_CHAR || t == PRIMITIVE_SHORT || t == PRIMITIVE_INT;
+    return ofLength(integerOfSize(2 * sizeOf(t), isSigned), n);
+  }
+  if (code == "R") {
+    if (!sizeOf(t))
+      fail(line, "'R' of a type without a size");
+    return n == 1 ? RefParamType(new PrimitiveType(PRIMITIVE_INT))
+                  : ofLength(integerOfSize(sizeOf(t), true), n);
   }
   const bool atLength = code.consume_front("*");
   if (std::optional<TypePrimitiveEnum> kind = primitiveOfCode(code))
@@ -210,10 +225,22 @@ std::vector<Entry> expandRow(const KeeperRow &row) {
         // Every name must read back into itself, as the keeper reads it.
         if (NameMangleAPI::mangle(NameMangleAPI::demangle(mangled, false)) != mangled)
           fail(row.line, "'" + mangled + "' does not read back into itself");
-        entries.push_back({fd.name, std::move(mangled), row.family, row.line, row.tag});
+        RefParamType returns;
+        if (StringRef(row.returns) != "?")
+          returns = parameter(row.line, row.returns, *t, static_cast<int>(n),
+                              static_cast<int>(m ? m : n));
+        entries.push_back({fd.name, std::move(mangled), row.family, row.line, row.tag, fd, returns});
       }
     }
   return entries;
+}
+
+/// The mangling code of a conversion's destination type.
+StringRef destinationCode(StringRef destination) {
+  static const std::map<std::string, std::string, std::less<>> codes = {
+      {"char", "c"}, {"uchar", "h"}, {"short", "s"}, {"ushort", "t"}, {"int", "i"},   {"uint", "j"},
+      {"long", "l"}, {"ulong", "m"}, {"half", "Dh"}, {"float", "f"},  {"double", "d"}};
+  return codes.find(destination)->second;
 }
 
 /// The conversion block: destination, length, saturation and rounding
@@ -238,7 +265,8 @@ std::vector<Entry> conversionBlock() {
           FunctionDescriptor fd;
           fd.name = name;
           fd.parameters.push_back(ofLength(source, length));
-          entries.push_back({name, NameMangleAPI::mangle(fd), "Conversions", 0, ""});
+          entries.push_back({name, NameMangleAPI::mangle(fd), "Conversions", 0, "", fd,
+                             ofLength(*primitiveOfCode(destinationCode(destination)), length)});
         }
       }
   return entries;
@@ -413,6 +441,34 @@ std::string baseOf(StringRef scalar) {
 }
 
 } // namespace
+
+std::string llvmTypeText(const RefParamType &type) {
+  if (const auto *vector = dyn_cast<reflection::VectorType>(type.get()))
+    return "<" + std::to_string(vector->getLength()) + " x " +
+           llvmTypeText(vector->getElementType()) + ">";
+  if (const auto *pointer = dyn_cast<reflection::PointerType>(type.get())) {
+    const TypeAttributeEnum space = pointer->getAttributes().front();
+    return space == ATTR_PRIVATE ? "ptr" : "ptr addrspace(" + std::to_string(space) + ")";
+  }
+  if (const auto *primitive = dyn_cast<PrimitiveType>(type.get()))
+    switch (primitive->getPrimitive()) {
+    case PRIMITIVE_BOOL:
+      return "i1";
+    case PRIMITIVE_VOID:
+      return "void";
+    case PRIMITIVE_HALF:
+      return "half";
+    case PRIMITIVE_FLOAT:
+      return "float";
+    case PRIMITIVE_DOUBLE:
+      return "double";
+    default:
+      if (unsigned size = sizeOf(primitive->getPrimitive()))
+        return "i" + std::to_string(8 * size);
+      break;
+    }
+  return "<" + type->toString() + ">";
+}
 
 NameTable buildNameTable(const Source &source) {
   NameTable table;
@@ -619,9 +675,34 @@ void MarkMatcher::checkEveryPatternMatched() const {
 }
 
 size_t checkNameTable(const Source &source, const NameTable &table, const Definitions &defined,
-                      raw_ostream &out, raw_ostream &errors) {
+                      const ReturnTypes &returnTypes, raw_ostream &out, raw_ostream &errors) {
   const std::set<std::string> runtime(source.runtimeFunctions.begin(),
                                       source.runtimeFunctions.end());
+  // Each family's promise, and the functions that differ from it.
+  std::map<std::string, std::string, std::less<>> familyKind;
+  std::map<std::pair<std::string, std::string>, std::string> functionKind;
+  for (const FamilyCount &family : source.familyCounts) {
+    SmallVector<StringRef, 4> words;
+    SplitString(family.attributes, words);
+    for (StringRef word : words) {
+      auto [name, kind] = word.split(':');
+      if (kind.empty())
+        kind = name;
+      if (kind != "pure" && kind != "memory" && kind != "any")
+        fail(family.line, "unknown attribute kind '" + kind + "'");
+      if (word.contains(':'))
+        functionKind[{family.family, name.str()}] = kind.str();
+      else
+        familyKind[family.family] = kind.str();
+    }
+  }
+  auto attributesOf = [&](const Entry &entry) -> std::string {
+    auto function = functionKind.find({entry.family, entry.function});
+    if (function != functionKind.end())
+      return function->second;
+    auto family = familyKind.find(entry.family);
+    return family == familyKind.end() ? "any" : family->second;
+  };
   MarkMatcher marks(source.keeperMarks);
   std::map<std::string, size_t> perMark;
   size_t unresolved = 0;
@@ -633,9 +714,39 @@ size_t checkNameTable(const Source &source, const NameTable &table, const Defini
                            " but the library defines it");
     if (mark) {
       ++perMark[std::string(mark->mark) + " (" + entry.family + ")"];
-    } else if (!resolves) {
+      continue;
+    }
+    if (!entry.returns)
+      fail(entry.line, "'" + entry.mangled + "' has no return type, but no mark holds it");
+    if (!resolves) {
       errors << "BuiltinFamilies.def:" << entry.line << ": error: '" << entry.mangled << "' ("
              << entry.family << ") is neither defined by the library nor marked\n";
+      ++unresolved;
+      continue;
+    }
+    auto found = returnTypes.find(entry.mangled);
+    if (found == returnTypes.end())
+      continue;
+    const Definition &definition = found->second;
+    const std::string expected = llvmTypeText(entry.returns);
+    std::string wrong;
+    if (definition.returns != expected)
+      wrong = "returns " + definition.returns + " in the library, not " + expected;
+    const std::string kind = attributesOf(entry);
+    const bool pointers = llvm::any_of(entry.descriptor.parameters, [](const RefParamType &p) {
+      return isa<reflection::PointerType>(p.get());
+    });
+    if (kind == "pure" && !(pointers ? definition.argumentMemoryOnly : definition.readsNoMemory))
+      wrong = pointers ? "touches memory beyond its arguments" : "accesses memory";
+    else if (kind == "pure" && !definition.noUnwind)
+      wrong = "may unwind";
+    else if (kind == "pure" && definition.convergent)
+      wrong = "is convergent";
+    else if (kind == "memory" && definition.readsNoMemory)
+      wrong = "claims to access no memory";
+    if (!wrong.empty()) {
+      errors << "BuiltinFamilies.def:" << entry.line << ": error: '" << entry.mangled << "' ("
+             << kind << ") " << wrong << "\n";
       ++unresolved;
     }
   }
@@ -648,6 +759,110 @@ size_t checkNameTable(const Source &source, const NameTable &table, const Defini
   out << "zemyx-bif-catalogue: " << table.entries.size() - marked << " of "
       << table.entries.size() << " name table entries resolve, " << marked << " are marked\n";
   return unresolved;
+}
+
+namespace {
+
+/// The OpenCL C spelling of `type`; nothing when OpenCL C cannot spell it
+/// (vectors of pointers, of 32 or 64 elements).
+std::optional<std::string> openCLType(const RefParamType &type) {
+  if (const auto *vector = dyn_cast<reflection::VectorType>(type.get())) {
+    const auto *element = dyn_cast<PrimitiveType>(vector->getElementType().get());
+    if (!element || !isOneOf(static_cast<unsigned>(vector->getLength()), OpenCLWidths))
+      return std::nullopt;
+    std::optional<std::string> scalar = openCLType(vector->getElementType());
+    if (!scalar)
+      return std::nullopt;
+    return *scalar + std::to_string(vector->getLength());
+  }
+  if (const auto *atomic = dyn_cast<AtomicType>(type.get())) {
+    std::optional<std::string> base = openCLType(atomic->getBaseType());
+    if (!base || base->find(' ') != std::string::npos)
+      return std::nullopt;
+    return "atomic_" + *base;
+  }
+  if (const auto *pointer = dyn_cast<reflection::PointerType>(type.get())) {
+    std::optional<std::string> pointee = openCLType(pointer->getPointee());
+    if (!pointee)
+      return std::nullopt;
+    std::string qualifiers;
+    for (TypeAttributeEnum attribute : pointer->getAttributes())
+      switch (attribute) {
+      case ATTR_PRIVATE:
+        qualifiers += "__private ";
+        break;
+      case ATTR_GLOBAL:
+        qualifiers += "__global ";
+        break;
+      case ATTR_CONSTANT:
+        qualifiers += "__constant ";
+        break;
+      case ATTR_LOCAL:
+        qualifiers += "__local ";
+        break;
+      case ATTR_GENERIC:
+        qualifiers += "__generic ";
+        break;
+      case ATTR_CONST:
+        qualifiers += "const ";
+        break;
+      case ATTR_VOLATILE:
+        qualifiers += "volatile ";
+        break;
+      default:
+        return std::nullopt;
+      }
+    return qualifiers + *pointee + " *";
+  }
+  const auto *primitive = dyn_cast<PrimitiveType>(type.get());
+  if (!primitive)
+    return std::nullopt;
+  StringRef word = readablePrimitiveString(primitive->getPrimitive());
+  // Images carry their access as a qualifier: "image2d_ro_t" is
+  // "read_only image2d_t".
+  for (auto [suffix, access] : {std::pair{"_ro_t", "read_only "}, {"_wo_t", "write_only "},
+                                {"_rw_t", "read_write "}})
+    if (word.starts_with("image") && word.ends_with(suffix))
+      return access + word.drop_back(5).str() + "_t";
+  return word.str();
+}
+
+} // namespace
+
+size_t writeDeclarations(const Source &source, const NameTable &table, raw_ostream &out) {
+  const std::set<std::string> runtime(source.runtimeFunctions.begin(),
+                                      source.runtimeFunctions.end());
+  MarkMatcher marks(source.keeperMarks);
+  size_t written = 0;
+  out << "// Generated by zemyx-bif-catalogue from BuiltinFamilies.def: the signatures\n"
+         "// of the built-in name table that the library defines.\n";
+  for (const Entry &entry : table.entries) {
+    if (!entry.returns || runtime.count(entry.function) ||
+        marks.match(entry.family, entry.mangled, entry.tag))
+      continue;
+    std::optional<std::string> result = openCLType(entry.returns);
+    if (!result)
+      continue;
+    std::string parameters;
+    bool spelled = true;
+    for (const RefParamType &parameter : entry.descriptor.parameters) {
+      if (const auto *primitive = dyn_cast<PrimitiveType>(parameter.get()))
+        if (primitive->getPrimitive() == PRIMITIVE_VOID)
+          continue;
+      std::optional<std::string> text = openCLType(parameter);
+      if (!text) {
+        spelled = false;
+        break;
+      }
+      parameters += (parameters.empty() ? "" : ", ") + *text;
+    }
+    if (!spelled)
+      continue;
+    out << "__attribute__((overloadable)) " << *result << " " << entry.function << "("
+        << (parameters.empty() ? "void" : parameters) << ");\n";
+    ++written;
+  }
+  return written;
 }
 
 VariantTables checkVariants(const Source &source, ArrayRef<Variant> candidates,

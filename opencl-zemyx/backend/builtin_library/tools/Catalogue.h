@@ -11,11 +11,15 @@
 
 #pragma once
 
+#include "Utils/FunctionDescriptor.h"
+#include "Utils/ParameterType.h"
+
 #include "llvm/ADT/ArrayRef.h"
 #include "llvm/ADT/StringRef.h"
 #include "llvm/Support/raw_ostream.h"
 
 #include <cstddef>
+#include <map>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -30,6 +34,7 @@ struct KeeperRow {
   int line;
   const char *family;
   const char *names;
+  const char *returns; ///< a type code, or "?" where marks leave every entry to others
   const char *parameters;
   const char *types;
   const char *lengths;
@@ -45,11 +50,14 @@ struct Mark {
   const char *patterns;
 };
 
-/// The number of name-table entries of a family.
+/// The number of name-table entries of a family, and what the library's
+/// definitions of them promise ("pure", "memory", "any", then "name:kind"
+/// for functions that differ).
 struct FamilyCount {
   int line;
   const char *family;
   size_t count;
+  const char *attributes = "any";
 };
 
 /// A BIF_VARIANTS row: vector variants of scalar built-ins.
@@ -109,7 +117,13 @@ struct Entry {
   const char *family;
   int line;
   const char *tag;
+  llvm::reflection::FunctionDescriptor descriptor;
+  llvm::reflection::RefParamType returns; ///< null: not described
 };
+
+/// The LLVM type a spir64 function returns for `type` ("<4 x float>",
+/// "i1", "void").
+std::string llvmTypeText(const llvm::reflection::RefParamType &type);
 
 /// A run of the name table holding one cache line, [begin, end).
 struct CacheLine {
@@ -198,13 +212,38 @@ private:
 /// every tier file has.
 using Definitions = std::set<std::string, std::less<>>;
 
+/// What a definition of the library is: the type it returns (llvmTypeText's
+/// form) and what its attributes promise.
+struct Definition {
+  std::string returns;
+  bool readsNoMemory = false;
+  bool argumentMemoryOnly = false;
+  bool noUnwind = false;
+  bool convergent = false;
+};
+
+/// Each function the library defines.
+using ReturnTypes = std::map<std::string, Definition, std::less<>>;
+
 /// Entries of the name table against the library: an entry neither defined
-/// (nor bound by the run-time table) nor marked is written to `errors` with
-/// its row; a marked entry that the library defines throws SourceError on
-/// the mark's line, as does a mark pattern that matches no entry. Counts per
-/// mark go to `out`. Returns the number of unresolved entries.
+/// (nor bound by the run-time table) nor marked, and a defined entry whose
+/// definition returns another type than its row says or breaks its family's
+/// attribute promise, are written to `errors` with the row's line; a marked entry that the library defines
+/// throws SourceError on the mark's line, as does a mark pattern that
+/// matches no entry and an entry with an undescribed return type that no
+/// mark holds. Counts per mark go to `out`. Returns the number of entries
+/// written to `errors`.
 size_t checkNameTable(const Source &source, const NameTable &table, const Definitions &defined,
-                      llvm::raw_ostream &out, llvm::raw_ostream &errors);
+                      const ReturnTypes &returnTypes, llvm::raw_ostream &out,
+                      llvm::raw_ostream &errors);
+
+/// OpenCL C declarations of the name table's entries that the library
+/// provides (those no mark leaves to other work, outside the run-time
+/// table) and that OpenCL C can spell, each with its row's return type: the
+/// library's sources include them, so a body whose return type differs, or
+/// a declaration that contradicts the compiler's own header, fails their
+/// compile. Returns the number of declarations written.
+size_t writeDeclarations(const Source &source, const NameTable &table, llvm::raw_ostream &out);
 
 /// The vector-variant table as the build keeps it.
 struct VariantTables {

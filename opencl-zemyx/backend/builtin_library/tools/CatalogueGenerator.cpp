@@ -2,14 +2,16 @@
 //
 // Writes the tables of the built-in catalogue from BuiltinFamilies.def:
 //
-//   zemyx-bif-catalogue names <out.inc>
+//   zemyx-bif-catalogue names <out.inc> <declarations.h>
 //     the keeper's built-in name table (BIF_KEEPER rows). Every row expands
 //     into mangled names (NameMangleAPI) that must read back into
 //     themselves. The table holds the conversion block first, then every
 //     other name in ascending byte order of its function name; each cache
 //     line (a function name, or a conversion core name) is one run, and the
 //     output indexes the runs. The family counts, 27,556 entries, 1,684
-//     function names and 914 cache lines bind.
+//     function names and 914 cache lines bind. Also the OpenCL C
+//     declarations, with their return types, of the signatures the library
+//     provides, which its sources include.
 //
 //   zemyx-bif-catalogue header <declarations.json> <shared.rtl> <tier.rtl>...
 //     the check of the functions a header declares (clang's JSON dump of
@@ -55,8 +57,9 @@ using namespace BuiltinCatalogue;
 
 namespace {
 
-/// The names a bitcode file defines; fails the build when it cannot be read.
-std::set<std::string> definedFunctions(const char *path) {
+/// The functions a bitcode file defines, with the types they return and
+/// their attributes; fails the build when it cannot be read.
+ReturnTypes definedFunctions(const char *path) {
   auto buffer = MemoryBuffer::getFile(path);
   if (!buffer) {
     errs() << path << ": " << buffer.getError().message() << "\n";
@@ -69,32 +72,44 @@ std::set<std::string> definedFunctions(const char *path) {
     errs() << path << ": " << toString(module.takeError()) << "\n";
     std::exit(1);
   }
-  std::set<std::string> names;
+  ReturnTypes functions;
   for (const Function &function : **module)
-    if (!function.isDeclaration())
-      names.insert(function.getName().str());
-  return names;
+    if (!function.isDeclaration()) {
+      Definition definition;
+      raw_string_ostream stream(definition.returns);
+      function.getReturnType()->print(stream);
+      definition.readsNoMemory = function.doesNotAccessMemory();
+      definition.argumentMemoryOnly = function.onlyAccessesArgMemory();
+      definition.noUnwind = function.doesNotThrow();
+      definition.convergent = function.isConvergent();
+      functions.emplace(function.getName().str(), std::move(definition));
+    }
+  return functions;
 }
 
 /// What the library defines: the shared file's definitions and those every
-/// tier's file has.
-Definitions libraryDefinitions(const char *sharedLibrary, ArrayRef<char *> tiers) {
-  std::set<std::string> shared = definedFunctions(sharedLibrary);
-  Definitions defined(shared.begin(), shared.end());
-  std::optional<std::set<std::string>> everyTier;
+/// tier's file has, with their return types.
+Definitions libraryDefinitions(const char *sharedLibrary, ArrayRef<char *> tiers,
+                               ReturnTypes &returnTypes) {
+  returnTypes = definedFunctions(sharedLibrary);
+  std::optional<ReturnTypes> everyTier;
   for (const char *tier : tiers) {
-    std::set<std::string> names = definedFunctions(tier);
+    ReturnTypes functions = definedFunctions(tier);
     if (!everyTier) {
-      everyTier = std::move(names);
+      everyTier = std::move(functions);
       continue;
     }
-    std::set<std::string> both;
-    std::set_intersection(everyTier->begin(), everyTier->end(), names.begin(), names.end(),
-                          std::inserter(both, both.end()));
+    ReturnTypes both;
+    for (auto &entry : *everyTier)
+      if (functions.count(entry.first))
+        both.insert(std::move(entry));
     everyTier = std::move(both);
   }
   if (everyTier)
-    defined.insert(everyTier->begin(), everyTier->end());
+    returnTypes.insert(everyTier->begin(), everyTier->end());
+  Definitions defined;
+  for (const auto &entry : returnTypes)
+    defined.insert(entry.first);
   return defined;
 }
 
@@ -108,7 +123,7 @@ std::unique_ptr<raw_fd_ostream> openOutput(const char *path) {
   return out;
 }
 
-int writeNameTable(const char *path) {
+int writeNameTable(const char *path, const char *declarationsPath) {
   NameTable table = buildNameTable(familyList());
   outs() << "zemyx-bif-catalogue: " << table.entries.size() << " entries (" << table.conversions
          << " conversions), " << table.functions << " function names, " << table.lines.size()
@@ -126,6 +141,11 @@ int writeNameTable(const char *path) {
   for (const CacheLine &line : table.lines)
     *out << "  {\"" << line.key << "\", " << line.begin << ", " << line.end << "},\n";
   *out << "};\nconst size_t cacheLineCount = " << table.lines.size() << ";\n";
+  std::unique_ptr<raw_fd_ostream> declarations = openOutput(declarationsPath);
+  if (!declarations)
+    return 1;
+  const size_t written = writeDeclarations(familyList(), table, *declarations);
+  outs() << "zemyx-bif-catalogue: " << written << " declarations of the library's signatures\n";
   return 0;
 }
 
@@ -147,12 +167,14 @@ std::vector<std::pair<std::string, std::string>> generatedVectInfoRows() {
 /// The vector-variant, alias and masked tables, keeping the variants whose
 /// vector function the built library defines.
 int writeVariantTables(const char *path, const char *sharedLibrary, ArrayRef<char *> tiers) {
-  const Definitions defined = libraryDefinitions(sharedLibrary, tiers);
+  ReturnTypes returnTypes;
+  const Definitions defined = libraryDefinitions(sharedLibrary, tiers, returnTypes);
   const NameTable names = buildNameTable(familyList());
-  const size_t unresolvedEntries = checkNameTable(familyList(), names, defined, outs(), errs());
+  const size_t unresolvedEntries =
+      checkNameTable(familyList(), names, defined, returnTypes, outs(), errs());
   if (unresolvedEntries)
     errs() << "zemyx-bif-catalogue: error: " << unresolvedEntries
-           << " name table entries are neither defined by the library nor marked\n";
+           << " name table entries are not defined as listed and not marked\n";
 
   const std::vector<Variant> candidates = variantCandidates(familyList());
   checkVariantFamilies(familyList(), candidates);
@@ -241,20 +263,22 @@ int checkHeader(const char *astDump, const char *sharedLibrary, ArrayRef<char *>
     errs() << astDump << ": error: no declarations\n";
     return 1;
   }
-  const size_t misses = checkDeclarations(familyList(), buildNameTable(familyList()), declared,
-                                          libraryDefinitions(sharedLibrary, tiers), errs());
+  ReturnTypes returnTypes;
+  const size_t misses =
+      checkDeclarations(familyList(), buildNameTable(familyList()), declared,
+                        libraryDefinitions(sharedLibrary, tiers, returnTypes), errs());
   outs() << "zemyx-bif-catalogue: " << declared.size() << " declarations checked\n";
   return misses ? 1 : 0;
 }
 
 int run(int argc, char **argv) {
-  if (argc == 3 && StringRef(argv[1]) == "names")
-    return writeNameTable(argv[2]);
+  if (argc == 4 && StringRef(argv[1]) == "names")
+    return writeNameTable(argv[2], argv[3]);
   if (argc >= 5 && StringRef(argv[1]) == "variants")
     return writeVariantTables(argv[2], argv[3], ArrayRef<char *>(argv + 4, argc - 4));
   if (argc >= 5 && StringRef(argv[1]) == "header")
     return checkHeader(argv[2], argv[3], ArrayRef<char *>(argv + 4, argc - 4));
-  errs() << "usage: zemyx-bif-catalogue names <out.inc>\n"
+  errs() << "usage: zemyx-bif-catalogue names <out.inc> <declarations.h>\n"
             "       zemyx-bif-catalogue variants <out.inc> <shared.rtl> <tier.rtl>...\n"
             "       zemyx-bif-catalogue header <declarations.json> <shared.rtl> <tier.rtl>...\n";
   return 2;

@@ -6,12 +6,12 @@ namespace BuiltinCatalogue {
 namespace {
 
 const KeeperRow keeperRows[] = {
-#define BIF_KEEPER(family, names, parameters, types, lengths)                                     \
-  {__LINE__, #family, names, parameters, types, lengths, ""},
-#define BIF_KEEPER_MASKED(family, names, parameters, types, lengths)                              \
-  {__LINE__, #family, names, parameters, types, lengths, "masked"},
-#define BIF_KEEPER_TAGGED(tag, family, names, parameters, types, lengths)                         \
-  {__LINE__, #family, names, parameters, types, lengths, #tag},
+#define BIF_KEEPER(family, names, returns, parameters, types, lengths)                            \
+  {__LINE__, #family, names, returns, parameters, types, lengths, ""},
+#define BIF_KEEPER_MASKED(family, names, returns, parameters, types, lengths)                     \
+  {__LINE__, #family, names, returns, parameters, types, lengths, "masked"},
+#define BIF_KEEPER_TAGGED(tag, family, names, returns, parameters, types, lengths)                \
+  {__LINE__, #family, names, returns, parameters, types, lengths, #tag},
 #include "BuiltinFamilies.def"
 };
 
@@ -26,7 +26,7 @@ const char *const runtimeFunctions[] = {
 };
 
 const FamilyCount familyCounts[] = {
-#define BIF_KEEPER_FAMILY(family, count) {__LINE__, #family, count},
+#define BIF_KEEPER_FAMILY(family, count, attributes) {__LINE__, #family, count, attributes},
 #include "BuiltinFamilies.def"
 };
 
