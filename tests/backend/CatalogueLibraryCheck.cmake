@@ -9,7 +9,7 @@
 #   the header as shipped                      -> passes
 #   with one declaration the library lacks     -> fails naming it
 # Inputs: GENERATOR, EXTRACT, LINK, CLANG, LIBRARY_DIR, TIERS (a;b;...),
-# FIXTURE, HEADER, HEADER_FIXTURE, WORK.
+# FIXTURE, HEADER, HEADER_FIXTURE, WORK, DUMP_SCRIPT.
 file(MAKE_DIRECTORY ${WORK})
 set(shared ${LIBRARY_DIR}/vexabifshared.rtl)
 set(tier_files)
@@ -63,17 +63,11 @@ run_check(1 "'_Z18get_sub_group_sizev' is marked passes but the library defines 
 
 # clang's JSON dump of the declarations whose names begin with zemyx_.
 function(dump_declarations out)
-  file(WRITE ${WORK}/empty.cl "")
-  set(includes)
-  foreach(header ${ARGN})
-    list(APPEND includes -include ${header})
-  endforeach()
-  execute_process(COMMAND ${CLANG} -cc1 -triple spir64-unknown-unknown -cl-std=CL3.0
-      -finclude-default-header -fdeclare-opencl-builtins ${includes}
-      -ast-dump=json -ast-dump-filter zemyx_ ${WORK}/empty.cl
-    OUTPUT_FILE ${out} RESULT_VARIABLE rc ERROR_VARIABLE err)
+  execute_process(COMMAND ${CMAKE_COMMAND} -DCLANG=${CLANG} "-DHEADERS=${ARGN}" -DWORK=${WORK}
+      -DOUT=${out} -P ${DUMP_SCRIPT}
+    RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "clang could not read ${ARGN}:\n${err}")
+    message(FATAL_ERROR "the declarations of ${ARGN} could not be dumped")
   endif()
 endfunction()
 
