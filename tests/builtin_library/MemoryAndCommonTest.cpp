@@ -58,6 +58,13 @@ kernel void copies(global const int *src, local int *scratch, global int *dst, u
   e = async_work_group_copy(scratch, src + 100, 0, 0);   // nothing copied
   wait_group_events(1, &e);
 }
+// Three-element vectors take the room of four.
+kernel void copies3(global const int3 *src, local int3 *scratch, global int3 *dst) {
+  event_t e = async_work_group_copy(scratch, src, 3, 0);
+  wait_group_events(1, &e);
+  e = async_work_group_strided_copy(dst, scratch, 3, 2, 0);
+  wait_group_events(1, &e);
+}
 kernel void pointers(global const float *in, global float *f, global int *k) {
   float x = in[0], y = in[1];
   int e; float ip, c; int q; int s;
@@ -263,6 +270,21 @@ TEST_F(MemoryAndCommon, AsyncCopiesIncludingStridedAndEmpty)
         EXPECT_EQ(dst[2 * i], i);
         EXPECT_EQ(dst[2 * i + 1], -1);
     }
+}
+
+TEST_F(MemoryAndCommon, AsyncCopiesOfThreeElementVectorsStepByFourElements)
+{
+    std::vector<int> src(12), scratch(12, -1), dst(24, -1);
+    for (int i = 0; i < 12; ++i)
+        src[i] = i % 4 == 3 ? -2 : i;
+    Fn<void(const int*, int*, int*)>(*s_jit, "copies3")(src.data(), scratch.data(), dst.data());
+    for (int v = 0; v < 3; ++v)
+        for (int lane = 0; lane < 3; ++lane)
+        {
+            EXPECT_EQ(scratch[4 * v + lane], 4 * v + lane);
+            EXPECT_EQ(dst[8 * v + lane], 4 * v + lane) << "every second int3 of the destination";
+            EXPECT_EQ(dst[8 * v + 4 + lane], -1) << "the stride leaves the others";
+        }
 }
 
 TEST_F(MemoryAndCommon, PointerResultsAndIntegerArguments)

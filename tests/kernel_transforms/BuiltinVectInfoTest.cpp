@@ -110,17 +110,21 @@ void expectGeneratedRows(size_t base) {
   for (size_t i = 0; i < std::size(firstBlockRows); ++i)
     EXPECT_EQ(std::get<2>(rows[base + 3 + i]), firstBlockRows[i]) << "block row " << i;
 
-  // Widening: ushort2 data at VF 8 becomes 16 ushorts; the read of a
-  // length-2 block keeps the length in its scalar name only.
-  bool sawWidenedData = false, sawLengthInReadName = false;
+  // Widening: a pointer at VF 8 becomes 8 pointers, uint4 and ushort2 data
+  // 32 uints and 16 ushorts; the read of a length-2 block keeps the length
+  // in its scalar name only.
+  bool sawWidenedVector = false, sawWidenedData = false, sawLengthInReadName = false;
   for (size_t i = base + 3; i < base + 3 + 840; ++i) {
     const std::string &variant = std::get<2>(rows[i]);
+    sawWidenedVector |= variant == "_ZGVbM8vv__Z28zemyx_sub_group_block_write4PU3AS1jDv4_j"
+                                   "(_Z30zemyx_sub_group_block_write4_8Dv8_PU3AS1jDv32_jDv8_j)";
     sawWidenedData |=
         variant == "_ZGVbM8vv__Z31zemyx_sub_group_block_write_us2PU3AS1tDv2_t"
                    "(_Z33zemyx_sub_group_block_write_us2_8Dv8_PU3AS1tDv16_tDv8_j)";
     sawLengthInReadName |= variant == "_ZGVbM8v__Z30zemyx_sub_group_block_read_us2PU3AS3Kt"
                                       "(_Z32zemyx_sub_group_block_read_us2_8Dv8_PU3AS3KtDv8_j)";
   }
+  EXPECT_TRUE(sawWidenedVector);
   EXPECT_TRUE(sawWidenedData);
   EXPECT_TRUE(sawLengthInReadName);
 
