@@ -166,8 +166,10 @@ TEST(CatalogueSource, DefinitionsReturnWhatTheRowsSayAndKeepTheirFamilysPromise)
   const FamilyCount counts[] = {{5, "Math", 4, "pure frexp:any"}, {6, "Atomics", 1, "memory"},
                                 {7, "Integer", 1, "pure"}};
   const Mark marks[] = {{20, "vectoriser", "Math", "_Z3nanj"}};
+  const char *const tierFunctions[] = {"sin"};
   Source source = keeperOnly(rows, counts);
   source.keeperMarks = marks;
+  source.tierFunctions = tierFunctions;
   const NameTable table = buildNameTable(source);
   Definitions defined;
   ReturnTypes definitions;
@@ -176,6 +178,10 @@ TEST(CatalogueSource, DefinitionsReturnWhatTheRowsSayAndKeepTheirFamilysPromise)
     Definition d;
     d.returns = entry.returns ? llvmTypeText(entry.returns) : "";
     d.readsNoMemory = d.argumentMemoryOnly = d.noUnwind = true;
+    // sin's bodies depend on the tier; the others' do not.
+    const bool tier = entry.function == "sin";
+    d.inShared = !tier;
+    d.inEveryTier = d.inSomeTier = tier;
     definitions[entry.mangled] = d;
   }
   defined.erase("_Z3nanj");
@@ -203,6 +209,12 @@ TEST(CatalogueSource, DefinitionsReturnWhatTheRowsSayAndKeepTheirFamilysPromise)
        "'_Z3sinf' (pure) is convergent"},
       {"an atomic that claims to touch no memory", "_Z8atom_incPU3AS1Vi",
        [](Definition &d) { d.readsNoMemory = true; }, "'_Z8atom_incPU3AS1Vi' (memory) claims to access no memory"},
+      {"a tier function in the shared file too", "_Z3sinf", [](Definition &d) { d.inShared = true; },
+       "'_Z3sinf' (pure) is a tier function: every tier file, and no other, must define it"},
+      {"a tier function some tier file lacks", "_Z3sinf", [](Definition &d) { d.inEveryTier = false; },
+       "'_Z3sinf' (pure) is a tier function"},
+      {"a shared function in a tier file too", "_Z3absDv2_c", [](Definition &d) { d.inSomeTier = true; },
+       "'_Z3absDv2_c' (pure) belongs in the shared file alone"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);

@@ -678,6 +678,13 @@ size_t checkNameTable(const Source &source, const NameTable &table, const Defini
                       const ReturnTypes &returnTypes, raw_ostream &out, raw_ostream &errors) {
   const std::set<std::string> runtime(source.runtimeFunctions.begin(),
                                       source.runtimeFunctions.end());
+  std::set<std::string, std::less<>> tierFunctions;
+  for (const char *names : source.tierFunctions) {
+    SmallVector<StringRef, 64> words;
+    SplitString(names, words);
+    for (StringRef word : words)
+      tierFunctions.insert(word.str());
+  }
   // Each family's promise, and the functions that differ from it.
   std::map<std::string, std::string, std::less<>> familyKind;
   std::map<std::pair<std::string, std::string>, std::string> functionKind;
@@ -736,7 +743,12 @@ size_t checkNameTable(const Source &source, const NameTable &table, const Defini
     const bool pointers = llvm::any_of(entry.descriptor.parameters, [](const RefParamType &p) {
       return isa<reflection::PointerType>(p.get());
     });
-    if (kind == "pure" && !(pointers ? definition.argumentMemoryOnly : definition.readsNoMemory))
+    if (tierFunctions.count(entry.function) ? !definition.inEveryTier || definition.inShared
+                                            : !definition.inShared || definition.inSomeTier)
+      wrong = tierFunctions.count(entry.function)
+                  ? "is a tier function: every tier file, and no other, must define it"
+                  : "belongs in the shared file alone";
+    else if (kind == "pure" && !(pointers ? definition.argumentMemoryOnly : definition.readsNoMemory))
       wrong = pointers ? "touches memory beyond its arguments" : "accesses memory";
     else if (kind == "pure" && !definition.noUnwind)
       wrong = "may unwind";

@@ -89,6 +89,9 @@ struct Source {
   llvm::ArrayRef<KeeperRow> keeperRows;
   llvm::ArrayRef<Mark> keeperMarks;
   llvm::ArrayRef<const char *> runtimeFunctions;
+  /// Blank-separated names of the functions whose bodies the tier files
+  /// hold; the shared file holds every other body.
+  llvm::ArrayRef<const char *> tierFunctions;
   llvm::ArrayRef<FamilyCount> familyCounts;
   llvm::ArrayRef<VariantRow> variantRows;
   llvm::ArrayRef<Mark> variantMarks;
@@ -220,6 +223,9 @@ struct Definition {
   bool argumentMemoryOnly = false;
   bool noUnwind = false;
   bool convergent = false;
+  /// Where the library defines it: the shared file, every tier file, or at
+  /// least one tier file.
+  bool inShared = false, inEveryTier = false, inSomeTier = false;
 };
 
 /// Each function the library defines.
@@ -227,8 +233,10 @@ using ReturnTypes = std::map<std::string, Definition, std::less<>>;
 
 /// Entries of the name table against the library: an entry neither defined
 /// (nor bound by the run-time table) nor marked, and a defined entry whose
-/// definition returns another type than its row says or breaks its family's
-/// attribute promise, are written to `errors` with the row's line; a marked entry that the library defines
+/// definition returns another type than its row says, breaks its family's
+/// attribute promise or lies in the wrong files (a tier function's in every
+/// tier file and not the shared one, any other's in the shared file alone),
+/// are written to `errors` with the row's line; a marked entry that the library defines
 /// throws SourceError on the mark's line, as does a mark pattern that
 /// matches no entry and an entry with an undescribed return type that no
 /// mark holds. Counts per mark go to `out`. Returns the number of entries

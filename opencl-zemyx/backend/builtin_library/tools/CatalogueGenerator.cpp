@@ -45,6 +45,7 @@
 #include "llvm/Support/raw_ostream.h"
 
 #include <algorithm>
+#include <map>
 #include <cstdlib>
 #include <iterator>
 #include <memory>
@@ -88,25 +89,27 @@ ReturnTypes definedFunctions(const char *path) {
 }
 
 /// What the library defines: the shared file's definitions and those every
-/// tier's file has, with their return types.
+/// tier's file has, with their return types, attributes and files.
 Definitions libraryDefinitions(const char *sharedLibrary, ArrayRef<char *> tiers,
                                ReturnTypes &returnTypes) {
   returnTypes = definedFunctions(sharedLibrary);
-  std::optional<ReturnTypes> everyTier;
-  for (const char *tier : tiers) {
-    ReturnTypes functions = definedFunctions(tier);
-    if (!everyTier) {
-      everyTier = std::move(functions);
-      continue;
+  for (auto &[name, definition] : returnTypes)
+    definition.inShared = true;
+  std::map<std::string, size_t> tierCount;
+  ReturnTypes tierDefinitions;
+  for (const char *tier : tiers)
+    for (auto &[name, definition] : definedFunctions(tier)) {
+      ++tierCount[name];
+      tierDefinitions.try_emplace(name, std::move(definition));
     }
-    ReturnTypes both;
-    for (auto &entry : *everyTier)
-      if (functions.count(entry.first))
-        both.insert(std::move(entry));
-    everyTier = std::move(both);
+  for (auto &[name, definition] : tierDefinitions) {
+    auto [it, inserted] = returnTypes.try_emplace(name, std::move(definition));
+    it->second.inSomeTier = true;
+    it->second.inEveryTier = tierCount[name] == tiers.size();
+    // Defined by some tier files only: not the library's.
+    if (inserted && !it->second.inEveryTier)
+      returnTypes.erase(it);
   }
-  if (everyTier)
-    returnTypes.insert(everyTier->begin(), everyTier->end());
   Definitions defined;
   for (const auto &entry : returnTypes)
     defined.insert(entry.first);

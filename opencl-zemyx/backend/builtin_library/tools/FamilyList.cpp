@@ -25,6 +25,11 @@ const char *const runtimeFunctions[] = {
 #include "BuiltinFamilies.def"
 };
 
+const char *const tierFunctions[] = {
+#define BIF_KEEPER_TIER(names) names,
+#include "BuiltinFamilies.def"
+};
+
 const FamilyCount familyCounts[] = {
 #define BIF_KEEPER_FAMILY(family, count, attributes) {__LINE__, #family, count, attributes},
 #include "BuiltinFamilies.def"
@@ -56,8 +61,9 @@ const char *const sortAliasPrefixes[] = {
 #include "BuiltinFamilies.def"
 };
 
-const Source rows = {keeperRows,   keeperMarks,     runtimeFunctions, familyCounts, variantRows,
-                       variantMarks, variantFamilies, aliasRows,        sortAliasPrefixes};
+const Source rows = {keeperRows,   keeperMarks,     runtimeFunctions, tierFunctions,
+                     familyCounts, variantRows,     variantMarks,     variantFamilies,
+                     aliasRows,    sortAliasPrefixes};
 
 } // namespace
 
