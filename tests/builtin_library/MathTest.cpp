@@ -746,7 +746,7 @@ TEST(MathFloat, EveryInputOfTheUnaryFunctionsOnEveryTier)
             bool ftz;
             double worst = 0;
             uint64_t failures = 0;
-            std::string first;
+            std::string first{};
         };
         std::vector<Case> cases;
         for (const Tier& t : tiers)
