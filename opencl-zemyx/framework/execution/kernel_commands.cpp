@@ -46,7 +46,7 @@ NDRangeKernelCommand::NDRangeKernelCommand(const NDRangeKernelCommand& other)
     : Command(other), m_kernelParams(other.m_kernelParams), m_pKernel(other.m_pKernel),
       m_pDeviceKernel(other.m_pDeviceKernel), m_workDim(other.m_workDim),
       m_svmDescriptors(other.m_svmDescriptors), m_usmDescriptors(other.m_usmDescriptors),
-      m_heldArguments(other.m_heldArguments), m_holdsArguments(other.m_holdsArguments)
+      m_heldArguments(other.m_heldArguments)
 {
     // The copy has no room of its own behind it; Init allocates.
     std::memcpy(m_globalOffset, other.m_globalOffset, sizeof(m_globalOffset));
@@ -429,7 +429,7 @@ cl_int NDRangeKernelCommand::Init()
                 // A held object stays what was recorded, whatever the
                 // application did with its handle since.
                 SharedPtr<MemoryObject> object;
-                if (m_holdsArguments)
+                if (!m_heldArguments.empty())
                     object = m_heldArguments[position];
                 else if (kernelContext)
                     object = kernelContext->GetMemObject(handle);

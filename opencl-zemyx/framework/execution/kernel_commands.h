@@ -71,7 +71,6 @@ public:
     void HoldMemoryArguments(std::vector<SharedPtr<MemoryObject>> objects)
     {
         m_heldArguments = std::move(objects);
-        m_holdsArguments = true;
     }
 
 protected:
@@ -112,9 +111,10 @@ protected:
     char* m_viewStorage = nullptr;
     size_t m_viewCount = 0;
     InlineRoom m_inline;
-    /// Set by HoldMemoryArguments, as ResolveMemoryArguments gives them.
+    /// Set by HoldMemoryArguments, as ResolveMemoryArguments gives them: one
+    /// per memory-object argument, so empty exactly when nothing is held or
+    /// there is nothing to hold.
     std::vector<SharedPtr<MemoryObject>> m_heldArguments;
-    bool m_holdsArguments = false;
 };
 
 /// A kernel run as one work-item: work dimension 1, global and local size 1.
