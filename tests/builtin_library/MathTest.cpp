@@ -240,6 +240,21 @@ bool FullSweep()
 
 size_t SampleCount() { return FullSweep() ? (size_t(1) << 20) : 3 * 1024; }
 
+/// Whether the every-input sweep takes `name`: ZEMYX_BIF_SWEEP_ROWS, when set,
+/// is a comma-separated list of the functions to sweep (to split a run across
+/// machines or resume one); unset, every function is swept.
+bool SweepTakes(const std::string& name)
+{
+    const char* rows = getenv("ZEMYX_BIF_SWEEP_ROWS");
+    if (!rows)
+        return true;
+    std::stringstream list(rows);
+    for (std::string item; std::getline(list, item, ',');)
+        if (item == name)
+            return true;
+    return false;
+}
+
 /// Runs `fn` with FTZ and DAZ set when `ftz`, restoring MXCSR after.
 template <typename F> void WithMxcsr(bool ftz, F&& fn)
 {
@@ -735,7 +750,7 @@ TEST(MathFloat, EveryInputOfTheUnaryFunctionsOnEveryTier)
     const unsigned workers = UsableProcessors();
     for (const MathRow& row : MathTable())
     {
-        if (!row.ref1)
+        if (!row.ref1 || !SweepTakes(row.name))
             continue;
         const double limit = RowLimit<float>(row);
         // Per tier, width and mode: the kernel, its worst error and failures.
