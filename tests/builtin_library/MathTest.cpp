@@ -24,6 +24,7 @@
 #include <random>
 #include <sched.h>
 #include <sstream>
+#include <string_view>
 #include <thread>
 #include <xmmintrin.h>
 
@@ -461,7 +462,7 @@ template <typename T> Inputs<T> MakeInputs(const MathRow& row, bool binary, std:
 /// are zeros.
 bool ZeroSignFree(const MathRow& row)
 {
-    std::string name = row.name;
+    const std::string_view name = row.name;
     return name == "fmax" || name == "fmin" || name == "maxmag" || name == "minmag";
 }
 
@@ -802,6 +803,9 @@ TEST(MathFloat, EveryInputOfTheUnaryFunctionsOnEveryTier)
                         // is within every row's limit: the exact functions'
                         // references are floats themselves.
                         if (ToBits(out[i]) == ToBits(rounded[i]) && !std::isnan(out[i]))
+                            continue;
+                        // NaN meets NaN, whatever the bits, in every mode.
+                        if (std::isnan(out[i]) && std::isnan(ref[i]))
                             continue;
                         const double e = CaseError<float>(row, out[i], ref[i], refFlushed[i], c.ftz);
                         if (e <= limit)
