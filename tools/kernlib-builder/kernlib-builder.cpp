@@ -28,7 +28,9 @@
 #include "metadata/KernelMetadataAPI.h"
 
 #include <llvm/Bitcode/BitcodeWriter.h>
+#include <llvm/IR/CallingConv.h>
 #include <llvm/IR/Function.h>
+#include <llvm/IR/InstrTypes.h>
 #include <llvm/IR/Module.h>
 #include <llvm/Support/FileSystem.h>
 #include <llvm/Support/MemoryBuffer.h>
@@ -57,6 +59,10 @@ struct Tier {
 constexpr Tier kTiers[] = {
     {"tarvo1", "a1"}, {"tarvo2", "a2"}, {"tarvo3", "a3"}, {"tarvo4", "a4"}, {"tarvo8", "a5"},
 };
+
+/// The calling convention of the image callbacks, the one of the image
+/// built-ins' calls through the record's tables.
+constexpr llvm::CallingConv::ID kCallbackCallingConv = llvm::CallingConv::PreserveMost;
 
 /// A compiler for one tier, built-ins loaded, vectoriser off.
 struct TierConfig : ICompilerConfig {
@@ -181,11 +187,13 @@ void RunKernelPipeline(CPUCompiler& compiler, llvm::Module& module, const std::s
   // through the tables of an image's record: they keep their names and
   // external linkage. Only compiled kernels call them, with the stack as
   // the ABI aligns it, so they need not realign it (a frame per pixel).
+  std::vector<std::string> callbacks;
   for (llvm::Function& function : module)
     if (!function.isDeclaration() && function.hasExternalLinkage() &&
         function.getCallingConv() != llvm::CallingConv::SPIR_KERNEL) {
       function.addFnAttr("referenced-indirectly");
       function.removeFnAttr("stackrealign");
+      callbacks.push_back(function.getName().str());
     }
   std::unique_ptr<llvm::TargetMachine> machine;
   try {
@@ -193,6 +201,21 @@ void RunKernelPipeline(CPUCompiler& compiler, llvm::Module& module, const std::s
   } catch (const Exceptions::DeviceBackendExceptionBase& error) {
     Fail("the kernel pipeline failed for " + suffix + ": " + error.what() + "\n" +
          result.GetBuildLog());
+  }
+  // The image built-ins call the callbacks with the convention that keeps
+  // the caller's general registers (a kernel's loop over its pixels holds
+  // its addresses there across both calls); arguments and results pass as
+  // in the C convention, so a C caller may call them too.
+  for (const std::string& name : callbacks) {
+    llvm::Function* function = module.getFunction(name);
+    if (!function || function->isDeclaration())
+      Fail("the kernel pipeline dropped the callback " + name + " for " + suffix);
+    if (function->getCallingConv() != llvm::CallingConv::C)
+      Fail("the callback " + name + " has an unexpected calling convention for " + suffix);
+    for (const llvm::User* user : function->users())
+      if (llvm::isa<llvm::CallBase>(user))
+        Fail("the callback " + name + " is called inside the library program for " + suffix);
+    function->setCallingConv(kCallbackCallingConv);
   }
 }
 

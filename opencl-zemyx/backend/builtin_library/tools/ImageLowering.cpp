@@ -13,7 +13,8 @@
 // service fills before any kernel runs and which no kernel writes: they are
 // marked invariant. The only indirect calls of these built-ins are those of
 // the record's callbacks, which always return and throw nothing, and are
-// marked so. Together this lets a kernel load a record's fields once for all
+// marked so; they are called with the convention that keeps the caller's
+// general registers, the one the library-kernels build gives the callbacks. Together this lets a kernel load a record's fields once for all
 // its work-items, across the callbacks it calls.
 //
 //===----------------------------------------------------------------------===//
@@ -23,6 +24,7 @@
 #include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/Bitcode/BitcodeReader.h"
 #include "llvm/Bitcode/BitcodeWriter.h"
+#include "llvm/IR/CallingConv.h"
 #include "llvm/IR/DerivedTypes.h"
 #include "llvm/IR/IRBuilder.h"
 #include "llvm/IR/Instructions.h"
@@ -67,7 +69,9 @@ void MarkRecordLoads(llvm::Value* record)
 }
 
 /// Marks every call through a function pointer as returning and throwing
-/// nothing.
+/// nothing, and gives it the callbacks' calling convention, which keeps the
+/// caller's general registers across the call (the library-kernels build
+/// defines every callback with it).
 void MarkCallbackCalls(llvm::Module& module)
 {
     for (llvm::Function& function : module)
@@ -77,6 +81,7 @@ void MarkCallbackCalls(llvm::Module& module)
                 {
                     call->addFnAttr(llvm::Attribute::NoUnwind);
                     call->addFnAttr(llvm::Attribute::WillReturn);
+                    call->setCallingConv(llvm::CallingConv::PreserveMost);
                 }
 }
 
