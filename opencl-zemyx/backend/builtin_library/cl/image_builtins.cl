@@ -117,14 +117,18 @@ BIF_INLINE int4 place(int4 c, int dims, int layer)
 // second and third lane. Lanes are handled one by one, so a kernel that
 // steps one lane keeps the others' part of the address out of its loop.
 
-/// The address of the pixel at `c`, each lane clamped to the image.
+/// The address of a pixel of the image: the one at `c` when `c` lies in the
+/// image. Each lane is clamped to the image as an unsigned number, so a
+/// negative lane addresses the image's last pixel of that lane (one compare
+/// per lane; what a read outside the image returns is left open, and a write
+/// there stores nothing).
 BIF_INLINE __global uchar* clamped_pixel(IMG img, int4 c, int lanes)
 {
-    size_t offset = (size_t)min(as_uint(max(c.x, 0)), img->largest.x) * img->elementSize;
+    size_t offset = (size_t)min(as_uint(c.x), img->largest.x) * img->elementSize;
     if (lanes > 1)
-        offset += (size_t)min(as_uint(max(c.y, 0)), img->largest.y) * img->pitch[0];
+        offset += (size_t)min(as_uint(c.y), img->largest.y) * img->pitch[0];
     if (lanes > 2)
-        offset += (size_t)min(as_uint(max(c.z, 0)), img->largest.z) * img->pitch[1];
+        offset += (size_t)min(as_uint(c.z), img->largest.z) * img->pitch[1];
     return img->data + offset;
 }
 
