@@ -2,7 +2,8 @@
 //  - a 2048x2048 CL_RGBA/CL_UNORM_INT8 copy kernel (sampler-less read_imagef,
 //    write_imagef) against the same copy of a uchar4 buffer, all workers; the
 //    counter "pixels_per_second" of the image copy is held to at least 0.25x
-//    the buffer copy's;
+//    the buffer copy's; its read alone and its write alone (each against a
+//    buffer) show what each half costs;
 //  - a 4096x4096 RGBA8 blocking clEnqueueReadImage and a non-blocking
 //    clEnqueueWriteImage + clFinish against memcpy of the same bytes; each is
 //    held to at least 0.8x memcpy's "bytes_per_second".
@@ -27,6 +28,14 @@ kernel void copy_image(read_only image2d_t src, write_only image2d_t dst) {
 kernel void copy_buffer(global const uchar4* src, global uchar4* dst) {
   size_t i = get_global_id(1) * get_global_size(0) + get_global_id(0);
   dst[i] = src[i];
+}
+kernel void image_to_buffer(read_only image2d_t src, global uchar4* dst) {
+  int2 c = (int2)(get_global_id(0), get_global_id(1));
+  dst[get_global_id(1) * get_global_size(0) + get_global_id(0)] = convert_uchar4(read_imagef(src, c) * 255.0f);
+}
+kernel void buffer_to_image(global const uchar4* src, write_only image2d_t dst) {
+  int2 c = (int2)(get_global_id(0), get_global_id(1));
+  write_imagef(dst, c, convert_float4(src[get_global_id(1) * get_global_size(0) + get_global_id(0)]) * (1.0f / 255.0f));
 }
 )";
 
@@ -55,14 +64,16 @@ Fixture& Shared()
 constexpr size_t kCopySide = 2048;
 constexpr size_t kTransferSide = 4096;
 
-void RunCopy(benchmark::State& state, bool image)
+/// Runs kernel `name` over 2048x2048 pixels, from an image or a buffer to an
+/// image or a buffer.
+void RunCopy(benchmark::State& state, const char* name, bool fromImage, bool toImage)
 {
     Fixture& f = Shared();
-    cl_kernel kernel = clCreateKernel(f.program, image ? "copy_image" : "copy_buffer", nullptr);
-    cl_mem src = image ? f.Image(kCopySide)
-                       : clCreateBuffer(f.context, CL_MEM_READ_WRITE, kCopySide * kCopySide * 4, nullptr, nullptr);
-    cl_mem dst = image ? f.Image(kCopySide)
-                       : clCreateBuffer(f.context, CL_MEM_READ_WRITE, kCopySide * kCopySide * 4, nullptr, nullptr);
+    cl_kernel kernel = clCreateKernel(f.program, name, nullptr);
+    cl_mem src = fromImage ? f.Image(kCopySide)
+                           : clCreateBuffer(f.context, CL_MEM_READ_WRITE, kCopySide * kCopySide * 4, nullptr, nullptr);
+    cl_mem dst = toImage ? f.Image(kCopySide)
+                         : clCreateBuffer(f.context, CL_MEM_READ_WRITE, kCopySide * kCopySide * 4, nullptr, nullptr);
     clSetKernelArg(kernel, 0, sizeof(cl_mem), &src);
     clSetKernelArg(kernel, 1, sizeof(cl_mem), &dst);
     const size_t global[2] = {kCopySide, kCopySide};
@@ -83,8 +94,12 @@ void RunCopy(benchmark::State& state, bool image)
     clReleaseKernel(kernel);
 }
 
-void BM_ImageCopyKernel(benchmark::State& state) { RunCopy(state, true); }
-void BM_BufferCopyKernel(benchmark::State& state) { RunCopy(state, false); }
+void BM_ImageCopyKernel(benchmark::State& state) { RunCopy(state, "copy_image", true, true); }
+void BM_BufferCopyKernel(benchmark::State& state) { RunCopy(state, "copy_buffer", false, false); }
+// The image copy's two halves: its read_imagef alone and its write_imagef
+// alone, each with a buffer on the other side.
+void BM_ImageReadKernel(benchmark::State& state) { RunCopy(state, "image_to_buffer", true, false); }
+void BM_ImageWriteKernel(benchmark::State& state) { RunCopy(state, "buffer_to_image", false, true); }
 
 void SetBytes(benchmark::State& state)
 {
@@ -144,6 +159,8 @@ void BM_Memcpy(benchmark::State& state)
 
 BENCHMARK(BM_ImageCopyKernel)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BufferCopyKernel)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ImageReadKernel)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ImageWriteKernel)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadImageBlocking)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WriteImageThenFinish)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
