@@ -14,8 +14,9 @@
 // marked invariant. The only indirect calls of these built-ins are those of
 // the record's callbacks, which always return and throw nothing, and are
 // marked so; they are called with the convention that keeps the caller's
-// general registers, the one the library-kernels build gives the callbacks. Together this lets a kernel load a record's fields once for all
-// its work-items, across the callbacks it calls.
+// general registers, the one the library-kernels build gives the callbacks.
+// Together this lets a kernel load a record's fields once for all its
+// work-items, across the callbacks it calls.
 //
 //===----------------------------------------------------------------------===//
 
