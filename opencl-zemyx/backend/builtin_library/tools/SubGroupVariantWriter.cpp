@@ -10,8 +10,9 @@
 //
 // Every lane is computed at once where that gives the lane-by-lane fold's
 // bits: integer folds and scans (an inactive lane holds the identity), the
-// shuffles and broadcasts (one permutation of the elements), the ballot
-// queries, masks, elect and all-equal. Floating-point folds, scans and
+// shuffles and broadcasts (one permutation of the elements, or, for vectors
+// wider than a 64-byte register, one per pair of register-wide parts), the
+// ballot queries, masks, elect and all-equal. Floating-point folds, scans and
 // clustered reductions keep the loop over the lanes in lane order, and so
 // do the shuffles of more than kMaxPermutedElements elements, whose
 // permutation would be one instruction per element.
@@ -24,6 +25,7 @@
 #include "Utils/NameMangleAPI.h"
 #include "Utils/ParameterType.h"
 
+#include <algorithm>
 #include <set>
 #include <sstream>
 #include <vector>
@@ -758,7 +760,8 @@ private:
     /// LaneCopy's lanes all at once: the source lane of every lane as one
     /// vector (the same selections, lane by lane), then each element read
     /// from its source by index, which code generators turn into one
-    /// permutation where the vector fits a register.
+    /// permutation where the vector fits a register (wider vectors go by
+    /// register-wide parts).
     void Permutation(const Family& f, const ElemType& t, unsigned n, unsigned vl)
     {
         unsigned elems = n * vl;
@@ -819,19 +822,87 @@ private:
                    << ConstVector(elems, "i32", [n](unsigned e) { return std::to_string(e % n); }) << "\n";
             index = "%index";
         }
-        auto permute = [&](const std::string& from, const std::string& prefix) {
-            std::string previous = "poison";
-            for (unsigned e = 0; e < elems; ++e)
+        // Element e of the result is element idx[e] of `from`, `count`
+        // elements read one by one by index.
+        auto readByIndex = [&](unsigned count, const std::string& from, const std::string& idx,
+                               const std::string& prefix) {
+            std::string vt = Vty(count, t.ir), previous = "poison";
+            for (unsigned e = 0; e < count; ++e)
             {
                 std::string k = std::to_string(e);
-                m_body << "  %" << prefix << "i" << k << " = extractelement " << Vty(elems, "i32") << " " << index
-                       << ", i32 " << k << "\n  %" << prefix << "e" << k << " = extractelement " << v << " " << from
+                m_body << "  %" << prefix << "i" << k << " = extractelement " << Vty(count, "i32") << " " << idx
+                       << ", i32 " << k << "\n  %" << prefix << "e" << k << " = extractelement " << vt << " " << from
                        << ", i32 %" << prefix << "i" << k << "\n  %" << prefix << "r" << k << " = insertelement "
-                       << v << " " << previous << ", " << t.ir << " %" << prefix << "e" << k << ", i32 " << k
+                       << vt << " " << previous << ", " << t.ir << " %" << prefix << "e" << k << ", i32 " << k
                        << "\n";
                 previous = "%" + prefix + "r" + k;
             }
             return previous;
+        };
+        // A vector wider than the widest register (64 bytes) read by a
+        // variable index is spilled once per element: then each part of the
+        // result that fills a register takes its elements from each such
+        // part of the source by one in-register permutation and keeps those
+        // whose index falls in that part.
+        const unsigned part = std::max(1u, 64 / t.bytes);
+        auto permute = [&](const std::string& from, const std::string& prefix) {
+            unsigned parts = elems / part, shift = 0;
+            // Vectors of three elements per lane give no whole number of
+            // parts to join pairwise.
+            if (elems <= part || elems % part != 0 || (parts & (parts - 1)) != 0)
+                return readByIndex(elems, from, index, prefix);
+            while ((1u << shift) < part)
+                ++shift;
+            std::string vp = Vty(part, t.ir), vpi = Vty(part, "i32"), vi = Vty(elems, "i32");
+            auto slice = [&](unsigned first) {
+                return ConstVector(part, "i32", [first](unsigned e) { return std::to_string(first + e); });
+            };
+            for (unsigned j = 0; j < parts; ++j)
+                m_body << "  %" << prefix << "s" << j << " = shufflevector " << v << " " << from << ", " << v
+                       << " poison, " << vpi << " " << slice(j * part) << "\n";
+            std::vector<std::string> chunks;
+            for (unsigned c = 0; c < parts; ++c)
+            {
+                std::string pc = prefix + "c" + std::to_string(c) + ".";
+                m_body << "  %" << pc << "idx = shufflevector " << vi << " " << index << ", " << vi << " poison, "
+                       << vpi << " " << slice(c * part) << "\n  %" << pc << "low = and " << vpi << " %" << pc
+                       << "idx, " << ConstSplat(part, "i32", std::to_string(part - 1)) << "\n  %" << pc
+                       << "part = lshr " << vpi << " %" << pc << "idx, "
+                       << ConstSplat(part, "i32", std::to_string(shift)) << "\n";
+                std::string acc;
+                for (unsigned j = 0; j < parts; ++j)
+                {
+                    std::string pj = pc + "p" + std::to_string(j) + ".";
+                    std::string perm =
+                        readByIndex(part, "%" + prefix + "s" + std::to_string(j), "%" + pc + "low", pj);
+                    if (j == 0)
+                    {
+                        acc = perm;
+                        continue;
+                    }
+                    m_body << "  %" << pj << "on = icmp eq " << vpi << " %" << pc << "part, "
+                           << ConstSplat(part, "i32", std::to_string(j)) << "\n  %" << pj << "sel = select "
+                           << Vty(part, "i1") << " %" << pj << "on, " << vp << " " << perm << ", " << vp << " "
+                           << acc << "\n";
+                    acc = "%" + pj + "sel";
+                }
+                chunks.push_back(acc);
+            }
+            // The result parts joined pairwise.
+            for (unsigned width = part, round = 0; chunks.size() > 1; width *= 2, ++round)
+            {
+                std::vector<std::string> joined;
+                for (size_t k = 0; k < chunks.size(); k += 2)
+                {
+                    std::string name = "%" + prefix + "j" + std::to_string(round) + "." + std::to_string(k / 2);
+                    m_body << "  " << name << " = shufflevector " << Vty(width, t.ir) << " " << chunks[k] << ", "
+                           << Vty(width, t.ir) << " " << chunks[k + 1] << ", " << Vty(2 * width, "i32") << " "
+                           << Iota(2 * width) << "\n";
+                    joined.push_back(name);
+                }
+                chunks = joined;
+            }
+            return chunks.front();
         };
         std::string result = permute("%x", "x.");
         if (two)
