@@ -98,7 +98,6 @@
 #include <llvm/Transforms/Utils/Mem2Reg.h>
 #include <llvm/Transforms/Utils/NameAnonGlobals.h>
 #include <llvm/Transforms/Utils/UnifyFunctionExitNodes.h>
-#include <llvm/Transforms/Vectorize/LoopVectorize.h>
 #include <llvm/Transforms/Vectorize/VectorCombine.h>
 
 using namespace llvm;
@@ -447,12 +446,6 @@ void OptimizerLTO::addOptimizerLastPasses(ModulePassManager& MPM, OptimizationLe
       FPM.addPass(ADCEPass());
       FPM.addPass(EarlyCSEPass(/*UseMemorySSA=*/false));
       FPM.addPass(InstCombinePass());
-      // The lane loops of emulated sub-groups ask for vectorisation; no
-      // other loop does after the kernel passes.
-      FPM.addPass(LoopVectorizePass(LoopVectorizeOptions(/*InterleaveOnlyWhenForced=*/true,
-                                                         /*VectorizeOnlyWhenForced=*/true)));
-      FPM.addPass(InstCombinePass());
-      FPM.addPass(SimplifyCFGPass());
     });
   }
 }
