@@ -199,6 +199,36 @@ static const char* kLone =
     "  out[g * 2] = local0();\n"
     "}\n";
 
+/* Sub-group calls inside control flow every lane takes alike: a loop whose
+   trip count is the same for the whole work-group with a call in each arm
+   of a branch on its counter, a loop that ends on a reduction's result, and
+   a helper calling a scan from two places, one on each side of a barrier. */
+static const char* kFlow =
+    "__attribute__((noinline)) int scan_twice(int v) { return sub_group_scan_inclusive_add(v) * 2; }\n"
+    "kernel void flow(global double* out) {\n"
+    "  global double* o = out + slot() * 4;\n"
+    "  int x = (int)((slot() * 5 + 1) % 17);\n"
+    "  int lid = (int)get_sub_group_local_id();\n"
+    "  int trips = (int)(get_local_size(0) % 3) + 2;\n"
+    "  int acc = 0;\n"
+    "  for (int i = 0; i < trips; ++i) {\n"
+    "    if (i & 1) acc += sub_group_reduce_add(x + i);\n"
+    "    else acc -= sub_group_broadcast(x, 0);\n"
+    "  }\n"
+    "  int m = x;\n"
+    "  for (;;) {\n"
+    "    if (sub_group_reduce_max(m) > 40) break;\n"
+    "    m += lid + 1;\n"
+    "  }\n"
+    "  int before = scan_twice(x);\n"
+    "  work_group_barrier(CLK_LOCAL_MEM_FENCE);\n"
+    "  int after = scan_twice(x + lid);\n"
+    "  o[0] = acc;\n"
+    "  o[1] = m;\n"
+    "  o[2] = before;\n"
+    "  o[3] = after;\n"
+    "}\n";
+
 static unsigned g_expectedSize;
 
 /* A failed comparison; the first twenty are printed. */
@@ -609,6 +639,65 @@ static void CheckBallots(cl_program program, const Geometry* g, const char* what
     clReleaseKernel(kernel);
 }
 
+/* The flow kernel against the host model of its sub-groups at size s. */
+static void CheckFlow(cl_program program, const Geometry* g, size_t s, const char* what)
+{
+    cl_int error;
+    cl_kernel kernel = clCreateKernel(program, "flow", &error);
+    CHECK_CALL(error);
+    if (error != CL_SUCCESS)
+        return;
+    if (KernelSize(kernel, g) != s)
+        FAIL("%s flow: sub-group size %zu, the program's other kernels %zu", what, KernelSize(kernel, g), s);
+    double* r = Run(kernel, g, 4, NULL, NULL);
+    const size_t items = Items(g);
+    for (size_t i = 0; i < items; ++i)
+    {
+        size_t c[3];
+        Coordinates(g, i, c);
+        SubGroup sg = Model(g, c, s, 0);
+        /* The sub-group's items are consecutive along dimension 0. */
+        const size_t first = i - sg.localId;
+        /* The last group along dimension 0 may be smaller. */
+        const size_t start = c[0] / g->local[0] * g->local[0];
+        const size_t local0 = g->global[0] - start < g->local[0] ? g->global[0] - start : g->local[0];
+        const int trips = (int)(local0 % 3) + 2;
+        int x[64], m[64];
+        for (size_t l = 0; l < sg.size; ++l)
+            x[l] = (int)(((first + l) * 5 + 1) % 17), m[l] = x[l];
+        int acc = 0;
+        for (int t = 0; t < trips; ++t)
+            if (t & 1)
+                for (size_t l = 0; l < sg.size; ++l)
+                    acc += x[l] + t;
+            else
+                acc -= x[0];
+        for (;;)
+        {
+            int top = m[0];
+            for (size_t l = 1; l < sg.size; ++l)
+                top = m[l] > top ? m[l] : top;
+            if (top > 40)
+                break;
+            for (size_t l = 0; l < sg.size; ++l)
+                m[l] += (int)l + 1;
+        }
+        int before = 0, after = 0;
+        for (size_t l = 0; l <= sg.localId; ++l)
+            before += x[l], after += x[l] + (int)l;
+        const double want[4] = {acc, m[sg.localId], 2.0 * before, 2.0 * after};
+        const double* o = r + i * 4;
+        if (o[0] != want[0] || o[1] != want[1] || o[2] != want[2] || o[3] != want[3])
+        {
+            FAIL("%s flow: item %zu (lane %zu of %zu) gives (%g, %g, %g, %g), model (%g, %g, %g, %g)", what, i,
+                 sg.localId, sg.size, o[0], o[1], o[2], o[3], want[0], want[1], want[2], want[3]);
+            break;
+        }
+    }
+    free(r);
+    clReleaseKernel(kernel);
+}
+
 /* The kernels of kLone at the size s of the program's other kernels. */
 static void CheckLone(cl_program program, const Geometry* g, size_t s, const char* what)
 {
@@ -776,7 +865,7 @@ static const char* const kOptions[] = {"-cl-std=CL3.0", "-cl-std=CL3.0 -cl-opt-d
 static cl_program BuildFamilies(const char* options, size_t* s, Geometry geometries[8], size_t* count)
 {
     char source[16384];
-    snprintf(source, sizeof(source), "%s%s%s%s", kQueries, kFamilies, kBallots, kLone);
+    snprintf(source, sizeof(source), "%s%s%s%s%s", kQueries, kFamilies, kBallots, kLone, kFlow);
     cl_program program = Build(source, options, 1);
     if (!program)
         return NULL;
@@ -794,6 +883,7 @@ static cl_program BuildFamilies(const char* options, size_t* s, Geometry geometr
 static void CheckGeometry(cl_program program, const Geometry* g, size_t s, const char* what)
 {
     CheckQueries(program, g, 0, what);
+    CheckFlow(program, g, s, what);
     if (g->dims <= 2)
         CheckFamilies(program, g, what);
     if (g->dims == 1)
