@@ -7,12 +7,21 @@
 #include "Utils/CompilationUtils.h"
 #include "metadata/KernelMetadataAPI.h"
 
+#include "llvm/ADT/BitVector.h"
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/IR/Dominators.h"
 #include "llvm/IR/IRBuilder.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Module.h"
+#include "llvm/Analysis/ValueTracking.h"
+#include "llvm/IR/CFG.h"
+#include "llvm/IR/InstIterator.h"
+#include "llvm/IR/MDBuilder.h"
+#include "llvm/Transforms/Utils/Cloning.h"
 #include "llvm/Transforms/Utils/PromoteMemToReg.h"
+#include "llvm/Transforms/Utils/ValueMapper.h"
+
+#include <algorithm>
 
 using namespace llvm;
 
@@ -103,6 +112,11 @@ bool SGLoopConstructPass::createSGLoop() {
       SyncPreds[B] = findSyncPredecessors(B);
   }
 
+  SmallPtrSet<Function *, 8> SingleExit;
+  for (auto &[F, Barriers] : FuncBarriers)
+    if (createSingleExitLoops(F))
+      SingleExit.insert(F);
+
   for (auto &[I, Id] : SyncIds) {
     BasicBlock *Prev = SplitPreds[I->getParent()];
     auto [LId, Src] = FuncAllocas[I->getFunction()];
@@ -112,6 +126,8 @@ bool SGLoopConstructPass::createSGLoop() {
       Builder.CreateStore(ConstantInt::get(I32, Id), Src);
       continue;
     }
+    if (SingleExit.contains(I->getFunction()))
+      continue;
     Function *F = I->getFunction();
     BasicBlock *Block = I->getParent();
     Prev->setName("sg.loop.exiting.");
@@ -161,6 +177,257 @@ bool SGLoopConstructPass::createSGLoop() {
 
   for (auto &[I, Id] : SyncIds)
     I->eraseFromParent();
+  return true;
+}
+
+namespace {
+
+/// Asks the loop vectoriser for the lanes of a loop at once, one lane per
+/// element of the smallest emulated size, without interleaving.
+MDNode *laneLoopHints(LLVMContext &Ctx, const SGSizeInfo::SizeSet &Sizes) {
+  IntegerType *I32 = Type::getInt32Ty(Ctx);
+  unsigned Width = Sizes.empty() ? 1 : *Sizes.begin();
+  Metadata *Hints[] = {
+      nullptr,
+      MDNode::get(Ctx, {MDString::get(Ctx, "llvm.loop.vectorize.enable"),
+                        ConstantAsMetadata::get(ConstantInt::getTrue(Ctx))}),
+      MDNode::get(Ctx, {MDString::get(Ctx, "llvm.loop.vectorize.width"),
+                        ConstantAsMetadata::get(ConstantInt::get(I32, Width))}),
+      MDNode::get(Ctx, {MDString::get(Ctx, "llvm.loop.interleave.count"),
+                        ConstantAsMetadata::get(ConstantInt::get(I32, 1))})};
+  MDNode *Loop = MDNode::getDistinct(Ctx, Hints);
+  Loop->replaceOperandWith(0, Loop);
+  return Loop;
+}
+
+/// For each block of a region (its header first), the blocks of the region
+/// that come before it on every way from the header, as bits in the order
+/// of `Blocks`.
+DenseMap<BasicBlock *, BitVector> regionDominators(ArrayRef<BasicBlock *> Blocks) {
+  DenseMap<BasicBlock *, unsigned> Index;
+  for (unsigned K = 0; K < Blocks.size(); ++K)
+    Index[Blocks[K]] = K;
+  DenseMap<BasicBlock *, BitVector> Dom;
+  for (unsigned K = 0; K < Blocks.size(); ++K) {
+    Dom[Blocks[K]] = BitVector(Blocks.size(), K != 0);
+    if (K == 0)
+      Dom[Blocks[K]].set(0);
+  }
+  for (bool Changed = true; Changed;) {
+    Changed = false;
+    for (unsigned K = 1; K < Blocks.size(); ++K) {
+      BitVector New(Blocks.size(), true);
+      for (BasicBlock *P : predecessors(Blocks[K]))
+        if (auto It = Index.find(P); It != Index.end())
+          New &= Dom[P];
+      New.set(K);
+      if (New != Dom[Blocks[K]]) {
+        Dom[Blocks[K]] = std::move(New);
+        Changed = true;
+      }
+    }
+  }
+  return Dom;
+}
+
+/// Tells alias analysis that the function's stack objects (the lane slots
+/// among them) and its global, constant and local memory never overlap,
+/// which OpenCL's address spaces guarantee: a lane loop's accesses need no
+/// overlap checks to run as vectors.
+void markPrivateApart(Function &F) {
+  LLVMContext &Ctx = F.getContext();
+  MDBuilder MDB(Ctx);
+  MDNode *Domain = MDB.createAnonymousAliasScopeDomain("sg.lanes");
+  MDNode *Scope = MDB.createAnonymousAliasScope(Domain, "sg.private");
+  MDNode *Scopes = MDNode::get(Ctx, {Scope});
+  for (Instruction &I : instructions(F)) {
+    Value *Ptr = getLoadStorePointerOperand(&I);
+    if (!Ptr)
+      continue;
+    unsigned AS = Ptr->getType()->getPointerAddressSpace();
+    if (AS == 0 && isa<AllocaInst>(getUnderlyingObject(Ptr)))
+      I.setMetadata(LLVMContext::MD_alias_scope,
+                    MDNode::concatenate(I.getMetadata(LLVMContext::MD_alias_scope), Scopes));
+    else if (AS == 1 || AS == 2 || AS == 3)
+      I.setMetadata(LLVMContext::MD_noalias,
+                    MDNode::concatenate(I.getMetadata(LLVMContext::MD_noalias), Scopes));
+  }
+}
+
+} // namespace
+
+bool SGLoopConstructPass::createSingleExitLoops(Function *F) {
+  // A region: the blocks reached from its sync point without passing
+  // another, and the barriers that end it.
+  struct Region {
+    Instruction *Source;
+    SmallVector<BasicBlock *, 8> Blocks;
+    SetVector<Instruction *> Exits;
+  };
+  SmallVector<Region, 8> Regions;
+  for (auto &[I, Id] : SyncIds) {
+    if (I->getFunction() != F)
+      continue;
+    Region R{I, {}, {}};
+    bool Open = false;
+    SmallPtrSet<BasicBlock *, 16> Seen{I->getParent()};
+    SmallVector<BasicBlock *, 16> Work{I->getParent()};
+    while (!Work.empty()) {
+      BasicBlock *X = Work.pop_back_val();
+      R.Blocks.push_back(X);
+      if (succ_empty(X))
+        Open = true;
+      for (BasicBlock *S : successors(X)) {
+        Instruction *Head = &S->front();
+        if (SGHelper::isSyncCall(Head)) {
+          if (SGHelper::isDummyBarrier(Head) || !SyncIds.count(Head))
+            Open = true;
+          else
+            R.Exits.insert(Head);
+        } else if (Seen.insert(S).second) {
+          Work.push_back(S);
+        }
+      }
+    }
+    // Code that reaches no barrier runs once, outside any lane loop.
+    if (R.Exits.empty())
+      continue;
+    // A region that also leaves through a return or into another region
+    // without a barrier keeps the dispatching form.
+    if (Open)
+      return false;
+    Regions.push_back(std::move(R));
+  }
+  if (Regions.empty())
+    return false;
+
+  // Blocks reached from several sync points get one copy per region, and a
+  // lane's pass through a region starts again at its header: a value of a
+  // region block may be used only where its definition comes first on every
+  // way from the header through the region, or, outside the regions, when
+  // its region is the only one leading to the one barrier it ends at.
+  DenseMap<BasicBlock *, SmallVector<unsigned, 2>> In;
+  for (unsigned R = 0; R < Regions.size(); ++R)
+    for (BasicBlock *X : Regions[R].Blocks)
+      In[X].push_back(R);
+  SmallVector<DenseMap<BasicBlock *, BitVector>, 8> Dominators(Regions.size());
+  for (unsigned R = 0; R < Regions.size(); ++R)
+    Dominators[R] = regionDominators(Regions[R].Blocks);
+  DenseMap<Instruction *, unsigned> Entering;
+  for (Region &R : Regions)
+    for (Instruction *B : R.Exits)
+      ++Entering[B];
+  auto Dominates = [&](unsigned R, BasicBlock *Def, BasicBlock *At) {
+    const SmallVector<BasicBlock *, 8> &Blocks = Regions[R].Blocks;
+    unsigned Index = std::find(Blocks.begin(), Blocks.end(), Def) - Blocks.begin();
+    return Dominators[R].lookup(At).test(Index);
+  };
+  for (auto &[X, Rs] : In)
+    for (Instruction &Def : *X)
+      for (Use &U : Def.uses()) {
+        auto *User = cast<Instruction>(U.getUser());
+        BasicBlock *At = User->getParent();
+        if (auto *Phi = dyn_cast<PHINode>(User))
+          At = Phi->getIncomingBlock(U);
+        auto It = In.find(At);
+        if (It == In.end()) {
+          if (Rs.size() != 1 || Regions[Rs[0]].Exits.size() != 1 ||
+              Entering[Regions[Rs[0]].Exits.front()] != 1)
+            return false;
+          continue;
+        }
+        for (unsigned R : It->second)
+          if (!is_contained(Rs, R) || !Dominates(R, X, At))
+            return false;
+      }
+
+  DenseMap<BasicBlock *, unsigned> Owner;
+  for (unsigned R = 0; R < Regions.size(); ++R)
+    for (BasicBlock *X : Regions[R].Blocks)
+      Owner.try_emplace(X, R);
+  for (unsigned R = 0; R < Regions.size(); ++R) {
+    ValueToValueMapTy VMap;
+    SmallVector<BasicBlock *, 8> Copies;
+    for (BasicBlock *&X : Regions[R].Blocks)
+      if (Owner[X] != R) {
+        BasicBlock *Copy = CloneBasicBlock(X, VMap, ".sg", F);
+        VMap[X] = Copy;
+        Copies.push_back(Copy);
+        X = Copy;
+      }
+    if (Copies.empty())
+      continue;
+    // The region's own blocks, copies and originals, now refer to the
+    // region's copies.
+    for (BasicBlock *X : Regions[R].Blocks)
+      for (Instruction &Inst : *X) {
+        RemapInstruction(&Inst, VMap, RF_NoModuleLevelChanges | RF_IgnoreMissingLocals);
+        RemapDbgRecordRange(F->getParent(), Inst.getDbgRecordRange(), VMap,
+                            RF_NoModuleLevelChanges | RF_IgnoreMissingLocals);
+      }
+  }
+  for (Region &R : Regions)
+    for (BasicBlock *X : R.Blocks) {
+      SmallPtrSet<BasicBlock *, 4> Preds(pred_begin(X), pred_end(X));
+      for (PHINode &Phi : X->phis())
+        Phi.removeIncomingValueIf(
+            [&](unsigned K) { return !Preds.contains(Phi.getIncomingBlock(K)); },
+            /*DeletePHIIfEmpty=*/false);
+    }
+
+  // One latch per region: the barrier a lane reached picks the way out
+  // once the last lane is done, so the lane loop has one exit.
+  LLVMContext &Ctx = F->getContext();
+  IntegerType *I32 = Type::getInt32Ty(Ctx);
+  auto [LId, Src] = FuncAllocas[F];
+  DenseMap<Instruction *, BasicBlock *> Entries;
+  auto EntryOf = [&](Instruction *B) {
+    BasicBlock *&Entry = Entries[B];
+    if (!Entry) {
+      Entry = BasicBlock::Create(Ctx, "sg.loop.exit.", F, B->getParent());
+      IRBuilder<> AtEntry(Entry);
+      AtEntry.CreateStore(ConstantInt::get(I32, 0), LId);
+      AtEntry.CreateStore(ConstantInt::get(I32, SyncIds[B]), Src);
+      AtEntry.CreateBr(B->getParent());
+    }
+    return Entry;
+  };
+  for (Region &R : Regions) {
+    BasicBlock *Header = R.Source->getParent();
+    Header->setName("sg.loop.header.");
+    BasicBlock *Latch = BasicBlock::Create(Ctx, "sg.loop.latch.", F, R.Exits.front()->getParent());
+    IRBuilder<> AtLatch(Latch);
+    AtLatch.SetCurrentDebugLocation(R.Exits.front()->getDebugLoc());
+    PHINode *Dest = R.Exits.size() > 1 ? AtLatch.CreatePHI(I32, 2, "sg.loop.dest.") : nullptr;
+    LoadInst *Lane = AtLatch.CreateLoad(I32, LId, "sg.lid.");
+    Value *Next = AtLatch.CreateAdd(Lane, ConstantInt::get(I32, 1), "sg.lid.inc.",
+                                    /*HasNUW=*/true, /*HasNSW=*/true);
+    AtLatch.CreateStore(Next, LId);
+    Value *Size = Helper.createGetSubGroupSize(Lane);
+    BasicBlock *Out = EntryOf(R.Exits.front());
+    if (Dest) {
+      Out = BasicBlock::Create(Ctx, "sg.loop.dispatch.", F, R.Exits.front()->getParent());
+      IRBuilder<> AtOut(Out);
+      AtOut.SetCurrentDebugLocation(R.Exits.front()->getDebugLoc());
+      SwitchInst *Switch = AtOut.CreateSwitch(Dest, EntryOf(R.Exits.front()), R.Exits.size() - 1);
+      for (Instruction *B : drop_begin(R.Exits))
+        Switch->addCase(ConstantInt::get(I32, SyncIds[B]), EntryOf(B));
+    }
+    BranchInst *Back = AtLatch.CreateCondBr(AtLatch.CreateICmpNE(Next, Size), Header, Out);
+    Back->setMetadata(LLVMContext::MD_loop, laneLoopHints(Ctx, SizeInfo->getEmuSizes(F)));
+    for (BasicBlock *X : R.Blocks) {
+      Instruction *Term = X->getTerminator();
+      for (unsigned S = 0; S < Term->getNumSuccessors(); ++S) {
+        Instruction *Head = &Term->getSuccessor(S)->front();
+        if (!R.Exits.contains(Head))
+          continue;
+        Term->setSuccessor(S, Latch);
+        if (Dest)
+          Dest->addIncoming(ConstantInt::get(I32, SyncIds[Head]), X);
+      }
+    }
+  }
+  markPrivateApart(*F);
   return true;
 }
 

@@ -3,12 +3,19 @@
 // Last pass of sub-group emulation. Every region of an emulated function
 // (from a dummy barrier, or from right after a sub-group barrier, to the
 // next sub-group barrier) becomes a loop over the lanes of the sub-group,
-// driven by the lane counter "sg.lid.ptr"; the region through which a loop
-// was entered is kept in "sg.loop.src.ptr" so that a region reachable from
-// several sync points loops back to the right header. Then every sub-group
-// sync call goes, the sub-group local id becomes the lane counter (a trailing
-// "sg.lid" parameter for helpers without regions of their own), work-item
-// ids of dimension 0 gain the lane, and the emulated width is recorded.
+// driven by the lane counter "sg.lid.ptr". Each region's loop has one latch
+// and one exit: code reached from several sync points is copied per region,
+// the barrier a lane reached is a phi of the latch, and the way out is
+// picked after the last lane; such a loop is a form the loop vectoriser
+// takes, and it is asked to (the emulated width, no interleaving). Where a
+// copy cannot keep a value's definition ahead of its uses, the function
+// keeps one loop per barrier, the region through which it was entered kept
+// in "sg.loop.src.ptr" so that the latch goes back to the right header.
+// Then every sub-group sync call goes, the sub-group local id becomes the
+// lane counter (a trailing "sg.lid" parameter for helpers without regions of
+// their own), work-item ids of dimension 0 gain the lane, and the emulated
+// width is recorded. Stack objects (the lane slots among them) are marked
+// apart from global, constant and local memory for alias analysis.
 //
 // Last, the lane counter and the region source leave memory: they become
 // values (a phi of 0 and the incremented lane at every lane loop header, a
@@ -52,6 +59,11 @@ private:
   /// False (after an error) when a function lacks the blocks above its
   /// first dummy barrier that hold the lane counter.
   bool createSGLoop();
+  /// Lane loops of one latch and one exit for every region of `F`, blocks
+  /// reached from several sync points copied per region; false, with `F`
+  /// unchanged, when a region has another way out or a value of a shared
+  /// block is used where a copy cannot reach.
+  bool createSingleExitLoops(Function *F);
   void updateTIDCalls(Module &M);
   void hoistSGLIdCalls(Module &M);
   void resolveSGLIdCalls(Module &M);

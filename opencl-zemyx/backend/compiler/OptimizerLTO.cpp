@@ -98,6 +98,7 @@
 #include <llvm/Transforms/Utils/Mem2Reg.h>
 #include <llvm/Transforms/Utils/NameAnonGlobals.h>
 #include <llvm/Transforms/Utils/UnifyFunctionExitNodes.h>
+#include <llvm/Transforms/Vectorize/LoopVectorize.h>
 #include <llvm/Transforms/Vectorize/VectorCombine.h>
 
 using namespace llvm;
@@ -446,6 +447,12 @@ void OptimizerLTO::addOptimizerLastPasses(ModulePassManager& MPM, OptimizationLe
       FPM.addPass(ADCEPass());
       FPM.addPass(EarlyCSEPass(/*UseMemorySSA=*/false));
       FPM.addPass(InstCombinePass());
+      // The lane loops of emulated sub-groups ask for vectorisation; no
+      // other loop does after the kernel passes.
+      FPM.addPass(LoopVectorizePass(LoopVectorizeOptions(/*InterleaveOnlyWhenForced=*/true,
+                                                         /*VectorizeOnlyWhenForced=*/true)));
+      FPM.addPass(InstCombinePass());
+      FPM.addPass(SimplifyCFGPass());
     });
   }
 }

@@ -1,15 +1,20 @@
 ; Lane loops over regions whose sync points already head their blocks. The
 ; lane counter and the region source are values, not stack objects: the
 ; counter starts at 0 where a region is entered and is incremented in the
-; exiting block. A region with one entry loops back unconditionally; the
-; region after an if/else whose arms both end in a barrier is entered from
-; two points and its latch switches on the region source, a phi of the two
-; entries' ids (default: the first point found); a
-; barrier inside a loop of the kernel heads a lane loop of its own. Dimension
-; 0 work-item ids gain the lane, dimension 1 ones do not. Helper h, without
-; regions, gains "sg.lid": the lane from emulated callers, 0 from others.
-; A kernel reached from kernels of sizes 8 and 16 records width 8. No sync
-; call is left.
+; region's one latch, which every barrier ending the region branches to; the
+; loop asks the loop vectoriser for the emulated width and no interleaving.
+; A region with one way out leaves to its barrier; the if/else region, whose
+; arms end in two barriers, records the arm a lane took and dispatches on it
+; after the last lane. The region after the if/else is entered from two
+; points: its code is copied, one lane loop per entry, each with its own
+; header. A barrier inside a loop of the kernel heads a lane loop of its own;
+; there the loop counter, defined before the barrier and used after it, has
+; no copy a second lane loop could give it, so that kernel keeps one loop per
+; barrier, a latch switching on the region source (default: the first point
+; found). Dimension 0 work-item ids gain the lane, dimension 1 ones do not.
+; Helper h, without regions, gains "sg.lid": the lane from emulated callers,
+; 0 from others. A kernel reached from kernels of sizes 8 and 16 records
+; width 8. No sync call is left.
 ;
 ; RUN: zemyx-opt -S -passes=sycl-kernel-sg-emu-loop-construct %s | FileCheck %s
 
@@ -34,12 +39,11 @@ declare i32 @_Z22get_sub_group_local_idv()
 ; CHECK-NEXT: %gid1 = call i64 @_Z13get_global_idj(i32 1)
 ; CHECK-NEXT: store i64 [[GID]], ptr %out
 ; CHECK-NEXT: store i64 %gid1, ptr %out
-; CHECK: sg.loop.exiting.{{[0-9]*}}:
+; CHECK: [[LATCH]]:
 ; CHECK-NEXT: [[SIZE:%sg.size.[0-9]*]] = call i32 @_Z18get_sub_group_sizev()
 ; CHECK-NEXT: [[INC]] = add nuw nsw i32 [[LID]], 1
-; CHECK-NEXT: icmp ne i32 [[INC]], [[SIZE]]
-; CHECK: [[LATCH]]:
-; CHECK-NEXT: br label %[[HEAD]]
+; CHECK-NEXT: [[MORE:%.*]] = icmp ne i32 [[INC]], [[SIZE]]
+; CHECK-NEXT: br i1 [[MORE]], label %[[HEAD]], label %{{sg.loop.exit.[0-9]*}}, !llvm.loop ![[HINTS:[0-9]+]]
 ; CHECK-NOT: store i32
 ; CHECK-LABEL: ret void
 define void @single(ptr %out) !kernel_has_sub_groups !1 !sg_emu_size !2 {
@@ -59,16 +63,27 @@ end:
 
 ; CHECK-LABEL: define void @branches(
 ; CHECK-NOT: alloca
-; CHECK: [[SECOND:sg.loop.header.[0-9]*]]: ; preds = %{{sg.loop.exit.[0-9]+}}, %sg.loop.latch.{{$}}
-; CHECK-NEXT: [[FROMSECOND:%sg.loop.src.[0-9]+]] = phi i32 [ [[SECONDID:[0-9]+]], %{{sg.loop.exit.[0-9]+}} ], [ [[SRC:%sg.loop.src.[0-9]+]], %sg.loop.latch. ]
-; CHECK: [[FIRST:sg.loop.header.[0-9]*]]: ; preds = %{{sg.loop.exit.[0-9]+}}, %sg.loop.latch.{{$}}
-; CHECK-NEXT: [[FROMFIRST:%sg.loop.src.[0-9]+]] = phi i32 [ [[SRC]], %sg.loop.latch. ], [ {{[0-9]+}}, %{{sg.loop.exit.[0-9]+}} ]
-; CHECK: join:
-; CHECK-NEXT: [[SRC]] = phi i32 [ [[FROMSECOND]], %[[SECOND]] ], [ [[FROMFIRST]], %[[FIRST]] ]
-; CHECK: sg.loop.latch.:
-; CHECK-NEXT: switch i32 [[SRC]], label %[[FIRST]] [
-; CHECK-NEXT: i32 [[SECONDID]], label %[[SECOND]]
+; CHECK: [[ARMS:sg.loop.header.[0-9]*]]:
+; CHECK-NEXT: phi i32 [ 0, %body ]
+; CHECK-NEXT: br i1 %c, label %then, label %else
+; CHECK: then:
+; CHECK-NEXT: br label %[[ARMSLATCH:sg.loop.latch.[0-9]*]]
+; CHECK: {{sg.loop.header.[0-9]*}}: ; preds = %[[FROMTHEN:sg.loop.exit.[0-9]+]], %sg.loop.latch.{{[0-9]+}}
+; CHECK: br label %join.sg
+; CHECK: else:
+; CHECK-NEXT: br label %[[ARMSLATCH]]
+; CHECK: [[ARMSLATCH]]: ; preds = %then, %else
+; CHECK-NEXT: [[DEST:%sg.loop.dest.[0-9]*]] = phi i32 [ {{[0-9]+}}, %else ], [ [[THENID:[0-9]+]], %then ]
+; CHECK: br i1 %{{.*}}, label %[[ARMS]], label %[[DISPATCH:sg.loop.dispatch.[0-9]*]]
+; CHECK: [[DISPATCH]]:
+; CHECK-NEXT: switch i32 [[DEST]], label %{{sg.loop.exit.[0-9]+}} [
+; CHECK-NEXT: i32 [[THENID]], label %[[FROMTHEN]]
 ; CHECK-NEXT: ]
+; CHECK: join:
+; CHECK-NEXT: store i32 1, ptr %out
+; CHECK: join.sg:
+; CHECK-NEXT: store i32 1, ptr %out
+; CHECK-NOT: switch
 define void @branches(ptr %out, i1 %c) !kernel_has_sub_groups !1 !sg_emu_size !2 {
 entry:
   br label %body
@@ -181,6 +196,10 @@ end:
 
 ; CHECK-LABEL: define i32 @h(i32 %sg.lid)
 ; CHECK-NEXT: ret i32 %sg.lid
+; CHECK-DAG: ![[HINTS]] = distinct !{![[HINTS]], ![[ENABLE:[0-9]+]], ![[WIDTH:[0-9]+]], ![[ONE:[0-9]+]]}
+; CHECK-DAG: ![[ENABLE]] = !{!"llvm.loop.vectorize.enable", i1 true}
+; CHECK-DAG: ![[WIDTH]] = !{!"llvm.loop.vectorize.width", i32 8}
+; CHECK-DAG: ![[ONE]] = !{!"llvm.loop.interleave.count", i32 1}
 ; CHECK-DAG: ![[W8]] = !{i32 8}
 ; CHECK-DAG: ![[W16]] = !{i32 16}
 ; CHECK-DAG: ![[ZERO]] = !{i32 0}
