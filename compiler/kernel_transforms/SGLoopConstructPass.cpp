@@ -22,6 +22,7 @@
 #include "llvm/Transforms/Utils/ValueMapper.h"
 
 #include <algorithm>
+#include <memory>
 
 using namespace llvm;
 
@@ -345,20 +346,26 @@ bool SGLoopConstructPass::createSingleExitLoops(Function *F) {
   for (unsigned R = 0; R < Regions.size(); ++R)
     for (BasicBlock *X : Regions[R].Blocks)
       Owner.try_emplace(X, R);
+  // Every copy is taken from the blocks as they were before any region's
+  // blocks were remapped: a copy of a block that another region had already
+  // pointed at its own copies would keep those references.
+  SmallVector<std::unique_ptr<ValueToValueMapTy>, 8> VMaps;
   for (unsigned R = 0; R < Regions.size(); ++R) {
-    ValueToValueMapTy VMap;
-    SmallVector<BasicBlock *, 8> Copies;
+    VMaps.push_back(std::make_unique<ValueToValueMapTy>());
+    ValueToValueMapTy &VMap = *VMaps.back();
     for (BasicBlock *&X : Regions[R].Blocks)
       if (Owner[X] != R) {
         BasicBlock *Copy = CloneBasicBlock(X, VMap, ".sg", F);
         VMap[X] = Copy;
-        Copies.push_back(Copy);
         X = Copy;
       }
-    if (Copies.empty())
+  }
+  // The region's own blocks, copies and originals, now refer to the
+  // region's copies.
+  for (unsigned R = 0; R < Regions.size(); ++R) {
+    ValueToValueMapTy &VMap = *VMaps[R];
+    if (VMap.empty())
       continue;
-    // The region's own blocks, copies and originals, now refer to the
-    // region's copies.
     for (BasicBlock *X : Regions[R].Blocks)
       for (Instruction &Inst : *X) {
         RemapInstruction(&Inst, VMap, RF_NoModuleLevelChanges | RF_IgnoreMissingLocals);
