@@ -8,6 +8,7 @@
 #include "metadata/KernelMetadataAPI.h"
 
 #include "llvm/ADT/BitVector.h"
+#include "llvm/ADT/MapVector.h"
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/IR/Dominators.h"
 #include "llvm/IR/IRBuilder.h"
@@ -17,12 +18,14 @@
 #include "llvm/IR/CFG.h"
 #include "llvm/IR/InstIterator.h"
 #include "llvm/IR/MDBuilder.h"
+#include "llvm/IR/Operator.h"
 #include "llvm/Transforms/Utils/Cloning.h"
 #include "llvm/Transforms/Utils/PromoteMemToReg.h"
 #include "llvm/Transforms/Utils/ValueMapper.h"
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 using namespace llvm;
 
@@ -48,6 +51,7 @@ bool SGLoopConstructPass::runImpl(Module &M, const SGSizeInfo *Info) {
   hoistSGLIdCalls(M);
   resolveSGLIdCalls(M);
   promoteLaneCounters();
+  promoteWideSlots();
   updateMetadata(M);
   return true;
 }
@@ -255,6 +259,312 @@ void markPrivateApart(Function &F) {
   }
 }
 
+/// The lane of a get_sub_group_local_id call, possibly widened.
+bool isLaneId(const Value *V, const Function *LaneId) {
+  if (isa<ZExtInst>(V) || isa<SExtInst>(V))
+    V = cast<CastInst>(V)->getOperand(0);
+  auto *Call = dyn_cast<CallInst>(V);
+  return LaneId && Call && Call->getCalledOperand() == LaneId;
+}
+
+/// A stack access of a lane: the object, and the byte offset of lane l's
+/// place as Offset + l * Stride.
+struct LaneAccess {
+  AllocaInst *Object;
+  int64_t Offset;
+  int64_t Stride;
+};
+
+/// `Ptr` as a lane access: constant offsets and the lane times a constant
+/// on a private stack object; nothing else.
+std::optional<LaneAccess> laneAccess(const Value *Ptr, const Function *LaneId,
+                                     const DataLayout &DL) {
+  if (Ptr->getType()->getPointerAddressSpace() != 0)
+    return std::nullopt;
+  const unsigned Bits = DL.getIndexTypeSizeInBits(Ptr->getType());
+  APInt Offset(Bits, 0), Stride(Bits, 0);
+  const Value *Lane = nullptr;
+  while (auto *GEP = dyn_cast<GEPOperator>(Ptr)) {
+    SmallMapVector<Value *, APInt, 4> Variables;
+    APInt Constant(Bits, 0);
+    if (!GEP->collectOffset(DL, Bits, Variables, Constant))
+      return std::nullopt;
+    Offset += Constant;
+    for (auto &[V, Scale] : Variables) {
+      const Value *Base = isa<CastInst>(V) ? cast<CastInst>(V)->getOperand(0) : V;
+      if (!isLaneId(V, LaneId) || (Lane && Lane != Base))
+        return std::nullopt;
+      Lane = Base;
+      Stride += Scale;
+    }
+    Ptr = GEP->getPointerOperand();
+  }
+  auto *Object = dyn_cast<AllocaInst>(const_cast<Value *>(Ptr));
+  if (!Object || Offset.getSignificantBits() > 32 || Stride.getSignificantBits() > 32)
+    return std::nullopt;
+  return LaneAccess{Object, Offset.getSExtValue(), Stride.getSExtValue()};
+}
+
+/// Whether an access of `Size` bytes stays inside its object for every lane
+/// below `Lanes`; with `OwnPlace`, also that no two lanes share a byte.
+bool fitsEveryLane(const LaneAccess &A, uint64_t Size, unsigned Lanes, bool OwnPlace,
+                   const DataLayout &DL) {
+  std::optional<TypeSize> Bytes = A.Object->getAllocationSize(DL);
+  if (!Bytes || Bytes->isScalable())
+    return false;
+  const int64_t Last = A.Offset + A.Stride * int64_t(Lanes - 1);
+  const uint64_t Step = A.Stride < 0 ? uint64_t(-A.Stride) : uint64_t(A.Stride);
+  if (OwnPlace && Step < Size)
+    return false;
+  return std::min(A.Offset, Last) >= 0 &&
+         uint64_t(std::max(A.Offset, Last)) + Size <= Bytes->getFixedValue();
+}
+
+/// The work-item built-ins a region may call for every lane.
+struct LaneBuiltins {
+  explicit LaneBuiltins(const Module &M)
+      : LaneId(M.getFunction(CompilationUtils::mangledGetSubGroupLocalId())),
+        Size(M.getFunction(CompilationUtils::mangledGetSubGroupSize())) {}
+  bool isSize(const Instruction &I) const {
+    auto *Call = dyn_cast<CallInst>(&I);
+    return Size && Call && Call->getCalledOperand() == Size;
+  }
+  const Function *LaneId;
+  const Function *Size;
+};
+
+/// Whether the lanes past a short sub-group's end may run a region's code
+/// too: straight-line code that cannot trap, reads only stack objects,
+/// writes only each lane's own place in them and defines nothing used past
+/// the region (there the last lane's value would be seen). Such a lane loop
+/// runs the emulated size's lanes, a trip count the loop vectoriser turns
+/// into vector code with no remainder loop; the extra lanes' places are
+/// never read but by the masked sub-group calls, which leave them out.
+bool mayRunEveryLane(ArrayRef<BasicBlock *> Blocks, unsigned Lanes, const Module &M) {
+  const DataLayout &DL = M.getDataLayout();
+  const LaneBuiltins Builtins(M);
+  SmallPtrSet<BasicBlock *, 8> InRegion(Blocks.begin(), Blocks.end());
+  for (BasicBlock *X : Blocks)
+    for (Instruction &I : *X) {
+      if (any_of(I.users(), [&](const User *U) {
+            return !InRegion.contains(cast<Instruction>(U)->getParent());
+          }))
+        return false;
+      if (auto *Branch = dyn_cast<BranchInst>(&I)) {
+        if (Branch->isConditional())
+          return false;
+        continue;
+      }
+      if (SGHelper::isSyncCall(&I) || I.isLifetimeStartOrEnd() ||
+          isLaneId(&I, Builtins.LaneId) || Builtins.isSize(I))
+        continue;
+      if (isa<LoadInst>(I) || isa<StoreInst>(I)) {
+        std::optional<LaneAccess> A =
+            laneAccess(getLoadStorePointerOperand(&I), Builtins.LaneId, DL);
+        const bool Simple = isa<LoadInst>(I) ? cast<LoadInst>(I).isSimple()
+                                             : cast<StoreInst>(I).isSimple();
+        if (!Simple || !A ||
+            !fitsEveryLane(*A, DL.getTypeStoreSize(getLoadStoreType(&I)), Lanes,
+                           /*OwnPlace=*/isa<StoreInst>(I), DL))
+          return false;
+        continue;
+      }
+      if (isa<PHINode>(I) || !isSafeToSpeculativelyExecute(&I))
+        return false;
+    }
+  return true;
+}
+
+/// Rewrites a region that every lane may run (see `mayRunEveryLane`) as one
+/// pass of vector code, lane l in element l, so that it needs no lane loop:
+/// when every value that varies by lane is a scalar built by an operation
+/// that has a vector form, and every
+/// object the lanes write or read per lane is accessed as consecutive
+/// elements, one per lane, at one place. Such objects then hold whole
+/// vectors, which promotion keeps in registers. Values that are the same
+/// for every lane stay scalar and are computed once.
+class RegionWidener {
+public:
+  RegionWidener(ArrayRef<BasicBlock *> Blocks, unsigned Lanes, const Module &M)
+      : Blocks(Blocks), Lanes(Lanes), DL(M.getDataLayout()), Builtins(M) {}
+
+  bool widen() {
+    if (!analyse())
+      return false;
+    rewrite();
+    return true;
+  }
+
+private:
+  static bool isLaneScalar(Type *T) {
+    return T->isIntegerTy() || T->isFloatingPointTy() || T->isPointerTy();
+  }
+
+  bool varies(const Value *V) const {
+    auto *I = dyn_cast<Instruction>(V);
+    return I && Varying.contains(I);
+  }
+
+  bool analyse() {
+    // Per object: its per-lane place (offset, type), or none when the lanes
+    // only read one shared place of it.
+    DenseMap<AllocaInst *, std::pair<int64_t, Type *>> Rows;
+    SmallPtrSet<AllocaInst *, 8> Shared;
+    for (BasicBlock *X : Blocks)
+      for (Instruction &I : *X) {
+        if (I.isTerminator() || SGHelper::isSyncCall(&I) || I.isLifetimeStartOrEnd() ||
+            Builtins.isSize(I))
+          continue;
+        if (isLaneId(&I, Builtins.LaneId) && !isa<CastInst>(I)) {
+          Varying.insert(&I);
+          continue;
+        }
+        if (isa<LoadInst>(I) || isa<StoreInst>(I)) {
+          Type *T = getLoadStoreType(&I);
+          std::optional<LaneAccess> Access =
+              laneAccess(getLoadStorePointerOperand(&I), Builtins.LaneId, DL);
+          if (!Access)
+            return false;
+          const LaneAccess &A = *Access;
+          if (A.Stride == 0) {
+            // A place all lanes read (a stored one has failed the region
+            // test): a uniform load.
+            if (Rows.count(A.Object))
+              return false;
+            Shared.insert(A.Object);
+            continue;
+          }
+          // A row of S elements in memory is one vector only for types that
+          // fill their bytes (an i1 vector packs bits).
+          if (!isLaneScalar(T) || uint64_t(A.Stride) != DL.getTypeAllocSize(T) ||
+              DL.getTypeSizeInBits(T) != 8 * DL.getTypeAllocSize(T) || Shared.contains(A.Object))
+            return false;
+          auto [It, New] = Rows.try_emplace(A.Object, A.Offset, T);
+          if (!New && It->second != std::make_pair(A.Offset, T))
+            return false;
+          if (isa<LoadInst>(I))
+            Varying.insert(&I);
+          continue;
+        }
+        if (none_of(I.operands(), [&](const Use &U) { return varies(U.get()); }))
+          continue;
+        if (!isLaneScalar(I.getType()) ||
+            any_of(I.operands(), [](const Use &U) { return U->getType()->isVectorTy(); }))
+          return false;
+        if (!isa<BinaryOperator>(I) && !isa<UnaryOperator>(I) && !isa<CastInst>(I) &&
+            !isa<CmpInst>(I) && !isa<SelectInst>(I) && !isa<FreezeInst>(I) &&
+            !isa<GetElementPtrInst>(I))
+          return false;
+        Varying.insert(&I);
+      }
+    return true;
+  }
+
+  Value *vectorOf(Value *V, IRBuilder<> &Builder) {
+    if (auto It = Wide.find(V); It != Wide.end())
+      return It->second;
+    return Builder.CreateVectorSplat(Lanes, V);
+  }
+
+  Value *rowAddress(Value *Ptr, IRBuilder<> &Builder) {
+    LaneAccess A = *laneAccess(Ptr, Builtins.LaneId, DL);
+    return A.Offset ? Builder.CreateConstInBoundsGEP1_64(Builder.getInt8Ty(), A.Object, A.Offset)
+                    : static_cast<Value *>(A.Object);
+  }
+
+  Value *widenOne(Instruction &I, IRBuilder<> &Builder) {
+    if (auto *Load = dyn_cast<LoadInst>(&I)) {
+      LoadInst *Row = Builder.CreateAlignedLoad(VectorType::get(I.getType(), Lanes, false),
+                                                rowAddress(Load->getPointerOperand(), Builder),
+                                                Load->getAlign());
+      Row->copyMetadata(I, {LLVMContext::MD_alias_scope, LLVMContext::MD_noalias,
+                            LLVMContext::MD_tbaa});
+      return Row;
+    }
+    if (isa<CallInst>(I)) {
+      // The lane id: element l holds l.
+      SmallVector<Constant *, 64> Ids;
+      for (unsigned L = 0; L < Lanes; ++L)
+        Ids.push_back(ConstantInt::get(I.getType(), L));
+      return ConstantVector::get(Ids);
+    }
+    auto Op = [&](unsigned K) { return vectorOf(I.getOperand(K), Builder); };
+    Value *V = nullptr;
+    if (auto *Bin = dyn_cast<BinaryOperator>(&I))
+      V = Builder.CreateBinOp(Bin->getOpcode(), Op(0), Op(1));
+    else if (auto *Un = dyn_cast<UnaryOperator>(&I))
+      V = Builder.CreateUnOp(Un->getOpcode(), Op(0));
+    else if (auto *Cast = dyn_cast<CastInst>(&I))
+      V = Builder.CreateCast(Cast->getOpcode(), Op(0),
+                             VectorType::get(I.getType(), Lanes, false));
+    else if (auto *Cmp = dyn_cast<CmpInst>(&I))
+      V = Builder.CreateCmp(Cmp->getPredicate(), Op(0), Op(1));
+    else if (auto *Sel = dyn_cast<SelectInst>(&I))
+      V = Builder.CreateSelect(varies(Sel->getCondition()) ? Op(0) : Sel->getCondition(), Op(1),
+                               Op(2));
+    else if (isa<FreezeInst>(I))
+      V = Builder.CreateFreeze(Op(0));
+    else {
+      auto *GEP = cast<GetElementPtrInst>(&I);
+      SmallVector<Value *, 4> Indices;
+      for (Use &U : GEP->indices())
+        Indices.push_back(varies(U.get()) ? Wide[U.get()] : U.get());
+      Value *Base = GEP->getPointerOperand();
+      V = Builder.CreateGEP(GEP->getSourceElementType(), varies(Base) ? Wide[Base] : Base,
+                            Indices, "", GEP->getNoWrapFlags());
+    }
+    if (auto *New = dyn_cast<Instruction>(V))
+      New->copyIRFlags(&I);
+    return V;
+  }
+
+  void rewrite() {
+    SmallVector<Instruction *, 32> Dead;
+    for (BasicBlock *X : Blocks)
+      for (Instruction &I : *X) {
+        auto *Store = dyn_cast<StoreInst>(&I);
+        bool PerLane = Store && laneAccess(Store->getPointerOperand(), Builtins.LaneId, DL)->Stride;
+        if (!Varying.contains(&I) && !PerLane)
+          continue;
+        IRBuilder<> Builder(&I);
+        Builder.SetCurrentDebugLocation(I.getDebugLoc());
+        if (PerLane) {
+          StoreInst *Row = Builder.CreateAlignedStore(
+              vectorOf(Store->getValueOperand(), Builder),
+              rowAddress(Store->getPointerOperand(), Builder), Store->getAlign());
+          Row->copyMetadata(I, {LLVMContext::MD_alias_scope, LLVMContext::MD_noalias,
+                                LLVMContext::MD_tbaa});
+        } else {
+          Value *V = widenOne(I, Builder);
+          Wide[&I] = V;
+          // Lane ids and what follows from them alone fold to constants.
+          if (auto *New = dyn_cast<Instruction>(V)) {
+            New->takeName(&I);
+            Made.push_back(New);
+          }
+        }
+        Dead.push_back(&I);
+      }
+    for (Instruction *I : reverse(Dead)) {
+      I->replaceAllUsesWith(PoisonValue::get(I->getType()));
+      I->eraseFromParent();
+    }
+    // Vector forms only the scalar addresses used (the loads and stores now
+    // address their rows directly) would keep the rows from promotion.
+    for (Instruction *I : reverse(Made))
+      if (I->use_empty())
+        I->eraseFromParent();
+  }
+
+  ArrayRef<BasicBlock *> Blocks;
+  const unsigned Lanes;
+  const DataLayout &DL;
+  const LaneBuiltins Builtins;
+  SmallPtrSet<Instruction *, 32> Varying;
+  DenseMap<Value *, Value *> Wide;
+  SmallVector<Instruction *, 32> Made;
+};
+
 } // namespace
 
 bool SGLoopConstructPass::createSingleExitLoops(Function *F) {
@@ -399,7 +709,23 @@ bool SGLoopConstructPass::createSingleExitLoops(Function *F) {
     }
     return Entry;
   };
+  const SGSizeInfo::SizeSet &Sizes = SizeInfo->getEmuSizes(F);
   for (Region &R : Regions) {
+    const bool EveryLane =
+        Sizes.size() == 1 && mayRunEveryLane(R.Blocks, *Sizes.begin(), *F->getParent());
+    // Without debug information, whose per-lane variables need the lanes
+    // apart, such a region becomes vector code and needs no lane loop.
+    if (EveryLane && !F->getSubprogram() &&
+        RegionWidener(R.Blocks, *Sizes.begin(), *F->getParent()).widen()) {
+      WidenedFunctions.insert(F);
+      for (BasicBlock *X : R.Blocks) {
+        Instruction *Term = X->getTerminator();
+        for (unsigned S = 0; S < Term->getNumSuccessors(); ++S)
+          if (Instruction *Head = &Term->getSuccessor(S)->front(); R.Exits.contains(Head))
+            Term->setSuccessor(S, EntryOf(Head));
+      }
+      continue;
+    }
     BasicBlock *Header = R.Source->getParent();
     Header->setName("sg.loop.header.");
     BasicBlock *Latch = BasicBlock::Create(Ctx, "sg.loop.latch.", F, R.Exits.front()->getParent());
@@ -410,7 +736,8 @@ bool SGLoopConstructPass::createSingleExitLoops(Function *F) {
     Value *Next = AtLatch.CreateAdd(Lane, ConstantInt::get(I32, 1), "sg.lid.inc.",
                                     /*HasNUW=*/true, /*HasNSW=*/true);
     AtLatch.CreateStore(Next, LId);
-    Value *Size = Helper.createGetSubGroupSize(Lane);
+    Value *Size = EveryLane ? static_cast<Value *>(ConstantInt::get(I32, *Sizes.begin()))
+                            : Helper.createGetSubGroupSize(Lane);
     BasicBlock *Out = EntryOf(R.Exits.front());
     if (Dest) {
       Out = BasicBlock::Create(Ctx, "sg.loop.dispatch.", F, R.Exits.front()->getParent());
@@ -576,6 +903,20 @@ void SGLoopConstructPass::promoteLaneCounters() {
   }
   // The promoted objects are gone.
   FuncAllocas.clear();
+}
+
+void SGLoopConstructPass::promoteWideSlots() {
+  for (Function *F : WidenedFunctions) {
+    SmallVector<AllocaInst *, 16> Promotable;
+    for (Instruction &I : instructions(*F))
+      if (auto *A = dyn_cast<AllocaInst>(&I); A && isAllocaPromotable(A))
+        Promotable.push_back(A);
+    if (Promotable.empty())
+      continue;
+    DominatorTree DT(*F);
+    PromoteMemToReg(Promotable, DT);
+  }
+  WidenedFunctions.clear();
 }
 
 void SGLoopConstructPass::updateMetadata(Module &M) {

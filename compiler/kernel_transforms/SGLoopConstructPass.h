@@ -70,6 +70,10 @@ private:
   /// The lane counter and the region source of each emulated function as
   /// values instead of stack objects.
   void promoteLaneCounters();
+  /// The stack objects of each function with regions written as vector
+  /// code, as values where only whole loads and stores reach them (the lane
+  /// slots those regions now read and write as vectors among them).
+  void promoteWideSlots();
   void updateMetadata(Module &M);
 
   MapVector<Function *, SetVector<Instruction *>> FuncBarriers;
@@ -78,6 +82,7 @@ private:
   MapVector<Instruction *, unsigned> SyncIds;
   MapVector<BasicBlock *, BasicBlock *> SplitPreds;
   SetVector<Function *> FunctionsToEmulate;
+  SetVector<Function *> WidenedFunctions;
   SGHelper Helper;
   const SGSizeInfo *SizeInfo = nullptr;
 };

@@ -227,6 +227,20 @@ static const char* kFlow =
     "  o[1] = m;\n"
     "  o[2] = before;\n"
     "  o[3] = after;\n"
+    "}\n"
+    "kernel void chain(global double* out) {\n"
+    "  global double* o = out + slot() * 4;\n"
+    "  int x = (int)((slot() * 3 + 2) % 19);\n"
+    "  int lid = (int)get_sub_group_local_id();\n"
+    "  int y = sub_group_reduce_add(x) * 3 - lid;\n"
+    "  int z = sub_group_scan_inclusive_add(y ^ (lid << 2));\n"
+    "  float f = (float)sub_group_broadcast(z, 0) * 0.5f + (float)lid;\n"
+    "  work_group_barrier(CLK_LOCAL_MEM_FENCE);\n"
+    "  int w = sub_group_shuffle_xor(z - y, 1u) + (int)f;\n"
+    "  o[0] = y;\n"
+    "  o[1] = z;\n"
+    "  o[2] = f;\n"
+    "  o[3] = (lid ^ 1) < get_sub_group_size() ? w : -1;\n"
     "}\n";
 
 static unsigned g_expectedSize;
@@ -639,6 +653,48 @@ static void CheckBallots(cl_program program, const Geometry* g, const char* what
     clReleaseKernel(kernel);
 }
 
+/* Straight-line arithmetic between sub-group calls, some of it carried over
+   a work-group barrier: the code of a region runs for the lanes past a short
+   sub-group's end too, which must not show in any lane's result. */
+static void CheckChain(cl_program program, const Geometry* g, const char* what)
+{
+    cl_int error;
+    cl_kernel kernel = clCreateKernel(program, "chain", &error);
+    CHECK_CALL(error);
+    if (error != CL_SUCCESS)
+        return;
+    const size_t s = KernelSize(kernel, g);
+    double* r = Run(kernel, g, 4, NULL, NULL);
+    const size_t items = Items(g);
+    for (size_t i = 0; i < items; ++i)
+    {
+        size_t c[3];
+        Coordinates(g, i, c);
+        SubGroup sg = Model(g, c, s, 0);
+        const size_t first = i - sg.localId;
+        int sum = 0, y[64] = {0}, z[64] = {0};
+        for (size_t l = 0; l < sg.size; ++l)
+            sum += (int)(((first + l) * 3 + 2) % 19);
+        for (size_t l = 0; l < sg.size; ++l)
+        {
+            y[l] = sum * 3 - (int)l;
+            z[l] = (l ? z[l - 1] : 0) + (y[l] ^ ((int)l << 2));
+        }
+        const size_t l = sg.localId, partner = l ^ 1;
+        const float f = (float)z[0] * 0.5f + (float)l;
+        const double want[4] = {y[l], z[l], f, partner < sg.size ? z[partner] - y[partner] + (int)f : -1};
+        const double* o = r + i * 4;
+        if (o[0] != want[0] || o[1] != want[1] || o[2] != want[2] || o[3] != want[3])
+        {
+            FAIL("%s chain: item %zu (lane %zu of %zu) gives (%g, %g, %g, %g), model (%g, %g, %g, %g)", what, i,
+                 l, sg.size, o[0], o[1], o[2], o[3], want[0], want[1], want[2], want[3]);
+            break;
+        }
+    }
+    free(r);
+    clReleaseKernel(kernel);
+}
+
 /* The flow kernel against the host model of its sub-groups at size s. */
 static void CheckFlow(cl_program program, const Geometry* g, size_t s, const char* what)
 {
@@ -884,6 +940,7 @@ static void CheckGeometry(cl_program program, const Geometry* g, size_t s, const
 {
     CheckQueries(program, g, 0, what);
     CheckFlow(program, g, s, what);
+    CheckChain(program, g, what);
     if (g->dims <= 2)
         CheckFamilies(program, g, what);
     if (g->dims == 1)

@@ -807,10 +807,17 @@ private:
                    << "  %src1 = select " << b << " %prev, " << vm << " %idx2, " << vm << " " << iota << "\n"
                    << "  %src = select " << b << " %inside, " << vm << " %idx, " << vm << " %src1\n"
                    << "  %not1 = xor " << b << " %inside, " << yes << "\n  %y.used = and " << b << " %not1, %prev\n";
+        // A one-source shuffle reads every lane's index wrapped into the
+        // vector and keeps its own value where the index falls outside the
+        // sub-group or the lane is inactive: with a constant index (a xor
+        // by 1, a shift by 2) the reads fold into one constant shuffle.
+        const bool wrapped = f.kind != Kind::Broadcast && !two;
+        if (wrapped)
+            m_body << "  %keep = and " << b << " %mb, %inside\n  %src.on = and " << vm << " %idx, "
+                   << ConstSplat(vl, "i32", std::to_string(vl - 1)) << "\n";
         else
-            m_body << "  %src = select " << b << " %inside, " << vm << " %idx, " << vm << " " << iota << "\n";
-        // An inactive lane keeps its own value.
-        m_body << "  %src.on = select " << b << " %mb, " << vm << " %src, " << vm << " " << iota << "\n";
+            // An inactive lane keeps its own value.
+            m_body << "  %src.on = select " << b << " %mb, " << vm << " %src, " << vm << " " << iota << "\n";
         std::string index = "%src.on";
         auto perLane = [&](unsigned e) { return std::to_string(e / n); };
         if (n > 1)
@@ -905,6 +912,19 @@ private:
             return chunks.front();
         };
         std::string result = permute("%x", "x.");
+        if (wrapped)
+        {
+            std::string keep = "%keep";
+            if (n > 1)
+            {
+                m_body << "  %keep.e = shufflevector " << b << " %keep, " << b << " poison, " << Vty(elems, "i32")
+                       << " " << ConstVector(elems, "i32", perLane) << "\n";
+                keep = "%keep.e";
+            }
+            m_body << "  %kept = select " << Vty(elems, "i1") << " " << keep << ", " << v << " " << result << ", "
+                   << v << " %x\n";
+            result = "%kept";
+        }
         if (two)
         {
             std::string fromY = permute("%y", "y.");
