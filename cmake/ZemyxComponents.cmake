@@ -149,9 +149,17 @@ function(zemyx_link_builtin_files target directory)
     add_dependencies(${target} zemyx_library_kernels)
   endif()
   foreach(file ${files})
-    add_custom_command(TARGET ${target} POST_BUILD
-      COMMAND ${CMAKE_COMMAND} -E create_symlink ${ZEMYX_BUILTIN_LIBRARY_DIR}/${file}
-              ${directory}/${file}
-      VERBATIM)
+    zemyx_link_file_after_build(${target} ${ZEMYX_BUILTIN_LIBRARY_DIR}/${file} ${directory}/${file})
   endforeach()
+endfunction()
+
+# A symbolic link <link> to <file>, made after <target> is built. Several
+# targets link the same file into one directory and their post-build steps
+# may run at once: each makes its link under a name of its own and renames it
+# into place, which replaces an existing link in one step.
+function(zemyx_link_file_after_build target file link)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E create_symlink ${file} ${link}.${target}.tmp
+    COMMAND ${CMAKE_COMMAND} -E rename ${link}.${target}.tmp ${link}
+    VERBATIM)
 endfunction()
