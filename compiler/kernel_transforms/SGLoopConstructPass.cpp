@@ -340,9 +340,8 @@ struct LaneBuiltins {
 /// runs the emulated size's lanes, a trip count the loop vectoriser turns
 /// into vector code with no remainder loop; the extra lanes' places are
 /// never read but by the masked sub-group calls, which leave them out.
-bool mayRunEveryLane(ArrayRef<BasicBlock *> Blocks, unsigned Lanes, const Module &M) {
-  const DataLayout &DL = M.getDataLayout();
-  const LaneBuiltins Builtins(M);
+bool mayRunEveryLane(ArrayRef<BasicBlock *> Blocks, unsigned Lanes, const LaneBuiltins &Builtins,
+                     const DataLayout &DL) {
   SmallPtrSet<BasicBlock *, 8> InRegion(Blocks.begin(), Blocks.end());
   for (BasicBlock *X : Blocks)
     for (Instruction &I : *X) {
@@ -378,15 +377,15 @@ bool mayRunEveryLane(ArrayRef<BasicBlock *> Blocks, unsigned Lanes, const Module
 /// Rewrites a region that every lane may run (see `mayRunEveryLane`) as one
 /// pass of vector code, lane l in element l, so that it needs no lane loop:
 /// when every value that varies by lane is a scalar built by an operation
-/// that has a vector form, and every
-/// object the lanes write or read per lane is accessed as consecutive
-/// elements, one per lane, at one place. Such objects then hold whole
+/// that has a vector form, and every object the lanes write or read per lane
+/// is accessed as consecutive elements, one per lane, at one place. Such objects then hold whole
 /// vectors, which promotion keeps in registers. Values that are the same
 /// for every lane stay scalar and are computed once.
 class RegionWidener {
 public:
-  RegionWidener(ArrayRef<BasicBlock *> Blocks, unsigned Lanes, const Module &M)
-      : Blocks(Blocks), Lanes(Lanes), DL(M.getDataLayout()), Builtins(M) {}
+  RegionWidener(ArrayRef<BasicBlock *> Blocks, unsigned Lanes, const LaneBuiltins &Builtins,
+                const DataLayout &DL)
+      : Blocks(Blocks), Lanes(Lanes), DL(DL), Builtins(Builtins) {}
 
   bool widen() {
     if (!analyse())
@@ -426,6 +425,7 @@ private:
           if (!Access)
             return false;
           const LaneAccess &A = *Access;
+          Accesses[&I] = A;
           if (A.Stride == 0) {
             // A place all lanes read (a stored one has failed the region
             // test): a uniform load.
@@ -466,8 +466,9 @@ private:
     return Builder.CreateVectorSplat(Lanes, V);
   }
 
-  Value *rowAddress(Value *Ptr, IRBuilder<> &Builder) {
-    LaneAccess A = *laneAccess(Ptr, Builtins.LaneId, DL);
+  /// Where the row of the lanes that `I` loads or stores starts.
+  Value *rowAddress(Instruction &I, IRBuilder<> &Builder) {
+    const LaneAccess &A = Accesses.find(&I)->second;
     return A.Offset ? Builder.CreateConstInBoundsGEP1_64(Builder.getInt8Ty(), A.Object, A.Offset)
                     : static_cast<Value *>(A.Object);
   }
@@ -475,7 +476,7 @@ private:
   Value *widenOne(Instruction &I, IRBuilder<> &Builder) {
     if (auto *Load = dyn_cast<LoadInst>(&I)) {
       LoadInst *Row = Builder.CreateAlignedLoad(VectorType::get(I.getType(), Lanes, false),
-                                                rowAddress(Load->getPointerOperand(), Builder),
+                                                rowAddress(I, Builder),
                                                 Load->getAlign());
       Row->copyMetadata(I, {LLVMContext::MD_alias_scope, LLVMContext::MD_noalias,
                             LLVMContext::MD_tbaa});
@@ -523,7 +524,7 @@ private:
     for (BasicBlock *X : Blocks)
       for (Instruction &I : *X) {
         auto *Store = dyn_cast<StoreInst>(&I);
-        bool PerLane = Store && laneAccess(Store->getPointerOperand(), Builtins.LaneId, DL)->Stride;
+        const bool PerLane = Store && Accesses.find(Store)->second.Stride != 0;
         if (!Varying.contains(&I) && !PerLane)
           continue;
         IRBuilder<> Builder(&I);
@@ -531,7 +532,7 @@ private:
         if (PerLane) {
           StoreInst *Row = Builder.CreateAlignedStore(
               vectorOf(Store->getValueOperand(), Builder),
-              rowAddress(Store->getPointerOperand(), Builder), Store->getAlign());
+              rowAddress(I, Builder), Store->getAlign());
           Row->copyMetadata(I, {LLVMContext::MD_alias_scope, LLVMContext::MD_noalias,
                                 LLVMContext::MD_tbaa});
         } else {
@@ -559,7 +560,9 @@ private:
   ArrayRef<BasicBlock *> Blocks;
   const unsigned Lanes;
   const DataLayout &DL;
-  const LaneBuiltins Builtins;
+  const LaneBuiltins &Builtins;
+  /// The lane access of every load and store of the region.
+  DenseMap<Instruction *, LaneAccess> Accesses;
   SmallPtrSet<Instruction *, 32> Varying;
   DenseMap<Value *, Value *> Wide;
   SmallVector<Instruction *, 32> Made;
@@ -710,13 +713,15 @@ bool SGLoopConstructPass::createSingleExitLoops(Function *F) {
     return Entry;
   };
   const SGSizeInfo::SizeSet &Sizes = SizeInfo->getEmuSizes(F);
+  const LaneBuiltins Builtins(*F->getParent());
+  const DataLayout &DL = F->getDataLayout();
   for (Region &R : Regions) {
     const bool EveryLane =
-        Sizes.size() == 1 && mayRunEveryLane(R.Blocks, *Sizes.begin(), *F->getParent());
+        Sizes.size() == 1 && mayRunEveryLane(R.Blocks, *Sizes.begin(), Builtins, DL);
     // Without debug information, whose per-lane variables need the lanes
     // apart, such a region becomes vector code and needs no lane loop.
     if (EveryLane && !F->getSubprogram() &&
-        RegionWidener(R.Blocks, *Sizes.begin(), *F->getParent()).widen()) {
+        RegionWidener(R.Blocks, *Sizes.begin(), Builtins, DL).widen()) {
       WidenedFunctions.insert(F);
       for (BasicBlock *X : R.Blocks) {
         Instruction *Term = X->getTerminator();
@@ -748,7 +753,7 @@ bool SGLoopConstructPass::createSingleExitLoops(Function *F) {
         Switch->addCase(ConstantInt::get(I32, SyncIds[B]), EntryOf(B));
     }
     BranchInst *Back = AtLatch.CreateCondBr(AtLatch.CreateICmpNE(Next, Size), Header, Out);
-    Back->setMetadata(LLVMContext::MD_loop, laneLoopHints(Ctx, SizeInfo->getEmuSizes(F)));
+    Back->setMetadata(LLVMContext::MD_loop, laneLoopHints(Ctx, Sizes));
     for (BasicBlock *X : R.Blocks) {
       Instruction *Term = X->getTerminator();
       for (unsigned S = 0; S < Term->getNumSuccessors(); ++S) {

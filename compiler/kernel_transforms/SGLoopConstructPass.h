@@ -17,6 +17,15 @@
 // width is recorded. Stack objects (the lane slots among them) are marked
 // apart from global, constant and local memory for alias analysis.
 //
+// A region of straight-line code that cannot trap, touches only each lane's
+// own places in stack objects and defines nothing used past it runs every
+// lane of the emulated size, those past a short sub-group's end included
+// (only the masked sub-group calls read their places, and leave them out):
+// its loop has a constant trip count. Where its lane slots are rows of one
+// element per lane and every varying value has a vector form, the region is
+// written as vector code instead and has no lane loop; the stack objects of
+// such a function that only whole loads and stores reach then become values.
+//
 // Last, the lane counter and the region source leave memory: they become
 // values (a phi of 0 and the incremented lane at every lane loop header, a
 // phi of region ids where regions join). Left in memory, the barrier passes

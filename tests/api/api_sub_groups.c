@@ -653,25 +653,41 @@ static void CheckBallots(cl_program program, const Geometry* g, const char* what
     clReleaseKernel(kernel);
 }
 
+/* The kernel `name` of `program`, or NULL after a failed check. */
+static cl_kernel KernelOf(cl_program program, const char* name)
+{
+    cl_int error;
+    cl_kernel kernel = clCreateKernel(program, name, &error);
+    CHECK_CALL(error);
+    return error == CL_SUCCESS ? kernel : NULL;
+}
+
+/* Item i's sub-group at size s (cut along dimension 0), its coordinates, and
+   the item of its lane 0: a sub-group's items are consecutive along
+   dimension 0. */
+static SubGroup ItemModel(const Geometry* g, size_t i, size_t s, size_t c[3], size_t* first)
+{
+    Coordinates(g, i, c);
+    SubGroup sg = Model(g, c, s, 0);
+    *first = i - sg.localId;
+    return sg;
+}
+
 /* Straight-line arithmetic between sub-group calls, some of it carried over
    a work-group barrier: the code of a region runs for the lanes past a short
    sub-group's end too, which must not show in any lane's result. */
 static void CheckChain(cl_program program, const Geometry* g, const char* what)
 {
-    cl_int error;
-    cl_kernel kernel = clCreateKernel(program, "chain", &error);
-    CHECK_CALL(error);
-    if (error != CL_SUCCESS)
+    cl_kernel kernel = KernelOf(program, "chain");
+    if (!kernel)
         return;
     const size_t s = KernelSize(kernel, g);
     double* r = Run(kernel, g, 4, NULL, NULL);
     const size_t items = Items(g);
     for (size_t i = 0; i < items; ++i)
     {
-        size_t c[3];
-        Coordinates(g, i, c);
-        SubGroup sg = Model(g, c, s, 0);
-        const size_t first = i - sg.localId;
+        size_t c[3], first;
+        SubGroup sg = ItemModel(g, i, s, c, &first);
         int sum = 0, y[64] = {0}, z[64] = {0};
         for (size_t l = 0; l < sg.size; ++l)
             sum += (int)(((first + l) * 3 + 2) % 19);
@@ -695,13 +711,81 @@ static void CheckChain(cl_program program, const Geometry* g, const char* what)
     clReleaseKernel(kernel);
 }
 
+enum { kChainSteps = 128 };
+
+/* A chain of kChainSteps dependent sub-group calls (reduce, inclusive scan,
+   a rotation by shuffle, a broadcast of the last lane, in turn), each result
+   folded into the next call's argument, built with `options` and run over
+   every geometry against the host model. */
+static void CheckLongChain(const char* options, const Geometry* geometries, size_t count)
+{
+    static const char* const steps[] = {"sub_group_reduce_add(x)", "sub_group_scan_inclusive_add(x)",
+                                        "sub_group_shuffle(x, (lid + 1) % get_sub_group_size())",
+                                        "sub_group_broadcast(x, get_sub_group_size() - 1)"};
+    char source[16384];
+    size_t n = (size_t)snprintf(source, sizeof(source), "%s",
+                                "size_t slot(void) {\n"
+                                "  size_t s = 0;\n"
+                                "  for (int d = 2; d >= 0; --d)\n"
+                                "    s = s * get_global_size(d) + get_global_id(d) - get_global_offset(d);\n"
+                                "  return s;\n"
+                                "}\n"
+                                "kernel void long_chain(global double* out) {\n"
+                                "  uint lid = get_sub_group_local_id();\n"
+                                "  int x = (int)(slot() * 7 % 1000);\n");
+    for (int k = 0; k < kChainSteps && n < sizeof(source); ++k)
+        n += (size_t)snprintf(source + n, sizeof(source) - n, "  x = (%s & 1023) + %d;\n", steps[k % 4], k & 7);
+    if (n < sizeof(source))
+        snprintf(source + n, sizeof(source) - n, "  out[slot()] = x;\n}\n");
+    CHECK(n < sizeof(source), "the long chain's source does not fit");
+    cl_program program = Build(source, options, 1);
+    if (!program)
+        return;
+    cl_kernel kernel = KernelOf(program, "long_chain");
+    for (size_t k = 0; kernel && k < count; ++k)
+    {
+        const Geometry* g = &geometries[k];
+        const size_t s = KernelSize(kernel, g);
+        double* r = Run(kernel, g, 1, NULL, NULL);
+        const size_t items = Items(g);
+        for (size_t i = 0; i < items; ++i)
+        {
+            size_t c[3], first;
+            SubGroup sg = ItemModel(g, i, s, c, &first);
+            int x[64], next[64];
+            for (size_t l = 0; l < sg.size; ++l)
+                x[l] = (int)((first + l) * 7 % 1000);
+            for (int step = 0; step < kChainSteps; ++step)
+            {
+                int sum = 0;
+                for (size_t l = 0; l < sg.size; ++l)
+                {
+                    sum += x[l];
+                    const int values[4] = {0, sum, x[(l + 1) % sg.size], x[sg.size - 1]};
+                    next[l] = values[step % 4];
+                }
+                for (size_t l = 0; l < sg.size; ++l)
+                    x[l] = ((step % 4 == 0 ? sum : next[l]) & 1023) + (step & 7);
+            }
+            if (r[i] != x[sg.localId])
+            {
+                FAIL("\"%s\" geometry %zu long chain: item %zu (lane %zu of %zu) gives %g, model %d", options, k, i,
+                     sg.localId, sg.size, r[i], x[sg.localId]);
+                break;
+            }
+        }
+        free(r);
+    }
+    if (kernel)
+        clReleaseKernel(kernel);
+    clReleaseProgram(program);
+}
+
 /* The flow kernel against the host model of its sub-groups at size s. */
 static void CheckFlow(cl_program program, const Geometry* g, size_t s, const char* what)
 {
-    cl_int error;
-    cl_kernel kernel = clCreateKernel(program, "flow", &error);
-    CHECK_CALL(error);
-    if (error != CL_SUCCESS)
+    cl_kernel kernel = KernelOf(program, "flow");
+    if (!kernel)
         return;
     if (KernelSize(kernel, g) != s)
         FAIL("%s flow: sub-group size %zu, the program's other kernels %zu", what, KernelSize(kernel, g), s);
@@ -709,11 +793,8 @@ static void CheckFlow(cl_program program, const Geometry* g, size_t s, const cha
     const size_t items = Items(g);
     for (size_t i = 0; i < items; ++i)
     {
-        size_t c[3];
-        Coordinates(g, i, c);
-        SubGroup sg = Model(g, c, s, 0);
-        /* The sub-group's items are consecutive along dimension 0. */
-        const size_t first = i - sg.localId;
+        size_t c[3], first;
+        SubGroup sg = ItemModel(g, i, s, c, &first);
         /* The last group along dimension 0 may be smaller. */
         const size_t start = c[0] / g->local[0] * g->local[0];
         const size_t local0 = g->global[0] - start < g->local[0] ? g->global[0] - start : g->local[0];
@@ -968,6 +1049,7 @@ static void Rows(void)
             CheckGeometry(program, &geometries[i], s, what);
         }
         clReleaseProgram(program);
+        CheckLongChain(kOptions[o], geometries, count);
     }
 }
 
