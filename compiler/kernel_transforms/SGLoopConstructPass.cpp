@@ -5,6 +5,7 @@
 #include "OptimizationDiagInfo.h"
 #include "SGSizeAnalysis.h"
 #include "Utils/CompilationUtils.h"
+#include "Utils/LoopUtils.h"
 #include "metadata/KernelMetadataAPI.h"
 
 #include "llvm/ADT/BitVector.h"
@@ -15,6 +16,8 @@
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Module.h"
 #include "llvm/Analysis/ValueTracking.h"
+#include "llvm/Analysis/VectorUtils.h"
+#include "llvm/IR/IntrinsicInst.h"
 #include "llvm/IR/CFG.h"
 #include "llvm/IR/InstIterator.h"
 #include "llvm/IR/MDBuilder.h"
@@ -324,14 +327,55 @@ bool fitsEveryLane(const LaneAccess &A, uint64_t Size, unsigned Lanes, bool OwnP
 struct LaneBuiltins {
   explicit LaneBuiltins(const Module &M)
       : LaneId(M.getFunction(CompilationUtils::mangledGetSubGroupLocalId())),
-        Size(M.getFunction(CompilationUtils::mangledGetSubGroupSize())) {}
+        Size(M.getFunction(CompilationUtils::mangledGetSubGroupSize())),
+        GlobalId(M.getFunction(CompilationUtils::mangledGetGID())),
+        LocalId(M.getFunction(CompilationUtils::mangledGetLID())) {
+    using namespace CompilationUtils;
+    for (const std::string &Name :
+         {mangledGetGlobalSize(), mangledGetLocalSize(), mangledGetEnqueuedLocalSize(),
+          mangledGetGroupID(), mangledGetNumGroups(), mangledGetGlobalOffset(),
+          mangledGetMaxSubGroupSize(), mangledNumSubGroups(), mangledGetSubGroupId(),
+          mangledEnqueuedNumSubGroups()})
+      if (const Function *F = M.getFunction(Name))
+        SameForAll.insert(F);
+  }
   bool isSize(const Instruction &I) const {
     auto *Call = dyn_cast<CallInst>(&I);
     return Size && Call && Call->getCalledOperand() == Size;
   }
+  /// A get_global_id or get_local_id call of a constant dimension, or a
+  /// query whose answer is the same for every lane of a sub-group (sizes,
+  /// group ids, offsets, the sub-group's id and counts).
+  bool isWorkItemId(const Instruction &I) const {
+    auto *Call = dyn_cast<CallInst>(&I);
+    if (!Call || !all_of(Call->args(), [](const Use &A) { return isa<Constant>(A.get()); }))
+      return false;
+    const Value *Callee = Call->getCalledOperand();
+    if ((GlobalId && Callee == GlobalId) || (LocalId && Callee == LocalId))
+      return Call->arg_size() == 1 && isa<ConstantInt>(Call->getArgOperand(0));
+    return SameForAll.contains(dyn_cast<Function>(Callee));
+  }
+  /// Such a call of dimension 0, which the lane is added to later: lane l's
+  /// id is the call's value plus l.
+  bool isLaneWorkItemId(const Instruction &I) const {
+    auto *Call = dyn_cast<CallInst>(&I);
+    if (!Call || !isWorkItemId(I) || SameForAll.contains(Call->getCalledFunction()))
+      return false;
+    return cast<ConstantInt>(Call->getArgOperand(0))->isZero();
+  }
   const Function *LaneId;
   const Function *Size;
+  const Function *GlobalId;
+  const Function *LocalId;
+  SmallPtrSet<const Function *, 16> SameForAll;
 };
+
+/// Global, constant and local memory: what a masked vector access may reach
+/// for the sub-group's own lanes.
+bool isSharedMemory(const Value *Ptr) {
+  const unsigned AS = Ptr->getType()->getPointerAddressSpace();
+  return AS == 1 || AS == 2 || AS == 3;
+}
 
 /// Whether the lanes past a short sub-group's end may run a region's code
 /// too: straight-line code that cannot trap, reads only stack objects,
@@ -340,8 +384,13 @@ struct LaneBuiltins {
 /// runs the emulated size's lanes, a trip count the loop vectoriser turns
 /// into vector code with no remainder loop; the extra lanes' places are
 /// never read but by the masked sub-group calls, which leave them out.
+///
+/// With `Masked`, the region may also read and write global, constant and
+/// local memory and ask for the work-item ids: it can then run only as
+/// vector code whose accesses of that memory leave out the lanes past the
+/// sub-group's end (see `RegionWidener`).
 bool mayRunEveryLane(ArrayRef<BasicBlock *> Blocks, unsigned Lanes, const LaneBuiltins &Builtins,
-                     const DataLayout &DL) {
+                     const DataLayout &DL, bool Masked = false) {
   SmallPtrSet<BasicBlock *, 8> InRegion(Blocks.begin(), Blocks.end());
   for (BasicBlock *X : Blocks)
     for (Instruction &I : *X) {
@@ -357,11 +406,15 @@ bool mayRunEveryLane(ArrayRef<BasicBlock *> Blocks, unsigned Lanes, const LaneBu
       if (SGHelper::isSyncCall(&I) || I.isLifetimeStartOrEnd() ||
           isLaneId(&I, Builtins.LaneId) || Builtins.isSize(I))
         continue;
+      if (Masked && Builtins.isWorkItemId(I))
+        continue;
       if (isa<LoadInst>(I) || isa<StoreInst>(I)) {
-        std::optional<LaneAccess> A =
-            laneAccess(getLoadStorePointerOperand(&I), Builtins.LaneId, DL);
+        const Value *Ptr = getLoadStorePointerOperand(&I);
         const bool Simple = isa<LoadInst>(I) ? cast<LoadInst>(I).isSimple()
                                              : cast<StoreInst>(I).isSimple();
+        if (Masked && Simple && isSharedMemory(Ptr))
+          continue;
+        std::optional<LaneAccess> A = laneAccess(Ptr, Builtins.LaneId, DL);
         if (!Simple || !A ||
             !fitsEveryLane(*A, DL.getTypeStoreSize(getLoadStoreType(&I)), Lanes,
                            /*OwnPlace=*/isa<StoreInst>(I), DL))
@@ -381,11 +434,19 @@ bool mayRunEveryLane(ArrayRef<BasicBlock *> Blocks, unsigned Lanes, const LaneBu
 /// is accessed as consecutive elements, one per lane, at one place. Such objects then hold whole
 /// vectors, which promotion keeps in registers. Values that are the same
 /// for every lane stay scalar and are computed once.
+///
+/// Given the sub-group's size (`SubGroupSize` makes the call before an
+/// instruction), a region may also access global, constant and local memory
+/// at addresses that vary by lane: as masked gathers and scatters of the
+/// sub-group's own lanes. Such memory at
+/// one address for all lanes is read once, and written once when every lane
+/// writes the same value. The ids of dimension 0 then vary by lane too.
 class RegionWidener {
 public:
   RegionWidener(ArrayRef<BasicBlock *> Blocks, unsigned Lanes, const LaneBuiltins &Builtins,
-                const DataLayout &DL)
-      : Blocks(Blocks), Lanes(Lanes), DL(DL), Builtins(Builtins) {}
+                const DataLayout &DL,
+                function_ref<Value *(Instruction *)> SubGroupSize = nullptr)
+      : Blocks(Blocks), Lanes(Lanes), DL(DL), Builtins(Builtins), SubGroupSize(SubGroupSize) {}
 
   bool widen() {
     if (!analyse())
@@ -404,6 +465,38 @@ private:
     return I && Varying.contains(I);
   }
 
+  /// An intrinsic that works element by element on operands of its result's
+  /// type (fmuladd, fabs, the minima and maxima, ...).
+  static bool isElementwise(const Instruction &I) {
+    auto *Call = dyn_cast<IntrinsicInst>(&I);
+    return Call && isTriviallyVectorizable(Call->getIntrinsicID()) &&
+           all_of(Call->args(), [&](const Use &A) { return A->getType() == I.getType(); });
+  }
+
+  /// Whether every lane may load or store a `T` in one element of a vector.
+  bool fillsBytes(Type *T) const {
+    return isLaneScalar(T) && DL.getTypeSizeInBits(T) == 8 * DL.getTypeAllocSize(T);
+  }
+
+  /// A load or store of global, constant or local memory.
+  bool analyseShared(Instruction &I) {
+    Value *Ptr = getLoadStorePointerOperand(&I);
+    if (!varies(Ptr)) {
+      // One place for all lanes: read once; written once, and only with
+      // one value.
+      if (auto *Store = dyn_cast<StoreInst>(&I))
+        return !varies(Store->getValueOperand());
+      return true;
+    }
+    Type *T = getLoadStoreType(&I);
+    if (!fillsBytes(T))
+      return false;
+    Masked.insert(&I);
+    if (isa<LoadInst>(I))
+      Varying.insert(&I);
+    return true;
+  }
+
   bool analyse() {
     // Per object: its per-lane place (offset, type), or none when the lanes
     // only read one shared place of it.
@@ -414,8 +507,21 @@ private:
         if (I.isTerminator() || SGHelper::isSyncCall(&I) || I.isLifetimeStartOrEnd() ||
             Builtins.isSize(I))
           continue;
-        if (isLaneId(&I, Builtins.LaneId) && !isa<CastInst>(I)) {
+        if ((isLaneId(&I, Builtins.LaneId) && !isa<CastInst>(I)) ||
+            (SubGroupSize && Builtins.isLaneWorkItemId(I))) {
           Varying.insert(&I);
+          continue;
+        }
+        if (Builtins.isWorkItemId(I)) {
+          // The other dimensions are the same for all lanes.
+          if (!SubGroupSize)
+            return false;
+          continue;
+        }
+        if ((isa<LoadInst>(I) || isa<StoreInst>(I)) && SubGroupSize &&
+            isSharedMemory(getLoadStorePointerOperand(&I))) {
+          if (!analyseShared(I))
+            return false;
           continue;
         }
         if (isa<LoadInst>(I) || isa<StoreInst>(I)) {
@@ -453,11 +559,54 @@ private:
           return false;
         if (!isa<BinaryOperator>(I) && !isa<UnaryOperator>(I) && !isa<CastInst>(I) &&
             !isa<CmpInst>(I) && !isa<SelectInst>(I) && !isa<FreezeInst>(I) &&
-            !isa<GetElementPtrInst>(I))
+            !isa<GetElementPtrInst>(I) && !isElementwise(I))
           return false;
         Varying.insert(&I);
       }
     return true;
+  }
+
+  /// The lanes of the sub-group, made once at the top of the region.
+  Value *laneMask() {
+    if (Mask)
+      return Mask;
+    BasicBlock *Header = Blocks.front();
+    Instruction *At = &*Header->getFirstNonPHIIt();
+    if (SGHelper::isSyncCall(At))
+      At = At->getNextNode();
+    IRBuilder<> Builder(At);
+    Builder.SetCurrentDebugLocation(At->getDebugLoc());
+    // The form of the masks the sub-group calls get, so that one serves all.
+    IntegerType *Index = LoopUtils::getIndTy(Header->getModule());
+    Value *Size = Builder.CreateZExtOrTrunc(SubGroupSize(At), Index);
+    SmallVector<Constant *, 64> Ids;
+    for (unsigned L = 0; L < Lanes; ++L)
+      Ids.push_back(ConstantInt::get(Index, L));
+    Mask = Builder.CreateICmpULT(ConstantVector::get(Ids), Builder.CreateVectorSplat(Lanes, Size),
+                                 "lane.mask");
+    return Mask;
+  }
+
+  /// A masked access of the lanes' own addresses in shared memory (a
+  /// gather or scatter; consecutive ones become plain masked loads and
+  /// stores once the lane slots are values, see `loadConsecutiveLanes`).
+  Value *widenShared(Instruction &I, IRBuilder<> &Builder) {
+    Value *Addresses = Wide[getLoadStorePointerOperand(&I)];
+    const Align Alignment = getLoadStoreAlignment(&I);
+    Instruction *Access;
+    if (isa<LoadInst>(I)) {
+      // The lanes past the end read zero, not poison: the masked sub-group
+      // calls leave them out, and nothing else may see them.
+      auto *VT = FixedVectorType::get(I.getType(), Lanes);
+      Access = Builder.CreateMaskedGather(VT, Addresses, Alignment, laneMask(),
+                                          Constant::getNullValue(VT));
+    } else {
+      Value *Stored = vectorOf(cast<StoreInst>(I).getValueOperand(), Builder);
+      Access = Builder.CreateMaskedScatter(Stored, Addresses, Alignment, laneMask());
+    }
+    Access->copyMetadata(I, {LLVMContext::MD_alias_scope, LLVMContext::MD_noalias,
+                             LLVMContext::MD_tbaa});
+    return Access;
   }
 
   Value *vectorOf(Value *V, IRBuilder<> &Builder) {
@@ -474,6 +623,8 @@ private:
   }
 
   Value *widenOne(Instruction &I, IRBuilder<> &Builder) {
+    if (Masked.contains(&I))
+      return widenShared(I, Builder);
     if (auto *Load = dyn_cast<LoadInst>(&I)) {
       LoadInst *Row = Builder.CreateAlignedLoad(VectorType::get(I.getType(), Lanes, false),
                                                 rowAddress(I, Builder),
@@ -481,6 +632,13 @@ private:
       Row->copyMetadata(I, {LLVMContext::MD_alias_scope, LLVMContext::MD_noalias,
                             LLVMContext::MD_tbaa});
       return Row;
+    }
+    if (auto *Call = dyn_cast<IntrinsicInst>(&I)) {
+      SmallVector<Value *, 3> Args;
+      for (Use &A : Call->args())
+        Args.push_back(vectorOf(A.get(), Builder));
+      return Builder.CreateIntrinsic(Call->getIntrinsicID(),
+                                     {FixedVectorType::get(I.getType(), Lanes)}, Args);
     }
     if (isa<CallInst>(I)) {
       // The lane id: element l holds l.
@@ -524,12 +682,27 @@ private:
     for (BasicBlock *X : Blocks)
       for (Instruction &I : *X) {
         auto *Store = dyn_cast<StoreInst>(&I);
-        const bool PerLane = Store && Accesses.find(Store)->second.Stride != 0;
-        if (!Varying.contains(&I) && !PerLane)
+        const bool SharedStore = Store && Masked.contains(Store);
+        const bool PerLane = Store && !SharedStore && Accesses.count(Store) &&
+                             Accesses.find(Store)->second.Stride != 0;
+        if (!Varying.contains(&I) && !PerLane && !SharedStore)
           continue;
+        if (Builtins.isLaneWorkItemId(I)) {
+          // The call stays: it gives lane 0's id once the lane is added.
+          IRBuilder<> After(I.getNextNode());
+          After.SetCurrentDebugLocation(I.getDebugLoc());
+          SmallVector<Constant *, 64> Ids;
+          for (unsigned L = 0; L < Lanes; ++L)
+            Ids.push_back(ConstantInt::get(I.getType(), L));
+          Wide[&I] = After.CreateAdd(After.CreateVectorSplat(Lanes, &I),
+                                     ConstantVector::get(Ids), I.getName() + ".lanes");
+          continue;
+        }
         IRBuilder<> Builder(&I);
         Builder.SetCurrentDebugLocation(I.getDebugLoc());
-        if (PerLane) {
+        if (SharedStore) {
+          widenShared(I, Builder);
+        } else if (PerLane) {
           StoreInst *Row = Builder.CreateAlignedStore(
               vectorOf(Store->getValueOperand(), Builder),
               rowAddress(I, Builder), Store->getAlign());
@@ -561,8 +734,12 @@ private:
   const unsigned Lanes;
   const DataLayout &DL;
   const LaneBuiltins &Builtins;
-  /// The lane access of every load and store of the region.
+  function_ref<Value *(Instruction *)> SubGroupSize;
+  /// The lane access of every load and store of the region's stack objects.
   DenseMap<Instruction *, LaneAccess> Accesses;
+  /// The loads and stores of shared memory at addresses that vary by lane.
+  SmallPtrSet<Instruction *, 8> Masked;
+  Value *Mask = nullptr;
   SmallPtrSet<Instruction *, 32> Varying;
   DenseMap<Value *, Value *> Wide;
   SmallVector<Instruction *, 32> Made;
@@ -719,9 +896,19 @@ bool SGLoopConstructPass::createSingleExitLoops(Function *F) {
     const bool EveryLane =
         Sizes.size() == 1 && mayRunEveryLane(R.Blocks, *Sizes.begin(), Builtins, DL);
     // Without debug information, whose per-lane variables need the lanes
-    // apart, such a region becomes vector code and needs no lane loop.
-    if (EveryLane && !F->getSubprogram() &&
-        RegionWidener(R.Blocks, *Sizes.begin(), Builtins, DL).widen()) {
+    // apart, such a region becomes vector code and needs no lane loop; so
+    // does one that also reaches shared memory, its accesses masked to the
+    // sub-group's lanes.
+    auto SubGroupSize = [&](Instruction *Before) -> Value * {
+      return Helper.createGetSubGroupSize(Before);
+    };
+    const bool Widened =
+        Sizes.size() == 1 && !F->getSubprogram() &&
+        (EveryLane ? RegionWidener(R.Blocks, *Sizes.begin(), Builtins, DL).widen()
+                   : mayRunEveryLane(R.Blocks, *Sizes.begin(), Builtins, DL, /*Masked=*/true) &&
+                         RegionWidener(R.Blocks, *Sizes.begin(), Builtins, DL, SubGroupSize)
+                             .widen());
+    if (Widened) {
       WidenedFunctions.insert(F);
       for (BasicBlock *X : R.Blocks) {
         Instruction *Term = X->getTerminator();
@@ -910,16 +1097,92 @@ void SGLoopConstructPass::promoteLaneCounters() {
   FuncAllocas.clear();
 }
 
+namespace {
+
+/// Whether element l of integer vector `V` is element 0's plus l.
+bool stepsByOne(const Value *V) {
+  if (auto *C = dyn_cast<ConstantDataVector>(V)) {
+    for (unsigned L = 0; L < C->getNumElements(); ++L)
+      if (C->getElementAsAPInt(L) != L)
+        return false;
+    return true;
+  }
+  auto *B = dyn_cast<BinaryOperator>(V);
+  if (!B)
+    return false;
+  if (B->getOpcode() == Instruction::Add)
+    return (stepsByOne(B->getOperand(0)) && getSplatValue(B->getOperand(1))) ||
+           (getSplatValue(B->getOperand(0)) && stepsByOne(B->getOperand(1)));
+  return B->getOpcode() == Instruction::Sub && stepsByOne(B->getOperand(0)) &&
+         getSplatValue(B->getOperand(1));
+}
+
+/// Lane 0's address when lane l's address in `Ptrs` is lane 0's plus l
+/// elements of `T`: a vector address of one base and an index that steps by
+/// one element of T's size.
+Value *consecutiveStart(Value *Ptrs, Type *T, Instruction *Before) {
+  auto *GEP = dyn_cast<GetElementPtrInst>(Ptrs);
+  if (!GEP || GEP->getNumIndices() != 1 || GEP->getPointerOperand()->getType()->isVectorTy())
+    return nullptr;
+  const DataLayout &DL = GEP->getDataLayout();
+  Value *Index = GEP->getOperand(1);
+  if (!Index->getType()->isVectorTy() ||
+      !Index->getType()->getScalarType()->isIntegerTy(DL.getIndexSizeInBits(0)) ||
+      !GEP->getSourceElementType()->isSized() ||
+      DL.getTypeAllocSize(GEP->getSourceElementType()) != DL.getTypeAllocSize(T) ||
+      !stepsByOne(Index))
+    return nullptr;
+  IRBuilder<> Builder(Before);
+  return Builder.CreateGEP(GEP->getSourceElementType(), GEP->getPointerOperand(),
+                           Builder.CreateExtractElement(Index, uint64_t(0)), "",
+                           GEP->getNoWrapFlags());
+}
+
+/// Masked gathers and scatters of consecutive elements, as widened regions
+/// leave them once the lane slots that carried their addresses are values,
+/// become masked loads and stores.
+void loadConsecutiveLanes(Function &F) {
+  SmallVector<IntrinsicInst *, 8> Accesses;
+  for (Instruction &I : instructions(F))
+    if (auto *Call = dyn_cast<IntrinsicInst>(&I);
+        Call && (Call->getIntrinsicID() == Intrinsic::masked_gather ||
+                 Call->getIntrinsicID() == Intrinsic::masked_scatter))
+      Accesses.push_back(Call);
+  for (IntrinsicInst *Call : Accesses) {
+    const bool Gather = Call->getIntrinsicID() == Intrinsic::masked_gather;
+    Value *Ptrs = Call->getArgOperand(Gather ? 0 : 1);
+    Value *Mask = Call->getArgOperand(Gather ? 1 : 2);
+    Type *VT = Gather ? Call->getType() : Call->getArgOperand(0)->getType();
+    Value *Start = consecutiveStart(Ptrs, VT->getScalarType(), Call);
+    if (!Start)
+      continue;
+    IRBuilder<> Builder(Call);
+    Builder.SetCurrentDebugLocation(Call->getDebugLoc());
+    const Align Alignment = Call->getParamAlign(Gather ? 0 : 1).valueOrOne();
+    Instruction *Access =
+        Gather ? Builder.CreateMaskedLoad(VT, Start, Alignment, Mask, Call->getArgOperand(2))
+               : Builder.CreateMaskedStore(Call->getArgOperand(0), Start, Alignment, Mask);
+    Access->copyMetadata(*Call, {LLVMContext::MD_alias_scope, LLVMContext::MD_noalias,
+                                 LLVMContext::MD_tbaa});
+    Access->takeName(Call);
+    Call->replaceAllUsesWith(Access);
+    Call->eraseFromParent();
+  }
+}
+
+} // namespace
+
 void SGLoopConstructPass::promoteWideSlots() {
   for (Function *F : WidenedFunctions) {
     SmallVector<AllocaInst *, 16> Promotable;
     for (Instruction &I : instructions(*F))
       if (auto *A = dyn_cast<AllocaInst>(&I); A && isAllocaPromotable(A))
         Promotable.push_back(A);
-    if (Promotable.empty())
-      continue;
-    DominatorTree DT(*F);
-    PromoteMemToReg(Promotable, DT);
+    if (!Promotable.empty()) {
+      DominatorTree DT(*F);
+      PromoteMemToReg(Promotable, DT);
+    }
+    loadConsecutiveLanes(*F);
   }
   WidenedFunctions.clear();
 }

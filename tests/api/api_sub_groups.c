@@ -241,6 +241,17 @@ static const char* kFlow =
     "  o[1] = z;\n"
     "  o[2] = f;\n"
     "  o[3] = (lid ^ 1) < get_sub_group_size() ? w : -1;\n"
+    "}\n"
+    "kernel void access(global double* out) {\n"
+    "  size_t i = slot();\n"
+    "  size_t n = get_global_size(0) * get_global_size(1) * get_global_size(2);\n"
+    "  int lid = (int)get_sub_group_local_id();\n"
+    "  out[i] = (int)(i * 2 + 1);\n"
+    "  int a = sub_group_reduce_add(lid);\n"
+    "  double b = out[i] + a;\n"
+    "  out[n + i * 2] = b;\n"
+    "  int c = sub_group_scan_inclusive_add(a + lid);\n"
+    "  out[n + i * 2 + 1] = out[n + i * 2] * 2 + c;\n"
     "}\n";
 
 static unsigned g_expectedSize;
@@ -711,6 +722,37 @@ static void CheckChain(cl_program program, const Geometry* g, const char* what)
     clReleaseKernel(kernel);
 }
 
+/* Global memory read and written between sub-group calls at addresses that
+   vary by lane, consecutive and strided: the buffer holds exactly what the
+   items write, and a short sub-group's missing lanes must neither read nor
+   write past it nor change what its lanes see. */
+static void CheckAccess(cl_program program, const Geometry* g, const char* what)
+{
+    cl_kernel kernel = KernelOf(program, "access");
+    if (!kernel)
+        return;
+    const size_t s = KernelSize(kernel, g);
+    double* r = Run(kernel, g, 3, NULL, NULL);
+    const size_t items = Items(g);
+    for (size_t i = 0; i < items; ++i)
+    {
+        size_t c[3], first;
+        SubGroup sg = ItemModel(g, i, s, c, &first);
+        const int l = (int)sg.localId, a = (int)(sg.size * (sg.size - 1) / 2);
+        const double b = (double)(i * 2 + 1) + a;
+        const double want[3] = {(double)(i * 2 + 1), b, 2 * b + (l + 1) * a + l * (l + 1) / 2};
+        const double got[3] = {r[i], r[items + i * 2], r[items + i * 2 + 1]};
+        if (got[0] != want[0] || got[1] != want[1] || got[2] != want[2])
+        {
+            FAIL("%s access: item %zu (lane %d of %zu) gives (%g, %g, %g), model (%g, %g, %g)", what, i, l,
+                 sg.size, got[0], got[1], got[2], want[0], want[1], want[2]);
+            break;
+        }
+    }
+    free(r);
+    clReleaseKernel(kernel);
+}
+
 enum { kChainSteps = 128 };
 
 /* A chain of kChainSteps dependent sub-group calls (reduce, inclusive scan,
@@ -1022,6 +1064,7 @@ static void CheckGeometry(cl_program program, const Geometry* g, size_t s, const
     CheckQueries(program, g, 0, what);
     CheckFlow(program, g, s, what);
     CheckChain(program, g, what);
+    CheckAccess(program, g, what);
     if (g->dims <= 2)
         CheckFamilies(program, g, what);
     if (g->dims == 1)

@@ -5,8 +5,9 @@
 ; @vector: such a region over consecutive lane slots becomes vector code,
 ; lane l in element l, and leaves for its barrier without a lane loop; the
 ; value shared by all lanes stays scalar. The slots now reached by whole
-; loads and stores only become values. The region before it loads global
-; memory and keeps a lane loop over the sub-group's own size.
+; loads and stores only become values. The region before it reads one
+; global place for all lanes: vector code too, the load made once (see
+; masked-regions.ll for global memory the lanes reach apart).
 ;
 ; @strided, @bits, @debug: regions every lane may run that stay loops, with
 ; the emulated size as their trip count: a slot of two values per lane, a
@@ -29,11 +30,11 @@ declare i32 @_Z22get_sub_group_local_idv()
 declare float @_Z3sinf(float) nounwind willreturn memory(none)
 
 ; CHECK-LABEL: define void @vector(
-; CHECK: call i32 @_Z18get_sub_group_sizev()
+; CHECK-NOT: get_sub_group_size
+; CHECK: %v = load i32, ptr addrspace(1) %out, align 4
 ; CHECK: sg.barrier.split.{{[0-9]+}}:
-; CHECK-NEXT: %a = load <8 x i32>, ptr %w.a, align 4
 ; CHECK-NEXT: %m = mul i32 7, 3
-; CHECK: %sum = add <8 x i32> %a, %{{.*}}
+; CHECK: %sum = add <8 x i32> %{{.*}}, %{{.*}}
 ; CHECK-NEXT: %sum2 = add <8 x i32> %sum, <i32 0, i32 1, i32 2, i32 3, i32 4, i32 5, i32 6, i32 7>
 ; CHECK-NEXT: %c = icmp sgt <8 x i32> %sum2, splat (i32 10)
 ; CHECK-NEXT: %f = sitofp <8 x i32> %sum2 to <8 x float>

@@ -4,7 +4,8 @@
 ; lane on the way back, in both work-group regions of a kernel with a
 ; work-group barrier between a sub-group reduction and its store. The
 ; special buffer holds only the lane slots; nothing loads or stores the
-; counter.
+; counter. The global accesses are volatile, which keeps both regions lane
+; loops (plain ones would become masked vector code).
 ;
 ; RUN: zemyx-opt -disable-output -passes='sycl-kernel-sg-emu-builtin,sycl-kernel-sg-emu-barrier-propagate,sycl-kernel-sg-emu-barrier-simplify,sycl-kernel-sg-emu-value-widen,sycl-kernel-sg-emu-loop-construct,sycl-kernel-split-on-barrier,print<sycl-kernel-data-per-value-analysis>' -sycl-vect-info=%S/Inputs/vect-info.txt %s 2>&1 | FileCheck %s --check-prefix=SLOTS
 ; RUN: zemyx-opt -S -passes=sycl-kernel-sg-emu-builtin,sycl-kernel-sg-emu-barrier-propagate,sycl-kernel-sg-emu-barrier-simplify,sycl-kernel-sg-emu-value-widen,sycl-kernel-sg-emu-loop-construct,sycl-kernel-split-on-barrier,sycl-kernel-barrier -sycl-vect-info=%S/Inputs/vect-info.txt %s | FileCheck %s
@@ -41,11 +42,11 @@ entry:
   call void @dummy_barrier.()
   %gid = call i64 @_Z13get_global_idj(i32 0)
   %p = getelementptr i32, ptr addrspace(1) %in, i64 %gid
-  %x = load i32, ptr addrspace(1) %p
+  %x = load volatile i32, ptr addrspace(1) %p
   %r = call i32 @_Z20sub_group_reduce_addi(i32 %x)
   call void @_Z18work_group_barrierj(i32 1)
   %q = getelementptr i32, ptr addrspace(1) %out, i64 %gid
-  store i32 %r, ptr addrspace(1) %q
+  store volatile i32 %r, ptr addrspace(1) %q
   call void @_Z18work_group_barrierj(i32 1)
   ret void
 }
