@@ -22,6 +22,7 @@
 #include "llvm/IR/InstIterator.h"
 #include "llvm/IR/MDBuilder.h"
 #include "llvm/IR/Operator.h"
+#include "llvm/Transforms/Utils/BasicBlockUtils.h"
 #include "llvm/Transforms/Utils/Cloning.h"
 #include "llvm/Transforms/Utils/PromoteMemToReg.h"
 #include "llvm/Transforms/Utils/ValueMapper.h"
@@ -588,8 +589,8 @@ private:
   }
 
   /// A masked access of the lanes' own addresses in shared memory (a
-  /// gather or scatter; consecutive ones become plain masked loads and
-  /// stores once the lane slots are values, see `loadConsecutiveLanes`).
+  /// gather or scatter; consecutive ones become loads and stores once the
+  /// lane slots are values, see `loadConsecutiveLanes`).
   Value *widenShared(Instruction &I, IRBuilder<> &Builder) {
     Value *Addresses = Wide[getLoadStorePointerOperand(&I)];
     const Align Alignment = getLoadStoreAlignment(&I);
@@ -1127,7 +1128,8 @@ Value *consecutiveStart(Value *Ptrs, Type *T, Instruction *Before) {
   const DataLayout &DL = GEP->getDataLayout();
   Value *Index = GEP->getOperand(1);
   if (!Index->getType()->isVectorTy() ||
-      !Index->getType()->getScalarType()->isIntegerTy(DL.getIndexSizeInBits(0)) ||
+      !Index->getType()->getScalarType()->isIntegerTy(
+          DL.getIndexSizeInBits(GEP->getPointerAddressSpace())) ||
       !GEP->getSourceElementType()->isSized() ||
       DL.getTypeAllocSize(GEP->getSourceElementType()) != DL.getTypeAllocSize(T) ||
       !stepsByOne(Index))
@@ -1140,7 +1142,8 @@ Value *consecutiveStart(Value *Ptrs, Type *T, Instruction *Before) {
 
 /// Masked gathers and scatters of consecutive elements, as widened regions
 /// leave them once the lane slots that carried their addresses are values,
-/// become masked loads and stores.
+/// become plain loads and stores for a whole sub-group and masked ones for
+/// a short one.
 void loadConsecutiveLanes(Function &F) {
   SmallVector<IntrinsicInst *, 8> Accesses;
   for (Instruction &I : instructions(F))
@@ -1156,16 +1159,44 @@ void loadConsecutiveLanes(Function &F) {
     Value *Start = consecutiveStart(Ptrs, VT->getScalarType(), Call);
     if (!Start)
       continue;
+    const Align Alignment = Call->getParamAlign(Gather ? 0 : 1).valueOrOne();
+    auto Copy = [&](Instruction *Access) {
+      Access->copyMetadata(*Call, {LLVMContext::MD_alias_scope, LLVMContext::MD_noalias,
+                                   LLVMContext::MD_tbaa});
+      return Access;
+    };
+    // A whole sub-group loads and stores its vector as it is: masked
+    // accesses cost several times plain ones on some processors.
     IRBuilder<> Builder(Call);
     Builder.SetCurrentDebugLocation(Call->getDebugLoc());
-    const Align Alignment = Call->getParamAlign(Gather ? 0 : 1).valueOrOne();
-    Instruction *Access =
-        Gather ? Builder.CreateMaskedLoad(VT, Start, Alignment, Mask, Call->getArgOperand(2))
-               : Builder.CreateMaskedStore(Call->getArgOperand(0), Start, Alignment, Mask);
-    Access->copyMetadata(*Call, {LLVMContext::MD_alias_scope, LLVMContext::MD_noalias,
-                                 LLVMContext::MD_tbaa});
-    Access->takeName(Call);
-    Call->replaceAllUsesWith(Access);
+    Value *Bits =
+        Builder.CreateBitCast(Mask, Builder.getIntNTy(cast<FixedVectorType>(VT)->getNumElements()));
+    Value *Whole =
+        Builder.CreateICmpEQ(Bits, Constant::getAllOnesValue(Bits->getType()), "lanes.all");
+    Instruction *WholeTerm, *PartTerm;
+    SplitBlockAndInsertIfThenElse(Whole, Call->getIterator(), &WholeTerm, &PartTerm,
+                                  MDBuilder(F.getContext()).createLikelyBranchWeights());
+    WholeTerm->getParent()->setName("lanes.whole");
+    PartTerm->getParent()->setName("lanes.part");
+    Call->getParent()->setName("lanes.join");
+    IRBuilder<> AtWhole(WholeTerm), AtPart(PartTerm);
+    AtWhole.SetCurrentDebugLocation(Call->getDebugLoc());
+    AtPart.SetCurrentDebugLocation(Call->getDebugLoc());
+    if (Gather) {
+      Instruction *All = Copy(AtWhole.CreateAlignedLoad(VT, Start, Alignment));
+      Instruction *Part =
+          Copy(AtPart.CreateMaskedLoad(VT, Start, Alignment, Mask, Call->getArgOperand(2)));
+      IRBuilder<> AtJoin(Call);
+      PHINode *Loaded = AtJoin.CreatePHI(VT, 2);
+      Loaded->addIncoming(All, All->getParent());
+      Loaded->addIncoming(Part, Part->getParent());
+      Loaded->takeName(Call);
+      Call->replaceAllUsesWith(Loaded);
+    } else {
+      Value *Stored = Call->getArgOperand(0);
+      Copy(AtWhole.CreateAlignedStore(Stored, Start, Alignment));
+      Copy(AtPart.CreateMaskedStore(Stored, Start, Alignment, Mask));
+    }
     Call->eraseFromParent();
   }
 }

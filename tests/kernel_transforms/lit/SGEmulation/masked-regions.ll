@@ -4,8 +4,9 @@
 ; once per region), so that a short sub-group's missing lanes touch nothing.
 ;
 ; @consecutive: lane l reads and writes lane 0's element plus l (the ids of
-; dimension 0 plus values the same for all lanes): masked loads and stores,
-; also through an address carried to the next region in a lane slot; the
+; dimension 0 plus values the same for all lanes): plain vector loads and
+; stores for a whole sub-group, masked ones for a short one, also through
+; an address carried to the next region in a lane slot; the
 ; other dimension's id stays scalar; fmuladd becomes its vector form.
 ; @strided: other addresses (twice the id, an i32 index widened after its
 ; sum) give a gather from global and a scatter to local memory.
@@ -35,10 +36,22 @@ declare float @llvm.fmuladd.f32(float, float, float)
 ; CHECK: %i = add <8 x i64> %{{.*}}, %gid.lanes
 ; CHECK: [[FIRST:%[0-9]+]] = extractelement <8 x i64> %i, i64 0
 ; CHECK-NEXT: [[SRC:%[0-9]+]] = getelementptr inbounds float, ptr addrspace(1) %in, i64 [[FIRST]]
-; CHECK-NEXT: %x = call <8 x float> @llvm.masked.load.v8f32.p1(ptr addrspace(1) align 4 [[SRC]], <8 x i1> [[MASK]], <8 x float> zeroinitializer)
+; CHECK-NEXT: [[BITS:%[0-9]+]] = bitcast <8 x i1> [[MASK]] to i8
+; CHECK-NEXT: %lanes.all = icmp eq i8 [[BITS]], -1
+; CHECK-NEXT: br i1 %lanes.all, label %lanes.whole, label %lanes.part
+; CHECK: lanes.whole:
+; CHECK-NEXT: [[ALL:%[0-9]+]] = load <8 x float>, ptr addrspace(1) [[SRC]], align 4
+; CHECK: lanes.part:
+; CHECK-NEXT: [[PART:%[0-9]+]] = call <8 x float> @llvm.masked.load.v8f32.p1(ptr addrspace(1) align 4 [[SRC]], <8 x i1> [[MASK]], <8 x float> zeroinitializer)
+; CHECK: lanes.join:
+; CHECK-NEXT: %x = phi <8 x float> [ [[ALL]], %lanes.whole ], [ [[PART]], %lanes.part ]
 ; CHECK-NEXT: %y = call <8 x float> @llvm.fmuladd.v8f32(<8 x float> %x, <8 x float> splat (float 2.000000e+00), <8 x float> splat (float 1.000000e+00))
 ; CHECK: [[NEXT:%lane.mask[0-9]*]] = icmp ult <8 x i64>
 ; CHECK: [[DST:%[0-9]+]] = getelementptr inbounds float, ptr addrspace(1) %out, i64 %{{[0-9]+}}
+; CHECK: br i1 %lanes.all{{[0-9]+}}, label %lanes.whole{{[0-9]+}}, label %lanes.part{{[0-9]+}}
+; CHECK: lanes.whole{{[0-9]+}}:
+; CHECK-NEXT: store <8 x float> %y, ptr addrspace(1) [[DST]], align 4
+; CHECK: lanes.part{{[0-9]+}}:
 ; CHECK-NEXT: call void @llvm.masked.store.v8f32.p1(<8 x float> %y, ptr addrspace(1) align 4 [[DST]], <8 x i1> [[NEXT]])
 ; CHECK-NOT: sg.loop.header
 ; CHECK-NOT: gather
