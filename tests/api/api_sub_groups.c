@@ -27,6 +27,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "CChecks.h"
 
@@ -241,6 +243,13 @@ static const char* kFlow =
     "  o[1] = z;\n"
     "  o[2] = f;\n"
     "  o[3] = (lid ^ 1) < get_sub_group_size() ? w : -1;\n"
+    "}\n"
+    "kernel void guarded(global const int* a, global const int* b, global int* out, global int* outr) {\n"
+    "  size_t g = get_global_id(0), n = get_global_size(0);\n"
+    "  int x = a[g] * 3 + b[n - 1 - g];\n"
+    "  int r = sub_group_reduce_add(x);\n"
+    "  out[g] = r;\n"
+    "  outr[n - 1 - g] = x;\n"
     "}\n"
     "kernel void access(global double* out) {\n"
     "  size_t i = slot();\n"
@@ -684,16 +693,29 @@ static SubGroup ItemModel(const Geometry* g, size_t i, size_t s, size_t c[3], si
     return sg;
 }
 
+/* Runs kernel `name` of `program` over g with `fields` doubles per item:
+   the results, and in *s the sub-group size it ran with; NULL when the
+   kernel is missing. */
+static double* RunNamed(cl_program program, const char* name, const Geometry* g, size_t fields, size_t* s)
+{
+    cl_kernel kernel = KernelOf(program, name);
+    if (!kernel)
+        return NULL;
+    *s = KernelSize(kernel, g);
+    double* r = Run(kernel, g, fields, NULL, NULL);
+    clReleaseKernel(kernel);
+    return r;
+}
+
 /* Straight-line arithmetic between sub-group calls, some of it carried over
    a work-group barrier: the code of a region runs for the lanes past a short
    sub-group's end too, which must not show in any lane's result. */
 static void CheckChain(cl_program program, const Geometry* g, const char* what)
 {
-    cl_kernel kernel = KernelOf(program, "chain");
-    if (!kernel)
+    size_t s;
+    double* r = RunNamed(program, "chain", g, 4, &s);
+    if (!r)
         return;
-    const size_t s = KernelSize(kernel, g);
-    double* r = Run(kernel, g, 4, NULL, NULL);
     const size_t items = Items(g);
     for (size_t i = 0; i < items; ++i)
     {
@@ -719,7 +741,6 @@ static void CheckChain(cl_program program, const Geometry* g, const char* what)
         }
     }
     free(r);
-    clReleaseKernel(kernel);
 }
 
 /* Global memory read and written between sub-group calls at addresses that
@@ -728,11 +749,10 @@ static void CheckChain(cl_program program, const Geometry* g, const char* what)
    write past it nor change what its lanes see. */
 static void CheckAccess(cl_program program, const Geometry* g, const char* what)
 {
-    cl_kernel kernel = KernelOf(program, "access");
-    if (!kernel)
+    size_t s;
+    double* r = RunNamed(program, "access", g, 3, &s);
+    if (!r)
         return;
-    const size_t s = KernelSize(kernel, g);
-    double* r = Run(kernel, g, 3, NULL, NULL);
     const size_t items = Items(g);
     for (size_t i = 0; i < items; ++i)
     {
@@ -750,6 +770,98 @@ static void CheckAccess(cl_program program, const Geometry* g, const char* what)
         }
     }
     free(r);
+}
+
+/* `ints` ints of host memory against an inaccessible page: right after
+   them (`after`) or right before. The mapping's start is in *base, its size
+   in *span. */
+static int* Guarded(size_t ints, int after, void** base, size_t* span)
+{
+    const size_t page = (size_t)sysconf(_SC_PAGESIZE);
+    const size_t bytes = ints * sizeof(int);
+    *span = CeilDiv(bytes, page) * page + page;
+    char* m = mmap(NULL, *span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    CHECK(m != MAP_FAILED, "mmap of a guarded buffer");
+    if (m == MAP_FAILED)
+        return NULL;
+    *base = m;
+    if (after)
+    {
+        mprotect(m + *span - page, page, PROT_NONE);
+        return (int*)(m + *span - page - bytes);
+    }
+    mprotect(m, page, PROT_NONE);
+    return (int*)(m + page);
+}
+
+/* Short sub-groups at the very ends of buffers whose neighbouring pages
+   cannot be touched: the lanes past a sub-group's end read and write
+   nothing, forwards (a[g], out[g]) and backwards (b[n - 1 - g],
+   outr[n - 1 - g]). The buffers use the host memory as it is where the
+   runtime allows; elsewhere the check is only one of results. */
+static void CheckGuarded(cl_program program, const char* what)
+{
+    cl_kernel kernel = KernelOf(program, "guarded");
+    if (!kernel)
+        return;
+    enum { n = 992 };
+    const Geometry g = {1, {n, 1, 1}, {20, 1, 1}, {0, 0, 0}};
+    const size_t s = KernelSize(kernel, &g);
+    void* bases[4] = {NULL, NULL, NULL, NULL};
+    size_t spans[4];
+    int* host[4];
+    cl_mem mems[4];
+    for (int k = 0; k < 4; ++k)
+    {
+        host[k] = Guarded(n, k % 2 == 0, &bases[k], &spans[k]);
+        if (!host[k])
+            goto done;
+        for (size_t i = 0; i < n; ++i)
+            host[k][i] = k < 2 ? (int)((i * (k + 5)) % 97) : -1;
+        cl_int error;
+        mems[k] = clCreateBuffer(g_context, CL_MEM_READ_WRITE | CL_MEM_USE_HOST_PTR, n * sizeof(int), host[k], &error);
+        CHECK_CALL(error);
+        CHECK_CALL(clSetKernelArg(kernel, (cl_uint)k, sizeof(cl_mem), &mems[k]));
+    }
+    CHECK_CALL(clEnqueueNDRangeKernel(g_queue, kernel, 1, NULL, g.global, g.local, 0, NULL, NULL));
+    int* got[2];
+    for (int k = 0; k < 2; ++k)
+    {
+        cl_int error;
+        got[k] = clEnqueueMapBuffer(g_queue, mems[k + 2], CL_TRUE, CL_MAP_READ, 0, n * sizeof(int), 0, NULL, NULL,
+                                    &error);
+        CHECK_CALL(error);
+    }
+    for (size_t i = 0; got[0] && got[1] && i < n; ++i)
+    {
+        size_t c[3], first;
+        SubGroup sg = ItemModel(&g, i, s, c, &first);
+        int sum = 0, x = 0;
+        for (size_t l = 0; l < sg.size; ++l)
+        {
+            const size_t j = first + l;
+            const int v = host[0][j] * 3 + host[1][n - 1 - j];
+            sum += v;
+            if (j == i)
+                x = v;
+        }
+        if (got[0][i] != sum || got[1][n - 1 - i] != x)
+        {
+            FAIL("%s guarded: item %zu (lane %zu of %zu) gives (%d, %d), model (%d, %d)", what, i, sg.localId,
+                 sg.size, got[0][i], got[1][n - 1 - i], sum, x);
+            break;
+        }
+    }
+    for (int k = 0; k < 2; ++k)
+        if (got[k])
+            CHECK_CALL(clEnqueueUnmapMemObject(g_queue, mems[k + 2], got[k], 0, NULL, NULL));
+    CHECK_CALL(clFinish(g_queue));
+    for (int k = 0; k < 4; ++k)
+        clReleaseMemObject(mems[k]);
+done:
+    for (int k = 0; k < 4; ++k)
+        if (bases[k])
+            munmap(bases[k], spans[k]);
     clReleaseKernel(kernel);
 }
 
@@ -1086,6 +1198,7 @@ static void Rows(void)
         char what[128];
         snprintf(what, sizeof(what), "\"%s\" kernel queries", kOptions[o]);
         CheckKernelQueries(program, s, what);
+        CheckGuarded(program, what);
         for (size_t i = 0; i < count; ++i)
         {
             snprintf(what, sizeof(what), "\"%s\" geometry %zu", kOptions[o], i);
