@@ -431,9 +431,6 @@ static void CheckQueries(cl_program program, const Geometry* g, unsigned dim, co
         Coordinates(g, i, c);
         SubGroup m = Model(g, c, s, dim);
         const double* o = r + i * kQFields;
-        size_t local = 1;
-        for (cl_uint d = 0; d < g->dims; ++d)
-            local *= g->local[d];
         const double want[] = {(double)m.size,
                                (double)s,
                                (double)m.count,
