@@ -191,13 +191,16 @@ void FrameworkUserLogger::SetWGSizeCount(unsigned long long commandId, unsigned 
 {
     if (!m_bLogApis)
         return;
+    // One write for the whole line: this runs on a worker, and a line
+    // written piece by piece could take in another thread's output.
+    const std::string line =
+        "Internally calculated WG info for NDRangeKernel command with ID " +
+        std::to_string(commandId) + ": work dimension = " + std::to_string(dimensions) +
+        ", uniform work group size = " + FormatLocalWorkSize(dimensions, uniformSizes) +
+        ", non-uniform work group size = " + FormatLocalWorkSize(dimensions, nonUniformSizes) +
+        ", work group count = " + FormatLocalWorkSize(dimensions, groupCounts) + "\n";
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    *m_output << "Internally calculated WG info for NDRangeKernel command with ID " << commandId
-              << ": work dimension = " << dimensions
-              << ", uniform work group size = " << FormatLocalWorkSize(dimensions, uniformSizes)
-              << ", non-uniform work group size = "
-              << FormatLocalWorkSize(dimensions, nonUniformSizes)
-              << ", work group count = " << FormatLocalWorkSize(dimensions, groupCounts) << "\n";
+    *m_output << line;
     m_output->flush();
 }
 
