@@ -271,6 +271,13 @@ bool isLaneId(const Value *V, const Function *LaneId) {
   return LaneId && Call && Call->getCalledOperand() == LaneId;
 }
 
+/// The alias and type information of memory access `From` on `To`, which
+/// replaces it.
+void copyAccessMetadata(Instruction &To, const Instruction &From) {
+  To.copyMetadata(From, {LLVMContext::MD_alias_scope, LLVMContext::MD_noalias,
+                         LLVMContext::MD_tbaa});
+}
+
 /// A stack access of a lane: the object, and the byte offset of lane l's
 /// place as Offset + l * Stride.
 struct LaneAccess {
@@ -360,9 +367,12 @@ struct LaneBuiltins {
   /// id is the call's value plus l.
   bool isLaneWorkItemId(const Instruction &I) const {
     auto *Call = dyn_cast<CallInst>(&I);
-    if (!Call || !isWorkItemId(I) || SameForAll.contains(Call->getCalledFunction()))
+    if (!Call || Call->arg_size() != 1)
       return false;
-    return cast<ConstantInt>(Call->getArgOperand(0))->isZero();
+    const Value *Callee = Call->getCalledOperand();
+    auto *Dim = dyn_cast<ConstantInt>(Call->getArgOperand(0));
+    return ((GlobalId && Callee == GlobalId) || (LocalId && Callee == LocalId)) && Dim &&
+           Dim->isZero();
   }
   const Function *LaneId;
   const Function *Size;
@@ -378,57 +388,69 @@ bool isSharedMemory(const Value *Ptr) {
   return AS == 1 || AS == 2 || AS == 3;
 }
 
-/// Whether the lanes past a short sub-group's end may run a region's code
-/// too: straight-line code that cannot trap, reads only stack objects,
-/// writes only each lane's own place in them and defines nothing used past
-/// the region (there the last lane's value would be seen). Such a lane loop
-/// runs the emulated size's lanes, a trip count the loop vectoriser turns
-/// into vector code with no remainder loop; the extra lanes' places are
-/// never read but by the masked sub-group calls, which leave them out.
-///
-/// With `Masked`, the region may also read and write global, constant and
-/// local memory and ask for the work-item ids: it can then run only as
-/// vector code whose accesses of that memory leave out the lanes past the
-/// sub-group's end (see `RegionWidener`).
-bool mayRunEveryLane(ArrayRef<BasicBlock *> Blocks, unsigned Lanes, const LaneBuiltins &Builtins,
-                     const DataLayout &DL, bool Masked = false) {
+/// How the lanes of a region may run.
+enum class LaneRun {
+  /// One after another, the sub-group's own lanes (a lane loop).
+  Apart,
+  /// Every lane of the emulated size, those past a short sub-group's end
+  /// included: straight-line code that cannot trap, reads only stack
+  /// objects, writes only each lane's own place in them and defines nothing
+  /// used past the region (there the last lane's value would be seen). Its
+  /// lane loop has the emulated size as trip count, which the loop vectoriser
+  /// turns into vector code with no remainder loop; the extra lanes' places
+  /// are never read but by the masked sub-group calls, which leave them out.
+  Every,
+  /// As `Every`, but the region also reads or writes global, constant or
+  /// local memory or asks for the work-item ids: it can run only as vector
+  /// code whose accesses of that memory leave out the lanes past the
+  /// sub-group's end (see `RegionWidener`).
+  Masked,
+};
+
+LaneRun laneRun(ArrayRef<BasicBlock *> Blocks, unsigned Lanes, const LaneBuiltins &Builtins,
+                const DataLayout &DL) {
   SmallPtrSet<BasicBlock *, 8> InRegion(Blocks.begin(), Blocks.end());
+  bool NeedsMask = false;
   for (BasicBlock *X : Blocks)
     for (Instruction &I : *X) {
       if (any_of(I.users(), [&](const User *U) {
             return !InRegion.contains(cast<Instruction>(U)->getParent());
           }))
-        return false;
+        return LaneRun::Apart;
       if (auto *Branch = dyn_cast<BranchInst>(&I)) {
         if (Branch->isConditional())
-          return false;
+          return LaneRun::Apart;
         continue;
       }
       if (SGHelper::isSyncCall(&I) || I.isLifetimeStartOrEnd() ||
           isLaneId(&I, Builtins.LaneId) || Builtins.isSize(I))
         continue;
-      if (Masked && Builtins.isWorkItemId(I))
+      if (Builtins.isWorkItemId(I)) {
+        NeedsMask = true;
         continue;
+      }
       if (isa<LoadInst>(I) || isa<StoreInst>(I)) {
         const Value *Ptr = getLoadStorePointerOperand(&I);
         const bool Simple = isa<LoadInst>(I) ? cast<LoadInst>(I).isSimple()
                                              : cast<StoreInst>(I).isSimple();
-        if (Masked && Simple && isSharedMemory(Ptr))
+        if (Simple && isSharedMemory(Ptr)) {
+          NeedsMask = true;
           continue;
+        }
         std::optional<LaneAccess> A = laneAccess(Ptr, Builtins.LaneId, DL);
         if (!Simple || !A ||
             !fitsEveryLane(*A, DL.getTypeStoreSize(getLoadStoreType(&I)), Lanes,
                            /*OwnPlace=*/isa<StoreInst>(I), DL))
-          return false;
+          return LaneRun::Apart;
         continue;
       }
       if (isa<PHINode>(I) || !isSafeToSpeculativelyExecute(&I))
-        return false;
+        return LaneRun::Apart;
     }
-  return true;
+  return NeedsMask ? LaneRun::Masked : LaneRun::Every;
 }
 
-/// Rewrites a region that every lane may run (see `mayRunEveryLane`) as one
+/// Rewrites a region that every lane may run (see `LaneRun`) as one
 /// pass of vector code, lane l in element l, so that it needs no lane loop:
 /// when every value that varies by lane is a scalar built by an operation
 /// that has a vector form, and every object the lanes write or read per lane
@@ -543,8 +565,8 @@ private:
           }
           // A row of S elements in memory is one vector only for types that
           // fill their bytes (an i1 vector packs bits).
-          if (!isLaneScalar(T) || uint64_t(A.Stride) != DL.getTypeAllocSize(T) ||
-              DL.getTypeSizeInBits(T) != 8 * DL.getTypeAllocSize(T) || Shared.contains(A.Object))
+          if (!fillsBytes(T) || uint64_t(A.Stride) != DL.getTypeAllocSize(T) ||
+              Shared.contains(A.Object))
             return false;
           auto [It, New] = Rows.try_emplace(A.Object, A.Offset, T);
           if (!New && It->second != std::make_pair(A.Offset, T))
@@ -578,13 +600,8 @@ private:
     IRBuilder<> Builder(At);
     Builder.SetCurrentDebugLocation(At->getDebugLoc());
     // The form of the masks the sub-group calls get, so that one serves all.
-    IntegerType *Index = LoopUtils::getIndTy(Header->getModule());
-    Value *Size = Builder.CreateZExtOrTrunc(SubGroupSize(At), Index);
-    SmallVector<Constant *, 64> Ids;
-    for (unsigned L = 0; L < Lanes; ++L)
-      Ids.push_back(ConstantInt::get(Index, L));
-    Mask = Builder.CreateICmpULT(ConstantVector::get(Ids), Builder.CreateVectorSplat(Lanes, Size),
-                                 "lane.mask");
+    Mask = LoopUtils::generateRemainderMaskBits(Lanes, SubGroupSize(At), Builder,
+                                                Header->getModule(), "lane.mask");
     return Mask;
   }
 
@@ -605,8 +622,7 @@ private:
       Value *Stored = vectorOf(cast<StoreInst>(I).getValueOperand(), Builder);
       Access = Builder.CreateMaskedScatter(Stored, Addresses, Alignment, laneMask());
     }
-    Access->copyMetadata(I, {LLVMContext::MD_alias_scope, LLVMContext::MD_noalias,
-                             LLVMContext::MD_tbaa});
+    copyAccessMetadata(*Access, I);
     return Access;
   }
 
@@ -630,8 +646,7 @@ private:
       LoadInst *Row = Builder.CreateAlignedLoad(VectorType::get(I.getType(), Lanes, false),
                                                 rowAddress(I, Builder),
                                                 Load->getAlign());
-      Row->copyMetadata(I, {LLVMContext::MD_alias_scope, LLVMContext::MD_noalias,
-                            LLVMContext::MD_tbaa});
+      copyAccessMetadata(*Row, I);
       return Row;
     }
     if (auto *Call = dyn_cast<IntrinsicInst>(&I)) {
@@ -641,13 +656,8 @@ private:
       return Builder.CreateIntrinsic(Call->getIntrinsicID(),
                                      {FixedVectorType::get(I.getType(), Lanes)}, Args);
     }
-    if (isa<CallInst>(I)) {
-      // The lane id: element l holds l.
-      SmallVector<Constant *, 64> Ids;
-      for (unsigned L = 0; L < Lanes; ++L)
-        Ids.push_back(ConstantInt::get(I.getType(), L));
-      return ConstantVector::get(Ids);
-    }
+    if (isa<CallInst>(I)) // The lane id: element l holds l.
+      return Builder.CreateStepVector(FixedVectorType::get(I.getType(), Lanes));
     auto Op = [&](unsigned K) { return vectorOf(I.getOperand(K), Builder); };
     Value *V = nullptr;
     if (auto *Bin = dyn_cast<BinaryOperator>(&I))
@@ -684,19 +694,17 @@ private:
       for (Instruction &I : *X) {
         auto *Store = dyn_cast<StoreInst>(&I);
         const bool SharedStore = Store && Masked.contains(Store);
-        const bool PerLane = Store && !SharedStore && Accesses.count(Store) &&
-                             Accesses.find(Store)->second.Stride != 0;
+        auto Access = Store ? Accesses.find(Store) : Accesses.end();
+        const bool PerLane = Access != Accesses.end() && Access->second.Stride != 0;
         if (!Varying.contains(&I) && !PerLane && !SharedStore)
           continue;
         if (Builtins.isLaneWorkItemId(I)) {
           // The call stays: it gives lane 0's id once the lane is added.
           IRBuilder<> After(I.getNextNode());
           After.SetCurrentDebugLocation(I.getDebugLoc());
-          SmallVector<Constant *, 64> Ids;
-          for (unsigned L = 0; L < Lanes; ++L)
-            Ids.push_back(ConstantInt::get(I.getType(), L));
           Wide[&I] = After.CreateAdd(After.CreateVectorSplat(Lanes, &I),
-                                     ConstantVector::get(Ids), I.getName() + ".lanes");
+                                     After.CreateStepVector(FixedVectorType::get(I.getType(), Lanes)),
+                                     I.getName() + ".lanes");
           continue;
         }
         IRBuilder<> Builder(&I);
@@ -707,8 +715,7 @@ private:
           StoreInst *Row = Builder.CreateAlignedStore(
               vectorOf(Store->getValueOperand(), Builder),
               rowAddress(I, Builder), Store->getAlign());
-          Row->copyMetadata(I, {LLVMContext::MD_alias_scope, LLVMContext::MD_noalias,
-                                LLVMContext::MD_tbaa});
+          copyAccessMetadata(*Row, I);
         } else {
           Value *V = widenOne(I, Builder);
           Wide[&I] = V;
@@ -893,22 +900,22 @@ bool SGLoopConstructPass::createSingleExitLoops(Function *F) {
   const SGSizeInfo::SizeSet &Sizes = SizeInfo->getEmuSizes(F);
   const LaneBuiltins Builtins(*F->getParent());
   const DataLayout &DL = F->getDataLayout();
+  auto MakeSize = [&](Instruction *Before) -> Value * {
+    return Helper.createGetSubGroupSize(Before);
+  };
+  const function_ref<Value *(Instruction *)> SubGroupSize = MakeSize;
   for (Region &R : Regions) {
-    const bool EveryLane =
-        Sizes.size() == 1 && mayRunEveryLane(R.Blocks, *Sizes.begin(), Builtins, DL);
+    const LaneRun Run =
+        Sizes.size() == 1 ? laneRun(R.Blocks, *Sizes.begin(), Builtins, DL) : LaneRun::Apart;
     // Without debug information, whose per-lane variables need the lanes
     // apart, such a region becomes vector code and needs no lane loop; so
     // does one that also reaches shared memory, its accesses masked to the
     // sub-group's lanes.
-    auto SubGroupSize = [&](Instruction *Before) -> Value * {
-      return Helper.createGetSubGroupSize(Before);
-    };
     const bool Widened =
-        Sizes.size() == 1 && !F->getSubprogram() &&
-        (EveryLane ? RegionWidener(R.Blocks, *Sizes.begin(), Builtins, DL).widen()
-                   : mayRunEveryLane(R.Blocks, *Sizes.begin(), Builtins, DL, /*Masked=*/true) &&
-                         RegionWidener(R.Blocks, *Sizes.begin(), Builtins, DL, SubGroupSize)
-                             .widen());
+        Run != LaneRun::Apart && !F->getSubprogram() &&
+        RegionWidener(R.Blocks, *Sizes.begin(), Builtins, DL,
+                      Run == LaneRun::Masked ? SubGroupSize : nullptr)
+            .widen();
     if (Widened) {
       WidenedFunctions.insert(F);
       for (BasicBlock *X : R.Blocks) {
@@ -929,7 +936,7 @@ bool SGLoopConstructPass::createSingleExitLoops(Function *F) {
     Value *Next = AtLatch.CreateAdd(Lane, ConstantInt::get(I32, 1), "sg.lid.inc.",
                                     /*HasNUW=*/true, /*HasNSW=*/true);
     AtLatch.CreateStore(Next, LId);
-    Value *Size = EveryLane ? static_cast<Value *>(ConstantInt::get(I32, *Sizes.begin()))
+    Value *Size = Run == LaneRun::Every ? static_cast<Value *>(ConstantInt::get(I32, *Sizes.begin()))
                             : Helper.createGetSubGroupSize(Lane);
     BasicBlock *Out = EntryOf(R.Exits.front());
     if (Dest) {
@@ -1161,8 +1168,7 @@ void loadConsecutiveLanes(Function &F) {
       continue;
     const Align Alignment = Call->getParamAlign(Gather ? 0 : 1).valueOrOne();
     auto Copy = [&](Instruction *Access) {
-      Access->copyMetadata(*Call, {LLVMContext::MD_alias_scope, LLVMContext::MD_noalias,
-                                   LLVMContext::MD_tbaa});
+      copyAccessMetadata(*Access, *Call);
       return Access;
     };
     // A whole sub-group loads and stores its vector as it is: masked

@@ -25,6 +25,9 @@
 // element per lane and every varying value has a vector form, the region is
 // written as vector code instead and has no lane loop; the stack objects of
 // such a function that only whole loads and stores reach then become values.
+// A region that could be written so but also reaches global, constant or
+// local memory is too, those accesses masked to the sub-group's own lanes;
+// consecutive ones take plain loads and stores for a whole sub-group.
 //
 // Last, the lane counter and the region source leave memory: they become
 // values (a phi of 0 and the incremented lane at every lane loop header, a

@@ -100,17 +100,19 @@ LoopRegion createLoop(BasicBlock *Head, BasicBlock *Latch, Value *Begin,
   return {preHead, Head, exit, indVar};
 }
 
-Value *generateRemainderMask(unsigned VF, Value *Count, IRBuilderBase &Builder,
-                             Module *M) {
+Value *generateRemainderMaskBits(unsigned VF, Value *Count, IRBuilderBase &Builder,
+                                 Module *M, const Twine &Name) {
   IntegerType *index = getIndTy(M);
-  SmallVector<Constant *, 16> lanes;
-  for (unsigned i = 0; i < VF; ++i)
-    lanes.push_back(ConstantInt::get(index, i));
-  Value *laneIds = ConstantVector::get(lanes);
+  Value *laneIds = Builder.CreateStepVector(FixedVectorType::get(index, VF));
   if (Count->getType() != index)
     Count = Builder.CreateZExtOrTrunc(Count, index);
   Value *splat = Builder.CreateVectorSplat(VF, Count);
-  Value *mask = Builder.CreateICmpULT(laneIds, splat, "mask.i1");
+  return Builder.CreateICmpULT(laneIds, splat, Name);
+}
+
+Value *generateRemainderMask(unsigned VF, Value *Count, IRBuilderBase &Builder,
+                             Module *M) {
+  Value *mask = generateRemainderMaskBits(VF, Count, Builder, M);
   return Builder.CreateSExt(
       mask, FixedVectorType::get(Builder.getInt32Ty(), VF), "mask.i32");
 }

@@ -76,6 +76,10 @@ LoopRegion createLoop(BasicBlock *Head, BasicBlock *Latch, Value *Begin,
                       Value *Inc, Value *End, CmpInst::Predicate Pred,
                       const std::string &Prefix, LLVMContext &Ctx);
 
+/// A vector of `VF` i1 lanes, lane i true when i < `Count` (compared at the
+/// index width of `M`).
+Value *generateRemainderMaskBits(unsigned VF, Value *Count, IRBuilderBase &Builder,
+                                 Module *M, const Twine &Name = "mask.i1");
 /// A vector of `VF` i32 lanes, lane i all ones when i < `Count`.
 Value *generateRemainderMask(unsigned VF, Value *Count, IRBuilderBase &Builder,
                              Module *M);
