@@ -155,21 +155,24 @@ bool FrameworkUserLogger::OpenLogFile(const std::string& prefix)
     return true;
 }
 
-void FrameworkUserLogger::PrintStringInternal(const std::string& text)
+void FrameworkUserLogger::Write(const std::string& text, bool flush)
 {
-    if (!m_bLogApis)
-        return;
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     *m_output << text;
+    if (flush)
+        m_output->flush();
+}
+
+void FrameworkUserLogger::PrintStringInternal(const std::string& text)
+{
+    if (m_bLogApis)
+        Write(text, /*flush=*/false);
 }
 
 void FrameworkUserLogger::PrintError(const std::string& text)
 {
-    if (!m_bLogErrors)
-        return;
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    *m_output << "ERROR: " << text << "\n";
-    m_output->flush();
+    if (m_bLogErrors)
+        Write("ERROR: " + text + "\n", /*flush=*/true);
 }
 
 std::string FrameworkUserLogger::FormatLocalWorkSize(unsigned count, const size_t* values)
@@ -191,17 +194,13 @@ void FrameworkUserLogger::SetWGSizeCount(unsigned long long commandId, unsigned 
 {
     if (!m_bLogApis)
         return;
-    // One write for the whole line: this runs on a worker, and a line
-    // written piece by piece could take in another thread's output.
-    const std::string line =
-        "Internally calculated WG info for NDRangeKernel command with ID " +
-        std::to_string(commandId) + ": work dimension = " + std::to_string(dimensions) +
-        ", uniform work group size = " + FormatLocalWorkSize(dimensions, uniformSizes) +
-        ", non-uniform work group size = " + FormatLocalWorkSize(dimensions, nonUniformSizes) +
-        ", work group count = " + FormatLocalWorkSize(dimensions, groupCounts) + "\n";
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    *m_output << line;
-    m_output->flush();
+    Write("Internally calculated WG info for NDRangeKernel command with ID " +
+              std::to_string(commandId) + ": work dimension = " + std::to_string(dimensions) +
+              ", uniform work group size = " + FormatLocalWorkSize(dimensions, uniformSizes) +
+              ", non-uniform work group size = " +
+              FormatLocalWorkSize(dimensions, nonUniformSizes) +
+              ", work group count = " + FormatLocalWorkSize(dimensions, groupCounts) + "\n",
+          /*flush=*/true);
 }
 
 void FrameworkUserLogger::Flush()

@@ -56,6 +56,10 @@ private:
     FrameworkUserLogger();
     void Configure();
     bool OpenLogFile(const std::string& prefix);
+    /// Writes `text` in one piece (a line made in pieces could take in
+    /// another thread's output; workers write lines too), flushing after it
+    /// when `flush` is set.
+    void Write(const std::string& text, bool flush);
 
     friend struct FrameworkUserLoggerCreator;
 
