@@ -130,11 +130,14 @@ std::string ConstSplat(unsigned n, const std::string& t, const std::string& valu
     return ConstVector(n, t, [&](unsigned) { return value; });
 }
 
-/// <0, 1, ..., n - 1> as i32.
-std::string Iota(unsigned n)
+/// <first, first + 1, ..., first + n - 1> as i32.
+std::string Slice(unsigned n, unsigned first)
 {
-    return ConstVector(n, "i32", [](unsigned e) { return std::to_string(e); });
+    return ConstVector(n, "i32", [first](unsigned e) { return std::to_string(first + e); });
 }
+
+/// <0, 1, ..., n - 1> as i32.
+std::string Iota(unsigned n) { return Slice(n, 0); }
 
 /// The overload suffix of a vector of n elements of IR type t ("v16i32").
 std::string VecSuffix(unsigned n, const std::string& t)
@@ -330,9 +333,27 @@ private:
             std::string base = reduceNames[int(f.op)];
             if (f.op == Op::Min || f.op == Op::Max)
                 base = (t.isSigned ? "s" : "u") + base;
-            std::string fn = "@llvm.vector.reduce." + base + "." + VecSuffix(vl, t.ir);
-            Declare("declare " + std::string(t.ir) + " " + fn + "(" + v + ")");
-            m_body << "  %acc = call " << t.ir << " " << fn << "(" << v << " %y0)\n";
+            // Halves folded together down to one register of 16 bytes:
+            // the code generator reaches the same instructions from the
+            // whole-width fold, but only after long work on every one.
+            std::string folded = "%y0";
+            unsigned width = vl;
+            for (unsigned step = 0; width > 2 && width * t.bytes > 16; ++step)
+            {
+                unsigned half = width / 2;
+                std::string k = std::to_string(step), w = Vty(width, t.ir);
+                m_body << "  %lo" << k << " = shufflevector " << w << " " << folded << ", " << w << " poison, "
+                       << Vty(half, "i32") << " " << Iota(half) << "\n  %hi" << k << " = shufflevector " << w
+                       << " " << folded << ", " << w << " poison, " << Vty(half, "i32") << " " << Slice(half, half)
+                       << "\n"
+                       << CombineVector(f.op, t, half, "%h" + k, "%lo" + k, "%hi" + k);
+                folded = "%h" + k;
+                width = half;
+            }
+            std::string vf = Vty(width, t.ir);
+            std::string fn = "@llvm.vector.reduce." + base + "." + VecSuffix(width, t.ir);
+            Declare("declare " + std::string(t.ir) + " " + fn + "(" + vf + ")");
+            m_body << "  %acc = call " << t.ir << " " << fn << "(" << vf << " " << folded << ")\n";
             Splat(vl, t.ir, "%acc");
             return;
         }
@@ -757,6 +778,45 @@ private:
                << " %r\n}\n";
     }
 
+    /// A broadcast's lanes all at once: one source lane for every active
+    /// lane (the index, or the first active lane where the index falls
+    /// outside the sub-group), its n elements read once and repeated; an
+    /// inactive lane keeps its own value.
+    void BroadcastLanes(const ElemType& t, unsigned n, unsigned vl)
+    {
+        unsigned elems = n * vl;
+        std::string v = Vty(elems, t.ir), vn = Vty(n, t.ir), b = Vty(vl, "i1");
+        m_body << "  %inside = icmp ult i32 %c.u, %S32\n  %src = select i1 %inside, i32 %c.u, i32 %first\n";
+        std::string lane = "poison", at = "%src";
+        if (n > 1)
+            m_body << "  %base = mul i32 %src, " << n << "\n";
+        for (unsigned k = 0; k < n; ++k)
+        {
+            std::string ks = std::to_string(k);
+            if (n > 1)
+            {
+                at = k ? "%at" + ks : "%base";
+                if (k)
+                    m_body << "  " << at << " = add i32 %base, " << ks << "\n";
+            }
+            m_body << "  %e" << ks << " = extractelement " << v << " %x, i32 " << at << "\n  %l" << ks
+                   << " = insertelement " << vn << " " << lane << ", " << t.ir << " %e" << ks << ", i32 " << ks
+                   << "\n";
+            lane = "%l" + ks;
+        }
+        std::string on = "%mb";
+        if (n > 1)
+        {
+            m_body << "  %mb.e = shufflevector " << b << " %mb, " << b << " poison, " << Vty(elems, "i32") << " "
+                   << ConstVector(elems, "i32", [n](unsigned e) { return std::to_string(e / n); }) << "\n";
+            on = "%mb.e";
+        }
+        m_body << "  %all = shufflevector " << vn << " " << lane << ", " << vn << " poison, " << Vty(elems, "i32")
+               << " " << ConstVector(elems, "i32", [n](unsigned e) { return std::to_string(e % n); }) << "\n"
+               << "  %r = select " << Vty(elems, "i1") << " " << on << ", " << v << " %all, " << v << " %x\n"
+               << "  ret " << v << " %r\n}\n";
+    }
+
     /// LaneCopy's lanes all at once: the source lane of every lane as one
     /// vector (the same selections, lane by lane), then each element read
     /// from its source by index, which code generators turn into one
@@ -772,16 +832,15 @@ private:
                    << name << " = shufflevector " << vm << " " << name << ".0, " << vm << " poison, " << vm
                    << " zeroinitializer\n";
         };
-        std::string c = "%c.v";
         if (f.kind == Kind::Broadcast)
         {
-            splat("%cs", "%c.u");
-            c = "%cs";
+            BroadcastLanes(t, n, vl);
+            return;
         }
+        std::string c = "%c.v";
         splat("%sv", "%S32");
         switch (f.kind)
         {
-        case Kind::Broadcast:
         case Kind::Shuffle: m_body << "  %idx = add " << vm << " " << c << ", zeroinitializer\n"; break;
         case Kind::ShuffleXor: m_body << "  %idx = xor " << vm << " " << iota << ", " << c << "\n"; break;
         case Kind::ShuffleDown:
@@ -790,12 +849,7 @@ private:
         }
         m_body << "  %inside = icmp ult " << vm << " %idx, %sv\n";
         bool two = f.kind == Kind::TwoShuffleUp || f.kind == Kind::TwoShuffleDown;
-        if (f.kind == Kind::Broadcast)
-        {
-            splat("%fv", "%first");
-            m_body << "  %src = select " << b << " %inside, " << vm << " %idx, " << vm << " %fv\n";
-        }
-        else if (f.kind == Kind::TwoShuffleDown)
+        if (f.kind == Kind::TwoShuffleDown)
             m_body << "  %idx2 = sub " << vm << " %idx, %sv\n  %inside2 = icmp ult " << vm << " %idx2, %sv\n"
                    << "  %src1 = select " << b << " %inside2, " << vm << " %idx2, " << vm << " " << iota << "\n"
                    << "  %src = select " << b << " %inside, " << vm << " %idx, " << vm << " %src1\n"
@@ -811,7 +865,7 @@ private:
         // vector and keeps its own value where the index falls outside the
         // sub-group or the lane is inactive: with a constant index (a xor
         // by 1, a shift by 2) the reads fold into one constant shuffle.
-        const bool wrapped = f.kind != Kind::Broadcast && !two;
+        const bool wrapped = !two;
         if (wrapped)
             m_body << "  %keep = and " << b << " %mb, %inside\n  %src.on = and " << vm << " %idx, "
                    << ConstSplat(vl, "i32", std::to_string(vl - 1)) << "\n";
@@ -861,9 +915,7 @@ private:
             while ((1u << shift) < part)
                 ++shift;
             std::string vp = Vty(part, t.ir), vpi = Vty(part, "i32"), vi = Vty(elems, "i32");
-            auto slice = [&](unsigned first) {
-                return ConstVector(part, "i32", [first](unsigned e) { return std::to_string(first + e); });
-            };
+            auto slice = [part](unsigned first) { return Slice(part, first); };
             for (unsigned j = 0; j < parts; ++j)
                 m_body << "  %" << prefix << "s" << j << " = shufflevector " << v << " " << from << ", " << v
                        << " poison, " << vpi << " " << slice(j * part) << "\n";
