@@ -3,6 +3,7 @@
 #ifndef ZEMYX_KERNEL_TRANSFORMS_RESOLVESUBGROUPWICALLPASS_H
 #define ZEMYX_KERNEL_TRANSFORMS_RESOLVESUBGROUPWICALLPASS_H
 
+#include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/IR/PassManager.h"
 
@@ -47,8 +48,18 @@ private:
                       StringRef CallPrefix, const Twine &VecDimName,
                       const Twine &ResultName);
 
+  /// The split of a function's local size along dimension D into whole
+  /// sub-groups and the remainder, made once at its entry for all of its
+  /// size queries.
+  struct SizeSplit {
+    Value *UniformMax;
+    Value *NonUniformSize;
+  };
+  SizeSplit sizeSplit(Function *F, Value *VF, int D);
+
   bool ResolveSGBarrier;
   RuntimeService *RTService = nullptr;
+  DenseMap<std::pair<Function *, int>, SizeSplit> SizeSplits;
   SmallVector<Instruction *, 8> InstsToErase;
 };
 
