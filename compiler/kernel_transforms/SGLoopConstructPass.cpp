@@ -11,6 +11,7 @@
 #include "llvm/ADT/BitVector.h"
 #include "llvm/ADT/MapVector.h"
 #include "llvm/ADT/SmallVector.h"
+#include "llvm/Analysis/LoopInfo.h"
 #include "llvm/IR/Dominators.h"
 #include "llvm/IR/IRBuilder.h"
 #include "llvm/IR/Instructions.h"
@@ -56,8 +57,30 @@ bool SGLoopConstructPass::runImpl(Module &M, const SGSizeInfo *Info) {
   resolveSGLIdCalls(M);
   promoteLaneCounters();
   promoteWideSlots();
+  mergeStraightBlocks();
   updateMetadata(M);
   return true;
+}
+
+// Splitting at every sync point and closing each region leaves chains of
+// blocks that only branch to the next, five or so per sub-group call; every
+// later pass would go over them until the CFG is simplified after inlining.
+// The barrier passes split again at the sync points that remain.
+void SGLoopConstructPass::mergeStraightBlocks() {
+  for (Function *F : FunctionsToEmulate) {
+    DominatorTree DT(*F);
+    LoopInfo LI(DT);
+    // The lane loops and the blocks that enter them keep their shape.
+    auto entersLoop = [&LI](BasicBlock &BB) {
+      return any_of(successors(&BB), [&](BasicBlock *S) { return LI.isLoopHeader(S); });
+    };
+    SmallVector<BasicBlock *, 64> Blocks;
+    for (BasicBlock &BB : *F)
+      if (&BB != &F->getEntryBlock() && !LI.getLoopFor(&BB) && !entersLoop(BB))
+        Blocks.push_back(&BB);
+    for (BasicBlock *BB : Blocks)
+      MergeBlockIntoPredecessor(BB);
+  }
 }
 
 void SGLoopConstructPass::collectSyncInsts() {

@@ -86,6 +86,9 @@ private:
   /// code, as values where only whole loads and stores reach them (the lane
   /// slots those regions now read and write as vectors among them).
   void promoteWideSlots();
+  /// Each block that is its predecessor's only successor, and has no other
+  /// predecessor, joined to it.
+  void mergeStraightBlocks();
   void updateMetadata(Module &M);
 
   MapVector<Function *, SetVector<Instruction *>> FuncBarriers;

@@ -5,7 +5,8 @@
 ; @vector: such a region over consecutive lane slots becomes vector code,
 ; lane l in element l, and leaves for its barrier without a lane loop; the
 ; value shared by all lanes stays scalar. The slots now reached by whole
-; loads and stores only become values. The region before it reads one
+; loads and stores only become values, and the blocks that only led from one
+; region to the next are joined: the function is one block. The region before it reads one
 ; global place for all lanes: vector code too, the load made once (see
 ; masked-regions.ll for global memory the lanes reach apart).
 ;
@@ -30,20 +31,16 @@ declare i32 @_Z22get_sub_group_local_idv()
 declare float @_Z3sinf(float) nounwind willreturn memory(none)
 
 ; CHECK-LABEL: define void @vector(
+; CHECK-NEXT: entry:
 ; CHECK-NOT: get_sub_group_size
 ; CHECK: %v = load i32, ptr addrspace(1) %out, align 4
-; CHECK: sg.barrier.split.{{[0-9]+}}:
-; CHECK-NEXT: %m = mul i32 7, 3
+; CHECK: %m = mul i32 7, 3
 ; CHECK: %sum = add <8 x i32> %{{.*}}, %{{.*}}
 ; CHECK-NEXT: %sum2 = add <8 x i32> %sum, <i32 0, i32 1, i32 2, i32 3, i32 4, i32 5, i32 6, i32 7>
 ; CHECK-NEXT: %c = icmp sgt <8 x i32> %sum2, splat (i32 10)
 ; CHECK-NEXT: %f = sitofp <8 x i32> %sum2 to <8 x float>
 ; CHECK-NEXT: %g = select <8 x i1> %c, <8 x float> %f, <8 x float> splat (float 1.000000e+00)
-; CHECK-NEXT: br label %second
-; CHECK: second:
-; CHECK-NEXT: br label %sg.loop.exit.
-; CHECK-NOT: get_sub_group_size
-; CHECK: store <8 x float> %g, ptr addrspace(1) %out, align 32
+; CHECK-NEXT: store <8 x float> %g, ptr addrspace(1) %out, align 32
 ; CHECK-NEXT: ret void
 define void @vector(ptr addrspace(1) %out) !kernel_has_sub_groups !1 !sg_emu_size !2 {
 entry:
