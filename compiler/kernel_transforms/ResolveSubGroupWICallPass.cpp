@@ -174,7 +174,7 @@ bool ResolveSubGroupWICallPass::runImpl(Module &M, BuiltinLibInfo *BLI,
   for (Instruction *I : InstsToErase)
     I->eraseFromParent();
   InstsToErase.clear();
-  SizeSplits.clear();
+  LocalSizes.clear();
   return !Replacements.empty() || !OldToNewFunc.empty();
 }
 
@@ -235,30 +235,29 @@ Value *ResolveSubGroupWICallPass::replaceGetSubGroupId(Instruction *Call, Value 
   return Builder.CreateZExtOrTrunc(Res, Call->getType(), "sg.id.res.trunc");
 }
 
-ResolveSubGroupWICallPass::SizeSplit ResolveSubGroupWICallPass::sizeSplit(Function *F, Value *VF,
-                                                                          int D) {
-  auto [It, New] = SizeSplits.try_emplace({F, D});
-  if (!New)
-    return It->second;
-  // The local size is the same for the whole group, so the entry serves
-  // every query: an emulated kernel asks once per sub-group call.
-  IRBuilder<> Builder(&*F->getEntryBlock().getFirstNonPHIOrDbgOrAlloca());
-  Value *Size = createWIFunctionCall(F->getParent(), Builder, mangledGetLocalSize(),
-                                     Builder.getInt32(D), "");
-  Value *MinusVF = Builder.CreateSub(ConstantInt::get(VF->getType(), 0), VF, "minus.vf");
-  Value *UniformMax = Builder.CreateAnd(MinusVF, Size, "uniform.id.max");
-  It->second = {UniformMax, Builder.CreateSub(Size, UniformMax, "nonuniform.size")};
+Value *ResolveSubGroupWICallPass::localSizeAtEntry(Function *F, int D) {
+  auto [It, New] = LocalSizes.try_emplace({F, D});
+  if (New) {
+    // The local size is the same for the whole group, so one read at the
+    // entry serves every query: an emulated kernel asks once per sub-group
+    // call, and each read becomes a handful of loads and selects.
+    IRBuilder<> Builder(&*F->getEntryBlock().getFirstNonPHIOrDbgOrAlloca());
+    It->second = createWIFunctionCall(F->getParent(), Builder, mangledGetLocalSize(),
+                                      Builder.getInt32(D), "");
+  }
   return It->second;
 }
 
 Value *ResolveSubGroupWICallPass::replaceGetSubGroupSize(Instruction *Call, Value *VF, int D) {
-  SizeSplit Split = sizeSplit(Call->getFunction(), VF, D);
+  Value *Size = localSizeAtEntry(Call->getFunction(), D);
   IRBuilder<> Builder(Call);
   Value *Id = createWIFunctionCall(Call->getModule(), Builder, mangledGetLID(),
                                    Builder.getInt32(D), "");
-  Value *InUniformPart = Builder.CreateICmpULT(Id, Split.UniformMax);
-  Value *Result =
-      Builder.CreateSelect(InUniformPart, VF, Split.NonUniformSize, "subgroup.size");
+  Value *MinusVF = Builder.CreateSub(ConstantInt::get(VF->getType(), 0), VF, "minus.vf");
+  Value *UniformMax = Builder.CreateAnd(MinusVF, Size, "uniform.id.max");
+  Value *NonUniformSize = Builder.CreateSub(Size, UniformMax, "nonuniform.size");
+  Value *InUniformPart = Builder.CreateICmpULT(Id, UniformMax);
+  Value *Result = Builder.CreateSelect(InUniformPart, VF, NonUniformSize, "subgroup.size");
   return Builder.CreateZExtOrTrunc(Result, Call->getType());
 }
 

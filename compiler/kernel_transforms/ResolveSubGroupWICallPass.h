@@ -48,18 +48,13 @@ private:
                       StringRef CallPrefix, const Twine &VecDimName,
                       const Twine &ResultName);
 
-  /// The split of a function's local size along dimension D into whole
-  /// sub-groups and the remainder, made once at its entry for all of its
-  /// size queries.
-  struct SizeSplit {
-    Value *UniformMax;
-    Value *NonUniformSize;
-  };
-  SizeSplit sizeSplit(Function *F, Value *VF, int D);
+  /// The local size along dimension D, read once at the function's entry
+  /// for all of its sub-group size queries.
+  Value *localSizeAtEntry(Function *F, int D);
 
   bool ResolveSGBarrier;
   RuntimeService *RTService = nullptr;
-  DenseMap<std::pair<Function *, int>, SizeSplit> SizeSplits;
+  DenseMap<std::pair<Function *, int>, Value *> LocalSizes;
   SmallVector<Instruction *, 8> InstsToErase;
 };
 

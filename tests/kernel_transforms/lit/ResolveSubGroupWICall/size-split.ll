@@ -1,9 +1,9 @@
-; Every get_sub_group_size of a function shares one split of the local size
-; into whole sub-groups and the remainder, made at the function's entry; each
-; query keeps its own read of the local id, after whatever precedes it. A
-; helper splits by its "vf" parameter. An emulated kernel asks once per
-; sub-group call, so without the sharing it would read the local size as
-; often.
+; Every get_sub_group_size of a function reads the local size through one
+; query at the function's entry; each keeps its own split of it into whole
+; sub-groups and the remainder, and its own read of the local id, after
+; whatever precedes it. A helper splits by its "vf" parameter. An emulated
+; kernel asks once per sub-group call, and each read of the local size
+; becomes a handful of loads and selects.
 ;
 ; RUN: zemyx-opt -S -passes='sycl-kernel-resolve-sub-group-wi-call<resolve-sg-barrier>' -sycl-kernel-builtin-lib=%S/Inputs/fence.ll %s | FileCheck %s
 
@@ -17,17 +17,19 @@ declare void @_Z13dummy_barrierv()
 ; CHECK-NEXT: entry:
 ; CHECK-NEXT: %a = alloca i32
 ; CHECK-NEXT: [[LSZ:%.*]] = call i64 @_Z14get_local_sizej(i32 0)
-; CHECK-NEXT: %uniform.id.max = and i64 -8, [[LSZ]]
-; CHECK-NEXT: %nonuniform.size = sub i64 [[LSZ]], %uniform.id.max
 ; CHECK-NEXT: call void @_Z13dummy_barrierv()
 ; CHECK-NEXT: [[ID0:%.*]] = call i64 @_Z12get_local_idj(i32 0)
-; CHECK-NEXT: [[IN0:%.*]] = icmp ult i64 [[ID0]], %uniform.id.max
-; CHECK-NEXT: select i1 [[IN0]], i64 8, i64 %nonuniform.size
+; CHECK-NEXT: [[MAX0:%.*]] = and i64 -8, [[LSZ]]
+; CHECK-NEXT: [[REST0:%.*]] = sub i64 [[LSZ]], [[MAX0]]
+; CHECK-NEXT: [[IN0:%.*]] = icmp ult i64 [[ID0]], [[MAX0]]
+; CHECK-NEXT: select i1 [[IN0]], i64 8, i64 [[REST0]]
 ; CHECK: next:
 ; CHECK-NEXT: call void @_Z13dummy_barrierv()
 ; CHECK-NEXT: [[ID1:%.*]] = call i64 @_Z12get_local_idj(i32 0)
-; CHECK-NEXT: [[IN1:%.*]] = icmp ult i64 [[ID1]], %uniform.id.max
-; CHECK-NEXT: select i1 [[IN1]], i64 8, i64 %nonuniform.size
+; CHECK-NEXT: [[MAX1:%.*]] = and i64 -8, [[LSZ]]
+; CHECK-NEXT: [[REST1:%.*]] = sub i64 [[LSZ]], [[MAX1]]
+; CHECK-NEXT: [[IN1:%.*]] = icmp ult i64 [[ID1]], [[MAX1]]
+; CHECK-NEXT: select i1 [[IN1]], i64 8, i64 [[REST1]]
 ; CHECK-NOT: get_local_size
 ; CHECK: ret void
 define void @k(ptr %out) !sg_emu_size !0 {
@@ -47,10 +49,9 @@ next:
 
 ; CHECK-LABEL: define {{.*}} @helper{{.*}}(i64 %vf)
 ; CHECK-NEXT: [[HLSZ:%.*]] = call i64 @_Z14get_local_sizej(i32 0)
-; CHECK-NEXT: %minus.vf = sub i64 0, %vf
-; CHECK-NEXT: %uniform.id.max = and i64 %minus.vf, [[HLSZ]]
-; CHECK-NEXT: %nonuniform.size = sub i64 [[HLSZ]], %uniform.id.max
 ; CHECK-NEXT: call i64 @_Z12get_local_idj(i32 0)
+; CHECK-NEXT: %minus.vf{{[0-9]*}} = sub i64 0, %vf
+; CHECK-NEXT: and i64 %minus.vf{{[0-9]*}}, [[HLSZ]]
 ; CHECK-NOT: get_local_size
 ; CHECK: ret i32
 define i32 @helper() {
