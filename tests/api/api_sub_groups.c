@@ -261,6 +261,18 @@ static const char* kFlow =
     "  out[n + i * 2] = b;\n"
     "  int c = sub_group_scan_inclusive_add(a + lid);\n"
     "  out[n + i * 2 + 1] = out[n + i * 2] * 2 + c;\n"
+    "}\n"
+    "kernel void vectors(global double* out) {\n"
+    "  global double* o = out + slot() * 8;\n"
+    "  uint size = get_sub_group_size();\n"
+    "  float s = (float)slot();\n"
+    "  float4 x = sub_group_broadcast((float4)(s, s * 2.0f, s * 3.0f + 0.5f, -s), (size - 1) / 2);\n"
+    "  int3 y = sub_group_broadcast((int3)((int)slot(), -(int)slot(), (int)slot() * 5), size - 1);\n"
+    "  uchar16 c = sub_group_broadcast((uchar16)((uchar)slot()) + (uchar16)(0, 1, 2, 3, 4, 5, 6, 7, 8, 9,\n"
+    "                                  10, 11, 12, 13, 14, 15), 0);\n"
+    "  o[0] = x.x; o[1] = x.y; o[2] = x.z; o[3] = x.w;\n"
+    "  o[4] = y.x; o[5] = y.y; o[6] = y.z;\n"
+    "  o[7] = c.sf;\n"
     "}\n";
 
 static unsigned g_expectedSize;
@@ -769,6 +781,37 @@ static void CheckAccess(cl_program program, const Geometry* g, const char* what)
     free(r);
 }
 
+/* Broadcasts of vectors of four, three and sixteen elements, from the
+   middle lane, the last and the first: every element of every lane comes
+   from the source lane, in a short sub-group too. */
+static void CheckVectors(cl_program program, const Geometry* g, const char* what)
+{
+    size_t s;
+    double* r = RunNamed(program, "vectors", g, 8, &s);
+    if (!r)
+        return;
+    const size_t items = Items(g);
+    for (size_t i = 0; i < items; ++i)
+    {
+        size_t c[3], first;
+        SubGroup sg = ItemModel(g, i, s, c, &first);
+        const float mid = (float)(first + (sg.size - 1) / 2);
+        const int last = (int)(first + sg.size - 1);
+        const double want[8] = {mid, mid * 2.0f, mid * 3.0f + 0.5f, -mid, last, -last, last * 5,
+                                (unsigned char)(first + 15)};
+        const double* o = r + i * 8;
+        for (int k = 0; k < 8; ++k)
+            if (o[k] != want[k])
+            {
+                FAIL("%s vectors: item %zu (lane %zu of %zu) element %d gives %g, model %g", what, i,
+                     sg.localId, sg.size, k, o[k], want[k]);
+                i = items;
+                break;
+            }
+    }
+    free(r);
+}
+
 /* `ints` ints of host memory against an inaccessible page: right after
    them (`after`) or right before. The mapping's start is in *base, its size
    in *span. */
@@ -1174,6 +1217,7 @@ static void CheckGeometry(cl_program program, const Geometry* g, size_t s, const
     CheckFlow(program, g, s, what);
     CheckChain(program, g, what);
     CheckAccess(program, g, what);
+    CheckVectors(program, g, what);
     if (g->dims <= 2)
         CheckFamilies(program, g, what);
     if (g->dims == 1)
