@@ -702,114 +702,96 @@ static SubGroup ItemModel(const Geometry* g, size_t i, size_t s, size_t c[3], si
     return sg;
 }
 
-/* Runs kernel `name` of `program` over g with `fields` doubles per item:
-   the results, and in *s the sub-group size it ran with; NULL when the
+/* One item's check: the results `r` of all `items`, item i, its sub-group
+   and the item of that sub-group's first lane; 0 once it has failed. */
+typedef int (*ItemCheck)(const double* r, size_t items, size_t i, const SubGroup* sg, size_t first,
+                         const char* what);
+
+/* Runs kernel `name` of `program` over g with `fields` doubles per item and
+   checks the items in turn, up to the first that fails; nothing when the
    kernel is missing. */
-static double* RunNamed(cl_program program, const char* name, const Geometry* g, size_t fields, size_t* s)
+static void CheckItems(cl_program program, const char* name, const Geometry* g, size_t fields, ItemCheck check,
+                       const char* what)
 {
     cl_kernel kernel = KernelOf(program, name);
     if (!kernel)
-        return NULL;
-    *s = KernelSize(kernel, g);
+        return;
+    const size_t s = KernelSize(kernel, g);
     double* r = Run(kernel, g, fields, NULL, NULL);
     clReleaseKernel(kernel);
-    return r;
-}
-
-/* Straight-line arithmetic between sub-group calls, some of it carried over
-   a work-group barrier: the code of a region runs for the lanes past a short
-   sub-group's end too, which must not show in any lane's result. */
-static void CheckChain(cl_program program, const Geometry* g, const char* what)
-{
-    size_t s;
-    double* r = RunNamed(program, "chain", g, 4, &s);
-    if (!r)
-        return;
     const size_t items = Items(g);
     for (size_t i = 0; i < items; ++i)
     {
         size_t c[3], first;
         SubGroup sg = ItemModel(g, i, s, c, &first);
-        int sum = 0, y[64] = {0}, z[64] = {0};
-        for (size_t l = 0; l < sg.size; ++l)
-            sum += (int)(((first + l) * 3 + 2) % 19);
-        for (size_t l = 0; l < sg.size; ++l)
-        {
-            y[l] = sum * 3 - (int)l;
-            z[l] = (l ? z[l - 1] : 0) + (y[l] ^ ((int)l << 2));
-        }
-        const size_t l = sg.localId, partner = l ^ 1;
-        const float f = (float)z[0] * 0.5f + (float)l;
-        const double want[4] = {y[l], z[l], f, partner < sg.size ? z[partner] - y[partner] + (int)f : -1};
-        const double* o = r + i * 4;
-        if (o[0] != want[0] || o[1] != want[1] || o[2] != want[2] || o[3] != want[3])
-        {
-            FAIL("%s chain: item %zu (lane %zu of %zu) gives (%g, %g, %g, %g), model (%g, %g, %g, %g)", what, i,
-                 l, sg.size, o[0], o[1], o[2], o[3], want[0], want[1], want[2], want[3]);
+        if (!check(r, items, i, &sg, first, what))
             break;
-        }
     }
     free(r);
+}
+
+/* Straight-line arithmetic between sub-group calls, some of it carried over
+   a work-group barrier: the code of a region runs for the lanes past a short
+   sub-group's end too, which must not show in any lane's result. */
+static int ChainItem(const double* r, size_t items, size_t i, const SubGroup* sg, size_t first, const char* what)
+{
+    (void)items;
+    int sum = 0, y[64] = {0}, z[64] = {0};
+    for (size_t l = 0; l < sg->size; ++l)
+        sum += (int)(((first + l) * 3 + 2) % 19);
+    for (size_t l = 0; l < sg->size; ++l)
+    {
+        y[l] = sum * 3 - (int)l;
+        z[l] = (l ? z[l - 1] : 0) + (y[l] ^ ((int)l << 2));
+    }
+    const size_t l = sg->localId, partner = l ^ 1;
+    const float f = (float)z[0] * 0.5f + (float)l;
+    const double want[4] = {y[l], z[l], f, partner < sg->size ? z[partner] - y[partner] + (int)f : -1};
+    const double* o = r + i * 4;
+    if (o[0] == want[0] && o[1] == want[1] && o[2] == want[2] && o[3] == want[3])
+        return 1;
+    FAIL("%s chain: item %zu (lane %zu of %zu) gives (%g, %g, %g, %g), model (%g, %g, %g, %g)", what, i, l,
+         sg->size, o[0], o[1], o[2], o[3], want[0], want[1], want[2], want[3]);
+    return 0;
 }
 
 /* Global memory read and written between sub-group calls at addresses that
    vary by lane, consecutive and strided: the buffer holds exactly what the
    items write, and a short sub-group's missing lanes must neither read nor
    write past it nor change what its lanes see. */
-static void CheckAccess(cl_program program, const Geometry* g, const char* what)
+static int AccessItem(const double* r, size_t items, size_t i, const SubGroup* sg, size_t first, const char* what)
 {
-    size_t s;
-    double* r = RunNamed(program, "access", g, 3, &s);
-    if (!r)
-        return;
-    const size_t items = Items(g);
-    for (size_t i = 0; i < items; ++i)
-    {
-        size_t c[3], first;
-        SubGroup sg = ItemModel(g, i, s, c, &first);
-        const int l = (int)sg.localId, a = (int)(sg.size * (sg.size - 1) / 2);
-        const double b = (double)(i * 2 + 1) + a;
-        const double want[3] = {(double)(i * 2 + 1), b, 2 * b + (l + 1) * a + l * (l + 1) / 2};
-        const double got[3] = {r[i], r[items + i * 2], r[items + i * 2 + 1]};
-        if (got[0] != want[0] || got[1] != want[1] || got[2] != want[2])
-        {
-            FAIL("%s access: item %zu (lane %d of %zu) gives (%g, %g, %g), model (%g, %g, %g)", what, i, l,
-                 sg.size, got[0], got[1], got[2], want[0], want[1], want[2]);
-            break;
-        }
-    }
-    free(r);
+    (void)first;
+    const int l = (int)sg->localId, a = (int)(sg->size * (sg->size - 1) / 2);
+    const double b = (double)(i * 2 + 1) + a;
+    const double want[3] = {(double)(i * 2 + 1), b, 2 * b + (l + 1) * a + l * (l + 1) / 2};
+    const double got[3] = {r[i], r[items + i * 2], r[items + i * 2 + 1]};
+    if (got[0] == want[0] && got[1] == want[1] && got[2] == want[2])
+        return 1;
+    FAIL("%s access: item %zu (lane %d of %zu) gives (%g, %g, %g), model (%g, %g, %g)", what, i, l, sg->size,
+         got[0], got[1], got[2], want[0], want[1], want[2]);
+    return 0;
 }
 
 /* Broadcasts of vectors of four, three and sixteen elements, from the
    middle lane, the last and the first: every element of every lane comes
    from the source lane, in a short sub-group too. */
-static void CheckVectors(cl_program program, const Geometry* g, const char* what)
+static int VectorsItem(const double* r, size_t items, size_t i, const SubGroup* sg, size_t first, const char* what)
 {
-    size_t s;
-    double* r = RunNamed(program, "vectors", g, 8, &s);
-    if (!r)
-        return;
-    const size_t items = Items(g);
-    for (size_t i = 0; i < items; ++i)
-    {
-        size_t c[3], first;
-        SubGroup sg = ItemModel(g, i, s, c, &first);
-        const float mid = (float)(first + (sg.size - 1) / 2);
-        const int last = (int)(first + sg.size - 1);
-        const double want[8] = {mid, mid * 2.0f, mid * 3.0f + 0.5f, -mid, last, -last, last * 5,
-                                (unsigned char)(first + 15)};
-        const double* o = r + i * 8;
-        for (int k = 0; k < 8; ++k)
-            if (o[k] != want[k])
-            {
-                FAIL("%s vectors: item %zu (lane %zu of %zu) element %d gives %g, model %g", what, i,
-                     sg.localId, sg.size, k, o[k], want[k]);
-                i = items;
-                break;
-            }
-    }
-    free(r);
+    (void)items;
+    const float mid = (float)(first + (sg->size - 1) / 2);
+    const int last = (int)(first + sg->size - 1);
+    const double want[8] = {mid, mid * 2.0f, mid * 3.0f + 0.5f, -mid, last, -last, last * 5,
+                            (unsigned char)(first + 15)};
+    const double* o = r + i * 8;
+    for (int k = 0; k < 8; ++k)
+        if (o[k] != want[k])
+        {
+            FAIL("%s vectors: item %zu (lane %zu of %zu) element %d gives %g, model %g", what, i, sg->localId,
+                 sg->size, k, o[k], want[k]);
+            return 0;
+        }
+    return 1;
 }
 
 /* `ints` ints of host memory against an inaccessible page: right after
@@ -1215,9 +1197,9 @@ static void CheckGeometry(cl_program program, const Geometry* g, size_t s, const
 {
     CheckQueries(program, g, 0, what);
     CheckFlow(program, g, s, what);
-    CheckChain(program, g, what);
-    CheckAccess(program, g, what);
-    CheckVectors(program, g, what);
+    CheckItems(program, "chain", g, 4, ChainItem, what);
+    CheckItems(program, "access", g, 3, AccessItem, what);
+    CheckItems(program, "vectors", g, 8, VectorsItem, what);
     if (g->dims <= 2)
         CheckFamilies(program, g, what);
     if (g->dims == 1)
