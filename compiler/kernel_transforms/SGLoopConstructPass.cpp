@@ -382,7 +382,7 @@ struct LaneBuiltins {
     if (!Call || !all_of(Call->args(), [](const Use &A) { return isa<Constant>(A.get()); }))
       return false;
     const Value *Callee = Call->getCalledOperand();
-    if ((GlobalId && Callee == GlobalId) || (LocalId && Callee == LocalId))
+    if (isId(Callee))
       return Call->arg_size() == 1 && isa<ConstantInt>(Call->getArgOperand(0));
     return SameForAll.contains(dyn_cast<Function>(Callee));
   }
@@ -392,10 +392,12 @@ struct LaneBuiltins {
     auto *Call = dyn_cast<CallInst>(&I);
     if (!Call || Call->arg_size() != 1)
       return false;
-    const Value *Callee = Call->getCalledOperand();
     auto *Dim = dyn_cast<ConstantInt>(Call->getArgOperand(0));
-    return ((GlobalId && Callee == GlobalId) || (LocalId && Callee == LocalId)) && Dim &&
-           Dim->isZero();
+    return isId(Call->getCalledOperand()) && Dim && Dim->isZero();
+  }
+  /// get_global_id or get_local_id.
+  bool isId(const Value *Callee) const {
+    return (GlobalId && Callee == GlobalId) || (LocalId && Callee == LocalId);
   }
   const Function *LaneId;
   const Function *Size;
@@ -500,6 +502,10 @@ public:
     rewrite();
     return true;
   }
+
+  /// The gathers and scatters `widen` made (those it later found unused are
+  /// gone).
+  ArrayRef<WeakVH> maskedAccesses() const { return MaskedAccesses; }
 
 private:
   static bool isLaneScalar(Type *T) {
@@ -646,6 +652,7 @@ private:
       Access = Builder.CreateMaskedScatter(Stored, Addresses, Alignment, laneMask());
     }
     copyAccessMetadata(*Access, I);
+    MaskedAccesses.push_back(Access);
     return Access;
   }
 
@@ -770,6 +777,7 @@ private:
   DenseMap<Instruction *, LaneAccess> Accesses;
   /// The loads and stores of shared memory at addresses that vary by lane.
   SmallPtrSet<Instruction *, 8> Masked;
+  SmallVector<WeakVH, 8> MaskedAccesses;
   Value *Mask = nullptr;
   SmallPtrSet<Instruction *, 32> Varying;
   DenseMap<Value *, Value *> Wide;
@@ -923,10 +931,9 @@ bool SGLoopConstructPass::createSingleExitLoops(Function *F) {
   const SGSizeInfo::SizeSet &Sizes = SizeInfo->getEmuSizes(F);
   const LaneBuiltins Builtins(*F->getParent());
   const DataLayout &DL = F->getDataLayout();
-  auto MakeSize = [&](Instruction *Before) -> Value * {
+  auto SubGroupSize = [&](Instruction *Before) -> Value * {
     return Helper.createGetSubGroupSize(Before);
   };
-  const function_ref<Value *(Instruction *)> SubGroupSize = MakeSize;
   for (Region &R : Regions) {
     const LaneRun Run =
         Sizes.size() == 1 ? laneRun(R.Blocks, *Sizes.begin(), Builtins, DL) : LaneRun::Apart;
@@ -934,13 +941,13 @@ bool SGLoopConstructPass::createSingleExitLoops(Function *F) {
     // apart, such a region becomes vector code and needs no lane loop; so
     // does one that also reaches shared memory, its accesses masked to the
     // sub-group's lanes.
-    const bool Widened =
-        Run != LaneRun::Apart && !F->getSubprogram() &&
-        RegionWidener(R.Blocks, *Sizes.begin(), Builtins, DL,
-                      Run == LaneRun::Masked ? SubGroupSize : nullptr)
-            .widen();
-    if (Widened) {
-      WidenedFunctions.insert(F);
+    std::optional<RegionWidener> Widener;
+    if (Run != LaneRun::Apart && !F->getSubprogram())
+      Widener.emplace(R.Blocks, *Sizes.begin(), Builtins, DL,
+                      Run == LaneRun::Masked ? function_ref<Value *(Instruction *)>(SubGroupSize)
+                                             : nullptr);
+    if (Widener && Widener->widen()) {
+      append_range(WidenedFunctions[F], Widener->maskedAccesses());
       for (BasicBlock *X : R.Blocks) {
         Instruction *Term = X->getTerminator();
         for (unsigned S = 0; S < Term->getNumSuccessors(); ++S)
@@ -1170,18 +1177,21 @@ Value *consecutiveStart(Value *Ptrs, Type *T, Instruction *Before) {
                            GEP->getNoWrapFlags());
 }
 
-/// Masked gathers and scatters of consecutive elements, as widened regions
-/// leave them once the lane slots that carried their addresses are values,
-/// become plain loads and stores for a whole sub-group and masked ones for
-/// a short one.
-void loadConsecutiveLanes(Function &F) {
-  SmallVector<IntrinsicInst *, 8> Accesses;
+/// The masked gathers and scatters of F's widened regions (`Accesses`) whose
+/// addresses are consecutive elements, as they are once the lane slots that
+/// carried the addresses are values, become plain loads and stores for a
+/// whole sub-group and masked ones for a short one.
+void loadConsecutiveLanes(Function &F, ArrayRef<WeakVH> Accesses) {
+  SmallPtrSet<const Value *, 8> Made;
+  for (const WeakVH &Access : Accesses)
+    if (Access)
+      Made.insert(Access);
+  // In the function's order, which names the blocks made for them.
+  SmallVector<IntrinsicInst *, 8> InOrder;
   for (Instruction &I : instructions(F))
-    if (auto *Call = dyn_cast<IntrinsicInst>(&I);
-        Call && (Call->getIntrinsicID() == Intrinsic::masked_gather ||
-                 Call->getIntrinsicID() == Intrinsic::masked_scatter))
-      Accesses.push_back(Call);
-  for (IntrinsicInst *Call : Accesses) {
+    if (Made.contains(&I))
+      InOrder.push_back(cast<IntrinsicInst>(&I));
+  for (IntrinsicInst *Call : InOrder) {
     const bool Gather = Call->getIntrinsicID() == Intrinsic::masked_gather;
     Value *Ptrs = Call->getArgOperand(Gather ? 0 : 1);
     Value *Mask = Call->getArgOperand(Gather ? 1 : 2);
@@ -1233,7 +1243,7 @@ void loadConsecutiveLanes(Function &F) {
 } // namespace
 
 void SGLoopConstructPass::promoteWideSlots() {
-  for (Function *F : WidenedFunctions) {
+  for (auto &[F, MaskedAccesses] : WidenedFunctions) {
     SmallVector<AllocaInst *, 16> Promotable;
     for (Instruction &I : instructions(*F))
       if (auto *A = dyn_cast<AllocaInst>(&I); A && isAllocaPromotable(A))
@@ -1242,7 +1252,7 @@ void SGLoopConstructPass::promoteWideSlots() {
       DominatorTree DT(*F);
       PromoteMemToReg(Promotable, DT);
     }
-    loadConsecutiveLanes(*F);
+    loadConsecutiveLanes(*F, MaskedAccesses);
   }
   WidenedFunctions.clear();
 }

@@ -48,6 +48,7 @@
 #include "llvm/ADT/MapVector.h"
 #include "llvm/ADT/SetVector.h"
 #include "llvm/IR/PassManager.h"
+#include "llvm/IR/ValueHandle.h"
 
 #include <utility>
 
@@ -84,7 +85,9 @@ private:
   void promoteLaneCounters();
   /// The stack objects of each function with regions written as vector
   /// code, as values where only whole loads and stores reach them (the lane
-  /// slots those regions now read and write as vectors among them).
+  /// slots those regions now read and write as vectors among them); then
+  /// those regions' masked accesses of consecutive elements as plain ones
+  /// for a whole sub-group.
   void promoteWideSlots();
   /// Each block that is its predecessor's only successor, and has no other
   /// predecessor, joined to it.
@@ -97,7 +100,9 @@ private:
   MapVector<Instruction *, unsigned> SyncIds;
   MapVector<BasicBlock *, BasicBlock *> SplitPreds;
   SetVector<Function *> FunctionsToEmulate;
-  SetVector<Function *> WidenedFunctions;
+  /// The functions with regions written as vector code, and the masked
+  /// accesses of memory those regions make.
+  MapVector<Function *, SmallVector<WeakVH, 8>> WidenedFunctions;
   SGHelper Helper;
   const SGSizeInfo *SizeInfo = nullptr;
 };

@@ -139,6 +139,13 @@ std::string Slice(unsigned n, unsigned first)
 /// <0, 1, ..., n - 1> as i32.
 std::string Iota(unsigned n) { return Slice(n, 0); }
 
+/// The lane of each of `elems` elements, n per lane, as i32: <0 (n times),
+/// 1 (n times), ...>.
+std::string LaneOfElement(unsigned elems, unsigned n)
+{
+    return ConstVector(elems, "i32", [n](unsigned e) { return std::to_string(e / n); });
+}
+
 /// The overload suffix of a vector of n elements of IR type t ("v16i32").
 std::string VecSuffix(unsigned n, const std::string& t)
 {
@@ -724,7 +731,10 @@ private:
         Prologue(vl);
         if (n * vl <= kMaxPermutedElements)
         {
-            Permutation(f, t, n, vl);
+            if (f.kind == Kind::Broadcast)
+                BroadcastLanes(t, n, vl);
+            else
+                Permutation(f, t, n, vl);
             return;
         }
         Declare("declare void @llvm.memcpy.p0.p0.i64(ptr, ptr, i64, i1)");
@@ -787,17 +797,17 @@ private:
         unsigned elems = n * vl;
         std::string v = Vty(elems, t.ir), vn = Vty(n, t.ir), b = Vty(vl, "i1");
         m_body << "  %inside = icmp ult i32 %c.u, %S32\n  %src = select i1 %inside, i32 %c.u, i32 %first\n";
-        std::string lane = "poison", at = "%src";
         if (n > 1)
             m_body << "  %base = mul i32 %src, " << n << "\n";
+        std::string lane = "poison";
         for (unsigned k = 0; k < n; ++k)
         {
-            std::string ks = std::to_string(k);
-            if (n > 1)
+            // Element k of the source lane.
+            std::string ks = std::to_string(k), at = n == 1 ? "%src" : "%base";
+            if (n > 1 && k > 0)
             {
-                at = k ? "%at" + ks : "%base";
-                if (k)
-                    m_body << "  " << at << " = add i32 %base, " << ks << "\n";
+                at = "%at" + ks;
+                m_body << "  " << at << " = add i32 %base, " << ks << "\n";
             }
             m_body << "  %e" << ks << " = extractelement " << v << " %x, i32 " << at << "\n  %l" << ks
                    << " = insertelement " << vn << " " << lane << ", " << t.ir << " %e" << ks << ", i32 " << ks
@@ -808,7 +818,7 @@ private:
         if (n > 1)
         {
             m_body << "  %mb.e = shufflevector " << b << " %mb, " << b << " poison, " << Vty(elems, "i32") << " "
-                   << ConstVector(elems, "i32", [n](unsigned e) { return std::to_string(e / n); }) << "\n";
+                   << LaneOfElement(elems, n) << "\n";
             on = "%mb.e";
         }
         m_body << "  %all = shufflevector " << vn << " " << lane << ", " << vn << " poison, " << Vty(elems, "i32")
@@ -832,11 +842,6 @@ private:
                    << name << " = shufflevector " << vm << " " << name << ".0, " << vm << " poison, " << vm
                    << " zeroinitializer\n";
         };
-        if (f.kind == Kind::Broadcast)
-        {
-            BroadcastLanes(t, n, vl);
-            return;
-        }
         std::string c = "%c.v";
         splat("%sv", "%S32");
         switch (f.kind)
@@ -873,12 +878,11 @@ private:
             // An inactive lane keeps its own value.
             m_body << "  %src.on = select " << b << " %mb, " << vm << " %src, " << vm << " " << iota << "\n";
         std::string index = "%src.on";
-        auto perLane = [&](unsigned e) { return std::to_string(e / n); };
         if (n > 1)
         {
             std::string ve = Vty(elems, "i32");
             m_body << "  %src.e = shufflevector " << vm << " %src.on, " << vm << " poison, " << ve << " "
-                   << ConstVector(elems, "i32", perLane) << "\n  %src.n = mul " << ve << " %src.e, "
+                   << LaneOfElement(elems, n) << "\n  %src.n = mul " << ve << " %src.e, "
                    << ConstSplat(elems, "i32", std::to_string(n)) << "\n  %index = add " << ve << " %src.n, "
                    << ConstVector(elems, "i32", [n](unsigned e) { return std::to_string(e % n); }) << "\n";
             index = "%index";
@@ -970,7 +974,7 @@ private:
             if (n > 1)
             {
                 m_body << "  %keep.e = shufflevector " << b << " %keep, " << b << " poison, " << Vty(elems, "i32")
-                       << " " << ConstVector(elems, "i32", perLane) << "\n";
+                       << " " << LaneOfElement(elems, n) << "\n";
                 keep = "%keep.e";
             }
             m_body << "  %kept = select " << Vty(elems, "i1") << " " << keep << ", " << v << " " << result << ", "
@@ -985,7 +989,7 @@ private:
             if (n > 1)
             {
                 m_body << "  %y.on.e = shufflevector " << b << " %y.on, " << b << " poison, " << Vty(elems, "i32")
-                       << " " << ConstVector(elems, "i32", perLane) << "\n";
+                       << " " << LaneOfElement(elems, n) << "\n";
                 used = "%y.on.e";
             }
             m_body << "  %res = select " << Vty(elems, "i1") << " " << used << ", " << v << " " << fromY << ", " << v

@@ -11,6 +11,9 @@
 ; @strided: other addresses (twice the id, an i32 index widened after its
 ; sum) give a gather from global and a scatter to local memory.
 ; @one_place: one address for all lanes is read and written once.
+; @own_gather: a gather the kernel makes itself, in a region beside a widened
+; one, is the kernel's own: it is not split like the widened region's
+; accesses.
 ;
 ; Lane loops stay for: a place all lanes write different values to (the
 ; last lane's is seen), a generic pointer (it may reach a lane's own private
@@ -27,6 +30,7 @@ declare i32 @_Z22get_sub_group_local_idv()
 declare i64 @_Z13get_global_idj(i32)
 declare i64 @_Z15get_global_sizej(i32)
 declare float @llvm.fmuladd.f32(float, float, float)
+declare <4 x float> @llvm.masked.gather.v4f32.v4p1(<4 x ptr addrspace(1)>, <4 x i1>, <4 x float>)
 
 ; CHECK-LABEL: define void @consecutive(
 ; CHECK: [[MASK:%lane.mask[0-9]*]] = icmp ult <8 x i64> <i64 0, i64 1, i64 2, i64 3, i64 4, i64 5, i64 6, i64 7>, %{{.*}}
@@ -208,7 +212,34 @@ end:
   ret void
 }
 
+; CHECK-LABEL: define void @own_gather(
+; CHECK: br i1 %lanes.all, label %lanes.whole, label %lanes.part
+; CHECK: %v = call <4 x float> @llvm.masked.gather.v4f32.v4p1(<4 x ptr addrspace(1)> align 4 %ptrs, <4 x i1> splat (i1 true), <4 x float> zeroinitializer)
+; CHECK-NOT: lanes.all
+; CHECK-LABEL: ret void
+define void @own_gather(ptr addrspace(1) %in, ptr addrspace(1) %out) !kernel_has_sub_groups !1 !sg_emu_size !2 {
+entry:
+  br label %body
+body:
+  call void @dummy_sg_barrier()
+  %gid = call i64 @_Z13get_global_idj(i32 0)
+  %src = getelementptr inbounds float, ptr addrspace(1) %in, i64 %gid
+  %x = load float, ptr addrspace(1) %src, align 4
+  %dst = getelementptr inbounds float, ptr addrspace(1) %out, i64 %gid
+  store float %x, ptr addrspace(1) %dst, align 4
+  br label %next
+next:
+  call void @_Z17sub_group_barrierj(i32 1)
+  %ptrs = getelementptr float, ptr addrspace(1) %in, <4 x i64> <i64 0, i64 1, i64 2, i64 3>
+  %v = call <4 x float> @llvm.masked.gather.v4f32.v4p1(<4 x ptr addrspace(1)> align 4 %ptrs, <4 x i1> splat (i1 true), <4 x float> zeroinitializer)
+  store <4 x float> %v, ptr addrspace(1) %out, align 16
+  br label %end
+end:
+  call void @_Z17sub_group_barrierj(i32 1)
+  ret void
+}
+
 !sycl.kernels = !{!0}
-!0 = !{ptr @consecutive, ptr @strided, ptr @one_place, ptr @last_lane_wins, ptr @generic, ptr @volatile, ptr @division}
+!0 = !{ptr @consecutive, ptr @strided, ptr @one_place, ptr @last_lane_wins, ptr @generic, ptr @volatile, ptr @division, ptr @own_gather}
 !1 = !{i1 true}
 !2 = !{i32 8}
