@@ -628,9 +628,12 @@ private:
       At = At->getNextNode();
     IRBuilder<> Builder(At);
     Builder.SetCurrentDebugLocation(At->getDebugLoc());
-    // The form of the masks the sub-group calls get, so that one serves all.
+    // The form of the masks the sub-group calls get, so that one serves all:
+    // lanes compared as i32 (a sub-group has at most 64), one compare in a
+    // register where i64 lanes take two and their join.
     Mask = LoopUtils::generateRemainderMaskBits(Lanes, SubGroupSize(At), Builder,
-                                                Header->getModule(), "lane.mask");
+                                                Header->getModule(), "lane.mask",
+                                                Builder.getInt32Ty());
     return Mask;
   }
 

@@ -699,7 +699,8 @@ bool SGValueWidenPass::widenCalls() {
     }
     if (VectorizerUtils::VFIsMasked(*Info)) {
       CallInst *SGSize = Helper.createGetSubGroupSize(ArgPt);
-      Args.push_back(LoopUtils::generateRemainderMask(Size, SGSize, ArgPt));
+      // Lanes compared as i32, as the sub-group loops' own mask is.
+      Args.push_back(LoopUtils::generateRemainderMask(Size, SGSize, ArgPt, Builder.getInt32Ty()));
     }
     bool Fits = Args.size() == W->arg_size();
     for (unsigned Pos = 0; Fits && Pos < Args.size(); ++Pos)

@@ -101,8 +101,8 @@ LoopRegion createLoop(BasicBlock *Head, BasicBlock *Latch, Value *Begin,
 }
 
 Value *generateRemainderMaskBits(unsigned VF, Value *Count, IRBuilderBase &Builder,
-                                 Module *M, const Twine &Name) {
-  IntegerType *index = getIndTy(M);
+                                 Module *M, const Twine &Name, IntegerType *IndexTy) {
+  IntegerType *index = IndexTy ? IndexTy : getIndTy(M);
   Value *laneIds = Builder.CreateStepVector(FixedVectorType::get(index, VF));
   if (Count->getType() != index)
     Count = Builder.CreateZExtOrTrunc(Count, index);
@@ -111,8 +111,8 @@ Value *generateRemainderMaskBits(unsigned VF, Value *Count, IRBuilderBase &Build
 }
 
 Value *generateRemainderMask(unsigned VF, Value *Count, IRBuilderBase &Builder,
-                             Module *M) {
-  Value *mask = generateRemainderMaskBits(VF, Count, Builder, M);
+                             Module *M, IntegerType *IndexTy) {
+  Value *mask = generateRemainderMaskBits(VF, Count, Builder, M, "mask.i1", IndexTy);
   return Builder.CreateSExt(
       mask, FixedVectorType::get(Builder.getInt32Ty(), VF), "mask.i32");
 }
@@ -122,9 +122,10 @@ Value *generateRemainderMask(unsigned VF, Value *Count, BasicBlock *BB) {
   return generateRemainderMask(VF, Count, builder, BB->getModule());
 }
 
-Value *generateRemainderMask(unsigned VF, Value *Count, Instruction *IP) {
+Value *generateRemainderMask(unsigned VF, Value *Count, Instruction *IP,
+                             IntegerType *IndexTy) {
   IRBuilder<> builder(IP);
-  return generateRemainderMask(VF, Count, builder, IP->getModule());
+  return generateRemainderMask(VF, Count, builder, IP->getModule(), IndexTy);
 }
 
 void fillInstructionUsers(Function *F, SmallVectorImpl<Instruction *> &Out) {

@@ -77,14 +77,16 @@ LoopRegion createLoop(BasicBlock *Head, BasicBlock *Latch, Value *Begin,
                       const std::string &Prefix, LLVMContext &Ctx);
 
 /// A vector of `VF` i1 lanes, lane i true when i < `Count` (compared at the
-/// index width of `M`).
+/// index width of `M`, or at `IndexTy` when given).
 Value *generateRemainderMaskBits(unsigned VF, Value *Count, IRBuilderBase &Builder,
-                                 Module *M, const Twine &Name = "mask.i1");
+                                 Module *M, const Twine &Name = "mask.i1",
+                                 IntegerType *IndexTy = nullptr);
 /// A vector of `VF` i32 lanes, lane i all ones when i < `Count`.
 Value *generateRemainderMask(unsigned VF, Value *Count, IRBuilderBase &Builder,
-                             Module *M);
+                             Module *M, IntegerType *IndexTy = nullptr);
 Value *generateRemainderMask(unsigned VF, Value *Count, BasicBlock *BB);
-Value *generateRemainderMask(unsigned VF, Value *Count, Instruction *IP);
+Value *generateRemainderMask(unsigned VF, Value *Count, Instruction *IP,
+                             IntegerType *IndexTy = nullptr);
 
 /// Adds to `Users`, in discovery order, every function that uses a root
 /// directly or through other functions. A root is added only when it uses a

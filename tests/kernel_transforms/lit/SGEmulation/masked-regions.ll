@@ -33,7 +33,7 @@ declare float @llvm.fmuladd.f32(float, float, float)
 declare <4 x float> @llvm.masked.gather.v4f32.v4p1(<4 x ptr addrspace(1)>, <4 x i1>, <4 x float>)
 
 ; CHECK-LABEL: define void @consecutive(
-; CHECK: [[MASK:%lane.mask[0-9]*]] = icmp ult <8 x i64> <i64 0, i64 1, i64 2, i64 3, i64 4, i64 5, i64 6, i64 7>, %{{.*}}
+; CHECK: [[MASK:%lane.mask[0-9]*]] = icmp ult <8 x i32> <i32 0, i32 1, i32 2, i32 3, i32 4, i32 5, i32 6, i32 7>, %{{.*}}
 ; CHECK: %gid = call i64 @_Z13get_global_idj(i32 0)
 ; CHECK: %gid.lanes = add <8 x i64> %{{.*}}, <i64 0, i64 1, i64 2, i64 3, i64 4, i64 5, i64 6, i64 7>
 ; CHECK: %row = call i64 @_Z13get_global_idj(i32 1)
@@ -50,7 +50,7 @@ declare <4 x float> @llvm.masked.gather.v4f32.v4p1(<4 x ptr addrspace(1)>, <4 x 
 ; CHECK: lanes.join:
 ; CHECK-NEXT: %x = phi <8 x float> [ [[ALL]], %lanes.whole ], [ [[PART]], %lanes.part ]
 ; CHECK-NEXT: %y = call <8 x float> @llvm.fmuladd.v8f32(<8 x float> %x, <8 x float> splat (float 2.000000e+00), <8 x float> splat (float 1.000000e+00))
-; CHECK: [[NEXT:%lane.mask[0-9]*]] = icmp ult <8 x i64>
+; CHECK: [[NEXT:%lane.mask[0-9]*]] = icmp ult <8 x i32>
 ; CHECK: [[DST:%[0-9]+]] = getelementptr inbounds float, ptr addrspace(1) %out, i64 %{{[0-9]+}}
 ; CHECK: br i1 %lanes.all{{[0-9]+}}, label %lanes.whole{{[0-9]+}}, label %lanes.part{{[0-9]+}}
 ; CHECK: lanes.whole{{[0-9]+}}:
