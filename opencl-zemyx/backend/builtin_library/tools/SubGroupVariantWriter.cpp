@@ -385,7 +385,7 @@ private:
                    << Vty(vl, "i32") << " " << shift(1) << "\n";
             last = "%ex";
         }
-        m_body << "  ret " << v << " " << last << "\n}\n";
+        Frozen(v, last);
     }
 
     /// Integer clustered reductions with every lane at once: a butterfly
@@ -437,9 +437,12 @@ private:
                << "  br i1 %done, label %exit, label %loop\nexit:\n";
     }
 
+    /// Every variant is inlined where it is called, which the emulation's
+    /// speed rests on: marked so, the always-inliner takes the calls without
+    /// weighing each one as the cost-driven inliner does.
     void Begin(const std::string& ret, const std::string& name, const std::string& params)
     {
-        m_body << "define spir_func " << ret << " @" << name << "(" << params << ") nounwind {\n";
+        m_body << "define spir_func " << ret << " @" << name << "(" << params << ") nounwind alwaysinline {\n";
     }
 
     void Emit(const Family& f, const ElemType* t, unsigned n, unsigned vl)
@@ -996,7 +999,18 @@ private:
                    << " " << result << "\n";
             result = "%res";
         }
-        m_body << "  ret " << v << " " << result << "\n}\n";
+        Frozen(v, result);
+    }
+
+    /// Returns `value` through a freeze. Its lanes are never poison, so the
+    /// freeze changes nothing and costs no instruction; it stops the code
+    /// generator at the call's result when it works out known bits and
+    /// demanded lanes, which it would otherwise redo through every step of
+    /// every scan and permutation before it (in a kernel of many sub-group
+    /// calls, most of its instruction selection).
+    void Frozen(const std::string& type, const std::string& value)
+    {
+        m_body << "  %frozen = freeze " << type << " " << value << "\n  ret " << type << " %frozen\n}\n";
     }
 
     /// Block reads and writes: element k of lane l is element k * S + l of
