@@ -392,6 +392,10 @@ void OptimizerLTO::addOptimizerLastPasses(ModulePassManager& MPM, OptimizationLe
       // loop by loop, each promotion updating memory SSA for the whole
       // function (quadratic in the number of barriers).
       FPM.addPass(SROAPass(SROAOptions::PreserveCFG));
+      // The sub-group calls' sizes and lane masks, one per call until the
+      // work-item loops join their regions, become one before the variants
+      // are inlined and the inliner and InstCombine go through them all.
+      FPM.addPass(EarlyCSEPass(/*UseMemorySSA=*/false));
       FPM.addPass(LoopSimplifyPass());
       LoopPassManager LPM;
       LPM.addPass(makeLICM());
