@@ -89,8 +89,9 @@ private:
   /// those regions' masked accesses of consecutive elements as plain ones
   /// for a whole sub-group.
   void promoteWideSlots();
-  /// Each block that is its predecessor's only successor, and has no other
-  /// predecessor, joined to it.
+  /// Each block outside the lane loops that is its predecessor's only
+  /// successor, has no other predecessor and does not enter a lane loop,
+  /// joined to it.
   void mergeStraightBlocks();
   void updateMetadata(Module &M);
 

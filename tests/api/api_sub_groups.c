@@ -890,12 +890,14 @@ done:
 enum { kChainSteps = 128 };
 
 /* A chain of kChainSteps dependent sub-group calls (reduce, inclusive scan,
-   a rotation by shuffle, a broadcast of the last lane, in turn), each result
+   a swap of neighbours by a constant xor, a rotation by shuffle, a broadcast
+   of the last lane, in turn), each result
    folded into the next call's argument, built with `options` and run over
    every geometry against the host model. */
 static void CheckLongChain(const char* options, const Geometry* geometries, size_t count)
 {
     static const char* const steps[] = {"sub_group_reduce_add(x)", "sub_group_scan_inclusive_add(x)",
+                                        "sub_group_shuffle_xor(x, 1u)",
                                         "sub_group_shuffle(x, (lid + 1) % get_sub_group_size())",
                                         "sub_group_broadcast(x, get_sub_group_size() - 1)"};
     char source[16384];
@@ -910,7 +912,7 @@ static void CheckLongChain(const char* options, const Geometry* geometries, size
                                 "  uint lid = get_sub_group_local_id();\n"
                                 "  int x = (int)(slot() * 7 % 1000);\n");
     for (int k = 0; k < kChainSteps && n < sizeof(source); ++k)
-        n += (size_t)snprintf(source + n, sizeof(source) - n, "  x = (%s & 1023) + %d;\n", steps[k % 4], k & 7);
+        n += (size_t)snprintf(source + n, sizeof(source) - n, "  x = (%s & 1023) + %d;\n", steps[k % 5], k & 7);
     if (n < sizeof(source))
         snprintf(source + n, sizeof(source) - n, "  out[slot()] = x;\n}\n");
     CHECK(n < sizeof(source), "the long chain's source does not fit");
@@ -937,11 +939,13 @@ static void CheckLongChain(const char* options, const Geometry* geometries, size
                 for (size_t l = 0; l < sg.size; ++l)
                 {
                     sum += x[l];
-                    const int values[4] = {0, sum, x[(l + 1) % sg.size], x[sg.size - 1]};
-                    next[l] = values[step % 4];
+                    // A neighbour past the sub-group's end leaves the lane its own value.
+                    const size_t pair = (l ^ 1) < sg.size ? (l ^ 1) : l;
+                    const int values[5] = {0, sum, x[pair], x[(l + 1) % sg.size], x[sg.size - 1]};
+                    next[l] = values[step % 5];
                 }
                 for (size_t l = 0; l < sg.size; ++l)
-                    x[l] = ((step % 4 == 0 ? sum : next[l]) & 1023) + (step & 7);
+                    x[l] = ((step % 5 == 0 ? sum : next[l]) & 1023) + (step & 7);
             }
             if (r[i] != x[sg.localId])
             {

@@ -1002,12 +1002,13 @@ private:
         Frozen(v, result);
     }
 
-    /// Returns `value` through a freeze. Its lanes are never poison, so the
-    /// freeze changes nothing and costs no instruction; it stops the code
-    /// generator at the call's result when it works out known bits and
-    /// demanded lanes, which it would otherwise redo through every step of
-    /// every scan and permutation before it (in a kernel of many sub-group
-    /// calls, most of its instruction selection).
+    /// Returns `value` through a freeze, which costs no instruction and keeps
+    /// every defined lane as it is (a poison lane becomes some fixed value,
+    /// which any use of poison allows). It stops the code generator at the
+    /// call's result when it works out known bits and demanded lanes, which
+    /// it would otherwise redo through every step of every scan and
+    /// permutation before it (in a kernel of many sub-group calls, most of
+    /// its instruction selection).
     void Frozen(const std::string& type, const std::string& value)
     {
         m_body << "  %frozen = freeze " << type << " " << value << "\n  ret " << type << " %frozen\n}\n";
