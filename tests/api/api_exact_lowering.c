@@ -28,6 +28,7 @@
 #include <unistd.h>
 
 #include "CBuild.h"
+#include "HostTier.h"
 
 static const char* kSource =
     "kernel void scalar(global const double* d, global const float* f, global const long* l,\n"
@@ -394,6 +395,8 @@ static int RunChecks(void)
 
 int main(void)
 {
+    if (!ZemyxHostRunsForcedTier())
+        return ZEMYX_SKIP_STATUS;
     fflush(NULL);
     const pid_t child = fork();
     if (child < 0)

@@ -31,6 +31,7 @@
 #include <unistd.h>
 
 #include "CChecks.h"
+#include "HostTier.h"
 
 /* Fields of a work-item's record in the queries kernel. */
 enum
@@ -1455,6 +1456,8 @@ int main(int argc, char** argv)
         fprintf(stderr, "usage: %s <size|any> rows|reqd|refuse|off|mode1|mode2|linear|threads\n", argv[0]);
         return 2;
     }
+    if (!ZemyxHostRunsForcedTier())
+        return ZEMYX_SKIP_STATUS;
     g_expectedSize = strcmp(argv[1], "any") == 0 ? 0 : (unsigned)atoi(argv[1]);
     cl_platform_id platform;
     CHECK_CALL(clGetPlatformIDs(1, &platform, NULL));

@@ -19,6 +19,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "FloatCompare.h"
+#include "HostTier.h"
 #include "MathReference.h"
 
 #include <CL/cl.h>
@@ -301,6 +302,8 @@ protected:
 
     void SetUp() override
     {
+        if (!ZemyxHostRunsForcedTier())
+            GTEST_SKIP() << "this processor cannot run the forced tier";
         cl_int error = CL_SUCCESS;
         m_context = clCreateContext(nullptr, 1, &m_device, nullptr, nullptr, &error);
         ASSERT_EQ(error, CL_SUCCESS);
