@@ -3,9 +3,16 @@
 #include "SGBarrierSimplifyPass.h"
 
 #include "SGSizeAnalysis.h"
+#include "Utils/CompilationUtils.h"
+#include "Utils/SGLaneDivergence.h"
 
+#include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/ADT/SmallVector.h"
+#include "llvm/Analysis/PostDominators.h"
+#include "llvm/IR/CFG.h"
+#include "llvm/IR/InstIterator.h"
 #include "llvm/IR/Instructions.h"
+#include "llvm/IR/IntrinsicInst.h"
 #include "llvm/IR/Module.h"
 
 using namespace llvm;
@@ -24,14 +31,86 @@ bool SGBarrierSimplifyPass::runImpl(Module &M) {
   if (Funcs.empty())
     return false;
   Utils.init(&M);
+  SetVector<Function *> Kernels = CompilationUtils::getAllKernels(M);
   bool Changed = false;
   for (Function *F : Funcs) {
+    Changed |= splitAtUniformJoins(F, Kernels.contains(F));
     Changed |= simplifyCallRegion(F);
     Changed |= removeRedundantBarriers(F);
     Changed |= simplifyDummyRegion(F);
   }
   for (Function *F : Funcs)
     Changed |= splitBarrierBB(F);
+  return Changed;
+}
+
+bool SGBarrierSimplifyPass::splitAtUniformJoins(Function *F, bool IsKernel) {
+  SGHelper::InstSet &Bs = Helper.getBarriersForFunction(F);
+  SGHelper::InstSet &Ds = Helper.getDummyBarriersForFunction(F);
+  if (Bs.empty())
+    return false;
+  auto isSync = [&](Instruction *I) {
+    return Bs.contains(I) || Ds.contains(I) || Utils.isBarrierCall(I) ||
+           Utils.isDummyBarrierCall(I);
+  };
+  SmallPtrSet<const BasicBlock *, 16> SyncBlocks;
+  for (Instruction &I : instructions(*F))
+    if (isSync(&I))
+      SyncBlocks.insert(I.getParent());
+
+  PostDominatorTree PDT(*F);
+  SmallPtrSet<const Value *, 32> Varying = laneVaryingValues(*F, IsKernel);
+  SmallPtrSet<const BasicBlock *, 16> Divergent = laneDivergentBlocks(*F, Varying, PDT);
+  // The joins of uniform branches with a synchronisation point on the way:
+  // all lanes take the same side and meet there in the same region. The
+  // walk over a branch's sides gives up on large ones (the region stays as
+  // it is).
+  constexpr unsigned WalkLimit = 256;
+  SetVector<BasicBlock *> Joins;
+  for (BasicBlock &BB : *F) {
+    auto *Br = dyn_cast<BranchInst>(BB.getTerminator());
+    if (!Br || !Br->isConditional() || Varying.contains(Br->getCondition()) ||
+        Divergent.contains(&BB))
+      continue;
+    DomTreeNode *Node = PDT.getNode(&BB);
+    BasicBlock *Join = Node && Node->getIDom() ? Node->getIDom()->getBlock() : nullptr;
+    if (!Join || Divergent.contains(Join) || Joins.contains(Join))
+      continue;
+    SmallVector<BasicBlock *, 8> Work(successors(&BB));
+    SmallPtrSet<BasicBlock *, 16> Seen;
+    bool Synchronises = false;
+    while (!Work.empty() && !Synchronises && Seen.size() < WalkLimit) {
+      BasicBlock *X = Work.pop_back_val();
+      if (X == Join || !Seen.insert(X).second)
+        continue;
+      Synchronises = SyncBlocks.contains(X);
+      append_range(Work, successors(X));
+    }
+    if (Synchronises)
+      Joins.insert(Join);
+  }
+
+  bool Changed = false;
+  for (BasicBlock *Join : Joins) {
+    // Only memory accesses and calls are worth a region of their own: the
+    // rest costs no more predicated.
+    bool Worth = false;
+    for (Instruction &I : make_range(Join->getFirstInsertionPt(), Join->end())) {
+      if (I.isTerminator() || isSync(&I))
+        break;
+      if (auto *Intrinsic = dyn_cast<IntrinsicInst>(&I);
+          Intrinsic && (Intrinsic->isLifetimeStartOrEnd() || Intrinsic->isAssumeLikeIntrinsic()))
+        continue;
+      if (I.mayReadOrWriteMemory()) {
+        Worth = true;
+        break;
+      }
+    }
+    if (!Worth)
+      continue;
+    Helper.insertDummyBarrierAfter(Helper.insertBarrierBefore(&*Join->getFirstInsertionPt()));
+    Changed = true;
+  }
   return Changed;
 }
 

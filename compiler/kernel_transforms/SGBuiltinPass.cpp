@@ -6,13 +6,13 @@
 #include "SGSizeAnalysis.h"
 #include "Utils/CompilationUtils.h"
 #include "Utils/BarrierUtils.h"
+#include "Utils/SGLaneDivergence.h"
 #include "Utils/VFABIDemangle.h"
 #include "Utils/VectorizerUtils.h"
 
 #include "llvm/ADT/SetVector.h"
 #include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/Analysis/PostDominators.h"
-#include "llvm/Analysis/ValueTracking.h"
 #include "llvm/IR/CFG.h"
 #include "llvm/IR/InstIterator.h"
 #include "llvm/ADT/StringExtras.h"
@@ -71,92 +71,6 @@ void refuseCallsReachedThroughPointers(const SetVector<Function *> &Unsized) {
   }
 }
 
-/// The values of `F` that may differ between the lanes of a sub-group:
-/// derived from the lane id, from ids along dimension 0 (the sub-group
-/// dimension), from the results of per-lane sub-group built-ins or helper
-/// calls, from the parameters of a helper, or loaded through a varying
-/// address or from private memory that a varying value was stored to.
-SmallPtrSet<const Value *, 32> laneVaryingValues(Function &F, bool IsKernel) {
-  SmallPtrSet<const Value *, 32> Varying;
-  if (!IsKernel)
-    for (Argument &Arg : F.args())
-      Varying.insert(&Arg);
-  auto isSeed = [](const CallBase &Call) {
-    const Function *Callee = Call.getCalledFunction();
-    if (!Callee)
-      return true;
-    if (!Callee->isDeclaration())
-      return true;
-    StringRef Name = Callee->getName();
-    if (Name == CompilationUtils::mangledGetSubGroupLocalId() ||
-        CompilationUtils::isSubGroupUniformFlowNonUniformRet(Name) ||
-        CompilationUtils::isSubGroupNonUniformFlow(Name) ||
-        CompilationUtils::isSubGroupClusteredReduce(Name) ||
-        CompilationUtils::isSubGroupLaneMaskOrElect(Name))
-      return true;
-    if (Name == CompilationUtils::mangledGetLID() || Name == CompilationUtils::mangledGetGID()) {
-      auto *Dim = dyn_cast<ConstantInt>(Call.getArgOperand(0));
-      return !Dim || Dim->isZero();
-    }
-    return false;
-  };
-  // Private objects that hold a varying value somewhere.
-  SmallPtrSet<const Value *, 8> VaryingObjects;
-  bool Grew = true;
-  while (Grew) {
-    Grew = false;
-    for (Instruction &I : instructions(F)) {
-      if (Varying.contains(&I))
-        continue;
-      bool IsVarying = false;
-      if (auto *Call = dyn_cast<CallBase>(&I))
-        IsVarying = isSeed(*Call);
-      if (auto *Load = dyn_cast<LoadInst>(&I))
-        IsVarying = VaryingObjects.contains(getUnderlyingObject(Load->getPointerOperand()));
-      if (auto *Store = dyn_cast<StoreInst>(&I)) {
-        if (Varying.contains(Store->getValueOperand()) || Varying.contains(Store->getPointerOperand()))
-          Grew |= VaryingObjects.insert(getUnderlyingObject(Store->getPointerOperand())).second;
-        continue;
-      }
-      for (const Use &Op : I.operands())
-        IsVarying |= Varying.contains(Op.get());
-      if (IsVarying && !I.getType()->isVoidTy())
-        Grew |= Varying.insert(&I).second;
-    }
-  }
-  return Varying;
-}
-
-/// Blocks of `F` that only some lanes may reach: between a branch on a
-/// lane-varying condition and the point where its paths join again.
-SmallPtrSet<const BasicBlock *, 16> laneDivergentBlocks(Function &F, bool IsKernel) {
-  SmallPtrSet<const BasicBlock *, 16> Divergent;
-  SmallPtrSet<const Value *, 32> Varying = laneVaryingValues(F, IsKernel);
-  PostDominatorTree PDT(F);
-  for (BasicBlock &BB : F) {
-    Instruction *Term = BB.getTerminator();
-    Value *Condition = nullptr;
-    if (auto *Br = dyn_cast<BranchInst>(Term); Br && Br->isConditional())
-      Condition = Br->getCondition();
-    else if (auto *Switch = dyn_cast<SwitchInst>(Term))
-      Condition = Switch->getCondition();
-    if (!Condition || !Varying.contains(Condition))
-      continue;
-    DomTreeNode *Node = PDT.getNode(&BB);
-    BasicBlock *Join = Node && Node->getIDom() ? Node->getIDom()->getBlock() : nullptr;
-    SmallVector<BasicBlock *, 8> Work(successors(&BB));
-    SmallPtrSet<BasicBlock *, 16> Seen;
-    while (!Work.empty()) {
-      BasicBlock *X = Work.pop_back_val();
-      if (X == Join || !Seen.insert(X).second)
-        continue;
-      Divergent.insert(X);
-      append_range(Work, successors(X));
-    }
-  }
-  return Divergent;
-}
-
 /// Built-ins that OpenCL lets a part of the sub-group call.
 bool isNonUniformFlowCall(StringRef Name) {
   return CompilationUtils::isSubGroupNonUniformFlow(Name) ||
@@ -212,7 +126,9 @@ bool refuseDivergentNonUniformCalls(Module &M, const SGSizeInfo &SizeInfo) {
             Callee && (Callee->isDeclaration() ? isNonUniformFlowCall(*Call)
                                                : Reaching.contains(Callee)))
           Calls.push_back(Call);
-    SmallPtrSet<const BasicBlock *, 16> Divergent = laneDivergentBlocks(F, Kernels.contains(&F));
+    PostDominatorTree PDT(F);
+    SmallPtrSet<const BasicBlock *, 16> Divergent =
+        laneDivergentBlocks(F, laneVaryingValues(F, Kernels.contains(&F)), PDT);
     if (any_of(Calls, [&](CallBase *Call) { return Divergent.contains(Call->getParent()); })) {
       F.getContext().diagnose(OptimizationErrorDiagInfo(
           "Function \"" + F.getName() +

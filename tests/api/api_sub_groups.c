@@ -204,12 +204,13 @@ static const char* kLone =
 
 /* Sub-group calls inside control flow every lane takes alike: a loop whose
    trip count is the same for the whole work-group with a call in each arm
-   of a branch on its counter, a loop that ends on a reduction's result, and
-   a helper calling a scan from two places, one on each side of a barrier. */
+   of a branch on its counter, a loop that ends on a reduction's result, a
+   helper calling a scan from two places, one on each side of a barrier, and
+   xor rounds up to the sub-group's size, which a sub-group of one skips. */
 static const char* kFlow =
     "__attribute__((noinline)) int scan_twice(int v) { return sub_group_scan_inclusive_add(v) * 2; }\n"
     "kernel void flow(global double* out) {\n"
-    "  global double* o = out + slot() * 4;\n"
+    "  global double* o = out + slot() * 5;\n"
     "  int x = (int)((slot() * 5 + 1) % 17);\n"
     "  int lid = (int)get_sub_group_local_id();\n"
     "  int trips = (int)(get_local_size(0) % 3) + 2;\n"
@@ -226,10 +227,14 @@ static const char* kFlow =
     "  int before = scan_twice(x);\n"
     "  work_group_barrier(CLK_LOCAL_MEM_FENCE);\n"
     "  int after = scan_twice(x + lid);\n"
+    "  int b = x;\n"
+    "  for (uint k = 1; k < get_sub_group_size(); k <<= 1)\n"
+    "    b += sub_group_shuffle_xor(b, k);\n"
     "  o[0] = acc;\n"
     "  o[1] = m;\n"
     "  o[2] = before;\n"
     "  o[3] = after;\n"
+    "  o[4] = b;\n"
     "}\n"
     "kernel void chain(global double* out) {\n"
     "  global double* o = out + slot() * 4;\n"
@@ -970,7 +975,7 @@ static void CheckFlow(cl_program program, const Geometry* g, size_t s, const cha
         return;
     if (KernelSize(kernel, g) != s)
         FAIL("%s flow: sub-group size %zu, the program's other kernels %zu", what, KernelSize(kernel, g), s);
-    double* r = Run(kernel, g, 4, NULL, NULL);
+    double* r = Run(kernel, g, 5, NULL, NULL);
     const size_t items = Items(g);
     for (size_t i = 0; i < items; ++i)
     {
@@ -1003,12 +1008,24 @@ static void CheckFlow(cl_program program, const Geometry* g, size_t s, const cha
         int before = 0, after = 0;
         for (size_t l = 0; l <= sg.localId; ++l)
             before += x[l], after += x[l] + (int)l;
-        const double want[4] = {acc, m[sg.localId], 2.0 * before, 2.0 * after};
-        const double* o = r + i * 4;
-        if (o[0] != want[0] || o[1] != want[1] || o[2] != want[2] || o[3] != want[3])
+        /* A lane whose partner is outside the sub-group reads its own value. */
+        int b[64], next[64];
+        for (size_t l = 0; l < sg.size; ++l)
+            b[l] = x[l];
+        for (size_t k = 1; k < sg.size; k <<= 1)
         {
-            FAIL("%s flow: item %zu (lane %zu of %zu) gives (%g, %g, %g, %g), model (%g, %g, %g, %g)", what, i,
-                 sg.localId, sg.size, o[0], o[1], o[2], o[3], want[0], want[1], want[2], want[3]);
+            for (size_t l = 0; l < sg.size; ++l)
+                next[l] = b[l] + ((l ^ k) < sg.size ? b[l ^ k] : b[l]);
+            for (size_t l = 0; l < sg.size; ++l)
+                b[l] = next[l];
+        }
+        const double want[5] = {acc, m[sg.localId], 2.0 * before, 2.0 * after, b[sg.localId]};
+        const double* o = r + i * 5;
+        if (o[0] != want[0] || o[1] != want[1] || o[2] != want[2] || o[3] != want[3] || o[4] != want[4])
+        {
+            FAIL("%s flow: item %zu (lane %zu of %zu) gives (%g, %g, %g, %g, %g), model (%g, %g, %g, %g, %g)",
+                 what, i, sg.localId, sg.size, o[0], o[1], o[2], o[3], o[4], want[0], want[1], want[2], want[3],
+                 want[4]);
             break;
         }
     }

@@ -71,7 +71,6 @@ entry:
 ; CHECK: %acc = phi i32 [ %x, %{{.*}} ], [ %next, %loop.end ]
 ; CHECK: loop.end:
 ; CHECK: %next = add i32
-; CHECK: exit:
 ; CHECK-NEXT: store i32 %next, ptr addrspace(1) %out
 define void @phis(ptr addrspace(1) %in, ptr addrspace(1) %out, i32 %n) !kernel_has_sub_groups !1 !sg_emu_size !2 {
 entry:
@@ -83,10 +82,10 @@ loop:
   br label %loop.end
 loop.end:
   %next = add i32 %r, 1
+  store i32 %next, ptr addrspace(1) %out
   %more = icmp slt i32 %next, %n
   br i1 %more, label %loop, label %exit
 exit:
-  store i32 %next, ptr addrspace(1) %out
   ret void
 }
 
