@@ -224,6 +224,11 @@ TEST(CatalogueSource, DefinitionsReturnWhatTheRowsSayAndKeepTheirFamilysPromise)
     EXPECT_EQ(checkNameTable(source, table, defined, changed, outStream, errorStream), 1u);
     EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
   }
+  // A shared function may have tier forms, marked as such.
+  ReturnTypes tierForm = definitions;
+  tierForm["_Z3absDv2_c"].inSomeTier = tierForm["_Z3absDv2_c"].tierForm = true;
+  EXPECT_EQ(checkNameTable(source, table, defined, tierForm, outStream, errorStream), 0u) << errors;
+
   // A function a family lets differ: frexp writes through its pointer and
   // promises nothing.
   ReturnTypes frexp = definitions;

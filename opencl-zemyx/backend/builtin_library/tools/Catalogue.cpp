@@ -743,11 +743,13 @@ size_t checkNameTable(const Source &source, const NameTable &table, const Defini
     const bool pointers = llvm::any_of(entry.descriptor.parameters, [](const RefParamType &p) {
       return isa<reflection::PointerType>(p.get());
     });
-    if (tierFunctions.count(entry.function) ? !definition.inEveryTier || definition.inShared
-                                            : !definition.inShared || definition.inSomeTier)
+    // A shared function may have tier forms, each marked as such.
+    if (tierFunctions.count(entry.function)
+            ? !definition.inEveryTier || definition.inShared
+            : !definition.inShared || (definition.inSomeTier && !definition.tierForm))
       wrong = tierFunctions.count(entry.function)
                   ? "is a tier function: every tier file, and no other, must define it"
-                  : "belongs in the shared file alone";
+                  : "belongs in the shared file alone, or in tier files as a marked tier form";
     else if (kind == "pure" && !(pointers ? definition.argumentMemoryOnly : definition.readsNoMemory))
       wrong = pointers ? "touches memory beyond its arguments" : "accesses memory";
     else if (kind == "pure" && !definition.noUnwind)

@@ -226,6 +226,9 @@ struct Definition {
   /// Where the library defines it: the shared file, every tier file, or at
   /// least one tier file.
   bool inShared = false, inEveryTier = false, inSomeTier = false;
+  /// Every tier file that defines it marks its definition as the tier's own
+  /// form of a shared function ("zemyx-tier-form").
+  bool tierForm = false;
 };
 
 /// Each function the library defines.

@@ -83,6 +83,7 @@ ReturnTypes definedFunctions(const char *path) {
       definition.argumentMemoryOnly = function.onlyAccessesArgMemory();
       definition.noUnwind = function.doesNotThrow();
       definition.convergent = function.isConvergent();
+      definition.tierForm = function.hasFnAttribute("zemyx-tier-form");
       functions.emplace(function.getName().str(), std::move(definition));
     }
   return functions;
@@ -96,15 +97,19 @@ Definitions libraryDefinitions(const char *sharedLibrary, ArrayRef<char *> tiers
   for (auto &[name, definition] : returnTypes)
     definition.inShared = true;
   std::map<std::string, size_t> tierCount;
+  std::set<std::string> unmarked;
   ReturnTypes tierDefinitions;
   for (const char *tier : tiers)
     for (auto &[name, definition] : definedFunctions(tier)) {
       ++tierCount[name];
+      if (!definition.tierForm)
+        unmarked.insert(name);
       tierDefinitions.try_emplace(name, std::move(definition));
     }
   for (auto &[name, definition] : tierDefinitions) {
     auto [it, inserted] = returnTypes.try_emplace(name, std::move(definition));
     it->second.inSomeTier = true;
+    it->second.tierForm = !unmarked.count(name);
     it->second.inEveryTier = tierCount[name] == tiers.size();
     // Defined by some tier files only: not the library's.
     if (inserted && !it->second.inEveryTier)

@@ -3,7 +3,8 @@
 // Adds to a linked built-in bitcode file the forms that follow from its own
 // functions by rule (BuiltinFamilies.def):
 //
-//   zemyx-bif-families twins <in.bc> <out.bc> [--sub-group-variants]
+//   zemyx-bif-families twins <in.bc> <out.bc>
+//                      [--sub-group-variants | --sub-group-permutations=<bytes>]
 //
 // Every defined overload of a native_ base name gets a twin "native_" + base
 // with the same parameter codes, and every overload of a relaxed base name a
@@ -12,7 +13,9 @@
 // so a kernel's own native_ call and the relaxed-math redirect run the same
 // code. Twins that already have a body (written by hand) are kept.
 // With --sub-group-variants the masked vector variants of the sub-group
-// families (SubGroupVariantWriter) are linked in as well.
+// families (SubGroupVariantWriter) are linked in as well; a tier's file
+// takes, with --sub-group-permutations, the shuffles permuted by parts of
+// its register width (16 or 32 bytes).
 //
 //===----------------------------------------------------------------------===//
 
@@ -158,10 +161,25 @@ int Twins(llvm::Module& m)
 
 int main(int argc, char** argv)
 {
-    bool variants = argc == 5 && llvm::StringRef(argv[4]) == "--sub-group-variants";
-    if ((argc != 4 && !variants) || llvm::StringRef(argv[1]) != "twins")
+    // The forms to link in: none, all variants, or a tier's permutations.
+    std::string forms;
+    bool ok = (argc == 4 || argc == 5) && llvm::StringRef(argv[1]) == "twins";
+    if (ok && argc == 5)
     {
-        llvm::errs() << "usage: zemyx-bif-families twins <in.bc> <out.bc> [--sub-group-variants]\n";
+        llvm::StringRef option(argv[4]);
+        unsigned bytes = 0;
+        if (option == "--sub-group-variants")
+            forms = WriteSubGroupVariants();
+        else if (option.consume_front("--sub-group-permutations=") && !option.getAsInteger(10, bytes) &&
+                 (bytes == 16 || bytes == 32))
+            forms = WriteSubGroupPermutations(bytes);
+        else
+            ok = false;
+    }
+    if (!ok)
+    {
+        llvm::errs() << "usage: zemyx-bif-families twins <in.bc> <out.bc> "
+                        "[--sub-group-variants | --sub-group-permutations=16|32]\n";
         return 2;
     }
     llvm::LLVMContext ctx;
@@ -179,19 +197,18 @@ int main(int argc, char** argv)
     }
     if (int rc = Twins(**module))
         return rc;
-    if (variants)
+    if (!forms.empty())
     {
         llvm::SMDiagnostic diag;
-        std::unique_ptr<llvm::Module> forms =
-            llvm::parseAssemblyString(WriteSubGroupVariants(), diag, ctx);
-        if (!forms)
+        std::unique_ptr<llvm::Module> parsed = llvm::parseAssemblyString(forms, diag, ctx);
+        if (!parsed)
         {
             diag.print("zemyx-bif-families", llvm::errs());
             return 1;
         }
-        forms->setTargetTriple((*module)->getTargetTriple());
-        forms->setDataLayout((*module)->getDataLayout());
-        if (llvm::Linker::linkModules(**module, std::move(forms)))
+        parsed->setTargetTriple((*module)->getTargetTriple());
+        parsed->setDataLayout((*module)->getDataLayout());
+        if (llvm::Linker::linkModules(**module, std::move(parsed)))
             return 1;
     }
     if (llvm::verifyModule(**module, &llvm::errs()))

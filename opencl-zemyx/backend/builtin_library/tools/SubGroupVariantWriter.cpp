@@ -17,6 +17,12 @@
 // do the shuffles of more than kMaxPermutedElements elements, whose
 // permutation would be one instruction per element.
 //
+// The register-wide parts are 64 bytes in the file every tier shares. A tier
+// with narrower registers gets, in its own file, the shuffles whose vectors
+// are wider than its registers again, with parts of its register width: the
+// code generator permutes a register by a variable index in a few
+// instructions, but a wider vector one element at a time.
+//
 //===----------------------------------------------------------------------===//
 
 #include "SubGroupVariantWriter.h"
@@ -178,9 +184,33 @@ std::string Identity(Op op, const ElemType& t)
     }
 }
 
+/// A tier's own shuffles stop at this many parts: the permutations grow
+/// with its square.
+const unsigned kMaxTierParts = 4;
+
+/// The attribute that marks a tier file's own form of a shared function.
+const char* const kTierFormAttribute = "zemyx-tier-form";
+
+/// Vectors of more elements than a register holds are permuted by parts.
+bool PermutesByParts(unsigned elems, unsigned part)
+{
+    unsigned parts = elems / part;
+    // Vectors of three elements per lane give no whole number of parts to
+    // join pairwise.
+    return elems > part && elems % part == 0 && (parts & (parts - 1)) == 0;
+}
+
 class Writer
 {
 public:
+    /// `registerBytes`: the width of the parts of a wide permutation. With
+    /// `permutationsOnly` the writer emits only the shuffles permuted by
+    /// such parts.
+    Writer(unsigned registerBytes, bool permutationsOnly)
+        : m_registerBytes(registerBytes), m_permutationsOnly(permutationsOnly)
+    {
+    }
+
     std::string Take()
     {
         std::ostringstream o;
@@ -193,27 +223,38 @@ public:
     {
         for (const Family& f : Families())
             for (unsigned vl : kVLs)
-                switch (f.types)
-                {
-                case Types::NONE: Emit(f, nullptr, 1, vl); break;
-                case Types::LOGICAL: Emit(f, &TypeNamed("int"), 1, vl); break;
-                case Types::INTEGER:
-                case Types::ALL:
-                    for (const ElemType& t : ElemTypes())
-                        if (f.types == Types::ALL || !t.isFloat)
-                            Emit(f, &t, 1, vl);
-                    break;
-                case Types::ALL_WIDTHS:
-                    for (const ElemType& t : ElemTypes())
-                        for (unsigned n : {1u, 2u, 3u, 4u, 8u, 16u})
-                            Emit(f, &t, n, vl);
-                    break;
-                }
-        Blocks();
+                if (!m_permutationsOnly || IsShuffle(f.kind))
+                    switch (f.types)
+                    {
+                    case Types::NONE: Emit(f, nullptr, 1, vl); break;
+                    case Types::LOGICAL: Emit(f, &TypeNamed("int"), 1, vl); break;
+                    case Types::INTEGER:
+                    case Types::ALL:
+                        for (const ElemType& t : ElemTypes())
+                            if (f.types == Types::ALL || !t.isFloat)
+                                Emit(f, &t, 1, vl);
+                        break;
+                    case Types::ALL_WIDTHS:
+                        for (const ElemType& t : ElemTypes())
+                            for (unsigned n : {1u, 2u, 3u, 4u, 8u, 16u})
+                                Emit(f, &t, n, vl);
+                        break;
+                    }
+        if (!m_permutationsOnly)
+            Blocks();
     }
 
 private:
     void Declare(const std::string& d) { m_declarations.insert(d); }
+
+    static bool IsShuffle(Kind kind)
+    {
+        return kind == Kind::Shuffle || kind == Kind::ShuffleXor || kind == Kind::ShuffleUp ||
+               kind == Kind::ShuffleDown || kind == Kind::TwoShuffleUp || kind == Kind::TwoShuffleDown;
+    }
+
+    /// Elements of type t in one register-wide part.
+    unsigned PartElements(const ElemType& t) const { return std::max(1u, m_registerBytes / t.bytes); }
 
     /// Function entry: the mask as bits, the active count %S and the first
     /// active lane %first (0 when none is active).
@@ -442,7 +483,8 @@ private:
     /// weighing each one as the cost-driven inliner does.
     void Begin(const std::string& ret, const std::string& name, const std::string& params)
     {
-        m_body << "define spir_func " << ret << " @" << name << "(" << params << ") nounwind alwaysinline {\n";
+        m_body << "define spir_func " << ret << " @" << name << "(" << params << ") nounwind alwaysinline"
+               << (m_permutationsOnly ? std::string(" \"") + kTierFormAttribute + "\"" : std::string()) << " {\n";
     }
 
     void Emit(const Family& f, const ElemType* t, unsigned n, unsigned vl)
@@ -709,6 +751,10 @@ private:
     /// source lane; a source outside the sub-group gives the lane's own value.
     void LaneCopy(const Family& f, const ElemType& t, unsigned n, unsigned vl)
     {
+        if (m_permutationsOnly && (n * vl > kMaxPermutedElements || f.kind == Kind::Broadcast ||
+                                   !PermutesByParts(n * vl, PartElements(t)) ||
+                                   n * vl / PartElements(t) > kMaxTierParts))
+            return;
         std::string v = Vty(n * vl, t.ir);
         std::string vmask = Vty(vl, "i32");
         std::vector<RefParamType> params = {Vec(t.primitive, n * vl)};
@@ -907,17 +953,15 @@ private:
             }
             return previous;
         };
-        // A vector wider than the widest register (64 bytes) read by a
-        // variable index is spilled once per element: then each part of the
-        // result that fills a register takes its elements from each such
-        // part of the source by one in-register permutation and keeps those
-        // whose index falls in that part.
-        const unsigned part = std::max(1u, 64 / t.bytes);
+        // A vector wider than a register read by a variable index is
+        // spilled once per element: then each part of the result that fills
+        // a register takes its elements from each such part of the source by
+        // one in-register permutation and keeps those whose index falls in
+        // that part.
+        const unsigned part = PartElements(t);
         auto permute = [&](const std::string& from, const std::string& prefix) {
             unsigned parts = elems / part, shift = 0;
-            // Vectors of three elements per lane give no whole number of
-            // parts to join pairwise.
-            if (elems <= part || elems % part != 0 || (parts & (parts - 1)) != 0)
+            if (!PermutesByParts(elems, part))
                 return readByIndex(elems, from, index, prefix);
             while ((1u << shift) < part)
                 ++shift;
@@ -1095,6 +1139,8 @@ private:
                << (write ? "void" : data + " %r") << "\n}\n";
     }
 
+    const unsigned m_registerBytes;
+    const bool m_permutationsOnly;
     std::set<std::string> m_declarations;
     std::ostringstream m_body;
 };
@@ -1103,7 +1149,14 @@ private:
 
 std::string WriteSubGroupVariants()
 {
-    Writer w;
+    Writer w(64, false);
+    w.All();
+    return w.Take();
+}
+
+std::string WriteSubGroupPermutations(unsigned registerBytes)
+{
+    Writer w(registerBytes, true);
     w.All();
     return w.Take();
 }
