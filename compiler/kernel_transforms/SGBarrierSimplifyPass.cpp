@@ -47,7 +47,10 @@ bool SGBarrierSimplifyPass::runImpl(Module &M) {
 bool SGBarrierSimplifyPass::splitAtUniformJoins(Function *F, bool IsKernel) {
   SGHelper::InstSet &Bs = Helper.getBarriersForFunction(F);
   SGHelper::InstSet &Ds = Helper.getDummyBarriersForFunction(F);
-  if (Bs.empty())
+  if (Bs.empty() || none_of(*F, [](BasicBlock &BB) {
+        auto *Br = dyn_cast<BranchInst>(BB.getTerminator());
+        return Br && Br->isConditional();
+      }))
     return false;
   auto isSync = [&](Instruction *I) {
     return Bs.contains(I) || Ds.contains(I) || Utils.isBarrierCall(I) ||
@@ -57,24 +60,34 @@ bool SGBarrierSimplifyPass::splitAtUniformJoins(Function *F, bool IsKernel) {
   for (Instruction &I : instructions(*F))
     if (isSync(&I))
       SyncBlocks.insert(I.getParent());
+  // Only memory accesses and calls are worth a region of their own: the
+  // rest costs no more predicated.
+  auto worthARegion = [&](BasicBlock *Join) {
+    for (Instruction &I : make_range(Join->getFirstInsertionPt(), Join->end())) {
+      if (I.isTerminator() || isSync(&I))
+        return false;
+      if (auto *Intrinsic = dyn_cast<IntrinsicInst>(&I);
+          Intrinsic && (Intrinsic->isLifetimeStartOrEnd() || Intrinsic->isAssumeLikeIntrinsic()))
+        continue;
+      if (I.mayReadOrWriteMemory())
+        return true;
+    }
+    return false;
+  };
 
-  PostDominatorTree PDT(*F);
-  SmallPtrSet<const Value *, 32> Varying = laneVaryingValues(*F, IsKernel);
-  SmallPtrSet<const BasicBlock *, 16> Divergent = laneDivergentBlocks(*F, Varying, PDT);
-  // The joins of uniform branches with a synchronisation point on the way:
-  // all lanes take the same side and meet there in the same region. The
+  // The joins of branches with a synchronisation point on the way. The
   // walk over a branch's sides gives up on large ones (the region stays as
   // it is).
   constexpr unsigned WalkLimit = 256;
-  SetVector<BasicBlock *> Joins;
+  PostDominatorTree PDT(*F);
+  SmallVector<std::pair<BranchInst *, BasicBlock *>, 4> Candidates;
   for (BasicBlock &BB : *F) {
     auto *Br = dyn_cast<BranchInst>(BB.getTerminator());
-    if (!Br || !Br->isConditional() || Varying.contains(Br->getCondition()) ||
-        Divergent.contains(&BB))
+    if (!Br || !Br->isConditional())
       continue;
     DomTreeNode *Node = PDT.getNode(&BB);
     BasicBlock *Join = Node && Node->getIDom() ? Node->getIDom()->getBlock() : nullptr;
-    if (!Join || Divergent.contains(Join) || Joins.contains(Join))
+    if (!Join || !worthARegion(Join))
       continue;
     SmallVector<BasicBlock *, 8> Work(successors(&BB));
     SmallPtrSet<BasicBlock *, 16> Seen;
@@ -87,31 +100,23 @@ bool SGBarrierSimplifyPass::splitAtUniformJoins(Function *F, bool IsKernel) {
       append_range(Work, successors(X));
     }
     if (Synchronises)
-      Joins.insert(Join);
+      Candidates.emplace_back(Br, Join);
   }
+  if (Candidates.empty())
+    return false;
 
-  bool Changed = false;
-  for (BasicBlock *Join : Joins) {
-    // Only memory accesses and calls are worth a region of their own: the
-    // rest costs no more predicated.
-    bool Worth = false;
-    for (Instruction &I : make_range(Join->getFirstInsertionPt(), Join->end())) {
-      if (I.isTerminator() || isSync(&I))
-        break;
-      if (auto *Intrinsic = dyn_cast<IntrinsicInst>(&I);
-          Intrinsic && (Intrinsic->isLifetimeStartOrEnd() || Intrinsic->isAssumeLikeIntrinsic()))
-        continue;
-      if (I.mayReadOrWriteMemory()) {
-        Worth = true;
-        break;
-      }
-    }
-    if (!Worth)
-      continue;
+  // Of those, the joins of uniform branches outside lane-varying flow: all
+  // lanes take the same side and meet there in the same region.
+  SmallPtrSet<const Value *, 32> Varying = laneVaryingValues(*F, IsKernel);
+  SmallPtrSet<const BasicBlock *, 16> Divergent = laneDivergentBlocks(*F, Varying, PDT);
+  SetVector<BasicBlock *> Joins;
+  for (auto [Br, Join] : Candidates)
+    if (!Varying.contains(Br->getCondition()) && !Divergent.contains(Br->getParent()) &&
+        !Divergent.contains(Join))
+      Joins.insert(Join);
+  for (BasicBlock *Join : Joins)
     Helper.insertDummyBarrierAfter(Helper.insertBarrierBefore(&*Join->getFirstInsertionPt()));
-    Changed = true;
-  }
-  return Changed;
+  return !Joins.empty();
 }
 
 bool SGBarrierSimplifyPass::simplifyCallRegion(Function *F) {

@@ -235,8 +235,9 @@ bool SGBuiltinPass::insertSGBarrierForSGCalls(Module &M, const SGSizeInfo *SizeI
     // does not decode offers none.
     bool Listed = false;
     SmallVector<std::pair<StringRef, unsigned>, 16> Rows;
+    const StringRef Name = F.getName();
     for (const auto &Info : *Infos) {
-      if (std::get<0>(Info) != F.getName())
+      if (std::get<0>(Info) != Name)
         continue;
       Listed = true;
       if (std::optional<VFInfo> VF = CompilationUtils::demangleForVFABI(std::get<2>(Info)))
