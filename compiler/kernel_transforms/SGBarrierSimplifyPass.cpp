@@ -9,7 +9,6 @@
 #include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/Analysis/PostDominators.h"
-#include "llvm/IR/CFG.h"
 #include "llvm/IR/InstIterator.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/IntrinsicInst.h"
@@ -85,21 +84,10 @@ bool SGBarrierSimplifyPass::splitAtUniformJoins(Function *F, bool IsKernel) {
     auto *Br = dyn_cast<BranchInst>(BB.getTerminator());
     if (!Br || !Br->isConditional())
       continue;
-    DomTreeNode *Node = PDT.getNode(&BB);
-    BasicBlock *Join = Node && Node->getIDom() ? Node->getIDom()->getBlock() : nullptr;
-    if (!Join || !worthARegion(Join))
-      continue;
-    SmallVector<BasicBlock *, 8> Work(successors(&BB));
-    SmallPtrSet<BasicBlock *, 16> Seen;
-    bool Synchronises = false;
-    while (!Work.empty() && !Synchronises && Seen.size() < WalkLimit) {
-      BasicBlock *X = Work.pop_back_val();
-      if (X == Join || !Seen.insert(X).second)
-        continue;
-      Synchronises = SyncBlocks.contains(X);
-      append_range(Work, successors(X));
-    }
-    if (Synchronises)
+    BasicBlock *Join = branchJoin(PDT, BB);
+    if (Join && worthARegion(Join) &&
+        anyBlockBeforeJoin(
+            BB, Join, [&](const BasicBlock &X) { return SyncBlocks.contains(&X); }, WalkLimit))
       Candidates.emplace_back(Br, Join);
   }
   if (Candidates.empty())

@@ -77,17 +77,30 @@ llvm::laneDivergentBlocks(Function &F, const SmallPtrSetImpl<const Value *> &Var
       Condition = Switch->getCondition();
     if (!Condition || !Varying.contains(Condition))
       continue;
-    DomTreeNode *Node = PDT.getNode(&BB);
-    BasicBlock *Join = Node && Node->getIDom() ? Node->getIDom()->getBlock() : nullptr;
-    SmallVector<BasicBlock *, 8> Work(successors(&BB));
-    SmallPtrSet<BasicBlock *, 16> Seen;
-    while (!Work.empty()) {
-      BasicBlock *X = Work.pop_back_val();
-      if (X == Join || !Seen.insert(X).second)
-        continue;
-      Divergent.insert(X);
-      append_range(Work, successors(X));
-    }
+    anyBlockBeforeJoin(BB, branchJoin(PDT, BB), [&](const BasicBlock &X) {
+      Divergent.insert(&X);
+      return false;
+    });
   }
   return Divergent;
+}
+
+BasicBlock *llvm::branchJoin(const PostDominatorTree &PDT, const BasicBlock &BB) {
+  DomTreeNode *Node = PDT.getNode(&BB);
+  return Node && Node->getIDom() ? Node->getIDom()->getBlock() : nullptr;
+}
+
+bool llvm::anyBlockBeforeJoin(const BasicBlock &BB, const BasicBlock *Join,
+                              function_ref<bool(const BasicBlock &)> Visit, unsigned Limit) {
+  SmallVector<const BasicBlock *, 8> Work(successors(&BB));
+  SmallPtrSet<const BasicBlock *, 16> Seen;
+  while (!Work.empty() && Seen.size() < Limit) {
+    const BasicBlock *X = Work.pop_back_val();
+    if (X == Join || !Seen.insert(X).second)
+      continue;
+    if (Visit(*X))
+      return true;
+    append_range(Work, successors(X));
+  }
+  return false;
 }

@@ -10,6 +10,7 @@
 #ifndef ZEMYX_KERNEL_TRANSFORMS_UTILS_SGLANEDIVERGENCE_H
 #define ZEMYX_KERNEL_TRANSFORMS_UTILS_SGLANEDIVERGENCE_H
 
+#include "llvm/ADT/STLFunctionalExtras.h"
 #include "llvm/ADT/SmallPtrSet.h"
 
 namespace llvm {
@@ -26,6 +27,17 @@ class Value;
 /// through a varying address or from private memory that a varying value
 /// was stored to.
 SmallPtrSet<const Value *, 32> laneVaryingValues(Function &F, bool IsKernel);
+
+/// The block where the paths leaving `BB` meet again (its immediate
+/// post-dominator), or null when they never do.
+BasicBlock *branchJoin(const PostDominatorTree &PDT, const BasicBlock &BB);
+
+/// Calls `Visit` once on each block reachable from the successors of `BB`
+/// without passing `Join` (every reachable block when `Join` is null), until
+/// `Visit` returns true or `Limit` blocks were seen; returns whether `Visit`
+/// returned true.
+bool anyBlockBeforeJoin(const BasicBlock &BB, const BasicBlock *Join,
+                        function_ref<bool(const BasicBlock &)> Visit, unsigned Limit = ~0u);
 
 /// Blocks of `F` that only some lanes may reach: between a branch on a
 /// value of `Varying` and the point where its paths join again.

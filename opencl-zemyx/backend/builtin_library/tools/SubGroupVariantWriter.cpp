@@ -751,8 +751,9 @@ private:
     /// source lane; a source outside the sub-group gives the lane's own value.
     void LaneCopy(const Family& f, const ElemType& t, unsigned n, unsigned vl)
     {
-        if (m_permutationsOnly && (n * vl > kMaxPermutedElements || f.kind == Kind::Broadcast ||
-                                   !PermutesByParts(n * vl, PartElements(t)) ||
+        // A tier's file holds only the shuffles it permutes by its own parts
+        // (All() passes no broadcasts there).
+        if (m_permutationsOnly && (n * vl > kMaxPermutedElements || !PermutesByParts(n * vl, PartElements(t)) ||
                                    n * vl / PartElements(t) > kMaxTierParts))
             return;
         std::string v = Vty(n * vl, t.ir);
