@@ -11,6 +11,8 @@
 //===----------------------------------------------------------------------===//
 
 #include "KernelTransformsRegistry.h"
+#include "OptReportTestPass.h"
+#include "OptReportVerifier.h"
 #include "OptimizationDiagInfo.h"
 #include "VPORegistry.h"
 
@@ -18,7 +20,6 @@
 #include "llvm/IR/DiagnosticInfo.h"
 #include "llvm/IR/LLVMContext.h"
 #include "llvm/IR/Module.h"
-#include "llvm/IR/Verifier.h"
 #include "llvm/IRReader/IRReader.h"
 #include "llvm/MC/TargetRegistry.h"
 #include "llvm/Support/CommandLine.h"
@@ -89,7 +90,7 @@ int main(int argc, char **argv) {
     parseError.print(argv[0], errs());
     return 1;
   }
-  if (!DisableVerify && verifyModule(*module, &errs())) {
+  if (!DisableVerify && verifyModuleWithOptReports(*module, &errs())) {
     WithColor::error(errs(), argv[0]) << "input module is broken\n";
     return 1;
   }
@@ -117,11 +118,14 @@ int main(int argc, char **argv) {
   options.AAPipeline = AAPipeline;
   if (Error error = runKernelPassPipeline(
           *module, Passes, options, targetMachine.get(), DebugPassManager,
-          [&](PassBuilder &PB) { registerVPOPasses(PB, targetMachine.get()); })) {
+          [&](PassBuilder &PB) {
+            registerVPOPasses(PB, targetMachine.get());
+            registerOptReportTestPass(PB);
+          })) {
     WithColor::error(errs(), argv[0]) << toString(std::move(error)) << "\n";
     return 1;
   }
-  if (!DisableVerify && verifyModule(*module, &errs())) {
+  if (!DisableVerify && verifyModuleWithOptReports(*module, &errs())) {
     WithColor::error(errs(), argv[0]) << "the passes left a broken module\n";
     return 1;
   }

@@ -1,6 +1,6 @@
 #include "compiler/ExtendedPassBuilder.h"
 
-#include "OptReportOptionsStandIn.h"
+#include "OptReportOptions.h"
 #include "UnskippablePasses.h"
 
 #include <llvm/Analysis/GlobalsModRef.h>
@@ -543,8 +543,8 @@ void ExtendedPassBuilder::addOptReportEmitterPasses(ModulePassManager &MPM,
                                                     OptimizationLevel Level, bool IsThinPreLink,
                                                     bool ForceIREmitter) {
   const Point P = Point::OptReportEmitters;
-  if ((OptReportOptionsStandIn::shouldUseMetadataTree() || ForceIREmitter) &&
-      OptReportOptionsStandIn::getEmitter() == OptReportEmitterKind::IR)
+  if ((OptReportOptions::shouldUseMetadataTree() || ForceIREmitter) &&
+      ZemyxOptReportEmitter == OptReportOptions::IR)
     addModule(MPM, P, "zemyx-ir-optreport-emitter");
   FunctionPassManager FPM;
   addFunction(FPM, P, "inlinereportmakecurrent");
@@ -862,7 +862,7 @@ void ExtendedPassBuilder::addLoopOptPasses(ModulePassManager &MPM, FunctionPassM
   }
 
   // Tail.
-  if (OptReportOptionsStandIn::getEmitter() == OptReportEmitterKind::HIR)
+  if (ZemyxOptReportEmitter == OptReportOptions::HIR)
     hir("hir-optreport-emitter", None, verified());
   hir("hir-cg", None, {});
   if (VD) {

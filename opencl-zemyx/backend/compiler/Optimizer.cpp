@@ -3,6 +3,7 @@
 #include "CPUDetect.h"
 #include "KernelTransformsRegistry.h"
 #include "OptimizationDiagInfo.h"
+#include "OptReport.h"
 #include "SYCLAliasAnalysis.h"
 #include "VPORegistry.h"
 #include "compiler/BuiltinVariantTables.h"
@@ -196,6 +197,9 @@ void Optimizer::runSession(PipelineSession& S, raw_ostream& LogStream,
   } restore{*this};
   for (const std::string& warning : Warnings)
     m_M.getContext().diagnose(OptimizationWarningDiagInfo(warning));
+  // None of our steps before the optimiser writes reports: any report here
+  // came with the module from outside, and its links cannot be trusted.
+  OptReport::eraseAllOptReports(m_M);
   S.MPM.run(m_M, S.MAM);
 }
 
