@@ -9,7 +9,8 @@
 // built-ins out. The pipeline extensions (vectoriser block, report passes)
 // are measured on the same O2 builds with them on and off, both with the
 // back end's tuning options (LLVM's own vectorisers off): goal, at most 10%
-// more.
+// more. LLVM options for a run come from ZEMYX_BENCH_LLVM_OPTIONS (the
+// optimisation report: once with "-zemyx-opt-report=high", once without).
 
 #include "FrontEndBitcode.h"
 #include "PipelineCorpus.h"
@@ -24,6 +25,7 @@
 #include <llvm/IR/Module.h>
 #include <llvm/MC/TargetRegistry.h>
 #include <llvm/Passes/PassBuilder.h>
+#include <llvm/Support/CommandLine.h>
 #include <llvm/Support/MemoryBuffer.h>
 #include <llvm/Support/TargetSelect.h>
 #include <llvm/Support/raw_ostream.h>
@@ -47,6 +49,12 @@ struct Corpus {
   std::string error;
 
   Corpus() {
+    const char* argv[] = {"backend_bench"};
+    if (!llvm::cl::ParseCommandLineOptions(1, argv, "", &llvm::errs(), nullptr,
+                                           "ZEMYX_BENCH_LLVM_OPTIONS")) {
+      error = "bad ZEMYX_BENCH_LLVM_OPTIONS";
+      return;
+    }
     llvm::InitializeNativeTarget();
     llvm::InitializeNativeTargetAsmPrinter();
     const llvm::Triple triple(llvm::sys::getProcessTriple());

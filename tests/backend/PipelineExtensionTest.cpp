@@ -758,7 +758,32 @@ TEST(PipelineExtension, OptionsAreOursWithTheirHelpTexts) {
   struct Row {
     const char* name;
     const char* help;
+    cl::OptionHidden hidden = cl::Hidden;
   } rows[] = {
+      {"zemyx-opt-report",
+       "Option for enabling the formation of optimization reports and controling its verbosity",
+       cl::NotHidden},
+      {"zemyx-opt-report-phases",
+       "Option for selectively generating optimization reports for some of the compiler phases"},
+      {"zemyx-opt-report-emitter",
+       "Option for choosing the way compiler outputs the optimization reports", cl::NotHidden},
+      {"zemyx-opt-report-file",
+       "What file to write opt-report, inlining report, and register allocation report output "
+       "to. Special values include 'stdout' which writes opt-report to stdout and 'stderr' which "
+       "writes to stderr. Default is 'stderr'.",
+       cl::NotHidden},
+      {"zemyx-opt-report-use-absolute-paths",
+       "Whether to use absolute paths in optimization reports. If not set, this is determined "
+       "automatically from the module.",
+       cl::NotHidden},
+      {"zemyx-opt-report-mangled-names",
+       "Whether to use mangled function names in optimization reports.", cl::NotHidden},
+      {"debug-optimization-report-options-pass",
+       "Enable debug output for optimization report creation"},
+      {"zemyx-opt-report-meta-tree",
+       "Whether to use the new metadata tree format. This is currently off by default, but the "
+       "option will be enabled by default and then removed when all of the changes to support "
+       "this are available."},
       {"loopopt", "Runs loop optimization passes"},
       {"loopopt-framework-only", "Enables loopopt framework without any transformation passes"},
       {"vpoopt", "Runs all VPO passes"},
@@ -784,7 +809,7 @@ TEST(PipelineExtension, OptionsAreOursWithTheirHelpTexts) {
     auto it = options.find(row.name);
     ASSERT_NE(it, options.end()) << row.name;
     EXPECT_EQ(it->second->HelpStr, row.help) << row.name;
-    EXPECT_EQ(it->second->getOptionHiddenFlag(), cl::Hidden) << row.name;
+    EXPECT_EQ(it->second->getOptionHiddenFlag(), row.hidden) << row.name;
     // The option object is ours: LLVM's library registers none of these
     // names (had it, loading both would have failed).
     Dl_info where{};

@@ -26,47 +26,10 @@ using ZemyxTest::ForkedChild;
 
 namespace {
 
-TEST(OptReportOptions, OptionsHaveTheirNamesHelpTextsAndDefaults) {
-  struct Row {
-    const char *Name;
-    const char *Help;
-    bool Hidden;
-  } Rows[] = {
-      {"zemyx-opt-report",
-       "Option for enabling the formation of optimization reports and controling its verbosity",
-       false},
-      {"zemyx-opt-report-phases",
-       "Option for selectively generating optimization reports for some of the compiler phases",
-       true},
-      {"zemyx-opt-report-emitter",
-       "Option for choosing the way compiler outputs the optimization reports", false},
-      {"zemyx-opt-report-file",
-       "What file to write opt-report, inlining report, and register allocation report output "
-       "to. Special values include 'stdout' which writes opt-report to stdout and 'stderr' "
-       "which writes to stderr. Default is 'stderr'.",
-       false},
-      {"zemyx-opt-report-use-absolute-paths",
-       "Whether to use absolute paths in optimization reports. If not set, this is determined "
-       "automatically from the module.",
-       false},
-      {"zemyx-opt-report-mangled-names",
-       "Whether to use mangled function names in optimization reports.", false},
-      {"debug-optimization-report-options-pass",
-       "Enable debug output for optimization report creation", true},
-      {"zemyx-opt-report-meta-tree",
-       "Whether to use the new metadata tree format. This is currently off by default, but the "
-       "option will be enabled by default and then removed when all of the changes to support "
-       "this are available.",
-       true},
-  };
-  const auto &Options = cl::getRegisteredOptions();
-  for (const Row &R : Rows) {
-    auto It = Options.find(R.Name);
-    ASSERT_NE(It, Options.end()) << R.Name;
-    EXPECT_EQ(It->second->HelpStr, R.Help) << R.Name;
-    EXPECT_EQ(It->second->getOptionHiddenFlag() == cl::Hidden, R.Hidden) << R.Name;
-  }
-
+// The names, help texts and hidden flags are in the table of the pipeline
+// options (PipelineExtension.OptionsAreOursWithTheirHelpTexts); the phase
+// list's default shows in the gating table below.
+TEST(OptReportOptions, OptionsStartAtTheirDefaults) {
   EXPECT_EQ(OptReportOptions::getVerbosity(), OptReportVerbosity::None);
   EXPECT_EQ(ZemyxOptReportEmitter, OptReportOptions::None);
   EXPECT_FALSE(OptReportOptions::shouldUseMetadataTree());
