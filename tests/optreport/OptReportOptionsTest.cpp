@@ -306,24 +306,26 @@ TEST(OptReportOutput, ThreadsWriteWhileOthersRegister) {
   constexpr unsigned Writers = 4, Lines = 500;
   ForkedChild Child;
   ASSERT_EQ(runReportingChild(Child, {}, [] {
-              std::atomic<unsigned> Started{0};
+              // The writers start once the registrar is under way.
+              std::atomic<bool> Go{false};
               std::vector<std::thread> Threads;
+              Threads.emplace_back([&Go] {
+                for (unsigned ID = 100; ID != 2100; ++ID) {
+                  OptReportMTTaskOrderingRegisterRAII Order(ID, 0);
+                  if (ID == 110)
+                    Go = true;
+                }
+                OptReportOptions::getOutputStream() << "registrar\n";
+              });
               for (unsigned W = 0; W != Writers; ++W)
-                Threads.emplace_back([W, &Started] {
+                Threads.emplace_back([W, &Go] {
                   OptReportMTTaskOrderingRegisterRAII Order(W + 1, 0);
-                  ++Started;
+                  while (!Go)
+                    std::this_thread::yield();
                   raw_ostream &OS = OptReportOptions::getOutputStream();
                   for (unsigned I = 0; I != Lines; ++I)
                     OS << "writer " << W + 1 << " line " << I << "\n";
                 });
-              Threads.emplace_back([&Started] {
-                for (unsigned ID = 100; ID != 2100 || Started != Writers; ++ID) {
-                  OptReportMTTaskOrderingRegisterRAII Order(ID, 0);
-                  if (ID > 100000)
-                    break;
-                }
-                OptReportOptions::getOutputStream() << "registrar\n";
-              });
               for (std::thread &T : Threads)
                 T.join();
             }),

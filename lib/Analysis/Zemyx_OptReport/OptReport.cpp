@@ -487,27 +487,21 @@ void OptReport::collapse() {
   removeShallow();
 }
 
-void OptReport::moveBeforeDeep(OptReport O) {
-  if (O == *this)
+/// Moves `R` (and its subtree) into `O`'s parent, `Offset` slots after `O`'s.
+static void moveNextTo(OptReport R, OptReport O, unsigned Offset) {
+  if (O == R)
     return;
-  removeDeep();
+  R.removeDeep();
   OptReport P = O.parent();
   if (!P)
     return;
   if (std::optional<unsigned> I = childIndex(*P.getNode(), O))
-    insertChild(P, *I, *this);
+    insertChild(P, *I + Offset, R);
 }
 
-void OptReport::moveAfterDeep(OptReport O) {
-  if (O == *this)
-    return;
-  removeDeep();
-  OptReport P = O.parent();
-  if (!P)
-    return;
-  if (std::optional<unsigned> I = childIndex(*P.getNode(), O))
-    insertChild(P, *I + 1, *this);
-}
+void OptReport::moveBeforeDeep(OptReport O) { moveNextTo(*this, O, 0); }
+
+void OptReport::moveAfterDeep(OptReport O) { moveNextTo(*this, O, 1); }
 
 void OptReport::moveAsFirstChildDeep(OptReport P) {
   removeDeep();
