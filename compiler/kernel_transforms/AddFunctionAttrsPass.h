@@ -13,6 +13,7 @@ inline constexpr const char *CallOnce = "kernel-call-once";
 inline constexpr const char *UniformCall = "kernel-uniform-call";
 inline constexpr const char *ConvergentCall = "kernel-convergent-call";
 inline constexpr const char *OCLVecUniformReturn = "opencl-vec-uniform-return";
+inline constexpr const char *HasSubGroups = "has-sub-groups";
 } // namespace KernelAttribute
 
 /// "sycl-kernel-add-function-attrs": marks matrix intrinsic calls,

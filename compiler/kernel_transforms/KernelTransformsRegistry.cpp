@@ -60,6 +60,14 @@
 #include "SGRemapWICallPass.h"
 #include "SGSizeAnalysis.h"
 #include "SGValueWidenPass.h"
+#include "SetPreferVectorWidthPass.h"
+#include "SetVectorizationFactorPass.h"
+#include "SoaAllocaAnalysis.h"
+#include "VFAnalysis.h"
+#include "VectorKernelEliminationPass.h"
+#include "VectorizationDimensionAnalysis.h"
+#include "WeightedInstCountAnalysis.h"
+#include "WorkItemAnalysis.h"
 #include "SYCLAliasAnalysis.h"
 #include "SYCLEqualizerPass.h"
 #include "SYCLKernelAnalysisPass.h"
@@ -93,6 +101,8 @@ void llvm::registerKernelTransforms(PassBuilder &PB,
 #define MODULE_ANALYSIS(NAME, CREATE_PASS)                                     \
   PIC->addClassToPassName(decltype(CREATE_PASS)::name(), NAME);
 #define LOOP_ANALYSIS(NAME, CREATE_PASS)                                       \
+  PIC->addClassToPassName(decltype(CREATE_PASS)::name(), NAME);
+#define FUNCTION_ANALYSIS(NAME, CREATE_PASS)                                   \
   PIC->addClassToPassName(decltype(CREATE_PASS)::name(), NAME);
 #include "KernelTransformsPassRegistry.def"
 #define STAND_IN(CLASS, NAME) PIC->addClassToPassName(CLASS##StandIn::name(), NAME);
@@ -135,7 +145,7 @@ void llvm::registerKernelTransforms(PassBuilder &PB,
   LAM.registerPass([&] { return CREATE_PASS; });
 #include "KernelTransformsPassRegistry.def"
   });
-  PB.registerAnalysisRegistrationCallback([](FunctionAnalysisManager &FAM) {
+  PB.registerAnalysisRegistrationCallback([Options](FunctionAnalysisManager &FAM) {
 #define FUNCTION_ANALYSIS(NAME, CREATE_PASS)                                   \
   FAM.registerPass([&] { return CREATE_PASS; });
 #include "KernelTransformsPassRegistry.def"

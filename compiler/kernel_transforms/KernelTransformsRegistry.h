@@ -16,6 +16,7 @@
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/ADT/STLFunctionalExtras.h"
 #include "llvm/ADT/StringRef.h"
+#include "llvm/IR/VFABIDemangler.h"
 #include "llvm/Support/Error.h"
 
 #include <string>
@@ -37,6 +38,10 @@ struct KernelTransformsOptions {
   /// Processor tier of the vector-math entry points ("a3"); empty takes
   /// "sycl-kernel-cpu-prefix".
   std::string CPUPrefix;
+  /// The vector instruction set of the build's processor, which the
+  /// vectorisation decisions and the cost model take;
+  /// "sycl-vector-variant-isa-encoding-override" replaces it when given.
+  VFISAKind ISA = VFISAKind::SSE;
   /// (name, alias) pairs for the equalizer; not copied. Empty: the alias
   /// file of "sycl-builtin-alias".
   ArrayRef<SYCLEqualizerPass::AliasPair> BuiltinAliases;

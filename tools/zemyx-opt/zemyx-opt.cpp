@@ -2,14 +2,17 @@
 //
 // zemyx-opt [options] <input .ll/.bc> -passes=<pipeline> [-S] [-o <file>]
 //
-// With -mcpu=<cpu> the passes get a target machine for the module's triple
-// and that processor; without it they get none.
+// With -mcpu=<cpu> (an LLVM processor or a tier name, "tarvo1" ...) or
+// -mattr=<features> the passes get a target machine for the module's triple,
+// that processor and those features, and the vector instruction set they
+// imply; without either they get none, and the instruction set is SSE4.2.
 //
 // Diagnostics print as "error: ...", "warning: ..." or "remark: ...";
 // an error diagnostic makes the exit status 1.
 //
 //===----------------------------------------------------------------------===//
 
+#include "CPUDetect.h"
 #include "KernelTransformsRegistry.h"
 #include "OptReportTestPass.h"
 #include "OptReportVerifier.h"
@@ -21,6 +24,7 @@
 #include "llvm/IR/LLVMContext.h"
 #include "llvm/IR/Module.h"
 #include "llvm/IRReader/IRReader.h"
+#include "llvm/MC/MCSubtargetInfo.h"
 #include "llvm/MC/TargetRegistry.h"
 #include "llvm/Support/CommandLine.h"
 #include "llvm/Support/FileSystem.h"
@@ -55,7 +59,11 @@ static cl::opt<bool> DebugPassManager("debug-pass-manager",
                                       cl::desc("Print each pass as it runs"));
 static cl::opt<std::string>
     TargetCPU("mcpu", cl::desc("Give the passes a target machine for the "
-                               "module's triple and this processor"));
+                               "module's triple and this processor (an LLVM "
+                               "processor or a tier name)"));
+static cl::opt<std::string>
+    TargetFeatures("mattr", cl::desc("Features of the target machine, as "
+                                     "\"+avx2,-fma\""));
 
 namespace {
 
@@ -72,6 +80,35 @@ public:
 private:
   bool &m_sawError;
 };
+
+/// The LLVM processor and features of -mcpu and -mattr; a tier name stands
+/// for its generic processor and the features the tier adds.
+std::pair<std::string, std::string> targetProcessor() {
+  using namespace Zemyx::OpenCL::Utils;
+  std::string CPU = TargetCPU;
+  std::string Features;
+  const ECPU Tier = CPUDetect::GetCPUByName(TargetCPU.c_str());
+  if (Tier != CPU_NONE) {
+    const LLVMTargetCPU Target = CPUDetect::GetLLVMTargetCPU(Tier);
+    CPU = Target.cpu;
+    Features = Target.FeatureString();
+  }
+  if (!TargetFeatures.empty())
+    Features += (Features.empty() ? "" : ",") + TargetFeatures;
+  return {CPU, Features};
+}
+
+/// The widest vector instruction set the target machine has.
+VFISAKind vectorISAOf(const TargetMachine &Machine) {
+  const MCSubtargetInfo *Info = Machine.getMCSubtargetInfo();
+  if (Info->checkFeatures("+avx512f"))
+    return VFISAKind::AVX512;
+  if (Info->checkFeatures("+avx2"))
+    return VFISAKind::AVX2;
+  if (Info->checkFeatures("+avx"))
+    return VFISAKind::AVX;
+  return VFISAKind::SSE;
+}
 
 } // namespace
 
@@ -96,7 +133,8 @@ int main(int argc, char **argv) {
   }
 
   std::unique_ptr<TargetMachine> targetMachine;
-  if (!TargetCPU.empty()) {
+  KernelTransformsOptions options;
+  if (!TargetCPU.empty() || !TargetFeatures.empty()) {
     InitializeAllTargets();
     InitializeAllTargetMCs();
     std::string error;
@@ -106,15 +144,16 @@ int main(int argc, char **argv) {
       WithColor::error(errs(), argv[0]) << error << "\n";
       return 1;
     }
-    targetMachine.reset(target->createTargetMachine(triple, TargetCPU, "",
-                                                    TargetOptions(), std::nullopt));
+    const auto [cpu, features] = targetProcessor();
+    targetMachine.reset(target->createTargetMachine(triple, cpu, features, TargetOptions(),
+                                                    std::nullopt));
     if (!targetMachine) {
       WithColor::error(errs(), argv[0]) << "no target machine for " << triple.str() << "\n";
       return 1;
     }
+    options.ISA = vectorISAOf(*targetMachine);
   }
 
-  KernelTransformsOptions options;
   options.AAPipeline = AAPipeline;
   if (Error error = runKernelPassPipeline(
           *module, Passes, options, targetMachine.get(), DebugPassManager,

@@ -5,6 +5,7 @@
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/DerivedTypes.h"
 #include "llvm/IR/Instructions.h"
+#include "llvm/IR/Intrinsics.h"
 #include "llvm/IR/VFABIDemangler.h"
 #include "llvm/Support/CommandLine.h"
 
@@ -19,6 +20,12 @@ bool llvm::SYCLEnableSubGroupEmulation = true;
 static cl::opt<bool, true> EnableSubGroupEmulationOption(
     "sycl-enable-subgroup-emulation", cl::location(SYCLEnableSubGroupEmulation),
     cl::Hidden, cl::desc("Enable sub-group emulation"));
+
+bool llvm::SYCLEnableByvalByrefFunctionCallVectorization = false;
+static cl::opt<bool, true> EnableByvalByrefFunctionCallVectorizationOption(
+    "sycl-enable-byval-byref-function-call-vectorization",
+    cl::location(SYCLEnableByvalByrefFunctionCallVectorization), cl::Hidden,
+    cl::desc("Enable direct function call vectorization for byval/byref functions"));
 
 Value *VectorizerUtils::createBroadcast(Value *V, unsigned Width,
                                         Instruction *InsertBefore) {
@@ -54,4 +61,23 @@ bool VectorizerUtils::VFParamIsUniform(const VFParameter &Param) {
 bool VectorizerUtils::VFIsMasked(const VFInfo &Info) {
   return !Info.Shape.Parameters.empty() &&
          Info.Shape.Parameters.back().ParamKind == VFParamKind::GlobalPredicate;
+}
+
+bool VectorizerUtils::isSafeIntrinsic(Intrinsic::ID ID) {
+  switch (ID) {
+  case Intrinsic::annotation:
+  case Intrinsic::assume:
+  case Intrinsic::dbg_declare:
+  case Intrinsic::dbg_label:
+  case Intrinsic::dbg_value:
+  case Intrinsic::invariant_end:
+  case Intrinsic::invariant_start:
+  case Intrinsic::lifetime_end:
+  case Intrinsic::lifetime_start:
+  case Intrinsic::ptr_annotation:
+  case Intrinsic::var_annotation:
+    return true;
+  default:
+    return false;
+  }
 }

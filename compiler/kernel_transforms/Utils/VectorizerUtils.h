@@ -10,6 +10,10 @@
 
 namespace llvm {
 
+namespace Intrinsic {
+typedef unsigned ID;
+} // namespace Intrinsic
+
 class Instruction;
 class Value;
 struct VFInfo;
@@ -21,6 +25,11 @@ extern bool SYCLEnableO0Vectorization;
 /// "sycl-enable-subgroup-emulation" (initially true): kernels whose
 /// sub-groups are not vectorised run them emulated.
 extern bool SYCLEnableSubGroupEmulation;
+/// "sycl-enable-byval-byref-function-call-vectorization" (initially false):
+/// kernels calling functions that take `byval` or `byref` arguments and that
+/// have sub-groups, are called once per kernel or are indirect-call
+/// wrappers may still be vectorised.
+extern bool SYCLEnableByvalByrefFunctionCallVectorization;
 
 namespace VectorizerUtils {
 
@@ -39,6 +48,12 @@ bool VFParamIsVector(const VFParameter &Param);
 bool VFParamIsUniform(const VFParameter &Param);
 /// The variant's last parameter is the mask; false without parameters.
 bool VFIsMasked(const VFInfo &Info);
+
+/// Calls of the intrinsic do not use a pointer argument's memory or let the
+/// pointer escape (annotations, assumptions, debug markers, invariant and
+/// lifetime markers): a private array they take may still be laid out per
+/// lane.
+bool isSafeIntrinsic(Intrinsic::ID ID);
 
 } // namespace VectorizerUtils
 } // namespace llvm

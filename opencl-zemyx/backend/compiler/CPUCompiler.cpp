@@ -7,7 +7,6 @@
 
 #include <llvm/ExecutionEngine/ExecutionEngine.h>
 #include <llvm/IR/Module.h>
-#include <llvm/Support/CommandLine.h>
 #include <llvm/Support/TargetSelect.h>
 
 namespace Zemyx::OpenCL::DeviceBackend {
@@ -21,41 +20,10 @@ namespace {
 
 constexpr const char* kCPUArchAuto = "auto";
 
-const char* isaWord(llvm::VFISAKind isa) {
-  switch (isa) {
-  case llvm::VFISAKind::AVX:
-    return "AVX1";
-  case llvm::VFISAKind::AVX2:
-    return "AVX2";
-  case llvm::VFISAKind::AVX512:
-    return "AVX512Core";
-  default:
-    return "SSE42";
-  }
-}
-
-/// Sets the vector-variant instruction-set option from the first compiler of
-/// the process; that value stays (once set, the option is what
-/// getCPUIdISA answers). Later compilers leave it alone: parsing the same
-/// value again would still write the option while builds of other compilers
-/// read it. Called under the selection mutex, which every compiler takes
-/// before its first build.
-void applyCpuIdLLVMOptions(const CPUDetect* cpu) {
-  static bool applied = false;
-  if (applied)
-    return;
-  applied = true;
-  const std::string option = std::string("-sycl-vector-variant-isa-encoding-override=") +
-                             isaWord(Optimizer::getCPUIdISA(cpu));
-  const char* argv[] = {"CPUCompiler", option.c_str(), nullptr};
-  std::string error;
-  llvm::raw_string_ostream errors(error);
-  llvm::cl::ParseCommandLineOptions(2, argv, "", &errors);
-}
-
 /// Serialises processor selection: it retargets the process-wide processor
-/// description and sets the process-wide LLVM option, which compilers made on
-/// several threads at once would otherwise race on.
+/// description, which compilers made on several threads at once would
+/// otherwise race on. Each build takes its vector instruction set from its
+/// compiler's processor; no process-wide option is written for it.
 std::mutex g_selectionMutex;
 
 BuiltinModuleManager& manager() {
@@ -119,7 +87,6 @@ CPUCompiler::CPUCompiler(const ICompilerConfig& config) : Compiler(config) {
   {
     std::lock_guard<std::mutex> lock(g_selectionMutex);
     SelectCpu(config.GetCpuArch(), config.GetCpuFeatures());
-    applyCpuIdLLVMOptions(m_pCPUDetect);
   }
   if (config.GetLoadBuiltins()) {
     std::lock_guard<std::recursive_mutex> lock(m_builtinModuleMutex);
@@ -165,7 +132,6 @@ void CPUCompiler::SetBuiltinModules(const std::string& cpuName, const std::strin
   {
     std::lock_guard<std::mutex> lock(g_selectionMutex);
     SelectCpu(cpuName, cpuFeatures);
-    applyCpuIdLLVMOptions(m_pCPUDetect);
   }
   GetOrLoadBuiltinModules(true);
 }

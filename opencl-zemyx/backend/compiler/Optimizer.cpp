@@ -178,6 +178,7 @@ void Optimizer::initSession(PipelineSession& S,
   KernelTransformsOptions options;
   options.BuiltinModules.assign(m_RtlModules.begin(), m_RtlModules.end());
   options.CPUPrefix = m_CPUPrefix.str();
+  options.ISA = m_ISA;
   registerKernelTransforms(PB, options);
   registerVPOPasses(PB, m_Config.m_TargetMachine);
 

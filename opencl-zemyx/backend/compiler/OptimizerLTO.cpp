@@ -47,6 +47,8 @@
 #include "ResolveSubGroupWICallPass.h"
 #include "ResolveVarTIDCallPass.h"
 #include "ResolveWICallPass.h"
+#include "SetPreferVectorWidthPass.h"
+#include "SetVectorizationFactorPass.h"
 #include "SGBarrierPropagatePass.h"
 #include "SGBarrierSimplifyPass.h"
 #include "SGBuiltinPass.h"
@@ -110,8 +112,6 @@ namespace {
 cl::opt<bool> InferASRewriteBuiltins("infer-as-rewrite-opencl-bis", cl::Hidden,
                                      cl::desc("Rewrite generic-address built-in calls to the "
                                               "inferred address space"));
-cl::opt<unsigned> ForceVF("sycl-force-vf", cl::init(0), cl::Hidden,
-                          cl::desc("Vectorisation factor every kernel gets"));
 cl::opt<bool> VPlanAllowScalarStores("vplan-allow-scalar-stores", cl::Hidden,
                                      cl::desc("Let the vectoriser keep scalar stores"));
 
@@ -240,7 +240,7 @@ void OptimizerLTO::addPipelineStartPasses(ModulePassManager& MPM, OptimizationLe
     else if (triple.isOSLinux())
       MPM.addPass(CoerceTypesPass());
   }
-  MPM.addPass(SetPreferVectorWidthPassStandIn());
+  MPM.addPass(SetPreferVectorWidthPass(m_ISA));
   if (m_IsSYCL && m_Config.m_RelaxedMath)
     addFunctionGroup(MPM, [](FunctionPassManager& FPM) { FPM.addPass(AddFastMathPass()); });
   if (optimize)
@@ -339,7 +339,8 @@ void OptimizerLTO::addOptimizerLastPasses(ModulePassManager& MPM, OptimizationLe
   // The vector road (post-vectorisation, vector/scalar choice, masks) needs
   // the kernel vectoriser; every build takes the scalar one.
   MPM.addPass(ReqdSubGroupSizePass());
-  MPM.addPass(SetVectorizationFactorPassStandIn());
+  MPM.addPass(SetVectorizationFactorPass(
+      m_ISA, /*ScalarRoad=*/isVectorizationOff(Level) || isO0WithoutVectorization(Level)));
   if (m_IsSYCL) {
     const Utils::CPUDetect* cpu = m_Config.m_CPU;
     auto has = [cpu](Utils::ECPUFeatureSupport feature) {

@@ -48,6 +48,10 @@
 #include "ResolveSubGroupWICallPass.h"
 #include "ResolveVarTIDCallPass.h"
 #include "ResolveWICallPass.h"
+#include "SetPreferVectorWidthPass.h"
+#include "SetVectorizationFactorPass.h"
+#include "VectorKernelEliminationPass.h"
+#include "VectorizationDimensionAnalysis.h"
 #include "SGBarrierPropagatePass.h"
 #include "SGBarrierSimplifyPass.h"
 #include "SGBuiltinPass.h"
@@ -241,7 +245,7 @@ void OptimizerOCL::materializerPM(ModulePassManager& MPM) const {
 }
 
 void OptimizerOCL::populatePassesPreFailCheck(ModulePassManager& MPM) const {
-  MPM.addPass(SetPreferVectorWidthPassStandIn());
+  MPM.addPass(SetPreferVectorWidthPass(m_ISA));
   if (m_IsSYCL && m_Config.m_RelaxedMath)
     addFunctionPass(MPM, AddFastMathPass());
   if (!isO0())
@@ -379,7 +383,7 @@ void OptimizerOCL::populatePassesPostFailCheck(ModulePassManager& MPM) const {
   // Stage 2: vectorisation.
   if (skipsVectorizer()) {
     MPM.addPass(ReqdSubGroupSizePass());
-    MPM.addPass(SetVectorizationFactorPassStandIn());
+    MPM.addPass(SetVectorizationFactorPass(m_ISA, /*ScalarRoad=*/true));
   } else {
     if (!isO0() && m_Config.m_Profiling)
       MPM.addPass(ProfilingInfoPass());
@@ -394,13 +398,13 @@ void OptimizerOCL::populatePassesPostFailCheck(ModulePassManager& MPM) const {
         FPM.addPass(DCEPass());
       });
     MPM.addPass(ReqdSubGroupSizePass());
-    MPM.addPass(SetVectorizationFactorPassStandIn());
+    MPM.addPass(SetVectorizationFactorPass(m_ISA));
     MPM.addPass(VectorVariantLoweringStandIn());
     MPM.addPass(CreateSimdVariantPropagationStandIn());
     MPM.addPass(SGSizeCollectorPassStandIn());
     MPM.addPass(SGSizeCollectorIndirectPassStandIn());
     if (!m_IsSYCL)
-      MPM.addPass(RequireAnalysisPass<VectorizationDimensionAnalysisStandIn, Module>());
+      MPM.addPass(RequireAnalysisPass<VectorizationDimensionAnalysis, Module>());
     MPM.addPass(SYCLKernelVecClonePassStandIn());
     MPM.addPass(VectorVariantFillInStandIn());
     MPM.addPass(UpdateCallAttrsStandIn());
@@ -426,7 +430,7 @@ void OptimizerOCL::populatePassesPostFailCheck(ModulePassManager& MPM) const {
       }
     });
     if (!m_IsSYCL && !m_Switches.DisableVPlanCostModel && m_Switches.TransposeSize == -1)
-      MPM.addPass(VectorKernelEliminationPassStandIn());
+      MPM.addPass(VectorKernelEliminationPass());
     MPM.addPass(HandleVPlanMaskStandIn());
   }
 
