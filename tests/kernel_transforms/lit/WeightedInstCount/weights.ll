@@ -1,0 +1,248 @@
+; The static cost of a function: each instruction's weight times its
+; block's probability (1 / 2^n for n blocks in its post-dominance frontier)
+; times its loops' iterations (32 per loop without a proven trip count);
+; and the VF proposed before vectorisation. The target's costs (loads and
+; stores outside loops, intrinsics) are only compared with each other.
+;
+; RUN: split-file %s %t
+; RUN: zemyx-opt -disable-output -passes='function(print<sycl-kernel-weighted-inst-count-analysis>)' %t/shapes.ll 2>&1 | FileCheck %t/shapes.ll
+; RUN: zemyx-opt -disable-output -mcpu=tarvo3 -passes='function(print<sycl-kernel-weighted-inst-count-analysis>)' %t/memory.ll 2>&1 | FileCheck %t/memory.ll
+; RUN: zemyx-opt -disable-output -mcpu=tarvo1 -passes='function(print<sycl-kernel-weighted-inst-count-analysis>)' %t/widths.ll 2>&1 | FileCheck %t/widths.ll --check-prefix=SSE
+; RUN: zemyx-opt -disable-output -mcpu=tarvo2 -passes='function(print<sycl-kernel-weighted-inst-count-analysis>)' %t/widths.ll 2>&1 | FileCheck %t/widths.ll --check-prefix=AVX
+; RUN: zemyx-opt -disable-output -mcpu=tarvo3 -passes='function(print<sycl-kernel-weighted-inst-count-analysis>)' %t/widths.ll 2>&1 | FileCheck %t/widths.ll --check-prefix=AVX2
+; RUN: zemyx-opt -disable-output -mcpu=tarvo4 -passes='function(print<sycl-kernel-weighted-inst-count-analysis>)' %t/widths.ll 2>&1 | FileCheck %t/widths.ll --check-prefix=AVX512
+; RUN: zemyx-opt -disable-output -sycl-vector-variant-isa-encoding-override=AVX512Core -passes='function(print<sycl-kernel-weighted-inst-count-analysis>)' %t/widths.ll 2>&1 | FileCheck %t/widths.ll --check-prefix=AVX512
+
+;--- shapes.ll
+; Three adds and a return.
+; CHECK: count of adds: weight 4,
+; A single-block loop: its block depends on its own branch (0.5), and
+; load, compare and branch (6) run 32 times: 1 + 96 + 1.
+; CHECK: count of unknown_loop: weight 98,
+; CHECK: %loop: probability 0.5
+; Nested: the inner block depends on both latches (0.25) and runs 1024
+; times: 1 + 16 + 1536 + 96 + 1.
+; CHECK: count of nested_loops: weight 1650,
+; CHECK: %inner: probability 0.25
+; A trip count of 10 replaces 32: 1 + 6 x 0.5 x 10 + 1.
+; CHECK: count of counted_loop: weight 32,
+; A block under an if inside an if depends on the inner branch only; a
+; block whose frontier holds two blocks has 0.25.
+; CHECK-LABEL: count of branches:
+; CHECK-NEXT: %entry: probability 1
+; CHECK-NEXT: %outer.then: probability 0.5
+; CHECK-NEXT: %inner.then: probability 0.5
+; CHECK-NEXT: %inner.join: probability 0.5
+; CHECK-NEXT: %join: probability 1
+; CHECK-NEXT: %two: probability 0.5
+; CHECK-NEXT: %exit2: probability 0.5
+; CHECK-NEXT: %end: probability 0.25
+; An external call 25, a masked one 30, an indirect one 25, a table entry
+; 70, and the return.
+; CHECK: count of calls: weight 151,
+; CHECK: count of __pipe_global_ctor: weight 1, desired VF 1
+target datalayout = "e-m:e-p270:32:32-p271:32:32-p272:64:64-i64:64-i128:128-f80:128-n8:16:32:64-S128"
+target triple = "x86_64-pc-linux"
+declare i64 @_Z13get_global_idj(i32)
+declare void @external()
+declare void @foo_maskedf_1_bar()
+declare void @__ocl_load_transpose_float_4x8()
+define void @adds(i32 %x) {
+  %a = add i32 %x, 1
+  %b = add i32 %a, 2
+  %c = add i32 %b, 3
+  ret void
+}
+define void @unknown_loop(ptr %p) {
+entry:
+  br label %loop
+loop:
+  %x = load volatile i32, ptr %p
+  %c = icmp eq i32 %x, 0
+  br i1 %c, label %exit, label %loop
+exit:
+  ret void
+}
+define void @nested_loops(ptr %p) {
+entry:
+  br label %outer
+outer:
+  br label %inner
+inner:
+  %x = load volatile i32, ptr %p
+  %c = icmp eq i32 %x, 0
+  br i1 %c, label %latch, label %inner
+latch:
+  %y = load volatile i32, ptr %p
+  %d = icmp eq i32 %y, 0
+  br i1 %d, label %exit, label %outer
+exit:
+  ret void
+}
+define void @counted_loop() {
+entry:
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %loop ]
+  %i.next = add i32 %i, 1
+  %c = icmp eq i32 %i.next, 10
+  br i1 %c, label %exit, label %loop
+exit:
+  ret void
+}
+define void @branches(i1 %a, i1 %b) {
+entry:
+  br i1 %a, label %outer.then, label %join
+outer.then:
+  br i1 %b, label %inner.then, label %inner.join
+inner.then:
+  br label %inner.join
+inner.join:
+  br label %join
+join:
+  br i1 %a, label %two, label %end
+two:
+  br i1 %b, label %end, label %exit2
+exit2:
+  ret void
+end:
+  ret void
+}
+define void @calls(ptr %f) {
+  call void @external()
+  call void @foo_maskedf_1_bar()
+  call void %f()
+  call void @__ocl_load_transpose_float_4x8()
+  ret void
+}
+define void @__pipe_global_ctor() {
+  call void @external()
+  ret void
+}
+
+;--- memory.ll
+; Inside a loop, an address the id reaches through an addition costs 30
+; (a gather or scatter once vectorised), through a multiplication or
+; directly 2; outside loops both take the target's store cost.
+; CHECK: count of loop_neighbour: weight 595,
+; CHECK: count of loop_strided: weight 163,
+; CHECK: count of loop_id_index: weight 131,
+; CHECK: count of straight_neighbour: weight [[STORE:[0-9.]+]],
+; CHECK: count of straight_strided: weight [[STORE]],
+target datalayout = "e-m:e-p270:32:32-p271:32:32-p272:64:64-i64:64-i128:128-f80:128-n8:16:32:64-S128"
+target triple = "x86_64-pc-linux"
+declare i64 @_Z13get_global_idj(i32)
+define void @loop_neighbour(ptr addrspace(1) %a, i64 %n) {
+entry:
+  %g = call i64 @_Z13get_global_idj(i32 0)
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %idx = add i64 %g, 1
+  %p = getelementptr float, ptr addrspace(1) %a, i64 %idx
+  store float 1.0, ptr addrspace(1) %p
+  %i.next = add i64 %i, 1
+  %c = icmp eq i64 %i.next, %n
+  br i1 %c, label %exit, label %loop
+exit:
+  ret void
+}
+define void @loop_strided(ptr addrspace(1) %a, i64 %n) {
+entry:
+  %g = call i64 @_Z13get_global_idj(i32 0)
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %row = mul i64 %g, %n
+  %idx = add i64 %row, %i
+  %p = getelementptr float, ptr addrspace(1) %a, i64 %idx
+  store float 1.0, ptr addrspace(1) %p
+  %i.next = add i64 %i, 1
+  %c = icmp eq i64 %i.next, %n
+  br i1 %c, label %exit, label %loop
+exit:
+  ret void
+}
+define void @loop_id_index(ptr addrspace(1) %a, i64 %n) {
+entry:
+  %g = call i64 @_Z13get_global_idj(i32 0)
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %p = getelementptr float, ptr addrspace(1) %a, i64 %g
+  store float 1.0, ptr addrspace(1) %p
+  %i.next = add i64 %i, 1
+  %c = icmp eq i64 %i.next, %n
+  br i1 %c, label %exit, label %loop
+exit:
+  ret void
+}
+define void @straight_neighbour(ptr addrspace(1) %a, i64 %n) {
+  %g = call i64 @_Z13get_global_idj(i32 0)
+  %idx = add i64 %g, 1
+  %p = getelementptr float, ptr addrspace(1) %a, i64 %idx
+  store float 1.0, ptr addrspace(1) %p
+  ret void
+}
+define void @straight_strided(ptr addrspace(1) %a, i64 %n) {
+  %g = call i64 @_Z13get_global_idj(i32 0)
+  %row = mul i64 %g, %n
+  %p = getelementptr float, ptr addrspace(1) %a, i64 %row
+  store float 1.0, ptr addrspace(1) %p
+  ret void
+}
+
+;--- widths.ll
+; Desired VF by instruction set; AVX picks 4 for integer-dominated kernels
+; and kernels with sub-groups; a used vector of 16-bit integers passed by
+; value halves the wider sets' VF. Vector operations weigh the registers
+; they take.
+; SSE: count of floats: weight 4, desired VF 4
+; SSE: count of ints: weight 4, desired VF 4
+; SSE: count of vectors: weight 9,
+; AVX: count of floats: weight 4, desired VF 8
+; AVX: count of ints: weight 4, desired VF 4
+; AVX: count of sub_groups: weight 2, desired VF 4
+; AVX: count of byval_used: weight 2, desired VF 4
+; AVX: count of vectors: weight 7, desired VF 8
+; AVX2: count of ints: weight 4, desired VF 8
+; AVX2: count of sub_groups: weight 2, desired VF 8
+; AVX2: count of byval_used: weight 2, desired VF 4
+; AVX2: count of byval_unused: weight 1, desired VF 8
+; AVX2: count of vectors: weight 5,
+; AVX512: count of floats: weight 4, desired VF 16
+; AVX512: count of byval_used: weight 2, desired VF 4
+; AVX512: count of byval_unused: weight 1, desired VF 16
+; AVX512: count of vectors: weight 4,
+target datalayout = "e-m:e-p270:32:32-p271:32:32-p272:64:64-i64:64-i128:128-f80:128-n8:16:32:64-S128"
+target triple = "x86_64-pc-linux"
+define void @floats(float %x, i32 %y) {
+  %a = fadd float %x, 1.0
+  %b = fmul float %a, %a
+  %c = add i32 %y, 1
+  ret void
+}
+define void @ints(float %x, i32 %y) {
+  %a = fadd float %x, 1.0
+  %c = add i32 %y, 1
+  %d = mul i32 %c, %c
+  ret void
+}
+define void @sub_groups(float %x) !kernel_has_sub_groups !0 {
+  %a = fadd float %x, 1.0
+  ret void
+}
+define void @byval_used(ptr byval(<8 x i16>) %v) {
+  %x = load <8 x i16>, ptr %v
+  ret void
+}
+define void @byval_unused(ptr byval(<8 x i16>) %v) {
+  ret void
+}
+define void @vectors(<8 x float> %f, <16 x i32> %i, <4 x double> %d) {
+  %a = fadd <8 x float> %f, %f
+  %b = add <16 x i32> %i, %i
+  %c = fadd <4 x double> %d, %d
+  ret void
+}
+!0 = !{i1 true}
