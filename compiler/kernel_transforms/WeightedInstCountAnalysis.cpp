@@ -108,6 +108,15 @@ bool isFloatOrInt32(Type *Element) {
   return Element->isFloatTy() || Element->isIntegerTy(32);
 }
 
+/// A multiply-add that the front end's contraction made of two binary
+/// operators: `a * b + c` in OpenCL C is an llvm.fmuladd call.
+bool isContractedMultiplyAdd(const Instruction &I) {
+  const auto *Call = dyn_cast<CallInst>(&I);
+  const Function *Callee = Call ? Call->getCalledFunction() : nullptr;
+  return Callee && (Callee->getIntrinsicID() == Intrinsic::fmuladd ||
+                    Callee->getIntrinsicID() == Intrinsic::fma);
+}
+
 /// `Candidate` wins a tie with `Current` in the dominant-type vote.
 bool typeCompare(Type *Candidate, Type *Current) {
   auto *CandidateVector = dyn_cast<FixedVectorType>(Candidate);
@@ -519,7 +528,7 @@ Type *InstCountResultImpl::estimateDominantType(LoopInfo &LI) const {
   for (const BasicBlock &BB : m_function) {
     const float Share = iterationsOf(&BB, LI) * getBBProb(&BB);
     for (const Instruction &I : BB)
-      if (isa<BinaryOperator>(I))
+      if (isa<BinaryOperator>(I) || isContractedMultiplyAdd(I))
         Votes[I.getOperand(0)->getType()] += Share;
   }
   Type *Winner = Type::getInt32Ty(m_function.getContext());

@@ -1,5 +1,10 @@
 #include "BackendTestSupport.h"
 
+#include "CPUDetect.h"
+#include "ClangFECompiler.h"
+#include "FECompilerAPI.h"
+#include "IOCLFEBinaryResult.h"
+
 #include "compiler/BuiltinLibrary.h"
 #include "compiler/CPUCompiler.h"
 #include "kernel/CPUJITContainer.h"
@@ -18,6 +23,7 @@
 #include <llvm/Support/SourceMgr.h>
 #include <llvm/Support/raw_ostream.h>
 #include <llvm/Target/TargetMachine.h>
+#include <llvm/TargetParser/X86TargetParser.h>
 
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
@@ -34,6 +40,84 @@
 namespace BackendTest {
 
 using namespace Zemyx::OpenCL::DeviceBackend;
+
+namespace {
+
+/// A processor that has every feature; tests retarget it.
+struct AnyProcessor : Zemyx::OpenCL::Utils::ICPUInfoSource {
+  std::string GetHostCPUName() override { return "x86-64"; }
+  llvm::StringMap<bool> GetHostCPUFeatures() override {
+    llvm::StringMap<bool> features;
+    for (int id = Zemyx::OpenCL::Utils::CFS_NONE + 1; id <= Zemyx::OpenCL::Utils::CFS_LAST; ++id)
+      if (const char* name =
+              Zemyx::OpenCL::Utils::GetCPUFeatureName(static_cast<Zemyx::OpenCL::Utils::ECPUFeatureSupport>(id)))
+        features[name] = true;
+    return features;
+  }
+  std::string GetBrandString() override { return ""; }
+  std::string GetVendorString() override { return "Test"; }
+};
+
+} // namespace
+
+std::unique_ptr<Zemyx::OpenCL::Utils::CPUDetect>
+ProcessorAtTier(int tier, const std::vector<std::string>& features) {
+  using Zemyx::OpenCL::Utils::CPUDetect;
+  using Zemyx::OpenCL::Utils::ECPU;
+  AnyProcessor source;
+  auto cpu = std::make_unique<CPUDetect>(source);
+  // The features the tier means to LLVM (its generic processor's and those
+  // it adds), as the compiler's processor selection gives them, then the
+  // caller's.
+  const Zemyx::OpenCL::Utils::LLVMTargetCPU target =
+      CPUDetect::GetLLVMTargetCPU(static_cast<ECPU>(tier));
+  llvm::SmallVector<llvm::StringRef, 32> listed;
+  llvm::X86::getFeaturesForCPU(target.cpu, listed);
+  llvm::StringMap<bool> implied;
+  for (llvm::StringRef name : listed)
+    llvm::X86::updateImpliedFeatures(name, true, implied);
+  for (const std::string& feature : target.features)
+    llvm::X86::updateImpliedFeatures(llvm::StringRef(feature).drop_front(), true, implied);
+  std::vector<std::string> all;
+  for (const auto& entry : implied)
+    if (entry.getValue())
+      all.push_back("+" + entry.getKey().str());
+  all.insert(all.end(), features.begin(), features.end());
+  cpu->ResetCPU(static_cast<ECPU>(tier), all);
+  return cpu;
+}
+
+Zemyx::OpenCL::FECompilerAPI::IOCLFECompiler& FrontEnd() {
+  static Zemyx::OpenCL::FECompilerAPI::IOCLFECompiler* compiler = [] {
+    static const Zemyx::OpenCL::FECompilerAPI::CLANG_DEV_INFO info{
+        "cl_khr_fp64 cl_khr_global_int32_base_atomics cl_khr_local_int32_base_atomics "
+        "cl_khr_byte_addressable_store cl_khr_spir",
+        "__opencl_c_fp64 __opencl_c_int64 __opencl_c_generic_address_space "
+        "__opencl_c_program_scope_global_variables __opencl_c_atomic_order_acq_rel "
+        "__opencl_c_atomic_order_seq_cst __opencl_c_atomic_scope_device",
+        true, true, true, false};
+    Zemyx::OpenCL::FECompilerAPI::IOCLFECompiler* instance = nullptr;
+    EXPECT_EQ(0, Zemyx::OpenCL::ClangFE::CreateFrontEndInstance(&info, sizeof(info), &instance));
+    return instance;
+  }();
+  return *compiler;
+}
+
+std::string CompileKernels(const std::string& source, const std::string& options) {
+  Zemyx::OpenCL::FECompilerAPI::FECompileProgramDescriptor descriptor{source.c_str(), 0, nullptr, nullptr,
+                                                       options.c_str()};
+  Zemyx::OpenCL::ClangFE::IOCLFEBinaryResult* result = nullptr;
+  const int code = FrontEnd().CompileProgram(&descriptor, &result);
+  std::string ir;
+  if (result) {
+    if (result->GetIRSize())
+      ir.assign(result->GetIR(), result->GetIRSize());
+    EXPECT_EQ(code, 0) << result->GetErrorLog();
+    result->Release();
+  }
+  return ir;
+}
+
 
 TestOptions::TestOptions() {
   if (const char* text = std::getenv("CL_CONFIG_CPU_EXPENSIVE_MEM_OPT"))

@@ -31,6 +31,12 @@ namespace Zemyx::OpenCL::DeviceBackend {
 class Compiler;
 class CPUCompiler;
 }
+namespace Zemyx::OpenCL::Utils {
+class CPUDetect;
+}
+namespace Zemyx::OpenCL::FECompilerAPI {
+class IOCLFECompiler;
+}
 
 namespace BackendTest {
 
@@ -127,6 +133,19 @@ extern const char* const kWideVectorKernel;
 /// `debug`, a full-debug OpenCL compile unit (!1 to !3).
 std::string OneKernelModule(const std::string& triple, int optLevel,
                             const std::string& sourceMetadata, bool debug);
+
+/// A processor description with every feature, retargeted to `tier` with
+/// the features the tier adds, then `features` ("+name", "-name"); the
+/// process-wide one is untouched.
+std::unique_ptr<Zemyx::OpenCL::Utils::CPUDetect>
+ProcessorAtTier(int tier, const std::vector<std::string>& features = {});
+
+/// The front end of the process (OpenCL C with fp64, int64, generic
+/// addresses, program-scope globals and device-scope atomics).
+Zemyx::OpenCL::FECompilerAPI::IOCLFECompiler& FrontEnd();
+/// The kernels' source compiled by the front end with `options`: bitcode,
+/// empty (and a test failure) when it does not compile.
+std::string CompileKernels(const std::string& source, const std::string& options);
 
 /// A context with the compiler's diagnostic handler (LLVM's own ends the
 /// process on an error).

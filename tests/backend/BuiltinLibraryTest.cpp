@@ -21,24 +21,8 @@ using Zemyx::OpenCL::Utils::ECPU;
 
 namespace {
 
-/// A processor that has every feature; tests retarget it.
-struct AnyProcessor : Zemyx::OpenCL::Utils::ICPUInfoSource {
-  std::string GetHostCPUName() override { return "x86-64"; }
-  llvm::StringMap<bool> GetHostCPUFeatures() override {
-    llvm::StringMap<bool> features;
-    for (const char* name : {"sse4.2", "avx", "avx2", "f16c"})
-      features[name] = true;
-    return features;
-  }
-  std::string GetBrandString() override { return ""; }
-  std::string GetVendorString() override { return "Test"; }
-};
-
 std::unique_ptr<CPUDetect> processor(int tier, std::vector<std::string> features = {}) {
-  AnyProcessor source;
-  auto cpu = std::make_unique<CPUDetect>(source);
-  cpu->ResetCPU(static_cast<ECPU>(tier), features);
-  return cpu;
+  return BackendTest::ProcessorAtTier(tier, features);
 }
 
 TEST(BuiltinLibrary, TierSuffixFollowsTheProcessorsTier) {

@@ -803,6 +803,12 @@ TEST(PipelineExtension, OptionsAreOursWithTheirHelpTexts) {
       {"enable-vpo-paropt-loop-fuse-collapse", "Enable VPO Paropt Loop Fuse and Collapse pass."},
       {"enable-vpo-paropt-target-inline", "Enable VPO Paropt Target Inline pass."},
       {"enable-npm-dtrans", "Enable DTrans optimizations"},
+      {"sycl-force-vf", ""},
+      {"sycl-force-prefer-vector-width", ""},
+      {"sycl-enable-byval-byref-function-call-vectorization",
+       "Enable direct function call vectorization for byval/byref functions"},
+      {"sycl-kernel-work-item-analysis-counters",
+       "Print the work-item analysis's fixed-point counters"},
   };
   const auto& options = cl::getRegisteredOptions();
   for (const Row& row : rows) {

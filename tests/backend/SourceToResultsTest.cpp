@@ -205,37 +205,8 @@ struct Variant {
   }
 };
 
-FECompilerAPI::IOCLFECompiler& FrontEnd() {
-  static FECompilerAPI::IOCLFECompiler* compiler = [] {
-    static const FECompilerAPI::CLANG_DEV_INFO info{
-        "cl_khr_fp64 cl_khr_global_int32_base_atomics cl_khr_local_int32_base_atomics "
-        "cl_khr_byte_addressable_store cl_khr_spir",
-        "__opencl_c_fp64 __opencl_c_int64 __opencl_c_generic_address_space "
-        "__opencl_c_program_scope_global_variables __opencl_c_atomic_order_acq_rel "
-        "__opencl_c_atomic_order_seq_cst __opencl_c_atomic_scope_device",
-        true, true, true, false};
-    FECompilerAPI::IOCLFECompiler* instance = nullptr;
-    EXPECT_EQ(0, ClangFE::CreateFrontEndInstance(&info, sizeof(info), &instance));
-    return instance;
-  }();
-  return *compiler;
-}
-
-/// The kernels' source compiled by the front end with `options`.
-std::string CompileKernels(const std::string& source, const std::string& options) {
-  FECompilerAPI::FECompileProgramDescriptor descriptor{source.c_str(), 0, nullptr, nullptr,
-                                                       options.c_str()};
-  ClangFE::IOCLFEBinaryResult* result = nullptr;
-  const int code = FrontEnd().CompileProgram(&descriptor, &result);
-  std::string ir;
-  if (result) {
-    if (result->GetIRSize())
-      ir.assign(result->GetIR(), result->GetIRSize());
-    EXPECT_EQ(code, 0) << result->GetErrorLog();
-    result->Release();
-  }
-  return ir;
-}
+using BackendTest::CompileKernels;
+using BackendTest::FrontEnd;
 
 /// `bitcode` with "sycl-optlevel"=`level` on every kernel.
 std::string WithKernelLevel(const std::string& bitcode, int level) {
