@@ -6,6 +6,7 @@
 ;
 ; RUN: split-file %s %t
 ; RUN: zemyx-opt -disable-output -passes='function(print<sycl-kernel-weighted-inst-count-analysis>)' %t/shapes.ll 2>&1 | FileCheck %t/shapes.ll
+; RUN: zemyx-opt -disable-output -passes='function(print<sycl-kernel-weighted-inst-count-analysis>)' %t/hostile.ll 2>&1 | FileCheck %t/hostile.ll
 ; RUN: zemyx-opt -disable-output -mcpu=tarvo3 -passes='function(print<sycl-kernel-weighted-inst-count-analysis>)' %t/memory.ll 2>&1 | FileCheck %t/memory.ll
 ; RUN: zemyx-opt -disable-output -mcpu=tarvo1 -passes='function(print<sycl-kernel-weighted-inst-count-analysis>)' %t/widths.ll 2>&1 | FileCheck %t/widths.ll --check-prefix=SSE
 ; RUN: zemyx-opt -disable-output -mcpu=tarvo2 -passes='function(print<sycl-kernel-weighted-inst-count-analysis>)' %t/widths.ll 2>&1 | FileCheck %t/widths.ll --check-prefix=AVX
@@ -246,3 +247,58 @@ define void @vectors(<8 x float> %f, <16 x i32> %i, <4 x double> %d) {
   ret void
 }
 !0 = !{i1 true}
+
+;--- hostile.ll
+; Graphs a front end does not make: a loop without exit, an unreachable
+; exit and a block nothing reaches, a loop with two latches (no single
+; latch: 32 iterations), an irreducible cycle (no loop: counted once).
+; CHECK: count of infinite: weight 33,
+; CHECK: %spin: probability 0.5
+; CHECK: count of unreachable_exit: weight 6,
+; CHECK: count of two_latches: weight 66,
+; CHECK: count of irreducible: weight 8.25,
+target datalayout = "e-m:e-p270:32:32-p271:32:32-p272:64:64-i64:64-i128:128-f80:128-n8:16:32:64-S128"
+target triple = "x86_64-pc-linux"
+define void @infinite(ptr %p) {
+entry:
+  br label %spin
+spin:
+  %x = load volatile i32, ptr %p
+  br label %spin
+}
+define void @unreachable_exit(i1 %c) {
+entry:
+  br i1 %c, label %dead, label %done
+dead:
+  unreachable
+done:
+  ret void
+orphan:
+  br label %done
+}
+define void @two_latches(ptr %p) {
+entry:
+  br label %header
+header:
+  %x = load volatile i32, ptr %p
+  switch i32 %x, label %exit [ i32 0, label %latch.a
+                               i32 1, label %latch.b ]
+latch.a:
+  br label %header
+latch.b:
+  br label %header
+exit:
+  ret void
+}
+define void @irreducible(i1 %c, ptr %p) {
+entry:
+  br i1 %c, label %a, label %b
+a:
+  %x = load volatile i32, ptr %p
+  %t = icmp eq i32 %x, 0
+  br i1 %t, label %b, label %exit
+b:
+  br label %a
+exit:
+  ret void
+}
