@@ -64,18 +64,11 @@ struct Corpus {
     machine.reset(target->createTargetMachine(triple, llvm::sys::getHostCPUName(), "",
                                               llvm::TargetOptions(), std::nullopt));
     for (int index = 0; index < BenchSupport::kPipelineCorpusKernels; ++index) {
-      const std::string bitcode =
-          BenchSupport::FrontEndBitcode(BenchSupport::PipelineCorpusKernel(index), error);
-      if (bitcode.empty())
+      auto module = BenchSupport::FrontEndModule(BenchSupport::PipelineCorpusKernel(index),
+                                                 context, *machine, error);
+      if (!module)
         return;
-      auto module = llvm::parseBitcodeFile(llvm::MemoryBufferRef(bitcode, "kernel"), context);
-      if (!module) {
-        error = llvm::toString(module.takeError());
-        return;
-      }
-      (*module)->setTargetTriple(machine->getTargetTriple());
-      (*module)->setDataLayout(machine->createDataLayout());
-      modules.push_back(std::move(*module));
+      modules.push_back(std::move(module));
     }
   }
 };

@@ -105,16 +105,11 @@ struct Inputs {
                                               llvm::TargetOptions(), std::nullopt));
     isa = Optimizer::getCPUIdISA(Utils::CPUDetect::GetInstance());
     for (int index = 0; index < BenchSupport::kPipelineCorpusKernels; ++index) {
-      const std::string bitcode =
-          BenchSupport::FrontEndBitcode(BenchSupport::PipelineCorpusKernel(index), error);
-      if (bitcode.empty())
+      auto module = BenchSupport::FrontEndModule(BenchSupport::PipelineCorpusKernel(index),
+                                                 context, *machine, error);
+      if (!module)
         return;
-      auto module = llvm::parseBitcodeFile(llvm::MemoryBufferRef(bitcode, "kernel"), context);
-      if (!module) {
-        error = llvm::toString(module.takeError());
-        return;
-      }
-      add(std::move(*module));
+      add(std::move(module));
     }
     for (int units : {6500, 13000}) {
       llvm::SMDiagnostic diagnostic;

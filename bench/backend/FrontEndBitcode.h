@@ -6,6 +6,11 @@
 #include "FECompilerAPI.h"
 #include "IOCLFEBinaryResult.h"
 
+#include <llvm/Bitcode/BitcodeReader.h>
+#include <llvm/IR/Module.h>
+#include <llvm/Support/MemoryBuffer.h>
+#include <llvm/Target/TargetMachine.h>
+
 #include <string>
 
 namespace BenchSupport {
@@ -36,6 +41,26 @@ inline std::string FrontEndBitcode(const std::string& source, std::string& error
   if (result)
     result->Release();
   return bitcode;
+}
+
+/// `source` compiled by the front end and read into `context` for
+/// `machine`'s triple and data layout; null, with `error` set, when it does
+/// not compile or read.
+inline std::unique_ptr<llvm::Module> FrontEndModule(const std::string& source,
+                                                    llvm::LLVMContext& context,
+                                                    const llvm::TargetMachine& machine,
+                                                    std::string& error) {
+  const std::string bitcode = FrontEndBitcode(source, error);
+  if (bitcode.empty())
+    return nullptr;
+  auto module = llvm::parseBitcodeFile(llvm::MemoryBufferRef(bitcode, "kernel"), context);
+  if (!module) {
+    error = llvm::toString(module.takeError());
+    return nullptr;
+  }
+  (*module)->setTargetTriple(machine.getTargetTriple());
+  (*module)->setDataLayout(machine.createDataLayout());
+  return std::move(*module);
 }
 
 } // namespace BenchSupport

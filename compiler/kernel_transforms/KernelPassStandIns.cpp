@@ -2,18 +2,10 @@
 
 #include "KernelPassStandIns.h"
 #include "OptimizationDiagInfo.h"
-#include "Utils/BuiltinNameMatch.h"
-#include "Utils/CompilationUtils.h"
-#include "Utils/VFABIDemangle.h"
-#include "Utils/VectorizerUtils.h"
-#include "metadata/KernelMetadataAPI.h"
 
-#include "llvm/ADT/STLExtras.h"
-#include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/IR/InstIterator.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Module.h"
-#include "llvm/Support/MathExtras.h"
 
 using namespace llvm;
 
@@ -46,22 +38,6 @@ bool refuseCallers(Module &M, StringRef Construct, Predicate Matches) {
     }
   }
   return Reported;
-}
-
-/// The defined functions reachable from `Root` through direct calls, `Root`
-/// included.
-SmallPtrSet<Function *, 16> reachableFrom(Function *Root) {
-  SmallPtrSet<Function *, 16> Reached{Root};
-  SmallVector<Function *, 16> Work{Root};
-  while (!Work.empty()) {
-    Function *F = Work.pop_back_val();
-    for (Instruction &I : instructions(*F))
-      if (auto *Call = dyn_cast<CallBase>(&I))
-        if (Function *Callee = Call->getCalledFunction())
-          if (!Callee->isDeclaration() && Reached.insert(Callee).second)
-            Work.push_back(Callee);
-  }
-  return Reached;
 }
 
 bool isMatrixIntrinsic(const Function &F) {
