@@ -104,6 +104,7 @@ define spir_kernel void @reduce(ptr addrspace(1) %in, ptr addrspace(1) %out) !ke
 struct KernelDecision {
   int width = -1;     ///< "recommended_vector_length", -1 when absent
   int emulation = 0;  ///< the emulated sub-groups' "vectorized_width", 0 without
+  std::string preferredWidth; ///< "prefer-vector-width"
 };
 
 /// The forced width the process was started with ("sycl-force-vf" from
@@ -170,6 +171,7 @@ std::map<std::string, KernelDecision> Decide(const std::string& bitcode, int tie
     // loops step by.
     if (internal.VectorizedWidth.hasValue())
       decision.emulation = internal.VectorizedWidth.get();
+    decision.preferredWidth = kernel->getFnAttribute("prefer-vector-width").getValueAsString().str();
   }
   return decisions;
 }
@@ -186,10 +188,13 @@ TEST_F(VectorWidthVariant, FloatKernelsGetTheirTiersWidth) {
   // tarvo1 is SSE4.2, tarvo2 AVX (8 for float-dominated kernels, 4 for
   // integer-dominated ones: sgemm's loop has more index arithmetic than
   // multiply-adds), tarvo3 AVX2, tarvo4 a 512-bit tier.
+  // The code generator's preferred width is the registers' (AVX's 256-bit
+  // registers only hold floats, so 128 there).
   const struct {
     int tier;
     int width;
-  } rows[] = {{1, 4}, {2, 8}, {3, 8}, {4, 16}};
+    const char* preferred;
+  } rows[] = {{1, 4, "128"}, {2, 8, "128"}, {3, 8, "256"}, {4, 16, "512"}};
   for (const auto& row : rows) {
     const auto decisions = Decide(bitcode, row.tier, /*vectorRoad=*/true);
     ASSERT_EQ(decisions.size(), 7u) << "tier " << row.tier;
@@ -197,6 +202,7 @@ TEST_F(VectorWidthVariant, FloatKernelsGetTheirTiersWidth) {
       const int width = row.tier == 2 && name == "sgemm" ? 4 : row.width;
       EXPECT_EQ(decision.width, forced ? static_cast<int>(forced) : width)
           << name << " at tier " << row.tier;
+      EXPECT_EQ(decision.preferredWidth, row.preferred) << name << " at tier " << row.tier;
     }
   }
 }
