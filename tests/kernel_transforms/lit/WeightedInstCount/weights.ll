@@ -7,6 +7,7 @@
 ; RUN: split-file %s %t
 ; RUN: zemyx-opt -disable-output -passes='function(print<sycl-kernel-weighted-inst-count-analysis>)' %t/shapes.ll 2>&1 | FileCheck %t/shapes.ll
 ; RUN: zemyx-opt -disable-output -passes='function(print<sycl-kernel-weighted-inst-count-analysis>)' %t/hostile.ll 2>&1 | FileCheck %t/hostile.ll
+; RUN: zemyx-opt -disable-output -passes='function(print<sycl-kernel-weighted-inst-count-analysis>)' %t/vector.ll 2>&1 | FileCheck %t/vector.ll
 ; RUN: zemyx-opt -disable-output -mcpu=tarvo3 -passes='function(print<sycl-kernel-weighted-inst-count-analysis>)' %t/memory.ll 2>&1 | FileCheck %t/memory.ll
 ; RUN: zemyx-opt -disable-output -mcpu=tarvo1 -passes='function(print<sycl-kernel-weighted-inst-count-analysis>)' %t/widths.ll 2>&1 | FileCheck %t/widths.ll --check-prefix=SSE
 ; RUN: zemyx-opt -disable-output -mcpu=tarvo2 -passes='function(print<sycl-kernel-weighted-inst-count-analysis>)' %t/widths.ll 2>&1 | FileCheck %t/widths.ll --check-prefix=AVX
@@ -302,3 +303,85 @@ b:
 exit:
   ret void
 }
+
+;--- vector.ll
+; The all-ones bypass counts its region once: the unmasked copy not at all,
+; the masked one as often as the block choosing between them, without its
+; branch; the join without its PHIs. The test and the branch on it weigh 0;
+; two 8-lane operations take two 4-lane registers each: 4 + 1.
+; CHECK-LABEL: count of bypass: weight 5,
+; CHECK-NEXT: %entry: probability 1
+; CHECK-NEXT: %unmasked: probability 0
+; CHECK-NEXT: %masked: probability 1
+; CHECK-NEXT: %join: probability 1
+; A vector kernel (it names its scalar kernel) proposes no VF, and a branch
+; on a lane of an address-dependent mask, on an all-zeros test of one or on
+; the constant 1 makes no block conditional; a lane of any other mask does.
+; CHECK-LABEL: count of vector_masks: weight 29.5, desired VF 1
+; CHECK: %by_address: probability 1
+; CHECK: %by_mask: probability 1
+; CHECK: %by_one: probability 1
+; CHECK: %by_value: probability 0.5
+; CHECK-LABEL: count of vector_masks_scalar:
+; CHECK: %by_address: probability 0.5
+target datalayout = "e-m:e-p270:32:32-p271:32:32-p272:64:64-i64:64-i128:128-f80:128-n8:16:32:64-S128"
+target triple = "x86_64-pc-linux"
+declare i1 @__ocl_allOne_v8(<8 x i1>)
+declare i1 @__ocl_allZero_v8(<8 x i1>)
+declare i1 @__ocl_allZero_i32(i32)
+define void @bypass(<8 x i1> %m, <8 x float> %x) {
+entry:
+  %all = call i1 @__ocl_allOne_v8(<8 x i1> %m)
+  br i1 %all, label %unmasked, label %masked
+unmasked:
+  %a = fadd <8 x float> %x, %x
+  br label %join
+masked:
+  %b = fadd <8 x float> %x, %x
+  %c = fmul <8 x float> %b, %x
+  br label %join
+join:
+  %p = phi <8 x float> [ %a, %unmasked ], [ %c, %masked ]
+  ret void
+}
+define void @vector_masks(ptr %base, <8 x float> %x) !scalar_kernel !0 {
+entry:
+  %addr = getelementptr float, ptr %base, i64 8
+  %v = load <8 x float>, ptr %addr
+  %cmp = fcmp olt <8 x float> %v, %x
+  %lane = extractelement <8 x i1> %cmp, i32 0
+  br i1 %lane, label %by_address, label %next
+by_address:
+  br label %next
+next:
+  %none = call i1 @__ocl_allZero_v8(<8 x i1> %cmp)
+  br i1 %none, label %by_mask, label %next2
+by_mask:
+  br label %next2
+next2:
+  %one = call i1 @__ocl_allZero_i32(i32 1)
+  br i1 %one, label %by_one, label %next3
+by_one:
+  br label %next3
+next3:
+  %plain = fcmp olt <8 x float> %x, %x
+  %plane = extractelement <8 x i1> %plain, i32 0
+  br i1 %plane, label %by_value, label %exit
+by_value:
+  br label %exit
+exit:
+  ret void
+}
+define void @vector_masks_scalar(ptr %base, <8 x float> %x) {
+entry:
+  %addr = getelementptr float, ptr %base, i64 8
+  %v = load <8 x float>, ptr %addr
+  %cmp = fcmp olt <8 x float> %v, %x
+  %lane = extractelement <8 x i1> %cmp, i32 0
+  br i1 %lane, label %by_address, label %next
+by_address:
+  br label %next
+next:
+  ret void
+}
+!0 = !{ptr @vector_masks_scalar}
