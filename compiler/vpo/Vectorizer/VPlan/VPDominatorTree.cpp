@@ -1,0 +1,59 @@
+//===- VPDominatorTree.cpp - Dominator trees over plan blocks -------------===//
+
+#include "Vectorizer/VPlan/VPDominatorTree.h"
+
+#include "Vectorizer/VPlan/VPlan.h"
+
+#include "llvm/Support/GenericDomTreeConstruction.h"
+
+using namespace llvm;
+using namespace llvm::vpo;
+
+template class llvm::DomTreeNodeBase<VPBasicBlock>;
+template class llvm::DominatorTreeBase<VPBasicBlock, false>;
+template class llvm::DominatorTreeBase<VPBasicBlock, true>;
+
+#define ZEMYX_VP_DOMTREE_BUILDER(TreeT)                                        \
+  template void llvm::DomTreeBuilder::Calculate<TreeT>(TreeT &);               \
+  template void llvm::DomTreeBuilder::CalculateWithUpdates<TreeT>(             \
+      TreeT &, ArrayRef<TreeT::UpdateType>);                                   \
+  template void llvm::DomTreeBuilder::InsertEdge<TreeT>(                       \
+      TreeT &, TreeT::NodePtr, TreeT::NodePtr);                                \
+  template void llvm::DomTreeBuilder::DeleteEdge<TreeT>(                       \
+      TreeT &, TreeT::NodePtr, TreeT::NodePtr);                                \
+  template void llvm::DomTreeBuilder::ApplyUpdates<TreeT>(                     \
+      TreeT &, GraphDiff<TreeT::NodePtr, TreeT::IsPostDominator> &,            \
+      GraphDiff<TreeT::NodePtr, TreeT::IsPostDominator> *);                    \
+  template bool llvm::DomTreeBuilder::Verify<TreeT>(const TreeT &,             \
+                                                    TreeT::VerificationLevel);
+ZEMYX_VP_DOMTREE_BUILDER(VPDomTreeBase)
+ZEMYX_VP_DOMTREE_BUILDER(VPPostDomTreeBase)
+#undef ZEMYX_VP_DOMTREE_BUILDER
+
+VPAnalysisBase::~VPAnalysisBase() = default;
+
+void VPDominatorTree::computeAnalysis(const VPlan &Plan) {
+  if (Plan.empty())
+    reset();
+  else
+    recalculate(const_cast<VPlan &>(Plan));
+  setState(Valid);
+}
+
+void VPDominatorTree::invalidateAnalysis(const VPlan &) {
+  reset();
+  setState(Invalid);
+}
+
+void VPPostDominatorTree::computeAnalysis(const VPlan &Plan) {
+  if (Plan.empty())
+    reset();
+  else
+    recalculate(const_cast<VPlan &>(Plan));
+  setState(Valid);
+}
+
+void VPPostDominatorTree::invalidateAnalysis(const VPlan &) {
+  reset();
+  setState(Invalid);
+}

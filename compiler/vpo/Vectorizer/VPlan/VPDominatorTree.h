@@ -1,0 +1,108 @@
+//===- VPDominatorTree.h - Dominator trees over plan blocks -----*- C++ -*-===//
+//
+// LLVM's DominatorTreeBase over plan blocks, in forward and post-dominator
+// form, held by a plan's analysis manager as plan analyses (kinds 1 and 2).
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef ZEMYX_VPO_VECTORIZER_VPLAN_VPDOMINATORTREE_H
+#define ZEMYX_VPO_VECTORIZER_VPLAN_VPDOMINATORTREE_H
+
+#include "Vectorizer/VPlan/VPlanCFG.h"
+
+#include "llvm/ADT/StringRef.h"
+#include "llvm/Support/GenericDomTree.h"
+
+namespace llvm {
+namespace vpo {
+
+class VPlan;
+
+/// A plan analysis: computed over a plan, invalidated explicitly.
+class VPAnalysisBase {
+public:
+  enum AnalysisKind : unsigned { DominatorTreeKind = 1, PostDominatorTreeKind = 2 };
+  enum AnalysisState : unsigned { Valid = 1, Invalid = 2 };
+
+  virtual ~VPAnalysisBase();
+  /// Recomputes from scratch.
+  virtual void computeAnalysis(const VPlan &Plan) = 0;
+  virtual void invalidateAnalysis(const VPlan &Plan) = 0;
+
+  unsigned getKind() const { return Kind; }
+  StringRef getName() const { return Name; }
+  bool isValid() const { return State == Valid; }
+  void setState(AnalysisState S) { State = S; }
+
+protected:
+  VPAnalysisBase(unsigned Kind, StringRef Name) : Kind(Kind), Name(Name) {}
+
+private:
+  unsigned Kind;
+  StringRef Name;
+  AnalysisState State = Invalid;
+};
+
+using VPDomTreeBase = DominatorTreeBase<VPBasicBlock, false>;
+using VPPostDomTreeBase = DominatorTreeBase<VPBasicBlock, true>;
+using VPDomTreeNode = DomTreeNodeBase<VPBasicBlock>;
+
+class VPDominatorTree : public VPDomTreeBase, public VPAnalysisBase {
+public:
+  VPDominatorTree() : VPAnalysisBase(DominatorTreeKind, "VPDominatorTree") {}
+  /// The entry is the plan's first block.
+  void computeAnalysis(const VPlan &Plan) override;
+  void invalidateAnalysis(const VPlan &Plan) override;
+};
+
+class VPPostDominatorTree : public VPPostDomTreeBase, public VPAnalysisBase {
+public:
+  VPPostDominatorTree()
+      : VPAnalysisBase(PostDominatorTreeKind, "VPPostDominatorTree") {}
+  void computeAnalysis(const VPlan &Plan) override;
+  void invalidateAnalysis(const VPlan &Plan) override;
+};
+
+} // namespace vpo
+
+template <> struct GraphTraits<vpo::VPDomTreeNode *> {
+  using NodeRef = vpo::VPDomTreeNode *;
+  using ChildIteratorType = vpo::VPDomTreeNode::const_iterator;
+  static NodeRef getEntryNode(NodeRef N) { return N; }
+  static ChildIteratorType child_begin(NodeRef N) { return N->begin(); }
+  static ChildIteratorType child_end(NodeRef N) { return N->end(); }
+};
+
+template <> struct GraphTraits<const vpo::VPDomTreeNode *> {
+  using NodeRef = const vpo::VPDomTreeNode *;
+  using ChildIteratorType = vpo::VPDomTreeNode::const_iterator;
+  static NodeRef getEntryNode(NodeRef N) { return N; }
+  static ChildIteratorType child_begin(NodeRef N) { return N->begin(); }
+  static ChildIteratorType child_end(NodeRef N) { return N->end(); }
+};
+
+extern template class DomTreeNodeBase<vpo::VPBasicBlock>;
+extern template class DominatorTreeBase<vpo::VPBasicBlock, false>;
+extern template class DominatorTreeBase<vpo::VPBasicBlock, true>;
+
+namespace DomTreeBuilder {
+#define ZEMYX_VP_DOMTREE_BUILDER(TreeT)                                        \
+  extern template void Calculate<TreeT>(TreeT &);                              \
+  extern template void CalculateWithUpdates<TreeT>(                            \
+      TreeT &, ArrayRef<TreeT::UpdateType>);                                   \
+  extern template void InsertEdge<TreeT>(TreeT &, TreeT::NodePtr,              \
+                                         TreeT::NodePtr);                      \
+  extern template void DeleteEdge<TreeT>(TreeT &, TreeT::NodePtr,              \
+                                         TreeT::NodePtr);                      \
+  extern template void ApplyUpdates<TreeT>(                                    \
+      TreeT &, GraphDiff<TreeT::NodePtr, TreeT::IsPostDominator> &,            \
+      GraphDiff<TreeT::NodePtr, TreeT::IsPostDominator> *);                    \
+  extern template bool Verify<TreeT>(const TreeT &, TreeT::VerificationLevel);
+ZEMYX_VP_DOMTREE_BUILDER(vpo::VPDomTreeBase)
+ZEMYX_VP_DOMTREE_BUILDER(vpo::VPPostDomTreeBase)
+#undef ZEMYX_VP_DOMTREE_BUILDER
+} // namespace DomTreeBuilder
+
+} // namespace llvm
+
+#endif // ZEMYX_VPO_VECTORIZER_VPLAN_VPDOMINATORTREE_H

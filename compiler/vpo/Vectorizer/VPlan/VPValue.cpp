@@ -1,0 +1,220 @@
+//===- VPValue.cpp - Values and users of the plan IR ----------------------===//
+
+#include "Vectorizer/VPlan/VPValue.h"
+
+#include "Vectorizer/VPlan/VPBasicBlock.h"
+#include "Vectorizer/VPlan/VPInstruction.h"
+#include "Vectorizer/VPlan/VPLoopInfo.h"
+
+#include "llvm/ADT/STLExtras.h"
+#include "llvm/IR/Value.h"
+
+#include <atomic>
+
+using namespace llvm;
+using namespace llvm::vpo;
+
+static constexpr StringLiteral ValueNamePrefix = "vp.";
+
+VPValue::VPValue(unsigned char SC, Type *Ty, Value *UV)
+    : SubclassID(SC), UnderlyingIRValid(UV != nullptr), Ty(Ty),
+      UnderlyingVal(UV) {
+  if (UV && UV->hasName())
+    Name = (getVPNamePrefix() + UV->getName()).str();
+}
+
+VPValue::~VPValue() {
+  assert(Users.empty() && "a value is destroyed while it still has users");
+}
+
+StringRef VPValue::getVPNamePrefix() const {
+  return SubclassID == VPBasicBlockSC ? StringRef() : StringRef(ValueNamePrefix);
+}
+
+void VPValue::setName(const Twine &NewName) {
+  std::string Text = NewName.str();
+  if (Text.empty())
+    return;
+  StringRef Prefix = getVPNamePrefix();
+  if (StringRef(Text).starts_with(Prefix))
+    Name = std::move(Text);
+  else
+    Name = (Prefix + Text).str();
+}
+
+StringRef VPValue::getOrigName() const {
+  StringRef N = Name;
+  N.consume_front(getVPNamePrefix());
+  return N;
+}
+
+void VPValue::setUnderlyingValue(Value *V) {
+  UnderlyingVal = V;
+  UnderlyingIRValid = true;
+  if (V && V->hasName() && Name.empty())
+    Name = (getVPNamePrefix() + V->getName()).str();
+}
+
+bool VPValue::isUnderlyingIRValid() const {
+  if (auto *I = dyn_cast<VPInstruction>(this))
+    return I->isUnderlyingIRValid();
+  return true;
+}
+
+void VPValue::invalidateUnderlyingIR() {
+  if (auto *I = dyn_cast<VPInstruction>(this))
+    I->invalidateUnderlyingIR();
+}
+
+void VPValue::removeUser(VPUser *U) {
+  auto It = find(Users, U);
+  assert(It != Users.end() && "not a user of this value");
+  if (It != Users.end())
+    Users.erase(It);
+}
+
+void VPValue::removeLastUserEntry(VPUser *U) {
+  for (size_t I = Users.size(); I-- > 0;)
+    if (Users[I] == U) {
+      Users.erase(Users.begin() + I);
+      return;
+    }
+  assert(false && "not a user of this value");
+}
+
+void VPValue::replaceUsesWithIf(VPValue *New,
+                                function_ref<bool(VPUser *)> ShouldReplace,
+                                bool InvalidateIR) {
+  assert(New && "replacing uses with nothing");
+  if (New == this)
+    return;
+  SmallVector<VPUser *, 2> Selected;
+  for (VPUser *U : Users)
+    if (ShouldReplace(U))
+      Selected.push_back(U);
+  for (VPUser *U : Selected)
+    for (unsigned Slot = 0, E = U->getNumOperands(); Slot != E; ++Slot) {
+      if (U->Operands[Slot] != this)
+        continue;
+      removeUser(U);
+      U->Operands[Slot] = New;
+      New->addUser(U);
+      if (InvalidateIR)
+        U->invalidateUnderlyingIR();
+    }
+}
+
+void VPValue::replaceAllUsesWith(VPValue *New, bool InvalidateIR) {
+  replaceUsesWithIf(New, [](VPUser *) { return true; }, InvalidateIR);
+}
+
+/// The parent block of an instruction user; null for other users.
+static const VPBasicBlock *getInstructionParent(const VPUser *U) {
+  auto *I = dyn_cast<VPInstruction>(U);
+  return I ? I->getParent() : nullptr;
+}
+
+void VPValue::replaceAllUsesWithInBlock(VPValue *New, const VPBasicBlock &Block,
+                                        bool InvalidateIR) {
+  replaceUsesWithIf(
+      New, [&](VPUser *U) { return getInstructionParent(U) == &Block; },
+      InvalidateIR);
+}
+
+void VPValue::replaceUsesWithInBlockIf(
+    VPValue *New, const VPBasicBlock &Block,
+    function_ref<bool(VPUser *)> ShouldReplace, bool InvalidateIR) {
+  replaceUsesWithIf(
+      New,
+      [&](VPUser *U) {
+        return getInstructionParent(U) == &Block && ShouldReplace(U);
+      },
+      InvalidateIR);
+}
+
+void VPValue::replaceAllUsesWithInLoop(VPValue *New, const VPLoop &Loop,
+                                       bool InvalidateIR) {
+  replaceUsesWithIf(
+      New,
+      [&](VPUser *U) {
+        const VPBasicBlock *BB = getInstructionParent(U);
+        return BB && Loop.contains(BB);
+      },
+      InvalidateIR);
+}
+
+void VPValue::replaceAllUsesWithInRegion(VPValue *New,
+                                         ArrayRef<const VPBasicBlock *> Blocks,
+                                         bool InvalidateIR) {
+  replaceUsesWithIf(
+      New,
+      [&](VPUser *U) {
+        const VPBasicBlock *BB = getInstructionParent(U);
+        return BB && is_contained(Blocks, BB);
+      },
+      InvalidateIR);
+}
+
+VPUser::VPUser(unsigned char SC, ArrayRef<VPValue *> Ops, Type *Ty, Value *UV)
+    : VPValue(SC, Ty, UV) {
+  for (VPValue *Op : Ops)
+    addOperand(Op);
+}
+
+VPUser::~VPUser() = default;
+
+void VPUser::addOperand(VPValue *V) {
+  assert(V && "null operand");
+  Operands.push_back(V);
+  V->addUser(this);
+}
+
+void VPUser::setOperand(unsigned I, VPValue *V) {
+  assert(I < Operands.size() && V && "bad operand");
+  Operands[I]->removeUser(this);
+  Operands[I] = V;
+  V->addUser(this);
+}
+
+void VPUser::removeOperand(unsigned I) {
+  assert(I < Operands.size() && "operand index out of range");
+  Operands[I]->removeUser(this);
+  Operands.erase(Operands.begin() + I);
+}
+
+void VPUser::removeAllOperands() {
+  while (!Operands.empty()) {
+    Operands.back()->removeUser(this);
+    Operands.pop_back();
+  }
+}
+
+void VPUser::replaceUsesOfWith(VPValue *From, VPValue *To, bool InvalidateIR) {
+  assert(To && "replacing with nothing");
+  if (From == To)
+    return;
+  for (VPValue *&Op : Operands) {
+    if (Op != From)
+      continue;
+    From->removeUser(this);
+    Op = To;
+    To->addUser(this);
+    if (InvalidateIR)
+      invalidateUnderlyingIR();
+  }
+}
+
+void VPUser::dropAllReferences() {
+  // Every entry of this user goes, so which occurrence each step takes does
+  // not change the lists left behind; taking the last finds recent uses at
+  // once.
+  for (VPValue *Op : Operands)
+    Op->removeLastUserEntry(this);
+  Operands.clear();
+}
+
+std::string VPlanUtils::createUniqueName(const Twine &Prefix) {
+  static std::atomic<uint32_t> Counter{1};
+  uint32_t N = Counter.fetch_add(1, std::memory_order_relaxed);
+  return (Prefix + Twine(N)).str();
+}

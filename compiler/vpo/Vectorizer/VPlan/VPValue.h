@@ -1,0 +1,218 @@
+//===- VPValue.h - Values and users of the plan IR --------------*- C++ -*-===//
+//
+// Every datum of a plan is a VPValue; everything that reads values is a
+// VPUser, itself a value. Kinds are told apart by a one-byte subclass id, not
+// by run-time type information. Values are owned by their container, never
+// by their users.
+//
+// Invariant: for every operand slot of a user U holding V, V's user list
+// holds U once for that slot. User lists keep insertion order; a removed use
+// closes the gap (block predecessor order depends on it).
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef ZEMYX_VPO_VECTORIZER_VPLAN_VPVALUE_H
+#define ZEMYX_VPO_VECTORIZER_VPLAN_VPVALUE_H
+
+#include "llvm/ADT/ArrayRef.h"
+#include "llvm/ADT/STLFunctionalExtras.h"
+#include "llvm/ADT/SmallVector.h"
+#include "llvm/ADT/StringRef.h"
+#include "llvm/ADT/Twine.h"
+
+#include <string>
+
+namespace llvm {
+
+class Type;
+class Value;
+
+namespace vpo {
+
+class VPBasicBlock;
+class VPLoop;
+class VPUser;
+
+class VPValue {
+public:
+  /// Subclass ids; ids 0, 1 and 7 are unused.
+  enum VPValueTy : unsigned char {
+    VPInstructionSC = 2,
+    VPConstantSC = 3,
+    VPExternalDefSC = 4,
+    VPMetadataAsValueSC = 5,
+    VPExternalUseSC = 6,
+    VPBasicBlockSC = 8,
+    VPLiveInValueSC = 9,
+    VPLiveOutValueSC = 10,
+    VPRegionSC = 11,
+    VPProxyUser12SC = 12,
+    VPProxyUser13SC = 13,
+    VPInlineAsmSC = 14,
+  };
+
+  VPValue(const VPValue &) = delete;
+  VPValue &operator=(const VPValue &) = delete;
+  /// A value may only be destroyed once nothing uses it.
+  virtual ~VPValue();
+
+  unsigned getVPValueID() const { return SubclassID; }
+  Type *getType() const { return Ty; }
+
+  // Names carry the prefix "vp." (blocks none).
+  StringRef getName() const { return Name; }
+  /// An empty text keeps the name; a text without the prefix gets it.
+  void setName(const Twine &NewName);
+  /// The name without the prefix.
+  StringRef getOrigName() const;
+  StringRef getVPNamePrefix() const;
+
+  /// The LLVM value this value was made from, or null.
+  Value *getUnderlyingValue() const { return UnderlyingVal; }
+  /// Stores `V` as valid underlying value; names an unnamed value after it.
+  void setUnderlyingValue(Value *V);
+  /// True for every value that is not an instruction; see VPInstruction.
+  bool isUnderlyingIRValid() const;
+  /// Acts on instructions only.
+  void invalidateUnderlyingIR();
+
+  // Users, one entry per use, in the order the uses were made.
+  using user_iterator = SmallVectorImpl<VPUser *>::iterator;
+  using const_user_iterator = SmallVectorImpl<VPUser *>::const_iterator;
+  unsigned getNumUsers() const { return Users.size(); }
+  bool hasUsers() const { return !Users.empty(); }
+  user_iterator user_begin() { return Users.begin(); }
+  user_iterator user_end() { return Users.end(); }
+  const_user_iterator user_begin() const { return Users.begin(); }
+  const_user_iterator user_end() const { return Users.end(); }
+  ArrayRef<VPUser *> users() const { return Users; }
+
+  /// Replaces this value by `New` in every user for which `ShouldReplace`
+  /// holds. Users are collected before the first replacement.
+  void replaceUsesWithIf(VPValue *New,
+                         function_ref<bool(VPUser *)> ShouldReplace,
+                         bool InvalidateIR = true);
+  void replaceAllUsesWith(VPValue *New, bool InvalidateIR = true);
+  /// Instructions in `Block` only; external uses and live-outs are skipped.
+  void replaceAllUsesWithInBlock(VPValue *New, const VPBasicBlock &Block,
+                                 bool InvalidateIR = true);
+  void replaceUsesWithInBlockIf(VPValue *New, const VPBasicBlock &Block,
+                                function_ref<bool(VPUser *)> ShouldReplace,
+                                bool InvalidateIR = true);
+  /// Instructions that `Loop` contains.
+  void replaceAllUsesWithInLoop(VPValue *New, const VPLoop &Loop,
+                                bool InvalidateIR = true);
+  /// Instructions whose parent is one of `Blocks`.
+  void replaceAllUsesWithInRegion(VPValue *New,
+                                  ArrayRef<const VPBasicBlock *> Blocks,
+                                  bool InvalidateIR = true);
+
+protected:
+  /// Names the value "vp." (blocks: no prefix) plus `UV`'s name when `UV` is
+  /// named; the underlying IR is valid exactly when `UV` is given.
+  VPValue(unsigned char SC, Type *Ty, Value *UV = nullptr);
+
+  bool getUnderlyingIRFlag() const { return UnderlyingIRValid; }
+  void setUnderlyingIRFlag(bool Valid) { UnderlyingIRValid = Valid; }
+
+private:
+  friend class VPUser;
+  friend class VPlan;
+
+  void addUser(VPUser *U) { Users.push_back(U); }
+  /// Removes the first entry of `U`.
+  void removeUser(VPUser *U);
+  /// Removes the last entry of `U`; when `U` drops every use at once the
+  /// result equals removing first entries, and recent uses sit at the end.
+  void removeLastUserEntry(VPUser *U);
+
+  const unsigned char SubclassID;
+  bool UnderlyingIRValid;
+  Type *Ty;
+  std::string Name;
+  SmallVector<VPUser *, 1> Users;
+  Value *UnderlyingVal;
+};
+
+class VPUser : public VPValue {
+public:
+  /// Does not touch the operands' user lists: containers drop the
+  /// references of their users before destroying them.
+  ~VPUser() override;
+
+  /// Empty; kept for the IR's dispatch order, no class overrides it.
+  virtual void invalidateIR() {}
+
+  unsigned getNumOperands() const { return Operands.size(); }
+  VPValue *getOperand(unsigned I) const {
+    assert(I < Operands.size() && "operand index out of range");
+    return Operands[I];
+  }
+  using operand_iterator = SmallVectorImpl<VPValue *>::iterator;
+  using const_operand_iterator = SmallVectorImpl<VPValue *>::const_iterator;
+  operand_iterator op_begin() { return Operands.begin(); }
+  operand_iterator op_end() { return Operands.end(); }
+  const_operand_iterator op_begin() const { return Operands.begin(); }
+  const_operand_iterator op_end() const { return Operands.end(); }
+  ArrayRef<VPValue *> operands() const { return Operands; }
+
+  void addOperand(VPValue *V);
+  void setOperand(unsigned I, VPValue *V);
+  /// Later operands move down by one.
+  void removeOperand(unsigned I);
+  /// Last to first.
+  void removeAllOperands();
+  void replaceUsesOfWith(VPValue *From, VPValue *To, bool InvalidateIR = true);
+  /// Unregisters from every operand and empties the operand list.
+  void dropAllReferences();
+
+  static bool classof(const VPValue *V) {
+    switch (V->getVPValueID()) {
+    case VPInstructionSC:
+    case VPExternalUseSC:
+    case VPLiveOutValueSC:
+    case VPProxyUser12SC:
+    case VPProxyUser13SC:
+      return true;
+    default:
+      return false;
+    }
+  }
+
+protected:
+  VPUser(unsigned char SC, ArrayRef<VPValue *> Ops, Type *Ty,
+         Value *UV = nullptr);
+
+private:
+  friend class VPValue;
+  friend class VPlan;
+
+  /// Empties the operand list without touching user lists; for owners that
+  /// have already removed these uses in bulk.
+  void forgetOperands() { Operands.clear(); }
+
+  SmallVector<VPValue *, 2> Operands;
+};
+
+/// A user that only keeps values alive for the loop optimiser's front end.
+template <unsigned SC> class VPProxyUser : public VPUser {
+  static_assert(SC == VPValue::VPProxyUser12SC || SC == VPValue::VPProxyUser13SC,
+                "proxy users have ids 12 and 13");
+
+public:
+  VPProxyUser(ArrayRef<VPValue *> Ops, Type *Ty) : VPUser(SC, Ops, Ty) {}
+  ~VPProxyUser() override { dropAllReferences(); }
+
+  static bool classof(const VPValue *V) { return V->getVPValueID() == SC; }
+};
+
+namespace VPlanUtils {
+/// `Prefix` followed by a process-wide counter (from 1), incremented
+/// atomically, so concurrent compilations get distinct names.
+std::string createUniqueName(const Twine &Prefix);
+} // namespace VPlanUtils
+
+} // namespace vpo
+} // namespace llvm
+
+#endif // ZEMYX_VPO_VECTORIZER_VPLAN_VPVALUE_H

@@ -1,0 +1,250 @@
+//===- VPlan.cpp - Plans: candidate forms of one loop ---------------------===//
+
+#include "Vectorizer/VPlan/VPlan.h"
+
+#include "Vectorizer/VPlan/VPInstructions.h"
+#include "Vectorizer/VPlan/VPlanPrinter.h"
+
+#include "llvm/ADT/DenseSet.h"
+#include "llvm/IR/Constants.h"
+#include "llvm/IR/Metadata.h"
+#include "llvm/IR/Module.h"
+#include "llvm/Support/CommandLine.h"
+#include "llvm/Support/Debug.h"
+
+using namespace llvm;
+using namespace llvm::vpo;
+
+cl::opt<bool> EnableScalVecAnalysis(
+    "vplan-enable-scalvec-analysis", cl::init(true), cl::Hidden,
+    cl::desc("Enable analysis to compute scalar/vector nature of instructions "
+             "in VPlan."));
+
+void ilist_traits<VPBasicBlock>::addNodeToList(VPBasicBlock *BB) {
+  BB->setParent(Owner);
+}
+
+void ilist_traits<VPBasicBlock>::removeNodeFromList(VPBasicBlock *BB) {
+  BB->setParent(nullptr);
+}
+
+VPUnlinkedInstructions::~VPUnlinkedInstructions() = default;
+
+void VPUnlinkedInstructions::add(VPInstruction *I) {
+  assert(!I->getParent() && I->getNumOperands() == 0 &&
+         "only unlinked instructions without operands are kept");
+  Instructions.emplace_back(I);
+}
+
+bool VPUnlinkedInstructions::contains(const VPInstruction *I) const {
+  return any_of(Instructions, [I](const auto &Kept) { return Kept.get() == I; });
+}
+
+VPAnalysisManager::~VPAnalysisManager() = default;
+
+void VPAnalysisManager::addCreationCallback(unsigned Kind, Callback CB) {
+  assert(Kind < NumKinds && "unknown analysis kind");
+  OnCreate[Kind].push_back(std::move(CB));
+}
+
+void VPAnalysisManager::addBeforeInvalidationCallback(unsigned Kind,
+                                                      Callback CB) {
+  assert(Kind < NumKinds && "unknown analysis kind");
+  BeforeInvalidate[Kind].push_back(std::move(CB));
+}
+
+void VPAnalysisManager::addAfterInvalidationCallback(unsigned Kind,
+                                                     Callback CB) {
+  assert(Kind < NumKinds && "unknown analysis kind");
+  AfterInvalidate[Kind].push_back(std::move(CB));
+}
+
+void VPAnalysisManager::call(
+    const std::array<SmallVector<Callback, 1>, NumKinds> &Lists, unsigned Kind,
+    const AnalysisInfo &Info) const {
+  for (const Callback &CB : Lists[Kind])
+    CB(Plan, Info);
+}
+
+template <typename TreeT>
+void VPAnalysisManager::computeTree(std::unique_ptr<TreeT> &Tree, unsigned Kind,
+                                    StringRef Name) {
+  call(BeforeInvalidate, Kind, {Kind, Name, Tree.get()});
+  if (Tree && Tree->isValid())
+    Tree->invalidateAnalysis(Plan);
+  call(AfterInvalidate, Kind, {Kind, Name, Tree.get()});
+  if (!Tree) {
+    call(OnCreate, Kind, {Kind, Name, Tree.get()});
+    Tree = std::make_unique<TreeT>();
+  }
+  if (!Tree->isValid())
+    Tree->computeAnalysis(Plan);
+}
+
+void VPAnalysisManager::computeDT() {
+  computeTree(DT, VPAnalysisBase::DominatorTreeKind, "VPDominatorTree");
+}
+
+void VPAnalysisManager::computePDT() {
+  computeTree(PDT, VPAnalysisBase::PostDominatorTreeKind, "VPPostDominatorTree");
+}
+
+VPlan::VPlan(VPlanKind Kind, VPExternalValues &Externals,
+             VPUnlinkedInstructions &Unlinked)
+    : Kind(Kind), Externals(Externals), Unlinked(Unlinked), AM(*this) {
+  Blocks.Owner = this;
+}
+
+VPlan::~VPlan() {
+  // Drop every use the plan's users make, one pass per used value, so a
+  // value read by all of them (a shared constant) is not searched once per
+  // use.
+  DenseSet<const VPUser *> Dying;
+  for (VPBasicBlock &BB : Blocks)
+    for (VPInstruction &I : BB)
+      Dying.insert(&I);
+  for (auto &LO : LiveOuts)
+    if (LO)
+      Dying.insert(LO.get());
+  DenseSet<VPValue *> Cleaned;
+  for (const VPUser *U : Dying)
+    for (VPValue *Op : U->operands())
+      if (Cleaned.insert(Op).second)
+        erase_if(Op->Users, [&](VPUser *User) { return Dying.contains(User); });
+  for (const VPUser *U : Dying)
+    const_cast<VPUser *>(U)->forgetOperands();
+
+  // Users outside the plan (external uses) stop reading its values.
+  auto Detach = [](VPValue &V) {
+    while (V.hasUsers()) {
+      VPUser *U = V.Users.back();
+      ArrayRef<VPValue *> Ops = U->operands();
+      unsigned Slot = find(Ops, &V) - Ops.begin();
+      if (auto *Use = dyn_cast<VPExternalUse>(U))
+        Use->removeOperandAndUnderlying(Slot);
+      else
+        U->removeOperand(Slot);
+    }
+  };
+  for (VPBasicBlock &BB : Blocks) {
+    Detach(BB);
+    for (VPInstruction &I : BB)
+      Detach(I);
+  }
+  for (auto &LI : LiveIns)
+    if (LI)
+      Detach(*LI);
+}
+
+LLVMContext &VPlan::getLLVMContext() const {
+  assert(getModule() && "the plan's externals have no module");
+  return getModule()->getContext();
+}
+
+const DataLayout *VPlan::getDataLayout() const {
+  return getModule() ? &getModule()->getDataLayout() : nullptr;
+}
+
+void VPlan::insertAtBack(VPBasicBlock *BB) {
+  assert(!BB->getParent() && "the block is already in a plan");
+  Blocks.push_back(BB);
+}
+
+VPConstant *VPlan::getVPConstant(const APInt &Value) {
+  return getVPConstant(ConstantInt::get(getLLVMContext(), Value));
+}
+
+VPMetadataAsValue *VPlan::getVPMetadataAsValue(Metadata *MD) {
+  return Externals.getVPMetadataAsValue(
+      MetadataAsValue::get(getLLVMContext(), MD));
+}
+
+void VPlan::addLiveInValue(std::unique_ptr<VPLiveInValue> V) {
+  LiveIns.push_back(std::move(V));
+}
+
+void VPlan::addLiveOutValue(std::unique_ptr<VPLiveOutValue> V) {
+  LiveOuts.push_back(std::move(V));
+}
+
+template <typename ListT> static void resizeValueList(ListT &List, unsigned N) {
+  while (List.size() > N)
+    List.pop_back();
+  List.resize(N);
+}
+
+void VPlan::allocateLiveInValues(unsigned N) { resizeValueList(LiveIns, N); }
+
+void VPlan::allocateLiveOutValues(unsigned N) { resizeValueList(LiveOuts, N); }
+
+void VPlan::setLiveInValue(std::unique_ptr<VPLiveInValue> V) {
+  unsigned Id = V->getMergeId();
+  if (Id >= LiveIns.size())
+    LiveIns.resize(Id + 1);
+  LiveIns[Id] = std::move(V);
+}
+
+void VPlan::setLiveOutValue(std::unique_ptr<VPLiveOutValue> V) {
+  unsigned Id = V->getMergeId();
+  if (Id >= LiveOuts.size())
+    LiveOuts.resize(Id + 1);
+  LiveOuts[Id] = std::move(V);
+}
+
+VPLiveInValue *VPlan::getLiveInValue(unsigned MergeId) const {
+  return MergeId < LiveIns.size() ? LiveIns[MergeId].get() : nullptr;
+}
+
+VPLiveOutValue *VPlan::getLiveOutValue(unsigned MergeId) const {
+  return MergeId < LiveOuts.size() ? LiveOuts[MergeId].get() : nullptr;
+}
+
+void VPlan::cloneLiveInValues(const VPlan &Src, VPValueMapper &Mapper) {
+  resizeValueList(LiveIns, Src.LiveIns.size());
+  for (const auto &Old : Src.LiveIns) {
+    if (!Old)
+      continue;
+    auto New = std::make_unique<VPLiveInValue>(Old->getMergeId(), Old->getType());
+    Mapper.registerClone(Old.get(), New.get());
+    LiveIns[Old->getMergeId()] = std::move(New);
+  }
+}
+
+void VPlan::cloneLiveOutValues(const VPlan &Src, VPValueMapper &Mapper) {
+  resizeValueList(LiveOuts, Src.LiveOuts.size());
+  for (const auto &Old : Src.LiveOuts) {
+    if (!Old)
+      continue;
+    auto New = std::make_unique<VPLiveOutValue>(Old->getMergeId(), Old->getValue());
+    Mapper.registerClone(Old.get(), New.get());
+    LiveOuts[Old->getMergeId()] = std::move(New);
+  }
+}
+
+void VPlan::print(raw_ostream &OS) const { VPlanPrinter(OS).print(*this); }
+
+LLVM_DUMP_METHOD void VPlan::dump() const { print(dbgs()); }
+
+void VPlanScalar::setNeedCloneOrigLoop(bool Flag) {
+  NeedCloneOrigLoop = Flag;
+  if (VPScalarLoopBase *Loop = getScalarLoopInst())
+    Loop->setNeedCloneOrigLoop(Flag);
+}
+
+VPScalarLoopBase *VPlanScalar::getScalarLoopInst() const {
+  for (const VPBasicBlock &BB : *this)
+    for (const VPInstruction &I : BB)
+      if (auto *Loop = dyn_cast<VPScalarLoopBase>(&I))
+        return const_cast<VPScalarLoopBase *>(Loop);
+  return nullptr;
+}
+
+VPlanVector::~VPlanVector() = default;
+
+VPLoopInfo &VPlanVector::computeVPLoopInfo() {
+  if (!getDT() || !getDT()->isValid())
+    computeDT();
+  LoopInfo = std::make_unique<VPLoopInfo>();
+  LoopInfo->analyze(*getDT());
+  return *LoopInfo;
+}

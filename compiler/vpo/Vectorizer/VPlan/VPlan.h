@@ -1,0 +1,389 @@
+//===- VPlan.h - Plans: candidate forms of one loop -------------*- C++ -*-===//
+//
+// A plan owns its blocks, live-in and live-out values and analyses. All
+// plans of one loop share the VPExternalValues registry and the list of
+// unlinked instructions, which keeps erased instructions alive until the
+// last plan of the loop is gone, so analyses never hold freed memory.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef ZEMYX_VPO_VECTORIZER_VPLAN_VPLAN_H
+#define ZEMYX_VPO_VECTORIZER_VPLAN_VPLAN_H
+
+#include "Vectorizer/VPlan/VPBasicBlock.h"
+#include "Vectorizer/VPlan/VPDominatorTree.h"
+#include "Vectorizer/VPlan/VPExternalValues.h"
+#include "Vectorizer/VPlan/VPLoopInfo.h"
+
+#include "llvm/ADT/DenseMap.h"
+#include "llvm/ADT/PointerUnion.h"
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace llvm {
+
+class AssumptionCache;
+class DataLayout;
+class DominatorTree;
+class LLVMContext;
+class Metadata;
+class ScalarEvolution;
+
+namespace vpo {
+class VPlan;
+class VPScalarLoopBase;
+} // namespace vpo
+
+/// Keeps each block's parent equal to the plan whose list holds it.
+template <>
+struct ilist_traits<vpo::VPBasicBlock>
+    : public ilist_alloc_traits<vpo::VPBasicBlock> {
+  void addNodeToList(vpo::VPBasicBlock *BB);
+  void removeNodeFromList(vpo::VPBasicBlock *BB);
+  template <class Iterator>
+  void transferNodesFromList(ilist_traits &From, Iterator First,
+                             Iterator Last) {
+    if (&From == this)
+      return;
+    for (; First != Last; ++First)
+      First->setParent(Owner);
+  }
+
+private:
+  friend class vpo::VPlan;
+  vpo::VPlan *Owner = nullptr;
+};
+
+namespace vpo {
+
+/// Instructions erased from the blocks of any plan of one loop; freed with
+/// the list.
+class VPUnlinkedInstructions {
+public:
+  VPUnlinkedInstructions() = default;
+  VPUnlinkedInstructions(const VPUnlinkedInstructions &) = delete;
+  VPUnlinkedInstructions &operator=(const VPUnlinkedInstructions &) = delete;
+  ~VPUnlinkedInstructions();
+
+  /// `I` must be unlinked and without operands.
+  void add(VPInstruction *I);
+  bool contains(const VPInstruction *I) const;
+  size_t size() const { return Instructions.size(); }
+
+private:
+  SmallVector<std::unique_ptr<VPInstruction>, 16> Instructions;
+};
+
+/// Old-to-new values of a copy.
+class VPValueMapper {
+public:
+  /// Replaces an earlier entry of `Old`.
+  void registerClone(const VPValue *Old, VPValue *New) { Map[Old] = New; }
+  /// The new value of `Old`, or null.
+  VPValue *lookup(const VPValue *Old) const { return Map.lookup(Old); }
+
+private:
+  DenseMap<const VPValue *, VPValue *> Map;
+};
+
+/// What the plan was built from; copied into every derived plan.
+struct VPSourceAnalyses {
+  DominatorTree *DT = nullptr;
+  const DataLayout *DL = nullptr;
+  ScalarEvolution *SE = nullptr;
+  AssumptionCache *AC = nullptr;
+  PointerUnion<Loop *, loopopt::HLLoop *> SourceLoop;
+};
+
+/// The analyses of one plan and the callbacks around their life.
+class VPAnalysisManager {
+public:
+  /// What a callback learns about an analysis.
+  struct AnalysisInfo {
+    unsigned Kind;
+    StringRef Name;
+    VPAnalysisBase *Analysis;
+  };
+  using Callback = std::function<void(const VPlan &, const AnalysisInfo &)>;
+  static constexpr unsigned NumKinds = 4;
+
+  explicit VPAnalysisManager(VPlan &Plan) : Plan(Plan) {}
+  ~VPAnalysisManager();
+
+  /// Called when the analysis object of `Kind` is created.
+  void addCreationCallback(unsigned Kind, Callback CB);
+  /// Called before an analysis of `Kind` is invalidated.
+  void addBeforeInvalidationCallback(unsigned Kind, Callback CB);
+  /// Called after.
+  void addAfterInvalidationCallback(unsigned Kind, Callback CB);
+
+  VPDominatorTree *getDominatorTree() const { return DT.get(); }
+  VPPostDominatorTree *getPostDominatorTree() const { return PDT.get(); }
+  /// Invalidates and recomputes the tree of the kind, creating it first.
+  void computeDT();
+  void computePDT();
+
+  const std::optional<VPSourceAnalyses> &getSourceAnalyses() const {
+    return Source;
+  }
+  void setSourceAnalyses(const VPSourceAnalyses &S) { Source = S; }
+
+private:
+  template <typename TreeT>
+  void computeTree(std::unique_ptr<TreeT> &Tree, unsigned Kind,
+                   StringRef Name);
+  void call(const std::array<SmallVector<Callback, 1>, NumKinds> &Lists,
+            unsigned Kind, const AnalysisInfo &Info) const;
+
+  VPlan &Plan;
+  std::unique_ptr<VPDominatorTree> DT;
+  std::unique_ptr<VPPostDominatorTree> PDT;
+  std::array<SmallVector<Callback, 1>, NumKinds> OnCreate;
+  std::array<SmallVector<Callback, 1>, NumKinds> BeforeInvalidate;
+  std::array<SmallVector<Callback, 1>, NumKinds> AfterInvalidate;
+  std::optional<VPSourceAnalyses> Source;
+};
+
+class VPlan {
+public:
+  enum VPlanKind : unsigned {
+    ScalarPeelKind = 0,
+    ScalarRemainderKind = 1,
+    MaskedKind = 2,
+    NonMaskedKind = 3,
+  };
+  /// The vector-variant kind of the source function.
+  enum VectorVariantKind : unsigned {
+    NotVectorVariant = 0,
+    MaskedVectorVariant = 1,
+    UnmaskedVectorVariant = 2,
+  };
+
+  using BlockListType = iplist<VPBasicBlock, ilist_sentinel_tracking<true>>;
+  using iterator = BlockListType::iterator;
+  using const_iterator = BlockListType::const_iterator;
+
+  VPlan(const VPlan &) = delete;
+  VPlan &operator=(const VPlan &) = delete;
+  /// Drops every reference the plan's instructions and live-outs hold,
+  /// removes the plan's values from the outside users still reading them,
+  /// then destroys analyses, live-outs, live-ins and blocks.
+  virtual ~VPlan();
+
+  VPlanKind getVPlanKind() const { return Kind; }
+  VPExternalValues &getExternals() const { return Externals; }
+  VPUnlinkedInstructions &getUnlinkedInstructions() const { return Unlinked; }
+  VPAnalysisManager &getAnalysisManager() { return AM; }
+  const VPAnalysisManager &getAnalysisManager() const { return AM; }
+  Module *getModule() const { return Externals.getModule(); }
+  /// The module's context; the plan's externals must have a module.
+  LLVMContext &getLLVMContext() const;
+  const DataLayout *getDataLayout() const;
+
+  StringRef getName() const { return Name; }
+  void setName(const Twine &N) { Name = N.str(); }
+
+  // Blocks; the first is the entry.
+  iterator begin() { return Blocks.begin(); }
+  iterator end() { return Blocks.end(); }
+  const_iterator begin() const { return Blocks.begin(); }
+  const_iterator end() const { return Blocks.end(); }
+  bool empty() const { return Blocks.empty(); }
+  size_t size() const { return Blocks.size(); }
+  VPBasicBlock &front() { return Blocks.front(); }
+  const VPBasicBlock &front() const { return Blocks.front(); }
+  VPBasicBlock &back() { return Blocks.back(); }
+  VPBasicBlock *getEntryBlock() { return empty() ? nullptr : &front(); }
+  BlockListType &getBlockList() { return Blocks; }
+  /// Appends `BB`, which must not be in a plan.
+  void insertAtBack(VPBasicBlock *BB);
+
+  VPConstant *getVPConstant(Constant *C) { return Externals.getVPConstant(C); }
+  /// The constant of `Value` in the plan's context.
+  VPConstant *getVPConstant(const APInt &Value);
+  /// Wraps `MD` in the module's context.
+  VPMetadataAsValue *getVPMetadataAsValue(Metadata *MD);
+
+  // Live-in and live-out values, indexed by merge id; slots may be null.
+  void addLiveInValue(std::unique_ptr<VPLiveInValue> V);
+  void addLiveOutValue(std::unique_ptr<VPLiveOutValue> V);
+  /// Shrinking deletes the values beyond `N`, last first; growing appends
+  /// null slots.
+  void allocateLiveInValues(unsigned N);
+  void allocateLiveOutValues(unsigned N);
+  /// Stores `V` at its merge id, deleting a value there.
+  void setLiveInValue(std::unique_ptr<VPLiveInValue> V);
+  void setLiveOutValue(std::unique_ptr<VPLiveOutValue> V);
+  VPLiveInValue *getLiveInValue(unsigned MergeId) const;
+  VPLiveOutValue *getLiveOutValue(unsigned MergeId) const;
+  unsigned getNumLiveInValues() const { return LiveIns.size(); }
+  unsigned getNumLiveOutValues() const { return LiveOuts.size(); }
+  /// A live-in of the same type and merge id for every live-in of `Src`,
+  /// at the same index.
+  void cloneLiveInValues(const VPlan &Src, VPValueMapper &Mapper);
+  /// The same for live-outs; each reads the old one's operand until the
+  /// caller remaps it.
+  void cloneLiveOutValues(const VPlan &Src, VPValueMapper &Mapper);
+
+  /// Computes the dominator tree; see VPAnalysisManager.
+  void computeDT() { AM.computeDT(); }
+  void computePDT() { AM.computePDT(); }
+  VPDominatorTree *getDT() const { return AM.getDominatorTree(); }
+  VPPostDominatorTree *getPDT() const { return AM.getPostDominatorTree(); }
+
+  // Flags.
+  bool hasCompressExpand() const { return CompressExpand; }
+  void setHasCompressExpand(bool B = true) { CompressExpand = B; }
+  bool hasTreeConflict() const { return TreeConflict; }
+  void setHasTreeConflict(bool B = true) { TreeConflict = B; }
+  bool isMergedCFG() const { return MergedCFG; }
+  void setMergedCFG(bool B = true) { MergedCFG = B; }
+  bool isPrintingEnabled() const { return PrintThisPlan; }
+  void setPrintingEnabled(bool B) { PrintThisPlan = B; }
+  /// The source loop has a parent loop.
+  bool isNestedLoop() const { return NestedLoop; }
+  void setIsNestedLoop(bool B) { NestedLoop = B; }
+  VectorVariantKind getVectorVariantKind() const { return VariantKind; }
+  void setVectorVariantKind(VectorVariantKind K) { VariantKind = K; }
+  unsigned getHIRNestingLevel() const { return HIRNestingLevel; }
+  void setHIRNestingLevel(unsigned L) { HIRNestingLevel = L; }
+
+  /// Deterministic text of the plan; see VPlanPrinter.
+  void print(raw_ostream &OS) const;
+  void dump() const;
+
+protected:
+  VPlan(VPlanKind Kind, VPExternalValues &Externals,
+        VPUnlinkedInstructions &Unlinked);
+
+  /// The plan's loop info, for the printer; null in plans without one.
+  virtual const VPLoopInfo *getLoopInfoForPrinting() const { return nullptr; }
+  friend class VPlanPrinter;
+
+private:
+  BlockListType Blocks;
+  SmallVector<std::unique_ptr<VPLiveInValue>, 16> LiveIns;
+  SmallVector<std::unique_ptr<VPLiveOutValue>, 16> LiveOuts;
+  VPlanKind Kind;
+  VPExternalValues &Externals;
+  VPUnlinkedInstructions &Unlinked;
+  VPAnalysisManager AM;
+  std::string Name;
+  bool CompressExpand = false;
+  bool TreeConflict = false;
+  bool MergedCFG = false;
+  bool PrintThisPlan = true;
+  bool NestedLoop = false;
+  VectorVariantKind VariantKind = NotVectorVariant;
+  unsigned HIRNestingLevel = 0;
+};
+
+/// A scalar peel or remainder plan.
+class VPlanScalar : public VPlan {
+public:
+  bool getNeedCloneOrigLoop() const { return NeedCloneOrigLoop; }
+  /// Also sets the flag of the plan's scalar-loop instruction.
+  void setNeedCloneOrigLoop(bool Flag);
+  /// The first instruction with a scalar-loop opcode, in block order.
+  VPScalarLoopBase *getScalarLoopInst() const;
+
+  static bool classof(const VPlan *P) {
+    return P->getVPlanKind() == ScalarPeelKind ||
+           P->getVPlanKind() == ScalarRemainderKind;
+  }
+
+protected:
+  using VPlan::VPlan;
+
+private:
+  bool NeedCloneOrigLoop = false;
+};
+
+class VPlanScalarPeel : public VPlanScalar {
+public:
+  VPlanScalarPeel(VPExternalValues &E, VPUnlinkedInstructions &U)
+      : VPlanScalar(ScalarPeelKind, E, U) {}
+  static bool classof(const VPlan *P) {
+    return P->getVPlanKind() == ScalarPeelKind;
+  }
+};
+
+class VPlanScalarRemainder : public VPlanScalar {
+public:
+  VPlanScalarRemainder(VPExternalValues &E, VPUnlinkedInstructions &U)
+      : VPlanScalar(ScalarRemainderKind, E, U) {}
+  static bool classof(const VPlan *P) {
+    return P->getVPlanKind() == ScalarRemainderKind;
+  }
+};
+
+/// A vectorised form of the loop; owns its loop info.
+class VPlanVector : public VPlan {
+public:
+  ~VPlanVector() override;
+
+  VPLoopInfo *getVPLoopInfo() const { return LoopInfo.get(); }
+  void setVPLoopInfo(std::unique_ptr<VPLoopInfo> LI) { LoopInfo = std::move(LI); }
+  /// Loop info built from the dominator tree (computed first unless valid).
+  VPLoopInfo &computeVPLoopInfo();
+
+  bool isFullLinearizationForced() const { return FullLinearization; }
+  void setForceFullLinearization(bool B = true) { FullLinearization = B; }
+  bool isEarlyExitLoop() const { return EarlyExit; }
+  void setIsEarlyExitLoop(bool B = true) { EarlyExit = B; }
+  bool isSOAAnalysisEnabled() const { return SOAAnalysis; }
+  void setEnableSOAAnalysis(bool B = true) { SOAAnalysis = B; }
+
+  static bool classof(const VPlan *P) {
+    return P->getVPlanKind() == MaskedKind || P->getVPlanKind() == NonMaskedKind;
+  }
+
+protected:
+  using VPlan::VPlan;
+  const VPLoopInfo *getLoopInfoForPrinting() const override {
+    return LoopInfo.get();
+  }
+
+private:
+  bool FullLinearization = false;
+  bool EarlyExit = false;
+  bool SOAAnalysis = false;
+  std::unique_ptr<VPLoopInfo> LoopInfo;
+};
+
+class VPlanMasked : public VPlanVector {
+public:
+  VPlanMasked(VPExternalValues &E, VPUnlinkedInstructions &U)
+      : VPlanVector(MaskedKind, E, U) {}
+  static bool classof(const VPlan *P) { return P->getVPlanKind() == MaskedKind; }
+};
+
+class VPlanNonMasked : public VPlanVector {
+public:
+  VPlanNonMasked(VPExternalValues &E, VPUnlinkedInstructions &U)
+      : VPlanVector(NonMaskedKind, E, U) {}
+  static bool classof(const VPlan *P) {
+    return P->getVPlanKind() == NonMaskedKind;
+  }
+};
+
+} // namespace vpo
+
+template <> struct GraphTraits<vpo::VPlan *> : GraphTraits<vpo::VPBasicBlock *> {
+  using nodes_iterator = pointer_iterator<vpo::VPlan::iterator>;
+  static NodeRef getEntryNode(vpo::VPlan *P) { return &P->front(); }
+  static nodes_iterator nodes_begin(vpo::VPlan *P) {
+    return nodes_iterator(P->begin());
+  }
+  static nodes_iterator nodes_end(vpo::VPlan *P) {
+    return nodes_iterator(P->end());
+  }
+  static unsigned size(vpo::VPlan *P) { return P->size(); }
+};
+
+} // namespace llvm
+
+#endif // ZEMYX_VPO_VECTORIZER_VPLAN_VPLAN_H
