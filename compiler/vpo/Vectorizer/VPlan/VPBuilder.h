@@ -55,6 +55,10 @@ public:
   VPBuilder() = default;
   /// At the end of `BB`.
   explicit VPBuilder(VPBasicBlock *BB) { setInsertPoint(BB); }
+  /// Before `Pos` in `BB`.
+  VPBuilder(VPBasicBlock *BB, VPBasicBlock::iterator Pos) {
+    setInsertPoint(BB, Pos);
+  }
 
   VPBasicBlock *getInsertBlock() const { return Block; }
   VPBasicBlock::iterator getInsertPoint() const { return Point; }

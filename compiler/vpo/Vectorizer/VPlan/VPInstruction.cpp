@@ -209,8 +209,9 @@ void VPInstruction::copyOperatorFlagsTo(Instruction *I) const {
   } else if (isa<PossiblyExactOperator>(I)) {
     I->setIsExact(Kind == PossiblyExactOperatorKind && (OperatorFlags & ExactBit));
   } else if (isa<FPMathOperator>(I)) {
-    I->setFastMathFlags(Kind == FPMathOperatorKind ? bitsToFMF(OperatorFlags)
-                                                   : FastMathFlags());
+    // Sets the flags exactly; setFastMathFlags would only add to them.
+    I->copyFastMathFlags(Kind == FPMathOperatorKind ? bitsToFMF(OperatorFlags)
+                                                    : FastMathFlags());
   }
 }
 

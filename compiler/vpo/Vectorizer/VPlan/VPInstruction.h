@@ -52,7 +52,8 @@ public:
     PossiblyExactOperatorKind = 3,
   };
   /// Bits of the flags word for kinds 2 and 3.
-  enum : unsigned { NoSignedWrapBit = 1, NoUnsignedWrapBit = 2, ExactBit = 1 };
+  static constexpr unsigned NoSignedWrapBit = 1, NoUnsignedWrapBit = 2,
+                            ExactBit = 1;
 
   VPInstruction(unsigned Opcode, Type *Ty, ArrayRef<VPValue *> Operands);
   VPInstruction(unsigned Opcode, Type *Ty,

@@ -61,8 +61,6 @@ void VPlanPrinter::number(const VPValue &V) {
 void VPlanPrinter::numberPlanValues(const VPlan &Plan) {
   for (const auto &Def : Plan.getExternals().externalDefs())
     number(*Def);
-  for (const auto &Use : Plan.getExternals().externalUses())
-    number(*Use);
   if (Opts.DumpLiveInOut) {
     for (unsigned I = 0, E = Plan.getNumLiveInValues(); I != E; ++I)
       if (VPLiveInValue *LI = Plan.getLiveInValue(I))
@@ -221,18 +219,17 @@ void VPlanPrinter::print(const VPInstruction &I) {
   }
 
   if (auto *Phi = dyn_cast<VPPHINode>(&I)) {
-    ListSeparator Sep;
     for (unsigned Idx = 0, E = Phi->getNumIncomingValues(); Idx != E; ++Idx) {
-      OS << Sep << " [ ";
+      OS << (Idx ? ", [ " : " [ ");
       printAsOperand(*Phi->getIncomingValue(Idx));
       OS << ", ";
       printName(*Phi->getIncomingBlock(Idx));
       OS << " ]";
     }
   } else {
-    ListSeparator Sep;
+    ListSeparator Sep(", ", " ");
     for (const VPValue *Op : I.operands()) {
-      OS << Sep << ' ';
+      OS << Sep;
       printAsOperand(*Op);
     }
   }
@@ -327,9 +324,9 @@ void VPlanPrinter::print(const VPlan &Plan) {
       OS << "  [" << Use->getMergeId() << "] ";
       Use->getType()->print(OS);
       OS << " external-use";
-      ListSeparator Sep;
+      ListSeparator Sep(", ", " ");
       for (const VPValue *Op : Use->operands()) {
-        OS << Sep << ' ';
+        OS << Sep;
         printAsOperand(*Op);
       }
       OS << '\n';
