@@ -809,6 +809,15 @@ TEST(PipelineExtension, OptionsAreOursWithTheirHelpTexts) {
        "Enable direct function call vectorization for byval/byref functions"},
       {"sycl-kernel-work-item-analysis-counters",
        "Print the work-item analysis's fixed-point counters"},
+      {"vplan-enable-scalvec-analysis",
+       "Enable analysis to compute scalar/vector nature of instructions in VPlan."},
+      {"vplan-default-trip-count",
+       "Default estimate for the loop trip count, if can't be determined through other ways"},
+      {"vplan-plain-dump", "Print plain VPlan IR"},
+      {"vplan-enable-names", "Print VP Operands using VPValue's Name member."},
+      {"vplan-dump-external-defs-hir", "Print HIR VPExternalDefs."},
+      {"vplan-dump-live-inout", "Print live-ins and live-outs of main loop"},
+      {"vplan-print-block-frequencies", "Print block frequencies of VPBasicBlocks"},
   };
   const auto& options = cl::getRegisteredOptions();
   for (const Row& row : rows) {

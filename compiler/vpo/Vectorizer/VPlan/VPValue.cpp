@@ -32,6 +32,8 @@ StringRef VPValue::getVPNamePrefix() const {
 }
 
 void VPValue::setName(const Twine &NewName) {
+  if (NewName.isTriviallyEmpty())
+    return;
   std::string Text = NewName.str();
   if (Text.empty())
     return;

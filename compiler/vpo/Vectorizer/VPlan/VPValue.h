@@ -128,6 +128,10 @@ private:
 
   const unsigned char SubclassID;
   bool UnderlyingIRValid;
+  // Marks of a plan's teardown: a user that dies with the plan, and a value
+  // whose user list has already lost the dying users.
+  bool DyingUser = false;
+  bool UsersPruned = false;
   Type *Ty;
   std::string Name;
   SmallVector<VPUser *, 1> Users;

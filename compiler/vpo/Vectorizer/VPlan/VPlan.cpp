@@ -5,7 +5,6 @@
 #include "Vectorizer/VPlan/VPInstructions.h"
 #include "Vectorizer/VPlan/VPlanPrinter.h"
 
-#include "llvm/ADT/DenseSet.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/Metadata.h"
 #include "llvm/IR/Module.h"
@@ -15,7 +14,7 @@
 using namespace llvm;
 using namespace llvm::vpo;
 
-cl::opt<bool> EnableScalVecAnalysis(
+static cl::opt<bool> EnableScalVecAnalysis(
     "vplan-enable-scalvec-analysis", cl::init(true), cl::Hidden,
     cl::desc("Enable analysis to compute scalar/vector nature of instructions "
              "in VPlan."));
@@ -99,20 +98,27 @@ VPlan::~VPlan() {
   // Drop every use the plan's users make, one pass per used value, so a
   // value read by all of them (a shared constant) is not searched once per
   // use.
-  DenseSet<const VPUser *> Dying;
+  SmallVector<VPUser *, 64> Dying;
   for (VPBasicBlock &BB : Blocks)
     for (VPInstruction &I : BB)
-      Dying.insert(&I);
+      Dying.push_back(&I);
   for (auto &LO : LiveOuts)
     if (LO)
-      Dying.insert(LO.get());
-  DenseSet<VPValue *> Cleaned;
-  for (const VPUser *U : Dying)
+      Dying.push_back(LO.get());
+  for (VPUser *U : Dying)
+    U->DyingUser = true;
+  SmallVector<VPValue *, 64> Pruned;
+  for (VPUser *U : Dying)
     for (VPValue *Op : U->operands())
-      if (Cleaned.insert(Op).second)
-        erase_if(Op->Users, [&](VPUser *User) { return Dying.contains(User); });
-  for (const VPUser *U : Dying)
-    const_cast<VPUser *>(U)->forgetOperands();
+      if (!Op->UsersPruned) {
+        Op->UsersPruned = true;
+        Pruned.push_back(Op);
+        erase_if(Op->Users, [](VPUser *User) { return User->DyingUser; });
+      }
+  for (VPUser *U : Dying)
+    U->forgetOperands();
+  for (VPValue *V : Pruned)
+    V->UsersPruned = false;
 
   // Users outside the plan (external uses) stop reading its values.
   auto Detach = [](VPValue &V) {
