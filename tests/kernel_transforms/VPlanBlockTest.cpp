@@ -328,6 +328,7 @@ TEST_F(VPlanBlocks, EditsKeepTreesAndLoopsEqualToFreshOnes) {
       EXPECT_TRUE(P->getDT()->verify());
       EXPECT_TRUE(P->getPDT()->verify());
       EXPECT_EQ(describe(*P, LI), describe(*P, FreshLI));
+      LI.verify(*P->getDT());
     }
   }
 }

@@ -393,6 +393,13 @@ TEST_F(VPlanClasses, ClonesCopyTheClassFields) {
   Phi->addIncoming(Y, Other);
   Phi->setMergeId(5);
   Phi->setVF(4);
+  EXPECT_EQ(Phi->getIncomingValue(Other), Y);
+  VPBasicBlock *NotIncoming = block(*P, "NotIncoming");
+#ifdef NDEBUG
+  EXPECT_EQ(Phi->getIncomingValue(NotIncoming), nullptr);
+#else
+  EXPECT_DEATH(Phi->getIncomingValue(NotIncoming), "not an incoming block");
+#endif
   checkClone<VPPHINode>(Phi, [&](VPPHINode &Clone) {
     EXPECT_EQ(Clone.blocks(), Phi->blocks());
     EXPECT_EQ(Clone.getMergeId(), -1);

@@ -288,6 +288,22 @@ TEST_F(VPlanPrinting, MatchesTheGoldenText) {
   EXPECT_EQ(Default, readFile(std::string(ZEMYX_KT_FIXTURES_DIR) + "/vplan-loop.txt"));
 }
 
+TEST_F(VPlanPrinting, CyclicMetadataEnds) {
+  auto P = makePlan();
+  VPBasicBlock *H = block(*P, "H");
+  H->setTerminator(H);
+  // A loop ID that names itself, and two nodes that name each other.
+  MDNode *A = MDNode::getDistinct(Ctx, {nullptr});
+  MDNode *B = MDNode::getDistinct(Ctx, {A});
+  A->replaceOperandWith(0, B);
+  MDNode *ID = MDNode::getDistinct(Ctx, {nullptr, A});
+  ID->replaceOperandWith(0, ID);
+  H->getTerminator()->setLoopMetadata(ID);
+  std::string S = text(*P);
+  EXPECT_NE(S.find("!llvm.loop !{!self, !{!{!{!{!{!{!{!{...}}}}}}}}}"), std::string::npos)
+      << S;
+}
+
 TEST_F(VPlanPrinting, IsTheSameForTheSamePlanBuiltTwice) {
   auto Def = [this](StringRef Name, Type *Ty) -> VPValue * { return def(Name, Ty); };
   std::string First = text(*buildGoldenPlan(Def, Ctx, Ext, Unlinked));

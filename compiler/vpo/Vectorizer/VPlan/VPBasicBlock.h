@@ -235,6 +235,11 @@ private:
   unsigned char PredicatorHint = 0;
 };
 
+inline raw_ostream &operator<<(raw_ostream &OS, const VPBasicBlock &BB) {
+  BB.print(OS);
+  return OS;
+}
+
 } // namespace vpo
 } // namespace llvm
 

@@ -290,7 +290,6 @@ void VPCallInstruction::copyCallDataFrom(const VPCallInstruction &Other) {
   BundleTags = Other.BundleTags;
 }
 
-/// Also clones library-call rewrites, which differ only in their opcode.
 VPInstruction *VPCallInstruction::cloneImpl() const {
   auto *Clone = new VPCallInstruction(getOpcode(), getType(), operands());
   Clone->copyCallDataFrom(*this);
@@ -337,6 +336,8 @@ VPInstruction *VPGEPInstruction::cloneImpl() const {
 VPSubscriptInst::VPSubscriptInst(Type *Ty, VPValue *Base, ArrayRef<DimInfo> Dims)
     : VPInstruction(VPInstruction::Subscript, Ty, {Base}) {
   for (const DimInfo &D : Dims) {
+    assert(Offsets.size() + D.StructOffsets.size() <= UINT16_MAX &&
+           "offset positions are 16-bit");
     addOperand(D.LowerBound);
     addOperand(D.StrideInBytes);
     addOperand(D.Index);
@@ -378,10 +379,13 @@ VPShuffleInst::VPShuffleInst(Type *Ty, VPValue *V1, VPValue *V2,
 
 void VPShuffleInst::getWidenedShuffleMask(unsigned VF,
                                           SmallVectorImpl<int> &Out) const {
-  auto *VT = cast<FixedVectorType>(getOperand(0)->getType());
+  Out.clear();
+  auto *VT = dyn_cast<FixedVectorType>(getOperand(0)->getType());
+  assert(VT && "shuffles read fixed-width vectors");
+  if (!VT)
+    return;
   int N = VT->getNumElements();
   int Wide = static_cast<int>(VF) * N;
-  Out.clear();
   for (int Lane = 0; Lane < static_cast<int>(VF); ++Lane)
     for (int M : Mask) {
       if (M < 0)
@@ -688,6 +692,8 @@ std::pair<unsigned, unsigned> VPVLSMemberInst::getNumGroupEltsPerValue() const {
   uint64_t MemberBits = DL.getTypeSizeInBits(getMemberType()).getFixedValue();
   uint64_t ElemBits = DL.getTypeSizeInBits(GroupElemTy).getFixedValue();
   assert(ElemBits && "group elements have a size");
+  if (!ElemBits)
+    return {0, 0};
   return {static_cast<unsigned>(MemberBits / ElemBits),
           static_cast<unsigned>(MemberBits % ElemBits)};
 }
@@ -771,6 +777,12 @@ VPTreeConflict::VPTreeConflict(VPValue *ConflictMask, VPValue *Index,
 VPInstruction *VPTreeConflict::cloneImpl() const {
   return new VPTreeConflict(getOperand(0), getOperand(1), getOperand(2),
                             ReductionOpcode);
+}
+
+VPInstruction *VPTransformLibraryCall::cloneImpl() const {
+  auto *Clone = new VPTransformLibraryCall(getType(), operands());
+  Clone->copyCallDataFrom(*this);
+  return Clone;
 }
 
 VPEarlyExitCond::VPEarlyExitCond(VPValue *Cond)

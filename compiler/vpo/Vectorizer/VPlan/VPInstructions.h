@@ -321,6 +321,13 @@ public:
   static bool classof(const VPValue *V) {
     return isa<VPInstruction>(V) && classof(cast<VPInstruction>(V));
   }
+
+protected:
+  VPInstruction *cloneImpl() const override;
+
+private:
+  VPTransformLibraryCall(Type *Ty, ArrayRef<VPValue *> Operands)
+      : VPCallInstruction(VPInstruction::TransformLibraryCall, Ty, Operands) {}
 };
 
 class VPGEPInstruction : public VPInstruction {
@@ -1032,10 +1039,9 @@ private:
 
 /// The plan instructions whose only data is their operands and a type given
 /// at construction (masks to integers, permutes, early-exit operations).
-template <unsigned OpcodeID> class VPTypedInst : public VPInstruction {
+template <unsigned OpcodeID, typename Derived>
+class VPTypedInst : public VPInstruction {
 public:
-  VPTypedInst(Type *Ty, ArrayRef<VPValue *> Operands)
-      : VPInstruction(OpcodeID, Ty, Operands) {}
   static bool classof(const VPInstruction *I) {
     return I->getOpcode() == OpcodeID;
   }
@@ -1044,49 +1050,67 @@ public:
   }
 
 protected:
+  /// Selects the constructor a clone is made with.
+  struct CloneTag {};
+  VPTypedInst(Type *Ty, ArrayRef<VPValue *> Operands)
+      : VPInstruction(OpcodeID, Ty, Operands) {}
   VPInstruction *cloneImpl() const override {
-    return new VPTypedInst(getType(), operands());
+    return new Derived(CloneTag(), getType(), operands());
   }
 };
 
 /// Mask to integer bits.
-class VPConvertMaskToInt : public VPTypedInst<VPInstruction::ConvertMaskToInt> {
+class VPConvertMaskToInt
+    : public VPTypedInst<VPInstruction::ConvertMaskToInt, VPConvertMaskToInt> {
 public:
   VPConvertMaskToInt(Type *Ty, VPValue *Mask) : VPTypedInst(Ty, {Mask}) {}
+  VPConvertMaskToInt(CloneTag, Type *Ty, ArrayRef<VPValue *> Ops)
+      : VPTypedInst(Ty, Ops) {}
 };
 
 /// Lane permutation of `Value` by `Control`; the value's type.
-class VPPermute : public VPTypedInst<VPInstruction::Permute> {
+class VPPermute : public VPTypedInst<VPInstruction::Permute, VPPermute> {
 public:
   VPPermute(VPValue *Value, VPValue *Control)
       : VPTypedInst(Value->getType(), {Value, Control}) {}
+  VPPermute(CloneTag, Type *Ty, ArrayRef<VPValue *> Ops) : VPTypedInst(Ty, Ops) {}
 };
 
 /// Exit condition of an early-exit loop; i1.
-class VPEarlyExitCond : public VPTypedInst<VPInstruction::EarlyExitCond> {
+class VPEarlyExitCond
+    : public VPTypedInst<VPInstruction::EarlyExitCond, VPEarlyExitCond> {
 public:
   explicit VPEarlyExitCond(VPValue *Cond);
+  VPEarlyExitCond(CloneTag, Type *Ty, ArrayRef<VPValue *> Ops)
+      : VPTypedInst(Ty, Ops) {}
 };
 
 /// Lanes that still execute; the condition's type.
 class VPEarlyExitExecMask
-    : public VPTypedInst<VPInstruction::EarlyExitExecMask> {
+    : public VPTypedInst<VPInstruction::EarlyExitExecMask, VPEarlyExitExecMask> {
 public:
   explicit VPEarlyExitExecMask(VPValue *Cond)
       : VPTypedInst(Cond->getType(), {Cond}) {}
+  VPEarlyExitExecMask(CloneTag, Type *Ty, ArrayRef<VPValue *> Ops)
+      : VPTypedInst(Ty, Ops) {}
 };
 
 /// First exiting lane, of type `LaneTy`.
-class VPEarlyExitLane : public VPTypedInst<VPInstruction::EarlyExitLane> {
+class VPEarlyExitLane
+    : public VPTypedInst<VPInstruction::EarlyExitLane, VPEarlyExitLane> {
 public:
   VPEarlyExitLane(Type *LaneTy, VPValue *Cond) : VPTypedInst(LaneTy, {Cond}) {}
+  VPEarlyExitLane(CloneTag, Type *Ty, ArrayRef<VPValue *> Ops)
+      : VPTypedInst(Ty, Ops) {}
 };
 
 /// Which exit was taken; the phi's type.
-class VPEarlyExitID : public VPTypedInst<VPInstruction::EarlyExitID> {
+class VPEarlyExitID : public VPTypedInst<VPInstruction::EarlyExitID, VPEarlyExitID> {
 public:
   VPEarlyExitID(VPValue *Phi, VPValue *Selected)
       : VPTypedInst(Phi->getType(), {Phi, Selected}) {}
+  VPEarlyExitID(CloneTag, Type *Ty, ArrayRef<VPValue *> Ops)
+      : VPTypedInst(Ty, Ops) {}
 };
 
 /// The value of the exiting lane or of the last iteration; the type of the

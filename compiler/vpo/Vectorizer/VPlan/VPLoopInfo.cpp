@@ -5,6 +5,7 @@
 #include "Vectorizer/VPlan/VPDominatorTree.h"
 #include "Vectorizer/VPlan/VPExternalValues.h"
 #include "Vectorizer/VPlan/VPInstructions.h"
+#include "Vectorizer/VPlan/VPlan.h"
 
 #include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/IR/Metadata.h"
