@@ -238,7 +238,7 @@ std::string describe(const VPlan &P, const VPLoopInfo &LI) {
   return S;
 }
 
-const CFGSpec CFGs[] = {
+const CFGLayout CFGs[] = {
     {"diamond",
      {{"E", {"A", "B"}}, {"A", {"J"}}, {"B", {"J"}}, {"J", {"X"}}, {"X", {}}}},
     {"split latch",
@@ -260,7 +260,7 @@ struct Edit {
       Apply;
 };
 
-std::vector<Edit> editsOf(const CFGSpec &Spec, LLVMContext &Ctx) {
+std::vector<Edit> editsOf(const CFGLayout &Layout, LLVMContext &Ctx) {
   std::vector<Edit> Edits;
   auto Find = [](VPlanVector &P, const std::string &Name) {
     for (VPBasicBlock &BB : P)
@@ -268,7 +268,7 @@ std::vector<Edit> editsOf(const CFGSpec &Spec, LLVMContext &Ctx) {
         return &BB;
     return static_cast<VPBasicBlock *>(nullptr);
   };
-  for (const auto &[NameC, Succs] : Spec.Blocks) {
+  for (const auto &[NameC, Succs] : Layout.Blocks) {
     std::string Name = NameC;
     Edits.push_back({"splitBlockBegin " + Name, [=](VPlanVector &P, VPLoopInfo *LI,
                                                     VPDominatorTree *DT,
@@ -307,11 +307,11 @@ std::vector<Edit> editsOf(const CFGSpec &Spec, LLVMContext &Ctx) {
 
 TEST_F(VPlanBlocks, EditsKeepTreesAndLoopsEqualToFreshOnes) {
   VPValue *Cond = def("c", I1);
-  for (const CFGSpec &Spec : CFGs) {
-    for (const Edit &E : editsOf(Spec, Ctx)) {
-      SCOPED_TRACE(std::string(Spec.Name) + ": " + E.What);
+  for (const CFGLayout &Layout : CFGs) {
+    for (const Edit &E : editsOf(Layout, Ctx)) {
+      SCOPED_TRACE(std::string(Layout.Name) + ": " + E.What);
       auto P = makePlan();
-      buildCFG(*P, Spec, Cond);
+      buildCFG(*P, Layout, Cond);
       P->computeDT();
       P->computePDT();
       VPLoopInfo &LI = P->computeVPLoopInfo();

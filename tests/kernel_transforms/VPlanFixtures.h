@@ -73,21 +73,21 @@ private:
 
 /// A CFG by block names: blocks in order, and for each its successors (one
 /// or two; none for the exit). Two successors branch on `Cond`.
-struct CFGSpec {
+struct CFGLayout {
   const char *Name;
   std::vector<std::pair<const char *, std::vector<const char *>>> Blocks;
 };
 
-/// Builds `Spec` into `P`; returns the blocks by name.
+/// Builds `Layout` into `P`; returns the blocks by name.
 inline std::map<std::string, llvm::vpo::VPBasicBlock *>
-buildCFG(llvm::vpo::VPlan &P, const CFGSpec &Spec, llvm::vpo::VPValue *Cond) {
+buildCFG(llvm::vpo::VPlan &P, const CFGLayout &Layout, llvm::vpo::VPValue *Cond) {
   std::map<std::string, llvm::vpo::VPBasicBlock *> Blocks;
-  for (const auto &[Name, Succs] : Spec.Blocks) {
+  for (const auto &[Name, Succs] : Layout.Blocks) {
     auto *BB = new llvm::vpo::VPBasicBlock(Name, &P.getLLVMContext());
     P.insertAtBack(BB);
     Blocks[Name] = BB;
   }
-  for (const auto &[Name, Succs] : Spec.Blocks) {
+  for (const auto &[Name, Succs] : Layout.Blocks) {
     llvm::vpo::VPBasicBlock *BB = Blocks.at(Name);
     if (Succs.empty())
       BB->setTerminator();

@@ -36,8 +36,9 @@ std::ostream &operator<<(std::ostream &OS, const OpcodeRow &R) {
   return OS << R.Number << ' ' << R.Enumerator << ' ' << R.Class;
 }
 
-// The plan opcodes as the vectoriser's description lists them.
-const OpcodeRow DescribedOpcodes[] = {
+// The plan opcodes, with the numbers the code generators switch on and the
+// classes that carry them.
+const OpcodeRow BindingOpcodes[] = {
       {69, "Not", "(plain)"},
       {70, "Abs", "(plain)"},
       {71, "AllZeroCheck", "(plain)"},
@@ -140,12 +141,12 @@ const OpcodeRow DescribedOpcodes[] = {
 };
 // Opcodes whose flags word holds fast-math flags once their type is or
 // contains floating point, and those without side effects.
-const unsigned DescribedFPWhenFloat[] = {82, 83, 84, 89, 90, 93, 94, 95, 100,
+const unsigned FPWhenFloatOpcodes[] = {82, 83, 84, 89, 90, 93, 94, 95, 100,
                                          150, 153, 154, 158};
-const unsigned DescribedWithoutSideEffects[] = {69, 70, 71, 82, 98, 100, 103,
+const unsigned OpcodesWithoutSideEffects[] = {69, 70, 71, 82, 98, 100, 103,
                                                 104, 105, 163};
 
-TEST(VPlanOpcodeTable, MatchesTheDescription) {
+TEST(VPlanOpcodeTable, HoldsTheBindingNumbersClassesAndKinds) {
   struct CodeRow {
     OpcodeRow Row;
     bool FPWhenFloat;
@@ -159,15 +160,15 @@ TEST(VPlanOpcodeTable, MatchesTheDescription) {
   };
   (void)NoOperator;
   (void)FPWhenFloat;
-  ASSERT_EQ(std::size(Code), std::size(DescribedOpcodes));
+  ASSERT_EQ(std::size(Code), std::size(BindingOpcodes));
   for (size_t I = 0; I != std::size(Code); ++I) {
-    OpcodeRow Expected = DescribedOpcodes[I];
+    OpcodeRow Expected = BindingOpcodes[I];
     if (StringRef(Expected.Class) == "(plain)")
       Expected.Class = "VPInstruction";
     EXPECT_EQ(Code[I].Row, Expected);
     unsigned N = Code[I].Row.Number;
-    EXPECT_EQ(Code[I].FPWhenFloat, is_contained(DescribedFPWhenFloat, N)) << N;
-    EXPECT_EQ(Code[I].SideEffects, !is_contained(DescribedWithoutSideEffects, N))
+    EXPECT_EQ(Code[I].FPWhenFloat, is_contained(FPWhenFloatOpcodes, N)) << N;
+    EXPECT_EQ(Code[I].SideEffects, !is_contained(OpcodesWithoutSideEffects, N))
         << N;
     EXPECT_STREQ(VPInstruction::getOpcodeName(N), Code[I].Row.Enumerator);
   }

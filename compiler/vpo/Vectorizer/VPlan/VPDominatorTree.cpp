@@ -30,8 +30,6 @@ ZEMYX_VP_DOMTREE_BUILDER(VPDomTreeBase)
 ZEMYX_VP_DOMTREE_BUILDER(VPPostDomTreeBase)
 #undef ZEMYX_VP_DOMTREE_BUILDER
 
-VPAnalysisBase::~VPAnalysisBase() = default;
-
 void VPDominatorTree::computeAnalysis(const VPlan &Plan) {
   if (Plan.empty())
     reset();

@@ -8,40 +8,15 @@
 #ifndef ZEMYX_VPO_VECTORIZER_VPLAN_VPDOMINATORTREE_H
 #define ZEMYX_VPO_VECTORIZER_VPLAN_VPDOMINATORTREE_H
 
+#include "Vectorizer/VPlan/VPlanAnalysis.h"
 #include "Vectorizer/VPlan/VPlanCFG.h"
 
-#include "llvm/ADT/StringRef.h"
 #include "llvm/Support/GenericDomTree.h"
 
 namespace llvm {
 namespace vpo {
 
 class VPlan;
-
-/// A plan analysis: computed over a plan, invalidated explicitly.
-class VPAnalysisBase {
-public:
-  enum AnalysisKind : unsigned { DominatorTreeKind = 1, PostDominatorTreeKind = 2 };
-  enum AnalysisState : unsigned { Valid = 1, Invalid = 2 };
-
-  virtual ~VPAnalysisBase();
-  /// Recomputes from scratch.
-  virtual void computeAnalysis(const VPlan &Plan) = 0;
-  virtual void invalidateAnalysis(const VPlan &Plan) = 0;
-
-  unsigned getKind() const { return Kind; }
-  StringRef getName() const { return Name; }
-  bool isValid() const { return State == Valid; }
-  void setState(AnalysisState S) { State = S; }
-
-protected:
-  VPAnalysisBase(unsigned Kind, StringRef Name) : Kind(Kind), Name(Name) {}
-
-private:
-  unsigned Kind;
-  StringRef Name;
-  AnalysisState State = Invalid;
-};
 
 using VPDomTreeBase = DominatorTreeBase<VPBasicBlock, false>;
 using VPPostDomTreeBase = DominatorTreeBase<VPBasicBlock, true>;
