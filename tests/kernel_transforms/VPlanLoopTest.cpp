@@ -4,6 +4,8 @@
 
 #include "llvm/IR/Metadata.h"
 
+#include "OptReportBuilder.h"
+
 using namespace llvm;
 using namespace llvm::vpo;
 
@@ -246,6 +248,66 @@ TEST_F(VPlanLoops, LoopDataAndSourceLoops) {
   LI.invalidateUnderlyingLoops();
   EXPECT_TRUE(L.getOrigLoop().isNull());
   LI.destroy(Copy);
+}
+
+TEST_F(VPlanLoops, ReportsAreKeptInTheLoopWithItsLocation) {
+  VPLoop &L = loopWithLatchCondition(B.createCmpInst(CmpInst::ICMP_SLT, Next, N));
+  EXPECT_FALSE(L.getOptReport());
+  L.setDebugLoc(location());
+  OptReportBuilder Builder(Ctx, OptReportPhase::Vec);
+  VPLoopInfo &LI = *P->getVPLoopInfo();
+  OptReport R = Builder(L, LI).getOrCreateOptReport();
+  ASSERT_TRUE(R);
+  EXPECT_EQ(L.getOptReport(), R);
+  EXPECT_EQ(R.debugLoc(), location().get());
+  EXPECT_EQ(Builder(L, LI).getOrCreateOptReport(), R);
+  OptReportTraits<VPLoop>::eraseOptReport({L, LI});
+  EXPECT_FALSE(L.getOptReport());
+}
+
+/// E -> H1 (self loop) -> M -> H2 -> I (self loop) -> L2 -> H2 | X: two
+/// top-level loops in program order, the second with an inner loop.
+const CFGLayout TwoNests = {"two nests",
+                            {{"E", {"H1"}},
+                             {"H1", {"H1", "M"}},
+                             {"M", {"H2"}},
+                             {"H2", {"I"}},
+                             {"I", {"I", "L2"}},
+                             {"L2", {"H2", "X"}},
+                             {"X", {}}}};
+
+TEST_F(VPlanLoops, ReportsFindTheirParentAndTheLoopBefore) {
+  auto Q = makePlan("nests");
+  auto Blocks = buildCFG(*Q, TwoNests, def("c", I1));
+  VPLoopInfo &LI = Q->computeVPLoopInfo();
+  VPLoop &First = *LI.getLoopFor(Blocks.at("H1"));
+  VPLoop &Second = *LI.getLoopFor(Blocks.at("H2"));
+  VPLoop &Inner = *LI.getLoopFor(Blocks.at("I"));
+  ASSERT_EQ(Inner.getParentLoop(), &Second);
+  OptReportBuilder Builder(Ctx, OptReportPhase::Vec);
+  using Traits = OptReportTraits<VPLoop>;
+  EXPECT_FALSE(Traits::getOrCreateParentOptReport({First, LI}, Builder));
+  EXPECT_FALSE(Traits::getOrCreatePrevOptReport({First, LI}, Builder));
+  EXPECT_FALSE(Traits::getOrCreatePrevOptReport({Inner, LI}, Builder));
+  OptReport Prev = Traits::getOrCreatePrevOptReport({Second, LI}, Builder);
+  EXPECT_TRUE(Prev);
+  EXPECT_EQ(First.getOptReport(), Prev);
+  OptReport Parent = Traits::getOrCreateParentOptReport({Inner, LI}, Builder);
+  EXPECT_EQ(Second.getOptReport(), Parent);
+  std::vector<VPLoop *> Children;
+  Traits::traverseChildNodesBackward({Second, LI}, [&](const auto &H) {
+    Children.push_back(&H.first);
+  });
+  EXPECT_EQ(Children, std::vector<VPLoop *>{&Inner});
+
+  // The printer lists the loops in program order, nested ones indented.
+  std::string S = text(*Q);
+  size_t AtFirst = S.find("Loop at depth 1: header H1");
+  size_t AtSecond = S.find("Loop at depth 1: header H2");
+  size_t AtInner = S.find("    Loop at depth 2: header I,");
+  EXPECT_LT(AtFirst, AtSecond);
+  EXPECT_LT(AtSecond, AtInner);
+  EXPECT_NE(AtInner, std::string::npos);
 }
 
 } // namespace

@@ -290,3 +290,40 @@ void VPLoopInfo::invalidateUnderlyingLoops() {
   for (VPLoop *L : *this)
     clearSourceLoops(*L);
 }
+
+OptReport OptReportTraits<VPLoop>::getOrCreateParentOptReport(
+    const ObjectHandleTy &Handle, const OptReportBuilder &Builder) {
+  VPLoop *Parent = Handle.first.getParentLoop();
+  if (!Parent)
+    return nullptr;
+  return OptReportThunk<VPLoop>({*Parent, Handle.second}, Builder)
+      .getOrCreateOptReport();
+}
+
+OptReport OptReportTraits<VPLoop>::getOrCreatePrevOptReport(
+    const ObjectHandleTy &Handle, const OptReportBuilder &Builder) {
+  VPLoop &L = Handle.first;
+  VPLoop *Prev = nullptr;
+  // Sub-loops are kept in program order, top-level loops in reverse.
+  if (const VPLoop *Parent = L.getParentLoop()) {
+    const std::vector<VPLoop *> &Siblings = Parent->getSubLoops();
+    auto It = find(Siblings, &L);
+    if (It != Siblings.end() && It != Siblings.begin())
+      Prev = *std::prev(It);
+  } else {
+    auto It = find(Handle.second, &L);
+    if (It != Handle.second.end() && std::next(It) != Handle.second.end())
+      Prev = *std::next(It);
+  }
+  if (!Prev)
+    return nullptr;
+  return OptReportThunk<VPLoop>({*Prev, Handle.second}, Builder)
+      .getOrCreateOptReport();
+}
+
+void OptReportTraits<VPLoop>::traverseChildNodesBackward(
+    const ObjectHandleTy &Handle,
+    function_ref<void(const ObjectHandleTy &)> Visit) {
+  for (VPLoop *Child : reverse(Handle.first.getSubLoops()))
+    Visit({*Child, Handle.second});
+}

@@ -13,6 +13,8 @@
 #include "Vectorizer/VPlan/VPOperandHIR.h"
 #include "Vectorizer/VPlan/VPlanCFG.h"
 
+#include "OptReportBuilder.h"
+
 #include "llvm/ADT/PointerUnion.h"
 #include "llvm/Analysis/LoopInfo.h"
 #include "llvm/IR/DebugLoc.h"
@@ -24,6 +26,7 @@
 
 namespace llvm {
 
+class DILocation;
 class MDNode;
 
 namespace vpo {
@@ -110,9 +113,10 @@ public:
   /// Source loop and debug location.
   void copyLoopDataFrom(const VPLoop &Other);
 
-  /// The loop's optimisation report, null until first requested.
-  MDNode *getOptReport() const { return OptReport; }
-  void setOptReport(MDNode *Report) { OptReport = Report; }
+  /// The loop's optimisation report, null until first requested (through
+  /// an OptReportThunk).
+  OptReport getOptReport() const { return Report; }
+  void setOptReport(OptReport R) { Report = R; }
 
   bool isCreated() const { return Created; }
   void setCreated(bool B = true) { Created = B; }
@@ -138,7 +142,7 @@ private:
 
   std::optional<bool> NormalizedIV;
   bool NormalizedIVFlag = false;
-  MDNode *OptReport = nullptr;
+  OptReport Report;
   bool Created = false;
   SourceLoopTy OrigLoop;
   DebugLoc DL;
@@ -156,6 +160,40 @@ public:
 };
 
 } // namespace vpo
+
+/// A plan loop's report is kept in the loop; the code generator attaches it
+/// to the emitted loop. Its parent is the enclosing plan loop's report (a
+/// top-level loop has none); the report before it is that of the loop before
+/// it among its parent's sub-loops or among the top-level loops.
+template <> struct OptReportTraits<vpo::VPLoop> {
+  using ObjectHandleTy = std::pair<vpo::VPLoop &, vpo::VPLoopInfo &>;
+  static OptReport getOptReport(const ObjectHandleTy &Handle) {
+    return Handle.first.getOptReport();
+  }
+  static void setOptReport(const ObjectHandleTy &Handle, OptReport R) {
+    Handle.first.setOptReport(R);
+  }
+  static void eraseOptReport(const ObjectHandleTy &Handle) {
+    Handle.first.setOptReport(nullptr);
+  }
+  /// The location the loop was created with.
+  static DILocation *getDebugLoc(const ObjectHandleTy &Handle) {
+    return Handle.first.getDebugLoc().get();
+  }
+  static std::optional<StringRef> getOptReportTitle(const ObjectHandleTy &) {
+    return std::nullopt;
+  }
+  static std::optional<StringRef> getOptReportName(const ObjectHandleTy &) {
+    return std::nullopt;
+  }
+  static OptReport getOrCreateParentOptReport(const ObjectHandleTy &Handle,
+                                              const OptReportBuilder &Builder);
+  static OptReport getOrCreatePrevOptReport(const ObjectHandleTy &Handle,
+                                            const OptReportBuilder &Builder);
+  static void
+  traverseChildNodesBackward(const ObjectHandleTy &Handle,
+                             function_ref<void(const ObjectHandleTy &)> Visit);
+};
 
 extern template class LoopBase<vpo::VPBasicBlock, vpo::VPLoop>;
 extern template class LoopInfoBase<vpo::VPBasicBlock, vpo::VPLoop>;

@@ -299,8 +299,6 @@ void VPlanPrinter::printLoop(const VPLoop &L) {
       << ", count " << TC.TripCount
       << (TC.IsEstimated ? ", estimated" : ", exact")
       << (TC.UsedDefault ? ", default" : "") << '\n';
-  for (const VPLoop *Sub : L.getSubLoops())
-    printLoop(*Sub);
 }
 
 void VPlanPrinter::print(const VPlan &Plan) {
@@ -362,7 +360,7 @@ void VPlanPrinter::print(const VPlan &Plan) {
   const VPLoopInfo *LI = Plan.getLoopInfoForPrinting();
   if (LI && !LI->empty()) {
     OS << "Loops:\n";
-    for (const VPLoop *L : *LI)
+    for (const VPLoop *L : LI->getLoopsInPreorder())
       printLoop(*L);
   }
 }
