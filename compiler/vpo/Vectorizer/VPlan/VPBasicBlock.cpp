@@ -14,14 +14,6 @@
 using namespace llvm;
 using namespace llvm::vpo;
 
-void ilist_traits<VPInstruction>::addNodeToList(VPInstruction *I) {
-  I->setParent(Owner);
-}
-
-void ilist_traits<VPInstruction>::removeNodeFromList(VPInstruction *I) {
-  I->setParent(nullptr);
-}
-
 VPBasicBlock::VPBasicBlock(const Twine &Name, LLVMContext *Context)
     : VPValue(VPValue::VPBasicBlockSC, Type::getLabelTy(*Context)) {
   Instructions.Owner = this;

@@ -34,14 +34,15 @@ class VPlan;
 struct TripCountInfo;
 } // namespace vpo
 
-/// Keeps each instruction's parent equal to the block whose list holds it.
-template <>
-struct ilist_traits<vpo::VPInstruction>
-    : public ilist_alloc_traits<vpo::VPInstruction> {
-  void addNodeToList(vpo::VPInstruction *I);
-  void removeNodeFromList(vpo::VPInstruction *I);
+namespace vpo {
+/// Traits of an owning list that keep each node's parent equal to the list's
+/// owner.
+template <typename NodeT, typename OwnerT>
+struct VPParentListTraits : public ilist_alloc_traits<NodeT> {
+  void addNodeToList(NodeT *N) { N->setParent(Owner); }
+  void removeNodeFromList(NodeT *N) { N->setParent(nullptr); }
   template <class Iterator>
-  void transferNodesFromList(ilist_traits &From, Iterator First,
+  void transferNodesFromList(VPParentListTraits &From, Iterator First,
                              Iterator Last) {
     if (&From == this)
       return;
@@ -49,10 +50,13 @@ struct ilist_traits<vpo::VPInstruction>
       First->setParent(Owner);
   }
 
-private:
-  friend class vpo::VPBasicBlock;
-  vpo::VPBasicBlock *Owner = nullptr;
+  OwnerT *Owner = nullptr;
 };
+} // namespace vpo
+
+template <>
+struct ilist_traits<vpo::VPInstruction>
+    : public vpo::VPParentListTraits<vpo::VPInstruction, vpo::VPBasicBlock> {};
 
 namespace vpo {
 
@@ -221,7 +225,7 @@ public:
   }
 
 private:
-  friend struct ilist_traits<VPBasicBlock>;
+  template <typename, typename> friend struct VPParentListTraits;
 
   void setParent(VPlan *P) { Parent = P; }
   static VPBasicBlock *asBlock(VPValue *V);

@@ -30,28 +30,20 @@ ZEMYX_VP_DOMTREE_BUILDER(VPDomTreeBase)
 ZEMYX_VP_DOMTREE_BUILDER(VPPostDomTreeBase)
 #undef ZEMYX_VP_DOMTREE_BUILDER
 
-void VPDominatorTree::computeAnalysis(const VPlan &Plan) {
+template <bool IsPostDom>
+void VPDomTreeAnalysis<IsPostDom>::computeAnalysis(const VPlan &Plan) {
   if (Plan.empty())
-    reset();
+    this->reset();
   else
-    recalculate(const_cast<VPlan &>(Plan));
+    this->recalculate(const_cast<VPlan &>(Plan));
   setState(Valid);
 }
 
-void VPDominatorTree::invalidateAnalysis(const VPlan &) {
-  reset();
+template <bool IsPostDom>
+void VPDomTreeAnalysis<IsPostDom>::invalidateAnalysis(const VPlan &) {
+  this->reset();
   setState(Invalid);
 }
 
-void VPPostDominatorTree::computeAnalysis(const VPlan &Plan) {
-  if (Plan.empty())
-    reset();
-  else
-    recalculate(const_cast<VPlan &>(Plan));
-  setState(Valid);
-}
-
-void VPPostDominatorTree::invalidateAnalysis(const VPlan &) {
-  reset();
-  setState(Invalid);
-}
+template class llvm::vpo::VPDomTreeAnalysis<false>;
+template class llvm::vpo::VPDomTreeAnalysis<true>;

@@ -22,21 +22,32 @@ using VPDomTreeBase = DominatorTreeBase<VPBasicBlock, false>;
 using VPPostDomTreeBase = DominatorTreeBase<VPBasicBlock, true>;
 using VPDomTreeNode = DomTreeNodeBase<VPBasicBlock>;
 
-class VPDominatorTree : public VPDomTreeBase, public VPAnalysisBase {
+/// A dominator tree of either direction as a plan analysis.
+template <bool IsPostDom>
+class VPDomTreeAnalysis : public DominatorTreeBase<VPBasicBlock, IsPostDom>,
+                          public VPAnalysisBase {
 public:
-  VPDominatorTree() : VPAnalysisBase(DominatorTreeKind, "VPDominatorTree") {}
-  /// The entry is the plan's first block.
+  /// Recomputes from scratch; the entry is the plan's first block.
   void computeAnalysis(const VPlan &Plan) override;
   void invalidateAnalysis(const VPlan &Plan) override;
+
+protected:
+  using VPAnalysisBase::VPAnalysisBase;
 };
 
-class VPPostDominatorTree : public VPPostDomTreeBase, public VPAnalysisBase {
+class VPDominatorTree : public VPDomTreeAnalysis<false> {
+public:
+  VPDominatorTree() : VPDomTreeAnalysis(DominatorTreeKind, "VPDominatorTree") {}
+};
+
+class VPPostDominatorTree : public VPDomTreeAnalysis<true> {
 public:
   VPPostDominatorTree()
-      : VPAnalysisBase(PostDominatorTreeKind, "VPPostDominatorTree") {}
-  void computeAnalysis(const VPlan &Plan) override;
-  void invalidateAnalysis(const VPlan &Plan) override;
+      : VPDomTreeAnalysis(PostDominatorTreeKind, "VPPostDominatorTree") {}
 };
+
+extern template class VPDomTreeAnalysis<false>;
+extern template class VPDomTreeAnalysis<true>;
 
 } // namespace vpo
 

@@ -138,7 +138,7 @@ protected:
 
 private:
   friend class VPBasicBlock;
-  friend struct ilist_traits<VPInstruction>;
+  template <typename, typename> friend struct VPParentListTraits;
 
   void setParent(VPBasicBlock *BB) { Parent = BB; }
 

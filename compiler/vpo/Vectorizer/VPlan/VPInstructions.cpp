@@ -79,20 +79,31 @@ unsigned VPLoadStoreInst::getPointerAddressSpace() const {
   return getPointerOperand()->getType()->getPointerAddressSpace();
 }
 
-MDNode *VPLoadStoreInst::getMetadata(unsigned Kind) const {
-  for (const auto &[K, Node] : Metadata)
+using MetadataPairs = SmallVectorImpl<std::pair<unsigned, MDNode *>>;
+
+static MDNode *findMetadata(const MetadataPairs &List, unsigned Kind) {
+  for (const auto &[K, Node] : List)
     if (K == Kind)
       return Node;
   return nullptr;
 }
 
-void VPLoadStoreInst::setMetadata(unsigned Kind, MDNode *Node) {
-  for (auto &[K, N] : Metadata)
+/// Replaces the node of an existing kind or appends.
+static void setMetadataIn(MetadataPairs &List, unsigned Kind, MDNode *Node) {
+  for (auto &[K, N] : List)
     if (K == Kind) {
       N = Node;
       return;
     }
-  Metadata.push_back({Kind, Node});
+  List.push_back({Kind, Node});
+}
+
+MDNode *VPLoadStoreInst::getMetadata(unsigned Kind) const {
+  return findMetadata(Metadata, Kind);
+}
+
+void VPLoadStoreInst::setMetadata(unsigned Kind, MDNode *Node) {
+  setMetadataIn(Metadata, Kind, Node);
 }
 
 void VPLoadStoreInst::readUnderlyingMetadata() {
@@ -632,19 +643,11 @@ VPVLSLoadStoreBase::VPVLSLoadStoreBase(unsigned Opcode, Type *Ty,
     : VPInstruction(Opcode, Ty, Operands), Geometry(std::move(Geometry)) {}
 
 MDNode *VPVLSLoadStoreBase::getMetadata(unsigned Kind) const {
-  for (const auto &[K, Node] : Metadata)
-    if (K == Kind)
-      return Node;
-  return nullptr;
+  return findMetadata(Metadata, Kind);
 }
 
 void VPVLSLoadStoreBase::setMetadata(unsigned Kind, MDNode *Node) {
-  for (auto &[K, N] : Metadata)
-    if (K == Kind) {
-      N = Node;
-      return;
-    }
-  Metadata.push_back({Kind, Node});
+  setMetadataIn(Metadata, Kind, Node);
 }
 
 void VPVLSLoadStoreBase::copyGroupDataFrom(const VPVLSLoadStoreBase &Other) {

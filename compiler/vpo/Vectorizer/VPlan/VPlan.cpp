@@ -19,14 +19,6 @@ static cl::opt<bool> EnableScalVecAnalysis(
     cl::desc("Enable analysis to compute scalar/vector nature of instructions "
              "in VPlan."));
 
-void ilist_traits<VPBasicBlock>::addNodeToList(VPBasicBlock *BB) {
-  BB->setParent(Owner);
-}
-
-void ilist_traits<VPBasicBlock>::removeNodeFromList(VPBasicBlock *BB) {
-  BB->setParent(nullptr);
-}
-
 VPUnlinkedInstructions::~VPUnlinkedInstructions() = default;
 
 void VPUnlinkedInstructions::add(VPInstruction *I) {
@@ -134,18 +126,21 @@ void VPlan::allocateLiveInValues(unsigned N) { resizeValueList(LiveIns, N); }
 
 void VPlan::allocateLiveOutValues(unsigned N) { resizeValueList(LiveOuts, N); }
 
-void VPlan::setLiveInValue(std::unique_ptr<VPLiveInValue> V) {
+/// Stores `V` at its merge id, growing the list and deleting a value there.
+template <typename ListT, typename ValueT>
+static void storeAtMergeId(ListT &List, std::unique_ptr<ValueT> V) {
   unsigned Id = V->getMergeId();
-  if (Id >= LiveIns.size())
-    LiveIns.resize(Id + 1);
-  LiveIns[Id] = std::move(V);
+  if (Id >= List.size())
+    List.resize(Id + 1);
+  List[Id] = std::move(V);
+}
+
+void VPlan::setLiveInValue(std::unique_ptr<VPLiveInValue> V) {
+  storeAtMergeId(LiveIns, std::move(V));
 }
 
 void VPlan::setLiveOutValue(std::unique_ptr<VPLiveOutValue> V) {
-  unsigned Id = V->getMergeId();
-  if (Id >= LiveOuts.size())
-    LiveOuts.resize(Id + 1);
-  LiveOuts[Id] = std::move(V);
+  storeAtMergeId(LiveOuts, std::move(V));
 }
 
 VPLiveInValue *VPlan::getLiveInValue(unsigned MergeId) const {
@@ -156,26 +151,31 @@ VPLiveOutValue *VPlan::getLiveOutValue(unsigned MergeId) const {
   return MergeId < LiveOuts.size() ? LiveOuts[MergeId].get() : nullptr;
 }
 
-void VPlan::cloneLiveInValues(const VPlan &Src, VPValueMapper &Mapper) {
-  resizeValueList(LiveIns, Src.LiveIns.size());
-  for (const auto &Old : Src.LiveIns) {
+/// `List` as long as `Src`, with `Make(Old)` at the index of every value of
+/// `Src`, each registered in `Mapper`.
+template <typename ListT, typename MakeT>
+static void cloneValueList(ListT &List, const ListT &Src, VPValueMapper &Mapper,
+                           MakeT Make) {
+  resizeValueList(List, Src.size());
+  for (const auto &Old : Src) {
     if (!Old)
       continue;
-    auto New = std::make_unique<VPLiveInValue>(Old->getMergeId(), Old->getType());
+    auto New = Make(*Old);
     Mapper.registerClone(Old.get(), New.get());
-    LiveIns[Old->getMergeId()] = std::move(New);
+    storeAtMergeId(List, std::move(New));
   }
 }
 
+void VPlan::cloneLiveInValues(const VPlan &Src, VPValueMapper &Mapper) {
+  cloneValueList(LiveIns, Src.LiveIns, Mapper, [](const VPLiveInValue &Old) {
+    return std::make_unique<VPLiveInValue>(Old.getMergeId(), Old.getType());
+  });
+}
+
 void VPlan::cloneLiveOutValues(const VPlan &Src, VPValueMapper &Mapper) {
-  resizeValueList(LiveOuts, Src.LiveOuts.size());
-  for (const auto &Old : Src.LiveOuts) {
-    if (!Old)
-      continue;
-    auto New = std::make_unique<VPLiveOutValue>(Old->getMergeId(), Old->getValue());
-    Mapper.registerClone(Old.get(), New.get());
-    LiveOuts[Old->getMergeId()] = std::move(New);
-  }
+  cloneValueList(LiveOuts, Src.LiveOuts, Mapper, [](const VPLiveOutValue &Old) {
+    return std::make_unique<VPLiveOutValue>(Old.getMergeId(), Old.getValue());
+  });
 }
 
 void VPlan::print(raw_ostream &OS) const { VPlanPrinter(OS).print(*this); }

@@ -31,25 +31,9 @@ class VPlan;
 class VPScalarLoopBase;
 } // namespace vpo
 
-/// Keeps each block's parent equal to the plan whose list holds it.
 template <>
 struct ilist_traits<vpo::VPBasicBlock>
-    : public ilist_alloc_traits<vpo::VPBasicBlock> {
-  void addNodeToList(vpo::VPBasicBlock *BB);
-  void removeNodeFromList(vpo::VPBasicBlock *BB);
-  template <class Iterator>
-  void transferNodesFromList(ilist_traits &From, Iterator First,
-                             Iterator Last) {
-    if (&From == this)
-      return;
-    for (; First != Last; ++First)
-      First->setParent(Owner);
-  }
-
-private:
-  friend class vpo::VPlan;
-  vpo::VPlan *Owner = nullptr;
-};
+    : public vpo::VPParentListTraits<vpo::VPBasicBlock, vpo::VPlan> {};
 
 namespace vpo {
 

@@ -246,18 +246,24 @@ void VPlanPrinter::print(const VPInstruction &I) {
   }
 }
 
+template <typename RangeT> void VPlanPrinter::printBlockNames(RangeT &&Blocks) {
+  bool Any = false;
+  for (const VPBasicBlock *BB : Blocks) {
+    if (Any)
+      OS << ", ";
+    Any = true;
+    printName(*BB);
+  }
+  if (!Any)
+    OS << "(none)";
+}
+
 void VPlanPrinter::print(const VPBasicBlock &BB) {
   if (!M && BB.getParent())
     M = BB.getParent()->getModule();
   printName(BB);
   OS << ": ; preds: ";
-  if (BB.pred_begin() == BB.pred_end())
-    OS << "(none)";
-  ListSeparator PredSep;
-  for (const VPBasicBlock *Pred : BB.predecessors()) {
-    OS << PredSep;
-    printName(*Pred);
-  }
+  printBlockNames(BB.predecessors());
   if (Opts.PrintBlockFrequencies)
     OS << " ; freq: " << BB.getFrequency();
   OS << '\n';
@@ -267,13 +273,7 @@ void VPlanPrinter::print(const VPBasicBlock &BB) {
     OS << '\n';
   }
   OS << "  ; succs: ";
-  if (BB.getNumSuccessors() == 0)
-    OS << "(none)";
-  ListSeparator SuccSep;
-  for (const VPBasicBlock *Succ : BB.successors()) {
-    OS << SuccSep;
-    printName(*Succ);
-  }
+  printBlockNames(BB.successors());
   OS << '\n';
 }
 
@@ -287,11 +287,7 @@ void VPlanPrinter::printLoop(const VPLoop &L) {
   else
     OS << "(none)";
   OS << ", blocks ";
-  ListSeparator Sep;
-  for (const VPBasicBlock *BB : L.blocks()) {
-    OS << Sep;
-    printName(*BB);
-  }
+  printBlockNames(L.blocks());
   OS << '\n';
   TripCountInfo TC = L.getTripCountInfo();
   OS.indent(2 * L.getLoopDepth() + 2)

@@ -65,6 +65,8 @@ private:
   void number(const VPValue &V);
   void printName(const VPValue &V);
   void printLoop(const VPLoop &L);
+  /// Comma-separated names, or "(none)".
+  template <typename RangeT> void printBlockNames(RangeT &&Blocks);
   void printMetadata(const Metadata *MD, const MDNode *Top, unsigned Depth);
 
   raw_ostream &OS;
