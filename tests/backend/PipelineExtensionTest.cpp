@@ -8,6 +8,7 @@
 #include "LoopOptLimiter.h"
 #include "OptimizationDiagInfo.h"
 #include "PipelinePassStandIns.h"
+#include "IPORegistry.h"
 #include "VPORegistry.h"
 #include "compiler/CPUCompiler.h"
 #include "compiler/Compiler.h"
@@ -72,6 +73,7 @@ struct MarkedBuilder {
   MarkedBuilder() {
     registerKernelTransforms(PB);
     registerVPOPasses(PB, nullptr);
+    registerIPOPasses(PB, nullptr);
     PB.registerPipelineStartEPCallback(
         [](ModulePassManager& MPM, OptimizationLevel) { MPM.addPass(MarkModule<1>()); });
     PB.registerPipelineEarlySimplificationEPCallback(
@@ -818,6 +820,7 @@ TEST(PipelineExtension, OptionsAreOursWithTheirHelpTexts) {
       {"vplan-dump-external-defs-hir", "Print HIR VPExternalDefs."},
       {"vplan-dump-live-inout", "Print live-ins and live-outs of main loop"},
       {"vplan-print-block-frequencies", "Print block frequencies of VPBasicBlocks"},
+      {"enable-andersen", "Enable Andersen's Alias Analysis"},
   };
   const auto& options = cl::getRegisteredOptions();
   for (const Row& row : rows) {

@@ -13,6 +13,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "CPUDetect.h"
+#include "IPORegistry.h"
 #include "KernelTransformsRegistry.h"
 #include "OptReportTestPass.h"
 #include "OptReportVerifier.h"
@@ -159,6 +160,7 @@ int main(int argc, char **argv) {
           *module, Passes, options, targetMachine.get(), DebugPassManager,
           [&](PassBuilder &PB) {
             registerVPOPasses(PB, targetMachine.get());
+            registerIPOPasses(PB, targetMachine.get());
             registerOptReportTestPass(PB);
           })) {
     WithColor::error(errs(), argv[0]) << toString(std::move(error)) << "\n";

@@ -1,9 +1,13 @@
 #include "compiler/ExtendedPassBuilder.h"
 
+#include "andersen/AndersensFunctionAA.h"
 #include "OptReportOptions.h"
 #include "UnskippablePasses.h"
 
+#include <llvm/Analysis/BasicAliasAnalysis.h>
 #include <llvm/Analysis/GlobalsModRef.h>
+#include <llvm/Analysis/ScopedNoAliasAA.h>
+#include <llvm/Analysis/TypeBasedAliasAnalysis.h>
 #include <llvm/IR/PassManager.h>
 #include <llvm/Support/CommandLine.h>
 #include <llvm/Target/TargetMachine.h>
@@ -282,6 +286,9 @@ ModulePassManager ExtendedPassBuilder::buildModuleOptimizationPipeline(Optimizat
     MPM.addPass(RecomputeGlobalsAAPass());
 
   PB.invokeOptimizerEarlyEPCallbacks(MPM, Level, Phase);
+  // Cached for the function passes that follow.
+  if (EnableExtensions && Options.EnableAndersen)
+    MPM.addPass(RequireAndersensAAPass());
 
   FunctionPassManager OptimizePM;
   if (!LTOPreLink)
@@ -903,4 +910,21 @@ void ExtendedPassBuilder::addInstCombinePass(FunctionPassManager &FPM, bool Enab
   if (Options.ParOpt != 0)
     addFunction(FPM, Point::LoopOptAndVPO, "vpo-cfg-restructuring");
   FPM.addPass(InstCombinePass());
+}
+
+AAManager ExtendedPassBuilder::buildDefaultAAPipeline(TargetMachine *TM,
+                                                      const PipelineOptions &Options) {
+  AAManager AA;
+  if (TM)
+    TM->registerEarlyDefaultAliasAnalyses(AA);
+  AA.registerFunctionAnalysis<BasicAA>();
+  AA.registerFunctionAnalysis<ScopedNoAliasAA>();
+  AA.registerFunctionAnalysis<TypeBasedAA>();
+  if (Options.EnableAndersen)
+    registerAndersensAliasAnalysis(AA);
+  if (llvmPipelineFlag("enable-global-analyses", true))
+    AA.registerModuleAnalysis<GlobalsAA>();
+  if (TM)
+    TM->registerDefaultAliasAnalyses(AA);
+  return AA;
 }

@@ -59,6 +59,12 @@ public:
                                                     ThinOrFullLTOPhase Phase);
   ModulePassManager buildO0DefaultPipeline(OptimizationLevel Level, ThinOrFullLTOPhase Phase);
 
+  /// LLVM's default alias pipeline (the target's early results; basic,
+  /// scoped no-alias and type-based; globals when global analyses are on;
+  /// the target's), with the points-to result behind type-based when
+  /// `Options.EnableAndersen` is set.
+  static AAManager buildDefaultAAPipeline(TargetMachine *TM, const PipelineOptions &Options);
+
   void addLoopOptAndAssociatedVPOPasses(ModulePassManager &MPM, FunctionPassManager &FPM,
                                         OptimizationLevel Level, bool ExtendedMode);
   void addLoopOptPasses(ModulePassManager &MPM, FunctionPassManager &FPM,

@@ -1,12 +1,15 @@
 #include "compiler/Optimizer.h"
 
 #include "CPUDetect.h"
+#include "IPORegistry.h"
 #include "KernelTransformsRegistry.h"
 #include "OptimizationDiagInfo.h"
 #include "OptReport.h"
 #include "SYCLAliasAnalysis.h"
 #include "VPORegistry.h"
 #include "compiler/BuiltinVariantTables.h"
+#include "compiler/ExtendedPassBuilder.h"
+#include "compiler/PipelineOptions.h"
 #include "compiler/PipelineSession.h"
 #include "Utils/CompilationUtils.h"
 #include "Utils/VFABIDemangle.h"
@@ -160,9 +163,10 @@ void Optimizer::initSession(PipelineSession& S,
 
   // Ours first: the builder's own registrations do not replace them.
   // With the expensive memory optimisations the address-space alias
-  // analysis joins LLVM's default ones.
-  S.FAM.registerPass([&PB, enableOCLAA = m_Config.EnableOCLAA()] {
-    AAManager AA = PB.buildDefaultAAPipeline();
+  // analysis joins the default ones.
+  S.FAM.registerPass([TM = m_Config.m_TargetMachine, enableOCLAA = m_Config.EnableOCLAA(),
+                      options = PipelineOptions::fromCommandLine()] {
+    AAManager AA = ExtendedPassBuilder::buildDefaultAAPipeline(TM, options);
     if (enableOCLAA)
       AA.registerFunctionAnalysis<SYCLAliasAnalysis>();
     return AA;
@@ -181,6 +185,7 @@ void Optimizer::initSession(PipelineSession& S,
   options.ISA = m_ISA;
   registerKernelTransforms(PB, options);
   registerVPOPasses(PB, m_Config.m_TargetMachine);
+  registerIPOPasses(PB, m_Config.m_TargetMachine);
 
   PB.registerModuleAnalyses(S.MAM);
   PB.registerCGSCCAnalyses(S.CGAM);

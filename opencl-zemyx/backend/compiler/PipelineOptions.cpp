@@ -73,6 +73,9 @@ cl::opt<bool> EnableVPOParoptTargetInlineOpt("enable-vpo-paropt-target-inline", 
                                           cl::Hidden,
                                           cl::desc("Enable VPO Paropt Target Inline pass."));
 
+cl::opt<bool> EnableAndersenOpt("enable-andersen", cl::init(true), cl::Hidden,
+                                cl::desc("Enable Andersen's Alias Analysis"));
+
 cl::opt<bool> EnableNPMDTransOpt("enable-npm-dtrans", cl::init(false), cl::Hidden,
                               cl::desc("Enable DTrans optimizations"));
 
@@ -98,5 +101,6 @@ PipelineOptions PipelineOptions::fromCommandLine() {
   options.EnableVPOParoptLoopFuseCollapse = EnableVPOParoptLoopFuseCollapseOpt;
   options.EnableVPOParoptTargetInline = EnableVPOParoptTargetInlineOpt;
   options.EnableNPMDTrans = EnableNPMDTransOpt;
+  options.EnableAndersen = EnableAndersenOpt;
   return options;
 }

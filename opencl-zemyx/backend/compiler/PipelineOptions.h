@@ -38,6 +38,9 @@ struct PipelineOptions {
   bool EnableVPOParoptTargetInline = true;
   /// "enable-npm-dtrans": the pass builder's DTransEnabled.
   bool EnableNPMDTrans = false;
+  /// "enable-andersen": the points-to analysis joins the alias pipeline and
+  /// is required at the start of module optimisation.
+  bool EnableAndersen = true;
 
   /// The values of the command line now.
   static PipelineOptions fromCommandLine();

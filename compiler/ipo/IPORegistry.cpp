@@ -1,0 +1,55 @@
+//===- IPORegistry.cpp - Registering the interprocedural passes -----------===//
+
+#include "IPORegistry.h"
+
+#include "andersen/AndersensAA.h"
+#include "andersen/AndersensFunctionAA.h"
+
+#include "llvm/Analysis/AliasAnalysis.h"
+#include "llvm/Passes/PassBuilder.h"
+#include "llvm/Passes/StandardInstrumentations.h"
+
+using namespace llvm;
+
+void llvm::registerIPOPasses(PassBuilder &PB, TargetMachine *TM) {
+  (void)TM;
+  if (PassInstrumentationCallbacks *PIC = PB.getPassInstrumentationCallbacks()) {
+#define MODULE_ANALYSIS(NAME, CREATE_PASS)                                     \
+  PIC->addClassToPassName(decltype(CREATE_PASS)::name(), NAME);
+#define FUNCTION_ANALYSIS(NAME, CREATE_PASS)                                   \
+  PIC->addClassToPassName(decltype(CREATE_PASS)::name(), NAME);
+#include "IPOPassRegistry.def"
+  }
+
+  PB.registerAnalysisRegistrationCallback([](ModuleAnalysisManager &MAM) {
+#define MODULE_ANALYSIS(NAME, CREATE_PASS)                                     \
+  MAM.registerPass([] { return CREATE_PASS; });
+#include "IPOPassRegistry.def"
+  });
+  PB.registerAnalysisRegistrationCallback([](FunctionAnalysisManager &FAM) {
+#define FUNCTION_ANALYSIS(NAME, CREATE_PASS)                                   \
+  FAM.registerPass([] { return CREATE_PASS; });
+#include "IPOPassRegistry.def"
+  });
+
+  // "-aa-pipeline=...,anders-aa": the module result joins while cached.
+  PB.registerParseAACallback([](StringRef Name, AAManager &AA) {
+    if (Name != "anders-aa")
+      return false;
+    registerAndersensAliasAnalysis(AA);
+    return true;
+  });
+
+  PB.registerPipelineParsingCallback(
+      [](StringRef Name, ModulePassManager &MPM, ArrayRef<PassBuilder::PipelineElement>) {
+        if (Name == "require<anders-aa>") {
+          MPM.addPass(RequireAndersensAAPass());
+          return true;
+        }
+        if (Name == "invalidate<anders-aa>") {
+          MPM.addPass(InvalidateAnalysisPass<AndersensAA>());
+          return true;
+        }
+        return false;
+      });
+}
