@@ -11,10 +11,14 @@
 // back end's tuning options (LLVM's own vectorisers off): goal, at most 10%
 // more. LLVM options for a run come from ZEMYX_BENCH_LLVM_OPTIONS (the
 // optimisation report: once with "-zemyx-opt-report=high", once without).
+// The points-to analysis is measured on the default pipeline with
+// "enable-andersen" on (its default) and off: goal, at most 5% more per
+// kernel.
 
 #include "FrontEndBitcode.h"
 #include "PipelineCorpus.h"
 
+#include "IPORegistry.h"
 #include "compiler/ExtendedPassBuilder.h"
 #include "compiler/OptimizerLTO.h"
 #include "compiler/OptimizerOCL.h"
@@ -80,6 +84,7 @@ Corpus& TheCorpus() {
 
 enum class Road {
   Default,
+  DefaultWithoutAndersen,
   OptDisable,
   TypeOne,
   TypeOneOptDisable,
@@ -95,6 +100,11 @@ void Optimise(benchmark::State& state, Road road) {
     return;
   }
   const llvm::Module& original = *corpus.modules[state.range(0)];
+  // The option is read when a build makes its pipeline; restored after.
+  auto* andersen = static_cast<llvm::cl::opt<bool>*>(
+      llvm::cl::getRegisteredOptions()["enable-andersen"]);
+  const bool andersenBefore = andersen->getValue();
+  andersen->setValue(road != Road::DefaultWithoutAndersen);
   for (auto _ : state) {
     state.PauseTiming();
     std::unique_ptr<llvm::Module> copy = llvm::CloneModule(original);
@@ -107,6 +117,9 @@ void Optimise(benchmark::State& state, Road road) {
       const llvm::PipelineTuningOptions tuning =
           road == Road::PlainO2 ? llvm::PipelineTuningOptions() : Optimizer::kernelTuningOptions();
       llvm::PassBuilder builder(corpus.machine.get(), tuning);
+      // The analyses the extensions require.
+      if (road != Road::PlainO2)
+        llvm::registerIPOPasses(builder, corpus.machine.get());
       builder.registerModuleAnalyses(modules);
       builder.registerCGSCCAnalyses(cgscc);
       builder.registerFunctionAnalyses(functions);
@@ -145,9 +158,13 @@ void Optimise(benchmark::State& state, Road road) {
     copy.reset();
     state.ResumeTiming();
   }
+  andersen->setValue(andersenBefore);
 }
 
 void BM_DefaultPipeline(benchmark::State& state) { Optimise(state, Road::Default); }
+void BM_DefaultPipelineWithoutAndersen(benchmark::State& state) {
+  Optimise(state, Road::DefaultWithoutAndersen);
+}
 void BM_OptDisablePipeline(benchmark::State& state) { Optimise(state, Road::OptDisable); }
 void BM_TypeOnePipeline(benchmark::State& state) { Optimise(state, Road::TypeOne); }
 void BM_TypeOneOptDisablePipeline(benchmark::State& state) {
@@ -156,6 +173,7 @@ void BM_TypeOneOptDisablePipeline(benchmark::State& state) {
 void BM_PlainO2(benchmark::State& state) { Optimise(state, Road::PlainO2); }
 
 BENCHMARK(BM_DefaultPipeline)->DenseRange(0, 19)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DefaultPipelineWithoutAndersen)->DenseRange(0, 19)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OptDisablePipeline)->DenseRange(0, 19)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TypeOnePipeline)->DenseRange(0, 19)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TypeOneOptDisablePipeline)->DenseRange(0, 19)->Unit(benchmark::kMillisecond);

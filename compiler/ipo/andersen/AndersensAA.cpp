@@ -159,7 +159,8 @@ AndersensAAResult::AndersensAAResult(AndersensAAResult &&Other)
       OpaqueReads(std::move(Other.OpaqueReads)),
       EscapeWorkList(std::move(Other.EscapeWorkList)),
       DeletionHandles(std::move(Other.DeletionHandles)),
-      FunctionStates(std::move(Other.FunctionStates)), Seeded(Other.Seeded) {
+      FunctionStates(std::move(Other.FunctionStates)), Seeded(Other.Seeded),
+      CollectedConstraints(Other.CollectedConstraints) {
   // The handles live in place in the deque; only their owner moved.
   for (AndersensDeletionCallbackHandle &Handle : DeletionHandles)
     Handle.setResult(*this);
@@ -288,6 +289,7 @@ void AndersensAAResult::RunAndersensAnalysis(Module &M, bool SkipModRef) {
 
   IdentifyObjects(M);
   CollectConstraints(M);
+  CollectedConstraints = ConstraintList.size();
 
   if (SkipAnalysis) {
     ValueNodeMap.clear();

@@ -194,6 +194,8 @@ public:
   /// Read access for tests and consumers.
   const std::vector<Node> &nodes() const { return Nodes; }
   bool hasValueNodes() const { return !ValueNodeMap.empty(); }
+  /// Constraints the last run collected, duplicates included.
+  size_t collectedConstraints() const { return CollectedConstraints; }
   bool isNonEscapingGlobal(const GlobalVariable *G) const;
 
 private:
@@ -328,6 +330,7 @@ private:
   std::deque<AndersensDeletionCallbackHandle> DeletionHandles;
   std::shared_ptr<AndersensFunctionStates> FunctionStates;
   bool Seeded = false;
+  size_t CollectedConstraints = 0;
 };
 
 /// "anders-aa": the module analysis.

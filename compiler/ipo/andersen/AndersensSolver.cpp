@@ -14,6 +14,7 @@
 #include "AndersensOptions.h"
 #include "AndersensSupport.h"
 
+#include "llvm/ADT/Hashing.h"
 #include "llvm/IR/Function.h"
 #include "llvm/IR/Instructions.h"
 
@@ -29,8 +30,10 @@ using Constraint = AndersensAAResult::Constraint;
 struct ConstraintKeyInfo {
   static Constraint getEmptyKey() { return {Constraint::Copy, ~0u, ~0u, ~0u}; }
   static Constraint getTombstoneKey() { return {Constraint::Copy, ~1u, ~1u, ~1u}; }
+  // The four fields mixed, not merely combined by exclusive-or: copies
+  // between neighbouring nodes (n+1 from n) would all share a few hashes.
   static unsigned getHashValue(const Constraint &C) {
-    return C.Type ^ C.Dest ^ C.Src ^ C.Offset;
+    return static_cast<unsigned>(hash_combine(C.Type, C.Dest, C.Src, C.Offset));
   }
   static bool isEqual(const Constraint &L, const Constraint &R) { return L == R; }
 };

@@ -1,0 +1,167 @@
+// The points-to analysis on generated modules of about 100,000 and 200,000
+// constraints: internal functions that keep pointers in private slots and
+// globals, select between them, and call the next function and, through a
+// table, one of several. Goal: doubling the constraints costs at most 2.5x
+// the time. Counters: the constraints collected, and the heap in use at the
+// peak of a run and after it (the constraint list is freed after solving;
+// the result keeps the nodes and maps for the queries). The limits are
+// lifted so that the larger module is solved, not given up.
+
+#include "andersen/AndersensAA.h"
+
+#include <benchmark/benchmark.h>
+#include <llvm/Analysis/TargetLibraryInfo.h>
+#include <llvm/IR/IRBuilder.h>
+#include <llvm/IR/LLVMContext.h>
+#include <llvm/IR/Module.h>
+#include <llvm/Support/CommandLine.h>
+
+#include <malloc.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <string>
+
+namespace {
+
+std::atomic<size_t> HeapInUse{0};
+std::atomic<size_t> HeapPeak{0};
+
+void *counted(void *P) {
+  if (!P)
+    throw std::bad_alloc();
+  const size_t Now = HeapInUse.fetch_add(malloc_usable_size(P)) + malloc_usable_size(P);
+  size_t Peak = HeapPeak.load();
+  while (Now > Peak && !HeapPeak.compare_exchange_weak(Peak, Now)) {
+  }
+  return P;
+}
+
+void uncounted(void *P) {
+  if (!P)
+    return;
+  HeapInUse.fetch_sub(malloc_usable_size(P));
+  std::free(P);
+}
+
+} // namespace
+
+// Every form the program uses goes through the counters.
+void *operator new(size_t Size) { return counted(std::malloc(Size ? Size : 1)); }
+void *operator new[](size_t Size) { return counted(std::malloc(Size ? Size : 1)); }
+void *operator new(size_t Size, std::align_val_t Align) {
+  return counted(std::aligned_alloc(static_cast<size_t>(Align),
+                                    (Size + static_cast<size_t>(Align) - 1) &
+                                        ~(static_cast<size_t>(Align) - 1)));
+}
+void *operator new[](size_t Size, std::align_val_t Align) { return operator new(Size, Align); }
+void operator delete(void *P) noexcept { uncounted(P); }
+void operator delete[](void *P) noexcept { uncounted(P); }
+void operator delete(void *P, size_t) noexcept { uncounted(P); }
+void operator delete[](void *P, size_t) noexcept { uncounted(P); }
+void operator delete(void *P, std::align_val_t) noexcept { uncounted(P); }
+void operator delete[](void *P, std::align_val_t) noexcept { uncounted(P); }
+void operator delete(void *P, size_t, std::align_val_t) noexcept { uncounted(P); }
+void operator delete[](void *P, size_t, std::align_val_t) noexcept { uncounted(P); }
+
+namespace {
+
+using namespace llvm;
+
+void liftLimits() {
+  auto &Options = cl::getRegisteredOptions();
+  for (const char *Name : {"anders-num-constraints-before-opt-limit",
+                           "anders-num-constraints-after-opt-limit"})
+    static_cast<cl::opt<int> *>(Options[Name])->setValue(-1);
+}
+
+/// `Functions` internal functions of `Units` blocks of work each, called in
+/// a ring and through a table of every function.
+std::unique_ptr<Module> generate(LLVMContext &Context, unsigned Functions, unsigned Units) {
+  auto M = std::make_unique<Module>("generated", Context);
+  M->setDataLayout("e-m:e-p270:32:32-p271:32:32-p272:64:64-i64:64-i128:128-f80:128-n8:16:32:64-S128");
+  Type *Ptr = PointerType::get(Context, 0);
+  Type *I32 = Type::getInt32Ty(Context);
+  Type *I64 = Type::getInt64Ty(Context);
+  FunctionType *FT = FunctionType::get(Ptr, {Ptr, Ptr, I64}, false);
+  std::vector<GlobalVariable *> Globals;
+  for (unsigned G = 0; G < 64; ++G)
+    Globals.push_back(new GlobalVariable(*M, Ptr, false, GlobalValue::InternalLinkage,
+                                         ConstantPointerNull::get(cast<PointerType>(Ptr)),
+                                         "slot" + std::to_string(G)));
+  std::vector<Function *> Fs;
+  for (unsigned F = 0; F < Functions; ++F)
+    Fs.push_back(Function::Create(FT, GlobalValue::InternalLinkage, "f" + std::to_string(F), *M));
+  ArrayType *TableType = ArrayType::get(Ptr, Functions);
+  std::vector<Constant *> Entries(Fs.begin(), Fs.end());
+  auto *Table = new GlobalVariable(*M, TableType, true, GlobalValue::InternalLinkage,
+                                   ConstantArray::get(TableType, Entries), "table");
+  for (unsigned F = 0; F < Functions; ++F) {
+    Function *Fn = Fs[F];
+    IRBuilder<> B(BasicBlock::Create(Context, "entry", Fn));
+    Value *A = Fn->getArg(0);
+    Value *Other = Fn->getArg(1);
+    Value *Index = Fn->getArg(2);
+    Value *Last = A;
+    for (unsigned U = 0; U < Units; ++U) {
+      Value *Slot = B.CreateAlloca(Ptr);
+      Value *Cell = B.CreateAlloca(I32);
+      B.CreateStore(Last, Slot);
+      B.CreateStore(Cell, Slot);
+      Value *Loaded = B.CreateLoad(Ptr, Slot);
+      Value *Element = B.CreateGEP(Type::getInt8Ty(Context), Loaded, Index);
+      Value *Chosen = B.CreateSelect(B.CreateICmpEQ(Index, B.getInt64(U)), Element, Other);
+      B.CreateStore(Chosen, Globals[(F * Units + U) % Globals.size()]);
+      Value *Kept = B.CreateLoad(Ptr, Globals[(F * Units + U + 1) % Globals.size()]);
+      if (U % 8 == 0) {
+        Value *Entry = B.CreateGEP(TableType, Table, {B.getInt64(0), Index});
+        Value *Callee = B.CreateLoad(Ptr, Entry);
+        Last = B.CreateCall(FT, Callee, {Kept, Chosen, Index});
+      } else {
+        Last = B.CreateCall(Fs[(F + 1) % Functions], {Kept, Chosen, Index});
+      }
+    }
+    B.CreateRet(Last);
+  }
+  Function *Kernel = Function::Create(FunctionType::get(Ptr, {Ptr, I64}, false),
+                                      GlobalValue::ExternalLinkage, "kernel", *M);
+  IRBuilder<> B(BasicBlock::Create(Context, "entry", Kernel));
+  B.CreateRet(B.CreateCall(Fs[0], {Kernel->getArg(0), Kernel->getArg(0), Kernel->getArg(1)}));
+  return M;
+}
+
+void BM_SolveGenerated(benchmark::State &State) {
+  liftLimits();
+  LLVMContext Context;
+  std::unique_ptr<Module> M = generate(Context, 100, static_cast<unsigned>(State.range(0)));
+  TargetLibraryInfoImpl TLII(M->getTargetTriple());
+  TargetLibraryInfo TLI(TLII);
+  const auto GetTLI = [&](Function &) -> const TargetLibraryInfo & { return TLI; };
+  size_t Constraints = 0;
+  size_t Peak = 0;
+  size_t Kept = 0;
+  for (auto _ : State) {
+    const size_t Before = HeapInUse.load();
+    HeapPeak.store(Before);
+    auto Result = std::make_unique<AndersensAAResult>(M->getDataLayout(), GetTLI, false);
+    Result->RunAndersensAnalysis(*M, true);
+    Peak = HeapPeak.load() - Before;
+    Kept = HeapInUse.load() - Before;
+    Constraints = Result->collectedConstraints();
+    if (!Result->hasValueNodes())
+      State.SkipWithError("the analysis gave up");
+    State.PauseTiming();
+    Result.reset();
+    State.ResumeTiming();
+  }
+  State.counters["constraints"] = static_cast<double>(Constraints);
+  State.counters["peak_MB"] = static_cast<double>(Peak) / (1 << 20);
+  State.counters["kept_MB"] = static_cast<double>(Kept) / (1 << 20);
+}
+
+// About 12 constraints per unit, 100 functions.
+BENCHMARK(BM_SolveGenerated)->Arg(84)->Arg(168)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,433 @@
+// The points-to analysis in process: its result after IR changes made
+// behind its back (deletion, replacement, a moved result), queries about IR
+// made after solving, query modes the alias pipeline of aa-eval does not
+// reach, graphs deep enough to overflow a worker's stack if any walk
+// recursed, and analyses of two modules at once on TBB threads.
+
+#include "IPORegistry.h"
+#include "andersen/AndersensAA.h"
+#include "andersen/AndersensFunctionAA.h"
+
+#include <gtest/gtest.h>
+#include <llvm/Analysis/AliasAnalysis.h>
+#include <llvm/Analysis/MemoryLocation.h>
+#include <llvm/Analysis/TargetLibraryInfo.h>
+#include <llvm/AsmParser/Parser.h>
+#include <llvm/IR/IRBuilder.h>
+#include <llvm/IR/InstIterator.h>
+#include <llvm/IR/LLVMContext.h>
+#include <llvm/IR/Module.h>
+#include <llvm/Passes/PassBuilder.h>
+#include <llvm/Support/CommandLine.h>
+#include <llvm/Support/SourceMgr.h>
+#include <llvm/Support/raw_ostream.h>
+#include <tbb/task_group.h>
+
+#include <pthread.h>
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <string>
+
+using namespace llvm;
+
+namespace {
+
+const char *const kDataLayout =
+    "target datalayout = "
+    "\"e-m:e-p270:32:32-p271:32:32-p272:64:64-i64:64-i128:128-f80:128-n8:16:32:64-S128\"\n"
+    "target triple = \"x86_64-unknown-linux-gnu\"\n";
+
+std::unique_ptr<Module> parse(LLVMContext &Context, const std::string &Body) {
+  SMDiagnostic Error;
+  std::unique_ptr<Module> M = parseAssemblyString(kDataLayout + Body, Error, Context);
+  if (!M) {
+    std::string Text;
+    raw_string_ostream OS(Text);
+    Error.print("fixture", OS);
+    ADD_FAILURE() << Text;
+  }
+  return M;
+}
+
+Instruction *named(Function &F, StringRef Name) {
+  for (Instruction &I : instructions(F))
+    if (I.getName() == Name)
+      return &I;
+  ADD_FAILURE() << "no instruction " << Name.str();
+  return nullptr;
+}
+
+/// The analysis managers of one run, with our registrations, and the
+/// module's result once required.
+struct Analysed {
+  LoopAnalysisManager LAM;
+  FunctionAnalysisManager FAM;
+  CGSCCAnalysisManager CGAM;
+  ModuleAnalysisManager MAM;
+  PassBuilder PB;
+  Module &M;
+
+  explicit Analysed(Module &M) : M(M) {
+    registerIPOPasses(PB, nullptr);
+    FAM.registerPass([] {
+      AAManager AA;
+      registerAndersensAliasAnalysis(AA);
+      return AA;
+    });
+    PB.registerModuleAnalyses(MAM);
+    PB.registerCGSCCAnalyses(CGAM);
+    PB.registerFunctionAnalyses(FAM);
+    PB.registerLoopAnalyses(LAM);
+    PB.crossRegisterProxies(LAM, FAM, CGAM, MAM);
+    RequireAndersensAAPass().run(M, MAM);
+  }
+  ~Analysed() {
+    FAM.clear();
+    MAM.clear();
+  }
+
+  AndersensAAResult &result() { return *MAM.getCachedResult<AndersensAA>(M); }
+
+  AliasResult alias(const Value *A, const Value *B, bool CrossIteration = false) {
+    Function &F = *M.begin();
+    AAResults &AAR = FAM.getResult<AAManager>(F);
+    SimpleAAQueryInfo AAQI(AAR);
+    AAQI.MayBeCrossIteration = CrossIteration;
+    return result().alias(MemoryLocation::getBeforeOrAfter(A),
+                          MemoryLocation::getBeforeOrAfter(B), AAQI, nullptr);
+  }
+
+  ModRefInfo constantMask(const Value *P) {
+    Function &F = *M.begin();
+    AAResults &AAR = FAM.getResult<AAManager>(F);
+    SimpleAAQueryInfo AAQI(AAR);
+    return result().getModRefInfoMask(MemoryLocation::getBeforeOrAfter(P), AAQI, false);
+  }
+};
+
+const char *const kObjects = R"(
+@c1 = internal constant i32 1
+@c2 = internal constant i32 2
+define void @f(i1 %c, ptr %outside) {
+  %a = alloca i32
+  %b = alloca i32
+  %ga = getelementptr i8, ptr %a, i64 0
+  %s = select i1 %c, ptr %outside, ptr %a
+  %k = select i1 %c, ptr @c1, ptr @c2
+  %v = load i32, ptr %k
+  store i32 0, ptr %ga
+  store i32 0, ptr %b
+  store i32 0, ptr %s
+  ret void
+}
+)";
+
+TEST(AndersensLifecycle, DeletingAnalysedValuesInvalidatesTheirNodes) {
+  LLVMContext Context;
+  std::unique_ptr<Module> M = parse(Context, kObjects);
+  Analysed A(*M);
+  Function &F = *M->getFunction("f");
+  Instruction *GA = named(F, "ga");
+  AndersensAAResult &R = A.result();
+  const unsigned Node = R.getNode(GA);
+  ASSERT_GE(Node, AndersensAAResult::FirstOrdinaryNode);
+
+  // Replacing the uses is not reported: the node stays.
+  GA->replaceAllUsesWith(named(F, "a"));
+  EXPECT_FALSE(R.nodes()[R.FindNode(Node)].IsInvalidated);
+  EXPECT_EQ(R.getNode(GA), Node);
+
+  GA->eraseFromParent();
+  EXPECT_TRUE(R.nodes()[R.FindNode(Node)].IsInvalidated);
+
+  // A deleted constant global leaves an invalidated pointee: the location
+  // that may point to it is no longer known to be constant memory.
+  Instruction *K = named(F, "k");
+  EXPECT_EQ(A.constantMask(K), ModRefInfo::NoModRef);
+  GlobalVariable *C2 = M->getGlobalVariable("c2", true);
+  C2->replaceAllUsesWith(M->getGlobalVariable("c1", true));
+  C2->eraseFromParent();
+  EXPECT_EQ(A.constantMask(K), ModRefInfo::ModRef);
+}
+
+TEST(AndersensLifecycle, HandlesFollowAMovedResult) {
+  LLVMContext Context;
+  std::unique_ptr<Module> M = parse(Context, kObjects);
+  Function &F = *M->getFunction("f");
+  TargetLibraryInfoImpl TLII(M->getTargetTriple());
+  TargetLibraryInfo TLI(TLII);
+  AndersensAAResult First(M->getDataLayout(),
+                          [&](Function &) -> const TargetLibraryInfo & { return TLI; }, false);
+  First.RunAndersensAnalysis(*M, true);
+  auto Moved = std::make_unique<AndersensAAResult>(std::move(First));
+  Instruction *B = named(F, "b");
+  const unsigned Node = Moved->getNode(B);
+  // The handles report to the result they moved with.
+  B->replaceAllUsesWith(named(F, "a"));
+  B->eraseFromParent();
+  EXPECT_TRUE(Moved->nodes()[Moved->FindNode(Node)].IsInvalidated);
+  Moved.reset();
+  // With the result gone, deleting more values reports nowhere.
+  named(F, "v")->eraseFromParent();
+}
+
+TEST(AndersensQueries, AnswersForValuesMadeAfterSolving) {
+  LLVMContext Context;
+  std::unique_ptr<Module> M = parse(Context, kObjects);
+  Analysed A(*M);
+  Function &F = *M->getFunction("f");
+  Instruction *Alloca = named(F, "a");
+  Instruction *Other = named(F, "b");
+  // A cast made later has no node of its own and is read as its operand.
+  auto *Cast = new BitCastInst(Alloca, Alloca->getType(), "cast");
+  Cast->insertAfter(Other->getIterator());
+  EXPECT_EQ(A.alias(Cast, Other), AliasResult::NoAlias);
+  EXPECT_EQ(A.alias(Cast, Alloca), AliasResult::MustAlias);
+  // A new pointer of another kind may point anywhere.
+  auto *Phi = PHINode::Create(Alloca->getType(), 0, "phi");
+  Phi->insertBefore(F.front().begin());
+  EXPECT_EQ(A.alias(Phi, Other), AliasResult::MayAlias);
+  Phi->eraseFromParent();
+}
+
+TEST(AndersensQueries, SamePointerAcrossIterationsIsNotMustAlias) {
+  LLVMContext Context;
+  std::unique_ptr<Module> M = parse(Context, R"(
+define void @loop(ptr %base, i64 %n) {
+entry:
+  %buf = alloca [16 x i32]
+  br label %body
+body:
+  %p = phi ptr [ %buf, %entry ], [ %next, %body ]
+  store i32 0, ptr %p
+  %next = getelementptr i32, ptr %p, i64 1
+  %done = icmp eq ptr %next, %base
+  br i1 %done, label %exit, label %body
+exit:
+  ret void
+}
+)");
+  Analysed A(*M);
+  Instruction *P = named(*M->getFunction("loop"), "p");
+  EXPECT_EQ(A.alias(P, P), AliasResult::MustAlias);
+  EXPECT_EQ(A.alias(P, P, /*CrossIteration=*/true), AliasResult::MayAlias);
+}
+
+TEST(AndersensQueries, PointsToSetListsKnownPointees) {
+  LLVMContext Context;
+  std::unique_ptr<Module> M = parse(Context, kObjects);
+  Analysed A(*M);
+  Function &F = *M->getFunction("f");
+  std::vector<Value *> Out;
+  EXPECT_EQ(A.result().getPointsToSet(named(F, "s"), Out), 3);
+  ASSERT_EQ(Out.size(), 1u);
+  EXPECT_EQ(Out[0], named(F, "a"));
+  Out.clear();
+  EXPECT_EQ(A.result().getPointsToSet(named(F, "k"), Out), 1);
+  EXPECT_EQ(Out.size(), 2u);
+}
+
+TEST(AndersensQueries, StandardOutputAgainstLocalMemoryNeedsTheWholeProgram) {
+  LLVMContext Context;
+  std::unique_ptr<Module> M = parse(Context, R"(
+@stdout = external global ptr
+declare noalias ptr @malloc(i64)
+declare void @unknown(ptr)
+define void @f() {
+  %out = load ptr, ptr @stdout
+  %m = call ptr @malloc(i64 8)
+  call void @unknown(ptr %m)
+  store i8 0, ptr %m
+  store i8 0, ptr %out
+  ret void
+}
+)");
+  Function &F = *M->getFunction("f");
+  TargetLibraryInfoImpl TLII(M->getTargetTriple());
+  TargetLibraryInfo TLI(TLII);
+  AAResults AAR(TLI);
+  for (bool Whole : {false, true}) {
+    AndersensAAResult R(M->getDataLayout(),
+                        [&](Function &) -> const TargetLibraryInfo & { return TLI; }, Whole);
+    R.RunAndersensAnalysis(*M, true);
+    // No function was tracked by a requirer: trust them for this query.
+    R.trackFunction(F);
+    SimpleAAQueryInfo AAQI(AAR);
+    EXPECT_EQ(R.alias(MemoryLocation::getBeforeOrAfter(named(F, "out")),
+                      MemoryLocation::getBeforeOrAfter(named(F, "m")), AAQI, nullptr),
+              Whole ? AliasResult::NoAlias : AliasResult::MayAlias);
+  }
+}
+
+TEST(AndersensEscape, ComparisonsAndUniversalPointers) {
+  LLVMContext Context;
+  std::unique_ptr<Module> M = parse(Context, R"(
+@against_null = internal global i32 0
+@against_pointer = internal global i32 0
+define i1 @f(ptr %outside) {
+  %n = icmp eq ptr @against_null, null
+  %p = icmp eq ptr @against_pointer, %outside
+  %r = and i1 %n, %p
+  store i32 0, ptr %outside
+  ret i1 %r
+}
+)");
+  Analysed A(*M);
+  AndersensAAResult &R = A.result();
+  EXPECT_TRUE(R.isNonEscapingGlobal(M->getGlobalVariable("against_null", true)));
+  EXPECT_FALSE(R.isNonEscapingGlobal(M->getGlobalVariable("against_pointer", true)));
+  EXPECT_FALSE(R.mayEscape(MemoryLocation::getBeforeOrAfter(
+      M->getGlobalVariable("against_null", true))));
+  EXPECT_TRUE(R.mayEscape(MemoryLocation::getBeforeOrAfter(M->getFunction("f")->getArg(0))));
+}
+
+/// A function with a chain of `Length` selects, each also choosing the
+/// head object (so that every link's ends reach equal sets and the cycle
+/// search walks the whole chain), a chain of `Length` element addresses of
+/// an internal global (which the use walks follow), and a ring of `Ring`
+/// PHIs each also taking a second global.
+std::unique_ptr<Module> deepModule(LLVMContext &Context, unsigned Length, unsigned Ring) {
+  auto M = std::make_unique<Module>("deep", Context);
+  M->setDataLayout("e-m:e-p270:32:32-p271:32:32-p272:64:64-i64:64-i128:128-f80:128-n8:16:32:64-S128");
+  M->setTargetTriple(Triple("x86_64-unknown-linux-gnu"));
+  Type *I32 = Type::getInt32Ty(Context);
+  Type *Ptr = PointerType::get(Context, 0);
+  auto *G = new GlobalVariable(*M, ArrayType::get(I32, 4), false, GlobalValue::InternalLinkage,
+                               ConstantAggregateZero::get(ArrayType::get(I32, 4)), "chained");
+  auto *H = new GlobalVariable(*M, I32, false, GlobalValue::InternalLinkage,
+                               ConstantInt::get(I32, 0), "ringed");
+  Function *F = Function::Create(
+      FunctionType::get(Type::getVoidTy(Context),
+                        {Type::getInt1Ty(Context), Type::getInt64Ty(Context)}, false),
+      GlobalValue::ExternalLinkage, "deep", *M);
+  BasicBlock *Entry = BasicBlock::Create(Context, "entry", F);
+  BasicBlock *Loop = BasicBlock::Create(Context, "loop", F);
+  BasicBlock *Exit = BasicBlock::Create(Context, "exit", F);
+  IRBuilder<> B(Entry);
+  Value *Head = B.CreateAlloca(I32);
+  Value *Link = Head;
+  for (unsigned I = 0; I < Length; ++I)
+    Link = B.CreateSelect(F->getArg(0), Link, Head);
+  B.CreateStore(ConstantInt::get(I32, 0), Link);
+  Value *Element = B.CreateGEP(I32, G, F->getArg(1));
+  for (unsigned I = 1; I < Length; ++I)
+    Element = B.CreateConstGEP1_32(I32, Element, 1);
+  B.CreateStore(ConstantInt::get(I32, 1), Element);
+  B.CreateBr(Loop);
+  B.SetInsertPoint(Loop);
+  std::vector<PHINode *> Phis;
+  for (unsigned I = 0; I < Ring; ++I)
+    Phis.push_back(B.CreatePHI(Ptr, 2));
+  for (unsigned I = 0; I < Ring; ++I) {
+    Phis[I]->addIncoming(H, Entry);
+    Phis[I]->addIncoming(Phis[(I + Ring - 1) % Ring], Loop);
+  }
+  B.CreateStore(ConstantInt::get(I32, 2), Phis.back());
+  B.CreateCondBr(F->getArg(0), Loop, Exit);
+  B.SetInsertPoint(Exit);
+  B.CreateRetVoid();
+  return M;
+}
+
+/// Runs `Body` on a thread with a 256 KB stack, as TBB workers are
+/// configured; fails the test if it does not finish.
+void onSmallStack(const std::function<void()> &Body) {
+  std::promise<void> Done;
+  std::future<void> Finished = Done.get_future();
+  struct Work {
+    const std::function<void()> *Body;
+    std::promise<void> *Done;
+  } W{&Body, &Done};
+  pthread_attr_t Attr;
+  pthread_attr_init(&Attr);
+  pthread_attr_setstacksize(&Attr, 256 * 1024);
+  pthread_t Thread;
+  ASSERT_EQ(pthread_create(
+                &Thread, &Attr,
+                [](void *P) -> void * {
+                  auto *W = static_cast<Work *>(P);
+                  (*W->Body)();
+                  W->Done->set_value();
+                  return nullptr;
+                },
+                &W),
+            0);
+  pthread_attr_destroy(&Attr);
+  // A hang guard, not a time the work is expected to take.
+  const bool Completed = Finished.wait_for(std::chrono::minutes(10)) == std::future_status::ready;
+  ASSERT_TRUE(Completed);
+  pthread_join(Thread, nullptr);
+}
+
+/// Sets an integer option of the analysis for one scope.
+class ScopedLimit {
+public:
+  ScopedLimit(const char *Name, int Value)
+      : Option(static_cast<cl::opt<int> *>(cl::getRegisteredOptions()[Name])),
+        Saved(Option->getValue()) {
+    Option->setValue(Value);
+  }
+  ~ScopedLimit() { Option->setValue(Saved); }
+
+private:
+  cl::opt<int> *Option;
+  int Saved;
+};
+
+TEST(AndersensScale, LongChainsAndRingsOnASmallStack) {
+  // More constraints than the default limits allow.
+  ScopedLimit Before("anders-num-constraints-before-opt-limit", -1);
+  ScopedLimit After("anders-num-constraints-after-opt-limit", -1);
+  LLVMContext Context;
+  std::unique_ptr<Module> M = deepModule(Context, 200000, 50000);
+  Function &F = *M->getFunction("deep");
+  bool HasNodes = false;
+  unsigned RingRepresentatives = 0;
+  TargetLibraryInfoImpl TLII(M->getTargetTriple());
+  TargetLibraryInfo TLI(TLII);
+  onSmallStack([&] {
+    AndersensAAResult R(M->getDataLayout(),
+                        [&](Function &) -> const TargetLibraryInfo & { return TLI; }, false);
+    R.RunAndersensAnalysis(*M, true);
+    HasNodes = R.hasValueNodes();
+    if (!HasNodes)
+      return;
+    DenseSet<unsigned> Reps;
+    for (Instruction &I : F.getEntryBlock().getNextNode()->phis())
+      Reps.insert(R.FindNode(R.getNode(&I)));
+    RingRepresentatives = Reps.size();
+  });
+  EXPECT_TRUE(HasNodes);
+  // The ring's copies form one cycle with equal sets: one node.
+  EXPECT_EQ(RingRepresentatives, 1u);
+}
+
+TEST(AndersensScale, TwoModulesOnTwoWorkers) {
+  // Each worker analyses a module of its own; they share only the stamp
+  // counter. The answers are those of a lone analysis.
+  const auto analyse = [](unsigned Length) {
+    LLVMContext Context;
+    std::unique_ptr<Module> M = deepModule(Context, Length, Length / 4);
+    Analysed A(*M);
+    Function &F = *M->getFunction("deep");
+    SmallVector<Value *, 3> Stored;
+    for (Instruction &I : instructions(F))
+      if (auto *S = dyn_cast<StoreInst>(&I))
+        Stored.push_back(S->getPointerOperand());
+    return std::make_pair(A.result().hasValueNodes(), A.alias(Stored[0], Stored[1]));
+  };
+  const auto Lone = analyse(3000);
+  std::pair<bool, AliasResult> First{false, AliasResult::MayAlias}, Second = First;
+  tbb::task_group Group;
+  Group.run([&] { First = analyse(3000); });
+  Group.run([&] { Second = analyse(3000); });
+  Group.wait();
+  EXPECT_TRUE(Lone.first);
+  EXPECT_EQ(Lone.second, AliasResult::NoAlias);
+  EXPECT_EQ(First, Lone);
+  EXPECT_EQ(Second, Lone);
+}
+
+} // namespace

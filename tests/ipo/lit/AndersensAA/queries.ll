@@ -1,0 +1,102 @@
+; Alias answers: a pointer that may point anywhere does not alias a pointer
+; to a local object that never escaped, but may alias one that escaped; two
+; pointers that may only be null do not alias; a pointer with no known
+; pointee may alias anything. Constant memory: a location whose pointees
+; are constant globals (and the null object) is never written.
+; RUN: zemyx-opt %s -disable-output -aa-pipeline=anders-aa \
+; RUN:   -passes='require<anders-aa>,function(aa-eval)' -print-all-alias-modref-info \
+; RUN:   -anders-ignore-nullptr=false 2>&1 | FileCheck %s
+; RUN: zemyx-opt %s -disable-output -aa-pipeline=anders-aa \
+; RUN:   -passes='require<anders-aa>,function(aa-eval)' -anders-ignore-nullptr=false \
+; RUN:   -print-anders-alias-queries -print-anders-const-mem-queries 2>&1 \
+; RUN:   | FileCheck %s --check-prefix=TRACE
+
+target datalayout = "e-m:e-p270:32:32-p271:32:32-p272:64:64-i64:64-i128:128-f80:128-n8:16:32:64-S128"
+target triple = "x86_64-unknown-linux-gnu"
+
+@table = internal constant [2 x i32] [i32 1, i32 2]
+@other = internal constant [2 x i32] [i32 3, i32 4]
+
+declare void @unknown(ptr)
+declare void @sink()
+
+define void @escape(ptr %anywhere) {
+  %local = alloca i32
+  %escaped = alloca i32
+  call void @unknown(ptr %escaped)
+  store i32 1, ptr %local
+  store i32 2, ptr %escaped
+  store i32 3, ptr %anywhere
+  ret void
+}
+; CHECK-LABEL: Function: escape
+; CHECK-DAG: NoAlias: i32* %anywhere, i32* %local
+; CHECK-DAG: MayAlias: i32* %anywhere, i32* %escaped
+; CHECK-DAG: NoAlias: i32* %escaped, i32* %local
+
+define void @nulls(i1 %c, i1 %d) {
+entry:
+  %n1 = select i1 %c, ptr null, ptr null
+  %n2 = select i1 %d, ptr null, ptr null
+  br i1 %c, label %a, label %b
+a:
+  br label %join
+b:
+  br label %join
+join:
+  %none = phi ptr [ undef, %a ], [ undef, %b ]
+  %x = alloca i32
+  store i32 0, ptr %n1
+  store i32 0, ptr %n2
+  store i32 0, ptr %none
+  store i32 0, ptr %x
+  ret void
+}
+; CHECK-LABEL: Function: nulls
+; CHECK-DAG: NoAlias: i32* %n1, i32* %n2
+; CHECK-DAG: MayAlias: i32* %n1, i32* %none
+; CHECK-DAG: MayAlias: i32* %none, i32* %x
+
+define i32 @constant(i1 %c, i1 %d) {
+  %t = select i1 %c, ptr @table, ptr @other
+  %tn = select i1 %d, ptr %t, ptr null
+  %x = alloca i32
+  %w = select i1 %d, ptr %t, ptr %x
+  %v1 = load i32, ptr %t
+  %v2 = load i32, ptr %tn
+  %v3 = load i32, ptr %w
+  call void @sink()
+  ret i32 %v1
+}
+; CHECK-LABEL: Function: constant
+; CHECK-DAG: NoModRef: Ptr: i32* %t <-> call void @sink()
+; CHECK-DAG: NoModRef: Ptr: i32* %tn <-> call void @sink()
+; CHECK-DAG: ModRef: Ptr: i32* %w <-> call void @sink()
+
+; TRACE:      Alias_Begin
+; TRACE-NEXT: Loc 1: %escaped = alloca i32
+; TRACE-NEXT: Loc 2: %local = alloca i32
+; TRACE-NEXT: Node 1: escape:escaped
+; TRACE-NEXT: Node 2: escape:local
+; TRACE-NEXT: Result: NoAlias -- from escape analysis
+; TRACE-NEXT: Alias_End
+; TRACE-NEXT: Alias_Begin
+; TRACE-NEXT: Loc 1: ptr %anywhere
+; TRACE-NEXT: Loc 2: %local = alloca i32
+; TRACE-NEXT: Node 1: escape:anywhere
+; TRACE-NEXT: Node 2: escape:local
+; TRACE-NEXT: Result: NoAlias -- from escape analysis
+; TRACE-NEXT: Alias_End
+; TRACE-NEXT: Alias_Begin
+; TRACE-NEXT: Loc 1: ptr %anywhere
+; TRACE-NEXT: Loc 2: %escaped = alloca i32
+; TRACE-NEXT: Node 1: escape:anywhere
+; TRACE-NEXT: Node 2: escape:escaped
+; TRACE-NEXT: one of them is Universal and the other one escapes
+; TRACE-NEXT: Alias_End
+; TRACE:      Loc : %t = select
+; TRACE-NEXT: Node : constant:t
+; TRACE-NEXT: Pointee : table<mem>
+; TRACE-NEXT: Pointee : other<mem>
+; TRACE-NEXT: Result: NoModRef
+; TRACE-NEXT: ConstMem_End
