@@ -27,10 +27,12 @@ declare ptr @realloc(ptr, i64)
 ; CHECK-LABEL: define float @integer_round_trip(
 ; CHECK:       %r = load float, ptr %g5
 ; CHECK-NEXT:  ret float %r
-define float @integer_round_trip() {
-  %arr = alloca [8 x float]
-  %g4 = getelementptr inbounds float, ptr %arr, i64 4
-  %g5 = getelementptr inbounds float, ptr %arr, i64 5
+@arr = private global [8 x float] zeroinitializer
+
+define float @integer_round_trip(i64 %n) {
+  %n1 = add i64 %n, 1
+  %g4 = getelementptr inbounds float, ptr @arr, i64 %n
+  %g5 = getelementptr inbounds float, ptr @arr, i64 %n1
   store float 1.0, ptr %g5
   %i = ptrtoint ptr %g4 to i64
   %j = add i64 %i, 4
@@ -106,10 +108,10 @@ define i32 @halves() {
 ; CHECK-NEXT:  ret i32 %r
 define i32 @moved_block() {
   %x = alloca i32
-  store i32 1, ptr %x
   %arr = call ptr @malloc(i64 8)
   store ptr %x, ptr %arr
   %moved = call ptr @realloc(ptr %arr, i64 16)
+  store i32 1, ptr %x
   %p = load ptr, ptr %moved
   store i32 2, ptr %p
   %r = load i32, ptr %x
