@@ -93,22 +93,6 @@ const char *const IsLibFunctionNames[] = {
     "_IO_putc", "fseek", "fgetpos", "fsetpos", "printf", "fprintf", "sprintf", "vprintf",
     "vfprintf", "vsprintf", "scanf", "fscanf", "sscanf", "__assert_fail", "modf", nullptr};
 
-bool isMemoryTransferIntrinsic(const Function &F) {
-  switch (F.getIntrinsicID()) {
-  case Intrinsic::memcpy:
-  case Intrinsic::memcpy_inline:
-  case Intrinsic::memmove:
-    return true;
-  default:
-    return false;
-  }
-}
-
-bool isMemorySetIntrinsic(const Function &F) {
-  return F.getIntrinsicID() == Intrinsic::memset ||
-         F.getIntrinsicID() == Intrinsic::memset_inline;
-}
-
 bool isDebugIntrinsic(const Function &F) {
   switch (F.getIntrinsicID()) {
   case Intrinsic::dbg_assign:
@@ -126,6 +110,22 @@ bool isPointerParam(const Function &F, unsigned I) {
 }
 
 } // namespace
+
+bool andersens::isMemoryTransferIntrinsic(const Function &F) {
+  switch (F.getIntrinsicID()) {
+  case Intrinsic::memcpy:
+  case Intrinsic::memcpy_inline:
+  case Intrinsic::memmove:
+    return true;
+  default:
+    return false;
+  }
+}
+
+bool andersens::isMemorySetIntrinsic(const Function &F) {
+  return F.getIntrinsicID() == Intrinsic::memset ||
+         F.getIntrinsicID() == Intrinsic::memset_inline;
+}
 
 bool andersens::findNameInTable(StringRef Name, const char *const *Table) {
   for (; *Table; ++Table)
@@ -224,33 +224,13 @@ void AndersensAAResult::AddConstraintsForDirectCall(CallBase *CB, Function *F) {
   else if (isAggregateOrVector(CB->getType()))
     CreateConstraint(Constraint::Copy, Result, UniversalNode);
 
-  const unsigned Actuals = CB->arg_size();
-  unsigned I = 0;
-  for (Argument &Formal : F->args()) {
-    if (I == Actuals) {
-      // A callee reached through an alias may take more formals than the
-      // call passes: those read whatever the registers hold.
-      if (isPointerLike(Formal.getType()))
-        CreateConstraint(Constraint::Copy, getNode(&Formal), UniversalNode);
-      continue;
-    }
-    Value *Actual = CB->getArgOperand(I++);
-    if (isPointerOrPointerVector(Formal.getType()) &&
-        isPointerOrPointerVector(Actual->getType()))
-      CreateConstraint(Constraint::Copy, getNode(&Formal), getNode(Actual));
-    else if (isPointerLike(Formal.getType()) || isPointerLike(Actual->getType()))
-      CreateConstraint(Constraint::Copy, getNode(&Formal), UniversalNode);
-  }
-  if (!F->isVarArg())
-    return;
-  const unsigned Vararg = getVarargNode(F);
-  for (; I < Actuals; ++I) {
-    Value *Actual = CB->getArgOperand(I);
-    if (isPointerOrPointerVector(Actual->getType()))
-      CreateConstraint(Constraint::Copy, Vararg, getNode(Actual));
-    else if (isAggregateOrVector(Actual->getType()))
-      CreateConstraint(Constraint::Copy, Vararg, UniversalNode);
-  }
+  // A callee reached through an alias may take more formals than the call
+  // passes: those read whatever the registers hold.
+  linkActualsToFormals(
+      *CB, *F, F->isVarArg() ? getVarargNode(F) : UniversalNode, UniversalNode,
+      [this](const Value *V) { return getNode(V); },
+      [this](unsigned Dest, unsigned Src) { CreateConstraint(Constraint::Copy, Dest, Src); },
+      /*FillMissingFormals=*/true);
 }
 
 void AndersensAAResult::AddConstraintsForInitActualsToUniversalSet(CallBase *CB) {

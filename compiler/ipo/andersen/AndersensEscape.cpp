@@ -46,18 +46,8 @@ bool isSubscriptLike(const CallBase &CB) {
 
 bool isMemoryIntrinsicCall(const CallBase &CB) {
   const Function *F = CB.getCalledFunction();
-  if (!F || F->getFunctionType() != CB.getFunctionType())
-    return false;
-  switch (F->getIntrinsicID()) {
-  case Intrinsic::memcpy:
-  case Intrinsic::memcpy_inline:
-  case Intrinsic::memmove:
-  case Intrinsic::memset:
-  case Intrinsic::memset_inline:
-    return true;
-  default:
-    return false;
-  }
+  return F && F->getFunctionType() == CB.getFunctionType() &&
+         (isMemoryTransferIntrinsic(*F) || isMemorySetIntrinsic(*F));
 }
 
 bool isVolatileMemoryIntrinsic(const CallBase &CB) {
@@ -436,16 +426,8 @@ void AndersensAAResult::AnalyzeCalls() {
     // A declaration, an intrinsic or a replaceable definition. A string
     // tokenizer returns pointers into its argument, which its model reads
     // as "anywhere": it is not among the calls that keep arguments local.
-    if (IsLibFunction(C))
+    if (IsLibFunction(C) || isMemoryTransferIntrinsic(*C))
       continue;
-    switch (C->getIntrinsicID()) {
-    case Intrinsic::memcpy:
-    case Intrinsic::memcpy_inline:
-    case Intrinsic::memmove:
-      continue;
-    default:
-      break;
-    }
     static const char *const KeepsArgumentsLocal[] = {
         "malloc", "calloc", "free", "memmove", "realloc", "strchr", "strrchr", "strstr",
         nullptr};
@@ -514,10 +496,17 @@ void AndersensAAResult::PerformEscAnal(Module &M) {
 
   InitEscAnal(M);
 
+  // What a node's handlers do depends only on its flags (and on sets that
+  // no longer change); a node pushed again without a new bit has nothing
+  // left to give.
+  std::vector<unsigned> ProcessedFlags(Nodes.size(), 0);
   while (!EscapeWorkList.empty()) {
     const unsigned N = EscapeWorkList.front();
     EscapeWorkList.pop_front();
     const unsigned Flags = Nodes[N].EscapeFlags;
+    if (Flags == ProcessedFlags[N])
+      continue;
+    ProcessedFlags[N] = Flags;
     if (Flags & (Prop | PropReturn))
       ProcessPropNode(N);
     if (Flags & Holding)

@@ -277,28 +277,11 @@ void AndersensAAResult::IndirectCallActualsToFormals(CallBase *CB, Function *F) 
   else if (isPointerLike(CallType) || isPointerLike(ReturnType))
     AddEdgeInGraph(getNode(CB), UniversalNode);
 
-  const unsigned Actuals = CB->arg_size();
-  unsigned I = 0;
-  for (Argument &Formal : F->args()) {
-    if (I == Actuals)
-      break;
-    Value *Actual = CB->getArgOperand(I++);
-    if (isPointerOrPointerVector(Formal.getType()) &&
-        isPointerOrPointerVector(Actual->getType()))
-      AddEdgeInGraph(getNode(&Formal), getNode(Actual));
-    else if (isPointerLike(Formal.getType()) || isPointerLike(Actual->getType()))
-      AddEdgeInGraph(getNode(&Formal), UniversalNode);
-  }
-  if (!F->isVarArg())
-    return;
-  const unsigned Vararg = getVarargNode(F);
-  for (; I < Actuals; ++I) {
-    Value *Actual = CB->getArgOperand(I);
-    if (isPointerOrPointerVector(Actual->getType()))
-      AddEdgeInGraph(Vararg, getNode(Actual));
-    else if (isAggregateOrVector(Actual->getType()))
-      AddEdgeInGraph(Vararg, UniversalNode);
-  }
+  linkActualsToFormals(
+      *CB, *F, F->isVarArg() ? getVarargNode(F) : UniversalNode, UniversalNode,
+      [this](const Value *V) { return getNode(V); },
+      [this](unsigned Dest, unsigned Src) { AddEdgeInGraph(Dest, Src); },
+      /*FillMissingFormals=*/false);
 }
 
 void AndersensAAResult::ProcessIndirectCall(CallBase *CB) {
@@ -345,6 +328,7 @@ void AndersensAAResult::SolveConstraints() {
 
   ConstraintSet Seen;
   std::vector<unsigned> SpecialMembers;
+  std::vector<std::pair<unsigned, unsigned>> CalleeSeen(IndirectCalls.size(), {~0u, ~0u});
   while (!CurrentWorkList.empty()) {
     if (!CycleCandidates.empty()) {
       VisitNumber.clear();
@@ -482,9 +466,18 @@ void AndersensAAResult::SolveConstraints() {
       }
     }
 
+    // A callee whose set did not change since its call was last processed
+    // has nothing new to link: every change to a set puts its node on the
+    // next work list, and processing the node stamps it again.
     if (IndirectCallsEnabled)
-      for (CallBase *CB : IndirectCalls)
-        ProcessIndirectCall(CB);
+      for (size_t I = 0, E = IndirectCalls.size(); I != E; ++I) {
+        const unsigned Callee = FindNode(getNode(IndirectCalls[I]->getCalledOperand()));
+        const std::pair<unsigned, unsigned> Seen{Callee, Nodes[Callee].Timestamp};
+        if (CalleeSeen[I] == Seen)
+          continue;
+        CalleeSeen[I] = Seen;
+        ProcessIndirectCall(IndirectCalls[I]);
+      }
 
     std::swap(CurrentWorkList, NextWorkList);
   }

@@ -4,6 +4,7 @@
 #define ZEMYX_IPO_ANDERSEN_ANDERSENSSUPPORT_H
 
 #include "llvm/IR/Function.h"
+#include "llvm/IR/InstrTypes.h"
 #include "llvm/IR/Type.h"
 
 namespace llvm {
@@ -38,9 +39,51 @@ inline bool hasAnalysableDefinition(const Function &F) {
   return !F.isIntrinsic() && F.hasExactDefinition();
 }
 
+/// Pairs the actuals of a call with the formals of F while both remain, and
+/// the remaining actuals of a variadic F with its vararg node `Vararg`:
+/// `Link(Dest, Src)` for each inclusion, a pointer actual into a pointer
+/// formal, `Universal` where either side is otherwise pointer-like (the
+/// node of a value comes from `NodeOf`). With `FillMissingFormals`, pointer-
+/// like formals beyond the actuals (a callee reached through an alias of
+/// another type) receive `Universal` as well.
+template <typename NodeOfT, typename LinkT>
+void linkActualsToFormals(CallBase &CB, Function &F, unsigned Vararg, unsigned Universal,
+                          NodeOfT NodeOf, LinkT Link, bool FillMissingFormals) {
+  const unsigned Actuals = CB.arg_size();
+  unsigned I = 0;
+  for (Argument &Formal : F.args()) {
+    if (I == Actuals) {
+      if (!FillMissingFormals)
+        break;
+      if (isPointerLike(Formal.getType()))
+        Link(NodeOf(&Formal), Universal);
+      continue;
+    }
+    Value *Actual = CB.getArgOperand(I++);
+    if (isPointerOrPointerVector(Formal.getType()) &&
+        isPointerOrPointerVector(Actual->getType()))
+      Link(NodeOf(&Formal), NodeOf(Actual));
+    else if (isPointerLike(Formal.getType()) || isPointerLike(Actual->getType()))
+      Link(NodeOf(&Formal), Universal);
+  }
+  if (!F.isVarArg())
+    return;
+  for (; I < Actuals; ++I) {
+    Value *Actual = CB.getArgOperand(I);
+    if (isPointerOrPointerVector(Actual->getType()))
+      Link(Vararg, NodeOf(Actual));
+    else if (isAggregateOrVector(Actual->getType()))
+      Link(Vararg, Universal);
+  }
+}
+
 /// The function a callee operand names once pointer casts and
 /// non-interposable aliases are looked through; null when none.
 Function *getAndersCalledFunction(const Value *Callee);
+
+/// memcpy, memcpy.inline and memmove; memset and memset.inline.
+bool isMemoryTransferIntrinsic(const Function &F);
+bool isMemorySetIntrinsic(const Function &F);
 
 /// Whether `Name` equals an entry of the null-ended `Table`.
 bool findNameInTable(StringRef Name, const char *const *Table);
