@@ -73,7 +73,8 @@ using namespace llvm;
 void liftLimits() {
   auto &Options = cl::getRegisteredOptions();
   for (const char *Name : {"anders-num-constraints-before-opt-limit",
-                           "anders-num-constraints-after-opt-limit"})
+                           "anders-num-constraints-after-opt-limit",
+                           "anders-indirect-calls-limit"})
     static_cast<cl::opt<int> *>(Options[Name])->setValue(-1);
 }
 
@@ -96,7 +97,6 @@ std::unique_ptr<Module> generate(LLVMContext &Context, unsigned Groups) {
   Function *Kernel = Function::Create(FunctionType::get(Ptr, {Ptr, I64}, false),
                                       GlobalValue::ExternalLinkage, "kernel", *M);
   IRBuilder<> KB(BasicBlock::Create(Context, "entry", Kernel));
-  Value *KernelResult = Kernel->getArg(0);
   for (unsigned Group = 0; Group < Groups; ++Group) {
     const std::string Prefix = "g" + std::to_string(Group) + "_";
     std::vector<GlobalVariable *> Globals;
@@ -141,10 +141,9 @@ std::unique_ptr<Module> generate(LLVMContext &Context, unsigned Groups) {
       B.CreateRet(Last);
     }
     Value *Result = KB.CreateCall(Fs[0], {Kernel->getArg(0), Kernel->getArg(0), Kernel->getArg(1)});
-    KernelResult = KB.CreateSelect(KB.CreateICmpEQ(Kernel->getArg(1), KB.getInt64(Group)),
-                                   Result, KernelResult);
+    KB.CreateStore(Result, KB.CreateGEP(Ptr, Kernel->getArg(0), KB.getInt64(Group)));
   }
-  KB.CreateRet(KernelResult);
+  KB.CreateRet(Kernel->getArg(0));
   return M;
 }
 
@@ -178,6 +177,6 @@ void BM_SolveGenerated(benchmark::State &State) {
 }
 
 // About 100,000 and 200,000 constraints.
-BENCHMARK(BM_SolveGenerated)->Arg(40)->Arg(80)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SolveGenerated)->Arg(44)->Arg(88)->Unit(benchmark::kMillisecond);
 
 } // namespace

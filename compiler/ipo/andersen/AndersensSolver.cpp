@@ -105,6 +105,8 @@ unsigned AndersensAAResult::UniteNodes(unsigned First, unsigned Second, bool Uni
   Node &S = Nodes[Second];
   if (MergeSets && !S.PointsTo.empty())
     F.PointsTo |= S.PointsTo;
+  else if (!MergeSets && S.PointsTo.test(UniversalNode))
+    F.PointsTo.set(UniversalNode);
   if (!S.CopyEdges.empty())
     F.CopyEdges |= S.CopyEdges;
   F.ComplexConstraints.insert(F.ComplexConstraints.end(), S.ComplexConstraints.begin(),
@@ -457,8 +459,12 @@ void AndersensAAResult::SolveConstraints() {
       Nodes[Cur].CopyEdges.intersectWithComplement(ToErase);
       Nodes[Cur].CopyEdges |= NewEdges;
 
+      // Once "anywhere" has been propagated from this node, every earlier
+      // member already points anywhere: only the new members need it.
       if (Nodes[Cur].PointsTo.test(UniversalNode)) {
-        for (unsigned M : Nodes[Cur].PointsTo) {
+        const SparseBitVector<128> &Members =
+            Diff.test(UniversalNode) ? Nodes[Cur].PointsTo : Diff;
+        for (unsigned M : Members) {
           const unsigned R = FindNode(M);
           if (Nodes[R].PointsTo.test_and_set(UniversalNode))
             insertNextWork(R);
