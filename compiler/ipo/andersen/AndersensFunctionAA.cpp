@@ -27,8 +27,10 @@ bool AndersensFunctionAAResult::invalidate(Function &, const PreservedAnalyses &
   auto Module = PA.getChecker<AndersensAA>();
   if (Module.preserved() || Module.preservedSet<AllAnalysesOn<llvm::Module>>())
     return false;
+  // The mark is all the module result needs; the alias results built on
+  // the companion stay valid, as they would without it.
   markStale();
-  return true;
+  return false;
 }
 
 AndersensFunctionAAResult AndersensFunctionAA::run(Function &F, FunctionAnalysisManager &FAM) {

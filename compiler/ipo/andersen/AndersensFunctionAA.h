@@ -36,8 +36,8 @@ public:
   AndersensFunctionAAResult(const AndersensFunctionAAResult &) = delete;
   ~AndersensFunctionAAResult();
 
-  /// True, marking the function stale, unless the pass preserved
-  /// "anders-aa"; true as well when the module result went away.
+  /// Marks the function stale unless the pass preserved "anders-aa"; true
+  /// only when the module result went away.
   bool invalidate(Function &F, const PreservedAnalyses &PA,
                   FunctionAnalysisManager::Invalidator &Inv);
 
