@@ -25,6 +25,7 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -420,10 +421,20 @@ TEST(AndersensScale, TwoModulesOnTwoWorkers) {
   };
   const auto Lone = analyse(3000);
   std::pair<bool, AliasResult> First{false, AliasResult::MayAlias}, Second = First;
+  // The counter hands the answers over in a way the race checker sees (it
+  // cannot see the ordering inside the uninstrumented task library).
+  std::atomic<unsigned> Done{0};
   tbb::task_group Group;
-  Group.run([&] { First = analyse(3000); });
-  Group.run([&] { Second = analyse(3000); });
+  Group.run([&] {
+    First = analyse(3000);
+    Done.fetch_add(1, std::memory_order_release);
+  });
+  Group.run([&] {
+    Second = analyse(3000);
+    Done.fetch_add(1, std::memory_order_release);
+  });
   Group.wait();
+  ASSERT_EQ(Done.load(std::memory_order_acquire), 2u);
   EXPECT_TRUE(Lone.first);
   EXPECT_EQ(Lone.second, AliasResult::NoAlias);
   EXPECT_EQ(First, Lone);
