@@ -2,6 +2,7 @@
 # analysis (the default) and without it, and fails on the first kernel whose
 # output differs. The seed is new for every run unless SEED is given; it is
 # printed so that a failure can be repeated.
+cmake_policy(SET CMP0007 NEW)
 if(NOT SEED)
   string(TIMESTAMP SEED "%s")
 endif()
