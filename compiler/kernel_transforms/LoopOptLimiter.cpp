@@ -5,6 +5,8 @@
 #include "llvm/Analysis/LoopInfo.h"
 #include "llvm/IR/BasicBlock.h"
 
+#include <optional>
+
 using namespace llvm;
 
 raw_ostream &llvm::operator<<(raw_ostream &OS, LoopOptLimiter Limiter) {
@@ -23,11 +25,23 @@ raw_ostream &llvm::operator<<(raw_ostream &OS, LoopOptLimiter Limiter) {
   return OS << "None";
 }
 
+namespace {
+
+/// The function's "loopopt-pipeline" value; nothing when it has none.
+std::optional<StringRef> loopOptPipelineOf(const Function &F) {
+  const Attribute Pipeline = F.getFnAttribute("loopopt-pipeline");
+  if (!Pipeline.isStringAttribute())
+    return std::nullopt;
+  return Pipeline.getValueAsString();
+}
+
+} // namespace
+
 bool LimitingInstrumentation::shouldRun(LoopOptLimiter Limiter,
                                         const Function &F) {
-  Attribute Pipeline = F.getFnAttribute("loopopt-pipeline");
-  const bool Present = Pipeline.isStringAttribute();
-  const StringRef Value = Present ? Pipeline.getValueAsString() : StringRef();
+  const std::optional<StringRef> Pipeline = loopOptPipelineOf(F);
+  const bool Present = Pipeline.has_value();
+  const StringRef Value = Pipeline.value_or(StringRef());
   switch (Limiter) {
   case LoopOptLimiter::FullLoopOpt:
     return Present && Value == "full";
@@ -40,6 +54,21 @@ bool LimitingInstrumentation::shouldRun(LoopOptLimiter Limiter,
     break;
   }
   return true;
+}
+
+bool llvm::doesLoopOptPipelineAllowToRun(LoopOptLimiter Limiter, const Function &F) {
+  switch (Limiter) {
+  case LoopOptLimiter::None:
+    return true;
+  case LoopOptLimiter::FullLoopOpt:
+  case LoopOptLimiter::LightLoopOpt:
+  case LoopOptLimiter::LoopOpt:
+    return LimitingInstrumentation::shouldRun(Limiter, F);
+  case LoopOptLimiter::NoLoopOpt:
+    break;
+  }
+  const std::optional<StringRef> Pipeline = loopOptPipelineOf(F);
+  return !Pipeline || *Pipeline == "none";
 }
 
 bool LimitingInstrumentation::shouldRun(LoopOptLimiter Limiter, Any IR) {

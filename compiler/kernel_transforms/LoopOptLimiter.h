@@ -46,6 +46,12 @@ public:
   static bool shouldRun(LoopOptLimiter Limiter, Any IR);
 };
 
+/// The loop optimiser's own check of which functions a pass of `Limiter`
+/// processes: limiter 1, and any value above 4, take only functions without
+/// a loop-optimiser pipeline ("loopopt-pipeline" absent or "none"); the
+/// others decide as LimitingInstrumentation does.
+bool doesLoopOptPipelineAllowToRun(LoopOptLimiter Limiter, const Function &F);
+
 /// `PassT` (a function pass) run only on the functions its limiter allows.
 /// Skips are reported on `SkipLog` when one is given.
 template <typename PassT>

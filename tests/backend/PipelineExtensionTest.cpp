@@ -217,13 +217,21 @@ PipelinePassRegistry RecordingRegistry(Recorded& out) {
           },
           PipelineInsertionPoint::Anywhere, /*IsStandIn=*/true);
   }
-  // The module passes built so far come from the default registry.
-  for (const std::string name : {"zemyx-debug"})
+  // The passes built so far come from the default registry.
+  for (const std::string name : {"zemyx-debug", "vec-clone"})
     registry.registerModulePass(name, [name, &out](ModulePassManager& MPM,
                                                    const PipelinePassArgs& args) {
       out.emplace_back(name, args.Limiter);
       PipelinePassRegistry::getDefault().addModulePass(MPM, PipelineInsertionPoint::Anywhere,
                                                        name, args);
+    });
+  for (const std::string name :
+       {"vpo-cfg-restructuring", "vpo-cfg-simplify", "vpo-directive-cleanup"})
+    registry.registerFunctionPass(name, [name, &out](FunctionPassManager& FPM,
+                                                     const PipelinePassArgs& args) {
+      out.emplace_back(name, args.Limiter);
+      PipelinePassRegistry::getDefault().addFunctionPass(FPM, PipelineInsertionPoint::Anywhere,
+                                                         name, args);
     });
   return registry;
 }

@@ -2,6 +2,7 @@
 
 #include "Utils/VFABIDemangle.h"
 
+#include "llvm/IR/DerivedTypes.h"
 #include "llvm/Support/CommandLine.h"
 #include "llvm/Support/MathExtras.h"
 
@@ -50,40 +51,39 @@ std::optional<std::pair<VFParamKind, VFParamKind>> linearKinds(char Letter) {
   }
 }
 
-/// Consumes one parameter code; false when the text holds none.
+/// Whether `Letter` starts a parameter code.
+bool startsParameter(char Letter) {
+  return Letter == 'v' || Letter == 't' || Letter == 'u' || linearKinds(Letter).has_value();
+}
+
+/// Consumes one parameter code, which the text starts with; false when it
+/// is malformed.
 bool consumeParameter(StringRef &Text, unsigned Position, VFParameter &Out) {
-  if (Text.empty())
-    return false;
   const char Letter = Text.front();
+  Text = Text.drop_front();
   Out = VFParameter{Position, VFParamKind::Vector};
-  if (Letter == 'v' || Letter == 'u') {
-    Out.ParamKind = Letter == 'v' ? VFParamKind::Vector : VFParamKind::OMP_Uniform;
-    Text = Text.drop_front();
+  if (Letter == 'u') {
+    Out.ParamKind = VFParamKind::OMP_Uniform;
   } else if (auto Kinds = linearKinds(Letter)) {
-    Text = Text.drop_front();
     unsigned Value = 0;
     if (Text.consume_front("s")) {
       // The step is the value of the uniform parameter at this position.
-      if (!consumeNumber(Text, Value) ||
-          Value > static_cast<unsigned>(INT32_MAX))
+      if (!consumeNumber(Text, Value) || Value > static_cast<unsigned>(INT32_MAX))
         return false;
       Out.ParamKind = Kinds->second;
       Out.LinearStepOrPos = static_cast<int>(Value);
     } else {
       const bool Negative = Text.consume_front("n");
       Out.ParamKind = Kinds->first;
-      Out.LinearStepOrPos = 1;
-      if (consumeNumber(Text, Value)) {
-        if (Value > static_cast<unsigned>(INT32_MAX))
-          return false;
-        Out.LinearStepOrPos = Negative ? -static_cast<int>(Value)
-                                       : static_cast<int>(Value);
-      } else if (Negative) {
+      Value = 1;
+      if (!Text.empty() && isDigit(Text.front()) && !consumeNumber(Text, Value))
         return false;
-      }
+      // The step must fit in 32 bits.
+      const int64_t Step = Negative ? -static_cast<int64_t>(Value) : static_cast<int64_t>(Value);
+      if (Step < INT32_MIN || Step > INT32_MAX)
+        return false;
+      Out.LinearStepOrPos = static_cast<int>(Step);
     }
-  } else {
-    return false;
   }
   if (Text.consume_front("a")) {
     unsigned Alignment = 0;
@@ -94,43 +94,39 @@ bool consumeParameter(StringRef &Text, unsigned Position, VFParameter &Out) {
   return true;
 }
 
-} // namespace
-
-std::string CompilationUtils::mangleVectorVariant(VFISAKind ISA, bool Masked,
-                                                  unsigned VF,
-                                                  ArrayRef<VFParameter> Parameters,
-                                                  StringRef ScalarName,
-                                                  StringRef VectorName) {
-  std::string Name = "_ZGV";
+/// The token of an instruction-set class; the cmdtarget letters for the
+/// x86 classes when `Cmdtarget`.
+StringRef isaToken(VFISAKind ISA, bool Cmdtarget) {
   switch (ISA) {
   case VFISAKind::SSE:
-    Name += 'b';
-    break;
+    return Cmdtarget ? "x" : "b";
   case VFISAKind::AVX:
-    Name += 'c';
-    break;
+    return Cmdtarget ? "y" : "c";
   case VFISAKind::AVX2:
-    Name += 'd';
-    break;
+    return Cmdtarget ? "Y" : "d";
   case VFISAKind::AVX512:
-    Name += 'e';
-    break;
+    return Cmdtarget ? "Z" : "e";
   case VFISAKind::AdvancedSIMD:
-    Name += 'n';
-    break;
+    return "n";
   case VFISAKind::SVE:
-    Name += 's';
-    break;
+    return "s";
   case VFISAKind::RVV:
-    Name += 'r';
-    break;
+    return "r";
   case VFISAKind::LLVM:
+    return VFABI::_LLVM_;
   case VFISAKind::Unknown:
-    Name += VFABI::_LLVM_;
     break;
   }
+  return "_unknown_";
+}
+
+/// Everything of a variant name up to and including the scalar name.
+std::string mangleBody(StringRef ISAToken, bool Masked, StringRef VF,
+                       ArrayRef<VFParameter> Parameters, StringRef ScalarName) {
+  std::string Name = "_ZGV";
+  Name += ISAToken;
   Name += Masked ? 'M' : 'N';
-  Name += std::to_string(VF);
+  Name += VF;
   for (const VFParameter &Parameter : Parameters) {
     auto AppendStep = [&](char Letter) {
       Name += Letter;
@@ -185,12 +181,44 @@ std::string CompilationUtils::mangleVectorVariant(VFISAKind ISA, bool Masked,
   }
   Name += '_';
   Name += ScalarName;
-  if (!VectorName.empty()) {
-    Name += '(';
-    Name += VectorName;
-    Name += ')';
-  }
   return Name;
+}
+
+} // namespace
+
+std::string CompilationUtils::mangleVectorVariant(VFISAKind ISA, bool Masked,
+                                                  unsigned VF,
+                                                  ArrayRef<VFParameter> Parameters,
+                                                  StringRef ScalarName,
+                                                  StringRef VectorName) {
+  std::string Name = mangleBody(isaToken(ISA, /*Cmdtarget=*/false), Masked,
+                                std::to_string(VF), Parameters, ScalarName);
+  if (!VectorName.empty())
+    Name += ("(" + VectorName + ")").str();
+  return Name;
+}
+
+std::string CompilationUtils::mangleVectorVariant(const VFInfo &Info) {
+  const std::string VF =
+      Info.Shape.VF.isScalable() ? "x" : std::to_string(Info.Shape.VF.getKnownMinValue());
+  std::string Name = mangleBody(isaToken(Info.ISA, isZemyxVFABIMangling(Info)), Info.isMasked(),
+                                VF, Info.Shape.Parameters, Info.ScalarName);
+  if (Name == Info.VectorName && Info.ISA != VFISAKind::LLVM)
+    return Name;
+  return Name + "(" + Info.VectorName + ")";
+}
+
+bool CompilationUtils::isZemyxVFABIMangling(const VFInfo &Info) {
+  const StringRef Name = Info.VectorName;
+  return Name.size() > 4 && Name.starts_with("_ZGV") && StringRef("xyYZ").contains(Name[4]);
+}
+
+bool CompilationUtils::hasPackedMask(const VFInfo &Info) {
+  return Info.ISA == VFISAKind::AVX512 && Info.isMasked() && isZemyxVFABIMangling(Info);
+}
+
+IntegerType *CompilationUtils::getPackedMaskArgumentTy(LLVMContext &Context, unsigned Lanes) {
+  return Lanes <= 32 ? Type::getInt32Ty(Context) : Type::getInt64Ty(Context);
 }
 
 std::optional<VFISAKind> CompilationUtils::getVectorVariantISAOverride() {
@@ -206,12 +234,16 @@ VFISAKind CompilationUtils::isaKindOfToken(StringRef Token) {
     return VFISAKind::Unknown;
   switch (Token.front()) {
   case 'b':
+  case 'x':
     return VFISAKind::SSE;
   case 'c':
+  case 'y':
     return VFISAKind::AVX;
   case 'd':
+  case 'Y':
     return VFISAKind::AVX2;
   case 'e':
+  case 'Z':
     return VFISAKind::AVX512;
   case 'n':
     return VFISAKind::AdvancedSIMD;
@@ -230,15 +262,14 @@ std::optional<VFInfo> CompilationUtils::demangleForVFABI(StringRef MangledName) 
     return std::nullopt;
 
   VFInfo Info;
-  if (Text.starts_with(VFABI::_LLVM_)) {
+  if (Text.consume_front(VFABI::_LLVM_)) {
     Info.ISA = VFISAKind::LLVM;
-    Text = Text.drop_front(StringRef(VFABI::_LLVM_).size());
+  } else if (Text.consume_front("_unknown_")) {
+    Info.ISA = VFISAKind::Unknown;
   } else {
-    if (Text.empty())
+    if (Text.empty() || !isAlpha(Text.front()))
       return std::nullopt;
     Info.ISA = isaKindOfToken(Text.take_front());
-    if (Info.ISA == VFISAKind::Unknown)
-      return std::nullopt;
     Text = Text.drop_front();
   }
 
@@ -250,13 +281,19 @@ std::optional<VFInfo> CompilationUtils::demangleForVFABI(StringRef MangledName) 
   else
     return std::nullopt;
 
-  unsigned Lanes = 0;
-  if (!consumeNumber(Text, Lanes) || Lanes == 0)
-    return std::nullopt;
-  Info.Shape.VF = ElementCount::getFixed(Lanes);
+  if (Text.consume_front("x")) {
+    if (Info.ISA != VFISAKind::SVE && Info.ISA != VFISAKind::RVV)
+      return std::nullopt;
+    Info.Shape.VF = ElementCount::getScalable(0);
+  } else {
+    unsigned Lanes = 0;
+    if (!consumeNumber(Text, Lanes) || Lanes == 0)
+      return std::nullopt;
+    Info.Shape.VF = ElementCount::getFixed(Lanes);
+  }
 
-  // Parameter codes up to the "_" that opens the scalar name.
-  while (!Text.empty() && Text.front() != '_') {
+  // Parameter codes up to the first character that starts none.
+  while (!Text.empty() && startsParameter(Text.front())) {
     VFParameter Parameter;
     if (!consumeParameter(Text, Info.Shape.Parameters.size(), Parameter))
       return std::nullopt;
@@ -283,19 +320,19 @@ std::optional<VFInfo> CompilationUtils::demangleForVFABI(StringRef MangledName) 
     }
   }
 
-  // The scalar name, then the vector name in parentheses when present.
+  // The scalar name runs to the first "("; the vector name, when given,
+  // from there to the closing ")" that ends the name.
   const size_t Open = Text.find('(');
   if (Open == StringRef::npos) {
+    if (Info.ISA == VFISAKind::LLVM)
+      return std::nullopt;
     Info.ScalarName = Text.str();
     Info.VectorName = MangledName.str();
   } else {
-    if (!Text.ends_with(")") || Open + 2 > Text.size())
+    if (!Text.ends_with(")") || Open + 2 >= Text.size())
       return std::nullopt;
     Info.ScalarName = Text.take_front(Open).str();
-    StringRef Vector = Text.slice(Open + 1, Text.size() - 1);
-    if (Vector.empty() || Vector.contains('(') || Vector.contains(')'))
-      return std::nullopt;
-    Info.VectorName = Vector.str();
+    Info.VectorName = Text.slice(Open + 1, Text.size() - 1).str();
   }
   if (Info.ScalarName.empty())
     return std::nullopt;

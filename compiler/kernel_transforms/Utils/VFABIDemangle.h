@@ -5,14 +5,19 @@
 //
 //   _ZGV <isa> <N|M> <vlen> <parameter codes> _ <scalar name> [(<vector name>)]
 //
-// isa: b SSE, c AVX, d AVX2, e AVX512, n Advanced SIMD, s SVE, r RVV,
-// "_LLVM_" LLVM's own. Parameter codes: v vector, u uniform, l/R/L/U linear
-// (plain, reference, value, unsigned value) with an optional step ("n" for a
-// negative one, "s" and a parameter position for a step held in a uniform
-// parameter), each optionally followed by "a" and an alignment. A masked
-// variant ("M") gains a trailing global-predicate parameter. An empty
-// parameter list is accepted. Without a vector name the whole name is the
-// vector name.
+// isa: b or x SSE, c or y AVX, d or Y AVX2, e or Z AVX512, n Advanced SIMD,
+// s SVE, r RVV, any other letter or "_unknown_" unknown, "_LLVM_" LLVM's own
+// (which needs the vector name). vlen: 1 to 4294967295, or "x" (scalable,
+// SVE and RVV only). Parameter codes: v or t vector, u uniform, l/R/L/U
+// linear (plain, reference, value, unsigned value) with an optional step
+// ("n" negates it, no number means 1; it must fit in 32 bits) or "s" and the
+// position of a uniform parameter holding it, each optionally followed by "a"
+// and a power-of-two alignment. A masked variant ("M") gains a trailing
+// global-predicate parameter. The scalar name runs to the first "(". Without
+// a vector name the whole name is the vector name.
+//
+// A vector name beginning "_ZGV" with x, y, Y or Z in fifth place is a
+// cmdtarget variant: the register-based convention of our own.
 //
 //===----------------------------------------------------------------------===//
 
@@ -26,6 +31,10 @@
 #include <string>
 
 namespace llvm {
+
+class IntegerType;
+class LLVMContext;
+
 namespace CompilationUtils {
 
 /// The variant that `MangledName` describes; nothing when it is not such a
@@ -43,8 +52,22 @@ std::string mangleVectorVariant(VFISAKind ISA, bool Masked, unsigned VF,
                                 ArrayRef<VFParameter> Parameters,
                                 StringRef ScalarName, StringRef VectorName);
 
-/// The instruction-set class of an ISA token ("b", "c", "d", "e", "n", "s",
-/// "r", "_LLVM_"); VFISAKind::Unknown for any other.
+/// The canonical name of `Info`: decoding it gives `Info` back. The vector
+/// name is written in parentheses unless it is the name itself.
+std::string mangleVectorVariant(const VFInfo &Info);
+
+/// The variant uses the cmdtarget convention (see above).
+bool isZemyxVFABIMangling(const VFInfo &Info);
+
+/// A masked cmdtarget AVX512 variant: its mask is an integer bit set.
+bool hasPackedMask(const VFInfo &Info);
+
+/// The integer that carries a packed mask of `Lanes` lanes: i32 up to 32
+/// lanes, i64 above.
+IntegerType *getPackedMaskArgumentTy(LLVMContext &Context, unsigned Lanes);
+
+/// The instruction-set class of an ISA token ("b"/"x", "c"/"y", "d"/"Y",
+/// "e"/"Z", "n", "s", "r", "_LLVM_"); VFISAKind::Unknown for any other.
 VFISAKind isaKindOfToken(StringRef Token);
 
 /// The instruction-set class "sycl-vector-variant-isa-encoding-override"

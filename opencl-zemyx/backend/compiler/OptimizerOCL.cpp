@@ -63,6 +63,8 @@
 #include "SYCLKernelWGLoopCreatorPass.h"
 #include "SinCosFoldPass.h"
 #include "SplitBBonBarrierPass.h"
+#include "Transforms/VPOCFGRestructuringPass.h"
+#include "Transforms/VPODirectiveCleanupPass.h"
 #include "Utils/VectorizerUtils.h"
 #include "WGLoopBoundariesPass.h"
 #include "Zemyx_DebugPass.h"
@@ -416,12 +418,12 @@ void OptimizerOCL::populatePassesPostFailCheck(ModulePassManager& MPM) const {
         FPM.addPass(LCSSAPass());
         addLoopGroup(FPM, [](LoopPassManager& LPM) { LPM.addPass(makeLICM()); });
       }
-      FPM.addPass(VPOCFGRestructuringPassStandIn());
+      FPM.addPass(vpo::VPOCFGRestructuringPass());
       FPM.addPass(VPlanDriverLLVMPassStandIn());
     });
     MPM.addPass(SYCLKernelPostVecPassStandIn());
     addFunctionGroup(MPM, [&](FunctionPassManager& FPM) {
-      FPM.addPass(VPODirectiveCleanupPassStandIn());
+      FPM.addPass(vpo::VPODirectiveCleanupPass());
       if (!isO0()) {
         FPM.addPass(makeInstCombine());
         FPM.addPass(SimplifyCFGPass());

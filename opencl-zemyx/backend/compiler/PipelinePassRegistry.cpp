@@ -1,6 +1,10 @@
 #include "compiler/PipelinePassRegistry.h"
 
 #include "PipelinePassStandIns.h"
+#include "Transforms/VPOCFGRestructuringPass.h"
+#include "Transforms/VPOCFGSimplifyPass.h"
+#include "Transforms/VPODirectiveCleanupPass.h"
+#include "VecClone/VecClonePass.h"
 #include "Zemyx_DebugPass.h"
 
 using namespace llvm;
@@ -88,6 +92,12 @@ const PipelinePassRegistry &PipelinePassRegistry::getDefault() {
     TargetMachine *TM = Args.TM;                                                              \
     MPM.addPass(CREATE_PASS);                                                                 \
   });
+#define FUNCTION_PASS(NAME, CREATE_PASS)                                                      \
+  Built.registerFunctionPass(NAME, limitedFunctionPassFactory([](const PipelinePassArgs &Args) { \
+                               TargetMachine *TM = Args.TM;                                   \
+                               (void)TM;                                                      \
+                               return CREATE_PASS;                                            \
+                             }));
 #include "VPOPassRegistry.def"
     return Built;
   }();

@@ -5,7 +5,7 @@
 ;
 ; RUN: not zemyx-opt -S -passes='function(lower-subscript)' %s 2>&1 | FileCheck %s --check-prefix=REFUSE
 ; RUN: not zemyx-opt -S -passes='function(loop-opt-marker)' %s 2>&1 | FileCheck %s --check-prefix=REFUSE
-; RUN: zemyx-opt -S -passes='function(vpo-directive-cleanup,vplan-vec,hir-cg),vpo-paropt' %s | FileCheck %s --check-prefix=KEEP
+; RUN: zemyx-opt -S -passes='function(vplan-vec,hir-cg),vpo-paropt' %s | FileCheck %s --check-prefix=KEEP
 
 target triple = "x86_64-pc-linux"
 

@@ -1,0 +1,27 @@
+//===- VPODirectiveCleanupPass.h - Removing directives ----------*- C++ -*-===//
+//
+// At the end of the pipeline, removes the fences a scan directive kept in
+// place, the element-size markers and every directive call, marks the
+// function as free of directives and simplifies its CFG when anything went.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef ZEMYX_VPO_TRANSFORMS_VPODIRECTIVECLEANUPPASS_H
+#define ZEMYX_VPO_TRANSFORMS_VPODIRECTIVECLEANUPPASS_H
+
+#include "llvm/IR/PassManager.h"
+
+namespace llvm {
+namespace vpo {
+
+class VPODirectiveCleanupPass : public PassInfoMixin<VPODirectiveCleanupPass> {
+public:
+  PreservedAnalyses run(Function &F, FunctionAnalysisManager &AM);
+  /// Whether `F` changed.
+  static bool runImpl(Function &F);
+};
+
+} // namespace vpo
+} // namespace llvm
+
+#endif // ZEMYX_VPO_TRANSFORMS_VPODIRECTIVECLEANUPPASS_H

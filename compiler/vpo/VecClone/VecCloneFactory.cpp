@@ -1,0 +1,712 @@
+//===- VecCloneFactory.cpp - The body of one SIMD variant -----------------===//
+
+#include "VecClone/VecCloneFactory.h"
+#include "Utils/GeneralUtils.h"
+#include "Utils/InlineReportStandIn.h"
+#include "Utils/IntrinsicUtils.h"
+#include "Utils/VFABIDemangle.h"
+#include "Utils/VPOAnalysisUtils.h"
+#include "VecClone/VectorVariantLegalizer.h"
+#include "VecClone/VectorVariantSignature.h"
+
+#include "llvm/IR/Constants.h"
+#include "llvm/IR/DebugInfo.h"
+#include "llvm/IR/DebugProgramInstruction.h"
+#include "llvm/IR/IRBuilder.h"
+#include "llvm/IR/Instructions.h"
+#include "llvm/IR/Module.h"
+#include "llvm/Support/CommandLine.h"
+#include "llvm/Transforms/Utils/Cloning.h"
+
+using namespace llvm;
+using namespace llvm::vpo;
+
+static cl::opt<bool> VecCloneTypedOmp("vec-clone-typed-omp", cl::init(true), cl::Hidden,
+                                      cl::desc("Emit 'TYPED' version of OMP clauses."));
+
+namespace {
+
+constexpr unsigned MaxLanes = 128;
+constexpr uint64_t MaxLaneBufferBytes = 64 * 1024;
+
+bool isLinearScalarType(Type *Ty) {
+  return Ty->isIntegerTy() || Ty->isFloatingPointTy() || Ty->isPointerTy();
+}
+
+bool isUValKind(VFParamKind Kind) {
+  return Kind == VFParamKind::OMP_LinearUVal || Kind == VFParamKind::OMP_LinearUValPos;
+}
+
+bool isLinearKind(VFParamKind Kind) {
+  return Kind == VFParamKind::OMP_Linear || Kind == VFParamKind::OMP_LinearRef ||
+         Kind == VFParamKind::OMP_LinearPos || Kind == VFParamKind::OMP_LinearRefPos;
+}
+
+/// i1 (or a vector of i1) as stored in lane buffers: i8 elements.
+Type *laneElementType(Type *Ty) {
+  if (!Ty->getScalarType()->isIntegerTy(1))
+    return Ty;
+  Type *Byte = Type::getInt8Ty(Ty->getContext());
+  if (auto *Vector = dyn_cast<VectorType>(Ty))
+    return VectorType::get(Byte, Vector->getElementCount());
+  return Byte;
+}
+
+/// The pointee type of a linear-uval pointer: the type of the first access
+/// through it (following it through one store to memory and the loads of
+/// that memory), else an integer of the recorded element size.
+Type *getArgPointerElementType(Value *Pointer, Value *ElementSize) {
+  SmallVector<Instruction *, 8> Accesses;
+  auto collect = [&Accesses](Value *Through, bool FollowStores, auto &Self) -> void {
+    for (User *U : Through->users()) {
+      if (auto *Load = dyn_cast<LoadInst>(U)) {
+        if (Load->getPointerOperand() == Through)
+          Accesses.push_back(Load);
+      } else if (auto *Store = dyn_cast<StoreInst>(U)) {
+        if (Store->getPointerOperand() == Through)
+          Accesses.push_back(Store);
+        else if (FollowStores && Store->getValueOperand() == Through)
+          for (User *PlaceUser : Store->getPointerOperand()->users())
+            if (auto *Reload = dyn_cast<LoadInst>(PlaceUser);
+                Reload && Reload->getPointerOperand() == Store->getPointerOperand())
+              Self(Reload, false, Self);
+      }
+    }
+  };
+  collect(Pointer, true, collect);
+  if (!Accesses.empty()) {
+    Instruction *First = Accesses.front();
+    if (auto *Load = dyn_cast<LoadInst>(First))
+      return Load->getType();
+    return cast<StoreInst>(First)->getValueOperand()->getType();
+  }
+  if (auto *Size = dyn_cast_or_null<ConstantInt>(ElementSize))
+    return Type::getIntNTy(Pointer->getContext(), 8 * Size->getZExtValue());
+  return nullptr;
+}
+
+/// The memory type of an argument's memory: an alloca's allocated type, or
+/// a by-value argument's in-memory type.
+Type *memoryElementType(Value *Memory) {
+  if (auto *AI = dyn_cast<AllocaInst>(Memory))
+    return AI->getAllocatedType();
+  return cast<Argument>(Memory)->getParamByValType();
+}
+
+/// A packed mask chunk as `Lanes` lanes of `Element`, set bits all-ones.
+Value *generateUnpackIntMask(IRBuilder<> &B, Value *Packed, unsigned Lanes, Type *Element) {
+  const StringRef Name = Packed->getName();
+  Value *Bits = Packed;
+  if (Packed->getType()->getIntegerBitWidth() > Lanes)
+    Bits = B.CreateTrunc(Packed, B.getIntNTy(Lanes), Name + ".trunc");
+  Value *Booleans = B.CreateBitCast(Bits, FixedVectorType::get(B.getInt1Ty(), Lanes), Name + ".vec");
+  if (Element->isIntegerTy())
+    return B.CreateSExt(Booleans, FixedVectorType::get(Element, Lanes), Name + ".vec.sext");
+  Value *Wide = B.CreateSExt(
+      Booleans, FixedVectorType::get(B.getIntNTy(Element->getPrimitiveSizeInBits()), Lanes),
+      Name + ".vec.sext");
+  return B.CreateBitCast(Wide, FixedVectorType::get(Element, Lanes), Name + ".vec.cast");
+}
+
+/// Marks an alignment assumption as one the cloner made.
+void markAssumption(CallInst *Assume) {
+  LLVMContext &C = Assume->getContext();
+  Assume->setMetadata("zemyx.vecclone.align.assume", MDNode::get(C, {}));
+}
+
+bool isClonerAssumption(const User *U) {
+  const auto *I = dyn_cast<Instruction>(U);
+  return I && I->getMetadata("zemyx.vecclone.align.assume");
+}
+
+/// One debug value of `Arg` before `Before` for each variable whose value
+/// records describe `Reload`, unless one of those records is a declare.
+void emitDebugForParameter(Argument *Arg, Instruction *Before, Value *Reload) {
+  if (!Before->getFunction()->getSubprogram())
+    return;
+  SmallVector<DbgVariableRecord *, 4> Records;
+  findDbgUsers(Reload, Records);
+  if (Records.empty() || any_of(Records, [](DbgVariableRecord *R) { return R->isDbgDeclare(); }))
+    return;
+  SmallPtrSet<DILocalVariable *, 4> Done;
+  for (DbgVariableRecord *Record : Records) {
+    if (Record->getNumVariableLocationOps() != 1 || !Done.insert(Record->getVariable()).second)
+      continue;
+    DbgVariableRecord *New = DbgVariableRecord::createDbgVariableRecord(
+        Arg, Record->getVariable(), Record->getExpression(), Record->getDebugLoc().get());
+    Before->getParent()->insertDbgRecordBefore(New, Before->getIterator());
+  }
+}
+
+} // namespace
+
+VecCloneImpl::Factory::Factory(VecCloneImpl *Parent, Module &M, const DataLayout &DL, Function &F,
+                               TargetTransformInfo &TTI, const VFInfo &Info,
+                               ArrayRef<Value *> ElementSizes, VectorVariantLegalizer &Legalizer)
+    : Parent(Parent), M(M), DL(DL), F(F), TTI(TTI), Info(Info), ElementSizes(ElementSizes),
+      Legalizer(Legalizer), VF(Info.Shape.VF.getKnownMinValue()) {}
+
+VecCloneImpl::Factory::~Factory() = default;
+
+std::string VecCloneImpl::Factory::whyNotBuildable(const Function &F, const VFInfo &Info,
+                                                   ArrayRef<Value *> ElementSizes) {
+  if (Info.Shape.VF.isScalable())
+    return "scalable vector length";
+  const unsigned Lanes = Info.Shape.VF.getKnownMinValue();
+  if (Lanes > MaxLanes)
+    return "more than 128 lanes";
+  if (F.isVarArg())
+    return "variable arguments";
+  const unsigned Parameters = Info.Shape.Parameters.size() - (Info.isMasked() ? 1 : 0);
+  if (Parameters != F.arg_size())
+    return "parameter count";
+
+  const DataLayout &DL = F.getDataLayout();
+  uint64_t BufferBytes = 0;
+  auto addBuffer = [&](Type *Ty) { BufferBytes += DL.getTypeAllocSize(Ty).getFixedValue(); };
+  Type *Return = F.getReturnType();
+  if (!Return->isVoidTy()) {
+    if (!isWidenableType(Return))
+      return "return type";
+    addBuffer(widenTypeForVariant(Return, Lanes));
+  }
+  if (Info.isMasked())
+    addBuffer(FixedVectorType::get(Type::getInt64Ty(F.getContext()), Lanes));
+
+  for (const VFParameter &Parameter : Info.Shape.Parameters) {
+    if (Parameter.ParamKind == VFParamKind::GlobalPredicate)
+      continue;
+    const Argument *Arg = F.getArg(Parameter.ParamPos);
+    Type *Ty = Arg->getType();
+    const VFParamKind Kind = Parameter.ParamKind;
+    if (Kind != VFParamKind::OMP_Uniform && (Arg->hasByValAttr() || Arg->hasStructRetAttr()))
+      return "by-value argument that is not uniform";
+    if (isVectorKind(Kind)) {
+      if (!isWidenableType(Ty))
+        return "argument type";
+      addBuffer(widenTypeForVariant(Ty, Lanes));
+      continue;
+    }
+    if (Kind == VFParamKind::OMP_Uniform)
+      continue;
+    if (hasStepPosition(Kind)) {
+      const Argument *Step = F.getArg(Parameter.LinearStepOrPos);
+      if (!Step->getType()->isIntegerTy())
+        return "step parameter type";
+    }
+    Value *ElementSize = ElementSizes[Parameter.ParamPos];
+    if (isLinearKind(Kind)) {
+      if (!isLinearScalarType(Ty))
+        return "linear argument type";
+      if (Ty->isPointerTy() && hasStepPosition(Kind) && !ElementSize)
+        return "pointer step without element size";
+      continue;
+    }
+    if (isUValKind(Kind)) {
+      if (!Ty->isPointerTy())
+        return "uval argument type";
+      Type *Pointee = getArgPointerElementType(const_cast<Argument *>(Arg), ElementSize);
+      if (!Pointee || !VectorType::isValidElementType(Pointee))
+        return "uval pointee type";
+      if (Pointee->isPointerTy() && Kind == VFParamKind::OMP_LinearUValPos && !ElementSize)
+        return "pointer step without element size";
+      addBuffer(FixedVectorType::get(Pointee, Lanes));
+      continue;
+    }
+    return "parameter kind";
+  }
+  if (BufferBytes > MaxLaneBufferBytes)
+    return "lane buffers above 64 KiB";
+  return std::string();
+}
+
+Function *VecCloneImpl::Factory::run() {
+  if (!cloneFunction())
+    return nullptr;
+  unifyReturns();
+  if (Clone->getReturnType()->isVoidTy() && isa<ReturnInst>(Clone->getEntryBlock().front())) {
+    Placeholders.clear();
+    return Clone;
+  }
+  splitEntryIntoLoop();
+  LoopPreheader =
+      EntryBlock->splitBasicBlock(EntryBlock->getTerminator()->getIterator(), "simd.loop.preheader");
+  splitLoopIntoReturn();
+  LoopLatch = BasicBlock::Create(M.getContext(), "simd.loop.latch", Clone, ReturnBlock);
+  ReturnBlock->replaceAllUsesWith(LoopLatch);
+  createPhiAndBackedgeForLoop();
+
+  AllocaInst *MaskBuffer = widenVectorArgumentsAndReturn();
+  processUniformArgs();
+  processLinearArgs();
+  updateReturnBlockInstructions();
+  if (Info.isMasked())
+    insertSplitForMaskedVariant(MaskBuffer);
+  Parent->handleLanguageSpecifics(F, Index, Clone, EntryBlock, Info, VMap);
+  insertEndRegion(insertBeginRegion());
+  Clone->addFnAttr(MayHaveOpenmpDirectiveAttr, "true");
+  disableLoopUnrolling();
+
+  for (unique_value &Placeholder : Placeholders)
+    if (!Placeholder->use_empty())
+      Placeholder->replaceAllUsesWith(PoisonValue::get(Placeholder->getType()));
+  Placeholders.clear();
+  return Clone;
+}
+
+bool VecCloneImpl::Factory::cloneFunction() {
+  LLVMContext &C = M.getContext();
+  if (Info.isMasked())
+    MaskElementType = isKVLMDeviceScalarFunctionName(F.getName()) ? Type::getInt32Ty(C)
+                      : Usei1MaskForSimdFunctions                 ? Type::getInt1Ty(C)
+                                                  : calcCharacteristicType(F, Info);
+  buildVectorVariantLogicalSignature(F, Info, MaskElementType, LogicalArgTypes,
+                                     LogicalReturnType);
+  if (!Legalizer.calcVectorVariantLegalizationInfo(ArgChunks, ReturnChunks, LogicalArgTypes,
+                                                   LogicalReturnType, Info))
+    return false;
+  FunctionType *VariantType = nullptr;
+  Clone = getOrInsertVectorVariantFunction(VariantType, F, Info, LogicalArgTypes,
+                                           LogicalReturnType, ArgChunks, ReturnChunks);
+
+  auto NextArg = Clone->arg_begin();
+  for (unsigned Logical = 0; Logical < LogicalArgTypes.size(); ++Logical) {
+    const bool IsMask = Logical >= F.arg_size();
+    const StringRef Name = IsMask ? StringRef("mask") : F.getArg(Logical)->getName();
+    SmallVector<Argument *, 2> &Chunks = ChunkArgs.emplace_back();
+    for (unsigned Chunk = 0; Chunk < ArgChunks[Logical]; ++Chunk, ++NextArg) {
+      Chunks.push_back(&*NextArg);
+      if (!Name.empty())
+        NextArg->setName(ArgChunks[Logical] == 1 ? Twine(Name) : Name + "." + Twine(Chunk));
+    }
+    if (IsMask)
+      continue;
+    Argument *Scalar = F.getArg(Logical);
+    Value *Body = Chunks.front();
+    if (Body->getType() != Scalar->getType()) {
+      Placeholders.emplace_back(new Argument(Scalar->getType(), Scalar->getName()));
+      Body = Placeholders.back().get();
+    }
+    BodyArgs.push_back(Body);
+    VMap[Scalar] = Body;
+  }
+
+  SmallVector<ReturnInst *, 4> Returns;
+  CloneFunctionInto(Clone, &F, VMap, CloneFunctionChangeType::LocalChangesOnly, Returns);
+  updateVectorVariantAttributes(*Clone, F, Info, LogicalArgTypes, ArgChunks);
+  Clone->removeFnAttr("vector-variants");
+  Clone->removeFnAttr("vector-dispatch");
+  for (const VFParameter &Parameter : Info.Shape.Parameters)
+    if (Parameter.Alignment > Align(1) && Parameter.ParamPos < ChunkArgs.size())
+      for (Argument *Chunk : ChunkArgs[Parameter.ParamPos])
+        if (Chunk->getType()->isPtrOrPtrVectorTy())
+          Chunk->addAttr(Attribute::getWithAlignment(C, Parameter.Alignment));
+  return true;
+}
+
+void VecCloneImpl::Factory::unifyReturns() {
+  // A lane that returned early would leave the lane loop, and a second
+  // return would hand back one lane's scalar: every return goes to one.
+  SmallVector<ReturnInst *, 4> Returns;
+  for (BasicBlock &BB : *Clone)
+    if (auto *Ret = dyn_cast<ReturnInst>(BB.getTerminator()))
+      Returns.push_back(Ret);
+  if (Returns.size() < 2)
+    return;
+  LLVMContext &C = M.getContext();
+  BasicBlock *Unified = BasicBlock::Create(C, "unified.return", Clone);
+  PHINode *Returned = nullptr;
+  if (Type *Ty = F.getReturnType(); !Ty->isVoidTy())
+    Returned = PHINode::Create(Ty, Returns.size(), "unified.retval", Unified);
+  ReturnInst::Create(C, Returned, Unified);
+  for (ReturnInst *Ret : Returns) {
+    if (Returned)
+      Returned->addIncoming(Ret->getReturnValue(), Ret->getParent());
+    BranchInst::Create(Unified, Ret->getIterator());
+    Ret->eraseFromParent();
+  }
+}
+
+void VecCloneImpl::Factory::splitEntryIntoLoop() {
+  EntryBlock = &Clone->getEntryBlock();
+  for (Instruction &I : *EntryBlock)
+    if (auto *AI = dyn_cast<AllocaInst>(&I))
+      EntryAllocas.insert(AI);
+  LoopHeader = EntryBlock->splitBasicBlock(EntryBlock->begin(), "simd.loop.header");
+  for (AllocaInst *AI : EntryAllocas)
+    AI->moveBefore(EntryBlock->getTerminator()->getIterator());
+}
+
+void VecCloneImpl::Factory::splitLoopIntoReturn() {
+  for (BasicBlock &BB : *Clone)
+    if (isa<ReturnInst>(BB.getTerminator())) {
+      ReturnBlock = BB.splitBasicBlock(BB.getTerminator()->getIterator(), "return");
+      return;
+    }
+  ReturnBlock = BasicBlock::Create(M.getContext(), "unreachable.ret", Clone);
+  new UnreachableInst(M.getContext(), ReturnBlock);
+}
+
+void VecCloneImpl::Factory::createPhiAndBackedgeForLoop() {
+  IRBuilder<> B(LoopHeader, LoopHeader->getFirstNonPHIIt());
+  Index = B.CreatePHI(B.getInt32Ty(), 2, "index");
+  Index->addIncoming(B.getInt32(0), LoopPreheader);
+  B.SetInsertPoint(LoopLatch);
+  Value *Next = B.CreateAdd(Index, B.getInt32(1), "indvar", /*HasNUW=*/true, /*HasNSW=*/true);
+  Index->addIncoming(Next, LoopLatch);
+  Value *More = B.CreateICmpULT(Next, B.getInt32(VF), "vl.cond");
+  B.CreateCondBr(More, LoopHeader, ReturnBlock);
+}
+
+AllocaInst *VecCloneImpl::Factory::createBuffer(Type *Ty, const Twine &Name,
+                                                unsigned AddressSpace) {
+  auto *Buffer = new AllocaInst(Ty, AddressSpace, nullptr, DL.getPrefTypeAlign(Ty), Name,
+                                LastBuffer ? std::next(LastBuffer->getIterator())
+                                           : EntryBlock->begin());
+  LastBuffer = Buffer;
+  return Buffer;
+}
+
+void VecCloneImpl::Factory::storeChunks(unsigned Logical, AllocaInst *Buffer) {
+  IRBuilder<> B(EntryBlock->getTerminator());
+  ArrayRef<Argument *> Chunks = ChunkArgs[Logical];
+  const bool PackedMask =
+      Logical + 1 == LogicalArgTypes.size() && CompilationUtils::hasPackedMask(Info);
+  auto *Logical_ = cast<FixedVectorType>(LogicalArgTypes[Logical]);
+  const unsigned ChunkLanes = Logical_->getNumElements() / Chunks.size();
+  Type *ChunkType = FixedVectorType::get(Logical_->getElementType(), ChunkLanes);
+  for (auto [Chunk, Arg] : enumerate(Chunks)) {
+    Value *Stored = Arg;
+    if (PackedMask)
+      Stored = generateUnpackIntMask(B, Arg, ChunkLanes, Logical_->getElementType());
+    Value *Address = Buffer;
+    if (Chunks.size() > 1)
+      Address = B.CreateInBoundsGEP(ChunkType, Buffer, B.getInt32(Chunk),
+                                    Buffer->getName() + ".gep." + Twine(Chunk));
+    B.CreateAlignedStore(Stored, Address, DL.getABITypeAlign(Stored->getType()));
+  }
+}
+
+Instruction *VecCloneImpl::Factory::insertionPointFor(Use &U) {
+  auto *User = cast<Instruction>(U.getUser());
+  if (auto *Phi = dyn_cast<PHINode>(User))
+    return Phi->getIncomingBlock(U)->getTerminator();
+  if (isa<ReturnInst>(User))
+    return &*LoopHeader->getFirstNonPHIIt();
+  return User;
+}
+
+void VecCloneImpl::Factory::updateVectorArgumentUses(Value *Body, Type *ScalarType,
+                                                     Type *ElementType, AllocaInst *Buffer,
+                                                     MaybeAlign Alignment) {
+  const std::string ElementName = (Buffer->getName() + ".elem").str();
+  for (Use &U : make_early_inc_range(Body->uses())) {
+    auto *User = cast<Instruction>(U.getUser());
+    if (User->getParent() == EntryBlock)
+      continue;
+    IRBuilder<> B(insertionPointFor(U));
+    Value *Address = B.CreateGEP(ElementType, Buffer, Index, Buffer->getName() + ".gep");
+    LoadInst *Lane = B.CreateAlignedLoad(ElementType, Address, DL.getABITypeAlign(ElementType),
+                                         ElementName);
+    if (Alignment && Lane->getType()->isPointerTy())
+      markAssumption(B.CreateAlignmentAssumption(DL, Lane, Alignment->value()));
+    Value *Read = Lane;
+    if (ScalarType != ElementType)
+      Read = B.CreateTrunc(Lane, ScalarType, Lane->getName() + ".trunc");
+    U.set(Read);
+  }
+}
+
+AllocaInst *VecCloneImpl::Factory::widenVectorArgumentsAndReturn() {
+  AllocaInst *MaskBuffer = nullptr;
+  const unsigned AllocaSpace = DL.getAllocaAddrSpace();
+  for (const VFParameter &Parameter : Info.Shape.Parameters) {
+    const VFParamKind Kind = Parameter.ParamKind;
+    if (Kind == VFParamKind::GlobalPredicate) {
+      const unsigned Logical = LogicalArgTypes.size() - 1;
+      MaskBuffer = createBuffer(LogicalArgTypes[Logical], "vec.mask", AllocaSpace);
+      storeChunks(Logical, MaskBuffer);
+      continue;
+    }
+    if (!isVectorKind(Kind))
+      continue;
+    const unsigned Position = Parameter.ParamPos;
+    Value *Body = BodyArgs[Position];
+    if (Body->use_empty())
+      continue;
+    Argument *Scalar = F.getArg(Position);
+    AllocaInst *Buffer =
+        createBuffer(LogicalArgTypes[Position], "vec." + Scalar->getName(), AllocaSpace);
+    storeChunks(Position, Buffer);
+    MaybeAlign Alignment;
+    if (Parameter.Alignment > Align(1))
+      Alignment = Parameter.Alignment;
+    updateVectorArgumentUses(Body, Scalar->getType(), laneElementType(Scalar->getType()), Buffer,
+                             Alignment);
+  }
+
+  if (Clone->getReturnType()->isVoidTy())
+    return MaskBuffer;
+  auto *Ret = dyn_cast<ReturnInst>(ReturnBlock->getTerminator());
+  if (!Ret)
+    return MaskBuffer;
+  Value *Returned = Ret->getReturnValue();
+  Type *Element = laneElementType(F.getReturnType());
+  Instruction *InsertBefore = &*LoopHeader->getFirstNonPHIIt();
+  if (auto *Def = dyn_cast<Instruction>(Returned); Def && Def->getParent() != EntryBlock) {
+    if (isa<PHINode>(Def))
+      InsertBefore = &*Def->getParent()->getFirstNonPHIIt();
+    else if (auto *Invoke = dyn_cast<InvokeInst>(Def))
+      InsertBefore = &*Invoke->getNormalDest()->getFirstInsertionPt();
+    else
+      InsertBefore = Def->getNextNode();
+  }
+  IRBuilder<> B(InsertBefore);
+  if (Returned->getType() != Element)
+    Returned = B.CreateZExt(Returned, Element, Returned->getName() + ".zext");
+  ReturnBuffer = createBuffer(LogicalReturnType, "vec.retval", AllocaSpace);
+  Value *Slot = B.CreateGEP(Element, ReturnBuffer, Index, ReturnBuffer->getName() + ".gep");
+  B.CreateAlignedStore(Returned, Slot, DL.getABITypeAlign(Element));
+  return MaskBuffer;
+}
+
+std::pair<Value *, Value *> VecCloneImpl::Factory::getOrCreateArgMemory(Argument *Arg,
+                                                                        unsigned Param) {
+  if (Arg->hasByValAttr())
+    return {Arg, Arg};
+  AllocaInst *Memory =
+      createBuffer(Arg->getType(), "alloca." + Arg->getName(), DL.getAllocaAddrSpace());
+  auto *Store = new StoreInst(Arg, Memory, std::next(Memory->getIterator()));
+  LastBuffer = Store;
+
+  IRBuilder<> B(LoopPreheader, LastReload ? std::next(LastReload->getIterator())
+                                          : LoopPreheader->begin());
+  LoadInst *Reload = B.CreateLoad(Arg->getType(), Memory, "load." + Arg->getName());
+  LastReload = Reload;
+  Arg->replaceAllUsesWith(Reload);
+  Store->setOperand(0, Arg);
+  const VFParameter &Parameter = Info.Shape.Parameters[Param];
+  if (Parameter.Alignment > Align(1) && Arg->getType()->isPointerTy()) {
+    CallInst *Assume = B.CreateAlignmentAssumption(DL, Reload, Parameter.Alignment.value());
+    markAssumption(Assume);
+    LastReload = Assume;
+  }
+  emitDebugForParameter(Arg, Memory, Reload);
+  return {Memory, Reload};
+}
+
+void VecCloneImpl::Factory::processUniformArgs() {
+  for (const VFParameter &Parameter : Info.Shape.Parameters)
+    if (Parameter.ParamKind == VFParamKind::OMP_Uniform) {
+      Argument *Arg = ChunkArgs[Parameter.ParamPos].front();
+      UniformMap[Arg] = getOrCreateArgMemory(Arg, Parameter.ParamPos);
+    }
+}
+
+Value *VecCloneImpl::Factory::generateStrideForArgument(Value *V, unsigned Param,
+                                                        Instruction *InsertBefore, Value *Step) {
+  IRBuilder<> B(InsertBefore);
+  const VFParameter &Parameter = Info.Shape.Parameters[Param];
+  if (V->getType()->isPointerTy()) {
+    if (hasStepPosition(Parameter.ParamKind)) {
+      // The step counts elements.
+      Value *Size = ElementSizes[Param];
+      Step = B.CreateSExtOrTrunc(Step, Size->getType());
+      Step = B.CreateMul(Step, Size);
+      Step = B.CreateSExtOrTrunc(Step, B.getInt32Ty());
+    }
+    Value *Bytes = B.CreateMul(Step, Index, "stride.bytes");
+    return B.CreateGEP(B.getInt8Ty(), V, Bytes, V->getName() + ".gep");
+  }
+  Type *Ty = V->getType();
+  // The step is signed, the lane index is not.
+  if (Step->getType() != Ty)
+    Step = B.CreateCast(CastInst::getCastOpcode(Step, true, Ty, true), Step, Ty, "stride.cast");
+  Value *Lane = Index;
+  if (Ty != Lane->getType())
+    Lane = B.CreateCast(CastInst::getCastOpcode(Lane, false, Ty, false), Lane, Ty, "phi.cast");
+  if (Ty->isFloatingPointTy()) {
+    Value *Offset = B.CreateFMul(Step, Lane, "stride.mul");
+    return B.CreateFAdd(V, Offset, "stride.add");
+  }
+  Value *Offset = B.CreateMul(Step, Lane, "stride.mul");
+  return B.CreateAdd(V, Offset, "stride.add");
+}
+
+void VecCloneImpl::Factory::processLinearArgs() {
+  LLVMContext &C = M.getContext();
+  IntegerType *I32 = Type::getInt32Ty(C);
+  for (const VFParameter &Parameter : Info.Shape.Parameters) {
+    const VFParamKind Kind = Parameter.ParamKind;
+    const unsigned Position = Parameter.ParamPos;
+    if (!isLinearKind(Kind) && !isUValKind(Kind))
+      continue;
+    Argument *Arg = ChunkArgs[Position].front();
+    Value *Step = nullptr;
+    Value *StepOperand = nullptr;
+    if (hasStepPosition(Kind)) {
+      Argument *StepArg = ChunkArgs[Parameter.LinearStepOrPos].front();
+      Step = UniformMap[StepArg].second;
+      StepOperand = UniformMap[StepArg].first;
+    } else if (Arg->getType()->isPointerTy() || isUValKind(Kind)) {
+      Step = ConstantInt::getSigned(I32, Parameter.LinearStepOrPos);
+    } else {
+      Step = GeneralUtils::getConstantValue<int>(Arg->getType(), C, Parameter.LinearStepOrPos);
+    }
+
+    auto [Memory, Reload] = getOrCreateArgMemory(Arg, Position);
+    if (isLinearKind(Kind)) {
+      LinearMap[Memory] = StepOperand ? StepOperand : Step;
+      for (Use &U : make_early_inc_range(Reload->uses())) {
+        if (isClonerAssumption(U.getUser()))
+          continue;
+        U.set(generateStrideForArgument(Reload, Position, insertionPointFor(U), Step));
+      }
+      continue;
+    }
+
+    // Linear uval: each lane reads its own copy of the pointee, advanced by
+    // the step.
+    LinearMap[Memory] = StepOperand ? ConstantInt::get(I32, 0) : Step;
+    Type *Pointee = getArgPointerElementType(F.getArg(Position), ElementSizes[Position]);
+    auto *LaneType = FixedVectorType::get(Pointee, VF);
+    IRBuilder<> B(EntryBlock->getTerminator());
+    Value *Fake = B.CreateAlloca(LaneType, DL.getAllocaAddrSpace(), nullptr,
+                                 "alloca.fake." + Arg->getName());
+    cast<AllocaInst>(Fake)->setAlignment(DL.getPrefTypeAlign(LaneType));
+    if (Fake->getType() != Arg->getType())
+      Fake = B.CreateAddrSpaceCast(Fake, Arg->getType(), Fake->getName() + ".ascast");
+    Value *Pointer = B.CreateLoad(Arg->getType(), Memory, "load." + Arg->getName());
+    Value *Base = B.CreateLoad(Pointee, Pointer, "load.elem." + Arg->getName());
+    B.CreateStore(B.CreateVectorSplat(VF, Base), Fake);
+
+    // The lanes' copies are set up in parameter order, before the body.
+    if (!BodyStart)
+      BodyStart = &*LoopHeader->getFirstNonPHIIt();
+    B.SetInsertPoint(BodyStart);
+    Value *LaneAddress = B.CreateGEP(Pointee, Fake, Index, Fake->getName() + ".gep");
+    Reload->replaceUsesWithIf(LaneAddress, [](Use &U) { return !isClonerAssumption(U.getUser()); });
+    LoadInst *Element = B.CreateLoad(Pointee, LaneAddress, "load." + LaneAddress->getName());
+    B.CreateStore(generateStrideForArgument(Element, Position, BodyStart, Step), LaneAddress);
+  }
+}
+
+void VecCloneImpl::Factory::updateReturnBlockInstructions() {
+  if (Clone->getReturnType()->isVoidTy() || !isa<ReturnInst>(ReturnBlock->getTerminator()))
+    return;
+  while (!ReturnBlock->empty()) {
+    Instruction &Last = ReturnBlock->back();
+    Last.replaceAllUsesWith(PoisonValue::get(Last.getType()));
+    Last.eraseFromParent();
+  }
+  IRBuilder<> B(ReturnBlock);
+  Type *Return = Clone->getReturnType();
+  if (ReturnChunks == 1) {
+    B.CreateRet(B.CreateLoad(Return, ReturnBuffer, "vec.ret"));
+    return;
+  }
+  auto *Logical = cast<FixedVectorType>(LogicalReturnType);
+  Type *ChunkType =
+      FixedVectorType::get(Logical->getElementType(), Logical->getNumElements() / ReturnChunks);
+  Value *Aggregate = PoisonValue::get(Return);
+  for (unsigned Chunk = 0; Chunk < ReturnChunks; ++Chunk) {
+    Value *Address = B.CreateInBoundsGEP(ChunkType, ReturnBuffer, B.getInt32(Chunk),
+                                         ReturnBuffer->getName() + ".gep." + Twine(Chunk));
+    Value *Part = B.CreateLoad(ChunkType, Address, "vec.ret." + Twine(Chunk));
+    Aggregate = B.CreateInsertValue(Aggregate, Part, Chunk,
+                                    ReturnBuffer->getName() + ".ins." + Twine(Chunk));
+  }
+  B.CreateRet(Aggregate);
+}
+
+void VecCloneImpl::Factory::insertSplitForMaskedVariant(AllocaInst *MaskBuffer) {
+  LLVMContext &C = M.getContext();
+  BasicBlock *Then = LoopHeader->splitBasicBlock(LoopHeader->getFirstNonPHIIt(), "simd.loop.then");
+  BasicBlock *Else = BasicBlock::Create(C, "simd.loop.else", Clone, LoopLatch);
+  BranchInst::Create(LoopLatch, Else);
+
+  Instruction *OldBranch = LoopHeader->getTerminator();
+  IRBuilder<> B(OldBranch);
+  Type *Element = cast<FixedVectorType>(MaskBuffer->getAllocatedType())->getElementType();
+  Value *Address = B.CreateGEP(Element, MaskBuffer, Index, "mask.gep");
+  Value *Lane = B.CreateLoad(Element, Address, "mask.parm");
+  Value *Active = Element->isFloatingPointTy()
+                      ? B.CreateFCmpUNE(Lane, ConstantFP::get(Element, 0.0), "mask.cond")
+                      : B.CreateICmpNE(Lane, ConstantInt::get(Element, 0), "mask.cond");
+  B.CreateCondBr(Active, Then, Else);
+  OldBranch->eraseFromParent();
+}
+
+CallInst *VecCloneImpl::Factory::insertBeginRegion() {
+  LLVMContext &C = M.getContext();
+  Type *I32 = Type::getInt32Ty(C);
+  Constant *One = ConstantInt::get(I32, 1);
+  const bool Typed = VecCloneTypedOmp;
+  auto tag = [Typed](int Clause, StringRef Modifier = "") {
+    std::string Tag = VPOAnalysisUtils::getClauseString(Clause).str();
+    if (Typed)
+      Tag += (":TYPED" + Modifier).str();
+    return Tag;
+  };
+
+  SmallVector<OperandBundleDef, 8> Bundles;
+  Bundles.emplace_back(VPOAnalysisUtils::getDirectiveString(DIR_OMP_SIMD).str(),
+                       ArrayRef<Value *>());
+  Bundles.emplace_back(VPOAnalysisUtils::getClauseString(QUAL_OMP_SIMDLEN).str(),
+                       ArrayRef<Value *>{ConstantInt::get(I32, VF)});
+  for (auto [Memory, Step] : LinearMap) {
+    Type *Element = memoryElementType(Memory);
+    if (!Typed) {
+      Bundles.emplace_back(tag(QUAL_OMP_LINEAR), ArrayRef<Value *>{Memory, Step});
+    } else if (Element->isPointerTy()) {
+      Bundles.emplace_back(tag(QUAL_OMP_LINEAR, ".PTR_TO_PTR"),
+                           ArrayRef<Value *>{Memory, Constant::getNullValue(Type::getInt8Ty(C)),
+                                             One, Step});
+    } else {
+      Bundles.emplace_back(tag(QUAL_OMP_LINEAR),
+                           ArrayRef<Value *>{Memory, Constant::getNullValue(Element), One, Step});
+    }
+  }
+  for (auto &[Arg, MemoryAndReload] : UniformMap) {
+    Value *Memory = MemoryAndReload.first;
+    if (Typed)
+      Bundles.emplace_back(tag(QUAL_OMP_UNIFORM),
+                           ArrayRef<Value *>{Memory,
+                                             Constant::getNullValue(memoryElementType(Memory)),
+                                             One});
+    else
+      Bundles.emplace_back(tag(QUAL_OMP_UNIFORM), ArrayRef<Value *>{Memory});
+  }
+  for (AllocaInst *Private : EntryAllocas) {
+    if (Typed)
+      Bundles.emplace_back(tag(QUAL_OMP_PRIVATE),
+                           ArrayRef<Value *>{Private,
+                                             Constant::getNullValue(Private->getAllocatedType()),
+                                             Private->getArraySize()});
+    else
+      Bundles.emplace_back(tag(QUAL_OMP_PRIVATE), ArrayRef<Value *>{Private});
+  }
+
+  CallInst *Entry = CallInst::Create(IntrinsicUtils::getDirectiveEntryFunction(M), {}, Bundles,
+                                     "entry.region", EntryBlock->getTerminator()->getIterator());
+  InlineReportStandIn::addCallSite(Entry);
+  EntryBlock->splitBasicBlock(Entry->getIterator(), "simd.begin.region");
+  return Entry;
+}
+
+void VecCloneImpl::Factory::insertEndRegion(CallInst *Entry) {
+  BasicBlock *End = BasicBlock::Create(M.getContext(), "simd.end.region", Clone, ReturnBlock);
+  cast<BranchInst>(LoopLatch->getTerminator())->setSuccessor(1, End);
+  BranchInst *ToReturn = BranchInst::Create(ReturnBlock, End);
+  CallInst *Exit = IntrinsicUtils::createSimdDirectiveEnd(M, Entry);
+  Exit->insertBefore(ToReturn->getIterator());
+  InlineReportStandIn::addCallSite(Exit);
+}
+
+void VecCloneImpl::Factory::disableLoopUnrolling() {
+  LLVMContext &C = M.getContext();
+  MDNode *Disable = MDNode::get(C, MDString::get(C, "llvm.loop.unroll.disable"));
+  MDNode *Loop = MDNode::getDistinct(C, {nullptr, Disable});
+  Loop->replaceOperandWith(0, Loop);
+  LoopLatch->getTerminator()->setMetadata(LLVMContext::MD_loop, Loop);
+}
