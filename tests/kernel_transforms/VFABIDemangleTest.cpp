@@ -3,6 +3,9 @@
 
 #include "Utils/VFABIDemangle.h"
 
+#include "llvm/IR/DerivedTypes.h"
+#include "llvm/IR/LLVMContext.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -66,6 +69,23 @@ TEST(VFABIDemangle, NamesDecodeIntoTheirVariants) {
       {"_ZGVbN4L2U3va32_f(g)", VFISAKind::SSE, 4,
        {{VFParamKind::OMP_LinearVal, 2}, {VFParamKind::OMP_LinearUVal, 3}, {V, 0, 32}}, "f",
        "g"},
+      {"_ZGVdN8ln2_foo", VFISAKind::AVX2, 8, {{VFParamKind::OMP_Linear, -2}}, "foo",
+       "_ZGVdN8ln2_foo"},
+      {"_ZGVdN8ls1u_foo", VFISAKind::AVX2, 8, {{VFParamKind::OMP_LinearPos, 1}, {U}}, "foo",
+       "_ZGVdN8ls1u_foo"},
+      {"_ZGVbN4l2147483647ln2147483648_f", VFISAKind::SSE, 4,
+       {{VFParamKind::OMP_Linear, INT32_MAX}, {VFParamKind::OMP_Linear, INT32_MIN}}, "f",
+       "_ZGVbN4l2147483647ln2147483648_f"},
+      // The cmdtarget letters name the x86 classes too.
+      {"_ZGVxN4v_f", VFISAKind::SSE, 4, {{V}}, "f", "_ZGVxN4v_f"},
+      {"_ZGVyN8v_f", VFISAKind::AVX, 8, {{V}}, "f", "_ZGVyN8v_f"},
+      {"_ZGVYN8v_f", VFISAKind::AVX2, 8, {{V}}, "f", "_ZGVYN8v_f"},
+      {"_ZGVZM16vl4a16_foo", VFISAKind::AVX512, 16,
+       {{V}, {VFParamKind::OMP_Linear, 4, 16}, {P}}, "foo", "_ZGVZM16vl4a16_foo"},
+      {"_ZGV_unknown_N4v_f(g)", VFISAKind::Unknown, 4, {{V}}, "f", "g"},
+      {"_ZGVbN4294967295_f", VFISAKind::SSE, 4294967295u, {}, "f", "_ZGVbN4294967295_f"},
+      // The vector name runs to the closing parenthesis that ends the name.
+      {"_ZGVbN4v_f(g(h))", VFISAKind::SSE, 4, {{V}}, "f", "g(h)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -86,22 +106,76 @@ TEST(VFABIDemangle, NamesDecodeIntoTheirVariants) {
     }
     EXPECT_EQ(info->isMasked(), c.params.size() && c.params.back().kind == P);
     // Every name here is in canonical form: encoding the variant gives it back.
-    const std::string vectorName = info->VectorName == c.name ? "" : info->VectorName;
-    EXPECT_EQ(CompilationUtils::mangleVectorVariant(info->ISA, info->isMasked(), c.lanes,
-                                                    info->Shape.Parameters, info->ScalarName,
-                                                    vectorName),
-              c.name);
+    EXPECT_EQ(CompilationUtils::mangleVectorVariant(*info), c.name);
   }
+}
+
+// Names that decode but are not written the canonical way: what the
+// canonical name of their record decodes to is the same record.
+TEST(VFABIDemangle, EveryAcceptedNameEncodesBackToItsRecord) {
+  struct Case {
+    const char *name;
+    const char *canonical;
+  } cases[] = {
+      {"_ZGVbN4ln_f", "_ZGVbN4ln1_f(_ZGVbN4ln_f)"},
+      {"_ZGVbN4tl1_f", "_ZGVbN4vl_f(_ZGVbN4tl1_f)"},
+      {"_ZGVqN4v_f(g)", "_ZGV_unknown_N4v_f(g)"},
+      {"_ZGVbN4v_f(_ZGVxN4v_f)", "_ZGVxN4v_f"},
+      {"_ZGVsNxv_f(g)", "_ZGVsNxv_f(g)"},
+      {"_ZGV_LLVM_N2v_f(_ZGV_LLVM_N2v_f)", "_ZGV_LLVM_N2v_f(_ZGV_LLVM_N2v_f)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<VFInfo> info = demangleForVFABI(c.name);
+    ASSERT_TRUE(info);
+    const std::string canonical = CompilationUtils::mangleVectorVariant(*info);
+    EXPECT_EQ(canonical, c.canonical);
+    std::optional<VFInfo> again = demangleForVFABI(canonical);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->ISA, info->ISA);
+    EXPECT_EQ(again->Shape, info->Shape);
+    EXPECT_EQ(again->ScalarName, info->ScalarName);
+    EXPECT_EQ(again->VectorName, info->VectorName);
+  }
+}
+
+TEST(VFABIDemangle, CmdtargetVariantsAndPackedMasks) {
+  struct Case {
+    const char* name;
+    bool cmdtarget;
+    bool packed;
+  } cases[] = {
+      {"_ZGVZM16v_f", true, true},        {"_ZGVZN16v_f", true, false},
+      {"_ZGVeM16v_f", false, false},      {"_ZGVYM8v_f", true, false},
+      {"_ZGVbM4v_f(_ZGVZM4v_g)", true, false},  // an AVX512 name, an SSE record
+      {"_ZGVZM16v_f(g)", false, false},
+  };
+  for (const Case& c : cases) {
+    std::optional<VFInfo> info = demangleForVFABI(c.name);
+    ASSERT_TRUE(info) << c.name;
+    EXPECT_EQ(CompilationUtils::isZemyxVFABIMangling(*info), c.cmdtarget) << c.name;
+    EXPECT_EQ(CompilationUtils::hasPackedMask(*info), c.packed) << c.name;
+  }
+  LLVMContext context;
+  EXPECT_TRUE(CompilationUtils::getPackedMaskArgumentTy(context, 16)->isIntegerTy(32));
+  EXPECT_TRUE(CompilationUtils::getPackedMaskArgumentTy(context, 32)->isIntegerTy(32));
+  EXPECT_TRUE(CompilationUtils::getPackedMaskArgumentTy(context, 33)->isIntegerTy(64));
 }
 
 TEST(VFABIDemangle, OtherNamesAreRefused) {
   for (const char* name : {
-           "", "_Z3sinf", "_ZGV", "_ZGVb", "_ZGVbN", "_ZGVbX4v_f", "_ZGVqN4v_f", "_ZGVbN0v_f",
-           "_ZGVbNxv_f", "_ZGVbN4v", "_ZGVbN4v_", "_ZGVbN4v_(g)", "_ZGVbN4w_f", "_ZGVbN4ln_f",
-           "_ZGVbN4va3_f", "_ZGVbN4va_f", "_ZGVbN4v_f(g", "_ZGVbN4v_f()", "_ZGVbN4v_f(g)x",
+           "", "_Z3sinf", "_ZGV", "_ZGVb", "_ZGVbN", "_ZGVbX4v_f", "_ZGV1N4v_f", "_ZGVbN0v_f",
+           "_ZGVbNxv_f", "_ZGVZNxv_f", "_ZGVbN4v", "_ZGVbN4v_", "_ZGVbN4v_(g)", "_ZGVbN4w_f",
+           "_ZGVbN4va3_f", "_ZGVbN4va12_f", "_ZGVbN4va_f", "_ZGVbN4v_f(g", "_ZGVbN4v_f()",
+           "_ZGVbN4v_f(g)x", "_ZGVbN4ls_f", "_ZGVbN4lsn1u_f",
            "_ZGVbN4vls0_f",  // the step's parameter is no uniform one
            "_ZGVbN4ls5u_f",  // nor a parameter of the list
-           "_ZGVbN99999999999v_f",
+           "_ZGVbN4ls9_f",
+           "_ZGVbN99999999999v_f", "_ZGVbN4294967296v_f",
+           "_ZGVbN4l2147483648_f",  // a step beyond 32 bits
+           "_ZGVbN4ln2147483649_f", "_ZGVbN4ls2147483648u_f",
+           "_ZGV_LLVM_N4v_f",       // LLVM's class needs the vector name
+           "_ZGV_unknownN4v_f",
        }) {
     SCOPED_TRACE(name);
     EXPECT_FALSE(demangleForVFABI(name));

@@ -256,8 +256,9 @@ Instruction *VPOUtils::enclosingBeginDirective(BasicBlock *BB) {
     bool IsEntry = false;
     if (First && VPOAnalysisUtils::isRegionDirective(First, &IsEntry) && IsEntry)
       return First;
-    // An exit closes its region: the search goes on before its entry.
-    const Instruction *Entry = First ? entryOf(First) : nullptr;
+    // An exit before `BB` closes its region: the search goes on before its
+    // entry. `BB`'s own exit ends the region `BB` is in.
+    const Instruction *Entry = First && Current != BB ? entryOf(First) : nullptr;
     if (Entry && Visited.insert(const_cast<BasicBlock *>(Entry->getParent())).second)
       pushPredecessors(const_cast<BasicBlock *>(Entry->getParent()));
     else if (!Entry)
