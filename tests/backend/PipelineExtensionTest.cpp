@@ -356,7 +356,8 @@ TEST(PipelineExtension, DefaultsAddTheVectoriserBlockAndTheInlineReport) {
        [](PipelineOptions& o) { o.VecOpt = o.EnableVecClone = true; },
        Join({{"lower-subscript", "vec-clone", "auto-cpu-clone", "pragma-omp-simd-if"},
              kVPlanVectorizerO0, {"zemyx-debug"}, report}),
-       "-vecopt has no effect yet: the O0 vectoriser is not built"},
+       // Vector-function cloning is built: the option has an effect.
+       ""},
       {"O0 -enable-o0-vectorization", OptimizationLevel::O0,
        [](PipelineOptions& o) { o.EnableO0Vectorization = true; },
        Join({{"lower-subscript", "pragma-omp-simd-if"}, kVPlanVectorizerO0, {"zemyx-debug"},
@@ -921,6 +922,50 @@ TEST(PipelineExtension, UnloweredIntrinsicsFailTheBuildAtEveryLevel) {
         EXPECT_TRUE(optimizer->hasFatalError()) << where << " " << which;
         EXPECT_NE(log.find(messages[which]), std::string::npos) << where << "\n" << log;
       }
+}
+
+// With the directive clean-up switched off, a directive that reaches the
+// end of the pipeline fails the build before code generation, naming its
+// function; both pipelines.
+TEST(PipelineExtension, DirectivesLeftForCodeGenerationFailTheBuild) {
+  EXPECT_EQ(ParseInChild({"-disable-vpo-directive-cleanup"}, [] {
+              using Zemyx::OpenCL::DeviceBackend::Optimizer;
+              for (bool typeOne : {false, true}) {
+                LLVMContext context;
+                auto module = ParseIR(R"(target triple = "x86_64-pc-linux-gnu"
+declare token @llvm.directive.region.entry()
+declare void @llvm.directive.region.exit(token)
+define spir_kernel void @k(ptr addrspace(1) %p) {
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"() ]
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+!sycl.kernels = !{!0}
+!0 = !{ptr @k}
+)",
+                                      context);
+                if (!module)
+                  return false;
+                SmallVector<Module*, 2> builtins;
+                zemyx::OptimizerConfig config;
+                std::unique_ptr<Optimizer> optimizer;
+                if (typeOne)
+                  optimizer = std::make_unique<Zemyx::OpenCL::DeviceBackend::OptimizerOCL>(
+                      *module, builtins, config);
+                else
+                  optimizer = std::make_unique<Zemyx::OpenCL::DeviceBackend::OptimizerLTO>(
+                      *module, builtins, config);
+                std::string log;
+                raw_string_ostream logStream(log);
+                optimizer->Optimize(logStream);
+                if (!optimizer->hasFatalError() ||
+                    log.find("error: Function \"k\": directive region calls remain before code "
+                             "generation") == std::string::npos)
+                  return false;
+              }
+              return true;
+            }),
+            0);
 }
 
 } // namespace

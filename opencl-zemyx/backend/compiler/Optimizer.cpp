@@ -13,6 +13,7 @@
 #include "compiler/PipelineSession.h"
 #include "Utils/CompilationUtils.h"
 #include "Utils/VFABIDemangle.h"
+#include "Utils/VPOUtils.h"
 #include "compiler/BuiltinLibrary.h"
 
 #include <llvm/Analysis/AliasAnalysis.h>
@@ -207,6 +208,9 @@ void Optimizer::runSession(PipelineSession& S, raw_ostream& LogStream,
   // came with the module from outside, and its links cannot be trusted.
   OptReport::eraseAllOptReports(m_M);
   S.MPM.run(m_M, S.MAM);
+  // Code generation cannot lower directive calls: a build that kept one
+  // fails here, naming the function.
+  vpo::VPOUtils::diagnoseRemainingDirectives(m_M);
 }
 
 std::string Optimizer::describeSession(PipelineSession& S) {
