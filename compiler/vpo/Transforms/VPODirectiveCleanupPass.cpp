@@ -26,15 +26,14 @@ namespace {
 
 /// Erases the first fence of each block between a scan directive and its
 /// end, walking single successors.
-bool removeScanFence(Function &F) {
-  SmallVector<std::pair<BasicBlock *, BasicBlock *>, 4> Scans;
-  for (Instruction &I : instructions(F))
-    if (VPOAnalysisUtils::getDirectiveID(&I) == DIR_OMP_SCAN)
-      if (BasicBlock *End = VPOAnalysisUtils::getEndRegionDirBB(&I))
-        Scans.emplace_back(I.getParent(), End);
+bool removeScanFence(ArrayRef<Instruction *> Scans) {
+  SmallVector<std::pair<BasicBlock *, BasicBlock *>, 4> Ranges;
+  for (Instruction *Scan : Scans)
+    if (BasicBlock *End = VPOAnalysisUtils::getEndRegionDirBB(Scan))
+      Ranges.emplace_back(Scan->getParent(), End);
 
   bool Changed = false;
-  for (auto [ScanBlock, EndBlock] : Scans) {
+  for (auto [ScanBlock, EndBlock] : Ranges) {
     SmallPtrSet<BasicBlock *, 8> Seen;
     for (BasicBlock *BB = ScanBlock->getSingleSuccessor();
          BB && BB != EndBlock && Seen.insert(BB).second; BB = BB->getSingleSuccessor()) {
@@ -49,24 +48,36 @@ bool removeScanFence(Function &F) {
   return Changed;
 }
 
-bool removeElementsizeIntrinsics(Function &F) {
-  SmallVector<Instruction *, 4> Markers;
-  for (Instruction &I : instructions(F))
-    if (VPOAnalysisUtils::isCallOfName(&I, ElementSizeMarkerName))
-      Markers.push_back(&I);
-  for (Instruction *I : Markers)
-    I->eraseFromParent();
-  return !Markers.empty();
-}
-
 } // namespace
 
 bool VPODirectiveCleanupPass::runImpl(Function &F) {
   if (DisableVPODirectiveCleanup)
     return false;
-  bool Changed = removeScanFence(F);
-  Changed |= removeElementsizeIntrinsics(F);
-  Changed |= VPOUtils::stripDirectives(F);
+  // One walk finds what there is to remove; both kinds of call are of
+  // reserved "llvm." names.
+  SmallVector<Instruction *, 4> Scans;
+  SmallVector<Instruction *, 4> ElementSizeMarkers;
+  bool HasDirectives = false;
+  for (Instruction &I : instructions(F)) {
+    const auto *Call = dyn_cast<CallInst>(&I);
+    const Function *Callee = Call ? Call->getCalledFunction() : nullptr;
+    if (!Callee || !Callee->isIntrinsic())
+      continue;
+    if (VPOAnalysisUtils::isRegionDirective(&I)) {
+      HasDirectives = true;
+      if (VPOAnalysisUtils::getDirectiveID(&I) == DIR_OMP_SCAN)
+        Scans.push_back(&I);
+    } else if (Callee->getName() == ElementSizeMarkerName) {
+      ElementSizeMarkers.push_back(&I);
+    }
+  }
+
+  bool Changed = removeScanFence(Scans);
+  for (Instruction *Marker : ElementSizeMarkers)
+    Marker->eraseFromParent();
+  Changed |= !ElementSizeMarkers.empty();
+  if (HasDirectives)
+    Changed |= VPOUtils::stripDirectives(F);
   VPOUtils::unsetMayHaveOpenmpDirectiveAttribute(F);
   if (!Changed)
     return false;

@@ -13,6 +13,7 @@
 #include "llvm/IR/DebugInfo.h"
 #include "llvm/IR/DebugProgramInstruction.h"
 #include "llvm/IR/IRBuilder.h"
+#include "llvm/IR/InstIterator.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Module.h"
 #include "llvm/Support/CommandLine.h"
@@ -157,6 +158,10 @@ std::string VecCloneImpl::Factory::whyNotBuildable(const Function &F, const VFIn
     return "more than 128 lanes";
   if (F.isVarArg())
     return "variable arguments";
+  // A call that must stay in tail position cannot move into the lane loop.
+  for (const Instruction &I : instructions(F))
+    if (const auto *Call = dyn_cast<CallInst>(&I); Call && Call->isMustTailCall())
+      return "musttail call";
   const unsigned Parameters = Info.Shape.Parameters.size() - (Info.isMasked() ? 1 : 0);
   if (Parameters != F.arg_size())
     return "parameter count";
@@ -179,6 +184,8 @@ std::string VecCloneImpl::Factory::whyNotBuildable(const Function &F, const VFIn
     const Argument *Arg = F.getArg(Parameter.ParamPos);
     Type *Ty = Arg->getType();
     const VFParamKind Kind = Parameter.ParamKind;
+    if (Arg->hasInAllocaAttr() || Arg->hasPreallocatedAttr() || Arg->hasSwiftErrorAttr())
+      return "argument passed in the caller's frame";
     if (Kind != VFParamKind::OMP_Uniform && (Arg->hasByValAttr() || Arg->hasStructRetAttr()))
       return "by-value argument that is not uniform";
     if (isVectorKind(Kind)) {

@@ -76,10 +76,26 @@ define i32 @steps(ptr %p, i32 %s) #5 {
 ; the result's.
 ; CHECK-LABEL: define i32 @huge(<128 x i32> %v) {
 ; REMARK-NEXT: remark: remark #15581: {{.*}}: _ZGVbN128v_huge.
-; REMARK-NOT: remark
 define i32 @huge(<128 x i32> %v) #6 {
   %e = extractelement <128 x i32> %v, i32 0
   ret i32 %e
+}
+
+; A call that must stay in tail position cannot move into a lane loop; an
+; argument that lives in the caller's frame cannot be spread over lanes.
+; CHECK-LABEL: define i32 @tail(i32 %x) {
+; CHECK-LABEL: define i32 @frame(ptr inalloca(i32) %p) {
+; REMARK-NEXT: remark: remark #15581: {{.*}}: _ZGVbN4v_tail.
+; REMARK-NEXT: remark: remark #15581: {{.*}}: _ZGVbN4u_frame.
+; REMARK-NOT: remark
+define i32 @tail(i32 %x) #7 {
+  %r = musttail call i32 @callee(i32 %x)
+  ret i32 %r
+}
+declare i32 @callee(i32)
+define i32 @frame(ptr inalloca(i32) %p) #8 {
+  %v = load i32, ptr %p
+  ret i32 %v
 }
 
 ; The clones: one each for fixed, quiet and bad.
@@ -100,3 +116,5 @@ attributes #3 = { "vector-variants"="_ZGVbN4v_taken" }
 attributes #4 = { "vector-variants"="_ZGVbN4va12_bad,_ZGVbN0v_bad,_ZGVbNxv_bad,_ZGVbN4v,_ZGVbN4v_bad(),_ZGVbN4w_bad,_ZGVbN4ls9_bad,,_ZGVbN4vv_bad,_ZGVbN200v_bad,_ZGVZN256v_bad,_ZGVbN4v_bad" }
 attributes #5 = { "vector-variants"="_ZGVbN4vls0_steps,_ZGVbN4ls1u_steps,_ZGVbN4Uu_steps" }
 attributes #6 = { "vector-variants"="_ZGVbN128v_huge" }
+attributes #7 = { "vector-variants"="_ZGVbN4v_tail" }
+attributes #8 = { "vector-variants"="_ZGVbN4u_frame" }
