@@ -879,6 +879,21 @@ TEST(PipelineExtension, OptionValuesParseAndBadOnesAreRefused) {
     EXPECT_NE(ParseInChild({bad}, [] { return true; }), 0) << bad;
 }
 
+/// Runs the default (type 0) or hand-assembled (type 1) optimiser on `M`
+/// without built-ins, its log in `log`; whether the build failed.
+bool OptimizeWithoutBuiltins(Module& M, bool typeOne, std::string& log) {
+  SmallVector<Module*, 2> builtins;
+  zemyx::OptimizerConfig config;
+  std::unique_ptr<Zemyx::OpenCL::DeviceBackend::Optimizer> optimizer;
+  if (typeOne)
+    optimizer = std::make_unique<Zemyx::OpenCL::DeviceBackend::OptimizerOCL>(M, builtins, config);
+  else
+    optimizer = std::make_unique<Zemyx::OpenCL::DeviceBackend::OptimizerLTO>(M, builtins, config);
+  raw_string_ostream logStream(log);
+  optimizer->Optimize(logStream);
+  return optimizer->hasFatalError();
+}
+
 // Both pipelines, every level: the build fails, naming the function.
 TEST(PipelineExtension, UnloweredIntrinsicsFailTheBuildAtEveryLevel) {
   const char* const calls[] = {
@@ -891,7 +906,6 @@ TEST(PipelineExtension, UnloweredIntrinsicsFailTheBuildAtEveryLevel) {
       "error: Function \"k\": directive regions are not supported yet\n",
       "error: Function \"k\": subscript intrinsics are not supported yet\n",
   };
-  using Zemyx::OpenCL::DeviceBackend::Optimizer;
   for (bool typeOne : {false, true})
     for (int which = 0; which < 2; ++which)
       for (const char* level : {"0", "1", "2", "3"}) {
@@ -906,20 +920,10 @@ TEST(PipelineExtension, UnloweredIntrinsicsFailTheBuildAtEveryLevel) {
         LLVMContext context;
         auto module = ParseIR(text, context);
         ASSERT_TRUE(module) << text;
-        SmallVector<Module*, 2> builtins;
-        zemyx::OptimizerConfig config;
-        std::unique_ptr<Optimizer> optimizer;
-        if (typeOne)
-          optimizer = std::make_unique<Zemyx::OpenCL::DeviceBackend::OptimizerOCL>(
-              *module, builtins, config);
-        else
-          optimizer = std::make_unique<Zemyx::OpenCL::DeviceBackend::OptimizerLTO>(
-              *module, builtins, config);
         std::string log;
-        raw_string_ostream logStream(log);
-        optimizer->Optimize(logStream);
+        const bool failed = OptimizeWithoutBuiltins(*module, typeOne, log);
         const std::string where = std::string(typeOne ? "type 1" : "type 0") + " O" + level;
-        EXPECT_TRUE(optimizer->hasFatalError()) << where << " " << which;
+        EXPECT_TRUE(failed) << where << " " << which;
         EXPECT_NE(log.find(messages[which]), std::string::npos) << where << "\n" << log;
       }
 }
@@ -929,7 +933,6 @@ TEST(PipelineExtension, UnloweredIntrinsicsFailTheBuildAtEveryLevel) {
 // function; both pipelines.
 TEST(PipelineExtension, DirectivesLeftForCodeGenerationFailTheBuild) {
   EXPECT_EQ(ParseInChild({"-disable-vpo-directive-cleanup"}, [] {
-              using Zemyx::OpenCL::DeviceBackend::Optimizer;
               for (bool typeOne : {false, true}) {
                 LLVMContext context;
                 auto module = ParseIR(R"(target triple = "x86_64-pc-linux-gnu"
@@ -946,19 +949,8 @@ define spir_kernel void @k(ptr addrspace(1) %p) {
                                       context);
                 if (!module)
                   return false;
-                SmallVector<Module*, 2> builtins;
-                zemyx::OptimizerConfig config;
-                std::unique_ptr<Optimizer> optimizer;
-                if (typeOne)
-                  optimizer = std::make_unique<Zemyx::OpenCL::DeviceBackend::OptimizerOCL>(
-                      *module, builtins, config);
-                else
-                  optimizer = std::make_unique<Zemyx::OpenCL::DeviceBackend::OptimizerLTO>(
-                      *module, builtins, config);
                 std::string log;
-                raw_string_ostream logStream(log);
-                optimizer->Optimize(logStream);
-                if (!optimizer->hasFatalError() ||
+                if (!OptimizeWithoutBuiltins(*module, typeOne, log) ||
                     log.find("error: Function \"k\": directive region calls remain before code "
                              "generation") == std::string::npos)
                   return false;

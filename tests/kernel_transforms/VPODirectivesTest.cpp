@@ -1029,6 +1029,14 @@ b:
   %q = add i64 %p, ptrtoint (ptr @g to i64)
   ret i64 %q
 }
+define i64 @twice(i32 %s) {
+entry:
+  switch i32 %s, label %join [ i32 0, label %join
+                               i32 1, label %join ]
+join:
+  %p = phi i64 [ ptrtoint (ptr @g to i64), %entry ], [ ptrtoint (ptr @g to i64), %entry ], [ ptrtoint (ptr @g to i64), %entry ]
+  ret i64 %p
+}
 )");
   ASSERT_TRUE(M);
   Function &F = *M->getFunction("f");
@@ -1044,6 +1052,12 @@ b:
   GeneralUtils::breakExpressions(named(F, "q"), &New);
   ASSERT_EQ(New.size(), 1u);
   EXPECT_EQ(New[0]->getNextNode(), named(F, "q"));
+  EXPECT_MODULE_VALID(*M);
+
+  // A PHI with two entries from one block gets one instruction for both.
+  New.clear();
+  GeneralUtils::breakExpressions(named(*M->getFunction("twice"), "p"), &New);
+  EXPECT_EQ(New.size(), 1u);
   EXPECT_MODULE_VALID(*M);
 }
 

@@ -3,7 +3,7 @@
 #include "Utils/GeneralUtils.h"
 #include "Utils/VPOAnalysisUtils.h"
 
-#include "llvm/ADT/SetVector.h"
+#include "llvm/ADT/DenseMap.h"
 #include "llvm/Analysis/LoopInfo.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/Dominators.h"
@@ -72,18 +72,34 @@ void GeneralUtils::collectBBSet(BasicBlock *EntryBB, BasicBlock *ExitBB,
 
 namespace {
 
+/// The instruction made for an expression in a PHI's incoming block: a PHI
+/// with two entries from one block must get one value for both.
+using IncomingExpressions = SmallDenseMap<std::pair<BasicBlock *, ConstantExpr *>, Instruction *, 4>;
+
 void breakExpression(ConstantExpr *E, Instruction *User, unsigned OperandNo,
                      SmallVectorImpl<Instruction *> *NewInsts,
-                     SmallPtrSetImpl<ConstantExpr *> *ExprsToBreak) {
+                     SmallPtrSetImpl<ConstantExpr *> *ExprsToBreak,
+                     IncomingExpressions &Incoming) {
   if (ExprsToBreak && !ExprsToBreak->contains(E))
     return;
+  if (auto *Phi = dyn_cast<PHINode>(User)) {
+    BasicBlock *From = Phi->getIncomingBlock(OperandNo);
+    if (Instruction *Made = Incoming.lookup({From, E})) {
+      Phi->setOperand(OperandNo, Made);
+      if (E->use_empty())
+        E->destroyConstant();
+      return;
+    }
+  }
   Instruction *New = E->getAsInstruction();
   New->setDebugLoc(User->getDebugLoc());
   if (NewInsts)
     NewInsts->push_back(New);
   if (auto *Phi = dyn_cast<PHINode>(User)) {
-    New->insertBefore(Phi->getIncomingBlock(OperandNo)->getTerminator()->getIterator());
+    BasicBlock *From = Phi->getIncomingBlock(OperandNo);
+    New->insertBefore(From->getTerminator()->getIterator());
     Phi->setOperand(OperandNo, New);
+    Incoming[{From, E}] = New;
   } else {
     New->insertBefore(User->getIterator());
     if (!isa<DbgInfoIntrinsic>(User))
@@ -93,21 +109,22 @@ void breakExpression(ConstantExpr *E, Instruction *User, unsigned OperandNo,
     E->destroyConstant();
   for (unsigned Op = 0, N = New->getNumOperands(); Op != N; ++Op)
     if (auto *Inner = dyn_cast<ConstantExpr>(New->getOperand(Op)))
-      breakExpression(Inner, New, Op, NewInsts, ExprsToBreak);
+      breakExpression(Inner, New, Op, NewInsts, ExprsToBreak, Incoming);
 }
 
 } // namespace
 
 void GeneralUtils::breakExpressions(Instruction *I, SmallVectorImpl<Instruction *> *NewInsts,
                                     SmallPtrSetImpl<ConstantExpr *> *ExprsToBreak) {
+  IncomingExpressions Incoming;
   if (isa<DbgValueInst>(I) || isa<DbgDeclareInst>(I)) {
     if (auto *E = dyn_cast<ConstantExpr>(I->getOperand(0)))
-      breakExpression(E, I, 0, NewInsts, ExprsToBreak);
+      breakExpression(E, I, 0, NewInsts, ExprsToBreak, Incoming);
     return;
   }
   for (unsigned Op = 0, N = I->getNumOperands(); Op != N; ++Op)
     if (auto *E = dyn_cast<ConstantExpr>(I->getOperand(Op)))
-      breakExpression(E, I, Op, NewInsts, ExprsToBreak);
+      breakExpression(E, I, Op, NewInsts, ExprsToBreak, Incoming);
 }
 
 Instruction *GeneralUtils::nextUniqueInstruction(Instruction *I) {

@@ -275,6 +275,8 @@ bool VecCloneImpl::Factory::cloneFunction() {
   FunctionType *VariantType = nullptr;
   Clone = getOrInsertVectorVariantFunction(VariantType, F, Info, LogicalArgTypes,
                                            LogicalReturnType, ArgChunks, ReturnChunks);
+  if (!Clone || !Clone->isDeclaration())
+    return false;
 
   auto NextArg = Clone->arg_begin();
   for (unsigned Logical = 0; Logical < LogicalArgTypes.size(); ++Logical) {

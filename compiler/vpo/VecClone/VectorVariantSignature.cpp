@@ -133,7 +133,7 @@ Function *vpo::getOrInsertVectorVariantFunction(FunctionType *&VariantType, Func
 
   Module &M = *F.getParent();
   if (Function *Existing = M.getFunction(Info.VectorName))
-    return Existing;
+    return Existing->getFunctionType() == VariantType ? Existing : nullptr;
   Function *Variant =
       Function::Create(VariantType, F.getLinkage(), F.getAddressSpace(), Info.VectorName, &M);
   updateVectorVariantAttributes(*Variant, F, Info, LogicalArgTypes, ArgChunks);

@@ -50,10 +50,11 @@ void buildVectorVariantLogicalSignature(const Function &F, const VFInfo &Info,
                                         SmallVectorImpl<Type *> &LogicalArgTypes,
                                         Type *&LogicalReturnType);
 
-/// The variant function: the module's function named `Info.VectorName`, or
-/// a new one of the physical signature (each logical argument split into
-/// its chunks, a packed mask as an integer, a chunked return as a
-/// structure) with `F`'s linkage and the variant's attributes.
+/// The variant function: the module's function named `Info.VectorName`
+/// (null when its type is not the physical signature), or a new one of the
+/// physical signature (each logical argument split into its chunks, a
+/// packed mask as an integer, a chunked return as a structure) with `F`'s
+/// linkage and the variant's attributes.
 Function *getOrInsertVectorVariantFunction(FunctionType *&VariantType, Function &F,
                                            const VFInfo &Info,
                                            ArrayRef<Type *> LogicalArgTypes,

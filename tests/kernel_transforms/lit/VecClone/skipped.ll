@@ -87,13 +87,30 @@ define i32 @huge(<128 x i32> %v) #6 {
 ; CHECK-LABEL: define i32 @frame(ptr inalloca(i32) %p) {
 ; REMARK-NEXT: remark: remark #15581: {{.*}}: _ZGVbN4v_tail.
 ; REMARK-NEXT: remark: remark #15581: {{.*}}: _ZGVbN4u_frame.
-; REMARK-NOT: remark
 define i32 @tail(i32 %x) #7 {
   %r = musttail call i32 @callee(i32 %x)
   ret i32 %r
 }
 declare i32 @callee(i32)
 define i32 @frame(ptr inalloca(i32) %p) #8 {
+  %v = load i32, ptr %p
+  ret i32 %v
+}
+
+; Element-size calls of other forms record nothing, and all of them go:
+; the pointer step has no size.
+; CHECK-LABEL: define i32 @odd(ptr %p, i64 %n) {
+; CHECK-NOT: elementsize
+; CHECK: ret i32
+; REMARK-NEXT: remark: remark #15581: {{.*}}: _ZGVbN4ls1u_odd.
+; REMARK-NOT: remark
+declare void @llvm.zemyx.directive.elementsize(ptr, i64)
+define i32 @odd(ptr %p, i64 %n) #9 {
+  %local = alloca i32
+  call void @llvm.zemyx.directive.elementsize(ptr %local, i64 4)
+  call void @llvm.zemyx.directive.elementsize(ptr %p, i64 %n)
+  call void @llvm.zemyx.directive.elementsize(ptr %p, i64 -8)
+  call void @llvm.zemyx.directive.elementsize(ptr %p, i64 0)
   %v = load i32, ptr %p
   ret i32 %v
 }
@@ -118,3 +135,4 @@ attributes #5 = { "vector-variants"="_ZGVbN4vls0_steps,_ZGVbN4ls1u_steps,_ZGVbN4
 attributes #6 = { "vector-variants"="_ZGVbN128v_huge" }
 attributes #7 = { "vector-variants"="_ZGVbN4v_tail" }
 attributes #8 = { "vector-variants"="_ZGVbN4u_frame" }
+attributes #9 = { "vector-variants"="_ZGVbN4ls1u_odd" }
