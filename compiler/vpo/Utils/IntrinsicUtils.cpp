@@ -2,8 +2,8 @@
 
 #include "Utils/IntrinsicUtils.h"
 #include "Utils/ClauseSpecifier.h"
-#include "Utils/InlineReportStandIn.h"
 #include "Utils/VPOAnalysisUtils.h"
+#include "InlineReportStandIn.h"
 
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Module.h"

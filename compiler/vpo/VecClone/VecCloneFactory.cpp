@@ -2,10 +2,10 @@
 
 #include "VecClone/VecCloneFactory.h"
 #include "Utils/GeneralUtils.h"
-#include "Utils/InlineReportStandIn.h"
 #include "Utils/IntrinsicUtils.h"
 #include "Utils/VFABIDemangle.h"
 #include "Utils/VPOAnalysisUtils.h"
+#include "InlineReportStandIn.h"
 #include "VecClone/VectorVariantLegalizer.h"
 #include "VecClone/VectorVariantSignature.h"
 

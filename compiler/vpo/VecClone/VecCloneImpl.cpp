@@ -3,7 +3,7 @@
 #include "VecClone/VecCloneImpl.h"
 #include "Utils/VFABIDemangle.h"
 #include "Utils/VPOAnalysisUtils.h"
-#include "VecClone/OptReportBuilderStandIn.h"
+#include "OptReportBuilder.h"
 #include "VecClone/VariantProcessors.h"
 #include "VecClone/VecCloneFactory.h"
 #include "VecClone/VectorVariantLegalizer.h"
@@ -29,10 +29,6 @@ static cl::opt<bool, true> EmitMinLegalVectorWidthOpt(
              "vector parameter(s) that exceed 256 bit is generated"));
 
 namespace {
-
-constexpr unsigned RemarkVLA = 15580;
-constexpr unsigned RemarkUnsupported = 15581;
-constexpr unsigned RemarkUValAtO0 = 15582;
 
 /// The largest element size a front end may record; others are ignored.
 constexpr uint64_t MaxElementSize = 1 << 16;
@@ -161,7 +157,7 @@ void VecCloneImpl::checkZmmUsage(const TargetTransformInfo &TTI, Function &Clone
 }
 
 bool VecCloneImpl::runImpl(Module &M, function_ref<TargetTransformInfo &(Function &)> GetTTI,
-                           const OptReportBuilderStandIn *Reports, LoopOptLimiter Limiter,
+                           const OptReportBuilder *Reports, LoopOptLimiter Limiter,
                            const TargetMachine *TM) {
   languageSpecificInitializations(M);
 
@@ -179,9 +175,9 @@ bool VecCloneImpl::runImpl(Module &M, function_ref<TargetTransformInfo &(Functio
   if (Work.empty())
     return true;
 
-  auto remark = [Reports](Function &F, unsigned Id, StringRef Argument = "") {
+  auto remark = [Reports](Function &F, OptRemarkID Id, auto... Arguments) {
     if (Reports)
-      Reports->addRemark(F, Id, Argument);
+      (*Reports)(F).addRemark(OptReportVerbosity::Medium, Id, Arguments...);
   };
   const DataLayout &DL = M.getDataLayout();
   VectorVariantLegalizer Legalizer(TM, M);
@@ -192,7 +188,7 @@ bool VecCloneImpl::runImpl(Module &M, function_ref<TargetTransformInfo &(Functio
     if (vlaAllocasExist(*F)) {
       F->removeFnAttr("vector-variants");
       F->removeFnAttr("vector-dispatch");
-      remark(*F, RemarkVLA);
+      remark(*F, OptRemarkID::Remark15580);
       continue;
     }
     const ElementSizeList ElementSizes = collectElementSizes(*F);
@@ -210,26 +206,26 @@ bool VecCloneImpl::runImpl(Module &M, function_ref<TargetTransformInfo &(Functio
       std::optional<VFInfo> Info = CompilationUtils::demangleForVFABI(Name);
       if (!Info) {
         F->removeFnAttr("vector-variants");
-        remark(*F, RemarkUnsupported, Name);
+        remark(*F, OptRemarkID::Remark15581, StringRef(Name));
         continue;
       }
       if (F->hasOptNone() && hasUValParameter(*Info)) {
         F->removeFnAttr("vector-variants");
-        remark(*F, RemarkUValAtO0);
+        remark(*F, OptRemarkID::Remark15582);
         continue;
       }
       if (M.getNamedValue(Info->VectorName))
         continue;
       if (!Factory::whyNotBuildable(*F, *Info, ElementSizes).empty()) {
         F->removeFnAttr("vector-variants");
-        remark(*F, RemarkUnsupported, Info->VectorName);
+        remark(*F, OptRemarkID::Remark15581, StringRef(Info->VectorName));
         continue;
       }
       Factory Builder(this, M, DL, *F, GetTTI(*F), *Info, ElementSizes, Legalizer);
       Function *Clone = Builder.run();
       if (!Clone) {
         F->removeFnAttr("vector-variants");
-        remark(*F, RemarkUnsupported, Info->VectorName);
+        remark(*F, OptRemarkID::Remark15581, StringRef(Info->VectorName));
         continue;
       }
       applyTargetCPUData(*Clone, Dispatch, Tune);

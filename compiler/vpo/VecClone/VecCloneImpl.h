@@ -26,6 +26,7 @@
 namespace llvm {
 
 class BasicBlock;
+class OptReportBuilder;
 class Function;
 class Module;
 class PHINode;
@@ -34,8 +35,6 @@ class TargetTransformInfo;
 class Value;
 
 namespace vpo {
-
-class OptReportBuilderStandIn;
 
 /// "vplan-emit-min-legal-vector-width": raise "min-legal-vector-width" of
 /// variants that pass 512-bit vectors on targets that avoid them.
@@ -62,11 +61,11 @@ public:
   virtual void languageSpecificInitializations(Module &M);
   virtual ~VecCloneImpl();
 
-  /// Clones every function of `M` that `Limiter` admits. `Reports` may be
-  /// null (no remarks); `TM` may be null (no target-specific chunks or
-  /// width marks). Always true.
+  /// Clones every function of `M` that `Limiter` admits. What it skips goes
+  /// to the functions' reports through `Reports` (none when null); `TM` may
+  /// be null (no target-specific chunks or width marks). Always true.
   bool runImpl(Module &M, function_ref<TargetTransformInfo &(Function &)> GetTTI,
-               const OptReportBuilderStandIn *Reports, LoopOptLimiter Limiter,
+               const OptReportBuilder *Reports, LoopOptLimiter Limiter,
                const TargetMachine *TM);
 
   /// An entry-block alloca of `F` has an array size that is not a constant.

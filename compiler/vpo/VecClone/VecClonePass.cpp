@@ -1,7 +1,7 @@
 //===- VecClonePass.cpp - The vector-variant cloning pass -----------------===//
 
 #include "VecClone/VecClonePass.h"
-#include "VecClone/OptReportBuilderStandIn.h"
+#include "OptReportBuilder.h"
 
 #include "llvm/Analysis/GlobalsModRef.h"
 #include "llvm/Analysis/TargetTransformInfo.h"
@@ -15,7 +15,7 @@ PreservedAnalyses VecClonePass::run(Module &M, ModuleAnalysisManager &AM) {
   auto GetTTI = [&FAM](Function &F) -> TargetTransformInfo & {
     return FAM.getResult<TargetIRAnalysis>(F);
   };
-  const OptReportBuilderStandIn Reports;
+  const OptReportBuilder Reports(M.getContext(), OptReportPhase::Vec);
   Impl.runImpl(M, GetTTI, &Reports, LoopOptLimiter::None, TM);
   PreservedAnalyses PA = PreservedAnalyses::none();
   PA.preserve<GlobalsAA>();

@@ -5,11 +5,12 @@
 ; function exists is skipped silently. "vector-variants" is application
 ; input: every name that is not a variant of the function, or not one the
 ; cloner supports, is dropped with 15581 naming it, and the function loses
-; the attribute. Remarks are built only when asked for.
+; the attribute. The remarks go to the functions' reports at verbosity
+; medium and above; below, no report is built.
 ;
-; RUN: zemyx-opt -S -passes=vec-clone -pass-remarks-missed=vec-clone %s 2>%t.remarks | FileCheck %s
-; RUN: FileCheck %s --check-prefix=REMARK < %t.remarks
-; RUN: zemyx-opt -S -passes=vec-clone %s 2>&1 >/dev/null | count 0
+; RUN: zemyx-opt -S -passes=vec-clone %s | FileCheck %s --implicit-check-not=zemyx.optreport
+; RUN: zemyx-opt -S -passes=vec-clone -zemyx-opt-report=low %s | FileCheck %s --implicit-check-not=zemyx.optreport
+; RUN: zemyx-opt -S -passes=vec-clone -zemyx-opt-report=medium %s | FileCheck %s --check-prefix=REPORT
 
 target datalayout = "e-m:e-p270:32:32-p271:32:32-p272:64:64-i64:64-i128:128-f80:128-n8:16:32:64-S128"
 target triple = "x86_64-pc-linux"
@@ -18,7 +19,6 @@ target triple = "x86_64-pc-linux"
 ; CHECK-LABEL: define i32 @vla(i32 %n) {
 ; CHECK-LABEL: define i32 @fixed(
 ; CHECK-SAME: #[[FIXED:[0-9]+]]
-; REMARK: remark: remark #15580: 'omp declare' vector variants were skipped due to presence of unsupported variable-length array allocations.
 define i32 @vla(i32 %n) #0 {
   %a = alloca i32, i32 %n
   ret i32 %n
@@ -30,7 +30,6 @@ define i32 @fixed(i32 %n) #1 {
 
 ; CHECK-LABEL: define i32 @quiet(ptr %p, i32 %x)
 ; CHECK-SAME: #[[QUIET:[0-9]+]]
-; REMARK-NEXT: remark: remark #15582: 'omp declare' vector variants were skipped due to limited support for uval parameters at -O0.
 define i32 @quiet(ptr %p, i32 %x) #2 {
   %v = load i32, ptr %p
   ret i32 %v
@@ -46,17 +45,6 @@ define <4 x i32> @_ZGVbN4v_taken(<4 x i32> %x) {
   ret <4 x i32> zeroinitializer
 }
 
-; REMARK-NEXT: remark: remark #15581: {{.*}}return type: _ZGVbN4va12_bad.
-; REMARK-NEXT: remark: remark #15581: {{.*}}return type: _ZGVbN0v_bad.
-; REMARK-NEXT: remark: remark #15581: {{.*}}return type: _ZGVbNxv_bad.
-; REMARK-NEXT: remark: remark #15581: {{.*}}return type: _ZGVbN4v.
-; REMARK-NEXT: remark: remark #15581: {{.*}}return type: _ZGVbN4v_bad().
-; REMARK-NEXT: remark: remark #15581: {{.*}}return type: _ZGVbN4w_bad.
-; REMARK-NEXT: remark: remark #15581: {{.*}}return type: _ZGVbN4ls9_bad.
-; REMARK-NEXT: remark: remark #15581: {{.*}}return type: .
-; REMARK-NEXT: remark: remark #15581: {{.*}}return type: _ZGVbN4vv_bad.
-; REMARK-NEXT: remark: remark #15581: {{.*}}return type: _ZGVbN200v_bad.
-; REMARK-NEXT: remark: remark #15581: {{.*}}return type: _ZGVZN256v_bad.
 ; CHECK-LABEL: define i32 @bad(i32 %x) {
 define i32 @bad(i32 %x) #4 {
   ret i32 %x
@@ -64,9 +52,6 @@ define i32 @bad(i32 %x) #4 {
 
 ; Steps that are not uniform, a pointer step counted in elements of a
 ; size nobody recorded, a uval pointer nothing reads or writes.
-; REMARK-NEXT: remark: remark #15581: {{.*}}: _ZGVbN4vls0_steps.
-; REMARK-NEXT: remark: remark #15581: {{.*}}: _ZGVbN4ls1u_steps.
-; REMARK-NEXT: remark: remark #15581: {{.*}}: _ZGVbN4Uu_steps.
 ; CHECK-LABEL: define i32 @steps(ptr %p, i32 %s) {
 define i32 @steps(ptr %p, i32 %s) #5 {
   ret i32 %s
@@ -75,7 +60,6 @@ define i32 @steps(ptr %p, i32 %s) #5 {
 ; Too wide: 128 lanes of <128 x i32> need 64 KiB of lane buffer, plus
 ; the result's.
 ; CHECK-LABEL: define i32 @huge(<128 x i32> %v) {
-; REMARK-NEXT: remark: remark #15581: {{.*}}: _ZGVbN128v_huge.
 define i32 @huge(<128 x i32> %v) #6 {
   %e = extractelement <128 x i32> %v, i32 0
   ret i32 %e
@@ -85,8 +69,6 @@ define i32 @huge(<128 x i32> %v) #6 {
 ; argument that lives in the caller's frame cannot be spread over lanes.
 ; CHECK-LABEL: define i32 @tail(i32 %x) {
 ; CHECK-LABEL: define i32 @frame(ptr inalloca(i32) %p) {
-; REMARK-NEXT: remark: remark #15581: {{.*}}: _ZGVbN4v_tail.
-; REMARK-NEXT: remark: remark #15581: {{.*}}: _ZGVbN4u_frame.
 define i32 @tail(i32 %x) #7 {
   %r = musttail call i32 @callee(i32 %x)
   ret i32 %r
@@ -102,8 +84,6 @@ define i32 @frame(ptr inalloca(i32) %p) #8 {
 ; CHECK-LABEL: define i32 @odd(ptr %p, i64 %n) {
 ; CHECK-NOT: elementsize
 ; CHECK: ret i32
-; REMARK-NEXT: remark: remark #15581: {{.*}}: _ZGVbN4ls1u_odd.
-; REMARK-NOT: remark
 declare void @llvm.zemyx.directive.elementsize(ptr, i64)
 define i32 @odd(ptr %p, i64 %n) #9 {
   %local = alloca i32
@@ -125,6 +105,40 @@ define i32 @odd(ptr %p, i64 %n) #9 {
 ; CHECK-NOT: define
 ; CHECK: attributes #[[FIXED]] = { "vector-variants"="_ZGVbN4v_fixed" }
 ; CHECK: attributes #[[QUIET]] = { noinline optnone }
+
+
+; Each skip is a remark of the function that had the name.
+; REPORT-LABEL: define i32 @vla(i32 %n)
+; REPORT-SAME: !zemyx.optreport ![[VLA:[0-9]+]]
+; REPORT-LABEL: define i32 @quiet(
+; REPORT-SAME: !zemyx.optreport ![[QUIET:[0-9]+]]
+; REPORT-LABEL: define i32 @bad(
+; REPORT-SAME: !zemyx.optreport ![[BAD:[0-9]+]]
+; REPORT: ![[VLA]] = distinct !{!"zemyx.optreport", ![[TITLE:[0-9]+]], ![[VLAREMARKS:[0-9]+]]}
+; REPORT-DAG: ![[TITLE]] = !{!"zemyx.optreport.title", !"FUNCTION REPORT"}
+; REPORT-DAG: ![[VLAREMARKS]] = !{!"zemyx.optreport.remarks", ![[R15580:[0-9]+]]}
+; REPORT-DAG: ![[R15580]] = !{!"zemyx.optreport.remark", i32 15580}
+; REPORT-DAG: ![[QUIET]] = distinct !{!"zemyx.optreport", ![[TITLE]], ![[QUIETREMARKS:[0-9]+]]}
+; REPORT-DAG: ![[QUIETREMARKS]] = !{!"zemyx.optreport.remarks", ![[R15582:[0-9]+]]}
+; REPORT-DAG: ![[R15582]] = !{!"zemyx.optreport.remark", i32 15582}
+; REPORT-DAG: !{!"zemyx.optreport.remark", i32 15581, !"_ZGVbN4va12_bad"}
+; REPORT-DAG: !{!"zemyx.optreport.remark", i32 15581, !"_ZGVbN0v_bad"}
+; REPORT-DAG: !{!"zemyx.optreport.remark", i32 15581, !"_ZGVbNxv_bad"}
+; REPORT-DAG: !{!"zemyx.optreport.remark", i32 15581, !"_ZGVbN4v"}
+; REPORT-DAG: !{!"zemyx.optreport.remark", i32 15581, !"_ZGVbN4v_bad()"}
+; REPORT-DAG: !{!"zemyx.optreport.remark", i32 15581, !"_ZGVbN4w_bad"}
+; REPORT-DAG: !{!"zemyx.optreport.remark", i32 15581, !"_ZGVbN4ls9_bad"}
+; REPORT-DAG: !{!"zemyx.optreport.remark", i32 15581, !""}
+; REPORT-DAG: !{!"zemyx.optreport.remark", i32 15581, !"_ZGVbN4vv_bad"}
+; REPORT-DAG: !{!"zemyx.optreport.remark", i32 15581, !"_ZGVbN200v_bad"}
+; REPORT-DAG: !{!"zemyx.optreport.remark", i32 15581, !"_ZGVZN256v_bad"}
+; REPORT-DAG: !{!"zemyx.optreport.remark", i32 15581, !"_ZGVbN4vls0_steps"}
+; REPORT-DAG: !{!"zemyx.optreport.remark", i32 15581, !"_ZGVbN4ls1u_steps"}
+; REPORT-DAG: !{!"zemyx.optreport.remark", i32 15581, !"_ZGVbN4Uu_steps"}
+; REPORT-DAG: !{!"zemyx.optreport.remark", i32 15581, !"_ZGVbN128v_huge"}
+; REPORT-DAG: !{!"zemyx.optreport.remark", i32 15581, !"_ZGVbN4v_tail"}
+; REPORT-DAG: !{!"zemyx.optreport.remark", i32 15581, !"_ZGVbN4u_frame"}
+; REPORT-DAG: !{!"zemyx.optreport.remark", i32 15581, !"_ZGVbN4ls1u_odd"}
 
 attributes #0 = { "vector-variants"="_ZGVbN4v_vla" "vector-dispatch"="_ZGVbN4v_vla:tarvo3" }
 attributes #1 = { "vector-variants"="_ZGVbN4v_fixed" }
