@@ -206,10 +206,12 @@ TEST(DirectiveTables, DirectiveAndClauseSets) {
   // the pairs of loop begins, plus END.UNROLL.
   for (int Id = 0; Id < DIRECTIVE_COUNT; ++Id) {
     const int End = VAU::getMatchingEndDirective(Id);
-    if (VAU::isBeginDirective(Id))
+    if (VAU::isBeginDirective(Id)) {
       EXPECT_TRUE(VAU::isEndDirective(End));
-    if (VAU::isBeginLoopDirective(Id))
+    }
+    if (VAU::isBeginLoopDirective(Id)) {
       EXPECT_TRUE(VAU::isEndLoopDirective(End));
+    }
   }
   EXPECT_TRUE(VAU::isBeginDirective(DIR_OMP_UNROLL));
   EXPECT_FALSE(VAU::isBeginLoopDirective(DIR_OMP_UNROLL));
@@ -734,8 +736,9 @@ next:
   EXPECT_TRUE(VPOUtils::stripDirectives(Entry, {DIR_OMP_SIMD}));
   // The exit in the next block now closes a poison token.
   for (Instruction &I : instructions(F))
-    if (VAU::getDirectiveID(&I) == DIR_OMP_END_SIMD)
+    if (VAU::getDirectiveID(&I) == DIR_OMP_END_SIMD) {
       EXPECT_TRUE(isa<PoisonValue>(cast<CallInst>(I).getArgOperand(0)));
+    }
   EXPECT_EQ(VAU::getDirectiveID(VAU::getEndRegionDir(named(F, "u"))), DIR_OMP_END_SINGLE);
   EXPECT_MODULE_VALID(*M);
   // The whole function: every call of the two functions, with or without
@@ -751,6 +754,8 @@ TEST(BundleEditing, LeftoverDirectivesAreReportedByFunction) {
   LLVMContext C;
   auto M = parseWithDirectives(C, R"(
 declare void @llvm.zemyx.directive.elementsize(ptr, i64)
+declare void @llvm.zemyx.directive.elementsize.p1(ptr addrspace(1), i64)
+declare void @llvm.zemyx.directive.elementsizes(ptr, i64)
 define void @left(ptr %p) {
   call void @llvm.zemyx.directive.elementsize(ptr %p, i64 4)
   ret void
@@ -759,7 +764,14 @@ define void @kept() {
   %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"() ]
   ret void
 }
-define void @clean() { ret void }
+define void @global(ptr addrspace(1) %p) {
+  call void @llvm.zemyx.directive.elementsize.p1(ptr addrspace(1) %p, i64 4)
+  ret void
+}
+define void @clean(ptr %p) {
+  call void @llvm.zemyx.directive.elementsizes(ptr %p, i64 4)
+  ret void
+}
 )");
   ASSERT_TRUE(M);
   std::vector<std::string> Errors;
@@ -773,11 +785,12 @@ define void @clean() { ret void }
       },
       &Errors);
   EXPECT_TRUE(VPOUtils::diagnoseRemainingDirectives(*M));
-  ASSERT_EQ(Errors.size(), 2u);
+  ASSERT_EQ(Errors.size(), 3u);
   EXPECT_NE(Errors[0].find("\"left\""), std::string::npos) << Errors[0];
   EXPECT_NE(Errors[1].find("\"kept\""), std::string::npos) << Errors[1];
-  M->getFunction("left")->deleteBody();
-  M->getFunction("kept")->deleteBody();
+  EXPECT_NE(Errors[2].find("\"global\""), std::string::npos) << Errors[2];
+  for (const char *Name : {"left", "kept", "global"})
+    M->getFunction(Name)->deleteBody();
   Errors.clear();
   EXPECT_FALSE(VPOUtils::diagnoseRemainingDirectives(*M));
   EXPECT_TRUE(Errors.empty());

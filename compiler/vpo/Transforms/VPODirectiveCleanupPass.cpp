@@ -67,7 +67,7 @@ bool VPODirectiveCleanupPass::runImpl(Function &F) {
       HasDirectives = true;
       if (VPOAnalysisUtils::getDirectiveID(&I) == DIR_OMP_SCAN)
         Scans.push_back(&I);
-    } else if (Callee->getName() == ElementSizeMarkerName) {
+    } else if (VPOAnalysisUtils::isElementSizeMarker(&I)) {
       ElementSizeMarkers.push_back(&I);
     }
   }

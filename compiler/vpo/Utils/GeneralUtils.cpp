@@ -194,6 +194,15 @@ bool VPOAnalysisUtils::isCallOfName(const Instruction *I, StringRef Name) {
   return Callee && Callee->getName() == Name;
 }
 
+bool VPOAnalysisUtils::isElementSizeMarker(const Instruction *I) {
+  const auto *Call = dyn_cast_or_null<CallInst>(I);
+  const Function *Callee = Call ? Call->getCalledFunction() : nullptr;
+  if (!Callee)
+    return false;
+  StringRef Rest = Callee->getName();
+  return Rest.consume_front(ElementSizeMarkerName) && (Rest.empty() || Rest.starts_with("."));
+}
+
 AllocaInst *VPOAnalysisUtils::findAllocaInst(Value *V) {
   while (V) {
     if (auto *AI = dyn_cast<AllocaInst>(V))

@@ -134,6 +134,9 @@ public:
   // Values.
   /// A direct call of the function named exactly `Name`.
   static bool isCallOfName(const Instruction *I, StringRef Name);
+  /// A call of the element-size marker, in any of its overloaded forms
+  /// ("llvm.zemyx.directive.elementsize.p1" for a global pointer).
+  static bool isElementSizeMarker(const Instruction *I);
   /// The alloca `V` is, through casts; null otherwise.
   static AllocaInst *findAllocaInst(Value *V);
   /// The only store among the users of `V`, when it stores to `V`.

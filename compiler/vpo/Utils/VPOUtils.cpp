@@ -138,7 +138,7 @@ CallInst *VPOUtils::copyAndTransformOperandBundlesIf(CallInst *Dst, CallInst *Sr
 }
 
 CallInst *VPOUtils::getOrCreateLoopGuardForMemMotion(Loop *L) {
-  Instruction *First = L->getHeader()->getFirstNonPHI();
+  Instruction *First = &*L->getHeader()->getFirstNonPHIIt();
   if (VPOAnalysisUtils::getDirectiveID(First) == DIR_VPO_GUARD_MEM_MOTION)
     return cast<CallInst>(First);
   CallInst *Begin = CreateBeginDirectiveCall(DIR_VPO_GUARD_MEM_MOTION, First, "guard.start");
@@ -169,7 +169,7 @@ std::pair<CallInst *, CallInst *> VPOUtils::createInscanLoopGuardForMemMotion(Lo
   }
   BasicBlock *ScanEndBlock = VPOAnalysisUtils::getEndRegionDirBB(Scan);
 
-  CallInst *PreScan = CreateBeginDirectiveCall(DIR_VPO_GUARD_MEM_MOTION, Body->getFirstNonPHI(),
+  CallInst *PreScan = CreateBeginDirectiveCall(DIR_VPO_GUARD_MEM_MOTION, &*Body->getFirstNonPHIIt(),
                                                "pre.scan.guard.start");
   CreateEndDirectiveCall(PreScan, Scan, "");
   CallInst *PostScan = CreateBeginDirectiveCall(
@@ -384,7 +384,7 @@ bool VPOUtils::diagnoseRemainingDirectives(Module &M) {
       continue;
     for (Instruction &I : instructions(F))
       if (VPOAnalysisUtils::isRegionDirective(&I) ||
-          VPOAnalysisUtils::isCallOfName(&I, ElementSizeMarkerName)) {
+          VPOAnalysisUtils::isElementSizeMarker(&I)) {
         M.getContext().diagnose(OptimizationErrorDiagInfo(
             "Function \"" + F.getName() +
             "\": directive region calls remain before code generation"));

@@ -153,6 +153,9 @@ std::string VecCloneImpl::Factory::whyNotBuildable(const Function &F, const VFIn
                                                    ArrayRef<Value *> ElementSizes) {
   if (Info.Shape.VF.isScalable())
     return "scalable vector length";
+  // A body under a reserved name would be taken for an intrinsic.
+  if (StringRef(Info.VectorName).starts_with("llvm."))
+    return "reserved vector name";
   const unsigned Lanes = Info.Shape.VF.getKnownMinValue();
   if (Lanes > MaxLanes)
     return "more than 128 lanes";

@@ -39,12 +39,8 @@ ElementSizeList collectElementSizes(Function &F) {
   ElementSizeList Sizes(F.arg_size(), nullptr);
   SmallVector<CallInst *, 4> Markers;
   for (Instruction &I : instructions(F))
-    if (auto *Call = dyn_cast<CallInst>(&I);
-        Call && Call->getCalledFunction() &&
-        (Call->getCalledFunction()->getName() == ElementSizeMarkerName ||
-         Call->getCalledFunction()->getName().starts_with(
-             (ElementSizeMarkerName + ".").str())))
-      Markers.push_back(Call);
+    if (VPOAnalysisUtils::isElementSizeMarker(&I))
+      Markers.push_back(cast<CallInst>(&I));
   for (CallInst *Call : Markers) {
     if (Call->arg_size() == 2) {
       Value *Pointer = Call->getArgOperand(0);
@@ -52,13 +48,13 @@ ElementSizeList collectElementSizes(Function &F) {
         Pointer = Cast->getOperand(0);
       auto *Size = dyn_cast<ConstantInt>(Call->getArgOperand(1));
       if (auto *Arg = dyn_cast<Argument>(Pointer);
-          Arg && Size && !Size->isNegative() && Size->getZExtValue() > 0 &&
-          Size->getZExtValue() <= MaxElementSize)
+          Arg && Size && !Size->isNegative() && !Size->isZero() &&
+          Size->getValue().ule(MaxElementSize))
         Sizes[Arg->getArgNo()] = Size;
     }
-    Value *Pointer = Call->getArgOperand(0);
+    Value *Pointer = Call->arg_size() ? Call->getArgOperand(0) : nullptr;
     Call->eraseFromParent();
-    if (auto *Cast = dyn_cast<AddrSpaceCastInst>(Pointer); Cast && Cast->use_empty())
+    if (auto *Cast = dyn_cast_or_null<AddrSpaceCastInst>(Pointer); Cast && Cast->use_empty())
       Cast->eraseFromParent();
   }
   return Sizes;
@@ -100,7 +96,7 @@ bool VecCloneImpl::getVariantsCPUDispatchData(const Function &F, DispatchMap &Ma
     SmallVector<StringRef, 4> Names;
     Processors.split(Names, ',');
     for (StringRef Processor : Names)
-      if (lookupVariantProcessor(Processor))
+      if (lookupVariantProcessor(Processor) && !is_contained(Map[Name], Processor))
         Map[Name].push_back(Processor.str());
   }
   return true;
@@ -127,7 +123,9 @@ void VecCloneImpl::applyTargetCPUData(Function &Clone, const DispatchMap &Map, b
   if (Clone.hasFnAttribute("target-cpu") &&
       hasAllFeatures(getFunctionFeatures(Clone, /*TM=*/nullptr), *Processor))
     return;
-  Clone.addFnAttr("target-features", "+" + join(Processor->Features, ",+"));
+  std::string Features = "+";
+  Features += join(Processor->Features, ",+");
+  Clone.addFnAttr("target-features", Features);
   Clone.addFnAttr("target-cpu", Processor->CPU);
   if (Tune)
     Clone.addFnAttr("tune-cpu", Processor->CPU);
@@ -175,9 +173,21 @@ bool VecCloneImpl::runImpl(Module &M, function_ref<TargetTransformInfo &(Functio
   if (Work.empty())
     return true;
 
-  auto remark = [Reports](Function &F, OptRemarkID Id, auto... Arguments) {
+  // A function's remarks are written once its variants are built, so that
+  // the clones do not copy them.
+  SmallVector<std::pair<OptRemarkID, std::optional<std::string>>, 4> Remarks;
+  auto remark = [&Remarks](OptRemarkID Id, std::optional<std::string> Name = std::nullopt) {
+    Remarks.emplace_back(Id, std::move(Name));
+  };
+  auto writeRemarks = [&Remarks, Reports](Function &F) {
     if (Reports)
-      (*Reports)(F).addRemark(OptReportVerbosity::Medium, Id, Arguments...);
+      for (const auto &[Id, Name] : Remarks) {
+        if (Name)
+          (*Reports)(F).addRemark(OptReportVerbosity::Medium, Id, StringRef(*Name));
+        else
+          (*Reports)(F).addRemark(OptReportVerbosity::Medium, Id);
+      }
+    Remarks.clear();
   };
   const DataLayout &DL = M.getDataLayout();
   VectorVariantLegalizer Legalizer(TM, M);
@@ -188,7 +198,8 @@ bool VecCloneImpl::runImpl(Module &M, function_ref<TargetTransformInfo &(Functio
     if (vlaAllocasExist(*F)) {
       F->removeFnAttr("vector-variants");
       F->removeFnAttr("vector-dispatch");
-      remark(*F, OptRemarkID::Remark15580);
+      remark(OptRemarkID::Remark15580);
+      writeRemarks(*F);
       continue;
     }
     const ElementSizeList ElementSizes = collectElementSizes(*F);
@@ -206,32 +217,33 @@ bool VecCloneImpl::runImpl(Module &M, function_ref<TargetTransformInfo &(Functio
       std::optional<VFInfo> Info = CompilationUtils::demangleForVFABI(Name);
       if (!Info) {
         F->removeFnAttr("vector-variants");
-        remark(*F, OptRemarkID::Remark15581, StringRef(Name));
+        remark(OptRemarkID::Remark15581, Name);
         continue;
       }
       if (F->hasOptNone() && hasUValParameter(*Info)) {
         F->removeFnAttr("vector-variants");
-        remark(*F, OptRemarkID::Remark15582);
+        remark(OptRemarkID::Remark15582);
         continue;
       }
       if (M.getNamedValue(Info->VectorName))
         continue;
       if (!Factory::whyNotBuildable(*F, *Info, ElementSizes).empty()) {
         F->removeFnAttr("vector-variants");
-        remark(*F, OptRemarkID::Remark15581, StringRef(Info->VectorName));
+        remark(OptRemarkID::Remark15581, Info->VectorName);
         continue;
       }
       Factory Builder(this, M, DL, *F, GetTTI(*F), *Info, ElementSizes, Legalizer);
       Function *Clone = Builder.run();
       if (!Clone) {
         F->removeFnAttr("vector-variants");
-        remark(*F, OptRemarkID::Remark15581, StringRef(Info->VectorName));
+        remark(OptRemarkID::Remark15581, Info->VectorName);
         continue;
       }
       applyTargetCPUData(*Clone, Dispatch, Tune);
       checkZmmUsage(GetTTI(*Clone), *Clone, TM);
     }
     F->removeFnAttr("vector-dispatch");
+    writeRemarks(*F);
   }
   return true;
 }

@@ -16,9 +16,10 @@ target triple = "x86_64-pc-linux"
 declare token @llvm.directive.region.entry()
 declare void @llvm.directive.region.exit(token)
 declare void @llvm.zemyx.directive.elementsize(ptr, i64)
+declare void @llvm.zemyx.directive.elementsize.p1(ptr addrspace(1), i64)
 declare void @use(i32)
 
-; CHECK-LABEL: define void @simd(ptr %p)
+; CHECK-LABEL: define void @simd(ptr %p, ptr addrspace(1) %q)
 ; CHECK-NOT: llvm.directive
 ; CHECK-NOT: elementsize
 ; CHECK-NOT: br label
@@ -27,9 +28,10 @@ declare void @use(i32)
 ; OFF-LABEL: define void @simd(
 ; OFF: call void @llvm.zemyx.directive.elementsize
 ; OFF: call token @llvm.directive.region.entry()
-define void @simd(ptr %p) #0 {
+define void @simd(ptr %p, ptr addrspace(1) %q) #0 {
 entry:
   call void @llvm.zemyx.directive.elementsize(ptr %p, i64 4)
+  call void @llvm.zemyx.directive.elementsize.p1(ptr addrspace(1) %q, i64 8)
   br label %begin
 begin:
   %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 4) ]

@@ -1,13 +1,13 @@
 ; The processor each variant is built for. "vector-dispatch" names it per
 ; variant (the tier names; entries without ":" and unknown processors are
-; ignored); one processor gives the clone its LLVM processor, its features
-; and "tune-cpu"; several give the metadata "llvm.vec.auto.cpu.dispatch"
-; only. Without the attribute, on 64-bit targets, the x86 classes take
-; their rows: SSE "x86-64", AVX tier 2, AVX2 tier 3, AVX512 tier 4, without
-; "tune-cpu". A function whose processor already has every feature of the
-; row keeps its own (a tier-7 kernel's AVX512 variant keeps tier 7). On a
-; 32-bit target nothing is applied. The scalar function loses
-; "vector-dispatch".
+; ignored, a processor named twice counts once); one processor gives the
+; clone its LLVM processor, its features and "tune-cpu"; several give the
+; metadata "llvm.vec.auto.cpu.dispatch" only. Without the attribute, on
+; 64-bit targets, the x86 classes take their rows: SSE "x86-64", AVX tier
+; 2, AVX2 tier 3, AVX512 tier 4, without "tune-cpu". A function whose
+; processor already has every feature of the row keeps its own (a tier-7
+; kernel's AVX512 variant keeps tier 7). On a 32-bit target nothing is
+; applied. The scalar function loses "vector-dispatch".
 ;
 ; RUN: split-file %s %t
 ; RUN: zemyx-opt -S -passes=vec-clone %t/x86-64.ll | FileCheck %t/x86-64.ll
@@ -58,7 +58,7 @@ define i32 @low(i32 %x) #3 {
 ; CHECK-SAME: }
 ; CHECK: [[BOTH]] = !{!"tarvo3", !"tarvo4"}
 
-attributes #0 = { "vector-variants"="_ZGVdN8v_foo,_ZGVbN4v_foo,_ZGVcN8v_foo" "vector-dispatch"="_ZGVdN8v_foo:tarvo3;_ZGVbN4v_foo:tarvo3,tarvo4;junk;_ZGVcN8v_foo:tarvo99,tarvo2" }
+attributes #0 = { "vector-variants"="_ZGVdN8v_foo,_ZGVbN4v_foo,_ZGVcN8v_foo" "vector-dispatch"="_ZGVdN8v_foo:tarvo3,tarvo3;_ZGVbN4v_foo:tarvo3,tarvo4;junk;_ZGVcN8v_foo:tarvo99,tarvo2" }
 attributes #1 = { "vector-variants"="_ZGVbN4v_plain" }
 attributes #2 = { "vector-variants"="_ZGVeN16v_kernel" "target-cpu"="x86-64-v4" "target-features"="+avx512bw,+avx512dq,+avx512vl,+avx512vnni,+avx512bitalg,+avx512vbmi2,+avx512vpopcntdq,+wbnoinvd,+clwb,+pconfig" }
 attributes #3 = { "vector-variants"="_ZGVeN16v_low" "target-cpu"="x86-64-v3" }

@@ -6,7 +6,8 @@
 ; input: every name that is not a variant of the function, or not one the
 ; cloner supports, is dropped with 15581 naming it, and the function loses
 ; the attribute. The remarks go to the functions' reports at verbosity
-; medium and above; below, no report is built.
+; medium and above, once the function's variants are built; below, no
+; report is built.
 ;
 ; RUN: zemyx-opt -S -passes=vec-clone %s | FileCheck %s --implicit-check-not=zemyx.optreport
 ; RUN: zemyx-opt -S -passes=vec-clone -zemyx-opt-report=low %s | FileCheck %s --implicit-check-not=zemyx.optreport
@@ -85,12 +86,16 @@ define i32 @frame(ptr inalloca(i32) %p) #8 {
 ; CHECK-NOT: elementsize
 ; CHECK: ret i32
 declare void @llvm.zemyx.directive.elementsize(ptr, i64)
+declare void @llvm.zemyx.directive.elementsize.i128(ptr, i128)
+declare void @llvm.zemyx.directive.elementsize.none()
 define i32 @odd(ptr %p, i64 %n) #9 {
   %local = alloca i32
   call void @llvm.zemyx.directive.elementsize(ptr %local, i64 4)
   call void @llvm.zemyx.directive.elementsize(ptr %p, i64 %n)
   call void @llvm.zemyx.directive.elementsize(ptr %p, i64 -8)
   call void @llvm.zemyx.directive.elementsize(ptr %p, i64 0)
+  call void @llvm.zemyx.directive.elementsize.i128(ptr %p, i128 18446744073709551620)
+  call void @llvm.zemyx.directive.elementsize.none()
   %v = load i32, ptr %p
   ret i32 %v
 }
@@ -114,6 +119,10 @@ define i32 @odd(ptr %p, i64 %n) #9 {
 ; REPORT-SAME: !zemyx.optreport ![[QUIET:[0-9]+]]
 ; REPORT-LABEL: define i32 @bad(
 ; REPORT-SAME: !zemyx.optreport ![[BAD:[0-9]+]]
+; A clone built after its function's remarks does not copy them.
+; REPORT-LABEL: define <4 x i32> @_ZGVbN4v_bad(<4 x i32> %x)
+; REPORT-NOT: zemyx.optreport
+; REPORT-SAME: {
 ; REPORT: ![[VLA]] = distinct !{!"zemyx.optreport", ![[TITLE:[0-9]+]], ![[VLAREMARKS:[0-9]+]]}
 ; REPORT-DAG: ![[TITLE]] = !{!"zemyx.optreport.title", !"FUNCTION REPORT"}
 ; REPORT-DAG: ![[VLAREMARKS]] = !{!"zemyx.optreport.remarks", ![[R15580:[0-9]+]]}
@@ -132,6 +141,7 @@ define i32 @odd(ptr %p, i64 %n) #9 {
 ; REPORT-DAG: !{!"zemyx.optreport.remark", i32 15581, !"_ZGVbN4vv_bad"}
 ; REPORT-DAG: !{!"zemyx.optreport.remark", i32 15581, !"_ZGVbN200v_bad"}
 ; REPORT-DAG: !{!"zemyx.optreport.remark", i32 15581, !"_ZGVZN256v_bad"}
+; REPORT-DAG: !{!"zemyx.optreport.remark", i32 15581, !"llvm.bad"}
 ; REPORT-DAG: !{!"zemyx.optreport.remark", i32 15581, !"_ZGVbN4vls0_steps"}
 ; REPORT-DAG: !{!"zemyx.optreport.remark", i32 15581, !"_ZGVbN4ls1u_steps"}
 ; REPORT-DAG: !{!"zemyx.optreport.remark", i32 15581, !"_ZGVbN4Uu_steps"}
@@ -144,7 +154,7 @@ attributes #0 = { "vector-variants"="_ZGVbN4v_vla" "vector-dispatch"="_ZGVbN4v_v
 attributes #1 = { "vector-variants"="_ZGVbN4v_fixed" }
 attributes #2 = { noinline optnone "vector-variants"="_ZGVbN4Uv_quiet,_ZGVbN4uv_quiet" }
 attributes #3 = { "vector-variants"="_ZGVbN4v_taken" }
-attributes #4 = { "vector-variants"="_ZGVbN4va12_bad,_ZGVbN0v_bad,_ZGVbNxv_bad,_ZGVbN4v,_ZGVbN4v_bad(),_ZGVbN4w_bad,_ZGVbN4ls9_bad,,_ZGVbN4vv_bad,_ZGVbN200v_bad,_ZGVZN256v_bad,_ZGVbN4v_bad" }
+attributes #4 = { "vector-variants"="_ZGVbN4va12_bad,_ZGVbN0v_bad,_ZGVbNxv_bad,_ZGVbN4v,_ZGVbN4v_bad(),_ZGVbN4w_bad,_ZGVbN4ls9_bad,,_ZGVbN4vv_bad,_ZGVbN200v_bad,_ZGVZN256v_bad,_ZGVbN4v_bad(llvm.bad),_ZGVbN4v_bad" }
 attributes #5 = { "vector-variants"="_ZGVbN4vls0_steps,_ZGVbN4ls1u_steps,_ZGVbN4Uu_steps" }
 attributes #6 = { "vector-variants"="_ZGVbN128v_huge" }
 attributes #7 = { "vector-variants"="_ZGVbN4v_tail" }
