@@ -79,8 +79,8 @@ bool VPODirectiveCleanupPass::runImpl(Function &F) {
   if (HasDirectives)
     Changed |= VPOUtils::stripDirectives(F);
   VPOUtils::unsetMayHaveOpenmpDirectiveAttribute(F);
-  if (!Changed)
-    return false;
+  if (!Changed || F.hasOptNone())
+    return Changed;
 
   FunctionAnalysisManager FAM;
   FAM.registerPass([] { return PassInstrumentationAnalysis(); });

@@ -2,7 +2,8 @@
 //
 // At the end of the pipeline, removes the fences a scan directive kept in
 // place, the element-size markers and every directive call, marks the
-// function as free of directives and simplifies its CFG when anything went.
+// function as free of directives and, unless it is `optnone`, simplifies
+// its CFG when anything went.
 //
 //===----------------------------------------------------------------------===//
 
@@ -19,6 +20,9 @@ public:
   PreservedAnalyses run(Function &F, FunctionAnalysisManager &AM);
   /// Whether `F` changed.
   static bool runImpl(Function &F);
+  /// Code generation cannot lower directive calls: the clean-up also runs
+  /// on `optnone` functions.
+  static bool isRequired() { return true; }
 };
 
 } // namespace vpo

@@ -2,9 +2,9 @@
 ; unknown tags or no bundles: code generation cannot lower them), the
 ; element-size markers and the first fence of each block between a scan
 ; directive and its end; the function is marked free of directives and
-; its CFG simplified. The result compiles. A function without any of these
-; is not touched: its blocks stay apart. With the option set nothing is
-; removed.
+; its CFG simplified (not an optnone one's). The result compiles. A
+; function without any of these is not touched: its blocks stay apart.
+; With the option set nothing is removed.
 ;
 ; RUN: zemyx-opt -S -passes=vpo-directive-cleanup %s | FileCheck %s
 ; RUN: zemyx-opt -passes=vpo-directive-cleanup %s -o - | llc -o /dev/null
@@ -87,6 +87,26 @@ define void @odd() {
   ret void
 }
 
+; An optnone function loses its directives as well (code generation needs
+; that), but keeps its blocks.
+; CHECK-LABEL: define void @quiet()
+; CHECK-NOT: llvm.directive
+; CHECK: br label %body
+; CHECK: body:
+; CHECK-NEXT: call void @use(i32 1)
+; CHECK-NEXT: br label %end
+define void @quiet() #1 {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"() ]
+  br label %body
+body:
+  call void @use(i32 1)
+  br label %end
+end:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
 ; CHECK-LABEL: define void @plain()
 ; CHECK-SAME: #[[DONE:[0-9]+]]
 ; CHECK: br label %next
@@ -101,3 +121,4 @@ next:
 
 ; CHECK: attributes #[[DONE]] = { "may-have-openmp-directive"="false" }
 attributes #0 = { "may-have-openmp-directive"="true" }
+attributes #1 = { noinline optnone }
