@@ -13,6 +13,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "CPUDetect.h"
+#include "DTransRegistry.h"
 #include "IPORegistry.h"
 #include "KernelTransformsRegistry.h"
 #include "OptReportTestPass.h"
@@ -161,6 +162,7 @@ int main(int argc, char **argv) {
           [&](PassBuilder &PB) {
             registerVPOPasses(PB, targetMachine.get());
             registerIPOPasses(PB, targetMachine.get());
+            registerDTransPasses(PB);
             registerOptReportTestPass(PB);
           })) {
     WithColor::error(errs(), argv[0]) << toString(std::move(error)) << "\n";

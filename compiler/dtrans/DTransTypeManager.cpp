@@ -1,0 +1,203 @@
+//===- DTransTypeManager.cpp - Creating and uniquing DTrans types ---------===//
+
+#include "DTransTypeManager.h"
+
+#include "DTransUtils.h"
+
+#include "llvm/IR/DerivedTypes.h"
+#include "llvm/IR/LLVMContext.h"
+
+using namespace llvm;
+using namespace llvm::dtransOP;
+
+DTransTypeManager::DTransTypeManager(LLVMContext &Ctx) : Ctx(Ctx) {}
+
+// Every type sits in exactly one table, so each is freed once. Function
+// nodes live in the bump allocator, which frees their memory itself.
+DTransTypeManager::~DTransTypeManager() {
+  for (auto &Entry : AtomicTypes)
+    DTransType::DeleteType(Entry.second);
+  for (auto &Entry : PointerTypes)
+    DTransType::DeleteType(Entry.second);
+  for (auto &Entry : ArrayTypes)
+    DTransType::DeleteType(Entry.second);
+  for (auto &Entry : VectorTypes)
+    DTransType::DeleteType(Entry.second);
+  for (DTransFunctionTypeNode &Node : FunctionTypes)
+    DTransType::DeleteType(Node.getType());
+  for (auto &Entry : StructTypes)
+    if (Entry.second)
+      DTransType::DeleteType(Entry.second);
+  for (DTransStructType *Literal : LiteralStructTypes)
+    DTransType::DeleteType(Literal);
+}
+
+DTransAtomicType *DTransTypeManager::getOrCreateAtomicType(Type *Ty) {
+  DTransAtomicType *&Slot = AtomicTypes[Ty];
+  if (!Slot)
+    Slot = new DTransAtomicType(Ty);
+  return Slot;
+}
+
+DTransPointerType *DTransTypeManager::getOrCreatePointerType(DTransType *Element) {
+  DTransPointerType *&Slot = PointerTypes[Element];
+  if (!Slot)
+    Slot = new DTransPointerType(Element);
+  return Slot;
+}
+
+DTransArrayType *DTransTypeManager::getOrCreateArrayType(DTransType *Element, uint64_t N) {
+  DTransArrayType *&Slot = ArrayTypes[{Element, N}];
+  if (!Slot)
+    Slot = new DTransArrayType(Element, N);
+  return Slot;
+}
+
+DTransVectorType *DTransTypeManager::getOrCreateVectorType(DTransType *Element, uint64_t N) {
+  DTransVectorType *&Slot = VectorTypes[{Element, N}];
+  if (!Slot)
+    Slot = new DTransVectorType(Element, N);
+  return Slot;
+}
+
+DTransFunctionType *DTransTypeManager::getOrCreateFunctionType(DTransType *Ret,
+                                                               ArrayRef<DTransType *> Params,
+                                                               bool IsVarArg) {
+  FoldingSetNodeID ID;
+  DTransFunctionTypeNode::Profile(ID, Ret, Params, IsVarArg);
+  void *InsertPos = nullptr;
+  if (DTransFunctionTypeNode *Node = FunctionTypes.FindNodeOrInsertPos(ID, InsertPos))
+    return Node->getType();
+  auto *Ty = new DTransFunctionType(Ctx, Ret, Params, IsVarArg);
+  auto *Node = new (FunctionNodeAllocator) DTransFunctionTypeNode(Ty);
+  FunctionTypes.InsertNode(Node, InsertPos);
+  return Ty;
+}
+
+DTransStructType *DTransTypeManager::getOrCreateStructType(StructType *Ty) {
+  StringRef Name = Ty->hasName() ? Ty->getName() : StringRef();
+  DTransStructType *&Slot = StructTypes[Name];
+  if (Slot)
+    return Slot;
+  if (!Ty->isOpaque())
+    Slot = new DTransStructType(Ctx, Ty, Name.str(), Ty->getNumElements(), /*IsOpaque=*/false,
+                                /*IsLiteral=*/false, Ty->isPacked());
+  else
+    Slot = new DTransStructType(Ctx, Ty, Name.str(), 0, /*IsOpaque=*/true, /*IsLiteral=*/false,
+                                /*IsPacked=*/false);
+  return Slot;
+}
+
+DTransStructType *DTransTypeManager::getOrCreateLiteralStructType(LLVMContext &LitCtx,
+                                                                  ArrayRef<DTransType *> Fields) {
+  SmallVector<DTransFieldMember, 16> Members;
+  for (DTransType *Field : Fields)
+    Members.emplace_back(Field);
+  auto *Candidate = new DTransStructType(LitCtx, Members, /*IsPacked=*/false);
+  for (DTransStructType *Literal : LiteralStructTypes)
+    if (Literal->compare(*Candidate)) {
+      DTransType::DeleteType(Candidate);
+      return Literal;
+    }
+  LiteralStructTypes.push_back(Candidate);
+  return Candidate;
+}
+
+DTransStructType *DTransTypeManager::getStructType(StringRef Name) const {
+  auto It = StructTypes.find(Name);
+  return It == StructTypes.end() ? nullptr : It->second;
+}
+
+std::vector<DTransStructType *> DTransTypeManager::getIdentifiedStructTypes() const {
+  std::vector<DTransStructType *> Result;
+  for (const auto &Entry : StructTypes)
+    if (Entry.second)
+      Result.push_back(Entry.second);
+  return Result;
+}
+
+bool DTransTypeManager::isSimpleType(Type *Ty) const {
+  if (auto *Struct = dyn_cast<StructType>(Ty)) {
+    if (!Struct->isLiteral() && getStructType(Struct->hasName() ? Struct->getName() : ""))
+      return true;
+    for (Type *Element : Struct->elements())
+      if (!isSimpleType(Element))
+        return false;
+    return true;
+  }
+  if (isa<ScalableVectorType>(Ty))
+    return false;
+  return !dtrans::hasPointerType(Ty);
+}
+
+DTransType *DTransTypeManager::getOrCreateSimpleType(Type *Ty) {
+  if (auto *Function = dyn_cast<FunctionType>(Ty)) {
+    DTransType *Ret = getOrCreateSimpleType(Function->getReturnType());
+    if (!Ret)
+      return nullptr;
+    SmallVector<DTransType *, 8> Params;
+    for (Type *Param : Function->params()) {
+      DTransType *Simple = getOrCreateSimpleType(Param);
+      if (!Simple)
+        return nullptr;
+      Params.push_back(Simple);
+    }
+    return getOrCreateFunctionType(Ret, Params, Function->isVarArg());
+  }
+  if (Ty->isPointerTy() || isa<ScalableVectorType>(Ty))
+    return nullptr;
+  if (auto *Struct = dyn_cast<StructType>(Ty)) {
+    if (!Struct->isLiteral())
+      return getOrCreateStructType(Struct);
+    SmallVector<DTransType *, 16> Fields;
+    for (Type *Element : Struct->elements()) {
+      DTransType *Simple = getOrCreateSimpleType(Element);
+      if (!Simple)
+        return nullptr;
+      Fields.push_back(Simple);
+    }
+    return getOrCreateLiteralStructType(Struct->getContext(), Fields);
+  }
+  if (isa<ArrayType>(Ty)) {
+    SmallVector<uint64_t, 4> Counts;
+    Type *Element = Ty;
+    while (auto *Array = dyn_cast<ArrayType>(Element)) {
+      Counts.push_back(Array->getNumElements());
+      Element = Array->getElementType();
+    }
+    if (Element->isPointerTy())
+      return nullptr;
+    DTransType *Result = getOrCreateSimpleType(Element);
+    if (!Result)
+      return nullptr;
+    for (uint64_t Count : reverse(Counts))
+      Result = getOrCreateArrayType(Result, Count);
+    return Result;
+  }
+  if (auto *Vector = dyn_cast<FixedVectorType>(Ty)) {
+    if (Vector->getElementType()->isPointerTy())
+      return nullptr;
+    DTransType *Element = getOrCreateSimpleType(Vector->getElementType());
+    return Element ? getOrCreateVectorType(Element, Vector->getNumElements()) : nullptr;
+  }
+  return getOrCreateAtomicType(Ty);
+}
+
+//===----------------------------------------------------------------------===//
+// DTransTypeBuilder
+//===----------------------------------------------------------------------===//
+
+DTransAtomicType *DTransTypeBuilder::getVoidTy() const {
+  return TM.getOrCreateAtomicType(Type::getVoidTy(TM.getContext()));
+}
+
+DTransAtomicType *DTransTypeBuilder::getIntNTy(unsigned N) const {
+  return TM.getOrCreateAtomicType(Type::getIntNTy(TM.getContext(), N));
+}
+
+void DTransTypeBuilder::populateDTransStructType(DTransStructType *S,
+                                                 ArrayRef<DTransType *> Types) const {
+  for (unsigned I = 0, E = S->getNumFields(); I != E && I < Types.size(); ++I)
+    if (Types[I])
+      S->getField(I).addType(Types[I]);
+}

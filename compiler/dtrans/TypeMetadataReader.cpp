@@ -1,0 +1,540 @@
+//===- TypeMetadataReader.cpp - DTrans types from type metadata -----------===//
+//
+// The metadata is input: every count, level and reference is bounded before
+// it is used. Pointer levels above 64 or negative give no type; a struct
+// grows only to the field operands its descriptor really has; a node met
+// again while it is being decoded, or nested deeper than the decoder goes,
+// has no type; a failure is remembered for the rest of one top-level decode
+// (and retried by the next), so shared failing references cost linear time.
+//
+//===----------------------------------------------------------------------===//
+
+#include "TypeMetadataReader.h"
+
+#include "DTransMetadataNames.h"
+#include "DTransTypeManager.h"
+#include "DTransTypeMetadataBuilder.h"
+#include "DTransUtils.h"
+
+#include "llvm/ADT/STLExtras.h"
+#include "llvm/IR/Constants.h"
+#include "llvm/IR/DerivedTypes.h"
+#include "llvm/IR/Function.h"
+#include "llvm/IR/GlobalIFunc.h"
+#include "llvm/IR/GlobalVariable.h"
+#include "llvm/IR/Instructions.h"
+#include "llvm/IR/Metadata.h"
+#include "llvm/IR/Module.h"
+#include "llvm/Support/CommandLine.h"
+
+#include <optional>
+
+using namespace llvm;
+using namespace llvm::dtransOP;
+
+static cl::opt<bool> StrictCheck("dtrans-typemetadatareader-strict-check", cl::init(true),
+                                 cl::Hidden,
+                                 cl::desc("verify that DTrans metadata was collected for all "
+                                          "structures"));
+
+namespace {
+
+constexpr int64_t MaxPointerLevel = 64;
+/// Deeper references are not types any front end writes.
+constexpr unsigned MaxDecodeDepth = 512;
+
+std::optional<APInt> intOperand(const MDNode &N, unsigned I) {
+  if (I >= N.getNumOperands())
+    return std::nullopt;
+  auto *Constant = mdconst::dyn_extract_or_null<ConstantInt>(N.getOperand(I));
+  if (!Constant)
+    return std::nullopt;
+  return Constant->getValue();
+}
+
+/// A count: the low 32 bits of the integer operand.
+std::optional<uint32_t> countOperand(const MDNode &N, unsigned I) {
+  std::optional<APInt> Value = intOperand(N, I);
+  if (!Value)
+    return std::nullopt;
+  return static_cast<uint32_t>(Value->sextOrTrunc(32).getZExtValue());
+}
+
+/// A pointer level: 0 to 64.
+std::optional<unsigned> levelOperand(const MDNode &N, unsigned I) {
+  std::optional<APInt> Value = intOperand(N, I);
+  if (!Value || !Value->isSignedIntN(64))
+    return std::nullopt;
+  const int64_t Level = Value->getSExtValue();
+  if (Level < 0 || Level > MaxPointerLevel)
+    return std::nullopt;
+  return static_cast<unsigned>(Level);
+}
+
+StringRef nameOf(StructType *Ty) { return Ty->hasName() ? Ty->getName() : StringRef(); }
+
+std::string describe(StructType *Ty) {
+  return "%" + (Ty->hasName() ? Ty->getName().str() : std::string("<unnamed>"));
+}
+
+} // namespace
+
+bool dtransOP::isDTransSkippableType(StructType *Ty) {
+  if (!Ty || !Ty->hasName())
+    return false;
+  return Ty->getName().starts_with("rtti.") || Ty->getName().starts_with("eh.");
+}
+
+NamedMDNode *TypeMetadataReader::getDTransTypesMetadata(Module &M) {
+  return M.getNamedMetadata(DTransTypesMDName);
+}
+
+MDNode *TypeMetadataReader::getDTransMDNode(const Value &V) {
+  if (auto *F = dyn_cast<Function>(&V))
+    return F->getMetadata(DTransFuncTypeMDKind);
+  if (auto *G = dyn_cast<GlobalVariable>(&V))
+    return G->getMetadata(DTransTypeMDKind);
+  if (auto *IFunc = dyn_cast<GlobalIFunc>(&V))
+    return IFunc->getMetadata(DTransTypeMDKind);
+  if (auto *I = dyn_cast<Instruction>(&V))
+    return I->getMetadata(DTransTypeMDKind);
+  return nullptr;
+}
+
+NamedMDNode *TypeMetadataReader::mapStructsToMDNodes(Module &M,
+                                                     MapVector<StructType *, MDNode *> &Map,
+                                                     bool IncludeOpaque) {
+  NamedMDNode *Types = getDTransTypesMetadata(M);
+  if (!Types)
+    return nullptr;
+  SmallVector<std::pair<StructType *, MDNode *>, 8> Opaque;
+  for (MDNode *D : Types->operands()) {
+    if (D->getNumOperands() < 3)
+      continue;
+    if (auto *Tag = dyn_cast<MDString>(D->getOperand(0)); Tag && Tag->getString() != "S")
+      continue;
+    auto *Described = dyn_cast_or_null<ConstantAsMetadata>(D->getOperand(1).get());
+    auto *Ty = Described ? dyn_cast<StructType>(Described->getType()) : nullptr;
+    std::optional<uint32_t> Count = countOperand(*D, 2);
+    if (!Ty || !Count)
+      continue;
+    if (static_cast<int32_t>(*Count) == -1)
+      Opaque.emplace_back(Ty, D);
+    else
+      Map.insert({Ty, D});
+  }
+  if (IncludeOpaque)
+    for (auto &Entry : Opaque)
+      Map.insert(Entry);
+  return Types;
+}
+
+//===----------------------------------------------------------------------===//
+// Decoding references
+//===----------------------------------------------------------------------===//
+
+DTransType *TypeMetadataReader::decodeMDNode(MDNode *N) {
+  if (!N)
+    return nullptr;
+  if (DecodeDepth != 0)
+    return decode(N);
+  DTransType *Result = decode(N);
+  InProgress.clear();
+  FailedInDecode.clear();
+  return Result;
+}
+
+DTransType *TypeMetadataReader::decode(MDNode *N) {
+  if (auto It = DecodeCache.find(N); It != DecodeCache.end())
+    return It->second;
+  if (DecodeDepth >= MaxDecodeDepth || InProgress.contains(N) || FailedInDecode.contains(N))
+    return nullptr;
+  InProgress.insert(N);
+  ++DecodeDepth;
+  DTransType *Result = decodeForm(N);
+  --DecodeDepth;
+  InProgress.erase(N);
+  if (!Result) {
+    FailedInDecode.insert(N);
+    return nullptr;
+  }
+  // The metadata type has no level and is not remembered.
+  if (!Result->isAtomicTy() || !Result->getLLVMType()->isMetadataTy())
+    DecodeCache[N] = Result;
+  return Result;
+}
+
+DTransType *TypeMetadataReader::wrapInPointers(DTransType *Ty, const MDNode *N,
+                                               unsigned LevelOperand) {
+  std::optional<unsigned> Level = levelOperand(*N, LevelOperand);
+  if (!Ty || !Level)
+    return nullptr;
+  for (unsigned I = 0; I != *Level; ++I)
+    Ty = TM.getOrCreatePointerType(Ty);
+  return Ty;
+}
+
+DTransType *TypeMetadataReader::decodeForm(MDNode *N) {
+  const unsigned NumOps = N->getNumOperands();
+  if (NumOps == 0)
+    return nullptr;
+  auto Child = [&](unsigned I) -> DTransType * {
+    auto *Node = I < NumOps ? dyn_cast_or_null<MDNode>(N->getOperand(I).get()) : nullptr;
+    return Node ? decode(Node) : nullptr;
+  };
+  Metadata *Head = N->getOperand(0);
+
+  if (auto *Tag = dyn_cast_or_null<MDString>(Head)) {
+    StringRef Form = Tag->getString();
+    if (Form == "F") {
+      std::optional<APInt> VarArg = intOperand(*N, 1);
+      std::optional<uint32_t> Count = countOperand(*N, 2);
+      if (NumOps < 4 || !VarArg || !Count || NumOps != 4 + uint64_t(*Count))
+        return nullptr;
+      DTransType *Ret = Child(3);
+      if (!Ret)
+        return nullptr;
+      SmallVector<DTransType *, 8> Params;
+      for (unsigned I = 4; I != NumOps; ++I) {
+        DTransType *Param = Child(I);
+        if (!Param)
+          return nullptr;
+        Params.push_back(Param);
+      }
+      return TM.getOrCreateFunctionType(Ret, Params, !VarArg->isZero());
+    }
+    if (Form == "A" || Form == "V") {
+      std::optional<uint32_t> Count = countOperand(*N, 1);
+      if (NumOps < 3 || !Count)
+        return nullptr;
+      DTransType *Element = Child(2);
+      if (!Element)
+        return nullptr;
+      if (Form == "A")
+        return TM.getOrCreateArrayType(Element, *Count);
+      return TM.getOrCreateVectorType(Element, *Count);
+    }
+    if (Form == "L") {
+      std::optional<uint32_t> Count = countOperand(*N, 1);
+      if (NumOps < 2 || !Count || NumOps != 2 + uint64_t(*Count))
+        return nullptr;
+      SmallVector<DTransType *, 16> Fields;
+      for (unsigned I = 2; I != NumOps; ++I) {
+        DTransType *Field = Child(I);
+        if (!Field)
+          return nullptr;
+        Fields.push_back(Field);
+      }
+      return TM.getOrCreateLiteralStructType(N->getContext(), Fields);
+    }
+    if (Form == "void") {
+      if (NumOps != 2)
+        return nullptr;
+      return wrapInPointers(TM.getOrCreateAtomicType(Type::getVoidTy(N->getContext())), N, 1);
+    }
+    if (Form == "metadata")
+      return TM.getOrCreateAtomicType(Type::getMetadataTy(N->getContext()));
+    return nullptr;
+  }
+
+  if (NumOps < 2)
+    return nullptr;
+  if (isa_and_nonnull<MDNode>(Head))
+    return wrapInPointers(Child(0), N, 1);
+
+  auto *Constant = dyn_cast_or_null<ConstantAsMetadata>(Head);
+  if (!Constant)
+    return nullptr;
+  Type *Ty = Constant->getType();
+  if (auto *Struct = dyn_cast<StructType>(Ty)) {
+    // A reference names a struct the descriptors made; it never makes one.
+    if (Struct->isLiteral())
+      return nullptr;
+    return wrapInPointers(TM.getStructType(nameOf(Struct)), N, 1);
+  }
+  if (Ty->isPointerTy() || Ty->isArrayTy() || Ty->isVectorTy() || Ty->isFunctionTy())
+    return nullptr;
+  return wrapInPointers(TM.getOrCreateAtomicType(Ty), N, 1);
+}
+
+bool TypeMetadataReader::validateMDFieldType(DTransType *DTy, Type *Ty) const {
+  while (DTy && Ty) {
+    switch (DTy->getTypeID()) {
+    case DTransType::DTransAtomicTypeID:
+      return Ty == cast<DTransAtomicType>(DTy)->getLLVMType();
+    case DTransType::DTransPointerTypeID:
+      return Ty->isPointerTy();
+    case DTransType::DTransStructTypeID: {
+      auto *Struct = dyn_cast<StructType>(Ty);
+      auto *DStruct = cast<DTransStructType>(DTy);
+      if (!Struct)
+        return false;
+      if (Struct->hasName())
+        return !DStruct->isLiteralStruct() && Struct->getName() == DStruct->getName();
+      if (!DStruct->isLiteralStruct())
+        return true;
+      // A literal struct fits when its fields do.
+      if (Struct->getNumElements() != DStruct->getNumFields())
+        return false;
+      for (unsigned I = 0, E = Struct->getNumElements(); I != E; ++I)
+        if (!validateMDFieldType(DStruct->getField(I).getType(), Struct->getElementType(I)))
+          return false;
+      return true;
+    }
+    case DTransType::DTransArrayTypeID: {
+      auto *Array = dyn_cast<ArrayType>(Ty);
+      auto *DArray = cast<DTransArrayType>(DTy);
+      if (!Array || Array->getNumElements() != DArray->getNumElements())
+        return false;
+      DTy = DArray->getElementType();
+      Ty = Array->getElementType();
+      continue;
+    }
+    case DTransType::DTransVectorTypeID: {
+      auto *Vector = dyn_cast<VectorType>(Ty);
+      auto *DVector = cast<DTransVectorType>(DTy);
+      if (!Vector || Vector->getElementCount().getKnownMinValue() != DVector->getNumElements())
+        return false;
+      DTy = DVector->getElementType();
+      Ty = Vector->getElementType();
+      continue;
+    }
+    case DTransType::DTransFunctionTypeID:
+      return Ty->isFunctionTy();
+    }
+    return true;
+  }
+  return false;
+}
+
+//===----------------------------------------------------------------------===//
+// Structure descriptors
+//===----------------------------------------------------------------------===//
+
+DTransStructType *TypeMetadataReader::constructDTransStructType(MDNode *D) {
+  if (D->getNumOperands() < 3)
+    return nullptr;
+  if (auto *Tag = dyn_cast<MDString>(D->getOperand(0)); Tag && Tag->getString() != "S")
+    return nullptr;
+  auto *Described = dyn_cast_or_null<ConstantAsMetadata>(D->getOperand(1).get());
+  auto *Ty = Described ? dyn_cast<StructType>(Described->getType()) : nullptr;
+  std::optional<uint32_t> Count = countOperand(*D, 2);
+  if (!Ty || Ty->isLiteral() || !Count)
+    return nullptr;
+
+  DTransStructType *S = nullptr;
+  if (static_cast<int32_t>(*Count) == -1) {
+    if (!Ty->isOpaque())
+      return nullptr;
+    S = TM.getOrCreateStructType(Ty);
+  } else {
+    const uint32_t Wanted = *Count;
+    const uint32_t Grow = std::min<uint64_t>(Wanted, D->getNumOperands() - 3);
+    S = TM.getStructType(nameOf(Ty));
+    const bool Known = S != nullptr;
+    if (!Known)
+      S = TM.getOrCreateStructType(Ty);
+    const uint64_t Have = Known ? S->getNumFields() : Ty->getNumElements();
+    if (Have != Wanted) {
+      S->setFieldConflict();
+      if (S->getNumFields() < Grow) {
+        S->growFields(Grow);
+        S->clearOpaque();
+      }
+    }
+  }
+  DecodeCache[D] = S;
+  return S;
+}
+
+StructType *TypeMetadataReader::populateDTransStructType(MDNode *D, DTransStructType *S,
+                                                         bool SkipSpecial) {
+  if (D->getNumOperands() < 3)
+    return nullptr;
+  auto *Tag = dyn_cast<MDString>(D->getOperand(0));
+  std::optional<uint32_t> Count = countOperand(*D, 2);
+  if (!Tag || Tag->getString() != "S" || !Count)
+    return nullptr;
+  const int32_t N = static_cast<int32_t>(*Count);
+  if (N < 0)
+    return nullptr;
+  if (S->getNumFields() < uint32_t(N) || D->getNumOperands() != uint64_t(N) + 3) {
+    S->setFieldConflict();
+    return nullptr;
+  }
+  auto *L = dyn_cast_or_null<StructType>(S->getLLVMType());
+  if (!L)
+    return nullptr;
+  if (SkipSpecial && isDTransSkippableType(L))
+    return L;
+  if (L->getNumElements() != uint32_t(N)) {
+    S->setFieldConflict();
+    return nullptr;
+  }
+  for (unsigned I = 0; I != uint32_t(N); ++I) {
+    auto *Ref = dyn_cast_or_null<MDNode>(D->getOperand(I + 3).get());
+    if (!Ref)
+      return nullptr;
+    DTransType *Decoded = decodeMDNode(Ref);
+    if (!Decoded || !validateMDFieldType(Decoded, L->getElementType(I))) {
+      S->setFieldConflict();
+      continue;
+    }
+    DTransFieldMember &Field = S->getField(I);
+    DTransType *Before = Field.getType();
+    Field.addType(Decoded);
+    if (Before && Before != Decoded)
+      S->setFieldConflict();
+  }
+  return L;
+}
+
+bool TypeMetadataReader::initialize(Module &M, bool Strict, bool SkipSpecial) {
+  NamedMDNode *Types = getDTransTypesMetadata(M);
+  if (!Types) {
+    VerdictReason = std::string("no ") + DTransTypesMDName;
+    return false;
+  }
+
+  MapVector<StructType *, MetadataStatus> Status;
+  for (StructType *Ty : M.getIdentifiedStructTypes()) {
+    if (Status.count(Ty))
+      continue;
+    if (none_of(Ty->elements(), dtrans::hasPointerType))
+      Status.insert({Ty, MS_Simple});
+    else if (!isDTransSkippableType(Ty))
+      Status.insert({Ty, MS_NeedsMetadata});
+  }
+
+  SmallVector<std::pair<MDNode *, DTransStructType *>, 16> Described;
+  DenseSet<MDNode *> Seen;
+  for (MDNode *D : Types->operands()) {
+    if (!Seen.insert(D).second)
+      continue;
+    if (DTransStructType *S = constructDTransStructType(D))
+      Described.emplace_back(D, S);
+  }
+
+  for (auto &[Ty, State] : Status) {
+    if (State != MS_Simple || !Ty->hasName())
+      continue;
+    auto *S = dyn_cast_or_null<DTransStructType>(TM.getOrCreateSimpleType(Ty));
+    if (!S)
+      continue;
+    for (unsigned I = 0, E = std::min(S->getNumFields(), Ty->getNumElements()); I != E; ++I)
+      if (DTransType *Field = TM.getOrCreateSimpleType(Ty->getElementType(I)))
+        S->getField(I).addType(Field);
+    State = MS_Populated;
+  }
+
+  for (auto &[D, S] : Described)
+    if (StructType *L = populateDTransStructType(D, S, SkipSpecial))
+      if (auto It = Status.find(L); It != Status.end())
+        It->second = MS_Populated;
+
+  bool Verdict = true;
+  VerdictReason = "every struct is described";
+  for (auto &[Ty, State] : Status) {
+    std::string Problem;
+    DTransStructType *S = TM.getStructType(nameOf(Ty));
+    if (S && S->hasFieldConflict())
+      Problem = "struct " + describe(Ty) + " has a field conflict";
+    else if (State == MS_NeedsMetadata)
+      Problem = "struct " + describe(Ty) + " has pointer fields and no descriptor";
+    else if (!S && ((Strict && StrictCheck) || dtrans::hasOpaquePointerFields(Ty)))
+      Problem = "struct " + describe(Ty) + " has no DTrans type";
+    if (!Problem.empty()) {
+      Verdict = false;
+      VerdictReason = std::move(Problem);
+      break;
+    }
+  }
+
+  buildFunctionTypeTable(M);
+  return Verdict;
+}
+
+//===----------------------------------------------------------------------===//
+// Functions and values
+//===----------------------------------------------------------------------===//
+
+DTransFunctionType *TypeMetadataReader::decodeDTransFuncType(Function &F, const MDNode &N) {
+  LLVMContext &Ctx = F.getContext();
+  DTransType *P8 = TM.getOrCreatePointerType(TM.getOrCreateAtomicType(Type::getInt8Ty(Ctx)));
+  SmallVector<DTransType *, 8> Entries;
+  for (const MDOperand &Op : N.operands()) {
+    auto *Ref = dyn_cast_or_null<MDNode>(Op.get());
+    DTransType *Decoded = Ref ? decodeMDNode(Ref) : nullptr;
+    Entries.push_back(Decoded ? Decoded : P8);
+  }
+  // A position without a usable entry: a pointer to i8 for a pointer; for
+  // an aggregate holding pointers no type is known.
+  auto Position = [&](Type *Ty, const AttributeSet &Attrs) -> DTransType * {
+    DTransType *Fallback = Ty->isPointerTy() ? P8 : nullptr;
+    if (!dtrans::hasPointerType(Ty)) {
+      DTransType *Simple = TM.getOrCreateSimpleType(Ty);
+      return Simple ? Simple : Fallback;
+    }
+    const unsigned Index = DTransTypeAttributeUtil::GetMetadataIndex(Attrs);
+    if (Index == 0 || Index > Entries.size())
+      return Fallback;
+    DTransType *Entry = Entries[Index - 1];
+    return validateMDFieldType(Entry, Ty) ? Entry : Fallback;
+  };
+  const AttributeList Attrs = F.getAttributes();
+  DTransType *Ret = Position(F.getReturnType(), Attrs.getRetAttrs());
+  SmallVector<DTransType *, 8> Params;
+  for (Argument &A : F.args())
+    Params.push_back(Position(A.getType(), Attrs.getParamAttrs(A.getArgNo())));
+  return TM.getOrCreateFunctionType(Ret, Params, F.isVarArg());
+}
+
+void TypeMetadataReader::buildFunctionTypeTable(Module &M) {
+  for (Function &F : M) {
+    if (MDNode *N = F.getMetadata(DTransFuncTypeMDKind)) {
+      FunctionTypes[&F] = decodeDTransFuncType(F, *N);
+      continue;
+    }
+    if (!TM.isSimpleType(F.getFunctionType()))
+      continue;
+    if (auto *Simple = dyn_cast_or_null<DTransFunctionType>(
+            TM.getOrCreateSimpleType(F.getFunctionType())))
+      FunctionTypes[&F] = Simple;
+  }
+}
+
+DTransType *TypeMetadataReader::getDTransTypeFromMD(const Value *V) {
+  if (!V)
+    return nullptr;
+  if (auto *F = dyn_cast<Function>(V)) {
+    auto It = FunctionTypes.find(F);
+    if (It != FunctionTypes.end() && It->second)
+      return It->second;
+    if (MDNode *N = F->getMetadata(DTransFuncTypeMDKind))
+      return decodeDTransFuncType(*const_cast<Function *>(F), *N);
+    return nullptr;
+  }
+  DTransType *Decoded = decodeMDNode(getDTransMDNode(*V));
+  if (!Decoded)
+    return nullptr;
+  // The metadata must still fit the value: a pass may have changed the type
+  // and kept the node.
+  Type *Described = nullptr;
+  if (auto *Alloca = dyn_cast<AllocaInst>(V))
+    Described = Alloca->getAllocatedType();
+  else if (auto *G = dyn_cast<GlobalVariable>(V))
+    Described = G->getValueType();
+  else if (auto *IFunc = dyn_cast<GlobalIFunc>(V))
+    Described = IFunc->getValueType();
+  else if (auto *Call = dyn_cast<CallBase>(V)) {
+    auto *Function = dyn_cast<DTransFunctionType>(Decoded);
+    FunctionType *CallTy = Call->getFunctionType();
+    if (!Function || Function->getNumArgs() != CallTy->getNumParams() ||
+        Function->isVarArg() != CallTy->isVarArg())
+      return nullptr;
+    Described = CallTy;
+  }
+  if (Described && !validateMDFieldType(Decoded, Described))
+    return nullptr;
+  return Decoded;
+}

@@ -1,0 +1,96 @@
+//===- TypeMetadataReader.h - DTrans types from type metadata ---*- C++ -*-===//
+//
+// Turns a module's DTrans type metadata into types of a DTransTypeManager.
+// The metadata comes with the module and is checked, never trusted: a
+// reference that does not decode, or does not fit the IR it describes,
+// gives no type, never a wrong one.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef ZEMYX_DTRANS_TYPEMETADATAREADER_H
+#define ZEMYX_DTRANS_TYPEMETADATAREADER_H
+
+#include "llvm/ADT/DenseMap.h"
+#include "llvm/ADT/DenseSet.h"
+#include "llvm/ADT/MapVector.h"
+
+#include <string>
+
+namespace llvm {
+
+class Function;
+class MDNode;
+class Module;
+class NamedMDNode;
+class StructType;
+class Type;
+class Value;
+
+namespace dtransOP {
+
+class DTransFunctionType;
+class DTransStructType;
+class DTransType;
+class DTransTypeManager;
+
+/// Run-time type information and exception-handling records: named structs
+/// beginning "rtti." or "eh.", which may stay undescribed.
+bool isDTransSkippableType(StructType *Ty);
+
+class TypeMetadataReader {
+public:
+  enum MetadataStatus { MS_NeedsMetadata = 0, MS_Simple = 1, MS_Populated = 2 };
+
+  explicit TypeMetadataReader(DTransTypeManager &TM) : TM(TM) {}
+
+  /// Reads every structure descriptor into the manager and builds the
+  /// function table. True when the module's structs are completely
+  /// described; getVerdictReason says why not.
+  bool initialize(Module &M, bool Strict = false, bool SkipSpecial = false);
+  /// Our text for the last verdict of initialize.
+  const std::string &getVerdictReason() const { return VerdictReason; }
+
+  /// The DTrans type recorded for V; null when there is none, it does not
+  /// decode, or it does not fit V's type.
+  DTransType *getDTransTypeFromMD(const Value *V);
+  /// The function type of F from its function metadata and index attributes;
+  /// pointer positions without a usable entry become pointers to i8.
+  DTransFunctionType *decodeDTransFuncType(Function &F, const MDNode &N);
+  /// Decodes one type reference (successes cached per node).
+  DTransType *decodeMDNode(MDNode *N);
+  /// Whether a decoded type fits the LLVM type.
+  bool validateMDFieldType(DTransType *DTy, Type *Ty) const;
+
+  static NamedMDNode *getDTransTypesMetadata(Module &M);
+  /// A function's function node, a global variable's, ifunc's or
+  /// instruction's type node; null for every other value.
+  static MDNode *getDTransMDNode(const Value &V);
+  /// The descriptor of each described struct, without decoding anything;
+  /// with IncludeOpaque the count -1 descriptors follow. The first
+  /// descriptor of a type wins.
+  static NamedMDNode *mapStructsToMDNodes(Module &M, MapVector<StructType *, MDNode *> &Map,
+                                          bool IncludeOpaque);
+
+private:
+  DTransStructType *constructDTransStructType(MDNode *D);
+  StructType *populateDTransStructType(MDNode *D, DTransStructType *S, bool SkipSpecial);
+  void buildFunctionTypeTable(Module &M);
+  DTransType *decode(MDNode *N);
+  DTransType *decodeForm(MDNode *N);
+  DTransType *wrapInPointers(DTransType *Ty, const MDNode *N, unsigned LevelOperand);
+
+  DTransTypeManager &TM;
+  DenseMap<MDNode *, DTransType *> DecodeCache;
+  DenseMap<Function *, DTransFunctionType *> FunctionTypes;
+  /// Within one top-level decode: nodes being decoded (a node met again
+  /// inside itself has no type) and nodes that failed.
+  DenseSet<MDNode *> InProgress;
+  DenseSet<MDNode *> FailedInDecode;
+  unsigned DecodeDepth = 0;
+  std::string VerdictReason;
+};
+
+} // namespace dtransOP
+} // namespace llvm
+
+#endif // ZEMYX_DTRANS_TYPEMETADATAREADER_H
