@@ -240,7 +240,11 @@ void dtrans::collectSpecialAllocArgs(AllocKind Kind, const CallBase *Call,
 }
 
 bool dtrans::isFreeFn(const CallBase *Call, const TargetLibraryInfo &TLI) {
-  return getFreedOperand(Call, &TLI) != nullptr;
+  if (getFreedOperand(Call, &TLI))
+    return true;
+  // LLVM knows the C library's free only by its allockind attribute.
+  std::optional<LibFunc> Func = libraryFunctionOf(*Call, TLI);
+  return Func && (*Func == LibFunc_free || *Func == LibFunc_vec_free);
 }
 
 bool dtrans::isDeleteFn(const CallBase *Call, const TargetLibraryInfo &TLI) {
