@@ -89,6 +89,32 @@ PreservedAnalyses DTransTypesPrinterPass::run(Module &M, ModuleAnalysisManager &
   for (DTransStructType *S : Structs)
     printStruct(OS, *S);
 
+  // What the IR alone says of its structs: pointer-free bodies are typed
+  // from their elements; a pointer field needs a descriptor.
+  std::vector<StructType *> IRStructs = M.getIdentifiedStructTypes();
+  llvm::sort(IRStructs, [](StructType *A, StructType *B) { return A->getName() < B->getName(); });
+  OS << "IR structs:\n";
+  for (StructType *Ty : IRStructs) {
+    OS << "  %" << (Ty->hasName() ? Ty->getName() : "<unnamed>") << ": ";
+    if (Ty->isOpaque()) {
+      OS << "opaque\n";
+      continue;
+    }
+    if (dtrans::hasOpaquePointerFields(Ty)) {
+      OS << "pointer fields, needs a descriptor\n";
+      continue;
+    }
+    OS << "typed from the IR, fields " << Ty->getNumElements() << "\n";
+    for (unsigned I = 0, E = Ty->getNumElements(); I != E; ++I) {
+      OS << "    " << I << ": ";
+      if (DTransType *Field = TM.getOrCreateSimpleType(Ty->getElementType(I)))
+        OS << *Field;
+      else
+        OS << "<unknown>";
+      OS << "\n";
+    }
+  }
+
   OS << "functions:\n";
   for (Function &F : M) {
     OS << "  @" << F.getName() << ": ";

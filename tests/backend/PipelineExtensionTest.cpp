@@ -830,6 +830,16 @@ TEST(PipelineExtension, OptionsAreOursWithTheirHelpTexts) {
       {"vplan-dump-live-inout", "Print live-ins and live-outs of main loop"},
       {"vplan-print-block-frequencies", "Print block frequencies of VPBasicBlocks"},
       {"enable-andersen", "Enable Andersen's Alias Analysis"},
+      {"dtrans-usecrulecompat", ""},
+      {"dtransop-allow-typed-pointers",
+       "Use the DTrans opaque pointers passes even when the IR is using typed pointers"},
+      {"dtrans-merge-padded-structs", ""},
+      {"dtrans-mem-layout-level", ""},
+      {"enable-dtrans-soatoaos-prepare", "Enable DTrans SOAToAOSPrepare"},
+      {"enable-dtrans-soatoaos", "Enable DTrans SOAToAOS"},
+      {"enable-dtrans-transpose", "Enable DTrans Transpose"},
+      {"enable-dtrans-deletefield", "Enable DTrans delete field"},
+      {"enable-dtrans-reusefield", "Enable DTrans reuse field"},
   };
   const auto& options = cl::getRegisteredOptions();
   for (const Row& row : rows) {

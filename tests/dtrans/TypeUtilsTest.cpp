@@ -5,6 +5,7 @@
 #include "DTransTestSupport.h"
 
 #include "DTransAnnotator.h"
+#include "DTransCommon.h"
 #include "DTransTypeManager.h"
 #include "DTransTypeUtils.h"
 #include "DTransTypes.h"
@@ -390,3 +391,34 @@ TEST(DTransValueUtils, SizesTracedToConstantCallers) {
 }
 
 } // namespace
+
+TEST(DTransValueUtils, CommonOptionsKeepTheirDefaultsAndAreHidden) {
+  struct Row {
+    const char *Name;
+    const char *Default;
+  } Rows[] = {
+      {"dtrans-usecrulecompat", "0"},          {"dtransop-allow-typed-pointers", "0"},
+      {"dtrans-merge-padded-structs", "1"},    {"dtrans-mem-layout-level", "2"},
+      {"enable-dtrans-soatoaos-prepare", "1"}, {"enable-dtrans-soatoaos", "1"},
+      {"enable-dtrans-transpose", "1"},        {"enable-dtrans-deletefield", "1"},
+      {"enable-dtrans-reusefield", "1"},
+  };
+  const cl::opt<bool> *Bools[] = {&dtrans::DTransUseCRuleCompat,
+                                  &dtrans::DTransOPAllowTypedPointers,
+                                  &dtrans::DTransMergePaddedStructs,
+                                  nullptr,
+                                  &dtrans::EnableDTransSOAToAOSPrepare,
+                                  &dtrans::EnableDTransSOAToAOS,
+                                  &dtrans::EnableDTransTranspose,
+                                  &dtrans::EnableDTransDeleteField,
+                                  &dtrans::EnableDTransReuseField};
+  const auto &Options = cl::getRegisteredOptions();
+  for (unsigned I = 0; I != std::size(Rows); ++I) {
+    auto It = Options.find(Rows[I].Name);
+    ASSERT_NE(It, Options.end()) << Rows[I].Name;
+    EXPECT_EQ(It->second->getOptionHiddenFlag(), cl::Hidden) << Rows[I].Name;
+    const std::string Value = Bools[I] ? std::to_string(static_cast<bool>(*Bools[I]))
+                                       : std::to_string(static_cast<unsigned>(dtrans::DTransMemLayoutLevel));
+    EXPECT_EQ(Value, Rows[I].Default) << Rows[I].Name;
+  }
+}

@@ -1,6 +1,7 @@
 #include "compiler/Optimizer.h"
 
 #include "CPUDetect.h"
+#include "DTransRegistry.h"
 #include "IPORegistry.h"
 #include "KernelTransformsRegistry.h"
 #include "OptimizationDiagInfo.h"
@@ -187,6 +188,7 @@ void Optimizer::initSession(PipelineSession& S,
   registerKernelTransforms(PB, options);
   registerVPOPasses(PB, m_Config.m_TargetMachine);
   registerIPOPasses(PB, m_Config.m_TargetMachine);
+  registerDTransPasses(PB);
 
   PB.registerModuleAnalyses(S.MAM);
   PB.registerCGSCCAnalyses(S.CGAM);

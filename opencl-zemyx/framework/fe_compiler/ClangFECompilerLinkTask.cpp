@@ -1,6 +1,7 @@
 #include "ClangFECompilerLinkTask.h"
 
 #include "ClangLinkOptions.h"
+#include "DTransMetadataNames.h"
 #include "ForeignBitcodeGate.h"
 #include "OCLFEBinaryResult.h"
 #include "elf/CElfReader.h"
@@ -201,6 +202,10 @@ int ClangFECompilerLinkTask::Link(IOCLFEBinaryResult** out)
         break;
       }
       std::unique_ptr<llvm::Module> module = std::move(*parsed);
+      // Type metadata of the data-layout analyses is ours alone: none that an
+      // application hands over is trusted.
+      if (input.origin == BitcodeOrigin::Foreign)
+        llvm::dtransOP::stripDTransTypeMetadata(*module);
       for (llvm::Function& function : *module)
         if (function.getCallingConv() == llvm::CallingConv::SPIR_KERNEL)
           kernelNames += function.getName().str() + ",";

@@ -1,5 +1,6 @@
 #include "ClangFECompilerMaterializeSPIRTask.h"
 
+#include "DTransMetadataNames.h"
 #include "ForeignBitcodeGate.h"
 #include "OCLFEBinaryResult.h"
 #include "Utils/NameMangleAPI.h"
@@ -297,6 +298,7 @@ int ClangFECompilerMaterializeSPIRTask::MaterializeSPIR(IOCLFEBinaryResult** out
       code = -44;
     } else {
       std::unique_ptr<Module> module = std::move(*parsed);
+      dtransOP::stripDTransTypeMetadata(*module);
       MaterializeSPIR(*module, IsSpir12(*module));
       raw_svector_ostream stream(result->irBytes);
       WriteBitcodeToFile(*module, stream);

@@ -1,6 +1,7 @@
 #include "ClangFECompilerParseSPIRVTask.h"
 
 #include "ClangFECompilerMaterializeSPIRVTask.h"
+#include "DTransMetadataNames.h"
 #include "Krestfe.h"
 #include "OCLFEBinaryResult.h"
 #include "SPIRVTranslatorLibrary.h"
@@ -300,6 +301,7 @@ int ClangFECompilerParseSPIRVTask::ParseSPIRV(IOCLFEBinaryResult** out)
     return deliver();
   }
   llvm::Module* module = parsed->release();
+  llvm::dtransOP::stripDTransTypeMetadata(*module);
   ClangFECompilerMaterializeSPIRVTask(translateOptions.builtinForm).MaterializeSPIRV(module);
   std::unique_ptr<llvm::Module> owned(module);
   llvm::raw_svector_ostream stream(result->irBytes);
