@@ -11,6 +11,8 @@
 #include "elf/CElfWriter.h"
 
 #include <gtest/gtest.h>
+#include <llvm/Bitcode/BitcodeReader.h>
+#include <llvm/Support/raw_ostream.h>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -407,4 +409,69 @@ TEST(UntrustedInput, ChildDiesWithItsParent)
       usleep(10000);
   }
   EXPECT_TRUE(gone);
+}
+
+// Data-layout type metadata is written by our own passes only: in bitcode an
+// application hands over it is never trusted, so linking such bitcode, or
+// materializing it as SPIR, leaves none of it; the rest of the module stays.
+TEST(UntrustedInput, ForeignDataLayoutTypeMetadataIsRemoved)
+{
+  llvm::LLVMContext context;
+  auto module = ParseAssembly(
+      "target triple = \"x86_64-pc-linux\"\n"
+      "%struct.N = type { ptr, i32 }\n"
+      "@g = global ptr null, !zemyx_dtrans_type !1\n"
+      "define spir_kernel void @k(ptr \"zemyx_dtrans_func_index\"=\"1\" %p) !zemyx.dtrans.func.type !2 {\n"
+      "  %s = alloca %struct.N, !zemyx_dtrans_type !3, !dtrans-type !4\n"
+      "  call void @use(ptr \"zemyx_dtrans_func_index\"=\"1\" %s)\n"
+      "  ret void\n"
+      "}\n"
+      "declare void @use(ptr)\n"
+      "!zemyx.dtrans.types = !{!0}\n"
+      "!0 = !{!\"S\", %struct.N zeroinitializer, i32 2, !1, !5}\n"
+      "!1 = !{%struct.N zeroinitializer, i32 1}\n"
+      "!2 = distinct !{!1}\n"
+      "!3 = !{%struct.N zeroinitializer, i32 0}\n"
+      "!4 = !{%struct.N zeroinitializer, i32 0}\n"
+      "!5 = !{i32 0, i32 0}\n",
+      context);
+  ASSERT_TRUE(module);
+  const std::string bitcode = WriteBitcode(*module);
+  auto text = [](llvm::StringRef bytes) {
+    llvm::LLVMContext readContext;
+    auto parsed = llvm::parseBitcodeFile(llvm::MemoryBufferRef(bytes, ""), readContext);
+    if (!parsed) {
+      llvm::consumeError(parsed.takeError());
+      return std::string("<unreadable>");
+    }
+    std::string out;
+    llvm::raw_string_ostream stream(out);
+    (*parsed)->print(stream, nullptr);
+    return out;
+  };
+  ASSERT_NE(std::string::npos, text(bitcode).find("zemyx_dtrans_func_index"));
+
+  auto check = [&text](IOCLFEBinaryResult* result, const char* road) {
+    ASSERT_NE(0u, result->GetIRSize()) << road << ": " << result->GetErrorLog();
+    const std::string ir = text(llvm::StringRef(result->GetIR(), result->GetIRSize()));
+    for (const char* name : {"zemyx.dtrans.types", "zemyx_dtrans_type", "zemyx.dtrans.func.type",
+                             "zemyx_dtrans_func_index", "dtrans-type"})
+      EXPECT_EQ(std::string::npos, ir.find(name)) << road << " kept " << name;
+    EXPECT_NE(std::string::npos, ir.find("struct.N")) << road;
+    result->Release();
+  };
+
+  const void* binaries[] = {bitcode.data()};
+  size_t sizes[] = {bitcode.size()};
+  OCLFELinkKernelNames* names = nullptr;
+  FECompilerAPI::FELinkProgramsDescriptor link{binaries, 1, sizes, "", &names};
+  IOCLFEBinaryResult* linked = nullptr;
+  EXPECT_EQ(0, ClangFECompilerLinkTask(&link, {}).Link(&linked));
+  check(linked, "link");
+  names->Release();
+
+  FECompilerAPI::FESPIRProgramDescriptor spir{bitcode.data(), static_cast<uint32_t>(bitcode.size())};
+  IOCLFEBinaryResult* materialized = nullptr;
+  ClangFECompilerMaterializeSPIRTask(&spir).MaterializeSPIR(&materialized);
+  check(materialized, "SPIR");
 }
