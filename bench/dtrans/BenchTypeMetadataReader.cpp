@@ -1,0 +1,200 @@
+// Reading DTrans type metadata. Generated modules of S described structs
+// (each with a pointer to itself, a pointer to the struct before it and an
+// array of pointers) and 4*S functions taking and returning such pointers:
+// one run reads every descriptor and builds the function table. Goal: the
+// module of 2*S structs at most 2.2 times the time of S.
+//
+// The twenty pipeline-corpus kernels, compiled by the front end, with every
+// pointer-bearing signature annotated: one run reads the module and prints
+// its DTrans types. Goal: together at most 1% of the kernel pipeline's
+// time on the same kernels (bench/backend, BM_DefaultPipeline).
+
+#include "DTransMetadataNames.h"
+#include "DTransTypeManager.h"
+#include "DTransTypeMetadataBuilder.h"
+#include "DTransTypes.h"
+#include "DTransTypesPrinter.h"
+#include "FrontEndBitcode.h"
+#include "PipelineCorpus.h"
+#include "TypeMetadataReader.h"
+
+#include <benchmark/benchmark.h>
+#include <llvm/IR/Constants.h>
+#include <llvm/IR/DerivedTypes.h>
+#include <llvm/IR/Function.h>
+#include <llvm/IR/IRBuilder.h>
+#include <llvm/IR/LLVMContext.h>
+#include <llvm/IR/Metadata.h>
+#include <llvm/IR/Module.h>
+#include <llvm/MC/TargetRegistry.h>
+#include <llvm/Passes/PassBuilder.h>
+#include <llvm/Support/TargetSelect.h>
+#include <llvm/Support/raw_ostream.h>
+#include <llvm/Target/TargetMachine.h>
+#include <llvm/TargetParser/Host.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace llvm;
+using namespace llvm::dtransOP;
+
+namespace {
+
+Metadata* PointerRef(LLVMContext& context, StructType* target)
+{
+  return MDNode::get(context, {ConstantAsMetadata::get(Constant::getNullValue(target)),
+                               ConstantAsMetadata::get(ConstantInt::get(Type::getInt32Ty(context), 1))});
+}
+
+/// S structs %s<i> = { i64, ptr, ptr, [4 x ptr] } described as
+/// { i64, %s<i>*, %s<i-1>*, [4 x i8*] }, and 4*S functions
+/// ptr f<j>(ptr, i64, ptr) typed %s*(%s*, i64, %t*).
+std::unique_ptr<Module> GeneratedModule(LLVMContext& context, unsigned structs)
+{
+  auto module = std::make_unique<Module>("generated", context);
+  Type* i64 = Type::getInt64Ty(context);
+  Type* i32 = Type::getInt32Ty(context);
+  Type* ptr = PointerType::get(context, 0);
+  auto integer = [&](Type* type, uint64_t value) { return ConstantAsMetadata::get(ConstantInt::get(type, value)); };
+  Metadata* i64Ref = MDNode::get(context, {integer(i64, 0), integer(i32, 0)});
+  Metadata* i8Ptr = MDNode::get(context, {integer(Type::getInt8Ty(context), 0), integer(i32, 1)});
+  Metadata* arrayRef = MDNode::get(context, {MDString::get(context, "A"), integer(i32, 4), i8Ptr});
+  NamedMDNode* types = module->getOrInsertNamedMetadata(DTransTypesMDName);
+  std::vector<StructType*> all;
+  for (unsigned i = 0; i != structs; ++i) {
+    StructType* type = StructType::create(context, {i64, ptr, ptr, ArrayType::get(ptr, 4)},
+                                          "struct.s" + std::to_string(i));
+    StructType* before = i ? all.back() : type;
+    all.push_back(type);
+    types->addOperand(MDNode::get(
+        context, {MDString::get(context, "S"), ConstantAsMetadata::get(Constant::getNullValue(type)),
+                  integer(i32, 4), i64Ref, PointerRef(context, type), PointerRef(context, before),
+                  arrayRef}));
+    // Keeps the type in the module's identified structs.
+    new GlobalVariable(*module, type, false, GlobalValue::ExternalLinkage, nullptr,
+                       "g" + std::to_string(i));
+  }
+  FunctionType* signature = FunctionType::get(ptr, {ptr, i64, ptr}, false);
+  for (unsigned j = 0; j != 4 * structs; ++j) {
+    Function* function = Function::Create(signature, GlobalValue::ExternalLinkage,
+                                          "f" + std::to_string(j), *module);
+    BasicBlock* entry = BasicBlock::Create(context, "entry", function);
+    IRBuilder<>(entry).CreateRet(function->getArg(0));
+    StructType* own = all[j % structs];
+    StructType* other = all[(j * 7 + 1) % structs];
+    SmallVector<Metadata*, 3> refs;
+    DTransTypeAttributeUtil::AddDTransFuncIndexAttribute(function, PointerRef(context, own), 0, refs);
+    DTransTypeAttributeUtil::AddDTransFuncIndexAttribute(function, PointerRef(context, own), 1, refs);
+    DTransTypeAttributeUtil::AddDTransFuncIndexAttribute(function, PointerRef(context, other), 3, refs);
+    function->setMetadata(DTransFuncTypeMDKind, MDNode::getDistinct(context, refs));
+  }
+  return module;
+}
+
+void BM_ReadGeneratedModule(benchmark::State& state)
+{
+  LLVMContext context;
+  std::unique_ptr<Module> module = GeneratedModule(context, static_cast<unsigned>(state.range(0)));
+  for (auto _ : state) {
+    DTransTypeManager manager(context);
+    TypeMetadataReader reader(manager);
+    const bool verdict = reader.initialize(*module);
+    unsigned typed = 0;
+    for (Function& function : *module)
+      typed += reader.getDTransTypeFromMD(&function) != nullptr;
+    if (!verdict || typed != module->size()) {
+      state.SkipWithError(("not read: " + reader.getVerdictReason()).c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(typed);
+  }
+  state.counters["structs"] = static_cast<double>(state.range(0));
+  state.counters["functions"] = static_cast<double>(module->size());
+}
+BENCHMARK(BM_ReadGeneratedModule)->Arg(625)->Arg(1250)->Arg(2500)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+struct Corpus {
+  LLVMContext context;
+  std::vector<std::unique_ptr<Module>> modules;
+  std::string error;
+
+  Corpus()
+  {
+    InitializeNativeTarget();
+    InitializeNativeTargetAsmPrinter();
+    const Triple triple(sys::getProcessTriple());
+    const Target* target = TargetRegistry::lookupTarget(triple, error);
+    if (!target)
+      return;
+    std::unique_ptr<TargetMachine> machine(target->createTargetMachine(
+        triple, sys::getHostCPUName(), "", TargetOptions(), std::nullopt));
+    for (int index = 0; index < BenchSupport::kPipelineCorpusKernels; ++index) {
+      auto module = BenchSupport::FrontEndModule(BenchSupport::PipelineCorpusKernel(index), context,
+                                                 *machine, error);
+      if (!module)
+        return;
+      Annotate(*module);
+      modules.push_back(std::move(module));
+    }
+  }
+
+  /// Every pointer position of every signature gets a pointer to i8, so
+  /// that the reader decodes each function's node.
+  static void Annotate(Module& module)
+  {
+    DTransTypeManager manager(module.getContext());
+    DTransTypeBuilder builder(manager);
+    DTransType* i8Ptr = builder.getPointerToTy(builder.getIntNTy(8));
+    module.getOrInsertNamedMetadata(DTransTypesMDName);
+    for (Function& function : module) {
+      auto simple = [&](Type* type) -> DTransType* {
+        return type->isPointerTy() ? i8Ptr : manager.getOrCreateSimpleType(type);
+      };
+      DTransType* result = simple(function.getReturnType());
+      SmallVector<DTransType*, 8> parameters;
+      for (Argument& argument : function.args())
+        parameters.push_back(simple(argument.getType()));
+      if (!result || is_contained(parameters, nullptr))
+        continue;
+      DTransTypeMetadataBuilder::setDTransFuncMetadata(
+          &function, builder.getFunctionType(result, parameters, function.isVarArg()));
+    }
+  }
+};
+
+Corpus& TheCorpus()
+{
+  static Corpus corpus;
+  return corpus;
+}
+
+void BM_ReadAndPrintCorpusKernel(benchmark::State& state)
+{
+  Corpus& corpus = TheCorpus();
+  if (corpus.modules.size() != BenchSupport::kPipelineCorpusKernels) {
+    state.SkipWithError(corpus.error.c_str());
+    return;
+  }
+  Module& module = *corpus.modules[state.range(0)];
+  for (auto _ : state) {
+    LoopAnalysisManager LAM;
+    FunctionAnalysisManager FAM;
+    CGSCCAnalysisManager CGAM;
+    ModuleAnalysisManager MAM;
+    PassBuilder builder;
+    builder.registerModuleAnalyses(MAM);
+    builder.registerCGSCCAnalyses(CGAM);
+    builder.registerFunctionAnalyses(FAM);
+    builder.registerLoopAnalyses(LAM);
+    builder.crossRegisterProxies(LAM, FAM, CGAM, MAM);
+    std::string printed;
+    raw_string_ostream stream(printed);
+    DTransTypesPrinterPass(stream).run(module, MAM);
+    benchmark::DoNotOptimize(printed.size());
+  }
+}
+BENCHMARK(BM_ReadAndPrintCorpusKernel)->DenseRange(0, 19)->Unit(benchmark::kMillisecond);
+
+} // namespace
