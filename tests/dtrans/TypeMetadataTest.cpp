@@ -17,6 +17,9 @@
 #include <llvm/Support/CommandLine.h>
 
 #include <functional>
+#include <string>
+#include <thread>
+#include <vector>
 #include <map>
 
 using namespace llvm;
@@ -466,3 +469,46 @@ TEST(DTransTypeMetadata, SixtyFourPointerLevelsDecode) {
 }
 
 } // namespace
+
+// Each compiling thread has its own context, manager and reader; nothing of
+// the library is shared between them (run under ThreadSanitizer).
+TEST(DTransTypeMetadata, ReadersOnManyThreadsShareNothing) {
+  const char* const ir = R"(
+%struct.L = type { ptr, i64, [2 x ptr] }
+@head = global ptr null, !zemyx_dtrans_type !2
+define "zemyx_dtrans_func_index"="1" ptr @next(ptr "zemyx_dtrans_func_index"="1" %l) !zemyx.dtrans.func.type !4 {
+  %slot = alloca ptr, !zemyx_dtrans_type !2
+  ret ptr %l
+}
+!zemyx.dtrans.types = !{!0}
+!0 = !{!"S", %struct.L zeroinitializer, i32 3, !2, !1, !3}
+!1 = !{i64 0, i32 0}
+!2 = !{%struct.L zeroinitializer, i32 1}
+!3 = !{!"A", i32 2, !5}
+!4 = distinct !{!2}
+!5 = !{i8 0, i32 1}
+)";
+  constexpr int kThreads = 8;
+  std::vector<std::string> seen(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 20; ++round) {
+        LLVMContext ctx;
+        auto module = Parse(ctx, ir);
+        if (!module)
+          return;
+        DTransTypeManager tm(ctx);
+        TypeMetadataReader reader(tm);
+        std::string out = reader.initialize(*module) ? "true " : "false ";
+        out += Text(reader.getDTransTypeFromMD(module->getFunction("next"))) + " ";
+        out += Text(reader.getDTransTypeFromMD(module->getNamedGlobal("head"))) + " ";
+        out += Text(tm.getStructType("struct.L")->getFieldType(2));
+        seen[t] = out;
+      }
+    });
+  for (std::thread& thread : threads)
+    thread.join();
+  for (const std::string& out : seen)
+    EXPECT_EQ(out, "true %struct.L* (%struct.L*) %struct.L* [2 x i8*]");
+}
