@@ -4,7 +4,7 @@
 # default header, -O2 with LLVM's passes off), then retargets them to the
 # kernel compiler's x86-64 triple and data layout. work_groups.cl is also
 # made raw at -O0, with debug information, and as OpenCL C 1.2;
-# called_kernels.cl also raw at -O0 with debug information. Run after
+# called_kernels.cl and structs.cl also raw at -O0 with debug information. Run after
 # changing a .cl file; the outputs are checked in. the barrier
 # fixtures and collectives.cl are also made raw at -O0; lowering.cl also
 # with -cl-fast-relaxed-math, as OpenCL C 3.0 and 1.2.
@@ -51,3 +51,4 @@ make work_groups.cl work_groups-cl12.ll -cl-std=CL1.2 -O2 -disable-llvm-passes
 make lowering.cl lowering-relaxed.ll $cl30 -cl-fast-relaxed-math -O2 -disable-llvm-passes
 make lowering.cl lowering-relaxed-cl12.ll -cl-std=CL1.2 -cl-fast-relaxed-math -O2 -disable-llvm-passes
 make called_kernels.cl called_kernels-g.ll $cl30 -O0 -debug-info-kind=limited -dwarf-version=5
+make structs.cl structs-g.ll $cl30 -O0 -debug-info-kind=limited -dwarf-version=5
