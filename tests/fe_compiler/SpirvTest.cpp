@@ -6,12 +6,15 @@
 #include "ClangFECompilerParseSPIRVTask.h"
 #include "FrontEndCompiler.h"
 #include "SPIRVTranslatorLibrary.h"
+#include "DTransTypesPrinter.h"
 
 #include <llvm/IR/Constants.h>
 #include <llvm/IR/InstIterator.h>
 #include <llvm/AsmParser/Parser.h>
 #include <llvm/IR/Instructions.h>
 #include <llvm/Support/SourceMgr.h>
+#include <llvm/Passes/PassBuilder.h>
+#include <llvm/Support/raw_ostream.h>
 
 #include <gtest/gtest.h>
 
@@ -494,4 +497,57 @@ TEST(SpirvTranslateTest, CompileAnsweredWithSpirvIsTranslated)
   EXPECT_EQ(-66, compiler->CompileProgram(&descriptor, &result));
   result->Release();
   compiler->Release();
+}
+
+// Modules of the SPIR-V reader carry no data-layout type metadata: the
+// reader's verdict says so, pointer-free structs are typed from the IR,
+// the list node (a pointer field) is not, and printing changes nothing.
+TEST(SpirvTranslateTest, ReadModulesCarryNoDataLayoutTypes)
+{
+  if (SkipWithoutTranslator())
+    GTEST_SKIP();
+  const struct {
+    const char* fixture;
+    std::vector<const char*> lines;
+  } cases[] = {
+      {"struct_kernels.spv",
+       {"verdict: false (no zemyx.dtrans.types)", "pointer fields, needs a descriptor",
+        "particle: typed from the IR, fields 3"}},
+      {"vector_add.spv", {"verdict: false (no zemyx.dtrans.types)"}},
+      {"ext_types.spv", {"verdict: false (no zemyx.dtrans.types)"}},
+      {"image_kernels.spv", {"verdict: false (no zemyx.dtrans.types)"}},
+      {"pipe_kernels.spv", {"verdict: false (no zemyx.dtrans.types)"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    ParseOutcome outcome = Parse(ReadFixture(c.fixture), "");
+    ASSERT_EQ(0, outcome.code) << outcome.log;
+    llvm::LLVMContext context;
+    auto module = ParseBitcode(outcome.ir, context);
+    ASSERT_TRUE(module);
+    std::string before, after, printed;
+    llvm::raw_string_ostream beforeStream(before), afterStream(after), printedStream(printed);
+    module->print(beforeStream, nullptr);
+    llvm::LoopAnalysisManager LAM;
+    llvm::FunctionAnalysisManager FAM;
+    llvm::CGSCCAnalysisManager CGAM;
+    llvm::ModuleAnalysisManager MAM;
+    llvm::PassBuilder builder;
+    builder.registerModuleAnalyses(MAM);
+    builder.registerCGSCCAnalyses(CGAM);
+    builder.registerFunctionAnalyses(FAM);
+    builder.registerLoopAnalyses(LAM);
+    builder.crossRegisterProxies(LAM, FAM, CGAM, MAM);
+    llvm::dtransOP::DTransTypesPrinterPass(printedStream).run(*module, MAM);
+    module->print(afterStream, nullptr);
+    EXPECT_EQ(before, after);
+    for (const char* line : c.lines)
+      EXPECT_NE(std::string::npos, printed.find(line)) << line << " not in\n" << printed;
+    // Whatever the reader made of the run-time's opaque types is opaque
+    // or atomic, never a struct with fields.
+    for (llvm::StructType* type : module->getIdentifiedStructTypes())
+      if (type->getName().starts_with("opencl."))
+        EXPECT_NE(std::string::npos, printed.find(("%" + type->getName() + ": opaque").str()))
+            << type->getName().str();
+  }
 }
