@@ -10,7 +10,6 @@
 #include <llvm/IR/LLVMContext.h>
 #include <llvm/IR/Module.h>
 #include <llvm/IR/Verifier.h>
-#include <llvm/Passes/PassBuilder.h>
 #include <llvm/Support/SourceMgr.h>
 #include <llvm/Support/raw_ostream.h>
 
@@ -46,17 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
   std::string printed;
   raw_string_ostream stream(printed);
-  LoopAnalysisManager LAM;
-  FunctionAnalysisManager FAM;
-  CGSCCAnalysisManager CGAM;
-  ModuleAnalysisManager MAM;
-  PassBuilder builder;
-  builder.registerModuleAnalyses(MAM);
-  builder.registerCGSCCAnalyses(CGAM);
-  builder.registerFunctionAnalyses(FAM);
-  builder.registerLoopAnalyses(LAM);
-  builder.crossRegisterProxies(LAM, FAM, CGAM, MAM);
-  DTransTypesPrinterPass(stream).run(*module, MAM);
+  printDTransTypes(*module, stream);
   if (printed.empty())
     __builtin_trap();
   return 0;

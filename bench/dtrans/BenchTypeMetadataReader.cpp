@@ -27,7 +27,6 @@
 #include <llvm/IR/Metadata.h>
 #include <llvm/IR/Module.h>
 #include <llvm/MC/TargetRegistry.h>
-#include <llvm/Passes/PassBuilder.h>
 #include <llvm/Support/TargetSelect.h>
 #include <llvm/Support/raw_ostream.h>
 #include <llvm/Target/TargetMachine.h>
@@ -179,19 +178,9 @@ void BM_ReadAndPrintCorpusKernel(benchmark::State& state)
   }
   Module& module = *corpus.modules[state.range(0)];
   for (auto _ : state) {
-    LoopAnalysisManager LAM;
-    FunctionAnalysisManager FAM;
-    CGSCCAnalysisManager CGAM;
-    ModuleAnalysisManager MAM;
-    PassBuilder builder;
-    builder.registerModuleAnalyses(MAM);
-    builder.registerCGSCCAnalyses(CGAM);
-    builder.registerFunctionAnalyses(FAM);
-    builder.registerLoopAnalyses(LAM);
-    builder.crossRegisterProxies(LAM, FAM, CGAM, MAM);
     std::string printed;
     raw_string_ostream stream(printed);
-    DTransTypesPrinterPass(stream).run(module, MAM);
+    printDTransTypes(module, stream);
     benchmark::DoNotOptimize(printed.size());
   }
 }

@@ -25,6 +25,10 @@ private:
   raw_ostream &OS;
 };
 
+/// Runs the printer on M outside a pipeline, with analysis managers of its
+/// own.
+void printDTransTypes(Module &M, raw_ostream &OS);
+
 } // namespace dtransOP
 } // namespace llvm
 

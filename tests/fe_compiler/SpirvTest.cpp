@@ -13,7 +13,6 @@
 #include <llvm/AsmParser/Parser.h>
 #include <llvm/IR/Instructions.h>
 #include <llvm/Support/SourceMgr.h>
-#include <llvm/Passes/PassBuilder.h>
 #include <llvm/Support/raw_ostream.h>
 
 #include <gtest/gtest.h>
@@ -528,17 +527,7 @@ TEST(SpirvTranslateTest, ReadModulesCarryNoDataLayoutTypes)
     std::string before, after, printed;
     llvm::raw_string_ostream beforeStream(before), afterStream(after), printedStream(printed);
     module->print(beforeStream, nullptr);
-    llvm::LoopAnalysisManager LAM;
-    llvm::FunctionAnalysisManager FAM;
-    llvm::CGSCCAnalysisManager CGAM;
-    llvm::ModuleAnalysisManager MAM;
-    llvm::PassBuilder builder;
-    builder.registerModuleAnalyses(MAM);
-    builder.registerCGSCCAnalyses(CGAM);
-    builder.registerFunctionAnalyses(FAM);
-    builder.registerLoopAnalyses(LAM);
-    builder.crossRegisterProxies(LAM, FAM, CGAM, MAM);
-    llvm::dtransOP::DTransTypesPrinterPass(printedStream).run(*module, MAM);
+    llvm::dtransOP::printDTransTypes(*module, printedStream);
     module->print(afterStream, nullptr);
     EXPECT_EQ(before, after);
     for (const char* line : c.lines)
