@@ -1,11 +1,18 @@
 // The data-layout option of the pipeline ("enable-npm-dtrans") changes which
 // passes run and how instruction combining treats casts: the benchmark
-// kernels and kernels over user structs, built with it on and off, give the
-// same bytes on the same generated inputs.
+// kernels and kernels over user structs, built with it on and off, and
+// with DTrans metadata written from their debug types, give the same bytes
+// on the same generated inputs.
 #include "ServiceTestSupport.h"
+#include "DebugTypeAnnotator.h"
 #include "kernel/Kernel.h"
 #include <gtest/gtest.h>
+#include <llvm/Bitcode/BitcodeReader.h>
+#include <llvm/Bitcode/BitcodeWriter.h>
+#include <llvm/IR/LLVMContext.h>
+#include <llvm/IR/Module.h>
 #include <llvm/Support/CommandLine.h>
+#include <llvm/Support/raw_ostream.h>
 
 #include <cstdint>
 #include <cstring>
@@ -149,21 +156,40 @@ void SetDTransOption(bool on) {
   static_cast<llvm::cl::opt<bool>*>(it->second)->setValue(on);
 }
 
+/// `bitcode` with DTrans metadata written from its debug types; empty when
+/// it does not parse or nothing got a descriptor.
+std::string Annotated(const std::string& bitcode) {
+  llvm::LLVMContext context;
+  auto parsed = llvm::parseBitcodeFile(llvm::MemoryBufferRef(bitcode, ""), context);
+  if (!parsed) {
+    llvm::consumeError(parsed.takeError());
+    return "";
+  }
+  if (DTransTest::AnnotateFromDebugTypes(**parsed).Structs == 0)
+    return "";
+  std::string out;
+  llvm::raw_string_ostream stream(out);
+  llvm::WriteBitcodeToFile(**parsed, stream);
+  return out;
+}
+
 } // namespace
 
 TEST(DTransDifferential, KernelsGiveTheSameBytesWithTheOptionOnAndOff) {
   const std::string ir = BackendTest::CompileKernels(kKernels, "-cl-std=CL3.0");
   ASSERT_FALSE(ir.empty());
-  Memory results[2];
-  for (bool on : {false, true}) {
-    SCOPED_TRACE(on ? "enable-npm-dtrans" : "plain");
-    SetDTransOption(on);
+  const std::string annotated = Annotated(BackendTest::CompileKernels(kKernels, "-cl-std=CL3.0 -g"));
+  ASSERT_FALSE(annotated.empty());
+  Memory results[3];
+  for (int variant : {0, 1, 2}) {
+    SCOPED_TRACE(variant == 0 ? "plain" : variant == 1 ? "enable-npm-dtrans" : "annotated, enable-npm-dtrans");
+    SetDTransOption(variant != 0);
     ServiceSession session;
-    auto built = session.Build(ir);
+    auto built = session.Build(variant == 2 ? annotated : ir);
     SetDTransOption(false);
     ASSERT_EQ(built.built, CL_DEV_SUCCESS) << built.log;
     ASSERT_EQ(session->FinalizeProgram(built.program), CL_DEV_SUCCESS);
-    Memory& m = results[on];
+    Memory& m = results[variant];
     const float alpha = 1.5f, beta = -0.25f;
     EXPECT_EQ(RunKernel(built.program, "vector_add", {kItems}, {Address(m.a.data()), Address(m.b.data()), Address(m.c.data())}), "");
     EXPECT_EQ(RunKernel(built.program, "saxpy", {kItems}, {Address(m.a.data()), Address(m.b.data()), Bits(alpha)}), "");
@@ -187,10 +213,13 @@ TEST(DTransDifferential, KernelsGiveTheSameBytesWithTheOptionOnAndOff) {
     ASSERT_EQ(plain.size(), dtrans.size());
     EXPECT_EQ(std::memcmp(plain.data(), dtrans.data(), plain.size() * sizeof(plain[0])), 0) << what;
   };
-  same(results[0].b, results[1].b, "saxpy");
-  same(results[0].c, results[1].c, "vector add then sgemm");
-  same(results[0].ints, results[1].ints, "mandelbrot");
-  same(results[0].particles, results[1].particles, "particles");
+  for (int variant : {1, 2}) {
+    SCOPED_TRACE(variant);
+    same(results[0].b, results[variant].b, "saxpy");
+    same(results[0].c, results[variant].c, "vector add then sgemm");
+    same(results[0].ints, results[variant].ints, "mandelbrot");
+    same(results[0].particles, results[variant].particles, "particles");
+  }
   // The runs did something.
   EXPECT_NE(std::memcmp(results[0].c.data(), Memory().c.data(), kItems * sizeof(float)), 0);
   EXPECT_NE(results[0].ints[kItems / 2 + kSide / 2], -1);
