@@ -9,6 +9,7 @@
 #include "OptimizationDiagInfo.h"
 #include "PipelinePassStandIns.h"
 #include "IPORegistry.h"
+#include "ScalarRegistry.h"
 #include "VPORegistry.h"
 #include "compiler/CPUCompiler.h"
 #include "compiler/Compiler.h"
@@ -74,6 +75,7 @@ struct MarkedBuilder {
     registerKernelTransforms(PB);
     registerVPOPasses(PB, nullptr);
     registerIPOPasses(PB, nullptr);
+    registerScalarPasses(PB, nullptr);
     PB.registerPipelineStartEPCallback(
         [](ModulePassManager& MPM, OptimizationLevel) { MPM.addPass(MarkModule<1>()); });
     PB.registerPipelineEarlySimplificationEPCallback(

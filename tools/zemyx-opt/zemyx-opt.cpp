@@ -19,6 +19,7 @@
 #include "OptReportTestPass.h"
 #include "OptReportVerifier.h"
 #include "OptimizationDiagInfo.h"
+#include "ScalarRegistry.h"
 #include "VPORegistry.h"
 
 #include "llvm/Bitcode/BitcodeWriter.h"
@@ -164,6 +165,7 @@ int main(int argc, char **argv) {
             registerIPOPasses(PB, targetMachine.get());
             registerDTransPasses(PB);
             registerOptReportTestPass(PB);
+            registerScalarPasses(PB, targetMachine.get());
           })) {
     WithColor::error(errs(), argv[0]) << toString(std::move(error)) << "\n";
     return 1;

@@ -1,5 +1,7 @@
 #include "compiler/BuiltinTier.h"
 
+#include "codegen/VectorMathTiers.h"
+
 #include <llvm/IR/CallingConv.h>
 #include <llvm/IR/InstrTypes.h>
 #include <llvm/IR/Module.h>
@@ -9,30 +11,6 @@
 namespace Zemyx::OpenCL::DeviceBackend {
 
 namespace {
-
-struct TierConvention {
-  const char* suffix;
-  unsigned callingConv;
-  bool wideVectors;
-};
-
-// The tier with SSE registers only keeps xmm8-15 alive across the call, so
-// its library uses that convention; the wider tiers use their own numbers,
-// which the X86 back end lowers as the C convention.
-constexpr TierConvention kTiers[] = {
-    {"a1", llvm::CallingConv::Intel_OCL_BI, false},
-    {"a2", 216, false},
-    {"a3", 216, false},
-    {"a4", 217, true},
-    {"a5", 217, true},
-};
-
-const TierConvention* findTier(llvm::StringRef suffix) {
-  for (const TierConvention& tier : kTiers)
-    if (suffix == tier.suffix)
-      return &tier;
-  return nullptr;
-}
 
 constexpr llvm::StringLiteral kSharedVectorMath = "__ocl_kvlm_shared";
 constexpr size_t kVectorMathPrefixLength = sizeof("__ocl_kvlm_") - 1;
@@ -46,15 +24,13 @@ void setCallsConv(llvm::Function& function, unsigned callingConv) {
 
 } // namespace
 
+// The compiler's tier table: the calls the math-library mapping makes into
+// the same libraries follow it too.
 unsigned GetVectorMathCallingConv(llvm::StringRef suffix) {
-  const TierConvention* tier = findTier(suffix);
-  return tier ? tier->callingConv : static_cast<unsigned>(llvm::CallingConv::C);
+  return llvm::getVectorMathCallingConv(suffix);
 }
 
-bool PrefersWideVectors(llvm::StringRef suffix) {
-  const TierConvention* tier = findTier(suffix);
-  return tier && tier->wideVectors;
-}
+bool PrefersWideVectors(llvm::StringRef suffix) { return llvm::prefersWideVectors(suffix); }
 
 void ApplyBuiltinTier(llvm::Module& module, llvm::StringRef suffix) {
   const unsigned vectorMathConv = GetVectorMathCallingConv(suffix);

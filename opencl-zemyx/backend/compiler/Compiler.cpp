@@ -5,6 +5,7 @@
 #include "ConfigFile.h"
 #include "Logger.h"
 #include "Utils/CompilationUtils.h"
+#include "ZemyxCodeGenExtension.h"
 #include "compiler/BuiltinLibrary.h"
 #include "compiler/BuiltinTier.h"
 #include "compiler/ContextDiagnostics.h"
@@ -163,6 +164,7 @@ void Compiler::InitGlobalState(const IGlobalCompilerConfig& config) {
     ZEMYX_LOG_ERROR(commandLineLogger(), "%s", line.c_str());
   if (!config.DisableStackDump())
     llvm::EnablePrettyStackTrace();
+  llvm::installZemyxCodeGenExtension();
   s_globalStateInitialized = true;
 }
 

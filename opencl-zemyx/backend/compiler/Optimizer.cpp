@@ -7,6 +7,7 @@
 #include "OptimizationDiagInfo.h"
 #include "OptReport.h"
 #include "SYCLAliasAnalysis.h"
+#include "ScalarRegistry.h"
 #include "VPORegistry.h"
 #include "compiler/BuiltinVariantTables.h"
 #include "compiler/ExtendedPassBuilder.h"
@@ -189,6 +190,7 @@ void Optimizer::initSession(PipelineSession& S,
   registerVPOPasses(PB, m_Config.m_TargetMachine);
   registerIPOPasses(PB, m_Config.m_TargetMachine);
   registerDTransPasses(PB);
+  registerScalarPasses(PB, m_Config.m_TargetMachine);
 
   PB.registerModuleAnalyses(S.MAM);
   PB.registerCGSCCAnalyses(S.CGAM);

@@ -1,6 +1,9 @@
 // The JIT side of CPUCompiler: one ORC JIT per program and one-off
 // compilation to an object.
 
+#include "CPUDetect.h"
+#include "ZemyxCodeGenExtension.h"
+#include "codegen/ZemyxCodeGenOptions.h"
 #include "compiler/BuiltinLibrary.h"
 #include "compiler/CPUCompiler.h"
 #include "compiler/ContextDiagnostics.h"
@@ -22,18 +25,34 @@ using Exceptions::CompilerException;
 
 namespace {
 
-/// Compiles `module` to an object (through the compiler's cache). Every
-/// function gets unwind tables, so that an exception a run-time built-in
-/// throws passes through the kernel's frames to whoever called it; an error
-/// the code generator reports on the module's context fails the compilation.
-llvm::Expected<std::unique_ptr<llvm::MemoryBuffer>> compileChecked(llvm::orc::SimpleCompiler& compile,
-                                                                   llvm::Module& module) {
+/// What our code-generation passes know of the build: the command line's
+/// settings and the tier whose vector-math library the code calls.
+llvm::ZemyxCodeGenOptions codeGenOptions(const Utils::CPUDetect* cpu) {
+  llvm::ZemyxCodeGenOptions options = llvm::ZemyxCodeGenOptions::fromCommandLine();
+  if (cpu)
+    options.VectorMathTier = GetBuiltinTierSuffix(*cpu);
+  return options;
+}
+
+/// Compiles `module` to an object (through the compiler's cache) with
+/// `machine`, whose pipeline gets our code-generation passes under
+/// `options`. Every function gets unwind tables, so that an exception a
+/// run-time built-in throws passes through the kernel's frames to whoever
+/// called it; an error the code generator reports on the module's context
+/// fails the compilation.
+llvm::Expected<std::unique_ptr<llvm::MemoryBuffer>>
+compileChecked(llvm::orc::SimpleCompiler& compile, const llvm::TargetMachine& machine,
+               const llvm::ZemyxCodeGenOptions& options, llvm::Module& module) {
   for (llvm::Function& function : module)
     if (!function.isDeclaration())
       function.setUWTableKind(llvm::UWTableKind::Async);
   // Errors kept from earlier work on this context are not this module's.
   ContextDiagnostics::TakeErrors(module.getContext());
-  auto object = compile(module);
+  llvm::installZemyxCodeGenExtension();
+  auto object = [&] {
+    llvm::ZemyxCodeGenMachines::Scope scope(machine, options);
+    return compile(module);
+  }();
   std::string errors = ContextDiagnostics::TakeErrors(module.getContext());
   if (errors.empty())
     return object;
@@ -46,15 +65,18 @@ llvm::Expected<std::unique_ptr<llvm::MemoryBuffer>> compileChecked(llvm::orc::Si
 /// The JIT's compiler: owns its target machine.
 class CheckedCompiler : public llvm::orc::IRCompileLayer::IRCompiler {
 public:
-  CheckedCompiler(std::unique_ptr<llvm::TargetMachine> machine, ObjectCodeCache* cache)
+  CheckedCompiler(std::unique_ptr<llvm::TargetMachine> machine, ObjectCodeCache* cache,
+                  llvm::ZemyxCodeGenOptions options)
       : IRCompiler(llvm::orc::irManglingOptionsFromTargetOptions(machine->Options)),
-        m_compile(std::move(machine), cache) {}
+        m_machine(*machine), m_options(std::move(options)), m_compile(std::move(machine), cache) {}
 
   llvm::Expected<std::unique_ptr<llvm::MemoryBuffer>> operator()(llvm::Module& module) override {
-    return compileChecked(m_compile, module);
+    return compileChecked(m_compile, m_machine, m_options, module);
   }
 
 private:
+  const llvm::TargetMachine& m_machine;
+  const llvm::ZemyxCodeGenOptions m_options;
   llvm::orc::TMOwningSimpleCompiler m_compile;
 };
 
@@ -88,16 +110,17 @@ CPUCompiler::CreateLLJIT(llvm::Module* module, std::unique_ptr<llvm::TargetMachi
   // The builder copies its creators; the target machine moves into the one
   // compiler made from it.
   auto machine = std::make_shared<std::unique_ptr<llvm::TargetMachine>>(std::move(targetMachine));
+  llvm::ZemyxCodeGenOptions options = codeGenOptions(GetCPUDetect());
   auto jit =
       llvm::orc::LLJITBuilder()
           .setJITTargetMachineBuilder(std::move(machineBuilder))
           .setDataLayout(dataLayout)
           .setCompileFunctionCreator(
-              [machine, cache](llvm::orc::JITTargetMachineBuilder)
+              [machine, cache, options](llvm::orc::JITTargetMachineBuilder)
                   -> llvm::Expected<std::unique_ptr<llvm::orc::IRCompileLayer::IRCompiler>> {
                 if (!*machine)
                   return llvm::createStringError("the JIT's target machine is already in use");
-                return std::make_unique<CheckedCompiler>(std::move(*machine), cache);
+                return std::make_unique<CheckedCompiler>(std::move(*machine), cache, options);
               })
           .setObjectLinkingLayerCreator([](llvm::orc::ExecutionSession& session)
                                             -> llvm::Expected<std::unique_ptr<llvm::orc::ObjectLayer>> {
@@ -131,7 +154,7 @@ std::unique_ptr<llvm::MemoryBuffer> CPUCompiler::SimpleCompile(llvm::Module* mod
                                                                ObjectCodeCache* cache) {
   std::unique_ptr<llvm::TargetMachine> machine(GetTargetMachine(module));
   llvm::orc::SimpleCompiler compiler(*machine, cache);
-  auto object = compileChecked(compiler, *module);
+  auto object = compileChecked(compiler, *machine, codeGenOptions(GetCPUDetect()), *module);
   if (!object) {
     llvm::logAllUnhandledErrors(object.takeError(), llvm::errs(), "");
     throw CompilerException("Failed to compile module using SimpleCompiler", CL_DEV_ERROR_FAIL);

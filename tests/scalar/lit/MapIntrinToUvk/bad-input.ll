@@ -1,0 +1,57 @@
+; Calls the mapping does not take are left as they are (and fail the
+; build where they reach instruction selection, see the call check):
+; a callee declared unlike its call, a length with no power-of-two split
+; (12 lanes) scalarised, half elements, a struct result without a scalar
+; form; a non-x86 module; the vector-math library switched off.
+;
+; RUN: zemyx-opt -mcpu=x86-64-v3 -passes='uvk-trans<fixture-catalogue>' -S %s | FileCheck %s
+; RUN: zemyx-opt -mcpu=x86-64-v3 -passes='uvk-trans<fixture-catalogue>' -zemyx-enable-kvlm=false \
+; RUN:   -S %s | FileCheck %s --check-prefix=OFF
+
+target triple = "x86_64-unknown-linux-gnu"
+
+declare <8 x float> @__kvlm_sinf8(<4 x float>)
+declare <12 x float> @__kvlm_sinf12(<12 x float>)
+declare <8 x half> @__kvlm_sins8(<8 x half>)
+declare { <8 x float>, <8 x float> } @__kvlm_sincospif8(<8 x float>)
+declare <8 x float> @__kvlm_sinf8_a3(<8 x float>)
+
+; CHECK-LABEL: define <8 x float> @mistyped(
+; CHECK: call <8 x float> @__kvlm_sinf8(<8 x float> %x)
+define <8 x float> @mistyped(<8 x float> %x) {
+  %r = call <8 x float> @__kvlm_sinf8(<8 x float> %x) #0
+  ret <8 x float> %r
+}
+
+; CHECK-LABEL: define <12 x float> @twelve(
+; CHECK-COUNT-12: call float @sinf(
+; OFF-LABEL: define <12 x float> @twelve(
+; OFF: call <12 x float> @__kvlm_sinf12(
+define <12 x float> @twelve(<12 x float> %x) {
+  %r = call <12 x float> @__kvlm_sinf12(<12 x float> %x) #0
+  ret <12 x float> %r
+}
+
+; CHECK-LABEL: define <8 x half> @half(
+; CHECK: call <8 x half> @__kvlm_sins8(<8 x half> %x)
+define <8 x half> @half(<8 x half> %x) {
+  %r = call <8 x half> @__kvlm_sins8(<8 x half> %x) #0
+  ret <8 x half> %r
+}
+
+; CHECK-LABEL: define { <8 x float>, <8 x float> } @pair(
+; CHECK: call { <8 x float>, <8 x float> } @__kvlm_sincospif8(<8 x float> %x)
+define { <8 x float>, <8 x float> } @pair(<8 x float> %x) {
+  %r = call { <8 x float>, <8 x float> } @__kvlm_sincospif8(<8 x float> %x) #0
+  ret { <8 x float>, <8 x float> } %r
+}
+
+; An entry point already chosen is not a generic name: it stays.
+; CHECK-LABEL: define <8 x float> @chosen(
+; CHECK: call <8 x float> @__kvlm_sinf8_a3(<8 x float> %x)
+define <8 x float> @chosen(<8 x float> %x) {
+  %r = call <8 x float> @__kvlm_sinf8_a3(<8 x float> %x) #0
+  ret <8 x float> %r
+}
+
+attributes #0 = { "zor-max-error"="4" "zor-use-kvlm"="true" }
