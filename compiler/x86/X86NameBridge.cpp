@@ -58,6 +58,9 @@ int X86NameBridge::memoryOperandStart(unsigned Opcode) const {
   for (unsigned I = 0; I < Desc.getNumOperands(); ++I)
     if (Desc.operands()[I].OperandType == MCOI::OPERAND_MEMORY)
       return static_cast<int>(I);
+  // LEA's address operands carry no operand type: they follow its result.
+  if (m_MII.getName(Opcode).starts_with("LEA") && Desc.getNumOperands() == Desc.getNumDefs() + 5)
+    return static_cast<int>(Desc.getNumDefs());
   return -1;
 }
 

@@ -41,7 +41,9 @@ public:
   StringRef opcodeName(unsigned Opcode) const;
 
   /// Index of the first operand of `Opcode`'s memory reference (base,
-  /// scale, index, displacement, segment), defs counted; -1 without one.
+  /// scale, index, displacement, segment), defs counted, from the operand
+  /// descriptions (and, for LEA, whose address has none, after its
+  /// result); -1 without one.
   int memoryOperandStart(unsigned Opcode) const;
 
   /// The names of X86BridgeNames.def this LLVM does not have, each as

@@ -10,6 +10,7 @@
 #include "mathlib/Zemyx_X86TransformToLibmSinCosCall.h"
 
 #include "llvm/CodeGen/TargetPassConfig.h"
+#include "llvm/InitializePasses.h"
 #include "llvm/PassRegistry.h"
 #include "llvm/Support/CommandLine.h"
 #include "llvm/Target/RegisterTargetPassConfigCallback.h"
@@ -26,13 +27,13 @@ static cl::opt<bool>
 namespace {
 
 enum class InsertionPoint {
-#define INSERTION_POINT(POINT, ANCHOR) POINT,
+#define INSERTION_POINT(POINT, ANCHOR, INITIALIZE) POINT,
 #include "CodeGenInsertionPoints.def"
 };
 
 StringRef anchorOf(InsertionPoint Point) {
   switch (Point) {
-#define INSERTION_POINT(POINT, ANCHOR)                                         \
+#define INSERTION_POINT(POINT, ANCHOR, INITIALIZE)                             \
   case InsertionPoint::POINT:                                                  \
     return ANCHOR;
 #include "CodeGenInsertionPoints.def"
@@ -70,6 +71,7 @@ const void *passID(PassRegistry &Registry, StringRef Name) {
 } // namespace
 
 void llvm::initializeZemyxCodeGenPasses(PassRegistry &Registry) {
+#define INSERTION_POINT(POINT, ANCHOR, INITIALIZE) INITIALIZE(Registry);
 #define CODEGEN_PASS(POINT, NAME, INITIALIZE, CONDITION) INITIALIZE(Registry);
 #include "CodeGenInsertionPoints.def"
   initializeX86NameBridgePrinterPass(Registry);

@@ -4,6 +4,7 @@
 #include "BackendTestSupport.h"
 
 #include "CPUDetect.h"
+#include "codegen/ZemyxCodeGenOptions.h"
 #include "compiler/BuiltinLibrary.h"
 #include "compiler/CPUCompiler.h"
 #include "compiler/ProgramBuildResult.h"
@@ -15,6 +16,7 @@
 #include <llvm/Passes/PassBuilder.h>
 #include <llvm/Support/raw_ostream.h>
 #include <llvm/Target/TargetMachine.h>
+#include <llvm/Transforms/Utils/Cloning.h>
 
 #include <cmath>
 
@@ -207,6 +209,101 @@ define spir_kernel void @k(ptr addrspace(1) %in, ptr addrspace(1) %out) {
     ASSERT_TRUE(BackendTest::RunOneWorkItem(address->toPtr<void*>(), {in, out})) << name;
     for (int i = 0; i < 8; ++i)
       EXPECT_NEAR(out[i], std::sin(in[i]), 1e-6f) << name << " lane " << i;
+  }
+}
+
+/// The number of calls of `callee` in the assembly.
+size_t callsOf(const std::string& assembly, const std::string& callee) {
+  size_t count = 0;
+  for (size_t at = assembly.find("call"); at != std::string::npos; at = assembly.find("call", at + 1)) {
+    const size_t end = assembly.find('\n', at);
+    const std::string line = assembly.substr(at, end - at);
+    if (line.find(callee + "@") != std::string::npos || line.find(callee + "\n") != std::string::npos ||
+        line.size() >= callee.size() && line.compare(line.size() - callee.size(), callee.size(), callee) == 0)
+      ++count;
+  }
+  return count;
+}
+
+// The vectorisers' generic vector-math calls reach the tier library's
+// widest entries through the JIT's code generator: the 16-lane sine as two
+// 8-lane AVX2 calls at a3 and one 16-lane call at a4, the masked 8-lane
+// power as one call; the results are the reference ones where this host
+// runs the tier (off lanes of the power return its first argument).
+TEST_F(ForcedTier, VectorMathCallsReachTheTiersWidestEntries) {
+  Zemyx::OpenCL::Utils::HostCPUInfoSource host;
+  const int hostTier = CPUDetect(host).GetCPU();
+  const char* ir = R"(
+target triple = "x86_64-pc-linux-gnu"
+declare <16 x float> @__kvlm_sinf16(<16 x float>)
+declare <8 x float> @__kvlm_powf8_mask(<8 x float>, <8 x float>, <8 x i32>)
+define void @run(ptr %in, ptr %y, ptr %mask, ptr %out) #0 {
+  %x = load <16 x float>, ptr %in, align 4
+  %s = call <16 x float> @__kvlm_sinf16(<16 x float> %x) #1
+  store <16 x float> %s, ptr %out, align 4
+  %x8 = load <8 x float>, ptr %in, align 4
+  %y8 = load <8 x float>, ptr %y, align 4
+  %m8 = load <8 x i32>, ptr %mask, align 4
+  %p = call <8 x float> @__kvlm_powf8_mask(<8 x float> %x8, <8 x float> %y8, <8 x i32> %m8) #2
+  %tail = getelementptr float, ptr %out, i64 16
+  store <8 x float> %p, ptr %tail, align 4
+  ret void
+}
+attributes #0 = { "prefer-vector-width"="512" }
+attributes #1 = { "zor-max-error"="4" "zor-use-kvlm"="true" }
+attributes #2 = { "zor-max-error"="16" "zor-use-kvlm"="true" }
+)";
+  const struct {
+    const char* cpu;
+    int tier;
+    const char* sine;
+    size_t sineCalls;
+    const char* power;
+  } cases[] = {
+      {"tarvo3", 3, "__kvlm_sinf8_a3", 2, "__kvlm_powf8_mask_a3"},
+      {"tarvo4", 4, "__kvlm_sinf16_a4", 1, "__kvlm_powf8_mask_a4"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cpu);
+    BackendTest::TestCompilerConfig config = forced(c.cpu);
+    config.loadBuiltins = true;
+    CPUCompiler compiler(config);
+    auto module = BackendTest::ParseIR(ir, *compiler.getLLVMContext());
+    std::unique_ptr<llvm::TargetMachine> machine(compiler.GetTargetMachine(module.get()));
+    module->setDataLayout(machine->createDataLayout());
+    {
+      // The same code generator as the JIT's, printing assembly.
+      std::unique_ptr<llvm::Module> copy = llvm::CloneModule(*module);
+      llvm::ZemyxCodeGenMachines::Scope scope(*machine, compiler.GetCodeGenOptions());
+      const std::string assembly = assemblyOf(*copy, *machine);
+      EXPECT_EQ(callsOf(assembly, c.sine), c.sineCalls) << assembly;
+      EXPECT_EQ(callsOf(assembly, c.power), 1u) << assembly;
+      EXPECT_EQ(assembly.find("__kvlm_sinf16@"), std::string::npos) << "no generic call is left";
+    }
+    auto jit = compiler.CreateLLJIT(module.get(), std::move(machine), nullptr);
+    ASSERT_FALSE(jit->addIRModule(llvm::orc::ThreadSafeModule(std::move(module), BackendTest::NewContext())));
+    auto address = jit->lookup("run");
+    ASSERT_TRUE(!!address) << llvm::toString(address.takeError());
+    if (c.tier > hostTier) {
+      std::cout << "[ SKIPPED ] running " << c.cpu << "'s vector-math entries: the host lacks its features\n";
+      continue;
+    }
+    float in[16], y[8], out[24];
+    int32_t mask[8];
+    for (int i = 0; i < 16; ++i)
+      in[i] = 0.1f + 0.37f * float(i);
+    for (int i = 0; i < 8; ++i) {
+      y[i] = 0.5f * float(i) - 1.0f;
+      mask[i] = i % 3 == 1 ? 0 : -1;
+    }
+    reinterpret_cast<void (*)(const float*, const float*, const int32_t*, float*)>(address->toPtr<void*>())(
+        in, y, mask, out);
+    for (int i = 0; i < 16; ++i)
+      EXPECT_NEAR(out[i], std::sin(in[i]), 4e-7f * std::max(1.0f, std::fabs(std::sin(in[i])))) << "sine lane " << i;
+    for (int i = 0; i < 8; ++i) {
+      const float want = mask[i] ? std::pow(in[i], y[i]) : in[i];
+      EXPECT_NEAR(out[16 + i], want, 2e-7f * std::max(1.0f, std::fabs(want))) << "power lane " << i;
+    }
   }
 }
 

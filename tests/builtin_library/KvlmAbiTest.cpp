@@ -176,7 +176,12 @@ TEST(KvlmAbi, EveryEntryKeepsLiveVectorsUnderTheTierConvention)
             continue;
         }
         std::string prefix = "__ocl_kvlm_" + tier.suffix + "_";
-        std::vector<std::string> exports = Exports(BuiltinLibraryDir() + "/libocl_kvlm_" + tier.suffix + ".so");
+        // The built-in library's entry points; the "__kvlm_" ones of the
+        // math-library mapping have their own suite (KvlmEntryTest.cpp).
+        std::vector<std::string> exports;
+        for (std::string& name : Exports(BuiltinLibraryDir() + "/libocl_kvlm_" + tier.suffix + ".so"))
+            if (name.rfind("__kvlm_", 0) != 0)
+                exports.push_back(std::move(name));
         size_t entries = 0;
         for (const auto& [routine, _] : Routines())
             entries += FloatOnly(routine) ? 1 : 2;

@@ -12,6 +12,11 @@
 
 #include "BuiltinHarness.h"
 #include "FloatCompare.h"
+#include "mathlib/KvlmNaming.h"
+#include "mathlib/MathLibraryCatalogue.h"
+
+#include "llvm/AsmParser/Parser.h"
+#include "llvm/Support/SourceMgr.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +24,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -994,6 +1000,311 @@ TEST(MathRepairs, DoubleWindowsAndZeroSigns)
         {"log1p", Log1p, -0x1p-1074, -0x1p-1074, 0.5},
     });
 }
+
+//===-- The "__kvlm_" entry points -----------------------------------------===//
+//
+// The vector-math libraries' entry points the math-library mapping binds
+// calls to (kvlm/KvlmEntries.def): the column-0 entry of every catalogue row
+// a tier this host runs exports, called from JIT code with its IR signature
+// and the tier's convention, over the inputs of its function's math row,
+// within the row's claim (default MXCSR: the claims are SLEEF's). Masked
+// entries run again with lanes off that hold NaN or garbage: those lanes
+// return the source (512-bit entries) or the first argument. Every other
+// name the tier exports for the row runs once on the first inputs.
+
+struct KvlmEntry
+{
+    const libuvk_attr::FunctionDescriptionType* row;
+    std::string stem; ///< "sin"
+    bool isFloat;
+    unsigned lanes;
+    bool masked;
+    bool pair;   ///< sine and cosine in one result
+    bool binary;
+    unsigned WidthBits() const { return lanes * (isFloat ? 32 : 64); }
+};
+
+const MathRow* FindMathRow(const std::string& name)
+{
+    for (const MathRow& row : MathTable())
+        if (row.name == name)
+            return &row;
+    return nullptr;
+}
+
+std::vector<KvlmEntry> KvlmEntries()
+{
+    std::vector<KvlmEntry> entries;
+    for (const libuvk_attr::FunctionDescriptionType& row :
+         libuvk_attr::MathLibraryCatalogue::generated().table(libuvk_attr::CatalogueTable::Kvlm64))
+    {
+        std::string rest = std::string(row.base_name).substr(7);
+        KvlmEntry e{&row, "", row.precision == libuvk_attr::PrecisionSingle, 0, false, false, false};
+        if (rest.size() > 5 && rest.compare(rest.size() - 5, 5, "_mask") == 0)
+        {
+            e.masked = true;
+            rest.resize(rest.size() - 5);
+        }
+        // Float lengths follow the "f"; double lengths are one digit, after
+        // stems that may end in digits themselves ("exp2", "expm1").
+        size_t digits = e.isFloat ? rest.rfind('f') + 1 : rest.size() - 1;
+        e.lanes = unsigned(std::stoul(rest.substr(digits)));
+        e.stem = rest.substr(0, digits - (e.isFloat ? 1 : 0));
+        e.pair = e.stem == "sincos" || e.stem == "sincospi";
+        const MathRow* math = FindMathRow(e.pair ? (e.stem == "sincos" ? "sin" : "sinpi") : e.stem);
+        e.binary = math && math->ref2;
+        entries.push_back(e);
+    }
+    return entries;
+}
+
+/// The math rows whose references the entry's results meet: one, or sine
+/// and cosine.
+std::vector<const MathRow*> KvlmReferenceRows(const KvlmEntry& e)
+{
+    if (e.stem == "sincos")
+        return {FindMathRow("sin"), FindMathRow("cos")};
+    if (e.stem == "sincospi")
+        return {FindMathRow("sinpi"), FindMathRow("cospi")};
+    return {FindMathRow(e.stem)};
+}
+
+/// void @<wrapper>(ptr a, ptr b, ptr src, ptr mask, ptr out, ptr out2):
+/// loads one vector of each argument (the mask as i64 lanes), calls `name`
+/// under `cc`, stores the result (a pair's members to out and out2).
+std::string KvlmWrapperIR(const KvlmEntry& e, const std::string& wrapper, const std::string& name, unsigned cc)
+{
+    const std::string T = e.isFloat ? "float" : "double", L = std::to_string(e.lanes);
+    const std::string V = "<" + L + " x " + T + ">", R = e.pair ? "{ " + V + ", " + V + " }" : V;
+    const std::string IK = e.isFloat ? "i32" : "i64";
+    const bool wide = e.WidthBits() >= 512;
+    std::ostringstream o;
+    o << "define void @" << wrapper << "(ptr %a, ptr %b, ptr %src, ptr %mask, ptr %out, ptr %out2) {\n";
+    o << "  %x0 = load " << V << ", ptr %a, align 1\n";
+    if (e.binary)
+        o << "  %x1 = load " << V << ", ptr %b, align 1\n";
+    std::string args;
+    if (e.masked)
+    {
+        o << "  %m64 = load <" << L << " x i64>, ptr %mask, align 1\n";
+        if (wide)
+        {
+            o << "  %m = icmp ne <" << L << " x i64> %m64, zeroinitializer\n";
+            o << "  %s0 = load " << V << ", ptr %src, align 1\n";
+            if (e.pair)
+            {
+                o << "  %src1 = getelementptr " << T << ", ptr %src, i64 " << L << "\n";
+                o << "  %s1 = load " << V << ", ptr %src1, align 1\n";
+                o << "  %sp0 = insertvalue " << R << " poison, " << V << " %s0, 0\n";
+                o << "  %s = insertvalue " << R << " %sp0, " << V << " %s1, 1\n";
+            }
+            args = R + (e.pair ? " %s" : " %s0") + ", <" + L + " x i1> %m, ";
+        }
+        else if (e.isFloat)
+        {
+            o << "  %m = trunc <" << L << " x i64> %m64 to <" << L << " x i32>\n";
+        }
+    }
+    args += V + " %x0";
+    if (e.binary)
+        args += ", " + V + " %x1";
+    if (e.masked && !wide)
+        args += ", <" + L + " x " + IK + "> " + (e.isFloat ? "%m" : "%m64");
+    o << "  %r = call cc" << cc << " " << R << " @" << name << "(" << args << ")\n";
+    if (e.pair)
+    {
+        o << "  %r0 = extractvalue " << R << " %r, 0\n  %r1 = extractvalue " << R << " %r, 1\n";
+        o << "  store " << V << " %r0, ptr %out, align 1\n  store " << V << " %r1, ptr %out2, align 1\n";
+    }
+    else
+    {
+        o << "  store " << V << " %r, ptr %out, align 1\n";
+    }
+    o << "  ret void\n}\n";
+    o << "declare cc" << cc << " " << R << " @" << name << "(";
+    std::string types;
+    if (e.masked && wide)
+        types = R + ", <" + L + " x i1>, ";
+    types += V;
+    if (e.binary)
+        types += ", " + V;
+    if (e.masked && !wide)
+        types += ", <" + L + " x " + IK + ">";
+    o << types << ")\n";
+    return o.str();
+}
+
+using KvlmWrapper = void (*)(const void*, const void*, const void*, const int64_t*, void*, void*);
+
+/// Calls the wrapper over whole vectors of the inputs.
+template <typename T>
+void RunKvlmWrapper(KvlmWrapper w, const KvlmEntry& e, const std::vector<T>& a, const std::vector<T>& b,
+                    const std::vector<T>& src, const std::vector<int64_t>& mask, std::vector<T>& out,
+                    std::vector<T>& out2, size_t count)
+{
+    std::vector<T> pairSource(2 * e.lanes);
+    for (size_t i = 0; i + e.lanes <= count; i += e.lanes)
+    {
+        const T* s = src.data() + i;
+        if (e.pair)
+        {
+            // Both members of the source: the same values.
+            std::copy(s, s + e.lanes, pairSource.begin());
+            std::copy(s, s + e.lanes, pairSource.begin() + e.lanes);
+            s = pairSource.data();
+        }
+        w(a.data() + i, b.data() + i, s, mask.data() + i, out.data() + i, out2.data() + i);
+    }
+}
+
+template <typename T>
+long double KvlmReference(const MathRow& row, T x, T y)
+{
+    if (row.ref2 == nextafterl)
+        return NextAfter<T>(x, y);
+    return row.ref1 ? row.ref1(x) : row.ref2(x, y);
+}
+
+/// Checks one entry's results against its rows; returns the failures.
+/// `worst` gets the largest error seen.
+template <typename T>
+int CheckKvlmResults(const std::string& what, const KvlmEntry& e, const std::vector<T>& a,
+                     const std::vector<T>& b, const std::vector<int64_t>& mask, const std::vector<T>& out,
+                     const std::vector<T>& out2, size_t count, int failures, double& worst)
+{
+    std::vector<const MathRow*> rows = KvlmReferenceRows(e);
+    for (size_t k = 0; k < rows.size(); ++k)
+        for (size_t i = 0; i < count; ++i)
+        {
+            if (!mask[i])
+                continue;
+            const T got = k ? out2[i] : out[i];
+            const long double ref = KvlmReference<T>(*rows[k], a[i], b[i]);
+            double err = CaseError<T>(*rows[k], got, ref, ref, false);
+            worst = std::max(worst, std::isnan(err) ? INFINITY : err);
+            if (!(err <= e.row->max_error) && failures < 3)
+            {
+                ++failures;
+                ADD_FAILURE() << what << (rows.size() > 1 ? (k ? " (cosine)" : " (sine)") : "") << ": input "
+                              << Show(a[i]) << (e.binary ? ", " + Show(b[i]) : std::string()) << " gives "
+                              << Show(got) << ", reference " << (double)ref << ", " << err << " ulp > claim "
+                              << e.row->max_error;
+            }
+        }
+    return failures;
+}
+
+template <typename T> void RunKvlmEntries(bool isFloat)
+{
+    std::vector<KvlmEntry> entries;
+    for (const KvlmEntry& e : KvlmEntries())
+        if (e.isFloat == isFloat)
+            entries.push_back(e);
+    ASSERT_FALSE(entries.empty());
+    std::mt19937_64 rng(20260101);
+    // Inputs per stem, shared by its widths and tiers.
+    std::map<std::string, Inputs<T>> inputs;
+    for (const KvlmEntry& e : entries)
+        if (!inputs.count(e.stem))
+        {
+            const MathRow* row = KvlmReferenceRows(e).front();
+            ASSERT_NE(row, nullptr) << "no math row for " << e.stem;
+            inputs[e.stem] = MakeInputs<T>(*row, e.binary, rng);
+        }
+
+    for (const BuiltinTier& tier : AllTiers())
+    {
+        std::string why;
+        if (!HostRunsTier(tier, why))
+        {
+            std::cout << "[ SKIPPED ] __kvlm_ " << (isFloat ? "float" : "double") << " entries on " << why << "\n";
+            continue;
+        }
+        // One wrapper per exported name of every row.
+        struct Call
+        {
+            const KvlmEntry* entry;
+            std::string name, wrapper;
+            bool generic;
+        };
+        std::vector<Call> calls;
+        std::string ir = "target triple = \"x86_64-unknown-linux-gnu\"\n";
+        for (const KvlmEntry& e : entries)
+            for (int column = 0; column < libuvk_attr::kvlm_naming::NumColumns; ++column)
+            {
+                if (!libuvk_attr::kvlm_naming::tierExportsColumn(tier.suffix, column, e.WidthBits()))
+                    continue;
+                std::string name = e.row->variants[column];
+                bool seen = false;
+                for (const Call& c : calls)
+                    seen |= c.name == name;
+                if (seen)
+                    continue;
+                std::string wrapper = "w" + std::to_string(calls.size());
+                ir += KvlmWrapperIR(e, wrapper, name, tier.callingConv);
+                calls.push_back({&e, name, wrapper, column == 0});
+            }
+        auto ctx = std::make_unique<llvm::LLVMContext>();
+        llvm::SMDiagnostic err;
+        auto module = llvm::parseAssemblyString(ir, err, *ctx);
+        ASSERT_TRUE(module) << err.getMessage().str();
+        TierJIT jit(tier, std::move(module), std::move(ctx));
+        ASSERT_TRUE(jit.Error().empty()) << jit.Error();
+        for (const Call& c : calls)
+        {
+            const KvlmEntry& e = *c.entry;
+            const std::string what = tier.suffix + " " + c.name;
+            auto w = reinterpret_cast<KvlmWrapper>(jit.Lookup(c.wrapper));
+            ASSERT_NE(w, nullptr) << what << ": " << jit.Error();
+            const Inputs<T>& in = inputs.at(e.stem);
+            // Aliases of an entry once, on the first inputs.
+            const size_t count = c.generic ? in.a.size() : 48;
+            std::vector<T> out(in.a.size()), out2(in.a.size()), src(in.a.size(), T(42));
+            std::vector<int64_t> allOn(in.a.size(), -1);
+            RunKvlmWrapper<T>(w, e, in.a, in.b, src, allOn, out, out2, count);
+            double worst = 0;
+            int failures = CheckKvlmResults<T>(what, e, in.a, in.b, allOn, out, out2, count, 0, worst);
+            // The full sweep reports each entry's worst error beside its claim.
+            if (c.generic && SampleCount() > 3 * 1024)
+                std::cout << "[  WORST  ] " << what << " " << worst << " ulp, claim " << e.row->max_error << "\n";
+            if (!e.masked || !c.generic)
+                continue;
+            // Lanes off hold NaN or garbage and return the pass-through.
+            std::vector<T> a = in.a, b = in.b;
+            std::vector<int64_t> mask(a.size());
+            for (size_t i = 0; i < a.size(); ++i)
+            {
+                mask[i] = i % 3 == 1 ? 0 : -1;
+                src[i] = T(i % 97) + T(0.5);
+                if (!mask[i])
+                {
+                    a[i] = i % 2 ? std::numeric_limits<T>::quiet_NaN() : FloatTraits<T>::FromBits(rng());
+                    b[i] = FloatTraits<T>::FromBits(rng());
+                }
+            }
+            RunKvlmWrapper<T>(w, e, a, b, src, mask, out, out2, a.size());
+            failures = CheckKvlmResults<T>(what + " masked", e, a, b, mask, out, out2, a.size(), failures, worst);
+            const bool wide = e.WidthBits() >= 512;
+            for (size_t i = 0; i < a.size() && failures < 3; ++i)
+            {
+                if (mask[i])
+                    continue;
+                const T through = wide ? src[i] : a[i];
+                for (const T got : {out[i], e.pair ? out2[i] : out[i]})
+                    if (ToBits(got) != ToBits(through))
+                    {
+                        ++failures;
+                        ADD_FAILURE() << what << ": off lane " << i << " gives " << Show(got)
+                                      << ", not the pass-through " << Show(through);
+                    }
+            }
+        }
+    }
+}
+
+TEST(MathKvlmEntries, FloatEntriesMeetTheirClaims) { RunKvlmEntries<float>(true); }
+
+TEST(MathKvlmEntries, DoubleEntriesMeetTheirClaims) { RunKvlmEntries<double>(false); }
 
 } // namespace
 } // namespace Zemyx::OpenCL::Tests

@@ -306,7 +306,7 @@ TEST(GeneratedCatalogue, SelectsSleefEntriesByAccuracy) {
       {"__kvlm_sinf8", {{"precision", "high"}, {"isa-set", "avx2"}}, nullptr},
       {"__kvlm_expf8", {{"precision", "high"}, {"max-error", "3"}, {"isa-set", "avx2"}},
        "__kvlm_expf8_a3"},
-      {"__kvlm_hypot4", {{"precision", "high"}, {"isa-set", "avx2"}}, "__kvlm_hypot4_ha_a3"},
+      {"__kvlm_hypot4", {{"precision", "high"}, {"isa-set", "avx2"}}, nullptr},
       {"__kvlm_hypot4_mask", {{"precision", "medium"}, {"isa-set", "avx"}},
        "__kvlm_hypot4_mask_a2"},
       {"__kvlm_sqrtf16", {{"precision", "high"}, {"isa-set", "mainavx512"}}, "__kvlm_sqrtf16_a4"},

@@ -46,7 +46,8 @@ unsigned UnloweredMathCallCheckPass::check(const Function &F, const TargetMachin
   unsigned Errors = 0;
   for (const Instruction &I : instructions(F)) {
     const auto *CI = dyn_cast<CallInst>(&I);
-    const Function *Callee = CI ? CI->getCalledFunction() : nullptr;
+    // The callee even where it is declared unlike the call.
+    const Function *Callee = CI ? dyn_cast<Function>(CI->getCalledOperand()) : nullptr;
     if (!Callee)
       continue;
     StringRef Name = Callee->getName();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CPUDetect.h"
+#include "codegen/ZemyxCodeGenOptions.h"
 #include "compiler/Compiler.h"
 
 #include <map>
@@ -58,6 +59,11 @@ public:
                                                 ObjectCodeCache* cache) override;
   /// The module compiled to an object, without a JIT.
   std::unique_ptr<llvm::MemoryBuffer> SimpleCompile(llvm::Module* module, ObjectCodeCache* cache);
+
+  /// What our code-generation passes know of this compiler's builds: the
+  /// command line's settings and the tier whose vector-math library the
+  /// code calls. The JIT's code generator runs under them.
+  llvm::ZemyxCodeGenOptions GetCodeGenOptions() const;
 
 private:
   std::unique_ptr<llvm::ExecutionEngine> m_pExecEngine;

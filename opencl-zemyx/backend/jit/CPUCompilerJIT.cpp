@@ -1,9 +1,7 @@
 // The JIT side of CPUCompiler: one ORC JIT per program and one-off
 // compilation to an object.
 
-#include "CPUDetect.h"
 #include "ZemyxCodeGenExtension.h"
-#include "codegen/ZemyxCodeGenOptions.h"
 #include "compiler/BuiltinLibrary.h"
 #include "compiler/CPUCompiler.h"
 #include "compiler/ContextDiagnostics.h"
@@ -24,15 +22,6 @@ namespace Zemyx::OpenCL::DeviceBackend {
 using Exceptions::CompilerException;
 
 namespace {
-
-/// What our code-generation passes know of the build: the command line's
-/// settings and the tier whose vector-math library the code calls.
-llvm::ZemyxCodeGenOptions codeGenOptions(const Utils::CPUDetect* cpu) {
-  llvm::ZemyxCodeGenOptions options = llvm::ZemyxCodeGenOptions::fromCommandLine();
-  if (cpu)
-    options.VectorMathTier = GetBuiltinTierSuffix(*cpu);
-  return options;
-}
 
 /// Compiles `module` to an object (through the compiler's cache) with
 /// `machine`, whose pipeline gets our code-generation passes under
@@ -82,6 +71,13 @@ private:
 
 } // namespace
 
+llvm::ZemyxCodeGenOptions CPUCompiler::GetCodeGenOptions() const {
+  llvm::ZemyxCodeGenOptions options = llvm::ZemyxCodeGenOptions::fromCommandLine();
+  if (const Utils::CPUDetect* cpu = GetCPUDetect())
+    options.VectorMathTier = GetBuiltinTierSuffix(*cpu);
+  return options;
+}
+
 llvm::JITEventListener* getGDBRegistrationListenerInstance() {
   return llvm::JITEventListener::createGDBRegistrationListener();
 }
@@ -110,7 +106,7 @@ CPUCompiler::CreateLLJIT(llvm::Module* module, std::unique_ptr<llvm::TargetMachi
   // The builder copies its creators; the target machine moves into the one
   // compiler made from it.
   auto machine = std::make_shared<std::unique_ptr<llvm::TargetMachine>>(std::move(targetMachine));
-  llvm::ZemyxCodeGenOptions options = codeGenOptions(GetCPUDetect());
+  llvm::ZemyxCodeGenOptions options = GetCodeGenOptions();
   auto jit =
       llvm::orc::LLJITBuilder()
           .setJITTargetMachineBuilder(std::move(machineBuilder))
@@ -154,7 +150,7 @@ std::unique_ptr<llvm::MemoryBuffer> CPUCompiler::SimpleCompile(llvm::Module* mod
                                                                ObjectCodeCache* cache) {
   std::unique_ptr<llvm::TargetMachine> machine(GetTargetMachine(module));
   llvm::orc::SimpleCompiler compiler(*machine, cache);
-  auto object = compileChecked(compiler, *machine, codeGenOptions(GetCPUDetect()), *module);
+  auto object = compileChecked(compiler, *machine, GetCodeGenOptions(), *module);
   if (!object) {
     llvm::logAllUnhandledErrors(object.takeError(), llvm::errs(), "");
     throw CompilerException("Failed to compile module using SimpleCompiler", CL_DEV_ERROR_FAIL);

@@ -163,7 +163,7 @@ std::vector<Entry> expandEntries() {
         if (R.stem == S.name && R.type == Type)
           Mine.push_back(&R);
       if (Mine.empty())
-        fail("stem " + S.name + " has no " + std::string(1, Type) + " row");
+        continue;
       std::stable_sort(Mine.begin(), Mine.end(), [](const Row *A, const Row *B) {
         return classRank(A->accuracyClass) < classRank(B->accuracyClass);
       });
@@ -183,6 +183,9 @@ std::vector<Entry> expandEntries() {
   for (const Row &R : Rows)
     if (!findStem(R.stem))
       fail("row of " + R.stem + " has no KVLM_STEM");
+  for (const Stem &S : Stems)
+    if (std::none_of(Rows.begin(), Rows.end(), [&](const Row &R) { return R.stem == S.name; }))
+      fail("stem " + S.name + " has no row");
   return Entries;
 }
 

@@ -1,0 +1,265 @@
+// The code-generation layer: where the JIT's X86 pipeline runs our passes at
+// each level, that machines the compiler core did not make get none of
+// them, the X86 name bridge against this LLVM, and math calls no pass could
+// implement, which fail the build and leave the application running.
+
+#include "BackendTestSupport.h"
+
+#include "X86NameBridge.h"
+#include "ZemyxCodeGenExtension.h"
+#include "codegen/ZemyxCodeGenOptions.h"
+#include "compiler/CPUCompiler.h"
+
+#include <gtest/gtest.h>
+#include <llvm/ADT/SmallString.h>
+#include <llvm/CodeGen/TargetSubtargetInfo.h>
+#include <llvm/ExecutionEngine/Orc/LLJIT.h>
+#include <llvm/IR/LegacyPassManager.h>
+#include <llvm/IR/Module.h>
+#include <llvm/MC/MCContext.h>
+#include <llvm/Pass.h>
+#include <llvm/PassRegistry.h>
+#include <llvm/Support/CommandLine.h>
+#include <llvm/Support/raw_ostream.h>
+#include <llvm/Target/TargetMachine.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace Zemyx::OpenCL::DeviceBackend;
+
+namespace {
+
+/// Records the registered name of every pass the pipeline adds.
+class RecordingPassManager : public llvm::legacy::PassManager {
+public:
+  void add(llvm::Pass* pass) override {
+    const llvm::PassInfo* info = llvm::PassRegistry::getPassRegistry()->getPassInfo(pass->getPassID());
+    names.push_back(info ? info->getPassArgument().str() : pass->getPassName().str());
+    llvm::legacy::PassManager::add(pass);
+  }
+  std::vector<std::string> names;
+};
+
+class CodeGenLayer : public ::testing::Test {
+protected:
+  void SetUp() override { BackendTest::StartBackend(); }
+
+  /// The pipeline the JIT's code generator builds for a kernel of
+  /// "sycl-optlevel" `optLevel`, with the core's registration of its
+  /// machine or, without `registered`, as anybody else's machine.
+  std::vector<std::string> pipeline(int optLevel, bool registered, unsigned* codeGenLevel = nullptr) {
+    BackendTest::TestCompilerConfig config;
+    config.loadBuiltins = false;
+    CPUCompiler compiler(config);
+    auto module = BackendTest::ParseIR(
+        BackendTest::OneKernelModule("x86_64-pc-linux-gnu", optLevel, "", false),
+        *compiler.getLLVMContext());
+    std::unique_ptr<llvm::TargetMachine> machine(compiler.GetTargetMachine(module.get()));
+    if (codeGenLevel)
+      *codeGenLevel = static_cast<unsigned>(machine->getOptLevel());
+    std::optional<llvm::ZemyxCodeGenMachines::Scope> scope;
+    if (registered)
+      scope.emplace(*machine, compiler.GetCodeGenOptions());
+    RecordingPassManager passes;
+    llvm::MCContext* context = nullptr;
+    llvm::SmallString<0> object;
+    llvm::raw_svector_ostream out(object);
+    EXPECT_FALSE(machine->addPassesToEmitMC(passes, context, out));
+    return passes.names;
+  }
+};
+
+size_t indexOf(const std::vector<std::string>& names, const std::string& name) {
+  return static_cast<size_t>(std::find(names.begin(), names.end(), name) - names.begin());
+}
+
+const char* const kOurPasses[] = {"transform-to-libm-sincos-call", "uvk-trans",
+                                  "fpbuiltin-fn-selection", "unlowered-math-call-check"};
+
+TEST_F(CodeGenLayer, JITPipelineRunsOurPassesWhereTheOverviewPlacesThem) {
+  // Each of ours: the passes of LLVM's pipeline it comes after and before.
+  struct Placement {
+    const char* pass;
+    const char* after;
+    const char* before;
+  };
+  const Placement placements[] = {
+      // X86 IR passes: after atomic expansion, before the AMX lowering.
+      {"transform-to-libm-sincos-call", "atomic-expand", "x86-lower-amx-intrinsics"},
+      // Generic IR passes, after the shadow-stack GC lowering.
+      {"uvk-trans", "shadow-stack-gc-lowering", "indirectbr-expand"},
+      // After the target's IR passes, before code-generation preparation.
+      {"fpbuiltin-fn-selection", "indirectbr-expand", "callbrprepare"},
+      // The last IR pass before instruction selection.
+      {"unlowered-math-call-check", "stack-protector", "x86-isel"},
+  };
+  const struct {
+    int optLevel;
+    unsigned codeGenLevel;
+    std::vector<std::string> ours; ///< in pipeline order
+  } cases[] = {
+      {0, 0, {"uvk-trans", "fpbuiltin-fn-selection", "unlowered-math-call-check"}},
+      {1, 1, {"uvk-trans", "fpbuiltin-fn-selection", "unlowered-math-call-check"}},
+      {2, 2,
+       {"transform-to-libm-sincos-call", "uvk-trans", "fpbuiltin-fn-selection",
+        "unlowered-math-call-check"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("optimisation level " + std::to_string(c.optLevel));
+    unsigned level = 99;
+    std::vector<std::string> names = pipeline(c.optLevel, true, &level);
+    ASSERT_EQ(level, c.codeGenLevel);
+    std::vector<std::string> ours;
+    for (const std::string& name : names)
+      if (std::find(std::begin(kOurPasses), std::end(kOurPasses), name) != std::end(kOurPasses))
+        ours.push_back(name);
+    EXPECT_EQ(ours, c.ours) << "each of ours once, in the Overview's order";
+    for (const Placement& p : placements) {
+      if (std::find(c.ours.begin(), c.ours.end(), p.pass) == c.ours.end())
+        continue;
+      const size_t at = indexOf(names, p.pass), after = indexOf(names, p.after),
+                   before = indexOf(names, p.before);
+      ASSERT_LT(after, names.size()) << p.after << " is not in the pipeline";
+      ASSERT_LT(before, names.size()) << p.before << " is not in the pipeline";
+      EXPECT_EQ(std::count(names.begin(), names.end(), p.after), 1) << p.after << " anchors once";
+      EXPECT_LT(after, at) << p.pass << " after " << p.after;
+      EXPECT_LT(at, before) << p.pass << " before " << p.before;
+    }
+  }
+}
+
+TEST_F(CodeGenLayer, OtherMachinesGetNoneOfOurPasses) {
+  for (int level : {0, 2}) {
+    std::vector<std::string> names = pipeline(level, false);
+    ASSERT_FALSE(names.empty());
+    for (const char* ours : kOurPasses)
+      EXPECT_EQ(indexOf(names, ours), names.size()) << ours << " at level " << level;
+  }
+}
+
+TEST_F(CodeGenLayer, DisabledMappingIsNotInserted) {
+  auto* option = static_cast<llvm::cl::opt<bool>*>(
+      llvm::cl::getRegisteredOptions().lookup("disable-uvk-trans"));
+  ASSERT_NE(option, nullptr);
+  option->setValue(true);
+  std::vector<std::string> names = pipeline(2, true);
+  option->setValue(false);
+  EXPECT_EQ(indexOf(names, "uvk-trans"), names.size());
+  EXPECT_LT(indexOf(names, "fpbuiltin-fn-selection"), names.size());
+}
+
+TEST_F(CodeGenLayer, InsertionPlanNamesOnlyRegisteredPasses) {
+  BackendTest::TestCompilerConfig config;
+  config.loadBuiltins = false;
+  CPUCompiler compiler(config);
+  auto module = BackendTest::ParseIR(BackendTest::OneKernelModule("x86_64-pc-linux-gnu", 2, "", false),
+                                     *compiler.getLLVMContext());
+  std::unique_ptr<llvm::TargetMachine> machine(compiler.GetTargetMachine(module.get()));
+  std::vector<std::string> missing;
+  std::vector<llvm::CodeGenInsertion> plan =
+      llvm::planZemyxCodeGenInsertions(*machine, compiler.GetCodeGenOptions(), &missing);
+  EXPECT_TRUE(missing.empty()) << missing.front();
+  EXPECT_EQ(plan.size(), std::size(kOurPasses));
+}
+
+TEST_F(CodeGenLayer, NameBridgeResolvesEveryNameOurPassesUse) {
+  BackendTest::TestCompilerConfig config;
+  config.loadBuiltins = false;
+  CPUCompiler compiler(config);
+  auto module = BackendTest::ParseIR(
+      "define void @f() #0 { ret void }\n"
+      "attributes #0 = { \"prefer-vector-width\"=\"512\" \"min-legal-vector-width\"=\"abc\" }",
+      *compiler.getLLVMContext());
+  module->setTargetTriple(llvm::Triple("x86_64-pc-linux-gnu"));
+  std::unique_ptr<llvm::TargetMachine> machine(compiler.GetTargetMachine(module.get()));
+  const llvm::X86NameBridge& bridge = llvm::X86NameBridge::get(*machine);
+  for (const std::string& name : bridge.missingNames())
+    ADD_FAILURE() << "this LLVM has no " << name;
+  // Memory references start after the defined registers.
+  const struct {
+    const char* opcode;
+    int memoryStart;
+  } opcodes[] = {{"MOV64rm", 1}, {"MOV64mr", 0}, {"LEA64r", 1}, {"VFMADD213PSr", -1}};
+  for (const auto& o : opcodes) {
+    std::optional<unsigned> opcode = bridge.opcode(o.opcode);
+    ASSERT_TRUE(opcode) << o.opcode;
+    EXPECT_EQ(bridge.opcodeName(*opcode), o.opcode);
+    EXPECT_EQ(bridge.memoryOperandStart(*opcode), o.memoryStart) << o.opcode;
+  }
+  EXPECT_FALSE(bridge.opcode("NOSUCHOPCODE"));
+  EXPECT_FALSE(bridge.registerClass("NOSUCHCLASS"));
+  EXPECT_EQ(bridge.memoryOperandStart(~0u), -1);
+  EXPECT_EQ(&bridge, &llvm::X86NameBridge::get(*machine)) << "built once";
+
+  llvm::Function& f = *module->getFunction("f");
+  const llvm::TargetSubtargetInfo& subtarget = *machine->getSubtargetImpl(f);
+  EXPECT_TRUE(llvm::X86NameBridge::hasFeature(subtarget, "sse2"));
+  EXPECT_FALSE(llvm::X86NameBridge::hasFeature(subtarget, "no-such-feature"));
+  EXPECT_EQ(llvm::X86NameBridge::preferVectorWidth(f), 512u);
+  EXPECT_EQ(llvm::X86NameBridge::minLegalVectorWidth(f), 0u) << "not a number";
+}
+
+/// What the JIT reports (as a program records it) when asked for `ir`'s
+/// function "f"; empty when it compiles.
+std::string jitError(const std::string& ir) {
+  BackendTest::TestCompilerConfig config;
+  config.loadBuiltins = false;
+  CPUCompiler compiler(config);
+  auto context = BackendTest::NewContext();
+  auto module = BackendTest::ParseIR(ir, *context);
+  std::unique_ptr<llvm::TargetMachine> machine(compiler.GetTargetMachine(module.get()));
+  module->setDataLayout(machine->createDataLayout());
+  auto jit = compiler.CreateLLJIT(module.get(), std::move(machine), nullptr);
+  std::string reported;
+  jit->getExecutionSession().setErrorReporter(
+      [&reported](llvm::Error error) { reported += llvm::toString(std::move(error)) + "\n"; });
+  if (llvm::Error error =
+          jit->addIRModule(llvm::orc::ThreadSafeModule(std::move(module), std::move(context))))
+    return llvm::toString(std::move(error));
+  auto address = jit->lookup("f");
+  if (address)
+    return reported;
+  return reported + llvm::toString(address.takeError());
+}
+
+TEST_F(CodeGenLayer, MathCallsLeftForSelectionFailTheBuildNamingThem) {
+  const std::string header = "target triple = \"x86_64-pc-linux-gnu\"\n";
+  // An fpbuiltin call plain IR implements compiles.
+  EXPECT_EQ(jitError(header +
+                     "declare float @llvm.fpbuiltin.fdiv.f32(float, float)\n"
+                     "define float @f(float %x, float %y) {\n"
+                     "  %r = call float @llvm.fpbuiltin.fdiv.f32(float %x, float %y) #0\n"
+                     "  ret float %r\n}\n"
+                     "attributes #0 = { \"fpbuiltin-max-error\"=\"0.5\" }\n"),
+            "");
+  const struct {
+    const char* what;
+    const char* ir;
+    const char* message;
+  } cases[] = {
+      {"an fpbuiltin without an implementation",
+       "declare float @llvm.fpbuiltin.sin.f32(float)\n"
+       "define float @f(float %x) {\n"
+       "  %r = call float @llvm.fpbuiltin.sin.f32(float %x) #0\n"
+       "  ret float %r\n}\n"
+       "attributes #0 = { \"fpbuiltin-max-error\"=\"4.0\" }\n",
+       "llvm.fpbuiltin.sin.f32 was called with required accuracy = 4 but no suitable "
+       "implementation was found. (in function 'f'"},
+      {"a vector-math call whose callee is typed unlike it",
+       "declare <4 x float> @__kvlm_sinf8(<4 x float>)\n"
+       "define <8 x float> @f(<8 x float> %x) {\n"
+       "  %r = call <8 x float> @__kvlm_sinf8(<8 x float> %x) #0\n"
+       "  ret <8 x float> %r\n}\n"
+       "attributes #0 = { \"zor-max-error\"=\"4\" \"zor-use-kvlm\"=\"true\" }\n",
+       "the call of __kvlm_sinf8 was left for instruction selection"},
+  };
+  for (const auto& c : cases) {
+    std::string error = jitError(header + c.ir);
+    EXPECT_NE(error.find(c.message), std::string::npos) << c.what << ": " << error;
+  }
+}
+
+} // namespace
