@@ -9,7 +9,10 @@
 // built-ins out. The pipeline extensions (vectoriser block, report passes)
 // are measured on the same O2 builds with them on and off, both with the
 // back end's tuning options (LLVM's own vectorisers off): goal, at most 10%
-// more. LLVM options for a run come from ZEMYX_BENCH_LLVM_OPTIONS (the
+// more. Code generation of each kernel after O2 runs with the machine
+// registered as the JIT registers it (our IR passes in LLVM's X86 pipeline)
+// and as a machine nobody registered: goal, our passes at most 5% more.
+// LLVM options for a run come from ZEMYX_BENCH_LLVM_OPTIONS (the
 // optimisation report: once with "-zemyx-opt-report=high", once without).
 // The points-to analysis is measured on the default pipeline with
 // "enable-andersen" on (its default) and off: goal, at most 5% more per
@@ -19,6 +22,8 @@
 #include "PipelineCorpus.h"
 
 #include "IPORegistry.h"
+#include "ZemyxCodeGenExtension.h"
+#include "codegen/ZemyxCodeGenOptions.h"
 #include "compiler/ExtendedPassBuilder.h"
 #include "compiler/OptimizerLTO.h"
 #include "compiler/OptimizerOCL.h"
@@ -26,7 +31,9 @@
 #include <benchmark/benchmark.h>
 #include <llvm/Bitcode/BitcodeReader.h>
 #include <llvm/IR/LLVMContext.h>
+#include <llvm/IR/LegacyPassManager.h>
 #include <llvm/IR/Module.h>
+#include <llvm/MC/MCContext.h>
 #include <llvm/MC/TargetRegistry.h>
 #include <llvm/Passes/PassBuilder.h>
 #include <llvm/Support/CommandLine.h>
@@ -38,6 +45,7 @@
 #include <llvm/Transforms/Utils/Cloning.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -182,5 +190,65 @@ void BM_O2WithExtensions(benchmark::State& state) { Optimise(state, Road::Extend
 void BM_O2WithoutExtensions(benchmark::State& state) { Optimise(state, Road::ExtendedO2Off); }
 BENCHMARK(BM_O2WithExtensions)->DenseRange(0, 19)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_O2WithoutExtensions)->DenseRange(0, 19)->Unit(benchmark::kMillisecond);
+
+/// The corpus kernel `index` after plain O2, made once.
+const llvm::Module* OptimisedKernel(size_t index) {
+  static std::vector<std::unique_ptr<llvm::Module>> optimised;
+  Corpus& corpus = TheCorpus();
+  if (optimised.empty())
+    for (const std::unique_ptr<llvm::Module>& module : corpus.modules) {
+      std::unique_ptr<llvm::Module> copy = llvm::CloneModule(*module);
+      llvm::LoopAnalysisManager loops;
+      llvm::FunctionAnalysisManager functions;
+      llvm::CGSCCAnalysisManager cgscc;
+      llvm::ModuleAnalysisManager modules;
+      llvm::PassBuilder builder(corpus.machine.get());
+      builder.registerModuleAnalyses(modules);
+      builder.registerCGSCCAnalyses(cgscc);
+      builder.registerFunctionAnalyses(functions);
+      builder.registerLoopAnalyses(loops);
+      builder.crossRegisterProxies(loops, functions, cgscc, modules);
+      builder.buildPerModuleDefaultPipeline(llvm::OptimizationLevel::O2).run(*copy, modules);
+      optimised.push_back(std::move(copy));
+    }
+  return index < optimised.size() ? optimised[index].get() : nullptr;
+}
+
+/// Code generation to an object, as the JIT's compiler does it.
+void GenerateCode(benchmark::State& state, bool ourPasses) {
+  Corpus& corpus = TheCorpus();
+  if (!corpus.error.empty()) {
+    state.SkipWithError(corpus.error.c_str());
+    return;
+  }
+  llvm::installZemyxCodeGenExtension();
+  const llvm::Module& original = *OptimisedKernel(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::unique_ptr<llvm::Module> copy = llvm::CloneModule(original);
+    state.ResumeTiming();
+    std::optional<llvm::ZemyxCodeGenMachines::Scope> scope;
+    if (ourPasses)
+      scope.emplace(*corpus.machine, llvm::ZemyxCodeGenOptions::fromCommandLine());
+    llvm::SmallVector<char, 0> object;
+    llvm::raw_svector_ostream out(object);
+    llvm::legacy::PassManager passes;
+    llvm::MCContext* context = nullptr;
+    if (corpus.machine->addPassesToEmitMC(passes, context, out)) {
+      state.SkipWithError("no object emission");
+      return;
+    }
+    passes.run(*copy);
+    benchmark::DoNotOptimize(object.data());
+    state.PauseTiming();
+    copy.reset();
+    state.ResumeTiming();
+  }
+}
+
+void BM_CodeGenWithOurPasses(benchmark::State& state) { GenerateCode(state, true); }
+void BM_CodeGenWithoutOurPasses(benchmark::State& state) { GenerateCode(state, false); }
+BENCHMARK(BM_CodeGenWithOurPasses)->DenseRange(0, 19)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CodeGenWithoutOurPasses)->DenseRange(0, 19)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -2,6 +2,9 @@
 
 #include "BuiltinHarness.h"
 
+#include "ZemyxCodeGenExtension.h"
+#include "codegen/ZemyxCodeGenOptions.h"
+
 #include "CPUDetect.h"
 #include "cpu_builtin_functions.h"
 
@@ -10,6 +13,7 @@
 #include "llvm/Bitcode/BitcodeReader.h"
 #include "llvm/Bitcode/BitcodeWriter.h"
 #include "llvm/ExecutionEngine/Orc/AbsoluteSymbols.h"
+#include "llvm/ExecutionEngine/Orc/CompileUtils.h"
 #include "llvm/ExecutionEngine/Orc/ExecutionUtils.h"
 #include "llvm/ExecutionEngine/Orc/JITTargetMachineBuilder.h"
 #include "llvm/IR/Instructions.h"
@@ -270,8 +274,42 @@ TierJIT::TierJIT(const BuiltinTier& tier, std::unique_ptr<llvm::Module> module, 
     Build(tier, std::move(module), std::move(ctx), false, false);
 }
 
+TierJIT::TierJIT(const BuiltinTier& tier, std::unique_ptr<llvm::Module> module, std::unique_ptr<llvm::LLVMContext> ctx,
+                 WithCodeGenLayer)
+{
+    InitTargets();
+    Build(tier, std::move(module), std::move(ctx), false, false, true);
+}
+
+namespace
+{
+
+/// Compiles with its own machine while the code-generation layer acts on
+/// it, as the kernel compiler's JIT does.
+class CodeGenLayerCompiler : public llvm::orc::IRCompileLayer::IRCompiler
+{
+public:
+    CodeGenLayerCompiler(std::unique_ptr<llvm::TargetMachine> machine, llvm::ZemyxCodeGenOptions options)
+        : IRCompiler(llvm::orc::irManglingOptionsFromTargetOptions(machine->Options)), m_machine(std::move(machine)),
+          m_options(std::move(options))
+    {
+    }
+
+    llvm::Expected<std::unique_ptr<llvm::MemoryBuffer>> operator()(llvm::Module& module) override
+    {
+        llvm::ZemyxCodeGenMachines::Scope scope(*m_machine, m_options);
+        return llvm::orc::SimpleCompiler(*m_machine)(module);
+    }
+
+private:
+    std::unique_ptr<llvm::TargetMachine> m_machine;
+    llvm::ZemyxCodeGenOptions m_options;
+};
+
+} // namespace
+
 void TierJIT::Build(const BuiltinTier& tier, std::unique_ptr<llvm::Module> module,
-                    std::unique_ptr<llvm::LLVMContext> ctx, bool optimize, bool quickCodegen)
+                    std::unique_ptr<llvm::LLVMContext> ctx, bool optimize, bool quickCodegen, bool codeGenLayer)
 {
     std::string dir = BuiltinLibraryDir();
     auto target = CPUDetect::GetLLVMTargetCPU(static_cast<ECPU>(tier.cpu));
@@ -315,7 +353,23 @@ void TierJIT::Build(const BuiltinTier& tier, std::unique_ptr<llvm::Module> modul
         pb.buildPerModuleDefaultPipeline(llvm::OptimizationLevel::O2).run(*module, mam);
     }
 
-    auto jit = llvm::orc::LLJITBuilder().setJITTargetMachineBuilder(std::move(jtmb)).create();
+    llvm::orc::LLJITBuilder builder;
+    builder.setJITTargetMachineBuilder(std::move(jtmb));
+    if (codeGenLayer)
+    {
+        llvm::installZemyxCodeGenExtension();
+        llvm::ZemyxCodeGenOptions options = llvm::ZemyxCodeGenOptions::fromCommandLine();
+        options.VectorMathTier = tier.suffix;
+        builder.setCompileFunctionCreator(
+            [options](llvm::orc::JITTargetMachineBuilder machineBuilder)
+                -> llvm::Expected<std::unique_ptr<llvm::orc::IRCompileLayer::IRCompiler>> {
+                auto machine = machineBuilder.createTargetMachine();
+                if (!machine)
+                    return machine.takeError();
+                return std::make_unique<CodeGenLayerCompiler>(std::move(*machine), options);
+            });
+    }
+    auto jit = builder.create();
     if (!jit)
     {
         m_error = llvm::toString(jit.takeError());

@@ -64,6 +64,14 @@ public:
     /// JIT-compiles an x86-64 module as it is (no library linked, no
     /// rewrite), with the tier's processor and vector-math library.
     TierJIT(const BuiltinTier& tier, std::unique_ptr<llvm::Module> module, std::unique_ptr<llvm::LLVMContext> ctx);
+    /// The same, through the code generator the kernel compiler runs: our
+    /// code-generation passes (the math-library mapping among them) under
+    /// the tier's settings, the command line's otherwise.
+    struct WithCodeGenLayer
+    {
+    };
+    TierJIT(const BuiltinTier& tier, std::unique_ptr<llvm::Module> module, std::unique_ptr<llvm::LLVMContext> ctx,
+            WithCodeGenLayer);
     ~TierJIT();
 
     const std::string& Error() const { return m_error; }
@@ -71,7 +79,7 @@ public:
 
 private:
     void Build(const BuiltinTier& tier, std::unique_ptr<llvm::Module> module, std::unique_ptr<llvm::LLVMContext> ctx,
-               bool optimize, bool quickCodegen);
+               bool optimize, bool quickCodegen, bool codeGenLayer = false);
 
     std::unique_ptr<llvm::orc::LLJIT> m_jit;
     std::string m_error;

@@ -1,0 +1,30 @@
+; In llc with our plug-in every machine gets our passes, after the anchors
+; of the code-generation layer; GNU sincos only above level 1. The mapping
+; runs inside llc's real X86 pipeline.
+;
+; RUN: llc-22 --load=%plugin -O2 -debug-pass=Arguments %s -o /dev/null 2>&1 | FileCheck %s --check-prefix=O2
+; RUN: llc-22 --load=%plugin -O0 -debug-pass=Arguments %s -o /dev/null 2>&1 | FileCheck %s --check-prefix=O0
+; RUN: llc-22 --load=%plugin -O2 -stop-after=uvk-trans %s -o - | FileCheck %s --check-prefix=MAPPED
+; RUN: llc-22 --load=%plugin -O2 %s -o - | FileCheck %s --check-prefix=ASM
+
+; O2: -atomic-expand -transform-to-libm-sincos-call
+; O2: -expand-reductions -uvk-trans
+; O2: -indirectbr-expand -fpbuiltin-fn-selection
+; O2: -stack-protector -unlowered-math-call-check
+; O0-NOT: -transform-to-libm-sincos-call
+; O0: -expand-reductions -uvk-trans
+; O0: -indirectbr-expand -fpbuiltin-fn-selection
+
+target triple = "x86_64-unknown-linux-gnu"
+
+declare <16 x float> @__kvlm_sinf16(<16 x float>)
+
+; MAPPED: call cc216 <8 x float> @__kvlm_sinf8_a3(
+; MAPPED: call cc216 <8 x float> @__kvlm_sinf8_a3(
+; ASM-COUNT-2: {{call|jmp}}{{.*}}__kvlm_sinf8_a3
+define <16 x float> @f(<16 x float> %x) "target-cpu"="x86-64-v3" {
+  %r = call <16 x float> @__kvlm_sinf16(<16 x float> %x) #0
+  ret <16 x float> %r
+}
+
+attributes #0 = { "zor-max-error"="4" "zor-use-kvlm"="true" }
