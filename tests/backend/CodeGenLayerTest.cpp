@@ -9,6 +9,7 @@
 #include "ZemyxCodeGenExtension.h"
 #include "codegen/ZemyxCodeGenOptions.h"
 #include "compiler/CPUCompiler.h"
+#include "compiler/ProgramBuildResult.h"
 
 #include <gtest/gtest.h>
 #include <llvm/ADT/SmallString.h>
@@ -22,6 +23,7 @@
 #include <llvm/Support/CommandLine.h>
 #include <llvm/Support/raw_ostream.h>
 #include <llvm/Target/TargetMachine.h>
+#include <llvm/Transforms/Utils/Cloning.h>
 
 #include <algorithm>
 #include <optional>
@@ -260,6 +262,40 @@ TEST_F(CodeGenLayer, MathCallsLeftForSelectionFailTheBuildNamingThem) {
     std::string error = jitError(header + c.ir);
     EXPECT_NE(error.find(c.message), std::string::npos) << c.what << ": " << error;
   }
+}
+
+/// `module` compiled to an object by `machine`, with the core's
+/// registration of the machine (our passes) or without.
+std::string objectOf(const llvm::Module& module, llvm::TargetMachine& machine,
+                     const llvm::ZemyxCodeGenOptions* options) {
+  std::unique_ptr<llvm::Module> copy = llvm::CloneModule(module);
+  std::optional<llvm::ZemyxCodeGenMachines::Scope> scope;
+  if (options)
+    scope.emplace(machine, *options);
+  llvm::SmallString<0> object;
+  llvm::raw_svector_ostream out(object);
+  llvm::legacy::PassManager passes;
+  EXPECT_FALSE(machine.addPassesToEmitFile(passes, out, nullptr, llvm::CodeGenFileType::ObjectFile));
+  passes.run(*copy);
+  return std::string(object.str());
+}
+
+// Until the vectorisers make vector-math calls, our passes change nothing in
+// real kernels: clang's OpenCL C kernels, built by the kernel compiler with
+// the built-in library, give the same object with and without them.
+TEST_F(CodeGenLayer, RealKernelsCompileAlikeWithAndWithoutOurPasses) {
+  BackendTest::TestCompilerConfig config;
+  CPUCompiler compiler(config);
+  auto module = BackendTest::ParseIR(BackendTest::ReadFixture("clang_kernels.ll"), *compiler.getLLVMContext());
+  ProgramBuildResult result;
+  std::unique_ptr<llvm::TargetMachine> machine;
+  compiler.BuildProgram(module.get(), "", &result, machine, "");
+  ASSERT_TRUE(machine);
+  const llvm::ZemyxCodeGenOptions options = compiler.GetCodeGenOptions();
+  const std::string with = objectOf(*module, *machine, &options);
+  const std::string without = objectOf(*module, *machine, nullptr);
+  ASSERT_FALSE(with.empty());
+  EXPECT_TRUE(with == without) << "objects of " << with.size() << " and " << without.size() << " bytes differ";
 }
 
 } // namespace

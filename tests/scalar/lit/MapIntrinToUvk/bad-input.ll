@@ -7,6 +7,7 @@
 ; RUN: zemyx-opt -mcpu=x86-64-v3 -passes='uvk-trans<fixture-catalogue>' -S %s | FileCheck %s
 ; RUN: zemyx-opt -mcpu=x86-64-v3 -passes='uvk-trans<fixture-catalogue>' -zemyx-enable-kvlm=false \
 ; RUN:   -S %s | FileCheck %s --check-prefix=OFF
+; RUN: zemyx-opt -mcpu=x86-64-v3 -passes='uvk-trans<fixture-catalogue>' -S %s | FileCheck %s --check-prefix=CC3
 
 target triple = "x86_64-unknown-linux-gnu"
 
@@ -15,6 +16,7 @@ declare <12 x float> @__kvlm_sinf12(<12 x float>)
 declare <8 x half> @__kvlm_sins8(<8 x half>)
 declare { <8 x float>, <8 x float> } @__kvlm_sincospif8(<8 x float>)
 declare <8 x float> @__kvlm_sinf8_a3(<8 x float>)
+declare <16 x double> @__kvlm_sin16(<16 x double>)
 
 ; CHECK-LABEL: define <8 x float> @mistyped(
 ; CHECK: call <8 x float> @__kvlm_sinf8(<8 x float> %x)
@@ -46,6 +48,15 @@ define { <8 x float>, <8 x float> } @pair(<8 x float> %x) {
   ret { <8 x float>, <8 x float> } %r
 }
 
+; A 1024-bit call (no convention of that width) is split into variants the
+; target has: four 256-bit calls.
+; CHECK-LABEL: define <16 x double> @wide(
+; CHECK-COUNT-4: call cc216 <4 x double> @__kvlm_sin4_a3(
+define <16 x double> @wide(<16 x double> %x) {
+  %r = call <16 x double> @__kvlm_sin16(<16 x double> %x) #0
+  ret <16 x double> %r
+}
+
 ; An entry point already chosen is not a generic name: it stays.
 ; CHECK-LABEL: define <8 x float> @chosen(
 ; CHECK: call <8 x float> @__kvlm_sinf8_a3(<8 x float> %x)
@@ -55,3 +66,5 @@ define <8 x float> @chosen(<8 x float> %x) {
 }
 
 attributes #0 = { "zor-max-error"="4" "zor-use-kvlm"="true" }
+
+; CC3-NOT: {{cc21[2-57-9]|cc22[0-2]}}

@@ -6,6 +6,7 @@
 ; RUN: zemyx-opt -mcpu=x86-64-v3 -passes='uvk-trans<fixture-catalogue>' -S %s | FileCheck %s
 ; RUN: zemyx-opt -mcpu=x86-64-v3 -passes='uvk-trans<fixture-catalogue>' -kvlm-trans-stress-mode \
 ; RUN:   -S %s | FileCheck %s --check-prefix=STRESS
+; RUN: zemyx-opt -mcpu=x86-64-v3 -passes='uvk-trans<fixture-catalogue>' -S %s | FileCheck %s --check-prefix=CC3
 
 target triple = "x86_64-unknown-linux-gnu"
 
@@ -32,3 +33,5 @@ define <16 x float> @sine(<16 x float> %x) {
 }
 
 attributes #0 = { "zor-max-error"="4" "zor-use-kvlm"="true" }
+
+; CC3-NOT: {{cc21[2-57-9]|cc22[0-2]}}

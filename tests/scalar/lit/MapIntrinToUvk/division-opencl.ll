@@ -2,6 +2,7 @@
 ; math calls are still mapped.
 ;
 ; RUN: zemyx-opt -mcpu=x86-64-v3 -passes='uvk-trans<fixture-catalogue>' -S %s | FileCheck %s
+; RUN: zemyx-opt -mcpu=x86-64-v3 -passes='uvk-trans<fixture-catalogue>' -S %s | FileCheck %s --check-prefix=CC3
 
 target triple = "x86_64-unknown-linux-gnu"
 
@@ -26,3 +27,5 @@ attributes #0 = { "zor-max-error"="4" "zor-use-kvlm"="true" }
 
 !opencl.ocl.version = !{!0}
 !0 = !{i32 3, i32 0}
+
+; CC3-NOT: {{cc21[2-57-9]|cc22[0-2]}}

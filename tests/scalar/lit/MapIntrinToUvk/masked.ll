@@ -15,6 +15,8 @@
 ; RUN:   | FileCheck %s --check-prefix=SPLIT
 ; RUN: zemyx-opt -mcpu=x86-64-v4 -passes='uvk-trans<fixture-catalogue>' -S %s \
 ; RUN:   | FileCheck %s --check-prefix=WIDEN
+; RUN: zemyx-opt -mcpu=x86-64-v3 -passes='uvk-trans<fixture-catalogue>' -S %s | FileCheck %s --check-prefix=CC3
+; RUN: zemyx-opt -mcpu=x86-64-v4 -passes='uvk-trans<fixture-catalogue>' -S %s | FileCheck %s --check-prefix=CC4
 
 target triple = "x86_64-unknown-linux-gnu"
 
@@ -70,3 +72,6 @@ define <4 x float> @mask128_medium(<4 x float> %x, <4 x i32> %m) {
 attributes #0 = { "zor-max-error"="4" "zor-use-kvlm"="true" }
 attributes #1 = { "prefer-vector-width"="512" }
 attributes #2 = { "zor-use-kvlm"="true" }
+
+; CC3-NOT: {{cc21[2-57-9]|cc22[0-2]}}
+; CC4-NOT: {{cc21[2-68-9]|cc22[0-2]}}

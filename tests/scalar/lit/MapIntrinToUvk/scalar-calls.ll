@@ -11,6 +11,9 @@
 ; RUN:   -force-dispatch-mathlib-to=AVX2 -S %s | FileCheck %s --check-prefix=FORCE
 ; RUN: zemyx-opt -mcpu=x86-64-v3 -passes='uvk-trans<fixture-catalogue>' -zemyx-enable-kvlm=false \
 ; RUN:   -S %s | FileCheck %s --check-prefix=NOKVLM
+; RUN: zemyx-opt -mcpu=x86-64-v3 -passes='uvk-trans<fixture-catalogue>' -S %s | FileCheck %s --check-prefix=CC3
+; RUN: zemyx-opt -mcpu=x86-64-v4 -passes='uvk-trans<fixture-catalogue>' -static-dispatch-libm \
+; RUN:   -force-dispatch-mathlib-to=AVX2 -S %s | FileCheck %s --check-prefix=CC4
 
 target triple = "x86_64-unknown-linux-gnu"
 
@@ -66,3 +69,6 @@ define double @strict(double %x) strictfp {
 attributes #0 = { "zor-arch-consistency"="true" }
 attributes #1 = { "zor-use-kvlm"="true" "zor-precision"="high" }
 attributes #2 = { strictfp "zor-arch-consistency"="true" }
+
+; CC3-NOT: {{cc21[2-57-9]|cc22[0-2]}}
+; CC4-NOT: {{cc21[2-68-9]|cc22[0-2]}}
