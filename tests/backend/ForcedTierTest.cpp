@@ -19,6 +19,7 @@
 #include <llvm/Transforms/Utils/Cloning.h>
 
 #include <cmath>
+#include <dlfcn.h>
 
 using namespace Zemyx::OpenCL::DeviceBackend;
 using Zemyx::OpenCL::Utils::CPUDetect;
@@ -304,6 +305,33 @@ attributes #2 = { "zor-max-error"="16" "zor-use-kvlm"="true" }
       const float want = mask[i] ? std::pow(in[i], y[i]) : in[i];
       EXPECT_NEAR(out[16 + i], want, 2e-7f * std::max(1.0f, std::fabs(want))) << "power lane " << i;
     }
+  }
+}
+
+// The "__kvlm_" names recur in every tier library under the tier's own
+// convention: a tier's JIT binds them to its own library even where the
+// process loaded another tier's first.
+TEST_F(ForcedTier, VectorMathNamesBindToTheirTiersLibrary) {
+  std::vector<std::string> order = {"tarvo3", "tarvo1"};
+  for (const std::string& name : order) {
+    SCOPED_TRACE(name);
+    BackendTest::TestCompilerConfig config = forced(name);
+    config.loadBuiltins = true;
+    CPUCompiler compiler(config);
+    auto module = BackendTest::ParseIR("target triple = \"x86_64-pc-linux-gnu\"\n"
+                                       "define void @k() { ret void }\n",
+                                       *compiler.getLLVMContext());
+    std::unique_ptr<llvm::TargetMachine> machine(compiler.GetTargetMachine(module.get()));
+    auto jit = compiler.CreateLLJIT(module.get(), std::move(machine), nullptr);
+    auto found = jit->lookup("__kvlm_sinf4");
+    ASSERT_TRUE(!!found) << llvm::toString(found.takeError());
+    const std::string suffix = GetBuiltinTierSuffix(*compiler.GetCPUDetect());
+    const std::string path = LoadedVectorMathLibrary(suffix);
+    ASSERT_FALSE(path.empty()) << suffix;
+    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(library, nullptr) << path;
+    EXPECT_EQ(found->toPtr<void*>(), dlsym(library, "__kvlm_sinf4")) << suffix;
+    dlclose(library);
   }
 }
 

@@ -15,6 +15,8 @@
 #include <llvm/Support/MemoryBuffer.h>
 #include <llvm/Support/Path.h>
 
+#include <map>
+#include <mutex>
 #include <set>
 
 namespace Zemyx::OpenCL::DeviceBackend {
@@ -24,9 +26,11 @@ using Utils::CPUDetect;
 
 namespace {
 
-/// Vector-math libraries this process has loaded for good, by path.
+/// Vector-math libraries this process has loaded for good, by path, and the
+/// path of each tier's.
 std::mutex g_vectorMathMutex;
 std::set<std::string> g_loadedVectorMath;
+std::map<std::string, std::string> g_vectorMathOfTier;
 
 std::string join(const std::string& directory, const std::string& name) {
   llvm::SmallString<256> path(directory);
@@ -88,6 +92,13 @@ void LoadVectorMathLibrary(const std::string& directory, const std::string& suff
       throw DeviceBackendExceptionBase("Loading KVLM library failed - " + error);
     g_loadedVectorMath.insert(path);
   }
+  g_vectorMathOfTier[suffix] = path;
+}
+
+std::string LoadedVectorMathLibrary(const std::string& suffix) {
+  std::lock_guard<std::mutex> lock(g_vectorMathMutex);
+  auto found = g_vectorMathOfTier.find(suffix);
+  return found == g_vectorMathOfTier.end() ? std::string() : found->second;
 }
 
 BuiltinLibrary::~BuiltinLibrary() = default;

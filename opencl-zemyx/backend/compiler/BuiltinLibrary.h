@@ -115,4 +115,8 @@ const char* GetBuiltinTierSuffix(const Utils::CPUDetect& cpu);
 /// "Loading KVLM library failed - " and the loader's text.
 void LoadVectorMathLibrary(const std::string& directory, const std::string& suffix);
 
+/// The path of the vector-math library of tier `suffix` this process loaded
+/// last; empty when it loaded none.
+std::string LoadedVectorMathLibrary(const std::string& suffix);
+
 } // namespace Zemyx::OpenCL::DeviceBackend

@@ -11,6 +11,7 @@
 
 #include <llvm/ExecutionEngine/JITEventListener.h>
 #include <llvm/ExecutionEngine/Orc/CompileUtils.h>
+#include <llvm/ExecutionEngine/Orc/ExecutionUtils.h>
 #include <llvm/ExecutionEngine/Orc/JITTargetMachineBuilder.h>
 #include <llvm/ExecutionEngine/Orc/LLJIT.h>
 #include <llvm/ExecutionEngine/Orc/RTDyldObjectLinkingLayer.h>
@@ -142,6 +143,21 @@ CPUCompiler::CreateLLJIT(llvm::Module* module, std::unique_ptr<llvm::TargetMachi
   if (error) {
     llvm::logAllUnhandledErrors(std::move(error), llvm::errs(), "");
     throw CompilerException("Failed to add builtin symbols", CL_DEV_ERROR_FAIL);
+  }
+  // The "__kvlm_" entry points share their names across the tier libraries
+  // (and not their conventions): the code takes them from its own tier's,
+  // whichever other tier this process loaded first.
+  const std::string vectorMath =
+      GetCPUDetect() ? LoadedVectorMathLibrary(GetBuiltinTierSuffix(*GetCPUDetect())) : "";
+  if (!vectorMath.empty()) {
+    auto generator = llvm::orc::DynamicLibrarySearchGenerator::Load(
+        vectorMath.c_str(), (*jit)->getDataLayout().getGlobalPrefix(),
+        [](const llvm::orc::SymbolStringPtr& name) { return (*name).starts_with("__kvlm_"); });
+    if (!generator) {
+      llvm::logAllUnhandledErrors(generator.takeError(), llvm::errs(), "");
+      throw CompilerException("Failed to bind the vector-math library", CL_DEV_ERROR_FAIL);
+    }
+    (*jit)->getMainJITDylib().addGenerator(std::move(*generator));
   }
   return std::move(*jit);
 }
