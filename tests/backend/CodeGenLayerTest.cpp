@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 #include <llvm/ADT/SmallString.h>
+#include <llvm/AsmParser/Parser.h>
 #include <llvm/CodeGen/TargetSubtargetInfo.h>
 #include <llvm/ExecutionEngine/Orc/LLJIT.h>
 #include <llvm/IR/LegacyPassManager.h>
@@ -21,12 +22,14 @@
 #include <llvm/Pass.h>
 #include <llvm/PassRegistry.h>
 #include <llvm/Support/CommandLine.h>
+#include <llvm/Support/SourceMgr.h>
 #include <llvm/Support/raw_ostream.h>
 #include <llvm/Target/TargetMachine.h>
 #include <llvm/Transforms/Utils/Cloning.h>
 
 #include <algorithm>
 #include <optional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -296,6 +299,59 @@ TEST_F(CodeGenLayer, RealKernelsCompileAlikeWithAndWithoutOurPasses) {
   const std::string without = objectOf(*module, *machine, nullptr);
   ASSERT_FALSE(with.empty());
   EXPECT_TRUE(with == without) << "objects of " << with.size() << " and " << without.size() << " bytes differ";
+}
+
+// Builds on many threads at once each see their own machine's record: a
+// vector-math call mapped under tier a1's record takes a1's convention, one
+// under a3's takes a3's, and the catalogue's index is built once under
+// them all.
+TEST_F(CodeGenLayer, ConcurrentBuildsEachUseTheirMachinesRecord) {
+  const char* ir = "target triple = \"x86_64-pc-linux-gnu\"\n"
+                   "declare <4 x float> @__kvlm_sinf4(<4 x float>)\n"
+                   "define <4 x float> @f(<4 x float> %x) {\n"
+                   "  %r = call <4 x float> @__kvlm_sinf4(<4 x float> %x) #0\n"
+                   "  ret <4 x float> %r\n}\n"
+                   "attributes #0 = { \"zor-max-error\"=\"4\" \"zor-use-kvlm\"=\"true\" }\n";
+  BackendTest::TestCompilerConfig config;
+  config.loadBuiltins = false;
+  CPUCompiler compiler(config);
+  constexpr int kThreads = 8, kRounds = 4;
+  std::vector<std::string> failures(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < kRounds; ++round) {
+        llvm::LLVMContext context;
+        llvm::SMDiagnostic error;
+        std::unique_ptr<llvm::Module> module = llvm::parseAssemblyString(ir, error, context);
+        std::unique_ptr<llvm::TargetMachine> machine(compiler.GetTargetMachine(module.get()));
+        module->setDataLayout(machine->createDataLayout());
+        llvm::ZemyxCodeGenOptions options = llvm::ZemyxCodeGenOptions::fromCommandLine();
+        options.VectorMathTier = t % 2 ? "a1" : "a3";
+        const unsigned expected = t % 2 ? 77 : 216;
+        std::optional<llvm::ZemyxCodeGenMachines::Scope> scope;
+        scope.emplace(*machine, options);
+        llvm::legacy::PassManager passes;
+        llvm::SmallString<0> object;
+        llvm::raw_svector_ostream out(object);
+        llvm::MCContext* mc = nullptr;
+        if (machine->addPassesToEmitMC(passes, mc, out)) {
+          failures[t] = "no object emission";
+          return;
+        }
+        passes.run(*module);
+        for (const llvm::Function& function : *module)
+          if (function.getName().starts_with("__kvlm_sinf4_") && function.getCallingConv() != expected)
+            failures[t] = function.getName().str() + " has convention " +
+                          std::to_string(function.getCallingConv());
+        if (!module->getFunction("__kvlm_sinf4_a3") && t % 2 == 0)
+          failures[t] = "no AVX2 entry point under a3's record";
+      }
+    });
+  for (std::thread& thread : threads)
+    thread.join();
+  for (int t = 0; t < kThreads; ++t)
+    EXPECT_EQ(failures[t], "") << "thread " << t;
 }
 
 } // namespace

@@ -34,7 +34,7 @@ constexpr float LowDouble = 67108864.0f; // 2^26
 // domain exclusion, arch-consistency, valid-status-bits, use-kvlm, zmm-low,
 // fusa, variants.
 const FunctionDescriptionType Kvlm64[] = {
-    // The Part's telling rows.
+    // The telling rows: each accuracy class of a 1-lane double, a 512-bit row.
     {"__kvlm_acos1", 0, PrecisionDouble, ClassLow, 0, LowDouble, Big, 26, 0, 0, 0, 1, 0, 1,
      COLS128("__kvlm_acos1_ep")},
     {"__kvlm_acos1", 1, PrecisionDouble, ClassMedium, 0, 4.0f, Big, 50, 0, 0, 0, 1, 0, 1,
