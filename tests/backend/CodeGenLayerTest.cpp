@@ -9,6 +9,7 @@
 #include "ZemyxCodeGenExtension.h"
 #include "codegen/ZemyxCodeGenOptions.h"
 #include "compiler/CPUCompiler.h"
+#include "compiler/ContextDiagnostics.h"
 #include "compiler/ProgramBuildResult.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include <llvm/IR/LegacyPassManager.h>
 #include <llvm/IR/Module.h>
 #include <llvm/MC/MCContext.h>
+#include <llvm/MC/TargetRegistry.h>
 #include <llvm/Pass.h>
 #include <llvm/PassRegistry.h>
 #include <llvm/Support/CommandLine.h>
@@ -301,10 +303,11 @@ TEST_F(CodeGenLayer, RealKernelsCompileAlikeWithAndWithoutOurPasses) {
   EXPECT_TRUE(with == without) << "objects of " << with.size() << " and " << without.size() << " bytes differ";
 }
 
-// Builds on many threads at once each see their own machine's record: a
-// vector-math call mapped under tier a1's record takes a1's convention, one
-// under a3's takes a3's, and the catalogue's index is built once under
-// them all.
+// Builds on many threads at once each see their own machine's record:
+// vector-math calls built for tier a1 (an SSE4.2 machine) take a1's
+// convention and generic names, those for a3 (an AVX2 machine) a3's
+// convention and AVX2 names; the catalogue's index is built once under
+// them all, and nothing is left for instruction selection.
 TEST_F(CodeGenLayer, ConcurrentBuildsEachUseTheirMachinesRecord) {
   const char* ir = "target triple = \"x86_64-pc-linux-gnu\"\n"
                    "declare <4 x float> @__kvlm_sinf4(<4 x float>)\n"
@@ -312,25 +315,32 @@ TEST_F(CodeGenLayer, ConcurrentBuildsEachUseTheirMachinesRecord) {
                    "  %r = call <4 x float> @__kvlm_sinf4(<4 x float> %x) #0\n"
                    "  ret <4 x float> %r\n}\n"
                    "attributes #0 = { \"zor-max-error\"=\"4\" \"zor-use-kvlm\"=\"true\" }\n";
-  BackendTest::TestCompilerConfig config;
-  config.loadBuiltins = false;
-  CPUCompiler compiler(config);
+  const struct {
+    const char* cpu;
+    const char* tier;
+    unsigned convention;
+    const char* entry;
+  } tiers[] = {{"x86-64-v2", "a1", 77, "__kvlm_sinf4"}, {"x86-64-v3", "a3", 216, "__kvlm_sinf4_a3"}};
+  std::string error;
+  const llvm::Triple triple("x86_64-pc-linux-gnu");
+  const llvm::Target* target = llvm::TargetRegistry::lookupTarget(triple, error);
+  ASSERT_NE(target, nullptr) << error;
   constexpr int kThreads = 8, kRounds = 4;
   std::vector<std::string> failures(kThreads);
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t)
     threads.emplace_back([&, t] {
-      for (int round = 0; round < kRounds; ++round) {
-        llvm::LLVMContext context;
-        llvm::SMDiagnostic error;
-        std::unique_ptr<llvm::Module> module = llvm::parseAssemblyString(ir, error, context);
-        std::unique_ptr<llvm::TargetMachine> machine(compiler.GetTargetMachine(module.get()));
+      const auto& tier = tiers[t % 2];
+      for (int round = 0; round < kRounds && failures[t].empty(); ++round) {
+        auto context = BackendTest::NewContext();
+        llvm::SMDiagnostic parseError;
+        std::unique_ptr<llvm::Module> module = llvm::parseAssemblyString(ir, parseError, *context);
+        std::unique_ptr<llvm::TargetMachine> machine(target->createTargetMachine(
+            triple, tier.cpu, "", llvm::TargetOptions(), llvm::Reloc::PIC_));
         module->setDataLayout(machine->createDataLayout());
         llvm::ZemyxCodeGenOptions options = llvm::ZemyxCodeGenOptions::fromCommandLine();
-        options.VectorMathTier = t % 2 ? "a1" : "a3";
-        const unsigned expected = t % 2 ? 77 : 216;
-        std::optional<llvm::ZemyxCodeGenMachines::Scope> scope;
-        scope.emplace(*machine, options);
+        options.VectorMathTier = tier.tier;
+        llvm::ZemyxCodeGenMachines::Scope scope(*machine, options);
         llvm::legacy::PassManager passes;
         llvm::SmallString<0> object;
         llvm::raw_svector_ostream out(object);
@@ -340,12 +350,13 @@ TEST_F(CodeGenLayer, ConcurrentBuildsEachUseTheirMachinesRecord) {
           return;
         }
         passes.run(*module);
-        for (const llvm::Function& function : *module)
-          if (function.getName().starts_with("__kvlm_sinf4_") && function.getCallingConv() != expected)
-            failures[t] = function.getName().str() + " has convention " +
-                          std::to_string(function.getCallingConv());
-        if (!module->getFunction("__kvlm_sinf4_a3") && t % 2 == 0)
-          failures[t] = "no AVX2 entry point under a3's record";
+        const std::string errors = ContextDiagnostics::TakeErrors(*context);
+        if (!errors.empty())
+          failures[t] = errors;
+        const llvm::Function* entry = module->getFunction(tier.entry);
+        if (!entry || entry->getCallingConv() != tier.convention)
+          failures[t] += std::string(tier.entry) + " is not declared under convention " +
+                         std::to_string(tier.convention);
       }
     });
   for (std::thread& thread : threads)
