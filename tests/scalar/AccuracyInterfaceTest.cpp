@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -342,6 +343,50 @@ TEST(GeneratedCatalogue, TierExportRule) {
   EXPECT_FALSE(N::tierExportsColumn("a3", 11, 256));
   EXPECT_FALSE(N::tierExportsColumn("b1", 0, 128));
   EXPECT_FALSE(N::tierExportsColumn("a4", 10, 512));
+}
+
+// Arbitrary attribute text, names and values of every length (empty, over
+// 100 characters, without terminators of their own kind): lookups answer or
+// decline, and read nothing out of bounds (the sanitizer runs see to that).
+TEST(AccuracyInterface, SurvivesArbitraryAttributeText) {
+  std::mt19937 rng(93);
+  const char *const Names[] = {"precision",  "max-error", "isa-set", "accuracy-bits-32",
+                               "force-dynamic", "use-kvlm", "fusa",   "domain-exclusion",
+                               "zmm-low",    "",          "bogus",   "absolute-error"};
+  const char *const Callees[] = {"__kvlm_sin4", "__kvlm_acos1", "sin", "sinf", "acos", "tgamma",
+                                 "__kvlm_idiv4", "__kvlm_sinf16_mask", ""};
+  auto text = [&] {
+    std::string T(rng() % 140, 'x');
+    for (char &C : T)
+      C = static_cast<char>(1 + rng() % 255);
+    return T;
+  };
+  int Found = 0;
+  for (int I = 0; I < 2000; ++I) {
+    std::deque<std::string> Strings;
+    std::deque<ZorAttr> Nodes;
+    const int Count = static_cast<int>(rng() % 6);
+    for (int K = 0; K < Count; ++K) {
+      Strings.push_back(rng() % 3 ? Names[rng() % std::size(Names)] : text());
+      const char *Name = Strings.back().c_str();
+      Strings.push_back(rng() % 2 ? text() : std::to_string(static_cast<int>(rng() % 9000) - 10));
+      Nodes.push_back({Name, Strings.back().c_str(), nullptr});
+      if (Nodes.size() > 1)
+        Nodes[Nodes.size() - 2].next = &Nodes.back();
+    }
+    const std::string Callee = rng() % 4 ? Callees[rng() % std::size(Callees)] : text();
+    for (const MathLibraryCatalogue *Catalogue :
+         {&MathLibraryCatalogue::fixture(), &MathLibraryCatalogue::generated()})
+      for (Triple::ArchType Arch : {Triple::x86_64, Triple::x86}) {
+        std::optional<ZorFuncSelectionResult> Result = get_library_function(
+            Callee.c_str(), Nodes.empty() ? nullptr : &Nodes.front(), Arch, Linux, Catalogue);
+        if (Result) {
+          ASSERT_NE(Result->name, nullptr);
+          Found += *Result->name != 0;
+        }
+      }
+  }
+  EXPECT_GT(Found, 0);
 }
 
 } // namespace
