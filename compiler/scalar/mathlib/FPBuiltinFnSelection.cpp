@@ -80,6 +80,38 @@ struct FPBuiltinCall {
 
   /// The seven operations plain IR implements exactly.
   bool hasIRForm() const { return Op != FPBuiltinOp::Other; }
+
+  /// Whether the operands are those of the operation: two of the result's
+  /// type for arithmetic, one for sqrt, a value and an integer exponent of
+  /// the value's shape for ldexp.
+  bool hasItsOperands() const {
+    Type *Ty = Call->getType();
+    if (!Ty->isFPOrFPVectorTy())
+      return false;
+    auto operandIs = [&](unsigned I, Type *Want) { return Call->getArgOperand(I)->getType() == Want; };
+    switch (Op) {
+    case FPBuiltinOp::FAdd:
+    case FPBuiltinOp::FSub:
+    case FPBuiltinOp::FMul:
+    case FPBuiltinOp::FDiv:
+    case FPBuiltinOp::FRem:
+      return Call->arg_size() == 2 && operandIs(0, Ty) && operandIs(1, Ty);
+    case FPBuiltinOp::Sqrt:
+      return Call->arg_size() == 1 && operandIs(0, Ty);
+    case FPBuiltinOp::Ldexp: {
+      if (Call->arg_size() != 2 || !operandIs(0, Ty))
+        return false;
+      Type *Exp = Call->getArgOperand(1)->getType();
+      auto *VTy = dyn_cast<VectorType>(Ty);
+      auto *VExp = dyn_cast<VectorType>(Exp);
+      return Exp->isIntOrIntVectorTy() && (VTy == nullptr) == (VExp == nullptr) &&
+             (!VTy || VTy->getElementCount() == VExp->getElementCount());
+    }
+    case FPBuiltinOp::Other:
+      return true;
+    }
+    return false;
+  }
 };
 
 /// The decisions of the target-library query.
@@ -216,6 +248,10 @@ bool FPBuiltinFnSelectionPass::runImpl(const TargetLibraryInfo &TLI,
       continue;
     StringRef Alternative;
     const StringRef Name = CI->getCalledFunction()->getName();
+    if (!B->hasItsOperands()) {
+      reportCodeGenCallError(*CI, Name + " was called with operands its operation does not take");
+      continue;
+    }
     Value *Replacement = nullptr;
     switch (select(*B, TTI, T, Alternative)) {
     case Selection::UnexpectedHalfUlp:

@@ -22,6 +22,8 @@
 #include "llvm/IR/Operator.h"
 #include "llvm/Support/CommandLine.h"
 
+#include <functional>
+
 using namespace llvm;
 using namespace llvm::vpo;
 using namespace libuvk_attr;
@@ -490,6 +492,19 @@ bool MapIntrinToUvkImpl::processKVLMCall(CallInst *CI) {
     return false;
   const unsigned ElementBits = m_DL.getTypeSizeInBits(VTy->getElementType());
   const unsigned LaneBits = (VTy->getNumElements() / Desc->VL) * ElementBits;
+  // Every vector (and structure member) the call takes holds whole lanes:
+  // a call mixing lengths is left as it is.
+  std::function<bool(Type *)> wholeLanes = [&](Type *Ty) {
+    if (auto *STy = dyn_cast<StructType>(Ty))
+      return all_of(STy->elements(), wholeLanes);
+    auto *FTy = dyn_cast<FixedVectorType>(Ty);
+    if (!FTy)
+      return !Ty->isVectorTy();
+    return FTy->getNumElements() >= Desc->VL && FTy->getNumElements() % Desc->VL == 0;
+  };
+  if (!wholeLanes(CI->getType()) ||
+      !all_of(CI->args(), [&](const Use &Arg) { return wholeLanes(Arg->getType()); }))
+    return false;
   m_Builder.SetInsertPoint(CI);
   IRBuilderBase::FastMathFlagGuard Guard(m_Builder);
   if (isa<FPMathOperator>(CI))

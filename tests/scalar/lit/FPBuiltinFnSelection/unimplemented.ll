@@ -8,6 +8,7 @@ target triple = "x86_64-unknown-linux-gnu"
 
 declare float @llvm.fpbuiltin.sin.f32(float)
 declare float @llvm.fpbuiltin.fadd.f32(float, float)
+declare float @llvm.fpbuiltin.fmul.f32(float)
 
 ; CHECK-DAG: error: Unexpected fpbuiltin requiring 0.5 max error. (in function 'sin_half_ulp': %r = call float @llvm.fpbuiltin.sin.f32(float %x) #0)
 define float @sin_half_ulp(float %x) {
@@ -30,6 +31,12 @@ define float @sin_no_accuracy(float %x) {
 ; CHECK-DAG: error: llvm.fpbuiltin.fadd.f32 was called with unrecognized floating-point attributes. (in function 'unknown_attribute':
 define float @unknown_attribute(float %x, float %y) {
   %r = call float @llvm.fpbuiltin.fadd.f32(float %x, float %y) #2
+  ret float %r
+}
+
+; CHECK-DAG: error: llvm.fpbuiltin.fmul.f32 was called with operands its operation does not take (in function 'one_operand':
+define float @one_operand(float %x) {
+  %r = call float @llvm.fpbuiltin.fmul.f32(float %x) #0
   ret float %r
 }
 

@@ -17,6 +17,7 @@ declare <8 x half> @__kvlm_sins8(<8 x half>)
 declare { <8 x float>, <8 x float> } @__kvlm_sincospif8(<8 x float>)
 declare <8 x float> @__kvlm_sinf8_a3(<8 x float>)
 declare <16 x double> @__kvlm_sin16(<16 x double>)
+declare <8 x float> @__kvlm_powf8(<8 x float>, <4 x float>)
 
 ; CHECK-LABEL: define <8 x float> @mistyped(
 ; CHECK: call <8 x float> @__kvlm_sinf8(<8 x float> %x)
@@ -55,6 +56,14 @@ define { <8 x float>, <8 x float> } @pair(<8 x float> %x) {
 define <16 x double> @wide(<16 x double> %x) {
   %r = call <16 x double> @__kvlm_sin16(<16 x double> %x) #0
   ret <16 x double> %r
+}
+
+; Arguments of another length than the call's lanes: left.
+; CHECK-LABEL: define <8 x float> @mixed_lengths(
+; CHECK: call <8 x float> @__kvlm_powf8(<8 x float> %x, <4 x float> %y)
+define <8 x float> @mixed_lengths(<8 x float> %x, <4 x float> %y) {
+  %r = call <8 x float> @__kvlm_powf8(<8 x float> %x, <4 x float> %y) #0
+  ret <8 x float> %r
 }
 
 ; An entry point already chosen is not a generic name: it stays.
