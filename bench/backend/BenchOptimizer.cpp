@@ -246,9 +246,10 @@ void GenerateCode(benchmark::State& state, bool ourPasses) {
   }
 }
 
-void BM_CodeGenWithOurPasses(benchmark::State& state) { GenerateCode(state, true); }
-void BM_CodeGenWithoutOurPasses(benchmark::State& state) { GenerateCode(state, false); }
-BENCHMARK(BM_CodeGenWithOurPasses)->DenseRange(0, 19)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CodeGenWithoutOurPasses)->DenseRange(0, 19)->Unit(benchmark::kMillisecond);
+// "BM_CodeGen/<kernel>/<ours>": each kernel without and with our passes in
+// turn, so that a busy machine weighs on both alike.
+void BM_CodeGen(benchmark::State& state) { GenerateCode(state, state.range(1) != 0); }
+BENCHMARK(BM_CodeGen)->ArgsProduct({benchmark::CreateDenseRange(0, 19, 1), {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
