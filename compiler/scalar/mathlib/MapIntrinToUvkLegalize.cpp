@@ -505,6 +505,24 @@ bool MapIntrinToUvkImpl::processKVLMCall(CallInst *CI) {
   if (!wholeLanes(CI->getType()) ||
       !all_of(CI->args(), [&](const Use &Arg) { return wholeLanes(Arg->getType()); }))
     return false;
+  // A masked call not of its convention's form (512 bits: a source of the
+  // result's type, a <VL x i1> mask, the arguments; narrower: the arguments,
+  // then an integer mask vector) is left as it is, scalarised or not.
+  if (Desc->Masked) {
+    auto *MTy = [&]() -> FixedVectorType * {
+      if (Desc->VL * LaneBits >= 512)
+        return CI->arg_size() >= 3 && CI->getArgOperand(0)->getType() == CI->getType()
+                   ? dyn_cast<FixedVectorType>(CI->getArgOperand(1)->getType())
+                   : nullptr;
+      return CI->arg_size() >= 2 ? dyn_cast<FixedVectorType>(
+                                       CI->getArgOperand(CI->arg_size() - 1)->getType())
+                                 : nullptr;
+    }();
+    const bool Bool = MTy && MTy->getElementType()->isIntegerTy(1);
+    if (!MTy || !MTy->getElementType()->isIntegerTy() ||
+        (Desc->VL * LaneBits >= 512 ? !Bool || MTy->getNumElements() != Desc->VL : Bool))
+      return false;
+  }
   m_Builder.SetInsertPoint(CI);
   IRBuilderBase::FastMathFlagGuard Guard(m_Builder);
   if (isa<FPMathOperator>(CI))
@@ -525,20 +543,8 @@ bool MapIntrinToUvkImpl::processKVLMCall(CallInst *CI) {
   const unsigned CallWidth = VL * LaneBits;
   SmallVector<Value *, 4> Args(CI->args());
   Value *Source = nullptr, *Mask = nullptr;
-  auto isBoolMask = [&](Value *V) {
-    auto *MTy = dyn_cast<FixedVectorType>(V->getType());
-    return MTy && MTy->getElementType()->isIntegerTy(1) && MTy->getNumElements() == VL;
-  };
-  auto isIntMask = [&](Value *V) {
-    auto *MTy = dyn_cast<FixedVectorType>(V->getType());
-    return MTy && MTy->getElementType()->isIntegerTy() && !MTy->getElementType()->isIntegerTy(1);
-  };
   MaskedSingleLane SingleLane;
   if (Desc->Masked) {
-    // A mask that is not of its convention's form: the call is left.
-    if (CallWidth >= 512 ? Args.size() < 3 || !isBoolMask(Args[1])
-                         : Args.size() < 2 || !isIntMask(Args.back()))
-      return false;
     if (CallWidth >= 512) {
       SingleLane.Source = Args[0];
       SingleLane.Mask = Args[1];
