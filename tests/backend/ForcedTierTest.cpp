@@ -14,11 +14,16 @@
 #include <llvm/ExecutionEngine/Orc/LLJIT.h>
 #include <llvm/IR/LegacyPassManager.h>
 #include <llvm/Passes/PassBuilder.h>
+#include <llvm/Support/CommandLine.h>
 #include <llvm/Support/raw_ostream.h>
 #include <llvm/Target/TargetMachine.h>
 #include <llvm/Transforms/Utils/Cloning.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <type_traits>
 #include <dlfcn.h>
 
 using namespace Zemyx::OpenCL::DeviceBackend;
@@ -332,6 +337,121 @@ TEST_F(ForcedTier, VectorMathNamesBindToTheirTiersLibrary) {
     ASSERT_NE(library, nullptr) << path;
     EXPECT_EQ(found->toPtr<void*>(), dlsym(library, "__kvlm_sinf4")) << suffix;
     dlclose(library);
+  }
+}
+
+// Mapping on against mapping off: the same IR, JIT-compiled at the host's
+// tier once with its vector-math calls bound to the tier library (split,
+// widened, masks converted, pairs returned) and once in stress mode (one
+// scalar library call per lane), computes the same within the entries'
+// claims on random inputs, off lanes of masked calls included.
+TEST_F(ForcedTier, MappedVectorMathComputesAsScalarCallsDo) {
+  Zemyx::OpenCL::Utils::HostCPUInfoSource host;
+  const int hostTier = CPUDetect(host).GetCPU();
+  const char* cpu = hostTier >= 3 ? "tarvo3" : "tarvo1";
+  const char* ir = R"(
+target triple = "x86_64-pc-linux-gnu"
+declare <16 x float> @__kvlm_sinf16(<16 x float>)
+declare <4 x float> @__kvlm_expf4(<4 x float>)
+declare <16 x float> @__kvlm_powf16_mask(<16 x float>, <16 x i1>, <16 x float>, <16 x float>)
+declare <4 x float> @__kvlm_cosf4_mask(<4 x float>, <4 x i32>)
+declare { <8 x float>, <8 x float> } @__kvlm_sincosf8(<8 x float>)
+declare <4 x double> @__kvlm_log4(<4 x double>)
+define void @run(ptr %in, ptr %y, ptr %mask, ptr %d, ptr %out, ptr %dout) {
+  %x16 = load <16 x float>, ptr %in, align 4
+  %y16 = load <16 x float>, ptr %y, align 4
+  %mb = load <16 x i32>, ptr %mask, align 4
+  %m16 = icmp ne <16 x i32> %mb, zeroinitializer
+  %x4 = load <4 x float>, ptr %in, align 4
+  %m4 = load <4 x i32>, ptr %mask, align 4
+  %x8 = load <8 x float>, ptr %in, align 4
+  %d4 = load <4 x double>, ptr %d, align 8
+  %s = call <16 x float> @__kvlm_sinf16(<16 x float> %x16) #0
+  store <16 x float> %s, ptr %out, align 4
+  %e = call <4 x float> @__kvlm_expf4(<4 x float> %x4) #0
+  %o1 = getelementptr float, ptr %out, i64 16
+  store <4 x float> %e, ptr %o1, align 4
+  %p = call <16 x float> @__kvlm_powf16_mask(<16 x float> %y16, <16 x i1> %m16, <16 x float> %x16, <16 x float> %y16) #0
+  %o2 = getelementptr float, ptr %out, i64 20
+  store <16 x float> %p, ptr %o2, align 4
+  %c = call <4 x float> @__kvlm_cosf4_mask(<4 x float> %x4, <4 x i32> %m4) #0
+  %o3 = getelementptr float, ptr %out, i64 36
+  store <4 x float> %c, ptr %o3, align 4
+  %sc = call { <8 x float>, <8 x float> } @__kvlm_sincosf8(<8 x float> %x8) #0
+  %sin8 = extractvalue { <8 x float>, <8 x float> } %sc, 0
+  %cos8 = extractvalue { <8 x float>, <8 x float> } %sc, 1
+  %o4 = getelementptr float, ptr %out, i64 40
+  store <8 x float> %sin8, ptr %o4, align 4
+  %o5 = getelementptr float, ptr %out, i64 48
+  store <8 x float> %cos8, ptr %o5, align 4
+  %l = call <4 x double> @__kvlm_log4(<4 x double> %d4) #0
+  store <4 x double> %l, ptr %dout, align 8
+  ret void
+}
+attributes #0 = { "zor-max-error"="4" "zor-use-kvlm"="true" }
+)";
+  using Run = void (*)(const float*, const float*, const int32_t*, const double*, float*, double*);
+  auto* stress =
+      static_cast<llvm::cl::opt<bool>*>(llvm::cl::getRegisteredOptions().lookup("kvlm-trans-stress-mode"));
+  ASSERT_NE(stress, nullptr);
+  struct Build {
+    CPUCompiler compiler;
+    std::unique_ptr<llvm::orc::LLJIT> jit;
+    Run run = nullptr;
+    explicit Build(const BackendTest::TestCompilerConfig& config) : compiler(config) {}
+  };
+  std::unique_ptr<Build> builds[2];
+  for (int scalar = 0; scalar < 2; ++scalar) {
+    BackendTest::TestCompilerConfig config = forced(cpu);
+    config.loadBuiltins = true;
+    builds[scalar] = std::make_unique<Build>(config);
+    Build& b = *builds[scalar];
+    auto module = BackendTest::ParseIR(ir, *b.compiler.getLLVMContext());
+    std::unique_ptr<llvm::TargetMachine> machine(b.compiler.GetTargetMachine(module.get()));
+    module->setDataLayout(machine->createDataLayout());
+    b.jit = b.compiler.CreateLLJIT(module.get(), std::move(machine), nullptr);
+    ASSERT_FALSE(b.jit->addIRModule(llvm::orc::ThreadSafeModule(std::move(module), BackendTest::NewContext())));
+    stress->setValue(scalar != 0);
+    auto address = b.jit->lookup("run");
+    stress->setValue(false);
+    ASSERT_TRUE(!!address) << llvm::toString(address.takeError());
+    b.run = address->toPtr<Run>();
+  }
+  auto ordered = [](auto v) {
+    using Bits = std::conditional_t<sizeof(v) == 4, int32_t, int64_t>;
+    Bits bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return bits < 0 ? std::numeric_limits<Bits>::min() - bits : bits;
+  };
+  auto ulps = [&](auto a, auto b) -> double {
+    if (std::isnan(a) || std::isnan(b))
+      return std::isnan(a) && std::isnan(b) ? 0 : 1e30;
+    return std::fabs(double(ordered(a)) - double(ordered(b)));
+  };
+  const char* what[56] = {};
+  for (int i = 0; i < 56; ++i)
+    what[i] = i < 16 ? "sin" : i < 20 ? "exp" : i < 36 ? "masked pow" : i < 40 ? "masked cos" : i < 48 ? "sincos sine" : "sincos cosine";
+  std::mt19937 random(93);
+  std::uniform_real_distribution<float> angle(-200.0f, 200.0f), base(0.0f, 8.0f), power(-6.0f, 6.0f);
+  std::uniform_real_distribution<double> positive(1e-300, 1e300);
+  for (int round = 0; round < 500; ++round) {
+    float in[16], y[16], out[2][56];
+    int32_t mask[16];
+    double d[4], dout[2][4];
+    for (int i = 0; i < 16; ++i) {
+      in[i] = i < 4 ? power(random) * 14.0f : i % 2 ? base(random) : angle(random);
+      y[i] = power(random);
+      mask[i] = random() % 3 == 0 ? 0 : -1;
+    }
+    for (double& v : d)
+      v = positive(random) * std::pow(10.0, -double(random() % 600));
+    for (int k = 0; k < 2; ++k)
+      builds[k]->run(in, y, mask, d, out[k], dout[k]);
+    for (int i = 0; i < 56; ++i)
+      ASSERT_LE(ulps(out[0][i], out[1][i]), 5.0)
+          << what[i] << " lane " << i << ": mapped " << out[0][i] << ", scalar " << out[1][i] << " (round " << round << ")";
+    for (int i = 0; i < 4; ++i)
+      ASSERT_LE(ulps(dout[0][i], dout[1][i]), 3.0) << "log lane " << i << " of " << d[i];
   }
 }
 
