@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   OCLFELinkKernelNames* names = nullptr;
   FECompilerAPI::FELinkProgramsDescriptor descriptor{binaries, 1, sizes, "", &names};
   IOCLFEBinaryResult* result = nullptr;
-  IsolationLimits limits;
+  Utils::IsolationLimits limits;
   limits.cpuSeconds = 5;
   limits.addressSpaceBytes = uint64_t(1) << 30;
   limits.wallSeconds = 30;

@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   std::string error;
   if (!scan.readSPIRVHeader(error) || !scan.isSPIRVSupported(error))
     return 0;
-  IsolationLimits limits;
+  Utils::IsolationLimits limits;
   limits.cpuSeconds = 5;
   limits.addressSpaceBytes = uint64_t(1) << 30;
   limits.wallSeconds = 30;

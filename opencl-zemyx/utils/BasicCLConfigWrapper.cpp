@@ -138,4 +138,15 @@ uint64_t BasicCLConfigWrapper::ParseStringToSize(const std::string& text) const
     return count << shift;
 }
 
+IsolationLimits BasicCLConfigWrapper::ReadIsolationLimits(IsolationLimits limits) const
+{
+    if (uint64_t seconds = Config().Read<uint64_t>(limits.cpuKey, 0))
+        limits.cpuSeconds = seconds;
+    if (uint64_t seconds = Config().Read<uint64_t>(limits.timeoutKey, 0))
+        limits.wallSeconds = seconds;
+    if (uint64_t bytes = ParseStringToSize(Config().Read<std::string>(limits.memoryKey, "")))
+        limits.addressSpaceBytes = bytes;
+    return limits;
+}
+
 } // namespace Zemyx::OpenCL::Utils

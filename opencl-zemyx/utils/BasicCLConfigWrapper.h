@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ConfigFile.h"
+#include "IsolatedProcess.h"
 
 #include <cstdint>
 #include <string>
@@ -46,6 +47,11 @@ public:
     /// M, MB, G, GB; any case). Anything else, zero, and counts that overflow
     /// 64 bits give 0.
     uint64_t ParseStringToSize(const std::string& text) const;
+
+    /// `defaults` with the limits its keys set: the CPU-time and wall-clock
+    /// keys in seconds, the memory key as a size with unit. A missing or
+    /// zero value keeps the default.
+    IsolationLimits ReadIsolationLimits(IsolationLimits defaults) const;
 
 protected:
     /// The configuration; an empty one stands in before Initialize.

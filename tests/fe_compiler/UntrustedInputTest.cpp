@@ -60,7 +60,7 @@ struct Outcome {
   bool hasIR = false;
 };
 
-Outcome Link(const std::string& input, const IsolationLimits& limits = {})
+Outcome Link(const std::string& input, const Utils::IsolationLimits& limits = {})
 {
   const void* binaries[] = {input.data()};
   size_t sizes[] = {input.size()};
@@ -88,7 +88,7 @@ Outcome Materialize(const std::string& bytes)
   return outcome;
 }
 
-Outcome ParseSpirv(const std::string& spirv, const IsolationLimits& limits)
+Outcome ParseSpirv(const std::string& spirv, const Utils::IsolationLimits& limits)
 {
   FECompilerAPI::FESPIRVProgramDescriptor request{spirv.data(), spirv.size(), "", 0, nullptr, nullptr};
   IOCLFEBinaryResult* result = nullptr;
@@ -194,7 +194,7 @@ TEST(UntrustedInput, SpinningTranslationIsStoppedByItsLimit)
     }
   }
   ASSERT_TRUE(changed);
-  IsolationLimits limits;
+  Utils::IsolationLimits limits;
   limits.cpuSeconds = 2;
   // The CPU or memory limit decides; the wall clock is a hang guard (and
   // what stops a child whose sanitizer hangs in its out-of-memory report).
@@ -213,19 +213,19 @@ TEST(UntrustedInput, EachLimitStopsItsChildAndIsNamed)
 {
   const struct {
     const char* name;
-    IsolationLimits limits;
-    std::function<bool(const MemoryFile&)> work;
+    Utils::IsolationLimits limits;
+    std::function<bool(const Utils::MemoryFile&)> work;
     const char* expected;
   } cases[] = {
       {"spins", {1, uint64_t(1) << 30, 600},
-       [](const MemoryFile&) {
+       [](const Utils::MemoryFile&) {
          for (volatile uint64_t i = 0;; i = i + 1) {
          }
          return true;
        },
        "CPU-time limit of 1 s"},
       {"waits", {600, uint64_t(1) << 30, 1},
-       [](const MemoryFile&) {
+       [](const Utils::MemoryFile&) {
          pause();
          return true;
        },
@@ -235,7 +235,7 @@ TEST(UntrustedInput, EachLimitStopsItsChildAndIsNamed)
       // report needs memory too: under a sanitizer only the wall clock
       // stops such a child.
       {"grows", {600, uint64_t(64) << 20, 600},
-       [](const MemoryFile&) {
+       [](const Utils::MemoryFile&) {
          std::vector<std::unique_ptr<char[]>> blocks;
          for (;;)
            blocks.emplace_back(new char[1 << 20]);
@@ -247,7 +247,7 @@ TEST(UntrustedInput, EachLimitStopsItsChildAndIsNamed)
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::string output, message;
-    EXPECT_FALSE(RunIsolated(c.limits, "the test reader", c.work, output, message));
+    EXPECT_FALSE(Utils::RunIsolated(c.limits, "the test reader", c.work, output, message));
     EXPECT_NE(std::string::npos, message.find(c.expected)) << message;
   }
 }
@@ -309,12 +309,12 @@ TEST(UntrustedInput, CrashingChildSkipsTheApplicationsCrashHandlers)
 {
   const int signals[] = {SIGABRT, SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP};
   ApplicationCrashHandlers handlers({SIGABRT, SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP});
-  IsolationLimits limits;
+  Utils::IsolationLimits limits;
   limits.wallSeconds = 60; // a hang guard
   for (int signal : signals) {
     SCOPED_TRACE(signal);
     std::string output, message;
-    EXPECT_FALSE(RunIsolated(limits, "the test reader", [signal](const MemoryFile&) {
+    EXPECT_FALSE(Utils::RunIsolated(limits, "the test reader", [signal](const Utils::MemoryFile&) {
       raise(signal);
       return false;
     }, output, message));
@@ -335,7 +335,7 @@ TEST(UntrustedInput, TranslatorAssertionIsAnErrorOnly)
                             0x0003000e, 0x2c000002, 2};
   const std::string spirv(reinterpret_cast<const char*>(words), sizeof(words));
   ApplicationCrashHandlers handlers({SIGABRT, SIGSEGV, SIGBUS, SIGILL});
-  IsolationLimits limits;
+  Utils::IsolationLimits limits;
   limits.wallSeconds = 60;
   Outcome outcome = ParseSpirv(spirv, limits);
   EXPECT_EQ(-44, outcome.code);
@@ -350,21 +350,21 @@ TEST(UntrustedInput, ChildrenRunConcurrently)
 {
   int gate[2];
   ASSERT_EQ(0, pipe(gate));
-  IsolationLimits limits;
+  Utils::IsolationLimits limits;
   limits.wallSeconds = 60; // a hang guard: serialised children would reach it
   auto blocked = std::async(std::launch::async, [&] {
     std::string output, message;
-    bool answered = RunIsolated(limits, "the blocked reader", [&](const MemoryFile& answer) {
+    bool answered = Utils::RunIsolated(limits, "the blocked reader", [&](const Utils::MemoryFile& answer) {
       char byte;
       while (read(gate[0], &byte, 1) < 0 && errno == EINTR) {
       }
-      return WriteIsolatedAnswer(answer, 0, "late", 4, nullptr);
+      return Utils::WriteIsolatedAnswer(answer, 0, "late", 4, nullptr);
     }, output, message);
     return answered ? output : message;
   });
   std::string output, message;
-  EXPECT_TRUE(RunIsolated(limits, "the free reader", [](const MemoryFile& answer) {
-    return WriteIsolatedAnswer(answer, 0, "early", 5, nullptr);
+  EXPECT_TRUE(Utils::RunIsolated(limits, "the free reader", [](const Utils::MemoryFile& answer) {
+    return Utils::WriteIsolatedAnswer(answer, 0, "early", 5, nullptr);
   }, output, message)) << message;
   EXPECT_EQ("early", output);
   ASSERT_EQ(1, write(gate[1], "x", 1));
@@ -382,10 +382,10 @@ TEST(UntrustedInput, ChildDiesWithItsParent)
   ASSERT_GE(parent, 0);
   if (parent == 0) {
     close(report[0]);
-    IsolationLimits limits;
+    Utils::IsolationLimits limits;
     limits.wallSeconds = 600;
     std::string output, message;
-    RunIsolated(limits, "the orphan", [&](const MemoryFile&) {
+    Utils::RunIsolated(limits, "the orphan", [&](const Utils::MemoryFile&) {
       pid_t self = getpid();
       (void)!write(report[1], &self, sizeof(self));
       pause();

@@ -202,6 +202,18 @@ void CPUProgramBuilder::JitProcessing(Program* program, const ICLDevBackendOptio
     cpuProgram->GetPointerToFunction(name);
 }
 
+void CPUProgramBuilder::AnnounceWorkerKernels(Program* program) const {
+  KernelSet* kernels = program->GetKernelSet();
+  if (!kernels)
+    return;
+  llvm::Module* module = program->GetModule();
+  for (size_t i = 0; i < kernels->GetKernelCount(); ++i) {
+    Kernel* kernel = kernels->GetKernel(static_cast<int>(i));
+    llvm::Function* function = module ? module->getFunction(kernel->GetKernelName()) : nullptr;
+    m_pluginManager.OnCreateKernel(program, kernel, function);
+  }
+}
+
 Kernel* CPUProgramBuilder::CreateKernel(llvm::Function* function, const std::string& name,
                                         KernelProperties* properties, bool) const {
   llvm::SmallVector<llvm::KernelArgument, 8> arguments =

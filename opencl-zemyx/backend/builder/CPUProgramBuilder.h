@@ -43,6 +43,7 @@ protected:
   std::unique_ptr<KernelSet> CreateKernels(Program* program, const char* buildOptions,
                                            ProgramBuildResult& result) const override;
   bool ReloadProgramFromCachedExecutable(Program* program) override;
+  void AnnounceWorkerKernels(Program* program) const override;
   void BuildProgramCachedExecutable(ObjectCodeCache* cache, Program* program) const override;
 
 private:

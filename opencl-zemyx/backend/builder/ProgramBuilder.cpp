@@ -2,6 +2,7 @@
 
 #include "CPUDetect.h"
 #include "ConfigFile.h"
+#include "IsolatedWorker.h"
 #include "LLVMFatalErrorRecovery.h"
 #include "compiler/BuiltinLibrary.h"
 #include "compiler/CPUCompiler.h"
@@ -30,7 +31,10 @@
 
 #include <atomic>
 #include <climits>
+#include <sys/mman.h>
 #include <unistd.h>
+
+#include <new>
 
 namespace Zemyx::OpenCL::DeviceBackend {
 
@@ -39,9 +43,32 @@ using Exceptions::DeviceBackendExceptionBase;
 
 namespace {
 
-std::atomic<unsigned> g_replaceIRBeforeOptimizerFileId{0};
-std::atomic<unsigned> g_replaceIRAfterOptimizerFileId{0};
-std::atomic<unsigned> g_assemblyDumpFileId{0};
+/// The numbers of the process's replaced modules and dump files. They live
+/// in memory shared with the build workers, made before any of them is
+/// forked, so that a build numbers its files in the worker as the process
+/// would.
+struct FileCounters {
+  std::atomic<unsigned> replaceIRBeforeOptimizer{0};
+  std::atomic<unsigned> replaceIRAfterOptimizer{0};
+  std::atomic<unsigned> assemblyDump{0};
+};
+static_assert(std::atomic<unsigned>::is_always_lock_free);
+
+FileCounters* makeFileCounters() {
+  void* shared = mmap(nullptr, sizeof(FileCounters), PROT_READ | PROT_WRITE,
+                      MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (shared == MAP_FAILED)
+    return new FileCounters();
+  return new (shared) FileCounters();
+}
+
+FileCounters& fileCounters() {
+  static FileCounters* counters = makeFileCounters();
+  return *counters;
+}
+
+// Made at load time, before any build could fork a worker.
+[[maybe_unused]] FileCounters& g_fileCountersAtLoad = fileCounters();
 
 /// The file name (no directory) of the running executable; empty when the
 /// link cannot be read.
@@ -80,15 +107,20 @@ void recoverAfterFatalError(Compiler* compiler, Program* program) {
 
 } // namespace
 
-unsigned getReplaceIRBeforeOptimizerFileId() { return g_replaceIRBeforeOptimizerFileId++; }
-unsigned getReplaceIRAfterOptimizerFileId() { return g_replaceIRAfterOptimizerFileId++; }
-unsigned getAssemblyDumpFileId() { return g_assemblyDumpFileId++; }
+unsigned getReplaceIRBeforeOptimizerFileId() { return fileCounters().replaceIRBeforeOptimizer++; }
+unsigned getReplaceIRAfterOptimizerFileId() { return fileCounters().replaceIRAfterOptimizer++; }
+unsigned getAssemblyDumpFileId() { return fileCounters().assemblyDump++; }
 
 ProgramBuilder::ProgramBuilder(IAbstractBackendFactory* factory,
                                std::unique_ptr<ICompilerConfig> config,
-                               std::string libraryDirectory)
+                               std::string libraryDirectory, BuildRoad road)
     : m_pBackendFactory(factory), m_pConfig(std::move(config)),
-      m_libraryDirectory(std::move(libraryDirectory)) {
+      m_libraryDirectory(std::move(libraryDirectory)), m_road(road),
+      m_buildWorker("the device build",
+                    [this](std::string_view request, std::string& image, std::string& log) {
+                      return ServeBuild(request, image, log);
+                    }) {
+  m_limitsConfig.Initialize(GetConfigFilePath());
   m_dumpFilenamePrefix = m_pConfig->GetDumpFilenamePrefix();
   if (m_dumpFilenamePrefix.empty() || m_dumpFilenamePrefix.back() == '/') {
     const std::string name = executableFileName();
@@ -105,6 +137,8 @@ std::string ProgramBuilder::generateDumpFilename(const std::string& hash, unsign
 
 cl_dev_err_code ProgramBuilder::BuildProgram(Program* program, const ICLDevBackendOptions* options,
                                              const char* buildOptions) {
+  if (m_road == BuildRoad::Worker && !program->HasCachedExecutable())
+    return BuildInWorker(program, buildOptions);
   ProgramBuildResult result;
   try {
     bool reloaded = false;
@@ -137,6 +171,106 @@ cl_dev_err_code ProgramBuilder::BuildProgram(Program* program, const ICLDevBacke
   }
   program->SetBuildLog(result.GetBuildLog());
   return result.GetBuildResult();
+}
+
+namespace {
+
+/// Build options as one text of a request: empty for none, else a mark and
+/// the options.
+std::string OptionsText(const char* options) { return options ? std::string("\x01") + options : std::string(); }
+
+} // namespace
+
+cl_dev_err_code ProgramBuilder::BuildInWorker(Program* program, const char* buildOptions) {
+  const auto* container =
+      static_cast<const BitCodeContainer*>(program->GetProgramIRCodeContainer());
+  if (!container || !container->GetMemoryBuffer()) {
+    program->SetBuildLog("The program has no IR to parse\n");
+    throw DeviceBackendExceptionBase("The program has no IR to parse", CL_DEV_ERROR_FAIL);
+  }
+  // A worker forked from here starts from this thread's built-in modules.
+  if (auto* cpuCompiler = dynamic_cast<CPUCompiler*>(GetCompiler())) {
+    try {
+      cpuCompiler->GetOrLoadBuiltinModules(/*forceReload=*/false);
+    } catch (const DeviceBackendExceptionBase&) {
+      // The worker meets the same failure and reports it.
+    }
+  }
+  const std::string request = Utils::IsolatedWorker::PackTexts(
+      {OptionsText(buildOptions), container->GetMemoryBuffer()->getBuffer()});
+  std::string image, log;
+  uint32_t code = Utils::kNoIsolatedAnswer;
+  const Utils::IsolationLimits limits = m_limitsConfig.ReadIsolationLimits(Utils::DefaultBuildLimits());
+  if (!m_buildWorker.Run(limits, request, image, log, &code)) {
+    const std::string reason = code == Utils::kNoIsolatedAnswer ? log : std::string();
+    if (!reason.empty())
+      log = reason + "\n";
+    program->SetBuildLog(log);
+    throw DeviceBackendExceptionBase(reason.empty() ? "Failed to build the program" : reason,
+                                     code == Utils::kNoIsolatedAnswer
+                                         ? CL_DEV_ERROR_FAIL
+                                         : static_cast<cl_dev_err_code>(code));
+  }
+  std::string reason;
+  const bool reloaded = Utils::RunWithFatalErrorRecovery(
+      [&] {
+        program->SetObjectCodeContainer(new ObjectCodeContainer(image.data(), image.size()));
+        ReloadProgramFromCachedExecutable(program);
+        AnnounceWorkerKernels(program);
+      },
+      reason);
+  if (!reloaded) {
+    recoverAfterFatalError(GetCompiler(), program);
+    program->SetBuildLog(log + "**Internal compiler error** " + reason + "\n");
+    throw DeviceBackendExceptionBase("**Internal compiler error** " + reason, CL_DEV_ERROR_FAIL);
+  }
+  program->SetBuildLog(log);
+  return CL_DEV_SUCCESS;
+}
+
+uint32_t ProgramBuilder::ServeBuild(std::string_view request, std::string& image, std::string& log) {
+  std::vector<std::string_view> texts;
+  if (!Utils::IsolatedWorker::UnpackTexts(request, texts) || texts.size() != 2) {
+    log = "malformed build request\n";
+    return static_cast<uint32_t>(CL_DEV_ERROR_FAIL);
+  }
+  const std::string options = texts[0].empty() ? std::string() : std::string(texts[0].substr(1));
+  const char* buildOptions = texts[0].empty() ? nullptr : options.c_str();
+  std::unique_ptr<Program> program(m_pBackendFactory->CreateProgram());
+  ProgramBuildResult result;
+  cl_dev_err_code code = CL_DEV_SUCCESS;
+  try {
+    program->SetBitCodeContainer(new BitCodeContainer(texts[1].data(), texts[1].size(), "main"));
+    std::string reason;
+    const bool finished = Utils::RunWithFatalErrorRecovery(
+        [&] { BuildFromIR(program.get(), nullptr, buildOptions, result); }, reason);
+    if (!finished) {
+      recoverAfterFatalError(GetCompiler(), program.get());
+      // What the error cut off is abandoned with the program: the worker
+      // leaves after a failed build.
+      program.release();
+      result.LogS() << "**Internal compiler error** " << reason << "\n";
+      log = result.GetBuildLog();
+      return static_cast<uint32_t>(CL_DEV_ERROR_FAIL);
+    }
+  } catch (const DeviceBackendExceptionBase& error) {
+    result.LogS() << error.what() << "\n";
+    code = error.GetErrorCode() != CL_DEV_SUCCESS ? error.GetErrorCode() : CL_DEV_ERROR_FAIL;
+  } catch (const std::bad_alloc&) {
+    result.LogS() << "out of memory\n";
+    code = CL_DEV_OUT_OF_MEMORY;
+  }
+  if (code == CL_DEV_SUCCESS && result.GetBuildResult() != CL_DEV_SUCCESS)
+    code = result.GetBuildResult();
+  const ICLDevBackendCodeContainer* executable = program->GetProgramCodeContainer();
+  if (code == CL_DEV_SUCCESS && !executable) {
+    result.LogS() << "The build made no cached executable\n";
+    code = CL_DEV_ERROR_FAIL;
+  }
+  log = result.GetBuildLog();
+  if (code == CL_DEV_SUCCESS)
+    image.assign(static_cast<const char*>(executable->GetCode()), executable->GetCodeSize());
+  return static_cast<uint32_t>(code);
 }
 
 void ProgramBuilder::BuildFromIR(Program* program, const ICLDevBackendOptions* options,

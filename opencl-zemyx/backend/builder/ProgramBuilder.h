@@ -1,11 +1,14 @@
 #pragma once
 
+#include "BasicCLConfigWrapper.h"
 #include "ICLDevBackendOptions.h"
+#include "IsolatedWorker.h"
 #include "config/ICompilerConfig.h"
 #include "program/RuntimeServiceImpl.h"
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace llvm {
 class Function;
@@ -25,6 +28,17 @@ class ObjectCodeCache;
 class Program;
 class ProgramBuildResult;
 
+/// Where a build from bitcode runs.
+enum class BuildRoad {
+  /// In the builder's bounded worker process, which answers the cached
+  /// executable this process then loads: what an application's program
+  /// does to the optimiser and the code generator stays there.
+  Worker,
+  /// In the calling thread, unbounded: for tests that look at the optimised
+  /// module.
+  InProcess,
+};
+
 /// The build road of one program: from bitcode (or a cached executable) to a
 /// program with JIT-compiled kernels, a build log and a cached executable.
 /// The processor-specific steps are the virtual operations. One build at a
@@ -36,7 +50,7 @@ public:
   /// name ("Program" when unknown) is appended. `libraryDirectory` holds the
   /// library-kernel files; empty means the library's own directory.
   ProgramBuilder(IAbstractBackendFactory* factory, std::unique_ptr<ICompilerConfig> config,
-                 std::string libraryDirectory = std::string());
+                 std::string libraryDirectory = std::string(), BuildRoad road = BuildRoad::Worker);
   virtual ~ProgramBuilder();
   ProgramBuilder(const ProgramBuilder&) = delete;
   ProgramBuilder& operator=(const ProgramBuilder&) = delete;
@@ -48,8 +62,11 @@ public:
   /// the kernels and writes the cached executable. A failing step appends its
   /// text and a line feed to the log and is rethrown as
   /// DeviceBackendExceptionBase with its code; an LLVM fatal error fails the
-  /// build with 0x80000000 and the process goes on. The program's build log
-  /// is set on every way out.
+  /// build with 0x80000000 and the process goes on. On the worker road the
+  /// worker does all but the reload, under the limits of "CL_CONFIG_BUILD_*"
+  /// (a limit it meets fails the build, naming it), and the program reloads
+  /// the cached executable it answered. The program's build log is set on
+  /// every way out.
   cl_dev_err_code BuildProgram(Program* program, const ICLDevBackendOptions* options,
                                const char* buildOptions);
   /// Parses the program's IR container into its module; a parse failure is
@@ -82,6 +99,9 @@ protected:
   virtual std::unique_ptr<KernelSet> CreateKernels(Program* program, const char* buildOptions,
                                                    ProgramBuildResult& result) const = 0;
   virtual bool ReloadProgramFromCachedExecutable(Program* program) = 0;
+  /// Tells the plug-ins of the kernels of a program whose build the worker
+  /// made, as CreateKernels tells them on the in-process road.
+  virtual void AnnounceWorkerKernels(Program* program) const = 0;
   virtual void BuildProgramCachedExecutable(ObjectCodeCache* cache, Program* program) const = 0;
 
   IAbstractBackendFactory* m_pBackendFactory;
@@ -93,6 +113,15 @@ private:
   /// Steps 3 to 15 of the road, after no cached executable was reloaded.
   void BuildFromIR(Program* program, const ICLDevBackendOptions* options,
                    const char* buildOptions, ProgramBuildResult& result);
+  /// The worker road of BuildProgram.
+  cl_dev_err_code BuildInWorker(Program* program, const char* buildOptions);
+  /// The worker's side: builds the bitcode of a request BuildInWorker made
+  /// into a cached executable.
+  uint32_t ServeBuild(std::string_view request, std::string& image, std::string& log);
+
+  BuildRoad m_road;
+  Utils::BasicCLConfigWrapper m_limitsConfig;
+  Utils::IsolatedWorker m_buildWorker;
 };
 
 /// The module to build on: the program's, or (when

@@ -27,7 +27,8 @@ char* Duplicate(const char* text) { return text ? strdup(text) : nullptr; }
 
 } // namespace
 
-ClangFECompiler::ClangFECompiler(const FECompilerAPI::CLANG_DEV_INFO& deviceInfo) : m_deviceInfo(deviceInfo)
+ClangFECompiler::ClangFECompiler(const FECompilerAPI::CLANG_DEV_INFO& deviceInfo)
+    : m_deviceInfo(deviceInfo), m_compileWorker("the OpenCL C front end", ClangFECompilerCompileTask::ServeCompile)
 {
   m_deviceInfo.extensions = Duplicate(deviceInfo.extensions);
   m_deviceInfo.openclCFeatures = Duplicate(deviceInfo.openclCFeatures);
@@ -68,7 +69,7 @@ int ClangFECompiler::CompileProgram(FECompilerAPI::FECompileProgramDescriptor* d
 int ClangFECompiler::RunCompileTask(FECompilerAPI::FECompileProgramDescriptor* descriptor,
                                     IOCLFEBinaryResult** out)
 {
-  return ClangFECompilerCompileTask(descriptor, &m_deviceInfo, &m_config).Compile(out);
+  return ClangFECompilerCompileTask(descriptor, &m_deviceInfo, &m_config, m_compileWorker).Compile(out);
 }
 
 int ClangFECompiler::LinkPrograms(FECompilerAPI::FELinkProgramsDescriptor* descriptor, IOCLFEBinaryResult** out)

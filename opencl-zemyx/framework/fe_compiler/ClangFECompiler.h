@@ -2,11 +2,13 @@
 
 #include "FECompilerAPI.h"
 #include "FEConfigWrapper.h"
+#include "IsolatedWorker.h"
 
 namespace Zemyx::OpenCL::ClangFE {
 
-/// The in-process front-end driver of one device: runs each request as one
-/// task object over a private copy of the device's description.
+/// The front-end driver of one device: runs each request as one task object
+/// over a private copy of the device's description. OpenCL C compiles run
+/// in the driver's bounded worker process.
 class ClangFECompiler : public FECompilerAPI::IOCLFECompiler {
 public:
   explicit ClangFECompiler(const FECompilerAPI::CLANG_DEV_INFO& deviceInfo);
@@ -32,6 +34,7 @@ private:
 
   FECompilerAPI::CLANG_DEV_INFO m_deviceInfo;
   FEConfigWrapper m_config;
+  Utils::IsolatedWorker m_compileWorker;
 };
 
 /// Creates the driver of a device: 0, -3 (CL_COMPILER_NOT_AVAILABLE) when

@@ -3,7 +3,9 @@
 #include "CPUDetect.h"
 #include "EmbeddedHeaders.h"
 #include "FEConfigWrapper.h"
+#include "IsolatedWorker.h"
 #include "Krestfe.h"
+#include "OCLFEBinaryResult.h"
 
 #include <llvm/ADT/StringRef.h>
 
@@ -16,6 +18,8 @@
 namespace Zemyx::OpenCL::ClangFE {
 
 namespace {
+
+constexpr int kCompileProgramFailure = -15;
 
 /// Pieces of a space-separated name list, empty pieces dropped.
 std::vector<std::string> SplitNames(const char* text)
@@ -65,8 +69,8 @@ std::string GetCurrentDir()
 
 ClangFECompilerCompileTask::ClangFECompilerCompileTask(FECompilerAPI::FECompileProgramDescriptor* request,
                                                        const FECompilerAPI::CLANG_DEV_INFO* deviceInfo,
-                                                       const FEConfigWrapper* config)
-    : m_request(request), m_deviceInfo(deviceInfo), m_config(config)
+                                                       const FEConfigWrapper* config, Utils::IsolatedWorker& worker)
+    : m_request(request), m_deviceInfo(deviceInfo), m_config(config), m_worker(worker)
 {
 }
 
@@ -115,32 +119,96 @@ std::string ClangFECompilerCompileTask::BuildInternalOptions(const FECompilerAPI
   return text;
 }
 
+namespace {
+
+/// A text that may be absent, as one text of a request: empty when absent,
+/// else a mark and the text.
+std::string_view kPresent("\x01", 1);
+
+void AppendNullable(std::vector<std::string>& texts, const char* text)
+{
+  texts.push_back(text ? std::string(kPresent) + text : std::string());
+}
+
+const char* ReadNullable(std::string_view text, std::string& storage)
+{
+  if (text.empty())
+    return nullptr;
+  storage.assign(text.substr(1));
+  return storage.c_str();
+}
+
+} // namespace
+
+uint32_t ClangFECompilerCompileTask::ServeCompile(std::string_view request, std::string& ir, std::string& log)
+{
+  std::vector<std::string_view> texts;
+  // Source, options, internal options, version, working directory, then
+  // text and name of each header.
+  if (!Utils::IsolatedWorker::UnpackTexts(request, texts) || texts.size() < 5 || (texts.size() - 5) % 2 != 0) {
+    log = "error: malformed compile request\n";
+    return static_cast<uint32_t>(kCompileProgramFailure);
+  }
+  std::vector<std::string> storage(texts.size());
+  const char* source = ReadNullable(texts[0], storage[0]);
+  const std::string options(texts[1]), internalOptions(texts[2]), version(texts[3]), directory(texts[4]);
+  std::vector<const char*> headers, names;
+  for (size_t i = 5; i < texts.size(); i += 2) {
+    headers.push_back(ReadNullable(texts[i], storage[i]));
+    names.push_back(ReadNullable(texts[i + 1], storage[i + 1]));
+  }
+  IOCLFEBinaryResult* compiled = nullptr;
+  const int code = Krestfe::Compile(source, headers.data(), static_cast<unsigned>(headers.size()), names.data(),
+                                    nullptr, 0, options.c_str(), internalOptions.c_str(), version.c_str(), &compiled,
+                                    directory.empty() ? nullptr : directory.c_str());
+  if (compiled) {
+    ir.assign(compiled->GetIR() ? compiled->GetIR() : "", compiled->GetIRSize());
+    log = compiled->GetErrorLog() ? compiled->GetErrorLog() : "";
+    compiled->Release();
+  }
+  return static_cast<uint32_t>(code);
+}
+
 int ClangFECompilerCompileTask::Compile(IOCLFEBinaryResult** out)
 {
-  std::string userOptions = BuildUserOptions(m_request->options, m_deviceInfo->sourceProfiling,
-                                             m_config && m_config->UseRelaxedMath());
-  std::string internalOptions = BuildInternalOptions(*m_deviceInfo, Utils::CPUDetect::GetInstance()->GetCPU());
-  const std::string workingDirectory = GetCurrentDir();
+  const std::string userOptions = BuildUserOptions(m_request->options, m_deviceInfo->sourceProfiling,
+                                                   m_config && m_config->UseRelaxedMath());
+  const std::string internalOptions =
+      BuildInternalOptions(*m_deviceInfo, Utils::CPUDetect::GetInstance()->GetCPU());
+  const int version = m_config ? m_config->GetOpenCLVersion() : 7;
 
-  std::vector<const char*> headers;
-  std::vector<const char*> names;
+  std::vector<std::string> texts;
+  AppendNullable(texts, m_request->programSource);
+  texts.push_back(userOptions);
+  texts.push_back(internalOptions);
+  texts.push_back(OpenCLVersionString(version));
+  texts.push_back(GetCurrentDir());
   // Missing arrays give nameless headers, which the front end reports.
   for (uint32_t i = 0; i < m_request->inputHeaderCount; ++i) {
-    headers.push_back(m_request->inputHeaders ? m_request->inputHeaders[i] : nullptr);
-    names.push_back(m_request->inputHeaderNames ? m_request->inputHeaderNames[i] : nullptr);
+    AppendNullable(texts, m_request->inputHeaders ? m_request->inputHeaders[i] : nullptr);
+    AppendNullable(texts, m_request->inputHeaderNames ? m_request->inputHeaderNames[i] : nullptr);
   }
-  headers.push_back(Krestfe::kPreReleaseHeader);
-  names.push_back(Krestfe::kPreReleaseHeaderName);
+  AppendNullable(texts, Krestfe::kPreReleaseHeader);
+  AppendNullable(texts, Krestfe::kPreReleaseHeaderName);
+  const std::string request = Utils::IsolatedWorker::PackTexts({texts.begin(), texts.end()});
 
-  int version = m_config ? m_config->GetOpenCLVersion() : 7;
-  IOCLFEBinaryResult* result = nullptr;
-  int code = Krestfe::Compile(m_request->programSource, headers.data(), static_cast<unsigned>(headers.size()),
-                              names.data(), nullptr, 0, userOptions.c_str(), internalOptions.c_str(),
-                              OpenCLVersionString(version), &result,
-                              workingDirectory.empty() ? nullptr : workingDirectory.c_str());
+  // Clang is not hardened against its input: a deep or explosive source
+  // (nested brackets, macros that expand without end, an include of a
+  // device) must not take the application down with it.
+  const Utils::IsolationLimits limits = m_config ? m_config->BuildLimits() : Utils::DefaultBuildLimits();
+  auto* result = new OCLFEBinaryResult();
+  std::string ir;
+  uint32_t answered = Utils::kNoIsolatedAnswer;
+  m_worker.Run(limits, request, ir, result->errorLog, &answered);
+  int code = kCompileProgramFailure;
+  if (answered != Utils::kNoIsolatedAnswer)
+    code = static_cast<int>(answered);
+  else
+    result->errorLog = "error: " + result->errorLog + "\n";
+  result->irBytes.assign(ir.begin(), ir.end());
   if (out)
     *out = result;
-  else if (result)
+  else
     result->Release();
   return code;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FECompilerAPI.h"
+#include "IsolatedWorker.h"
 
 #include <set>
 #include <string>
@@ -10,15 +11,22 @@ namespace Zemyx::OpenCL::ClangFE {
 class FEConfigWrapper;
 
 /// One OpenCL C compile request: builds the application's and the driver's
-/// option strings and calls the front end's Compile.
+/// option strings and has the front end's Compile run in `worker`, under the
+/// build limits.
 class ClangFECompilerCompileTask {
 public:
   ClangFECompilerCompileTask(FECompilerAPI::FECompileProgramDescriptor* request,
-                             const FECompilerAPI::CLANG_DEV_INFO* deviceInfo, const FEConfigWrapper* config);
+                             const FECompilerAPI::CLANG_DEV_INFO* deviceInfo, const FEConfigWrapper* config,
+                             Utils::IsolatedWorker& worker);
 
-  /// The front end's code (0 for success). `*out` receives the result, or
-  /// it is released when `out` is null.
+  /// The front end's code (0 for success; -15 when the worker gave no
+  /// answer, with the reason in the log). `*out` receives the result, or it
+  /// is released when `out` is null.
   int Compile(IOCLFEBinaryResult** out);
+
+  /// The worker's side of Compile: runs the front end on a request Compile
+  /// made.
+  static uint32_t ServeCompile(std::string_view request, std::string& ir, std::string& log);
 
   /// The application's options, with " -profiling" and
   /// " -cl-fast-relaxed-math" appended when asked for and not given.
@@ -34,6 +42,7 @@ private:
   FECompilerAPI::FECompileProgramDescriptor* m_request;
   const FECompilerAPI::CLANG_DEV_INFO* m_deviceInfo;
   const FEConfigWrapper* m_config;
+  Utils::IsolatedWorker& m_worker;
 };
 
 /// The working directory as it is, whatever characters it holds; empty when

@@ -10,7 +10,7 @@ namespace Zemyx::OpenCL::ClangFE {
 class ClangFECompilerLinkTask {
 public:
   explicit ClangFECompilerLinkTask(FECompilerAPI::FELinkProgramsDescriptor* request,
-                                   const IsolationLimits& limits = {})
+                                   const Utils::IsolationLimits& limits = {})
       : m_request(request), m_limits(limits)
   {
   }
@@ -22,7 +22,7 @@ public:
 
 private:
   FECompilerAPI::FELinkProgramsDescriptor* m_request;
-  IsolationLimits m_limits;
+  Utils::IsolationLimits m_limits;
 };
 
 } // namespace Zemyx::OpenCL::ClangFE

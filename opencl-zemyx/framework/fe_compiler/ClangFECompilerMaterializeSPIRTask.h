@@ -15,7 +15,7 @@ namespace Zemyx::OpenCL::ClangFE {
 class ClangFECompilerMaterializeSPIRTask {
 public:
   explicit ClangFECompilerMaterializeSPIRTask(FECompilerAPI::FESPIRProgramDescriptor* request,
-                                              const IsolationLimits& limits = {})
+                                              const Utils::IsolationLimits& limits = {})
       : m_request(request), m_limits(limits)
   {
   }
@@ -34,7 +34,7 @@ public:
 
 private:
   FECompilerAPI::FESPIRProgramDescriptor* m_request;
-  IsolationLimits m_limits;
+  Utils::IsolationLimits m_limits;
 };
 
 } // namespace Zemyx::OpenCL::ClangFE

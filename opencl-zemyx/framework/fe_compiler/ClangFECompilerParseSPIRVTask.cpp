@@ -84,7 +84,7 @@ const void* NativeOrderModule(const void* data, uint64_t size, std::vector<uint3
 
 ClangFECompilerParseSPIRVTask::ClangFECompilerParseSPIRVTask(FECompilerAPI::FESPIRVProgramDescriptor* request,
                                                              const FECompilerAPI::CLANG_DEV_INFO& deviceInfo,
-                                                             const IsolationLimits& limits)
+                                                             const Utils::IsolationLimits& limits)
     : m_request(request), m_deviceInfo(deviceInfo), m_limits(limits)
 {
   m_isNativeByteOrder = !(request->container && request->containerSize >= 4 &&

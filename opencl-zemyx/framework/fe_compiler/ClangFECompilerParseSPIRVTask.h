@@ -15,7 +15,7 @@ class ClangFECompilerParseSPIRVTask {
 public:
   ClangFECompilerParseSPIRVTask(FECompilerAPI::FESPIRVProgramDescriptor* request,
                                 const FECompilerAPI::CLANG_DEV_INFO& deviceInfo,
-                                const IsolationLimits& limits = {});
+                                const Utils::IsolationLimits& limits = {});
 
   /// At least 4 bytes whose first word is the SPIR-V magic number in either
   /// byte order.
@@ -46,7 +46,7 @@ private:
 
   FECompilerAPI::FESPIRVProgramDescriptor* m_request;
   const FECompilerAPI::CLANG_DEV_INFO& m_deviceInfo;
-  IsolationLimits m_limits;
+  Utils::IsolationLimits m_limits;
   bool m_isNativeByteOrder = true;
   uint32_t m_sourceLanguage = 0;
   uint32_t m_spirvVersion = 0;

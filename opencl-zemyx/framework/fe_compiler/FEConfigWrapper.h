@@ -1,7 +1,6 @@
 #pragma once
 
 #include "BasicCLConfigWrapper.h"
-#include "IsolatedProcess.h"
 
 namespace Zemyx::OpenCL::ClangFE {
 
@@ -15,17 +14,11 @@ public:
   /// "CL_CONFIG_FE_CHILD_CPU_TIME" and "CL_CONFIG_FE_CHILD_TIMEOUT" in
   /// seconds, "CL_CONFIG_FE_CHILD_MEMORY" as a size with unit. A missing or
   /// zero value keeps the default.
-  IsolationLimits ChildLimits() const
-  {
-    IsolationLimits limits;
-    if (uint64_t seconds = Config().Read<uint64_t>("CL_CONFIG_FE_CHILD_CPU_TIME", 0))
-      limits.cpuSeconds = seconds;
-    if (uint64_t seconds = Config().Read<uint64_t>("CL_CONFIG_FE_CHILD_TIMEOUT", 0))
-      limits.wallSeconds = seconds;
-    if (uint64_t bytes = ParseStringToSize(Config().Read<std::string>("CL_CONFIG_FE_CHILD_MEMORY", "")))
-      limits.addressSpaceBytes = bytes;
-    return limits;
-  }
+  Utils::IsolationLimits ChildLimits() const { return ReadIsolationLimits(Utils::IsolationLimits()); }
+
+  /// Bounds of the OpenCL C compiles, read the same way from the keys
+  /// DefaultBuildLimits() names.
+  Utils::IsolationLimits BuildLimits() const { return ReadIsolationLimits(Utils::DefaultBuildLimits()); }
 };
 
 } // namespace Zemyx::OpenCL::ClangFE

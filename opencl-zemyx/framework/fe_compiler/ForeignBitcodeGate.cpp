@@ -10,21 +10,21 @@
 
 namespace Zemyx::OpenCL::ClangFE {
 
-bool CheckForeignBitcode(llvm::StringRef bitcode, const IsolationLimits& limits, std::string& error)
+bool CheckForeignBitcode(llvm::StringRef bitcode, const Utils::IsolationLimits& limits, std::string& error)
 {
   if (bitcode.empty()) {
     error = "the program binary holds no LLVM bitcode";
     return false;
   }
   std::string unused;
-  return RunIsolated(
+  return Utils::RunIsolated(
       limits, "the bitcode check",
-      [&](const MemoryFile& answer) {
+      [&](const Utils::MemoryFile& answer) {
         llvm::LLVMContext context;
         auto parsed = llvm::parseBitcodeFile(llvm::MemoryBufferRef(bitcode, ""), context);
         if (!parsed) {
           std::string message = "invalid LLVM bitcode: " + llvm::toString(parsed.takeError());
-          return WriteIsolatedAnswer(answer, 1, nullptr, 0, message.c_str());
+          return Utils::WriteIsolatedAnswer(answer, 1, nullptr, 0, message.c_str());
         }
         std::string problems;
         llvm::raw_string_ostream stream(problems);
@@ -33,9 +33,9 @@ bool CheckForeignBitcode(llvm::StringRef bitcode, const IsolationLimits& limits,
           std::string message = "the LLVM module is not valid: " + problems;
           while (!message.empty() && message.back() == '\n')
             message.pop_back();
-          return WriteIsolatedAnswer(answer, 1, nullptr, 0, message.c_str());
+          return Utils::WriteIsolatedAnswer(answer, 1, nullptr, 0, message.c_str());
         }
-        return WriteIsolatedAnswer(answer, 0, nullptr, 0, nullptr);
+        return Utils::WriteIsolatedAnswer(answer, 0, nullptr, 0, nullptr);
       },
       unused, error);
 }

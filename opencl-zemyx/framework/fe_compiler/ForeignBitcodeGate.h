@@ -13,6 +13,6 @@ namespace Zemyx::OpenCL::ClangFE {
 /// producers) is first parsed and verified in a bounded child process; only
 /// when that succeeded may the application's process parse it. Returns true
 /// then; false with a message saying why the bitcode was refused.
-bool CheckForeignBitcode(llvm::StringRef bitcode, const IsolationLimits& limits, std::string& error);
+bool CheckForeignBitcode(llvm::StringRef bitcode, const Utils::IsolationLimits& limits, std::string& error);
 
 } // namespace Zemyx::OpenCL::ClangFE

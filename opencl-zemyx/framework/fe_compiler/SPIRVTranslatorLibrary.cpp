@@ -71,7 +71,7 @@ SPIRVTranslatorLibrary::~SPIRVTranslatorLibrary()
 
 bool SPIRVTranslatorLibrary::Translate(const void* spirv, size_t size, const TranslateOptions& options,
                                        std::string& bitcode, std::string& error,
-                                       const IsolationLimits& limits) const
+                                       const Utils::IsolationLimits& limits) const
 {
   bitcode.clear();
   if (!m_handle) {
@@ -90,14 +90,14 @@ bool SPIRVTranslatorLibrary::Translate(const void* spirv, size_t size, const Tra
 
   auto translate = reinterpret_cast<ZemyxSpirvTranslateFn>(m_translate);
   auto release = reinterpret_cast<ZemyxSpirvFreeFn>(m_free);
-  return RunIsolated(
+  return Utils::RunIsolated(
       limits, kComponent,
-      [&](const MemoryFile& answer) {
+      [&](const Utils::MemoryFile& answer) {
         char* output = nullptr;
         size_t outputSize = 0;
         char* message = nullptr;
         int code = translate(&request, &output, &outputSize, &message);
-        bool written = WriteIsolatedAnswer(answer, static_cast<uint32_t>(code), output, code == 0 ? outputSize : 0, message);
+        bool written = Utils::WriteIsolatedAnswer(answer, static_cast<uint32_t>(code), output, code == 0 ? outputSize : 0, message);
         release(output);
         release(message);
         return written;
@@ -107,7 +107,7 @@ bool SPIRVTranslatorLibrary::Translate(const void* spirv, size_t size, const Tra
 
 bool SPIRVTranslatorLibrary::GetSpecConstInfo(const void* spirv, size_t size,
                                               std::vector<std::pair<uint32_t, uint32_t>>& info,
-                                              std::string& error, const IsolationLimits& limits) const
+                                              std::string& error, const Utils::IsolationLimits& limits) const
 {
   if (!m_handle) {
     error = m_loadError;
@@ -116,14 +116,14 @@ bool SPIRVTranslatorLibrary::GetSpecConstInfo(const void* spirv, size_t size,
   auto specConstInfo = reinterpret_cast<ZemyxSpirvSpecConstInfoFn>(m_specConstInfo);
   auto release = reinterpret_cast<ZemyxSpirvFreeFn>(m_free);
   std::string packed;
-  bool listed = RunIsolated(
+  bool listed = Utils::RunIsolated(
       limits, kComponent,
-      [&](const MemoryFile& answer) {
+      [&](const Utils::MemoryFile& answer) {
         uint32_t* pairs = nullptr;
         size_t count = 0;
         char* message = nullptr;
         int code = specConstInfo(spirv, size, &pairs, &count, &message);
-        bool written = WriteIsolatedAnswer(answer, static_cast<uint32_t>(code), reinterpret_cast<const char*>(pairs),
+        bool written = Utils::WriteIsolatedAnswer(answer, static_cast<uint32_t>(code), reinterpret_cast<const char*>(pairs),
                                    code == 0 ? 2 * sizeof(uint32_t) * count : 0, message);
         release(pairs);
         release(message);

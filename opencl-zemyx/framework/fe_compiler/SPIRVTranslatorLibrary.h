@@ -39,12 +39,12 @@ public:
   /// `error` may also hold the translator's warnings on success. The
   /// translator runs in a child process bounded by `limits`.
   bool Translate(const void* spirv, size_t size, const TranslateOptions& options, std::string& bitcode,
-                 std::string& error, const IsolationLimits& limits = {}) const;
+                 std::string& error, const Utils::IsolationLimits& limits = {}) const;
 
   /// (id, size in bytes) of every specialization constant, read in a child
   /// process bounded by `limits`.
   bool GetSpecConstInfo(const void* spirv, size_t size, std::vector<std::pair<uint32_t, uint32_t>>& info,
-                        std::string& error, const IsolationLimits& limits = {}) const;
+                        std::string& error, const Utils::IsolationLimits& limits = {}) const;
 
   bool IsLoaded() const { return m_handle != nullptr; }
   const std::string& LoadError() const { return m_loadError; }

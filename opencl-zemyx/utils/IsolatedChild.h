@@ -1,0 +1,52 @@
+#pragma once
+
+// What RunIsolated and IsolatedWorker share: how a bounded child is set up,
+// runs its work, answers, and how its end reads in a message.
+
+#include "IsolatedProcess.h"
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+
+namespace Zemyx::OpenCL::Utils::IsolatedChild {
+
+/// Exit codes of a child that did not answer.
+enum ExitCode : int {
+  kNoStack = 121,        // the work's stack could not be made
+  kStackExhausted = 122, // the work ran past the end of its stack
+  kOutOfMemory = 123,    // an allocation failed under the limit
+  kParentGone = 124,     // the parent died
+  kWorkExited = 125,     // the work called exit()
+};
+
+/// Sets up a freshly forked child: every handled signal back to its default
+/// action (the application's crash and exit handlers, a fuzzer's, must not
+/// run for a reader that fails on a module), standard streams into
+/// `diagnostics`, exit() that leaves at once, an allocation failure that
+/// ends the child, no core files.
+void Prepare(int diagnostics);
+
+/// The limits from now on: CPU time and address space on top of what the
+/// child has used and holds already.
+void ApplyLimits(const IsolationLimits& limits);
+
+/// Runs `work` on a stack of `limits.stackBytes` (on the calling thread's
+/// own stack when 0), on the calling thread. A work that runs past the end
+/// of its stack ends the child with kStackExhausted.
+bool RunOnStack(const IsolationLimits& limits, const std::function<bool()>& work);
+
+/// An answer as bytes: the code, the two texts, a marker.
+std::string EncodeAnswer(uint32_t code, std::string_view output, std::string_view message);
+/// Reads an answer EncodeAnswer wrote; false for anything else.
+bool DecodeAnswer(std::string_view answer, uint32_t& code, std::string& output, std::string& message);
+
+/// Why a child ended without an answer, for a build log: the limit it met,
+/// its signal or exit code, and its own diagnostics without host details.
+/// `timedOut` when the parent killed it at the wall-clock limit; `reaped`
+/// when `status` holds its wait status.
+std::string DescribeEnd(const std::string& component, const IsolationLimits& limits, bool timedOut,
+                        bool reaped, int status, const std::string& diagnostics);
+
+} // namespace Zemyx::OpenCL::Utils::IsolatedChild

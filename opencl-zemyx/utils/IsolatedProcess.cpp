@@ -1,0 +1,540 @@
+#include "IsolatedProcess.h"
+
+#include "IsolatedChild.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <ucontext.h>
+#include <unistd.h>
+
+#include <stdio_ext.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+// AddressSanitizer follows a switch of stacks only when told of it, and
+// ThreadSanitizer not at all.
+#if defined(__SANITIZE_ADDRESS__)
+#define ZEMYX_ASAN_STACKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZEMYX_ASAN_STACKS 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define ZEMYX_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ZEMYX_TSAN 1
+#endif
+#endif
+#ifdef ZEMYX_ASAN_STACKS
+#include <sanitizer/common_interface_defs.h>
+#endif
+
+// Present when a sanitizer runtime is linked in.
+extern "C" void __sanitizer_set_death_callback(void (*callback)(void)) __attribute__((weak));
+
+namespace Zemyx::OpenCL::Utils {
+
+MemoryFile::MemoryFile(const char* name) : m_fd(memfd_create(name, MFD_CLOEXEC)) {}
+
+MemoryFile::~MemoryFile()
+{
+  if (m_fd >= 0)
+    close(m_fd);
+}
+
+bool MemoryFile::Write(const void* data, size_t size) const
+{
+  const char* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t written = write(m_fd, bytes, size);
+    if (written < 0 && errno == EINTR)
+      continue;
+    if (written <= 0)
+      return false;
+    bytes += written;
+    size -= static_cast<size_t>(written);
+  }
+  return true;
+}
+
+std::string MemoryFile::ReadAll() const
+{
+  std::string text;
+  char buffer[65536];
+  off_t offset = 0;
+  for (;;) {
+    ssize_t count = pread(m_fd, buffer, sizeof(buffer), offset);
+    if (count < 0 && errno == EINTR)
+      continue;
+    if (count <= 0)
+      break;
+    text.append(buffer, static_cast<size_t>(count));
+    offset += count;
+  }
+  return text;
+}
+
+namespace IsolatedChild {
+
+namespace {
+
+constexpr uint32_t kAnswerMarker = 0x5a53504eu;
+
+/// Size of the calling process's address space, bytes (0 when unknown).
+uint64_t CurrentAddressSpace()
+{
+  int fd = open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return 0;
+  char text[64] = {};
+  ssize_t count = read(fd, text, sizeof(text) - 1);
+  close(fd);
+  if (count <= 0)
+    return 0;
+  return std::strtoull(text, nullptr, 10) * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+}
+
+void SetLimit(int resource, uint64_t soft, uint64_t hard)
+{
+  rlimit limit{static_cast<rlim_t>(soft), static_cast<rlim_t>(hard)};
+  setrlimit(resource, &limit);
+}
+
+/// A soft limit under the hard one the child inherited, which stays: a
+/// worker raises the soft limits again for each work, and a hard limit once
+/// lowered cannot be raised.
+void SetSoftLimit(int resource, uint64_t soft)
+{
+  rlimit limit{};
+  if (getrlimit(resource, &limit) != 0)
+    return;
+  limit.rlim_cur = limit.rlim_max == RLIM_INFINITY || soft < limit.rlim_max ? static_cast<rlim_t>(soft)
+                                                                           : limit.rlim_max;
+  setrlimit(resource, &limit);
+}
+
+[[noreturn]] void ExitOutOfMemory() { _exit(kOutOfMemory); }
+
+// The work on a stack of its own. A child has one thread, so there is one.
+struct StackedWork {
+  const std::function<bool()>* work = nullptr;
+  bool result = false;
+  const char* guardBegin = nullptr;
+  const char* guardEnd = nullptr;
+  ucontext_t workContext{};
+  ucontext_t returnContext{};
+};
+StackedWork gStackedWork;
+
+/// A frame can be larger than a page: the guard is wide enough that no frame
+/// steps over it.
+constexpr size_t kStackGuardBytes = size_t(1) << 20;
+constexpr size_t kAlternateStackBytes = size_t(64) << 10;
+
+void StartStackSwitch([[maybe_unused]] void** fakeStack, [[maybe_unused]] const void* bottom,
+                      [[maybe_unused]] size_t size)
+{
+#ifdef ZEMYX_ASAN_STACKS
+  __sanitizer_start_switch_fiber(fakeStack, bottom, size);
+#endif
+}
+
+void FinishStackSwitch([[maybe_unused]] void* fakeStack, [[maybe_unused]] const void** bottom,
+                       [[maybe_unused]] size_t* size)
+{
+#ifdef ZEMYX_ASAN_STACKS
+  __sanitizer_finish_switch_fiber(fakeStack, bottom, size);
+#endif
+}
+
+void OnFault(int signal, siginfo_t* info, void*)
+{
+  const char* address = static_cast<const char*>(info->si_addr);
+  if (address >= gStackedWork.guardBegin && address < gStackedWork.guardEnd)
+    _exit(kStackExhausted);
+  // Any other fault ends the child with its signal once the handler returns.
+  ::signal(signal, SIG_DFL);
+}
+
+void RunStackedWork()
+{
+  const void* returnBottom = nullptr;
+  size_t returnSize = 0;
+  FinishStackSwitch(nullptr, &returnBottom, &returnSize);
+  gStackedWork.result = (*gStackedWork.work)();
+  StartStackSwitch(nullptr, returnBottom, returnSize);
+  swapcontext(&gStackedWork.workContext, &gStackedWork.returnContext);
+}
+
+/// The work's stack with its guard, made once per child (a worker runs many
+/// works on it), with the handler that tells a full stack from other faults
+/// on a stack of its own.
+[[gnu::noinline]] char* WorkStack(size_t stackBytes)
+{
+  static char* stack = nullptr;
+  static size_t madeBytes = 0;
+  if (stack && madeBytes == stackBytes)
+    return stack;
+  const size_t total = kStackGuardBytes + stackBytes + kAlternateStackBytes;
+  char* region = static_cast<char*>(
+      mmap(nullptr, total, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0));
+  if (region == MAP_FAILED)
+    return nullptr;
+  char* usable = region + kStackGuardBytes;
+  if (mprotect(usable, stackBytes + kAlternateStackBytes, PROT_READ | PROT_WRITE) != 0)
+    return nullptr;
+  stack_t alternate{};
+  alternate.ss_sp = usable + stackBytes;
+  alternate.ss_size = kAlternateStackBytes;
+  struct sigaction action {};
+  action.sa_sigaction = OnFault;
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  sigemptyset(&action.sa_mask);
+  if (sigaltstack(&alternate, nullptr) == 0) {
+    sigaction(SIGSEGV, &action, nullptr);
+    sigaction(SIGBUS, &action, nullptr);
+  }
+  gStackedWork.guardBegin = region;
+  gStackedWork.guardEnd = usable;
+  stack = usable;
+  madeBytes = stackBytes;
+  return stack;
+}
+
+bool IsHostDetail(const std::string& line)
+{
+  // Assertion reports and source positions of the reader's own code say
+  // nothing about the module and expose host paths.
+  if (line.find("Assertion `") != std::string::npos || line.find("Assertion failed") != std::string::npos)
+    return true;
+  for (const char* suffix : {".cpp:", ".h:", ".hpp:", ".cc:", ".def:"})
+    if (line.find(suffix) != std::string::npos)
+      return true;
+  return line.find("PLEASE submit a bug report") != std::string::npos ||
+         line.find("Stack dump") != std::string::npos || line.rfind(" #", 0) == 0;
+}
+
+/// The child's diagnostics without host details, one line each.
+std::string CleanDiagnostics(const std::string& text)
+{
+  std::string kept;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos)
+      end = text.size();
+    std::string line = text.substr(start, end - start);
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+      line.pop_back();
+    if (!line.empty() && !IsHostDetail(line)) {
+      if (!kept.empty())
+        kept += '\n';
+      kept += line;
+    }
+    start = end + 1;
+  }
+  return kept;
+}
+
+} // namespace
+
+void Prepare(int diagnostics)
+{
+  for (int signal = 1; signal < NSIG; ++signal) {
+    struct sigaction current {};
+    if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler != SIG_DFL &&
+        current.sa_handler != SIG_IGN)
+      ::signal(signal, SIG_DFL);
+  }
+  // Those a crashing reader raises and those of the limits end the child,
+  // also where the application ignores or blocks them.
+  sigset_t fatal;
+  sigemptyset(&fatal);
+  for (int signal : {SIGABRT, SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ}) {
+    ::signal(signal, SIG_DFL);
+    sigaddset(&fatal, signal);
+  }
+  pthread_sigmask(SIG_UNBLOCK, &fatal, nullptr);
+  // A sanitizer's report ends the child without the application's callback
+  // for its own death (a fuzzer's writes the input it ran as a crash).
+  if (&__sanitizer_set_death_callback)
+    __sanitizer_set_death_callback(nullptr);
+  // The parent's unwritten stdio buffers are not the child's to write, and
+  // when the work calls exit() the parent's exit handlers and static
+  // destructors must not run here: the first handler leaves at once.
+  __fpurge(stdout);
+  __fpurge(stderr);
+  atexit([] { _exit(kWorkExited); });
+  dup2(diagnostics, STDOUT_FILENO);
+  dup2(diagnostics, STDERR_FILENO);
+  std::set_new_handler(ExitOutOfMemory);
+  SetLimit(RLIMIT_CORE, 0, 0);
+}
+
+void ApplyLimits(const IsolationLimits& limits)
+{
+  // Past the soft CPU limit the child gets SIGXCPU, whose default action
+  // ends it.
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const uint64_t used = static_cast<uint64_t>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + 1;
+  SetSoftLimit(RLIMIT_CPU, limits.cpuSeconds < RLIM_INFINITY - used ? used + limits.cpuSeconds : RLIM_INFINITY);
+  // Address space on top of what the child holds (which is large under a
+  // sanitizer's shadow mappings), and no file larger than that.
+  const uint64_t held = CurrentAddressSpace();
+  uint64_t addressSpace = RLIM_INFINITY;
+  if (held != 0 && limits.addressSpaceBytes < RLIM_INFINITY - held)
+    addressSpace = held + limits.addressSpaceBytes;
+  SetSoftLimit(RLIMIT_AS, addressSpace);
+  SetSoftLimit(RLIMIT_FSIZE, limits.addressSpaceBytes);
+}
+
+bool RunOnStack(const IsolationLimits& limits, const std::function<bool()>& work)
+{
+#ifdef ZEMYX_TSAN
+  const bool ownStack = false;
+#else
+  const bool ownStack = limits.stackBytes != 0;
+#endif
+  if (!ownStack)
+    return work();
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  const size_t stackBytes = (static_cast<size_t>(limits.stackBytes) + page - 1) / page * page;
+  char* stack = WorkStack(stackBytes);
+  if (!stack || getcontext(&gStackedWork.workContext) != 0)
+    _exit(kNoStack);
+  // The work stays on this thread: the compiler keeps state per thread, and
+  // what the parent prepared for this thread serves the child as it is.
+  gStackedWork.work = &work;
+  gStackedWork.result = false;
+  gStackedWork.workContext.uc_stack.ss_sp = stack;
+  gStackedWork.workContext.uc_stack.ss_size = stackBytes;
+  gStackedWork.workContext.uc_link = nullptr;
+  makecontext(&gStackedWork.workContext, RunStackedWork, 0);
+  void* fakeStack = nullptr;
+  StartStackSwitch(&fakeStack, stack, stackBytes);
+  if (swapcontext(&gStackedWork.returnContext, &gStackedWork.workContext) != 0)
+    _exit(kNoStack);
+  FinishStackSwitch(fakeStack, nullptr, nullptr);
+  return gStackedWork.result;
+}
+
+std::string EncodeAnswer(uint32_t code, std::string_view output, std::string_view message)
+{
+  std::string answer;
+  const uint64_t outputSize = output.size();
+  const uint64_t messageSize = message.size();
+  answer.reserve(sizeof(code) + 2 * sizeof(uint64_t) + output.size() + message.size() + sizeof(kAnswerMarker));
+  answer.append(reinterpret_cast<const char*>(&code), sizeof(code));
+  answer.append(reinterpret_cast<const char*>(&outputSize), sizeof(outputSize));
+  answer.append(output);
+  answer.append(reinterpret_cast<const char*>(&messageSize), sizeof(messageSize));
+  answer.append(message);
+  answer.append(reinterpret_cast<const char*>(&kAnswerMarker), sizeof(kAnswerMarker));
+  return answer;
+}
+
+bool DecodeAnswer(std::string_view answer, uint32_t& code, std::string& output, std::string& message)
+{
+  size_t offset = 0;
+  auto take = [&](void* value, size_t size) {
+    if (size > answer.size() - offset)
+      return false;
+    std::memcpy(value, answer.data() + offset, size);
+    offset += size;
+    return true;
+  };
+  auto takeText = [&](std::string& text) {
+    uint64_t size = 0;
+    if (!take(&size, sizeof(size)) || size > answer.size() - offset)
+      return false;
+    text.assign(answer.data() + offset, static_cast<size_t>(size));
+    offset += static_cast<size_t>(size);
+    return true;
+  };
+  uint32_t marker = 0;
+  return take(&code, sizeof(code)) && takeText(output) && takeText(message) && take(&marker, sizeof(marker)) &&
+         marker == kAnswerMarker && offset == answer.size();
+}
+
+std::string DescribeEnd(const std::string& name, const IsolationLimits& limits, bool timedOut, bool reaped,
+                        int status, const std::string& diagnostics)
+{
+  if (timedOut)
+    return name + " did not finish within its wall-clock limit of " + std::to_string(limits.wallSeconds) + " s (" +
+           limits.timeoutKey + ")";
+  const bool signaled = reaped && WIFSIGNALED(status);
+  const int exitCode = reaped && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (signaled && (WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL))
+    return name + " exceeded its CPU-time limit of " + std::to_string(limits.cpuSeconds) + " s (" + limits.cpuKey +
+           ")";
+  if (exitCode == kOutOfMemory || diagnostics.find("out of memory") != std::string::npos)
+    return name + " exceeded its memory limit of " + std::to_string(limits.addressSpaceBytes >> 20) + " MiB (" +
+           limits.memoryKey + ")";
+  if (exitCode == kStackExhausted)
+    return name + " ran out of its stack of " + std::to_string(limits.stackBytes >> 20) +
+           " MiB: the program nests too deeply";
+  std::string message;
+  if (signaled)
+    message = name + " failed on the module (signal " + std::to_string(WTERMSIG(status)) + ")";
+  else if (exitCode == kWorkExited)
+    message = name + " gave up on the module";
+  else if (exitCode == kParentGone || exitCode == kNoStack)
+    message = name + " could not start";
+  else if (exitCode >= 0)
+    message = name + " failed on the module (exit code " + std::to_string(exitCode) + ")";
+  else
+    message = name + " failed on the module";
+  const std::string own = CleanDiagnostics(diagnostics);
+  if (!own.empty())
+    message += ": " + own;
+  return message;
+}
+
+} // namespace IsolatedChild
+
+namespace {
+
+/// Waits for the child, at most `seconds` of wall-clock time. False when the
+/// time ran out: the child is then killed and reaped.
+bool WaitWithTimeout(pid_t child, uint64_t seconds, int& status, bool& reaped)
+{
+  timespec start{};
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  const int64_t deadlineMs = static_cast<int64_t>(start.tv_sec) * 1000 + start.tv_nsec / 1000000 +
+                             static_cast<int64_t>(seconds > 86400000 ? 86400000 : seconds) * 1000;
+  auto remainingMs = [&] {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    int64_t nowMs = static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    return deadlineMs - nowMs;
+  };
+
+  const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+  bool finished = false;
+  for (;;) {
+    pid_t waited = waitpid(child, &status, WNOHANG);
+    if (waited == child || (waited < 0 && errno == ECHILD)) {
+      // ECHILD: SIGCHLD is ignored and the child was reaped by the system.
+      reaped = waited == child;
+      finished = true;
+      break;
+    }
+    int64_t left = remainingMs();
+    if (left <= 0)
+      break;
+    if (pidfd >= 0) {
+      pollfd entry{pidfd, POLLIN, 0};
+      poll(&entry, 1, static_cast<int>(left > 1000 ? 1000 : left));
+    } else {
+      timespec pause{0, 10 * 1000 * 1000};
+      nanosleep(&pause, nullptr);
+    }
+  }
+  if (pidfd >= 0)
+    close(pidfd);
+  if (finished)
+    return true;
+  kill(child, SIGKILL);
+  pid_t waited;
+  do
+    waited = waitpid(child, &status, 0);
+  while (waited < 0 && errno == EINTR);
+  reaped = false;
+  return false;
+}
+
+} // namespace
+
+bool WriteIsolatedAnswer(const MemoryFile& file, uint32_t code, const char* output, uint64_t outputSize,
+                         const char* message)
+{
+  const std::string answer = IsolatedChild::EncodeAnswer(
+      code, std::string_view(output ? output : "", output ? outputSize : 0), message ? message : "");
+  return file.Write(answer.data(), answer.size());
+}
+
+IsolationLimits DefaultBuildLimits()
+{
+  IsolationLimits limits;
+  limits.cpuSeconds = 600;
+  limits.wallSeconds = 1200;
+  limits.addressSpaceBytes = uint64_t(8) << 30;
+  limits.stackBytes = uint64_t(256) << 20;
+  limits.cpuKey = "CL_CONFIG_BUILD_CPU_TIME";
+  limits.memoryKey = "CL_CONFIG_BUILD_MEMORY";
+  limits.timeoutKey = "CL_CONFIG_BUILD_TIMEOUT";
+  return limits;
+}
+
+std::mutex& IsolatedForkMutex()
+{
+  static std::mutex forkMutex;
+  return forkMutex;
+}
+
+bool RunIsolated(const IsolationLimits& limits, const char* component,
+                 const std::function<bool(const MemoryFile&)>& work, std::string& output, std::string& message,
+                 uint32_t* answerCode)
+{
+  output.clear();
+  message.clear();
+  if (answerCode)
+    *answerCode = kNoIsolatedAnswer;
+  MemoryFile answer("zemyx-isolated-answer");
+  MemoryFile diagnostics("zemyx-isolated-stderr");
+  if (answer.fd() < 0 || diagnostics.fd() < 0) {
+    message = std::string("cannot create the output of ") + component + ": " + std::strerror(errno);
+    return false;
+  }
+  const pid_t parent = getpid();
+  pid_t child;
+  {
+    std::lock_guard<std::mutex> lock(IsolatedForkMutex());
+    child = fork();
+  }
+  if (child < 0) {
+    message = std::string("cannot start ") + component + ": " + std::strerror(errno);
+    return false;
+  }
+  if (child == 0) {
+    // The thread that forked waits for this child: it dies with that thread.
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent)
+      _exit(IsolatedChild::kParentGone);
+    IsolatedChild::Prepare(diagnostics.fd());
+    IsolatedChild::ApplyLimits(limits);
+    _exit(IsolatedChild::RunOnStack(limits, [&] { return work(answer); }) ? 0 : 1);
+  }
+
+  int status = 0;
+  bool reaped = false;
+  const bool inTime = WaitWithTimeout(child, limits.wallSeconds, status, reaped);
+
+  uint32_t code = 1;
+  // A complete answer counts even when the status is lost (SIGCHLD ignored).
+  if (inTime && IsolatedChild::DecodeAnswer(answer.ReadAll(), code, output, message)) {
+    if (answerCode)
+      *answerCode = code;
+    return code == 0;
+  }
+  output.clear();
+  message = IsolatedChild::DescribeEnd(component, limits, !inTime, reaped, status,
+                                       inTime ? diagnostics.ReadAll() : std::string());
+  return false;
+}
+
+} // namespace Zemyx::OpenCL::Utils
