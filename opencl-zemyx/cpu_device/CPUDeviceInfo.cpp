@@ -3,6 +3,7 @@
 #include "BuiltInKernelRegistry.h"
 #include "CPUDetect.h"
 #include "DeviceHostInfo.h"
+#include "DeviceLimits.h"
 #include "SystemInfo.h"
 
 #include <CL/cl_ext.h>
@@ -192,7 +193,7 @@ bool Compute(cl_uint devId, cl_uint param, Answer& answer)
         answer.Scalar<cl_ulong>(((cacheRegs() >> 16) & 0xFFFF) * 1024ull);
         return true;
     case CL_DEVICE_GLOBAL_MEM_SIZE: answer.Scalar<cl_ulong>(GetGlobalMemorySize()); return true;
-    case CL_DEVICE_MAX_CONSTANT_BUFFER_SIZE: answer.Scalar<cl_ulong>(131072); return true;
+    case CL_DEVICE_MAX_CONSTANT_BUFFER_SIZE: answer.Scalar<cl_ulong>(Utils::kMaxConstantBufferSize); return true;
     case CL_DEVICE_LOCAL_MEM_TYPE: answer.Scalar<cl_uint>(CL_GLOBAL); return true;
     case CL_DEVICE_LOCAL_MEM_SIZE: answer.Scalar<cl_ulong>(GetLocalMemorySize()); return true;
     case CL_DEVICE_ERROR_CORRECTION_SUPPORT: answer.Scalar<cl_uint>(0); return true;

@@ -4,6 +4,7 @@
 #include "EmbeddedHeaders.h"
 #include "FatalErrorRecovery.h"
 #include "KernelModuleFixups.h"
+#include "RegularFileSystem.h"
 
 #include <clang/Basic/DiagnosticIDs.h>
 #include <clang/Basic/DiagnosticOptions.h>
@@ -199,7 +200,8 @@ int ClangCompileJob::Run(std::string& ir, std::string& log)
       return kCompileFailure;
     }
   }
-  auto overlayFS = llvm::makeIntrusiveRefCnt<llvm::vfs::OverlayFileSystem>(llvm::vfs::getRealFileSystem());
+  auto overlayFS = llvm::makeIntrusiveRefCnt<llvm::vfs::OverlayFileSystem>(
+      llvm::makeIntrusiveRefCnt<RegularFileSystem>(llvm::vfs::getRealFileSystem()));
   overlayFS->pushOverlay(memoryFS);
 
   std::string diagnostics;

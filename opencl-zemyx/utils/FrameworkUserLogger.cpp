@@ -1,6 +1,7 @@
 #include "FrameworkUserLogger.h"
 
 #include "ConfigFile.h"
+#include "PrivateOutputFile.h"
 
 #include <atomic>
 #include <ctime>
@@ -138,10 +139,10 @@ bool FrameworkUserLogger::OpenLogFile(const std::string& prefix)
     const std::string fileName =
         prefix + "_PID" + std::to_string(getpid()) + "_" + stamp + ".txt";
 
-    // The name comes from configuration: a symbolic link is never followed, so
-    // the open cannot be turned into truncating some other file, and the log
-    // is readable by its owner only.
-    int fd = open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // The name comes from configuration: the open cannot be turned into
+    // truncating some other file, and the log is readable by its owner only.
+    std::string error;
+    int fd = OpenPrivateOutputFile(fileName, error);
     if (fd < 0)
     {
         std::cerr << "cannot open log file " << fileName << " for writing\n";

@@ -2,6 +2,7 @@
 
 #include "ClErrorCodes.h"
 #include "FrameworkUserLogger.h"
+#include "PrivateOutputFile.h"
 #include "SafeString.h"
 #include "ThreadUtils.h"
 
@@ -285,9 +286,10 @@ int FileLogHandler::Init(ELogLevel level, const char* fileName, const char* titl
         m_fileHandler = nullptr;
     }
 
-    // The path comes from configuration: never follow a symbolic link (which
-    // could make us truncate someone else's file) and keep the log private.
-    int fd = open(m_fileName, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // The path comes from configuration: it must not be a way to truncate
+    // someone else's file, and the log stays private.
+    std::string error;
+    int fd = OpenPrivateOutputFile(m_fileName, error);
     FILE* stream = fd >= 0 ? fdopen(fd, "w") : nullptr;
     if (stream == nullptr)
     {

@@ -2,6 +2,7 @@
 
 #include "CPUDetect.h"
 #include "ConfigFile.h"
+#include "DeviceLimits.h"
 #include "IsolatedWorker.h"
 #include "LLVMFatalErrorRecovery.h"
 #include "compiler/BuiltinLibrary.h"
@@ -9,6 +10,7 @@
 #include "compiler/Compiler.h"
 #include "compiler/CompilerBuildOptions.h"
 #include "compiler/KernelPropertiesFromMetadata.h"
+#include "compiler/ModuleLimitsCheck.h"
 #include "compiler/ProgramBuildResult.h"
 #include "entry/IAbstractBackendFactory.h"
 #include "exceptions/Exceptions.h"
@@ -279,6 +281,9 @@ void ProgramBuilder::BuildFromIR(Program* program, const ICLDevBackendOptions* o
   if (!program->GetModule())
     ParseProgram(program);
   llvm::Module* module = replaceModule(compiler, program, result, /*beforeOptimizer=*/true);
+  std::string refusal;
+  if (!CheckModuleLimits(*module, Utils::kMaxConstantBufferSize, refusal))
+    throw DeviceBackendExceptionBase("Error: " + refusal, CL_DEV_ERROR_FAIL);
 
   const std::string hash = program->GenerateHash();
   std::unique_ptr<llvm::TargetMachine> targetMachine;

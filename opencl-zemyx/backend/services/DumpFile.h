@@ -8,8 +8,9 @@
 
 namespace Zemyx::OpenCL::DeviceBackend {
 
-/// Opens a dump file for writing: created with mode 0600 or truncated, never
-/// through a symbolic link. Null with `error` set when it cannot be opened.
+/// Opens a dump file for writing as Utils::OpenPrivateOutputFile does: never
+/// a way to another file (a link, a file of another user), mode 0600. Null
+/// with `error` set when it cannot be opened.
 std::unique_ptr<llvm::raw_fd_ostream> OpenDumpFile(const std::string& path, std::error_code& error);
 
 } // namespace Zemyx::OpenCL::DeviceBackend

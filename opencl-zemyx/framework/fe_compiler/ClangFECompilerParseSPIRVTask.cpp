@@ -2,10 +2,12 @@
 
 #include "ClangFECompilerMaterializeSPIRVTask.h"
 #include "DTransMetadataNames.h"
+#include "ForeignBitcodeGate.h"
 #include "Krestfe.h"
 #include "OCLFEBinaryResult.h"
 #include "SPIRVTranslatorLibrary.h"
 
+#include <llvm/ADT/StringExtras.h>
 #include <llvm/Bitcode/BitcodeReader.h>
 #include <llvm/Bitcode/BitcodeWriter.h>
 #include <llvm/IR/LLVMContext.h>
@@ -34,13 +36,24 @@ enum : uint32_t {
   OpName = 5,
   OpMemberName = 6,
   OpMemoryModel = 14,
+  OpEntryPoint = 15,
   OpCapability = 17,
+  OpTypeInt = 21,
+  OpTypeVector = 23,
   OpFunction = 54,
+  OpFunctionEnd = 56,
   OpDecorate = 71,
   OpMemberDecorate = 72,
+  OpLabel = 248,
 };
 
+constexpr uint32_t kExecutionModelKernel = 6;
+/// Above it no id fits the SPIR-V tools' universal limits.
+constexpr uint32_t kMaxIdBound = 0x400000;
+
 enum : uint32_t {
+  CapabilityVectorAnyINTEL = 5619,
+  CapabilityArbitraryPrecisionIntegersINTEL = 5844,
   CapabilityFloat16 = 9,
   CapabilityFloat64 = 10,
   CapabilityImageBasic = 13,
@@ -78,6 +91,18 @@ const void* NativeOrderModule(const void* data, uint64_t size, std::vector<uint3
   for (size_t i = 0; i < storage.size(); ++i)
     storage[i] = __builtin_bswap32(LoadWord(data, i));
   return storage.data();
+}
+
+/// A name as a log may show it: other bytes than printable ones escaped,
+/// and cut after 64 of them.
+std::string EscapedName(const std::string& name)
+{
+  std::string text;
+  llvm::raw_string_ostream stream(text);
+  llvm::printEscapedString(llvm::StringRef(name).take_front(64), stream);
+  if (name.size() > 64)
+    stream << "...";
+  return text;
 }
 
 } // namespace
@@ -227,6 +252,153 @@ bool ClangFECompilerParseSPIRVTask::isSPIRVSupported(std::string& error) const
   return true;
 }
 
+bool ClangFECompilerParseSPIRVTask::checkSPIRVBody(std::string& error) const
+{
+  auto has = [this](uint32_t capability) {
+    return std::find(m_capabilities.begin(), m_capabilities.end(), capability) != m_capabilities.end();
+  };
+  const bool anyWidth = has(CapabilityArbitraryPrecisionIntegersINTEL);
+  const bool anyLength = has(CapabilityVectorAnyINTEL);
+  const uint32_t bound = Word(3);
+  if (bound == 0 || bound > kMaxIdBound) {
+    error = "The id bound of the module (" + std::to_string(bound) + ") is not in 1.." + std::to_string(kMaxIdBound);
+    return false;
+  }
+
+  struct EntryPoint {
+    uint32_t function;
+    std::string name;
+  };
+  std::vector<EntryPoint> kernels;
+  std::vector<uint32_t> defined;
+  uint32_t openFunction = 0;
+  bool inFunction = false;
+  const size_t words = m_request->containerSize / sizeof(uint32_t);
+  for (size_t index = kHeaderWords; index < words;) {
+    const uint32_t first = Word(index);
+    const uint32_t opcode = first & 0xffff;
+    const size_t count = first >> 16;
+    // readSPIRVHeader stops at the first name or function: the rest of the
+    // stream is checked here.
+    if (count == 0 || count > words - index) {
+      error = "Instruction at word " + std::to_string(index) + " is cut off or has a word count of 0";
+      return false;
+    }
+    auto at = [&](const char* what) { return std::string(what) + " at word " + std::to_string(index); };
+    auto operand = [&](size_t n) { return n < count ? Word(index + n) : 0u; };
+    auto idInBound = [&](size_t n) {
+      if (n >= count) {
+        error = at("An instruction") + " has no operand " + std::to_string(n);
+        return false;
+      }
+      if (Word(index + n) == 0 || Word(index + n) >= bound) {
+        error = at("An id") + " (" + std::to_string(Word(index + n)) + ") lies outside the bound " +
+                std::to_string(bound);
+        return false;
+      }
+      return true;
+    };
+    switch (opcode) {
+    case OpEntryPoint: {
+      if (!idInBound(2))
+        return false;
+      // The name is a literal string from word 3, ended by a zero byte.
+      std::string name;
+      bool ended = false;
+      for (size_t n = 3; n < count && !ended; ++n) {
+        const uint32_t word = Word(index + n);
+        for (int byte = 0; byte < 4; ++byte) {
+          const char c = static_cast<char>((word >> (8 * byte)) & 0xff);
+          if (c == '\0') {
+            ended = true;
+            break;
+          }
+          name += c;
+        }
+      }
+      if (!ended) {
+        error = at("OpEntryPoint") + " has a name without its end";
+        return false;
+      }
+      if (operand(1) != kExecutionModelKernel)
+        break;
+      // LLVM takes a symbol name starting with byte 1 to be used as it is,
+      // without that byte: no symbol would carry the kernel's name.
+      if (name.empty() || name[0] == '\x01') {
+        error = at("OpEntryPoint") + " names its kernel \"" + EscapedName(name) + "\", which is no symbol name";
+        return false;
+      }
+      for (const EntryPoint& kernel : kernels)
+        if (kernel.name == name) {
+          error = at("OpEntryPoint") + " names a second kernel \"" + EscapedName(name) + "\"";
+          return false;
+        }
+      kernels.push_back({operand(2), std::move(name)});
+      break;
+    }
+    case OpTypeInt:
+      if (!idInBound(1))
+        return false;
+      if (!anyWidth && operand(2) != 8 && operand(2) != 16 && operand(2) != 32 && operand(2) != 64) {
+        error = at("OpTypeInt") + " declares a " + std::to_string(operand(2)) +
+                "-bit integer, which needs the ArbitraryPrecisionIntegersINTEL capability";
+        return false;
+      }
+      break;
+    case OpTypeVector:
+      if (!idInBound(1))
+        return false;
+      if (!anyLength && operand(3) != 2 && operand(3) != 3 && operand(3) != 4 && operand(3) != 8 &&
+          operand(3) != 16) {
+        error = at("OpTypeVector") + " declares a vector of " + std::to_string(operand(3)) +
+                " components, which needs the VectorAnyINTEL capability";
+        return false;
+      }
+      break;
+    case OpFunction:
+      if (!idInBound(2))
+        return false;
+      if (inFunction) {
+        error = at("OpFunction") + " begins a function inside function " + std::to_string(openFunction);
+        return false;
+      }
+      inFunction = true;
+      openFunction = operand(2);
+      break;
+    case OpLabel:
+      if (!idInBound(1))
+        return false;
+      if (!inFunction) {
+        error = at("OpLabel") + " lies outside any function";
+        return false;
+      }
+      if (defined.empty() || defined.back() != openFunction)
+        defined.push_back(openFunction);
+      break;
+    case OpFunctionEnd:
+      if (!inFunction) {
+        error = at("OpFunctionEnd") + " ends no function";
+        return false;
+      }
+      inFunction = false;
+      break;
+    default:
+      break;
+    }
+    index += count;
+  }
+  if (inFunction) {
+    error = "The module ends inside function " + std::to_string(openFunction);
+    return false;
+  }
+  for (const EntryPoint& kernel : kernels)
+    if (std::find(defined.begin(), defined.end(), kernel.function) == defined.end()) {
+      error = "Kernel \"" + EscapedName(kernel.name) + "\" has no function body";
+      return false;
+    }
+  return true;
+}
+
 int ClangFECompilerParseSPIRVTask::builtinForm() const
 {
   if (m_sourceLanguage == 4)
@@ -259,7 +431,7 @@ int ClangFECompilerParseSPIRVTask::ParseSPIRV(IOCLFEBinaryResult** out)
   }
 
   std::string error;
-  if (!readSPIRVHeader(error) || !isSPIRVSupported(error)) {
+  if (!readSPIRVHeader(error) || !isSPIRVSupported(error) || !checkSPIRVBody(error)) {
     if (out)
       result->errorLog = "Unsupported SPIR-V module\n" + error + "\n";
     code = kInvalidProgram;
@@ -283,12 +455,22 @@ int ClangFECompilerParseSPIRVTask::ParseSPIRV(IOCLFEBinaryResult** out)
   std::vector<uint32_t> swapped;
   const void* native = NativeOrderModule(m_request->container, m_request->containerSize, swapped);
   std::string bitcode;
-  bool translated =
-      SPIRVTranslatorLibrary::Get().Translate(native, m_request->containerSize, translateOptions, bitcode, error,
-                                              m_limits);
+  // The translator writes what it read: a function without its terminator
+  // comes out as a module that no pass may see. It is verified in the
+  // translator's child, before this process parses it.
+  bool translated = SPIRVTranslatorLibrary::Get().Translate(
+      native, m_request->containerSize, translateOptions, bitcode, error, m_limits,
+      [](std::string& translatedBitcode, std::string& failure) {
+        if (ParseAndVerifyBitcode(translatedBitcode, failure))
+          return true;
+        failure = "the module translated from SPIR-V was refused: " + failure;
+        return false;
+      });
   result->irType = 3;
   if (!translated) {
     result->errorLog = error;
+    if (!error.empty() && error.back() != '\n')
+      result->errorLog += '\n';
     code = kInvalidProgram;
     return deliver();
   }

@@ -26,6 +26,14 @@ public:
   /// message naming the word.
   bool readSPIRVHeader(std::string& error);
   bool isSPIRVSupported(std::string& error) const;
+  /// Walks every instruction of a module whose header was read: what the
+  /// SPIR-V rules for OpenCL do not allow is refused before the translator
+  /// sees it. The id bound lies in (0, 0x400000] (the SPIR-V tools' limit)
+  /// above every result id; integer widths are 8, 16, 32 or 64 bits and
+  /// vectors have 2, 3, 4, 8 or 16 components unless a capability allows
+  /// others; functions open and close in turn; every kernel entry point has
+  /// a name that is a symbol name, of its own, and a function with a body.
+  bool checkSPIRVBody(std::string& error) const;
 
   /// 0, -44 (CL_INVALID_PROGRAM) or -66 (CL_INVALID_COMPILER_OPTIONS).
   int ParseSPIRV(IOCLFEBinaryResult** out);

@@ -10,6 +10,26 @@
 
 namespace Zemyx::OpenCL::ClangFE {
 
+bool ParseAndVerifyBitcode(llvm::StringRef bitcode, std::string& error)
+{
+  llvm::LLVMContext context;
+  auto parsed = llvm::parseBitcodeFile(llvm::MemoryBufferRef(bitcode, ""), context);
+  if (!parsed) {
+    error = "invalid LLVM bitcode: " + llvm::toString(parsed.takeError());
+    return false;
+  }
+  std::string problems;
+  llvm::raw_string_ostream stream(problems);
+  if (llvm::verifyModule(**parsed, &stream)) {
+    stream.flush();
+    error = "the LLVM module is not valid: " + problems;
+    while (!error.empty() && error.back() == '\n')
+      error.pop_back();
+    return false;
+  }
+  return true;
+}
+
 bool CheckForeignBitcode(llvm::StringRef bitcode, const Utils::IsolationLimits& limits, std::string& error)
 {
   if (bitcode.empty()) {
@@ -20,21 +40,9 @@ bool CheckForeignBitcode(llvm::StringRef bitcode, const Utils::IsolationLimits& 
   return Utils::RunIsolated(
       limits, "the bitcode check",
       [&](const Utils::MemoryFile& answer) {
-        llvm::LLVMContext context;
-        auto parsed = llvm::parseBitcodeFile(llvm::MemoryBufferRef(bitcode, ""), context);
-        if (!parsed) {
-          std::string message = "invalid LLVM bitcode: " + llvm::toString(parsed.takeError());
+        std::string message;
+        if (!ParseAndVerifyBitcode(bitcode, message))
           return Utils::WriteIsolatedAnswer(answer, 1, nullptr, 0, message.c_str());
-        }
-        std::string problems;
-        llvm::raw_string_ostream stream(problems);
-        if (llvm::verifyModule(**parsed, &stream)) {
-          stream.flush();
-          std::string message = "the LLVM module is not valid: " + problems;
-          while (!message.empty() && message.back() == '\n')
-            message.pop_back();
-          return Utils::WriteIsolatedAnswer(answer, 1, nullptr, 0, message.c_str());
-        }
         return Utils::WriteIsolatedAnswer(answer, 0, nullptr, 0, nullptr);
       },
       unused, error);

@@ -15,4 +15,9 @@ namespace Zemyx::OpenCL::ClangFE {
 /// then; false with a message saying why the bitcode was refused.
 bool CheckForeignBitcode(llvm::StringRef bitcode, const Utils::IsolationLimits& limits, std::string& error);
 
+/// The work of that check, in the calling process: true when `bitcode`
+/// parses and the module verifies, else false with the reader's or the
+/// verifier's message. Only a bounded child calls it on untrusted bitcode.
+bool ParseAndVerifyBitcode(llvm::StringRef bitcode, std::string& error);
+
 } // namespace Zemyx::OpenCL::ClangFE

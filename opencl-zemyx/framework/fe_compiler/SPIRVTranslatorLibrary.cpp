@@ -71,7 +71,7 @@ SPIRVTranslatorLibrary::~SPIRVTranslatorLibrary()
 
 bool SPIRVTranslatorLibrary::Translate(const void* spirv, size_t size, const TranslateOptions& options,
                                        std::string& bitcode, std::string& error,
-                                       const Utils::IsolationLimits& limits) const
+                                       const Utils::IsolationLimits& limits, const FinishStep& finish) const
 {
   bitcode.clear();
   if (!m_handle) {
@@ -97,10 +97,21 @@ bool SPIRVTranslatorLibrary::Translate(const void* spirv, size_t size, const Tra
         size_t outputSize = 0;
         char* message = nullptr;
         int code = translate(&request, &output, &outputSize, &message);
-        bool written = Utils::WriteIsolatedAnswer(answer, static_cast<uint32_t>(code), output, code == 0 ? outputSize : 0, message);
+        if (code != 0 || !finish) {
+          bool written = Utils::WriteIsolatedAnswer(answer, static_cast<uint32_t>(code), output,
+                                                    code == 0 ? outputSize : 0, message);
+          release(output);
+          release(message);
+          return written;
+        }
+        std::string translated(output, outputSize);
+        std::string warnings = message ? message : "";
         release(output);
         release(message);
-        return written;
+        std::string failure;
+        if (!finish(translated, failure))
+          return Utils::WriteIsolatedAnswer(answer, 1, nullptr, 0, failure.c_str());
+        return Utils::WriteIsolatedAnswer(answer, 0, translated.data(), translated.size(), warnings.c_str());
       },
       bitcode, error);
 }

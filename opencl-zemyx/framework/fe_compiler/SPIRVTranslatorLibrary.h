@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,11 +36,17 @@ public:
   /// statically, call it before any request.
   static void SetDirectoryForTesting(const std::string& directory);
 
+  /// Reworks a translated module in the child, before the bitcode reaches
+  /// the caller's process: true with the new `bitcode`, false with `error`.
+  using FinishStep = std::function<bool(std::string& bitcode, std::string& error)>;
+
   /// Translates to bitcode: true with `bitcode`, false with `error`.
   /// `error` may also hold the translator's warnings on success. The
-  /// translator runs in a child process bounded by `limits`.
+  /// translator, and `finish` when given, run in a child process bounded by
+  /// `limits`.
   bool Translate(const void* spirv, size_t size, const TranslateOptions& options, std::string& bitcode,
-                 std::string& error, const Utils::IsolationLimits& limits = {}) const;
+                 std::string& error, const Utils::IsolationLimits& limits = {},
+                 const FinishStep& finish = {}) const;
 
   /// (id, size in bytes) of every specialization constant, read in a child
   /// process bounded by `limits`.
