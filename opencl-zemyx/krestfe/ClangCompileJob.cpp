@@ -6,6 +6,8 @@
 #include "KernelModuleFixups.h"
 #include "RegularFileSystem.h"
 
+#include "Utils/ModuleLimits.h"
+
 #include <clang/Basic/DiagnosticIDs.h>
 #include <clang/Basic/DiagnosticOptions.h>
 #include <clang/CodeGen/CodeGenAction.h>
@@ -256,6 +258,14 @@ int ClangCompileJob::Run(std::string& ir, std::string& log)
         compiler.getDiagnostics().getClient()->finish();
         if (!objects->module)
           return;
+        // Clang takes vector types of any length: what OpenCL C does not
+        // allow is refused before it reaches a pass.
+        std::string refusal;
+        if (!llvm::ModuleLimits::checkTypeLimits(*objects->module, refusal)) {
+          diagnosticStream << "error: " << refusal << "\n";
+          objects->module.reset();
+          return;
+        }
         FixupKernelModule(*objects->module);
         llvm::raw_string_ostream irStream(ir);
         llvm::WriteBitcodeToFile(*objects->module, irStream);

@@ -10,7 +10,6 @@
 #include "compiler/Compiler.h"
 #include "compiler/CompilerBuildOptions.h"
 #include "compiler/KernelPropertiesFromMetadata.h"
-#include "compiler/ModuleLimitsCheck.h"
 #include "compiler/ProgramBuildResult.h"
 #include "entry/IAbstractBackendFactory.h"
 #include "exceptions/Exceptions.h"
@@ -20,6 +19,8 @@
 #include "kernel/KernelProperties.h"
 #include "program/CPUProgram.h"
 #include "program/CodeContainers.h"
+
+#include "Utils/ModuleLimits.h"
 
 #include <llvm/ADT/StringExtras.h>
 #include <llvm/ExecutionEngine/Orc/LLJIT.h>
@@ -282,7 +283,7 @@ void ProgramBuilder::BuildFromIR(Program* program, const ICLDevBackendOptions* o
     ParseProgram(program);
   llvm::Module* module = replaceModule(compiler, program, result, /*beforeOptimizer=*/true);
   std::string refusal;
-  if (!CheckModuleLimits(*module, Utils::kMaxConstantBufferSize, refusal))
+  if (!llvm::ModuleLimits::checkModuleLimits(*module, Utils::kMaxConstantBufferSize, refusal))
     throw DeviceBackendExceptionBase("Error: " + refusal, CL_DEV_ERROR_FAIL);
 
   const std::string hash = program->GenerateHash();

@@ -206,11 +206,18 @@ int ClangFECompilerLinkTask::Link(IOCLFEBinaryResult** out)
       // application hands over is trusted.
       if (input.origin == BitcodeOrigin::Foreign)
         llvm::dtransOP::stripDTransTypeMetadata(*module);
+      bool hasKernels = false;
       for (llvm::Function& function : *module)
-        if (function.getCallingConv() == llvm::CallingConv::SPIR_KERNEL)
+        if (function.getCallingConv() == llvm::CallingConv::SPIR_KERNEL) {
           kernelNames += function.getName().str() + ",";
+          hasKernels = true;
+        }
       kernelNames += ";";
-      if (!module->getNamedMetadata("opencl.ocl.version") && !module->getNamedMetadata("spirv.Source"))
+      // A module of another compiler keeps its functions as they are. One
+      // with kernels is OpenCL whatever metadata it lacks: its kernels and
+      // the functions they call need the work-item state.
+      if (!hasKernels && !module->getNamedMetadata("opencl.ocl.version") &&
+          !module->getNamedMetadata("spirv.Source"))
         for (llvm::Function& function : *module)
           function.addFnAttr("not-ocl-sycl", "true");
       if (!composite) {

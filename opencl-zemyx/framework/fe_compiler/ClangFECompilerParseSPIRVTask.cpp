@@ -461,7 +461,8 @@ int ClangFECompilerParseSPIRVTask::ParseSPIRV(IOCLFEBinaryResult** out)
   bool translated = SPIRVTranslatorLibrary::Get().Translate(
       native, m_request->containerSize, translateOptions, bitcode, error, m_limits,
       [](std::string& translatedBitcode, std::string& failure) {
-        if (ParseAndVerifyBitcode(translatedBitcode, failure))
+        // Its capabilities decide its types, which the scan checked.
+        if (ParseAndVerifyBitcode(translatedBitcode, /*openCLTypes=*/false, failure))
           return true;
         failure = "the module translated from SPIR-V was refused: " + failure;
         return false;

@@ -1,5 +1,7 @@
 #include "ForeignBitcodeGate.h"
 
+#include "Utils/ModuleLimits.h"
+
 #include <llvm/Bitcode/BitcodeReader.h>
 #include <llvm/IR/LLVMContext.h>
 #include <llvm/IR/Module.h>
@@ -10,7 +12,7 @@
 
 namespace Zemyx::OpenCL::ClangFE {
 
-bool ParseAndVerifyBitcode(llvm::StringRef bitcode, std::string& error)
+bool ParseAndVerifyBitcode(llvm::StringRef bitcode, bool openCLTypes, std::string& error)
 {
   llvm::LLVMContext context;
   auto parsed = llvm::parseBitcodeFile(llvm::MemoryBufferRef(bitcode, ""), context);
@@ -27,6 +29,8 @@ bool ParseAndVerifyBitcode(llvm::StringRef bitcode, std::string& error)
       error.pop_back();
     return false;
   }
+  if (openCLTypes && !llvm::ModuleLimits::checkTypeLimits(**parsed, error))
+    return false;
   return true;
 }
 
@@ -41,7 +45,7 @@ bool CheckForeignBitcode(llvm::StringRef bitcode, const Utils::IsolationLimits& 
       limits, "the bitcode check",
       [&](const Utils::MemoryFile& answer) {
         std::string message;
-        if (!ParseAndVerifyBitcode(bitcode, message))
+        if (!ParseAndVerifyBitcode(bitcode, /*openCLTypes=*/true, message))
           return Utils::WriteIsolatedAnswer(answer, 1, nullptr, 0, message.c_str());
         return Utils::WriteIsolatedAnswer(answer, 0, nullptr, 0, nullptr);
       },

@@ -25,24 +25,35 @@ cl_int ProgramQueryError(cl_dev_err_code error)
     return error == CL_DEV_INVALID_PROGRAM_EXECUTABLE ? CL_INVALID_PROGRAM : CL_INVALID_VALUE;
 }
 
-/// False when `data` is a container whose bitcode a bounded child could not
-/// parse and verify. LLVM's bitcode reader is not hardened, and a container's
-/// checksum says only that its bytes did not change by accident, not who
-/// wrote them: the bitcode of a container an application hands over is
-/// checked before this process, or a device, parses it.
-bool ContainerBitcodeIsSound(const char* data, size_t size)
+/// False when `data` is bitcode, or a container of it, that a bounded child
+/// could not parse and verify. LLVM's bitcode reader is not hardened, and a
+/// container's checksum says only that its bytes did not change by
+/// accident, not who wrote them: the bitcode an application hands over is
+/// checked before this process, or a device, reads it, and what fails is
+/// refused here, at creation, whatever form it came in.
+bool BinaryBitcodeIsSound(const char* data, size_t size)
 {
-    if (!CLElfLib::CElfReader::IsValidElf64(data, size))
+    llvm::StringRef bitcode;
+    if (CLElfLib::CElfReader::IsValidElf64(data, size))
+    {
+        std::unique_ptr<CLElfLib::CElfReader, void (*)(CLElfLib::CElfReader*)> reader(
+            CLElfLib::CElfReader::Create(data, size), &CLElfLib::CElfReader::Delete);
+        const char* section = nullptr;
+        size_t sectionSize = 0;
+        if (!reader || reader->GetSectionData(".ocl.ir", section, sectionSize) != 0)
+            return true;
+        bitcode = llvm::StringRef(section, sectionSize);
+    }
+    else if (size >= 2 && data[0] == 'B' && data[1] == 'C')
+    {
+        bitcode = llvm::StringRef(data, size);
+    }
+    else
+    {
         return true;
-    std::unique_ptr<CLElfLib::CElfReader, void (*)(CLElfLib::CElfReader*)> reader(
-        CLElfLib::CElfReader::Create(data, size), &CLElfLib::CElfReader::Delete);
-    const char* bitcode = nullptr;
-    size_t bitcodeSize = 0;
-    if (!reader || reader->GetSectionData(".ocl.ir", bitcode, bitcodeSize) != 0)
-        return true;
+    }
     std::string refusal;
-    return ClangFE::CheckForeignBitcode(llvm::StringRef(bitcode, bitcodeSize),
-                                        ClangFE::FEConfigWrapper().ChildLimits(), refusal);
+    return ClangFE::CheckForeignBitcode(bitcode, ClangFE::FEConfigWrapper().ChildLimits(), refusal);
 }
 
 /// The OpenCL binary type stored for each accepted binary kind; 0 for the
@@ -258,9 +269,10 @@ bool DeviceProgram::CheckProgramBinary(size_t size, const void* bytes,
 cl_int DeviceProgram::SetBinary(size_t size, const void* bytes, cl_int* status)
 {
     cl_prog_binary_type kind = CL_PROG_BIN_NONE;
+    // The gate first: telling the kinds apart reads a bitcode's header.
     const cl_program_binary_type type =
-        CheckProgramBinary(size, bytes, &kind) &&
-                ContainerBitcodeIsSound(static_cast<const char*>(bytes), size)
+        bytes && size != 0 && BinaryBitcodeIsSound(static_cast<const char*>(bytes), size) &&
+                CheckProgramBinary(size, bytes, &kind)
             ? StoredTypeOf(kind)
             : 0;
     if (type == 0)
