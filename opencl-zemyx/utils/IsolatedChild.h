@@ -7,10 +7,14 @@
 
 #include <sys/types.h>
 
+#include <mutex>
 #include <string>
 #include <string_view>
 
 namespace Zemyx::OpenCL::Utils::IsolatedChild {
+
+/// Held while a child is forked: one fork at a time.
+std::mutex& ForkMutex();
 
 /// Exit codes of a child that did not answer.
 enum ExitCode : int {

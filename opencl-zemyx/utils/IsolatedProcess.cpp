@@ -1,6 +1,7 @@
 #include "IsolatedProcess.h"
 
 #include "IsolatedChild.h"
+#include "LLVMFatalErrorRecovery.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -282,6 +283,7 @@ void Prepare(int diagnostics)
   dup2(diagnostics, STDOUT_FILENO);
   dup2(diagnostics, STDERR_FILENO);
   std::set_new_handler(ExitOutOfMemory);
+  EndProcessOnLLVMAllocationFailure(kOutOfMemory);
   SetLimit(RLIMIT_CORE, 0, 0);
 }
 
@@ -405,6 +407,12 @@ std::string DescribeEnd(const std::string& name, const IsolationLimits& limits, 
   return message;
 }
 
+std::mutex& ForkMutex()
+{
+  static std::mutex forkMutex;
+  return forkMutex;
+}
+
 } // namespace IsolatedChild
 
 namespace {
@@ -481,12 +489,6 @@ IsolationLimits DefaultBuildLimits()
   return limits;
 }
 
-std::mutex& IsolatedForkMutex()
-{
-  static std::mutex forkMutex;
-  return forkMutex;
-}
-
 bool RunIsolated(const IsolationLimits& limits, const char* component,
                  const std::function<bool(const MemoryFile&)>& work, std::string& output, std::string& message,
                  uint32_t* answerCode)
@@ -504,7 +506,7 @@ bool RunIsolated(const IsolationLimits& limits, const char* component,
   const pid_t parent = getpid();
   pid_t child;
   {
-    std::lock_guard<std::mutex> lock(IsolatedForkMutex());
+    std::lock_guard<std::mutex> lock(IsolatedChild::ForkMutex());
     child = fork();
   }
   if (child < 0) {

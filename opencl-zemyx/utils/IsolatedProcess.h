@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <string>
 
 namespace Zemyx::OpenCL::Utils {
@@ -68,7 +67,7 @@ private:
 /// stopped it. `component` names the reader in messages ("the SPIR-V
 /// translator"). `answerCode`, when given, receives the answer's code, or
 /// kNoIsolatedAnswer when none arrived. Only the fork itself is serialised
-/// between threads, by IsolatedForkMutex().
+/// between threads.
 bool RunIsolated(const IsolationLimits& limits, const char* component,
                  const std::function<bool(const MemoryFile&)>& work, std::string& output,
                  std::string& message, uint32_t* answerCode = nullptr);
@@ -79,10 +78,5 @@ bool WriteIsolatedAnswer(const MemoryFile& file, uint32_t code, const char* outp
 
 /// The answer code reported when the child gave none.
 constexpr uint32_t kNoIsolatedAnswer = 0xffffffffu;
-
-/// Held while a child is forked. A child inherits the locks other threads
-/// hold at that moment, never their release: code whose locks a child needs
-/// can hold this one around the calls that take them.
-std::mutex& IsolatedForkMutex();
 
 } // namespace Zemyx::OpenCL::Utils

@@ -19,6 +19,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -135,23 +137,40 @@ void CloseInheritedStreams(int keep)
     close(fd);
 }
 
-/// The environment a request carries, in place of the child's.
+/// The environment a request carries, in place of the child's. Only what
+/// differs changes, through setenv and unsetenv, which never free a value
+/// code may still hold from getenv.
 void TakeEnvironment(std::string_view block)
 {
-  static std::vector<std::string> storage;
-  clearenv();
-  storage.clear();
+  std::vector<std::pair<std::string, std::string>> wanted;
   size_t start = 0;
   while (start < block.size()) {
     size_t end = block.find('\0', start);
     if (end == std::string_view::npos)
       end = block.size();
-    if (end > start)
-      storage.emplace_back(block.substr(start, end - start));
+    const std::string_view entry = block.substr(start, end - start);
+    const size_t equals = entry.find('=');
+    if (equals != std::string_view::npos && equals != 0)
+      wanted.emplace_back(entry.substr(0, equals), entry.substr(equals + 1));
     start = end + 1;
   }
-  for (std::string& entry : storage)
-    putenv(entry.data());
+  std::vector<std::string> stale;
+  for (char** entry = environ; entry && *entry; ++entry) {
+    const std::string_view current(*entry);
+    const std::string name(current.substr(0, current.find('=')));
+    bool kept = false;
+    for (const auto& [wantedName, value] : wanted)
+      kept |= wantedName == name;
+    if (!kept)
+      stale.push_back(name);
+  }
+  for (const std::string& name : stale)
+    unsetenv(name.c_str());
+  for (const auto& [name, value] : wanted) {
+    const char* current = getenv(name.c_str());
+    if (!current || value != current)
+      setenv(name.c_str(), value.c_str(), 1);
+  }
 }
 
 [[noreturn]] void ServeRequests(int socket, int diagnostics, const IsolatedWorker::Serve& serve)
@@ -209,7 +228,18 @@ void TakeEnvironment(std::string_view block)
     uint32_t code = 1;
     std::string output, message;
     IsolatedChild::RunOnStack(limits, [&] {
-      code = serve(request, output, message);
+      // An exception must not leave the work's own stack.
+      try {
+        code = serve(request, output, message);
+      } catch (const std::exception& error) {
+        output.clear();
+        message = error.what();
+        code = 1;
+      } catch (...) {
+        output.clear();
+        message = "the work failed";
+        code = 1;
+      }
       return true;
     });
     const std::string answer = IsolatedChild::EncodeAnswer(code, output, message);
@@ -349,7 +379,7 @@ bool IsolatedWorker::Start(std::string& message)
   const pid_t parent = getpid();
   pid_t child;
   {
-    std::lock_guard<std::mutex> lock(IsolatedForkMutex());
+    std::lock_guard<std::mutex> lock(IsolatedChild::ForkMutex());
     child = fork();
   }
   if (child < 0) {

@@ -8,7 +8,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <atomic>
 #include <mutex>
+
+#include <unistd.h>
 
 namespace Zemyx::OpenCL::Utils {
 
@@ -76,7 +79,16 @@ bool UnwindReaches(std::uintptr_t frame)
 
 void OnFatalError(void*, const char* reason, bool crashDiagnostic) { Recover(reason, crashDiagnostic); }
 
-void OnBadAlloc(void*, const char* reason, bool crashDiagnostic) { Recover(reason, crashDiagnostic); }
+/// Set in a bounded child: its exit code for an allocation failure.
+std::atomic<int> gAllocationFailureExit{-1};
+
+void OnBadAlloc(void*, const char* reason, bool crashDiagnostic)
+{
+  const int exitCode = gAllocationFailureExit.load(std::memory_order_relaxed);
+  if (exitCode >= 0)
+    _exit(exitCode);
+  Recover(reason, crashDiagnostic);
+}
 
 void InstallHandlers()
 {
@@ -88,6 +100,12 @@ void InstallHandlers()
 }
 
 } // namespace
+
+void EndProcessOnLLVMAllocationFailure(int exitCode)
+{
+  InstallHandlers();
+  gAllocationFailureExit.store(exitCode, std::memory_order_relaxed);
+}
 
 bool RunWithFatalErrorRecovery(llvm::function_ref<void()> work, std::string& reason)
 {

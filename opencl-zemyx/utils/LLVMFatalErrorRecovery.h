@@ -24,4 +24,9 @@ namespace Zemyx::OpenCL::Utils {
 /// user of LLVM in the library recovers through this function.
 bool RunWithFatalErrorRecovery(llvm::function_ref<void()> work, std::string& reason);
 
+/// From now on LLVM's out-of-memory report ends the process with
+/// `exitCode`, recovering or not: a bounded child calls it, whose memory
+/// runs out only at its limit.
+void EndProcessOnLLVMAllocationFailure(int exitCode);
+
 } // namespace Zemyx::OpenCL::Utils

@@ -35,7 +35,8 @@ int ReuseOwn(const std::string& path)
   const bool own = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1 &&
                    info.st_uid == geteuid();
   const int flags = own ? fcntl(fd, F_GETFL) : -1;
-  if (!own || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 || ftruncate(fd, 0) != 0) {
+  if (!own || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 || ftruncate(fd, 0) != 0 ||
+      fchmod(fd, 0600) != 0) {
     close(fd);
     return -1;
   }

@@ -1,5 +1,8 @@
 #include "ServiceTestSupport.h"
 
+#include "FrontEndBitcode.h"
+#include "PipelineCorpus.h"
+
 #include "CPUDetect.h"
 #include "builder/CPUProgramBuilder.h"
 #include "kernel/Kernel.h"
@@ -15,6 +18,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <numeric>
+#include <utility>
+#include <vector>
 
 using namespace Zemyx::OpenCL::DeviceBackend;
 using BackendTest::BitcodeOf;
@@ -537,3 +542,66 @@ TEST(AdversarialModules, BuildAndRunOrFailWithTheirMessage) {
 }
 
 } // namespace
+
+namespace {
+
+/// Runs kernel `name` of a finalised corpus program over `in` and `words`
+/// (one element per work-item, groups of `local`); returns out, then words.
+std::pair<std::vector<float>, std::vector<uint32_t>> RunCorpusKernel(const ICLDevBackendProgram_* program,
+                                                                     const std::string& name,
+                                                                     const std::vector<float>& in,
+                                                                     std::vector<uint32_t> words, size_t local) {
+  std::vector<float> out(in.size(), 0.0f);
+  const ICLDevBackendKernel_* found = nullptr;
+  EXPECT_EQ(program->GetKernelByName(name.c_str(), &found), CL_DEV_SUCCESS) << name;
+  if (!found)
+    return {out, words};
+  const Kernel& kernel = *static_cast<const Kernel*>(found);
+  BackendTest::ArgumentBuffer buffer(kernel);
+  buffer.Set(0, in.data());
+  buffer.Set(8, out.data());
+  buffer.Set(16, words.data());
+  buffer.SetRange({in.size()}, {local});
+  EXPECT_EQ(kernel.PrepareKernelArguments(buffer.Data(), nullptr, 0, 2, false), CL_DEV_SUCCESS);
+  for (cl_dev_err_code result : BackendTest::RunAllGroups(kernel, buffer, 2))
+    EXPECT_EQ(result, CL_DEV_SUCCESS);
+  return {out, words};
+}
+
+} // namespace
+
+// The worker road builds in a child process and this process loads the
+// cached executable it answers: on the benchmark corpus (barriers, math,
+// integer and branchy kernels) it computes bit for bit what the build in
+// this process computes.
+TEST(BuildRoad, TheWorkerRoadComputesWhatTheInProcessRoadComputes) {
+  ServiceSession worker(BackendTest::TestOptions(), BuildRoad::Worker);
+  ServiceSession inProcess(BackendTest::TestOptions(), BuildRoad::InProcess);
+  std::vector<float> in(512);
+  std::vector<uint32_t> words(512);
+  for (size_t i = 0; i < in.size(); ++i) {
+    in[i] = static_cast<float>(static_cast<int>(i * 37 % 101) - 50) * 0.37f;
+    words[i] = static_cast<uint32_t>(i * 2654435761u);
+  }
+  for (int index = 0; index < BenchSupport::kPipelineCorpusKernels; ++index) {
+    SCOPED_TRACE("kernel " + std::to_string(index));
+    std::string error;
+    const std::string bitcode =
+        BenchSupport::FrontEndBitcode(BenchSupport::PipelineCorpusKernel(index), error);
+    ASSERT_FALSE(bitcode.empty()) << error;
+    auto fromWorker = worker.Build(bitcode);
+    auto fromThisProcess = inProcess.Build(bitcode);
+    ASSERT_EQ(fromWorker.built, CL_DEV_SUCCESS) << fromWorker.log;
+    ASSERT_EQ(fromThisProcess.built, CL_DEV_SUCCESS) << fromThisProcess.log;
+    EXPECT_EQ(fromWorker.log, fromThisProcess.log);
+    ASSERT_EQ(worker->FinalizeProgram(fromWorker.program), CL_DEV_SUCCESS);
+    ASSERT_EQ(inProcess->FinalizeProgram(fromThisProcess.program), CL_DEV_SUCCESS);
+    const std::string name = "k" + std::to_string(index);
+    const size_t local = index % 2 ? 64 : 128;
+    const auto a = RunCorpusKernel(fromWorker.program, name, in, words, local);
+    const auto b = RunCorpusKernel(fromThisProcess.program, name, in, words, local);
+    EXPECT_EQ(0, std::memcmp(a.first.data(), b.first.data(), a.first.size() * sizeof(float)));
+    EXPECT_EQ(a.second, b.second);
+    EXPECT_NE(a.second, words);
+  }
+}

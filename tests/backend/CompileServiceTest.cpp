@@ -334,6 +334,13 @@ TEST(CompileService, JITCodeDumpsWriteTheObjectOrItsListingOnlyToFilesOfTheirOwn
   EXPECT_EQ(session->DumpCodeContainer(built.program->GetProgramIRCodeContainer(), &options),
             CL_DEV_ERROR_FAIL);
   EXPECT_EQ(BackendTest::ReadFile(target), "untouched");
+  // Nor is a hard link, another name of the target, written.
+  ASSERT_EQ(link(target.c_str(), (directory.Path() + "/hard").c_str()), 0);
+  options.strings[CL_DEV_BACKEND_OPTION_DUMPFILE] = directory.Path() + "/hard";
+  EXPECT_EQ(session->DumpJITCodeContainer(built.program, &options, true), CL_DEV_ERROR_FAIL);
+  EXPECT_EQ(session->DumpCodeContainer(built.program->GetProgramIRCodeContainer(), &options),
+            CL_DEV_ERROR_FAIL);
+  EXPECT_EQ(BackendTest::ReadFile(target), "untouched");
 
   // Without a cached executable there is nothing to dump.
   ICLDevBackendProgram_* unbuilt = nullptr;

@@ -1,8 +1,10 @@
 #include "ServiceTestSupport.h"
 
+#include "config/BackendConfiguration.h"
 #include "elf/CElfReader.h"
 #include "elf/CacheBinaryWriter.h"
 #include "kernel/Kernel.h"
+#include "services/CPUCompileService.h"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +80,12 @@ ServiceSession::ServiceSession(const TestOptions& options) {
   StartBackend();
   EXPECT_EQ(GetDeviceBackendFactory()->GetCompilationService(&options, &m_service),
             CL_DEV_SUCCESS);
+}
+
+ServiceSession::ServiceSession(const TestOptions& options, BuildRoad road) {
+  StartBackend();
+  m_service = new CPUCompileService(
+      BackendConfiguration::GetInstance()->GetCPUCompilerConfig(&options, false), std::string(), road);
 }
 
 ServiceSession::~ServiceSession() {

@@ -5,6 +5,7 @@
 // the build-road fixture, and cached executables taken apart and put together.
 
 #include "BackendTestSupport.h"
+#include "builder/ProgramBuilder.h"
 #include "cl_dev_backend_api.h"
 
 #include <cstdint>
@@ -50,6 +51,8 @@ struct BuiltProgram {
 class ServiceSession {
 public:
   explicit ServiceSession(const TestOptions& options = TestOptions());
+  /// A compile service made directly, whose builds from bitcode take `road`.
+  ServiceSession(const TestOptions& options, Zemyx::OpenCL::DeviceBackend::BuildRoad road);
   ~ServiceSession();
   ServiceSession(const ServiceSession&) = delete;
   ServiceSession& operator=(const ServiceSession&) = delete;

@@ -22,6 +22,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
 #endif
@@ -419,4 +428,126 @@ TEST(CompileTest, InlinedKernelBodiesKeepValidDebugInfo)
   llvm::raw_string_ostream brokenStream(broken);
   EXPECT_FALSE(llvm::verifyModule(*module, &brokenStream)) << broken;
   EXPECT_FALSE(module->getFunction("__clang_ocl_kern_imp_k1"));
+}
+
+namespace {
+
+/// Sets an environment variable for the life of the object.
+class ScopedVariable {
+public:
+  ScopedVariable(const char* name, const char* value) : m_name(name)
+  {
+    if (const char* old = std::getenv(name))
+      m_old = old;
+    setenv(name, value, 1);
+  }
+  ~ScopedVariable()
+  {
+    if (m_old)
+      setenv(m_name, m_old->c_str(), 1);
+    else
+      unsetenv(m_name);
+  }
+
+private:
+  const char* m_name;
+  std::optional<std::string> m_old;
+};
+
+/// `n` opening and closing parentheses around 1.
+std::string Parentheses(int n)
+{
+  return "kernel void k(global int* o) { o[0] = " + std::string(n, '(') + "1" + std::string(n, ')') + "; }";
+}
+
+} // namespace
+
+// An include opens only a regular file, and never waits: a FIFO without a
+// writer, a device or a folder fails the compile at once.
+TEST(CompileTest, IncludesOpenOnlyRegularFilesWithoutBlocking)
+{
+  // Should an open block after all, the compile ends at this limit.
+  ScopedVariable timeout("CL_CONFIG_BUILD_TIMEOUT", "60");
+  char pattern[] = "/tmp/zemyx-include-XXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(pattern));
+  const std::string dir = pattern;
+  { std::ofstream(dir + "/regular.h") << "#define VALUE 3\n"; }
+  ASSERT_EQ(0, symlink((dir + "/regular.h").c_str(), (dir + "/link.h").c_str()));
+  ASSERT_EQ(0, mkfifo((dir + "/fifo.h").c_str(), 0600));
+  ASSERT_EQ(0, mkdir((dir + "/folder.h").c_str(), 0700));
+  const struct {
+    std::string path;
+    bool compiles;
+  } cases[] = {
+      {dir + "/regular.h", true}, {dir + "/link.h", true}, {dir + "/fifo.h", false},
+      {"/dev/zero", false},       {dir + "/folder.h", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string ir, log;
+    const int code = CompileSource("#include \"" + c.path + "\"\n#ifndef VALUE\n#define VALUE 1\n#endif\n"
+                                   "kernel void k(global int* o) { o[0] = VALUE; }",
+                                   "", ir, log);
+    EXPECT_EQ(c.compiles, code == 0) << log;
+    EXPECT_EQ(c.compiles, !ir.empty());
+    if (!c.compiles)
+      EXPECT_NE(std::string::npos, log.find("error")) << log;
+  }
+  std::filesystem::remove_all(dir);
+}
+
+// Deep sources within Clang's own nesting limit compile on the front end's
+// stack; past the limit they are a clean error.
+TEST(CompileTest, DeepSourcesCompileOnTheFrontEndsStack)
+{
+  std::string chain = "kernel void k(global int* o, int x) { int r = 0;\n";
+  // Ten thousand end the compile on a stack of 8 MiB.
+  for (int i = 0; i < 10000; ++i)
+    chain += (i ? "else if (x == " : "if (x == ") + std::to_string(i) + ") r = " + std::to_string(i) + ";\n";
+  chain += "o[0] = r; }\n";
+  const struct {
+    const char* name;
+    std::string source;
+    const char* error; // empty: compiles
+  } cases[] = {
+      {"2000 parentheses", Parentheses(2000), ""},
+      {"10000 chained ifs", chain, ""},
+      {"3000 parentheses", Parentheses(3000), "bracket nesting level exceeded maximum of 2048"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string ir, log;
+    const int code = CompileSource(c.source, "", ir, log);
+    if (*c.error == '\0') {
+      EXPECT_EQ(0, code) << log;
+      EXPECT_FALSE(ir.empty());
+    } else {
+      EXPECT_NE(0, code);
+      EXPECT_NE(std::string::npos, log.find(c.error)) << log;
+    }
+  }
+}
+
+// A compile that runs away meets a limit of its configuration key and fails
+// naming it; the next compile is served as ever.
+TEST(CompileTest, RunawayCompilesMeetTheBuildLimits)
+{
+  // 2^40 copies of "x" through forty doublings.
+  std::string bomb = "#define D0(x) x x\n";
+  for (int i = 1; i <= 40; ++i)
+    bomb += "#define D" + std::to_string(i) + "(x) D" + std::to_string(i - 1) + "(D" + std::to_string(i - 1) +
+            "(x))\n";
+  bomb += "kernel void k(global int* o) { int a = 0; D40(a++;) o[0] = a; }\n";
+  {
+    ScopedVariable cpu("CL_CONFIG_BUILD_CPU_TIME", "3");
+    ScopedVariable memory("CL_CONFIG_BUILD_MEMORY", "1G");
+    std::string ir, log;
+    EXPECT_NE(0, CompileSource(bomb, "", ir, log));
+    EXPECT_TRUE(ir.empty());
+    EXPECT_TRUE(log.find("exceeded its CPU-time limit of 3 s (CL_CONFIG_BUILD_CPU_TIME)") != std::string::npos ||
+                log.find("exceeded its memory limit of 1024 MiB (CL_CONFIG_BUILD_MEMORY)") != std::string::npos)
+        << log;
+  }
+  std::string ir, log;
+  EXPECT_EQ(0, CompileSource(Parentheses(1), "", ir, log)) << log;
 }

@@ -154,6 +154,23 @@ TEST(LinkTest, ForeignModulesAreMarked)
   EXPECT_FALSE(module->getFunction("k")->hasFnAttribute("not-ocl-sycl"));
 }
 
+// A module with kernels but no "opencl.ocl.version" (plain Clang output
+// with that line removed) is OpenCL all the same: neither its kernels nor
+// the functions they call are marked.
+TEST(LinkTest, ModulesWithKernelsAreOpenCLWhateverMetadataTheyLack)
+{
+  std::string bare = FromAssembly("define spir_func i64 @helper() { ret i64 1 }\n"
+                                  "define spir_kernel void @k() { call spir_func i64 @helper()\n ret void }");
+  LinkOutcome linked = Link({bare});
+  ASSERT_EQ(0, linked.code) << linked.log;
+  llvm::LLVMContext context;
+  auto module = ParseBitcode(linked.ir, context);
+  ASSERT_TRUE(module);
+  EXPECT_FALSE(module->getFunction("k")->hasFnAttribute("not-ocl-sycl"));
+  EXPECT_FALSE(module->getFunction("helper")->hasFnAttribute("not-ocl-sycl"));
+  EXPECT_EQ("k,;", linked.names);
+}
+
 TEST(LinkTest, Failures)
 {
   LinkOutcome none = Link({});

@@ -199,6 +199,119 @@ TEST(SpirvHeaderTest, Table)
   }
 }
 
+namespace {
+
+/// The words of a literal string, ended by a zero byte.
+Words Literal(const std::string& text)
+{
+  Words words((text.size() + 4) / 4, 0);
+  for (size_t i = 0; i < text.size(); ++i)
+    words[i / 4] |= static_cast<uint32_t>(static_cast<uint8_t>(text[i])) << (8 * (i % 4));
+  return words;
+}
+
+/// OpEntryPoint Kernel of function `function` named `name`.
+Words EntryPoint(uint32_t function, const std::string& name)
+{
+  Words literal = Literal(name);
+  return Append({Op(15, static_cast<uint32_t>(3 + literal.size())), 6, function}, literal);
+}
+
+/// A function `id` of type 3 returning type 1; with a body when `body`.
+Words Function(uint32_t id, bool body)
+{
+  Words words = {Op(54, 5), 1, id, 0, 3};
+  if (body)
+    words = Append(words, {Op(248, 2), 7 + id});
+  return Append(words, {Op(56, 1)});
+}
+
+Words WithBound(Words words, uint32_t bound)
+{
+  words[3] = bound;
+  return words;
+}
+
+/// Capabilities Addresses, Kernel and `capability`; the OpenCL memory model.
+Words ModuleWith(uint32_t capability)
+{
+  return Append(Header(), {Op(17, 2), 4, Op(17, 2), 6, Op(17, 2), capability, Op(14, 3), 2, 2});
+}
+
+std::string CheckBody(const Words& words)
+{
+  std::vector<uint8_t> bytes = Bytes(words, false);
+  FECompilerAPI::FESPIRVProgramDescriptor request{bytes.data(), bytes.size(), "", 0, nullptr, nullptr};
+  ClangFECompilerParseSPIRVTask task(&request, kFull);
+  std::string error;
+  if (!task.readSPIRVHeader(error) || !task.isSPIRVSupported(error) || !task.checkSPIRVBody(error))
+    return error;
+  return "";
+}
+
+} // namespace
+
+// What the SPIR-V rules for OpenCL do not allow is refused before the
+// translator sees it, with the word it lies at; what they allow passes.
+TEST(SpirvHeaderTest, BodyTable)
+{
+  const uint32_t k = 'k';
+  const struct {
+    const char* name;
+    Words words;
+    const char* error; // empty: accepted
+  } cases[] = {
+      {"no entry point", GoodModule(), ""},
+      {"a kernel with a body", Append(GoodModule(), Append(EntryPoint(5, "k"), Function(5, true))), ""},
+      {"a long name", Append(GoodModule(), Append(EntryPoint(5, std::string(300, 'n')), Function(5, true))), ""},
+      {"id bound 0", WithBound(GoodModule(), 0), "The id bound of the module (0) is not in 1..4194304"},
+      {"id bound 0xffffffff", WithBound(GoodModule(), 0xffffffffu),
+       "The id bound of the module (4294967295) is not in 1..4194304"},
+      {"an id at the bound", Append(GoodModule(), {Op(21, 4), 16, 32, 0}),
+       "An id at word 12 (16) lies outside the bound 16"},
+      {"a 24-bit integer", Append(GoodModule(), {Op(21, 4), 1, 24, 0}),
+       "OpTypeInt at word 12 declares a 24-bit integer, which needs the ArbitraryPrecisionIntegersINTEL capability"},
+      {"8388608 bits", Append(GoodModule(), {Op(21, 4), 1, 8388608, 0}),
+       "OpTypeInt at word 12 declares a 8388608-bit integer"},
+      {"24 bits with the capability", Append(ModuleWith(5844), {Op(21, 4), 1, 24, 0}), ""},
+      {"5 components", Append(GoodModule(), {Op(21, 4), 1, 32, 0, Op(23, 4), 2, 1, 5}),
+       "OpTypeVector at word 16 declares a vector of 5 components, which needs the VectorAnyINTEL capability"},
+      {"1048576 components", Append(GoodModule(), {Op(21, 4), 1, 32, 0, Op(23, 4), 2, 1, 1048576}),
+       "declares a vector of 1048576 components"},
+      {"5 components with the capability", Append(ModuleWith(5619), {Op(21, 4), 1, 32, 0, Op(23, 4), 2, 1, 5}),
+       ""},
+      {"an entry point without a function", Append(GoodModule(), EntryPoint(5, "k")),
+       "Kernel \"k\" has no function body"},
+      {"an entry point of a declaration", Append(GoodModule(), Append(EntryPoint(5, "k"), Function(5, false))),
+       "Kernel \"k\" has no function body"},
+      {"a kernel named byte 1", Append(GoodModule(), Append(EntryPoint(5, "\x01"), Function(5, true))),
+       "OpEntryPoint at word 12 names its kernel \"\\01\", which is no symbol name"},
+      {"a kernel without a name", Append(GoodModule(), Append(EntryPoint(5, ""), Function(5, true))),
+       "OpEntryPoint at word 12 names its kernel \"\", which is no symbol name"},
+      {"two kernels of one name",
+       Append(GoodModule(), Append(Append(EntryPoint(5, "k"), EntryPoint(6, "k")),
+                                   Append(Function(5, true), Function(6, true)))),
+       "OpEntryPoint at word 16 names a second kernel \"k\""},
+      {"a name without its end", Append(GoodModule(), {Op(15, 4), 6, 5, k | k << 8 | k << 16 | k << 24}),
+       "OpEntryPoint at word 12 has a name without its end"},
+      {"the end inside a function", Append(GoodModule(), {Op(54, 5), 1, 5, 0, 3, Op(248, 2), 7}),
+       "The module ends inside function 5"},
+      {"a function inside a function", Append(GoodModule(), {Op(54, 5), 1, 5, 0, 3, Op(54, 5), 1, 6, 0, 3}),
+       "OpFunction at word 17 begins a function inside function 5"},
+      {"a label outside functions", Append(GoodModule(), {Op(248, 2), 7}),
+       "OpLabel at word 12 lies outside any function"},
+      {"an end without a function", Append(GoodModule(), {Op(56, 1)}), "OpFunctionEnd at word 12 ends no function"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string error = CheckBody(c.words);
+    if (*c.error == '\0')
+      EXPECT_EQ("", error);
+    else
+      EXPECT_NE(std::string::npos, error.find(c.error)) << error;
+  }
+}
+
 TEST(SpirvHeaderTest, IsSPIRV)
 {
   uint32_t native = kMagic;
@@ -388,8 +501,11 @@ TEST(SpirvTranslateTest, MalformedModuleThatPassesTheCheck)
 {
   if (SkipWithoutTranslator())
     GTEST_SKIP();
-  std::vector<uint8_t> bytes = Bytes(Append(GoodModule(), {Op(54, 5), 1, 2, 0, 3}), false);
+  // A function of a result type and a function type that nothing declares:
+  // well formed for the scan, not for the translator.
+  std::vector<uint8_t> bytes = Bytes(Append(GoodModule(), {Op(54, 5), 1, 2, 0, 3, Op(248, 2), 4, Op(56, 1)}), false);
   ParseOutcome outcome = Parse(std::string(bytes.begin(), bytes.end()), "");
+  EXPECT_EQ(std::string::npos, outcome.log.find("Unsupported SPIR-V module")) << outcome.log;
   EXPECT_EQ(-44, outcome.code);
   EXPECT_FALSE(outcome.log.empty());
   // The translator's own assertions and source positions stay out of the log.

@@ -232,6 +232,42 @@ TEST(LoggerTest, LogFileIsNeverOpenedThroughASymbolicLink)
     EXPECT_EQ("can't open log file for writing\n", child.Stdout());
 }
 
+// A hard link at the log's name is another name of someone's file: the log
+// stays off and the file as it was.
+TEST(LoggerTest, LogFileIsNeverAnotherNameOfAFile)
+{
+    ForkedChild child;
+    child.WriteFile("victim.txt", "precious");
+    std::filesystem::create_hard_link(child.Dir() / "victim.txt", child.Dir() / "test.log");
+    int code = child.Run([] {
+        FileLogHandler handler("file");
+        return handler.Init(LL_DEBUG, "test.log", "title", nullptr) == CL_ERR_LOGGER_FAILED ? 0
+                                                                                            : 1;
+    });
+    EXPECT_EQ(0, code) << child.Stderr();
+    EXPECT_EQ("precious", child.ReadFile("victim.txt"));
+    EXPECT_EQ("can't open log file for writing\n", child.Stdout());
+}
+
+// The log's own file of an earlier run is reused, emptied, and stays private.
+TEST(LoggerTest, AnEarlierLogOfTheUserIsReused)
+{
+    ForkedChild child;
+    child.WriteFile("test.log", "an earlier run");
+    std::filesystem::permissions(child.Dir() / "test.log", std::filesystem::perms::owner_read |
+                                                               std::filesystem::perms::owner_write);
+    int code = child.Run([] {
+        auto* handler = new FileLogHandler("file");
+        if (handler->Init(LL_DEBUG, "test.log", "title", nullptr) != 0)
+            return 1;
+        delete handler;
+        return 0;
+    });
+    EXPECT_EQ(0, code) << child.Stdout();
+    EXPECT_EQ(std::string::npos, child.ReadFile("test.log").find("an earlier run"));
+    EXPECT_NE(std::string::npos, child.ReadFile("test.log").find("title"));
+}
+
 // Cases of CL_CONFIG_USER_LOGGER for the general logger's error lines.
 struct ErrorForwardingCase
 {

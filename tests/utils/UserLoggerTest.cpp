@@ -9,6 +9,7 @@
 #include <fstream>
 #include <regex>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Zemyx::OpenCL::Utils;
 using ZemyxTest::ForkedChild;
@@ -165,6 +166,37 @@ TEST(UserLoggerTest, LogFileIsNeverOpenedThroughASymbolicLink)
                      local.tm_mon + 1, local.tm_mday, local.tm_year + 1900, local.tm_hour,
                      local.tm_min, local.tm_sec);
             if (symlink(victim.c_str(), name) != 0)
+                return 1;
+        }
+        return WriteOneOfEach();
+    });
+    ASSERT_EQ(0, code);
+    EXPECT_EQ("precious", child.ReadFile("victim.txt"));
+    EXPECT_EQ("00", child.ReadFile("flags.txt"));
+    EXPECT_TRUE(std::regex_match(child.Stderr(),
+                                 std::regex(R"(cannot open log file log_PID\d+_\S+\.txt for writing\n)")))
+        << child.Stderr();
+}
+
+// Hard links under every name the logger could pick are other names of a
+// file: the log stays off, with one message, and the file as it was.
+TEST(UserLoggerTest, LogFileIsNeverAnotherNameOfAFile)
+{
+    ForkedChild child;
+    child.WriteFile("victim.txt", "precious");
+    child.Env("CL_CONFIG_USER_LOGGER", "EI,log");
+    const std::filesystem::path victim = child.Dir() / "victim.txt";
+    int code = child.Run([&] {
+        time_t now = time(nullptr);
+        for (time_t t = now; t <= now + 3; ++t)
+        {
+            tm local = {};
+            localtime_r(&t, &local);
+            char name[128];
+            snprintf(name, sizeof(name), "log_PID%d_%d.%d.%d_%d:%02d:%02d.txt", getpid(),
+                     local.tm_mon + 1, local.tm_mday, local.tm_year + 1900, local.tm_hour,
+                     local.tm_min, local.tm_sec);
+            if (link(victim.c_str(), name) != 0)
                 return 1;
         }
         return WriteOneOfEach();

@@ -68,8 +68,8 @@ std::optional<unsigned> widthFromAttribute(llvm::Function& function) {
 
 CPUProgramBuilder::CPUProgramBuilder(IAbstractBackendFactory* factory,
                                      std::unique_ptr<ICompilerConfig> config,
-                                     std::string libraryDirectory)
-    : ProgramBuilder(factory, std::move(config), std::move(libraryDirectory)),
+                                     std::string libraryDirectory, BuildRoad road)
+    : ProgramBuilder(factory, std::move(config), std::move(libraryDirectory), road),
       m_pCompiler(std::make_unique<CPUCompiler>(*m_pConfig)) {}
 
 CPUProgramBuilder::~CPUProgramBuilder() = default;

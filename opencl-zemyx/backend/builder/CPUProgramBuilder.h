@@ -23,7 +23,8 @@ class CPUProgramBuilder : public ProgramBuilder {
 public:
   /// Creates the CPU compiler from the configuration.
   CPUProgramBuilder(IAbstractBackendFactory* factory, std::unique_ptr<ICompilerConfig> config,
-                    std::string libraryDirectory = std::string());
+                    std::string libraryDirectory = std::string(),
+                    BuildRoad road = BuildRoad::Worker);
   ~CPUProgramBuilder() override;
 
   Compiler* GetCompiler() override;

@@ -37,9 +37,9 @@ LibraryProgramManager& libraryPrograms() {
 } // namespace
 
 CPUCompileService::CPUCompileService(std::unique_ptr<ICompilerConfig> config,
-                                     std::string libraryDirectory)
+                                     std::string libraryDirectory, BuildRoad road)
     : m_programBuilder(CPUDeviceBackendFactory::GetInstance(), std::move(config),
-                       std::move(libraryDirectory)) {
+                       std::move(libraryDirectory), road) {
   m_pBackendFactory = CPUDeviceBackendFactory::GetInstance();
   if (!m_pBackendFactory)
     throw DeviceBackendExceptionBase("The back end is not initialised");

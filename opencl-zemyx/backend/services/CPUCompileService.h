@@ -16,9 +16,10 @@ class ICompilerConfig;
 class CPUCompileService : public CompileService {
 public:
   /// `libraryDirectory` holds the library-kernel files; empty means the
-  /// library's own directory.
+  /// library's own directory. `road` says where builds from bitcode run.
   explicit CPUCompileService(std::unique_ptr<ICompilerConfig> config,
-                             std::string libraryDirectory = std::string());
+                             std::string libraryDirectory = std::string(),
+                             BuildRoad road = BuildRoad::Worker);
   /// Deletes the library programs this service built.
   ~CPUCompileService() override;
 

@@ -1,0 +1,124 @@
+// The cost of the bounded build road on the twenty-kernel corpus of
+// bench/support: each run takes every kernel from OpenCL C to finalised
+// kernels (front-end compile, CreateProgram, BuildProgram, FinalizeProgram),
+// once with the front end and the device build in this process, once with
+// each in its bounded worker process (the road applications take), which
+// answers the bitcode and the cached executable this process then loads.
+// Goal: the worker road within 5% of the in-process one (time per corpus).
+// A second pair times the device builds alone, from the same bitcode.
+
+#include "ClangFECompilerCompileTask.h"
+#include "CPUDetect.h"
+#include "FrontEndBitcode.h"
+#include "EmbeddedHeaders.h"
+#include "Krestfe.h"
+#include "PipelineCorpus.h"
+#include "cl_dev_backend_api.h"
+#include "config/BackendConfiguration.h"
+#include "services/CPUCompileService.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace Zemyx::OpenCL;
+using namespace Zemyx::OpenCL::DeviceBackend;
+
+namespace {
+
+const FECompilerAPI::CLANG_DEV_INFO kDevice{"cl_khr_fp64", "__opencl_c_fp64 __opencl_c_int64", true, true, true,
+                                            false};
+
+/// The corpus's bitcode, and a compile service of each road.
+struct Corpus {
+  std::vector<std::string> sources;
+  std::vector<std::string> bitcode;
+  std::unique_ptr<CPUCompileService> inProcess;
+  std::unique_ptr<CPUCompileService> worker;
+  std::string error;
+
+  Corpus() {
+    if (InitDeviceBackend(nullptr) != CL_DEV_SUCCESS) {
+      error = "no back end";
+      return;
+    }
+    auto config = [] { return BackendConfiguration::GetInstance()->GetCPUCompilerConfig(nullptr, false); };
+    inProcess = std::make_unique<CPUCompileService>(config(), std::string(), BuildRoad::InProcess);
+    worker = std::make_unique<CPUCompileService>(config(), std::string(), BuildRoad::Worker);
+    for (int index = 0; index < BenchSupport::kPipelineCorpusKernels; ++index) {
+      sources.push_back(BenchSupport::PipelineCorpusKernel(index));
+      bitcode.push_back(BenchSupport::FrontEndBitcode(sources.back(), error));
+      if (bitcode.back().empty())
+        return;
+    }
+  }
+};
+
+Corpus& TheCorpus() {
+  static Corpus* corpus = new Corpus;
+  return *corpus;
+}
+
+/// The front end in this process, with what the driver's compile task hands
+/// its worker.
+std::string CompileInProcess(const std::string& source) {
+  const std::string internal =
+      ClangFE::ClangFECompilerCompileTask::BuildInternalOptions(kDevice, Utils::CPUDetect::GetInstance()->GetCPU());
+  const char* headers[] = {Krestfe::kPreReleaseHeader};
+  const char* names[] = {Krestfe::kPreReleaseHeaderName};
+  const std::string directory = ClangFE::GetCurrentDir();
+  ClangFE::IOCLFEBinaryResult* result = nullptr;
+  std::string bitcode;
+  if (Krestfe::Compile(source.c_str(), headers, 1, names, nullptr, 0, "-cl-std=CL3.0", internal.c_str(), "300",
+                       &result, directory.c_str()) == 0 &&
+      result)
+    bitcode.assign(result->GetIR(), result->GetIRSize());
+  if (result)
+    result->Release();
+  return bitcode;
+}
+
+bool BuildOne(CPUCompileService& service, const std::string& bitcode) {
+  ICLDevBackendProgram_* program = nullptr;
+  if (service.CreateProgram(bitcode.data(), bitcode.size(), &program) != CL_DEV_SUCCESS)
+    return false;
+  const bool built = service.BuildProgram(program, nullptr, "") == CL_DEV_SUCCESS &&
+                     service.FinalizeProgram(program) == CL_DEV_SUCCESS;
+  service.ReleaseProgram(program);
+  return built;
+}
+
+/// state.range(0): 0 in this process, 1 in the workers; with `fromSource`
+/// the front end runs too.
+void BuildCorpus(benchmark::State& state, bool fromSource) {
+  Corpus& corpus = TheCorpus();
+  if (!corpus.error.empty()) {
+    state.SkipWithError(corpus.error.c_str());
+    return;
+  }
+  const bool worker = state.range(0) == 1;
+  CPUCompileService& service = worker ? *corpus.worker : *corpus.inProcess;
+  for (auto _ : state) {
+    for (size_t index = 0; index < corpus.sources.size(); ++index) {
+      std::string error;
+      const std::string bitcode = !fromSource ? corpus.bitcode[index]
+                                  : worker    ? BenchSupport::FrontEndBitcode(corpus.sources[index], error)
+                                              : CompileInProcess(corpus.sources[index]);
+      if (bitcode.empty() || !BuildOne(service, bitcode)) {
+        state.SkipWithError("a corpus kernel did not build");
+        return;
+      }
+    }
+  }
+  state.SetLabel(worker ? "worker road" : "in process");
+}
+
+void BM_CorpusFromSource(benchmark::State& state) { BuildCorpus(state, true); }
+void BM_CorpusFromBitcode(benchmark::State& state) { BuildCorpus(state, false); }
+
+BENCHMARK(BM_CorpusFromSource)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+BENCHMARK(BM_CorpusFromBitcode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+
+} // namespace
