@@ -5,7 +5,9 @@
 // each in its bounded worker process (the road applications take), which
 // answers the bitcode and the cached executable this process then loads.
 // Goal: the worker road within 5% of the in-process one (time per corpus).
-// A second pair times the device builds alone, from the same bitcode.
+// A second pair times the device builds alone, from the same bitcode; a
+// third, the first build of a process, where each worker starts: a new front
+// end and a new compile service build one kernel.
 
 #include "ClangFECompilerCompileTask.h"
 #include "CPUDetect.h"
@@ -115,10 +117,49 @@ void BuildCorpus(benchmark::State& state, bool fromSource) {
   state.SetLabel(worker ? "worker road" : "in process");
 }
 
+/// The worker road's front end: a new instance, whose worker starts on its
+/// first compile.
+std::string CompileInNewFrontEnd(const std::string& source) {
+  FECompilerAPI::IOCLFECompiler* compiler = nullptr;
+  if (ClangFE::CreateFrontEndInstance(&kDevice, sizeof(kDevice), &compiler) != 0 || !compiler)
+    return std::string();
+  FECompilerAPI::FECompileProgramDescriptor descriptor{source.c_str(), 0, nullptr, nullptr, "-cl-std=CL3.0"};
+  ClangFE::IOCLFEBinaryResult* result = nullptr;
+  std::string bitcode;
+  if (compiler->CompileProgram(&descriptor, &result) == 0 && result && result->GetIRSize())
+    bitcode.assign(static_cast<const char*>(result->GetIR()), result->GetIRSize());
+  if (result)
+    result->Release();
+  compiler->Release();
+  return bitcode;
+}
+
+/// state.range(0): 0 in this process, 1 in workers started for the build.
+void BM_FirstBuild(benchmark::State& state) {
+  Corpus& corpus = TheCorpus();
+  if (!corpus.error.empty()) {
+    state.SkipWithError(corpus.error.c_str());
+    return;
+  }
+  const bool worker = state.range(0) == 1;
+  const std::string& source = corpus.sources[0];
+  for (auto _ : state) {
+    const std::string bitcode = worker ? CompileInNewFrontEnd(source) : CompileInProcess(source);
+    CPUCompileService service(BackendConfiguration::GetInstance()->GetCPUCompilerConfig(nullptr, false),
+                              std::string(), worker ? BuildRoad::Worker : BuildRoad::InProcess);
+    if (bitcode.empty() || !BuildOne(service, bitcode)) {
+      state.SkipWithError("the kernel did not build");
+      return;
+    }
+  }
+  state.SetLabel(worker ? "worker road" : "in process");
+}
+
 void BM_CorpusFromSource(benchmark::State& state) { BuildCorpus(state, true); }
 void BM_CorpusFromBitcode(benchmark::State& state) { BuildCorpus(state, false); }
 
 BENCHMARK(BM_CorpusFromSource)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(5.0);
 BENCHMARK(BM_CorpusFromBitcode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+BENCHMARK(BM_FirstBuild)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 } // namespace
