@@ -2,6 +2,7 @@
 // (with its type checks and its file system of regular files), the checks
 // before any pass, the optimiser, the code generator and the JIT.
 #include "BuildRoadFuzzing.h"
+#include "FrontEndResults.h"
 #include "IOCLFEBinaryResult.h"
 #include "Krestfe.h"
 
@@ -23,13 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   ClangFE::IOCLFEBinaryResult* result = nullptr;
   const int code = Krestfe::Compile(source.c_str(), nullptr, 0, nullptr, nullptr, 0, "-cl-std=CL3.0", "",
                                     "300", &result);
-  if (!result)
-    __builtin_trap();
-  if ((code == 0) != (result->GetIRSize() != 0))
-    __builtin_trap();
-  const std::string bitcode(result->GetIR() ? result->GetIR() : "", result->GetIRSize());
-  result->Release();
-  if (code == 0)
+  const std::string bitcode = ZemyxFuzz::TakeModule(code, result);
+  if (!bitcode.empty())
     ZemyxFuzz::BuildAndFinalise(bitcode);
   return 0;
 }

@@ -7,14 +7,13 @@
 
 #include <sys/types.h>
 
-#include <mutex>
 #include <string>
 #include <string_view>
 
 namespace Zemyx::OpenCL::Utils::IsolatedChild {
 
-/// Held while a child is forked: one fork at a time.
-std::mutex& ForkMutex();
+/// fork(), one at a time between threads.
+pid_t Fork();
 
 /// Exit codes of a child that did not answer.
 enum ExitCode : int {

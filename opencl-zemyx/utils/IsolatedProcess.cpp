@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 // AddressSanitizer follows a switch of stacks only when told of it, and
@@ -407,10 +408,11 @@ std::string DescribeEnd(const std::string& name, const IsolationLimits& limits, 
   return message;
 }
 
-std::mutex& ForkMutex()
+pid_t Fork()
 {
   static std::mutex forkMutex;
-  return forkMutex;
+  std::lock_guard<std::mutex> lock(forkMutex);
+  return fork();
 }
 
 } // namespace IsolatedChild
@@ -504,11 +506,7 @@ bool RunIsolated(const IsolationLimits& limits, const char* component,
     return false;
   }
   const pid_t parent = getpid();
-  pid_t child;
-  {
-    std::lock_guard<std::mutex> lock(IsolatedChild::ForkMutex());
-    child = fork();
-  }
+  const pid_t child = IsolatedChild::Fork();
   if (child < 0) {
     message = std::string("cannot start ") + component + ": " + std::strerror(errno);
     return false;

@@ -377,11 +377,7 @@ bool IsolatedWorker::Start(std::string& message)
     return false;
   }
   const pid_t parent = getpid();
-  pid_t child;
-  {
-    std::lock_guard<std::mutex> lock(IsolatedChild::ForkMutex());
-    child = fork();
-  }
+  const pid_t child = IsolatedChild::Fork();
   if (child < 0) {
     message = "cannot start " + m_component + ": " + std::strerror(errno);
     close(ends[0]);

@@ -38,10 +38,14 @@ constexpr unsigned kGlobalAddressSpace = 1;
 constexpr unsigned kConstantAddressSpace = 2;
 constexpr unsigned kGenericAddressSpace = 4;
 
+/// A copy of `text` for free(); an empty text may have no data.
 char* duplicate(llvm::StringRef text) {
-  char* copy = strndup(text.data(), text.size());
+  char* copy = static_cast<char*>(std::malloc(text.size() + 1));
   if (!copy)
     throw std::bad_alloc();
+  if (!text.empty())
+    std::memcpy(copy, text.data(), text.size());
+  copy[text.size()] = '\0';
   return copy;
 }
 
