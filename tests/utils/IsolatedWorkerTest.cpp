@@ -69,8 +69,8 @@ uint32_t Serve(std::string_view request, std::string& output, std::string& messa
     message = "refused";
     return 7;
   } else if (request == "spin") {
-    for (volatile uint64_t i = 0;; i = i + 1) {
-    }
+    for (uint64_t i = 0;; ++i)
+      asm volatile("" : : "r"(i));
   } else if (request == "wait") {
     for (;;)
       pause();
