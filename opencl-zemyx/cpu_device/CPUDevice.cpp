@@ -495,7 +495,20 @@ cl_dev_err_code CPUDevice::clDevPartition(cl_dev_partition_prop props, cl_uint n
 
 cl_dev_err_code CPUDevice::clDevReleaseSubdevice(cl_dev_subdevice_id subdevice)
 {
-    return subdevice ? CL_DEV_SUCCESS : CL_DEV_INVALID_VALUE;
+    if (!subdevice)
+        return CL_DEV_INVALID_VALUE;
+    auto* desc = static_cast<SubdeviceDesc*>(subdevice);
+    {
+        std::lock_guard<std::mutex> ready(desc->readyMutex);
+        if (desc->userCount.load() != 0)
+            return CL_DEV_NOT_POSSIBLE_IN_STATE;
+    }
+    // The executor device (its arenas and observers) leaves the executor
+    // with the record.
+    if (desc->teDevice)
+        desc->teDevice->ShutDown();
+    delete desc;
+    return CL_DEV_SUCCESS;
 }
 
 // --- Command lists --------------------------------------------------------------

@@ -34,6 +34,11 @@ constexpr cl_device_partition_property CPU_SUPPORTED_FISSION_MODES[4] = {
 
 /// PCI vendor id reported for the platform vendor; a neutral placeholder.
 constexpr cl_uint kPlatformVendorId = 0xFFFF;
+// Kernels cannot enqueue kernels yet (the built-in library has no
+// enqueue_kernel or get_default_queue): the device claims no device-side
+// enqueue, and every on-device queue answer agrees with that.
+constexpr cl_device_device_enqueue_capabilities kDeviceEnqueueCapabilities = 0;
+constexpr bool kOnDeviceQueues = (kDeviceEnqueueCapabilities & CL_DEVICE_QUEUE_SUPPORTED) != 0;
 
 const char* const kOpenCLVersions[7] = {"OpenCL 1.0 ", nullptr, "OpenCL 1.2 ", "OpenCL 2.0 ",
                                         "OpenCL 2.1 ", "OpenCL 2.2 ", "OpenCL 3.0 "};
@@ -258,11 +263,15 @@ bool Compute(cl_uint devId, cl_uint param, Answer& answer)
     case CL_DEVICE_PRINTF_BUFFER_SIZE: answer.Scalar<size_t>(0x100000); return true;
     case CL_DEVICE_MAX_GLOBAL_VARIABLE_SIZE:
     case CL_DEVICE_GLOBAL_VARIABLE_PREFERRED_TOTAL_SIZE: answer.Scalar<size_t>(65536); return true;
-    case CL_DEVICE_QUEUE_ON_DEVICE_PROPERTIES: answer.Scalar<cl_ulong>(3); return true;
+    case CL_DEVICE_QUEUE_ON_DEVICE_PROPERTIES:
+        answer.Scalar<cl_ulong>(kOnDeviceQueues ? 3 : 0);
+        return true;
     case CL_DEVICE_QUEUE_ON_DEVICE_PREFERRED_SIZE:
     case CL_DEVICE_QUEUE_ON_DEVICE_MAX_SIZE:
     case CL_DEVICE_MAX_ON_DEVICE_QUEUES:
-    case CL_DEVICE_MAX_ON_DEVICE_EVENTS: answer.Scalar<cl_uint>(0xFFFFFFFFu); return true;
+    case CL_DEVICE_MAX_ON_DEVICE_EVENTS:
+        answer.Scalar<cl_uint>(kOnDeviceQueues ? 0xFFFFFFFFu : 0);
+        return true;
     case CL_DEVICE_SVM_CAPABILITIES: answer.Scalar<cl_ulong>(15); return true;
     case CL_DEVICE_MAX_PIPE_ARGS: answer.Scalar<cl_uint>(16); return true;
     case CL_DEVICE_PIPE_MAX_ACTIVE_RESERVATIONS:
@@ -343,9 +352,9 @@ bool Compute(cl_uint devId, cl_uint param, Answer& answer)
         answer.Bytes(list.data(), list.size() * sizeof(cl_name_version));
         return true;
     }
-    // Kernels cannot enqueue kernels yet (the built-in library has no
-    // enqueue_kernel or get_default_queue): the device does not claim it.
-    case CL_DEVICE_DEVICE_ENQUEUE_CAPABILITIES: answer.Scalar<cl_ulong>(0); return true;
+    case CL_DEVICE_DEVICE_ENQUEUE_CAPABILITIES:
+        answer.Scalar<cl_device_device_enqueue_capabilities>(kDeviceEnqueueCapabilities);
+        return true;
     case CL_DEVICE_LATEST_CONFORMANCE_VERSION_PASSED: answer.String("v2024-08-08-00"); return true;
     case CL_DEVICE_INTEGER_DOT_PRODUCT_CAPABILITIES_KHR: answer.Scalar<cl_ulong>(3); return true;
     case CL_DEVICE_INTEGER_DOT_PRODUCT_ACCELERATION_PROPERTIES_8BIT_KHR:

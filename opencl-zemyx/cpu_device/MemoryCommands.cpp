@@ -21,8 +21,6 @@ _cl_mem_obj_descriptor* GetDescriptor(IOCLDevMemoryObject* object)
     return descriptor;
 }
 
-std::atomic<FillMemObject::ChunkAllocator> s_chunkAllocator{&std::malloc};
-
 void ChoosePitches(const size_t* given, const _cl_mem_obj_descriptor& descriptor, size_t* pitch)
 {
     pitch[0] = given[0] ? given[0] : descriptor.pitch[0];
@@ -89,12 +87,6 @@ bool InsideObject(const _cl_mem_obj_descriptor& descriptor, const Access& access
                              __builtin_add_overflow(end, term, &end)))
         return false;
     return !__builtin_add_overflow(end, uint64_t(access.rowBytes), &end) && end <= storage;
-}
-
-/// True when every byte of the pattern equals its first.
-bool ByteUniform(const cl_uchar* pattern, size_t size)
-{
-    return std::all_of(pattern + 1, pattern + size, [first = pattern[0]](cl_uchar byte) { return byte == first; });
 }
 
 /// Fill patterns are 1 to 128 bytes, a power of two.
@@ -267,55 +259,35 @@ bool FillMemObject::Execute()
     const size_t yBegin = params->dim_count >= 2 ? params->offset[1] : 0;
     const size_t yEnd = params->dim_count >= 2 ? params->offset[1] + params->region[1] : 1;
 
-    // A pattern of one repeated byte (every zero fill among them) is a
-    // memset of each row: no chunk to prepare and no second pass over it.
-    if (ByteUniform(params->pattern, params->pattern_size))
+    // Rows that follow one another without padding are one span (the
+    // pattern divides each row, so its phase carries over); each span is
+    // filled in place.
+    size_t spanBytes = rowBytes;
+    size_t rows = yEnd - yBegin;
+    size_t slices = zEnd - zBegin;
+    const bool wholeRows = rowBytes % params->pattern_size == 0;
+    if (wholeRows && params->dim_count >= 2 && pitch[0] == rowBytes)
     {
-        for (size_t z = zBegin; z < zEnd; ++z)
-            for (size_t y = yBegin; y < yEnd; ++y)
-            {
-                const size_t origin[3] = {params->offset[0], y, z};
-                std::memset(MemoryAllocator::CalculateOffsetPointer(descriptor->pData, params->dim_count, origin,
-                                                                    descriptor->pitch, elementSize),
-                            params->pattern[0], rowBytes);
-            }
-        Report(CL_DEV_CMD_COMPLETE);
-        return true;
+        spanBytes *= rows;
+        rows = 1;
+        if (params->dim_count >= 3 && pitch[1] == spanBytes)
+        {
+            spanBytes *= slices;
+            slices = 1;
+        }
     }
-    const size_t chunk = std::min(rowBytes, CHUNK_BYTES);
-    void* buffer = s_chunkAllocator.load()(chunk);
-    if (!buffer)
-    {
-        // Nothing is written: the command fails as a whole.
-        Report(CL_DEV_CMD_COMPLETE, CL_DEV_ERROR_FAIL);
-        return true;
-    }
-    CopyPattern(params->pattern, params->pattern_size, buffer, chunk);
-    const size_t lastPiece = rowBytes % chunk ? rowBytes % chunk : chunk;
-    for (size_t z = zBegin; z < zEnd; ++z)
-        for (size_t y = yBegin; y < yEnd; ++y)
+    for (size_t z = zBegin; z < zBegin + slices; ++z)
+        for (size_t y = yBegin; y < yBegin + rows; ++y)
         {
             const size_t origin[3] = {params->offset[0], y, z};
-            char* row = static_cast<char*>(MemoryAllocator::CalculateOffsetPointer(
-                descriptor->pData, params->dim_count, origin, descriptor->pitch, elementSize));
-            if (rowBytes <= chunk)
-            {
-                std::memcpy(row, buffer, rowBytes);
-                continue;
-            }
-            size_t offset = 0;
-            for (; offset < rowBytes - chunk; offset += chunk)
-                std::memcpy(row + offset, buffer, chunk);
-            std::memcpy(row + offset, buffer, lastPiece);
+            CopyPattern(params->pattern, params->pattern_size,
+                        MemoryAllocator::CalculateOffsetPointer(descriptor->pData,
+                                                                params->dim_count, origin,
+                                                                descriptor->pitch, elementSize),
+                        spanBytes);
         }
-    std::free(buffer);
     Report(CL_DEV_CMD_COMPLETE);
     return true;
-}
-
-FillMemObject::ChunkAllocator FillMemObject::SetChunkAllocator(ChunkAllocator allocator)
-{
-    return s_chunkAllocator.exchange(allocator ? allocator : &std::malloc);
 }
 
 bool ReadWriteGlobal::Execute()

@@ -54,17 +54,10 @@ public:
     bool Execute() override;
 };
 
-/// Types 9 and 10: pattern fill, from one prepared chunk of at most 64 MiB.
+/// Types 9 and 10: pattern fill, in place.
 class FillMemObject : public MemoryCommand<FillMemObject>
 {
 public:
-    static constexpr size_t CHUNK_BYTES = size_t(64) << 20;
-    /// Allocates the chunk (malloc-compatible, freed with free); null fails.
-    using ChunkAllocator = void* (*)(size_t bytes);
-    /// Replaces the chunk allocation (a seam for tests); null restores
-    /// malloc. Answers the previous one.
-    static ChunkAllocator SetChunkAllocator(ChunkAllocator allocator);
-
     using MemoryCommand::MemoryCommand;
     bool Execute() override;
 };

@@ -379,8 +379,16 @@ cl_dev_err_code ProgramService::GetKernelInfo(cl_dev_kernel kernelId, cl_dev_ker
         needed = 16 * static_cast<size_t>(std::max(0, kernel->GetKernelParamsCount()));
         break;
     case CL_DEV_KERNEL_MAX_WG_SIZE:
-        answerScalar(props->GetMaxWorkGroupSize(maxWG, kPrivateMemoryLimit));
+    {
+        // A kernel that requires its work-group size runs with that size only.
+        size_t groupSize = props->GetMaxWorkGroupSize(maxWG, kPrivateMemoryLimit);
+        const size_t* required = props->GetRequiredWorkGroupSize();
+        if (required != nullptr && required[0] != 0)
+            groupSize = std::min(groupSize, required[0] * std::max<size_t>(required[1], 1) *
+                                                std::max<size_t>(required[2], 1));
+        answerScalar(groupSize);
         break;
+    }
     case CL_DEV_KERNEL_WG_SIZE_MULTIPLE:
         answerScalar(std::min<size_t>(props->GetMaxWorkGroupSize(maxWG, kPrivateMemoryLimit),
                                       props->GetKernelPackCount()));

@@ -5,6 +5,7 @@
 
 #include <CL/cl_ext.h>
 
+#include <emmintrin.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -307,35 +308,75 @@ int clCopyMemoryRegion(SMemCpyParams* params)
     return 0;
 }
 
+namespace
+{
+
+/// Past this size a fill streams to memory rather than through the caches.
+constexpr size_t kStreamingFillBytes = size_t(4) << 20;
+/// The largest pattern the block below repeats; longer ones are copied whole.
+constexpr size_t kBlockPatternLimit = 128;
+
+size_t GreatestCommonDivisor(size_t a, size_t b)
+{
+    while (b != 0)
+    {
+        const size_t r = a % b;
+        a = b;
+        b = r;
+    }
+    return a;
+}
+
+} // namespace
+
 void CopyPattern(const void* pattern, size_t patternSize, void* dst, size_t dstSize)
 {
     const auto* src = static_cast<const unsigned char*>(pattern);
     auto* out = static_cast<unsigned char*>(dst);
-    if (patternSize == 0)
+    if (patternSize == 0 || dstSize == 0)
         return;
-
-    // A pattern that does not divide the 8-byte word goes the plain way.
-    const bool widenable = (patternSize & (patternSize - 1)) == 0;
-    if (patternSize > 8 || dstSize < 8 || !widenable)
+    if (std::all_of(src + 1, src + patternSize, [&](unsigned char b) { return b == src[0]; }))
+    {
+        memset(out, src[0], dstSize);
+        return;
+    }
+    if (patternSize > kBlockPatternLimit || dstSize <= patternSize)
     {
         for (size_t offset = 0; offset < dstSize; offset += patternSize)
             memcpy(out + offset, src, std::min(patternSize, dstSize - offset));
         return;
     }
-    if (patternSize == 1)
-    {
-        memset(out, src[0], dstSize);
-        return;
-    }
 
-    unsigned char word[8];
-    for (size_t i = 0; i < 8; i += patternSize)
-        memcpy(word + i, src, patternSize);
-    const size_t wordEnd = dstSize % 8 == 0 ? dstSize : dstSize - 8;
-    for (size_t offset = 0; offset < wordEnd; offset += 8)
-        memcpy(out + offset, word, 8);
-    for (size_t offset = dstSize & ~size_t(7); offset < dstSize; offset += patternSize)
-        memcpy(out + offset, src, std::min(patternSize, dstSize - offset));
+    // The destination is written from a small block that holds whole
+    // patterns and whole 16-byte vectors (at most 2 KiB, so it stays in the
+    // first-level cache), in phase with the first aligned byte: the fill
+    // allocates nothing whatever its size.
+    const size_t head = std::min(dstSize, (16 - reinterpret_cast<uintptr_t>(out) % 16) % 16);
+    for (size_t i = 0; i < head; ++i)
+        out[i] = src[i % patternSize];
+    size_t block = patternSize / GreatestCommonDivisor(patternSize, 16) * 16;
+    block *= (512 + block - 1) / block;
+    alignas(16) unsigned char repeated[2 * 16 * kBlockPatternLimit];
+    for (size_t i = 0; i < block; ++i)
+        repeated[i] = src[(head + i) % patternSize];
+
+    unsigned char* body = out + head;
+    const size_t bodySize = dstSize - head;
+    const size_t whole = bodySize - bodySize % block;
+    if (bodySize >= kStreamingFillBytes)
+    {
+        // Stores that bypass the caches: the fill does not read the lines it
+        // overwrites, as a large memset does not.
+        for (size_t offset = 0; offset < whole; offset += block)
+            for (size_t i = 0; i < block; i += 16)
+                _mm_stream_si128(reinterpret_cast<__m128i*>(body + offset + i),
+                                 _mm_load_si128(reinterpret_cast<const __m128i*>(repeated + i)));
+        _mm_sfence();
+    }
+    else
+        for (size_t offset = 0; offset < whole; offset += block)
+            memcpy(body + offset, repeated, block);
+    memcpy(body + whole, repeated, bodySize - whole);
 }
 
 cl_ushort float2half_rte(float f)

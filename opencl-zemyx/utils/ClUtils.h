@@ -51,9 +51,9 @@ struct SMemCpyParams
 /// row copy (safeMemCpy, so a width of 0 gives ERANGE); otherwise 0.
 int clCopyMemoryRegion(SMemCpyParams* params);
 
-/// Fills dst[dstSize] with repeats of pattern[patternSize]. Callers pass a
-/// pattern size of 1 or a power of two and a destination size that is a
-/// multiple of it; a last partial repeat is cut at dstSize.
+/// Fills dst[dstSize] with repeats of pattern[patternSize], in phase from
+/// dst; a last partial repeat is cut at dstSize. Allocates nothing; large
+/// fills stream past the caches.
 void CopyPattern(const void* pattern, size_t patternSize, void* dst, size_t dstSize);
 
 /// Half-precision bits of f, rounded to nearest even.

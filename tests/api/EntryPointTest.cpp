@@ -378,8 +378,9 @@ TEST_F(HandleTest, UnknownHandlesGetTheModulesCode)
          CL_INVALID_MEM_OBJECT},
         {"clSetDefaultDeviceCommandQueue",
          clSetDefaultDeviceCommandQueue(badContext, device, queue), CL_INVALID_CONTEXT},
+        // No device-side enqueue: the device has no default queue to replace.
         {"clSetDefaultDeviceCommandQueue of a host queue",
-         clSetDefaultDeviceCommandQueue(context, device, queue), CL_INVALID_COMMAND_QUEUE},
+         clSetDefaultDeviceCommandQueue(context, device, queue), CL_INVALID_OPERATION},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.expected, c.result) << c.call;

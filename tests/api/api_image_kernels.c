@@ -1154,13 +1154,13 @@ static void ArgumentErrors(void)
         size_t size;
         cl_int expected;
     } rows[] = {
-        {0, 1, sizeof(cl_mem), CL_INVALID_ARG_VALUE},   /* a buffer on an image */
-        {0, 2, sizeof(cl_mem), CL_INVALID_ARG_VALUE},   /* another context's image */
-        {0, 3, sizeof(cl_mem), CL_INVALID_ARG_VALUE},   /* a sampler on an image */
-        {0, 4, sizeof(cl_mem), CL_INVALID_ARG_VALUE},   /* no image */
+        {0, 1, sizeof(cl_mem), CL_INVALID_MEM_OBJECT},  /* a buffer on an image */
+        {0, 2, sizeof(cl_mem), CL_INVALID_MEM_OBJECT},  /* another context's image */
+        {0, 3, sizeof(cl_mem), CL_INVALID_MEM_OBJECT},  /* a sampler on an image */
+        {0, 4, sizeof(cl_mem), CL_INVALID_MEM_OBJECT},  /* no image */
         {0, 0, 4, CL_INVALID_ARG_SIZE},                 /* a short handle */
-        {0, 5, sizeof(cl_mem), CL_SUCCESS},             /* a depth image on image2d_t */
-        {3, 5, sizeof(cl_mem), CL_INVALID_ARG_VALUE},   /* a depth image on image3d_t */
+        {0, 5, sizeof(cl_mem), CL_INVALID_MEM_OBJECT},  /* a depth image on image2d_t */
+        {3, 5, sizeof(cl_mem), CL_INVALID_MEM_OBJECT},  /* a depth image on image3d_t */
         {1, 1, sizeof(cl_sampler), CL_INVALID_SAMPLER}, /* a buffer on a sampler */
         {1, 6, sizeof(cl_sampler), CL_INVALID_SAMPLER}, /* another context's sampler */
         {1, 4, sizeof(cl_sampler), CL_INVALID_SAMPLER}, /* no sampler */

@@ -1187,6 +1187,10 @@ static void Sizes(void)
                   "offset and size past SIZE_MAX");
             const size_t wraps[2] = {(size_t)1 << 32, (size_t)1 << 32};
             CHECK(clEnqueueNDRangeKernel(queue, kernel, 2, NULL, wraps, wraps, 0, NULL, NULL) ==
+                      CL_INVALID_GLOBAL_WORK_SIZE,
+                  "global sizes whose product wraps");
+            const size_t narrow[2] = {(size_t)1 << 32, 4};
+            CHECK(clEnqueueNDRangeKernel(queue, kernel, 2, NULL, narrow, wraps, 0, NULL, NULL) ==
                       CL_INVALID_WORK_GROUP_SIZE,
                   "a group whose size wraps");
             CHECK_CALL(clFinish(queue));

@@ -93,7 +93,7 @@ TEST_F(BufferTest, UnknownContextComesBeforeAnyFlagCheck)
     const cl_mem_properties dup[] = {0x1234, 1, 0x1234, 2, 0};
     EXPECT_EQ(nullptr, Module().CreateBufferWithProperties(reinterpret_cast<cl_context>(&local),
                                                            dup, 0, 16, nullptr, &error));
-    EXPECT_EQ(CL_INVALID_VALUE, error) << "the property walk comes first";
+    EXPECT_EQ(CL_INVALID_PROPERTY, error) << "the property walk comes first";
 }
 
 TEST_F(BufferTest, BufferHoldsCopiedDataAndIsRegisteredTwice)
@@ -129,6 +129,7 @@ TEST_F(BufferTest, BufferHoldsCopiedDataAndIsRegisteredTwice)
     EXPECT_LT(firstId, Module().GetMemoryObject(second.handle)->GetId());
 }
 
+// No memory-object property name is supported: any name is refused.
 TEST_F(BufferTest, PropertyListsAreKeptOrRefused)
 {
     const cl_mem_properties onlyZero[] = {0};
@@ -141,8 +142,8 @@ TEST_F(BufferTest, PropertyListsAreKeptOrRefused)
         std::vector<cl_mem_properties> stored;
     } cases[] = {{nullptr, CL_SUCCESS, {}},
                  {onlyZero, CL_SUCCESS, {0}},
-                 {onePair, CL_SUCCESS, {0x5555, 7, 0}},
-                 {twice, CL_INVALID_VALUE, {}}};
+                 {onePair, CL_INVALID_PROPERTY, {}},
+                 {twice, CL_INVALID_PROPERTY, {}}};
     for (const Case& c : cases)
     {
         cl_int error = 1;
@@ -289,8 +290,9 @@ TEST_F(SubBufferTest, RequestsAreCheckedBeforeTheParentIsAsked)
         {"inside", 0, CL_BUFFER_CREATE_TYPE_REGION, &inside, CL_SUCCESS},
         {"whole parent", 0, CL_BUFFER_CREATE_TYPE_REGION, &wholeParent, CL_SUCCESS},
         {"bad flags", 0x40, CL_BUFFER_CREATE_TYPE_REGION, &inside, CL_INVALID_VALUE},
-        {"USE", CL_MEM_USE_HOST_PTR, CL_BUFFER_CREATE_TYPE_REGION, &inside, CL_INVALID_HOST_PTR},
-        {"COPY", CL_MEM_COPY_HOST_PTR, CL_BUFFER_CREATE_TYPE_REGION, &inside, CL_INVALID_HOST_PTR},
+        {"USE", CL_MEM_USE_HOST_PTR, CL_BUFFER_CREATE_TYPE_REGION, &inside, CL_INVALID_VALUE},
+        {"ALLOC", CL_MEM_ALLOC_HOST_PTR, CL_BUFFER_CREATE_TYPE_REGION, &inside, CL_INVALID_VALUE},
+        {"COPY", CL_MEM_COPY_HOST_PTR, CL_BUFFER_CREATE_TYPE_REGION, &inside, CL_INVALID_VALUE},
         {"other creation type", 0, 0x1221, &inside, CL_INVALID_VALUE},
         {"null region", 0, CL_BUFFER_CREATE_TYPE_REGION, nullptr, CL_INVALID_VALUE},
         {"size 0", 0, CL_BUFFER_CREATE_TYPE_REGION, &empty, CL_INVALID_BUFFER_SIZE},

@@ -56,8 +56,11 @@ TEST_F(PipeThroughContextTest, FlagsPropertiesAndSizes)
         cl_int expected;
     } cases[] = {
         {"no flags", 0, 4, 16, nullptr, CL_SUCCESS},
-        {"read only", CL_MEM_READ_ONLY, 4, 16, nullptr, CL_SUCCESS},
-        {"write only", CL_MEM_WRITE_ONLY, 4, 16, nullptr, CL_SUCCESS},
+        // Kernels both read and write a pipe: read-write is the only access.
+        {"read only", CL_MEM_READ_ONLY, 4, 16, nullptr, CL_INVALID_VALUE},
+        {"write only", CL_MEM_WRITE_ONLY, 4, 16, nullptr, CL_INVALID_VALUE},
+        {"read-write", CL_MEM_READ_WRITE, 4, 16, nullptr, CL_SUCCESS},
+        {"no host access", CL_MEM_HOST_NO_ACCESS, 4, 16, nullptr, CL_SUCCESS},
         {"read-write, no host access", CL_MEM_READ_WRITE | CL_MEM_HOST_NO_ACCESS, 4, 16, nullptr,
          CL_SUCCESS},
         {"host read only", CL_MEM_HOST_READ_ONLY, 4, 16, nullptr, CL_INVALID_VALUE},

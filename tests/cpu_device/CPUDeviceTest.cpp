@@ -328,9 +328,39 @@ TEST_F(PartitionTest, NamedSubDevicesSharingAUnitTakeTurns)
     ASSERT_EQ(m_device->clDevCreateCommandList(0, second, &b), CL_DEV_SUCCESS);
     EXPECT_EQ(m_device->clDevReleaseCommandList(b), CL_DEV_SUCCESS);
     EXPECT_EQ(m_device->clDevReleaseSubdevice(first), CL_DEV_SUCCESS);
-    EXPECT_TRUE(desc->pComputeUnits != nullptr);
-    delete static_cast<SubdeviceDesc*>(first);
-    delete static_cast<SubdeviceDesc*>(second);
+    EXPECT_EQ(m_device->clDevReleaseSubdevice(second), CL_DEV_SUCCESS);
+}
+
+// A released sub-device gives back its executor device (arenas, observers)
+// and its record at once; one with a live command list keeps both until the
+// list goes.
+TEST_F(PartitionTest, ReleasedSubDevicesGiveTheirExecutorDevicesBack)
+{
+    if (m_units < 2)
+        GTEST_SKIP() << "needs two processors";
+    cl_uint count = 2;
+    cl_dev_subdevice_id out[2] = {};
+    ASSERT_EQ(m_device->clDevPartition(CL_DEV_PARTITION_BY_COUNTS, 2, nullptr, &count,
+                                       std::vector<size_t>{1, 1}.data(), out),
+              CL_DEV_SUCCESS);
+    Zemyx::OpenCL::Utils::SharedPtr<Zemyx::OpenCL::TaskExecutor::ITEDevice> first =
+        static_cast<SubdeviceDesc*>(out[0])->teDevice;
+    Zemyx::OpenCL::Utils::SharedPtr<Zemyx::OpenCL::TaskExecutor::ITEDevice> second =
+        static_cast<SubdeviceDesc*>(out[1])->teDevice;
+    ASSERT_TRUE(first && second);
+
+    EXPECT_EQ(m_device->clDevReleaseSubdevice(out[0]), CL_DEV_SUCCESS);
+    // Only this test's reference is left: neither the record nor the executor
+    // holds the device.
+    EXPECT_EQ(first->GetRefCnt(), 1);
+
+    cl_dev_cmd_list list = nullptr;
+    ASSERT_EQ(m_device->clDevCreateCommandList(0, out[1], &list), CL_DEV_SUCCESS);
+    EXPECT_EQ(m_device->clDevReleaseSubdevice(out[1]), CL_DEV_NOT_POSSIBLE_IN_STATE);
+    EXPECT_GT(second->GetRefCnt(), 1);
+    EXPECT_EQ(m_device->clDevReleaseCommandList(list), CL_DEV_SUCCESS);
+    EXPECT_EQ(m_device->clDevReleaseSubdevice(out[1]), CL_DEV_SUCCESS);
+    EXPECT_EQ(second->GetRefCnt(), 1);
 }
 
 TEST_F(PartitionTest, ConcurrentFirstListsOnAReservedUnitAllFailAndALaterOneSucceeds)
@@ -390,10 +420,7 @@ TEST_F(PartitionTest, EqualSubDevicesRunWork)
     EXPECT_EQ(m_device->clDevCommandListWaitCompletion(list, nullptr), 0);
     m_device->clDevReleaseCommandList(list);
     for (cl_dev_subdevice_id id : out)
-    {
-        static_cast<SubdeviceDesc*>(id)->teDevice->ShutDown();
-        delete static_cast<SubdeviceDesc*>(id);
-    }
+        EXPECT_EQ(m_device->clDevReleaseSubdevice(id), CL_DEV_SUCCESS);
 }
 
 // --- Command lists and pinning ------------------------------------------------

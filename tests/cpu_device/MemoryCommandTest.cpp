@@ -198,29 +198,6 @@ TEST_F(MemoryCommandTest, FillOfWidthZeroWritesNothing)
     EXPECT_EQ(FinalErrorOf(&params), 0);
 }
 
-TEST_F(MemoryCommandTest, FillWhoseChunkCannotBeAllocatedFailsAndWritesNothing)
-{
-    // Only a pattern of differing bytes needs a chunk.
-    FakeMemObject& store = Store(CL_MEM_OBJECT_BUFFER, 1, 64);
-    const size_t dims[1] = {64};
-    cl_dev_cmd_param_fill params{};
-    params.memObj = MakeObject(store, 1, dims);
-    params.dim_count = 1;
-    params.region[0] = 64;
-    params.pattern[0] = 0xEE;
-    params.pattern[1] = 0x11;
-    params.pattern_size = 2;
-    cl_dev_cmd_desc desc = Descriptor(CL_DEV_CMD_FILL_BUFFER, &params);
-    const FillMemObject::ChunkAllocator previous =
-        FillMemObject::SetChunkAllocator([](size_t) -> void* { return nullptr; });
-    Run(&desc);
-    FillMemObject::SetChunkAllocator(previous);
-    const auto* bytes = static_cast<unsigned char*>(store.GetRawData());
-    EXPECT_EQ(std::count(bytes, bytes + 64, 0), 64);
-    EXPECT_EQ(StatusesOf(&params), (Statuses{1, 0}));
-    EXPECT_EQ(FinalErrorOf(&params), CL_DEV_ERROR_FAIL);
-}
-
 TEST_F(MemoryCommandTest, FillPatternSizesArePowersOfTwoUpTo128)
 {
     FakeMemObject& store = Store(CL_MEM_OBJECT_BUFFER, 1, 512);
@@ -401,37 +378,42 @@ bool PatternInPhase(const unsigned char* bytes, size_t size, const unsigned char
     return true;
 }
 
+// Fills of several MiB (the size at which the fill streams past the caches)
+// from an unaligned start, rows of them under a padded pitch, and whole-pitch
+// slices filled as one span: the pattern stays in phase from each row's
+// start, and nothing outside the region changes.
 TEST_F(MemoryCommandTest, LargeFillsKeepThePatternInPhase)
 {
-    const size_t chunk = FillMemObject::CHUNK_BYTES;
+    const size_t large = (size_t(9) << 20) + 16;
     const unsigned char pattern[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     {
-        // Three whole chunks and a 16-byte tail, with a guard byte after.
-        const size_t size = 3 * chunk + 16;
-        FakeMemObject& store = Store(CL_MEM_OBJECT_BUFFER, 1, size + 1);
-        const size_t dims[1] = {size + 1};
+        const size_t offset = 3;
+        FakeMemObject& store = Store(CL_MEM_OBJECT_BUFFER, 1, offset + large + 1);
+        const size_t dims[1] = {offset + large + 1};
         cl_dev_cmd_param_fill params{};
         params.memObj = MakeObject(store, 1, dims);
         params.dim_count = 1;
-        params.region[0] = size;
+        params.offset[0] = offset;
+        params.region[0] = large;
         std::memcpy(params.pattern, pattern, 8);
         params.pattern_size = 8;
         cl_dev_cmd_desc desc = Descriptor(CL_DEV_CMD_FILL_BUFFER, &params);
         Run(&desc);
         const auto* bytes = static_cast<unsigned char*>(store.GetRawData());
-        EXPECT_TRUE(PatternInPhase(bytes, size, pattern));
-        EXPECT_EQ(bytes[size], 0);
+        EXPECT_TRUE(PatternInPhase(bytes + offset, large, pattern));
+        EXPECT_EQ(std::count(bytes, bytes + offset, 0), 3) << "before the region";
+        EXPECT_EQ(bytes[offset + large], 0) << "after the region";
         EXPECT_EQ(FinalErrorOf(&params), 0);
         ReleaseStores();
     }
     {
-        // Two rows of exactly one chunk in a 2-D image with a padded pitch.
-        FakeMemObject& store = Store(CL_MEM_OBJECT_IMAGE2D, 1, chunk, 2, 1, /*rowPadding*/ 64);
-        const size_t dims[2] = {chunk, 2};
+        // Two rows of `large` bytes in a 2-D image with a padded pitch.
+        FakeMemObject& store = Store(CL_MEM_OBJECT_IMAGE2D, 1, large, 2, 1, /*rowPadding*/ 64);
+        const size_t dims[2] = {large, 2};
         cl_dev_cmd_param_fill params{};
         params.memObj = MakeObject(store, 2, dims, &kFormat);
         params.dim_count = 2;
-        params.region[0] = chunk;
+        params.region[0] = large;
         params.region[1] = 2;
         params.region[2] = 1;
         std::memcpy(params.pattern, pattern, 8);
@@ -439,10 +421,33 @@ TEST_F(MemoryCommandTest, LargeFillsKeepThePatternInPhase)
         cl_dev_cmd_desc desc = Descriptor(CL_DEV_CMD_FILL_IMAGE, &params);
         Run(&desc);
         const auto* bytes = static_cast<unsigned char*>(store.GetRawData());
-        const size_t pitch = chunk + 64;
-        EXPECT_TRUE(PatternInPhase(bytes, chunk, pattern));
-        EXPECT_TRUE(PatternInPhase(bytes + pitch, chunk, pattern));
-        EXPECT_EQ(std::count(bytes + chunk, bytes + pitch, 0), 64) << "padding untouched";
+        const size_t pitch = large + 64;
+        EXPECT_TRUE(PatternInPhase(bytes, large, pattern));
+        EXPECT_TRUE(PatternInPhase(bytes + pitch, large, pattern));
+        EXPECT_EQ(std::count(bytes + large, bytes + pitch, 0), 64) << "padding untouched";
+        EXPECT_EQ(FinalErrorOf(&params), 0);
+        ReleaseStores();
+    }
+    {
+        // Three whole slices of 1 MiB rows, without padding: one span of
+        // 12 MiB; a fourth slice stays as it was.
+        const size_t row = size_t(1) << 20;
+        FakeMemObject& store = Store(CL_MEM_OBJECT_IMAGE3D, 8, row / 8, 4, 4);
+        const size_t dims[3] = {row / 8, 4, 4};
+        cl_dev_cmd_param_fill params{};
+        params.memObj = MakeObject(store, 3, dims, &kFormat);
+        params.dim_count = 3;
+        params.region[0] = row / 8;
+        params.region[1] = 4;
+        params.region[2] = 3;
+        std::memcpy(params.pattern, pattern, 8);
+        params.pattern_size = 8;
+        cl_dev_cmd_desc desc = Descriptor(CL_DEV_CMD_FILL_IMAGE, &params);
+        Run(&desc);
+        const auto* bytes = static_cast<unsigned char*>(store.GetRawData());
+        EXPECT_TRUE(PatternInPhase(bytes, 12 * row, pattern));
+        EXPECT_EQ(std::count(bytes + 12 * row, bytes + 16 * row, 0), ptrdiff_t(4 * row))
+            << "last slice";
         EXPECT_EQ(FinalErrorOf(&params), 0);
         ReleaseStores();
     }
@@ -455,8 +460,7 @@ TEST_F(MemoryCommandTest, FillsRespectPitchesInTwoAndThreeDimensions)
     const size_t dims[3] = {6, 4, 3};
     IOCLDevMemoryObject* image = MakeObject(store, 3, dims, &kFormat);
     const size_t rowPitch = 16, slicePitch = 64;
-    // Differing bytes go through the prepared chunk, one repeated byte
-    // through memset of each row.
+    // Differing bytes and one repeated byte (a memset) alike.
     const unsigned char patterns[2][2] = {{0xA1, 0xB2}, {0x5C, 0x5C}};
     for (cl_uint dimCount : {2u, 3u})
         for (const auto& pattern : patterns)

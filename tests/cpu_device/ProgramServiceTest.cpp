@@ -188,7 +188,7 @@ TEST_F(ProgramServiceTest, KernelQueries)
     };
 
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(query(1).data())), "alpha");
-    EXPECT_EQ(asSize(query(3)), 1024u);
+    EXPECT_EQ(asSize(query(3)), 8u) << "the required size's product";
     EXPECT_EQ(asSize(query(4)), 8u);
     const auto required = query(5);
     ASSERT_EQ(required.size(), 24u);

@@ -250,7 +250,7 @@ TEST_F(EventsManagerTest, DropSameQueueKeepsWhatTheOrderDoesNotCarry)
         EXPECT_EQ(EVT_WAITING, next.event->GetEventState());
         before.command->NotifyCmdStatusChanged(CL_COMPLETE, -5, 0);
         EXPECT_EQ(EVT_COMPLETE, next.event->GetEventState());
-        EXPECT_EQ(-5, next.event->GetReturnCode());
+        EXPECT_EQ(CL_EXEC_STATUS_ERROR_FOR_EVENTS_IN_WAIT_LIST, next.event->GetReturnCode());
         EXPECT_EQ(CL_SUCCESS, manager.ReleaseEvent(previous));
     }
 
@@ -261,7 +261,7 @@ TEST_F(EventsManagerTest, DropSameQueueKeepsWhatTheOrderDoesNotCarry)
     QueuedCommand next = MakeQueuedCommand(queue);
     ASSERT_EQ(CL_SUCCESS, manager.RegisterEvents(SharedPtr<OclEvent>(next.event), 1, &failed,
                                                  true, queue->GetQueueId()));
-    EXPECT_EQ(-5, next.event->GetReturnCode());
+    EXPECT_EQ(CL_EXEC_STATUS_ERROR_FOR_EVENTS_IN_WAIT_LIST, next.event->GetReturnCode());
     EXPECT_EQ(CL_SUCCESS, manager.ReleaseEvent(failed));
 }
 

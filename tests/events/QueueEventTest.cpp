@@ -237,9 +237,10 @@ TEST_F(QueueEventTest, TwoFailedDependenciesReachTheCommandOnce)
     std::vector<StatusReport> reports = c.command->Reports();
     ASSERT_EQ(1u, reports.size());
     EXPECT_EQ(static_cast<cl_uint>(CL_COMPLETE), reports[0].status);
-    EXPECT_EQ(-5, reports[0].result);
+    // The command never ran: its status tells so, not the dependency's error.
+    EXPECT_EQ(CL_EXEC_STATUS_ERROR_FOR_EVENTS_IN_WAIT_LIST, reports[0].result);
     EXPECT_NE(0u, reports[0].time); // profiling queue: the host time
-    EXPECT_EQ(-5, c.event->GetReturnCode());
+    EXPECT_EQ(CL_EXEC_STATUS_ERROR_FOR_EVENTS_IN_WAIT_LIST, c.event->GetReturnCode());
     EXPECT_TRUE(c.event->IsComplete());
 }
 

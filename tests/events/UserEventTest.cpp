@@ -148,14 +148,17 @@ TEST_F(CallbackTest, CommandWaitingOnFailedUserEventFailsWithoutRunning)
 
     user->SetComplete(-3);
 
-    EXPECT_EQ(-3, command.event->GetReturnCode());
+    // The command never ran: it tells of its failed wait list, not of the
+    // user event's own status.
+    const cl_int failed = CL_EXEC_STATUS_ERROR_FOR_EVENTS_IN_WAIT_LIST;
+    EXPECT_EQ(failed, command.event->GetReturnCode());
     ASSERT_EQ(1u, running.calls.size());
-    EXPECT_EQ(-3, running.calls[0].second);
+    EXPECT_EQ(failed, running.calls[0].second);
     ASSERT_EQ(1u, complete.calls.size());
-    EXPECT_EQ(-3, complete.calls[0].second);
+    EXPECT_EQ(failed, complete.calls[0].second);
     std::vector<StatusReport> reports = command.command->Reports();
     ASSERT_EQ(1u, reports.size());
-    EXPECT_EQ(-3, reports[0].result);
+    EXPECT_EQ(failed, reports[0].result);
     EXPECT_FALSE(command.event->IsIssuedToDevice());
 }
 

@@ -548,7 +548,7 @@ TEST_F(TransferFixture, ChecksRunInTheirFixedOrder)
     EXPECT_TRUE(WaitAndRelease(migrated));
 }
 
-TEST_F(TransferFixture, HandlesOfTheWrongKindContextOrLifeAreRefused)
+TEST_F(DeviceQueueTransferFixture, HandlesOfTheWrongKindContextOrLifeAreRefused)
 {
     cl_mem buffer = NewBuffer(256);
     unsigned char host[256];
@@ -667,9 +667,9 @@ TEST_F(TransferFixture, ACommandWaitingForAFailedCommandOfItsOwnQueueFails)
     EXPECT_EQ(CL_EXEC_STATUS_ERROR_FOR_EVENTS_IN_WAIT_LIST,
               module->EnqueueReadBuffer(queue, target, CL_TRUE, 0, 64, back.data(), 1, &copy,
                                         nullptr, nullptr));
-    // The failure travels with its own code, as across queues.
-    EXPECT_TRUE(WaitAndRelease(copy, -1));
-    EXPECT_TRUE(WaitAndRelease(write, -1));
+    // Neither ran: each says its wait list failed, as across queues.
+    EXPECT_TRUE(WaitAndRelease(copy, CL_EXEC_STATUS_ERROR_FOR_EVENTS_IN_WAIT_LIST));
+    EXPECT_TRUE(WaitAndRelease(write, CL_EXEC_STATUS_ERROR_FOR_EVENTS_IN_WAIT_LIST));
     EXPECT_EQ(std::vector<unsigned char>(64, 0), back);
     EXPECT_EQ(std::vector<unsigned char>(64, 5), Contents(source));
     EXPECT_EQ(std::vector<unsigned char>(64, 9), Contents(target));

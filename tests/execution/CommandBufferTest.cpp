@@ -86,6 +86,7 @@ protected:
 
 using CommandBufferTest = CommandBufferFixtureOf<TransferFixture>;
 using HoldingCommandBufferTest = CommandBufferFixtureOf<HoldingTransferFixture>;
+using DeviceQueueCommandBufferTest = CommandBufferFixtureOf<DeviceQueueTransferFixture>;
 
 TEST_F(CommandBufferTest, TheDeviceAdvertisesTheCapabilitiesThatRun)
 {
@@ -104,7 +105,7 @@ TEST_F(CommandBufferTest, TheDeviceAdvertisesTheCapabilitiesThatRun)
               capabilities);
 }
 
-TEST_F(CommandBufferTest, CreationChecksItsArgumentsInOrder)
+TEST_F(DeviceQueueCommandBufferTest, CreationChecksItsArgumentsInOrder)
 {
     cl_command_queue outOfOrder = NewQueue(CL_QUEUE_OUT_OF_ORDER_EXEC_MODE_ENABLE);
     cl_command_queue deviceQueue = NewQueue(CL_QUEUE_ON_DEVICE | CL_QUEUE_OUT_OF_ORDER_EXEC_MODE_ENABLE);
@@ -961,9 +962,9 @@ TEST_F(HoldingCommandBufferTest, FailedReplaysAnswerWhatFailed)
         {"immediate, failed wait list", kImmediate, true, -1, false,
          CL_EXEC_STATUS_ERROR_FOR_EVENTS_IN_WAIT_LIST, 0, false, false},
         {"out-of-order, failed wait list", CL_QUEUE_OUT_OF_ORDER_EXEC_MODE_ENABLE, true, -1, false,
-         CL_SUCCESS, CL_OUT_OF_RESOURCES, false, false},
-        {"in-order, failed wait list", 0, true, -1, false, CL_SUCCESS, CL_OUT_OF_RESOURCES, false,
-         false},
+         CL_SUCCESS, CL_EXEC_STATUS_ERROR_FOR_EVENTS_IN_WAIT_LIST, false, false},
+        {"in-order, failed wait list", 0, true, -1, false, CL_SUCCESS,
+         CL_EXEC_STATUS_ERROR_FOR_EVENTS_IN_WAIT_LIST, false, false},
         // A command failing on the device: what depends on it does not run,
         // the rest does, the replay's event carries the failure.
         {"immediate, fill fails on the device", kImmediate, false, CL_DEV_CMD_FILL_IMAGE, false,

@@ -102,7 +102,9 @@ TEST_P(DependencyChainTest, TravelsTheWholeChain)
     else
         OnTbbWorker(set);
 
-    EXPECT_TRUE(CompletedWith(previous, c.headStatus));
+    // A link that did not run because the head failed says so.
+    EXPECT_TRUE(CompletedWith(
+        previous, c.headStatus < 0 ? CL_EXEC_STATUS_ERROR_FOR_EVENTS_IN_WAIT_LIST : c.headStatus));
     if (c.kind == LinkKind::DeviceCommand)
     {
         EXPECT_EQ(kLinks, done.load());

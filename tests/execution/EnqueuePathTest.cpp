@@ -73,7 +73,7 @@ TEST_F(EnqueuePathTest, BlockingEnqueueReportsAFailedWaitList)
     EXPECT_EQ(CL_EXEC_STATUS_ERROR_FOR_EVENTS_IN_WAIT_LIST,
               command->EnqueueSelf(CL_TRUE, 1, &user, &event, nullptr));
     setter.join();
-    EXPECT_TRUE(CompletedWith(event, -3));
+    EXPECT_TRUE(CompletedWith(event, CL_EXEC_STATUS_ERROR_FOR_EVENTS_IN_WAIT_LIST));
     EXPECT_EQ(CL_SUCCESS, module->ReleaseEvent(event));
     EXPECT_EQ(CL_SUCCESS, module->ReleaseEvent(user));
 }

@@ -235,10 +235,17 @@ public:
         cl_uint preferred = 16 * 1024;
         cl_command_queue_properties hostProperties =
             CL_QUEUE_OUT_OF_ORDER_EXEC_MODE_ENABLE | CL_QUEUE_PROFILING_ENABLE;
+        // The device queues of these tests need a device that claims them.
+        cl_device_device_enqueue_capabilities enqueue =
+            CL_DEVICE_QUEUE_SUPPORTED | CL_DEVICE_QUEUE_REPLACEABLE_DEFAULT;
         const void* answer = nullptr;
         size_t answerSize = 0;
         switch (name)
         {
+        case CL_DEVICE_DEVICE_ENQUEUE_CAPABILITIES:
+            answer = &enqueue;
+            answerSize = sizeof(enqueue);
+            break;
         case CL_DEVICE_QUEUE_ON_DEVICE_PREFERRED_SIZE:
             answer = &preferred;
             answerSize = 4;

@@ -163,14 +163,14 @@ TEST_F(ImmediateQueueTest, AFailedListedEventRunsNothing)
     EXPECT_EQ(0, state.calls.load());
 
     // A marker or barrier with that list runs on the caller's thread, answers
-    // 0, and its event carries the failure.
+    // 0, and its event tells of the failed list.
     cl_event marker = nullptr;
     EXPECT_EQ(CL_SUCCESS, module->EnqueueMarkerWithWaitList(immediate, 1, &user, &marker, nullptr));
-    EXPECT_TRUE(CompleteNow(marker, CL_OUT_OF_RESOURCES));
+    EXPECT_TRUE(CompleteNow(marker, CL_EXEC_STATUS_ERROR_FOR_EVENTS_IN_WAIT_LIST));
     cl_event barrier = nullptr;
     EXPECT_EQ(CL_SUCCESS,
               module->EnqueueBarrierWithWaitList(immediate, 1, &user, &barrier, nullptr));
-    EXPECT_TRUE(CompleteNow(barrier, CL_OUT_OF_RESOURCES));
+    EXPECT_TRUE(CompleteNow(barrier, CL_EXEC_STATUS_ERROR_FOR_EVENTS_IN_WAIT_LIST));
     module->ReleaseEvent(user);
 }
 

@@ -137,7 +137,7 @@ TEST_F(InOrderQueueTest, NotReadyCommandWhoseDependencyFailsFreesNoExtraSlot)
     command->dependencyWith8 = module->GetEventsManager()->GetEvent(gate);
     ASSERT_EQ(CL_SUCCESS, command->EnqueueSelf(CL_FALSE, 0, nullptr, &failed, nullptr));
     ASSERT_EQ(CL_SUCCESS, module->SetUserEventStatus(gate, -5));
-    EXPECT_TRUE(CompletedWith(failed, -5));
+    EXPECT_TRUE(CompletedWith(failed, CL_EXEC_STATUS_ERROR_FOR_EVENTS_IN_WAIT_LIST));
 
     cl_event behind = nullptr;
     cl_event marker = nullptr;

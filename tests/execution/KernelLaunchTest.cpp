@@ -130,7 +130,7 @@ TEST_F(HeldLaunchTest, ATaskIsOneWorkItemAndANullGlobalSizeIsZeros)
     ASSERT_EQ(CL_SUCCESS, module->Finish(queue));
 }
 
-TEST_F(LaunchTest, LaunchChecksRunInTheirOrder)
+TEST_F(DeviceQueueLaunchTest, LaunchChecksRunInTheirOrder)
 {
     cl_mem buffer = NewBuffer(64);
     BackendDouble::PropertiesValues uniformOnly;
@@ -174,6 +174,7 @@ TEST_F(LaunchTest, LaunchChecksRunInTheirOrder)
     const size_t offsetInUnusedDimensions[3] = {0, kMax, kMax};
     const size_t g112[3] = {1, 1, 2};
     const size_t g2to32[3] = {size_t{1} << 32, size_t{1} << 32, 1};
+    const size_t g2to32by4[3] = {size_t{1} << 32, 4, 1};
     struct Case
     {
         const char* name;
@@ -198,8 +199,8 @@ TEST_F(LaunchTest, LaunchChecksRunInTheirOrder)
         {"non-uniform groups", queue, Handle(plain), 1, nullptr, g10, l4, CL_SUCCESS},
         {"non-uniform groups without support", queue, Handle(uniform), 1, nullptr, g10, l4,
          CL_INVALID_WORK_GROUP_SIZE},
-        {"a required size without a local size", queue, Handle(withRequired), 1, nullptr, g10,
-         nullptr, CL_INVALID_WORK_GROUP_SIZE},
+        {"a required size stands in for no local size", queue, Handle(withRequired), 1, nullptr,
+         g10, nullptr, CL_SUCCESS},
         {"the required size", queue, Handle(withRequired), 1, nullptr, g10, l4, CL_SUCCESS},
         {"a group above the device's largest", queue, Handle(plain), 3, nullptr, g256, big,
          CL_INVALID_WORK_GROUP_SIZE},
@@ -211,7 +212,9 @@ TEST_F(LaunchTest, LaunchChecksRunInTheirOrder)
          offsetNearMaxLast, g112, nullptr, CL_INVALID_GLOBAL_OFFSET},
         {"offsets in unused dimensions", queue, Handle(plain), 1, offsetInUnusedDimensions, g10,
          nullptr, CL_SUCCESS},
-        {"a group size whose product wraps", queue, Handle(plain), 2, nullptr, g2to32, g2to32,
+        {"global sizes whose product wraps", queue, Handle(plain), 2, nullptr, g2to32, nullptr,
+         CL_INVALID_GLOBAL_WORK_SIZE},
+        {"a group size whose product wraps", queue, Handle(plain), 2, nullptr, g2to32by4, g2to32,
          CL_INVALID_WORK_GROUP_SIZE},
         {"local memory above the device's", queue, Handle(local), 1, nullptr, g10, nullptr,
          CL_OUT_OF_RESOURCES},

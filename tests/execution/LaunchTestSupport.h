@@ -98,6 +98,7 @@ private:
 };
 
 using LaunchTest = LaunchFixtureOf<TransferFixture>;
+using DeviceQueueLaunchTest = LaunchFixtureOf<DeviceQueueTransferFixture>;
 using HeldLaunchTest = LaunchFixtureOf<HoldingTransferFixture>;
 
 /// c[i] = a[i] + b[i] over n ints, group by group.

@@ -115,7 +115,7 @@ TEST_F(CopiedHostMemoryTest, AMapThatFailsAfterItsCommandWasQueuedLeavesNoMappin
     EXPECT_EQ(CL_EXEC_STATUS_ERROR_FOR_EVENTS_IN_WAIT_LIST, error);
     if (event != nullptr)
     {
-        EXPECT_TRUE(WaitAndRelease(event, -1));
+        EXPECT_TRUE(WaitAndRelease(event, CL_EXEC_STATUS_ERROR_FOR_EVENTS_IN_WAIT_LIST));
     }
     ASSERT_EQ(CL_SUCCESS, module->Finish(queue));
     EXPECT_EQ(0u, Object(buffer)->GetMapCount());
@@ -254,8 +254,8 @@ TEST_F(CopiedHostMemoryTest, AnUnmapWhosePrefixFailsReportsTheFailure)
         {
             ASSERT_EQ(CL_SUCCESS, module->SetUserEventStatus(gate, -1));
         }
-        // The failure travels with its own code, as across queues.
-        EXPECT_TRUE(WaitAndRelease(unmapped, -1));
+        // The unmap did not run: it tells of a failed wait list.
+        EXPECT_TRUE(WaitAndRelease(unmapped, CL_EXEC_STATUS_ERROR_FOR_EVENTS_IN_WAIT_LIST));
         ASSERT_EQ(CL_SUCCESS, module->Finish(queue));
         const std::vector<unsigned char> stored = Contents(buffer);
         EXPECT_TRUE(std::all_of(stored.begin(), stored.begin() + 64,

@@ -109,7 +109,7 @@ TEST_F(MarkerBarrierWaitTest, FailedWaitListEntryFailsTheWaitCommand)
     ASSERT_EQ(CL_SUCCESS, module->EnqueueMarker(queue, &afterwards, nullptr));
     EXPECT_EQ(CL_SUBMITTED, ExecutionStatus(barrier));
     ASSERT_EQ(CL_SUCCESS, module->SetUserEventStatus(user, -3));
-    EXPECT_TRUE(CompletedWith(barrier, -3));
+    EXPECT_TRUE(CompletedWith(barrier, CL_EXEC_STATUS_ERROR_FOR_EVENTS_IN_WAIT_LIST));
     EXPECT_EQ(CL_EXEC_STATUS_ERROR_FOR_EVENTS_IN_WAIT_LIST, module->WaitForEvents(1, &barrier));
     // Commands behind a failed one still run.
     EXPECT_EQ(CL_SUCCESS, module->WaitForEvents(1, &afterwards));
@@ -173,7 +173,7 @@ TEST_F(MarkerBarrierWaitTest, ReleaseAllUserEventsFailsWhatWaitsOnThem)
     ASSERT_EQ(CL_SUCCESS, command->EnqueueSelf(CL_FALSE, 1, &user, &waiting, nullptr));
     SharedPtr<OclEvent> userEvent = module->GetEventsManager()->GetEvent(user);
     module->ReleaseAllUserEvents(false);
-    EXPECT_TRUE(CompletedWith(waiting, CL_DEVICE_NOT_AVAILABLE));
+    EXPECT_TRUE(CompletedWith(waiting, CL_EXEC_STATUS_ERROR_FOR_EVENTS_IN_WAIT_LIST));
     EXPECT_EQ(CL_DEVICE_NOT_AVAILABLE, userEvent->GetReturnCode());
     EXPECT_FALSE(module->GetEventsManager()->GetEvent(user));
     EXPECT_EQ(0, device->agent.executeCalls.load());

@@ -121,11 +121,12 @@ TEST_F(OutOfOrderQueueTest, ABarrierOnAFailedEventFailsItselfAndEveryLaterComman
     cl_event later = Kernel();
     cl_event laterMarker = Marker(1, &later);
     ASSERT_EQ(CL_SUCCESS, module->SetUserEventStatus(user, CL_OUT_OF_RESOURCES));
-    EXPECT_TRUE(CompletedWith(barrier, CL_OUT_OF_RESOURCES));
-    EXPECT_TRUE(CompletedWith(later, CL_OUT_OF_RESOURCES));
-    EXPECT_TRUE(CompletedWith(laterMarker, CL_OUT_OF_RESOURCES));
+    // None of them ran: each tells of a failed wait list.
+    EXPECT_TRUE(CompletedWith(barrier, CL_EXEC_STATUS_ERROR_FOR_EVENTS_IN_WAIT_LIST));
+    EXPECT_TRUE(CompletedWith(later, CL_EXEC_STATUS_ERROR_FOR_EVENTS_IN_WAIT_LIST));
+    EXPECT_TRUE(CompletedWith(laterMarker, CL_EXEC_STATUS_ERROR_FOR_EVENTS_IN_WAIT_LIST));
     cl_event after = Kernel();
-    EXPECT_TRUE(CompletedWith(after, CL_OUT_OF_RESOURCES));
+    EXPECT_TRUE(CompletedWith(after, CL_EXEC_STATUS_ERROR_FOR_EVENTS_IN_WAIT_LIST));
     EXPECT_EQ(0, device->agent.executeCalls.load());
     // A failed command does not hold back a Finish, nor fail the points that
     // wait for everything.

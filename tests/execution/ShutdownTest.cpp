@@ -39,7 +39,7 @@ TEST_F(ShutdownTest, UnsetUserEventsFailTheirWaitersAndEveryQueueIsReleased)
     {
         module->ReleaseAllUserEvents(true);
         module->FinishAllActiveQueues();
-        CHILD_CHECK(CompletedWith(waiting, CL_DEVICE_NOT_AVAILABLE));
+        CHILD_CHECK(CompletedWith(waiting, CL_EXEC_STATUS_ERROR_FOR_EVENTS_IN_WAIT_LIST));
         module->DeleteAllActiveQueues(true);
         // One release each, whatever the count: the handle is gone.
         CHILD_CHECK(!module->IsValidQueueHandle(queue));

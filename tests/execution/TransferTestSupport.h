@@ -9,6 +9,7 @@
 #include <array>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <optional>
@@ -200,8 +201,45 @@ public:
     {
     }
 
+    /// Set before use: the device claims device-side enqueue (with on-device
+    /// queues of 16 KiB to 256 KiB), which the CPU device does not.
+    bool claimsDeviceEnqueue = false;
     cl_int GetInfo(cl_int name, size_t size, void* value, size_t* sizeRet) const override
     {
+        if (claimsDeviceEnqueue)
+        {
+            const cl_device_device_enqueue_capabilities enqueue =
+                CL_DEVICE_QUEUE_SUPPORTED | CL_DEVICE_QUEUE_REPLACEABLE_DEFAULT;
+            const cl_command_queue_properties onDevice =
+                CL_QUEUE_OUT_OF_ORDER_EXEC_MODE_ENABLE | CL_QUEUE_PROFILING_ENABLE;
+            const cl_uint preferred = 16 * 1024, maximum = 256 * 1024, many = 64;
+            auto answer = [&](const void* data, size_t bytes)
+            {
+                if (value != nullptr && size < bytes)
+                    return CL_INVALID_VALUE;
+                if (value != nullptr)
+                    std::memcpy(value, data, bytes);
+                if (sizeRet != nullptr)
+                    *sizeRet = bytes;
+                return CL_SUCCESS;
+            };
+            switch (name)
+            {
+            case CL_DEVICE_DEVICE_ENQUEUE_CAPABILITIES:
+                return answer(&enqueue, sizeof(enqueue));
+            case CL_DEVICE_QUEUE_ON_DEVICE_PROPERTIES:
+                return answer(&onDevice, sizeof(onDevice));
+            case CL_DEVICE_QUEUE_ON_DEVICE_PREFERRED_SIZE:
+                return answer(&preferred, sizeof(preferred));
+            case CL_DEVICE_QUEUE_ON_DEVICE_MAX_SIZE:
+                return answer(&maximum, sizeof(maximum));
+            case CL_DEVICE_MAX_ON_DEVICE_QUEUES:
+            case CL_DEVICE_MAX_ON_DEVICE_EVENTS:
+                return answer(&many, sizeof(many));
+            default:
+                break;
+            }
+        }
         return m_real->GetInfo(name, size, value, sizeRet);
     }
     const char* GetTypeName() const override { return "HoldingDevice"; }
@@ -390,6 +428,20 @@ protected:
         TransferFixture::SetUp();
     }
     HoldingAgent& Agent() { return holdingDevice->agent; }
+};
+
+/// A TransferFixture whose device passes everything on to the CPU device but
+/// claims device-side enqueue, so on-device queues can be made.
+class DeviceQueueTransferFixture : public TransferFixture
+{
+protected:
+    void SetUp() override
+    {
+        useHoldingDevice = true;
+        TransferFixture::SetUp();
+        holdingDevice->agent.holding = false;
+        holdingDevice->claimsDeviceEnqueue = true;
+    }
 };
 
 } // namespace ExecutionTests

@@ -110,12 +110,13 @@ TEST_F(SubDeviceTest, ByCountsRecordsItsPartitionList)
     ASSERT_EQ(2u, count);
     for (cl_device_id device : out)
     {
-        std::array<cl_device_partition_property, 4> type{};
+        // The whole list as given, its list end and terminator included.
+        std::array<cl_device_partition_property, 5> type{};
         size_t size = 0;
         ASSERT_EQ(CL_SUCCESS, Platform().GetDeviceInfo(device, CL_DEVICE_PARTITION_TYPE,
                                                        sizeof(type), type.data(), &size));
         EXPECT_EQ(sizeof(type), size);
-        EXPECT_EQ((std::array<cl_device_partition_property, 4>{0x1087, 1, 1, 0}), type);
+        EXPECT_EQ((std::array<cl_device_partition_property, 5>{0x1087, 1, 1, 0, 0}), type);
         EXPECT_EQ(0u, Info<cl_uint>(device, CL_DEVICE_PARTITION_MAX_SUB_DEVICES));
         EXPECT_EQ(1u, Info<cl_uint>(device, CL_DEVICE_REFERENCE_COUNT));
     }
@@ -148,7 +149,7 @@ TEST_F(SubDeviceTest, ReleaseUnregistersOnceAndRootIgnoresRetainAndRelease)
     EXPECT_EQ(CL_SUCCESS, Platform().GetDeviceInfo(m_root, CL_DEVICE_NAME, 0, nullptr, &size));
 }
 
-TEST_F(SubDeviceTest, CacheAndNumaDomainsFailAsTheAgentAnswers)
+TEST_F(SubDeviceTest, DomainsTheDeviceDoesNotListAreRefused)
 {
     cl_uint count = 0;
     EXPECT_EQ(CL_INVALID_VALUE, Partition({CL_DEVICE_PARTITION_BY_AFFINITY_DOMAIN,
@@ -158,9 +159,15 @@ TEST_F(SubDeviceTest, CacheAndNumaDomainsFailAsTheAgentAnswers)
     if (nodes > 1)
         GTEST_SKIP() << "machine has several NUMA nodes";
     std::vector<cl_device_id> out;
-    EXPECT_EQ(CL_DEVICE_PARTITION_FAILED,
+    EXPECT_EQ(CL_INVALID_VALUE,
               Partition({CL_DEVICE_PARTITION_BY_AFFINITY_DOMAIN, CL_DEVICE_AFFINITY_DOMAIN_NUMA, 0},
                         4, &out, &count));
+    EXPECT_EQ(CL_INVALID_VALUE,
+              Partition({CL_DEVICE_PARTITION_BY_AFFINITY_DOMAIN,
+                         CL_DEVICE_AFFINITY_DOMAIN_NUMA | CL_DEVICE_AFFINITY_DOMAIN_NEXT_PARTITIONABLE,
+                         0},
+                        4, &out, &count))
+        << "two domains at once";
 }
 
 TEST_F(SubDeviceTest, RejectsMalformedPartitionLists)
@@ -182,7 +189,12 @@ TEST_F(SubDeviceTest, RejectsMalformedPartitionLists)
         {"equally by 0", {CL_DEVICE_PARTITION_EQUALLY, 0, 0}, CL_DEVICE_PARTITION_FAILED},
         {"equally with two values", {CL_DEVICE_PARTITION_EQUALLY, 2, 5, 0}, CL_INVALID_VALUE},
         {"counts without counts", {CL_DEVICE_PARTITION_BY_COUNTS, 0, 0}, CL_DEVICE_PARTITION_FAILED},
-        {"more counts than units", tooManyCounts, CL_DEVICE_PARTITION_FAILED},
+        {"more counts than units", tooManyCounts, CL_INVALID_DEVICE_PARTITION_COUNT},
+        {"counts adding up to more than the units",
+         {CL_DEVICE_PARTITION_BY_COUNTS, static_cast<cl_device_partition_property>(m_units), 1, 0, 0},
+         CL_INVALID_DEVICE_PARTITION_COUNT},
+        {"a negative count", {CL_DEVICE_PARTITION_BY_COUNTS, 1, -1, 0, 0},
+         CL_INVALID_DEVICE_PARTITION_COUNT},
         {"unknown property", {0x1234, 1, 0}, CL_INVALID_VALUE},
         {"unknown domain", {CL_DEVICE_PARTITION_BY_AFFINITY_DOMAIN, 0x40, 0}, CL_INVALID_VALUE},
         {"negative name", {CL_DEVICE_PARTITION_BY_NAMES_ZEMYX, 1, -5, namesEnd, 0},

@@ -195,19 +195,20 @@ TEST_F(KernelArgTest, EveryKindChecksSizeValueAndHandle)
          CL_INVALID_MEM_OBJECT},
         {"buffer that is no handle", kBuffer, 8, handle(&KernelArgTest::bogusHandle),
          CL_INVALID_MEM_OBJECT},
+        {"buffer given a pipe", kBuffer, 8, handle(&KernelArgTest::pipe), CL_INVALID_ARG_VALUE},
         {"constant buffer", kConstantBuffer, 8, handle(&KernelArgTest::buffer), CL_SUCCESS},
 
         {"image2d", kImage2D, 8, handle(&KernelArgTest::image2D), CL_SUCCESS},
         {"image2d with size 4", kImage2D, 4, handle(&KernelArgTest::image2D), CL_INVALID_ARG_SIZE},
         {"image2d without value", kImage2D, 8, none, CL_INVALID_ARG_VALUE},
         {"image2d given a buffer", kImage2D, 8, handle(&KernelArgTest::buffer),
-         CL_INVALID_ARG_VALUE},
+         CL_INVALID_MEM_OBJECT},
         {"image2d that is no handle", kImage2D, 8, handle(&KernelArgTest::bogusHandle),
-         CL_INVALID_ARG_VALUE},
+         CL_INVALID_MEM_OBJECT},
         {"image2d given a depth image", kImage2D, 8, handle(&KernelArgTest::depthImage),
-         CL_SUCCESS},
+         CL_INVALID_MEM_OBJECT},
         {"image3d given a depth image", kImage3D, 8, handle(&KernelArgTest::depthImage),
-         CL_INVALID_ARG_VALUE},
+         CL_INVALID_MEM_OBJECT},
         {"image as SVM pointer", kImage2D, 8, address, CL_INVALID_ARG_VALUE, true},
 
         {"sampler", kSampler, 8, [](KernelArgTest& t) -> const void* { return &t.sampler; },
@@ -260,8 +261,8 @@ TEST_F(KernelArgTest, StoredValuesByKind)
     ASSERT_EQ(CL_SUCCESS, kernel->SetKernelArg(kBuffer, 8, &null));
     EXPECT_EQ(nullptr, Slot<cl_mem>(kBuffer));
 
-    ASSERT_EQ(CL_SUCCESS, kernel->SetKernelArg(kImage2D, 8, &depthImage));
-    EXPECT_EQ(depthImage, Slot<cl_mem>(kImage2D));
+    ASSERT_EQ(CL_SUCCESS, kernel->SetKernelArg(kImage2D, 8, &image2D));
+    EXPECT_EQ(image2D, Slot<cl_mem>(kImage2D));
 
     // The packed sampler value, widened to the declared 8 and kept at 4.
     std::memset(const_cast<void*>(kernel->GetKernelArg(kSampler).GetValuePtr()), 0xFF, 8);

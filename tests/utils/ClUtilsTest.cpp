@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -247,6 +248,49 @@ TEST(ClUtils, CopyPatternRepeatsPatternExactlyOverDestination)
     unsigned char untouched[4] = {1, 2, 3, 4};
     CopyPattern(pattern, 0, untouched, sizeof(untouched));
     EXPECT_EQ(untouched[0], 1);
+}
+
+// Every pattern size a fill uses (and two that do not divide a block), from
+// starts at every alignment within 16 bytes, over sizes below and above the
+// size at which fills stream past the caches, and patterns whose bytes are
+// all alike (a memset): each byte holds the pattern in phase from the start,
+// and nothing past the end is written.
+TEST(ClUtils, CopyPatternStaysInPhaseFromEveryStart)
+{
+    std::vector<unsigned char> pattern(128);
+    for (size_t i = 0; i < pattern.size(); ++i)
+        pattern[i] = static_cast<unsigned char>(i * 7 + 1);
+    const std::vector<unsigned char> uniform(16, 0x6D);
+    const size_t large = (size_t(5) << 20) + 77;
+    std::vector<unsigned char> buffer(large + 64);
+    struct Case
+    {
+        const unsigned char* pattern;
+        size_t patternSize;
+        size_t dstSize;
+    } const cases[] = {
+        {pattern.data(), 2, 1000},   {pattern.data(), 4, large},  {pattern.data(), 16, 129},
+        {pattern.data(), 32, large}, {pattern.data(), 64, 4097},  {pattern.data(), 128, large},
+        {pattern.data(), 128, 127},  {pattern.data(), 12, large}, {pattern.data(), 3, 1001},
+        {uniform.data(), 16, large}, {uniform.data(), 4, 33},
+    };
+    for (const Case& c : cases)
+        for (size_t start : {size_t(0), size_t(1), size_t(5), size_t(8), size_t(15)})
+        {
+            SCOPED_TRACE(testing::Message()
+                         << c.patternSize << " into " << c.dstSize << " at +" << start);
+            std::fill(buffer.begin(), buffer.end(), 0xE5);
+            CopyPattern(c.pattern, c.patternSize, buffer.data() + start, c.dstSize);
+            for (size_t i = 0; i < start; ++i)
+                ASSERT_EQ(buffer[i], 0xE5) << "written before the start at " << i;
+            size_t wrong = 0;
+            while (wrong < c.dstSize && buffer[start + wrong] == c.pattern[wrong % c.patternSize])
+                ++wrong;
+            ASSERT_EQ(wrong, c.dstSize) << "first byte out of phase";
+            for (size_t i = start + c.dstSize; i < std::min(buffer.size(), start + c.dstSize + 32);
+                 ++i)
+                ASSERT_EQ(buffer[i], 0xE5) << "written past the end at " << i;
+        }
 }
 
 TEST(ClUtils, Float2HalfRoundsToNearestEven)

@@ -1142,6 +1142,11 @@ cl_int Context::SetKernelExecInfo(const SharedPtr<Kernel>& kernel, cl_kernel_exe
     }
     case CL_KERNEL_EXEC_INFO_SVM_PTRS:
     {
+        if (valueSize == 0 && value == nullptr)
+        {
+            kernel->SetNonArgSvmBuffers({});
+            return CL_SUCCESS;
+        }
         if (valueSize == 0 || valueSize % sizeof(void*) != 0)
             return CL_INVALID_VALUE;
         const size_t count = valueSize / sizeof(void*);

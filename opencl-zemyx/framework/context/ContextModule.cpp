@@ -248,6 +248,8 @@ cl_context ContextModule::CreateContext(const cl_context_properties* properties,
                 return FailWithCode<_cl_context>(errcodeRet, CL_INVALID_PROPERTY);
             if (key != CL_CONTEXT_PLATFORM && key != CL_CONTEXT_INTEROP_USER_SYNC)
                 return FailWithCode<_cl_context>(errcodeRet, CL_INVALID_PROPERTY);
+            if (key == CL_CONTEXT_INTEROP_USER_SYNC && value != CL_TRUE && value != CL_FALSE)
+                return FailWithCode<_cl_context>(errcodeRet, CL_INVALID_PROPERTY);
         }
     }
 
@@ -414,22 +416,17 @@ cl_mem ContextModule::CreateBufferImpl(cl_context context, cl_mem_flags flags, s
     return object->GetHandle();
 }
 
-bool ContextModule::CopyMemProperties(const cl_mem_properties* properties,
-                                      std::vector<cl_mem_properties>& list)
+cl_int ContextModule::CopyMemProperties(const cl_mem_properties* properties,
+                                        std::vector<cl_mem_properties>& list)
 {
     list.clear();
     if (properties == nullptr)
-        return true;
-    std::set<cl_mem_properties> names;
-    for (size_t i = 0; properties[i] != 0; i += 2)
-    {
-        if (!names.insert(properties[i]).second)
-            return false;
-        list.push_back(properties[i]);
-        list.push_back(properties[i + 1]);
-    }
+        return CL_SUCCESS;
+    // No memory-object property name is supported: only the empty list passes.
+    if (properties[0] != 0)
+        return CL_INVALID_PROPERTY;
     list.push_back(0);
-    return true;
+    return CL_SUCCESS;
 }
 
 cl_mem ContextModule::CreateBufferWithProperties(cl_context context,
@@ -438,8 +435,8 @@ cl_mem ContextModule::CreateBufferWithProperties(cl_context context,
                                                  cl_int* errcodeRet)
 {
     std::vector<cl_mem_properties> list;
-    if (!CopyMemProperties(properties, list))
-        return FailWithCode<_cl_mem>(errcodeRet, CL_INVALID_VALUE);
+    if (const cl_int refused = CopyMemProperties(properties, list); refused != CL_SUCCESS)
+        return FailWithCode<_cl_mem>(errcodeRet, refused);
     cl_mem handle = CreateBufferImpl(context, flags, size, hostPtr, errcodeRet);
     if (handle == nullptr)
         return nullptr;
@@ -458,8 +455,11 @@ cl_mem ContextModule::CreateSubBuffer(cl_mem buffer, cl_mem_flags flags,
     SharedPtr<Context> context = object->GetContext();
 
     cl_int result = CheckMemFlags(flags);
-    if (result == CL_SUCCESS && (flags & (CL_MEM_USE_HOST_PTR | CL_MEM_COPY_HOST_PTR)) != 0)
-        result = CL_INVALID_HOST_PTR;
+    // A sub-buffer lives in its parent's storage: it takes no host memory of
+    // its own.
+    if (result == CL_SUCCESS &&
+        (flags & (CL_MEM_USE_HOST_PTR | CL_MEM_ALLOC_HOST_PTR | CL_MEM_COPY_HOST_PTR)) != 0)
+        result = CL_INVALID_VALUE;
     if (errcodeRet)
         *errcodeRet = result;
     if (result < 0)

@@ -321,9 +321,9 @@ public:
     /// The memory-flag rules shared by buffer and image creation: 0 or -30.
     static cl_int CheckMemFlags(cl_mem_flags flags);
     /// The property list of a memory-object creation, with its 0, into
-    /// `list` (empty for null); false when a name repeats.
-    static bool CopyMemProperties(const cl_mem_properties* properties,
-                                  std::vector<cl_mem_properties>& list);
+    /// `list` (empty for null); CL_INVALID_PROPERTY for any name in it.
+    static cl_int CopyMemProperties(const cl_mem_properties* properties,
+                                    std::vector<cl_mem_properties>& list);
 
     PlatformModule* GetPlatformModule() const { return m_pPlatformModule; }
     const ocl_entry_points* GetEntryPoints() const { return m_pOclEntryPoints; }

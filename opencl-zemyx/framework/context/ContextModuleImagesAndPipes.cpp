@@ -80,8 +80,8 @@ cl_mem ContextModule::CreateImageWithProperties(cl_context context,
                                                 cl_int* errcodeRet)
 {
     std::vector<cl_mem_properties> list;
-    if (!CopyMemProperties(properties, list))
-        return FailWithCode<_cl_mem>(errcodeRet, CL_INVALID_VALUE);
+    if (const cl_int refused = CopyMemProperties(properties, list); refused != CL_SUCCESS)
+        return FailWithCode<_cl_mem>(errcodeRet, refused);
     cl_mem handle = CreateImageImpl(context, flags, format, desc, hostPtr, errcodeRet);
     if (handle == nullptr)
         return nullptr;
@@ -439,11 +439,11 @@ namespace
 
 /// A pipe takes no access flag or one, with or without
 /// CL_MEM_HOST_NO_ACCESS, and nothing about host memory.
+/// A pipe is read and written by kernels alone: read-write and no host
+/// access are the only flags (0 means both).
 bool PipeFlagsAccepted(cl_mem_flags flags)
 {
-    constexpr cl_mem_flags access = CL_MEM_READ_WRITE | CL_MEM_WRITE_ONLY | CL_MEM_READ_ONLY;
-    return (flags & ~(access | CL_MEM_HOST_NO_ACCESS)) == 0 &&
-           __builtin_popcountll(flags & access) <= 1;
+    return (flags & ~(CL_MEM_READ_WRITE | CL_MEM_HOST_NO_ACCESS)) == 0;
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include "ClErrorCodes.h"
 #include "ContextModuleResults.h"
 #include "Program.h"
+#include "ProgramWithIL.h"
+#include "ProgramWithSource.h"
 
 #include <vector>
 
@@ -151,6 +153,10 @@ cl_int ContextModule::CompileProgram(cl_program program, cl_uint numDevices,
     SharedPtr<Context> context;
     if (!FindProgramWithContext(program, found, context))
         return CL_INVALID_PROGRAM;
+    // Only a source or an intermediate language compiles.
+    if (!dynamic_cast<ProgramWithSource*>(found.GetPtr()) &&
+        !dynamic_cast<ProgramWithIL*>(found.GetPtr()))
+        return CL_INVALID_OPERATION;
     return context->CompileProgram(program, numDevices, deviceList, numInputHeaders, inputHeaders,
                                    headerIncludeNames, options, notify, userData);
 }

@@ -286,7 +286,10 @@ cl_int ContextModule::SetKernelExecInfo(cl_kernel kernel, cl_kernel_exec_info na
     SharedPtr<Kernel> found = GetKernel(kernel);
     if (!found)
         return CL_INVALID_KERNEL;
-    if (value == nullptr)
+    // An empty SVM pointer list (size 0, no value) unsets the one set before.
+    const bool unsetsSvmPointers =
+        name == CL_KERNEL_EXEC_INFO_SVM_PTRS && valueSize == 0 && value == nullptr;
+    if (value == nullptr && !unsetsSvmPointers)
         return CL_INVALID_VALUE;
     SharedPtr<Context> context = found->GetContext();
     if (!context)

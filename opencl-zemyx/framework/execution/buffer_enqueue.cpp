@@ -626,12 +626,13 @@ void* ExecutionModule::EnqueueMapBuffer(cl_command_queue queue, cl_mem buffer, c
     cl_int result = ResolveQueueAndBuffer(queue, buffer, hostQueue, object);
     if (result != CL_SUCCESS)
         return answer(result, nullptr);
-    if (object->ValidateMapFlags(mapFlags) != CL_SUCCESS)
-        return answer(CL_INVALID_VALUE, nullptr);
+    result = object->ValidateMapFlags(mapFlags);
+    if (result != CL_SUCCESS)
+        return answer(result, nullptr);
     result = CheckSubBufferPlacement(*object, *hostQueue);
     if (result != CL_SUCCESS)
         return answer(result, nullptr);
-    if (!RangeFits(offset, size, object->GetSize()))
+    if (size == 0 || !RangeFits(offset, size, object->GetSize()))
         return answer(CL_INVALID_VALUE, nullptr);
     if (!hostQueue->GetEventsManager()->IsValidEventList(numEvents, waitList))
         return answer(CL_INVALID_EVENT_WAIT_LIST, nullptr);

@@ -483,7 +483,10 @@ cl_int ErrorQueueEvent::ObservedEventStateChanged(const SharedPtr<OclEvent>& eve
 {
     // The related command's completion, successful or not, fails the owner's
     // event with the enqueue error.
-    return m_owner->GetEventPtr()->ObservedEventStateChanged(event, m_owner->GetErrorCode());
+    const cl_int error = m_owner->GetErrorCode();
+    QueueEvent* owner = m_owner->GetEventPtr();
+    return error < 0 ? owner->FailBeforeRunning(event, error)
+                     : owner->ObservedEventStateChanged(event, error);
 }
 
 void RuntimeCommandTask::Cancel()

@@ -25,6 +25,15 @@ constexpr cl_command_queue_properties kQueueImmediateExecution = cl_command_queu
 constexpr cl_command_queue_properties kKnownQueueBits =
     CL_QUEUE_OUT_OF_ORDER_EXEC_MODE_ENABLE | CL_QUEUE_PROFILING_ENABLE | CL_QUEUE_ON_DEVICE |
     CL_QUEUE_ON_DEVICE_DEFAULT | kQueueImmediateExecution;
+
+cl_device_device_enqueue_capabilities DeviceEnqueueCapabilities(FissionableDevice& device)
+{
+    cl_device_device_enqueue_capabilities capabilities = 0;
+    if (device.GetInfo(CL_DEVICE_DEVICE_ENQUEUE_CAPABILITIES, sizeof(capabilities), &capabilities,
+                       nullptr) < 0)
+        return 0;
+    return capabilities;
+}
 } // namespace
 
 ExecutionModule::ExecutionModule(PlatformModule* /*platformModule*/, ContextModule* contextModule)
@@ -131,6 +140,9 @@ cl_int ExecutionModule::ParseQueueProperties(FissionableDevice& device,
     propertyArray.push_back(0);
     if (sizeGiven && (queueProperties & CL_QUEUE_ON_DEVICE) == 0)
         return CL_INVALID_VALUE;
+    if ((queueProperties & CL_QUEUE_ON_DEVICE) != 0 &&
+        (DeviceEnqueueCapabilities(device) & CL_DEVICE_QUEUE_SUPPORTED) == 0)
+        return CL_INVALID_QUEUE_PROPERTIES;
     return CL_SUCCESS;
 }
 
@@ -287,6 +299,8 @@ cl_int ExecutionModule::SetDefaultDeviceCommandQueue(cl_context context, cl_devi
     SharedPtr<FissionableDevice> deviceObject = contextObject->GetDevice(device);
     if (!deviceObject)
         return CL_INVALID_DEVICE;
+    if ((DeviceEnqueueCapabilities(*deviceObject) & CL_DEVICE_QUEUE_REPLACEABLE_DEFAULT) == 0)
+        return CL_INVALID_OPERATION;
     SharedPtr<DeviceQueue> deviceQueue = GetCommandQueue(queue).DynamicCast<DeviceQueue>();
     // A queue of another device or context cannot be this device's default:
     // its destruction clears only its own device's default, so the pointer
@@ -424,6 +438,9 @@ cl_int ExecutionModule::EnqueueBarrierWithWaitList(cl_command_queue queue, cl_ui
 cl_int ExecutionModule::EnqueueMarker(cl_command_queue queue, cl_event* event,
                                       Utils::ApiLogger* logger)
 {
+    // The event is this call's only answer.
+    if (event == nullptr)
+        return GetHostCommandQueue(queue) ? CL_INVALID_VALUE : CL_INVALID_COMMAND_QUEUE;
     return EnqueueMarkerWithWaitList(queue, 0, nullptr, event, logger);
 }
 

@@ -401,8 +401,8 @@ void* ExecutionModule::EnqueueMapImage(cl_command_queue queue, cl_mem image, cl_
     SharedPtr<MemoryObject> object = m_pContextModule->GetMemoryObject(image);
     if (!object || !object->IsImage())
         return answer(CL_INVALID_MEM_OBJECT, nullptr);
-    if (object->ValidateMapFlags(mapFlags) != CL_SUCCESS)
-        return answer(CL_INVALID_VALUE, nullptr);
+    if (const cl_int refused = object->ValidateMapFlags(mapFlags); refused != CL_SUCCESS)
+        return answer(refused, nullptr);
     if (!object->GetContext() || object->GetContext()->GetId() != hostQueue->GetContextId())
         return answer(CL_INVALID_CONTEXT, nullptr);
     cl_int result = CheckImageRegion(*object, origin, region);

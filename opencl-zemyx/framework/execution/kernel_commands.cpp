@@ -304,8 +304,10 @@ cl_int NDRangeKernelCommand::Init()
     const size_t* required = m_pDeviceKernel->GetRequiredWorkGroupSize();
     if (required[0] != 0 || required[1] != 0 || required[2] != 0)
     {
+        // No local size given: the kernel's required one is it.
         if (m_localSize[0] == 0)
-            return CL_INVALID_WORK_GROUP_SIZE;
+            for (cl_uint i = 0; i < m_workDim; ++i)
+                m_localSize[i] = required[i];
         for (cl_uint i = 0; i < m_workDim; ++i)
             if (m_localSize[i] != required[i])
                 return CL_INVALID_WORK_GROUP_SIZE;

@@ -62,7 +62,12 @@ cl_int ExecutionModule::CheckNDRangeKernelParams(cl_command_queue queue, cl_kern
         for (cl_uint i = 0; i < workDim; ++i)
             if (localWorkSize[i] == 0)
                 return CL_INVALID_WORK_GROUP_SIZE;
-    // Every work-item's global id must exist.
+    // The work-items must be countable, and every work-item's global id must
+    // exist.
+    size_t items = 1;
+    for (cl_uint i = 0; i < workDim; ++i)
+        if (__builtin_mul_overflow(items, globalWorkSize[i], &items))
+            return CL_INVALID_GLOBAL_WORK_SIZE;
     if (globalWorkOffset != nullptr)
         for (cl_uint i = 0; i < workDim; ++i)
             if (!RangeFits(globalWorkOffset[i], globalWorkSize[i], SIZE_MAX))

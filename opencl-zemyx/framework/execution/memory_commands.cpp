@@ -131,6 +131,7 @@ cl_int ReadMemObjCommand::CommandDone()
 {
     RelinquishMemoryObjects(m_MemOclObjects);
     m_MemOclObjects.clear();
+    m_pMemObj.Reset();
     return CL_SUCCESS;
 }
 
@@ -314,6 +315,7 @@ cl_int WriteMemObjCommand::CommandDone()
     FreeStagingBuffer();
     RelinquishMemoryObjects(m_MemOclObjects);
     m_MemOclObjects.clear();
+    m_pMemObj.Reset();
     return CL_SUCCESS;
 }
 
@@ -554,6 +556,8 @@ cl_int FillMemObjCommand::Execute()
 cl_int FillMemObjCommand::CommandDone()
 {
     RelinquishMemoryObjects(m_MemOclObjects);
+    m_MemOclObjects.clear();
+    m_pMemObj.Reset();
     return CL_SUCCESS;
 }
 
@@ -682,6 +686,7 @@ cl_int MapMemObjCommand::Init()
             return result;
         }
         m_pPostfixCommand = postfix;
+        m_bHasPostfix = true;
     }
     if ((m_mapFlags & CL_MAP_WRITE_INVALIDATE_REGION) != 0 &&
         m_pMemObj->IsWholeObjectCovered(m_pMemObj->GetNumDimensions(), m_origin, m_region))
@@ -700,6 +705,15 @@ void MapMemObjCommand::ReleaseMappingWhenDone()
 cl_int MapMemObjCommand::EnqueueSelf(cl_bool blocking, cl_uint numEvents,
                                      const cl_event* waitList, cl_event* event,
                                      Utils::ApiLogger* logger)
+{
+    const cl_int result = EnqueueWithPostfix(blocking, numEvents, waitList, event, logger);
+    DropObjectWhenOver(kEnqueueOver);
+    return result;
+}
+
+cl_int MapMemObjCommand::EnqueueWithPostfix(cl_bool blocking, cl_uint numEvents,
+                                            const cl_event* waitList, cl_event* event,
+                                            Utils::ApiLogger* logger)
 {
     if (IsEventInWaitList(event, numEvents, waitList))
     {
@@ -749,16 +763,31 @@ cl_int MapMemObjCommand::PostfixExecute()
 {
     SyncDataTracingTask task(*this, m_pCommandQueue.GetPtr(), "Sync Data Postfix",
                              m_pMappedRegion);
-    return m_pMemObj->SynchDataToHost(m_pMappedRegion, m_hostPtr);
+    const cl_int result = m_pMemObj->SynchDataToHost(m_pMappedRegion, m_hostPtr);
+    DropObjectWhenOver(kPostfixOver);
+    return result;
+}
+
+void MapMemObjCommand::DropObjectWhenOver(int stage)
+{
+    // The enqueue may still release the mapping through the object, and the
+    // postfix copies from it after the completion: the object goes with the
+    // last of them.
+    const int needed = kEnqueueOver | kCompletionOver | (m_bHasPostfix ? kPostfixOver : 0);
+    const int before = m_releaseState.fetch_or(stage);
+    if ((before & needed) != needed && ((before | stage) & needed) == needed)
+        m_pMemObj.Reset();
 }
 
 cl_int MapMemObjCommand::CommandDone()
 {
     DiscardHeldCommand(m_pPostfixCommand);
     RelinquishMemoryObjects(m_MemOclObjects, LockDevice());
+    m_MemOclObjects.clear();
     m_bInitialized = false;
     if ((m_releaseState.fetch_or(kDone) & kReleaseWhenDone) != 0)
         m_pMemObj->ReleaseMappedRegion(m_pMappedRegion, m_hostPtr, false);
+    DropObjectWhenOver(kCompletionOver);
     return CL_SUCCESS;
 }
 
@@ -891,8 +920,10 @@ cl_int UnmapMemObjectCommand::CommandDone()
         result = m_pMemObj->ReleaseMappedRegion(m_pMappedRegion, m_mappedPtr, true);
     m_pMappedRegion = nullptr;
     RelinquishMemoryObjects(m_MemOclObjects, LockDevice());
+    m_MemOclObjects.clear();
     // The object leaves the mapped-object registry with its last mapping.
     m_bInitialized = false;
+    m_pMemObj.Reset();
     return result;
 }
 

@@ -356,10 +356,21 @@ protected:
     /// completion and the caller releases it.
     void ReleaseMappingWhenDone();
 
+    /// EnqueueSelf without the hand-over of the object at its end.
+    cl_int EnqueueWithPostfix(cl_bool blocking, cl_uint numEvents, const cl_event* waitList,
+                              cl_event* event, Utils::ApiLogger* logger);
+
+    /// Lets the object go once the enqueue, the completion and the postfix
+    /// (when there is one) are all over; `stage` is the one now over.
+    void DropObjectWhenOver(int stage);
+
     enum : int
     {
         kDone = 1,
         kReleaseWhenDone = 2,
+        kEnqueueOver = 4,
+        kCompletionOver = 8,
+        kPostfixOver = 16,
     };
 
     cl_map_flags m_mapFlags = 0;
@@ -369,6 +380,8 @@ protected:
     size_t* m_pImageSlicePitch = nullptr;
     void* m_hostPtr = nullptr;
     PrePostFixRuntimeCommand* m_pPostfixCommand = nullptr;
+    /// Init made a postfix: it copies from the object after the completion.
+    bool m_bHasPostfix = false;
     std::atomic<int> m_releaseState{0};
 };
 

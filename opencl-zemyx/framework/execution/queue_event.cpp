@@ -210,14 +210,20 @@ cl_int QueueEvent::ObservedEventStateChanged(const SharedPtr<OclEvent>& event, c
 {
     if (status >= 0)
         return OclEvent::ObservedEventStateChanged(event, status);
-    // Two dependencies may fail at once; the command completes once, with the
-    // first error.
+    // The command never ran: its status says why, whatever the dependency's
+    // own error.
+    return FailBeforeRunning(event, CL_EXEC_STATUS_ERROR_FOR_EVENTS_IN_WAIT_LIST);
+}
+
+cl_int QueueEvent::FailBeforeRunning(const SharedPtr<OclEvent>& event, cl_int error)
+{
+    // Two dependencies may fail at once; the command completes once.
     if (m_bDependencyFailed.exchange(true))
         return CL_SUCCESS;
     IEventCommand* command = m_pCommand.load();
     if (!command)
-        return OclEvent::ObservedEventStateChanged(event, status);
-    command->NotifyCmdStatusChanged(CL_COMPLETE, status,
+        return OclEvent::ObservedEventStateChanged(event, error);
+    command->NotifyCmdStatusChanged(CL_COMPLETE, error,
                                     m_bProfilingEnabled ? Utils::HostTime() : 0);
     return CL_SUCCESS;
 }

@@ -68,9 +68,13 @@ public:
     cl_int GetReturnCode() const override;
     cl_int GetInfo(cl_int name, size_t valueSize, void* value, size_t* valueSizeRet) const override;
 
-    /// A failed dependency completes the command with the dependency's error;
-    /// only the first failure is forwarded.
+    /// A failed dependency completes the command, which never ran, with
+    /// CL_EXEC_STATUS_ERROR_FOR_EVENTS_IN_WAIT_LIST; only the first failure
+    /// is forwarded.
     cl_int ObservedEventStateChanged(const SharedPtr<OclEvent>& event, cl_int status) override;
+    /// Completes the command, which never ran, with `error` (negative); only
+    /// the first failure counts.
+    cl_int FailBeforeRunning(const SharedPtr<OclEvent>& event, cl_int error);
     /// Moves to EVT_READY and tells the queue, except when the last dependency
     /// was the in-order predecessor on the same queue, whose completion tells
     /// the queue anyway.

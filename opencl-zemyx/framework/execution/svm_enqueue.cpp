@@ -142,7 +142,7 @@ cl_int ExecutionModule::EnqueueSVMFree(cl_command_queue queue, cl_uint numPointe
     SharedPtr<IOclCommandQueueBase> hostQueue = GetHostCommandQueue(queue);
     if (!hostQueue)
         return CL_INVALID_COMMAND_QUEUE;
-    if (numPointers != 0 && pointers == nullptr)
+    if ((numPointers != 0) != (pointers != nullptr))
         return CL_INVALID_VALUE;
     std::vector<void*> list;
     if (numPointers != 0)
@@ -290,7 +290,7 @@ cl_int ExecutionModule::EnqueueSVMMap(cl_command_queue queue, cl_bool blocking,
         return CL_INVALID_COMMAND_QUEUE;
     if (CheckEventList(hostQueue, numEvents, waitList) != CL_SUCCESS)
         return CL_INVALID_EVENT_WAIT_LIST;
-    if (ptr == nullptr || size == 0)
+    if (ptr == nullptr || size == 0 || !MemoryObject::MapFlagsWellFormed(flags))
         return CL_INVALID_VALUE;
     SharedPtr<SVMBuffer> alloc = hostQueue->GetContext()->GetSVMBufferContainingAddr(ptr);
     Command* command = nullptr;

@@ -117,13 +117,22 @@ cl_int MemoryObject::ValidateChildFlags(cl_mem_flags child) const
     return CL_SUCCESS;
 }
 
+bool MemoryObject::MapFlagsWellFormed(cl_map_flags mapFlags)
+{
+    constexpr cl_map_flags known = CL_MAP_READ | CL_MAP_WRITE | CL_MAP_WRITE_INVALIDATE_REGION;
+    return (mapFlags & ~known) == 0 && ((mapFlags & CL_MAP_WRITE_INVALIDATE_REGION) == 0 ||
+                                        (mapFlags & (CL_MAP_READ | CL_MAP_WRITE)) == 0);
+}
+
 cl_int MemoryObject::ValidateMapFlags(cl_map_flags mapFlags) const
 {
-    if ((mapFlags & CL_MAP_READ) && (m_flags & (CL_MEM_HOST_WRITE_ONLY | CL_MEM_HOST_NO_ACCESS)))
+    if (!MapFlagsWellFormed(mapFlags))
         return CL_INVALID_VALUE;
+    if ((mapFlags & CL_MAP_READ) && (m_flags & (CL_MEM_HOST_WRITE_ONLY | CL_MEM_HOST_NO_ACCESS)))
+        return CL_INVALID_OPERATION;
     if ((mapFlags & (CL_MAP_WRITE | CL_MAP_WRITE_INVALIDATE_REGION)) &&
         (m_flags & (CL_MEM_HOST_READ_ONLY | CL_MEM_HOST_NO_ACCESS)))
-        return CL_INVALID_VALUE;
+        return CL_INVALID_OPERATION;
     return CL_SUCCESS;
 }
 

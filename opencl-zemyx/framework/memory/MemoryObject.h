@@ -133,6 +133,8 @@ public:
     void NotifyDestruction();
     bool IsWholeObjectCovered(cl_uint dimCount, const size_t* origin, const size_t* region) const;
     cl_int ValidateMapFlags(cl_map_flags mapFlags) const;
+    /// Only known bits, and an invalidating map that neither reads nor writes.
+    static bool MapFlagsWellFormed(cl_map_flags mapFlags);
     /// Takes the list (ending in its 0) when it is not empty; the caller's
     /// vector receives the previous one.
     void SetProperties(std::vector<cl_mem_properties>& properties);

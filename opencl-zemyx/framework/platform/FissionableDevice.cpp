@@ -5,6 +5,7 @@
 #include <CL/cl_ext_zemyx.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace Zemyx::OpenCL::Framework
@@ -98,10 +99,19 @@ cl_int FissionableDevice::FissionDevice(const cl_device_partition_property* prop
         if (counts.empty())
             return CL_DEVICE_PARTITION_FAILED;
         cl_uint maxSubDevices = 0;
+        cl_uint units = 0;
         if (GetInfo(CL_DEVICE_PARTITION_MAX_SUB_DEVICES, sizeof(maxSubDevices), &maxSubDevices,
                     nullptr) != CL_SUCCESS ||
-            counts.size() > maxSubDevices)
+            GetInfo(CL_DEVICE_MAX_COMPUTE_UNITS, sizeof(units), &units, nullptr) != CL_SUCCESS)
             return CL_DEVICE_PARTITION_FAILED;
+        // More sub-devices than the device may be split into, or more compute
+        // units than it has (a negative count among them).
+        size_t total = 0;
+        for (size_t n : counts)
+            if (__builtin_add_overflow(total, n, &total))
+                total = SIZE_MAX;
+        if (counts.size() > maxSubDevices || total > units)
+            return CL_INVALID_DEVICE_PARTITION_COUNT;
         if (computeUnits != nullptr)
             std::copy_n(counts.begin(), std::min<size_t>(counts.size(), numEntries),
                         computeUnits);
@@ -116,6 +126,13 @@ cl_int FissionableDevice::FissionDevice(const cl_device_partition_property* prop
     }
     case CL_DEVICE_PARTITION_BY_AFFINITY_DOMAIN:
     {
+        // Only one domain, and one the device lists.
+        cl_device_affinity_domain listed = 0;
+        const auto domain = static_cast<cl_device_affinity_domain>(properties[1]);
+        if (GetInfo(CL_DEVICE_PARTITION_AFFINITY_DOMAIN, sizeof(listed), &listed, nullptr) !=
+                CL_SUCCESS ||
+            (domain & (domain - 1)) != 0 || (domain & listed) == 0)
+            return CL_INVALID_VALUE;
         cl_uint kind = 0;
         switch (properties[1])
         {

@@ -19,8 +19,8 @@ SubDevice::SubDevice(const SharedPtr<FissionableDevice>& parent, size_t computeU
     if (properties != nullptr)
     {
         m_partitionType = static_cast<cl_uint>(properties[0]);
-        // A by-names list carries a -1 end before its terminating 0; every
-        // other list ends at its first 0 (by-counts lists end in two zeros).
+        // A by-names list carries a -1 end before its terminating 0, a
+        // by-counts list its list end; every other list ends at its first 0.
         const cl_device_partition_property* p = properties;
         if (properties[0] == CL_DEVICE_PARTITION_BY_NAMES_ZEMYX)
         {
@@ -33,6 +33,7 @@ SubDevice::SubDevice(const SharedPtr<FissionableDevice>& parent, size_t computeU
             m_pProperties.push_back(*p++);
             while (*p != CL_DEVICE_PARTITION_BY_COUNTS_LIST_END)
                 m_pProperties.push_back(*p++);
+            m_pProperties.push_back(CL_DEVICE_PARTITION_BY_COUNTS_LIST_END);
         }
         else
         {

@@ -486,7 +486,7 @@ cl_int Kernel::SetKernelArg(cl_uint index, size_t size, const void* value, bool 
         // points to as a handle or a scalar.
         result = CL_INVALID_ARG_VALUE;
     else if (arg.IsImage())
-        result = SetImageArg(arg, size, value);
+        result = SetImageArg(index, arg, size, value);
     else if (arg.IsSampler())
         result = SetSamplerArg(arg, size, value);
     else if (arg.IsLocalPtr())
@@ -555,6 +555,9 @@ cl_int Kernel::SetPointerArg(cl_uint index, KernelArg& arg, size_t size, const v
         SharedPtr<MemoryObject> object = m_context->GetMemObject(handle);
         if (!object || object->IsImage())
             return CL_INVALID_MEM_OBJECT;
+        // A pipe is a memory object, but no buffer a pointer can address.
+        if (dynamic_cast<Pipe*>(object.GetPtr()))
+            return CL_INVALID_ARG_VALUE;
     }
     arg.m_svmObject.Reset();
     arg.m_usmObject.Reset();
@@ -562,7 +565,7 @@ cl_int Kernel::SetPointerArg(cl_uint index, KernelArg& arg, size_t size, const v
     return CL_SUCCESS;
 }
 
-cl_int Kernel::SetImageArg(KernelArg& arg, size_t size, const void* value)
+cl_int Kernel::SetImageArg(cl_uint index, KernelArg& arg, size_t size, const void* value)
 {
     if (size != arg.GetSize() || size != sizeof(cl_mem))
         return CL_INVALID_ARG_SIZE;
@@ -570,16 +573,24 @@ cl_int Kernel::SetImageArg(KernelArg& arg, size_t size, const void* value)
         return CL_INVALID_ARG_VALUE;
     const cl_mem handle = ReadHandle(value);
     SharedPtr<MemoryObject> object = m_context->GetMemObject(handle);
-    if (!object)
-        return CL_INVALID_ARG_VALUE;
+    if (!object || !object->IsImage())
+        return CL_INVALID_MEM_OBJECT;
     cl_image_format format{};
     if (object->GetImageInfo(CL_IMAGE_FORMAT, sizeof(format), &format, nullptr) != CL_SUCCESS)
-        return CL_INVALID_ARG_VALUE;
+        return CL_INVALID_MEM_OBJECT;
     const uint32_t kind = arg.GetKind();
-    const bool takesDepth = kind == llvm::KARG_IMAGE_2D || kind == llvm::KARG_IMAGE_2D_DEPTH ||
-                            kind == llvm::KARG_IMAGE_2D_ARRAY ||
-                            kind == llvm::KARG_IMAGE_2D_ARRAY_DEPTH;
+    const bool takesDepth =
+        kind == llvm::KARG_IMAGE_2D_DEPTH || kind == llvm::KARG_IMAGE_2D_ARRAY_DEPTH;
     if (!takesDepth && format.image_channel_order == CL_DEPTH)
+        return CL_INVALID_MEM_OBJECT;
+    // The kernel may not read an image the device may only write, nor write
+    // one it may only read.
+    const cl_mem_flags flags = object->GetFlags();
+    const SKernelArgumentInfo* info = ArgumentInfo(index);
+    const cl_kernel_arg_access_qualifier access =
+        info ? info->accessQualifier : CL_KERNEL_ARG_ACCESS_NONE;
+    if ((access == CL_KERNEL_ARG_ACCESS_READ_ONLY && (flags & CL_MEM_WRITE_ONLY) != 0) ||
+        (access == CL_KERNEL_ARG_ACCESS_WRITE_ONLY && (flags & CL_MEM_READ_ONLY) != 0))
         return CL_INVALID_ARG_VALUE;
     arg.StoreScalar(reinterpret_cast<uintptr_t>(handle));
     return CL_SUCCESS;

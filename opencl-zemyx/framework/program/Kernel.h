@@ -172,7 +172,7 @@ private:
 
     cl_int SetPointerArg(cl_uint index, KernelArg& arg, size_t size, const void* value, bool svm,
                          bool usm);
-    cl_int SetImageArg(KernelArg& arg, size_t size, const void* value);
+    cl_int SetImageArg(cl_uint index, KernelArg& arg, size_t size, const void* value);
     cl_int SetSamplerArg(KernelArg& arg, size_t size, const void* value);
     cl_int SetLocalArg(cl_uint index, KernelArg& arg, size_t size, const void* value);
     cl_int SetQueueArg(KernelArg& arg, size_t size, const void* value);

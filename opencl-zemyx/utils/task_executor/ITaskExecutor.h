@@ -209,6 +209,8 @@ public:
     /// held already, or when a concurrent relinquish removed the trapper.
     virtual bool AcquireWorkerThreads(int count, int timeoutMs) = 0;
     virtual void RelinquishWorkerThreads() = 0;
+    /// Stops the device's arenas and observers; the executor lets the device
+    /// go, so its last reference frees it.
     virtual void ShutDown() = 0;
     /// Binds the calling application thread to the device; answers its position.
     virtual unsigned int AttachMasterThread(void* userData) = 0;

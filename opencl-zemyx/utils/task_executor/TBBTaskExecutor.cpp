@@ -118,12 +118,7 @@ TBBTaskExecutor::~TBBTaskExecutor()
 {
     m_pLoggerClient.reset();
     m_tbbNumaNodes.clear();
-    {
-        std::lock_guard<std::mutex> guard(m_devicesLock);
-        for (const SharedPtr<TEDevice>& device : m_devices)
-            device->ShutDown();
-        m_devices.clear();
-    }
+    ShutDownDevices();
     if (m_schedulerHandle)
         m_schedulerHandle->release();
     m_schedulerHandle.reset();
@@ -223,14 +218,7 @@ void TBBTaskExecutor::InitTBBNuma()
 void TBBTaskExecutor::Finalize()
 {
     gWorker_threads = 0;
-    std::set<SharedPtr<TEDevice>> devices;
-    {
-        std::lock_guard<std::mutex> guard(m_devicesLock);
-        devices.swap(m_devices);
-    }
-    for (const SharedPtr<TEDevice>& device : devices)
-        device->ShutDown();
-    devices.clear();
+    ShutDownDevices();
     if (m_schedulerHandle)
     {
         // Waits for the workers to leave; never called from the unload path.
@@ -254,6 +242,31 @@ void TBBTaskExecutor::AddDevice(const SharedPtr<TEDevice>& device)
 {
     std::lock_guard<std::mutex> guard(m_devicesLock);
     m_devices.insert(device);
+}
+
+void TBBTaskExecutor::RemoveDevice(TEDevice& device)
+{
+    SharedPtr<TEDevice> leaving;
+    std::lock_guard<std::mutex> guard(m_devicesLock);
+    for (auto it = m_devices.begin(); it != m_devices.end(); ++it)
+        if (it->GetPtr() == &device)
+        {
+            // The last reference may be the set's: it goes after the lock.
+            leaving = *it;
+            m_devices.erase(it);
+            break;
+        }
+}
+
+void TBBTaskExecutor::ShutDownDevices()
+{
+    std::set<SharedPtr<TEDevice>> devices;
+    {
+        std::lock_guard<std::mutex> guard(m_devicesLock);
+        devices.swap(m_devices);
+    }
+    for (const SharedPtr<TEDevice>& device : devices)
+        device->ShutDown();
 }
 
 std::pair<void*, void*> TBBTaskExecutor::GetCurrentDevice() const

@@ -81,8 +81,14 @@ public:
 
     /// Called by the device constructor.
     void AddDevice(const SharedPtr<TEDevice>& device);
+    /// Called by a device once it is shut down; the set's reference may be
+    /// its last.
+    void RemoveDevice(TEDevice& device);
 
 private:
+    /// Shuts down every device still in the set, which then lets them go.
+    void ShutDownDevices();
+
     ocl_prof_data* m_pProfData = nullptr;
     std::unique_ptr<tbb::global_control> m_pGlobalParallelism;
     std::unique_ptr<tbb::global_control> m_pGlobalStackSize;

@@ -370,6 +370,7 @@ void TEDevice::ShutDown()
         arena->Terminate();
     m_mainArena->Terminate();
     m_state.store(SHUT_DOWN);
+    m_executor.RemoveDevice(*this);
 }
 
 } // namespace Zemyx::OpenCL::TaskExecutor

@@ -42,7 +42,8 @@ public:
     };
 
     /// Builds the device from already adjusted parameters and registers it with
-    /// the executor, which holds it until Finalize.
+    /// the executor, which holds it until the device is shut down (or until
+    /// Finalize shuts it down).
     static SharedPtr<TEDevice> Create(const RootDeviceCreationParam& param, void* userData,
                                       ITaskExecutorObserver* observer, TBBTaskExecutor& executor,
                                       const SharedPtr<TEDevice>& parent);
