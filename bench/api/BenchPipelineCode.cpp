@@ -10,6 +10,17 @@
 // Goal: each kernel's real time with type 1 within 1.25x of the default's.
 // The label carries a checksum of the kernel's outputs, so the two processes
 // show whether their code computes the same.
+//
+// The scalar passes of the default road against their absence, one process
+// each:
+//   api_pipeline_code_bench
+//   CL_CONFIG_LLVM_OPTIONS="-disable-aggressive-speculation -enable-tbaa-prop=false
+//     -enable-std-container-opt=false" api_pipeline_code_bench
+// Goal: each corpus kernel at most 2% slower with the passes, equal
+// checksums (the corpus carries nothing they transform). BM_UnpredictableDivision
+// divides behind an unpredictable branch (a quarter of the divisors zero);
+// the ratio of its time without speculation ("-disable-aggressive-speculation")
+// to its time with it is reported.
 
 #include "ApiBenchSession.h"
 #include "PipelineCorpus.h"
@@ -30,16 +41,18 @@ constexpr size_t kItems = size_t(1) << 24;
 constexpr size_t kLocal = 256;
 constexpr int kKernels[] = {0, 2, 3, 4, 7};
 
+
 struct Session : ApiBenchSession
 {
     cl_program program = nullptr;
     cl_mem in = nullptr, out = nullptr, words = nullptr;
+    cl_mem dividends = nullptr, divisors = nullptr, quotients = nullptr;
     std::vector<float> inputs;
     std::vector<cl_uint> wordInputs;
 
     Session()
     {
-        std::string source;
+        std::string source = BenchSupport::UnpredictableDivisionKernel();
         for (int index : kKernels)
             source += BenchSupport::PipelineCorpusKernel(index);
         program = Build(source.c_str(), "-cl-std=CL3.0");
@@ -53,6 +66,19 @@ struct Session : ApiBenchSession
         in = Buffer(kItems * sizeof(float), inputs.data());
         out = Buffer(kItems * sizeof(float));
         words = Buffer(kItems * sizeof(cl_uint));
+        std::vector<cl_int> a(kItems), b(kItems);
+        uint32_t state = 12345u;
+        for (size_t i = 0; i < kItems; ++i)
+        {
+            state = state * 1664525u + 1013904223u;
+            a[i] = static_cast<cl_int>(state);
+            b[i] = (state >> 8) % 4 == 0 ? 0 : static_cast<cl_int>((state >> 12) % 2001) - 1000;
+            if (b[i] == -1)
+                b[i] = 1;
+        }
+        dividends = Buffer(kItems * sizeof(cl_int), a.data());
+        divisors = Buffer(kItems * sizeof(cl_int), b.data());
+        quotients = Buffer(kItems * sizeof(cl_int));
     }
 
     /// The words buffer set back to its inputs (the kernels update it).
@@ -132,6 +158,44 @@ BENCHMARK(BM_CorpusKernel)
     ->Arg(kKernels[4])
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+void BM_UnpredictableDivision(benchmark::State& state)
+{
+    Session& s = TheSession();
+    cl_kernel kernel = clCreateKernel(s.program, "divide", nullptr);
+    clSetKernelArg(kernel, 0, sizeof(cl_mem), &s.dividends);
+    clSetKernelArg(kernel, 1, sizeof(cl_mem), &s.divisors);
+    clSetKernelArg(kernel, 2, sizeof(cl_mem), &s.quotients);
+    auto launch = [&] {
+        return clEnqueueNDRangeKernel(s.queue, kernel, 1, nullptr, &kItems, &kLocal, 0, nullptr, nullptr) ==
+                   CL_SUCCESS &&
+               clFinish(s.queue) == CL_SUCCESS;
+    };
+    if (!launch())
+    {
+        state.SkipWithError("launch failed");
+        clReleaseKernel(kernel);
+        return;
+    }
+    std::vector<uint32_t> quotients(kItems);
+    clEnqueueReadBuffer(s.queue, s.quotients, CL_TRUE, 0, kItems * 4, quotients.data(), 0, nullptr, nullptr);
+    uint64_t hash = 14695981039346656037ull;
+    for (uint32_t word : quotients)
+        hash = (hash ^ word) * 1099511628211ull;
+    for (auto _ : state)
+        if (!launch())
+        {
+            state.SkipWithError("launch failed");
+            break;
+        }
+    state.counters["items_per_second"] =
+        benchmark::Counter(double(kItems), benchmark::Counter::kIsIterationInvariantRate);
+    char checksum[32];
+    std::snprintf(checksum, sizeof(checksum), "%016llx", static_cast<unsigned long long>(hash));
+    state.SetLabel(std::string("outputs ") + checksum);
+    clReleaseKernel(kernel);
+}
+BENCHMARK(BM_UnpredictableDivision)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

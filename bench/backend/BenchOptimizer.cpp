@@ -17,9 +17,13 @@
 // The points-to analysis is measured on the default pipeline with
 // "enable-andersen" on (its default) and off: goal, at most 5% more per
 // kernel.
+// The scalar passes of the default road are measured against their
+// stand-ins (BM_*StandInScalarPasses): the default and type-1 pipelines at
+// most 2% slower with them; with "unprofitable-aggressive-speculation"
+// (BM_DefaultUnprofitableSpeculation, every two-way branch a candidate) at
+// most 10%.
 
-#include "FrontEndBitcode.h"
-#include "PipelineCorpus.h"
+#include "PipelineCorpusModules.h"
 
 #include "IPORegistry.h"
 #include "ZemyxCodeGenExtension.h"
@@ -27,9 +31,9 @@
 #include "compiler/ExtendedPassBuilder.h"
 #include "compiler/OptimizerLTO.h"
 #include "compiler/OptimizerOCL.h"
+#include "compiler/PipelinePassRegistry.h"
 
 #include <benchmark/benchmark.h>
-#include <llvm/Bitcode/BitcodeReader.h>
 #include <llvm/IR/LLVMContext.h>
 #include <llvm/IR/LegacyPassManager.h>
 #include <llvm/IR/Module.h>
@@ -37,11 +41,8 @@
 #include <llvm/MC/TargetRegistry.h>
 #include <llvm/Passes/PassBuilder.h>
 #include <llvm/Support/CommandLine.h>
-#include <llvm/Support/MemoryBuffer.h>
-#include <llvm/Support/TargetSelect.h>
 #include <llvm/Support/raw_ostream.h>
 #include <llvm/Target/TargetMachine.h>
-#include <llvm/TargetParser/Host.h>
 #include <llvm/Transforms/Utils/Cloning.h>
 
 #include <memory>
@@ -54,39 +55,19 @@ using namespace Zemyx::OpenCL::DeviceBackend;
 
 namespace {
 
-struct Corpus {
-  llvm::LLVMContext context;
-  std::vector<std::unique_ptr<llvm::Module>> modules;
-  std::unique_ptr<llvm::TargetMachine> machine;
-  std::string error;
+using Corpus = BenchSupport::PipelineCorpusModules;
 
-  Corpus() {
-    const char* argv[] = {"backend_bench"};
-    if (!llvm::cl::ParseCommandLineOptions(1, argv, "", &llvm::errs(), nullptr,
-                                           "ZEMYX_BENCH_LLVM_OPTIONS")) {
-      error = "bad ZEMYX_BENCH_LLVM_OPTIONS";
-      return;
-    }
-    llvm::InitializeNativeTarget();
-    llvm::InitializeNativeTargetAsmPrinter();
-    const llvm::Triple triple(llvm::sys::getProcessTriple());
-    const llvm::Target* target = llvm::TargetRegistry::lookupTarget(triple, error);
-    if (!target)
-      return;
-    machine.reset(target->createTargetMachine(triple, llvm::sys::getHostCPUName(), "",
-                                              llvm::TargetOptions(), std::nullopt));
-    for (int index = 0; index < BenchSupport::kPipelineCorpusKernels; ++index) {
-      auto module = BenchSupport::FrontEndModule(BenchSupport::PipelineCorpusKernel(index),
-                                                 context, *machine, error);
-      if (!module)
-        return;
-      modules.push_back(std::move(module));
-    }
-  }
-};
-
+/// The corpus, once the options of ZEMYX_BENCH_LLVM_OPTIONS are set.
 Corpus& TheCorpus() {
-  static Corpus corpus;
+  static Corpus& corpus = []() -> Corpus& {
+    const char* argv[] = {"backend_bench"};
+    const bool parsed = llvm::cl::ParseCommandLineOptions(1, argv, "", &llvm::errs(), nullptr,
+                                                          "ZEMYX_BENCH_LLVM_OPTIONS");
+    Corpus& modules = Corpus::get();
+    if (!parsed)
+      modules.error = "bad ZEMYX_BENCH_LLVM_OPTIONS";
+    return modules;
+  }();
   return corpus;
 }
 
@@ -98,7 +79,38 @@ enum class Road {
   TypeOneOptDisable,
   PlainO2,
   ExtendedO2,
-  ExtendedO2Off
+  ExtendedO2Off,
+  DefaultStandInScalarPasses,
+  TypeOneStandInScalarPasses,
+  DefaultUnprofitableSpeculation
+};
+
+/// The default registry with the scalar passes' stand-ins.
+const llvm::PipelinePassRegistry& ScalarStandIns() {
+  static const llvm::PipelinePassRegistry registry =
+      llvm::PipelinePassRegistry::withStandInsFor(llvm::PipelinePassRegistry::getScalarPassNames());
+  return registry;
+}
+
+/// Sets a boolean option of the passes for the life of the object.
+class ScopedOption {
+public:
+  ScopedOption(llvm::StringRef name, bool value) {
+    auto it = llvm::cl::getRegisteredOptions().find(name);
+    if (it == llvm::cl::getRegisteredOptions().end())
+      return;
+    option = static_cast<llvm::cl::opt<bool>*>(it->second);
+    saved = option->getValue();
+    option->setValue(value);
+  }
+  ~ScopedOption() {
+    if (option)
+      option->setValue(saved);
+  }
+
+private:
+  llvm::cl::opt<bool>* option = nullptr;
+  bool saved = false;
 };
 
 void Optimise(benchmark::State& state, Road road) {
@@ -113,6 +125,8 @@ void Optimise(benchmark::State& state, Road road) {
       llvm::cl::getRegisteredOptions()["enable-andersen"]);
   const bool andersenBefore = andersen->getValue();
   andersen->setValue(road != Road::DefaultWithoutAndersen);
+  ScopedOption unprofitable("unprofitable-aggressive-speculation",
+                            road == Road::DefaultUnprofitableSpeculation);
   for (auto _ : state) {
     state.PauseTiming();
     std::unique_ptr<llvm::Module> copy = llvm::CloneModule(original);
@@ -151,10 +165,13 @@ void Optimise(benchmark::State& state, Road road) {
       zemyx::OptimizerConfig config;
       config.m_TargetMachine = corpus.machine.get();
       config.m_DisableOpt = road == Road::OptDisable || road == Road::TypeOneOptDisable;
+      if (road == Road::DefaultStandInScalarPasses || road == Road::TypeOneStandInScalarPasses)
+        config.m_PassRegistry = &ScalarStandIns();
       std::string log;
       llvm::raw_string_ostream stream(log);
       std::unique_ptr<Optimizer> optimizer;
-      if (road == Road::TypeOne || road == Road::TypeOneOptDisable)
+      if (road == Road::TypeOne || road == Road::TypeOneOptDisable ||
+          road == Road::TypeOneStandInScalarPasses)
         optimizer = std::make_unique<OptimizerOCL>(*copy, builtins, config);
       else
         optimizer = std::make_unique<OptimizerLTO>(*copy, builtins, config);
@@ -251,5 +268,17 @@ void GenerateCode(benchmark::State& state, bool ourPasses) {
 void BM_CodeGen(benchmark::State& state) { GenerateCode(state, state.range(1) != 0); }
 BENCHMARK(BM_CodeGen)->ArgsProduct({benchmark::CreateDenseRange(0, 19, 1), {0, 1}})
     ->Unit(benchmark::kMillisecond);
+void BM_DefaultStandInScalarPasses(benchmark::State& state) {
+  Optimise(state, Road::DefaultStandInScalarPasses);
+}
+void BM_TypeOneStandInScalarPasses(benchmark::State& state) {
+  Optimise(state, Road::TypeOneStandInScalarPasses);
+}
+void BM_DefaultUnprofitableSpeculation(benchmark::State& state) {
+  Optimise(state, Road::DefaultUnprofitableSpeculation);
+}
+BENCHMARK(BM_DefaultStandInScalarPasses)->DenseRange(0, 19)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypeOneStandInScalarPasses)->DenseRange(0, 19)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DefaultUnprofitableSpeculation)->DenseRange(0, 19)->Unit(benchmark::kMillisecond);
 
 } // namespace

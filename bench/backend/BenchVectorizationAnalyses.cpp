@@ -95,14 +95,9 @@ struct Inputs {
   std::string error;
 
   Inputs() {
-    llvm::InitializeNativeTarget();
-    llvm::InitializeNativeTargetAsmPrinter();
-    const llvm::Triple triple(llvm::sys::getProcessTriple());
-    const llvm::Target* target = llvm::TargetRegistry::lookupTarget(triple, error);
-    if (!target)
+    machine = BenchSupport::HostTargetMachine(error);
+    if (!machine)
       return;
-    machine.reset(target->createTargetMachine(triple, llvm::sys::getHostCPUName(), "",
-                                              llvm::TargetOptions(), std::nullopt));
     isa = Optimizer::getCPUIdISA(Utils::CPUDetect::GetInstance());
     for (int index = 0; index < BenchSupport::kPipelineCorpusKernels; ++index) {
       auto module = BenchSupport::FrontEndModule(BenchSupport::PipelineCorpusKernel(index),

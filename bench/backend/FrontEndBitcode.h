@@ -8,9 +8,13 @@
 
 #include <llvm/Bitcode/BitcodeReader.h>
 #include <llvm/IR/Module.h>
+#include <llvm/MC/TargetRegistry.h>
 #include <llvm/Support/MemoryBuffer.h>
+#include <llvm/Support/TargetSelect.h>
 #include <llvm/Target/TargetMachine.h>
+#include <llvm/TargetParser/Host.h>
 
+#include <memory>
 #include <string>
 
 namespace BenchSupport {
@@ -41,6 +45,19 @@ inline std::string FrontEndBitcode(const std::string& source, std::string& error
   if (result)
     result->Release();
   return bitcode;
+}
+
+/// A target machine for this host's triple and processor (the native
+/// target initialised); null, with `error` set, when there is none.
+inline std::unique_ptr<llvm::TargetMachine> HostTargetMachine(std::string& error) {
+  llvm::InitializeNativeTarget();
+  llvm::InitializeNativeTargetAsmPrinter();
+  const llvm::Triple triple(llvm::sys::getProcessTriple());
+  const llvm::Target* target = llvm::TargetRegistry::lookupTarget(triple, error);
+  if (!target)
+    return nullptr;
+  return std::unique_ptr<llvm::TargetMachine>(target->createTargetMachine(
+      triple, llvm::sys::getHostCPUName(), "", llvm::TargetOptions(), std::nullopt));
 }
 
 /// `source` compiled by the front end and read into `context` for

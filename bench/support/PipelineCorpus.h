@@ -59,4 +59,20 @@ inline std::string PipelineCorpusKernel(int index)
            body + "  out[g0] = f + g + (float)acc;\n  words[g0] = h ^ k;\n}\n";
 }
 
+/// A kernel that divides behind an unpredictable branch (the speculation
+/// of the default road's late run makes it straight code):
+///   __kernel void divide(__global const int* a, __global const int* b,
+///                        __global int* x)
+/// gives x[i] = a[i] / b[i] where b[i] != 0, else a[i].
+inline const char* UnpredictableDivisionKernel()
+{
+    return "__kernel void divide(__global const int* a, __global const int* b, __global int* x) {\n"
+           "  size_t i = get_global_id(0);\n"
+           "  int v = a[i];\n"
+           "  if (__builtin_unpredictable(b[i] != 0))\n"
+           "    v = a[i] / b[i];\n"
+           "  x[i] = v;\n"
+           "}\n";
+}
+
 } // namespace BenchSupport

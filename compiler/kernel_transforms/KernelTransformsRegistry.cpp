@@ -262,9 +262,11 @@ Error llvm::runKernelPassPipeline(Module &M, StringRef Pipeline,
   SI.registerCallbacks(PIC, &MAM);
 
   PassBuilder PB(TM, PipelineTuningOptions(), std::nullopt, &PIC);
-  registerKernelTransforms(PB, Options);
+  // The first parser that knows a name wins: a pass built in a later
+  // library goes before the stand-in registered here under its name.
   if (RegisterMore)
     RegisterMore(PB);
+  registerKernelTransforms(PB, Options);
   if (!Options.AAPipeline.empty()) {
     AAManager AA;
     if (Error error = PB.parseAAPipeline(AA, Options.AAPipeline))

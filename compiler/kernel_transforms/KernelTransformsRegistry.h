@@ -58,7 +58,8 @@ void registerKernelTransforms(PassBuilder &PB,
 
 /// Runs the textual pipeline `Pipeline` (the syntax of "-passes=") on `M`
 /// with the kernel passes registered, and those `RegisterMore` registers
-/// (passes of the libraries built on this one). Diagnostics go to `M`'s
+/// (passes of the libraries built on this one, which win over the stand-ins
+/// of their names). Diagnostics go to `M`'s
 /// context; the error is a pipeline that does not parse.
 Error runKernelPassPipeline(
     Module &M, StringRef Pipeline, const KernelTransformsOptions &Options = {},

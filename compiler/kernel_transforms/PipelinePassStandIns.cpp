@@ -15,9 +15,10 @@ using namespace llvm;
 
 namespace {
 
-/// Reports `F` once for each construct it calls that no built pass lowers:
-/// directive regions and subscript intrinsics. Our front ends make neither.
-void refuseUnloweredIntrinsics(Function &F) {
+/// Reports `F` once for each construct it calls that no pass lowers:
+/// directive regions and, unless `SubscriptsAreLowered`, subscript
+/// intrinsics. Our front ends make neither.
+void refuseUnloweredIntrinsics(Function &F, bool SubscriptsAreLowered) {
   bool SawDirective = false;
   bool SawSubscript = false;
   for (Instruction &I : instructions(F)) {
@@ -27,7 +28,7 @@ void refuseUnloweredIntrinsics(Function &F) {
       continue;
     const StringRef Name = Callee->getName();
     SawDirective |= Name.starts_with("llvm.directive.region.");
-    SawSubscript |= Name.starts_with("llvm.zemyx.subscript");
+    SawSubscript |= !SubscriptsAreLowered && Name.starts_with("llvm.zemyx.subscript");
   }
   if (SawDirective)
     F.getContext().diagnose(OptimizationErrorDiagInfo(
@@ -42,10 +43,15 @@ void refuseUnloweredIntrinsics(Function &F) {
 #define FUNCTION_PIPELINE_REFUSING_STAND_IN(CLASS, NAME, OWNER)                \
   PreservedAnalyses CLASS##StandIn::run(Function &F,                           \
                                         FunctionAnalysisManager &) {           \
-    refuseUnloweredIntrinsics(F);                                              \
+    refuseUnloweredIntrinsics(F, /*SubscriptsAreLowered=*/false);              \
     return PreservedAnalyses::all();                                           \
   }
 #include "PipelinePassStandIns.def"
+
+PreservedAnalyses DirectiveRegionLoweringStandIn::run(Function &F, FunctionAnalysisManager &) {
+  refuseUnloweredIntrinsics(F, /*SubscriptsAreLowered=*/true);
+  return PreservedAnalyses::all();
+}
 
 ArrayRef<PipelineStandInRow> llvm::getPipelineStandInRows() {
   static const PipelineStandInRow Rows[] = {

@@ -60,6 +60,16 @@ namespace llvm {
   };
 #include "PipelinePassStandIns.def"
 
+/// Stands in for the directive-region passes (directive model, vectoriser,
+/// parallel regions), which are not built: reports a function that holds a
+/// directive region as an optimisation error. The pipelines run it beside
+/// the real subscript lowering, where the refusing stand-ins used to
+/// refuse both constructs.
+class DirectiveRegionLoweringStandIn : public PassInfoMixin<DirectiveRegionLoweringStandIn> {
+public:
+  PreservedAnalyses run(Function &F, FunctionAnalysisManager &);
+};
+
 /// A row of the stand-in table.
 struct PipelineStandInRow {
   const char *ClassName; ///< the real pass's class

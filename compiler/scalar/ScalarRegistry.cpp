@@ -2,6 +2,11 @@
 
 #include "ScalarRegistry.h"
 
+#include "LoopOptMarkerPass.h"
+#include "TbaaMDPropagation.h"
+#include "Zemyx_AggressiveSpeculation.h"
+#include "Zemyx_LowerSubscriptIntrinsic.h"
+#include "Zemyx_StdContainerOpt.h"
 #include "mathlib/FPBuiltinFnSelection.h"
 #include "mathlib/MapIntrinToUvk.h"
 #include "mathlib/MathLibraryCatalogue.h"
@@ -10,6 +15,7 @@
 
 #include "llvm/Passes/PassBuilder.h"
 #include "llvm/Passes/StandardInstrumentations.h"
+#include "llvm/Support/raw_ostream.h"
 
 using namespace llvm;
 
@@ -19,11 +25,15 @@ void llvm::registerScalarPasses(PassBuilder &PB, TargetMachine *TM) {
   PIC->addClassToPassName(decltype(CREATE_PASS)::name(), NAME);
 #define FUNCTION_PASS(NAME, CREATE_PASS)                                       \
   PIC->addClassToPassName(decltype(CREATE_PASS)::name(), NAME);
+#define FUNCTION_PASS_WITH_PARAMS(NAME, CLASS, CREATE_PASS, PARSER, PARAMS)    \
+  PIC->addClassToPassName(decltype(CREATE_PASS(false))::name(), NAME);
 #include "ScalarPassRegistry.def"
+    PIC->addClassToPassName(LoopOptMarkerPass::name(), "loop-opt-marker");
   }
   PB.registerPipelineParsingCallback(
-      [TM](StringRef Name, ModulePassManager &MPM,
-           ArrayRef<PassBuilder::PipelineElement>) {
+      [TM](StringRef Name, ModulePassManager &MPM, ArrayRef<PassBuilder::PipelineElement>) {
+        (void)TM;
+        (void)MPM;
 #define MODULE_PASS(NAME, CREATE_PASS)                                         \
   if (Name == NAME) {                                                          \
     MPM.addPass(CREATE_PASS);                                                  \
@@ -33,11 +43,21 @@ void llvm::registerScalarPasses(PassBuilder &PB, TargetMachine *TM) {
         return false;
       });
   PB.registerPipelineParsingCallback(
-      [TM](StringRef Name, FunctionPassManager &FPM,
-           ArrayRef<PassBuilder::PipelineElement>) {
+      [TM](StringRef Name, FunctionPassManager &FPM, ArrayRef<PassBuilder::PipelineElement>) {
+        (void)TM;
 #define FUNCTION_PASS(NAME, CREATE_PASS)                                       \
   if (Name == NAME) {                                                          \
     FPM.addPass(CREATE_PASS);                                                  \
+    return true;                                                               \
+  }
+#define FUNCTION_PASS_WITH_PARAMS(NAME, CLASS, CREATE_PASS, PARSER, PARAMS)    \
+  if (PassBuilder::checkParametrizedPassName(Name, NAME)) {                    \
+    auto Params = PassBuilder::parsePassParameters(PARSER, Name, NAME);        \
+    if (!Params) {                                                             \
+      errs() << toString(Params.takeError()) << "\n";                          \
+      return false;                                                            \
+    }                                                                          \
+    FPM.addPass(CREATE_PASS(*Params));                                         \
     return true;                                                               \
   }
 #include "ScalarPassRegistry.def"

@@ -9,8 +9,9 @@ class PassBuilder;
 class TargetMachine;
 
 /// Registers the passes of ScalarPassRegistry.def by name, for pipeline
-/// strings and for printing pipelines. `TM` (may be null) must outlive
-/// `PB`'s pipelines.
+/// strings and for printing pipelines, and the printed names of the passes
+/// that only pipelines build. `TM` (may be null) must outlive `PB`'s
+/// pipelines.
 void registerScalarPasses(PassBuilder &PB, TargetMachine *TM);
 
 } // namespace llvm

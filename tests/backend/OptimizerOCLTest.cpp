@@ -505,9 +505,14 @@ TEST(OptimizerOCL, WholePipelineFacts) {
         const std::string name = "O" + std::to_string(level) + " kind " +
                                  std::to_string(static_cast<int>(kind)) + (debug ? " -g" : "");
         ASSERT_FALSE(built.passes.empty()) << name;
-        // What no pass of the pipeline lowers is refused first.
-        EXPECT_EQ(Name(built.passes.front()), "lower-subscript") << name;
-        EXPECT_EQ(Name(built.passes[1]), "sycl-kernel-target-ext-type-lower") << name;
+        // First subscripts are lowered, what no pass of the pipeline lowers
+        // is refused, fake loads and container markers go.
+        ASSERT_GE(built.passes.size(), 5u) << name;
+        EXPECT_EQ(Name(built.passes[0]), "lower-subscript") << name;
+        EXPECT_EQ(Name(built.passes[1]), "DirectiveRegionLoweringStandIn") << name;
+        EXPECT_EQ(Name(built.passes[2]), "cleanup-fakeloads") << name;
+        EXPECT_EQ(Name(built.passes[3]), "std-container-opt") << name;
+        EXPECT_EQ(Name(built.passes[4]), "sycl-kernel-target-ext-type-lower") << name;
         EXPECT_EQ(Name(built.passes.back()), "zemyx-debug") << name;
         EXPECT_EQ(built.count("sycl-kernel-detect-recursion"), 1) << name;
         EXPECT_EQ(built.count("sycl-kernel-prepare-args"), 1) << name;

@@ -2,6 +2,7 @@
 // where each extension goes under each option, the loop-optimiser limiter,
 // the pass registry and its stand-ins, and the options of the extensions.
 
+#include "AnalysisManagers.h"
 #include "BackendTestSupport.h"
 
 #include "KernelTransformsRegistry.h"
@@ -21,6 +22,9 @@
 
 #include <gtest/gtest.h>
 #include <llvm/ADT/StringSet.h>
+#include <llvm/ExecutionEngine/Orc/LLJIT.h>
+#include <llvm/IR/DiagnosticInfo.h>
+#include <llvm/IR/DiagnosticPrinter.h>
 #include <llvm/IR/LLVMContext.h>
 #include <llvm/IR/Module.h>
 #include <llvm/Passes/PassBuilder.h>
@@ -306,8 +310,17 @@ std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> pa
 }
 
 TEST(PipelineExtension, DefaultsAddTheVectoriserBlockAndTheInlineReport) {
-  const std::vector<std::string> head = {"lower-subscript", "dopevector-constprop"};
+  // Early simplification: speculation in an adaptor of its own, TBAA
+  // propagation and subscript lowering; TBAA propagation again in the
+  // inliner pipeline; fake loads and container markers at the head of
+  // module optimisation; speculation with sanitization near its end.
+  const std::vector<std::string> head = {
+      "aggressive-speculation", "tbaa-prop",         "lower-subscript",  "dopevector-constprop",
+      "tbaa-prop",              "cleanup-fakeloads", "std-container-opt"};
+  const std::vector<std::string> late = {"aggressive-speculation"};
   const std::vector<std::string> report = {"inlinereportmakecurrent", "inlinereportemitter"};
+  const std::vector<std::string> o0Head = {"lower-subscript", "cleanup-fakeloads",
+                                           "std-container-opt"};
   struct Row {
     const char* name;
     OptimizationLevel level;
@@ -317,52 +330,63 @@ TEST(PipelineExtension, DefaultsAddTheVectoriserBlockAndTheInlineReport) {
   } rows[] = {
       {"O2", OptimizationLevel::O2, [](PipelineOptions&) {},
        Join({head, {"vpo-restore-operands", "vpo-cfg-restructuring", "pragma-omp-simd-if"},
-             kVPlanVectorizer, {"tight-loop-emitter"}, report}),
+             kVPlanVectorizer, {"tight-loop-emitter"}, late, report}),
        ""},
       {"vectoriser mode 1 (-vplan-driver=false)", OptimizationLevel::O2,
        [](PipelineOptions& o) { o.VPlanDriver = false; },
        Join({head,
              {"vpo-restore-operands", "tight-loop-emitter", "vpo-cfg-restructuring",
               "vpo-directive-cleanup"},
-             report}),
+             late, report}),
        ""},
       {"-vplan-driver=false -vplan-driver-hir=false", OptimizationLevel::O2,
        [](PipelineOptions& o) { o.VPlanDriver = o.VPlanDriverHIR = false; },
        Join({head, {"tight-loop-emitter", "vpo-cfg-restructuring", "vpo-directive-cleanup"},
-             report}),
+             late, report}),
        ""},
       {"-vpoopt=0", OptimizationLevel::O2, [](PipelineOptions& o) { o.VPOOpt = 0; },
-       Join({head, {"tight-loop-emitter"}, report}),
+       Join({head, {"tight-loop-emitter"}, late, report}),
+       ""},
+      // Fake loads are only removed where TBAA propagation would run.
+      {"-enable-tbaa-prop=false -vpoopt=0", OptimizationLevel::O2,
+       [](PipelineOptions& o) {
+         o.VPOOpt = 0;
+         o.EnableTbaaProp = false;
+       },
+       Join({{"aggressive-speculation", "cleanup-fakeloads", "lower-subscript",
+              "dopevector-constprop", "cleanup-fakeloads", "cleanup-fakeloads",
+              "std-container-opt", "tight-loop-emitter"},
+             late, report}),
        ""},
       {"vector-function cloning", OptimizationLevel::O2,
        [](PipelineOptions& o) { o.EnableVecClone = true; },
        Join({head,
              {"vec-clone", "auto-cpu-clone", "vpo-restore-operands", "vpo-cfg-restructuring",
               "pragma-omp-simd-if"},
-             kVPlanVectorizer, {"tight-loop-emitter"}, report}),
+             kVPlanVectorizer, {"tight-loop-emitter"}, late, report}),
        ""},
       {"pre and post loop optimiser", OptimizationLevel::O2,
        [](PipelineOptions& o) { o.PreLoopOptVPOPasses = true; },
        Join({head, {"vpo-restore-operands", "vpo-cfg-restructuring", "pragma-omp-simd-if"},
-             kVPlanVectorizer, kVPlanVectorizer, {"tight-loop-emitter"}, report}),
+             kVPlanVectorizer, kVPlanVectorizer, {"tight-loop-emitter"}, late, report}),
        ""},
       {"-loopopt=2 at O1", OptimizationLevel::O1,
        [](PipelineOptions& o) { o.LoopOpt = LoopOptMode::Full; },
        Join({head, {"vpo-restore-operands", "vpo-cfg-restructuring", "pragma-omp-simd-if"},
-             kVPlanVectorizer, {"tight-loop-emitter"}, report}),
+             kVPlanVectorizer, {"tight-loop-emitter"}, late, report}),
        ""},
       {"O0", OptimizationLevel::O0, [](PipelineOptions&) {},
-       {"lower-subscript", "zemyx-debug", "inlinereportmakecurrent", "inlinereportemitter"},
+       Join({o0Head, {"zemyx-debug"}, report}),
        ""},
       {"O0 -vecopt", OptimizationLevel::O0,
        [](PipelineOptions& o) { o.VecOpt = o.EnableVecClone = true; },
-       Join({{"lower-subscript", "vec-clone", "auto-cpu-clone", "pragma-omp-simd-if"},
+       Join({o0Head, {"vec-clone", "auto-cpu-clone", "pragma-omp-simd-if"},
              kVPlanVectorizerO0, {"zemyx-debug"}, report}),
        // Vector-function cloning is built: the option has an effect.
        ""},
       {"O0 -enable-o0-vectorization", OptimizationLevel::O0,
        [](PipelineOptions& o) { o.EnableO0Vectorization = true; },
-       Join({{"lower-subscript", "pragma-omp-simd-if"}, kVPlanVectorizerO0, {"zemyx-debug"},
+       Join({o0Head, {"pragma-omp-simd-if"}, kVPlanVectorizerO0, {"zemyx-debug"},
              report}),
        ""},
   };
@@ -402,10 +426,12 @@ TEST(PipelineExtension, ParallelRegionsGoWhereVpooptPutsThem) {
       {"vpoopt 1: lowered in early simplification", OptimizationLevel::O2, 1,
        [](const Built& b) {
          const std::vector<std::string> names = b.Names();
-         ASSERT_GE(names.size(), 3u);
-         EXPECT_EQ(names[0], "vpo-paropt-config");
-         EXPECT_EQ(names[1], "vpo-paropt-target-inline");
-         EXPECT_EQ(names[2], "lower-subscript");
+         ASSERT_GE(names.size(), 5u);
+         EXPECT_EQ(names[0], "aggressive-speculation");
+         EXPECT_EQ(names[1], "vpo-paropt-config");
+         EXPECT_EQ(names[2], "vpo-paropt-target-inline");
+         EXPECT_EQ(names[3], "tbaa-prop");
+         EXPECT_EQ(names[4], "lower-subscript");
          EXPECT_EQ(b.Count("vpo-paropt"), 1u);
          EXPECT_EQ(b.Count("vpo-paropt-prepare"), 1u);
          // No inliner-pipeline insertion: one inliner wrapper only.
@@ -608,7 +634,10 @@ TEST(PipelineExtension, LoopOptimiserPassesInOrderWithTheirLimiters) {
     ASSERT_EQ(block.size(), expected.size());
     for (size_t i = 0; i < block.size(); ++i)
       EXPECT_EQ(block[i], expected[i]) << "row " << i << ": " << expected[i].first;
-    EXPECT_EQ(built.Names().front(), "loop-opt-marker");
+    // The marker takes the early subscript lowering's place.
+    ASSERT_GE(built.Names().size(), 3u);
+    EXPECT_EQ(built.Names()[2], "loop-opt-marker");
+    EXPECT_EQ(built.Count("lower-subscript"), 1u);
     ASSERT_EQ(built.warnings.size(), 1u);
     EXPECT_EQ(built.warnings[0], std::string(row.frameworkOnly ? "-loopopt-framework-only"
                                                                : "-loopopt") +
@@ -729,19 +758,11 @@ define void @heavy() "loopopt-pipeline"="heavy" { ret void }
     };
     FunctionPassManager FPM;
     addLimitedPass(FPM, Note{{}, &ran}, limiter);
-    LoopAnalysisManager LAM;
-    FunctionAnalysisManager FAM;
-    CGSCCAnalysisManager CGAM;
-    ModuleAnalysisManager MAM;
     PassBuilder PB;
-    PB.registerModuleAnalyses(MAM);
-    PB.registerCGSCCAnalyses(CGAM);
-    PB.registerFunctionAnalyses(FAM);
-    PB.registerLoopAnalyses(LAM);
-    PB.crossRegisterProxies(LAM, FAM, CGAM, MAM);
+    BackendTest::AnalysisManagers managers(PB);
     ModulePassManager MPM;
     MPM.addPass(createModuleToFunctionPassAdaptor(std::move(FPM)));
-    MPM.run(*module, MAM);
+    MPM.run(*module, managers.MAM);
     EXPECT_EQ(ran, row.runsOn) << "limiter " << row.limiter;
     // A module always runs.
     EXPECT_TRUE(LimitingInstrumentation::shouldRun(limiter, Any(static_cast<const Module*>(
@@ -842,6 +863,8 @@ TEST(PipelineExtension, OptionsAreOursWithTheirHelpTexts) {
       {"enable-dtrans-transpose", "Enable DTrans Transpose"},
       {"enable-dtrans-deletefield", "Enable DTrans delete field"},
       {"enable-dtrans-reusefield", "Enable DTrans reuse field"},
+      {"enable-tbaa-prop", "Enable Tbaa Propagation"},
+      {"enable-std-container-opt", "Enable std::container alias metadata"},
   };
   const auto& options = cl::getRegisteredOptions();
   for (const Row& row : rows) {
@@ -906,38 +929,208 @@ bool OptimizeWithoutBuiltins(Module& M, bool typeOne, std::string& log) {
   return optimizer->hasFatalError();
 }
 
-// Both pipelines, every level: the build fails, naming the function.
+/// The optimisation errors `name` of `registry` at `point` reports on a
+/// module of three functions: one with a directive region, one with a
+/// directive region and subscripts, one with neither.
+std::vector<std::string> RefusalsOf(const PipelinePassRegistry& registry,
+                                    PipelineInsertionPoint point, const char* name) {
+  struct Collect : DiagnosticHandler {
+    std::vector<std::string>* out;
+    explicit Collect(std::vector<std::string>* out) : out(out) {}
+    bool handleDiagnostics(const DiagnosticInfo& info) override {
+      std::string text;
+      raw_string_ostream stream(text);
+      DiagnosticPrinterRawOStream printer(stream);
+      info.print(printer);
+      out->push_back(text);
+      return true;
+    }
+  };
+  std::vector<std::string> errors;
+  LLVMContext context;
+  context.setDiagnosticHandler(std::make_unique<Collect>(&errors));
+  auto module = ParseIR(R"(
+declare token @llvm.directive.region.entry()
+declare void @llvm.directive.region.exit(token)
+declare ptr @llvm.zemyx.subscript.p0.i64.i64.p0.i64.i64(i8, i64, i64, ptr, i64, i64)
+define void @simd() {
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"() ]
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+define void @both(ptr %p) {
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"() ]
+  %q = call ptr @llvm.zemyx.subscript.p0.i64.i64.p0.i64.i64(i8 0, i64 0, i64 4, ptr elementtype(i32) %p, i64 1, i64 0)
+  store i32 0, ptr %q
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+define void @plain(ptr %p) {
+  store i32 0, ptr %p
+  ret void
+}
+)",
+                        context);
+  FunctionPassManager FPM;
+  EXPECT_TRUE(registry.addFunctionPass(FPM, point, name)) << name;
+  PassBuilder PB;
+  BackendTest::AnalysisManagers managers(PB);
+  ModulePassManager MPM;
+  MPM.addPass(createModuleToFunctionPassAdaptor(std::move(FPM)));
+  MPM.run(*module, managers.MAM);
+  return errors;
+}
+
+// Until their passes exist directive regions are refused where the
+// refusing stand-ins stood: beside the built subscript lowering and the
+// loop-optimiser marker, but not again after the loop optimiser, which the
+// marker precedes. The stand-ins themselves refuse subscripts as well.
+TEST(PipelineExtension, DirectiveRegionsStayRefusedBesideTheBuiltLowering) {
+  const std::string simd = "Function \"simd\": directive regions are not supported yet";
+  const std::string both = "Function \"both\": directive regions are not supported yet";
+  const std::string subscripts = "Function \"both\": subscript intrinsics are not supported yet";
+  static const PipelinePassRegistry standIns = PipelinePassRegistry::withStandIns();
+  const PipelinePassRegistry& built = PipelinePassRegistry::getDefault();
+  struct Row {
+    const PipelinePassRegistry* registry;
+    PipelineInsertionPoint point;
+    const char* name;
+    std::vector<std::string> errors;
+  } rows[] = {
+      {&standIns, PipelineInsertionPoint::O0Pipeline, "lower-subscript", {simd, both, subscripts}},
+      {&standIns, PipelineInsertionPoint::ModuleSimplification, "loop-opt-marker",
+       {simd, both, subscripts}},
+      {&built, PipelineInsertionPoint::O0Pipeline, "lower-subscript", {simd, both}},
+      {&built, PipelineInsertionPoint::ModuleSimplification, "lower-subscript", {simd, both}},
+      {&built, PipelineInsertionPoint::Anywhere, "lower-subscript", {simd, both}},
+      {&built, PipelineInsertionPoint::ModuleSimplification, "loop-opt-marker", {simd, both}},
+      {&built, PipelineInsertionPoint::LoopOptAndVPO, "lower-subscript", {}},
+  };
+  for (const Row& row : rows) {
+    std::vector<std::string> errors = RefusalsOf(*row.registry, row.point, row.name);
+    EXPECT_EQ(errors, row.errors) << row.name << " at point "
+                                  << static_cast<unsigned>(row.point)
+                                  << (row.registry == &built ? " (built)" : " (stand-ins)");
+  }
+}
+
+/// Builds the spir64 kernel k of `ir` (whose "sycl-optlevel" is `@LEVEL@`)
+/// at `level` with pipeline `typeOne` or the default one, and runs it as one
+/// work-item over `pointers`; false (with a failure recorded) when the
+/// build or the run fails.
+bool BuildAndRunAtLevel(std::string ir, const char* level, bool typeOne,
+                        const std::vector<const void*>& pointers) {
+  BackendTest::StartBackend();
+  ir.replace(ir.find("@LEVEL@"), 7, level);
+  BackendTest::TestCompilerConfig config;
+  config.loadBuiltins = false;
+  config.passManagerType = typeOne ? 1 : 0;
+  Zemyx::OpenCL::DeviceBackend::CPUCompiler compiler(config);
+  auto jit = BackendTest::BuildAndJit(compiler, ir);
+  if (!jit)
+    return false;
+  auto entry = jit->lookup("k");
+  if (!entry) {
+    ADD_FAILURE() << toString(entry.takeError());
+    return false;
+  }
+  return BackendTest::RunOneWorkItem(entry->toPtr<void*>(), pointers);
+}
+
+// Both pipelines, every level: a directive region fails the build, naming
+// the function; a subscript is lowered, and its store lands where the
+// subscript points.
 TEST(PipelineExtension, UnloweredIntrinsicsFailTheBuildAtEveryLevel) {
-  const char* const calls[] = {
-      "%t = call token @llvm.directive.region.entry() [ \"DIR.OMP.SIMD\"() ]\n"
-      "  call void @llvm.directive.region.exit(token %t) [ \"DIR.OMP.END.SIMD\"() ]\n",
-      "%q = call ptr @llvm.zemyx.subscript.p1(i8 0, i64 0, i64 4, ptr addrspace(1) %p, i64 1)\n"
-      "  store i32 0, ptr %q\n",
-  };
-  const char* const messages[] = {
-      "error: Function \"k\": directive regions are not supported yet\n",
-      "error: Function \"k\": subscript intrinsics are not supported yet\n",
-  };
   for (bool typeOne : {false, true})
-    for (int which = 0; which < 2; ++which)
-      for (const char* level : {"0", "1", "2", "3"}) {
-        const std::string text =
-            std::string("target triple = \"x86_64-pc-linux-gnu\"\n"
-                        "declare token @llvm.directive.region.entry()\n"
-                        "declare void @llvm.directive.region.exit(token)\n"
-                        "declare ptr @llvm.zemyx.subscript.p1(i8, i64, i64, ptr addrspace(1), i64)\n"
-                        "define spir_kernel void @k(ptr addrspace(1) %p) #0 {\n  ") +
-            calls[which] + "  ret void\n}\nattributes #0 = { \"sycl-optlevel\"=\"" + level +
-            "\" }\n!sycl.kernels = !{!0}\n!0 = !{ptr @k}\n";
-        LLVMContext context;
-        auto module = ParseIR(text, context);
-        ASSERT_TRUE(module) << text;
-        std::string log;
-        const bool failed = OptimizeWithoutBuiltins(*module, typeOne, log);
-        const std::string where = std::string(typeOne ? "type 1" : "type 0") + " O" + level;
-        EXPECT_TRUE(failed) << where << " " << which;
-        EXPECT_NE(log.find(messages[which]), std::string::npos) << where << "\n" << log;
-      }
+    for (const char* level : {"0", "1", "2", "3"}) {
+      const std::string where = std::string(typeOne ? "type 1" : "type 0") + " O" + level;
+      const std::string text =
+          std::string("target triple = \"x86_64-pc-linux-gnu\"\n"
+                      "declare token @llvm.directive.region.entry()\n"
+                      "declare void @llvm.directive.region.exit(token)\n"
+                      "define spir_kernel void @k(ptr addrspace(1) %p) #0 {\n"
+                      "  %t = call token @llvm.directive.region.entry() [ \"DIR.OMP.SIMD\"() ]\n"
+                      "  call void @llvm.directive.region.exit(token %t) [ \"DIR.OMP.END.SIMD\"() ]\n"
+                      "  ret void\n}\nattributes #0 = { \"sycl-optlevel\"=\"") +
+          level + "\" }\n!sycl.kernels = !{!0}\n!0 = !{ptr @k}\n";
+      LLVMContext context;
+      auto module = ParseIR(text, context);
+      ASSERT_TRUE(module) << text;
+      std::string log;
+      EXPECT_TRUE(OptimizeWithoutBuiltins(*module, typeOne, log)) << where;
+      EXPECT_NE(log.find("error: Function \"k\": directive regions are not supported yet\n"),
+                std::string::npos)
+          << where << "\n" << log;
+
+      int32_t p[3] = {0, 0, 0};
+      EXPECT_TRUE(BuildAndRunAtLevel(R"(
+target triple = "spir64-unknown-unknown"
+declare ptr addrspace(1) @llvm.zemyx.subscript.p1.i64.i64.p1.i64.i64(i8, i64, i64, ptr addrspace(1), i64, i64)
+define spir_kernel void @k(ptr addrspace(1) %p) #0 {
+  %q = call ptr addrspace(1) @llvm.zemyx.subscript.p1.i64.i64.p1.i64.i64(i8 0, i64 0, i64 4, ptr addrspace(1) elementtype(i32) %p, i64 1, i64 0)
+  store i32 7, ptr addrspace(1) %q, align 4
+  ret void
+}
+attributes #0 = { "sycl-optlevel"="@LEVEL@" }
+)",
+                                     level, typeOne, {p}))
+          << where;
+      EXPECT_EQ(p[0], 0) << where;
+      EXPECT_EQ(p[1], 7) << where;
+      EXPECT_EQ(p[2], 0) << where;
+    }
+}
+
+// Application bitcode may call every llvm.zemyx function; on every road
+// (both pipelines, every level; also, in a process of its own, with TBAA
+// propagation and the container cliques off) none reaches code generation,
+// which would take a fake load for a crash and the others for undefined
+// symbols: the kernel builds and computes what the calls stand for.
+TEST(PipelineExtension, ZemyxCallsNeverReachCodeGeneration) {
+  const char* const kernel = R"(
+target triple = "spir64-unknown-unknown"
+declare ptr addrspace(1) @llvm.zemyx.subscript.nonexact.p1.i64.i64.p1.i64.i64(i8, i64, i64, ptr addrspace(1), i64, i64)
+declare ptr addrspace(1) @llvm.zemyx.fakeload.p1(ptr addrspace(1), metadata)
+declare ptr addrspace(1) @llvm.zemyx.std.container.ptr.p1(ptr addrspace(1))
+declare ptr addrspace(1) @llvm.zemyx.std.container.ptr.iter.p1(ptr addrspace(1))
+
+; Returned, this fake load outlives TBAA propagation.
+define internal ptr addrspace(1) @tagged(ptr addrspace(1) %p) noinline {
+  %f = call ptr addrspace(1) @llvm.zemyx.fakeload.p1(ptr addrspace(1) %p, metadata !1)
+  ret ptr addrspace(1) %f
+}
+
+define spir_kernel void @k(ptr addrspace(1) %out, ptr addrspace(1) %slots) #0 {
+  %t = call ptr addrspace(1) @tagged(ptr addrspace(1) %out)
+  store i32 9, ptr addrspace(1) %t, align 4, !tbaa !1
+  %data.slot = load ptr addrspace(1), ptr addrspace(1) %slots, align 8
+  %data = call ptr addrspace(1) @llvm.zemyx.std.container.ptr.p1(ptr addrspace(1) %data.slot)
+  %it.slot = getelementptr inbounds ptr addrspace(1), ptr addrspace(1) %slots, i64 1
+  %it.value = load ptr addrspace(1), ptr addrspace(1) %it.slot, align 8
+  %it = call ptr addrspace(1) @llvm.zemyx.std.container.ptr.iter.p1(ptr addrspace(1) %it.value)
+  %q = call ptr addrspace(1) @llvm.zemyx.subscript.nonexact.p1.i64.i64.p1.i64.i64(i8 0, i64 0, i64 8, ptr addrspace(1) elementtype(i32) %data, i64 1, i64 0)
+  store i32 5, ptr addrspace(1) %q, align 4
+  store i32 6, ptr addrspace(1) %it, align 4
+  ret void
+}
+attributes #0 = { "sycl-optlevel"="@LEVEL@" }
+!0 = !{!"int", !2, i64 0}
+!1 = !{!0, !0, i64 0}
+!2 = !{!"root"}
+)";
+  for (bool typeOne : {false, true})
+    for (const char* level : {"0", "1", "2", "3"}) {
+      const std::string where = std::string(typeOne ? "type 1" : "type 0") + " O" + level;
+      int32_t out[1] = {0};
+      int32_t data[4] = {0, 0, 0, 0};
+      int32_t iterated[1] = {0};
+      void* slots[2] = {data, iterated};
+      ASSERT_TRUE(BuildAndRunAtLevel(kernel, level, typeOne, {out, slots})) << where;
+      EXPECT_EQ(out[0], 9) << where;
+      EXPECT_EQ(data[2], 5) << where;
+      EXPECT_EQ(data[0] + data[1] + data[3], 0) << where;
+      EXPECT_EQ(iterated[0], 6) << where;
+    }
 }
 
 // With the directive clean-up switched off, a directive that reaches the

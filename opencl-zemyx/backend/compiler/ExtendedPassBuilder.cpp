@@ -136,12 +136,31 @@ ExtendedPassBuilder::ExtendedPassBuilder(PassBuilder &PB, const PipelineTuningOp
   if (PassInstrumentationCallbacks *PIC = PB.getPassInstrumentationCallbacks())
     PIC->addClassToPassName(ExtraFunctionPassManager<ShouldRunExtraVectorPasses>::name(),
                             "extra-vector-passes");
-  if (EnableExtensions)
-    PB.registerPipelineEarlySimplificationEPCallback(
-        [this](ModulePassManager &MPM, OptimizationLevel Level, ThinOrFullLTOPhase Phase) {
-          if (Level != OptimizationLevel::O0)
-            addModuleSimplificationExtensions(MPM, Level, Phase);
-        });
+  if (!EnableExtensions)
+    return;
+  PB.registerPipelineEarlySimplificationEPCallback(
+      [this](ModulePassManager &MPM, OptimizationLevel Level, ThinOrFullLTOPhase Phase) {
+        if (Level != OptimizationLevel::O0)
+          addModuleSimplificationExtensions(MPM, Level, Phase);
+      });
+  // TBAA propagation belongs at the head of the function simplification
+  // pipeline, before the inliner's function passes and as one of them;
+  // LLVM 22 opens none of those spots. The early-simplification hook
+  // (before the inliner) and this one (a function pass of the inliner
+  // pipeline, after its simplification) are the nearest.
+  PB.registerCGSCCOptimizerLateEPCallback([this](CGSCCPassManager &CGPM, OptimizationLevel Level) {
+    if (Level == OptimizationLevel::O0)
+      return;
+    FunctionPassManager FPM;
+    addTbaaPropagation(FPM, Point::InlinerPipeline, Level);
+    CGPM.addPass(createCGSCCToFunctionPassAdaptor(std::move(FPM)));
+  });
+}
+
+void ExtendedPassBuilder::addTbaaPropagation(FunctionPassManager &FPM, Point P,
+                                             OptimizationLevel Level) {
+  addFunction(FPM, P, Options.EnableTbaaProp ? "tbaa-prop" : "cleanup-fakeloads",
+              PipelinePassArgs{Level});
 }
 
 void ExtendedPassBuilder::noteRoad(Point P, StringRef Name) {
@@ -244,12 +263,20 @@ void ExtendedPassBuilder::addModuleSimplificationExtensions(ModulePassManager &M
   const bool vpo = Options.VPOOpt != 0;
   const bool paropt = Options.ParOpt != 0;
   const PipelinePassArgs levelArgs{Level};
+  // Right after LLVM's early function simplification, without
+  // sanitization: an adaptor of its own.
+  {
+    FunctionPassManager SpeculationFPM;
+    addFunction(SpeculationFPM, Point::ModuleSimplification, "aggressive-speculation", levelArgs);
+    flush(MPM, SpeculationFPM);
+  }
   if (vpo && paropt)
     addModule(MPM, Point::ModuleSimplification, "vpo-paropt-config", levelArgs);
   // Also under "vpoopt": with it 0 no parallel-region pass runs at all.
   if (vpo && paropt && Options.EnableVPOParoptTargetInline)
     addModule(MPM, Point::ModuleSimplification, "vpo-paropt-target-inline", levelArgs);
   FunctionPassManager FPM;
+  addTbaaPropagation(FPM, Point::ModuleSimplification, Level);
   addFunction(FPM, Point::ModuleSimplification,
               loopOptEnabled(Level) ? "loop-opt-marker" : "lower-subscript", levelArgs);
   addFunction(FPM, Point::ModuleSimplification, "dopevector-constprop", levelArgs);
@@ -291,6 +318,19 @@ ModulePassManager ExtendedPassBuilder::buildModuleOptimizationPipeline(Optimizat
     MPM.addPass(RequireAndersensAAPass());
 
   FunctionPassManager OptimizePM;
+  // No fake load reaches code generation. Container markers become alias
+  // cliques, or are only removed when that analysis is off; in the pre-link
+  // phases they wait for the link.
+  if (EnableExtensions && LTOPreLink) {
+    FunctionPassManager CleanupFPM;
+    addFunction(CleanupFPM, Point::Anywhere, "cleanup-fakeloads");
+    flush(MPM, CleanupFPM);
+  } else if (EnableExtensions) {
+    addFunction(OptimizePM, Point::Anywhere, "cleanup-fakeloads");
+    PipelinePassArgs containerArgs{Level};
+    containerArgs.Flag = Options.EnableStdContainerOpt;
+    addFunction(OptimizePM, Point::Anywhere, "std-container-opt", containerArgs);
+  }
   if (!LTOPreLink)
     OptimizePM.addPass(DropUnnecessaryAssumesPass());
   if (llvmPipelineFlag("enable-loop-versioning-licm", false)) {
@@ -328,6 +368,11 @@ ModulePassManager ExtendedPassBuilder::buildModuleOptimizationPipeline(Optimizat
   PB.invokeVectorizerEndEPCallbacks(OptimizePM, Level);
 
   OptimizePM.addPass(LoopSinkPass());
+  if (EnableExtensions && !LTOPreLink) {
+    PipelinePassArgs speculationArgs{Level};
+    speculationArgs.Flag = true;
+    addFunction(OptimizePM, Point::Anywhere, "aggressive-speculation", speculationArgs);
+  }
   OptimizePM.addPass(InstSimplifyPass());
   OptimizePM.addPass(DivRemPairsPass());
   OptimizePM.addPass(TailCallElimPass());
@@ -442,7 +487,10 @@ ModulePassManager ExtendedPassBuilder::buildO0DefaultPipeline(OptimizationLevel 
       addModule(MPM, Point::O0Pipeline, "vpo-paropt-config");
     }
     FunctionPassManager FPM;
+    // Nothing of ours reaches code generation at O0 either.
     addFunction(FPM, Point::O0Pipeline, "lower-subscript");
+    addFunction(FPM, Point::O0Pipeline, "cleanup-fakeloads");
+    addFunction(FPM, Point::O0Pipeline, "std-container-opt");
     if (vpo && paropt)
       addVPOPreparePasses(FPM);
     flush(MPM, FPM);

@@ -99,6 +99,9 @@ private:
   void addFunction(FunctionPassManager &FPM, PipelineInsertionPoint Point, StringRef Name,
                    const PipelinePassArgs &Args = {});
   void noteRoad(PipelineInsertionPoint Point, StringRef Name);
+  /// "tbaa-prop", or with "enable-tbaa-prop" off "cleanup-fakeloads".
+  void addTbaaPropagation(FunctionPassManager &FPM, PipelineInsertionPoint Point,
+                          OptimizationLevel Level);
   /// `Name` at `Point` with limiter `Limiter` and the verify flag's value
   /// in the arguments: a loop-optimiser pass.
   void addHIR(FunctionPassManager &FPM, StringRef Name, LoopOptLimiter Limiter,

@@ -9,6 +9,7 @@
 #include "SYCLAliasAnalysis.h"
 #include "ScalarRegistry.h"
 #include "VPORegistry.h"
+#include "compiler/PipelinePassRegistry.h"
 #include "compiler/BuiltinVariantTables.h"
 #include "compiler/ExtendedPassBuilder.h"
 #include "compiler/PipelineOptions.h"
@@ -215,6 +216,10 @@ void Optimizer::runSession(PipelineSession& S, raw_ostream& LogStream,
   // Code generation cannot lower directive calls: a build that kept one
   // fails here, naming the function.
   vpo::VPOUtils::diagnoseRemainingDirectives(m_M);
+}
+
+const PipelinePassRegistry& Optimizer::passRegistry() const {
+  return m_Config.m_PassRegistry ? *m_Config.m_PassRegistry : PipelinePassRegistry::getDefault();
 }
 
 std::string Optimizer::describeSession(PipelineSession& S) {

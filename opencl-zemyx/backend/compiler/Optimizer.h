@@ -23,6 +23,7 @@
 namespace llvm {
 class Function;
 class Module;
+class PipelinePassRegistry;
 class PipelineTuningOptions;
 class TargetLibraryInfoImpl;
 class TargetMachine;
@@ -51,6 +52,10 @@ struct OptimizerConfig {
   bool m_StreamingAlways = false;
   int32_t m_ExpensiveMemOpts = 0;
   int32_t m_SubGroupConstructionMode = 0;
+  /// The passes the pipelines take by name; null for the registry of the
+  /// kernel pipelines (PipelinePassRegistry::getDefault). Benchmarks and
+  /// tests compare a registry of stand-ins against it.
+  const llvm::PipelinePassRegistry* m_PassRegistry = nullptr;
 
   /// Bit 0 of the expensive-memory-optimisation setting: the pipelines add
   /// the kernel alias analysis.
@@ -155,7 +160,7 @@ protected:
   /// kernelTuningOptions(), the alias analyses (with the kernel one when the
   /// configuration asks), the library analysis over `TLII` (made here for
   /// the module's triple, without printf; the optimiser keeps it until it is
-  /// destroyed), the kernel and directive-model pass names, and every
+  /// destroyed), the kernel, directive-model and scalar pass names, and every
   /// analysis registered and cross-registered.
   void initSession(PipelineSession& S, std::unique_ptr<llvm::TargetLibraryInfoImpl>& TLII);
   /// Runs the pipeline of `S` over the module with the build log installed;
@@ -164,6 +169,8 @@ protected:
                   llvm::ArrayRef<std::string> Warnings = {});
   /// The pipeline of `S` as LLVM prints a pipeline ("-passes=" syntax).
   static std::string describeSession(PipelineSession& S);
+  /// The configuration's pass registry, or the default one.
+  const llvm::PipelinePassRegistry& passRegistry() const;
 
   llvm::Module& m_M;
   llvm::SmallVector<llvm::Module*, 2> m_RtlModules;

@@ -166,7 +166,7 @@ std::unique_ptr<OptimizerLTO::Session> OptimizerLTO::buildSession() {
 
   S->Builder = std::make_unique<ExtendedPassBuilder>(
       PB, kernelTuningOptions(), m_Config.m_TargetMachine, PipelineOptions::fromCommandLine(),
-      PipelinePassRegistry::getDefault(), PassBuilderExtensionState{},
+      passRegistry(), PassBuilderExtensionState{},
       /*EnableExtensions=*/true, getDebugPM() == 3 ? &errs() : nullptr);
 
   registerPipelineStartCallback(PB);

@@ -211,12 +211,12 @@ std::unique_ptr<Optimizer::PipelineSession> OptimizerOCL::buildSession() {
   // This build's own: a build at O2 on another thread never sees O0 here.
   m_VecSettings = createVectorizerSettings(m_Switches.EnableO0Vectorization && isO0());
   initSession(*S, m_TLII);
-  // Subscript intrinsics are lowered before anything else runs; until that
-  // pass exists, its stand-in refuses them and directive regions, which no
-  // pass of this pipeline lowers either.
-  addFunctionGroup(S->MPM, [](FunctionPassManager& FPM) {
-    PipelinePassRegistry::getDefault().addFunctionPass(FPM, PipelineInsertionPoint::Anywhere,
-                                                       "lower-subscript");
+  // Before anything else runs, subscript intrinsics are lowered, fake loads
+  // and container markers removed (this pipeline has no use for either),
+  // and directive regions, which no pass of this pipeline lowers, refused.
+  addFunctionGroup(S->MPM, [this](FunctionPassManager& FPM) {
+    for (const char* name : {"lower-subscript", "cleanup-fakeloads", "std-container-opt"})
+      passRegistry().addFunctionPass(FPM, PipelineInsertionPoint::Anywhere, name);
   });
   materializerPM(S->MPM);
   populatePassesPreFailCheck(S->MPM);

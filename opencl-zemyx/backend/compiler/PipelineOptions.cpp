@@ -79,6 +79,12 @@ cl::opt<bool> EnableAndersenOpt("enable-andersen", cl::init(true), cl::Hidden,
 cl::opt<bool> EnableNPMDTransOpt("enable-npm-dtrans", cl::init(false), cl::Hidden,
                               cl::desc("Enable DTrans optimizations"));
 
+cl::opt<bool> EnableTbaaPropOpt("enable-tbaa-prop", cl::init(true), cl::Hidden,
+                                cl::desc("Enable Tbaa Propagation"));
+
+cl::opt<bool> EnableStdContainerOptOpt("enable-std-container-opt", cl::init(true), cl::Hidden,
+                                       cl::desc("Enable std::container alias metadata"));
+
 } // namespace
 
 PipelineOptions PipelineOptions::fromCommandLine() {
@@ -102,5 +108,7 @@ PipelineOptions PipelineOptions::fromCommandLine() {
   options.EnableVPOParoptTargetInline = EnableVPOParoptTargetInlineOpt;
   options.EnableNPMDTrans = EnableNPMDTransOpt;
   options.EnableAndersen = EnableAndersenOpt;
+  options.EnableTbaaProp = EnableTbaaPropOpt;
+  options.EnableStdContainerOpt = EnableStdContainerOptOpt;
   return options;
 }

@@ -41,6 +41,11 @@ struct PipelineOptions {
   /// "enable-andersen": the points-to analysis joins the alias pipeline and
   /// is required at the start of module optimisation.
   bool EnableAndersen = true;
+  /// "enable-tbaa-prop": TBAA propagation, else only fake-load clean-up.
+  bool EnableTbaaProp = true;
+  /// "enable-std-container-opt": container markers become alias cliques,
+  /// else they are only removed.
+  bool EnableStdContainerOpt = true;
 
   /// The values of the command line now.
   static PipelineOptions fromCommandLine();

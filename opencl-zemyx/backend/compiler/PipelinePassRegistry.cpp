@@ -1,11 +1,18 @@
 #include "compiler/PipelinePassRegistry.h"
 
+#include "LoopOptMarkerPass.h"
 #include "PipelinePassStandIns.h"
+#include "TbaaMDPropagation.h"
 #include "Transforms/VPOCFGRestructuringPass.h"
 #include "Transforms/VPOCFGSimplifyPass.h"
 #include "Transforms/VPODirectiveCleanupPass.h"
 #include "VecClone/VecClonePass.h"
+#include "Zemyx_AggressiveSpeculation.h"
 #include "Zemyx_DebugPass.h"
+#include "Zemyx_LowerSubscriptIntrinsic.h"
+#include "Zemyx_StdContainerOpt.h"
+
+#include <iterator>
 
 using namespace llvm;
 
@@ -82,6 +89,36 @@ PipelinePassRegistry PipelinePassRegistry::withStandIns() {
   return Registry;
 }
 
+PipelinePassRegistry PipelinePassRegistry::withStandInsFor(ArrayRef<StringRef> Names) {
+  static const PipelinePassRegistry StandIns = withStandIns();
+  PipelinePassRegistry Registry = getDefault();
+  auto replace = [](auto &Map, const auto &StandInMap, StringRef Name) {
+    const auto *StandIn = find(StandInMap, PipelineInsertionPoint::Anywhere, Name);
+    if (!StandIn)
+      return;
+    for (auto It = Map.begin(); It != Map.end();) {
+      auto Next = std::next(It);
+      if (It->getKey().split(':').second == Name)
+        Map.erase(It);
+      It = Next;
+    }
+    Map[key(PipelineInsertionPoint::Anywhere, Name)] = *StandIn;
+  };
+  for (StringRef Name : Names) {
+    replace(Registry.ModulePasses, StandIns.ModulePasses, Name);
+    replace(Registry.FunctionPasses, StandIns.FunctionPasses, Name);
+  }
+  return Registry;
+}
+
+ArrayRef<StringRef> PipelinePassRegistry::getScalarPassNames() {
+  static const StringRef Names[] = {"aggressive-speculation", "tbaa-prop",
+                                    "cleanup-fakeloads",      "std-container-opt",
+                                    "convert-to-subscript",   "lower-subscript",
+                                    "loop-opt-marker"};
+  return Names;
+}
+
 const PipelinePassRegistry &PipelinePassRegistry::getDefault() {
   // The passes built so far register here, over their stand-ins: those of
   // the directive-model library by their registered names.
@@ -99,6 +136,47 @@ const PipelinePassRegistry &PipelinePassRegistry::getDefault() {
                                return CREATE_PASS;                                            \
                              }));
 #include "VPOPassRegistry.def"
+    // The scalar passes of the default road; the two with a parameter
+    // take the pass's flag.
+    Built.registerFunctionPass("aggressive-speculation",
+                               limitedFunctionPassFactory([](const PipelinePassArgs &Args) {
+                                 return AggressiveSpeculationPass(Args.Flag);
+                               }));
+    Built.registerFunctionPass("std-container-opt",
+                               limitedFunctionPassFactory([](const PipelinePassArgs &Args) {
+                                 return StdContainerOptPass(Args.Flag);
+                               }));
+    Built.registerFunctionPass("tbaa-prop", limitedFunctionPassFactory([](const PipelinePassArgs &) {
+                                 return TbaaMDPropagationPass();
+                               }));
+    Built.registerFunctionPass("cleanup-fakeloads",
+                               limitedFunctionPassFactory([](const PipelinePassArgs &) {
+                                 return CleanupFakeLoadsPass();
+                               }));
+    Built.registerFunctionPass("convert-to-subscript",
+                               limitedFunctionPassFactory([](const PipelinePassArgs &) {
+                                 return ConvertGEPToSubscriptIntrinsicPass();
+                               }));
+    // Directive regions stay refused where the refusing stand-ins refused
+    // them: beside the first subscript lowering of every road, or the
+    // loop-optimiser marker in its place. The lowering after the loop
+    // optimiser follows the marker, which has refused them already.
+    auto withDirectiveRefusal = [](auto MakePass) -> FunctionPassFactory {
+      return [MakePass](FunctionPassManager &FPM, const PipelinePassArgs &Args) {
+        addLimitedPass(FPM, MakePass(), Args.Limiter, Args.SkipLog);
+        addLimitedPass(FPM, DirectiveRegionLoweringStandIn(), Args.Limiter, Args.SkipLog);
+      };
+    };
+    Built.registerFunctionPass("lower-subscript",
+                               withDirectiveRefusal([] { return LowerSubscriptIntrinsicPass(); }));
+    Built.registerFunctionPass(
+        "lower-subscript",
+        limitedFunctionPassFactory([](const PipelinePassArgs &) {
+          return LowerSubscriptIntrinsicPass();
+        }),
+        PipelineInsertionPoint::LoopOptAndVPO);
+    Built.registerFunctionPass("loop-opt-marker",
+                               withDirectiveRefusal([] { return LoopOptMarkerPass(); }));
     return Built;
   }();
   return Registry;

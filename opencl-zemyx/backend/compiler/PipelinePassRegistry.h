@@ -8,6 +8,7 @@
 
 #include "LoopOptLimiter.h"
 
+#include <llvm/ADT/ArrayRef.h>
 #include <llvm/ADT/StringMap.h>
 #include <llvm/ADT/StringRef.h>
 #include <llvm/IR/PassManager.h>
@@ -70,6 +71,16 @@ public:
 
   /// The stand-ins of every pass the extensions add, each at Anywhere.
   static PipelinePassRegistry withStandIns();
+
+  /// The default registry, except that those of the passes `Names` that
+  /// have stand-ins are their stand-ins again, at every point: the road a
+  /// benchmark or a differential test compares the built passes against.
+  static PipelinePassRegistry withStandInsFor(ArrayRef<StringRef> Names);
+
+  /// The scalar passes of the default road that have stand-ins (speculation,
+  /// TBAA propagation and its clean-up, container cliques, subscripts, the
+  /// loop-optimiser marker).
+  static ArrayRef<StringRef> getScalarPassNames();
 
   /// `Factory` adds the pass `Name` at `Point`; replaces what was there.
   void registerModulePass(StringRef Name, ModulePassFactory Factory,

@@ -1,10 +1,7 @@
-; The stand-ins of the passes that lower subscript intrinsics leave a
-; function that calls one, or that holds a directive region, as it is and
-; report it as an optimisation error, once per construct; the other
-; stand-ins change nothing.
+; The stand-ins change nothing, directive regions and subscript calls
+; included. (The refusing ones serve the pipeline registry only: their names
+; here are the built passes'; backend_tests checks them.)
 ;
-; RUN: not zemyx-opt -S -passes='function(lower-subscript)' %s 2>&1 | FileCheck %s --check-prefix=REFUSE
-; RUN: not zemyx-opt -S -passes='function(loop-opt-marker)' %s 2>&1 | FileCheck %s --check-prefix=REFUSE
 ; RUN: zemyx-opt -S -passes='function(vplan-vec,hir-cg),vpo-paropt' %s | FileCheck %s --check-prefix=KEEP
 
 target triple = "x86_64-pc-linux"
@@ -12,11 +9,6 @@ target triple = "x86_64-pc-linux"
 declare token @llvm.directive.region.entry()
 declare void @llvm.directive.region.exit(token)
 declare ptr @llvm.zemyx.subscript.p0(i8, i64, i64, ptr, i64)
-
-; REFUSE-DAG: error: Function "simd": directive regions are not supported yet
-; REFUSE-DAG: error: Function "both": directive regions are not supported yet
-; REFUSE-DAG: error: Function "both": subscript intrinsics are not supported yet
-; REFUSE-NOT: Function "plain"
 
 ; KEEP-LABEL: define void @simd(
 ; KEEP-NEXT: %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"() ]
@@ -27,6 +19,8 @@ define void @simd() {
   ret void
 }
 
+; KEEP-LABEL: define void @both(
+; KEEP: call ptr @llvm.zemyx.subscript.p0(i8 0, i64 0, i64 4, ptr %p, i64 1)
 define void @both(ptr %p) {
   %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"() ]
   %q = call ptr @llvm.zemyx.subscript.p0(i8 0, i64 0, i64 4, ptr %p, i64 1)
