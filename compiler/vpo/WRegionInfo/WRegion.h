@@ -1,0 +1,275 @@
+//===- WRegion.h - Work-region node -----------------------------*- C++ -*-===//
+//
+// A work region is one construct of a function: the blocks between a
+// "llvm.directive.region.entry" call and its exit call, with the clauses of
+// the entry call. Regions form a tree per function. `WRegionNode` holds what
+// every construct has and declares the accessors of every clause member any
+// construct can hold (WRegionMembers.def); a kind overrides those it holds,
+// and reaching any other is a fatal internal error naming the clause. Ask
+// the `canHave*` predicates first.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef ZEMYX_VPO_WREGIONINFO_WREGION_H
+#define ZEMYX_VPO_WREGIONINFO_WREGION_H
+
+#include "WRegionInfo/WRNLoopInfo.h"
+#include "WRegionInfo/WRegionClause.h"
+
+#include "llvm/ADT/SetVector.h"
+#include "llvm/ADT/SmallVector.h"
+#include "llvm/ADT/StringRef.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+namespace llvm {
+
+class AllocaInst;
+class BasicBlock;
+class CallInst;
+class DominatorTree;
+class Instruction;
+class LoopInfo;
+class Type;
+class Value;
+class formatted_raw_ostream;
+
+namespace loopopt {
+class HLLoop;
+class HLNode;
+class RegDDRef;
+} // namespace loopopt
+
+namespace vpo {
+
+/// Argument positions of a dispatched call, in first-insertion order.
+using PositionSetTy = SmallSetVector<unsigned, 8>;
+
+class WRegionNode {
+public:
+  /// The kinds, numbered as WRegionKinds.def numbers them.
+  enum WRegionNodeKind : unsigned {
+#define WRN_KIND(ID, CLASS, BASE, ATTR, MEMBERS) WRN_KIND_##CLASS = ID,
+#include "WRegionInfo/WRegionKinds.def"
+    WRN_KIND_COUNT
+  };
+
+  /// The attribute bits of a kind.
+  enum WRegionNodeAttributes : uint16_t {
+    IsDistribute = 0x1, IsPar = 0x2, IsOmpLoop = 0x4, IsSections = 0x8, IsTarget = 0x10,
+    IsTask = 0x20, IsTeams = 0x40, IsInterop = 0x80, IsOmpLoopTransform = 0x100
+  };
+
+  // Types of the clause members.
+#define WRN_REF(NAME, TYPE, CLAUSE) using NAME##Ty = TYPE;
+#define WRN_SCALAR(NAME, TYPE, CLAUSE) using NAME##Ty = TYPE;
+#define WRN_VECTOR(NAME, ELEM, ADD, CLAUSE) using NAME##Ty = SmallVector<ELEM, 2>;
+#include "WRegionInfo/WRegionMembers.def"
+
+  WRegionNode(const WRegionNode &) = delete;
+  WRegionNode &operator=(const WRegionNode &) = delete;
+  /// Deletes the children.
+  virtual ~WRegionNode();
+
+  unsigned getNumber() const { return Number; }
+  unsigned getWRegionKindID() const { return KindID; }
+  /// The class name of a kind ("WRNParallelNode"); empty for an unknown id.
+  static StringRef getKindName(unsigned KindID);
+  uint16_t getAttributes() const { return Attributes; }
+  int getDirID() const { return DirID; }
+  void setDirID(int Id) { DirID = Id; }
+  unsigned getLevel() const { return Level; }
+  void setLevel(unsigned L) { Level = L; }
+  unsigned getMapAggrCounter() const { return MapAggrCounter; }
+  /// The counter's next value, for the next map-chain link with an explicit
+  /// map type.
+  unsigned takeMapAggrNumber() { return ++MapAggrCounter; }
+
+  BasicBlock *getEntryBBlock() const { return EntryBBlock; }
+  BasicBlock *getExitBBlock() const { return ExitBBlock; }
+  void setExitBBlock(BasicBlock *BB) { ExitBBlock = BB; }
+  Instruction *getEntryDirective() const { return EntryDirective; }
+  void setEntryDirective(Instruction *I) { EntryDirective = I; }
+  Instruction *getExitDirective() const { return ExitDirective; }
+  void setExitDirective(Instruction *I) { ExitDirective = I; }
+  SmallVectorImpl<BasicBlock *> &getBBSet() { return BBlockSet; }
+
+  WRegionNode *getParent() const { return Parent; }
+  void setParent(WRegionNode *P) { Parent = P; }
+  SmallVectorImpl<WRegionNode *> &getChildren() { return Children; }
+  const SmallVectorImpl<WRegionNode *> &getChildren() const { return Children; }
+  /// Appends `W` to the children and becomes its parent; owns it from now.
+  void addChild(WRegionNode *W);
+  WRegionNode *getFirstChild() const { return Children.empty() ? nullptr : Children.front(); }
+
+  DominatorTree *getDomTree() const { return DomTree; }
+  void setDomTree(DominatorTree *DT) { DomTree = DT; }
+  Instruction *getVlaAllocaInsertPt() const { return VlaAllocaInsertPt; }
+  void setVlaAllocaInsertPt(Instruction *I) { VlaAllocaInsertPt = I; }
+  SmallVectorImpl<ItemBase *> &getMallocPrivItems() { return MallocPrivItems; }
+
+  bool getIsImplicit() const { return IsImplicit; }
+  void setIsImplicit(bool B) { IsImplicit = B; }
+  bool getIsPerfectlyNested() const { return IsPerfectlyNested; }
+  void setIsPerfectlyNested(bool B) { IsPerfectlyNested = B; }
+  bool getIsFromHIR() const { return IsFromHIR; }
+  SmallVectorImpl<loopopt::RegDDRef *> &getBundleDDRefs() { return BundleDDRefs; }
+
+  /// The construct in source terms ("parallel for"); C family names for
+  /// regions without an entry block.
+  StringRef getSourceName() const;
+  StringRef getName() const { return getSourceName(); }
+  /// The clause's short family name, for messages.
+  static StringRef errorClause(int ClauseId);
+
+  /// Whether the region has loop information.
+  bool hasLoopInfo() const { return Attributes & (IsOmpLoop | IsOmpLoopTransform); }
+
+  // Kind predicates, constant-time.
+#define WRN_PREDICATE(NAME) bool NAME() const { return kindHas(Pred_##NAME); }
+  WRN_PREDICATE(canHavePrivate)
+  WRN_PREDICATE(canHaveFirstprivate)
+  WRN_PREDICATE(canHaveLastprivate)
+  WRN_PREDICATE(canHaveShared)
+  WRN_PREDICATE(canHaveReduction)
+  WRN_PREDICATE(canHaveReductionTask)
+  WRN_PREDICATE(canHaveReductionInscan)
+  WRN_PREDICATE(canHaveInReduction)
+  WRN_PREDICATE(canHaveCopyin)
+  WRN_PREDICATE(canHaveLinear)
+  WRN_PREDICATE(canHaveSchedule)
+  WRN_PREDICATE(canHaveCollapse)
+  WRN_PREDICATE(canHaveOrderedTripCounts)
+  WRN_PREDICATE(canHaveLivein)
+  WRN_PREDICATE(canHaveUseDevicePtr)
+  WRN_PREDICATE(canHaveIsDevicePtr)
+  WRN_PREDICATE(canHaveSubdevice)
+  WRN_PREDICATE(canHaveDepend)
+  WRN_PREDICATE(canHaveAffinity)
+  WRN_PREDICATE(canHaveIf)
+  WRN_PREDICATE(canHaveCancellationPoints)
+  WRN_PREDICATE(canHaveInclusive)
+  WRN_PREDICATE(canHaveExclusive)
+  WRN_PREDICATE(canHaveData)
+  WRN_PREDICATE(needsOutlining)
+  WRN_PREDICATE(canHaveAllocate)
+#undef WRN_PREDICATE
+  bool canHaveDistSchedule() const { return Attributes & IsDistribute; }
+  bool canHaveMap() const { return Attributes & IsTarget; }
+  /// A task answers true only once it is a target task.
+  bool canHaveNowait() const;
+
+  // Clause members: fatal unless the kind holds them.
+#define WRN_REF(NAME, TYPE, CLAUSE)                                            \
+  virtual NAME##Ty &get##NAME() { fatalMember("get" #NAME, CLAUSE); }          \
+  virtual const NAME##Ty &get##NAME() const { fatalMember("get" #NAME, CLAUSE); }
+#define WRN_SCALAR(NAME, TYPE, CLAUSE)                                         \
+  virtual void set##NAME(NAME##Ty) { fatalMember("set" #NAME, CLAUSE); }       \
+  virtual NAME##Ty get##NAME() const { fatalMember("get" #NAME, CLAUSE); }
+#define WRN_VECTOR(NAME, ELEM, ADD, CLAUSE)                                    \
+  virtual void add##ADD(ELEM) { fatalMember("add" #ADD, CLAUSE); }             \
+  virtual NAME##Ty &get##NAME() { fatalMember("get" #NAME, CLAUSE); }          \
+  virtual const NAME##Ty &get##NAME() const { fatalMember("get" #NAME, CLAUSE); }
+#include "WRegionInfo/WRegionMembers.def"
+
+  virtual bool isNowaitConstantTrue(bool = false) const {
+    fatalMember("isNowaitConstantTrue", QUAL_OMP_NOWAIT);
+  }
+  virtual void setDefaultmap(WRNDefaultmapCategory, WRNDefaultmapBehavior) {
+    fatalMember("setDefaultmap", -1);
+  }
+  virtual WRNDefaultmapBehavior getDefaultmap(WRNDefaultmapCategory) const {
+    fatalMember("getDefaultmap", -1);
+  }
+  virtual void setUncollapsedNDRangeDimensions(ArrayRef<Value *>) {
+    fatalMember("setUncollapsedNDRangeDimensions", -1);
+  }
+  virtual void setUncollapsedNDRangeTypes(ArrayRef<Type *>) {
+    fatalMember("setUncollapsedNDRangeTypes", -1);
+  }
+  virtual ArrayRef<Value *> getUncollapsedNDRangeDimensions() const {
+    fatalMember("getUncollapsedNDRangeDimensions", -1);
+  }
+  virtual ArrayRef<Type *> getUncollapsedNDRangeTypes() const {
+    fatalMember("getUncollapsedNDRangeTypes", -1);
+  }
+  virtual void setHasTeamsReduction() { fatalMember("setHasTeamsReduction", -1); }
+  virtual bool getHasTeamsReduction() const { fatalMember("getHasTeamsReduction", -1); }
+  virtual void setUserLockName(StringRef) { fatalMember("setUserLockName", QUAL_OMP_NAME); }
+  virtual StringRef getUserLockName() const { fatalMember("getUserLockName", QUAL_OMP_NAME); }
+  virtual WRNLoopInfo &getWRNLoopInfo() { fatalMember("getWRNLoopInfo", -1); }
+  virtual const WRNLoopInfo &getWRNLoopInfo() const { fatalMember("getWRNLoopInfo", -1); }
+  virtual unsigned getOmpLoopDepth() const { fatalMember("getOmpLoopDepth", -1); }
+
+  /// Kind-specific lines of a region dump; nothing in the base.
+  virtual void printExtra(formatted_raw_ostream &OS, unsigned Depth, unsigned Verbosity) const {}
+  /// The HIR form of a region dump; nothing in the base.
+  virtual void printHIR(formatted_raw_ostream &OS, unsigned Depth, unsigned Verbosity) const {}
+
+  /// The traits bit set of a kind (the predicate bits below); 0 for an
+  /// unknown id.
+  static uint32_t getKindTraits(unsigned KindID) {
+    return KindID < WRN_KIND_COUNT ? KindTraitBits[KindID] : 0;
+  }
+
+  enum KindTrait : uint32_t {
+    Pred_canHavePrivate = 1u << 0, Pred_canHaveFirstprivate = 1u << 1,
+    Pred_canHaveLastprivate = 1u << 2, Pred_canHaveShared = 1u << 3,
+    Pred_canHaveReduction = 1u << 4, Pred_canHaveReductionTask = 1u << 5,
+    Pred_canHaveReductionInscan = 1u << 6, Pred_canHaveInReduction = 1u << 7,
+    Pred_canHaveCopyin = 1u << 8, Pred_canHaveLinear = 1u << 9,
+    Pred_canHaveSchedule = 1u << 10, Pred_canHaveCollapse = 1u << 11,
+    Pred_canHaveOrderedTripCounts = 1u << 12, Pred_canHaveLivein = 1u << 13,
+    Pred_canHaveUseDevicePtr = 1u << 14, Pred_canHaveIsDevicePtr = 1u << 15,
+    Pred_canHaveSubdevice = 1u << 16, Pred_canHaveDepend = 1u << 17,
+    Pred_canHaveAffinity = 1u << 18, Pred_canHaveIf = 1u << 19,
+    Pred_canHaveCancellationPoints = 1u << 20, Pred_canHaveInclusive = 1u << 21,
+    Pred_canHaveExclusive = 1u << 22, Pred_canHaveData = 1u << 23,
+    Pred_needsOutlining = 1u << 24, Pred_canHaveAllocate = 1u << 25,
+    /// Nowait without conditions (the task's depends on it being a target
+    /// task).
+    Pred_canHaveNowait = 1u << 26
+  };
+
+protected:
+  /// A region over LLVM IR.
+  WRegionNode(unsigned KindID, BasicBlock *EntryBB);
+  /// A region over the loop optimiser's form.
+  explicit WRegionNode(unsigned KindID);
+
+  [[noreturn]] void fatalMember(const char *Member, int ClauseId) const;
+  bool kindHas(uint32_t Trait) const { return getKindTraits(KindID) & Trait; }
+
+  uint16_t Attributes = 0;
+
+private:
+  static const std::array<uint32_t, WRN_KIND_COUNT> KindTraitBits;
+  static std::atomic<unsigned> UniqueNum;
+
+  unsigned Number;
+  unsigned MapAggrCounter = 0;
+  unsigned Level = 0;
+  unsigned KindID;
+  int DirID = -1;
+  BasicBlock *EntryBBlock = nullptr;
+  BasicBlock *ExitBBlock = nullptr;
+  Instruction *EntryDirective = nullptr;
+  Instruction *ExitDirective = nullptr;
+  SmallVector<BasicBlock *, 32> BBlockSet;
+  WRegionNode *Parent = nullptr;
+  SmallVector<WRegionNode *, 4> Children;
+  DominatorTree *DomTree = nullptr;
+  Instruction *VlaAllocaInsertPt = nullptr;
+  SmallVector<ItemBase *, 16> MallocPrivItems;
+  bool IsImplicit = false;
+  bool IsPerfectlyNested = false;
+  bool IsFromHIR = false;
+  SmallVector<loopopt::RegDDRef *, 4> BundleDDRefs;
+};
+
+} // namespace vpo
+} // namespace llvm
+
+#endif // ZEMYX_VPO_WREGIONINFO_WREGION_H
