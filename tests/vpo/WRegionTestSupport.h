@@ -30,6 +30,11 @@ struct IRFixture : ::testing::Test {
   llvm::BasicBlock *Entry = llvm::BasicBlock::Create(Ctx, "entry", F);
   llvm::IRBuilder<> B{Entry};
 
+  IRFixture() {
+    F->getArg(0)->setName("n");
+    F->getArg(1)->setName("p");
+  }
+
   llvm::Value *arg(unsigned I) { return F->getArg(I); }
   llvm::ConstantInt *i32(int64_t V) { return B.getInt32(V); }
   llvm::ConstantInt *i64(int64_t V) { return B.getInt64(V); }
