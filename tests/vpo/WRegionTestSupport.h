@@ -3,6 +3,7 @@
 #pragma once
 
 #include "WRegionInfo/WRegionKinds.h"
+#include "WRegionInfo/WRegionPrintUtils.h"
 
 #include "LLVMFatalErrorRecovery.h"
 
