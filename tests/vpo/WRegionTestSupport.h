@@ -45,10 +45,10 @@ struct IRFixture : ::testing::Test {
 template <typename NodeTy> NodeTy *makeNode(llvm::BasicBlock *BB, llvm::LoopInfo *LI = nullptr) {
   if constexpr (std::is_constructible_v<NodeTy, llvm::BasicBlock *, llvm::LoopInfo *, bool>)
     return new NodeTy(BB, LI, false);
-  else if constexpr (std::is_constructible_v<NodeTy, llvm::BasicBlock *, llvm::LoopInfo *>)
-    return new NodeTy(BB, LI);
   else if constexpr (std::is_constructible_v<NodeTy, llvm::BasicBlock *, bool>)
     return new NodeTy(BB, false);
+  else if constexpr (std::is_constructible_v<NodeTy, llvm::BasicBlock *, llvm::LoopInfo *>)
+    return new NodeTy(BB, LI);
   else
     return new NodeTy(BB);
 }

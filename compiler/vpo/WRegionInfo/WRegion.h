@@ -22,6 +22,7 @@
 
 #include <array>
 #include <atomic>
+#include <initializer_list>
 #include <cstdint>
 
 namespace llvm {
@@ -159,7 +160,11 @@ public:
   bool canHaveDistSchedule() const { return Attributes & IsDistribute; }
   bool canHaveMap() const { return Attributes & IsTarget; }
   /// A task answers true only once it is a target task.
-  bool canHaveNowait() const;
+  bool canHaveNowait() const {
+    if (KindID == WRN_KIND_WRNTaskNode)
+      return getIsTargetTask();
+    return kindHas(Pred_canHaveNowait);
+  }
 
   // Clause members: fatal unless the kind holds them.
 #define WRN_REF(NAME, TYPE, CLAUSE)                                            \
@@ -210,9 +215,7 @@ public:
 
   /// The traits bit set of a kind (the predicate bits below); 0 for an
   /// unknown id.
-  static uint32_t getKindTraits(unsigned KindID) {
-    return KindID < WRN_KIND_COUNT ? KindTraitBits[KindID] : 0;
-  }
+  static uint32_t getKindTraits(unsigned KindID);
 
   enum KindTrait : uint32_t {
     Pred_canHavePrivate = 1u << 0, Pred_canHaveFirstprivate = 1u << 1,
@@ -242,10 +245,10 @@ protected:
   [[noreturn]] void fatalMember(const char *Member, int ClauseId) const;
   bool kindHas(uint32_t Trait) const { return getKindTraits(KindID) & Trait; }
 
+
   uint16_t Attributes = 0;
 
 private:
-  static const std::array<uint32_t, WRN_KIND_COUNT> KindTraitBits;
   static std::atomic<unsigned> UniqueNum;
 
   unsigned Number;
@@ -268,6 +271,143 @@ private:
   bool IsFromHIR = false;
   SmallVector<loopopt::RegDDRef *, 4> BundleDDRefs;
 };
+
+namespace wregion_traits {
+using K = WRegionNode;
+
+struct TraitRow {
+  uint32_t Trait;
+  uint64_t Kinds;
+};
+
+inline constexpr uint64_t kinds(std::initializer_list<unsigned> List) {
+  uint64_t Mask = 0;
+  for (unsigned Kind : List)
+    Mask |= uint64_t(1) << Kind;
+  return Mask;
+}
+
+/// The kinds each predicate answers true for.
+inline constexpr TraitRow TraitRows[] = {
+    {K::Pred_canHavePrivate,
+     kinds({K::WRN_KIND_WRNParallelNode, K::WRN_KIND_WRNParallelLoopNode,
+      K::WRN_KIND_WRNParallelSectionsNode, K::WRN_KIND_WRNParallelWorkshareNode,
+      K::WRN_KIND_WRNTeamsNode, K::WRN_KIND_WRNDistributeParLoopNode, K::WRN_KIND_WRNTargetNode,
+      K::WRN_KIND_WRNTaskNode, K::WRN_KIND_WRNTaskloopNode, K::WRN_KIND_WRNGenericLoopNode,
+      K::WRN_KIND_WRNVecLoopNode, K::WRN_KIND_WRNWksLoopNode, K::WRN_KIND_WRNSectionsNode,
+      K::WRN_KIND_WRNDistributeNode, K::WRN_KIND_WRNSingleNode, K::WRN_KIND_WRNScopeNode})},
+    {K::Pred_canHaveFirstprivate,
+     kinds({K::WRN_KIND_WRNParallelNode, K::WRN_KIND_WRNParallelLoopNode,
+      K::WRN_KIND_WRNParallelSectionsNode, K::WRN_KIND_WRNParallelWorkshareNode,
+      K::WRN_KIND_WRNTeamsNode, K::WRN_KIND_WRNDistributeParLoopNode, K::WRN_KIND_WRNTargetNode,
+      K::WRN_KIND_WRNTaskNode, K::WRN_KIND_WRNTaskloopNode, K::WRN_KIND_WRNGenericLoopNode,
+      K::WRN_KIND_WRNWksLoopNode, K::WRN_KIND_WRNSectionsNode, K::WRN_KIND_WRNDistributeNode,
+      K::WRN_KIND_WRNSingleNode, K::WRN_KIND_WRNScopeNode, K::WRN_KIND_WRNTileNode,
+      K::WRN_KIND_WRNStripeNode})},
+    {K::Pred_canHaveLastprivate,
+     kinds({K::WRN_KIND_WRNParallelLoopNode, K::WRN_KIND_WRNParallelSectionsNode,
+      K::WRN_KIND_WRNDistributeParLoopNode, K::WRN_KIND_WRNTaskloopNode,
+      K::WRN_KIND_WRNGenericLoopNode, K::WRN_KIND_WRNVecLoopNode, K::WRN_KIND_WRNWksLoopNode,
+      K::WRN_KIND_WRNSectionsNode, K::WRN_KIND_WRNDistributeNode})},
+    {K::Pred_canHaveShared,
+     kinds({K::WRN_KIND_WRNParallelNode, K::WRN_KIND_WRNParallelLoopNode,
+      K::WRN_KIND_WRNParallelSectionsNode, K::WRN_KIND_WRNParallelWorkshareNode,
+      K::WRN_KIND_WRNTeamsNode, K::WRN_KIND_WRNDistributeParLoopNode, K::WRN_KIND_WRNTaskNode,
+      K::WRN_KIND_WRNTaskloopNode, K::WRN_KIND_WRNGenericLoopNode})},
+    {K::Pred_canHaveReduction,
+     kinds({K::WRN_KIND_WRNParallelNode, K::WRN_KIND_WRNParallelLoopNode,
+      K::WRN_KIND_WRNParallelSectionsNode, K::WRN_KIND_WRNParallelWorkshareNode,
+      K::WRN_KIND_WRNTeamsNode, K::WRN_KIND_WRNDistributeParLoopNode,
+      K::WRN_KIND_WRNTaskloopNode, K::WRN_KIND_WRNGenericLoopNode, K::WRN_KIND_WRNVecLoopNode,
+      K::WRN_KIND_WRNWksLoopNode, K::WRN_KIND_WRNSectionsNode, K::WRN_KIND_WRNTaskgroupNode,
+      K::WRN_KIND_WRNScopeNode})},
+    {K::Pred_canHaveReductionTask,
+     kinds({K::WRN_KIND_WRNParallelNode, K::WRN_KIND_WRNParallelLoopNode,
+      K::WRN_KIND_WRNParallelSectionsNode, K::WRN_KIND_WRNParallelWorkshareNode,
+      K::WRN_KIND_WRNDistributeParLoopNode, K::WRN_KIND_WRNWksLoopNode,
+      K::WRN_KIND_WRNSectionsNode, K::WRN_KIND_WRNScopeNode})},
+    {K::Pred_canHaveReductionInscan, kinds({K::WRN_KIND_WRNGenericLoopNode, K::WRN_KIND_WRNVecLoopNode})},
+    {K::Pred_canHaveInReduction, kinds({K::WRN_KIND_WRNTaskNode, K::WRN_KIND_WRNTaskloopNode})},
+    {K::Pred_canHaveCopyin,
+     kinds({K::WRN_KIND_WRNParallelNode, K::WRN_KIND_WRNParallelLoopNode,
+      K::WRN_KIND_WRNParallelSectionsNode, K::WRN_KIND_WRNParallelWorkshareNode,
+      K::WRN_KIND_WRNDistributeParLoopNode})},
+    {K::Pred_canHaveLinear,
+     kinds({K::WRN_KIND_WRNParallelLoopNode, K::WRN_KIND_WRNDistributeParLoopNode,
+      K::WRN_KIND_WRNVecLoopNode, K::WRN_KIND_WRNWksLoopNode})},
+    {K::Pred_canHaveSchedule,
+     kinds({K::WRN_KIND_WRNParallelLoopNode, K::WRN_KIND_WRNDistributeParLoopNode,
+      K::WRN_KIND_WRNWksLoopNode})},
+    {K::Pred_canHaveCollapse,
+     kinds({K::WRN_KIND_WRNParallelLoopNode, K::WRN_KIND_WRNDistributeParLoopNode,
+      K::WRN_KIND_WRNTaskloopNode, K::WRN_KIND_WRNGenericLoopNode, K::WRN_KIND_WRNVecLoopNode,
+      K::WRN_KIND_WRNWksLoopNode, K::WRN_KIND_WRNDistributeNode})},
+    {K::Pred_canHaveOrderedTripCounts, kinds({K::WRN_KIND_WRNParallelLoopNode, K::WRN_KIND_WRNWksLoopNode})},
+    {K::Pred_canHaveLivein,
+     kinds({K::WRN_KIND_WRNTargetNode, K::WRN_KIND_WRNTargetDataNode, K::WRN_KIND_WRNTaskNode,
+      K::WRN_KIND_WRNGenericLoopNode, K::WRN_KIND_WRNVecLoopNode, K::WRN_KIND_WRNWksLoopNode,
+      K::WRN_KIND_WRNInterchangeNode, K::WRN_KIND_WRNTileNode, K::WRN_KIND_WRNStripeNode,
+      K::WRN_KIND_WRNGuardMemMotionNode})},
+    {K::Pred_canHaveUseDevicePtr, kinds({K::WRN_KIND_WRNTargetDataNode, K::WRN_KIND_WRNTargetVariantNode})},
+    {K::Pred_canHaveIsDevicePtr, kinds({K::WRN_KIND_WRNTargetNode, K::WRN_KIND_WRNDispatchNode})},
+    {K::Pred_canHaveSubdevice,
+     kinds({K::WRN_KIND_WRNTargetNode, K::WRN_KIND_WRNTargetDataNode, K::WRN_KIND_WRNTargetEnterDataNode,
+      K::WRN_KIND_WRNTargetExitDataNode, K::WRN_KIND_WRNTargetUpdateNode,
+      K::WRN_KIND_WRNTargetVariantNode, K::WRN_KIND_WRNDispatchNode})},
+    {K::Pred_canHaveDepend,
+     kinds({K::WRN_KIND_WRNTargetNode, K::WRN_KIND_WRNTargetEnterDataNode,
+      K::WRN_KIND_WRNTargetExitDataNode, K::WRN_KIND_WRNTargetUpdateNode, K::WRN_KIND_WRNTaskNode,
+      K::WRN_KIND_WRNTaskwaitNode, K::WRN_KIND_WRNInteropNode})},
+    {K::Pred_canHaveAffinity, kinds({K::WRN_KIND_WRNTaskNode})},
+    {K::Pred_canHaveIf,
+     kinds({K::WRN_KIND_WRNParallelNode, K::WRN_KIND_WRNParallelLoopNode,
+      K::WRN_KIND_WRNParallelSectionsNode, K::WRN_KIND_WRNParallelWorkshareNode,
+      K::WRN_KIND_WRNTeamsNode, K::WRN_KIND_WRNDistributeParLoopNode, K::WRN_KIND_WRNTargetNode,
+      K::WRN_KIND_WRNTargetDataNode, K::WRN_KIND_WRNTargetEnterDataNode,
+      K::WRN_KIND_WRNTargetExitDataNode, K::WRN_KIND_WRNTargetUpdateNode, K::WRN_KIND_WRNTaskNode,
+      K::WRN_KIND_WRNTaskloopNode, K::WRN_KIND_WRNVecLoopNode, K::WRN_KIND_WRNCancelNode})},
+    {K::Pred_canHaveNowait,
+     kinds({K::WRN_KIND_WRNTargetNode, K::WRN_KIND_WRNTargetEnterDataNode,
+      K::WRN_KIND_WRNTargetExitDataNode, K::WRN_KIND_WRNTargetUpdateNode,
+      K::WRN_KIND_WRNTargetVariantNode, K::WRN_KIND_WRNDispatchNode, K::WRN_KIND_WRNWksLoopNode,
+      K::WRN_KIND_WRNSectionsNode, K::WRN_KIND_WRNWorkshareNode, K::WRN_KIND_WRNSingleNode,
+      K::WRN_KIND_WRNScopeNode})},
+    {K::Pred_canHaveCancellationPoints,
+     kinds({K::WRN_KIND_WRNParallelNode, K::WRN_KIND_WRNParallelLoopNode,
+      K::WRN_KIND_WRNParallelSectionsNode, K::WRN_KIND_WRNTaskNode, K::WRN_KIND_WRNWksLoopNode,
+      K::WRN_KIND_WRNSectionsNode})},
+    {K::Pred_canHaveInclusive, kinds({K::WRN_KIND_WRNScanNode})},
+    {K::Pred_canHaveExclusive, kinds({K::WRN_KIND_WRNScanNode})},
+    {K::Pred_canHaveData, kinds({K::WRN_KIND_WRNPrefetchNode})},
+    {K::Pred_needsOutlining,
+     kinds({K::WRN_KIND_WRNParallelNode, K::WRN_KIND_WRNParallelLoopNode,
+      K::WRN_KIND_WRNParallelSectionsNode, K::WRN_KIND_WRNParallelWorkshareNode,
+      K::WRN_KIND_WRNTeamsNode, K::WRN_KIND_WRNDistributeParLoopNode, K::WRN_KIND_WRNTargetNode,
+      K::WRN_KIND_WRNTargetDataNode, K::WRN_KIND_WRNTaskNode, K::WRN_KIND_WRNTaskloopNode})},
+    {K::Pred_canHaveAllocate,
+     kinds({K::WRN_KIND_WRNParallelNode, K::WRN_KIND_WRNParallelLoopNode,
+      K::WRN_KIND_WRNParallelSectionsNode, K::WRN_KIND_WRNParallelWorkshareNode,
+      K::WRN_KIND_WRNTeamsNode, K::WRN_KIND_WRNDistributeParLoopNode, K::WRN_KIND_WRNTargetNode,
+      K::WRN_KIND_WRNTaskNode, K::WRN_KIND_WRNTaskloopNode, K::WRN_KIND_WRNWksLoopNode,
+      K::WRN_KIND_WRNSectionsNode, K::WRN_KIND_WRNDistributeNode, K::WRN_KIND_WRNSingleNode,
+      K::WRN_KIND_WRNTaskgroupNode, K::WRN_KIND_WRNScopeNode})},
+};
+
+inline constexpr std::array<uint32_t, K::WRN_KIND_COUNT> buildKindTraits() {
+  std::array<uint32_t, K::WRN_KIND_COUNT> Traits{};
+  for (const TraitRow &Row : TraitRows)
+    for (unsigned Kind = 0; Kind < K::WRN_KIND_COUNT; ++Kind)
+      if (Row.Kinds & (uint64_t(1) << Kind))
+        Traits[Kind] |= Row.Trait;
+  return Traits;
+}
+
+inline constexpr std::array<uint32_t, K::WRN_KIND_COUNT> KindTraitBits = buildKindTraits();
+} // namespace wregion_traits
+
+inline uint32_t WRegionNode::getKindTraits(unsigned KindID) {
+  return KindID < WRN_KIND_COUNT ? wregion_traits::KindTraitBits[KindID] : 0;
+}
 
 } // namespace vpo
 } // namespace llvm
