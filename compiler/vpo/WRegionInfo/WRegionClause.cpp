@@ -354,6 +354,20 @@ static int readHelpers(const Use *Args, unsigned N, std::initializer_list<Functi
   return static_cast<int>(Fields.size());
 }
 
+/// The form of an item with non-POD helpers: the opener, the operand, each
+/// helper after its label.
+static void printNonPod(const ItemTyped &I, StringRef Opener, formatted_raw_ostream &OS,
+                        bool PrintType,
+                        std::initializer_list<std::pair<StringRef, const Function *>> Helpers) {
+  OS << Opener;
+  I.printOrig(OS, PrintType);
+  for (const auto &[Label, Helper] : Helpers) {
+    OS << Label;
+    printFnPtr(Helper, OS, PrintType);
+  }
+  OS << ") ";
+}
+
 SharedItem::~SharedItem() = default;
 
 int PrivateItem::parseNonPodFunctionArgs(const Use *Args, unsigned N) {
@@ -367,13 +381,9 @@ int PrivateItem::parseNonPodFunctionArgs(const Use *Args, unsigned N) {
 void PrivateItem::print(formatted_raw_ostream &OS, bool PrintType) const {
   if (!getIsNonPod())
     return ItemTyped::print(OS, PrintType);
-  OS << nonPodOpener(*this);
-  printOrig(OS, PrintType);
-  OS << (getIsF90NonPod() ? ", CCTOR: " : ", CTOR: ");
-  printFnPtr(Constructor, OS, PrintType);
-  OS << ", DTOR: ";
-  printFnPtr(Destructor, OS, PrintType);
-  OS << ") ";
+  printNonPod(*this, nonPodOpener(*this), OS, PrintType,
+              {{getIsF90NonPod() ? ", CCTOR: " : ", CTOR: ", Constructor},
+               {", DTOR: ", Destructor}});
 }
 
 int FirstprivateItem::parseNonPodFunctionArgs(const Use *Args, unsigned N) {
@@ -387,13 +397,8 @@ int FirstprivateItem::parseNonPodFunctionArgs(const Use *Args, unsigned N) {
 void FirstprivateItem::print(formatted_raw_ostream &OS, bool PrintType) const {
   if (!getIsNonPod())
     return ItemTyped::print(OS, PrintType);
-  OS << nonPodOpener(*this);
-  printOrig(OS, PrintType);
-  OS << ", CCTOR: ";
-  printFnPtr(CopyConstructor, OS, PrintType);
-  OS << ", DTOR: ";
-  printFnPtr(Destructor, OS, PrintType);
-  OS << ") ";
+  printNonPod(*this, nonPodOpener(*this), OS, PrintType,
+              {{", CCTOR: ", CopyConstructor}, {", DTOR: ", Destructor}});
 }
 
 int LastprivateItem::parseNonPodFunctionArgs(const Use *Args, unsigned N) {
@@ -408,15 +413,10 @@ int LastprivateItem::parseNonPodFunctionArgs(const Use *Args, unsigned N) {
 void LastprivateItem::print(formatted_raw_ostream &OS, bool PrintType) const {
   if (!getIsNonPod())
     return ItemTyped::print(OS, PrintType);
-  OS << nonPodOpener(*this);
-  printOrig(OS, PrintType);
-  OS << (getIsF90NonPod() ? ", CCTOR: " : ", CTOR: ");
-  printFnPtr(Constructor, OS, PrintType);
-  OS << ", COPYASSIGN: ";
-  printFnPtr(CopyAssign, OS, PrintType);
-  OS << ", DTOR: ";
-  printFnPtr(Destructor, OS, PrintType);
-  OS << ") ";
+  printNonPod(*this, nonPodOpener(*this), OS, PrintType,
+              {{getIsF90NonPod() ? ", CCTOR: " : ", CTOR: ", Constructor},
+               {", COPYASSIGN: ", CopyAssign},
+               {", DTOR: ", Destructor}});
 }
 
 namespace {
@@ -516,11 +516,7 @@ int CopyprivateItem::parseNonPodFunctionArgs(const Use *Args, unsigned N) {
 void CopyprivateItem::print(formatted_raw_ostream &OS, bool PrintType) const {
   if (!getIsNonPod())
     return printOrig(OS, PrintType);
-  OS << "NONPOD(";
-  printOrig(OS, PrintType);
-  OS << ", COPYASSIGN: ";
-  printFnPtr(CopyAssign, OS, PrintType);
-  OS << ") ";
+  printNonPod(*this, "NONPOD(", OS, PrintType, {{", COPYASSIGN: ", CopyAssign}});
 }
 
 void LinearItem::print(formatted_raw_ostream &OS, bool PrintType) const {

@@ -493,17 +493,14 @@ void WRNSectionsNode::printExtra(formatted_raw_ostream &OS, unsigned D, unsigned
   P.cancellationPart(*this);
 }
 
-void WRNWorkshareNode::printExtra(formatted_raw_ostream &OS, unsigned D, unsigned V) const {
-  extra(OS, D, V).val("NOWAIT", NowaitExpr);
-}
-
-void WRNSingleNode::printExtra(formatted_raw_ostream &OS, unsigned D, unsigned V) const {
-  extra(OS, D, V).val("NOWAIT", NowaitExpr);
-}
-
-void WRNScopeNode::printExtra(formatted_raw_ostream &OS, unsigned D, unsigned V) const {
-  extra(OS, D, V).val("NOWAIT", NowaitExpr);
-}
+#define NOWAIT_ONLY(CLASS)                                                     \
+  void CLASS::printExtra(formatted_raw_ostream &OS, unsigned D, unsigned V) const { \
+    extra(OS, D, V).val("NOWAIT", NowaitExpr);                                 \
+  }
+NOWAIT_ONLY(WRNWorkshareNode)
+NOWAIT_ONLY(WRNSingleNode)
+NOWAIT_ONLY(WRNScopeNode)
+#undef NOWAIT_ONLY
 
 void WRNDistributeNode::printExtra(formatted_raw_ostream &OS, unsigned D, unsigned V) const {
   const ExtraPrinter P = extra(OS, D, V);
