@@ -341,6 +341,8 @@ TEST_F(WRegionDefaults, HIRNodesHaveNoEntryBlock) {
     EXPECT_EQ(W->getEntryBBlock(), nullptr);
   }
   EXPECT_EQ(Vec.getWRNLoopInfo().getLoopInfo(), nullptr);
+  EXPECT_EQ(Vec.getTheLoop<Loop>(), nullptr);
+  EXPECT_EQ(Vec.getTheLoop<loopopt::HLLoop>(), nullptr);
   EXPECT_TRUE(Vec.getIsAutoVec());
   // Names of HIR regions come from the C family.
   Vec.setDirID(DIR_OMP_SIMD);

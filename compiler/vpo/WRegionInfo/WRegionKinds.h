@@ -280,9 +280,15 @@ public:
   unsigned getOmpLoopDepth() const override;
   void printExtra(formatted_raw_ostream &OS, unsigned Depth, unsigned Verbosity) const override;
   void printHIR(formatted_raw_ostream &OS, unsigned Depth, unsigned Verbosity) const override;
-  /// The LLVM loop of the region; the loop optimiser's loop comes with it.
-  Loop *getTheLoop() const { return WRNLI.getLoop(); }
+  /// The region's loop: `Loop` (the LLVM loop of its loop information) or
+  /// the loop optimiser's loop.
+  template <typename LoopTy> LoopTy *getTheLoop() const;
 };
+
+template <> inline Loop *WRNVecLoopNode::getTheLoop<Loop>() const { return WRNLI.getLoop(); }
+template <> inline loopopt::HLLoop *WRNVecLoopNode::getTheLoop<loopopt::HLLoop>() const {
+  return HLLoop;
+}
 
 class WRNWksLoopNode : public WRNWksLoopNodeMembers {
 public:
