@@ -256,20 +256,24 @@ TEST_F(WRegionKindTable, MembersAnswerWhereTheKindHoldsThemAndNameTheirClauseEls
       const std::string Reason = fatalReason([&] { Value = M.Read(*W); });
       if (Holds.contains(M.Name)) {
         EXPECT_EQ(Reason, "");
-        if (M.IsRef)
+        if (M.IsRef) {
           EXPECT_EQ(Value, InitialClauseIds.at(M.Name));
+        }
         continue;
       }
       ASSERT_NE(Reason, "");
       EXPECT_NE(Reason.find(Row.Class), std::string::npos) << Reason;
-      if (M.Clause >= 0)
+      if (M.Clause >= 0) {
         EXPECT_NE(Reason.find(("clause " + K::errorClause(M.Clause)).str()), std::string::npos)
             << Reason;
+      }
     }
     // Whatever a predicate allows is there to be read.
-    for (const Predicate &P : Predicates)
-      if (P.Member && (W.get()->*P.Query)())
+    for (const Predicate &P : Predicates) {
+      if (P.Member && (W.get()->*P.Query)()) {
         EXPECT_TRUE(Holds.contains(P.Member)) << P.Name;
+      }
+    }
   }
 }
 
@@ -569,8 +573,9 @@ TEST_F(GenericLoopMapping, SchemeZeroFollowsTheParentKind) {
     EXPECT_EQ(L->getMappedDir(), Expected) << K::getKindName(Parent->getWRegionKindID()).str();
     L->setIsDoConcurrent(true);
     L->mapLoop(0);
-    if (Parent->getWRegionKindID() == K::WRN_KIND_WRNTeamsNode)
+    if (Parent->getWRegionKindID() == K::WRN_KIND_WRNTeamsNode) {
       EXPECT_EQ(L->getMappedDir(), DIR_OMP_DISTRIBUTE_PARLOOP);
+    }
     delete Parent;
   }
 }
