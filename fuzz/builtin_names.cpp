@@ -1,6 +1,6 @@
 // Built-in names: demangle in both readings; what demangles mangles back to a
 // name that reads as the same descriptor.
-#include "Utils/NameMangleAPI.h"
+#include "builtin_names/NameMangleAPI.h"
 
 #include <cstddef>
 #include <cstdint>

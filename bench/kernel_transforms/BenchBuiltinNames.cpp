@@ -9,7 +9,7 @@
 #include "BenchCorpus.h"
 
 #include "Utils/CompilationUtils.h"
-#include "Utils/NameMangleAPI.h"
+#include "builtin_names/NameMangleAPI.h"
 
 #include "llvm/Support/Regex.h"
 

@@ -4,7 +4,7 @@
 // sizes the memory of a work-group. Harnesses that call compiled kernels
 // without a runner fill their argument buffers with the same functions.
 
-#include "KernelArgument.h"
+#include "kernel_abi/KernelArgument.h"
 #include "cl_dev_backend_api.h"
 
 #include <llvm/ADT/ArrayRef.h>

@@ -4,7 +4,7 @@
 #include "SubdeviceDesc.h"
 #include "TaskDispatcher.h"
 
-#include "KernelArgument.h"
+#include "kernel_abi/KernelArgument.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -20,7 +20,7 @@
 #include <unistd.h>
 
 #include "CBuild.h"
-#include "pipe_header.h"
+#include "kernel_abi/pipe_header.h"
 
 static const char* kSource =
     "typedef struct { int id; int pad; long twice; int tail[2]; } Record;\n"

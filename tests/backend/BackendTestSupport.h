@@ -4,7 +4,7 @@
 // (once per process), a compiler configuration with settable fields, IR
 // helpers and the fixtures folder.
 
-#include "KernelArgument.h"
+#include "kernel_abi/KernelArgument.h"
 #include "UniformKernelArgs.h"
 #include "ICLDevBackendOptions.h"
 #include "config/ICompilerConfig.h"

@@ -5,7 +5,7 @@
 #include "reflection/BuiltinMap.h"
 #include "reflection/VersionStrategy.h"
 
-#include "Utils/NameMangleAPI.h"
+#include "builtin_names/NameMangleAPI.h"
 
 #include <gtest/gtest.h>
 

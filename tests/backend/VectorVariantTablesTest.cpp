@@ -4,7 +4,7 @@
 
 #include "compiler/Optimizer.h"
 
-#include "Utils/NameMangleAPI.h"
+#include "builtin_names/NameMangleAPI.h"
 #include "Utils/VFABIDemangle.h"
 
 #include <gtest/gtest.h>

@@ -11,7 +11,7 @@
 
 #include "BuiltinHarness.h"
 
-#include "Utils/NameMangleAPI.h"
+#include "builtin_names/NameMangleAPI.h"
 #include "CPUDeviceConfig.h"
 #include "reflection/BuiltinKeeper.h"
 #include "cpu_builtin_functions.h"

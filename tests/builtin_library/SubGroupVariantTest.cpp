@@ -10,9 +10,9 @@
 
 #include "BuiltinHarness.h"
 
-#include "Utils/FunctionDescriptor.h"
-#include "Utils/NameMangleAPI.h"
-#include "Utils/ParameterType.h"
+#include "builtin_names/FunctionDescriptor.h"
+#include "builtin_names/NameMangleAPI.h"
+#include "builtin_names/ParameterType.h"
 
 #include "llvm/AsmParser/Parser.h"
 #include "llvm/Bitcode/BitcodeWriter.h"

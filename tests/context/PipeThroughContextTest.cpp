@@ -3,7 +3,7 @@
 #include "ContextTestSupport.h"
 
 #include "pipe.h"
-#include "pipe_header.h"
+#include "kernel_abi/pipe_header.h"
 
 #include <cstring>
 #include <limits>

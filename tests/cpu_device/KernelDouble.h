@@ -7,7 +7,7 @@
 
 #include "cl_dev_backend_api.h"
 
-#include "KernelArgument.h"
+#include "kernel_abi/KernelArgument.h"
 
 #include <atomic>
 #include <cstdlib>

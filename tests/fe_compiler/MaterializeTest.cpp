@@ -3,7 +3,7 @@
 #include "FeTestUtils.h"
 
 #include "ClangFECompilerMaterializeSPIRTask.h"
-#include "Utils/NameMangleAPI.h"
+#include "builtin_names/NameMangleAPI.h"
 
 #include <llvm/IR/InstIterator.h>
 #include <llvm/IR/Instructions.h>

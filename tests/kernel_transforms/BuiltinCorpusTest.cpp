@@ -9,7 +9,7 @@
 
 #include "BuiltinCorpus.h"
 
-#include "Utils/NameMangleAPI.h"
+#include "builtin_names/NameMangleAPI.h"
 
 #include <gtest/gtest.h>
 

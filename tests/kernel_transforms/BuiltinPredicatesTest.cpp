@@ -3,7 +3,7 @@
 #include "BuiltinCorpus.h"
 
 #include "Utils/CompilationUtils.h"
-#include "Utils/NameMangleAPI.h"
+#include "builtin_names/NameMangleAPI.h"
 
 #include "llvm/AsmParser/Parser.h"
 #include "llvm/IR/Constants.h"

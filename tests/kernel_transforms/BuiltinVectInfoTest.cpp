@@ -8,7 +8,7 @@
 
 #include "Utils/BuiltinVectInfo.h"
 #include "Utils/CompilationUtils.h"
-#include "Utils/NameMangleAPI.h"
+#include "builtin_names/NameMangleAPI.h"
 #include "Utils/VFABIDemangle.h"
 
 #include "llvm/IR/LLVMContext.h"

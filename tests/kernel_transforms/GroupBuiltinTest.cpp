@@ -9,7 +9,7 @@
 
 #include "GroupBuiltinPass.h"
 #include "ReflectionBuilders.h"
-#include "Utils/NameMangleAPI.h"
+#include "builtin_names/NameMangleAPI.h"
 
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/DerivedTypes.h"

@@ -4,7 +4,7 @@
 
 #include "Utils/CompilationUtils.h"
 #include "Utils/ImplicitArgsUtils.h"
-#include "Utils/TypeAlignment.h"
+#include "kernel_abi/TypeAlignment.h"
 #include "metadata/KernelMetadataAPI.h"
 
 #include "llvm/IR/Constants.h"

@@ -3,7 +3,7 @@
 #include "BuiltinCorpus.h"
 #include "ReflectionBuilders.h"
 
-#include "Utils/NameMangleAPI.h"
+#include "builtin_names/NameMangleAPI.h"
 
 #include "llvm/Support/Casting.h"
 

@@ -3,8 +3,8 @@
 #ifndef ZEMYX_TESTS_KERNEL_TRANSFORMS_REFLECTIONBUILDERS_H
 #define ZEMYX_TESTS_KERNEL_TRANSFORMS_REFLECTIONBUILDERS_H
 
-#include "Utils/FunctionDescriptor.h"
-#include "Utils/ParameterType.h"
+#include "builtin_names/FunctionDescriptor.h"
+#include "builtin_names/ParameterType.h"
 
 #include <string>
 #include <vector>

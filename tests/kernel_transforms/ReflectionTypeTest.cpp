@@ -2,8 +2,8 @@
 
 #include "ReflectionBuilders.h"
 
-#include "Utils/FunctionDescriptor.h"
-#include "Utils/ParameterType.h"
+#include "builtin_names/FunctionDescriptor.h"
+#include "builtin_names/ParameterType.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 #include "KernelPassHarness.h"
 #include "TsanAnnotations.h"
 #include "UniformKernelArgs.h"
-#include "Utils/TypeAlignment.h"
+#include "kernel_abi/TypeAlignment.h"
 #include "WorkGroupGeometry.h"
 #include "metadata/KernelMetadataAPI.h"
 

@@ -15,7 +15,7 @@
 #include "Kernel.h"
 #include "Program.h"
 #include "ProgramWithSource.h"
-#include "Utils/TypeAlignment.h"
+#include "kernel_abi/TypeAlignment.h"
 #include "framework_proxy.h"
 #include "platform_module.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KernelArgument.h"
+#include "kernel_abi/KernelArgument.h"
 
 #include <llvm/ADT/SmallVector.h>
 

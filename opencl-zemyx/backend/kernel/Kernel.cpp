@@ -3,7 +3,7 @@
 #include "BasicCLConfigWrapper.h"
 #include "ConfigFile.h"
 #include "GroupExit.h"
-#include "Utils/TypeAlignment.h"
+#include "kernel_abi/TypeAlignment.h"
 #include "config/ICompilerConfig.h"
 #include "kernel/KernelJITProperties.h"
 #include "kernel/WorkDescription.h"

@@ -3,7 +3,7 @@
 #include "DTransMetadataNames.h"
 #include "ForeignBitcodeGate.h"
 #include "OCLFEBinaryResult.h"
-#include "Utils/NameMangleAPI.h"
+#include "builtin_names/NameMangleAPI.h"
 
 #include <llvm/ADT/StringSwitch.h>
 #include <llvm/Bitcode/BitcodeReader.h>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "GenericMemObj.h"
-#include "pipe_header.h"
+#include "kernel_abi/pipe_header.h"
 
 #include <cstdint>
 #include <cstdlib>

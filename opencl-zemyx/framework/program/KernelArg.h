@@ -1,9 +1,9 @@
 #pragma once
 
-#include "KernelArgument.h"
+#include "kernel_abi/KernelArgument.h"
 #include "SharedPointerArg.h"
 #include "SharedPtr.h"
-#include "Utils/TypeAlignment.h"
+#include "kernel_abi/TypeAlignment.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -5,7 +5,7 @@
 // programs and kernels, an image service with a few formats and a runner that
 // records what it runs. Tests steer it through BackendDoubleGetState.
 
-#include "KernelArgument.h"
+#include "kernel_abi/KernelArgument.h"
 #include "cl_dev_backend_api.h"
 
 #include <atomic>

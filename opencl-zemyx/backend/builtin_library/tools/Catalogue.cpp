@@ -2,9 +2,9 @@
 
 #include "Catalogue.h"
 
-#include "Utils/FunctionDescriptor.h"
-#include "Utils/NameMangleAPI.h"
-#include "Utils/ParameterType.h"
+#include "builtin_names/FunctionDescriptor.h"
+#include "builtin_names/NameMangleAPI.h"
+#include "builtin_names/ParameterType.h"
 #include "Utils/VFABIDemangle.h"
 #include "reflection/BuiltinMap.h"
 

@@ -11,8 +11,8 @@
 
 #pragma once
 
-#include "Utils/FunctionDescriptor.h"
-#include "Utils/ParameterType.h"
+#include "builtin_names/FunctionDescriptor.h"
+#include "builtin_names/ParameterType.h"
 
 #include "llvm/ADT/ArrayRef.h"
 #include "llvm/ADT/StringRef.h"

@@ -27,9 +27,9 @@
 
 #include "SubGroupVariantWriter.h"
 
-#include "Utils/FunctionDescriptor.h"
-#include "Utils/NameMangleAPI.h"
-#include "Utils/ParameterType.h"
+#include "builtin_names/FunctionDescriptor.h"
+#include "builtin_names/NameMangleAPI.h"
+#include "builtin_names/ParameterType.h"
 
 #include <algorithm>
 #include <set>

@@ -5,7 +5,7 @@
 // (the name without its width digits) so that every width of one conversion
 // forms one cache line.
 
-#include "Utils/FunctionDescriptor.h"
+#include "builtin_names/FunctionDescriptor.h"
 
 #include <llvm/ADT/SmallVector.h>
 #include <llvm/ADT/StringMap.h>

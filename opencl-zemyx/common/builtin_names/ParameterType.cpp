@@ -1,6 +1,6 @@
 //===- ParameterType.cpp - Reflection types of built-in signatures --------===//
 
-#include "Utils/ParameterType.h"
+#include "builtin_names/ParameterType.h"
 
 #include "llvm/ADT/DenseSet.h"
 #include "llvm/Support/Casting.h"

@@ -1,6 +1,6 @@
 #include "reflection/VersionStrategy.h"
 
-#include "Utils/NameMangleAPI.h"
+#include "builtin_names/NameMangleAPI.h"
 
 #include <llvm/Support/Casting.h>
 

@@ -1,6 +1,6 @@
 #include "reflection/BuiltinKeeper.h"
 
-#include "Utils/NameMangleAPI.h"
+#include "builtin_names/NameMangleAPI.h"
 
 #include <algorithm>
 #include <cstring>

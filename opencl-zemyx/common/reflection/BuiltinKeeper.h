@@ -9,7 +9,7 @@
 #include "reflection/BuiltinMap.h"
 #include "reflection/VersionStrategy.h"
 
-#include "Utils/FunctionDescriptor.h"
+#include "builtin_names/FunctionDescriptor.h"
 
 #include <llvm/ADT/ArrayRef.h>
 #include <llvm/ADT/StringRef.h>

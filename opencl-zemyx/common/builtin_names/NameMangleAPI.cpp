@@ -1,6 +1,6 @@
 //===- NameMangleAPI.cpp - Built-in name mangler and demangler ------------===//
 
-#include "Utils/NameMangleAPI.h"
+#include "builtin_names/NameMangleAPI.h"
 
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/SmallVector.h"

@@ -1,6 +1,6 @@
 //===- FunctionDescriptor.cpp - Signature of a built-in function ----------===//
 
-#include "Utils/FunctionDescriptor.h"
+#include "builtin_names/FunctionDescriptor.h"
 
 #include <algorithm>
 

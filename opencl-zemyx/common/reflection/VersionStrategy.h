@@ -4,7 +4,7 @@
 // vector width) and the strategies that say which function is a built-in's
 // version at that width.
 
-#include "Utils/FunctionDescriptor.h"
+#include "builtin_names/FunctionDescriptor.h"
 
 #include <llvm/ADT/IntrusiveRefCntPtr.h>
 

@@ -1,6 +1,6 @@
 //===- TypeAlignment.cpp - Layout of the explicit kernel arguments --------===//
 
-#include "Utils/TypeAlignment.h"
+#include "kernel_abi/TypeAlignment.h"
 
 namespace llvm {
 
