@@ -12,22 +12,29 @@
 using namespace Zemyx::OpenCL;
 using namespace Zemyx::OpenCL::ClangFE;
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+namespace {
+
+/// The translator library of the build's library folder.
+const SPIRVTranslatorLibrary& Translator()
 {
-  SPIRVTranslatorLibrary::SetDirectoryForTesting(ZEMYX_FUZZ_TRANSLATOR_DIR);
-  return 0;
+  static const SPIRVTranslatorLibrary translator(std::string(ZEMYX_FUZZ_TRANSLATOR_DIR) + "/" +
+                                                 SPIRVTranslatorLibrary::kFileName);
+  return translator;
 }
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
   const FECompilerAPI::CLANG_DEV_INFO& info = ZemyxFuzz::SPIRVDevice();
   FECompilerAPI::FESPIRVProgramDescriptor request{data, size, "", 0, nullptr, nullptr};
-  ClangFECompilerParseSPIRVTask scan(&request, info);
+  ClangFECompilerParseSPIRVTask scan(&request, info, {}, Translator());
   std::string error;
   if (!scan.readSPIRVHeader(error) || !scan.isSPIRVSupported(error))
     return 0;
   IOCLFEBinaryResult* result = nullptr;
-  const int code = ClangFECompilerParseSPIRVTask(&request, info, ZemyxFuzz::ChildLimits()).ParseSPIRV(&result);
+  const int code =
+      ClangFECompilerParseSPIRVTask(&request, info, ZemyxFuzz::ChildLimits(), Translator()).ParseSPIRV(&result);
   ZemyxFuzz::TakeModule(code, result);
   return 0;
 }

@@ -15,9 +15,20 @@
 using namespace Zemyx::OpenCL;
 using namespace Zemyx::OpenCL::ClangFE;
 
+namespace {
+
+/// The translator library of the build's library folder.
+const SPIRVTranslatorLibrary& Translator()
+{
+  static const SPIRVTranslatorLibrary translator(std::string(ZEMYX_FUZZ_TRANSLATOR_DIR) + "/" +
+                                                 SPIRVTranslatorLibrary::kFileName);
+  return translator;
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-  SPIRVTranslatorLibrary::SetDirectoryForTesting(ZEMYX_FUZZ_TRANSLATOR_DIR);
   ZemyxFuzz::InProcessService();
   return 0;
 }
@@ -27,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   FECompilerAPI::FESPIRVProgramDescriptor request{data, size, "", 0, nullptr, nullptr};
   IOCLFEBinaryResult* result = nullptr;
   const int code =
-      ClangFECompilerParseSPIRVTask(&request, ZemyxFuzz::SPIRVDevice(), ZemyxFuzz::ChildLimits()).ParseSPIRV(&result);
+      ClangFECompilerParseSPIRVTask(&request, ZemyxFuzz::SPIRVDevice(), ZemyxFuzz::ChildLimits(), Translator())
+          .ParseSPIRV(&result);
   const std::string bitcode = ZemyxFuzz::TakeModule(code, result);
   if (!bitcode.empty())
     ZemyxFuzz::BuildAndFinalise(bitcode);

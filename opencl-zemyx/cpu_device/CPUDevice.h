@@ -14,6 +14,7 @@
 namespace Zemyx::OpenCL::CPUDevice
 {
 
+class IDeviceHostInfo;
 class MemoryAllocator;
 class ProgramService;
 class TaskDispatcher;
@@ -61,6 +62,9 @@ public:
 
     static cl_dev_err_code clDevGetDeviceInfo(cl_uint devId, cl_uint param, size_t valueSize,
                                               void* value, size_t* valueSizeRet);
+    /// The same answers for the processor `host` describes.
+    static cl_dev_err_code GetDeviceInfo(const IDeviceHostInfo& host, cl_uint devId, cl_uint param,
+                                         size_t valueSize, void* value, size_t* valueSizeRet);
 
     // IOCLDeviceAgent
     cl_dev_err_code clDevPartition(cl_dev_partition_prop props, cl_uint num_entries,

@@ -1,7 +1,6 @@
 #include "CPUDeviceConfig.h"
 
 #include "CPUDetect.h"
-#include "DeviceHostInfo.h"
 #include "SafeString.h"
 
 #include <algorithm>
@@ -81,7 +80,7 @@ bool CPUDeviceConfig::IsDoubleSupported()
 #if defined(__x86_64__)
     return true;
 #else
-    return GetHostCPUDetect().IsFeatureSupportedOnHost(Utils::CFS_SSE2);
+    return Utils::CPUDetect::GetInstance()->IsFeatureSupportedOnHost(Utils::CFS_SSE2);
 #endif
 }
 

@@ -43,9 +43,9 @@ constexpr bool kOnDeviceQueues = (kDeviceEnqueueCapabilities & CL_DEVICE_QUEUE_S
 const char* const kOpenCLVersions[7] = {"OpenCL 1.0 ", nullptr, "OpenCL 1.2 ", "OpenCL 2.0 ",
                                         "OpenCL 2.1 ", "OpenCL 2.2 ", "OpenCL 3.0 "};
 
-const cl_uint* NativeWidths()
+const cl_uint* NativeWidths(const IDeviceHostInfo& host)
 {
-    const Utils::CPUDetect& detect = GetHostCPUDetect();
+    const Utils::CPUDetect& detect = host.Detect();
     if (detect.IsFeatureSupportedOnHost(Utils::CFS_AVX512F))
         return CPU_DEVICE_NATIVE_VECTOR_WIDTH_AVX512;
     if (detect.IsFeatureSupportedOnHost(Utils::CFS_AVX2))
@@ -119,8 +119,9 @@ private:
     std::vector<unsigned char> m_large;
 };
 
-/// Fills `answer` for `param`; false for a parameter the device does not answer.
-bool Compute(cl_uint devId, cl_uint param, Answer& answer)
+/// Fills `answer` for `param` on the processor `host` describes; false for a
+/// parameter the device does not answer.
+bool Compute(const IDeviceHostInfo& host, cl_uint devId, cl_uint param, Answer& answer)
 {
     // Values read from the configuration are fetched only by the queries that
     // need them, so the frequent scalar queries allocate nothing.
@@ -128,16 +129,16 @@ bool Compute(cl_uint devId, cl_uint param, Answer& answer)
     const cl_uint n = static_cast<cl_uint>(Utils::GetNumberOfProcessors());
     auto doubles = [] { return CPUDeviceConfig::IsDoubleSupported(); };
     auto halves = [] { return GetCPUDeviceConfig().IsHalfSupported(); };
-    auto cacheRegs = [] {
+    auto cacheRegs = [&] {
         unsigned long long regs[4] = {0x80000006ull, 0, 0, 0};
-        HostCpuid(regs);
+        host.Cpuid(regs);
         return regs[2];
     };
     auto cacheLine = [&] { return static_cast<cl_uint>(cacheRegs() & 0xFF); };
-    auto leaf1 = [](unsigned long long regs[4]) {
+    auto leaf1 = [&](unsigned long long regs[4]) {
         regs[0] = 1;
         regs[1] = regs[2] = regs[3] = 0;
-        HostCpuid(regs);
+        host.Cpuid(regs);
     };
 
     switch (param)
@@ -212,7 +213,7 @@ bool Compute(cl_uint devId, cl_uint param, Answer& answer)
     case CL_DEVICE_NAME:
     {
         // Processors pad the brand string with blanks on either side.
-        const std::string& brand = GetHostCPUDetect().GetCPUBrandString();
+        const std::string& brand = host.Detect().GetCPUBrandString();
         const size_t first = brand.find_first_not_of(' ');
         answer.String(first == std::string::npos ? std::string("Unknown CPU")
                                                  : brand.substr(first, brand.find_last_not_of(' ') - first + 1));
@@ -238,10 +239,10 @@ bool Compute(cl_uint devId, cl_uint param, Answer& answer)
     case CL_DEVICE_NATIVE_VECTOR_WIDTH_INT:
     case CL_DEVICE_NATIVE_VECTOR_WIDTH_LONG:
     case CL_DEVICE_NATIVE_VECTOR_WIDTH_FLOAT:
-        answer.Scalar<cl_uint>(NativeWidths()[param - CL_DEVICE_NATIVE_VECTOR_WIDTH_CHAR]);
+        answer.Scalar<cl_uint>(NativeWidths(host)[param - CL_DEVICE_NATIVE_VECTOR_WIDTH_CHAR]);
         return true;
-    case CL_DEVICE_NATIVE_VECTOR_WIDTH_DOUBLE: answer.Scalar<cl_uint>(doubles() ? NativeWidths()[5] : 0); return true;
-    case CL_DEVICE_NATIVE_VECTOR_WIDTH_HALF: answer.Scalar<cl_uint>(halves() ? NativeWidths()[6] : 0); return true;
+    case CL_DEVICE_NATIVE_VECTOR_WIDTH_DOUBLE: answer.Scalar<cl_uint>(doubles() ? NativeWidths(host)[5] : 0); return true;
+    case CL_DEVICE_NATIVE_VECTOR_WIDTH_HALF: answer.Scalar<cl_uint>(halves() ? NativeWidths(host)[6] : 0); return true;
     case CL_DEVICE_OPENCL_C_VERSION: answer.String("OpenCL C 3.0 "); return true;
     case CL_DEVICE_BUILT_IN_KERNELS:
     {
@@ -383,7 +384,7 @@ bool Compute(cl_uint devId, cl_uint param, Answer& answer)
     case CL_DEVICE_DOUBLE_FP_ATOMIC_CAPABILITIES_ZEMYX: answer.Scalar<cl_ulong>(doubles() ? 0x70007 : 0); return true;
     case CL_DEVICE_HALF_FP_ATOMIC_CAPABILITIES_ZEMYX: answer.Scalar<cl_ulong>(halves() ? 0x70007 : 0); return true;
     case CL_DEVICE_IP_VERSION_ZEMYX:
-        answer.Scalar<cl_uint>(static_cast<cl_uint>(GetHostCPUDetect().GetCPU()));
+        answer.Scalar<cl_uint>(static_cast<cl_uint>(host.Detect().GetCPU()));
         return true;
     case CL_DEVICE_ID_ZEMYX:
     {
@@ -406,8 +407,14 @@ bool Compute(cl_uint devId, cl_uint param, Answer& answer)
 cl_dev_err_code CPUDevice::clDevGetDeviceInfo(cl_uint devId, cl_uint param, size_t valueSize,
                                               void* value, size_t* valueSizeRet)
 {
+    return GetDeviceInfo(RunningHost(), devId, param, valueSize, value, valueSizeRet);
+}
+
+cl_dev_err_code CPUDevice::GetDeviceInfo(const IDeviceHostInfo& host, cl_uint devId, cl_uint param,
+                                         size_t valueSize, void* value, size_t* valueSizeRet)
+{
     Answer answer;
-    if (!Compute(devId, param, answer))
+    if (!Compute(host, devId, param, answer))
         return CL_DEV_INVALID_VALUE;
     const size_t size = answer.Size();
     if (valueSizeRet)

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <functional>
-
 namespace Zemyx::OpenCL::Utils
 {
 class CPUDetect;
@@ -12,23 +10,19 @@ namespace Zemyx::OpenCL::CPUDevice
 
 /// Where the device learns about the host processor: processor features, tier
 /// and brand come from a CPUDetect, raw CPUID leaves (cache sizes, signature)
-/// from a CPUID function. Both default to the real host; tests install others
-/// to describe processors the machine does not have.
+/// from a CPUID function. Device queries take one, so tests can describe
+/// processors the machine does not have.
+class IDeviceHostInfo
+{
+public:
+    virtual ~IDeviceHostInfo() = default;
+    virtual const Utils::CPUDetect& Detect() const = 0;
+    /// CPUID with EAX = regs[0], ECX = regs[2]; results into regs[0..3].
+    virtual void Cpuid(unsigned long long regs[4]) const = 0;
+};
 
-/// The CPUDetect the device answers from; the process-wide one unless a test
-/// installed another.
-const Utils::CPUDetect& GetHostCPUDetect();
-
-/// Installs `detect` (not owned; null restores the real host). Call while no
-/// device query runs.
-void SetHostCPUDetect(const Utils::CPUDetect* detect);
-
-/// CPUID with EAX = regs[0], ECX = regs[2]; results into regs[0..3].
-using CpuidFunction = std::function<void(unsigned long long regs[4])>;
-
-void HostCpuid(unsigned long long regs[4]);
-
-/// Installs a CPUID function; an empty one restores the instruction.
-void SetHostCpuid(CpuidFunction function);
+/// The processor the process runs on: the process-wide CPUDetect and the
+/// CPUID instruction.
+const IDeviceHostInfo& RunningHost();
 
 } // namespace Zemyx::OpenCL::CPUDevice

@@ -4,7 +4,6 @@
 #include "MemoryAllocator.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 

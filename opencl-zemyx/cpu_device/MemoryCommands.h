@@ -2,6 +2,7 @@
 
 #include "DispatcherCommand.h"
 
+#include <cstdlib>
 #include <memory>
 
 namespace Zemyx::OpenCL::CPUDevice

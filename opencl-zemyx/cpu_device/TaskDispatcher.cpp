@@ -17,37 +17,29 @@ namespace Zemyx::OpenCL::CPUDevice
 using namespace TaskExecutor;
 using Utils::SharedPtr;
 
-namespace
+const TaskDispatcher::CommandFactories& TaskDispatcher::DeviceCommandFactories()
 {
-/// The device's own factory of every command type; entry 0 is empty.
-constexpr TaskDispatcher::CommandFactory s_defaultCommands[CL_DEV_CMD_MAX_COMMAND_TYPE] = {
-    nullptr,
-    &ReadWriteMemObject::Create,  // 1 read
-    &ReadWriteMemObject::Create,  // 2 write
-    &CopyMemObject::Create,       // 3 copy
-    &MapMemObject::Create,        // 4 map
-    &UnmapMemObject::Create,      // 5 unmap
-    &NDRange::Create,             // 6 ND-range
-    &NDRange::Create,             // 7 task, served like 6
-    &NativeFunction::Create,      // 8 native function
-    &FillMemObject::Create,       // 9 fill buffer
-    &FillMemObject::Create,       // 10 fill image
-    &MigrateMemObject::Create,    // 11 migrate
-    &MigrateMemObject::Create,    // 12 migrate SVM
-    &MigrateUSMMemObject::Create, // 13 migrate USM
-    &AdviseUSMMemObject::Create,  // 14 advise USM
-    &ReadWriteGlobal::Create,     // 15 read device global
-    &ReadWriteGlobal::Create,     // 16 write device global
-};
-} // namespace
-
-TaskDispatcher::CommandFactory TaskDispatcher::m_vCommands[CL_DEV_CMD_MAX_COMMAND_TYPE] = {
-    s_defaultCommands[0],  s_defaultCommands[1],  s_defaultCommands[2],  s_defaultCommands[3],
-    s_defaultCommands[4],  s_defaultCommands[5],  s_defaultCommands[6],  s_defaultCommands[7],
-    s_defaultCommands[8],  s_defaultCommands[9],  s_defaultCommands[10], s_defaultCommands[11],
-    s_defaultCommands[12], s_defaultCommands[13], s_defaultCommands[14], s_defaultCommands[15],
-    s_defaultCommands[16],
-};
+    static constexpr CommandFactories factories = {
+        nullptr,
+        &ReadWriteMemObject::Create,  // 1 read
+        &ReadWriteMemObject::Create,  // 2 write
+        &CopyMemObject::Create,       // 3 copy
+        &MapMemObject::Create,        // 4 map
+        &UnmapMemObject::Create,      // 5 unmap
+        &NDRange::Create,             // 6 ND-range
+        &NDRange::Create,             // 7 task, served like 6
+        &NativeFunction::Create,      // 8 native function
+        &FillMemObject::Create,       // 9 fill buffer
+        &FillMemObject::Create,       // 10 fill image
+        &MigrateMemObject::Create,    // 11 migrate
+        &MigrateMemObject::Create,    // 12 migrate SVM
+        &MigrateUSMMemObject::Create, // 13 migrate USM
+        &AdviseUSMMemObject::Create,  // 14 advise USM
+        &ReadWriteGlobal::Create,     // 15 read device global
+        &ReadWriteGlobal::Create,     // 16 write device global
+    };
+    return factories;
+}
 
 namespace
 {
@@ -164,10 +156,10 @@ private:
 TaskDispatcher::TaskDispatcher(cl_int devId, IOCLFrameworkCallbacks* callbacks,
                                ProgramService* programService, MemoryAllocator* memoryAllocator,
                                IOCLDevLogDescriptor* logDesc, CPUDeviceConfig* config,
-                               IAffinityChangeObserver* observer)
+                               IAffinityChangeObserver* observer, const CommandFactories& factories)
     : m_devId(devId), m_pLogDescriptor(logDesc), m_pFrameworkCallBacks(callbacks),
       m_pProgramService(programService), m_pMemoryAllocator(memoryAllocator), m_pConfig(config),
-      m_pObserver(observer)
+      m_pObserver(observer), m_commandFactories(factories)
 {
     if (m_pLogDescriptor &&
         m_pLogDescriptor->clLogCreateClient(static_cast<cl_uint>(devId), "CPU Device: TaskDispatcher",
@@ -194,12 +186,6 @@ TaskDispatcher::~TaskDispatcher()
         m_pLogDescriptor->clLogReleaseClient(m_logClientId);
     m_pTaskSeqQueue.Reset();
     SetDefaultCommandList(nullptr);
-}
-
-void TaskDispatcher::SetCommandFactory(cl_uint type, CommandFactory factory)
-{
-    if (type >= 1 && type < CL_DEV_CMD_MAX_COMMAND_TYPE)
-        m_vCommands[type] = factory ? factory : s_defaultCommands[type];
 }
 
 cl_dev_err_code TaskDispatcher::init()
@@ -335,7 +321,7 @@ cl_dev_err_code TaskDispatcher::SubmitTaskArray(const SharedPtr<ITaskList>& list
         // A type without a factory (outside 1 to 16, or not served) fails like
         // a failing factory: its failure is reported in list order.
         CommandFactory factory =
-            cmd->type < CL_DEV_CMD_MAX_COMMAND_TYPE ? m_vCommands[cmd->type] : nullptr;
+            cmd->type < CL_DEV_CMD_MAX_COMMAND_TYPE ? m_commandFactories[cmd->type] : nullptr;
         cl_dev_err_code err = factory ? factory(this, cmd, task, list) : CL_DEV_ERROR_FAIL;
         if (CL_DEV_FAILED(err) || !task)
         {

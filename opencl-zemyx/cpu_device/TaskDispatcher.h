@@ -4,6 +4,7 @@
 #include "SubdeviceDesc.h"
 #include "cl_device_api.h"
 
+#include <array>
 #include <atomic>
 #include <mutex>
 
@@ -24,10 +25,16 @@ public:
     using CommandFactory = cl_dev_err_code (*)(TaskDispatcher* dispatcher, cl_dev_cmd_desc* cmd,
                                                Utils::SharedPtr<TaskExecutor::ITaskBase>& task,
                                                const Utils::SharedPtr<TaskExecutor::ITaskList>& list);
+    /// The factory of every command type (1 to 16); entry 0 is empty. A type
+    /// without a factory fails like a failing factory.
+    using CommandFactories = std::array<CommandFactory, CL_DEV_CMD_MAX_COMMAND_TYPE>;
+    /// The device's own factories.
+    static const CommandFactories& DeviceCommandFactories();
 
     TaskDispatcher(cl_int devId, IOCLFrameworkCallbacks* callbacks, ProgramService* programService,
                    MemoryAllocator* memoryAllocator, IOCLDevLogDescriptor* logDesc,
-                   CPUDeviceConfig* config, IAffinityChangeObserver* observer);
+                   CPUDeviceConfig* config, IAffinityChangeObserver* observer,
+                   const CommandFactories& factories = DeviceCommandFactories());
 
     void* OnThreadEntry(bool bFirstTime) override;
     void OnThreadExit(void*) override {}
@@ -76,10 +83,6 @@ public:
     cl_uint GetLogClientId() const { return m_logClientId; }
     ocl_prof_data* GetProfData() const { return m_pProfData; }
 
-    /// Installs the factory of a command type (1 to 16); null puts back the
-    /// device's own. Types without a factory fail like a failing factory.
-    static void SetCommandFactory(cl_uint type, CommandFactory factory);
-
 private:
     class TaskFailureNotification;
 
@@ -102,8 +105,7 @@ private:
     Utils::SharedPtr<TaskExecutor::ITaskList> m_pTaskSeqQueue;
     std::once_flag m_taskSeqQueueOnce;
     IAffinityChangeObserver* m_pObserver;
-
-    static CommandFactory m_vCommands[CL_DEV_CMD_MAX_COMMAND_TYPE];
+    const CommandFactories m_commandFactories;
 };
 
 } // namespace Zemyx::OpenCL::CPUDevice

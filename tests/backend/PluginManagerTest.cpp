@@ -23,7 +23,7 @@ bool ReadPluginList(std::string& value, const char*)
     return true;
 }
 
-/// Feeds the manager a plug-in list through its environment seam and collects
+/// Feeds the managers a plug-in list through their environment reader and collects
 /// what the test plug-ins record.
 class PluginManagerTest : public ::testing::Test
 {
@@ -34,11 +34,9 @@ protected:
                 ("zemyx-plugins-" + std::to_string(getpid()) + ".log");
         std::filesystem::remove(m_log);
         setenv("ZEMYX_TEST_PLUGIN_LOG", m_log.c_str(), 1);
-        PluginManager::SetEnvironmentReader(&ReadPluginList);
     }
     void TearDown() override
     {
-        PluginManager::SetEnvironmentReader(nullptr);
         g_pluginList.reset();
         unsetenv("ZEMYX_TEST_PLUGIN_LOG");
         std::filesystem::remove(m_log);
@@ -73,7 +71,7 @@ TEST_F(PluginManagerTest, UnsetOrEmptyListLoadsNothing)
     for (std::optional<std::string> list : {std::optional<std::string>(), std::optional<std::string>("")})
     {
         g_pluginList = list;
-        PluginManager manager;
+        PluginManager manager(&ReadPluginList);
         manager.OnReleaseProgram(nullptr);
         manager.OnCreateProgram(nullptr, 0, nullptr);
         EXPECT_EQ(0u, manager.GetPluginCount());
@@ -90,7 +88,7 @@ TEST_F(PluginManagerTest, DeliversTheFourEventsToEveryPluginInListedOrder)
     auto* kernelPtr = reinterpret_cast<const ICLDevBackendKernel_*>(&kernel);
     auto* programPtr = reinterpret_cast<const ICLDevBackendProgram_*>(&program);
     {
-        PluginManager manager;
+        PluginManager manager(&ReadPluginList);
         manager.OnCreateProgram(&binary, 40, programPtr);
         ASSERT_EQ(2u, manager.GetPluginCount());
         manager.OnCreateKernel(programPtr, kernelPtr, &function);
@@ -137,7 +135,7 @@ TEST_F(PluginManagerTest, ABadListIsReportedOnceAndDisablesThePlugins)
         SCOPED_TRACE(c.what);
         std::filesystem::remove(m_log);
         g_pluginList = c.list;
-        PluginManager manager;
+        PluginManager manager(&ReadPluginList);
         testing::internal::CaptureStderr();
         EXPECT_NO_THROW(manager.OnCreateProgram(nullptr, 0, nullptr));
         EXPECT_NO_THROW(manager.OnReleaseProgram(nullptr));
@@ -153,7 +151,7 @@ TEST_F(PluginManagerTest, ABadListIsReportedOnceAndDisablesThePlugins)
 
         // Every manager of the back end meets the same list: the warning is
         // not repeated.
-        PluginManager another;
+        PluginManager another(&ReadPluginList);
         testing::internal::CaptureStderr();
         another.OnCreateProgram(nullptr, 0, nullptr);
         EXPECT_TRUE(another.IsDisabled());
@@ -163,7 +161,6 @@ TEST_F(PluginManagerTest, ABadListIsReportedOnceAndDisablesThePlugins)
 
 TEST_F(PluginManagerTest, DefaultReaderTakesTheListFromTheEnvironment)
 {
-    PluginManager::SetEnvironmentReader(nullptr);
     setenv("OCLBACKEND_PLUGINS", Library("zemyx_test_plugin_b").c_str(), 1);
     {
         PluginManager manager;

@@ -50,35 +50,30 @@ private:
     std::string m_brand;
 };
 
-/// Installs a CPUDetect over a fake source and a CPUID function for the test.
-class InjectedHost
+/// A processor described by its features and brand, with fixed CPUID leaves.
+class InjectedHost : public IDeviceHostInfo
 {
 public:
     explicit InjectedHost(std::vector<std::string> features, std::string brand = "Test CPU @ 3.00GHz")
         : m_source(std::move(features), std::move(brand)), m_detect(m_source)
     {
-        SetHostCPUDetect(&m_detect);
-        SetHostCpuid([](unsigned long long regs[4]) {
-            if (regs[0] == 1)
-            {
-                regs[0] = 0x000A0671;
-                regs[1] = 0;
-                regs[2] = 0x7FFAFBFF;
-                regs[3] = 0xBFEBFBFF;
-            }
-            else if (regs[0] == 0x80000006)
-            {
-                regs[0] = regs[1] = regs[3] = 0;
-                regs[2] = (512ull << 16) | 64; // 512 KiB cache, 64-byte lines
-            }
-        });
     }
-    ~InjectedHost()
+    const Utils::CPUDetect& Detect() const override { return m_detect; }
+    void Cpuid(unsigned long long regs[4]) const override
     {
-        SetHostCPUDetect(nullptr);
-        SetHostCpuid(nullptr);
+        if (regs[0] == 1)
+        {
+            regs[0] = 0x000A0671;
+            regs[1] = 0;
+            regs[2] = 0x7FFAFBFF;
+            regs[3] = 0xBFEBFBFF;
+        }
+        else if (regs[0] == 0x80000006)
+        {
+            regs[0] = regs[1] = regs[3] = 0;
+            regs[2] = (512ull << 16) | 64; // 512 KiB cache, 64-byte lines
+        }
     }
-    const Utils::CPUDetect& Detect() const { return m_detect; }
 
 private:
     FakeCPUSource m_source;
@@ -136,21 +131,30 @@ struct InstalledTopology
     ~InstalledTopology() { Utils::SetTopologyProvider(nullptr); }
 };
 
-template <class T> T Query(cl_uint param)
+/// The device's answer on the processor `host` describes, or through the
+/// exported query on the running host.
+cl_dev_err_code Info(const IDeviceHostInfo* host, cl_uint devId, cl_uint param, size_t size, void* value,
+                     size_t* sizeRet)
+{
+    return host ? CPUDevice::CPUDevice::GetDeviceInfo(*host, devId, param, size, value, sizeRet)
+                : clDevGetDeviceInfo(devId, param, size, value, sizeRet);
+}
+
+template <class T> T Query(cl_uint param, const IDeviceHostInfo* host = nullptr)
 {
     T value{};
     size_t size = 0;
-    EXPECT_EQ(clDevGetDeviceInfo(0, param, sizeof(T), &value, &size), CL_DEV_SUCCESS) << std::hex << param;
+    EXPECT_EQ(Info(host, 0, param, sizeof(T), &value, &size), CL_DEV_SUCCESS) << std::hex << param;
     EXPECT_EQ(size, sizeof(T)) << std::hex << param;
     return value;
 }
 
-std::string QueryString(cl_uint param)
+std::string QueryString(cl_uint param, const IDeviceHostInfo* host = nullptr)
 {
     size_t size = 0;
-    EXPECT_EQ(clDevGetDeviceInfo(0, param, 0, nullptr, &size), CL_DEV_SUCCESS);
+    EXPECT_EQ(Info(host, 0, param, 0, nullptr, &size), CL_DEV_SUCCESS);
     std::string text(size, '\0');
-    EXPECT_EQ(clDevGetDeviceInfo(0, param, size, text.data(), nullptr), CL_DEV_SUCCESS);
+    EXPECT_EQ(Info(host, 0, param, size, text.data(), nullptr), CL_DEV_SUCCESS);
     EXPECT_EQ(text.back(), '\0');
     text.pop_back();
     return text;
@@ -192,21 +196,21 @@ TEST(DeviceInfo, ConstantAnswers)
     {
         uint64_t value = 0;
         size_t size = 0;
-        ASSERT_EQ(clDevGetDeviceInfo(0, c.code, sizeof(value), &value, &size), CL_DEV_SUCCESS)
+        ASSERT_EQ(Info(&host, 0, c.code, sizeof(value), &value, &size), CL_DEV_SUCCESS)
             << std::hex << c.code;
         EXPECT_EQ(size, c.size) << std::hex << c.code;
         EXPECT_EQ(value, c.value) << std::hex << c.code;
     }
-    EXPECT_EQ(Query<cl_ulong>(0x1185), Query<cl_ulong>(0x1010));
+    EXPECT_EQ(Query<cl_ulong>(0x1185, &host), Query<cl_ulong>(0x1010, &host));
 
-    EXPECT_EQ(QueryString(CL_DEVICE_NAME), "Test CPU @ 3.00GHz");
-    EXPECT_EQ(QueryString(CL_DEVICE_VENDOR), "Zemyx(R) Corporation");
-    EXPECT_EQ(QueryString(CL_DEVICE_PROFILE), "FULL_PROFILE");
-    EXPECT_EQ(QueryString(CL_DEVICE_VERSION), "OpenCL 3.0 (Build 0)");
-    EXPECT_EQ(QueryString(CL_DEVICE_OPENCL_C_VERSION), "OpenCL C 3.0 ");
-    EXPECT_EQ(QueryString(CL_DEVICE_BUILT_IN_KERNELS), "");
-    EXPECT_EQ(QueryString(0x105B), "SPIR-V_1.0 SPIR-V_1.1 SPIR-V_1.2 SPIR-V_1.3 SPIR-V_1.4");
-    EXPECT_EQ(QueryString(0x1072), "v2024-08-08-00");
+    EXPECT_EQ(QueryString(CL_DEVICE_NAME, &host), "Test CPU @ 3.00GHz");
+    EXPECT_EQ(QueryString(CL_DEVICE_VENDOR, &host), "Zemyx(R) Corporation");
+    EXPECT_EQ(QueryString(CL_DEVICE_PROFILE, &host), "FULL_PROFILE");
+    EXPECT_EQ(QueryString(CL_DEVICE_VERSION, &host), "OpenCL 3.0 (Build 0)");
+    EXPECT_EQ(QueryString(CL_DEVICE_OPENCL_C_VERSION, &host), "OpenCL C 3.0 ");
+    EXPECT_EQ(QueryString(CL_DEVICE_BUILT_IN_KERNELS, &host), "");
+    EXPECT_EQ(QueryString(0x105B, &host), "SPIR-V_1.0 SPIR-V_1.1 SPIR-V_1.2 SPIR-V_1.3 SPIR-V_1.4");
+    EXPECT_EQ(QueryString(0x1072, &host), "v2024-08-08-00");
 }
 
 /// Sets an environment variable for the scope, restoring it after.
@@ -230,11 +234,11 @@ TEST(DeviceInfo, NameComputeUnitsAndClockAsApplicationsSeeThem)
 {
     {
         InjectedHost host({"sse2"}, "   Padded CPU @ 2.00GHz    ");
-        EXPECT_EQ(QueryString(CL_DEVICE_NAME), "Padded CPU @ 2.00GHz");
+        EXPECT_EQ(QueryString(CL_DEVICE_NAME, &host), "Padded CPU @ 2.00GHz");
     }
     {
         InjectedHost host({"sse2"}, "     ");
-        EXPECT_EQ(QueryString(CL_DEVICE_NAME), "Unknown CPU");
+        EXPECT_EQ(QueryString(CL_DEVICE_NAME, &host), "Unknown CPU");
     }
 
     const cl_uint n = static_cast<cl_uint>(Utils::GetNumberOfProcessors());
@@ -265,24 +269,24 @@ TEST(DeviceInfo, ListsAndRecords)
     InjectedHost host({"sse2", "sse3", "ssse3", "sse4.1", "sse4.2"});
     cl_name_version versions[5];
     size_t size = 0;
-    ASSERT_EQ(clDevGetDeviceInfo(0, 0x1066, sizeof(versions), versions, &size), CL_DEV_SUCCESS);
+    ASSERT_EQ(Info(&host, 0, 0x1066, sizeof(versions), versions, &size), CL_DEV_SUCCESS);
     EXPECT_EQ(size, 340u);
     EXPECT_STREQ(versions[0].name, "OpenCL C");
     EXPECT_EQ(versions[0].version, 3u << 22);
     EXPECT_EQ(versions[4].version, 1u << 22);
-    ASSERT_EQ(clDevGetDeviceInfo(0, 0x1061, sizeof(versions), versions, &size), CL_DEV_SUCCESS);
+    ASSERT_EQ(Info(&host, 0, 0x1061, sizeof(versions), versions, &size), CL_DEV_SUCCESS);
     EXPECT_EQ(size, 340u);
     EXPECT_EQ(versions[4].version, (1u << 22) + (4u << 12));
-    EXPECT_EQ(clDevGetDeviceInfo(0, 0x1062, 0, nullptr, &size), CL_DEV_SUCCESS);
+    EXPECT_EQ(Info(&host, 0, 0x1062, 0, nullptr, &size), CL_DEV_SUCCESS);
     EXPECT_EQ(size, 0u);
 
     size_t sizes[5];
-    ASSERT_EQ(clDevGetDeviceInfo(0, 0x4108, sizeof(sizes), sizes, &size), CL_DEV_SUCCESS);
+    ASSERT_EQ(Info(&host, 0, 0x4108, sizeof(sizes), sizes, &size), CL_DEV_SUCCESS);
     EXPECT_EQ(size, 40u);
     EXPECT_EQ(sizes[4], 64u);
 
     unsigned char uuid[16];
-    ASSERT_EQ(clDevGetDeviceInfo(7, 0x106A, sizeof(uuid), uuid, &size), CL_DEV_SUCCESS);
+    ASSERT_EQ(Info(&host, 7, 0x106A, sizeof(uuid), uuid, &size), CL_DEV_SUCCESS);
     uint32_t eax = 0;
     uint16_t id = 0;
     std::memcpy(&eax, uuid + 2, 4);
@@ -291,10 +295,10 @@ TEST(DeviceInfo, ListsAndRecords)
     EXPECT_EQ(id, 7u);
 
     const auto& extensions = CPUDeviceConfig::GetExtensionsWithVersion();
-    ASSERT_EQ(clDevGetDeviceInfo(0, 0x1060, 0, nullptr, &size), CL_DEV_SUCCESS);
+    ASSERT_EQ(Info(&host, 0, 0x1060, 0, nullptr, &size), CL_DEV_SUCCESS);
     EXPECT_EQ(size, extensions.size() * 68);
     const auto& features = CPUDeviceConfig::GetOpenCLCFeaturesWithVersion();
-    ASSERT_EQ(clDevGetDeviceInfo(0, 0x106F, 0, nullptr, &size), CL_DEV_SUCCESS);
+    ASSERT_EQ(Info(&host, 0, 0x106F, 0, nullptr, &size), CL_DEV_SUCCESS);
     EXPECT_EQ(size, features.size() * 68);
 }
 
@@ -336,8 +340,8 @@ TEST(DeviceInfo, NativeWidthsFollowTheInjectedFeatures)
     for (const Case& c : cases)
     {
         InjectedHost host(c.features);
-        EXPECT_EQ(Query<cl_uint>(CL_DEVICE_NATIVE_VECTOR_WIDTH_INT), c.intWidth);
-        EXPECT_EQ(Query<cl_uint>(CL_DEVICE_NATIVE_VECTOR_WIDTH_FLOAT), c.floatWidth);
+        EXPECT_EQ(Query<cl_uint>(CL_DEVICE_NATIVE_VECTOR_WIDTH_INT, &host), c.intWidth);
+        EXPECT_EQ(Query<cl_uint>(CL_DEVICE_NATIVE_VECTOR_WIDTH_FLOAT, &host), c.floatWidth);
     }
 }
 

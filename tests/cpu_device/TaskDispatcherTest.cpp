@@ -91,6 +91,16 @@ cl_dev_err_code FailingFactory(TaskDispatcher*, cl_dev_cmd_desc*, SharedPtr<ITas
     return CL_DEV_OUT_OF_MEMORY;
 }
 
+/// The device's factories with fill-buffer commands reporting and fill-image
+/// commands failing.
+TaskDispatcher::CommandFactories ReportingFactories()
+{
+    TaskDispatcher::CommandFactories factories = TaskDispatcher::DeviceCommandFactories();
+    factories[CL_DEV_CMD_FILL_BUFFER] = &ReportingFactory;
+    factories[CL_DEV_CMD_FILL_IMAGE] = &FailingFactory;
+    return factories;
+}
+
 void DropTask(cl_dev_cmd_desc& cmd)
 {
     if (auto* task = static_cast<ITaskBase*>(cmd.device_agent_data))
@@ -141,17 +151,13 @@ protected:
     void SetUp() override
     {
         m_dispatcher = std::make_unique<ObservedDispatcher>(0, &m_callbacks, nullptr, nullptr, &m_log, nullptr,
-                                                        &m_observer);
+                                                            &m_observer, ReportingFactories());
         const uint64_t start = Utils::HostTime();
         ASSERT_EQ(m_dispatcher->init(), CL_DEV_SUCCESS);
         m_initNanos = Utils::HostTime() - start;
-        TaskDispatcher::SetCommandFactory(CL_DEV_CMD_FILL_BUFFER, &ReportingFactory);
-        TaskDispatcher::SetCommandFactory(CL_DEV_CMD_FILL_IMAGE, &FailingFactory);
     }
     void TearDown() override
     {
-        TaskDispatcher::SetCommandFactory(CL_DEV_CMD_FILL_BUFFER, nullptr);
-        TaskDispatcher::SetCommandFactory(CL_DEV_CMD_FILL_IMAGE, nullptr);
         m_dispatcher.reset();
         EXPECT_EQ(m_log.released.size(), m_log.created.size());
     }
@@ -390,9 +396,8 @@ TEST(DispatcherStartUp, ComesUpWithTheSchedulerCappedAtOneThread)
     tbb::global_control cap(tbb::global_control::max_allowed_parallelism, 1);
     FakeCallbacks callbacks;
     RecordingObserver observer;
-    TaskDispatcher dispatcher(0, &callbacks, nullptr, nullptr, nullptr, nullptr, &observer);
+    TaskDispatcher dispatcher(0, &callbacks, nullptr, nullptr, nullptr, nullptr, &observer, ReportingFactories());
     ASSERT_EQ(dispatcher.init(), CL_DEV_SUCCESS);
-    TaskDispatcher::SetCommandFactory(CL_DEV_CMD_FILL_BUFFER, &ReportingFactory);
     SharedPtr<ITaskList> list;
     ASSERT_EQ(dispatcher.createCommandList(0, nullptr, &list), CL_DEV_SUCCESS);
     cl_dev_cmd_desc cmd{};
@@ -403,7 +408,6 @@ TEST(DispatcherStartUp, ComesUpWithTheSchedulerCappedAtOneThread)
     list->WaitForCompletion(nullptr);
     EXPECT_TRUE(static_cast<ITaskBase*>(cmd.device_agent_data)->IsCompleted());
     DropTask(cmd);
-    TaskDispatcher::SetCommandFactory(CL_DEV_CMD_FILL_BUFFER, nullptr);
 }
 
 TEST(DeviceDispatch, DefaultListIsMadeOnceAndFlushed)
@@ -414,9 +418,11 @@ TEST(DeviceDispatch, DefaultListIsMadeOnceAndFlushed)
     FakeCallbacks callbacks;
     IOCLDeviceAgent* device = nullptr;
     ASSERT_EQ(clDevCreateDeviceInstance(0, &callbacks, nullptr, &device), CL_DEV_SUCCESS);
-    TaskDispatcher::SetCommandFactory(CL_DEV_CMD_FILL_BUFFER, &ReportingFactory);
+    cl_dev_cmd_param_native params{};
+    params.func_ptr = [](void*) {};
     cl_dev_cmd_desc a{}, b{};
-    a.type = b.type = CL_DEV_CMD_FILL_BUFFER;
+    a.type = b.type = CL_DEV_CMD_EXEC_NATIVE;
+    a.params = b.params = &params;
     cl_dev_cmd_desc* first[] = {&a};
     cl_dev_cmd_desc* second[] = {&b};
     ASSERT_EQ(device->clDevCommandListExecute(nullptr, first, 1), CL_DEV_SUCCESS);
@@ -430,7 +436,6 @@ TEST(DeviceDispatch, DefaultListIsMadeOnceAndFlushed)
     EXPECT_EQ(device->clDevReleaseCommand(&a), CL_DEV_SUCCESS);
     EXPECT_EQ(device->clDevReleaseCommand(&b), CL_DEV_SUCCESS);
     EXPECT_EQ(a.device_agent_data, nullptr);
-    TaskDispatcher::SetCommandFactory(CL_DEV_CMD_FILL_BUFFER, nullptr);
     device->clDevCloseDevice();
 }
 

@@ -10,22 +10,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 namespace Zemyx::OpenCL::ClangFE::Test {
 
 namespace {
-
-// The test executable links the components statically: the translator
-// library sits in the build's library folder, not beside the executable.
-// The variant without a translator points it at a folder that lacks it.
-const bool kTranslatorDirectorySet = [] {
-  const char* override = std::getenv("ZEMYX_FE_TEST_TRANSLATOR_DIR");
-  SPIRVTranslatorLibrary::SetDirectoryForTesting(override ? override : ZEMYX_FE_TRANSLATOR_DIR);
-  return true;
-}();
 
 constexpr const char* kCpuExtensions =
     "cl_khr_spirv_linkonce_odr cl_khr_fp64 cl_khr_fp16 cl_khr_global_int32_base_atomics "

@@ -17,8 +17,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
+#include <memory>
 
 using namespace Zemyx::OpenCL;
 using namespace Zemyx::OpenCL::ClangFE;
@@ -182,8 +182,6 @@ std::vector<int64_t> StoredConstants(const std::string& ir)
   return constants;
 }
 
-bool SkipWithoutTranslator() { return std::getenv("ZEMYX_FE_TEST_TRANSLATOR_DIR") != nullptr; }
-
 } // namespace
 
 TEST(SpirvHeaderTest, Table)
@@ -340,8 +338,6 @@ TEST(SpirvHeaderTest, RejectedModulesAndOptions)
 
 TEST(SpirvTranslateTest, TranslatesWithSpecializationValues)
 {
-  if (SkipWithoutTranslator())
-    GTEST_SKIP();
   std::string spirv = ReadFixture("specialization_kernel.spv");
   ParseOutcome plain = Parse(spirv, "");
   ASSERT_EQ(0, plain.code) << plain.log;
@@ -364,8 +360,6 @@ TEST(SpirvTranslateTest, TranslatesWithSpecializationValues)
 
 TEST(SpirvTranslateTest, VersionsAndByteOrder)
 {
-  if (SkipWithoutTranslator())
-    GTEST_SKIP();
   std::string spirv = ReadFixture("specialization_kernel.spv");
   for (uint32_t minor = 0; minor <= 4; ++minor) {
     ParseOutcome outcome = Parse(WithWord(spirv, 1, 0x00010000 | minor << 8), "");
@@ -389,8 +383,6 @@ TEST(SpirvTranslateTest, VersionsAndByteOrder)
 
 TEST(SpirvTranslateTest, BuiltinFormsAndUserFunctionsNamedLikeBuiltins)
 {
-  if (SkipWithoutTranslator())
-    GTEST_SKIP();
   std::string spirv = ReadFixture("specialization_kernel.spv");
   auto form = [&](const std::string& module, const char* options) {
     FECompilerAPI::FESPIRVProgramDescriptor request{module.data(), module.size(), options, 0, nullptr, nullptr};
@@ -431,8 +423,6 @@ TEST(SpirvTranslateTest, BuiltinFormsAndUserFunctionsNamedLikeBuiltins)
 // space.
 TEST(SpirvTranslateTest, PipesStructsAndCompositeConstantsInEachForm)
 {
-  if (SkipWithoutTranslator())
-    GTEST_SKIP();
   std::string spirv = ReadFixture("pipe_kernels.spv");
   size_t source = FindInstruction(spirv, 3);
   ASSERT_NE(0u, source);
@@ -499,8 +489,6 @@ define spir_kernel void @k() {
 
 TEST(SpirvTranslateTest, MalformedModuleThatPassesTheCheck)
 {
-  if (SkipWithoutTranslator())
-    GTEST_SKIP();
   // A function of a result type and a function type that nothing declares:
   // well formed for the scan, not for the translator.
   std::vector<uint8_t> bytes = Bytes(Append(GoodModule(), {Op(54, 5), 1, 2, 0, 3, Op(248, 2), 4, Op(56, 1)}), false);
@@ -517,8 +505,6 @@ TEST(SpirvTranslateTest, MalformedModuleThatPassesTheCheck)
 
 TEST(SpirvTranslateTest, SpecConstInfoAppends)
 {
-  if (SkipWithoutTranslator())
-    GTEST_SKIP();
   std::string spirv = ReadFixture("specialization_kernel.spv");
   Framework::FrontEndCompiler compiler;
   ASSERT_EQ(0, compiler.Initialize(&CpuDeviceInfo(), sizeof(FECompilerAPI::CLANG_DEV_INFO)));
@@ -537,13 +523,19 @@ TEST(TranslatorMissing, RequestsFailAndTheProcessGoesOn)
   EXPECT_FALSE(missing.Translate("x", 1, {}, bitcode, error));
   EXPECT_NE(std::string::npos, error.find("libzemyx_spirv_translator.so")) << error;
 
-  if (!SkipWithoutTranslator())
-    return;
-  // This process was started with a folder that lacks the library.
+  // A well-formed module fails its build with the loader's text.
   std::vector<uint8_t> bytes = Bytes(GoodModule(), false);
-  ParseOutcome outcome = Parse(std::string(bytes.begin(), bytes.end()), "");
-  EXPECT_EQ(-44, outcome.code);
-  EXPECT_NE(std::string::npos, outcome.log.find("libzemyx_spirv_translator.so")) << outcome.log;
+  FECompilerAPI::FESPIRVProgramDescriptor request{bytes.data(), bytes.size(), "", 0, nullptr, nullptr};
+  IOCLFEBinaryResult* result = nullptr;
+  EXPECT_EQ(-44, ClangFECompilerParseSPIRVTask(&request, CpuDeviceInfo(), {}, missing).ParseSPIRV(&result));
+  ASSERT_NE(nullptr, result);
+  EXPECT_NE(std::string::npos, std::string(result->GetErrorLog()).find("libzemyx_spirv_translator.so"))
+      << result->GetErrorLog();
+  result->Release();
+  std::unique_ptr<OCLFESpecConstInfo> constants(
+      ClangFECompilerParseSPIRVTask(&request, CpuDeviceInfo(), {}, missing).getSpecConstInfo());
+  ASSERT_NE(nullptr, constants);
+  EXPECT_EQ(0u, constants->getSpecConstCount());
 }
 
 namespace {
@@ -590,8 +582,6 @@ private:
 
 TEST(SpirvTranslateTest, CompileAnsweredWithSpirvIsTranslated)
 {
-  if (SkipWithoutTranslator())
-    GTEST_SKIP();
   bool released = false;
   auto* compiler = new SpirvAnsweringCompiler(ReadFixture("specialization_kernel.spv"), released);
   FECompilerAPI::FECompileProgramDescriptor descriptor{"", 0, nullptr, nullptr, "-cl-std=CL3.0"};
@@ -619,8 +609,6 @@ TEST(SpirvTranslateTest, CompileAnsweredWithSpirvIsTranslated)
 // the list node (a pointer field) is not, and printing changes nothing.
 TEST(SpirvTranslateTest, ReadModulesCarryNoDataLayoutTypes)
 {
-  if (SkipWithoutTranslator())
-    GTEST_SKIP();
   const struct {
     const char* fixture;
     std::vector<const char*> lines;

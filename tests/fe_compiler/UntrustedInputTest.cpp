@@ -32,8 +32,6 @@ using namespace Zemyx::OpenCL::ClangFE::Test;
 
 namespace {
 
-bool SkipWithoutTranslator() { return std::getenv("ZEMYX_FE_TEST_TRANSLATOR_DIR") != nullptr; }
-
 /// A module of our own compile, a few kilobytes of bitcode.
 const std::string& CompiledModule()
 {
@@ -180,8 +178,6 @@ TEST(UntrustedInput, ForeignBitcodeGateNamesWhatItRefused)
 // translator spin and grow; the child's CPU-time limit stops it.
 TEST(UntrustedInput, SpinningTranslationIsStoppedByItsLimit)
 {
-  if (SkipWithoutTranslator())
-    GTEST_SKIP();
   std::string spirv = ReadFixture("specialization_kernel.spv");
   bool changed = false;
   for (size_t i = 5; i < spirv.size() / 4 && !changed; ++i) {
@@ -327,8 +323,6 @@ TEST(UntrustedInput, CrashingChildSkipsTheApplicationsCrashHandlers)
 // caller, with no crash handler of the application run on the way.
 TEST(UntrustedInput, TranslatorAssertionIsAnErrorOnly)
 {
-  if (SkipWithoutTranslator())
-    GTEST_SKIP();
   // A valid header, then an instruction whose opcode the translator has no
   // class for.
   const uint32_t words[] = {0x07230203, 0x00010000, 0, 16, 0, 0x00020511, 4, 0x00020011, 6,

@@ -69,7 +69,6 @@ TEST(NumaDiscovery, PlacementValueAndNodeCountDecide)
     if (EnvSet("SYCL_CPU_PLACES") || EnvSet("MORVA_CPU_PLACES"))
         GTEST_SKIP() << "placement set by the variant";
 
-    TBBTaskExecutor& executor = Executor();
     struct Case
     {
         const char* sycl;
@@ -87,15 +86,15 @@ TEST(NumaDiscovery, PlacementValueAndNodeCountDecide)
     {
         c.sycl ? setenv("SYCL_CPU_PLACES", c.sycl, 1) : unsetenv("SYCL_CPU_PLACES");
         c.morva ? setenv("MORVA_CPU_PLACES", c.morva, 1) : unsetenv("MORVA_CPU_PLACES");
-        executor.SetNumaNodeSource([&c] { return c.nodes; });
+        TBBTaskExecutor executor([&c] { return c.nodes; });
         executor.InitTBBNuma();
         EXPECT_EQ(executor.IsTBBNumaEnabled(), c.enabled) << (c.sycl ? c.sycl : "-");
     }
     unsetenv("SYCL_CPU_PLACES");
     unsetenv("MORVA_CPU_PLACES");
-    executor.SetNumaNodeSource(nullptr);
-    executor.InitTBBNuma();
-    EXPECT_FALSE(executor.IsTBBNumaEnabled());
+    TBBTaskExecutor unplaced([] { return std::vector<int>{0, -1}; });
+    unplaced.InitTBBNuma();
+    EXPECT_FALSE(unplaced.IsTBBNumaEnabled());
 }
 
 TEST(RootDeviceParam, AdjustsAndRejects)

@@ -54,18 +54,6 @@ public:
         if (EnvSet("ZEMYX_TE_TEST_PROCESSORS"))
             Utils::SetTopologyProvider(std::make_unique<FixedProcessorsTopology>(
                 static_cast<unsigned>(envNumber("ZEMYX_TE_TEST_PROCESSORS", 1))));
-        if (EnvSet("ZEMYX_TE_TEST_NUMA_NODES"))
-        {
-            // Two ids TBB accepts on any machine: the first real node and
-            // "automatic". Asking for real nodes loads TBB's topology library
-            // with RTLD_DEEPBIND, which the sanitizer runtimes refuse.
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-            const int real = tbb::task_arena::automatic;
-#else
-            const int real = tbb::info::numa_nodes().front();
-#endif
-            Executor().SetNumaNodeSource([real] { return std::vector<int>{real, tbb::task_arena::automatic}; });
-        }
         g_stack = envNumber("ZEMYX_TE_TEST_STACK", 8u << 20);
         const auto requested = static_cast<unsigned>(envNumber("ZEMYX_TE_TEST_WORKERS", 0xFFFFFFFFu));
         g_workers = Executor().Init(requested, nullptr, g_stack);
@@ -156,7 +144,27 @@ HangWatchState* const g_hangWatchState = new HangWatchState;
 }();
 } // namespace
 
-TBBTaskExecutor& Executor() { return *static_cast<TBBTaskExecutor*>(GetTaskExecutor()); }
+TBBTaskExecutor& Executor()
+{
+    // The tests' own executor; the NUMA variant gives it two nodes: two ids
+    // TBB accepts on any machine, the first real node and "automatic". Asking
+    // for real nodes loads TBB's topology library with RTLD_DEEPBIND, which
+    // the sanitizer runtimes refuse. Never destroyed, like the library's.
+    static TBBTaskExecutor* executor = [] {
+        NumaNodeSource nodes;
+        if (EnvSet("ZEMYX_TE_TEST_NUMA_NODES"))
+            nodes = [] {
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+                const int real = tbb::task_arena::automatic;
+#else
+                const int real = tbb::info::numa_nodes().front();
+#endif
+                return std::vector<int>{real, tbb::task_arena::automatic};
+            };
+        return new TBBTaskExecutor(std::move(nodes));
+    }();
+    return *executor;
+}
 unsigned int Workers() { return g_workers; }
 size_t RequestedStack() { return g_stack; }
 bool EnvSet(const char* name) { return getenv(name) != nullptr; }

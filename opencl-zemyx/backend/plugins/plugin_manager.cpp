@@ -5,7 +5,6 @@
 
 #include <dlfcn.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <set>
@@ -28,8 +27,6 @@ bool ReadSecureEnvironment(std::string& value, const char* name)
     return true;
 }
 
-std::atomic<PluginManager::EnvironmentReader> g_environmentReader{&ReadSecureEnvironment};
-
 /// Prints the warning of a plug-in list that failed to load once per process
 /// and list: the back end owns many managers, and each one disables itself on
 /// the same list.
@@ -46,10 +43,7 @@ void WarnOncePerList(const std::string& list, const std::string& text)
 }
 } // namespace
 
-void PluginManager::SetEnvironmentReader(EnvironmentReader reader)
-{
-    g_environmentReader.store(reader != nullptr ? reader : &ReadSecureEnvironment);
-}
+PluginManager::PluginManager() : m_readEnvironment(&ReadSecureEnvironment) {}
 
 PluginInfo::PluginInfo(const std::string& path)
 {
@@ -113,7 +107,7 @@ void PluginManager::LoadPlugins()
 void PluginManager::Load()
 {
     std::string value;
-    if (!g_environmentReader.load()(value, "OCLBACKEND_PLUGINS") || value.empty())
+    if (!m_readEnvironment(value, "OCLBACKEND_PLUGINS") || value.empty())
         return;
     std::vector<std::string> paths;
     SplitString(value, ',', paths);

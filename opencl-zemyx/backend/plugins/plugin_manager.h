@@ -103,7 +103,13 @@ private:
 class PluginManager
 {
 public:
-    PluginManager() = default;
+    /// Reads the plug-in list; the manager's own ignores the environment in a
+    /// set-user-id or set-capability process.
+    using EnvironmentReader = bool (*)(std::string& value, const char* name);
+
+    PluginManager();
+    /// A manager that reads its list through `reader`.
+    explicit PluginManager(EnvironmentReader reader) : m_readEnvironment(reader) {}
     ~PluginManager();
     PluginManager(const PluginManager&) = delete;
     PluginManager& operator=(const PluginManager&) = delete;
@@ -122,15 +128,11 @@ public:
     size_t GetPluginCount() const { return m_listPlugins.size(); }
     bool IsDisabled() const { return m_bDisabled; }
 
-    /// Reads the plug-in list; the default ignores the environment in a
-    /// set-user-id or set-capability process. Tests replace it.
-    using EnvironmentReader = bool (*)(std::string& value, const char* name);
-    static void SetEnvironmentReader(EnvironmentReader reader);
-
 private:
     /// Reads and loads the list; called once, under m_loadMutex.
     void Load();
 
+    EnvironmentReader m_readEnvironment;
     std::list<PluginInfo*> m_listPlugins;
     std::mutex m_loadMutex;
     /// Set once the list was read, after m_listPlugins is final.

@@ -109,8 +109,9 @@ std::string EscapedName(const std::string& name)
 
 ClangFECompilerParseSPIRVTask::ClangFECompilerParseSPIRVTask(FECompilerAPI::FESPIRVProgramDescriptor* request,
                                                              const FECompilerAPI::CLANG_DEV_INFO& deviceInfo,
-                                                             const Utils::IsolationLimits& limits)
-    : m_request(request), m_deviceInfo(deviceInfo), m_limits(limits)
+                                                             const Utils::IsolationLimits& limits,
+                                                             const SPIRVTranslatorLibrary& translator)
+    : m_request(request), m_deviceInfo(deviceInfo), m_limits(limits), m_translator(translator)
 {
   m_isNativeByteOrder = !(request->container && request->containerSize >= 4 &&
                           LoadWord(request->container, 0) == kSwappedMagic);
@@ -458,7 +459,7 @@ int ClangFECompilerParseSPIRVTask::ParseSPIRV(IOCLFEBinaryResult** out)
   // The translator writes what it read: a function without its terminator
   // comes out as a module that no pass may see. It is verified in the
   // translator's child, before this process parses it.
-  bool translated = SPIRVTranslatorLibrary::Get().Translate(
+  bool translated = m_translator.Translate(
       native, m_request->containerSize, translateOptions, bitcode, error, m_limits,
       [](std::string& translatedBitcode, std::string& failure) {
         // Its capabilities decide its types, which the scan checked.
@@ -501,7 +502,7 @@ OCLFESpecConstInfo* ClangFECompilerParseSPIRVTask::getSpecConstInfo()
   auto* info = new OCLFESpecConstInfoImpl();
   std::vector<uint32_t> swapped;
   const void* module = NativeOrderModule(m_request->container, m_request->containerSize, swapped);
-  if (SPIRVTranslatorLibrary::Get().GetSpecConstInfo(module, m_request->containerSize, pairs, error, m_limits))
+  if (m_translator.GetSpecConstInfo(module, m_request->containerSize, pairs, error, m_limits))
     for (auto [id, size] : pairs)
       info->entries.push_back({id, size, std::string()});
   return info;

@@ -2,6 +2,7 @@
 
 #include "FECompilerAPI.h"
 #include "IsolatedProcess.h"
+#include "SPIRVTranslatorLibrary.h"
 
 #include <cstdint>
 #include <string>
@@ -13,9 +14,11 @@ namespace Zemyx::OpenCL::ClangFE {
 /// a bitcode compiled object with the specialization values applied.
 class ClangFECompilerParseSPIRVTask {
 public:
+  /// Translates through `translator`, the process-wide library by default.
   ClangFECompilerParseSPIRVTask(FECompilerAPI::FESPIRVProgramDescriptor* request,
                                 const FECompilerAPI::CLANG_DEV_INFO& deviceInfo,
-                                const Utils::IsolationLimits& limits = {});
+                                const Utils::IsolationLimits& limits = {},
+                                const SPIRVTranslatorLibrary& translator = SPIRVTranslatorLibrary::Get());
 
   /// At least 4 bytes whose first word is the SPIR-V magic number in either
   /// byte order.
@@ -55,6 +58,7 @@ private:
   FECompilerAPI::FESPIRVProgramDescriptor* m_request;
   const FECompilerAPI::CLANG_DEV_INFO& m_deviceInfo;
   Utils::IsolationLimits m_limits;
+  const SPIRVTranslatorLibrary& m_translator;
   bool m_isNativeByteOrder = true;
   uint32_t m_sourceLanguage = 0;
   uint32_t m_spirvVersion = 0;

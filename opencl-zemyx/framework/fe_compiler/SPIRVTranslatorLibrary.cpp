@@ -13,20 +13,8 @@ namespace Zemyx::OpenCL::ClangFE {
 
 namespace {
 
-std::string& DirectoryOverride()
-{
-  static std::string directory;
-  return directory;
-}
-
 std::string LibraryDirectory()
 {
-  if (!DirectoryOverride().empty()) {
-    std::string directory = DirectoryOverride();
-    if (directory.back() != '/')
-      directory += '/';
-    return directory;
-  }
   char buffer[PATH_MAX] = {};
   Utils::GetModuleDirectoryImp(reinterpret_cast<const void*>(&LibraryDirectory), buffer, sizeof(buffer));
   return buffer;
@@ -35,8 +23,6 @@ std::string LibraryDirectory()
 constexpr const char* kComponent = "the SPIR-V translator";
 
 } // namespace
-
-void SPIRVTranslatorLibrary::SetDirectoryForTesting(const std::string& directory) { DirectoryOverride() = directory; }
 
 SPIRVTranslatorLibrary& SPIRVTranslatorLibrary::Get()
 {

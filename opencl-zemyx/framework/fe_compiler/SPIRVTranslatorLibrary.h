@@ -28,18 +28,14 @@ public:
     int builtinForm = 0;
   };
 
-  /// The process-wide instance, opened on the first call.
+  /// The process-wide instance, opened on the first call from the folder
+  /// of the code that links this class (the platform library's, or a test
+  /// executable's).
   static SPIRVTranslatorLibrary& Get();
-
-  /// Sets the folder the first Get() opens the library from, instead of
-  /// the library's own folder. Test executables, which link the components
-  /// statically, call it before any request.
-  static void SetDirectoryForTesting(const std::string& directory);
 
   /// Reworks a translated module in the child, before the bitcode reaches
   /// the caller's process: true with the new `bitcode`, false with `error`.
   using FinishStep = std::function<bool(std::string& bitcode, std::string& error)>;
-
   /// Translates to bitcode: true with `bitcode`, false with `error`.
   /// `error` may also hold the translator's warnings on success. The
   /// translator, and `finish` when given, run in a child process bounded by

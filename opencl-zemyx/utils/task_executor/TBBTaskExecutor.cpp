@@ -112,7 +112,7 @@ bool AdjustRootDeviceParam(RootDeviceCreationParam& p, unsigned int workers, siz
     return product >= 1;
 }
 
-TBBTaskExecutor::TBBTaskExecutor() = default;
+TBBTaskExecutor::TBBTaskExecutor(NumaNodeSource numaNodes) : m_numaNodeSource(std::move(numaNodes)) {}
 
 TBBTaskExecutor::~TBBTaskExecutor()
 {
@@ -187,7 +187,6 @@ unsigned int TBBTaskExecutor::Init(unsigned int uiNumOfThreads, ocl_prof_data* p
     return gWorker_threads;
 }
 
-void TBBTaskExecutor::SetNumaNodeSource(NumaNodeSource source) { m_numaNodeSource = std::move(source); }
 
 void TBBTaskExecutor::InitTBBNuma()
 {

@@ -49,7 +49,9 @@ using NumaNodeSource = std::function<std::vector<int>()>;
 class TBBTaskExecutor : public ITaskExecutor
 {
 public:
-    TBBTaskExecutor();
+    /// An executor whose NUMA node list comes from `numaNodes` (TBB's list
+    /// when empty).
+    explicit TBBTaskExecutor(NumaNodeSource numaNodes = {});
     ~TBBTaskExecutor() override;
 
     unsigned int Init(unsigned int uiNumOfThreads, ocl_prof_data* pProfData,
@@ -73,10 +75,6 @@ public:
     /// for "numa_domains" with at least two nodes.
     void InitTBBNuma();
 
-    /// Replaces the source of the NUMA node list; null restores TBB's list.
-    /// Takes effect at the next InitTBBNuma.
-    void SetNumaNodeSource(NumaNodeSource source);
-
     TBB_ThreadManager& GetThreadManager() { return m_threadManager; }
 
     /// Called by the device constructor.
@@ -98,7 +96,7 @@ private:
     TBB_ThreadManager m_threadManager;
     bool m_tbbNumaEnabled = false;
     std::vector<int> m_tbbNumaNodes;
-    NumaNodeSource m_numaNodeSource;
+    const NumaNodeSource m_numaNodeSource;
     std::unique_ptr<Utils::LoggerClient> m_pLoggerClient;
     int m_err = 0;
 };
