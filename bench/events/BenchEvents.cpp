@@ -3,6 +3,7 @@
 #include "user_event.h"
 
 #include "AllocationCounter.h"
+#include "OSEventPool.h"
 
 #include <benchmark/benchmark.h>
 
@@ -150,8 +151,8 @@ void BM_WaitsOnFreshEvents(benchmark::State& state)
         for (auto& t : threads)
             t.join();
     }
-    state.counters["os_events_created"] =
-        static_cast<double>(context->GetCreatedOSEventCount());
+    // Every OS event is back in the pool once the run's events are gone.
+    state.counters["os_events_created"] = static_cast<double>(OSEventPool::PooledCount(*context));
 }
 BENCHMARK(BM_WaitsOnFreshEvents)->Args({4, 100000})->Iterations(1)->UseRealTime()->Unit(
     benchmark::kMillisecond);

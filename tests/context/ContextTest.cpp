@@ -444,11 +444,9 @@ TEST(OSEventPoolTest, RecycledEventsComeBackResetOldestFirst)
 {
     ScopedContext scoped;
     SharedPtr<Context> context = scoped.Get();
-    const uint64_t created = context->GetCreatedOSEventCount();
     auto* first = context->GetOSEvent();
     auto* second = context->GetOSEvent();
     ASSERT_NE(first, second);
-    EXPECT_EQ(created + 2, context->GetCreatedOSEventCount());
     first->Signal();
     second->Signal();
     context->RecycleOSEvent(first);
@@ -457,9 +455,11 @@ TEST(OSEventPoolTest, RecycledEventsComeBackResetOldestFirst)
     EXPECT_EQ(first, again);
     EXPECT_FALSE(Signalled(again));
     EXPECT_EQ(second, context->GetOSEvent());
-    EXPECT_EQ(created + 2, context->GetCreatedOSEventCount());
+    // The pool is empty again: the next one is new.
     auto* fresh = context->GetOSEvent();
-    EXPECT_EQ(created + 3, context->GetCreatedOSEventCount());
+    EXPECT_NE(first, fresh);
+    EXPECT_NE(second, fresh);
+    EXPECT_FALSE(Signalled(fresh));
     // The pool owns whatever is recycled; the context frees it.
     for (auto* event : {first, second, fresh})
         context->RecycleOSEvent(event);

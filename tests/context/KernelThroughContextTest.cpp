@@ -197,8 +197,10 @@ TEST_F(KernelThroughContextTest, CloneHoldsTheSetArgumentsAndStaysIndependent)
     EXPECT_EQ(2u, RegisteredKernels());
     SharedPtr<Zemyx::OpenCL::Framework::Kernel> cloneObject = module.GetKernel(clone);
     EXPECT_EQ(Arguments(source), Arguments(clone));
-    EXPECT_EQ(2u, cloneObject->GetArgsSetCount());
+    EXPECT_TRUE(cloneObject->GetKernelArg(0).IsSet());
     EXPECT_FALSE(cloneObject->GetKernelArg(1).IsSet());
+    EXPECT_TRUE(cloneObject->GetKernelArg(2).IsSet());
+    EXPECT_FALSE(cloneObject->AreAllArgsSet());
     EXPECT_EQ(256u, cloneObject->GetTotalLocalArgsSize());
     EXPECT_TRUE(cloneObject->IsSvmFineGrainSystem());
     EXPECT_TRUE(cloneObject->IsUsmIndirectHost());

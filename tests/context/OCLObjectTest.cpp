@@ -1,3 +1,4 @@
+#include "CountdownAllocation.h"
 #include "OCLObject.h"
 #include "OCLObjectsMap.h"
 
@@ -205,33 +206,46 @@ TEST(OCLObjectTest, MapsSetIdMarksAndTerminateThroughTheTemplate)
     ::operator delete(static_cast<void*>(released));
 }
 
+/// The allocations of this thread that `call` makes.
+template <class Call> uint64_t AllocationsOf(Call&& call)
+{
+    const uint64_t before = ZemyxTest::ThreadAllocationCount();
+    call();
+    return ZemyxTest::ThreadAllocationCount() - before;
+}
+
 TEST(OCLObjectsMapNodes, ErasedNodesServeTheNextRegistrations)
 {
     using Map = OCLObjectsMap<_cl_objtest_int, _cl_objtest_int>;
     Map map;
-    SharedPtr<FakeObject> objects[4];
+    SharedPtr<FakeObject> objects[6];
     for (SharedPtr<FakeObject>& object : objects)
-    {
         object = SharedPtr<FakeObject>(new FakeObject);
-        ASSERT_NE(nullptr, map.AddObject(object));
-    }
-    EXPECT_EQ(0u, map.IdleNodeCount());
+    // What a registration allocates when the map keeps no idle node.
+    const uint64_t fresh = AllocationsOf([&] { ASSERT_NE(nullptr, map.AddObject(objects[0])); });
+    ASSERT_GE(fresh, 1u);
+    for (int i = 1; i < 4; ++i)
+        ASSERT_NE(nullptr, map.AddObject(objects[i]));
 
-    // Every way out of the map gives its node back.
+    // Every way out of the map gives its node back: two registrations take
+    // them without allocating a node.
     ASSERT_EQ(CL_SUCCESS, map.RemoveObject(objects[0]->GetHandleRecord()));
     ASSERT_EQ(CL_SUCCESS, map.ReleaseObject(objects[1]->GetHandleRecord()));
-    EXPECT_EQ(2u, map.IdleNodeCount());
-
-    // A registration takes one; a refused duplicate gives back what it took.
-    ASSERT_NE(nullptr, map.AddObject(objects[0]));
-    EXPECT_EQ(1u, map.IdleNodeCount());
+    EXPECT_EQ(fresh - 1, AllocationsOf([&] { ASSERT_NE(nullptr, map.AddObject(objects[0])); }));
+    // A refused duplicate gives back what it took, for the next registration.
     EXPECT_EQ(CL_ERR_KEY_ALLREADY_EXISTS, map.AddObject(objects[0], false));
-    EXPECT_EQ(1u, map.IdleNodeCount());
+    EXPECT_EQ(fresh - 1, AllocationsOf([&] { ASSERT_NE(nullptr, map.AddObject(objects[4])); }));
     EXPECT_EQ(objects[0].GetPtr(), map.GetOCLObject(objects[0]->GetHandleRecord()).GetPtr());
+    EXPECT_EQ(fresh, AllocationsOf([&] { ASSERT_NE(nullptr, map.AddObject(objects[5])); }));
 
+    // The five entries give their nodes back.
     map.ReleaseAllObjects(false);
     EXPECT_EQ(0u, map.Count());
-    EXPECT_EQ(4u, map.IdleNodeCount());
+    for (SharedPtr<FakeObject>& object : objects)
+        object = SharedPtr<FakeObject>(new FakeObject);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(fresh - 1, AllocationsOf([&] { ASSERT_NE(nullptr, map.AddObject(objects[i])); }));
+    EXPECT_EQ(fresh, AllocationsOf([&] { ASSERT_NE(nullptr, map.AddObject(objects[5])); }));
 }
 
 TEST(OCLObjectsMapNodes, IdleNodesAreBoundedAndOfOneSize)
@@ -242,13 +256,19 @@ TEST(OCLObjectsMapNodes, IdleNodesAreBoundedAndOfOneSize)
         Map map;
         std::vector<SharedPtr<FakeObject>> objects(kBound + 3);
         for (SharedPtr<FakeObject>& object : objects)
-        {
             object = SharedPtr<FakeObject>(new FakeObject);
-            ASSERT_NE(nullptr, map.AddObject(object));
-        }
+        const uint64_t fresh = AllocationsOf([&] { ASSERT_NE(nullptr, map.AddObject(objects[0])); });
+        for (size_t i = 1; i < objects.size(); ++i)
+            ASSERT_NE(nullptr, map.AddObject(objects[i]));
         for (const SharedPtr<FakeObject>& object : objects)
             ASSERT_EQ(CL_SUCCESS, map.RemoveObject(object->GetHandleRecord()));
-        EXPECT_EQ(kBound, map.IdleNodeCount()) << "nodes past the bound are freed";
+        // Nodes past the bound were freed: the bound's registrations reuse
+        // nodes, the next one allocates its own.
+        uint64_t allocations = 0;
+        for (size_t i = 0; i < kBound; ++i)
+            allocations += AllocationsOf([&] { ASSERT_NE(nullptr, map.AddObject(objects[i])); });
+        EXPECT_EQ(kBound * (fresh - 1), allocations);
+        EXPECT_EQ(fresh, AllocationsOf([&] { ASSERT_NE(nullptr, map.AddObject(objects[kBound])); }));
     } // The map frees its idle nodes (the leak checker watches this).
 
     MapNodeFreeList list;

@@ -447,10 +447,14 @@ TEST_F(SharedMemoryTest, BlockingFreeWaitsForTheRegisteredCommands)
     cl_event gate = execution->CreateUserEvent(context.handle, &error);
     ASSERT_EQ(CL_SUCCESS, error);
     ASSERT_EQ(CL_SUCCESS, execution->RetainEvent(gate));
-    Module().RegisterUSMFreeWaitEvent(
-        pointer, std::shared_ptr<_cl_event>(gate, [execution](cl_event event)
-                                            { execution->ReleaseEvent(event); }));
-    EXPECT_EQ(1u, Module().GetUSMFreeWaitEventCount(pointer));
+    std::atomic<int> dropped{0};
+    Module().RegisterUSMFreeWaitEvent(pointer,
+                                      std::shared_ptr<_cl_event>(gate,
+                                                                 [&, execution](cl_event event)
+                                                                 {
+                                                                     execution->ReleaseEvent(event);
+                                                                     ++dropped;
+                                                                 }));
 
     std::atomic<bool> freed{false};
     auto blockingFree = std::async(std::launch::async,
@@ -469,7 +473,7 @@ TEST_F(SharedMemoryTest, BlockingFreeWaitsForTheRegisteredCommands)
     EXPECT_EQ(CL_SUCCESS, blockingFree.get());
     EXPECT_FALSE(context.Get()->GetUSMBufferContainingAddr(pointer));
     // The free dropped the address's waits with their references.
-    EXPECT_EQ(0u, Module().GetUSMFreeWaitEventCount(pointer));
+    EXPECT_EQ(1, dropped.load());
     EXPECT_EQ(CL_SUCCESS, execution->ReleaseEvent(gate));
 }
 
@@ -480,24 +484,32 @@ TEST_F(SharedMemoryTest, FreeWaitRegistryDropsOneEntryPerUnregistration)
     cl_event first = execution->CreateUserEvent(context.handle, &error);
     cl_event second = execution->CreateUserEvent(context.handle, &error);
     const char address[1] = {};
-    auto reference = [execution](cl_event event)
+    // Each registration holds a reference of its own; an entry that goes
+    // drops it.
+    std::atomic<int> dropped{0};
+    auto reference = [&, execution](cl_event event)
     {
         execution->RetainEvent(event);
-        return std::shared_ptr<_cl_event>(event, [execution](cl_event e)
-                                          { execution->ReleaseEvent(e); });
+        return std::shared_ptr<_cl_event>(event, [&, execution](cl_event e)
+                                          {
+                                              execution->ReleaseEvent(e);
+                                              ++dropped;
+                                          });
     };
     Module().RegisterUSMFreeWaitEvent(address, reference(first));
     Module().RegisterUSMFreeWaitEvent(address, reference(second));
     Module().RegisterUSMFreeWaitEvent(address, reference(first));
-    EXPECT_EQ(3u, Module().GetUSMFreeWaitEventCount(address));
     Module().UnregisterUSMFreeWaitEvent(address, first);
-    EXPECT_EQ(2u, Module().GetUSMFreeWaitEventCount(address));
+    EXPECT_EQ(1, dropped.load());
     Module().UnregisterUSMFreeWaitEvent(address + 1, first);
     Module().UnregisterUSMFreeWaitEvent(address, nullptr);
-    EXPECT_EQ(2u, Module().GetUSMFreeWaitEventCount(address));
+    EXPECT_EQ(1, dropped.load());
     Module().UnregisterUSMFreeWaitEvent(address, first);
+    EXPECT_EQ(2, dropped.load());
     Module().UnregisterUSMFreeWaitEvent(address, second);
-    EXPECT_EQ(0u, Module().GetUSMFreeWaitEventCount(address));
+    EXPECT_EQ(3, dropped.load());
+    Module().UnregisterUSMFreeWaitEvent(address, second);
+    EXPECT_EQ(3, dropped.load());
     EXPECT_EQ(CL_SUCCESS, execution->ReleaseEvent(first));
     EXPECT_EQ(CL_SUCCESS, execution->ReleaseEvent(second));
 }
@@ -526,11 +538,9 @@ TEST_F(SharedMemoryTest, FreeWaitsGoWithTheirLeavingEventsManager)
                                                                  }));
     EventsManager other;
     Module().SetFreeWaitEventsManager(nullptr, &other);
-    EXPECT_EQ(1u, Module().GetUSMFreeWaitEventCount(address));
     EXPECT_EQ(0, released.load());
 
     Module().SetFreeWaitEventsManager(nullptr, manager);
-    EXPECT_EQ(0u, Module().GetUSMFreeWaitEventCount(address));
     EXPECT_EQ(1, released.load());
     Module().UnregisterUSMFreeWaitEvent(address, gate);
     EXPECT_EQ(1, released.load());

@@ -1,4 +1,5 @@
 #include "EventsTestSupport.h"
+#include "OSEventPool.h"
 #include "user_event.h"
 
 #include <gtest/gtest.h>
@@ -270,7 +271,7 @@ TEST(OclEventWait, WaitAfterCompletionNeverTouchesThePool)
         event->Wait();
         ASSERT_TRUE(event->IsMarkedComplete());
     }
-    EXPECT_EQ(0u, context->GetCreatedOSEventCount());
+    EXPECT_EQ(0u, OSEventPool::PooledCount(*context));
 }
 
 TEST(OclEventWait, TwoWaitersOnALaterCompletionBothReturn)
@@ -290,7 +291,8 @@ TEST(OclEventWait, TwoWaitersOnALaterCompletionBothReturn)
     a.join();
     b.join();
     EXPECT_EQ(2, returned.load());
-    EXPECT_LE(context->GetCreatedOSEventCount(), 2u);
+    event.Reset();
+    EXPECT_LE(OSEventPool::PooledCount(*context), 2u);
 }
 
 TEST(OclEventWait, WithoutContextWaitPollsUntilComplete)
@@ -437,7 +439,7 @@ TEST(OclEventConcurrency, OsEventsAreRecycledBetweenWaits)
     }
     for (auto& t : threads)
         t.join();
-    EXPECT_LE(context->GetCreatedOSEventCount(), static_cast<uint64_t>(kWaiters));
+    EXPECT_LE(OSEventPool::PooledCount(*context), static_cast<size_t>(kWaiters));
 }
 
 } // namespace

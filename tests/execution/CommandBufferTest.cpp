@@ -65,11 +65,6 @@ protected:
                                                               sizeof(state), &state, nullptr));
         return state;
     }
-    size_t Recorded(cl_command_buffer_khr buffer)
-    {
-        SharedPtr<CommandBuffer> object = module->getCommandBuffer(buffer);
-        return object ? object->GetRecordedCount() : 0;
-    }
     cl_mem NewMemory(size_t size) { return Base::NewBuffer(size); }
     void FillHost(cl_mem memory, const std::function<unsigned char(size_t)>& byteAt)
     {
@@ -234,6 +229,7 @@ TEST_F(CommandBufferTest, RecordingChecksComeInTheirOrderAndAFailedRecordChanges
     cl_command_buffer_khr buffer = NewCommandBuffer(queue);
     cl_command_buffer_khr other = NewCommandBuffer(queue);
     cl_mem memory = NewMemory(256);
+    FillHost(memory, [](size_t) -> unsigned char { return 0xEE; });
     cl_sync_point_khr first = 0;
     cl_sync_point_khr second = 0;
     ASSERT_EQ(CL_SUCCESS, RecordFill(buffer, memory, 1, 0, 64, 0, nullptr, &first));
@@ -245,6 +241,7 @@ TEST_F(CommandBufferTest, RecordingChecksComeInTheirOrderAndAFailedRecordChanges
     ASSERT_EQ(CL_SUCCESS, RecordFill(other, memory, 3, 0, 64, 0, nullptr, &foreign));
 
     cl_mem second256 = NewMemory(256);
+    FillHost(second256, [](size_t) -> unsigned char { return 0xEE; });
     constexpr size_t kMax = ~size_t(0);
     const cl_sync_point_khr withoutBit31 = first & ~kBit31;
     const cl_sync_point_khr neverGiven = second + 1;
@@ -329,10 +326,7 @@ TEST_F(CommandBufferTest, RecordingChecksComeInTheirOrderAndAFailedRecordChanges
          }, CL_INVALID_WORK_DIMENSION},
     };
     for (const Case& c : cases)
-    {
         EXPECT_EQ(c.expected, c.call()) << c.what;
-        EXPECT_EQ(2u, Recorded(buffer)) << c.what;
-    }
 
     ASSERT_EQ(CL_SUCCESS, module->FinalizeCommandBufferKHR(buffer));
     EXPECT_EQ(CL_INVALID_OPERATION, module->FinalizeCommandBufferKHR(buffer));
@@ -343,7 +337,16 @@ TEST_F(CommandBufferTest, RecordingChecksComeInTheirOrderAndAFailedRecordChanges
     EXPECT_EQ(CL_INVALID_COMMAND_QUEUE,
               module->CommandFillBufferKHR(buffer, queue, nullptr, memory, &pattern, 4, 0, 4, 0,
                                            nullptr, nullptr, nullptr));
-    EXPECT_EQ(2u, Recorded(buffer));
+
+    // The two fills are all the buffer holds: a refused recording would have
+    // run with them.
+    ASSERT_EQ(CL_SUCCESS, module->EnqueueCommandBufferKHR(0, nullptr, buffer, 0, nullptr, nullptr));
+    ASSERT_EQ(CL_SUCCESS, module->Finish(queue));
+    std::vector<cl_uint> expected(64, 0xEEEEEEEEu);
+    std::fill(expected.begin(), expected.begin() + 16, 1u);
+    std::fill(expected.begin() + 16, expected.begin() + 32, 2u);
+    EXPECT_EQ(expected, Words(memory));
+    EXPECT_EQ(std::vector<cl_uint>(64, 0xEEEEEEEEu), Words(second256));
 }
 
 TEST_F(CommandBufferTest, EnqueueChecksAndStates)
@@ -808,7 +811,7 @@ TEST_F(CommandBufferTest, RecordingThreadsRacingTheFinalizeLoseNothing)
             filled[word] = true;
             ++successes;
         }
-    EXPECT_EQ(successes, Recorded(buffer));
+    EXPECT_GT(successes, 0u);
     ASSERT_EQ(CL_SUCCESS, module->EnqueueCommandBufferKHR(0, nullptr, buffer, 0, nullptr, nullptr));
     ASSERT_EQ(CL_SUCCESS, module->Finish(queue));
     std::vector<cl_uint> words = Words(memory);

@@ -154,39 +154,59 @@ TEST_F(InOrderQueueTest, NotReadyCommandWhoseDependencyFailsFreesNoExtraSlot)
         EXPECT_EQ(CL_SUCCESS, module->ReleaseEvent(e));
 }
 
-/// A runtime command that asks for a drain while the queue drains it.
-class DrainAskingCommand : public RuntimeCommand
+/// A runtime command that, while the queue drains it, opens the gate of the
+/// device command behind it: that command's drain request comes during the
+/// drain.
+class GateOpeningCommand : public RuntimeCommand
 {
 public:
-    DrainAskingCommand() : RuntimeCommand(false) {}
+    GateOpeningCommand(ExecutionModule& module, cl_event gate, FakeAgent& agent)
+        : RuntimeCommand(false), m_module(module), m_gate(gate), m_agent(agent)
+    {
+    }
     cl_int Execute() override
     {
-        SharedPtr<InOrderCommandQueue> queue = GetCommandQueue().DynamicCast<InOrderCommandQueue>();
-        passesSeen = queue->GetDrainPassCount();
-        queue->SendCommandsToDevice();
-        passesAfterRequest = queue->GetDrainPassCount();
+        opened = m_module.SetUserEventStatus(m_gate, CL_COMPLETE);
+        sentBeforeItCompleted = m_agent.PendingCount();
         return RuntimeCommand::Execute();
     }
-    uint64_t passesSeen = 0;
-    uint64_t passesAfterRequest = 0;
+    cl_int opened = 99;
+    size_t sentBeforeItCompleted = 99;
+
+private:
+    ExecutionModule& m_module;
+    cl_event m_gate;
+    FakeAgent& m_agent;
 };
 
-TEST_F(InOrderQueueTest, DrainRequestDuringADrainReturnsAtOnceAndAddsOnePass)
+TEST_F(InOrderQueueTest, DrainRequestDuringADrainReturnsAtOnceAndTheRunningDrainSendsItsCommand)
 {
-    SharedPtr<InOrderCommandQueue> host = HostQueue(queue);
-    auto* command = new DrainAskingCommand();
-    command->AttachToCommandQueue(module->GetHostCommandQueue(queue));
-    cl_event event = nullptr;
-    ASSERT_EQ(CL_SUCCESS, host->EnqueueRuntimeCommandWaitEvents(
-                              IOclCommandQueueBase::RCT_MARKER, command, 0, nullptr, &event,
+    cl_event start = NewUserEvent();
+    cl_event gate = NewUserEvent();
+    auto* opener = new GateOpeningCommand(*module, gate, device->agent);
+    opener->AttachToCommandQueue(module->GetHostCommandQueue(queue));
+    cl_event opened = nullptr;
+    ASSERT_EQ(CL_SUCCESS, HostQueue(queue)->EnqueueRuntimeCommandWaitEvents(
+                              IOclCommandQueueBase::RCT_MARKER, opener, 1, &start, &opened,
                               nullptr));
-    EXPECT_EQ(CL_COMPLETE, ExecutionStatus(event));
-    const uint64_t passesSeen = command->passesSeen;
-    EXPECT_EQ(passesSeen, command->passesAfterRequest);
-    // The request inside Execute and the command's own completion each add
-    // one pass to the drain that was running.
-    EXPECT_EQ(passesSeen + 2, host->GetDrainPassCount());
-    EXPECT_EQ(CL_SUCCESS, module->ReleaseEvent(event));
+    cl_event behind = nullptr;
+    EnqueueDevice(1, &gate, &behind);
+    EXPECT_EQ(0u, device->agent.PendingCount());
+
+    ASSERT_EQ(CL_SUCCESS, module->SetUserEventStatus(start, CL_COMPLETE));
+    EXPECT_EQ(CL_COMPLETE, ExecutionStatus(opened));
+    EXPECT_EQ(CL_SUCCESS, opener->opened);
+    // The request of the command behind did not drain while the opener ran
+    // (it is still the queue's front), yet the drain that ran the opener sent
+    // it: no request is lost.
+    EXPECT_EQ(0u, opener->sentBeforeItCompleted);
+    std::vector<cl_dev_cmd_desc*> sent = device->agent.TakePending();
+    ASSERT_EQ(1u, sent.size());
+    FakeAgent::CompleteOnThread(sent);
+    EXPECT_EQ(CL_SUCCESS, module->Finish(queue));
+    EXPECT_EQ(CL_COMPLETE, ExecutionStatus(behind));
+    for (cl_event e : {start, gate, opened, behind})
+        EXPECT_EQ(CL_SUCCESS, module->ReleaseEvent(e));
 }
 
 TEST_F(InOrderQueueTest, CancelAllCancelsReadyRuntimeCommandsButSendsDeviceCommands)

@@ -293,7 +293,12 @@ TEST_F(SharedMemoryCommands, SystemRangesThatWrapPastTheTopOfTheAddressSpaceAreR
         EXPECT_EQ(CL_INVALID_VALUE, c.call(&event)) << c.what;
         EXPECT_EQ(nullptr, event) << c.what;
     }
-    EXPECT_EQ(0u, module->getCommandBuffer(recording)->GetRecordedCount());
+    // Nothing was recorded: the buffer replays as an empty one.
+    ASSERT_EQ(CL_SUCCESS, module->FinalizeCommandBufferKHR(recording));
+    cl_event replay = nullptr;
+    ASSERT_EQ(CL_SUCCESS, module->EnqueueCommandBufferKHR(0, nullptr, recording, 0, nullptr, &replay));
+    EXPECT_TRUE(WaitAndRelease(replay));
+    EXPECT_EQ(std::vector<unsigned char>(64, 0), std::vector<unsigned char>(host, host + 64));
     EXPECT_EQ(CL_SUCCESS, module->ReleaseCommandBufferKHR(recording));
 }
 
@@ -619,17 +624,25 @@ TEST_F(SharedMemoryCommands, UsmChecksComeInTheirOrder)
     }
 }
 
-struct FreeWaitsAtCompletion
+/// The application's reference count of an event; a command that a blocking
+/// free waits for holds one reference of it while it is registered.
+cl_uint ReferenceCount(ExecutionModule& module, cl_event event)
 {
-    ContextModule* module;
-    const void* address;
+    cl_uint count = 0;
+    EXPECT_EQ(CL_SUCCESS, module.GetEventInfo(event, CL_EVENT_REFERENCE_COUNT, sizeof(count),
+                                              &count, nullptr));
+    return count;
+}
+
+struct ReferencesAtCompletion
+{
+    ExecutionModule* module;
     std::atomic<long> count{-1};
 
-    static void CL_CALLBACK Record(cl_event, cl_int, void* self)
+    static void CL_CALLBACK Record(cl_event event, cl_int, void* self)
     {
-        auto* record = static_cast<FreeWaitsAtCompletion*>(self);
-        record->count =
-            static_cast<long>(record->module->GetUSMFreeWaitEventCount(record->address));
+        auto* record = static_cast<ReferencesAtCompletion*>(self);
+        record->count = static_cast<long>(ReferenceCount(*record->module, event));
     }
 };
 
@@ -643,7 +656,8 @@ TEST_F(HoldingSharedMemoryCommands, BlockingFreeWaitsForTheCommandsUsingTheAlloc
     ASSERT_EQ(CL_SUCCESS,
               module->EnqueueUSMMemset(queue, dev + 100, 0x5A, 64, 0, nullptr, &event, nullptr));
     ASSERT_TRUE(Agent().WaitForHeld(1));
-    EXPECT_EQ(1u, contextModule->GetUSMFreeWaitEventCount(dev));
+    // The application's reference and the free-wait registration's.
+    EXPECT_EQ(2u, ReferenceCount(*module, event));
 
     auto blockingFree =
         std::async(std::launch::async, [&] { return contextModule->USMBlockingFree(handle, dev); });
@@ -653,9 +667,10 @@ TEST_F(HoldingSharedMemoryCommands, BlockingFreeWaitsForTheCommandsUsingTheAlloc
     Agent().holding = false;
     Agent().Release();
     EXPECT_EQ(CL_SUCCESS, blockingFree.get());
+    ASSERT_EQ(CL_SUCCESS, module->Finish(queue));
+    EXPECT_EQ(1u, ReferenceCount(*module, event));
     EXPECT_TRUE(WaitAndRelease(event));
     EXPECT_FALSE(context->GetUSMBufferContainingAddr(dev));
-    EXPECT_EQ(0u, contextModule->GetUSMFreeWaitEventCount(dev));
 }
 
 // A command lets blocking frees of its memory go only once it is complete: a
@@ -668,14 +683,17 @@ TEST_F(HoldingSharedMemoryCommands, ACommandIsWaitedForUntilItIsComplete)
     ASSERT_EQ(CL_SUCCESS,
               module->EnqueueUSMMemset(queue, dev + 8, 1, 64, 0, nullptr, &event, nullptr));
     ASSERT_TRUE(Agent().WaitForHeld(1));
-    FreeWaitsAtCompletion atCompletion{contextModule.get(), dev};
+    ReferencesAtCompletion atCompletion{module.get()};
     ASSERT_EQ(CL_SUCCESS, module->SetEventCallback(event, CL_COMPLETE,
-                                                   &FreeWaitsAtCompletion::Record, &atCompletion));
+                                                   &ReferencesAtCompletion::Record, &atCompletion));
     Agent().holding = false;
     Agent().Release();
-    EXPECT_TRUE(WaitAndRelease(event));
     ASSERT_EQ(CL_SUCCESS, module->Finish(queue));
-    EXPECT_EQ(1, atCompletion.count.load());
+    // At its completion the command was still registered; afterwards the
+    // registration's reference is gone.
+    EXPECT_EQ(2, atCompletion.count.load());
+    EXPECT_EQ(1u, ReferenceCount(*module, event));
+    EXPECT_TRUE(WaitAndRelease(event));
 }
 
 TEST_F(HoldingSharedMemoryCommands, FreesWhileACommandUsesTheMemoryKeepItValid)
@@ -870,10 +888,12 @@ TEST_F(SharedMemoryCommands, RecordedSvmCopiesAndFillsCheckAsTheirEnqueuesDo)
     unsigned char* a = Svm(1024);
     unsigned char host[512] = {};
     alignas(128) unsigned char pattern[256] = {};
+    std::fill(a, a + 1024, 0x11);
+    std::fill(host, host + 512, 0x22);
+    std::fill(pattern, pattern + 256, 0x33);
     cl_int error = 1;
     cl_command_buffer_khr buffer = module->CreateCommandBufferKHR(1, &queue, nullptr, &error);
     ASSERT_EQ(CL_SUCCESS, error);
-    auto recorded = [&] { return module->getCommandBuffer(buffer)->GetRecordedCount(); };
     auto copy = [&](void* dst, const void* src, size_t size) {
         return module->CommandSVMMemcpyKHR(buffer, nullptr, nullptr, dst, src, size, 0, nullptr,
                                            nullptr, nullptr);
@@ -935,19 +955,24 @@ TEST_F(SharedMemoryCommands, RecordedSvmCopiesAndFillsCheckAsTheirEnqueuesDo)
         {"fill past the allocation", [&] { return fill(a + 1020, 4, 8); }, CL_INVALID_VALUE},
     };
     for (const Case& c : cases)
-    {
         EXPECT_EQ(c.expected, c.call()) << c.what;
-        EXPECT_EQ(0u, recorded()) << c.what;
-    }
     // Size 0 and the largest pattern are recorded.
     EXPECT_EQ(CL_SUCCESS, copy(a, host, 0));
     EXPECT_EQ(CL_SUCCESS, fill(a + 128, 128, 512));
     EXPECT_EQ(CL_SUCCESS, fill(host, 4, 0));
-    EXPECT_EQ(3u, recorded());
     ASSERT_EQ(CL_SUCCESS, module->FinalizeCommandBufferKHR(buffer));
     EXPECT_EQ(CL_INVALID_OPERATION, copy(a, host, 4));
     EXPECT_EQ(CL_INVALID_OPERATION, fill(a, 4, 4));
-    EXPECT_EQ(3u, recorded());
+
+    // The replay writes what the three recorded commands write and nothing
+    // else: a refused recording would have run with them.
+    cl_event event = nullptr;
+    ASSERT_EQ(CL_SUCCESS, module->EnqueueCommandBufferKHR(0, nullptr, buffer, 0, nullptr, &event));
+    ASSERT_TRUE(WaitAndRelease(event));
+    std::vector<unsigned char> expected(1024, 0x11);
+    std::fill(expected.begin() + 128, expected.begin() + 640, 0x33);
+    EXPECT_EQ(expected, std::vector<unsigned char>(a, a + 1024));
+    EXPECT_EQ(std::vector<unsigned char>(512, 0x22), std::vector<unsigned char>(host, host + 512));
     EXPECT_EQ(CL_SUCCESS, module->ReleaseCommandBufferKHR(buffer));
 }
 

@@ -68,6 +68,15 @@ BackendDouble::ScriptedProgram ArgsScript()
     return script;
 }
 
+/// How many of the kernel's arguments say they are set.
+size_t SetArguments(const Kernel& kernel)
+{
+    size_t count = 0;
+    for (size_t i = 0; i < kernel.GetKernelArgsCount(); ++i)
+        count += kernel.GetKernelArg(i).IsSet() ? 1 : 0;
+    return count;
+}
+
 class KernelArgTest : public ::testing::Test
 {
 public:
@@ -302,13 +311,15 @@ TEST_F(KernelArgTest, FailedSetLeavesTheArgumentAndCountAsTheyWere)
 {
     ASSERT_EQ(CL_SUCCESS, kernel->SetKernelArg(kBuffer, 8, &buffer));
     ASSERT_EQ(CL_SUCCESS, kernel->SetKernelArg(kBuffer, 8, &buffer));
-    EXPECT_EQ(1u, kernel->GetArgsSetCount());
+    EXPECT_EQ(1u, SetArguments(*kernel));
+    EXPECT_FALSE(kernel->AreAllArgsSet());
 
     EXPECT_EQ(CL_INVALID_MEM_OBJECT, kernel->SetKernelArg(kBuffer, 8, &foreignBuffer));
     EXPECT_EQ(buffer, Slot<cl_mem>(kBuffer));
     EXPECT_EQ(CL_INVALID_ARG_SIZE, kernel->SetKernelArg(kInt, 8, &buffer));
     EXPECT_FALSE(kernel->GetKernelArg(kInt).IsSet());
-    EXPECT_EQ(1u, kernel->GetArgsSetCount());
+    EXPECT_EQ(1u, SetArguments(*kernel));
+    EXPECT_FALSE(kernel->AreAllArgsSet());
 
     // An argument that holds an SVM pointer keeps it when a handle is refused.
     int target = 0;
@@ -422,7 +433,9 @@ TEST_F(KernelArgTest, CloneCopiesEveryKindIntoEqualBuffers)
             SCOPED_TRACE(i);
             EXPECT_EQ(CL_SUCCESS, clone->SetKernelArgInternal(i, &kernel->GetKernelArg(i)));
         }
-    EXPECT_EQ(kernel->GetArgsSetCount(), clone->GetArgsSetCount());
+    for (cl_uint i = 0; i < kArgCount; ++i)
+        EXPECT_EQ(kernel->GetKernelArg(i).IsSet(), clone->GetKernelArg(i).IsSet()) << i;
+    EXPECT_EQ(kernel->AreAllArgsSet(), clone->AreAllArgsSet());
     EXPECT_EQ(kernel->GetTotalLocalArgsSize(), clone->GetTotalLocalArgsSize());
     ASSERT_EQ(kernel->GetArgumentBufferSize(), clone->GetArgumentBufferSize());
     EXPECT_EQ(0, std::memcmp(kernel->GetArgumentBuffer(), clone->GetArgumentBuffer(),

@@ -1205,7 +1205,6 @@ Utils::OclOsDependentEvent* Context::GetOSEvent()
     }
     auto* event = new Utils::OclOsDependentEvent();
     event->Init(false);
-    m_osEventsCreated.fetch_add(1, std::memory_order_relaxed);
     return event;
 }
 

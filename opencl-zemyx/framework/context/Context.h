@@ -303,11 +303,6 @@ public:
     Utils::OclOsDependentEvent* GetOSEvent();
     /// Resets the event and appends it to the pool.
     void RecycleOSEvent(Utils::OclOsDependentEvent* event);
-    /// How many OS events the pool has created so far.
-    uint64_t GetCreatedOSEventCount() const
-    {
-        return m_osEventsCreated.load(std::memory_order_relaxed);
-    }
 
 private:
     ~Context() override;
@@ -370,7 +365,6 @@ private:
 
     std::mutex m_osEventPoolMutex;
     std::deque<Utils::OclOsDependentEvent*> m_osEventPool;
-    std::atomic<uint64_t> m_osEventsCreated{0};
 
     /// The shared allocations by start address. Lock order: the USM lock may
     /// be taken under the module's allocation mutex, never the other way.

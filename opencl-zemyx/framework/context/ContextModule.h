@@ -277,8 +277,6 @@ public:
     /// module's over this module. Clearing names the manager that goes, so a
     /// later module's stays.
     void SetFreeWaitEventsManager(EventsManager* manager, EventsManager* leaving = nullptr);
-    /// How many events wait under the address (tests).
-    size_t GetUSMFreeWaitEventCount(const void* address);
 
     cl_int SetKernelExecInfo(cl_kernel kernel, cl_kernel_exec_info name, size_t valueSize,
                              const void* value);

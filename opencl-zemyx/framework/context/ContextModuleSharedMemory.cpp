@@ -273,13 +273,6 @@ void ContextModule::SetFreeWaitEventsManager(EventsManager* manager, EventsManag
     }
 }
 
-size_t ContextModule::GetUSMFreeWaitEventCount(const void* address)
-{
-    std::lock_guard<std::mutex> lock(m_allocationMutex);
-    auto it = m_usmFreeWaitEvents.find(address);
-    return it == m_usmFreeWaitEvents.end() ? 0 : it->second.size();
-}
-
 cl_int ContextModule::SetKernelExecInfo(cl_kernel kernel, cl_kernel_exec_info name,
                                         size_t valueSize, const void* value)
 {

@@ -317,13 +317,6 @@ public:
         return m_objects.size();
     }
 
-    /// Nodes kept for the next registrations.
-    size_t IdleNodeCount() const
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return m_freeNodes.IdleCount();
-    }
-
     /// Nothing can be added afterwards; for good.
     void CloseForAdding()
     {

@@ -82,7 +82,6 @@ public:
     cl_uint GetState() const;
     const SharedPtr<Context>& GetContext() const { return m_context; }
     const std::vector<SharedPtr<IOclCommandQueueBase>>& GetQueues() const { return m_queues; }
-    size_t GetRecordedCount() const { return m_recorded.size(); }
 
 protected:
     ~CommandBuffer() override;

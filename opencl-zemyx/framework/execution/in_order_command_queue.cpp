@@ -53,7 +53,6 @@ cl_int InOrderCommandQueue::SendCommandsToDevice()
         return CL_SUCCESS;
     do
     {
-        m_drainPasses.fetch_add(1);
         unsigned sentThisPass = 0;
         CommandSharedPtr<Command> front;
         while (m_commandList.Front(front))

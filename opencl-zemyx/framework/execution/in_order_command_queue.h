@@ -39,9 +39,6 @@ public:
                              OclEventState newState) override;
     cl_int SendCommandsToDevice() override;
 
-    /// Passes made by drains so far; a pass is one walk from the front.
-    uint64_t GetDrainPassCount() const { return m_drainPasses.load(); }
-
 protected:
     ~InOrderCommandQueue() override = default;
 
@@ -59,7 +56,6 @@ private:
     Utils::OclNaiveConcurrentQueue<CommandSharedPtr<Command>> m_commandList;
     std::atomic<int64_t> m_sendRequests{0};
     std::atomic<int64_t> m_commandsInExecution{0};
-    std::atomic<uint64_t> m_drainPasses{0};
 };
 
 } // namespace Zemyx::OpenCL::Framework

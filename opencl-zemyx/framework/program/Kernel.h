@@ -149,7 +149,6 @@ public:
     size_t GetArgumentBufferAlignment() const { return m_prototype.argumentBuffer.alignment; }
     size_t GetKernelArgsCount() const { return m_args.size(); }
     const KernelArg& GetKernelArg(size_t index) const { return m_args[index]; }
-    size_t GetArgsSetCount() const { return m_setArgsCount; }
     bool AreAllArgsSet() const { return m_setArgsCount == m_args.size(); }
     /// The local-memory sizes of the local arguments added up (SIZE_MAX when
     /// they add up past it).

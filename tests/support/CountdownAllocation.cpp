@@ -9,6 +9,7 @@ namespace
 /// now throws std::bad_alloc.
 thread_local int t_failingAllocation = 0;
 thread_local bool t_failed = false;
+thread_local uint64_t t_allocations = 0;
 } // namespace
 
 namespace ZemyxTest
@@ -26,12 +27,15 @@ bool DisarmAllocationFailure()
     return t_failed;
 }
 
+uint64_t ThreadAllocationCount() { return t_allocations; }
+
 } // namespace ZemyxTest
 
 // Every ordinary form of the global allocation functions, so that each block
 // is freed by the family that made it (the aligned forms stay the runtime's).
 void* operator new(std::size_t size)
 {
+    ++t_allocations;
     if (t_failingAllocation > 0 && --t_failingAllocation == 0)
     {
         t_failed = true;

@@ -1,7 +1,10 @@
 #pragma once
 
-// The test executable replaces the global allocation functions so that a test
-// can make one allocation of its own thread fail.
+// A test executable that links this replaces the global allocation functions
+// so that a test can make one allocation of its own thread fail, or count the
+// allocations of its own thread.
+
+#include <cstdint>
 
 namespace ZemyxTest
 {
@@ -11,5 +14,7 @@ namespace ZemyxTest
 void FailAllocationAfter(int n);
 /// Disarms the countdown; true when the failing allocation happened.
 bool DisarmAllocationFailure();
+/// The operator new calls the calling thread made so far.
+uint64_t ThreadAllocationCount();
 
 } // namespace ZemyxTest
