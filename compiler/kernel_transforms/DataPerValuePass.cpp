@@ -229,11 +229,6 @@ void DataPerValue::calculateOffsets(Function &F) {
         computeSlot(A, A->getAllocatedType(), A->getAlign().value(), record);
 }
 
-uint64_t DataPerValue::getValueOffset(Value *V, Type *T, unsigned Alignment,
-                                      SpecialBufferData &R) {
-  return computeSlot(V, T, Alignment, R).Offset;
-}
-
 DataPerValue::Slot DataPerValue::computeSlot(Value *V, Type *T,
                                              unsigned Alignment,
                                              SpecialBufferData &R) {

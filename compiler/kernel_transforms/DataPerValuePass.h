@@ -70,9 +70,6 @@ public:
   uint64_t getOffset(const Value *V) const;
   /// The slot holds 1-bit data widened to 32 bits per lane.
   bool isOneBitValue(const Value *V) const { return m_oneBitValues.contains(V); }
-  bool isReturnedAcrossBarrier(Instruction *I) const {
-    return m_returnedAcrossBarrier.contains(I);
-  }
   /// Allocas of synchronising functions whose element count is not a
   /// constant: no record can hold them.
   const SetVector<AllocaInst *> &getVariableLengthAllocas() const {
@@ -86,10 +83,6 @@ public:
 
   ValueKind isSpecialValue(Instruction *I, bool IsWIRelated);
   bool crossesBarrier(Use &U, BarrierRegionInfo &RI);
-  /// Assigns the next slot of `R` to `V` (null for a return-value slot) of
-  /// type `T`; `Alignment` 0 takes `T`'s preferred alignment.
-  uint64_t getValueOffset(Value *V, Type *T, unsigned Alignment,
-                          SpecialBufferData &R);
 
   /// Built over the barrier and work-item analyses: gone with them.
   bool invalidate(Module &M, const PreservedAnalyses &PA,

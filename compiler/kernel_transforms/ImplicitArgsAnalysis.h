@@ -39,7 +39,6 @@ public:
   }
   /// The literal structure of the ten work-info fields.
   StructType *getWorkGroupInfoType() const;
-  unsigned getPointerBits() const { return m_pointerBits; }
 
   /// Element `Dim` of field `RecordIndex`, named after the field and the
   /// dimension.

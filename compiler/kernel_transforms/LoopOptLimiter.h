@@ -76,7 +76,6 @@ public:
                      function_ref<StringRef(StringRef)> MapClassName2PassName) {
     Pass.printPipeline(OS, MapClassName2PassName);
   }
-  LoopOptLimiter getLimiter() const { return Limiter; }
 
 private:
   PassT Pass;

@@ -33,8 +33,6 @@ public:
   bool isWIRelated(Value *V) const;
   /// For passes that copy instructions and keep the analysis.
   void setWIRelated(Value *V, bool Related) { m_relations[V] = Related; }
-  /// No calling order of the synchronising functions exists.
-  bool isEveryValueRelated() const { return m_everyValueRelated; }
 
   void print(raw_ostream &OS) const;
 

@@ -143,7 +143,6 @@ public:
     bool IsPinMasterAllowed() const override { return m_bPinMasterAllowed.load(); }
 
     TaskDispatcher* GetTaskDispatcher() const { return m_pTaskDispatcher; }
-    ProgramService* GetProgramService() const { return m_pProgramService; }
     /// The processor the initialising thread ran on; workers are not pinned to
     /// it unless the master flag allows.
     cl_uint GetMasterCpuId() const { return m_uiMasterCPUId.load(); }

@@ -72,15 +72,6 @@ bool DeviceCommand::Register()
     return true;
 }
 
-bool DeviceCommand::IsRegistered(const void* handle)
-{
-    if (!handle)
-        return false;
-    Registry& registry = GetRegistry();
-    std::lock_guard<std::mutex> guard(registry.lock);
-    return registry.live.count(handle) != 0;
-}
-
 bool DeviceCommand::IsLive(const void* handle)
 {
     if (!handle)
@@ -214,15 +205,6 @@ void DeviceCommand::StopExecutionProfiling()
     m_execTime = now > m_startTime ? now - m_startTime : 1;
     if (m_timeSink)
         m_timeSink[0] = m_execTime;
-}
-
-bool DeviceCommand::SetExecTimeUserPtr(volatile uint64_t* sink)
-{
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    if (m_completed)
-        return false;
-    m_timeSink = sink;
-    return true;
 }
 
 void DeviceCommand::CaptureProfilingInfo(volatile uint64_t* sink)

@@ -54,8 +54,6 @@ public:
 
     void StartExecutionProfiling();
     void StopExecutionProfiling();
-    /// The two values (execution, completion time) are written at completion.
-    bool SetExecTimeUserPtr(volatile uint64_t* sink);
     /// Writes both times when the command completed already, else makes
     /// `sink` the time sink. Nothing for user events or unprofiled lists.
     void CaptureProfilingInfo(volatile uint64_t* sink);
@@ -63,9 +61,6 @@ public:
     /// Entered into the registry of commands kernels hold handles to; removed
     /// before the storage goes. Answers false when the entry cannot be made.
     bool Register();
-    /// Whether `handle` is a registered command with references left. Never
-    /// dereferences an unregistered pointer.
-    static bool IsRegistered(const void* handle);
     static bool IsLive(const void* handle);
     static DeviceCommand* FromHandle(void* handle) { return static_cast<DeviceCommand*>(handle); }
     void* ToHandle() { return this; }

@@ -25,9 +25,6 @@ public:
     /// Status 0 marks the command completed before the framework hears of it.
     virtual void NotifyCommandStatusChanged(cl_dev_cmd_desc* cmd, cl_uint status, cl_int error);
 
-    cl_dev_cmd_desc* GetCommandDescriptor() const { return m_pCmd; }
-    TaskDispatcher* GetDispatcher() const { return m_pTaskDispatcher; }
-
 protected:
     /// Profiling is on when the framework's record asks for the tracing API
     /// and its device domain is enabled; every profiler call below is guarded

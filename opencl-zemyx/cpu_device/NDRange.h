@@ -52,9 +52,6 @@ public:
     void* GetDefaultQueueForDevice() override;
     void* GetTaskSeqQueueForDevice() override;
 
-    /// The uniform record behind the explicit arguments; null before Init.
-    DeviceBackend::UniformKernelArgs* GetUniformArgs() const { return m_pUniformArgs; }
-
 protected:
     const DeviceBackend::ICLDevBackendKernelRunner* m_pRunner = nullptr;
     DeviceBackend::UniformKernelArgs* m_pUniformArgs = nullptr;

@@ -53,7 +53,6 @@ public:
     /// Without a list the commands run on a fresh in-order list, flushed here.
     virtual cl_dev_err_code commandListExecute(const Utils::SharedPtr<TaskExecutor::ITaskList>& list,
                                                cl_dev_cmd_desc** cmds, cl_uint count);
-    virtual ProgramService* getProgramService() { return m_pProgramService; }
     virtual bool isDestributedAllocationRequired();
     virtual bool isThreadAffinityRequired() { return true; }
 
@@ -78,7 +77,6 @@ public:
     TaskExecutor::ITaskExecutor* GetTaskExecutor() const { return m_pTaskExecutor; }
     const Utils::SharedPtr<TaskExecutor::ITEDevice>& GetRootDevice() const { return m_pRootDevice; }
     unsigned int GetNumThreads() const { return m_uiNumThreads; }
-    MemoryAllocator* GetMemoryAllocator() const { return m_pMemoryAllocator; }
     IOCLDevLogDescriptor* GetLogDescriptor() const { return m_pLogDescriptor; }
     cl_uint GetLogClientId() const { return m_logClientId; }
     ocl_prof_data* GetProfData() const { return m_pProfData; }

@@ -18,7 +18,6 @@ public:
 
   std::string& IR() { return m_ir; }
   std::string& Log() { return m_log; }
-  std::string& IRName() { return m_irName; }
 
 private:
   ~KrestfeBinaryResult() override = default;

@@ -64,7 +64,6 @@ public:
     /// The release path while zombie counting is on; returns the new count.
     long DriveEnterZombieState() const;
 
-    bool IsZombieCounting() const { return m_bZombieCounting.load(); }
     bool IsInZombieState() const { return m_zombieState.load() != 0; }
 
 private:

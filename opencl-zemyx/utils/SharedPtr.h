@@ -141,10 +141,6 @@ public:
     {
         return SharedPtr<U>(dynamic_cast<U*>(this->m_ptr));
     }
-    template <class U> SharedPtr<U> StaticCast() const
-    {
-        return SharedPtr<U>(static_cast<U*>(this->m_ptr));
-    }
 
 protected:
     void HandleRefCnt0(T* ptr) override { SharedPtrBase<T>::CleanupPointee(ptr); }
@@ -212,10 +208,6 @@ public:
     template <class U> ConstSharedPtr<U> DynamicCast() const
     {
         return ConstSharedPtr<U>(dynamic_cast<const U*>(this->m_ptr));
-    }
-    template <class U> ConstSharedPtr<U> StaticCast() const
-    {
-        return ConstSharedPtr<U>(static_cast<const U*>(this->m_ptr));
     }
 
 protected:

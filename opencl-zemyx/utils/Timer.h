@@ -23,7 +23,6 @@ public:
 
     /// A label the owner may attach to the measurement.
     const std::string& GetName() const { return m_name; }
-    void SetName(const std::string& name) { m_name = name; }
 
 private:
     int64_t m_totalUsecs = 0;

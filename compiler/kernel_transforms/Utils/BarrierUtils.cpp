@@ -40,8 +40,6 @@ void BarrierUtils::init(Module *M) {
   m_localIdComputed = false;
   m_globalIdCalls.clear();
   m_globalIdComputed = false;
-  m_callersOfModuleFunctions.clear();
-  m_callersComputed = false;
 }
 
 //===----------------------------------------------------------------------===//
@@ -435,20 +433,6 @@ BarrierUtils::CallVector BarrierUtils::getAllGetGlobalId() {
     m_globalIdComputed = true;
   }
   return m_globalIdCalls;
-}
-
-bool BarrierUtils::doesCallModuleFunction(Function *F) {
-  if (!m_callersComputed) {
-    for (Function &G : *m_module) {
-      if (G.isDeclaration())
-        continue;
-      for (User *user : G.users())
-        if (auto *call = dyn_cast<CallInst>(user))
-          m_callersOfModuleFunctions.insert(call->getFunction());
-    }
-    m_callersComputed = true;
-  }
-  return m_callersOfModuleFunctions.contains(F);
 }
 
 SmallVector<BasicBlock *, 4> BarrierUtils::findBasicBlocksOfPhiNode(Value *V,

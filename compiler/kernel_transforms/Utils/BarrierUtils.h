@@ -123,8 +123,6 @@ public:
   CallVector getAllGetLocalId();
   CallVector getAllGetGlobalId();
 
-  /// Some call of a function with a body lies in `F`.
-  bool doesCallModuleFunction(Function *F);
   /// The blocks whose edges into `Phi`'s block carry `V`.
   SmallVector<BasicBlock *, 4> findBasicBlocksOfPhiNode(Value *V,
                                                          PHINode *Phi);
@@ -173,8 +171,6 @@ private:
   bool m_localIdComputed = false;
   CallVector m_globalIdCalls;
   bool m_globalIdComputed = false;
-  SmallPtrSet<Function *, 16> m_callersOfModuleFunctions;
-  bool m_callersComputed = false;
   MapVector<const Function *, unsigned> m_vectorizationWidths;
 };
 

@@ -389,9 +389,6 @@ std::pair<bool, bool> isWorkGroupBroadCast(StringRef name) {
 bool isWorkGroupReduceBitwiseAnd(StringRef name) {
   return isMangleOf(name, "work_group_reduce_bitwise_and");
 }
-bool isWorkGroupReduceBitwiseOr(StringRef name) {
-  return isMangleOf(name, "work_group_reduce_bitwise_or");
-}
 bool isWorkGroupReduceBitwiseXor(StringRef name) {
   return isMangleOf(name, "work_group_reduce_bitwise_xor");
 }
@@ -400,9 +397,6 @@ bool isWorkGroupReduceLogicalAnd(StringRef name) {
 }
 bool isWorkGroupReduceLogicalOr(StringRef name) {
   return isMangleOf(name, "work_group_reduce_logical_or");
-}
-bool isWorkGroupReduceLogicalXor(StringRef name) {
-  return isMangleOf(name, "work_group_reduce_logical_xor");
 }
 bool isWorkGroupScanExclusiveBitwiseAnd(StringRef name) {
   return isMangleOf(name, "work_group_scan_exclusive_bitwise_and");

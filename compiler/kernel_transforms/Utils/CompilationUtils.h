@@ -201,11 +201,9 @@ bool isWorkGroupAll(StringRef name);
 /// which carries an extra last argument.
 std::pair<bool, bool> isWorkGroupBroadCast(StringRef name);
 bool isWorkGroupReduceBitwiseAnd(StringRef name);
-bool isWorkGroupReduceBitwiseOr(StringRef name);
 bool isWorkGroupReduceBitwiseXor(StringRef name);
 bool isWorkGroupReduceLogicalAnd(StringRef name);
 bool isWorkGroupReduceLogicalOr(StringRef name);
-bool isWorkGroupReduceLogicalXor(StringRef name);
 bool isWorkGroupScanExclusiveBitwiseAnd(StringRef name);
 bool isWorkGroupScanInclusiveBitwiseAnd(StringRef name);
 bool isWorkGroupMin(StringRef name);

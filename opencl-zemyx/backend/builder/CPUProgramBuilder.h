@@ -29,7 +29,6 @@ public:
 
   Compiler* GetCompiler() override;
   const Compiler* GetCompiler() const override;
-  CPUCompiler* GetCPUCompiler() const { return m_pCompiler.get(); }
 
   /// A kernel named `name` with the argument records of `function`'s
   /// "kernel_arg_properties" list; it takes ownership of `properties`.

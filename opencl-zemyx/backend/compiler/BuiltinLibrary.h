@@ -29,12 +29,9 @@ namespace Zemyx::OpenCL::DeviceBackend {
 class BuiltinLibrary {
 public:
   explicit BuiltinLibrary(const Utils::CPUDetect* cpu) : m_pCPUId(cpu) {}
-  virtual void* GetFunctionAddress(const std::string& name) const { return nullptr; }
   virtual ~BuiltinLibrary();
-  virtual void SetContext(const void* context) {}
   /// Reads the files; throws DeviceBackendExceptionBase.
   virtual void Load() = 0;
-  virtual const std::string& getLog() const { return m_log; }
 
   const llvm::MemoryBuffer* GetTierImage() const { return m_pRtlBuffer.get(); }
   const llvm::MemoryBuffer* GetSharedImage() const { return m_pRtlBufferSvmlShared.get(); }
@@ -43,7 +40,6 @@ protected:
   const Utils::CPUDetect* m_pCPUId;
   std::unique_ptr<llvm::MemoryBuffer> m_pRtlBuffer;
   std::unique_ptr<llvm::MemoryBuffer> m_pRtlBufferSvmlShared;
-  std::string m_log;
 };
 
 /// The built-in files next to the library, for the processor's tier:

@@ -5,7 +5,6 @@
 #include "compiler/Optimizer.h"
 #include "exceptions/Exceptions.h"
 
-#include <llvm/ExecutionEngine/ExecutionEngine.h>
 #include <llvm/IR/Module.h>
 #include <llvm/Support/TargetSelect.h>
 
@@ -97,13 +96,8 @@ CPUCompiler::CPUCompiler(const ICompilerConfig& config) : Compiler(config) {
 }
 
 CPUCompiler::~CPUCompiler() {
-  m_pExecEngine.reset();
   // The modules live in the base's contexts and go first.
   m_builtinModules.clear();
-}
-
-std::unique_ptr<llvm::ExecutionEngine> CPUCompiler::GetOwningExecutionEngine() {
-  return std::move(m_pExecEngine);
 }
 
 BuiltinModules* CPUCompiler::GetOrLoadBuiltinModules(bool forceReload) {
@@ -119,8 +113,6 @@ BuiltinModules* CPUCompiler::GetOrLoadBuiltinModules(bool forceReload) {
   auto modules = std::make_unique<BuiltinModules>(LoadBuiltinModules(library));
   BuiltinModules* result = modules.get();
   m_builtinModules[thread] = std::move(modules);
-  std::string log = library->getLog();
-  setBuiltinInitLog(log);
   return result;
 }
 

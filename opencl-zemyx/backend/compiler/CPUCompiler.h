@@ -43,13 +43,6 @@ public:
   /// Retargets to `cpuName` and reloads the calling thread's built-ins.
   void SetBuiltinModules(const std::string& cpuName, const std::string& cpuFeatures) override;
 
-  // No execution engine is ever made: programs run through their JIT.
-  void CreateExecutionEngine(llvm::Module*, const std::string&) override {}
-  std::unique_ptr<llvm::ExecutionEngine> GetOwningExecutionEngine() override;
-  void SetObjectCache(ObjectCodeCache*) override {}
-  bool useLLDJITForExecution(llvm::Module*) const override { return false; }
-  bool isObjectFromLLDJIT(llvm::StringRef) const override { return false; }
-
   /// One JIT for one program: it compiles with `targetMachine` (a default one
   /// for the module's triple when null) through `cache`, places each object's
   /// sections within reach of each other, registers objects with debuggers,
@@ -66,7 +59,6 @@ public:
   llvm::ZemyxCodeGenOptions GetCodeGenOptions() const;
 
 private:
-  std::unique_ptr<llvm::ExecutionEngine> m_pExecEngine;
   // Guards the per-thread modules and the library loads started here; taken
   // before the base's context lock, never after.
   std::recursive_mutex m_builtinModuleMutex;

@@ -15,9 +15,9 @@
 #include "exceptions/Exceptions.h"
 #include "jit/BackendUtils.h"
 
+#include <llvm/ExecutionEngine/ExecutionEngine.h>
 #include <llvm/Bitcode/BitcodeReader.h>
 #include <llvm/CodeGen/CommandFlags.h>
-#include <llvm/ExecutionEngine/ExecutionEngine.h>
 #include <llvm/IR/LLVMContext.h>
 #include <llvm/IR/Module.h>
 #include <llvm/Passes/OptimizationLevel.h>
@@ -178,7 +178,6 @@ Compiler::Compiler(const ICompilerConfig& config)
       m_subGroupConstructionMode(config.GetSubGroupConstructionMode()) {}
 
 Compiler::~Compiler() {
-  m_builtinInitLog.clear();
   // Last retired first, then the thread contexts.
   while (!m_retiredContexts.empty())
     m_retiredContexts.pop_back();
@@ -233,11 +232,6 @@ void Compiler::materializeSpirTriple(llvm::Module* module) {
 std::string Compiler::GetTargetCPUName() const {
   const Utils::ECPU tier = m_pCPUDetect ? m_pCPUDetect->GetCPU() : Utils::CPU_NONE;
   return CPUDetect::GetLLVMTargetCPU(tier).cpu;
-}
-
-bool Compiler::AllowsX86GlobalFMA(llvm::Module& module) {
-  return llvm::CompilationUtils::isGeneratedFromOCLCPP(module) ||
-         !llvm::CompilationUtils::hasFDivWithFastFlag(&module);
 }
 
 CompilerBuildOptions Compiler::GetBuildOptions() const {

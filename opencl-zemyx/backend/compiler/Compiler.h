@@ -16,7 +16,6 @@
 #include <vector>
 
 namespace llvm {
-class ExecutionEngine;
 class LLVMContext;
 class MemoryBuffer;
 class Module;
@@ -74,21 +73,13 @@ public:
   Compiler(const Compiler&) = delete;
   Compiler& operator=(const Compiler&) = delete;
 
-  virtual void CreateExecutionEngine(llvm::Module* module, const std::string& hash) = 0;
-  virtual std::unique_ptr<llvm::ExecutionEngine> GetOwningExecutionEngine() = 0;
   virtual std::unique_ptr<llvm::orc::LLJIT>
   CreateLLJIT(llvm::Module* module, std::unique_ptr<llvm::TargetMachine> targetMachine,
               ObjectCodeCache* cache) = 0;
-  virtual void* GetFunctionAddressResolver() { return nullptr; }
   /// The calling thread's built-in modules: the tier module, then the shared
   /// one.
   virtual llvm::SmallVector<llvm::Module*, 2>& GetBuiltinModuleList() = 0;
-  virtual void SetObjectCache(ObjectCodeCache* cache) = 0;
   virtual void SetBuiltinModules(const std::string& cpuName, const std::string& features) {}
-  virtual const std::string& getBuiltinInitLog() const { return m_builtinInitLog; }
-  virtual bool useLLDJITForExecution(llvm::Module* module) const = 0;
-  virtual bool isObjectFromLLDJIT(llvm::StringRef object) const = 0;
-  virtual void setBuiltinInitLog(std::string& log) { m_builtinInitLog = log; }
 
   /// The calling thread's context, created on first use.
   llvm::LLVMContext* getLLVMContext();
@@ -129,9 +120,6 @@ public:
   CompilerBuildOptions GetBuildOptions() const;
   /// The LLVM processor the target machine is given for the current tier.
   std::string GetTargetCPUName() const;
-  /// Whether the X86 global FMA optimisation may run on code of `module`:
-  /// not for OpenCL C (not C++) with a fast floating-point division.
-  static bool AllowsX86GlobalFMA(llvm::Module& module);
 
 protected:
   // Thread contexts, retired contexts and their lock come first: everything
@@ -154,7 +142,6 @@ protected:
   int m_passManagerType;
   int m_subGroupConstructionMode;
 
-  std::string m_builtinInitLog;
 
 private:
   static bool s_globalStateInitialized;

@@ -41,8 +41,4 @@ KernelJITProperties* CPUDeviceBackendFactory::CreateKernelJITProperties() {
   return new KernelJITProperties();
 }
 
-IKernelJITContainer* CPUDeviceBackendFactory::CreateKernelJITContainer() {
-  return new CPUJITContainer();
-}
-
 } // namespace Zemyx::OpenCL::DeviceBackend

@@ -22,7 +22,6 @@ public:
                        KernelProperties* props) override;
   KernelProperties* CreateKernelProperties() override;
   KernelJITProperties* CreateKernelJITProperties() override;
-  IKernelJITContainer* CreateKernelJITContainer() override;
 
 private:
   static CPUDeviceBackendFactory* s_pInstance;

@@ -25,7 +25,6 @@ public:
                                KernelProperties* props) = 0;
   virtual KernelProperties* CreateKernelProperties() = 0;
   virtual KernelJITProperties* CreateKernelJITProperties() = 0;
-  virtual IKernelJITContainer* CreateKernelJITContainer() = 0;
   virtual ~IAbstractBackendFactory() = default;
 };
 

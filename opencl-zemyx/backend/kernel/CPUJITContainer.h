@@ -22,11 +22,8 @@ public:
                   KernelJITProperties* props);
 
   const void* GetJITCode() const override { return m_pFuncCode; }
-  size_t GetJITCodeSize() const override { return 0; }
   int GetLineNumber(void*) const override { return -1; }
   const std::string& GetFunctionName() const override { return m_funcName; }
-  void SetJITCode(const void* code) override { m_pFuncCode = code; }
-  void FreeJITCode() override {}
   const KernelJITProperties* GetProps() const override { return m_pProps.get(); }
   /// Writes presence bytes for the entry, function (with its name), module
   /// and properties.

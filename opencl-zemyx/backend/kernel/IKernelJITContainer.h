@@ -14,11 +14,8 @@ class IKernelJITContainer {
 public:
   virtual ~IKernelJITContainer() = default;
   virtual const void* GetJITCode() const = 0;
-  virtual size_t GetJITCodeSize() const = 0;
   virtual int GetLineNumber(void* address) const = 0;
   virtual const std::string& GetFunctionName() const = 0;
-  virtual void SetJITCode(const void* code) = 0;
-  virtual void FreeJITCode() = 0;
   virtual const KernelJITProperties* GetProps() const = 0;
   virtual void Serialize(IOutputStream& stream, SerializationStatus* status) const = 0;
   virtual void Deserialize(IInputStream& stream, SerializationStatus* status) = 0;

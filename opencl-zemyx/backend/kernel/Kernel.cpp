@@ -446,15 +446,6 @@ cl_dev_err_code Kernel::RunGroup(const void* argumentBuffer, const size_t* group
   return status == GroupRunStatus::Failed ? CL_DEV_ERROR_FAIL : CL_DEV_SUCCESS;
 }
 
-void* Kernel::AllocaHeapForPrivateLocalMem(size_t size) {
-  HeapBlock* block = acquireHeapBlock(size);
-  if (!block)
-    return nullptr;
-  // The caller keeps using it on this thread; it is idle for the next group.
-  block->state.store(0, std::memory_order_release);
-  return block->aligned();
-}
-
 void Kernel::ReleaseHeapBlocks() {
   HeapRegistry& heaps = registry();
   std::lock_guard<std::mutex> lock(heaps.HeapMutex);

@@ -99,15 +99,9 @@ public:
   /// Bytes a work-group of the ND-range in `argumentBuffer` needs on the
   /// stack or its heap block; SIZE_MAX when the sizes overflow.
   size_t GetRequiredPrivateSize(const void* argumentBuffer) const;
-  /// The calling thread's heap block of at least `size` bytes, aligned to
-  /// 128, or null. It stays the thread's until the process ends.
-  static void* AllocaHeapForPrivateLocalMem(size_t size);
   /// Frees the heap blocks no group uses; threads then get new ones. For the
   /// back end's termination.
   static void ReleaseHeapBlocks();
-
-  uint32_t GetFPControlMask() const { return m_CSRMask; }
-  uint32_t GetFPControlValue() const { return m_CSRFlags; }
 
   /// What a serialized program carries of the kernel, with copies of its
   /// properties and JIT containers.

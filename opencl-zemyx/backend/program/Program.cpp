@@ -6,7 +6,6 @@
 #include "kernel/Kernel.h"
 #include "program/CodeContainers.h"
 
-#include <llvm/ExecutionEngine/ExecutionEngine.h>
 #include <llvm/IR/Module.h>
 #include <llvm/Support/MD5.h>
 
@@ -98,8 +97,6 @@ void Program::GetGlobalVariablePointers(const cl_prog_gv** gvs, size_t* count) c
   if (!m_globalVariables.empty())
     *gvs = m_globalVariables.data();
 }
-
-void Program::SetExecutionEngine(std::unique_ptr<llvm::ExecutionEngine>) {}
 
 void Program::SetKernelSet(std::unique_ptr<KernelSet> kernels) { m_pKernels = std::move(kernels); }
 

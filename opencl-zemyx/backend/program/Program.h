@@ -11,7 +11,6 @@
 #include <vector>
 
 namespace llvm {
-class ExecutionEngine;
 class Module;
 namespace orc {
 class LLJIT;
@@ -76,7 +75,6 @@ public:
 
   // Operations of the build road.
   virtual void SetBuiltinModule(llvm::SmallVector<llvm::Module*, 2>& modules) {}
-  virtual void SetExecutionEngine(std::unique_ptr<llvm::ExecutionEngine> engine);
   virtual void SetLLJIT(std::unique_ptr<llvm::orc::LLJIT> jit) {}
   virtual llvm::orc::LLJIT* GetLLJIT() { return nullptr; }
   virtual void LoadProfileLib() {}
@@ -97,7 +95,6 @@ public:
   /// Each replaces and deletes the container held before.
   void SetObjectCodeContainer(ObjectCodeContainer* container);
   void SetBitCodeContainer(BitCodeContainer* container);
-  ObjectCodeContainer* GetObjectCodeContainer() const { return m_pObjectCodeContainer; }
 
   void SetModule(std::unique_ptr<llvm::Module> module);
   void SetModule(llvm::orc::ThreadSafeModule module);
@@ -106,8 +103,6 @@ public:
 
   /// Records the module's global constructor and destructor names.
   void RecordCtorDtors(llvm::Module& module);
-  const std::vector<std::string>& GetGlobalCtors() const { return m_globalCtors; }
-  const std::vector<std::string>& GetGlobalDtors() const { return m_globalDtors; }
   /// Whether the object-code container holds a cached executable.
   bool HasCachedExecutable() const;
   /// The program hash: 16 hexadecimal digits of the folded MD5 of the IR
@@ -116,9 +111,6 @@ public:
 
   void SetRuntimeService(const zemyx::RefCountThreadSafe<RuntimeServiceImpl>& service) {
     m_runtimeService = service;
-  }
-  const zemyx::RefCountThreadSafe<RuntimeServiceImpl>& GetRuntimeService() const {
-    return m_runtimeService;
   }
   /// 0, or 2 when the module carries coverage counters.
   void SetProfilingKind(uint32_t kind) { m_profilingKind = kind; }

@@ -127,10 +127,6 @@ public:
     /// True when the address is not null and lies in an SVM allocation of the
     /// context.
     bool IsSVMPointer(const void* ptr) const;
-    bool IsFineGrainSystemSVM() const { return m_bFineGrainSystemSVM; }
-    /// USM access capabilities: host, device, single-device shared,
-    /// cross-device shared, shared system.
-    bool GetUSMCapability(unsigned index) const { return index < 5 && m_usmCapabilities[index]; }
 
     // Memory objects of this context.
     /// Makes, initialises and registers a buffer.

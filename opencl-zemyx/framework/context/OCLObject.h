@@ -138,8 +138,6 @@ public:
         m_bKeepMemory.store(keepMemory, std::memory_order_relaxed);
     }
 
-    const std::shared_ptr<Utils::LoggerClient>& GetLoggerClient() const { return m_pLoggerClient; }
-
 protected:
     /// The count change of Release without NotifyInvisible, for classes whose
     /// notification must wait until the caller dropped its locks: -1 (count

@@ -329,11 +329,6 @@ public:
         std::lock_guard<std::mutex> lock(m_lock);
         m_keepStorage = true;
     }
-    bool IsKeepStorage()
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return m_keepStorage;
-    }
 
     /// The id the next registration of this kind gets.
     static uint64_t PeekNextId() { return m_iNextGenKey.load(); }

@@ -31,7 +31,6 @@ public:
     cl_int GetInfoInternal(cl_int name, void* buffer, size_t bufferSize,
                            size_t* sizeOut) const override;
 
-    bool IsDefault() const { return m_bIsDefault; }
     cl_uint GetSize() const { return m_uiSize; }
 
     /// Guards every device's default-device-queue pointer together with the

@@ -88,7 +88,6 @@ public:
     void SetCommandType(cl_command_type type) { m_commandType = type; }
     virtual bool isControlCommand() const { return false; }
     cl_int GetReturnCode() const override { return m_returnCode; }
-    void SetReturnCode(cl_int code) { m_returnCode = code; }
     /// 1: the command runs on the device; 0: the runtime runs it on the host.
     int GetExecutionType() const override = 0;
     SharedPtr<IOclCommandQueueBase>& GetCommandQueue() { return m_pCommandQueue; }
@@ -137,11 +136,9 @@ public:
     /// through this: the submitting thread and the agent write it until then.
     cl_dev_cmd_desc* GetSubmittedDeviceCommandDescriptor();
     void SetDevCmdListId(cl_dev_cmd_list list) { m_clDevCmdListId = list; }
-    cl_dev_cmd_list GetDevCmdListId() const { return m_clDevCmdListId; }
     bool IsBeingDestroyed() const override { return m_bIsBeingDeleted; }
     void SetUsmPtrList(std::vector<const void*> list) { m_usmPtrList = std::move(list); }
     const std::vector<const void*>& GetUsmPtrList() const { return m_usmPtrList; }
-    const std::shared_ptr<ocl_prof_command>& GetProfCommand() const { return m_pProfCommand; }
 
     /// The object's device descriptor; a result of 8 from the object makes the
     /// command's event wait for the event it returned.
@@ -346,8 +343,6 @@ public:
     cl_command_type GetCommandType() const override;
     const char* GetCommandName() const override;
 
-    Mode GetMode() const { return m_mode; }
-    Command* GetRelatedCommand() const { return m_relatedCommand.GetPtr(); }
     /// Runs the related command's host work; called by the task.
     void RunRelated();
     /// Enqueuing this postfix failed with `error`, but the application asked

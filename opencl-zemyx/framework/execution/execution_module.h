@@ -532,7 +532,6 @@ public:
     static const size_t ZeroSize[3];
 
     EventsManager* GetEventsManager() const { return m_pEventsManager; }
-    bool IsParallelCopyEnabled() const { return m_bEnableParallelCopy; }
     int GetOpenCLVersion() const { return m_iOpenCLVersion; }
 
 private:

@@ -105,9 +105,6 @@ public:
     cl_int CommandDone() override;
     int GetExecutionType() const override { return 1; }
 
-    /// The staging buffer while the command holds one.
-    const void* GetStagingBuffer() const { return m_stagingBuffer; }
-
 protected:
     /// The dimension count the device copies with.
     cl_uint TransferDimCount() const;

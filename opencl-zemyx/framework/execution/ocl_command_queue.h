@@ -55,10 +55,8 @@ public:
 
     /// Creates the device command list.
     virtual cl_int Initialize();
-    virtual cl_int EnableOutOfOrderExecMode(cl_uint /*enabled*/) { return CL_SUCCESS; }
     /// From now on started commands are cancelled; cancels the device list.
     virtual cl_int CancelAll();
-    virtual void ReleaseQueue() {}
     virtual const ocl_prof_data* GetProfData() const { return m_pProfData; }
     /// Answers into a caller buffer of bufferSize bytes; sizeOut receives the
     /// answer's size when the name is known.

@@ -44,10 +44,7 @@ public:
   /// Owned by the caller; null when the translator cannot list them.
   OCLFESpecConstInfo* getSpecConstInfo();
 
-  uint32_t sourceLanguage() const { return m_sourceLanguage; }
-  uint32_t spirvVersion() const { return m_spirvVersion; }
   const std::vector<uint32_t>& capabilities() const { return m_capabilities; }
-  uint32_t memoryModel() const { return m_memoryModel; }
 
   /// The translator's form of built-in calls for this module and options.
   int builtinForm() const;

@@ -50,7 +50,6 @@ public:
                         std::string& error, const Utils::IsolationLimits& limits = {}) const;
 
   bool IsLoaded() const { return m_handle != nullptr; }
-  const std::string& LoadError() const { return m_loadError; }
 
   explicit SPIRVTranslatorLibrary(const std::string& path);
   ~SPIRVTranslatorLibrary();

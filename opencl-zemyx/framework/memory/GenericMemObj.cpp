@@ -685,12 +685,4 @@ cl_dev_err_code GenericMemObject::GetBackingStore(cl_dev_bs_flags,
     return CL_DEV_SUCCESS;
 }
 
-cl_dev_err_code GenericMemObject::SetBackingStore(IOCLDevBackingStore* store)
-{
-    store->AddPendency();
-    if (IOCLDevBackingStore* old = m_publishedStore.exchange(store))
-        old->RemovePendency();
-    return CL_DEV_SUCCESS;
-}
-
 } // namespace Zemyx::OpenCL::Framework

@@ -88,7 +88,6 @@ public:
     // IOCLDevRTMemObjectService
     cl_dev_err_code GetBackingStore(cl_dev_bs_flags flags, IOCLDevBackingStore** store) override;
     cl_dev_err_code GetBackingStore(cl_dev_bs_flags flags, const IOCLDevBackingStore** store) const;
-    cl_dev_err_code SetBackingStore(IOCLDevBackingStore* store);
     size_t GetDeviceAgentListSize() const { return m_vDeviceAgents.size(); }
     IOCLDeviceAgent* const* GetDeviceAgentList() const { return m_vDeviceAgents.data(); }
     cl_mem_object_type GetMemObjectType() const override { return m_objectType; }
@@ -100,10 +99,6 @@ public:
                                         const SharedPtr<FissionableDevice>& device,
                                         GenericMemObjectBackingStore* store,
                                         IOCLDevMemoryObject** out);
-    /// The buffer whose storage this object lies in: itself unless it is a
-    /// sub-buffer.
-    virtual GenericMemObject* getParentMemObj() { return this; }
-    bool IsZombie() const { return false; }
 
     /// The object's own store (layout queries); null before Initialize.
     GenericMemObjectBackingStore* GetOwnBackingStore() const { return m_pBackingStore; }

@@ -64,7 +64,6 @@ public:
     /// checks, so the sum fits.
     size_t GetRawDataOffset(const size_t* origin) const;
     bool IsDataValid() const { return m_bDataValid; }
-    void SetDataValid(bool valid) { m_bDataValid = valid; }
     cl_uint GetDimCount() const { return static_cast<cl_uint>(m_uiDimCount); }
     const cl_image_format* GetFormat() const { return &m_format; }
     /// The application's memory behind the object, or null.

@@ -40,7 +40,6 @@ public:
     cl_int create_device_object(cl_mem_flags flags, const SharedPtr<FissionableDevice>& device,
                                 GenericMemObjectBackingStore* store,
                                 IOCLDevMemoryObject** out) override;
-    GenericMemObject* getParentMemObj() override { return m_pParent; }
 
 private:
     /// Kept alive by `m_parent`, which holds the counted reference.

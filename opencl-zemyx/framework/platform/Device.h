@@ -57,8 +57,6 @@ public:
     cl_ulong GetUSMCapabilities(cl_uint name) const override;
     cl_ulong GetDeviceTimer() const override;
 
-    cl_uint GetAgentDeviceId() const { return m_uiDevId; }
-
     /// The device's OpenCL C front end, made on the first call from the agent's
     /// front-end description; null when the agent has none or it failed to
     /// initialise (never retried). The device instance must be open.

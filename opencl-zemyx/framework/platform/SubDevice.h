@@ -49,7 +49,6 @@ public:
     }
     cl_ulong GetDeviceTimer() const override { return m_pRootDevice->GetDeviceTimer(); }
 
-    size_t GetNumComputeUnits() const { return m_numComputeUnits; }
     /// The device this one was partitioned from.
     const SharedPtr<FissionableDevice>& GetParentDevice() const { return m_pParentDevice; }
 

@@ -51,8 +51,6 @@ public:
     ExecutionModule* GetExecutionModule() const { return m_pExecutionModule; }
     OCLConfig* GetConfig() const { return m_pConfig; }
     const ocl_prof_data& GetProfData() const { return m_ProfData; }
-    /// The log file name actually opened, empty when none is configured.
-    const std::string& GetLogFileName() const { return m_logFileName; }
 
     static PaddedIcdDispatch ICDDispatchTable;
     static void* CRTDispatchTable[CRT_DISPATCH_TABLE_SIZE];

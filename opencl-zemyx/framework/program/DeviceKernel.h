@@ -47,7 +47,6 @@ public:
     bool IsNonUniformWorkGroupSupported() const { return m_nonUniformSupported != 0; }
     bool IsTask() const { return m_isTask != 0; }
     bool CanUseGlobalWorkOffset() const { return m_canUseGlobalWorkOffset != 0; }
-    bool NeedsSerializedWorkGroups() const { return m_needsSerializedWorkGroups != 0; }
 
 private:
     /// The prototype queries; a device status, 0 on success.

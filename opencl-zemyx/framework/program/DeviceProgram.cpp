@@ -196,12 +196,6 @@ std::string DeviceProgram::GetBuildOptionsInternal() const
     return m_buildOptions ? std::string(m_buildOptions.get()) : std::string();
 }
 
-bool DeviceProgram::HasBuildOptions() const
-{
-    std::lock_guard<std::mutex> lock(m_logMutex);
-    return m_buildOptions != nullptr;
-}
-
 bool DeviceProgram::CheckProgramBinary(size_t size, const void* bytes,
                                        cl_prog_binary_type* kind) const
 {

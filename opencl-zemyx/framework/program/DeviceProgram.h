@@ -83,14 +83,6 @@ public:
     const SharedPtr<FissionableDevice>& GetDevice() const { return m_device; }
     cl_device_id GetDeviceHandle() const { return m_deviceHandle; }
 
-    void SetHandles(cl_program program, cl_context context)
-    {
-        m_programHandle = program;
-        m_contextHandle = context;
-    }
-    cl_program GetProgramHandle() const { return m_programHandle; }
-    cl_context GetContextHandle() const { return m_contextHandle; }
-
     cl_int SetStateInternal(EDeviceProgramState state);
     EDeviceProgramState GetStateInternal() const { return m_state.load(); }
     /// The OpenCL build status the state reports.
@@ -114,7 +106,6 @@ public:
     cl_int SetBuildOptionsInternal(const char* options);
     /// The stored options, "" when none. A copy: a build may replace them.
     std::string GetBuildOptionsInternal() const;
-    bool HasBuildOptions() const;
 
     /// Whether the bytes are a binary this device can take, and of which
     /// kind (`kind` may be null).
@@ -168,8 +159,6 @@ private:
     SharedPtr<FissionableDevice> m_device;
     cl_device_id m_deviceHandle = nullptr;
     std::atomic<cl_dev_program> m_deviceProgramHandle{nullptr};
-    cl_program m_programHandle = nullptr;
-    cl_context m_contextHandle = nullptr;
 
     /// Guards the log and the options.
     mutable std::mutex m_logMutex;

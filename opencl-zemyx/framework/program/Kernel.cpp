@@ -750,12 +750,6 @@ void Kernel::GetNonArgSvmBuffers(std::vector<SharedPtr<SVMBuffer>>& out) const
     out = m_nonArgSvmBuffers;
 }
 
-size_t Kernel::GetNonArgSvmBuffersCount() const
-{
-    Utils::OclAutoReader lock(&m_nonArgSvmLock);
-    return m_nonArgSvmBuffers.size();
-}
-
 void Kernel::SetNonArgUsmBuffers(const std::vector<SharedPtr<USMBuffer>>& buffers)
 {
     Utils::OclAutoWriter lock(&m_nonArgUsmLock);

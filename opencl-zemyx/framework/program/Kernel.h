@@ -110,7 +110,6 @@ public:
 
     void SetNonArgSvmBuffers(const std::vector<SharedPtr<SVMBuffer>>& buffers);
     void GetNonArgSvmBuffers(std::vector<SharedPtr<SVMBuffer>>& out) const;
-    size_t GetNonArgSvmBuffersCount() const;
     void SetNonArgUsmBuffers(const std::vector<SharedPtr<USMBuffer>>& buffers);
     void GetNonArgUsmBuffers(std::vector<SharedPtr<USMBuffer>>& out) const;
     /// Argument index to the USM allocation its pointer lies in (null when
@@ -153,7 +152,6 @@ public:
     /// The local-memory sizes of the local arguments added up (SIZE_MAX when
     /// they add up past it).
     size_t GetTotalLocalArgsSize() const;
-    const std::vector<SKernelArgumentInfo>& GetArgumentInfo() const { return m_argumentInfo; }
 
 private:
     ~Kernel() override;

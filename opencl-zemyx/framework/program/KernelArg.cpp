@@ -11,7 +11,6 @@ void KernelArg::Init(const llvm::KernelArgument& record, uint32_t size, char* sl
     m_kind = record.Kind;
     m_size = size;
     m_offset = record.Offset;
-    m_memoryObject = record.IsMemoryObject ? 1 : 0;
     m_value = slot;
     m_set = false;
     m_svmObject.Reset();

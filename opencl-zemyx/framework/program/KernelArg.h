@@ -33,9 +33,6 @@ public:
     uint32_t GetSize() const { return m_size; }
     /// Offset of the slot in the kernel's argument buffer.
     uint32_t GetOffset() const { return m_offset; }
-    /// The device treats the argument as a memory object (buffers, images,
-    /// pipes).
-    bool IsMemObject() const { return m_memoryObject != 0; }
     /// Set at least once.
     bool IsSet() const { return m_set; }
     /// The slot, inside the kernel's argument buffer.
@@ -80,7 +77,6 @@ private:
     uint32_t m_kind = 0;
     uint32_t m_size = 0;
     uint32_t m_offset = 0;
-    uint8_t m_memoryObject = 0;
     char* m_value = nullptr;
     bool m_set = false;
     SharedPtr<SharedPointerArg> m_svmObject;

@@ -31,7 +31,6 @@ DeviceProgram* Program::AddDeviceProgram(const SharedPtr<FissionableDevice>& dev
 {
     auto program = std::make_unique<DeviceProgram>();
     program->SetDevice(device);
-    program->SetHandles(GetHandle(), m_context ? m_context->GetHandle() : nullptr);
     m_devicePrograms.push_back(std::move(program));
     return m_devicePrograms.back().get();
 }

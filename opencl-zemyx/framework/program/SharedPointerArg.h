@@ -143,7 +143,6 @@ public:
     cl_int UpdateDeviceDescriptor(SharedPtr<FissionableDevice> device,
                                   IOCLDevMemoryObject** devObject) override;
 
-    SharedBuffer* GetBuffer() const { return m_buffer.GetPtr(); }
     size_t GetOffset() const { return m_offset; }
 
 protected:

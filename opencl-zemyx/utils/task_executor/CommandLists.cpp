@@ -180,8 +180,6 @@ bool launchDrainingTask(base_command_list& list, TaskGroup& listTaskGroup, bool 
 }
 } // namespace
 
-bool IsWaitLockHeld() { return t_waitLock; }
-
 AffinityPartitionerPool::Lease::Lease(AffinityPartitionerPool& pool, tbb::affinity_partitioner* partitioner,
                                       std::unique_ptr<tbb::affinity_partitioner> spare)
     : m_pool(pool), m_partitioner(partitioner), m_spare(std::move(spare))

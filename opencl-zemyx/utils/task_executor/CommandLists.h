@@ -163,12 +163,6 @@ public:
     std::atomic<unsigned int>& GetExecutorRequests() { return m_executorRequests; }
     SharedPtr<SyncTask>& GetMasterSync() { return m_masterSync; }
 
-    /// The per-NUMA-node task groups and coordinate scratch of the ND-range
-    /// split; sized when the executor has NUMA enabled.
-    std::vector<std::unique_ptr<task_group_with_reference>>& GetNumaTaskGroups() { return m_numaTaskGroups; }
-    std::vector<std::vector<size_t>>& GetNumaBegin() { return m_numaBegin; }
-    std::vector<std::vector<size_t>>& GetNumaEnd() { return m_numaEnd; }
-
 protected:
     /// Called by the destructors: when the list dies inside one of its own
     /// tasks, waiting here for its groups would wait for the running task
@@ -257,8 +251,5 @@ public:
     SharedPtr<IThreadLibTaskGroup> GetNDRangeChildrenTaskGroup() override;
     bool LaunchExecutorTask(bool blocking, const SharedPtr<ITaskBase>& pTask) override;
 };
-
-/// Whether the calling thread is inside an out-of-order WaitForIdle.
-bool IsWaitLockHeld();
 
 } // namespace Zemyx::OpenCL::TaskExecutor

@@ -77,7 +77,6 @@ public:
     /// Fills the work-group count of every dimension and the dimension count
     /// (1 to 3); 0 on success.
     virtual int Init(size_t region[], unsigned int& dimCount, size_t numberOfThreads) = 0;
-    virtual ITaskSet* GetConcreteClass() { return this; }
     /// Prepares the calling thread for one chunk of workGroups groups from
     /// firstWGID to lastWGID (exclusive, 3 values each); null skips the chunk.
     virtual void* AttachToThread(void* pWgContext, size_t workGroups, const size_t* firstWGID,
@@ -212,9 +211,6 @@ public:
     /// Stops the device's arenas and observers; the executor lets the device
     /// go, so its last reference frees it.
     virtual void ShutDown() = 0;
-    /// Binds the calling application thread to the device; answers its position.
-    virtual unsigned int AttachMasterThread(void* userData) = 0;
-    virtual void DetachMasterThread() = 0;
 };
 
 /// The process-wide executor.

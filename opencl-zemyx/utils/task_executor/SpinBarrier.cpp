@@ -82,8 +82,6 @@ bool SpinBarrier::arrive(bool spin)
 
 bool SpinBarrier::wait() { return arrive(true); }
 
-bool SpinBarrier::signalNoWait() { return arrive(false); }
-
 void print_call_stack()
 {
     static std::mutex lock;

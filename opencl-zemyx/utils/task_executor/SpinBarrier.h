@@ -30,9 +30,6 @@ public:
     /// A one-shot barrier that completed a round no longer waits (false).
     bool wait();
 
-    /// Arrives without waiting; true for the last arrival.
-    bool signalNoWait();
-
     uint64_t epoch() const { return m_epoch.load(); }
 
 private:

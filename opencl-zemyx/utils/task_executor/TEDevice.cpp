@@ -243,29 +243,6 @@ void TEDevice::ThreadExit(TBB_PerActiveThreadData& record)
         m_threadsInside.fetch_add(1);
 }
 
-unsigned int TEDevice::AttachMasterThread(void* userData)
-{
-    TBB_PerActiveThreadData* record = m_executor.GetThreadManager().RegisterAndGetCurrentThreadDescriptor();
-    if (!record)
-        return 0;
-    record->device = this;
-    record->level = 0;
-    record->is_master = true;
-    record->observer_called = true;
-    record->observer_entered = true;
-    record->user_data = userData;
-    record->position[0] = m_mainArena->AllocateThreadPosition();
-    record->arena[0] = m_mainArena.get();
-    return record->position[0];
-}
-
-void TEDevice::DetachMasterThread()
-{
-    TBB_PerActiveThreadData* record = m_executor.GetThreadManager().RegisterAndGetCurrentThreadDescriptor();
-    if (record)
-        record->reset();
-}
-
 bool TEDevice::AcquireWorkerThreads(int count, int timeoutMs)
 {
     if (count < -1)

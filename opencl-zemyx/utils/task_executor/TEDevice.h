@@ -60,8 +60,6 @@ public:
     bool AcquireWorkerThreads(int count, int timeoutMs) override;
     void RelinquishWorkerThreads() override;
     void ShutDown() override;
-    unsigned int AttachMasterThread(void* userData) override;
-    void DetachMasterThread() override;
 
     /// True when the calling thread's record names this device.
     bool IsCurrentThreadInArena() const;

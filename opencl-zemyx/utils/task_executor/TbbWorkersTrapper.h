@@ -40,8 +40,6 @@ public:
     void Release();
 
     unsigned int GetNumWorkers() const { return m_workers; }
-    /// Workers held now.
-    unsigned int GetTrappedWorkers() const { return m_trapped.load(); }
 
 private:
     /// Enqueues one trapping task; the caller holds m_releaseLock.
