@@ -1,5 +1,6 @@
 #include "compiler/OptimizerLTO.h"
 #include "compiler/ExtendedPassBuilder.h"
+#include "compiler/GenericAddressSpacePasses.h"
 #include "compiler/PipelineSession.h"
 
 #include "AddFastMathPass.h"
@@ -279,14 +280,8 @@ void OptimizerLTO::addOptimizerEarlyPasses(ModulePassManager& MPM, OptimizationL
     addFunctionGroup(MPM, [&](FunctionPassManager& FPM) {
       FPM.addPass(ReassociatePass());
       FPM.addPass(UnifyFunctionExitNodesPass());
-      if (m_HasOcl20) {
-        FPM.addPass(InferAddressSpacesPass(4));
-        FPM.addPass(SimplifyCFGPass());
-        FPM.addPass(SROAPass(SROAOptions::ModifyCFG));
-        FPM.addPass(EarlyCSEPass(/*UseMemorySSA=*/false));
-        FPM.addPass(PromotePass());
-        FPM.addPass(InstCombinePass());
-      }
+      if (m_HasOcl20)
+        addGenericAddressSpacePasses(FPM);
       // With vectorisation on, sin/cos folding and the math-library
       // replacement come here; neither is built.
     });

@@ -1,4 +1,5 @@
 #include "compiler/OptimizerOCL.h"
+#include "compiler/GenericAddressSpacePasses.h"
 #include "compiler/PipelinePassRegistry.h"
 #include "compiler/PipelineSession.h"
 
@@ -352,14 +353,7 @@ void OptimizerOCL::populatePassesPostFailCheck(ModulePassManager& MPM) const {
   // Stage 1: kernel analysis and preparation.
   MPM.addPass(RequireAnalysisPass<ImplicitArgsAnalysis, Module>());
   if (m_HasOcl20 && !isO0())
-    addFunctionGroup(MPM, [](FunctionPassManager& FPM) {
-      FPM.addPass(InferAddressSpacesPass(4));
-      FPM.addPass(SimplifyCFGPass());
-      FPM.addPass(SROAPass(SROAOptions::ModifyCFG));
-      FPM.addPass(EarlyCSEPass(/*UseMemorySSA=*/false));
-      FPM.addPass(PromotePass());
-      FPM.addPass(makeInstCombine());
-    });
+    addFunctionGroup(MPM, addGenericAddressSpacePasses);
   if (m_IsSYCL) {
     MPM.addPass(ResolveMatrixFillPassStandIn());
     MPM.addPass(ResolveMatrixWISlicePassStandIn());
