@@ -10,6 +10,8 @@
 #ifndef ZEMYX_KERNEL_TRANSFORMS_KERNELPASSSTANDINS_H
 #define ZEMYX_KERNEL_TRANSFORMS_KERNELPASSSTANDINS_H
 
+#include "StandInPassMixin.h"
+
 #include "llvm/Analysis/LoopAnalysisManager.h"
 #include "llvm/IR/PassManager.h"
 #include "llvm/Transforms/Scalar/LoopPassManager.h"
@@ -17,21 +19,21 @@
 namespace llvm {
 
 #define MODULE_NO_OP_STAND_IN(CLASS, NAME)                                     \
-  class CLASS##StandIn : public PassInfoMixin<CLASS##StandIn> {                \
+  class CLASS##StandIn : public StandInPassMixin<CLASS##StandIn> {             \
   public:                                                                      \
     PreservedAnalyses run(Module &, ModuleAnalysisManager &) {                 \
       return PreservedAnalyses::all();                                         \
     }                                                                          \
   };
 #define FUNCTION_NO_OP_STAND_IN(CLASS, NAME)                                   \
-  class CLASS##StandIn : public PassInfoMixin<CLASS##StandIn> {                \
+  class CLASS##StandIn : public StandInPassMixin<CLASS##StandIn> {             \
   public:                                                                      \
     PreservedAnalyses run(Function &, FunctionAnalysisManager &) {             \
       return PreservedAnalyses::all();                                         \
     }                                                                          \
   };
 #define LOOP_NO_OP_STAND_IN(CLASS, NAME)                                       \
-  class CLASS##StandIn : public PassInfoMixin<CLASS##StandIn> {                \
+  class CLASS##StandIn : public StandInPassMixin<CLASS##StandIn> {             \
   public:                                                                      \
     PreservedAnalyses run(Loop &, LoopAnalysisManager &,                       \
                           LoopStandardAnalysisResults &, LPMUpdater &) {       \
@@ -39,7 +41,7 @@ namespace llvm {
     }                                                                          \
   };
 #define MODULE_STAND_IN(CLASS, NAME)                                           \
-  class CLASS##StandIn : public PassInfoMixin<CLASS##StandIn> {                \
+  class CLASS##StandIn : public StandInPassMixin<CLASS##StandIn> {             \
   public:                                                                      \
     PreservedAnalyses run(Module &M, ModuleAnalysisManager &MAM);              \
   };

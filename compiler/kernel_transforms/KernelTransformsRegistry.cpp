@@ -113,7 +113,7 @@ void llvm::registerKernelTransforms(PassBuilder &PB,
 #define MODULE_ANALYSIS_STAND_IN STAND_IN
 #include "KernelPassStandIns.def"
 #undef STAND_IN
-#define PIPELINE_STAND_IN(CLASS, NAME, OWNER)                                  \
+#define PIPELINE_STAND_IN(CLASS, NAME, FAMILY)                                 \
   PIC->addClassToPassName(CLASS##StandIn::name(), NAME);
 #define MODULE_PIPELINE_STAND_IN PIPELINE_STAND_IN
 #define FUNCTION_PIPELINE_STAND_IN PIPELINE_STAND_IN
@@ -132,7 +132,7 @@ void llvm::registerKernelTransforms(PassBuilder &PB,
 #define MODULE_ANALYSIS(NAME, CREATE_PASS)                                     \
   MAM.registerPass([&] { return CREATE_PASS; });
 #include "KernelTransformsPassRegistry.def"
-#define MODULE_ANALYSIS_PIPELINE_STAND_IN(CLASS, NAME, OWNER)                  \
+#define MODULE_ANALYSIS_PIPELINE_STAND_IN(CLASS, NAME, FAMILY)                 \
   MAM.registerPass([] { return CLASS##StandIn(); });
 #include "PipelinePassStandIns.def"
 #define MODULE_ANALYSIS_STAND_IN(CLASS, NAME)                                  \
@@ -180,7 +180,7 @@ void llvm::registerKernelTransforms(PassBuilder &PB,
   }
 #include "KernelTransformsPassRegistry.def"
 #define PARSE_MODULE_STAND_IN(CLASS, NAME)                                     \
-  if (Name == NAME) {                                                          \
+  if (isStandInPipelineName(Name, NAME)) {                                     \
     MPM.addPass(CLASS##StandIn());                                             \
     return true;                                                               \
   }
@@ -197,8 +197,8 @@ void llvm::registerKernelTransforms(PassBuilder &PB,
   }
 #include "KernelPassStandIns.def"
 #undef PARSE_MODULE_STAND_IN
-#define MODULE_PIPELINE_STAND_IN(CLASS, NAME, OWNER)                           \
-  if (Name == NAME) {                                                          \
+#define MODULE_PIPELINE_STAND_IN(CLASS, NAME, FAMILY)                          \
+  if (isStandInPipelineName(Name, NAME)) {                                     \
     MPM.addPass(CLASS##StandIn());                                             \
     return true;                                                               \
   }
@@ -216,13 +216,13 @@ void llvm::registerKernelTransforms(PassBuilder &PB,
   }
 #include "KernelTransformsPassRegistry.def"
 #define FUNCTION_NO_OP_STAND_IN(CLASS, NAME)                                   \
-  if (Name == NAME) {                                                          \
+  if (isStandInPipelineName(Name, NAME)) {                                     \
     FPM.addPass(CLASS##StandIn());                                             \
     return true;                                                               \
   }
 #include "KernelPassStandIns.def"
-#define FUNCTION_PIPELINE_STAND_IN(CLASS, NAME, OWNER)                         \
-  if (Name == NAME) {                                                          \
+#define FUNCTION_PIPELINE_STAND_IN(CLASS, NAME, FAMILY)                        \
+  if (isStandInPipelineName(Name, NAME)) {                                     \
     FPM.addPass(CLASS##StandIn());                                             \
     return true;                                                               \
   }
@@ -240,7 +240,7 @@ void llvm::registerKernelTransforms(PassBuilder &PB,
   }
 #include "KernelTransformsPassRegistry.def"
 #define LOOP_NO_OP_STAND_IN(CLASS, NAME)                                       \
-  if (Name == NAME) {                                                          \
+  if (isStandInPipelineName(Name, NAME)) {                                     \
     LPM.addPass(CLASS##StandIn());                                             \
     return true;                                                               \
   }

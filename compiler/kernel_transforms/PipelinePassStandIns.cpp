@@ -9,7 +9,7 @@
 
 using namespace llvm;
 
-#define MODULE_ANALYSIS_PIPELINE_STAND_IN(CLASS, NAME, OWNER)                  \
+#define MODULE_ANALYSIS_PIPELINE_STAND_IN(CLASS, NAME, FAMILY)                 \
   AnalysisKey CLASS##StandIn::Key;
 #include "PipelinePassStandIns.def"
 
@@ -40,7 +40,7 @@ void refuseUnloweredIntrinsics(Function &F, bool SubscriptsAreLowered) {
 
 } // namespace
 
-#define FUNCTION_PIPELINE_REFUSING_STAND_IN(CLASS, NAME, OWNER)                \
+#define FUNCTION_PIPELINE_REFUSING_STAND_IN(CLASS, NAME, FAMILY)               \
   PreservedAnalyses CLASS##StandIn::run(Function &F,                           \
                                         FunctionAnalysisManager &) {           \
     refuseUnloweredIntrinsics(F, /*SubscriptsAreLowered=*/false);              \
@@ -55,14 +55,14 @@ PreservedAnalyses DirectiveRegionLoweringStandIn::run(Function &F, FunctionAnaly
 
 ArrayRef<PipelineStandInRow> llvm::getPipelineStandInRows() {
   static const PipelineStandInRow Rows[] = {
-#define MODULE_PIPELINE_STAND_IN(CLASS, NAME, OWNER)                           \
-  {#CLASS, NAME, OWNER, PipelineStandInRow::ModulePass},
-#define FUNCTION_PIPELINE_STAND_IN(CLASS, NAME, OWNER)                         \
-  {#CLASS, NAME, OWNER, PipelineStandInRow::FunctionPass},
-#define LOOP_PIPELINE_STAND_IN(CLASS, NAME, OWNER)                             \
-  {#CLASS, NAME, OWNER, PipelineStandInRow::LoopPass},
-#define MODULE_ANALYSIS_PIPELINE_STAND_IN(CLASS, NAME, OWNER)                  \
-  {#CLASS, NAME, OWNER, PipelineStandInRow::ModuleAnalysis},
+#define MODULE_PIPELINE_STAND_IN(CLASS, NAME, FAMILY)                          \
+  {#CLASS, NAME, #FAMILY, PipelineStandInRow::ModulePass},
+#define FUNCTION_PIPELINE_STAND_IN(CLASS, NAME, FAMILY)                        \
+  {#CLASS, NAME, #FAMILY, PipelineStandInRow::FunctionPass},
+#define LOOP_PIPELINE_STAND_IN(CLASS, NAME, FAMILY)                            \
+  {#CLASS, NAME, #FAMILY, PipelineStandInRow::LoopPass},
+#define MODULE_ANALYSIS_PIPELINE_STAND_IN(CLASS, NAME, FAMILY)                 \
+  {#CLASS, NAME, #FAMILY, PipelineStandInRow::ModuleAnalysis},
 #include "PipelinePassStandIns.def"
   };
   return Rows;

@@ -9,6 +9,8 @@
 #ifndef ZEMYX_KERNEL_TRANSFORMS_PIPELINEPASSSTANDINS_H
 #define ZEMYX_KERNEL_TRANSFORMS_PIPELINEPASSSTANDINS_H
 
+#include "StandInPassMixin.h"
+
 #include "llvm/Analysis/LoopAnalysisManager.h"
 #include "llvm/ADT/ArrayRef.h"
 #include "llvm/IR/PassManager.h"
@@ -16,34 +18,34 @@
 
 namespace llvm {
 
-#define MODULE_PIPELINE_STAND_IN(CLASS, NAME, OWNER)                           \
-  class CLASS##StandIn : public PassInfoMixin<CLASS##StandIn> {                \
+#define MODULE_PIPELINE_STAND_IN(CLASS, NAME, FAMILY)                          \
+  class CLASS##StandIn : public StandInPassMixin<CLASS##StandIn> {             \
   public:                                                                      \
     PreservedAnalyses run(Module &, ModuleAnalysisManager &) {                 \
       return PreservedAnalyses::all();                                         \
     }                                                                          \
   };
-#define FUNCTION_PIPELINE_STAND_IN(CLASS, NAME, OWNER)                         \
-  class CLASS##StandIn : public PassInfoMixin<CLASS##StandIn> {                \
+#define FUNCTION_PIPELINE_STAND_IN(CLASS, NAME, FAMILY)                        \
+  class CLASS##StandIn : public StandInPassMixin<CLASS##StandIn> {             \
   public:                                                                      \
     PreservedAnalyses run(Function &, FunctionAnalysisManager &) {             \
       return PreservedAnalyses::all();                                         \
     }                                                                          \
   };
-#define FUNCTION_PIPELINE_REFUSING_STAND_IN(CLASS, NAME, OWNER)                \
-  class CLASS##StandIn : public PassInfoMixin<CLASS##StandIn> {                \
+#define FUNCTION_PIPELINE_REFUSING_STAND_IN(CLASS, NAME, FAMILY)               \
+  class CLASS##StandIn : public StandInPassMixin<CLASS##StandIn> {             \
   public:                                                                      \
     PreservedAnalyses run(Function &F, FunctionAnalysisManager &);             \
   };
-#define LOOP_PIPELINE_STAND_IN(CLASS, NAME, OWNER)                             \
-  class CLASS##StandIn : public PassInfoMixin<CLASS##StandIn> {                \
+#define LOOP_PIPELINE_STAND_IN(CLASS, NAME, FAMILY)                            \
+  class CLASS##StandIn : public StandInPassMixin<CLASS##StandIn> {             \
   public:                                                                      \
     PreservedAnalyses run(Loop &, LoopAnalysisManager &,                       \
                           LoopStandardAnalysisResults &, LPMUpdater &) {       \
       return PreservedAnalyses::all();                                         \
     }                                                                          \
   };
-#define MODULE_ANALYSIS_PIPELINE_STAND_IN(CLASS, NAME, OWNER)                  \
+#define MODULE_ANALYSIS_PIPELINE_STAND_IN(CLASS, NAME, FAMILY)                 \
   class CLASS##StandIn : public AnalysisInfoMixin<CLASS##StandIn> {            \
   public:                                                                      \
     struct Result {                                                            \
@@ -74,7 +76,7 @@ public:
 struct PipelineStandInRow {
   const char *ClassName; ///< the real pass's class
   const char *PassName;  ///< its registered name
-  unsigned Owner;        ///< the subsystem that builds it
+  const char *Family;    ///< the family of passes it belongs to
   enum Kind { ModulePass, FunctionPass, LoopPass, ModuleAnalysis } IRKind;
 };
 

@@ -513,6 +513,9 @@ TEST(OptimizerOCL, WholePipelineFacts) {
         EXPECT_EQ(Name(built.passes[2]), "cleanup-fakeloads") << name;
         EXPECT_EQ(Name(built.passes[3]), "std-container-opt") << name;
         EXPECT_EQ(Name(built.passes[4]), "sycl-kernel-target-ext-type-lower") << name;
+        EXPECT_EQ(
+            std::count(built.passes.begin(), built.passes.end(), "sycl-kernel-prepare-args"), 1)
+            << name;
         EXPECT_EQ(Name(built.passes.back()), "zemyx-debug") << name;
         EXPECT_EQ(built.count("sycl-kernel-detect-recursion"), 1) << name;
         EXPECT_EQ(built.count("sycl-kernel-prepare-args"), 1) << name;

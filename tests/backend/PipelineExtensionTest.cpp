@@ -39,6 +39,7 @@
 
 #include <functional>
 #include <memory>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <utility>
@@ -267,6 +268,17 @@ struct Built {
         return true;
     return false;
   }
+  /// Where the printed pipeline names the pass `name` (with parameters, or
+  /// marked as a stand-in), or npos.
+  size_t Find(const std::string& name) const {
+    for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
+      const size_t end = at + name.size();
+      const bool starts = at == 0 || text[at - 1] == ',' || text[at - 1] == '(';
+      if (starts && (end == text.size() || std::strchr(",)<", text[end])))
+        return at;
+    }
+    return std::string::npos;
+  }
 };
 
 /// The kernel pipeline's module pipeline at `level` with `options`.
@@ -445,7 +457,7 @@ TEST(PipelineExtension, ParallelRegionsGoWhereVpooptPutsThem) {
          EXPECT_EQ(b.Count("vpo-paropt"), 1u);
          EXPECT_EQ(b.Count("vpo-paropt-prepare"), 1u);
          const size_t extraInliner = b.text.find("cgscc(");
-         const size_t lowering = b.text.find("vpo-paropt,");
+         const size_t lowering = b.Find("vpo-paropt");
          const size_t mainInliner = b.text.find("cgscc(devirt");
          EXPECT_LT(extraInliner, lowering);
          EXPECT_LT(lowering, mainInliner);
@@ -698,10 +710,12 @@ TEST(PipelineExtension, ARegisteredPassReplacesItsStandIn) {
 
 TEST(PipelineExtension, TheStandInTableIsOneRowPerName) {
   StringSet<> names;
+  StringSet<> passStandIns;
   for (const PipelineStandInRow& row : getPipelineStandInRows()) {
     EXPECT_TRUE(names.insert(row.PassName).second) << row.PassName;
-    EXPECT_GE(row.Owner, 18u) << row.PassName;
-    EXPECT_LE(row.Owner, 53u) << row.PassName;
+    EXPECT_NE(StringRef(row.Family), "") << row.PassName;
+    if (row.IRKind != PipelineStandInRow::ModuleAnalysis)
+      passStandIns.insert(row.PassName);
   }
   // Every pass the extensions add with every road on has an entry, or is
   // built already.
@@ -719,9 +733,14 @@ TEST(PipelineExtension, TheStandInTableIsOneRowPerName) {
       EXPECT_TRUE(names.contains(name) || !PipelinePassRegistry::getDefault().isStandIn(
                                               PipelineInsertionPoint::Anywhere, name))
           << name;
-    // And each shows in the printed pipeline under its name.
-    for (const auto& [name, limiter] : built.passes)
-      EXPECT_NE(built.text.find(name), std::string::npos) << name;
+    // And each shows in the printed pipeline under its name, a stand-in pass
+    // marked as one (an analysis prints as "require<name>").
+    for (const auto& [name, limiter] : built.passes) {
+      const bool marked = passStandIns.contains(name);
+      EXPECT_NE(built.text.find(marked ? name + "<stand-in>" : name), std::string::npos) << name;
+    }
+    if (level == OptimizationLevel::O3)
+      EXPECT_NE(built.text.find(",hir-loop-fusion<stand-in>,"), std::string::npos) << built.text;
   }
 }
 

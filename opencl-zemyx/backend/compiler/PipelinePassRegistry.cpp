@@ -70,15 +70,15 @@ bool PipelinePassRegistry::isStandIn(PipelineInsertionPoint Point, StringRef Nam
 PipelinePassRegistry PipelinePassRegistry::withStandIns() {
   PipelinePassRegistry Registry;
   const auto Anywhere = PipelineInsertionPoint::Anywhere;
-#define MODULE_PIPELINE_STAND_IN(CLASS, NAME, OWNER)                                          \
+#define MODULE_PIPELINE_STAND_IN(CLASS, NAME, FAMILY)                                         \
   Registry.registerModulePass(                                                                \
       NAME, [](ModulePassManager &MPM, const PipelinePassArgs &) { MPM.addPass(CLASS##StandIn()); }, \
       Anywhere, /*IsStandIn=*/true);
-#define FUNCTION_PIPELINE_STAND_IN(CLASS, NAME, OWNER)                                        \
+#define FUNCTION_PIPELINE_STAND_IN(CLASS, NAME, FAMILY)                                       \
   Registry.registerFunctionPass(                                                              \
       NAME, limitedFunctionPassFactory([](const PipelinePassArgs &) { return CLASS##StandIn(); }), \
       Anywhere, /*IsStandIn=*/true);
-#define MODULE_ANALYSIS_PIPELINE_STAND_IN(CLASS, NAME, OWNER)                                 \
+#define MODULE_ANALYSIS_PIPELINE_STAND_IN(CLASS, NAME, FAMILY)                                \
   Registry.registerModulePass(                                                                \
       NAME,                                                                                   \
       [](ModulePassManager &MPM, const PipelinePassArgs &) {                                  \
