@@ -110,7 +110,10 @@ protected:
   std::string m_libraryDirectory;
 
 private:
-  /// Steps 3 to 15 of the road, after no cached executable was reloaded.
+  /// Builds from the program's IR when no cached executable was reloaded:
+  /// the module (or its replacement from a file) is optimised and compiled,
+  /// given its built-in modules and run-time service, JIT-compiled through a
+  /// fresh object cache, its kernels made, and the cached executable kept.
   void BuildFromIR(Program* program, const ICLDevBackendOptions* options,
                    const char* buildOptions, ProgramBuildResult& result);
   /// The worker road of BuildProgram.

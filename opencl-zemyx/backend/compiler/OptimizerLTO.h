@@ -33,8 +33,9 @@ public:
 private:
   struct Session;
 
-  /// Steps 1 to 10 of a run: settings, instrumentation, analyses, callbacks
-  /// and the module pipeline of the chosen level.
+  /// Everything a run needs before it runs: the pipeline settings, the pass
+  /// instrumentation, the analysis managers, the extension callbacks and the
+  /// module pipeline of the chosen level.
   std::unique_ptr<Session> buildSession();
 
   void registerPipelineStartCallback(llvm::PassBuilder& PB);

@@ -156,7 +156,8 @@ public:
 private:
     ~Kernel() override;
 
-    /// Step 1 of the device resolution: a device kernel of that very device.
+    /// The device kernel built for exactly that device; GetDeviceKernel also
+    /// takes the one of the device whose program serves it.
     const DeviceKernel* FindDeviceKernel(const FissionableDevice* device) const;
     /// The device kernel a work-group or sub-group query answers for: the
     /// device's, or with no device the only one; null with the error.

@@ -25,7 +25,7 @@ class base_command_list;
 /// The worker count fixed by Init; 0 before Init and after Finalize.
 extern unsigned int gWorker_threads;
 
-/// Steps 6 and 7 of Init as a pure function: the worker count for a request
+/// The worker count Init settles on, as a pure function of the request
 /// (all-ones: automatic), TBB's active parallelism P and the processor count.
 /// At least 1, at least 2 when P allows 2, at most the processor count.
 unsigned int ComputeWorkerCount(unsigned int requested, size_t activeParallelism,
