@@ -110,7 +110,7 @@ Session& TheSession()
 void BM_CorpusKernel(benchmark::State& state)
 {
     Session& s = TheSession();
-    const std::string name = "k" + std::to_string(state.range(0));
+    const std::string name = std::string("k").append(std::to_string(state.range(0)));
     cl_kernel kernel = clCreateKernel(s.program, name.c_str(), nullptr);
     clSetKernelArg(kernel, 0, sizeof(cl_mem), &s.in);
     clSetKernelArg(kernel, 1, sizeof(cl_mem), &s.out);

@@ -7,6 +7,7 @@
 #include "elf/CacheBinaryWriter.h"
 
 #include <benchmark/benchmark.h>
+#include <llvm/ADT/Twine.h>
 #include <llvm/Bitcode/BitcodeReader.h>
 #include <llvm/Bitcode/BitcodeWriter.h>
 #include <llvm/IR/IRBuilder.h>
@@ -33,7 +34,7 @@ std::string BitcodeOfAbout(size_t bytes)
   for (unsigned batch = 0; bitcode.size() < bytes; ++batch) {
     for (unsigned i = 0; i < 500; ++i) {
       auto* function = llvm::Function::Create(type, llvm::Function::ExternalLinkage,
-                                              "f" + std::to_string(batch) + "_" + std::to_string(i), module);
+                                              "f" + llvm::Twine(batch) + "_" + llvm::Twine(i), module);
       llvm::IRBuilder<> builder(llvm::BasicBlock::Create(context, "entry", function));
       llvm::Value* value = function->getArg(0);
       for (unsigned k = 0; k < 8; ++k)

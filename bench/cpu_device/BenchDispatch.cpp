@@ -1,3 +1,4 @@
+#include "AllocationCounter.h"
 #include "KernelDouble.h"
 #include "SubdeviceDesc.h"
 #include "TaskDispatcher.h"
@@ -8,41 +9,7 @@
 #include <oneapi/tbb/task_group.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <mutex>
-#include <new>
-
-// Every allocation of the process is counted; the group phase (between a
-// worker's PrepareThreadState and RestoreThreadState) separately.
-namespace
-{
-std::atomic<uint64_t> g_allocations{0};
-std::atomic<uint64_t> g_groupPhaseAllocations{0};
-thread_local bool t_inGroupPhase = false;
-} // namespace
-
-void* operator new(size_t size)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (t_inGroupPhase)
-        g_groupPhaseAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new(size_t size, const std::nothrow_t&) noexcept
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (t_inGroupPhase)
-        g_groupPhaseAllocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size ? size : 1);
-}
-void* operator new[](size_t size) { return operator new(size); }
-void* operator new[](size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
 
 // Latency of launching an empty task set through the dispatcher's command
 // lists (enqueue, flush, wait), of a kernel-launch descriptor whose groups
@@ -177,13 +144,13 @@ class EmptyKernel : public CPUDeviceTests::KernelDouble
 public:
     cl_dev_err_code PrepareThreadState(ICLDevExecutionState&) const override
     {
-        t_inGroupPhase = true;
+        BenchSupport::SetThreadInCountedPhase(true);
         return CL_DEV_SUCCESS;
     }
     cl_dev_err_code RunGroup(const void*, const size_t*, void*) const override { return CL_DEV_SUCCESS; }
     cl_dev_err_code RestoreThreadState(ICLDevExecutionState&) const override
     {
-        t_inGroupPhase = false;
+        BenchSupport::SetThreadInCountedPhase(false);
         return CL_DEV_SUCCESS;
     }
 };
@@ -197,8 +164,8 @@ void DispatchDescriptor(benchmark::State& state, bool groupPerWorker)
     EmptyKernel kernel;
     CPUDeviceTests::LaunchDouble launch(kernel, 1, {groups}, {1});
     cl_dev_cmd_desc* cmds[] = {&launch.desc};
-    const uint64_t allocationsBefore = g_allocations.load();
-    const uint64_t groupPhaseBefore = g_groupPhaseAllocations.load();
+    const uint64_t allocationsBefore = BenchSupport::AllocationCount();
+    const uint64_t groupPhaseBefore = BenchSupport::CountedPhaseAllocationCount();
     uint64_t launches = 0;
     for (auto _ : state)
     {
@@ -220,9 +187,9 @@ void DispatchDescriptor(benchmark::State& state, bool groupPerWorker)
     if (launches)
     {
         state.counters["allocs_per_launch"] =
-            static_cast<double>(g_allocations.load() - allocationsBefore) / static_cast<double>(launches);
+            static_cast<double>(BenchSupport::AllocationCount() - allocationsBefore) / static_cast<double>(launches);
         state.counters["group_phase_allocs"] =
-            static_cast<double>(g_groupPhaseAllocations.load() - groupPhaseBefore) / static_cast<double>(launches);
+            static_cast<double>(BenchSupport::CountedPhaseAllocationCount() - groupPhaseBefore) / static_cast<double>(launches);
     }
 }
 

@@ -95,7 +95,7 @@ std::string craftedBlockChain(unsigned levels) {
 std::string craftedPointerChain(size_t bytes) {
   std::string name = "_Z1fPf";
   for (unsigned k = 1; name.size() < bytes; ++k)
-    name += "P" + reflection::getDuplicateString(static_cast<int>(2 * k - 1));
+    name.append("P").append(reflection::getDuplicateString(static_cast<int>(2 * k - 1)));
   return name;
 }
 

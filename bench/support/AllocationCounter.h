@@ -12,4 +12,10 @@ namespace BenchSupport
 /// Allocations through operator new since the process started.
 uint64_t AllocationCount();
 
+/// Marks the calling thread as inside or outside a phase whose allocations
+/// are counted apart (a kernel's group phase, for instance).
+void SetThreadInCountedPhase(bool inside);
+/// Allocations made by threads inside their counted phase.
+uint64_t CountedPhaseAllocationCount();
+
 } // namespace BenchSupport

@@ -4,6 +4,7 @@
 #include "metadata/KernelMetadataAPI.h"
 #include "metadata/MetadataAPI.h"
 
+#include "llvm/ADT/Twine.h"
 #include "llvm/IR/AttributeMask.h"
 #include "llvm/IR/CallingConv.h"
 #include "llvm/IR/Constants.h"
@@ -49,7 +50,7 @@ std::string encodedName(Type *T) {
     return "";
   std::string name = target->getName().str();
   for (unsigned value : target->int_params())
-    name += "_" + std::to_string(value);
+    name += ("_" + Twine(value)).str();
   return name;
 }
 

@@ -42,9 +42,8 @@ public:
         ValuePrinter printer;
         for (CountT i = 0; i < count; ++i)
         {
-            if (i > 0)
-                text += ",";
-            text += " " + printer(m_array[i]);
+            text += i > 0 ? ", " : " ";
+            text += printer(m_array[i]);
         }
         return text;
     }

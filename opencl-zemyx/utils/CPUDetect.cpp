@@ -4,6 +4,7 @@
 #include "SystemInfo.h"
 
 #include <llvm/ADT/StringSet.h>
+#include <llvm/ADT/Twine.h>
 #include <llvm/TargetParser/Host.h>
 #include <llvm/TargetParser/X86TargetParser.h>
 
@@ -334,7 +335,7 @@ void CPUDetect::GetDisabledCPUFeatures(llvm::SmallVectorImpl<std::string>& featu
 {
     for (const auto& entry : m_CPUFeatures)
         if (!entry.second)
-            features.push_back("-" + entry.first().str());
+            features.push_back(("-" + entry.first()).str());
 }
 
 CPUId CPUDetect::GetCPUIdForKernelPropertiesSerialize() const
@@ -436,7 +437,7 @@ LLVMTargetCPU CPUDetect::GetLLVMTargetCPU() const
     std::set<std::string> lacking;
     for (const auto& entry : implied)
         if (entry.second && !hostHas(entry.first()))
-            lacking.insert("-" + entry.first().str());
+            lacking.insert(("-" + entry.first()).str());
     target.features.insert(target.features.end(), lacking.begin(), lacking.end());
 
     llvm::SmallVector<std::string, 8> disabled;

@@ -96,8 +96,9 @@ TEST(BuildRoad, VectorEntriesAndWidthsFromMetadataOrAttributes) {
     ASSERT_TRUE(kernel);
     ASSERT_EQ(kernel->GetKernelJITCount(), c.containers);
     EXPECT_EQ(kernel->GetKernelProperties()->GetMinGroupSizeFactorial(), c.factor);
-    if (c.containers == 2)
+    if (c.containers == 2) {
       EXPECT_EQ(kernel->GetKernelJIT(1)->GetProps()->GetVectorSize(), c.factor);
+    }
     ASSERT_EQ(session->FinalizeProgram(built.program), CL_DEV_SUCCESS);
     EXPECT_EQ(ServiceSession::RunFill(built.program, "k", 100, 16), BackendTest::OneUpTo(100));
   }
@@ -510,7 +511,8 @@ std::string Arange(unsigned count) {
 TEST(AdversarialModules, BuildAndRunOrFailWithTheirMessage) {
   std::string body = kAdversarialKernels;
   for (auto [mark, count] : {std::pair{"<ARANGE2048>", 2048u}, std::pair{"<ARANGE4096>", 4096u}})
-    body.replace(body.find(mark), std::strlen(mark), "<" + Arange(count) + ">");
+    body.replace(body.find(mark), std::strlen(mark),
+                 std::string("<").append(Arange(count)).append(">"));
   std::vector<int32_t> irreducible(100), huge(100);
   for (size_t g = 0; g < 100; ++g) {
     irreducible[g] = 1 + static_cast<int32_t>(g < 96 ? 8 : 4);

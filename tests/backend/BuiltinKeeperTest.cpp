@@ -107,8 +107,9 @@ TEST(BuiltinKeeper, NameTableHoldsItsFamiliesInContiguousCacheLines) {
   for (size_t l = 0; l < cacheLineCount; ++l) {
     ASSERT_LT(cacheLines[l].begin, cacheLines[l].end);
     ASSERT_LE(cacheLines[l].end, mangledNamesCount);
-    if (l)
+    if (l) {
       ASSERT_LT(std::strcmp(cacheLines[l - 1].key, cacheLines[l].key), 0);
+    }
     for (unsigned i = cacheLines[l].begin; i < cacheLines[l].end; ++i) {
       ASSERT_TRUE(lineOfEntry[i].empty()) << "entry " << i << " in two lines";
       lineOfEntry[i] = cacheLines[l].key;
@@ -127,15 +128,17 @@ TEST(BuiltinKeeper, NameTableHoldsItsFamiliesInContiguousCacheLines) {
     // The conversion block comes first; after it, names ascend.
     const bool conversion = i < 9680;
     EXPECT_EQ(conversion, function.rfind("convert_", 0) == 0);
-    if (!conversion && !previous.empty())
+    if (!conversion && !previous.empty()) {
       EXPECT_LE(previous, function);
+    }
     if (!conversion)
       previous = function;
   }
   EXPECT_EQ(functions.size(), 1684u);
   for (size_t l = 0; l < cacheLineCount; ++l)
-    if (std::strncmp(cacheLines[l].key, "convert_", 8) == 0)
+    if (std::strncmp(cacheLines[l].key, "convert_", 8) == 0) {
       EXPECT_EQ(cacheLines[l].end - cacheLines[l].begin, 88u) << cacheLines[l].key;
+    }
 }
 
 // First queries of different cache lines from eight threads at once.

@@ -166,7 +166,7 @@ TEST(CompileService, PluginsHearOfProgramsKernelsRangesAndReleases) {
   log.Stop();
   const std::string program = programText;
   // The container's IR, not the container, reaches the plug-ins.
-  EXPECT_EQ(log.Count("A program ", " " + std::to_string(bitcode.size())), 1);
+  EXPECT_EQ(log.Count("A program ", std::string(" ").append(std::to_string(bitcode.size()))), 1);
   EXPECT_EQ(std::count_if(log.Lines().begin(), log.Lines().end(),
                           [&](const std::string& line) {
                             return line.rfind("A program ", 0) == 0 &&

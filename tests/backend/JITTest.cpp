@@ -326,7 +326,7 @@ define i64 @callHost(i64 %a) {
   ASSERT_TRUE(linker.loadObject(**file));
   linker.finalizeWithMemoryManagerLocking();
   // The unwinder forgets the object's frames before its memory goes.
-  auto forgetFrames = llvm::make_scope_exit([&memory] { memory.deregisterEHFrames(); });
+  llvm::scope_exit forgetFrames([&memory] { memory.deregisterEHFrames(); });
   ASSERT_FALSE(linker.hasError()) << linker.getErrorString().str();
   EXPECT_EQ(mapper.mappings, 1);
 

@@ -48,7 +48,7 @@ TEST(LibraryKernels, EveryTiersObjectDefinesEveryListedKernel) {
     std::unique_ptr<llvm::Module> module = compiler.ParseModuleIR(bitcode.get());
     std::string names;
     for (llvm::Function* kernel : llvm::SYCLKernelMetadataAPI::KernelList(module.get()).getList())
-      names += (names.empty() ? "" : ";") + kernel->getName().str();
+      names.append(names.empty() ? "" : ";").append(kernel->getName().str());
     EXPECT_EQ(kNames, names);
 
     // Resolving a kernel links the whole object: its calls reach the

@@ -79,8 +79,9 @@ TEST(ServiceHostile, SerializedProgramsWithHugeFieldsFailTheirBuild) {
     std::memset(changed.data() + at, 0xFF, 4);
     auto built = session.Build(BackendTest::RewriteContainer(binary, {{".ocl.meta", changed}}));
     ASSERT_EQ(built.created, CL_DEV_SUCCESS);
-    if (built.built != CL_DEV_SUCCESS)
+    if (built.built != CL_DEV_SUCCESS) {
       EXPECT_FALSE(built.log.empty());
+    }
   }
 }
 
@@ -126,8 +127,9 @@ TEST(ServiceHostile, DamagedObjectsUnderAValidChecksumFailTheirBuild) {
     SCOPED_TRACE(what);
     auto built = session.Build(BackendTest::RewriteContainer(binary, {{".ocl.obj", bytes}}));
     ASSERT_EQ(built.created, CL_DEV_SUCCESS);
-    if (built.built != CL_DEV_SUCCESS)
+    if (built.built != CL_DEV_SUCCESS) {
       EXPECT_FALSE(built.log.empty());
+    }
   }
 }
 
@@ -234,8 +236,9 @@ TEST(ServiceHostile, DamagedCachedExecutablesReloadFromManyThreadsAtOnce) {
       EXPECT_EQ(ServiceSession::RunFill(outcome.program, "k", 32, 8), BackendTest::OneUpTo(32));
     } else if (outcome.created != CL_DEV_SUCCESS || outcome.built != CL_DEV_SUCCESS) {
       ++refused;
-      if (outcome.created == CL_DEV_SUCCESS)
+      if (outcome.created == CL_DEV_SUCCESS) {
         EXPECT_FALSE(outcome.log.empty());
+      }
     }
     if (outcome.program)
       (*sessions[i % kServices])->ReleaseProgram(outcome.program);

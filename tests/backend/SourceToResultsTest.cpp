@@ -1572,8 +1572,9 @@ TEST(CalledKernels, EveryKernelGivesItsHostModelsResults) {
         for (size_t i = 0; i < items.size(); ++i) {
           const int32_t expected = k == 0 ? in[mirror(i)] : in[i] + 3 * in[mirror(i)];
           ASSERT_EQ(out[i], expected) << "item " << i;
-          if (k != 0)
+          if (k != 0) {
             ASSERT_EQ(tmp[i], in[mirror(i)]) << "item " << i;
+          }
         }
       }
     }

@@ -61,7 +61,9 @@ TEST(BuildEndToEndTest, SourceBuildsWithTheLogOfEveryStep)
         ASSERT_EQ(0u, log.find(framework)) << log;
         const std::string device = log.substr(framework.size());
         if (BackEndMakesKernels())
+        {
             EXPECT_EQ(0u, device.find("Kernel \"vadd\" ")) << log;
+        }
         EXPECT_EQ("Done.", device.substr(device.size() >= 5 ? device.size() - 5 : 0)) << log;
         EXPECT_EQ(c.expectedOptions, BuildOptions(program));
         EXPECT_KERNEL(program, "vadd");

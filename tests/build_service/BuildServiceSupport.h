@@ -252,7 +252,9 @@ inline bool BackEndMakesKernels()
     do                                                                                         \
     {                                                                                          \
         if (::BuildServiceTests::BackEndMakesKernels())                                        \
+        {                                                                                      \
             EXPECT_EQ(CL_SUCCESS, ::BuildServiceTests::KernelCreation(program, name));         \
+        }                                                                                      \
     } while (false)
 
 #define SKIP_WITHOUT_KERNELS()                                                                 \

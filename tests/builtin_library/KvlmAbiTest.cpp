@@ -9,6 +9,7 @@
 
 #include "BuiltinHarness.h"
 
+#include "llvm/ADT/Twine.h"
 #include "llvm/AsmParser/Parser.h"
 #include "llvm/Object/ELFObjectFile.h"
 #include "llvm/Support/SourceMgr.h"
@@ -136,7 +137,8 @@ template <typename T>
 void CheckEntry(const BuiltinTier& tier, const std::string& entry, const std::string& routine, unsigned lanes)
 {
     const Routine& r = Routines().at(routine);
-    std::string vty = "<" + std::to_string(lanes) + " x " + (sizeof(T) == 4 ? "float" : "double") + ">";
+    const std::string vty =
+        ("<" + llvm::Twine(lanes) + " x " + (sizeof(T) == 4 ? "float" : "double") + ">").str();
     auto ctx = std::make_unique<llvm::LLVMContext>();
     llvm::SMDiagnostic err;
     auto module = llvm::parseAssemblyString(CallerIR(entry, vty, r.arity, tier.callingConv), err, *ctx);
@@ -186,7 +188,8 @@ TEST(KvlmAbi, EveryEntryKeepsLiveVectorsUnderTheTierConvention)
         for (const auto& [routine, _] : Routines())
             entries += FloatOnly(routine) ? 1 : 2;
         ASSERT_EQ(exports.size(), entries) << tier.suffix;
-        std::string fl = "f" + std::to_string(tier.floatsPerVector), dl = "d" + std::to_string(tier.floatsPerVector / 2);
+        const std::string fl = ("f" + llvm::Twine(tier.floatsPerVector)).str();
+        const std::string dl = ("d" + llvm::Twine(tier.floatsPerVector / 2)).str();
         for (const std::string& name : exports)
         {
             ASSERT_EQ(name.rfind(prefix, 0), 0u) << "exported " << name;

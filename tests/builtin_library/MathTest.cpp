@@ -18,6 +18,8 @@
 #include "llvm/AsmParser/Parser.h"
 #include "llvm/Support/SourceMgr.h"
 
+#include "llvm/ADT/Twine.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -936,7 +938,7 @@ template <typename T> void RunRepairs(const char* typeName, const std::vector<Re
             for (int w : {1, 16})
             {
                 auto k = reinterpret_cast<void (*)(const T*, T*, unsigned)>(
-                    jit.Lookup("k" + std::to_string(r) + "_" + std::to_string(w)));
+                    jit.Lookup(("k" + llvm::Twine(r) + "_" + llvm::Twine(w)).str()));
                 ASSERT_NE(k, nullptr) << jit.Error();
                 const std::vector<T>& in = inputs[r];
                 std::vector<T> out(in.size());

@@ -14,6 +14,7 @@
 #include "builtin_names/NameMangleAPI.h"
 #include "builtin_names/ParameterType.h"
 
+#include "llvm/ADT/Twine.h"
 #include "llvm/AsmParser/Parser.h"
 #include "llvm/Bitcode/BitcodeWriter.h"
 #include "llvm/Support/SourceMgr.h"
@@ -103,7 +104,10 @@ std::string Mangle(const std::string& name, std::vector<RefParamType> params)
     return llvm::NameMangleAPI::mangle(fd);
 }
 
-std::string Vty(unsigned n, const std::string& t) { return "<" + std::to_string(n) + " x " + t + ">"; }
+std::string Vty(unsigned n, const std::string& t)
+{
+    return ("<" + llvm::Twine(n) + " x " + t + ">").str();
+}
 
 /// One call of a variant: its name, IR types of the parameters before the
 /// mask ("u" for a uniform i32), the result's IR type (empty for void).
@@ -532,7 +536,7 @@ TEST(SubGroupVariants, MatchALaneByLaneModelAtOneSomeAndAllLanes)
     {
         const Case& c = cases[i];
         auto fn = reinterpret_cast<void (*)(const void*, const void*, const void*, const void*, void*)>(
-            jit.Lookup("t" + std::to_string(i)));
+            jit.Lookup(("t" + llvm::Twine(i)).str()));
         ASSERT_NE(fn, nullptr) << c.label << ": " << jit.Error();
         for (unsigned active : {1u, c.vl - 1, c.vl})
         {

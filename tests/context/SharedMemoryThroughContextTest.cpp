@@ -214,7 +214,9 @@ TEST_F(SharedMemoryTest, UsmAllocationChecksItsArguments)
         if (!pointer)
             continue;
         if (c.alignment != 0)
+        {
             EXPECT_TRUE(AlignedTo(pointer, c.alignment));
+        }
         const cl_unified_shared_memory_type_zemyx types[] = {
             CL_MEM_TYPE_HOST_ZEMYX, CL_MEM_TYPE_DEVICE_ZEMYX, CL_MEM_TYPE_SHARED_ZEMYX};
         EXPECT_EQ(types[c.kind], AllocInfo<cl_uint>(pointer, CL_MEM_ALLOC_TYPE_ZEMYX));

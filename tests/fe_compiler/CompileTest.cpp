@@ -301,8 +301,9 @@ TEST(CompileTest, ValueOptionsTakeTheNextArgumentAsData)
       EXPECT_EQ("spir64-unknown-unknown", module->getTargetTriple().str());
       for (llvm::Function& function : *module)
         for (llvm::Instruction& instruction : llvm::instructions(function))
-          if (llvm::isa<llvm::FPMathOperator>(instruction))
+          if (llvm::isa<llvm::FPMathOperator>(instruction)) {
             EXPECT_FALSE(instruction.getFastMathFlags().any());
+          }
     }
   }
 

@@ -78,8 +78,9 @@ void expectGeneratedRows(size_t base) {
     ASSERT_TRUE(info);
     // The ballot rows' variant strings carry the parameter code in the
     // scalar name ("zemyx_sub_group_balloti"); every other row names it.
-    if (i >= base + 3)
+    if (i >= base + 3) {
       EXPECT_EQ(info->ScalarName, std::get<0>(rows[i]));
+    }
   }
 
   EXPECT_EQ(rows[base], Row("zemyx_sub_group_ballot", "kernel-call-once",

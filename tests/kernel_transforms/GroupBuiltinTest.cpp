@@ -210,8 +210,9 @@ TEST(GroupBuiltinIdentity, VotesAndBroadcasts) {
         element, {element, i64});
     Constant *identity = GroupBuiltinPass::getInitializationValue(broadcast);
     EXPECT_TRUE(identity->isNullValue());
-    if (auto *floating = dyn_cast<ConstantFP>(identity))
+    if (auto *floating = dyn_cast<ConstantFP>(identity)) {
       EXPECT_FALSE(floating->isNegative());
+    }
   }
 }
 

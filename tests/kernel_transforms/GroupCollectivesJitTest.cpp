@@ -333,10 +333,11 @@ TEST_P(GroupCollectives, WorkItemsThatSkipTheBarrierStillEndTheirGroup) {
         const int32_t first = in[items.front().globalLinear()];
         for (const WorkItem &wi : items) {
           const uint64_t g = wi.globalLinear();
-          if (cut == std::numeric_limits<uint32_t>::max())
+          if (cut == std::numeric_limits<uint32_t>::max()) {
             EXPECT_EQ(out[g], in[g] + first + sum + 1) << rangeName(R) << ", work-item " << g;
-          else if (wi.localLinear() >= cut)
+          } else if (wi.localLinear() >= cut) {
             EXPECT_EQ(out[g], in[g] + 1) << rangeName(R) << ", cut " << cut << ", work-item " << g;
+          }
         }
       });
     }

@@ -394,9 +394,10 @@ TEST(PrivateToHeapJit, ArraysUseTheBlockPastTheCallersPartOrTheStackWithoutOne) 
       ASSERT_FALSE(run.SawError);
       for (const char *name : {"k", "helper"})
         for (Instruction &I : instructions(*M->getFunction(name)))
-          if (auto *alloca = dyn_cast<AllocaInst>(&I))
+          if (auto *alloca = dyn_cast<AllocaInst>(&I)) {
             EXPECT_FALSE(alloca->getAllocatedType()->isArrayTy())
                 << name << " kept its array on the stack";
+          }
       harness::KernelJit jit(/*EmulatedTLS=*/threadLocal);
       ASSERT_EQ(jit.error(), "");
       ASSERT_EQ(jit.addModule(std::move(M), std::move(context)), "");

@@ -351,7 +351,7 @@ FunctionDescriptor blockChainDescriptor(unsigned levels) {
 std::string pointerChainName(unsigned count) {
   std::string name = "_Z1fPf";
   for (unsigned k = 1; k < count; ++k)
-    name += "P" + getDuplicateString(static_cast<int>(2 * k - 1));
+    name.append("P").append(getDuplicateString(static_cast<int>(2 * k - 1)));
   return name;
 }
 

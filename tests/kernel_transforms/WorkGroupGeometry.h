@@ -115,13 +115,13 @@ inline std::vector<int32_t> inputFor(const NDRange &R) {
 inline std::string rangeName(const NDRange &R) {
   std::string name = std::to_string(R.WorkDim) + "-D global";
   for (unsigned d = 0; d < R.WorkDim; ++d)
-    name += " " + std::to_string(R.Global[d]);
+    name.append(" ").append(std::to_string(R.Global[d]));
   name += " local";
   for (unsigned d = 0; d < R.WorkDim; ++d)
-    name += " " + std::to_string(R.Local[d]);
+    name.append(" ").append(std::to_string(R.Local[d]));
   name += " offset";
   for (unsigned d = 0; d < R.WorkDim; ++d)
-    name += " " + std::to_string(R.Offset[d]);
+    name.append(" ").append(std::to_string(R.Offset[d]));
   return name;
 }
 

@@ -218,9 +218,10 @@ TEST_P(WorkGroupKernels, LocalVariablesAndLocalPointerArguments) {
                } areas[] = {{scratch, 512}, {p, pBytes}, {q, qBytes}, {tag, 1}};
                for (const Area &x : areas)
                  for (const Area &y : areas)
-                   if (&x != &y)
+                   if (&x != &y) {
                      EXPECT_TRUE(x.Begin + x.Size <= y.Begin || y.Begin + y.Size <= x.Begin)
                          << "local areas overlap";
+                   }
                if (!block)
                  return;
                const uint64_t base = address(block);

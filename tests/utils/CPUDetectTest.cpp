@@ -1,6 +1,7 @@
 #include "CPUDetect.h"
 
 #include <gtest/gtest.h>
+#include <llvm/ADT/Twine.h>
 #include <llvm/MC/MCSubtargetInfo.h>
 #include <llvm/MC/TargetRegistry.h>
 #include <llvm/Support/TargetSelect.h>
@@ -108,7 +109,7 @@ std::unique_ptr<llvm::MCSubtargetInfo> Subtarget(const LLVMTargetCPU& target)
 
 bool Enables(const llvm::MCSubtargetInfo& subtarget, llvm::StringRef feature)
 {
-    return subtarget.checkFeatures("+" + feature.str());
+    return subtarget.checkFeatures(("+" + feature).str());
 }
 
 bool IsKnownFeature(const llvm::MCSubtargetInfo& subtarget, llvm::StringRef feature)
@@ -507,7 +508,9 @@ TEST(CPUDetect, CompilerTargetNeverExceedsTheHost)
                                      target.cpu + " " + target.FeatureString() + ")";
             for (const auto& [name, hostHas] : host)
                 if (!hostHas)
+                {
                     EXPECT_FALSE(Enables(*subtarget, name)) << what << ": " << name;
+                }
             // Every entry is a feature LLVM knows: an unknown one would be
             // warned about on every compilation.
             for (const std::string& feature : target.features)

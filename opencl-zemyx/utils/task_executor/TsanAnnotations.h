@@ -3,7 +3,7 @@
 // TBB's own synchronisation is not instrumented, so ThreadSanitizer cannot see
 // that work handed to TBB on one thread and run on another is ordered. These
 // annotations state that ordering at the points where work crosses into and
-// out of TBB; without ThreadSanitizer they are nothing.
+// out of TBB; without ThreadSanitizer they only name the address.
 
 #if defined(__SANITIZE_THREAD__)
 extern "C" void __tsan_acquire(void* addr);
@@ -11,8 +11,8 @@ extern "C" void __tsan_release(void* addr);
 #define ZEMYX_TSAN_ACQUIRE(addr) __tsan_acquire(const_cast<void*>(static_cast<const volatile void*>(addr)))
 #define ZEMYX_TSAN_RELEASE(addr) __tsan_release(const_cast<void*>(static_cast<const volatile void*>(addr)))
 #else
-#define ZEMYX_TSAN_ACQUIRE(addr) ((void)0)
-#define ZEMYX_TSAN_RELEASE(addr) ((void)0)
+#define ZEMYX_TSAN_ACQUIRE(addr) ((void)(addr))
+#define ZEMYX_TSAN_RELEASE(addr) ((void)(addr))
 #endif
 
 #include <atomic>
@@ -45,7 +45,7 @@ public:
 
     void operator()() const
     {
-        [[maybe_unused]] const void* sync = __atomic_load_n(&m_sync, __ATOMIC_ACQUIRE);
+        const void* sync = __atomic_load_n(&m_sync, __ATOMIC_ACQUIRE);
         ZEMYX_TSAN_ACQUIRE(sync);
         m_body();
     }

@@ -31,6 +31,8 @@
 #include "builtin_names/NameMangleAPI.h"
 #include "builtin_names/ParameterType.h"
 
+#include <llvm/ADT/Twine.h>
+
 #include <algorithm>
 #include <set>
 #include <sstream>
@@ -120,7 +122,10 @@ std::string Mangle(const std::string& name, std::vector<RefParamType> params)
     return llvm::NameMangleAPI::mangle(fd);
 }
 
-std::string Vty(unsigned n, const std::string& t) { return "<" + std::to_string(n) + " x " + t + ">"; }
+std::string Vty(unsigned n, const std::string& t)
+{
+    return ("<" + llvm::Twine(n) + " x " + t + ">").str();
+}
 
 /// A constant vector: element e is `element(e)` of type t.
 template <typename F> std::string ConstVector(unsigned n, const std::string& t, F element)
@@ -156,7 +161,7 @@ std::string LaneOfElement(unsigned elems, unsigned n)
 std::string VecSuffix(unsigned n, const std::string& t)
 {
     std::string elem = t == "half" ? "f16" : t == "float" ? "f32" : t == "double" ? "f64" : t;
-    return "v" + std::to_string(n) + elem;
+    return ("v" + llvm::Twine(n) + elem).str();
 }
 
 /// The fold's identity as an IR constant of the element type.
