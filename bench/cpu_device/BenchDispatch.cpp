@@ -2,6 +2,7 @@
 #include "KernelDouble.h"
 #include "SubdeviceDesc.h"
 #include "TaskDispatcher.h"
+#include "TaskDoubles.h"
 
 #include <benchmark/benchmark.h>
 
@@ -50,39 +51,17 @@ public:
 };
 
 /// An index space of `groups` work-groups that do nothing.
-class EmptyTaskSet : public ITaskSet
+class EmptyTaskSet : public TaskExecutorDoubles::TaskSetDouble
 {
 public:
-    explicit EmptyTaskSet(size_t groups) : m_groups(groups) {}
+    explicit EmptyTaskSet(size_t groups) : TaskSetDouble(groups) {}
     const char* GetTypeName() const override { return "EmptyTaskSet"; }
-    int GetPriority() const override { return 2; }
-    bool CompleteAndCheckSyncPoint() override { return false; }
-    bool SetAsSyncPoint() override { return false; }
     bool IsCompleted() const override { return true; }
-    void Cancel() override {}
-    long Release() override { return 0; }
-    IThreadLibTaskGroup* GetNDRangeChildrenTaskGroup() override { return nullptr; }
-    int Init(size_t region[], unsigned int& dims, size_t) override
-    {
-        region[0] = m_groups;
-        region[1] = region[2] = 1;
-        dims = 1;
-        return 0;
-    }
-    void* AttachToThread(void* context, size_t, const size_t*, const size_t*) override { return context; }
-    void DetachFromThread(void*) override {}
     bool ExecuteIteration(size_t x, size_t, size_t, void*) override
     {
         benchmark::DoNotOptimize(x);
         return true;
     }
-    bool Finish(FINISH_REASON) override { return true; }
-    int OptimizeBy() const override { return 0; }
-    size_t PreferredSequentialItemsPerThread() const override { return 1; }
-    bool PreferNumaNodes() const override { return false; }
-
-private:
-    size_t m_groups;
 };
 
 struct Device

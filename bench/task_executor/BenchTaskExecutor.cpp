@@ -18,6 +18,7 @@
 #include "CommandLists.h"
 #include "TBBTaskExecutor.h"
 #include "TEDevice.h"
+#include "TaskDoubles.h"
 
 #include <benchmark/benchmark.h>
 #include <oneapi/tbb/blocked_range.h>
@@ -64,53 +65,23 @@ std::vector<size_t> g_out(kGroups);
 /// how well the compiler vectorises an inlined body.
 [[gnu::noinline]] void body(size_t i) { g_out[i] = i * 3 + 1; }
 
-class TrivialTaskSet : public ITaskSet
+class TrivialTaskSet : public TaskExecutorDoubles::TaskSetDouble
 {
 public:
-    explicit TrivialTaskSet(size_t groups = kGroups) : m_groups(groups) {}
+    explicit TrivialTaskSet(size_t groups = kGroups) : TaskSetDouble(groups) {}
     const char* GetTypeName() const override { return "TrivialTaskSet"; }
-    int GetPriority() const override { return 2; }
-    bool CompleteAndCheckSyncPoint() override { return false; }
-    bool SetAsSyncPoint() override { return false; }
-    bool IsCompleted() const override { return false; }
-    void Cancel() override {}
-    long Release() override { return 0; }
-    IThreadLibTaskGroup* GetNDRangeChildrenTaskGroup() override { return nullptr; }
-    int Init(size_t region[], unsigned int& dims, size_t) override
-    {
-        region[0] = m_groups;
-        region[1] = region[2] = 1;
-        dims = 1;
-        return 0;
-    }
     void* AttachToThread(void*, size_t, const size_t*, const size_t*) override { return this; }
-    void DetachFromThread(void*) override {}
     bool ExecuteIteration(size_t x, size_t, size_t, void*) override
     {
         body(x);
         return true;
     }
-    bool Finish(FINISH_REASON) override { return true; }
-    int OptimizeBy() const override { return 0; }
-    size_t PreferredSequentialItemsPerThread() const override { return 1; }
-    bool PreferNumaNodes() const override { return false; }
-
-private:
-    size_t m_groups;
 };
 
-class EmptyTask : public ITask
+class EmptyTask : public TaskExecutorDoubles::TaskDouble
 {
 public:
     const char* GetTypeName() const override { return "EmptyTask"; }
-    int GetPriority() const override { return 2; }
-    bool CompleteAndCheckSyncPoint() override { return false; }
-    bool SetAsSyncPoint() override { return false; }
-    bool IsCompleted() const override { return false; }
-    void Cancel() override {}
-    long Release() override { return 0; }
-    IThreadLibTaskGroup* GetNDRangeChildrenTaskGroup() override { return nullptr; }
-    bool Execute() override { return true; }
 };
 
 SharedPtr<ITEDevice>& Device()

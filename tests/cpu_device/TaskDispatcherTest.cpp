@@ -1,5 +1,6 @@
 #include "InPlaceTaskList.h"
 #include "TaskDispatcher.h"
+#include "TaskDoubles.h"
 #include "TestDoubles.h"
 
 #include "CPUDevice.h"
@@ -50,18 +51,13 @@ private:
 };
 
 /// A command that reports completion when it runs.
-class ReportingCommand : public ITask
+class ReportingCommand : public TaskExecutorDoubles::TaskDouble
 {
 public:
     ReportingCommand(TaskDispatcher* dispatcher, cl_dev_cmd_desc* cmd) : m_dispatcher(dispatcher), m_cmd(cmd) {}
     const char* GetTypeName() const override { return "ReportingCommand"; }
-    int GetPriority() const override { return 2; }
-    bool CompleteAndCheckSyncPoint() override { return false; }
-    bool SetAsSyncPoint() override { return false; }
     bool IsCompleted() const override { return m_done.load(); }
     void Cancel() override { m_dispatcher->NotifyCommandStatusChange(m_cmd, 0, CL_DEV_COMMAND_CANCELLED); }
-    long Release() override { return 0; }
-    IThreadLibTaskGroup* GetNDRangeChildrenTaskGroup() override { return nullptr; }
     bool Execute() override
     {
         m_dispatcher->NotifyCommandStatusChange(m_cmd, 1, 0);
@@ -300,18 +296,13 @@ TEST_F(DispatcherTest, InPlaceListKeepsTheDefault)
 }
 
 /// A task set that can refuse to start.
-class CountingTaskSet : public ITaskSet
+class CountingTaskSet : public TaskExecutorDoubles::TaskSetDouble
 {
 public:
     explicit CountingTaskSet(int initResult) : m_initResult(initResult) {}
     const char* GetTypeName() const override { return "CountingTaskSet"; }
-    int GetPriority() const override { return 2; }
-    bool CompleteAndCheckSyncPoint() override { return false; }
-    bool SetAsSyncPoint() override { return false; }
     bool IsCompleted() const override { return true; }
-    void Cancel() override {}
     long Release() override { return ++releases; }
-    IThreadLibTaskGroup* GetNDRangeChildrenTaskGroup() override { return nullptr; }
     int Init(size_t region[], unsigned int& dims, size_t) override
     {
         region[0] = 3;
@@ -319,8 +310,6 @@ public:
         dims = 2;
         return m_initResult;
     }
-    void* AttachToThread(void* context, size_t, const size_t*, const size_t*) override { return context; }
-    void DetachFromThread(void*) override {}
     bool ExecuteIteration(size_t, size_t, size_t, void*) override
     {
         ++iterations;
@@ -331,9 +320,6 @@ public:
         finishes.push_back(reason);
         return true;
     }
-    int OptimizeBy() const override { return 0; }
-    size_t PreferredSequentialItemsPerThread() const override { return 1; }
-    bool PreferNumaNodes() const override { return false; }
 
     int iterations = 0;
     long releases = 0;
@@ -445,7 +431,7 @@ namespace
 {
 
 /// Records, for every group, the running thread's position and affinity.
-class AffinityProbe : public ITaskSet
+class AffinityProbe : public TaskExecutorDoubles::TaskSetDouble
 {
 public:
     struct Sample
@@ -455,24 +441,9 @@ public:
         bool master;
         cpu_set_t mask;
     };
-    AffinityProbe(ITaskExecutor* executor, size_t groups) : m_executor(executor), m_groups(groups) {}
+    AffinityProbe(ITaskExecutor* executor, size_t groups) : TaskSetDouble(groups), m_executor(executor) {}
     const char* GetTypeName() const override { return "AffinityProbe"; }
-    int GetPriority() const override { return 2; }
-    bool CompleteAndCheckSyncPoint() override { return false; }
-    bool SetAsSyncPoint() override { return false; }
     bool IsCompleted() const override { return true; }
-    void Cancel() override {}
-    long Release() override { return 0; }
-    IThreadLibTaskGroup* GetNDRangeChildrenTaskGroup() override { return nullptr; }
-    int Init(size_t region[], unsigned int& dims, size_t) override
-    {
-        region[0] = m_groups;
-        region[1] = region[2] = 1;
-        dims = 1;
-        return 0;
-    }
-    void* AttachToThread(void* context, size_t, const size_t*, const size_t*) override { return context; }
-    void DetachFromThread(void*) override {}
     bool ExecuteIteration(size_t, size_t, size_t, void*) override
     {
         Sample sample{clMyThreadId(), m_executor->GetPosition(0), m_executor->IsMaster(), {}};
@@ -484,10 +455,6 @@ public:
         }
         return true;
     }
-    bool Finish(FINISH_REASON) override { return true; }
-    int OptimizeBy() const override { return 0; }
-    size_t PreferredSequentialItemsPerThread() const override { return 1; }
-    bool PreferNumaNodes() const override { return false; }
 
     size_t Count()
     {
@@ -499,7 +466,6 @@ public:
 
 private:
     ITaskExecutor* m_executor;
-    size_t m_groups;
     std::mutex m_mutex;
 };
 

@@ -5,6 +5,7 @@
 // holds the descriptors it is handed until a test lets them go.
 
 #include "ExecutionTestSupport.h"
+#include "OpenCpuDevice.h"
 
 #include <array>
 #include <chrono>
@@ -28,21 +29,7 @@ inline void RunOnThreads(int count, const std::function<void(int)>& body)
         thread.join();
 }
 
-/// The process's CPU device with its agent instance open; opened once and
-/// kept for the process.
-inline SharedPtr<FissionableDevice> OpenCpuDevice()
-{
-    static SharedPtr<Device> device = [] {
-        cl_device_id handle = nullptr;
-        PlatformModule& platform = *FrameworkProxy::Instance()->GetPlatformModule();
-        EXPECT_EQ(CL_SUCCESS,
-                  platform.GetDeviceIDs(nullptr, CL_DEVICE_TYPE_CPU, 1, &handle, nullptr));
-        SharedPtr<Device> root = platform.GetDevice(handle).DynamicCast<Device>();
-        EXPECT_EQ(CL_SUCCESS, root->CreateInstance());
-        return root;
-    }();
-    return SharedPtr<FissionableDevice>(device);
-}
+using FrameworkTests::OpenCpuDevice;
 
 /// An agent that passes everything to the CPU device's agent, counts the
 /// descriptor types it is handed and, while `holding`, keeps descriptors

@@ -4,6 +4,7 @@
 
 #include "DeviceAgentEntryPoints.h"
 #include "ForkedChild.h"
+#include "TaskDoubles.h"
 #include "TracingApi.h"
 #include "framework_proxy.h"
 #include "platform_module.h"
@@ -92,17 +93,12 @@ __tvq_string_handle* RecordString(const char* text)
 }
 
 /// Records the stack size of the worker that runs it.
-class StackProbeTask : public ITask
+class StackProbeTask : public TaskExecutorDoubles::TaskDouble
 {
 public:
     const char* GetTypeName() const override { return "StackProbeTask"; }
     int GetPriority() const override { return 0; }
-    bool CompleteAndCheckSyncPoint() override { return false; }
-    bool SetAsSyncPoint() override { return false; }
     bool IsCompleted() const override { return m_done.load(); }
-    void Cancel() override {}
-    long Release() override { return 0; }
-    IThreadLibTaskGroup* GetNDRangeChildrenTaskGroup() override { return nullptr; }
     bool Execute() override
     {
         pthread_attr_t attributes;

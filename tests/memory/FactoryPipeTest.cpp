@@ -28,7 +28,7 @@ SharedPtr<MemoryObject> CreateNothing(SharedPtr<Context>, cl_mem_object_type)
 class FactoryPipeTest : public ::testing::Test
 {
 protected:
-    TestContext cpu{{CpuDevice()}};
+    TestContext cpu{{OpenCpuDevice()}};
 };
 
 } // namespace
@@ -138,7 +138,7 @@ TEST_F(FactoryPipeTest, HugePipeGetsItsFullSizeOrAnError)
     // 65536 × 65537 bytes is above 4 GiB; a 32-bit product would wrap to 65536.
     EXPECT_EQ(CL_INVALID_BUFFER_SIZE, pipe->Initialize(0, 65536, 65537, nullptr));
 
-    TestContext limited({CpuDevice()}, size_t(1) << 20);
+    TestContext limited({OpenCpuDevice()}, size_t(1) << 20);
     SharedPtr<Pipe> limitedPipe(new Pipe(limited.context, CL_MEM_OBJECT_PIPE));
     const cl_int result = limitedPipe->Initialize(0, 65536, 65537, nullptr);
     EXPECT_TRUE(result == CL_OUT_OF_HOST_MEMORY || result == CL_INVALID_BUFFER_SIZE) << result;

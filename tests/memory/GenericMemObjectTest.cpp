@@ -13,7 +13,7 @@ namespace
 class GenericMemObjectTest : public ::testing::Test
 {
 protected:
-    TestContext cpu{{CpuDevice()}};
+    TestContext cpu{{OpenCpuDevice()}};
 };
 
 cl_int InitBuffer(GenericMemObject& object, size_t size, cl_mem_flags flags = 0)
@@ -86,19 +86,19 @@ TEST_F(GenericMemObjectTest, NonZeroLeadingWordIsRefusedAtOnce)
 
 TEST_F(GenericMemObjectTest, DeviceListedTwiceIsAdmittedTwice)
 {
-    TestContext twice({CpuDevice(), CpuDevice()});
+    TestContext twice({OpenCpuDevice(), OpenCpuDevice()});
     SharedPtr<GenericMemObject> buffer = MakeBuffer(twice.context, 64);
     EXPECT_EQ(2u, buffer->GetDeviceAgentListSize());
     EXPECT_EQ(buffer->GetDeviceAgentList()[0], buffer->GetDeviceAgentList()[1]);
-    ASSERT_NE(nullptr, buffer->get_device(CpuDevice().GetPtr()));
+    ASSERT_NE(nullptr, buffer->get_device(OpenCpuDevice().GetPtr()));
     IOCLDevMemoryObject* devObject = nullptr;
-    EXPECT_EQ(CL_SUCCESS, buffer->GetDeviceDescriptor(CpuDevice(), &devObject, nullptr));
+    EXPECT_EQ(CL_SUCCESS, buffer->GetDeviceDescriptor(OpenCpuDevice(), &devObject, nullptr));
     EXPECT_NE(nullptr, devObject);
 }
 
 TEST_F(GenericMemObjectTest, HeapLimitGivesOutOfHostMemory)
 {
-    TestContext limited({CpuDevice()}, 4096);
+    TestContext limited({OpenCpuDevice()}, 4096);
     SharedPtr<GenericMemObject> object(new GenericMemObject(limited.context, CL_MEM_OBJECT_BUFFER));
     EXPECT_EQ(CL_OUT_OF_HOST_MEMORY, InitBuffer(*object, 8192));
     SharedPtr<GenericMemObject> fits(new GenericMemObject(limited.context, CL_MEM_OBJECT_BUFFER));
@@ -129,7 +129,7 @@ TEST_F(GenericMemObjectTest, DeviceObjectIsReleasedWithTheObject)
         EXPECT_EQ(1, FakeDevMemoryObject::s_live.load());
         EXPECT_EQ(CL_SUCCESS, buffer->CreateDeviceResource(fake));
         EXPECT_EQ(1, fake->agent.createdObjects.load());
-        EXPECT_EQ(CL_INVALID_DEVICE, buffer->CreateDeviceResource(CpuDevice()));
+        EXPECT_EQ(CL_INVALID_DEVICE, buffer->CreateDeviceResource(OpenCpuDevice()));
     }
     EXPECT_EQ(0, FakeDevMemoryObject::s_live.load());
     EXPECT_EQ(0u, Zemyx::OpenCL::Utils::clHeapGetAllocatedSize(context.context->GetMemoryHeap()));
@@ -196,7 +196,7 @@ TEST_F(GenericMemObjectTest, HostPointerAndDescriptorUpdates)
     EXPECT_EQ(CL_INVALID_OPERATION, buffer->UpdateHostPtr(CL_MEM_READ_ONLY, &other));
     EXPECT_EQ(CL_SUCCESS, buffer->UpdateHostPtr(CL_MEM_READ_WRITE, &other));
     IOCLDevMemoryObject* devObject = nullptr;
-    EXPECT_EQ(CL_INVALID_OPERATION, buffer->UpdateDeviceDescriptor(CpuDevice(), &devObject));
+    EXPECT_EQ(CL_INVALID_OPERATION, buffer->UpdateDeviceDescriptor(OpenCpuDevice(), &devObject));
 }
 
 TEST_F(GenericMemObjectTest, ReadWriteRoundTripsWithForeignPitches)
@@ -380,10 +380,10 @@ TEST_F(GenericMemObjectTest, SingleGroupLockIsANoOp)
     {
         MemoryObject::MemObjUsage granted = MemoryObject::MEMOBJ_READ_ONLY;
         SharedPtr<OclEvent> event;
-        EXPECT_EQ(CL_SUCCESS, buffer->LockOnDevice(CpuDevice(), usage, &granted, event));
+        EXPECT_EQ(CL_SUCCESS, buffer->LockOnDevice(OpenCpuDevice(), usage, &granted, event));
         EXPECT_EQ(usage, granted);
         EXPECT_FALSE(event);
-        EXPECT_EQ(CL_SUCCESS, buffer->UnLockOnDevice(CpuDevice(), usage));
+        EXPECT_EQ(CL_SUCCESS, buffer->UnLockOnDevice(OpenCpuDevice(), usage));
     }
     // A completion report changes nothing for a group whose data is current.
     buffer->BackingStoreUpdateFinished(nullptr, CL_DEV_SUCCESS);

@@ -14,7 +14,7 @@ namespace
 class MemoryObjectTest : public ::testing::Test
 {
 protected:
-    TestContext cpu{{CpuDevice()}};
+    TestContext cpu{{OpenCpuDevice()}};
 };
 
 struct MapResult
@@ -268,7 +268,7 @@ TEST_F(MemoryObjectTest, WholeImageWriteInvalidateSetsTheOverwriteFlag)
     };
     for (const Case& c : cases)
     {
-        MapResult map = Map(*image, CpuDevice(), c.flags, c.origin, c.region);
+        MapResult map = Map(*image, OpenCpuDevice(), c.flags, c.origin, c.region);
         ASSERT_EQ(CL_SUCCESS, map.result);
         cl_dev_cmd_param_map* record = nullptr;
         ConstSharedPtr<FissionableDevice> device;
@@ -286,7 +286,7 @@ TEST_F(MemoryObjectTest, OneDimensionalImageArraySlicePitchIsItsRowPitch)
 {
     SharedPtr<GenericMemObject> array =
         MakeImage(cpu.context, CL_MEM_OBJECT_IMAGE1D_ARRAY, 2, {16, 4});
-    MapResult map = Map(*array, CpuDevice(), CL_MAP_READ, {0, 1, 0}, {16, 2, 1});
+    MapResult map = Map(*array, OpenCpuDevice(), CL_MAP_READ, {0, 1, 0}, {16, 2, 1});
     ASSERT_EQ(CL_SUCCESS, map.result);
     EXPECT_EQ(64u, map.rowPitch);
     EXPECT_EQ(map.rowPitch, map.slicePitch);
@@ -297,7 +297,7 @@ TEST_F(MemoryObjectTest, OneDimensionalImageArraySlicePitchIsItsRowPitch)
 TEST_F(MemoryObjectTest, InvalidationCanBeUndone)
 {
     SharedPtr<GenericMemObject> buffer = MakeBuffer(cpu.context, 64);
-    MapResult map = Map(*buffer, CpuDevice(), CL_MAP_READ, {0, 0, 0}, {64, 1, 1});
+    MapResult map = Map(*buffer, OpenCpuDevice(), CL_MAP_READ, {0, 0, 0}, {64, 1, 1});
     cl_dev_cmd_param_map* record = nullptr;
     ConstSharedPtr<FissionableDevice> device;
     ASSERT_EQ(CL_SUCCESS, buffer->GetMappedRegionInfo(device, map.ptr, &record, &device, nullptr,
@@ -349,7 +349,7 @@ TEST_F(MemoryObjectTest, FailedDeviceMapChangesNothing)
     EXPECT_EQ(CL_OUT_OF_RESOURCES, map.result);
     EXPECT_EQ(0u, MapCount(*buffer));
     EXPECT_FALSE(context.module.IsMappedMemoryObjectRegistered(buffer.GetPtr()));
-    MapResult foreign = Map(*buffer, CpuDevice(), CL_MAP_READ, {0, 0, 0}, {8, 1, 1});
+    MapResult foreign = Map(*buffer, OpenCpuDevice(), CL_MAP_READ, {0, 0, 0}, {8, 1, 1});
     EXPECT_EQ(CL_INVALID_DEVICE, foreign.result);
 }
 
@@ -375,7 +375,7 @@ TEST_F(MemoryObjectTest, AliasedHostPointerMapsToTheApplicationsAddress)
     const size_t dims[2] = {32, 32};
     ASSERT_EQ(CL_SUCCESS, image->Initialize(CL_MEM_USE_HOST_PTR, &format, 2, dims, nullptr,
                                             aligned, 0, 0));
-    MapResult map = Map(*image, CpuDevice(), CL_MAP_READ, {2, 3, 0}, {4, 4, 1});
+    MapResult map = Map(*image, OpenCpuDevice(), CL_MAP_READ, {2, 3, 0}, {4, 4, 1});
     ASSERT_EQ(CL_SUCCESS, map.result);
     EXPECT_EQ(aligned + 3 * 128 + 2 * 4, map.ptr);
     EXPECT_FALSE(image->IsSynchDataWithHostRequired(map.record, map.ptr));
@@ -391,7 +391,7 @@ TEST_F(MemoryObjectTest, CopiedHostPointerMapsToTheApplicationsAddressAndSynchro
         MakeBuffer(cpu.context, 16384, CL_MEM_USE_HOST_PTR | CL_MEM_READ_ONLY, misaligned);
     ASSERT_NE(misaligned, buffer->GetBackingStoreData(nullptr));
     std::memset(buffer->GetBackingStoreData(nullptr), 0x5A, 16384);
-    MapResult map = Map(*buffer, CpuDevice(), CL_MAP_READ, {100, 0, 0}, {50, 1, 1});
+    MapResult map = Map(*buffer, OpenCpuDevice(), CL_MAP_READ, {100, 0, 0}, {50, 1, 1});
     ASSERT_EQ(CL_SUCCESS, map.result);
     EXPECT_EQ(misaligned + 100, map.ptr);
     EXPECT_TRUE(buffer->IsSynchDataWithHostRequired(map.record, map.ptr));
@@ -474,7 +474,7 @@ TEST_F(MemoryObjectTest, ConcurrentMapsUnmapsAndQueries)
             {
                 // Two threads share each region, so records are both reused and new.
                 const size_t offset = (t % 2) * 64;
-                MapResult map = Map(*buffer, CpuDevice(), CL_MAP_READ, {offset, 0, 0}, {64, 1, 1});
+                MapResult map = Map(*buffer, OpenCpuDevice(), CL_MAP_READ, {offset, 0, 0}, {64, 1, 1});
                 ASSERT_EQ(CL_SUCCESS, map.result);
                 cl_uint count = 0;
                 buffer->GetInfo(CL_MEM_MAP_COUNT, sizeof(count), &count, nullptr);

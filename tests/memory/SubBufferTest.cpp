@@ -15,7 +15,7 @@ namespace
 class SubBufferTest : public ::testing::Test
 {
 protected:
-    TestContext cpu{{CpuDevice()}};
+    TestContext cpu{{OpenCpuDevice()}};
 
     static cl_int Divide(const SharedPtr<GenericMemObject>& parent, size_t origin, size_t size,
                          SharedPtr<MemoryObject>* out, bool checkAlignment = true,
@@ -39,7 +39,7 @@ protected:
     static _cl_mem_obj_descriptor* DeviceView(MemoryObject& object)
     {
         IOCLDevMemoryObject* devObject = nullptr;
-        EXPECT_EQ(CL_SUCCESS, object.GetDeviceDescriptor(CpuDevice(), &devObject, nullptr));
+        EXPECT_EQ(CL_SUCCESS, object.GetDeviceDescriptor(OpenCpuDevice(), &devObject, nullptr));
         _cl_mem_obj_descriptor* descriptor = nullptr;
         if (devObject)
         {
@@ -136,7 +136,7 @@ TEST_F(SubBufferTest, OriginMustMeetTheDeviceAlignmentWhenChecked)
         EXPECT_EQ(c.expected == CL_SUCCESS, bool(sub));
         if (sub)
         {
-            EXPECT_EQ(c.origin % 128 == 0, sub->IsSupportedByDevice(CpuDevice()));
+            EXPECT_EQ(c.origin % 128 == 0, sub->IsSupportedByDevice(OpenCpuDevice()));
         }
     }
 }
@@ -147,7 +147,7 @@ TEST_F(SubBufferTest, DevicesThatCannotAddressTheOriginAreLeftOut)
     // for 48, which 128 is not a multiple of but 384 is.
     SharedPtr<FakeDevice> odd(new FakeDevice);
     odd->agent.alignment = 48;
-    TestContext both({CpuDevice(), odd});
+    TestContext both({OpenCpuDevice(), odd});
     SharedPtr<GenericMemObject> parent = MakeBuffer(both.context, 1024);
 
     struct Case
@@ -162,7 +162,7 @@ TEST_F(SubBufferTest, DevicesThatCannotAddressTheOriginAreLeftOut)
         SharedPtr<MemoryObject> sub;
         ASSERT_EQ(CL_SUCCESS, Divide(parent, c.origin, 256, &sub, c.check));
         IOCLDevMemoryObject* devObject = nullptr;
-        EXPECT_EQ(CL_SUCCESS, sub->GetDeviceDescriptor(CpuDevice(), &devObject, nullptr));
+        EXPECT_EQ(CL_SUCCESS, sub->GetDeviceDescriptor(OpenCpuDevice(), &devObject, nullptr));
         EXPECT_NE(nullptr, devObject);
         EXPECT_EQ(c.oddKept ? CL_SUCCESS : CL_INVALID_DEVICE,
                   sub->GetDeviceDescriptor(odd, &devObject, nullptr));
@@ -266,11 +266,11 @@ TEST_F(SubBufferTest, HostPointerIsTheParentsShiftedByTheOrigin)
         record.origin[0] = 16;
         record.region[0] = 32;
         void* mapped = nullptr;
-        ASSERT_EQ(CL_SUCCESS, sub->MemObjCreateDevMappedRegion(CpuDevice(), &record, &mapped));
+        ASSERT_EQ(CL_SUCCESS, sub->MemObjCreateDevMappedRegion(OpenCpuDevice(), &record, &mapped));
         EXPECT_EQ(static_cast<char*>(parent->GetBackingStoreData(nullptr)) + 272, record.ptr);
         EXPECT_EQ(c.hasHostPtr ? c.hostPtr + 272 : record.ptr, mapped);
         EXPECT_EQ(CL_SUCCESS,
-                  sub->MemObjReleaseDevMappedRegion(CpuDevice(), &record, mapped, true));
+                  sub->MemObjReleaseDevMappedRegion(OpenCpuDevice(), &record, mapped, true));
     }
 
     // The value is pointer-sized.

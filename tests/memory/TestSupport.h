@@ -8,6 +8,7 @@
 #include "platform_module.h"
 
 #include "FakeFrameworkDevice.h"
+#include "OpenCpuDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -21,20 +22,7 @@ using namespace Zemyx::OpenCL::Framework;
 using Zemyx::OpenCL::Utils::ConstSharedPtr;
 using Zemyx::OpenCL::Utils::SharedPtr;
 
-/// The process's CPU device with its agent instance open; opened once.
-inline SharedPtr<FissionableDevice> CpuDevice()
-{
-    static SharedPtr<Device> device = [] {
-        cl_device_id handle = nullptr;
-        PlatformModule& platform = *FrameworkProxy::Instance()->GetPlatformModule();
-        EXPECT_EQ(CL_SUCCESS,
-                  platform.GetDeviceIDs(nullptr, CL_DEVICE_TYPE_CPU, 1, &handle, nullptr));
-        SharedPtr<Device> root = platform.GetDevice(handle).DynamicCast<Device>();
-        EXPECT_EQ(CL_SUCCESS, root->CreateInstance());
-        return root;
-    }();
-    return SharedPtr<FissionableDevice>(device);
-}
+using FrameworkTests::OpenCpuDevice;
 
 /// A device memory object that maps like the CPU device's and counts calls.
 class FakeDevMemoryObject : public IOCLDevMemoryObject
@@ -211,7 +199,7 @@ public:
 class FakeDevice : public FakeFrameworkDevice<FakeAgent>
 {
 public:
-    FakeDevice() : FakeFrameworkDevice(CpuDevice()->GetEntryPoints()) {}
+    FakeDevice() : FakeFrameworkDevice(OpenCpuDevice()->GetEntryPoints()) {}
 };
 
 /// A context over the given devices, with its own module registry.

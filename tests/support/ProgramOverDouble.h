@@ -13,6 +13,7 @@
 #include "FakeFrameworkDevice.h"
 #include "ForwardingAgent.h"
 #include "Kernel.h"
+#include "OpenCpuDevice.h"
 #include "Program.h"
 #include "ProgramWithSource.h"
 #include "kernel_abi/TypeAlignment.h"
@@ -43,18 +44,14 @@ using Zemyx::OpenCL::Utils::SharedPtr;
 /// and the double told to accept bitcode binaries.
 inline SharedPtr<Device> CpuDevice()
 {
-    static SharedPtr<Device> device = [] {
-        cl_device_id handle = nullptr;
-        PlatformModule& platform = *FrameworkProxy::Instance()->GetPlatformModule();
-        EXPECT_EQ(CL_SUCCESS,
-                  platform.GetDeviceIDs(nullptr, CL_DEVICE_TYPE_CPU, 1, &handle, nullptr));
-        SharedPtr<Device> root = platform.GetDevice(handle).DynamicCast<Device>();
-        EXPECT_EQ(CL_SUCCESS, root->CreateInstance());
+    SharedPtr<Device> device = FrameworkTests::OpenCpuDevice();
+    static const bool acceptsBitcode = [] {
         BackendDouble::State* state = BackendDoubleGetState();
         std::lock_guard<std::mutex> lock(state->scriptsMutex);
         state->acceptedBinaryPrefixes.push_back("BC");
-        return root;
+        return true;
     }();
+    (void)acceptsBitcode;
     return device;
 }
 

@@ -12,7 +12,7 @@ namespace
 {
 
 /// Records every chunk and every work-group a task set sees.
-class RecordingTaskSet : public ITaskSet
+class RecordingTaskSet : public TaskExecutorDoubles::TaskSetDouble
 {
 public:
     RecordingTaskSet(size_t x, size_t y, size_t z, unsigned dims, int shape = 0)
@@ -22,13 +22,6 @@ public:
             h = 0;
     }
     const char* GetTypeName() const override { return "RecordingTaskSet"; }
-    int GetPriority() const override { return 2; }
-    bool CompleteAndCheckSyncPoint() override { return false; }
-    bool SetAsSyncPoint() override { return false; }
-    bool IsCompleted() const override { return false; }
-    void Cancel() override {}
-    long Release() override { return 0; }
-    IThreadLibTaskGroup* GetNDRangeChildrenTaskGroup() override { return nullptr; }
 
     int Init(size_t region[], unsigned int& dimCount, size_t) override
     {

@@ -4,6 +4,7 @@
 #include "ITaskExecutor.h"
 #include "TBBTaskExecutor.h"
 #include "TEDevice.h"
+#include "TaskDoubles.h"
 
 #include <atomic>
 #include <chrono>
@@ -56,12 +57,11 @@ SharedPtr<ITEDevice> MakeDevice(unsigned int threads, unsigned int reserved = 1,
                                 ITaskExecutorObserver* observer = nullptr);
 
 /// A serial task that runs a function and records what happened to it.
-class RecordingTask : public ITask
+class RecordingTask : public TaskExecutorDoubles::TaskDouble
 {
 public:
     explicit RecordingTask(std::function<bool()> body = nullptr) : m_body(std::move(body)) {}
     const char* GetTypeName() const override { return "RecordingTask"; }
-    int GetPriority() const override { return 2; }
     bool CompleteAndCheckSyncPoint() override
     {
         m_completed.store(true);
@@ -73,8 +73,6 @@ public:
     {
         m_cancels.fetch_add(1);
     }
-    long Release() override { return 0; }
-    IThreadLibTaskGroup* GetNDRangeChildrenTaskGroup() override { return nullptr; }
     bool Execute() override
     {
         m_thread = std::this_thread::get_id();
