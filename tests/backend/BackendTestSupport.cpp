@@ -17,6 +17,7 @@
 #include "TsanAnnotations.h"
 
 #include <gtest/gtest.h>
+#include <llvm/ADT/Twine.h>
 #include <llvm/AsmParser/Parser.h>
 #include <llvm/Bitcode/BitcodeWriter.h>
 #include <llvm/ExecutionEngine/Orc/LLJIT.h>
@@ -81,7 +82,7 @@ ProcessorAtTier(int tier, const std::vector<std::string>& features) {
   std::vector<std::string> all;
   for (const auto& entry : implied)
     if (entry.getValue())
-      all.push_back("+" + entry.getKey().str());
+      all.push_back(("+" + entry.getKey()).str());
   all.insert(all.end(), features.begin(), features.end());
   cpu->ResetCPU(static_cast<ECPU>(tier), all);
   return cpu;

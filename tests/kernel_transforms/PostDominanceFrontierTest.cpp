@@ -2,6 +2,7 @@
 
 #include "Utils/PostDominanceFrontier.h"
 
+#include "llvm/ADT/Twine.h"
 #include "llvm/Analysis/PostDominators.h"
 #include "llvm/IR/CFG.h"
 #include "llvm/IR/IRBuilder.h"
@@ -27,7 +28,7 @@ Function *randomCFG(Module &M, std::mt19937 &Random, unsigned Count) {
   Function *F = Function::Create(Type, Function::ExternalLinkage, "f", M);
   std::vector<BasicBlock *> Blocks;
   for (unsigned I = 0; I < Count; ++I)
-    Blocks.push_back(BasicBlock::Create(Context, "b" + std::to_string(I), F));
+    Blocks.push_back(BasicBlock::Create(Context, "b" + Twine(I), F));
   // The entry has no predecessors.
   std::uniform_int_distribution<unsigned> Pick(1, Count - 1), Kind(0, 9);
   for (BasicBlock *BB : Blocks) {

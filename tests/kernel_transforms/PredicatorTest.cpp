@@ -4,6 +4,7 @@
 
 #include "Predicator.h"
 
+#include "llvm/ADT/Twine.h"
 #include "llvm/IR/CFG.h"
 
 #include <gtest/gtest.h>
@@ -164,7 +165,7 @@ TEST(Predicator, WebsOfSingleBlockLoopsStayCheap) {
                                               "  br label %b0\n";
   const int Blocks = 40;
   for (int I = 0; I < Blocks; ++I) {
-    Text += "b" + std::to_string(I) + ":\n  switch i32 %s, label %b" + std::to_string(I) + " [";
+    Text += ("b" + Twine(I) + ":\n  switch i32 %s, label %b" + Twine(I) + " [").str();
     for (int J = 1; J <= 6; ++J)
       Text += " i32 " + std::to_string(J) + ", label %b" + std::to_string((I + J) % Blocks);
     Text += " ]\n";
