@@ -166,9 +166,11 @@ void DispatchDescriptor(benchmark::State& state, bool groupPerWorker)
     if (launches)
     {
         state.counters["allocs_per_launch"] =
-            static_cast<double>(BenchSupport::AllocationCount() - allocationsBefore) / static_cast<double>(launches);
+            static_cast<double>(BenchSupport::AllocationCount() - allocationsBefore) /
+            static_cast<double>(launches);
         state.counters["group_phase_allocs"] =
-            static_cast<double>(BenchSupport::CountedPhaseAllocationCount() - groupPhaseBefore) / static_cast<double>(launches);
+            static_cast<double>(BenchSupport::CountedPhaseAllocationCount() - groupPhaseBefore) /
+            static_cast<double>(launches);
     }
 }
 

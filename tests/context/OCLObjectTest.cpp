@@ -257,7 +257,8 @@ TEST(OCLObjectsMapNodes, IdleNodesAreBoundedAndOfOneSize)
         std::vector<SharedPtr<FakeObject>> objects(kBound + 3);
         for (SharedPtr<FakeObject>& object : objects)
             object = SharedPtr<FakeObject>(new FakeObject);
-        const uint64_t fresh = AllocationsOf([&] { ASSERT_NE(nullptr, map.AddObject(objects[0])); });
+        const uint64_t fresh =
+            AllocationsOf([&] { ASSERT_NE(nullptr, map.AddObject(objects[0])); });
         for (size_t i = 1; i < objects.size(); ++i)
             ASSERT_NE(nullptr, map.AddObject(objects[i]));
         for (const SharedPtr<FakeObject>& object : objects)
@@ -268,7 +269,8 @@ TEST(OCLObjectsMapNodes, IdleNodesAreBoundedAndOfOneSize)
         for (size_t i = 0; i < kBound; ++i)
             allocations += AllocationsOf([&] { ASSERT_NE(nullptr, map.AddObject(objects[i])); });
         EXPECT_EQ(kBound * (fresh - 1), allocations);
-        EXPECT_EQ(fresh, AllocationsOf([&] { ASSERT_NE(nullptr, map.AddObject(objects[kBound])); }));
+        EXPECT_EQ(fresh,
+                  AllocationsOf([&] { ASSERT_NE(nullptr, map.AddObject(objects[kBound])); }));
     } // The map frees its idle nodes (the leak checker watches this).
 
     MapNodeFreeList list;

@@ -133,8 +133,8 @@ struct InstalledTopology
 
 /// The device's answer on the processor `host` describes, or through the
 /// exported query on the running host.
-cl_dev_err_code Info(const IDeviceHostInfo* host, cl_uint devId, cl_uint param, size_t size, void* value,
-                     size_t* sizeRet)
+cl_dev_err_code Info(const IDeviceHostInfo* host, cl_uint devId, cl_uint param, size_t size,
+                     void* value, size_t* sizeRet)
 {
     return host ? CPUDevice::CPUDevice::GetDeviceInfo(*host, devId, param, size, value, sizeRet)
                 : clDevGetDeviceInfo(devId, param, size, value, sizeRet);

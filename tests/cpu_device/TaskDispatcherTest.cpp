@@ -382,7 +382,8 @@ TEST(DispatcherStartUp, ComesUpWithTheSchedulerCappedAtOneThread)
     tbb::global_control cap(tbb::global_control::max_allowed_parallelism, 1);
     FakeCallbacks callbacks;
     RecordingObserver observer;
-    TaskDispatcher dispatcher(0, &callbacks, nullptr, nullptr, nullptr, nullptr, &observer, ReportingFactories());
+    TaskDispatcher dispatcher(0, &callbacks, nullptr, nullptr, nullptr, nullptr, &observer,
+                              ReportingFactories());
     ASSERT_EQ(dispatcher.init(), CL_DEV_SUCCESS);
     SharedPtr<ITaskList> list;
     ASSERT_EQ(dispatcher.createCommandList(0, nullptr, &list), CL_DEV_SUCCESS);
@@ -441,7 +442,10 @@ public:
         bool master;
         cpu_set_t mask;
     };
-    AffinityProbe(ITaskExecutor* executor, size_t groups) : TaskSetDouble(groups), m_executor(executor) {}
+    AffinityProbe(ITaskExecutor* executor, size_t groups)
+        : TaskSetDouble(groups), m_executor(executor)
+    {
+    }
     const char* GetTypeName() const override { return "AffinityProbe"; }
     bool IsCompleted() const override { return true; }
     bool ExecuteIteration(size_t, size_t, size_t, void*) override

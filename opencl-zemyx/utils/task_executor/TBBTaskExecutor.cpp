@@ -112,7 +112,10 @@ bool AdjustRootDeviceParam(RootDeviceCreationParam& p, unsigned int workers, siz
     return product >= 1;
 }
 
-TBBTaskExecutor::TBBTaskExecutor(NumaNodeSource numaNodes) : m_numaNodeSource(std::move(numaNodes)) {}
+TBBTaskExecutor::TBBTaskExecutor(NumaNodeSource numaNodes)
+    : m_numaNodeSource(std::move(numaNodes))
+{
+}
 
 TBBTaskExecutor::~TBBTaskExecutor()
 {
