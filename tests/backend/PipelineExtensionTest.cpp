@@ -739,8 +739,9 @@ TEST(PipelineExtension, TheStandInTableIsOneRowPerName) {
       const bool marked = passStandIns.contains(name);
       EXPECT_NE(built.text.find(marked ? name + "<stand-in>" : name), std::string::npos) << name;
     }
-    if (level == OptimizationLevel::O3)
+    if (level == OptimizationLevel::O3) {
       EXPECT_NE(built.text.find(",hir-loop-fusion<stand-in>,"), std::string::npos) << built.text;
+    }
   }
 }
 

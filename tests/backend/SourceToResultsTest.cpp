@@ -136,8 +136,8 @@ struct Geometry {
   std::string Name() const {
     std::string text = std::to_string(global.size()) + "D";
     for (size_t d = 0; d < global.size(); ++d)
-      text += " " + std::to_string(global[d]) + "/" + std::to_string(local[d]) + "/" +
-              std::to_string(offset[d]);
+      text.append(" ").append(std::to_string(global[d])).append("/")
+          .append(std::to_string(local[d])).append("/").append(std::to_string(offset[d]));
     return text;
   }
 };
