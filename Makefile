@@ -22,11 +22,13 @@ configure: deps
 	echo "configure time: $$(( $$(date +%s) - start )) s"
 
 # The build's output is kept in $(BUILD_DIR)/build.log, which `make test`
-# checks for compiler warnings.
+# checks for compiler warnings; the targets that cost the build most follow
+# its time.
 build: configure
 	@start=$$(date +%s); \
 	set -o pipefail; cmake --build $(BUILD_DIR) 2>&1 | tee $(BUILD_DIR)/build.log && \
-	echo "build time: $$(( $$(date +%s) - start )) s"
+	echo "build time: $$(( $$(date +%s) - start )) s" && \
+	scripts/build-costs.py $(BUILD_DIR) 15
 
 # The ICD loader is pointed at the freshly built library alone: clinfo lists
 # the platform, then the vector-add sample runs through the loader and says
