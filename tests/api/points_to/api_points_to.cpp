@@ -223,9 +223,10 @@ int main(int argc, char** argv) {
 
   std::vector<std::pair<std::string, std::string>> kernels;
   for (int i = 0; i < BenchSupport::kPipelineCorpusKernels; ++i)
-    kernels.emplace_back("k" + std::to_string(i), BenchSupport::PipelineCorpusKernel(i));
+    kernels.emplace_back(std::string("k").append(std::to_string(i)),
+                         BenchSupport::PipelineCorpusKernel(i));
   for (int i = 0; i < count; ++i)
-    kernels.emplace_back("p" + std::to_string(i), generated(i, random));
+    kernels.emplace_back(std::string("p").append(std::to_string(i)), generated(i, random));
 
   for (size_t first = 0; first < kernels.size(); first += kBatch) {
     std::string source;
