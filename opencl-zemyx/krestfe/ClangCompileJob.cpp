@@ -6,7 +6,7 @@
 #include "KernelModuleFixups.h"
 #include "RegularFileSystem.h"
 
-#include "Utils/ModuleLimits.h"
+#include "ModuleLimits.h"
 
 #include <clang/Basic/DiagnosticIDs.h>
 #include <clang/Basic/DiagnosticOptions.h>

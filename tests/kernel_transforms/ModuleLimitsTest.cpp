@@ -4,7 +4,7 @@
 
 #include "IRFixtures.h"
 
-#include "Utils/ModuleLimits.h"
+#include "ModuleLimits.h"
 
 #include "llvm/IR/LLVMContext.h"
 #include "llvm/IR/Module.h"

@@ -20,7 +20,7 @@
 #include "program/CPUProgram.h"
 #include "program/CodeContainers.h"
 
-#include "Utils/ModuleLimits.h"
+#include "ModuleLimits.h"
 
 #include <llvm/ADT/StringExtras.h>
 #include <llvm/ExecutionEngine/Orc/LLJIT.h>

@@ -1,6 +1,6 @@
 #include "ForeignBitcodeGate.h"
 
-#include "Utils/ModuleLimits.h"
+#include "ModuleLimits.h"
 
 #include <llvm/Bitcode/BitcodeReader.h>
 #include <llvm/IR/LLVMContext.h>

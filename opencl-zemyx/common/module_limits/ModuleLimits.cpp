@@ -1,6 +1,6 @@
 //===- ModuleLimits.cpp - What a module from outside must keep to ---------===//
 
-#include "Utils/ModuleLimits.h"
+#include "ModuleLimits.h"
 
 #include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/ADT/StringExtras.h"

@@ -8,8 +8,8 @@
 //
 //===----------------------------------------------------------------------===//
 
-#ifndef ZEMYX_KERNEL_TRANSFORMS_UTILS_MODULELIMITS_H
-#define ZEMYX_KERNEL_TRANSFORMS_UTILS_MODULELIMITS_H
+#ifndef ZEMYX_COMMON_MODULELIMITS_H
+#define ZEMYX_COMMON_MODULELIMITS_H
 
 #include <cstdint>
 #include <string>
@@ -48,4 +48,4 @@ bool checkTypeLimits(const Module &M, std::string &Error);
 } // namespace ModuleLimits
 } // namespace llvm
 
-#endif // ZEMYX_KERNEL_TRANSFORMS_UTILS_MODULELIMITS_H
+#endif // ZEMYX_COMMON_MODULELIMITS_H
