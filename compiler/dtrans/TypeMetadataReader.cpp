@@ -17,6 +17,7 @@
 #include "DTransUtils.h"
 
 #include "llvm/ADT/STLExtras.h"
+#include "llvm/ADT/Twine.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/DerivedTypes.h"
 #include "llvm/IR/Function.h"
@@ -74,7 +75,7 @@ std::optional<unsigned> levelOperand(const MDNode &N, unsigned I) {
 StringRef nameOf(StructType *Ty) { return Ty->hasName() ? Ty->getName() : StringRef(); }
 
 std::string describe(StructType *Ty) {
-  return "%" + (Ty->hasName() ? Ty->getName().str() : std::string("<unnamed>"));
+  return (Twine("%") + (Ty->hasName() ? Ty->getName() : StringRef("<unnamed>"))).str();
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "VecClone/VectorVariantSignature.h"
 
 #include "llvm/ADT/StringExtras.h"
+#include "llvm/ADT/Twine.h"
 #include "llvm/Analysis/TargetTransformInfo.h"
 #include "llvm/IR/DerivedTypes.h"
 #include "llvm/IR/Function.h"
@@ -40,7 +41,7 @@ const TargetTransformInfo &VectorVariantLegalizer::rowTTI(VFISAKind ISA) {
     if (std::optional<VariantProcessor> Processor =
             lookupVariantProcessor(getProcessorForISA(ISA))) {
       Row->addFnAttr("target-cpu", Processor->CPU);
-      Row->addFnAttr("target-features", "+" + join(Processor->Features, ",+"));
+      Row->addFnAttr("target-features", (Twine("+") + join(Processor->Features, ",+")).str());
     }
     Slot = std::make_unique<TargetTransformInfo>(TM->getTargetTransformInfo(*Row));
   }
