@@ -248,8 +248,9 @@ TEST(DTransAllocation, HeaderIdiomOnAllocatedBlocks) {
     AllocKind kind = NotAllocation;
     EXPECT_EQ(analyzeGEPAsAllocationResult(gep, tli.info, &call, &kind), row.recognised);
     EXPECT_EQ(kind, row.kind) << getAllocKindName(kind);
-    if (row.recognised)
+    if (row.recognised) {
       EXPECT_TRUE(call && call->getCalledFunction()->getName() == "malloc");
+    }
   }
 }
 

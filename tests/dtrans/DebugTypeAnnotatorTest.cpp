@@ -199,14 +199,20 @@ TEST(DTransDebugTypeAnnotator, AfterLLVMsO2EveryTypeReadStillFits) {
           << function.getName().str() << " argument " << argument.getArgNo();
   }
   EXPECT_GT(typed, 0u);
-  for (GlobalVariable& global : module->globals())
-    if (DTransType* type = reader.getDTransTypeFromMD(&global))
+  for (GlobalVariable& global : module->globals()) {
+    if (DTransType* type = reader.getDTransTypeFromMD(&global)) {
       EXPECT_TRUE(reader.validateMDFieldType(type, global.getValueType())) << global.getName().str();
+    }
+  }
   for (Function& function : *module)
-    for (Instruction& instruction : instructions(function))
-      if (auto* alloca = dyn_cast<AllocaInst>(&instruction))
-        if (DTransType* type = reader.getDTransTypeFromMD(alloca))
+    for (Instruction& instruction : instructions(function)) {
+      if (auto* alloca = dyn_cast<AllocaInst>(&instruction)) {
+        if (DTransType* type = reader.getDTransTypeFromMD(alloca)) {
           EXPECT_TRUE(reader.validateMDFieldType(type, alloca->getAllocatedType()));
-  if (DTransStructType* node = tm.getStructType("struct.node"))
+        }
+      }
+    }
+  if (DTransStructType* node = tm.getStructType("struct.node")) {
     EXPECT_EQ(Text(node->getFieldType(0)), "%struct.node*");
+  }
 }
