@@ -225,7 +225,7 @@ size_t callsOf(const std::string& assembly, const std::string& callee) {
     const size_t end = assembly.find('\n', at);
     const std::string line = assembly.substr(at, end - at);
     if (line.find(callee + "@") != std::string::npos || line.find(callee + "\n") != std::string::npos ||
-        line.size() >= callee.size() && line.compare(line.size() - callee.size(), callee.size(), callee) == 0)
+        (line.size() >= callee.size() && line.compare(line.size() - callee.size(), callee.size(), callee) == 0))
       ++count;
   }
   return count;

@@ -491,8 +491,9 @@ TEST(CompileTest, IncludesOpenOnlyRegularFilesWithoutBlocking)
                                    "", ir, log);
     EXPECT_EQ(c.compiles, code == 0) << log;
     EXPECT_EQ(c.compiles, !ir.empty());
-    if (!c.compiles)
+    if (!c.compiles) {
       EXPECT_NE(std::string::npos, log.find("error")) << log;
+    }
   }
   std::filesystem::remove_all(dir);
 }

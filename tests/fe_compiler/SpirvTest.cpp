@@ -638,9 +638,11 @@ TEST(SpirvTranslateTest, ReadModulesCarryNoDataLayoutTypes)
       EXPECT_NE(std::string::npos, printed.find(line)) << line << " not in\n" << printed;
     // Whatever the reader made of the run-time's opaque types is opaque
     // or atomic, never a struct with fields.
-    for (llvm::StructType* type : module->getIdentifiedStructTypes())
-      if (type->getName().starts_with("opencl."))
+    for (llvm::StructType* type : module->getIdentifiedStructTypes()) {
+      if (type->getName().starts_with("opencl.")) {
         EXPECT_NE(std::string::npos, printed.find(("%" + type->getName() + ": opaque").str()))
             << type->getName().str();
+      }
+    }
   }
 }

@@ -215,8 +215,8 @@ TEST(UntrustedInput, EachLimitStopsItsChildAndIsNamed)
   } cases[] = {
       {"spins", {1, uint64_t(1) << 30, 600},
        [](const Utils::MemoryFile&) {
-         for (volatile uint64_t i = 0;; i = i + 1) {
-         }
+         for (volatile uint64_t i = 0;;)
+           i = i + 1;
          return true;
        },
        "CPU-time limit of 1 s"},

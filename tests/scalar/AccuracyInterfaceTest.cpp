@@ -265,8 +265,9 @@ TEST(GeneratedCatalogue, RowsHaveTheCataloguesForm) {
                         : Row.accuracy_class == ClassHigh           ? 0.6f
                                                                     : 4.0f;
     EXPECT_LE(Row.max_error, Limit);
-    if (I > 0 && std::string(Rows[I - 1].base_name) == Row.base_name)
+    if (I > 0 && std::string(Rows[I - 1].base_name) == Row.base_name) {
       EXPECT_LT(Rank[Rows[I - 1].accuracy_class], Rank[Row.accuracy_class]);
+    }
     // Variant columns carry the column-0 name plus the column's code.
     for (int C = 1; C < NumIsaSets; ++C) {
       std::string Variant = Row.variants[C];
