@@ -73,12 +73,12 @@ std::unique_ptr<Module> GeneratedModule(LLVMContext& context, unsigned structs)
                   arrayRef}));
     // Keeps the type in the module's identified structs.
     new GlobalVariable(*module, type, false, GlobalValue::ExternalLinkage, nullptr,
-                       "g" + std::to_string(i));
+                       "g" + Twine(i));
   }
   FunctionType* signature = FunctionType::get(ptr, {ptr, i64, ptr}, false);
   for (unsigned j = 0; j != 4 * structs; ++j) {
     Function* function = Function::Create(signature, GlobalValue::ExternalLinkage,
-                                          "f" + std::to_string(j), *module);
+                                          "f" + Twine(j), *module);
     BasicBlock* entry = BasicBlock::Create(context, "entry", function);
     IRBuilder<>(entry).CreateRet(function->getArg(0));
     StructType* own = all[j % structs];

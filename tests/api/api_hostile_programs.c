@@ -644,12 +644,15 @@ int main(int argc, char** argv)
     c = CASE("an id bound of 0xffffffff");
     Take(c, WithBound(ReadModule("vector_add.spv"), 0xffffffffu));
     c->build = F, c->log = "The id bound of the module (4294967295)";
-    /* One byte flipped in the middle: the header and its triple read, the
-       module does not. */
+    /* A span of the second quarter flipped: the header and its triple read,
+       the module does not. (The fixture's bytes hold the build's path, so a
+       single flipped byte at a fixed place can land in a string and leave
+       the module readable.) */
     c = CASE("bitcode the gate refuses");
     c->kind = FROM_BINARY;
     c->bytes = ReadFixture("spir12_no_version.bc", &c->size);
-    c->bytes[c->size / 2] ^= (char)0xff;
+    for (size_t i = c->size / 4; i < c->size / 2; ++i)
+        c->bytes[i] ^= (char)0xff;
     c->create = CL_INVALID_BINARY;
 
     /* Device limits hold. */

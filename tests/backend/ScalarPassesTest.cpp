@@ -225,7 +225,7 @@ TEST(ScalarPassesOnTheCorpus, SubscriptRoundTripKeepsEveryAddress) {
     for (Function& F : *named)
       for (Instruction& I : instructions(F))
         if (!I.getType()->isVoidTy() && !I.hasName())
-          I.setName("v" + std::to_string(counter++));
+          I.setName("v" + Twine(counter++));
     std::unique_ptr<Module> plain = CloneModule(*named);
     const std::vector<std::string> expected = AccessAddresses(*plain, "instcombine");
     const std::vector<std::string> roundTrip =

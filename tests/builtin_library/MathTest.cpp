@@ -1242,7 +1242,7 @@ template <typename T> void RunKvlmEntries(bool isFloat)
                     seen |= c.name == name;
                 if (seen)
                     continue;
-                std::string wrapper = "w" + std::to_string(calls.size());
+                std::string wrapper = std::string("w").append(std::to_string(calls.size()));
                 ir += KvlmWrapperIR(e, wrapper, name, tier.callingConv);
                 calls.push_back({&e, name, wrapper, column == 0});
             }

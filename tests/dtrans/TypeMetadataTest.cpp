@@ -387,8 +387,8 @@ std::string Chain(unsigned depth) {
   // !1 wraps !2 wraps ... : deeper than any front end nests.
   std::string ir = "@g = global ptr null, !zemyx_dtrans_type !1\n!zemyx.dtrans.types = !{}\n";
   for (unsigned i = 1; i < depth; ++i)
-    ir += "!" + std::to_string(i) + " = !{!" + std::to_string(i + 1) + ", i32 1}\n";
-  ir += "!" + std::to_string(depth) + " = !{i8 0, i32 1}\n";
+    ir += (Twine("!") + Twine(i) + " = !{!" + Twine(i + 1) + ", i32 1}\n").str();
+  ir += (Twine("!") + Twine(depth) + " = !{i8 0, i32 1}\n").str();
   return ir;
 }
 
@@ -397,9 +397,10 @@ std::string FailingDag(unsigned levels) {
   // no memory of failures this takes 2^levels steps.
   std::string ir = "@g = global ptr null, !zemyx_dtrans_type !1\n!zemyx.dtrans.types = !{}\n";
   for (unsigned i = 1; i < levels; ++i)
-    ir += "!" + std::to_string(i) + " = !{!\"L\", i32 2, !" + std::to_string(i + 1) + ", !" +
-          std::to_string(i + 1) + "}\n";
-  ir += "!" + std::to_string(levels) + " = !{!\"nothing\", i32 0}\n";
+    ir += (Twine("!") + Twine(i) + " = !{!\"L\", i32 2, !" + Twine(i + 1) + ", !" + Twine(i + 1) +
+           "}\n")
+              .str();
+  ir += (Twine("!") + Twine(levels) + " = !{!\"nothing\", i32 0}\n").str();
   return ir;
 }
 

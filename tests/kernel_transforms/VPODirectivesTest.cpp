@@ -111,7 +111,7 @@ TEST(DirectiveTables, BeginsPairWithTheirEnds) {
     VAU::getDirectiveString(Id).split(Parts, '.', 2);
     std::string Expected = (Parts[0] + "." + Parts[1] + ".END").str();
     if (Parts.size() > 2)
-      Expected += "." + Parts[2].str();
+      Expected += ("." + Parts[2]).str();
     EXPECT_EQ(VAU::getDirectiveString(End), Expected);
   }
   EXPECT_EQ(Pairs, 50);
@@ -1092,7 +1092,7 @@ define void @full() "loopopt-pipeline"="full" { ret void }
     std::string Allowed;
     for (Function &F : *M)
       if (doesLoopOptPipelineAllowToRun(static_cast<LoopOptLimiter>(R.Limiter), F))
-        Allowed += (Allowed.empty() ? "" : " ") + F.getName().str();
+        Allowed += (Twine(Allowed.empty() ? "" : " ") + F.getName()).str();
     EXPECT_EQ(Allowed, R.Allowed) << "limiter " << R.Limiter;
   }
 }
