@@ -181,7 +181,8 @@ int RunHere()
         std::vector<cl_uint> updated(words);
         cl_mem bin = device.Buffer(kItems * 4, in.data()), bout = device.Buffer(kItems * 4, out.data()),
                bwords = device.Buffer(kItems * 4, updated.data());
-        const std::string name = "k" + std::to_string(index);
+        std::string name = "k";
+        name += std::to_string(index);
         device.Run(program, name.c_str(), {bin, bout, bwords}, kItems, 256);
         device.Read(bout, kItems * 4, out.data());
         device.Read(bwords, kItems * 4, updated.data());
@@ -209,7 +210,9 @@ std::string RunElsewhere(const std::string& options, int& status)
         status = -1;
         return output;
     }
-    FILE* child = popen(("'" + std::string(self) + "' run").c_str(), "r");
+    std::string command = "'";
+    command.append(self).append("' run");
+    FILE* child = popen(command.c_str(), "r");
     if (!child)
     {
         status = -1;
