@@ -1,12 +1,15 @@
 #pragma once
 
 // What the targets that take the front end's answers share: the device the
-// SPIR-V targets translate for, the bounds of their translator's child, and
-// the check that an answer's code and its module agree.
+// SPIR-V targets translate for, their translator, the bounds of its child,
+// and the check that an answer's code and its module agree.
 
 #include "FECompilerAPI.h"
 #include "IOCLFEBinaryResult.h"
 #include "IsolatedProcess.h"
+#ifdef ZEMYX_FUZZ_TRANSLATOR_DIR
+#include "SPIRVTranslatorLibrary.h"
+#endif
 
 #include <cstdint>
 #include <string>
@@ -19,6 +22,16 @@ inline const Zemyx::OpenCL::FECompilerAPI::CLANG_DEV_INFO& SPIRVDevice()
       "cl_khr_fp64 cl_khr_fp16", "__opencl_c_fp64 __opencl_c_images", true, true, true, false};
   return info;
 }
+
+#ifdef ZEMYX_FUZZ_TRANSLATOR_DIR
+/// The translator library of the build's library folder.
+inline const Zemyx::OpenCL::ClangFE::SPIRVTranslatorLibrary& Translator()
+{
+  static const Zemyx::OpenCL::ClangFE::SPIRVTranslatorLibrary translator(
+      std::string(ZEMYX_FUZZ_TRANSLATOR_DIR) + "/" + Zemyx::OpenCL::ClangFE::SPIRVTranslatorLibrary::kFileName);
+  return translator;
+}
+#endif
 
 inline Zemyx::OpenCL::Utils::IsolationLimits ChildLimits()
 {

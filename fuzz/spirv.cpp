@@ -3,7 +3,6 @@
 #include "ClangFECompilerParseSPIRVTask.h"
 #include "FrontEndResults.h"
 #include "OCLFEBinaryResult.h"
-#include "SPIRVTranslatorLibrary.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,29 +11,17 @@
 using namespace Zemyx::OpenCL;
 using namespace Zemyx::OpenCL::ClangFE;
 
-namespace {
-
-/// The translator library of the build's library folder.
-const SPIRVTranslatorLibrary& Translator()
-{
-  static const SPIRVTranslatorLibrary translator(std::string(ZEMYX_FUZZ_TRANSLATOR_DIR) + "/" +
-                                                 SPIRVTranslatorLibrary::kFileName);
-  return translator;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
   const FECompilerAPI::CLANG_DEV_INFO& info = ZemyxFuzz::SPIRVDevice();
   FECompilerAPI::FESPIRVProgramDescriptor request{data, size, "", 0, nullptr, nullptr};
-  ClangFECompilerParseSPIRVTask scan(&request, info, {}, Translator());
+  ClangFECompilerParseSPIRVTask scan(&request, info, {}, ZemyxFuzz::Translator());
   std::string error;
   if (!scan.readSPIRVHeader(error) || !scan.isSPIRVSupported(error))
     return 0;
   IOCLFEBinaryResult* result = nullptr;
   const int code =
-      ClangFECompilerParseSPIRVTask(&request, info, ZemyxFuzz::ChildLimits(), Translator()).ParseSPIRV(&result);
+      ClangFECompilerParseSPIRVTask(&request, info, ZemyxFuzz::ChildLimits(), ZemyxFuzz::Translator()).ParseSPIRV(&result);
   ZemyxFuzz::TakeModule(code, result);
   return 0;
 }

@@ -6,7 +6,6 @@
 #include "ClangFECompilerParseSPIRVTask.h"
 #include "FrontEndResults.h"
 #include "OCLFEBinaryResult.h"
-#include "SPIRVTranslatorLibrary.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,18 +13,6 @@
 
 using namespace Zemyx::OpenCL;
 using namespace Zemyx::OpenCL::ClangFE;
-
-namespace {
-
-/// The translator library of the build's library folder.
-const SPIRVTranslatorLibrary& Translator()
-{
-  static const SPIRVTranslatorLibrary translator(std::string(ZEMYX_FUZZ_TRANSLATOR_DIR) + "/" +
-                                                 SPIRVTranslatorLibrary::kFileName);
-  return translator;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -38,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   FECompilerAPI::FESPIRVProgramDescriptor request{data, size, "", 0, nullptr, nullptr};
   IOCLFEBinaryResult* result = nullptr;
   const int code =
-      ClangFECompilerParseSPIRVTask(&request, ZemyxFuzz::SPIRVDevice(), ZemyxFuzz::ChildLimits(), Translator())
+      ClangFECompilerParseSPIRVTask(&request, ZemyxFuzz::SPIRVDevice(), ZemyxFuzz::ChildLimits(), ZemyxFuzz::Translator())
           .ParseSPIRV(&result);
   const std::string bitcode = ZemyxFuzz::TakeModule(code, result);
   if (!bitcode.empty())
