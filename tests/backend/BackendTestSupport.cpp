@@ -437,6 +437,33 @@ ArgumentBuffer::ArgumentBuffer(const Kernel& kernel)
 
 ArgumentBuffer::~ArgumentBuffer() { std::free(m_data); }
 
+void ArgumentBuffer::SetInOrder(const Kernel& kernel, std::initializer_list<uint64_t> arguments) {
+  const llvm::KernelArgument* params = kernel.GetKernelParams();
+  size_t i = 0;
+  for (uint64_t value : arguments) {
+    if (params[i].Size == 4)
+      Set(params[i].Offset, static_cast<uint32_t>(value));
+    else
+      Set(params[i].Offset, value);
+    ++i;
+  }
+}
+
+const Kernel* FindKernel(const ICLDevBackendProgram_* program, const char* name,
+                         size_t argumentCount, std::string& error) {
+  const ICLDevBackendKernel_* found = nullptr;
+  if (program->GetKernelByName(name, &found) != CL_DEV_SUCCESS) {
+    error = std::string("no kernel ") + name;
+    return nullptr;
+  }
+  const Kernel* kernel = static_cast<const Kernel*>(found);
+  if (kernel->GetKernelParamsCount() != static_cast<int>(argumentCount)) {
+    error = std::string(name) + " takes other arguments";
+    return nullptr;
+  }
+  return kernel;
+}
+
 UniformKernelArgs& ArgumentBuffer::Uniform() const {
   return *reinterpret_cast<UniformKernelArgs*>(static_cast<char*>(m_data) + m_explicitSize);
 }

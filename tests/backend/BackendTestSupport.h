@@ -239,6 +239,12 @@ MakeRunnerKernel(const char* name, std::vector<llvm::KernelArgument> arguments,
 
 class ArgumentBuffer;
 
+/// The kernel `name` of `program` when it takes `argumentCount` explicit
+/// arguments; otherwise null, with `error` saying why.
+const Zemyx::OpenCL::DeviceBackend::Kernel*
+FindKernel(const Zemyx::OpenCL::DeviceBackend::ICLDevBackendProgram_* program, const char* name,
+           size_t argumentCount, std::string& error);
+
 /// Runs every group of the prepared ND-range on a TBB arena of `workers`,
 /// each worker setting and restoring its floating-point state; returns each
 /// group's result in linear order.
@@ -256,6 +262,10 @@ public:
   template <class T> void Set(size_t offset, const T& value) {
     std::memcpy(static_cast<char*>(m_data) + offset, &value, sizeof(T));
   }
+  /// Stores `arguments` as the kernel's explicit arguments in order, the
+  /// 4-byte ones as their low bits.
+  void SetInOrder(const Zemyx::OpenCL::DeviceBackend::Kernel& kernel,
+                  std::initializer_list<uint64_t> arguments);
   Zemyx::OpenCL::DeviceBackend::UniformKernelArgs& Uniform() const;
   /// What the device fills before preparing: dimensions, sizes, both local
   /// rows (row 1 the last group's sizes) and its concurrency.

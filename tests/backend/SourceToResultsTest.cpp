@@ -51,6 +51,7 @@
 using namespace Zemyx::OpenCL;
 using DeviceBackend::Kernel;
 using BackendTest::ArgumentBuffer;
+using BackendTest::FindKernel;
 using BackendTest::RunAllGroups;
 using BackendTest::ServiceSession;
 
@@ -591,22 +592,13 @@ kernel void collect(global const int* in, global int* out) {
 std::string RunAreaKernel(tbb::task_arena& arena, const DeviceBackend::ICLDevBackendProgram_* program,
                           const char* name, size_t items, size_t local,
                           std::initializer_list<uint64_t> arguments) {
-  const DeviceBackend::ICLDevBackendKernel_* found = nullptr;
-  if (program->GetKernelByName(name, &found) != CL_DEV_SUCCESS)
-    return std::string("no kernel ") + name;
-  const Kernel& kernel = *static_cast<const Kernel*>(found);
-  if (kernel.GetKernelParamsCount() != static_cast<int>(arguments.size()))
-    return std::string(name) + " takes other arguments";
+  std::string error;
+  const Kernel* found = FindKernel(program, name, arguments.size(), error);
+  if (!found)
+    return error;
+  const Kernel& kernel = *found;
   ArgumentBuffer buffer(kernel);
-  const llvm::KernelArgument* params = kernel.GetKernelParams();
-  size_t i = 0;
-  for (uint64_t value : arguments) {
-    if (params[i].Size == 4)
-      buffer.Set(params[i].Offset, static_cast<uint32_t>(value));
-    else
-      buffer.Set(params[i].Offset, value);
-    ++i;
-  }
+  buffer.SetInOrder(kernel, arguments);
   buffer.SetRange({items}, {local}, 4);
   if (kernel.PrepareKernelArguments(buffer.Data(), nullptr, 0, 4, false) != CL_DEV_SUCCESS ||
       !RunOnArena(arena, kernel, buffer))
