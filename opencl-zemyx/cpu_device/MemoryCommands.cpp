@@ -3,6 +3,9 @@
 #include "ClUtils.h"
 #include "MemoryAllocator.h"
 
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +15,32 @@ namespace Zemyx::OpenCL::CPUDevice
 
 namespace
 {
+/// Fills this long or longer are shared by the workers, in pieces of about
+/// kFillPieceBytes that hold whole patterns; one thread alone cannot write
+/// memory at its full rate.
+constexpr size_t kParallelFillBytes = size_t(8) << 20;
+constexpr size_t kFillPieceBytes = size_t(2) << 20;
+
+/// Fills `bytes` at `dst` with repeats of the pattern, in phase from `dst`.
+void FillSpan(const void* pattern, size_t patternSize, unsigned char* dst, size_t bytes)
+{
+    if (bytes < kParallelFillBytes || patternSize == 0 || patternSize > kFillPieceBytes)
+    {
+        CopyPattern(pattern, patternSize, dst, bytes);
+        return;
+    }
+    const size_t piece = kFillPieceBytes / patternSize * patternSize;
+    const size_t pieces = (bytes + piece - 1) / piece;
+    // Isolated: a worker waiting for the pieces takes no other command's
+    // work onto its stack meanwhile.
+    tbb::this_task_arena::isolate([&] {
+        tbb::parallel_for(size_t(0), pieces, [&](size_t i) {
+            const size_t begin = i * piece;
+            CopyPattern(pattern, patternSize, dst + begin, std::min(piece, bytes - begin), true);
+        });
+    });
+}
+
 _cl_mem_obj_descriptor* GetDescriptor(IOCLDevMemoryObject* object)
 {
     _cl_mem_obj_descriptor* descriptor = nullptr;
@@ -279,11 +308,10 @@ bool FillMemObject::Execute()
         for (size_t y = yBegin; y < yBegin + rows; ++y)
         {
             const size_t origin[3] = {params->offset[0], y, z};
-            CopyPattern(params->pattern, params->pattern_size,
-                        MemoryAllocator::CalculateOffsetPointer(descriptor->pData,
-                                                                params->dim_count, origin,
-                                                                descriptor->pitch, elementSize),
-                        spanBytes);
+            FillSpan(params->pattern, params->pattern_size,
+                     static_cast<unsigned char*>(MemoryAllocator::CalculateOffsetPointer(
+                         descriptor->pData, params->dim_count, origin, descriptor->pitch, elementSize)),
+                     spanBytes);
         }
     Report(CL_DEV_CMD_COMPLETE);
     return true;

@@ -332,10 +332,23 @@ size_t GreatestCommonDivisor(size_t a, size_t b)
 void CopyPattern(const void* pattern, size_t patternSize, void* dst, size_t dstSize)
 {
     const auto* src = static_cast<const unsigned char*>(pattern);
+    if (patternSize != 0 &&
+        std::all_of(src + 1, src + patternSize, [&](unsigned char b) { return b == src[0]; }))
+    {
+        memset(dst, src[0], dstSize);
+        return;
+    }
+    CopyPattern(pattern, patternSize, dst, dstSize, dstSize >= kStreamingFillBytes);
+}
+
+void CopyPattern(const void* pattern, size_t patternSize, void* dst, size_t dstSize, bool stream)
+{
+    const auto* src = static_cast<const unsigned char*>(pattern);
     auto* out = static_cast<unsigned char*>(dst);
     if (patternSize == 0 || dstSize == 0)
         return;
-    if (std::all_of(src + 1, src + patternSize, [&](unsigned char b) { return b == src[0]; }))
+    if (!stream &&
+        std::all_of(src + 1, src + patternSize, [&](unsigned char b) { return b == src[0]; }))
     {
         memset(out, src[0], dstSize);
         return;
@@ -363,7 +376,7 @@ void CopyPattern(const void* pattern, size_t patternSize, void* dst, size_t dstS
     unsigned char* body = out + head;
     const size_t bodySize = dstSize - head;
     const size_t whole = bodySize - bodySize % block;
-    if (bodySize >= kStreamingFillBytes)
+    if (stream)
     {
         // Stores that bypass the caches: the fill does not read the lines it
         // overwrites, as a large memset does not.

@@ -56,6 +56,10 @@ int clCopyMemoryRegion(SMemCpyParams* params);
 /// fills stream past the caches.
 void CopyPattern(const void* pattern, size_t patternSize, void* dst, size_t dstSize);
 
+/// The same fill, streaming past the caches when `stream` whatever its size:
+/// for one piece of a large fill that several threads share.
+void CopyPattern(const void* pattern, size_t patternSize, void* dst, size_t dstSize, bool stream);
+
 /// Half-precision bits of f, rounded to nearest even.
 cl_ushort float2half_rte(float f);
 

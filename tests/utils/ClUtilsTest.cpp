@@ -274,23 +274,29 @@ TEST(ClUtils, CopyPatternStaysInPhaseFromEveryStart)
         {pattern.data(), 128, 127},  {pattern.data(), 12, large}, {pattern.data(), 3, 1001},
         {uniform.data(), 16, large}, {uniform.data(), 4, 33},
     };
+    // Each case by size, and streaming whatever its size (a piece of a fill
+    // that several threads share).
     for (const Case& c : cases)
-        for (size_t start : {size_t(0), size_t(1), size_t(5), size_t(8), size_t(15)})
-        {
-            SCOPED_TRACE(testing::Message()
-                         << c.patternSize << " into " << c.dstSize << " at +" << start);
-            std::fill(buffer.begin(), buffer.end(), 0xE5);
-            CopyPattern(c.pattern, c.patternSize, buffer.data() + start, c.dstSize);
-            for (size_t i = 0; i < start; ++i)
-                ASSERT_EQ(buffer[i], 0xE5) << "written before the start at " << i;
-            size_t wrong = 0;
-            while (wrong < c.dstSize && buffer[start + wrong] == c.pattern[wrong % c.patternSize])
-                ++wrong;
-            ASSERT_EQ(wrong, c.dstSize) << "first byte out of phase";
-            for (size_t i = start + c.dstSize; i < std::min(buffer.size(), start + c.dstSize + 32);
-                 ++i)
-                ASSERT_EQ(buffer[i], 0xE5) << "written past the end at " << i;
-        }
+        for (int form = 0; form < 2; ++form)
+            for (size_t start : {size_t(0), size_t(1), size_t(5), size_t(8), size_t(15)})
+            {
+                SCOPED_TRACE(testing::Message() << c.patternSize << " into " << c.dstSize << " at +"
+                                                << start << (form ? " streaming" : ""));
+                std::fill(buffer.begin(), buffer.end(), 0xE5);
+                if (form == 0)
+                    CopyPattern(c.pattern, c.patternSize, buffer.data() + start, c.dstSize);
+                else
+                    CopyPattern(c.pattern, c.patternSize, buffer.data() + start, c.dstSize, true);
+                for (size_t i = 0; i < start; ++i)
+                    ASSERT_EQ(buffer[i], 0xE5) << "written before the start at " << i;
+                size_t wrong = 0;
+                while (wrong < c.dstSize && buffer[start + wrong] == c.pattern[wrong % c.patternSize])
+                    ++wrong;
+                ASSERT_EQ(wrong, c.dstSize) << "first byte out of phase";
+                for (size_t i = start + c.dstSize; i < std::min(buffer.size(), start + c.dstSize + 32);
+                     ++i)
+                    ASSERT_EQ(buffer[i], 0xE5) << "written past the end at " << i;
+            }
 }
 
 TEST(ClUtils, Float2HalfRoundsToNearestEven)
