@@ -2,7 +2,9 @@
 
 #include "ClUtils.h"
 #include "MemoryAllocator.h"
+#include "TsanAnnotations.h"
 
+#include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 
@@ -33,12 +35,24 @@ void FillSpan(const void* pattern, size_t patternSize, unsigned char* dst, size_
     const size_t pieces = (bytes + piece - 1) / piece;
     // Isolated: a worker waiting for the pieces takes no other command's
     // work onto its stack meanwhile.
+    // The loop's body is copied into each task (the range form of the loop),
+    // so a thief reads only what TBB made for it; the annotations order the
+    // fill's other memory, which TBB's queues order unseen.
+    ZEMYX_TSAN_RELEASE(dst);
     tbb::this_task_arena::isolate([&] {
-        tbb::parallel_for(size_t(0), pieces, [&](size_t i) {
-            const size_t begin = i * piece;
-            CopyPattern(pattern, patternSize, dst + begin, std::min(piece, bytes - begin), true);
-        });
+        tbb::parallel_for(tbb::blocked_range<size_t>(0, pieces, 1),
+                          [=](const tbb::blocked_range<size_t>& range) {
+                              ZEMYX_TSAN_ACQUIRE(dst);
+                              for (size_t i = range.begin(); i < range.end(); ++i)
+                              {
+                                  const size_t begin = i * piece;
+                                  CopyPattern(pattern, patternSize, dst + begin,
+                                              std::min(piece, bytes - begin), true);
+                              }
+                              ZEMYX_TSAN_RELEASE(dst);
+                          });
     });
+    ZEMYX_TSAN_ACQUIRE(dst);
 }
 
 _cl_mem_obj_descriptor* GetDescriptor(IOCLDevMemoryObject* object)
