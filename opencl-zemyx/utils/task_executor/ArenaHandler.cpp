@@ -10,7 +10,9 @@ ArenaHandler::ArenaHandler() : tbb::task_scheduler_observer(m_arena) {}
 
 ArenaHandler::~ArenaHandler()
 {
+    // Deactivating waits, inside libtbb, for every callback still running.
     observe(false);
+    ZEMYX_TSAN_ACQUIRE(this);
     m_arena.terminate();
 }
 
@@ -92,6 +94,7 @@ void ArenaHandler::on_scheduler_entry(bool isWorker)
         t_isWorker = true;
     if (m_device)
         m_device->on_scheduler_entry(isWorker, *this);
+    ZEMYX_TSAN_RELEASE(this);
 }
 
 void ArenaHandler::on_scheduler_exit(bool isWorker)
@@ -99,6 +102,7 @@ void ArenaHandler::on_scheduler_exit(bool isWorker)
     ZEMYX_TSAN_ACQUIRE(this);
     if (m_device)
         m_device->on_scheduler_exit(isWorker, *this);
+    ZEMYX_TSAN_RELEASE(this);
 }
 
 } // namespace Zemyx::OpenCL::TaskExecutor
