@@ -49,10 +49,17 @@ SharedPtr<TEDevice> TEDevice::Create(const RootDeviceCreationParam& param, void*
     return device;
 }
 
+namespace
+{
+std::atomic<uint64_t> g_nextDeviceSerial{1};
+/// The serial of the device the calling thread's record was bound to.
+thread_local uint64_t t_boundSerial = 0;
+} // namespace
+
 TEDevice::TEDevice(const RootDeviceCreationParam& param, void* userData, ITaskExecutorObserver* observer,
                    TBBTaskExecutor& executor, const SharedPtr<TEDevice>& parent)
     : m_param(param), m_executor(executor), m_userData(userData), m_observer(observer), m_parent(parent),
-      m_mainArena(std::make_unique<ArenaHandler>())
+      m_mainArena(std::make_unique<ArenaHandler>()), m_serial(g_nextDeviceSerial.fetch_add(1))
 {
     m_masterJoinDisabled.store(param.mastersJoiningDisabled != 0);
     if (Utils::Logger::GetInstance().IsActive() || Utils::FrameworkUserLogger::GetInstance()->IsErrorLoggingEnabled())
@@ -147,10 +154,14 @@ void TEDevice::SetObserver(ITaskExecutorObserver* pObserver)
     m_observer.store(nullptr);
 }
 
+bool TEDevice::BindsCurrentThread(const TBB_PerActiveThreadData* record) const
+{
+    return record && record->device == this && t_boundSerial == m_serial;
+}
+
 bool TEDevice::IsCurrentThreadInArena() const
 {
-    const TBB_PerActiveThreadData* record = TBB_ThreadManager::GetCurrentThreadDescriptor();
-    return record && record->device == this;
+    return BindsCurrentThread(TBB_ThreadManager::GetCurrentThreadDescriptor());
 }
 
 void TEDevice::on_scheduler_entry(bool isWorker, ArenaHandler& arena)
@@ -160,7 +171,9 @@ void TEDevice::on_scheduler_entry(bool isWorker, ArenaHandler& arena)
     TBB_PerActiveThreadData* record = m_executor.GetThreadManager().RegisterAndGetCurrentThreadDescriptor(&created);
     if (!record)
         return;
-    if (record->device && record->device != this)
+    // A record bound elsewhere, or left by a device gone since (whose arenas
+    // it must not touch), starts again.
+    if (record->device && !BindsCurrentThread(record))
         record->reset();
     if (!record->device)
     {
@@ -168,6 +181,7 @@ void TEDevice::on_scheduler_entry(bool isWorker, ArenaHandler& arena)
             return;
         m_threadsInside.fetch_add(1);
         record->device = this;
+        t_boundSerial = m_serial;
         record->level = static_cast<int>(level);
         if (level != 0)
         {
@@ -217,7 +231,7 @@ void TEDevice::FreePositions(TBB_PerActiveThreadData& record, unsigned int fromL
 void TEDevice::on_scheduler_exit(bool isWorker, ArenaHandler& arena)
 {
     TBB_PerActiveThreadData* record = TBB_ThreadManager::GetCurrentThreadDescriptor();
-    if (!record || record->device != this)
+    if (!BindsCurrentThread(record))
         return;
     const unsigned int level = arena.GetLevel();
     if (record->level != static_cast<int>(level))

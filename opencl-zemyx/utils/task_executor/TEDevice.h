@@ -102,6 +102,12 @@ private:
     void BuildLevel(unsigned int level, unsigned int* levelPositions);
     /// Frees the record's positions from `fromLevel` down and forgets their arenas.
     void FreePositions(TBB_PerActiveThreadData& record, unsigned int fromLevel);
+    /// Whether the calling thread's `record` is bound to this device. A
+    /// record can outlive the device it names (a worker still in the arena
+    /// when observation stopped never gets its exit call), and a later device
+    /// can be made at the same address: the binding is also stamped with the
+    /// device's serial, kept per thread beside the record.
+    bool BindsCurrentThread(const TBB_PerActiveThreadData* record) const;
     void ThreadExit(TBB_PerActiveThreadData& record);
     /// Spins until at most `limit` threads are inside, or more than the
     /// device's concurrency (threads that will not leave soon).
@@ -131,6 +137,8 @@ private:
     std::mutex m_trapperLock;
     std::shared_ptr<Harness::TbbWorkersTrapper> m_trapper;
     std::atomic<bool> m_hasTrapper{false};
+    /// Unique among the devices of the process, never reused.
+    const uint64_t m_serial;
 };
 
 } // namespace Zemyx::OpenCL::TaskExecutor
