@@ -3,6 +3,8 @@
 #include "VPORegistry.h"
 
 #include "Zemyx_DebugPass.h"
+#include "Analysis/WRegionCollection.h"
+#include "Analysis/WRegionInfo.h"
 #include "Transforms/VPOCFGRestructuringPass.h"
 #include "Transforms/VPOCFGSimplifyPass.h"
 #include "Transforms/VPODirectiveCleanupPass.h"
@@ -10,6 +12,7 @@
 
 #include "llvm/Passes/PassBuilder.h"
 #include "llvm/Passes/StandardInstrumentations.h"
+#include "llvm/Support/raw_ostream.h"
 
 using namespace llvm;
 
@@ -19,8 +22,14 @@ void llvm::registerVPOPasses(PassBuilder &PB, TargetMachine *TM) {
   PIC->addClassToPassName(decltype(CREATE_PASS)::name(), NAME);
 #define FUNCTION_PASS(NAME, CREATE_PASS)                                       \
   PIC->addClassToPassName(decltype(CREATE_PASS)::name(), NAME);
+#define FUNCTION_ANALYSIS(NAME, CREATE_PASS)                                   \
+  PIC->addClassToPassName(decltype(CREATE_PASS)::name(), NAME);
 #include "VPOPassRegistry.def"
   }
+  PB.registerAnalysisRegistrationCallback([](FunctionAnalysisManager &FAM) {
+#define FUNCTION_ANALYSIS(NAME, CREATE_PASS) FAM.registerPass([] { return CREATE_PASS; });
+#include "VPOPassRegistry.def"
+  });
   PB.registerPipelineParsingCallback(
       [TM](StringRef Name, ModulePassManager &MPM,
            ArrayRef<PassBuilder::PipelineElement>) {
@@ -39,6 +48,15 @@ void llvm::registerVPOPasses(PassBuilder &PB, TargetMachine *TM) {
 #define FUNCTION_PASS(NAME, CREATE_PASS)                                       \
   if (Name == NAME) {                                                          \
     FPM.addPass(CREATE_PASS);                                                  \
+    return true;                                                               \
+  }
+#define FUNCTION_ANALYSIS(NAME, CREATE_PASS)                                   \
+  if (Name == "require<" NAME ">") {                                           \
+    FPM.addPass(RequireAnalysisPass<decltype(CREATE_PASS), Function>());       \
+    return true;                                                               \
+  }                                                                            \
+  if (Name == "invalidate<" NAME ">") {                                        \
+    FPM.addPass(InvalidateAnalysisPass<decltype(CREATE_PASS)>());              \
     return true;                                                               \
   }
 #include "VPOPassRegistry.def"

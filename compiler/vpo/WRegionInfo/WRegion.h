@@ -35,15 +35,20 @@ class Instruction;
 class LoopInfo;
 class Type;
 class Value;
+class IntrinsicInst;
+class Use;
 class formatted_raw_ostream;
 
 namespace loopopt {
+class HLInst;
 class HLLoop;
 class HLNode;
 class RegDDRef;
 } // namespace loopopt
 
 namespace vpo {
+
+class ClauseSpecifier;
 
 /// Argument positions of a dispatched call, in first-insertion order.
 using PositionSetTy = SmallSetVector<unsigned, 8>;
@@ -207,6 +212,46 @@ public:
   virtual WRNLoopInfo &getWRNLoopInfo() { fatalMember("getWRNLoopInfo", -1); }
   virtual const WRNLoopInfo &getWRNLoopInfo() const { fatalMember("getWRNLoopInfo", -1); }
   virtual unsigned getOmpLoopDepth() const { fatalMember("getOmpLoopDepth", -1); }
+
+  // Clause parsing: each clause bundle of the entry directive (bundles 1
+  // on) in bundle order. A clause the kind does not hold, an unknown tag or
+  // an operand list of the wrong shape is reported as an error diagnostic
+  // at the entry directive and skipped; no reader goes past its operands.
+  /// Parses the entry directive, the first instruction of the entry block.
+  void getClausesFromOperandBundles();
+  /// Parses `Call`; `H` (the loop optimiser's form) is not available and
+  /// must be null.
+  void getClausesFromOperandBundles(IntrinsicInst *Call, loopopt::HLInst *H);
+  void parseClause(const ClauseSpecifier &Spec, const Use *Args, unsigned N);
+  void handleQual(const ClauseSpecifier &Spec);
+  void handleQualOpnd(const ClauseSpecifier &Spec, Value *V);
+  void handleQualOpndList(const Use *Args, unsigned N, const ClauseSpecifier &Spec);
+  /// Reads the TYPED operands after an item (`N` of them remain at
+  /// `Args`); how many it consumed: 0, 2 or 3.
+  unsigned parseTypeNumElementsSourceInfoFromArgs(const Use *Args, unsigned N, ItemTyped *I);
+
+  // Finalisation and block sets.
+  /// Completes the region at its exit directive: exit block, links between
+  /// items of the same variable, the region's loop, the taskloop's
+  /// scheduling code, privatised pipe buffers of a SIMD loop.
+  void finalize(Instruction *ExitDir, DominatorTree *DT);
+  /// When `Always` or the block list is empty: rebuilds it from the entry
+  /// block to the exit block (entry first, exit last) and returns true.
+  bool populateBBSet(bool Always = false);
+  /// After `OrigBB` was split with its tail moved into `NewBB`: whether
+  /// this region or a descendant accounted for the split.
+  bool updateBBsAfterSplit(BasicBlock *OrigBB, BasicBlock *NewBB);
+
+  // Region dumps: twice `Depth` spaces of indentation; `Verbosity` 0 prints
+  // what is present, 1 absent values too, 2 whole blocks, 3 the block
+  // list by name, 4 and more the listed blocks in full.
+  virtual void print(formatted_raw_ostream &OS, unsigned Depth, unsigned Verbosity = 1) const;
+  void printBegin(formatted_raw_ostream &OS, unsigned Depth) const;
+  void printBody(formatted_raw_ostream &OS, bool PrintChildren, unsigned Depth,
+                 unsigned Verbosity) const;
+  void printEnd(formatted_raw_ostream &OS, unsigned Depth) const;
+  void printClauses(formatted_raw_ostream &OS, unsigned Depth, unsigned Verbosity) const;
+  void printEntryExitBB(formatted_raw_ostream &OS, unsigned Depth, unsigned Verbosity) const;
 
   /// Kind-specific lines of a region dump; nothing in the base.
   virtual void printExtra(formatted_raw_ostream &OS, unsigned Depth, unsigned Verbosity) const {}

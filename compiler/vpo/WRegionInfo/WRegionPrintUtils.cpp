@@ -2,6 +2,8 @@
 
 #include "WRegionInfo/WRegionPrintUtils.h"
 
+#include "WRegionInfo/WRegion.h"
+
 #include "llvm/ADT/StringExtras.h"
 #include "llvm/IR/BasicBlock.h"
 #include "llvm/IR/Value.h"
@@ -99,4 +101,36 @@ void vpo::printStr(StringRef Title, StringRef Str, formatted_raw_ostream &OS, in
   if (Verbosity == 0 && Str == "UNSPECIFIED")
     return;
   title(OS, Indent, Title) << Str << "\n";
+}
+
+/// "WORD( size , array )\n", or "WORD: UNSPECIFIED\n" when verbose.
+static bool printSizedArray(StringRef Word, const Value *Size, const Value *Array,
+                            formatted_raw_ostream &OS, int Depth, unsigned Verbosity) {
+  if (Size) {
+    OS.indent(2 * Depth) << Word << "( ";
+    Size->printAsOperand(OS);
+    OS << " , ";
+    if (Array)
+      Array->printAsOperand(OS);
+    else
+      OS << "null";
+    OS << " )\n";
+    return true;
+  }
+  if (Verbosity == 0)
+    return false;
+  OS.indent(2 * Depth) << Word << ": UNSPECIFIED\n";
+  return true;
+}
+
+bool vpo::printAffArray(const WRegionNode *W, formatted_raw_ostream &OS, int Depth,
+                        unsigned Verbosity) {
+  return printSizedArray("AFFARRAY", W->getAffArraySize(), W->getAffArray(), OS, Depth,
+                         Verbosity);
+}
+
+bool vpo::printDepArray(const WRegionNode *W, formatted_raw_ostream &OS, int Depth,
+                        unsigned Verbosity) {
+  return printSizedArray("DEPARRAY", W->getDepArrayNumDeps(), W->getDepArray(), OS, Depth,
+                         Verbosity);
 }

@@ -21,6 +21,8 @@ class formatted_raw_ostream;
 
 namespace vpo {
 
+class WRegionNode;
+
 void printBool(StringRef Title, bool Val, formatted_raw_ostream &OS, int Indent,
                unsigned Verbosity);
 /// The block's name at verbosity 0 and 1, the whole block from 2 on.
@@ -37,6 +39,13 @@ void printArrayOfUint(StringRef Title, ArrayRef<unsigned> Vals, formatted_raw_os
                       int Indent, unsigned Verbosity);
 void printStr(StringRef Title, StringRef Str, formatted_raw_ostream &OS, int Indent,
               unsigned Verbosity);
+/// "AFFARRAY( size , array )" of a task; true when it wrote anything.
+bool printAffArray(const WRegionNode *W, formatted_raw_ostream &OS, int Depth,
+                   unsigned Verbosity);
+/// "DEPARRAY( count , array )" of a region with depend clauses; true when
+/// it wrote anything.
+bool printDepArray(const WRegionNode *W, formatted_raw_ostream &OS, int Depth,
+                   unsigned Verbosity);
 
 } // namespace vpo
 } // namespace llvm

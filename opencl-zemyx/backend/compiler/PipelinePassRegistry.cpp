@@ -1,5 +1,6 @@
 #include "compiler/PipelinePassRegistry.h"
 
+#include "Analysis/WRegionInfo.h"
 #include "LoopOptMarkerPass.h"
 #include "PipelinePassStandIns.h"
 #include "TbaaMDPropagation.h"

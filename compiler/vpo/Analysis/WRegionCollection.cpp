@@ -1,0 +1,160 @@
+//===- WRegionCollection.cpp - The region graph of a function -------------===//
+//
+// The build visits only the blocks that begin with a directive call, in an
+// order where each region's end block comes after everything reachable
+// inside the region, and nests regions with a stack of open regions. It
+// relies on every directive call starting a block of its own (CFG
+// restructuring establishes that) and checks the rest: every begin has an
+// end, and every end closes the innermost open region.
+//
+//===----------------------------------------------------------------------===//
+
+#include "Analysis/WRegionCollection.h"
+
+#include "Utils/VPOAnalysisUtils.h"
+#include "WRegionInfo/WRStack.h"
+#include "WRegionInfo/WRegion.h"
+#include "WRegionInfo/WRegionUtils.h"
+
+#include "llvm/ADT/DenseSet.h"
+#include "llvm/ADT/Twine.h"
+#include "llvm/Analysis/AliasAnalysis.h"
+#include "llvm/Analysis/LoopInfo.h"
+#include "llvm/Analysis/ScalarEvolution.h"
+#include "llvm/IR/CFG.h"
+#include "llvm/IR/Dominators.h"
+#include "llvm/IR/IntrinsicInst.h"
+
+using namespace llvm;
+using namespace llvm::vpo;
+
+AnalysisKey WRegionCollectionAnalysis::Key;
+
+WRegionCollection::WRegionCollection(Function *F, DominatorTree *DT, LoopInfo *LI,
+                                     ScalarEvolution *SE, AAResults *AA,
+                                     loopopt::HIRFramework *HIRF)
+    : Func(F), DT(DT), LI(LI), SE(SE), AA(AA), HIRF(HIRF) {}
+
+WRegionCollection::~WRegionCollection() { releaseGraph(); }
+
+void WRegionCollection::releaseGraph() {
+  if (!WRGraph)
+    return;
+  for (WRegionNode *W : *WRGraph)
+    delete W;
+  WRGraph.reset();
+}
+
+void WRegionCollection::buildWRGraph(int Kind) {
+  releaseGraph();
+  if (Kind == HIR) {
+    WRGraph = std::make_unique<WRContainerImpl>();
+    WRegionUtils::reportError(*Func, "region graph from HIR is not available");
+    return;
+  }
+  buildWRGraphImpl(*Func);
+}
+
+/// Emits into `Order` the blocks that begin with a directive call, each
+/// region's end block after the blocks reachable inside the region; popping
+/// `Order` yields them in emission order. False, with an error reported,
+/// for a begin whose token has no user.
+static bool topSortBasicBlocks(BasicBlock *Entry, WRStack<BasicBlock *> &Order) {
+  SmallVector<BasicBlock *, 32> Work{Entry};
+  DenseSet<BasicBlock *> Visited, Deferred;
+  SmallVector<BasicBlock *, 32> Emitted;
+  auto PushSuccessors = [&](BasicBlock *B) {
+    if (Instruction *Term = B->getTerminator())
+      for (BasicBlock *Succ : successors(Term))
+        if (!Deferred.contains(Succ))
+          Work.push_back(Succ);
+  };
+  while (!Work.empty()) {
+    BasicBlock *B = Work.pop_back_val();
+    if (Deferred.erase(B)) {
+      Emitted.push_back(B);
+      PushSuccessors(B);
+      continue;
+    }
+    if (!Visited.insert(B).second)
+      continue;
+    auto FirstIt = B->getFirstNonPHIIt();
+    Instruction *First = FirstIt == B->end() ? nullptr : &*FirstIt;
+    bool IsEntry = false;
+    if (First && VPOAnalysisUtils::isRegionDirective(First, &IsEntry)) {
+      Emitted.push_back(B);
+      if (IsEntry) {
+        Instruction *End = VPOAnalysisUtils::getEndRegionDir(First);
+        if (!End) {
+          WRegionUtils::reportError(First, Twine("the begin directive \"") +
+                                               VPOAnalysisUtils::getDirectiveString(First) +
+                                               "\" has no end directive");
+          return false;
+        }
+        BasicBlock *X = End->getParent();
+        // A region inside one block is read whole with the block.
+        if (X != B) {
+          Visited.insert(X);
+          Deferred.insert(X);
+          Work.push_back(X);
+        }
+      }
+    }
+    PushSuccessors(B);
+  }
+  for (BasicBlock *B : reverse(Emitted))
+    Order.push(B);
+  return true;
+}
+
+void WRegionCollection::buildWRGraphImpl(Function &F) {
+  WRGraph = std::make_unique<WRContainerImpl>();
+  if (F.empty())
+    return;
+  WRStack<BasicBlock *> Order;
+  WRStack<WRegionNode *> Stack;
+  auto Fail = [this] {
+    for (WRegionNode *W : *WRGraph)
+      delete W;
+    WRGraph->clear();
+  };
+  if (!topSortBasicBlocks(&F.getEntryBlock(), Order)) {
+    Fail();
+    return;
+  }
+  while (!Order.empty()) {
+    BasicBlock *BB = Order.top();
+    Order.pop();
+    for (Instruction &I : *BB)
+      if (auto *Call = dyn_cast<IntrinsicInst>(&I))
+        if (!WRegionUtils::updateWRGraph(Call, WRGraph.get(), Stack, LI, DT, BB, nullptr)) {
+          Fail();
+          return;
+        }
+  }
+  if (!Stack.empty()) {
+    WRegionUtils::reportError(Stack.top()->getEntryDirective(),
+                              Twine("the begin directive \"") +
+                                  VPOAnalysisUtils::getDirectiveString(
+                                      Stack.top()->getEntryDirective()) +
+                                  "\" is not closed by its end directive");
+    Fail();
+  }
+}
+
+bool WRegionCollection::invalidate(Function &F, const PreservedAnalyses &PA,
+                                   FunctionAnalysisManager::Invalidator &Inv) {
+  auto PAC = PA.getChecker<WRegionCollectionAnalysis>();
+  if (!PAC.preserved() && !PAC.preservedSet<AllAnalysesOn<Function>>())
+    return true;
+  return Inv.invalidate<DominatorTreeAnalysis>(F, PA) || Inv.invalidate<LoopAnalysis>(F, PA) ||
+         Inv.invalidate<ScalarEvolutionAnalysis>(F, PA) || Inv.invalidate<AAManager>(F, PA);
+}
+
+WRegionCollection WRegionCollectionAnalysis::run(Function &F, FunctionAnalysisManager &FAM) {
+  auto &DT = FAM.getResult<DominatorTreeAnalysis>(F);
+  auto &LI = FAM.getResult<LoopAnalysis>(F);
+  auto &SE = FAM.getResult<ScalarEvolutionAnalysis>(F);
+  auto &AA = FAM.getResult<AAManager>(F);
+  return WRegionCollection(&F, &DT, &LI, &SE, &AA, nullptr);
+}
