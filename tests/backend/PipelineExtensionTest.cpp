@@ -868,6 +868,11 @@ TEST(PipelineExtension, OptionsAreOursWithTheirHelpTexts) {
       {"vplan-default-trip-count",
        "Default estimate for the loop trip count, if can't be determined through other ways"},
       {"vplan-plain-dump", "Print plain VPlan IR"},
+      {"vpo-paropt-parse-tile-as-interchange",
+       "Experimental: parse TILE construct as INTERCHANGE construct."},
+      {"vpo-wrninfo-print-verbosity",
+       "Verbosity of the region graph dump of print<vpo-wrninfo>: 0 present values only, 1 "
+       "absent ones too, 2 whole blocks, 3 the block list, 4 its blocks in full"},
       {"vplan-enable-names", "Print VP Operands using VPValue's Name member."},
       {"vplan-dump-external-defs-hir", "Print HIR VPExternalDefs."},
       {"vplan-dump-live-inout", "Print live-ins and live-outs of main loop"},

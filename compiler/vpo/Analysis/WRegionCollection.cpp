@@ -16,7 +16,6 @@
 #include "WRegionInfo/WRegion.h"
 #include "WRegionInfo/WRegionUtils.h"
 
-#include "llvm/ADT/DenseSet.h"
 #include "llvm/ADT/Twine.h"
 #include "llvm/Analysis/AliasAnalysis.h"
 #include "llvm/Analysis/LoopInfo.h"
@@ -24,6 +23,8 @@
 #include "llvm/IR/CFG.h"
 #include "llvm/IR/Dominators.h"
 #include "llvm/IR/IntrinsicInst.h"
+
+#include <vector>
 
 using namespace llvm;
 using namespace llvm::vpo;
@@ -60,24 +61,35 @@ void WRegionCollection::buildWRGraph(int Kind) {
 /// `Order` yields them in emission order. False, with an error reported,
 /// for a begin whose token has no user.
 static bool topSortBasicBlocks(BasicBlock *Entry, WRStack<BasicBlock *> &Order) {
+  // Block states by block number, and lists sized once for the function,
+  // so that a build allocates a constant number of times beyond its nodes
+  // and items.
+  enum : uint8_t { Visited = 1, Deferred = 2 };
+  const Function &F = *Entry->getParent();
+  std::vector<uint8_t> State(F.getMaxBlockNumber(), 0);
+  auto Has = [&State](const BasicBlock *B, uint8_t Bit) { return State[B->getNumber()] & Bit; };
   SmallVector<BasicBlock *, 32> Work{Entry};
-  DenseSet<BasicBlock *> Visited, Deferred;
+  Work.reserve(F.size());
   SmallVector<BasicBlock *, 32> Emitted;
+  Emitted.reserve(F.size());
   auto PushSuccessors = [&](BasicBlock *B) {
     if (Instruction *Term = B->getTerminator())
       for (BasicBlock *Succ : successors(Term))
-        if (!Deferred.contains(Succ))
+        if (!Has(Succ, Deferred))
           Work.push_back(Succ);
   };
   while (!Work.empty()) {
     BasicBlock *B = Work.pop_back_val();
-    if (Deferred.erase(B)) {
+    uint8_t &S = State[B->getNumber()];
+    if (S & Deferred) {
+      S &= ~Deferred;
       Emitted.push_back(B);
       PushSuccessors(B);
       continue;
     }
-    if (!Visited.insert(B).second)
+    if (S & Visited)
       continue;
+    S |= Visited;
     auto FirstIt = B->getFirstNonPHIIt();
     Instruction *First = FirstIt == B->end() ? nullptr : &*FirstIt;
     bool IsEntry = false;
@@ -94,14 +106,14 @@ static bool topSortBasicBlocks(BasicBlock *Entry, WRStack<BasicBlock *> &Order) 
         BasicBlock *X = End->getParent();
         // A region inside one block is read whole with the block.
         if (X != B) {
-          Visited.insert(X);
-          Deferred.insert(X);
+          State[X->getNumber()] |= Visited | Deferred;
           Work.push_back(X);
         }
       }
     }
     PushSuccessors(B);
   }
+  Order.reserve(Emitted.size());
   for (BasicBlock *B : reverse(Emitted))
     Order.push(B);
   return true;
@@ -122,6 +134,8 @@ void WRegionCollection::buildWRGraphImpl(Function &F) {
     Fail();
     return;
   }
+  // Every region begins in a block of the order.
+  WRGraph->reserve(Order.size());
   while (!Order.empty()) {
     BasicBlock *BB = Order.top();
     Order.pop();

@@ -30,6 +30,7 @@ public:
   size_t size() const { return Stack.size(); }
   bool empty() const { return Stack.empty(); }
   void clear() { Stack.clear(); }
+  void reserve(size_t N) { Stack.reserve(N); }
 
 private:
   SmallVector<T, 16> Stack;
