@@ -59,6 +59,7 @@
 #include "SGLoopConstructPass.h"
 #include "SGRemapWICallPass.h"
 #include "SGSizeAnalysis.h"
+#include "SGSizeCollectorPass.h"
 #include "SGValueWidenPass.h"
 #include "SetPreferVectorWidthPass.h"
 #include "SetVectorizationFactorPass.h"

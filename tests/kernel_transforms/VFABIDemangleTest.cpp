@@ -1,6 +1,8 @@
 // Vector-function ABI names as the built-in vector-variant table and the
 // "vector-variants" attribute write them.
 
+#include "IRFixtures.h"
+#include "SYCLPrepareKernelForVecClone.h"
 #include "Utils/VFABIDemangle.h"
 
 #include "llvm/IR/DerivedTypes.h"
@@ -180,6 +182,137 @@ TEST(VFABIDemangle, OtherNamesAreRefused) {
     SCOPED_TRACE(name);
     EXPECT_FALSE(demangleForVFABI(name));
   }
+}
+
+// Variant descriptions built from their parts: the full name is what
+// "vector-variants" lists, and it decodes back to the same description.
+TEST(VFABIDemangle, VariantsBuiltFromTheirParts) {
+  const VFParamKind V = VFParamKind::Vector, U = VFParamKind::OMP_Uniform;
+  using CompilationUtils::NamedVFInfo;
+  struct Case {
+    VFISAKind isa;
+    bool masked;
+    unsigned vf;
+    std::vector<VFParamKind> kinds;
+    const char *scalar;
+    const char *vector;
+    const char *full;
+  } cases[] = {
+      {VFISAKind::AVX512, false, 16, {U, U, U}, "foo", "", "_ZGVeN16uuu_foo"},
+      {VFISAKind::AVX512, true, 16, {U, U, U}, "foo", "", "_ZGVeM16uuu_foo"},
+      {VFISAKind::SSE, false, 8, {}, "k", "", "_ZGVbN8_k"},
+      {VFISAKind::AVX, true, 4, {V, U}, "f", "", "_ZGVcM4vu_f"},
+      {VFISAKind::AVX2, false, 8, {V}, "f", "f8", "_ZGVdN8v_f(f8)"},
+      {VFISAKind::Unknown, true, 8, {V}, "f", "", "_ZGV_unknown_M8v_f"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.full);
+    const NamedVFInfo made = NamedVFInfo::get(c.isa, c.masked, c.vf, c.kinds, c.scalar, c.vector);
+    EXPECT_EQ(made.FullName, c.full);
+    EXPECT_EQ(made.Info.VectorName, *c.vector ? std::string(c.vector) : made.FullName);
+    ASSERT_EQ(made.Info.Shape.Parameters.size(), c.kinds.size() + (c.masked ? 1 : 0));
+    EXPECT_EQ(made.Info.isMasked(), c.masked);
+    std::optional<VFInfo> back = demangleForVFABI(made.FullName);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->ISA, c.isa);
+    EXPECT_EQ(back->Shape, made.Info.Shape);
+    EXPECT_EQ(back->ScalarName, c.scalar);
+    EXPECT_EQ(back->VectorName, made.Info.VectorName);
+  }
+}
+
+// Linear steps, step positions and alignments as the encoder writes them.
+TEST(VFABIDemangle, LinearParametersAndAlignmentsEncode) {
+  struct Case {
+    std::vector<VFParameter> params;
+    const char *name;
+  } cases[] = {
+      {{{0, VFParamKind::OMP_Linear, 1}}, "_ZGVbN4l_f"},
+      {{{0, VFParamKind::OMP_Linear, 4}}, "_ZGVbN4l4_f"},
+      {{{0, VFParamKind::OMP_LinearRef, -2}}, "_ZGVbN4Rn2_f"},
+      {{{0, VFParamKind::OMP_LinearVal, 3}, {1, VFParamKind::OMP_LinearUVal, 1}},
+       "_ZGVbN4L3U_f"},
+      {{{0, VFParamKind::OMP_LinearPos, 1}, {1, VFParamKind::OMP_Uniform}}, "_ZGVbN4ls1u_f"},
+      {{{0, VFParamKind::OMP_LinearValPos, 2},
+        {1, VFParamKind::OMP_LinearRefPos, 2},
+        {2, VFParamKind::OMP_Uniform}},
+       "_ZGVbN4Ls2Rs2u_f"},
+      {{{0, VFParamKind::OMP_LinearUValPos, 1}, {1, VFParamKind::OMP_Uniform}},
+       "_ZGVbN4Us1u_f"},
+      {{{0, VFParamKind::Vector, 0, Align(16)}, {1, VFParamKind::OMP_Uniform, 0, Align(8)}},
+       "_ZGVbN4va16ua8_f"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(CompilationUtils::mangleVectorVariant(VFISAKind::SSE, false, 4, c.params, "f", ""),
+              c.name);
+    std::optional<VFInfo> back = demangleForVFABI(c.name);
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(ArrayRef<VFParameter>(back->Shape.Parameters) == ArrayRef<VFParameter>(c.params));
+  }
+}
+
+// After the ISA changes, a mangled vector name follows it; any other stays
+// inside the parentheses of the full name.
+TEST(VFABIDemangle, RecomputedNamesFollowTheISA) {
+  using CompilationUtils::NamedVFInfo;
+  const VFParamKind V = VFParamKind::Vector;
+  NamedVFInfo plain = NamedVFInfo::get(VFISAKind::Unknown, true, 8, {V, V}, "g");
+  plain.Info.ISA = VFISAKind::AVX2;
+  plain.recomputeNames();
+  EXPECT_EQ(plain.FullName, "_ZGVdM8vv_g");
+  EXPECT_EQ(plain.Info.VectorName, "_ZGVdM8vv_g");
+  EXPECT_TRUE(plain.Info.isMasked());
+
+  NamedVFInfo named = NamedVFInfo::get(VFISAKind::Unknown, false, 4, {V}, "g", "g4");
+  named.Info.ISA = VFISAKind::AVX512;
+  named.recomputeNames();
+  EXPECT_EQ(named.FullName, "_ZGVeN4v_g(g4)");
+  EXPECT_EQ(named.Info.VectorName, "g4");
+
+  // A decoded name recomputes the same way.
+  std::optional<VFInfo> decoded = demangleForVFABI("_ZGV_unknown_N16vu_h");
+  ASSERT_TRUE(decoded);
+  NamedVFInfo again{*decoded, "_ZGV_unknown_N16vu_h"};
+  again.Info.ISA = VFISAKind::SSE;
+  again.recomputeNames();
+  EXPECT_EQ(again.FullName, "_ZGVbN16vu_h");
+}
+
+// A kernel's variants: unmasked always, masked after it with sub-groups;
+// every argument uniform; the option, when given, picks the ISA letter
+// (lit covers that: the option is process-wide).
+TEST(VFABIDemangle, KernelVariantsFromTheirMetadata) {
+  LLVMContext context;
+  std::unique_ptr<Module> module = parseIR(context, std::string(X86Layout) + R"(
+define void @foo(ptr %a, i32 %b, float %c) !recommended_vector_length !0 {
+  ret void
+}
+define void @sg(ptr %a) !recommended_vector_length !1 !kernel_has_sub_groups !2 {
+  ret void
+}
+define void @noargs() !recommended_vector_length !1 !kernel_has_sub_groups !3 {
+  ret void
+}
+define void @replaced() "vector-variants"="old" !recommended_vector_length !1 {
+  ret void
+}
+!0 = !{i32 16}
+!1 = !{i32 8}
+!2 = !{i1 true}
+!3 = !{i1 false}
+)");
+  ASSERT_TRUE(module);
+  SYCLPrepareKernelForVecClone prepare(VFISAKind::AVX512);
+  for (Function &F : *module)
+    prepare.run(F);
+  auto variants = [&](StringRef name) {
+    return module->getFunction(name)->getFnAttribute("vector-variants").getValueAsString().str();
+  };
+  EXPECT_EQ(variants("foo"), "_ZGVeN16uuu_foo");
+  EXPECT_EQ(variants("sg"), "_ZGVeN8u_sg,_ZGVeM8u_sg");
+  EXPECT_EQ(variants("noargs"), "_ZGVeN8_noargs");
+  EXPECT_EQ(variants("replaced"), "_ZGVeN8_replaced");
 }
 
 } // namespace

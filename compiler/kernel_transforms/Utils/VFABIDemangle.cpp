@@ -2,6 +2,7 @@
 
 #include "Utils/VFABIDemangle.h"
 
+#include "llvm/ADT/STLExtras.h"
 #include "llvm/IR/DerivedTypes.h"
 #include "llvm/Support/CommandLine.h"
 #include "llvm/Support/MathExtras.h"
@@ -12,8 +13,8 @@ namespace {
 
 cl::opt<VFISAKind> VectorVariantISAOverride(
     "sycl-vector-variant-isa-encoding-override", cl::Hidden,
-    cl::desc("Override target CPU ISA encoding for the Vector Variant passes."),
-    cl::values(clEnumValN(VFISAKind::SSE, "SSE42", "SSE4.2"),
+    cl::desc("Override target CPU ISA encoding for Vector Variant passes."),
+    cl::values(clEnumValN(VFISAKind::SSE, "SSE42", "SSE42"),
                clEnumValN(VFISAKind::AVX, "AVX1", "AVX1"),
                clEnumValN(VFISAKind::AVX2, "AVX2", "AVX2"),
                clEnumValN(VFISAKind::AVX512, "AVX512Core", "AVX512Core")));
@@ -206,6 +207,49 @@ std::string CompilationUtils::mangleVectorVariant(const VFInfo &Info) {
   if (Name == Info.VectorName && Info.ISA != VFISAKind::LLVM)
     return Name;
   return Name + "(" + Info.VectorName + ")";
+}
+
+CompilationUtils::NamedVFInfo
+CompilationUtils::NamedVFInfo::get(VFISAKind ISA, bool Masked, unsigned VF,
+                                   ArrayRef<VFParamKind> Kinds, StringRef ScalarName,
+                                   StringRef VectorName) {
+  NamedVFInfo Result;
+  VFInfo &Info = Result.Info;
+  Info.ISA = ISA;
+  Info.Shape.VF = ElementCount::getFixed(VF);
+  for (unsigned I = 0; I < Kinds.size(); ++I)
+    Info.Shape.Parameters.push_back(VFParameter{I, Kinds[I]});
+  if (Masked)
+    Info.Shape.Parameters.push_back(
+        VFParameter{static_cast<unsigned>(Kinds.size()), VFParamKind::GlobalPredicate});
+  Info.ScalarName = ScalarName.str();
+  const std::string Mangled =
+      mangleVectorVariant(ISA, Masked, VF, Info.Shape.Parameters, ScalarName, "");
+  if (VectorName.empty()) {
+    Info.VectorName = Mangled;
+    Result.FullName = Mangled;
+  } else {
+    Info.VectorName = VectorName.str();
+    Result.FullName = Mangled + "(" + Info.VectorName + ")";
+  }
+  return Result;
+}
+
+void CompilationUtils::NamedVFInfo::recomputeNames() {
+  ArrayRef<VFParameter> Parameters = Info.Shape.Parameters;
+  const auto Predicate = llvm::find_if(Parameters, [](const VFParameter &Parameter) {
+    return Parameter.ParamKind == VFParamKind::GlobalPredicate;
+  });
+  const bool Masked = Predicate != Parameters.end();
+  Parameters = Parameters.take_front(Predicate - Parameters.begin());
+  const std::string Mangled = mangleVectorVariant(
+      Info.ISA, Masked, Info.Shape.VF.getKnownMinValue(), Parameters, Info.ScalarName, "");
+  if (StringRef(Info.VectorName).starts_with("_ZGV")) {
+    Info.VectorName = Mangled;
+    FullName = Mangled;
+  } else {
+    FullName = Mangled + "(" + Info.VectorName + ")";
+  }
 }
 
 bool CompilationUtils::isZemyxVFABIMangling(const VFInfo &Info) {

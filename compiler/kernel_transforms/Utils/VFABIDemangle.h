@@ -56,6 +56,29 @@ std::string mangleVectorVariant(VFISAKind ISA, bool Masked, unsigned VF,
 /// name is written in parentheses unless it is the name itself.
 std::string mangleVectorVariant(const VFInfo &Info);
 
+/// A variant description together with its full name: the name that lists
+/// it in "vector-variants", "<mangled name>(<vector name>)" or just the
+/// mangled name when that is the vector name.
+struct NamedVFInfo {
+  VFInfo Info;
+  std::string FullName;
+
+  /// The variant of ISA, mask, `VF` and one parameter per kind (position
+  /// i, no step, no alignment), a global-predicate parameter appended when
+  /// `Masked`. Without `VectorName` the mangled name is both the vector name
+  /// and the full name.
+  static NamedVFInfo get(VFISAKind ISA, bool Masked, unsigned VF,
+                         ArrayRef<VFParamKind> Kinds, StringRef ScalarName,
+                         StringRef VectorName = "");
+
+  /// Rebuilds the mangled name from the current ISA, VF, parameters (those
+  /// before the first global predicate; masked when there is one) and
+  /// scalar name. A vector name that was a mangled name ("_ZGV...") is
+  /// replaced by the new one; any other is kept in the full name's
+  /// parentheses.
+  void recomputeNames();
+};
+
 /// The variant uses the cmdtarget convention (see above).
 bool isZemyxVFABIMangling(const VFInfo &Info);
 

@@ -27,6 +27,11 @@ static cl::opt<bool, true> EnableByvalByrefFunctionCallVectorizationOption(
     cl::location(SYCLEnableByvalByrefFunctionCallVectorization), cl::Hidden,
     cl::desc("Enable direct function call vectorization for byval/byref functions"));
 
+bool llvm::SYCLEnableVectorVariantPasses = true;
+static cl::opt<bool, true> EnableVectorVariantPassesOption(
+    "sycl-enable-vector-variant-passes", cl::location(SYCLEnableVectorVariantPasses),
+    cl::Hidden, cl::desc("Enable vector-variant/vector_function_ptrs attributes processing"));
+
 Value *VectorizerUtils::createBroadcast(Value *V, unsigned Width,
                                         Instruction *InsertBefore) {
   auto *vectorTy = FixedVectorType::get(V->getType(), Width);

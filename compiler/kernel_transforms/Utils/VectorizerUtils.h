@@ -30,6 +30,9 @@ extern bool SYCLEnableSubGroupEmulation;
 /// have sub-groups, are called once per kernel or are indirect-call
 /// wrappers may still be vectorised.
 extern bool SYCLEnableByvalByrefFunctionCallVectorization;
+/// "sycl-enable-vector-variant-passes" (initially true): called functions
+/// and function pointers get the vector variants their callers need.
+extern bool SYCLEnableVectorVariantPasses;
 
 namespace VectorizerUtils {
 

@@ -50,6 +50,7 @@
 #include "ResolveVarTIDCallPass.h"
 #include "ResolveWICallPass.h"
 #include "SetPreferVectorWidthPass.h"
+#include "SGSizeCollectorPass.h"
 #include "SetVectorizationFactorPass.h"
 #include "VectorKernelEliminationPass.h"
 #include "VectorizationDimensionAnalysis.h"
@@ -397,8 +398,8 @@ void OptimizerOCL::populatePassesPostFailCheck(ModulePassManager& MPM) const {
     MPM.addPass(SetVectorizationFactorPass(m_ISA));
     MPM.addPass(VectorVariantLoweringStandIn());
     MPM.addPass(CreateSimdVariantPropagationStandIn());
-    MPM.addPass(SGSizeCollectorPassStandIn());
-    MPM.addPass(SGSizeCollectorIndirectPassStandIn());
+    MPM.addPass(SGSizeCollectorPass(m_ISA));
+    MPM.addPass(SGSizeCollectorIndirectPass(m_ISA));
     if (!m_IsSYCL)
       MPM.addPass(RequireAnalysisPass<VectorizationDimensionAnalysis, Module>());
     MPM.addPass(SYCLKernelVecClonePassStandIn());
