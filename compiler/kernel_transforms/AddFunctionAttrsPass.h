@@ -14,6 +14,10 @@ inline constexpr const char *UniformCall = "kernel-uniform-call";
 inline constexpr const char *ConvergentCall = "kernel-convergent-call";
 inline constexpr const char *OCLVecUniformReturn = "opencl-vec-uniform-return";
 inline constexpr const char *HasSubGroups = "has-sub-groups";
+inline constexpr const char *OCLVecNonUniformReturn = "opencl-vec-non-uniform-return";
+inline constexpr const char *HasVPlanMask = "has-vplan-mask";
+inline constexpr const char *CallParamNum = "call-params-num";
+inline constexpr const char *VectorVariantFailure = "vector-variant-failure";
 } // namespace KernelAttribute
 
 /// "sycl-kernel-add-function-attrs": marks matrix intrinsic calls,

@@ -8,6 +8,7 @@
 #include "Transforms/VPOCFGRestructuringPass.h"
 #include "Transforms/VPOCFGSimplifyPass.h"
 #include "Transforms/VPODirectiveCleanupPass.h"
+#include "Transforms/Zemyx_SYCLKernelVecClone.h"
 #include "VecClone/VecClonePass.h"
 
 #include "llvm/Passes/PassBuilder.h"
@@ -16,7 +17,7 @@
 
 using namespace llvm;
 
-void llvm::registerVPOPasses(PassBuilder &PB, TargetMachine *TM) {
+void llvm::registerVPOPasses(PassBuilder &PB, TargetMachine *TM, VFISAKind ISA) {
   if (PassInstrumentationCallbacks *PIC = PB.getPassInstrumentationCallbacks()) {
 #define MODULE_PASS(NAME, CREATE_PASS)                                         \
   PIC->addClassToPassName(decltype(CREATE_PASS)::name(), NAME);
@@ -25,14 +26,20 @@ void llvm::registerVPOPasses(PassBuilder &PB, TargetMachine *TM) {
 #define FUNCTION_ANALYSIS(NAME, CREATE_PASS)                                   \
   PIC->addClassToPassName(decltype(CREATE_PASS)::name(), NAME);
 #include "VPOPassRegistry.def"
+    PIC->addClassToPassName(SYCLKernelVecClonePass::name(), "sycl-kernel-vec-clone");
   }
   PB.registerAnalysisRegistrationCallback([](FunctionAnalysisManager &FAM) {
 #define FUNCTION_ANALYSIS(NAME, CREATE_PASS) FAM.registerPass([] { return CREATE_PASS; });
 #include "VPOPassRegistry.def"
   });
   PB.registerPipelineParsingCallback(
-      [TM](StringRef Name, ModulePassManager &MPM,
+      [TM, ISA](StringRef Name, ModulePassManager &MPM,
            ArrayRef<PassBuilder::PipelineElement>) {
+        // The kernel cloner: the built-in table comes from "sycl-vect-info".
+        if (Name == "sycl-kernel-vec-clone") {
+          MPM.addPass(SYCLKernelVecClonePass({}, ISA));
+          return true;
+        }
 #define MODULE_PASS(NAME, CREATE_PASS)                                         \
   if (Name == NAME) {                                                          \
     MPM.addPass(CREATE_PASS);                                                  \

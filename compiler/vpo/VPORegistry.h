@@ -3,6 +3,8 @@
 #ifndef ZEMYX_VPO_VPOREGISTRY_H
 #define ZEMYX_VPO_VPOREGISTRY_H
 
+#include "llvm/IR/VFABIDemangler.h"
+
 namespace llvm {
 
 class PassBuilder;
@@ -10,8 +12,9 @@ class TargetMachine;
 
 /// Registers the passes of VPOPassRegistry.def by name, for pipeline strings
 /// and for printing pipelines. `TM` (may be null) must outlive `PB`'s
-/// pipelines.
-void registerVPOPasses(PassBuilder &PB, TargetMachine *TM);
+/// pipelines; `ISA` is the target's vector instruction set, the one the
+/// kernel cloner names variants for.
+void registerVPOPasses(PassBuilder &PB, TargetMachine *TM, VFISAKind ISA = VFISAKind::SSE);
 
 } // namespace llvm
 

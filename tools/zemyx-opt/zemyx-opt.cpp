@@ -161,7 +161,7 @@ int main(int argc, char **argv) {
   if (Error error = runKernelPassPipeline(
           *module, Passes, options, targetMachine.get(), DebugPassManager,
           [&](PassBuilder &PB) {
-            registerVPOPasses(PB, targetMachine.get());
+            registerVPOPasses(PB, targetMachine.get(), options.ISA);
             registerIPOPasses(PB, targetMachine.get());
             registerDTransPasses(PB);
             registerOptReportTestPass(PB);

@@ -188,7 +188,7 @@ void Optimizer::initSession(PipelineSession& S,
   options.CPUPrefix = m_CPUPrefix.str();
   options.ISA = m_ISA;
   registerKernelTransforms(PB, options);
-  registerVPOPasses(PB, m_Config.m_TargetMachine);
+  registerVPOPasses(PB, m_Config.m_TargetMachine, m_ISA);
   registerIPOPasses(PB, m_Config.m_TargetMachine);
   registerDTransPasses(PB);
   registerScalarPasses(PB, m_Config.m_TargetMachine);

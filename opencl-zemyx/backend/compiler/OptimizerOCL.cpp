@@ -67,6 +67,7 @@
 #include "SplitBBonBarrierPass.h"
 #include "Transforms/VPOCFGRestructuringPass.h"
 #include "Transforms/VPODirectiveCleanupPass.h"
+#include "Transforms/Zemyx_SYCLKernelVecClone.h"
 #include "Utils/VectorizerUtils.h"
 #include "WGLoopBoundariesPass.h"
 #include "Zemyx_DebugPass.h"
@@ -402,7 +403,7 @@ void OptimizerOCL::populatePassesPostFailCheck(ModulePassManager& MPM) const {
     MPM.addPass(SGSizeCollectorIndirectPass(m_ISA));
     if (!m_IsSYCL)
       MPM.addPass(RequireAnalysisPass<VectorizationDimensionAnalysis, Module>());
-    MPM.addPass(SYCLKernelVecClonePassStandIn());
+    MPM.addPass(SYCLKernelVecClonePass(getVectInfos(), m_ISA));
     MPM.addPass(VectorVariantFillInStandIn());
     MPM.addPass(UpdateCallAttrsStandIn());
     addFunctionGroup(MPM, [&](FunctionPassManager& FPM) {

@@ -1,0 +1,251 @@
+//===- Zemyx_SYCLKernelVecClone.cpp - SIMD clones of kernels --------------===//
+
+#include "Transforms/Zemyx_SYCLKernelVecClone.h"
+
+#include "AddFunctionAttrsPass.h"
+#include "OptReportBuilder.h"
+#include "SYCLPrepareKernelForVecClone.h"
+#include "Utils/CompilationUtils.h"
+#include "Utils/VFABIDemangle.h"
+#include "Utils/VecCloneWorkItemIds.h"
+#include "metadata/KernelMetadataAPI.h"
+
+#include "llvm/ADT/StringExtras.h"
+#include "llvm/Analysis/TargetTransformInfo.h"
+#include "llvm/IR/InstIterator.h"
+#include "llvm/IR/Instructions.h"
+#include "llvm/IR/Module.h"
+
+#include <vector>
+
+using namespace llvm;
+using namespace llvm::SYCLKernelMetadataAPI;
+
+namespace {
+
+/// Built-ins whose result is the same for every work-item of a sub-group or
+/// work-group (true), or differs between them (false).
+const std::vector<std::pair<std::string, bool>> &getOCLBuiltinReturnInfo() {
+  static const std::vector<std::pair<std::string, bool>> Table = [] {
+    std::vector<std::pair<std::string, bool>> Rows;
+    auto add = [&Rows](std::string Name, bool Uniform) {
+      Rows.emplace_back(std::move(Name), Uniform);
+    };
+    const char *const Scalars[] = {"i", "j", "l", "m", "f", "d"};
+    const char *const Integers[] = {"c", "h", "s", "t", "i", "j", "l", "m"};
+    const char *const Narrow[] = {"c", "h", "s", "t"};
+    add("_Z14work_group_alli", true);
+    add("_Z14work_group_anyi", true);
+    for (const char *T : Scalars) {
+      for (const char *Ids : {"m", "mm", "mmm"})
+        add(std::string("_Z20work_group_broadcast") + T + Ids, true);
+      for (const char *Op : {"add", "min", "max", "mul"})
+        add(std::string("_Z21work_group_reduce_") + Op + T, true);
+    }
+    for (const char *C : Integers) {
+      add(std::string("_Z29work_group_reduce_bitwise_and") + C, true);
+      add(std::string("_Z29work_group_reduce_bitwise_xor") + C, true);
+      add(std::string("_Z28work_group_reduce_bitwise_or") + C, true);
+    }
+    add("_Z29work_group_reduce_logical_andi", true);
+    add("_Z28work_group_reduce_logical_ori", true);
+    add("_Z29work_group_reduce_logical_xori", true);
+    add("_Z13sub_group_alli", true);
+    add("_Z13sub_group_anyi", true);
+    add("_Z24sub_group_inverse_ballotDv4_j", false);
+    for (const char *Mask : {"eq", "ge", "gt", "le", "lt"})
+      add(std::string("_Z21get_sub_group_") + Mask + "_maskv", false);
+    add("_Z22zemyx_sub_group_balloti", true);
+    for (const char *T : Scalars) {
+      add(std::string("_Z19sub_group_broadcast") + T + "j", true);
+      for (const char *Op : {"add", "min", "max"})
+        add(std::string("_Z20sub_group_reduce_") + Op + T, true);
+    }
+    for (const char *S : Narrow) {
+      add(std::string("_Z25zemyx_sub_group_broadcast") + S + "j", true);
+      for (const char *Op : {"add", "min", "max"})
+        add(std::string("_Z26zemyx_sub_group_reduce_") + Op + S, true);
+    }
+    add("__work_group_reserve_write_pipe", true);
+    add("__work_group_reserve_read_pipe", true);
+    return Rows;
+  }();
+  return Table;
+}
+
+constexpr StringLiteral VectorVariantsAttr = "vector-variants";
+
+} // namespace
+
+SYCLKernelVecCloneImpl::SYCLKernelVecCloneImpl(
+    ArrayRef<CompilationUtils::VectorVariantRow> VectInfos, VFISAKind ISA)
+    : m_vectInfos(VectInfos),
+      m_ISA(CompilationUtils::getVectorVariantISAOverride().value_or(ISA)) {}
+
+void SYCLKernelVecCloneImpl::languageSpecificInitializations(Module &M) {
+  m_kernels.clear();
+  m_workItemCalls.clear();
+  m_rowsByName.clear();
+  m_table.reset();
+
+  for (const auto &[Name, Uniform] : getOCLBuiltinReturnInfo())
+    if (Function *F = M.getFunction(Name))
+      F->addFnAttr(Uniform ? KernelAttribute::OCLVecUniformReturn
+                           : KernelAttribute::OCLVecNonUniformReturn);
+  for (Function &F : M)
+    if (F.isDeclaration() && (CompilationUtils::isAsyncWorkGroupCopy(F.getName()) ||
+                              CompilationUtils::isAsyncWorkGroupStridedCopy(F.getName())))
+      F.addFnAttr(KernelAttribute::OCLVecUniformReturn);
+  for (Function *Sync : CompilationUtils::getAllSyncBuiltinsDeclsForKernelUniformCallAttr(M))
+    for (User *U : Sync->users())
+      if (auto *Call = dyn_cast<CallInst>(U))
+        Call->addFnAttr(Attribute::get(Call->getContext(), KernelAttribute::UniformCall));
+
+  for (Function *Kernel : KernelList(&M).getList())
+    if (Kernel)
+      m_kernels.push_back(Kernel);
+  if (m_kernels.empty())
+    return;
+
+  SYCLPrepareKernelForVecClone Prepare(m_ISA);
+  for (Function *Kernel : m_kernels) {
+    KernelInternalMetadataAPI Metadata(Kernel);
+    if (!Metadata.RecommendedVL.hasValue() || Metadata.RecommendedVL.get() < 2)
+      continue;
+    if (Metadata.MaxWGDimensions.hasValue() && Metadata.MaxWGDimensions.get() == 0)
+      continue;
+    Prepare.run(*Kernel);
+  }
+
+  CompilationUtils::initializeVectInfo(m_vectInfos, M);
+  m_table = CompilationUtils::getExtendedVectInfos();
+  for (unsigned I = 0; I < m_table->size(); ++I)
+    m_rowsByName[std::get<0>((*m_table)[I])].push_back(I);
+
+  for (const auto &[Name, Action] : VecCloneWorkItemIds::getFunctionsAndActions()) {
+    Function *Builtin = M.getFunction(Name);
+    if (!Builtin)
+      continue;
+    for (User *U : Builtin->users()) {
+      auto *Call = dyn_cast<CallInst>(U);
+      if (Call && Call->getCalledOperand() == Builtin &&
+          Call->getFunction()->hasFnAttribute(VectorVariantsAttr))
+        m_workItemCalls[Call->getFunction()].push_back(Call);
+    }
+  }
+}
+
+void SYCLKernelVecCloneImpl::handleLanguageSpecifics(Function &F, PHINode *LaneIndex,
+                                                     Function *Clone, BasicBlock *EntryBlock,
+                                                     const VFInfo &Variant,
+                                                     ValueToValueMapTy &VMap) {
+  const bool IsKernel = is_contained(m_kernels, &F);
+  unsigned Dim = 0;
+  bool CanUnite = false;
+  if (IsKernel && m_dimInfo) {
+    auto It = m_dimInfo->find(&F);
+    if (It != m_dimInfo->end()) {
+      Dim = It->second.getVectorizeDim();
+      CanUnite = It->second.getCanUniteWorkgroups();
+    }
+  }
+
+  StringMap<WorkItemCallAction> Actions;
+  for (const auto &[Name, Action] : VecCloneWorkItemIds::getFunctionsAndActions())
+    Actions[Name] = Action;
+  SmallVector<CallInst *, 4> ToErase;
+  for (CallInst *Call : m_workItemCalls.lookup(&F)) {
+    auto *Copy = dyn_cast_or_null<CallInst>(VMap.lookup(Call));
+    if (!Copy)
+      continue;
+    VecCloneWorkItemIds::rewriteWorkItemCall(Copy,
+                                             Actions.lookup(Call->getCalledFunction()->getName()),
+                                             Dim, LaneIndex, EntryBlock, m_isOCLC, ToErase);
+  }
+  for (CallInst *Call : ToErase)
+    Call->eraseFromParent();
+
+  const unsigned VF = Variant.Shape.VF.getKnownMinValue();
+  if (!IsKernel) {
+    Clone->addFnAttr("widened-size", utostr(VF));
+  } else {
+    KernelInternalMetadataAPI KernelMetadata(&F);
+    // A clone made after its sibling copied the kernel's link to it; a
+    // vector kernel links only back to its scalar kernel.
+    Clone->setMetadata("vectorized_kernel", nullptr);
+    Clone->setMetadata("vectorized_masked_kernel", nullptr);
+    KernelInternalMetadataAPI CloneMetadata(Clone);
+    CloneMetadata.VectorizedWidth.set(
+        KernelMetadata.RecommendedVL.hasValue() ? KernelMetadata.RecommendedVL.get() : 1);
+    CloneMetadata.VectorizationDimension.set(static_cast<int>(Dim));
+    CloneMetadata.ScalarKernel.set(&F);
+    CloneMetadata.CanUniteWorkgroups.set(CanUnite);
+    KernelMetadata.VectorizedWidth.set(1);
+    if (Clone->getFunctionType() == F.getFunctionType())
+      KernelMetadata.VectorizedKernel.set(Clone);
+    else
+      KernelMetadata.VectorizedMaskedKernel.set(Clone);
+  }
+
+  addBuiltinVariants(*Clone, VF);
+}
+
+void SYCLKernelVecCloneImpl::addBuiltinVariants(Function &Clone, unsigned VF) {
+  if (!m_table)
+    return;
+  for (Instruction &I : instructions(Clone)) {
+    auto *Call = dyn_cast<CallInst>(&I);
+    auto *Callee = Call ? dyn_cast<Function>(Call->getCalledOperand()) : nullptr;
+    if (!Callee || Callee->getFunctionType() != Call->getFunctionType())
+      continue;
+    auto Rows = m_rowsByName.find(Callee->getName());
+    if (Rows == m_rowsByName.end())
+      continue;
+
+    std::string List;
+    if (Call->hasFnAttr(VectorVariantsAttr))
+      List = Call->getFnAttr(VectorVariantsAttr).getValueAsString().str();
+    bool Selected = false, AllMasked = true, AnyMasked = false, AllCallOnce = true;
+    for (unsigned Row : Rows->second) {
+      const auto &[Scalar, Kind, Descriptor] = (*m_table)[Row];
+      std::optional<VFInfo> Info = CompilationUtils::demangleForVFABI(Descriptor);
+      if (!Info || Info->Shape.VF.getKnownMinValue() != VF)
+        continue;
+      Selected = true;
+      if (!List.empty())
+        List += ',';
+      List += Descriptor;
+      AllMasked &= Info->isMasked();
+      AnyMasked |= Info->isMasked();
+      AllCallOnce &= Kind == KernelAttribute::CallOnce;
+    }
+    if (!Selected)
+      continue;
+    // Narrow instruction sets have no library variants this wide but for
+    // the calls made once per sub-group.
+    if ((m_ISA == VFISAKind::SSE || m_ISA == VFISAKind::AVX) && VF >= 32 && !AllCallOnce)
+      continue;
+    Call->addFnAttr(Attribute::get(Call->getContext(), VectorVariantsAttr, List));
+    if (AllCallOnce)
+      Call->addFnAttr(Attribute::get(Call->getContext(), KernelAttribute::CallOnce));
+    if (AllMasked)
+      Call->addFnAttr(Attribute::get(Call->getContext(), KernelAttribute::HasVPlanMask));
+    else if (AnyMasked)
+      Call->addFnAttr(Attribute::get(Call->getContext(), KernelAttribute::CallParamNum,
+                                     utostr(Call->arg_size())));
+  }
+}
+
+PreservedAnalyses SYCLKernelVecClonePass::run(Module &M, ModuleAnalysisManager &MAM) {
+  Impl.setModuleInfo(!CompilationUtils::isGeneratedFromOCLCPP(M) &&
+                         !CompilationUtils::isGeneratedFromOMP(M),
+                     MAM.getCachedResult<VectorizationDimensionAnalysis>(M));
+  FunctionAnalysisManager &FAM = MAM.getResult<FunctionAnalysisManagerModuleProxy>(M).getManager();
+  auto GetTTI = [&FAM](Function &F) -> TargetTransformInfo & {
+    return FAM.getResult<TargetIRAnalysis>(F);
+  };
+  const OptReportBuilder Reports(M.getContext(), OptReportPhase::Vec);
+  const bool Changed =
+      Impl.runImpl(M, GetTTI, &Reports, LoopOptLimiter::None, /*TM=*/nullptr);
+  return Changed ? PreservedAnalyses::none() : PreservedAnalyses::all();
+}
