@@ -72,6 +72,7 @@
 #include "SYCLAliasAnalysis.h"
 #include "SYCLEqualizerPass.h"
 #include "SYCLKernelAnalysisPass.h"
+#include "SYCLKernelPostVecPass.h"
 #include "SYCLKernelWGLoopCreatorPass.h"
 #include "WGLoopBoundariesPass.h"
 #include "SinCosFoldPass.h"

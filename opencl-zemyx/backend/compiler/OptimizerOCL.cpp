@@ -51,6 +51,7 @@
 #include "ResolveWICallPass.h"
 #include "SetPreferVectorWidthPass.h"
 #include "SGSizeCollectorPass.h"
+#include "SYCLKernelPostVecPass.h"
 #include "SetVectorizationFactorPass.h"
 #include "VectorKernelEliminationPass.h"
 #include "VectorizationDimensionAnalysis.h"
@@ -417,7 +418,7 @@ void OptimizerOCL::populatePassesPostFailCheck(ModulePassManager& MPM) const {
       FPM.addPass(vpo::VPOCFGRestructuringPass());
       FPM.addPass(VPlanDriverLLVMPassStandIn());
     });
-    MPM.addPass(SYCLKernelPostVecPassStandIn());
+    MPM.addPass(SYCLKernelPostVecPass());
     addFunctionGroup(MPM, [&](FunctionPassManager& FPM) {
       FPM.addPass(vpo::VPODirectiveCleanupPass());
       if (!isO0()) {

@@ -1,0 +1,163 @@
+//===- SYCLKernelPostVecPass.cpp - Kernels and their vector kernels -------===//
+
+#include "SYCLKernelPostVecPass.h"
+
+#include "AddFunctionAttrsPass.h"
+#include "Utils/CompilationUtils.h"
+#include "Utils/VFABIDemangle.h"
+#include "Utils/VecCloneWorkItemIds.h"
+#include "metadata/KernelMetadataAPI.h"
+
+#include "llvm/ADT/StringExtras.h"
+#include "llvm/Analysis/LoopInfo.h"
+#include "llvm/IR/Constants.h"
+#include "llvm/IR/Instructions.h"
+#include "llvm/IR/Module.h"
+#include "llvm/IR/PatternMatch.h"
+
+using namespace llvm;
+using namespace llvm::PatternMatch;
+using namespace llvm::SYCLKernelMetadataAPI;
+
+static constexpr StringLiteral VectorVariantsAttr = "vector-variants";
+
+/// Sets each top-level loop's id to a fresh node holding only `Property`.
+static void setTopLevelLoopProperty(LoopInfo &LI, MDNode *Property) {
+  LLVMContext &Context = Property->getContext();
+  for (Loop *L : LI) {
+    auto Temp = MDNode::getTemporary(Context, {});
+    MDNode *Id = MDNode::getDistinct(Context, {Temp.get(), Property});
+    Id->replaceOperandWith(0, Id);
+    L->setLoopID(Id);
+  }
+}
+
+bool SYCLKernelPostVecPass::rebindVectorizedKernel(Function *Kernel) {
+  KernelInternalMetadataAPI Metadata(Kernel);
+  if (Metadata.VectorizedKernel.hasValue() && Metadata.VectorizedKernel.get())
+    return false;
+  if (Metadata.VectorizedMaskedKernel.hasValue() && Metadata.VectorizedMaskedKernel.get())
+    return false;
+  bool Changed = false;
+  if (!Metadata.VectorizedWidth.hasValue() && !Metadata.SubgroupEmuSize.hasValue()) {
+    Metadata.VectorizedWidth.set(1);
+    Changed = true;
+  }
+  const int Width = Metadata.RecommendedVL.hasValue() ? Metadata.RecommendedVL.get() : 1;
+  SmallVector<StringRef, 4> Names;
+  SplitString(Kernel->getFnAttribute(VectorVariantsAttr).getValueAsString(), Names, ",");
+  Module &M = *Kernel->getParent();
+  for (StringRef Name : Names) {
+    std::optional<VFInfo> Info = CompilationUtils::demangleForVFABI(Name);
+    Function *Variant = M.getFunction(Info ? StringRef(Info->VectorName) : Name);
+    if (!Variant || Variant == Kernel)
+      continue;
+    KernelInternalMetadataAPI VariantMetadata(Variant);
+    VariantMetadata.VectorizedWidth.set(Width);
+    VariantMetadata.ScalarKernel.set(Kernel);
+    Variant->setMetadata("recommended_vector_length", nullptr);
+    if (Variant->getFunctionType() == Kernel->getFunctionType())
+      Metadata.VectorizedKernel.set(Variant);
+    else
+      Metadata.VectorizedMaskedKernel.set(Variant);
+    Changed = true;
+  }
+  return Changed;
+}
+
+bool SYCLKernelPostVecPass::optimizeGIDShlAshr(Function *VectorKernel, Function *GetGlobalId) {
+  if (!VectorKernel || !GetGlobalId)
+    return false;
+  for (User *U : GetGlobalId->users()) {
+    auto *Call = dyn_cast<CallInst>(U);
+    if (!Call || Call->getFunction() != VectorKernel ||
+        !VecCloneWorkItemIds::TIDFitsInInt32(Call))
+      continue;
+    for (User *S : Call->users()) {
+      if (!S->hasOneUse() || !match(S, m_Shl(m_Specific(Call), m_SpecificInt(32))))
+        continue;
+      auto *A = dyn_cast<Instruction>(S->user_back());
+      if (!A || !match(A, m_AShr(m_Specific(S), m_SpecificInt(32))))
+        continue;
+      A->replaceAllUsesWith(Call);
+      return true;
+    }
+  }
+  return false;
+}
+
+PreservedAnalyses SYCLKernelPostVecPass::run(Module &M, ModuleAnalysisManager &MAM) {
+  FunctionAnalysisManager &FAM = MAM.getResult<FunctionAnalysisManagerModuleProxy>(M).getManager();
+  LLVMContext &Context = M.getContext();
+  const bool IsOCLC = !CompilationUtils::isGeneratedFromOCLCPP(M);
+  Function *GetGlobalId = M.getFunction(CompilationUtils::mangledGetGID());
+  const bool SkipGID = !IsOCLC || !GetGlobalId;
+  auto *I1 = Type::getInt1Ty(Context);
+  auto *I32 = Type::getInt32Ty(Context);
+
+  bool Changed = false;
+  for (Function *Kernel : KernelList(&M).getList()) {
+    if (!Kernel || Kernel->isDeclaration())
+      continue;
+    KernelInternalMetadataAPI Metadata(Kernel);
+    const bool NoWGLoops =
+        Metadata.MaxWGDimensions.hasValue() && Metadata.MaxWGDimensions.get() == 0;
+    // A task whose width is no longer recorded (this pass ran before)
+    // keeps the loop properties it was given then.
+    MDNode *Property = nullptr;
+    if (!NoWGLoops)
+      Property = MDNode::get(Context, {MDString::get(Context, "llvm.loop.vectorize.enable"),
+                                       ConstantAsMetadata::get(ConstantInt::getFalse(I1))});
+    else if (Metadata.RecommendedVL.hasValue())
+      Property = MDNode::get(
+          Context, {MDString::get(Context, "llvm.loop.vectorize.width"),
+                    ConstantAsMetadata::get(ConstantInt::get(I32, Metadata.RecommendedVL.get()))});
+    if (Property) {
+      LoopInfo &KernelLoops = FAM.getResult<LoopAnalysis>(*Kernel);
+      if (!KernelLoops.empty())
+        Changed = true;
+      setTopLevelLoopProperty(KernelLoops, Property);
+    }
+
+    Changed |= rebindVectorizedKernel(Kernel);
+    if (Kernel->getMetadata("recommended_vector_length")) {
+      Kernel->setMetadata("recommended_vector_length", nullptr);
+      Changed = true;
+    }
+
+    for (StringRef Key : {"vectorized_kernel", "vectorized_masked_kernel"}) {
+      NamedMDValueAccessor<Function *> Link(Kernel, Key);
+      Function *Vector = Link.hasValue() ? Link.get() : nullptr;
+      if (!Vector)
+        continue;
+      if (Vector->hasFnAttribute(KernelAttribute::VectorVariantFailure)) {
+        Kernel->setMetadata(Key, nullptr);
+        FAM.clear(*Vector, Vector->getName());
+        if (Vector->use_empty())
+          Vector->eraseFromParent();
+        Changed = true;
+        continue;
+      }
+      Vector->setMetadata("recommended_vector_length", nullptr);
+      LoopInfo &VectorLoops = FAM.getResult<LoopAnalysis>(*Vector);
+      MDNode *Vectorized =
+          MDNode::get(Context, {MDString::get(Context, "llvm.loop.isvectorized"),
+                                ConstantAsMetadata::get(ConstantInt::getTrue(I1))});
+      for (Loop *L : VectorLoops)
+        L->setLoopID(makePostTransformationMetadata(Context, L->getLoopID(),
+                                                    {"llvm.loop.isvectorized"}, {Vectorized}));
+      Changed = true;
+      if (VecCloneWorkItemIds::lessThanTwoGigMaxGlobalWorkSize() ==
+              GlobalWorkSizeLT2GState::Auto &&
+          !SkipGID)
+        Changed |= optimizeGIDShlAshr(Vector, GetGlobalId);
+    }
+  }
+
+  for (Function &F : M)
+    if (F.hasLocalLinkage() && F.hasFnAttribute(VectorVariantsAttr)) {
+      F.removeFnAttr(VectorVariantsAttr);
+      Changed = true;
+    }
+  return Changed ? PreservedAnalyses::none() : PreservedAnalyses::all();
+}

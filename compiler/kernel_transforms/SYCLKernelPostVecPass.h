@@ -1,0 +1,36 @@
+//===- SYCLKernelPostVecPass.h - Kernels and their vector kernels -*- C++ -*-===//
+//
+// "sycl-kernel-postvec": after the kernel vectoriser, settles each kernel's
+// links to its vector kernels. Vector kernels the vectoriser failed on
+// ("vector-variant-failure") are deleted and unlinked; variants that exist
+// but were never linked are bound by type (same type: unmasked, else
+// masked); "recommended_vector_length" goes; loops of vector kernels are
+// marked vectorised, and LLVM's loop vectoriser is told to leave the loops
+// of scalar kernels alone (single work-item tasks: to vectorise them at the
+// kernel's width).
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef ZEMYX_KERNEL_TRANSFORMS_SYCLKERNELPOSTVECPASS_H
+#define ZEMYX_KERNEL_TRANSFORMS_SYCLKERNELPOSTVECPASS_H
+
+#include "llvm/IR/PassManager.h"
+
+namespace llvm {
+
+class SYCLKernelPostVecPass : public PassInfoMixin<SYCLKernelPostVecPass> {
+public:
+  PreservedAnalyses run(Module &M, ModuleAnalysisManager &MAM);
+
+  /// Links a kernel that has no vector kernel yet to the variants its
+  /// "vector-variants" names; whether anything changed.
+  static bool rebindVectorizedKernel(Function *Kernel);
+  /// In `VectorKernel`, the first `ashr(shl(id, 32), 32)` of a call of
+  /// `GetGlobalId` that the program assumes below 2^31 becomes the id;
+  /// whether one was found.
+  static bool optimizeGIDShlAshr(Function *VectorKernel, Function *GetGlobalId);
+};
+
+} // namespace llvm
+
+#endif // ZEMYX_KERNEL_TRANSFORMS_SYCLKERNELPOSTVECPASS_H
