@@ -75,7 +75,7 @@ define spir_kernel void @reduce(ptr addrspace(1) %in, ptr addrspace(1) %out) !ke
 )";
 
 struct KernelDecision {
-  int width = -1;     ///< "recommended_vector_length", -1 when absent
+  int width = -1;     ///< "recommended_vector_length" or "vectorized_width", -1 without
   int emulation = 0;  ///< the emulated sub-groups' "vectorized_width", 0 without
   std::string preferredWidth; ///< "prefer-vector-width"
 };
@@ -127,6 +127,9 @@ std::map<std::string, KernelDecision> Decide(const std::string& bitcode, int tie
   config.m_TargetMachine = machine.get();
   OCLPipelineSwitches switches = OCLPipelineSwitches::fromCommandLine();
   switches.TransposeSize = vectorRoad ? -1 : 1;
+  // Until the vectoriser runs, the clones stay loops over the lanes, which
+  // the cost model would drop: every clone is kept, so that its width shows.
+  switches.DisableVPlanCostModel = true;
   OptimizerOCL optimizer(module, builtins, config, switches);
   std::string log;
   llvm::raw_string_ostream stream(log);
@@ -138,8 +141,13 @@ std::map<std::string, KernelDecision> Decide(const std::string& bitcode, int tie
       continue;
     llvm::SYCLKernelMetadataAPI::KernelInternalMetadataAPI internal(kernel);
     KernelDecision& decision = decisions[kernel->getName().str()];
+    // On the vectoriser's road the rebinding after the vectoriser drops
+    // "recommended_vector_length": the work-group loops step by the width
+    // the kernel was cloned at.
     if (internal.RecommendedVL.hasValue())
       decision.width = internal.RecommendedVL.get();
+    else if (internal.VectorizedWidth.hasValue())
+      decision.width = internal.VectorizedWidth.get();
     // The emulation passes turn "sg_emu_size" into the width the work-item
     // loops step by.
     if (internal.VectorizedWidth.hasValue())
