@@ -69,9 +69,3 @@ PreservedAnalyses MatrixLoadPairCombinePassStandIn::run(Module &,
   return PreservedAnalyses::all();
 }
 
-PreservedAnalyses IndirectCallLoweringStandIn::run(Module &M, ModuleAnalysisManager &) {
-  refuseCallers(M, "__zemyx_indirect_call", [](const Function &F) {
-    return F.getName() == "__zemyx_indirect_call";
-  });
-  return PreservedAnalyses::all();
-}

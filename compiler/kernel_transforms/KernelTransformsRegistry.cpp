@@ -58,6 +58,8 @@
 #include "SGBuiltinPass.h"
 #include "SGLoopConstructPass.h"
 #include "SGRemapWICallPass.h"
+#include "HandleVPlanMask.h"
+#include "IndirectCallLowering.h"
 #include "SGSizeAnalysis.h"
 #include "SGSizeCollectorPass.h"
 #include "SGValueWidenPass.h"

@@ -4,6 +4,7 @@
 
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/DerivedTypes.h"
+#include "llvm/IR/IRBuilder.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Intrinsics.h"
 #include "llvm/IR/VFABIDemangler.h"
@@ -85,4 +86,19 @@ bool VectorizerUtils::isSafeIntrinsic(Intrinsic::ID ID) {
   default:
     return false;
   }
+}
+
+Value *VectorizerUtils::createVectorMaskArg(IRBuilderBase &Builder, Type *CharacteristicType,
+                                           Value *Mask) {
+  const unsigned Lanes = cast<FixedVectorType>(Mask->getType())->getNumElements();
+  unsigned Width = CharacteristicType->getPrimitiveSizeInBits().getFixedValue();
+  if (CharacteristicType->isIntegerTy(1))
+    Width = 8;
+  auto *IntegerMaskTy =
+      FixedVectorType::get(Builder.getIntNTy(Width), Lanes);
+  Value *Extended = Builder.CreateSExt(Mask, IntegerMaskTy, "maskext");
+  if (CharacteristicType->isIntegerTy())
+    return Extended;
+  return Builder.CreateBitCast(Extended, FixedVectorType::get(CharacteristicType, Lanes),
+                               "maskcast");
 }

@@ -14,7 +14,9 @@ namespace Intrinsic {
 typedef unsigned ID;
 } // namespace Intrinsic
 
+class IRBuilderBase;
 class Instruction;
+class Type;
 class Value;
 struct VFInfo;
 struct VFParameter;
@@ -51,6 +53,12 @@ bool VFParamIsVector(const VFParameter &Param);
 bool VFParamIsUniform(const VFParameter &Param);
 /// The variant's last parameter is the mask; false without parameters.
 bool VFIsMasked(const VFInfo &Info);
+
+/// The mask argument of a masked vector variant from the i1 vector `Mask`:
+/// sign-extended to integers of `CharacteristicType`'s width ("maskext"; 8
+/// bits for i1), then bit-cast to vectors of it when it is no integer
+/// ("maskcast").
+Value *createVectorMaskArg(IRBuilderBase &Builder, Type *CharacteristicType, Value *Mask);
 
 /// Calls of the intrinsic do not use a pointer argument's memory or let the
 /// pointer escape (annotations, assumptions, debug markers, invariant and

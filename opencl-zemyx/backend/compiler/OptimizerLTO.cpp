@@ -15,6 +15,7 @@
 #include "BuiltinLICMPass.h"
 #include "CoerceTypesPass.h"
 #include "ExternalizeGlobalVariablesPass.h"
+#include "IndirectCallLowering.h"
 #include "InferArgumentAliasPass.h"
 #include "InstToFuncCallPass.h"
 #include "InternalizeGlobalVariablesPass.h"
@@ -372,7 +373,7 @@ void OptimizerLTO::addOptimizerLastPasses(ModulePassManager& MPM, OptimizationLe
                                      .setPartial(false)
                                      .setRuntime(true)));
     });
-  MPM.addPass(IndirectCallLoweringStandIn());
+  MPM.addPass(IndirectCallLowering());
   addFunctionGroup(MPM, [&](FunctionPassManager& FPM) {
     if (optimize) {
       FPM.addPass(DCEPass());

@@ -50,6 +50,8 @@
 #include "ResolveVarTIDCallPass.h"
 #include "ResolveWICallPass.h"
 #include "SetPreferVectorWidthPass.h"
+#include "HandleVPlanMask.h"
+#include "IndirectCallLowering.h"
 #include "SGSizeCollectorPass.h"
 #include "SYCLKernelPostVecPass.h"
 #include "SetVectorizationFactorPass.h"
@@ -430,7 +432,7 @@ void OptimizerOCL::populatePassesPostFailCheck(ModulePassManager& MPM) const {
     });
     if (!m_IsSYCL && !m_Switches.DisableVPlanCostModel && m_Switches.TransposeSize == -1)
       MPM.addPass(VectorKernelEliminationPass());
-    MPM.addPass(HandleVPlanMaskStandIn());
+    MPM.addPass(HandleVPlanMask(getVPlanMaskedFuncs()));
   }
 
   // Stage 3: lowering and the kernel ABI.
@@ -461,7 +463,7 @@ void OptimizerOCL::populatePassesPostFailCheck(ModulePassManager& MPM) const {
     addFunctionPass(MPM, AddNTAttrPass());
   MPM.addPass(ImplicitGIDPass(/*HandleBarrier=*/false));
   MPM.addPass(SYCLKernelWGLoopCreatorPass());
-  MPM.addPass(IndirectCallLoweringStandIn());
+  MPM.addPass(IndirectCallLowering());
   if (!isO0())
     addFunctionGroup(MPM, [](FunctionPassManager& FPM) {
       FPM.addPass(DCEPass());
