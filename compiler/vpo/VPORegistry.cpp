@@ -8,6 +8,7 @@
 #include "Transforms/VPOCFGRestructuringPass.h"
 #include "Transforms/VPOCFGSimplifyPass.h"
 #include "Transforms/VPODirectiveCleanupPass.h"
+#include "Transforms/UpdateCallAttrs.h"
 #include "Transforms/Zemyx_SYCLKernelVecClone.h"
 #include "VecClone/VecClonePass.h"
 
@@ -27,6 +28,7 @@ void llvm::registerVPOPasses(PassBuilder &PB, TargetMachine *TM, VFISAKind ISA) 
   PIC->addClassToPassName(decltype(CREATE_PASS)::name(), NAME);
 #include "VPOPassRegistry.def"
     PIC->addClassToPassName(SYCLKernelVecClonePass::name(), "sycl-kernel-vec-clone");
+    PIC->addClassToPassName(UpdateCallAttrs::name(), "sycl-kernel-update-call-attrs");
   }
   PB.registerAnalysisRegistrationCallback([](FunctionAnalysisManager &FAM) {
 #define FUNCTION_ANALYSIS(NAME, CREATE_PASS) FAM.registerPass([] { return CREATE_PASS; });
@@ -38,6 +40,10 @@ void llvm::registerVPOPasses(PassBuilder &PB, TargetMachine *TM, VFISAKind ISA) 
         // The kernel cloner: the built-in table comes from "sycl-vect-info".
         if (Name == "sycl-kernel-vec-clone") {
           MPM.addPass(SYCLKernelVecClonePass({}, ISA));
+          return true;
+        }
+        if (Name == "sycl-kernel-update-call-attrs") {
+          MPM.addPass(UpdateCallAttrs());
           return true;
         }
 #define MODULE_PASS(NAME, CREATE_PASS)                                         \

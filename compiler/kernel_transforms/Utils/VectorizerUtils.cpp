@@ -31,7 +31,7 @@ static cl::opt<bool, true> EnableByvalByrefFunctionCallVectorizationOption(
 bool llvm::SYCLEnableVectorVariantPasses = true;
 static cl::opt<bool, true> EnableVectorVariantPassesOption(
     "sycl-enable-vector-variant-passes", cl::location(SYCLEnableVectorVariantPasses),
-    cl::Hidden, cl::desc("Enable vector-variant/vector_function_ptrs attributes processing"));
+    cl::Hidden, cl::desc("Enable vector-variant/vector_function_ptrs attributes processing."));
 
 Value *VectorizerUtils::createBroadcast(Value *V, unsigned Width,
                                         Instruction *InsertBefore) {

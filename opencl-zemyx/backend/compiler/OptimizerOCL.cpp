@@ -50,6 +50,7 @@
 #include "ResolveVarTIDCallPass.h"
 #include "ResolveWICallPass.h"
 #include "SetPreferVectorWidthPass.h"
+#include "CreateSimdVariantPropagation.h"
 #include "HandleVPlanMask.h"
 #include "IndirectCallLowering.h"
 #include "SGSizeCollectorPass.h"
@@ -70,7 +71,10 @@
 #include "SplitBBonBarrierPass.h"
 #include "Transforms/VPOCFGRestructuringPass.h"
 #include "Transforms/VPODirectiveCleanupPass.h"
+#include "Transforms/UpdateCallAttrs.h"
 #include "Transforms/Zemyx_SYCLKernelVecClone.h"
+#include "VectorVariantFillIn.h"
+#include "VectorVariantLowering.h"
 #include "Utils/VectorizerUtils.h"
 #include "WGLoopBoundariesPass.h"
 #include "Zemyx_DebugPass.h"
@@ -400,15 +404,15 @@ void OptimizerOCL::populatePassesPostFailCheck(ModulePassManager& MPM) const {
       });
     MPM.addPass(ReqdSubGroupSizePass());
     MPM.addPass(SetVectorizationFactorPass(m_ISA));
-    MPM.addPass(VectorVariantLoweringStandIn());
-    MPM.addPass(CreateSimdVariantPropagationStandIn());
+    MPM.addPass(VectorVariantLowering(m_ISA));
+    MPM.addPass(CreateSimdVariantPropagation());
     MPM.addPass(SGSizeCollectorPass(m_ISA));
     MPM.addPass(SGSizeCollectorIndirectPass(m_ISA));
     if (!m_IsSYCL)
       MPM.addPass(RequireAnalysisPass<VectorizationDimensionAnalysis, Module>());
     MPM.addPass(SYCLKernelVecClonePass(getVectInfos(), m_ISA));
-    MPM.addPass(VectorVariantFillInStandIn());
-    MPM.addPass(UpdateCallAttrsStandIn());
+    MPM.addPass(VectorVariantFillIn());
+    MPM.addPass(UpdateCallAttrs());
     addFunctionGroup(MPM, [&](FunctionPassManager& FPM) {
       if (!isO0()) {
         FPM.addPass(PromotePass());

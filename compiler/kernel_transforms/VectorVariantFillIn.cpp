@@ -1,0 +1,127 @@
+//===- VectorVariantFillIn.cpp - Tables and handles of SIMD variants ------===//
+
+#include "VectorVariantFillIn.h"
+
+#include "OptimizationDiagInfo.h"
+#include "Utils/VectorizerUtils.h"
+
+#include "llvm/ADT/SmallPtrSet.h"
+#include "llvm/ADT/StringExtras.h"
+#include "llvm/IR/Constants.h"
+#include "llvm/IR/InstIterator.h"
+#include "llvm/IR/Instructions.h"
+#include "llvm/IR/Module.h"
+
+using namespace llvm;
+
+/// Reports that `F` names a variant the module does not have.
+static void reportMissingVariant(Function &F, StringRef Name) {
+  std::string Message = "Function \"";
+  Message += F.getName();
+  Message += "\": vector variant ";
+  Message += Name;
+  Message += " does not exist";
+  F.getContext().diagnose(OptimizationErrorDiagInfo(Message));
+}
+
+namespace {
+struct TableEntry {
+  StringRef Table;
+  SmallVector<StringRef, 4> Functions;
+};
+} // namespace
+
+/// The entries of a "vector_function_ptrs" value, "T(f,g),U(h)": an entry
+/// without "(" or without the ")" that ends it is skipped; nothing is read
+/// past the value.
+static SmallVector<TableEntry, 4> parseTableEntries(StringRef Value) {
+  SmallVector<TableEntry, 4> Entries;
+  while (!Value.empty()) {
+    Value.consume_front(",");
+    const size_t Open = Value.find_first_of("(,");
+    if (Open == StringRef::npos)
+      break;
+    if (Value[Open] == ',') {
+      Value = Value.drop_front(Open);
+      continue;
+    }
+    const size_t Close = Value.find(')', Open);
+    if (Close == StringRef::npos)
+      break;
+    TableEntry Entry{Value.take_front(Open), {}};
+    SplitString(Value.slice(Open + 1, Close), Entry.Functions, ",");
+    if (!Entry.Table.empty())
+      Entries.push_back(std::move(Entry));
+    Value = Value.drop_front(Close + 1);
+  }
+  return Entries;
+}
+
+bool VectorVariantFillIn::runImpl(Module &M) {
+  if (!SYCLEnableVectorVariantPasses)
+    return false;
+  bool Changed = false;
+  SmallPtrSet<GlobalVariable *, 8> Rebuilt;
+  SmallVector<CallInst *, 8> ToErase;
+  for (Function &F : M) {
+    if (F.hasFnAttribute("vector_function_ptrs")) {
+      const std::string Value =
+          F.getFnAttribute("vector_function_ptrs").getValueAsString().str();
+      for (const TableEntry &Entry : parseTableEntries(Value)) {
+        GlobalVariable *Old = M.getGlobalVariable(Entry.Table);
+        if (!Old || !Old->hasInitializer() || Rebuilt.contains(Old))
+          continue;
+        SmallVector<Constant *, 4> Elements;
+        for (StringRef Name : Entry.Functions) {
+          Function *Variant = M.getFunction(Name);
+          if (!Variant) {
+            reportMissingVariant(F, Name);
+            Elements.clear();
+            break;
+          }
+          Elements.push_back(Variant);
+        }
+        if (Elements.empty())
+          continue;
+        auto *TableTy = ArrayType::get(PointerType::get(M.getContext(), 0), Elements.size());
+        auto *New = new GlobalVariable(M, TableTy, Old->isConstant(), Old->getLinkage(),
+                                       ConstantArray::get(TableTy, Elements), "", Old,
+                                       Old->getThreadLocalMode(), Old->getAddressSpace());
+        Old->replaceAllUsesWith(New);
+        New->takeName(Old);
+        Old->eraseFromParent();
+        Rebuilt.insert(New);
+        Changed = true;
+      }
+    }
+    for (Instruction &I : instructions(F)) {
+      auto *Call = dyn_cast<CallInst>(&I);
+      auto *Callee = Call ? dyn_cast<Function>(Call->getCalledOperand()) : nullptr;
+      if (!Callee || !Callee->getName().starts_with("__zemyx_create_simd_variant") ||
+          !Call->hasFnAttr("vector-variants"))
+        continue;
+      const StringRef Name = Call->getFnAttr("vector-variants").getValueAsString();
+      Function *Variant = M.getFunction(Name);
+      if (!Variant) {
+        reportMissingVariant(F, Name);
+        continue;
+      }
+      Value *Handle = Variant;
+      if (Variant->getType() != Call->getType()) {
+        auto *Cast = CastInst::CreatePointerBitCastOrAddrSpaceCast(Variant, Call->getType(), "",
+                                                                   Call->getIterator());
+        Cast->setDebugLoc(Call->getDebugLoc());
+        Handle = Cast;
+      }
+      Call->replaceAllUsesWith(Handle);
+      ToErase.push_back(Call);
+    }
+  }
+  for (CallInst *Call : ToErase)
+    Call->eraseFromParent();
+  return Changed || !ToErase.empty();
+}
+
+PreservedAnalyses VectorVariantFillIn::run(Module &M, ModuleAnalysisManager &) {
+  return runImpl(M) ? PreservedAnalyses::none() : PreservedAnalyses::all();
+}
