@@ -82,7 +82,11 @@ enum class Road {
   ExtendedO2Off,
   DefaultStandInScalarPasses,
   TypeOneStandInScalarPasses,
-  DefaultUnprofitableSpeculation
+  DefaultUnprofitableSpeculation,
+  /// The hand-assembled pipeline with the vectoriser's road open (mode
+  /// auto): kernels cloned into lane loops, which the vectoriser's stand-in
+  /// leaves as they are.
+  TypeOneVectorRoad
 };
 
 /// The default registry with the scalar passes' stand-ins.
@@ -170,8 +174,12 @@ void Optimise(benchmark::State& state, Road road) {
       std::string log;
       llvm::raw_string_ostream stream(log);
       std::unique_ptr<Optimizer> optimizer;
-      if (road == Road::TypeOne || road == Road::TypeOneOptDisable ||
-          road == Road::TypeOneStandInScalarPasses)
+      if (road == Road::TypeOneVectorRoad) {
+        OCLPipelineSwitches switches = OCLPipelineSwitches::fromCommandLine();
+        switches.TransposeSize = -1;
+        optimizer = std::make_unique<OptimizerOCL>(*copy, builtins, config, switches);
+      } else if (road == Road::TypeOne || road == Road::TypeOneOptDisable ||
+                 road == Road::TypeOneStandInScalarPasses)
         optimizer = std::make_unique<OptimizerOCL>(*copy, builtins, config);
       else
         optimizer = std::make_unique<OptimizerLTO>(*copy, builtins, config);
@@ -195,6 +203,7 @@ void BM_TypeOnePipeline(benchmark::State& state) { Optimise(state, Road::TypeOne
 void BM_TypeOneOptDisablePipeline(benchmark::State& state) {
   Optimise(state, Road::TypeOneOptDisable);
 }
+void BM_TypeOneVectorRoad(benchmark::State& state) { Optimise(state, Road::TypeOneVectorRoad); }
 void BM_PlainO2(benchmark::State& state) { Optimise(state, Road::PlainO2); }
 
 BENCHMARK(BM_DefaultPipeline)->DenseRange(0, 19)->Unit(benchmark::kMillisecond);
@@ -202,6 +211,7 @@ BENCHMARK(BM_DefaultPipelineWithoutAndersen)->DenseRange(0, 19)->Unit(benchmark:
 BENCHMARK(BM_OptDisablePipeline)->DenseRange(0, 19)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TypeOnePipeline)->DenseRange(0, 19)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TypeOneOptDisablePipeline)->DenseRange(0, 19)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypeOneVectorRoad)->DenseRange(0, 19)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainO2)->DenseRange(0, 19)->Unit(benchmark::kMillisecond);
 void BM_O2WithExtensions(benchmark::State& state) { Optimise(state, Road::ExtendedO2); }
 void BM_O2WithoutExtensions(benchmark::State& state) { Optimise(state, Road::ExtendedO2Off); }
