@@ -7,6 +7,7 @@
 #include "Zemyx_AggressiveSpeculation.h"
 #include "Zemyx_LowerSubscriptIntrinsic.h"
 #include "Zemyx_StdContainerOpt.h"
+#include "codegen/ExpandComplex.h"
 #include "mathlib/FPBuiltinFnSelection.h"
 #include "mathlib/MapIntrinToUvk.h"
 #include "mathlib/MathLibraryCatalogue.h"

@@ -2,7 +2,14 @@
 
 #include "ZemyxCodeGenExtension.h"
 
+#include "FoldLoadsToGather.h"
+#include "UnknownIntrinsicCallCheck.h"
+#include "X86Gather2LoadPermute.h"
+#include "X86LowerMatrixIntrinsics.h"
 #include "X86NameBridgePrinter.h"
+#include "X86PreISelIntrinsicLowering.h"
+#include "Zemyx_X86InstCombine.h"
+#include "codegen/ExpandComplex.h"
 #include "codegen/ZemyxCodeGenOptions.h"
 #include "mathlib/FPBuiltinFnSelection.h"
 #include "mathlib/MapIntrinToUvk.h"

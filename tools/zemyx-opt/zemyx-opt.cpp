@@ -21,6 +21,7 @@
 #include "OptimizationDiagInfo.h"
 #include "ScalarRegistry.h"
 #include "VPORegistry.h"
+#include "X86Registry.h"
 
 #include "llvm/Bitcode/BitcodeWriter.h"
 #include "llvm/IR/DiagnosticInfo.h"
@@ -166,6 +167,7 @@ int main(int argc, char **argv) {
             registerDTransPasses(PB);
             registerOptReportTestPass(PB);
             registerScalarPasses(PB, targetMachine.get());
+            registerX86Passes(PB, targetMachine.get());
           })) {
     WithColor::error(errs(), argv[0]) << toString(std::move(error)) << "\n";
     return 1;

@@ -10,8 +10,9 @@ config.suffixes = [".ll", ".mir", ".test"]
 config.excludes = ["Inputs"]
 config.test_source_root = os.path.dirname(__file__)
 
-# llc, FileCheck and not of the LLVM tools folder.
+# zemyx-opt (our IR passes by pipeline name) first; llc, FileCheck and not
+# of the LLVM tools folder.
 config.environment["PATH"] = os.pathsep.join(
-    [config.llvm_tools_dir, config.environment.get("PATH", "")]
+    [config.zemyx_tools_dir, config.llvm_tools_dir, config.environment.get("PATH", "")]
 )
 config.substitutions.append(("%plugin", config.codegen_plugin))

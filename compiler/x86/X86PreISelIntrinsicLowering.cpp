@@ -1,0 +1,127 @@
+//===- X86PreISelIntrinsicLowering.cpp - Core-type query before ISel ------===//
+
+#include "X86PreISelIntrinsicLowering.h"
+
+#include "llvm/CodeGen/TargetPassConfig.h"
+#include "llvm/IR/IRBuilder.h"
+#include "llvm/IR/InlineAsm.h"
+#include "llvm/IR/MDBuilder.h"
+#include "llvm/IR/Module.h"
+#include "llvm/InitializePasses.h"
+#include "llvm/Pass.h"
+#include "llvm/Transforms/Utils/ModuleUtils.h"
+
+using namespace llvm;
+
+namespace {
+
+constexpr StringLiteral CoreTypeQueryName = "llvm.x86.zemyx.fast.cpuid.coretype";
+/// Bytes 0 .. 1023: the core type by the low 10 bits of the processor
+/// number (0: no entry); byte 1024: 255 once the table is filled.
+constexpr unsigned CoreTypeTableEntries = 1024;
+constexpr unsigned CoreTypeReadyByte = 1024;
+
+} // namespace
+
+bool llvm::lowerFastCpuIdCoreType(Function &F) {
+  SmallVector<CallInst *, 4> Calls;
+  for (User *U : F.users())
+    if (auto *CI = dyn_cast<CallInst>(U); CI && CI->getCalledOperand() == &F)
+      Calls.push_back(CI);
+  if (Calls.empty())
+    return false;
+
+  Module &M = *F.getParent();
+  LLVMContext &Ctx = M.getContext();
+  Type *I8 = Type::getInt8Ty(Ctx);
+  Type *I32 = Type::getInt32Ty(Ctx);
+  Type *I64 = Type::getInt64Ty(Ctx);
+  // The constructor fills the table and sets its readiness byte.
+  FunctionCallee Init =
+      M.getOrInsertFunction("__init_cpu_core_type", FunctionType::get(Type::getVoidTy(Ctx), false));
+  appendToGlobalCtors(M, cast<Function>(Init.getCallee()), 65535);
+  auto *TableType = ArrayType::get(I8, CoreTypeTableEntries + 1);
+  auto *Table = cast<GlobalVariable>(M.getOrInsertGlobal("__cpu_core_type", TableType));
+  Table->setUnnamedAddr(GlobalValue::UnnamedAddr::Local);
+  FunctionCallee Detect = M.getOrInsertFunction("__detect_cpu_core_type", FunctionType::get(I8, false));
+  MDNode *TableHitLikely = MDBuilder(Ctx).createBranchWeights(2000, 1);
+  InlineAsm *ReadProcessorId =
+      InlineAsm::get(FunctionType::get(I32, false), "rdpid ${0:q}", "=r", /*hasSideEffects=*/true,
+                     /*isAlignStack=*/false, InlineAsm::AD_ATT, /*canThrow=*/false);
+
+  for (CallInst *C : Calls) {
+    BasicBlock *B = C->getParent();
+    Function *Fn = B->getParent();
+    BasicBlock *T = B->splitBasicBlock(C->getIterator());
+    BasicBlock *S = BasicBlock::Create(Ctx, "", Fn);
+    B->getTerminator()->eraseFromParent();
+    IRBuilder<> Builder(B);
+    Value *ReadyAddress = Builder.CreateInBoundsGEP(
+        TableType, Table, {ConstantInt::get(I64, 0), ConstantInt::get(I64, CoreTypeReadyByte)});
+    Value *Ready = Builder.CreateICmpEQ(Builder.CreateLoad(I8, ReadyAddress), ConstantInt::get(I8, 255));
+    BasicBlock *R = BasicBlock::Create(Ctx, "", Fn, T);
+    Builder.CreateCondBr(Ready, R, T);
+    Builder.SetInsertPoint(R);
+    Value *Processor = Builder.CreateAnd(Builder.CreateCall(ReadProcessorId), CoreTypeTableEntries - 1);
+    Value *EntryAddress = Builder.CreateInBoundsGEP(TableType, Table, {ConstantInt::get(I64, 0), Processor});
+    Value *Entry = Builder.CreateLoad(I8, EntryAddress);
+    Builder.CreateCondBr(Builder.CreateICmpNE(Entry, ConstantInt::get(I8, 0)), T, S, TableHitLikely);
+    Builder.SetInsertPoint(S);
+    Value *Detected = Builder.CreateCall(Detect);
+    Builder.CreateBr(T);
+
+    Builder.SetInsertPoint(T, T->getFirstInsertionPt());
+    PHINode *CoreType = Builder.CreatePHI(I8, 3);
+    CoreType->addIncoming(ConstantInt::get(I8, 0), B);
+    CoreType->addIncoming(Entry, R);
+    CoreType->addIncoming(Detected, S);
+    C->replaceAllUsesWith(CoreType);
+    C->eraseFromParent();
+  }
+  return true;
+}
+
+bool X86PreISelIntrinsicLoweringImpl::lowerIntrinsics(Module &M) {
+  bool Changed = false;
+  for (Function &F : make_early_inc_range(M)) {
+    if (!F.isDeclaration() || F.getName() != CoreTypeQueryName)
+      continue;
+    Changed |= lowerFastCpuIdCoreType(F);
+  }
+  return Changed;
+}
+
+PreservedAnalyses X86PreISelIntrinsicLoweringPass::run(Module &M, ModuleAnalysisManager &) {
+  return X86PreISelIntrinsicLoweringImpl().lowerIntrinsics(M) ? PreservedAnalyses::none()
+                                                                 : PreservedAnalyses::all();
+}
+
+namespace {
+
+class X86PreISelIntrinsicLoweringLegacy : public ModulePass {
+public:
+  static char ID;
+  X86PreISelIntrinsicLoweringLegacy() : ModulePass(ID) {
+    initializeX86PreISelIntrinsicLoweringLegacyPass(*PassRegistry::getPassRegistry());
+  }
+
+  StringRef getPassName() const override { return "X86 Pre-ISel Intrinsic Lowering"; }
+
+  void getAnalysisUsage(AnalysisUsage &AU) const override { AU.addRequired<TargetPassConfig>(); }
+
+  bool runOnModule(Module &M) override { return X86PreISelIntrinsicLoweringImpl().lowerIntrinsics(M); }
+};
+
+} // namespace
+
+char X86PreISelIntrinsicLoweringLegacy::ID = 0;
+
+INITIALIZE_PASS_BEGIN(X86PreISelIntrinsicLoweringLegacy, "x86-pre-isel-intrinsic-lowering",
+                      "X86 Pre-ISel Intrinsic Lowering", false, false)
+INITIALIZE_PASS_DEPENDENCY(TargetPassConfig)
+INITIALIZE_PASS_END(X86PreISelIntrinsicLoweringLegacy, "x86-pre-isel-intrinsic-lowering",
+                    "X86 Pre-ISel Intrinsic Lowering", false, false)
+
+ModulePass *llvm::createX86PreISelIntrinsicLoweringLegacyPass() {
+  return new X86PreISelIntrinsicLoweringLegacy();
+}

@@ -1,0 +1,360 @@
+//===- Zemyx_X86InstCombine.cpp - Instruction combine for X86 -------------===//
+
+#include "Zemyx_X86InstCombine.h"
+
+#include "llvm/ADT/StringSwitch.h"
+#include "llvm/Analysis/AssumptionCache.h"
+#include "llvm/Analysis/SimplifyQuery.h"
+#include "llvm/Analysis/TargetTransformInfo.h"
+#include "llvm/Analysis/ValueTracking.h"
+#include "llvm/CodeGen/TargetPassConfig.h"
+#include "llvm/CodeGen/TargetSubtargetInfo.h"
+#include "llvm/IR/Dominators.h"
+#include "llvm/IR/IRBuilder.h"
+#include "llvm/IR/InstIterator.h"
+#include "llvm/IR/IntrinsicInst.h"
+#include "llvm/IR/Module.h"
+#include "llvm/InitializePasses.h"
+#include "llvm/MC/MCSubtargetInfo.h"
+#include "llvm/Pass.h"
+#include "llvm/Support/CommandLine.h"
+#include "llvm/Target/TargetMachine.h"
+#include "llvm/Transforms/Utils/Local.h"
+
+using namespace llvm;
+
+static cl::opt<bool> LinkMSVCCppRuntimeLib("link-msvc-cpp-runtime-lib", cl::init(false), cl::Hidden,
+                                           cl::desc("Indicate if you'll link with MSVC's C++ runtime library."));
+static cl::opt<bool> ScalarizeAVX2GatherIntrinsic("scalarize-avx2-gather-intrinsic", cl::init(true), cl::Hidden,
+                                                  cl::desc("Indicate if scalarize avx2 gather intrinsic."));
+static cl::opt<bool> ScalarizeAVX512GatherIntrinsic("scalarize-avx512-gather-intrinsic", cl::init(true),
+                                                    cl::Hidden,
+                                                    cl::desc("Indicate if scalarize avx512 gather intrinsic."));
+
+namespace {
+
+enum class GatherFamily { None, AVX2, AVX512 };
+
+GatherFamily gatherFamilyOf(StringRef Name) {
+  return StringSwitch<GatherFamily>(Name)
+      .Cases({"llvm.x86.avx2.gather.d.d", "llvm.x86.avx2.gather.d.d.256", "llvm.x86.avx2.gather.d.pd",
+              "llvm.x86.avx2.gather.d.pd.256", "llvm.x86.avx2.gather.d.ps", "llvm.x86.avx2.gather.d.ps.256",
+              "llvm.x86.avx2.gather.d.q", "llvm.x86.avx2.gather.d.q.256"},
+             GatherFamily::AVX2)
+      .Cases({"llvm.x86.avx2.gather.q.d", "llvm.x86.avx2.gather.q.d.256", "llvm.x86.avx2.gather.q.pd",
+              "llvm.x86.avx2.gather.q.pd.256", "llvm.x86.avx2.gather.q.ps", "llvm.x86.avx2.gather.q.ps.256",
+              "llvm.x86.avx2.gather.q.q", "llvm.x86.avx2.gather.q.q.256"},
+             GatherFamily::AVX2)
+      .Cases({"llvm.x86.avx512.mask.gather.dpd.512", "llvm.x86.avx512.mask.gather.dpi.512",
+              "llvm.x86.avx512.mask.gather.dpq.512", "llvm.x86.avx512.mask.gather.dps.512",
+              "llvm.x86.avx512.mask.gather.qpd.512", "llvm.x86.avx512.mask.gather.qpi.512",
+              "llvm.x86.avx512.mask.gather.qpq.512", "llvm.x86.avx512.mask.gather.qps.512"},
+             GatherFamily::AVX512)
+      .Cases({"llvm.x86.avx512.mask.gather3div2.df", "llvm.x86.avx512.mask.gather3div2.di",
+              "llvm.x86.avx512.mask.gather3div4.df", "llvm.x86.avx512.mask.gather3div4.di",
+              "llvm.x86.avx512.mask.gather3div4.sf", "llvm.x86.avx512.mask.gather3div4.si",
+              "llvm.x86.avx512.mask.gather3div8.sf", "llvm.x86.avx512.mask.gather3div8.si"},
+             GatherFamily::AVX512)
+      .Cases({"llvm.x86.avx512.mask.gather3siv2.df", "llvm.x86.avx512.mask.gather3siv2.di",
+              "llvm.x86.avx512.mask.gather3siv4.df", "llvm.x86.avx512.mask.gather3siv4.di",
+              "llvm.x86.avx512.mask.gather3siv4.sf", "llvm.x86.avx512.mask.gather3siv4.si",
+              "llvm.x86.avx512.mask.gather3siv8.sf", "llvm.x86.avx512.mask.gather3siv8.si"},
+             GatherFamily::AVX512)
+      .Default(GatherFamily::None);
+}
+
+/// The first `Count` lanes of `V`.
+Value *leadingLanes(IRBuilder<> &Builder, Value *V, unsigned Count) {
+  SmallVector<int, 16> Mask;
+  for (unsigned I = 0; I < Count; ++I)
+    Mask.push_back(static_cast<int>(I));
+  return Builder.CreateShuffleVector(V, Mask);
+}
+
+/// An AVX2 gather mask as one bit per lane: each element's sign bit.
+Value *signBitMask(IRBuilder<> &Builder, Value *Mask) {
+  auto *MaskType = cast<FixedVectorType>(Mask->getType());
+  const unsigned Lanes = MaskType->getNumElements();
+  const unsigned Width = MaskType->getScalarSizeInBits();
+  if (auto *C = dyn_cast<Constant>(Mask)) {
+    SmallVector<Constant *, 16> Bits;
+    for (unsigned I = 0; I < Lanes; ++I) {
+      Constant *Element = C->getAggregateElement(I);
+      std::optional<bool> Bit;
+      if (auto *CI = dyn_cast_or_null<ConstantInt>(Element))
+        Bit = CI->getValue().isSignBitSet();
+      else if (auto *CF = dyn_cast_or_null<ConstantFP>(Element))
+        Bit = CF->getValueAPF().bitcastToAPInt().isSignBitSet();
+      if (!Bit) {
+        Bits.clear();
+        break;
+      }
+      Bits.push_back(Builder.getInt1(*Bit));
+    }
+    if (!Bits.empty())
+      return ConstantVector::get(Bits);
+  }
+  Value *Integers = Builder.CreateBitCast(Mask, FixedVectorType::get(Builder.getIntNTy(Width), Lanes));
+  Value *Shifted = Builder.CreateLShr(Integers, ConstantInt::get(Integers->getType(), Width - 1));
+  return Builder.CreateTrunc(Shifted, FixedVectorType::get(Builder.getInt1Ty(), Lanes));
+}
+
+} // namespace
+
+Value *llvm::replaceX86GatherToGather(IntrinsicInst *II) {
+  const Function *Callee = II->getCalledFunction();
+  const GatherFamily Family = Callee ? gatherFamilyOf(Callee->getName()) : GatherFamily::None;
+  if (Family == GatherFamily::None || (Family == GatherFamily::AVX2 && !ScalarizeAVX2GatherIntrinsic) ||
+      (Family == GatherFamily::AVX512 && !ScalarizeAVX512GatherIntrinsic) || II->arg_size() != 5)
+    return nullptr;
+  Value *PassThrough = II->getArgOperand(0);
+  Value *Base = II->getArgOperand(1);
+  Value *Index = II->getArgOperand(2);
+  Value *Mask = II->getArgOperand(3);
+  auto *Scale = dyn_cast<ConstantInt>(II->getArgOperand(4));
+  auto *IndexType = dyn_cast<FixedVectorType>(Index->getType());
+  auto *ResultType = dyn_cast<FixedVectorType>(II->getType());
+  if (!Scale || !IndexType || !ResultType || !isa<FixedVectorType>(Mask->getType()))
+    return nullptr;
+  const uint64_t ScaleBytes = Scale->getLimitedValue();
+  if (ScaleBytes == 0 || ScaleBytes > 8)
+    return nullptr;
+  const unsigned N = IndexType->getNumElements();
+  const unsigned R = ResultType->getNumElements();
+
+  IRBuilder<> Builder(II);
+  if (Family == GatherFamily::AVX2)
+    Mask = signBitMask(Builder, Mask);
+  FixedVectorType *GatherType = ResultType;
+  if (R < N) {
+    Index = leadingLanes(Builder, Index, R);
+  } else if (N < R) {
+    GatherType = FixedVectorType::get(ResultType->getElementType(), N);
+    Mask = leadingLanes(Builder, Mask, N);
+    PassThrough = leadingLanes(Builder, PassThrough, N);
+  }
+  Value *Addresses = Builder.CreateInBoundsGEP(Builder.getIntNTy(8 * ScaleBytes), Base, Index);
+  Value *Gather = Builder.CreateMaskedGather(GatherType, Addresses, Align(1), Mask, PassThrough);
+  if (N < R) {
+    SmallVector<int, 16> Widen;
+    for (unsigned I = 0; I < R; ++I)
+      Widen.push_back(static_cast<int>(I < N ? I : N));
+    Gather = Builder.CreateShuffleVector(Gather, Constant::getNullValue(GatherType), Widen);
+  }
+  return Gather;
+}
+
+bool X86InstCombineImpl::replaceFRem(Instruction &I) {
+  if (I.getOpcode() != Instruction::FRem || !I.isFast())
+    return false;
+  Type *Element = I.getType()->getScalarType();
+  if (!Element->isFloatTy() && !Element->isDoubleTy())
+    return false;
+  IRBuilder<> Builder(&I);
+  Builder.setFastMathFlags(I.getFastMathFlags());
+  Value *X = I.getOperand(0), *Y = I.getOperand(1);
+  if (Element->isFloatTy()) {
+    Type *Wide = Builder.getDoubleTy();
+    if (auto *VT = dyn_cast<VectorType>(I.getType()))
+      Wide = VectorType::get(Wide, VT->getElementCount());
+    X = Builder.CreateFPExt(X, Wide);
+    Y = Builder.CreateFPExt(Y, Wide);
+  }
+  Value *Quotient = Builder.CreateFDiv(X, Y);
+  Value *Truncated = Builder.CreateUnaryIntrinsic(Intrinsic::trunc, Quotient, &I);
+  Value *Remainder = Builder.CreateFSub(X, Builder.CreateFMul(Truncated, Y));
+  if (Element->isFloatTy())
+    Remainder = Builder.CreateFPCast(Remainder, I.getType());
+  Remainder->takeName(&I);
+  I.replaceAllUsesWith(Remainder);
+  return true;
+}
+
+bool X86InstCombineImpl::replaceOrToAdd(Instruction &I) {
+  if (I.getOpcode() != Instruction::Or)
+    return false;
+  auto IsBitwise = [](const Value *V) {
+    const auto *BO = dyn_cast<BinaryOperator>(V);
+    return BO && (BO->getOpcode() == Instruction::And || BO->getOpcode() == Instruction::Or ||
+                  BO->getOpcode() == Instruction::Xor);
+  };
+  // AVX-512 folds bitwise chains of vectors into one ternary-logic
+  // instruction; an add would break the chain.
+  if (m_Subtarget && m_Subtarget->checkFeatures("+avx512f") && I.getType()->isVectorTy() &&
+      (any_of(I.users(), IsBitwise) || IsBitwise(I.getOperand(0)) || IsBitwise(I.getOperand(1))))
+    return false;
+  const SimplifyQuery Query(I.getDataLayout(), &m_DT, &m_AC, &I);
+  if (!haveNoCommonBitsSet(I.getOperand(0), I.getOperand(1), Query))
+    return false;
+  IRBuilder<> Builder(&I);
+  Value *Sum = Builder.CreateAdd(I.getOperand(0), I.getOperand(1));
+  Sum->takeName(&I);
+  I.replaceAllUsesWith(Sum);
+  return true;
+}
+
+bool llvm::isFDTest(const CallInst *CI) {
+  if (!LinkMSVCCppRuntimeLib || !CI)
+    return false;
+  const Triple &TT = CI->getModule()->getTargetTriple();
+  if (!TT.isOSWindows() ||
+      (TT.getEnvironment() != Triple::MSVC && TT.getEnvironment() != Triple::UnknownEnvironment))
+    return false;
+  return CI->getCalledOperand()->getName() == "_fdtest" && CI->arg_size() == 1 &&
+         CI->getArgOperand(0)->getType()->isPointerTy() && CI->getType()->isIntegerTy(16);
+}
+
+bool X86InstCombineImpl::replaceFDTest(Instruction &I) {
+  auto *Compare = dyn_cast<ICmpInst>(&I);
+  if (!Compare)
+    return false;
+  auto *Call = dyn_cast<CallInst>(Compare->getOperand(0));
+  auto *K = dyn_cast<ConstantInt>(Compare->getOperand(1));
+  if (!Call || !K || !Call->hasOneUse() || !isFDTest(Call))
+    return false;
+  const CmpInst::Predicate P = Compare->getPredicate();
+  const uint64_t Value16 = K->getValue().getZExtValue();
+  const bool EqualityTest = P == CmpInst::ICMP_EQ || P == CmpInst::ICMP_NE;
+  enum class Test { None, Finite, Normal, NaN, Infinite } Kind = Test::None;
+  bool Negate = false;
+  if ((P == CmpInst::ICMP_SGE || P == CmpInst::ICMP_SLT) && Value16 == 1) {
+    Kind = Test::Finite;
+    Negate = P == CmpInst::ICMP_SGE;
+  } else if (EqualityTest && (Value16 == 0xffff || Value16 == 2 || Value16 == 1)) {
+    Kind = Value16 == 0xffff ? Test::Normal : Value16 == 2 ? Test::NaN : Test::Infinite;
+    Negate = P == CmpInst::ICMP_NE;
+  }
+  if (Kind == Test::None)
+    return false;
+
+  IRBuilder<> Builder(&I);
+  Value *Bits = Builder.CreateLoad(Builder.getInt32Ty(), Call->getArgOperand(0));
+  Value *Exponent = Builder.CreateAnd(Bits, 0x7f800000);
+  Value *Result = nullptr;
+  switch (Kind) {
+  case Test::Finite:
+    Result = Builder.CreateICmpNE(Exponent, Builder.getInt32(0x7f800000));
+    break;
+  case Test::Normal:
+    Result = Builder.CreateAnd(Builder.CreateICmpNE(Exponent, Builder.getInt32(0x7f800000)),
+                               Builder.CreateICmpNE(Exponent, Builder.getInt32(0)));
+    break;
+  case Test::NaN:
+    Result = Builder.CreateAnd(Builder.CreateICmpEQ(Exponent, Builder.getInt32(0x7f800000)),
+                               Builder.CreateICmpNE(Builder.CreateAnd(Bits, 0x7fffff), Builder.getInt32(0)));
+    break;
+  case Test::Infinite:
+    Result = Builder.CreateICmpEQ(Builder.CreateAnd(Bits, 0x7fffffff), Builder.getInt32(0x7f800000));
+    break;
+  case Test::None:
+    break;
+  }
+  if (Negate)
+    Result = Builder.CreateNot(Result);
+  Result->takeName(&I);
+  I.replaceAllUsesWith(Result);
+  Call->replaceAllUsesWith(UndefValue::get(Call->getType()));
+  Call->eraseFromParent();
+  return true;
+}
+
+bool X86InstCombineImpl::replaceLibmToKVLM(Instruction &I) {
+  auto *II = dyn_cast<IntrinsicInst>(&I);
+  if (!II || (II->getIntrinsicID() != Intrinsic::log10 && II->getIntrinsicID() != Intrinsic::log2) ||
+      !II->isFast())
+    return false;
+  if (II->getFnAttr("zor-use-kvlm").getValueAsString() == "true")
+    return false;
+  II->addFnAttr(Attribute::get(II->getContext(), "zor-use-kvlm", "true"));
+  return true;
+}
+
+bool X86InstCombineImpl::performX86InstCombine(Function &F, const TargetMachine *TM) {
+  bool Changed = false;
+  const bool GathersToRewrite = !m_Subtarget || m_Subtarget->checkFeatures("+prefer-no-gather");
+  if (GathersToRewrite)
+    for (Instruction &I : make_early_inc_range(instructions(F)))
+      if (auto *II = dyn_cast<IntrinsicInst>(&I))
+        if (Value *Gather = replaceX86GatherToGather(II)) {
+          II->replaceAllUsesWith(Gather);
+          Gather->takeName(II);
+          Changed = true;
+        }
+  if (TM && TM->getOptLevel() == CodeGenOptLevel::Aggressive)
+    for (Instruction &I : make_early_inc_range(instructions(F))) {
+      if (I.getOpcode() == Instruction::FRem)
+        Changed |= replaceFRem(I);
+      else if (I.getOpcode() == Instruction::Or)
+        Changed |= replaceOrToAdd(I);
+      else if (isa<ICmpInst>(I))
+        Changed |= replaceFDTest(I);
+      else if (isa<CallInst>(I))
+        Changed |= replaceLibmToKVLM(I);
+    }
+  if (Changed)
+    for (BasicBlock &BB : F)
+      SimplifyInstructionsInBlock(&BB);
+  return Changed;
+}
+
+PreservedAnalyses X86InstCombinePass::run(Function &F, FunctionAnalysisManager &AM) {
+  const MCSubtargetInfo *Subtarget = m_TM ? m_TM->getSubtargetImpl(F) : nullptr;
+  X86InstCombineImpl Impl(Subtarget, AM.getResult<DominatorTreeAnalysis>(F), AM.getResult<AssumptionAnalysis>(F));
+  if (!Impl.performX86InstCombine(F, m_TM))
+    return PreservedAnalyses::all();
+  PreservedAnalyses PA;
+  PA.preserveSet<CFGAnalyses>();
+  return PA;
+}
+
+namespace {
+
+class X86InstCombineLegacy : public FunctionPass {
+public:
+  static char ID;
+  X86InstCombineLegacy() : FunctionPass(ID) {
+    initializeX86InstCombineLegacyPass(*PassRegistry::getPassRegistry());
+  }
+
+  StringRef getPassName() const override { return "Instruction Combine for X86 Target"; }
+
+  bool doInitialization(Module &) override {
+    if (auto *TPC = getAnalysisIfAvailable<TargetPassConfig>())
+      m_TM = &TPC->getTM<TargetMachine>();
+    return false;
+  }
+
+  void getAnalysisUsage(AnalysisUsage &AU) const override {
+    AU.addRequired<TargetTransformInfoWrapperPass>();
+    AU.addRequired<AssumptionCacheTracker>();
+    AU.addRequired<DominatorTreeWrapperPass>();
+    AU.addRequired<TargetPassConfig>();
+    AU.setPreservesCFG();
+  }
+
+  bool runOnFunction(Function &F) override {
+    if (skipFunction(F))
+      return false;
+    AssumptionCache &AC = getAnalysis<AssumptionCacheTracker>().getAssumptionCache(F);
+    DominatorTree &DT = getAnalysis<DominatorTreeWrapperPass>().getDomTree();
+    const MCSubtargetInfo *Subtarget = m_TM ? m_TM->getSubtargetImpl(F) : nullptr;
+    return X86InstCombineImpl(Subtarget, DT, AC).performX86InstCombine(F, m_TM);
+  }
+
+private:
+  const TargetMachine *m_TM = nullptr;
+};
+
+} // namespace
+
+char X86InstCombineLegacy::ID = 0;
+
+INITIALIZE_PASS_BEGIN(X86InstCombineLegacy, "x86-inst-combine", "Instruction Combine for X86 Target", false,
+                      false)
+INITIALIZE_PASS_DEPENDENCY(AssumptionCacheTracker)
+INITIALIZE_PASS_DEPENDENCY(TargetTransformInfoWrapperPass)
+INITIALIZE_PASS_DEPENDENCY(DominatorTreeWrapperPass)
+INITIALIZE_PASS_END(X86InstCombineLegacy, "x86-inst-combine", "Instruction Combine for X86 Target", false,
+                    false)
+
+FunctionPass *llvm::createX86InstCombineLegacyPass() { return new X86InstCombineLegacy(); }

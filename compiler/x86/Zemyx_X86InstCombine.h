@@ -1,0 +1,70 @@
+//===- Zemyx_X86InstCombine.h - Instruction combine for X86 -------*- C++ -*-===//
+//
+// Target-specific IR rewrites late in the IR part of code generation. At
+// every level, calls of the X86 gather intrinsics become llvm.masked.gather
+// where the subtarget prefers no gather instructions. At level 3 only: a
+// fast frem becomes a truncating division, an or of operands without common
+// bits an add, a comparison of "_fdtest" (MSVC's float classification) bit
+// tests, and fast llvm.log10/llvm.log2 calls are marked for the short-vector
+// math library.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef ZEMYX_X86_ZEMYX_X86INSTCOMBINE_H
+#define ZEMYX_X86_ZEMYX_X86INSTCOMBINE_H
+
+#include "llvm/IR/PassManager.h"
+
+namespace llvm {
+
+class AssumptionCache;
+class CallInst;
+class DominatorTree;
+class FunctionPass;
+class Instruction;
+class IntrinsicInst;
+class MCSubtargetInfo;
+class PassRegistry;
+class TargetMachine;
+class Value;
+
+class X86InstCombineImpl {
+public:
+  X86InstCombineImpl(const MCSubtargetInfo *Subtarget, DominatorTree &DT, AssumptionCache &AC)
+      : m_Subtarget(Subtarget), m_DT(DT), m_AC(AC) {}
+
+  bool performX86InstCombine(Function &F, const TargetMachine *TM);
+  bool replaceFRem(Instruction &I);
+  bool replaceOrToAdd(Instruction &I);
+  bool replaceFDTest(Instruction &I);
+  bool replaceLibmToKVLM(Instruction &I);
+
+private:
+  const MCSubtargetInfo *m_Subtarget;
+  DominatorTree &m_DT;
+  AssumptionCache &m_AC;
+};
+
+/// The llvm.masked.gather that stands for an X86 gather intrinsic call, or
+/// null when the call is not one (or its option is off).
+Value *replaceX86GatherToGather(IntrinsicInst *II);
+
+/// Whether `CI` is a call of "_fdtest" that the rewrite understands (the
+/// option set, an MSVC Windows triple).
+bool isFDTest(const CallInst *CI);
+
+class X86InstCombinePass : public PassInfoMixin<X86InstCombinePass> {
+public:
+  explicit X86InstCombinePass(const TargetMachine *TM) : m_TM(TM) {}
+  PreservedAnalyses run(Function &F, FunctionAnalysisManager &AM);
+
+private:
+  const TargetMachine *m_TM;
+};
+
+FunctionPass *createX86InstCombineLegacyPass();
+void initializeX86InstCombineLegacyPass(PassRegistry &);
+
+} // namespace llvm
+
+#endif // ZEMYX_X86_ZEMYX_X86INSTCOMBINE_H
