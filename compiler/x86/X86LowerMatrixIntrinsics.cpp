@@ -417,8 +417,8 @@ namespace {
 /// The flat element index row × columns + column, in the row's type.
 Value *sliceStart(IRBuilder<> &Builder, Value *Row, Value *Column, Value *Columns) {
   Type *T = Row->getType();
-  return Builder.CreateAdd(Builder.CreateMul(Row, Builder.CreateSExtOrTrunc(Columns, T)),
-                           Builder.CreateSExtOrTrunc(Column, T));
+  Value *RowStart = Builder.CreateMul(Row, Builder.CreateSExtOrTrunc(Columns, T));
+  return Builder.CreateAdd(RowStart, Builder.CreateSExtOrTrunc(Column, T));
 }
 
 bool reportSlicingLayout(IntrinsicInst *II, StringRef Layout) {

@@ -235,14 +235,18 @@ bool X86InstCombineImpl::replaceFDTest(Instruction &I) {
   case Test::Finite:
     Result = Builder.CreateICmpNE(Exponent, Builder.getInt32(0x7f800000));
     break;
-  case Test::Normal:
-    Result = Builder.CreateAnd(Builder.CreateICmpNE(Exponent, Builder.getInt32(0x7f800000)),
-                               Builder.CreateICmpNE(Exponent, Builder.getInt32(0)));
+  case Test::Normal: {
+    Value *Finite = Builder.CreateICmpNE(Exponent, Builder.getInt32(0x7f800000));
+    Value *NotSubnormal = Builder.CreateICmpNE(Exponent, Builder.getInt32(0));
+    Result = Builder.CreateAnd(Finite, NotSubnormal);
     break;
-  case Test::NaN:
-    Result = Builder.CreateAnd(Builder.CreateICmpEQ(Exponent, Builder.getInt32(0x7f800000)),
-                               Builder.CreateICmpNE(Builder.CreateAnd(Bits, 0x7fffff), Builder.getInt32(0)));
+  }
+  case Test::NaN: {
+    Value *AllOnesExponent = Builder.CreateICmpEQ(Exponent, Builder.getInt32(0x7f800000));
+    Value *Fraction = Builder.CreateICmpNE(Builder.CreateAnd(Bits, 0x7fffff), Builder.getInt32(0));
+    Result = Builder.CreateAnd(AllOnesExponent, Fraction);
     break;
+  }
   case Test::Infinite:
     Result = Builder.CreateICmpEQ(Builder.CreateAnd(Bits, 0x7fffffff), Builder.getInt32(0x7f800000));
     break;

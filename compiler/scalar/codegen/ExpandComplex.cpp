@@ -35,12 +35,27 @@ StringRef routineName(Type *T, bool IsMultiply) {
   return StringRef();
 }
 
+/// Whether `Name` is `Intrinsic`, alone or with its type suffixes.
+bool isNameOf(StringRef Name, StringRef Intrinsic) {
+  return Name.consume_front(Intrinsic) && (Name.empty() || Name.front() == '.');
+}
+
+bool isComplexMultiply(const CallInst &CI) {
+  return isNameOf(CI.getCalledOperand()->getName(), ComplexMultiplyName);
+}
+
+/// A call of either intrinsic with two operands of one two-lane vector type
+/// of floating-point elements, returning that type.
 bool isComplexIntrinsicCall(const CallInst &CI) {
   const auto *Callee = dyn_cast<Function>(CI.getCalledOperand());
   if (!Callee || CI.arg_size() != 2)
     return false;
   const StringRef Name = Callee->getName();
-  return Name == ComplexMultiplyName || Name == ComplexDivideName;
+  if (!isNameOf(Name, ComplexMultiplyName) && !isNameOf(Name, ComplexDivideName))
+    return false;
+  auto *VT = dyn_cast<FixedVectorType>(CI.getType());
+  return VT && VT->getNumElements() == 2 && VT->getElementType()->isFloatingPointTy() &&
+         CI.getArgOperand(0)->getType() == VT && CI.getArgOperand(1)->getType() == VT;
 }
 
 } // namespace
@@ -66,7 +81,7 @@ ComplexReturnKind llvm::getComplexReturnABI(const Triple &TT, Type *ElementType)
 bool llvm::expandComplexInstruction(CallInst *II, const Triple &TT) {
   Type *OperandType = II->getArgOperand(0)->getType();
   Type *T = OperandType->getScalarType();
-  const bool IsMultiply = cast<Function>(II->getCalledOperand())->getName() == ComplexMultiplyName;
+  const bool IsMultiply = isComplexMultiply(*II);
   const FastMathFlags Flags = II->getFastMathFlags();
   const DataLayout &DL = II->getDataLayout();
 
