@@ -7,6 +7,7 @@
 #include "llvm/Analysis/TargetTransformInfo.h"
 #include "llvm/Analysis/ValueTracking.h"
 #include "llvm/CodeGen/TargetSubtargetInfo.h"
+#include "llvm/IR/ConstantRange.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/IntrinsicInst.h"
 #include "llvm/Support/KnownBits.h"
@@ -21,7 +22,7 @@ bool llvm::preferNoGather(const TargetMachine *TM, const Function &F) {
 namespace {
 
 /// Whether every lane of `Index` is provably in 0 .. N - 1: each element of
-/// a constant, else the known bits of all lanes.
+/// a constant, else the known bits or the value range of all lanes.
 bool indicesBelow(const Value *Index, uint64_t N, const DataLayout &DL) {
   if (const auto *C = dyn_cast<Constant>(Index)) {
     const auto *VT = cast<FixedVectorType>(C->getType());
@@ -32,8 +33,9 @@ bool indicesBelow(const Value *Index, uint64_t N, const DataLayout &DL) {
     }
     return true;
   }
-  const KnownBits Known = computeKnownBits(Index, DL);
-  return Known.getMaxValue().ult(N);
+  if (computeKnownBits(Index, DL).getMaxValue().ult(N))
+    return true;
+  return computeConstantRange(Index, /*ForSigned=*/false).getUnsignedMax().ult(N);
 }
 
 } // namespace

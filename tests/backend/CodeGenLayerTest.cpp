@@ -83,36 +83,68 @@ size_t indexOf(const std::vector<std::string>& names, const std::string& name) {
   return static_cast<size_t>(std::find(names.begin(), names.end(), name) - names.begin());
 }
 
-const char* const kOurPasses[] = {"transform-to-libm-sincos-call", "uvk-trans",
-                                  "fpbuiltin-fn-selection", "unlowered-math-call-check"};
+const char* const kOurPasses[] = {"fold-loads-to-gather",
+                                  "x86-gather-to-load-permute",
+                                  "transform-to-libm-sincos-call",
+                                  "x86-lower-matrix-intrinsics",
+                                  "x86-inst-combine",
+                                  "expand-complex",
+                                  "uvk-trans",
+                                  "fpbuiltin-fn-selection",
+                                  "x86-pre-isel-intrinsic-lowering",
+                                  "unlowered-math-call-check",
+                                  "unknown-intrinsic-call-check"};
 
 TEST_F(CodeGenLayer, JITPipelineRunsOurPassesWhereTheOverviewPlacesThem) {
-  // Each of ours: the passes of LLVM's pipeline it comes after and before.
+  // Each of ours: the passes of LLVM's pipeline (or ours) it comes after and
+  // before; `adjacent` when it must follow `after` (or precede `before`)
+  // directly.
+  enum Adjacency { None, DirectlyAfter, DirectlyBefore };
   struct Placement {
     const char* pass;
     const char* after;
     const char* before;
+    Adjacency adjacent;
   };
   const Placement placements[] = {
-      // X86 IR passes: after atomic expansion, before the AMX lowering.
-      {"transform-to-libm-sincos-call", "atomic-expand", "x86-lower-amx-intrinsics"},
-      // Generic IR passes, after the shadow-stack GC lowering.
-      {"uvk-trans", "shadow-stack-gc-lowering", "indirectbr-expand"},
+      // X86 IR passes: after atomic expansion, the matrix lowering last and
+      // directly before LLVM's AMX lowering.
+      {"fold-loads-to-gather", "atomic-expand", "x86-gather-to-load-permute", None},
+      {"x86-gather-to-load-permute", "fold-loads-to-gather", "x86-lower-matrix-intrinsics", None},
+      {"transform-to-libm-sincos-call", "atomic-expand", "x86-lower-amx-intrinsics", None},
+      {"x86-lower-matrix-intrinsics", "atomic-expand", "x86-lower-amx-intrinsics", DirectlyBefore},
+      // Generic IR passes: right after the shadow-stack GC lowering; later
+      // the complex expansion, before select optimisation and the mapping.
+      {"x86-inst-combine", "shadow-stack-gc-lowering", "expand-reductions", DirectlyAfter},
+      {"expand-complex", "expand-reductions", "uvk-trans", None},
+      {"uvk-trans", "shadow-stack-gc-lowering", "indirectbr-expand", None},
       // After the target's IR passes, before code-generation preparation.
-      {"fpbuiltin-fn-selection", "indirectbr-expand", "callbrprepare"},
-      // The last IR pass before instruction selection.
-      {"unlowered-math-call-check", "stack-protector", "x86-isel"},
+      {"fpbuiltin-fn-selection", "indirectbr-expand", "callbrprepare", None},
+      // The core-type query before code-generation preparation and the stack
+      // protector; the checks are the last IR passes before selection.
+      {"x86-pre-isel-intrinsic-lowering", "fpbuiltin-fn-selection", "stack-protector", None},
+      {"unlowered-math-call-check", "stack-protector", "unknown-intrinsic-call-check", None},
+      {"unknown-intrinsic-call-check", "unlowered-math-call-check", "x86-isel", None},
+  };
+  const std::vector<std::string> everyLevel = {
+      "x86-lower-matrix-intrinsics", "x86-inst-combine",          "expand-complex",
+      "uvk-trans",                   "fpbuiltin-fn-selection",    "x86-pre-isel-intrinsic-lowering",
+      "unlowered-math-call-check",   "unknown-intrinsic-call-check"};
+  auto withOptimising = [&](bool sincos) {
+    std::vector<std::string> ours = {"fold-loads-to-gather", "x86-gather-to-load-permute"};
+    if (sincos)
+      ours.push_back("transform-to-libm-sincos-call");
+    ours.insert(ours.end(), everyLevel.begin(), everyLevel.end());
+    return ours;
   };
   const struct {
     int optLevel;
     unsigned codeGenLevel;
     std::vector<std::string> ours; ///< in pipeline order
   } cases[] = {
-      {0, 0, {"uvk-trans", "fpbuiltin-fn-selection", "unlowered-math-call-check"}},
-      {1, 1, {"uvk-trans", "fpbuiltin-fn-selection", "unlowered-math-call-check"}},
-      {2, 2,
-       {"transform-to-libm-sincos-call", "uvk-trans", "fpbuiltin-fn-selection",
-        "unlowered-math-call-check"}},
+      {0, 0, everyLevel},
+      {1, 1, withOptimising(false)},
+      {2, 2, withOptimising(true)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("optimisation level " + std::to_string(c.optLevel));
@@ -134,6 +166,18 @@ TEST_F(CodeGenLayer, JITPipelineRunsOurPassesWhereTheOverviewPlacesThem) {
       EXPECT_EQ(std::count(names.begin(), names.end(), p.after), 1) << p.after << " anchors once";
       EXPECT_LT(after, at) << p.pass << " after " << p.after;
       EXPECT_LT(at, before) << p.pass << " before " << p.before;
+      if (p.adjacent == DirectlyAfter) {
+        EXPECT_EQ(after + 1, at) << p.pass << " directly after " << p.after;
+      }
+      if (p.adjacent == DirectlyBefore) {
+        EXPECT_EQ(at + 1, before) << p.pass << " directly before " << p.before;
+      }
+    }
+    // Select optimisation runs only when optimising; the complex expansion
+    // comes before it.
+    const size_t selectOptimize = indexOf(names, "select-optimize");
+    if (selectOptimize < names.size()) {
+      EXPECT_LT(indexOf(names, "expand-complex"), selectOptimize);
     }
   }
 }

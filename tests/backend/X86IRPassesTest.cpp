@@ -1,0 +1,338 @@
+// The X86 IR passes of the code generator on the JIT's real road: complex
+// routines resolved from the process with C99's infinity results, small-array
+// gathers as permutations computing what the gather computes, folded gathers
+// giving the unfolded loads' values (AVX-512 hosts), the core-type query
+// failing at link for want of its run-time symbols, and rejected or unknown
+// intrinsic calls failing their build while later builds work.
+
+#include "BackendTestSupport.h"
+
+#include "compiler/CPUCompiler.h"
+
+#include <gtest/gtest.h>
+#include <llvm/ExecutionEngine/Orc/LLJIT.h>
+#include <llvm/ADT/SmallString.h>
+#include <llvm/IR/LegacyPassManager.h>
+#include <llvm/IR/Module.h>
+#include <llvm/MC/TargetRegistry.h>
+#include <llvm/Support/raw_ostream.h>
+#include <llvm/Target/TargetMachine.h>
+#include <llvm/TargetParser/Host.h>
+
+#include "X86NameBridge.h"
+#include "codegen/ZemyxCodeGenOptions.h"
+
+#include <cmath>
+#include <cstring>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using namespace Zemyx::OpenCL::DeviceBackend;
+
+namespace {
+
+bool hostHas(const char* feature) {
+  const llvm::StringMap<bool> features = llvm::sys::getHostCPUFeatures();
+  auto found = features.find(feature);
+  return found != features.end() && found->second;
+}
+
+const std::string kHeader = "target triple = \"x86_64-pc-linux-gnu\"\n";
+
+/// A machine for `cpu` at code-generation level 2 (a module without kernels
+/// gets the compiler's level 0).
+std::unique_ptr<llvm::TargetMachine> machineFor(const llvm::Module& module, const std::string& cpu) {
+  std::string error;
+  const llvm::Target* target = llvm::TargetRegistry::lookupTarget(module.getTargetTriple(), error);
+  return std::unique_ptr<llvm::TargetMachine>(target->createTargetMachine(
+      module.getTargetTriple(), cpu, "", llvm::TargetOptions(), llvm::Reloc::PIC_, std::nullopt,
+      llvm::CodeGenOptLevel::Default));
+}
+
+/// `ir` as assembly for `cpu`, generated with our passes.
+std::string assemblyOf(const std::string& ir, const std::string& cpu) {
+  BackendTest::TestCompilerConfig config;
+  config.loadBuiltins = false;
+  CPUCompiler compiler(config);
+  auto context = BackendTest::NewContext();
+  auto module = BackendTest::ParseIR(ir, *context);
+  std::unique_ptr<llvm::TargetMachine> machine = machineFor(*module, cpu);
+  module->setDataLayout(machine->createDataLayout());
+  llvm::ZemyxCodeGenMachines::Scope scope(*machine, compiler.GetCodeGenOptions());
+  llvm::SmallString<0> text;
+  llvm::raw_svector_ostream out(text);
+  llvm::legacy::PassManager passes;
+  EXPECT_FALSE(machine->addPassesToEmitFile(passes, out, nullptr, llvm::CodeGenFileType::AssemblyFile));
+  passes.run(*module);
+  return std::string(text.str());
+}
+
+/// A module JIT-compiled by the back end's compiler, and its functions.
+class Jitted {
+public:
+  /// `ir` compiled for `cpu` at code-generation level 2 (an LLVM processor;
+  /// the host's tier, at the compiler's level, when empty).
+  explicit Jitted(const std::string& ir, const std::string& cpu = "") {
+    BackendTest::TestCompilerConfig config;
+    config.loadBuiltins = false;
+    m_compiler = std::make_unique<CPUCompiler>(config);
+    auto context = BackendTest::NewContext();
+    auto module = BackendTest::ParseIR(ir, *context);
+    std::unique_ptr<llvm::TargetMachine> machine;
+    if (cpu.empty()) {
+      machine.reset(m_compiler->GetTargetMachine(module.get()));
+    } else {
+      machine = machineFor(*module, cpu);
+    }
+    module->setDataLayout(machine->createDataLayout());
+    m_jit = m_compiler->CreateLLJIT(module.get(), std::move(machine), nullptr);
+    m_jit->getExecutionSession().setErrorReporter(
+        [this](llvm::Error error) { m_errors += llvm::toString(std::move(error)) + "\n"; });
+    if (llvm::Error error =
+            m_jit->addIRModule(llvm::orc::ThreadSafeModule(std::move(module), std::move(context))))
+      m_errors += llvm::toString(std::move(error));
+  }
+
+  /// The address of `name`; null, with the reason in errors(), when the
+  /// build or the link failed.
+  template <typename F> F* lookup(const char* name) {
+    auto address = m_jit->lookup(name);
+    if (!address) {
+      m_errors += llvm::toString(address.takeError());
+      return nullptr;
+    }
+    return address->toPtr<F*>();
+  }
+
+  const std::string& errors() const { return m_errors; }
+
+private:
+  std::unique_ptr<CPUCompiler> m_compiler;
+  std::unique_ptr<llvm::orc::LLJIT> m_jit;
+  std::string m_errors;
+};
+
+class X86IRPasses : public ::testing::Test {
+protected:
+  void SetUp() override { BackendTest::StartBackend(); }
+};
+
+const char* const kComplexCalls =
+    "declare <2 x float> @llvm.zemyx.complex.fmul.v2f32(<2 x float>, <2 x float>)\n"
+    "declare <2 x double> @llvm.zemyx.complex.fdiv.v2f64(<2 x double>, <2 x double>)\n"
+    "define void @mul(ptr %a, ptr %b, ptr %r) {\n"
+    "  %x = load <2 x float>, ptr %a\n"
+    "  %y = load <2 x float>, ptr %b\n"
+    "  %p = call <2 x float> @llvm.zemyx.complex.fmul.v2f32(<2 x float> %x, <2 x float> %y)\n"
+    "  store <2 x float> %p, ptr %r\n"
+    "  ret void\n}\n"
+    "define void @div(ptr %a, ptr %b, ptr %r) {\n"
+    "  %x = load <2 x double>, ptr %a\n"
+    "  %y = load <2 x double>, ptr %b\n"
+    "  %q = call <2 x double> @llvm.zemyx.complex.fdiv.v2f64(<2 x double> %x, <2 x double> %y)\n"
+    "  store <2 x double> %q, ptr %r\n"
+    "  ret void\n}\n";
+
+// Without fast-math flags the expansion calls the process's __mulsc3 and
+// __divdc3, which recover the infinities the textbook formula turns into
+// NaN: (inf + inf i)(1 + 0i) and (1 + 1i) / 0.
+TEST_F(X86IRPasses, ComplexRoutinesComeFromTheProcessWithC99Results) {
+  Jitted jitted(kHeader + kComplexCalls);
+  auto* mul = jitted.lookup<void(const float*, const float*, float*)>("mul");
+  auto* div = jitted.lookup<void(const double*, const double*, double*)>("div");
+  ASSERT_TRUE(mul && div) << jitted.errors();
+
+  const float inf = INFINITY;
+  const struct {
+    float a[2], b[2], product[2];
+  } products[] = {
+      {{1, 2}, {3, 4}, {-5, 10}},
+      {{inf, inf}, {1, 0}, {inf, inf}},
+  };
+  for (const auto& p : products) {
+    float r[2] = {0, 0};
+    mul(p.a, p.b, r);
+    EXPECT_EQ(r[0], p.product[0]);
+    EXPECT_EQ(r[1], p.product[1]);
+  }
+  const double dinf = INFINITY;
+  const struct {
+    double a[2], b[2], quotient[2];
+  } quotients[] = {
+      {{1, 2}, {3, 4}, {0.44, 0.08}},
+      {{1, 1}, {0, 0}, {dinf, dinf}},
+  };
+  for (const auto& q : quotients) {
+    double r[2] = {0, 0};
+    div(q.a, q.b, r);
+    EXPECT_DOUBLE_EQ(r[0], q.quotient[0]);
+    EXPECT_DOUBLE_EQ(r[1], q.quotient[1]);
+  }
+}
+
+/// A gather of eight floats of a table by computed indices, and one of four
+/// i32 lanes over a table of six with a lane off, under "advanced-optim"
+/// `advanced`.
+std::string smallTableGathers(bool advanced) {
+  std::string ir = kHeader;
+  ir += "define void @floats(ptr %table, ptr %indices, ptr %out) #0 {\n"
+        "  %x = load <8 x i64>, ptr %indices\n"
+        "  %i = and <8 x i64> %x, splat (i64 7)\n"
+        "  %a = getelementptr inbounds [8 x float], ptr %table, i64 0, <8 x i64> %i\n"
+        "  %g = call <8 x float> @llvm.masked.gather.v8f32.v8p0(<8 x ptr> align 4 %a, <8 x i1> splat (i1 true), <8 x float> poison)\n"
+        "  store <8 x float> %g, ptr %out\n"
+        "  ret void\n}\n"
+        "define void @ints(ptr %table, ptr %indices, ptr %out) #0 {\n"
+        "  %x = load <4 x i32>, ptr %indices\n"
+        "  %i = urem <4 x i32> %x, splat (i32 6)\n"
+        "  %a = getelementptr inbounds [6 x i32], ptr %table, i64 0, <4 x i32> %i\n"
+        "  %g = call <4 x i32> @llvm.masked.gather.v4i32.v4p0(<4 x ptr> align 4 %a, <4 x i1> <i1 true, i1 true, i1 false, i1 true>, <4 x i32> poison)\n"
+        "  store <4 x i32> %g, ptr %out\n"
+        "  ret void\n}\n";
+  ir += std::string("attributes #0 = { \"advanced-optim\"=\"") + (advanced ? "true" : "false") + "\" }\n";
+  return ir;
+}
+
+// The permutation computes the gather's lanes; the code built with it holds
+// vpermps and no gather of the table, the code built without it none.
+TEST_F(X86IRPasses, SmallTableGatherAsPermuteEqualsTheGather) {
+  if (!hostHas("avx2"))
+    GTEST_SKIP() << "the host has no AVX2";
+  const std::string permuted = assemblyOf(smallTableGathers(true), "x86-64-v3");
+  EXPECT_NE(permuted.find("vpermps"), std::string::npos) << permuted;
+  EXPECT_NE(permuted.find("vpermd"), std::string::npos) << permuted;
+  EXPECT_EQ(assemblyOf(smallTableGathers(false), "x86-64-v3").find("vperm"), std::string::npos);
+
+  Jitted with(smallTableGathers(true), "x86-64-v3"), without(smallTableGathers(false), "x86-64-v3");
+  auto* floatsWith = with.lookup<void(const float*, const int64_t*, float*)>("floats");
+  auto* floatsWithout = without.lookup<void(const float*, const int64_t*, float*)>("floats");
+  auto* intsWith = with.lookup<void(const int32_t*, const uint32_t*, int32_t*)>("ints");
+  auto* intsWithout = without.lookup<void(const int32_t*, const uint32_t*, int32_t*)>("ints");
+  ASSERT_TRUE(floatsWith && floatsWithout && intsWith && intsWithout) << with.errors() << without.errors();
+
+  alignas(32) const float table[8] = {1.5f, -2.25f, 3, 4e10f, -0.0f, 6, 7.125f, -8};
+  alignas(32) const int32_t ints[6] = {10, -20, 30, 40, -50, 60};
+  const int64_t indexSets[][8] = {
+      {0, 1, 2, 3, 4, 5, 6, 7}, {7, 6, 5, 4, 3, 2, 1, 0}, {3, 3, 3, 3, 3, 3, 3, 3}, {8, 9, -1, 15, 16, 23, 1024, -8}};
+  for (const auto& indices : indexSets) {
+    alignas(32) float a[8], b[8];
+    floatsWith(table, indices, a);
+    floatsWithout(table, indices, b);
+    for (int lane = 0; lane < 8; ++lane) {
+      EXPECT_EQ(std::memcmp(&a[lane], &b[lane], sizeof(float)), 0) << "lane " << lane;
+      EXPECT_EQ(std::memcmp(&a[lane], &table[indices[lane] & 7], sizeof(float)), 0) << "lane " << lane;
+    }
+    uint32_t narrow[4];
+    for (int lane = 0; lane < 4; ++lane)
+      narrow[lane] = static_cast<uint32_t>(indices[lane]);
+    int32_t c[4], d[4];
+    intsWith(ints, narrow, c);
+    intsWithout(ints, narrow, d);
+    for (int lane : {0, 1, 3}) {
+      EXPECT_EQ(c[lane], d[lane]) << "lane " << lane;
+      EXPECT_EQ(c[lane], ints[narrow[lane] % 6]) << "lane " << lane;
+    }
+  }
+}
+
+// Sixteen lanes loaded from base[zext(idx[k])] fold into one gather on an
+// AVX-512 tier; the gather gives what the loads give.
+TEST_F(X86IRPasses, FoldedGatherGivesTheUnfoldedValues) {
+  if (!hostHas("avx512f"))
+    GTEST_SKIP() << "the host has no AVX-512: the folded gather is checked by the lit fixtures only";
+  std::string ir = kHeader + "define void @f(ptr %base, ptr %indices, ptr %out) #0 {\n"
+                             "  %idx = load <16 x i32>, ptr %indices\n";
+  std::string previous = "undef";
+  for (int k = 0; k < 16; ++k) {
+    const std::string n = std::to_string(k);
+    ir += "  %i" + n + " = extractelement <16 x i32> %idx, i64 " + n + "\n";
+    ir += "  %z" + n + " = zext i32 %i" + n + " to i64\n";
+    ir += "  %p" + n + " = getelementptr inbounds float, ptr %base, i64 %z" + n + "\n";
+    ir += "  %l" + n + " = load float, ptr %p" + n + ", align 4\n";
+    ir += "  %v" + n + " = insertelement <16 x float> " + previous + ", float %l" + n + ", i64 " + n + "\n";
+    previous = "%v" + n;
+  }
+  ir += "  store <16 x float> " + previous + ", ptr %out\n  ret void\n}\n"
+        "attributes #0 = { \"prefer-vector-width\"=\"512\" }\n";
+  Jitted jitted(ir, "x86-64-v4");
+  auto* f = jitted.lookup<void(const float*, const uint32_t*, float*)>("f");
+  ASSERT_TRUE(f) << jitted.errors();
+  std::vector<float> base(4096);
+  for (size_t i = 0; i < base.size(); ++i)
+    base[i] = static_cast<float>(i) * 0.5f - 7;
+  uint32_t indices[16];
+  for (uint32_t k = 0; k < 16; ++k)
+    indices[k] = (k * 2654435761u) % 4096u;
+  float out[16];
+  f(base.data(), indices, out);
+  for (int k = 0; k < 16; ++k)
+    EXPECT_EQ(out[k], base[indices[k]]) << "lane " << k;
+}
+
+// The query's table and routines exist nowhere in this process: a kernel
+// calling it fails at JIT link, naming what is missing.
+TEST_F(X86IRPasses, CoreTypeQueryFailsAtLinkNamingItsSymbols) {
+  Jitted jitted(kHeader + "declare i8 @llvm.x86.zemyx.fast.cpuid.coretype()\n"
+                          "define i8 @f() {\n"
+                          "  %t = call i8 @llvm.x86.zemyx.fast.cpuid.coretype()\n"
+                          "  ret i8 %t\n}\n");
+  EXPECT_EQ(jitted.lookup<int8_t()>("f"), nullptr);
+  EXPECT_NE(jitted.errors().find("__cpu_core_type"), std::string::npos) << jitted.errors();
+  EXPECT_EQ(jitted.errors().find("llvm.x86.zemyx.fast.cpuid.coretype"), std::string::npos)
+      << "the query itself was lowered: " << jitted.errors();
+}
+
+// A rejected matrix call, a complex type without a routine or an llvm.* name
+// LLVM does not know fails its build with its text and function; the
+// application lives, and the next build works. A matrix call in a block no
+// path reaches does not stop the build.
+TEST_F(X86IRPasses, UnloweredIntrinsicCallsFailTheirBuildNamingThem) {
+  const struct {
+    const char* what;
+    const char* ir;
+    const char* message;
+  } cases[] = {
+      {"an intrinsic name LLVM does not know",
+       "declare i32 @llvm.zemyx.no.such.operation(i32)\n"
+       "define i32 @f(i32 %x) {\n"
+       "  %r = call i32 @llvm.zemyx.no.such.operation(i32 %x)\n"
+       "  ret i32 %r\n}\n",
+       "the call of llvm.zemyx.no.such.operation reached instruction selection: this LLVM has no such "
+       "intrinsic and no pass lowered it (in function 'f'"},
+      {"a matrix transpose",
+       "declare <256 x i16> @llvm.experimental.matrix.transpose.v256i16(<256 x i16>, i32, i32)\n"
+       "define void @f(ptr %p) {\n"
+       "  %m = load <256 x i16>, ptr %p\n"
+       "  %t = call <256 x i16> @llvm.experimental.matrix.transpose.v256i16(<256 x i16> %m, i32 16, i32 16)\n"
+       "  store <256 x i16> %t, ptr %p\n"
+       "  ret void\n}\n",
+       "Can't lowering transpose. (in function 'f'"},
+      {"a bfloat complex division",
+       "declare <2 x bfloat> @llvm.zemyx.complex.fdiv.v2bf16(<2 x bfloat>, <2 x bfloat>)\n"
+       "define <2 x bfloat> @f(<2 x bfloat> %x, <2 x bfloat> %y) {\n"
+       "  %r = call <2 x bfloat> @llvm.zemyx.complex.fdiv.v2bf16(<2 x bfloat> %x, <2 x bfloat> %y)\n"
+       "  ret <2 x bfloat> %r\n}\n",
+       "Cannot find libcall for intrinsic (in function 'f'"},
+  };
+  for (const auto& c : cases) {
+    Jitted jitted(kHeader + c.ir);
+    EXPECT_EQ(jitted.lookup<void()>("f"), nullptr) << c.what;
+    EXPECT_NE(jitted.errors().find(c.message), std::string::npos) << c.what << ": " << jitted.errors();
+  }
+
+  Jitted later(kHeader + "declare <256 x i16> @llvm.experimental.matrix.load.v256i16.p0(ptr, i64, i1, i32, "
+                         "i32, metadata, metadata, metadata, metadata)\n"
+                         "define i32 @f(ptr %p) {\n"
+                         "  ret i32 42\n"
+                         "dead:\n"
+                         "  %m = call <256 x i16> @llvm.experimental.matrix.load.v256i16.p0(ptr %p, i64 16, i1 "
+                         "false, i32 16, i32 16, metadata !\"matrix.rowmajor\", metadata !\"matrix.rowmajor\", "
+                         "metadata !\"scope.subgroup\", metadata !\"matrix.use.a\")\n"
+                         "  ret i32 0\n}\n");
+  auto* f = later.lookup<int32_t(void*)>("f");
+  ASSERT_TRUE(f) << later.errors();
+  EXPECT_EQ(f(nullptr), 42);
+}
+
+} // namespace
