@@ -110,11 +110,14 @@ unsigned elementSize(const Type *T) {
 
 bool isSixteenBit(const Type *T) { return T->isIntegerTy(16) || T->isHalfTy(); }
 
-std::string printed(const Type *T) {
-  std::string Text;
-  raw_string_ostream OS(Text);
-  T->print(OS);
-  return Text;
+/// Reports the pieces, printed one after another, as the build error of
+/// `II`; returns false (nothing rewritten).
+template <typename... Pieces> bool reportMatrixError(IntrinsicInst *II, const Pieces &...Piece) {
+  std::string Message;
+  raw_string_ostream OS(Message);
+  (OS << ... << Piece);
+  reportCodeGenCallError(*II, Message);
+  return false;
 }
 
 /// An integer constant operand, as a signed value.
@@ -214,10 +217,8 @@ bool X86LowerMatrixIntrinsicsImpl::ProcessMatrixLoad(IntrinsicInst *II) {
   Type *Element = Matrix->getElementType();
   const unsigned Size = elementSize(Element);
   if (!Size) {
-    std::string Message = "Unsuppoted MatrixElemType:" + printed(Element);
-    Message += "AMX provides support for int8_t, uint8_t, int32_t, bf16, half, and float!\n";
-    reportCodeGenCallError(*II, Message);
-    return false;
+    return reportMatrixError(II, "Unsuppoted MatrixElemType:", *Element,
+                             "AMX provides support for int8_t, uint8_t, int32_t, bf16, half, and float!\n");
   }
   const Metadata *MatrixLayout = metadataOperand(II, 5), *MemoryLayout = metadataOperand(II, 6),
                  *Use = metadataOperand(II, 8);
@@ -232,23 +233,18 @@ bool X86LowerMatrixIntrinsicsImpl::ProcessMatrixLoad(IntrinsicInst *II) {
            (isMatBRowmajor(Use, MemoryLayout, MatrixLayout) && Element->isFloatTy()))
     Factor = 1;
   else {
-    std::string Message = "Unsuppoted Layout:" + metadataString(MemoryLayout).str();
-    Message += "!\nUnsuppoted matrix.use:" + metadataString(Use).str();
-    Message += "!\nWe support layout&use: matrix.rowmajor(A,C)(int8, int16) and matrix.packed(B)(float) and "
-               "matrix.rowmajor(B)(float)!\n";
-    reportCodeGenCallError(*II, Message);
-    return false;
+    return reportMatrixError(II, "Unsuppoted Layout:", metadataString(MemoryLayout), "!\nUnsuppoted matrix.use:",
+                             metadataString(Use),
+                             "!\nWe support layout&use: matrix.rowmajor(A,C)(int8, int16) and matrix.packed(B)(float) "
+                             "and matrix.rowmajor(B)(float)!\n");
   }
   const std::optional<int64_t> R = constantOperand(II, 3), C = constantOperand(II, 4);
   if (!R || !C)
     return reportShapeNotConstant(II);
   const int64_t Rows = *R / Factor, RowBytes = *C * Size * Factor;
   if (!tileFits(Rows, RowBytes)) {
-    std::string Message = "Unsupported Size for tileload! Rows = " + std::to_string(Rows);
-    Message += "Cols = " + std::to_string(RowBytes);
-    Message += "!\nWe support Size: Rows <= 16 and Cols <= 64!\n";
-    reportCodeGenCallError(*II, Message);
-    return false;
+    return reportMatrixError(II, "Unsupported Size for tileload! Rows = ", Rows, "Cols = ", RowBytes,
+                             "!\nWe support Size: Rows <= 16 and Cols <= 64!\n");
   }
   IRBuilder<> Builder(II);
   Value *Pointer = genericPointer(Builder, II->getArgOperand(0));
@@ -272,10 +268,8 @@ bool X86LowerMatrixIntrinsicsImpl::ProcessMatrixStore(IntrinsicInst *II) {
   Type *Element = Matrix->getElementType();
   const unsigned Size = elementSize(Element);
   if (!Size) {
-    std::string Message = "Unsuppoted MatrixElemType:" + printed(Element);
-    Message += "!\nAMX provides support for int8_t, uint8_t, int32_t, bf16 and float!\n";
-    reportCodeGenCallError(*II, Message);
-    return false;
+    return reportMatrixError(II, "Unsuppoted MatrixElemType:", *Element,
+                             "!\nAMX provides support for int8_t, uint8_t, int32_t, bf16 and float!\n");
   }
   const Metadata *MatrixLayout = metadataOperand(II, 6), *MemoryLayout = metadataOperand(II, 7),
                  *Use = metadataOperand(II, 9);
@@ -287,22 +281,16 @@ bool X86LowerMatrixIntrinsicsImpl::ProcessMatrixStore(IntrinsicInst *II) {
   else if (isMatARowmajor(Use, MemoryLayout, MatrixLayout) || isMatCRowmajor(Use, MemoryLayout, MatrixLayout))
     Factor = 1;
   else {
-    std::string Message = "Unsuppoted Layout:" + metadataString(MemoryLayout).str();
-    Message += "!\nUnsuppoted matrix.use:" + metadataString(Use).str();
-    Message += "!\nWe support layout&use: matrix.rowmajor(A,C) and matrix.packed(B)!\n";
-    reportCodeGenCallError(*II, Message);
-    return false;
+    return reportMatrixError(II, "Unsuppoted Layout:", metadataString(MemoryLayout), "!\nUnsuppoted matrix.use:",
+                             metadataString(Use), "!\nWe support layout&use: matrix.rowmajor(A,C) and matrix.packed(B)!\n");
   }
   const std::optional<int64_t> R = constantOperand(II, 4), C = constantOperand(II, 5);
   if (!R || !C)
     return reportShapeNotConstant(II);
   const int64_t Rows = *R / Factor, RowBytes = *C * Size * Factor;
   if (!tileFits(Rows, RowBytes)) {
-    std::string Message = "Unsupported Size for tilestore! Rows = " + std::to_string(Rows);
-    Message += "Cols = " + std::to_string(RowBytes);
-    Message += "!\nWe support Size: Rows <= 16 and Cols <= 64!\n";
-    reportCodeGenCallError(*II, Message);
-    return false;
+    return reportMatrixError(II, "Unsupported Size for tilestore! Rows = ", Rows, "Cols = ", RowBytes,
+                             "!\nWe support Size: Rows <= 16 and Cols <= 64!\n");
   }
   IRBuilder<> Builder(II);
   Value *Pointer = genericPointer(Builder, II->getArgOperand(1));
@@ -322,10 +310,8 @@ bool X86LowerMatrixIntrinsicsImpl::ProcessMatrixFill(IntrinsicInst *II) {
   const unsigned Size = elementSize(Element);
   Value *FillValue = II->getArgOperand(0);
   if (!Size || (!isa<ConstantInt>(FillValue) && !isa<ConstantFP>(FillValue))) {
-    std::string Message = "Unsuppoted MatrixElemType:" + printed(Element);
-    Message += "!\nAMX provides support for int8_t, uint8_t, int32_t, bf16 and float!\n";
-    reportCodeGenCallError(*II, Message);
-    return false;
+    return reportMatrixError(II, "Unsuppoted MatrixElemType:", *Element,
+                             "!\nAMX provides support for int8_t, uint8_t, int32_t, bf16 and float!\n");
   }
   const StringRef Use = stringOperand(II, 4);
   int64_t Factor;
@@ -336,21 +322,16 @@ bool X86LowerMatrixIntrinsicsImpl::ProcessMatrixFill(IntrinsicInst *II) {
   else if (Use == "matrix.use.a" || Use == "matrix.use.accumulator")
     Factor = 1;
   else {
-    std::string Message = "Unsuppoted matrix use:" + Use.str();
-    Message += "!\nWe support matrix use: matrix.use.a, matrix.use.b and matrix.use.accumulator!\n";
-    reportCodeGenCallError(*II, Message);
-    return false;
+    return reportMatrixError(II, "Unsuppoted matrix use:", Use,
+                             "!\nWe support matrix use: matrix.use.a, matrix.use.b and matrix.use.accumulator!\n");
   }
   const std::optional<int64_t> R = constantOperand(II, 1), C = constantOperand(II, 2);
   if (!R || !C)
     return reportShapeNotConstant(II);
   const int64_t Rows = *R / Factor, RowBytes = *C * Size * Factor;
   if (!tileFits(Rows, RowBytes)) {
-    std::string Message = "Unsupported Size for tilezero! Rows = " + std::to_string(Rows);
-    Message += "Cols = " + std::to_string(RowBytes);
-    Message += "!\nWe support Size: Rows <= 16 and Cols <= 64!\n";
-    reportCodeGenCallError(*II, Message);
-    return false;
+    return reportMatrixError(II, "Unsupported Size for tilezero! Rows = ", Rows, "Cols = ", RowBytes,
+                             "!\nWe support Size: Rows <= 16 and Cols <= 64!\n");
   }
   // Fills of other values were rewritten before code generation into a zero
   // fill and a loop over the slices, so every fill here is all zero.
@@ -397,6 +378,11 @@ bool X86LowerMatrixIntrinsicsImpl::ProcessMatrixMad(IntrinsicInst *II) {
   if (!M || !K || !N)
     return reportShapeNotConstant(II);
   const int64_t AElementBytes = AElement->getPrimitiveSizeInBits().getFixedValue() / 8;
+  // The shape operands are 16-bit: a larger one would name another shape.
+  auto FitsShape = [](int64_t Value) { return Value >= 1 && Value <= 0xffff; };
+  if (!FitsShape(*M) || !FitsShape(*N * 4) || !FitsShape(*K * AElementBytes)) {
+    return reportMatrixError(II, "Unsupported size for matrix.mad! M = ", *M, " N = ", *N, " K = ", *K, "!");
+  }
   IRBuilder<> Builder(II);
   Value *C = vectorToTile(Builder, II->getArgOperand(2));
   Value *ATile = vectorToTile(Builder, II->getArgOperand(0));
@@ -422,10 +408,7 @@ Value *sliceStart(IRBuilder<> &Builder, Value *Row, Value *Column, Value *Column
 }
 
 bool reportSlicingLayout(IntrinsicInst *II, StringRef Layout) {
-  std::string Message = "Unsuppoted Layout:" + Layout.str();
-  Message += "!\nWe support layout for slicing: matrix.rowmajor!\n";
-  reportCodeGenCallError(*II, Message);
-  return false;
+  return reportMatrixError(II, "Unsuppoted Layout:", Layout, "!\nWe support layout for slicing: matrix.rowmajor!\n");
 }
 
 } // namespace
@@ -499,9 +482,7 @@ bool X86LowerMatrixIntrinsicsImpl::ProcessMatrixPrefetch(IntrinsicInst *II) {
   else if (Layout == "matrix.columnmajor")
     Lines = *C;
   if (Lines > MaxPrefetchLines) {
-    reportCodeGenCallError(*II, "Too many lines for matrix.prefetch: " + std::to_string(Lines) + " (at most " +
-                                    std::to_string(MaxPrefetchLines) + ")!");
-    return false;
+    return reportMatrixError(II, "Too many lines for matrix.prefetch: ", Lines, " (at most ", MaxPrefetchLines, ")!");
   }
   const uint64_t CacheLevel = static_cast<uint64_t>(*Level);
   const unsigned Locality = CacheLevel == 0 ? 3 : CacheLevel == 1 ? 2 : 1;

@@ -121,6 +121,9 @@ Value *llvm::replaceX86GatherToGather(IntrinsicInst *II) {
     return nullptr;
   const unsigned N = IndexType->getNumElements();
   const unsigned R = ResultType->getNumElements();
+  // Every lane gathered needs its mask bit.
+  if (cast<FixedVectorType>(Mask->getType())->getNumElements() < std::min(N, R))
+    return nullptr;
 
   IRBuilder<> Builder(II);
   if (Family == GatherFamily::AVX2)

@@ -6,8 +6,10 @@
 // intrinsic calls failing their build while later builds work.
 
 #include "BackendTestSupport.h"
+#include "PipelineCorpusModules.h"
 
 #include "compiler/CPUCompiler.h"
+#include "compiler/ContextDiagnostics.h"
 
 #include <gtest/gtest.h>
 #include <llvm/ExecutionEngine/Orc/LLJIT.h>
@@ -333,6 +335,33 @@ TEST_F(X86IRPasses, UnloweredIntrinsicCallsFailTheirBuildNamingThem) {
   auto* f = later.lookup<int32_t(void*)>("f");
   ASSERT_TRUE(f) << later.errors();
   EXPECT_EQ(f(nullptr), 42);
+}
+
+// The twenty corpus kernels, from the front end, generate code with every
+// pass of ours without one build error: nothing is left for selection.
+TEST_F(X86IRPasses, CorpusKernelsLeaveNoIntrinsicCallForSelection) {
+  BenchSupport::PipelineCorpusModules& corpus = BenchSupport::PipelineCorpusModules::get();
+  ASSERT_TRUE(corpus.error.empty()) << corpus.error;
+  auto context = BackendTest::NewContext();
+  BackendTest::TestCompilerConfig config;
+  config.loadBuiltins = false;
+  CPUCompiler compiler(config);
+  for (size_t index = 0; index < corpus.modules.size(); ++index) {
+    // As text into a context whose errors are recorded.
+    std::string text;
+    llvm::raw_string_ostream print(text);
+    corpus.modules[index]->print(print, nullptr);
+    auto module = BackendTest::ParseIR(text, *context);
+    ASSERT_TRUE(module) << "kernel " << index;
+    llvm::ZemyxCodeGenMachines::Scope scope(*corpus.machine, compiler.GetCodeGenOptions());
+    llvm::SmallString<0> object;
+    llvm::raw_svector_ostream out(object);
+    llvm::legacy::PassManager passes;
+    ASSERT_FALSE(corpus.machine->addPassesToEmitFile(passes, out, nullptr, llvm::CodeGenFileType::ObjectFile));
+    passes.run(*module);
+    EXPECT_EQ(ContextDiagnostics::TakeErrors(*context), "") << "kernel " << index;
+    EXPECT_FALSE(object.empty()) << "kernel " << index;
+  }
 }
 
 } // namespace

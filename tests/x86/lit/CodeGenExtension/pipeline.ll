@@ -1,5 +1,6 @@
 ; In llc with our plug-in every machine gets our passes, after the anchors
-; of the code-generation layer; GNU sincos only above level 1. The mapping
+; of the code-generation layer; GNU sincos only above level 1, the gather
+; passes only above level 0. The mapping
 ; runs inside llc's real X86 pipeline.
 ;
 ; RUN: llc-22 --load=%plugin -O2 -debug-pass=Arguments %s -o /dev/null 2>&1 | FileCheck %s --check-prefix=O2
@@ -7,13 +8,19 @@
 ; RUN: llc-22 --load=%plugin -O2 -stop-after=uvk-trans %s -o - | FileCheck %s --check-prefix=MAPPED
 ; RUN: llc-22 --load=%plugin -O2 %s -o - | FileCheck %s --check-prefix=ASM
 
-; O2: -atomic-expand -transform-to-libm-sincos-call
-; O2: -expand-reductions -uvk-trans
-; O2: -indirectbr-expand -fpbuiltin-fn-selection
-; O2: -stack-protector -unlowered-math-call-check
+; O2: -atomic-expand -fold-loads-to-gather -x86-gather-to-load-permute -transform-to-libm-sincos-call -x86-lower-matrix-intrinsics -x86-lower-amx-intrinsics
+; O2: -shadow-stack-gc-lowering -x86-inst-combine
+; O2: -expand-reductions -expand-complex -uvk-trans
+; O2: -indirectbr-expand -fpbuiltin-fn-selection -x86-pre-isel-intrinsic-lowering
+; O2: -stack-protector -unlowered-math-call-check -unknown-intrinsic-call-check
+; O0-NOT: -fold-loads-to-gather
+; O0-NOT: -x86-gather-to-load-permute
 ; O0-NOT: -transform-to-libm-sincos-call
-; O0: -expand-reductions -uvk-trans
-; O0: -indirectbr-expand -fpbuiltin-fn-selection
+; O0: -atomic-expand -x86-lower-matrix-intrinsics -x86-lower-amx-intrinsics
+; O0: -shadow-stack-gc-lowering -domtree -x86-inst-combine
+; O0: -expand-reductions -expand-complex -uvk-trans
+; O0: -indirectbr-expand -fpbuiltin-fn-selection -x86-pre-isel-intrinsic-lowering
+; O0: -stack-protector -unlowered-math-call-check -unknown-intrinsic-call-check
 
 target triple = "x86_64-unknown-linux-gnu"
 
