@@ -94,3 +94,33 @@ define <16 x float> @slice_of_packed(<256 x float> %m, i32 %row) {
   %s = call <16 x float> @llvm.experimental.matrix.extract.row.slice.v16f32.v256f32(<256 x float> %m, i32 %row, i32 0, i32 0, i32 16, i32 16, metadata !"matrix.packed")
   ret <16 x float> %s
 }
+
+; Corrupted shapes and operands: no rows, a shape past the 16-bit operands,
+; a layout that is no string, a shape that is no constant.
+; CHECK: error: Unsupported Size for tileload! Rows = 0Cols = 32!
+; CHECK-NEXT: We support Size: Rows <= 16 and Cols <= 64! (in function 'no_rows'
+define <256 x i16> @no_rows(ptr %p) {
+  %m = call <256 x i16> @llvm.experimental.matrix.load.v256i16.p0(ptr %p, i64 16, i1 false, i32 0, i32 16, metadata !"matrix.rowmajor", metadata !"matrix.rowmajor", metadata !"scope.subgroup", metadata !"matrix.use.a")
+  ret <256 x i16> %m
+}
+
+; CHECK: error: Unsupported size for matrix.mad! M = 16 N = 65536 K = 64! (in function 'mad_too_wide'
+declare <256 x i32> @llvm.experimental.matrix.mad.v256i32.v1024i8(<1024 x i8>, <1024 x i8>, <256 x i32>, i32, i32, i32, metadata, metadata, metadata, metadata)
+define <256 x i32> @mad_too_wide(<1024 x i8> %a, <1024 x i8> %b, <256 x i32> %c) {
+  %m = call <256 x i32> @llvm.experimental.matrix.mad.v256i32.v1024i8(<1024 x i8> %a, <1024 x i8> %b, <256 x i32> %c, i32 16, i32 64, i32 65536, metadata !"matrix.rowmajor", metadata !"matrix.packed", metadata !"matrix.rowmajor", metadata !"scope.subgroup")
+  ret <256 x i32> %m
+}
+
+; CHECK: error: Unsuppoted Layout:!
+; CHECK-NEXT: Unsuppoted matrix.use:matrix.use.a!
+; CHECK: (in function 'layout_not_a_string'
+define <256 x i16> @layout_not_a_string(ptr %p) {
+  %m = call <256 x i16> @llvm.experimental.matrix.load.v256i16.p0(ptr %p, i64 16, i1 false, i32 16, i32 16, metadata !{}, metadata !{}, metadata !"scope.subgroup", metadata !"matrix.use.a")
+  ret <256 x i16> %m
+}
+
+; CHECK: error: The matrix shape operands must be integer constants! (in function 'rows_not_constant'
+define <256 x i16> @rows_not_constant(ptr %p, i32 %r) {
+  %m = call <256 x i16> @llvm.experimental.matrix.load.v256i16.p0(ptr %p, i64 16, i1 false, i32 %r, i32 16, metadata !"matrix.rowmajor", metadata !"matrix.rowmajor", metadata !"scope.subgroup", metadata !"matrix.use.a")
+  ret <256 x i16> %m
+}
