@@ -123,6 +123,7 @@ protected:
 const char* const kComplexCalls =
     "declare <2 x float> @llvm.zemyx.complex.fmul.v2f32(<2 x float>, <2 x float>)\n"
     "declare <2 x double> @llvm.zemyx.complex.fdiv.v2f64(<2 x double>, <2 x double>)\n"
+    "declare <2 x fp128> @llvm.zemyx.complex.fdiv.v2f128(<2 x fp128>, <2 x fp128>)\n"
     "define void @mul(ptr %a, ptr %b, ptr %r) {\n"
     "  %x = load <2 x float>, ptr %a\n"
     "  %y = load <2 x float>, ptr %b\n"
@@ -134,16 +135,23 @@ const char* const kComplexCalls =
     "  %y = load <2 x double>, ptr %b\n"
     "  %q = call <2 x double> @llvm.zemyx.complex.fdiv.v2f64(<2 x double> %x, <2 x double> %y)\n"
     "  store <2 x double> %q, ptr %r\n"
+    "  ret void\n}\n"
+    "define void @div128(ptr %a, ptr %b, ptr %r) {\n"
+    "  %x = load <2 x fp128>, ptr %a\n"
+    "  %y = load <2 x fp128>, ptr %b\n"
+    "  %q = call <2 x fp128> @llvm.zemyx.complex.fdiv.v2f128(<2 x fp128> %x, <2 x fp128> %y)\n"
+    "  store <2 x fp128> %q, ptr %r\n"
     "  ret void\n}\n";
 
 // Without fast-math flags the expansion calls the process's __mulsc3 and
 // __divdc3, which recover the infinities the textbook formula turns into
-// NaN: (inf + inf i)(1 + 0i) and (1 + 1i) / 0.
+// NaN: (inf + inf i)(1 + 0i) and (1 + 1i) / 0, also in quad precision.
 TEST_F(X86IRPasses, ComplexRoutinesComeFromTheProcessWithC99Results) {
   Jitted jitted(kHeader + kComplexCalls);
   auto* mul = jitted.lookup<void(const float*, const float*, float*)>("mul");
   auto* div = jitted.lookup<void(const double*, const double*, double*)>("div");
-  ASSERT_TRUE(mul && div) << jitted.errors();
+  auto* div128 = jitted.lookup<void(const __float128*, const __float128*, __float128*)>("div128");
+  ASSERT_TRUE(mul && div && div128) << jitted.errors();
 
   const float inf = INFINITY;
   const struct {
@@ -170,6 +178,14 @@ TEST_F(X86IRPasses, ComplexRoutinesComeFromTheProcessWithC99Results) {
     div(q.a, q.b, r);
     EXPECT_DOUBLE_EQ(r[0], q.quotient[0]);
     EXPECT_DOUBLE_EQ(r[1], q.quotient[1]);
+  }
+  // fp128 pairs come back through the routine's result slot.
+  for (const auto& q : quotients) {
+    alignas(16) const __float128 a[2] = {q.a[0], q.a[1]}, b[2] = {q.b[0], q.b[1]};
+    alignas(16) __float128 r[2] = {0, 0};
+    div128(a, b, r);
+    EXPECT_DOUBLE_EQ(static_cast<double>(r[0]), q.quotient[0]);
+    EXPECT_DOUBLE_EQ(static_cast<double>(r[1]), q.quotient[1]);
   }
 }
 

@@ -88,6 +88,8 @@ define i32 @or_overlapping(i32 %a, i32 %b) {
 ; CHECK:         call fast float @llvm.log2.f32(float %x) #[[KVLM]]
 ; CHECK:         call nnan float @llvm.log2.f32(float %x){{$}}
 ; CHECK:         attributes #[[KVLM]] = { "zor-use-kvlm"="true" }
+; O2-LABEL: define float @logs(
+; O2-NOT:     zor-use-kvlm
 define float @logs(float %x) {
   %a = call fast float @llvm.log10.f32(float %x)
   %b = call fast float @llvm.log2.f32(float %x)
