@@ -44,22 +44,23 @@ const std::string kHeader = "target triple = \"x86_64-pc-linux-gnu\"\n";
 
 /// A machine for `cpu` at code-generation level 2 (a module without kernels
 /// gets the compiler's level 0).
-std::unique_ptr<llvm::TargetMachine> machineFor(const llvm::Module& module, const std::string& cpu) {
+std::unique_ptr<llvm::TargetMachine> machineFor(const llvm::Module& module, const std::string& cpu,
+                                                llvm::CodeGenOptLevel level = llvm::CodeGenOptLevel::Default) {
   std::string error;
   const llvm::Target* target = llvm::TargetRegistry::lookupTarget(module.getTargetTriple(), error);
   return std::unique_ptr<llvm::TargetMachine>(target->createTargetMachine(
-      module.getTargetTriple(), cpu, "", llvm::TargetOptions(), llvm::Reloc::PIC_, std::nullopt,
-      llvm::CodeGenOptLevel::Default));
+      module.getTargetTriple(), cpu, "", llvm::TargetOptions(), llvm::Reloc::PIC_, std::nullopt, level));
 }
 
 /// `ir` as assembly for `cpu`, generated with our passes.
-std::string assemblyOf(const std::string& ir, const std::string& cpu) {
+std::string assemblyOf(const std::string& ir, const std::string& cpu,
+                       llvm::CodeGenOptLevel level = llvm::CodeGenOptLevel::Default) {
   BackendTest::TestCompilerConfig config;
   config.loadBuiltins = false;
   CPUCompiler compiler(config);
   auto context = BackendTest::NewContext();
   auto module = BackendTest::ParseIR(ir, *context);
-  std::unique_ptr<llvm::TargetMachine> machine = machineFor(*module, cpu);
+  std::unique_ptr<llvm::TargetMachine> machine = machineFor(*module, cpu, level);
   module->setDataLayout(machine->createDataLayout());
   llvm::ZemyxCodeGenMachines::Scope scope(*machine, compiler.GetCodeGenOptions());
   llvm::SmallString<0> text;
@@ -75,7 +76,8 @@ class Jitted {
 public:
   /// `ir` compiled for `cpu` at code-generation level 2 (an LLVM processor;
   /// the host's tier, at the compiler's level, when empty).
-  explicit Jitted(const std::string& ir, const std::string& cpu = "") {
+  explicit Jitted(const std::string& ir, const std::string& cpu = "",
+                  llvm::CodeGenOptLevel level = llvm::CodeGenOptLevel::Default) {
     BackendTest::TestCompilerConfig config;
     config.loadBuiltins = false;
     m_compiler = std::make_unique<CPUCompiler>(config);
@@ -85,7 +87,7 @@ public:
     if (cpu.empty()) {
       machine.reset(m_compiler->GetTargetMachine(module.get()));
     } else {
-      machine = machineFor(*module, cpu);
+      machine = machineFor(*module, cpu, level);
     }
     module->setDataLayout(machine->createDataLayout());
     m_jit = m_compiler->CreateLLJIT(module.get(), std::move(machine), nullptr);
@@ -252,6 +254,43 @@ TEST_F(X86IRPasses, SmallTableGatherAsPermuteEqualsTheGather) {
       EXPECT_EQ(c[lane], ints[narrow[lane] % 6]) << "lane " << lane;
     }
   }
+}
+
+// At level 3 a fast frem becomes a truncating division in double and an or
+// of disjoint bits an add: on the same inputs the code computes what level
+// 2's does.
+TEST_F(X86IRPasses, LevelThreeRewritesComputeAsLevelTwo) {
+  const std::string ir = kHeader +
+                         "define float @rem(float %x, float %y) {\n"
+                         "  %r = frem fast float %x, %y\n"
+                         "  ret float %r\n}\n"
+                         "define void @join(ptr %a, ptr %b, ptr %out) {\n"
+                         "  %x = load <8 x i32>, ptr %a\n"
+                         "  %y = load <8 x i32>, ptr %b\n"
+                         "  %h = shl <8 x i32> %x, splat (i32 16)\n"
+                         "  %l = lshr <8 x i32> %y, splat (i32 16)\n"
+                         "  %o = or <8 x i32> %h, %l\n"
+                         "  store <8 x i32> %o, ptr %out\n"
+                         "  ret void\n}\n";
+  Jitted three(ir, "x86-64-v3", llvm::CodeGenOptLevel::Aggressive), two(ir, "x86-64-v3");
+  EXPECT_NE(assemblyOf(ir, "x86-64-v3").find("fmodf"), std::string::npos) << "level 2 calls fmodf";
+  EXPECT_EQ(assemblyOf(ir, "x86-64-v3", llvm::CodeGenOptLevel::Aggressive).find("fmodf"), std::string::npos)
+      << "level 3 divides";
+  auto* rem3 = three.lookup<float(float, float)>("rem");
+  auto* rem2 = two.lookup<float(float, float)>("rem");
+  auto* join3 = three.lookup<void(const int32_t*, const int32_t*, int32_t*)>("join");
+  auto* join2 = two.lookup<void(const int32_t*, const int32_t*, int32_t*)>("join");
+  ASSERT_TRUE(rem3 && rem2 && join3 && join2) << three.errors() << two.errors();
+  const float pairs[][2] = {{7.5f, 2}, {-7.5f, 2}, {1e6f + 0.5f, 3.25f}, {5, 0.3f}, {-0.0f, 1}, {123.456f, -7}};
+  for (const auto& p : pairs)
+    EXPECT_EQ(rem3(p[0], p[1]), rem2(p[0], p[1])) << p[0] << " % " << p[1];
+  const int32_t a[8] = {1, -1, 0x7fffffff, INT32_MIN, 0x12345678, 0, 65535, -65536};
+  const int32_t b[8] = {-1, 1, INT32_MIN, 0x7fffffff, 0, 0x12345678, -65536, 65535};
+  int32_t joined3[8], joined2[8];
+  join3(a, b, joined3);
+  join2(a, b, joined2);
+  for (int lane = 0; lane < 8; ++lane)
+    EXPECT_EQ(joined3[lane], joined2[lane]) << "lane " << lane;
 }
 
 // Sixteen lanes loaded from base[zext(idx[k])] fold into one gather on an
