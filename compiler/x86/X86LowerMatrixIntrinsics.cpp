@@ -14,7 +14,10 @@
 #include "llvm/IR/Module.h"
 #include "llvm/InitializePasses.h"
 #include "llvm/Pass.h"
+#include "llvm/Support/MathExtras.h"
 #include "llvm/Support/raw_ostream.h"
+
+#include <limits>
 
 using namespace llvm;
 
@@ -130,6 +133,15 @@ std::optional<int64_t> constantOperand(const IntrinsicInst *II, unsigned Index) 
   return C->getSExtValue();
 }
 
+/// `A` x `B`, saturated at the int64_t limits: shapes come from the program
+/// and may be anything.
+int64_t product(int64_t A, int64_t B) {
+  int64_t Result;
+  if (MulOverflow(A, B, Result))
+    return (A < 0) != (B < 0) ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
+  return Result;
+}
+
 bool reportShapeNotConstant(IntrinsicInst *II) {
   reportCodeGenCallError(*II, "The matrix shape operands must be integer constants!");
   return false;
@@ -241,7 +253,7 @@ bool X86LowerMatrixIntrinsicsImpl::ProcessMatrixLoad(IntrinsicInst *II) {
   const std::optional<int64_t> R = constantOperand(II, 3), C = constantOperand(II, 4);
   if (!R || !C)
     return reportShapeNotConstant(II);
-  const int64_t Rows = *R / Factor, RowBytes = *C * Size * Factor;
+  const int64_t Rows = *R / Factor, RowBytes = product(product(*C, Size), Factor);
   if (!tileFits(Rows, RowBytes)) {
     return reportMatrixError(II, "Unsupported Size for tileload! Rows = ", Rows, "Cols = ", RowBytes,
                              "!\nWe support Size: Rows <= 16 and Cols <= 64!\n");
@@ -287,7 +299,7 @@ bool X86LowerMatrixIntrinsicsImpl::ProcessMatrixStore(IntrinsicInst *II) {
   const std::optional<int64_t> R = constantOperand(II, 4), C = constantOperand(II, 5);
   if (!R || !C)
     return reportShapeNotConstant(II);
-  const int64_t Rows = *R / Factor, RowBytes = *C * Size * Factor;
+  const int64_t Rows = *R / Factor, RowBytes = product(product(*C, Size), Factor);
   if (!tileFits(Rows, RowBytes)) {
     return reportMatrixError(II, "Unsupported Size for tilestore! Rows = ", Rows, "Cols = ", RowBytes,
                              "!\nWe support Size: Rows <= 16 and Cols <= 64!\n");
@@ -328,7 +340,7 @@ bool X86LowerMatrixIntrinsicsImpl::ProcessMatrixFill(IntrinsicInst *II) {
   const std::optional<int64_t> R = constantOperand(II, 1), C = constantOperand(II, 2);
   if (!R || !C)
     return reportShapeNotConstant(II);
-  const int64_t Rows = *R / Factor, RowBytes = *C * Size * Factor;
+  const int64_t Rows = *R / Factor, RowBytes = product(product(*C, Size), Factor);
   if (!tileFits(Rows, RowBytes)) {
     return reportMatrixError(II, "Unsupported Size for tilezero! Rows = ", Rows, "Cols = ", RowBytes,
                              "!\nWe support Size: Rows <= 16 and Cols <= 64!\n");
@@ -380,7 +392,8 @@ bool X86LowerMatrixIntrinsicsImpl::ProcessMatrixMad(IntrinsicInst *II) {
   const int64_t AElementBytes = AElement->getPrimitiveSizeInBits().getFixedValue() / 8;
   // The shape operands are 16-bit: a larger one would name another shape.
   auto FitsShape = [](int64_t Value) { return Value >= 1 && Value <= 0xffff; };
-  if (!FitsShape(*M) || !FitsShape(*N * 4) || !FitsShape(*K * AElementBytes)) {
+  const int64_t CRowBytes = product(*N, 4), ARowBytes = product(*K, AElementBytes);
+  if (!FitsShape(*M) || !FitsShape(CRowBytes) || !FitsShape(ARowBytes)) {
     return reportMatrixError(II, "Unsupported size for matrix.mad! M = ", *M, " N = ", *N, " K = ", *K, "!");
   }
   IRBuilder<> Builder(II);
@@ -388,7 +401,7 @@ bool X86LowerMatrixIntrinsicsImpl::ProcessMatrixMad(IntrinsicInst *II) {
   Value *ATile = vectorToTile(Builder, II->getArgOperand(0));
   Value *BTile = vectorToTile(Builder, II->getArgOperand(1));
   Value *Sum = Builder.CreateIntrinsic(
-      Tile, {}, {Builder.getInt16(*M), Builder.getInt16(*N * 4), Builder.getInt16(*K * AElementBytes), C, ATile, BTile});
+      Tile, {}, {Builder.getInt16(*M), Builder.getInt16(CRowBytes), Builder.getInt16(ARowBytes), C, ATile, BTile});
   replaceWithTile(Builder, II, Sum);
   return true;
 }
@@ -490,7 +503,7 @@ bool X86LowerMatrixIntrinsicsImpl::ProcessMatrixPrefetch(IntrinsicInst *II) {
   Value *Base = genericPointer(Builder, II->getArgOperand(0));
   Value *Stride = Builder.CreateSExtOrTrunc(II->getArgOperand(4), Builder.getInt64Ty());
   for (int64_t Line = 0; Line < Lines; ++Line) {
-    Value *Offset = Builder.CreateMul(Stride, Builder.getInt64((Line * *Bits) / 8));
+    Value *Offset = Builder.CreateMul(Stride, Builder.getInt64(product(Line, *Bits) / 8));
     Value *Address = Builder.CreateGEP(Builder.getInt8Ty(), Base, Offset);
     Builder.CreateIntrinsic(Intrinsic::prefetch, {Address->getType()},
                             {Address, Builder.getInt32(0), Builder.getInt32(Locality), Builder.getInt32(1)});

@@ -124,3 +124,12 @@ define <256 x i16> @rows_not_constant(ptr %p, i32 %r) {
   %m = call <256 x i16> @llvm.experimental.matrix.load.v256i16.p0(ptr %p, i64 16, i1 false, i32 %r, i32 16, metadata !"matrix.rowmajor", metadata !"matrix.rowmajor", metadata !"scope.subgroup", metadata !"matrix.use.a")
   ret <256 x i16> %m
 }
+
+; Row bytes past the int64_t range saturate and are rejected.
+; CHECK: error: Unsupported Size for tilestore! Rows = 16Cols = 9223372036854775807!
+; CHECK-NEXT: We support Size: Rows <= 16 and Cols <= 64! (in function 'store_wrapping_columns'
+declare void @llvm.experimental.matrix.store.v256i32.p0(<256 x i32>, ptr, i64, i1, i64, i64, metadata, metadata, metadata, metadata)
+define void @store_wrapping_columns(<256 x i32> %m, ptr %p) {
+  call void @llvm.experimental.matrix.store.v256i32.p0(<256 x i32> %m, ptr %p, i64 32, i1 false, i64 16, i64 4611686018427387905, metadata !"matrix.rowmajor", metadata !"matrix.rowmajor", metadata !"scope.subgroup", metadata !"matrix.use.accumulator")
+  ret void
+}
