@@ -41,7 +41,7 @@ struct Gather2PermuteShape {
 bool isLegalToTransformGather2PermuteLoad(const TargetMachine *TM, const TargetTransformInfo &TTI,
                                           const IntrinsicInst *II, Gather2PermuteShape &Shape);
 
-/// The profitability part: advanced optimisation on for `F`, AVX2 or
+/// The profitability test: advanced optimisation on for `F`, AVX2 or
 /// better, E of i32 or float, 2 <= N <= 8, VF <= 8, both in a register.
 bool shouldOptGatherToLoadPermute(const TargetMachine *TM, const TargetTransformInfo &TTI,
                                   const Function &F, Type *E, uint64_t N, unsigned VF, unsigned *W);

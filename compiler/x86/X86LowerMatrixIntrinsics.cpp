@@ -151,7 +151,8 @@ bool reportShapeNotConstant(IntrinsicInst *II) {
 FixedVectorType *matrixType(Type *T) { return dyn_cast<FixedVectorType>(T); }
 
 bool reportNotAMatrix(IntrinsicInst *II) {
-  reportCodeGenCallError(*II, "The matrix operands and results must be fixed-length vectors!");
+  reportCodeGenCallError(*II, "The matrix operands and results must be fixed-length vectors, slices of "
+                              "the matrix's element type and no longer than the matrix!");
   return false;
 }
 
@@ -432,7 +433,9 @@ bool X86LowerMatrixIntrinsicsImpl::ProcessMatrixExtractRowSlice(IntrinsicInst *I
     return reportSlicingLayout(II, Layout);
   Value *Matrix = II->getArgOperand(0);
   auto *Slice = matrixType(II->getType());
-  if (!matrixType(Matrix->getType()) || !Slice || !II->getArgOperand(1)->getType()->isIntegerTy())
+  auto *MatrixVector = matrixType(Matrix->getType());
+  if (!MatrixVector || !Slice || Slice->getElementType() != MatrixVector->getElementType() ||
+      Slice->getNumElements() > MatrixVector->getNumElements())
     return reportNotAMatrix(II);
   AllocaInst *Slot = createAllocaInstAtEntry(&II->getFunction()->getEntryBlock(), Matrix->getType());
   IRBuilder<> Builder(II);
@@ -455,7 +458,10 @@ bool X86LowerMatrixIntrinsicsImpl::ProcessMatrixInsertRowSlice(IntrinsicInst *II
   Value *Matrix = II->getArgOperand(0);
   Value *Slice = II->getArgOperand(1);
   auto *SliceType = matrixType(Slice->getType());
-  if (!matrixType(Matrix->getType()) || !SliceType || !II->getArgOperand(2)->getType()->isIntegerTy())
+  auto *MatrixVector = matrixType(Matrix->getType());
+  if (!MatrixVector || !SliceType || II->getType() != MatrixVector ||
+      SliceType->getElementType() != MatrixVector->getElementType() ||
+      SliceType->getNumElements() > MatrixVector->getNumElements())
     return reportNotAMatrix(II);
   AllocaInst *Slot = createAllocaInstAtEntry(&II->getFunction()->getEntryBlock(), Matrix->getType());
   IRBuilder<> Builder(II);
@@ -512,8 +518,58 @@ bool X86LowerMatrixIntrinsicsImpl::ProcessMatrixPrefetch(IntrinsicInst *II) {
   return true;
 }
 
+namespace {
+
+/// What a call of one intrinsic must have for its rewrite to read it: at
+/// least `Operands` operands, pointers and integers where it reads them.
+struct OperandShape {
+  unsigned Operands;
+  SmallVector<unsigned, 3> Pointers;
+  SmallVector<unsigned, 3> Integers;
+};
+
+OperandShape operandShapeOf(MatrixIntrinsic Kind) {
+  switch (Kind) {
+  case MatrixIntrinsic::Load:
+    return {9, {0}, {1}};
+  case MatrixIntrinsic::Store:
+    return {10, {1}, {2}};
+  case MatrixIntrinsic::Fill:
+    return {5, {}, {}};
+  case MatrixIntrinsic::Mad:
+  case MatrixIntrinsic::SUMad:
+  case MatrixIntrinsic::USMad:
+  case MatrixIntrinsic::UUMad:
+    return {6, {}, {}};
+  case MatrixIntrinsic::ExtractRowSlice:
+    return {7, {}, {1, 2, 5}};
+  case MatrixIntrinsic::InsertRowSlice:
+    return {8, {}, {2, 3, 6}};
+  case MatrixIntrinsic::Prefetch:
+    return {7, {0}, {4}};
+  default:
+    return {0, {}, {}};
+  }
+}
+
+/// Whether `II` has the operands its rewrite reads, as the declaration of
+/// a name LLVM does not know may give it any.
+bool hasOperandShape(const IntrinsicInst *II, MatrixIntrinsic Kind) {
+  const OperandShape Shape = operandShapeOf(Kind);
+  if (II->arg_size() < Shape.Operands)
+    return false;
+  return all_of(Shape.Pointers, [II](unsigned I) { return II->getArgOperand(I)->getType()->isPointerTy(); }) &&
+         all_of(Shape.Integers, [II](unsigned I) { return II->getArgOperand(I)->getType()->isIntegerTy(); });
+}
+
+} // namespace
+
 bool X86LowerMatrixIntrinsicsImpl::ProcessMatrixIntrinsics(IntrinsicInst *II) {
-  switch (matrixIntrinsicOf(II)) {
+  const MatrixIntrinsic Kind = matrixIntrinsicOf(II);
+  if (Kind != MatrixIntrinsic::None && !hasOperandShape(II, Kind))
+    return reportMatrixError(II, "The operands of ", II->getCalledFunction()->getName(),
+                             " are not those of a matrix operation!");
+  switch (Kind) {
   case MatrixIntrinsic::None:
     return false;
   case MatrixIntrinsic::Load:

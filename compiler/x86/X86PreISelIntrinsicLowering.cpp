@@ -84,7 +84,10 @@ bool llvm::lowerFastCpuIdCoreType(Function &F) {
 bool X86PreISelIntrinsicLoweringImpl::lowerIntrinsics(Module &M) {
   bool Changed = false;
   for (Function &F : make_early_inc_range(M)) {
-    if (!F.isDeclaration() || F.getName() != CoreTypeQueryName)
+    // A declaration of another type is no query this lowering knows; its
+    // calls stay for the check before selection.
+    if (!F.isDeclaration() || F.getName() != CoreTypeQueryName || !F.getReturnType()->isIntegerTy(8) ||
+        F.arg_size() != 0 || F.isVarArg())
       continue;
     Changed |= lowerFastCpuIdCoreType(F);
   }

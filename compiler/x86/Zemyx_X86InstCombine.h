@@ -4,9 +4,9 @@
 // every level, calls of the X86 gather intrinsics become llvm.masked.gather
 // where the subtarget prefers no gather instructions. At level 3 only: a
 // fast frem becomes a truncating division, an or of operands without common
-// bits an add, a comparison of "_fdtest" (MSVC's float classification) bit
-// tests, and fast llvm.log10/llvm.log2 calls are marked for the short-vector
-// math library.
+// bits an add, a comparison of the float classification routine "_fdtest"
+// bit tests, and fast llvm.log10/llvm.log2 calls are marked for the
+// short-vector math library.
 //
 //===----------------------------------------------------------------------===//
 
@@ -50,7 +50,7 @@ private:
 Value *replaceX86GatherToGather(IntrinsicInst *II);
 
 /// Whether `CI` is a call of "_fdtest" that the rewrite understands (the
-/// option set, an MSVC Windows triple).
+/// option set, and the triple's operating system and environment).
 bool isFDTest(const CallInst *CI);
 
 class X86InstCombinePass : public PassInfoMixin<X86InstCombinePass> {

@@ -1,5 +1,6 @@
-; Comparisons of "_fdtest" (MSVC's float classification) become bit tests
-; of the float's pattern, only with the option on a Windows MSVC triple.
+; Comparisons of the float classification routine "_fdtest" become bit
+; tests of the float's pattern, only with the option on the one triple it
+; names.
 ; Never on our Linux triple (fdtest-linux.test).
 ;
 ; RUN: llc-22 --load=%plugin -O3 -link-msvc-cpp-runtime-lib -stop-after=x86-inst-combine %s -o - | FileCheck %s

@@ -133,3 +133,25 @@ define void @store_wrapping_columns(<256 x i32> %m, ptr %p) {
   call void @llvm.experimental.matrix.store.v256i32.p0(<256 x i32> %m, ptr %p, i64 32, i1 false, i64 16, i64 4611686018427387905, metadata !"matrix.rowmajor", metadata !"matrix.rowmajor", metadata !"scope.subgroup", metadata !"matrix.use.accumulator")
   ret void
 }
+
+; A declaration of a matrix name may give it any operands: too few, or an
+; integer where the rewrite reads a pointer, or a slice longer than its
+; matrix, is rejected rather than read.
+; CHECK: error: The operands of llvm.experimental.matrix.load.short are not those of a matrix operation! (in function 'too_few_operands'
+; CHECK: error: The operands of llvm.experimental.matrix.load.v256i16.i64 are not those of a matrix operation! (in function 'integer_for_pointer'
+; CHECK: error: The matrix operands and results must be fixed-length vectors, slices of the matrix's element type and no longer than the matrix! (in function 'slice_longer_than_matrix'
+declare <256 x i16> @llvm.experimental.matrix.load.short(ptr, i64)
+declare <256 x i16> @llvm.experimental.matrix.load.v256i16.i64(i64, i64, i1, i32, i32, metadata, metadata, metadata, metadata)
+declare <32 x float> @llvm.experimental.matrix.extract.row.slice.v32f32.v16f32(<16 x float>, i32, i32, i32, i32, i32, metadata)
+define <256 x i16> @too_few_operands(ptr %p) {
+  %m = call <256 x i16> @llvm.experimental.matrix.load.short(ptr %p, i64 16)
+  ret <256 x i16> %m
+}
+define <256 x i16> @integer_for_pointer(i64 %p) {
+  %m = call <256 x i16> @llvm.experimental.matrix.load.v256i16.i64(i64 %p, i64 16, i1 false, i32 16, i32 16, metadata !"matrix.rowmajor", metadata !"matrix.rowmajor", metadata !"scope.subgroup", metadata !"matrix.use.a")
+  ret <256 x i16> %m
+}
+define <32 x float> @slice_longer_than_matrix(<16 x float> %m) {
+  %s = call <32 x float> @llvm.experimental.matrix.extract.row.slice.v32f32.v16f32(<16 x float> %m, i32 0, i32 0, i32 0, i32 1, i32 16, metadata !"matrix.rowmajor")
+  ret <32 x float> %s
+}
