@@ -127,22 +127,22 @@ const char* const kComplexCalls =
     "declare <2 x double> @llvm.zemyx.complex.fdiv.v2f64(<2 x double>, <2 x double>)\n"
     "declare <2 x fp128> @llvm.zemyx.complex.fdiv.v2f128(<2 x fp128>, <2 x fp128>)\n"
     "define void @mul(ptr %a, ptr %b, ptr %r) {\n"
-    "  %x = load <2 x float>, ptr %a\n"
-    "  %y = load <2 x float>, ptr %b\n"
+    "  %x = load <2 x float>, ptr %a, align 4\n"
+    "  %y = load <2 x float>, ptr %b, align 4\n"
     "  %p = call <2 x float> @llvm.zemyx.complex.fmul.v2f32(<2 x float> %x, <2 x float> %y)\n"
-    "  store <2 x float> %p, ptr %r\n"
+    "  store <2 x float> %p, ptr %r, align 4\n"
     "  ret void\n}\n"
     "define void @div(ptr %a, ptr %b, ptr %r) {\n"
-    "  %x = load <2 x double>, ptr %a\n"
-    "  %y = load <2 x double>, ptr %b\n"
+    "  %x = load <2 x double>, ptr %a, align 8\n"
+    "  %y = load <2 x double>, ptr %b, align 8\n"
     "  %q = call <2 x double> @llvm.zemyx.complex.fdiv.v2f64(<2 x double> %x, <2 x double> %y)\n"
-    "  store <2 x double> %q, ptr %r\n"
+    "  store <2 x double> %q, ptr %r, align 8\n"
     "  ret void\n}\n"
     "define void @div128(ptr %a, ptr %b, ptr %r) {\n"
-    "  %x = load <2 x fp128>, ptr %a\n"
-    "  %y = load <2 x fp128>, ptr %b\n"
+    "  %x = load <2 x fp128>, ptr %a, align 16\n"
+    "  %y = load <2 x fp128>, ptr %b, align 16\n"
     "  %q = call <2 x fp128> @llvm.zemyx.complex.fdiv.v2f128(<2 x fp128> %x, <2 x fp128> %y)\n"
-    "  store <2 x fp128> %q, ptr %r\n"
+    "  store <2 x fp128> %q, ptr %r, align 16\n"
     "  ret void\n}\n";
 
 // Without fast-math flags the expansion calls the process's __mulsc3 and
@@ -197,18 +197,18 @@ TEST_F(X86IRPasses, ComplexRoutinesComeFromTheProcessWithC99Results) {
 std::string smallTableGathers(bool advanced) {
   std::string ir = kHeader;
   ir += "define void @floats(ptr %table, ptr %indices, ptr %out) #0 {\n"
-        "  %x = load <8 x i64>, ptr %indices\n"
+        "  %x = load <8 x i64>, ptr %indices, align 8\n"
         "  %i = and <8 x i64> %x, splat (i64 7)\n"
         "  %a = getelementptr inbounds [8 x float], ptr %table, i64 0, <8 x i64> %i\n"
         "  %g = call <8 x float> @llvm.masked.gather.v8f32.v8p0(<8 x ptr> align 4 %a, <8 x i1> splat (i1 true), <8 x float> poison)\n"
-        "  store <8 x float> %g, ptr %out\n"
+        "  store <8 x float> %g, ptr %out, align 4\n"
         "  ret void\n}\n"
         "define void @ints(ptr %table, ptr %indices, ptr %out) #0 {\n"
-        "  %x = load <4 x i32>, ptr %indices\n"
+        "  %x = load <4 x i32>, ptr %indices, align 4\n"
         "  %i = urem <4 x i32> %x, splat (i32 6)\n"
         "  %a = getelementptr inbounds [6 x i32], ptr %table, i64 0, <4 x i32> %i\n"
         "  %g = call <4 x i32> @llvm.masked.gather.v4i32.v4p0(<4 x ptr> align 4 %a, <4 x i1> <i1 true, i1 true, i1 false, i1 true>, <4 x i32> poison)\n"
-        "  store <4 x i32> %g, ptr %out\n"
+        "  store <4 x i32> %g, ptr %out, align 4\n"
         "  ret void\n}\n";
   ir += std::string("attributes #0 = { \"advanced-optim\"=\"") + (advanced ? "true" : "false") + "\" }\n";
   return ir;
@@ -265,12 +265,12 @@ TEST_F(X86IRPasses, LevelThreeRewritesComputeAsLevelTwo) {
                          "  %r = frem fast float %x, %y\n"
                          "  ret float %r\n}\n"
                          "define void @join(ptr %a, ptr %b, ptr %out) {\n"
-                         "  %x = load <8 x i32>, ptr %a\n"
-                         "  %y = load <8 x i32>, ptr %b\n"
+                         "  %x = load <8 x i32>, ptr %a, align 4\n"
+                         "  %y = load <8 x i32>, ptr %b, align 4\n"
                          "  %h = shl <8 x i32> %x, splat (i32 16)\n"
                          "  %l = lshr <8 x i32> %y, splat (i32 16)\n"
                          "  %o = or <8 x i32> %h, %l\n"
-                         "  store <8 x i32> %o, ptr %out\n"
+                         "  store <8 x i32> %o, ptr %out, align 4\n"
                          "  ret void\n}\n";
   Jitted three(ir, "x86-64-v3", llvm::CodeGenOptLevel::Aggressive), two(ir, "x86-64-v3");
   EXPECT_NE(assemblyOf(ir, "x86-64-v3").find("fmodf"), std::string::npos) << "level 2 calls fmodf";
@@ -299,7 +299,7 @@ TEST_F(X86IRPasses, FoldedGatherGivesTheUnfoldedValues) {
   if (!hostHas("avx512f"))
     GTEST_SKIP() << "the host has no AVX-512: the folded gather is checked by the lit fixtures only";
   std::string ir = kHeader + "define void @f(ptr %base, ptr %indices, ptr %out) #0 {\n"
-                             "  %idx = load <16 x i32>, ptr %indices\n";
+                             "  %idx = load <16 x i32>, ptr %indices, align 4\n";
   std::string previous = "undef";
   for (int k = 0; k < 16; ++k) {
     const std::string n = std::to_string(k);
@@ -310,7 +310,7 @@ TEST_F(X86IRPasses, FoldedGatherGivesTheUnfoldedValues) {
     ir += "  %v" + n + " = insertelement <16 x float> " + previous + ", float %l" + n + ", i64 " + n + "\n";
     previous = "%v" + n;
   }
-  ir += "  store <16 x float> " + previous + ", ptr %out\n  ret void\n}\n"
+  ir += "  store <16 x float> " + previous + ", ptr %out, align 4\n  ret void\n}\n"
         "attributes #0 = { \"prefer-vector-width\"=\"512\" }\n";
   Jitted jitted(ir, "x86-64-v4");
   auto* f = jitted.lookup<void(const float*, const uint32_t*, float*)>("f");
