@@ -5,6 +5,7 @@
 #include "LoopOptMarkerPass.h"
 #include "TbaaMDPropagation.h"
 #include "Zemyx_AggressiveSpeculation.h"
+#include "Zemyx_LoopCarriedCSE.h"
 #include "Zemyx_LowerSubscriptIntrinsic.h"
 #include "Zemyx_StdContainerOpt.h"
 #include "codegen/ExpandComplex.h"

@@ -10,6 +10,7 @@
 #include "VecClone/VecClonePass.h"
 #include "Zemyx_AggressiveSpeculation.h"
 #include "Zemyx_DebugPass.h"
+#include "Zemyx_LoopCarriedCSE.h"
 #include "Zemyx_LowerSubscriptIntrinsic.h"
 #include "Zemyx_StdContainerOpt.h"
 
@@ -157,6 +158,11 @@ const PipelinePassRegistry &PipelinePassRegistry::getDefault() {
     Built.registerFunctionPass("convert-to-subscript",
                                limitedFunctionPassFactory([](const PipelinePassArgs &) {
                                  return ConvertGEPToSubscriptIntrinsicPass();
+                               }));
+    // The clean-up passes after the loop optimiser.
+    Built.registerFunctionPass("loop-carried-cse",
+                               limitedFunctionPassFactory([](const PipelinePassArgs &) {
+                                 return LoopCarriedCSEPass();
                                }));
     // Directive regions stay refused where the refusing stand-ins refused
     // them: beside the first subscript lowering of every road, or the
