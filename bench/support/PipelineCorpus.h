@@ -75,4 +75,46 @@ inline const char* UnpredictableDivisionKernel()
            "}\n";
 }
 
+/// Kernels whose loops the loop optimiser's clean-up passes rewrite, over
+/// `TYPE` (int or float):
+///   __kernel void window_sum_TYPE(__global const TYPE* in, __global TYPE* out, int n)
+/// gives out[2g] the sum of the pairs in[g + i] + in[g + i + 1] for i < n,
+/// each weighted by i + 1, and out[2g + 1] the last pair after them (the
+/// next pair's sum is computed in the loop's latch);
+///   __kernel void stencil_TYPE(__global const TYPE* in, __global TYPE* out, int width)
+/// gives out[row * width + x] the 5-point stencil of the row `row` =
+/// get_global_id(0) + 1 for 1 <= x < width - 1, four points a step (the
+/// inputs hold width * (get_global_size(0) + 2) values; width - 2 a
+/// multiple of 4).
+inline std::string CleanupPassKernels(const char* type)
+{
+    const std::string t = type;
+    return "__kernel void window_sum_" + t + "(__global const " + t + "* in, __global " + t +
+           "* out, int n) {\n"
+           "  size_t g = get_global_id(0);\n"
+           "  " + t + " a = in[g], b = in[g + 1], acc = 0;\n"
+           "  for (int i = 0; i < n; ++i) {\n"
+           "    " + t + " s = a + b;\n"
+           "    acc += s * (" + t + ")(i + 1);\n"
+           "    " + t + " a1 = in[g + i + 1], b1 = in[g + i + 2];\n"
+           "    out[2 * g + 1] = a1 + b1;\n"
+           "    a = a1; b = b1;\n"
+           "  }\n"
+           "  out[2 * g] = acc;\n"
+           "}\n"
+           "__kernel void stencil_" + t + "(__global const " + t + "* in, __global " + t +
+           "* out, int width) {\n"
+           "  size_t row = get_global_id(0) + 1;\n"
+           "  const __global " + t + "* c = in + row * width;\n"
+           "  const __global " + t + "* u = c - width;\n"
+           "  const __global " + t + "* d = c + width;\n"
+           "  for (int x = 1; x + 3 < width; x += 4) {\n"
+           "    out[row * width + x] = c[x - 1] + c[x] + c[x + 1] + u[x] + d[x];\n"
+           "    out[row * width + x + 1] = c[x] + c[x + 1] + c[x + 2] + u[x + 1] + d[x + 1];\n"
+           "    out[row * width + x + 2] = c[x + 1] + c[x + 2] + c[x + 3] + u[x + 2] + d[x + 2];\n"
+           "    out[row * width + x + 3] = c[x + 2] + c[x + 3] + c[x + 4] + u[x + 3] + d[x + 3];\n"
+           "  }\n"
+           "}\n";
+}
+
 } // namespace BenchSupport

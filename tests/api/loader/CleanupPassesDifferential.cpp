@@ -1,0 +1,369 @@
+//===- CleanupPassesDifferential.cpp - Loop-optimiser clean-ups on and off ===//
+//
+// Through the ICD loader alone, with the library's real back end: the twenty
+// kernels of the pipeline corpus and the window-sum and stencil kernels
+// (bench/support/PipelineCorpus.h), over generated inputs.
+//
+//   api_cleanup_passes run strict|relaxed
+//     builds and runs them in this process, "relaxed" with
+//     -cl-fast-relaxed-math (the window-sum and stencil kernels only), and
+//     prints one line per kernel: a checksum of its outputs for the integer
+//     kernels and strict builds, sampled float outputs for relaxed builds.
+//   api_cleanup_passes compare strict|relaxed <options> <options> ...
+//     runs "run" once per option string, each in a process of its own with
+//     CL_CONFIG_LLVM_OPTIONS set to it (an empty string: unset). Checksums
+//     must equal the first run's bit for bit; sampled values must lie within
+//     a relative 1e-5 of them.
+//
+// Exit status 0 when every check holds.
+//
+//===----------------------------------------------------------------------===//
+
+#include "PipelineCorpus.h"
+
+#include <CL/cl.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+
+int failures = 0;
+
+void Check(bool condition, const std::string& what)
+{
+    if (!condition)
+    {
+        std::fprintf(stderr, "FAILED: %s\n", what.c_str());
+        ++failures;
+    }
+}
+
+uint64_t Fnv(const void* bytes, size_t size, uint64_t hash = 14695981039346656037ull)
+{
+    const auto* p = static_cast<const unsigned char*>(bytes);
+    for (size_t i = 0; i < size; ++i)
+        hash = (hash ^ p[i]) * 1099511628211ull;
+    return hash;
+}
+
+struct Device
+{
+    cl_platform_id platform = nullptr;
+    cl_device_id device = nullptr;
+    cl_context context = nullptr;
+    cl_command_queue queue = nullptr;
+
+    bool Open()
+    {
+        cl_uint count = 0;
+        if (clGetPlatformIDs(1, &platform, &count) != CL_SUCCESS || count == 0 ||
+            clGetDeviceIDs(platform, CL_DEVICE_TYPE_CPU, 1, &device, nullptr) != CL_SUCCESS)
+            return false;
+        cl_int error = CL_SUCCESS;
+        context = clCreateContext(nullptr, 1, &device, nullptr, nullptr, &error);
+        if (error != CL_SUCCESS)
+            return false;
+        queue = clCreateCommandQueueWithProperties(context, device, nullptr, &error);
+        return error == CL_SUCCESS;
+    }
+
+    ~Device()
+    {
+        if (queue)
+            clReleaseCommandQueue(queue);
+        if (context)
+            clReleaseContext(context);
+    }
+
+    cl_program Build(const std::string& source, const char* options)
+    {
+        const char* text = source.c_str();
+        cl_int error = CL_SUCCESS;
+        cl_program program = clCreateProgramWithSource(context, 1, &text, nullptr, &error);
+        if (clBuildProgram(program, 1, &device, options, nullptr, nullptr) == CL_SUCCESS)
+            return program;
+        static char log[1 << 16];
+        clGetProgramBuildInfo(program, device, CL_PROGRAM_BUILD_LOG, sizeof(log) - 1, log,
+                              nullptr);
+        std::fprintf(stderr, "build failed:\n%s\n", log);
+        clReleaseProgram(program);
+        ++failures;
+        return nullptr;
+    }
+
+    cl_mem Buffer(size_t bytes, const void* data)
+    {
+        cl_int error = CL_SUCCESS;
+        cl_mem buffer = clCreateBuffer(context, CL_MEM_READ_WRITE | CL_MEM_COPY_HOST_PTR, bytes,
+                                       const_cast<void*>(data), &error);
+        Check(error == CL_SUCCESS, "clCreateBuffer");
+        return buffer;
+    }
+
+    /// Runs `name` over `global` items in groups of `local`, the buffers
+    /// first and then `scalar` (when not negative) as its arguments.
+    void Run(cl_program program, const std::string& name, const std::vector<cl_mem>& buffers,
+             int scalar, size_t global, size_t local)
+    {
+        cl_int error = CL_SUCCESS;
+        cl_kernel kernel = clCreateKernel(program, name.c_str(), &error);
+        Check(error == CL_SUCCESS, "clCreateKernel " + name);
+        if (!kernel)
+            return;
+        cl_uint index = 0;
+        for (; index < buffers.size(); ++index)
+            clSetKernelArg(kernel, index, sizeof(cl_mem), &buffers[index]);
+        if (scalar >= 0)
+            clSetKernelArg(kernel, index, sizeof(int), &scalar);
+        Check(clEnqueueNDRangeKernel(queue, kernel, 1, nullptr, &global, &local, 0, nullptr,
+                                     nullptr) == CL_SUCCESS &&
+                  clFinish(queue) == CL_SUCCESS,
+              "run " + name);
+        clReleaseKernel(kernel);
+    }
+
+    void Read(cl_mem buffer, size_t bytes, void* to)
+    {
+        Check(clEnqueueReadBuffer(queue, buffer, CL_TRUE, 0, bytes, to, 0, nullptr, nullptr) ==
+                  CL_SUCCESS,
+              "clEnqueueReadBuffer");
+    }
+};
+
+/// One 32-bit output buffer: a checksum line, or every 61st value of a
+/// float buffer when `sampled`.
+void Print(const std::string& name, const std::vector<uint32_t>& words, bool sampled)
+{
+    if (!sampled)
+    {
+        std::printf("%s %016llx\n", name.c_str(),
+                    static_cast<unsigned long long>(Fnv(words.data(), words.size() * 4)));
+        return;
+    }
+    std::printf("~%s", name.c_str());
+    for (size_t i = 0; i < words.size(); i += 61)
+    {
+        float value;
+        static_assert(sizeof(value) == 4);
+        __builtin_memcpy(&value, &words[i], 4);
+        std::printf(" %.9g", value);
+    }
+    std::printf("\n");
+}
+
+/// The window-sum and stencil kernels of `type` over `random` inputs.
+void RunCleanupKernels(Device& device, cl_program program, const std::string& type, bool relaxed,
+                       std::mt19937& random)
+{
+    const bool isFloat = type == "float";
+    auto word = [&] {
+        if (!isFloat)
+            return static_cast<uint32_t>(random());
+        const float value = static_cast<float>(random() % 4096) / 1024.0f - 2.0f;
+        uint32_t bits;
+        __builtin_memcpy(&bits, &value, 4);
+        return bits;
+    };
+    {
+        constexpr size_t kItems = 4096;
+        constexpr int kWindow = 64;
+        std::vector<uint32_t> in(kItems + kWindow + 2), out(2 * kItems);
+        for (uint32_t& v : in)
+            v = word();
+        cl_mem bin = device.Buffer(in.size() * 4, in.data()),
+               bout = device.Buffer(out.size() * 4, out.data());
+        device.Run(program, "window_sum_" + type, {bin, bout}, kWindow, kItems, 64);
+        device.Read(bout, out.size() * 4, out.data());
+        Print("window_sum_" + type, out, relaxed && isFloat);
+        for (cl_mem m : {bin, bout})
+            clReleaseMemObject(m);
+    }
+    {
+        constexpr int kWidth = 130;
+        constexpr size_t kRows = 256;
+        std::vector<uint32_t> in(kWidth * (kRows + 2)), out(kWidth * (kRows + 2), 0);
+        for (uint32_t& v : in)
+            v = word();
+        cl_mem bin = device.Buffer(in.size() * 4, in.data()),
+               bout = device.Buffer(out.size() * 4, out.data());
+        device.Run(program, "stencil_" + type, {bin, bout}, kWidth, kRows, 64);
+        device.Read(bout, out.size() * 4, out.data());
+        Print("stencil_" + type, out, relaxed && isFloat);
+        for (cl_mem m : {bin, bout})
+            clReleaseMemObject(m);
+    }
+}
+
+int RunHere(bool relaxed)
+{
+    Device device;
+    if (!device.Open())
+    {
+        std::fprintf(stderr, "no OpenCL CPU device\n");
+        return 1;
+    }
+    std::string source =
+        BenchSupport::CleanupPassKernels("int") + BenchSupport::CleanupPassKernels("float");
+    if (!relaxed)
+        for (int index = 0; index < BenchSupport::kPipelineCorpusKernels; ++index)
+            source += BenchSupport::PipelineCorpusKernel(index);
+    cl_program program =
+        device.Build(source, relaxed ? "-cl-std=CL3.0 -cl-fast-relaxed-math" : "-cl-std=CL3.0");
+    if (!program)
+        return 1;
+    std::mt19937 random(20261228u);
+    RunCleanupKernels(device, program, "int", relaxed, random);
+    RunCleanupKernels(device, program, "float", relaxed, random);
+    if (!relaxed)
+    {
+        constexpr size_t kItems = size_t(1) << 14;
+        std::vector<float> in(kItems);
+        std::vector<cl_uint> words(kItems);
+        for (size_t i = 0; i < kItems; ++i)
+        {
+            in[i] = static_cast<float>(random() % 2048) / 512.0f - 2.0f;
+            words[i] = static_cast<cl_uint>(random());
+        }
+        for (int index = 0; index < BenchSupport::kPipelineCorpusKernels; ++index)
+        {
+            std::vector<uint32_t> out(kItems), updated(words.begin(), words.end());
+            cl_mem bin = device.Buffer(kItems * 4, in.data()),
+                   bout = device.Buffer(kItems * 4, out.data()),
+                   bwords = device.Buffer(kItems * 4, updated.data());
+            std::string name = "k";
+            name += std::to_string(index);
+            device.Run(program, name, {bin, bout, bwords}, -1, kItems, 256);
+            device.Read(bout, kItems * 4, out.data());
+            device.Read(bwords, kItems * 4, updated.data());
+            out.insert(out.end(), updated.begin(), updated.end());
+            Print(name, out, false);
+            for (cl_mem m : {bin, bout, bwords})
+                clReleaseMemObject(m);
+        }
+    }
+    clReleaseProgram(program);
+    return failures == 0 ? 0 : 1;
+}
+
+/// The output of "run `mode`" in a process with CL_CONFIG_LLVM_OPTIONS =
+/// `options`.
+std::string RunElsewhere(const std::string& mode, const std::string& options, int& status)
+{
+    if (options.empty())
+        unsetenv("CL_CONFIG_LLVM_OPTIONS");
+    else
+        setenv("CL_CONFIG_LLVM_OPTIONS", options.c_str(), 1);
+    std::string output;
+    char self[4096] = {};
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
+    if (length <= 0 || std::string(self).find('\'') != std::string::npos)
+    {
+        status = -1;
+        return output;
+    }
+    std::string command = "'";
+    command.append(self).append("' run ").append(mode);
+    FILE* child = popen(command.c_str(), "r");
+    if (!child)
+    {
+        status = -1;
+        return output;
+    }
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof(buffer), child)) > 0)
+        output.append(buffer, n);
+    status = pclose(child);
+    return output;
+}
+
+/// Whether two outputs of "run" agree: equal lines, except that the values
+/// of sampled lines may differ by a relative 1e-5.
+bool Agree(const std::string& first, const std::string& other, std::string& why)
+{
+    std::istringstream a(first), b(other);
+    std::string lineA, lineB;
+    while (true)
+    {
+        const bool moreA = static_cast<bool>(std::getline(a, lineA));
+        const bool moreB = static_cast<bool>(std::getline(b, lineB));
+        if (moreA != moreB)
+        {
+            why = "a different number of kernels";
+            return false;
+        }
+        if (!moreA)
+            return true;
+        if (lineA.empty() || lineA[0] != '~')
+        {
+            if (lineA != lineB)
+            {
+                why = lineB + " instead of " + lineA;
+                return false;
+            }
+            continue;
+        }
+        std::istringstream valuesA(lineA), valuesB(lineB);
+        std::string nameA, nameB;
+        valuesA >> nameA;
+        valuesB >> nameB;
+        if (nameA != nameB)
+        {
+            why = nameB + " instead of " + nameA;
+            return false;
+        }
+        double x = 0, y = 0;
+        while (valuesA >> x)
+        {
+            if (!(valuesB >> y) || !(std::fabs(x - y) <= 1e-5 * (1.0 + std::fabs(x))))
+            {
+                why = nameA + ": " + std::to_string(y) + " instead of " + std::to_string(x);
+                return false;
+            }
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string kind = argc > 2 ? argv[2] : "";
+    const std::string mode = argc > 1 && (kind == "strict" || kind == "relaxed") ? argv[1] : "";
+    if (mode == "run")
+        return RunHere(kind == "relaxed");
+    if (mode != "compare" || argc < 5)
+    {
+        std::fprintf(stderr, "usage: %s run strict|relaxed | compare strict|relaxed <options> ...\n",
+                     argv[0]);
+        return 2;
+    }
+    std::string first;
+    for (int i = 3; i < argc; ++i)
+    {
+        int status = 0;
+        const std::string output = RunElsewhere(kind, argv[i], status);
+        std::fprintf(stderr, "[%s]\n%s", argv[i], output.c_str());
+        Check(WIFEXITED(status) && WEXITSTATUS(status) == 0,
+              std::string("run with \"") + argv[i] + "\" ended with status " + std::to_string(status));
+        Check(!output.empty(), std::string("run with \"") + argv[i] + "\" printed nothing");
+        std::string why;
+        if (i == 3)
+            first = output;
+        else
+            Check(Agree(first, output, why),
+                  std::string("\"") + argv[i] + "\" computes other results than \"" + argv[3] +
+                      "\": " + why);
+    }
+    return failures == 0 ? 0 : 1;
+}

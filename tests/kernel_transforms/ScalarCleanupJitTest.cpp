@@ -1,0 +1,207 @@
+//===- ScalarCleanupJitTest.cpp - Loop-optimiser clean-ups, run ----------===//
+//
+// The clean-up passes that follow the loop optimiser, on and off: each
+// function is compiled by the JIT before and after the pass and both are
+// called on the same generated inputs, wrap-around included.
+//
+//===----------------------------------------------------------------------===//
+
+#include "IRFixtures.h"
+#include "KernelPassHarness.h"
+
+#include "ScalarRegistry.h"
+
+#include "llvm/IR/InstIterator.h"
+#include "llvm/IR/Verifier.h"
+#include "llvm/Passes/PassBuilder.h"
+#include "llvm/Support/raw_ostream.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace llvm;
+
+namespace {
+
+/// `Text` parsed, run through `Pipeline` with the scalar passes registered
+/// (unless the pipeline is empty) and verified; null after a failure.
+std::unique_ptr<Module> Build(LLVMContext &Context, const std::string &Text,
+                              StringRef Pipeline) {
+  std::unique_ptr<Module> M = parseIR(Context, Text);
+  if (!M) {
+    ADD_FAILURE() << "fixture does not parse";
+    return nullptr;
+  }
+  if (!Pipeline.empty())
+    if (Error E = runKernelPassPipeline(*M, Pipeline, {},
+                                        nullptr, false,
+                                        [](PassBuilder &PB) { registerScalarPasses(PB, nullptr); })) {
+      ADD_FAILURE() << toString(std::move(E));
+      return nullptr;
+    }
+  std::string Problems;
+  raw_string_ostream Stream(Problems);
+  if (verifyModule(*M, &Stream)) {
+    ADD_FAILURE() << Problems;
+    return nullptr;
+  }
+  return M;
+}
+
+/// The two builds of one fixture in two JITs: without the pass, with it.
+struct BeforeAndAfter {
+  harness::KernelJit Before, After;
+  std::string Error;
+  /// The transformed module's text, kept for the checks on its shape.
+  std::string AfterText;
+
+  BeforeAndAfter(const std::string &Text, StringRef Pipeline) {
+    auto C1 = std::make_unique<LLVMContext>(), C2 = std::make_unique<LLVMContext>();
+    std::unique_ptr<Module> M1 = Build(*C1, Text, "");
+    std::unique_ptr<Module> M2 = Build(*C2, Text, Pipeline);
+    if (!M1 || !M2 || !Before.error().empty() || !After.error().empty()) {
+      Error = "no build or no JIT";
+      return;
+    }
+    raw_string_ostream Stream(AfterText);
+    M2->print(Stream, nullptr);
+    Error = Before.addModule(std::move(M1), std::move(C1));
+    if (Error.empty())
+      Error = After.addModule(std::move(M2), std::move(C2));
+  }
+};
+
+/// The text of function `Name` in `ModuleText`.
+std::string FunctionText(const std::string &ModuleText, const std::string &Name) {
+  const size_t Start = ModuleText.find("define i64 @" + Name + "(");
+  if (Start == std::string::npos)
+    return "";
+  return ModuleText.substr(Start, ModuleText.find("\n}\n", Start) - Start);
+}
+
+// Every loop reads a1 = in[i] and b1 = in[i + 1]; the header PHIs a and b
+// receive them, and an i64 hash of every value the body computes is
+// returned. The body's combination of a and b is what the latch computes
+// on a1 and b1 one iteration before. No operation carries a wrap flag, so
+// the wrapping inputs are defined.
+constexpr const char *LoopHeader = R"(
+define i64 @NAME(ptr %in, i32 %a0, i32 %b0, i32 %c0, i32 %n) {
+entry:
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %latch ]
+  %acc = phi i64 [ 0, %entry ], [ %acc.next, %latch ]
+  %a = phi i32 [ %a0, %entry ], [ %a1, %latch ]
+  %b = phi i32 [ %b0, %entry ], [ %b1, %latch ]
+)";
+constexpr const char *LoopLatch = R"(
+  %pa = getelementptr i32, ptr %in, i32 %i
+  %a1 = load i32, ptr %pa
+  %i.next = add i32 %i, 1
+  %pb = getelementptr i32, ptr %in, i32 %i.next
+  %b1 = load i32, ptr %pb
+  %m = OPERATION
+  %s64 = zext i32 %s to i64
+  %m64 = zext i32 %m to i64
+  %h1 = mul i64 %acc, 1099511628211
+  %h2 = xor i64 %h1, %s64
+  %h3 = mul i64 %h2, 31
+  %acc.next = xor i64 %h3, %m64
+  %more = icmp slt i32 %i.next, %n
+  br i1 %more, label %loop, label %exit
+exit:
+  ret i64 %acc.next
+}
+)";
+
+struct LoopCase {
+  const char *Name;
+  /// The body from the header to the latch block; defines %s.
+  const char *Body;
+  const char *LatchOperation;
+  /// Whether the pass carries the combination.
+  bool Carried;
+};
+
+const LoopCase LoopCases[] = {
+    {"direct_add", "  %s = add i32 %a, %b\n  br label %latch\nlatch:\n",
+     "add i32 %a1, %b1", true},
+    {"direct_mul", "  %s = mul i32 %b, %a\n  br label %latch\nlatch:\n", "mul i32 %a1, %b1",
+     true},
+    {"direct_xor", "  %s = xor i32 %a, %b\n  br label %latch\nlatch:\n", "xor i32 %b1, %a1",
+     true},
+    {"sub_order", "  %s = sub i32 %b, %a\n  br label %latch\nlatch:\n", "sub i32 %b1, %a1", true},
+    {"upward", "  %t = add i32 %a, %c0\n  %s = add i32 %t, %b\n  br label %latch\nlatch:\n",
+     "add i32 %a1, %b1", true},
+    {"downward", "  %t = add i32 %c0, %b\n  %s = add i32 %a, %t\n  br label %latch\nlatch:\n",
+     "add i32 %b1, %a1", true},
+    {"downward_deep",
+     "  %t1 = mul i32 %c0, %b\n  %t2 = mul i32 %t1, %c0\n  %s = mul i32 %a, %t2\n"
+     "  br label %latch\nlatch:\n",
+     "mul i32 %a1, %b1", true},
+    // A division by the first b would move before the loop, where the body
+    // divides only by a b that is not zero.
+    {"guarded_sdiv",
+     "  %nz = icmp ne i32 %b, 0\n  br i1 %nz, label %divide, label %latch\n"
+     "divide:\n  %q = sdiv i32 %a, %b\n  br label %latch\n"
+     "latch:\n  %s = phi i32 [ %q, %divide ], [ 0, %loop ]\n",
+     "sdiv i32 %a1, %b1", false},
+    {"guarded_urem",
+     "  %nz = icmp ne i32 %b, 0\n  br i1 %nz, label %divide, label %latch\n"
+     "divide:\n  %q = urem i32 %a, %b\n  br label %latch\n"
+     "latch:\n  %s = phi i32 [ %q, %divide ], [ 0, %loop ]\n",
+     "urem i32 %a1, %b1", false},
+};
+
+std::string LoopModule() {
+  std::string Text = X86Layout;
+  for (const LoopCase &Case : LoopCases) {
+    std::string Function = LoopHeader;
+    Function += Case.Body;
+    Function += LoopLatch;
+    Function.replace(Function.find("NAME"), 4, Case.Name);
+    Function.replace(Function.find("OPERATION"), 9, Case.LatchOperation);
+    Text += Function;
+  }
+  return Text;
+}
+
+using LoopFunction = uint64_t(const int32_t *, int32_t, int32_t, int32_t, int32_t);
+
+TEST(LoopCarriedCSEJit, CarriedValuesComputeWhatTheLoopsComputed) {
+  BeforeAndAfter Builds(LoopModule(), "function(loop-carried-cse)");
+  ASSERT_EQ(Builds.Error, "");
+  std::mt19937 Random(1127u);
+  // Extremes that wrap, and no zero nor -1 in the loop's data: the latch
+  // divisions run unguarded. The first divisor is zero where it can be.
+  const int32_t Extremes[] = {INT32_MAX, INT32_MIN + 1, 1 << 30, 7, -3, 31, 33};
+  for (const LoopCase &Case : LoopCases) {
+    SCOPED_TRACE(Case.Name);
+    const std::string Text = FunctionText(Builds.AfterText, Case.Name);
+    ASSERT_FALSE(Text.empty());
+    EXPECT_EQ(Text.find(".lccse") != std::string::npos, Case.Carried) << Text;
+    auto *Before = Builds.Before.lookupFunction<LoopFunction>(Case.Name);
+    auto *After = Builds.After.lookupFunction<LoopFunction>(Case.Name);
+    ASSERT_TRUE(Before && After);
+    for (int Run = 0; Run < 200; ++Run) {
+      std::vector<int32_t> In(66);
+      for (int32_t &V : In) {
+        V = Random() % 3 == 0 ? Extremes[Random() % 7] : static_cast<int32_t>(Random());
+        if (V == 0 || V == -1)
+          V = 5;
+      }
+      const int32_t A0 = static_cast<int32_t>(Random()), C0 = static_cast<int32_t>(Random());
+      const int32_t B0 = Run % 2 ? 0 : Extremes[Run % 7];
+      const int32_t N = 1 + Run % 65;
+      ASSERT_EQ(Before(In.data(), A0, B0, C0, N), After(In.data(), A0, B0, C0, N))
+          << "run " << Run;
+    }
+  }
+}
+
+} // namespace
