@@ -22,6 +22,10 @@
 // most 2% slower with them; with "unprofitable-aggressive-speculation"
 // (BM_DefaultUnprofitableSpeculation, every two-way branch a candidate) at
 // most 10%.
+// The loop optimiser's clean-up passes (loop-carried CSE) are measured on
+// the default pipeline with "loopopt" set (BM_LoopOptCleanupPasses) against
+// the same road with their stand-ins (BM_LoopOptStandInCleanupPasses): goal,
+// at most 5% of the optimiser's time per kernel.
 
 #include "PipelineCorpusModules.h"
 
@@ -31,6 +35,7 @@
 #include "compiler/ExtendedPassBuilder.h"
 #include "compiler/OptimizerLTO.h"
 #include "compiler/OptimizerOCL.h"
+#include "compiler/PipelineOptions.h"
 #include "compiler/PipelinePassRegistry.h"
 
 #include <benchmark/benchmark.h>
@@ -86,8 +91,18 @@ enum class Road {
   /// The hand-assembled pipeline with the vectoriser's road open (mode
   /// auto): kernels cloned into lane loops, which the vectoriser's stand-in
   /// leaves as they are.
-  TypeOneVectorRoad
+  TypeOneVectorRoad,
+  LoopOptCleanupPasses,
+  LoopOptStandInCleanupPasses
 };
+
+/// The default registry with the loop optimiser's clean-up passes as
+/// stand-ins.
+const llvm::PipelinePassRegistry& CleanupStandIns() {
+  static const llvm::PipelinePassRegistry registry =
+      llvm::PipelinePassRegistry::withStandInsFor({"loop-carried-cse", "addsub-reassoc"});
+  return registry;
+}
 
 /// The default registry with the scalar passes' stand-ins.
 const llvm::PipelinePassRegistry& ScalarStandIns() {
@@ -131,6 +146,11 @@ void Optimise(benchmark::State& state, Road road) {
   andersen->setValue(road != Road::DefaultWithoutAndersen);
   ScopedOption unprofitable("unprofitable-aggressive-speculation",
                             road == Road::DefaultUnprofitableSpeculation);
+  auto* loopopt = static_cast<llvm::cl::opt<llvm::LoopOptMode>*>(
+      llvm::cl::getRegisteredOptions()["loopopt"]);
+  const llvm::LoopOptMode loopoptBefore = loopopt->getValue();
+  if (road == Road::LoopOptCleanupPasses || road == Road::LoopOptStandInCleanupPasses)
+    loopopt->setValue(llvm::LoopOptMode::Full);
   for (auto _ : state) {
     state.PauseTiming();
     std::unique_ptr<llvm::Module> copy = llvm::CloneModule(original);
@@ -171,6 +191,8 @@ void Optimise(benchmark::State& state, Road road) {
       config.m_DisableOpt = road == Road::OptDisable || road == Road::TypeOneOptDisable;
       if (road == Road::DefaultStandInScalarPasses || road == Road::TypeOneStandInScalarPasses)
         config.m_PassRegistry = &ScalarStandIns();
+      if (road == Road::LoopOptStandInCleanupPasses)
+        config.m_PassRegistry = &CleanupStandIns();
       std::string log;
       llvm::raw_string_ostream stream(log);
       std::unique_ptr<Optimizer> optimizer;
@@ -192,6 +214,7 @@ void Optimise(benchmark::State& state, Road road) {
     state.ResumeTiming();
   }
   andersen->setValue(andersenBefore);
+  loopopt->setValue(loopoptBefore);
 }
 
 void BM_DefaultPipeline(benchmark::State& state) { Optimise(state, Road::Default); }
@@ -290,5 +313,14 @@ void BM_DefaultUnprofitableSpeculation(benchmark::State& state) {
 BENCHMARK(BM_DefaultStandInScalarPasses)->DenseRange(0, 19)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TypeOneStandInScalarPasses)->DenseRange(0, 19)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DefaultUnprofitableSpeculation)->DenseRange(0, 19)->Unit(benchmark::kMillisecond);
+
+void BM_LoopOptCleanupPasses(benchmark::State& state) {
+  Optimise(state, Road::LoopOptCleanupPasses);
+}
+void BM_LoopOptStandInCleanupPasses(benchmark::State& state) {
+  Optimise(state, Road::LoopOptStandInCleanupPasses);
+}
+BENCHMARK(BM_LoopOptCleanupPasses)->DenseRange(0, 19)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoopOptStandInCleanupPasses)->DenseRange(0, 19)->Unit(benchmark::kMillisecond);
 
 } // namespace
