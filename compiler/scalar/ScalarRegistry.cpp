@@ -4,6 +4,7 @@
 
 #include "LoopOptMarkerPass.h"
 #include "TbaaMDPropagation.h"
+#include "Zemyx_AddSubReassociate.h"
 #include "Zemyx_AggressiveSpeculation.h"
 #include "Zemyx_LoopCarriedCSE.h"
 #include "Zemyx_LowerSubscriptIntrinsic.h"

@@ -9,6 +9,7 @@
 #include "Transforms/VPODirectiveCleanupPass.h"
 #include "VecClone/VecClonePass.h"
 #include "Zemyx_AggressiveSpeculation.h"
+#include "Zemyx_AddSubReassociate.h"
 #include "Zemyx_DebugPass.h"
 #include "Zemyx_LoopCarriedCSE.h"
 #include "Zemyx_LowerSubscriptIntrinsic.h"
@@ -163,6 +164,10 @@ const PipelinePassRegistry &PipelinePassRegistry::getDefault() {
     Built.registerFunctionPass("loop-carried-cse",
                                limitedFunctionPassFactory([](const PipelinePassArgs &) {
                                  return LoopCarriedCSEPass();
+                               }));
+    Built.registerFunctionPass("addsub-reassoc",
+                               limitedFunctionPassFactory([](const PipelinePassArgs &) {
+                                 return AddSubReassociatePass();
                                }));
     // Directive regions stay refused where the refusing stand-ins refused
     // them: beside the first subscript lowering of every road, or the
