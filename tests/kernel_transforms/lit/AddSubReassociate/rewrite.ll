@@ -13,6 +13,11 @@
 ; RUN: zemyx-opt -S -passes=verify %s | diff - %t.off.ll
 ; RUN: zemyx-opt -S -passes=addsub-reassoc -addsub-reassoc-enable=false %s -o %t.off2.ll
 ; RUN: zemyx-opt -S -passes=verify %s | diff - %t.off2.ll
+; An explicit tree count of 0 builds no tree.
+; RUN: zemyx-opt -S -passes=addsub-reassoc -addsub-reassoc-max-tree-count=0 %s -o %t.off3.ll
+; RUN: zemyx-opt -S -passes=verify %s | diff - %t.off3.ll
+; A second pass over a block finds nothing more here.
+; RUN: zemyx-opt -S -passes=addsub-reassoc -addsub-reassoc-max-bb-iters=2 %s | diff %t.ll -
 
 target datalayout = "e-m:e-p270:32:32-p271:32:32-p272:64:64-i64:64-i128:128-f80:128-n8:16:32:64-S128"
 target triple = "x86_64-pc-linux-gnu"
