@@ -25,7 +25,10 @@
 // The loop optimiser's clean-up passes (loop-carried CSE) are measured on
 // the default pipeline with "loopopt" set (BM_LoopOptCleanupPasses) against
 // the same road with their stand-ins (BM_LoopOptStandInCleanupPasses): goal,
-// at most 5% of the optimiser's time per kernel.
+// at most 5% of the optimiser's time per kernel. The two passes alone on a
+// generated block of chained additions and subtractions of loads (an
+// unrolled kernel), BM_CleanupPassesOnChain/10000 and /20000: goal, twice
+// the block at most 2.5x the time.
 
 #include "PipelineCorpusModules.h"
 
@@ -37,6 +40,8 @@
 #include "compiler/OptimizerOCL.h"
 #include "compiler/PipelineOptions.h"
 #include "compiler/PipelinePassRegistry.h"
+#include "Zemyx_AddSubReassociate.h"
+#include "Zemyx_LoopCarriedCSE.h"
 
 #include <benchmark/benchmark.h>
 #include <llvm/IR/LLVMContext.h>
@@ -48,6 +53,7 @@
 #include <llvm/Support/CommandLine.h>
 #include <llvm/Support/raw_ostream.h>
 #include <llvm/Target/TargetMachine.h>
+#include <llvm/IR/IRBuilder.h>
 #include <llvm/Transforms/Utils/Cloning.h>
 
 #include <memory>
@@ -321,6 +327,54 @@ void BM_LoopOptStandInCleanupPasses(benchmark::State& state) {
   Optimise(state, Road::LoopOptStandInCleanupPasses);
 }
 BENCHMARK(BM_LoopOptCleanupPasses)->DenseRange(0, 19)->Unit(benchmark::kMillisecond);
+
+/// One block of `count` i64 additions and subtractions of loads, chained.
+std::unique_ptr<llvm::Module> ChainModule(llvm::LLVMContext& context, int count) {
+  auto module = std::make_unique<llvm::Module>("chain", context);
+  llvm::IRBuilder<> builder(context);
+  llvm::Type* i64 = builder.getInt64Ty();
+  auto* function = llvm::Function::Create(
+      llvm::FunctionType::get(i64, {builder.getPtrTy()}, false),
+      llvm::GlobalValue::ExternalLinkage, "chain", *module);
+  builder.SetInsertPoint(llvm::BasicBlock::Create(context, "entry", function));
+  llvm::Value* sum = builder.getInt64(1);
+  for (int i = 0; i < count; ++i) {
+    llvm::Value* address = builder.CreateConstGEP1_64(i64, function->getArg(0), i % 64);
+    llvm::Value* value = builder.CreateLoad(i64, address);
+    sum = i % 3 == 0 ? builder.CreateSub(sum, value) : builder.CreateAdd(sum, value);
+  }
+  builder.CreateRet(sum);
+  return module;
+}
+
+void BM_CleanupPassesOnChain(benchmark::State& state) {
+  llvm::LLVMContext context;
+  std::unique_ptr<llvm::Module> original = ChainModule(context, static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::unique_ptr<llvm::Module> copy = llvm::CloneModule(*original);
+    llvm::PassBuilder builder;
+    llvm::LoopAnalysisManager loops;
+    llvm::FunctionAnalysisManager functions;
+    llvm::CGSCCAnalysisManager cgscc;
+    llvm::ModuleAnalysisManager modules;
+    builder.registerModuleAnalyses(modules);
+    builder.registerCGSCCAnalyses(cgscc);
+    builder.registerFunctionAnalyses(functions);
+    builder.registerLoopAnalyses(loops);
+    builder.crossRegisterProxies(loops, functions, cgscc, modules);
+    llvm::FunctionPassManager passes;
+    passes.addPass(llvm::LoopCarriedCSEPass());
+    passes.addPass(llvm::AddSubReassociatePass());
+    state.ResumeTiming();
+    passes.run(*copy->getFunction("chain"), functions);
+    state.PauseTiming();
+    functions.clear();
+    copy.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_CleanupPassesOnChain)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoopOptStandInCleanupPasses)->DenseRange(0, 19)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -85,7 +85,13 @@ inline const char* UnpredictableDivisionKernel()
 /// gives out[row * width + x] the 5-point stencil of the row `row` =
 /// get_global_id(0) + 1 for 1 <= x < width - 1, four points a step (the
 /// inputs hold width * (get_global_size(0) + 2) values; width - 2 a
-/// multiple of 4).
+/// multiple of 4);
+///   __kernel void row_stencil_TYPE(__global const TYPE* in, __global TYPE* out, int width)
+/// the 5-point window of the row with alternating signs, in[x - 2] -
+/// in[x - 1] + in[x] - in[x + 1] + in[x + 2], for 2 <= x while x + 5 < width
+/// (four points a step). Neighbours of the cross share two points, those of
+/// the row window four, with opposite signs. The stencils' buffers
+/// are restrict, so that a point is loaded once.
 inline std::string CleanupPassKernels(const char* type)
 {
     const std::string t = type;
@@ -102,8 +108,8 @@ inline std::string CleanupPassKernels(const char* type)
            "  }\n"
            "  out[2 * g] = acc;\n"
            "}\n"
-           "__kernel void stencil_" + t + "(__global const " + t + "* in, __global " + t +
-           "* out, int width) {\n"
+           "__kernel void stencil_" + t + "(__global const " + t + "* restrict in, __global " + t +
+           "* restrict out, int width) {\n"
            "  size_t row = get_global_id(0) + 1;\n"
            "  const __global " + t + "* c = in + row * width;\n"
            "  const __global " + t + "* u = c - width;\n"
@@ -113,6 +119,17 @@ inline std::string CleanupPassKernels(const char* type)
            "    out[row * width + x + 1] = c[x] + c[x + 1] + c[x + 2] + u[x + 1] + d[x + 1];\n"
            "    out[row * width + x + 2] = c[x + 1] + c[x + 2] + c[x + 3] + u[x + 2] + d[x + 2];\n"
            "    out[row * width + x + 3] = c[x + 2] + c[x + 3] + c[x + 4] + u[x + 3] + d[x + 3];\n"
+           "  }\n"
+           "}\n"
+           "__kernel void row_stencil_" + t + "(__global const " + t + "* restrict in, __global " + t +
+           "* restrict out, int width) {\n"
+           "  size_t row = get_global_id(0);\n"
+           "  const __global " + t + "* c = in + row * width;\n"
+           "  for (int x = 2; x + 5 < width; x += 4) {\n"
+           "    out[row * width + x] = c[x - 2] - c[x - 1] + c[x] - c[x + 1] + c[x + 2];\n"
+           "    out[row * width + x + 1] = c[x - 1] - c[x] + c[x + 1] - c[x + 2] + c[x + 3];\n"
+           "    out[row * width + x + 2] = c[x] - c[x + 1] + c[x + 2] - c[x + 3] + c[x + 4];\n"
+           "    out[row * width + x + 3] = c[x + 1] - c[x + 2] + c[x + 3] - c[x + 4] + c[x + 5];\n"
            "  }\n"
            "}\n";
 }

@@ -18,7 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <limits>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -202,6 +204,137 @@ TEST(LoopCarriedCSEJit, CarriedValuesComputeWhatTheLoopsComputed) {
           << "run " << Run;
     }
   }
+}
+
+/// `Prefix` followed by `N` (appended: GCC 12 warns of the concatenation).
+std::string Named(const char *Prefix, uint64_t N) {
+  std::string Text = Prefix;
+  Text += std::to_string(N);
+  return Text;
+}
+
+/// Random add/sub/shl trees over the arguments of one function, several of
+/// them sharing a few leaves so that the pass has groups to build.
+class TreeGenerator {
+public:
+  TreeGenerator(std::mt19937 &Random, const char *Type) : Random(Random), Type(Type) {}
+
+  /// A function @Name(6 arguments of the type) returning the hash of its
+  /// trees.
+  std::string function(const std::string &Name) {
+    Body.clear();
+    Counter = 0;
+    std::vector<int> Shared;
+    for (int Index = 0; Index < 6; ++Index)
+      Shared.push_back(Index);
+    std::shuffle(Shared.begin(), Shared.end(), Random);
+    Shared.resize(2 + Random() % 3);
+    const int Trees = 2 + Random() % 4;
+    std::string Hash;
+    for (int Tree = 0; Tree < Trees; ++Tree) {
+      std::vector<std::string> Leaves;
+      for (int Index : Shared)
+        Leaves.push_back(Named("%a", Index));
+      for (unsigned Extra = Random() % 3; Extra > 0; --Extra)
+        Leaves.push_back(Random() % 4 ? Named("%a", Random() % 6)
+                                      : std::to_string(static_cast<int>(Random() % 201) - 100));
+      std::shuffle(Leaves.begin(), Leaves.end(), Random);
+      const std::string Root = build(Leaves, 0, Leaves.size());
+      if (Hash.empty()) {
+        Hash = Root;
+        continue;
+      }
+      const std::string Scaled = next();
+      Body += "  " + Scaled + " = mul " + Type + " " + Hash + ", 31\n";
+      Hash = next();
+      Body += "  " + Hash + " = xor " + Type + " " + Scaled + ", " + Root + "\n";
+    }
+    std::string Text = std::string("define ") + Type + " @" + Name + "(";
+    for (int Index = 0; Index < 6; ++Index)
+      Text += std::string(Index ? ", " : "") + Type + Named(" %a", Index);
+    return Text + ") {\n" + Body + "  ret " + Type + " " + Hash + "\n}\n";
+  }
+
+private:
+  std::string next() { return Named("%t", Counter++); }
+
+  /// A random tree over Leaves[Begin, End).
+  std::string build(const std::vector<std::string> &Leaves, size_t Begin, size_t End) {
+    if (End - Begin == 1)
+      return Leaves[Begin];
+    const size_t Middle = Begin + 1 + Random() % (End - Begin - 1);
+    const std::string Left = build(Leaves, Begin, Middle), Right = build(Leaves, Middle, End);
+    std::string Value = next();
+    Body += "  " + Value + (Random() % 3 ? " = add " : " = sub ") + Type + " " + Left + ", " +
+            Right + "\n";
+    if (Random() % 5 == 0) {
+      const std::string Shifted = next();
+      Body += "  " + Shifted + " = shl " + Type + " " + Value + ", " +
+              std::to_string(Random() % 6) + "\n";
+      Value = Shifted;
+    }
+    return Value;
+  }
+
+  std::mt19937 &Random;
+  const char *Type;
+  std::string Body;
+  unsigned Counter = 0;
+};
+
+template <typename T> using TreeFunction = T(T, T, T, T, T, T);
+
+template <typename T> void CompareTrees(const char *Type, uint32_t Seed, unsigned &Rewritten) {
+  std::mt19937 Random(Seed);
+  TreeGenerator Generator(Random, Type);
+  constexpr int Functions = 200;
+  std::string Text = X86Layout;
+  for (int Index = 0; Index < Functions; ++Index)
+    Text += Generator.function(Named("f", Index));
+  BeforeAndAfter Builds(Text, "function(addsub-reassoc)");
+  ASSERT_EQ(Builds.Error, "");
+  const std::string BeforeText = [&] {
+    LLVMContext Context;
+    std::string Printed;
+    raw_string_ostream Stream(Printed);
+    Build(Context, Text, "")->print(Stream, nullptr);
+    return Printed;
+  }();
+  const T Extremes[] = {std::numeric_limits<T>::max(), std::numeric_limits<T>::min(), T(-1),
+                        T(0), T(1), T(T(1) << (sizeof(T) * 8 - 2))};
+  for (int Index = 0; Index < Functions; ++Index) {
+    const std::string Name = Named("f", Index);
+    auto *Before = Builds.Before.lookupFunction<TreeFunction<T>>(Name);
+    auto *After = Builds.After.lookupFunction<TreeFunction<T>>(Name);
+    ASSERT_TRUE(Before && After) << Name;
+    const std::string Signature = std::string("define ") + Type + " @" + Name + "(";
+    auto body = [&](const std::string &Module) {
+      const size_t Start = Module.find(Signature);
+      return Module.substr(Start, Module.find("\n}\n", Start) - Start);
+    };
+    Rewritten += body(BeforeText) != body(Builds.AfterText);
+    for (int Run = 0; Run < 20; ++Run) {
+      T Arguments[6];
+      for (T &Argument : Arguments)
+        Argument = Random() % 3 == 0 ? Extremes[Random() % 6]
+                                     : static_cast<T>((uint64_t(Random()) << 32) | Random());
+      ASSERT_EQ(Before(Arguments[0], Arguments[1], Arguments[2], Arguments[3], Arguments[4],
+                       Arguments[5]),
+                After(Arguments[0], Arguments[1], Arguments[2], Arguments[3], Arguments[4],
+                      Arguments[5]))
+          << Name << "\n"
+          << body(BeforeText) << "\n"
+          << body(Builds.AfterText);
+    }
+  }
+}
+
+TEST(AddSubReassociateJit, RandomTreesComputeWhatTheyComputed) {
+  unsigned Rewritten = 0;
+  CompareTrees<uint32_t>("i32", 112u, Rewritten);
+  CompareTrees<uint64_t>("i64", 211u, Rewritten);
+  // The generator must give the pass something to do.
+  EXPECT_GT(Rewritten, 40u);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "llvm/IR/Module.h"
 #include "llvm/IR/ValueSymbolTable.h"
 #include "llvm/IR/Verifier.h"
+#include "llvm/Support/CommandLine.h"
 #include "llvm/Support/SourceMgr.h"
 #include "llvm/Support/raw_ostream.h"
 
@@ -371,6 +372,47 @@ TEST(AddSubReassociateCode, ChainsFromCanonicalForms) {
   EXPECT_EQ(Generated("float", {{"a", I::FAdd}, {"b", I::FSub}, {"c", I::FAdd}}, false, false),
             "  %1 = fsub fast float %c, %b;  %2 = fadd fast float %1, %a;");
   EXPECT_EQ(Generated("i32", {{"a", I::Add}}, false, true), " result a");
+}
+
+TEST(AddSubReassociateOptions, Defaults) {
+  auto& options = cl::getRegisteredOptions();
+  auto value = [&options](const char* name) -> std::string {
+    auto it = options.find(name);
+    if (it == options.end())
+      return "missing";
+    if (auto* b = dynamic_cast<cl::opt<bool>*>(it->second))
+      return b->getValue() ? "true" : "false";
+    if (auto* u = dynamic_cast<cl::opt<unsigned>*>(it->second))
+      return std::to_string(u->getValue());
+    if (auto* i = dynamic_cast<cl::opt<int>*>(it->second))
+      return std::to_string(i->getValue());
+    if (auto* f = dynamic_cast<cl::opt<float>*>(it->second))
+      return std::to_string(f->getValue());
+    return "other type";
+  };
+  const std::pair<const char*, const char*> rows[] = {
+      {"addsub-reassoc-enable", "true"},
+      {"addsub-reassoc-max-bb-iters", "1"},
+      {"addsub-reassoc-simplify-trunks", "true"},
+      {"addsub-reassoc-simplify-chains", "true"},
+      {"addsub-reassoc-canonicalize-group", "true"},
+      {"addsub-reassoc-memcan-max-group-size", "8"},
+      {"addsub-reassoc-memcan-max-lookup-depth", "32"},
+      {"addsub-reassoc-max-scoring-depth", "4"},
+      {"addsub-reassoc-max-distributed-instructions", "1"},
+      {"addsub-reassoc-unshare-leaves", "true"},
+      {"addsub-reassoc-verifier", "false"},
+      {"addsub-reassoc-max-unshared-leaves", "32"},
+      {"addsub-reassoc-max-tree-size-diff", "0.500000"},
+      {"addsub-reassoc-max-cluster-size", "32"},
+      {"addsub-reassoc-max-cluster-search", "32"},
+      {"addsub-reassoc-tree-match-threshold", "50"},
+      {"addsub-reassoc-min-cluster-size", "2"},
+      {"addsub-reassoc-max-tree-size", "64"},
+      {"addsub-reassoc-max-tree-count", "0"},
+  };
+  for (const auto& [name, expected] : rows)
+    EXPECT_EQ(value(name), expected) << name;
 }
 
 } // namespace

@@ -199,7 +199,12 @@ void RunCleanupKernels(Device& device, cl_program program, const std::string& ty
         device.Run(program, "stencil_" + type, {bin, bout}, kWidth, kRows, 64);
         device.Read(bout, out.size() * 4, out.data());
         Print("stencil_" + type, out, relaxed && isFloat);
-        for (cl_mem m : {bin, bout})
+        std::vector<uint32_t> rows(out.size(), 0);
+        cl_mem brows = device.Buffer(rows.size() * 4, rows.data());
+        device.Run(program, "row_stencil_" + type, {bin, brows}, kWidth, kRows, 64);
+        device.Read(brows, rows.size() * 4, rows.data());
+        Print("row_stencil_" + type, rows, relaxed && isFloat);
+        for (cl_mem m : {bin, bout, brows})
             clReleaseMemObject(m);
     }
 }
