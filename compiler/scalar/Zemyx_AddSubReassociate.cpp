@@ -243,12 +243,12 @@ Value *CanonForm::generateCode(Instruction *Before, bool NoFold) {
     Innermost->setOperand(0, getIdentityValue(Innermost->getType(), Innermost->getOpcode()));
     return Chain.front();
   }
+  // The operation above stops using the innermost one before it goes.
   Value *Y = Innermost->getOperand(1);
+  if (Chain.size() > 1)
+    Chain[Chain.size() - 2]->setOperand(0, Y);
   Innermost->eraseFromParent();
-  if (Chain.size() == 1)
-    return Y;
-  Chain[Chain.size() - 2]->setOperand(0, Y);
-  return Chain.front();
+  return Chain.size() == 1 ? Y : Chain.front();
 }
 
 void Tree::clear() {
