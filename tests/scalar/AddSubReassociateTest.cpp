@@ -4,7 +4,12 @@
 
 #include "Zemyx_AddSubReassociate.h"
 
+#include "llvm/Analysis/AssumptionCache.h"
+#include "llvm/Analysis/LoopInfo.h"
+#include "llvm/Analysis/ScalarEvolution.h"
+#include "llvm/Analysis/TargetLibraryInfo.h"
 #include "llvm/AsmParser/Parser.h"
+#include "llvm/IR/Dominators.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/LLVMContext.h"
@@ -326,6 +331,85 @@ define void @f(i32 %a, ptr %p) {
   }
   group.sort();
   EXPECT_EQ(Describe(group), "a +, m +, s +, x +, l +");
+}
+
+/// The groups of the block's first cluster with scalar evolution at hand,
+/// for the loads' distances.
+std::vector<std::string> GroupsWithDistances(const std::string& body) {
+  LLVMContext context;
+  auto module = Parse(context, body);
+  if (!module)
+    return {};
+  Function& F = *module->getFunction("f");
+  TargetLibraryInfoImpl libraryImpl(module->getTargetTriple());
+  TargetLibraryInfo library(libraryImpl);
+  AssumptionCache assumptions(F);
+  DominatorTree dominators(F);
+  LoopInfo loops(dominators);
+  ScalarEvolution evolution(F, library, assumptions, dominators, loops);
+  AddSubReassociate worker(F.getDataLayout(), &evolution, &F);
+  worker.buildInitialTrees(&F.getEntryBlock());
+  worker.clusterTrees();
+  std::vector<std::string> groups;
+  if (worker.Clusters.empty())
+    return groups;
+  worker.buildMaxReuseGroups(0);
+  for (const auto& [group, list] : worker.Groups)
+    groups.push_back(Describe(group));
+  return groups;
+}
+
+/// Trees sharing the loads l* (three trees) and m* (two of them), l_k of
+/// element 2k and m_k of element 2k + 1 (so that only the order pairing
+/// each m_k with l_k has the smallest distances); the sums of m are written
+/// in the order `order`.
+std::string LoadTrees(int count, const std::vector<int>& order) {
+  std::string text = "define void @f(ptr %p, i32 %x, i32 %y, i32 %u, i32 %v) {\n";
+  for (int k = 0; k < count; ++k) {
+    const std::string n = std::to_string(k);
+    text += "  %gl" + n + " = getelementptr i32, ptr %p, i64 " + std::to_string(2 * k) + "\n";
+    text += "  %l" + n + " = load i32, ptr %gl" + n + "\n";
+    text += "  %gm" + n + " = getelementptr i32, ptr %p, i64 " + std::to_string(2 * k + 1) + "\n";
+    text += "  %m" + n + " = load i32, ptr %gm" + n + "\n";
+  }
+  int counter = 0;
+  auto sum = [&](std::vector<std::string> leaves) {
+    std::string previous = leaves[0];
+    for (size_t i = 1; i < leaves.size(); ++i) {
+      const std::string name = std::string("%s") + std::to_string(counter++);
+      text += "  " + name + " = add i32 " + previous + ", " + leaves[i] + "\n";
+      previous = name;
+    }
+    text += "  store volatile i32 " + previous + ", ptr %p\n";
+  };
+  std::vector<std::string> l, m;
+  for (int k = 0; k < count; ++k)
+    l.push_back(std::string("%l") + std::to_string(k));
+  for (int k : order)
+    m.push_back(std::string("%m") + std::to_string(k));
+  std::vector<std::string> third = l, first = l, second = l;
+  // Enough leaves of its own to stay within the size rule of the others.
+  const char* const own[] = {"%u", "%v", "7", "9"};
+  third.insert(third.end(), own, own + count - 1);
+  first.insert(first.end(), m.begin(), m.end());
+  first.push_back("%x");
+  second.insert(second.end(), m.begin(), m.end());
+  second.push_back("%y");
+  sum(third);
+  sum(first);
+  sum(second);
+  return text + "  ret void\n}\n";
+}
+
+// The second group's leaves are put in the order of the first group's by
+// load distance; groups of five cannot be scored at the default depth and
+// are sorted (loads among themselves keep their order).
+TEST(AddSubReassociateGroups, MemoryCanonicalisation) {
+  EXPECT_EQ(GroupsWithDistances(LoadTrees(3, {2, 0, 1})),
+            (std::vector<std::string>{"l1 +, l0 +, l2 +", "m1 +, m0 +, m2 +"}));
+  EXPECT_EQ(GroupsWithDistances(LoadTrees(5, {3, 0, 4, 1, 2})),
+            (std::vector<std::string>{"l1 +, l0 +, l2 +, l3 +, l4 +",
+                                      "m3 +, m0 +, m4 +, m1 +, m2 +"}));
 }
 
 /// `leaves` ("name op" pairs over the arguments of @f) generated as one
