@@ -4,6 +4,7 @@
 
 #include "DTransCommon.h"
 #include "DTransTypesPrinter.h"
+#include "PtrTypeAnalyzerPrinter.h"
 
 #include "llvm/Passes/PassBuilder.h"
 #include "llvm/Passes/StandardInstrumentations.h"

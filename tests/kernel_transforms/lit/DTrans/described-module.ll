@@ -26,9 +26,9 @@
 ; CHECK-NEXT: values:
 ; CHECK-NEXT:   @make %slot: %struct.Node*
 ; CHECK-NEXT: calls:
-; CHECK-NEXT:   @make calls @malloc: alloc Malloc (size 0, count none), free NotFree, library <none>
+; CHECK-NEXT:   @make calls @malloc: alloc Malloc (size 0, count none), free NotFree, library i8* (i64)
 ; CHECK-NEXT:   @make calls @llvm.memcpy.p0.p0.i64: alloc NotAllocation, free NotFree, library void (i8*, i8*, i64, i1)
-; CHECK-NEXT:   @make calls @free: alloc NotAllocation, free Free (pointer 0), library <none>
+; CHECK-NEXT:   @make calls @free: alloc NotAllocation, free Free (pointer 0), library void (i8*)
 
 target datalayout = "e-m:e-p270:32:32-p271:32:32-p272:64:64-i64:64-i128:128-f80:128-n8:16:32:64-S128"
 target triple = "x86_64-pc-linux"

@@ -1,0 +1,388 @@
+//===- PtrTypeAnalyzer.cpp - Records and queries of the pointer types -----===//
+
+#include "PtrTypeAnalyzer.h"
+
+#include "DTransTypeManager.h"
+#include "DTransTypes.h"
+#include "PtrTypeAnalyzerImpl.h"
+
+#include "llvm/IR/DataLayout.h"
+#include "llvm/IR/DerivedTypes.h"
+#include "llvm/IR/Instruction.h"
+#include "llvm/IR/Operator.h"
+
+using namespace llvm;
+using namespace llvm::dtransOP;
+
+namespace {
+
+bool isAggregate(const DTransType *Ty) { return Ty && (Ty->isStructTy() || Ty->isArrayTy()); }
+
+DTransType *pointeeOf(const DTransType *Ty) {
+  auto *Pointer = dyn_cast_or_null<DTransPointerType>(Ty);
+  return Pointer ? Pointer->getPointerElementType() : nullptr;
+}
+
+/// Field 0 of a struct, the element of an array or vector; null otherwise.
+DTransType *elementZeroOf(const DTransType *Ty) {
+  if (auto *Struct = dyn_cast<DTransStructType>(Ty))
+    return Struct->getNumFields() ? Struct->getFieldType(0) : nullptr;
+  if (auto *Sequential = dyn_cast<DTransSequentialType>(Ty))
+    return Sequential->getElementType();
+  return nullptr;
+}
+
+bool isAggregateBased(DTransType *Ty) {
+  while (DTransType *Pointee = pointeeOf(Ty))
+    Ty = Pointee;
+  while (auto *Vector = dyn_cast<DTransVectorType>(Ty))
+    Ty = Vector->getElementType();
+  return isAggregate(Ty);
+}
+
+} // namespace
+
+//===----------------------------------------------------------------------===//
+// ValueTypeInfo
+//===----------------------------------------------------------------------===//
+
+bool ValueTypeInfo::addTypeAlias(ValueAnalysisType Kind, DTransType *Ty) {
+  if (!Ty || !(Ty->isPointerTy() || Ty->isStructTy() || Ty->isArrayTy() || Ty->isVectorTy()))
+    return false;
+  bool New = false;
+  for (ValueAnalysisType Half : {Kind, VAT_Usage}) {
+    if (Aliases[Half].insert(Ty)) {
+      New |= Half == Kind;
+      if (isAggregate(pointeeOf(Ty)))
+        ++PtrToAggregateCount[Half];
+      if (isAggregateBased(Ty))
+        ++AggregateCount[Half];
+    }
+    if (Kind == VAT_Usage)
+      break;
+  }
+  return New;
+}
+
+bool ValueTypeInfo::addElementPointeeImpl(ValueAnalysisType Kind, DTransType *Ty,
+                                          const PointeeLoc &Loc) {
+  if (!Ty)
+    return false;
+  const bool New = Pointees[Kind].insert({Ty, Loc}).second;
+  if (Kind == VAT_Declared)
+    Pointees[VAT_Usage].insert({Ty, Loc});
+  return New;
+}
+
+bool ValueTypeInfo::addElementPointee(ValueAnalysisType Kind, DTransType *Ty, uint64_t Index) {
+  return addElementPointee(Kind, Ty, Index, {});
+}
+
+bool ValueTypeInfo::addElementPointee(ValueAnalysisType Kind, DTransType *Ty, uint64_t Index,
+                                      ArrayRef<PointeeLoc::PathEntry> Path) {
+  PointeeLoc Loc;
+  Loc.Kind = PointeeLoc::PLK_Field;
+  Loc.IndexOrOffset = Index;
+  Loc.Path.append(Path.begin(), Path.end());
+  return addElementPointeeImpl(Kind, Ty, Loc);
+}
+
+bool ValueTypeInfo::addElementPointeeByOffset(ValueAnalysisType Kind, DTransType *Ty,
+                                              uint64_t Offset) {
+  PointeeLoc Loc;
+  Loc.Kind = PointeeLoc::PLK_ByteOffset;
+  Loc.IndexOrOffset = Offset;
+  return addElementPointeeImpl(Kind, Ty, Loc);
+}
+
+bool ValueTypeInfo::addElementPointeeUnknownOffset(ValueAnalysisType Kind, DTransType *Ty,
+                                                   ArrayRef<PointeeLoc::PathEntry> Path) {
+  PointeeLoc Loc;
+  Loc.Kind = PointeeLoc::PLK_UnknownOffset;
+  Loc.Path.append(Path.begin(), Path.end());
+  return addElementPointeeImpl(Kind, Ty, Loc);
+}
+
+//===----------------------------------------------------------------------===//
+// PtrTypeAnalyzerImpl
+//===----------------------------------------------------------------------===//
+
+PtrTypeAnalyzerImpl::PtrTypeAnalyzerImpl(LLVMContext &Ctx, DTransTypeManager &TM,
+                                         TypeMetadataReader &Reader, const DataLayout &DL,
+                                         GetTLIFn GetTLI)
+    : TM(TM), Reader(Reader), DL(DL), GetTLI(GetTLI), Library(TM, GetTLI) {
+  Int8Ty = Type::getInt8Ty(Ctx);
+  IntPtrTy = Type::getIntNTy(Ctx, DL.getPointerSizeInBits(0));
+  DTransI8 = TM.getOrCreateAtomicType(Int8Ty);
+  DTransIntPtr = TM.getOrCreateAtomicType(IntPtrTy);
+  DTransI8Ptr = TM.getOrCreatePointerType(DTransI8);
+  DTransIntPtrPtr = TM.getOrCreatePointerType(DTransIntPtr);
+}
+
+void PtrTypeAnalyzerImpl::run(Module &M) { runPtrTypeAnalyzerVisitor(*this, M); }
+
+ValueTypeInfo *PtrTypeAnalyzerImpl::getValueTypeInfo(const Value *V) const {
+  return ValueRecords.lookup(V);
+}
+
+ValueTypeInfo *PtrTypeAnalyzerImpl::getValueTypeInfo(const User *U, unsigned OperandNo) const {
+  if (OperandNo >= U->getNumOperands())
+    return nullptr;
+  const Value *Operand = U->getOperand(OperandNo);
+  if (isa<ConstantData>(Operand))
+    return ConstantUseRecords.lookup({U, OperandNo});
+  return getValueTypeInfo(Operand);
+}
+
+ValueTypeInfo *PtrTypeAnalyzerImpl::getOrCreateValueTypeInfo(const Value *V) {
+  ValueTypeInfo *&Slot = ValueRecords[V];
+  if (!Slot)
+    Slot = new (RecordAllocator.Allocate()) ValueTypeInfo();
+  return Slot;
+}
+
+ValueTypeInfo *PtrTypeAnalyzerImpl::getOrCreateValueTypeInfo(const User *U, unsigned OperandNo) {
+  const Value *Operand = U->getOperand(OperandNo);
+  if (!isa<ConstantData>(Operand))
+    return getOrCreateValueTypeInfo(Operand);
+  ValueTypeInfo *&Slot = ConstantUseRecords[{U, OperandNo}];
+  if (!Slot)
+    Slot = new (RecordAllocator.Allocate()) ValueTypeInfo();
+  return Slot;
+}
+
+void PtrTypeAnalyzerImpl::setDeclaredType(const Value *V, DTransType *Ty) {
+  ValueTypeInfo *Info = getOrCreateValueTypeInfo(V);
+  Info->addTypeAlias(ValueTypeInfo::VAT_Declared, Ty);
+  Info->setAnalysisState(ValueTypeInfo::CompletelyAnalyzed);
+}
+
+bool PtrTypeAnalyzerImpl::isElementZeroAccess(DTransType *A, DTransType *B) const {
+  DTransType *PA = pointeeOf(A);
+  DTransType *PB = pointeeOf(B);
+  return PA && PB && isPointeeElementZeroAccess(PA, PB);
+}
+
+bool PtrTypeAnalyzerImpl::isPointeeElementZeroAccess(DTransType *P, DTransType *Q,
+                                                     DTransType **Agg) const {
+  // Descends by value (step over nested aggregates) in a loop; a pointer
+  // element continues one pointer level down on both sides, which ends.
+  while (P && Q) {
+    if (!(P->isStructTy() || P->isArrayTy() || P->isVectorTy()))
+      return false;
+    DTransType *E = elementZeroOf(P);
+    if (!E)
+      return false;
+    if (E->compare(*Q)) {
+      if (Agg)
+        *Agg = P;
+      return true;
+    }
+    if (E->isPointerTy() && Q->isPointerTy()) {
+      DTransType *EP = E;
+      DTransType *QP = Q;
+      while (EP->isPointerTy() && QP->isPointerTy()) {
+        EP = pointeeOf(EP);
+        QP = pointeeOf(QP);
+      }
+      auto *Atomic = dyn_cast<DTransAtomicType>(QP);
+      if (Atomic && Atomic->getLLVMType()->isIntegerTy(8)) {
+        if (Agg)
+          *Agg = P;
+        return true;
+      }
+    }
+    if (isAggregate(E)) {
+      P = E;
+      continue;
+    }
+    if (isAggregate(pointeeOf(E)) && Q->isPointerTy()) {
+      P = pointeeOf(E);
+      Q = pointeeOf(Q);
+      continue;
+    }
+    return false;
+  }
+  return false;
+}
+
+DTransType *PtrTypeAnalyzerImpl::getDominantAggregateType(
+    ValueTypeInfo &Info, ValueTypeInfo::ValueAnalysisType Kind) const {
+  if (Info.getNumAggregateAliases(ValueTypeInfo::VAT_Usage) == 0)
+    return nullptr;
+  DTransType *Result = nullptr;
+  for (DTransType *T : Info.getTypeAliases(Kind)) {
+    DTransType *Base = T;
+    while (DTransType *Pointee = pointeeOf(Base))
+      Base = Pointee;
+    if (!isAggregate(Base)) {
+      auto *Atomic = dyn_cast<DTransAtomicType>(Base);
+      if (Atomic && (Atomic->getLLVMType() == Int8Ty || Atomic->getLLVMType() == IntPtrTy))
+        continue;
+    }
+    if (!Result) {
+      Result = T;
+      continue;
+    }
+    if (isElementZeroAccess(Result, T))
+      continue;
+    if (isElementZeroAccess(T, Result)) {
+      Result = T;
+      continue;
+    }
+    DTransType *RP = pointeeOf(Result);
+    DTransType *TP = pointeeOf(T);
+    if (RP && TP && RP->isPointerTy() && TP->isPointerTy()) {
+      if (isElementZeroAccess(RP, TP))
+        continue;
+      if (isElementZeroAccess(TP, RP)) {
+        Result = T;
+        continue;
+      }
+    }
+    return nullptr;
+  }
+  return Result;
+}
+
+DTransType *PtrTypeAnalyzerImpl::getDominantType(ValueTypeInfo &Info,
+                                                 ValueTypeInfo::ValueAnalysisType Kind) const {
+  if (Info.getNumAggregateAliases(Kind) != 0)
+    return getDominantAggregateType(Info, Kind);
+  DTransType *Other = nullptr;
+  bool SawI8Ptr = false;
+  bool SawIntPtrPtr = false;
+  for (DTransType *T : Info.getTypeAliases(Kind)) {
+    if (T == DTransI8Ptr) {
+      SawI8Ptr = true;
+      continue;
+    }
+    if (T == DTransIntPtrPtr) {
+      SawIntPtrPtr = true;
+      continue;
+    }
+    if (Other)
+      return nullptr;
+    Other = T;
+  }
+  if (Other)
+    return Other;
+  if (SawIntPtrPtr)
+    return DTransIntPtrPtr;
+  return SawI8Ptr ? DTransI8Ptr : nullptr;
+}
+
+bool PtrTypeAnalyzerImpl::isPtrToCharArray(ValueTypeInfo &Info, DTransArrayType **Array) const {
+  auto IsCharArray = [this](DTransType *T) {
+    auto *A = dyn_cast_or_null<DTransArrayType>(T);
+    auto *E = A ? dyn_cast<DTransAtomicType>(A->getElementType()) : nullptr;
+    return E && E->getLLVMType() == Int8Ty ? A : nullptr;
+  };
+  if (DTransType *Dominant = getDominantAggregateType(Info, ValueTypeInfo::VAT_Usage)) {
+    DTransArrayType *A = IsCharArray(pointeeOf(Dominant));
+    if (A && Array)
+      *Array = A;
+    return A != nullptr;
+  }
+  for (const ValueTypeInfo::ElementPointee &P :
+       Info.getElementPointees(ValueTypeInfo::VAT_Usage))
+    if (DTransArrayType *A = IsCharArray(P.first)) {
+      if (Array)
+        *Array = A;
+      return true;
+    }
+  return false;
+}
+
+void PtrTypeAnalyzerImpl::addElementZeroPointer(const Instruction *I, DTransType *Aggregate,
+                                                uint32_t Depth) {
+  auto [It, New] = ElementZeroAccesses.try_emplace(I, ElementZeroInfo{Aggregate, Depth});
+  if (!New && (It->second.Aggregate != Aggregate || It->second.Depth != Depth))
+    It->second = ElementZeroInfo{nullptr, 0};
+}
+
+//===----------------------------------------------------------------------===//
+// PtrTypeAnalyzer
+//===----------------------------------------------------------------------===//
+
+PtrTypeAnalyzer::PtrTypeAnalyzer(LLVMContext &Ctx, DTransTypeManager &TM,
+                                 TypeMetadataReader &Reader, const DataLayout &DL,
+                                 GetTLIFn GetTLI)
+    : Impl(std::make_unique<PtrTypeAnalyzerImpl>(Ctx, TM, Reader, DL, std::move(GetTLI))) {}
+
+PtrTypeAnalyzer::~PtrTypeAnalyzer() = default;
+
+void PtrTypeAnalyzer::run(Module &M) { Impl->run(M); }
+
+ValueTypeInfo *PtrTypeAnalyzer::getValueTypeInfo(const Value *V) const {
+  return Impl->getValueTypeInfo(V);
+}
+
+ValueTypeInfo *PtrTypeAnalyzer::getValueTypeInfo(const User *U, unsigned OperandNo) const {
+  return Impl->getValueTypeInfo(U, OperandNo);
+}
+
+bool PtrTypeAnalyzer::isElementZeroAccess(DTransType *A, DTransType *B) const {
+  return Impl->isElementZeroAccess(A, B);
+}
+
+bool PtrTypeAnalyzer::isPointeeElementZeroAccess(DTransType *P, DTransType *Q) const {
+  return Impl->isPointeeElementZeroAccess(P, Q);
+}
+
+DTransType *PtrTypeAnalyzer::getDominantAggregateUsageType(ValueTypeInfo &Info) const {
+  return Impl->getDominantAggregateType(Info, ValueTypeInfo::VAT_Usage);
+}
+
+DTransType *PtrTypeAnalyzer::getDominantType(ValueTypeInfo &Info,
+                                             ValueTypeInfo::ValueAnalysisType Kind) const {
+  return Impl->getDominantType(Info, Kind);
+}
+
+bool PtrTypeAnalyzer::isPtrToPtr(ValueTypeInfo &Info) const {
+  DTransType *Dominant = getDominantAggregateUsageType(Info);
+  DTransType *Pointee = pointeeOf(Dominant);
+  return Pointee && Pointee->isPointerTy();
+}
+
+std::pair<DTransType *, uint64_t>
+PtrTypeAnalyzer::getByteFlattenedGEPElement(const GEPOperator *GEP) const {
+  auto It = Impl->ByteFlattenedGEPs.find(GEP);
+  if (It == Impl->ByteFlattenedGEPs.end())
+    return {nullptr, 0};
+  return It->second;
+}
+
+std::optional<FlattenedGEPElement>
+PtrTypeAnalyzer::getFlattenedGEPElement(const GEPOperator *GEP) const {
+  auto It = Impl->FlattenedGEPs.find(GEP);
+  if (It == Impl->FlattenedGEPs.end())
+    return std::nullopt;
+  return It->second;
+}
+
+dtrans::AllocKind PtrTypeAnalyzer::getAllocationCallKind(const CallBase *Call) const {
+  return Impl->AllocKinds.lookup(Call);
+}
+
+dtrans::FreeKind PtrTypeAnalyzer::getFreeCallKind(const CallBase *Call) const {
+  return Impl->FreeKinds.lookup(Call);
+}
+
+bool PtrTypeAnalyzer::getUnsupportedAddressSpaceSeen() const {
+  return Impl->UnsupportedAddressSpaceSeen;
+}
+
+std::optional<std::pair<DTransType *, DTransType *>>
+PtrTypeAnalyzer::getElementZeroType(DTransType *Ty) {
+  if (!isAggregate(Ty))
+    return std::nullopt;
+  while (true) {
+    DTransType *E = elementZeroOf(Ty);
+    if (!E)
+      return std::nullopt;
+    if (!isAggregate(E))
+      return std::make_pair(Ty, E);
+    Ty = E;
+  }
+}

@@ -1,0 +1,189 @@
+//===- PtrTypeAnalyzer.h - Declared and usage types of pointer values -*- C++ -*-===//
+//
+// With opaque pointers a value does not say what it points to. The analyzer
+// recovers, for every value that carries a pointer, the DTrans types it is
+// declared as (metadata, allocas, globals, signatures) and the types it is
+// used as (loads, stores, address computations, calls), and which aggregate
+// elements it points into. It changes no IR. One analyzer is built per
+// module analysis, run once, then only queried; it owns every record it
+// hands out.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef ZEMYX_DTRANS_PTRTYPEANALYZER_H
+#define ZEMYX_DTRANS_PTRTYPEANALYZER_H
+
+#include "DTransAllocation.h"
+
+#include "llvm/ADT/SetVector.h"
+#include "llvm/ADT/SmallVector.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <utility>
+
+namespace llvm {
+
+class CallBase;
+class DataLayout;
+class Function;
+class GEPOperator;
+class LLVMContext;
+class Module;
+class TargetLibraryInfo;
+class User;
+class Value;
+
+namespace dtransOP {
+
+class DTransStructType;
+class DTransType;
+class DTransTypeManager;
+class PtrTypeAnalyzerImpl;
+class TypeMetadataReader;
+
+/// The declared and usage types of one value (or of one use of a constant
+/// such as null, which can mean a different type at every place).
+class ValueTypeInfo {
+public:
+  enum ValueAnalysisType : uint32_t { VAT_Declared = 0, VAT_Usage = 1 };
+  enum AnalysisState : uint32_t { NotAnalyzed = 0, PartiallyAnalyzed = 1, CompletelyAnalyzed = 2 };
+
+  /// Where inside an aggregate the value points.
+  struct PointeeLoc {
+    enum PointeeLocKind : uint32_t { PLK_Field = 0, PLK_ByteOffset = 1, PLK_UnknownOffset = 2 };
+    using PathEntry = std::pair<DTransType *, uint64_t>;
+
+    PointeeLocKind Kind = PLK_Field;
+    /// Field or element number, byte offset, or 0 for an unknown offset.
+    uint64_t IndexOrOffset = 0;
+    /// Innermost first: the enclosing aggregates and the indices taken to
+    /// reach this entry's aggregate. Not part of the set's key.
+    SmallVector<PathEntry, 1> Path;
+  };
+  using ElementPointee = std::pair<DTransType *, PointeeLoc>;
+
+  /// Unique on (type, kind, index or offset); within one type fields come
+  /// before the other kinds.
+  struct ElementPointeeLess {
+    bool operator()(const ElementPointee &A, const ElementPointee &B) const {
+      if (A.first != B.first)
+        return std::less<DTransType *>()(A.first, B.first);
+      if (A.second.Kind != B.second.Kind)
+        return A.second.Kind < B.second.Kind;
+      return A.second.IndexOrOffset < B.second.IndexOrOffset;
+    }
+  };
+  /// Insertion-ordered, so that every rule that walks a set sees the same
+  /// order from run to run.
+  using TypeAliasSet = SmallSetVector<DTransType *, 2>;
+  using ElementPointeeSet = std::set<ElementPointee, ElementPointeeLess>;
+
+  /// Only pointer, struct, array and vector types are accepted. A declared
+  /// type also goes to the usage half. True when the type was new.
+  bool addTypeAlias(ValueAnalysisType Kind, DTransType *Ty);
+  bool addElementPointee(ValueAnalysisType Kind, DTransType *Ty, uint64_t Index);
+  bool addElementPointee(ValueAnalysisType Kind, DTransType *Ty, uint64_t Index,
+                         ArrayRef<PointeeLoc::PathEntry> Path);
+  bool addElementPointeeByOffset(ValueAnalysisType Kind, DTransType *Ty, uint64_t Offset);
+  bool addElementPointeeUnknownOffset(ValueAnalysisType Kind, DTransType *Ty,
+                                      ArrayRef<PointeeLoc::PathEntry> Path);
+  bool addElementPointeeImpl(ValueAnalysisType Kind, DTransType *Ty, const PointeeLoc &Loc);
+
+  bool canPointTo(DTransType *Ty, ValueAnalysisType Kind = VAT_Usage) const {
+    return Aliases[Kind].count(Ty) != 0;
+  }
+  bool isCompletelyAnalyzed() const { return State == CompletelyAnalyzed; }
+
+  const TypeAliasSet &getTypeAliases(ValueAnalysisType Kind) const { return Aliases[Kind]; }
+  const ElementPointeeSet &getElementPointees(ValueAnalysisType Kind) const {
+    return Pointees[Kind];
+  }
+  unsigned getNumPtrToAggregateAliases(ValueAnalysisType Kind) const {
+    return PtrToAggregateCount[Kind];
+  }
+  unsigned getNumAggregateAliases(ValueAnalysisType Kind) const {
+    return AggregateCount[Kind];
+  }
+
+  bool isUnhandled() const { return Unhandled; }
+  void setUnhandled() { Unhandled = true; }
+  bool dependsOnUnhandled() const { return DependsOnUnhandled; }
+  void setDependsOnUnhandled() { DependsOnUnhandled = true; }
+  bool hasUnresolvedByteFlattenedGEP() const { return UnresolvedByteFlattenedGEP; }
+  void setUnresolvedByteFlattenedGEP() { UnresolvedByteFlattenedGEP = true; }
+  bool isPartialPointerUse() const { return PartialPointerUse; }
+  void setPartialPointerUse() { PartialPointerUse = true; }
+  AnalysisState getAnalysisState() const { return State; }
+  void setAnalysisState(AnalysisState S) { State = S; }
+
+private:
+  TypeAliasSet Aliases[2];
+  ElementPointeeSet Pointees[2];
+  uint32_t PtrToAggregateCount[2] = {0, 0};
+  uint32_t AggregateCount[2] = {0, 0};
+  bool Unhandled = false;
+  bool DependsOnUnhandled = false;
+  bool UnresolvedByteFlattenedGEP = false;
+  bool PartialPointerUse = false;
+  AnalysisState State = NotAnalyzed;
+};
+
+/// The element an i64-style flattened address computation lands on.
+struct FlattenedGEPElement {
+  DTransStructType *Struct = nullptr;
+  uint64_t Field = 0;
+  uint64_t ElementSize = 0;
+};
+
+class PtrTypeAnalyzer {
+public:
+  using GetTLIFn = std::function<const TargetLibraryInfo &(const Function &)>;
+
+  PtrTypeAnalyzer(LLVMContext &Ctx, DTransTypeManager &TM, TypeMetadataReader &Reader,
+                  const DataLayout &DL, GetTLIFn GetTLI);
+  ~PtrTypeAnalyzer();
+  PtrTypeAnalyzer(const PtrTypeAnalyzer &) = delete;
+  PtrTypeAnalyzer &operator=(const PtrTypeAnalyzer &) = delete;
+
+  /// Fills every table; once per analyzer.
+  void run(Module &M);
+
+  /// The record of V; null when V was never analysed.
+  ValueTypeInfo *getValueTypeInfo(const Value *V) const;
+  /// For a ConstantData operand the record of that use (null when none was
+  /// made); otherwise the record of the operand value.
+  ValueTypeInfo *getValueTypeInfo(const User *U, unsigned OperandNo) const;
+
+  /// B points to the element zero of what A points to.
+  bool isElementZeroAccess(DTransType *A, DTransType *B) const;
+  bool isPointeeElementZeroAccess(DTransType *P, DTransType *Q) const;
+  DTransType *getDominantAggregateUsageType(ValueTypeInfo &Info) const;
+  DTransType *getDominantType(ValueTypeInfo &Info, ValueTypeInfo::ValueAnalysisType Kind) const;
+  bool isPtrToPtr(ValueTypeInfo &Info) const;
+
+  /// (aggregate, element) of a resolved i8 address computation, or
+  /// (null, 0).
+  std::pair<DTransType *, uint64_t> getByteFlattenedGEPElement(const GEPOperator *GEP) const;
+  std::optional<FlattenedGEPElement> getFlattenedGEPElement(const GEPOperator *GEP) const;
+  dtrans::AllocKind getAllocationCallKind(const CallBase *Call) const;
+  dtrans::FreeKind getFreeCallKind(const CallBase *Call) const;
+  bool getUnsupportedAddressSpaceSeen() const;
+
+  /// (innermost aggregate, its element-zero type) of a struct or array,
+  /// following field 0 through nested aggregates.
+  static std::optional<std::pair<DTransType *, DTransType *>> getElementZeroType(DTransType *Ty);
+
+  PtrTypeAnalyzerImpl &getImpl() const { return *Impl; }
+
+private:
+  std::unique_ptr<PtrTypeAnalyzerImpl> Impl;
+};
+
+} // namespace dtransOP
+} // namespace llvm
+
+#endif // ZEMYX_DTRANS_PTRTYPEANALYZER_H

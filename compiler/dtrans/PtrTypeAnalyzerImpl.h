@@ -1,0 +1,92 @@
+//===- PtrTypeAnalyzerImpl.h - The pointer-type analyzer's tables -*- C++ -*-===//
+//
+// Shared by the analyzer's queries and by its instruction visitor, which
+// fills the tables during run.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef ZEMYX_DTRANS_PTRTYPEANALYZERIMPL_H
+#define ZEMYX_DTRANS_PTRTYPEANALYZERIMPL_H
+
+#include "DTransLibraryInfo.h"
+#include "PtrTypeAnalyzer.h"
+
+#include "llvm/ADT/DenseMap.h"
+#include "llvm/Support/Allocator.h"
+
+namespace llvm {
+
+class IntegerType;
+class Instruction;
+
+namespace dtransOP {
+
+class DTransArrayType;
+class DTransAtomicType;
+class DTransPointerType;
+
+/// The aggregate whose element zero a load or store reaches, and how many
+/// element-zero steps lie between.
+struct ElementZeroInfo {
+  DTransType *Aggregate = nullptr;
+  uint32_t Depth = 0;
+};
+
+class PtrTypeAnalyzerImpl {
+public:
+  using GetTLIFn = PtrTypeAnalyzer::GetTLIFn;
+
+  PtrTypeAnalyzerImpl(LLVMContext &Ctx, DTransTypeManager &TM, TypeMetadataReader &Reader,
+                      const DataLayout &DL, GetTLIFn GetTLI);
+
+  void run(Module &M);
+
+  ValueTypeInfo *getValueTypeInfo(const Value *V) const;
+  ValueTypeInfo *getValueTypeInfo(const User *U, unsigned OperandNo) const;
+  ValueTypeInfo *getOrCreateValueTypeInfo(const Value *V);
+  ValueTypeInfo *getOrCreateValueTypeInfo(const User *U, unsigned OperandNo);
+  /// A declared alias, and the record is complete.
+  void setDeclaredType(const Value *V, DTransType *Ty);
+
+  bool isElementZeroAccess(DTransType *A, DTransType *B) const;
+  /// Agg, when given, receives the aggregate at which Q matched.
+  bool isPointeeElementZeroAccess(DTransType *P, DTransType *Q, DTransType **Agg = nullptr) const;
+  DTransType *getDominantType(ValueTypeInfo &Info, ValueTypeInfo::ValueAnalysisType Kind) const;
+  DTransType *getDominantAggregateType(ValueTypeInfo &Info,
+                                       ValueTypeInfo::ValueAnalysisType Kind) const;
+  bool isPtrToCharArray(ValueTypeInfo &Info, DTransArrayType **Array) const;
+  void addElementZeroPointer(const Instruction *I, DTransType *Aggregate, uint32_t Depth);
+
+  DTransTypeManager &TM;
+  TypeMetadataReader &Reader;
+  const DataLayout &DL;
+  GetTLIFn GetTLI;
+  DTransLibraryInfo Library;
+
+  DenseMap<const Value *, ValueTypeInfo *> ValueRecords;
+  DenseMap<std::pair<const User *, unsigned>, ValueTypeInfo *> ConstantUseRecords;
+  DenseMap<const GEPOperator *, std::pair<DTransType *, uint64_t>> ByteFlattenedGEPs;
+  DenseMap<const GEPOperator *, FlattenedGEPElement> FlattenedGEPs;
+  DenseMap<const CallBase *, dtrans::AllocKind> AllocKinds;
+  DenseMap<const CallBase *, dtrans::FreeKind> FreeKinds;
+  DenseMap<const Instruction *, ElementZeroInfo> ElementZeroAccesses;
+
+  IntegerType *Int8Ty;
+  IntegerType *IntPtrTy;
+  DTransAtomicType *DTransI8;
+  DTransAtomicType *DTransIntPtr;
+  DTransPointerType *DTransI8Ptr;
+  DTransPointerType *DTransIntPtrPtr;
+  bool UnsupportedAddressSpaceSeen = false;
+
+private:
+  SpecificBumpPtrAllocator<ValueTypeInfo> RecordAllocator;
+};
+
+/// Runs the analysis of a module; lives only during run.
+void runPtrTypeAnalyzerVisitor(PtrTypeAnalyzerImpl &Impl, Module &M);
+
+} // namespace dtransOP
+} // namespace llvm
+
+#endif // ZEMYX_DTRANS_PTRTYPEANALYZERIMPL_H

@@ -1,0 +1,1948 @@
+//===- PtrTypeAnalyzerInstVisitor.cpp - Filling the pointer-type records ---===//
+//
+// One demand-driven walk of the module: every value is analysed once, with
+// the values it depends on collected first on an explicit stack, and with
+// the types its users imply collected by a breadth-first walk over users.
+// Nothing here recurses on the shape of the IR, so chains of any length are
+// safe on a small thread stack.
+//
+//===----------------------------------------------------------------------===//
+
+#include "DTransAllocCollector.h"
+#include "DTransAnnotator.h"
+#include "DTransTypeManager.h"
+#include "DTransTypes.h"
+#include "DTransUtils.h"
+#include "PtrTypeAnalyzerImpl.h"
+#include "TypeMetadataReader.h"
+
+#include "llvm/ADT/DenseSet.h"
+#include "llvm/ADT/MapVector.h"
+#include "llvm/ADT/SetVector.h"
+#include "llvm/Analysis/TargetLibraryInfo.h"
+#include "llvm/IR/Constants.h"
+#include "llvm/IR/DataLayout.h"
+#include "llvm/IR/Instructions.h"
+#include "llvm/IR/IntrinsicInst.h"
+#include "llvm/IR/Module.h"
+#include "llvm/IR/Operator.h"
+#include "llvm/Support/MathExtras.h"
+
+#include <deque>
+
+using namespace llvm;
+using namespace llvm::dtransOP;
+
+namespace {
+
+using VAT = ValueTypeInfo::ValueAnalysisType;
+constexpr VAT Declared = ValueTypeInfo::VAT_Declared;
+constexpr VAT Usage = ValueTypeInfo::VAT_Usage;
+
+enum DerefType { DRT_Dereference = 0, DRT_Same = 1, DRT_AddressOf = 2 };
+enum DepKind { DK_Analyze = 0, DK_Infer = 1 };
+
+bool isAggregate(const DTransType *Ty) { return Ty && (Ty->isStructTy() || Ty->isArrayTy()); }
+
+DTransType *pointeeOf(const DTransType *Ty) {
+  auto *Pointer = dyn_cast_or_null<DTransPointerType>(Ty);
+  return Pointer ? Pointer->getPointerElementType() : nullptr;
+}
+
+DTransType *elementZeroOf(const DTransType *Ty) {
+  if (auto *Struct = dyn_cast<DTransStructType>(Ty))
+    return Struct->getNumFields() ? Struct->getFieldType(0) : nullptr;
+  if (auto *Sequential = dyn_cast<DTransSequentialType>(Ty))
+    return Sequential->getElementType();
+  return nullptr;
+}
+
+bool containsPointer(Type *Ty) { return dtrans::hasPointerType(Ty); }
+
+/// A constant integer index (a splat vector counts); its sign-extended
+/// value goes to Out.
+bool constantIndex(const Value *V, int64_t &Out) {
+  const ConstantInt *C = dyn_cast<ConstantInt>(V);
+  if (!C)
+    if (auto *Vector = dyn_cast<Constant>(V))
+      if (Vector->getType()->isVectorTy())
+        C = dyn_cast_or_null<ConstantInt>(Vector->getSplatValue());
+  if (!C || C->getBitWidth() > 64)
+    return false;
+  Out = C->getSExtValue();
+  return true;
+}
+
+struct DepEntry {
+  Value *First;
+  Value *Second;
+  DepKind Kind;
+};
+
+class PtrTypeAnalyzerInstVisitor {
+public:
+  PtrTypeAnalyzerInstVisitor(PtrTypeAnalyzerImpl &Impl, DTransAllocCollector &Collector)
+      : Impl(Impl), TM(Impl.TM), Reader(Impl.Reader), Library(Impl.Library), DL(Impl.DL),
+        Collector(Collector) {
+    LandingPadTy = TM.getOrCreateLiteralStructType(
+        TM.getContext(), {Impl.DTransI8Ptr, TM.getOrCreateAtomicType(Type::getInt32Ty(TM.getContext()))});
+  }
+
+  void visitModule(Module &M);
+  void visitFunction(Function &F);
+  void visitInstruction(Instruction &I);
+
+private:
+  ValueTypeInfo *record(const Value *V) { return Impl.getOrCreateValueTypeInfo(V); }
+  ValueTypeInfo *useRecord(const User *U, unsigned N) {
+    return Impl.getOrCreateValueTypeInfo(U, N);
+  }
+  DTransPointerType *pointerTo(DTransType *Ty) {
+    return Ty ? TM.getOrCreatePointerType(Ty) : nullptr;
+  }
+  DTransType *simpleType(Type *Ty) {
+    return TM.isSimpleType(Ty) ? TM.getOrCreateSimpleType(Ty) : nullptr;
+  }
+
+  // Driver.
+  ValueTypeInfo *analyzeValue(Value *V);
+  void analyzeValueImpl(Value *V, ValueTypeInfo *Info);
+  void inferValueImpl(Value *X, Value *U);
+  bool inferNeeded(Value *V);
+  void populateInferStack(Value *V);
+  void buildDependencies(Value *V);
+  bool addDependencyImpl(Value *V, SmallVectorImpl<std::pair<Value *, Value *>> &Side);
+  void pushEntry(Value *First, Value *Second, DepKind Kind);
+  void analyzeGVUsers(Value *Root);
+  void analyzeConstantExpr(ConstantExpr *CE);
+  bool inferDTransTypeForGlobalVar(GlobalVariable &G);
+
+  // Copies.
+  bool propagate(ValueTypeInfo *From, ValueTypeInfo *To, bool DoDeclared, bool DoUsage,
+                 DerefType D);
+  DTransType *transform(DTransType *Ty, DerefType D);
+  void propagateInferenceSet(Value *From, Value *To, DerefType D);
+  void addInferredType(Value *V, DTransType *Ty) {
+    if (Ty)
+      Inferred[V].insert(Ty);
+  }
+  void addInferredTypes(Value *V, ValueTypeInfo *Info, VAT Kind) {
+    auto It = Inferred.find(V);
+    if (It == Inferred.end())
+      return;
+    SmallVector<DTransType *, 4> Types(It->second.begin(), It->second.end());
+    for (DTransType *T : Types)
+      Info->addTypeAlias(Kind, T);
+  }
+  void inputMarks(ValueTypeInfo *Info, const ValueTypeInfo *Input) {
+    if (!Input)
+      return;
+    if (Input->isUnhandled() || Input->dependsOnUnhandled())
+      Info->setDependsOnUnhandled();
+    if (!Input->isCompletelyAnalyzed() && Info != Input &&
+        Info->getAnalysisState() != ValueTypeInfo::CompletelyAnalyzed)
+      Info->setAnalysisState(ValueTypeInfo::PartiallyAnalyzed);
+  }
+  void copyWithMarks(ValueTypeInfo *From, ValueTypeInfo *To) {
+    if (!From)
+      return;
+    propagate(From, To, true, true, DRT_Same);
+    inputMarks(To, From);
+  }
+
+  // Return and argument types: (known, type).
+  std::pair<bool, DTransType *> getCallReturnType(CallBase &Call);
+  std::pair<bool, DTransType *> getFunctionReturnType(Function &F);
+  std::pair<bool, DTransType *> getArgumentType(CallBase &Call, unsigned N);
+  DTransFunctionType *functionTypeOfCall(CallBase &Call);
+  bool isTypeOfInterest(Type *Ty);
+  bool isValueOfInterest(Value *V);
+
+  // Definition rules.
+  void analyzeArgument(Argument &A, ValueTypeInfo *Info);
+  void analyzeAllocaInst(AllocaInst &I, ValueTypeInfo *Info);
+  void analyzeCallBase(CallBase &Call, ValueTypeInfo *Info);
+  void analyzeLoadInst(LoadInst &L, ValueTypeInfo *Info);
+  void visitStoreInst(StoreInst &S);
+  void analyzeSelectOrPhi(Instruction &I, ArrayRef<Value *> Inputs, ValueTypeInfo *Info);
+  void analyzeExtractValueInst(ExtractValueInst &I, ValueTypeInfo *Info);
+  void analyzeInsertValueInst(InsertValueInst &I, ValueTypeInfo *Info);
+
+  // Address computations.
+  void analyzeGetElementPtrOperator(GEPOperator &GEP, ValueTypeInfo *Info);
+  bool analyzeMultiIndex(GEPOperator &GEP, DTransType *T, ValueTypeInfo *Info);
+  bool analyzeFlattened(GEPOperator &GEP, ValueTypeInfo *Src, int64_t C, ValueTypeInfo *Info);
+  bool findFieldAtOffset(DTransStructType *S, uint64_t Offset, DTransStructType *&Found,
+                         DTransType *&FoundTy, uint64_t &Field);
+  unsigned analyzePotentialByteFlattenedGEPAccess(GEPOperator &GEP, ValueTypeInfo *Src,
+                                                  ValueTypeInfo *Info);
+  bool analyzePossibleOffsetAggregateAccess(GEPOperator &GEP, DTransType *Agg, uint64_t Offset,
+                                            ValueTypeInfo *Target,
+                                            SmallVectorImpl<std::pair<DTransType *, uint64_t>> &Path);
+  void analyzeGEPAsBitcastEquivalent(GEPOperator &GEP, ValueTypeInfo *Info);
+
+  // Inference rules.
+  void inferLoadInst(Value *X, LoadInst &L);
+  void inferStoreInst(Value *X, StoreInst &S);
+  void inferGetElementPtr(Value *X, GEPOperator &GEP);
+  void inferRetInst(Value *X, ReturnInst &R);
+  void inferCall(Value *X, CallBase &Call);
+  void inferICmpInst(Value *X, ICmpInst &C);
+  void inferPtrToIntInst(Value *X, PtrToIntOperator &P2I);
+  bool isSelfLoadStore(Instruction &I);
+  void identifyPartialPointerOperations(Function &F);
+  void checkForElementZeroAccess(Instruction &I, Type *AccessTy, ValueTypeInfo *Info, VAT Kind);
+
+  PtrTypeAnalyzerImpl &Impl;
+  DTransTypeManager &TM;
+  TypeMetadataReader &Reader;
+  DTransLibraryInfo &Library;
+  const DataLayout &DL;
+  DTransAllocCollector &Collector;
+  DTransStructType *LandingPadTy;
+
+  DenseMap<Value *, SmallSetVector<DTransType *, 4>> Inferred;
+  DenseMap<Instruction *, bool> SelfLoadStoreCache;
+
+  // The dependency stack of the current analyzeValue, with the indices
+  // that its tests need without scanning it.
+  SmallVector<DepEntry, 16> Stack;
+  DenseMap<Value *, unsigned> LastIndexAsFirst;
+  DenseMap<Value *, unsigned> FirstIndexAsSecond;
+  unsigned AnalyzeDepth = 0;
+  // The infer stack of the current populateInferStack.
+  SetVector<std::pair<Value *, Value *>> InferStack;
+  MapVector<Value *, SmallSetVector<Value *, 2>> InferSideMap;
+};
+
+//===----------------------------------------------------------------------===//
+// Module objects
+//===----------------------------------------------------------------------===//
+
+void PtrTypeAnalyzerInstVisitor::visitModule(Module &M) {
+  for (Function &F : M) {
+    ValueTypeInfo *Info = record(&F);
+    if (DTransType *Ty = Reader.getDTransTypeFromMD(&F))
+      Impl.setDeclaredType(&F, pointerTo(Ty));
+    else if (DTransType *Simple = simpleType(F.getFunctionType()))
+      Impl.setDeclaredType(&F, pointerTo(Simple));
+    else if (DTransFunctionType *Lib = Library.getDTransFunctionType(&F))
+      Impl.setDeclaredType(&F, pointerTo(Lib));
+    else if (!F.hasFnAttribute("processed-by-vpo"))
+      Info->setUnhandled();
+  }
+  DTransPointerType *StreamPtr = Library.findIOPtrType(M);
+  SmallVector<GlobalVariable *, 4> Deferred;
+  for (GlobalVariable &G : M.globals()) {
+    ValueTypeInfo *Info = record(&G);
+    if (DTransType *Ty = Reader.getDTransTypeFromMD(&G)) {
+      Impl.setDeclaredType(&G, pointerTo(Ty));
+    } else if (DTransType *Simple = simpleType(G.getValueType())) {
+      Impl.setDeclaredType(&G, pointerTo(Simple));
+    } else if (G.isDeclaration() && (G.getName() == "stdout" || G.getName() == "stderr")) {
+      if (StreamPtr)
+        Impl.setDeclaredType(&G, pointerTo(StreamPtr));
+    } else if (auto *Struct = dyn_cast<StructType>(G.getValueType());
+               Struct && Struct->isLiteral()) {
+      Deferred.push_back(&G);
+    } else {
+      Info->setUnhandled();
+    }
+  }
+  for (GlobalIFunc &I : M.ifuncs())
+    record(&I)->setUnhandled();
+  for (Function &F : M)
+    analyzeGVUsers(&F);
+  for (GlobalVariable &G : M.globals())
+    analyzeGVUsers(&G);
+  for (GlobalVariable *G : Deferred)
+    if (!inferDTransTypeForGlobalVar(*G))
+      record(G)->setUnhandled();
+}
+
+/// Aliases and constant expressions over a global, breadth first, each once.
+void PtrTypeAnalyzerInstVisitor::analyzeGVUsers(Value *Root) {
+  SmallVector<Value *, 16> Work{Root};
+  SmallPtrSet<Value *, 16> Seen{Root};
+  for (size_t I = 0; I != Work.size(); ++I) {
+    Value *V = Work[I];
+    for (User *U : V->users()) {
+      if (auto *Alias = dyn_cast<GlobalAlias>(U)) {
+        if (Alias->getAliasee() != V || !Seen.insert(Alias).second)
+          continue;
+        ValueTypeInfo *Info = record(Alias);
+        if (ValueTypeInfo *From = Impl.getValueTypeInfo(V))
+          propagate(From, Info, true, true, DRT_Same);
+        Info->setAnalysisState(ValueTypeInfo::CompletelyAnalyzed);
+        Work.push_back(Alias);
+      } else if (auto *CE = dyn_cast<ConstantExpr>(U)) {
+        if (!Seen.insert(CE).second)
+          continue;
+        analyzeConstantExpr(CE);
+        Work.push_back(CE);
+      }
+    }
+  }
+}
+
+void PtrTypeAnalyzerInstVisitor::analyzeConstantExpr(ConstantExpr *CE) {
+  ValueTypeInfo *Info = record(CE);
+  if (Info->isCompletelyAnalyzed())
+    return;
+  if (auto *GEP = dyn_cast<GEPOperator>(CE)) {
+    analyzeGetElementPtrOperator(*GEP, Info);
+  } else if (isa<BitCastOperator>(CE)) {
+    analyzeValue(CE);
+  } else if (auto *P2I = dyn_cast<PtrToIntOperator>(CE)) {
+    Value *Source = P2I->getOperand(0);
+    if (isa<ConstantData>(Source)) {
+      if (!CE->use_empty())
+        Info->setUnhandled();
+    } else {
+      copyWithMarks(Impl.getValueTypeInfo(Source), Info);
+    }
+  } else {
+    Info->setUnhandled();
+  }
+  Info->setAnalysisState(ValueTypeInfo::CompletelyAnalyzed);
+}
+
+bool PtrTypeAnalyzerInstVisitor::inferDTransTypeForGlobalVar(GlobalVariable &G) {
+  auto *Struct = dyn_cast<StructType>(G.getValueType());
+  if (!Struct || !Struct->isLiteral() || TypeMetadataReader::getDTransMDNode(G) ||
+      !G.hasUniqueInitializer() || !G.hasDefinitiveInitializer())
+    return false;
+  auto *Init = dyn_cast<ConstantStruct>(G.getInitializer());
+  if (!Init || Init->getNumOperands() != Struct->getNumElements())
+    return false;
+  SmallVector<DTransType *, 8> Fields;
+  for (unsigned I = 0, E = Struct->getNumElements(); I != E; ++I) {
+    Type *Element = Struct->getElementType(I);
+    if (Element->isIntegerTy()) {
+      Fields.push_back(TM.getOrCreateAtomicType(Element));
+      continue;
+    }
+    if (auto *Inner = dyn_cast<StructType>(Element)) {
+      if (Inner->getNumElements() != 1 || !Inner->getElementType(0)->isIntegerTy())
+        return false;
+      DTransType *Simple = simpleType(Inner);
+      if (!Simple)
+        return false;
+      Fields.push_back(Simple);
+      continue;
+    }
+    if (!Element->isPointerTy())
+      return false;
+    Value *Operand = Init->getOperand(I);
+    if (isa<ConstantData>(Operand))
+      return false;
+    ValueTypeInfo *Info = Impl.getValueTypeInfo(Operand);
+    if (!Info || !Info->isCompletelyAnalyzed() || Info->isUnhandled() ||
+        Info->getTypeAliases(Declared).size() != 1)
+      return false;
+    Fields.push_back(*Info->getTypeAliases(Declared).begin());
+  }
+  Impl.setDeclaredType(&G, pointerTo(TM.getOrCreateLiteralStructType(G.getContext(), Fields)));
+  return true;
+}
+
+//===----------------------------------------------------------------------===//
+// Functions and instructions
+//===----------------------------------------------------------------------===//
+
+void PtrTypeAnalyzerInstVisitor::visitFunction(Function &F) {
+  identifyPartialPointerOperations(F);
+  for (Argument &A : F.args())
+    if (containsPointer(A.getType()))
+      analyzeValue(&A);
+}
+
+void PtrTypeAnalyzerInstVisitor::visitInstruction(Instruction &I) {
+  switch (I.getOpcode()) {
+  case Instruction::Ret:
+  case Instruction::Resume:
+  case Instruction::ICmp:
+  case Instruction::FCmp:
+    return;
+  case Instruction::Invoke:
+  case Instruction::CallBr:
+  case Instruction::Call:
+  case Instruction::Alloca:
+  case Instruction::Load:
+  case Instruction::GetElementPtr:
+  case Instruction::AtomicCmpXchg:
+  case Instruction::AtomicRMW:
+  case Instruction::PtrToInt:
+  case Instruction::BitCast:
+  case Instruction::PHI:
+  case Instruction::Select:
+  case Instruction::ExtractValue:
+  case Instruction::InsertValue:
+  case Instruction::LandingPad:
+  case Instruction::Freeze:
+    analyzeValue(&I);
+    return;
+  case Instruction::IntToPtr:
+    if (analyzeValue(&I)->getTypeAliases(Usage).empty())
+      record(&I)->setUnhandled();
+    return;
+  case Instruction::Store:
+    visitStoreInst(cast<StoreInst>(I));
+    return;
+  case Instruction::CatchPad:
+    for (unsigned N = 0, E = I.getNumOperands(); N + 1 < E; ++N) {
+      Value *Operand = I.getOperand(N);
+      if (containsPointer(Operand->getType()) && !isa<ConstantData>(Operand))
+        analyzeValue(Operand);
+    }
+    return;
+  default:
+    break;
+  }
+  if (isa<BinaryOperator>(I)) {
+    if (I.getOpcode() == Instruction::Sub &&
+        !(isa<ConstantData>(I.getOperand(0)) && isa<ConstantData>(I.getOperand(1))))
+      analyzeValue(&I);
+    return;
+  }
+  if (containsPointer(I.getType()))
+    record(&I)->setUnhandled();
+  for (unsigned N = 0, E = I.getNumOperands(); N != E; ++N)
+    if (containsPointer(I.getOperand(N)->getType()))
+      useRecord(&I, N)->setUnhandled();
+}
+
+//===----------------------------------------------------------------------===//
+// The analysis of one value
+//===----------------------------------------------------------------------===//
+
+ValueTypeInfo *PtrTypeAnalyzerInstVisitor::analyzeValue(Value *V) {
+  ValueTypeInfo *Info = record(V);
+  if (Info->isCompletelyAnalyzed())
+    return Info;
+  if (auto *Pointer = dyn_cast<PointerType>(V->getType()); Pointer && Pointer->getAddressSpace())
+    Impl.UnsupportedAddressSpaceSeen = true;
+  if (auto *I = dyn_cast<Instruction>(V))
+    if (auto Annotation = dtrans::DTransAnnotator::lookupDTransTypeAnnotation(*I)) {
+      DTransType *Ty = simpleType(Annotation->first);
+      for (unsigned L = 0; Ty && L != Annotation->second; ++L)
+        Ty = pointerTo(Ty);
+      Info->addTypeAlias(Usage, Ty);
+    }
+
+  // A rule below may analyse another value (an annotation's operand) with
+  // a stack of its own.
+  SmallVector<DepEntry, 16> SavedStack;
+  DenseMap<Value *, unsigned> SavedLast, SavedFirst;
+  const bool Nested = AnalyzeDepth++ != 0;
+  if (Nested) {
+    std::swap(SavedStack, Stack);
+    std::swap(SavedLast, LastIndexAsFirst);
+    std::swap(SavedFirst, FirstIndexAsSecond);
+  }
+
+  buildDependencies(V);
+  while (!Stack.empty()) {
+    DepEntry Entry = Stack.pop_back_val();
+    if (Entry.Kind == DK_Infer) {
+      inferValueImpl(Entry.Second, Entry.First);
+      continue;
+    }
+    if (isa<ConstantData>(Entry.First))
+      continue;
+    ValueTypeInfo *EntryInfo = record(Entry.First);
+    if (!EntryInfo->isCompletelyAnalyzed())
+      analyzeValueImpl(Entry.First, EntryInfo);
+  }
+
+  LastIndexAsFirst.clear();
+  FirstIndexAsSecond.clear();
+  --AnalyzeDepth;
+  if (Nested) {
+    std::swap(SavedStack, Stack);
+    std::swap(SavedLast, LastIndexAsFirst);
+    std::swap(SavedFirst, FirstIndexAsSecond);
+  }
+  Info = record(V);
+  Info->setAnalysisState(ValueTypeInfo::CompletelyAnalyzed);
+  return Info;
+}
+
+void PtrTypeAnalyzerInstVisitor::pushEntry(Value *First, Value *Second, DepKind Kind) {
+  const unsigned Index = Stack.size();
+  Stack.push_back({First, Second, Kind});
+  LastIndexAsFirst[First] = Index;
+  if (Second)
+    FirstIndexAsSecond.try_emplace(Second, Index);
+}
+
+bool PtrTypeAnalyzerInstVisitor::addDependencyImpl(
+    Value *V, SmallVectorImpl<std::pair<Value *, Value *>> &Side) {
+  if (ValueTypeInfo *Info = Impl.getValueTypeInfo(V); Info && Info->isCompletelyAnalyzed())
+    return false;
+  const bool Present = LastIndexAsFirst.count(V) != 0;
+  pushEntry(V, nullptr, DK_Analyze);
+  if (Present)
+    return false;
+  if (!inferNeeded(V))
+    return true;
+  populateInferStack(V);
+  for (const auto &[U, X] : InferStack) {
+    const bool UPresent = LastIndexAsFirst.count(U) != 0;
+    pushEntry(U, X, DK_Infer);
+    if (UPresent)
+      continue;
+    auto It = InferSideMap.find(U);
+    if (It != InferSideMap.end())
+      for (Value *W : It->second)
+        Side.push_back({W, X});
+  }
+  return true;
+}
+
+/// The dependency collection as an explicit task stack. Tasks run in the
+/// order the rules' recursion would visit them, so the entries are pushed
+/// in the same order.
+void PtrTypeAnalyzerInstVisitor::buildDependencies(Value *Root) {
+  enum TaskKind { AddThenPopulate, Populate, SequenceStep, SideAnalyze };
+  struct Task {
+    TaskKind Kind;
+    Value *V;
+    Value *X;
+    unsigned Sequence;
+  };
+  struct Sequence {
+    SmallVector<Value *, 4> Values;
+    SmallVector<Value *, 4> Added;
+    unsigned Next = 0;
+  };
+  SmallVector<Task, 32> Tasks;
+  SmallVector<Sequence, 8> Sequences;
+  SmallVector<std::pair<Value *, Value *>, 4> Side;
+
+  // Runs an add; Then is pushed to run after the side values it found.
+  auto RunAdd = [&](Value *V, Task Then, bool PushThen) {
+    Side.clear();
+    const bool Result = addDependencyImpl(V, Side);
+    if (PushThen && Result)
+      Tasks.push_back(Then);
+    for (const auto &[W, X] : reverse(Side))
+      Tasks.push_back({SideAnalyze, W, X, 0});
+    return Result;
+  };
+  auto StartSequence = [&](ArrayRef<Value *> Values) {
+    Sequences.emplace_back();
+    Sequences.back().Values.assign(Values.begin(), Values.end());
+    Tasks.push_back({SequenceStep, nullptr, nullptr, unsigned(Sequences.size() - 1)});
+  };
+
+  Tasks.push_back({AddThenPopulate, Root, nullptr, 0});
+  while (!Tasks.empty()) {
+    Task T = Tasks.pop_back_val();
+    switch (T.Kind) {
+    case AddThenPopulate:
+      RunAdd(T.V, {Populate, T.V, nullptr, 0}, true);
+      break;
+    case SideAnalyze: {
+      auto Last = LastIndexAsFirst.find(T.V);
+      auto First = FirstIndexAsSecond.find(T.X);
+      const bool Above = Last != LastIndexAsFirst.end() && First != FirstIndexAsSecond.end() &&
+                         Last->second > First->second;
+      pushEntry(T.V, nullptr, DK_Analyze);
+      if (!Above)
+        Tasks.push_back({Populate, T.V, nullptr, 0});
+      break;
+    }
+    case SequenceStep: {
+      Sequence &S = Sequences[T.Sequence];
+      if (S.Next == S.Values.size()) {
+        SmallVector<Value *, 4> Added = std::move(S.Added);
+        Sequences.pop_back();
+        for (Value *V : reverse(Added))
+          Tasks.push_back({Populate, V, nullptr, 0});
+        break;
+      }
+      Value *V = S.Values[S.Next++];
+      Tasks.push_back({SequenceStep, nullptr, nullptr, T.Sequence});
+      Side.clear();
+      if (addDependencyImpl(V, Side))
+        Sequences[T.Sequence].Added.push_back(V);
+      for (const auto &[W, X] : reverse(Side))
+        Tasks.push_back({SideAnalyze, W, X, 0});
+      break;
+    }
+    case Populate: {
+      auto *I = dyn_cast<Instruction>(T.V);
+      if (!I)
+        break;
+      switch (I->getOpcode()) {
+      case Instruction::Sub:
+        Tasks.push_back({AddThenPopulate, I->getOperand(1), nullptr, 0});
+        Tasks.push_back({AddThenPopulate, I->getOperand(0), nullptr, 0});
+        break;
+      case Instruction::Load:
+      case Instruction::GetElementPtr:
+      case Instruction::PtrToInt:
+      case Instruction::IntToPtr:
+      case Instruction::BitCast:
+      case Instruction::ExtractValue:
+      case Instruction::Freeze:
+        Tasks.push_back({AddThenPopulate, I->getOperand(0), nullptr, 0});
+        break;
+      case Instruction::InsertValue:
+        Tasks.push_back({AddThenPopulate, I->getOperand(1), nullptr, 0});
+        break;
+      case Instruction::AtomicCmpXchg: {
+        auto *CX = cast<AtomicCmpXchgInst>(I);
+        if (CX->getCompareOperand()->getType()->isPointerTy())
+          StartSequence({CX->getCompareOperand(), CX->getNewValOperand()});
+        Tasks.push_back({AddThenPopulate, CX->getPointerOperand(), nullptr, 0});
+        break;
+      }
+      case Instruction::AtomicRMW: {
+        auto *RMW = cast<AtomicRMWInst>(I);
+        if (RMW->getValOperand()->getType()->isPointerTy())
+          Tasks.push_back({AddThenPopulate, RMW->getValOperand(), nullptr, 0});
+        Tasks.push_back({AddThenPopulate, RMW->getPointerOperand(), nullptr, 0});
+        break;
+      }
+      case Instruction::PHI: {
+        SmallSetVector<Value *, 4> Incoming;
+        for (Value *In : cast<PHINode>(I)->incoming_values())
+          if (In != I)
+            Incoming.insert(In);
+        StartSequence(Incoming.getArrayRef());
+        break;
+      }
+      case Instruction::Select: {
+        auto *Select = cast<SelectInst>(I);
+        StartSequence({Select->getTrueValue(), Select->getFalseValue()});
+        break;
+      }
+      default:
+        break;
+      }
+      break;
+    }
+    }
+  }
+}
+
+bool PtrTypeAnalyzerInstVisitor::inferNeeded(Value *V) {
+  if (auto *A = dyn_cast<Argument>(V)) {
+    if (A->use_empty())
+      return false;
+    ValueTypeInfo *FR = Impl.getValueTypeInfo(A->getParent());
+    if (!FR || FR->getTypeAliases(Declared).empty())
+      return true;
+    for (DTransType *T : FR->getTypeAliases(Declared))
+      if (auto *FT = dyn_cast_or_null<DTransFunctionType>(pointeeOf(T)))
+        if (A->getArgNo() < FT->getNumArgs() && FT->getArgType(A->getArgNo()) == Impl.DTransI8Ptr)
+          return true;
+    return false;
+  }
+  if (isa<BitCastOperator>(V) || isa<IntToPtrInst>(V))
+    return true;
+  if (auto *Call = dyn_cast<CallBase>(V)) {
+    auto [Known, Ty] = getCallReturnType(*Call);
+    return Known && Ty == Impl.DTransI8Ptr;
+  }
+  return false;
+}
+
+void PtrTypeAnalyzerInstVisitor::populateInferStack(Value *V) {
+  InferStack.clear();
+  InferSideMap.clear();
+  SmallVector<Value *, 16> Queue{V};
+  for (size_t Next = 0; Next != Queue.size(); ++Next) {
+    Value *X = Queue[Next];
+    for (User *U : X->users()) {
+      if (ValueTypeInfo *UR = Impl.getValueTypeInfo(U); UR && UR->isCompletelyAnalyzed())
+        continue;
+      if (!InferStack.insert({U, X}))
+        continue;
+      if (isa<PtrToIntOperator>(U) || isa<IntToPtrInst>(U) || isa<BitCastOperator>(U) ||
+          isa<PHINode>(U) || isa<SelectInst>(U)) {
+        Queue.push_back(U);
+      } else if (auto *L = dyn_cast<LoadInst>(U)) {
+        if (!TM.isSimpleType(L->getType()))
+          Queue.push_back(U);
+      } else if (auto *GEP = dyn_cast<GEPOperator>(U)) {
+        if (GEP->getNumIndices() == 1 && !TM.isSimpleType(GEP->getSourceElementType()))
+          Queue.push_back(U);
+      } else if (auto *Call = dyn_cast<CallBase>(U)) {
+        if (Call->getCalledOperand() == X)
+          Queue.push_back(U);
+      } else if (auto *S = dyn_cast<StoreInst>(U)) {
+        InferSideMap[U].insert(S->getPointerOperand() == X ? S->getValueOperand()
+                                                           : S->getPointerOperand());
+      } else if (auto *C = dyn_cast<ICmpInst>(U)) {
+        Value *Other = C->getOperand(0) == X ? C->getOperand(1) : C->getOperand(0);
+        if (!isa<ConstantData>(Other))
+          InferSideMap[U].insert(Other);
+      }
+    }
+  }
+}
+
+void PtrTypeAnalyzerInstVisitor::analyzeValueImpl(Value *V, ValueTypeInfo *Info) {
+  if (auto *CE = dyn_cast<ConstantExpr>(V))
+    if (CE->isCast() && isa<ConstantData>(CE->getOperand(0)))
+      return;
+  if (auto *Call = dyn_cast<CallInst>(V))
+    return analyzeCallBase(*Call, Info);
+  if (auto *Invoke = dyn_cast<InvokeInst>(V))
+    return analyzeCallBase(*Invoke, Info);
+  if (auto *Sub = dyn_cast<BinaryOperator>(V); Sub && Sub->getOpcode() == Instruction::Sub) {
+    auto *C = dyn_cast<ConstantInt>(Sub->getOperand(1));
+    if (C && !isa<ConstantData>(Sub->getOperand(0)))
+      copyWithMarks(Impl.getValueTypeInfo(Sub->getOperand(0)), Info);
+    return;
+  }
+  if (auto *Alloca = dyn_cast<AllocaInst>(V))
+    return analyzeAllocaInst(*Alloca, Info);
+  if (auto *Load = dyn_cast<LoadInst>(V))
+    return analyzeLoadInst(*Load, Info);
+  if (auto *GEP = dyn_cast<GEPOperator>(V))
+    return analyzeGetElementPtrOperator(*GEP, Info);
+  if (auto *CX = dyn_cast<AtomicCmpXchgInst>(V)) {
+    Type *Ty = CX->getCompareOperand()->getType();
+    if (Ty->isIntegerTy()) {
+      useRecord(CX, 0)->addTypeAlias(Usage, pointerTo(TM.getOrCreateAtomicType(Ty)));
+    } else {
+      Info->setUnhandled();
+      useRecord(CX, 0)->setUnhandled();
+    }
+    return;
+  }
+  if (auto *RMW = dyn_cast<AtomicRMWInst>(V)) {
+    Type *Ty = RMW->getValOperand()->getType();
+    if (Ty->isIntegerTy()) {
+      useRecord(RMW, 0)->addTypeAlias(Usage, pointerTo(TM.getOrCreateAtomicType(Ty)));
+    } else {
+      Info->setUnhandled();
+      useRecord(RMW, 0)->setUnhandled();
+    }
+    return;
+  }
+  if (auto *P2I = dyn_cast<PtrToIntOperator>(V)) {
+    Value *Source = P2I->getOperand(0);
+    if (isa<ConstantData>(Source)) {
+      if (!V->use_empty())
+        Info->setUnhandled();
+      return;
+    }
+    copyWithMarks(Impl.getValueTypeInfo(Source), Info);
+    return;
+  }
+  if (auto *I2P = dyn_cast<IntToPtrInst>(V)) {
+    Value *Source = I2P->getOperand(0);
+    if (!isa<Constant>(Source))
+      copyWithMarks(Impl.getValueTypeInfo(Source), Info);
+    addInferredTypes(V, Info, Usage);
+    return;
+  }
+  if (auto *Cast = dyn_cast<BitCastOperator>(V)) {
+    if (containsPointer(Cast->getType())) {
+      copyWithMarks(Impl.getValueTypeInfo(Cast, 0), Info);
+      addInferredTypes(V, Info, Usage);
+    }
+    return;
+  }
+  if (auto *Phi = dyn_cast<PHINode>(V)) {
+    SmallVector<Value *, 4> Inputs(Phi->incoming_values());
+    return analyzeSelectOrPhi(*Phi, Inputs, Info);
+  }
+  if (auto *Select = dyn_cast<SelectInst>(V))
+    return analyzeSelectOrPhi(*Select, {Select->getTrueValue(), Select->getFalseValue()}, Info);
+  if (auto *EV = dyn_cast<ExtractValueInst>(V))
+    return analyzeExtractValueInst(*EV, Info);
+  if (auto *IV = dyn_cast<InsertValueInst>(V))
+    return analyzeInsertValueInst(*IV, Info);
+  if (auto *Freeze = dyn_cast<FreezeInst>(V)) {
+    copyWithMarks(Impl.getValueTypeInfo(Freeze, 0), Info);
+    return;
+  }
+  if (isa<LandingPadInst>(V)) {
+    Info->addTypeAlias(Declared, LandingPadTy);
+    return;
+  }
+  if (auto *A = dyn_cast<Argument>(V))
+    return analyzeArgument(*A, Info);
+  if (isa<Instruction>(V) && !V->getType()->isPointerTy())
+    return;
+  Info->setUnhandled();
+}
+
+void PtrTypeAnalyzerInstVisitor::inferValueImpl(Value *X, Value *U) {
+  ValueTypeInfo *XR = record(X);
+  if (XR->isPartialPointerUse())
+    return;
+  auto IsConstant = [](Value *V) { return isa<Constant>(V); };
+  if (auto *GEP = dyn_cast<GEPOperator>(U))
+    inferGetElementPtr(X, *GEP);
+  else if (auto *Ret = dyn_cast<ReturnInst>(U))
+    inferRetInst(X, *Ret);
+  else if (auto *Call = dyn_cast<CallBase>(U))
+    inferCall(X, *Call);
+  else if (auto *L = dyn_cast<LoadInst>(U))
+    inferLoadInst(X, *L);
+  else if (auto *S = dyn_cast<StoreInst>(U))
+    inferStoreInst(X, *S);
+  else if (auto *P2I = dyn_cast<PtrToIntOperator>(U))
+    inferPtrToIntInst(X, *P2I);
+  else if (auto *C = dyn_cast<ICmpInst>(U))
+    inferICmpInst(X, *C);
+  else if (isa<BitCastInst>(U))
+    propagateInferenceSet(U, X, DRT_Same);
+  else if (auto *Phi = dyn_cast<PHINode>(U)) {
+    propagateInferenceSet(U, X, DRT_Same);
+    for (Value *In : Phi->incoming_values())
+      if (!IsConstant(In) && In != X)
+        propagateInferenceSet(U, In, DRT_Same);
+  } else if (auto *Select = dyn_cast<SelectInst>(U)) {
+    for (Value *In : {Select->getTrueValue(), Select->getFalseValue()})
+      if (!IsConstant(In))
+        propagateInferenceSet(U, In, DRT_Same);
+  }
+  addInferredTypes(X, record(X), Usage);
+}
+
+//===----------------------------------------------------------------------===//
+// Copies
+//===----------------------------------------------------------------------===//
+
+DTransType *PtrTypeAnalyzerInstVisitor::transform(DTransType *Ty, DerefType D) {
+  switch (D) {
+  case DRT_Dereference:
+    return pointeeOf(Ty);
+  case DRT_Same:
+    return Ty;
+  case DRT_AddressOf:
+    return pointerTo(Ty);
+  }
+  return nullptr;
+}
+
+bool PtrTypeAnalyzerInstVisitor::propagate(ValueTypeInfo *From, ValueTypeInfo *To,
+                                           bool DoDeclared, bool DoUsage, DerefType D) {
+  if (!From || !To || From == To)
+    return false;
+  bool Changed = false;
+  for (VAT Kind : {Declared, Usage}) {
+    if ((Kind == Declared && !DoDeclared) || (Kind == Usage && !DoUsage))
+      continue;
+    SmallVector<DTransType *, 4> Types(From->getTypeAliases(Kind).begin(),
+                                       From->getTypeAliases(Kind).end());
+    for (DTransType *T : Types)
+      Changed |= To->addTypeAlias(Kind, transform(T, D));
+    if (D != DRT_Same)
+      continue;
+    SmallVector<ValueTypeInfo::ElementPointee, 2> Pointees(From->getElementPointees(Kind).begin(),
+                                                           From->getElementPointees(Kind).end());
+    for (const ValueTypeInfo::ElementPointee &P : Pointees)
+      Changed |= To->addElementPointeeImpl(Kind, P.first, P.second);
+  }
+  return Changed;
+}
+
+void PtrTypeAnalyzerInstVisitor::propagateInferenceSet(Value *From, Value *To, DerefType D) {
+  auto It = Inferred.find(From);
+  if (It == Inferred.end() || From == To)
+    return;
+  SmallVector<DTransType *, 4> Types(It->second.begin(), It->second.end());
+  for (DTransType *T : Types)
+    addInferredType(To, transform(T, D));
+}
+
+//===----------------------------------------------------------------------===//
+// Signatures
+//===----------------------------------------------------------------------===//
+
+DTransFunctionType *PtrTypeAnalyzerInstVisitor::functionTypeOfCall(CallBase &Call) {
+  Function *Callee = dtrans::getCalledFunction(Call);
+  if (!Callee || Call.hasMetadata("_Zemyx.Devirt.Call"))
+    return dyn_cast_or_null<DTransFunctionType>(Reader.getDTransTypeFromMD(&Call));
+  return dyn_cast_or_null<DTransFunctionType>(Reader.getDTransTypeFromMD(Callee));
+}
+
+std::pair<bool, DTransType *> PtrTypeAnalyzerInstVisitor::getFunctionReturnType(Function &F) {
+  if (!containsPointer(F.getReturnType()))
+    return {false, nullptr};
+  if (auto *FT = dyn_cast_or_null<DTransFunctionType>(Reader.getDTransTypeFromMD(&F)))
+    return {true, FT->getReturnType()};
+  return {true, Library.getFunctionReturnType(&F)};
+}
+
+std::pair<bool, DTransType *> PtrTypeAnalyzerInstVisitor::getCallReturnType(CallBase &Call) {
+  if (!containsPointer(Call.getType()))
+    return {false, nullptr};
+  if (Function *Callee = dtrans::getCalledFunction(Call))
+    return getFunctionReturnType(*Callee);
+  auto *FT = dyn_cast_or_null<DTransFunctionType>(Reader.getDTransTypeFromMD(&Call));
+  return {true, FT ? FT->getReturnType() : nullptr};
+}
+
+std::pair<bool, DTransType *> PtrTypeAnalyzerInstVisitor::getArgumentType(CallBase &Call,
+                                                                          unsigned N) {
+  if (N >= Call.arg_size() || !containsPointer(Call.getArgOperand(N)->getType()))
+    return {false, nullptr};
+  Function *Callee = dtrans::getCalledFunction(Call);
+  if (Callee && !Callee->isDeclaration() && Callee->arg_size() > N &&
+      Callee->getArg(N)->use_empty())
+    return {false, nullptr};
+  auto FromFunctionType = [N](DTransFunctionType *FT) -> std::pair<bool, DTransType *> {
+    if (N < FT->getNumArgs())
+      return {true, FT->getArgType(N)};
+    if (FT->isVarArg())
+      return {false, nullptr};
+    return {true, nullptr};
+  };
+  if (DTransFunctionType *FT = functionTypeOfCall(Call))
+    return FromFunctionType(FT);
+  if (ValueTypeInfo *CR = Impl.getValueTypeInfo(Call.getCalledOperand())) {
+    DTransFunctionType *Found = nullptr;
+    unsigned Count = 0;
+    for (DTransType *T : CR->getTypeAliases(Declared))
+      if (auto *FT = dyn_cast_or_null<DTransFunctionType>(pointeeOf(T))) {
+        Found = FT;
+        ++Count;
+      }
+    if (Count == 1)
+      return FromFunctionType(Found);
+    if (Count > 1)
+      return {true, nullptr};
+  }
+  if (!Callee)
+    return {true, nullptr};
+  if (DTransFunctionType *FT = Library.getDTransFunctionType(Callee))
+    return FromFunctionType(FT);
+  return {true, nullptr};
+}
+
+bool PtrTypeAnalyzerInstVisitor::isTypeOfInterest(Type *Ty) {
+  while (true) {
+    if (Ty->isPointerTy())
+      return true;
+    if (auto *Vector = dyn_cast<VectorType>(Ty))
+      return Vector->getElementType()->isPointerTy();
+    if (auto *Array = dyn_cast<ArrayType>(Ty)) {
+      Ty = Array->getElementType();
+      continue;
+    }
+    if (auto *Struct = dyn_cast<StructType>(Ty))
+      return !Struct->isOpaque();
+    return false;
+  }
+}
+
+bool PtrTypeAnalyzerInstVisitor::isValueOfInterest(Value *V) {
+  if (containsPointer(V->getType()))
+    return true;
+  if (isa<ConstantData>(V))
+    return false;
+  ValueTypeInfo *Info = Impl.getValueTypeInfo(V);
+  return Info && (!Info->getTypeAliases(Usage).empty() || !Info->getElementPointees(Usage).empty());
+}
+
+//===----------------------------------------------------------------------===//
+// Definition rules
+//===----------------------------------------------------------------------===//
+
+void PtrTypeAnalyzerInstVisitor::analyzeArgument(Argument &A, ValueTypeInfo *Info) {
+  if (!containsPointer(A.getType()))
+    return;
+  Function *F = A.getParent();
+  ValueTypeInfo *FR = record(F);
+  const auto &FunctionTypes = FR->getTypeAliases(Declared);
+  if (FunctionTypes.empty() && A.use_empty())
+    return;
+  if (FunctionTypes.size() == 1) {
+    auto *FT = dyn_cast_or_null<DTransFunctionType>(pointeeOf(*FunctionTypes.begin()));
+    DTransType *Param =
+        FT && FT->getNumArgs() > A.getArgNo() ? FT->getArgType(A.getArgNo()) : nullptr;
+    if (!Param) {
+      Info->setUnhandled();
+      return;
+    }
+    Info->addTypeAlias(Declared, Param);
+    if (Param == Impl.DTransI8Ptr)
+      addInferredTypes(&A, Info, Usage);
+    return;
+  }
+  addInferredTypes(&A, Info, Usage);
+  if (Info->getTypeAliases(Usage).size() == 1) {
+    Info->addTypeAlias(Declared, *Info->getTypeAliases(Usage).begin());
+    Info->setAnalysisState(ValueTypeInfo::CompletelyAnalyzed);
+  } else if (F->hasFnAttribute("processed-by-vpo")) {
+    Info->setAnalysisState(ValueTypeInfo::CompletelyAnalyzed);
+    if (Info->getNumAggregateAliases(Usage))
+      if (DTransType *Dominant = Impl.getDominantAggregateType(*Info, Usage))
+        Info->addTypeAlias(Declared, Dominant);
+  } else {
+    Info->setUnhandled();
+  }
+}
+
+void PtrTypeAnalyzerInstVisitor::analyzeAllocaInst(AllocaInst &I, ValueTypeInfo *Info) {
+  if (DTransType *Ty = Reader.getDTransTypeFromMD(&I))
+    Impl.setDeclaredType(&I, pointerTo(Ty));
+  else if (DTransType *Simple = simpleType(I.getAllocatedType()))
+    Impl.setDeclaredType(&I, pointerTo(Simple));
+  else
+    Info->setUnhandled();
+}
+
+void PtrTypeAnalyzerInstVisitor::analyzeCallBase(CallBase &Call, ValueTypeInfo *Info) {
+  if (auto *Intrinsic = dyn_cast<IntrinsicInst>(&Call);
+      Intrinsic && Intrinsic->getIntrinsicID() == Intrinsic::ptr_annotation) {
+    Value *Annotated = Call.getArgOperand(0);
+    if (!isa<ConstantData>(Annotated))
+      copyWithMarks(analyzeValue(Annotated), Info);
+    return;
+  }
+  auto [Known, RetTy] = getCallReturnType(Call);
+  if (Known && RetTy) {
+    Info->addTypeAlias(Declared, RetTy);
+    if (RetTy == Impl.DTransI8Ptr)
+      addInferredTypes(&Call, Info, Usage);
+  } else if (Known) {
+    Info->setUnhandled();
+  }
+
+  const TargetLibraryInfo &TLI = Impl.GetTLI(*Call.getFunction());
+  if (dtrans::FreeKind Free = Collector.getFreeFnKind(&Call, TLI))
+    Impl.FreeKinds[&Call] = Free;
+  if (dtrans::AllocKind Alloc = Collector.getAllocFnKind(&Call, TLI)) {
+    Impl.AllocKinds[&Call] = Alloc;
+    addInferredTypes(&Call, Info, Declared);
+  } else if (Known && RetTy == Impl.DTransI8Ptr) {
+    addInferredTypes(&Call, Info, Usage);
+  }
+
+  for (unsigned N = 0, E = Call.arg_size(); N != E; ++N) {
+    Value *Arg = Call.getArgOperand(N);
+    if (!containsPointer(Arg->getType()) || isa<Function>(Arg))
+      continue;
+    auto [ArgKnown, ArgTy] = getArgumentType(Call, N);
+    if (!ArgKnown)
+      continue;
+    if (ArgTy)
+      useRecord(&Call, N)->addTypeAlias(Usage, ArgTy);
+    else
+      useRecord(&Call, N)->setUnhandled();
+  }
+}
+
+void PtrTypeAnalyzerInstVisitor::analyzeLoadInst(LoadInst &L, ValueTypeInfo *Info) {
+  ValueTypeInfo *Src = useRecord(&L, 0);
+  Type *LT = L.getType();
+  if (containsPointer(LT) || LT == Impl.IntPtrTy) {
+    SmallVector<DTransType *, 2> PendingUsage;
+    for (VAT Kind : {Declared, Usage}) {
+      SmallVector<DTransType *, 4> Aliases(Src->getTypeAliases(Kind).begin(),
+                                           Src->getTypeAliases(Kind).end());
+      for (DTransType *A : Aliases) {
+        DTransType *P = pointeeOf(A);
+        if (!P)
+          continue;
+        if (LT->isStructTy() || LT->isArrayTy() || !isAggregate(P) ||
+            P->getNumContainedElements() == 0) {
+          Info->addTypeAlias(Kind, P);
+          continue;
+        }
+        DTransType *Cur = P;
+        while (true) {
+          DTransType *E = elementZeroOf(Cur);
+          if (!E) {
+            if (Cur->isStructTy())
+              Src->addElementPointee(Usage, Cur, 0);
+            break;
+          }
+          if (isAggregate(E)) {
+            Cur = E;
+            continue;
+          }
+          if (E->isPointerTy()) {
+            Src->addElementPointee(Usage, Cur, 0);
+            Info->addTypeAlias(Kind, E);
+            PendingUsage.push_back(pointerTo(E));
+          }
+          break;
+        }
+      }
+    }
+    for (DTransType *T : PendingUsage)
+      Src->addTypeAlias(Usage, T);
+  }
+  if (!Src->isPartialPointerUse() && !containsPointer(LT))
+    Src->addTypeAlias(Usage, pointerTo(simpleType(LT)));
+  checkForElementZeroAccess(L, LT, Src, Declared);
+  inputMarks(Info, Src);
+}
+
+void PtrTypeAnalyzerInstVisitor::visitStoreInst(StoreInst &S) {
+  Value *P = S.getPointerOperand();
+  Value *V = S.getValueOperand();
+  if (isa<ConstantData>(P)) {
+    useRecord(&S, 1)->setAnalysisState(ValueTypeInfo::CompletelyAnalyzed);
+  } else {
+    ValueTypeInfo *PR = analyzeValue(P);
+    checkForElementZeroAccess(S, V->getType(), PR, Declared);
+    if (!PR->isPartialPointerUse() && !containsPointer(V->getType()))
+      PR->addTypeAlias(Usage, pointerTo(simpleType(V->getType())));
+  }
+  if (!(isa<ConstantPointerNull>(V) || (isa<PoisonValue>(V) && V->getType()->isPointerTy())))
+    return;
+  ValueTypeInfo *R0 = useRecord(&S, 0);
+  ValueTypeInfo *PR = useRecord(&S, 1);
+  SmallVector<std::pair<DTransType *, DTransType *>, 2> ElementZero;
+  for (VAT Kind : {Declared, Usage}) {
+    for (DTransType *A : PR->getTypeAliases(Kind)) {
+      DTransType *T = pointeeOf(A);
+      if (!T)
+        continue;
+      if (!isAggregate(T)) {
+        R0->addTypeAlias(Kind, T);
+        continue;
+      }
+      if (auto EZ = PtrTypeAnalyzer::getElementZeroType(T)) {
+        R0->addTypeAlias(Kind, EZ->second);
+        ElementZero.push_back(*EZ);
+      } else {
+        R0->setUnhandled();
+      }
+    }
+  }
+  for (const auto &[Aggregate, Zero] : ElementZero) {
+    PR->addElementPointee(Usage, Aggregate, 0);
+    PR->addTypeAlias(Usage, pointerTo(Zero));
+  }
+  R0->setAnalysisState(ValueTypeInfo::CompletelyAnalyzed);
+}
+
+void PtrTypeAnalyzerInstVisitor::analyzeSelectOrPhi(Instruction &I, ArrayRef<Value *> Inputs,
+                                                    ValueTypeInfo *Info) {
+  SmallVector<GlobalVariable *, 2> Globals;
+  bool CopiedAny = false;
+  for (Value *In : Inputs) {
+    if (isa<ConstantData>(In))
+      continue;
+    if (auto *G = dyn_cast<GlobalVariable>(In);
+        G && (G->getValueType()->isStructTy() || G->getValueType()->isArrayTy())) {
+      Globals.push_back(G);
+      continue;
+    }
+    copyWithMarks(record(In), Info);
+    CopiedAny = true;
+  }
+  SmallVector<DTransType *, 2> Remembered;
+  SmallVector<ValueTypeInfo *, 2> Merged;
+  for (GlobalVariable *G : Globals) {
+    ValueTypeInfo *GR = record(G);
+    bool Merge = true;
+    DTransType *D = CopiedAny ? Impl.getDominantAggregateType(*GR, Declared) : nullptr;
+    if (D && D->isPointerTy()) {
+      SmallVector<DTransType *, 4> Aliases(Info->getTypeAliases(Usage).begin(),
+                                           Info->getTypeAliases(Usage).end());
+      for (DTransType *U : Aliases) {
+        DTransType *Aggregate = nullptr;
+        if (U != D && U->isPointerTy() &&
+            Impl.isPointeeElementZeroAccess(pointeeOf(D), pointeeOf(U), &Aggregate)) {
+          Remembered.push_back(Aggregate);
+          Merge = false;
+        }
+      }
+    }
+    if (Merge)
+      Merged.push_back(GR);
+    if (GR->isUnhandled())
+      Info->setDependsOnUnhandled();
+  }
+  for (ValueTypeInfo *GR : Merged)
+    copyWithMarks(GR, Info);
+  for (DTransType *Aggregate : Remembered)
+    Info->addElementPointee(Usage, Aggregate, 0);
+  (void)I;
+}
+
+void PtrTypeAnalyzerInstVisitor::analyzeExtractValueInst(ExtractValueInst &I,
+                                                         ValueTypeInfo *Info) {
+  if (!isTypeOfInterest(I.getType()))
+    return;
+  if (I.getNumIndices() != 1) {
+    Info->setUnhandled();
+    return;
+  }
+  const unsigned K = I.getIndices()[0];
+  ValueTypeInfo *Src = useRecord(&I, 0);
+  SmallVector<DTransType *, 4> Aliases(Src->getTypeAliases(Declared).begin(),
+                                       Src->getTypeAliases(Declared).end());
+  for (DTransType *A : Aliases) {
+    if (auto *Struct = dyn_cast<DTransStructType>(A)) {
+      if (K < Struct->getNumFields())
+        for (DTransType *Candidate : Struct->getField(K).types())
+          Info->addTypeAlias(Declared, Candidate);
+    } else if (auto *Array = dyn_cast<DTransArrayType>(A)) {
+      Info->addTypeAlias(Declared, Array->getElementType());
+    }
+  }
+  inputMarks(Info, Src);
+}
+
+void PtrTypeAnalyzerInstVisitor::analyzeInsertValueInst(InsertValueInst &I,
+                                                        ValueTypeInfo *Info) {
+  Value *Inserted = I.getInsertedValueOperand();
+  if (!isValueOfInterest(&I) && !isValueOfInterest(Inserted))
+    return;
+  auto OnlyReachesResume = [&I]() {
+    SmallVector<Value *, 8> Work{&I};
+    SmallPtrSet<Value *, 8> Seen{&I};
+    while (!Work.empty()) {
+      Value *V = Work.pop_back_val();
+      for (User *U : V->users()) {
+        if (isa<ResumeInst>(U))
+          continue;
+        if (!isa<PHINode>(U) && !isa<InsertValueInst>(U))
+          return false;
+        if (Seen.insert(U).second)
+          Work.push_back(U);
+      }
+    }
+    return true;
+  };
+  if (I.getNumIndices() == 1 && I.getType() == LandingPadTy->getLLVMType() &&
+      OnlyReachesResume()) {
+    Info->addTypeAlias(Declared, LandingPadTy);
+    if (!isa<ConstantData>(Inserted)) {
+      ValueTypeInfo *IR = record(Inserted);
+      for (DTransType *U : IR->getTypeAliases(Usage))
+        if (U->isPointerTy() && U != Impl.DTransI8Ptr) {
+          IR->setUnhandled();
+          Info->setUnhandled();
+          break;
+        }
+    }
+    return;
+  }
+  Info->setUnhandled();
+}
+
+//===----------------------------------------------------------------------===//
+// Address computations
+//===----------------------------------------------------------------------===//
+
+void PtrTypeAnalyzerInstVisitor::analyzeGetElementPtrOperator(GEPOperator &GEP,
+                                                              ValueTypeInfo *Info) {
+  ValueTypeInfo *Src = useRecord(&GEP, 0);
+  if (!Src->isCompletelyAnalyzed() && Info->getAnalysisState() != ValueTypeInfo::CompletelyAnalyzed)
+    Info->setAnalysisState(ValueTypeInfo::PartiallyAnalyzed);
+  if (Src->isUnhandled() || Src->dependsOnUnhandled())
+    Info->setDependsOnUnhandled();
+  Type *ST = GEP.getSourceElementType();
+  const unsigned NumIndices = GEP.getNumIndices();
+
+  [&] {
+    if (NumIndices == 1 && ST->isIntegerTy(8)) {
+      const unsigned Result = analyzePotentialByteFlattenedGEPAccess(GEP, Src, Info);
+      if (Result == 2)
+        return;
+      Info->addTypeAlias(Declared, Impl.DTransI8Ptr);
+      if (Result == 1)
+        return;
+    }
+    if (!Src->isPartialPointerUse() && !GEP.getPointerOperandType()->isVectorTy())
+      if (DTransType *Simple = simpleType(ST))
+        Src->addTypeAlias(Usage, pointerTo(Simple));
+    if (NumIndices >= 2) {
+      if (DTransType *Simple = simpleType(ST)) {
+        Src->addTypeAlias(Usage, pointerTo(Simple));
+        if (!analyzeMultiIndex(GEP, Simple, Info)) {
+          Src->setUnhandled();
+          Info->setDependsOnUnhandled();
+        }
+        return;
+      }
+      bool AnySucceeded = false;
+      bool Failed = false;
+      SmallVector<DTransType *, 4> Aliases(Src->getTypeAliases(Declared).begin(),
+                                           Src->getTypeAliases(Declared).end());
+      for (DTransType *A : Aliases) {
+        if (A == Impl.DTransI8Ptr)
+          continue;
+        if (!A->isPointerTy() || !analyzeMultiIndex(GEP, pointeeOf(A), Info)) {
+          Failed = true;
+          break;
+        }
+        AnySucceeded = true;
+      }
+      if (Failed || (!AnySucceeded && Src->isCompletelyAnalyzed())) {
+        Src->setUnhandled();
+        Info->setDependsOnUnhandled();
+      }
+      return;
+    }
+    int64_t C = 0;
+    if (NumIndices == 1 && !ST->isStructTy() && !ST->isArrayTy() &&
+        Src->getNumAggregateAliases(Usage) && constantIndex(GEP.getOperand(1), C) &&
+        analyzeFlattened(GEP, Src, C, Info))
+      return;
+    propagate(Src, Info, true, true, DRT_Same);
+  }();
+  analyzeGEPAsBitcastEquivalent(GEP, Info);
+}
+
+bool PtrTypeAnalyzerInstVisitor::analyzeMultiIndex(GEPOperator &GEP, DTransType *T,
+                                                   ValueTypeInfo *Info) {
+  SmallVector<Value *, 4> Indices(GEP.indices());
+  const size_t N = Indices.size();
+  SmallVector<std::pair<DTransType *, uint64_t>, 4> Outer;
+  DTransType *Cur = T;
+  for (size_t I = 1; I + 1 < N; ++I) {
+    int64_t Index = 0;
+    const bool IsConstant = constantIndex(Indices[I], Index);
+    if (auto *Sequential = dyn_cast_or_null<DTransSequentialType>(Cur)) {
+      Outer.push_back({Cur, IsConstant ? uint64_t(Index) : 0});
+      Cur = Sequential->getElementType();
+    } else if (auto *Struct = dyn_cast_or_null<DTransStructType>(Cur)) {
+      if (!IsConstant || Index < 0 || uint64_t(Index) >= Struct->getNumFields())
+        return false;
+      DTransType *Field = Struct->getFieldType(Index);
+      if (!Field)
+        return false;
+      Outer.push_back({Cur, uint64_t(Index)});
+      Cur = Field;
+    } else {
+      return false;
+    }
+  }
+  DTransType *E = Cur;
+  int64_t Last = 0;
+  const bool LastConstant = constantIndex(Indices[N - 1], Last);
+  if (auto *Struct = dyn_cast_or_null<DTransStructType>(E)) {
+    if (LastConstant) {
+      if (Last < 0 || uint64_t(Last) >= Struct->getNumFields())
+        return false;
+      DTransType *Field = Struct->getFieldType(Last);
+      if (!Field)
+        return false;
+      Info->addTypeAlias(Declared, pointerTo(Field));
+      Info->addElementPointee(Declared, Struct, Last);
+      return true;
+    }
+    if (!Struct->getNumFields())
+      return false;
+    DTransType *Reached = Struct->getFieldType(0);
+    while (Reached && Reached->getLLVMType() != GEP.getSourceElementType()) {
+      if (!isAggregate(Reached))
+        return false;
+      Reached = elementZeroOf(Reached);
+    }
+    auto EZ = Reached ? PtrTypeAnalyzer::getElementZeroType(Reached) : std::nullopt;
+    if (!EZ)
+      return false;
+    Info->addTypeAlias(Declared, pointerTo(EZ->second));
+    Info->addElementPointee(Declared, Reached, 0);
+    return true;
+  }
+  if (auto *Sequential = dyn_cast_or_null<DTransSequentialType>(E)) {
+    Info->addTypeAlias(Declared, pointerTo(Sequential->getElementType()));
+    SmallVector<std::pair<DTransType *, uint64_t>, 4> Path(Outer.rbegin(), Outer.rend());
+    if (!LastConstant) {
+      Info->addElementPointeeUnknownOffset(Declared, E, Path);
+      return true;
+    }
+    if (N == 2) {
+      Info->addElementPointee(Declared, E, uint64_t(Last));
+      return true;
+    }
+    size_t Keep = 1;
+    for (size_t J = N - 2; J >= 2; --J) {
+      int64_t Index = 0;
+      if (!constantIndex(Indices[J], Index) || Index != 0)
+        break;
+      ++Keep;
+    }
+    Path.truncate(std::min(Keep, Path.size()));
+    Info->addElementPointee(Declared, E, uint64_t(Last), Path);
+    return true;
+  }
+  return false;
+}
+
+bool PtrTypeAnalyzerInstVisitor::findFieldAtOffset(DTransStructType *S, uint64_t Offset,
+                                                   DTransStructType *&Found,
+                                                   DTransType *&FoundTy, uint64_t &Field) {
+  while (true) {
+    auto *LT = dyn_cast_or_null<StructType>(S->getLLVMType());
+    if (!LT || !LT->isSized() || LT->getNumElements() != S->getNumFields())
+      return false;
+    const StructLayout *Layout = DL.getStructLayout(LT);
+    if (Offset >= Layout->getSizeInBytes())
+      return false;
+    const unsigned Index = Layout->getElementContainingOffset(Offset);
+    DTransType *FieldTy = Index < S->getNumFields() ? S->getFieldType(Index) : nullptr;
+    const uint64_t Start = Layout->getElementOffset(Index);
+    if (Offset == Start) {
+      if (!FieldTy)
+        return false;
+      Found = S;
+      FoundTy = FieldTy;
+      Field = Index;
+      return true;
+    }
+    if (!FieldTy)
+      return false;
+    Offset -= Start;
+    if (auto *Inner = dyn_cast<DTransStructType>(FieldTy)) {
+      S = Inner;
+      continue;
+    }
+    if (!FieldTy->isArrayTy())
+      return false;
+    DTransType *Element = FieldTy;
+    while (auto *Array = dyn_cast<DTransArrayType>(Element)) {
+      Element = Array->getElementType();
+      Type *ElementLT = Element->getLLVMType();
+      if (!ElementLT || !ElementLT->isSized())
+        return false;
+      const uint64_t Size = DL.getTypeAllocSize(ElementLT).getKnownMinValue();
+      if (Size == 0)
+        return false;
+      Offset %= Size;
+    }
+    if (auto *Inner = dyn_cast<DTransStructType>(Element)) {
+      S = Inner;
+      continue;
+    }
+    Found = S;
+    FoundTy = Element;
+    Field = Index;
+    return true;
+  }
+}
+
+bool PtrTypeAnalyzerInstVisitor::analyzeFlattened(GEPOperator &GEP, ValueTypeInfo *Src,
+                                                  int64_t C, ValueTypeInfo *Info) {
+  Type *ST = GEP.getSourceElementType();
+  if (!ST->isSized() || DL.getTypeAllocSize(ST).isScalable())
+    return false;
+  const uint64_t Size = DL.getTypeAllocSize(ST).getFixedValue();
+  int64_t Offset = 0;
+  if (MulOverflow(C, int64_t(Size), Offset) || Offset <= 0)
+    return false;
+  bool Matched = false;
+  SmallVector<DTransType *, 4> Aliases(Src->getTypeAliases(Usage).begin(),
+                                       Src->getTypeAliases(Usage).end());
+  for (DTransType *A : Aliases) {
+    auto *S = dyn_cast_or_null<DTransStructType>(pointeeOf(A));
+    Type *LT = S ? S->getLLVMType() : nullptr;
+    if (!LT || !LT->isSized() || uint64_t(Offset) >= DL.getTypeAllocSize(LT).getFixedValue())
+      continue;
+    DTransStructType *Found = nullptr;
+    DTransType *FoundTy = nullptr;
+    uint64_t Field = 0;
+    if (!findFieldAtOffset(S, uint64_t(Offset), Found, FoundTy, Field)) {
+      Info->setUnhandled();
+      continue;
+    }
+    Info->addTypeAlias(Declared, pointerTo(FoundTy));
+    Info->addElementPointee(Declared, Found, Field);
+    Impl.FlattenedGEPs.try_emplace(&GEP, FlattenedGEPElement{Found, Field, Size});
+    Matched = true;
+  }
+  return Matched;
+}
+
+unsigned PtrTypeAnalyzerInstVisitor::analyzePotentialByteFlattenedGEPAccess(GEPOperator &GEP,
+                                                                            ValueTypeInfo *Src,
+                                                                            ValueTypeInfo *Info) {
+  DTransType *AggregatePtr = nullptr;
+  DTransType *ElementZeroView = nullptr;
+  bool StructSeen = false;
+  for (DTransType *A : Src->getTypeAliases(Declared)) {
+    DTransType *P = pointeeOf(A);
+    if (isAggregate(P)) {
+      if (AggregatePtr)
+        return 0;
+      AggregatePtr = A;
+      DTransType *Inner = P;
+      while (auto *Sequential = dyn_cast<DTransSequentialType>(Inner))
+        Inner = Sequential->getElementType();
+      if (Inner->isStructTy())
+        StructSeen = true;
+    } else if (P && P->isPointerTy()) {
+      if (ElementZeroView)
+        return 0;
+      ElementZeroView = A;
+    }
+  }
+  if (!AggregatePtr)
+    return 0;
+  if (ElementZeroView && !Impl.isElementZeroAccess(AggregatePtr, ElementZeroView))
+    return 0;
+
+  SmallVector<int64_t, 2> Offsets;
+  APInt Offset(DL.getIndexSizeInBits(GEP.getPointerAddressSpace()), 0);
+  if (GEP.accumulateConstantOffset(DL, Offset)) {
+    if (Offset.getSignificantBits() <= 64)
+      Offsets.push_back(Offset.getSExtValue());
+  } else if (auto *Select = dyn_cast<SelectInst>(GEP.getOperand(1))) {
+    int64_t A = 0, B = 0;
+    if (constantIndex(Select->getTrueValue(), A) && constantIndex(Select->getFalseValue(), B))
+      Offsets.append({A, B});
+  }
+  auto Unresolved = [&]() -> unsigned {
+    if (!StructSeen)
+      return 0;
+    Info->setUnresolvedByteFlattenedGEP();
+    return 1;
+  };
+  if (Offsets.empty() || any_of(Offsets, [](int64_t O) { return O < 0; }))
+    return Unresolved();
+
+  DTransArrayType *CharArray = nullptr;
+  if (Impl.isPtrToCharArray(*Src, &CharArray)) {
+    for (int64_t O : Offsets)
+      Info->addElementPointee(Usage, CharArray, uint64_t(O));
+    return 2;
+  }
+
+  ValueTypeInfo Temporary;
+  SmallVector<std::pair<DTransType *, uint64_t>, 4> Path;
+  SmallVector<DTransType *, 4> Aliases(Src->getTypeAliases(Usage).begin(),
+                                       Src->getTypeAliases(Usage).end());
+  for (DTransType *A : Aliases) {
+    DTransType *P = pointeeOf(A);
+    if (!isAggregate(P))
+      continue;
+    for (int64_t O : Offsets)
+      if (!analyzePossibleOffsetAggregateAccess(GEP, P, uint64_t(O), &Temporary, Path)) {
+        Info->setUnresolvedByteFlattenedGEP();
+        return 1;
+      }
+  }
+  propagate(&Temporary, Info, true, true, DRT_Same);
+  for (const auto &Entry : Path)
+    Impl.ByteFlattenedGEPs.try_emplace(&GEP, Entry);
+  return 2;
+}
+
+bool PtrTypeAnalyzerInstVisitor::analyzePossibleOffsetAggregateAccess(
+    GEPOperator &GEP, DTransType *Agg, uint64_t Offset, ValueTypeInfo *Target,
+    SmallVectorImpl<std::pair<DTransType *, uint64_t>> &Path) {
+  while (true) {
+    Type *LT = Agg->getLLVMType();
+    if (!LT || !LT->isSized() || !(LT->isStructTy() || LT->isArrayTy()))
+      return false;
+    if (auto *Struct = dyn_cast<DTransStructType>(Agg)) {
+      auto *ST = cast<StructType>(LT);
+      if (ST->getNumElements() != Struct->getNumFields())
+        return false;
+      const StructLayout *Layout = DL.getStructLayout(ST);
+      if (Offset >= Layout->getSizeInBytes())
+        return false;
+      const unsigned Index = Layout->getElementContainingOffset(Offset);
+      DTransType *Field = Struct->getFieldType(Index);
+      if (!Field)
+        return false;
+      const uint64_t Start = Layout->getElementOffset(Index);
+      if (Offset == Start) {
+        Path.push_back({Struct, Index});
+        Target->addElementPointee(Declared, Struct, Index);
+        Target->addTypeAlias(Declared, pointerTo(Field));
+        return true;
+      }
+      if (isAggregate(Field)) {
+        Agg = Field;
+        Offset -= Start;
+        continue;
+      }
+      if (!dtrans::valueOnlyUsedForMemset(&GEP))
+        return false;
+      Target->addElementPointeeByOffset(Declared, Struct, Offset);
+      return true;
+    }
+    auto *Array = cast<DTransArrayType>(Agg);
+    Type *ElementLT = Array->getElementType()->getLLVMType();
+    if (!ElementLT || !ElementLT->isSized())
+      return false;
+    const uint64_t Size = DL.getTypeAllocSize(ElementLT).getKnownMinValue();
+    if (Size == 0)
+      return false;
+    if (Offset % Size) {
+      Agg = Array->getElementType();
+      Offset %= Size;
+      continue;
+    }
+    Path.push_back({Array, Offset / Size});
+    Target->addElementPointee(Declared, Array, Offset / Size);
+    Target->addTypeAlias(Declared, pointerTo(Array->getElementType()));
+    return true;
+  }
+}
+
+void PtrTypeAnalyzerInstVisitor::analyzeGEPAsBitcastEquivalent(GEPOperator &GEP,
+                                                               ValueTypeInfo *Info) {
+  const unsigned NumIndices = GEP.getNumIndices();
+  if (NumIndices == 1)
+    return;
+  if (NumIndices >= 2)
+    for (unsigned I = 2; I <= NumIndices; ++I) {
+      int64_t Index = 0;
+      if (constantIndex(GEP.getOperand(I), Index) && Index != 0)
+        return;
+    }
+  if (!Info->getTypeAliases(Declared).count(Impl.DTransI8Ptr))
+    return;
+  ValueTypeInfo *PR = Impl.getValueTypeInfo(&GEP, 0);
+  if (!PR)
+    return;
+  SmallVector<DTransType *, 4> Aliases(PR->getTypeAliases(Declared).begin(),
+                                       PR->getTypeAliases(Declared).end());
+  for (DTransType *A : Aliases)
+    Info->addTypeAlias(Declared, A);
+  if (!PR->isCompletelyAnalyzed() && Info->getAnalysisState() != ValueTypeInfo::CompletelyAnalyzed)
+    Info->setAnalysisState(ValueTypeInfo::PartiallyAnalyzed);
+}
+
+//===----------------------------------------------------------------------===//
+// Inference from uses
+//===----------------------------------------------------------------------===//
+
+void PtrTypeAnalyzerInstVisitor::inferLoadInst(Value *X, LoadInst &L) {
+  if (DTransType *Simple = simpleType(L.getType())) {
+    addInferredType(L.getPointerOperand(), pointerTo(Simple));
+    return;
+  }
+  if (L.getPointerOperand() != X || isSelfLoadStore(L))
+    return;
+  propagateInferenceSet(&L, X, DRT_AddressOf);
+}
+
+void PtrTypeAnalyzerInstVisitor::inferStoreInst(Value *X, StoreInst &S) {
+  Value *V = S.getValueOperand();
+  Value *P = S.getPointerOperand();
+  if (DTransType *Simple = simpleType(V->getType())) {
+    addInferredType(V, Simple);
+    addInferredType(P, pointerTo(Simple));
+    return;
+  }
+  if (isSelfLoadStore(S))
+    return;
+  if (X == V) {
+    if (ValueTypeInfo *PR = Impl.getValueTypeInfo(&S, 1)) {
+      SmallVector<DTransType *, 4> Aliases(PR->getTypeAliases(Usage).begin(),
+                                           PR->getTypeAliases(Usage).end());
+      for (DTransType *A : Aliases) {
+        DTransType *T = pointeeOf(A);
+        if (!T)
+          continue;
+        if (isAggregate(T))
+          if (auto EZ = PtrTypeAnalyzer::getElementZeroType(T); EZ && EZ->second->isPointerTy())
+            T = EZ->second;
+        if (T->isPointerTy()) {
+          addInferredType(V, T);
+          addInferredType(P, A);
+        }
+      }
+    }
+  }
+  if (X == P) {
+    if (!isa<ConstantData>(V)) {
+      if (ValueTypeInfo *VR = Impl.getValueTypeInfo(V)) {
+        SmallVector<DTransType *, 4> Aliases(VR->getTypeAliases(Usage).begin(),
+                                             VR->getTypeAliases(Usage).end());
+        for (DTransType *T : Aliases) {
+          addInferredType(V, T);
+          addInferredType(P, pointerTo(T));
+        }
+      }
+    } else if (ValueTypeInfo *PR = Impl.getValueTypeInfo(P)) {
+      SmallVector<DTransType *, 4> Aliases(PR->getTypeAliases(Usage).begin(),
+                                           PR->getTypeAliases(Usage).end());
+      for (DTransType *T : Aliases)
+        addInferredType(X, T);
+    }
+  }
+}
+
+void PtrTypeAnalyzerInstVisitor::inferGetElementPtr(Value *X, GEPOperator &GEP) {
+  if (GEP.getPointerOperand() != X)
+    return;
+  if (DTransType *Simple = simpleType(GEP.getSourceElementType())) {
+    addInferredType(X, pointerTo(Simple));
+    return;
+  }
+  if (GEP.getNumIndices() == 1)
+    propagateInferenceSet(&GEP, X, DRT_Same);
+}
+
+void PtrTypeAnalyzerInstVisitor::inferRetInst(Value *X, ReturnInst &R) {
+  auto [Known, Ty] = getFunctionReturnType(*R.getFunction());
+  if (Known && Ty)
+    addInferredType(X, Ty);
+}
+
+void PtrTypeAnalyzerInstVisitor::inferCall(Value *X, CallBase &Call) {
+  if (Call.getCalledOperand() == X) {
+    DTransType *FT = nullptr;
+    if (Function *Callee = dtrans::getCalledFunction(Call))
+      FT = Reader.getDTransTypeFromMD(Callee);
+    else
+      FT = Reader.getDTransTypeFromMD(&Call);
+    if (FT)
+      addInferredType(X, pointerTo(FT));
+    return;
+  }
+  for (unsigned N = 0, E = Call.arg_size(); N != E; ++N) {
+    if (Call.getArgOperand(N) != X)
+      continue;
+    auto [Known, Ty] = getArgumentType(Call, N);
+    if (Known) {
+      if (Ty)
+        addInferredType(X, Ty);
+      continue;
+    }
+    if (ValueTypeInfo *R = Impl.getValueTypeInfo(&Call, N)) {
+      SmallVector<DTransType *, 4> Aliases(R->getTypeAliases(Usage).begin(),
+                                           R->getTypeAliases(Usage).end());
+      for (DTransType *T : Aliases)
+        if (T->isPointerTy())
+          addInferredType(X, T);
+    }
+  }
+}
+
+void PtrTypeAnalyzerInstVisitor::inferICmpInst(Value *X, ICmpInst &C) {
+  Value *Other = C.getOperand(0) == X ? C.getOperand(1) : C.getOperand(0);
+  if (Other == X || isa<ConstantData>(Other))
+    return;
+  if (ValueTypeInfo *R = Impl.getValueTypeInfo(Other)) {
+    SmallVector<DTransType *, 4> Aliases(R->getTypeAliases(Usage).begin(),
+                                         R->getTypeAliases(Usage).end());
+    for (DTransType *T : Aliases)
+      addInferredType(X, T);
+  }
+}
+
+void PtrTypeAnalyzerInstVisitor::inferPtrToIntInst(Value *X, PtrToIntOperator &P2I) {
+  for (User *U : P2I.users()) {
+    auto *S = dyn_cast<StoreInst>(U);
+    if (!S || S->getValueOperand() != &P2I)
+      continue;
+    ValueTypeInfo *R = Impl.getValueTypeInfo(S, 1);
+    if (!R)
+      continue;
+    SmallVector<DTransType *, 4> Aliases(R->getTypeAliases(Usage).begin(),
+                                         R->getTypeAliases(Usage).end());
+    for (DTransType *A : Aliases) {
+      DTransType *T = pointeeOf(A);
+      if (!T)
+        continue;
+      if (T->isPointerTy())
+        addInferredType(&P2I, T);
+      else if (auto EZ = isAggregate(T) ? PtrTypeAnalyzer::getElementZeroType(T) : std::nullopt;
+               EZ && EZ->second->isPointerTy())
+        addInferredType(&P2I, EZ->second);
+    }
+  }
+  if (ValueTypeInfo *R = Impl.getValueTypeInfo(&P2I, 0)) {
+    SmallVector<DTransType *, 4> Aliases(R->getTypeAliases(Usage).begin(),
+                                         R->getTypeAliases(Usage).end());
+    for (DTransType *T : Aliases)
+      if (T->isPointerTy())
+        addInferredType(&P2I, T);
+  }
+  propagateInferenceSet(&P2I, X, DRT_Same);
+}
+
+bool PtrTypeAnalyzerInstVisitor::isSelfLoadStore(Instruction &I) {
+  auto [It, New] = SelfLoadStoreCache.try_emplace(&I, false);
+  if (!New)
+    return It->second;
+  Value *W = nullptr;
+  Value *P = nullptr;
+  if (auto *S = dyn_cast<StoreInst>(&I)) {
+    W = S->getValueOperand();
+    P = S->getPointerOperand();
+  } else if (auto *L = dyn_cast<LoadInst>(&I)) {
+    W = L;
+    P = L->getPointerOperand();
+  } else {
+    return false;
+  }
+  SmallVector<Value *, 8> Work{P};
+  SmallPtrSet<Value *, 8> Seen{P};
+  bool Self = false;
+  while (!Work.empty() && !Self) {
+    Value *V = Work.pop_back_val();
+    if (V == W) {
+      Self = true;
+      break;
+    }
+    SmallVector<Value *, 4> Next;
+    if (auto *Phi = dyn_cast<PHINode>(V))
+      Next.append(Phi->op_begin(), Phi->op_end());
+    else if (auto *Select = dyn_cast<SelectInst>(V))
+      Next.append({Select->getTrueValue(), Select->getFalseValue()});
+    for (Value *N : Next)
+      if (Seen.insert(N).second)
+        Work.push_back(N);
+  }
+  SelfLoadStoreCache[&I] = Self;
+  return Self;
+}
+
+void PtrTypeAnalyzerInstVisitor::identifyPartialPointerOperations(Function &F) {
+  SmallPtrSet<LoadInst *, 8> Done;
+  // The pointer phi p of block B: two incoming values, the one from B a
+  // one-index GEP of p by the constant 1.
+  auto IncrementOf = [](PHINode *P) -> GetElementPtrInst * {
+    if (!P || P->getNumIncomingValues() != 2)
+      return nullptr;
+    BasicBlock *B = P->getParent();
+    int Index = P->getBasicBlockIndex(B);
+    if (Index < 0)
+      return nullptr;
+    auto *GEP = dyn_cast<GetElementPtrInst>(P->getIncomingValue(Index));
+    if (!GEP || GEP->getNumIndices() != 1 || !GEP->hasAllConstantIndices() ||
+        GEP->getPointerOperand() != P)
+      return nullptr;
+    auto *One = dyn_cast<ConstantInt>(GEP->getOperand(1));
+    return One && One->isOne() ? GEP : nullptr;
+  };
+  auto IsDecrementOf = [](Value *V, Value *Of) {
+    auto *Add = dyn_cast<BinaryOperator>(V);
+    if (!Add || Add->getOpcode() != Instruction::Add)
+      return false;
+    for (unsigned I = 0; I != 2; ++I) {
+      auto *C = dyn_cast<ConstantInt>(Add->getOperand(I));
+      if (C && C->isMinusOne() && Add->getOperand(1 - I) == Of)
+        return true;
+    }
+    return false;
+  };
+  auto CountsDown = [&](BasicBlock *B) {
+    auto *Branch = dyn_cast<BranchInst>(B->getTerminator());
+    auto *Compare = Branch && Branch->isConditional() ? dyn_cast<ICmpInst>(Branch->getCondition())
+                                                      : nullptr;
+    if (!Compare)
+      return false;
+    const CmpInst::Predicate Pred = Compare->getPredicate();
+    auto *C = dyn_cast<ConstantInt>(Compare->getOperand(1));
+    if ((Pred != CmpInst::ICMP_SGT && Pred != CmpInst::ICMP_UGT) || !C ||
+        !(C->isZero() || C->isOne()))
+      return false;
+    Value *X = Compare->getOperand(0);
+    if (C->isOne()) {
+      auto *Phi = dyn_cast<PHINode>(X);
+      if (!Phi || Phi->getParent() != B || Phi->getBasicBlockIndex(B) < 0)
+        return false;
+      return IsDecrementOf(Phi->getIncomingValueForBlock(B), Phi);
+    }
+    auto *Add = dyn_cast<BinaryOperator>(X);
+    if (!Add)
+      return false;
+    for (Value *Operand : Add->operands()) {
+      auto *Phi = dyn_cast<PHINode>(Operand);
+      if (Phi && Phi->getParent() == B && Phi->getBasicBlockIndex(B) >= 0 &&
+          Phi->getIncomingValueForBlock(B) == X && IsDecrementOf(X, Phi))
+        return true;
+    }
+    return false;
+  };
+  struct Uses {
+    LoadInst *Load = nullptr;
+    StoreInst *Store = nullptr;
+    GetElementPtrInst *GEP = nullptr;
+  };
+  auto ThreeUses = [&](PHINode *P, GetElementPtrInst *Increment, Uses &Out) {
+    if (!P->hasNUses(3))
+      return false;
+    for (User *U : P->users()) {
+      if (auto *L = dyn_cast<LoadInst>(U); L && !Out.Load)
+        Out.Load = L;
+      else if (auto *S = dyn_cast<StoreInst>(U); S && !Out.Store)
+        Out.Store = S;
+      else if (auto *G = dyn_cast<GetElementPtrInst>(U); G && !Out.GEP)
+        Out.GEP = G;
+    }
+    return Out.Load && Out.Store && Out.GEP && Out.GEP == Increment && Out.GEP->hasOneUse() &&
+           *Out.GEP->user_begin() == P && Out.Load->hasOneUse() &&
+           Out.Store->getPointerOperand() == P;
+  };
+  for (BasicBlock &BB : F)
+    for (Instruction &I : BB) {
+      auto *L = dyn_cast<LoadInst>(&I);
+      if (!L || Done.count(L) || !(L->getType()->isIntegerTy(8) || L->getType()->isIntegerTy(32)))
+        continue;
+      auto *P = dyn_cast<PHINode>(L->getPointerOperand());
+      GetElementPtrInst *G1 = IncrementOf(P);
+      if (!G1 || !CountsDown(P->getParent()))
+        continue;
+      Uses PU;
+      if (!ThreeUses(P, G1, PU))
+        continue;
+      auto *L2 = dyn_cast<LoadInst>(PU.Store->getValueOperand());
+      auto *Q = L2 ? dyn_cast<PHINode>(L2->getPointerOperand()) : nullptr;
+      GetElementPtrInst *G2 = IncrementOf(Q);
+      if (!G2 || Q->getParent() != P->getParent() || Q == P)
+        continue;
+      auto *S2 = dyn_cast<StoreInst>(*PU.Load->user_begin());
+      if (!S2 || S2->getValueOperand() != PU.Load || S2->getPointerOperand() != Q)
+        continue;
+      Uses QU;
+      if (!ThreeUses(Q, G2, QU))
+        continue;
+      Done.insert(PU.Load);
+      Done.insert(L2);
+      for (Value *V : {static_cast<Value *>(P), static_cast<Value *>(Q),
+                       static_cast<Value *>(G1), static_cast<Value *>(G2)})
+        record(V)->setPartialPointerUse();
+    }
+}
+
+void PtrTypeAnalyzerInstVisitor::checkForElementZeroAccess(Instruction &I, Type *AccessTy,
+                                                           ValueTypeInfo *Info, VAT Kind) {
+  SmallVector<DTransType *, 4> Aliases(Info->getTypeAliases(Kind).begin(),
+                                       Info->getTypeAliases(Kind).end());
+  for (DTransType *A : Aliases) {
+    DTransType *P = pointeeOf(A);
+    if (!isAggregate(P) || P->getNumContainedElements() == 0)
+      continue;
+    DTransType *Cur = P;
+    uint32_t Depth = 0;
+    while (true) {
+      DTransType *E = elementZeroOf(Cur);
+      if (!E)
+        break;
+      ++Depth;
+      if (isAggregate(E)) {
+        Cur = E;
+        continue;
+      }
+      if (AccessTy->isPointerTy() || AccessTy == Impl.IntPtrTy || E->getLLVMType() == AccessTy)
+        Impl.addElementZeroPointer(&I, P, Depth);
+      break;
+    }
+  }
+}
+
+} // namespace
+
+void llvm::dtransOP::runPtrTypeAnalyzerVisitor(PtrTypeAnalyzerImpl &Impl, Module &M) {
+  Impl.Library.initialize(M);
+  DTransAllocCollector Collector(Impl.Reader, Impl.GetTLI);
+  Collector.populateAllocDeallocTable(M);
+  PtrTypeAnalyzerInstVisitor Visitor(Impl, Collector);
+  Visitor.visitModule(M);
+  for (Function &F : M) {
+    if (F.isDeclaration())
+      continue;
+    Visitor.visitFunction(F);
+    for (BasicBlock &B : F)
+      for (Instruction &I : B)
+        Visitor.visitInstruction(I);
+  }
+}
