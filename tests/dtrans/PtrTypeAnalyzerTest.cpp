@@ -1,0 +1,418 @@
+// The pointer-type analyzer: its records and queries, the program's own
+// allocators, the analysis of real modules (plain and annotated kernels,
+// annotated C programs), and inputs deep enough to break a recursive walk.
+
+#include "DTransTestSupport.h"
+#include "DebugTypeAnnotator.h"
+
+#include "DTransAllocCollector.h"
+#include "DTransTypeManager.h"
+#include "DTransTypes.h"
+#include "PtrTypeAnalyzer.h"
+#include "PtrTypeAnalyzerImpl.h"
+#include "TypeMetadataReader.h"
+
+#include <llvm/IR/InstIterator.h>
+#include <llvm/IR/Instructions.h>
+#include <llvm/IRReader/IRReader.h>
+#include <llvm/Passes/PassBuilder.h>
+
+#include <pthread.h>
+
+#include <functional>
+#include <string>
+
+using namespace llvm;
+using namespace llvm::dtransOP;
+using DTransTest::LibraryInfo;
+using DTransTest::Parse;
+using DTransTest::Text;
+using VTI = ValueTypeInfo;
+
+namespace {
+
+/// A module with its type manager, reader and analyzer, run once.
+struct Analysis {
+  explicit Analysis(std::unique_ptr<Module> m, bool annotate = false)
+      : module(std::move(m)), tm(module->getContext()), reader(tm), tli(*module),
+        analyzer(module->getContext(), tm, reader, module->getDataLayout(),
+                 [this](const Function&) -> const TargetLibraryInfo& { return tli.info; }) {
+    if (annotate)
+      DTransTest::AnnotateFromDebugTypes(*module);
+    verdict = reader.initialize(*module);
+  }
+  void Run() { analyzer.run(*module); }
+
+  Value* Named(const char* function, const char* name) {
+    Function* f = module->getFunction(function);
+    if (!f) {
+      ADD_FAILURE() << "no @" << function;
+      return nullptr;
+    }
+    for (Argument& a : f->args())
+      if (a.getName() == name)
+        return &a;
+    for (Instruction& i : instructions(*f))
+      if (i.getName() == name)
+        return &i;
+    ADD_FAILURE() << "no %" << name << " in @" << function;
+    return nullptr;
+  }
+
+  std::unique_ptr<Module> module;
+  DTransTypeManager tm;
+  TypeMetadataReader reader;
+  LibraryInfo tli;
+  PtrTypeAnalyzer analyzer;
+  bool verdict = false;
+};
+
+std::string Aliases(const ValueTypeInfo* info, VTI::ValueAnalysisType kind) {
+  if (!info)
+    return "<no record>";
+  std::vector<std::string> texts;
+  for (DTransType* t : info->getTypeAliases(kind))
+    texts.push_back(Text(t));
+  std::sort(texts.begin(), texts.end());
+  std::string out;
+  for (const std::string& t : texts) {
+    if (!out.empty())
+      out += ", ";
+    out += t;
+  }
+  return out;
+}
+
+TEST(PtrTypeRecords, AliasSetsCountsAndDominantTypes) {
+  LLVMContext ctx;
+  auto module = Parse(ctx, "%struct.T = type { i32 }\n%struct.S = type { ptr, i32 }\n"
+                           "%struct.U = type { i64 }\n%struct.Z = type { i32, ptr }\n");
+  Analysis a(std::move(module));
+  DTransTypeManager& tm = a.tm;
+  DTransTypeBuilder b(tm);
+  auto* i8 = b.getIntNTy(8);
+  auto* i16 = b.getIntNTy(16);
+  auto* i32 = b.getIntNTy(32);
+  auto* i64 = b.getIntNTy(64);
+  auto* T = b.getStructTy(StructType::getTypeByName(ctx, "struct.T"));
+  b.populateDTransStructType(T, {i32});
+  auto* S = b.getStructTy(StructType::getTypeByName(ctx, "struct.S"));
+  b.populateDTransStructType(S, {b.getPointerToTy(T), i32});
+  auto* U = b.getStructTy(StructType::getTypeByName(ctx, "struct.U"));
+  b.populateDTransStructType(U, {i64});
+  auto* Z = b.getStructTy(StructType::getTypeByName(ctx, "struct.Z"));
+  b.populateDTransStructType(Z, {i32, b.getPointerToTy(i8)});
+  // S' whose field 0 is a struct by value: T is element zero of it.
+  auto* sByValue = tm.getOrCreateLiteralStructType(ctx, {T, i32});
+  auto P = [&](DTransType* t) { return b.getPointerToTy(t); };
+
+  {
+    VTI info;
+    EXPECT_TRUE(info.addTypeAlias(VTI::VAT_Declared, P(S)));
+    EXPECT_TRUE(info.canPointTo(P(S), VTI::VAT_Usage));
+    EXPECT_TRUE(info.addTypeAlias(VTI::VAT_Usage, P(T)));
+    EXPECT_FALSE(info.canPointTo(P(T), VTI::VAT_Declared));
+    EXPECT_EQ(info.getNumPtrToAggregateAliases(VTI::VAT_Declared), 1u);
+    EXPECT_EQ(info.getNumPtrToAggregateAliases(VTI::VAT_Usage), 2u);
+    EXPECT_FALSE(info.addTypeAlias(VTI::VAT_Declared, P(S)));
+    EXPECT_FALSE(info.addTypeAlias(VTI::VAT_Usage, P(T)));
+    EXPECT_EQ(info.getNumPtrToAggregateAliases(VTI::VAT_Usage), 2u);
+    EXPECT_EQ(info.getNumAggregateAliases(VTI::VAT_Usage), 2u);
+    EXPECT_FALSE(info.addTypeAlias(VTI::VAT_Usage, i32));
+    EXPECT_FALSE(info.addTypeAlias(VTI::VAT_Usage, nullptr));
+    EXPECT_TRUE(info.addTypeAlias(VTI::VAT_Usage, P(i32)));
+    EXPECT_EQ(info.getNumPtrToAggregateAliases(VTI::VAT_Usage), 2u);
+    EXPECT_EQ(info.getNumAggregateAliases(VTI::VAT_Usage), 2u);
+    EXPECT_EQ(info.getTypeAliases(VTI::VAT_Usage).size(), 3u);
+    // A pointer to a pointer to S is aggregate-based, not a pointer to one.
+    EXPECT_TRUE(info.addTypeAlias(VTI::VAT_Usage, P(P(S))));
+    EXPECT_EQ(info.getNumPtrToAggregateAliases(VTI::VAT_Usage), 2u);
+    EXPECT_EQ(info.getNumAggregateAliases(VTI::VAT_Usage), 3u);
+  }
+
+  struct Row {
+    const char* name;
+    std::vector<DTransType*> usage;
+    DTransType* dominant;
+  } rows[] = {
+      {"{i8*, i64*}", {P(i8), P(i64)}, P(i64)},
+      {"{i8*}", {P(i8)}, P(i8)},
+      {"{i8*, i32*}", {P(i8), P(i32)}, P(i32)},
+      {"{i32*, i16*}", {P(i32), P(i16)}, nullptr},
+      {"{}", {}, nullptr},
+      {"{S*, T*}", {P(S), P(T)}, nullptr},  // T* is not element zero of S (a T* field)
+      {"{S'*, T*}", {P(sByValue), P(T)}, P(sByValue)},
+      {"{T*, S'*}", {P(T), P(sByValue)}, P(sByValue)},
+      {"{S'*, T*, U*}", {P(sByValue), P(T), P(U)}, nullptr},
+      {"{S*, i8*}", {P(S), P(i8)}, P(S)},
+      {"{S**, T**}", {P(P(sByValue)), P(P(T))}, P(P(sByValue))},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    VTI info;
+    for (DTransType* t : row.usage)
+      info.addTypeAlias(VTI::VAT_Usage, t);
+    EXPECT_EQ(Text(a.analyzer.getDominantType(info, VTI::VAT_Usage)), Text(row.dominant));
+  }
+
+  // Element zero of S is a T*, so an S* is also read as a T** there.
+  EXPECT_TRUE(a.analyzer.isElementZeroAccess(P(S), P(P(T))));
+  EXPECT_TRUE(a.analyzer.isPointeeElementZeroAccess(S, P(i8)));
+  EXPECT_TRUE(a.analyzer.isPointeeElementZeroAccess(S, P(T)));
+  EXPECT_FALSE(a.analyzer.isPointeeElementZeroAccess(U, P(i8)));
+  EXPECT_FALSE(a.analyzer.isPointeeElementZeroAccess(Z, P(i8)));
+  EXPECT_FALSE(a.analyzer.isElementZeroAccess(S, P(T)));
+
+  // The guard reads the usage half even when the declared half is asked.
+  PtrTypeAnalyzerImpl& impl = a.analyzer.getImpl();
+  {
+    VTI info;
+    info.addTypeAlias(VTI::VAT_Declared, P(i32));
+    EXPECT_EQ(impl.getDominantAggregateType(info, VTI::VAT_Declared), nullptr);
+    info.addTypeAlias(VTI::VAT_Usage, P(S));
+    EXPECT_EQ(Text(impl.getDominantAggregateType(info, VTI::VAT_Declared)), Text(P(i32)));
+  }
+
+  auto zero = PtrTypeAnalyzer::getElementZeroType(sByValue);
+  ASSERT_TRUE(zero.has_value());
+  EXPECT_EQ(zero->first, T);
+  EXPECT_EQ(zero->second, i32);
+  EXPECT_FALSE(PtrTypeAnalyzer::getElementZeroType(P(S)).has_value());
+}
+
+TEST(PtrTypeRecords, ElementPointeesAndElementZeroTable) {
+  LLVMContext ctx;
+  Analysis a(Parse(ctx, "%struct.S = type { i32, i32 }\n"
+                        "define void @f(ptr %p) {\n  %x = load i32, ptr %p\n  %y = load i32, ptr %p\n"
+                        "  ret void\n}\n"));
+  DTransTypeBuilder b(a.tm);
+  auto* S = b.getStructTy(StructType::getTypeByName(ctx, "struct.S"));
+  auto* A = a.tm.getOrCreateArrayType(b.getIntNTy(8), 4);
+  VTI info;
+  EXPECT_TRUE(info.addElementPointeeByOffset(VTI::VAT_Usage, S, 2));
+  EXPECT_TRUE(info.addElementPointee(VTI::VAT_Declared, S, 1, {{A, 3}}));
+  EXPECT_FALSE(info.addElementPointee(VTI::VAT_Declared, S, 1));  // the path is no key
+  EXPECT_TRUE(info.addElementPointee(VTI::VAT_Usage, S, 0));
+  EXPECT_TRUE(info.addElementPointeeUnknownOffset(VTI::VAT_Usage, S, {}));
+  std::vector<std::pair<uint32_t, uint64_t>> order;
+  for (const auto& p : info.getElementPointees(VTI::VAT_Usage))
+    order.push_back({p.second.Kind, p.second.IndexOrOffset});
+  // Fields first, by index; the first path recorded for a key stays.
+  ASSERT_EQ(order.size(), 4u);
+  EXPECT_EQ(order[0], std::make_pair(0u, uint64_t(0)));
+  EXPECT_EQ(order[1], std::make_pair(0u, uint64_t(1)));
+  EXPECT_EQ(info.getElementPointees(VTI::VAT_Declared).size(), 1u);
+  EXPECT_EQ(info.getElementPointees(VTI::VAT_Declared).begin()->second.Path.size(), 1u);
+
+  auto* x = cast<Instruction>(a.Named("f", "x"));
+  auto* y = cast<Instruction>(a.Named("f", "y"));
+  PtrTypeAnalyzerImpl& impl = a.analyzer.getImpl();
+  impl.addElementZeroPointer(x, S, 1);
+  impl.addElementZeroPointer(x, S, 1);
+  impl.addElementZeroPointer(y, S, 1);
+  impl.addElementZeroPointer(y, A, 1);
+  impl.addElementZeroPointer(y, S, 1);
+  EXPECT_EQ(impl.ElementZeroAccesses.at(x).Aggregate, S);
+  EXPECT_EQ(impl.ElementZeroAccesses.at(y).Aggregate, nullptr);
+  EXPECT_EQ(impl.ElementZeroAccesses.at(y).Depth, 0u);
+}
+
+TEST(PtrTypeRecords, NullConstantGetsARecordPerUse) {
+  LLVMContext ctx;
+  Analysis a(Parse(ctx, R"(%struct.A = type { i32 }
+%struct.B = type { i64 }
+define void @f(ptr "zemyx_dtrans_func_index"="1" %pa, ptr "zemyx_dtrans_func_index"="2" %pb) !zemyx.dtrans.func.type !3 {
+  store ptr null, ptr %pa
+  store ptr null, ptr %pb
+  ret void
+}
+!zemyx.dtrans.types = !{!0, !1}
+!0 = !{!"S", %struct.A zeroinitializer, i32 1, !4}
+!1 = !{!"S", %struct.B zeroinitializer, i32 1, !5}
+!4 = !{i32 0, i32 0}
+!5 = !{i64 0, i32 0}
+!3 = distinct !{!6, !7}
+!6 = !{%struct.A zeroinitializer, i32 2}
+!7 = !{%struct.B zeroinitializer, i32 2}
+)"));
+  a.Run();
+  Function* f = a.module->getFunction("f");
+  auto it = f->getEntryBlock().begin();
+  Instruction* first = &*it++;
+  Instruction* second = &*it;
+  ValueTypeInfo* one = a.analyzer.getValueTypeInfo(first, 0);
+  ValueTypeInfo* two = a.analyzer.getValueTypeInfo(second, 0);
+  ASSERT_TRUE(one && two);
+  EXPECT_NE(one, two);
+  EXPECT_EQ(Aliases(one, VTI::VAT_Usage), "%struct.A*");
+  EXPECT_EQ(Aliases(two, VTI::VAT_Usage), "%struct.B*");
+  EXPECT_EQ(a.analyzer.getValueTypeInfo(first->getOperand(0)), nullptr);
+}
+
+// The program's own allocators and frees, one function per row.
+TEST(DTransAllocCollector, RecordsWrappersByStatus) {
+  LLVMContext ctx;
+  Analysis a(Parse(ctx, R"(%struct.M = type { i32 }
+declare ptr @malloc(i64)
+declare void @free(ptr)
+define ptr @size(i64 %n) !zemyx.dtrans.func.type !10 { %p = call ptr @malloc(i64 %n)
+  ret ptr %p }
+define ptr @plus(i64 %n) !zemyx.dtrans.func.type !10 { %s = add i64 %n, 16
+  %p = call ptr @malloc(i64 %s)
+  ret ptr %p }
+define ptr @select(i64 %n) !zemyx.dtrans.func.type !10 { %z = icmp eq i64 %n, 0
+  %s = select i1 %z, i64 1, i64 %n
+  %p = call ptr @malloc(i64 %s)
+  ret ptr %p }
+define ptr @extended(i32 %n) !zemyx.dtrans.func.type !10 { %s = zext i32 %n to i64
+  %p = call ptr @malloc(i64 %s)
+  ret ptr %p }
+define ptr @twice(i64 %n) !zemyx.dtrans.func.type !10 { %s = mul i64 %n, 2
+  %p = call ptr @malloc(i64 %s)
+  ret ptr %p }
+@flag = global i1 false
+define ptr @maybe_null(i64 %n) !zemyx.dtrans.func.type !10 { %p = call ptr @malloc(i64 %n)
+  %c = load i1, ptr @flag
+  %r = select i1 %c, ptr %p, ptr null
+  ret ptr %r }
+define ptr @loaded(i64 %n, ptr %q) !zemyx.dtrans.func.type !10 { %p = call ptr @malloc(i64 %n)
+  %r = load ptr, ptr %q
+  ret ptr %r }
+define ptr @this_size(ptr "zemyx_dtrans_func_index"="2" %this, i64 %n) !zemyx.dtrans.func.type !12 { %p = call ptr @malloc(i64 %n)
+  ret ptr %p }
+define ptr @this_used(ptr "zemyx_dtrans_func_index"="2" %this, i64 %n) !zemyx.dtrans.func.type !12 { store i32 0, ptr %this
+  %p = call ptr @malloc(i64 %n)
+  ret ptr %p }
+define void @release(ptr %p) !zemyx.dtrans.func.type !11 { call void @free(ptr %p)
+  ret void }
+define ptr @release_returns(ptr %p) !zemyx.dtrans.func.type !13 { call void @free(ptr %p)
+  ret ptr %p }
+define void @release_header(ptr %p) !zemyx.dtrans.func.type !11 { %h = getelementptr ptr, ptr %p, i64 -1
+  %b = load ptr, ptr %h
+  call void @free(ptr %b)
+  ret void }
+define void @release_positive(ptr %p) !zemyx.dtrans.func.type !11 { %h = getelementptr ptr, ptr %p, i64 1
+  %b = load ptr, ptr %h
+  call void @free(ptr %b)
+  ret void }
+define void @release_twice_loaded(ptr %p) !zemyx.dtrans.func.type !11 { %h = getelementptr ptr, ptr %p, i64 -1
+  %b = load ptr, ptr %h
+  %c = load ptr, ptr %b
+  call void @free(ptr %c)
+  ret void }
+define ptr @outer(i64 %n) !zemyx.dtrans.func.type !10 { %p = call ptr @size(i64 %n)
+  ret ptr %p }
+define void @use_all(i64 %n, ptr %m) {
+  %a = call ptr @size(i64 %n)
+  %b = call ptr @plus(i64 %n)
+  %c = call ptr @select(i64 %n)
+  %d = call ptr @extended(i32 7)
+  %e = call ptr @twice(i64 %n)
+  %f = call ptr @maybe_null(i64 %n)
+  %g = call ptr @loaded(i64 %n, ptr null)
+  %h = call ptr @this_size(ptr %m, i64 %n)
+  %i = call ptr @this_used(ptr %m, i64 %n)
+  call void @release(ptr %a)
+  %j = call ptr @release_returns(ptr %a)
+  call void @release_header(ptr %a)
+  call void @release_positive(ptr %a)
+  call void @release_twice_loaded(ptr %a)
+  %k = call ptr @outer(i64 %n)
+  ret void
+}
+!zemyx.dtrans.types = !{!0}
+!0 = !{!"S", %struct.M zeroinitializer, i32 1, !1}
+!1 = !{i32 0, i32 0}
+!2 = !{i8 0, i32 1}
+!3 = !{%struct.M zeroinitializer, i32 1}
+!10 = distinct !{!2}
+!11 = distinct !{!2}
+!12 = distinct !{!2, !3}
+!13 = distinct !{!2}
+)"));
+  DTransAllocCollector collector(a.reader, [&a](const Function&) -> const TargetLibraryInfo& {
+    return a.tli.info;
+  });
+  collector.populateAllocDeallocTable(*a.module);
+  using S = DTransAllocCollector;
+  struct Row {
+    const char* function;
+    S::AllocStatus status;
+  } rows[] = {
+      {"size", S::MallocLike},       {"plus", S::MallocLike},
+      {"select", S::MallocLike},     {"extended", S::MallocLike},
+      {"twice", S::NotUserAlloc},    {"maybe_null", S::MallocLike},
+      {"loaded", S::NotUserAlloc},   {"this_size", S::MallocThisSize},
+      {"this_used", S::NotUserAlloc}, {"release", S::FreeLike},
+      {"release_returns", S::NotUserAlloc}, {"release_header", S::FreeLike},
+      {"release_positive", S::NotUserAlloc}, {"release_twice_loaded", S::NotUserAlloc},
+      // Only callers of the library allocator are looked at.
+      {"outer", S::NotUserAlloc},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.function);
+    EXPECT_EQ(collector.getAllocStatus(a.module->getFunction(row.function)), row.status);
+  }
+  auto* callOfSize = cast<CallBase>(a.Named("use_all", "a"));
+  EXPECT_EQ(collector.getAllocFnKind(callOfSize, a.tli.info), dtrans::UserAlloc);
+  EXPECT_EQ(collector.getAllocFnKind(cast<CallBase>(a.Named("use_all", "h")), a.tli.info),
+            dtrans::UserAllocThisSize);
+  EXPECT_EQ(collector.getFreeFnKind(cast<CallBase>(a.Named("use_all", "j")), a.tli.info),
+            dtrans::NotFree);
+}
+
+// The memory-manager allocator stores the manager ahead of the block; its
+// allocation call goes to a recorded (structure pointer, size) allocator.
+TEST(DTransAllocCollector, MemoryManagerAllocatorsComeAfterTheWrappers) {
+  const char* shape = R"(%struct.M = type { i32 }
+declare ptr @malloc(i64)
+define ptr @mm_alloc(ptr "zemyx_dtrans_func_index"="2" %this, i64 %n) !zemyx.dtrans.func.type !12 {
+  %p = call ptr @malloc(i64 %n)
+  ret ptr %p }
+define ptr @with_manager(i64 %n, ptr "zemyx_dtrans_func_index"="2" %m) !zemyx.dtrans.func.type !14 {
+  %s = add i64 8, %n
+  %b = call ptr @mm_alloc(ptr %m, i64 %s)
+  EXTRA
+  store ptr %m, ptr %b
+  %r = getelementptr i8, ptr %b, i64 8
+  BLOCKS
+  ret ptr %r }
+!zemyx.dtrans.types = !{!0}
+!0 = !{!"S", %struct.M zeroinitializer, i32 1, !1}
+!1 = !{i32 0, i32 0}
+!2 = !{i8 0, i32 1}
+!3 = !{%struct.M zeroinitializer, i32 1}
+!12 = distinct !{!2, !3}
+!14 = distinct !{!2, !3}
+)";
+  struct Row {
+    const char* name;
+    const char* extra;
+    const char* blocks;
+    DTransAllocCollector::AllocStatus status;
+  } rows[] = {
+      {"plain", "", "", DTransAllocCollector::MallocWithStoredMMPtr},
+      {"extra call", "%x = call ptr @malloc(i64 4)", "", DTransAllocCollector::NotUserAlloc},
+      {"six blocks", "",
+       "br label %b1\nb1:\n br label %b2\nb2:\n br label %b3\nb3:\n br label %b4\nb4:\n br label "
+       "%b5\nb5:\n",
+       DTransAllocCollector::NotUserAlloc},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::string ir = shape;
+    ir.replace(ir.find("EXTRA"), 5, row.extra);
+    ir.replace(ir.find("BLOCKS"), 6, row.blocks);
+    LLVMContext ctx;
+    Analysis a(Parse(ctx, ir));
+    DTransAllocCollector collector(a.reader, [&a](const Function&) -> const TargetLibraryInfo& {
+      return a.tli.info;
+    });
+    collector.populateAllocDeallocTable(*a.module);
+    EXPECT_EQ(collector.getAllocStatus(a.module->getFunction("mm_alloc")),
+              DTransAllocCollector::MallocThisSize);
+    EXPECT_EQ(collector.getAllocStatus(a.module->getFunction("with_manager")), row.status);
+  }
+}
+
+} // namespace
