@@ -16,6 +16,9 @@
 #include <llvm/IR/Instructions.h>
 #include <llvm/IRReader/IRReader.h>
 #include <llvm/Passes/PassBuilder.h>
+#include <llvm/Support/FileSystem.h>
+
+#include "DTransUtils.h"
 
 #include <pthread.h>
 
@@ -413,6 +416,208 @@ define ptr @with_manager(i64 %n, ptr "zemyx_dtrans_func_index"="2" %m) !zemyx.dt
               DTransAllocCollector::MallocThisSize);
     EXPECT_EQ(collector.getAllocStatus(a.module->getFunction("with_manager")), row.status);
   }
+}
+
+} // namespace
+
+namespace {
+
+std::unique_ptr<Module> Load(LLVMContext& ctx, const std::string& path) {
+  SMDiagnostic error;
+  std::unique_ptr<Module> module = parseIRFile(path, error, ctx);
+  if (!module)
+    ADD_FAILURE() << path << ": " << error.getMessage().str();
+  return module;
+}
+
+/// Promotes the -O0 fixtures' locals to values, so that pointers flow
+/// through phis and calls instead of untyped stack slots.
+void PromoteLocals(Module& module) {
+  LoopAnalysisManager LAM;
+  FunctionAnalysisManager FAM;
+  CGSCCAnalysisManager CGAM;
+  ModuleAnalysisManager MAM;
+  PassBuilder builder;
+  builder.registerModuleAnalyses(MAM);
+  builder.registerCGSCCAnalyses(CGAM);
+  builder.registerFunctionAnalyses(FAM);
+  builder.registerLoopAnalyses(LAM);
+  builder.crossRegisterProxies(LAM, FAM, CGAM, MAM);
+  ModulePassManager MPM;
+  cantFail(builder.parsePassPipeline(MPM, "function(mem2reg)"));
+  MPM.run(module, MAM);
+}
+
+/// Every value the walk hands to analyzeValue ends complete.
+void ExpectWalkCompleted(Analysis& a) {
+  for (Function& f : *a.module) {
+    if (f.isDeclaration())
+      continue;
+    for (Argument& arg : f.args())
+      if (dtrans::hasPointerType(arg.getType())) {
+        ValueTypeInfo* info = a.analyzer.getValueTypeInfo(&arg);
+        ASSERT_TRUE(info) << f.getName().str() << " argument " << arg.getArgNo();
+        EXPECT_TRUE(info->isCompletelyAnalyzed()) << f.getName().str();
+      }
+    for (Instruction& i : instructions(f)) {
+      const bool analysed =
+          isa<CallBase>(i) || isa<AllocaInst>(i) || isa<LoadInst>(i) ||
+          isa<GetElementPtrInst>(i) || isa<AtomicCmpXchgInst>(i) || isa<AtomicRMWInst>(i) ||
+          isa<PtrToIntInst>(i) || isa<BitCastInst>(i) || isa<PHINode>(i) || isa<SelectInst>(i) ||
+          isa<ExtractValueInst>(i) || isa<InsertValueInst>(i) || isa<FreezeInst>(i) ||
+          isa<IntToPtrInst>(i);
+      if (!analysed)
+        continue;
+      ValueTypeInfo* info = a.analyzer.getValueTypeInfo(&i);
+      ASSERT_TRUE(info) << f.getName().str() << ": " << i.getOpcodeName();
+      EXPECT_TRUE(info->isCompletelyAnalyzed()) << f.getName().str() << ": " << i.getOpcodeName();
+    }
+  }
+}
+
+bool HasBuffer(const Module& module) {
+  for (const Function& f : module)
+    for (const Argument& arg : f.args())
+      if (auto* p = dyn_cast<PointerType>(arg.getType()); p && p->getAddressSpace())
+        return true;
+  return false;
+}
+
+// Every kernel fixture, plain: the walk ends, kernels with a buffer raise
+// the address-space flag, and every value the walk analysed is complete.
+TEST(PtrTypeAnalyzerModules, KernelFixturesEndWithTheAddressSpaceFlag) {
+  std::error_code ec;
+  unsigned seen = 0;
+  for (sys::fs::directory_iterator it(ZEMYX_KT_INPUTS, ec), end; it != end && !ec;
+       it.increment(ec)) {
+    if (!StringRef(it->path()).ends_with(".ll"))
+      continue;
+    SCOPED_TRACE(it->path());
+    for (bool annotate : {false, true}) {
+      if (annotate && !StringRef(it->path()).ends_with("-g.ll"))
+        continue;
+      LLVMContext ctx;
+      auto module = Load(ctx, it->path());
+      ASSERT_TRUE(module);
+      Analysis a(std::move(module), annotate);
+      a.Run();
+      ++seen;
+      EXPECT_EQ(a.analyzer.getUnsupportedAddressSpaceSeen(), HasBuffer(*a.module));
+      ExpectWalkCompleted(a);
+    }
+  }
+  EXPECT_GE(seen, 20u);
+}
+
+// The shared-memory list kernel, annotated: n->next is a pointer to node
+// read from field 0, n->value's address is field 1.
+TEST(PtrTypeAnalyzerModules, AnnotatedListKernelTypesTheNodeFields) {
+  LLVMContext ctx;
+  auto module = Load(ctx, ZEMYX_KT_INPUTS "/structs-g.ll");
+  ASSERT_TRUE(module);
+  PromoteLocals(*module);
+  Analysis a(std::move(module), /*annotate=*/true);
+  ASSERT_TRUE(a.verdict) << a.reader.getVerdictReason();
+  a.Run();
+  EXPECT_TRUE(a.analyzer.getUnsupportedAddressSpaceSeen());
+  Function* walk = a.module->getFunction("__clang_ocl_kern_imp_walk");
+  ASSERT_TRUE(walk);
+  LoadInst* next = nullptr;
+  GetElementPtrInst* value = nullptr;
+  for (Instruction& i : instructions(*walk)) {
+    if (auto* l = dyn_cast<LoadInst>(&i); l && l->getType()->isPointerTy())
+      next = l;
+    if (auto* g = dyn_cast<GetElementPtrInst>(&i); g && g->getNumIndices() == 2)
+      if (auto* c = dyn_cast<ConstantInt>(g->getOperand(2)); c && c->isOne())
+        value = g;
+  }
+  ASSERT_TRUE(next && value);
+  EXPECT_EQ(Aliases(a.analyzer.getValueTypeInfo(next), VTI::VAT_Usage), "%struct.node*");
+  auto Pointees = [](const ValueTypeInfo* info) {
+    std::vector<std::pair<std::string, uint64_t>> out;
+    for (const auto& p : info->getElementPointees(VTI::VAT_Usage))
+      out.push_back({Text(p.first), p.second.IndexOrOffset});
+    return out;
+  };
+  using Expect = std::vector<std::pair<std::string, uint64_t>>;
+  ValueTypeInfo* address = a.analyzer.getValueTypeInfo(next->getPointerOperand());
+  ASSERT_TRUE(address);
+  EXPECT_EQ(Pointees(address), (Expect{{"%struct.node", 0}}));
+  EXPECT_EQ(Pointees(a.analyzer.getValueTypeInfo(value)), (Expect{{"%struct.node", 1}}));
+  ExpectWalkCompleted(a);
+}
+
+// The C programs, annotated: every malloc result is declared as what it is
+// stored to, xmalloc is recorded as the program's allocator, and every
+// Unhandled value comes from an operation the analysis does not model.
+TEST(PtrTypeAnalyzerModules, AnnotatedCProgramsTypeTheirAllocations) {
+  LLVMContext ctx;
+  auto module = Load(ctx, ZEMYX_DTRANS_FIXTURES "/programs.ll");
+  ASSERT_TRUE(module);
+  PromoteLocals(*module);
+  Analysis a(std::move(module), /*annotate=*/true);
+  a.Run();
+  EXPECT_FALSE(a.analyzer.getUnsupportedAddressSpaceSeen());
+  ExpectWalkCompleted(a);
+  unsigned allocations = 0;
+  for (Function& f : *a.module)
+    for (Instruction& i : instructions(f)) {
+      auto* call = dyn_cast<CallBase>(&i);
+      if (!call || a.analyzer.getAllocationCallKind(call) == dtrans::NotAllocation)
+        continue;
+      ++allocations;
+      SCOPED_TRACE(f.getName().str());
+      ValueTypeInfo* info = a.analyzer.getValueTypeInfo(call);
+      ASSERT_TRUE(info);
+      for (User* u : call->users()) {
+        auto* store = dyn_cast<StoreInst>(u);
+        if (!store || store->getValueOperand() != call)
+          continue;
+        ValueTypeInfo* slot = a.analyzer.getValueTypeInfo(store->getPointerOperand());
+        ASSERT_TRUE(slot);
+        for (DTransType* t : slot->getTypeAliases(VTI::VAT_Declared)) {
+          if (auto* p = dyn_cast<DTransPointerType>(t)) {
+            EXPECT_TRUE(info->canPointTo(p->getPointerElementType(), VTI::VAT_Declared))
+                << Text(p->getPointerElementType()) << " not declared on " << call->getName().str();
+          }
+        }
+      }
+    }
+  EXPECT_GE(allocations, 4u);
+  Function* push = a.module->getFunction("push");
+  CallBase* wrapper = nullptr;
+  for (Instruction& i : instructions(*push))
+    if (auto* call = dyn_cast<CallBase>(&i); call && call->getCalledFunction() &&
+                                             call->getCalledFunction()->getName() == "xmalloc")
+      wrapper = call;
+  ASSERT_TRUE(wrapper);
+  EXPECT_EQ(a.analyzer.getAllocationCallKind(wrapper), dtrans::UserAlloc);
+  EXPECT_EQ(Aliases(a.analyzer.getValueTypeInfo(wrapper), VTI::VAT_Declared),
+            "%struct.node*, i8*");
+
+  // What stays Unhandled: external functions without any signature, and
+  // the pointers passed to them.
+  auto UntypedCallee = [&](const User* u) {
+    auto* call = dyn_cast<CallBase>(u);
+    Function* callee = call ? call->getCalledFunction() : nullptr;
+    ValueTypeInfo* info = callee ? a.analyzer.getValueTypeInfo(callee) : nullptr;
+    return info && info->isUnhandled() && callee->isDeclaration();
+  };
+  unsigned unhandled = 0;
+  for (Function& f : *a.module) {
+    if (ValueTypeInfo* info = a.analyzer.getValueTypeInfo(&f); info && info->isUnhandled()) {
+      ++unhandled;
+      EXPECT_TRUE(f.isDeclaration()) << f.getName().str();
+    }
+    for (Instruction& i : instructions(f)) {
+      ValueTypeInfo* info = a.analyzer.getValueTypeInfo(&i);
+      if (!info || !info->isUnhandled())
+        continue;
+      ++unhandled;
+      EXPECT_TRUE(any_of(i.users(), UntypedCallee)) << f.getName().str() << " " << i.getName().str();
+    }
+  }
+  EXPECT_GE(unhandled, 1u);
 }
 
 } // namespace
