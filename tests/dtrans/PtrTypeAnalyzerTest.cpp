@@ -12,7 +12,9 @@
 #include "PtrTypeAnalyzerImpl.h"
 #include "TypeMetadataReader.h"
 
+#include <llvm/IR/IRBuilder.h>
 #include <llvm/IR/InstIterator.h>
+#include <llvm/IR/Verifier.h>
 #include <llvm/IR/Instructions.h>
 #include <llvm/IRReader/IRReader.h>
 #include <llvm/Passes/PassBuilder.h>
@@ -618,6 +620,147 @@ TEST(PtrTypeAnalyzerModules, AnnotatedCProgramsTypeTheirAllocations) {
     }
   }
   EXPECT_GE(unhandled, 1u);
+}
+
+} // namespace
+
+namespace {
+
+/// Runs `work` on a thread with a 1 MiB stack, smaller than a worker's.
+void OnSmallStack(const std::function<void()>& work) {
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, size_t(1) << 20);
+  pthread_t thread;
+  auto trampoline = [](void* arg) -> void* {
+    (*static_cast<const std::function<void()>*>(arg))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attr, trampoline, const_cast<std::function<void()>*>(&work)),
+            0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+}
+
+/// A function whose first block in layout order uses the end of a chain
+/// built in the last block, so that the walk meets the whole chain as
+/// dependencies of one value.
+struct ChainModule {
+  explicit ChainModule(LLVMContext& ctx) : module(std::make_unique<Module>("chain", ctx)) {
+    module->setDataLayout("e-m:e-p270:32:32-p271:32:32-p272:64:64-i64:64-i128:128-f80:128-"
+                          "n8:16:32:64-S128");
+    module->setTargetTriple(Triple("x86_64-pc-linux"));
+    Type* ptr = PointerType::get(ctx, 0);
+    function = Function::Create(FunctionType::get(Type::getVoidTy(ctx), {ptr, Type::getInt1Ty(ctx)}, false),
+                                GlobalValue::ExternalLinkage, "chain", *module);
+    entry = BasicBlock::Create(ctx, "entry", function);
+    use = BasicBlock::Create(ctx, "use", function);
+    chain = BasicBlock::Create(ctx, "chain", function);
+    BranchInst::Create(chain, entry);
+  }
+  void Finish(Value* end) {
+    IRBuilder<> b(use);
+    b.CreateLoad(Type::getInt32Ty(module->getContext()), end, "last");
+    b.CreateRetVoid();
+  }
+  std::unique_ptr<Module> module;
+  Function* function;
+  BasicBlock* entry;
+  BasicBlock* use;
+  BasicBlock* chain;
+};
+
+TEST(PtrTypeAnalyzerBadInput, LongChainsNeedNoDeepStack) {
+  struct Case {
+    const char* name;
+    std::function<void(ChainModule&)> build;
+  } cases[] = {
+      {"100,000 selects on the true operand",
+       [](ChainModule& m) {
+         IRBuilder<> b(m.chain);
+         Value* v = m.function->getArg(0);
+         Value* null = ConstantPointerNull::get(PointerType::get(b.getContext(), 0));
+         for (int i = 0; i < 100000; ++i)
+           v = b.CreateSelect(m.function->getArg(1), v, null);
+         b.CreateBr(m.use);
+         m.Finish(v);
+       }},
+      {"100,000 phis, one per block",
+       [](ChainModule& m) {
+         LLVMContext& ctx = m.module->getContext();
+         Value* v = m.function->getArg(0);
+         BasicBlock* previous = m.chain;
+         BranchInst* open = nullptr;
+         {
+           IRBuilder<> b(m.chain);
+           open = b.CreateBr(m.use);
+         }
+         for (int i = 0; i < 100000; ++i) {
+           BasicBlock* block = BasicBlock::Create(ctx, "", m.function);
+           open->setSuccessor(0, block);
+           IRBuilder<> b(block);
+           PHINode* phi = b.CreatePHI(PointerType::get(ctx, 0), 1);
+           phi->addIncoming(v, previous);
+           v = phi;
+           open = b.CreateBr(m.use);
+           previous = block;
+         }
+         m.Finish(v);
+       }},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LLVMContext ctx;
+    ChainModule m(ctx);
+    c.build(m);
+    ASSERT_FALSE(verifyModule(*m.module, &errs()));
+    Analysis a(std::move(m.module));
+    OnSmallStack([&a] { a.Run(); });
+    Instruction* last = nullptr;
+    for (Instruction& i : instructions(*a.module->getFunction("chain")))
+      if (i.getName() == "last")
+        last = &i;
+    ASSERT_TRUE(last);
+    ValueTypeInfo* address = a.analyzer.getValueTypeInfo(last->getOperand(0));
+    ASSERT_TRUE(address);
+    EXPECT_TRUE(address->isCompletelyAnalyzed());
+    EXPECT_TRUE(address->canPointTo(a.tm.getOrCreatePointerType(a.tm.getOrCreateAtomicType(
+        Type::getInt32Ty(ctx)))));
+  }
+}
+
+TEST(PtrTypeAnalyzerBadInput, DeepConstantsAndAliasChains) {
+  LLVMContext ctx;
+  auto module = std::make_unique<Module>("deep", ctx);
+  module->setDataLayout("e-m:e-p270:32:32-p271:32:32-p272:64:64-i64:64-i128:128-f80:128-"
+                        "n8:16:32:64-S128");
+  Type* i8 = Type::getInt8Ty(ctx);
+  Type* i64 = Type::getInt64Ty(ctx);
+  auto* array = ArrayType::get(Type::getInt32Ty(ctx), 4);
+  auto* g = new GlobalVariable(*module, array, false, GlobalValue::ExternalLinkage,
+                               ConstantAggregateZero::get(array), "g");
+  Constant* c = g;
+  for (int i = 0; i < 10000; ++i)
+    c = ConstantExpr::getGetElementPtr(i8, c, ConstantInt::get(i64, i & 1 ? 1 : -1));
+  unsigned depth = 0;
+  for (Constant* inner = c; isa<ConstantExpr>(inner); inner = cast<Constant>(inner->getOperand(0)))
+    ++depth;
+  ASSERT_EQ(depth, 10000u);
+  auto* holder = new GlobalVariable(*module, PointerType::get(ctx, 0), false,
+                                    GlobalValue::ExternalLinkage, c, "holder");
+  GlobalValue* aliasee = g;
+  for (int i = 0; i < 10000; ++i)
+    aliasee = GlobalAlias::create(array, 0, GlobalValue::ExternalLinkage, "a", aliasee, module.get());
+  Analysis a(std::move(module));
+  OnSmallStack([&a] { a.Run(); });
+  ValueTypeInfo* last = a.analyzer.getValueTypeInfo(aliasee);
+  ASSERT_TRUE(last);
+  EXPECT_TRUE(last->isCompletelyAnalyzed());
+  EXPECT_TRUE(last->canPointTo(a.tm.getOrCreatePointerType(a.tm.getOrCreateSimpleType(array)),
+                               VTI::VAT_Declared));
+  ValueTypeInfo* outer = a.analyzer.getValueTypeInfo(holder->getInitializer());
+  ASSERT_TRUE(outer);
+  EXPECT_TRUE(outer->isCompletelyAnalyzed());
 }
 
 } // namespace
