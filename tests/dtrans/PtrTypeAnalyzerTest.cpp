@@ -4,6 +4,7 @@
 
 #include "DTransTestSupport.h"
 #include "DebugTypeAnnotator.h"
+#include "PointerProgramGenerator.h"
 
 #include "DTransAllocCollector.h"
 #include "DTransTypeManager.h"
@@ -761,6 +762,66 @@ TEST(PtrTypeAnalyzerBadInput, DeepConstantsAndAliasChains) {
   ValueTypeInfo* outer = a.analyzer.getValueTypeInfo(holder->getInitializer());
   ASSERT_TRUE(outer);
   EXPECT_TRUE(outer->isCompletelyAnalyzed());
+}
+
+} // namespace
+
+namespace {
+
+/// Seeds per run: a few hundred by default, more through the environment
+/// (the long ctest entry).
+unsigned SoundnessSeeds() {
+  const char* text = getenv("ZEMYX_PTA_SOUNDNESS_SEEDS");
+  return text ? unsigned(std::strtoul(text, nullptr, 10)) : 300u;
+}
+
+// In well-typed generated programs every pointer's real type is among its
+// usage types, unless the analysis says it could not model the value.
+TEST(PtrTypeAnalyzerSoundness, RealTypesAreInTheUsageSets) {
+  const unsigned seeds = SoundnessSeeds();
+  unsigned checked = 0;
+  unsigned typed = 0;
+  for (unsigned seed = 1; seed <= seeds; ++seed) {
+    LLVMContext ctx;
+    DTransTest::GeneratedProgram program = DTransTest::GeneratePointerProgram(ctx, seed);
+    std::string errors;
+    raw_string_ostream stream(errors);
+    ASSERT_FALSE(verifyModule(*program.module, &stream)) << "seed " << seed << ": " << errors;
+    auto realTypes = std::move(program.realTypes);
+    auto owner = std::move(program.types);
+    Analysis a(std::move(program.module));
+    ASSERT_TRUE(a.verdict) << "seed " << seed << ": " << a.reader.getVerdictReason();
+    a.Run();
+    EXPECT_FALSE(a.analyzer.getUnsupportedAddressSpaceSeen());
+    for (const auto& [value, real] : realTypes) {
+      ++checked;
+      ValueTypeInfo* info = a.analyzer.getValueTypeInfo(value);
+      ASSERT_TRUE(info) << "seed " << seed << ": no record for " << value->getName().str();
+      if (info->isUnhandled() || info->dependsOnUnhandled())
+        continue;
+      ++typed;
+      const std::string expected = Text(real);
+      bool found = false;
+      for (DTransType* t : info->getTypeAliases(VTI::VAT_Usage))
+        found |= Text(t) == expected;
+      std::string where;
+      raw_string_ostream whereStream(where);
+      value->print(whereStream);
+      if (auto* i = dyn_cast<Instruction>(value))
+        whereStream << " in @" << i->getFunction()->getName();
+      EXPECT_TRUE(found) << "seed " << seed << ": " << where << " is "
+                         << expected << ", usage {" << Aliases(info, VTI::VAT_Usage) << "}";
+      if (!found) {
+        if (getenv("ZEMYX_PTA_DUMP"))
+          a.module->print(errs(), nullptr);
+        return;
+      }
+    }
+  }
+  // Most values are typed, not given up on.
+  EXPECT_GT(typed * 10, checked * 8) << typed << " of " << checked;
+  if (getenv("ZEMYX_PTA_DUMP"))
+    printf("%u of %u typed\n", typed, checked);
 }
 
 } // namespace

@@ -1,0 +1,416 @@
+#include "PointerProgramGenerator.h"
+
+#include "DTransMetadataNames.h"
+#include "DTransTypeManager.h"
+#include "DTransTypeMetadataBuilder.h"
+#include "DTransTypes.h"
+
+#include <llvm/ADT/DenseSet.h>
+#include <llvm/IR/Constants.h>
+#include <llvm/IR/DataLayout.h>
+#include <llvm/IR/IRBuilder.h>
+#include <llvm/IR/Module.h>
+
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace llvm;
+using namespace llvm::dtransOP;
+
+namespace DTransTest {
+namespace {
+
+class Generator {
+public:
+  Generator(LLVMContext& ctx, uint64_t seed, unsigned size)
+      : ctx(ctx), rng(seed), size(size), tm(std::make_unique<DTransTypeManager>(ctx)) {
+    program.module = std::make_unique<Module>((Twine("generated.") + Twine(seed)).str(), ctx);
+    program.module->setDataLayout(
+        "e-m:e-p270:32:32-p271:32:32-p272:64:64-i64:64-i128:128-f80:128-n8:16:32:64-S128");
+    program.module->setTargetTriple(Triple("x86_64-pc-linux"));
+    ptrTy = PointerType::get(ctx, 0);
+    i32 = tm->getOrCreateAtomicType(Type::getInt32Ty(ctx));
+    i64 = tm->getOrCreateAtomicType(Type::getInt64Ty(ctx));
+    i8Ptr = P(tm->getOrCreateAtomicType(Type::getInt8Ty(ctx)));
+  }
+
+  GeneratedProgram run() {
+    makeStructs();
+    declareFunctions();
+    makeGlobals();
+    for (unsigned f = 0; f != functions.size(); ++f)
+      fillFunction(f);
+    program.types = std::move(tm);
+    return std::move(program);
+  }
+
+private:
+  struct Live {
+    Value* value;
+    DTransType* real;
+  };
+  struct Callee {
+    Function* function;
+    DTransFunctionType* type;
+    GlobalVariable* pointer;
+  };
+
+  unsigned pick(unsigned n) { return std::uniform_int_distribution<unsigned>(0, n - 1)(rng); }
+  bool chance(unsigned percent) { return pick(100) < percent; }
+  DTransPointerType* P(DTransType* t) { return tm->getOrCreatePointerType(t); }
+  Module& module() { return *program.module; }
+  const DataLayout& layout() { return program.module->getDataLayout(); }
+
+  /// A field-0 address of a global folds to the global itself: it keeps
+  /// the type it was made with.
+  void note(Value* v, DTransType* real, bool keepLive = true) {
+    if (!noted.insert(v).second)
+      return;
+    if (!isa<Constant>(v) || isa<GlobalValue>(v))
+      program.realTypes[v] = real;
+    if (keepLive)
+      live.push_back({v, real});
+  }
+  const Live* pickLive(const std::function<bool(DTransType*)>& accept) {
+    std::vector<const Live*> candidates;
+    for (const Live& l : live)
+      if (accept(l.real))
+        candidates.push_back(&l);
+    return candidates.empty() ? nullptr : candidates[pick(candidates.size())];
+  }
+  static DTransStructType* pointeeStruct(DTransType* t) {
+    auto* p = dyn_cast<DTransPointerType>(t);
+    return p ? dyn_cast<DTransStructType>(p->getPointerElementType()) : nullptr;
+  }
+  static DTransType* pointee(DTransType* t) {
+    auto* p = dyn_cast<DTransPointerType>(t);
+    return p ? p->getPointerElementType() : nullptr;
+  }
+  StructType* llvmStruct(DTransStructType* s) { return cast<StructType>(s->getLLVMType()); }
+
+  void makeStructs() {
+    const unsigned count = 3 + pick(4);
+    std::vector<StructType*> irStructs;
+    for (unsigned i = 0; i != count; ++i) {
+      irStructs.push_back(StructType::create(ctx, (Twine("struct.S") + Twine(i)).str()));
+      structs.push_back(tm->getOrCreateStructType(irStructs.back()));
+    }
+    NamedMDNode* descriptors = module().getOrInsertNamedMetadata(DTransTypesMDName);
+    for (unsigned i = 0; i != count; ++i) {
+      std::vector<Type*> irFields;
+      std::vector<DTransType*> fields;
+      const unsigned numFields = 2 + pick(3);
+      for (unsigned f = 0; f != numFields; ++f) {
+        const unsigned kind = pick(100);
+        if (kind < 30) {
+          const bool wide = chance(50);
+          irFields.push_back(wide ? Type::getInt64Ty(ctx) : Type::getInt32Ty(ctx));
+          fields.push_back(wide ? i64 : i32);
+        } else if (kind < 65) {
+          irFields.push_back(ptrTy);
+          fields.push_back(P(structs[pick(count)]));
+        } else if (kind < 75 && i > 0) {
+          const unsigned inner = pick(i);
+          irFields.push_back(irStructs[inner]);
+          fields.push_back(structs[inner]);
+        } else if (kind < 85) {
+          irFields.push_back(ArrayType::get(ptrTy, 2));
+          fields.push_back(tm->getOrCreateArrayType(P(structs[pick(count)]), 2));
+        } else if (kind < 95) {
+          irFields.push_back(ArrayType::get(Type::getInt32Ty(ctx), 3));
+          fields.push_back(tm->getOrCreateArrayType(i32, 3));
+        } else {
+          irFields.push_back(ptrTy);
+          fields.push_back(i8Ptr);
+        }
+      }
+      irStructs[i]->setBody(irFields);
+      // Made while the LLVM struct had no body: grow it to its fields.
+      structs[i]->growFields(fields.size());
+      structs[i]->setBody(fields);
+    }
+    for (DTransStructType* s : structs)
+      descriptors->addOperand(s->createMetadataStructureDescriptor());
+  }
+
+  void declareFunctions() {
+    Type* i64Ty = Type::getInt64Ty(ctx);
+    malloc = Function::Create(FunctionType::get(ptrTy, {i64Ty}, false),
+                              GlobalValue::ExternalLinkage, "malloc", module());
+    calloc = Function::Create(FunctionType::get(ptrTy, {i64Ty, i64Ty}, false),
+                              GlobalValue::ExternalLinkage, "calloc", module());
+    wrapper = Function::Create(FunctionType::get(ptrTy, {i64Ty}, false),
+                               GlobalValue::ExternalLinkage, "xmalloc", module());
+    DTransTypeMetadataBuilder::setDTransFuncMetadata(
+        wrapper, tm->getOrCreateFunctionType(i8Ptr, {i64}, false));
+    {
+      IRBuilder<> b(BasicBlock::Create(ctx, "entry", wrapper));
+      Value* block = b.CreateCall(malloc, {wrapper->getArg(0)}, "block");
+      program.realTypes[block] = i8Ptr;
+      b.CreateRet(block);
+    }
+    const unsigned count = 3 + pick(3);
+    for (unsigned f = 0; f != count; ++f) {
+      DTransStructType* param = structs[pick(structs.size())];
+      DTransType* ret = chance(50) ? static_cast<DTransType*>(P(structs[pick(structs.size())]))
+                                   : tm->getOrCreateAtomicType(Type::getVoidTy(ctx));
+      DTransFunctionType* type = tm->getOrCreateFunctionType(ret, {P(param), i64}, false);
+      Function* function = Function::Create(cast<FunctionType>(type->getLLVMType()),
+                                            GlobalValue::ExternalLinkage,
+                                            Twine("f") + Twine(f), module());
+      DTransTypeMetadataBuilder::setDTransFuncMetadata(function, type);
+      functions.push_back({function, type, nullptr});
+    }
+  }
+
+  void makeGlobals() {
+    for (DTransStructType* s : structs) {
+      if (!chance(60))
+        continue;
+      auto* g = new GlobalVariable(module(), llvmStruct(s), false, GlobalValue::InternalLinkage,
+                                   ConstantAggregateZero::get(llvmStruct(s)), Twine("g.") + s->getName());
+      DTransTypeMetadataBuilder::addDTransMDNode(*g, s->createMetadataReference());
+      note(g, P(s));
+    }
+    for (Callee& c : functions) {
+      c.pointer = new GlobalVariable(module(), ptrTy, false, GlobalValue::InternalLinkage,
+                                     c.function, Twine("fp.") + c.function->getName());
+      DTransTypeMetadataBuilder::addDTransMDNode(*c.pointer, P(c.type)->createMetadataReference());
+      note(c.pointer, P(P(c.type)));
+    }
+    globals = live;
+  }
+
+  void fillFunction(unsigned index) {
+    Callee& self = functions[index];
+    Function* f = self.function;
+    live = globals;
+    note(f->getArg(0), self.type->getArgType(0));
+    BasicBlock* entry = BasicBlock::Create(ctx, "entry", f);
+    IRBuilder<> b(entry);
+    condition = b.CreateICmpSGT(f->getArg(1), b.getInt64(0), "c");
+    const unsigned ops = size / functions.size() + 1;
+    for (unsigned op = 0; op != ops; ++op)
+      step(b, *f);
+    DTransType* ret = self.type->getReturnType();
+    if (ret->isPointerTy()) {
+      const Live* value = pickLive([ret](DTransType* t) { return t == ret; });
+      b.CreateRet(value ? value->value : ConstantPointerNull::get(ptrTy));
+    } else {
+      b.CreateRetVoid();
+    }
+    program.instructions += f->getInstructionCount();
+  }
+
+  void step(IRBuilder<>& b, Function& f) {
+    switch (pick(15)) {
+    case 0: { // a struct on the stack, or a typed slot for a pointer
+      DTransStructType* s = structs[pick(structs.size())];
+      if (chance(50)) {
+        note(b.CreateAlloca(llvmStruct(s), nullptr, "local"), P(s));
+      } else {
+        AllocaInst* slot = b.CreateAlloca(ptrTy, nullptr, "slot");
+        DTransTypeMetadataBuilder::addDTransMDNode(*slot, P(s)->createMetadataReference());
+        note(slot, P(P(s)));
+      }
+      return;
+    }
+    case 1:
+    case 2: { // a field by index
+      const Live* base = pickLive([](DTransType* t) { return pointeeStruct(t) != nullptr; });
+      if (!base)
+        return;
+      DTransStructType* s = pointeeStruct(base->real);
+      const unsigned k = pick(s->getNumFields());
+      // Field 0 of a global folds to the global: no computation to type.
+      if (k == 0 && isa<Constant>(base->value))
+        return;
+      note(b.CreateStructGEP(llvmStruct(s), base->value, k, "field"), P(s->getFieldType(k)));
+      return;
+    }
+    case 3: { // a field by byte offset
+      const Live* base = pickLive([](DTransType* t) { return pointeeStruct(t) != nullptr; });
+      if (!base)
+        return;
+      DTransStructType* s = pointeeStruct(base->real);
+      const unsigned k = pick(s->getNumFields());
+      const uint64_t offset = layout().getStructLayout(llvmStruct(s))->getElementOffset(k);
+      if (offset == 0)
+        return;
+      note(b.CreateGEP(b.getInt8Ty(), base->value, b.getInt64(offset), "bytes"),
+           P(s->getFieldType(k)));
+      return;
+    }
+    case 4: { // a scalar field by a scaled index over i64
+      const Live* base = pickLive([](DTransType* t) { return pointeeStruct(t) != nullptr; });
+      if (!base)
+        return;
+      DTransStructType* s = pointeeStruct(base->real);
+      const unsigned k = pick(s->getNumFields());
+      DTransType* field = s->getFieldType(k);
+      const uint64_t offset = layout().getStructLayout(llvmStruct(s))->getElementOffset(k);
+      if (offset == 0 || offset % 8 || !(field->isPointerTy() || field == i64))
+        return;
+      note(b.CreateGEP(b.getInt64Ty(), base->value, b.getInt64(offset / 8), "scaled"), P(field));
+      return;
+    }
+    case 5: { // an array element
+      const Live* base = pickLive([](DTransType* t) {
+        return pointee(t) && pointee(t)->isArrayTy();
+      });
+      if (!base)
+        return;
+      auto* array = cast<DTransArrayType>(pointee(base->real));
+      Value* index = chance(50) ? static_cast<Value*>(b.getInt64(pick(array->getNumElements())))
+                                : f.getArg(1);
+      note(b.CreateGEP(array->getLLVMType(), base->value, {b.getInt64(0), index}, "element"),
+           P(array->getElementType()));
+      return;
+    }
+    case 6:
+    case 7: { // a pointer load
+      const Live* address = pickLive([](DTransType* t) {
+        return pointee(t) && pointee(t)->isPointerTy();
+      });
+      if (!address)
+        return;
+      note(b.CreateLoad(ptrTy, address->value, "loaded"), pointee(address->real));
+      return;
+    }
+    case 8: { // a pointer store, of a value of the location's type or null
+      const Live* address = pickLive([](DTransType* t) {
+        return pointee(t) && pointee(t)->isPointerTy();
+      });
+      if (!address)
+        return;
+      DTransType* stored = pointee(address->real);
+      const Live* value = pickLive([stored](DTransType* t) { return t == stored; });
+      b.CreateStore(value ? value->value : ConstantPointerNull::get(ptrTy), address->value);
+      return;
+    }
+    case 9: { // an allocation stored where a struct pointer lives
+      const Live* address = pickLive([](DTransType* t) { return pointeeStruct(pointee(t)); });
+      if (!address)
+        return;
+      DTransStructType* s = pointeeStruct(pointee(address->real));
+      Value* bytes = b.getInt64(layout().getTypeAllocSize(llvmStruct(s)));
+      Value* block;
+      switch (pick(3)) {
+      case 0:
+        block = b.CreateCall(malloc, {bytes}, "new");
+        break;
+      case 1:
+        block = b.CreateCall(calloc, {b.getInt64(1), bytes}, "new");
+        break;
+      default:
+        block = b.CreateCall(wrapper, {bytes}, "new");
+        break;
+      }
+      b.CreateStore(block, address->value);
+      note(block, P(s));
+      return;
+    }
+    case 10: { // a select of two values of one type
+      const Live* a = pickLive([](DTransType*) { return true; });
+      if (!a)
+        return;
+      DTransType* real = a->real;
+      const Live* other = pickLive([real](DTransType* t) { return t == real; });
+      note(b.CreateSelect(condition, a->value, other->value, "either"), real);
+      return;
+    }
+    case 11: { // a phi of the same field of two structs, from two branches
+      const Live* first = pickLive([](DTransType* t) { return pointeeStruct(t) != nullptr; });
+      if (!first)
+        return;
+      DTransType* real = first->real;
+      const Live* second = pickLive([real](DTransType* t) { return t == real; });
+      DTransStructType* s = pointeeStruct(real);
+      const unsigned k = pick(s->getNumFields());
+      if (k == 0 && (isa<Constant>(first->value) || isa<Constant>(second->value)))
+        return;
+      BasicBlock* left = BasicBlock::Create(ctx, "left", &f);
+      BasicBlock* right = BasicBlock::Create(ctx, "right", &f);
+      BasicBlock* join = BasicBlock::Create(ctx, "join", &f);
+      Value* firstValue = first->value;
+      Value* secondValue = second->value;
+      b.CreateCondBr(condition, left, right);
+      b.SetInsertPoint(left);
+      Value* l = b.CreateStructGEP(llvmStruct(s), firstValue, k, "l");
+      note(l, P(s->getFieldType(k)), false);
+      b.CreateBr(join);
+      b.SetInsertPoint(right);
+      Value* r = b.CreateStructGEP(llvmStruct(s), secondValue, k, "r");
+      note(r, P(s->getFieldType(k)), false);
+      b.CreateBr(join);
+      b.SetInsertPoint(join);
+      PHINode* phi = b.CreatePHI(ptrTy, 2, "merged");
+      phi->addIncoming(l, left);
+      phi->addIncoming(r, right);
+      note(phi, P(s->getFieldType(k)));
+      return;
+    }
+    case 12:
+    case 13: { // a direct call, or one through a function pointer
+      Callee& callee = functions[pick(functions.size())];
+      DTransType* param = callee.type->getArgType(0);
+      const Live* arg = pickLive([param](DTransType* t) { return t == param; });
+      if (!arg)
+        return;
+      Value* argument = arg->value;  // `live` may grow below
+      CallInst* call;
+      if (chance(50)) {
+        call = b.CreateCall(callee.function, {argument, f.getArg(1)});
+      } else {
+        LoadInst* target = b.CreateLoad(ptrTy, callee.pointer, "target");
+        note(target, P(callee.type));
+        call = b.CreateCall(callee.function->getFunctionType(), target, {argument, f.getArg(1)});
+        DTransTypeMetadataBuilder::addDTransMDNode(*call, callee.type->createMetadataReference());
+      }
+      if (callee.type->getReturnType()->isPointerTy()) {
+        call->setName("result");
+        note(call, callee.type->getReturnType());
+      }
+      return;
+    }
+    default: { // a round trip through an integer
+      const Live* value = pickLive([](DTransType*) { return true; });
+      if (!value || isa<Constant>(value->value))
+        return;
+      Value* integer = b.CreatePtrToInt(value->value, b.getInt64Ty(), "address");
+      Value* same = b.Insert(BinaryOperator::CreateSub(integer, b.getInt64(0)), "same");
+      note(b.CreateIntToPtr(same, ptrTy, "back"), value->real);
+      return;
+    }
+    }
+  }
+
+  LLVMContext& ctx;
+  std::mt19937_64 rng;
+  unsigned size;
+  std::unique_ptr<DTransTypeManager> tm;
+  GeneratedProgram program;
+  PointerType* ptrTy;
+  DTransType* i32;
+  DTransType* i64;
+  DTransType* i8Ptr;
+  std::vector<DTransStructType*> structs;
+  std::vector<Callee> functions;
+  Function* malloc = nullptr;
+  Function* calloc = nullptr;
+  Function* wrapper = nullptr;
+  std::vector<Live> globals;
+  std::vector<Live> live;
+  DenseSet<Value*> noted;
+  Value* condition = nullptr;
+};
+
+} // namespace
+
+GeneratedProgram GeneratePointerProgram(LLVMContext& ctx, uint64_t seed, unsigned size) {
+  return Generator(ctx, seed, size).run();
+}
+
+} // namespace DTransTest

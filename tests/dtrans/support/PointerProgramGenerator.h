@@ -1,0 +1,42 @@
+#pragma once
+
+// Builds random whole programs in address space 0 whose every pointer value
+// has a known type: structs nested by value with pointer and array fields,
+// allocas, globals with initialisers, malloc, calloc and a malloc wrapper,
+// struct, byte and scaled address computations, phis and selects, pointer
+// loads and stores, direct calls and calls through function pointers, and
+// round trips through integers. The DTrans metadata is written by the
+// type-model writers. The programs are well typed: no value is ever used as
+// a type it is not. For tests only.
+
+#include <llvm/ADT/DenseMap.h>
+
+#include <cstdint>
+#include <memory>
+
+namespace llvm {
+class LLVMContext;
+class Module;
+class Value;
+namespace dtransOP {
+class DTransType;
+class DTransTypeManager;
+} // namespace dtransOP
+} // namespace llvm
+
+namespace DTransTest {
+
+struct GeneratedProgram {
+  std::unique_ptr<llvm::Module> module;
+  /// Owns the types of `realTypes`.
+  std::unique_ptr<llvm::dtransOP::DTransTypeManager> types;
+  /// The type every pointer-valued instruction and argument really has.
+  llvm::DenseMap<const llvm::Value*, llvm::dtransOP::DTransType*> realTypes;
+  unsigned instructions = 0;
+};
+
+/// A program of roughly `size` instructions, the same for the same seed.
+GeneratedProgram GeneratePointerProgram(llvm::LLVMContext& ctx, uint64_t seed,
+                                        unsigned size = 200);
+
+} // namespace DTransTest
