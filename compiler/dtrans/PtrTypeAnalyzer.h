@@ -22,7 +22,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <set>
+#include <algorithm>
 #include <utility>
 
 namespace llvm {
@@ -80,7 +80,31 @@ public:
   /// Insertion-ordered, so that every rule that walks a set sees the same
   /// order from run to run.
   using TypeAliasSet = SmallSetVector<DTransType *, 2>;
-  using ElementPointeeSet = std::set<ElementPointee, ElementPointeeLess>;
+
+  /// An ordered set kept as a sorted vector: most values point into one
+  /// element or none, and a node set would allocate per entry.
+  class ElementPointeeSet {
+  public:
+    using const_iterator = const ElementPointee *;
+    std::pair<const_iterator, bool> insert(const ElementPointee &P) {
+      auto *It = std::lower_bound(Entries.begin(), Entries.end(), P, ElementPointeeLess());
+      if (It != Entries.end() && !ElementPointeeLess()(P, *It))
+        return {It, false};
+      It = Entries.insert(It, P);
+      return {It, true};
+    }
+    size_t count(const ElementPointee &P) const {
+      auto *It = std::lower_bound(Entries.begin(), Entries.end(), P, ElementPointeeLess());
+      return It != Entries.end() && !ElementPointeeLess()(P, *It);
+    }
+    const_iterator begin() const { return Entries.begin(); }
+    const_iterator end() const { return Entries.end(); }
+    size_t size() const { return Entries.size(); }
+    bool empty() const { return Entries.empty(); }
+
+  private:
+    SmallVector<ElementPointee, 1> Entries;
+  };
 
   /// Only pointer, struct, array and vector types are accepted. A declared
   /// type also goes to the usage half. True when the type was new.

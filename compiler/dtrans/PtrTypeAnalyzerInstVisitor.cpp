@@ -422,7 +422,9 @@ ValueTypeInfo *PtrTypeAnalyzerInstVisitor::analyzeValue(Value *V) {
     return Info;
   if (auto *Pointer = dyn_cast<PointerType>(V->getType()); Pointer && Pointer->getAddressSpace())
     Impl.UnsupportedAddressSpaceSeen = true;
-  if (auto *I = dyn_cast<Instruction>(V))
+  // The annotation is looked up by name: only instructions that carry any
+  // metadata can have it.
+  if (auto *I = dyn_cast<Instruction>(V); I && I->hasMetadataOtherThanDebugLoc())
     if (auto Annotation = dtrans::DTransAnnotator::lookupDTransTypeAnnotation(*I)) {
       DTransType *Ty = simpleType(Annotation->first);
       for (unsigned L = 0; Ty && L != Annotation->second; ++L)
@@ -1932,6 +1934,10 @@ void PtrTypeAnalyzerInstVisitor::checkForElementZeroAccess(Instruction &I, Type 
 } // namespace
 
 void llvm::dtransOP::runPtrTypeAnalyzerVisitor(PtrTypeAnalyzerImpl &Impl, Module &M) {
+  size_t Values = M.size() + M.global_size();
+  for (const Function &F : M)
+    Values += F.arg_size() + F.getInstructionCount();
+  Impl.ValueRecords.reserve(Values);
   Impl.Library.initialize(M);
   DTransAllocCollector Collector(Impl.Reader, Impl.GetTLI);
   Collector.populateAllocDeallocTable(M);

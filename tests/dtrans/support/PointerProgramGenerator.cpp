@@ -73,11 +73,17 @@ private:
     if (keepLive)
       live.push_back({v, real});
   }
+  /// A random live value of an accepted type: a global, or one of the most
+  /// recent values (so that large programs stay linear to build).
   const Live* pickLive(const std::function<bool(DTransType*)>& accept) {
     std::vector<const Live*> candidates;
-    for (const Live& l : live)
-      if (accept(l.real))
-        candidates.push_back(&l);
+    const size_t recent = live.size() > globals.size() + 256 ? live.size() - 256 : globals.size();
+    for (size_t i = 0; i != live.size(); ++i) {
+      if (i >= globals.size() && i < recent)
+        continue;
+      if (accept(live[i].real))
+        candidates.push_back(&live[i]);
+    }
     return candidates.empty() ? nullptr : candidates[pick(candidates.size())];
   }
   static DTransStructType* pointeeStruct(DTransType* t) {
