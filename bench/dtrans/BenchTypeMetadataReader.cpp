@@ -7,7 +7,9 @@
 // The twenty pipeline-corpus kernels, compiled by the front end, with every
 // pointer-bearing signature annotated: one run reads the module and prints
 // its DTrans types. Goal: together at most 1% of the kernel pipeline's
-// time on the same kernels (bench/backend, BM_DefaultPipeline).
+// time on the same kernels (bench/backend, BM_DefaultPipeline). The
+// pointer-type analysis on the same annotated kernels: goal, at most 5% of
+// the optimiser's time on them.
 
 #include "DTransMetadataNames.h"
 #include "DTransTypeManager.h"
@@ -16,9 +18,11 @@
 #include "DTransTypesPrinter.h"
 #include "FrontEndBitcode.h"
 #include "PipelineCorpus.h"
+#include "PtrTypeAnalyzer.h"
 #include "TypeMetadataReader.h"
 
 #include <benchmark/benchmark.h>
+#include <llvm/Analysis/TargetLibraryInfo.h>
 #include <llvm/IR/Constants.h>
 #include <llvm/IR/DerivedTypes.h>
 #include <llvm/IR/Function.h>
@@ -185,5 +189,30 @@ void BM_ReadAndPrintCorpusKernel(benchmark::State& state)
   }
 }
 BENCHMARK(BM_ReadAndPrintCorpusKernel)->DenseRange(0, 19)->Unit(benchmark::kMillisecond);
+
+void BM_PtrTypeAnalysisOnCorpusKernel(benchmark::State& state)
+{
+  Corpus& corpus = TheCorpus();
+  if (corpus.modules.size() != BenchSupport::kPipelineCorpusKernels) {
+    state.SkipWithError(corpus.error.c_str());
+    return;
+  }
+  Module& module = *corpus.modules[state.range(0)];
+  TargetLibraryInfoImpl impl(module.getTargetTriple());
+  TargetLibraryInfo info(impl);
+  for (auto _ : state) {
+    DTransTypeManager manager(module.getContext());
+    TypeMetadataReader reader(manager);
+    reader.initialize(module);
+    PtrTypeAnalyzer analyzer(module.getContext(), manager, reader, module.getDataLayout(),
+                             [&info](const Function&) -> const TargetLibraryInfo& { return info; });
+    analyzer.run(module);
+    if (!analyzer.getUnsupportedAddressSpaceSeen()) {
+      state.SkipWithError("a kernel without the address-space flag");
+      return;
+    }
+  }
+}
+BENCHMARK(BM_PtrTypeAnalysisOnCorpusKernel)->DenseRange(0, 19)->Unit(benchmark::kMicrosecond);
 
 } // namespace
