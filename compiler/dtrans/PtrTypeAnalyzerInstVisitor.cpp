@@ -100,8 +100,13 @@ private:
   DTransPointerType *pointerTo(DTransType *Ty) {
     return Ty ? TM.getOrCreatePointerType(Ty) : nullptr;
   }
+  /// Cached per LLVM type: the manager finds structs by name. No rule of
+  /// the walk creates a struct that was not simple before.
   DTransType *simpleType(Type *Ty) {
-    return TM.isSimpleType(Ty) ? TM.getOrCreateSimpleType(Ty) : nullptr;
+    auto [It, New] = SimpleTypes.try_emplace(Ty, nullptr);
+    if (New)
+      It->second = TM.isSimpleType(Ty) ? TM.getOrCreateSimpleType(Ty) : nullptr;
+    return It->second;
   }
 
   // Driver.
@@ -203,6 +208,7 @@ private:
 
   DenseMap<Value *, SmallSetVector<DTransType *, 4>> Inferred;
   DenseMap<Instruction *, bool> SelfLoadStoreCache;
+  DenseMap<Type *, DTransType *> SimpleTypes;
 
   // The dependency stack of the current analyzeValue, with the indices
   // that its tests need without scanning it.
@@ -667,10 +673,10 @@ void PtrTypeAnalyzerInstVisitor::populateInferStack(Value *V) {
           isa<PHINode>(U) || isa<SelectInst>(U)) {
         Queue.push_back(U);
       } else if (auto *L = dyn_cast<LoadInst>(U)) {
-        if (!TM.isSimpleType(L->getType()))
+        if (!simpleType(L->getType()))
           Queue.push_back(U);
       } else if (auto *GEP = dyn_cast<GEPOperator>(U)) {
-        if (GEP->getNumIndices() == 1 && !TM.isSimpleType(GEP->getSourceElementType()))
+        if (GEP->getNumIndices() == 1 && !simpleType(GEP->getSourceElementType()))
           Queue.push_back(U);
       } else if (auto *Call = dyn_cast<CallBase>(U)) {
         if (Call->getCalledOperand() == X)
