@@ -284,6 +284,50 @@ define i1 @f(ptr %outside) {
   EXPECT_TRUE(R.mayEscape(MemoryLocation::getBeforeOrAfter(M->getFunction("f")->getArg(0))));
 }
 
+TEST(AndersensEscape, AnEscapeThroughAPhiCycleReachesEveryGlobalInTheCycle) {
+  // @a and @b both flow into a cycle of two PHIs whose head escapes. The
+  // use walks share answers between globals: the walk from @a must not
+  // leave the PHI it reached the cycle's head from answered "does not
+  // escape", or @b, entering the cycle there, looks non-escaping. Each row
+  // escapes in a way only one of the two walks sees (a call argument for
+  // the dereference walk, a volatile access for the static-variable walk).
+  const struct {
+    const char *EscapingUse;
+  } Rows[] = {{"call void @ext(ptr %p)"}, {"%v = load volatile i32, ptr %p"}};
+  for (const auto &Row : Rows) {
+    SCOPED_TRACE(Row.EscapingUse);
+    LLVMContext Context;
+    std::unique_ptr<Module> M = parse(Context, std::string(R"(
+@a = internal global i32 0
+@b = internal global i32 0
+declare void @ext(ptr)
+define void @f(i1 %c) {
+entry:
+  br label %head
+head:
+  %p = phi ptr [ @a, %entry ], [ %q, %latch ]
+  br i1 %c, label %alt, label %latch
+alt:
+  br label %latch
+latch:
+  %q = phi ptr [ %p, %head ], [ @b, %alt ]
+  br i1 %c, label %head, label %exit
+exit:
+  )") + Row.EscapingUse + R"(
+  ret void
+}
+)");
+    ASSERT_TRUE(M);
+    Analysed A(*M);
+    AndersensAAResult &R = A.result();
+    for (const char *Name : {"a", "b"}) {
+      const GlobalVariable *G = M->getGlobalVariable(Name, true);
+      EXPECT_TRUE(R.escapes(G)) << Name;
+      EXPECT_FALSE(R.isNonEscapingGlobal(G)) << Name;
+    }
+  }
+}
+
 /// A function with a chain of `Length` selects, each also choosing the
 /// head object (so that every link's ends reach equal sets and the cycle
 /// search walks the whole chain), a chain of `Length` element addresses of

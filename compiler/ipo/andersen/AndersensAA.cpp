@@ -336,7 +336,7 @@ void AndersensAAResult::RunAndersensAnalysis(Module &M, bool SkipModRef) {
   if (PrintNonEscapeCandidates)
     PrintNonEscapes();
 
-  DenseMap<const Value *, bool> Cache;
+  UseWalkCache Cache;
   for (GlobalVariable &G : M.globals()) {
     if (!G.hasLocalLinkage())
       continue;

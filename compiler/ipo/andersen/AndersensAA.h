@@ -249,11 +249,12 @@ private:
   void ProcessHoldingNode(unsigned N);
   void ProcessOpaqueNode(unsigned N);
   void InitEscAnalForGlobals(Module &M);
-  bool analyzeGlobalEscape(const Value *V, const Function **OnlyFunction,
-                           DenseMap<const Value *, bool> &Cache);
-  bool analyzeEscapedPtrOrDerefPtr(Value *V, bool FollowLoads,
-                                   DenseMap<const Value *, bool> &Cache);
-  bool anyUnhandledUseEscaped(Value *V, DenseMap<const Value *, bool> &Cache);
+  /// The answers of a use walk, shared by the walks from several roots:
+  /// per value and whether the walk follows the value's loads.
+  using UseWalkCache = DenseMap<std::pair<const Value *, unsigned>, bool>;
+  bool analyzeGlobalEscape(const Value *V, const Function **OnlyFunction, UseWalkCache &Cache);
+  bool analyzeEscapedPtrOrDerefPtr(Value *V, bool FollowLoads, UseWalkCache &Cache);
+  bool anyUnhandledUseEscaped(Value *V, UseWalkCache &Cache);
 
   void clearOnEarlyExit();
   /// Whether facts about V may be used: false for instructions and

@@ -547,7 +547,7 @@ void AndersensAAResult::CollectConstraints(Module &M) {
       continue;
     }
     AddGlobalInitializerConstraints(O, G.getInitializer());
-    DenseMap<const Value *, bool> Cache;
+    UseWalkCache Cache;
     if (!G.hasLocalLinkage() || anyUnhandledUseEscaped(&G, Cache))
       CreateConstraint(Constraint::Copy, O, UniversalNode);
   }

@@ -88,24 +88,51 @@ bool aggregateReachesInstruction(const Constant *C) {
 /// explicit stack. `Visit(V, U, Use, Walk)` classifies one use of V: it
 /// returns true when the use makes V escape, and calls `Walk(W)` for a value
 /// whose own uses decide (the walk's answer joins V's).
+///
+/// Users form cycles through PHIs. A value whose walk reaches a value still
+/// being walked has only a partial answer until that value is done: the
+/// values of one cycle are answered together, when the first of them to be
+/// entered is done (Tarjan's components), so the cache that later walks
+/// share never holds a partial "does not escape".
 template <typename Key, typename VisitT>
-bool walkUses(Key Root, DenseMap<const Value *, bool> &Cache, VisitT Visit) {
+bool walkUses(Key Root, DenseMap<std::pair<const Value *, unsigned>, bool> &Cache, VisitT Visit) {
+  using Id = std::pair<const Value *, unsigned>;
   struct Frame {
     Key K;
     SmallVector<const Use *, 8> Uses;
     size_t Next = 0;
+    /// Values a use handed on, walked one at a time as children.
+    SmallVector<Key, 2> Walks;
     bool Escapes = false;
+    unsigned Index = 0;
+    /// The lowest index of a value of an unfinished cycle this one reaches.
+    unsigned Low = 0;
   };
   std::vector<Frame> Stack;
+  // The values entered and not yet answered, in the order entered, with
+  // their indexes.
+  std::vector<Id> Component;
+  DenseMap<Id, unsigned> Indexes;
+  unsigned NextIndex = 0;
   bool Answer = false;
   const auto enter = [&](Key K) {
-    auto It = Cache.find(K.V);
+    const Id I = K.id();
+    auto It = Cache.find(I);
     if (It != Cache.end())
       return std::optional<bool>(It->second);
+    auto Open = Indexes.find(I);
+    if (Open != Indexes.end()) {
+      // A cycle: the value's answer reaches this one through the value.
+      Stack.back().Low = std::min(Stack.back().Low, Open->second);
+      return std::optional<bool>(false);
+    }
     Frame F;
     F.K = K;
+    F.Index = F.Low = NextIndex++;
     for (const Use &U : K.V->uses())
       F.Uses.push_back(&U);
+    Indexes[I] = F.Index;
+    Component.push_back(I);
     Stack.push_back(std::move(F));
     return std::optional<bool>();
   };
@@ -113,34 +140,56 @@ bool walkUses(Key Root, DenseMap<const Value *, bool> &Cache, VisitT Visit) {
     return *Cached;
   while (!Stack.empty()) {
     const size_t Top = Stack.size() - 1;
+    if (!Stack[Top].Walks.empty()) {
+      const Key W = Stack[Top].Walks.pop_back_val();
+      if (std::optional<bool> Cached = enter(W))
+        Stack[Top].Escapes |= *Cached;
+      continue;
+    }
     if (Stack[Top].Next == Stack[Top].Uses.size()) {
-      Answer = Stack[Top].Escapes;
-      Cache[Stack[Top].K.V] = Answer;
+      const Frame Done = std::move(Stack[Top]);
       Stack.pop_back();
-      if (!Stack.empty())
+      Answer = Done.Escapes;
+      const Id I = Done.K.id();
+      // An escape is final at once; "does not escape" only for a whole
+      // cycle.
+      if (Answer)
+        Cache[I] = true;
+      if (Done.Low == Done.Index) {
+        Id Member;
+        do {
+          Member = Component.back();
+          Component.pop_back();
+          Indexes.erase(Member);
+          Cache[Member] = Answer;
+        } while (Member != I);
+      }
+      if (!Stack.empty()) {
         Stack.back().Escapes |= Answer;
+        Stack.back().Low = std::min(Stack.back().Low, Done.Low);
+      }
       continue;
     }
     const Use *U = Stack[Top].Uses[Stack[Top].Next++];
     SmallVector<Key, 2> Walks;
     const bool Escapes = Visit(Stack[Top].K, *U, Walks);
     Stack[Top].Escapes |= Escapes;
-    for (const Key &W : Walks) {
-      if (std::optional<bool> Cached = enter(W))
-        Stack[Top].Escapes |= *Cached;
-    }
+    Stack[Top].Walks.append(Walks.begin(), Walks.end());
   }
   return Answer;
 }
 
 struct PlainKey {
   const Value *V;
+  std::pair<const Value *, unsigned> id() const { return {V, false}; }
 };
 
 struct DerefKey {
   const Value *V;
   bool FollowLoads;
   unsigned LoadDepth;
+  /// Whether the walk follows V's loads decides V's answer.
+  std::pair<const Value *, unsigned> id() const { return {V, FollowLoads && LoadDepth == 0}; }
 };
 
 } // namespace
@@ -150,8 +199,7 @@ struct DerefKey {
 //===----------------------------------------------------------------------===//
 
 bool AndersensAAResult::analyzeGlobalEscape(const Value *V, const Function **OnlyFunction,
-                                            DenseMap<const Value *, bool> &Cache) {
-  SmallPtrSet<const PHINode *, 16> Visited;
+                                            UseWalkCache &Cache) {
   return walkUses(PlainKey{V}, Cache, [&](PlainKey K, const Use &Use,
                                           SmallVectorImpl<PlainKey> &Walk) {
     const User *U = Use.getUser();
@@ -197,11 +245,9 @@ bool AndersensAAResult::analyzeGlobalEscape(const Value *V, const Function **Onl
       return Escapes;
     }
     if (const auto *Phi = dyn_cast<PHINode>(I)) {
-      if (Visited.insert(Phi).second) {
-        if (!Phi->getType()->isPointerTy())
-          PointerCarryingAccesses.insert(Phi);
-        Walk.push_back({Phi});
-      }
+      if (!Phi->getType()->isPointerTy())
+        PointerCarryingAccesses.insert(Phi);
+      Walk.push_back({Phi});
       return Escapes;
     }
     if (const auto *CB = dyn_cast<CallInst>(I)) {
@@ -217,10 +263,9 @@ bool AndersensAAResult::analyzeGlobalEscape(const Value *V, const Function **Onl
 }
 
 bool AndersensAAResult::analyzeEscapedPtrOrDerefPtr(Value *V, bool FollowLoads,
-                                                    DenseMap<const Value *, bool> &Cache) {
+                                                    UseWalkCache &Cache) {
   if (!V->getType()->isPointerTy())
     return true;
-  SmallPtrSet<const User *, 16> VisitedPHIs;
   return walkUses(DerefKey{V, FollowLoads, 0}, Cache, [&](DerefKey K, const Use &Use,
                                                           SmallVectorImpl<DerefKey> &Walk) {
     const User *U = Use.getUser();
@@ -266,11 +311,8 @@ bool AndersensAAResult::analyzeEscapedPtrOrDerefPtr(Value *V, bool FollowLoads,
     }
     if (isa<GetElementPtrInst>(U) || isa<BitCastInst>(U) || isa<AddrSpaceCastInst>(U))
       return walk(U, K.FollowLoads, K.LoadDepth);
-    if (isa<PHINode>(U)) {
-      if (VisitedPHIs.insert(U).second)
-        return walk(U, K.FollowLoads, K.LoadDepth);
-      return false;
-    }
+    if (isa<PHINode>(U))
+      return walk(U, K.FollowLoads, K.LoadDepth);
     if (const auto *Cmp = dyn_cast<ICmpInst>(U))
       return !isa<ConstantPointerNull>(Cmp->getOperand(1));
     if (const auto *CE = dyn_cast<ConstantExpr>(U)) {
@@ -289,10 +331,9 @@ bool AndersensAAResult::analyzeEscapedPtrOrDerefPtr(Value *V, bool FollowLoads,
   });
 }
 
-bool AndersensAAResult::anyUnhandledUseEscaped(Value *V, DenseMap<const Value *, bool> &Cache) {
+bool AndersensAAResult::anyUnhandledUseEscaped(Value *V, UseWalkCache &Cache) {
   if (!V->getType()->isPointerTy())
     return false;
-  SmallPtrSet<const User *, 16> VisitedPHIs;
   return walkUses(PlainKey{V}, Cache, [&](PlainKey K, const Use &Use,
                                           SmallVectorImpl<PlainKey> &Walk) {
     const User *U = Use.getUser();
@@ -316,11 +357,8 @@ bool AndersensAAResult::anyUnhandledUseEscaped(Value *V, DenseMap<const Value *,
         return false;
       }
     }
-    if (isa<PHINode>(U)) {
-      if (VisitedPHIs.insert(U).second)
-        return walk(U);
-      return false;
-    }
+    if (isa<PHINode>(U))
+      return walk(U);
     if (const auto *S = dyn_cast<StoreInst>(U)) {
       const Value *Address = S->getPointerOperand();
       if (const auto *Cast = dyn_cast<BitCastOperator>(Address))
@@ -341,7 +379,7 @@ bool AndersensAAResult::anyUnhandledUseEscaped(Value *V, DenseMap<const Value *,
 }
 
 void AndersensAAResult::InitEscAnalForGlobals(Module &M) {
-  DenseMap<const Value *, bool> Cache;
+  UseWalkCache Cache;
   for (GlobalVariable &G : M.globals()) {
     if (!G.hasLocalLinkage())
       continue;
