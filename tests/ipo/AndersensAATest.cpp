@@ -153,6 +153,69 @@ TEST(AndersensLifecycle, DeletingAnalysedValuesInvalidatesTheirNodes) {
   EXPECT_EQ(A.constantMask(K), ModRefInfo::ModRef);
 }
 
+TEST(AndersensLifecycle, ANewPhiInvalidatesTheAddressesComputedFromIt) {
+  // After solving, a pass merges two objects in a new PHI and rebases an
+  // address on it (as sinking common code does). The addresses computed
+  // from the PHI, through casts and element addresses, lose their sets;
+  // addresses of other objects keep their answers.
+  LLVMContext Context;
+  std::unique_ptr<Module> M = parse(Context, R"(
+define i32 @f(i1 %c) {
+entry:
+  %a = alloca [4 x i32]
+  %b = alloca [4 x i32]
+  %o = alloca [4 x i32]
+  br i1 %c, label %then, label %else
+then:
+  br label %join
+else:
+  br label %join
+join:
+  %ga = getelementptr i32, ptr %a, i64 1
+  %x = getelementptr i32, ptr %ga, i64 1
+  %cast = addrspacecast ptr %x to ptr addrspace(4)
+  store i32 0, ptr %x
+  store i32 1, ptr %b
+  store i32 2, ptr %o
+  %v = load i32, ptr %x
+  ret i32 %v
+}
+)");
+  ASSERT_TRUE(M);
+  Analysed A(*M);
+  AndersensAAResult &R = A.result();
+  Function &F = *M->getFunction("f");
+  Instruction *B = named(F, "b");
+  Instruction *O = named(F, "o");
+  Instruction *X = named(F, "x");
+  Instruction *Cast = named(F, "cast");
+  Instruction *GA = named(F, "ga");
+  ASSERT_EQ(A.alias(X, B), AliasResult::NoAlias);
+  ASSERT_EQ(A.alias(Cast, B), AliasResult::NoAlias);
+
+  BasicBlock *Join = GA->getParent();
+  auto *Merged = PHINode::Create(GA->getType(), 2, "merged");
+  Merged->insertBefore(Join->begin());
+  Merged->addIncoming(named(F, "a"), named(F, "a")->getParent()->getNextNode());
+  Merged->addIncoming(B, Join->getPrevNode());
+  GA->setOperand(0, Merged);
+  // Unreported, the old set still answers for one arm only.
+  EXPECT_EQ(A.alias(X, B), AliasResult::NoAlias);
+
+  R.invalidateNewPHI(Join);
+  for (Instruction *I : {GA, X, Cast}) {
+    SCOPED_TRACE(I->getName().str());
+    EXPECT_EQ(R.getNode(I), AndersensAAResult::UniversalNode);
+    EXPECT_EQ(A.alias(I, B), AliasResult::MayAlias);
+  }
+  EXPECT_EQ(A.alias(B, O), AliasResult::NoAlias);
+
+  // Reported twice, or for a block without new PHIs: nothing more changes.
+  R.invalidateNewPHI(Join);
+  R.invalidateNewPHI(&F.getEntryBlock());
+  EXPECT_EQ(A.alias(B, O), AliasResult::NoAlias);
+}
+
 TEST(AndersensLifecycle, HandlesFollowAMovedResult) {
   LLVMContext Context;
   std::unique_ptr<Module> M = parse(Context, kObjects);
