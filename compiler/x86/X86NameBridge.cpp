@@ -15,13 +15,16 @@
 
 using namespace llvm;
 
-X86NameBridge::X86NameBridge(const TargetMachine &TM) : m_MII(*TM.getMCInstrInfo()) {
+X86NameBridge::X86NameBridge(const TargetMachine &TM)
+    : m_OwnedMII(TM.getTarget().createMCInstrInfo()), m_MII(*m_OwnedMII) {
   for (unsigned Opcode = 0; Opcode < m_MII.getNumOpcodes(); ++Opcode)
     m_Opcodes[m_MII.getName(Opcode)] = Opcode;
   const MCRegisterInfo &MRI = *TM.getMCRegisterInfo();
   for (unsigned ID = 0; ID < MRI.getNumRegClasses(); ++ID)
     m_RegisterClasses[MRI.getRegClassName(&MRI.getRegClass(ID))] = ID;
 }
+
+X86NameBridge::~X86NameBridge() = default;
 
 const X86NameBridge &X86NameBridge::get(const TargetMachine &TM) {
   static std::mutex Lock;

@@ -15,6 +15,7 @@
 #include "llvm/ADT/StringMap.h"
 #include "llvm/ADT/StringRef.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +31,7 @@ class TargetMachine;
 class X86NameBridge {
 public:
   explicit X86NameBridge(const TargetMachine &TM);
+  ~X86NameBridge();
 
   /// The bridge of `TM`'s target, built on first use. Every machine of a
   /// target numbers opcodes and classes alike, so machines share it.
@@ -58,6 +60,9 @@ public:
   static unsigned minLegalVectorWidth(const Function &F);
 
 private:
+  /// The bridge's own instruction descriptions: it outlives the machine it
+  /// was built from.
+  std::unique_ptr<const MCInstrInfo> m_OwnedMII;
   const MCInstrInfo &m_MII;
   StringMap<unsigned> m_Opcodes;
   StringMap<unsigned> m_RegisterClasses;

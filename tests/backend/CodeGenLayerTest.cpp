@@ -20,6 +20,7 @@
 #include <llvm/IR/LegacyPassManager.h>
 #include <llvm/IR/Module.h>
 #include <llvm/MC/MCContext.h>
+#include <llvm/MC/MCInstrInfo.h>
 #include <llvm/MC/TargetRegistry.h>
 #include <llvm/Pass.h>
 #include <llvm/PassRegistry.h>
@@ -251,6 +252,31 @@ TEST_F(CodeGenLayer, NameBridgeResolvesEveryNameOurPassesUse) {
   EXPECT_FALSE(llvm::X86NameBridge::hasFeature(subtarget, "no-such-feature"));
   EXPECT_EQ(llvm::X86NameBridge::preferVectorWidth(f), 512u);
   EXPECT_EQ(llvm::X86NameBridge::minLegalVectorWidth(f), 0u) << "not a number";
+}
+
+TEST_F(CodeGenLayer, NameBridgeOutlivesTheMachineItWasBuiltFrom) {
+  // Every build makes a machine of its own and drops it; the bridge the
+  // target's machines share must answer from what it holds, not from the
+  // first machine's instruction descriptions.
+  std::string error;
+  const llvm::Target* target = llvm::TargetRegistry::lookupTarget(llvm::Triple("x86_64-pc-linux-gnu"), error);
+  ASSERT_TRUE(target) << error;
+  const auto makeMachine = [&] {
+    return std::unique_ptr<llvm::TargetMachine>(target->createTargetMachine(
+        llvm::Triple("x86_64-pc-linux-gnu"), "x86-64-v3", "", llvm::TargetOptions(), std::nullopt));
+  };
+  const llvm::X86NameBridge* bridge = nullptr;
+  {
+    std::unique_ptr<llvm::TargetMachine> first = makeMachine();
+    bridge = &llvm::X86NameBridge::get(*first);
+  }
+  std::unique_ptr<llvm::TargetMachine> second = makeMachine();
+  EXPECT_EQ(bridge, &llvm::X86NameBridge::get(*second));
+  std::optional<unsigned> load = bridge->opcode("MOV64rm");
+  ASSERT_TRUE(load);
+  EXPECT_EQ(bridge->opcodeName(*load), "MOV64rm");
+  EXPECT_EQ(bridge->memoryOperandStart(*load), 1);
+  EXPECT_EQ(bridge->opcodeName(*load), second->getMCInstrInfo()->getName(*load));
 }
 
 /// What the JIT reports (as a program records it) when asked for `ir`'s
