@@ -12,6 +12,7 @@
 
 #include "llvm/Analysis/TargetLibraryInfo.h"
 #include "llvm/AsmParser/Parser.h"
+#include "llvm/IR/CallingConv.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/LLVMContext.h"
 #include "llvm/IR/Module.h"
@@ -105,7 +106,7 @@ TEST(KvlmVectorFunctions, ListNamesCatalogueBaseNamesAndRegistersWithTheTLI) {
   }
 
   TargetLibraryInfoImpl TLII(Triple("x86_64-unknown-linux-gnu"));
-  addKvlmVectorizableFunctions(TLII, 216, 256);
+  addKvlmVectorizableFunctions(TLII, "a3");
   TargetLibraryInfo TLI(TLII);
   EXPECT_EQ(TLI.getVectorizedFunction("sinf", ElementCount::getFixed(8), false), "__kvlm_sinf8");
   EXPECT_EQ(TLI.getVectorizedFunction("llvm.sin.f32", ElementCount::getFixed(8), false),
@@ -115,19 +116,43 @@ TEST(KvlmVectorFunctions, ListNamesCatalogueBaseNamesAndRegistersWithTheTLI) {
             "__kvlm_atan24_mask");
   EXPECT_EQ(TLI.getVectorizedFunction("sinf", ElementCount::getFixed(16), false), "")
       << "wider than the registers";
-  const VecDesc *Desc = TLI.getVectorMappingInfo("sinf", ElementCount::getFixed(8), false);
-  ASSERT_NE(Desc, nullptr);
-  EXPECT_EQ(Desc->getCallingConv(), std::optional<CallingConv::ID>(216));
 
   TargetLibraryInfoImpl Wide(Triple("x86_64-unknown-linux-gnu"));
-  addKvlmVectorizableFunctions(Wide, 217, 512);
+  addKvlmVectorizableFunctions(Wide, "a4");
   TargetLibraryInfo WideTLI(Wide);
-  EXPECT_EQ(WideTLI.getVectorizedFunction("sinf", ElementCount::getFixed(16), false),
-            "__kvlm_sinf16");
   EXPECT_EQ(WideTLI.getVectorizedFunction("sinf", ElementCount::getFixed(16), true), "")
       << "512-bit masked forms take the source and mask first";
   EXPECT_EQ(WideTLI.getVectorizedFunction("sinf", ElementCount::getFixed(8), true),
             "__kvlm_sinf8_mask");
+}
+
+TEST(KvlmVectorFunctions, EachTierRegistersItsOwnWidthInItsOwnConvention) {
+  // The widest float form registered and the convention of its calls, per
+  // tier; an unknown tier registers nothing.
+  const struct {
+    const char *Tier;
+    unsigned WidestFloatLanes;
+    unsigned CallingConv;
+  } Tiers[] = {{"a1", 4, CallingConv::Intel_OCL_BI},
+               {"a2", 8, 216},
+               {"a3", 8, 216},
+               {"a4", 16, 217},
+               {"a5", 16, 217},
+               {"zz", 0, 0}};
+  for (const auto &T : Tiers) {
+    SCOPED_TRACE(T.Tier);
+    TargetLibraryInfoImpl TLII(Triple("x86_64-unknown-linux-gnu"));
+    addKvlmVectorizableFunctions(TLII, T.Tier);
+    TargetLibraryInfo TLI(TLII);
+    for (unsigned Lanes : {4u, 8u, 16u}) {
+      const StringRef Vector = TLI.getVectorizedFunction("sinf", ElementCount::getFixed(Lanes), false);
+      EXPECT_EQ(!Vector.empty(), Lanes <= T.WidestFloatLanes) << Lanes << " lanes";
+      const VecDesc *Desc = TLI.getVectorMappingInfo("sinf", ElementCount::getFixed(Lanes), false);
+      if (Desc) {
+        EXPECT_EQ(Desc->getCallingConv(), std::optional<CallingConv::ID>(T.CallingConv));
+      }
+    }
+  }
 }
 
 TEST(KvlmVectorFunctions, OpenCLBoundsAndTheAttributesAVectoriserAttaches) {

@@ -2,6 +2,8 @@
 
 #include "KvlmVectorFunctions.h"
 
+#include "codegen/VectorMathTiers.h"
+
 #include "llvm/ADT/StringMap.h"
 #include "llvm/Analysis/TargetLibraryInfo.h"
 #include "llvm/IR/Instructions.h"
@@ -37,8 +39,12 @@ const OpenCLBound OpenCLBounds[] = {
 
 ArrayRef<KvlmVectorFunction> llvm::getKvlmVectorFunctions() { return VectorFunctions; }
 
-void llvm::addKvlmVectorizableFunctions(TargetLibraryInfoImpl &TLII, unsigned CallingConv,
-                                        unsigned MaxBits) {
+void llvm::addKvlmVectorizableFunctions(TargetLibraryInfoImpl &TLII, StringRef Tier) {
+  // Width and convention both come from the tier: a width taken from
+  // elsewhere would register forms the tier's library lacks, or calls in
+  // another tier's convention.
+  const unsigned MaxBits = getVectorMathRegisterBits(Tier);
+  const unsigned CallingConv = getVectorMathCallingConv(Tier);
   SmallVector<VecDesc, 256> Descs;
   for (const KvlmVectorFunction &F : VectorFunctions)
     if (F.Bits <= MaxBits && !(F.Masked && F.Bits >= 512))

@@ -36,13 +36,13 @@ struct KvlmVectorFunction {
 /// Every vector form of the data file.
 ArrayRef<KvlmVectorFunction> getKvlmVectorFunctions();
 
-/// Registers the forms of at most `MaxBits` bits with `TLII`, calls of
-/// them under `CallingConv` (the tier's vector-math convention). Masked
-/// forms of 512 bits and more take (source, mask, arguments), which the
+/// Registers with `TLII` the forms the library of tier `Tier` ("a1" ...
+/// "a5") has: those no wider than its registers, called under its
+/// vector-math convention; nothing for an unknown tier. Masked forms of
+/// 512 bits and more take (source, mask, arguments), which the
 /// vector-function ABI does not describe; only the narrower masked forms,
 /// whose mask comes last, are registered.
-void addKvlmVectorizableFunctions(TargetLibraryInfoImpl &TLII, unsigned CallingConv,
-                                  unsigned MaxBits);
+void addKvlmVectorizableFunctions(TargetLibraryInfoImpl &TLII, StringRef Tier);
 
 /// OpenCL C 3.0's full-profile bound in ulps of scalar function `Name`
 /// ("sinf", "pow"); 0.5 for correctly rounded ones; none when the data
