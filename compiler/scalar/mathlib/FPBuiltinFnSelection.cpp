@@ -20,6 +20,7 @@
 #include "llvm/Support/raw_ostream.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <tuple>
 
@@ -204,7 +205,10 @@ Value *replaceWithLLVMIR(const FPBuiltinCall &B) {
   if (auto *I = dyn_cast<Instruction>(Replacement)) {
     if (isa<FPMathOperator>(I))
       I->copyFastMathFlags(CI);
-    if (std::optional<float> Accuracy = B.getRequiredAccuracy())
+    // The exact instruction meets any accuracy; only a positive finite one
+    // may travel as metadata (the verifier refuses the others).
+    if (std::optional<float> Accuracy = B.getRequiredAccuracy();
+        Accuracy && std::isfinite(*Accuracy) && *Accuracy > 0)
       I->setMetadata(LLVMContext::MD_fpmath, MDBuilder(CI->getContext()).createFPMath(*Accuracy));
   }
   Replacement->takeName(CI);

@@ -2,9 +2,11 @@
 ; instruction with the call's flags and "fpmath" metadata of the accuracy;
 ; sqrt becomes llvm.sqrt (the target has a fast square root); ldexp becomes
 ; llvm.ldexp; an accuracy above 0.5 without an alternative function still
-; gets the exact instruction. A function without such calls is unchanged.
+; gets the exact instruction. An accuracy that is no positive finite number
+; (negative, NaN, beyond float) also gets the exact instruction, without
+; metadata no IR may carry. A function without such calls is unchanged.
 ;
-; RUN: zemyx-opt -mcpu=x86-64-v3 -passes=fpbuiltin-fn-selection -S %s | FileCheck %s
+; RUN: zemyx-opt -mcpu=x86-64-v3 -passes=fpbuiltin-fn-selection,verify -S %s | FileCheck %s
 
 target triple = "x86_64-unknown-linux-gnu"
 
@@ -42,6 +44,19 @@ define float @ldexp(float %x, i32 %e) {
   ret float %r
 }
 
+; CHECK-LABEL: define float @fdiv_odd_accuracies(
+; CHECK: %negative = fdiv float %x, %y{{$}}
+; CHECK: %nan = fdiv float %x, %y{{$}}
+; CHECK: %beyond = fdiv float %x, %y{{$}}
+define float @fdiv_odd_accuracies(float %x, float %y) {
+  %negative = call float @llvm.fpbuiltin.fdiv.f32(float %x, float %y) #2
+  %nan = call float @llvm.fpbuiltin.fdiv.f32(float %x, float %y) #3
+  %beyond = call float @llvm.fpbuiltin.fdiv.f32(float %x, float %y) #4
+  %a = fadd float %negative, %nan
+  %b = fadd float %a, %beyond
+  ret float %b
+}
+
 ; CHECK-LABEL: define float @untouched(
 ; CHECK-NEXT: fadd float %x, 1.000000e+00
 define float @untouched(float %x) {
@@ -55,3 +70,6 @@ define float @untouched(float %x) {
 
 attributes #0 = { "fpbuiltin-max-error"="0.5" }
 attributes #1 = { "fpbuiltin-max-error"="2.5" }
+attributes #2 = { "fpbuiltin-max-error"="-1" }
+attributes #3 = { "fpbuiltin-max-error"="nan" }
+attributes #4 = { "fpbuiltin-max-error"="1e300" }
