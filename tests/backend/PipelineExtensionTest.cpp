@@ -1186,6 +1186,44 @@ attributes #0 = { "sycl-optlevel"="@LEVEL@" }
     }
 }
 
+// An llvm.zemyx call of no family the passes know (application bitcode may
+// call any name) is left by every pass; code generation would crash on its
+// metadata operand. On every road the build fails instead, naming the
+// function and the callee.
+TEST(PipelineExtension, UnknownZemyxCallsFailTheBuildBeforeCodeGeneration) {
+  const char* const kernel = R"(
+target triple = "spir64-unknown-unknown"
+declare ptr addrspace(1) @llvm.zemyx.mystery.p1(ptr addrspace(1), metadata)
+define spir_kernel void @k(ptr addrspace(1) %out) #0 {
+  %q = call ptr addrspace(1) @llvm.zemyx.mystery.p1(ptr addrspace(1) %out, metadata !0)
+  store i32 5, ptr addrspace(1) %q, align 4
+  ret void
+}
+attributes #0 = { "sycl-optlevel"="@LEVEL@" }
+!0 = !{!"x"}
+)";
+  BackendTest::StartBackend();
+  for (bool typeOne : {false, true})
+    for (const char* level : {"0", "1", "2", "3"}) {
+      const std::string where = std::string(typeOne ? "type 1" : "type 0") + " O" + level;
+      std::string ir = kernel;
+      ir.replace(ir.find("@LEVEL@"), 7, level);
+      BackendTest::TestCompilerConfig config;
+      config.loadBuiltins = false;
+      config.passManagerType = typeOne ? 1 : 0;
+      Zemyx::OpenCL::DeviceBackend::CPUCompiler compiler(config);
+      auto module = ParseIR(ir, *compiler.getLLVMContext());
+      ASSERT_TRUE(module) << where;
+      const BackendTest::BuildFailure failure = BackendTest::BuildExpectingFailure(compiler, *module);
+      EXPECT_TRUE(failure.failed) << where;
+      EXPECT_NE(failure.log.find("Function \"k\": the call of llvm.zemyx.mystery.p1 "
+                                 "remains before code generation"),
+                std::string::npos)
+          << where << "\n"
+          << failure.log;
+    }
+}
+
 // With the directive clean-up switched off, a directive that reaches the
 // end of the pipeline fails the build before code generation, naming its
 // function; both pipelines.

@@ -9,6 +9,7 @@
 #include "llvm/IR/DataLayout.h"
 #include "llvm/IR/DerivedTypes.h"
 #include "llvm/IR/Function.h"
+#include "llvm/IR/InstIterator.h"
 #include "llvm/IR/LLVMContext.h"
 #include "llvm/IR/Module.h"
 #include "llvm/Transforms/Utils/Local.h"
@@ -180,6 +181,26 @@ bool llvm::refuseMalformedZemyxCall(CallBase &Call, StringRef Why) {
   }
   Call.eraseFromParent();
   return false;
+}
+
+bool llvm::diagnoseRemainingZemyxCalls(Module &M) {
+  bool Found = false;
+  for (Function &F : M) {
+    if (F.isDeclaration())
+      continue;
+    for (Instruction &I : instructions(F)) {
+      const auto *Call = dyn_cast<CallBase>(&I);
+      const auto *Callee = Call ? dyn_cast<Function>(Call->getCalledOperand()) : nullptr;
+      if (!Callee || !Callee->getName().starts_with("llvm.zemyx."))
+        continue;
+      M.getContext().diagnose(OptimizationErrorDiagInfo(
+          "Function \"" + F.getName() + "\": the call of " + Callee->getName() +
+          " remains before code generation: no pass lowers it"));
+      Found = true;
+      break;
+    }
+  }
+  return Found;
 }
 
 FunctionCallee llvm::getOrInsertSubscript(Module &M, bool Exact, Type *ResultTy,

@@ -55,6 +55,13 @@ std::string whyMalformedZemyxCall(const CallBase &Call, ZemyxIntrinsic Kind);
 /// its block (an invoke or call-branch), which then ends in unreachable.
 bool refuseMalformedZemyxCall(CallBase &Call, StringRef Why);
 
+/// Reports, as an optimisation error naming the function and the callee,
+/// every function of `M` that still calls an llvm.zemyx function: run after
+/// the pipeline, it keeps such calls (one of no family the passes know, say)
+/// from code generation, which would take them for undefined symbols or,
+/// with a metadata operand, crash. True when one was found.
+bool diagnoseRemainingZemyxCalls(Module &M);
+
 /// The declarations, named with explicit type suffixes and carrying our
 /// attributes (nounwind willreturn speculatable memory(none)).
 FunctionCallee getOrInsertSubscript(Module &M, bool Exact, Type *ResultTy,

@@ -17,6 +17,7 @@
 #include "Utils/CompilationUtils.h"
 #include "Utils/VFABIDemangle.h"
 #include "Utils/VPOUtils.h"
+#include "Utils/ZemyxIntrinsics.h"
 #include "compiler/BuiltinLibrary.h"
 
 #include <llvm/Analysis/AliasAnalysis.h>
@@ -213,9 +214,10 @@ void Optimizer::runSession(PipelineSession& S, raw_ostream& LogStream,
   // came with the module from outside, and its links cannot be trusted.
   OptReport::eraseAllOptReports(m_M);
   S.MPM.run(m_M, S.MAM);
-  // Code generation cannot lower directive calls: a build that kept one
-  // fails here, naming the function.
+  // Code generation cannot lower directive calls, nor any other of our
+  // llvm.zemyx calls: a build that kept one fails here, naming the function.
   vpo::VPOUtils::diagnoseRemainingDirectives(m_M);
+  diagnoseRemainingZemyxCalls(m_M);
 }
 
 const PipelinePassRegistry& Optimizer::passRegistry() const {
