@@ -325,6 +325,13 @@ TEST_F(CodeGenLayer, MathCallsLeftForSelectionFailTheBuildNamingThem) {
        "attributes #0 = { \"fpbuiltin-max-error\"=\"4.0\" }\n",
        "llvm.fpbuiltin.sin.f32 was called with required accuracy = 4 but no suitable "
        "implementation was found. (in function 'f'"},
+      {"an fpbuiltin call with an operand its operation does not take, a metadata one",
+       "declare float @llvm.fpbuiltin.fadd.f32(float, metadata)\n"
+       "define float @f(float %x) {\n"
+       "  %r = call float @llvm.fpbuiltin.fadd.f32(float %x, metadata !0)\n"
+       "  ret float %r\n}\n"
+       "!0 = !{!\"x\"}\n",
+       "llvm.fpbuiltin.fadd.f32 was called with operands its operation does not take"},
       {"a vector-math call whose callee is typed unlike it",
        "declare <4 x float> @__kvlm_sinf8(<4 x float>)\n"
        "define <8 x float> @f(<8 x float> %x) {\n"

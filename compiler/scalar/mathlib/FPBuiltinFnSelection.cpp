@@ -7,6 +7,7 @@
 #include "llvm/ADT/StringSwitch.h"
 #include "llvm/Analysis/TargetLibraryInfo.h"
 #include "llvm/Analysis/TargetTransformInfo.h"
+#include "llvm/IR/Constants.h"
 #include "llvm/IR/IRBuilder.h"
 #include "llvm/IR/InstIterator.h"
 #include "llvm/IR/Instructions.h"
@@ -243,6 +244,10 @@ bool FPBuiltinFnSelectionPass::runImpl(const TargetLibraryInfo &TLI,
                                        const TargetTransformInfo &TTI, Function &F) {
   const Triple &T = F.getParent()->getTargetTriple();
   SmallVector<CallInst *, 8> Replaced;
+  // Calls refused with an error go too: the build fails, and instruction
+  // selection, which runs before the error is read, would crash on a call
+  // it cannot lower (one with a metadata operand, say).
+  SmallVector<CallInst *, 4> Refused;
   for (Instruction &I : instructions(F)) {
     auto *CI = dyn_cast<CallInst>(&I);
     if (!CI)
@@ -254,6 +259,7 @@ bool FPBuiltinFnSelectionPass::runImpl(const TargetLibraryInfo &TLI,
     const StringRef Name = CI->getCalledFunction()->getName();
     if (!B->hasItsOperands()) {
       reportCodeGenCallError(*CI, Name + " was called with operands its operation does not take");
+      Refused.push_back(CI);
       continue;
     }
     Value *Replacement = nullptr;
@@ -278,9 +284,15 @@ bool FPBuiltinFnSelectionPass::runImpl(const TargetLibraryInfo &TLI,
       Replacement = replaceWithAltMathFunction(*B, Alternative);
       break;
     }
-    if (!Replacement)
+    if (!Replacement) {
+      Refused.push_back(CI);
       continue;
+    }
     CI->replaceAllUsesWith(Replacement);
+    Replaced.push_back(CI);
+  }
+  for (CallInst *CI : Refused) {
+    CI->replaceAllUsesWith(PoisonValue::get(CI->getType()));
     Replaced.push_back(CI);
   }
   for (CallInst *CI : Replaced)
