@@ -222,7 +222,44 @@ void StdContainerOpt::genMDForCliques(std::vector<BitVector> &Cliques,
     tag(List[I], Kind, Assigned[I]);
 }
 
+void StdContainerOpt::findMixedPHIs(ArrayRef<Instruction *> List) {
+  MixedPHIs.clear();
+  // A PHI derives from the marked values only when each of its incoming
+  // values does; taking it out can leave another PHI mixed, so repeat.
+  while (true) {
+    SmallPtrSet<const Value *, 32> Derived(List.begin(), List.end());
+    SmallVector<const Value *, 16> Work(List.begin(), List.end());
+    while (!Work.empty()) {
+      const Value *Current = Work.pop_back_val();
+      for (const User *U : Current->users()) {
+        const auto *Phi = dyn_cast<PHINode>(U);
+        const auto *GEP = dyn_cast<GetElementPtrInst>(U);
+        const bool Through =
+            (GEP && GEP->getPointerOperand() == Current) ||
+            isa<PtrToIntInst, IntToPtrInst, BitCastInst, AddrSpaceCastInst>(U) ||
+            (Phi && !MixedPHIs.contains(Phi));
+        if (Through && Derived.insert(U).second)
+          Work.push_back(U);
+      }
+    }
+    bool Grew = false;
+    for (const Value *V : Derived) {
+      const auto *Phi = dyn_cast<PHINode>(V);
+      if (!Phi)
+        continue;
+      for (const Value *In : Phi->incoming_values())
+        if (!Derived.contains(In) && !isa<UndefValue, ConstantPointerNull>(In)) {
+          Grew |= MixedPHIs.insert(Phi).second;
+          break;
+        }
+    }
+    if (!Grew)
+      return;
+  }
+}
+
 void StdContainerOpt::propMD(std::vector<Instruction *> &List, MarkerKind Kind) {
+  findMixedPHIs(List);
   for (Instruction *Load : List) {
     SmallPtrSet<PHINode *, 8> Visited;
     propMDForInsn(Load, Kind, Load->getMetadata(kindID(Load->getContext(), Kind)), Visited);
@@ -232,7 +269,8 @@ void StdContainerOpt::propMD(std::vector<Instruction *> &List, MarkerKind Kind) 
 void StdContainerOpt::propMDForInsn(Value *V, MarkerKind Kind, MDNode *Node,
                                     SmallPtrSetImpl<PHINode *> &Visited) {
   // Only accesses whose address derives from the marked value get its
-  // cliques; a pointer loaded through it is another pointer.
+  // cliques; a pointer loaded through it is another pointer, and so is what
+  // a PHI gives that also merges in an unmarked pointer.
   Numbers Add;
   Add.Derived = numbersOf(Node);
   SmallPtrSet<const PHINode *, 8> Seen(Visited.begin(), Visited.end());
@@ -245,6 +283,8 @@ void StdContainerOpt::propMDForInsn(Value *V, MarkerKind Kind, MDNode *Node,
         continue;
       if (accessesThrough(I, Current))
         tag(I, Kind, Add);
+      else if (auto *Phi = dyn_cast<PHINode>(I); Phi && MixedPHIs.contains(Phi))
+        continue;
       else if (!isa<LoadInst, StoreInst>(I) && walksThrough(I, Current, Seen))
         Work.push_back(I);
     }

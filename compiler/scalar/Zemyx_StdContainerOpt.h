@@ -94,6 +94,9 @@ private:
   void genMDForCliques(std::vector<BitVector> &Cliques, std::vector<Instruction *> &List,
                        MarkerKind Kind);
   void propMD(std::vector<Instruction *> &List, MarkerKind Kind);
+  /// The PHIs reached from the values of `List` that also merge in a value
+  /// not derived from any of them, into MixedPHIs.
+  void findMixedPHIs(ArrayRef<Instruction *> List);
   void propMDForInsn(Value *V, MarkerKind Kind, MDNode *Node, SmallPtrSetImpl<PHINode *> &Visited);
   void propagateMDForMoreInstructions(Function &F);
   /// The !alias.scope and !noalias form of the cliques of `Kind`.
@@ -118,6 +121,8 @@ private:
   /// Clique numbers handed out per kind.
   unsigned NumberCount[2] = {};
   MapVector<Instruction *, Numbers> Tagged[2];
+  /// PHIs the tags do not pass: what they give may be another pointer.
+  SmallPtrSet<const PHINode *, 8> MixedPHIs;
 };
 
 } // namespace zemyx_std_container_opt

@@ -5,6 +5,7 @@
 ; RUN: zemyx-opt -S -passes=std-container-opt %s | FileCheck %s
 ; RUN: zemyx-opt -S -passes=std-container-opt -std-cont-max-refs=2 %s | FileCheck %s --check-prefix=CAPPED
 ; RUN: zemyx-opt -S -passes='std-container-opt<markers-only>' %s | FileCheck %s --check-prefix=CAPPED
+; RUN: zemyx-opt -S -passes='std-container-opt,gvn' %s | FileCheck %s --check-prefix=GVN
 
 target datalayout = "e-m:e-p270:32:32-p271:32:32-p272:64:64-i64:64-i128:128-f80:128-n8:16:32:64-S128"
 target triple = "x86_64-pc-linux-gnu"
@@ -95,6 +96,64 @@ join:
 }
 
 declare void @fill(ptr, ptr)
+
+; A PHI that merges a marked value with a pointer of no container (or a
+; loop PHI whose other value is not derived from one) gives what may be any
+; pointer: accesses through it get no cliques, so a store through the other
+; container's value is not taken as apart from them (with %other the second
+; container's data and %c false, the function returns 2).
+; CHECK-LABEL: define i32 @mixed_phi(
+; CHECK: store i32 1, ptr %q, align 4{{$}}
+; CHECK: %v = load i32, ptr %q, align 4{{$}}
+; GVN-LABEL: define i32 @mixed_phi(
+; GVN: ret i32 %v
+define i32 @mixed_phi(ptr %x1, ptr %x2, ptr %other, i1 %c) {
+entry:
+  %c1 = alloca ptr
+  %c2 = alloca ptr
+  store ptr %x1, ptr %c1
+  store ptr %x2, ptr %c2
+  %a.load = load ptr, ptr %c1
+  %a = call ptr @llvm.zemyx.std.container.ptr.p0(ptr %a.load)
+  %b.load = load ptr, ptr %c2
+  %b = call ptr @llvm.zemyx.std.container.ptr.p0(ptr %b.load)
+  br i1 %c, label %then, label %else
+then:
+  br label %join
+else:
+  br label %join
+join:
+  %q = phi ptr [ %a, %then ], [ %other, %else ]
+  store i32 1, ptr %q
+  store i32 2, ptr %b
+  %v = load i32, ptr %q
+  ret i32 %v
+}
+
+; A loop walking one container's data keeps its cliques through the PHI.
+; CHECK-LABEL: define void @loop_phi(
+; CHECK: store i32 0, ptr %p, align 4, !alias.scope
+define void @loop_phi(ptr %x1, i64 %n) {
+entry:
+  %c1 = alloca ptr
+  store ptr %x1, ptr %c1
+  %a.load = load ptr, ptr %c1
+  %a = call ptr @llvm.zemyx.std.container.ptr.p0(ptr %a.load)
+  %b.load = load ptr, ptr %c1
+  %b = call ptr @llvm.zemyx.std.container.ptr.p0(ptr %b.load)
+  store i32 9, ptr %b
+  br label %loop
+loop:
+  %p = phi ptr [ %a, %entry ], [ %next, %loop ]
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  store i32 0, ptr %p
+  %next = getelementptr inbounds i32, ptr %p, i64 1
+  %i.next = add i64 %i, 1
+  %done = icmp eq i64 %i.next, %n
+  br i1 %done, label %exit, label %loop
+exit:
+  ret void
+}
 
 ; With iterator markers the tags also reach the other accesses of a tagged
 ; access's address; never a store of the tagged pointer as a value.
