@@ -331,8 +331,11 @@ void MapIntrinToUvkImpl::processLibmCall(CallInst *CI) {
 //===-- Cube root -----------------------------------------------------------===//
 
 CallInst *MapIntrinToUvkImpl::tryGenerateCbrtForPow(CallInst *CI) {
-  const bool Safe = hasStringFnAttr(*CI, "zor-use-kvlm", "true") ||
-                    (isa<FPMathOperator>(CI) && CI->hasNoSignedZeros() && CI->hasApproxFunc());
+  // pow and cbrt differ for negative bases (NaN against the real root), for
+  // -0 and for -inf: only the approximate-function and no-signed-zeros flags
+  // allow the rewrite. The permission to use the vector-math library, which
+  // every vector-math call of an OpenCL module carries, is no such licence.
+  const bool Safe = isa<FPMathOperator>(CI) && CI->hasNoSignedZeros() && CI->hasApproxFunc();
   if (!Safe)
     return nullptr;
   Function *Callee = CI->getCalledFunction();
