@@ -170,6 +170,9 @@ public:
   /// The copy `VMap` holds of this report, or null.
   OptReport getMappedReport(ValueToValueMapTy &VMap) const;
 
+  /// Places a group of detached reports among existing ones (below).
+  class TreeInserter;
+
   /// The text layout, at indentation 4 * `Depth`: an empty line, the header
   /// "TITLE BEGIN[ at file (line, column)]", origins, remarks, the children
   /// (`printDeep` only) and "TITLE END". A null report prints "<none>".
@@ -180,6 +183,41 @@ private:
   OptReport copyDeepImpl(ValueToValueMapTy &VMap, bool WithRemarks) const;
 
   MDTuple *Node = nullptr;
+};
+
+/// Places a group of detached reports among the children of a tree-form
+/// report tree, from structural bounds offered one after the other (an
+/// enclosing report, a report that comes before the group) and, when none
+/// decides, from debug locations. The group stays contiguous and in array
+/// order; a report of the group already in place is not moved.
+class OptReport::TreeInserter {
+public:
+  explicit TreeInserter(ArrayRef<OptReport> Reports) : Reports(Reports) {}
+
+  /// Each returns true at once when nothing is pending, false when `R` is
+  /// out of the range the earlier bounds fix; otherwise `R` becomes the
+  /// group's ancestor (or the report before it) and the result says
+  /// whether the group was placed.
+  bool tryInsertionUsingAncestor(OptReport R);
+  bool tryInsertionUsingPredReport(OptReport R);
+  /// Places what is pending whatever the bounds: after the last earlier
+  /// location, before the first later one, else at the end of the
+  /// ancestor (or before the report after the group). Without an ancestor
+  /// or a bound the reports stay where they are.
+  void insert();
+
+private:
+  bool isInRange(OptReport R) const;
+  bool attemptPlacement();
+  /// The pending reports not under the parent of pending report `K` are
+  /// moved next to it, in array order.
+  void placeOtherReports(size_t K);
+  std::optional<size_t> pendingIndex(OptReport R) const;
+  bool setBeforeToLastEarlierDebugLoc(const DILocation *L, OptReport N, OptReport S);
+  bool setAfterToFirstLaterDebugLoc(const DILocation *L, OptReport N, OptReport S);
+
+  ArrayRef<OptReport> Reports;
+  OptReport Ancestor, Before, After;
 };
 
 } // namespace llvm

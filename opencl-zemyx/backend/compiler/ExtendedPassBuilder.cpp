@@ -263,6 +263,10 @@ void ExtendedPassBuilder::addModuleSimplificationExtensions(ModulePassManager &M
   const bool vpo = Options.VPOOpt != 0;
   const bool paropt = Options.ParOpt != 0;
   const PipelinePassArgs levelArgs{Level};
+  // The report tree's skeleton belongs after function-attribute inference;
+  // LLVM 22 opens no spot there, and the head of early simplification is
+  // the nearest, before any pass that writes remarks.
+  addModule(MPM, Point::ModuleSimplification, "zemyx-opt-report-setup", levelArgs);
   // Right after LLVM's early function simplification, without
   // sanitization: an adaptor of its own.
   {
@@ -402,8 +406,7 @@ ModulePassManager ExtendedPassBuilder::buildModuleOptimizationPipeline(Optimizat
     MPM.addPass(RelLookupTableConverterPass());
 
   if (EnableExtensions)
-    addOptReportEmitterPasses(MPM, Level, Phase == ThinOrFullLTOPhase::ThinLTOPreLink,
-                              /*ForceIREmitter=*/false);
+    addOptReportEmitterPasses(MPM, Level, Phase == ThinOrFullLTOPhase::ThinLTOPreLink);
   return MPM;
 }
 
@@ -481,6 +484,8 @@ ModulePassManager ExtendedPassBuilder::buildO0DefaultPipeline(OptimizationLevel 
   const bool vpo = Options.VPOOpt != 0;
   const bool paropt = Options.ParOpt != 0;
   if (EnableExtensions) {
+    // The nearest point to function-attribute inference at O0 too.
+    addModule(MPM, Point::O0Pipeline, "zemyx-opt-report-setup");
     if (vpo && paropt) {
       RunForO0 = Options.EnableO0Vectorization;
       addModule(MPM, Point::O0Pipeline, "kelto-opt-level-analysis-init", PipelinePassArgs{Level});
@@ -584,8 +589,7 @@ ModulePassManager ExtendedPassBuilder::buildO0DefaultPipeline(OptimizationLevel 
     PipelinePassArgs debugArgs;
     debugArgs.TM = TM;
     addModule(MPM, Point::O0Pipeline, "zemyx-debug", debugArgs);
-    addOptReportEmitterPasses(MPM, Level, Phase == ThinOrFullLTOPhase::ThinLTOPreLink,
-                              /*ForceIREmitter=*/true);
+    addOptReportEmitterPasses(MPM, Level, Phase == ThinOrFullLTOPhase::ThinLTOPreLink);
   }
   return MPM;
 }
@@ -595,11 +599,13 @@ ModulePassManager ExtendedPassBuilder::buildO0DefaultPipeline(OptimizationLevel 
 //===----------------------------------------------------------------------===//
 
 void ExtendedPassBuilder::addOptReportEmitterPasses(ModulePassManager &MPM,
-                                                    OptimizationLevel Level, bool IsThinPreLink,
-                                                    bool ForceIREmitter) {
+                                                    OptimizationLevel Level,
+                                                    bool IsThinPreLink) {
   const Point P = Point::OptReportEmitters;
-  if ((OptReportOptions::shouldUseMetadataTree() || ForceIREmitter) &&
-      ZemyxOptReportEmitter == OptReportOptions::IR)
+  // The IR emitter, in either form of the report, at O0 as at O1-O3: once,
+  // at the end. The legacy form's two points (after the vectoriser, after
+  // the SYCL passes) would print the same report twice.
+  if (ZemyxOptReportEmitter == OptReportOptions::IR)
     addModule(MPM, P, "zemyx-ir-optreport-emitter");
   FunctionPassManager FPM;
   addFunction(FPM, P, "inlinereportmakecurrent");

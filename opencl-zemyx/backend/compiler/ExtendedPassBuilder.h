@@ -78,7 +78,7 @@ public:
   void addVPOPasses(ModulePassManager &MPM, FunctionPassManager &FPM, OptimizationLevel Level,
                     bool IsO0, bool CleanupFirst);
   void addOptReportEmitterPasses(ModulePassManager &MPM, OptimizationLevel Level,
-                                 bool IsThinPreLink, bool ForceIREmitter);
+                                 bool IsThinPreLink);
   void addDefaultSYCLFrameworkOptimizationPipeline(ModulePassManager &MPM);
 
   /// The O0 pipeline's value for the vectoriser's "run at O0" setting, when

@@ -2,6 +2,8 @@
 
 #include "Analysis/WRegionInfo.h"
 #include "LoopOptMarkerPass.h"
+#include "OptReportEmitterPass.h"
+#include "OptReportSetupPass.h"
 #include "PipelinePassStandIns.h"
 #include "TbaaMDPropagation.h"
 #include "Transforms/VPOCFGRestructuringPass.h"
@@ -14,6 +16,7 @@
 #include "Zemyx_LoopCarriedCSE.h"
 #include "Zemyx_LowerSubscriptIntrinsic.h"
 #include "Zemyx_StdContainerOpt.h"
+#include "Zemyx_TightLoopEmitter.h"
 
 #include <iterator>
 
@@ -189,6 +192,20 @@ const PipelinePassRegistry &PipelinePassRegistry::getDefault() {
         PipelineInsertionPoint::LoopOptAndVPO);
     Built.registerFunctionPass("loop-opt-marker",
                                withDirectiveRefusal([] { return LoopOptMarkerPass(); }));
+    // The report passes: each returns after an option read while reports
+    // are off.
+    Built.registerModulePass("zemyx-opt-report-setup",
+                             [](ModulePassManager &MPM, const PipelinePassArgs &) {
+                               MPM.addPass(OptReportSetupPass());
+                             });
+    Built.registerModulePass("zemyx-ir-optreport-emitter",
+                             [](ModulePassManager &MPM, const PipelinePassArgs &) {
+                               MPM.addPass(OptReportEmitterPass());
+                             });
+    Built.registerFunctionPass("tight-loop-emitter",
+                               limitedFunctionPassFactory([](const PipelinePassArgs &) {
+                                 return TightLoopEmitterPass();
+                               }));
     return Built;
   }();
   return Registry;
