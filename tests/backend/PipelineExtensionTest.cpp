@@ -7,6 +7,7 @@
 
 #include "KernelTransformsRegistry.h"
 #include "LoopOptLimiter.h"
+#include "OptReportOptions.h"
 #include "OptimizationDiagInfo.h"
 #include "PipelinePassStandIns.h"
 #include "IPORegistry.h"
@@ -225,7 +226,7 @@ PipelinePassRegistry RecordingRegistry(Recorded& out) {
           PipelineInsertionPoint::Anywhere, /*IsStandIn=*/true);
   }
   // The passes built so far come from the default registry.
-  for (const std::string name : {"zemyx-debug", "vec-clone"})
+  for (const std::string name : {"zemyx-debug", "vec-clone", "zemyx-opt-report-setup"})
     registry.registerModulePass(name, [name, &out](ModulePassManager& MPM,
                                                    const PipelinePassArgs& args) {
       out.emplace_back(name, args.Limiter);
@@ -327,12 +328,13 @@ TEST(PipelineExtension, DefaultsAddTheVectoriserBlockAndTheInlineReport) {
   // inliner pipeline; fake loads and container markers at the head of
   // module optimisation; speculation with sanitization near its end.
   const std::vector<std::string> head = {
-      "aggressive-speculation", "tbaa-prop",         "lower-subscript",  "dopevector-constprop",
-      "tbaa-prop",              "cleanup-fakeloads", "std-container-opt"};
+      "zemyx-opt-report-setup", "aggressive-speculation", "tbaa-prop",
+      "lower-subscript",        "dopevector-constprop",   "tbaa-prop",
+      "cleanup-fakeloads",      "std-container-opt"};
   const std::vector<std::string> late = {"aggressive-speculation"};
   const std::vector<std::string> report = {"inlinereportmakecurrent", "inlinereportemitter"};
-  const std::vector<std::string> o0Head = {"lower-subscript", "cleanup-fakeloads",
-                                           "std-container-opt"};
+  const std::vector<std::string> o0Head = {"zemyx-opt-report-setup", "lower-subscript",
+                                           "cleanup-fakeloads", "std-container-opt"};
   struct Row {
     const char* name;
     OptimizationLevel level;
@@ -365,7 +367,8 @@ TEST(PipelineExtension, DefaultsAddTheVectoriserBlockAndTheInlineReport) {
          o.VPOOpt = 0;
          o.EnableTbaaProp = false;
        },
-       Join({{"aggressive-speculation", "cleanup-fakeloads", "lower-subscript",
+       Join({{"zemyx-opt-report-setup", "aggressive-speculation", "cleanup-fakeloads",
+              "lower-subscript",
               "dopevector-constprop", "cleanup-fakeloads", "cleanup-fakeloads",
               "std-container-opt", "tight-loop-emitter"},
              late, report}),
@@ -428,6 +431,32 @@ TEST(PipelineExtension, DefaultsAddTheVectoriserBlockAndTheInlineReport) {
   EXPECT_EQ(o0.text.find("loop-simplifycfg"), std::string::npos) << o0.text;
 }
 
+TEST(PipelineExtension, TheIREmitterPrintsOnceAtTheEndOfEitherReportForm) {
+  struct EmitterChoice {
+    OptReportOptions::OptReportEmitterKind saved = ZemyxOptReportEmitter;
+    EmitterChoice() { ZemyxOptReportEmitter = OptReportOptions::IR; }
+    ~EmitterChoice() { ZemyxOptReportEmitter = saved; }
+  } choice;
+  for (const bool tree : {false, true}) {
+    ScopedFlag treeForm("zemyx-opt-report-meta-tree", tree);
+    for (const OptimizationLevel level : {OptimizationLevel::O0, OptimizationLevel::O2}) {
+      SCOPED_TRACE(testing::Message() << (tree ? "tree" : "legacy") << " O"
+                                      << level.getSpeedupLevel());
+      const Built built = Build(level, BackendDefaults());
+      const std::vector<std::string> names = built.Names();
+      ASSERT_GE(names.size(), 3u);
+      EXPECT_EQ(built.Count("zemyx-ir-optreport-emitter"), 1u);
+      EXPECT_EQ(names.front(), "zemyx-opt-report-setup");
+      EXPECT_EQ(std::vector<std::string>(names.end() - 3, names.end()),
+                (std::vector<std::string>{"zemyx-ir-optreport-emitter", "inlinereportmakecurrent",
+                                          "inlinereportemitter"}));
+    }
+  }
+  // Another emitter chosen: no IR emitter.
+  ZemyxOptReportEmitter = OptReportOptions::HIR;
+  EXPECT_FALSE(Build(OptimizationLevel::O2, BackendDefaults()).Has("zemyx-ir-optreport-emitter"));
+}
+
 TEST(PipelineExtension, ParallelRegionsGoWhereVpooptPutsThem) {
   struct Row {
     const char* name;
@@ -438,12 +467,13 @@ TEST(PipelineExtension, ParallelRegionsGoWhereVpooptPutsThem) {
       {"vpoopt 1: lowered in early simplification", OptimizationLevel::O2, 1,
        [](const Built& b) {
          const std::vector<std::string> names = b.Names();
-         ASSERT_GE(names.size(), 5u);
-         EXPECT_EQ(names[0], "aggressive-speculation");
-         EXPECT_EQ(names[1], "vpo-paropt-config");
-         EXPECT_EQ(names[2], "vpo-paropt-target-inline");
-         EXPECT_EQ(names[3], "tbaa-prop");
-         EXPECT_EQ(names[4], "lower-subscript");
+         ASSERT_GE(names.size(), 6u);
+         EXPECT_EQ(names[0], "zemyx-opt-report-setup");
+         EXPECT_EQ(names[1], "aggressive-speculation");
+         EXPECT_EQ(names[2], "vpo-paropt-config");
+         EXPECT_EQ(names[3], "vpo-paropt-target-inline");
+         EXPECT_EQ(names[4], "tbaa-prop");
+         EXPECT_EQ(names[5], "lower-subscript");
          EXPECT_EQ(b.Count("vpo-paropt"), 1u);
          EXPECT_EQ(b.Count("vpo-paropt-prepare"), 1u);
          // No inliner-pipeline insertion: one inliner wrapper only.
@@ -466,10 +496,11 @@ TEST(PipelineExtension, ParallelRegionsGoWhereVpooptPutsThem) {
       {"O0 vpoopt 2", OptimizationLevel::O0, 2,
        [](const Built& b) {
          const std::vector<std::string> names = b.Names();
-         ASSERT_GE(names.size(), 3u);
-         EXPECT_EQ(names[0], "kelto-opt-level-analysis-init");
-         EXPECT_EQ(names[1], "vpo-paropt-config");
-         EXPECT_EQ(names[2], "lower-subscript");
+         ASSERT_GE(names.size(), 4u);
+         EXPECT_EQ(names[0], "zemyx-opt-report-setup");
+         EXPECT_EQ(names[1], "kelto-opt-level-analysis-init");
+         EXPECT_EQ(names[2], "vpo-paropt-config");
+         EXPECT_EQ(names[3], "lower-subscript");
          EXPECT_EQ(b.Count("vpo-paropt"), 1u);
          EXPECT_FALSE(b.Has("vpo-paropt-shared-privatization"));
          EXPECT_FALSE(b.Has("vplan-vec"));
@@ -647,8 +678,8 @@ TEST(PipelineExtension, LoopOptimiserPassesInOrderWithTheirLimiters) {
     for (size_t i = 0; i < block.size(); ++i)
       EXPECT_EQ(block[i], expected[i]) << "row " << i << ": " << expected[i].first;
     // The marker takes the early subscript lowering's place.
-    ASSERT_GE(built.Names().size(), 3u);
-    EXPECT_EQ(built.Names()[2], "loop-opt-marker");
+    ASSERT_GE(built.Names().size(), 4u);
+    EXPECT_EQ(built.Names()[3], "loop-opt-marker");
     EXPECT_EQ(built.Count("lower-subscript"), 1u);
     ASSERT_EQ(built.warnings.size(), 1u);
     EXPECT_EQ(built.warnings[0], std::string(row.frameworkOnly ? "-loopopt-framework-only"
@@ -834,6 +865,11 @@ TEST(PipelineExtension, OptionsAreOursWithTheirHelpTexts) {
        "Whether to use mangled function names in optimization reports.", cl::NotHidden},
       {"debug-optimization-report-options-pass",
        "Enable debug output for optimization report creation"},
+      {"disable-zemyx-ir-optreport-emitter", "Disable IR optimization report emitter"},
+      {"tight-loop-emitter-run", "Run tight loop emitter pass"},
+      {"tight-loop-emitter-cycle-len-limit",
+       "The longest length of cycle that is considered as a tight loop"},
+      {"tight-loop-emitter-relax", "Make more cycles reported by relaxing tightness conditions"},
       {"zemyx-opt-report-meta-tree",
        "Whether to use the new metadata tree format. This is currently off by default, but the "
        "option will be enabled by default and then removed when all of the changes to support "
