@@ -242,7 +242,7 @@ OptReportRAII::OptReportRAII() : OptReportMTTaskOrderingRegisterRAII(0, 0) {
 
 OptReportRAII::~OptReportRAII() { flush(); }
 
-void OptReportRAII::flush() {
+std::string OptReportRAII::takeText() {
   std::lock_guard<std::recursive_mutex> Lock(Mtx);
   SmallVector<InMemoryOStream *, 16> Chunks;
   for (StreamsVector &Streams : OStreamMap)
@@ -254,11 +254,19 @@ void OptReportRAII::flush() {
                    });
   if (DebugOpt)
     dbgs() << "Merge optimization reports from " << Chunks.size() << " chunks.\n";
-  raw_fd_ostream &OS = destination();
+  std::string Text;
   for (InMemoryOStream *Chunk : Chunks) {
-    OS << Chunk->Buffer;
+    Text += Chunk->Buffer;
     Chunk->Buffer.clear();
   }
+  return Text;
+}
+
+void OptReportRAII::flush() {
+  std::lock_guard<std::recursive_mutex> Lock(Mtx);
+  const std::string Text = takeText();
+  raw_fd_ostream &OS = destination();
+  OS << Text;
   if (OS.GetNumBytesInBuffer())
     OS.flush();
   // A write error left on an LLVM file stream is a fatal error when the

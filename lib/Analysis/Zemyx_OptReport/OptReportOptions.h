@@ -100,6 +100,9 @@ public:
   /// Writes every chunk's text, in ordering-ID order, to the destination,
   /// and empties the chunks.
   static void flush();
+  /// Every chunk's text in ordering-ID order, taken out of the chunks: what
+  /// a process that does not reach its end hands to one that does.
+  static std::string takeText();
   /// The destination: standard output, standard error or the report file
   /// (standard output, after one warning, when the file cannot be opened).
   static raw_ostream &getOutputStream();

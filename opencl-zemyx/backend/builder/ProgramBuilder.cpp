@@ -21,6 +21,7 @@
 #include "program/CodeContainers.h"
 
 #include "ModuleLimits.h"
+#include "OptReportOptions.h"
 
 #include <llvm/ADT/StringExtras.h>
 #include <llvm/ExecutionEngine/Orc/LLJIT.h>
@@ -28,6 +29,7 @@
 #include <llvm/IRReader/IRReader.h>
 #include <llvm/Support/MemoryBuffer.h>
 #include <llvm/Support/Path.h>
+#include <llvm/Support/raw_ostream.h>
 #include <llvm/Support/SourceMgr.h>
 #include <llvm/Support/WithColor.h>
 #include <llvm/Target/TargetMachine.h>
@@ -201,10 +203,10 @@ cl_dev_err_code ProgramBuilder::BuildInWorker(Program* program, const char* buil
   }
   const std::string request = Utils::IsolatedWorker::PackTexts(
       {OptionsText(buildOptions), container->GetMemoryBuffer()->getBuffer()});
-  std::string image, log;
+  std::string answer, log;
   uint32_t code = Utils::kNoIsolatedAnswer;
   const Utils::IsolationLimits limits = m_limitsConfig.ReadIsolationLimits(Utils::DefaultBuildLimits());
-  if (!m_buildWorker.Run(limits, request, image, log, &code)) {
+  if (!m_buildWorker.Run(limits, request, answer, log, &code)) {
     const std::string reason = code == Utils::kNoIsolatedAnswer ? log : std::string();
     if (!reason.empty())
       log = reason + "\n";
@@ -214,6 +216,17 @@ cl_dev_err_code ProgramBuilder::BuildInWorker(Program* program, const char* buil
                                          ? CL_DEV_ERROR_FAIL
                                          : static_cast<cl_dev_err_code>(code));
   }
+  // The image, then the optimisation report the build wrote: the worker
+  // never reaches the end at which a process prints its report, this
+  // process does, in the order of the thread that asked for the build.
+  std::vector<std::string_view> answerTexts;
+  if (!Utils::IsolatedWorker::UnpackTexts(answer, answerTexts) || answerTexts.size() != 2) {
+    program->SetBuildLog(log + "malformed build answer\n");
+    throw DeviceBackendExceptionBase("malformed build answer", CL_DEV_ERROR_FAIL);
+  }
+  const std::string_view image = answerTexts[0];
+  if (!answerTexts[1].empty())
+    llvm::OptReportOptions::getOutputStream() << answerTexts[1];
   std::string reason;
   const bool reloaded = Utils::RunWithFatalErrorRecovery(
       [&] {
@@ -231,12 +244,15 @@ cl_dev_err_code ProgramBuilder::BuildInWorker(Program* program, const char* buil
   return CL_DEV_SUCCESS;
 }
 
-uint32_t ProgramBuilder::ServeBuild(std::string_view request, std::string& image, std::string& log) {
+uint32_t ProgramBuilder::ServeBuild(std::string_view request, std::string& answer, std::string& log) {
   std::vector<std::string_view> texts;
   if (!Utils::IsolatedWorker::UnpackTexts(request, texts) || texts.size() != 2) {
     log = "malformed build request\n";
     return static_cast<uint32_t>(CL_DEV_ERROR_FAIL);
   }
+  // Report text in a freshly forked worker is its parent's, copied by the
+  // fork: the parent prints it itself.
+  (void)llvm::OptReportRAII::takeText();
   const std::string options = texts[0].empty() ? std::string() : std::string(texts[0].substr(1));
   const char* buildOptions = texts[0].empty() ? nullptr : options.c_str();
   std::unique_ptr<Program> program(m_pBackendFactory->CreateProgram());
@@ -271,8 +287,12 @@ uint32_t ProgramBuilder::ServeBuild(std::string_view request, std::string& image
     code = CL_DEV_ERROR_FAIL;
   }
   log = result.GetBuildLog();
-  if (code == CL_DEV_SUCCESS)
-    image.assign(static_cast<const char*>(executable->GetCode()), executable->GetCodeSize());
+  if (code == CL_DEV_SUCCESS) {
+    const std::string report = llvm::OptReportRAII::takeText();
+    answer = Utils::IsolatedWorker::PackTexts(
+        {std::string_view(static_cast<const char*>(executable->GetCode()), executable->GetCodeSize()),
+         report});
+  }
   return static_cast<uint32_t>(code);
 }
 

@@ -119,8 +119,9 @@ private:
   /// The worker road of BuildProgram.
   cl_dev_err_code BuildInWorker(Program* program, const char* buildOptions);
   /// The worker's side: builds the bitcode of a request BuildInWorker made
-  /// into a cached executable.
-  uint32_t ServeBuild(std::string_view request, std::string& image, std::string& log);
+  /// into a cached executable; the answer holds it and the build's
+  /// optimisation report text.
+  uint32_t ServeBuild(std::string_view request, std::string& answer, std::string& log);
 
   BuildRoad m_road;
   Utils::BasicCLConfigWrapper m_limitsConfig;

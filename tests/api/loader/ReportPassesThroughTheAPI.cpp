@@ -1,0 +1,478 @@
+//===- ReportPassesThroughTheAPI.cpp - Optimisation reports of real kernels ===//
+//
+// Through the ICD loader alone, with the library's real back end, the report
+// options given in CL_CONFIG_LLVM_OPTIONS and the report written to a file
+// (at the process's end):
+//
+//   api_report_passes run
+//     builds the twenty kernels of the pipeline corpus and two float4
+//     accumulator kernels (one with fma(), one with a*b+acc) in one program,
+//     runs them over fixed inputs and prints one checksum per kernel.
+//   api_report_passes concurrent
+//     builds the corpus as two programs from two threads at once.
+//   api_report_passes check <folder>
+//     runs "run" without reports and with the tree-form report at high
+//     verbosity and the tight-loop remarks, each in a process of its own
+//     that dumps its assembly into <folder>: the checksums and the assembly
+//     must be the same, and the report must hold one block per corpus
+//     kernel and a loop report for each accumulator, without tight cycle:
+//     fma() is a built-in call and a*b+acc llvm.fmuladd where the emitter
+//     runs. Relaxed, the cycle through the fma() call is reported. Then
+//     runs "concurrent" with the report on: no block may be cut by another.
+//
+// Exit status 0 when every check holds.
+//
+//===----------------------------------------------------------------------===//
+
+#include "PipelineCorpus.h"
+
+#include <CL/cl.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+
+int failures = 0;
+
+void Check(bool condition, const std::string& what)
+{
+    if (!condition)
+    {
+        std::fprintf(stderr, "FAILED: %s\n", what.c_str());
+        ++failures;
+    }
+}
+
+uint64_t Fnv(const void* bytes, size_t size, uint64_t hash = 14695981039346656037ull)
+{
+    const auto* p = static_cast<const unsigned char*>(bytes);
+    for (size_t i = 0; i < size; ++i)
+        hash = (hash ^ p[i]) * 1099511628211ull;
+    return hash;
+}
+
+/// The accumulator kernels: `acc` carried through an inner loop of `n`
+/// steps, with fma() or with the contracted a*b+acc.
+std::string AccumulatorKernels()
+{
+    std::string source;
+    for (const char* form : {"fma_acc", "muladd_acc"})
+    {
+        const bool fma = std::string(form) == "fma_acc";
+        source += std::string("__kernel void ") + form +
+                  "(__global const float4* a, __global const float4* b, __global float4* out, "
+                  "int n) {\n"
+                  "  size_t g = get_global_id(0);\n"
+                  "  float4 acc = (float4)(0.0f);\n"
+                  "  for (int i = 0; i < n; ++i)\n" +
+                  (fma ? "    acc = fma(a[g * n + i], b[g * n + i], acc);\n"
+                       : "    acc = a[g * n + i] * b[g * n + i] + acc;\n") +
+                  "  out[g] = acc;\n}\n";
+    }
+    return source;
+}
+
+struct Device
+{
+    cl_platform_id platform = nullptr;
+    cl_device_id device = nullptr;
+    cl_context context = nullptr;
+    cl_command_queue queue = nullptr;
+
+    bool Open()
+    {
+        cl_uint count = 0;
+        if (clGetPlatformIDs(1, &platform, &count) != CL_SUCCESS || count == 0 ||
+            clGetDeviceIDs(platform, CL_DEVICE_TYPE_CPU, 1, &device, nullptr) != CL_SUCCESS)
+            return false;
+        cl_int error = CL_SUCCESS;
+        context = clCreateContext(nullptr, 1, &device, nullptr, nullptr, &error);
+        if (error != CL_SUCCESS)
+            return false;
+        queue = clCreateCommandQueueWithProperties(context, device, nullptr, &error);
+        return error == CL_SUCCESS;
+    }
+
+    ~Device()
+    {
+        if (queue)
+            clReleaseCommandQueue(queue);
+        if (context)
+            clReleaseContext(context);
+    }
+
+    cl_program Build(const std::string& source)
+    {
+        const char* text = source.c_str();
+        cl_int error = CL_SUCCESS;
+        cl_program program = clCreateProgramWithSource(context, 1, &text, nullptr, &error);
+        if (clBuildProgram(program, 1, &device, "-cl-std=CL3.0", nullptr, nullptr) != CL_SUCCESS)
+        {
+            static thread_local char log[1 << 16];
+            clGetProgramBuildInfo(program, device, CL_PROGRAM_BUILD_LOG, sizeof(log) - 1, log,
+                                  nullptr);
+            Check(false, std::string("build failed:\n") + log);
+            clReleaseProgram(program);
+            return nullptr;
+        }
+        return program;
+    }
+
+    cl_mem Buffer(size_t bytes, const void* data)
+    {
+        cl_int error = CL_SUCCESS;
+        cl_mem buffer = clCreateBuffer(context, CL_MEM_READ_WRITE | CL_MEM_COPY_HOST_PTR, bytes,
+                                       const_cast<void*>(data), &error);
+        Check(error == CL_SUCCESS, "clCreateBuffer");
+        return buffer;
+    }
+
+    /// Runs `name` over `global` items in groups of 64: the buffers, then
+    /// the integer arguments.
+    void Run(cl_program program, const std::string& name, const std::vector<cl_mem>& buffers,
+             const std::vector<cl_int>& ints, size_t global)
+    {
+        cl_int error = CL_SUCCESS;
+        cl_kernel kernel = clCreateKernel(program, name.c_str(), &error);
+        Check(error == CL_SUCCESS, std::string("clCreateKernel ").append(name));
+        if (!kernel)
+            return;
+        cl_uint index = 0;
+        for (cl_mem buffer : buffers)
+            clSetKernelArg(kernel, index++, sizeof(cl_mem), &buffer);
+        for (cl_int value : ints)
+            clSetKernelArg(kernel, index++, sizeof(cl_int), &value);
+        const size_t local = 64;
+        Check(clEnqueueNDRangeKernel(queue, kernel, 1, nullptr, &global, &local, 0, nullptr,
+                                     nullptr) == CL_SUCCESS &&
+                  clFinish(queue) == CL_SUCCESS,
+              std::string("run ").append(name));
+        clReleaseKernel(kernel);
+    }
+
+    void Read(cl_mem buffer, size_t bytes, void* to)
+    {
+        Check(clEnqueueReadBuffer(queue, buffer, CL_TRUE, 0, bytes, to, 0, nullptr, nullptr) ==
+                  CL_SUCCESS,
+              "clEnqueueReadBuffer");
+    }
+};
+
+std::string CorpusSource(int first, int end)
+{
+    std::string source;
+    for (int index = first; index < end; ++index)
+        source += BenchSupport::PipelineCorpusKernel(index);
+    return source;
+}
+
+int RunHere()
+{
+    Device device;
+    if (!device.Open())
+    {
+        std::fprintf(stderr, "no OpenCL CPU device\n");
+        return 1;
+    }
+    cl_program program =
+        device.Build(CorpusSource(0, BenchSupport::kPipelineCorpusKernels) + AccumulatorKernels());
+    if (!program)
+        return 1;
+
+    constexpr size_t kItems = 1024;
+    std::vector<float> in(kItems);
+    std::vector<cl_uint> words(kItems);
+    uint32_t state = 20241228u;
+    auto next = [&state] { return state = state * 1664525u + 1013904223u; };
+    for (size_t i = 0; i < kItems; ++i)
+    {
+        in[i] = static_cast<float>(next() % 2048) / 512.0f - 2.0f;
+        words[i] = next();
+    }
+    for (int index = 0; index < BenchSupport::kPipelineCorpusKernels; ++index)
+    {
+        std::vector<float> out(kItems);
+        std::vector<cl_uint> updated(words);
+        cl_mem bin = device.Buffer(kItems * 4, in.data()), bout = device.Buffer(kItems * 4, out.data()),
+               bwords = device.Buffer(kItems * 4, updated.data());
+        std::string name = "k";
+        name += std::to_string(index);
+        device.Run(program, name, {bin, bout, bwords}, {}, kItems);
+        device.Read(bout, kItems * 4, out.data());
+        device.Read(bwords, kItems * 4, updated.data());
+        const uint64_t hash = Fnv(updated.data(), kItems * 4, Fnv(out.data(), kItems * 4));
+        std::printf("%s %016llx\n", name.c_str(), static_cast<unsigned long long>(hash));
+        for (cl_mem m : {bin, bout, bwords})
+            clReleaseMemObject(m);
+    }
+    constexpr cl_int kSteps = 16;
+    std::vector<float> a(kItems * kSteps * 4), b(a.size());
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        a[i] = static_cast<float>(next() % 512) / 128.0f - 2.0f;
+        b[i] = static_cast<float>(next() % 512) / 128.0f - 2.0f;
+    }
+    for (const char* name : {"fma_acc", "muladd_acc"})
+    {
+        std::vector<float> out(kItems * 4);
+        cl_mem ba = device.Buffer(a.size() * 4, a.data()), bb = device.Buffer(b.size() * 4, b.data()),
+               bout = device.Buffer(out.size() * 4, out.data());
+        device.Run(program, name, {ba, bb, bout}, {kSteps}, kItems);
+        device.Read(bout, out.size() * 4, out.data());
+        std::printf("%s %016llx\n", name, static_cast<unsigned long long>(Fnv(out.data(), out.size() * 4)));
+        for (cl_mem m : {ba, bb, bout})
+            clReleaseMemObject(m);
+    }
+    clReleaseProgram(program);
+    return failures == 0 ? 0 : 1;
+}
+
+int RunConcurrent()
+{
+    Device device;
+    if (!device.Open())
+    {
+        std::fprintf(stderr, "no OpenCL CPU device\n");
+        return 1;
+    }
+    const int half = BenchSupport::kPipelineCorpusKernels / 2;
+    cl_program programs[2] = {};
+    std::thread first([&] { programs[0] = device.Build(CorpusSource(0, half)); });
+    std::thread second(
+        [&] { programs[1] = device.Build(CorpusSource(half, BenchSupport::kPipelineCorpusKernels)); });
+    first.join();
+    second.join();
+    for (cl_program program : programs)
+        if (program)
+            clReleaseProgram(program);
+    return failures == 0 ? 0 : 1;
+}
+
+/// The output of this program's `mode` in a child with `environment` set
+/// (an empty value unsets the variable).
+std::string RunChild(const std::string& mode, const std::map<std::string, std::string>& environment,
+                     int& status)
+{
+    for (const auto& [name, value] : environment)
+    {
+        if (value.empty())
+            unsetenv(name.c_str());
+        else
+            setenv(name.c_str(), value.c_str(), 1);
+    }
+    std::string output;
+    char self[4096] = {};
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
+    status = -1;
+    if (length <= 0 || std::string(self).find('\'') != std::string::npos)
+        return output;
+    std::string command = "'";
+    command.append(self).append("' ").append(mode);
+    FILE* child = popen(command.c_str(), "r");
+    if (!child)
+        return output;
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof(buffer), child)) > 0)
+        output.append(buffer, n);
+    status = pclose(child);
+    return output;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+/// Removes the files of `folder`.
+void Empty(const std::string& folder)
+{
+    if (DIR* dir = opendir(folder.c_str()))
+    {
+        while (dirent* entry = readdir(dir))
+            if (entry->d_type == DT_REG)
+                unlink((folder + "/" + entry->d_name).c_str());
+        closedir(dir);
+    }
+}
+
+/// The contents of the ".s" files of `folder`, sorted.
+std::vector<std::string> Listings(const std::string& folder)
+{
+    std::vector<std::string> listings;
+    if (DIR* dir = opendir(folder.c_str()))
+    {
+        while (dirent* entry = readdir(dir))
+        {
+            const std::string name = entry->d_name;
+            if (name.size() > 2 && name.compare(name.size() - 2, 2, ".s") == 0)
+                listings.push_back(ReadFile(folder + "/" + name));
+        }
+        closedir(dir);
+    }
+    std::sort(listings.begin(), listings.end());
+    return listings;
+}
+
+/// The report's blocks by function name: the lines from "Begin optimization
+/// report for: NAME" to the separator. A block cut by another block's header
+/// is a failure.
+std::multimap<std::string, std::string> Blocks(const std::string& report)
+{
+    static const std::string header = "Begin optimization report for: ";
+    static const std::string separator(65, '=');
+    std::multimap<std::string, std::string> blocks;
+    std::istringstream lines(report);
+    std::string line, name, body;
+    bool open = false;
+    while (std::getline(lines, line))
+    {
+        if (line.rfind(header, 0) == 0)
+        {
+            Check(!open, std::string("the block of ").append(name).append(" is cut by ").append(line));
+            name = line.substr(header.size());
+            body.clear();
+            open = true;
+        }
+        else if (line == separator)
+        {
+            Check(open, "a separator outside a block");
+            blocks.emplace(name, body);
+            open = false;
+        }
+        else if (open)
+        {
+            body += line + "\n";
+        }
+    }
+    Check(!open, std::string("the report ends inside the block of ").append(name));
+    return blocks;
+}
+
+int CheckAll(const std::string& folder)
+{
+    const std::string off = folder + "/off", on = folder + "/on";
+    mkdir(folder.c_str(), 0700);
+    mkdir(off.c_str(), 0700);
+    mkdir(on.c_str(), 0700);
+    Empty(off);
+    Empty(on);
+    const std::string report = folder + "/report.txt";
+    const std::string concurrentReport = folder + "/concurrent.txt";
+    const std::string relaxedReport = folder + "/relaxed.txt";
+    unlink(report.c_str());
+    unlink(relaxedReport.c_str());
+    unlink(concurrentReport.c_str());
+    const std::string options =
+        "-zemyx-opt-report=high -zemyx-opt-report-meta-tree -zemyx-opt-report-emitter=ir "
+        "-tight-loop-emitter-run=remark -zemyx-opt-report-file=";
+
+    int status = 0;
+    const std::string plain = RunChild(
+        "run", {{"CL_CONFIG_LLVM_OPTIONS", ""}, {"CL_CONFIG_DUMP_ASM", "1"},
+                {"CL_CONFIG_DUMP_FILE_NAME_PREFIX", off + "/"}},
+        status);
+    Check(WIFEXITED(status) && WEXITSTATUS(status) == 0 && !plain.empty(), "the plain run");
+    const std::string reported = RunChild(
+        "run", {{"CL_CONFIG_LLVM_OPTIONS", options + report}, {"CL_CONFIG_DUMP_ASM", "1"},
+                {"CL_CONFIG_DUMP_FILE_NAME_PREFIX", on + "/"}},
+        status);
+    Check(WIFEXITED(status) && WEXITSTATUS(status) == 0 && !reported.empty(), "the reported run");
+    std::fprintf(stderr, "without reports:\n%swith reports:\n%s", plain.c_str(), reported.c_str());
+    Check(plain == reported, "the reports changed the results");
+    const std::vector<std::string> plainListings = Listings(off), reportedListings = Listings(on);
+    Check(!plainListings.empty(), "no assembly listing was dumped");
+    Check(plainListings == reportedListings, "the reports changed the code");
+
+    const std::string text = ReadFile(report);
+    const auto blocks = Blocks(text);
+    for (int index = 0; index < BenchSupport::kPipelineCorpusKernels; ++index)
+    {
+        std::string name = "k";
+        name += std::to_string(index);
+        std::string what = "one report block for ";
+        what += name;
+        Check(blocks.count(name) == 1, what);
+    }
+    const std::string cycle = "remark #25599: Tight cycle found for Loop ";
+    auto mentions = [](const std::multimap<std::string, std::string>& in, const std::string& name,
+                       const std::string& what) {
+        bool found = false;
+        for (auto [it, end] = in.equal_range(name); it != end; ++it)
+            found |= it->second.find(what) != std::string::npos;
+        return found;
+    };
+    // At the tight-loop emitter's place in the pipeline fma() is still the
+    // built-in call (the built-in library is imported later) and a*b+acc is
+    // llvm.fmuladd: neither is a multiply-add to the emitter's rule.
+    Check(blocks.count("fma_acc") != 0 && mentions(blocks, "fma_acc", "LOOP BEGIN") &&
+              !mentions(blocks, "fma_acc", cycle),
+          "the loop of fma_acc without a tight cycle");
+    Check(blocks.count("muladd_acc") != 0 && !mentions(blocks, "muladd_acc", cycle),
+          "no tight cycle for muladd_acc");
+    if (failures)
+        std::fprintf(stderr, "report:\n%s", text.c_str());
+
+    // Relaxed, the accumulator's cycle through the built-in call is found.
+    RunChild("run", {{"CL_CONFIG_LLVM_OPTIONS", options + relaxedReport + " -tight-loop-emitter-relax"},
+                     {"CL_CONFIG_DUMP_ASM", ""}},
+             status);
+    Check(WIFEXITED(status) && WEXITSTATUS(status) == 0, "the relaxed run");
+    const std::string relaxedText = ReadFile(relaxedReport);
+    const auto relaxed = Blocks(relaxedText);
+    Check(mentions(relaxed, "fma_acc", cycle) &&
+              mentions(relaxed, "fma_acc", "remark #25600:   %") &&
+              mentions(relaxed, "fma_acc", "@_Z3fmaDv4_fS_S_("),
+          "the relaxed tight cycle of fma_acc through its fma() call");
+    if (failures)
+        std::fprintf(stderr, "relaxed report:\n%s", relaxedText.c_str());
+    if (failures)
+        std::fprintf(stderr, "report:\n%s", text.c_str());
+
+    RunChild("concurrent", {{"CL_CONFIG_LLVM_OPTIONS", options + concurrentReport}, {"CL_CONFIG_DUMP_ASM", ""}},
+             status);
+    Check(WIFEXITED(status) && WEXITSTATUS(status) == 0, "the concurrent builds");
+    const auto concurrentBlocks = Blocks(ReadFile(concurrentReport));
+    for (int index = 0; index < BenchSupport::kPipelineCorpusKernels; ++index)
+    {
+        std::string name = "k";
+        name += std::to_string(index);
+        std::string what = "one block for ";
+        what += name;
+        what += " of the concurrent builds";
+        Check(concurrentBlocks.count(name) == 1, what);
+    }
+    return failures == 0 ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "run")
+        return RunHere();
+    if (mode == "concurrent")
+        return RunConcurrent();
+    if (mode == "check" && argc == 3)
+        return CheckAll(argv[2]);
+    std::fprintf(stderr, "usage: %s run | concurrent | check <folder>\n", argv[0]);
+    return 2;
+}
