@@ -6,80 +6,36 @@
 
 #include "OptReport.h"
 #include "OptReportBuilder.h"
+#include "OptReportEmitterPass.h"
+#include "OptReportOptions.h"
 #include "OptReportSetupPass.h"
 
+#include "LongFunction.h"
+
 #include "llvm/Analysis/LoopInfo.h"
-#include "llvm/IR/IRBuilder.h"
 #include "llvm/IR/LLVMContext.h"
 #include "llvm/IR/Module.h"
 #include "llvm/IR/Verifier.h"
+#include "llvm/AsmParser/Parser.h"
 #include "llvm/Passes/PassBuilder.h"
+#include "llvm/Support/SourceMgr.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
 #include <vector>
 
 using namespace llvm;
 
 namespace {
 
-/// `Diamonds` if-then blocks in a row, each join dominating the next; after
-/// every `LoopEvery`-th a loop, and after every `NestEvery`-th a loop with a
-/// loop inside. Returns the loop headers in program order, outer loops only.
-std::vector<BasicBlock *> buildLongFunction(Function &F, unsigned Diamonds, unsigned LoopEvery,
-                                            unsigned NestEvery) {
-  LLVMContext &Context = F.getContext();
-  Argument *Flag = F.getArg(0);
-  std::vector<BasicBlock *> Headers;
-  BasicBlock *Current = BasicBlock::Create(Context, "entry", &F);
-  IRBuilder<> B(Current);
-  auto selfLoop = [&](BasicBlock *Header, BasicBlock *Exit) {
-    B.SetInsertPoint(Header);
-    B.CreateCondBr(Flag, Header, Exit);
-  };
-  for (unsigned D = 1; D <= Diamonds; ++D) {
-    BasicBlock *Then = BasicBlock::Create(Context, "", &F);
-    BasicBlock *Join = BasicBlock::Create(Context, "", &F);
-    B.SetInsertPoint(Current);
-    B.CreateCondBr(Flag, Then, Join);
-    B.SetInsertPoint(Then);
-    B.CreateBr(Join);
-    Current = Join;
-    if (D % NestEvery == 0) {
-      BasicBlock *Outer = BasicBlock::Create(Context, "", &F);
-      BasicBlock *Inner = BasicBlock::Create(Context, "", &F);
-      BasicBlock *Latch = BasicBlock::Create(Context, "", &F);
-      BasicBlock *Exit = BasicBlock::Create(Context, "", &F);
-      B.SetInsertPoint(Current);
-      B.CreateBr(Outer);
-      B.SetInsertPoint(Outer);
-      B.CreateBr(Inner);
-      selfLoop(Inner, Latch);
-      B.SetInsertPoint(Latch);
-      B.CreateCondBr(Flag, Outer, Exit);
-      Headers.push_back(Outer);
-      Current = Exit;
-    } else if (D % LoopEvery == 0) {
-      BasicBlock *Header = BasicBlock::Create(Context, "", &F);
-      BasicBlock *Exit = BasicBlock::Create(Context, "", &F);
-      B.SetInsertPoint(Current);
-      B.CreateBr(Header);
-      selfLoop(Header, Exit);
-      Headers.push_back(Header);
-      Current = Exit;
-    }
-  }
-  B.SetInsertPoint(Current);
-  B.CreateRetVoid();
-  return Headers;
-}
-
 TEST(ReportTreeSetup, AHundredThousandBlocksInARowGetTheirTreeWithoutRecursion) {
   LLVMContext Context;
   Module M("long", Context);
-  auto *FTy = FunctionType::get(Type::getVoidTy(Context), {Type::getInt1Ty(Context)}, false);
-  Function *F = Function::Create(FTy, Function::ExternalLinkage, "long", M);
-  const std::vector<BasicBlock *> Headers = buildLongFunction(*F, 50000, 1000, 5000);
+  const std::vector<BasicBlock *> Headers =
+      BenchSupport::BuildLongFunction(M, "long", 50000, 1000, 5000);
+  Function *F = M.getFunction("long");
   ASSERT_GE(F->size(), 100000u);
   ASSERT_FALSE(verifyModule(M, &errs()));
 
@@ -117,6 +73,70 @@ TEST(ReportTreeSetup, AHundredThousandBlocksInARowGetTheirTreeWithoutRecursion) 
       EXPECT_EQ(Sub.front(), OptReport::findOptReportInLoopID(L->getSubLoops()[0]->getLoopID()));
     }
   }
+}
+
+/// Sets up and prints the report of `Builds` modules, one after the other,
+/// each with the functions `<Prefix>0` to `<Prefix>2`, a loop in each, with
+/// this thread's text sorted by `OrderingID`.
+void buildAndPrint(const std::string &Prefix, unsigned OrderingID, unsigned Builds) {
+  OptReportMTTaskOrderingRegisterRAII Ordering(OrderingID, 0);
+  for (unsigned Build = 0; Build != Builds; ++Build) {
+    std::string Text;
+    for (unsigned I = 0; I != 3; ++I) {
+      Text += "define void @" + Prefix + std::to_string(I) + "(i1 %c) {\n"
+              "entry:\n  br label %loop\nloop:\n  br i1 %c, label %loop, label %exit\n"
+              "exit:\n  ret void\n}\n";
+    }
+    LLVMContext Context;
+    SMDiagnostic Error;
+    std::unique_ptr<Module> M = parseAssemblyString(Text, Error, Context);
+    ASSERT_TRUE(M);
+    PassBuilder PB;
+    LoopAnalysisManager LAM;
+    FunctionAnalysisManager FAM;
+    CGSCCAnalysisManager CGAM;
+    ModuleAnalysisManager MAM;
+    PB.registerModuleAnalyses(MAM);
+    PB.registerCGSCCAnalyses(CGAM);
+    PB.registerFunctionAnalyses(FAM);
+    PB.registerLoopAnalyses(LAM);
+    PB.crossRegisterProxies(LAM, FAM, CGAM, MAM);
+    ModulePassManager MPM;
+    MPM.addPass(OptReportSetupPass());
+    MPM.addPass(OptReportEmitterPass());
+    MPM.run(*M, MAM);
+  }
+}
+
+// Two builds print at once, on two threads: each thread's text comes out
+// whole, in the order of the threads' ordering IDs.
+TEST(ReportTreeSetup, TwoBuildsPrintingAtOnceComeOutInTheirOrder) {
+  (void)OptReportRAII::takeText();
+  constexpr unsigned Builds = 40;
+  std::thread Second([] { buildAndPrint("second", 2, Builds); });
+  std::thread First([] { buildAndPrint("first", 1, Builds); });
+  Second.join();
+  First.join();
+  const std::string Text = OptReportRAII::takeText();
+
+  std::vector<std::string> Expected;
+  for (const char *Prefix : {"first", "second"})
+    for (unsigned Build = 0; Build != Builds; ++Build)
+      for (unsigned I = 0; I != 3; ++I)
+        Expected.push_back(Prefix + std::to_string(I));
+  std::vector<std::string> Names;
+  const std::string Header = "Begin optimization report for: ";
+  const std::string Block = "\nLOOP BEGIN\nLOOP END\n" + std::string(65, '=') + "\n\n";
+  size_t At = 0;
+  while (At < Text.size()) {
+    ASSERT_EQ(Text.compare(At, Header.size(), Header), 0) << Text.substr(At, 200);
+    const size_t End = Text.find('\n', At);
+    ASSERT_NE(End, std::string::npos);
+    Names.push_back(Text.substr(At + Header.size(), End - At - Header.size()));
+    ASSERT_EQ(Text.compare(End + 1, Block.size(), Block), 0) << Text.substr(At, 200);
+    At = End + 1 + Block.size();
+  }
+  EXPECT_EQ(Names, Expected);
 }
 
 } // namespace
