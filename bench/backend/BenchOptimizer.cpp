@@ -29,7 +29,17 @@
 // generated block of chained additions and subtractions of loads (an
 // unrolled kernel), BM_CleanupPassesOnChain/10000 and /20000: goal, twice
 // the block at most 2.5x the time.
+// The report passes (tree set-up, IR emitter, tight-loop emitter) against
+// pipelines without them (BM_*StandInReportPasses): with the report off, at
+// most 1% slower. With ZEMYX_BENCH_LLVM_OPTIONS="-zemyx-opt-report=high
+// -zemyx-opt-report-meta-tree", the set-up pass alone on each front-end
+// module (BM_ReportSetup) is at most 3% of BM_DefaultPipeline, and on a
+// generated function of n blocks (BM_ReportSetupLongFunction/<n>/<cached>)
+// doubling n at most doubles its time, plus 20%.
 
+#include "LongFunction.h"
+#include "OptReportOptions.h"
+#include "OptReportSetupPass.h"
 #include "PipelineCorpusModules.h"
 
 #include "IPORegistry.h"
@@ -44,6 +54,8 @@
 #include "Zemyx_LoopCarriedCSE.h"
 
 #include <benchmark/benchmark.h>
+#include <llvm/Analysis/LoopInfo.h>
+#include <llvm/IR/Dominators.h>
 #include <llvm/IR/LLVMContext.h>
 #include <llvm/IR/LegacyPassManager.h>
 #include <llvm/IR/Module.h>
@@ -99,7 +111,9 @@ enum class Road {
   /// leaves as they are.
   TypeOneVectorRoad,
   LoopOptCleanupPasses,
-  LoopOptStandInCleanupPasses
+  LoopOptStandInCleanupPasses,
+  DefaultStandInReportPasses,
+  TypeOneStandInReportPasses
 };
 
 /// The default registry with the loop optimiser's clean-up passes as
@@ -114,6 +128,19 @@ const llvm::PipelinePassRegistry& CleanupStandIns() {
 const llvm::PipelinePassRegistry& ScalarStandIns() {
   static const llvm::PipelinePassRegistry registry =
       llvm::PipelinePassRegistry::withStandInsFor(llvm::PipelinePassRegistry::getScalarPassNames());
+  return registry;
+}
+
+/// The default registry without the report passes: the emitters' stand-ins
+/// and no tree set-up.
+const llvm::PipelinePassRegistry& ReportStandIns() {
+  static const llvm::PipelinePassRegistry registry = [] {
+    const llvm::StringRef names[] = {"zemyx-ir-optreport-emitter", "tight-loop-emitter"};
+    llvm::PipelinePassRegistry standIns = llvm::PipelinePassRegistry::withStandInsFor(names);
+    standIns.registerModulePass("zemyx-opt-report-setup",
+                                [](llvm::ModulePassManager&, const llvm::PipelinePassArgs&) {});
+    return standIns;
+  }();
   return registry;
 }
 
@@ -199,6 +226,8 @@ void Optimise(benchmark::State& state, Road road) {
         config.m_PassRegistry = &ScalarStandIns();
       if (road == Road::LoopOptStandInCleanupPasses)
         config.m_PassRegistry = &CleanupStandIns();
+      if (road == Road::DefaultStandInReportPasses || road == Road::TypeOneStandInReportPasses)
+        config.m_PassRegistry = &ReportStandIns();
       std::string log;
       llvm::raw_string_ostream stream(log);
       std::unique_ptr<Optimizer> optimizer;
@@ -207,7 +236,8 @@ void Optimise(benchmark::State& state, Road road) {
         switches.TransposeSize = -1;
         optimizer = std::make_unique<OptimizerOCL>(*copy, builtins, config, switches);
       } else if (road == Road::TypeOne || road == Road::TypeOneOptDisable ||
-                 road == Road::TypeOneStandInScalarPasses)
+                 road == Road::TypeOneStandInScalarPasses ||
+                 road == Road::TypeOneStandInReportPasses)
         optimizer = std::make_unique<OptimizerOCL>(*copy, builtins, config);
       else
         optimizer = std::make_unique<OptimizerLTO>(*copy, builtins, config);
@@ -376,5 +406,81 @@ void BM_CleanupPassesOnChain(benchmark::State& state) {
 }
 BENCHMARK(BM_CleanupPassesOnChain)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoopOptStandInCleanupPasses)->DenseRange(0, 19)->Unit(benchmark::kMillisecond);
+
+
+void BM_DefaultStandInReportPasses(benchmark::State& state) {
+  Optimise(state, Road::DefaultStandInReportPasses);
+}
+void BM_TypeOneStandInReportPasses(benchmark::State& state) {
+  Optimise(state, Road::TypeOneStandInReportPasses);
+}
+BENCHMARK(BM_DefaultStandInReportPasses)->DenseRange(0, 19)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypeOneStandInReportPasses)->DenseRange(0, 19)->Unit(benchmark::kMillisecond);
+
+/// The report tree's set-up alone over fresh copies of `original`; with
+/// `cachedAnalyses` the dominator trees and loops it reads are made before
+/// the clock runs.
+void RunReportSetup(benchmark::State& state, const llvm::Module& original,
+                    bool cachedAnalyses = false) {
+  if (!llvm::OptReportOptions::shouldUseMetadataTree() ||
+      llvm::OptReportOptions::getVerbosity() == llvm::OptReportVerbosity::None) {
+    state.SkipWithError("needs ZEMYX_BENCH_LLVM_OPTIONS=\"-zemyx-opt-report=high "
+                        "-zemyx-opt-report-meta-tree\"");
+    return;
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::unique_ptr<llvm::Module> copy = llvm::CloneModule(original);
+    llvm::LoopAnalysisManager loops;
+    llvm::FunctionAnalysisManager functions;
+    llvm::CGSCCAnalysisManager cgscc;
+    llvm::ModuleAnalysisManager modules;
+    llvm::PassBuilder builder;
+    builder.registerModuleAnalyses(modules);
+    builder.registerCGSCCAnalyses(cgscc);
+    builder.registerFunctionAnalyses(functions);
+    builder.registerLoopAnalyses(loops);
+    builder.crossRegisterProxies(loops, functions, cgscc, modules);
+    if (cachedAnalyses) {
+      modules.getResult<llvm::FunctionAnalysisManagerModuleProxy>(*copy);
+      for (llvm::Function& f : *copy)
+        if (!f.isDeclaration()) {
+          functions.getResult<llvm::DominatorTreeAnalysis>(f);
+          functions.getResult<llvm::LoopAnalysis>(f);
+        }
+    }
+    state.ResumeTiming();
+    llvm::OptReportSetupPass().run(*copy, modules);
+    state.PauseTiming();
+    copy.reset();
+    state.ResumeTiming();
+  }
+}
+
+void BM_ReportSetup(benchmark::State& state) {
+  Corpus& corpus = TheCorpus();
+  if (!corpus.error.empty()) {
+    state.SkipWithError(corpus.error.c_str());
+    return;
+  }
+  RunReportSetup(state, *corpus.modules[state.range(0)]);
+}
+BENCHMARK(BM_ReportSetup)->DenseRange(0, 19)->Unit(benchmark::kMicrosecond);
+
+void BM_ReportSetupLongFunction(benchmark::State& state) {
+  TheCorpus();
+  llvm::LLVMContext context;
+  llvm::Module module("long", context);
+  // Two blocks per diamond and a few for the loops: about n blocks.
+  BenchSupport::BuildLongFunction(module, "long", static_cast<unsigned>(state.range(0) / 2), 100,
+                                  500);
+  RunReportSetup(state, module, state.range(1) != 0);
+  state.counters["blocks"] = static_cast<double>(module.getFunction("long")->size());
+}
+// "BM_ReportSetupLongFunction/<n>/<cached>": 1 leaves the dominator tree
+// and the loops out, which the pass shares with every other.
+BENCHMARK(BM_ReportSetupLongFunction)
+    ->ArgsProduct({{6250, 12500, 25000, 50000, 100000, 200000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -42,7 +42,7 @@ PreservedAnalyses OptReportSetupPass::run(Module &M, ModuleAnalysisManager &MAM)
     return PreservedAnalyses::all();
   const OptReportBuilder Builder(M.getContext(), OptReportPhase::All);
   OptReport ModuleReport = Builder(M).getOrCreateOptReport();
-  if (!ModuleReport.children().empty())
+  if (ModuleReport.frontChild())
     return PreservedAnalyses::all();
   FunctionAnalysisManager &FAM = MAM.getResult<FunctionAnalysisManagerModuleProxy>(M).getManager();
   for (Function &F : M) {
@@ -64,10 +64,12 @@ OptReport llvm::createFunctionReport(Function &F, const OptReportBuilder &Builde
 
 OptReport FunctionOptReportTreeBuilder::buildOptReportTree(Function &F) {
   OptReport FunctionReport = Builder(F).getOrCreateOptReport();
+  Visited.clear();
+  Visited.resize(F.getMaxBlockNumber());
   insertDominatedOptReports(DT.getRootNode(), FunctionReport, nullptr, nullptr);
   // Region entries the walk could not reach still get their reports.
   for (BasicBlock &BB : F) {
-    if (Visited.contains(&BB))
+    if (Visited.test(BB.getNumber()))
       continue;
     for (Instruction &I : BB) {
       CallInst *Entry = OpenMPReportsWanted ? asOpenMPRegionEntry(&I) : nullptr;
@@ -96,7 +98,7 @@ void FunctionOptReportTreeBuilder::insertDominatedOptReports(DomTreeNode *Root, 
   while (!Work.empty()) {
     Pending Item = Work.pop_back_val();
     BasicBlock *BB = Item.Node->getBlock();
-    Visited.insert(BB);
+    Visited.set(BB->getNumber());
     // Leaving loops: the left loop's report comes before what follows, at
     // its own level. A block can leave more than one loop at once.
     while (Item.CurLoop && !Item.CurLoop->contains(BB)) {

@@ -14,7 +14,7 @@
 #include "OptReport.h"
 #include "OptReportBuilder.h"
 
-#include "llvm/ADT/SmallPtrSet.h"
+#include "llvm/ADT/BitVector.h"
 #include "llvm/IR/PassManager.h"
 
 namespace llvm {
@@ -65,7 +65,8 @@ private:
   const OptReportBuilder &Builder;
   DominatorTree &DT;
   LoopInfo &LI;
-  SmallPtrSet<const BasicBlock *, 32> Visited;
+  /// The visited blocks, by block number.
+  BitVector Visited;
   bool OpenMPReportsWanted;
 };
 

@@ -418,6 +418,17 @@ OptReport::ChildRange OptReport::children() const {
   return make_range(map_iterator(Begin, &asReport), map_iterator(End, &asReport));
 }
 
+OptReport OptReport::frontChild() const {
+  return Node ? reportAt(*Node, FirstChildIndex) : nullptr;
+}
+
+OptReport OptReport::backChild() const {
+  if (!Node)
+    return nullptr;
+  const unsigned End = afterLastChild(*Node);
+  return End > FirstChildIndex ? reportAt(*Node, End - 1) : nullptr;
+}
+
 OptReport OptReport::parent() const { return Node ? reportAt(*Node, ParentIndex) : nullptr; }
 
 unsigned OptReport::depth() const {

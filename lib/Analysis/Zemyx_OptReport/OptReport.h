@@ -129,6 +129,10 @@ public:
   // The tree form only.
 
   ChildRange children() const;
+  /// The first and the last child, or null; found without walking the
+  /// children, which a function's report has one of per loop.
+  OptReport frontChild() const;
+  OptReport backChild() const;
   OptReport parent() const;
   /// The number of ancestors.
   unsigned depth() const;

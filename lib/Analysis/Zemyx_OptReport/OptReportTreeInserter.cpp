@@ -14,16 +14,6 @@ using namespace llvm;
 
 namespace {
 
-OptReport firstChildOf(OptReport R) {
-  auto Children = R.children();
-  return Children.empty() ? OptReport() : *Children.begin();
-}
-
-OptReport lastChildOf(OptReport R) {
-  auto Children = R.children();
-  return Children.empty() ? OptReport() : *std::prev(Children.end());
-}
-
 /// True when A comes before B in tree order: neither is the other nor an
 /// ancestor of it, they share a root, and A's branch is the earlier child of
 /// their deepest common ancestor.
@@ -121,7 +111,7 @@ void OptReport::TreeInserter::placeOtherReports(size_t K) {
 
 bool OptReport::TreeInserter::attemptPlacement() {
   if (Ancestor) {
-    const OptReport First = firstChildOf(Ancestor), Last = lastChildOf(Ancestor);
+    const OptReport First = Ancestor.frontChild(), Last = Ancestor.backChild();
     if (!First) {
       for (OptReport R : Reports)
         R.moveAsLastChildDeep(Ancestor);
@@ -211,7 +201,7 @@ bool OptReport::TreeInserter::setBeforeToLastEarlierDebugLoc(const DILocation *L
         Before = R;
         return attemptPlacement();
       }
-      if (firstChildOf(R)) {
+      if (R.frontChild()) {
         Descend = R;
         break;
       }
@@ -245,7 +235,7 @@ bool OptReport::TreeInserter::setAfterToFirstLaterDebugLoc(const DILocation *L, 
         After = R;
         return attemptPlacement();
       }
-      if (firstChildOf(R)) {
+      if (R.frontChild()) {
         Descend = R;
         break;
       }
