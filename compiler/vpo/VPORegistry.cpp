@@ -11,6 +11,7 @@
 #include "Transforms/UpdateCallAttrs.h"
 #include "Transforms/Zemyx_SYCLKernelVecClone.h"
 #include "VecClone/VecClonePass.h"
+#include "Vectorizer/LegalityPrinterPass.h"
 
 #include "llvm/Passes/PassBuilder.h"
 #include "llvm/Passes/StandardInstrumentations.h"
