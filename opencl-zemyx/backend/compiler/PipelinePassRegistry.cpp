@@ -10,6 +10,7 @@
 #include "Transforms/VPOCFGSimplifyPass.h"
 #include "Transforms/VPODirectiveCleanupPass.h"
 #include "VecClone/VecClonePass.h"
+#include "Vectorizer/LegalityPrinterPass.h"
 #include "Zemyx_AggressiveSpeculation.h"
 #include "Zemyx_AddSubReassociate.h"
 #include "Zemyx_DebugPass.h"
