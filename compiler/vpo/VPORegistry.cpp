@@ -12,6 +12,7 @@
 #include "Transforms/Zemyx_SYCLKernelVecClone.h"
 #include "VecClone/VecClonePass.h"
 #include "Vectorizer/LegalityPrinterPass.h"
+#include "Vectorizer/PlainCFGPrinterPass.h"
 
 #include "llvm/Passes/PassBuilder.h"
 #include "llvm/Passes/StandardInstrumentations.h"

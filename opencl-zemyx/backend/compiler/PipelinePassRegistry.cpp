@@ -11,6 +11,7 @@
 #include "Transforms/VPODirectiveCleanupPass.h"
 #include "VecClone/VecClonePass.h"
 #include "Vectorizer/LegalityPrinterPass.h"
+#include "Vectorizer/PlainCFGPrinterPass.h"
 #include "Zemyx_AggressiveSpeculation.h"
 #include "Zemyx_AddSubReassociate.h"
 #include "Zemyx_DebugPass.h"
