@@ -117,6 +117,7 @@ TEST_F(LegalityLoop, NullClauseVariablesAndMissingRegionsRecordNothing) {
   auto *Null = new ReductionItem(ConstantPointerNull::get(PointerType::get(Ctx, 0)),
                                  WRNReductionAdd);
   W->getRed().add(Null);
+  W->getRed().add(new ReductionItem(nullptr, WRNReductionMult));
   LegalityLLVM InRegion(loop(), *PSE, F, &Ctx);
   ASSERT_TRUE(InRegion.canVectorize(*DT, W.get()));
   EXPECT_TRUE(InRegion.isInSimdRegion());
@@ -155,6 +156,8 @@ TEST_F(LegalityLoop, ArrayTypesOfElementCounts) {
       // A negative 32-bit count is a large unsigned one, not a small one.
       {ConstantInt::getSigned(Type::getInt8Ty(Ctx), -1), ArrayType::get(I32, 255)},
       {F->getArg(1), nullptr},
+      {ConstantInt::get(Ctx, APInt::getOneBitSet(128, 70)), nullptr},
+      {ConstantInt::get(Ctx, APInt(128, 9)), ArrayType::get(I32, 9)},
   };
   for (const Row &R : Rows)
     EXPECT_EQ(LB::adjustTypeIfArray(I32, R.Count), R.Expected);

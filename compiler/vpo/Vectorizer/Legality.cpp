@@ -413,7 +413,8 @@ Type *LegalityBase<DerivedT>::adjustTypeIfArray(Type *T, Value *Count) {
   if (!Count)
     return T;
   auto *C = dyn_cast<ConstantInt>(Count);
-  if (!C || !C->getValue().ugt(1))
+  // Counts wider than 64 bits do not fit an array type.
+  if (!C || !C->getValue().ugt(1) || C->getValue().getActiveBits() > 64)
     return nullptr;
   return ArrayType::get(T, C->getZExtValue());
 }
@@ -422,7 +423,7 @@ template <typename DerivedT>
 bool LegalityBase<DerivedT>::visitReduction(const ReductionItem *Item,
                                             const WRNVecLoopNode *Region) {
   Value *V = Item->getOrig();
-  if (isa_and_nonnull<ConstantPointerNull>(V))
+  if (!V || isa<ConstantPointerNull>(V))
     return true;
   auto [ElemTy, Count, AS] = VPOParoptUtils::getItemInfo(Item);
   (void)AS;
