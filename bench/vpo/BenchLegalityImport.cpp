@@ -14,12 +14,14 @@
 #include "Analysis/WRegionInfo.h"
 #include "VPORegistry.h"
 #include "Vectorizer/Legality.h"
+#include "Vectorizer/VPlanAssumptionCache.h"
 #include "Vectorizer/VPlanCFGBuilder.h"
 #include "Vectorizer/VPlan/VPExternalValues.h"
 #include "Vectorizer/VPlan/VPlan.h"
 #include "WRegionInfo/WRegionKinds.h"
 
 #include "llvm/ADT/Twine.h"
+#include "llvm/Analysis/AssumptionCache.h"
 #include "llvm/Analysis/LoopInfo.h"
 #include "llvm/Analysis/ScalarEvolution.h"
 #include "llvm/AsmParser/Parser.h"
@@ -116,6 +118,7 @@ void BM_LegalityAndPlainImport(benchmark::State &State) {
   DominatorTree &DT = S.FAM.getResult<DominatorTreeAnalysis>(*S.F);
   LoopInfo &LI = S.FAM.getResult<LoopAnalysis>(*S.F);
   ScalarEvolution &SE = S.FAM.getResult<ScalarEvolutionAnalysis>(*S.F);
+  AssumptionCache &AC = S.FAM.getResult<AssumptionAnalysis>(*S.F);
   for (auto _ : State) {
     PredicatedScalarEvolution PSE(SE, *S.L);
     LegalityLLVM Legal(S.L, PSE, S.F, &S.Ctx);
@@ -125,7 +128,8 @@ void BM_LegalityAndPlainImport(benchmark::State &State) {
     VPUnlinkedInstructions Unlinked;
     {
       VPlanNonMasked Plan(Externals, Unlinked);
-      VPlanLoopCFGBuilder Builder(&Plan, S.L, &LI, nullptr);
+      VPlanAssumptionCache Assumptions(&AC, &DT);
+      VPlanLoopCFGBuilder Builder(&Plan, S.L, &LI, nullptr, &Assumptions);
       Builder.buildCFG();
       benchmark::DoNotOptimize(Plan.size());
     }

@@ -2,6 +2,7 @@
 // exit PHIs fed from two exiting blocks, the memory attributes of loads and
 // stores, and which outside assumptions hold for the loop.
 
+#include "Vectorizer/VPlanAssumptionCache.h"
 #include "Vectorizer/VPlanCFGBuilder.h"
 
 #include "Vectorizer/VPlan/VPBasicBlock.h"
@@ -9,6 +10,7 @@
 #include "Vectorizer/VPlan/VPInstructions.h"
 #include "Vectorizer/VPlan/VPlan.h"
 
+#include "llvm/Analysis/AssumptionCache.h"
 #include "llvm/Analysis/LoopInfo.h"
 #include "llvm/AsmParser/Parser.h"
 #include "llvm/IR/Dominators.h"
@@ -28,6 +30,21 @@ namespace {
 // takes a loop value from each.
 constexpr const char *IR = R"(
 declare void @llvm.assume(i1)
+@g = global i32 0
+
+define void @assumes(ptr %p, ptr %q, i64 %n) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [0, %entry], [%i.next, %loop]
+  %c = icmp ne ptr %p, null
+  call void @llvm.assume(i1 %c) [ "align"(ptr %p, i64 16), "ignore"(ptr %q), "nonnull"(), "align"(ptr @g, i64 8) ]
+  %i.next = add nuw nsw i64 %i, 1
+  %e = icmp ult i64 %i.next, %n
+  br i1 %e, label %loop, label %exit
+exit:
+  ret void
+}
 
 define i32 @two_exits(ptr %a, i64 %n) {
 entry:
@@ -80,6 +97,8 @@ struct PlainImport : ::testing::Test {
   VPUnlinkedInstructions Unlinked;
   std::unique_ptr<VPlanNonMasked> Plan;
   std::unique_ptr<VPlanLoopCFGBuilder> Builder;
+  std::unique_ptr<AssumptionCache> AC;
+  std::unique_ptr<VPlanAssumptionCache> Cache;
 
   ~PlainImport() override {
     Builder.reset();
@@ -97,8 +116,11 @@ struct PlainImport : ::testing::Test {
     Function &F = fn(Name);
     DT = std::make_unique<DominatorTree>(F);
     LI = std::make_unique<LoopInfo>(*DT);
+    AC = std::make_unique<AssumptionCache>(F);
+    Cache = std::make_unique<VPlanAssumptionCache>(AC.get(), DT.get());
     Plan = std::make_unique<VPlanNonMasked>(*Externals, Unlinked);
-    Builder = std::make_unique<VPlanLoopCFGBuilder>(Plan.get(), *LI->begin(), LI.get(), nullptr);
+    Builder = std::make_unique<VPlanLoopCFGBuilder>(Plan.get(), *LI->begin(), LI.get(), nullptr,
+                                                    Cache.get());
     Builder->buildCFG();
   }
   Instruction *inst(StringRef Fn, StringRef Name) {
@@ -170,6 +192,53 @@ TEST_F(PlainImport, OnlyOutsideAssumptionsThatHoldAtTheHeaderAreValid) {
   ASSERT_EQ(Assumes.size(), 2u);
   EXPECT_TRUE(Builder->isValidExternalAssume(Assumes[0], DT.get()));
   EXPECT_FALSE(Builder->isValidExternalAssume(Assumes[1], DT.get()));
+  // Only the one above the loop was imported for %a.
+  VPValue *A = Builder->getMappedValue(fn("shared_exit").getArg(0));
+  ASSERT_NE(A, nullptr);
+  ArrayRef<VPlanAssumptionCache::ResultElem> ForA = Cache->assumptionsFor(A);
+  ASSERT_EQ(ForA.size(), 1u);
+  EXPECT_EQ(ForA[0].Assume.dyn_cast<const AssumeInst *>(), Assumes[0]);
+  EXPECT_EQ(ForA[0].Index, 0u);
+}
+
+TEST_F(PlainImport, PlanAssumeCallsAreRecordedByBundle) {
+  build("assumes");
+  const VPCallInstruction *Call = nullptr;
+  for (VPBasicBlock &BB : *Plan)
+    for (VPInstruction &I : BB)
+      if (auto *C = dyn_cast<VPCallInstruction>(&I))
+        Call = C;
+  ASSERT_NE(Call, nullptr);
+  using RE = VPlanAssumptionCache::ResultElem;
+  VPValue *P = Builder->getMappedValue(fn("assumes").getArg(0));
+  VPValue *Q = Builder->getMappedValue(fn("assumes").getArg(1));
+  VPValue *Cond = Builder->getMappedValue(inst("assumes", "c"));
+  ASSERT_TRUE(P && Q && Cond);
+  // "align" on %p is bundle 0; the condition is the all-ones index; the
+  // "ignore" and empty bundles record nothing; the global is only a handle.
+  ASSERT_EQ(Cache->assumptionsFor(P).size(), 1u);
+  EXPECT_EQ(Cache->assumptionsFor(P)[0], (RE{Call, 0}));
+  ASSERT_EQ(Cache->assumptionsFor(Cond).size(), 1u);
+  EXPECT_EQ(Cache->assumptionsFor(Cond)[0], (RE{Call, VPlanAssumptionCache::ConditionIndex}));
+  EXPECT_TRUE(Cache->assumptionsFor(Q).empty());
+  EXPECT_TRUE(
+      Cache->assumptionsFor(Plan->getVPConstant(M->getNamedGlobal("g"))).empty());
+  EXPECT_EQ(Cache->assumeHandles().size(), 3u);
+  EXPECT_TRUE(is_contained(Cache->assumeHandles(), (RE{Call, 3})));
+
+  Cache->registerAssumption(*Call);
+  EXPECT_EQ(Cache->assumeHandles().size(), 3u);
+  EXPECT_EQ(Cache->assumptionsFor(P).size(), 1u);
+
+  // A copy keeps the assumptions of mapped values only.
+  VPValueMapper Mapper;
+  Mapper.registerClone(P, Q);
+  std::unique_ptr<VPlanAssumptionCache> Copy = Cache->clone(Mapper);
+  ASSERT_EQ(Copy->assumptionsFor(Q).size(), 1u);
+  EXPECT_EQ(Copy->assumptionsFor(Q)[0], (RE{Call, 0}));
+  EXPECT_TRUE(Copy->assumptionsFor(Cond).empty());
+  EXPECT_TRUE(Copy->assumptionsFor(P).empty());
+  EXPECT_EQ(Copy->assumeHandles().size(), 3u);
 }
 
 } // namespace

@@ -5,12 +5,14 @@
 #include "Analysis/WRegionInfo.h"
 #include "OptReportDiag.h"
 #include "Vectorizer/Legality.h"
+#include "Vectorizer/VPlanAssumptionCache.h"
 #include "Vectorizer/VPlanCFGBuilder.h"
 #include "Vectorizer/VPlan/VPExternalValues.h"
 #include "Vectorizer/VPlan/VPlan.h"
 #include "Vectorizer/VPlan/VPlanPrinter.h"
 #include "WRegionInfo/WRegionKinds.h"
 
+#include "llvm/Analysis/AssumptionCache.h"
 #include "llvm/Analysis/LoopInfo.h"
 #include "llvm/Analysis/ScalarEvolution.h"
 #include "llvm/IR/Dominators.h"
@@ -38,6 +40,7 @@ PreservedAnalyses PlainCFGPrinterPass::run(Function &F, FunctionAnalysisManager 
   LoopInfo &LI = FAM.getResult<LoopAnalysis>(F);
   DominatorTree &DT = FAM.getResult<DominatorTreeAnalysis>(F);
   ScalarEvolution &SE = FAM.getResult<ScalarEvolutionAnalysis>(F);
+  AssumptionCache &AC = FAM.getResult<AssumptionAnalysis>(F);
 
   SmallVector<WRNVecLoopNode *, 4> Regions;
   if (WRI.getWRGraph())
@@ -63,7 +66,8 @@ PreservedAnalyses PlainCFGPrinterPass::run(Function &F, FunctionAnalysisManager 
     {
       VPlanNonMasked Plan(Externals, Unlinked);
       Plan.setName(L->getHeader()->getName());
-      VPlanLoopCFGBuilder Builder(&Plan, L, &LI, nullptr);
+      VPlanAssumptionCache Assumptions(&AC, &DT);
+      VPlanLoopCFGBuilder Builder(&Plan, L, &LI, nullptr, &Assumptions);
       Builder.buildCFG();
       VPlanPrinter(OS).print(Plan);
     }

@@ -5,6 +5,7 @@
 #include "Utils/VPOAnalysisUtils.h"
 #include "Vectorizer/Legality.h"
 #include "Vectorizer/VPLoopEntityInstructions.h"
+#include "Vectorizer/VPlanAssumptionCache.h"
 #include "Vectorizer/VPlan/VPBasicBlock.h"
 #include "Vectorizer/VPlan/VPExternalValues.h"
 #include "Vectorizer/VPlan/VPInstructions.h"
@@ -16,6 +17,7 @@
 #include "llvm/Analysis/ValueTracking.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/Dominators.h"
+#include "llvm/IR/GlobalVariable.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/IntrinsicInst.h"
 #include "llvm/Support/CommandLine.h"
@@ -133,6 +135,8 @@ VPInstruction *VPlanCFGBuilderBase<DerivedT>::createVPInstruction(Instruction *I
       New = VPGEP;
     } else if (Call) {
       auto *VPCall = Builder.createCall(Ops.back(), ArrayRef<VPValue *>(Ops).drop_back(), Call);
+      if (AssumptionCache && isa<AssumeInst>(Call))
+        AssumptionCache->registerAssumption(*VPCall);
       New = VPCall;
     } else if (auto *Load = dyn_cast<LoadInst>(I)) {
       auto *VPLoad = Builder.createLoad(Load->getType(), Ops[0], Load, Load->getName());
@@ -165,14 +169,20 @@ VPInstruction *VPlanCFGBuilderBase<DerivedT>::createVPInstruction(Instruction *I
 
 template <typename DerivedT>
 VPValue *VPlanCFGBuilderBase<DerivedT>::getOrCreateVPOperand(Value *V) {
-  if (auto *C = dyn_cast<Constant>(V))
-    return Plan->getVPConstant(C);
+  if (auto *C = dyn_cast<Constant>(V)) {
+    VPValue *VPC = Plan->getVPConstant(C);
+    if (AssumptionCache && isa<GlobalVariable>(C))
+      AssumptionCache->importExternalAssumptions(static_cast<DerivedT &>(*this), VPC, C);
+    return VPC;
+  }
   if (auto *MD = dyn_cast<MetadataAsValue>(V))
     return Plan->getExternals().getVPMetadataAsValue(MD);
   if (VPValue *Found = ValueMap.lookup(V))
     return Found;
   VPValue *Def = Plan->getExternals().getVPExternalDef(V);
   ValueMap[V] = Def;
+  if (AssumptionCache)
+    AssumptionCache->importExternalAssumptions(static_cast<DerivedT &>(*this), Def, V);
   return Def;
 }
 

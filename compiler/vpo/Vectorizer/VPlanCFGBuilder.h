@@ -31,13 +31,17 @@ namespace vpo {
 
 class VPBasicBlock;
 class VPInstruction;
+class VPlanAssumptionCache;
 class VPValue;
 class VPlan;
 
 template <typename DerivedT> class VPlanCFGBuilderBase {
 public:
-  VPlanCFGBuilderBase(VPlan *Plan, Loop *TheLoop, LoopInfo *LI, BlockFrequencyInfo *BFI)
-      : Plan(Plan), BFI(BFI), TheLoop(TheLoop), LI(LI) {}
+  /// `AssumptionCache`, when given, learns the plan's assume calls and the
+  /// outside assumptions about the values the loop reads.
+  VPlanCFGBuilderBase(VPlan *Plan, Loop *TheLoop, LoopInfo *LI, BlockFrequencyInfo *BFI,
+                      VPlanAssumptionCache *AssumptionCache = nullptr)
+      : Plan(Plan), BFI(BFI), TheLoop(TheLoop), LI(LI), AssumptionCache(AssumptionCache) {}
 
   /// The plan block of `BB`, made and appended on first request.
   VPBasicBlock *getOrCreateVPBB(BasicBlock *BB);
@@ -66,6 +70,7 @@ protected:
   SmallVector<PHINode *, 8> PhisToFix;
   Loop *TheLoop;
   LoopInfo *LI;
+  VPlanAssumptionCache *AssumptionCache;
 };
 
 class VPlanLoopCFGBuilder : public VPlanCFGBuilderBase<VPlanLoopCFGBuilder> {
