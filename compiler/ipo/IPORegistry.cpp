@@ -4,6 +4,8 @@
 
 #include "andersen/AndersensAA.h"
 #include "andersen/AndersensFunctionAA.h"
+#include "analyses/TargetSettings.h"
+#include "analyses/WholeProgramAnalysis.h"
 
 #include "llvm/Analysis/AliasAnalysis.h"
 #include "llvm/Passes/PassBuilder.h"
@@ -12,8 +14,14 @@
 using namespace llvm;
 
 void llvm::registerIPOPasses(PassBuilder &PB, TargetMachine *TM) {
+  registerIPOPasses(PB, TM, TargetSettings());
+}
+
+void llvm::registerIPOPasses(PassBuilder &PB, TargetMachine *TM,
+                             const TargetSettings &Settings) {
   (void)TM;
   if (PassInstrumentationCallbacks *PIC = PB.getPassInstrumentationCallbacks()) {
+    PIC->addClassToPassName(TargetSettingsAnalysis::name(), "zemyx-target-settings");
 #define MODULE_ANALYSIS(NAME, CREATE_PASS)                                     \
   PIC->addClassToPassName(decltype(CREATE_PASS)::name(), NAME);
 #define FUNCTION_ANALYSIS(NAME, CREATE_PASS)                                   \
@@ -21,7 +29,8 @@ void llvm::registerIPOPasses(PassBuilder &PB, TargetMachine *TM) {
 #include "IPOPassRegistry.def"
   }
 
-  PB.registerAnalysisRegistrationCallback([](ModuleAnalysisManager &MAM) {
+  PB.registerAnalysisRegistrationCallback([Settings](ModuleAnalysisManager &MAM) {
+    MAM.registerPass([Settings] { return TargetSettingsAnalysis(Settings); });
 #define MODULE_ANALYSIS(NAME, CREATE_PASS)                                     \
   MAM.registerPass([] { return CREATE_PASS; });
 #include "IPOPassRegistry.def"
@@ -48,6 +57,14 @@ void llvm::registerIPOPasses(PassBuilder &PB, TargetMachine *TM) {
         }
         if (Name == "invalidate<anders-aa>") {
           MPM.addPass(InvalidateAnalysisPass<AndersensAA>());
+          return true;
+        }
+        if (Name == "require<wholeprogram>") {
+          MPM.addPass(RequireAnalysisPass<WholeProgramAnalysis, Module>());
+          return true;
+        }
+        if (Name == "invalidate<wholeprogram>") {
+          MPM.addPass(InvalidateAnalysisPass<WholeProgramAnalysis>());
           return true;
         }
         return false;

@@ -7,13 +7,17 @@ namespace llvm {
 
 class PassBuilder;
 class TargetMachine;
+struct TargetSettings;
 
 /// Registers the analyses and passes of IPOPassRegistry.def by name, for
 /// pipeline strings and for printing pipelines: the analyses with the
-/// builder's analysis managers, "require<anders-aa>" and
-/// "invalidate<anders-aa>" as module passes, and "anders-aa" as an
+/// builder's analysis managers, "require<…>" and "invalidate<…>" of
+/// "anders-aa" and "wholeprogram" as module passes, and "anders-aa" as an
 /// alias-analysis name. `TM` (may be null) must outlive `PB`'s pipelines.
+/// The passes read `Settings` through TargetSettingsAnalysis; without them,
+/// every setting is off.
 void registerIPOPasses(PassBuilder &PB, TargetMachine *TM);
+void registerIPOPasses(PassBuilder &PB, TargetMachine *TM, const TargetSettings &Settings);
 
 } // namespace llvm
 

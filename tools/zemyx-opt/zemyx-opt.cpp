@@ -15,6 +15,7 @@
 #include "CPUDetect.h"
 #include "DTransRegistry.h"
 #include "IPORegistry.h"
+#include "analyses/TargetSettings.h"
 #include "KernelTransformsRegistry.h"
 #include "OptReportTestPass.h"
 #include "OptReportVerifier.h"
@@ -68,6 +69,18 @@ static cl::opt<std::string>
 static cl::opt<std::string>
     TargetFeatures("mattr", cl::desc("Features of the target machine, as "
                                      "\"+avx2,-fma\""));
+
+// The per-build target settings a kernel build takes from its configuration.
+static cl::opt<bool> TargetLibVHQAllowed(
+    "target-libvhq-allowed", cl::Hidden,
+    cl::desc("The passes may introduce calls into the compiler support library"));
+static cl::list<unsigned> TargetAdvancedOptLevels(
+    "target-advanced-opt-levels", cl::Hidden, cl::CommaSeparated,
+    cl::desc("The advanced-optimisation levels (0 to 4) the target enables"));
+static cl::opt<bool> TargetZemyxLibMAllowed("target-zemyx-libm-allowed", cl::Hidden,
+                                            cl::desc("The passes may use the system's math library"));
+static cl::opt<bool> TargetAdvancedOptim("target-advanced-optim", cl::Hidden,
+                                         cl::desc("Advanced optimisation is on"));
 
 namespace {
 
@@ -158,12 +171,25 @@ int main(int argc, char **argv) {
     options.ISA = vectorISAOf(*targetMachine);
   }
 
+  TargetSettings settings;
+  settings.LibVHQAllowed = TargetLibVHQAllowed;
+  for (unsigned level : TargetAdvancedOptLevels) {
+    if (level >= TargetSettings::NumAdvancedOptLevels) {
+      WithColor::error(errs(), argv[0]) << "advanced-optimisation level " << level
+                                        << " is not in 0 to 4\n";
+      return 1;
+    }
+    settings.AdvancedOptLevels |= 1u << level;
+  }
+  settings.ZemyxLibMAllowed = TargetZemyxLibMAllowed;
+  settings.AdvancedOptim = TargetAdvancedOptim;
+
   options.AAPipeline = AAPipeline;
   if (Error error = runKernelPassPipeline(
           *module, Passes, options, targetMachine.get(), DebugPassManager,
           [&](PassBuilder &PB) {
             registerVPOPasses(PB, targetMachine.get(), options.ISA);
-            registerIPOPasses(PB, targetMachine.get());
+            registerIPOPasses(PB, targetMachine.get(), settings);
             registerDTransPasses(PB);
             registerOptReportTestPass(PB);
             registerScalarPasses(PB, targetMachine.get());

@@ -4,6 +4,7 @@
 
 #include "AndersensFunctionAA.h"
 #include "AndersensOptions.h"
+#include "analyses/WholeProgramAnalysis.h"
 
 #include "llvm/Analysis/TargetLibraryInfo.h"
 #include "llvm/IR/Constants.h"
@@ -575,9 +576,10 @@ AndersensAAResult AndersensAA::run(Module &M, ModuleAnalysisManager &MAM) {
   auto GetTLI = [&FAM](Function &F) -> const TargetLibraryInfo & {
     return FAM.getResult<TargetLibraryAnalysis>(F);
   };
-  // No whole-program analysis exists in this library yet: the program is
-  // never assumed whole.
-  AndersensAAResult Result(M.getDataLayout(), GetTLI, /*WholeProgramSafe=*/false);
+  // Only a result that is already there: the decision is made once, by
+  // whoever requires it before this analysis.
+  const WholeProgramInfo *WPI = MAM.getCachedResult<WholeProgramAnalysis>(M);
+  AndersensAAResult Result(M.getDataLayout(), GetTLI, WPI && WPI->isWholeProgramSafe());
   Result.RunAndersensAnalysis(M, AndersModRefBeforeInl || SkipModRef);
   return Result;
 }

@@ -1,5 +1,6 @@
 #include "compiler/ExtendedPassBuilder.h"
 
+#include "analyses/WholeProgramAnalysis.h"
 #include "andersen/AndersensFunctionAA.h"
 #include "OptReportOptions.h"
 #include "UnskippablePasses.h"
@@ -317,9 +318,12 @@ ModulePassManager ExtendedPassBuilder::buildModuleOptimizationPipeline(Optimizat
     MPM.addPass(RecomputeGlobalsAAPass());
 
   PB.invokeOptimizerEarlyEPCallbacks(MPM, Level, Phase);
-  // Cached for the function passes that follow.
-  if (EnableExtensions && Options.EnableAndersen)
+  // Cached for the function passes that follow; the points-to analysis
+  // reads the whole-program decision only when it is already cached.
+  if (EnableExtensions && Options.EnableAndersen) {
+    MPM.addPass(RequireAnalysisPass<WholeProgramAnalysis, Module>());
     MPM.addPass(RequireAndersensAAPass());
+  }
 
   FunctionPassManager OptimizePM;
   // No fake load reaches code generation. Container markers become alias

@@ -3,6 +3,7 @@
 #include "CPUDetect.h"
 #include "DTransRegistry.h"
 #include "IPORegistry.h"
+#include "analyses/TargetSettings.h"
 #include "KernelTransformsRegistry.h"
 #include "OptimizationDiagInfo.h"
 #include "OptReport.h"
@@ -190,7 +191,12 @@ void Optimizer::initSession(PipelineSession& S,
   options.ISA = m_ISA;
   registerKernelTransforms(PB, options);
   registerVPOPasses(PB, m_Config.m_TargetMachine, m_ISA);
-  registerIPOPasses(PB, m_Config.m_TargetMachine);
+  TargetSettings settings;
+  settings.LibVHQAllowed = m_Config.m_LibVHQAllowed;
+  settings.AdvancedOptLevels = m_Config.m_AdvancedOptLevels;
+  settings.ZemyxLibMAllowed = m_Config.m_ZemyxLibMAllowed;
+  settings.AdvancedOptim = m_Config.m_AdvancedOptim;
+  registerIPOPasses(PB, m_Config.m_TargetMachine, settings);
   registerDTransPasses(PB);
   registerScalarPasses(PB, m_Config.m_TargetMachine);
 

@@ -56,6 +56,14 @@ struct OptimizerConfig {
   /// kernel pipelines (PipelinePassRegistry::getDefault). Benchmarks and
   /// tests compare a registry of stand-ins against it.
   const llvm::PipelinePassRegistry* m_PassRegistry = nullptr;
+  /// The target settings the passes read (TargetSettingsAnalysis): calls
+  /// into the compiler support library may be introduced; bit L of the
+  /// levels enables advanced-optimisation level L (0 to 4); the system's
+  /// math library may be used; advanced optimisation is on.
+  bool m_LibVHQAllowed = false;
+  uint32_t m_AdvancedOptLevels = 0;
+  bool m_ZemyxLibMAllowed = false;
+  bool m_AdvancedOptim = false;
 
   /// Bit 0 of the expensive-memory-optimisation setting: the pipelines add
   /// the kernel alias analysis.

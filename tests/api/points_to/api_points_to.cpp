@@ -8,6 +8,12 @@
 // be compared (PointsToDifferential.cmake).
 //
 //   api_points_to <count> <seed>
+//   api_points_to expect-not-whole-program
+//
+// The second form runs with CL_CONFIG_LLVM_OPTIONS=-whole-program-assert: a
+// kernel module is never a whole program, so every optimised build fails
+// with the analysis's message in its log, and the application goes on to
+// build the same source again (and fail again).
 
 #include "PipelineCorpus.h"
 
@@ -201,15 +207,43 @@ uint64_t hashBytes(const void* data, size_t size) {
     }                                                                                     \
   } while (0)
 
+/// Builds one kernel twice; each build must fail, with the message.
+int expectNotWholeProgram(cl_context context, cl_device_id device) {
+  const char* text = "__kernel void k(__global int* out) { out[get_global_id(0)] = 1; }\n";
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    cl_int status;
+    cl_program program = clCreateProgramWithSource(context, 1, &text, nullptr, &status);
+    CHECK(status);
+    const cl_int built = clBuildProgram(program, 1, &device, "", nullptr, nullptr);
+    cl_build_status buildStatus = CL_BUILD_NONE;
+    CHECK(clGetProgramBuildInfo(program, device, CL_PROGRAM_BUILD_STATUS, sizeof(buildStatus),
+                                &buildStatus, nullptr));
+    size_t size = 0;
+    CHECK(clGetProgramBuildInfo(program, device, CL_PROGRAM_BUILD_LOG, 0, nullptr, &size));
+    std::string log(size, '\0');
+    CHECK(clGetProgramBuildInfo(program, device, CL_PROGRAM_BUILD_LOG, size, log.data(), nullptr));
+    clReleaseProgram(program);
+    if (built != CL_BUILD_PROGRAM_FAILURE || buildStatus != CL_BUILD_ERROR ||
+        log.find("Whole-Program-Analysis: Did not detect whole program") == std::string::npos) {
+      std::fprintf(stderr, "attempt %d: clBuildProgram %d, status %d, log:\n%s\n", attempt, built,
+                   buildStatus, log.c_str());
+      return 1;
+    }
+  }
+  std::printf("not a whole program, twice\n");
+  return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: api_points_to <count> <seed>\n");
+  const bool notWhole = argc == 2 && std::string(argv[1]) == "expect-not-whole-program";
+  if (argc != 3 && !notWhole) {
+    std::fprintf(stderr, "usage: api_points_to <count> <seed> | expect-not-whole-program\n");
     return 2;
   }
-  const int count = std::atoi(argv[1]);
-  Random random{std::strtoull(argv[2], nullptr, 10) * 2654435761ull + 1};
+  const int count = notWhole ? 0 : std::atoi(argv[1]);
+  Random random{notWhole ? 1 : std::strtoull(argv[2], nullptr, 10) * 2654435761ull + 1};
 
   cl_platform_id platform;
   cl_device_id device;
@@ -218,6 +252,8 @@ int main(int argc, char** argv) {
   cl_int status;
   cl_context context = clCreateContext(nullptr, 1, &device, nullptr, nullptr, &status);
   CHECK(status);
+  if (notWhole)
+    return expectNotWholeProgram(context, device);
   cl_command_queue queue = clCreateCommandQueueWithProperties(context, device, nullptr, &status);
   CHECK(status);
 

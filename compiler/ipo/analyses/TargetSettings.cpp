@@ -1,0 +1,7 @@
+//===- TargetSettings.cpp - Per-build target settings ---------------------===//
+
+#include "TargetSettings.h"
+
+using namespace llvm;
+
+AnalysisKey TargetSettingsAnalysis::Key;
