@@ -6,6 +6,7 @@
 #include "andersen/AndersensFunctionAA.h"
 #include "analyses/TargetSettings.h"
 #include "analyses/WholeProgramAnalysis.h"
+#include "analyses/KeltoOptLevel.h"
 
 #include "llvm/Analysis/AliasAnalysis.h"
 #include "llvm/Passes/PassBuilder.h"
@@ -53,6 +54,15 @@ void llvm::registerIPOPasses(PassBuilder &PB, TargetMachine *TM,
       [](StringRef Name, ModulePassManager &MPM, ArrayRef<PassBuilder::PipelineElement>) {
         if (Name == "require<anders-aa>") {
           MPM.addPass(RequireAndersensAAPass());
+          return true;
+        }
+        // The initialisation pass keeps the level of a pipeline string: 2.
+        if (Name == "kxq-module-opt-level-init" || Name == "kxq-opt-level-init") {
+          MPM.addPass(KeltoOptLevelAnalysisInit(2));
+          return true;
+        }
+        if (Name == "require<kxq-module-opt-level>") {
+          MPM.addPass(RequireAnalysisPass<KeltoOptLevelAnalysis, Module>());
           return true;
         }
         if (Name == "invalidate<anders-aa>") {

@@ -17,6 +17,7 @@
 #include "IPORegistry.h"
 #include "analyses/TargetSettings.h"
 #include "KernelTransformsRegistry.h"
+#include "LoopOptRegistry.h"
 #include "OptReportTestPass.h"
 #include "OptReportVerifier.h"
 #include "OptimizationDiagInfo.h"
@@ -194,6 +195,7 @@ int main(int argc, char **argv) {
             registerOptReportTestPass(PB);
             registerScalarPasses(PB, targetMachine.get());
             registerX86Passes(PB, targetMachine.get());
+            registerLoopOptPasses(PB, targetMachine.get());
           })) {
     WithColor::error(errs(), argv[0]) << toString(std::move(error)) << "\n";
     return 1;

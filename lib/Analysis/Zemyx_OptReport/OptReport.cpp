@@ -539,6 +539,95 @@ void OptReport::replaceDeep(OptReport O) {
 }
 
 //===----------------------------------------------------------------------===//
+// Grouping
+//===----------------------------------------------------------------------===//
+
+OptReport::TreeGrouper::TreeGrouper(OptReport P)
+    : Parent(P), Depth(P ? static_cast<int>(P.depth()) : -1) {}
+
+void OptReport::TreeGrouper::addChildrenOf(OptReport R) {
+  if (!isEnabled() || !R)
+    return;
+  if (Begin != 0 && R != Parent && !Parent.isDescendantOf(R)) {
+    addDescendant(R);
+    return;
+  }
+  Parent = R;
+  Depth = static_cast<int>(R.depth());
+  Begin = FirstChildIndex;
+  End = childrenEnd(*R.getNode());
+}
+
+void OptReport::TreeGrouper::addDescendant(OptReport R) {
+  if (!isEnabled() || !R)
+    return;
+  if (Begin == 0) {
+    OptReport P = R.parent();
+    std::optional<unsigned> I = P ? childIndex(*P.getNode(), R) : std::nullopt;
+    if (!I)
+      return;
+    Parent = P;
+    Depth = static_cast<int>(P.depth());
+    Begin = *I;
+    End = *I + 1;
+    return;
+  }
+  unsigned DepthR = R.depth();
+  if (DepthR > static_cast<unsigned>(Depth) && R.isDescendantOf(Parent)) {
+    OptReport Branch = R;
+    while (Branch.parent() != Parent)
+      Branch = Branch.parent();
+    std::optional<unsigned> I = childIndex(*Parent.getNode(), Branch);
+    if (!I)
+      return;
+    if (*I < Begin)
+      Begin = *I;
+    else if (*I >= End)
+      End = *I + 1;
+    return;
+  }
+  OptReport A = R, B = Parent;
+  unsigned DepthB = static_cast<unsigned>(Depth);
+  for (; DepthR > DepthB; --DepthR)
+    A = A.parent();
+  for (; DepthB > DepthR; --DepthB)
+    B = B.parent();
+  while (A && B && A.parent() != B.parent()) {
+    A = A.parent();
+    B = B.parent();
+  }
+  OptReport Q = A ? A.parent() : nullptr;
+  if (!Q || !B)
+    return;
+  std::optional<unsigned> IA = childIndex(*Q.getNode(), A);
+  std::optional<unsigned> IB = childIndex(*Q.getNode(), B);
+  if (!IA || !IB)
+    return;
+  Parent = Q;
+  Depth = static_cast<int>(Q.depth());
+  Begin = std::min(*IA, *IB);
+  End = std::max(*IA, *IB) + 1;
+}
+
+void OptReport::TreeGrouper::groupUnder(OptReport NewParent) {
+  if (!isEnabled() || !NewParent)
+    return;
+  if (Begin == 0) {
+    NewParent.moveAsLastChildDeep(Parent);
+    return;
+  }
+  MDTuple &Node = *Parent.getNode();
+  const unsigned Last = std::min(End, childrenEnd(Node));
+  SmallVector<OptReport, 8> Taken;
+  for (unsigned I = Begin; I < Last; ++I)
+    Taken.push_back(reportAt(Node, I));
+  NewParent.removeDeep();
+  for (auto It = Taken.rbegin(), E = Taken.rend(); It != E; ++It)
+    It->moveAsFirstChildDeep(NewParent);
+  insertChild(Parent, std::min(Begin, childrenEnd(Node)), NewParent);
+}
+
+//===----------------------------------------------------------------------===//
 // Copies
 //===----------------------------------------------------------------------===//
 

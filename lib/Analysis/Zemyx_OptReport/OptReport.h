@@ -183,6 +183,10 @@ public:
   void printDeep(raw_ostream &OS, unsigned Depth, bool AbsolutePaths) const;
   void printShallow(raw_ostream &OS, unsigned Depth, bool AbsolutePaths) const;
 
+  /// Gathers a contiguous range of sibling subtrees below one report and
+  /// moves them under a new parent report (tree form only).
+  class TreeGrouper;
+
 private:
   OptReport copyDeepImpl(ValueToValueMapTy &VMap, bool WithRemarks) const;
 
@@ -222,6 +226,29 @@ private:
 
   ArrayRef<OptReport> Reports;
   OptReport Ancestor, Before, After;
+};
+
+/// A grouper made over a null report gathers nothing.
+class OptReport::TreeGrouper {
+public:
+  explicit TreeGrouper(OptReport P);
+  /// Adds every child of `R`.
+  void addChildrenOf(OptReport R);
+  /// Widens the range to the branch holding `R`.
+  void addDescendant(OptReport R);
+  /// Moves what was added, in order, under `NewParent`, which takes their
+  /// place; with nothing added `NewParent` becomes the last child.
+  void groupUnder(OptReport NewParent);
+
+private:
+  bool isEnabled() const { return Depth >= 0; }
+
+  OptReport Parent;
+  int Depth;
+  /// Operand indices of the grouped children of Parent; Begin 0 means
+  /// nothing was added.
+  unsigned Begin = 0;
+  unsigned End = 0;
 };
 
 } // namespace llvm

@@ -5,6 +5,7 @@
 #include "IPORegistry.h"
 #include "analyses/TargetSettings.h"
 #include "KernelTransformsRegistry.h"
+#include "LoopOptRegistry.h"
 #include "OptimizationDiagInfo.h"
 #include "OptReport.h"
 #include "SYCLAliasAnalysis.h"
@@ -199,6 +200,7 @@ void Optimizer::initSession(PipelineSession& S,
   registerIPOPasses(PB, m_Config.m_TargetMachine, settings);
   registerDTransPasses(PB);
   registerScalarPasses(PB, m_Config.m_TargetMachine);
+  registerLoopOptPasses(PB, m_Config.m_TargetMachine);
 
   PB.registerModuleAnalyses(S.MAM);
   PB.registerCGSCCAnalyses(S.CGAM);

@@ -1,0 +1,307 @@
+//===- ScopedScalarEvolution.cpp - Scalar evolution relative to loops -----===//
+
+#include "ScopedScalarEvolution.h"
+
+#include "llvm/Analysis/LoopInfo.h"
+#include "llvm/Analysis/ScalarEvolutionExpressions.h"
+#include "llvm/IR/Dominators.h"
+#include "llvm/IR/InstIterator.h"
+#include "llvm/IR/Instructions.h"
+#include "llvm/IR/Operator.h"
+
+using namespace llvm;
+using namespace llvm::loopopt;
+
+namespace {
+
+constexpr StringLiteral MarkerNames[] = {"in.de.ssa", "out.de.ssa", "live.range.de.ssa",
+                                         "traceback.de.ssa"};
+
+bool isMarkedOpaque(const Instruction *I) {
+  return getHIRMetadata(I, HIRLiveKind::LiveOut) || getHIRMetadata(I, HIRLiveKind::LiveRange);
+}
+
+/// Rewrites the add-recurrences of loops outside the scope into header-phi
+/// unknowns; `Failed` is set when one has no such form.
+class OutOfScopeRewriter : public SCEVRewriteVisitor<OutOfScopeRewriter> {
+public:
+  OutOfScopeRewriter(ScalarEvolution &SE, const ScopedScalarEvolution &Scoped)
+      : SCEVRewriteVisitor(SE), Scoped(Scoped) {}
+
+  bool Failed = false;
+
+  const SCEV *visitAddRecExpr(const SCEVAddRecExpr *Expr) {
+    if (Failed)
+      return Expr;
+    const Loop *L = Expr->getLoop();
+    if (Scoped.isInScope(L)) {
+      SmallVector<const SCEV *, 4> Operands;
+      for (const SCEV *Op : Expr->operands())
+        Operands.push_back(visit(Op));
+      return SE.getAddRecExpr(Operands, L, Expr->getNoWrapFlags(SCEV::FlagNW));
+    }
+    if (const SCEV *Phi = asHeaderPhi(Expr))
+      return Phi;
+    Failed = true;
+    return Expr;
+  }
+
+private:
+  /// The unknown of the header phi whose recurrence `Expr` is, or
+  /// (Expr - k * Phi's recurrence) + k * Phi when Expr's step is k times
+  /// the phi's constant step.
+  const SCEV *asHeaderPhi(const SCEVAddRecExpr *Expr) {
+    const Loop *L = Expr->getLoop();
+    const auto *Step = Expr->isAffine() ? dyn_cast<SCEVConstant>(Expr->getStepRecurrence(SE))
+                                        : nullptr;
+    const SCEV *Scaled = nullptr;
+    for (PHINode &Phi : L->getHeader()->phis()) {
+      if (!SE.isSCEVable(Phi.getType()))
+        continue;
+      const SCEV *PhiExpr = SE.getSCEV(&Phi);
+      if (PhiExpr == Expr)
+        return SE.getUnknown(&Phi);
+      if (Scaled || !Step || PhiExpr->getType() != Expr->getType())
+        continue;
+      const auto *PhiRec = dyn_cast<SCEVAddRecExpr>(PhiExpr);
+      if (!PhiRec || PhiRec->getLoop() != L || !PhiRec->isAffine())
+        continue;
+      const auto *PhiStep = dyn_cast<SCEVConstant>(PhiRec->getStepRecurrence(SE));
+      if (!PhiStep || PhiStep->getAPInt().isZero())
+        continue;
+      const APInt &S = Step->getAPInt();
+      const APInt &C = PhiStep->getAPInt();
+      if (S.srem(C) != 0)
+        continue;
+      const SCEV *K = SE.getConstant(S.sdiv(C));
+      const SCEV *Rest = SE.getMinusSCEV(Expr, SE.getMulExpr(K, PhiRec));
+      if (!SE.isLoopInvariant(Rest, L))
+        continue;
+      const SCEV *RestInScope = visit(Rest);
+      if (Failed)
+        return nullptr;
+      Scaled = SE.getAddExpr(RestInScope, SE.getMulExpr(K, SE.getUnknown(&Phi)));
+    }
+    return Scaled;
+  }
+
+  const ScopedScalarEvolution &Scoped;
+};
+
+} // namespace
+
+unsigned llvm::loopopt::getHIRMDKindID(LLVMContext &Context, HIRLiveKind Kind) {
+  unsigned Ids[std::size(MarkerNames)];
+  for (unsigned I = 0; I != std::size(MarkerNames); ++I)
+    Ids[I] = Context.getMDKindID(MarkerNames[I]);
+  return Ids[static_cast<unsigned>(Kind)];
+}
+
+MDNode *llvm::loopopt::getHIRMetadata(const Instruction *I, HIRLiveKind Kind) {
+  if (!I->hasMetadata())
+    return nullptr;
+  return I->getMetadata(getHIRMDKindID(I->getContext(), Kind));
+}
+
+bool llvm::loopopt::containsLoopAddRecurrence(const SCEV *S, const Loop *L) {
+  return SCEVExprContains(S, [L](const SCEV *E) {
+    const auto *Rec = dyn_cast<SCEVAddRecExpr>(E);
+    return Rec && Rec->getLoop() == L;
+  });
+}
+
+ScopedScalarEvolution::ScopedScalarEvolution(Function &F, TargetLibraryInfo &TLI,
+                                             AssumptionCache &AC, DominatorTree &DT, LoopInfo &LI,
+                                             bool AllowNoWrapFallback)
+    : F(F), LI(LI), SE(F, TLI, AC, DT, LI) {
+  (void)AllowNoWrapFallback;
+}
+
+ScopedScalarEvolution::~ScopedScalarEvolution() = default;
+
+void ScopedScalarEvolution::clearCaches() {
+  ValueExprMap.clear();
+  ExprValueMap.clear();
+  MarkedClosure.reset();
+}
+
+void ScopedScalarEvolution::setScope(ArrayRef<const Loop *> Loops) {
+  Scope.assign(Loops.begin(), Loops.end());
+  clearCaches();
+  SE.forgetAllLoops();
+}
+
+bool ScopedScalarEvolution::isInScope(const Loop *L) const {
+  for (const Loop *S : Scope)
+    if (S == L || S->contains(L))
+      return true;
+  return false;
+}
+
+const DenseSet<const Instruction *> &ScopedScalarEvolution::getMarkedClosure() {
+  if (MarkedClosure)
+    return *MarkedClosure;
+  MarkedClosure.emplace();
+  SmallVector<const Instruction *, 16> Worklist;
+  for (const Instruction &I : instructions(F))
+    if (isMarkedOpaque(&I) && MarkedClosure->insert(&I).second)
+      Worklist.push_back(&I);
+  while (!Worklist.empty()) {
+    const Instruction *I = Worklist.pop_back_val();
+    for (const User *U : I->users())
+      if (const auto *UI = dyn_cast<Instruction>(U))
+        if (MarkedClosure->insert(UI).second)
+          Worklist.push_back(UI);
+  }
+  return *MarkedClosure;
+}
+
+std::optional<const SCEV *> ScopedScalarEvolution::rewriteOutOfScope(const SCEV *S) {
+  OutOfScopeRewriter Rewriter(SE, *this);
+  const SCEV *Result = Rewriter.visit(S);
+  if (Rewriter.Failed)
+    return std::nullopt;
+  return Result;
+}
+
+const SCEV *ScopedScalarEvolution::getSCEV(Value *V) {
+  assert(SE.isSCEVable(V->getType()) && "the value has no expression");
+  auto It = ValueExprMap.find(V);
+  if (It != ValueExprMap.end())
+    return It->second;
+  const SCEV *S = computeSCEV(V);
+  ValueExprMap[V] = S;
+  ExprValueMap[S].insert(V);
+  return S;
+}
+
+ArrayRef<Value *> ScopedScalarEvolution::getSCEVValues(const SCEV *S) const {
+  auto It = ExprValueMap.find(S);
+  if (It == ExprValueMap.end())
+    return {};
+  return It->second.getArrayRef();
+}
+
+const SCEV *ScopedScalarEvolution::computeSCEV(Value *V) {
+  if (auto *I = dyn_cast<Instruction>(V)) {
+    if (isMarkedOpaque(I))
+      return SE.getUnknown(I);
+    if (getHIRMetadata(I, HIRLiveKind::LiveIn)) {
+      Value *Source = isa<CallBase>(I) ? cast<CallBase>(I)->getArgOperand(0) : I->getOperand(0);
+      if (Source->getType() == I->getType())
+        return getSCEV(Source);
+      return SE.getUnknown(I);
+    }
+    if (getMarkedClosure().contains(I))
+      return rebuildFromOperands(I);
+  }
+  std::optional<const SCEV *> Scoped = rewriteOutOfScope(SE.getSCEV(V));
+  return Scoped ? *Scoped : SE.getUnknown(V);
+}
+
+const SCEV *ScopedScalarEvolution::rebuildFromOperands(Instruction *I) {
+  auto Op = [&](unsigned N) { return getSCEV(I->getOperand(N)); };
+  switch (I->getOpcode()) {
+  case Instruction::Add:
+    return SE.getAddExpr(Op(0), Op(1));
+  case Instruction::Sub:
+    return SE.getMinusSCEV(Op(0), Op(1));
+  case Instruction::Mul:
+    return SE.getMulExpr(Op(0), Op(1));
+  case Instruction::UDiv:
+    return SE.getUDivExpr(Op(0), Op(1));
+  case Instruction::Trunc:
+    return SE.getTruncateExpr(Op(0), I->getType());
+  case Instruction::ZExt:
+    return SE.getZeroExtendExpr(Op(0), I->getType());
+  case Instruction::SExt:
+    return SE.getSignExtendExpr(Op(0), I->getType());
+  case Instruction::PtrToInt:
+    return SE.getPtrToIntExpr(Op(0), I->getType());
+  case Instruction::GetElementPtr: {
+    auto *GEP = cast<GEPOperator>(I);
+    SmallVector<const SCEV *, 4> Indices;
+    for (Value *Index : GEP->indices())
+      Indices.push_back(getSCEV(Index));
+    return SE.getGEPExpr(getSCEV(GEP->getPointerOperand()), Indices,
+                         GEP->getSourceElementType(), GEP->getNoWrapFlags());
+  }
+  default:
+    return SE.getUnknown(I);
+  }
+}
+
+const SCEV *ScopedScalarEvolution::getSCEVAtScope(const SCEV *S, const Loop *L) {
+  if (!L && !Scope.empty()) {
+    L = Scope.front()->getParentLoop();
+    for (const Loop *Other : drop_begin(Scope))
+      while (L && !L->contains(Other))
+        L = L->getParentLoop();
+  }
+  std::optional<const SCEV *> Scoped = rewriteOutOfScope(SE.getSCEVAtScope(S, L));
+  return Scoped ? *Scoped : S;
+}
+
+const SCEV *ScopedScalarEvolution::getSCEVAtScope(Value *V, const Loop *L) {
+  return getSCEVAtScope(getSCEV(V), L);
+}
+
+const SCEV *ScopedScalarEvolution::getBackedgeTakenCount(const Loop *L,
+                                                         ScalarEvolution::ExitCountKind Kind) {
+  const SCEV *Count = nullptr;
+  const BasicBlock *Latch = L->getLoopLatch();
+  SmallVector<BasicBlock *, 4> Exiting;
+  if (L == CurrentLoop && Latch) {
+    L->getExitingBlocks(Exiting);
+    if (Exiting.size() >= 2 && L->isLoopExiting(Latch))
+      Count = SE.getExitCount(L, Latch, Kind);
+  }
+  if (!Count)
+    Count = SE.getBackedgeTakenCount(L, Kind);
+  if (isa<SCEVCouldNotCompute>(Count))
+    return Count;
+  std::optional<const SCEV *> Scoped = rewriteOutOfScope(Count);
+  return Scoped ? *Scoped : SE.getCouldNotCompute();
+}
+
+bool ScopedScalarEvolution::isLoopZtt(const Loop *L, const BranchInst *Br, bool IsElse) {
+  const BasicBlock *Latch = L->getLoopLatch();
+  const auto *LatchBr = Latch ? dyn_cast<BranchInst>(Latch->getTerminator()) : nullptr;
+  if (!LatchBr || !LatchBr->isConditional() || !Br || !Br->isConditional())
+    return false;
+  const auto *Cmp = dyn_cast<ICmpInst>(LatchBr->getCondition());
+  // Pointer compares would need expressions of one base; they are not tried.
+  if (!Cmp || !Cmp->getOperand(0)->getType()->isIntegerTy())
+    return false;
+  ICmpInst::Predicate Pred = Cmp->getPredicate();
+  if (!L->contains(LatchBr->getSuccessor(0)))
+    Pred = ICmpInst::getInversePredicate(Pred);
+  const SCEV *LHS = getSCEVAtScope(Cmp->getOperand(0), L);
+  const SCEV *RHS = getSCEVAtScope(Cmp->getOperand(1), L);
+  if (SE.isLoopInvariant(LHS, L)) {
+    Pred = ICmpInst::getSwappedPredicate(Pred);
+    std::swap(LHS, RHS);
+  }
+  const auto *Rec = dyn_cast<SCEVAddRecExpr>(LHS);
+  if (!Rec || Rec->getLoop() != L || !Rec->isAffine())
+    return false;
+  const SCEV *Step = Rec->getStepRecurrence(SE);
+  const SCEV *Before = SE.getMinusSCEV(Rec->getStart(), Step);
+  const BasicBlock *Guarded = Br->getSuccessor(IsElse ? 1 : 0);
+  if (SE.isBasicBlockEntryGuardedByCond(Guarded, Pred, Before, RHS))
+    return true;
+  if (!ICmpInst::isEquality(Pred))
+    return false;
+  ICmpInst::Predicate Unsigned, Signed;
+  if (SE.getSignedRangeMin(Step).isStrictlyPositive()) {
+    Unsigned = ICmpInst::ICMP_ULT;
+    Signed = ICmpInst::ICMP_SLT;
+  } else if (SE.isKnownNegative(Step)) {
+    Unsigned = ICmpInst::ICMP_UGT;
+    Signed = ICmpInst::ICMP_SGT;
+  } else {
+    return false;
+  }
+  return SE.isBasicBlockEntryGuardedByCond(Guarded, Unsigned, Before, RHS) ||
+         SE.isBasicBlockEntryGuardedByCond(Guarded, Signed, Before, RHS);
+}

@@ -1,0 +1,122 @@
+//===- ScopedScalarEvolution.h - Scalar evolution relative to loops -*- C++ -*-===//
+//
+// The scalar-evolution analysis HIR construction uses. It owns one stock
+// ScalarEvolution over the function's real LoopInfo (also the "unscoped"
+// analysis) and answers every query relative to a scope: a list of
+// outermost loops. Add-recurrences of loops that are neither scope loops nor
+// nested in one are rewritten into the unknown of that loop's header phi,
+// so expressions of the scoped analysis vary only inside the scope.
+//
+// The SSA-deconstruction markers change the answers too: an instruction
+// carrying "out.de.ssa" or "live.range.de.ssa" is the unknown of itself, an
+// "in.de.ssa" copy is its operand's expression, and an instruction whose
+// operands reach a marked one is rebuilt from its operands' expressions.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef ZEMYX_LOOPOPT_SCOPEDSCALAREVOLUTION_H
+#define ZEMYX_LOOPOPT_SCOPEDSCALAREVOLUTION_H
+
+#include "llvm/ADT/ArrayRef.h"
+#include "llvm/ADT/DenseMap.h"
+#include "llvm/ADT/DenseSet.h"
+#include "llvm/ADT/SetVector.h"
+#include "llvm/ADT/SmallVector.h"
+#include "llvm/Analysis/ScalarEvolution.h"
+
+#include <optional>
+
+namespace llvm {
+
+class AssumptionCache;
+class BranchInst;
+class DominatorTree;
+class Function;
+class Instruction;
+class Loop;
+class LoopInfo;
+class MDNode;
+class TargetLibraryInfo;
+
+namespace loopopt {
+
+/// The kinds of the SSA-deconstruction markers, by metadata kind.
+enum class HIRLiveKind : unsigned {
+  LiveIn = 0,     ///< "in.de.ssa"
+  LiveOut = 1,    ///< "out.de.ssa"
+  LiveRange = 2,  ///< "live.range.de.ssa"
+  Traceback = 3,  ///< "traceback.de.ssa"
+};
+
+/// The metadata kind id of the marker; asking for any kind registers all four.
+unsigned getHIRMDKindID(LLVMContext &Context, HIRLiveKind Kind);
+/// The instruction's marker node of `Kind`, or null.
+MDNode *getHIRMetadata(const Instruction *I, HIRLiveKind Kind);
+/// True when `S` contains an add-recurrence of `L`.
+bool containsLoopAddRecurrence(const SCEV *S, const Loop *L);
+
+class ScopedScalarEvolution {
+public:
+  /// `AllowNoWrapFallback` is accepted for the callers' sake: the stock
+  /// analysis is the unscoped one, so its no-wrap flags are already those
+  /// of the unscoped expressions.
+  ScopedScalarEvolution(Function &F, TargetLibraryInfo &TLI, AssumptionCache &AC,
+                        DominatorTree &DT, LoopInfo &LI, bool AllowNoWrapFallback);
+  ScopedScalarEvolution(const ScopedScalarEvolution &) = delete;
+  ScopedScalarEvolution &operator=(const ScopedScalarEvolution &) = delete;
+  ~ScopedScalarEvolution();
+
+  /// Replaces the scope, drops the façade's caches and makes the stock
+  /// analysis forget every loop (expression nodes stay valid).
+  void setScope(ArrayRef<const Loop *> Loops);
+  ArrayRef<const Loop *> getScope() const { return Scope; }
+
+  /// The loop whose backedge-taken count is asked next; null for none.
+  void setCurrentLoop(const Loop *L) { CurrentLoop = L; }
+  const Loop *getCurrentLoop() const { return CurrentLoop; }
+
+  /// The stock analysis over the whole function, without scope or markers.
+  ScalarEvolution &getUnscopedSE() { return SE; }
+
+  bool isSCEVable(Type *Ty) const { return SE.isSCEVable(Ty); }
+  const SCEV *getSCEV(Value *V);
+  /// At `L`; with no loop, at the scope loops' common parent.
+  const SCEV *getSCEVAtScope(const SCEV *S, const Loop *L);
+  const SCEV *getSCEVAtScope(Value *V, const Loop *L);
+  const SCEV *getBackedgeTakenCount(const Loop *L, ScalarEvolution::ExitCountKind Kind =
+                                                       ScalarEvolution::Exact);
+  const SCEV *getCouldNotCompute() { return SE.getCouldNotCompute(); }
+  /// The values whose scoped expression is `S`, in the order asked.
+  ArrayRef<Value *> getSCEVValues(const SCEV *S) const;
+
+  /// True when the scope loops hold `L` (or `L` is one of them).
+  bool isInScope(const Loop *L) const;
+
+  /// True when `Br`'s condition on the side `IsElse` names (the false side
+  /// when true) implies that `L` runs at least once.
+  bool isLoopZtt(const Loop *L, const BranchInst *Br, bool IsElse);
+
+private:
+  const SCEV *computeSCEV(Value *V);
+  const SCEV *rebuildFromOperands(Instruction *I);
+  /// `S` with every add-recurrence outside the scope rewritten; nullopt when
+  /// one cannot be expressed through a header phi.
+  std::optional<const SCEV *> rewriteOutOfScope(const SCEV *S);
+  /// The instructions whose answers the markers change.
+  const DenseSet<const Instruction *> &getMarkedClosure();
+  void clearCaches();
+
+  Function &F;
+  LoopInfo &LI;
+  ScalarEvolution SE;
+  SmallVector<const Loop *, 8> Scope;
+  const Loop *CurrentLoop = nullptr;
+  DenseMap<const Value *, const SCEV *> ValueExprMap;
+  DenseMap<const SCEV *, SmallSetVector<Value *, 2>> ExprValueMap;
+  std::optional<DenseSet<const Instruction *>> MarkedClosure;
+};
+
+} // namespace loopopt
+} // namespace llvm
+
+#endif // ZEMYX_LOOPOPT_SCOPEDSCALAREVOLUTION_H
