@@ -225,8 +225,19 @@ void HIRRegionIdentification::createRegion(
   const Loop *First = Loops.front();
   const Loop *Last = Loops.back();
   IRRegion::BBlockList NonLoopBBs;
-  if (IntermediateBBs)
+  if (IntermediateBBs && !IntermediateBBs->empty()) {
+    // In function order, so that regions do not depend on where blocks sit
+    // in memory.
+    if (BlockOrder.empty()) {
+      unsigned Index = 0;
+      for (const BasicBlock &BB : *Func)
+        BlockOrder[&BB] = Index++;
+    }
     NonLoopBBs.append(IntermediateBBs->begin(), IntermediateBBs->end());
+    llvm::sort(NonLoopBBs, [this](const BasicBlock *A, const BasicBlock *B) {
+      return BlockOrder.lookup(A) < BlockOrder.lookup(B);
+    });
+  }
   BasicBlock *EntryBB = First->getHeader();
   BasicBlock *ExitBB = nullptr;
 

@@ -15,6 +15,7 @@
 #include "IRRegion.h"
 #include "ScopedScalarEvolution.h"
 
+#include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/DenseSet.h"
 #include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/ADT/SmallVector.h"
@@ -145,6 +146,8 @@ private:
   RegionList IRRegions;
   DenseSet<const BasicBlock *> RegionBBlocks;
   DenseSet<const BasicBlock *> MaterializationBBlocks;
+  /// Block positions in the function, made when a span first needs them.
+  DenseMap<const BasicBlock *, unsigned> BlockOrder;
   Function *Func;
   LoopInfo *LI;
   DominatorTree *DT;
