@@ -579,3 +579,63 @@ TEST_F(TreeForm, NewReportsOfModulesFunctionsAndLoopsCarryTheirTraits) {
 }
 
 } // namespace
+
+TEST_F(TreeForm, GrouperMovesTheSpanOfAddedBranchesUnderANewParent) {
+  // P -> {C1, C2, C3, C4 -> {G}, C5}
+  OptReport P = report(), G = report(), N = report();
+  std::vector<OptReport> C;
+  for (int I = 0; I != 5; ++I) {
+    C.push_back(report());
+    C.back().moveAsLastChildDeep(P);
+  }
+  G.moveAsLastChildDeep(C[3]);
+  OptReport::TreeGrouper Grouper(P);
+  Grouper.addDescendant(C[1]);
+  // A grandchild widens the span to its branch.
+  Grouper.addDescendant(G);
+  Grouper.groupUnder(N);
+  EXPECT_EQ(childrenOf(P), (std::vector<OptReport>{C[0], N, C[4]}));
+  EXPECT_EQ(childrenOf(N), (std::vector<OptReport>{C[1], C[2], C[3]}));
+  EXPECT_EQ(N.parent(), P);
+  EXPECT_EQ(C[2].parent(), N);
+  EXPECT_EQ(G.parent(), C[3]);
+}
+
+TEST_F(TreeForm, GrouperClimbsToTheDeepestCommonAncestor) {
+  // R -> {X, A -> {A1, A2}, B -> {B1}}
+  OptReport R = report(), X = report(), A = report(), A1 = report(), A2 = report(), B = report(),
+            B1 = report(), N = report();
+  for (OptReport Child : {X, A, B})
+    Child.moveAsLastChildDeep(R);
+  A1.moveAsLastChildDeep(A);
+  A2.moveAsLastChildDeep(A);
+  B1.moveAsLastChildDeep(B);
+  OptReport::TreeGrouper Grouper(R);
+  Grouper.addDescendant(A2);
+  Grouper.addDescendant(B1);
+  Grouper.groupUnder(N);
+  EXPECT_EQ(childrenOf(R), (std::vector<OptReport>{X, N}));
+  EXPECT_EQ(childrenOf(N), (std::vector<OptReport>{A, B}));
+  EXPECT_EQ(childrenOf(A), (std::vector<OptReport>{A1, A2}));
+}
+
+TEST_F(TreeForm, GrouperOfAllChildrenOrOfNothing) {
+  OptReport P = report(), C1 = report(), C2 = report(), N = report(), M = report(), K = report();
+  C1.moveAsLastChildDeep(P);
+  C2.moveAsLastChildDeep(P);
+  OptReport::TreeGrouper All(P);
+  All.addChildrenOf(P);
+  All.groupUnder(N);
+  EXPECT_EQ(childrenOf(P), (std::vector<OptReport>{N}));
+  EXPECT_EQ(childrenOf(N), (std::vector<OptReport>{C1, C2}));
+  // With nothing added the new report goes last; a grouper over no report
+  // moves nothing.
+  OptReport::TreeGrouper Nothing(P);
+  Nothing.groupUnder(M);
+  EXPECT_EQ(childrenOf(P), (std::vector<OptReport>{N, M}));
+  OptReport::TreeGrouper Null(nullptr);
+  Null.addDescendant(C1);
+  Null.groupUnder(K);
+  EXPECT_FALSE(K.parent());
+  EXPECT_EQ(C1.parent(), N);
+}
