@@ -28,10 +28,6 @@ void llvm::registerLoopOptPasses(PassBuilder &PB, TargetMachine *TM) {
   PB.registerPipelineParsingCallback(
       [](StringRef Name, FunctionPassManager &FPM, ArrayRef<PassBuilder::PipelineElement>) {
 #define FUNCTION_ANALYSIS(NAME, CREATE_PASS)                                   \
-  if (Name == "require<" NAME ">") {                                           \
-    FPM.addPass(RequireAnalysisPass<std::remove_reference_t<decltype(CREATE_PASS)>, Function>()); \
-    return true;                                                               \
-  }                                                                            \
   if (Name == "invalidate<" NAME ">") {                                        \
     FPM.addPass(InvalidateAnalysisPass<std::remove_reference_t<decltype(CREATE_PASS)>>()); \
     return true;                                                               \

@@ -9,8 +9,8 @@ class PassBuilder;
 class TargetMachine;
 
 /// Registers the analyses and passes of LoopOptPassRegistry.def by name, for
-/// pipeline strings ("require<NAME>" and "invalidate<NAME>" for the
-/// analyses) and for printing pipelines.
+/// pipeline strings ("invalidate<NAME>" for the analyses) and for printing
+/// pipelines.
 void registerLoopOptPasses(PassBuilder &PB, TargetMachine *TM);
 
 } // namespace llvm

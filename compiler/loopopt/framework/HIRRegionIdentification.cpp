@@ -339,8 +339,17 @@ HIRRegionIdentification HIRRegionIdentificationAnalysis::run(Function &F,
   auto &AC = FAM.getResult<AssumptionAnalysis>(F);
   auto &SE = FAM.getResult<ScalarEvolutionAnalysis>(F);
   auto &TLI = FAM.getResult<TargetLibraryAnalysis>(F);
-  const unsigned OptLevel = FAM.getResult<KeltoOptLevelAnalysis>(F).getOptLevel();
+  const unsigned OptLevel = FAM.isPassRegistered<KeltoOptLevelAnalysis>()
+                               ? FAM.getResult<KeltoOptLevelAnalysis>(F).getOptLevel()
+                               : KeltoOptLevel(2).getOptLevel();
   return HIRRegionIdentification(F, LI, DT, PDT, AC, SE, TLI, OptLevel);
+}
+
+PreservedAnalyses HIRRegionIdentificationRequirePass::run(Function &F,
+                                                         FunctionAnalysisManager &FAM) {
+  if (FAM.isPassRegistered<HIRRegionIdentificationAnalysis>())
+    (void)FAM.getResult<HIRRegionIdentificationAnalysis>(F);
+  return PreservedAnalyses::all();
 }
 
 PreservedAnalyses HIRRegionIdentificationPrinterPass::run(Function &F,

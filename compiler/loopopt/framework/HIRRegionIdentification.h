@@ -169,6 +169,16 @@ public:
   Result run(Function &F, FunctionAnalysisManager &FAM);
 };
 
+/// "require<hir-region-identification>": computes the regions when the
+/// analysis manager knows the analysis (pipelines built without the loop
+/// optimiser's registration skip it).
+class HIRRegionIdentificationRequirePass
+    : public PassInfoMixin<HIRRegionIdentificationRequirePass> {
+public:
+  PreservedAnalyses run(Function &F, FunctionAnalysisManager &FAM);
+  static bool isRequired() { return true; }
+};
+
 /// "print<hir-region-identification>".
 class HIRRegionIdentificationPrinterPass
     : public PassInfoMixin<HIRRegionIdentificationPrinterPass> {

@@ -1,6 +1,9 @@
 #include "compiler/PipelinePassRegistry.h"
 
 #include "Analysis/WRegionInfo.h"
+#include "analyses/KeltoOptLevel.h"
+#include "framework/HIRRegionIdentification.h"
+
 #include "LoopOptMarkerPass.h"
 #include "OptReportEmitterPass.h"
 #include "OptReportSetupPass.h"
@@ -208,6 +211,24 @@ const PipelinePassRegistry &PipelinePassRegistry::getDefault() {
                                limitedFunctionPassFactory([](const PipelinePassArgs &) {
                                  return TightLoopEmitterPass();
                                }));
+    // The O0 pipeline's level for the passes that ask for it.
+    Built.registerModulePass("kelto-opt-level-analysis-init",
+                             [](ModulePassManager &MPM, const PipelinePassArgs &Args) {
+                               MPM.addPass(
+                                   KeltoOptLevelAnalysisInit(Args.Level.getSpeedupLevel()));
+                               MPM.addPass(RequireAnalysisPass<KeltoOptLevelAnalysis, Module>());
+                             });
+    // SSA deconstruction starts by asking for the function's regions; until
+    // it is built, region identification runs in its place ahead of its
+    // stand-in, which still marks the loop optimiser as not built.
+    Built.registerFunctionPass(
+        "hir-ssa-deconstruction",
+        [](FunctionPassManager &FPM, const PipelinePassArgs &Args) {
+          addLimitedPass(FPM, loopopt::HIRRegionIdentificationRequirePass(), Args.Limiter,
+                         Args.SkipLog);
+          addLimitedPass(FPM, HIRSSADeconstructionPassStandIn(), Args.Limiter, Args.SkipLog);
+        },
+        PipelineInsertionPoint::LoopOptAndVPO, /*IsStandIn=*/true);
     return Built;
   }();
   return Registry;
