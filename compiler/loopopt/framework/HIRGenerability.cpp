@@ -366,17 +366,17 @@ bool HIRRegionIdentification::isGenerable(const BasicBlock *BB, const Loop *L) {
   const Instruction *Term = BB->getTerminator();
   if (!Term || !isSupportedTerminator(Term))
     return false;
-  if (L && !L->getExitingBlock())
-    if (const auto *Switch = dyn_cast<SwitchInst>(Term)) {
-      SmallPtrSet<const BasicBlock *, 8> Seen;
-      for (unsigned I = 0, E = Switch->getNumSuccessors(); I != E; ++I) {
-        const BasicBlock *Succ = Switch->getSuccessor(I);
-        if (L->contains(Succ))
-          continue;
-        if (!Seen.insert(Succ).second && isa<PHINode>(Succ->begin()))
-          return false;
-      }
+  // The exiting-block query walks the loop: ask it only of switches.
+  if (const auto *Switch = dyn_cast<SwitchInst>(Term); Switch && L && !L->getExitingBlock()) {
+    SmallPtrSet<const BasicBlock *, 8> Seen;
+    for (unsigned I = 0, E = Switch->getNumSuccessors(); I != E; ++I) {
+      const BasicBlock *Succ = Switch->getSuccessor(I);
+      if (L->contains(Succ))
+        continue;
+      if (!Seen.insert(Succ).second && isa<PHINode>(Succ->begin()))
+        return false;
     }
+  }
   for (const Instruction &I : *BB) {
     if (I.isAtomic() || I.isVolatile() || !hasLoweringForKind(I))
       return false;
