@@ -9,6 +9,8 @@
 #include <llvm/IR/Dominators.h>
 #include <llvm/Support/MemoryBuffer.h>
 
+#include <zstd.h>
+
 #include <set>
 #include <string>
 
@@ -27,6 +29,23 @@ std::string readKernels(StringRef File) {
     return std::string();
   }
   return (*Buffer)->getBuffer().str();
+}
+
+/// The compressed corpus file, decompressed.
+std::string readCompressedKernels(StringRef File) {
+  const std::string Packed = readKernels(File);
+  const unsigned long long Size = ZSTD_getFrameContentSize(Packed.data(), Packed.size());
+  if (Size == ZSTD_CONTENTSIZE_ERROR || Size == ZSTD_CONTENTSIZE_UNKNOWN || Size > (64u << 20)) {
+    ADD_FAILURE() << File.str() << " is no zstd frame of a known size";
+    return std::string();
+  }
+  std::string Text(Size, '\0');
+  const size_t Got = ZSTD_decompress(Text.data(), Text.size(), Packed.data(), Packed.size());
+  if (ZSTD_isError(Got) || Got != Size) {
+    ADD_FAILURE() << File.str() << " does not decompress";
+    return std::string();
+  }
+  return Text;
 }
 
 void checkRegionsOf(zemyx_test::AnalysedModule &AM, Function &F, unsigned Level) {
@@ -75,6 +94,17 @@ TEST(RegionKernels, RegionsOfEveryFunctionAreWellFormed) {
   }
   // Every kernel but the barrier loop has loops HIR takes.
   EXPECT_GE(WithRegions, 10u);
+}
+
+TEST(RegionKernels, PipelineCorpusRegionsAreWellFormed) {
+  const std::string Text = readCompressedKernels("pipeline-corpus.ll.zst");
+  ASSERT_FALSE(Text.empty());
+  zemyx_test::AnalysedModule AM(Text);
+  ASSERT_TRUE(AM.ok());
+  for (Function &F : AM.module())
+    if (!F.isDeclaration())
+      for (unsigned Level : {2u, 3u})
+        checkRegionsOf(AM, F, Level);
 }
 
 } // namespace
