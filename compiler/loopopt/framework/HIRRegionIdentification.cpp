@@ -167,7 +167,7 @@ bool HIRRegionIdentification::isGenerableLoopnest(const Loop &L, unsigned &Depth
       ChildFailed = true;
   }
   if (!ChildFailed) {
-    ScopedSE->setScope({outermostAncestor(&L)});
+    ScopedSE->setScopeOverUnchangedIR({outermostAncestor(&L)});
     Depth += 1;
     bool IsUnknownLoop = false;
     if (isSelfGenerable(L, Depth, /*AssumeGenerable=*/false, IsUnknownLoop)) {

@@ -292,7 +292,7 @@ bool HIRRegionIdentification::canFormFunctionLevelRegion(Function &F) {
   if (!areBBlocksGenerable(F))
     return false;
   SmallVector<const Loop *, 8> TopLevel(LI->begin(), LI->end());
-  ScopedSE->setScope(TopLevel);
+  ScopedSE->setScopeOverUnchangedIR(TopLevel);
   for (const Loop *L : LI->getLoopsInPreorder()) {
     unsigned Depth = L->getLoopDepth();
     bool IsUnknownLoop = false;

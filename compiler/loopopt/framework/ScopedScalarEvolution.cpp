@@ -122,13 +122,18 @@ ScopedScalarEvolution::~ScopedScalarEvolution() = default;
 void ScopedScalarEvolution::clearCaches() {
   ValueExprMap.clear();
   ExprValueMap.clear();
-  MarkedClosure.reset();
 }
 
 void ScopedScalarEvolution::setScope(ArrayRef<const Loop *> Loops) {
+  setScopeOverUnchangedIR(Loops);
+  // Markers may have been added since.
+  MarkedClosure.reset();
+  SE.forgetAllLoops();
+}
+
+void ScopedScalarEvolution::setScopeOverUnchangedIR(ArrayRef<const Loop *> Loops) {
   Scope.assign(Loops.begin(), Loops.end());
   clearCaches();
-  SE.forgetAllLoops();
 }
 
 bool ScopedScalarEvolution::isInScope(const Loop *L) const {

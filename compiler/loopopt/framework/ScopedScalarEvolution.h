@@ -55,6 +55,8 @@ MDNode *getHIRMetadata(const Instruction *I, HIRLiveKind Kind);
 /// True when `S` contains an add-recurrence of `L`.
 bool containsLoopAddRecurrence(const SCEV *S, const Loop *L);
 
+class HIRRegionIdentification;
+
 class ScopedScalarEvolution {
 public:
   /// `AllowNoWrapFallback` is accepted for the callers' sake: the stock
@@ -67,7 +69,8 @@ public:
   ~ScopedScalarEvolution();
 
   /// Replaces the scope, drops the façade's caches and makes the stock
-  /// analysis forget every loop (expression nodes stay valid).
+  /// analysis forget every loop (expression nodes stay valid), so that
+  /// answers follow changes the construction phases made to the IR.
   void setScope(ArrayRef<const Loop *> Loops);
   ArrayRef<const Loop *> getScope() const { return Scope; }
 
@@ -97,6 +100,12 @@ public:
   bool isLoopZtt(const Loop *L, const BranchInst *Br, bool IsElse);
 
 private:
+  friend class HIRRegionIdentification;
+  /// `setScope` for a caller that has not changed the IR since the last
+  /// one: the stock analysis's answers do not depend on the scope, so they
+  /// are kept (forgetting them once per loop nest makes long functions
+  /// quadratic in the stock analysis).
+  void setScopeOverUnchangedIR(ArrayRef<const Loop *> Loops);
   const SCEV *computeSCEV(Value *V);
   const SCEV *rebuildFromOperands(Instruction *I);
   /// `S` with every add-recurrence outside the scope rewritten; nullopt when
