@@ -4,9 +4,9 @@
 
 #include "andersen/AndersensAA.h"
 #include "andersen/AndersensFunctionAA.h"
+#include "analyses/KeltoOptLevel.h"
 #include "analyses/TargetSettings.h"
 #include "analyses/WholeProgramAnalysis.h"
-#include "analyses/KeltoOptLevel.h"
 
 #include "llvm/Analysis/AliasAnalysis.h"
 #include "llvm/Passes/PassBuilder.h"
