@@ -19,6 +19,7 @@
 //
 //===----------------------------------------------------------------------===//
 
+#include "LoaderDevice.h"
 #include "PipelineCorpus.h"
 
 #include <CL/cl.h>
@@ -26,119 +27,16 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <random>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace
 {
 
-int failures = 0;
-
-void Check(bool condition, const std::string& what)
-{
-    if (!condition)
-    {
-        std::fprintf(stderr, "FAILED: %s\n", what.c_str());
-        ++failures;
-    }
-}
-
-uint64_t Fnv(const void* bytes, size_t size, uint64_t hash = 14695981039346656037ull)
-{
-    const auto* p = static_cast<const unsigned char*>(bytes);
-    for (size_t i = 0; i < size; ++i)
-        hash = (hash ^ p[i]) * 1099511628211ull;
-    return hash;
-}
-
-struct Device
-{
-    cl_platform_id platform = nullptr;
-    cl_device_id device = nullptr;
-    cl_context context = nullptr;
-    cl_command_queue queue = nullptr;
-
-    bool Open()
-    {
-        cl_uint count = 0;
-        if (clGetPlatformIDs(1, &platform, &count) != CL_SUCCESS || count == 0 ||
-            clGetDeviceIDs(platform, CL_DEVICE_TYPE_CPU, 1, &device, nullptr) != CL_SUCCESS)
-            return false;
-        cl_int error = CL_SUCCESS;
-        context = clCreateContext(nullptr, 1, &device, nullptr, nullptr, &error);
-        if (error != CL_SUCCESS)
-            return false;
-        queue = clCreateCommandQueueWithProperties(context, device, nullptr, &error);
-        return error == CL_SUCCESS;
-    }
-
-    ~Device()
-    {
-        if (queue)
-            clReleaseCommandQueue(queue);
-        if (context)
-            clReleaseContext(context);
-    }
-
-    cl_program Build(const std::string& source, const char* options)
-    {
-        const char* text = source.c_str();
-        cl_int error = CL_SUCCESS;
-        cl_program program = clCreateProgramWithSource(context, 1, &text, nullptr, &error);
-        if (clBuildProgram(program, 1, &device, options, nullptr, nullptr) == CL_SUCCESS)
-            return program;
-        static char log[1 << 16];
-        clGetProgramBuildInfo(program, device, CL_PROGRAM_BUILD_LOG, sizeof(log) - 1, log,
-                              nullptr);
-        std::fprintf(stderr, "build failed:\n%s\n", log);
-        clReleaseProgram(program);
-        ++failures;
-        return nullptr;
-    }
-
-    cl_mem Buffer(size_t bytes, const void* data)
-    {
-        cl_int error = CL_SUCCESS;
-        cl_mem buffer = clCreateBuffer(context, CL_MEM_READ_WRITE | CL_MEM_COPY_HOST_PTR, bytes,
-                                       const_cast<void*>(data), &error);
-        Check(error == CL_SUCCESS, "clCreateBuffer");
-        return buffer;
-    }
-
-    /// Runs `name` over `global` items in groups of `local`, the buffers
-    /// first and then `scalar` (when not negative) as its arguments.
-    void Run(cl_program program, const std::string& name, const std::vector<cl_mem>& buffers,
-             int scalar, size_t global, size_t local)
-    {
-        cl_int error = CL_SUCCESS;
-        cl_kernel kernel = clCreateKernel(program, name.c_str(), &error);
-        Check(error == CL_SUCCESS, "clCreateKernel " + name);
-        if (!kernel)
-            return;
-        cl_uint index = 0;
-        for (; index < buffers.size(); ++index)
-            clSetKernelArg(kernel, index, sizeof(cl_mem), &buffers[index]);
-        if (scalar >= 0)
-            clSetKernelArg(kernel, index, sizeof(int), &scalar);
-        Check(clEnqueueNDRangeKernel(queue, kernel, 1, nullptr, &global, &local, 0, nullptr,
-                                     nullptr) == CL_SUCCESS &&
-                  clFinish(queue) == CL_SUCCESS,
-              "run " + name);
-        clReleaseKernel(kernel);
-    }
-
-    void Read(cl_mem buffer, size_t bytes, void* to)
-    {
-        Check(clEnqueueReadBuffer(queue, buffer, CL_TRUE, 0, bytes, to, 0, nullptr, nullptr) ==
-                  CL_SUCCESS,
-              "clEnqueueReadBuffer");
-    }
-};
+using namespace LoaderTest;
 
 /// One 32-bit output buffer: a checksum line, or every 61st value of a
 /// float buffer when `sampled`.
@@ -182,7 +80,7 @@ void RunCleanupKernels(Device& device, cl_program program, const std::string& ty
             v = word();
         cl_mem bin = device.Buffer(in.size() * 4, in.data()),
                bout = device.Buffer(out.size() * 4, out.data());
-        device.Run(program, "window_sum_" + type, {bin, bout}, kWindow, kItems, 64);
+        device.Run(program, "window_sum_" + type, {bin, bout}, {kWindow}, kItems, 64);
         device.Read(bout, out.size() * 4, out.data());
         Print("window_sum_" + type, out, relaxed && isFloat);
         for (cl_mem m : {bin, bout})
@@ -196,12 +94,12 @@ void RunCleanupKernels(Device& device, cl_program program, const std::string& ty
             v = word();
         cl_mem bin = device.Buffer(in.size() * 4, in.data()),
                bout = device.Buffer(out.size() * 4, out.data());
-        device.Run(program, "stencil_" + type, {bin, bout}, kWidth, kRows, 64);
+        device.Run(program, "stencil_" + type, {bin, bout}, {kWidth}, kRows, 64);
         device.Read(bout, out.size() * 4, out.data());
         Print("stencil_" + type, out, relaxed && isFloat);
         std::vector<uint32_t> rows(out.size(), 0);
         cl_mem brows = device.Buffer(rows.size() * 4, rows.data());
-        device.Run(program, "row_stencil_" + type, {bin, brows}, kWidth, kRows, 64);
+        device.Run(program, "row_stencil_" + type, {bin, brows}, {kWidth}, kRows, 64);
         device.Read(brows, rows.size() * 4, rows.data());
         Print("row_stencil_" + type, rows, relaxed && isFloat);
         for (cl_mem m : {bin, bout, brows})
@@ -247,7 +145,7 @@ int RunHere(bool relaxed)
                    bwords = device.Buffer(kItems * 4, updated.data());
             std::string name = "k";
             name += std::to_string(index);
-            device.Run(program, name, {bin, bout, bwords}, -1, kItems, 256);
+            device.Run(program, name, {bin, bout, bwords}, {}, kItems, 256);
             device.Read(bout, kItems * 4, out.data());
             device.Read(bwords, kItems * 4, updated.data());
             out.insert(out.end(), updated.begin(), updated.end());
@@ -258,38 +156,6 @@ int RunHere(bool relaxed)
     }
     clReleaseProgram(program);
     return failures == 0 ? 0 : 1;
-}
-
-/// The output of "run `mode`" in a process with CL_CONFIG_LLVM_OPTIONS =
-/// `options`.
-std::string RunElsewhere(const std::string& mode, const std::string& options, int& status)
-{
-    if (options.empty())
-        unsetenv("CL_CONFIG_LLVM_OPTIONS");
-    else
-        setenv("CL_CONFIG_LLVM_OPTIONS", options.c_str(), 1);
-    std::string output;
-    char self[4096] = {};
-    const ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
-    if (length <= 0 || std::string(self).find('\'') != std::string::npos)
-    {
-        status = -1;
-        return output;
-    }
-    std::string command = "'";
-    command.append(self).append("' run ").append(mode);
-    FILE* child = popen(command.c_str(), "r");
-    if (!child)
-    {
-        status = -1;
-        return output;
-    }
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof(buffer), child)) > 0)
-        output.append(buffer, n);
-    status = pclose(child);
-    return output;
 }
 
 /// Whether two outputs of "run" agree: equal lines, except that the values
@@ -357,7 +223,8 @@ int main(int argc, char** argv)
     for (int i = 3; i < argc; ++i)
     {
         int status = 0;
-        const std::string output = RunElsewhere(kind, argv[i], status);
+        const std::string output =
+            RunChild("run " + kind, {{"CL_CONFIG_LLVM_OPTIONS", argv[i]}}, status);
         std::fprintf(stderr, "[%s]\n%s", argv[i], output.c_str());
         Check(WIFEXITED(status) && WEXITSTATUS(status) == 0,
               std::string("run with \"") + argv[i] + "\" ended with status " + std::to_string(status));

@@ -24,6 +24,7 @@
 //
 //===----------------------------------------------------------------------===//
 
+#include "LoaderDevice.h"
 #include "PipelineCorpus.h"
 
 #include <CL/cl.h>
@@ -46,24 +47,7 @@
 namespace
 {
 
-int failures = 0;
-
-void Check(bool condition, const std::string& what)
-{
-    if (!condition)
-    {
-        std::fprintf(stderr, "FAILED: %s\n", what.c_str());
-        ++failures;
-    }
-}
-
-uint64_t Fnv(const void* bytes, size_t size, uint64_t hash = 14695981039346656037ull)
-{
-    const auto* p = static_cast<const unsigned char*>(bytes);
-    for (size_t i = 0; i < size; ++i)
-        hash = (hash ^ p[i]) * 1099511628211ull;
-    return hash;
-}
+using namespace LoaderTest;
 
 /// The accumulator kernels: `acc` carried through an inner loop of `n`
 /// steps, with fma() or with the contracted a*b+acc.
@@ -85,92 +69,6 @@ std::string AccumulatorKernels()
     }
     return source;
 }
-
-struct Device
-{
-    cl_platform_id platform = nullptr;
-    cl_device_id device = nullptr;
-    cl_context context = nullptr;
-    cl_command_queue queue = nullptr;
-
-    bool Open()
-    {
-        cl_uint count = 0;
-        if (clGetPlatformIDs(1, &platform, &count) != CL_SUCCESS || count == 0 ||
-            clGetDeviceIDs(platform, CL_DEVICE_TYPE_CPU, 1, &device, nullptr) != CL_SUCCESS)
-            return false;
-        cl_int error = CL_SUCCESS;
-        context = clCreateContext(nullptr, 1, &device, nullptr, nullptr, &error);
-        if (error != CL_SUCCESS)
-            return false;
-        queue = clCreateCommandQueueWithProperties(context, device, nullptr, &error);
-        return error == CL_SUCCESS;
-    }
-
-    ~Device()
-    {
-        if (queue)
-            clReleaseCommandQueue(queue);
-        if (context)
-            clReleaseContext(context);
-    }
-
-    cl_program Build(const std::string& source)
-    {
-        const char* text = source.c_str();
-        cl_int error = CL_SUCCESS;
-        cl_program program = clCreateProgramWithSource(context, 1, &text, nullptr, &error);
-        if (clBuildProgram(program, 1, &device, "-cl-std=CL3.0", nullptr, nullptr) != CL_SUCCESS)
-        {
-            static thread_local char log[1 << 16];
-            clGetProgramBuildInfo(program, device, CL_PROGRAM_BUILD_LOG, sizeof(log) - 1, log,
-                                  nullptr);
-            Check(false, std::string("build failed:\n") + log);
-            clReleaseProgram(program);
-            return nullptr;
-        }
-        return program;
-    }
-
-    cl_mem Buffer(size_t bytes, const void* data)
-    {
-        cl_int error = CL_SUCCESS;
-        cl_mem buffer = clCreateBuffer(context, CL_MEM_READ_WRITE | CL_MEM_COPY_HOST_PTR, bytes,
-                                       const_cast<void*>(data), &error);
-        Check(error == CL_SUCCESS, "clCreateBuffer");
-        return buffer;
-    }
-
-    /// Runs `name` over `global` items in groups of 64: the buffers, then
-    /// the integer arguments.
-    void Run(cl_program program, const std::string& name, const std::vector<cl_mem>& buffers,
-             const std::vector<cl_int>& ints, size_t global)
-    {
-        cl_int error = CL_SUCCESS;
-        cl_kernel kernel = clCreateKernel(program, name.c_str(), &error);
-        Check(error == CL_SUCCESS, std::string("clCreateKernel ").append(name));
-        if (!kernel)
-            return;
-        cl_uint index = 0;
-        for (cl_mem buffer : buffers)
-            clSetKernelArg(kernel, index++, sizeof(cl_mem), &buffer);
-        for (cl_int value : ints)
-            clSetKernelArg(kernel, index++, sizeof(cl_int), &value);
-        const size_t local = 64;
-        Check(clEnqueueNDRangeKernel(queue, kernel, 1, nullptr, &global, &local, 0, nullptr,
-                                     nullptr) == CL_SUCCESS &&
-                  clFinish(queue) == CL_SUCCESS,
-              std::string("run ").append(name));
-        clReleaseKernel(kernel);
-    }
-
-    void Read(cl_mem buffer, size_t bytes, void* to)
-    {
-        Check(clEnqueueReadBuffer(queue, buffer, CL_TRUE, 0, bytes, to, 0, nullptr, nullptr) ==
-                  CL_SUCCESS,
-              "clEnqueueReadBuffer");
-    }
-};
 
 std::string CorpusSource(int first, int end)
 {
@@ -211,7 +109,7 @@ int RunHere()
                bwords = device.Buffer(kItems * 4, updated.data());
         std::string name = "k";
         name += std::to_string(index);
-        device.Run(program, name, {bin, bout, bwords}, {}, kItems);
+        device.Run(program, name, {bin, bout, bwords}, {}, kItems, 64);
         device.Read(bout, kItems * 4, out.data());
         device.Read(bwords, kItems * 4, updated.data());
         const uint64_t hash = Fnv(updated.data(), kItems * 4, Fnv(out.data(), kItems * 4));
@@ -231,7 +129,7 @@ int RunHere()
         std::vector<float> out(kItems * 4);
         cl_mem ba = device.Buffer(a.size() * 4, a.data()), bb = device.Buffer(b.size() * 4, b.data()),
                bout = device.Buffer(out.size() * 4, out.data());
-        device.Run(program, name, {ba, bb, bout}, {kSteps}, kItems);
+        device.Run(program, name, {ba, bb, bout}, {kSteps}, kItems, 64);
         device.Read(bout, out.size() * 4, out.data());
         std::printf("%s %016llx\n", name, static_cast<unsigned long long>(Fnv(out.data(), out.size() * 4)));
         for (cl_mem m : {ba, bb, bout})
@@ -260,37 +158,6 @@ int RunConcurrent()
         if (program)
             clReleaseProgram(program);
     return failures == 0 ? 0 : 1;
-}
-
-/// The output of this program's `mode` in a child with `environment` set
-/// (an empty value unsets the variable).
-std::string RunChild(const std::string& mode, const std::map<std::string, std::string>& environment,
-                     int& status)
-{
-    for (const auto& [name, value] : environment)
-    {
-        if (value.empty())
-            unsetenv(name.c_str());
-        else
-            setenv(name.c_str(), value.c_str(), 1);
-    }
-    std::string output;
-    char self[4096] = {};
-    const ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
-    status = -1;
-    if (length <= 0 || std::string(self).find('\'') != std::string::npos)
-        return output;
-    std::string command = "'";
-    command.append(self).append("' ").append(mode);
-    FILE* child = popen(command.c_str(), "r");
-    if (!child)
-        return output;
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof(buffer), child)) > 0)
-        output.append(buffer, n);
-    status = pclose(child);
-    return output;
 }
 
 std::string ReadFile(const std::string& path)

@@ -18,106 +18,22 @@
 //
 //===----------------------------------------------------------------------===//
 
+#include "LoaderDevice.h"
 #include "PipelineCorpus.h"
 
 #include <CL/cl.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <random>
 #include <string>
 #include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace
 {
 
-int failures = 0;
-
-void Check(bool condition, const std::string& what)
-{
-    if (!condition)
-    {
-        std::fprintf(stderr, "FAILED: %s\n", what.c_str());
-        ++failures;
-    }
-}
-
-
-uint64_t Fnv(const void* bytes, size_t size, uint64_t hash = 14695981039346656037ull)
-{
-    const auto* p = static_cast<const unsigned char*>(bytes);
-    for (size_t i = 0; i < size; ++i)
-        hash = (hash ^ p[i]) * 1099511628211ull;
-    return hash;
-}
-
-struct Device
-{
-    cl_platform_id platform = nullptr;
-    cl_device_id device = nullptr;
-    cl_context context = nullptr;
-    cl_command_queue queue = nullptr;
-
-    bool Open()
-    {
-        cl_uint count = 0;
-        if (clGetPlatformIDs(1, &platform, &count) != CL_SUCCESS || count == 0 ||
-            clGetDeviceIDs(platform, CL_DEVICE_TYPE_CPU, 1, &device, nullptr) != CL_SUCCESS)
-            return false;
-        cl_int error = CL_SUCCESS;
-        context = clCreateContext(nullptr, 1, &device, nullptr, nullptr, &error);
-        if (error != CL_SUCCESS)
-            return false;
-        queue = clCreateCommandQueueWithProperties(context, device, nullptr, &error);
-        return error == CL_SUCCESS;
-    }
-
-    ~Device()
-    {
-        if (queue)
-            clReleaseCommandQueue(queue);
-        if (context)
-            clReleaseContext(context);
-    }
-
-    cl_mem Buffer(size_t bytes, const void* data)
-    {
-        cl_int error = CL_SUCCESS;
-        cl_mem buffer = clCreateBuffer(context, CL_MEM_READ_WRITE | CL_MEM_COPY_HOST_PTR, bytes,
-                                       const_cast<void*>(data), &error);
-        Check(error == CL_SUCCESS, "clCreateBuffer");
-        return buffer;
-    }
-
-    /// Runs `name` of `program` over `global` items in groups of `local`
-    /// with the buffers as its arguments.
-    void Run(cl_program program, const char* name, const std::vector<cl_mem>& buffers,
-             size_t global, size_t local)
-    {
-        cl_int error = CL_SUCCESS;
-        cl_kernel kernel = clCreateKernel(program, name, &error);
-        Check(error == CL_SUCCESS, std::string("clCreateKernel ") + name);
-        if (!kernel)
-            return;
-        for (cl_uint i = 0; i < buffers.size(); ++i)
-            clSetKernelArg(kernel, i, sizeof(cl_mem), &buffers[i]);
-        Check(clEnqueueNDRangeKernel(queue, kernel, 1, nullptr, &global, &local, 0, nullptr,
-                                     nullptr) == CL_SUCCESS &&
-                  clFinish(queue) == CL_SUCCESS,
-              std::string("run ") + name);
-        clReleaseKernel(kernel);
-    }
-
-    void Read(cl_mem buffer, size_t bytes, void* to)
-    {
-        Check(clEnqueueReadBuffer(queue, buffer, CL_TRUE, 0, bytes, to, 0, nullptr, nullptr) ==
-                  CL_SUCCESS,
-              "clEnqueueReadBuffer");
-    }
-};
+using namespace LoaderTest;
 
 int RunHere()
 {
@@ -130,18 +46,9 @@ int RunHere()
     std::string source = BenchSupport::UnpredictableDivisionKernel();
     for (int index = 0; index < BenchSupport::kPipelineCorpusKernels; ++index)
         source += BenchSupport::PipelineCorpusKernel(index);
-    const char* text = source.c_str();
-    cl_int error = CL_SUCCESS;
-    cl_program program = clCreateProgramWithSource(device.context, 1, &text, nullptr, &error);
-    if (clBuildProgram(program, 1, &device.device, "-cl-std=CL3.0", nullptr, nullptr) !=
-        CL_SUCCESS)
-    {
-        static char log[1 << 16];
-        clGetProgramBuildInfo(program, device.device, CL_PROGRAM_BUILD_LOG, sizeof(log) - 1, log,
-                              nullptr);
-        std::fprintf(stderr, "build failed:\n%s\n", log);
+    cl_program program = device.Build(source);
+    if (!program)
         return 1;
-    }
 
     std::mt19937 random(20240611u);
     {
@@ -156,7 +63,7 @@ int RunHere()
         }
         cl_mem ba = device.Buffer(kItems * 4, a.data()), bb = device.Buffer(kItems * 4, b.data()),
                bx = device.Buffer(kItems * 4, x.data());
-        device.Run(program, "divide", {ba, bb, bx}, kItems, 256);
+        device.Run(program, "divide", {ba, bb, bx}, {}, kItems, 256);
         device.Read(bx, kItems * 4, x.data());
         size_t wrong = 0;
         for (size_t i = 0; i < kItems; ++i)
@@ -183,7 +90,7 @@ int RunHere()
                bwords = device.Buffer(kItems * 4, updated.data());
         std::string name = "k";
         name += std::to_string(index);
-        device.Run(program, name.c_str(), {bin, bout, bwords}, kItems, 256);
+        device.Run(program, name, {bin, bout, bwords}, {}, kItems, 256);
         device.Read(bout, kItems * 4, out.data());
         device.Read(bwords, kItems * 4, updated.data());
         const uint64_t hash = Fnv(updated.data(), kItems * 4, Fnv(out.data(), kItems * 4));
@@ -193,37 +100,6 @@ int RunHere()
     }
     clReleaseProgram(program);
     return failures == 0 ? 0 : 1;
-}
-
-/// The output of "run" in a process with CL_CONFIG_LLVM_OPTIONS=`options`.
-std::string RunElsewhere(const std::string& options, int& status)
-{
-    if (options.empty())
-        unsetenv("CL_CONFIG_LLVM_OPTIONS");
-    else
-        setenv("CL_CONFIG_LLVM_OPTIONS", options.c_str(), 1);
-    std::string output;
-    char self[4096] = {};
-    const ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
-    if (length <= 0 || std::string(self).find('\'') != std::string::npos)
-    {
-        status = -1;
-        return output;
-    }
-    std::string command = "'";
-    command.append(self).append("' run");
-    FILE* child = popen(command.c_str(), "r");
-    if (!child)
-    {
-        status = -1;
-        return output;
-    }
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof(buffer), child)) > 0)
-        output.append(buffer, n);
-    status = pclose(child);
-    return output;
 }
 
 } // namespace
@@ -242,7 +118,7 @@ int main(int argc, char** argv)
     for (int i = 2; i < argc; ++i)
     {
         int status = 0;
-        const std::string output = RunElsewhere(argv[i], status);
+        const std::string output = RunChild("run", {{"CL_CONFIG_LLVM_OPTIONS", argv[i]}}, status);
         std::fprintf(stderr, "[%s]\n%s", argv[i], output.c_str());
         Check(WIFEXITED(status) && WEXITSTATUS(status) == 0,
               std::string("run with \"") + argv[i] + "\" ended with status " + std::to_string(status));
