@@ -6,6 +6,7 @@
 // 10% of what LLVM's default<O2> takes on the same module
 // (BM_DefaultO2OnGeneratedProgram).
 
+#include "AnalysisManagers.h"
 #include "DTransTypeManager.h"
 #include "PointerProgramGenerator.h"
 #include "PtrTypeAnalyzer.h"
@@ -58,19 +59,11 @@ void BM_DefaultO2OnGeneratedProgram(benchmark::State& state)
   for (auto _ : state) {
     state.PauseTiming();
     std::unique_ptr<Module> copy = CloneModule(*program.module);
-    LoopAnalysisManager LAM;
-    FunctionAnalysisManager FAM;
-    CGSCCAnalysisManager CGAM;
-    ModuleAnalysisManager MAM;
     PassBuilder builder;
-    builder.registerModuleAnalyses(MAM);
-    builder.registerCGSCCAnalyses(CGAM);
-    builder.registerFunctionAnalyses(FAM);
-    builder.registerLoopAnalyses(LAM);
-    builder.crossRegisterProxies(LAM, FAM, CGAM, MAM);
+    ZemyxTest::AnalysisManagers managers(builder);
     ModulePassManager MPM = builder.buildPerModuleDefaultPipeline(OptimizationLevel::O2);
     state.ResumeTiming();
-    MPM.run(*copy, MAM);
+    MPM.run(*copy, managers.MAM);
   }
   state.counters["instructions"] = program.instructions;
 }

@@ -810,7 +810,7 @@ define void @heavy() "loopopt-pipeline"="heavy" { ret void }
     FunctionPassManager FPM;
     addLimitedPass(FPM, Note{{}, &ran}, limiter);
     PassBuilder PB;
-    BackendTest::AnalysisManagers managers(PB);
+    ZemyxTest::AnalysisManagers managers(PB);
     ModulePassManager MPM;
     MPM.addPass(createModuleToFunctionPassAdaptor(std::move(FPM)));
     MPM.run(*module, managers.MAM);
@@ -1107,7 +1107,7 @@ define void @plain(ptr %p) {
   FunctionPassManager FPM;
   EXPECT_TRUE(registry.addFunctionPass(FPM, point, name)) << name;
   PassBuilder PB;
-  BackendTest::AnalysisManagers managers(PB);
+  ZemyxTest::AnalysisManagers managers(PB);
   ModulePassManager MPM;
   MPM.addPass(createModuleToFunctionPassAdaptor(std::move(FPM)));
   MPM.run(*module, managers.MAM);

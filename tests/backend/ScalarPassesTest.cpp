@@ -184,7 +184,7 @@ TEST(ScalarPassesOnTheCorpus, KernelsBuildAsWithTheStandIns) {
 std::vector<std::string> AccessAddresses(Module& M, StringRef pipeline) {
   PassBuilder PB;
   registerScalarPasses(PB, nullptr);
-  BackendTest::AnalysisManagers managers(PB);
+  ZemyxTest::AnalysisManagers managers(PB);
   ModulePassManager MPM;
   if (Error error = PB.parsePassPipeline(MPM, pipeline)) {
     ADD_FAILURE() << toString(std::move(error));

@@ -1,5 +1,6 @@
 // DTrans metadata written from debug types onto real modules (C programs
 // and kernels compiled with -g), then read back.
+#include "AnalysisManagers.h"
 #include "DTransTestSupport.h"
 #include "DebugTypeAnnotator.h"
 
@@ -169,17 +170,9 @@ TEST(DTransDebugTypeAnnotator, AfterLLVMsO2EveryTypeReadStillFits) {
   ASSERT_TRUE(module);
   AnnotateFromDebugTypes(*module);
   {
-    LoopAnalysisManager LAM;
-    FunctionAnalysisManager FAM;
-    CGSCCAnalysisManager CGAM;
-    ModuleAnalysisManager MAM;
     PassBuilder builder;
-    builder.registerModuleAnalyses(MAM);
-    builder.registerCGSCCAnalyses(CGAM);
-    builder.registerFunctionAnalyses(FAM);
-    builder.registerLoopAnalyses(LAM);
-    builder.crossRegisterProxies(LAM, FAM, CGAM, MAM);
-    builder.buildPerModuleDefaultPipeline(OptimizationLevel::O2).run(*module, MAM);
+    ZemyxTest::AnalysisManagers managers(builder);
+    builder.buildPerModuleDefaultPipeline(OptimizationLevel::O2).run(*module, managers.MAM);
   }
   ASSERT_FALSE(verifyModule(*module, &errs()));
   DTransTypeManager tm(ctx);

@@ -2,6 +2,7 @@
 // allocators, the analysis of real modules (plain and annotated kernels,
 // annotated C programs), and inputs deep enough to break a recursive walk.
 
+#include "AnalysisManagers.h"
 #include "DTransTestSupport.h"
 #include "DebugTypeAnnotator.h"
 #include "PointerProgramGenerator.h"
@@ -436,19 +437,11 @@ std::unique_ptr<Module> Load(LLVMContext& ctx, const std::string& path) {
 /// Promotes the -O0 fixtures' locals to values, so that pointers flow
 /// through phis and calls instead of untyped stack slots.
 void PromoteLocals(Module& module) {
-  LoopAnalysisManager LAM;
-  FunctionAnalysisManager FAM;
-  CGSCCAnalysisManager CGAM;
-  ModuleAnalysisManager MAM;
   PassBuilder builder;
-  builder.registerModuleAnalyses(MAM);
-  builder.registerCGSCCAnalyses(CGAM);
-  builder.registerFunctionAnalyses(FAM);
-  builder.registerLoopAnalyses(LAM);
-  builder.crossRegisterProxies(LAM, FAM, CGAM, MAM);
+  ZemyxTest::AnalysisManagers managers(builder);
   ModulePassManager MPM;
   cantFail(builder.parsePassPipeline(MPM, "function(mem2reg)"));
-  MPM.run(module, MAM);
+  MPM.run(module, managers.MAM);
 }
 
 /// Every value the walk hands to analyzeValue ends complete.

@@ -5,7 +5,7 @@
 
 #include <llvm/Passes/PassBuilder.h>
 
-namespace BackendTest {
+namespace ZemyxTest {
 
 /// Every analysis of `PB` registered, and the managers cross-registered.
 struct AnalysisManagers {
@@ -23,4 +23,4 @@ struct AnalysisManagers {
   }
 };
 
-} // namespace BackendTest
+} // namespace ZemyxTest
