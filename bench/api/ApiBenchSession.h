@@ -4,9 +4,12 @@
 
 #include <CL/cl.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 struct ApiBenchSession
 {
@@ -46,5 +49,32 @@ struct ApiBenchSession
     {
         return clCreateBuffer(context, data ? CL_MEM_READ_ONLY | CL_MEM_COPY_HOST_PTR : CL_MEM_READ_WRITE, bytes,
                               const_cast<void*>(data), nullptr);
+    }
+
+    /// One launch of `kernel` over `items` work-items in groups of `local`,
+    /// waited for; false when it failed.
+    bool Launch(cl_kernel kernel, size_t items, size_t local)
+    {
+        return clEnqueueNDRangeKernel(queue, kernel, 1, nullptr, &items, &local, 0, nullptr, nullptr) ==
+                   CL_SUCCESS &&
+               clFinish(queue) == CL_SUCCESS;
+    }
+
+    /// FNV-1a over the first `words` 32-bit words of each of `buffers` in
+    /// turn, as 16 hexadecimal digits: the label that shows whether two
+    /// processes' code computes the same.
+    std::string Checksum(std::initializer_list<cl_mem> buffers, size_t words)
+    {
+        std::vector<uint32_t> values(words);
+        uint64_t hash = 14695981039346656037ull;
+        for (cl_mem buffer : buffers)
+        {
+            clEnqueueReadBuffer(queue, buffer, CL_TRUE, 0, words * 4, values.data(), 0, nullptr, nullptr);
+            for (uint32_t word : values)
+                hash = (hash ^ word) * 1099511628211ull;
+        }
+        char text[32];
+        std::snprintf(text, sizeof(text), "%016llx", static_cast<unsigned long long>(hash));
+        return text;
     }
 };

@@ -17,7 +17,6 @@
 #include <CL/cl.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -89,11 +88,7 @@ void BM_CleanupKernel(benchmark::State& state)
     clSetKernelArg(kernel, 0, sizeof(cl_mem), &in);
     clSetKernelArg(kernel, 1, sizeof(cl_mem), &out);
     clSetKernelArg(kernel, 2, sizeof(int), &scalar);
-    auto launch = [&] {
-        return clEnqueueNDRangeKernel(s.queue, kernel, 1, nullptr, &items, &local, 0, nullptr, nullptr) ==
-                   CL_SUCCESS &&
-               clFinish(s.queue) == CL_SUCCESS;
-    };
+    auto launch = [&] { return s.Launch(kernel, items, local); };
     if (!launch())
     {
         state.SkipWithError("launch failed");
@@ -101,19 +96,13 @@ void BM_CleanupKernel(benchmark::State& state)
         return;
     }
     const size_t words = window ? kWindowItems * 2 : size_t(kWidth) * (kRows + 2);
-    std::vector<uint32_t> bytes(words);
-    clEnqueueReadBuffer(s.queue, out, CL_TRUE, 0, words * 4, bytes.data(), 0, nullptr, nullptr);
-    uint64_t hash = 14695981039346656037ull;
-    for (uint32_t word : bytes)
-        hash = (hash ^ word) * 1099511628211ull;
+    const std::string checksum = s.Checksum({out}, words);
     for (auto _ : state)
         if (!launch())
         {
             state.SkipWithError("launch failed");
             break;
         }
-    char checksum[32];
-    std::snprintf(checksum, sizeof(checksum), "%016llx", static_cast<unsigned long long>(hash));
     state.SetLabel(name + " outputs " + checksum);
     clReleaseKernel(kernel);
 }

@@ -30,7 +30,6 @@
 #include <CL/cl.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -88,17 +87,9 @@ struct Session : ApiBenchSession
                                     nullptr, nullptr) == CL_SUCCESS;
     }
 
-    /// FNV-1a over the two outputs of the last launch.
-    uint64_t Checksum()
-    {
-        std::vector<uint32_t> bytes(kItems * 2);
-        clEnqueueReadBuffer(queue, out, CL_TRUE, 0, kItems * 4, bytes.data(), 0, nullptr, nullptr);
-        clEnqueueReadBuffer(queue, words, CL_TRUE, 0, kItems * 4, bytes.data() + kItems, 0, nullptr, nullptr);
-        uint64_t hash = 14695981039346656037ull;
-        for (uint32_t word : bytes)
-            hash = (hash ^ word) * 1099511628211ull;
-        return hash;
-    }
+    using ApiBenchSession::Checksum;
+    /// The checksum of the two outputs of the last launch.
+    std::string Checksum() { return ApiBenchSession::Checksum({out, words}, kItems); }
 };
 
 Session& TheSession()
@@ -115,11 +106,7 @@ void BM_CorpusKernel(benchmark::State& state)
     clSetKernelArg(kernel, 0, sizeof(cl_mem), &s.in);
     clSetKernelArg(kernel, 1, sizeof(cl_mem), &s.out);
     clSetKernelArg(kernel, 2, sizeof(cl_mem), &s.words);
-    auto launch = [&] {
-        return clEnqueueNDRangeKernel(s.queue, kernel, 1, nullptr, &kItems, &kLocal, 0, nullptr, nullptr) ==
-                   CL_SUCCESS &&
-               clFinish(s.queue) == CL_SUCCESS;
-    };
+    auto launch = [&] { return s.Launch(kernel, kItems, kLocal); };
     // One untimed launch from the inputs, for the checksum and so that no
     // timed launch meets fresh pages.
     if (!s.ResetWords() || !launch())
@@ -128,8 +115,7 @@ void BM_CorpusKernel(benchmark::State& state)
         clReleaseKernel(kernel);
         return;
     }
-    char checksum[32];
-    std::snprintf(checksum, sizeof(checksum), "%016llx", static_cast<unsigned long long>(s.Checksum()));
+    const std::string checksum = s.Checksum();
     for (auto _ : state)
     {
         // Every launch starts from the same words: the branchy kernel's
@@ -166,22 +152,14 @@ void BM_UnpredictableDivision(benchmark::State& state)
     clSetKernelArg(kernel, 0, sizeof(cl_mem), &s.dividends);
     clSetKernelArg(kernel, 1, sizeof(cl_mem), &s.divisors);
     clSetKernelArg(kernel, 2, sizeof(cl_mem), &s.quotients);
-    auto launch = [&] {
-        return clEnqueueNDRangeKernel(s.queue, kernel, 1, nullptr, &kItems, &kLocal, 0, nullptr, nullptr) ==
-                   CL_SUCCESS &&
-               clFinish(s.queue) == CL_SUCCESS;
-    };
+    auto launch = [&] { return s.Launch(kernel, kItems, kLocal); };
     if (!launch())
     {
         state.SkipWithError("launch failed");
         clReleaseKernel(kernel);
         return;
     }
-    std::vector<uint32_t> quotients(kItems);
-    clEnqueueReadBuffer(s.queue, s.quotients, CL_TRUE, 0, kItems * 4, quotients.data(), 0, nullptr, nullptr);
-    uint64_t hash = 14695981039346656037ull;
-    for (uint32_t word : quotients)
-        hash = (hash ^ word) * 1099511628211ull;
+    const std::string checksum = s.Checksum({s.quotients}, kItems);
     for (auto _ : state)
         if (!launch())
         {
@@ -190,9 +168,9 @@ void BM_UnpredictableDivision(benchmark::State& state)
         }
     state.counters["items_per_second"] =
         benchmark::Counter(double(kItems), benchmark::Counter::kIsIterationInvariantRate);
-    char checksum[32];
-    std::snprintf(checksum, sizeof(checksum), "%016llx", static_cast<unsigned long long>(hash));
-    state.SetLabel(std::string("outputs ") + checksum);
+    std::string label = "outputs ";
+    label += checksum;
+    state.SetLabel(label);
     clReleaseKernel(kernel);
 }
 BENCHMARK(BM_UnpredictableDivision)->Unit(benchmark::kMillisecond)->UseRealTime();
