@@ -2,8 +2,11 @@
 
 // What the programs of this folder share: a failure count that decides the
 // exit status, a checksum of outputs, the CPU device with a context and a
-// queue through the ICD loader, and a run of this same program in a child
-// process whose standard output is kept.
+// queue through the ICD loader, the runs of the pipeline corpus's kernels,
+// and a run of this same program in a child process whose standard output
+// is kept.
+
+#include "PipelineCorpus.h"
 
 #include <CL/cl.h>
 
@@ -12,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <random>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -124,6 +128,45 @@ struct Device
               "clEnqueueReadBuffer");
     }
 };
+
+/// `items` inputs of the pipeline corpus's kernels drawn from `random`:
+/// floats in [-2, 2) in steps of 1/512, and arbitrary words.
+inline void CorpusInputs(std::mt19937& random, size_t items, std::vector<float>& in,
+                         std::vector<cl_uint>& words)
+{
+    in.resize(items);
+    words.resize(items);
+    for (size_t i = 0; i < items; ++i)
+    {
+        in[i] = static_cast<float>(random() % 2048) / 512.0f - 2.0f;
+        words[i] = static_cast<cl_uint>(random());
+    }
+}
+
+/// Runs each kernel "kN" of the pipeline corpus in `program` over `in` and
+/// a fresh copy of `words`, in groups of `local`, and prints a line per
+/// kernel: its name and the checksum of its two outputs.
+inline void RunCorpusKernels(Device& device, cl_program program, const std::vector<float>& in,
+                             const std::vector<cl_uint>& words, size_t local)
+{
+    const size_t items = in.size();
+    for (int index = 0; index < BenchSupport::kPipelineCorpusKernels; ++index)
+    {
+        std::vector<float> out(items);
+        std::vector<cl_uint> updated(words);
+        cl_mem bin = device.Buffer(items * 4, in.data()), bout = device.Buffer(items * 4, out.data()),
+               bwords = device.Buffer(items * 4, updated.data());
+        std::string name = "k";
+        name += std::to_string(index);
+        device.Run(program, name, {bin, bout, bwords}, {}, items, local);
+        device.Read(bout, items * 4, out.data());
+        device.Read(bwords, items * 4, updated.data());
+        const uint64_t hash = Fnv(updated.data(), items * 4, Fnv(out.data(), items * 4));
+        std::printf("%s %016llx\n", name.c_str(), static_cast<unsigned long long>(hash));
+        for (cl_mem m : {bin, bout, bwords})
+            clReleaseMemObject(m);
+    }
+}
 
 /// The standard output of this program run with `arguments` in a child
 /// process, with `environment` set first (an empty value unsets the

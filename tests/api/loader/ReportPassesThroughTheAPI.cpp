@@ -101,22 +101,7 @@ int RunHere()
         in[i] = static_cast<float>(next() % 2048) / 512.0f - 2.0f;
         words[i] = next();
     }
-    for (int index = 0; index < BenchSupport::kPipelineCorpusKernels; ++index)
-    {
-        std::vector<float> out(kItems);
-        std::vector<cl_uint> updated(words);
-        cl_mem bin = device.Buffer(kItems * 4, in.data()), bout = device.Buffer(kItems * 4, out.data()),
-               bwords = device.Buffer(kItems * 4, updated.data());
-        std::string name = "k";
-        name += std::to_string(index);
-        device.Run(program, name, {bin, bout, bwords}, {}, kItems, 64);
-        device.Read(bout, kItems * 4, out.data());
-        device.Read(bwords, kItems * 4, updated.data());
-        const uint64_t hash = Fnv(updated.data(), kItems * 4, Fnv(out.data(), kItems * 4));
-        std::printf("%s %016llx\n", name.c_str(), static_cast<unsigned long long>(hash));
-        for (cl_mem m : {bin, bout, bwords})
-            clReleaseMemObject(m);
-    }
+    RunCorpusKernels(device, program, in, words, 64);
     constexpr cl_int kSteps = 16;
     std::vector<float> a(kItems * kSteps * 4), b(a.size());
     for (size_t i = 0; i < a.size(); ++i)

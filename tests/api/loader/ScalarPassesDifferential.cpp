@@ -74,30 +74,10 @@ int RunHere()
             clReleaseMemObject(m);
     }
 
-    constexpr size_t kItems = size_t(1) << 14;
-    std::vector<float> in(kItems);
-    std::vector<cl_uint> words(kItems);
-    for (size_t i = 0; i < kItems; ++i)
-    {
-        in[i] = static_cast<float>(random() % 2048) / 512.0f - 2.0f;
-        words[i] = static_cast<cl_uint>(random());
-    }
-    for (int index = 0; index < BenchSupport::kPipelineCorpusKernels; ++index)
-    {
-        std::vector<float> out(kItems);
-        std::vector<cl_uint> updated(words);
-        cl_mem bin = device.Buffer(kItems * 4, in.data()), bout = device.Buffer(kItems * 4, out.data()),
-               bwords = device.Buffer(kItems * 4, updated.data());
-        std::string name = "k";
-        name += std::to_string(index);
-        device.Run(program, name, {bin, bout, bwords}, {}, kItems, 256);
-        device.Read(bout, kItems * 4, out.data());
-        device.Read(bwords, kItems * 4, updated.data());
-        const uint64_t hash = Fnv(updated.data(), kItems * 4, Fnv(out.data(), kItems * 4));
-        std::printf("%s %016llx\n", name.c_str(), static_cast<unsigned long long>(hash));
-        for (cl_mem m : {bin, bout, bwords})
-            clReleaseMemObject(m);
-    }
+    std::vector<float> in;
+    std::vector<cl_uint> words;
+    CorpusInputs(random, size_t(1) << 14, in, words);
+    RunCorpusKernels(device, program, in, words, 256);
     clReleaseProgram(program);
     return failures == 0 ? 0 : 1;
 }
