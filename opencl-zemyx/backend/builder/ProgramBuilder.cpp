@@ -2,6 +2,7 @@
 
 #include "CPUDetect.h"
 #include "ConfigFile.h"
+#include "DTransPaddedMalloc.h"
 #include "DeviceLimits.h"
 #include "IsolatedWorker.h"
 #include "LLVMFatalErrorRecovery.h"
@@ -438,6 +439,7 @@ llvm::Module* replaceModule(Compiler* compiler, Program* program, ProgramBuildRe
     diagnostic.print("", llvm::WithColor(llvm::errs()).get(), /*ShowColors=*/true);
     throw DeviceBackendExceptionBase("Failed to load module IR to replace", CL_DEV_ERROR_FAIL);
   }
+  llvm::stripPaddedMallocMark(*module);
   llvm::Module* replaced = module.get();
   program->SetModule(std::move(module));
   return replaced;

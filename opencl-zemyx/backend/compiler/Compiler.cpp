@@ -1,6 +1,7 @@
 #include "compiler/Compiler.h"
 
 #include "CPUDetect.h"
+#include "DTransPaddedMalloc.h"
 #include "ClUtils.h"
 #include "ConfigFile.h"
 #include "Logger.h"
@@ -209,6 +210,10 @@ std::unique_ptr<llvm::Module> Compiler::ParseModuleIR(llvm::MemoryBuffer* buffer
   if (!module)
     throw CompilerException("Failed to parse IR: " + llvm::toString(module.takeError()),
                             CL_DEV_INVALID_BINARY);
+  // Only the compiler's own padded allocations may set this mark; a module
+  // from outside that carries it would make application-written annotations
+  // count as padding and vector loads read past the end of their buffers.
+  llvm::stripPaddedMallocMark(**module);
   return std::move(*module);
 }
 
