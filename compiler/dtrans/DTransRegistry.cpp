@@ -3,6 +3,8 @@
 #include "DTransRegistry.h"
 
 #include "DTransCommon.h"
+#include "DTransFieldModRefResult.h"
+#include "DTransImmutableAnalysis.h"
 #include "DTransTypesPrinter.h"
 #include "PtrTypeAnalyzerPrinter.h"
 
@@ -50,7 +52,15 @@ void llvm::registerDTransPasses(PassBuilder &PB) {
 #define MODULE_PASS(NAME, CREATE_PASS)                                         \
   PIC->addClassToPassName(decltype(CREATE_PASS)::name(), NAME);
 #include "DTransPassRegistry.def"
+#define MODULE_ANALYSIS(NAME, CREATE_PASS)                                     \
+  PIC->addClassToPassName(decltype(CREATE_PASS)::name(), NAME);
+#include "DTransPassRegistry.def"
   }
+  PB.registerAnalysisRegistrationCallback([](ModuleAnalysisManager &MAM) {
+#define MODULE_ANALYSIS(NAME, CREATE_PASS)                                     \
+  MAM.registerPass([] { return CREATE_PASS; });
+#include "DTransPassRegistry.def"
+  });
   PB.registerPipelineParsingCallback(
       [](StringRef Name, ModulePassManager &MPM, ArrayRef<PassBuilder::PipelineElement>) {
 #define MODULE_PASS(NAME, CREATE_PASS)                                         \
@@ -58,6 +68,9 @@ void llvm::registerDTransPasses(PassBuilder &PB) {
     MPM.addPass(CREATE_PASS);                                                  \
     return true;                                                               \
   }
+#define MODULE_ANALYSIS(NAME, CREATE_PASS)                                     \
+  if (parseAnalysisUtilityPasses<decltype(CREATE_PASS)>(NAME, Name, MPM))      \
+    return true;
 #include "DTransPassRegistry.def"
         return false;
       });
