@@ -8,6 +8,7 @@
 #include "TbaaMDPropagation.h"
 #include "Zemyx_AddSubReassociate.h"
 #include "Zemyx_AggressiveSpeculation.h"
+#include "Zemyx_CloneUtils.h"
 #include "Zemyx_LoopCarriedCSE.h"
 #include "Zemyx_LowerSubscriptIntrinsic.h"
 #include "Zemyx_StdContainerOpt.h"
@@ -35,6 +36,7 @@ void llvm::registerScalarPasses(PassBuilder &PB, TargetMachine *TM) {
   PIC->addClassToPassName(decltype(CREATE_PASS(false))::name(), NAME);
 #include "ScalarPassRegistry.def"
     PIC->addClassToPassName(LoopOptMarkerPass::name(), "loop-opt-marker");
+    registerRecProgressionTailCallSkip(*PIC);
   }
   PB.registerPipelineParsingCallback(
       [TM](StringRef Name, ModulePassManager &MPM, ArrayRef<PassBuilder::PipelineElement>) {

@@ -1,7 +1,8 @@
 // The scalar passes of the default road beside the rest of the back end:
 // the TBAA helpers they share, the loop-optimiser marker, the corpus
-// kernels built with the passes against their stand-ins, and subscript
-// conversion and lowering on the corpus.
+// kernels built with the passes against their stand-ins, subscript
+// conversion and lowering on the corpus, and the corpus built with tail
+// calls kept for recursive-progression candidates.
 
 #include "AnalysisManagers.h"
 #include "BackendTestSupport.h"
@@ -20,6 +21,7 @@
 #include <llvm/IR/LLVMContext.h>
 #include <llvm/IR/Module.h>
 #include <llvm/Passes/PassBuilder.h>
+#include <llvm/Support/CommandLine.h>
 #include <llvm/Support/Regex.h>
 #include <llvm/Support/raw_ostream.h>
 #include <llvm/Target/TargetMachine.h>
@@ -234,6 +236,28 @@ TEST(ScalarPassesOnTheCorpus, SubscriptRoundTripKeepsEveryAddress) {
     converted += !expected.empty();
   }
   EXPECT_EQ(converted, corpus.modules.size());
+}
+
+// OpenCL C has no recursion, so no corpus kernel is a candidate: with the
+// option that keeps candidates' tail calls, each builds as by default.
+TEST(ScalarPassesOnTheCorpus, KeepingCandidateTailCallsChangesNoKernel) {
+  Corpus& corpus = TheCorpus();
+  ASSERT_TRUE(corpus.error.empty()) << corpus.error;
+  auto* option = static_cast<cl::opt<bool>*>(
+      cl::getRegisteredOptions().lookup("no-tail-call-for-rec-pro-clone"));
+  ASSERT_NE(option, nullptr);
+  for (size_t index = 0; index < corpus.modules.size(); ++index) {
+    std::string defaultLog, keptLog;
+    const std::string byDefault = Optimised(*corpus.modules[index],
+                                            PipelinePassRegistry::getDefault(),
+                                            corpus.machine.get(), defaultLog);
+    option->setValue(true);
+    const std::string kept = Optimised(*corpus.modules[index], PipelinePassRegistry::getDefault(),
+                                       corpus.machine.get(), keptLog);
+    option->setValue(false);
+    EXPECT_EQ(kept, byDefault) << "kernel " << index;
+    EXPECT_EQ(keptLog, defaultLog) << "kernel " << index;
+  }
 }
 
 } // namespace
