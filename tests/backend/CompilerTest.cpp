@@ -1,6 +1,7 @@
 #include "BackendTestSupport.h"
 
 #include "CPUDetect.h"
+#include "DTransPaddedMalloc.h"
 #include "compiler/BuiltinLibrary.h"
 #include "compiler/BuiltinTier.h"
 #include "compiler/CPUCompiler.h"
@@ -126,6 +127,32 @@ TEST_F(CompilerTest, BitcodeTripleAndParseFailuresAreCompilerExceptions) {
         << e.what();
     EXPECT_EQ(e.GetErrorCode(), CL_DEV_INVALID_BINARY);
   }
+}
+
+// Only the compiler's own padded allocations may mark a module as padded;
+// a module from outside loses the mark, and with it every padding its own
+// annotations claim.
+TEST_F(CompilerTest, IncomingModulesLoseThePaddedAllocationMark) {
+  TestCompilerConfig config;
+  config.loadBuiltins = false;
+  CPUCompiler compiler(config);
+  const std::string bitcode = BackendTest::BitcodeOf(
+      "target triple = \"spir64-unknown-unknown\"\n"
+      "@s = private constant [16 x i8] c\"padded 64 bytes\\00\"\n"
+      "declare ptr @llvm.ptr.annotation.p0.p0(ptr, ptr, ptr, i32, ptr)\n"
+      "define ptr @k(ptr %p) {\n"
+      "  %a = call ptr @llvm.ptr.annotation.p0.p0(ptr %p, ptr @s, ptr null, i32 0, ptr null)\n"
+      "  ret ptr %a\n}\n"
+      "!llvm.module.flags = !{!0, !1}\n"
+      "!0 = !{i32 1, !\"zemyx.padded-malloc\", i32 1}\n"
+      "!1 = !{i32 1, !\"wchar_size\", i32 4}\n");
+  auto buffer = llvm::MemoryBuffer::getMemBuffer(bitcode, "", false);
+  std::unique_ptr<llvm::Module> module = compiler.ParseModuleIR(buffer.get());
+  ASSERT_TRUE(module);
+  EXPECT_FALSE(llvm::hasPaddedMallocMark(*module));
+  EXPECT_NE(module->getModuleFlag("wchar_size"), nullptr);
+  llvm::Value* annotated = &*llvm::inst_begin(*module->getFunction("k"));
+  EXPECT_EQ(llvm::getPaddingForValue(annotated), 0);
 }
 
 const char* const kSpirKernel = R"(

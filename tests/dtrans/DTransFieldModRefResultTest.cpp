@@ -122,6 +122,7 @@ define void @query(ptr %s, ptr %fp) {
   call void @llvm.memset.p0.i64(ptr %s, i8 0, i64 4, i1 false)
   call void @llvm.vp.store.v2i32.p0(<2 x i32> zeroinitializer, ptr %s, <2 x i1> zeroinitializer, i32 2)
   call void @indirect.inside(ptr @writer, ptr %s)
+  call void @none(i32 5)
   ret void
 }
 
@@ -217,6 +218,7 @@ TEST(FieldModRefResult, CallsAnswerWhatTheyCanReach) {
       {"a broker calling back a writer, itself a reader", "@broker", 0, "loc", ModRefInfo::ModRef},
       {"a broker calling back a quiet function", "@broker", 1, "loc", ModRefInfo::Ref},
       {"a call through an alias", "@alias", 0, "loc", ModRefInfo::ModRef},
+      {"a callee called with another function type", "@none", 1, "loc", ModRefInfo::ModRef},
       {"inline assembly", "asm sideeffect \"\", \"\"", 0, "loc", ModRefInfo::ModRef},
       {"an indirect call through an unrecorded pointer", "%fp", 0, "loc", ModRefInfo::NoModRef},
       {"a lifetime marker", "@llvm.lifetime.start.p0", 0, "loc", ModRefInfo::NoModRef},
