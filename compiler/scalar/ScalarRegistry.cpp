@@ -9,6 +9,8 @@
 #include "Zemyx_AddSubReassociate.h"
 #include "Zemyx_AggressiveSpeculation.h"
 #include "Zemyx_CloneUtils.h"
+#include "Zemyx_GlobalOpt.h"
+#include "Zemyx_LoopAttrs.h"
 #include "Zemyx_LoopCarriedCSE.h"
 #include "Zemyx_LowerSubscriptIntrinsic.h"
 #include "Zemyx_StdContainerOpt.h"

@@ -284,14 +284,15 @@ struct Built {
 
 /// The kernel pipeline's module pipeline at `level` with `options`.
 Built Build(OptimizationLevel level, const PipelineOptions& options,
-            PassBuilderExtensionState state = {}) {
+            PassBuilderExtensionState state = {},
+            ThinOrFullLTOPhase phase = ThinOrFullLTOPhase::None) {
   Built built;
   MarkedBuilder marked;
   PipelinePassRegistry registry = RecordingRegistry(built.passes);
   ExtendedPassBuilder builder(marked.PB, marked.PTO, nullptr, options, registry, state);
   ModulePassManager MPM = level == OptimizationLevel::O0
-                              ? builder.buildO0DefaultPipeline(level, ThinOrFullLTOPhase::None)
-                              : builder.buildPerModuleDefaultPipeline(level, ThinOrFullLTOPhase::None);
+                              ? builder.buildO0DefaultPipeline(level, phase)
+                              : builder.buildPerModuleDefaultPipeline(level, phase);
   built.text = marked.Print(MPM);
   built.warnings = builder.getInertOptionWarnings();
   built.runForO0 = builder.getRunForO0();
@@ -327,10 +328,14 @@ TEST(PipelineExtension, DefaultsAddTheVectoriserBlockAndTheInlineReport) {
   // propagation and subscript lowering; TBAA propagation again in the
   // inliner pipeline; fake loads and container markers at the head of
   // module optimisation; speculation with sanitization near its end.
-  const std::vector<std::string> head = {
+  // From O2 on, with the points-to analysis, globals of one function
+  // become its registers first.
+  const std::vector<std::string> early = {
       "zemyx-opt-report-setup", "aggressive-speculation", "tbaa-prop",
-      "lower-subscript",        "dopevector-constprop",   "tbaa-prop",
-      "cleanup-fakeloads",      "std-container-opt"};
+      "lower-subscript",        "dopevector-constprop",   "tbaa-prop"};
+  const std::vector<std::string> optimizeHead = {"cleanup-fakeloads", "std-container-opt"};
+  const std::vector<std::string> head = Join({early, {"nonltoglobalopt"}, optimizeHead});
+  const std::vector<std::string> headO1 = Join({early, optimizeHead});
   const std::vector<std::string> late = {"aggressive-speculation"};
   const std::vector<std::string> report = {"inlinereportmakecurrent", "inlinereportemitter"};
   const std::vector<std::string> o0Head = {"zemyx-opt-report-setup", "lower-subscript",
@@ -368,9 +373,8 @@ TEST(PipelineExtension, DefaultsAddTheVectoriserBlockAndTheInlineReport) {
          o.EnableTbaaProp = false;
        },
        Join({{"zemyx-opt-report-setup", "aggressive-speculation", "cleanup-fakeloads",
-              "lower-subscript",
-              "dopevector-constprop", "cleanup-fakeloads", "cleanup-fakeloads",
-              "std-container-opt", "tight-loop-emitter"},
+              "lower-subscript", "dopevector-constprop", "cleanup-fakeloads", "nonltoglobalopt",
+              "cleanup-fakeloads", "std-container-opt", "tight-loop-emitter"},
              late, report}),
        ""},
       {"vector-function cloning", OptimizationLevel::O2,
@@ -387,7 +391,7 @@ TEST(PipelineExtension, DefaultsAddTheVectoriserBlockAndTheInlineReport) {
        ""},
       {"-loopopt=2 at O1", OptimizationLevel::O1,
        [](PipelineOptions& o) { o.LoopOpt = LoopOptMode::Full; },
-       Join({head, {"vpo-restore-operands", "vpo-cfg-restructuring", "pragma-omp-simd-if"},
+       Join({headO1, {"vpo-restore-operands", "vpo-cfg-restructuring", "pragma-omp-simd-if"},
              kVPlanVectorizer, {"tight-loop-emitter"}, late, report}),
        ""},
       {"O0", OptimizationLevel::O0, [](PipelineOptions&) {},
@@ -455,6 +459,63 @@ TEST(PipelineExtension, TheIREmitterPrintsOnceAtTheEndOfEitherReportForm) {
   // Another emitter chosen: no IR emitter.
   ZemyxOptReportEmitter = OptReportOptions::HIR;
   EXPECT_FALSE(Build(OptimizationLevel::O2, BackendDefaults()).Has("zemyx-ir-optreport-emitter"));
+}
+
+TEST(PipelineExtension, GatedScalarPassesRunWhereTheirOptionsPutThem) {
+  // The progress facts need the data-layout option and a pre-link build;
+  // global promotion the points-to analysis and its own option; both O2.
+  const auto preLink = ThinOrFullLTOPhase::FullLTOPreLink;
+  const auto none = ThinOrFullLTOPhase::None;
+  struct Row {
+    const char* name;
+    OptimizationLevel level;
+    ThinOrFullLTOPhase phase;
+    std::function<void(PipelineOptions&)> set;
+    size_t loopAttrs;
+    size_t globalOpt;
+  } rows[] = {
+      {"O2", OptimizationLevel::O2, none, [](PipelineOptions&) {}, 0, 1},
+      {"O2 pre-link", OptimizationLevel::O2, preLink, [](PipelineOptions&) {}, 0, 1},
+      {"O2 -enable-npm-dtrans", OptimizationLevel::O2, none,
+       [](PipelineOptions& o) { o.EnableNPMDTrans = true; }, 0, 1},
+      {"O2 pre-link -enable-npm-dtrans", OptimizationLevel::O2, preLink,
+       [](PipelineOptions& o) { o.EnableNPMDTrans = true; }, 1, 1},
+      {"O3 pre-link -enable-npm-dtrans", OptimizationLevel::O3, preLink,
+       [](PipelineOptions& o) { o.EnableNPMDTrans = true; }, 1, 1},
+      {"O1 pre-link -enable-npm-dtrans", OptimizationLevel::O1, preLink,
+       [](PipelineOptions& o) { o.EnableNPMDTrans = true; }, 0, 0},
+      {"Os pre-link -enable-npm-dtrans", OptimizationLevel::Os, preLink,
+       [](PipelineOptions& o) { o.EnableNPMDTrans = true; }, 1, 1},
+      {"-enable-andersen=false", OptimizationLevel::O2, none,
+       [](PipelineOptions& o) { o.EnableAndersen = false; }, 0, 0},
+      {"-enable-non-lto-global-var-opt=false", OptimizationLevel::O2, none,
+       [](PipelineOptions& o) { o.EnableNonLTOGlobalVarOpt = false; }, 0, 0},
+      {"O0 pre-link -enable-npm-dtrans", OptimizationLevel::O0, preLink,
+       [](PipelineOptions& o) { o.EnableNPMDTrans = true; }, 0, 0},
+  };
+  for (const Row& row : rows) {
+    PipelineOptions options = BackendDefaults();
+    row.set(options);
+    const Built built = Build(row.level, options, {}, row.phase);
+    EXPECT_EQ(built.Count("zemyx-loop-attrs"), row.loopAttrs) << row.name;
+    EXPECT_EQ(built.Count("nonltoglobalopt"), row.globalOpt) << row.name;
+    if (row.globalOpt != 0) {
+      // Right after the points-to result is cached, with the promotion and
+      // the clean-up it enables.
+      const size_t require = built.text.find("require<anders-aa>");
+      const size_t promote = built.text.find("nonltoglobalopt");
+      ASSERT_NE(require, std::string::npos) << row.name;
+      ASSERT_NE(promote, std::string::npos) << row.name;
+      EXPECT_LT(require, promote) << row.name;
+      EXPECT_NE(built.text.find("mem2reg,adce", promote), std::string::npos) << built.text;
+    }
+    if (row.loopAttrs != 0) {
+      // With the early-simplification extensions, before the inliner.
+      const size_t attrs = built.text.find("zemyx-loop-attrs");
+      const size_t inliner = built.text.find("inline");
+      EXPECT_LT(attrs, inliner) << built.text;
+    }
+  }
 }
 
 TEST(PipelineExtension, ParallelRegionsGoWhereVpooptPutsThem) {
@@ -920,6 +981,8 @@ TEST(PipelineExtension, OptionsAreOursWithTheirHelpTexts) {
       {"vplan-dump-live-inout", "Print live-ins and live-outs of main loop"},
       {"vplan-print-block-frequencies", "Print block frequencies of VPBasicBlocks"},
       {"enable-andersen", "Enable Andersen's Alias Analysis"},
+      {"enable-non-lto-global-var-opt",
+       "Enable register promotion for global vars outside of the LTO."},
       {"dtrans-usecrulecompat", ""},
       {"dtransop-allow-typed-pointers",
        "Use the DTrans opaque pointers passes even when the IR is using typed pointers"},

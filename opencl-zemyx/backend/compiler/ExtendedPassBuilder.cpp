@@ -72,6 +72,7 @@
 #include <llvm/Transforms/Utils/InjectTLIMappings.h>
 #include <llvm/Transforms/Utils/LCSSA.h>
 #include <llvm/Transforms/Utils/LoopSimplify.h>
+#include <llvm/Transforms/Utils/Mem2Reg.h>
 #include <llvm/Transforms/Utils/NameAnonGlobals.h>
 #include <llvm/Transforms/Utils/RelLookupTableConverter.h>
 #include <llvm/Transforms/Vectorize/LoopVectorize.h>
@@ -285,6 +286,14 @@ void ExtendedPassBuilder::addModuleSimplificationExtensions(ModulePassManager &M
   addFunction(FPM, Point::ModuleSimplification,
               loopOptEnabled(Level) ? "loop-opt-marker" : "lower-subscript", levelArgs);
   addFunction(FPM, Point::ModuleSimplification, "dopevector-constprop", levelArgs);
+  // Progress facts for the link; LLVM 22 has no call-site splitting in
+  // module simplification to follow, so they come with the other
+  // early-simplification extensions.
+  if (State.DTransEnabled && isLTOPreLink(Phase) && Level.getSpeedupLevel() >= 2) {
+    PipelinePassArgs loopAttrsArgs{Level};
+    loopAttrsArgs.Flag = true;
+    addFunction(FPM, Point::ModuleSimplification, "zemyx-loop-attrs", loopAttrsArgs);
+  }
   if (vpo && paropt) {
     addVPOPreparePasses(FPM);
     if (Options.VPOOpt == 1)
@@ -323,6 +332,14 @@ ModulePassManager ExtendedPassBuilder::buildModuleOptimizationPipeline(Optimizat
   if (EnableExtensions && Options.EnableAndersen) {
     MPM.addPass(RequireAnalysisPass<WholeProgramAnalysis, Module>());
     MPM.addPass(RequireAndersensAAPass());
+    // Globals that one function alone uses become its registers.
+    if (Options.EnableNonLTOGlobalVarOpt && Level.getSpeedupLevel() >= 2) {
+      FunctionPassManager GlobalFPM;
+      addFunction(GlobalFPM, Point::Anywhere, "nonltoglobalopt", PipelinePassArgs{Level});
+      GlobalFPM.addPass(PromotePass());
+      GlobalFPM.addPass(ADCEPass());
+      flush(MPM, GlobalFPM);
+    }
   }
 
   FunctionPassManager OptimizePM;

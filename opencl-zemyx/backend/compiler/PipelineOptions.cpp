@@ -76,6 +76,10 @@ cl::opt<bool> EnableVPOParoptTargetInlineOpt("enable-vpo-paropt-target-inline", 
 cl::opt<bool> EnableAndersenOpt("enable-andersen", cl::init(true), cl::Hidden,
                                 cl::desc("Enable Andersen's Alias Analysis"));
 
+cl::opt<bool> EnableNonLTOGlobalVarOptOpt(
+    "enable-non-lto-global-var-opt", cl::init(true), cl::Hidden,
+    cl::desc("Enable register promotion for global vars outside of the LTO."));
+
 cl::opt<bool> EnableNPMDTransOpt("enable-npm-dtrans", cl::init(false), cl::Hidden,
                               cl::desc("Enable DTrans optimizations"));
 
@@ -108,6 +112,7 @@ PipelineOptions PipelineOptions::fromCommandLine() {
   options.EnableVPOParoptTargetInline = EnableVPOParoptTargetInlineOpt;
   options.EnableNPMDTrans = EnableNPMDTransOpt;
   options.EnableAndersen = EnableAndersenOpt;
+  options.EnableNonLTOGlobalVarOpt = EnableNonLTOGlobalVarOptOpt;
   options.EnableTbaaProp = EnableTbaaPropOpt;
   options.EnableStdContainerOpt = EnableStdContainerOptOpt;
   return options;

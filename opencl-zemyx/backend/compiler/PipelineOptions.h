@@ -41,6 +41,9 @@ struct PipelineOptions {
   /// "enable-andersen": the points-to analysis joins the alias pipeline and
   /// is required at the start of module optimisation.
   bool EnableAndersen = true;
+  /// "enable-non-lto-global-var-opt": with the points-to analysis, globals
+  /// that one function alone uses become its stack slots.
+  bool EnableNonLTOGlobalVarOpt = true;
   /// "enable-tbaa-prop": TBAA propagation, else only fake-load clean-up.
   bool EnableTbaaProp = true;
   /// "enable-std-container-opt": container markers become alias cliques,

@@ -18,6 +18,8 @@
 #include "Zemyx_AggressiveSpeculation.h"
 #include "Zemyx_AddSubReassociate.h"
 #include "Zemyx_DebugPass.h"
+#include "Zemyx_GlobalOpt.h"
+#include "Zemyx_LoopAttrs.h"
 #include "Zemyx_LoopCarriedCSE.h"
 #include "Zemyx_LowerSubscriptIntrinsic.h"
 #include "Zemyx_StdContainerOpt.h"
@@ -163,6 +165,15 @@ const PipelinePassRegistry &PipelinePassRegistry::getDefault() {
     Built.registerFunctionPass("cleanup-fakeloads",
                                limitedFunctionPassFactory([](const PipelinePassArgs &) {
                                  return CleanupFakeLoadsPass();
+                               }));
+    // Its flag switches the region-preference part on.
+    Built.registerFunctionPass("zemyx-loop-attrs",
+                               limitedFunctionPassFactory([](const PipelinePassArgs &Args) {
+                                 return ZemyxLoopAttrsPass(Args.Flag);
+                               }));
+    Built.registerFunctionPass("nonltoglobalopt",
+                               limitedFunctionPassFactory([](const PipelinePassArgs &) {
+                                 return NonLTOGlobalOptPass();
                                }));
     Built.registerFunctionPass("convert-to-subscript",
                                limitedFunctionPassFactory([](const PipelinePassArgs &) {
