@@ -9,6 +9,7 @@
 #include "Zemyx_AddSubReassociate.h"
 #include "Zemyx_AggressiveSpeculation.h"
 #include "Zemyx_CloneUtils.h"
+#include "Zemyx_FunctionRecognizer.h"
 #include "Zemyx_GlobalOpt.h"
 #include "Zemyx_LoopAttrs.h"
 #include "Zemyx_LoopCarriedCSE.h"

@@ -462,7 +462,8 @@ TEST(PipelineExtension, TheIREmitterPrintsOnceAtTheEndOfEitherReportForm) {
 }
 
 TEST(PipelineExtension, GatedScalarPassesRunWhereTheirOptionsPutThem) {
-  // The progress facts need the data-layout option and a pre-link build;
+  // The routine marks and progress facts need the data-layout option and a
+  // pre-link build;
   // global promotion the points-to analysis and its own option; both O2.
   const auto preLink = ThinOrFullLTOPhase::FullLTOPreLink;
   const auto none = ThinOrFullLTOPhase::None;
@@ -498,6 +499,7 @@ TEST(PipelineExtension, GatedScalarPassesRunWhereTheirOptionsPutThem) {
     row.set(options);
     const Built built = Build(row.level, options, {}, row.phase);
     EXPECT_EQ(built.Count("zemyx-loop-attrs"), row.loopAttrs) << row.name;
+    EXPECT_EQ(built.Count("functionrecognizer"), row.loopAttrs) << row.name;
     EXPECT_EQ(built.Count("nonltoglobalopt"), row.globalOpt) << row.name;
     if (row.globalOpt != 0) {
       // Right after the points-to result is cached, with the promotion and
@@ -510,7 +512,10 @@ TEST(PipelineExtension, GatedScalarPassesRunWhereTheirOptionsPutThem) {
       EXPECT_NE(built.text.find("mem2reg,adce", promote), std::string::npos) << built.text;
     }
     if (row.loopAttrs != 0) {
-      // With the early-simplification extensions, before the inliner.
+      // With the early-simplification extensions, before the inliner; the
+      // marks first of all.
+      const std::vector<std::string> names = built.Names();
+      EXPECT_EQ(names.at(1), "functionrecognizer") << row.name;
       const size_t attrs = built.text.find("zemyx-loop-attrs");
       const size_t inliner = built.text.find("inline");
       EXPECT_LT(attrs, inliner) << built.text;

@@ -282,6 +282,14 @@ void ExtendedPassBuilder::addModuleSimplificationExtensions(ModulePassManager &M
   if (vpo && paropt && Options.EnableVPOParoptTargetInline)
     addModule(MPM, Point::ModuleSimplification, "vpo-paropt-target-inline", levelArgs);
   FunctionPassManager FPM;
+  // The data-layout road's marks of well-known routines for the link. They
+  // belong after the early scalar replacement of aggregates and before early
+  // CSE; LLVM 22 opens no spot there, and the early-simplification hook
+  // before them is the nearest (the shapes are those the front end writes).
+  const bool dtransPreLink =
+      State.DTransEnabled && isLTOPreLink(Phase) && Level.getSpeedupLevel() >= 2;
+  if (dtransPreLink)
+    addFunction(FPM, Point::ModuleSimplification, "functionrecognizer", levelArgs);
   addTbaaPropagation(FPM, Point::ModuleSimplification, Level);
   addFunction(FPM, Point::ModuleSimplification,
               loopOptEnabled(Level) ? "loop-opt-marker" : "lower-subscript", levelArgs);
@@ -289,7 +297,7 @@ void ExtendedPassBuilder::addModuleSimplificationExtensions(ModulePassManager &M
   // Progress facts for the link; LLVM 22 has no call-site splitting in
   // module simplification to follow, so they come with the other
   // early-simplification extensions.
-  if (State.DTransEnabled && isLTOPreLink(Phase) && Level.getSpeedupLevel() >= 2) {
+  if (dtransPreLink) {
     PipelinePassArgs loopAttrsArgs{Level};
     loopAttrsArgs.Flag = true;
     addFunction(FPM, Point::ModuleSimplification, "zemyx-loop-attrs", loopAttrsArgs);

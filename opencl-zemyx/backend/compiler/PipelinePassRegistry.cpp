@@ -18,6 +18,7 @@
 #include "Zemyx_AggressiveSpeculation.h"
 #include "Zemyx_AddSubReassociate.h"
 #include "Zemyx_DebugPass.h"
+#include "Zemyx_FunctionRecognizer.h"
 #include "Zemyx_GlobalOpt.h"
 #include "Zemyx_LoopAttrs.h"
 #include "Zemyx_LoopCarriedCSE.h"
@@ -170,6 +171,10 @@ const PipelinePassRegistry &PipelinePassRegistry::getDefault() {
     Built.registerFunctionPass("zemyx-loop-attrs",
                                limitedFunctionPassFactory([](const PipelinePassArgs &Args) {
                                  return ZemyxLoopAttrsPass(Args.Flag);
+                               }));
+    Built.registerFunctionPass("functionrecognizer",
+                               limitedFunctionPassFactory([](const PipelinePassArgs &) {
+                                 return FunctionRecognizerPass();
                                }));
     Built.registerFunctionPass("nonltoglobalopt",
                                limitedFunctionPassFactory([](const PipelinePassArgs &) {
