@@ -216,11 +216,12 @@ entry:
   ret i32 %v
 }
 
-; A declaration may call back into an externally visible function.
-; CHECK-LABEL: define i32 @external_calls_declaration(i32 %x)
+; A declaration may call back into an externally visible function, dso_local
+; or not.
+; CHECK-LABEL: define dso_local i32 @external_calls_declaration(i32 %x)
 ; CHECK-NOT: alloca
 ; CHECK: ret i32
-define i32 @external_calls_declaration(i32 %x) {
+define dso_local i32 @external_calls_declaration(i32 %x) {
 entry:
   store i32 %x, ptr @external_caller
   call void @declared()
