@@ -34,6 +34,7 @@
 #include <llvm/Support/raw_ostream.h>
 
 #include <dlfcn.h>
+#include <algorithm>
 #include <cstdlib>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -513,9 +514,12 @@ TEST(PipelineExtension, GatedScalarPassesRunWhereTheirOptionsPutThem) {
     }
     if (row.loopAttrs != 0) {
       // With the early-simplification extensions, before the inliner; the
-      // marks first of all.
+      // marks first of their function passes, after speculation's adaptor.
       const std::vector<std::string> names = built.Names();
-      EXPECT_EQ(names.at(1), "functionrecognizer") << row.name;
+      const auto speculation = std::find(names.begin(), names.end(), "aggressive-speculation");
+      ASSERT_NE(speculation, names.end()) << row.name;
+      ASSERT_NE(speculation + 1, names.end()) << row.name;
+      EXPECT_EQ(*(speculation + 1), "functionrecognizer") << row.name;
       const size_t attrs = built.text.find("zemyx-loop-attrs");
       const size_t inliner = built.text.find("inline");
       EXPECT_LT(attrs, inliner) << built.text;
