@@ -14,6 +14,10 @@
 // and as a machine nobody registered: goal, our passes at most 5% more.
 // LLVM options for a run come from ZEMYX_BENCH_LLVM_OPTIONS (the
 // optimisation report: once with "-zemyx-opt-report=high", once without).
+// The option-gated scalar passes are measured on BM_DefaultPipeline with
+// ZEMYX_BENCH_LLVM_OPTIONS set to each gate and to its opposite (for global
+// promotion "-enable-non-lto-global-var-opt=false" against its default on):
+// goal, at most 3% more.
 // The points-to analysis is measured on the default pipeline with
 // "enable-andersen" on (its default) and off: goal, at most 5% more per
 // kernel.
