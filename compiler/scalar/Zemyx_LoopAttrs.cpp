@@ -2,14 +2,15 @@
 
 #include "Zemyx_LoopAttrs.h"
 
+#include "analyses/WholeProgramAnalysis.h"
+#include "analyses/WholeProgramUtils.h"
+
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/Analysis/CFG.h"
 #include "llvm/Analysis/LoopInfo.h"
 #include "llvm/Analysis/MustExecute.h"
 #include "llvm/Analysis/ScalarEvolution.h"
-#include "llvm/BinaryFormat/Dwarf.h"
-#include "llvm/IR/DebugInfoMetadata.h"
 #include "llvm/IR/Function.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Operator.h"
@@ -45,37 +46,22 @@ Expected<bool> llvm::parseZemyxLoopAttrsOptions(StringRef Params) {
                                  inconvertibleErrorCode());
 }
 
-bool WholeProgramUtils::isMainEntryPoint(StringRef Name) {
-  return Name == "main" || Name == "MAIN__" || Name == "wmain" || Name == "WinMain" ||
-         Name == "wWinMain" || Name == "DllMain";
-}
-
-bool llvm::isFortranFunction(const Function &F) {
-  const DISubprogram *SP = F.getSubprogram();
-  if (!SP || !SP->getUnit())
-    return false;
-  const DISourceLanguageName Language = SP->getUnit()->getSourceLanguage();
-  if (Language.hasVersionedName())
-    return Language.getName() == dwarf::DW_LNAME_Fortran;
-  switch (Language.getUnversionedName()) {
-  case dwarf::DW_LANG_Fortran77:
-  case dwarf::DW_LANG_Fortran90:
-  case dwarf::DW_LANG_Fortran95:
-  case dwarf::DW_LANG_Fortran03:
-  case dwarf::DW_LANG_Fortran08:
-  case dwarf::DW_LANG_Fortran18:
-    return true;
-  default:
-    return false;
-  }
-}
-
 namespace {
+
+/// Whether the front end compiled the function from Fortran.
+bool isFortranFunction(const Function &F) {
+  return F.getFnAttribute("zemyx-lang").getValueAsString() == "fortran";
+}
+
+/// The entry points this pass knows a program by.
+const StringRef EntryPointNames[] = {"main",    "MAIN__",   "wmain",
+                                     "WinMain", "wWinMain", "DllMain"};
 
 /// The analyses of one run and the pass's flag.
 struct AnalysesHandler {
   LoopInfo &LI;
   ScalarEvolution &SE;
+  WholeProgramUtils WPUtils;
   bool PreferFunctionLevelRegion;
 };
 
@@ -166,7 +152,7 @@ bool LoopAttrsImpl::passesProgressTest(const Loop &L) const {
 bool LoopAttrsImpl::loopsMustProgress() {
   if (F.isDeclaration() || F.mustProgress())
     return false;
-  const bool IsEntryPoint = WholeProgramUtils::isMainEntryPoint(F.getName());
+  const bool IsEntryPoint = Handler.WPUtils.isMainEntryPoint(F.getName());
   if (!IsEntryPoint && F.use_empty() && !ForceMustProgress)
     return false;
   if (Handler.LI.empty() || mayContainIrreducibleControl(F, &Handler.LI))
@@ -211,7 +197,7 @@ static bool isDataAddressField(const GEPOperator &GEP, const Argument &A) {
 bool LoopAttrsImpl::preferFunctionLevelRegionDueToDV() {
   if (!Handler.PreferFunctionLevelRegion && !ForcePreferFuncLevelRegion)
     return false;
-  if (!isFortranFunction(F) || WholeProgramUtils::isMainEntryPoint(F.getName()))
+  if (!isFortranFunction(F) || Handler.WPUtils.isMainEntryPoint(F.getName()))
     return false;
 
   SmallVector<Argument *, 32> Candidates;
@@ -288,10 +274,13 @@ bool LoopAttrsImpl::preferFunctionLevelRegionDueToDV() {
 
 PreservedAnalyses ZemyxLoopAttrsPass::run(Function &F, FunctionAnalysisManager &AM) {
   AnalysesHandler Handler{AM.getResult<LoopAnalysis>(F), AM.getResult<ScalarEvolutionAnalysis>(F),
+                          WholeProgramUtils(/*LinkingExecutable=*/false,
+                                            /*WholeProgramRead=*/false, EntryPointNames),
                           PreferFunctionLevelRegion};
   if (!LoopAttrsImpl(F, Handler).run())
     return PreservedAnalyses::all();
   PreservedAnalyses PA;
   PA.preserve<ScalarEvolutionAnalysis>();
+  PA.preserve<WholeProgramAnalysis>();
   return PA;
 }

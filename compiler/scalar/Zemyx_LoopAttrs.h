@@ -18,8 +18,6 @@
 
 namespace llvm {
 
-class Function;
-
 class ZemyxLoopAttrsPass : public PassInfoMixin<ZemyxLoopAttrsPass> {
 public:
   /// `PreferFunctionLevelRegion` switches the region-preference part on.
@@ -35,16 +33,6 @@ private:
 /// The pipeline-text parameters of "zemyx-loop-attrs":
 /// "prefer-function-level-region" switches the region-preference part on.
 Expected<bool> parseZemyxLoopAttrsOptions(StringRef Params);
-
-/// The program entry points of a whole program: "main", "MAIN__", "wmain",
-/// "WinMain", "wWinMain" and "DllMain".
-struct WholeProgramUtils {
-  static bool isMainEntryPoint(StringRef Name);
-};
-
-/// Whether the function was compiled from Fortran: its debug unit names a
-/// Fortran dialect (the IR carries the source language nowhere else).
-bool isFortranFunction(const Function &F);
 
 } // namespace llvm
 

@@ -2,8 +2,9 @@
 ; arguments: 27 of them, each used in two outermost loops, with 5 of 8
 ; blocks in loops, give "prefer-function-level-region"; 26 arguments, 5 of
 ; 11 blocks in loops, each argument in one loop only (one-loop outnumbers
-; many-loop), or a routine that is not Fortran, do not. The part runs only when the pass is built with it
-; (the pipelines do so) or when forced.
+; many-loop), or a routine that is not Fortran ("zemyx-lang"), do not. The
+; part runs only when the pass is built with it (the pipelines do so) or
+; when forced.
 ; RUN: zemyx-opt -S -passes='zemyx-loop-attrs<prefer-function-level-region>' %s | FileCheck %s
 ; RUN: zemyx-opt -S -passes=zemyx-loop-attrs -force-zemyx-prefer-func-level-region %s | FileCheck %s
 ; RUN: zemyx-opt -S -passes=zemyx-loop-attrs %s | FileCheck %s --check-prefix=NOTBUILT
@@ -12,8 +13,8 @@
 %dv = type { ptr, i64, i64 }
 
 ; CHECK: define void @dv27({{.*}}) #[[PREFER:[0-9]+]]
-; NOTBUILT: define void @dv27({{[^#]*}}{{$}}
-define void @dv27(ptr noalias "ptrnoalias" "assumed_shape" %a0, ptr noalias "ptrnoalias" "assumed_shape" %a1, ptr noalias "ptrnoalias" "assumed_shape" %a2, ptr noalias "ptrnoalias" "assumed_shape" %a3, ptr noalias "ptrnoalias" "assumed_shape" %a4, ptr noalias "ptrnoalias" "assumed_shape" %a5, ptr noalias "ptrnoalias" "assumed_shape" %a6, ptr noalias "ptrnoalias" "assumed_shape" %a7, ptr noalias "ptrnoalias" "assumed_shape" %a8, ptr noalias "ptrnoalias" "assumed_shape" %a9, ptr noalias "ptrnoalias" "assumed_shape" %a10, ptr noalias "ptrnoalias" "assumed_shape" %a11, ptr noalias "ptrnoalias" "assumed_shape" %a12, ptr noalias "ptrnoalias" "assumed_shape" %a13, ptr noalias "ptrnoalias" "assumed_shape" %a14, ptr noalias "ptrnoalias" "assumed_shape" %a15, ptr noalias "ptrnoalias" "assumed_shape" %a16, ptr noalias "ptrnoalias" "assumed_shape" %a17, ptr noalias "ptrnoalias" "assumed_shape" %a18, ptr noalias "ptrnoalias" "assumed_shape" %a19, ptr noalias "ptrnoalias" "assumed_shape" %a20, ptr noalias "ptrnoalias" "assumed_shape" %a21, ptr noalias "ptrnoalias" "assumed_shape" %a22, ptr noalias "ptrnoalias" "assumed_shape" %a23, ptr noalias "ptrnoalias" "assumed_shape" %a24, ptr noalias "ptrnoalias" "assumed_shape" %a25, ptr noalias "ptrnoalias" "assumed_shape" %a26, i64 %n) !dbg !11 {
+; NOTBUILT-NOT: prefer-function-level-region
+define void @dv27(ptr noalias "ptrnoalias" "assumed_shape" %a0, ptr noalias "ptrnoalias" "assumed_shape" %a1, ptr noalias "ptrnoalias" "assumed_shape" %a2, ptr noalias "ptrnoalias" "assumed_shape" %a3, ptr noalias "ptrnoalias" "assumed_shape" %a4, ptr noalias "ptrnoalias" "assumed_shape" %a5, ptr noalias "ptrnoalias" "assumed_shape" %a6, ptr noalias "ptrnoalias" "assumed_shape" %a7, ptr noalias "ptrnoalias" "assumed_shape" %a8, ptr noalias "ptrnoalias" "assumed_shape" %a9, ptr noalias "ptrnoalias" "assumed_shape" %a10, ptr noalias "ptrnoalias" "assumed_shape" %a11, ptr noalias "ptrnoalias" "assumed_shape" %a12, ptr noalias "ptrnoalias" "assumed_shape" %a13, ptr noalias "ptrnoalias" "assumed_shape" %a14, ptr noalias "ptrnoalias" "assumed_shape" %a15, ptr noalias "ptrnoalias" "assumed_shape" %a16, ptr noalias "ptrnoalias" "assumed_shape" %a17, ptr noalias "ptrnoalias" "assumed_shape" %a18, ptr noalias "ptrnoalias" "assumed_shape" %a19, ptr noalias "ptrnoalias" "assumed_shape" %a20, ptr noalias "ptrnoalias" "assumed_shape" %a21, ptr noalias "ptrnoalias" "assumed_shape" %a22, ptr noalias "ptrnoalias" "assumed_shape" %a23, ptr noalias "ptrnoalias" "assumed_shape" %a24, ptr noalias "ptrnoalias" "assumed_shape" %a25, ptr noalias "ptrnoalias" "assumed_shape" %a26, i64 %n) #0 {
 entry:
   %g0 = getelementptr inbounds %dv, ptr %a0, i64 0, i32 0
   %d0 = load ptr, ptr %g0
@@ -200,9 +201,9 @@ exit:
   ret void
 }
 
-; CHECK: define void @dv26({{[^#]*}}{{$}}
+; CHECK: define void @dv26({{.*}}) #[[FORTRAN:[0-9]+]] {
 ; MIN26: define void @dv26({{.*}}) #
-define void @dv26(ptr noalias "ptrnoalias" "assumed_shape" %a0, ptr noalias "ptrnoalias" "assumed_shape" %a1, ptr noalias "ptrnoalias" "assumed_shape" %a2, ptr noalias "ptrnoalias" "assumed_shape" %a3, ptr noalias "ptrnoalias" "assumed_shape" %a4, ptr noalias "ptrnoalias" "assumed_shape" %a5, ptr noalias "ptrnoalias" "assumed_shape" %a6, ptr noalias "ptrnoalias" "assumed_shape" %a7, ptr noalias "ptrnoalias" "assumed_shape" %a8, ptr noalias "ptrnoalias" "assumed_shape" %a9, ptr noalias "ptrnoalias" "assumed_shape" %a10, ptr noalias "ptrnoalias" "assumed_shape" %a11, ptr noalias "ptrnoalias" "assumed_shape" %a12, ptr noalias "ptrnoalias" "assumed_shape" %a13, ptr noalias "ptrnoalias" "assumed_shape" %a14, ptr noalias "ptrnoalias" "assumed_shape" %a15, ptr noalias "ptrnoalias" "assumed_shape" %a16, ptr noalias "ptrnoalias" "assumed_shape" %a17, ptr noalias "ptrnoalias" "assumed_shape" %a18, ptr noalias "ptrnoalias" "assumed_shape" %a19, ptr noalias "ptrnoalias" "assumed_shape" %a20, ptr noalias "ptrnoalias" "assumed_shape" %a21, ptr noalias "ptrnoalias" "assumed_shape" %a22, ptr noalias "ptrnoalias" "assumed_shape" %a23, ptr noalias "ptrnoalias" "assumed_shape" %a24, ptr noalias "ptrnoalias" "assumed_shape" %a25, i64 %n) !dbg !12 {
+define void @dv26(ptr noalias "ptrnoalias" "assumed_shape" %a0, ptr noalias "ptrnoalias" "assumed_shape" %a1, ptr noalias "ptrnoalias" "assumed_shape" %a2, ptr noalias "ptrnoalias" "assumed_shape" %a3, ptr noalias "ptrnoalias" "assumed_shape" %a4, ptr noalias "ptrnoalias" "assumed_shape" %a5, ptr noalias "ptrnoalias" "assumed_shape" %a6, ptr noalias "ptrnoalias" "assumed_shape" %a7, ptr noalias "ptrnoalias" "assumed_shape" %a8, ptr noalias "ptrnoalias" "assumed_shape" %a9, ptr noalias "ptrnoalias" "assumed_shape" %a10, ptr noalias "ptrnoalias" "assumed_shape" %a11, ptr noalias "ptrnoalias" "assumed_shape" %a12, ptr noalias "ptrnoalias" "assumed_shape" %a13, ptr noalias "ptrnoalias" "assumed_shape" %a14, ptr noalias "ptrnoalias" "assumed_shape" %a15, ptr noalias "ptrnoalias" "assumed_shape" %a16, ptr noalias "ptrnoalias" "assumed_shape" %a17, ptr noalias "ptrnoalias" "assumed_shape" %a18, ptr noalias "ptrnoalias" "assumed_shape" %a19, ptr noalias "ptrnoalias" "assumed_shape" %a20, ptr noalias "ptrnoalias" "assumed_shape" %a21, ptr noalias "ptrnoalias" "assumed_shape" %a22, ptr noalias "ptrnoalias" "assumed_shape" %a23, ptr noalias "ptrnoalias" "assumed_shape" %a24, ptr noalias "ptrnoalias" "assumed_shape" %a25, i64 %n) #0 {
 entry:
   %g0 = getelementptr inbounds %dv, ptr %a0, i64 0, i32 0
   %d0 = load ptr, ptr %g0
@@ -383,8 +384,8 @@ exit:
   ret void
 }
 
-; CHECK: define void @dv27_half_in_loops({{[^#]*}}{{$}}
-define void @dv27_half_in_loops(ptr noalias "ptrnoalias" "assumed_shape" %a0, ptr noalias "ptrnoalias" "assumed_shape" %a1, ptr noalias "ptrnoalias" "assumed_shape" %a2, ptr noalias "ptrnoalias" "assumed_shape" %a3, ptr noalias "ptrnoalias" "assumed_shape" %a4, ptr noalias "ptrnoalias" "assumed_shape" %a5, ptr noalias "ptrnoalias" "assumed_shape" %a6, ptr noalias "ptrnoalias" "assumed_shape" %a7, ptr noalias "ptrnoalias" "assumed_shape" %a8, ptr noalias "ptrnoalias" "assumed_shape" %a9, ptr noalias "ptrnoalias" "assumed_shape" %a10, ptr noalias "ptrnoalias" "assumed_shape" %a11, ptr noalias "ptrnoalias" "assumed_shape" %a12, ptr noalias "ptrnoalias" "assumed_shape" %a13, ptr noalias "ptrnoalias" "assumed_shape" %a14, ptr noalias "ptrnoalias" "assumed_shape" %a15, ptr noalias "ptrnoalias" "assumed_shape" %a16, ptr noalias "ptrnoalias" "assumed_shape" %a17, ptr noalias "ptrnoalias" "assumed_shape" %a18, ptr noalias "ptrnoalias" "assumed_shape" %a19, ptr noalias "ptrnoalias" "assumed_shape" %a20, ptr noalias "ptrnoalias" "assumed_shape" %a21, ptr noalias "ptrnoalias" "assumed_shape" %a22, ptr noalias "ptrnoalias" "assumed_shape" %a23, ptr noalias "ptrnoalias" "assumed_shape" %a24, ptr noalias "ptrnoalias" "assumed_shape" %a25, ptr noalias "ptrnoalias" "assumed_shape" %a26, i64 %n) !dbg !13 {
+; CHECK: define void @dv27_half_in_loops({{.*}}) #[[FORTRAN]] {
+define void @dv27_half_in_loops(ptr noalias "ptrnoalias" "assumed_shape" %a0, ptr noalias "ptrnoalias" "assumed_shape" %a1, ptr noalias "ptrnoalias" "assumed_shape" %a2, ptr noalias "ptrnoalias" "assumed_shape" %a3, ptr noalias "ptrnoalias" "assumed_shape" %a4, ptr noalias "ptrnoalias" "assumed_shape" %a5, ptr noalias "ptrnoalias" "assumed_shape" %a6, ptr noalias "ptrnoalias" "assumed_shape" %a7, ptr noalias "ptrnoalias" "assumed_shape" %a8, ptr noalias "ptrnoalias" "assumed_shape" %a9, ptr noalias "ptrnoalias" "assumed_shape" %a10, ptr noalias "ptrnoalias" "assumed_shape" %a11, ptr noalias "ptrnoalias" "assumed_shape" %a12, ptr noalias "ptrnoalias" "assumed_shape" %a13, ptr noalias "ptrnoalias" "assumed_shape" %a14, ptr noalias "ptrnoalias" "assumed_shape" %a15, ptr noalias "ptrnoalias" "assumed_shape" %a16, ptr noalias "ptrnoalias" "assumed_shape" %a17, ptr noalias "ptrnoalias" "assumed_shape" %a18, ptr noalias "ptrnoalias" "assumed_shape" %a19, ptr noalias "ptrnoalias" "assumed_shape" %a20, ptr noalias "ptrnoalias" "assumed_shape" %a21, ptr noalias "ptrnoalias" "assumed_shape" %a22, ptr noalias "ptrnoalias" "assumed_shape" %a23, ptr noalias "ptrnoalias" "assumed_shape" %a24, ptr noalias "ptrnoalias" "assumed_shape" %a25, ptr noalias "ptrnoalias" "assumed_shape" %a26, i64 %n) #0 {
 entry:
   %g0 = getelementptr inbounds %dv, ptr %a0, i64 0, i32 0
   %d0 = load ptr, ptr %g0
@@ -577,8 +578,8 @@ exit:
   ret void
 }
 
-; CHECK: define void @dv27_one_loop({{[^#]*}}{{$}}
-define void @dv27_one_loop(ptr noalias "ptrnoalias" "assumed_shape" %a0, ptr noalias "ptrnoalias" "assumed_shape" %a1, ptr noalias "ptrnoalias" "assumed_shape" %a2, ptr noalias "ptrnoalias" "assumed_shape" %a3, ptr noalias "ptrnoalias" "assumed_shape" %a4, ptr noalias "ptrnoalias" "assumed_shape" %a5, ptr noalias "ptrnoalias" "assumed_shape" %a6, ptr noalias "ptrnoalias" "assumed_shape" %a7, ptr noalias "ptrnoalias" "assumed_shape" %a8, ptr noalias "ptrnoalias" "assumed_shape" %a9, ptr noalias "ptrnoalias" "assumed_shape" %a10, ptr noalias "ptrnoalias" "assumed_shape" %a11, ptr noalias "ptrnoalias" "assumed_shape" %a12, ptr noalias "ptrnoalias" "assumed_shape" %a13, ptr noalias "ptrnoalias" "assumed_shape" %a14, ptr noalias "ptrnoalias" "assumed_shape" %a15, ptr noalias "ptrnoalias" "assumed_shape" %a16, ptr noalias "ptrnoalias" "assumed_shape" %a17, ptr noalias "ptrnoalias" "assumed_shape" %a18, ptr noalias "ptrnoalias" "assumed_shape" %a19, ptr noalias "ptrnoalias" "assumed_shape" %a20, ptr noalias "ptrnoalias" "assumed_shape" %a21, ptr noalias "ptrnoalias" "assumed_shape" %a22, ptr noalias "ptrnoalias" "assumed_shape" %a23, ptr noalias "ptrnoalias" "assumed_shape" %a24, ptr noalias "ptrnoalias" "assumed_shape" %a25, ptr noalias "ptrnoalias" "assumed_shape" %a26, i64 %n) !dbg !14 {
+; CHECK: define void @dv27_one_loop({{.*}}) #[[FORTRAN]] {
+define void @dv27_one_loop(ptr noalias "ptrnoalias" "assumed_shape" %a0, ptr noalias "ptrnoalias" "assumed_shape" %a1, ptr noalias "ptrnoalias" "assumed_shape" %a2, ptr noalias "ptrnoalias" "assumed_shape" %a3, ptr noalias "ptrnoalias" "assumed_shape" %a4, ptr noalias "ptrnoalias" "assumed_shape" %a5, ptr noalias "ptrnoalias" "assumed_shape" %a6, ptr noalias "ptrnoalias" "assumed_shape" %a7, ptr noalias "ptrnoalias" "assumed_shape" %a8, ptr noalias "ptrnoalias" "assumed_shape" %a9, ptr noalias "ptrnoalias" "assumed_shape" %a10, ptr noalias "ptrnoalias" "assumed_shape" %a11, ptr noalias "ptrnoalias" "assumed_shape" %a12, ptr noalias "ptrnoalias" "assumed_shape" %a13, ptr noalias "ptrnoalias" "assumed_shape" %a14, ptr noalias "ptrnoalias" "assumed_shape" %a15, ptr noalias "ptrnoalias" "assumed_shape" %a16, ptr noalias "ptrnoalias" "assumed_shape" %a17, ptr noalias "ptrnoalias" "assumed_shape" %a18, ptr noalias "ptrnoalias" "assumed_shape" %a19, ptr noalias "ptrnoalias" "assumed_shape" %a20, ptr noalias "ptrnoalias" "assumed_shape" %a21, ptr noalias "ptrnoalias" "assumed_shape" %a22, ptr noalias "ptrnoalias" "assumed_shape" %a23, ptr noalias "ptrnoalias" "assumed_shape" %a24, ptr noalias "ptrnoalias" "assumed_shape" %a25, ptr noalias "ptrnoalias" "assumed_shape" %a26, i64 %n) #0 {
 entry:
   %g0 = getelementptr inbounds %dv, ptr %a0, i64 0, i32 0
   %d0 = load ptr, ptr %g0
@@ -899,15 +900,7 @@ exit:
   ret void
 }
 
-; CHECK: attributes #[[PREFER]] = { "prefer-function-level-region" }
+; CHECK-DAG: attributes #[[PREFER]] = { "prefer-function-level-region" "zemyx-lang"="fortran" }
+; CHECK-DAG: attributes #[[FORTRAN]] = { "zemyx-lang"="fortran" }
 
-!llvm.dbg.cu = !{!0}
-!llvm.module.flags = !{!2}
-!0 = distinct !DICompileUnit(language: DW_LANG_Fortran90, file: !1, isOptimized: true, runtimeVersion: 0, emissionKind: NoDebug)
-!1 = !DIFile(filename: "dv.f90", directory: "/")
-!2 = !{i32 2, !"Debug Info Version", i32 3}
-!3 = !DISubroutineType(types: !{})
-!11 = distinct !DISubprogram(name: "r1", scope: !1, file: !1, type: !3, spFlags: DISPFlagDefinition | DISPFlagOptimized, unit: !0)
-!12 = distinct !DISubprogram(name: "r2", scope: !1, file: !1, type: !3, spFlags: DISPFlagDefinition | DISPFlagOptimized, unit: !0)
-!13 = distinct !DISubprogram(name: "r3", scope: !1, file: !1, type: !3, spFlags: DISPFlagDefinition | DISPFlagOptimized, unit: !0)
-!14 = distinct !DISubprogram(name: "r4", scope: !1, file: !1, type: !3, spFlags: DISPFlagDefinition | DISPFlagOptimized, unit: !0)
+attributes #0 = { "zemyx-lang"="fortran" }
