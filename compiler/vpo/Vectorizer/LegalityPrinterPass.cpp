@@ -6,6 +6,7 @@
 #include "OptReportDiag.h"
 #include "Vectorizer/Legality.h"
 #include "WRegionInfo/WRegionKinds.h"
+#include "WRegionInfo/WRegionUtils.h"
 
 #include "llvm/Analysis/LoopInfo.h"
 #include "llvm/Analysis/ScalarEvolution.h"
@@ -48,13 +49,6 @@ StringRef privateKindName(unsigned Kind) {
   case 1: return "last";
   default: return "conditional";
   }
-}
-
-void collectVecLoopRegions(WRegionNode *W, SmallVectorImpl<WRNVecLoopNode *> &Out) {
-  if (W->getWRegionKindID() == WRegionNode::WRN_KIND_WRNVecLoopNode)
-    Out.push_back(static_cast<WRNVecLoopNode *>(W));
-  for (WRegionNode *Child : W->getChildren())
-    collectVecLoopRegions(Child, Out);
 }
 
 void printUpdates(raw_ostream &OS, const DescrValue<Value> &D) {
@@ -183,8 +177,7 @@ PreservedAnalyses LegalityPrinterPass::run(Function &F, FunctionAnalysisManager 
 
   SmallVector<WRNVecLoopNode *, 4> Regions;
   if (WRI.getWRGraph())
-    for (WRegionNode *W : *WRI.getWRGraph())
-      collectVecLoopRegions(W, Regions);
+    WRegionUtils::collectVecLoopRegions(*WRI.getWRGraph(), Regions);
 
   OS << "Legality of function '" << F.getName() << "':\n";
   for (WRNVecLoopNode *R : Regions)

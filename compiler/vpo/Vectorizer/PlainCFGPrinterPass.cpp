@@ -11,6 +11,7 @@
 #include "Vectorizer/VPlan/VPlan.h"
 #include "Vectorizer/VPlan/VPlanPrinter.h"
 #include "WRegionInfo/WRegionKinds.h"
+#include "WRegionInfo/WRegionUtils.h"
 
 #include "llvm/Analysis/AssumptionCache.h"
 #include "llvm/Analysis/LoopInfo.h"
@@ -20,17 +21,6 @@
 
 namespace llvm {
 namespace vpo {
-
-namespace {
-
-void collectVecLoopRegions(WRegionNode *W, SmallVectorImpl<WRNVecLoopNode *> &Out) {
-  if (W->getWRegionKindID() == WRegionNode::WRN_KIND_WRNVecLoopNode)
-    Out.push_back(static_cast<WRNVecLoopNode *>(W));
-  for (WRegionNode *Child : W->getChildren())
-    collectVecLoopRegions(Child, Out);
-}
-
-} // namespace
 
 PreservedAnalyses PlainCFGPrinterPass::run(Function &F, FunctionAnalysisManager &FAM) {
   if (F.isDeclaration())
@@ -44,8 +34,7 @@ PreservedAnalyses PlainCFGPrinterPass::run(Function &F, FunctionAnalysisManager 
 
   SmallVector<WRNVecLoopNode *, 4> Regions;
   if (WRI.getWRGraph())
-    for (WRegionNode *W : *WRI.getWRGraph())
-      collectVecLoopRegions(W, Regions);
+    WRegionUtils::collectVecLoopRegions(*WRI.getWRGraph(), Regions);
 
   OS << "Plain CFG of function '" << F.getName() << "':\n";
   for (WRNVecLoopNode *Region : Regions) {

@@ -414,6 +414,15 @@ WRNVecLoopNode *WRegionUtils::getEnclosedSimdForSameLoop(WRegionNode *W, unsigne
   return nullptr;
 }
 
+void WRegionUtils::collectVecLoopRegions(ArrayRef<WRegionNode *> Roots,
+                                         SmallVectorImpl<WRNVecLoopNode *> &Out) {
+  for (WRegionNode *W : Roots) {
+    if (W->getWRegionKindID() == K::WRN_KIND_WRNVecLoopNode)
+      Out.push_back(static_cast<WRNVecLoopNode *>(W));
+    collectVecLoopRegions(W->getChildren(), Out);
+  }
+}
+
 void WRegionUtils::collectNonPointerValuesToBeUsedInOutlinedRegion(WRegionNode *W) {
   const unsigned Kind = W->getWRegionKindID();
   if (!W->needsOutlining() ||

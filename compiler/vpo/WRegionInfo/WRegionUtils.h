@@ -11,6 +11,7 @@
 #ifndef ZEMYX_VPO_WREGIONINFO_WREGIONUTILS_H
 #define ZEMYX_VPO_WREGIONINFO_WREGIONUTILS_H
 
+#include "llvm/ADT/ArrayRef.h"
 #include "llvm/ADT/SmallVector.h"
 
 #include <cstdint>
@@ -136,6 +137,9 @@ public:
   /// The first SIMD child whose loop, `Depth` first-sub-loop steps down,
   /// is W's loop taken the same way.
   static WRNVecLoopNode *getEnclosedSimdForSameLoop(WRegionNode *W, unsigned Depth);
+  /// The SIMD regions of the trees rooted at `Roots`, in pre-order.
+  static void collectVecLoopRegions(ArrayRef<WRegionNode *> Roots,
+                                    SmallVectorImpl<WRNVecLoopNode *> &Out);
 
   /// Records in W the scalar values its outlined function receives by
   /// value.
