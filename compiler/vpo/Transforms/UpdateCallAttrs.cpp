@@ -96,7 +96,6 @@ PreservedAnalyses UpdateCallAttrs::run(Module &M, ModuleAnalysisManager &MAM) {
       auto *Callee = Call ? dyn_cast<Function>(Call->getCalledOperand()) : nullptr;
       if (!Callee || Callee->getFunctionType() != Call->getFunctionType())
         continue;
-      Changed = true;
       if (Table && SingleTask.contains(Callee)) {
         std::string List;
         for (const auto &[Scalar, Kind, Descriptor] : *Table) {
@@ -118,12 +117,16 @@ PreservedAnalyses UpdateCallAttrs::run(Module &M, ModuleAnalysisManager &MAM) {
           vpo::getOrInsertVectorVariantFunction(VariantType, *Callee, *Info, ArgTypes,
                                                 ReturnType, Chunks, 1);
         }
-        if (!List.empty())
+        if (!List.empty()) {
           Call->addFnAttr(Attribute::get(Call->getContext(), "vector-function-abi-variant", List));
+          Changed = true;
+        }
       }
       if (!Call->getAttributes().hasFnAttr("vector-variants") &&
-          Callee->hasFnAttribute("vector-variants"))
+          Callee->hasFnAttribute("vector-variants")) {
         Call->addFnAttr(Callee->getFnAttribute("vector-variants"));
+        Changed = true;
+      }
     }
   }
   Changed |= updateTIDBuiltinUserFuncAttrs(M);
