@@ -130,7 +130,7 @@ void SYCLKernelVecCloneImpl::languageSpecificInitializations(Module &M) {
       auto *Call = dyn_cast<CallInst>(U);
       if (Call && Call->getCalledOperand() == Builtin &&
           Call->getFunction()->hasFnAttribute(VectorVariantsAttr))
-        m_workItemCalls[Call->getFunction()].push_back(Call);
+        m_workItemCalls[Call->getFunction()].emplace_back(Call, Action);
     }
   }
 }
@@ -150,17 +150,13 @@ void SYCLKernelVecCloneImpl::handleLanguageSpecifics(Function &F, PHINode *LaneI
     }
   }
 
-  StringMap<WorkItemCallAction> Actions;
-  for (const auto &[Name, Action] : VecCloneWorkItemIds::getFunctionsAndActions())
-    Actions[Name] = Action;
   SmallVector<CallInst *, 4> ToErase;
-  for (CallInst *Call : m_workItemCalls.lookup(&F)) {
+  for (const auto &[Call, Action] : m_workItemCalls.lookup(&F)) {
     auto *Copy = dyn_cast_or_null<CallInst>(VMap.lookup(Call));
     if (!Copy)
       continue;
-    VecCloneWorkItemIds::rewriteWorkItemCall(Copy,
-                                             Actions.lookup(Call->getCalledFunction()->getName()),
-                                             Dim, LaneIndex, EntryBlock, m_isOCLC, ToErase);
+    VecCloneWorkItemIds::rewriteWorkItemCall(Copy, Action, Dim, LaneIndex, EntryBlock, m_isOCLC,
+                                             ToErase);
   }
   for (CallInst *Call : ToErase)
     Call->eraseFromParent();

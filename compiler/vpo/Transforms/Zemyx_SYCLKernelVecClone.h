@@ -17,6 +17,7 @@
 #define ZEMYX_VPO_TRANSFORMS_ZEMYX_SYCLKERNELVECCLONE_H
 
 #include "Utils/BuiltinVectInfo.h"
+#include "Utils/VecCloneWorkItemIds.h"
 #include "VecClone/VecCloneImpl.h"
 #include "VectorizationDimensionAnalysis.h"
 
@@ -56,7 +57,10 @@ private:
   bool m_isOCLC = true;
   SmallVector<Function *, 8> m_kernels;
   const VectorizationDimensionAnalysis::Result *m_dimInfo = nullptr;
-  MapVector<Function *, SmallVector<CallInst *, 8>> m_workItemCalls;
+  /// The work-item built-in calls of each function with variants, with
+  /// what the rewriting does with them.
+  MapVector<Function *, SmallVector<std::pair<CallInst *, WorkItemCallAction>, 8>>
+      m_workItemCalls;
   /// The built-in table of this run, and its rows by scalar name.
   std::optional<CompilationUtils::VectInfoSnapshot> m_table;
   StringMap<SmallVector<unsigned, 4>> m_rowsByName;
