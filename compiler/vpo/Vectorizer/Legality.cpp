@@ -3,6 +3,7 @@
 #include "Vectorizer/Legality.h"
 
 #include "Utils/VPOAnalysisUtils.h"
+#include "Utils/ZemyxIntrinsics.h"
 #include "Vectorizer/VectorizerUtils.h"
 #include "WRegionInfo/WRegionKinds.h"
 #include "WRegionInfo/WRegionUtils.h"
@@ -58,13 +59,7 @@ Function *directCallee(const CallBase &C) {
   return F && F->getFunctionType() == C.getFunctionType() ? F : nullptr;
 }
 
-bool isSubscriptCall(const CallInst *C) {
-  Function *F = directCallee(*C);
-  if (!F)
-    return false;
-  StringRef Name = F->getName();
-  return Name == "llvm.zemyx.subscript" || Name.starts_with("llvm.zemyx.subscript.");
-}
+bool isSubscriptCall(const CallInst *C) { return directCallee(*C) && isa<SubscriptInst>(C); }
 
 /// The memory users reachable from the pointer `V`: loads, stores and
 /// calls, through address arithmetic, casts, PHIs, selects and subscripts.

@@ -6,6 +6,7 @@
 declare token @llvm.directive.region.entry()
 declare void @llvm.directive.region.exit(token)
 declare void @consume(ptr)
+declare ptr @llvm.zemyx.subscript.p0.i64.i64.p0.i64.i64(i8, i64, i64, ptr, i64, i64)
 declare float @llvm.maximum.f32(float, float)
 declare float @llvm.maxnum.f32(float, float)
 declare i32 @llvm.umax.i32(i32, i32)
@@ -114,6 +115,32 @@ loop:
   %k.cast = addrspacecast ptr %k to ptr addrspace(4)
   %k.back = addrspacecast ptr addrspace(4) %k.cast to ptr
   call void @consume(ptr %k.back)
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; An in-memory reduction reached through subscripts: their users count,
+; the subscript calls themselves are never the update.
+; CHECK-LABEL: Legality of function 'in_memory_subscript':
+; CHECK-NEXT: SIMD loop at 'loop': legal
+; CHECK-NEXT: in-memory reduction %a kind 1 (add) type [4 x i32] update call void @consume(ptr %a.sub)
+; CHECK-NOT: reduction
+; CHECK: allowed live-outs
+define void @in_memory_subscript(i64 %n) {
+entry:
+  %a = alloca [4 x i32]
+  br label %region
+region:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.REDUCTION.ADD:TYPED"(ptr %a, [4 x i32] zeroinitializer, i32 1) ]
+  br label %loop
+loop:
+  %i = phi i64 [0, %region], [%i.next, %loop]
+  %a.sub = call ptr @llvm.zemyx.subscript.p0.i64.i64.p0.i64.i64(i8 0, i64 0, i64 4, ptr elementtype(i32) %a, i64 1, i64 0)
+  call void @consume(ptr %a.sub)
   %i.next = add nuw nsw i64 %i, 1
   %c = icmp ult i64 %i.next, %n
   br i1 %c, label %loop, label %exit
