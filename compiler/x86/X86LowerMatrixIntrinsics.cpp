@@ -160,6 +160,27 @@ bool reportNotAMatrix(IntrinsicInst *II) {
 /// and fills: 1 to 16 rows of 1 to 64 bytes.
 bool tileFits(int64_t Rows, int64_t RowBytes) { return Rows >= 1 && Rows <= 16 && RowBytes >= 1 && RowBytes <= 64; }
 
+/// Rows and bytes per row of the tile that the `Operation` (tileload,
+/// tilestore, tilezero) of `II` moves: a matrix of the constant shape in
+/// operands `RowsIndex` and `ColumnsIndex`, of elements of `Size` bytes,
+/// `Factor` rows packed into one. Reports the error and returns nothing when
+/// the shape is not constant or the tile does not fit.
+std::optional<std::pair<int64_t, int64_t>> tileShape(IntrinsicInst *II, unsigned RowsIndex, unsigned ColumnsIndex,
+                                                     unsigned Size, int64_t Factor, StringRef Operation) {
+  const std::optional<int64_t> R = constantOperand(II, RowsIndex), C = constantOperand(II, ColumnsIndex);
+  if (!R || !C) {
+    reportShapeNotConstant(II);
+    return std::nullopt;
+  }
+  const int64_t Rows = *R / Factor, RowBytes = product(product(*C, Size), Factor);
+  if (!tileFits(Rows, RowBytes)) {
+    reportMatrixError(II, "Unsupported Size for ", Operation, "! Rows = ", Rows, "Cols = ", RowBytes,
+                      "!\nWe support Size: Rows <= 16 and Cols <= 64!\n");
+    return std::nullopt;
+  }
+  return std::make_pair(Rows, RowBytes);
+}
+
 /// `Pointer` as an opaque pointer in address space 0.
 Value *genericPointer(IRBuilder<> &Builder, Value *Pointer) {
   PointerType *Generic = Builder.getPtrTy(0);
@@ -251,14 +272,10 @@ bool X86LowerMatrixIntrinsicsImpl::ProcessMatrixLoad(IntrinsicInst *II) {
                              "!\nWe support layout&use: matrix.rowmajor(A,C)(int8, int16) and matrix.packed(B)(float) "
                              "and matrix.rowmajor(B)(float)!\n");
   }
-  const std::optional<int64_t> R = constantOperand(II, 3), C = constantOperand(II, 4);
-  if (!R || !C)
-    return reportShapeNotConstant(II);
-  const int64_t Rows = *R / Factor, RowBytes = product(product(*C, Size), Factor);
-  if (!tileFits(Rows, RowBytes)) {
-    return reportMatrixError(II, "Unsupported Size for tileload! Rows = ", Rows, "Cols = ", RowBytes,
-                             "!\nWe support Size: Rows <= 16 and Cols <= 64!\n");
-  }
+  const auto Shape = tileShape(II, 3, 4, Size, Factor, "tileload");
+  if (!Shape)
+    return false;
+  const auto [Rows, RowBytes] = *Shape;
   IRBuilder<> Builder(II);
   Value *Pointer = genericPointer(Builder, II->getArgOperand(0));
   Value *Tile = Builder.CreateIntrinsic(Intrinsic::x86_tileloadd64_internal, {},
@@ -297,14 +314,10 @@ bool X86LowerMatrixIntrinsicsImpl::ProcessMatrixStore(IntrinsicInst *II) {
     return reportMatrixError(II, "Unsuppoted Layout:", metadataString(MemoryLayout), "!\nUnsuppoted matrix.use:",
                              metadataString(Use), "!\nWe support layout&use: matrix.rowmajor(A,C) and matrix.packed(B)!\n");
   }
-  const std::optional<int64_t> R = constantOperand(II, 4), C = constantOperand(II, 5);
-  if (!R || !C)
-    return reportShapeNotConstant(II);
-  const int64_t Rows = *R / Factor, RowBytes = product(product(*C, Size), Factor);
-  if (!tileFits(Rows, RowBytes)) {
-    return reportMatrixError(II, "Unsupported Size for tilestore! Rows = ", Rows, "Cols = ", RowBytes,
-                             "!\nWe support Size: Rows <= 16 and Cols <= 64!\n");
-  }
+  const auto Shape = tileShape(II, 4, 5, Size, Factor, "tilestore");
+  if (!Shape)
+    return false;
+  const auto [Rows, RowBytes] = *Shape;
   IRBuilder<> Builder(II);
   Value *Pointer = genericPointer(Builder, II->getArgOperand(1));
   Value *Tile = vectorToTile(Builder, II->getArgOperand(0));
@@ -338,14 +351,10 @@ bool X86LowerMatrixIntrinsicsImpl::ProcessMatrixFill(IntrinsicInst *II) {
     return reportMatrixError(II, "Unsuppoted matrix use:", Use,
                              "!\nWe support matrix use: matrix.use.a, matrix.use.b and matrix.use.accumulator!\n");
   }
-  const std::optional<int64_t> R = constantOperand(II, 1), C = constantOperand(II, 2);
-  if (!R || !C)
-    return reportShapeNotConstant(II);
-  const int64_t Rows = *R / Factor, RowBytes = product(product(*C, Size), Factor);
-  if (!tileFits(Rows, RowBytes)) {
-    return reportMatrixError(II, "Unsupported Size for tilezero! Rows = ", Rows, "Cols = ", RowBytes,
-                             "!\nWe support Size: Rows <= 16 and Cols <= 64!\n");
-  }
+  const auto Shape = tileShape(II, 1, 2, Size, Factor, "tilezero");
+  if (!Shape)
+    return false;
+  const auto [Rows, RowBytes] = *Shape;
   // Fills of other values were rewritten before code generation into a zero
   // fill and a loop over the slices, so every fill here is all zero.
   IRBuilder<> Builder(II);
