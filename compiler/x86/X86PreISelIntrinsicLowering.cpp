@@ -2,6 +2,8 @@
 
 #include "X86PreISelIntrinsicLowering.h"
 
+#include "codegen/CodeGenCallError.h"
+
 #include "llvm/CodeGen/TargetPassConfig.h"
 #include "llvm/IR/IRBuilder.h"
 #include "llvm/IR/InlineAsm.h"
@@ -10,6 +12,8 @@
 #include "llvm/InitializePasses.h"
 #include "llvm/Pass.h"
 #include "llvm/Transforms/Utils/ModuleUtils.h"
+
+#include <optional>
 
 using namespace llvm;
 
@@ -20,6 +24,19 @@ constexpr StringLiteral CoreTypeQueryName = "llvm.x86.zemyx.fast.cpuid.coretype"
 /// number (0: no entry); byte 1024: 255 once the table is filled.
 constexpr unsigned CoreTypeTableEntries = 1024;
 constexpr unsigned CoreTypeReadyByte = 1024;
+
+constexpr StringLiteral CoreTypeInitName = "__init_cpu_core_type";
+constexpr StringLiteral CoreTypeTableName = "__cpu_core_type";
+constexpr StringLiteral CoreTypeDetectName = "__detect_cpu_core_type";
+
+/// The name of a global of `M` the lowering would use but that is already
+/// something else: a value other than a function of type `Type`.
+std::optional<StringRef> conflictingFunction(const Module &M, StringRef Name, FunctionType *Type) {
+  const GlobalValue *Existing = M.getNamedValue(Name);
+  if (Existing && (!isa<Function>(Existing) || Existing->getValueType() != Type))
+    return Name;
+  return std::nullopt;
+}
 
 } // namespace
 
@@ -36,14 +53,30 @@ bool llvm::lowerFastCpuIdCoreType(Function &F) {
   Type *I8 = Type::getInt8Ty(Ctx);
   Type *I32 = Type::getInt32Ty(Ctx);
   Type *I64 = Type::getInt64Ty(Ctx);
-  // The constructor fills the table and sets its readiness byte.
-  FunctionCallee Init =
-      M.getOrInsertFunction("__init_cpu_core_type", FunctionType::get(Type::getVoidTy(Ctx), false));
-  appendToGlobalCtors(M, cast<Function>(Init.getCallee()), 65535);
+  FunctionType *InitType = FunctionType::get(Type::getVoidTy(Ctx), false);
+  FunctionType *DetectType = FunctionType::get(I8, false);
   auto *TableType = ArrayType::get(I8, CoreTypeTableEntries + 1);
-  auto *Table = cast<GlobalVariable>(M.getOrInsertGlobal("__cpu_core_type", TableType));
+  // The program's own globals of these names would be run, read or called
+  // in the runtime's place.
+  std::optional<StringRef> Conflict = conflictingFunction(M, CoreTypeInitName, InitType);
+  if (!Conflict)
+    Conflict = conflictingFunction(M, CoreTypeDetectName, DetectType);
+  const GlobalValue *ExistingTable = M.getNamedValue(CoreTypeTableName);
+  if (!Conflict && ExistingTable &&
+      (!isa<GlobalVariable>(ExistingTable) || ExistingTable->getValueType() != TableType))
+    Conflict = CoreTypeTableName;
+  if (Conflict) {
+    for (CallInst *C : Calls)
+      reportCodeGenCallError(*C, "the core-type query needs the name " + *Conflict +
+                                     ", which the module gives to another global");
+    return false;
+  }
+  // The constructor fills the table and sets its readiness byte.
+  FunctionCallee Init = M.getOrInsertFunction(CoreTypeInitName, InitType);
+  appendToGlobalCtors(M, cast<Function>(Init.getCallee()), 65535);
+  auto *Table = cast<GlobalVariable>(M.getOrInsertGlobal(CoreTypeTableName, TableType));
   Table->setUnnamedAddr(GlobalValue::UnnamedAddr::Local);
-  FunctionCallee Detect = M.getOrInsertFunction("__detect_cpu_core_type", FunctionType::get(I8, false));
+  FunctionCallee Detect = M.getOrInsertFunction(CoreTypeDetectName, DetectType);
   MDNode *TableHitLikely = MDBuilder(Ctx).createBranchWeights(2000, 1);
   InlineAsm *ReadProcessorId =
       InlineAsm::get(FunctionType::get(I32, false), "rdpid ${0:q}", "=r", /*hasSideEffects=*/true,

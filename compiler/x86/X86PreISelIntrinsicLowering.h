@@ -25,7 +25,9 @@ public:
 };
 
 /// Rewrites every call of `F`, a declaration of the query; true when it
-/// rewrote any. The runtime symbols and the constructor are added only then.
+/// rewrote any. The runtime symbols and the constructor are added only then;
+/// when the module already gives one of their names to another global, each
+/// call is reported as an error and none is rewritten.
 /// No subtarget of LLVM 22 has "fast-core-type", so the readiness test is
 /// always emitted.
 bool lowerFastCpuIdCoreType(Function &F);
