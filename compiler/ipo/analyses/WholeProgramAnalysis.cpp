@@ -95,23 +95,13 @@ Function *WholeProgramInfo::getMainFunction() const {
 }
 
 bool WholeProgramInfo::wholeProgramAllExternsAreIntrins() {
+  AllResolved = analyzeAndResolveFunctions() && analyzeAndResolveAliases();
   // The build fails with the message in its log; the process goes on, as
   // the option may come with a build's options.
-  bool Reported = false;
-  auto Check = [&](bool Whole) {
-    if (WholeProgramAssert && !Whole && !Reported) {
-      Reported = true;
-      M->getContext().diagnose(DiagnosticInfoGeneric(
-          "Whole-Program-Analysis: Did not detect whole program", DS_Error));
-    }
-  };
-  const bool FunctionsResolved = analyzeAndResolveFunctions();
-  Check(FunctionsResolved);
-  const bool Resolved = FunctionsResolved && analyzeAndResolveAliases();
-  Check(Resolved);
+  if (WholeProgramAssert && !AllResolved)
+    M->getContext().diagnose(DiagnosticInfoGeneric(
+        "Whole-Program-Analysis: Did not detect whole program", DS_Error));
 
-  if (Resolved)
-    AllResolved = true;
   const bool Assume = llvm_zemyx_wp_analysis::AssumeWholeProgram;
   if (AllResolved) {
     if (!WholeProgramAssumeHidden && !NoVisibleDefinition && !Assume)
@@ -119,7 +109,7 @@ bool WholeProgramInfo::wholeProgramAllExternsAreIntrins() {
   } else if (!Assume) {
     return false;
   }
-  if (WPUtils.getWholeProgramRead() || WholeProgramAssumeRead)
+  if (isWholeProgramRead())
     WholeProgramSafe = WPUtils.getLinkingExecutable() || WholeProgramAssumeExecutable;
   return WholeProgramSafe;
 }
