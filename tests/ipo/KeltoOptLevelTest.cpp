@@ -77,6 +77,22 @@ TEST(KeltoOptLevel, FunctionsSeeTheModuleLevelCachedBeforeThem) {
   EXPECT_EQ(B.functionLevel(), 2u);
 }
 
+/// A module pass that claims to have changed everything.
+struct ChangesEverything : PassInfoMixin<ChangesEverything> {
+  PreservedAnalyses run(Module &, ModuleAnalysisManager &) { return PreservedAnalyses::none(); }
+};
+
+TEST(KeltoOptLevel, TheInitialisedLevelOutlivesLaterTransformations) {
+  Managers A;
+  A.init(0);
+  EXPECT_EQ(A.functionLevel(), 0u);
+  ModulePassManager MPM;
+  MPM.addPass(ChangesEverything());
+  MPM.run(*A.M, A.MAM);
+  EXPECT_EQ(A.moduleLevel(), 0u);
+  EXPECT_EQ(A.functionLevel(), 0u);
+}
+
 TEST(KeltoOptLevel, TheOptionForcesEveryComputedLevelButNotTheInitialisation) {
   OptionOverride<int> Forced("kelto-opt-level", 0);
   Managers A;

@@ -22,6 +22,12 @@ KeltoOptLevel::KeltoOptLevel(unsigned Level)
     : Level(KeltoOptLevelOption != -1 ? static_cast<unsigned>(KeltoOptLevelOption.getValue())
                                       : Level) {}
 
+bool KeltoOptLevel::invalidate(Function &, const PreservedAnalyses &PA,
+                               FunctionAnalysisManager::Invalidator &) {
+  auto PAC = PA.getChecker<KeltoOptLevelAnalysis>();
+  return !PAC.preserved() && !PAC.preservedSet<AllAnalysesOn<Function>>();
+}
+
 KeltoOptLevel KeltoOptLevelAnalysis::run(Module &, ModuleAnalysisManager &) {
   return KeltoOptLevel(2);
 }

@@ -24,6 +24,15 @@ public:
   unsigned getOptLevel() const { return Level; }
   void setOptLevel(unsigned L) { Level = L; }
 
+  /// A module's level is set, not computed from the IR: it survives every
+  /// transformation.
+  bool invalidate(Module &, const PreservedAnalyses &, ModuleAnalysisManager::Invalidator &) {
+    return false;
+  }
+  /// A function's level is a copy of its module's: dropped as any result is.
+  bool invalidate(Function &, const PreservedAnalyses &PA,
+                  FunctionAnalysisManager::Invalidator &);
+
 private:
   unsigned Level;
 };
