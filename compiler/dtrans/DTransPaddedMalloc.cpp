@@ -181,6 +181,12 @@ bool InFunctionPaddingResolver::answerOrPush(Value *V, int &Result) {
 
 Value *InFunctionPaddingResolver::advance(Frame &F, int Last, bool HaveLast) {
   if (auto *Phi = dyn_cast<PHINode>(F.I)) {
+    // A phi without incoming values (in a block nothing reaches) knows of
+    // no padding.
+    if (Phi->getNumIncomingValues() == 0) {
+      F.Acc = 0;
+      return nullptr;
+    }
     if (HaveLast) {
       F.Acc = std::min(F.Acc, Last);
       if (Last < 1)

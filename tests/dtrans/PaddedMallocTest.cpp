@@ -192,6 +192,16 @@ TEST(PaddingForValue, WalksGepsCastsPhisAndSelects) {
     EXPECT_EQ(getPaddingForValue(Named(*module, "f", row.value)), row.padding) << row.value;
   Function* f = module->getFunction("f");
   EXPECT_EQ(getPaddingForValue(f->getArg(0)), 0);
+  // A phi without incoming values, in a block nothing reaches (only the API
+  // makes one): no padding, not the walk's starting bound.
+  BasicBlock* dead = BasicBlock::Create(ctx, "dead", f);
+  PHINode* empty = PHINode::Create(PointerType::get(ctx, 0), 0, "empty", dead);
+  ReturnInst::Create(ctx, dead);
+  EXPECT_EQ(getPaddingForValue(empty), 0);
+  EXPECT_EQ(getPaddingForValue(GetElementPtrInst::Create(Type::getInt8Ty(ctx), empty,
+                                                         {ConstantInt::get(Type::getInt64Ty(ctx), 4)},
+                                                         "past", dead->getTerminator()->getIterator())),
+            0);
   EXPECT_EQ(getPaddingForValue(module->getGlobalVariable("g")), 0);
   EXPECT_EQ(getPaddingForValue(nullptr), 0);
 }
