@@ -145,6 +145,33 @@ TEST_F(TreeFormInserter, LocationsBreakTheTie) {
   }
 }
 
+TEST_F(TreeFormInserter, LocationsRefineAStructuralBound) {
+  // The report before the group is L20; locations then pick the spot among
+  // the later children, and nested children are searched too.
+  struct Row {
+    const char *name;
+    unsigned line;
+    std::vector<std::string> expected;
+  } rows[] = {
+      {"between lines 30 and 40", 35, {"L10", "L20", "L30", "R", "L40"}},
+      {"between lines 20 and 30", 25, {"L10", "L20", "R", "L30", "L40"}},
+      {"after everything", 50, {"L10", "L20", "L30", "L40", "R"}},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    OptReport A = parentWith({"L10", "L20", "L30", "L40"}, {10, 20, 30, 40});
+    const OptReport L30 = child(A, 2);
+    report("L32", Locations_.at(32, 1)).moveAsLastChildDeep(L30);
+    const OptReport Group[] = {report("R", Locations_.at(row.line, 1))};
+    OptReport::TreeInserter Inserter(Group);
+    EXPECT_FALSE(Inserter.tryInsertionUsingAncestor(A));
+    EXPECT_FALSE(Inserter.tryInsertionUsingPredReport(child(A, 1)));
+    Inserter.insert();
+    EXPECT_EQ(childTitles(A), row.expected);
+    EXPECT_EQ(childTitles(L30), (std::vector<std::string>{"L32"}));
+  }
+}
+
 TEST_F(TreeFormInserter, InlinedLocationsCountAtTheirOutermostCallSite) {
   OptReport A = parentWith({"L10", "L20", "L30"}, {10, 20, 30});
   // Line 2 of the inlined code, called from line 25.

@@ -221,8 +221,7 @@ private:
   /// moved next to it, in array order.
   void placeOtherReports(size_t K);
   std::optional<size_t> pendingIndex(OptReport R) const;
-  bool setBeforeToLastEarlierDebugLoc(const DILocation *L, OptReport N, OptReport S);
-  bool setAfterToFirstLaterDebugLoc(const DILocation *L, OptReport N, OptReport S);
+  bool setBoundToNearestDebugLoc(const DILocation *L, OptReport N, OptReport S, bool Backward);
 
   ArrayRef<OptReport> Reports;
   OptReport Ancestor, Before, After;

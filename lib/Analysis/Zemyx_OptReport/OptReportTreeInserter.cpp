@@ -10,6 +10,8 @@
 
 #include "llvm/IR/DebugInfoMetadata.h"
 
+#include <algorithm>
+
 using namespace llvm;
 
 namespace {
@@ -184,55 +186,33 @@ bool OptReport::TreeInserter::attemptPlacement() {
   return false;
 }
 
-bool OptReport::TreeInserter::setBeforeToLastEarlierDebugLoc(const DILocation *L, OptReport N,
-                                                             OptReport S) {
+bool OptReport::TreeInserter::setBoundToNearestDebugLoc(const DILocation *L, OptReport N,
+                                                       OptReport S, bool Backward) {
+  // Backward sets Before to the last report earlier than L; forward sets
+  // After to the first later one. The walk leaves S's siblings on its side,
+  // nearest first, and descends into the first one with children.
+  OptReport &Bound = Backward ? Before : After;
   while (N) {
-    SmallVector<OptReport, 8> Earlier;
+    SmallVector<OptReport, 8> Side;
+    bool Past = !S;
     for (OptReport C : N.children()) {
-      if (C == S)
-        break;
-      Earlier.push_back(C);
+      if (C == S) {
+        if (Backward)
+          break;
+        Past = true;
+      } else if (Backward || Past) {
+        Side.push_back(C);
+      }
     }
+    if (Backward)
+      std::reverse(Side.begin(), Side.end());
     OptReport Descend;
-    for (OptReport R : reverse(Earlier)) {
-      if (R == Before)
+    for (OptReport R : Side) {
+      if (R == Bound)
         return false;
-      if (isEarlier(outermost(R.debugLoc()), L)) {
-        Before = R;
-        return attemptPlacement();
-      }
-      if (R.frontChild()) {
-        Descend = R;
-        break;
-      }
-    }
-    if (Descend) {
-      N = Descend;
-      S = nullptr;
-      continue;
-    }
-    if (N == Ancestor)
-      return false;
-    S = N;
-    N = N.parent();
-  }
-  return false;
-}
-
-bool OptReport::TreeInserter::setAfterToFirstLaterDebugLoc(const DILocation *L, OptReport N,
-                                                           OptReport S) {
-  while (N) {
-    bool Started = !S;
-    OptReport Descend;
-    for (OptReport R : N.children()) {
-      if (!Started) {
-        Started = R == S;
-        continue;
-      }
-      if (R == After)
-        return false;
-      if (isEarlier(L, outermost(R.debugLoc()))) {
-        After = R;
+      const DILocation *RL = outermost(R.debugLoc());
+      if (Backward ? isEarlier(RL, L) : isEarlier(L, RL)) {
+        Bound = R;
         return attemptPlacement();
       }
       if (R.frontChild()) {
@@ -274,7 +254,7 @@ void OptReport::TreeInserter::insert() {
   for (OptReport R : Reports) {
     if (const DILocation *L = outermost(R.debugLoc())) {
       const OptReport Start = After ? After.parent() : Ancestor;
-      if (Start && setBeforeToLastEarlierDebugLoc(L, Start, After))
+      if (Start && setBoundToNearestDebugLoc(L, Start, After, /*Backward=*/true))
         return;
       break;
     }
@@ -282,7 +262,7 @@ void OptReport::TreeInserter::insert() {
   for (OptReport R : reverse(Reports)) {
     if (const DILocation *L = outermost(R.debugLoc())) {
       const OptReport Start = Before ? Before.parent() : Ancestor;
-      if (Start && setAfterToFirstLaterDebugLoc(L, Start, Before))
+      if (Start && setBoundToNearestDebugLoc(L, Start, Before, /*Backward=*/false))
         return;
       break;
     }
