@@ -8,6 +8,7 @@
 #include <llvm/Analysis/AliasAnalysis.h>
 #include <llvm/Analysis/MemoryLocation.h>
 #include <llvm/Analysis/ScalarEvolutionExpressions.h>
+#include <llvm/IR/DebugInfoMetadata.h>
 #include <llvm/IR/InstIterator.h>
 #include <llvm/IR/Instructions.h>
 
@@ -215,6 +216,29 @@ TEST(ScopedScalarEvolution, MarkersStopTheStockAnalysisLookingThrough) {
   EXPECT_EQ(S.SE.getSCEV(value(S.F, "w")), SE.getSCEV(value(S.F, "w")));
   // The stock analysis sees through both.
   EXPECT_NE(SE.getSCEV(value(S.F, "u")), ThreeM);
+}
+
+TEST(ScopedScalarEvolution, MarkersAreFoundNextToADebugLocation) {
+  zemyx_test::AnalysedModule AM(Fixture);
+  ASSERT_TRUE(AM.ok());
+  Scoped S(AM, "marked");
+  LLVMContext &Context = S.F.getContext();
+  DIFile *File = DIFile::get(Context, "a.c", "/src");
+  auto *Unit = DICompileUnit::getDistinct(
+      Context, /*SourceLanguage=*/2, File, "", false, "", 0, "", DICompileUnit::FullDebug, nullptr,
+      nullptr, nullptr, nullptr, nullptr, 0, true, false, DICompileUnit::DebugNameTableKind::None,
+      false, "", "");
+  auto *Sub = DISubprogram::getDistinct(Context, File, "marked", "", File, 1, nullptr, 1, nullptr,
+                                        0, 0, DINode::FlagZero, DISubprogram::SPFlagDefinition,
+                                        Unit);
+  for (Instruction &I : instructions(S.F))
+    I.setDebugLoc(DILocation::get(Context, 1, 1, Sub));
+  ScalarEvolution &SE = S.SE.getUnscopedSE();
+  Value *M = value(S.F, "m");
+  const SCEV *ThreeM = SE.getMulExpr(SE.getConstant(M->getType(), 3), SE.getUnknown(M));
+  EXPECT_EQ(S.SE.getSCEV(M), SE.getUnknown(M));
+  EXPECT_EQ(S.SE.getSCEV(value(S.F, "k")), ThreeM);
+  EXPECT_EQ(S.SE.getSCEV(value(S.F, "w")), SE.getSCEV(value(S.F, "w")));
 }
 
 TEST(ScopedScalarEvolution, MarkerKindsRegisterTogether) {

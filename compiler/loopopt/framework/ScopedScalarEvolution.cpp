@@ -98,7 +98,9 @@ unsigned llvm::loopopt::getHIRMDKindID(LLVMContext &Context, HIRLiveKind Kind) {
 }
 
 MDNode *llvm::loopopt::getHIRMetadata(const Instruction *I, HIRLiveKind Kind) {
-  if (!I->hasMetadata())
+  // With debug info every instruction has metadata; the kind lookups are
+  // only worth doing for those that carry more than a location.
+  if (!I->hasMetadataOtherThanDebugLoc())
     return nullptr;
   return I->getMetadata(getHIRMDKindID(I->getContext(), Kind));
 }
