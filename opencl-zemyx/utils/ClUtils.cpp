@@ -347,12 +347,6 @@ void CopyPattern(const void* pattern, size_t patternSize, void* dst, size_t dstS
     auto* out = static_cast<unsigned char*>(dst);
     if (patternSize == 0 || dstSize == 0)
         return;
-    if (!stream &&
-        std::all_of(src + 1, src + patternSize, [&](unsigned char b) { return b == src[0]; }))
-    {
-        memset(out, src[0], dstSize);
-        return;
-    }
     if (patternSize > kBlockPatternLimit || dstSize <= patternSize)
     {
         for (size_t offset = 0; offset < dstSize; offset += patternSize)
