@@ -190,7 +190,6 @@ unsigned int TBBTaskExecutor::Init(unsigned int uiNumOfThreads, ocl_prof_data* p
     return gWorker_threads;
 }
 
-
 void TBBTaskExecutor::InitTBBNuma()
 {
     // Environment only, and not at all in a set-user-id process.
