@@ -65,11 +65,10 @@ static bool acceptsVariants(const Function *F) {
          none_of(F->args(), [](const Argument &A) { return A.hasByRefAttr(); });
 }
 
-bool SGSizeCollectorPass::runImpl(Module &M) {
+bool SGSizeCollectorPass::runImpl(Module &M, CallGraph &CG) {
   if (!SYCLEnableDirectFunctionCallVectorization || CompilationUtils::isGeneratedFromOMP(M))
     return false;
 
-  CallGraph CG(M);
   MapVector<Function *, SmallSet<unsigned, 4>> Widths;
   for (Function *Kernel : KernelList(&M).getList()) {
     if (!Kernel || (Kernel->hasOptNone() && !SYCLEnableO0Vectorization))
@@ -126,8 +125,8 @@ static PreservedAnalyses preservedAfter(bool Changed) {
   return PA;
 }
 
-PreservedAnalyses SGSizeCollectorPass::run(Module &M, ModuleAnalysisManager &) {
-  return preservedAfter(runImpl(M));
+PreservedAnalyses SGSizeCollectorPass::run(Module &M, ModuleAnalysisManager &MAM) {
+  return preservedAfter(runImpl(M, MAM.getResult<CallGraphAnalysis>(M)));
 }
 
 /// The entries of a "vector_function_ptrs" list: split at the commas that
@@ -164,7 +163,7 @@ static Function *firstTableFunction(Module &M, StringRef TableName) {
   return dyn_cast<Function>(First->stripPointerCasts());
 }
 
-bool SGSizeCollectorIndirectPass::runImpl(Module &M, CallGraph &) {
+bool SGSizeCollectorIndirectPass::runImpl(Module &M) {
   if (!SYCLEnableVectorVariantPasses)
     return false;
   std::set<unsigned> Widths;
@@ -227,6 +226,6 @@ bool SGSizeCollectorIndirectPass::runImpl(Module &M, CallGraph &) {
   return Changed;
 }
 
-PreservedAnalyses SGSizeCollectorIndirectPass::run(Module &M, ModuleAnalysisManager &MAM) {
-  return preservedAfter(runImpl(M, MAM.getResult<CallGraphAnalysis>(M)));
+PreservedAnalyses SGSizeCollectorIndirectPass::run(Module &M, ModuleAnalysisManager &) {
+  return preservedAfter(runImpl(M));
 }

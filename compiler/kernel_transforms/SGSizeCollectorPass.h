@@ -46,7 +46,7 @@ public:
 
   PreservedAnalyses run(Module &M, ModuleAnalysisManager &MAM);
   /// True when some function got variants.
-  bool runImpl(Module &M);
+  bool runImpl(Module &M, CallGraph &CG);
 
 private:
   VFISAKind m_ISA;
@@ -58,7 +58,7 @@ public:
 
   PreservedAnalyses run(Module &M, ModuleAnalysisManager &MAM);
   /// True when an attribute was set.
-  bool runImpl(Module &M, CallGraph &CG);
+  bool runImpl(Module &M);
 
 private:
   VFISAKind m_ISA;

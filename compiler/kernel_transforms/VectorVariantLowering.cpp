@@ -12,7 +12,7 @@
 
 using namespace llvm;
 
-bool VectorVariantLowering::runImpl(Module &M, CallGraph &) {
+bool VectorVariantLowering::runImpl(Module &M) {
   if (!SYCLEnableVectorVariantPasses)
     return false;
   bool Changed = false;
@@ -51,8 +51,8 @@ bool VectorVariantLowering::runImpl(Module &M, CallGraph &) {
   return Changed;
 }
 
-PreservedAnalyses VectorVariantLowering::run(Module &M, ModuleAnalysisManager &MAM) {
-  if (!runImpl(M, MAM.getResult<CallGraphAnalysis>(M)))
+PreservedAnalyses VectorVariantLowering::run(Module &M, ModuleAnalysisManager &) {
+  if (!runImpl(M))
     return PreservedAnalyses::all();
   PreservedAnalyses PA;
   PA.preserve<CallGraphAnalysis>();

@@ -14,15 +14,13 @@
 
 namespace llvm {
 
-class CallGraph;
-
 class VectorVariantLowering : public PassInfoMixin<VectorVariantLowering> {
 public:
   explicit VectorVariantLowering(VFISAKind ISA = VFISAKind::SSE) : m_ISA(ISA) {}
 
   PreservedAnalyses run(Module &M, ModuleAnalysisManager &MAM);
   /// Whether a call site changed.
-  bool runImpl(Module &M, CallGraph &CG);
+  bool runImpl(Module &M);
 
 private:
   VFISAKind m_ISA;
