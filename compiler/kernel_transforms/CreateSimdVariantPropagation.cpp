@@ -23,7 +23,7 @@ bool CreateSimdVariantPropagation::runImpl(Module &M) {
   MapVector<Function *, SetVector<std::string, std::vector<std::string>, std::set<std::string>>>
       Requests;
   for (Function &Creator : M) {
-    if (Creator.hasOptNone() || !Creator.getName().starts_with("__zemyx_create_simd_variant"))
+    if (Creator.hasOptNone() || !VectorizerUtils::isSimdVariantCreator(Creator.getName()))
       continue;
     for (User *U : Creator.users()) {
       auto *Call = dyn_cast<CallInst>(U);

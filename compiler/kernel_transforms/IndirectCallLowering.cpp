@@ -20,7 +20,7 @@ static constexpr StringLiteral VectorVariantsAttr = "vector-variants";
 bool IndirectCallLowering::resolveZemyxCreateSIMDVariant(Module &M) {
   bool Changed = false;
   for (Function &F : M) {
-    if (!F.getName().starts_with("__zemyx_create_simd_variant"))
+    if (!VectorizerUtils::isSimdVariantCreator(F.getName()))
       continue;
     for (User *U : make_early_inc_range(F.users())) {
       auto *Call = dyn_cast<CallInst>(U);
@@ -73,7 +73,7 @@ bool IndirectCallLowering::runImpl(Module &M) {
     for (Instruction &I : instructions(F)) {
       auto *C = dyn_cast<CallInst>(&I);
       auto *Callee = C ? dyn_cast<Function>(C->getCalledOperand()) : nullptr;
-      if (!Callee || !Callee->getName().starts_with("__zemyx_indirect_call") ||
+      if (!Callee || !VectorizerUtils::isIndirectCallFunction(Callee->getName()) ||
           C->arg_size() == 0)
         continue;
       FunctionType *FT = C->getFunctionType();

@@ -36,7 +36,6 @@ static cl::opt<bool, true> EnableDirectSubgroupFunctionCallVectorizationOption(
 
 static constexpr StringLiteral VectorVariantsAttr = "vector-variants";
 static constexpr StringLiteral VectorFunctionPtrsAttr = "vector_function_ptrs";
-static constexpr StringLiteral IndirectCallPrefix = "__zemyx_indirect_call";
 
 std::string CompilationUtils::getVectorVariantPair(VFISAKind ISA, unsigned VF,
                                                    unsigned NumParams, StringRef ScalarName) {
@@ -214,8 +213,8 @@ bool SGSizeCollectorIndirectPass::runImpl(Module &M) {
       // need not be the callee's.
       auto *Call = dyn_cast<CallBase>(&I);
       auto *Callee = Call ? dyn_cast<Function>(Call->getCalledOperand()) : nullptr;
-      if (!Callee || Callee->getName().size() <= 20 ||
-          !Callee->getName().starts_with(IndirectCallPrefix) || Call->arg_size() == 0 ||
+      if (!Callee || !VectorizerUtils::isIndirectCallFunction(Callee->getName()) ||
+          Call->arg_size() == 0 ||
           Call->hasFnAttr(VectorVariantsAttr))
         continue;
       Call->addFnAttr(Attribute::get(F.getContext(), VectorVariantsAttr,

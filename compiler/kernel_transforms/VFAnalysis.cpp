@@ -164,7 +164,7 @@ bool VFAnalysisInfo::hasUnsupportedPatterns(Function *Kernel) {
           return false;
         return F->hasFnAttribute(KernelAttribute::HasSubGroups) ||
                F->hasFnAttribute(KernelAttribute::CallOnce) ||
-               F->getName().starts_with("__zemyx_indirect_call");
+               VectorizerUtils::isIndirectCallFunction(F->getName());
       }))
     return true;
   KernelMetadataAPI Metadata(Kernel);

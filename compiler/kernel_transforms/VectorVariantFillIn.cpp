@@ -97,7 +97,7 @@ bool VectorVariantFillIn::runImpl(Module &M) {
     for (Instruction &I : instructions(F)) {
       auto *Call = dyn_cast<CallInst>(&I);
       auto *Callee = Call ? dyn_cast<Function>(Call->getCalledOperand()) : nullptr;
-      if (!Callee || !Callee->getName().starts_with("__zemyx_create_simd_variant") ||
+      if (!Callee || !VectorizerUtils::isSimdVariantCreator(Callee->getName()) ||
           !Call->hasFnAttr("vector-variants"))
         continue;
       const StringRef Name = Call->getFnAttr("vector-variants").getValueAsString();

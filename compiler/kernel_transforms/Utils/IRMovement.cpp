@@ -11,6 +11,7 @@
 #include "Utils/IndirectCallInfo.h"
 #include "Utils/LoopUtils.h"
 #include "Utils/ParameterType.h"
+#include "Utils/VectorizerUtils.h"
 #include "metadata/KernelMetadataAPI.h"
 
 #include "llvm/ADT/DepthFirstIterator.h"
@@ -42,7 +43,6 @@ constexpr size_t RecursionSizeFactor = 65535;
 constexpr StringLiteral LocalIdsArgName = "local.ids";
 constexpr StringLiteral PatchedSuffix = "patched";
 constexpr StringLiteral VectorFunctionPtrsAttr = "vector_function_ptrs";
-constexpr StringLiteral IndirectCallPrefix = "__zemyx_indirect_call";
 
 /// Adds the users of pointer `P` that lie in `I`'s block before `I`. False
 /// when a user is a constant expression.
@@ -463,7 +463,7 @@ void patchNotInlinedTIDUserFunc(
             if (auto *callInst = dyn_cast<CallInst>(call))
               callSites.insert(callInst);
       }
-      if (G.getName().starts_with(IndirectCallPrefix)) {
+      if (VectorizerUtils::isIndirectCallFunction(G.getName())) {
         toPatch.insert(&G);
         for (User *user : G.users())
           if (auto *call = dyn_cast<CallInst>(user))

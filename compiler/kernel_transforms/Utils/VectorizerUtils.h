@@ -8,6 +8,8 @@
 #ifndef ZEMYX_KERNEL_TRANSFORMS_UTILS_VECTORIZERUTILS_H
 #define ZEMYX_KERNEL_TRANSFORMS_UTILS_VECTORIZERUTILS_H
 
+#include "llvm/ADT/StringRef.h"
+
 namespace llvm {
 
 namespace Intrinsic {
@@ -37,6 +39,17 @@ extern bool SYCLEnableByvalByrefFunctionCallVectorization;
 extern bool SYCLEnableVectorVariantPasses;
 
 namespace VectorizerUtils {
+
+/// A placeholder through which a kernel calls a function-pointer table
+/// ("__zemyx_indirect_call..."); IndirectCallLowering replaces its calls.
+inline bool isIndirectCallFunction(StringRef Name) {
+  return Name.starts_with("__zemyx_indirect_call");
+}
+/// A placeholder that asks for a SIMD variant of a function
+/// ("__zemyx_create_simd_variant...").
+inline bool isSimdVariantCreator(StringRef Name) {
+  return Name.starts_with("__zemyx_create_simd_variant");
+}
 
 /// A vector of `Width` lanes of `V`: an "insert" of `V` at lane 0 into an
 /// undefined vector, then a "vector" shuffle with an all-zero mask, both
