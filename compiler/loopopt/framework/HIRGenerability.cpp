@@ -178,25 +178,26 @@ bool llvm::loopopt::isKnownLoopDirective(const Instruction *I, bool IsBegin,
   const auto *Call = dyn_cast_or_null<CallBase>(I);
   if (!Call || Call->getNumOperandBundles() == 0)
     return false;
-  StringRef Tag = Call->getOperandBundleAt(0).getTagName();
-  static constexpr StringLiteral Begin[] = {"DIR.OMP.PARALLEL.LOOP", "DIR.PRAGMA.BLOCK_LOOP",
-                                            "DIR.OMP.SIMD", "DIR.PRAGMA.PREFETCH_LOOP"};
-  static constexpr StringLiteral BeginMore[] = {"DIR.PRAGMA.DISTRIBUTE_POINT",
-                                                "DIR.VPO.GUARD.MEM.MOTION"};
-  static constexpr StringLiteral End[] = {"DIR.OMP.END.PARALLEL.LOOP", "DIR.PRAGMA.END.BLOCK_LOOP",
-                                          "DIR.OMP.END.SIMD", "DIR.PRAGMA.END.PREFETCH_LOOP"};
-  static constexpr StringLiteral EndMore[] = {"DIR.PRAGMA.END.DISTRIBUTE_POINT",
-                                              "DIR.VPO.END.GUARD.MEM.MOTION"};
-  for (StringRef T : IsBegin ? ArrayRef<StringLiteral>(Begin) : ArrayRef<StringLiteral>(End))
-    if (Tag == T)
-      return true;
-  if (OnlyLoopDirectives)
+  switch (vpo::VPOAnalysisUtils::getDirectiveID(Call->getOperandBundleAt(0).getTagName())) {
+  case DIR_OMP_PARALLEL_LOOP:
+  case DIR_PRAGMA_BLOCK_LOOP:
+  case DIR_OMP_SIMD:
+  case DIR_PRAGMA_PREFETCH_LOOP:
+    return IsBegin;
+  case DIR_OMP_END_PARALLEL_LOOP:
+  case DIR_PRAGMA_END_BLOCK_LOOP:
+  case DIR_OMP_END_SIMD:
+  case DIR_PRAGMA_END_PREFETCH_LOOP:
+    return !IsBegin;
+  case DIR_PRAGMA_DISTRIBUTE_POINT:
+  case DIR_VPO_GUARD_MEM_MOTION:
+    return IsBegin && !OnlyLoopDirectives;
+  case DIR_PRAGMA_END_DISTRIBUTE_POINT:
+  case DIR_VPO_END_GUARD_MEM_MOTION:
+    return !IsBegin && !OnlyLoopDirectives;
+  default:
     return false;
-  for (StringRef T :
-       IsBegin ? ArrayRef<StringLiteral>(BeginMore) : ArrayRef<StringLiteral>(EndMore))
-    if (Tag == T)
-      return true;
-  return false;
+  }
 }
 
 Instruction *llvm::loopopt::getBeginLoopDirective(const Loop &L) {

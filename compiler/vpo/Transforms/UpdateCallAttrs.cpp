@@ -9,7 +9,9 @@
 #include "VecClone/VectorVariantSignature.h"
 #include "metadata/KernelMetadataAPI.h"
 
+#include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/SmallPtrSet.h"
+#include "llvm/ADT/StringMap.h"
 #include "llvm/Analysis/CallGraph.h"
 #include "llvm/IR/InstIterator.h"
 #include "llvm/IR/Instructions.h"
@@ -85,9 +87,45 @@ PreservedAnalyses UpdateCallAttrs::run(Module &M, ModuleAnalysisManager &MAM) {
   unsigned VL = 0;
   const SetVector<Function *> SingleTask =
       collectFunctionsCalledInSingleTask(M, MAM.getResult<CallGraphAnalysis>(M), VL);
+  // Each single-task callee's rows, found in one scan of the table, and its
+  // variant list, built at its first call: the table holds every built-in's
+  // rows, and a module calls one built-in from many places.
   std::optional<CompilationUtils::VectInfoSnapshot> Table;
-  if (!SingleTask.empty())
+  StringMap<SmallVector<unsigned, 4>> RowsByName;
+  if (!SingleTask.empty()) {
     Table = CompilationUtils::getExtendedVectInfos();
+    for (Function *F : SingleTask)
+      RowsByName.try_emplace(F->getName());
+    for (unsigned Row = 0, E = Table->size(); Row != E; ++Row)
+      if (auto It = RowsByName.find(std::get<0>((*Table)[Row])); It != RowsByName.end())
+        It->second.push_back(Row);
+  }
+  DenseMap<Function *, std::string> VariantLists;
+  auto VariantListOf = [&](Function &Callee) -> const std::string & {
+    auto [Slot, Inserted] = VariantLists.try_emplace(&Callee);
+    if (!Inserted)
+      return Slot->second;
+    std::string &List = Slot->second;
+    for (unsigned Row : RowsByName.lookup(Callee.getName())) {
+      const std::string &Descriptor = std::get<2>((*Table)[Row]);
+      std::optional<VFInfo> Info = CompilationUtils::demangleForVFABI(Descriptor);
+      // A row whose parameters are not the built-in's is not its variant.
+      if (!Info || Info->isMasked() || VectorizerUtils::getVFLength(*Info) != VL ||
+          Info->Shape.Parameters.size() != Callee.arg_size())
+        continue;
+      if (!List.empty())
+        List += ',';
+      List += Descriptor;
+      SmallVector<Type *, 8> ArgTypes;
+      Type *ReturnType = nullptr;
+      vpo::buildVectorVariantLogicalSignature(Callee, *Info, nullptr, ArgTypes, ReturnType);
+      FunctionType *VariantType = nullptr;
+      SmallVector<unsigned, 8> Chunks(ArgTypes.size(), 1);
+      vpo::getOrInsertVectorVariantFunction(VariantType, Callee, *Info, ArgTypes, ReturnType,
+                                            Chunks, 1);
+    }
+    return List;
+  };
 
   bool Changed = false;
   for (Function &F : M) {
@@ -97,27 +135,7 @@ PreservedAnalyses UpdateCallAttrs::run(Module &M, ModuleAnalysisManager &MAM) {
       if (!Callee || Callee->getFunctionType() != Call->getFunctionType())
         continue;
       if (Table && SingleTask.contains(Callee)) {
-        std::string List;
-        for (const auto &[Scalar, Kind, Descriptor] : *Table) {
-          if (Scalar != Callee->getName())
-            continue;
-          std::optional<VFInfo> Info = CompilationUtils::demangleForVFABI(Descriptor);
-          // A row whose parameters are not the built-in's is not its variant.
-          if (!Info || Info->isMasked() || VectorizerUtils::getVFLength(*Info) != VL ||
-              Info->Shape.Parameters.size() != Callee->arg_size())
-            continue;
-          if (!List.empty())
-            List += ',';
-          List += Descriptor;
-          SmallVector<Type *, 8> ArgTypes;
-          Type *ReturnType = nullptr;
-          vpo::buildVectorVariantLogicalSignature(*Callee, *Info, nullptr, ArgTypes, ReturnType);
-          FunctionType *VariantType = nullptr;
-          SmallVector<unsigned, 8> Chunks(ArgTypes.size(), 1);
-          vpo::getOrInsertVectorVariantFunction(VariantType, *Callee, *Info, ArgTypes,
-                                                ReturnType, Chunks, 1);
-        }
-        if (!List.empty()) {
+        if (const std::string &List = VariantListOf(*Callee); !List.empty()) {
           Call->addFnAttr(Attribute::get(Call->getContext(), "vector-function-abi-variant", List));
           Changed = true;
         }
