@@ -5,7 +5,8 @@
 // the time. Counters: the constraints collected, and the heap in use at the
 // peak of a run and after it (the constraint list is freed after solving;
 // the result keeps the nodes and maps for the queries). The limits are
-// lifted so that the larger module is solved, not given up.
+// lifted so that the larger module is solved, not given up. A second
+// benchmark times the function mod/ref sets on generated call graphs.
 
 #include "andersen/AndersensAA.h"
 
@@ -178,5 +179,65 @@ void BM_SolveGenerated(benchmark::State &State) {
 
 // About 100,000 and 200,000 constraints.
 BENCHMARK(BM_SolveGenerated)->Arg(44)->Arg(88)->Unit(benchmark::kMillisecond);
+
+/// `Count` internal functions in cycles of 50: each writes a global of its
+/// own and calls the next of its cycle; an external function calls the
+/// first of every cycle. Every set of a cycle ends with the cycle's 50
+/// globals, the caller's with all of them.
+std::unique_ptr<Module> generateCallGraph(LLVMContext &Context, unsigned Count) {
+  constexpr unsigned Cycle = 50;
+  auto M = std::make_unique<Module>("callgraph", Context);
+  M->setDataLayout("e-m:e-p270:32:32-p271:32:32-p272:64:64-i64:64-i128:128-f80:128-n8:16:32:64-S128");
+  M->setTargetTriple(Triple("x86_64-unknown-linux-gnu"));
+  Type *I32 = Type::getInt32Ty(Context);
+  FunctionType *FT = FunctionType::get(Type::getVoidTy(Context), {I32}, false);
+  std::vector<Function *> Fs;
+  for (unsigned F = 0; F < Count; ++F)
+    Fs.push_back(Function::Create(FT, GlobalValue::InternalLinkage, Twine("f") + Twine(F), *M));
+  for (unsigned F = 0; F < Count; ++F) {
+    auto *Global = new GlobalVariable(*M, I32, false, GlobalValue::InternalLinkage,
+                                      ConstantInt::get(I32, 0), Twine("g") + Twine(F));
+    Function *Fn = Fs[F];
+    IRBuilder<> B(BasicBlock::Create(Context, "entry", Fn));
+    B.CreateStore(Fn->getArg(0), Global);
+    const unsigned First = F - F % Cycle;
+    B.CreateCall(Fs[First + (F + 1 - First) % Cycle], {Fn->getArg(0)});
+    B.CreateRetVoid();
+  }
+  Function *Top = Function::Create(FT, GlobalValue::ExternalLinkage, "top", *M);
+  IRBuilder<> B(BasicBlock::Create(Context, "entry", Top));
+  for (unsigned F = 0; F < Count; F += Cycle)
+    B.CreateCall(Fs[F], {Top->getArg(0)});
+  B.CreateRetVoid();
+  return M;
+}
+
+/// The whole analysis with the function mod/ref sets (second argument 1)
+/// and without them: the difference is the sets' cost. Goal: doubling the
+/// functions costs the sets at most 2.5x the time.
+void BM_ModRefCallGraph(benchmark::State &State) {
+  LLVMContext Context;
+  std::unique_ptr<Module> M = generateCallGraph(Context, static_cast<unsigned>(State.range(0)));
+  TargetLibraryInfoImpl TLII(M->getTargetTriple());
+  TargetLibraryInfo TLI(TLII);
+  const auto GetTLI = [&](Function &) -> const TargetLibraryInfo & { return TLI; };
+  const bool WithSets = State.range(1) != 0;
+  for (auto _ : State) {
+    auto Result = std::make_unique<AndersensAAResult>(M->getDataLayout(), GetTLI, false);
+    Result->RunAndersensAnalysis(*M, !WithSets);
+    if (WithSets && !Result->getModRef())
+      State.SkipWithError("no mod/ref sets were built");
+    State.PauseTiming();
+    Result.reset();
+    State.ResumeTiming();
+  }
+}
+
+BENCHMARK(BM_ModRefCallGraph)
+    ->Args({2000, 0})
+    ->Args({2000, 1})
+    ->Args({4000, 0})
+    ->Args({4000, 1})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

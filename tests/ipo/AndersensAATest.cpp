@@ -7,6 +7,7 @@
 #include "IPORegistry.h"
 #include "andersen/AndersensAA.h"
 #include "andersen/AndersensFunctionAA.h"
+#include "andersen/AndersensModRef.h"
 
 #include <gtest/gtest.h>
 #include <llvm/Analysis/AliasAnalysis.h>
@@ -546,6 +547,261 @@ TEST(AndersensScale, TwoModulesOnTwoWorkers) {
   EXPECT_EQ(Lone.second, AliasResult::NoAlias);
   EXPECT_EQ(First, Lone);
   EXPECT_EQ(Second, Lone);
+}
+
+//===----------------------------------------------------------------------===//
+// Function mod/ref sets.
+//===----------------------------------------------------------------------===//
+
+const FunctionRecord *recordOf(Analysed &A, StringRef Name) {
+  AndersensAAResult::ZemyxModRef *ModRef = A.result().getModRef();
+  return ModRef ? ModRef->impl().getFunctionInfo(A.M.getFunction(Name)) : nullptr;
+}
+
+ModRefInfo callAgainst(Analysed &A, StringRef Caller, StringRef CallName, StringRef Global) {
+  Function &F = *A.M.getFunction(Caller);
+  auto *Call = cast<CallBase>(named(F, CallName));
+  AAResults &AAR = A.FAM.getResult<AAManager>(F);
+  SimpleAAQueryInfo AAQI(AAR);
+  return A.result().getModRefInfo(
+      Call, MemoryLocation::getBeforeOrAfter(A.M.getNamedValue(Global)), AAQI);
+}
+
+TEST(AndersensModRef, RecordsListWhatFunctionsAndTheirCalleesTouch) {
+  // A store-only function, a reader, and a cycle of four that each write
+  // one global: every member of the cycle ends with all four.
+  LLVMContext Context;
+  std::unique_ptr<Module> M = parse(Context, R"(
+@g = internal global i32 0
+@r = internal global i32 0
+@c0 = internal global i32 0
+@c1 = internal global i32 0
+@c2 = internal global i32 0
+@c3 = internal global i32 0
+define internal void @store_g() {
+  store i32 1, ptr @g
+  ret void
+}
+define internal i32 @read_r() {
+  %v = load i32, ptr @r
+  ret i32 %v
+}
+define internal void @n0(i32 %k) {
+  store i32 %k, ptr @c0
+  call void @n1(i32 %k)
+  ret void
+}
+define internal void @n1(i32 %k) {
+  store i32 %k, ptr @c1
+  call void @n2(i32 %k)
+  ret void
+}
+define internal void @n2(i32 %k) {
+  store i32 %k, ptr @c2
+  call void @n3(i32 %k)
+  ret void
+}
+define internal void @n3(i32 %k) {
+  store i32 %k, ptr @c3
+  %z = icmp eq i32 %k, 0
+  br i1 %z, label %out, label %again
+again:
+  call void @n0(i32 %k)
+  br label %out
+out:
+  ret void
+}
+define void @top() {
+  call void @store_g()
+  %v = call i32 @read_r()
+  call void @n0(i32 4)
+  ret void
+}
+)");
+  Analysed A(*M);
+  const FunctionRecord *Store = recordOf(A, "store_g");
+  ASSERT_TRUE(Store);
+  EXPECT_EQ(Store->Flags, unsigned(FunctionRecord::WritesListed));
+  ASSERT_EQ(Store->Locations.size(), 1u);
+  EXPECT_EQ(Store->Locations.lookup(M->getNamedValue("g")), ModRefInfo::Mod);
+
+  const FunctionRecord *Read = recordOf(A, "read_r");
+  ASSERT_TRUE(Read);
+  EXPECT_EQ(Read->Flags, unsigned(FunctionRecord::ReadsListed));
+  EXPECT_EQ(Read->Locations.lookup(M->getNamedValue("r")), ModRefInfo::Ref);
+
+  for (const char *Member : {"n0", "n1", "n2", "n3"}) {
+    SCOPED_TRACE(Member);
+    const FunctionRecord *R = recordOf(A, Member);
+    ASSERT_TRUE(R);
+    EXPECT_FALSE(R->hasAny(FunctionRecord::ReadsAll | FunctionRecord::WritesAll));
+    for (const char *Global : {"c0", "c1", "c2", "c3"})
+      EXPECT_EQ(R->Locations.lookup(M->getNamedValue(Global)), ModRefInfo::Mod) << Global;
+    EXPECT_FALSE(R->Locations.lookup(M->getNamedValue("g")));
+  }
+  const FunctionRecord *Top = recordOf(A, "top");
+  ASSERT_TRUE(Top);
+  EXPECT_EQ(Top->Locations.size(), 6u);
+  EXPECT_EQ(Top->Locations.lookup(M->getNamedValue("r")), ModRefInfo::Ref);
+}
+
+TEST(AndersensModRef, ADeletedFunctionLosesItsRecordAndAnswersModRef) {
+  LLVMContext Context;
+  std::unique_ptr<Module> M = parse(Context, R"(
+@g = internal global i32 0
+@h = internal global i32 0
+define internal void @store_g() {
+  store i32 1, ptr @g
+  ret void
+}
+define void @top() {
+  call void @store_g()
+  %v = load i32, ptr @h
+  ret void
+}
+)");
+  Analysed A(*M);
+  EXPECT_EQ(callAgainst(A, "top", "", "h"), ModRefInfo::NoModRef);
+  ASSERT_TRUE(recordOf(A, "store_g"));
+  // A pass replaces the callee by an empty body of another function and
+  // deletes it; the call now goes to a function made after solving.
+  Function *Old = M->getFunction("store_g");
+  Function *New = Function::Create(Old->getFunctionType(), GlobalValue::InternalLinkage,
+                                   "replacement", *M);
+  IRBuilder<>(BasicBlock::Create(Context, "entry", New)).CreateRetVoid();
+  Old->replaceAllUsesWith(New);
+  Old->eraseFromParent();
+  EXPECT_EQ(A.result().getModRef()->impl().getFunctionInfo(Old), nullptr);
+  EXPECT_EQ(callAgainst(A, "top", "", "h"), ModRefInfo::ModRef);
+}
+
+TEST(AndersensModRef, AChangedCalleeIsAnsweredModRef) {
+  // The records describe the IR they were built from: once a pass changed
+  // a function that a callee's set was merged from, calls answer ModRef.
+  LLVMContext Context;
+  std::unique_ptr<Module> M = parse(Context, R"(
+@g = internal global i32 0
+@h = internal global i32 0
+define internal void @leaf() {
+  store i32 1, ptr @g
+  ret void
+}
+define internal void @middle() {
+  call void @leaf()
+  ret void
+}
+define void @top() {
+  call void @middle()
+  %v = load i32, ptr @h
+  ret void
+}
+)");
+  Analysed A(*M);
+  EXPECT_EQ(callAgainst(A, "top", "", "h"), ModRefInfo::NoModRef);
+  Function &Leaf = *M->getFunction("leaf");
+  A.FAM.invalidate(Leaf, PreservedAnalyses::none());
+  EXPECT_EQ(callAgainst(A, "top", "", "h"), ModRefInfo::ModRef);
+}
+
+TEST(AndersensModRef, TheDefinedPrintfWrapperIsModelledAsPrintf) {
+  // A defined printf that only forwards to the runtime's common output
+  // function with the standard-output stream has no record of its own and
+  // is answered by the library model; one extra instruction makes it an
+  // ordinary function again.
+  const std::string Wrapper = R"(
+%options = type { i64 }
+declare ptr @__local_stdio_printf_options()
+declare ptr @__acrt_iob_func(i32)
+declare i32 @__stdio_common_vfprintf(i64, ptr, ptr, ptr, ptr)
+declare void @llvm.va_start.p0(ptr)
+declare void @llvm.va_end.p0(ptr)
+@seen = internal global i32 0
+@h = internal global i32 0
+define i32 @printf(ptr %fmt, ...) {
+  %ap = alloca ptr
+  call void @llvm.va_start.p0(ptr %ap)
+  %list = load ptr, ptr %ap
+  %o = call ptr @__local_stdio_printf_options()
+  %opts = load i64, ptr %o
+  %out = call ptr @__acrt_iob_func(i32 1)
+  %r = call i32 @__stdio_common_vfprintf(i64 %opts, ptr %out, ptr %fmt, ptr null, ptr %list)
+  call void @llvm.va_end.p0(ptr %ap)
+  EXTRA
+  ret i32 %r
+}
+define void @top(ptr %f) {
+  %p = call i32 (ptr, ...) @printf(ptr %f)
+  %v = load i32, ptr @h
+  ret void
+}
+)";
+  const auto build = [&](const char *Extra) {
+    std::string Text = Wrapper;
+    Text.replace(Text.find("EXTRA"), 5, Extra);
+    return Text;
+  };
+  {
+    LLVMContext Context;
+    std::unique_ptr<Module> M = parse(Context, build(""));
+    Analysed A(*M);
+    ASSERT_TRUE(A.result().getModRef());
+    EXPECT_TRUE(A.result().getModRef()->impl().isDefinedLibFunction(M->getFunction("printf")));
+    EXPECT_EQ(recordOf(A, "printf"), nullptr);
+  }
+  {
+    LLVMContext Context;
+    std::unique_ptr<Module> M = parse(Context, build("store i32 1, ptr @seen"));
+    Analysed A(*M);
+    EXPECT_FALSE(A.result().getModRef()->impl().isDefinedLibFunction(M->getFunction("printf")));
+  }
+}
+
+TEST(AndersensModRef, FormatsThatWriteThroughTheirArguments) {
+  const struct {
+    const char *Format;
+    bool Writes;
+  } Cases[] = {
+      {"%d", false},    {"%s and %f", false}, {"100%%n", false}, {"%n", true},
+      {"%hhn", true},   {"%lln", true},       {"%1$n", true},    {"%5n", true},
+      {"%-*.*ln", true}, {"%", false},        {"", false},
+  };
+  for (const auto &Case : Cases)
+    EXPECT_EQ(andersens::formatMayWrite(Case.Format), Case.Writes) << Case.Format;
+}
+
+TEST(AndersensModRef, TwoBuildsQueryTheLibraryModelAtOnce) {
+  // The library model's table is built once for the process, by whichever
+  // query comes first; two analyses on two workers ask at the same time.
+  const auto analyse = [] {
+    LLVMContext Context;
+    std::unique_ptr<Module> M = parse(Context, R"(
+@h = internal global i32 0
+@s = internal global [8 x i8] zeroinitializer
+declare i64 @strlen(ptr) memory(argmem: read)
+define void @top() {
+  %n = call i64 @strlen(ptr @s)
+  %v = load i32, ptr @h
+  ret void
+}
+)");
+    Analysed A(*M);
+    return std::make_pair(callAgainst(A, "top", "n", "h"), callAgainst(A, "top", "n", "s"));
+  };
+  std::pair<ModRefInfo, ModRefInfo> First{}, Second{};
+  std::atomic<unsigned> Done{0};
+  tbb::task_group Group;
+  Group.run([&] {
+    First = analyse();
+    Done.fetch_add(1, std::memory_order_release);
+  });
+  Group.run([&] {
+    Second = analyse();
+    Done.fetch_add(1, std::memory_order_release);
+  });
+  Group.wait();
+  ASSERT_EQ(Done.load(std::memory_order_acquire), 2u);
+  EXPECT_EQ(First, std::make_pair(ModRefInfo::NoModRef, ModRefInfo::Ref));
+  EXPECT_EQ(Second, First);
 }
 
 } // namespace

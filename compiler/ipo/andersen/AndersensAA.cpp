@@ -3,6 +3,7 @@
 #include "AndersensAA.h"
 
 #include "AndersensFunctionAA.h"
+#include "AndersensModRef.h"
 #include "AndersensOptions.h"
 #include "analyses/WholeProgramAnalysis.h"
 
@@ -159,12 +160,14 @@ AndersensAAResult::AndersensAAResult(AndersensAAResult &&Other)
       EscapedOperands(std::move(Other.EscapedOperands)),
       OpaqueReads(std::move(Other.OpaqueReads)),
       EscapeWorkList(std::move(Other.EscapeWorkList)),
-      DeletionHandles(std::move(Other.DeletionHandles)),
+      DeletionHandles(std::move(Other.DeletionHandles)), ModRef(std::move(Other.ModRef)),
       FunctionStates(std::move(Other.FunctionStates)), Seeded(Other.Seeded),
       CollectedConstraints(Other.CollectedConstraints) {
   // The handles live in place in the deque; only their owner moved.
   for (AndersensDeletionCallbackHandle &Handle : DeletionHandles)
     Handle.setResult(*this);
+  if (ModRef)
+    ModRef->impl().setResult(*this);
 }
 
 AndersensAAResult::~AndersensAAResult() = default;
@@ -272,6 +275,7 @@ void AndersensAAResult::CreateConstraint(Constraint::ConstraintType Type, unsign
 
 void AndersensAAResult::RunAndersensAnalysis(Module &M, bool SkipModRef) {
   SkipAnalysis = false;
+  ModRef.reset();
   PointerWidth = M.getDataLayout().getPointerSizeInBits(0);
   IndirectCalls.clear();
   DirectCalls.clear();
@@ -354,9 +358,15 @@ void AndersensAAResult::RunAndersensAnalysis(Module &M, bool SkipModRef) {
   std::vector<CallBase *>().swap(DirectCalls);
   std::vector<CallBase *>().swap(IndirectCalls);
 
-  // The mod/ref component is not part of this library yet: calls keep the
-  // answer ModRef whatever `SkipModRef` and "use-zemyx-mod-ref" say.
-  (void)SkipModRef;
+  if (SkipModRef || !UseZemyxModRef)
+    return;
+  ModRef = std::make_unique<ZemyxModRef>(this, GetTLI);
+  ZemyxModRefImpl &Impl = ModRef->impl();
+  Impl.setDataLayout(M.getDataLayout());
+  for (Function &F : M)
+    Impl.collectFunction(&F);
+  Impl.propagate(M);
+  Impl.registerHandlers();
 }
 
 void AndersensAAResult::clearOnEarlyExit() {

@@ -66,8 +66,12 @@ struct AndersensFunctionStates {
   }
 };
 
+class ZemyxModRefImpl;
+
 class AndersensAAResult : public AAResultBase {
 public:
+  /// The per-function mod/ref sets built after solving (AndersensModRef.h).
+  class ZemyxModRef;
   using TargetLibraryInfoGetter = std::function<const TargetLibraryInfo &(Function &)>;
 
   static constexpr unsigned UniversalNode = 0;
@@ -197,9 +201,12 @@ public:
   /// Constraints the last run collected, duplicates included.
   size_t collectedConstraints() const { return CollectedConstraints; }
   bool isNonEscapingGlobal(const GlobalVariable *G) const;
+  /// The mod/ref component, or null when none was built.
+  ZemyxModRef *getModRef() const { return ModRef.get(); }
 
 private:
   friend class AndersensConstraintCollector;
+  friend class ZemyxModRefImpl;
 
   /// Object identification and constraint collection.
   void IdentifyObjects(Module &M);
@@ -213,7 +220,7 @@ private:
   /// The pointees of V escape (seeded when the escape analysis starts).
   void escapeOperand(const Value *V);
   bool isVarArgPrintfWrapper(Function &F);
-  bool isVarArgAddress(Value *P, CallBase *C, Value *GEP,
+  bool isVarArgAddress(Value *P, Instruction *C, Value *GEP,
                        SmallPtrSetImpl<const Value *> &Visited);
 
   /// Calls and library functions.
@@ -329,6 +336,7 @@ private:
   std::deque<unsigned> EscapeWorkList;
 
   std::deque<AndersensDeletionCallbackHandle> DeletionHandles;
+  std::unique_ptr<ZemyxModRef> ModRef;
   std::shared_ptr<AndersensFunctionStates> FunctionStates;
   bool Seeded = false;
   size_t CollectedConstraints = 0;

@@ -98,7 +98,7 @@ bool comesBefore(const Instruction *A, const Instruction *B) {
 // Variadic vsprintf wrappers.
 //===----------------------------------------------------------------------===//
 
-bool AndersensAAResult::isVarArgAddress(Value *P, CallBase *C, Value *GEP,
+bool AndersensAAResult::isVarArgAddress(Value *P, Instruction *C, Value *GEP,
                                         SmallPtrSetImpl<const Value *> &Visited) {
   if (!isa<AllocaInst>(P))
     return false;

@@ -9,6 +9,7 @@
 
 #include "AndersensAA.h"
 
+#include "AndersensModRef.h"
 #include "AndersensOptions.h"
 
 #include "llvm/Analysis/MemoryLocation.h"
@@ -24,8 +25,11 @@ using namespace llvm;
 
 namespace {
 
-/// A load of the declared standard-output stream.
+/// Standard output: the runtime's stream accessor asked for it, or a load
+/// of the declared stream.
 bool isStdoutValue(const Value *V) {
+  if (andersens::isMSVCStdoutCall(V))
+    return true;
   const auto *L = dyn_cast_or_null<LoadInst>(V);
   if (!L)
     return false;
@@ -163,7 +167,7 @@ AliasResult AndersensAAResult::alias(const MemoryLocation &LocA, const MemoryLoc
 }
 
 ModRefInfo AndersensAAResult::getModRefInfo(const CallBase *Call, const MemoryLocation &Loc,
-                                            AAQueryInfo &) {
+                                            AAQueryInfo &AAQI) {
   const bool Trace = PrintAndersModRefQueries;
   raw_ostream &OS = dbgs();
   if (Trace) {
@@ -174,8 +178,10 @@ ModRefInfo AndersensAAResult::getModRefInfo(const CallBase *Call, const MemoryLo
       OS << *Loc.Ptr;
     OS << "\n";
   }
-  // Without per-function mod/ref sets nothing narrows the answer.
-  const ModRefInfo Result = ModRefInfo::ModRef;
+  // Only the per-function sets narrow the answer.
+  const ModRefInfo Result = UseZemyxModRef && ModRef
+                                ? ModRef->impl().getModRefInfo(Call, Loc, AAQI)
+                                : ModRefInfo::ModRef;
   if (Trace)
     OS << "Result: " << modRefName(Result) << "\n"
        << " getModRefInfo_end\n";
