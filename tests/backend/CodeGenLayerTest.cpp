@@ -94,7 +94,8 @@ const char* const kOurPasses[] = {"fold-loads-to-gather",
                                   "fpbuiltin-fn-selection",
                                   "x86-pre-isel-intrinsic-lowering",
                                   "unlowered-math-call-check",
-                                  "unknown-intrinsic-call-check"};
+                                  "unknown-intrinsic-call-check",
+                                  "x86-mi-peephole-opt"};
 
 TEST_F(CodeGenLayer, JITPipelineRunsOurPassesWhereTheOverviewPlacesThem) {
   // Each of ours: the passes of LLVM's pipeline (or ours) it comes after and
@@ -126,6 +127,8 @@ TEST_F(CodeGenLayer, JITPipelineRunsOurPassesWhereTheOverviewPlacesThem) {
       {"x86-pre-isel-intrinsic-lowering", "fpbuiltin-fn-selection", "stack-protector", None},
       {"unlowered-math-call-check", "stack-protector", "unknown-intrinsic-call-check", None},
       {"unknown-intrinsic-call-check", "unlowered-math-call-check", "x86-isel", None},
+      // Stack-load narrowing closes machine SSA optimisation.
+      {"x86-mi-peephole-opt", "peephole-opt", "lrshrink", DirectlyAfter},
   };
   const std::vector<std::string> everyLevel = {
       "x86-lower-matrix-intrinsics", "x86-inst-combine",          "expand-complex",
@@ -136,6 +139,7 @@ TEST_F(CodeGenLayer, JITPipelineRunsOurPassesWhereTheOverviewPlacesThem) {
     if (sincos)
       ours.push_back("transform-to-libm-sincos-call");
     ours.insert(ours.end(), everyLevel.begin(), everyLevel.end());
+    ours.push_back("x86-mi-peephole-opt");
     return ours;
   };
   const struct {
