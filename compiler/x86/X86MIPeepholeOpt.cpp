@@ -4,6 +4,7 @@
 
 #include "X86NameBridge.h"
 
+#include "llvm/ADT/STLExtras.h"
 #include "llvm/CodeGen/MachineFunction.h"
 #include "llvm/CodeGen/MachineFunctionPass.h"
 #include "llvm/CodeGen/MachineInstr.h"
@@ -123,9 +124,13 @@ bool X86MIPeepholeOptImpl::fitsIn16Bits32(Register Reg) const {
       Fits = ResultFits(User, false);
     else if (Opcode == Ops.SHLD32rri8)
       // The first source is the shifted (tied) value; a count of 16 or more
-      // shifts its upper half out.
+      // shifts its upper half out. The carry flag takes the last bit shifted
+      // out, which may come from the upper half, so the flags must be dead.
       Fits = User.getNumOperands() > 3 && User.getOperandNo(&Use) == 1 &&
-             User.getOperand(3).isImm() && User.getOperand(3).getImm() >= 16;
+             User.getOperand(3).isImm() && User.getOperand(3).getImm() >= 16 &&
+             llvm::none_of(User.implicit_operands(), [](const MachineOperand &Op) {
+               return Op.isReg() && Op.isDef() && !Op.isDead();
+             });
     if (!Fits)
       return false;
   }
