@@ -4,6 +4,7 @@
 
 #include "andersen/AndersensAA.h"
 #include "andersen/AndersensFunctionAA.h"
+#include "andersen/StdContainerAA.h"
 #include "analyses/KeltoOptLevel.h"
 #include "analyses/TargetSettings.h"
 #include "analyses/WholeProgramAnalysis.h"
@@ -42,8 +43,13 @@ void llvm::registerIPOPasses(PassBuilder &PB, TargetMachine *TM,
 #include "IPOPassRegistry.def"
   });
 
-  // "-aa-pipeline=...,anders-aa": the module result joins while cached.
+  // "-aa-pipeline=...,anders-aa": the module result joins while cached;
+  // "std-container-alias" is a function result.
   PB.registerParseAACallback([](StringRef Name, AAManager &AA) {
+    if (Name == "std-container-alias") {
+      AA.registerFunctionAnalysis<StdContainerAA>();
+      return true;
+    }
     if (Name != "anders-aa")
       return false;
     registerAndersensAliasAnalysis(AA);

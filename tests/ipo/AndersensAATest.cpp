@@ -8,6 +8,7 @@
 #include "andersen/AndersensAA.h"
 #include "andersen/AndersensFunctionAA.h"
 #include "andersen/AndersensModRef.h"
+#include "andersen/StdContainerAA.h"
 
 #include <gtest/gtest.h>
 #include <llvm/Analysis/AliasAnalysis.h>
@@ -18,6 +19,7 @@
 #include <llvm/IR/InstIterator.h>
 #include <llvm/IR/LLVMContext.h>
 #include <llvm/IR/Module.h>
+#include <llvm/PassRegistry.h>
 #include <llvm/Passes/PassBuilder.h>
 #include <llvm/Support/CommandLine.h>
 #include <llvm/Support/SourceMgr.h>
@@ -802,6 +804,43 @@ define void @top() {
   ASSERT_EQ(Done.load(std::memory_order_acquire), 2u);
   EXPECT_EQ(First, std::make_pair(ModRefInfo::NoModRef, ModRefInfo::Ref));
   EXPECT_EQ(Second, First);
+}
+
+TEST(StdContainerAA, TheLegacyWrapperAnswersAsTheAnalysis) {
+  LLVMContext Context;
+  std::unique_ptr<Module> M = parse(Context, R"(
+define void @f(ptr %a, ptr %b, ptr %c) {
+  %la = load i32, ptr %a, !std.container.ptr !0
+  %lb = load i32, ptr %b, !std.container.ptr !1
+  %lc = load i32, ptr %c, !std.container.ptr !2
+  ret void
+}
+!0 = !{i64 4294967297}
+!1 = !{i32 2}
+!2 = !{i32 1}
+)");
+  std::unique_ptr<ImmutablePass> Pass(createStdContainerAAWrapperPass());
+  const PassInfo *Info = PassRegistry::getPassRegistry()->getPassInfo(&StdContainerAAWrapperPass::ID);
+  ASSERT_TRUE(Info);
+  EXPECT_EQ(Info->getPassArgument(), "std-container-alias");
+  EXPECT_EQ(Info->getPassName(), "Std Container Alias Analysis");
+  EXPECT_TRUE(Info->isAnalysis());
+  auto &Wrapper = static_cast<StdContainerAAWrapperPass &>(*Pass);
+  Wrapper.doInitialization(*M);
+  Function &F = *M->getFunction("f");
+  TargetLibraryInfoImpl TLII(M->getTargetTriple());
+  TargetLibraryInfo TLI(TLII);
+  AAResults AAR(TLI);
+  const auto query = [&](unsigned X, unsigned Y) {
+    SimpleAAQueryInfo AAQI(AAR);
+    return Wrapper.getResult().alias(MemoryLocation::getBeforeOrAfter(F.getArg(X)),
+                                     MemoryLocation::getBeforeOrAfter(F.getArg(Y)), AAQI,
+                                     nullptr);
+  };
+  EXPECT_EQ(query(0, 1), AliasResult::NoAlias);
+  // Only the low 32 bits of a number are compared: 2^32 + 1 is 1.
+  EXPECT_EQ(query(0, 2), AliasResult::MayAlias);
+  Wrapper.doFinalization(*M);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "analyses/WholeProgramAnalysis.h"
 #include "andersen/AndersensFunctionAA.h"
+#include "andersen/StdContainerAA.h"
 #include "OptReportOptions.h"
 #include "UnskippablePasses.h"
 
@@ -1003,6 +1004,7 @@ AAManager ExtendedPassBuilder::buildDefaultAAPipeline(TargetMachine *TM,
   AA.registerFunctionAnalysis<BasicAA>();
   AA.registerFunctionAnalysis<ScopedNoAliasAA>();
   AA.registerFunctionAnalysis<TypeBasedAA>();
+  AA.registerFunctionAnalysis<StdContainerAA>();
   if (Options.EnableAndersen)
     registerAndersensAliasAnalysis(AA);
   if (llvmPipelineFlag("enable-global-analyses", true))
