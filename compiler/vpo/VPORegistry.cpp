@@ -13,6 +13,7 @@
 #include "VecClone/VecClonePass.h"
 #include "Vectorizer/LegalityPrinterPass.h"
 #include "Vectorizer/PlainCFGPrinterPass.h"
+#include "Vectorizer/DivergencePrinterPass.h"
 
 #include "llvm/Passes/PassBuilder.h"
 #include "llvm/Passes/StandardInstrumentations.h"

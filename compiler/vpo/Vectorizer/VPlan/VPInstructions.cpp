@@ -258,6 +258,13 @@ bool VPCallInstruction::isKernelCallOnce() const {
   return F && F->hasFnAttribute("kernel-call-once");
 }
 
+bool VPCallInstruction::hasFnAttr(StringRef Name) const {
+  if (OrigCall)
+    return OrigCall->hasFnAttr(Name);
+  Function *F = getCalledFunction();
+  return F && F->hasFnAttribute(Name);
+}
+
 void VPCallInstruction::resetVecScenario(unsigned VF) {
   VecProperties.VF = VF;
   VecProperties.VecFnVF = VF;

@@ -266,6 +266,9 @@ public:
   bool isLifetimeStartOrEndIntrinsic() const;
   /// "kernel-call-once" on the call or its callee.
   bool isKernelCallOnce() const;
+  /// The call site or the called function carries the attribute `Name`;
+  /// without an LLVM call, the called function of the plan call decides.
+  bool hasFnAttr(StringRef Name) const;
 
   CallVecScenariosTy getVectorizationScenario() const {
     return static_cast<CallVecScenariosTy>(Scenario);

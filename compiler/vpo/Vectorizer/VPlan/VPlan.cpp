@@ -2,6 +2,8 @@
 
 #include "Vectorizer/VPlan/VPlan.h"
 
+#include "Vectorizer/Analysis/VPlanDivergenceAnalysis.h"
+
 #include "Vectorizer/VPlan/VPInstructions.h"
 #include "Vectorizer/VPlan/VPlanPrinter.h"
 
@@ -10,6 +12,7 @@
 #include "llvm/IR/Module.h"
 #include "llvm/Support/CommandLine.h"
 #include "llvm/Support/Debug.h"
+#include "llvm/Support/ErrorHandling.h"
 
 using namespace llvm;
 using namespace llvm::vpo;
@@ -196,7 +199,42 @@ VPScalarLoopBase *VPlanScalar::getScalarLoopInst() const {
   return nullptr;
 }
 
+void VPlan::setVPlanDA(std::unique_ptr<DivergenceAnalysisBase> NewDA) {
+  DA = std::move(NewDA);
+}
+
 VPlanVector::~VPlanVector() = default;
+
+void VPlanVector::computeDA() {
+  bool TreesWereValid = getDT() && getDT()->isValid();
+  if (!TreesWereValid)
+    computeDT();
+  if (!getPDT() || !getPDT()->isValid())
+    computePDT();
+  if (!LoopInfo || !TreesWereValid)
+    computeVPLoopInfo();
+#if !defined(NDEBUG) || defined(ZEMYX_VPLAN_CHECKING)
+  {
+    // Stale trees miss join blocks: the held ones must equal fresh ones.
+    VPDominatorTree FreshDT;
+    FreshDT.computeAnalysis(*this);
+    VPPostDominatorTree FreshPDT;
+    FreshPDT.computeAnalysis(*this);
+    if (getDT()->compare(FreshDT) || getPDT()->compare(FreshPDT))
+      report_fatal_error("plan dominator trees are stale at divergence analysis");
+  }
+#endif
+  auto *VecDA = dyn_cast_or_null<DivergenceAnalysis>(getVPlanDA());
+  assert(VecDA && "the planner gives a vector plan its divergence analysis");
+  if (!VecDA) {
+    // Largest VF 1: no periodic shape can be proven.
+    setVPlanDA(std::make_unique<DivergenceAnalysis>(1));
+    VecDA = cast<DivergenceAnalysis>(getVPlanDA());
+  }
+  VPLoop *Outermost = LoopInfo->empty() ? nullptr : *LoopInfo->begin();
+  VecDA->compute(this, Outermost, LoopInfo.get(), nullptr, *getDT(), *getPDT(),
+                 /*IsLCSSA=*/false);
+}
 
 VPLoopInfo &VPlanVector::computeVPLoopInfo() {
   if (!getDT() || !getDT()->isValid())

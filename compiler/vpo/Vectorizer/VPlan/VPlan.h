@@ -27,6 +27,7 @@ class LLVMContext;
 class Metadata;
 
 namespace vpo {
+class DivergenceAnalysisBase;
 class VPlan;
 class VPScalarLoopBase;
 } // namespace vpo
@@ -154,6 +155,10 @@ public:
   VPDominatorTree *getDT() const { return AM.getDominatorTree(); }
   VPPostDominatorTree *getPDT() const { return AM.getPostDominatorTree(); }
 
+  /// The plan's divergence analysis, or null before one is given.
+  DivergenceAnalysisBase *getVPlanDA() const { return DA.get(); }
+  void setVPlanDA(std::unique_ptr<DivergenceAnalysisBase> NewDA);
+
   // Flags.
   bool hasCompressExpand() const { return CompressExpand; }
   void setHasCompressExpand(bool B = true) { CompressExpand = B; }
@@ -191,6 +196,7 @@ private:
   VPExternalValues &Externals;
   VPUnlinkedInstructions &Unlinked;
   VPAnalysisManager AM;
+  std::unique_ptr<DivergenceAnalysisBase> DA;
   std::string Name;
   bool CompressExpand = false;
   bool TreeConflict = false;
@@ -249,6 +255,11 @@ public:
   void setVPLoopInfo(std::unique_ptr<VPLoopInfo> LI) { LoopInfo = std::move(LI); }
   /// Loop info built from the dominator tree (computed first unless valid).
   VPLoopInfo &computeVPLoopInfo();
+
+  /// Runs the plan's divergence analysis (a DivergenceAnalysis given with
+  /// setVPlanDA) on the outermost loop. Trees and loop info that are not
+  /// valid are recomputed first.
+  void computeDA();
 
   bool isFullLinearizationForced() const { return FullLinearization; }
   void setForceFullLinearization(bool B = true) { FullLinearization = B; }

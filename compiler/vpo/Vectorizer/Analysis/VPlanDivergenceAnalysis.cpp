@@ -1,0 +1,1200 @@
+//===- VPlanDivergenceAnalysis.cpp - Vector shapes of plan values ---------===//
+
+#include "Vectorizer/Analysis/VPlanDivergenceAnalysis.h"
+
+#include "Vectorizer/VPLoopEntityInstructions.h"
+#include "Vectorizer/VPlan/VPBasicBlock.h"
+#include "Vectorizer/VPlan/VPDominatorTree.h"
+#include "Vectorizer/VPlan/VPExternalValues.h"
+#include "Vectorizer/VPlan/VPInstructions.h"
+#include "Vectorizer/VPlan/VPLoopInfo.h"
+#include "Vectorizer/VPlan/VPlan.h"
+#include "Vectorizer/VPlan/VPlanCFG.h"
+
+#include "llvm/ADT/PostOrderIterator.h"
+#include "llvm/IR/Constants.h"
+#include "llvm/IR/DataLayout.h"
+#include "llvm/IR/Instructions.h"
+#include "llvm/Support/CommandLine.h"
+#include "llvm/Support/ErrorHandling.h"
+#include "llvm/Support/MathExtras.h"
+
+using namespace llvm;
+using namespace llvm::vpo;
+
+static cl::opt<bool> IgnoreIntegerOverflow(
+    "vplan-da-ignore-integer-overflow", cl::init(true), cl::Hidden,
+    cl::desc("Allow VPlan's divergence analysis to ignore integer overflow "
+             "checks."));
+static cl::opt<bool> EnableAndOptimization(
+    "vplan-da-enable-and-optimization", cl::init(false), cl::Hidden,
+    cl::desc("Allow VPlan's divergence analysis to enable 'and' clamping "
+             "optimization."));
+static cl::opt<bool> EnableZExtOptimization(
+    "vplan-da-enable-zext-optimization", cl::init(false), cl::Hidden,
+    cl::desc("Allow VPlan's divergence analysis to enable 'zext' optimization "
+             "by ignoring wrapping behavior."));
+static cl::opt<bool>
+    VerifyDA("vplan-verify-da", cl::init(false), cl::Hidden,
+             cl::desc("Run sanity-check on VPlan divergence analysis"));
+
+using Kind = VPVectorShape::ShapeKind;
+using VPVectorShape::ShapeKind::Uniform, VPVectorShape::ShapeKind::Periodic,
+    VPVectorShape::ShapeKind::UnitStride, VPVectorShape::ShapeKind::Strided,
+    VPVectorShape::ShapeKind::Random, VPVectorShape::ShapeKind::SOAUnitStride,
+    VPVectorShape::ShapeKind::SOAStrided, VPVectorShape::ShapeKind::SOARandom,
+    VPVectorShape::ShapeKind::SOAConverted, VPVectorShape::ShapeKind::Undefined;
+
+namespace llvm {
+namespace vpo {
+namespace ShapeTables {
+// clang-format off
+#define R(a, b, c, d, e, f, g, h, i, j)                                        \
+  { Kind(a), Kind(b), Kind(c), Kind(d), Kind(e), Kind(f), Kind(g), Kind(h),    \
+    Kind(i), Kind(j) }
+#define ZERO_ROW R(0, 0, 0, 0, 0, 0, 0, 0, 0, 0)
+const Row MulConversion[10] = {
+  R(0, 4, 3, 3, 4, 9, 0, 0, 0, 0),
+  R(4, 4, 4, 4, 4, 9, 0, 0, 0, 0),
+  R(3, 4, 4, 4, 4, 9, 0, 0, 0, 0),
+  R(3, 4, 4, 4, 4, 9, 0, 0, 0, 0),
+  R(4, 4, 4, 4, 4, 9, 0, 0, 0, 0),
+  R(9, 9, 9, 9, 9, 9, 0, 0, 0, 0),
+  ZERO_ROW, ZERO_ROW, ZERO_ROW, ZERO_ROW,
+};
+const Row AddConversion[10] = {
+  R(0, 4, 2, 3, 4, 9, 0, 0, 0, 0),
+  R(4, 4, 4, 4, 4, 9, 0, 0, 0, 0),
+  R(2, 4, 3, 3, 4, 9, 0, 0, 0, 0),
+  R(3, 4, 3, 3, 4, 9, 0, 0, 0, 0),
+  R(4, 4, 4, 4, 4, 9, 0, 0, 0, 0),
+  R(9, 9, 9, 9, 9, 9, 0, 0, 0, 0),
+  ZERO_ROW, ZERO_ROW, ZERO_ROW, ZERO_ROW,
+};
+const Row SubConversion[10] = {
+  R(0, 4, 3, 4, 4, 9, 0, 0, 0, 0),
+  R(4, 4, 4, 4, 4, 9, 0, 0, 0, 0),
+  R(2, 4, 4, 4, 4, 9, 0, 0, 0, 0),
+  R(3, 4, 4, 4, 4, 9, 0, 0, 0, 0),
+  R(4, 4, 4, 4, 4, 9, 0, 0, 0, 0),
+  R(9, 9, 9, 9, 9, 9, 0, 0, 0, 0),
+  ZERO_ROW, ZERO_ROW, ZERO_ROW, ZERO_ROW,
+};
+const Row SelectConversion[10] = {
+  R(0, 4, 3, 3, 4, 9, 9, 9, 9, 9),
+  R(4, 4, 4, 4, 4, 9, 9, 9, 9, 9),
+  R(3, 4, 2, 3, 4, 9, 9, 9, 9, 9),
+  R(3, 4, 3, 3, 4, 9, 9, 9, 9, 9),
+  R(4, 4, 4, 4, 4, 9, 9, 9, 9, 9),
+  R(9, 9, 9, 9, 9, 5, 6, 7, 8, 9),
+  R(9, 9, 9, 9, 9, 6, 6, 7, 8, 9),
+  R(9, 9, 9, 9, 9, 7, 7, 7, 8, 9),
+  R(9, 9, 9, 9, 9, 8, 8, 8, 8, 9),
+  R(9, 9, 9, 9, 9, 9, 9, 9, 9, 9),
+};
+const Row GepConversion[10] = {
+  R(0, 1, 3, 3, 4, 9, 0, 0, 0, 0),
+  R(4, 4, 4, 4, 4, 9, 0, 0, 0, 0),
+  R(3, 4, 4, 4, 4, 9, 0, 0, 0, 0),
+  R(3, 4, 4, 4, 4, 9, 0, 0, 0, 0),
+  R(4, 4, 4, 4, 4, 9, 0, 0, 0, 0),
+  R(5, 7, 6, 7, 7, 9, 0, 0, 0, 0),
+  R(6, 7, 6, 7, 7, 9, 0, 0, 0, 0),
+  R(7, 7, 7, 7, 7, 9, 0, 0, 0, 0),
+  R(8, 8, 8, 8, 8, 9, 0, 0, 0, 0),
+  R(9, 9, 9, 9, 9, 9, 0, 0, 0, 0),
+};
+#undef ZERO_ROW
+#undef R
+// clang-format on
+} // namespace ShapeTables
+} // namespace vpo
+} // namespace llvm
+
+using namespace llvm::vpo::ShapeTables;
+
+namespace {
+
+Kind lookup(const Row *Table, VPVectorShape A, VPVectorShape B) {
+  return Table[A.getShapeKind()][B.getShapeKind()];
+}
+
+std::optional<int64_t> checkedAdd(int64_t A, int64_t B) {
+  int64_t R;
+  if (__builtin_add_overflow(A, B, &R))
+    return std::nullopt;
+  return R;
+}
+std::optional<int64_t> checkedSub(int64_t A, int64_t B) {
+  int64_t R;
+  if (__builtin_sub_overflow(A, B, &R))
+    return std::nullopt;
+  return R;
+}
+std::optional<int64_t> checkedMul(int64_t A, int64_t B) {
+  int64_t R;
+  if (__builtin_mul_overflow(A, B, &R))
+    return std::nullopt;
+  return R;
+}
+
+bool isUndefOrPoison(const VPValue *V) {
+  auto *C = dyn_cast<VPConstant>(V);
+  return C && isa<UndefValue>(C->getConstant());
+}
+
+/// Both signed and unsigned bounds of `Bits`-wide values.
+bool fitsInInteger(unsigned Bits, const APInt &Min, const APInt &Max) {
+  auto AsInt64 = [](const APInt &V) {
+    return V.getBitWidth() <= 64 ? V.getSExtValue()
+                                 : static_cast<int64_t>(V.extractBitsAsZExtValue(64, 0));
+  };
+  int64_t Lo = AsInt64(Min), Hi = AsInt64(Max);
+  switch (Bits) {
+  case 8:
+    return Lo >= INT8_MIN && Hi <= INT8_MAX;
+  case 16:
+    return Lo >= INT16_MIN && Hi <= INT16_MAX;
+  case 32:
+    return Lo >= INT32_MIN && Hi <= INT32_MAX;
+  case 64:
+    return true;
+  default:
+    return false;
+  }
+}
+
+bool hasBothWrapFlags(const VPInstruction *I) {
+  return I->getOperatorKind() == VPInstruction::OverflowingBinaryOperatorKind &&
+         I->hasNoSignedWrap() && I->hasNoUnsignedWrap();
+}
+
+bool isKindWithStride(Kind K) {
+  return K == Uniform || K == UnitStride || K == Strided ||
+         K == SOAUnitStride || K == SOAStrided;
+}
+
+} // namespace
+
+DivergenceAnalysisBase::~DivergenceAnalysisBase() = default;
+
+void DivergenceAnalysisScalar::markUniform(const VPValue &) {
+  assert(false && "scalar plans are not marked");
+}
+void DivergenceAnalysisScalar::markDivergent(const VPValue &) {
+  assert(false && "scalar plans are not marked");
+}
+void DivergenceAnalysisScalar::updateDivergence(VPValue &) {
+  assert(false && "scalar plans are not updated");
+}
+
+DivergenceAnalysis::DivergenceAnalysis(unsigned LargestVF)
+    : DivergenceAnalysisBase(VectorKind), LargestVF(LargestVF) {}
+
+DivergenceAnalysis::~DivergenceAnalysis() = default;
+
+VPValue *DivergenceAnalysis::getConstantInt(int64_t Val) const {
+  if (!Plan)
+    return nullptr;
+  return Plan->getVPConstant(APInt(64, static_cast<uint64_t>(Val), true));
+}
+
+VPVectorShape DivergenceAnalysis::getUniformVectorShape() const {
+  return VPVectorShape(Uniform, getConstantInt(0));
+}
+
+VPVectorShape DivergenceAnalysis::getStridedVectorShape(int64_t S) const {
+  return VPVectorShape(Strided, getConstantInt(S));
+}
+
+VPVectorShape DivergenceAnalysis::makeShape(Kind K,
+                                            std::optional<APInt> Stride) const {
+  if (K == Uniform)
+    return getUniformVectorShape();
+  if (!isKindWithStride(K) || !Stride)
+    return VPVectorShape(K);
+  if (!Stride->isSignedIntN(64))
+    return VPVectorShape(Random);
+  return VPVectorShape(K, getConstantInt(Stride->getSExtValue()));
+}
+
+bool DivergenceAnalysis::getConstantIntVal(const VPValue *V, int64_t &Val) {
+  auto *C = dyn_cast_or_null<VPConstantInt>(V);
+  if (!C || C->getConstantInt()->getBitWidth() > 64)
+    return false;
+  Val = C->getConstantInt()->getSExtValue();
+  return true;
+}
+
+uint64_t DivergenceAnalysis::getTypeSizeInBytes(Type *Ty) const {
+  return Plan->getDataLayout()->getTypeAllocSize(Ty).getFixedValue();
+}
+
+bool DivergenceAnalysis::isAlwaysUniform(const VPValue &V) const {
+  if (isa<VPConstant>(V) || isa<VPExternalDef>(V) || isa<VPMetadataAsValue>(V) ||
+      isa<VPLiveInValue>(V) || isa<VPRegion>(V))
+    return true;
+  if (V.getType() && V.getType()->isLabelTy())
+    return true;
+  if (auto *Call = dyn_cast<VPCallInstruction>(&V))
+    return Call->hasFnAttr("opencl-vec-uniform-return");
+  return false;
+}
+
+VPVectorShape DivergenceAnalysis::getVectorShape(const VPValue &V) const {
+  if (isAlwaysUniform(V))
+    return getUniformVectorShape();
+  auto It = VectorShapes.find(&V);
+  return It == VectorShapes.end() ? VPVectorShape(Undefined) : It->second;
+}
+
+bool DivergenceAnalysis::isDivergent(const VPValue &V) const {
+  return !isAlwaysUniform(V) && !getVectorShape(V).isUniform();
+}
+
+bool DivergenceAnalysis::updateVectorShape(const VPValue *V, VPVectorShape S) {
+  auto It = VectorShapes.find(V);
+  VPVectorShape Cur = It == VectorShapes.end() ? VPVectorShape(Undefined)
+                                                : It->second;
+  if (Cur.isUndefined() && S.isUndefined())
+    return false;
+  if (Cur.getShapeKind() == S.getShapeKind()) {
+    if (S.getShapeKind() == SOAStrided)
+      return false;
+    std::optional<int64_t> A = Cur.getConstantStride(), B = S.getConstantStride();
+    if (!A || !B || *A == *B)
+      return false;
+  }
+  VectorShapes[V] = S;
+  return true;
+}
+
+void DivergenceAnalysis::markUniform(const VPValue &V) {
+  updateVectorShape(&V, getUniformVectorShape());
+}
+
+void DivergenceAnalysis::markDivergent(const VPValue &V) {
+  VPVectorShape S = getVectorShape(V);
+  if (S.isAnyStrided())
+    return;
+  updateVectorShape(&V, VPVectorShape(S.isSOAShape() ? SOARandom : Random));
+}
+
+bool DivergenceAnalysis::isSOAShape(const VPValue *V) const {
+  return getVectorShape(*V).isSOAShape();
+}
+
+bool DivergenceAnalysis::isSOAUnitStride(const VPValue *V) const {
+  return !V->getType()->isVectorTy() && getVectorShape(*V).isSOAUnitStride();
+}
+
+bool DivergenceAnalysis::hasBeenSOAConverted(const VPValue *V) const {
+  return getVectorShape(*V).hasBeenSOAConverted();
+}
+
+bool DivergenceAnalysis::isUnitStridePtr(const VPValue *Ptr, Type *AccessTy,
+                                         bool &IsNegOneStride) const {
+  IsNegOneStride = false;
+  if (Ptr->getType()->isVectorTy())
+    return false;
+  VPVectorShape S = getVectorShape(*Ptr);
+  if (S.isSOAUnitStride())
+    return true;
+  const DataLayout &DL = *Plan->getDataLayout();
+  if (!AccessTy->isSized() ||
+      DL.getTypeAllocSizeInBits(AccessTy) != DL.getTypeSizeInBits(AccessTy))
+    return false;
+  std::optional<int64_t> Stride = S.getConstantStride();
+  if (S.getShapeKind() != Strided || !Stride)
+    return false;
+  uint64_t Size = DL.getTypeAllocSize(AccessTy).getFixedValue();
+  uint64_t Magnitude = *Stride < 0 ? 0 - static_cast<uint64_t>(*Stride)
+                                   : static_cast<uint64_t>(*Stride);
+  if (Magnitude != Size)
+    return false;
+  IsNegOneStride = *Stride < 0;
+  return true;
+}
+
+bool DivergenceAnalysis::isUnitStridePtr(const VPValue *Ptr,
+                                         Type *AccessTy) const {
+  bool IsNegOneStride;
+  return isUnitStridePtr(Ptr, AccessTy, IsNegOneStride);
+}
+
+bool DivergenceAnalysis::isUnitStrideLoadStore(const VPLoadStoreInst *I,
+                                               bool &IsNegOneStride) const {
+  if (!isUnitStridePtr(I->getPointerOperand(), I->getValueType(),
+                       IsNegOneStride))
+    return false;
+  return !IsNegOneStride || I->isReverseAccessAllowed();
+}
+
+bool DivergenceAnalysis::isUniformLoadStoreForVF(const VPLoadStoreInst *I,
+                                                 unsigned VF) const {
+  VPVectorShape S = getVectorShape(*I->getPointerOperand());
+  // A period of 1 is what joins and clones leave: the period is unknown.
+  return S.getShapeKind() == Periodic && S.getPeriod() >= 2 &&
+         VF >= S.getPeriod();
+}
+
+bool DivergenceAnalysis::isReachable(const VPBasicBlock *BB) const {
+  return !DT || !BB || DT->getNode(BB);
+}
+
+bool DivergenceAnalysis::isTemporalDivergent(const VPBasicBlock &ObservingBlock,
+                                             const VPValue &V) const {
+  auto *I = dyn_cast<VPInstruction>(&V);
+  if (!I || !LI || !I->getParent())
+    return false;
+  const VPLoop *L = LI->getLoopFor(I->getParent());
+  if (!L || L->contains(&ObservingBlock))
+    return false;
+  if (IsLCSSA)
+    return DivergentLoopExits.contains(&ObservingBlock);
+  for (; L && L != RegionLoop; L = L->getParentLoop()) {
+    if (L->contains(&ObservingBlock))
+      return false;
+    if (DivergentLoops.contains(L))
+      return true;
+  }
+  return false;
+}
+
+VPVectorShape DivergenceAnalysis::getObservedShape(const VPBasicBlock &Block,
+                                                   const VPValue &V) const {
+  if (isTemporalDivergent(Block, V))
+    return VPVectorShape(Random);
+  return getVectorShape(V);
+}
+
+void DivergenceAnalysis::pushToWorklist(const VPInstruction &I) {
+  if (OnWorklist.insert(&I).second)
+    Worklist.push_back(&I);
+}
+
+void DivergenceAnalysis::pushUsers(const VPValue &V) {
+  for (const VPUser *U : V.users())
+    if (auto *I = dyn_cast<VPInstruction>(U))
+      pushToWorklist(*I);
+}
+
+void DivergenceAnalysis::pushPhis(const VPBasicBlock &BB, bool OnlyUniform) {
+  for (const VPInstruction &I : BB)
+    if (isa<VPPHINode>(I) && (!OnlyUniform || !isDivergent(I)))
+      pushToWorklist(I);
+}
+
+void DivergenceAnalysis::pushAllInRPO() {
+  VPBasicBlock *Entry = Plan->getEntryBlock();
+  if (!Entry)
+    return;
+  ReversePostOrderTraversal<VPBasicBlock *> RPOT(Entry);
+  for (VPBasicBlock *BB : RPOT)
+    for (VPInstruction &I : *BB)
+      pushToWorklist(I);
+}
+
+void DivergenceAnalysis::rebuildInductionInitPointers() {
+  InductionInitPtrs.clear();
+  VPBasicBlock *Preheader = RegionLoop ? RegionLoop->getLoopPreheader() : nullptr;
+  if (!Preheader)
+    return;
+  for (VPInstruction &I : *Preheader) {
+    auto *Init = dyn_cast<VPInductionInit>(&I);
+    if (!Init)
+      continue;
+    for (VPUser *U : Init->users()) {
+      auto *Store = dyn_cast<VPInstruction>(U);
+      if (Store && Store->getOpcode() == Instruction::Store &&
+          Store->getParent() == Preheader) {
+        InductionInitPtrs[Store->getOperand(1)] = Init;
+        break;
+      }
+    }
+  }
+}
+
+void DivergenceAnalysis::runWorklist() {
+  rebuildInductionInitPointers();
+  while (!Worklist.empty()) {
+    const VPInstruction *I = Worklist.front();
+    Worklist.pop_front();
+    OnWorklist.erase(I);
+    ++NumWorklistPops;
+    if (isAlwaysUniform(*I) || !isReachable(I->getParent()))
+      continue;
+    VPVectorShape S = computeVectorShape(I);
+    if (!updateVectorShape(I, S))
+      continue;
+    pushUsers(*I);
+    if (I->isBranch() && !S.isUniform())
+      propagateBranchDivergence(*I);
+  }
+}
+
+void DivergenceAnalysis::ensureSyncDependence() {
+  if (SDA)
+    return;
+  // A cloned analysis has neither trees nor a sync dependence analysis:
+  // build them from the plan's current state.
+  if (!Plan->getDT() || !Plan->getDT()->isValid())
+    Plan->computeDT();
+  if (!Plan->getPDT() || !Plan->getPDT()->isValid())
+    Plan->computePDT();
+  if (!Plan->getVPLoopInfo())
+    Plan->computeVPLoopInfo();
+  DT = Plan->getDT();
+  PDT = Plan->getPDT();
+  LI = Plan->getVPLoopInfo();
+  SDA = std::make_unique<SyncDependenceAnalysisImpl>(*DT, *PDT, *LI);
+}
+
+void DivergenceAnalysis::propagateBranchDivergence(const VPInstruction &Term) {
+  ensureSyncDependence();
+  const VPBasicBlock *B = Term.getParent();
+  const ControlDivergenceDesc &Desc = SDA->getJoinBlocks(Term);
+  const VPLoop *L = LI->getLoopFor(B);
+  for (const VPBasicBlock *J : Desc.JoinDivBlocks)
+    if (DivergentJoinBlocks.insert(J).second)
+      pushPhis(*J, /*OnlyUniform=*/true);
+  for (const VPBasicBlock *X : Desc.LoopDivBlocks) {
+    if (!DivergentJoinBlocks.insert(X).second)
+      continue;
+    pushPhis(*X, /*OnlyUniform=*/true);
+    DivergentLoopExits.insert(X);
+    if (L && DivergentLoops.insert(L).second && !IsLCSSA)
+      taintLoopLiveOuts(*L);
+  }
+}
+
+void DivergenceAnalysis::taintLoopLiveOuts(const VPLoop &L) {
+  const VPBasicBlock *Header = L.getHeader();
+  SmallVector<VPBasicBlock *, 8> Exits;
+  L.getExitBlocks(Exits);
+  SmallPtrSet<const VPBasicBlock *, 16> Visited(Exits.begin(), Exits.end());
+  Visited.insert(Header);
+  SmallVector<const VPBasicBlock *, 8> Stack(Exits.begin(), Exits.end());
+  while (!Stack.empty()) {
+    const VPBasicBlock *U = Stack.pop_back_val();
+    if (RegionLoop && !RegionLoop->contains(U))
+      continue;
+    if (!DT->dominates(Header, U)) {
+      pushPhis(*U, /*OnlyUniform=*/false);
+      continue;
+    }
+    for (const VPInstruction &I : *U) {
+      if (isAlwaysUniform(I))
+        continue;
+      for (const VPValue *Op : I.operands()) {
+        auto *OpI = dyn_cast<VPInstruction>(Op);
+        if (OpI && OpI->getParent() && L.contains(OpI->getParent())) {
+          pushToWorklist(I);
+          break;
+        }
+      }
+    }
+    for (const VPBasicBlock *S : U->getSuccessors())
+      if (Visited.insert(S).second)
+        Stack.push_back(S);
+  }
+}
+
+void DivergenceAnalysis::compute(VPlanVector *P, VPLoop *Region,
+                                 VPLoopInfo *LoopInfo,
+                                 VPlanValueTracking *Tracking,
+                                 VPDominatorTree &DomTree,
+                                 VPPostDominatorTree &PostDomTree, bool LCSSA) {
+  Plan = P;
+  RegionLoop = Region;
+  LI = LoopInfo;
+  VT = Tracking;
+  DT = &DomTree;
+  PDT = &PostDomTree;
+  IsLCSSA = LCSSA;
+  SDA = std::make_unique<SyncDependenceAnalysisImpl>(DomTree, PostDomTree,
+                                                     *LoopInfo);
+  pushAllInRPO();
+  runWorklist();
+  if (VerifyDA)
+    verifyVectorShapes();
+}
+
+void DivergenceAnalysis::updateDivergence(VPValue &V) {
+  assert(isa<VPInstruction>(V) && "only instructions are updated");
+  auto *I = dyn_cast<VPInstruction>(&V);
+  if (!I)
+    return;
+  SmallPtrSet<VPInstruction *, 1> Seeds;
+  Seeds.insert(I);
+  recomputeShapes(Seeds);
+}
+
+void DivergenceAnalysis::recomputeShapes(
+    const SmallPtrSetImpl<VPInstruction *> &Seeds, bool RecomputeAll,
+    bool Verify) {
+  if (Seeds.empty())
+    return;
+  Worklist.clear();
+  OnWorklist.clear();
+  if (RecomputeAll) {
+    VectorShapes.clear();
+    pushAllInRPO();
+  } else {
+    for (VPInstruction *I : Seeds) {
+      if (!isAlwaysUniform(*I)) {
+        VPVectorShape S = computeVectorShape(I);
+        updateVectorShape(I, S);
+        if (I->isBranch() && !S.isUniform())
+          propagateBranchDivergence(*I);
+      }
+      pushUsers(*I);
+    }
+  }
+  runWorklist();
+  if (Verify && VerifyDA)
+    verifyVectorShapes();
+}
+
+void DivergenceAnalysis::verifyVectorShapes() {
+  VPBasicBlock *Entry = Plan->getEntryBlock();
+  if (!Entry)
+    return;
+#if !defined(NDEBUG) || defined(ZEMYX_VPLAN_CHECKING)
+  // Every held shape must be what its rule gives on the final shapes.
+  for (VPBasicBlock *BB : depth_first(Entry))
+    for (const VPInstruction &I : *BB) {
+      auto It = VectorShapes.find(&I);
+      if (It == VectorShapes.end())
+        continue;
+      VPVectorShape Fresh = computeVectorShape(&I);
+      VPVectorShape Held = It->second;
+      bool Same = Fresh.getShapeKind() == Held.getShapeKind() &&
+                  Fresh.getConstantStride() == Held.getConstantStride();
+      if (!Same) {
+        std::string Msg = "divergence analysis holds a stale shape for '";
+        Msg += I.getName().str();
+        Msg += "'";
+        report_fatal_error(Twine(Msg));
+      }
+    }
+#else
+  for (VPBasicBlock *BB : depth_first(Entry))
+    (void)BB;
+#endif
+}
+
+void DivergenceAnalysis::cloneVectorShapes(
+    VPlanVector *NewPlan, DenseMap<VPValue *, VPValue *> &ValueMap) {
+  auto *NewDA = dyn_cast_or_null<DivergenceAnalysis>(NewPlan->getVPlanDA());
+  if (!NewDA)
+    return;
+  for (auto &[Old, New] : ValueMap) {
+    if (isa<VPBasicBlock>(Old))
+      continue;
+    VPVectorShape S = getVectorShape(*Old);
+    VPValue *Stride = S.getStride();
+    if (VPValue *Mapped = Stride ? ValueMap.lookup(Stride) : nullptr)
+      Stride = Mapped;
+    NewDA->updateVectorShape(New, VPVectorShape(S.getShapeKind(), Stride));
+  }
+}
+
+void DivergenceAnalysis::cloneDAData(VPlanVector *NewPlan,
+                                     DenseMap<VPValue *, VPValue *> &ValueMap) {
+  auto *NewDA = dyn_cast_or_null<DivergenceAnalysis>(NewPlan->getVPlanDA());
+  if (!NewDA)
+    return;
+  NewDA->Plan = NewPlan;
+  auto MapBlock = [&](const VPBasicBlock *BB) {
+    return cast<VPBasicBlock>(ValueMap.lookup(const_cast<VPBasicBlock *>(BB)));
+  };
+  for (const VPBasicBlock *BB : DivergentLoopExits)
+    NewDA->DivergentLoopExits.insert(MapBlock(BB));
+  for (const VPBasicBlock *BB : DivergentJoinBlocks)
+    NewDA->DivergentJoinBlocks.insert(MapBlock(BB));
+  NewDA->LI = NewPlan->getVPLoopInfo();
+  if (NewDA->LI)
+    for (const VPLoop *L : DivergentLoops)
+      NewDA->DivergentLoops.insert(NewDA->LI->getLoopFor(MapBlock(L->getHeader())));
+  cloneVectorShapes(NewPlan, ValueMap);
+  NewDA->IsLCSSA = IsLCSSA;
+}
+
+//===----------------------------------------------------------------------===//
+// Shape rules.
+//===----------------------------------------------------------------------===//
+
+VPVectorShape DivergenceAnalysis::computeVectorShape(const VPInstruction *I) {
+  const VPBasicBlock &BB = *I->getParent();
+  auto Observed = [&](unsigned Op) {
+    return getObservedShape(BB, *I->getOperand(Op));
+  };
+  unsigned Opcode = I->getOpcode();
+  switch (Opcode) {
+  case Instruction::PHI:
+    return computeVectorShapeForPhiNode(I);
+  case Instruction::GetElementPtr:
+  case VPInstruction::Subscript:
+    return computeVectorShapeForMemAddrInst(I);
+  case Instruction::Load:
+    return computeVectorShapeForLoadInst(I);
+  case Instruction::Store:
+    return Observed(1);
+  case Instruction::ICmp:
+  case Instruction::FCmp:
+    return computeVectorShapeForCmpInst(I);
+  case Instruction::ExtractElement:
+  case Instruction::InsertElement:
+    return computeVectorShapeForInsertExtractInst(I);
+  case Instruction::Br:
+    return I->getNumOperands() == 3 ? Observed(2) : getUniformVectorShape();
+  case Instruction::FNeg:
+  case VPInstruction::Abs:
+    return computeVectorShapeForUnaryInst(I);
+  case Instruction::Call:
+    return computeVectorShapeForCallInst(I);
+  case Instruction::Select:
+    return computeVectorShapeForSelectInst(I);
+  case Instruction::ShuffleVector:
+    return computeVectorShapeForShuffleVectorInst(I);
+  case VPInstruction::Not:
+  case VPInstruction::Pred:
+  case VPInstruction::HIRCopy:
+  case VPInstruction::EarlyExitCond:
+  case VPInstruction::EarlyExitExecMask:
+    return Observed(0);
+  case VPInstruction::InductionInit:
+    return computeVectorShapeForInductionInit(cast<VPInductionInit>(I));
+  case VPInstruction::Blend:
+    return joinOperandShapes(I);
+  case VPInstruction::AllZeroCheck:
+  case VPInstruction::InductionInitStep:
+  case VPInstruction::InductionFinal:
+  case VPInstruction::ReductionInitArray:
+  case VPInstruction::ReductionFinal:
+  case VPInstruction::ReductionFinalF90DV:
+  case VPInstruction::ReductionFinalUDR:
+  case VPInstruction::ReductionFinalInscan:
+  case VPInstruction::ReductionFinalArray:
+  case VPInstruction::ReductionFinalCmplx:
+  case VPInstruction::OrigTripCountCalculation:
+  case VPInstruction::VectorTripCountCalculation:
+  case VPInstruction::ScalarRemainder:
+  case VPInstruction::OrigLiveOutPeel:
+  case VPInstruction::OrigLiveOutRemainder:
+  case VPInstruction::PushVF:
+  case VPInstruction::PopVF:
+  case VPInstruction::VLSLoad:
+  case VPInstruction::VLSStore:
+  case VPInstruction::VLSGather:
+  case VPInstruction::VLSScatter:
+  case VPInstruction::VLSInsert:
+  case VPInstruction::InvSCEVWrapper:
+  case VPInstruction::PrivateFinalCond:
+  case VPInstruction::PrivateFinalCondMem:
+  case VPInstruction::PrivateFinalUncond:
+  case VPInstruction::PrivateFinalUncondMem:
+  case VPInstruction::PrivateFinalMasked:
+  case VPInstruction::PrivateFinalMaskedMem:
+  case VPInstruction::PrivateFinalArray:
+  case VPInstruction::PrivateFinalArrayMasked:
+  case VPInstruction::PrivateLastValueNonPOD:
+  case VPInstruction::PrivateNonPODArrayCtor:
+  case VPInstruction::PrivateNonPODArrayDtor:
+  case VPInstruction::PrivateLastValueNonPODArray:
+  case VPInstruction::PrivateLastValueNonPODArrayMasked:
+  case VPInstruction::CompressExpandInit:
+  case VPInstruction::CompressExpandFinal:
+  case VPInstruction::CompressExpandIndexInc:
+  case VPInstruction::CompressExpandActiveCount:
+  case VPInstruction::PrivateLastValueNonPODMasked:
+  case VPInstruction::ConflictInsn:
+  case VPInstruction::ConvertMaskToInt:
+  case VPInstruction::RunningInclusiveUDS:
+  case VPInstruction::RunningExclusiveUDS:
+  case VPInstruction::ExtractLastVectorLane:
+  case VPInstruction::F90DVPrivateFinal:
+  case VPInstruction::F90DVPrivateFinalMasked:
+  case VPInstruction::EarlyExitLane:
+  case VPInstruction::EarlyExitID:
+  case VPInstruction::SelectValOrLane:
+    return getUniformVectorShape();
+  default:
+    break;
+  }
+  if (Instruction::isBinaryOp(Opcode))
+    return computeVectorShapeForBinaryInst(I);
+  if (Instruction::isCast(Opcode))
+    return computeVectorShapeForCastInst(I);
+  // Every other opcode, the reduction init (whose inscan flag lives in the
+  // reduction lowering) and the private allocations among them.
+  return VPVectorShape(Random);
+}
+
+VPVectorShape DivergenceAnalysis::computeVectorShapeForPhiNode(
+    const VPInstruction *I) {
+  const VPBasicBlock &BB = *I->getParent();
+  VPVectorShape Joined(Undefined);
+  SmallPtrSet<const VPValue *, 4> Distinct;
+  for (const VPValue *In : I->operands()) {
+    Joined = VPVectorShape::joinShapes(Joined, getObservedShape(BB, *In));
+    if (In != I && !isUndefOrPoison(In))
+      Distinct.insert(In);
+  }
+  if (Distinct.size() >= 2 && DivergentJoinBlocks.contains(&BB))
+    return VPVectorShape(Joined.isSOAShape() ? SOARandom : Random);
+  if (Joined.isUniform())
+    return getUniformVectorShape();
+  return Joined;
+}
+
+bool DivergenceAnalysis::isSafeToPropagateNonRandomShape(
+    const VPInstruction *I) const {
+  unsigned Opcode = I->getOpcode();
+  if (Opcode != Instruction::Add && Opcode != Instruction::Sub &&
+      Opcode != Instruction::Mul && Opcode != Instruction::Shl)
+    return true;
+  bool NSW = I->hasNoSignedWrap(), NUW = I->hasNoUnsignedWrap();
+  if (NSW && NUW)
+    return true;
+  auto AllUsers = [&](auto Pred) {
+    for (const VPUser *U : I->users()) {
+      auto *UI = dyn_cast<VPInstruction>(U);
+      if (!UI || !Pred(UI))
+        return false;
+    }
+    return true;
+  };
+  auto CmpWith = [](const VPInstruction *UI, bool Signed) {
+    auto *Cmp = dyn_cast<VPCmpInst>(UI);
+    if (!Cmp || Cmp->getOpcode() != Instruction::ICmp)
+      return false;
+    CmpInst::Predicate P = Cmp->getPredicate();
+    return Signed ? ICmpInst::isSigned(P) : ICmpInst::isUnsigned(P);
+  };
+  if (NUW && AllUsers([&](const VPInstruction *UI) {
+        unsigned Op = UI->getOpcode();
+        return Op == Instruction::UDiv || Op == Instruction::URem ||
+               Op == Instruction::ZExt || Op == Instruction::UIToFP ||
+               CmpWith(UI, false);
+      }))
+    return true;
+  if (NSW && AllUsers([&](const VPInstruction *UI) {
+        unsigned Op = UI->getOpcode();
+        return Op == Instruction::SDiv || Op == Instruction::SRem ||
+               Op == Instruction::SExt || Op == Instruction::SIToFP ||
+               CmpWith(UI, true);
+      }))
+    return true;
+  // Known bits of the result would bound it; without value tracking the
+  // operation may wrap.
+  (void)VT;
+  (void)fitsInInteger;
+  return false;
+}
+
+VPVectorShape DivergenceAnalysis::computeVectorShapeForBinaryInst(
+    const VPInstruction *I) {
+  const VPBasicBlock &BB = *I->getParent();
+  unsigned Opcode = I->getOpcode();
+  const VPValue *X = I->getOperand(0), *Y = I->getOperand(1);
+  switch (Opcode) {
+  case Instruction::Add:
+  case Instruction::FAdd:
+  case Instruction::Mul:
+  case Instruction::FMul:
+  case Instruction::And:
+  case Instruction::Or:
+  case Instruction::Xor:
+    if (!isa<VPConstant>(Y))
+      std::swap(X, Y);
+    break;
+  default:
+    break;
+  }
+  VPVectorShape SX = getObservedShape(BB, *X), SY = getObservedShape(BB, *Y);
+  if (SX.isUniform() && SY.isUniform())
+    return getUniformVectorShape();
+  // Constants wider than 64 bits would give strides that do not fit.
+  for (const VPValue *Op : {X, Y})
+    if (auto *C = dyn_cast<VPConstantInt>(Op);
+        C && C->getConstantInt()->getBitWidth() > 64)
+      return VPVectorShape(Random);
+  if (!IgnoreIntegerOverflow && !isSafeToPropagateNonRandomShape(I))
+    return VPVectorShape(Random);
+
+  std::optional<int64_t> AX = SX.getConstantStride(), AY = SY.getConstantStride();
+  // A stride that cannot be represented in the value's own width is no
+  // stride of it.
+  auto Finish = [&](Kind K, std::optional<int64_t> Stride, bool Overflow) {
+    if (Overflow)
+      return VPVectorShape(Random);
+    if (Stride && I->getType()->isIntegerTy() &&
+        I->getType()->getIntegerBitWidth() < 64 &&
+        !isIntN(I->getType()->getIntegerBitWidth(), *Stride) && K != Uniform)
+      return VPVectorShape(Random);
+    return makeShape(K, Stride ? std::optional<APInt>(APInt(64, *Stride, true))
+                               : std::nullopt);
+  };
+
+  switch (Opcode) {
+  case Instruction::Add:
+  case Instruction::FAdd: {
+    Kind K = lookup(AddConversion, SX, SY);
+    if (AX && AY) {
+      std::optional<int64_t> Sum = checkedAdd(*AX, *AY);
+      return Finish(K, Sum, !Sum);
+    }
+    return Finish(K, std::nullopt, false);
+  }
+  case Instruction::Sub:
+  case Instruction::FSub: {
+    if (AX && AY) {
+      std::optional<int64_t> D = checkedSub(*AX, *AY);
+      if (!D)
+        return VPVectorShape(Random);
+      Kind K = *D == 0 ? Uniform : (*D == 1 || *D == -1) ? UnitStride : Strided;
+      return Finish(K, D, false);
+    }
+    return Finish(lookup(SubConversion, SX, SY), std::nullopt, false);
+  }
+  case Instruction::Mul:
+  case Instruction::FMul: {
+    int64_t C;
+    if (!getConstantIntVal(Y, C))
+      return Finish(lookup(MulConversion, SX, SY), std::nullopt, false);
+    if (C == 1)
+      return SX;
+    if (C == 0)
+      return getUniformVectorShape();
+    Kind K = lookup(MulConversion, SX, SY);
+    if (!AX)
+      return Finish(K, std::nullopt, false);
+    std::optional<int64_t> P = checkedMul(C, *AX);
+    return Finish(K, P, !P);
+  }
+  case Instruction::And: {
+    int64_t M;
+    bool HasMask = getConstantIntVal(Y, M);
+    if (HasMask && EnableAndOptimization && M == 4294967295)
+      return SX;
+    if (HasMask && (SX.getShapeKind() == UnitStride || SX.isSOAUnitStride())) {
+      uint64_t UM = static_cast<uint64_t>(M);
+      if (((UM + 1) ^ UM) > UM) {
+        uint32_t P = static_cast<uint32_t>(UM + 1);
+        if (P >= 2 && P <= LargestVF)
+          return VPVectorShape(Periodic, nullptr, P);
+      }
+    }
+    return VPVectorShape(Random);
+  }
+  case Instruction::Shl: {
+    int64_t K;
+    if (!getConstantIntVal(Y, K) || K < 0 || !AX || !hasBothWrapFlags(I))
+      return VPVectorShape(Random);
+    if (K >= 63 || (I->getType()->isIntegerTy() &&
+                    static_cast<uint64_t>(K) >= I->getType()->getIntegerBitWidth()))
+      return VPVectorShape(Random);
+    std::optional<int64_t> P = checkedMul(*AX, int64_t(1) << K);
+    return Finish(Strided, P, !P);
+  }
+  default:
+    return VPVectorShape(Random);
+  }
+}
+
+VPVectorShape DivergenceAnalysis::computeVectorShapeForCastInst(
+    const VPInstruction *I) {
+  const VPValue *Op = I->getOperand(0);
+  VPVectorShape S = getObservedShape(*I->getParent(), *Op);
+  if (S.isUniform())
+    return getUniformVectorShape();
+  switch (I->getOpcode()) {
+  case Instruction::Trunc: {
+    auto *Phi = dyn_cast<VPPHINode>(Op);
+    if (!Phi || !I->getType()->isIntegerTy(32))
+      return VPVectorShape(Random);
+    for (const VPValue *In : Phi->operands()) {
+      auto *Init = dyn_cast<VPInductionInit>(In);
+      int64_t Lo, Hi;
+      if (!Init || !getConstantIntVal(Init->getStartVal(), Lo) ||
+          !getConstantIntVal(Init->getEndVal(), Hi))
+        continue;
+      int64_t Min = std::min(Lo, Hi), Max = std::max(Lo, Hi);
+      if (Min >= INT32_MIN && Max <= INT32_MAX)
+        return S;
+    }
+    return VPVectorShape(Random);
+  }
+  case Instruction::ZExt:
+    return computeVectorShapeForZExt(I);
+  case Instruction::SExt:
+  case Instruction::FPToUI:
+  case Instruction::FPToSI:
+  case Instruction::UIToFP:
+  case Instruction::SIToFP:
+  case Instruction::PtrToInt:
+  case Instruction::PtrToAddr:
+  case Instruction::IntToPtr:
+  case Instruction::AddrSpaceCast:
+    return S;
+  case Instruction::BitCast:
+    if (Op->getType()->isPointerTy() || Op->getType() == I->getType())
+      return S;
+    return VPVectorShape(Random);
+  default:
+    return VPVectorShape(Random);
+  }
+}
+
+VPVectorShape DivergenceAnalysis::computeVectorShapeForZExt(
+    const VPInstruction *I) {
+  const VPValue *Op = I->getOperand(0);
+  auto *T = dyn_cast<VPInstruction>(Op);
+  if (T && T->getOpcode() == Instruction::Trunc && T->getNumUsers() == 1) {
+    auto *X = dyn_cast<VPInstruction>(T->getOperand(0));
+    if (X && X->getType() == I->getType() && T->getParent()) {
+      VPVectorShape SX = getObservedShape(*T->getParent(), *X);
+      unsigned Bits = T->getType()->getScalarSizeInBits();
+      if ((SX.getShapeKind() == UnitStride || SX.isSOAUnitStride()) &&
+          Bits < 32) {
+        uint64_t P = uint64_t(1) << Bits;
+        if (P >= 2 && P <= LargestVF)
+          return VPVectorShape(Periodic, nullptr, static_cast<unsigned>(P));
+      }
+    }
+  }
+  if (EnableZExtOptimization)
+    return getObservedShape(*I->getParent(), *Op);
+  return VPVectorShape(Random);
+}
+
+VPVectorShape DivergenceAnalysis::computeVectorShapeForCmpInst(
+    const VPInstruction *I) {
+  const VPBasicBlock &BB = *I->getParent();
+  auto IsVectorTripCount = [](const VPValue *V) {
+    auto *VI = dyn_cast<VPInstruction>(V);
+    return VI && VI->getOpcode() == VPInstruction::VectorTripCountCalculation;
+  };
+  if (RegionLoop &&
+      (IsVectorTripCount(I->getOperand(0)) || IsVectorTripCount(I->getOperand(1)))) {
+    VPBasicBlock *Header = RegionLoop->getHeader();
+    VPBasicBlock *Latch = RegionLoop->getLoopLatch();
+    if (Latch)
+      for (const VPUser *U : I->users()) {
+        auto *Br = dyn_cast<VPBranchInst>(U);
+        if (Br && Br->getParent() == Latch && is_contained(Br->operands(), Header))
+          return getUniformVectorShape();
+      }
+  }
+  if (getObservedShape(BB, *I->getOperand(0)).isUniform() &&
+      getObservedShape(BB, *I->getOperand(1)).isUniform())
+    return getUniformVectorShape();
+  return VPVectorShape(Random);
+}
+
+VPVectorShape DivergenceAnalysis::computeVectorShapeForInsertExtractInst(
+    const VPInstruction *I) {
+  VPVectorShape S = VPVectorShape::joinShapes(getVectorShape(*I->getOperand(0)),
+                                              getVectorShape(*I->getOperand(1)));
+  return S.isUniform() ? getUniformVectorShape() : S;
+}
+
+VPVectorShape DivergenceAnalysis::computeVectorShapeForUnaryInst(
+    const VPInstruction *I) {
+  if (getObservedShape(*I->getParent(), *I->getOperand(0)).isUniform())
+    return getUniformVectorShape();
+  return VPVectorShape(Random);
+}
+
+VPVectorShape DivergenceAnalysis::computeVectorShapeForCallInst(
+    const VPInstruction *I) {
+  auto *Call = cast<VPCallInstruction>(I);
+  if ((!Call->getType()->isVoidTy() && Call->mayHaveSideEffects()) ||
+      Call->hasFnAttr("opencl-vec-non-uniform-return"))
+    return VPVectorShape(Random);
+  for (unsigned A = 0, E = Call->getNumArgOperands(); A != E; ++A)
+    if (!getObservedShape(*I->getParent(), *Call->getArgOperand(A)).isUniform())
+      return VPVectorShape(Random);
+  return getUniformVectorShape();
+}
+
+VPVectorShape DivergenceAnalysis::computeVectorShapeForSelectInst(
+    const VPInstruction *I) {
+  const VPBasicBlock &BB = *I->getParent();
+  const VPValue *Cond = I->getOperand(0);
+  VPVectorShape ST = getObservedShape(BB, *I->getOperand(1));
+  VPVectorShape SF = getObservedShape(BB, *I->getOperand(2));
+  if (!getVectorShape(*Cond).isUniform())
+    return VPVectorShape(Random);
+  int64_t C;
+  if (getConstantIntVal(Cond, C))
+    return C != 0 ? ST : SF;
+  Kind K = lookup(SelectConversion, ST, SF);
+  if (K == Uniform)
+    return getUniformVectorShape();
+  if (K == UnitStride || K == Strided || K == SOAUnitStride || K == SOAStrided)
+    return VPVectorShape(K, VPVectorShape::shapesHaveSameStride(ST, SF)
+                                ? ST.getStride()
+                                : nullptr);
+  return VPVectorShape(K);
+}
+
+VPVectorShape DivergenceAnalysis::computeVectorShapeForShuffleVectorInst(
+    const VPInstruction *I) {
+  if (getVectorShape(*I->getOperand(0)).isUniform() &&
+      getVectorShape(*I->getOperand(1)).isUniform())
+    return getUniformVectorShape();
+  return VPVectorShape(Random);
+}
+
+VPVectorShape DivergenceAnalysis::computeVectorShapeForInductionInit(
+    const VPInductionInit *I) {
+  VPValue *Step = I->getOperand(1);
+  auto *StepC = dyn_cast<VPConstantInt>(Step);
+  if (!StepC || StepC->getConstantInt()->getBitWidth() > 64)
+    return VPVectorShape(Random);
+  // The full step, never its low 32 bits: a wider step taken as 32 bits
+  // would make scattered lanes look contiguous.
+  int64_t StepVal = StepC->getConstantInt()->getSExtValue();
+  int64_t A = StepVal;
+  if (I->getType()->isPointerTy()) {
+    VPVectorShape SS = getVectorShape(*I->getOperand(0));
+    std::optional<int64_t> Base = SS.getConstantStride();
+    if (SS.getShapeKind() == SOAStrided || !Base)
+      return VPVectorShape(Random);
+    std::optional<int64_t> P = checkedMul(SS.isUniform() ? 1 : *Base, StepVal);
+    if (!P)
+      return VPVectorShape(Random);
+    A = *P;
+  }
+  if (A == 1 || A == -1)
+    return VPVectorShape(UnitStride, I->getType()->isPointerTy()
+                                         ? getConstantInt(A)
+                                         : Step);
+  return getStridedVectorShape(A);
+}
+
+VPVectorShape DivergenceAnalysis::joinOperandShapes(const VPInstruction *I) {
+  VPVectorShape Joined(Undefined);
+  for (unsigned Op = 0, E = I->getNumOperands(); Op < E; Op += 2)
+    Joined = VPVectorShape::joinShapes(
+        Joined, getObservedShape(*I->getParent(), *I->getOperand(Op)));
+  return VPVectorShape(Joined.isSOAShape() ? SOARandom : Random);
+}
+
+VPVectorShape DivergenceAnalysis::computeVectorShapeForMemAddrInst(
+    const VPInstruction *I) {
+  const VPBasicBlock &BB = *I->getParent();
+  const VPValue *Base = I->getOperand(0);
+  VPVectorShape SB = getObservedShape(BB, *Base);
+  auto *Subscript = dyn_cast<VPSubscriptInst>(I);
+  if ((Subscript && Subscript->getNumDimensions() == 0) || I->getNumOperands() == 1)
+    return SB;
+  if (getVectorShape(*Base).isSOAShape())
+    return computeVectorShapeForSOAGepInst(I);
+
+  unsigned Last = I->getNumOperands() - 1;
+  for (unsigned Op = 1; Op < Last; ++Op)
+    if (!getVectorShape(*I->getOperand(Op)).isUniform())
+      return VPVectorShape(Random);
+  VPVectorShape SI = getObservedShape(BB, *I->getOperand(Last));
+  Type *ElemTy = Subscript ? Subscript->dim(0).DimElementType
+                           : cast<VPGEPInstruction>(I)->getResultElementType();
+  uint64_t E = getTypeSizeInBytes(ElemTy);
+
+  if (Subscript) {
+    VPSubscriptInst::DimInfo D = Subscript->dim(0);
+    if (!D.StructOffsets.empty() && !SI.isUniform())
+      return VPVectorShape(Random);
+    auto *DimStride = dyn_cast_or_null<VPConstantInt>(D.StrideInBytes);
+    if (!DimStride || !getObservedShape(BB, *D.LowerBound).isUniform())
+      return VPVectorShape(Random);
+    std::optional<int64_t> H = SI.getConstantStride();
+    Kind SK = SI.getShapeKind();
+    if ((SK == UnitStride || SK == Strided || SK == SOAUnitStride) && H) {
+      if (E == 0)
+        return getUniformVectorShape();
+      // Only a dimension stride that is a whole number of elements scales
+      // the index stride.
+      int64_t DimBytes;
+      if (!getConstantIntVal(DimStride, DimBytes) || DimBytes % int64_t(E) != 0)
+        return VPVectorShape(Random);
+      std::optional<int64_t> Scaled = checkedMul(*H, DimBytes / int64_t(E));
+      if (!Scaled)
+        return VPVectorShape(Random);
+      SI = *Scaled == 0 ? getUniformVectorShape()
+           : (*Scaled == 1 || *Scaled == -1)
+               ? VPVectorShape(UnitStride, getConstantInt(*Scaled))
+               : getStridedVectorShape(*Scaled);
+    }
+  }
+
+  Kind K = lookup(GepConversion, SB, SI);
+  if (K == Random)
+    return VPVectorShape(Random);
+  if (K == Periodic)
+    return VPVectorShape(Periodic, nullptr, SI.getPeriod());
+  std::optional<int64_t> A = SB.getConstantStride(), H = SI.getConstantStride();
+  if (SB.getShapeKind() == SOAStrided || SI.getShapeKind() == SOAStrided || !A ||
+      !H)
+    return makeShape(K, std::nullopt);
+  if (*H == 0)
+    return makeShape(K, APInt(64, *A, true));
+  std::optional<int64_t> P =
+      E > uint64_t(INT64_MAX) ? std::nullopt : checkedMul(*H, int64_t(E));
+  if (!P)
+    return VPVectorShape(Random);
+  return makeShape(K, APInt(64, *P, true));
+}
+
+VPVectorShape DivergenceAnalysis::computeVectorShapeForSOAGepInst(
+    const VPInstruction *I) {
+  const VPBasicBlock &BB = *I->getParent();
+  VPVectorShape SB = getObservedShape(BB, *I->getOperand(0));
+  unsigned Last = I->getNumOperands() - 1;
+  for (unsigned Op = 1; Op < Last; ++Op)
+    if (!getVectorShape(*I->getOperand(Op)).isUniform())
+      return VPVectorShape(SOARandom);
+  VPVectorShape SI = getObservedShape(BB, *I->getOperand(Last));
+  Kind K = lookup(GepConversion, SB, SI);
+  if (K == SOARandom || K == SOAConverted)
+    return VPVectorShape(K);
+  Type *ElemTy = isa<VPSubscriptInst>(I)
+                     ? cast<VPSubscriptInst>(I)->dim(0).DimElementType
+                     : cast<VPGEPInstruction>(I)->getResultElementType();
+  int64_t E = static_cast<int64_t>(getTypeSizeInBytes(ElemTy));
+  std::optional<int64_t> A = SB.getConstantStride(), H = SI.getConstantStride();
+  if (SB.getShapeKind() == SOAStrided || !A || SI.getShapeKind() == SOAStrided ||
+      !H)
+    return VPVectorShape(K);
+  if (*H == 0)
+    return VPVectorShape(K, getConstantInt(E));
+  if (SB.isSOAUnitStride()) {
+    std::optional<int64_t> P = checkedMul(*H, E);
+    if (!P)
+      return VPVectorShape(SOARandom);
+    return VPVectorShape(SOAStrided, getConstantInt(*P));
+  }
+  return VPVectorShape(SOAStrided);
+}
+
+VPVectorShape DivergenceAnalysis::computeVectorShapeForLoadInst(
+    const VPInstruction *I) {
+  auto *Load = cast<VPLoadStoreInst>(I);
+  auto *LLVMLoad = dyn_cast_or_null<LoadInst>(I->getUnderlyingValue());
+  if (Load->isVolatile() || (LLVMLoad && LLVMLoad->isVolatile()))
+    return VPVectorShape(Random);
+  const VPValue *Ptr = Load->getPointerOperand();
+  if (const VPInductionInit *Init = InductionInitPtrs.lookup(Ptr)) {
+    VPVectorShape S = getObservedShape(*Init->getParent(), *Init);
+    if ((S.getShapeKind() == UnitStride || S.getShapeKind() == Strided) &&
+        S.hasKnownStride())
+      return S;
+  }
+  VPVectorShape SP = getObservedShape(*I->getParent(), *Ptr);
+  if (SP.isUniform())
+    return SP;
+  return VPVectorShape(Random);
+}

@@ -1,0 +1,239 @@
+//===- VPlanDivergenceAnalysis.h - Vector shapes of plan values -*- C++ -*-===//
+//
+// Divergence analysis gives every value of a vector plan its VPVectorShape:
+// a worklist fixpoint over the plan's blocks in which a value's shape is
+// recomputed from its operands' shapes whenever one of them changes, a
+// divergent branch marks the phis of its join blocks, and values leaving a
+// loop that lanes leave at different iterations look random after it.
+//
+// Too optimistic a shape is wrong code (an unmasked branch, a contiguous
+// load of scattered memory), so every rule that cannot prove a shape gives
+// Random, and every stride the rules compute is checked for overflow.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef ZEMYX_VPO_VECTORIZER_ANALYSIS_VPLANDIVERGENCEANALYSIS_H
+#define ZEMYX_VPO_VECTORIZER_ANALYSIS_VPLANDIVERGENCEANALYSIS_H
+
+#include "Vectorizer/Analysis/VPlanSyncDependenceAnalysis.h"
+#include "Vectorizer/VPlan/VPVectorShape.h"
+
+#include "llvm/ADT/APInt.h"
+#include "llvm/ADT/DenseMap.h"
+#include "llvm/ADT/DenseSet.h"
+#include "llvm/ADT/SmallPtrSet.h"
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+
+namespace llvm {
+
+class Type;
+
+namespace vpo {
+
+class VPBasicBlock;
+class VPDominatorTree;
+class VPInductionInit;
+class VPInstruction;
+class VPLoadStoreInst;
+class VPLoop;
+class VPLoopInfo;
+class VPPostDominatorTree;
+class VPValue;
+class VPlanValueTracking;
+class VPlanVector;
+
+/// The divergence interface every plan holds.
+class DivergenceAnalysisBase {
+public:
+  enum AnalysisKind : unsigned { ScalarKind = 0, VectorKind = 1 };
+
+  virtual ~DivergenceAnalysisBase();
+  virtual void markUniform(const VPValue &V) = 0;
+  virtual void markDivergent(const VPValue &V) = 0;
+  virtual void updateDivergence(VPValue &V) = 0;
+  virtual bool isDivergent(const VPValue &V) const = 0;
+  virtual VPVectorShape getVectorShape(const VPValue &V) const = 0;
+
+  unsigned getAnalysisKind() const { return DAKind; }
+
+protected:
+  explicit DivergenceAnalysisBase(unsigned K) : DAKind(K) {}
+
+private:
+  unsigned DAKind;
+};
+
+/// The analysis of scalar peel and remainder plans: everything is uniform.
+/// Marks and updates are caller errors (asserted; no effect in release).
+class DivergenceAnalysisScalar final : public DivergenceAnalysisBase {
+public:
+  DivergenceAnalysisScalar() : DivergenceAnalysisBase(ScalarKind) {}
+  void markUniform(const VPValue &V) override;
+  void markDivergent(const VPValue &V) override;
+  void updateDivergence(VPValue &V) override;
+  bool isDivergent(const VPValue &) const override { return false; }
+  VPVectorShape getVectorShape(const VPValue &) const override {
+    return VPVectorShape(VPVectorShape::Uniform);
+  }
+  static bool classof(const DivergenceAnalysisBase *DA) {
+    return DA->getAnalysisKind() == ScalarKind;
+  }
+};
+
+/// The shape conversion tables, indexed [first operand kind][second kind].
+namespace ShapeTables {
+using Row = VPVectorShape::ShapeKind[10];
+extern const Row MulConversion[10];
+extern const Row AddConversion[10];
+extern const Row SubConversion[10];
+/// [true value][false value].
+extern const Row SelectConversion[10];
+/// [base pointer][last index].
+extern const Row GepConversion[10];
+} // namespace ShapeTables
+
+class DivergenceAnalysis final : public DivergenceAnalysisBase {
+public:
+  /// `LargestVF` bounds the period of Periodic shapes.
+  explicit DivergenceAnalysis(unsigned LargestVF);
+  ~DivergenceAnalysis() override;
+
+  static bool classof(const DivergenceAnalysisBase *DA) {
+    return DA->getAnalysisKind() == VectorKind;
+  }
+
+  /// Full computation over the plan. Existing shapes are kept; a plan
+  /// computes into a fresh object.
+  void compute(VPlanVector *Plan, VPLoop *RegionLoop, VPLoopInfo *LI,
+               VPlanValueTracking *VT, VPDominatorTree &DT,
+               VPPostDominatorTree &PDT, bool IsLCSSA);
+
+  void markUniform(const VPValue &V) override;
+  void markDivergent(const VPValue &V) override;
+  /// Recomputes the instruction `V` and everything that depends on it.
+  void updateDivergence(VPValue &V) override;
+  bool isDivergent(const VPValue &V) const override;
+  VPVectorShape getVectorShape(const VPValue &V) const override;
+
+  /// Stores `S` for `V` unless it is no change (see the change rule in the
+  /// source); true when stored.
+  bool updateVectorShape(const VPValue *V, VPVectorShape S);
+  /// Incremental recomputation from `Seeds`; an empty set does nothing.
+  void recomputeShapes(const SmallPtrSetImpl<VPInstruction *> &Seeds,
+                       bool RecomputeAll = false, bool Verify = false);
+
+  bool isSOAShape(const VPValue *V) const;
+  bool isSOAUnitStride(const VPValue *V) const;
+  bool hasBeenSOAConverted(const VPValue *V) const;
+  /// A memory access of `AccessTy` through `Ptr` touches consecutive
+  /// elements in consecutive lanes.
+  bool isUnitStridePtr(const VPValue *Ptr, Type *AccessTy,
+                       bool &IsNegOneStride) const;
+  bool isUnitStridePtr(const VPValue *Ptr, Type *AccessTy) const;
+  /// Also false for a reversed access when the instruction does not allow
+  /// reverse accesses.
+  bool isUnitStrideLoadStore(const VPLoadStoreInst *I,
+                             bool &IsNegOneStride) const;
+  bool isUniformLoadStoreForVF(const VPLoadStoreInst *I, unsigned VF) const;
+
+  /// Copies the results into `NewPlan`'s analysis; every divergent block and
+  /// loop header must be in `ValueMap`.
+  void cloneDAData(VPlanVector *NewPlan, DenseMap<VPValue *, VPValue *> &ValueMap);
+  void cloneVectorShapes(VPlanVector *NewPlan,
+                         DenseMap<VPValue *, VPValue *> &ValueMap);
+  bool areShapesCopied() const { return ShapesCopied; }
+  void setShapesCopied(bool B = true) { ShapesCopied = B; }
+
+  /// Random when `V` is temporally divergent at `Block`, else its shape.
+  VPVectorShape getObservedShape(const VPBasicBlock &Block,
+                                 const VPValue &V) const;
+  bool isTemporalDivergent(const VPBasicBlock &ObservingBlock,
+                           const VPValue &V) const;
+  bool isDivergentLoopExit(const VPBasicBlock &BB) const {
+    return DivergentLoopExits.contains(&BB);
+  }
+  bool isJoinDivergent(const VPBasicBlock &BB) const {
+    return DivergentJoinBlocks.contains(&BB);
+  }
+  bool isDivergentLoop(const VPLoop *L) const { return DivergentLoops.contains(L); }
+
+  VPVectorShape getUniformVectorShape() const;
+  VPVectorShape getStridedVectorShape(int64_t S) const;
+  /// Shape of kind `Kind` with the 64-bit constant `S`; a stride that does
+  /// not fit in 64 bits gives Random.
+  VPVectorShape makeShape(VPVectorShape::ShapeKind Kind,
+                          std::optional<APInt> Stride) const;
+  VPValue *getConstantInt(int64_t Val) const;
+  /// True with the value for an integer constant of at most 64 bits.
+  static bool getConstantIntVal(const VPValue *V, int64_t &Val);
+  uint64_t getTypeSizeInBytes(Type *Ty) const;
+
+  unsigned getLargestVF() const { return LargestVF; }
+  VPlanVector *getPlan() const { return Plan; }
+  VPLoop *getRegionLoop() const { return RegionLoop; }
+  /// Number of instructions taken off the worklist since construction.
+  uint64_t getNumWorklistPops() const { return NumWorklistPops; }
+
+  /// The shape rule of one instruction.
+  VPVectorShape computeVectorShape(const VPInstruction *I);
+  /// The overflow guard of linear shapes through integer arithmetic.
+  bool isSafeToPropagateNonRandomShape(const VPInstruction *I) const;
+
+private:
+  bool isAlwaysUniform(const VPValue &V) const;
+  void pushToWorklist(const VPInstruction &I);
+  void pushUsers(const VPValue &V);
+  void pushPhis(const VPBasicBlock &BB, bool OnlyUniform);
+  void pushAllInRPO();
+  void runWorklist();
+  void rebuildInductionInitPointers();
+  void propagateBranchDivergence(const VPInstruction &Term);
+  void taintLoopLiveOuts(const VPLoop &L);
+  void ensureSyncDependence();
+  void verifyVectorShapes();
+  bool isReachable(const VPBasicBlock *BB) const;
+
+  VPVectorShape computeVectorShapeForPhiNode(const VPInstruction *I);
+  VPVectorShape computeVectorShapeForBinaryInst(const VPInstruction *I);
+  VPVectorShape computeVectorShapeForCastInst(const VPInstruction *I);
+  VPVectorShape computeVectorShapeForZExt(const VPInstruction *I);
+  VPVectorShape computeVectorShapeForCmpInst(const VPInstruction *I);
+  VPVectorShape computeVectorShapeForInsertExtractInst(const VPInstruction *I);
+  VPVectorShape computeVectorShapeForUnaryInst(const VPInstruction *I);
+  VPVectorShape computeVectorShapeForCallInst(const VPInstruction *I);
+  VPVectorShape computeVectorShapeForSelectInst(const VPInstruction *I);
+  VPVectorShape computeVectorShapeForShuffleVectorInst(const VPInstruction *I);
+  VPVectorShape computeVectorShapeForInductionInit(const VPInductionInit *I);
+  VPVectorShape joinOperandShapes(const VPInstruction *I);
+  VPVectorShape computeVectorShapeForMemAddrInst(const VPInstruction *I);
+  VPVectorShape computeVectorShapeForSOAGepInst(const VPInstruction *I);
+  VPVectorShape computeVectorShapeForLoadInst(const VPInstruction *I);
+
+  VPlanVector *Plan = nullptr;
+  VPLoop *RegionLoop = nullptr;
+  DenseMap<const VPValue *, VPVectorShape> VectorShapes;
+  VPDominatorTree *DT = nullptr;
+  VPPostDominatorTree *PDT = nullptr;
+  VPLoopInfo *LI = nullptr;
+  VPlanValueTracking *VT = nullptr;
+  DenseSet<const VPLoop *> DivergentLoops;
+  std::unique_ptr<SyncDependenceAnalysisImpl> SDA;
+  bool IsLCSSA = false;
+  DenseSet<const VPBasicBlock *> DivergentJoinBlocks;
+  DenseSet<const VPBasicBlock *> DivergentLoopExits;
+  std::deque<const VPInstruction *> Worklist;
+  DenseSet<const VPInstruction *> OnWorklist;
+  bool ShapesCopied = false;
+  DenseMap<const VPValue *, const VPInductionInit *> InductionInitPtrs;
+  unsigned LargestVF;
+  uint64_t NumWorklistPops = 0;
+};
+
+} // namespace vpo
+} // namespace llvm
+
+#endif // ZEMYX_VPO_VECTORIZER_ANALYSIS_VPLANDIVERGENCEANALYSIS_H

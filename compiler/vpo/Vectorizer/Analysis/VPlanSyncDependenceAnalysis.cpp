@@ -1,0 +1,176 @@
+//===- VPlanSyncDependenceAnalysis.cpp - Joins of divergent branches ------===//
+
+#include "Vectorizer/Analysis/VPlanSyncDependenceAnalysis.h"
+
+#include "Vectorizer/VPlan/VPBasicBlock.h"
+#include "Vectorizer/VPlan/VPDominatorTree.h"
+#include "Vectorizer/VPlan/VPInstruction.h"
+#include "Vectorizer/VPlan/VPLoopInfo.h"
+
+#include <algorithm>
+
+using namespace llvm;
+using namespace llvm::vpo;
+
+const ControlDivergenceDesc SyncDependenceAnalysisImpl::EmptyDivergenceDesc;
+
+SyncDependenceAnalysisImpl::SyncDependenceAnalysisImpl(
+    const VPDominatorTree &DT, const VPPostDominatorTree &PDT,
+    const VPLoopInfo &LI)
+    : DT(DT), PDT(PDT), LI(LI) {
+  (void)this->PDT;
+  const VPDomTreeNode *Root = DT.getRootNode();
+  if (!Root || !Root->getBlock())
+    return;
+  SmallVector<const VPBasicBlock *, 32> Stack;
+  SmallPtrSet<const VPBasicBlock *, 32> Finished;
+  Stack.push_back(Root->getBlock());
+  computeStackPO(Stack, nullptr, Finished);
+}
+
+SyncDependenceAnalysisImpl::~SyncDependenceAnalysisImpl() = default;
+
+int SyncDependenceAnalysisImpl::getPosition(const VPBasicBlock *BB) const {
+  auto It = Position.find(BB);
+  return It == Position.end() ? -1 : static_cast<int>(It->second);
+}
+
+void SyncDependenceAnalysisImpl::append(const VPBasicBlock *BB) {
+  Position[BB] = LoopPO.size();
+  LoopPO.push_back(BB);
+}
+
+void SyncDependenceAnalysisImpl::computeStackPO(
+    SmallVectorImpl<const VPBasicBlock *> &Stack, const VPLoop *Loop,
+    SmallPtrSetImpl<const VPBasicBlock *> &Finished) {
+  const VPBasicBlock *LoopHeader = Loop ? Loop->getHeader() : nullptr;
+  auto Admissible = [&](const VPBasicBlock *BB) {
+    return BB != LoopHeader && (!Loop || Loop->contains(BB)) &&
+           !Finished.count(BB);
+  };
+  while (!Stack.empty()) {
+    const VPBasicBlock *N = Stack.back();
+    const VPLoop *NestedLoop = LI.getLoopFor(N);
+    if (NestedLoop != Loop) {
+      // The whole nested loop is one node: finish its exits first.
+      SmallVector<VPBasicBlock *, 4> Exits;
+      NestedLoop->getUniqueExitBlocks(Exits);
+      bool Pushed = false;
+      for (const VPBasicBlock *X : Exits)
+        if (Admissible(X)) {
+          Stack.push_back(X);
+          Pushed = true;
+        }
+      if (!Pushed) {
+        Stack.pop_back();
+        computeLoopPO(*NestedLoop, Finished);
+      }
+      continue;
+    }
+    bool Pushed = false;
+    for (const VPBasicBlock *S : N->getSuccessors())
+      if (Admissible(S)) {
+        Stack.push_back(S);
+        Pushed = true;
+      }
+    if (Pushed)
+      continue;
+    Stack.pop_back();
+    if (Finished.insert(N).second)
+      append(N);
+  }
+}
+
+void SyncDependenceAnalysisImpl::computeLoopPO(
+    const VPLoop &Loop, SmallPtrSetImpl<const VPBasicBlock *> &Finished) {
+  const VPBasicBlock *Header = Loop.getHeader();
+  Finished.insert(Header);
+  append(Header);
+  SmallVector<const VPBasicBlock *, 16> Stack;
+  for (const VPBasicBlock *S : Header->getSuccessors())
+    if (S != Header && Loop.contains(S))
+      Stack.push_back(S);
+  computeStackPO(Stack, &Loop, Finished);
+}
+
+const ControlDivergenceDesc &
+SyncDependenceAnalysisImpl::getJoinBlocks(const VPInstruction &Term) {
+  const VPBasicBlock *D = Term.getParent();
+  if (Term.getNumSuccessors() < 2 || !D || getPosition(D) < 0)
+    return EmptyDivergenceDesc;
+  auto Cached = CachedDesc.find(&Term);
+  if (Cached != CachedDesc.end())
+    return *Cached->second;
+
+  auto Desc = std::make_unique<ControlDivergenceDesc>();
+  const VPLoop *DL = LI.getLoopFor(D);
+  std::vector<const VPBasicBlock *> Labels(LoopPO.size(), nullptr);
+  int Floor = static_cast<int>(LoopPO.size()) - 1;
+  int Top = 0;
+  const VPBasicBlock *FloorLabel = nullptr;
+
+  // A label meets `S`: reports a join when a different label is there.
+  auto Join = [&](const VPBasicBlock *S, const VPBasicBlock *L) {
+    const VPBasicBlock *&Slot = Labels[Position.lookup(S)];
+    if (!Slot || Slot == L) {
+      Slot = L;
+      return false;
+    }
+    Slot = S;
+    return true;
+  };
+
+  for (const VPBasicBlock *S : D->getSuccessors()) {
+    int P = getPosition(S);
+    Labels[P] = S;
+    Top = std::max(Top, P);
+    Floor = std::min(Floor, P);
+    if (DL && !DL->contains(S))
+      Desc->LoopDivBlocks.insert(S);
+  }
+
+  for (int I = Top; I >= Floor; --I) {
+    const VPBasicBlock *L = Labels[I];
+    if (!L)
+      continue;
+    const VPBasicBlock *B = LoopPO[I];
+    const VPLoop *BL = LI.getLoopFor(B);
+    bool CausedJoin = false;
+    int LocalFloor = Floor;
+    if (BL && BL->getHeader() == B) {
+      // Lanes that went round the back edge: propagate to the loop's exits.
+      SmallVector<VPBasicBlock *, 4> Exits;
+      BL->getExitBlocks(Exits);
+      bool IsParentLoop = BL->contains(D);
+      for (const VPBasicBlock *X : Exits) {
+        bool Joined = Join(X, L);
+        if (Joined) {
+          if (IsParentLoop)
+            Desc->LoopDivBlocks.insert(X);
+          else
+            Desc->JoinDivBlocks.insert(X);
+        }
+        CausedJoin |= Joined;
+        LocalFloor = std::min(LocalFloor, getPosition(X));
+      }
+    } else {
+      for (const VPBasicBlock *S : B->getSuccessors()) {
+        bool Joined = Join(S, L);
+        if (Joined)
+          Desc->JoinDivBlocks.insert(S);
+        CausedJoin |= Joined;
+        LocalFloor = std::min(LocalFloor, getPosition(S));
+      }
+    }
+    if (CausedJoin) {
+      Floor = LocalFloor;
+    } else if (L != FloorLabel) {
+      Floor = LocalFloor;
+      FloorLabel = L;
+    }
+  }
+
+  const ControlDivergenceDesc &Result = *Desc;
+  CachedDesc.emplace(&Term, std::move(Desc));
+  return Result;
+}

@@ -1,0 +1,89 @@
+//===- VPlanSyncDependenceAnalysis.h - Joins of divergent branches -*- C++ -*-===//
+//
+// For one branch of a plan: the blocks where lanes that took different
+// successors meet again (join blocks), and the exits of loops that lanes
+// leave at different iterations (divergent loop exits). Labels are pushed
+// along a loop-contracted post-order of the plan's blocks: every loop is one
+// node, its header placed when the whole loop is finished, followed by the
+// loop's own blocks in the same order.
+//
+// The post-order is fixed at construction: rebuild the analysis after the
+// plan's control flow changes.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef ZEMYX_VPO_VECTORIZER_ANALYSIS_VPLANSYNCDEPENDENCEANALYSIS_H
+#define ZEMYX_VPO_VECTORIZER_ANALYSIS_VPLANSYNCDEPENDENCEANALYSIS_H
+
+#include "llvm/ADT/ArrayRef.h"
+#include "llvm/ADT/DenseMap.h"
+#include "llvm/ADT/SmallPtrSet.h"
+#include "llvm/ADT/SmallVector.h"
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace llvm {
+namespace vpo {
+
+class VPBasicBlock;
+class VPDominatorTree;
+class VPInstruction;
+class VPLoop;
+class VPLoopInfo;
+class VPPostDominatorTree;
+
+/// The answer for one branch.
+struct ControlDivergenceDesc {
+  /// Blocks reached from the branch by disjoint paths.
+  SmallPtrSet<const VPBasicBlock *, 4> JoinDivBlocks;
+  /// Exit blocks of loops that lanes leave at different iterations.
+  SmallPtrSet<const VPBasicBlock *, 4> LoopDivBlocks;
+};
+
+class SyncDependenceAnalysisImpl {
+public:
+  /// Computes the loop post-order from the entry block of the plan that owns
+  /// `DT`'s root.
+  SyncDependenceAnalysisImpl(const VPDominatorTree &DT,
+                             const VPPostDominatorTree &PDT,
+                             const VPLoopInfo &LI);
+  SyncDependenceAnalysisImpl(const SyncDependenceAnalysisImpl &) = delete;
+  SyncDependenceAnalysisImpl &
+  operator=(const SyncDependenceAnalysisImpl &) = delete;
+  ~SyncDependenceAnalysisImpl();
+
+  /// The descriptor of the terminator `Term`, computed on first request and
+  /// valid as long as the analysis lives. Terminators with fewer than two
+  /// successors, and terminators of blocks unreachable from the entry, give
+  /// the one empty descriptor.
+  const ControlDivergenceDesc &getJoinBlocks(const VPInstruction &Term);
+
+  static const ControlDivergenceDesc EmptyDivergenceDesc;
+
+  ArrayRef<const VPBasicBlock *> getLoopPostOrder() const { return LoopPO; }
+  /// Index of `BB` in the loop post-order; -1 for unreachable blocks.
+  int getPosition(const VPBasicBlock *BB) const;
+
+private:
+  void computeStackPO(SmallVectorImpl<const VPBasicBlock *> &Stack,
+                      const VPLoop *Loop,
+                      SmallPtrSetImpl<const VPBasicBlock *> &Finished);
+  void computeLoopPO(const VPLoop &Loop,
+                     SmallPtrSetImpl<const VPBasicBlock *> &Finished);
+  void append(const VPBasicBlock *BB);
+
+  std::vector<const VPBasicBlock *> LoopPO;
+  DenseMap<const VPBasicBlock *, unsigned> Position;
+  const VPDominatorTree &DT;
+  const VPPostDominatorTree &PDT;
+  const VPLoopInfo &LI;
+  std::map<const VPInstruction *, std::unique_ptr<ControlDivergenceDesc>>
+      CachedDesc;
+};
+
+} // namespace vpo
+} // namespace llvm
+
+#endif // ZEMYX_VPO_VECTORIZER_ANALYSIS_VPLANSYNCDEPENDENCEANALYSIS_H

@@ -1,0 +1,118 @@
+//===- DivergencePrinterPass.cpp - Vector shapes of imported loops --------===//
+
+#include "Vectorizer/DivergencePrinterPass.h"
+
+#include "Analysis/WRegionInfo.h"
+#include "Vectorizer/Analysis/VPlanDivergenceAnalysis.h"
+#include "Vectorizer/Legality.h"
+#include "Vectorizer/VPlanAssumptionCache.h"
+#include "Vectorizer/VPlanCFGBuilder.h"
+#include "Vectorizer/VPlan/VPExternalValues.h"
+#include "Vectorizer/VPlan/VPInstructions.h"
+#include "Vectorizer/VPlan/VPlan.h"
+#include "WRegionInfo/WRegionKinds.h"
+#include "WRegionInfo/WRegionUtils.h"
+
+#include "llvm/Analysis/AssumptionCache.h"
+#include "llvm/Analysis/LoopInfo.h"
+#include "llvm/Analysis/ScalarEvolution.h"
+#include "llvm/IR/Dominators.h"
+#include "llvm/Support/CommandLine.h"
+#include "llvm/Support/raw_ostream.h"
+
+namespace llvm {
+namespace vpo {
+
+static cl::opt<unsigned> PrintLargestVF(
+    "vplan-da-print-largest-vf", cl::init(16), cl::Hidden,
+    cl::desc("Largest vector factor of the divergence analysis that "
+             "print<vplan-divergence> runs"));
+
+static const char *getShapeKindName(VPVectorShape::ShapeKind K) {
+  static const char *const Names[] = {
+      "Uniform",    "Periodic",   "UnitStride",   "Strided",   "Random",
+      "SOAUnitStride", "SOAStrided", "SOARandom", "SOAConverted", "Undefined"};
+  return Names[K];
+}
+
+static void printShape(raw_ostream &OS, const VPVectorShape &S) {
+  OS << getShapeKindName(S.getShapeKind());
+  if (std::optional<int64_t> Stride = S.getConstantStride())
+    OS << ' ' << *Stride;
+  else if (S.getStride())
+    OS << " ?";
+  if (S.getShapeKind() == VPVectorShape::Periodic)
+    OS << " period " << S.getPeriod();
+}
+
+static void printShapes(raw_ostream &OS, const VPlanVector &Plan,
+                        const DivergenceAnalysis &DA) {
+  for (const VPBasicBlock &BB : Plan) {
+    OS << BB.getName() << ":";
+    if (DA.isJoinDivergent(BB))
+      OS << " divergent-join";
+    if (DA.isDivergentLoopExit(BB))
+      OS << " divergent-loop-exit";
+    OS << '\n';
+    for (const VPInstruction &I : BB) {
+      OS << "  ";
+      if (I.getName().empty())
+        OS << I.getOpcodeName();
+      else
+        OS << '%' << I.getName();
+      OS << ": ";
+      printShape(OS, DA.getVectorShape(I));
+      if (auto *Mem = dyn_cast<VPLoadStoreInst>(&I)) {
+        bool Reversed = false;
+        if (DA.isUnitStrideLoadStore(Mem, Reversed))
+          OS << (Reversed ? " unit-stride-reversed" : " unit-stride");
+      }
+      OS << '\n';
+    }
+  }
+}
+
+PreservedAnalyses DivergencePrinterPass::run(Function &F,
+                                             FunctionAnalysisManager &FAM) {
+  if (F.isDeclaration())
+    return PreservedAnalyses::all();
+  WRegionInfo &WRI = FAM.getResult<WRegionInfoAnalysis>(F);
+  WRI.buildWRGraph(WRegionCollection::LLVMIR);
+  LoopInfo &LI = FAM.getResult<LoopAnalysis>(F);
+  DominatorTree &DT = FAM.getResult<DominatorTreeAnalysis>(F);
+  ScalarEvolution &SE = FAM.getResult<ScalarEvolutionAnalysis>(F);
+  AssumptionCache &AC = FAM.getResult<AssumptionAnalysis>(F);
+
+  SmallVector<WRNVecLoopNode *, 4> Regions;
+  if (WRI.getWRGraph())
+    WRegionUtils::collectVecLoopRegions(*WRI.getWRGraph(), Regions);
+
+  OS << "Divergence of function '" << F.getName() << "' (largest VF "
+     << PrintLargestVF << "):\n";
+  for (WRNVecLoopNode *Region : Regions) {
+    Loop *L = Region->getTheLoop<Loop>();
+    if (!L)
+      continue;
+    PredicatedScalarEvolution PSE(SE, *L);
+    LegalityLLVM Legal(L, PSE, &F, &F.getContext());
+    if (!Legal.canVectorize(DT, Region)) {
+      OS << "SIMD loop at '" << L->getHeader()->getName()
+         << "' not vectorizable\n";
+      continue;
+    }
+    VPExternalValues Externals(F.getParent());
+    VPUnlinkedInstructions Unlinked;
+    VPlanNonMasked Plan(Externals, Unlinked);
+    Plan.setName(L->getHeader()->getName());
+    VPlanAssumptionCache Assumptions(&AC, &DT);
+    VPlanLoopCFGBuilder Builder(&Plan, L, &LI, nullptr, &Assumptions);
+    Builder.buildCFG();
+    Plan.setVPlanDA(std::make_unique<DivergenceAnalysis>(PrintLargestVF));
+    Plan.computeDA();
+    printShapes(OS, Plan, *cast<DivergenceAnalysis>(Plan.getVPlanDA()));
+  }
+  return PreservedAnalyses::all();
+}
+
+} // namespace vpo
+} // namespace llvm

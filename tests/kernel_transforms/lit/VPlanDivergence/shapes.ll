@@ -1,0 +1,292 @@
+; Shapes of the values of imported SIMD loops. The lane id is the lane
+; induction (unit stride 1); pointer strides are in bytes, so a contiguous
+; access of elements of E bytes is Strided E.
+;
+; RUN: zemyx-opt -passes='print<vplan-divergence>' -vplan-import-orig-bb-names -vplan-da-print-largest-vf=4 -disable-output %s 2>&1 | FileCheck %s
+; RUN: zemyx-opt -passes='print<vplan-divergence>' -vplan-import-orig-bb-names -vplan-da-print-largest-vf=2 -disable-output %s 2>&1 | FileCheck %s --check-prefix=VF2
+; RUN: zemyx-opt -passes='print<vplan-divergence>' -vplan-import-orig-bb-names -vplan-da-enable-and-optimization -disable-output %s 2>&1 | FileCheck %s --check-prefix=ANDOPT
+
+declare token @llvm.directive.region.entry()
+declare void @llvm.directive.region.exit(token)
+declare i16 @llvm.vplan.laneid()
+
+; CHECK-LABEL: Divergence of function 'linear' (largest VF 4):
+; CHECK: %vp.lane: UnitStride 1
+; CHECK: %vp.l: UnitStride 1
+; CHECK: %vp.two: Strided 2
+; CHECK: %vp.neg: UnitStride -1
+; CHECK: %vp.pf: Strided 4
+; CHECK: %vp.vf: Random unit-stride{{$}}
+; CHECK: %vp.rev: UnitStride -1
+; CHECK: %vp.qf: Strided -4
+; CHECK: store: Strided -4 unit-stride-reversed
+; CHECK: %vp.pd: Strided 8
+; CHECK: %vp.vd: Random unit-stride{{$}}
+; CHECK: %vp.off: Strided 4
+; CHECK: %vp.pb: Strided 4
+; CHECK: %vp.vb: Random unit-stride{{$}}
+; CHECK: %vp.px: Strided 16
+; CHECK: %vp.vx: Random{{$}}
+; CHECK: %vp.idx: Random unit-stride{{$}}
+; CHECK: %vp.pi: Random
+; CHECK: %vp.vi: Random{{$}}
+; CHECK: %vp.u.load: Uniform 0
+; CHECK: %vp.vol: Random{{$}}
+; CHECK: %vp.i.next: Uniform 0
+define void @linear(ptr %a, ptr %b, i64 %n, ptr %u) {
+entry:
+  br label %region
+region:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"() ]
+  br label %loop
+loop:
+  %i = phi i64 [0, %region], [%i.next, %loop]
+  %lane = call i16 @llvm.vplan.laneid()
+  %l = sext i16 %lane to i64
+  %two = mul i64 %l, 2
+  %neg = sub i64 0, %l
+  %pf = getelementptr float, ptr %a, i64 %l
+  %vf = load float, ptr %pf
+  %rev = sub i64 %n, %l
+  %qf = getelementptr float, ptr %a, i64 %rev
+  store float %vf, ptr %qf
+  %pd = getelementptr double, ptr %a, i64 %l
+  %vd = load double, ptr %pd
+  ; The byte form of InstCombine gives the same shape as the typed one.
+  %off = shl nuw nsw i64 %l, 2
+  %pb = getelementptr i8, ptr %a, i64 %off
+  %vb = load float, ptr %pb
+  ; x86_fp80 pads 10 bytes to 16: never a contiguous access.
+  %px = getelementptr x86_fp80, ptr %a, i64 %l
+  %vx = load x86_fp80, ptr %px
+  %pidx = getelementptr i64, ptr %b, i64 %l
+  %idx = load i64, ptr %pidx
+  %pi = getelementptr float, ptr %a, i64 %idx
+  %vi = load float, ptr %pi
+  %u.load = load i32, ptr %u
+  %vol = load volatile i32, ptr %u
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; CHECK-LABEL: Divergence of function 'bits' (largest VF 4):
+; CHECK: %vp.m3: Periodic period 4
+; CHECK: %vp.m7: Random
+; CHECK: %vp.ze: Periodic period 4
+; CHECK: %vp.low: Random
+; CHECK: %vp.low32: Random
+; CHECK: %vp.sh: Strided 8
+; CHECK: %vp.sh.nsw: Random
+; CHECK: %vp.sh.nuw: Random
+; VF2-LABEL: Divergence of function 'bits' (largest VF 2):
+; VF2: %vp.m3: Random
+; VF2: %vp.ze: Random
+; ANDOPT-LABEL: Divergence of function 'bits' (largest VF 16):
+; ANDOPT: %vp.m7: Periodic period 8
+; ANDOPT: %vp.low: UnitStride 1
+; ANDOPT: %vp.low32: Random
+define void @bits(i64 %n) {
+entry:
+  br label %region
+region:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"() ]
+  br label %loop
+loop:
+  %i = phi i64 [0, %region], [%i.next, %loop]
+  %lane = call i16 @llvm.vplan.laneid()
+  %l = sext i16 %lane to i64
+  %m3 = and i64 %l, 3
+  %m7 = and i64 %l, 7
+  %tr = trunc i64 %l to i2
+  %ze = zext i2 %tr to i64
+  %low = and i64 %l, 4294967295
+  ; An i32 all-ones mask is -1, not the 64-bit clamp.
+  %l32 = trunc i64 %l to i32
+  %low32 = and i32 %l32, -1
+  %sh = shl nuw nsw i64 %l, 3
+  %sh.nsw = shl nsw i64 %l, 3
+  %sh.nuw = shl nuw i64 %l, 3
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; A branch on the lane makes the merge a divergent join: a phi of two
+; different uniform values there is Random, one value and undef keeps it.
+; CHECK-LABEL: Divergence of function 'control' (largest VF 4):
+; CHECK: loop:
+; CHECK: %vp.cond: Random
+; CHECK: br: Random
+; CHECK: merge: divergent-join
+; CHECK-NEXT: %vp.two.values: Random
+; CHECK-NEXT: %vp.with.undef: Uniform 0
+; CHECK-NEXT: %vp.same: Uniform 0
+; CHECK-NEXT: %vp.sel: Random
+; CHECK-NEXT: %vp.sel.u: Uniform 0
+; CHECK: %vp.c: Uniform 0
+define void @control(i64 %n, i64 %x, i64 %y, i1 %uc) {
+entry:
+  br label %region
+region:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"() ]
+  br label %loop
+loop:
+  %i = phi i64 [0, %region], [%i.next, %latch]
+  %lane = call i16 @llvm.vplan.laneid()
+  %l = sext i16 %lane to i64
+  %cond = icmp eq i64 %l, 0
+  br i1 %cond, label %then, label %merge
+then:
+  br label %merge
+merge:
+  %two.values = phi i64 [%x, %then], [%y, %loop]
+  %with.undef = phi i64 [%x, %then], [undef, %loop]
+  %same = phi i64 [%x, %then], [%x, %loop]
+  %sel = select i1 %cond, i64 %x, i64 %x
+  %sel.u = select i1 %uc, i64 %x, i64 %y
+  br label %latch
+latch:
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; Lanes leave the inner loop at different iterations: its counter is
+; uniform inside and Random where it is used after the loop. The region
+; loop's own values are never temporally divergent.
+; CHECK-LABEL: Divergence of function 'inner_exit' (largest VF 4):
+; CHECK: inner:
+; CHECK-NEXT: %vp.j: Uniform 0
+; CHECK-NEXT: %vp.j.next: Uniform 0
+; CHECK-NEXT: %vp.in.use: Uniform 0
+; CHECK-NEXT: %vp.ic: Random
+; CHECK: after: divergent-join divergent-loop-exit
+; CHECK-NEXT: %vp.j.out: Random
+; CHECK-NEXT: %vp.j.use: Random
+; CHECK-NEXT: %vp.r.use: Uniform 0
+; CHECK: %vp.c: Uniform 0
+define void @inner_exit(i64 %n) {
+entry:
+  br label %region
+region:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"() ]
+  br label %loop
+loop:
+  %i = phi i64 [0, %region], [%i.next, %after]
+  %lane = call i16 @llvm.vplan.laneid()
+  %l = sext i16 %lane to i64
+  %r = add i64 %n, 1
+  br label %inner
+inner:
+  %j = phi i64 [0, %loop], [%j.next, %inner]
+  %j.next = add nuw nsw i64 %j, 1
+  %in.use = mul i64 %j.next, 3
+  %ic = icmp ult i64 %j.next, %l
+  br i1 %ic, label %inner, label %after
+after:
+  %j.out = phi i64 [%j.next, %inner]
+  %j.use = add i64 %j.next, 1
+  %r.use = add i64 %r, 1
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+declare i64 @uniform_ret(i64) "opencl-vec-uniform-return"
+declare i64 @non_uniform_ret(i64) nounwind willreturn memory(none) "opencl-vec-non-uniform-return"
+declare i64 @pure(i64) nounwind willreturn memory(none)
+declare i64 @no_args() nounwind willreturn memory(none)
+declare i64 @writes(i64)
+
+; CHECK-LABEL: Divergence of function 'calls' (largest VF 4):
+; CHECK: %vp.ur: Uniform 0
+; CHECK: %vp.nur: Random
+; CHECK: %vp.pure.u: Uniform 0
+; CHECK: %vp.pure.d: Random
+; CHECK: %vp.noargs: Uniform 0
+; CHECK: %vp.side: Random
+define void @calls(i64 %n, i64 %x) {
+entry:
+  br label %region
+region:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"() ]
+  br label %loop
+loop:
+  %i = phi i64 [0, %region], [%i.next, %loop]
+  %lane = call i16 @llvm.vplan.laneid()
+  %l = sext i16 %lane to i64
+  %ur = call i64 @uniform_ret(i64 %l)
+  %nur = call i64 @non_uniform_ret(i64 %x)
+  %pure.u = call i64 @pure(i64 %x)
+  %pure.d = call i64 @pure(i64 %l)
+  %noargs = call i64 @no_args()
+  %side = call i64 @writes(i64 %x)
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; Strides are 64-bit and checked: a product or step that does not fit, and
+; arithmetic with constants wider than 64 bits, is Random, never a
+; truncated stride.
+; CHECK-LABEL: Divergence of function 'wide' (largest VF 4):
+; CHECK: %vp.big: Strided 4294967300
+; CHECK: %vp.pbig: Strided 4294967300
+; CHECK: %vp.vbig: Random{{$}}
+; CHECK: %vp.s40: Strided 1099511627776
+; CHECK: %vp.smin: Strided -9223372036854775808
+; CHECK: %vp.psmin: Random
+; CHECK: %vp.over: Random
+; CHECK: %vp.shl64: Random
+; CHECK: %vp.shl62: Random
+; CHECK: %vp.w: UnitStride 1
+; CHECK: %vp.w3: Random
+; CHECK: %vp.wbig: Random
+; CHECK: %vp.narrow: Random
+define void @wide(ptr %a, i64 %n) {
+entry:
+  br label %region
+region:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"() ]
+  br label %loop
+loop:
+  %i = phi i64 [0, %region], [%i.next, %loop]
+  %lane = call i16 @llvm.vplan.laneid()
+  %l = sext i16 %lane to i64
+  %big = mul i64 %l, 4294967300
+  %pbig = getelementptr i8, ptr %a, i64 %big
+  %vbig = load i32, ptr %pbig
+  %s40 = mul i64 %l, 1099511627776
+  %smin = mul i64 %l, -9223372036854775808
+  %psmin = getelementptr i32, ptr %a, i64 %smin
+  %over = mul i64 %smin, 2
+  %shl64 = shl nuw nsw i64 %l, 64
+  %shl62 = shl nuw nsw i64 %s40, 30
+  %w = sext i64 %l to i128
+  %w3 = mul i128 %w, 3
+  %wbig = mul i128 %w, 36893488147419103232
+  %l32 = trunc i64 %l to i32
+  %narrow = mul i32 %l32, 3
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
