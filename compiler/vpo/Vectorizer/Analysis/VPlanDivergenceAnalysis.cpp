@@ -261,8 +261,12 @@ bool DivergenceAnalysis::updateVectorShape(const VPValue *V, VPVectorShape S) {
   if (Cur.getShapeKind() == S.getShapeKind()) {
     if (S.getShapeKind() == SOAStrided)
       return false;
+    // Losing a known stride is a change: keeping it would claim a stride
+    // the operands no longer give (an edited `mul` by a uniform unknown).
+    // Gaining one is not, so the fixpoint only moves towards less precise
+    // strides and terminates.
     std::optional<int64_t> A = Cur.getConstantStride(), B = S.getConstantStride();
-    if (!A || !B || *A == *B)
+    if (!A || (B && *A == *B))
       return false;
   }
   VectorShapes[V] = S;
@@ -569,9 +573,13 @@ void DivergenceAnalysis::verifyVectorShapes() {
         continue;
       VPVectorShape Fresh = computeVectorShape(&I);
       VPVectorShape Held = It->second;
-      bool Same = Fresh.getShapeKind() == Held.getShapeKind() &&
-                  Fresh.getConstantStride() == Held.getConstantStride();
-      if (!Same) {
+      // Stale is what the change rule would store: another kind, or a held
+      // constant stride that the rule no longer gives.
+      std::optional<int64_t> HeldStride = Held.getConstantStride();
+      bool Stale = Fresh.getShapeKind() != Held.getShapeKind() ||
+                   (HeldStride && Fresh.getShapeKind() != SOAStrided &&
+                    Fresh.getConstantStride() != HeldStride);
+      if (Stale) {
         std::string Msg = "divergence analysis holds a stale shape for '";
         Msg += I.getName().str();
         Msg += "'";

@@ -118,9 +118,12 @@ public:
   void updateDivergence(VPValue &V) override;
   bool isDivergent(const VPValue &V) const override;
   VPVectorShape getVectorShape(const VPValue &V) const override;
+  /// A shape is stored for `V` (always-uniform values never have one).
+  bool hasVectorShape(const VPValue &V) const { return VectorShapes.count(&V); }
 
-  /// Stores `S` for `V` unless it is no change (see the change rule in the
-  /// source); true when stored.
+  /// Stores `S` for `V` and returns true, unless it is no change: both
+  /// Undefined, or the same kind where that kind is SOAStrided, the held
+  /// stride is not a constant, or both constant strides are equal.
   bool updateVectorShape(const VPValue *V, VPVectorShape S);
   /// Incremental recomputation from `Seeds`; an empty set does nothing.
   void recomputeShapes(const SmallPtrSetImpl<VPInstruction *> &Seeds,

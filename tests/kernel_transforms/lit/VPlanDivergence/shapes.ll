@@ -174,6 +174,8 @@ exit:
 ; CHECK-NEXT: %vp.j.out: Random
 ; CHECK-NEXT: %vp.j.use: Random
 ; CHECK-NEXT: %vp.r.use: Uniform 0
+; CHECK: after2:
+; CHECK-NEXT: %vp.j.late: Random
 ; CHECK: %vp.c: Uniform 0
 define void @inner_exit(i64 %n) {
 entry:
@@ -182,7 +184,7 @@ region:
   %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"() ]
   br label %loop
 loop:
-  %i = phi i64 [0, %region], [%i.next, %after]
+  %i = phi i64 [0, %region], [%i.next, %after2]
   %lane = call i16 @llvm.vplan.laneid()
   %l = sext i16 %lane to i64
   %r = add i64 %n, 1
@@ -197,6 +199,9 @@ after:
   %j.out = phi i64 [%j.next, %inner]
   %j.use = add i64 %j.next, 1
   %r.use = add i64 %r, 1
+  br label %after2
+after2:
+  %j.late = add i64 %j.next, 2
   %i.next = add nuw nsw i64 %i, 1
   %c = icmp ult i64 %i.next, %n
   br i1 %c, label %loop, label %exit

@@ -1,0 +1,681 @@
+// Divergence analysis and sync dependence on imported SIMD loops: the join
+// blocks of divergent branches, the shape tables, the marking and update
+// rules, incremental updates against a fresh computation, and the cases the
+// printer cannot show (loop-closed form, the vector trip count, clones,
+// plans without loops, unreachable blocks).
+
+#include "WRegionTestSupport.h"
+
+#include "Vectorizer/Analysis/VPlanDivergenceAnalysis.h"
+#include "Vectorizer/Analysis/VPlanSyncDependenceAnalysis.h"
+#include "Vectorizer/VPlanCFGBuilder.h"
+#include "Vectorizer/VPlan/VPBasicBlock.h"
+#include "Vectorizer/VPlan/VPBuilder.h"
+#include "Vectorizer/VPlan/VPExternalValues.h"
+#include "Vectorizer/VPlan/VPInstructions.h"
+#include "Vectorizer/VPlan/VPlan.h"
+
+#include "llvm/Analysis/LoopInfo.h"
+#include "llvm/AsmParser/Parser.h"
+#include "llvm/IR/Dominators.h"
+#include "llvm/IR/Module.h"
+#include "llvm/Support/CommandLine.h"
+#include "llvm/Support/SourceMgr.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+
+using namespace llvm;
+using namespace llvm::vpo;
+using wregion_test::fatalReason;
+
+namespace {
+
+using Kind = VPVectorShape::ShapeKind;
+
+constexpr const char *IR = R"(
+declare i16 @llvm.vplan.laneid()
+
+define void @diamond(ptr %a, i64 %n, i64 %x, i64 %y) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [0, %entry], [%i.next, %latch]
+  %lane = call i16 @llvm.vplan.laneid()
+  %l = sext i16 %lane to i64
+  %two = mul i64 %l, 2
+  %p = getelementptr i32, ptr %a, i64 %two
+  %v = load i32, ptr %p
+  %cond = icmp eq i64 %l, %x
+  %ucond = icmp eq i64 %x, %y
+  br i1 %cond, label %then, label %merge
+then:
+  %t = add i64 %l, %x
+  br i1 %ucond, label %then2, label %merge
+then2:
+  br label %merge
+merge:
+  %m = phi i64 [%t, %then], [%x, %loop], [%y, %then2]
+  %s = select i1 %ucond, i64 %two, i64 %l
+  %q = getelementptr i32, ptr %a, i64 %m
+  store i32 %v, ptr %q
+  br label %latch
+latch:
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  ret void
+}
+
+define void @inner_exit(i64 %n) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [0, %entry], [%i.next, %after2]
+  %lane = call i16 @llvm.vplan.laneid()
+  %l = sext i16 %lane to i64
+  br label %inner
+inner:
+  %j = phi i64 [0, %loop], [%j.next, %inner]
+  %j.next = add nuw nsw i64 %j, 1
+  %ic = icmp ult i64 %j.next, %l
+  br i1 %ic, label %inner, label %after
+after:
+  %j.out = phi i64 [%j.next, %inner]
+  %j.use = add i64 %j.next, 1
+  br label %after2
+after2:
+  %j.late = add i64 %j.next, 2
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  ret void
+}
+
+define void @late_branch(i64 %n, i64 %x, i64 %y) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [0, %entry], [%i.next, %merge]
+  %lane = call i16 @llvm.vplan.laneid()
+  %l = sext i16 %lane to i64
+  %uc = icmp eq i64 %x, %y
+  br i1 %uc, label %then, label %merge
+then:
+  br label %merge
+merge:
+  %m = phi i64 [%x, %then], [%y, %loop]
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  ret void
+}
+
+declare i64 @uniform_ret(i64) "opencl-vec-uniform-return"
+
+define void @call_uniform(i64 %n) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [0, %entry], [%i.next, %loop]
+  %lane = call i16 @llvm.vplan.laneid()
+  %l = sext i16 %lane to i64
+  %ur = call i64 @uniform_ret(i64 %l)
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  ret void
+}
+)";
+
+/// One imported loop with its plan, trees and a computed analysis.
+struct ImportedLoop {
+  LLVMContext &Ctx;
+  Module &M;
+  std::unique_ptr<DominatorTree> DT;
+  std::unique_ptr<LoopInfo> LI;
+  std::unique_ptr<VPExternalValues> Externals;
+  VPUnlinkedInstructions Unlinked;
+  std::unique_ptr<VPlanNonMasked> Plan;
+  std::unique_ptr<VPlanLoopCFGBuilder> Builder;
+
+  ImportedLoop(Module &M, StringRef Name, unsigned VF = 16)
+      : Ctx(M.getContext()), M(M) {
+    Function &F = *M.getFunction(Name);
+    DT = std::make_unique<DominatorTree>(F);
+    LI = std::make_unique<LoopInfo>(*DT);
+    Externals = std::make_unique<VPExternalValues>(&M);
+    Plan = std::make_unique<VPlanNonMasked>(*Externals, Unlinked);
+    Builder = std::make_unique<VPlanLoopCFGBuilder>(Plan.get(), *LI->begin(),
+                                                    LI.get(), nullptr);
+    Builder->buildCFG();
+    Plan->setVPlanDA(std::make_unique<DivergenceAnalysis>(VF));
+    Plan->computeDA();
+  }
+  ~ImportedLoop() {
+    Builder.reset();
+    Plan.reset();
+  }
+  DivergenceAnalysis &da() { return *cast<DivergenceAnalysis>(Plan->getVPlanDA()); }
+  VPInstruction *value(StringRef Name) {
+    for (VPBasicBlock &BB : *Plan)
+      for (VPInstruction &I : BB)
+        if (I.getOrigName() == Name)
+          return &I;
+    ADD_FAILURE() << "no value " << Name.str();
+    return nullptr;
+  }
+  VPBasicBlock *block(StringRef OrigName) {
+    for (VPBasicBlock &BB : *Plan)
+      if (BB.getOriginalBB() && BB.getOriginalBB()->getName() == OrigName)
+        return &BB;
+    ADD_FAILURE() << "no block " << OrigName.str();
+    return nullptr;
+  }
+  /// Kind and constant stride of every instruction, in plan order.
+  std::string shapes(const DivergenceAnalysis &DA) {
+    std::string Out;
+    for (VPBasicBlock &BB : *Plan)
+      for (VPInstruction &I : BB) {
+        VPVectorShape S = DA.getVectorShape(I);
+        Out += I.getName().str() + ":" + std::to_string(S.getShapeKind());
+        if (std::optional<int64_t> St = S.getConstantStride()) {
+          Out += "/";
+          Out += std::to_string(*St);
+        }
+        Out += " ";
+      }
+    return Out;
+  }
+  /// A fresh analysis of the plan as it is now.
+  DivergenceAnalysis &freshAnalysis() {
+    Fresh = std::make_unique<DivergenceAnalysis>(da().getLargestVF());
+    Plan->computeDT();
+    Plan->computePDT();
+    VPLoopInfo &PLI = Plan->computeVPLoopInfo();
+    Fresh->compute(Plan.get(), *PLI.begin(), &PLI, nullptr, *Plan->getDT(),
+                   *Plan->getPDT(), false);
+    return *Fresh;
+  }
+  std::unique_ptr<DivergenceAnalysis> Fresh;
+};
+
+struct Divergence : ::testing::Test {
+  LLVMContext Ctx;
+  std::unique_ptr<Module> M;
+  void SetUp() override {
+    SMDiagnostic Err;
+    M = parseAssemblyString(IR, Err, Ctx);
+    ASSERT_TRUE(M) << Err.getMessage().str();
+  }
+};
+
+// --- Sync dependence --------------------------------------------------------
+
+TEST_F(Divergence, SyncDependenceJoinsDiamondsAndExitsLoopsAtTheirExits) {
+  ImportedLoop L(*M, "diamond");
+  VPlanNonMasked &P = *L.Plan;
+  SyncDependenceAnalysisImpl SDA(*P.getDT(), *P.getPDT(), *P.getVPLoopInfo());
+  // An unconditional branch: the one empty descriptor.
+  const ControlDivergenceDesc &Empty =
+      SDA.getJoinBlocks(*L.block("then2")->getTerminator());
+  EXPECT_EQ(&Empty, &SyncDependenceAnalysisImpl::EmptyDivergenceDesc);
+
+  // The diamond in the loop body joins at its merge block only.
+  const VPInstruction &Br = *L.block("loop")->getTerminator();
+  const ControlDivergenceDesc &Desc = SDA.getJoinBlocks(Br);
+  EXPECT_EQ(Desc.JoinDivBlocks.size(), 1u);
+  EXPECT_TRUE(Desc.JoinDivBlocks.contains(L.block("merge")));
+  EXPECT_TRUE(Desc.LoopDivBlocks.empty());
+  EXPECT_EQ(&SDA.getJoinBlocks(Br), &Desc);
+  // The nested branch joins at the merge too.
+  const ControlDivergenceDesc &Nested =
+      SDA.getJoinBlocks(*L.block("then")->getTerminator());
+  EXPECT_TRUE(Nested.JoinDivBlocks.contains(L.block("merge")));
+  EXPECT_TRUE(Nested.LoopDivBlocks.empty());
+}
+
+TEST_F(Divergence, SyncDependenceADivergentLatchExitsTheLoopWithoutInnerJoins) {
+  ImportedLoop L(*M, "inner_exit");
+  VPlanNonMasked &P = *L.Plan;
+  SyncDependenceAnalysisImpl SDA(*P.getDT(), *P.getPDT(), *P.getVPLoopInfo());
+  const ControlDivergenceDesc &Desc =
+      SDA.getJoinBlocks(*L.block("inner")->getTerminator());
+  EXPECT_TRUE(Desc.LoopDivBlocks.contains(L.block("after")));
+  const VPLoop *Inner = P.getVPLoopInfo()->getLoopFor(L.block("inner"));
+  for (const VPBasicBlock *J : Desc.JoinDivBlocks)
+    EXPECT_FALSE(Inner->contains(J)) << J->getName().str();
+}
+
+TEST_F(Divergence, SyncDependencePostOrderPutsExitsThenTheHeaderThenTheLoop) {
+  for (StringRef Fn : {"diamond", "inner_exit"}) {
+    ImportedLoop L(*M, Fn);
+    VPlanNonMasked &P = *L.Plan;
+    SyncDependenceAnalysisImpl SDA(*P.getDT(), *P.getPDT(), *P.getVPLoopInfo());
+    for (VPBasicBlock &BB : P)
+      EXPECT_GE(SDA.getPosition(&BB), 0) << BB.getName().str();
+    for (const VPLoop *Loop : P.getVPLoopInfo()->getLoopsInPreorder()) {
+      int H = SDA.getPosition(Loop->getHeader());
+      for (const VPBasicBlock *BB : Loop->blocks())
+        if (BB != Loop->getHeader()) {
+          EXPECT_GT(SDA.getPosition(BB), H) << Fn.str() << " " << BB->getName().str();
+        }
+      SmallVector<VPBasicBlock *, 4> Exits;
+      Loop->getExitBlocks(Exits);
+      for (const VPBasicBlock *X : Exits)
+        EXPECT_LT(SDA.getPosition(X), H) << Fn.str() << " " << X->getName().str();
+    }
+  }
+}
+
+// --- Tables -----------------------------------------------------------------
+
+std::string table(const ShapeTables::Row *T) {
+  std::ostringstream OS;
+  for (unsigned R = 0; R < 10; ++R) {
+    for (unsigned C = 0; C < 10; ++C)
+      OS << (C ? " " : "") << unsigned(T[R][C]);
+    OS << "\n";
+  }
+  return OS.str();
+}
+
+TEST(DivergenceTables, TheFiveConversionTablesHoldTheirRows) {
+  const char *Arith6to9 = "0 0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0 0\n"
+                          "0 0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0 0\n";
+  EXPECT_EQ(table(ShapeTables::MulConversion),
+            std::string("0 4 3 3 4 9 0 0 0 0\n4 4 4 4 4 9 0 0 0 0\n"
+                        "3 4 4 4 4 9 0 0 0 0\n3 4 4 4 4 9 0 0 0 0\n"
+                        "4 4 4 4 4 9 0 0 0 0\n9 9 9 9 9 9 0 0 0 0\n") +
+                Arith6to9);
+  EXPECT_EQ(table(ShapeTables::AddConversion),
+            std::string("0 4 2 3 4 9 0 0 0 0\n4 4 4 4 4 9 0 0 0 0\n"
+                        "2 4 3 3 4 9 0 0 0 0\n3 4 3 3 4 9 0 0 0 0\n"
+                        "4 4 4 4 4 9 0 0 0 0\n9 9 9 9 9 9 0 0 0 0\n") +
+                Arith6to9);
+  EXPECT_EQ(table(ShapeTables::SubConversion),
+            std::string("0 4 3 4 4 9 0 0 0 0\n4 4 4 4 4 9 0 0 0 0\n"
+                        "2 4 4 4 4 9 0 0 0 0\n3 4 4 4 4 9 0 0 0 0\n"
+                        "4 4 4 4 4 9 0 0 0 0\n9 9 9 9 9 9 0 0 0 0\n") +
+                Arith6to9);
+  EXPECT_EQ(table(ShapeTables::SelectConversion),
+            "0 4 3 3 4 9 9 9 9 9\n4 4 4 4 4 9 9 9 9 9\n3 4 2 3 4 9 9 9 9 9\n"
+            "3 4 3 3 4 9 9 9 9 9\n4 4 4 4 4 9 9 9 9 9\n9 9 9 9 9 5 6 7 8 9\n"
+            "9 9 9 9 9 6 6 7 8 9\n9 9 9 9 9 7 7 7 8 9\n9 9 9 9 9 8 8 8 8 9\n"
+            "9 9 9 9 9 9 9 9 9 9\n");
+  EXPECT_EQ(table(ShapeTables::GepConversion),
+            "0 1 3 3 4 9 0 0 0 0\n4 4 4 4 4 9 0 0 0 0\n3 4 4 4 4 9 0 0 0 0\n"
+            "3 4 4 4 4 9 0 0 0 0\n4 4 4 4 4 9 0 0 0 0\n5 7 6 7 7 9 0 0 0 0\n"
+            "6 7 6 7 7 9 0 0 0 0\n7 7 7 7 7 9 0 0 0 0\n8 8 8 8 8 9 0 0 0 0\n"
+            "9 9 9 9 9 9 0 0 0 0\n");
+}
+
+// --- Marks and stored shapes ------------------------------------------------
+
+TEST_F(Divergence, MarkDivergentKeepsStridedKindsAndRandomisesTheRest) {
+  ImportedLoop L(*M, "diamond");
+  DivergenceAnalysis &DA = L.da();
+  VPValue *V = L.value("t");
+  VPValue *C4 = DA.getConstantInt(4);
+  struct Row {
+    VPVectorShape Before;
+    Kind After;
+    std::optional<int64_t> Stride;
+  } Rows[] = {
+      {VPVectorShape(VPVectorShape::Strided, C4), VPVectorShape::Strided, 4},
+      {VPVectorShape(VPVectorShape::UnitStride, DA.getConstantInt(1)),
+       VPVectorShape::UnitStride, 1},
+      {VPVectorShape(VPVectorShape::SOAUnitStride, C4), VPVectorShape::SOAUnitStride, 4},
+      {VPVectorShape(VPVectorShape::Periodic, nullptr, 4), VPVectorShape::Random, {}},
+      {VPVectorShape(VPVectorShape::SOARandom), VPVectorShape::SOARandom, {}},
+      {DA.getUniformVectorShape(), VPVectorShape::Random, {}},
+  };
+  for (const Row &R : Rows) {
+    DA.updateVectorShape(V, VPVectorShape(VPVectorShape::SOAConverted));
+    DA.updateVectorShape(V, R.Before);
+    DA.markDivergent(*V);
+    EXPECT_EQ(DA.getVectorShape(*V).getShapeKind(), R.After) << R.Before.getShapeKind();
+    EXPECT_EQ(DA.getVectorShape(*V).getConstantStride(), R.Stride);
+  }
+  DA.markUniform(*V);
+  EXPECT_FALSE(DA.isDivergent(*V));
+  EXPECT_EQ(DA.getVectorShape(*V).getConstantStride(), 0);
+}
+
+TEST_F(Divergence, UpdateVectorShapeStoresOnlyRealChanges) {
+  ImportedLoop L(*M, "diamond");
+  DivergenceAnalysis &DA = L.da();
+  VPValue *V = L.value("t");
+  auto S = [&](Kind K, std::optional<int64_t> St = {}, unsigned P = 1) {
+    return VPVectorShape(K, St ? DA.getConstantInt(*St) : nullptr, P);
+  };
+  struct Row {
+    VPVectorShape From, To;
+    bool Stored;
+    std::optional<int64_t> StrideAfter;
+  } Rows[] = {
+      {S(VPVectorShape::Random), S(VPVectorShape::Random), false, {}},
+      {S(VPVectorShape::Strided, 4), S(VPVectorShape::Strided, 8), true, 8},
+      // Losing the stride is a change (a kept 4 would be a wrong stride);
+      // gaining one is not.
+      {S(VPVectorShape::Strided, 4), S(VPVectorShape::Strided), true, {}},
+      {S(VPVectorShape::Strided), S(VPVectorShape::Strided, 4), false, {}},
+      {S(VPVectorShape::Strided, 4), S(VPVectorShape::Strided, 4), false, 4},
+      {S(VPVectorShape::SOAStrided, 4), S(VPVectorShape::SOAStrided, 8), false, 4},
+      {S(VPVectorShape::Periodic, {}, 4), S(VPVectorShape::Periodic, {}, 8), false, {}},
+      {S(VPVectorShape::Uniform, 0), S(VPVectorShape::UnitStride, 1), true, 1},
+  };
+  for (const Row &R : Rows) {
+    DA.updateVectorShape(V, S(VPVectorShape::SOAConverted));
+    ASSERT_TRUE(DA.updateVectorShape(V, R.From));
+    EXPECT_EQ(DA.updateVectorShape(V, R.To), R.Stored)
+        << R.From.getShapeKind() << " -> " << R.To.getShapeKind();
+    EXPECT_EQ(DA.getVectorShape(*V).getConstantStride(), R.StrideAfter);
+  }
+  // A value never computed is Undefined, and that counts as divergent.
+  VPInstruction *Fresh = L.Plan->front().getTerminator();
+  DivergenceAnalysis Empty(4);
+  EXPECT_TRUE(Empty.getVectorShape(*Fresh).isUndefined());
+  EXPECT_TRUE(Empty.isDivergent(*Fresh));
+  EXPECT_FALSE(Empty.updateVectorShape(Fresh, VPVectorShape(VPVectorShape::Undefined)));
+}
+
+TEST_F(Divergence, UnitStrideAccessesNeedPaddingFreeElementsOfThePointerStride) {
+  ImportedLoop L(*M, "diamond");
+  DivergenceAnalysis &DA = L.da();
+  auto *Load = cast<VPLoadStoreInst>(L.value("v"));
+  VPValue *Ptr = Load->getPointerOperand();
+  Type *I32 = Type::getInt32Ty(Ctx), *FP80 = Type::getX86_FP80Ty(Ctx);
+  struct Row {
+    VPVectorShape Shape;
+    Type *AccessTy;
+    bool Unit, Reversed;
+  } Rows[] = {
+      {DA.getStridedVectorShape(4), I32, true, false},
+      {DA.getStridedVectorShape(-4), I32, true, true},
+      {DA.getStridedVectorShape(8), I32, false, false},
+      {VPVectorShape(VPVectorShape::UnitStride, DA.getConstantInt(1)), I32, false, false},
+      {DA.getStridedVectorShape(16), FP80, false, false},
+      {VPVectorShape(VPVectorShape::SOAUnitStride, DA.getConstantInt(4)), I32, true, false},
+      {VPVectorShape(VPVectorShape::Strided), I32, false, false},
+  };
+  for (const Row &R : Rows) {
+    DA.updateVectorShape(Ptr, VPVectorShape(VPVectorShape::SOAConverted));
+    DA.updateVectorShape(Ptr, R.Shape);
+    bool Reversed = true;
+    EXPECT_EQ(DA.isUnitStridePtr(Ptr, R.AccessTy, Reversed), R.Unit)
+        << R.Shape.getShapeKind();
+    EXPECT_EQ(Reversed, R.Reversed);
+  }
+  // A reversed access is unit stride only while reverse access is allowed.
+  DA.updateVectorShape(Ptr, DA.getUniformVectorShape());
+  DA.updateVectorShape(Ptr, DA.getStridedVectorShape(-4));
+  bool Reversed = false;
+  EXPECT_TRUE(DA.isUnitStrideLoadStore(Load, Reversed));
+  Load->setReverseAccessAllowed(false);
+  EXPECT_FALSE(DA.isUnitStrideLoadStore(Load, Reversed));
+  DA.updateVectorShape(Ptr, DA.getStridedVectorShape(4));
+  EXPECT_TRUE(DA.isUnitStrideLoadStore(Load, Reversed));
+}
+
+TEST_F(Divergence, PeriodicAccessesAreUniformFromTheirPeriodOn) {
+  ImportedLoop L(*M, "diamond");
+  DivergenceAnalysis &DA = L.da();
+  auto *Load = cast<VPLoadStoreInst>(L.value("v"));
+  VPValue *Ptr = Load->getPointerOperand();
+  DA.updateVectorShape(Ptr, VPVectorShape(VPVectorShape::Periodic, nullptr, 8));
+  EXPECT_FALSE(DA.isUniformLoadStoreForVF(Load, 4));
+  EXPECT_TRUE(DA.isUniformLoadStoreForVF(Load, 8));
+  EXPECT_TRUE(DA.isUniformLoadStoreForVF(Load, 16));
+  // Joins leave period 1, which says nothing of the period.
+  VPVectorShape Joined = VPVectorShape::joinShapes(
+      VPVectorShape(VPVectorShape::Undefined),
+      VPVectorShape(VPVectorShape::Periodic, nullptr, 4));
+  DA.updateVectorShape(Ptr, DA.getUniformVectorShape());
+  DA.updateVectorShape(Ptr, Joined);
+  EXPECT_FALSE(DA.isUniformLoadStoreForVF(Load, 16));
+}
+
+// --- Rules the printer cannot show --------------------------------------
+
+TEST_F(Divergence, UniformReturnCallsAreUniformAndNeverStored) {
+  ImportedLoop L(*M, "call_uniform");
+  VPInstruction *Call = L.value("ur");
+  EXPECT_FALSE(L.da().isDivergent(*Call));
+  EXPECT_FALSE(L.da().hasVectorShape(*Call));
+  SmallPtrSet<VPInstruction *, 1> Seeds;
+  Seeds.insert(Call);
+  L.da().recomputeShapes(Seeds);
+  EXPECT_FALSE(L.da().hasVectorShape(*Call));
+}
+
+TEST_F(Divergence, ACompareWithTheVectorTripCountFeedingTheBackEdgeIsUniform) {
+  ImportedLoop L(*M, "diamond");
+  VPBasicBlock *Preheader = L.Plan->getVPLoopInfo()->begin()[0]->getLoopPreheader();
+  ASSERT_NE(Preheader, nullptr);
+  VPBuilder B(Preheader, Preheader->terminator());
+  VPInstruction *VTC = B.createInstruction(VPInstruction::VectorTripCountCalculation,
+                                           Type::getInt64Ty(Ctx), {});
+  auto *Latch = cast<VPCmpInst>(L.value("c"));
+  Latch->setOperand(0, L.value("l"));
+  Latch->setOperand(1, VTC);
+  // The same compare that feeds no branch.
+  B.setInsertPoint(Latch);
+  VPCmpInst *Other = B.createCmpInst(CmpInst::ICMP_ULT, L.value("l"), VTC);
+  L.Plan->setVPlanDA(std::make_unique<DivergenceAnalysis>(16));
+  L.Plan->computeDA();
+  EXPECT_FALSE(L.da().isDivergent(*Latch));
+  EXPECT_TRUE(L.da().isDivergent(*Other));
+  EXPECT_FALSE(L.da().isDivergent(*L.block("latch")->getTerminator()));
+}
+
+TEST_F(Divergence, LoopClosedModeSeesTemporalDivergenceOnlyInDivergentExits) {
+  for (bool LCSSA : {false, true}) {
+    ImportedLoop L(*M, "inner_exit");
+    DivergenceAnalysis DA(16);
+    VPLoopInfo &PLI = *L.Plan->getVPLoopInfo();
+    DA.compute(L.Plan.get(), *PLI.begin(), &PLI, nullptr, *L.Plan->getDT(),
+               *L.Plan->getPDT(), LCSSA);
+    EXPECT_TRUE(DA.isDivergent(*L.value("j.out"))) << LCSSA;
+    EXPECT_TRUE(DA.isDivergent(*L.value("j.use"))) << LCSSA;
+    EXPECT_EQ(DA.isDivergent(*L.value("j.late")), !LCSSA);
+    EXPECT_FALSE(DA.isDivergent(*L.value("j.next")));
+    EXPECT_FALSE(DA.isDivergent(*L.value("i.next")));
+  }
+}
+
+TEST_F(Divergence, APlanWithoutLoopsAndUnreachableBlocksComputeWithoutEntries) {
+  VPExternalValues Externals(M.get());
+  VPUnlinkedInstructions Unlinked;
+  VPlanNonMasked Plan(Externals, Unlinked);
+  auto *Entry = new VPBasicBlock("entry", &Plan);
+  auto *Dead = new VPBasicBlock("dead", &Plan);
+  Plan.insertAtBack(Entry);
+  Plan.insertAtBack(Dead);
+  Type *I64 = Type::getInt64Ty(Ctx);
+  VPValue *One = Plan.getVPConstant(APInt(64, 1));
+  VPBuilder B(Entry);
+  VPInstruction *Sum = B.createAdd(One, One, "sum");
+  Entry->setTerminator();
+  B.setInsertPoint(Dead);
+  VPInstruction *Unreached = B.createAdd(Sum, One, "unreached");
+  VPPHINode *Phi = B.createPhiInstruction(I64, "undefs");
+  (void)Phi;
+  Dead->setTerminator(Entry, Dead, B.createCmpInst(CmpInst::ICMP_EQ, Unreached, One));
+  Plan.setVPlanDA(std::make_unique<DivergenceAnalysis>(8));
+  Plan.computeDA();
+  auto &DA = *cast<DivergenceAnalysis>(Plan.getVPlanDA());
+  EXPECT_EQ(DA.getRegionLoop(), nullptr);
+  EXPECT_FALSE(DA.isDivergent(*Sum));
+  EXPECT_TRUE(DA.getVectorShape(*Unreached).isUndefined());
+  // Seeds in the unreachable block change nothing either.
+  SmallPtrSet<VPInstruction *, 2> Seeds;
+  Seeds.insert(Sum);
+  DA.recomputeShapes(Seeds);
+  EXPECT_TRUE(DA.getVectorShape(*Unreached).isUndefined());
+}
+
+TEST(DivergenceScalar, AnswersUniformAndRefusesMarks) {
+  LLVMContext Ctx;
+  Module M("m", Ctx);
+  VPExternalValues Externals(&M);
+  VPValue *C = Externals.getVPConstant(ConstantInt::get(Type::getInt32Ty(Ctx), 3));
+  DivergenceAnalysisScalar DA;
+  EXPECT_FALSE(DA.isDivergent(*C));
+  EXPECT_TRUE(DA.getVectorShape(*C).isUniform());
+#ifdef NDEBUG
+  DA.markDivergent(*C);
+  EXPECT_FALSE(DA.isDivergent(*C));
+#else
+  EXPECT_DEATH(DA.markDivergent(*C), "scalar plans are not marked");
+#endif
+}
+
+// --- Incremental updates --------------------------------------------------
+
+TEST_F(Divergence, EmptySeedsChangeNothingEvenWithRecomputeAll) {
+  ImportedLoop L(*M, "diamond");
+  L.da().updateVectorShape(L.value("t"), L.da().getStridedVectorShape(12));
+  std::string Before = L.shapes(L.da());
+  SmallPtrSet<VPInstruction *, 1> None;
+  L.da().recomputeShapes(None, /*RecomputeAll=*/true);
+  EXPECT_EQ(L.shapes(L.da()), Before);
+}
+
+// Whether `Inc` claims nothing that `Fresh` does not: the same shape, or a
+// less precise one (Random, or the same kind without its stride).
+bool noMorePrecise(const VPVectorShape &Inc, const VPVectorShape &Fresh) {
+  if (Inc.getShapeKind() == VPVectorShape::Random ||
+      Inc.getShapeKind() == VPVectorShape::SOARandom)
+    return true;
+  if (Inc.getShapeKind() != Fresh.getShapeKind())
+    return false;
+  return !Inc.getConstantStride() ||
+         Inc.getConstantStride() == Fresh.getConstantStride();
+}
+
+// Random edits of imported plans: operands replaced by other values of the
+// same type that dominate the use, and new instructions inserted; after
+// updateDivergence on every edited instruction no shape claims more than a
+// fresh computation gives. Blocks once found divergent stay divergent, so
+// an edit that removes divergence may leave shapes less precise, never
+// more; an edit that only adds divergence leaves exactly the fresh shapes.
+TEST_F(Divergence, IncrementalUpdatesMatchAFreshComputation) {
+  std::mt19937 Rng(81);
+  for (StringRef Fn : {"diamond", "inner_exit"}) {
+    for (unsigned Round = 0; Round < 40; ++Round) {
+      ImportedLoop L(*M, Fn, 1u << (Round % 5));
+      DivergenceAnalysis &DA = L.da();
+      SmallVector<VPInstruction *, 32> Edit;
+      for (VPBasicBlock &BB : *L.Plan)
+        for (VPInstruction &I : BB)
+          if (Instruction::isBinaryOp(I.getOpcode()) || isa<VPCmpInst>(I) ||
+              I.getOpcode() == Instruction::Select ||
+              I.getOpcode() == Instruction::GetElementPtr)
+            Edit.push_back(&I);
+      // Even rounds only bring in Random operands: divergence only grows.
+      bool AddsOnlyDivergence = Round % 2 == 0;
+      for (unsigned N = 0; N < 3; ++N) {
+        VPInstruction *I = Edit[Rng() % Edit.size()];
+        unsigned Op = Rng() % I->getNumOperands();
+        VPValue *Old = I->getOperand(Op);
+        // Candidates: earlier instructions of the same block, or constants.
+        SmallVector<VPValue *, 8> Cands;
+        for (VPInstruction &J : *I->getParent()) {
+          if (&J == I)
+            break;
+          if (J.getType() == Old->getType() &&
+              (!AddsOnlyDivergence ||
+               DA.getVectorShape(J).getShapeKind() == VPVectorShape::Random))
+            Cands.push_back(&J);
+        }
+        if (Old->getType()->isIntegerTy(64) && !AddsOnlyDivergence) {
+          Cands.push_back(L.Plan->getVPConstant(APInt(64, Rng() % 5)));
+          if (Rng() % 2) {
+            // Insert a multiplication of a dominating value before I.
+            VPBuilder B(I->getParent(), I->getIterator());
+            VPValue *Src = Cands[Rng() % Cands.size()];
+            VPInstruction *New = B.createNaryOp(
+                Instruction::Mul, Src->getType(),
+                {Src, L.Plan->getVPConstant(APInt(64, 1 + Rng() % 4))});
+            DA.updateDivergence(*New);
+            Cands.push_back(New);
+          }
+        }
+        if (Cands.empty())
+          continue;
+        I->setOperand(Op, Cands[Rng() % Cands.size()]);
+        DA.updateDivergence(*I);
+      }
+      DivergenceAnalysis &Fresh = L.freshAnalysis();
+      for (VPBasicBlock &BB : *L.Plan)
+        for (VPInstruction &I : BB)
+          EXPECT_TRUE(noMorePrecise(DA.getVectorShape(I), Fresh.getVectorShape(I)))
+              << Fn.str() << " round " << Round << " " << I.getName().str() << ": "
+              << DA.getVectorShape(I).getShapeKind() << " vs "
+              << Fresh.getVectorShape(I).getShapeKind();
+      if (!AddsOnlyDivergence)
+        continue;
+      EXPECT_EQ(L.shapes(DA), L.shapes(Fresh)) << Fn.str() << " round " << Round;
+    }
+  }
+}
+
+TEST_F(Divergence, ACopiedAnalysisPropagatesANewDivergentBranchOnDemand) {
+  ImportedLoop L(*M, "late_branch");
+  DivergenceAnalysis Source(16);
+  VPLoopInfo &PLI = *L.Plan->getVPLoopInfo();
+  Source.compute(L.Plan.get(), *PLI.begin(), &PLI, nullptr, *L.Plan->getDT(),
+                 *L.Plan->getPDT(), false);
+  EXPECT_FALSE(Source.isDivergent(*L.value("m")));
+  DenseMap<VPValue *, VPValue *> Identity;
+  for (VPBasicBlock &BB : *L.Plan) {
+    Identity[&BB] = &BB;
+    for (VPInstruction &I : BB)
+      Identity[&I] = &I;
+  }
+  L.Plan->setVPlanDA(std::make_unique<DivergenceAnalysis>(16));
+  Source.cloneDAData(L.Plan.get(), Identity);
+  DivergenceAnalysis &Copy = L.da();
+  Copy.setShapesCopied();
+  EXPECT_EQ(L.shapes(Copy), L.shapes(Source));
+  // The copy has no sync dependence analysis; the branch turns divergent.
+  VPBranchInst *Br = L.block("loop")->getTerminator();
+  VPBuilder B(Br->getParent(), Br->getIterator());
+  VPCmpInst *Cond = B.createCmpInst(CmpInst::ICMP_EQ, L.value("l"), L.value("uc")->getOperand(0));
+  Br->setCondition(Cond);
+  Copy.updateDivergence(*Cond);
+  EXPECT_TRUE(Copy.isDivergent(*Br));
+  EXPECT_TRUE(Copy.isJoinDivergent(*L.block("merge")));
+  EXPECT_TRUE(Copy.isDivergent(*L.value("m")));
+}
+
+// --- Verification ----------------------------------------------------------
+
+TEST_F(Divergence, VerificationNamesAStaleShape) {
+#if defined(NDEBUG) && !defined(ZEMYX_VPLAN_CHECKING)
+  GTEST_SKIP() << "no checking in this build";
+#else
+  auto *Opt = static_cast<cl::opt<bool> *>(cl::getRegisteredOptions().lookup("vplan-verify-da"));
+  ASSERT_NE(Opt, nullptr);
+  ImportedLoop L(*M, "diamond");
+  Opt->setValue(true);
+  VPInstruction *T = L.value("t");
+  SmallPtrSet<VPInstruction *, 1> Seeds;
+  Seeds.insert(L.value("two"));
+  std::string Clean = fatalReason([&] { L.da().recomputeShapes(Seeds, false, true); });
+  L.da().updateVectorShape(T, L.da().getStridedVectorShape(12));
+  std::string Reason = fatalReason([&] { L.da().recomputeShapes(Seeds, false, true); });
+  Opt->setValue(false);
+  EXPECT_TRUE(Clean.empty()) << Clean;
+  EXPECT_NE(Reason.find("vp.t"), std::string::npos) << Reason;
+#endif
+}
+
+} // namespace
