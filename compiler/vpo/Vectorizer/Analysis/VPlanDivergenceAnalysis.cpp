@@ -2,6 +2,7 @@
 
 #include "Vectorizer/Analysis/VPlanDivergenceAnalysis.h"
 
+#include "Vectorizer/Analysis/VPlanValueTracking.h"
 #include "Vectorizer/VPLoopEntityInstructions.h"
 #include "Vectorizer/VPlan/VPBasicBlock.h"
 #include "Vectorizer/VPlan/VPDominatorTree.h"
@@ -795,11 +796,14 @@ bool DivergenceAnalysis::isSafeToPropagateNonRandomShape(
                CmpWith(UI, true);
       }))
     return true;
-  // Known bits of the result would bound it; without value tracking the
-  // operation may wrap.
-  (void)VT;
-  (void)fitsInInteger;
-  return false;
+  if (!VT || !I->getType()->isIntegerTy())
+    return false;
+  KnownBits Known = VT->getKnownBits(I, I, 1);
+  if (Known.isUnknown() || Known.getBitWidth() == 0)
+    return false;
+  unsigned Width = I->getType()->getScalarSizeInBits();
+  return fitsInInteger(Width, Known.getSignedMinValue(), Known.getSignedMaxValue()) &&
+         fitsInInteger(Width, Known.getMinValue(), Known.getMaxValue());
 }
 
 VPVectorShape DivergenceAnalysis::computeVectorShapeForBinaryInst(

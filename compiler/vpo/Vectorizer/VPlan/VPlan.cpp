@@ -3,6 +3,9 @@
 #include "Vectorizer/VPlan/VPlan.h"
 
 #include "Vectorizer/Analysis/VPlanDivergenceAnalysis.h"
+#include "Vectorizer/Analysis/VPlanScalarEvolution.h"
+#include "Vectorizer/Analysis/VPlanValueTracking.h"
+#include "Vectorizer/VPlanAssumptionCache.h"
 
 #include "Vectorizer/VPlan/VPInstructions.h"
 #include "Vectorizer/VPlan/VPlanPrinter.h"
@@ -203,7 +206,27 @@ void VPlan::setVPlanDA(std::unique_ptr<DivergenceAnalysisBase> NewDA) {
   DA = std::move(NewDA);
 }
 
-VPlanVector::~VPlanVector() = default;
+VPlanVector::VPlanVector(VPlanKind Kind, VPExternalValues &Externals,
+                         VPUnlinkedInstructions &Unlinked)
+    : VPlan(Kind, Externals, Unlinked) {}
+
+VPlanVector::~VPlanVector() {
+  // Value tracking reads the scalar evolution and the assumption cache.
+  VPVT.reset();
+  VPSE.reset();
+  LoopInfo.reset();
+  AssumptionCache.reset();
+}
+
+void VPlanVector::setVPlanAssumptionCache(std::unique_ptr<VPlanAssumptionCache> AC) {
+  AssumptionCache = std::move(AC);
+}
+void VPlanVector::setVPSE(std::unique_ptr<VPlanScalarEvolution> SE) {
+  VPSE = std::move(SE);
+}
+void VPlanVector::setVPVT(std::unique_ptr<VPlanValueTracking> VT) {
+  VPVT = std::move(VT);
+}
 
 void VPlanVector::computeDA() {
   bool TreesWereValid = getDT() && getDT()->isValid();
@@ -232,7 +255,7 @@ void VPlanVector::computeDA() {
     VecDA = cast<DivergenceAnalysis>(getVPlanDA());
   }
   VPLoop *Outermost = LoopInfo->empty() ? nullptr : *LoopInfo->begin();
-  VecDA->compute(this, Outermost, LoopInfo.get(), nullptr, *getDT(), *getPDT(),
+  VecDA->compute(this, Outermost, LoopInfo.get(), VPVT.get(), *getDT(), *getPDT(),
                  /*IsLCSSA=*/false);
 }
 

@@ -28,6 +28,9 @@ class Metadata;
 
 namespace vpo {
 class DivergenceAnalysisBase;
+class VPlanAssumptionCache;
+class VPlanScalarEvolution;
+class VPlanValueTracking;
 class VPlan;
 class VPScalarLoopBase;
 } // namespace vpo
@@ -256,6 +259,15 @@ public:
   /// Loop info built from the dominator tree (computed first unless valid).
   VPLoopInfo &computeVPLoopInfo();
 
+  /// The plan's assumptions, scalar evolution and value tracking; the
+  /// analysis factory creates the last two.
+  VPlanAssumptionCache *getVPlanAssumptionCache() const { return AssumptionCache.get(); }
+  void setVPlanAssumptionCache(std::unique_ptr<VPlanAssumptionCache> AC);
+  VPlanScalarEvolution *getVPSE() const { return VPSE.get(); }
+  void setVPSE(std::unique_ptr<VPlanScalarEvolution> SE);
+  VPlanValueTracking *getVPVT() const { return VPVT.get(); }
+  void setVPVT(std::unique_ptr<VPlanValueTracking> VT);
+
   /// Runs the plan's divergence analysis (a DivergenceAnalysis given with
   /// setVPlanDA) on the outermost loop. Trees and loop info that are not
   /// valid are recomputed first.
@@ -273,16 +285,21 @@ public:
   }
 
 protected:
-  using VPlan::VPlan;
+  /// Out of line: the owned analyses are incomplete types here.
+  VPlanVector(VPlanKind Kind, VPExternalValues &Externals,
+              VPUnlinkedInstructions &Unlinked);
   const VPLoopInfo *getLoopInfoForPrinting() const override {
     return LoopInfo.get();
   }
 
 private:
+  std::unique_ptr<VPlanAssumptionCache> AssumptionCache;
   bool FullLinearization = false;
   bool EarlyExit = false;
   bool SOAAnalysis = false;
   std::unique_ptr<VPLoopInfo> LoopInfo;
+  std::unique_ptr<VPlanScalarEvolution> VPSE;
+  std::unique_ptr<VPlanValueTracking> VPVT;
 };
 
 class VPlanMasked : public VPlanVector {
