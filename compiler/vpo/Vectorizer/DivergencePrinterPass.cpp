@@ -3,6 +3,7 @@
 #include "Vectorizer/DivergencePrinterPass.h"
 
 #include "Analysis/WRegionInfo.h"
+#include "Vectorizer/Analysis/VPlanAnalysesFactory.h"
 #include "Vectorizer/Analysis/VPlanDivergenceAnalysis.h"
 #include "Vectorizer/Legality.h"
 #include "Vectorizer/VPlanAssumptionCache.h"
@@ -17,6 +18,7 @@
 #include "llvm/Analysis/LoopInfo.h"
 #include "llvm/Analysis/ScalarEvolution.h"
 #include "llvm/IR/Dominators.h"
+#include "llvm/IR/Module.h"
 #include "llvm/Support/CommandLine.h"
 #include "llvm/Support/raw_ostream.h"
 
@@ -104,9 +106,14 @@ PreservedAnalyses DivergencePrinterPass::run(Function &F,
     VPUnlinkedInstructions Unlinked;
     VPlanNonMasked Plan(Externals, Unlinked);
     Plan.setName(L->getHeader()->getName());
-    VPlanAssumptionCache Assumptions(&AC, &DT);
-    VPlanLoopCFGBuilder Builder(&Plan, L, &LI, nullptr, &Assumptions);
+    auto Assumptions = std::make_unique<VPlanAssumptionCache>(&AC, &DT);
+    VPlanLoopCFGBuilder Builder(&Plan, L, &LI, nullptr, Assumptions.get());
     Builder.buildCFG();
+    Plan.setVPlanAssumptionCache(std::move(Assumptions));
+    Plan.computeDT();
+    Plan.computeVPLoopInfo();
+    VPAnalysesFactory(SE, L, &DT, F.getParent()->getDataLayout())
+        .populateVPlanAnalyses(Plan);
     Plan.setVPlanDA(std::make_unique<DivergenceAnalysis>(PrintLargestVF));
     Plan.computeDA();
     printShapes(OS, Plan, *cast<DivergenceAnalysis>(Plan.getVPlanDA()));

@@ -201,7 +201,11 @@ VPValue *DivergenceAnalysis::getConstantInt(int64_t Val) const {
 }
 
 VPVectorShape DivergenceAnalysis::getUniformVectorShape() const {
-  return VPVectorShape(Uniform, getConstantInt(0));
+  if (!ZeroStride || ZeroStridePlan != Plan) {
+    ZeroStride = getConstantInt(0);
+    ZeroStridePlan = Plan;
+  }
+  return VPVectorShape(Uniform, ZeroStride);
 }
 
 VPVectorShape DivergenceAnalysis::getStridedVectorShape(int64_t S) const {
@@ -395,9 +399,15 @@ void DivergenceAnalysis::pushAllInRPO() {
   if (!Entry)
     return;
   ReversePostOrderTraversal<VPBasicBlock *> RPOT(Entry);
+  std::vector<const VPInstruction *> All;
   for (VPBasicBlock *BB : RPOT)
     for (VPInstruction &I : *BB)
-      pushToWorklist(I);
+      All.push_back(&I);
+  // Every instruction gets a shape and a worklist slot: grow once.
+  VectorShapes.reserve(VectorShapes.size() + All.size());
+  OnWorklist.reserve(All.size());
+  for (const VPInstruction *I : All)
+    pushToWorklist(*I);
 }
 
 void DivergenceAnalysis::rebuildInductionInitPointers() {
@@ -474,35 +484,20 @@ void DivergenceAnalysis::propagateBranchDivergence(const VPInstruction &Term) {
 }
 
 void DivergenceAnalysis::taintLoopLiveOuts(const VPLoop &L) {
-  const VPBasicBlock *Header = L.getHeader();
-  SmallVector<VPBasicBlock *, 8> Exits;
-  L.getExitBlocks(Exits);
-  SmallPtrSet<const VPBasicBlock *, 16> Visited(Exits.begin(), Exits.end());
-  Visited.insert(Header);
-  SmallVector<const VPBasicBlock *, 8> Stack(Exits.begin(), Exits.end());
-  while (!Stack.empty()) {
-    const VPBasicBlock *U = Stack.pop_back_val();
-    if (RegionLoop && !RegionLoop->contains(U))
-      continue;
-    if (!DT->dominates(Header, U)) {
-      pushPhis(*U, /*OnlyUniform=*/false);
-      continue;
-    }
-    for (const VPInstruction &I : *U) {
-      if (isAlwaysUniform(I))
-        continue;
-      for (const VPValue *Op : I.operands()) {
-        auto *OpI = dyn_cast<VPInstruction>(Op);
-        if (OpI && OpI->getParent() && L.contains(OpI->getParent())) {
-          pushToWorklist(I);
-          break;
-        }
+  // The values of L (and of its inner loops) now look random after L: their
+  // users outside L, inside the region loop, are recomputed. Every such
+  // user lies on a path from an exit of L; walking the users instead of the
+  // blocks after the exits keeps a chain of divergent loops linear.
+  for (const VPBasicBlock *BB : L.blocks())
+    for (const VPInstruction &I : *BB)
+      for (const VPUser *U : I.users()) {
+        auto *UI = dyn_cast<VPInstruction>(U);
+        const VPBasicBlock *UB = UI ? UI->getParent() : nullptr;
+        if (!UB || L.contains(UB) || (RegionLoop && !RegionLoop->contains(UB)) ||
+            isAlwaysUniform(*UI))
+          continue;
+        pushToWorklist(*UI);
       }
-    }
-    for (const VPBasicBlock *S : U->getSuccessors())
-      if (Visited.insert(S).second)
-        Stack.push_back(S);
-  }
 }
 
 void DivergenceAnalysis::compute(VPlanVector *P, VPLoop *Region,

@@ -46,6 +46,15 @@ class VPValue;
 class VPlanValueTracking;
 class VPlanVector;
 
+/// Keys of the analysis's large maps: plan objects are allocated at regular
+/// strides, which the default pointer hash folds into long probe chains.
+template <typename T> struct ScatteredPointerInfo : DenseMapInfo<const T *> {
+  static unsigned getHashValue(const T *P) {
+    uint64_t X = reinterpret_cast<uintptr_t>(P) * 0x9E3779B97F4A7C15ull;
+    return static_cast<unsigned>(X >> 32);
+  }
+};
+
 /// The divergence interface every plan holds.
 class DivergenceAnalysisBase {
 public:
@@ -218,7 +227,8 @@ private:
 
   VPlanVector *Plan = nullptr;
   VPLoop *RegionLoop = nullptr;
-  DenseMap<const VPValue *, VPVectorShape> VectorShapes;
+  DenseMap<const VPValue *, VPVectorShape, ScatteredPointerInfo<VPValue>>
+      VectorShapes;
   VPDominatorTree *DT = nullptr;
   VPPostDominatorTree *PDT = nullptr;
   VPLoopInfo *LI = nullptr;
@@ -229,11 +239,14 @@ private:
   DenseSet<const VPBasicBlock *> DivergentJoinBlocks;
   DenseSet<const VPBasicBlock *> DivergentLoopExits;
   std::deque<const VPInstruction *> Worklist;
-  DenseSet<const VPInstruction *> OnWorklist;
+  DenseSet<const VPInstruction *, ScatteredPointerInfo<VPInstruction>> OnWorklist;
   bool ShapesCopied = false;
   DenseMap<const VPValue *, const VPInductionInit *> InductionInitPtrs;
   unsigned LargestVF;
   uint64_t NumWorklistPops = 0;
+  // The stride of uniform shapes, looked up once per plan.
+  mutable VPValue *ZeroStride = nullptr;
+  mutable const VPlanVector *ZeroStridePlan = nullptr;
 };
 
 } // namespace vpo

@@ -104,7 +104,9 @@ SyncDependenceAnalysisImpl::getJoinBlocks(const VPInstruction &Term) {
 
   auto Desc = std::make_unique<ControlDivergenceDesc>();
   const VPLoop *DL = LI.getLoopFor(D);
-  std::vector<const VPBasicBlock *> Labels(LoopPO.size(), nullptr);
+  // Sparse: a branch touches only the positions between its successors and
+  // the floor, so a dense array per branch would make chains quadratic.
+  DenseMap<unsigned, const VPBasicBlock *> Labels;
   int Floor = static_cast<int>(LoopPO.size()) - 1;
   int Top = 0;
   const VPBasicBlock *FloorLabel = nullptr;
@@ -130,7 +132,7 @@ SyncDependenceAnalysisImpl::getJoinBlocks(const VPInstruction &Term) {
   }
 
   for (int I = Top; I >= Floor; --I) {
-    const VPBasicBlock *L = Labels[I];
+    const VPBasicBlock *L = Labels.lookup(I);
     if (!L)
       continue;
     const VPBasicBlock *B = LoopPO[I];
