@@ -5,6 +5,7 @@
 #include "Analysis/WRegionInfo.h"
 #include "Vectorizer/Analysis/VPlanAnalysesFactory.h"
 #include "Vectorizer/Analysis/VPlanDivergenceAnalysis.h"
+#include "Vectorizer/InductionLoweringStandIn.h"
 #include "Vectorizer/Legality.h"
 #include "Vectorizer/VPlanAssumptionCache.h"
 #include "Vectorizer/VPlanCFGBuilder.h"
@@ -112,6 +113,7 @@ PreservedAnalyses DivergencePrinterPass::run(Function &F,
     Plan.setVPlanAssumptionCache(std::move(Assumptions));
     Plan.computeDT();
     Plan.computeVPLoopInfo();
+    lowerInductionsStandIn(Plan);
     VPAnalysesFactory(SE, L, &DT, F.getParent()->getDataLayout())
         .populateVPlanAnalyses(Plan);
     Plan.setVPlanDA(std::make_unique<DivergenceAnalysis>(PrintLargestVF));

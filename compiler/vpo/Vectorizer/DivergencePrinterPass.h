@@ -1,8 +1,9 @@
 //===- DivergencePrinterPass.h - Vector shapes of imported loops -*- C++ -*-===//
 //
 // Test pass: imports every legal SIMD loop of a function into a fresh plan,
-// runs its divergence analysis with the largest vector factor of
-// "vplan-da-print-largest-vf" and prints every value's shape.
+// gives its inductions their vector form, runs its divergence analysis with
+// the largest vector factor of "vplan-da-print-largest-vf" and prints every
+// value's shape.
 //
 //===----------------------------------------------------------------------===//
 

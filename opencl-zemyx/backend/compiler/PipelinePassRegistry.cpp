@@ -15,6 +15,7 @@
 #include "VecClone/VecClonePass.h"
 #include "Vectorizer/LegalityPrinterPass.h"
 #include "Vectorizer/PlainCFGPrinterPass.h"
+#include "Vectorizer/DivergencePrinterPass.h"
 #include "Zemyx_AggressiveSpeculation.h"
 #include "Zemyx_AddSubReassociate.h"
 #include "Zemyx_DebugPass.h"

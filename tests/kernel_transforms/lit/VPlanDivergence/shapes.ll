@@ -1,6 +1,7 @@
-; Shapes of the values of imported SIMD loops. The lane id is the lane
-; induction (unit stride 1); pointer strides are in bytes, so a contiguous
-; access of elements of E bytes is Strided E.
+; Shapes of the values of imported SIMD loops. The loop's induction and the
+; lane id are unit stride 1; the latch compares the vector trip count and
+; stays uniform although the induction is not. Pointer strides are in
+; bytes, so a contiguous access of elements of E bytes is Strided E.
 ;
 ; RUN: zemyx-opt -passes='print<vplan-divergence>' -vplan-import-orig-bb-names -vplan-da-print-largest-vf=4 -disable-output %s 2>&1 | FileCheck %s
 ; RUN: zemyx-opt -passes='print<vplan-divergence>' -vplan-import-orig-bb-names -vplan-da-print-largest-vf=2 -disable-output %s 2>&1 | FileCheck %s --check-prefix=VF2
@@ -11,6 +12,9 @@ declare void @llvm.directive.region.exit(token)
 declare i16 @llvm.vplan.laneid()
 
 ; CHECK-LABEL: Divergence of function 'linear' (largest VF 4):
+; CHECK: %vp.i.ind.init: UnitStride 1
+; CHECK: %vp.vector.trip.count: Uniform 0
+; CHECK: %vp.i: UnitStride 1
 ; CHECK: %vp.lane: UnitStride 1
 ; CHECK: %vp.l: UnitStride 1
 ; CHECK: %vp.two: Strided 2
@@ -32,7 +36,8 @@ declare i16 @llvm.vplan.laneid()
 ; CHECK: %vp.vi: Random{{$}}
 ; CHECK: %vp.u.load: Uniform 0
 ; CHECK: %vp.vol: Random{{$}}
-; CHECK: %vp.i.next: Uniform 0
+; CHECK: %vp.i.next: UnitStride 1
+; CHECK-NEXT: %vp.c: Uniform 0
 define void @linear(ptr %a, ptr %b, i64 %n, ptr %u) {
 entry:
   br label %region
