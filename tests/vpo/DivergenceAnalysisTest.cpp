@@ -8,6 +8,7 @@
 
 #include "Vectorizer/Analysis/VPlanDivergenceAnalysis.h"
 #include "Vectorizer/Analysis/VPlanSyncDependenceAnalysis.h"
+#include "Vectorizer/VPLoopEntityInstructions.h"
 #include "Vectorizer/VPlanCFGBuilder.h"
 #include "Vectorizer/VPlan/VPBasicBlock.h"
 #include "Vectorizer/VPlan/VPBuilder.h"
@@ -675,6 +676,87 @@ TEST_F(Divergence, VerificationNamesAStaleShape) {
   Opt->setValue(false);
   EXPECT_TRUE(Clean.empty()) << Clean;
   EXPECT_NE(Reason.find("vp.t"), std::string::npos) << Reason;
+#endif
+}
+
+} // namespace
+
+namespace {
+
+// A cycle that is no loop (two entries) and a header reached from two
+// outside blocks: the post-order lists every block once and the analysis
+// ends.
+TEST(DivergenceIrreducible, CyclesWithoutLoopsAndTwiceEnteredLoopsEnd) {
+  LLVMContext Ctx;
+  Module M("m", Ctx);
+  VPExternalValues Externals(&M);
+  VPUnlinkedInstructions Unlinked;
+  VPlanNonMasked Plan(Externals, Unlinked);
+  auto Block = [&](const char *Name) {
+    auto *BB = new VPBasicBlock(Name, &Plan);
+    Plan.insertAtBack(BB);
+    return BB;
+  };
+  VPBasicBlock *Entry = Block("entry"), *A = Block("a"), *B = Block("b"),
+               *Pre1 = Block("pre1"), *Pre2 = Block("pre2"), *H = Block("h"),
+               *Exit = Block("exit");
+  Type *I32 = Type::getInt32Ty(Ctx);
+  VPValue *Zero = Plan.getVPConstant(APInt(32, 0));
+  VPBuilder Bld(Entry);
+  auto *Lane = Bld.create<VPInductionInit>("lane", Zero, Plan.getVPConstant(APInt(32, 1)),
+                                           nullptr, nullptr, Instruction::Add);
+  VPCmpInst *C = Bld.createCmpInst(CmpInst::ICMP_EQ, Lane, Zero);
+  Entry->setTerminator(A, B, C);
+  A->setTerminator(B, Pre1, C);
+  B->setTerminator(A, Pre2, C);
+  Pre1->setTerminator(H);
+  Pre2->setTerminator(H);
+  Bld.setInsertPoint(H);
+  VPPHINode *Phi = Bld.createPhiInstruction(I32, "phi");
+  Phi->addIncoming(Zero, Pre1);
+  Phi->addIncoming(Lane, Pre2);
+  H->setTerminator(H, Exit, C);
+  Exit->setTerminator();
+  Plan.setVPlanDA(std::make_unique<DivergenceAnalysis>(8));
+  Plan.computeDA();
+  SyncDependenceAnalysisImpl SDA(*Plan.getDT(), *Plan.getPDT(), *Plan.getVPLoopInfo());
+  EXPECT_EQ(SDA.getLoopPostOrder().size(), Plan.size());
+  for (VPBasicBlock &BB : Plan)
+    EXPECT_GE(SDA.getPosition(&BB), 0) << BB.getName().str();
+  auto &DA = *cast<DivergenceAnalysis>(Plan.getVPlanDA());
+  EXPECT_TRUE(DA.isDivergent(*Phi));
+  EXPECT_FALSE(SDA.getJoinBlocks(*Entry->getTerminator()).JoinDivBlocks.empty());
+}
+
+TEST(DivergenceTrees, StaleTreesAtDivergenceAnalysisStopTheBuild) {
+#if defined(NDEBUG) && !defined(ZEMYX_VPLAN_CHECKING)
+  GTEST_SKIP() << "no checking in this build";
+#else
+  LLVMContext Ctx;
+  Module M("m", Ctx);
+  VPExternalValues Externals(&M);
+  VPUnlinkedInstructions Unlinked;
+  VPlanNonMasked Plan(Externals, Unlinked);
+  auto *Entry = new VPBasicBlock("entry", &Plan), *Then = new VPBasicBlock("then", &Plan),
+       *Join = new VPBasicBlock("join", &Plan);
+  Plan.insertAtBack(Entry);
+  Plan.insertAtBack(Then);
+  Plan.insertAtBack(Join);
+  VPValue *True = Plan.getVPConstant(APInt(1, 1));
+  Entry->setTerminator(Then, Join, True);
+  Then->setTerminator(Join);
+  Join->setTerminator();
+  Plan.computeDT();
+  Plan.computePDT();
+  // The edge to the join goes; the trees still say it is there.
+  Entry->setTerminator(Then);
+  Plan.setVPlanDA(std::make_unique<DivergenceAnalysis>(8));
+  std::string Reason = fatalReason([&] { Plan.computeDA(); });
+  EXPECT_NE(Reason.find("stale"), std::string::npos) << Reason;
+  // Fresh trees pass.
+  Plan.computeDT();
+  Plan.computePDT();
+  EXPECT_EQ(fatalReason([&] { Plan.computeDA(); }), "");
 #endif
 }
 

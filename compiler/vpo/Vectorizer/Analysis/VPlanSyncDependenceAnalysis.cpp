@@ -44,12 +44,20 @@ void SyncDependenceAnalysisImpl::computeStackPO(
     SmallVectorImpl<const VPBasicBlock *> &Stack, const VPLoop *Loop,
     SmallPtrSetImpl<const VPBasicBlock *> &Finished) {
   const VPBasicBlock *LoopHeader = Loop ? Loop->getHeader() : nullptr;
+  // A block whose successors are being finished is not pushed again: only
+  // a cycle that is no loop (an irreducible one) leads back to it, and
+  // pushing it would never end.
   auto Admissible = [&](const VPBasicBlock *BB) {
     return BB != LoopHeader && (!Loop || Loop->contains(BB)) &&
-           !Finished.count(BB);
+           !Finished.count(BB) && !InProgress.count(BB);
   };
   while (!Stack.empty()) {
     const VPBasicBlock *N = Stack.back();
+    // A block pushed by two predecessors is finished by the first visit.
+    if (Finished.count(N)) {
+      Stack.pop_back();
+      continue;
+    }
     const VPLoop *NestedLoop = LI.getLoopFor(N);
     if (NestedLoop != Loop) {
       // The whole nested loop is one node: finish its exits first.
@@ -68,6 +76,7 @@ void SyncDependenceAnalysisImpl::computeStackPO(
       continue;
     }
     bool Pushed = false;
+    InProgress.insert(N);
     for (const VPBasicBlock *S : N->getSuccessors())
       if (Admissible(S)) {
         Stack.push_back(S);
@@ -76,8 +85,9 @@ void SyncDependenceAnalysisImpl::computeStackPO(
     if (Pushed)
       continue;
     Stack.pop_back();
-    if (Finished.insert(N).second)
-      append(N);
+    InProgress.erase(N);
+    Finished.insert(N);
+    append(N);
   }
 }
 

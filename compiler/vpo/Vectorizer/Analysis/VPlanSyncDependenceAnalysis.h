@@ -75,6 +75,7 @@ private:
   void append(const VPBasicBlock *BB);
 
   std::vector<const VPBasicBlock *> LoopPO;
+  SmallPtrSet<const VPBasicBlock *, 32> InProgress;
   DenseMap<const VPBasicBlock *, unsigned> Position;
   const VPDominatorTree &DT;
   const VPPostDominatorTree &PDT;
