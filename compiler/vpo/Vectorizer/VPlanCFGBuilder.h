@@ -78,6 +78,11 @@ public:
   using VPlanCFGBuilderBase::VPlanCFGBuilderBase;
   /// Fills the empty plan with the loop; the loop has passed legality.
   void buildCFG();
+  /// A copy of `I` in no block, for the entity import's memory aliases.
+  VPInstruction *createDetachedVPInstruction(Instruction *I) {
+    Builder.clearInsertionPoint();
+    return createVPInstruction(I);
+  }
 };
 
 } // namespace vpo

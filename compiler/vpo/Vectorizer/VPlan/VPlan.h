@@ -33,6 +33,7 @@ class VPlanScalarEvolution;
 class VPlanValueTracking;
 class VPlan;
 class VPScalarLoopBase;
+class VPLoopEntityList;
 } // namespace vpo
 
 template <>
@@ -280,6 +281,12 @@ public:
   bool isSOAAnalysisEnabled() const { return SOAAnalysis; }
   void setEnableSOAAnalysis(bool B = true) { SOAAnalysis = B; }
 
+  /// The entity list of `L`, or null.
+  VPLoopEntityList *getLoopEntities(const VPLoop *L) const;
+  /// The entity list of `L`, made empty on first request.
+  VPLoopEntityList *getOrCreateLoopEntities(const VPLoop *L);
+
+
   static bool classof(const VPlan *P) {
     return P->getVPlanKind() == MaskedKind || P->getVPlanKind() == NonMaskedKind;
   }
@@ -300,6 +307,12 @@ private:
   std::unique_ptr<VPLoopInfo> LoopInfo;
   std::unique_ptr<VPlanScalarEvolution> VPSE;
   std::unique_ptr<VPlanValueTracking> VPVT;
+  // Defined with the entities, so that this header needs only their name.
+  struct LoopEntityListDeleter {
+    void operator()(VPLoopEntityList *List) const;
+  };
+  DenseMap<const VPLoop *, std::unique_ptr<VPLoopEntityList, LoopEntityListDeleter>>
+      LoopEntities;
 };
 
 class VPlanMasked : public VPlanVector {
