@@ -103,46 +103,42 @@ bool VPEntityImportDescr::isDuplicate(const VPlanVector *Plan, const VPLoop *L) 
 
 bool VPEntityImportDescr::hasRealUserInLoop(VPValue *V, const VPLoop *L,
                                             const VPEntityAliasMap &Aliases) {
+  // Values whose users are still to be classified.
   SmallVector<VPValue *, 8> Work{V};
   SmallPtrSet<VPValue *, 8> Seen{V};
-  auto PushUsers = [&](VPValue *X) {
-    for (VPUser *U : X->users())
-      if (Seen.insert(U).second)
-        Work.push_back(U);
+  auto Follow = [&](VPValue *X) {
+    if (Seen.insert(X).second)
+      Work.push_back(X);
   };
   VPBasicBlock *Preheader = L->getLoopPreheader();
   while (!Work.empty()) {
     VPValue *X = Work.pop_back_val();
-    if (X != V) {
-      auto *I = dyn_cast<VPInstruction>(X);
+    for (VPUser *U : X->users()) {
+      auto *I = dyn_cast<VPInstruction>(U);
       if (!I)
         continue; // external uses and live-outs
       if (!L->contains(I) && I->getParent() != Preheader) {
-        if (isDetachedCopy(I)) {
-          if (VPValue *Key = findAliasKey(Aliases, I))
-            if (Seen.insert(Key).second)
-              Work.push_back(Key);
-          continue;
-        }
-        PushUsers(I);
+        if (!isDetachedCopy(I))
+          Follow(I);
+        else if (VPValue *Key = findAliasKey(Aliases, I))
+          Follow(Key);
         continue;
       }
       unsigned Op = I->getOpcode();
       if (Op == Instruction::BitCast || Op == Instruction::AddrSpaceCast) {
-        PushUsers(I);
+        Follow(I);
         continue;
       }
       if (Op == VPInstruction::Subscript) {
         if (!isDimensionlessSubscript(I))
           return true;
-        PushUsers(I);
+        Follow(I);
         continue;
       }
       if (isCallLike(Op) && isMarkerCall(I))
         continue;
       return true;
     }
-    PushUsers(X);
   }
   return false;
 }
