@@ -648,7 +648,7 @@ static void printValue(raw_ostream &OS, const VPValue *V) {
     return;
   }
   if (auto *C = dyn_cast<VPConstant>(V)) {
-    C->getConstant()->printAsOperand(OS, false);
+    C->getConstant()->printAsOperand(OS, true);
     return;
   }
   OS << '%' << V->getName();

@@ -333,8 +333,11 @@ void LinearListCvt::operator()(InductionDescr &D,
     if (!Overflow && StepTy && StepTy->getBitWidth() < 64)
       Overflow = !isIntN(StepTy->getBitWidth(), Product);
     if (Overflow || !StepTy) {
+      // Without start and memory the descriptor completes to nothing.
       StepOverflow |= Overflow;
-      D.Importing = false;
+      D.Start = D.Memory = nullptr;
+      D.IsLinear = true;
+      return;
     } else {
       D.Step = Plan->getVPConstant(APInt(StepTy->getBitWidth(), static_cast<uint64_t>(Product),
                                          /*isSigned=*/true));
@@ -345,7 +348,9 @@ void LinearListCvt::operator()(InductionDescr &D,
       D.StepType = Lin.Step->getType();
       if (ElementSize > static_cast<uint64_t>(INT32_MAX)) {
         StepOverflow = true;
-        D.Importing = false;
+        D.Start = D.Memory = D.Step = nullptr;
+        D.IsLinear = true;
+        return;
       } else {
         D.StepMultiplier = static_cast<int>(ElementSize);
       }

@@ -15,7 +15,7 @@ target triple = "x86_64-pc-linux"
 ; CHECK-NEXT:      trip count: min 16, max 16, count 16, exact
 ; CHECK-NEXT:  Loop at [[H]]: source loop 'simd.loop.header', start unknown, report none
 ; CHECK-NEXT:    Entities of loop at [[H]]:
-; CHECK-NEXT:      induction kind 1 start 0 step 1 multiplier 1 start-const 0 end-const 16 update %vp.indvar opcode 0 linked [%vp.index, %vp.indvar]
+; CHECK-NEXT:      induction kind 1 start i32 0 step i32 1 multiplier 1 start-const i32 0 end-const i32 16 update %vp.indvar opcode 0 linked [%vp.index, %vp.indvar]
 ; CHECK-NEXT:      private kind 0 tag 2 explicit type i32 memory-only linked [%vp.tmp] memory %vp.tmp
 ; CHECK-NEXT:      private kind 0 tag 1 explicit type [2 x float] memory-only linked [%vp.acc] memory %vp.acc
 ; CHECK-NEXT:      loop induction %vp.index

@@ -12,7 +12,7 @@ declare float @llvm.maxnum.f32(float, float)
 
 ; CHECK-LABEL: Initial VPlan of function 'auto_sum':
 ; CHECK:      Entities of loop at
-; CHECK-NEXT:   reduction red kind 1 unsigned type i32 start 0 exit %vp.s.next linked [%vp.s, %vp.s.next]{{$}}
+; CHECK-NEXT:   reduction red kind 1 unsigned type i32 start i32 0 exit %vp.s.next linked [%vp.s, %vp.s.next]{{$}}
 ; CHECK-NEXT:   induction kind 1
 ; CHECK-NEXT:   loop induction %vp.i
 ; CHECK-NEXT:   import error 0
