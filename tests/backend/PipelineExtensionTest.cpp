@@ -999,6 +999,8 @@ TEST(PipelineExtension, OptionsAreOursWithTheirHelpTexts) {
       {"vplan-verify-da", "Run sanity-check on VPlan divergence analysis"},
       {"vplan-da-print-largest-vf",
        "Largest vector factor of the divergence analysis that print<vplan-divergence> runs"},
+      {"vplan-print-legality", "Print SIMD clause data structure details in VPlan legality."},
+      {"vplan-entities-dump", "Print VPlan entities"},
       {"enable-andersen", "Enable Andersen's Alias Analysis"},
       {"enable-non-lto-global-var-opt",
        "Enable register promotion for global vars outside of the LTO."},

@@ -512,7 +512,8 @@ bool InductionDescr::isDuplicate(const VPlanVector *Plan, const VPLoop *L) const
       return true;
     if (const VPInduction *Ind = List->getInduction(UpdateInst)) {
       if (Ind->getStartValue() == Start && InductionPhi)
-        if (VPPHINode *Kept = List->getRecurrentVPHINode(*Ind); Kept && Kept != InductionPhi)
+        if (VPPHINode *Kept = List->getRecurrentVPHINode(*Ind);
+            Kept && Kept != InductionPhi && Kept->getType() == InductionPhi->getType())
           List->addDuplicateInductionPHIs(InductionPhi, Kept);
       return true;
     }

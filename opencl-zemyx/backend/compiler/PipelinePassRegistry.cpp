@@ -13,6 +13,7 @@
 #include "Transforms/VPOCFGSimplifyPass.h"
 #include "Transforms/VPODirectiveCleanupPass.h"
 #include "VecClone/VecClonePass.h"
+#include "Vectorizer/InitialPlanPrinterPass.h"
 #include "Vectorizer/LegalityPrinterPass.h"
 #include "Vectorizer/PlainCFGPrinterPass.h"
 #include "Vectorizer/DivergencePrinterPass.h"
