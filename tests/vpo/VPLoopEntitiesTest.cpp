@@ -2,9 +2,14 @@
 // descriptors' rows that only loop-optimiser input reaches, the implicit
 // last privates and the helpers shared with lowering.
 
+#include "Analysis/WRegionInfo.h"
+#include "VPORegistry.h"
+#include "Vectorizer/Legality.h"
 #include "Vectorizer/VPEntityImportDescr.h"
 #include "Vectorizer/VPLoopEntities.h"
 #include "Vectorizer/VPlanCFGBuilder.h"
+#include "Vectorizer/VPlanHCFGBuilder.h"
+#include "WRegionInfo/WRegionKinds.h"
 
 #include "Vectorizer/VPlan/VPBasicBlock.h"
 #include "Vectorizer/VPlan/VPBuilder.h"
@@ -12,14 +17,20 @@
 #include "Vectorizer/VPlan/VPInstructions.h"
 #include "Vectorizer/VPlan/VPlan.h"
 
+#include "llvm/Analysis/AssumptionCache.h"
 #include "llvm/Analysis/LoopInfo.h"
+#include "llvm/Analysis/ScalarEvolution.h"
 #include "llvm/AsmParser/Parser.h"
 #include "llvm/IR/Dominators.h"
 #include "llvm/IR/InstIterator.h"
 #include "llvm/IR/Module.h"
+#include "llvm/Passes/PassBuilder.h"
 #include "llvm/Support/SourceMgr.h"
 
 #include <gtest/gtest.h>
+
+#include <array>
+#include <thread>
 
 using namespace llvm;
 using namespace llvm::vpo;
@@ -450,6 +461,119 @@ TEST_F(Entities, LifetimeMarkerNeedsAConstantSize) {
   EXPECT_EQ(Call->getNumArgOperands(), 1u);
   EXPECT_EQ(Call->getArgOperand(0), vp("buf"));
   EXPECT_EQ(Call->getCalledFunction()->getIntrinsicID(), Intrinsic::lifetime_end);
+}
+
+/// A SIMD loop with a clause reduction, a recognised sum, a private with an
+/// alias made before the loop and a linear value; `Tag` names the function.
+std::string simdModule(unsigned Tag) {
+  std::string IR = R"(
+declare token @llvm.directive.region.entry()
+declare void @llvm.directive.region.exit(token)
+declare void @use(ptr addrspace(4))
+define i32 @f)";
+  IR += std::to_string(Tag);
+  IR += R"((ptr %a, i64 %n) {
+entry:
+  %red = alloca i32
+  %x = alloca i32
+  %lin = alloca i64
+  br label %region
+region:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.REDUCTION.ADD:TYPED"(ptr %red, i32 0, i32 1), "QUAL.OMP.PRIVATE:TYPED"(ptr %x, i32 0, i32 1), "QUAL.OMP.LINEAR:TYPED"(ptr %lin, i64 0, i32 1, i64 3) ]
+  %x.c = addrspacecast ptr %x to ptr addrspace(4)
+  %r0 = load i32, ptr %red
+  br label %loop
+loop:
+  %i = phi i64 [0, %region], [%i.next, %loop]
+  %s = phi i32 [%r0, %region], [%s.next, %loop]
+  %u = phi i32 [0, %region], [%u.next, %loop]
+  %p = getelementptr i32, ptr %a, i64 %i
+  %v = load i32, ptr %p
+  %l = load i64, ptr %lin
+  call void @use(ptr addrspace(4) %x.c)
+  %s.next = add i32 %s, %v
+  %u.next = add i32 %u, %v
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  %s.l = phi i32 [%s.next, %loop]
+  %u.l = phi i32 [%u.next, %loop]
+  store i32 %s.l, ptr %red
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret i32 %u.l
+}
+)";
+  return IR;
+}
+
+/// Builds the initial plan of the module's SIMD loop and describes its
+/// entities: counts per family, alias copies and the import error.
+std::string buildAndDescribe(unsigned Tag) {
+  LLVMContext Ctx;
+  SMDiagnostic Err;
+  std::unique_ptr<Module> M = parseAssemblyString(simdModule(Tag), Err, Ctx);
+  if (!M)
+    return "no module";
+  PassBuilder PB;
+  LoopAnalysisManager LAM;
+  FunctionAnalysisManager FAM;
+  CGSCCAnalysisManager CGAM;
+  ModuleAnalysisManager MAM;
+  registerVPOPasses(PB, nullptr);
+  PB.registerModuleAnalyses(MAM);
+  PB.registerCGSCCAnalyses(CGAM);
+  PB.registerFunctionAnalyses(FAM);
+  PB.registerLoopAnalyses(LAM);
+  PB.crossRegisterProxies(LAM, FAM, CGAM, MAM);
+  std::string Name = "f";
+  Name += std::to_string(Tag);
+  Function &F = *M->getFunction(Name);
+  WRegionInfo &WRI = FAM.getResult<WRegionInfoAnalysis>(F);
+  WRI.buildWRGraph(WRegionCollection::LLVMIR);
+  auto *Region = static_cast<WRNVecLoopNode *>((*WRI.getWRGraph())[0]);
+  Loop *L = Region->getTheLoop<Loop>();
+  DominatorTree &DT = FAM.getResult<DominatorTreeAnalysis>(F);
+  LoopInfo &LI = FAM.getResult<LoopAnalysis>(F);
+  ScalarEvolution &SE = FAM.getResult<ScalarEvolutionAnalysis>(F);
+  AssumptionCache &AC = FAM.getResult<AssumptionAnalysis>(F);
+  PredicatedScalarEvolution PSE(SE, *L);
+  LegalityLLVM Legal(L, PSE, &F, &Ctx);
+  if (!Legal.canVectorize(DT, Region))
+    return "not legal";
+  VPExternalValues Externals(M.get());
+  VPUnlinkedInstructions Unlinked;
+  VPlanNonMasked Plan(Externals, Unlinked);
+  VPlanHCFGBuilder Builder(L, &LI, M->getDataLayout(), Region, &Plan, &Legal, AC, DT, &SE,
+                           nullptr);
+  if (!Builder.buildHierarchicalCFG())
+    return "not built";
+  VPLoopEntityList *List = Plan.getLoopEntities(*Plan.getVPLoopInfo()->begin());
+  if (!List)
+    return "no entities";
+  unsigned Aliases = 0;
+  for (const VPPrivate &P : List->privates())
+    Aliases += P.aliases().size();
+  std::string Out;
+  raw_string_ostream OS(Out);
+  OS << size(List->reductions()) << " reductions, " << size(List->inductions())
+     << " inductions, " << size(List->privates()) << " privates, " << Aliases
+     << " aliases, error " << static_cast<unsigned>(List->getImportingError());
+  return Out;
+}
+
+TEST(InitialPlan, BuildsTheSameEntitiesOnTwoThreads) {
+  const std::string Expected = "2 reductions, 2 inductions, 1 privates, 1 aliases, error 0";
+  EXPECT_EQ(buildAndDescribe(0), Expected);
+  for (unsigned Round = 0; Round < 8; ++Round) {
+    std::array<std::string, 2> Results;
+    std::thread A([&] { Results[0] = buildAndDescribe(1); });
+    std::thread B([&] { Results[1] = buildAndDescribe(2); });
+    A.join();
+    B.join();
+    EXPECT_EQ(Results[0], Expected);
+    EXPECT_EQ(Results[1], Expected);
+  }
 }
 
 } // namespace
