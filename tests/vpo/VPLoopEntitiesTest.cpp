@@ -7,6 +7,7 @@
 #include "Vectorizer/Legality.h"
 #include "Vectorizer/VPEntityImportDescr.h"
 #include "Vectorizer/VPLoopEntities.h"
+#include "Vectorizer/VPLoopEntitiesConverter.h"
 #include "Vectorizer/VPlanCFGBuilder.h"
 #include "Vectorizer/VPlanHCFGBuilder.h"
 #include "WRegionInfo/WRegionKinds.h"
@@ -461,6 +462,35 @@ TEST_F(Entities, LifetimeMarkerNeedsAConstantSize) {
   EXPECT_EQ(Call->getNumArgOperands(), 1u);
   EXPECT_EQ(Call->getArgOperand(0), vp("buf"));
   EXPECT_EQ(Call->getCalledFunction()->getIntrinsicID(), Intrinsic::lifetime_end);
+}
+
+TEST_F(Entities, DescriptorsOfALoopWithoutPlanLoopAreDropped) {
+  build("counted");
+  // The loop of another function has no plan loop.
+  Function &Other = *M->getFunction("minmax");
+  DominatorTree OtherDT(Other);
+  LoopInfo OtherLI(OtherDT);
+  const llvm::Loop *Foreign = *OtherLI.begin();
+  const llvm::Loop *Own = *LI->begin();
+  std::vector<StringRef> Phis{"i"};
+  auto Cvt = [&](InductionDescr &D, StringRef Phi) {
+    D.InductionPhi = inst(Phi);
+    D.Start = inst(Phi)->getOperand(0);
+    D.StartType = D.Start->getType();
+    D.Kind = InductionDescriptor::IK_IntInduction;
+  };
+  VPLoopEntitiesConverter<InductionDescr, llvm::Loop, Loop2VPLoopMapper> Converter(Plan.get());
+  Converter.createDescrList(Foreign, std::make_pair(std::cref(Phis), std::ref(Cvt)));
+  Loop2VPLoopMapper Mapper(Own, Plan.get());
+  Converter.passToVPlan(Plan.get(), Mapper);
+  EXPECT_TRUE(List->inductions().empty());
+  // The same entry for the plan's own loop completes update and step.
+  Converter.createDescrList(Own, std::make_pair(std::cref(Phis), std::ref(Cvt)));
+  Converter.passToVPlan(Plan.get(), Mapper);
+  ASSERT_EQ(size(List->inductions()), 1u);
+  const VPInduction &I = *List->inductions().begin();
+  EXPECT_EQ(I.getInductionBinOp(), inst("i.next"));
+  EXPECT_EQ(I.getStep(), Plan->getVPConstant(APInt(64, 1)));
 }
 
 /// A SIMD loop with a clause reduction, a recognised sum, a private with an

@@ -619,7 +619,9 @@ bool isUsedByInLoopCallOrStore(VPValue *V, const VPLoop &L, const VPEntityAliasM
 
 void createLifetimeMarker(VPBuilder &Builder, VPlanVector &Plan, VPBasicBlock *Block, VPValue *M,
                           const AllocaInst *A, Intrinsic::ID ID) {
-  if (!A || !M)
+  // The markers take the pointer alone (pointers are opaque, so no cast);
+  // a known constant size stays the condition under which one is made.
+  if (!A || !M || !M->getType()->isPointerTy())
     return;
   Module *Mod = const_cast<Module *>(A->getModule());
   std::optional<TypeSize> Size = A->getAllocationSize(Mod->getDataLayout());
@@ -628,11 +630,6 @@ void createLifetimeMarker(VPBuilder &Builder, VPlanVector &Plan, VPBasicBlock *B
   VPBuilder::InsertPointGuard Guard(Builder);
   if (ID == Intrinsic::lifetime_end)
     Builder.setInsertPoint(Block->getTerminator());
-  if (!M->getType()->isPointerTy())
-    M = Builder.createNaryOp(Instruction::BitCast, PointerType::get(Mod->getContext(), 0), {M},
-                             nullptr, "");
-  // The LLVM 22 markers take the pointer alone; the size stays the
-  // condition under which a marker is made.
   Function *Decl = Intrinsic::getOrInsertDeclaration(Mod, ID, {M->getType()});
   Builder.createCall(Decl, {M});
   (void)Plan;
