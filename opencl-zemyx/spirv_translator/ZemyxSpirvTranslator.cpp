@@ -1,6 +1,7 @@
 // Built against LLVM 15 and the SPIR-V translator only; never against the
 // LLVM 22 headers of the rest of the library.
 #include "ZemyxSpirvTranslator.h"
+#include "SpirvReaderLegalizer.h"
 
 #include <LLVMSPIRVLib.h>
 #include <llvm/Bitcode/BitcodeWriter.h>
@@ -16,6 +17,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -85,7 +87,19 @@ int Translate(const ZemyxSpirvTranslateRequest* request, char** bitcode, size_t*
     options.setSpecConst(request->specConstIds[i], request->specConstValues[i]);
   options.setDesiredBIsRepresentation(static_cast<SPIRV::BIsRepresentation>(request->builtinForm));
 
-  MemoryStreamBuffer streamBuffer(request->spirv, request->spirvSize);
+  const void* spirv = request->spirv;
+  size_t spirvSize = request->spirvSize;
+  std::vector<uint32_t> legalized;
+  if (spirvSize % sizeof(uint32_t) == 0) {
+    std::vector<uint32_t> words(spirvSize / sizeof(uint32_t));
+    if (spirvSize)
+      std::memcpy(words.data(), spirv, spirvSize);
+    if (Zemyx::OpenCL::SpirvTranslator::LegalizeForReader(words.data(), words.size(), legalized)) {
+      spirv = legalized.data();
+      spirvSize = legalized.size() * sizeof(uint32_t);
+    }
+  }
+  MemoryStreamBuffer streamBuffer(spirv, spirvSize);
   std::istream input(&streamBuffer);
   llvm::LLVMContext context;
   // The reader's lowering of pipe and reservation instructions to OpenCL

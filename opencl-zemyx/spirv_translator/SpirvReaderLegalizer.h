@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace Zemyx::OpenCL::SpirvTranslator {
+
+/// Rewrites valid SPIR-V constructs that the reader cannot take into
+/// equivalent forms it can: a null constant of a scalar type (which the
+/// reader asserts on, although SPIR-V allows it and clang writes it for
+/// every comparison with zero) becomes the zero constant of that type, or
+/// OpConstantFalse for a boolean. `words` is a whole module in host byte
+/// order. Returns false, leaving `legalized` empty, when nothing needs a
+/// change or the module is malformed; the reader then sees the module as it
+/// came and refuses it if it must.
+bool LegalizeForReader(const uint32_t* words, size_t count, std::vector<uint32_t>& legalized);
+
+} // namespace Zemyx::OpenCL::SpirvTranslator
