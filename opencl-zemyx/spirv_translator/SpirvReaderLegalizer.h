@@ -10,7 +10,11 @@ namespace Zemyx::OpenCL::SpirvTranslator {
 /// equivalent forms it can: a null constant of a scalar type (which the
 /// reader asserts on, although SPIR-V allows it and clang writes it for
 /// every comparison with zero) becomes the zero constant of that type, or
-/// OpConstantFalse for a boolean. `words` is a whole module in host byte
+/// OpConstantFalse for a boolean; the format operand of a printf that points
+/// to a byte array (clang writes one array type per format length, and the
+/// reader declares printf once, with the first call's type) is cast to a
+/// pointer to a byte, as the extended instruction set asks. `words` is a
+/// whole module in host byte
 /// order. Returns false, leaving `legalized` empty, when nothing needs a
 /// change or the module is malformed; the reader then sees the module as it
 /// came and refuses it if it must.

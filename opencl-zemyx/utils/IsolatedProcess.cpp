@@ -230,7 +230,48 @@ bool IsHostDetail(const std::string& line)
          line.find("Stack dump") != std::string::npos || line.rfind(" #", 0) == 0;
 }
 
-/// The child's diagnostics without host details, one line each.
+/// What a failed assertion of the reader says about the module, without the
+/// host paths around it: the check's own text (or its condition) and the
+/// function that made it. Empty when `line` is no assertion report.
+std::string AssertionReason(const std::string& line)
+{
+  static constexpr std::string_view kMarker = ": Assertion `";
+  const size_t marker = line.find(kMarker);
+  if (marker == std::string::npos)
+    return std::string();
+  const size_t begin = marker + kMarker.size();
+  const size_t end = line.rfind("' failed");
+  if (end == std::string::npos || end < begin)
+    return std::string();
+  std::string condition = line.substr(begin, end - begin);
+  // `condition && "text"`: the text says it in words.
+  const size_t quote = condition.rfind("&& \"");
+  if (!condition.empty() && condition.back() == '"' && quote != std::string::npos)
+    condition = condition.substr(quote + 4, condition.size() - quote - 5);
+  constexpr size_t kLongestCondition = 240;
+  if (condition.size() > kLongestCondition)
+    condition = condition.substr(0, kLongestCondition) + "...";
+  // "<program>: <file>:<line>: <signature>": the signature's qualified name.
+  std::string function = line.substr(0, marker);
+  const size_t lastField = function.rfind(": ");
+  if (lastField != std::string::npos)
+    function = function.substr(lastField + 2);
+  function = function.substr(0, function.find('('));
+  const size_t space = function.rfind(' ');
+  if (space != std::string::npos)
+    function = function.substr(space + 1);
+  std::string reason = "check failed";
+  if (!function.empty() && !IsHostDetail(function)) {
+    reason += " in ";
+    reason += function;
+  }
+  reason += ": ";
+  reason += condition;
+  return reason;
+}
+
+/// The child's diagnostics without host details, one line each; a failed
+/// assertion reads as the check that failed.
 std::string CleanDiagnostics(const std::string& text)
 {
   std::string kept;
@@ -242,7 +283,9 @@ std::string CleanDiagnostics(const std::string& text)
     std::string line = text.substr(start, end - start);
     while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
       line.pop_back();
-    if (!line.empty() && !IsHostDetail(line)) {
+    if (IsHostDetail(line))
+      line = AssertionReason(line);
+    if (!line.empty()) {
       if (!kept.empty())
         kept += '\n';
       kept += line;
@@ -392,8 +435,13 @@ std::string DescribeEnd(const std::string& name, const IsolationLimits& limits, 
     return name + " ran out of its stack of " + std::to_string(limits.stackBytes >> 20) +
            " MiB: the program nests too deeply";
   std::string message;
-  if (signaled)
+  if (signaled) {
     message = name + " failed on the module (signal " + std::to_string(WTERMSIG(status)) + ")";
+    if (const char* description = sigdescr_np(WTERMSIG(status))) {
+      message += ": ";
+      message += description;
+    }
+  }
   else if (exitCode == kWorkExited)
     message = name + " gave up on the module";
   else if (exitCode == kParentGone || exitCode == kNoStack)

@@ -336,7 +336,42 @@ TEST(UntrustedInput, TranslatorAssertionIsAnErrorOnly)
   EXPECT_FALSE(outcome.hasIR);
   EXPECT_FALSE(outcome.log.empty());
   EXPECT_EQ(std::string::npos, outcome.log.find(".cpp")) << outcome.log;
+  // The log says why, not only that the child failed.
+  EXPECT_NE(std::string::npos, outcome.log.find("(signal 6): Aborted: check failed in ")) << outcome.log;
   EXPECT_EQ("", handlers.Reports());
+}
+
+// A reader that fails an assertion ends with SIGABRT; the message names the
+// signal and the check that failed, in the reader's own words, without the
+// host paths of the report.
+TEST(UntrustedInput, AbortedChildSaysWhichCheckFailed)
+{
+  struct Case {
+    const char* report;
+    const char* expected;
+  } cases[] = {
+      {"reader: ./lib/SPIRV/libSPIRV/SPIRVValue.h:272: virtual void SPIRV::SPIRVConstantNull::validate() const: "
+       "Assertion `(Type->isTypeComposite() || Type->isTypePointer()) && \"Invalid type\"' failed.\n",
+       "(signal 6): Aborted: check failed in SPIRV::SPIRVConstantNull::validate: Invalid type"},
+      {"reader: /build/src/Reader.cpp:17: int Read(int): Assertion `count < limit' failed.\n",
+       "(signal 6): Aborted: check failed in Read: count < limit"},
+      {"LLVM ERROR: unsupported operand\n", "(signal 6): Aborted: LLVM ERROR: unsupported operand"},
+  };
+  Utils::IsolationLimits limits;
+  limits.wallSeconds = 60; // a hang guard
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.report);
+    std::string output, message;
+    EXPECT_FALSE(Utils::RunIsolated(limits, "the test reader", [&c](const Utils::MemoryFile&) {
+      std::fputs(c.report, stderr);
+      std::fflush(stderr);
+      std::abort();
+      return false;
+    }, output, message));
+    EXPECT_NE(std::string::npos, message.find(c.expected)) << message;
+    for (const char* hostDetail : {".cpp:", ".h:", "Assertion", "/build/"})
+      EXPECT_EQ(std::string::npos, message.find(hostDetail)) << message;
+  }
 }
 
 // Children run side by side: one that waits does not hold back another.

@@ -10,3 +10,15 @@ kernel void printf_result(ARGS)
     result = printf("spirv kernels: %d\n", in[i]);
   o[i] = result;
 }
+
+// Formats of different lengths: clang-22 gives each its own array type.
+kernel void printf_formats(ARGS)
+{
+  uint i = get_global_id(0);
+  if (i == 5) {
+    printf("%v4d\n", (int4)(in[0], in[1], in[2], in[3]));
+    printf("%f and %ld\n", 1.5f, (long)in[i]);
+    printf("done\n");
+  }
+  o[i] = in[i] + 1;
+}
