@@ -242,6 +242,8 @@ TEST(Printf, HostFormatHoldsOneConversion)
     EXPECT_EQ(build_format_string(format, 4, 0, 1000, -1, LengthModifier::None, 'd'), -1);
 }
 
+// The output as it is; the result is OpenCL C's: 0 on success, -1 when the
+// call fails (here, a format without a buffer).
 TEST(Printf, WritesToStandardOutput)
 {
     ChildResult child = runInChild(
@@ -251,8 +253,13 @@ TEST(Printf, WritesToStandardOutput)
             args.add<int32_t>(3).addString("x");
             int result = __opencl_printf("n=%d s=%s\n", args.data());
             printf("result=%d\n", result);
+            result = __opencl_printf(nullptr, args.data());
+            printf("result=%d\n", result);
+            PrintfArgs none;
+            result = __opencl_printf("", none.data());
+            printf("result=%d\n", result);
         });
-    EXPECT_EQ(child.out, "n=3 s=x\nresult=8\n");
+    EXPECT_EQ(child.out, "n=3 s=x\nresult=0\nresult=-1\nresult=0\n");
 }
 
 TEST(Printf, ConcurrentCallsNeverInterleave)
