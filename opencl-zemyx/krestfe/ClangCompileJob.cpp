@@ -169,6 +169,13 @@ bool ClangCompileJob::TranslateOptions(std::string& log)
     }
     return true;
   };
+  // Clang makes passing a pointer of another pointee type an error; OpenCL C
+  // compilers and the kernels written for them take it with a warning (a
+  // global float* for a global float2*). It stays a warning unless the build
+  // asks for -Werror; options that follow may still name it.
+  if (std::find(user.begin(), user.end(), "-Werror") == user.end() &&
+      std::find(internal.begin(), internal.end(), "-Werror") == internal.end())
+    out.push_back("-Wno-error=incompatible-pointer-types");
   if (!translate(internal, "internal options") || !translate(user, "build options"))
     return false;
   // Last, so that they win over any -O given before: Clang only generates

@@ -202,6 +202,34 @@ TEST(CompileTest, SyntaxErrorGivesNoIRAndClangsDiagnostics)
   EXPECT_NE(std::string::npos, log.find("program.cl:2:10: error:")) << log;
 }
 
+// Passing a pointer of another pointee type, as older kernels do, builds with
+// a warning in the log; -Werror, or naming the warning, makes it an error.
+TEST(CompileTest, IncompatiblePointerTypesWarnUnlessAskedToFail)
+{
+  constexpr const char* kSource = "void f(global float2* p) { p[0] = (float2)(1.0f, 2.0f); }\n"
+                                  "kernel void k(global float* a) { f(a); }\n";
+  struct Case {
+    const char* options;
+    bool builds;
+  } cases[] = {
+      {"", true},
+      {"-cl-std=CL1.2", true},
+      {"-cl-std=CL3.0 -w", true},
+      {"-Werror", false},
+      {"-cl-std=CL3.0 -Werror=incompatible-pointer-types", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    std::string ir, log;
+    const int code = CompileSource(kSource, c.options, ir, log);
+    EXPECT_EQ(c.builds, code == 0) << log;
+    EXPECT_EQ(c.builds, !ir.empty());
+    if (std::string(c.options).find("-w") == std::string::npos) {
+      EXPECT_NE(std::string::npos, log.find("incompatible-pointer-types")) << log;
+    }
+  }
+}
+
 TEST(CompileTest, BadOptionsFailTheCompileNotTheProcess)
 {
   struct Case {
