@@ -190,6 +190,24 @@ const std::vector<cl_name_version>& CPUDeviceConfig::GetOpenCLCFeaturesWithVersi
             continue;
         appendExtNameVer(name, 3, 0, 0, m_OpenCLCFeatureNames, m_c_features);
     }
+    // cl_ext_float_atomics: what CL_DEVICE_{HALF,SINGLE,DOUBLE}_FP_ATOMIC_CAPABILITIES
+    // promise (0x70007: loads and stores, add and min/max, global and local).
+    // Single and double precision loads and stores need no feature of their own.
+    const auto addFloatAtomics = [&](const char* type, bool loadStore) {
+        for (const char* space : {"global", "local"})
+            for (const char* operation : {"load_store", "add", "min_max"})
+            {
+                if (!loadStore && std::string(operation) == "load_store")
+                    continue;
+                const std::string name =
+                    std::string("__opencl_c_ext_") + type + "_" + space + "_atomic_" + operation;
+                appendExtNameVer(name.c_str(), 1, 0, 0, m_OpenCLCFeatureNames, m_c_features);
+            }
+    };
+    addFloatAtomics("fp32", false);
+    if (doubles)
+        addFloatAtomics("fp64", false);
+    addFloatAtomics("fp16", true);
     return m_c_features;
 }
 

@@ -122,6 +122,10 @@ bool IsDerivedName(llvm::StringRef name)
     if (!llvm::NameMangleAPI::isMangledName(name))
         return false;
     llvm::StringRef base = llvm::NameMangleAPI::stripName(name);
+    // The half stores as Clang's builtin tables declare them, with an
+    // atomic_half value.
+    if (base.starts_with("atomic_store") && name.contains("VU7_AtomicDhS_"))
+        return true;
     if (base.consume_front("native_"))
         return true;
     if (base.ends_with("_rm"))

@@ -196,6 +196,13 @@ OVL half atomic_exchange_explicit(volatile AS atomic_half *p, half v, memory_ord
 OVL half atomic_exchange_explicit(volatile AS atomic_half *p, half v, memory_order o, memory_scope s) { return __opencl_atomic_exchange(p, v, __bif_order(o), __bif_scope(s)); } \
 C11_ARITH(AS, atomic_half, half)
 C11_HALF(__generic) C11_HALF(__global) C11_HALF(__local)
+// Clang's builtin tables declare the half stores with an atomic_half value,
+// which mangles apart from the header's half: the same stores.
+#define C11_HALF_TABLE_STORE(AS)                                               \
+OVL void atomic_store(volatile AS atomic_half *p, atomic_half v) { __opencl_atomic_store(p, (half)v, SEQ, DEV); } \
+OVL void atomic_store_explicit(volatile AS atomic_half *p, atomic_half v, memory_order o) { __opencl_atomic_store(p, (half)v, __bif_order(o), DEV); } \
+OVL void atomic_store_explicit(volatile AS atomic_half *p, atomic_half v, memory_order o, memory_scope s) { __opencl_atomic_store(p, (half)v, __bif_order(o), __bif_scope(s)); }
+C11_HALF_TABLE_STORE(__generic) C11_HALF_TABLE_STORE(__global) C11_HALF_TABLE_STORE(__local)
 // compare_exchange: the expected value's pointer may be in any address
 // space the header allows for the object's.
 #define C11_CX_T(AS, EAS) C11_CXS(AS, atomic_int, int, EAS) C11_CXS(AS, atomic_uint, uint, EAS) C11_CXS(AS, atomic_long, long, EAS) \
