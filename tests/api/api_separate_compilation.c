@@ -466,6 +466,137 @@ static void VectorAddFromIL(const char* path)
     CHECK_CALL(clReleaseProgram(newer));
 }
 
+/* A kernel that calls a kernel of another unit: Clang calls the callee's
+ * implementation function, which the unit that defines the kernel does not
+ * keep. Linked as two objects, through a library, and from a reloaded
+ * binary, both kernels run and the program lists each kernel once. */
+static const char* kCopyBuffer = "kernel void CopyBuffer(global const int* src, global int* dst) {\n"
+                                 "  size_t i = get_global_id(0);\n"
+                                 "  dst[i] = src[i];\n"
+                                 "}\n";
+static const char* kAnotherCopyBuffer =
+    "extern kernel void CopyBuffer(global const int* src, global int* dst);\n"
+    "kernel void AnotherCopyBuffer(global const int* src, global int* dst) {\n"
+    "  CopyBuffer(src, dst);\n"
+    "  dst[get_global_id(0)] += 1;\n"
+    "}\n";
+
+static void RunCopy(cl_program program, const char* name, int added, const char* what)
+{
+    cl_int error = 1;
+    cl_kernel kernel = clCreateKernel(program, name, &error);
+    CHECK(kernel != NULL && error == CL_SUCCESS, "%s: clCreateKernel(%s): %d", what, name, error);
+    if (kernel == NULL)
+        return;
+    int src[COUNT], dst[COUNT];
+    for (int i = 0; i < COUNT; ++i)
+    {
+        src[i] = 7 * i - 3;
+        dst[i] = 0;
+    }
+    cl_mem in = clCreateBuffer(context, CL_MEM_COPY_HOST_PTR, sizeof(src), src, &error);
+    cl_mem out = clCreateBuffer(context, CL_MEM_COPY_HOST_PTR, sizeof(dst), dst, &error);
+    CHECK_CALL(clSetKernelArg(kernel, 0, sizeof(cl_mem), &in));
+    CHECK_CALL(clSetKernelArg(kernel, 1, sizeof(cl_mem), &out));
+    const size_t global = COUNT;
+    CHECK_CALL(clEnqueueNDRangeKernel(queue, kernel, 1, NULL, &global, NULL, 0, NULL, NULL));
+    CHECK_CALL(clEnqueueReadBuffer(queue, out, CL_TRUE, 0, sizeof(dst), dst, 0, NULL, NULL));
+    int wrong = 0;
+    for (int i = 0; i < COUNT; ++i)
+        wrong += dst[i] != src[i] + added;
+    CHECK(wrong == 0, "%s: %s: %d wrong elements (dst[1] = %d)", what, name, wrong, dst[1]);
+    clReleaseMemObject(in);
+    clReleaseMemObject(out);
+    clReleaseKernel(kernel);
+}
+
+static void CheckBothCopies(cl_program program, const char* what)
+{
+    CHECK(program != NULL, "%s: no program", what);
+    if (program == NULL)
+        return;
+    size_t kernels = 0;
+    CHECK_CALL(clGetProgramInfo(program, CL_PROGRAM_NUM_KERNELS, sizeof(kernels), &kernels, NULL));
+    char names[256] = "";
+    CHECK_CALL(clGetProgramInfo(program, CL_PROGRAM_KERNEL_NAMES, sizeof(names), names, NULL));
+    CHECK(kernels == 2, "%s: %zu kernels (%s)", what, kernels, names);
+    CHECK(strcmp(names, "AnotherCopyBuffer;CopyBuffer") == 0 ||
+              strcmp(names, "CopyBuffer;AnotherCopyBuffer") == 0,
+          "%s: kernel names \"%s\"", what, names);
+    RunCopy(program, "CopyBuffer", 0, what);
+    RunCopy(program, "AnotherCopyBuffer", 1, what);
+}
+
+static cl_program Compiled(const char* source)
+{
+    cl_program program = FromSource(source);
+    const cl_int compiled = clCompileProgram(program, 1, &device, "", 0, NULL, NULL, NULL, NULL);
+    CHECK(compiled == CL_SUCCESS, "clCompileProgram: %d", compiled);
+    return program;
+}
+
+static void KernelsCallKernelsOfOtherUnits(void)
+{
+    cl_int error = 1;
+    cl_program inputs[2] = {Compiled(kCopyBuffer), Compiled(kAnotherCopyBuffer)};
+    for (int order = 0; order < 2; ++order)
+    {
+        cl_program ordered[2] = {inputs[order], inputs[1 - order]};
+        cl_program linked = clLinkProgram(context, 1, &device, "", 2, ordered, NULL, NULL, &error);
+        CHECK(error == CL_SUCCESS, "kernel calling a kernel, order %d: clLinkProgram %d", order, error);
+        if (linked != NULL && error != CL_SUCCESS)
+        {
+            char* log = BuildLog(linked);
+            fprintf(stderr, "%s\n", log);
+            free(log);
+        }
+        if (error == CL_SUCCESS)
+            CheckBothCopies(linked, order ? "caller first" : "callee first");
+        if (linked != NULL)
+            clReleaseProgram(linked);
+    }
+
+    /* The callee's unit as a library. */
+    cl_program library =
+        clLinkProgram(context, 1, &device, "-create-library", 1, &inputs[0], NULL, NULL, &error);
+    CHECK(library != NULL && error == CL_SUCCESS, "-create-library: %d", error);
+    if (library != NULL)
+    {
+        cl_program withLibrary[2] = {inputs[1], library};
+        cl_program linked = clLinkProgram(context, 1, &device, "", 2, withLibrary, NULL, NULL, &error);
+        CHECK(error == CL_SUCCESS, "caller and library: clLinkProgram %d", error);
+        if (error == CL_SUCCESS)
+            CheckBothCopies(linked, "caller and library");
+        if (linked != NULL)
+            clReleaseProgram(linked);
+        clReleaseProgram(library);
+    }
+
+    /* The callee's object reloaded from its binary. */
+    size_t size = 0;
+    CHECK_CALL(clGetProgramInfo(inputs[0], CL_PROGRAM_BINARY_SIZES, sizeof(size), &size, NULL));
+    unsigned char* binary = malloc(size ? size : 1);
+    CHECK_CALL(clGetProgramInfo(inputs[0], CL_PROGRAM_BINARIES, sizeof(binary), &binary, NULL));
+    const unsigned char* bytes = binary;
+    cl_int status = 1;
+    cl_program reloaded = clCreateProgramWithBinary(context, 1, &device, &size, &bytes, &status, &error);
+    CHECK(reloaded != NULL && error == CL_SUCCESS, "reloaded callee: %d", error);
+    if (reloaded != NULL)
+    {
+        cl_program withBinary[2] = {reloaded, inputs[1]};
+        cl_program linked = clLinkProgram(context, 1, &device, "", 2, withBinary, NULL, NULL, &error);
+        CHECK(error == CL_SUCCESS, "reloaded callee and caller: clLinkProgram %d", error);
+        if (error == CL_SUCCESS)
+            CheckBothCopies(linked, "reloaded callee and caller");
+        if (linked != NULL)
+            clReleaseProgram(linked);
+        clReleaseProgram(reloaded);
+    }
+    free(binary);
+    clReleaseProgram(inputs[0]);
+    clReleaseProgram(inputs[1]);
+}
+
 int main(int argc, char** argv)
 {
     cl_platform_id platform = NULL;
@@ -484,6 +615,7 @@ int main(int argc, char** argv)
         return 1;
 
     CompileApartAndLink();
+    KernelsCallKernelsOfOtherUnits();
     RefusedRequests();
     CloneRunsWithCopiedArguments();
     ArgumentInfo();

@@ -19,10 +19,12 @@
 #include <llvm/Linker/Linker.h>
 #include <llvm/Support/Error.h>
 #include <llvm/Support/raw_ostream.h>
+#include <llvm/Transforms/Utils/Cloning.h>
 
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Zemyx::OpenCL::ClangFE {
 
@@ -108,6 +110,38 @@ bool TypesMatch(llvm::Type* parameter, llvm::Type* argument)
     return parameterStruct->isLayoutIdentical(argumentStruct);
   return parameter->isPointerTy() && argument->isPointerTy() &&
          parameter->getPointerAddressSpace() == argument->getPointerAddressSpace();
+}
+
+/// Clang compiles a call of a kernel as a call of the kernel's
+/// implementation function, "__clang_ocl_kern_imp_<kernel>", and keeps that
+/// function only in a unit that both defines and calls the kernel. A call
+/// from another unit finds a kernel of that name in the linked module: the
+/// implementation is made from the kernel's body, as an ordinary function
+/// without the kernel's metadata.
+void DefineCalledKernelImplementations(llvm::Module& module)
+{
+  static constexpr llvm::StringLiteral kImplementationPrefix = "__clang_ocl_kern_imp_";
+  std::vector<llvm::Function*> kernels;
+  for (llvm::Function& function : module)
+    if (!function.isDeclaration() && function.getCallingConv() == llvm::CallingConv::SPIR_KERNEL)
+      kernels.push_back(&function);
+  for (llvm::Function* kernel : kernels) {
+    llvm::Function* declared = module.getFunction((kImplementationPrefix + kernel->getName()).str());
+    if (!declared || !declared->isDeclaration() || declared->getFunctionType() != kernel->getFunctionType())
+      continue;
+    llvm::ValueToValueMapTy map;
+    llvm::Function* body = llvm::CloneFunction(kernel, map);
+    body->setCallingConv(llvm::CallingConv::SPIR_FUNC);
+    body->setLinkage(llvm::GlobalValue::InternalLinkage);
+    llvm::SmallVector<std::pair<unsigned, llvm::MDNode*>, 8> attached;
+    body->getAllMetadata(attached);
+    for (const auto& [kind, node] : attached)
+      if (kind != llvm::LLVMContext::MD_dbg)
+        body->setMetadata(kind, nullptr);
+    declared->replaceAllUsesWith(body);
+    body->takeName(declared);
+    declared->eraseFromParent();
+  }
 }
 
 /// One line per call whose arguments do not fit the callee.
@@ -208,7 +242,7 @@ int ClangFECompilerLinkTask::Link(IOCLFEBinaryResult** out)
         llvm::dtransOP::stripDTransTypeMetadata(*module);
       bool hasKernels = false;
       for (llvm::Function& function : *module)
-        if (function.getCallingConv() == llvm::CallingConv::SPIR_KERNEL) {
+        if (!function.isDeclaration() && function.getCallingConv() == llvm::CallingConv::SPIR_KERNEL) {
           kernelNames += function.getName().str() + ",";
           hasKernels = true;
         }
@@ -230,6 +264,8 @@ int ClangFECompilerLinkTask::Link(IOCLFEBinaryResult** out)
         break;
       }
     }
+    if (!failed)
+      DefineCalledKernelImplementations(*composite);
     if (!failed && count > 1) {
       std::string lines = CheckCallSignatures(*composite);
       if (!lines.empty()) {
