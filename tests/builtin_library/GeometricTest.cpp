@@ -237,6 +237,94 @@ template <typename T> void RunGeometric(const char* typeName)
     }
 }
 
+/// OpenCL C's special values of the geometric functions at every width:
+/// a NaN component makes length and distance NaN unless another component
+/// is infinite (then +inf), and normalize all NaN; an infinite component
+/// normalizes to a unit vector of its signs; zero vectors stay as they are.
+template <typename T> void RunGeometricSpecials(const std::string& t)
+{
+    std::ostringstream o;
+    o << "#pragma OPENCL EXTENSION cl_khr_fp64 : enable\n";
+    for (int n : {1, 2, 3, 4})
+    {
+        std::string vt = VecType(t.c_str(), n);
+        std::string load = n == 1 ? "a[0]" : "vload" + std::to_string(n) + "(0, a)";
+        o << "kernel void s" << n << "(global const " << t << " *a, global " << t << " *o) { " << vt << " x = " << load
+          << "; o[0] = length(x); o[1] = distance(x, (" << vt << ")(0)); " << vt << " u = normalize(x); ";
+        if (n == 1)
+            o << "o[2] = u; }\n";
+        else
+            o << "vstore" << n << "(u, 0, o + 2); }\n";
+    }
+    std::string bc = CompileOpenCL(o.str());
+    ASSERT_FALSE(bc.empty());
+    const T nan = std::numeric_limits<T>::quiet_NaN(), inf = std::numeric_limits<T>::infinity();
+    struct Case
+    {
+        std::vector<T> x; // the first n components are used
+        T length;         // NaN for NaN
+        std::vector<T> unit;
+    };
+    const std::vector<Case> cases = {
+        {{nan, 0, 0, 0}, nan, {nan, nan, nan, nan}},
+        {{0, nan, 1, 2}, nan, {nan, nan, nan, nan}},
+        {{nan, -inf, 0, 0}, inf, {nan, nan, nan, nan}},
+        {{-inf, 3, inf, 0}, inf, {-1, 0, 1, 0}},
+        {{-0.0, 0, -0.0, 0}, 0, {-0.0, 0, -0.0, 0}},
+    };
+    for (const BuiltinTier* runnable : RunnableTiers())
+    {
+        TierJIT jit(*runnable, bc);
+        ASSERT_TRUE(jit.Error().empty()) << jit.Error();
+        for (int n : {1, 2, 3, 4})
+        {
+            auto k = reinterpret_cast<void (*)(const T*, T*)>(jit.Lookup((llvm::Twine("s") + llvm::Twine(n)).str()));
+            ASSERT_NE(k, nullptr) << jit.Error();
+            for (const Case& c : cases)
+            {
+                // The components that decide the case must be among the n used.
+                bool hasNaN = false, hasInf = false;
+                for (int i = 0; i < n; ++i)
+                {
+                    hasNaN |= std::isnan(c.x[i]);
+                    hasInf |= std::isinf(c.x[i]);
+                }
+                const bool nanCase = std::isnan(c.length), infCase = std::isinf(c.length);
+                if (nanCase != (hasNaN && !hasInf) || infCase != hasInf)
+                    continue;
+                T out[6];
+                k(c.x.data(), out);
+                std::ostringstream where;
+                where << runnable->suffix << " " << t << n << " case " << (&c - cases.data());
+                for (int r : {0, 1})
+                {
+                    if (nanCase)
+                        EXPECT_TRUE(std::isnan(out[r])) << where.str() << " result " << r << " " << out[r];
+                    else
+                        EXPECT_EQ(out[r], c.length) << where.str() << " result " << r;
+                }
+                // Infinite components become a unit vector of their signs,
+                // which is then normalized as any other.
+                T infinities = 0;
+                for (int i = 0; i < n; ++i)
+                    infinities += std::isinf(c.x[i]) ? 1 : 0;
+                for (int i = 0; i < n; ++i)
+                {
+                    const T want = hasNaN ? nan : hasInf ? c.unit[i] / std::sqrt(infinities) : c.unit[i];
+                    if (std::isnan(want))
+                        EXPECT_TRUE(std::isnan(out[2 + i])) << where.str() << " component " << i;
+                    else
+                        EXPECT_TRUE(out[2 + i] == want && std::signbit(out[2 + i]) == std::signbit(want))
+                            << where.str() << " component " << i << " " << out[2 + i];
+                }
+            }
+        }
+    }
+}
+
+TEST(Geometric, FloatNaNsAndInfinitiesFollowTheEdgeCases) { RunGeometricSpecials<float>("float"); }
+TEST(Geometric, DoubleNaNsAndInfinitiesFollowTheEdgeCases) { RunGeometricSpecials<double>("double"); }
+
 TEST(Geometric, FloatWithinTheOpenCLBoundsWithoutSpuriousOverflow) { RunGeometric<float>("float"); }
 TEST(Geometric, DoubleWithinTheOpenCLBoundsWithoutSpuriousOverflow) { RunGeometric<double>("double"); }
 

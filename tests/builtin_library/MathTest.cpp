@@ -1003,6 +1003,112 @@ TEST(MathRepairs, DoubleWindowsAndZeroSigns)
     });
 }
 
+/// remquo's quotient bits against an exact reference for operands near the
+/// top of the range (where x - remainder overflows), with the sign of x / y,
+/// and fract's signed zeros and infinities, at every width.
+template <typename T> void RunRemquoAndFract(const char* typeName)
+{
+    const std::vector<int> widths = {1, 2, 3, 4, 8, 16};
+    std::ostringstream src;
+    src << "#pragma OPENCL EXTENSION cl_khr_fp64 : enable\n";
+    for (int w : widths)
+    {
+        const std::string vt = std::string(typeName) + (w == 1 ? "" : std::to_string(w));
+        const std::string it = std::string("int") + (w == 1 ? "" : std::to_string(w));
+        auto load = [&](const char* p) {
+            return w == 1 ? std::string(p) + "[i]" : "vload" + std::to_string(w) + "(i, " + p + ")";
+        };
+        auto store = [&](const std::string& v, const char* p) {
+            return w == 1 ? std::string(p) + "[i] = " + v : "vstore" + std::to_string(w) + "(" + v + ", i, " + p + ")";
+        };
+        src << "kernel void rq" << w << "(global const " << typeName << " *x, global const " << typeName
+            << " *y, global " << typeName << " *r, global int *q, global " << typeName << " *f, global "
+            << typeName << " *ip, uint n) { for (uint i = 0; i < n / " << w << "; ++i) { " << it << " k; " << vt
+            << " whole; " << store("remquo(" + load("x") + ", " + load("y") + ", &k)", "r") << "; "
+            << store("k", "q") << "; " << store("fract(" + load("x") + ", &whole)", "f") << "; "
+            << store("whole", "ip") << "; } }\n";
+    }
+    std::string bc = CompileOpenCL(src.str());
+    ASSERT_FALSE(bc.empty());
+
+    using L = std::numeric_limits<T>;
+    std::vector<T> x, y;
+    const T top = L::max();
+    std::mt19937_64 rng(68);
+    std::uniform_real_distribution<double> high(0.5, 1.0), ratio(1.0 / 128, 1.0);
+    x.push_back(T(0x1.f0679ep+127));
+    y.push_back(T(0x1.1d5688p+127));
+    for (int i = 0; i < 94; ++i)
+    {
+        T a = T(double(top) * high(rng)), b = T(double(a) * ratio(rng));
+        x.push_back((i & 1) ? -a : a);
+        y.push_back((i & 2) ? -b : b);
+    }
+    // fract's edge cases ride along (their remquo is checked too).
+    for (T v : {T(-0.0), T(0.0), -L::infinity(), L::infinity(), L::quiet_NaN()})
+    {
+        x.push_back(v);
+        y.push_back(T(3));
+    }
+    while (x.size() % 48)
+    {
+        x.push_back(x.front());
+        y.push_back(y.front());
+    }
+    const size_t count = x.size();
+    for (const BuiltinTier* runnable : RunnableTiers())
+    {
+        TierJIT jit(*runnable, bc);
+        ASSERT_TRUE(jit.Error().empty()) << jit.Error();
+        for (int w : widths)
+        {
+            auto k = reinterpret_cast<void (*)(const T*, const T*, T*, int*, T*, T*, unsigned)>(
+                jit.Lookup((llvm::Twine("rq") + llvm::Twine(w)).str()));
+            ASSERT_NE(k, nullptr) << jit.Error();
+            std::vector<T> r(count), f(count), ip(count);
+            std::vector<int> q(count);
+            k(x.data(), y.data(), r.data(), q.data(), f.data(), ip.data(), unsigned(count));
+            int failures = 0;
+            for (size_t i = 0; i < count && failures < 4; ++i)
+            {
+                std::ostringstream where;
+                where << runnable->suffix << " " << typeName << w << " x=" << Show(x[i]) << " y=" << Show(y[i]);
+                const T remainder = std::remainder(x[i], y[i]);
+                if (std::isfinite(x[i]))
+                {
+                    // Exact in long double: the quotient is below 2^8 here.
+                    const long double quotient = ((long double)x[i] - remainder) / y[i];
+                    const long long n = std::llrint(std::fabs(quotient));
+                    const int want = int(n & 127) * (std::signbit(x[i]) != std::signbit(y[i]) ? -1 : 1);
+                    if (q[i] != want || !(r[i] == remainder || (std::isnan(r[i]) && std::isnan(remainder))))
+                    {
+                        ++failures;
+                        ADD_FAILURE() << where.str() << ": remquo gives " << Show(r[i]) << " and " << q[i]
+                                      << ", not " << Show(remainder) << " and " << want;
+                    }
+                }
+                const T whole = std::floor(x[i]);
+                const T fraction = std::isnan(x[i]) ? x[i]
+                                   : std::isinf(x[i]) || x[i] == 0 ? std::copysign(T(0), x[i])
+                                                                   : std::fmin(x[i] - whole, std::nextafter(T(1), T(0)));
+                const bool fractOk = std::isnan(fraction)
+                                         ? std::isnan(f[i])
+                                         : f[i] == fraction && std::signbit(f[i]) == std::signbit(fraction) &&
+                                               (std::isnan(whole) ? std::isnan(ip[i]) : ip[i] == whole && std::signbit(ip[i]) == std::signbit(whole));
+                if (!fractOk)
+                {
+                    ++failures;
+                    ADD_FAILURE() << where.str() << ": fract gives " << Show(f[i]) << " and " << Show(ip[i])
+                                  << ", not " << Show(fraction) << " and " << Show(whole);
+                }
+            }
+        }
+    }
+}
+
+TEST(MathRepairs, FloatRemquoQuotientNearTheTopAndFractEdgeCases) { RunRemquoAndFract<float>("float"); }
+TEST(MathRepairs, DoubleRemquoQuotientNearTheTopAndFractEdgeCases) { RunRemquoAndFract<double>("double"); }
+
 //===-- The "__kvlm_" entry points -----------------------------------------===//
 //
 // The vector-math libraries' entry points the math-library mapping binds

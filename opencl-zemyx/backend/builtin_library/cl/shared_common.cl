@@ -32,14 +32,21 @@ COMMON_ALL(half)
 // magnitude first so that squares neither overflow nor flush to zero.
 #define GEOM_DOT(n, T)                                                         \
 OVL T dot(V(T, n) x, V(T, n) y) { T s = 0; for (int i = 0; i < n; ++i) s = __builtin_elementwise_fma(((T *)&x)[i], ((T *)&y)[i], s); return s; }
+// fmax passes over NaN components: a NaN makes the length NaN unless another
+// component is infinite, and the whole normalized vector NaN.
 #define GEOM(n, T) GEOM_DOT(n, T)                                              \
 OVL T length(V(T, n) x) {                                                     \
-    T m = 0; for (int i = 0; i < n; ++i) m = fmax(m, __builtin_elementwise_abs(((T *)&x)[i])); \
-    if (m == 0 || __builtin_isinf(m) || m != m) return m;                     \
+    T m = 0; bool nan = false;                                                \
+    for (int i = 0; i < n; ++i) { T v = ((T *)&x)[i]; nan |= v != v; m = fmax(m, __builtin_elementwise_abs(v)); } \
+    if (__builtin_isinf(m)) return m;                                         \
+    if (nan) return (T)NAN;                                                   \
+    if (m == 0) return m;                                                     \
     V(T, n) y = x / m; return m * sqrt(dot(y, y)); }                          \
 OVL T distance(V(T, n) x, V(T, n) y) { return length(x - y); }                \
 OVL V(T, n) normalize(V(T, n) x) {                                            \
-    T m = 0; for (int i = 0; i < n; ++i) m = fmax(m, __builtin_elementwise_abs(((T *)&x)[i])); \
+    T m = 0; bool nan = false;                                                \
+    for (int i = 0; i < n; ++i) { T v = ((T *)&x)[i]; nan |= v != v; m = fmax(m, __builtin_elementwise_abs(v)); } \
+    if (nan) return (V(T, n))((T)NAN);                                        \
     if (m == 0) return x;                                                     \
     if (__builtin_isinf(m)) { V(T, n) y; for (int i = 0; i < n; ++i) { T v = ((T *)&x)[i]; \
         ((T *)&y)[i] = __builtin_isinf(v) ? __builtin_elementwise_copysign((T)1, v) : __builtin_elementwise_copysign((T)0, v); } x = y; m = 1; } \

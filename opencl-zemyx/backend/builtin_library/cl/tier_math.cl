@@ -372,7 +372,11 @@ BIF_INLINE T __bif_remquo(T x, T y, int *q) {                                 \
     T m = ay * (T)128;                                                        \
     if (__builtin_isfinite(m)) ax = fmod(ax, m);                              \
     T rr = remainder(ax, ay);                                                 \
-    int k = (int)__builtin_elementwise_rint((ax - rr) / ay) & 127;                        \
+    /* Near the top of the range ax - rr can overflow: halved, the quotient  \
+       is the same (no operand is tiny there). */                            \
+    T n = (ax - rr) / ay;                                                     \
+    if (!__builtin_isfinite(n)) n = (ax * (T)0.5 - rr * (T)0.5) / (ay * (T)0.5); \
+    int k = (int)__builtin_elementwise_rint(n) & 127;                         \
     *q = (__builtin_signbit(x) != __builtin_signbit(y)) ? -k : k;             \
     return r;                                                                 \
 }
