@@ -13,8 +13,13 @@ namespace Zemyx::OpenCL::SpirvTranslator {
 /// OpConstantFalse for a boolean; the format operand of a printf that points
 /// to a byte array (clang writes one array type per format length, and the
 /// reader declares printf once, with the first call's type) is cast to a
-/// pointer to a byte, as the extended instruction set asks. `words` is a
-/// whole module in host byte
+/// pointer to a byte, as the extended instruction set asks. Of SPIR-V 1.4,
+/// which the reader does not know: pointer comparisons and differences
+/// become integer arithmetic on the addresses, a copy of a pointee (which
+/// the reader takes for no version) becomes a load and a store, sized copies
+/// keep one set of memory operands, and string annotations on types and members, which describe
+/// nothing the reader needs, are dropped. `words` is a whole module in host
+/// byte
 /// order. Returns false, leaving `legalized` empty, when nothing needs a
 /// change or the module is malformed; the reader then sees the module as it
 /// came and refuses it if it must.

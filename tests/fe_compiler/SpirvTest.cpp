@@ -12,6 +12,7 @@
 #include <llvm/IR/InstIterator.h>
 #include <llvm/AsmParser/Parser.h>
 #include <llvm/IR/Instructions.h>
+#include <llvm/IR/IntrinsicInst.h>
 #include <llvm/Support/SourceMgr.h>
 #include <llvm/Support/raw_ostream.h>
 
@@ -485,6 +486,54 @@ define spir_kernel void @k() {
     EXPECT_NE(nullptr, module->getFunction("_Z3sinf"));
     EXPECT_NE(nullptr, module->getFunction("k"));
   }
+}
+
+// SPIR-V 1.4's additions the reader does not know: a pointer difference, a
+// copy with memory operands for both sides, and string annotations on a
+// structure and its member. The module builds, and the difference divides
+// the distance of the addresses by the element size.
+TEST(SpirvTranslateTest, VersionOnePointFourAdditionsBuild)
+{
+  const Words module = Append(Header(0x00010400), {
+      Op(17, 2), 4, Op(17, 2), 6, Op(17, 2), 11, Op(14, 3), 2, 2,
+      Op(15, 4), 6, 9, 0x6b,                      // OpEntryPoint Kernel %9 "k"
+      Op(16, 3), 9, 31,                           // OpExecutionMode %9 ContractionOff
+      Op(5632, 4), 5, 5635, 0x00676174,           // OpDecorateString %5 UserSemantic "tag"
+      Op(5633, 5), 5, 0, 5635, 0x6d,              // OpMemberDecorateString %5 0 UserSemantic "m"
+      Op(19, 2), 1,                               // void
+      Op(21, 4), 2, 32, 0, Op(21, 4), 3, 64, 0,   // int, long
+      Op(32, 4), 4, 5, 2,                         // global int*
+      Op(30, 4), 5, 2, 2,                         // struct { int, int }
+      Op(32, 4), 6, 5, 5, Op(32, 4), 7, 5, 3,     // global struct*, global long*
+      Op(33, 8), 8, 1, 4, 4, 7, 6, 6,             // void (int*, int*, long*, struct*, struct*)
+      Op(54, 5), 1, 9, 0, 8,
+      Op(55, 3), 4, 10, Op(55, 3), 4, 11, Op(55, 3), 7, 12, Op(55, 3), 6, 13, Op(55, 3), 6, 14,
+      Op(248, 2), 15,
+      Op(403, 5), 3, 16, 11, 10,                  // %16 = OpPtrDiff %long %11 %10
+      Op(62, 5), 12, 16, 2, 8,                    // OpStore %12 %16 Aligned 8
+      Op(63, 7), 14, 13, 2, 4, 2, 4,              // OpCopyMemory %14 %13 Aligned 4 Aligned 4
+      Op(253, 1), Op(56, 1)});
+  Words bounded = module;
+  bounded[3] = 17;
+  std::vector<uint8_t> bytes = Bytes(bounded, false);
+  ParseOutcome outcome = Parse(std::string(bytes.begin(), bytes.end()), "");
+  ASSERT_EQ(0, outcome.code) << outcome.log;
+  llvm::LLVMContext context;
+  auto parsed = ParseBitcode(outcome.ir, context);
+  ASSERT_TRUE(parsed);
+  llvm::Function* kernel = parsed->getFunction("k");
+  ASSERT_TRUE(kernel);
+  bool dividesByFour = false, copies = false;
+  for (llvm::Instruction& instruction : llvm::instructions(*kernel)) {
+    if (instruction.getOpcode() == llvm::Instruction::SDiv)
+      if (auto* divisor = llvm::dyn_cast<llvm::ConstantInt>(instruction.getOperand(1)))
+        dividesByFour |= divisor->getZExtValue() == 4;
+    // The structure copied whole, as a load and a store or a copy call.
+    copies |= llvm::isa<llvm::MemCpyInst>(instruction) ||
+              (llvm::isa<llvm::LoadInst>(instruction) && instruction.getType()->isStructTy());
+  }
+  EXPECT_TRUE(dividesByFour);
+  EXPECT_TRUE(copies);
 }
 
 TEST(SpirvTranslateTest, MalformedModuleThatPassesTheCheck)

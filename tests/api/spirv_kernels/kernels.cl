@@ -141,3 +141,15 @@ kernel void atomics_and_selects(ARGS)
   int v = in[i];
   o[i] = s[0] + (v > 128 ? v : -v) + (v == 0) + select(1, 2, v < 64);
 }
+
+// Out of line, so that the comparisons stay comparisons of pointers.
+__attribute__((noinline)) int ComparePointers(global const int* p, global const int* q, local int* a, local int* b)
+{
+  return (p == q) + 2 * (p != q) + 4 * (int)(p - q) + 64 * (a == b) + 128 * (a != b);
+}
+
+kernel void pointer_comparisons(ARGS)
+{
+  uint i = get_global_id(0);
+  o[i] = ComparePointers(in + (in[i] & 7), in + (i & 7), s + (get_local_id(0) & 3), s + (in[i] & 3));
+}
