@@ -233,8 +233,9 @@ TEST(RelaxedMath, ExpAndLogFormsMeetTheRelaxedBounds)
             {
                 float x = in[i];
                 long double want = ref(fn, x);
-                // Results below the normal range may be flushed.
-                if (std::fabs(want) < 0x1p-126L && std::fabs(out[i]) < 0x1p-126f)
+                // exp and exp2 keep denormal results, as the device keeps
+                // denormals; exp10's below the normal range may be flushed.
+                if (fn == "exp10" && std::fabs(want) < 0x1p-126L && std::fabs(out[i]) < 0x1p-126f)
                     continue;
                 double e = UlpError<float>(out[i], want);
                 bool ok = isExp ? e <= 3 + std::floor(std::fabs(2.0 * x))

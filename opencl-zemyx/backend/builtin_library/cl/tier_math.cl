@@ -450,8 +450,8 @@ FOR_AS(NATIVE_SINCOS_AS, _)
 // much as the routine. 2^(x c) = 2^f 2^k, k the nearest integer to x c,
 // f = x c - k (contracted to one rounding where the tier fuses), 2^f by a
 // degree 6 fit good to 2^-25.9 of the result. They
-// keep OpenCL's relaxed bound of 3 + floor(|2x|) ulp; results below the
-// normal range may be flushed. x is clamped (NaN passes the selects) where
+// keep OpenCL's relaxed bound of 3 + floor(|2x|) ulp, denormal results
+// included (the device keeps denormals). x is clamped (NaN passes the selects) where
 // the result is already 0 or infinite, and at most at 2^128 (k <= 128,
 // which the scaling below handles).
 #if BIF_NF == 16
@@ -459,13 +459,16 @@ FOR_AS(NATIVE_SINCOS_AS, _)
 #define SCALE_RELAXED(n, p, k) __builtin_elementwise_ldexp(p, CVT(n, k, int))
 #else
 // One power of two elsewhere (a libm call per lane otherwise), doubled
-// once more for k = 128 (results just below the overflow edge).
+// once more for k = 128 (results just below the overflow edge). Below the
+// normal range the power is taken 2^64 higher and the product scaled down
+// once, so that a denormal result is rounded once and not flushed.
 #define SCALE_RELAXED(n, p, k) __bif_scale_relaxed(p, k)
 #define SCALE_BITS(n, _)                                                       \
 BIF_INLINE V(float, n) __bif_scale_relaxed(V(float, n) p, V(float, n) k) {    \
-    V(float, n) kc = k < -127.0f ? (V(float, n))(-127.0f) : k;                \
+    V(float, n) kc = k < -126.0f ? k + 64.0f : k;                              \
     kc = kc > 127.0f ? (V(float, n))(127.0f) : kc;                             \
     V(float, n) r = p * __builtin_astype((CVT(n, kc, int) + 127) << 23, V(float, n)); \
+    r = k < -126.0f ? r * 0x1p-64f : r;                                        \
     return k > 127.0f ? r * 2.0f : r; }
 FOR_WIDTHS(SCALE_BITS, _)
 #endif
