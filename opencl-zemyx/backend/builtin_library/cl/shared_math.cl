@@ -162,7 +162,9 @@ OVL T modf(T x, __private T *ip) {                                            \
 OVL T fract(T x, __private T *ip) {                                           \
     T f = __builtin_elementwise_floor(x);                                     \
     *ip = f;                                                                  \
-    if (x != x || x == 0) return x;                                           \
+    if (x != x) return x;                                                     \
+    /* A zero keeps its sign, also one a flushed denormal compares equal to. */ \
+    if (x == 0) return *ip = __builtin_elementwise_copysign((T)0, x);         \
     if (__builtin_isinf(x)) return __builtin_elementwise_copysign((T)0, x);               \
     T r = x - f;                                                              \
     T lim = AS_T((UT)(AS_U((T)1) - 1));                                       \
