@@ -32,24 +32,21 @@ COMMON_ALL(half)
 // magnitude first so that squares neither overflow nor flush to zero.
 #define GEOM_DOT(n, T)                                                         \
 OVL T dot(V(T, n) x, V(T, n) y) { T s = 0; for (int i = 0; i < n; ++i) s = __builtin_elementwise_fma(((T *)&x)[i], ((T *)&y)[i], s); return s; }
-// fmax passes over NaN components: a NaN makes the length NaN unless another
-// component is infinite, and the whole normalized vector NaN.
+// fmax passes over NaN components; a NaN among non-zero components reaches
+// the result through the scaled vector, one among zeros or beside an
+// infinity is taken care of where those rare cases return.
 #define GEOM(n, T) GEOM_DOT(n, T)                                              \
 OVL T length(V(T, n) x) {                                                     \
-    T m = 0; bool nan = false;                                                \
-    for (int i = 0; i < n; ++i) { T v = ((T *)&x)[i]; nan |= v != v; m = fmax(m, __builtin_elementwise_abs(v)); } \
-    if (__builtin_isinf(m)) return m;                                         \
-    if (nan) return (T)NAN;                                                   \
-    if (m == 0) return m;                                                     \
+    T m = 0; for (int i = 0; i < n; ++i) m = fmax(m, __builtin_elementwise_abs(((T *)&x)[i])); \
+    if (m == 0) return m + dot(x, x);                                         \
+    if (__builtin_isinf(m) || m != m) return m;                               \
     V(T, n) y = x / m; return m * sqrt(dot(y, y)); }                          \
 OVL T distance(V(T, n) x, V(T, n) y) { return length(x - y); }                \
 OVL V(T, n) normalize(V(T, n) x) {                                            \
-    T m = 0; bool nan = false;                                                \
-    for (int i = 0; i < n; ++i) { T v = ((T *)&x)[i]; nan |= v != v; m = fmax(m, __builtin_elementwise_abs(v)); } \
-    if (nan) return (V(T, n))((T)NAN);                                        \
-    if (m == 0) return x;                                                     \
+    T m = 0; for (int i = 0; i < n; ++i) m = fmax(m, __builtin_elementwise_abs(((T *)&x)[i])); \
+    if (m == 0) return dot(x, x) == 0 ? x : (V(T, n))((T)NAN);               \
     if (__builtin_isinf(m)) { V(T, n) y; for (int i = 0; i < n; ++i) { T v = ((T *)&x)[i]; \
-        ((T *)&y)[i] = __builtin_isinf(v) ? __builtin_elementwise_copysign((T)1, v) : __builtin_elementwise_copysign((T)0, v); } x = y; m = 1; } \
+        ((T *)&y)[i] = __builtin_isinf(v) ? __builtin_elementwise_copysign((T)1, v) : v != v ? v : __builtin_elementwise_copysign((T)0, v); } x = y; m = 1; } \
     V(T, n) y = x / m; return y / sqrt(dot(y, y)); }
 #define FASTGEOM(n, T)                                                         \
 OVL T fast_length(V(T, n) x) { return length(x); }                            \

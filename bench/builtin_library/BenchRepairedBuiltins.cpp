@@ -1,0 +1,95 @@
+//===- BenchRepairedBuiltins.cpp - Built-ins with edge-case repairs -------===//
+//
+// The geometric functions (length, distance, normalize of float4 and
+// double4), fract and remquo (float16 and double8) over 2^14 in-range
+// inputs, JIT-compiled for the widest tier this host runs: their special
+// value handling (NaN components, signed zeros, quotients near the top of
+// the range) must not make the ordinary inputs slower. Items processed are
+// elements of the inputs.
+//
+//===----------------------------------------------------------------------===//
+
+#include "BenchTier.h"
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace Zemyx::OpenCL::Tests
+{
+namespace
+{
+
+constexpr size_t kElements = 1 << 14;
+
+const char* const kSource = R"(
+#pragma OPENCL EXTENSION cl_khr_fp64 : enable
+#define GEOMETRIC(T, T4)                                                                          \
+kernel void length_##T(global const T *a, global const T *b, global T *r, uint n) {              \
+  for (uint i = 0; i < n / 4; ++i) r[i] = length(vload4(i, a)); }                                \
+kernel void distance_##T(global const T *a, global const T *b, global T *r, uint n) {            \
+  for (uint i = 0; i < n / 4; ++i) r[i] = distance(vload4(i, a), vload4(i, b)); }                \
+kernel void normalize_##T(global const T *a, global const T *b, global T *r, uint n) {           \
+  for (uint i = 0; i < n / 4; ++i) vstore4(normalize(vload4(i, a)), i, r); }
+GEOMETRIC(float, float4)
+GEOMETRIC(double, double4)
+#define PARTS(T, W)                                                                               \
+kernel void fract_##T(global const T *a, global const T *b, global T *r, uint n) {               \
+  for (uint i = 0; i < n / W; ++i) { T##W whole; vstore##W(fract(vload##W(i, a), &whole) + whole, i, r); } } \
+kernel void remquo_##T(global const T *a, global const T *b, global T *r, uint n) {              \
+  for (uint i = 0; i < n / W; ++i) { int##W q; vstore##W(remquo(vload##W(i, a), vload##W(i, b), &q) + convert_##T##W(q), i, r); } }
+PARTS(float, 16)
+PARTS(double, 8)
+)";
+
+BenchTier& Jit()
+{
+    static BenchTier setup = MakeBenchTier(kSource);
+    return setup;
+}
+
+template <typename T> void Repaired(benchmark::State& state, const std::string& name, double lo, double hi)
+{
+    std::mt19937 rng(68);
+    std::uniform_real_distribution<double> value(lo, hi);
+    std::vector<T> a(kElements), b(kElements), r(kElements);
+    for (size_t i = 0; i < kElements; ++i)
+    {
+        a[i] = T(value(rng));
+        b[i] = T(value(rng)) * T(0.01) + T(0.5);
+    }
+    auto k = reinterpret_cast<void (*)(const T*, const T*, T*, unsigned)>(
+        Jit().jit->Lookup(name + (sizeof(T) == 4 ? "_float" : "_double")));
+    if (!k)
+    {
+        state.SkipWithError("kernel not found");
+        return;
+    }
+    for (auto _ : state)
+    {
+        k(a.data(), b.data(), r.data(), unsigned(kElements));
+        benchmark::DoNotOptimize(r.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kElements));
+    state.SetLabel("tier " + Jit().tier);
+}
+
+int Register()
+{
+    for (const char* name : {"length", "distance", "normalize", "fract", "remquo"})
+    {
+        const double lo = std::string(name) == "remquo" ? -1e4 : -100, hi = -lo;
+        benchmark::RegisterBenchmark((std::string(name) + "/float").c_str(),
+                                     [=](benchmark::State& s) { Repaired<float>(s, name, lo, hi); });
+        benchmark::RegisterBenchmark((std::string(name) + "/double").c_str(),
+                                     [=](benchmark::State& s) { Repaired<double>(s, name, lo, hi); });
+    }
+    return 0;
+}
+
+const int kRegistered = Register();
+
+} // namespace
+} // namespace Zemyx::OpenCL::Tests
