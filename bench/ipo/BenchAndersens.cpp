@@ -1,8 +1,10 @@
 // The points-to analysis on generated modules of about 100,000 and 200,000
 // constraints: groups of internal functions that keep pointers in private
 // slots and the group's globals, select between them, and call each other
-// directly and through a table. Goal: doubling the constraints costs at most 2.5x
-// the time. Counters: the constraints collected, and the heap in use at the
+// directly and through a table. Goals: doubling the constraints costs at most 2.5x
+// the time; at 300,000 constraints the offline optimisation leaves fewer than
+// 140,000 for the solver and the whole run is at least 2x faster than with
+// duplicate removal only. Counters: the constraints collected, and the heap in use at the
 // peak of a run and after it (the constraint list is freed after solving;
 // the result keeps the nodes and maps for the queries). The limits are
 // lifted so that the larger module is solved, not given up. A second
@@ -150,12 +152,15 @@ std::unique_ptr<Module> generate(LLVMContext &Context, unsigned Groups) {
 
 void BM_SolveGenerated(benchmark::State &State) {
   liftLimits();
+  static_cast<cl::opt<bool> *>(cl::getRegisteredOptions()["anders-offline-opt"])
+      ->setValue(State.range(1) != 0);
   LLVMContext Context;
   std::unique_ptr<Module> M = generate(Context, static_cast<unsigned>(State.range(0)));
   TargetLibraryInfoImpl TLII(M->getTargetTriple());
   TargetLibraryInfo TLI(TLII);
   const auto GetTLI = [&](Function &) -> const TargetLibraryInfo & { return TLI; };
   size_t Constraints = 0;
+  size_t Solved = 0;
   size_t Peak = 0;
   size_t Kept = 0;
   for (auto _ : State) {
@@ -166,6 +171,7 @@ void BM_SolveGenerated(benchmark::State &State) {
     Peak = HeapPeak.load() - Before;
     Kept = HeapInUse.load() - Before;
     Constraints = Result->collectedConstraints();
+    Solved = Result->solvedConstraints();
     if (!Result->hasValueNodes())
       State.SkipWithError("the analysis gave up");
     State.PauseTiming();
@@ -173,12 +179,19 @@ void BM_SolveGenerated(benchmark::State &State) {
     State.ResumeTiming();
   }
   State.counters["constraints"] = static_cast<double>(Constraints);
+  State.counters["solved"] = static_cast<double>(Solved);
   State.counters["peak_MB"] = static_cast<double>(Peak) / (1 << 20);
   State.counters["kept_MB"] = static_cast<double>(Kept) / (1 << 20);
 }
 
-// About 100,000 and 200,000 constraints.
-BENCHMARK(BM_SolveGenerated)->Arg(44)->Arg(88)->Unit(benchmark::kMillisecond);
+// About 100,000, 200,000 and 300,000 constraints, with the offline
+// optimisation (second argument 1) and with duplicate removal only.
+BENCHMARK(BM_SolveGenerated)
+    ->Args({44, 1})
+    ->Args({88, 1})
+    ->Args({132, 1})
+    ->Args({132, 0})
+    ->Unit(benchmark::kMillisecond);
 
 /// `Count` internal functions in cycles of 50: each writes a global of its
 /// own and calls the next of its cycle; an external function calls the

@@ -8,6 +8,7 @@
 #include "andersen/AndersensAA.h"
 #include "andersen/AndersensFunctionAA.h"
 #include "andersen/AndersensModRef.h"
+#include "andersen/AndersensOptions.h"
 #include "andersen/StdContainerAA.h"
 
 #include <gtest/gtest.h>
@@ -841,6 +842,149 @@ define void @f(ptr %a, ptr %b, ptr %c) {
   // Only the low 32 bits of a number are compared: 2^32 + 1 is 1.
   EXPECT_EQ(query(0, 2), AliasResult::MayAlias);
   Wrapper.doFinalization(*M);
+}
+
+//===----------------------------------------------------------------------===//
+// Offline constraint optimisation.
+//===----------------------------------------------------------------------===//
+
+/// A pointer-rich module from `Seed`: functions that keep pointers to
+/// allocas and globals in memory, select and merge them, pass them to each
+/// other directly and through a table, and return them.
+std::unique_ptr<Module> randomModule(LLVMContext &Context, uint64_t Seed, unsigned Functions) {
+  uint64_t State = Seed;
+  const auto next = [&State](unsigned N) {
+    State = State * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<unsigned>((State >> 33) % N);
+  };
+  auto M = std::make_unique<Module>("random", Context);
+  M->setDataLayout("e-m:e-p270:32:32-p271:32:32-p272:64:64-i64:64-i128:128-f80:128-n8:16:32:64-S128");
+  M->setTargetTriple(Triple("x86_64-unknown-linux-gnu"));
+  Type *Ptr = PointerType::get(Context, 0);
+  Type *I32 = Type::getInt32Ty(Context);
+  std::vector<GlobalVariable *> Globals;
+  for (unsigned G = 0; G < 6; ++G)
+    Globals.push_back(new GlobalVariable(
+        *M, Ptr, false, G % 2 ? GlobalValue::InternalLinkage : GlobalValue::ExternalLinkage,
+        ConstantPointerNull::get(cast<PointerType>(Ptr)), Twine("slot") + Twine(G)));
+  FunctionType *FT = FunctionType::get(Ptr, {Ptr, Ptr, Type::getInt1Ty(Context)}, false);
+  std::vector<Function *> Fs;
+  for (unsigned F = 0; F < Functions; ++F)
+    Fs.push_back(Function::Create(FT, F % 3 ? GlobalValue::InternalLinkage
+                                            : GlobalValue::ExternalLinkage,
+                                  Twine("f") + Twine(F), *M));
+  ArrayType *TableType = ArrayType::get(Ptr, Functions);
+  auto *Table = new GlobalVariable(*M, TableType, true, GlobalValue::InternalLinkage,
+                                   ConstantArray::get(TableType, std::vector<Constant *>(
+                                                                     Fs.begin(), Fs.end())),
+                                   "table");
+  for (Function *F : Fs) {
+    IRBuilder<> B(BasicBlock::Create(Context, "entry", F));
+    std::vector<Value *> Pointers{F->getArg(0), F->getArg(1)};
+    const auto pick = [&] { return Pointers[next(Pointers.size())]; };
+    for (unsigned Step = 0; Step < 24; ++Step) {
+      switch (next(9)) {
+      case 0:
+        Pointers.push_back(B.CreateAlloca(next(2) ? Ptr : I32));
+        break;
+      case 1:
+        Pointers.push_back(Globals[next(Globals.size())]);
+        break;
+      case 2:
+        B.CreateStore(pick(), pick());
+        break;
+      case 3:
+        Pointers.push_back(B.CreateLoad(Ptr, pick()));
+        break;
+      case 4:
+        Pointers.push_back(B.CreateSelect(F->getArg(2), pick(), pick()));
+        break;
+      case 5:
+        Pointers.push_back(B.CreateGEP(I32, pick(), B.getInt64(next(4))));
+        break;
+      case 6:
+        Pointers.push_back(B.CreateCall(FT, Fs[next(Fs.size())], {pick(), pick(), F->getArg(2)}));
+        break;
+      case 7: {
+        Value *Entry = B.CreateGEP(TableType, Table, {B.getInt64(0), B.getInt64(next(Functions))});
+        Pointers.push_back(
+            B.CreateCall(FT, B.CreateLoad(Ptr, Entry), {pick(), pick(), F->getArg(2)}));
+        break;
+      }
+      default:
+        B.CreateStore(B.getInt32(Step), pick());
+        break;
+      }
+    }
+    B.CreateRet(pick());
+  }
+  return M;
+}
+
+/// Every alias answer among each function's pointer values, in order;
+/// `Queries` names each pair.
+std::vector<AliasResult> allAnswers(Module &M, unsigned &Solved,
+                                    std::vector<std::string> *Queries = nullptr) {
+  Analysed A(M);
+  Solved = A.result().solvedConstraints();
+  std::vector<AliasResult> Answers;
+  for (Function &F : M) {
+    if (F.isDeclaration())
+      continue;
+    std::vector<Value *> Pointers;
+    for (Argument &Arg : F.args())
+      if (Arg.getType()->isPointerTy())
+        Pointers.push_back(&Arg);
+    for (Instruction &I : instructions(F))
+      if (I.getType()->isPointerTy())
+        Pointers.push_back(&I);
+    AAResults &AAR = A.FAM.getResult<AAManager>(F);
+    SimpleAAQueryInfo AAQI(AAR);
+    for (size_t X = 0; X < Pointers.size(); ++X)
+      for (size_t Y = X + 1; Y < Pointers.size(); ++Y) {
+        if (Queries) {
+          std::string Text;
+          raw_string_ostream OS(Text);
+          OS << F.getName() << ": " << *Pointers[X] << "  |  " << *Pointers[Y];
+          Queries->push_back(Text);
+        }
+        Answers.push_back(A.result().alias(MemoryLocation::getBeforeOrAfter(Pointers[X]),
+                                           MemoryLocation::getBeforeOrAfter(Pointers[Y]), AAQI,
+                                           nullptr));
+      }
+  }
+  return Answers;
+}
+
+TEST(AndersensOffline, EveryAnswerIsTheSameWithFewerConstraints) {
+  // The offline phase only removes what cannot change a points-to set:
+  // every alias answer over generated modules and the deep fixture is the
+  // one the duplicate-free constraints give.
+  struct Restore {
+    ~Restore() { AndersOfflineOpt.setValue(true); }
+  } Restorer;
+  unsigned Fewer = 0;
+  constexpr uint64_t Seeds = 60;
+  for (uint64_t Seed = 1; Seed <= Seeds; ++Seed) {
+    SCOPED_TRACE(Seed);
+    std::vector<std::string> Queries;
+    const auto run = [&](bool Offline, unsigned &Solved) {
+      AndersOfflineOpt.setValue(Offline);
+      LLVMContext Context;
+      std::unique_ptr<Module> M = Seed == Seeds ? deepModule(Context, 300, 40)
+                                             : randomModule(Context, Seed, 4 + Seed % 7);
+      return allAnswers(*M, Solved, Offline ? nullptr : &Queries);
+    };
+    unsigned SolvedOn = 0, SolvedOff = 0;
+    const std::vector<AliasResult> On = run(true, SolvedOn);
+    const std::vector<AliasResult> Off = run(false, SolvedOff);
+    ASSERT_EQ(On.size(), Off.size());
+    for (size_t I = 0; I < On.size(); ++I)
+      ASSERT_EQ(On[I], Off[I]) << Queries[I];
+    EXPECT_LE(SolvedOn, SolvedOff);
+    Fewer += SolvedOn < SolvedOff;
+  }
+  EXPECT_GT(Fewer, 12u);
 }
 
 } // namespace

@@ -162,7 +162,8 @@ AndersensAAResult::AndersensAAResult(AndersensAAResult &&Other)
       EscapeWorkList(std::move(Other.EscapeWorkList)),
       DeletionHandles(std::move(Other.DeletionHandles)), ModRef(std::move(Other.ModRef)),
       FunctionStates(std::move(Other.FunctionStates)), Seeded(Other.Seeded),
-      CollectedConstraints(Other.CollectedConstraints) {
+      CollectedConstraints(Other.CollectedConstraints),
+      SolvedConstraints(Other.SolvedConstraints) {
   // The handles live in place in the deque; only their owner moved.
   for (AndersensDeletionCallbackHandle &Handle : DeletionHandles)
     Handle.setResult(*this);
@@ -316,7 +317,10 @@ void AndersensAAResult::RunAndersensAnalysis(Module &M, bool SkipModRef) {
     PrintConstraints();
   }
 
-  OptimizeConstraintsStandIn();
+  if (AndersOfflineOpt)
+    OptimizeConstraints();
+  else
+    removeDuplicateConstraints();
   if (exceeds(AndersNumConstraintsAfterOptLimit)) {
     clearOnEarlyExit();
     if (PrintAndersConstraints || PrintAndersPointsTo)
@@ -324,6 +328,7 @@ void AndersensAAResult::RunAndersensAnalysis(Module &M, bool SkipModRef) {
     return;
   }
 
+  SolvedConstraints = ConstraintList.size();
   SolveConstraints();
   if (PrintAndersPointsTo) {
     dbgs() << " Points-to Graph Dump" << "\n";

@@ -200,6 +200,8 @@ public:
   bool hasValueNodes() const { return !ValueNodeMap.empty(); }
   /// Constraints the last run collected, duplicates included.
   size_t collectedConstraints() const { return CollectedConstraints; }
+  /// Constraints the last run handed to the solver.
+  size_t solvedConstraints() const { return SolvedConstraints; }
   bool isNonEscapingGlobal(const GlobalVariable *G) const;
   /// The mod/ref component, or null when none was built.
   ZemyxModRef *getModRef() const { return ModRef.get(); }
@@ -231,9 +233,17 @@ private:
   void AddConstraintsForInitActualsToUniversalSet(CallBase *CB);
   bool addConstraintsForAbstractCall(CallBase *CB);
 
-  /// Offline phase: until the offline optimiser exists, only exact
-  /// duplicates are dropped.
-  void OptimizeConstraintsStandIn();
+  /// Offline phase ("anders-offline-opt"; off: only exact duplicates go).
+  struct OfflineState;
+  void OptimizeConstraints();
+  void removeDuplicateConstraints();
+  void ClumpAddressTaken();
+  void CollectPossibleIndirectNodes();
+  void protectIndirectSet(OfflineState &S);
+  void HVN(OfflineState &S);
+  void HU(OfflineState &S);
+  void RewriteConstraints(OfflineState &S);
+  void HCD(OfflineState &S);
 
   /// The solver.
   void SolveConstraints();
@@ -320,6 +330,9 @@ private:
   /// dereference on a cycle collapse, -1 for none.
   std::vector<int> HCDTable;
   bool HCDTableActive = false;
+  /// Filled by the offline optimiser: per label, the first node that kept
+  /// it; the solver unites the address-taken nodes of a label with it.
+  std::vector<int> LabelFirstNode;
   DenseMap<CallBase *, SparseBitVector<128>> ResolvedTargets;
   bool IndirectCallsEnabled = false;
 
@@ -340,6 +353,7 @@ private:
   std::shared_ptr<AndersensFunctionStates> FunctionStates;
   bool Seeded = false;
   size_t CollectedConstraints = 0;
+  size_t SolvedConstraints = 0;
 };
 
 /// "anders-aa": the module analysis.

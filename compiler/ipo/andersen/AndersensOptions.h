@@ -27,6 +27,7 @@ extern cl::opt<bool> AndersModRefBeforeInl;
 extern cl::opt<int> AndersNumConstraintsBeforeOptLimit;
 extern cl::opt<int> AndersNumConstraintsAfterOptLimit;
 extern cl::opt<unsigned> AndersFunctionSizeMaxLimit;
+extern cl::opt<bool> AndersOfflineOpt;
 
 } // namespace llvm
 

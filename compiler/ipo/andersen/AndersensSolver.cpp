@@ -1,4 +1,4 @@
-//===- AndersensSolver.cpp - Duplicate removal and the constraint solver --===//
+//===- AndersensSolver.cpp - The constraint solver --------------------------===//
 //
 // Inclusion-based solving over the constraint graph: difference propagation,
 // two work lists ordered by stamp, lazy cycle detection on copy edges (a
@@ -48,16 +48,6 @@ template <typename Element> bool laterStamp(const Element &A, const Element &B) 
 }
 
 } // namespace
-
-void AndersensAAResult::OptimizeConstraintsStandIn() {
-  ConstraintSet Seen;
-  std::vector<Constraint> Kept;
-  Kept.reserve(ConstraintList.size());
-  for (const Constraint &C : ConstraintList)
-    if (Seen.insert(C).second)
-      Kept.push_back(C);
-  ConstraintList = std::move(Kept);
-}
 
 unsigned AndersensAAResult::FindNode(unsigned N) {
   unsigned Root = N;
@@ -317,6 +307,16 @@ void AndersensAAResult::SolveConstraints() {
        static_cast<long long>(IndirectCalls.size()) <= AndersIndirectCallsLimit);
 
   CreateConstraintGraph();
+
+  // Address-taken nodes that the offline labels found equivalent.
+  for (unsigned I = 0, E = Nodes.size(); I != E; ++I) {
+    const Node &N = Nodes[I];
+    if (!N.IsAddressTaken || !N.isRep() || N.PointerLabel == 0 ||
+        N.PointerLabel >= LabelFirstNode.size() || LabelFirstNode[N.PointerLabel] < 0)
+      continue;
+    UniteNodes(I, static_cast<unsigned>(LabelFirstNode[N.PointerLabel]), true);
+  }
+  std::vector<int>().swap(LabelFirstNode);
 
   for (unsigned I = 0, E = Nodes.size(); I != E; ++I) {
     Node &N = Nodes[I];

@@ -3,7 +3,7 @@
 ; return, vararg, pointer-like formals) and one node per instruction, an
 ; alloca's object right after it.
 ; RUN: zemyx-opt %s -disable-output -aa-pipeline=anders-aa \
-; RUN:   -passes='require<anders-aa>' -print-anders-constraints \
+; RUN:   -passes='require<anders-aa>' -anders-offline-opt=false -print-anders-constraints \
 ; RUN:   -print-anders-points-to 2>&1 | FileCheck %s
 
 target datalayout = "e-m:e-p270:32:32-p271:32:32-p272:64:64-i64:64-i128:128-f80:128-n8:16:32:64-S128"

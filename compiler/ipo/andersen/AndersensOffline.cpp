@@ -1,0 +1,619 @@
+//===- AndersensOffline.cpp - Offline constraint optimisation -------------===//
+//
+// Before solving, the constraints shrink: address-taken nodes are numbered
+// first (the possible members of points-to sets stay in few set elements);
+// two offline pointer-equivalence analyses label every node by what it may
+// point to, hash-based value numbering over the predecessor graph and then
+// the HU algorithm over the condensed graph with the points-to sets the
+// address constraints give; nodes of one label are united and constraints
+// about non-pointers (label 0) dropped. Last, the offline half of hybrid
+// cycle detection records, for each dereference that lies on a cycle of
+// copies, the node into which the solver collapses its targets.
+//
+// The offline graph numbers node n's dereference RefBase + n and its
+// address AdrBase + n. The values of indirect calls, the nodes of one
+// function's block and the special nodes are never united offline: their
+// sets grow when the solver links indirect-call targets, or their numbers
+// and positions carry meaning.
+//
+// The depth-first searches use explicit stacks.
+//
+//===----------------------------------------------------------------------===//
+
+#include "AndersensAA.h"
+
+#include "AndersensOptions.h"
+
+#include "llvm/ADT/DenseMap.h"
+#include "llvm/ADT/Hashing.h"
+#include "llvm/IR/Instructions.h"
+
+#include <algorithm>
+#include <deque>
+
+using namespace llvm;
+
+namespace llvm {
+cl::opt<bool> AndersOfflineOpt(
+    "anders-offline-opt", cl::ReallyHidden, cl::init(true),
+    cl::desc("Shrink the points-to constraints offline before solving (off: only exact "
+             "duplicates are dropped)"));
+} // namespace llvm
+
+namespace {
+
+using Constraint = AndersensAAResult::Constraint;
+using Bits = SparseBitVector<128>;
+
+/// Sets compared by content.
+struct BitmapKeyInfo {
+  static Bits *getEmptyKey() { return reinterpret_cast<Bits *>(~uintptr_t(0)); }
+  static Bits *getTombstoneKey() { return reinterpret_cast<Bits *>(~uintptr_t(1)); }
+  static bool isSpecialKey(const Bits *B) { return B == getEmptyKey() || B == getTombstoneKey(); }
+  static unsigned getHashValue(const Bits *B) {
+    hash_code H = hash_value(B->count());
+    for (unsigned M : *B)
+      H = hash_combine(H, M);
+    return static_cast<unsigned>(H);
+  }
+  static bool isEqual(const Bits *L, const Bits *R) {
+    if (L == R)
+      return true;
+    if (isSpecialKey(L) || isSpecialKey(R))
+      return false;
+    return *L == *R;
+  }
+};
+
+} // namespace
+
+/// The optimiser's work data: one entry per node of the offline graph.
+struct AndersensAAResult::OfflineState {
+  unsigned RefBase = 0;
+  unsigned AdrBase = 0;
+  std::vector<unsigned> OfflineRep;
+  std::vector<Bits> PredSet;
+  std::vector<Bits> ImplicitPredSet;
+  std::vector<Bits> PointsTo;
+  std::vector<Bits> CopyEdges;
+  std::vector<unsigned> InEdgeCount;
+  std::vector<bool> LabelHashed;
+  std::vector<bool> Direct;
+  /// Pointer-equivalence labels; 0: points to nothing.
+  std::vector<unsigned> Label;
+  std::vector<unsigned> Visit;
+  std::vector<bool> Visited;
+  std::vector<bool> Finished;
+  unsigned Counter = 0;
+  std::vector<unsigned> Stack;
+  DenseMap<Bits *, unsigned, BitmapKeyInfo> LabelOfSet;
+  /// Owner of HVN's key sets.
+  std::deque<Bits> KeySets;
+  unsigned NextLabel = 1;
+  std::vector<int> LabelMergeNode;
+
+  void resetSearch(size_t Size) {
+    Visit.assign(Size, 0);
+    Visited.assign(Size, false);
+    Finished.assign(Size, false);
+    Counter = 0;
+    Stack.clear();
+  }
+};
+
+namespace {
+
+/// Nuutila's strongly-connected-component search over `Succ` edges (mapped
+/// through `Rep`), with an explicit stack. `Root(n)` runs when n closes a
+/// component, after the members above n on the component stack were
+/// handed to `Member(n, c)` and popped.
+template <typename SuccFn, typename MemberFn, typename RootFn>
+void nuutila(unsigned Start, std::vector<unsigned> &Rep, std::vector<unsigned> &Visit,
+             std::vector<bool> &Visited, std::vector<bool> &Finished, unsigned &Counter,
+             std::vector<unsigned> &Stack, SuccFn Succ, MemberFn Member, RootFn Root) {
+  struct Frame {
+    unsigned N;
+    unsigned Entry;
+    SmallVector<unsigned, 8> Next;
+    unsigned Pos = 0;
+  };
+  std::vector<Frame> Frames;
+  const auto enter = [&](unsigned N) {
+    Frame F{N, Counter, {}, 0};
+    Visit[N] = Counter++;
+    Visited[N] = true;
+    Succ(N, F.Next);
+    Frames.push_back(std::move(F));
+  };
+  enter(Start);
+  while (!Frames.empty()) {
+    Frame &F = Frames.back();
+    if (F.Pos < F.Next.size()) {
+      const unsigned J = Rep[F.Next[F.Pos++]];
+      if (Finished[J])
+        continue;
+      if (!Visited[J]) {
+        enter(J);
+        continue;
+      }
+      Visit[F.N] = std::min(Visit[F.N], Visit[J]);
+      continue;
+    }
+    const unsigned N = F.N;
+    const unsigned Entry = F.Entry;
+    Frames.pop_back();
+    if (Visit[N] != Entry) {
+      Stack.push_back(N);
+    } else {
+      while (!Stack.empty() && Visit[Stack.back()] >= Visit[N]) {
+        const unsigned C = Stack.back();
+        Stack.pop_back();
+        Rep[C] = N;
+        Member(N, C);
+      }
+      Finished[N] = true;
+      Root(N);
+    }
+    if (!Frames.empty()) {
+      Frame &Parent = Frames.back();
+      Visit[Parent.N] = std::min(Visit[Parent.N], Visit[N]);
+    }
+  }
+}
+
+void collect(const Bits &B, SmallVectorImpl<unsigned> &Out) {
+  for (unsigned M : B)
+    Out.push_back(M);
+}
+
+bool isValueForIndirectSet(const Type *T) {
+  return T->isPointerTy() || T->isStructTy() || T->isArrayTy() || T->isVectorTy();
+}
+
+} // namespace
+
+void AndersensAAResult::removeDuplicateConstraints() {
+  DenseSet<std::tuple<unsigned, unsigned, unsigned, unsigned>> Seen;
+  std::vector<Constraint> Kept;
+  Kept.reserve(ConstraintList.size());
+  for (const Constraint &C : ConstraintList)
+    if (Seen.insert({C.Type, C.Dest, C.Src, C.Offset}).second)
+      Kept.push_back(C);
+  ConstraintList = std::move(Kept);
+}
+
+void AndersensAAResult::ClumpAddressTaken() {
+  for (const Constraint &C : ConstraintList)
+    if (C.Type == Constraint::AddressOf)
+      Nodes[C.Src].IsAddressTaken = true;
+  const unsigned N = Nodes.size();
+  std::vector<unsigned> NewNumber(N);
+  unsigned Next = 0;
+  for (unsigned I = 0; I < FirstOrdinaryNode && I < N; ++I)
+    NewNumber[I] = Next++;
+  for (unsigned I = FirstOrdinaryNode; I < N; ++I)
+    if (Nodes[I].IsAddressTaken)
+      NewNumber[I] = Next++;
+  for (unsigned I = FirstOrdinaryNode; I < N; ++I)
+    if (!Nodes[I].IsAddressTaken)
+      NewNumber[I] = Next++;
+
+  const auto renumberMap = [&](auto &Map) {
+    for (auto &Entry : Map)
+      Entry.second = NewNumber[Entry.second];
+  };
+  renumberMap(ValueNodeMap);
+  renumberMap(ObjectNodeMap);
+  renumberMap(ReturnNodeMap);
+  renumberMap(VarargNodeMap);
+  DenseMap<unsigned, unsigned> Blocks;
+  for (const auto &[First, Size] : FunctionBlockSize)
+    Blocks[NewNumber[First]] = Size;
+  FunctionBlockSize = std::move(Blocks);
+  for (Constraint &C : ConstraintList) {
+    C.Src = NewNumber[C.Src];
+    C.Dest = NewNumber[C.Dest];
+  }
+  for (unsigned &Node : EscapedOperands)
+    Node = NewNumber[Node];
+  for (unsigned &Node : OpaqueReads)
+    Node = NewNumber[Node];
+  std::vector<Node> Moved(N);
+  for (unsigned I = 0; I < N; ++I)
+    Moved[NewNumber[I]] = std::move(Nodes[I]);
+  Nodes = std::move(Moved);
+}
+
+void AndersensAAResult::CollectPossibleIndirectNodes() {
+  IndirectSet.clear();
+  for (CallBase *CB : IndirectCalls) {
+    if (isValueForIndirectSet(CB->getType()))
+      IndirectSet.insert(getNode(CB));
+    for (Value *Arg : CB->args())
+      if (isValueForIndirectSet(Arg->getType()))
+        IndirectSet.insert(getNode(Arg));
+  }
+}
+
+void AndersensAAResult::protectIndirectSet(OfflineState &S) {
+  for (const Constraint &C : ConstraintList)
+    if (IndirectSet.count(C.Src))
+      S.Direct[C.Src] = false;
+}
+
+void AndersensAAResult::HVN(OfflineState &S) {
+  protectIndirectSet(S);
+  const unsigned RefBase = S.RefBase, AdrBase = S.AdrBase;
+  for (const Constraint &C : ConstraintList) {
+    switch (C.Type) {
+    case Constraint::AddressOf:
+      S.Direct[C.Src] = false;
+      Nodes[C.Src].IsAddressTaken = true;
+      S.PredSet[C.Dest].set(AdrBase + C.Src);
+      break;
+    case Constraint::Load:
+      if (C.Offset == 0)
+        S.PredSet[C.Dest].set(RefBase + C.Src);
+      else
+        S.Direct[C.Dest] = false;
+      break;
+    case Constraint::Store:
+      break;
+    case Constraint::Copy:
+      S.PredSet[C.Dest].set(C.Src);
+      break;
+    }
+  }
+  S.NextLabel = 1;
+  S.resetSearch(S.OfflineRep.size());
+  for (unsigned I = 0; I < RefBase; ++I) {
+    const unsigned N = S.OfflineRep[I];
+    if (S.Visited[N])
+      continue;
+    nuutila(
+        N, S.OfflineRep, S.Visit, S.Visited, S.Finished, S.Counter, S.Stack,
+        [&](unsigned X, SmallVectorImpl<unsigned> &Out) {
+          collect(S.PredSet[X], Out);
+          collect(S.ImplicitPredSet[X], Out);
+        },
+        [&](unsigned Root, unsigned Member) {
+          S.Direct[Root] = S.Direct[Root] && S.Direct[Member];
+          S.PredSet[Root] |= S.PredSet[Member];
+          S.ImplicitPredSet[Root] |= S.ImplicitPredSet[Member];
+          S.PredSet[Member].clear();
+          S.ImplicitPredSet[Member].clear();
+        },
+        [&](unsigned Root) {
+          unsigned &RootLabel = S.Label[Root];
+          if (!S.Direct[Root]) {
+            RootLabel = S.NextLabel++;
+            return;
+          }
+          Bits Labels;
+          bool AllEqual = true;
+          unsigned First = 0;
+          for (unsigned P : S.PredSet[Root]) {
+            const unsigned J = S.OfflineRep[P];
+            const unsigned L = S.Label[J];
+            if (J == Root || L == 0)
+              continue;
+            if (First == 0)
+              First = L;
+            else if (L != First)
+              AllEqual = false;
+            Labels.set(L);
+          }
+          if (Labels.empty()) {
+            RootLabel = 0;
+          } else if (AllEqual) {
+            RootLabel = First;
+          } else if (auto It = S.LabelOfSet.find(&Labels); It != S.LabelOfSet.end()) {
+            RootLabel = It->second;
+          } else {
+            RootLabel = S.NextLabel++;
+            S.KeySets.push_back(std::move(Labels));
+            S.LabelOfSet[&S.KeySets.back()] = RootLabel;
+          }
+        });
+  }
+  S.LabelOfSet.clear();
+  S.KeySets.clear();
+}
+
+void AndersensAAResult::RewriteConstraints(OfflineState &S) {
+  std::vector<int> &MergeNode = S.LabelMergeNode;
+  MergeNode.assign(S.NextLabel + 1, -1);
+  LabelFirstNode.assign(S.NextLabel + 1, -1);
+  const auto labelOf = [&](unsigned N) { return S.Label[S.OfflineRep[N]]; };
+  const auto equivalent = [&](unsigned X, unsigned L) -> unsigned {
+    if (Nodes[X].IsAddressTaken || !S.Direct[X]) {
+      if (LabelFirstNode[L] == -1)
+        LabelFirstNode[L] = static_cast<int>(X);
+      return X;
+    }
+    if (MergeNode[L] == -1) {
+      MergeNode[L] = LabelFirstNode[L] = static_cast<int>(X);
+      return X;
+    }
+    return UniteNodes(static_cast<unsigned>(MergeNode[L]), X, false);
+  };
+  DenseSet<std::tuple<unsigned, unsigned, unsigned, unsigned>> Kept;
+  std::vector<Constraint> Retained;
+  Retained.reserve(ConstraintList.size());
+  for (Constraint C : ConstraintList) {
+    const unsigned Src = FindNode(C.Src);
+    const unsigned Dest = FindNode(C.Dest);
+    // A constraint about a value that points nowhere (label 0) stays: the
+    // escape analysis reads every constraint, also those that move no
+    // pointer.
+    const unsigned LD = labelOf(Dest);
+    const unsigned LS = labelOf(Src);
+    if (C.Type == Constraint::Copy && C.Src == C.Dest)
+      continue;
+    C.Src = equivalent(Src, LS);
+    C.Dest = equivalent(FindNode(Dest), LD);
+    if (C.Type == Constraint::Copy && C.Src == C.Dest)
+      continue;
+    if (!Kept.insert({C.Type, C.Dest, C.Src, C.Offset}).second)
+      continue;
+    Retained.push_back(C);
+  }
+  ConstraintList = std::move(Retained);
+  std::vector<int>().swap(MergeNode);
+}
+
+void AndersensAAResult::HU(OfflineState &S) {
+  protectIndirectSet(S);
+  const unsigned RefBase = S.RefBase;
+  for (const Constraint &C : ConstraintList) {
+    switch (C.Type) {
+    case Constraint::AddressOf:
+      S.Direct[C.Src] = false;
+      Nodes[C.Src].IsAddressTaken = true;
+      S.PointsTo[C.Dest].set(C.Src);
+      break;
+    case Constraint::Load:
+      if (C.Offset == 0)
+        S.PredSet[C.Dest].set(RefBase + C.Src);
+      else
+        S.Direct[C.Dest] = false;
+      break;
+    case Constraint::Store:
+      break;
+    case Constraint::Copy:
+      S.PredSet[C.Dest].set(C.Src);
+      break;
+    }
+  }
+  const unsigned Size = S.OfflineRep.size();
+  S.NextLabel = 1;
+  S.resetSearch(Size);
+  const auto isRepresentative = [&](unsigned I) { return I >= Nodes.size() || Nodes[I].isRep(); };
+  for (unsigned I = 0; I < RefBase; ++I) {
+    if (!isRepresentative(I))
+      continue;
+    const unsigned N = S.OfflineRep[I];
+    if (S.Visited[N])
+      continue;
+    nuutila(
+        N, S.OfflineRep, S.Visit, S.Visited, S.Finished, S.Counter, S.Stack,
+        [&](unsigned X, SmallVectorImpl<unsigned> &Out) {
+          collect(S.PredSet[X], Out);
+          collect(S.ImplicitPredSet[X], Out);
+        },
+        [&](unsigned Root, unsigned Member) {
+          S.Direct[Root] = S.Direct[Root] && S.Direct[Member];
+          S.PredSet[Root] |= S.PredSet[Member];
+          S.ImplicitPredSet[Root] |= S.ImplicitPredSet[Member];
+          S.PointsTo[Root] |= S.PointsTo[Member];
+          S.PredSet[Member].clear();
+          S.ImplicitPredSet[Member].clear();
+          S.PointsTo[Member].clear();
+        },
+        [&](unsigned Root) {
+          for (unsigned P : S.PredSet[Root])
+            ++S.InEdgeCount[S.OfflineRep[P]];
+        });
+  }
+
+  S.Visit.assign(Size, 0);
+  S.Finished.assign(Size, false);
+  S.Visited.assign(Size, false);
+  S.LabelOfSet.reserve(Nodes.size());
+  const auto labelOf = [&](unsigned N) -> unsigned & { return S.Label[N]; };
+
+  struct Frame {
+    unsigned N;
+    SmallVector<unsigned, 8> Next;
+    unsigned Pos = 0;
+    bool Waiting = false;
+  };
+  std::vector<Frame> Frames;
+  // Steps before a node's predecessors: whether it is done at once.
+  const auto enter = [&](unsigned N) {
+    S.Visited[N] = true;
+    if (N >= RefBase) {
+      const unsigned J = S.OfflineRep[FindNode(N - RefBase)];
+      // A visited node's set may already be freed: its label tells.
+      if (S.Direct[J] && S.PredSet[J].empty() &&
+          (S.Visited[J] ? labelOf(J) == 0 : S.PointsTo[J].empty()))
+        return;
+    }
+    Frame F{N, {}, 0, false};
+    collect(S.PredSet[N], F.Next);
+    Frames.push_back(std::move(F));
+  };
+  const auto consume = [&](unsigned N, unsigned J) {
+    if (J == N || labelOf(J) == 0) {
+      --S.InEdgeCount[J];
+      return;
+    }
+    S.PointsTo[N] |= S.PointsTo[J];
+    if (--S.InEdgeCount[J] == 0 && !S.LabelHashed[J])
+      S.PointsTo[J].clear();
+  };
+  const auto finish = [&](unsigned N) {
+    if (!S.Direct[N])
+      S.PointsTo[N].set(RefBase + N);
+    if (S.PointsTo[N].empty())
+      return;
+    if (S.Direct[N]) {
+      auto [It, Inserted] = S.LabelOfSet.try_emplace(&S.PointsTo[N], 0);
+      if (Inserted) {
+        It->second = S.NextLabel++;
+        S.LabelHashed[N] = true;
+      }
+      labelOf(N) = It->second;
+    } else {
+      labelOf(N) = S.NextLabel++;
+    }
+  };
+  for (unsigned I = 0; I < RefBase; ++I) {
+    if (!isRepresentative(I))
+      continue;
+    const unsigned N0 = S.OfflineRep[I];
+    if (S.Visited[N0])
+      continue;
+    enter(N0);
+    while (!Frames.empty()) {
+      Frame &F = Frames.back();
+      if (F.Waiting) {
+        F.Waiting = false;
+        consume(F.N, S.OfflineRep[F.Next[F.Pos - 1]]);
+        continue;
+      }
+      if (F.Pos < F.Next.size()) {
+        const unsigned J = S.OfflineRep[F.Next[F.Pos++]];
+        if (!S.Visited[J]) {
+          F.Waiting = true;
+          const size_t Depth = Frames.size();
+          enter(J);
+          if (Frames.size() == Depth) {
+            // Done at once: consume now.
+            Frames.back().Waiting = false;
+            consume(Frames.back().N, J);
+          }
+          continue;
+        }
+        consume(F.N, J);
+        continue;
+      }
+      const unsigned N = F.N;
+      Frames.pop_back();
+      finish(N);
+    }
+  }
+  S.LabelOfSet.clear();
+}
+
+void AndersensAAResult::HCD(OfflineState &S) {
+  const unsigned RefBase = S.RefBase;
+  const unsigned Size = 2 * RefBase;
+  std::vector<unsigned> HCDRep(Size);
+  for (unsigned I = 0; I < Size; ++I)
+    HCDRep[I] = I;
+  S.CopyEdges.assign(Size, Bits());
+  for (const Constraint &C : ConstraintList) {
+    switch (C.Type) {
+    case Constraint::AddressOf:
+      break;
+    case Constraint::Load:
+      if (C.Offset == 0)
+        S.CopyEdges[C.Dest].set(RefBase + C.Src);
+      break;
+    case Constraint::Store:
+      if (C.Offset == 0)
+        S.CopyEdges[RefBase + C.Dest].set(C.Src);
+      break;
+    case Constraint::Copy:
+      S.CopyEdges[C.Dest].set(C.Src);
+      break;
+    }
+  }
+  S.resetSearch(Size);
+  HCDTable.assign(RefBase, -1);
+  std::vector<unsigned> Members;
+  for (unsigned I = 0; I < Size; ++I) {
+    const unsigned N = HCDRep[I];
+    if (S.Finished[N] || S.Visited[N])
+      continue;
+    nuutila(
+        N, HCDRep, S.Visit, S.Visited, S.Finished, S.Counter, S.Stack,
+        [&](unsigned X, SmallVectorImpl<unsigned> &Out) { collect(S.CopyEdges[X], Out); },
+        [&](unsigned, unsigned Member) { Members.push_back(Member); },
+        [&](unsigned Root) {
+          if (Members.empty())
+            return;
+          Members.push_back(Root);
+          const unsigned Smallest = *std::min_element(Members.begin(), Members.end());
+          for (unsigned M : Members)
+            if (M >= RefBase && Smallest < RefBase)
+              HCDTable[M - RefBase] = static_cast<int>(Smallest);
+          Members.clear();
+        });
+  }
+  S.CopyEdges.clear();
+  S.Stack.clear();
+}
+
+void AndersensAAResult::OptimizeConstraints() {
+  HCDTableActive = false;
+  // A function's nodes keep their relative positions and are never united;
+  // the special nodes keep their numbers and meaning.
+  std::vector<std::pair<unsigned, unsigned>> Blocks(FunctionBlockSize.begin(),
+                                                    FunctionBlockSize.end());
+  llvm::sort(Blocks);
+  for (const auto &[First, Size] : Blocks)
+    for (unsigned I = First; I < First + Size && I < Nodes.size(); ++I) {
+      Nodes[I].IsAddressTaken = true;
+      Nodes[I].IsDirect = false;
+    }
+  for (unsigned I = 0; I < FirstOrdinaryNode && I < Nodes.size(); ++I)
+    Nodes[I].IsDirect = false;
+  ClumpAddressTaken();
+
+  OfflineState S;
+  const unsigned N = Nodes.size();
+  S.RefBase = N;
+  S.AdrBase = 2 * N;
+  S.OfflineRep.resize(3 * N);
+  for (unsigned I = 0; I < 3 * N; ++I)
+    S.OfflineRep[I] = I;
+  S.Direct.assign(3 * N, false);
+  S.Label.assign(3 * N, 0);
+  for (unsigned I = 0; I < N; ++I)
+    S.Direct[I] = Nodes[I].IsDirect;
+  S.PredSet.assign(3 * N, Bits());
+  S.ImplicitPredSet.assign(3 * N, Bits());
+  CollectPossibleIndirectNodes();
+  HVN(S);
+  S.PredSet.clear();
+  S.ImplicitPredSet.clear();
+  RewriteConstraints(S);
+
+  // HU over the ordinary and dereference nodes.
+  S.OfflineRep.resize(2 * N);
+  S.Direct.resize(2 * N);
+  for (unsigned I = 0; I < 2 * N; ++I)
+    S.OfflineRep[I] = I;
+  S.Label.assign(2 * N, 0);
+  S.PredSet.assign(2 * N, Bits());
+  S.ImplicitPredSet.assign(2 * N, Bits());
+  S.PointsTo.assign(2 * N, Bits());
+  S.InEdgeCount.assign(2 * N, 0);
+  S.LabelHashed.assign(2 * N, false);
+  HU(S);
+  RewriteConstraints(S);
+
+  S.PredSet.clear();
+  S.ImplicitPredSet.clear();
+  S.PointsTo.clear();
+
+  HCD(S);
+  HCDTableActive = true;
+  for (unsigned I = 0; I < N; ++I) {
+    Nodes[I].IsDirect = S.Direct[I];
+    // Only a component's root carries the label the solver reads.
+    Nodes[I].PointerLabel = S.OfflineRep[I] == I ? S.Label[I] : 0;
+  }
+}
