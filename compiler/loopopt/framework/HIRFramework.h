@@ -1,0 +1,64 @@
+//===- HIRFramework.h - Owner of one function's HIR -------------*- C++ -*-===//
+//
+// The framework owns everything the HIR of one function is made of: the
+// blob table, the factories of expressions and references, and the symbase
+// counter. Destroying it frees every object its factories still own.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef ZEMYX_LOOPOPT_HIRFRAMEWORK_H
+#define ZEMYX_LOOPOPT_HIRFRAMEWORK_H
+
+#include "CanonExprUtils.h"
+#include "framework/HIRBlobTable.h"
+
+namespace llvm {
+
+class DataLayout;
+class Function;
+class LLVMContext;
+class Module;
+class ScalarEvolution;
+
+namespace loopopt {
+
+class HIRFramework {
+public:
+  /// `BaseScalars` (may be null) names the value of each scalar symbase.
+  HIRFramework(Function &F, ScalarEvolution &SE,
+               const HIRBaseScalarSource *BaseScalars = nullptr);
+  HIRFramework(const HIRFramework &) = delete;
+  HIRFramework &operator=(const HIRFramework &) = delete;
+  ~HIRFramework();
+
+  Function &getFunction() const { return F; }
+  Module &getModule() const;
+  LLVMContext &getContext() const;
+  const DataLayout &getDataLayout() const;
+  ScalarEvolution &getSE() const { return SE; }
+
+  HIRBlobTable &getBlobTable() { return Blobs; }
+  CanonExprUtils &getCanonExprUtils() { return CEU; }
+  BlobUtils &getBlobUtils() { return CEU.getBlobUtils(); }
+
+  /// The largest symbase handed out so far in the function.
+  unsigned getMaxSymbase() const { return MaxSymbase; }
+  void setMaxSymbase(unsigned Symbase) { MaxSymbase = Symbase; }
+  /// A fresh symbase: the counter + 1, stored back.
+  unsigned getNewSymbase() { return ++MaxSymbase; }
+
+private:
+  Function &F;
+  ScalarEvolution &SE;
+  /// Symbases 1 (constants) and 2 (computed terminal expressions) are
+  /// reserved, so the first temp or memory class is 3.
+  unsigned MaxSymbase = 2;
+  // The table outlives the factories, whose objects name its entries.
+  HIRBlobTable Blobs;
+  CanonExprUtils CEU;
+};
+
+} // namespace loopopt
+} // namespace llvm
+
+#endif
