@@ -455,7 +455,8 @@ bool CanonExpr::replaceTempBlobByConstant(unsigned TempIndex, int64_t Value, boo
 bool CanonExpr::canMultiplyNumeratorByConstant(int64_t C) const {
   if (C == 0 || C == 1)
     return true;
-  if (SrcType->isIntegerTy() && isConstant() && Denominator == 1)
+  // A constant under an extension is not: -zext(1) is not zext(-1).
+  if (SrcType->isIntegerTy() && isConstant() && Denominator == 1 && !isZExt() && !isSExt())
     return true;
   if (C == -1) {
     if (isZExt() || (isSExt() && getSrcScalarBits() < 32))

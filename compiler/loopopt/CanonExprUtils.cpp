@@ -65,6 +65,19 @@ bool getCastedConstant(const CanonExpr *CE, int64_t &Val) {
   return true;
 }
 
+/// Every coefficient of the numerator times Factor fits in 64 bits: the
+/// scaled numerator of a quotient must not wrap, or the division changes.
+bool canScaleNumerator(const CanonExpr *CE, int64_t Factor) {
+  int64_t Product;
+  for (auto It = CE->iv_begin(); It != CE->iv_end(); ++It)
+    if (__builtin_mul_overflow(It->Coeff, Factor, &Product))
+      return false;
+  for (auto It = CE->blob_begin(); It != CE->blob_end(); ++It)
+    if (__builtin_mul_overflow(It->Coeff, Factor, &Product))
+      return false;
+  return !__builtin_mul_overflow(CE->getConstant(), Factor, &Product);
+}
+
 /// Restores a denominator that was set aside for a numerator-level edit.
 class DenominatorScope {
 public:
@@ -226,7 +239,8 @@ bool CanonExprUtils::canAdd(const CanonExpr *A, const CanonExpr *B, bool Relaxed
     return false;
   if ((DA != 1 && A->isSignedDiv()) || (DB != 1 && B->isSignedDiv()))
     return false;
-  if (lcm(DA, DB) == 0)
+  int64_t L = lcm(DA, DB);
+  if (L == 0 || !canScaleNumerator(A, L / DA) || !canScaleNumerator(B, L / DB))
     return false;
   if (!Relaxed && (A->hasCast() || B->getDestType() != A->getSrcType()))
     return false;
