@@ -10,7 +10,7 @@ using namespace llvm::loopopt;
 
 HIRFramework::HIRFramework(Function &F, ScalarEvolution &SE,
                            const HIRBaseScalarSource *BaseScalars)
-    : F(F), SE(SE), Blobs(SE, F.getDataLayout(), BaseScalars), CEU(*this) {}
+    : F(F), SE(SE), Blobs(SE, F.getDataLayout(), BaseScalars), DDRU(*this) {}
 
 HIRFramework::~HIRFramework() = default;
 

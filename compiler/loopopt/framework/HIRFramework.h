@@ -9,7 +9,7 @@
 #ifndef ZEMYX_LOOPOPT_HIRFRAMEWORK_H
 #define ZEMYX_LOOPOPT_HIRFRAMEWORK_H
 
-#include "CanonExprUtils.h"
+#include "DDRefUtils.h"
 #include "framework/HIRBlobTable.h"
 
 namespace llvm {
@@ -38,8 +38,9 @@ public:
   ScalarEvolution &getSE() const { return SE; }
 
   HIRBlobTable &getBlobTable() { return Blobs; }
-  CanonExprUtils &getCanonExprUtils() { return CEU; }
-  BlobUtils &getBlobUtils() { return CEU.getBlobUtils(); }
+  DDRefUtils &getDDRefUtils() { return DDRU; }
+  CanonExprUtils &getCanonExprUtils() { return DDRU.getCanonExprUtils(); }
+  BlobUtils &getBlobUtils() { return DDRU.getBlobUtils(); }
 
   /// The largest symbase handed out so far in the function.
   unsigned getMaxSymbase() const { return MaxSymbase; }
@@ -55,7 +56,7 @@ private:
   unsigned MaxSymbase = 2;
   // The table outlives the factories, whose objects name its entries.
   HIRBlobTable Blobs;
-  CanonExprUtils CEU;
+  DDRefUtils DDRU;
 };
 
 } // namespace loopopt

@@ -1,0 +1,315 @@
+//===- DDRefUtils.cpp - Factory and comparisons of data references --------===//
+
+#include "DDRefUtils.h"
+
+#include "framework/HIRFramework.h"
+
+#include "llvm/Analysis/ScalarEvolution.h"
+#include "llvm/IR/Constants.h"
+#include "llvm/IR/DataLayout.h"
+#include "llvm/IR/DerivedTypes.h"
+
+#include <cassert>
+
+using namespace llvm;
+using namespace llvm::loopopt;
+
+DDRefUtils::DDRefUtils(HIRFramework &HIRF) : HIRF(HIRF), CEU(HIRF) {}
+
+DDRefUtils::~DDRefUtils() {
+  for (DDRef *Ref : Live)
+    delete Ref;
+  Live.clear();
+}
+
+const DataLayout &DDRefUtils::getDataLayout() const { return HIRF.getDataLayout(); }
+LLVMContext &DDRefUtils::getContext() const { return HIRF.getContext(); }
+Module &DDRefUtils::getModule() const { return HIRF.getModule(); }
+unsigned DDRefUtils::getNewSymbase() { return HIRF.getNewSymbase(); }
+
+void DDRefUtils::destroy(DDRef *Ref) {
+  if (!Ref)
+    return;
+  [[maybe_unused]] bool Erased = Live.erase(Ref);
+  assert(Erased && "reference not owned by this factory");
+  delete Ref;
+}
+
+RegDDRef *DDRefUtils::createRegDDRef(unsigned Symbase) { return new RegDDRef(*this, Symbase); }
+
+RegDDRef *DDRefUtils::createScalarRegDDRef(unsigned Symbase, CanonExpr *CE) {
+  RegDDRef *Ref = createRegDDRef(Symbase);
+  Ref->setSingleCanonExpr(CE);
+  return Ref;
+}
+
+RegDDRef *DDRefUtils::createConstDDRef(Type *Ty, int64_t Val) {
+  return createScalarRegDDRef(ConstantSymbase, CEU.createCanonExpr(Ty, 0, Val));
+}
+
+RegDDRef *DDRefUtils::createConstDDRef(Value *V) {
+  if (auto *CI = dyn_cast<ConstantInt>(V); CI && CI->getBitWidth() <= 64)
+    return createConstDDRef(CI->getType(), CI->getSExtValue());
+  if (isa<ConstantPointerNull>(V))
+    return createNullDDRef(V->getType());
+  return createScalarRegDDRef(ConstantSymbase, CEU.createConstStandAloneBlobCanonExpr(V));
+}
+
+RegDDRef *DDRefUtils::createNullDDRef(Type *Ty) {
+  if (Ty->isIntegerTy() || Ty->isPointerTy())
+    return createScalarRegDDRef(ConstantSymbase, CEU.createCanonExpr(Ty));
+  return createConstDDRef(Constant::getNullValue(Ty));
+}
+
+RegDDRef *DDRefUtils::createUndefDDRef(Type *Ty) { return createConstDDRef(UndefValue::get(Ty)); }
+RegDDRef *DDRefUtils::createPoisonDDRef(Type *Ty) {
+  return createConstDDRef(PoisonValue::get(Ty));
+}
+
+RegDDRef *DDRefUtils::createConstOneDDRef(Type *Ty) {
+  if (Ty->isIntegerTy())
+    return createConstDDRef(Ty, 1);
+  return createConstDDRef(ConstantFP::get(Ty, 1.0));
+}
+
+RegDDRef *DDRefUtils::createSelfBlobRef(Value *V) {
+  unsigned Symbase = getNewSymbase();
+  return createScalarRegDDRef(Symbase, CEU.createSelfBlobCanonExpr(V, Symbase));
+}
+
+RegDDRef *DDRefUtils::createSelfBlobRef(unsigned BlobIndex, unsigned DefinedAtLevel) {
+  return createScalarRegDDRef(getBlobUtils().getTempBlobSymbase(BlobIndex),
+                              CEU.createStandAloneBlobCanonExpr(BlobIndex, DefinedAtLevel));
+}
+
+BlobDDRef *DDRefUtils::createBlobDDRef(unsigned BlobIndex, unsigned DefinedAtLevel) {
+  return new BlobDDRef(*this, BlobIndex, DefinedAtLevel);
+}
+
+RegDDRef *DDRefUtils::createGEPRef(Type *ElemTy, unsigned BlobIndex, unsigned DefinedAtLevel,
+                                   unsigned Symbase, bool IsMemRef, bool InBounds) {
+  RegDDRef *Ref = createRegDDRef(Symbase ? Symbase : getNewSymbase());
+  CanonExpr *Base = CEU.createStandAloneBlobCanonExpr(BlobIndex, DefinedAtLevel);
+  Ref->setBaseCE(Base);
+  Ref->setBasePtrElementType(ElemTy);
+  Ref->setInBounds(InBounds);
+  if (!BlobUtils::isUndefBlob(getBlobUtils().getBlob(BlobIndex)))
+    Ref->addBlobDDRef(BlobIndex, DefinedAtLevel);
+  if (!IsMemRef)
+    Ref->setAddressOf(true);
+  return Ref;
+}
+
+RegDDRef *DDRefUtils::createSelfAddressOfRef(Type *ElemTy, unsigned BlobIndex,
+                                             unsigned DefinedAtLevel, unsigned Symbase) {
+  RegDDRef *Ref = createAddressOfRef(ElemTy, BlobIndex, DefinedAtLevel, Symbase, true);
+  Type *IndexTy = getDataLayout().getIndexType(getBlobUtils().getBlob(BlobIndex)->getType());
+  Ref->addDimension(CEU.createCanonExpr(IndexTy));
+  return Ref;
+}
+
+Type *DDRefUtils::getOffsetType(Type *Ty, ArrayRef<unsigned> Offsets) {
+  for (unsigned Offset : Offsets) {
+    if (!Ty || Offset >= Ty->getNumContainedTypes())
+      return nullptr;
+    Ty = Ty->getContainedType(Offset);
+  }
+  return Ty;
+}
+
+int64_t DDRefUtils::getOffsetDistance(Type *Ty, const DataLayout &DL, ArrayRef<unsigned> Offsets) {
+  int64_t Distance = 0;
+  for (unsigned Offset : Offsets) {
+    auto *ST = dyn_cast_or_null<StructType>(Ty);
+    if (!ST || Offset >= ST->getNumElements())
+      return Distance;
+    Distance += static_cast<int64_t>(DL.getStructLayout(ST)->getElementOffset(Offset));
+    Ty = ST->getElementType(Offset);
+  }
+  return Distance;
+}
+
+bool DDRefUtils::areEqual(const DDRef *A, const DDRef *B, bool Relaxed) {
+  if (isa<BlobDDRef>(A) || isa<BlobDDRef>(B))
+    return isa<BlobDDRef>(A) && isa<BlobDDRef>(B) && A->getSymbase() == B->getSymbase();
+  return areEqualImpl(cast<RegDDRef>(A), cast<RegDDRef>(B), Relaxed, false, false);
+}
+
+bool DDRefUtils::areEqualImpl(const RegDDRef *A, const RegDDRef *B, bool Relaxed,
+                              bool IgnoreAddressOf, bool IgnoreAccessTy) {
+  if (A->getSymbase() != B->getSymbase() || A->isMemRef() != B->isMemRef() ||
+      A->getNumDimensions() != B->getNumDimensions())
+    return false;
+  if (!A->isMemRef()) {
+    for (unsigned D = 1; D <= A->getNumDimensions(); ++D)
+      if (!CanonExprUtils::areEqual(A->getDimensionIndex(D), B->getDimensionIndex(D), Relaxed))
+        return false;
+    return true;
+  }
+  if (!IgnoreAddressOf && A->isAddressOf() != B->isAddressOf())
+    return false;
+  if (!Relaxed && !IgnoreAccessTy && A->getAccessType() != B->getAccessType())
+    return false;
+  if (!haveEqualBaseAndShape(A, B, Relaxed))
+    return false;
+  for (unsigned D = A->getNumDimensions(); D >= 1; --D)
+    if (!CanonExprUtils::areEqual(A->getDimensionIndex(D), B->getDimensionIndex(D), Relaxed) ||
+        compareOffsets(A, B, D) != 0)
+      return false;
+  return true;
+}
+
+static bool isZeroExpr(const CanonExpr *CE) {
+  ConstantFP *FP = nullptr;
+  return CE->isZero() || (CE->isFPConstant(&FP) && FP->isZero());
+}
+
+bool DDRefUtils::haveEqualBaseAndShape(const RegDDRef *A, const RegDDRef *B, bool Relaxed,
+                                       unsigned MaxCollapsedLevels, bool IgnoreBaseCE,
+                                       bool IgnoreBasePtrElemType) {
+  if (!A->isMemRef() || !B->isMemRef())
+    return false;
+  if (!IgnoreBasePtrElemType && A->getBasePtrElementType() && B->getBasePtrElementType() &&
+      A->getBasePtrElementType() != B->getBasePtrElementType())
+    return false;
+  unsigned N = A->getNumDimensions();
+  if (N != B->getNumDimensions())
+    return false;
+  if (!IgnoreBaseCE && (!A->getBaseCE() || !B->getBaseCE() ||
+                        !CanonExprUtils::areEqual(A->getBaseCE(), B->getBaseCE(), Relaxed)))
+    return false;
+  unsigned CA = A->getCollapsedLevels(), CB = B->getCollapsedLevels();
+  if (CA != CB && (CA > MaxCollapsedLevels || CB > MaxCollapsedLevels))
+    return false;
+  for (unsigned D = 1; D <= N; ++D) {
+    if (!CanonExprUtils::areEqual(A->getDimensionLower(D), B->getDimensionLower(D), Relaxed))
+      return false;
+    if (CanonExprUtils::areEqual(A->getDimensionStride(D), B->getDimensionStride(D), Relaxed))
+      continue;
+    if (D != N)
+      return false;
+    bool IA = isZeroExpr(A->getDimensionIndex(D)), IB = isZeroExpr(B->getDimensionIndex(D));
+    bool SA = isZeroExpr(A->getDimensionStride(D)), SB = isZeroExpr(B->getDimensionStride(D));
+    if (!(IA && IB) && !(IA && SA) && !(IB && SB))
+      return false;
+  }
+  return true;
+}
+
+int DDRefUtils::compareOffsets(const RegDDRef *A, const RegDDRef *B, unsigned Dim) {
+  ArrayRef<unsigned> OA = A->getTrailingStructOffsets(Dim), OB = B->getTrailingStructOffsets(Dim);
+  for (unsigned I = 0; I < std::min(OA.size(), OB.size()); ++I)
+    if (OA[I] != OB[I])
+      return OA[I] < OB[I] ? -1 : 1;
+  if (OA.size() == OB.size())
+    return 0;
+  return OA.size() < OB.size() ? -1 : 1;
+}
+
+bool DDRefUtils::compareMemRefAddress(const RegDDRef *A, const RegDDRef *B) {
+  const CanonExpr *BA = A->getBaseCE(), *BB = B->getBaseCE();
+  if (BA && BB && !CanonExprUtils::areEqual(BA, BB))
+    return CanonExprUtils::compare(BA, BB);
+  if (A->getNumDimensions() != B->getNumDimensions())
+    return A->getNumDimensions() < B->getNumDimensions();
+  for (unsigned D = A->getNumDimensions(); D >= 1; --D) {
+    int64_t S = 0;
+    bool Reversed = A->hasConstDimensionStride(D, &S) && S < 0;
+    const CanonExpr *IA = A->getDimensionIndex(D), *IB = B->getDimensionIndex(D);
+    if (!CanonExprUtils::areEqual(IA, IB))
+      return Reversed ? CanonExprUtils::compare(IB, IA) : CanonExprUtils::compare(IA, IB);
+    if (int C = compareOffsets(A, B, D))
+      return Reversed ? C > 0 : C < 0;
+  }
+  Type *TA = A->getDestType(), *TB = B->getDestType();
+  if (TA != TB && TA && TB)
+    return CanonExprUtils::compare(TA, TB) < 0;
+  return false;
+}
+
+bool DDRefUtils::compareMemRef(const RegDDRef *A, const RegDDRef *B, bool IsLvalA,
+                               bool IsLvalB) {
+  if (compareMemRefAddress(A, B))
+    return true;
+  if (compareMemRefAddress(B, A))
+    return false;
+  return IsLvalA && !IsLvalB;
+}
+
+bool DDRefUtils::getConstDistanceImpl(const RegDDRef *A, const RegDDRef *B, unsigned Level,
+                                      int64_t Step, int64_t *Distance, bool Relaxed) {
+  if (!A->isMemRef() || !B->isMemRef() || !haveEqualBaseAndShape(A, B, Relaxed))
+    return false;
+  int64_t Total = 0;
+  bool HaveIterationDistance = false;
+  const DataLayout &DL = A->getDDRefUtils().getDataLayout();
+  for (unsigned D = A->getNumDimensions(); D >= 1; --D) {
+    if ((Level != 0 || D != 1) && compareOffsets(A, B, D) != 0)
+      return false;
+    const CanonExpr *IA = A->getDimensionIndex(D), *IB = B->getDimensionIndex(D);
+    if (Level == 0) {
+      if (D == 1) {
+        Type *ElemTy = A->getDimensionElementType(1);
+        int64_t OA = getOffsetDistance(ElemTy, DL, A->getTrailingStructOffsets(1));
+        int64_t OB = getOffsetDistance(ElemTy, DL, B->getTrailingStructOffsets(1));
+        if (__builtin_sub_overflow(OA, OB, &OA) || __builtin_add_overflow(Total, OA, &Total))
+          return false;
+      }
+      int64_t Dist = 0, Stride = 0;
+      if (!CanonExprUtils::getConstDistance(IA, IB, &Dist, Relaxed))
+        return false;
+      if (Dist == 0)
+        continue;
+      int64_t Bytes;
+      if (!A->hasConstDimensionStride(D, &Stride) || __builtin_mul_overflow(Stride, Dist, &Bytes) ||
+          __builtin_add_overflow(Total, Bytes, &Total))
+        return false;
+      continue;
+    }
+    if (!IA->hasIV(Level)) {
+      if (!CanonExprUtils::areEqual(IA, IB, Relaxed))
+        return false;
+      continue;
+    }
+    int64_t Dist = 0;
+    if (!CanonExprUtils::getConstIterationDistance(IA, IB, Level, Step, &Dist, Relaxed))
+      return false;
+    if (HaveIterationDistance && Dist != Total)
+      return false;
+    Total = Dist;
+    HaveIterationDistance = true;
+  }
+  if (Distance)
+    *Distance = Total;
+  return true;
+}
+
+bool DDRefUtils::getConstByteDistance(const RegDDRef *A, const RegDDRef *B, int64_t *Distance,
+                                      bool Relaxed) {
+  return getConstDistanceImpl(A, B, 0, 1, Distance, Relaxed);
+}
+
+bool DDRefUtils::getConstIterationDistance(const RegDDRef *A, const RegDDRef *B, unsigned Level,
+                                           int64_t Step, int64_t *Distance, bool Relaxed) {
+  return Level != 0 && getConstDistanceImpl(A, B, Level, Step, Distance, Relaxed);
+}
+
+bool DDRefUtils::canReplaceIVByCanonExpr(const RegDDRef *R, unsigned Level, const CanonExpr *CE,
+                                         bool Relaxed) {
+  for (unsigned D = 1; D <= R->getNumDimensions(); ++D)
+    if (!CanonExprUtils::canReplaceIVByCanonExpr(R->getDimensionIndex(D), Level, CE, Relaxed))
+      return false;
+  return true;
+}
+
+bool DDRefUtils::replaceIVByCanonExpr(RegDDRef *R, unsigned Level, const CanonExpr *CE,
+                                      bool IsSExt, bool Relaxed) {
+  // All or nothing: every index is checked before any is changed.
+  if (!canReplaceIVByCanonExpr(R, Level, CE, Relaxed))
+    return false;
+  bool Ok = true;
+  for (unsigned D = 1; D <= R->getNumDimensions(); ++D)
+    Ok &= CanonExprUtils::replaceIVByCanonExpr(R->getDimensionIndex(D), Level, CE, IsSExt,
+                                               Relaxed);
+  return Ok;
+}

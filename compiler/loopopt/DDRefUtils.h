@@ -1,0 +1,115 @@
+//===- DDRefUtils.h - Factory and comparisons of data references -*- C++ -*-===//
+//
+// The factory that owns every data reference of one function's HIR, and the
+// operations between two references: equality, base-and-shape equality, the
+// order of memory references and constant distances. It contains the
+// expression factory, which contains the blob utilities; destroying it
+// frees every reference, then every expression.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef ZEMYX_LOOPOPT_DDREFUTILS_H
+#define ZEMYX_LOOPOPT_DDREFUTILS_H
+
+#include "BlobDDRef.h"
+#include "CanonExprUtils.h"
+#include "RegDDRef.h"
+
+#include "llvm/ADT/DenseSet.h"
+
+namespace llvm {
+
+class Constant;
+class DataLayout;
+class LLVMContext;
+class Module;
+
+namespace loopopt {
+
+class HIRFramework;
+
+class DDRefUtils {
+public:
+  explicit DDRefUtils(HIRFramework &HIRF);
+  DDRefUtils(const DDRefUtils &) = delete;
+  DDRefUtils &operator=(const DDRefUtils &) = delete;
+  ~DDRefUtils();
+
+  CanonExprUtils &getCanonExprUtils() { return CEU; }
+  BlobUtils &getBlobUtils() { return CEU.getBlobUtils(); }
+  const DataLayout &getDataLayout() const;
+  LLVMContext &getContext() const;
+  Module &getModule() const;
+  /// The framework's symbase counter + 1, stored back.
+  unsigned getNewSymbase();
+  size_t getNumDDRefs() const { return Live.size(); }
+
+  // Creation.
+  RegDDRef *createRegDDRef(unsigned Symbase);
+  RegDDRef *createScalarRegDDRef(unsigned Symbase, CanonExpr *CE);
+  RegDDRef *createConstDDRef(Type *Ty, int64_t Val);
+  RegDDRef *createConstDDRef(Value *V);
+  RegDDRef *createNullDDRef(Type *Ty);
+  RegDDRef *createUndefDDRef(Type *Ty);
+  RegDDRef *createPoisonDDRef(Type *Ty);
+  RegDDRef *createConstOneDDRef(Type *Ty);
+  RegDDRef *createSelfBlobRef(Value *V);
+  RegDDRef *createSelfBlobRef(unsigned BlobIndex, unsigned DefinedAtLevel);
+  BlobDDRef *createBlobDDRef(unsigned BlobIndex, unsigned DefinedAtLevel);
+  /// A symbase of 0 takes a new one.
+  RegDDRef *createGEPRef(Type *ElemTy, unsigned BlobIndex, unsigned DefinedAtLevel,
+                         unsigned Symbase, bool IsMemRef, bool InBounds);
+  RegDDRef *createMemRef(Type *ElemTy, unsigned BlobIndex, unsigned DefinedAtLevel,
+                         unsigned Symbase = 0, bool InBounds = true) {
+    return createGEPRef(ElemTy, BlobIndex, DefinedAtLevel, Symbase, true, InBounds);
+  }
+  RegDDRef *createAddressOfRef(Type *ElemTy, unsigned BlobIndex, unsigned DefinedAtLevel,
+                               unsigned Symbase = 0, bool InBounds = true) {
+    return createGEPRef(ElemTy, BlobIndex, DefinedAtLevel, Symbase, false, InBounds);
+  }
+  RegDDRef *createSelfAddressOfRef(Type *ElemTy, unsigned BlobIndex, unsigned DefinedAtLevel,
+                                   unsigned Symbase);
+  void destroy(DDRef *Ref);
+
+  // Comparison.
+  static bool areEqual(const DDRef *A, const DDRef *B, bool Relaxed = false);
+  static bool areEqualImpl(const RegDDRef *A, const RegDDRef *B, bool Relaxed,
+                           bool IgnoreAddressOf, bool IgnoreAccessTy);
+  static bool haveEqualBaseAndShape(const RegDDRef *A, const RegDDRef *B, bool Relaxed,
+                                    unsigned MaxCollapsedLevels = 0, bool IgnoreBaseCE = false,
+                                    bool IgnoreBasePtrElemType = false);
+  /// Strict order of memory references; `IsLvalA`/`IsLvalB` stand in for
+  /// the nodes' answers (a store sorts before a load).
+  static bool compareMemRef(const RegDDRef *A, const RegDDRef *B, bool IsLvalA = false,
+                            bool IsLvalB = false);
+  static bool compareMemRefAddress(const RegDDRef *A, const RegDDRef *B);
+  static int compareOffsets(const RegDDRef *A, const RegDDRef *B, unsigned Dim);
+  static bool getConstByteDistance(const RegDDRef *A, const RegDDRef *B, int64_t *Distance,
+                                   bool Relaxed = false);
+  static bool getConstIterationDistance(const RegDDRef *A, const RegDDRef *B, unsigned Level,
+                                        int64_t Step, int64_t *Distance, bool Relaxed = false);
+  static bool canReplaceIVByCanonExpr(const RegDDRef *R, unsigned Level, const CanonExpr *CE,
+                                      bool Relaxed = false);
+  static bool replaceIVByCanonExpr(RegDDRef *R, unsigned Level, const CanonExpr *CE,
+                                   bool IsSExt = false, bool Relaxed = false);
+
+  /// The type reached by following the field indices through contained types.
+  static Type *getOffsetType(Type *Ty, ArrayRef<unsigned> Offsets);
+  /// The byte offset of the field path (0 for an empty path).
+  static int64_t getOffsetDistance(Type *Ty, const DataLayout &DL, ArrayRef<unsigned> Offsets);
+
+private:
+  friend class DDRef;
+  static bool getConstDistanceImpl(const RegDDRef *A, const RegDDRef *B, unsigned Level,
+                                   int64_t Step, int64_t *Distance, bool Relaxed);
+  void registerDDRef(DDRef *Ref) { Live.insert(Ref); }
+
+  HIRFramework &HIRF;
+  DenseSet<DDRef *> Live;
+  CanonExprUtils CEU;
+};
+
+} // namespace loopopt
+} // namespace llvm
+
+#endif
