@@ -314,10 +314,12 @@ define void @g(i32 %a) {
   }
   Type *I32Ty = Type::getInt32Ty(G.getContext());
   RegDDRef *AuxX = U.createSelfBlobRef(Index[0], 2);
-  RegDDRef *AuxY = U.createScalarRegDDRef(GenericRvalSymbase, H.getCanonExprUtils().createCanonExpr(I32Ty));
+  RegDDRef *AuxY = U.createScalarRegDDRef(GenericRvalSymbase, H.getCanonExprUtils().createCanonExpr(I32Ty, 0, 1));
   AuxY->getSingleCanonExpr()->addBlob(Index[1], 1);
   SmallVector<BlobDDRef *, 2> Ignored;
   AuxY->updateBlobDDRefs(Ignored);
+  ASSERT_NE(AuxY->getBlobDDRef(Index[1]), nullptr);
+  EXPECT_EQ(Ignored.size(), 1u);
   AuxY->getBlobDDRef(Index[1])->setDefinedAtLevel(NonLinearLevel);
 
   CanonExpr *CE = H.getCanonExprUtils().createCanonExpr(I32Ty, 0, 1);
