@@ -1,0 +1,155 @@
+// Creating, cloning, adding and destroying canonical expressions and
+// three-dimensional memory references, and inserting scalar-evolution
+// expressions into the blob table. Each benchmark runs at a count and at
+// twice that count; the time per object should stay flat. The
+// "allocs_per_object" counter shows the allocations beyond the objects
+// themselves (small expressions and references allocate nothing more).
+
+#include "AllocationCounter.h"
+
+#include "DDRefUtils.h"
+#include "framework/HIRFramework.h"
+
+#include <benchmark/benchmark.h>
+#include <llvm/Analysis/AssumptionCache.h>
+#include <llvm/Analysis/LoopInfo.h>
+#include <llvm/Analysis/ScalarEvolution.h>
+#include <llvm/Analysis/TargetLibraryInfo.h>
+#include <llvm/AsmParser/Parser.h>
+#include <llvm/IR/Dominators.h>
+#include <llvm/IR/Module.h>
+#include <llvm/Support/SourceMgr.h>
+
+#include <memory>
+#include <vector>
+
+using namespace llvm;
+using namespace llvm::loopopt;
+
+namespace {
+
+struct Fixture {
+  LLVMContext Context;
+  std::unique_ptr<Module> M;
+  Function *F = nullptr;
+  std::unique_ptr<TargetLibraryInfoImpl> TLII;
+  std::unique_ptr<TargetLibraryInfo> TLI;
+  std::unique_ptr<AssumptionCache> AC;
+  std::unique_ptr<DominatorTree> DT;
+  std::unique_ptr<LoopInfo> LI;
+  std::unique_ptr<ScalarEvolution> SE;
+  std::unique_ptr<HIRFramework> HIRF;
+  std::vector<unsigned> Blobs;
+
+  Fixture() {
+    SMDiagnostic Error;
+    M = parseAssemblyString("define void @f(ptr %A, i64 %a, i64 %b, i64 %c) { ret void }",
+                            Error, Context);
+    F = M->getFunction("f");
+    TLII = std::make_unique<TargetLibraryInfoImpl>(M->getTargetTriple());
+    TLI = std::make_unique<TargetLibraryInfo>(*TLII);
+    AC = std::make_unique<AssumptionCache>(*F);
+    DT = std::make_unique<DominatorTree>(*F);
+    LI = std::make_unique<LoopInfo>(*DT);
+    SE = std::make_unique<ScalarEvolution>(*F, *TLI, *AC, *DT, *LI);
+    HIRF = std::make_unique<HIRFramework>(*F, *SE);
+    HIRF->setMaxSymbase(10);
+    unsigned Symbase = 3;
+    for (Argument &A : F->args()) {
+      unsigned Index = 0;
+      HIRF->getBlobUtils().createBlob(&A, Symbase++, true, &Index);
+      Blobs.push_back(Index);
+    }
+  }
+};
+
+Type *i64(Fixture &X) { return Type::getInt64Ty(X.Context); }
+
+void BM_CanonExprs(benchmark::State &State) {
+  const unsigned N = static_cast<unsigned>(State.range(0));
+  Fixture X;
+  CanonExprUtils &CEU = X.HIRF->getCanonExprUtils();
+  std::vector<CanonExpr *> Exprs(N), Clones(N);
+  uint64_t Allocations = 0;
+  for (auto _ : State) {
+    uint64_t Before = BenchSupport::AllocationCount();
+    for (unsigned I = 0; I < N; ++I) {
+      CanonExpr *CE = CEU.createCanonExpr(i64(X), 0, I);
+      CE->addIV(1 + I % 3, 0, 2);
+      CE->addBlob(X.Blobs[1], 3);
+      CE->addBlob(X.Blobs[2], -1);
+      Exprs[I] = CE;
+      Clones[I] = CE->clone();
+      CanonExprUtils::add(CE, Clones[I]);
+    }
+    Allocations += BenchSupport::AllocationCount() - Before;
+    for (unsigned I = 0; I < N; ++I) {
+      CEU.destroy(Clones[I]);
+      CEU.destroy(Exprs[I]);
+    }
+  }
+  // Two objects per round; the factory's set grows now and then.
+  State.counters["allocs_per_object"] =
+      static_cast<double>(Allocations) / (2.0 * N * State.iterations()) - 1.0;
+  State.SetItemsProcessed(State.iterations() * N);
+}
+BENCHMARK(BM_CanonExprs)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+void BM_MemRefs(benchmark::State &State) {
+  const unsigned N = static_cast<unsigned>(State.range(0));
+  Fixture X;
+  DDRefUtils &DDRU = X.HIRF->getDDRefUtils();
+  CanonExprUtils &CEU = X.HIRF->getCanonExprUtils();
+  Type *I32 = Type::getInt32Ty(X.Context);
+  Type *Plane = ArrayType::get(ArrayType::get(I32, 64), 64);
+  std::vector<RegDDRef *> Refs(N), Clones(N);
+  for (auto _ : State) {
+    for (unsigned I = 0; I < N; ++I) {
+      RegDDRef *R = DDRU.createMemRef(Plane, X.Blobs[0], 0, 20);
+      for (unsigned D = 0; D < 3; ++D) {
+        CanonExpr *Index = CEU.createCanonExpr(i64(X), 0, I % 7);
+        Index->addIV(D + 1, 0, 1);
+        if (D == 0)
+          Index->addBlob(X.Blobs[1], 1);
+        R->addDimension(Index);
+      }
+      R->makeConsistent({}, 4);
+      Refs[I] = R;
+      Clones[I] = R->clone();
+      benchmark::DoNotOptimize(DDRefUtils::areEqual(R, Clones[I]));
+    }
+    for (unsigned I = 0; I < N; ++I) {
+      DDRU.destroy(Clones[I]);
+      DDRU.destroy(Refs[I]);
+    }
+    // Expressions of the references stay with their factory until the
+    // framework goes; free them between rounds so rounds stay alike.
+    State.PauseTiming();
+    X.HIRF = std::make_unique<HIRFramework>(*X.F, *X.SE);
+    State.ResumeTiming();
+  }
+  State.SetItemsProcessed(State.iterations() * N);
+}
+BENCHMARK(BM_MemRefs)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+void BM_InsertSCEVs(benchmark::State &State) {
+  const unsigned N = static_cast<unsigned>(State.range(0));
+  Fixture X;
+  ScalarEvolution &SE = *X.SE;
+  const SCEV *A = SE.getUnknown(X.F->getArg(1));
+  std::vector<const SCEV *> Blobs;
+  for (unsigned I = 0; I < N; ++I)
+    Blobs.push_back(SE.getAddExpr(A, SE.getConstant(i64(X), I + 1)));
+  for (auto _ : State) {
+    // A fresh table per round; its destruction is timed with it.
+    HIRBlobTable Table(SE, X.F->getDataLayout(), nullptr);
+    for (const SCEV *S : Blobs)
+      benchmark::DoNotOptimize(Table.findOrInsertBlob(S, 0));
+    for (const SCEV *S : Blobs)
+      benchmark::DoNotOptimize(Table.findBlob(S));
+  }
+  State.SetItemsProcessed(State.iterations() * N);
+}
+BENCHMARK(BM_InsertSCEVs)->Arg(10000)->Arg(20000)->Unit(benchmark::kMicrosecond);
+
+} // namespace
