@@ -8,6 +8,7 @@
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/DataLayout.h"
 #include "llvm/IR/DerivedTypes.h"
+#include "llvm/IR/Metadata.h"
 
 #include <cassert>
 
@@ -312,4 +313,59 @@ bool DDRefUtils::replaceIVByCanonExpr(RegDDRef *R, unsigned Level, const CanonEx
     Ok &= CanonExprUtils::replaceIVByCanonExpr(R->getDimensionIndex(D), Level, CE, IsSExt,
                                                Relaxed);
   return Ok;
+}
+
+bool DDRefUtils::haveConstDimensionDistances(const RegDDRef *A, const RegDDRef *B,
+                                             bool Relaxed) {
+  if (A == B)
+    return true;
+  if (!haveEqualBaseAndShape(A, B, Relaxed))
+    return false;
+  for (unsigned D = A->getNumDimensions(); D >= 1; --D) {
+    if (D > 1 && compareOffsets(A, B, D) != 0)
+      return false;
+    if (!CanonExprUtils::getConstDistance(A->getDimensionIndex(D), B->getDimensionIndex(D),
+                                          nullptr, Relaxed))
+      return false;
+  }
+  return true;
+}
+
+bool DDRefUtils::haveEqualOffsets(const RegDDRef *A, const RegDDRef *B) {
+  if (A->getNumDimensions() != B->getNumDimensions())
+    return false;
+  for (unsigned D = A->getNumDimensions(); D >= 1; --D)
+    if (compareOffsets(A, B, D) != 0)
+      return false;
+  return true;
+}
+
+bool DDRefUtils::isMemRefAllDimsConstOnly(const RegDDRef *R) {
+  if (!R->isMemRef() || R->isAddressOf())
+    return false;
+  for (unsigned D = 1; D < R->getNumDimensions(); ++D)
+    if (!R->getDimensionStride(D)->isIntConstant() || !R->getDimensionIndex(D)->isIntConstant() ||
+        !R->getDimensionLower(D)->isIntConstant())
+      return false;
+  return true;
+}
+
+static MDNode *filterNoAliasScopes(MDNode *List, const SmallPtrSetImpl<const MDNode *> &Scopes) {
+  if (!List)
+    return nullptr;
+  SmallVector<Metadata *, 4> Kept;
+  for (const MDOperand &Op : List->operands())
+    if (!Scopes.count(dyn_cast_or_null<MDNode>(Op.get())))
+      Kept.push_back(Op.get());
+  if (Kept.size() == List->getNumOperands())
+    return List;
+  return MDNode::get(List->getContext(), Kept);
+}
+
+void DDRefUtils::removeNoAliasScopes(AAMDNodes &AA,
+                                     const SmallPtrSetImpl<const MDNode *> &Scopes) {
+  if (Scopes.empty())
+    return;
+  AA.Scope = filterNoAliasScopes(AA.Scope, Scopes);
+  AA.NoAlias = filterNoAliasScopes(AA.NoAlias, Scopes);
 }

@@ -16,10 +16,13 @@
 #include "RegDDRef.h"
 
 #include "llvm/ADT/DenseSet.h"
+#include "llvm/ADT/SmallPtrSet.h"
 
 namespace llvm {
 
+class AAMDNodes;
 class Constant;
+class MDNode;
 class DataLayout;
 class LLVMContext;
 class Module;
@@ -88,6 +91,14 @@ public:
                                    bool Relaxed = false);
   static bool getConstIterationDistance(const RegDDRef *A, const RegDDRef *B, unsigned Level,
                                         int64_t Step, int64_t *Distance, bool Relaxed = false);
+  static bool haveConstDimensionDistances(const RegDDRef *A, const RegDDRef *B,
+                                          bool Relaxed = false);
+  static bool haveEqualOffsets(const RegDDRef *A, const RegDDRef *B);
+  /// A memref without AddressOf whose dimensions below the highest have
+  /// constant index, lower bound and stride.
+  static bool isMemRefAllDimsConstOnly(const RegDDRef *R);
+  /// Drops `Scopes` from the scope and no-alias lists of `AA`.
+  static void removeNoAliasScopes(AAMDNodes &AA, const SmallPtrSetImpl<const MDNode *> &Scopes);
   static bool canReplaceIVByCanonExpr(const RegDDRef *R, unsigned Level, const CanonExpr *CE,
                                       bool Relaxed = false);
   static bool replaceIVByCanonExpr(RegDDRef *R, unsigned Level, const CanonExpr *CE,

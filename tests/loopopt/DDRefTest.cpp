@@ -211,6 +211,37 @@ TEST_F(DDRefs, DistancesBetweenMemoryReferences) {
   }
 }
 
+TEST_F(DDRefs, ShapeQueriesAndScopePruning) {
+  auto *Row = ArrayType::get(I32, 8);
+  RegDDRef *A = memref("A", Row, {ceu().createCanonExpr(I64, 0, 2), iv(1, 0)});
+  RegDDRef *B = memref("A", Row, {ceu().createCanonExpr(I64, 0, 3), iv(1, 5)});
+  RegDDRef *C = memref("A", Row, {ceu().createCanonExpr(I64, 0, 3), iv(2, 5)});
+  EXPECT_TRUE(DDRefUtils::haveConstDimensionDistances(A, B));
+  EXPECT_FALSE(DDRefUtils::haveConstDimensionDistances(A, C));
+  EXPECT_TRUE(DDRefUtils::haveEqualOffsets(A, B));
+  // Only the dimensions below the highest must be constant.
+  EXPECT_FALSE(DDRefUtils::isMemRefAllDimsConstOnly(A));
+  RegDDRef *K = memref("A", Row, {iv(1, 0), ceu().createCanonExpr(I64, 0, 1)});
+  EXPECT_TRUE(DDRefUtils::isMemRefAllDimsConstOnly(K));
+  K->setAddressOf(true);
+  EXPECT_FALSE(DDRefUtils::isMemRefAllDimsConstOnly(K));
+
+  MDNode *S1 = MDNode::getDistinct(*Ctx, {});
+  MDNode *S2 = MDNode::getDistinct(*Ctx, {});
+  MDNode *Both = MDNode::get(*Ctx, {S1, S2});
+  MDNode *Other = MDNode::get(*Ctx, {S2});
+  AAMDNodes AA;
+  AA.Scope = Both;
+  AA.NoAlias = Other;
+  SmallPtrSet<const MDNode *, 2> Drop;
+  DDRefUtils::removeNoAliasScopes(AA, Drop);
+  EXPECT_EQ(AA.Scope, Both);
+  Drop.insert(S1);
+  DDRefUtils::removeNoAliasScopes(AA, Drop);
+  EXPECT_EQ(AA.Scope, Other);
+  EXPECT_EQ(AA.NoAlias, Other);
+}
+
 TEST_F(DDRefs, OrderAndShape) {
   RegDDRef *Lo = memref("A", I32, {iv(1, 0)});
   RegDDRef *Hi = memref("A", I32, {iv(1, 1)});
