@@ -33,6 +33,12 @@ void DDRefUtils::destroy(DDRef *Ref) {
     return;
   [[maybe_unused]] bool Erased = Live.erase(Ref);
   assert(Erased && "reference not owned by this factory");
+  // Blob references outlive their parent in the factory; they must not
+  // point back to it.
+  if (auto *Reg = dyn_cast<RegDDRef>(Ref))
+    Reg->removeAllBlobDDRefs();
+  else if (auto *Blob = dyn_cast<BlobDDRef>(Ref); Blob && Blob->getParentDDRef())
+    Blob->getParentDDRef()->removeBlobDDRef(Blob);
   delete Ref;
 }
 

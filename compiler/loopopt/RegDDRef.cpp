@@ -439,6 +439,14 @@ void RegDDRef::removeAllBlobDDRefs() {
   BlobDDRefs.clear();
 }
 
+void RegDDRef::removeBlobDDRef(BlobDDRef *Ref) {
+  auto It = find(BlobDDRefs, Ref);
+  if (It == BlobDDRefs.end())
+    return;
+  Ref->setParentDDRef(nullptr);
+  BlobDDRefs.erase(It);
+}
+
 bool RegDDRef::findTempBlobLevel(unsigned BlobIndex, unsigned *Level) const {
   if (!Info && Dims.size() == 1 && Dims.front()->isSelfBlob() &&
       Dims.front()->getSingleBlobIndex() == BlobIndex) {

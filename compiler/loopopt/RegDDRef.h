@@ -189,6 +189,8 @@ public:
   void addBlobDDRef(BlobDDRef *Ref);
   void addBlobDDRef(unsigned BlobIndex, unsigned Level);
   void removeAllBlobDDRefs();
+  /// Detaches one blob reference of this reference.
+  void removeBlobDDRef(BlobDDRef *Ref);
   bool findTempBlobLevel(unsigned BlobIndex, unsigned *Level) const;
   unsigned findMaxTempBlobLevel(ArrayRef<unsigned> Indices) const;
   bool replaceTempBlob(unsigned OldIndex, unsigned NewIndex, bool AssumeLval = false);

@@ -401,6 +401,17 @@ TEST_F(DDRefs, ConstantsAndTheFactory) {
   EXPECT_EQ(Addr->getNumDimensions(), 1u);
   EXPECT_TRUE(Addr->getDimensionIndex(1)->isZero());
 
+  // Destroying a reference detaches its blob references, and destroying
+  // a blob reference takes it out of its parent's list.
+  RegDDRef *Parent = ddru().createMemRef(I32, Temp["A"], 0, 60);
+  BlobDDRef *Child = *Parent->blob_begin();
+  RegDDRef *Other = ddru().createMemRef(I32, Temp["B"], 0, 61);
+  BlobDDRef *OtherChild = *Other->blob_begin();
+  ddru().destroy(Parent);
+  EXPECT_EQ(Child->getParentDDRef(), nullptr);
+  ddru().destroy(OtherChild);
+  EXPECT_EQ(Other->numBlobDDRefs(), 0u);
+
   size_t Before = ddru().getNumDDRefs();
   {
     DDRefPtr<RegDDRef> Owned(Fresh->clone());
