@@ -213,12 +213,92 @@ int DDRefUtils::compareOffsets(const RegDDRef *A, const RegDDRef *B, unsigned Di
   return OA.size() < OB.size() ? -1 : 1;
 }
 
+
+namespace {
+/// A memref clone addressed in bytes: element type i8, dimension-1 stride
+/// 1, index and lower bound scaled by the element size `Size`, and the
+/// dimension-1 field offsets folded into the index.
+RegDDRef *cloneWithI8BasePtrElementType(const RegDDRef *R, Type *I8, int64_t Size) {
+  RegDDRef *C = R->clone();
+  const DataLayout &DL = R->getDDRefUtils().getDataLayout();
+  int64_t FieldBytes =
+      DDRefUtils::getOffsetDistance(R->getDimensionElementType(1), DL, R->getTrailingStructOffsets(1));
+  C->setBasePtrElementType(I8);
+  C->setDimensionElementType(1, I8);
+  C->getDimensionStride(1)->setConstant(1);
+  C->getDimensionIndex(1)->multiplyByConstant(Size);
+  C->getDimensionLower(1)->multiplyByConstant(Size);
+  if (FieldBytes) {
+    CanonExpr *Index = C->getDimensionIndex(1);
+    Index->addConstant(FieldBytes, /*IsMathAdd=*/true);
+  }
+  C->removeTrailingStructOffsets(1);
+  return C;
+}
+
+/// Destroys a temporary clone together with the expressions it owns.
+void destroyTemporary(RegDDRef *R) {
+  if (!R)
+    return;
+  CanonExprUtils &CEU = R->getCanonExprUtils();
+  CEU.destroy(R->getBaseCE());
+  for (unsigned D = 1; D <= R->getNumDimensions(); ++D) {
+    CEU.destroy(R->getDimensionIndex(D));
+    CEU.destroy(R->getDimensionLower(D));
+    CEU.destroy(R->getDimensionStride(D));
+  }
+  R->getDDRefUtils().destroy(R);
+}
+
+/// Two memrefs over one base with different element types, made
+/// comparable by addressing both in bytes; the clones die with it.
+class ComparableRefs {
+public:
+  ComparableRefs(const RegDDRef *A, const RegDDRef *B) : A(A), B(B) {
+    Type *T1 = A->getBasePtrElementType(), *T2 = B->getBasePtrElementType();
+    if (!T1 || !T2 || T1 == T2 || A->getNumDimensions() != 1 || B->getNumDimensions() != 1 ||
+        !A->hasConstDimensionStride(1, nullptr) || !B->hasConstDimensionStride(1, nullptr) ||
+        !A->getBaseCE() || !B->getBaseCE() ||
+        !CanonExprUtils::areEqual(A->getBaseCE(), B->getBaseCE()) || !T1->isSized() ||
+        !T2->isSized())
+      return;
+    CanonExprUtils &CEU = A->getCanonExprUtils();
+    Type *I8 = Type::getInt8Ty(T1->getContext());
+    auto Size = [&](Type *T) { return static_cast<int64_t>(CEU.getTypeSizeInBytes(T)); };
+    auto Scalable = [&](const RegDDRef *R, Type *T) {
+      return T == I8 || (R->getDimensionIndex(1)->canMultiplyByConstant(Size(T)) &&
+                         R->getDimensionLower(1)->canMultiplyByConstant(Size(T)));
+    };
+    if (!Scalable(A, T1) || !Scalable(B, T2))
+      return;
+    if (T1 != I8)
+      this->A = TmpA = cloneWithI8BasePtrElementType(A, I8, Size(T1));
+    if (T2 != I8)
+      this->B = TmpB = cloneWithI8BasePtrElementType(B, I8, Size(T2));
+  }
+  ~ComparableRefs() {
+    destroyTemporary(TmpA);
+    destroyTemporary(TmpB);
+  }
+  ComparableRefs(const ComparableRefs &) = delete;
+  ComparableRefs &operator=(const ComparableRefs &) = delete;
+
+  const RegDDRef *A, *B;
+
+private:
+  RegDDRef *TmpA = nullptr, *TmpB = nullptr;
+};
+} // namespace
+
 bool DDRefUtils::compareMemRefAddress(const RegDDRef *A, const RegDDRef *B) {
   const CanonExpr *BA = A->getBaseCE(), *BB = B->getBaseCE();
   if (BA && BB && !CanonExprUtils::areEqual(BA, BB))
     return CanonExprUtils::compare(BA, BB);
   if (A->getNumDimensions() != B->getNumDimensions())
     return A->getNumDimensions() < B->getNumDimensions();
+  ComparableRefs Refs(A, B);
+  A = Refs.A;
+  B = Refs.B;
   for (unsigned D = A->getNumDimensions(); D >= 1; --D) {
     int64_t S = 0;
     bool Reversed = A->hasConstDimensionStride(D, &S) && S < 0;
@@ -245,7 +325,12 @@ bool DDRefUtils::compareMemRef(const RegDDRef *A, const RegDDRef *B, bool IsLval
 
 bool DDRefUtils::getConstDistanceImpl(const RegDDRef *A, const RegDDRef *B, unsigned Level,
                                       int64_t Step, int64_t *Distance, bool Relaxed) {
-  if (!A->isMemRef() || !B->isMemRef() || !haveEqualBaseAndShape(A, B, Relaxed))
+  if (!A->isMemRef() || !B->isMemRef())
+    return false;
+  ComparableRefs Refs(A, B);
+  A = Refs.A;
+  B = Refs.B;
+  if (!haveEqualBaseAndShape(A, B, Relaxed))
     return false;
   int64_t Total = 0;
   bool HaveIterationDistance = false;
@@ -325,6 +410,11 @@ bool DDRefUtils::haveConstDimensionDistances(const RegDDRef *A, const RegDDRef *
                                              bool Relaxed) {
   if (A == B)
     return true;
+  if (!A->isMemRef() || !B->isMemRef())
+    return false;
+  ComparableRefs Refs(A, B);
+  A = Refs.A;
+  B = Refs.B;
   if (!haveEqualBaseAndShape(A, B, Relaxed))
     return false;
   for (unsigned D = A->getNumDimensions(); D >= 1; --D) {

@@ -137,6 +137,7 @@ public:
   Type *getDimensionType(unsigned D) const { return Info->DimTypes[D - 1]; }
   Type *getDimensionElementType(unsigned D) const { return Info->DimElementTypes[D - 1]; }
   bool isDimensionExact(unsigned D) const { return Info->DimIsExact[D - 1]; }
+  void setDimensionElementType(unsigned D, Type *Ty) { Info->DimElementTypes[D - 1] = Ty; }
   /// Adds a new lowest dimension; a null Lower is 0 and a null Stride takes
   /// the element size of the derived dimension types.
   void addDimension(CanonExpr *Index, ArrayRef<unsigned> Offsets = {},

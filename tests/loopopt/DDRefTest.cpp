@@ -193,6 +193,10 @@ TEST_F(DDRefs, DistancesBetweenMemoryReferences) {
        memref("A", Row, {ceu().createCanonExpr(I64, 0, 2), iv(1, 1)}), true, -4, true, -1},
       {"i32 and i64 elements", memref("A", I32, {iv(1, 2)}), memref("A", I64, {iv(1, 0)}), false,
        0, false, 0},
+      // Different element types are compared in bytes: 4 x i + 4 against
+      // 4 x i.
+      {"i32 and i8 elements", memref("A", I32, {iv(1, 1)}),
+       memref("A", Type::getInt8Ty(*Ctx), {iv(4, 0)}), true, 4, true, 1},
       {"other base", memref("A", I32, {iv(1, 2)}), memref("B", I32, {iv(1, 0)}), false, 0, false,
        0},
       {"2i+3 - 2i", memref("A", I32, {iv(2, 3)}), memref("A", I32, {iv(2, 0)}), true, 12, false,
