@@ -14,6 +14,8 @@ namespace
 constexpr size_t PageSize = 4096;
 constexpr size_t LargeAllocSize = 8192;
 constexpr size_t MinMemalignAlignment = 8;
+constexpr size_t kHugePageBytes = size_t(2) << 20;
+constexpr size_t kHalfPage = PageSize / 2;
 
 struct HeapRecord
 {
@@ -29,8 +31,10 @@ HeapRecord* AsRecord(ClHeap heap) { return static_cast<HeapRecord*>(heap); }
 
 void ReleaseBlock(void* ptr, const ClHeapEntry_t& entry)
 {
+    // A mapped block starts in the first page of its mapping.
     if (entry.mapped)
-        munmap(ptr, entry.realSize);
+        munmap(reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(ptr) & ~(PageSize - 1)),
+               entry.realSize);
     else
         free(ptr);
 }
@@ -78,14 +82,25 @@ void* clAllocateFromHeap(ClHeap heap, size_t size, size_t alignment, bool forceM
     uint32_t mapped = 0;
     if (forceMapping || (isLargeAllocSize(size) && alignment <= PageSize))
     {
-        if (size > std::numeric_limits<size_t>::max() - (PageSize - 1))
+        // A block of huge-page size starts half a page into its mapping
+        // when its alignment allows: a bulk copy between it and the
+        // application's memory (malloc'ed, just past a page start, or
+        // page-aligned) then never has source and destination a few bytes
+        // apart modulo the page, where the C library's large copy runs at a
+        // third of its rate.
+        const size_t start =
+            !forceMapping && size >= kHugePageBytes && alignment <= kHalfPage ? kHalfPage : 0;
+        if (size > std::numeric_limits<size_t>::max() - (PageSize - 1) - start)
             return nullptr;
-        realSize = (size + PageSize - 1) & ~(PageSize - 1);
+        realSize = (size + start + PageSize - 1) & ~(PageSize - 1);
         block = mmap(nullptr, realSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1,
                      0);
         if (block == MAP_FAILED)
             return nullptr;
         mapped = 1;
+        if (realSize >= kHugePageBytes)
+            madvise(block, realSize, MADV_HUGEPAGE);
+        block = static_cast<char*>(block) + start;
     }
     else
     {

@@ -31,7 +31,9 @@ int clDeleteHeap(ClHeap heap);
 /// A block of size bytes aligned to alignment, or null when the limit would be
 /// exceeded or the system has no memory. Large blocks with page alignment or
 /// less, and every block when forceMapping is set, come from anonymous
-/// mappings rounded up to whole pages.
+/// mappings rounded up to whole pages; a mapped block of 2 MiB or more asks
+/// for huge pages and, unforced with alignment 2048 or less, starts half a
+/// page into its mapping.
 void* clAllocateFromHeap(ClHeap heap, size_t size, size_t alignment, bool forceMapping);
 
 /// Releases the live block that starts at ptr: 0. -1, changing nothing, for any

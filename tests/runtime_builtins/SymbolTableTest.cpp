@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <set>
@@ -188,6 +189,43 @@ TEST_F(SymbolTableJit, CompiledCodeCallsTheBuiltins)
         .join();
     EXPECT_EQ(otherThreadValue, 43);
     EXPECT_NE(otherThreadAddress, address());
+}
+
+TEST_F(SymbolTableJit, KernelsMemcpyIsTheCopyThatAlignsTheDestination)
+{
+    ASSERT_FALSE(llvm::errorToBool(RegisterCPUBIFunctions(m_jit.get())));
+    EXPECT_EQ(lookupAddress(*m_jit, "memcpy"), addressOf(CopyToAlignedDestination));
+}
+
+// Destination offsets on both sides of a line, source offsets that differ
+// from them, and sizes below, at and past the bulk threshold with and without
+// a partial last line: every byte arrives, the guard bytes around stay.
+TEST(SymbolTableProcess, CopyToAlignedDestinationKeepsEveryByteAndNoOther)
+{
+    const size_t dstOffsets[] = {0, 1, 16, 63, 64, 65};
+    const size_t srcOffsets[] = {0, 3, 48};
+    const size_t sizes[] = {0, 1, 63, 2047, 2048, 2049, 4096, 4096 + 17, 65536 + 5};
+    std::vector<unsigned char> from(70000 + 128), to(70000 + 256);
+    for (size_t i = 0; i < from.size(); ++i)
+        from[i] = static_cast<unsigned char>(i * 131 + 7);
+    for (size_t dstOffset : dstOffsets)
+        for (size_t srcOffset : srcOffsets)
+            for (size_t size : sizes)
+            {
+                std::fill(to.begin(), to.end(), 0xA5);
+                unsigned char* dst = to.data() + 64 - reinterpret_cast<uintptr_t>(to.data()) % 64 +
+                                     dstOffset;
+                EXPECT_EQ(CopyToAlignedDestination(dst, from.data() + srcOffset, size), dst);
+                const size_t at = static_cast<size_t>(dst - to.data());
+                size_t wrong = 0;
+                for (size_t i = 0; i < to.size(); ++i)
+                {
+                    const bool inside = i >= at && i < at + size;
+                    wrong += to[i] != (inside ? from[srcOffset + i - at] : 0xA5);
+                }
+                EXPECT_EQ(wrong, 0u) << "dst +" << dstOffset << ", src +" << srcOffset
+                                     << ", " << size << " bytes";
+            }
 }
 
 TEST(SymbolTableProcess, RegistersRepeatedlyAndProcessSearchFindsNames)

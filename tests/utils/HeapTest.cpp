@@ -56,6 +56,12 @@ TEST_F(HeapTest, BlockKindFollowsSizeAlignmentAndForce)
         {100, 4, false, 100, 8},          // alignment raised to 8
         {16384, 8192, false, 16384, 8192}, // above page alignment: not mapped
         {100, 16, true, 4096, 4096},      // forced mapping
+        // Huge-page sized: half a page in, one more page held; not when
+        // page alignment is asked for or the mapping is forced.
+        {2 << 20, 64, false, (2 << 20) + 4096, 2048},
+        {(2 << 20) + 2048, 2048, false, (2 << 20) + 4096, 2048},
+        {2 << 20, 4096, false, 2 << 20, 4096},
+        {2 << 20, 64, true, 2 << 20, 4096},
     };
     for (const Case& c : cases)
     {

@@ -11,8 +11,9 @@
 #include "llvm/Support/Error.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
-#include <xmmintrin.h>
+#include <emmintrin.h>
 
 #include <unistd.h>
 
@@ -161,6 +162,10 @@ llvm::Error RegisterCPUBIFunctions(llvm::orc::LLJIT* J)
     llvm::orc::SymbolMap all;
     for (const CPUBuiltinEntry& entry : entries)
         all[J->mangleAndIntern(entry.name)] = definition(entry);
+    // Kernels' bulk copies (a work-group's share of a copy loop becomes one
+    // memcpy) go through the copy that lines up the destination first.
+    all[J->mangleAndIntern("memcpy")] = llvm::orc::ExecutorSymbolDef(
+        llvm::orc::ExecutorAddr::fromPtr(&CopyToAlignedDestination), llvm::JITSymbolFlags());
     llvm::Error error = mainDylib.define(llvm::orc::absoluteSymbols(std::move(all)));
     if (!error)
         return error;
@@ -174,7 +179,41 @@ llvm::Error RegisterCPUBIFunctions(llvm::orc::LLJIT* J)
         if (llvm::Error failure = mainDylib.define(llvm::orc::absoluteSymbols(std::move(symbol))))
             return failure;
     }
-    return llvm::Error::success();
+    llvm::orc::SymbolMap copy;
+    copy[J->mangleAndIntern("memcpy")] = llvm::orc::ExecutorSymbolDef(
+        llvm::orc::ExecutorAddr::fromPtr(&CopyToAlignedDestination), llvm::JITSymbolFlags());
+    return mainDylib.define(llvm::orc::absoluteSymbols(std::move(copy)));
+}
+
+void* CopyToAlignedDestination(void* dst, const void* src, size_t size)
+{
+    // The C library's large-copy form runs at a fraction of memory speed on
+    // some processors when the destination does not start a cache line (a
+    // read of a buffer into the application's malloc'ed memory, cut into
+    // work-groups): such a copy is made of the bytes up to the first line,
+    // whole lines stored aligned, and the last partial line.
+    constexpr size_t kLine = 64;
+    constexpr size_t kBulkBytes = 2048;
+    const size_t head = (kLine - reinterpret_cast<uintptr_t>(dst) % kLine) % kLine;
+    if (size < kBulkBytes || head == 0)
+        return std::memcpy(dst, src, size);
+    const size_t bulk = (size - head) & ~(kLine - 1);
+    char* to = static_cast<char*>(dst);
+    const char* from = static_cast<const char*>(src);
+    std::memcpy(to, from, head);
+    for (size_t i = head; i < head + bulk; i += kLine)
+    {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 16));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 32));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 48));
+        _mm_store_si128(reinterpret_cast<__m128i*>(to + i), a);
+        _mm_store_si128(reinterpret_cast<__m128i*>(to + i + 16), b);
+        _mm_store_si128(reinterpret_cast<__m128i*>(to + i + 32), c);
+        _mm_store_si128(reinterpret_cast<__m128i*>(to + i + 48), d);
+    }
+    std::memcpy(to + head + bulk, from + head + bulk, size - head - bulk);
+    return dst;
 }
 
 uint64_t GetMaxPrefetchLines()

@@ -3,6 +3,7 @@
 // The symbol table that binds the names compiled kernels call to the
 // run-time built-ins inside the library.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,10 +31,16 @@ struct CPUBuiltinEntry
 std::vector<CPUBuiltinEntry> GetCPUBuiltinEntries();
 
 /// With a JIT: replaces the JIT platform's "atexit" and defines every name as
-/// an absolute symbol of its main JITDylib, one definition per name; returns
+/// an absolute symbol of its main JITDylib, one definition per name, and binds
+/// "memcpy" to CopyToAlignedDestination; returns
 /// the first error (names defined before it stay defined). Without a JIT: adds
 /// every name to LLVM's process symbol table; always succeeds.
 llvm::Error RegisterCPUBIFunctions(llvm::orc::LLJIT* J = nullptr);
+
+/// memcpy for compiled kernels (bound to "memcpy" in every JIT): the same
+/// copy, with the bytes before the destination's first cache line copied
+/// apart from a large copy's bulk.
+void* CopyToAlignedDestination(void* dst, const void* src, size_t size);
 
 /// Number of cache-line prefetch hints for count elements of size bytes: one
 /// per started 64-byte line, at most GetMaxPrefetchLines().

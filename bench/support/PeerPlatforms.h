@@ -1,0 +1,103 @@
+// The CPU devices a side-by-side bench runs on through the ICD loader: this
+// library's, and the peer implementation's (PoCL) when it is installed.
+//
+// Unless OCL_ICD_VENDORS is set, the loader is pointed at a private folder
+// holding this build's .icd file and, when present, the system's pocl.icd, so
+// that no other installed platform takes part. The peer is given as many
+// threads as the process may run on (POCL_MAX_PTHREAD_COUNT), so that both
+// use the same cores under taskset.
+#pragma once
+
+#include <CL/cl.h>
+
+#include <sched.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+struct PeerDevice
+{
+    std::string label; ///< "ours" or "peer"
+    cl_platform_id platform = nullptr;
+    cl_device_id device = nullptr;
+};
+
+namespace PeerPlatformsDetail
+{
+inline const char* kPeerIcd = "/etc/OpenCL/vendors/pocl.icd";
+inline const char* kPeerName = "Portable Computing Language";
+
+/// The private folder made, or "" when the environment named one.
+inline std::string PointLoaderAtOursAndPeer(const char* ourIcd)
+{
+    if (getenv("OCL_ICD_VENDORS") != nullptr)
+        return "";
+    char folder[] = "/tmp/zemyx-peer-icd-XXXXXX";
+    if (mkdtemp(folder) == nullptr)
+        return "";
+    auto copy = [&](const char* from, const char* name) {
+        std::ifstream in(from, std::ios::binary);
+        if (!in)
+            return;
+        std::ofstream out(std::string(folder) + "/" + name, std::ios::binary);
+        out << in.rdbuf();
+    };
+    copy(ourIcd, "zemyxocl.icd");
+    copy(kPeerIcd, "pocl.icd");
+    setenv("OCL_ICD_VENDORS", folder, 1);
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof(set), &set) == 0 && getenv("POCL_MAX_PTHREAD_COUNT") == nullptr)
+        setenv("POCL_MAX_PTHREAD_COUNT", std::to_string(CPU_COUNT(&set)).c_str(), 1);
+    return folder;
+}
+
+/// The loader has read the folder once the platforms are listed.
+inline void RemoveFolder(const std::string& folder)
+{
+    if (folder.empty())
+        return;
+    unlink((folder + "/zemyxocl.icd").c_str());
+    unlink((folder + "/pocl.icd").c_str());
+    rmdir(folder.c_str());
+}
+} // namespace PeerPlatformsDetail
+
+/// Our CPU device first, then the peer's when it is there. `ourIcd` is the
+/// build's .icd file (ZEMYX_ICD_FILE).
+inline std::vector<PeerDevice> FindPeerDevices(const char* ourIcd)
+{
+    const std::string folder = PeerPlatformsDetail::PointLoaderAtOursAndPeer(ourIcd);
+    std::vector<PeerDevice> devices;
+    cl_uint count = 0;
+    const cl_int listed = clGetPlatformIDs(0, nullptr, &count);
+    PeerPlatformsDetail::RemoveFolder(folder);
+    if (listed != CL_SUCCESS || count == 0)
+        return devices;
+    std::vector<cl_platform_id> platforms(count);
+    clGetPlatformIDs(count, platforms.data(), nullptr);
+    PeerDevice ours, peer;
+    for (cl_platform_id platform : platforms)
+    {
+        char name[256] = {};
+        clGetPlatformInfo(platform, CL_PLATFORM_NAME, sizeof(name) - 1, name, nullptr);
+        cl_device_id device = nullptr;
+        if (clGetDeviceIDs(platform, CL_DEVICE_TYPE_CPU, 1, &device, nullptr) != CL_SUCCESS)
+            continue;
+        if (std::strstr(name, PeerPlatformsDetail::kPeerName) != nullptr)
+            peer = {"peer", platform, device};
+        else if (std::strstr(name, "Zemyx") != nullptr)
+            ours = {"ours", platform, device};
+    }
+    if (ours.device != nullptr)
+        devices.push_back(ours);
+    if (peer.device != nullptr)
+        devices.push_back(peer);
+    else
+        std::fprintf(stderr, "peer platform absent: its rows are skipped\n");
+    return devices;
+}
