@@ -1414,5 +1414,99 @@ TEST(MathKvlmEntries, FloatEntriesMeetTheirClaims) { RunKvlmEntries<float>(true)
 
 TEST(MathKvlmEntries, DoubleEntriesMeetTheirClaims) { RunKvlmEntries<double>(false); }
 
+/// a * b + c of halves rounded once to half (to nearest, ties to even): the
+/// product is exact in double, the sum's error is kept by two-sum and breaks
+/// the ties of the rounded sum.
+_Float16 ExactHalfFma(_Float16 a, _Float16 b, _Float16 c)
+{
+    const double p = double(a) * double(b), q = double(c);
+    const double sum = p + q;
+    if (!std::isfinite(sum))
+        return _Float16(sum);
+    const double bp = sum - q, error = (p - bp) + (q - (sum - bp));
+    _Float16 h = _Float16(sum);
+    if (error == 0 || double(h) == sum || !std::isfinite(double(h)))
+        return h;
+    // The half on the other side of the sum: one step of the representation.
+    uint16_t bits;
+    std::memcpy(&bits, &h, 2);
+    const bool away = (double(h) < sum) == (double(h) >= 0);
+    bits = uint16_t(away ? bits + 1 : bits - 1);
+    _Float16 other;
+    std::memcpy(&other, &bits, 2);
+    // Only a sum just at the midpoint of two halves can round the other way.
+    if ((double(h) + double(other)) / 2 != sum)
+        return h;
+    return (error > 0) == (double(other) > double(h)) ? other : h;
+}
+
+// Products of random halves of every binade (normal and subnormal) with
+// addends near their negation, where a second rounding would show, at width
+// 1 and 16: fma rounds once, mad (computed in float) stays within one ulp.
+TEST(MathHalf, FmaRoundsOnceAndMadStaysWithinAnUlpOfIt)
+{
+    std::string bc = CompileOpenCL(
+        "#pragma OPENCL EXTENSION cl_khr_fp16 : enable\n"
+        "kernel void f1(global const half *a, global const half *b, global const half *c, global half *o, uint n)"
+        " { for (uint i = 0; i < n; ++i) o[i] = fma(a[i], b[i], c[i]); }\n"
+        "kernel void m1(global const half *a, global const half *b, global const half *c, global half *o, uint n)"
+        " { for (uint i = 0; i < n; ++i) o[i] = mad(a[i], b[i], c[i]); }\n"
+        "kernel void f16(global const half *a, global const half *b, global const half *c, global half *o, uint n)"
+        " { for (uint i = 0; i < n / 16; ++i) vstore16(fma(vload16(i, a), vload16(i, b), vload16(i, c)), i, o); }\n"
+        "kernel void m16(global const half *a, global const half *b, global const half *c, global half *o, uint n)"
+        " { for (uint i = 0; i < n / 16; ++i) vstore16(mad(vload16(i, a), vload16(i, b), vload16(i, c)), i, o); }\n");
+    ASSERT_FALSE(bc.empty());
+    std::mt19937 rng(16);
+    auto random = [&] {
+        uint16_t bits = uint16_t(rng());
+        while ((bits & 0x7C00) == 0x7C00) // no infinities or NaNs
+            bits = uint16_t(rng());
+        _Float16 h;
+        std::memcpy(&h, &bits, 2);
+        return h;
+    };
+    std::vector<_Float16> a, b, c;
+    for (int i = 0; i < 1 << 15; ++i)
+    {
+        a.push_back(random());
+        b.push_back(random());
+        // Every other addend cancels most of the product.
+        c.push_back(i % 2 ? _Float16(-(double(a.back()) * double(b.back()))) : random());
+    }
+    for (const BuiltinTier* runnable : RunnableTiers())
+    {
+        const BuiltinTier& tier = *runnable;
+        TierJIT jit(tier, bc);
+        ASSERT_TRUE(jit.Error().empty()) << jit.Error();
+        for (const char* name : {"f1", "m1", "f16", "m16"})
+        {
+            using Kernel = void (*)(const _Float16*, const _Float16*, const _Float16*, _Float16*, unsigned);
+            auto k = reinterpret_cast<Kernel>(jit.Lookup(name));
+            ASSERT_NE(k, nullptr) << jit.Error();
+            std::vector<_Float16> out(a.size());
+            k(a.data(), b.data(), c.data(), out.data(), unsigned(a.size()));
+            const bool exact = name[0] == 'f';
+            int failures = 0;
+            for (size_t i = 0; i < a.size() && failures < 3; ++i)
+            {
+                const _Float16 ref = ExactHalfFma(a[i], b[i], c[i]);
+                bool ok = out[i] == ref || (std::isnan(float(ref)) && std::isnan(float(out[i])));
+                // One ulp of half at the reference: 2^(exponent - 10), at
+                // least the subnormal step 2^-24.
+                const double halfUlp =
+                    std::ldexp(1.0, std::max(std::ilogb(std::fabs(double(ref)) + 0x1p-30), -14) - 10);
+                if (!exact && !ok && std::isfinite(float(ref)))
+                    ok = std::fabs(double(out[i]) - double(ref)) <= halfUlp;
+                if (!ok)
+                {
+                    ++failures;
+                    ADD_FAILURE() << tier.suffix << " " << name << "(" << double(a[i]) << ", " << double(b[i])
+                                  << ", " << double(c[i]) << ") = " << double(out[i]) << ", exact " << double(ref);
+                }
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace Zemyx::OpenCL::Tests
