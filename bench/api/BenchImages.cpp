@@ -14,6 +14,8 @@
 
 #include <CL/cl.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -155,8 +157,66 @@ void BM_Memcpy(benchmark::State& state)
     SetBytes(state);
 }
 
+// clEnqueueCopyImage and clEnqueueFillImage of a 4096x4096 RGBA8 image (one
+// format) against clEnqueueCopyBuffer and clEnqueueFillBuffer of the same
+// 64 MiB, each waited for; the image rows carry "vs_buffer", their rate over
+// the buffer row's (floor 0.8).
+double& BufferSeconds(bool fill)
+{
+    static double seconds[2] = {0, 0};
+    return seconds[fill ? 1 : 0];
+}
+
+void RunTransfer(benchmark::State& state, bool image, bool fill)
+{
+    Fixture& f = Shared();
+    const size_t bytes = kTransferSide * kTransferSide * 4;
+    cl_mem src = image ? f.Image(kTransferSide) : clCreateBuffer(f.context, CL_MEM_READ_WRITE, bytes, nullptr, nullptr);
+    cl_mem dst = image ? f.Image(kTransferSide) : clCreateBuffer(f.context, CL_MEM_READ_WRITE, bytes, nullptr, nullptr);
+    const size_t origin[3] = {0, 0, 0}, region[3] = {kTransferSide, kTransferSide, 1};
+    const cl_float colour[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+    const cl_uint pattern = 0x40BFFF80u;
+    auto run = [&](cl_mem target) {
+        cl_int status;
+        if (fill)
+            status = image ? clEnqueueFillImage(f.queue, target, colour, origin, region, 0, nullptr, nullptr)
+                           : clEnqueueFillBuffer(f.queue, target, &pattern, 4, 0, bytes, 0, nullptr, nullptr);
+        else
+            status = image ? clEnqueueCopyImage(f.queue, src, target, origin, origin, region, 0, nullptr, nullptr)
+                           : clEnqueueCopyBuffer(f.queue, src, target, 0, 0, bytes, 0, nullptr, nullptr);
+        return status == CL_SUCCESS && clFinish(f.queue) == CL_SUCCESS;
+    };
+    // Untimed: both objects' storage is made and its pages touched.
+    run(src);
+    run(dst);
+    double best = 1e9;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        if (!run(dst))
+            state.SkipWithError("the transfer failed");
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
+    if (!image)
+        BufferSeconds(fill) = best;
+    else if (BufferSeconds(fill) > 0)
+        state.counters["vs_buffer"] = BufferSeconds(fill) / best;
+    clReleaseMemObject(dst);
+    clReleaseMemObject(src);
+}
+
+void BM_CopyBuffer(benchmark::State& state) { RunTransfer(state, false, false); }
+void BM_CopyImage(benchmark::State& state) { RunTransfer(state, true, false); }
+void BM_FillBuffer(benchmark::State& state) { RunTransfer(state, false, true); }
+void BM_FillImage(benchmark::State& state) { RunTransfer(state, true, true); }
+
 } // namespace
 
+BENCHMARK(BM_CopyBuffer)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CopyImage)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FillBuffer)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FillImage)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ImageCopyKernel)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BufferCopyKernel)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ImageReadKernel)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -55,6 +55,51 @@ void FillSpan(const void* pattern, size_t patternSize, unsigned char* dst, size_
     ZEMYX_TSAN_ACQUIRE(dst);
 }
 
+/// Copies of kParallelFillBytes or more are shared by the workers, in pieces
+/// of whole steps of the outermost dimension (bytes, rows or slices) of about
+/// kFillPieceBytes each.
+void CopyRegion(const SMemCpyParams& copy)
+{
+    const cl_uint dims = std::clamp<cl_uint>(copy.uiDimCount, 1, 3);
+    size_t total = copy.vRegion[0];
+    for (cl_uint d = 1; d < dims; ++d)
+        if (__builtin_mul_overflow(total, copy.vRegion[d], &total))
+            total = 0;
+    if (total < kParallelFillBytes)
+    {
+        SMemCpyParams whole = copy;
+        clCopyMemoryRegion(&whole);
+        return;
+    }
+    const size_t outer = copy.vRegion[dims - 1];
+    const size_t stepBytes = dims == 1 ? 1 : total / outer;
+    const size_t perPiece = std::max<size_t>(1, kFillPieceBytes / stepBytes);
+    const size_t pieces = (outer + perPiece - 1) / perPiece;
+    const size_t srcStep = dims == 1 ? 1 : copy.vSrcPitch[dims - 2];
+    const size_t dstStep = dims == 1 ? 1 : copy.vDstPitch[dims - 2];
+    // As for fills: isolated, the body copied into each task, the copy's
+    // other memory ordered by the annotations.
+    ZEMYX_TSAN_RELEASE(copy.pDst);
+    tbb::this_task_arena::isolate([&] {
+        tbb::parallel_for(tbb::blocked_range<size_t>(0, pieces, 1),
+                          [=](const tbb::blocked_range<size_t>& range) {
+                              ZEMYX_TSAN_ACQUIRE(copy.pDst);
+                              for (size_t i = range.begin(); i < range.end(); ++i)
+                              {
+                                  const size_t begin = i * perPiece;
+                                  SMemCpyParams part = copy;
+                                  part.uiDimCount = dims;
+                                  part.pSrc += begin * srcStep;
+                                  part.pDst += begin * dstStep;
+                                  part.vRegion[dims - 1] = std::min(perPiece, outer - begin);
+                                  clCopyMemoryRegion(&part);
+                              }
+                              ZEMYX_TSAN_RELEASE(copy.pDst);
+                          });
+    });
+    ZEMYX_TSAN_ACQUIRE(copy.pDst);
+}
+
 _cl_mem_obj_descriptor* GetDescriptor(IOCLDevMemoryObject* object)
 {
     _cl_mem_obj_descriptor* descriptor = nullptr;
@@ -264,7 +309,7 @@ bool CopyMemObject::Execute()
     BeginProfilerTask(ProfilerHandle(&ocl_prof_data::pCopyHandle));
     AddProfilerMetadata(ProfilerHandle(&ocl_prof_data::pSizeHandle), TVQ_METADATA_U64,
                         std::min<cl_uint>(params->src_dim_count, 3), params->region);
-    clCopyMemoryRegion(&copy);
+    CopyRegion(copy);
     EndProfilerTask();
     Report(CL_DEV_CMD_COMPLETE);
     return true;

@@ -453,6 +453,67 @@ TEST_F(MemoryCommandTest, LargeFillsKeepThePatternInPhase)
     }
 }
 
+// Copies large enough to be shared by the workers: a buffer range at odd
+// offsets, and regions of 2-D and 3-D images with padded rows, inner origins
+// and a region that stops short of the edges, so that the pieces must each
+// take whole rows or slices with the right pitches. Every byte of the region
+// arrives; nothing outside it is written.
+TEST_F(MemoryCommandTest, LargeCopiesKeepEveryRowAndTouchNothingElse)
+{
+    struct Case
+    {
+        cl_mem_object_type type;
+        cl_uint dims;
+        size_t element, width, height, depth, padding;
+        size_t origin[3];
+        size_t region[3];
+    };
+    const Case cases[] = {
+        {CL_MEM_OBJECT_BUFFER, 1, 1, (size_t(9) << 20) + 64, 1, 1, 0, {5, 0, 0}, {(size_t(9) << 20) + 7, 1, 1}},
+        {CL_MEM_OBJECT_IMAGE2D, 2, 4, 1000, 2600, 1, 20, {3, 7, 0}, {990, 2590, 1}},
+        {CL_MEM_OBJECT_IMAGE2D, 2, 4, (size_t(5) << 20) / 4, 3, 1, 12, {1, 0, 0}, {(size_t(5) << 20) / 4 - 2, 3, 1}},
+        {CL_MEM_OBJECT_IMAGE3D, 3, 8, 130, 100, 90, 8, {2, 1, 3}, {127, 98, 86}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.dims << " dimensions, " << c.width << " wide");
+        FakeMemObject& sourceStore = Store(c.type, c.element, c.width, c.height, c.depth, c.padding);
+        FakeMemObject& destinationStore = Store(c.type, c.element, c.width, c.height, c.depth, c.padding);
+        const size_t dims[3] = {c.width, c.height, c.depth};
+        const cl_image_format* format = c.type == CL_MEM_OBJECT_BUFFER ? nullptr : &kFormat;
+        cl_dev_cmd_param_copy params{};
+        params.srcMemObj = MakeObject(sourceStore, c.dims, dims, format);
+        params.dstMemObj = MakeObject(destinationStore, c.dims, dims, format);
+        FillIota(sourceStore.GetRawData(), sourceStore.GetRawDataSize());
+        std::memset(destinationStore.GetRawData(), 0, destinationStore.GetRawDataSize());
+        params.src_dim_count = params.dst_dim_count = c.dims;
+        std::copy(c.origin, c.origin + 3, params.src_origin);
+        std::copy(c.origin, c.origin + 3, params.dst_origin);
+        std::copy(c.region, c.region + 3, params.region);
+        cl_dev_cmd_desc desc = Descriptor(CL_DEV_CMD_COPY, &params);
+        Run(&desc);
+        EXPECT_EQ(FinalErrorOf(&params), 0);
+        const size_t rowPitch = c.width * c.element + c.padding;
+        const size_t slicePitch = rowPitch * c.height;
+        const auto* from = static_cast<const unsigned char*>(sourceStore.GetRawData());
+        const auto* to = static_cast<const unsigned char*>(destinationStore.GetRawData());
+        size_t wrong = 0;
+        for (size_t z = 0; z < c.depth; ++z)
+            for (size_t y = 0; y < c.height; ++y)
+                for (size_t x = 0; x < c.width * c.element; ++x)
+                {
+                    const size_t at = z * slicePitch + y * rowPitch + x;
+                    const size_t element = x / c.element;
+                    const bool inside = element >= c.origin[0] && element < c.origin[0] + c.region[0] &&
+                                        y >= c.origin[1] && y < c.origin[1] + c.region[1] &&
+                                        z >= c.origin[2] && z < c.origin[2] + c.region[2];
+                    wrong += to[at] != (inside ? from[at] : 0);
+                }
+        EXPECT_EQ(wrong, 0u);
+        ReleaseStores();
+    }
+}
+
 TEST_F(MemoryCommandTest, FillsRespectPitchesInTwoAndThreeDimensions)
 {
     // 6 × 4 × 3 of 2-byte elements, rows padded by 4 bytes.
