@@ -33,7 +33,7 @@ inline const char* kPeerIcd = "/etc/OpenCL/vendors/pocl.icd";
 inline const char* kPeerName = "Portable Computing Language";
 
 /// The private folder made, or "" when the environment named one.
-inline std::string PointLoaderAtOursAndPeer(const char* ourIcd)
+inline std::string PointLoaderAtOursAndPeer(const char* ourIcd, bool withOurs, bool withPeer)
 {
     if (getenv("OCL_ICD_VENDORS") != nullptr)
         return "";
@@ -47,8 +47,10 @@ inline std::string PointLoaderAtOursAndPeer(const char* ourIcd)
         std::ofstream out(std::string(folder) + "/" + name, std::ios::binary);
         out << in.rdbuf();
     };
-    copy(ourIcd, "zemyxocl.icd");
-    copy(kPeerIcd, "pocl.icd");
+    if (withOurs)
+        copy(ourIcd, "zemyxocl.icd");
+    if (withPeer)
+        copy(kPeerIcd, "pocl.icd");
     setenv("OCL_ICD_VENDORS", folder, 1);
     cpu_set_t set;
     if (sched_getaffinity(0, sizeof(set), &set) == 0 && getenv("POCL_MAX_PTHREAD_COUNT") == nullptr)
@@ -68,10 +70,12 @@ inline void RemoveFolder(const std::string& folder)
 } // namespace PeerPlatformsDetail
 
 /// Our CPU device first, then the peer's when it is there. `ourIcd` is the
-/// build's .icd file (ZEMYX_ICD_FILE).
-inline std::vector<PeerDevice> FindPeerDevices(const char* ourIcd)
+/// build's .icd file (ZEMYX_ICD_FILE); `only` ("ours" or "peer") lets the
+/// loader see that platform alone, so that it starts no other.
+inline std::vector<PeerDevice> FindPeerDevices(const char* ourIcd, const std::string& only = "")
 {
-    const std::string folder = PeerPlatformsDetail::PointLoaderAtOursAndPeer(ourIcd);
+    const std::string folder = PeerPlatformsDetail::PointLoaderAtOursAndPeer(
+        ourIcd, only != "peer", only != "ours");
     std::vector<PeerDevice> devices;
     cl_uint count = 0;
     const cl_int listed = clGetPlatformIDs(0, nullptr, &count);
@@ -97,7 +101,7 @@ inline std::vector<PeerDevice> FindPeerDevices(const char* ourIcd)
         devices.push_back(ours);
     if (peer.device != nullptr)
         devices.push_back(peer);
-    else
+    else if (only.empty())
         std::fprintf(stderr, "peer platform absent: its rows are skipped\n");
     return devices;
 }

@@ -45,7 +45,12 @@ public:
                                                  HWLOC_TOPOLOGY_FLAG_NO_MEMATTRS |
                                                  HWLOC_TOPOLOGY_FLAG_NO_CPUKINDS);
         // Discovery from the running system: the components that read a
-        // description from a file or a text are excluded.
+        // description from a file or a text are excluded. So is the
+        // processor-instruction component: it moves the calling thread onto
+        // every hardware thread in turn to ask each one (tens of milliseconds
+        // apiece on a loaded machine), for cache and core details that the
+        // operating system's description gives as well.
+        hwloc_topology_set_components(m_topology, HWLOC_TOPOLOGY_COMPONENTS_FLAG_BLACKLIST, "x86");
         hwloc_topology_set_components(m_topology, HWLOC_TOPOLOGY_COMPONENTS_FLAG_BLACKLIST, "xml");
         hwloc_topology_set_components(m_topology, HWLOC_TOPOLOGY_COMPONENTS_FLAG_BLACKLIST,
                                       "synthetic");
