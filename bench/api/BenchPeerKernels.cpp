@@ -6,7 +6,8 @@
 //    half rows of ours carry "vs_float", their rate over the float row of the
 //    same width (floor 0.5);
 //  - an n-body step (4096 bodies, rsqrt of dot(d, d) + eps, local size 64):
-//    "interactions_per_second".
+//    "interactions_per_second";
+//  - 10,000 pipelined launches of an empty kernel: "us_per_launch".
 // Every row of ours carries "vs_peer", its rate over the peer's same row.
 
 #include "PeerPlatforms.h"
@@ -15,6 +16,7 @@
 
 #include <CL/cl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -231,6 +233,58 @@ void BM_Nbody(benchmark::State& state, PeerDevice device)
     clReleaseProgram(program);
 }
 
+// 10,000 launches of an empty kernel (64 work-items, one group) without
+// waiting, then clFinish: "us_per_launch", the median over the iterations.
+void BM_PipelinedLaunch(benchmark::State& state, PeerDevice device)
+{
+    Session session(device);
+    cl_program program = nullptr;
+    cl_kernel kernel = BuildKernel(device, session.context, "kernel void empty(global int* p) {}",
+                                   "empty", program);
+    if (kernel == nullptr)
+    {
+        state.SkipWithError("build failed");
+        return;
+    }
+    cl_mem buffer = clCreateBuffer(session.context, CL_MEM_READ_WRITE, 64, nullptr, nullptr);
+    clSetKernelArg(kernel, 0, sizeof(buffer), &buffer);
+    constexpr int kLaunches = 10000;
+    const size_t global = 64, local = 64;
+    std::vector<double> runs;
+    auto batch = [&] {
+        for (int i = 0; i < kLaunches; ++i)
+            if (clEnqueueNDRangeKernel(session.queue, kernel, 1, nullptr, &global, &local, 0,
+                                       nullptr, nullptr) != CL_SUCCESS)
+                return false;
+        return clFinish(session.queue) == CL_SUCCESS;
+    };
+    batch(); // warm-up
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        if (!batch())
+        {
+            state.SkipWithError("launch failed");
+            break;
+        }
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        runs.push_back(seconds / kLaunches * 1e6);
+    }
+    if (!runs.empty())
+    {
+        std::sort(runs.begin(), runs.end());
+        const double median = runs[runs.size() / 2];
+        state.counters["us_per_launch"] = median;
+        // A rate, so that "vs_peer" above 1 means faster, as in the other rows.
+        Record(state, device, "pipelined", "launches_per_us", 1.0 / median);
+    }
+    clReleaseMemObject(buffer);
+    clReleaseKernel(kernel);
+    clReleaseProgram(program);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -264,6 +318,12 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark(name.c_str(), BM_Nbody, *it)
             ->UseManualTime()
             ->Iterations(10)
+            ->Unit(benchmark::kMillisecond);
+        name = "BM_PipelinedLaunch/";
+        name += it->label;
+        benchmark::RegisterBenchmark(name.c_str(), BM_PipelinedLaunch, *it)
+            ->UseManualTime()
+            ->Iterations(9)
             ->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);
