@@ -3,6 +3,8 @@
 #include "LoopOptRegistry.h"
 
 #include "framework/HIRRegionIdentification.h"
+#include "framework/HIRSCCFormation.h"
+#include "framework/HIRSSADeconstruction.h"
 
 #include "llvm/Passes/PassBuilder.h"
 #include "llvm/Passes/StandardInstrumentations.h"

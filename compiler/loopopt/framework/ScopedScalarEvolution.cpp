@@ -138,6 +138,35 @@ void ScopedScalarEvolution::setScopeOverUnchangedIR(ArrayRef<const Loop *> Loops
   clearCaches();
 }
 
+void ScopedScalarEvolution::forgetValue(Value *V) {
+  // The façade's cache holds the expressions of one region's queries; it is
+  // cheaper to drop it than to find every dependent entry.
+  clearCaches();
+  if (MarkedClosure) {
+    auto *I = dyn_cast<Instruction>(V);
+    auto reachesMarked = [&] {
+      if (isMarkedOpaque(I))
+        return true;
+      for (const Value *Op : I->operands())
+        if (const auto *OpI = dyn_cast<Instruction>(Op))
+          if (MarkedClosure->contains(OpI))
+            return true;
+      return false;
+    };
+    if (I && reachesMarked() && MarkedClosure->insert(I).second) {
+      SmallVector<const Instruction *, 16> Worklist{I};
+      while (!Worklist.empty()) {
+        const Instruction *X = Worklist.pop_back_val();
+        for (const User *U : X->users())
+          if (const auto *UI = dyn_cast<Instruction>(U))
+            if (MarkedClosure->insert(UI).second)
+              Worklist.push_back(UI);
+      }
+    }
+  }
+  SE.forgetValue(V);
+}
+
 bool ScopedScalarEvolution::isInScope(const Loop *L) const {
   for (const Loop *S : Scope)
     if (S == L || S->contains(L))
@@ -193,8 +222,10 @@ const SCEV *ScopedScalarEvolution::computeSCEV(Value *V) {
   if (auto *I = dyn_cast<Instruction>(V)) {
     if (isMarkedOpaque(I))
       return SE.getUnknown(I);
-    if (getHIRMetadata(I, HIRLiveKind::LiveIn)) {
-      Value *Source = isa<CallBase>(I) ? cast<CallBase>(I)->getArgOperand(0) : I->getOperand(0);
+    // Phis named as variables carry the marker too; only a copy stands for
+    // its operand.
+    if (isa<CallBase>(I) && getHIRMetadata(I, HIRLiveKind::LiveIn)) {
+      Value *Source = cast<CallBase>(I)->getArgOperand(0);
       if (Source->getType() == I->getType())
         return getSCEV(Source);
       return SE.getUnknown(I);

@@ -74,6 +74,11 @@ public:
   void setScope(ArrayRef<const Loop *> Loops);
   ArrayRef<const Loop *> getScope() const { return Scope; }
 
+  /// Drops what the façade and the stock analysis hold for `V` and the
+  /// values computed from it, so that a marker added to `V` or a changed
+  /// operand of a user shows in the next answers.
+  void forgetValue(Value *V);
+
   /// The loop whose backedge-taken count is asked next; null for none.
   void setCurrentLoop(const Loop *L) { CurrentLoop = L; }
   const Loop *getCurrentLoop() const { return CurrentLoop; }

@@ -4,6 +4,7 @@
 #include "Utils/CompilationUtils.h"
 #include "compiler/CPUCompiler.h"
 #include "compiler/CompilerBuildOptions.h"
+#include "jit/BackendUtils.h"
 #include "compiler/ProgramBuildResult.h"
 #include "entry/IAbstractBackendFactory.h"
 #include "exceptions/Exceptions.h"
@@ -150,6 +151,7 @@ void CPUProgramBuilder::DumpAssembly(Program* program) const {
   // without the dump.
   llvm::Module* module = program->GetModule();
   std::unique_ptr<llvm::Module> copy = llvm::CloneModule(*module);
+  BackendUtils::removeSSACopies(*copy);
   std::unique_ptr<llvm::TargetMachine> machine(m_pCompiler->GetTargetMachine(copy.get()));
   machine->Options.MCOptions.AsmVerbose = false;
   llvm::legacy::PassManager passes;

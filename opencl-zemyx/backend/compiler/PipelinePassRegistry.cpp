@@ -3,6 +3,7 @@
 #include "Analysis/WRegionInfo.h"
 #include "analyses/KeltoOptLevel.h"
 #include "framework/HIRRegionIdentification.h"
+#include "framework/HIRSSADeconstruction.h"
 
 #include "LoopOptMarkerPass.h"
 #include "OptReportEmitterPass.h"
@@ -236,17 +237,11 @@ const PipelinePassRegistry &PipelinePassRegistry::getDefault() {
                                    KeltoOptLevelAnalysisInit(Args.Level.getSpeedupLevel()));
                                MPM.addPass(RequireAnalysisPass<KeltoOptLevelAnalysis, Module>());
                              });
-    // SSA deconstruction starts by asking for the function's regions; until
-    // it is built, region identification runs in its place ahead of its
-    // stand-in, which still marks the loop optimiser as not built.
-    Built.registerFunctionPass(
-        "hir-ssa-deconstruction",
-        [](FunctionPassManager &FPM, const PipelinePassArgs &Args) {
-          addLimitedPass(FPM, loopopt::HIRRegionIdentificationRequirePass(), Args.Limiter,
-                         Args.SkipLog);
-          addLimitedPass(FPM, HIRSSADeconstructionPassStandIn(), Args.Limiter, Args.SkipLog);
-        },
-        PipelineInsertionPoint::LoopOptAndVPO, /*IsStandIn=*/true);
+    Built.registerFunctionPass("hir-ssa-deconstruction",
+                               limitedFunctionPassFactory([](const PipelinePassArgs &) {
+                                 return loopopt::HIRSSADeconstructionPass();
+                               }),
+                               PipelineInsertionPoint::LoopOptAndVPO);
     return Built;
   }();
   return Registry;

@@ -4,6 +4,8 @@
 
 #include <llvm/ExecutionEngine/Orc/ExecutionUtils.h>
 #include <llvm/IR/CallingConv.h>
+#include <llvm/IR/Instructions.h>
+#include <llvm/IR/Intrinsics.h>
 #include <llvm/IR/Module.h>
 #include <llvm/Passes/OptimizationLevel.h>
 
@@ -71,3 +73,17 @@ void BackendUtils::recordGlobalCtorDtors(llvm::Module& module, std::vector<std::
 }
 
 } // namespace Zemyx::OpenCL::DeviceBackend
+
+void Zemyx::OpenCL::DeviceBackend::BackendUtils::removeSSACopies(llvm::Module& module) {
+  for (llvm::Function& function : module) {
+    if (!function.isIntrinsic() || function.getIntrinsicID() != llvm::Intrinsic::ssa_copy)
+      continue;
+    for (llvm::User* user : llvm::make_early_inc_range(function.users())) {
+      auto* call = llvm::dyn_cast<llvm::CallInst>(user);
+      if (!call || call->getCalledFunction() != &function)
+        continue;
+      call->replaceAllUsesWith(call->getArgOperand(0));
+      call->eraseFromParent();
+    }
+  }
+}

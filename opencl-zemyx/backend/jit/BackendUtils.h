@@ -22,6 +22,11 @@ struct BackendUtils {
   /// become external and hidden so that they can be looked up by name.
   static void recordGlobalCtorDtors(llvm::Module& module, std::vector<std::string>& ctors,
                                     std::vector<std::string>& dtors);
+
+  /// Replaces every call of "llvm.ssa.copy" left in the module by its
+  /// operand and erases it: the X86 instruction selector cannot lower a used
+  /// one, whichever pipeline left it.
+  static void removeSSACopies(llvm::Module& module);
 };
 
 } // namespace Zemyx::OpenCL::DeviceBackend

@@ -6,6 +6,7 @@
 #include "compiler/CPUCompiler.h"
 #include "compiler/ContextDiagnostics.h"
 #include "exceptions/Exceptions.h"
+#include "jit/BackendUtils.h"
 #include "jit/ObjectCodeCache.h"
 #include "jit/ObjectMemoryManager.h"
 
@@ -39,6 +40,7 @@ compileChecked(llvm::orc::SimpleCompiler& compile, const llvm::TargetMachine& ma
   // Errors kept from earlier work on this context are not this module's.
   ContextDiagnostics::TakeErrors(module.getContext());
   llvm::installZemyxCodeGenExtension();
+  BackendUtils::removeSSACopies(module);
   auto object = [&] {
     llvm::ZemyxCodeGenMachines::Scope scope(machine, options);
     return compile(module);
