@@ -203,6 +203,35 @@ define void @k() {
   }
 }
 
+// The loop optimiser's copies are gone before instruction selection, which
+// cannot lower a used one, whichever pipeline left them: through the JIT and
+// through a plain compile.
+TEST_F(JITTest, UsedSSACopiesReachNoInstructionSelector) {
+  BackendTest::TestCompilerConfig config;
+  CPUCompiler compiler(config);
+  const char* ir = R"(
+target triple = "x86_64-pc-linux"
+declare i32 @llvm.ssa.copy.i32(i32 returned)
+define i32 @twice(i32 %x) {
+  %c = call i32 @llvm.ssa.copy.i32(i32 %x), !out.de.ssa !0
+  %d = call i32 @llvm.ssa.copy.i32(i32 %c)
+  %r = add i32 %c, %d
+  ret i32 %r
+}
+!0 = !{}
+)";
+  auto module = ParseIR(ir, *compiler.getLLVMContext());
+  ASSERT_TRUE(compiler.SimpleCompile(module.get(), nullptr));
+  EXPECT_EQ(module->getFunction("llvm.ssa.copy.i32")->getNumUses(), 0u);
+  module = ParseIR(ir, *compiler.getLLVMContext());
+  auto jit = compiler.CreateLLJIT(module.get(), nullptr, nullptr);
+  ASSERT_FALSE(jit->addIRModule(
+      llvm::orc::ThreadSafeModule(std::move(module), BackendTest::NewContext())));
+  auto twice = jit->lookup("twice");
+  ASSERT_TRUE(!!twice) << llvm::toString(twice.takeError());
+  EXPECT_EQ(twice->toPtr<int (*)(int)>()(21), 42);
+}
+
 TEST_F(JITTest, SimpleCompileGivesAnObjectFile) {
   BackendTest::TestCompilerConfig config;
   CPUCompiler compiler(config);

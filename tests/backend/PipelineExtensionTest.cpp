@@ -7,6 +7,7 @@
 
 #include "KernelTransformsRegistry.h"
 #include "LoopOptLimiter.h"
+#include "LoopOptRegistry.h"
 #include "OptReportOptions.h"
 #include "OptimizationDiagInfo.h"
 #include "PipelinePassStandIns.h"
@@ -83,6 +84,7 @@ struct MarkedBuilder {
     registerVPOPasses(PB, nullptr);
     registerIPOPasses(PB, nullptr);
     registerScalarPasses(PB, nullptr);
+    registerLoopOptPasses(PB, nullptr);
     PB.registerPipelineStartEPCallback(
         [](ModulePassManager& MPM, OptimizationLevel) { MPM.addPass(MarkModule<1>()); });
     PB.registerPipelineEarlySimplificationEPCallback(
@@ -235,7 +237,8 @@ PipelinePassRegistry RecordingRegistry(Recorded& out) {
                                                        name, args);
     });
   for (const std::string name :
-       {"vpo-cfg-restructuring", "vpo-cfg-simplify", "vpo-directive-cleanup"})
+       {"vpo-cfg-restructuring", "vpo-cfg-simplify", "vpo-directive-cleanup",
+        "hir-ssa-deconstruction"})
     registry.registerFunctionPass(name, [name, &out](FunctionPassManager& FPM,
                                                      const PipelinePassArgs& args) {
       out.emplace_back(name, args.Limiter);
@@ -751,10 +754,8 @@ TEST(PipelineExtension, LoopOptimiserPassesInOrderWithTheirLimiters) {
     ASSERT_GE(built.Names().size(), 4u);
     EXPECT_EQ(built.Names()[3], "loop-opt-marker");
     EXPECT_EQ(built.Count("lower-subscript"), 1u);
-    ASSERT_EQ(built.warnings.size(), 1u);
-    EXPECT_EQ(built.warnings[0], std::string(row.frameworkOnly ? "-loopopt-framework-only"
-                                                               : "-loopopt") +
-                                     " has no effect yet: the loop optimiser is not built");
+    // SSA deconstruction is built: the option has an effect.
+    EXPECT_TRUE(built.warnings.empty()) << built.warnings.front();
   }
   // The throughput mode drops two passes.
   PipelineOptions throughput = BackendDefaults();
@@ -1454,9 +1455,7 @@ namespace {
 TEST(PipelineWarningVariant, AnOptionWithoutItsPassesWarnsOncePerBuild) {
   const std::string options = std::getenv("CL_CONFIG_LLVM_OPTIONS") ? std::getenv("CL_CONFIG_LLVM_OPTIONS") : "";
   std::string expected;
-  if (options == "-loopopt=2")
-    expected = "warning: -loopopt has no effect yet: the loop optimiser is not built\n";
-  else if (options == "-paropt=1")
+  if (options == "-paropt=1")
     expected = "warning: -paropt has no effect yet: parallel-region lowering is not built\n";
   BackendTest::StartBackend();
   BackendTest::TestCompilerConfig config;

@@ -240,8 +240,7 @@ const PipelinePassRegistry &PipelinePassRegistry::getDefault() {
     Built.registerFunctionPass("hir-ssa-deconstruction",
                                limitedFunctionPassFactory([](const PipelinePassArgs &) {
                                  return loopopt::HIRSSADeconstructionPass();
-                               }),
-                               PipelineInsertionPoint::LoopOptAndVPO);
+                               }));
     return Built;
   }();
   return Registry;

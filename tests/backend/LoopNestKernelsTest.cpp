@@ -1,0 +1,238 @@
+// The loop-nest kernels (bench/support/loopnests/loopnests.cl) built by the
+// back end and run over a small range: each fills its buffers as its host
+// model says. The loop optimiser's option variants run this in processes of
+// their own, so that every road gives the results of the option-off build.
+
+#include "BackendTestSupport.h"
+#include "ServiceTestSupport.h"
+
+#include "kernel/Kernel.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace Zemyx::OpenCL;
+using namespace BackendTest;
+using DeviceBackend::Kernel;
+
+namespace {
+
+uint64_t Address(const void* p) { return reinterpret_cast<uint64_t>(p); }
+
+uint64_t FloatBits(float f) {
+  uint32_t bits;
+  std::memcpy(&bits, &f, sizeof(bits));
+  return bits;
+}
+
+/// Small integers as floats: sums and products stay exact, so a fused
+/// multiply-add gives the host's result.
+std::vector<float> SmallFloats(std::mt19937& random, size_t count) {
+  std::uniform_int_distribution<int> value(-3, 3);
+  std::vector<float> out(count);
+  for (float& f : out)
+    f = static_cast<float>(value(random));
+  return out;
+}
+
+std::vector<int32_t> SmallInts(std::mt19937& random, size_t count, int low, int high) {
+  std::uniform_int_distribution<int> value(low, high);
+  std::vector<int32_t> out(count);
+  for (int32_t& v : out)
+    v = value(random);
+  return out;
+}
+
+class LoopNestKernels : public ::testing::Test {
+protected:
+  void SetUp() override {
+    const std::string source =
+        ReadFile(std::string(ZEMYX_LOOPNESTS_SOURCE_DIR) + "/loopnests.cl");
+    const std::string ir = CompileKernels(source, "-cl-std=CL1.2 -DALL");
+    ASSERT_FALSE(ir.empty());
+    m_built = m_session.Build(ir, "");
+    ASSERT_EQ(m_built.built, CL_DEV_SUCCESS) << m_built.log;
+    ASSERT_EQ(m_session->FinalizeProgram(m_built.program), CL_DEV_SUCCESS);
+  }
+
+  /// Runs kernel `name` over `global` work-items in groups of `local`.
+  void Run(const char* name, size_t argumentCount, std::initializer_list<uint64_t> arguments,
+           size_t global, size_t local) {
+    std::string error;
+    const Kernel* kernel = FindKernel(m_built.program, name, argumentCount, error);
+    ASSERT_NE(kernel, nullptr) << error;
+    ArgumentBuffer buffer(*kernel);
+    buffer.SetInOrder(*kernel, arguments);
+    buffer.SetRange({global}, {local}, 1);
+    ASSERT_EQ(kernel->PrepareKernelArguments(buffer.Data(), nullptr, 0, 1, false),
+              CL_DEV_SUCCESS);
+    for (cl_dev_err_code result : RunAllGroups(*kernel, buffer, 1))
+      ASSERT_EQ(result, CL_DEV_SUCCESS) << name;
+  }
+
+  ServiceSession m_session;
+  BuiltProgram m_built;
+};
+
+TEST_F(LoopNestKernels, FillTheirBuffersAsTheHostModelsSay) {
+  for (unsigned seed = 1; seed <= 3; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    const int n = 1 + static_cast<int>(seed) * 2; // 3, 5, 7
+    const size_t items = 4;
+
+    // matmul: one n x n product per work-item.
+    {
+      const std::vector<float> a = SmallFloats(random, items * n * n);
+      const std::vector<float> b = SmallFloats(random, items * n * n);
+      std::vector<float> c(items * n * n, -1.0f), expected(c.size());
+      for (size_t g = 0; g < items; ++g)
+        for (int i = 0; i < n; ++i)
+          for (int j = 0; j < n; ++j) {
+            float sum = 0.0f;
+            for (int k = 0; k < n; ++k)
+              sum += a[g * n * n + i * n + k] * b[g * n * n + k * n + j];
+            expected[g * n * n + i * n + j] = sum;
+          }
+      Run("matmul", 4, {Address(a.data()), Address(b.data()), Address(c.data()), uint64_t(n)},
+          items, items);
+      EXPECT_EQ(c, expected) << "matmul";
+    }
+    // stencil over an n x (n + 1) grid.
+    {
+      const int rows = n, cols = n + 1;
+      const std::vector<float> in = SmallFloats(random, rows * cols);
+      std::vector<float> out(rows * cols, 9.0f), expected = out;
+      for (int r = 1; r < rows - 1; ++r)
+        for (int q = 1; q < cols - 1; ++q)
+          expected[r * cols + q] =
+              0.2f * (in[r * cols + q] + in[(r - 1) * cols + q] + in[(r + 1) * cols + q] +
+                      in[r * cols + q - 1] + in[r * cols + q + 1]);
+      Run("stencil", 4, {Address(in.data()), Address(out.data()), uint64_t(rows), uint64_t(cols)},
+          1, 1);
+      EXPECT_EQ(out, expected) << "stencil";
+    }
+    // reduction: every work-item sums the squares.
+    {
+      const std::vector<int32_t> in = SmallInts(random, 64, -100, 100);
+      std::vector<int32_t> out(items, -1), expected(items);
+      int32_t sum = 0;
+      for (int i = 0; i < 8 * n; ++i)
+        sum += in[i] * in[i];
+      std::fill(expected.begin(), expected.end(), sum);
+      Run("reduction", 3, {Address(in.data()), Address(out.data()), uint64_t(8 * n)}, items,
+          items);
+      EXPECT_EQ(out, expected) << "reduction";
+    }
+    // triangular: the lower triangle halved.
+    {
+      std::vector<float> m = SmallFloats(random, n * n), expected = m;
+      for (int i = 0; i < n; ++i)
+        for (int j = 0; j <= i; ++j)
+          expected[i * n + j] *= 0.5f;
+      Run("triangular", 2, {Address(m.data()), uint64_t(n)}, 1, 1);
+      EXPECT_EQ(m, expected) << "triangular";
+    }
+    // collatz: steps to 1 per work-item.
+    {
+      const std::vector<int32_t> in = SmallInts(random, items, 0, 1000);
+      std::vector<uint32_t> steps(items, 12345), expected(items);
+      for (size_t g = 0; g < items; ++g) {
+        uint32_t x = static_cast<uint32_t>(in[g]), count = 0;
+        while (x > 1) {
+          x = (x & 1) ? 3 * x + 1 : x / 2;
+          ++count;
+        }
+        expected[g] = count;
+      }
+      Run("collatz", 2, {Address(in.data()), Address(steps.data())}, items, items);
+      EXPECT_EQ(steps, expected) << "collatz";
+    }
+    // search: the first index of the key, or -1.
+    {
+      const std::vector<int32_t> in = SmallInts(random, 16, 0, 9);
+      for (int key : {int(seed), 42}) {
+        std::vector<int32_t> found(items, 7), expected(items, -1);
+        for (int i = 0; i < 16; ++i)
+          if (in[i] == key) {
+            std::fill(expected.begin(), expected.end(), i);
+            break;
+          }
+        Run("search", 4, {Address(in.data()), Address(found.data()), 16, uint64_t(key)}, items,
+            items);
+        EXPECT_EQ(found, expected) << "search " << key;
+      }
+    }
+    // classify: a switch on the low bits.
+    {
+      const std::vector<int32_t> in = SmallInts(random, 32, -50, 50);
+      std::vector<int32_t> out(32, 99), expected = out;
+      for (int i = 0; i < 4 * n; ++i) {
+        switch (in[i] & 3) {
+        case 0: expected[i] = in[i] * 2; break;
+        case 1: expected[i] = in[i] + 7; break;
+        case 2: expected[i] = -in[i]; break;
+        default: expected[i] = 0; break;
+        }
+      }
+      Run("classify", 3, {Address(in.data()), Address(out.data()), uint64_t(4 * n)}, 1, 1);
+      EXPECT_EQ(out, expected) << "classify";
+    }
+    // particles: x, y, z, tag.
+    {
+      struct Particle {
+        float x, y, z;
+        int32_t tag;
+      };
+      std::vector<Particle> p(n), expected;
+      const std::vector<float> values = SmallFloats(random, 3 * n);
+      for (int i = 0; i < n; ++i)
+        p[i] = {values[3 * i], values[3 * i + 1], values[3 * i + 2], -1};
+      expected = p;
+      const float dt = 0.5f;
+      for (Particle& q : expected) {
+        q.x += dt * q.y;
+        q.y += dt * q.z;
+        q.tag = q.x > 0.0f;
+      }
+      Run("particles", 3, {Address(p.data()), uint64_t(n), FloatBits(dt)}, 1, 1);
+      ASSERT_EQ(std::memcmp(p.data(), expected.data(), n * sizeof(Particle)), 0) << "particles";
+    }
+    // walk: doubles [begin, end) and sums a list of links.
+    {
+      std::vector<float> data = SmallFloats(random, 16), expected = data;
+      for (int i = 0; i < n; ++i)
+        expected[i] *= 2.0f;
+      std::vector<int32_t> nodes(32, 0);
+      int32_t sum = 0;
+      for (int i = 0; i < n; ++i) {
+        nodes[2 * i] = 10 * i + 1;
+        nodes[2 * i + 1] = i + 1 < n ? i + 1 : -1;
+        sum += nodes[2 * i];
+      }
+      std::vector<int32_t> out(1, 0);
+      Run("walk", 4,
+          {Address(data.data()), Address(data.data() + n), Address(nodes.data()),
+           Address(out.data())},
+          1, 1);
+      EXPECT_EQ(data, expected) << "walk";
+      EXPECT_EQ(out[0], sum) << "walk";
+    }
+    // unrolled: a * a + 1.
+    {
+      std::vector<float> a = SmallFloats(random, 32), expected = a;
+      for (int i = 0; i < 3 * n; ++i)
+        expected[i] = expected[i] * expected[i] + 1.0f;
+      Run("unrolled", 2, {Address(a.data()), uint64_t(3 * n)}, 1, 1);
+      EXPECT_EQ(a, expected) << "unrolled";
+    }
+  }
+}
+
+} // namespace

@@ -1,0 +1,265 @@
+//===- SSADeconstructionJitTest.cpp - Loop-optimiser copies, run ----------===//
+//
+// SSA deconstruction on and off: every function of the loop-nest kernel set
+// and of the loop optimiser's IR fixtures goes through
+// "lcssa,hir-ssa-deconstruction,default<O2>" and through "default<O2>", both
+// results are verified and JIT-compiled, and both are called on the same
+// generated arguments (several seeds): every buffer and every returned value
+// must agree.
+//
+//===----------------------------------------------------------------------===//
+
+#include "KernelPassHarness.h"
+
+#include "LoopOptRegistry.h"
+
+#include "llvm/IR/IRBuilder.h"
+#include "llvm/IR/Intrinsics.h"
+#include "llvm/IR/Verifier.h"
+#include "llvm/IRReader/IRReader.h"
+#include "llvm/Passes/PassBuilder.h"
+#include "llvm/Support/MemoryBuffer.h"
+#include "llvm/Support/SourceMgr.h"
+#include "llvm/Support/raw_ostream.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace llvm;
+
+namespace {
+
+constexpr const char *WithPass = "function(lcssa,hir-ssa-deconstruction),default<O2>";
+constexpr const char *WithoutPass = "default<O2>";
+/// Words per pointer argument; the generated scalars keep every index of
+/// the functions below within it.
+constexpr unsigned BufferWords = 512;
+constexpr unsigned ArgumentSlots = 8;
+
+std::string readFile(const std::string &Path) {
+  std::ifstream In(Path);
+  std::stringstream Text;
+  Text << In.rdbuf();
+  return Text.str();
+}
+
+/// The split-file pieces of `Text` ("--- name" lines), each a module.
+std::vector<std::pair<std::string, std::string>> splitPieces(const std::string &Text) {
+  std::vector<std::pair<std::string, std::string>> Pieces;
+  std::istringstream In(Text);
+  std::string Line;
+  while (std::getline(In, Line)) {
+    if (Line.rfind(";--- ", 0) == 0) {
+      Pieces.emplace_back(Line.substr(5), "");
+      continue;
+    }
+    if (!Pieces.empty())
+      Pieces.back().second += Line + "\n";
+  }
+  return Pieces;
+}
+
+void setHostFunctionsExternal(Module &M) {
+  for (Function &F : M)
+    if (!F.isDeclaration())
+      F.setLinkage(GlobalValue::ExternalLinkage);
+}
+
+/// A wrapper "<name>.call(ptr slots, ptr result)" per defined function: it
+/// reads each argument from its 8-byte slot (pointers in any address
+/// space), calls the function and stores what it returns.
+void addCallWrappers(Module &M) {
+  std::vector<Function *> Defined;
+  for (Function &F : M)
+    if (!F.isDeclaration() && !F.getName().ends_with(".call"))
+      Defined.push_back(&F);
+  LLVMContext &Context = M.getContext();
+  Type *Ptr = PointerType::get(Context, 0);
+  for (Function *F : Defined) {
+    auto *Wrapper = Function::Create(
+        FunctionType::get(Type::getVoidTy(Context), {Ptr, Ptr}, false),
+        GlobalValue::ExternalLinkage, F->getName() + ".call", M);
+    IRBuilder<> B(BasicBlock::Create(Context, "entry", Wrapper));
+    std::vector<Value *> Args;
+    for (Argument &A : F->args()) {
+      Value *Slot = B.CreateConstGEP1_64(B.getInt8Ty(), Wrapper->getArg(0), 8 * A.getArgNo());
+      Type *Ty = A.getType();
+      if (Ty->isPointerTy())
+        Args.push_back(B.CreateAddrSpaceCast(B.CreateLoad(Ptr, Slot), Ty));
+      else
+        Args.push_back(B.CreateLoad(Ty, Slot));
+    }
+    CallInst *Call = B.CreateCall(F, Args);
+    if (!Call->getType()->isVoidTy())
+      B.CreateStore(Call, Wrapper->getArg(1));
+    B.CreateRetVoid();
+  }
+}
+
+uint64_t zeroId(uint32_t) { return 0; }
+uint64_t oneSize(uint32_t) { return 1; }
+void noBarrier(uint32_t) {}
+void noCall() {}
+
+/// One function's arguments: buffers for the pointers, small values for
+/// the scalars.
+struct Arguments {
+  std::vector<std::vector<uint32_t>> Buffers;
+  std::vector<uint64_t> Slots = std::vector<uint64_t>(ArgumentSlots, 0);
+  std::vector<uint8_t> Result = std::vector<uint8_t>(256, 0);
+};
+
+Arguments makeArguments(const Function &F, std::mt19937 &Random) {
+  Arguments A;
+  const StringRef Name = F.getName();
+  // Pointer walks read links from their buffers: theirs stay zero (null,
+  // or link 0), and their counts stay small.
+  const bool Walk = Name == "list.walk" || Name == "through.load";
+  // Counts start at 3: the kernels' loops run under guards the kernel's
+  // caller checked (the stencil's interior is at least one cell).
+  std::uniform_int_distribution<uint32_t> Word(0, 15), Count(3, 8), Bit(0, 1);
+  for (const Argument &Arg : F.args()) {
+    Type *Ty = Arg.getType();
+    uint64_t &Slot = A.Slots[Arg.getArgNo()];
+    if (Ty->isPointerTy()) {
+      A.Buffers.emplace_back(BufferWords);
+      if (!Walk)
+        for (uint32_t &W : A.Buffers.back())
+          W = Word(Random);
+      continue;
+    }
+    if (Ty->isFloatTy()) {
+      const float Value = 0.25f * static_cast<float>(Word(Random));
+      std::memcpy(&Slot, &Value, sizeof(Value));
+    } else if (Ty->isIntegerTy(1)) {
+      Slot = Bit(Random);
+    } else {
+      Slot = Walk ? 1 : Count(Random);
+    }
+  }
+  // walk(begin, end, nodes, out): end lies after begin in one buffer, and
+  // the links run 0, 1, ... to a negative one.
+  if (Name == "walk") {
+    const unsigned Length = Count(Random);
+    A.Buffers.resize(4);
+    std::vector<uint32_t> &Nodes = A.Buffers[2];
+    const unsigned Links = Count(Random);
+    for (unsigned I = 0; I < Links; ++I)
+      Nodes[2 * I + 1] = I + 1;
+    Nodes[2 * Links + 1] = static_cast<uint32_t>(-1);
+    A.Slots[1] = Length;
+  }
+  return A;
+}
+
+/// Points the pointer slots at the buffers (`walk`'s end at begin plus its
+/// length).
+void bindBuffers(const Function &F, Arguments &A) {
+  unsigned Buffer = 0;
+  for (const Argument &Arg : F.args())
+    if (Arg.getType()->isPointerTy()) {
+      if (F.getName() == "walk" && Arg.getArgNo() == 1) {
+        A.Slots[1] = reinterpret_cast<uint64_t>(A.Buffers[0].data() + A.Slots[1]);
+        ++Buffer;
+        continue;
+      }
+      A.Slots[Arg.getArgNo()] = reinterpret_cast<uint64_t>(A.Buffers[Buffer++].data());
+    }
+}
+
+/// A module through `Pipeline` (with the loop optimiser registered) into a
+/// JIT of its own; empty when it succeeded.
+std::string build(const std::string &Text, StringRef Pipeline, harness::KernelJit &Jit,
+                  std::string *IRText = nullptr) {
+  auto Context = std::make_unique<LLVMContext>();
+  SMDiagnostic Diagnostic;
+  std::unique_ptr<Module> M =
+      parseIR(MemoryBufferRef(Text, "fixture"), Diagnostic, *Context);
+  if (!M)
+    return "does not parse: " + Diagnostic.getMessage().str();
+  harness::setHostTarget(*M);
+  setHostFunctionsExternal(*M);
+  if (Error E = runKernelPassPipeline(*M, Pipeline, {}, nullptr, false, [](PassBuilder &PB) {
+        registerLoopOptPasses(PB, nullptr);
+      }))
+    return toString(std::move(E));
+  std::string Problems;
+  raw_string_ostream Stream(Problems);
+  if (verifyModule(*M, &Stream))
+    return "not verifier-clean: " + Problems;
+  if (IRText) {
+    raw_string_ostream Out(*IRText);
+    M->print(Out, nullptr);
+  }
+  addCallWrappers(*M);
+  if (!Jit.error().empty())
+    return Jit.error();
+  for (const char *Name : {"_Z13get_global_idj", "_Z12get_local_idj", "get_base_global_id."})
+    Jit.defineSymbol(Name, reinterpret_cast<const void *>(&zeroId));
+  Jit.defineSymbol("_Z14get_local_sizej", reinterpret_cast<const void *>(&oneSize));
+  Jit.defineSymbol("_Z7barrierj", reinterpret_cast<const void *>(&noBarrier));
+  Jit.defineSymbol("g", reinterpret_cast<const void *>(&noCall));
+  return Jit.addModule(std::move(M), std::move(Context));
+}
+
+/// Runs every function of `Text` with and without the pass on `Seeds`
+/// argument sets; `What` names the module in failures.
+void expectSameResults(const std::string &Text, const std::string &What) {
+  harness::KernelJit On, Off;
+  std::string OnIR;
+  ASSERT_EQ(build(Text, WithPass, On, &OnIR), "") << What;
+  ASSERT_EQ(build(Text, WithoutPass, Off), "") << What;
+  EXPECT_EQ(OnIR.find("llvm.ssa.copy"), std::string::npos) << What << ": a copy survived O2";
+
+  LLVMContext Context;
+  SMDiagnostic Diagnostic;
+  std::unique_ptr<Module> M = parseIR(MemoryBufferRef(Text, "fixture"), Diagnostic, Context);
+  ASSERT_TRUE(M) << What;
+  for (const Function &F : *M) {
+    if (F.isDeclaration() || F.arg_size() > ArgumentSlots)
+      continue;
+    const std::string Name = F.getName().str();
+    using Wrapper = void(uint64_t *, uint8_t *);
+    std::string Error;
+    auto *CallOn = reinterpret_cast<Wrapper *>(On.lookup(Name + ".call", &Error));
+    auto *CallOff = reinterpret_cast<Wrapper *>(Off.lookup(Name + ".call", &Error));
+    ASSERT_TRUE(CallOn && CallOff) << What << " " << Name << ": " << Error;
+    for (unsigned Seed = 1; Seed <= 4; ++Seed) {
+      std::mt19937 Random(Seed);
+      Arguments ForOn = makeArguments(F, Random);
+      Arguments ForOff = ForOn;
+      bindBuffers(F, ForOn);
+      bindBuffers(F, ForOff);
+      CallOn(ForOn.Slots.data(), ForOn.Result.data());
+      CallOff(ForOff.Slots.data(), ForOff.Result.data());
+      EXPECT_EQ(ForOn.Buffers, ForOff.Buffers) << What << " " << Name << " seed " << Seed;
+      EXPECT_EQ(ForOn.Result, ForOff.Result) << What << " " << Name << " seed " << Seed;
+    }
+  }
+}
+
+TEST(SSADeconstructionJit, LoopNestKernelsComputeTheSame) {
+  expectSameResults(readFile(ZEMYX_LOOPOPT_KERNELS_DIR "/loopnests.ll"), "loopnests.ll");
+}
+
+TEST(SSADeconstructionJit, FixturesComputeTheSame) {
+  for (const auto &[Name, Text] :
+       splitPieces(readFile(ZEMYX_LOOPOPT_LIT_DIR "/SSADeconstruction/deconstruction.test"))) {
+    // Directive regions are lowered by passes of their own before code
+    // generation; the fixture's shape is checked by its lit test.
+    if (Text.find("llvm.directive.region") != std::string::npos)
+      continue;
+    expectSameResults(Text, Name);
+  }
+  expectSameResults(readFile(ZEMYX_LOOPOPT_LIT_DIR "/SCCFormation/components.ll"),
+                    "components.ll");
+}
+
+} // namespace
