@@ -37,6 +37,8 @@ using namespace llvm;
 namespace {
 
 constexpr const char *WithPass = "function(lcssa,hir-ssa-deconstruction),default<O2>";
+/// Input not in loop-closed form, for the pieces of hostile shapes.
+constexpr const char *WithPassNoLCSSA = "function(hir-ssa-deconstruction),default<O2>";
 constexpr const char *WithoutPass = "default<O2>";
 /// Words per pointer argument; the generated scalars keep every index of
 /// the functions below within it.
@@ -211,10 +213,11 @@ std::string build(const std::string &Text, StringRef Pipeline, harness::KernelJi
 
 /// Runs every function of `Text` with and without the pass on `Seeds`
 /// argument sets; `What` names the module in failures.
-void expectSameResults(const std::string &Text, const std::string &What) {
+void expectSameResults(const std::string &Text, const std::string &What,
+                       StringRef Pipeline = WithPass) {
   harness::KernelJit On, Off;
   std::string OnIR;
-  ASSERT_EQ(build(Text, WithPass, On, &OnIR), "") << What;
+  ASSERT_EQ(build(Text, Pipeline, On, &OnIR), "") << What;
   ASSERT_EQ(build(Text, WithoutPass, Off), "") << What;
   EXPECT_EQ(OnIR.find("llvm.ssa.copy"), std::string::npos) << What << ": a copy survived O2";
 
@@ -260,6 +263,13 @@ TEST(SSADeconstructionJit, FixturesComputeTheSame) {
   }
   expectSameResults(readFile(ZEMYX_LOOPOPT_LIT_DIR "/SCCFormation/components.ll"),
                     "components.ll");
+}
+
+TEST(SSADeconstructionJit, HostileShapesComputeTheSameWithAndWithoutLoopClosedForm) {
+  for (const auto &[Name, Text] :
+       splitPieces(readFile(ZEMYX_LOOPOPT_LIT_DIR "/SSADeconstruction/bad-input.test")))
+    for (StringRef Pipeline : {WithPass, WithPassNoLCSSA})
+      expectSameResults(Text, Name + " " + Pipeline.str(), Pipeline);
 }
 
 } // namespace

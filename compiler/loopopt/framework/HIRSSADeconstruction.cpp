@@ -560,9 +560,9 @@ bool HIRSSADeconstruction::hasNonSCEVableUses(Instruction *I, Instruction *User,
                                               Instruction *&End) const {
   BasicBlock *BB = I->getParent();
   Instruction *X = User;
-  // The walk follows single users forward in one block; the bound is only
-  // a guard against malformed IR.
-  for (size_t Steps = 0, Limit = BB->size() + 1; Steps != Limit; ++Steps) {
+  // The walk follows single users forward in one block (a def precedes its
+  // users there) and stops at a phi, so it ends.
+  while (true) {
     if (X->getParent() != BB) {
       auto *Phi = dyn_cast<PHINode>(X);
       if (Phi && Phi->getParent() == BB->getSingleSuccessor() &&
@@ -589,7 +589,6 @@ bool HIRSSADeconstruction::hasNonSCEVableUses(Instruction *I, Instruction *User,
       return false;
     X = Next;
   }
-  return false;
 }
 
 void HIRSSADeconstruction::processLiveouts(Instruction *I, const SCC *C, StringRef Name) {

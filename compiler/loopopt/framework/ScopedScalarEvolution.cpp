@@ -164,7 +164,12 @@ void ScopedScalarEvolution::forgetValue(Value *V) {
       }
     }
   }
-  SE.forgetValue(V);
+  // A marked instruction is answered by the rules above, never by the stock
+  // analysis, whose walk over the users would make long marked chains
+  // quadratic; what the stock analysis holds for it stays true of the
+  // unmarked function.
+  if (auto *I = dyn_cast<Instruction>(V); !I || !isMarkedOpaque(I))
+    SE.forgetValue(V);
 }
 
 bool ScopedScalarEvolution::isInScope(const Loop *L) const {
