@@ -1,8 +1,8 @@
 // Region identification of the loop optimiser. BM_LoopOptO3 optimises the
 // loop-nest kernels (bench/support/loopnests/loopnests.cl) and the twenty
-// pipeline-corpus kernels at O3 with -loopopt, once with region
-// identification where SSA deconstruction will start (Arg 1) and once with
-// the stand-in alone (Arg 0); goal: the difference at most 3% of the
+// pipeline-corpus kernels at O3 with -loopopt, once with SSA deconstruction
+// and the region identification it starts with (Arg 1) and once with
+// nothing in its place (Arg 0); goal: the difference at most 3% of the
 // optimiser's time. BM_SiblingLoops identifies the regions of a function of
 // 1,000 sibling loops plus a nine-deep nest (Arg 1) and of one twice that
 // size (Arg 2: 2,000 loops and two nests), the function's LLVM analyses made outside the timing; goal:
@@ -65,8 +65,13 @@ struct LoopNestModules {
 /// The O3 -loopopt pipeline over one module, region identification on or
 /// off.
 void OptimiseO3(llvm::Module& module, llvm::TargetMachine* machine, bool withRegions) {
-  static const llvm::PipelinePassRegistry standIn =
-      llvm::PipelinePassRegistry::withStandInsFor({"hir-ssa-deconstruction"});
+  // SSA deconstruction is built: without it, nothing takes its place.
+  static const llvm::PipelinePassRegistry standIn = [] {
+    llvm::PipelinePassRegistry registry = llvm::PipelinePassRegistry::getDefault();
+    registry.registerFunctionPass("hir-ssa-deconstruction",
+                                  [](llvm::FunctionPassManager&, const llvm::PipelinePassArgs&) {});
+    return registry;
+  }();
   llvm::LoopAnalysisManager loops;
   llvm::FunctionAnalysisManager functions;
   llvm::CGSCCAnalysisManager cgscc;

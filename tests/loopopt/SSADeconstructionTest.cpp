@@ -6,8 +6,10 @@
 #include "LoopOptRegistry.h"
 #include "framework/HIRRegionIdentification.h"
 #include "framework/HIRSCCFormation.h"
+#include "framework/ScopedScalarEvolution.h"
 
 #include <gtest/gtest.h>
+#include <llvm/Analysis/ScalarEvolutionExpressions.h>
 #include <llvm/AsmParser/Parser.h>
 #include <llvm/IR/InstIterator.h>
 #include <llvm/IR/IntrinsicInst.h>
@@ -146,6 +148,69 @@ Outcome deconstruct(const std::string &IR) {
       ++Result.Copies;
   Result.Attribute = F.hasFnAttribute("hir_ssa_deconstructed");
   return Result;
+}
+
+// After the pass, the scoped analysis (cached, with its regions) answers
+// a live-out copy and a "live.range.de.ssa" member with their own unknowns,
+// a live-in copy with its operand's expression, and a phi marked as a
+// variable with its own recurrence.
+TEST(SSADeconstruction, MarkedValuesAnswerThroughTheScopedAnalysis) {
+  LLVMContext Context;
+  SMDiagnostic Diagnostic;
+  std::unique_ptr<Module> M = parseAssemblyString(R"(
+define i32 @sum(ptr %a, ptr %b, i64 %n) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %sum = phi i32 [ 0, %entry ], [ %sum.next, %loop ]
+  %p = getelementptr inbounds i32, ptr %a, i64 %i
+  %v = load i32, ptr %p
+  %q = getelementptr inbounds i32, ptr %b, i64 %i
+  %sum.next = add i32 %sum, %v
+  store i32 %sum, ptr %q
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  %r = phi i32 [ %sum.next, %loop ]
+  ret i32 %r
+}
+)",
+                                                  Diagnostic, Context);
+  ASSERT_TRUE(M);
+  LoopAnalysisManager LAM;
+  FunctionAnalysisManager FAM;
+  CGSCCAnalysisManager CGAM;
+  ModuleAnalysisManager MAM;
+  PassBuilder PB;
+  registerLoopOptPasses(PB, nullptr);
+  PB.registerModuleAnalyses(MAM);
+  PB.registerCGSCCAnalyses(CGAM);
+  PB.registerFunctionAnalyses(FAM);
+  PB.registerLoopAnalyses(LAM);
+  PB.crossRegisterProxies(LAM, FAM, CGAM, MAM);
+  Function &F = *M->getFunction("sum");
+  FunctionPassManager FPM;
+  ASSERT_FALSE(PB.parsePassPipeline(FPM, "hir-ssa-deconstruction"));
+  FPM.run(F, FAM);
+  auto &RI = FAM.getResult<HIRRegionIdentificationAnalysis>(F);
+  ScopedScalarEvolution &SE = RI.getScopedSE();
+  SE.setScope(RI.begin()->getOutermostLoops());
+  auto find = [&](StringRef Name) -> Instruction * {
+    for (Instruction &I : instructions(F))
+      if (I.getName() == Name)
+        return &I;
+    ADD_FAILURE() << Name.str();
+    return nullptr;
+  };
+  Instruction *Out = find("sum.out"), *Next = find("sum.next"), *IIn = find("i.in");
+  Instruction *I = find("i");
+  ASSERT_TRUE(Out && Next && IIn && I);
+  EXPECT_EQ(SE.getSCEV(Out), SE.getUnscopedSE().getUnknown(Out));
+  EXPECT_EQ(SE.getSCEV(Next), SE.getUnscopedSE().getUnknown(Next));
+  EXPECT_EQ(SE.getSCEV(IIn), SE.getSCEV(find("i.next")));
+  EXPECT_TRUE(isa<SCEVAddRecExpr>(SE.getSCEV(I)));
 }
 
 /// Runs `Check` in a child process whose options are `Options` (options are

@@ -257,7 +257,7 @@ void HIRSCCFormation::runImpl() {
     CurRegionIndex = Index++;
     if (R.isLoopMaterializationCandidate())
       continue;
-    SE.setScope(R.getOutermostLoops());
+    SE.setScopeOfRegion(R.getOutermostLoops());
     VisitedNodes.clear();
     ForgetList.clear();
     CurRegion = &R;

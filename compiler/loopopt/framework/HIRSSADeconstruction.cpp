@@ -91,7 +91,7 @@ bool HIRSSADeconstruction::run() {
 
 void HIRSSADeconstruction::processRegion(unsigned Index) {
   CurRegion = &*(RI.begin() + Index);
-  SE.setScope(CurRegion->getOutermostLoops());
+  SE.setScopeOfRegion(CurRegion->getOutermostLoops());
   MemberSets.clear();
   for (auto It = SCCF.begin(CurRegion), E = SCCF.end(CurRegion); It != E; ++It)
     MemberSets[&*It].insert(It->Nodes.begin(), It->Nodes.end());
@@ -302,6 +302,7 @@ void HIRSSADeconstruction::addNonLoopLiveOutPhis() {
           LiveOutPhi->insertBefore(Succ->begin());
           LiveOutPhi->addIncoming(&I, Exit);
           attachMarker(LiveOutPhi, Kind);
+          forgetValue(LiveOutPhi);
           Modified = true;
           if (SE.isSCEVable(I.getType())) {
             const SCEV *Expr = SE.getSCEV(&I);

@@ -133,6 +133,10 @@ void ScopedScalarEvolution::setScope(ArrayRef<const Loop *> Loops) {
   SE.forgetAllLoops();
 }
 
+void ScopedScalarEvolution::setScopeOfRegion(ArrayRef<const Loop *> Loops) {
+  setScopeOverUnchangedIR(Loops);
+}
+
 void ScopedScalarEvolution::setScopeOverUnchangedIR(ArrayRef<const Loop *> Loops) {
   Scope.assign(Loops.begin(), Loops.end());
   clearCaches();

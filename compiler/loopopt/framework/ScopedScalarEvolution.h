@@ -73,6 +73,13 @@ public:
   /// answers follow changes the construction phases made to the IR.
   void setScope(ArrayRef<const Loop *> Loops);
   ArrayRef<const Loop *> getScope() const { return Scope; }
+  /// `setScope` for the phases that go region by region and report every
+  /// value they change through `forgetValue` (their block splits change no
+  /// expression and no trip count): the façade's caches are dropped, the
+  /// stock analysis keeps its answers, as forgetting every loop (or each
+  /// region's loops with all their users) per region makes long functions
+  /// quadratic.
+  void setScopeOfRegion(ArrayRef<const Loop *> Loops);
 
   /// Drops what the façade and the stock analysis hold for `V` and the
   /// values computed from it, so that a marker added to `V` or a changed
