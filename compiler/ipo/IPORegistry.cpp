@@ -8,8 +8,11 @@
 #include "analyses/KeltoOptLevel.h"
 #include "analyses/TargetSettings.h"
 #include "analyses/WholeProgramAnalysis.h"
+#include "inline_heuristics/ZemyxInlineAdvisor.h"
+#include "inline_report/InlineReport.h"
 
 #include "llvm/Analysis/AliasAnalysis.h"
+#include "llvm/Analysis/InlineAdvisor.h"
 #include "llvm/Passes/PassBuilder.h"
 #include "llvm/Passes/StandardInstrumentations.h"
 
@@ -33,6 +36,8 @@ void llvm::registerIPOPasses(PassBuilder &PB, TargetMachine *TM,
 
   PB.registerAnalysisRegistrationCallback([Settings](ModuleAnalysisManager &MAM) {
     MAM.registerPass([Settings] { return TargetSettingsAnalysis(Settings); });
+    // Every inliner of the pipelines asks our advisor.
+    MAM.registerPass([] { return PluginInlineAdvisorAnalysis(createZemyxInlineAdvisor); });
 #define MODULE_ANALYSIS(NAME, CREATE_PASS)                                     \
   MAM.registerPass([] { return CREATE_PASS; });
 #include "IPOPassRegistry.def"
@@ -58,6 +63,10 @@ void llvm::registerIPOPasses(PassBuilder &PB, TargetMachine *TM,
 
   PB.registerPipelineParsingCallback(
       [](StringRef Name, ModulePassManager &MPM, ArrayRef<PassBuilder::PipelineElement>) {
+        if (Name == "inlinereportemitter") {
+          MPM.addPass(InlineReportEmitterPass());
+          return true;
+        }
         if (Name == "require<anders-aa>") {
           MPM.addPass(RequireAndersensAAPass());
           return true;
@@ -84,5 +93,12 @@ void llvm::registerIPOPasses(PassBuilder &PB, TargetMachine *TM,
           return true;
         }
         return false;
+      });
+  PB.registerPipelineParsingCallback(
+      [](StringRef Name, FunctionPassManager &FPM, ArrayRef<PassBuilder::PipelineElement>) {
+        if (Name != "inlinereportmakecurrent")
+          return false;
+        FPM.addPass(InlineReportMakeCurrentPass());
+        return true;
       });
 }

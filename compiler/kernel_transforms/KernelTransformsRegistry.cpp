@@ -1,6 +1,8 @@
 //===- KernelTransformsRegistry.cpp - Registering the kernel passes -------===//
 
 #include "KernelTransformsRegistry.h"
+#include "inline_heuristics/ZemyxInlineAdvisor.h"
+#include "inline_report/InlineReport.h"
 #include "AddFastMathPass.h"
 #include "AddFunctionAttrsPass.h"
 #include "AddImplicitArgsPass.h"
@@ -274,6 +276,10 @@ Error llvm::runKernelPassPipeline(Module &M, StringRef Pipeline,
   if (RegisterMore)
     RegisterMore(PB);
   registerKernelTransforms(PB, Options);
+  // Every inliner of the pipeline asks the system's advisor.
+  PB.registerAnalysisRegistrationCallback([](ModuleAnalysisManager &MAM) {
+    MAM.registerPass([] { return PluginInlineAdvisorAnalysis(createZemyxInlineAdvisor); });
+  });
   if (!Options.AAPipeline.empty()) {
     AAManager AA;
     if (Error error = PB.parseAAPipeline(AA, Options.AAPipeline))
@@ -290,5 +296,7 @@ Error llvm::runKernelPassPipeline(Module &M, StringRef Pipeline,
   if (Error error = PB.parsePassPipeline(MPM, Pipeline))
     return error;
   MPM.run(M, MAM);
+  // The inline report of this module ends with its pipeline.
+  resetInlineReport();
   return Error::success();
 }

@@ -2,6 +2,7 @@
 
 #include "Analysis/WRegionInfo.h"
 #include "analyses/KeltoOptLevel.h"
+#include "inline_report/InlineReport.h"
 #include "framework/HIRRegionIdentification.h"
 #include "framework/HIRSSADeconstruction.h"
 
@@ -225,6 +226,14 @@ const PipelinePassRegistry &PipelinePassRegistry::getDefault() {
     Built.registerModulePass("zemyx-ir-optreport-emitter",
                              [](ModulePassManager &MPM, const PipelinePassArgs &) {
                                MPM.addPass(OptReportEmitterPass());
+                             });
+    Built.registerFunctionPass("inlinereportmakecurrent",
+                               [](FunctionPassManager &FPM, const PipelinePassArgs &) {
+                                 FPM.addPass(InlineReportMakeCurrentPass());
+                               });
+    Built.registerModulePass("inlinereportemitter",
+                             [](ModulePassManager &MPM, const PipelinePassArgs &) {
+                               MPM.addPass(InlineReportEmitterPass());
                              });
     Built.registerFunctionPass("tight-loop-emitter",
                                limitedFunctionPassFactory([](const PipelinePassArgs &) {

@@ -1,0 +1,361 @@
+//===- InlineHeuristicsUtils.cpp - Predicates the inlining rules share ----===//
+
+#include "InlineHeuristicsUtils.h"
+
+#include "InliningLoopInfoCache.h"
+#include "ZemyxInlineParams.h"
+
+#include "llvm/Analysis/LoopInfo.h"
+#include "llvm/Analysis/MemoryBuiltins.h"
+#include "llvm/Analysis/ProfileSummaryInfo.h"
+#include "llvm/IR/Constants.h"
+#include "llvm/IR/Dominators.h"
+#include "llvm/IR/InstIterator.h"
+#include "llvm/IR/Instructions.h"
+#include "llvm/IR/IntrinsicInst.h"
+#include "llvm/IR/Module.h"
+#include "llvm/Support/CommandLine.h"
+
+#include <functional>
+#include <queue>
+#include <vector>
+
+using namespace llvm;
+using namespace llvm::InlineReportTypes;
+
+static cl::opt<unsigned> HugeBBCount("inlining-huge-bb-count", cl::init(90), cl::ReallyHidden,
+                                     cl::desc("Function with this many basic blocks or more may "
+                                              "be huge"));
+static cl::opt<unsigned> HugeODRBBCount("inlining-huge-odr-bb-count", cl::init(35),
+                                        cl::ReallyHidden,
+                                        cl::desc("ODR Function with this many basic blocks or "
+                                                 "more is huge"));
+static cl::opt<unsigned> HugeLTOODRBBCount("inlining-huge-lto-odr-bb-count", cl::init(200),
+                                           cl::ReallyHidden,
+                                           cl::desc("LTO ODR Function with this many basic blocks "
+                                                    "or more is huge"));
+static cl::opt<unsigned> HugeArgCount("inlining-huge-arg-count", cl::init(8), cl::ReallyHidden,
+                                      cl::desc("Function with this many arguments or more may be "
+                                               "huge"));
+static cl::opt<unsigned> HugeLoopCount("inlining-huge-loop-count", cl::init(11), cl::ReallyHidden,
+                                       cl::desc("Function with this many loops or more may be "
+                                                "huge"));
+static cl::opt<unsigned> ProfInstrHotPercentage(
+    "inline-prof-instr-hot-percentage", cl::init(85), cl::Hidden,
+    cl::desc("Calls within this percentage of the hottest call are hot"));
+static cl::opt<unsigned> ProfInstrHotCount("inline-prof-instr-hot-count", cl::init(5),
+                                           cl::Hidden,
+                                           cl::desc("Number of call sites to be considered hot"));
+
+/// The function CB calls directly: a function of the call's own type.
+static Function *directCallee(const CallBase &CB) {
+  auto *F = dyn_cast<Function>(CB.getCalledOperand());
+  return F && F->getFunctionType() == CB.getFunctionType() ? F : nullptr;
+}
+
+bool llvm::isHugeFunction(Function *F, InliningLoopInfoCache *ILIC, bool LibVHQAllowed,
+                          bool IsPreLTO, bool IsLTO, bool SYCLHost, bool SYCLOptimizationMode) {
+  if (!F || !isInlineForKeltoOn())
+    return false;
+  const bool DTrans = isDTransInlineHeuristicsOn() && LibVHQAllowed;
+  if (F->hasLinkOnceODRLinkage() && !SYCLHost && !SYCLOptimizationMode && !DTrans)
+    return F->size() > ((IsPreLTO || IsLTO) ? HugeLTOODRBBCount : HugeODRBBCount);
+  if (!DTrans)
+    return false;
+  if (F->arg_size() < HugeArgCount || F->size() < HugeBBCount)
+    return false;
+  InliningLoopInfoCache Local;
+  LoopInfo *LI = (ILIC ? ILIC : &Local)->getLI(F);
+  return static_cast<unsigned>(std::distance(LI->begin(), LI->end())) >= HugeLoopCount;
+}
+
+bool llvm::IsSmallApp(InlineModuleFacts &Facts, Module *M, unsigned N) {
+  if (!Facts.SmallApp) {
+    unsigned Count = 0;
+    for (const Function &F : *M)
+      Count += !F.isDeclaration();
+    Facts.SmallApp = Count <= N;
+  }
+  return *Facts.SmallApp;
+}
+
+std::optional<uint64_t> llvm::profInstrumentCount(ProfileSummaryInfo *PSI, CallBase &CB,
+                                                  bool Enabled) {
+  if (!isDTransInlineHeuristicsOn() || !PSI || !Enabled || !PSI->hasInstrumentationProfile())
+    return std::nullopt;
+  const MDNode *MD = CB.getMetadata("zemyx-profx");
+  if (!MD || MD->getNumOperands() < 2)
+    return std::nullopt;
+  const auto *Count = mdconst::dyn_extract_or_null<ConstantInt>(MD->getOperand(1));
+  if (!Count)
+    return std::nullopt;
+  return Count->getValue().getLoBits(64).getZExtValue();
+}
+
+uint64_t llvm::profInstrumentThreshold(InlineModuleFacts &Facts, ProfileSummaryInfo *PSI,
+                                       Module *M) {
+  if (Facts.ProfInstrumentThreshold)
+    return *Facts.ProfInstrumentThreshold;
+  uint64_t Max = 0;
+  std::priority_queue<uint64_t, std::vector<uint64_t>, std::greater<uint64_t>> Hottest;
+  for (Function &F : *M)
+    for (User *U : F.users()) {
+      auto *CB = dyn_cast<CallBase>(U);
+      if (!CB)
+        continue;
+      std::optional<uint64_t> Count = profInstrumentCount(PSI, *CB, true);
+      if (!Count)
+        continue;
+      Max = std::max(Max, *Count);
+      if (Hottest.size() < ProfInstrHotCount) {
+        Hottest.push(*Count);
+      } else if (!Hottest.empty() && *Count > Hottest.top()) {
+        Hottest.pop();
+        Hottest.push(*Count);
+      }
+    }
+  uint64_t Threshold = Max - Max * ProfInstrHotPercentage / 100;
+  if (!Hottest.empty())
+    Threshold = std::max(Threshold, Hottest.top());
+  Facts.ProfInstrumentThreshold = Threshold;
+  return Threshold;
+}
+
+unsigned llvm::maxLoopDepth(LoopInfo *LI) {
+  unsigned Depth = 0;
+  for (const Loop *L : LI->getLoopsInPreorder())
+    Depth = std::max(Depth, L->getLoopDepth());
+  return Depth;
+}
+
+ICmpInst *llvm::getLoopBottomTest(Loop *L) {
+  BasicBlock *Exiting = L->getExitingBlock();
+  if (!Exiting)
+    return nullptr;
+  auto *Branch = dyn_cast<BranchInst>(Exiting->getTerminator());
+  if (!Branch || !Branch->isConditional())
+    return nullptr;
+  return dyn_cast<ICmpInst>(Branch->getCondition());
+}
+
+static bool isCountingPredicate(CmpInst::Predicate P) {
+  return P == CmpInst::ICMP_EQ || P == CmpInst::ICMP_ULT || P == CmpInst::ICMP_ULE ||
+         P == CmpInst::ICMP_SLT || P == CmpInst::ICMP_SLE;
+}
+
+/// `Add` is `P + 1`.
+static bool isStepOf(const Value *Add, const PHINode *P) {
+  const auto *BO = dyn_cast<BinaryOperator>(Add);
+  if (!BO || BO->getOpcode() != Instruction::Add || BO->getOperand(0) != P)
+    return false;
+  const auto *One = dyn_cast<ConstantInt>(BO->getOperand(1));
+  return One && One->isOne();
+}
+
+/// P counts from 0 by 1.
+static bool isZeroBasedCounter(const PHINode *P) {
+  if (!P || P->getNumIncomingValues() != 2)
+    return false;
+  bool SeenZero = false;
+  bool SeenStep = false;
+  for (const Value *V : P->incoming_values()) {
+    if (const auto *C = dyn_cast<ConstantInt>(V); C && C->isZero())
+      SeenZero = true;
+    else if (isStepOf(V, P))
+      SeenStep = true;
+  }
+  return SeenZero && SeenStep;
+}
+
+bool llvm::isConstantTripCount(Loop *L) {
+  if (!L->getCanonicalInductionVariable())
+    return false;
+  ICmpInst *Test = getLoopBottomTest(L);
+  if (!Test || !isCountingPredicate(Test->getPredicate()))
+    return false;
+  const auto *Bound = dyn_cast<ConstantInt>(Test->getOperand(1));
+  if (!Bound || Bound->getValue() != 4)
+    return false;
+  Value *Counter = Test->getOperand(0);
+  if (auto *P = dyn_cast<PHINode>(Counter))
+    return isZeroBasedCounter(P);
+  const auto *BO = dyn_cast<BinaryOperator>(Counter);
+  if (!BO)
+    return false;
+  const auto *P = dyn_cast<PHINode>(BO->getOperand(0));
+  return P && isStepOf(BO, P) && isZeroBasedCounter(P);
+}
+
+unsigned llvm::totalBasicBlockPredCount(Function &F) {
+  unsigned Count = 0;
+  for (BasicBlock &BB : F)
+    Count += static_cast<unsigned>(std::distance(pred_begin(&BB), pred_end(&BB)));
+  return Count;
+}
+
+bool llvm::hasTwoCallSitesInSameCaller(CallBase &CB, CallBase **First, CallBase **Second) {
+  unsigned Count = 0;
+  for (User *U : CB.getCalledOperand()->users()) {
+    auto *Call = dyn_cast<CallBase>(U);
+    if (!Call || Call->getCaller() != CB.getCaller())
+      continue;
+    if (++Count == 1)
+      *First = Call;
+    else if (Count == 2)
+      *Second = Call;
+    else
+      return false;
+  }
+  return Count == 2;
+}
+
+unsigned llvm::deepestIfInDomTree(DominatorTree *DT) {
+  BasicBlock *Root = DT->getRoot();
+  if (!Root)
+    return 0;
+  DenseMap<BasicBlock *, unsigned> Depths;
+  SmallVector<BasicBlock *, 16> Work{Root};
+  unsigned Deepest = 0;
+  auto isIf = [](const BasicBlock *BB) {
+    const auto *Branch = dyn_cast<BranchInst>(BB->getTerminator());
+    return Branch && Branch->isConditional();
+  };
+  while (!Work.empty()) {
+    BasicBlock *BB = Work.pop_back_val();
+    if (Depths.count(BB))
+      continue;
+    unsigned Depth = 0;
+    for (DomTreeNode *N = DT->getNode(BB); N; N = N->getIDom())
+      Depth += isIf(N->getBlock());
+    Depths[BB] = Depth;
+    Deepest = std::max(Deepest, Depth);
+    for (BasicBlock *Succ : successors(BB))
+      if (!Depths.count(Succ))
+        Work.push_back(Succ);
+  }
+  return Deepest;
+}
+
+GlobalValue *llvm::traceBack(Value *V, unsigned N) {
+  if (!isa<BinaryOperator>(V))
+    return nullptr;
+  unsigned Steps = 0;
+  while (auto *BO = dyn_cast<BinaryOperator>(V)) {
+    if (Steps == 3)
+      return nullptr;
+    if (isa<ConstantInt>(BO->getOperand(1)))
+      V = BO->getOperand(0);
+    else if (isa<ConstantInt>(BO->getOperand(0)))
+      V = BO->getOperand(1);
+    else
+      return nullptr;
+    ++Steps;
+  }
+  if (Steps < 3 && Steps < N)
+    return nullptr;
+  auto *Load = dyn_cast<LoadInst>(V);
+  return Load ? dyn_cast<GlobalValue>(Load->getPointerOperand()) : nullptr;
+}
+
+bool llvm::callsRealloc(Function *F) {
+  if (!F)
+    return false;
+  if (F->getName().contains("realloc"))
+    return true;
+  for (Instruction &I : instructions(*F))
+    if (auto *CB = dyn_cast<CallBase>(&I))
+      if (getReallocatedOperand(CB))
+        return true;
+  return false;
+}
+
+bool llvm::isLeafFunction(const Function &F) {
+  for (const Instruction &I : instructions(F)) {
+    if (isa<InvokeInst>(I))
+      return false;
+    if (const auto *CB = dyn_cast<CallBase>(&I)) {
+      const Function *Callee = directCallee(*CB);
+      if (!Callee || !Callee->isIntrinsic())
+        return false;
+    }
+  }
+  return true;
+}
+
+bool llvm::forgivableCondition(const Instruction *I) {
+  const auto *Branch = dyn_cast_or_null<BranchInst>(I);
+  if (!Branch || !Branch->isConditional())
+    return false;
+  const auto *Cmp = dyn_cast<ICmpInst>(Branch->getCondition());
+  if (!Cmp)
+    return false;
+  auto isGlobalLoad = [](const Value *V) {
+    const auto *Load = dyn_cast<LoadInst>(V);
+    return Load && isa<GlobalValue>(Load->getPointerOperand());
+  };
+  const Value *A = Cmp->getOperand(0);
+  const Value *B = Cmp->getOperand(1);
+  return (isGlobalLoad(A) && isa<ConstantInt>(B)) || (isGlobalLoad(B) && isa<ConstantInt>(A));
+}
+
+bool llvm::zemyxCallTerminatesUnreachable(CallBase &CB, bool LibVHQAllowed) {
+  if (!isDTransInlineHeuristicsOn() || !LibVHQAllowed)
+    return false;
+  Function *Callee = directCallee(CB);
+  return Callee && Callee->size() == 1 && isa<UnreachableInst>(Callee->front().getTerminator());
+}
+
+bool llvm::zemyxNotHotCallee(Function &Callee, bool IsPreLTO) {
+  if (!IsPreLTO)
+    return false;
+  unsigned Calls = 0;
+  for (const User *U : Callee.users())
+    Calls += isa<CallBase>(U);
+  if (Calls < 2)
+    return false;
+  for (const Instruction &I : instructions(Callee)) {
+    const auto *CB = dyn_cast<CallBase>(&I);
+    const Function *Target = CB ? directCallee(*CB) : nullptr;
+    if (!Target || Target->isIntrinsic() || !Target->isDeclaration())
+      continue;
+    unsigned TargetCalls = 0;
+    for (const User *U : Target->users())
+      TargetCalls += isa<CallBase>(U);
+    if (TargetCalls == 1)
+      return true;
+  }
+  return false;
+}
+
+bool llvm::calleeCallsCaller(const Function &Callee, const Function &Caller) {
+  for (const User *U : Caller.users())
+    if (const auto *CB = dyn_cast<CallBase>(U))
+      if (CB->getCalledOperand() == &Caller && CB->getFunction() == &Callee)
+        return true;
+  return false;
+}
+
+void llvm::adjustCostForCallToCaller(Function *Caller, int &Cost, int &StaticBonusApplied,
+                                     SmallVectorImpl<InlineReason> &NoReasons) {
+  const unsigned Extra = getNewShortRecursiveFuncExtraCost();
+  if (Extra == 0)
+    return;
+  const unsigned Limit = getInlinabilityPredictionThreshold();
+  const unsigned InstrCost = getInlinabilityPredictionInstrCost();
+  uint64_t Size = 0;
+  for (const Instruction &I : instructions(*Caller)) {
+    if (I.isDebugOrPseudoInst())
+      continue;
+    if (const auto *CB = dyn_cast<CallBase>(&I); CB && CB->getCalledOperand() == Caller)
+      return;
+    Size += InstrCost;
+    if (Size > Limit)
+      return;
+  }
+  if (Size >= Limit)
+    return;
+  const int64_t Grown = int64_t(Cost) + int64_t(Extra) + int64_t(StaticBonusApplied);
+  Cost = int(std::clamp<int64_t>(Grown, INT32_MIN, INT32_MAX));
+  StaticBonusApplied = -int(Extra);
+  NoReasons.push_back(NinlrCallsCaller);
+}

@@ -1,0 +1,95 @@
+//===- InlineHeuristicsUtils.h - Predicates the inlining rules share -*- C++ -*-===//
+//
+// Structural questions the inlining rules ask about callers and callees:
+// the huge-function test that withholds the last-call bonus, loop shapes,
+// call-site counts, profile counts and small code-shape tests. Every
+// predicate answers false (or 0, or null) when the shape does not match.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef ZEMYX_IPO_INLINE_HEURISTICS_INLINEHEURISTICSUTILS_H
+#define ZEMYX_IPO_INLINE_HEURISTICS_INLINEHEURISTICSUTILS_H
+
+#include "inline_report/InlineReportTypes.h"
+
+#include "llvm/ADT/SmallVector.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace llvm {
+
+class CallBase;
+class DominatorTree;
+class Function;
+class GlobalValue;
+class ICmpInst;
+class Instruction;
+class InliningLoopInfoCache;
+class Loop;
+class LoopInfo;
+class Module;
+class ProfileSummaryInfo;
+class Value;
+
+/// Answers computed once for the module being compiled.
+struct InlineModuleFacts {
+  std::optional<bool> SmallApp;
+  std::optional<uint64_t> ProfInstrumentThreshold;
+};
+
+/// F is too big for the last-call bonus. `LibVHQAllowed` is the build's
+/// target setting.
+bool isHugeFunction(Function *F, InliningLoopInfoCache *ILIC, bool LibVHQAllowed, bool IsPreLTO,
+                    bool IsLTO, bool SYCLHost, bool SYCLOptimizationMode);
+
+/// M has at most N defined functions; answered once per module.
+bool IsSmallApp(InlineModuleFacts &Facts, Module *M, unsigned N);
+
+/// The count of CB's "zemyx-profx" metadata, when profile counts may be used.
+std::optional<uint64_t> profInstrumentCount(ProfileSummaryInfo *PSI, CallBase &CB, bool Enabled);
+/// The count from which a call counts as hot; answered once per module.
+uint64_t profInstrumentThreshold(InlineModuleFacts &Facts, ProfileSummaryInfo *PSI, Module *M);
+
+/// The deepest loop nest (1 for an outermost loop); 0 without loops.
+unsigned maxLoopDepth(LoopInfo *LI);
+/// The comparison of L's single exiting conditional branch, or null.
+ICmpInst *getLoopBottomTest(Loop *L);
+/// L counts its canonical induction variable from 0 to 4.
+bool isConstantTripCount(Loop *L);
+
+/// The sum of the predecessor counts of F's blocks.
+unsigned totalBasicBlockPredCount(Function &F);
+/// CB's callee is called exactly twice from CB's caller; the two calls go to
+/// `First` and `Second`.
+bool hasTwoCallSitesInSameCaller(CallBase &CB, CallBase **First, CallBase **Second);
+/// The largest number of conditional branches on a dominator-tree path from
+/// the root.
+unsigned deepestIfInDomTree(DominatorTree *DT);
+/// The global whose load V computes from through at least N (at most three)
+/// binary operators with a constant operand; null otherwise.
+GlobalValue *traceBack(Value *V, unsigned N);
+/// F reallocates memory.
+bool callsRealloc(Function *F);
+/// F calls nothing but intrinsics and has no invoke.
+bool isLeafFunction(const Function &F);
+
+/// A conditional branch on a comparison of a global's load with a constant.
+bool forgivableCondition(const Instruction *I);
+/// The call's callee is a single block ending in unreachable (only with the
+/// data-layout heuristics and `LibVHQAllowed`).
+bool zemyxCallTerminatesUnreachable(CallBase &CB, bool LibVHQAllowed);
+/// Before link-time optimisation: a callee with two or more calls that calls
+/// a declaration called only from it.
+bool zemyxNotHotCallee(Function &Callee, bool IsPreLTO);
+/// True when some instruction of Callee calls Caller directly.
+bool calleeCallsCaller(const Function &Callee, const Function &Caller);
+/// The cost a caller that absorbs a callee calling it back pays: "Callee has
+/// a call to caller" goes to `NoReasons` when the caller stays small enough
+/// to be inlined itself.
+void adjustCostForCallToCaller(Function *Caller, int &Cost, int &StaticBonusApplied,
+                               SmallVectorImpl<InlineReportTypes::InlineReason> &NoReasons);
+
+} // namespace llvm
+
+#endif // ZEMYX_IPO_INLINE_HEURISTICS_INLINEHEURISTICSUTILS_H

@@ -1,0 +1,534 @@
+//===- ZemyxInlineAdvisor.cpp - The system's inline advisor ---------------===//
+
+#include "ZemyxInlineAdvisor.h"
+
+#include "analyses/TargetSettings.h"
+#include "inline_report/InlineReport.h"
+
+#include "llvm/Analysis/AssumptionCache.h"
+#include "llvm/Analysis/BlockFrequencyInfo.h"
+#include "llvm/Analysis/OptimizationRemarkEmitter.h"
+#include "llvm/Analysis/ProfileSummaryInfo.h"
+#include "llvm/Analysis/TargetLibraryInfo.h"
+#include "llvm/Analysis/TargetTransformInfo.h"
+#include "llvm/IR/InstIterator.h"
+#include "llvm/IR/Instructions.h"
+#include "llvm/IR/Module.h"
+#include "llvm/Support/BranchProbability.h"
+#include "llvm/Support/CommandLine.h"
+
+#include <algorithm>
+#include <climits>
+
+using namespace llvm;
+using namespace llvm::InlineReportTypes;
+
+namespace {
+
+/// An LLVM option's value, or `Default` when it is not registered.
+template <typename T> T llvmOption(StringRef Name, T Default) {
+  auto &Options = cl::getRegisteredOptions();
+  auto It = Options.find(Name);
+  if (It == Options.end())
+    return Default;
+  if (auto *Opt = static_cast<cl::opt<T> *>(It->second))
+    return Opt->getValue();
+  return Default;
+}
+
+int saturatingAdd(int A, int64_t B) {
+  return int(std::clamp<int64_t>(int64_t(A) + B, INT_MIN, INT_MAX));
+}
+
+InlineReason smallestOr(const InlineReasonList &Reasons, InlineReason Default) {
+  return Reasons.empty() ? Default : *std::min_element(Reasons.begin(), Reasons.end());
+}
+
+/// The reason of a decision LLVM made without a cost, by its message.
+InlineReason reasonForMessage(StringRef Message, bool Inlined) {
+  if (Inlined)
+    return Message == "empty function" ? InlrEmptyFunction : InlrProfitable;
+  static const struct {
+    const char *Text;
+    InlineReason Reason;
+  } Table[] = {
+      {"noinline call site attribute", NinlrNoinlineCallsite},
+      {"noinline function attribute", NinlrNoinlineAttribute},
+      {"optnone attribute", NinlrOptNone},
+      {"interposable", NinlrMayBeOverriden},
+      {"conflicting attributes", NinlrMismatchedAttributes},
+      {"null pointer", NinlrNullPtrMismatch},
+      {"byval arguments without alloca", NinlrByvalNotAlloca},
+      {"dynamic alloca", NinlrDynamicAlloca},
+      {"indirect branch", NinlrIndirectBranch},
+      {"blockaddress", NinlrBlockAddress},
+      {"recursive", NinlrRecursive},
+      {"returns twice", NinlrReturnsTwice},
+      {"varargs", NinlrVarargs},
+      {"stack", NinlrTooMuchStack},
+      {"unsupported operand bundle", NinlrOpBundles},
+      {"cost over benefit", NinlrNotProfitable},
+  };
+  for (const auto &Row : Table)
+    if (Message.contains(Row.Text))
+      return Row.Reason;
+  return NinlrNotLegal;
+}
+
+/// A decision already known: "always" or "never" with its reason.
+ZemyxInlineDecision fixedDecision(InlineCost Cost, InlineReason Reason) {
+  ZemyxInlineDecision D;
+  D.Cost = Cost;
+  D.Reason = Reason;
+  return D;
+}
+
+bool hasStringAttr(const CallBase &CB, const Function &Callee, StringRef Kind) {
+  return CB.getAttributes().hasFnAttr(Kind) || Callee.hasFnAttribute(Kind);
+}
+
+/// The call sits where inlining can only grow the code: before unreachable.
+bool growthIsPointless(const CallBase &CB) {
+  if (const auto *II = dyn_cast<InvokeInst>(&CB))
+    return isa<UnreachableInst>(II->getNormalDest()->getTerminator());
+  return isa<UnreachableInst>(CB.getParent()->getTerminator());
+}
+
+/// The callee's only uses are two call sites that call it.
+bool hasTwoCallUses(const Function &Callee) {
+  if (Callee.getNumUses() != 2)
+    return false;
+  for (const Use &U : Callee.uses()) {
+    const auto *CB = dyn_cast<CallBase>(U.getUser());
+    if (!CB || !CB->isCallee(&U))
+      return false;
+  }
+  return true;
+}
+
+const char *const CopyTagKind = "zemyx.inlrpt.copy";
+
+/// Tags every call of Callee (a report is on) with its index, so that the
+/// copies InlineFunction makes can be paired with their originals.
+SmallVector<CallBase *, 8> tagCalleeCalls(Function &Callee, InlineReport &Report) {
+  SmallVector<CallBase *, 8> Calls;
+  LLVMContext &Ctx = Callee.getContext();
+  for (Instruction &I : instructions(Callee)) {
+    auto *CB = dyn_cast<CallBase>(&I);
+    if (!CB || Report.shouldSkipCallBase(CB))
+      continue;
+    Metadata *Index = ConstantAsMetadata::get(
+        ConstantInt::get(Type::getInt32Ty(Ctx), static_cast<uint64_t>(Calls.size())));
+    CB->setMetadata(CopyTagKind, MDNode::get(Ctx, Index));
+    Calls.push_back(CB);
+  }
+  return Calls;
+}
+
+void stripCopyTags(Function *F) {
+  if (!F)
+    return;
+  const unsigned Kind = F->getContext().getMDKindID(CopyTagKind);
+  for (Instruction &I : instructions(*F))
+    if (I.hasMetadataOtherThanDebugLoc())
+      I.setMetadata(Kind, nullptr);
+}
+
+class ZemyxInlineAdvice : public InlineAdvice {
+public:
+  ZemyxInlineAdvice(ZemyxInlineAdvisor *Advisor, CallBase &CB, std::optional<InlineCost> OIC,
+                    OptimizationRemarkEmitter &ORE, bool Mandatory)
+      : InlineAdvice(Advisor, CB, ORE, OIC.has_value()), ZemyxAdvisor(Advisor), OriginalCB(&CB),
+        OIC(OIC), Mandatory(Mandatory) {}
+
+  /// Opens the report's update of the call; tags the callee's calls.
+  void beginReport(InlineReport &R, InlineReason Reason, const InlineCost &Cost) {
+    Report = &R;
+    R.beginUpdate(OriginalCB);
+    if (isInliningRecommended()) {
+      R.setReasonIsInlined(OriginalCB, Reason, Cost);
+      CalleeCalls = tagCalleeCalls(*Callee, R);
+      return;
+    }
+    R.setReasonNotInlined(OriginalCB, Reason, Cost);
+    R.endUpdate();
+    Report = nullptr;
+  }
+
+private:
+  void finishReport(bool Inlined) {
+    if (!Report)
+      return;
+    if (Inlined) {
+      // The copies carry the tag of their original; the originals stay in
+      // the callee (also when the callee is the caller).
+      const unsigned Kind = Caller->getContext().getMDKindID(CopyTagKind);
+      SmallPtrSet<CallBase *, 8> Originals(CalleeCalls.begin(), CalleeCalls.end());
+      for (Instruction &I : instructions(*Caller)) {
+        auto *CB = dyn_cast<CallBase>(&I);
+        const MDNode *Tag = CB ? CB->getMetadata(Kind) : nullptr;
+        if (!Tag || Originals.count(CB))
+          continue;
+        const auto *Index = mdconst::extract<ConstantInt>(Tag->getOperand(0));
+        if (Index->getZExtValue() < CalleeCalls.size())
+          Report->addActiveCallSitePair(CalleeCalls[Index->getZExtValue()], CB);
+      }
+    }
+    stripCopyTags(Caller);
+    if (Callee != Caller)
+      stripCopyTags(Callee);
+    if (Inlined)
+      Report->inlineCallSite();
+    Report->endUpdate();
+    Report = nullptr;
+  }
+
+  void recordInliningImpl() override {
+    finishReport(true);
+    ZemyxAdvisor->getLoopInfoCache().invalidateFunction(Caller);
+    emitRemark();
+  }
+  void recordInliningWithCalleeDeletedImpl() override {
+    finishReport(true);
+    ZemyxAdvisor->getLoopInfoCache().invalidateFunction(Caller);
+    ZemyxAdvisor->getLoopInfoCache().invalidateFunction(Callee);
+    emitRemark();
+  }
+  void recordUnsuccessfulInliningImpl(const InlineResult &Result) override {
+    if (Report) {
+      Report->setReasonNotInlined(OriginalCB,
+                                  reasonForMessage(Result.getFailureReason(), false));
+      finishReport(false);
+    }
+    if (OIC && !Mandatory)
+      setInlineRemark(*OriginalCB, std::string(Result.getFailureReason()) + "; " +
+                                       inlineCostStr(*OIC));
+    ORE.emit([&]() {
+      return OptimizationRemarkMissed(Advisor->getAnnotatedInlinePassName(), "NotInlined", DLoc,
+                                      Block)
+             << "'" << ore::NV("Callee", Callee) << "' is not inlined into '"
+             << ore::NV("Caller", Caller) << "': " << ore::NV("Reason", Result.getFailureReason());
+    });
+  }
+  void recordUnattemptedInliningImpl() override { finishReport(false); }
+
+  void emitRemark() {
+    if (Mandatory)
+      emitInlinedInto(ORE, DLoc, Block, *Callee, *Caller, /*IsMandatory=*/true, {},
+                      Advisor->getAnnotatedInlinePassName());
+    else
+      emitInlinedIntoBasedOnCost(ORE, DLoc, Block, *Callee, *Caller, *OIC, false,
+                                 Advisor->getAnnotatedInlinePassName());
+  }
+
+  ZemyxInlineAdvisor *ZemyxAdvisor;
+  CallBase *const OriginalCB;
+  std::optional<InlineCost> OIC;
+  const bool Mandatory;
+  InlineReport *Report = nullptr;
+  SmallVector<CallBase *, 8> CalleeCalls;
+};
+
+} // namespace
+
+ZemyxInlineAdvisor::ZemyxInlineAdvisor(Module &M, FunctionAnalysisManager &FAM,
+                                       InlineParams Base, InlineContext IC)
+    : InlineAdvisor(M, FAM, IC), LoopInfoCache(std::make_unique<InliningLoopInfoCache>()) {
+  Params = extendInlineParams(Base, IC.LTOPhase == ThinOrFullLTOPhase::ThinLTOPreLink ||
+                                        IC.LTOPhase == ThinOrFullLTOPhase::FullLTOPreLink,
+                              IC.LTOPhase == ThinOrFullLTOPhase::ThinLTOPostLink ||
+                                  IC.LTOPhase == ThinOrFullLTOPhase::FullLTOPostLink);
+  if (const unsigned Forced = getForcedInlineOptLevel())
+    Params.InlineOptLevel = Forced;
+  for (Function &F : M)
+    if (!F.isDeclaration()) {
+      const auto &Proxy = FAM.getResult<ModuleAnalysisManagerFunctionProxy>(F);
+      if (const TargetSettings *Settings = Proxy.getCachedResult<TargetSettingsAnalysis>(M))
+        LibVHQAllowed = Settings->isLibVHQAllowed();
+      break;
+    }
+}
+
+InlineAdvisor *ZemyxInlineAdvisor::create(Module &M, FunctionAnalysisManager &FAM,
+                                          InlineParams Params, InlineContext IC) {
+  if (!isZemyxInlineAdvisorOn())
+    return new DefaultInlineAdvisor(M, FAM, Params, IC);
+  return new ZemyxInlineAdvisor(M, FAM, Params, IC);
+}
+
+InlineAdvisor *llvm::createZemyxInlineAdvisor(Module &M, FunctionAnalysisManager &FAM,
+                                              InlineParams Params, InlineContext IC) {
+  return ZemyxInlineAdvisor::create(M, FAM, Params, IC);
+}
+
+void ZemyxInlineAdvisor::onPassEntry(LazyCallGraph::SCC *SCC) {
+  LoopInfoCache = std::make_unique<InliningLoopInfoCache>();
+  if (InlineReport *Report = getInlineReport(); Report && SCC) {
+    SmallVector<Function *, 4> Functions;
+    for (LazyCallGraph::Node &N : *SCC)
+      Functions.push_back(&N.getFunction());
+    Report->beginSCC(Functions);
+  }
+}
+
+void ZemyxInlineAdvisor::onPassExit(LazyCallGraph::SCC *) {
+  LoopInfoCache = std::make_unique<InliningLoopInfoCache>();
+  if (InlineReport *Report = getInlineReport())
+    Report->endSCC();
+}
+
+ZemyxInlineDecision ZemyxInlineAdvisor::decide(CallBase &CB) {
+  Function *Callee = CB.getCalledFunction();
+  if (!Callee)
+    return fixedDecision(InlineCost::getNever("indirect call"), NinlrIndirect);
+  Function &Caller = *CB.getCaller();
+  TargetTransformInfo &CalleeTTI = FAM.getResult<TargetIRAnalysis>(*Callee);
+  auto GetTLI = [this](Function &F) -> const TargetLibraryInfo & {
+    return FAM.getResult<TargetLibraryAnalysis>(F);
+  };
+  auto GetAssumptionCache = [this](Function &F) -> AssumptionCache & {
+    return FAM.getResult<AssumptionAnalysis>(F);
+  };
+  auto GetBFI = [this](Function &F) -> BlockFrequencyInfo & {
+    return FAM.getResult<BlockFrequencyAnalysis>(F);
+  };
+
+  // 1. User directives and what makes inlining impossible.
+  if (std::optional<InlineResult> UserDecision =
+          getAttributeBasedInliningDecision(CB, Callee, CalleeTTI, GetTLI)) {
+    if (UserDecision->isSuccess())
+      return fixedDecision(InlineCost::getAlways("always inline attribute"),
+                           CB.getAttributes().hasFnAttr(Attribute::AlwaysInline)
+                               ? InlrAlwaysInline
+                               : InlrCalleeAlwaysInline);
+    return fixedDecision(InlineCost::getNever(UserDecision->getFailureReason()),
+                         reasonForMessage(UserDecision->getFailureReason(), false));
+  }
+  const bool SiteAlwaysRecursive = CB.getAttributes().hasFnAttr("alwaysinline_recursive");
+  if ((SiteAlwaysRecursive || Callee->hasFnAttribute("alwaysinline_recursive")) &&
+      isInlineViable(*Callee).isSuccess())
+    return fixedDecision(InlineCost::getAlways("always inline attribute"),
+                         SiteAlwaysRecursive ? InlrAlwaysInlineRecursive
+                                             : InlrCalleeAlwaysInlineRecursive);
+
+  // 2. The threshold rules, on a copy of the inliner's parameters whose
+  // adjustments LLVM would otherwise repeat.
+  const InlineParams &Base = Params.Base;
+  InlineParams P = Base;
+  P.HintThreshold.reset();
+  P.ColdThreshold.reset();
+  P.OptSizeThreshold.reset();
+  P.OptMinSizeThreshold.reset();
+  P.HotCallSiteThreshold.reset();
+  P.LocallyHotCallSiteThreshold.reset();
+  P.ColdCallSiteThreshold.reset();
+  const bool Kelto = isInlineForKeltoOn();
+  ProfileSummaryInfo *PSI = FAM.getResult<ModuleAnalysisManagerFunctionProxy>(Caller)
+                                .getCachedResult<ProfileSummaryAnalysis>(M);
+  const bool HasSummary = PSI && PSI->hasProfileSummary();
+  InlineReasonList YesReasons;
+  InlineReasonList NoReasons;
+  int Threshold = Base.DefaultThreshold;
+  auto lowerTo = [&Threshold](std::optional<int> T) {
+    if (T)
+      Threshold = std::min(Threshold, *T);
+  };
+  auto raiseTo = [&Threshold](std::optional<int> T) {
+    if (T)
+      Threshold = std::max(Threshold, *T);
+  };
+  bool NoBonuses = false;
+  const bool MinSize = Caller.hasMinSize();
+  const bool OptSize = Caller.hasOptSize();
+  const bool NoGrowth =
+      growthIsPointless(CB) || zemyxCallTerminatesUnreachable(CB, LibVHQAllowed);
+  if (NoGrowth) {
+    Threshold = 0;
+    NoBonuses = true;
+  } else {
+    if (MinSize) {
+      lowerTo(Base.OptMinSizeThreshold);
+    } else if (OptSize && Base.OptSizeThreshold) {
+      lowerTo(Kelto ? getInlineOptSizeThreshold() : *Base.OptSizeThreshold);
+    }
+    if (!MinSize) {
+      const bool Hinted = Callee->hasFnAttribute(Attribute::InlineHint) ||
+                          CB.getAttributes().hasFnAttr(Attribute::InlineHint) ||
+                          hasStringAttr(CB, *Callee, "inlinehint_recursive");
+      if (Hinted) {
+        raiseTo(Base.HintThreshold);
+        if (Callee->hasLinkOnceODRLinkage() && hasTwoCallUses(*Callee))
+          raiseTo(Params.DoubleCallSiteHintThreshold);
+      }
+      BlockFrequencyInfo &CallerBFI = GetBFI(Caller);
+      const BlockFrequency SiteFreq = CallerBFI.getBlockFreq(CB.getParent());
+      const BlockFrequency EntryFreq = CallerBFI.getEntryFreq();
+      std::optional<int> HotCandidate;
+      if (HasSummary && PSI->isHotCallSite(CB, &CallerBFI)) {
+        HotCandidate = Base.HotCallSiteThreshold;
+      } else if (Base.LocallyHotCallSiteThreshold) {
+        std::optional<BlockFrequency> Limit =
+            EntryFreq.mul(llvmOption<int>("hot-callsite-rel-freq", 60));
+        if (Limit && SiteFreq >= *Limit)
+          HotCandidate = Base.LocallyHotCallSiteThreshold;
+      }
+      if (HotCandidate && zemyxNotHotCallee(*Callee, Params.isPreLTO()))
+        HotCandidate.reset();
+      const bool MempoolException =
+          Callee->hasFnAttribute("zemyx-mempool-destructor") && Params.isPreLTO();
+      auto isColdSite = [&] {
+        if (HasSummary)
+          return PSI->isColdCallSite(CB, &CallerBFI);
+        const BranchProbability ColdProb(llvmOption<int>("cold-callsite-rel-freq", 2), 100);
+        return SiteFreq < EntryFreq * ColdProb;
+      };
+      if (!OptSize && HotCandidate) {
+        Threshold = *HotCandidate;
+        YesReasons.push_back(InlrHotCallsite);
+      } else if (!MempoolException && isColdSite()) {
+        lowerTo(Base.ColdCallSiteThreshold);
+        NoBonuses = true;
+        NoReasons.push_back(NinlrColdCallsite);
+      } else if (PSI) {
+        const bool HotAttribute = Callee->hasFnAttribute(Attribute::Hot) &&
+                                  !(isDTransInlineHeuristicsOn() && LibVHQAllowed);
+        if (HotAttribute || (HasSummary && PSI->isFunctionEntryHot(Callee))) {
+          raiseTo(Base.HintThreshold);
+          YesReasons.push_back(InlrHotCallee);
+        } else if (PSI->isFunctionEntryCold(Callee)) {
+          lowerTo(Base.ColdThreshold);
+          NoBonuses = true;
+          NoReasons.push_back(NinlrCalleeCold);
+        }
+      }
+    }
+  }
+  P.DefaultThreshold = Threshold;
+
+  // The last-call bonus: LLVM gives it to local callees; ours also to
+  // link-once-ODR ones and to none that is huge.
+  int LastCallBonus = 0;
+  const bool BonusLinkage =
+      Callee->hasLocalLinkage() || (Kelto && Callee->hasLinkOnceODRLinkage());
+  if (!NoBonuses && BonusLinkage && Callee->hasOneLiveUse() && CB.getCalledFunction() == Callee &&
+      !isHugeFunction(Callee, LoopInfoCache.get(), LibVHQAllowed, Params.isPreLTO(),
+                      Params.isLTO(), isSYCLHost(), Params.SYCLOptimizationMode.value_or(false))) {
+    LastCallBonus = CalleeTTI.getInliningLastCallToStaticBonus();
+    YesReasons.push_back(InlrSingleLocalCall);
+  }
+
+  // Forgivable conditions: a size-optimised caller pays one instruction less
+  // for each, and keeps the single-block bonus when all branches are such.
+  int64_t CostDelta = 0;
+  if (Kelto && !NoGrowth && (OptSize || MinSize)) {
+    unsigned MultiSuccessor = 0;
+    unsigned Forgivable = 0;
+    for (BasicBlock &BB : *Callee) {
+      const Instruction *Terminator = BB.getTerminator();
+      if (!Terminator || Terminator->getNumSuccessors() < 2)
+        continue;
+      ++MultiSuccessor;
+      Forgivable += forgivableCondition(Terminator);
+    }
+    CostDelta -= int64_t(Forgivable) * InlineConstants::getInstrCost();
+    if (Forgivable && Forgivable == MultiSuccessor && !MinSize && !NoBonuses) {
+      const int64_t Final = (int64_t(Threshold) + CalleeTTI.adjustInliningThreshold(&CB)) *
+                            CalleeTTI.getInliningThresholdMultiplier();
+      CostDelta -= Final * 50 / 100;
+    }
+  }
+
+  // 3. The refusal hook.
+  TargetLibraryInfo &CallerTLI = FAM.getResult<TargetLibraryAnalysis>(Caller);
+  const ZemyxInlineHookContext Hooks{Params,       &CallerTLI,   CalleeTTI, PSI,
+                                     LoopInfoCache.get(), &QueuedCallers, &Facts, nullptr};
+  zemyxStartAnalysisForCall(CB, Params);
+  if (std::optional<InlineResult> Refusal = zemyxWorthNotInlining(CB, Hooks, NoReasons)) {
+    if (!Refusal->isSuccess()) {
+      zemyxFinalizeAnalysisForCall(CB, false);
+      return fixedDecision(InlineCost::getNever(Refusal->getFailureReason()),
+                           smallestOr(NoReasons, NinlrNotProfitable));
+    }
+  }
+
+  // 4. The bonus hook.
+  int Bonus = 0;
+  if (Kelto && CB.getCalledOperand() == Callee) {
+    const bool IsCallerRecursive = any_of(Caller.users(), [&Caller](const User *U) {
+      const auto *Call = dyn_cast<CallBase>(U);
+      return Call && Call->getCaller() == &Caller;
+    });
+    Bonus = zemyxWorthInlining(CB, Hooks, YesReasons, IsCallerRecursive);
+    if (Bonus == InlineBonusAlways && isInlineViable(*Callee).isSuccess()) {
+      zemyxFinalizeAnalysisForCall(CB, true);
+      return fixedDecision(InlineCost::getAlways("worth inlining"),
+                           smallestOr(YesReasons, InlrProfitable));
+    }
+  }
+  CostDelta += Bonus;
+
+  const bool CallsCaller = !HasSummary && calleeCallsCaller(*Callee, Caller);
+  if (CostDelta < 0 || (LastCallBonus > 0 && !Callee->hasLocalLinkage()))
+    P.ComputeFullInlineCost = true;
+  if (InlineReport *Report = getInlineReport();
+      Report && (Report->getLevel() & ShowEarlyExitCost))
+    P.ComputeFullInlineCost = true;
+
+  // 5. LLVM's cost analysis.
+  InlineCost Cost = getInlineCost(CB, P, CalleeTTI, GetAssumptionCache, GetTLI, GetBFI, PSI);
+  if (!Cost.isVariable()) {
+    zemyxFinalizeAnalysisForCall(CB, bool(Cost));
+    return fixedDecision(Cost, Cost ? (YesReasons.empty()
+                                           ? reasonForMessage(Cost.getReason(), true)
+                                           : smallestOr(YesReasons, InlrProfitable))
+                                    : reasonForMessage(Cost.getReason(), false));
+  }
+  const int LLVMBonus = Cost.getStaticBonusApplied();
+  if (CostDelta != 0 || LLVMBonus != LastCallBonus || CallsCaller) {
+    int Adjusted = saturatingAdd(Cost.getCost(), int64_t(LLVMBonus) - LastCallBonus + CostDelta);
+    int StaticBonusApplied = LastCallBonus;
+    if (CallsCaller)
+      adjustCostForCallToCaller(&Caller, Adjusted, StaticBonusApplied, NoReasons);
+    Cost = InlineCost::get(Adjusted, Cost.getThreshold(), StaticBonusApplied);
+  }
+  zemyxFinalizeAnalysisForCall(CB, bool(Cost));
+  return fixedDecision(Cost, Cost ? smallestOr(YesReasons, InlrProfitable)
+                                  : smallestOr(NoReasons, NinlrNotProfitable));
+}
+
+std::unique_ptr<InlineAdvice> ZemyxInlineAdvisor::getAdviceImpl(CallBase &CB) {
+  Function &Caller = *CB.getCaller();
+  OptimizationRemarkEmitter &ORE = FAM.getResult<OptimizationRemarkEmitterAnalysis>(Caller);
+  Function &Callee = *CB.getCalledFunction();
+  TargetTransformInfo &CalleeTTI = FAM.getResult<TargetIRAnalysis>(Callee);
+  std::optional<ZemyxInlineDecision> Own;
+  auto GetInlineCost = [&](CallBase &Call) {
+    ZemyxInlineDecision D = decide(Call);
+    if (&Call == &CB)
+      Own = D;
+    return D.Cost;
+  };
+  std::optional<InlineCost> OIC =
+      shouldInline(CB, CalleeTTI, GetInlineCost, ORE,
+                   Params.Base.EnableDeferral.value_or(llvmOption<bool>("inline-deferral", false)));
+  auto Advice = std::make_unique<ZemyxInlineAdvice>(this, CB, OIC, ORE, /*Mandatory=*/false);
+  if (InlineReport *Report = getInlineReport(); Report && Own) {
+    // Inlining that a high outer cost deferred has a reason of its own.
+    const InlineReason Reason = OIC || !Own->Cost ? Own->Reason : NinlrOuterInlining;
+    Advice->beginReport(*Report, Reason, Own->Cost);
+  }
+  return Advice;
+}
+
+std::unique_ptr<InlineAdvice> ZemyxInlineAdvisor::getMandatoryAdvice(CallBase &CB, bool Advice) {
+  OptimizationRemarkEmitter &ORE = getCallerORE(CB);
+  std::optional<InlineCost> OIC;
+  if (Advice)
+    OIC = InlineCost::getAlways("always inline attribute");
+  auto Result = std::make_unique<ZemyxInlineAdvice>(this, CB, OIC, ORE, /*Mandatory=*/true);
+  if (InlineReport *Report = getInlineReport())
+    Result->beginReport(*Report,
+                        Advice ? InlrCalleeAlwaysInline : InlineReportTypes::NinlrNotAlwaysInline,
+                        Advice ? *OIC : InlineCost::getNever("not mandatory"));
+  return Result;
+}

@@ -1,0 +1,61 @@
+//===- ZemyxInlineHooks.h - The refusal and bonus hooks ---------*- C++ -*-===//
+//
+// The points where the system's heuristics join a decision: the start and
+// end of one call site's analysis, the reasons not to inline (a refusal that
+// ends the analysis) and the reasons to inline (a cost bonus). A hook with
+// no heuristic behind it answers "no opinion".
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef ZEMYX_IPO_INLINE_HEURISTICS_ZEMYXINLINEHOOKS_H
+#define ZEMYX_IPO_INLINE_HEURISTICS_ZEMYXINLINEHOOKS_H
+
+#include "inline_report/InlineReportTypes.h"
+
+#include "llvm/ADT/SmallPtrSet.h"
+#include "llvm/ADT/SmallVector.h"
+#include "llvm/Analysis/InlineCost.h"
+
+#include <optional>
+
+namespace llvm {
+
+class CallBase;
+class InliningLoopInfoCache;
+class ProfileSummaryInfo;
+class TargetLibraryInfo;
+class TargetTransformInfo;
+class WholeProgramInfo;
+struct InlineModuleFacts;
+struct ZemyxInlineParams;
+
+using InlineReasonList = SmallVector<InlineReportTypes::InlineReason, 2>;
+
+/// The bonus that makes a call certain to be inlined.
+constexpr int InlineBonusAlways = -2000000000;
+
+/// What the hooks of one call site are given beside the call.
+struct ZemyxInlineHookContext {
+  const ZemyxInlineParams &Params;
+  TargetLibraryInfo *TLI;
+  const TargetTransformInfo &TTI;
+  ProfileSummaryInfo *PSI;
+  InliningLoopInfoCache *ILIC;
+  SmallPtrSetImpl<Function *> *QueuedCallers;
+  InlineModuleFacts *Facts;
+  WholeProgramInfo *WPI;
+};
+
+void zemyxStartAnalysisForCall(CallBase &CB, const ZemyxInlineParams &Params);
+/// A failure ends the analysis with its message and the reason it appended.
+std::optional<InlineResult> zemyxWorthNotInlining(CallBase &CB, const ZemyxInlineHookContext &Ctx,
+                                                  InlineReasonList &NoReasons);
+/// A cost delta: 0 for no opinion, negative for a bonus; appends at most one
+/// reason.
+int zemyxWorthInlining(CallBase &CB, const ZemyxInlineHookContext &Ctx,
+                       InlineReasonList &YesReasons, bool IsCallerRecursive);
+void zemyxFinalizeAnalysisForCall(CallBase &CB, bool Inlinable);
+
+} // namespace llvm
+
+#endif // ZEMYX_IPO_INLINE_HEURISTICS_ZEMYXINLINEHOOKS_H

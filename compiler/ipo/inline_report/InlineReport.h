@@ -1,0 +1,214 @@
+//===- InlineReport.h - The object form of the inline report ----*- C++ -*-===//
+//
+// One report per thread, beside the IR: a node per function, under it the
+// function's call sites, and under each inlined call site the calls that
+// inlining copied into the caller. The inliners record every decision; the
+// report tracks the calls and functions it names through value handles, so
+// that calls and functions deleted later are reported as such.
+//
+// The report covers one module: at the end of each module's pipeline the
+// emitter prints it and resets the thread's report, detaching every handle,
+// so that nothing of a module survives into the next one or outlives the
+// module (which may be freed on another thread). The level is read again
+// when the next module asks for the report.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef ZEMYX_IPO_INLINE_REPORT_INLINEREPORT_H
+#define ZEMYX_IPO_INLINE_REPORT_INLINEREPORT_H
+
+#include "InlineReportTypes.h"
+
+#include "llvm/ADT/ArrayRef.h"
+#include "llvm/ADT/DenseMap.h"
+#include "llvm/ADT/MapVector.h"
+#include "llvm/ADT/SmallVector.h"
+#include "llvm/ADT/StringMap.h"
+#include "llvm/Analysis/InlineCost.h"
+#include "llvm/IR/PassManager.h"
+#include "llvm/IR/ValueHandle.h"
+
+#include <climits>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace llvm {
+
+class CallBase;
+class Function;
+class InlineReport;
+class raw_ostream;
+struct InlineReportFunction;
+
+/// One call site of the report.
+struct InlineReportCallSite {
+  InlineReportFunction *Callee = nullptr;
+  InlineReportFunction *Caller = nullptr;
+  InlineReportCallSite *Parent = nullptr;
+  InlineReportFunction *BrokerTarget = nullptr;
+  bool IsInlined = false;
+  bool IsCompact = false;
+  bool IsCrossFile = false;
+  bool Suppress = false;
+  InlineReportTypes::InlineReason Reason = InlineReportTypes::NinlrNoReason;
+  int InlineCost = -1;
+  int OuterInlineCost = -1;
+  int InlineThreshold = -1;
+  int EarlyExitCost = INT_MAX;
+  int EarlyExitThreshold = INT_MAX;
+  std::optional<CostBenefitPair> CostBenefit;
+  InlineReportTypes::InlICSType ICSMethod = InlineReportTypes::InlICSNone;
+  std::vector<std::unique_ptr<InlineReportCallSite>> Children;
+  /// The call the node stands for; none once inlined, deleted or vanished.
+  CallBase *Call = nullptr;
+  unsigned Line = 0;
+  unsigned Column = 0;
+  unsigned FileIndex = 0;
+
+  void print(const InlineReport &Report, raw_ostream &OS, unsigned Indent, uint32_t Level) const;
+};
+
+/// One function of the report.
+struct InlineReportFunction {
+  bool Dead = false;
+  bool Current = false;
+  bool Declaration = false;
+  char LinkageChar = ' ';
+  char LanguageChar = ' ';
+  std::string Name;
+  bool Suppress = false;
+  bool Compact = false;
+  bool Printed = false;
+  std::vector<std::unique_ptr<InlineReportCallSite>> CallSites;
+  unsigned InlineCount = 0;
+  MapVector<InlineReportFunction *, unsigned> SummaryCounts;
+  MapVector<InlineReportFunction *, unsigned> CompactCounts;
+
+  void compact();
+  void print(const InlineReport &Report, raw_ostream &OS, uint32_t Level) const;
+};
+
+class InlineReport {
+public:
+  InlineReport(uint32_t Level, bool FromOptReport);
+  ~InlineReport();
+  InlineReport(const InlineReport &) = delete;
+  InlineReport &operator=(const InlineReport &) = delete;
+
+  uint32_t getLevel() const { return Level; }
+  bool isFromOptReport() const { return FromOptReport; }
+  /// The object form is on: a level without the metadata form.
+  bool isActive() const;
+  bool shouldSkipCallBase(const CallBase *CB) const { return llvm::shouldSkipCallBase(CB, Level); }
+
+  InlineReportFunction *addFunction(Function *F);
+  InlineReportFunction *getOrAddFunction(Function *F);
+  InlineReportFunction *initFunction(Function *F);
+  /// Every call of F gets a node; true when a node was added.
+  bool makeCurrent(Function *F);
+  void removeFunctionReference(Function *F, bool FromCallback);
+
+  InlineReportCallSite *addCallSite(CallBase *CB, bool AddToCaller);
+  InlineReportCallSite *getCallSite(CallBase *CB) const;
+  InlineReportCallSite *getOrAddCallSite(CallBase *CB);
+  void setReasonIsInlined(CallBase *CB, InlineReportTypes::InlineReason Reason);
+  void setReasonIsInlined(CallBase *CB, InlineReportTypes::InlineReason Reason,
+                          const InlineCost &IC);
+  void setReasonNotInlined(CallBase *CB, InlineReportTypes::InlineReason Reason);
+  void setReasonNotInlined(CallBase *CB, InlineReportTypes::InlineReason Reason,
+                           const InlineCost &IC,
+                           std::optional<std::pair<int, int>> EarlyExit = std::nullopt);
+  void removeCallBaseReference(CallBase *CB, InlineReportTypes::InlineReason Reason,
+                               bool FromCallback);
+  void replaceCallBaseWithCallBase(CallBase *Old, CallBase *New, bool UpdateReason);
+
+  /// An inliner run over the functions `SCC` starts: each gets its calls.
+  void beginSCC(ArrayRef<Function *> SCC);
+  /// An inliner run ends: functions may get new calls before the next.
+  void endSCC();
+
+  /// Around one inlining: the call, then each copied call with its copy,
+  /// then whether it was inlined.
+  void beginUpdate(CallBase *CB);
+  void addActiveCallSitePair(CallBase *Old, CallBase *New);
+  void inlineCallSite();
+  void endUpdate();
+
+  /// The whole report, on `OS`.
+  void print(raw_ostream &OS);
+  /// F's report alone; F is left out of the whole report afterwards.
+  void printFunction(Function *F, raw_ostream &OS, uint32_t PrintLevel);
+
+  /// The file text of index `I` (1-based).
+  StringRef fileText(unsigned I) const;
+
+  /// Drops every handle the report holds on values.
+  void detachAll();
+
+private:
+  class Callback;
+  void addCallback(Value *V);
+  void removeCallback(Value *V);
+  unsigned fileIndexFor(const CallBase *CB);
+  InlineReportTypes::InlineReason initReason(const Function *Callee) const;
+  std::unique_ptr<InlineReportCallSite> copyBase(const InlineReportCallSite &S, CallBase *Call,
+                                                 InlineReportFunction *Callee) const;
+  std::unique_ptr<InlineReportCallSite>
+  cloneBase(const InlineReportCallSite &S, const MapVector<CallBase *, CallBase *> &Map);
+  void cloneChildren(const std::vector<std::unique_ptr<InlineReportCallSite>> &Sites,
+                     InlineReportCallSite &Parent, const MapVector<CallBase *, CallBase *> &Map);
+  void cloneChildrenCompact(InlineReportFunction &CallerNode, InlineReportFunction &CalleeNode,
+                            InlineReportCallSite &Current,
+                            const MapVector<CallBase *, CallBase *> &Map);
+  void enter(InlineReportCallSite &Node);
+  void printDead(raw_ostream &OS, const InlineReportFunction &F) const;
+
+  const uint32_t Level;
+  const bool FromOptReport;
+
+  CallBase *CurrentCall = nullptr;
+  Function *CurrentCaller = nullptr;
+  Function *CurrentCallee = nullptr;
+  InlineReportCallSite *CurrentNode = nullptr;
+  SmallVector<CallBase *, 8> OldCalls;
+  SmallVector<CallBase *, 8> NewCalls;
+
+  StringMap<unsigned> FileIndices;
+  std::vector<std::string> FileTexts;
+
+  MapVector<Function *, std::unique_ptr<InlineReportFunction>> Functions;
+  std::map<CallBase *, InlineReportCallSite *> CallSites;
+  std::map<std::string, std::unique_ptr<InlineReportFunction>> Dead;
+  /// Nodes of dead functions whose name was already in the dead set, and
+  /// call sites kept by no function: they may still be pointed at.
+  std::vector<std::unique_ptr<InlineReportFunction>> Unlisted;
+  std::vector<std::unique_ptr<InlineReportCallSite>> Orphans;
+  DenseMap<Value *, std::unique_ptr<Callback>> Callbacks;
+};
+
+/// The calling thread's report while the object form is on; null otherwise
+/// (nothing is made then).
+InlineReport *getInlineReport();
+/// The calling thread's report, printed whole when on, then reset.
+void printAndResetInlineReport(raw_ostream &OS);
+/// Forgets the calling thread's report; the level is read again on next use.
+void resetInlineReport();
+
+/// Makes every call of each function known to the report.
+class InlineReportMakeCurrentPass : public PassInfoMixin<InlineReportMakeCurrentPass> {
+public:
+  PreservedAnalyses run(Function &F, FunctionAnalysisManager &FAM);
+};
+
+/// Prints the object form at the end of a module's pipeline and resets it.
+class InlineReportEmitterPass : public PassInfoMixin<InlineReportEmitterPass> {
+public:
+  PreservedAnalyses run(Module &M, ModuleAnalysisManager &MAM);
+};
+
+} // namespace llvm
+
+#endif // ZEMYX_IPO_INLINE_REPORT_INLINEREPORT_H
