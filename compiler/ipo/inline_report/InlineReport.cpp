@@ -119,9 +119,8 @@ void llvm::resetInlineReport() {
 }
 
 void llvm::printAndResetInlineReport(raw_ostream &OS) {
-  ThreadReport &State = threadReport();
-  if (State.Report)
-    State.Report->print(OS);
+  if (InlineReport *Report = getInlineReport())
+    Report->print(OS);
   resetInlineReport();
 }
 
