@@ -4,6 +4,7 @@
 #include "DTransRegistry.h"
 #include "IPORegistry.h"
 #include "analyses/TargetSettings.h"
+#include "inline_report/InlineReport.h"
 #include "KernelTransformsRegistry.h"
 #include "LoopOptRegistry.h"
 #include "OptimizationDiagInfo.h"
@@ -212,9 +213,15 @@ void Optimizer::initSession(PipelineSession& S,
 void Optimizer::runSession(PipelineSession& S, raw_ostream& LogStream,
                            ArrayRef<std::string> Warnings) {
   setDiagnosticHandler(LogStream);
+  // The thread's inline report holds handles on this module's values; the
+  // module may be freed on another thread, so the report ends with the
+  // pipeline however it ends (the emitter has printed it by then).
   struct Restore {
     Optimizer& self;
-    ~Restore() { self.restoreDiagnosticHandler(); }
+    ~Restore() {
+      self.restoreDiagnosticHandler();
+      resetInlineReport();
+    }
   } restore{*this};
   for (const std::string& warning : Warnings)
     m_M.getContext().diagnose(OptimizationWarningDiagInfo(warning));
