@@ -27,6 +27,8 @@ void llvm::registerIPOPasses(PassBuilder &PB, TargetMachine *TM,
   (void)TM;
   if (PassInstrumentationCallbacks *PIC = PB.getPassInstrumentationCallbacks()) {
     PIC->addClassToPassName(TargetSettingsAnalysis::name(), "zemyx-target-settings");
+    PIC->addClassToPassName(InlineReportMakeCurrentPass::name(), "inlinereportmakecurrent");
+    PIC->addClassToPassName(InlineReportEmitterPass::name(), "inlinereportemitter");
 #define MODULE_ANALYSIS(NAME, CREATE_PASS)                                     \
   PIC->addClassToPassName(decltype(CREATE_PASS)::name(), NAME);
 #define FUNCTION_ANALYSIS(NAME, CREATE_PASS)                                   \

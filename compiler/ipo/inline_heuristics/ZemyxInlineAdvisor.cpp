@@ -142,7 +142,8 @@ public:
         OIC(OIC), Mandatory(Mandatory) {}
 
   /// Opens the report's update of the call; tags the callee's calls.
-  void beginReport(InlineReport &R, InlineReason Reason, const InlineCost &Cost) {
+  void beginReport(InlineReport &R, InlineReason Reason, const InlineCost &Cost,
+                   std::optional<std::pair<int, int>> EarlyExit = std::nullopt) {
     Report = &R;
     R.beginUpdate(OriginalCB);
     if (isInliningRecommended()) {
@@ -150,7 +151,7 @@ public:
       CalleeCalls = tagCalleeCalls(*Callee, R);
       return;
     }
-    R.setReasonNotInlined(OriginalCB, Reason, Cost);
+    R.setReasonNotInlined(OriginalCB, Reason, Cost, EarlyExit);
     R.endUpdate();
     Report = nullptr;
   }
@@ -470,8 +471,12 @@ ZemyxInlineDecision ZemyxInlineAdvisor::decide(CallBase &CB) {
   const bool CallsCaller = !HasSummary && calleeCallsCaller(*Callee, Caller);
   if (CostDelta < 0 || (LastCallBonus > 0 && !Callee->hasLocalLinkage()))
     P.ComputeFullInlineCost = true;
-  if (InlineReport *Report = getInlineReport();
-      Report && (Report->getLevel() & ShowEarlyExitCost))
+  const bool WantsEarlyExit = [] {
+    InlineReport *Report = getInlineReport();
+    return Report && (Report->getLevel() & ShowEarlyExitCost);
+  }();
+  const bool FullCostNeeded = P.ComputeFullInlineCost.value_or(false);
+  if (WantsEarlyExit)
     P.ComputeFullInlineCost = true;
 
   // 5. LLVM's cost analysis.
@@ -492,8 +497,25 @@ ZemyxInlineDecision ZemyxInlineAdvisor::decide(CallBase &CB) {
     Cost = InlineCost::get(Adjusted, Cost.getThreshold(), StaticBonusApplied);
   }
   zemyxFinalizeAnalysisForCall(CB, bool(Cost));
-  return fixedDecision(Cost, Cost ? smallestOr(YesReasons, InlrProfitable)
-                                  : smallestOr(NoReasons, NinlrNotProfitable));
+  ZemyxInlineDecision Decision = fixedDecision(
+      Cost, Cost ? smallestOr(YesReasons, InlrProfitable)
+                 : smallestOr(NoReasons, NinlrNotProfitable));
+  if (WantsEarlyExit && !Cost && !FullCostNeeded) {
+    // The analysis again, allowed to stop where the cost first reaches the
+    // threshold.
+    InlineParams EarlyExitParams = P;
+    EarlyExitParams.ComputeFullInlineCost = false;
+    const InlineCost Early =
+        getInlineCost(CB, EarlyExitParams, CalleeTTI, GetAssumptionCache, GetTLI, GetBFI, PSI);
+    // Only an analysis that did stop early has an early-exit cost.
+    if (Early.isVariable()) {
+      const int EarlyCost = saturatingAdd(
+          Early.getCost(), int64_t(Early.getStaticBonusApplied()) - LastCallBonus + CostDelta);
+      if (EarlyCost != Cost.getCost() || Early.getThreshold() != Cost.getThreshold())
+        Decision.EarlyExit = {EarlyCost, Early.getThreshold()};
+    }
+  }
+  return Decision;
 }
 
 std::unique_ptr<InlineAdvice> ZemyxInlineAdvisor::getAdviceImpl(CallBase &CB) {
@@ -515,7 +537,7 @@ std::unique_ptr<InlineAdvice> ZemyxInlineAdvisor::getAdviceImpl(CallBase &CB) {
   if (InlineReport *Report = getInlineReport(); Report && Own) {
     // Inlining that a high outer cost deferred has a reason of its own.
     const InlineReason Reason = OIC || !Own->Cost ? Own->Reason : NinlrOuterInlining;
-    Advice->beginReport(*Report, Reason, Own->Cost);
+    Advice->beginReport(*Report, Reason, Own->Cost, Own->EarlyExit);
   }
   return Advice;
 }

@@ -36,6 +36,9 @@ namespace llvm {
 struct ZemyxInlineDecision {
   InlineCost Cost = InlineCost::getNever("not analysed");
   InlineReportTypes::InlineReason Reason = InlineReportTypes::NinlrNotTested;
+  /// For the report: the cost and threshold where the analysis would have
+  /// stopped early, when it was asked for the full cost.
+  std::optional<std::pair<int, int>> EarlyExit;
 };
 
 class ZemyxInlineAdvisor : public InlineAdvisor {
