@@ -104,6 +104,42 @@ bool FMAExprSPCommon::initForAdd(const FMAExprSPCommon &A, const FMAExprSPCommon
   return fitsShape();
 }
 
+void FMAExprSPCommon::assignProducts(const FMAExprSPCommon &Other) {
+  allocate(Other.NumProducts);
+  std::copy_n(Other.Products.get(), NumProducts, Products.get());
+  Shape = Other.Shape;
+}
+
+bool FMAExprSPCommon::initForDag(const FMADagCommon &TheDag) {
+  const unsigned NumNodes = TheDag.getNumNodes();
+  if (NumNodes == 0 || NumNodes > FMADagCommon::MaxNumNodes)
+    return false;
+  FMAExprSPCommon Forms[FMADagCommon::MaxNumNodes];
+  FMAExprSPCommon Leaves[3];
+  for (unsigned Node = NumNodes; Node-- > 0;) {
+    const FMAExprSPCommon *Opnds[3];
+    for (unsigned Opnd = 0; Opnd < 3; ++Opnd) {
+      bool IsLeaf = false;
+      const unsigned V = TheDag.getOperand(Node, Opnd, &IsLeaf);
+      if (IsLeaf) {
+        Leaves[Opnd].initForTerm(V);
+        Opnds[Opnd] = &Leaves[Opnd];
+      } else {
+        if (V <= Node || V >= NumNodes)
+          return false;
+        Opnds[Opnd] = &Forms[V];
+      }
+    }
+    FMAExprSPCommon Product;
+    if (!Product.initForMul(*Opnds[0], *Opnds[1]) ||
+        !Forms[Node].initForAdd(Product, *Opnds[2], TheDag.isProductNegated(Node),
+                                TheDag.isAddendNegated(Node)))
+      return false;
+  }
+  assignProducts(Forms[0]);
+  return true;
+}
+
 void FMAExprSPCommon::canonize() {
   for (unsigned I = 0; I < NumProducts; ++I)
     std::sort(Products[I].Terms, Products[I].Terms + Products[I].NumTerms);
@@ -194,6 +230,16 @@ void FMAExprSP::canonize() {
   }
   if (NumProducts == 0)
     initForTerm(TermZERO);
+}
+
+bool FMAExprSP::initForEncodedDag(uint64_t Word) {
+  Dag = std::make_unique<FMADag>(Word);
+  Dag->renumberTerms();
+  if (!initForDag(*Dag))
+    return false;
+  canonize();
+  computeShape();
+  return true;
 }
 
 std::unique_ptr<unsigned[]> FMAExprSP::getTermsMappingToCompactTerms() const {

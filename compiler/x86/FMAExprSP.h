@@ -10,6 +10,8 @@
 #ifndef ZEMYX_X86_FMAEXPRSP_H
 #define ZEMYX_X86_FMAEXPRSP_H
 
+#include "FMADag.h"
+
 #include <cstdint>
 #include <memory>
 
@@ -51,6 +53,10 @@ public:
   bool initForMul(const FMAExprSPCommon &A, const FMAExprSPCommon &B);
   bool initForAdd(const FMAExprSPCommon &A, const FMAExprSPCommon &B, bool NegA, bool NegB);
 
+  /// The form of the DAG with its term numbers and negations; node k is
+  /// (neg product) A*B + (neg addend) C, built from the last node up.
+  bool initForDag(const FMADagCommon &Dag);
+
   /// Sorts the terms of each product and the products.
   virtual void canonize();
   void computeShape();
@@ -67,9 +73,12 @@ public:
   unsigned NumProducts = 0;
   std::unique_ptr<FMAExprProduct[]> Products;
   uint64_t Shape = 0;
+  /// The DAG this form was built from, when it came from a DAG word.
+  std::unique_ptr<FMADag> Dag;
 
 protected:
   void allocate(unsigned Count);
+  void assignProducts(const FMAExprSPCommon &Other);
   /// A form fits the 64-bit shape when its products, their terms and the
   /// separators take at most 64 bits.
   bool fitsShape() const;
@@ -83,6 +92,10 @@ public:
   /// Sorts, then cancels equal products of opposite signs; a form that
   /// cancels completely becomes [TermZERO].
   void canonize() override;
+
+  /// Builds the all-positive form of the bare DAG word, its terms numbered
+  /// by `renumberTerms`, canonised with cancellation.
+  bool initForEncodedDag(uint64_t Word);
 
   /// The renumbering of the used term numbers onto 0 ... k-1 (15 entries,
   /// unused numbers mapped to ~0u); null when they are already compact.

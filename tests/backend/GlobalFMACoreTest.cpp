@@ -2,8 +2,11 @@
 // substitution of definitions into users, on synthetic blocks (no machine
 // code: terms are numbered registers).
 
+#include "FMADag.h"
 #include "FMAExpr.h"
 #include "FMAExprSP.h"
+#include "GlobalFMA.h"
+#include "X86FMAPatterns.h"
 
 #include "llvm/Support/raw_ostream.h"
 
@@ -271,6 +274,335 @@ TEST(GlobalFMACore, LatencyUsersAndOptimizability) {
   EXPECT_FALSE(kept->UsedTerms.empty());
   EXPECT_TRUE(reader->ConsumedMIs.empty()) << "its instruction is not the user's to erase";
   EXPECT_FALSE(kept->isOptimizable()) << "a lone instruction";
+}
+
+std::string text(const FMADagCommon& dag) {
+  std::string s;
+  raw_string_ostream os(s);
+  dag.print(os);
+  return s;
+}
+
+TEST(GlobalFMADag, WordsDecodeToTheirNodesAndForms) {
+  struct Case {
+    uint64_t word;
+    const char* dag;
+    const char* form;
+    unsigned terms, depth;
+    unsigned adds, muls, fmas;
+  } cases[] = {
+      {0x111, "dag 0x111; n0 = t0*t1+0", "+[t0,t1] shape 0x3", 2, 1, 0, 1, 0},
+      {0x1091, "dag 0x1091; n0 = t0*1+t1", "+[t0]+[t1] shape 0x5", 2, 1, 1, 0, 0},
+      {0x1111, "dag 0x1111; n0 = t0*t1+t2", "+[t0,t1]+[t2] shape 0xd", 3, 1, 0, 0, 1},
+      {0x9011A, "dag 0x9011a; n0 = n1*t0+0; n1 = t1*t2+0", "+[t0,t1,t2] shape 0x7", 3, 2, 0, 2,
+       0},
+      {0x9019A, "dag 0x9019a; n0 = n1*n1+0; n1 = t0*t1+0", "+[t0,t0,t1,t1] shape 0xf", 2, 2, 0,
+       2, 0},
+      {0x1209021B, "dag 0x1209021b; n0 = n1*n2+0; n1 = t0*t1+0; n2 = t2*t3+0",
+       "+[t0,t1,t2,t3] shape 0xf", 4, 2, 0, 3, 0},
+      {0x48265B49919D,
+       "dag 0x48265b49919d; n0 = n1*n1+t0; n1 = n2*t1+t2; n2 = n3*n3+1; n3 = n4*t3+0; "
+       "n4 = t4*t5+0",
+       nullptr, 6, 5, 0, 2, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dag);
+    FMAExprSP sp;
+    ASSERT_TRUE(sp.initForEncodedDag(c.word));
+    ASSERT_NE(sp.Dag, nullptr);
+    EXPECT_EQ(text(*sp.Dag), c.dag);
+    if (c.form) {
+      EXPECT_EQ(text(sp), c.form);
+    }
+    EXPECT_EQ(sp.Dag->getNumTerms(), c.terms);
+    EXPECT_EQ(sp.Dag->getDepth(), c.depth);
+    const FMAOpsCounts ops = sp.Dag->getOpsDesc();
+    EXPECT_EQ(ops.Adds, c.adds);
+    EXPECT_EQ(ops.Muls, c.muls);
+    EXPECT_EQ(ops.FMAs, c.fmas);
+  }
+  FMAExprSP largest;
+  ASSERT_TRUE(largest.initForEncodedDag(0x48265B49919DULL));
+  EXPECT_EQ(largest.Shape, 0xFFFDFEFF7FBFDB6DULL);
+
+  // Node kinds, latencies and the last read in emission order.
+  FMADag fma(0x1111), square(0x9019A), add(0x1091);
+  EXPECT_TRUE(fma.isFMA(0));
+  EXPECT_TRUE(square.isMul(0) && square.isMul(1));
+  EXPECT_TRUE(add.isAdd(0));
+  EXPECT_EQ(square.getLatency(5, 3, 5, 0), 10u);
+  EXPECT_TRUE(square.isLastUse(0, 0));
+  EXPECT_FALSE(square.isLastUse(0, 1)) << "operand A already read n1";
+  EXPECT_TRUE(square.isLastUse(1, 0));
+
+  // Negations count as the instructions that realise them.
+  FMADagCommon negated(0x1091);
+  negated.setNegations(0, true, true);
+  EXPECT_EQ(negated.getOpsDesc().Adds, 2u) << "-(a) - b: an add and a subtract from zero";
+  FMADagCommon negatedMul(0x111);
+  negatedMul.setNegations(0, false, true);
+  EXPECT_EQ(negatedMul.getOpsDesc().FMAs, 1u) << "-(a*b) + 0 is an FNMADD with a zero";
+  unsigned map[] = {2, 0, 1};
+  negatedMul.renumberTerms();
+  negatedMul.doTermsMapping(map);
+  EXPECT_EQ(text(negatedMul), "dag 0x111; n0 = -t2*t0+0");
+  EXPECT_EQ(negatedMul.getNumTerms(), 3u) << "the largest new number plus one";
+}
+
+TEST(GlobalFMADag, TheGeneratedTableFindsSetsByShape) {
+  X86FMAPatterns table;
+  ASSERT_GT(table.getNumSets(), 5u);
+  const std::vector<std::vector<uint64_t>> first = {
+      {0x111}, {0x1091}, {0x9011A}, {0x1111}, {0x9019A, 0x1209021B}};
+  for (unsigned i = 0; i < first.size(); ++i) {
+    EXPECT_EQ(std::vector<uint64_t>(table.Dags[i].begin(), table.Dags[i].end()), first[i])
+        << "set " << i;
+  }
+  const ArrayRef<uint64_t>* set = table.getDagsForShape(13);
+  ASSERT_NE(set, nullptr);
+  EXPECT_EQ(set, &table.Dags[3]);
+  EXPECT_EQ(table.getDagsForShape(1), nullptr) << "a single one-term product";
+  EXPECT_EQ(table.getDagsForShape(table.getMaxShape()), &table.Dags.back());
+  EXPECT_EQ(table.getDagsForShape(table.getMaxShape() + 1), nullptr);
+  EXPECT_EQ(table.getDagsForShape(~0ull), nullptr);
+  // Every set is found by its own shape, and the shapes ascend.
+  uint64_t previous = 0;
+  for (unsigned i = 0; i < table.getNumSets(); ++i) {
+    const FMAExprSP* sp = table.acquireSP(table.Dags[i].front());
+    ASSERT_NE(sp, nullptr);
+    ASSERT_GT(sp->Shape, previous);
+    previous = sp->Shape;
+    ASSERT_EQ(table.getDagsForShape(sp->Shape), &table.Dags[i]) << "set " << i;
+  }
+}
+
+/// The form of a tree, as the driver looks it up: compact and canonical.
+std::unique_ptr<FMAExprSP> compactForm(FMAExpr* e) {
+  std::unique_ptr<FMAExprSP> sp = e->generateSP();
+  if (sp) {
+    e->compactTerms(*sp);
+  }
+  return sp;
+}
+
+TEST(GlobalFMAMatch, FormsMatchTheFirstFittingDagWithTermsAndSigns) {
+  X86FMAPatterns table;
+  SyntheticFMABlock b;
+  FMARegisterTerm *x = b.reg(), *y = b.reg(), *z = b.reg(), *w = b.reg();
+  struct Case {
+    const char* name;
+    FMAExpr* tree;
+    const char* dag; // null: no DAG
+  } cases[] = {
+      {"a*b+c", b.fma(x, y, z), "dag 0x1111; n0 = t0*t1+t2"},
+      {"a*b-c: the addend negated", b.fma(x, y, z, false, true), "dag 0x1111; n0 = t0*t1-t2"},
+      {"-(a*b)-c", b.fma(x, y, z, true, true), "dag 0x1111; n0 = -t0*t1-t2"},
+      {"a*a+b: two formal terms on one", b.fma(x, x, y), "dag 0x1111; n0 = t0*t0+t1"},
+      {"a+1 is never matched", b.add(x, b.one()), nullptr},
+      {"a*1+0 is a copy", b.fma(x, b.one(), b.zero()), nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<FMAExprSP> sp = compactForm(c.tree);
+    ASSERT_NE(sp, nullptr);
+    std::unique_ptr<FMADag> dag = table.getDagForBestSPMatch(*sp);
+    if (!c.dag) {
+      EXPECT_EQ(dag, nullptr);
+      continue;
+    }
+    ASSERT_NE(dag, nullptr) << text(*sp);
+    EXPECT_EQ(text(*dag), c.dag);
+  }
+
+  // x*x*y*y takes the square; a*b*c*d cannot (two formal terms for four)
+  // and takes the next DAG of the set.
+  FMAExpr* xx = b.mul(x, x);
+  FMAExpr* yy = b.mul(y, y);
+  FMAExpr* xxyy = b.mul(xx->ResultTerm, yy->ResultTerm);
+  ASSERT_TRUE(xxyy->consume(*xx, ~0ull, false));
+  ASSERT_TRUE(xxyy->consume(*yy, ~0ull, false));
+  std::unique_ptr<FMADag> dag = table.getDagForBestSPMatch(*compactForm(xxyy));
+  ASSERT_NE(dag, nullptr);
+  EXPECT_EQ(dag->EncodedDag, 0x9019Au);
+  EXPECT_EQ(dag->getNumTerms(), 2u);
+
+  FMAExpr* ab = b.mul(x, y);
+  FMAExpr* cd = b.mul(z, w);
+  FMAExpr* abcd = b.mul(ab->ResultTerm, cd->ResultTerm);
+  ASSERT_TRUE(abcd->consume(*ab, ~0ull, false));
+  ASSERT_TRUE(abcd->consume(*cd, ~0ull, false));
+  dag = table.getDagForBestSPMatch(*compactForm(abcd));
+  ASSERT_NE(dag, nullptr);
+  EXPECT_EQ(dag->EncodedDag, 0x1209021Bu);
+
+  // A form with a negative product gets the negations that give exactly its
+  // signs.
+  FMAExprSP signedForm = formOf("+01 -23");
+  signedForm.canonize();
+  signedForm.computeShape();
+  dag = table.getDagForBestSPMatch(signedForm);
+  ASSERT_NE(dag, nullptr);
+  FMAExprSP check;
+  ASSERT_TRUE(check.initForDag(*dag));
+  check.FMAExprSPCommon::canonize();
+  EXPECT_TRUE(check.isEqualTo(signedForm, false)) << text(*dag);
+}
+
+TEST(GlobalFMAMatch, SignSearchTakesTheLowestNegations) {
+  FMADagCommon dag(0x1111);
+  dag.renumberTerms();
+  FMAExprSP actual = formOf("-01 +2");
+  actual.canonize();
+  ASSERT_TRUE(FMASPToSPMatcher::matchDagSignsToSP(dag, actual));
+  EXPECT_TRUE(dag.isProductNegated(0));
+  EXPECT_FALSE(dag.isAddendNegated(0));
+  // t0 - t1 on the add: negating the addend is the lowest choice.
+  FMADagCommon add(0x1091);
+  add.renumberTerms();
+  FMAExprSP mixed = formOf("+0 -1");
+  mixed.canonize();
+  ASSERT_TRUE(FMASPToSPMatcher::matchDagSignsToSP(add, mixed));
+  EXPECT_TRUE(add.isAddendNegated(0));
+  EXPECT_FALSE(add.isProductNegated(0));
+  // A form with more products than the DAG gives never matches.
+  FMADagCommon mul(0x111);
+  mul.renumberTerms();
+  FMAExprSP twoProducts = formOf("+01 -01");
+  EXPECT_FALSE(FMASPToSPMatcher::matchDagSignsToSP(mul, twoProducts));
+}
+
+TEST(GlobalFMACost, ComparisonFollowsItsSwitches) {
+  auto desc = [](unsigned adds, unsigned muls, unsigned fmas, unsigned latency) {
+    FMAPerfDesc d;
+    d.Adds = adds;
+    d.Muls = muls;
+    d.FMAs = fmas;
+    d.Latency = latency;
+    return d;
+  };
+  struct Case {
+    const char* name;
+    FMAPerfDesc s, o;
+    bool latencyFirst, opsFirst, better;
+  } cases[] = {
+      {"same latency and total, fewer FMAs", desc(1, 0, 0, 5), desc(0, 0, 1, 5), false, false,
+       true},
+      {"same latency and total, more FMAs", desc(0, 0, 1, 5), desc(1, 0, 0, 5), false, false,
+       false},
+      {"one FMA against mul then add", desc(0, 0, 1, 5), desc(1, 1, 0, 8), false, false, true},
+      {"relative gains balance to zero", desc(0, 0, 2, 4), desc(0, 0, 1, 8), false, false, false},
+      {"both zero is not better", desc(0, 0, 0, 0), desc(0, 0, 0, 0), false, false, false},
+      {"ops first: fewer instructions", desc(0, 0, 1, 9), desc(1, 1, 0, 8), false, true, true},
+      {"ops first: then latency", desc(0, 0, 2, 7), desc(1, 1, 0, 8), false, true, true},
+      {"latency first: shorter", desc(2, 2, 0, 6), desc(0, 0, 1, 7), true, false, true},
+      {"latency first: then total", desc(1, 0, 0, 7), desc(1, 1, 0, 7), true, false, true},
+      {"both switches: relative gain", desc(0, 0, 1, 5), desc(1, 1, 0, 8), true, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.s.isBetterThan(c.o, c.latencyFirst, c.opsFirst), c.better);
+  }
+}
+
+/// The driver over synthetic blocks; generation only records its calls.
+class RecordingGlobalFMA : public GlobalFMA {
+public:
+  RecordingGlobalFMA() : GlobalFMA(std::make_unique<X86FMAPatterns>()) {}
+  std::vector<std::pair<FMAExpr*, std::string>> generated;
+
+protected:
+  std::unique_ptr<FMABasicBlock> parseBasicBlock(MachineBasicBlock&) override { return nullptr; }
+  void generateOutputIR(FMAExpr& e, const FMADag& dag) override {
+    generated.emplace_back(&e, text(dag));
+  }
+};
+
+TEST(GlobalFMADriver, AProductFeedingOneAddBecomesOneFMA) {
+  RecordingGlobalFMA fma;
+  SyntheticFMABlock b;
+  FMARegisterTerm *x = b.reg(), *y = b.reg(), *z = b.reg();
+  FMAExpr* d = b.mul(x, y);
+  FMAExpr* e = b.add(d->ResultTerm, z);
+  // Alone, e is one add; fused it is one FMA, not better at 3/5/5, but the
+  // extra cost (an FMA for an add) is below d's own (a multiply).
+  EXPECT_FALSE(fma.getDagPerfDesc(*fma.getDagForFusedExpression(*e, *d))
+                   .isBetterThan(fma.getDagPerfDesc(*fma.getDagForExpression(*e, false)), false,
+                                 false));
+  fma.optParsedBasicBlock(b, nullptr);
+  EXPECT_TRUE(d->IsConsumed);
+  ASSERT_EQ(fma.generated.size(), 1u);
+  EXPECT_EQ(fma.generated[0].first, e);
+  // e's terms: c, then the substituted a and b.
+  EXPECT_EQ(fma.generated[0].second, "dag 0x1111; n0 = t1*t2+t0");
+  EXPECT_EQ(termsOf(*e), (TermList{z, x, y})) << "the compact list code generation reads";
+  EXPECT_EQ(e->ConsumedMIs.size(), 1u);
+}
+
+TEST(GlobalFMADriver, DefinitionsThatMustStayAreNotSubstituted) {
+  // A definition whose result also feeds a store.
+  {
+    RecordingGlobalFMA fma;
+    SyntheticFMABlock b;
+    FMARegisterTerm *x = b.reg(), *y = b.reg(), *z = b.reg();
+    FMAExpr* d = b.mul(x, y);
+    d->ResultTerm->DefHasUnknownUsers = true;
+    FMAExpr* e = b.add(d->ResultTerm, z);
+    fma.optParsedBasicBlock(b, nullptr);
+    EXPECT_FALSE(d->IsConsumed);
+    EXPECT_EQ(e->Operands[0], d->ResultTerm);
+    EXPECT_TRUE(fma.generated.empty());
+  }
+  // Two users, one of which gets no DAG (it adds the constant 1).
+  {
+    RecordingGlobalFMA fma;
+    SyntheticFMABlock b;
+    FMARegisterTerm *x = b.reg(), *y = b.reg(), *z = b.reg();
+    FMAExpr* d = b.mul(x, y);
+    FMAExpr* e = b.add(d->ResultTerm, z);
+    FMAExpr* f = b.add(d->ResultTerm, b.one());
+    fma.optParsedBasicBlock(b, nullptr);
+    EXPECT_FALSE(d->IsConsumed);
+    EXPECT_EQ(e->Operands[0], d->ResultTerm);
+    EXPECT_EQ(f->Operands[0], d->ResultTerm);
+    EXPECT_TRUE(fma.generated.empty());
+  }
+}
+
+TEST(GlobalFMADriver, BothUsersTakingADefinitionAreRegenerated) {
+  // d = a*b read by e = d + c and f = d - w: both take d, the last one its
+  // instruction; both are rewritten so no old instruction reads d's register.
+  RecordingGlobalFMA fma;
+  SyntheticFMABlock b;
+  FMARegisterTerm *x = b.reg(), *y = b.reg(), *z = b.reg(), *w = b.reg();
+  FMAExpr* d = b.mul(x, y);
+  FMAExpr* e = b.add(d->ResultTerm, z);
+  FMAExpr* f = b.add(d->ResultTerm, w, true);
+  fma.optParsedBasicBlock(b, nullptr);
+  ASSERT_TRUE(d->IsConsumed);
+  EXPECT_TRUE(e->MustRegenerate);
+  EXPECT_TRUE(f->MustRegenerate);
+  ASSERT_EQ(fma.generated.size(), 2u);
+  EXPECT_EQ(fma.generated[0].second, "dag 0x1111; n0 = t1*t2+t0");
+  EXPECT_EQ(fma.generated[1].second, "dag 0x1111; n0 = t1*t2-t0");
+  EXPECT_TRUE(e->ConsumedMIs.empty() != f->ConsumedMIs.empty())
+      << "exactly one user took the instruction over";
+}
+
+TEST(GlobalFMADriver, SharedReadingNodesAreNotSafeToFuse) {
+  SyntheticFMABlock b;
+  FMARegisterTerm *x = b.reg(), *y = b.reg(), *z = b.reg(), *w = b.reg();
+  FMAExpr* d = b.mul(x, y);
+  FMAExpr* n = b.add(d->ResultTerm, z);
+  FMAExpr* u1 = b.mul(n->ResultTerm, w);
+  FMAExpr* u2 = b.mul(n->ResultTerm, x);
+  FMAExpr* u3 = b.add(d->ResultTerm, w);
+  ASSERT_TRUE(u1->consume(*n, ~0ull, true));
+  ASSERT_TRUE(u2->consume(*n, ~0ull, true));
+  SmallPtrSet<const FMAExpr*, 8> fused{u1}, shared{u2}, apart{u3}, none;
+  EXPECT_FALSE(GlobalFMA::isSafeToFuse(d->ResultTerm, fused, shared))
+      << "rewriting n would change u2 too";
+  EXPECT_TRUE(GlobalFMA::isSafeToFuse(d->ResultTerm, fused, apart));
+  EXPECT_TRUE(GlobalFMA::isSafeToFuse(d->ResultTerm, fused, none));
 }
 
 } // namespace
