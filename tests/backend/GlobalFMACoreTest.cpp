@@ -2,11 +2,17 @@
 // substitution of definitions into users, on synthetic blocks (no machine
 // code: terms are numbered registers).
 
+#include "BackendTestSupport.h"
 #include "FMADag.h"
+#include "FMAOpcodesInfo.h"
 #include "FMAExpr.h"
 #include "FMAExprSP.h"
 #include "GlobalFMA.h"
 #include "X86FMAPatterns.h"
+#include "X86NameBridge.h"
+
+#include "llvm/MC/TargetRegistry.h"
+#include "llvm/Target/TargetMachine.h"
 
 #include "llvm/Support/raw_ostream.h"
 
@@ -603,6 +609,106 @@ TEST(GlobalFMADriver, SharedReadingNodesAreNotSafeToFuse) {
       << "rewriting n would change u2 too";
   EXPECT_TRUE(GlobalFMA::isSafeToFuse(d->ResultTerm, fused, apart));
   EXPECT_TRUE(GlobalFMA::isSafeToFuse(d->ResultTerm, fused, none));
+}
+
+TEST(GlobalFMAOpcodes, TablesRecogniseTheFormsAndChooseOpcodesByType) {
+  BackendTest::StartBackend();
+  std::string error;
+  const Target* target = TargetRegistry::lookupTarget(Triple("x86_64-pc-linux-gnu"), error);
+  ASSERT_TRUE(target) << error;
+  std::unique_ptr<TargetMachine> machine(target->createTargetMachine(
+      Triple("x86_64-pc-linux-gnu"), "x86-64-v3", "", TargetOptions(), std::nullopt));
+  const X86NameBridge& bridge = X86NameBridge::get(*machine);
+  const FMAOpcodesInfo info(bridge);
+  auto op = [&](const char* name) { return bridge.opcode(name).value_or(0); };
+
+  // Every row of this LLVM exists, in both forms.
+  for (unsigned kind = FMAOpcodesInfo::ADD; kind < FMAOpcodesInfo::ZERO; ++kind) {
+    ASSERT_EQ(info.VEXOpcodes[kind].size(), 6u);
+    ASSERT_EQ(info.EVEXOpcodes[kind].size(), 12u);
+    for (const auto& row : info.VEXOpcodes[kind]) {
+      EXPECT_TRUE(row.RegOpcode && row.MemOpcode) << "VEX kind " << kind;
+    }
+    for (const auto& row : info.EVEXOpcodes[kind]) {
+      EXPECT_TRUE(row.RegOpcode && row.MemOpcode) << "EVEX kind " << kind;
+    }
+  }
+  for (const auto& rows : info.VNNIOpcodes) {
+    for (const auto& row : rows) {
+      EXPECT_TRUE(row.RegOpcode && row.MemOpcode);
+    }
+  }
+
+  struct Case {
+    const char* opcode;
+    bool recognised;
+    FMAOpcodesInfo::FMAOpcodeKind kind;
+    MVT::SimpleValueType vt;
+    bool isMem;
+  } cases[] = {
+      {"VFMADD231PSYm", true, FMAOpcodesInfo::FMADD231, MVT::v8f32, true},
+      {"VSUBSDrr", true, FMAOpcodesInfo::SUB, MVT::f64, false},
+      {"VMULPDYrm", true, FMAOpcodesInfo::MUL, MVT::v4f64, true},
+      {"VFNMSUB132SSr", true, FMAOpcodesInfo::FNMSUB132, MVT::f32, false},
+      {"VFMSUB213PDZ128m", true, FMAOpcodesInfo::FMSUB213, MVT::v2f64, true},
+      {"VFMADD213SHZr", true, FMAOpcodesInfo::FMADD213, MVT::f16, false},
+      {"V_SET0", true, FMAOpcodesInfo::ZERO, MVT::v2f64, false},
+      {"AVX512_FsFLD0SH", true, FMAOpcodesInfo::ZERO, MVT::f16, false},
+      {"VPDPWSSDYrr", true, FMAOpcodesInfo::VPDPWSSD, MVT::v8i32, false},
+      {"VADDSSrr_Int", false, FMAOpcodesInfo::ADD, MVT::f32, false},
+      {"VFMADD213SSr_Int", false, FMAOpcodesInfo::FMADD213, MVT::f32, false},
+      {"VFMADD213PSZrk", false, FMAOpcodesInfo::FMADD213, MVT::v16f32, false},
+      {"VFMADDSUB213PSr", false, FMAOpcodesInfo::FMADD213, MVT::v4f32, false},
+      {"ADDSSrr", false, FMAOpcodesInfo::ADD, MVT::f32, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.opcode);
+    const unsigned opcode = op(c.opcode);
+    ASSERT_NE(opcode, 0u) << "this LLVM has no such opcode";
+    MVT vt;
+    FMAOpcodesInfo::FMAOpcodeKind kind;
+    bool isMem = false;
+    ASSERT_EQ(info.recognizeOpcode(opcode, vt, kind, isMem), c.recognised);
+    if (c.recognised) {
+      EXPECT_EQ(kind, c.kind);
+      EXPECT_EQ(vt, MVT(c.vt));
+      EXPECT_EQ(isMem, c.isMem);
+    }
+  }
+  EXPECT_TRUE(FMAOpcodesInfo::negatesAddend(FMAOpcodesInfo::SUB));
+  EXPECT_TRUE(FMAOpcodesInfo::negatesProduct(FMAOpcodesInfo::FNMSUB231));
+  EXPECT_TRUE(FMAOpcodesInfo::negatesAddend(FMAOpcodesInfo::FNMSUB231));
+  EXPECT_FALSE(FMAOpcodesInfo::negatesAddend(FMAOpcodesInfo::FNMADD132));
+  EXPECT_EQ(FMAOpcodesInfo::getForm(FMAOpcodesInfo::FNMADD132), 132u);
+
+  // Opcode choice: VEX without AVX-512; EVEX for scalars and 512 bits with
+  // it, and for 128 and 256 bits only with VL as well.
+  struct Choice {
+    bool avx512, vlx;
+    FMAOpcodesInfo::FMAOpcodeKind kind;
+    MVT::SimpleValueType vt;
+    bool mem;
+    const char* opcode;
+  } choices[] = {
+      {false, false, FMAOpcodesInfo::FMADD213, MVT::v8f32, false, "VFMADD213PSYr"},
+      {true, false, FMAOpcodesInfo::FMADD213, MVT::v8f32, false, "VFMADD213PSYr"},
+      {true, true, FMAOpcodesInfo::FMADD213, MVT::v8f32, true, "VFMADD213PSZ256m"},
+      {true, false, FMAOpcodesInfo::ADD, MVT::f64, false, "VADDSDZrr"},
+      {true, false, FMAOpcodesInfo::MUL, MVT::v16f32, false, "VMULPSZrr"},
+      {false, false, FMAOpcodesInfo::ZERO, MVT::v4f32, false, "V_SET0"},
+      {true, false, FMAOpcodesInfo::ZERO, MVT::v8f32, false, "AVX512_256_SET0"},
+      {false, false, FMAOpcodesInfo::ZERO, MVT::f64, false, "FsFLD0SD"},
+      {true, true, FMAOpcodesInfo::VPADDD, MVT::v8i32, false, "VPADDDYrr"},
+  };
+  for (const Choice& c : choices) {
+    SCOPED_TRACE(c.opcode);
+    EXPECT_EQ(info.getOpcodeOfKind(c.avx512, c.vlx, c.kind, MVT(c.vt), c.mem), op(c.opcode));
+  }
+  const FMAOpcodesInfo::Row* row =
+      info.findByOpcode(op("VFMADD231PDm"), FMAOpcodesInfo::FMADD231, false);
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->VT, MVT(MVT::v2f64));
+  EXPECT_EQ(info.findByOpcode(op("VFMADD231PDm"), FMAOpcodesInfo::FMADD231, true), nullptr);
 }
 
 } // namespace
