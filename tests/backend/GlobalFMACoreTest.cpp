@@ -8,10 +8,17 @@
 #include "FMAExpr.h"
 #include "FMAExprSP.h"
 #include "GlobalFMA.h"
+#include "X86FMABasicBlock.h"
 #include "X86FMAPatterns.h"
 #include "X86NameBridge.h"
 
+#include "llvm/CodeGen/MIRParser/MIRParser.h"
+#include "llvm/CodeGen/MachineFunction.h"
+#include "llvm/CodeGen/MachineModuleInfo.h"
+#include "llvm/IR/LLVMContext.h"
+#include "llvm/IR/Module.h"
 #include "llvm/MC/TargetRegistry.h"
+#include "llvm/Support/MemoryBuffer.h"
 #include "llvm/Target/TargetMachine.h"
 
 #include "llvm/Support/raw_ostream.h"
@@ -709,6 +716,136 @@ TEST(GlobalFMAOpcodes, TablesRecogniseTheFormsAndChooseOpcodesByType) {
   ASSERT_NE(row, nullptr);
   EXPECT_EQ(row->VT, MVT(MVT::v2f64));
   EXPECT_EQ(info.findByOpcode(op("VFMADD231PDm"), FMAOpcodesInfo::FMADD231, true), nullptr);
+}
+
+/// One machine function parsed from MIR for an AVX2 machine.
+class ParsedMachineFunction {
+public:
+  explicit ParsedMachineFunction(const std::string& body) {
+    BackendTest::StartBackend();
+    std::string error;
+    const Target* target = TargetRegistry::lookupTarget(Triple("x86_64-pc-linux-gnu"), error);
+    machine.reset(target->createTargetMachine(Triple("x86_64-pc-linux-gnu"), "x86-64-v3", "",
+                                              TargetOptions(), std::nullopt));
+    std::string mir =
+        "--- |\n  define void @f() { ret void }\n...\n---\nname: f\ntracksRegLiveness: true\n"
+        "body: |\n  bb.0:\n    liveins: $rdi, $xmm0, $xmm1, $xmm2, $ymm3\n" +
+        body + "\n    RET 0\n...\n";
+    parser = createMIRParser(MemoryBuffer::getMemBufferCopy(mir), context);
+    module = parser->parseIRModule();
+    module->setDataLayout(machine->createDataLayout());
+    mmi = std::make_unique<MachineModuleInfo>(machine.get());
+    if (parser->parseMachineFunctions(*module, *mmi)) {
+      module.reset();
+      return;
+    }
+    mf = mmi->getMachineFunction(*module->getFunction("f"));
+  }
+  MachineFunction* mf = nullptr;
+  std::unique_ptr<TargetMachine> machine;
+
+private:
+  LLVMContext context;
+  std::unique_ptr<MIRParser> parser;
+  std::unique_ptr<Module> module;
+  std::unique_ptr<MachineModuleInfo> mmi;
+};
+
+constexpr const char* kFast = "nnan ninf nsz arcp contract afn reassoc";
+
+/// The line with all fast-math flags and the rounding-control read.
+std::string withFlags(const std::string& line) {
+  std::string out = line;
+  out.insert(out.find("= ") + 2, std::string(kFast) + " ");
+  const size_t memory = out.find(" ::");
+  out.insert(memory == std::string::npos ? out.size() - 1 : memory, ", implicit $mxcsr");
+  return out;
+}
+
+TEST(GlobalFMAParse, InstructionsBecomeExpressionsByTheirKinds) {
+  ParsedMachineFunction f(
+      "    %0:fr64 = COPY $xmm0\n"
+      "    %1:fr64 = COPY $xmm1\n"
+      "    %2:vr256 = COPY $ymm3\n"
+      "    %3:gr64 = COPY $rdi\n"
+      "    %4:vr128 = COPY $xmm2\n"
+      "    %5:vr256 = COPY $ymm3\n" +
+      withFlags("    %10:fr64 = VSUBSDrr %0, %1\n") +
+      withFlags("    %11:vr256 = VFMADD231PSYm %2, %5, %3, 1, $noreg, 0, $noreg :: (load (s256))\n") +
+      "    %12:vr128 = V_SET0\n" +
+      withFlags("    %13:vr128 = VFMADD213PSr %4, %4, %12\n") +
+      "    %14:fr64 = contract VADDSDrr %10, %1, implicit $mxcsr\n" +
+      withFlags("    %15:fr64 = VMULSDrr %14, %10\n") +
+      withFlags("    %16:fr64 = VADDSDrr %15, %0\n") +
+      "    %17:fr64 = COPY %16\n"
+      "    VMOVAPSYmr %3, 1, $noreg, 0, $noreg, %11 :: (store (s256))\n"
+      "    VMOVAPSmr %3, 1, $noreg, 32, $noreg, %13 :: (store (s128))\n"
+      "    $xmm0 = COPY %17");
+  ASSERT_NE(f.mf, nullptr);
+  MachineBasicBlock& mbb = f.mf->front();
+  const FMAOpcodesInfo info(X86NameBridge::get(*f.machine));
+  X86FMABasicBlock block(mbb, info);
+  ASSERT_EQ(block.parseBasicBlock(&f.mf->getRegInfo()), 5u)
+      << "the contract-only add is no expression";
+
+  // Whether the node is the register term of operand `op` of `e`'s instruction.
+  auto isOperand = [](const FMANode* n, const FMAExpr& e, unsigned op) {
+    return n->Kind == FMANode::RegisterTermKind &&
+           static_cast<const FMATerm*>(n)->Reg == e.MI->getOperand(op).getReg();
+  };
+  // VSUBSDrr: op1 - op2 as op1 * 1 - op2, the one of type f64.
+  const FMAExpr& sub = *block.Exprs[0];
+  EXPECT_TRUE(isOperand(sub.Operands[0], sub, 1));
+  EXPECT_TRUE(sub.Operands[1]->isOne());
+  EXPECT_EQ(sub.Operands[1]->VT, MVT(MVT::f64));
+  EXPECT_TRUE(isOperand(sub.Operands[2], sub, 2));
+  EXPECT_FALSE(sub.NegateProduct);
+  EXPECT_TRUE(sub.NegateAddend);
+  // VFMADD231PSYm: A = op2, B = the memory term, C = op1.
+  const FMAExpr& fma231 = *block.Exprs[1];
+  EXPECT_EQ(fma231.VT, MVT(MVT::v8f32));
+  EXPECT_TRUE(isOperand(fma231.Operands[0], fma231, 2));
+  ASSERT_EQ(fma231.Operands[1]->Kind, FMANode::MemoryTermKind);
+  EXPECT_EQ(static_cast<const FMAMemoryTerm*>(fma231.Operands[1])->LoadMI, fma231.MI);
+  EXPECT_TRUE(isOperand(fma231.Operands[2], fma231, 1));
+  EXPECT_FALSE(fma231.NegateProduct || fma231.NegateAddend);
+  // V_SET0 read as op3 is the 128-bit zero.
+  const FMAExpr& fma213 = *block.Exprs[2];
+  EXPECT_TRUE(isOperand(fma213.Operands[0], fma213, 2));
+  EXPECT_TRUE(fma213.Operands[2]->isZero());
+  EXPECT_EQ(fma213.Operands[2]->VT.getFixedSizeInBits(), 128u);
+  EXPECT_EQ(fma213.UsedTerms.size(), 1u) << "the constant is no used term";
+  // The add without all flags is an ordinary register term for its reader.
+  const FMAExpr& mul = *block.Exprs[3];
+  EXPECT_TRUE(isOperand(mul.Operands[0], mul, 1));
+  EXPECT_EQ(block.DefToExpr.lookup(static_cast<FMARegisterTerm*>(mul.Operands[0])), nullptr);
+  EXPECT_EQ(block.DefToExpr.lookup(static_cast<FMARegisterTerm*>(mul.Operands[1])), &sub);
+
+  // Outside users: a store, a copy or a non-expression reader set the flag;
+  // expression readers do not.
+  auto unknown = [](const FMAExpr& e) { return e.ResultTerm->DefHasUnknownUsers; };
+  EXPECT_TRUE(unknown(sub)) << "also read by the add without all flags";
+  EXPECT_TRUE(unknown(fma231)) << "stored";
+  EXPECT_TRUE(unknown(fma213)) << "stored";
+  EXPECT_FALSE(unknown(mul));
+  EXPECT_TRUE(unknown(*block.Exprs[4])) << "copied";
+}
+
+TEST(GlobalFMAParse, HugeBlocksAreAbandoned) {
+  for (unsigned count : {4000u, 4001u}) {
+    SCOPED_TRACE(count);
+    std::string body = "    %0:fr32 = COPY $xmm0\n";
+    for (unsigned i = 1; i <= count; ++i) {
+      body += withFlags("    %" + std::to_string(i) + ":fr32 = VADDSSrr %" +
+                        std::to_string(i - 1) + ", %0\n");
+    }
+    body += "    %" + std::to_string(count + 1) + ":fr32 = COPY %" + std::to_string(count) + "\n";
+    ParsedMachineFunction f(body);
+    ASSERT_NE(f.mf, nullptr);
+    const FMAOpcodesInfo info(X86NameBridge::get(*f.machine));
+    X86FMABasicBlock block(f.mf->front(), info);
+    EXPECT_EQ(block.parseBasicBlock(&f.mf->getRegInfo()), count == 4000 ? 4000u : 0u);
+  }
 }
 
 } // namespace
