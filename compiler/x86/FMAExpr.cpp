@@ -139,8 +139,9 @@ public:
         auto *Term = static_cast<FMATerm *>(const_cast<FMANode *>(N));
         const auto *Position = llvm::find(Used, Term);
         const unsigned Number = static_cast<unsigned>(Position - Used.begin());
-        // A term the tree no longer lists still needs a number of its own.
-        if (Number >= FMAExprSPCommon::MaxNumRealTerms)
+        // A term the tree reads but no longer lists has no number: a DAG
+        // over the listed terms would read the wrong value for it.
+        if (Position == Used.end() || Number >= FMAExprSPCommon::MaxNumRealTerms)
           return nullptr;
         SP->initForTerm(Number);
       }

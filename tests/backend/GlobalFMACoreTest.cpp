@@ -26,6 +26,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <map>
+#include <random>
 #include <memory>
 #include <string>
 #include <vector>
@@ -616,6 +619,131 @@ TEST(GlobalFMADriver, SharedReadingNodesAreNotSafeToFuse) {
       << "rewriting n would change u2 too";
   EXPECT_TRUE(GlobalFMA::isSafeToFuse(d->ResultTerm, fused, apart));
   EXPECT_TRUE(GlobalFMA::isSafeToFuse(d->ResultTerm, fused, none));
+}
+
+/// Generation checks, numerically, that the DAG it is given computes what
+/// the instruction computed before the block was optimised.
+class CheckingGlobalFMA : public GlobalFMA {
+public:
+  CheckingGlobalFMA() : GlobalFMA(std::make_unique<X86FMAPatterns>()) {}
+  std::map<const FMATerm*, double> values;
+  std::map<const FMAExpr*, double> expected;
+  unsigned generated = 0;
+  std::vector<std::string> mismatches;
+
+  double dagValue(const FMAExpr& e, const FMADag& dag, unsigned node) {
+    double v[3];
+    for (unsigned opnd = 0; opnd < 3; ++opnd) {
+      bool isLeaf = false;
+      const unsigned x = dag.getOperand(node, opnd, &isLeaf);
+      if (!isLeaf) {
+        v[opnd] = dagValue(e, dag, x);
+      } else if (x == FMADagCommon::TermZERO) {
+        v[opnd] = 0;
+      } else if (x == FMADagCommon::TermONE) {
+        v[opnd] = 1;
+      } else {
+        v[opnd] = values.at(e.UsedTerms[x]);
+      }
+    }
+    return (dag.isProductNegated(node) ? -1 : 1) * v[0] * v[1] +
+           (dag.isAddendNegated(node) ? -1 : 1) * v[2];
+  }
+
+  double treeValue(const FMANode* n) {
+    if (n->isZero()) {
+      return 0;
+    }
+    if (n->isOne()) {
+      return 1;
+    }
+    if (n->isTerm()) {
+      return values.at(static_cast<const FMATerm*>(n));
+    }
+    const FMAExpr* e = static_cast<const FMAExpr*>(n);
+    return (e->NegateProduct ? -1 : 1) * treeValue(e->Operands[0]) * treeValue(e->Operands[1]) +
+           (e->NegateAddend ? -1 : 1) * treeValue(e->Operands[2]);
+  }
+
+protected:
+  std::unique_ptr<FMABasicBlock> parseBasicBlock(MachineBasicBlock&) override { return nullptr; }
+  void generateOutputIR(FMAExpr& e, const FMADag& dag) override {
+    ++generated;
+    const double want = expected.at(&e);
+    for (unsigned node = 0; node < dag.getNumNodes(); ++node) {
+      for (unsigned opnd = 0; opnd < 3; ++opnd) {
+        bool isLeaf = false;
+        const unsigned x = dag.getOperand(node, opnd, &isLeaf);
+        if (isLeaf && x < FMADagCommon::TermZERO && x >= e.UsedTerms.size()) {
+          mismatches.push_back("a DAG term beyond the used terms");
+          return;
+        }
+      }
+    }
+    const double got = dagValue(e, dag, 0);
+    if (std::fabs(got - want) > 1e-9 * std::max(1.0, std::fabs(want))) {
+      std::string s;
+      raw_string_ostream os(s);
+      os << "expression " << e.Index << ": ";
+      dag.print(os);
+      os << " gives " << got << ", the instructions gave " << want;
+      os << "; the tree gives " << treeValue(&e);
+      if (std::unique_ptr<FMAExprSP> sp = e.generateSP()) {
+        os << "; tree form ";
+        sp->print(os);
+      }
+      mismatches.push_back(s);
+    }
+  }
+};
+
+TEST(GlobalFMADriver, RandomBlocksAreRewrittenIntoEquivalentDags) {
+  std::mt19937 random(53);
+  unsigned generated = 0;
+  for (unsigned round = 0; round < 1500; ++round) {
+    CheckingGlobalFMA fma;
+    SyntheticFMABlock b;
+    std::vector<FMATerm*> values;
+    for (unsigned i = 0, n = 2 + random() % 4; i < n; ++i) {
+      FMARegisterTerm* r = b.reg();
+      values.push_back(r);
+      fma.values[r] = 1 + (random() % 1000) / 997.0;
+    }
+    // A chain of operations over the inputs and earlier results; the value
+    // of each result is what its instruction computes.
+    for (unsigned i = 0, n = 2 + random() % 12; i < n; ++i) {
+      auto pick = [&] { return values[values.size() - 1 - random() % std::min<size_t>(values.size(), 4)]; };
+      FMATerm *x = pick(), *y = pick(), *z = pick();
+      FMAExpr* e;
+      switch (random() % 4) {
+      case 0:
+        e = b.mul(x, y);
+        break;
+      case 1:
+        e = b.add(x, z, random() % 2);
+        break;
+      default:
+        e = b.fma(x, y, z, random() % 2, random() % 2);
+        break;
+      }
+      auto value = [&](FMANode* n) {
+        return n->isZero() ? 0.0 : n->isOne() ? 1.0 : fma.values.at(static_cast<FMATerm*>(n));
+      };
+      const double v = (e->NegateProduct ? -1 : 1) * value(e->Operands[0]) * value(e->Operands[1]) +
+                       (e->NegateAddend ? -1 : 1) * value(e->Operands[2]);
+      fma.values[e->ResultTerm] = v;
+      fma.expected[e] = v;
+      e->ResultTerm->DefHasUnknownUsers = random() % 5 == 0;
+      values.push_back(e->ResultTerm);
+    }
+    fma.optParsedBasicBlock(b, nullptr);
+    for (const std::string& m : fma.mismatches) {
+      ADD_FAILURE() << "round " << round << ": " << m;
+    }
+    generated += fma.generated;
+    ASSERT_TRUE(fma.mismatches.empty());
+  }
+  EXPECT_GT(generated, 500u) << "the blocks exercise regeneration";
 }
 
 TEST(GlobalFMAOpcodes, TablesRecogniseTheFormsAndChooseOpcodesByType) {
