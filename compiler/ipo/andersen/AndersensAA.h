@@ -240,6 +240,7 @@ private:
   void ClumpAddressTaken();
   void CollectPossibleIndirectNodes();
   void protectIndirectSet(OfflineState &S);
+  void buildLabelGraph(OfflineState &S, bool AddressesAsPointsTo);
   void HVN(OfflineState &S);
   void HU(OfflineState &S);
   void RewriteConstraints(OfflineState &S);

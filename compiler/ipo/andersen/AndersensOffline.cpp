@@ -73,7 +73,6 @@ struct AndersensAAResult::OfflineState {
   unsigned AdrBase = 0;
   std::vector<unsigned> OfflineRep;
   std::vector<Bits> PredSet;
-  std::vector<Bits> ImplicitPredSet;
   std::vector<Bits> PointsTo;
   std::vector<Bits> CopyEdges;
   std::vector<unsigned> InEdgeCount;
@@ -241,15 +240,20 @@ void AndersensAAResult::protectIndirectSet(OfflineState &S) {
       S.Direct[C.Src] = false;
 }
 
-void AndersensAAResult::HVN(OfflineState &S) {
+void AndersensAAResult::buildLabelGraph(OfflineState &S, bool AddressesAsPointsTo) {
   protectIndirectSet(S);
   const unsigned RefBase = S.RefBase, AdrBase = S.AdrBase;
+  // A dereference is a leaf: what a store through p writes reaches a load
+  // through p only if p points somewhere, which is not known here.
   for (const Constraint &C : ConstraintList) {
     switch (C.Type) {
     case Constraint::AddressOf:
       S.Direct[C.Src] = false;
       Nodes[C.Src].IsAddressTaken = true;
-      S.PredSet[C.Dest].set(AdrBase + C.Src);
+      if (AddressesAsPointsTo)
+        S.PointsTo[C.Dest].set(C.Src);
+      else
+        S.PredSet[C.Dest].set(AdrBase + C.Src);
       break;
     case Constraint::Load:
       if (C.Offset == 0)
@@ -264,6 +268,11 @@ void AndersensAAResult::HVN(OfflineState &S) {
       break;
     }
   }
+}
+
+void AndersensAAResult::HVN(OfflineState &S) {
+  const unsigned RefBase = S.RefBase;
+  buildLabelGraph(S, /*AddressesAsPointsTo=*/false);
   S.NextLabel = 1;
   S.resetSearch(S.OfflineRep.size());
   for (unsigned I = 0; I < RefBase; ++I) {
@@ -274,14 +283,11 @@ void AndersensAAResult::HVN(OfflineState &S) {
         N, S.OfflineRep, S.Visit, S.Visited, S.Finished, S.Counter, S.Stack,
         [&](unsigned X, SmallVectorImpl<unsigned> &Out) {
           collect(S.PredSet[X], Out);
-          collect(S.ImplicitPredSet[X], Out);
         },
         [&](unsigned Root, unsigned Member) {
           S.Direct[Root] = S.Direct[Root] && S.Direct[Member];
           S.PredSet[Root] |= S.PredSet[Member];
-          S.ImplicitPredSet[Root] |= S.ImplicitPredSet[Member];
           S.PredSet[Member].clear();
-          S.ImplicitPredSet[Member].clear();
         },
         [&](unsigned Root) {
           unsigned &RootLabel = S.Label[Root];
@@ -363,28 +369,8 @@ void AndersensAAResult::RewriteConstraints(OfflineState &S) {
 }
 
 void AndersensAAResult::HU(OfflineState &S) {
-  protectIndirectSet(S);
   const unsigned RefBase = S.RefBase;
-  for (const Constraint &C : ConstraintList) {
-    switch (C.Type) {
-    case Constraint::AddressOf:
-      S.Direct[C.Src] = false;
-      Nodes[C.Src].IsAddressTaken = true;
-      S.PointsTo[C.Dest].set(C.Src);
-      break;
-    case Constraint::Load:
-      if (C.Offset == 0)
-        S.PredSet[C.Dest].set(RefBase + C.Src);
-      else
-        S.Direct[C.Dest] = false;
-      break;
-    case Constraint::Store:
-      break;
-    case Constraint::Copy:
-      S.PredSet[C.Dest].set(C.Src);
-      break;
-    }
-  }
+  buildLabelGraph(S, /*AddressesAsPointsTo=*/true);
   const unsigned Size = S.OfflineRep.size();
   S.NextLabel = 1;
   S.resetSearch(Size);
@@ -399,15 +385,12 @@ void AndersensAAResult::HU(OfflineState &S) {
         N, S.OfflineRep, S.Visit, S.Visited, S.Finished, S.Counter, S.Stack,
         [&](unsigned X, SmallVectorImpl<unsigned> &Out) {
           collect(S.PredSet[X], Out);
-          collect(S.ImplicitPredSet[X], Out);
         },
         [&](unsigned Root, unsigned Member) {
           S.Direct[Root] = S.Direct[Root] && S.Direct[Member];
           S.PredSet[Root] |= S.PredSet[Member];
-          S.ImplicitPredSet[Root] |= S.ImplicitPredSet[Member];
           S.PointsTo[Root] |= S.PointsTo[Member];
           S.PredSet[Member].clear();
-          S.ImplicitPredSet[Member].clear();
           S.PointsTo[Member].clear();
         },
         [&](unsigned Root) {
@@ -584,11 +567,9 @@ void AndersensAAResult::OptimizeConstraints() {
   for (unsigned I = 0; I < N; ++I)
     S.Direct[I] = Nodes[I].IsDirect;
   S.PredSet.assign(3 * N, Bits());
-  S.ImplicitPredSet.assign(3 * N, Bits());
   CollectPossibleIndirectNodes();
   HVN(S);
   S.PredSet.clear();
-  S.ImplicitPredSet.clear();
   RewriteConstraints(S);
 
   // HU over the ordinary and dereference nodes.
@@ -598,7 +579,6 @@ void AndersensAAResult::OptimizeConstraints() {
     S.OfflineRep[I] = I;
   S.Label.assign(2 * N, 0);
   S.PredSet.assign(2 * N, Bits());
-  S.ImplicitPredSet.assign(2 * N, Bits());
   S.PointsTo.assign(2 * N, Bits());
   S.InEdgeCount.assign(2 * N, 0);
   S.LabelHashed.assign(2 * N, false);
@@ -606,7 +586,6 @@ void AndersensAAResult::OptimizeConstraints() {
   RewriteConstraints(S);
 
   S.PredSet.clear();
-  S.ImplicitPredSet.clear();
   S.PointsTo.clear();
 
   HCD(S);
