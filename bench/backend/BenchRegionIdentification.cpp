@@ -37,31 +37,6 @@
 
 namespace {
 
-struct LoopNestModules {
-  BenchSupport::PipelineCorpusModules& corpus = BenchSupport::PipelineCorpusModules::get();
-  std::unique_ptr<llvm::Module> loopNests;
-  std::string error;
-
-  LoopNestModules() {
-    error = corpus.error;
-    if (!error.empty())
-      return;
-    auto source = llvm::MemoryBuffer::getFile(ZEMYX_LOOPNESTS_SOURCE);
-    if (!source) {
-      error = "cannot read the loop-nest kernels";
-      return;
-    }
-    std::string text = "#define ALL\n";
-    text += (*source)->getBuffer().str();
-    loopNests = BenchSupport::FrontEndModule(text, corpus.context, *corpus.machine, error);
-  }
-
-  static LoopNestModules& get() {
-    static LoopNestModules modules;
-    return modules;
-  }
-};
-
 /// The O3 -loopopt pipeline over one module, region identification on or
 /// off.
 void OptimiseO3(llvm::Module& module, llvm::TargetMachine* machine, bool withRegions) {
@@ -96,7 +71,7 @@ void OptimiseO3(llvm::Module& module, llvm::TargetMachine* machine, bool withReg
 }
 
 void BM_LoopOptO3(benchmark::State& state) {
-  LoopNestModules& set = LoopNestModules::get();
+  BenchSupport::LoopNestModules& set = BenchSupport::LoopNestModules::get();
   if (!set.error.empty()) {
     state.SkipWithError(set.error.c_str());
     return;

@@ -39,31 +39,6 @@
 
 namespace {
 
-struct Modules {
-  BenchSupport::PipelineCorpusModules& corpus = BenchSupport::PipelineCorpusModules::get();
-  std::unique_ptr<llvm::Module> loopNests;
-  std::string error;
-
-  Modules() {
-    error = corpus.error;
-    if (!error.empty())
-      return;
-    auto source = llvm::MemoryBuffer::getFile(ZEMYX_LOOPNESTS_SOURCE);
-    if (!source) {
-      error = "cannot read the loop-nest kernels";
-      return;
-    }
-    std::string text = "#define ALL\n";
-    text += (*source)->getBuffer().str();
-    loopNests = BenchSupport::FrontEndModule(text, corpus.context, *corpus.machine, error);
-  }
-
-  static Modules& get() {
-    static Modules modules;
-    return modules;
-  }
-};
-
 /// The default registry with nothing where SSA deconstruction goes.
 const llvm::PipelinePassRegistry& WithoutDeconstruction() {
   static const llvm::PipelinePassRegistry registry = [] {
@@ -101,7 +76,7 @@ void OptimiseO3(llvm::Module& module, llvm::TargetMachine* machine, bool withPas
 }
 
 void BM_SSADeconstructionO3(benchmark::State& state) {
-  Modules& set = Modules::get();
+  BenchSupport::LoopNestModules& set = BenchSupport::LoopNestModules::get();
   if (!set.error.empty()) {
     state.SkipWithError(set.error.c_str());
     return;

@@ -10,6 +10,7 @@
 
 #include <llvm/IR/LLVMContext.h>
 #include <llvm/IR/Module.h>
+#include <llvm/Support/MemoryBuffer.h>
 #include <llvm/Target/TargetMachine.h>
 
 #include <memory>
@@ -42,5 +43,34 @@ struct PipelineCorpusModules {
     return corpus;
   }
 };
+
+#ifdef ZEMYX_LOOPNESTS_SOURCE
+/// The loop-nest kernels (bench/support/loopnests) as one module, compiled
+/// in the corpus's context for the same machine.
+struct LoopNestModules {
+  PipelineCorpusModules& corpus = PipelineCorpusModules::get();
+  std::unique_ptr<llvm::Module> loopNests;
+  std::string error;
+
+  LoopNestModules() {
+    error = corpus.error;
+    if (!error.empty())
+      return;
+    auto source = llvm::MemoryBuffer::getFile(ZEMYX_LOOPNESTS_SOURCE);
+    if (!source) {
+      error = "cannot read the loop-nest kernels";
+      return;
+    }
+    std::string text = "#define ALL\n";
+    text += (*source)->getBuffer().str();
+    loopNests = FrontEndModule(text, corpus.context, *corpus.machine, error);
+  }
+
+  static LoopNestModules& get() {
+    static LoopNestModules modules;
+    return modules;
+  }
+};
+#endif
 
 } // namespace BenchSupport
