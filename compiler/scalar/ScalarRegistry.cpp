@@ -11,6 +11,7 @@
 #include "Zemyx_CloneUtils.h"
 #include "Zemyx_FunctionRecognizer.h"
 #include "Zemyx_GlobalOpt.h"
+#include "Zemyx_IVSplit.h"
 #include "Zemyx_LoopAttrs.h"
 #include "Zemyx_LoopCarriedCSE.h"
 #include "Zemyx_LowerSubscriptIntrinsic.h"

@@ -9,6 +9,7 @@
 #include "X86MIPeepholeOpt.h"
 #include "X86NameBridgePrinter.h"
 #include "X86PreISelIntrinsicLowering.h"
+#include "Zemyx_IVSplit.h"
 #include "Zemyx_X86InstCombine.h"
 #include "codegen/ExpandComplex.h"
 #include "codegen/ZemyxCodeGenOptions.h"

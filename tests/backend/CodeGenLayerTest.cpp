@@ -187,6 +187,40 @@ TEST_F(CodeGenLayer, JITPipelineRunsOurPassesWhereTheOverviewPlacesThem) {
   }
 }
 
+// Induction-variable splitting joins the JIT's pipeline at level 3 only,
+// after loop strength reduction and before the pre-selection lowering.
+TEST_F(CodeGenLayer, IVSplitRunsAtLevelThreeAfterLoopStrengthReduction) {
+  BackendTest::TestCompilerConfig config;
+  config.loadBuiltins = false;
+  CPUCompiler compiler(config);
+  const llvm::Triple triple("x86_64-pc-linux-gnu");
+  std::string error;
+  const llvm::Target* target = llvm::TargetRegistry::lookupTarget(triple, error);
+  ASSERT_NE(target, nullptr) << error;
+  for (llvm::CodeGenOptLevel level : {llvm::CodeGenOptLevel::Default, llvm::CodeGenOptLevel::Aggressive}) {
+    std::unique_ptr<llvm::TargetMachine> machine(target->createTargetMachine(
+        triple, "x86-64-v3", "", llvm::TargetOptions(), llvm::Reloc::PIC_, std::nullopt, level));
+    llvm::ZemyxCodeGenMachines::Scope scope(*machine, compiler.GetCodeGenOptions());
+    RecordingPassManager passes;
+    llvm::MCContext* context = nullptr;
+    llvm::SmallString<0> object;
+    llvm::raw_svector_ostream out(object);
+    ASSERT_FALSE(machine->addPassesToEmitMC(passes, context, out));
+    const std::vector<std::string>& names = passes.names;
+    const size_t split = indexOf(names, "iv-split");
+    if (level != llvm::CodeGenOptLevel::Aggressive) {
+      EXPECT_EQ(split, names.size());
+      continue;
+    }
+    ASSERT_LT(split, names.size());
+    EXPECT_EQ(std::count(names.begin(), names.end(), "iv-split"), 1);
+    EXPECT_LT(indexOf(names, "loop-reduce"), split);
+    EXPECT_LT(indexOf(names, "fpbuiltin-fn-selection"), split);
+    EXPECT_LT(split, indexOf(names, "x86-pre-isel-intrinsic-lowering"));
+    EXPECT_LT(indexOf(names, "x86-pre-isel-intrinsic-lowering"), names.size());
+  }
+}
+
 TEST_F(CodeGenLayer, OtherMachinesGetNoneOfOurPasses) {
   for (int level : {0, 2}) {
     std::vector<std::string> names = pipeline(level, false);

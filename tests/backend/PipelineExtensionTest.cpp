@@ -1083,6 +1083,8 @@ TEST(PipelineExtension, OptionsAreOursWithTheirHelpTexts) {
       {"hir-region-lexical-insertion-func-size-threshold",
        "Threshold for number of basic blocks allowed in the function when we try lexical "
        "insertion of materialized regions"},
+      {"iv-split-loop-depth-threshold", "Loop depth threshold for enabling IV Split"},
+      {"iv-sext-promote-scale-threshold", "Scale threshold for enabling IV SExt promote"},
   };
   const auto& options = cl::getRegisteredOptions();
   for (const Row& row : rows) {

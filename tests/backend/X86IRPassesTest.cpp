@@ -419,4 +419,72 @@ TEST_F(X86IRPasses, CorpusKernelsLeaveNoIntrinsicCallForSelection) {
   }
 }
 
+/// A loop nest `depth` deep adding, in its innermost loop, one IV (which
+/// one by the parity of the innermost IV) into a[sum of the IVs & 63], and
+/// a sign-extended 32-bit sum of 17 nodes that wraps into the 64-bit a[32 + i_depth].
+std::string deepNest(const std::string& name, int depth, bool marked) {
+  std::string ir = "define void @" + name + "(ptr %a, i32 %n, i64 %x)" + (marked ? " #0" : "") +
+                   " {\nentry:\n  br label %h1\n";
+  auto iv = [](int k) { return "%i" + std::to_string(k); };
+  for (int k = 1; k <= depth; ++k) {
+    const std::string K = std::to_string(k);
+    const std::string from = k == 1 ? "entry" : "pre" + K;
+    const std::string latch = k < depth ? "join" + K : "m";
+    if (k > 1)
+      ir += "pre" + K + ":\n  br label %h" + K + "\n";
+    ir += "h" + K + ":\n  " + iv(k) + " = phi i32 [ 0, %" + from + " ], [ " + iv(k) + ".next, %" +
+          latch + " ]\n";
+    if (k < depth)
+      ir += "  %g" + K + " = icmp sgt i32 %n, " + iv(k) + "\n  br i1 %g" + K + ", label %pre" +
+            std::to_string(k + 1) + ", label %join" + K + "\n";
+  }
+  const std::string D = std::to_string(depth);
+  std::string sum = iv(1);
+  for (int k = 2; k <= depth; ++k) {
+    ir += "  %s" + std::to_string(k) + " = add i32 " + sum + ", " + iv(k) + "\n";
+    sum = "%s" + std::to_string(k);
+  }
+  ir += "  %slot = and i32 " + sum + ", 63\n  %p = getelementptr i32, ptr %a, i32 %slot\n";
+  ir += "  %tx = trunc i64 %x to i32\n  %e1 = add i32 %tx, 2147483000\n";
+  for (int c = 2; c <= 8; ++c)
+    ir += "  %e" + std::to_string(c) + " = add i32 %e" + std::to_string(c - 1) + ", " +
+          std::to_string(c * 97) + "\n";
+  ir += "  %w = sext i32 %e8 to i64\n  %wslot = add i32 " + iv(depth) +
+        ", 32\n  %wp = getelementptr i64, ptr %a, i32 %wslot\n  store i64 %w, ptr %wp, align 8\n";
+  ir += "  %odd = trunc i32 " + iv(depth) + " to i1\n  br i1 %odd, label %t, label %m\n";
+  ir += "t:\n  br label %m\nm:\n  %v = phi i32 [ %i1, %h" + D + " ], [ %i2, %t ]\n";
+  ir += "  %old = load i32, ptr %p, align 4\n  %new = add i32 %old, %v\n  store i32 %new, ptr %p, align 4\n";
+  ir += "  " + iv(depth) + ".next = add i32 " + iv(depth) + ", 1\n  %c" + D + " = icmp slt i32 " +
+        iv(depth) + ".next, %n\n  br i1 %c" + D + ", label %h" + D + ", label %exit" + D + "\n";
+  for (int k = depth - 1; k >= 1; --k) {
+    const std::string K = std::to_string(k);
+    ir += "exit" + std::to_string(k + 1) + ":\n  br label %join" + K + "\njoin" + K + ":\n  " + iv(k) +
+          ".next = add i32 " + iv(k) + ", 1\n  %c" + K + " = icmp slt i32 " + iv(k) +
+          ".next, %n\n  br i1 %c" + K + ", label %h" + K + ", label %" +
+          (k > 1 ? "exit" + K : std::string("done")) + "\n";
+  }
+  return ir + "done:\n  ret void\n}\n";
+}
+
+// The split nest (and its 64-bit sum) computes on the JIT's level-3 road
+// what the same nest unmarked computes: with a guard skipping inner loops,
+// a PHI inside the inner loop reading outer IVs, and a sum that wraps.
+TEST_F(X86IRPasses, SplitDeepNestComputesAsTheUnsplitOne) {
+  const std::string ir = kHeader + deepNest("split", 8, true) + deepNest("plain", 8, false) +
+                         "attributes #0 = { \"contains-rec-pro-clone\" }\n";
+  Jitted jitted(ir, "x86-64-v3", llvm::CodeGenOptLevel::Aggressive);
+  using Nest = void(void*, int32_t, int64_t);
+  Nest* split = jitted.lookup<Nest>("split");
+  Nest* plain = jitted.lookup<Nest>("plain");
+  ASSERT_TRUE(split && plain) << jitted.errors();
+  for (int32_t n : {0, 1, 3}) {
+    for (int64_t x : {int64_t(5), int64_t(0x7fffffff), int64_t(-123456789012)}) {
+      std::vector<int64_t> ours(32 + n + 1, 0), theirs(32 + n + 1, 0);
+      split(ours.data(), n, x);
+      plain(theirs.data(), n, x);
+      EXPECT_EQ(ours, theirs) << "n " << n << " x " << x;
+    }
+  }
+}
+
 } // namespace
