@@ -46,6 +46,9 @@ private:
   void reloadIV();
   void updateIVUser(Loop *L);
 
+  bool loopIVComputationSink();
+  bool loopIVSumSink();
+
   bool optimizeIVComputeSExt(Loop *L);
   bool canPromoteSExt_internal(Value *V);
   Value *promoteSExtType(Value *V, Instruction *SExt, DenseMap<Value *, Value *> &Promoted);
@@ -113,6 +116,7 @@ bool IVSplit::loopIVSplitRecursion(Loop *Top) {
       for (PHINode *IV : IVs)
         Slots.push_back(new AllocaInst(IV->getType(), DL.getAllocaAddrSpace(), "iv-split-var",
                                        Entry.getFirstInsertionPt()));
+      loopIVComputationSink();
       spillIV(S);
       reloadIV();
       updateIVUser(L);
@@ -249,6 +253,121 @@ void IVSplit::updateIVUser(Loop *L) {
     }
     Previous = B;
   }
+}
+
+/// `I` as an `add`, or null.
+static BinaryOperator *asAdd(Instruction *I) {
+  auto *BO = dyn_cast_or_null<BinaryOperator>(I);
+  return BO && BO->getOpcode() == Instruction::Add ? BO : nullptr;
+}
+
+bool IVSplit::loopIVComputationSink() {
+  if (LoopDepth % 8 != 1 || IVs.size() != 1)
+    return false;
+  PHINode *IV = IVs.front();
+  // The first use six loops deeper, else the last use.
+  Use *Chosen = nullptr;
+  for (Use &U : IV->uses()) {
+    Chosen = &U;
+    if (LI.getLoopDepth(cast<Instruction>(U.getUser())->getParent()) >= LoopDepth + 6)
+      break;
+  }
+  if (!Chosen)
+    return false;
+  auto *U0 = cast<Instruction>(Chosen->getUser());
+  if (!U0->getParent()->getSinglePredecessor())
+    return false;
+  // Six adds, each right before the one using it as first operand.
+  Instruction *Chain[6] = {U0};
+  for (unsigned K = 0; K < 6; ++K) {
+    if (K > 0) {
+      Chain[K] = Chain[K - 1]->getPrevNode();
+      if (Chain[K] && asAdd(Chain[K]) && Chain[K - 1]->getOperand(0) != Chain[K])
+        return false;
+    }
+    if (!asAdd(Chain[K]) || !isa<Instruction>(Chain[K]->getOperand(0)))
+      return loopIVSumSink();
+  }
+  if (!asAdd(Chain[5]->getPrevNode()))
+    return false;
+  // The matched nest's rewrite would put the 64-bit difference where the
+  // sign extension of its low half was, and an index the pattern does not
+  // prove equal to the old one in the address: both change results, so the
+  // matched nest is left as it is.
+  return false;
+}
+
+bool IVSplit::loopIVSumSink() {
+  PHINode *IV = IVs.front();
+  auto DepthOf = [&](Instruction *I) { return LI.getLoopDepth(I->getParent()); };
+  TruncInst *T = nullptr;
+  for (User *U : IV->users())
+    if (auto *Trunc = dyn_cast<TruncInst>(U); Trunc && DepthOf(Trunc) == LoopDepth) {
+      T = Trunc;
+      break;
+    }
+  if (!T)
+    return false;
+  BinaryOperator *First = nullptr;
+  for (User *U : T->users())
+    if (BinaryOperator *Add = asAdd(dyn_cast<Instruction>(U)); Add && DepthOf(Add) == LoopDepth + 1) {
+      First = Add;
+      break;
+    }
+  if (!First)
+    return false;
+  SmallVector<std::pair<TruncInst *, BinaryOperator *>, 8> Chain;
+  BinaryOperator *Cur = First;
+  unsigned Expected = LoopDepth + 1;
+  while (Cur->hasOneUse() && DepthOf(Cur) == Expected) {
+    TruncInst *Other = nullptr;
+    for (Value *Op : Cur->operands())
+      if (auto *Trunc = dyn_cast<TruncInst>(Op); Trunc && Trunc != T)
+        Other = Trunc;
+    if (!Other)
+      return false;
+    Chain.push_back({Other, Cur});
+    Cur = asAdd(dyn_cast<Instruction>(Cur->user_back()));
+    ++Expected;
+    if (!Cur)
+      return false;
+  }
+  BinaryOperator *B = Cur;
+  if (B->hasOneUse() || B->use_empty() || Chain.empty())
+    return false;
+  TruncInst *X = nullptr;
+  for (Value *Op : B->operands())
+    if ((X = dyn_cast<TruncInst>(Op)))
+      break;
+  if (!X)
+    return false;
+  // Everything the moved sums read must be available at B.
+  auto AvailableAtB = [&](Value *V) {
+    auto *I = dyn_cast<Instruction>(V);
+    return !I || DT.dominates(I, B);
+  };
+  if (!AvailableAtB(T->getOperand(0)))
+    return false;
+  for (auto [Trunc, Add] : Chain)
+    if (!AvailableAtB(Trunc->getOperand(0)))
+      return false;
+  // The sum is reassociated: wrap flags would no longer hold.
+  First->replaceUsesOfWith(T, X);
+  for (auto [Trunc, Add] : Chain) {
+    Instruction *Clone = Trunc->clone();
+    Clone->insertBefore(B->getIterator());
+    Add->replaceUsesOfWith(Trunc, Clone);
+    Add->moveBefore(B->getIterator());
+    Add->dropPoisonGeneratingFlags();
+  }
+  Instruction *TClone = T->clone();
+  TClone->insertBefore(B->getIterator());
+  B->replaceUsesOfWith(X, TClone);
+  B->dropPoisonGeneratingFlags();
+  for (auto [Trunc, Add] : Chain)
+    RecursivelyDeleteTriviallyDeadInstructions(Trunc);
+  RecursivelyDeleteTriviallyDeadInstructions(T);
+  return true;
 }
 
 bool IVSplit::canPromoteSExt_internal(Value *V) {
