@@ -479,7 +479,8 @@ bool IVSplit::optimizeIVComputeSExt(Loop *L) {
       Shifted = B.CreateShl(P, 32);
     }
     Value *Result = B.CreateAShr(Shifted, 32);
-    Result->takeName(SExt);
+    if (isa<Instruction>(Result))
+      Result->takeName(SExt);
     SExt->replaceAllUsesWith(Result);
     RecursivelyDeleteTriviallyDeadInstructions(SExt);
     Changed = true;

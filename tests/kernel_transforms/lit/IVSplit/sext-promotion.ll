@@ -10,6 +10,8 @@
 ; RUN: zemyx-opt -S -passes=iv-split -iv-split-loop-depth-threshold=1 -iv-sext-promote-scale-threshold=15 %s \
 ; RUN:   | FileCheck %s --check-prefix=FIFTEEN
 ; RUN: zemyx-opt -S -passes=iv-split %s | FileCheck %s --check-prefix=SHALLOW
+; RUN: zemyx-opt -S -passes=iv-split -iv-split-loop-depth-threshold=1 -iv-sext-promote-scale-threshold=1 %s \
+; RUN:   | FileCheck %s --check-prefix=ONE
 
 target datalayout = "e-m:e-p270:32:32-p271:32:32-p272:64:64-i64:64-i128:128-f80:128-n8:16:32:64-S128"
 target triple = "x86_64-unknown-linux-gnu"
@@ -48,6 +50,10 @@ target triple = "x86_64-unknown-linux-gnu"
 ; CHECK-NEXT:    %[[D:[0-9]+]] = sub i64 %[[C]], %d
 ; CHECK-NEXT:    %w = ashr i64 %[[D]], 32
 ; CHECK-NOT:     sub i32
+
+; A lone constant folds away.
+; ONE-LABEL: define void @sext_of_constant(
+; ONE:         store i64 -5, ptr %a, align 8
 
 ; Without a deep nest nothing changes.
 ; SHALLOW-NOT: ashr
@@ -213,6 +219,20 @@ loop:
   %w = sext i32 %d to i64
   %p = getelementptr i32, ptr %a, i64 %w
   store i32 %i, ptr %p, align 4
+  %i.next = add i32 %i, 1
+  %c = icmp slt i32 %i.next, %n
+  br i1 %c, label %loop, label %done
+done:
+  ret void
+}
+
+define void @sext_of_constant(ptr %a, i32 %n) #0 {
+entry:
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %loop ]
+  %w = sext i32 -5 to i64
+  store i64 %w, ptr %a, align 8
   %i.next = add i32 %i, 1
   %c = icmp slt i32 %i.next, %n
   br i1 %c, label %loop, label %done
