@@ -31,7 +31,7 @@ template <class Function> void* addressOf(Function* function)
 TEST(SymbolTable, HoldsFixedNamesThenSortNames)
 {
     std::vector<CPUBuiltinEntry> entries = GetCPUBuiltinEntries();
-    ASSERT_EQ(entries.size(), 177u);
+    ASSERT_EQ(entries.size(), 179u);
     std::set<std::string> names;
     for (const CPUBuiltinEntry& entry : entries)
     {
@@ -76,6 +76,8 @@ TEST_F(SymbolTableJit, EveryNameResolvesToItsFunction)
         {"_Z10__ocl_sortPU3AS4fPU3AS4ijb", addressOf(__ocl_sort_float_int)},
         {"_Z10__ocl_sortPU3AS4DhPU3AS4sjb", addressOf(__ocl_sort_half_short)},
         {"_Z10__ocl_sortPU3AS4sPU3AS4Dhjb", addressOf(__ocl_sort_short_half)},
+        {"__libvhq_nontemporal_store", addressOf(__libvhq_nontemporal_store)},
+        {"__libvhq_nontemporal_store_256", addressOf(__libvhq_nontemporal_store_256)},
     };
     for (const auto& [name, address] : named)
         EXPECT_EQ(lookupAddress(*m_jit, name), address) << name;

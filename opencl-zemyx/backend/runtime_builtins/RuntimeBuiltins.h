@@ -49,6 +49,15 @@ extern "C"
 void zemyx_device_barrier(unsigned int groupCount);
 bool zemyx_is_device_barrier_valid();
 
+// Buffered streaming stores (NontemporalStore.cpp): `record` is the control
+// record in front of a loop's store buffer, `bytes` the bytes filled since the
+// last call; the destination is complete and fenced when `final` is 1.
+extern "C"
+{
+    void __libvhq_nontemporal_store(void* record, int64_t bytes, int32_t final);
+    void __libvhq_nontemporal_store_256(void* record, int64_t bytes, int32_t final);
+}
+
 // Device-side enqueue and events (opencl20_ext_execution.cpp).
 extern "C"
 {

@@ -135,6 +135,9 @@ std::vector<CPUBuiltinEntry> GetCPUBuiltinEntries()
 #include "SortElementTypes.def"
 #undef ZEMYX_SORT_KEY
 #undef ZEMYX_SORT_PAIR
+    entries.push_back({"__libvhq_nontemporal_store", addressOf(__libvhq_nontemporal_store)});
+    entries.push_back(
+        {"__libvhq_nontemporal_store_256", addressOf(__libvhq_nontemporal_store_256)});
     return entries;
 }
 
