@@ -487,4 +487,53 @@ TEST_F(X86IRPasses, SplitDeepNestComputesAsTheUnsplitOne) {
   }
 }
 
+/// A nest `depth` deep over 64-bit IVs whose 32-bit sum of the IVs grows one
+/// term per loop, each loop adding its own; the innermost loop adds the sum
+/// into a[sum & 63].
+std::string sumNest(const std::string& name, int depth, bool marked) {
+  auto K = [](int k) { return std::to_string(k); };
+  std::string ir = "define void @" + name + "(ptr %a, i64 %n)" + (marked ? " #0" : "") +
+                   " {\nentry:\n  br label %h1\nh1:\n  %i1 = phi i64 [ 0, %entry ], [ %i1.next, %latch1 ]\n"
+                   "  br label %b1\nb1:\n  %s1 = trunc i64 %i1 to i32\n  br label %h2\n";
+  for (int k = 2; k <= depth; ++k) {
+    const std::string from = k == 2 ? "b1" : "h" + K(k - 1);
+    const std::string latch = k < depth ? "latch" + K(k) : "h" + K(k);
+    ir += "h" + K(k) + ":\n  %i" + K(k) + " = phi i64 [ 0, %" + from + " ], [ %i" + K(k) + ".next, %" +
+          latch + " ]\n  %t" + K(k) + " = trunc i64 %i" + K(k) + " to i32\n  %s" + K(k) + " = add i32 %s" +
+          K(k - 1) + ", %t" + K(k) + "\n";
+    if (k < depth)
+      ir += "  br label %h" + K(k + 1) + "\n";
+  }
+  const std::string D = K(depth);
+  ir += "  %slot = and i32 %s" + D + ", 63\n  %p = getelementptr i32, ptr %a, i32 %slot\n"
+        "  %old = load i32, ptr %p, align 4\n  %new = add i32 %old, %s" + D +
+        "\n  store i32 %new, ptr %p, align 4\n";
+  for (int k = depth; k >= 1; --k) {
+    if (k < depth)
+      ir += "latch" + K(k) + ":\n";
+    ir += "  %i" + K(k) + ".next = add i64 %i" + K(k) + ", 1\n  %c" + K(k) + " = icmp slt i64 %i" + K(k) +
+          ".next, %n\n  br i1 %c" + K(k) + ", label %h" + K(k) + ", label %" +
+          (k > 1 ? "latch" + K(k - 1) : std::string("done")) + "\n";
+  }
+  return ir + "done:\n  ret void\n}\n";
+}
+
+// The outermost loop's truncated IV sinks into the innermost sum, which is
+// reassociated there: the sums equal those of the unmarked nest.
+TEST_F(X86IRPasses, SunkSumOfTheSplitNestComputesAsTheUnsplitOne) {
+  const std::string ir = kHeader + sumNest("split", 8, true) + sumNest("plain", 8, false) +
+                         "attributes #0 = { \"contains-rec-pro-clone\" }\n";
+  Jitted jitted(ir, "x86-64-v3", llvm::CodeGenOptLevel::Aggressive);
+  using Nest = void(void*, int64_t);
+  Nest* split = jitted.lookup<Nest>("split");
+  Nest* plain = jitted.lookup<Nest>("plain");
+  ASSERT_TRUE(split && plain) << jitted.errors();
+  for (int64_t n : {0, 1, 2, 4}) {
+    std::vector<int32_t> ours(64, 0), theirs(64, 0);
+    split(ours.data(), n);
+    plain(theirs.data(), n);
+    EXPECT_EQ(ours, theirs) << "n " << n;
+  }
+}
+
 } // namespace
