@@ -34,6 +34,9 @@
 #include "ImplicitGIDPass.h"
 #include "KernelIndirectCallAnalysis.h"
 #include "KernelPassStandIns.h"
+#include "ResolveMatrixFillPass.h"
+#include "ResolveMatrixLayoutPass.h"
+#include "ResolveMatrixWISlicePass.h"
 #include "LinearIdResolverPass.h"
 #include "LocalBuffersPass.h"
 #include "LoopStridedCodeMotionPass.h"
@@ -287,8 +290,8 @@ void OptimizerLTO::addOptimizerEarlyPasses(ModulePassManager& MPM, OptimizationL
       // replacement come here; neither is built.
     });
   if (m_IsSYCL) {
-    MPM.addPass(ResolveMatrixFillPassStandIn());
-    MPM.addPass(ResolveMatrixWISlicePassStandIn());
+    MPM.addPass(ResolveMatrixFillPass());
+    MPM.addPass(ResolveMatrixWISlicePass());
   }
   if (optimize)
     MPM.addPass(InferArgumentAliasPass());
@@ -338,16 +341,9 @@ void OptimizerLTO::addOptimizerLastPasses(ModulePassManager& MPM, OptimizationLe
   MPM.addPass(SetVectorizationFactorPass(
       m_ISA, /*ScalarRoad=*/isVectorizationOff(Level) || isO0WithoutVectorization(Level)));
   if (m_IsSYCL) {
-    const Utils::CPUDetect* cpu = m_Config.m_CPU;
-    auto has = [cpu](Utils::ECPUFeatureSupport feature) {
-      return cpu && cpu->IsFeatureSupported(feature);
-    };
-    const bool hasQTX = has(Utils::CFS_AMXTILE) && has(Utils::CFS_AMXINT8) &&
-                        has(Utils::CFS_AMXBF16) && has(Utils::CFS_AMXFP16) &&
-                        has(Utils::CFS_PREFETCHI) && cpu->GetCPUName() == "tarvo10";
-    if (hasQTX && optimize)
-      MPM.addPass(MatrixLoadPairCombinePassStandIn());
-    MPM.addPass(ResolveMatrixLayoutPassStandIn());
+    // This LLVM can lower neither in-register transposition nor paired
+    // tile loads: the layouts are resolved by copies on every processor.
+    MPM.addPass(ResolveMatrixLayoutPass(/*HasQTX=*/false));
   }
   MPM.addPass(ResolveSubGroupWICallPass(/*ResolveSGBarrier=*/false));
   if (optimize)

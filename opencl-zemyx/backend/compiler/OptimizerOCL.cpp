@@ -28,6 +28,9 @@
 #include "InternalizeGlobalVariablesPass.h"
 #include "InternalizeNonKernelFuncPass.h"
 #include "KernelPassStandIns.h"
+#include "ResolveMatrixFillPass.h"
+#include "ResolveMatrixLayoutPass.h"
+#include "ResolveMatrixWISlicePass.h"
 #include "KernelTargetExtTypeLowerPass.h"
 #include "LinearIdResolverPass.h"
 #include "LocalBuffersPass.h"
@@ -364,8 +367,8 @@ void OptimizerOCL::populatePassesPostFailCheck(ModulePassManager& MPM) const {
   if (m_HasOcl20 && !isO0())
     addFunctionGroup(MPM, addGenericAddressSpacePasses);
   if (m_IsSYCL) {
-    MPM.addPass(ResolveMatrixFillPassStandIn());
-    MPM.addPass(ResolveMatrixWISlicePassStandIn());
+    MPM.addPass(ResolveMatrixFillPass());
+    MPM.addPass(ResolveMatrixWISlicePass());
   }
   if (!isO0())
     MPM.addPass(InferArgumentAliasPass());
@@ -441,11 +444,9 @@ void OptimizerOCL::populatePassesPostFailCheck(ModulePassManager& MPM) const {
 
   // Stage 3: lowering and the kernel ABI.
   if (m_IsSYCL) {
-    const bool hasQTX =
-        matrix.AMXFP16 && m_Config.m_CPU && m_Config.m_CPU->GetCPUName() == "tarvo10";
-    if (hasQTX && !isO0())
-      MPM.addPass(MatrixLoadPairCombinePassStandIn());
-    MPM.addPass(ResolveMatrixLayoutPassStandIn());
+    // This LLVM can lower neither in-register transposition nor paired
+    // tile loads: the layouts are resolved by copies on every processor.
+    MPM.addPass(ResolveMatrixLayoutPass(/*HasQTX=*/false));
   }
   MPM.addPass(ResolveSubGroupWICallPass(/*ResolveSGBarrier=*/false));
   addFunctionGroup(MPM, [&](FunctionPassManager& FPM) {

@@ -1,0 +1,104 @@
+//===- JointMatrixCalls.cpp - Operands of the joint-matrix calls ----------===//
+
+#include "JointMatrixCalls.h"
+#include "OptimizationDiagInfo.h"
+#include "Utils/CompilationUtils.h"
+
+#include "llvm/IR/Constants.h"
+#include "llvm/IR/DerivedTypes.h"
+#include "llvm/IR/Instructions.h"
+#include "llvm/IR/Metadata.h"
+#include "llvm/IR/Module.h"
+
+using namespace llvm;
+
+namespace llvm::JointMatrix {
+
+constexpr StringLiteral Prefix = "llvm.experimental.matrix.";
+
+std::string intrinsicName(StringRef Base, ArrayRef<Type *> Overloads) {
+  std::string Name = Prefix.str();
+  Name += Base;
+  for (Type *T : Overloads) {
+    bool HasUnnamedType = false;
+    Name += '.';
+    Name += CompilationUtils::getMangledTypeStr(T, HasUnnamedType);
+  }
+  return Name;
+}
+
+SmallVector<Function *, 4> declarationsOf(Module &M, StringRef Base) {
+  std::string Exact = Prefix.str();
+  Exact += Base;
+  const std::string Overloaded = Exact + ".";
+  SmallVector<Function *, 4> Decls;
+  for (Function &F : M)
+    if (F.isDeclaration() &&
+        (F.getName() == Exact || F.getName().starts_with(Overloaded))) {
+      // "load" must not take "loadpair": the overload suffix is types only.
+      StringRef Rest = F.getName().drop_front(Exact.size());
+      if (Rest.empty() || Rest.front() == '.')
+        Decls.push_back(&F);
+    }
+  return Decls;
+}
+
+std::optional<StringRef> metadataString(const CallInst &Call, unsigned Op) {
+  if (Op >= Call.arg_size())
+    return std::nullopt;
+  auto *AsValue = dyn_cast<MetadataAsValue>(Call.getArgOperand(Op));
+  if (!AsValue)
+    return std::nullopt;
+  if (auto *S = dyn_cast<MDString>(AsValue->getMetadata()))
+    return S->getString();
+  return std::nullopt;
+}
+
+std::optional<uint64_t> constantOperand(const CallInst &Call, unsigned Op) {
+  if (Op >= Call.arg_size())
+    return std::nullopt;
+  if (auto *C = dyn_cast<ConstantInt>(Call.getArgOperand(Op)))
+    return C->getZExtValue();
+  return std::nullopt;
+}
+
+Value *metadataOperand(LLVMContext &C, StringRef S) {
+  return MetadataAsValue::get(C, MDString::get(C, S));
+}
+
+CallInst *createCall(Module &M, StringRef Base, ArrayRef<Type *> Overloads,
+                     Type *RetTy, ArrayRef<Value *> Args, IRBuilderBase &Builder,
+                     const Twine &Name) {
+  SmallVector<Type *, 10> Params;
+  for (Value *Arg : Args)
+    Params.push_back(Arg->getType());
+  FunctionCallee Callee = M.getOrInsertFunction(
+      intrinsicName(Base, Overloads), FunctionType::get(RetTy, Params, false));
+  return Builder.CreateCall(Callee, Args, RetTy->isVoidTy() ? Twine() : Name);
+}
+
+void reportError(const CallInst &Call, const Twine &Message) {
+  Call.getContext().diagnose(OptimizationErrorDiagInfo(
+      "Function \"" + Call.getFunction()->getName() + "\": " + Message));
+}
+
+std::optional<std::pair<unsigned, unsigned>>
+checkedShape(const CallInst &Call, unsigned RowsOp, unsigned ColsOp, Type *Matrix) {
+  StringRef Callee = Call.getCalledFunction()->getName();
+  std::optional<uint64_t> Rows = constantOperand(Call, RowsOp);
+  std::optional<uint64_t> Cols = constantOperand(Call, ColsOp);
+  if (!Rows || !Cols) {
+    reportError(Call, "the rows and columns of " + Callee + " are not constants");
+    return std::nullopt;
+  }
+  auto *Vec = dyn_cast<FixedVectorType>(Matrix);
+  if (!Vec || *Rows > UINT32_MAX || *Cols > UINT32_MAX ||
+      *Rows * *Cols != Vec->getNumElements()) {
+    reportError(Call, "the shape " + Twine(*Rows) + " x " + Twine(*Cols) + " of " +
+                          Callee + " does not match its matrix type");
+    return std::nullopt;
+  }
+  return std::make_pair(unsigned(*Rows), unsigned(*Cols));
+}
+
+} // namespace llvm::JointMatrix

@@ -1,0 +1,63 @@
+//===- JointMatrixCalls.h - Operands of the joint-matrix calls --*- C++ -*-===//
+//
+// Joint-matrix code reaches the kernel compiler as calls whose names begin
+// with "llvm.experimental.matrix.". They are no LLVM intrinsics: the calls
+// are matched and declared by name, the overloads spelt as LLVM spells
+// intrinsic suffixes. Shapes are 32-bit constants and layouts, scope and use
+// metadata strings; a call whose operands are not so cannot be lowered, and
+// the passes report it as an optimisation error naming the function.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef ZEMYX_KERNEL_TRANSFORMS_JOINTMATRIXCALLS_H
+#define ZEMYX_KERNEL_TRANSFORMS_JOINTMATRIXCALLS_H
+
+#include "llvm/ADT/ArrayRef.h"
+#include "llvm/ADT/StringRef.h"
+#include "llvm/ADT/Twine.h"
+#include "llvm/IR/IRBuilder.h"
+
+#include <optional>
+
+namespace llvm {
+
+class CallInst;
+class FixedVectorType;
+class Function;
+class Module;
+
+namespace JointMatrix {
+
+/// The full name of the joint-matrix call `Base` ("load", "fill", ...).
+std::string intrinsicName(StringRef Base, ArrayRef<Type *> Overloads);
+
+/// The declarations of the joint-matrix call `Base`, one per overload.
+SmallVector<Function *, 4> declarationsOf(Module &M, StringRef Base);
+
+/// The string of metadata operand `Op`, or none.
+std::optional<StringRef> metadataString(const CallInst &Call, unsigned Op);
+/// The value of constant integer operand `Op`, or none.
+std::optional<uint64_t> constantOperand(const CallInst &Call, unsigned Op);
+
+/// A metadata string as a call operand.
+Value *metadataOperand(LLVMContext &C, StringRef S);
+
+/// A call of the joint-matrix operation `Base` overloaded on `Overloads`,
+/// declared when absent with the types of `Args`.
+CallInst *createCall(Module &M, StringRef Base, ArrayRef<Type *> Overloads,
+                     Type *RetTy, ArrayRef<Value *> Args, IRBuilderBase &Builder,
+                     const Twine &Name = "");
+
+/// Reports `Message` as the optimisation error of `Call`'s function.
+void reportError(const CallInst &Call, const Twine &Message);
+
+/// Rows and columns of `Call` at operands `RowsOp` and `ColsOp` when both are
+/// constants and their product is the element count of `Matrix`; otherwise
+/// reports the fault and returns none.
+std::optional<std::pair<unsigned, unsigned>>
+checkedShape(const CallInst &Call, unsigned RowsOp, unsigned ColsOp, Type *Matrix);
+
+} // namespace JointMatrix
+} // namespace llvm
+
+#endif // ZEMYX_KERNEL_TRANSFORMS_JOINTMATRIXCALLS_H

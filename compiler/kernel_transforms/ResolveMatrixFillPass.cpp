@@ -1,0 +1,110 @@
+//===- ResolveMatrixFillPass.cpp - Non-zero joint-matrix fills ------------===//
+
+#include "ResolveMatrixFillPass.h"
+#include "JointMatrixCalls.h"
+
+#include "llvm/IR/Constants.h"
+#include "llvm/IR/IRBuilder.h"
+#include "llvm/IR/Instructions.h"
+#include "llvm/IR/Module.h"
+
+using namespace llvm;
+
+namespace {
+
+/// Operands of llvm.experimental.matrix.fill.
+enum FillOperand { FillValue = 0, FillRows, FillCols, FillScope, FillUse };
+
+bool resolveFill(CallInst *Fill) {
+  auto *MatrixTy = dyn_cast<FixedVectorType>(Fill->getType());
+  auto Shape = JointMatrix::checkedShape(*Fill, FillRows, FillCols, Fill->getType());
+  if (!Shape)
+    return false;
+  if (!JointMatrix::metadataString(*Fill, FillScope) ||
+      !JointMatrix::metadataString(*Fill, FillUse)) {
+    JointMatrix::reportError(*Fill, "a metadata operand of " +
+                                        Fill->getCalledFunction()->getName() +
+                                        " is not a string");
+    return false;
+  }
+  Value *V = Fill->getArgOperand(FillValue);
+  // The matrix code generator zeroes a tile in one instruction.
+  if (auto *C = dyn_cast<Constant>(V); C && C->isZeroValue())
+    return false;
+
+  Module &M = *Fill->getModule();
+  Type *ElemTy = MatrixTy->getElementType();
+  IRBuilder<> Builder(Fill);
+  if (V->getType()->isPointerTy())
+    V = Builder.CreateAlignedLoad(ElemTy, V, M.getDataLayout().getABITypeAlign(ElemTy),
+                                  "loaded.fill.data");
+  if (V->getType() != ElemTy) {
+    JointMatrix::reportError(*Fill, "the fill value of " +
+                                        Fill->getCalledFunction()->getName() +
+                                        " is not of the matrix element type");
+    if (auto *Load = dyn_cast<LoadInst>(V))
+      Load->eraseFromParent();
+    return false;
+  }
+
+  Value *Rows = Builder.getInt32(Shape->first);
+  Value *Cols = Builder.getInt32(Shape->second);
+  Value *Scope = Fill->getArgOperand(FillScope);
+  Value *Use = Fill->getArgOperand(FillUse);
+  Value *Zero = Constant::getNullValue(ElemTy);
+  CallInst *Init = JointMatrix::createCall(M, "fill", {MatrixTy, ElemTy}, MatrixTy,
+                                           {Zero, Rows, Cols, Scope, Use}, Builder,
+                                           "mat.init");
+  Type *LengthTy = Builder.getInt64Ty();
+  CallInst *Length =
+      JointMatrix::createCall(M, "wi.slice.length", {MatrixTy}, LengthTy,
+                              {Init, Rows, Cols, Scope, Use}, Builder, "slice.length");
+
+  BasicBlock *Entry = Fill->getParent();
+  BasicBlock *Header = Entry->splitBasicBlock(Fill, "matrix.fill.slice.loop.header");
+  BasicBlock *Body = Header->splitBasicBlock(Fill, "matrix.fill.slice.loop");
+  BasicBlock *Exit = Body->splitBasicBlock(Fill, "matrix.fill.slice.loop.end");
+
+  Builder.SetInsertPoint(Header->getTerminator());
+  PHINode *Index = Builder.CreatePHI(LengthTy, 2, "element.index");
+  PHINode *Mat = Builder.CreatePHI(MatrixTy, 2, "mat");
+  Index->addIncoming(ConstantInt::get(LengthTy, 0), Entry);
+  Mat->addIncoming(Init, Entry);
+  Value *InSlice = Builder.CreateICmpSLT(Index, Length);
+  Header->getTerminator()->eraseFromParent();
+  Builder.SetInsertPoint(Header);
+  Builder.CreateCondBr(InSlice, Body, Exit);
+
+  Builder.SetInsertPoint(Body->getTerminator());
+  CallInst *Update = JointMatrix::createCall(
+      M, "wi.slice.insertelement", {MatrixTy, LengthTy}, MatrixTy,
+      {Mat, Rows, Cols, V, Index, Scope, Use}, Builder, "mat.update");
+  Value *Next = Builder.CreateAdd(Index, ConstantInt::get(LengthTy, 1), "element.index.inc",
+                                  /*HasNUW=*/true);
+  cast<BranchInst>(Body->getTerminator())->setSuccessor(0, Header);
+  Index->addIncoming(Next, Body);
+  Mat->addIncoming(Update, Body);
+
+  Fill->replaceAllUsesWith(Mat);
+  Fill->eraseFromParent();
+  return true;
+}
+
+} // namespace
+
+PreservedAnalyses ResolveMatrixFillPass::run(Module &M, ModuleAnalysisManager &) {
+  return runImpl(M) ? PreservedAnalyses::none() : PreservedAnalyses::all();
+}
+
+bool ResolveMatrixFillPass::runImpl(Module &M) {
+  bool Changed = false;
+  for (Function *Decl : JointMatrix::declarationsOf(M, "fill")) {
+    SmallVector<CallInst *, 8> Fills;
+    for (User *U : Decl->users())
+      if (auto *Call = dyn_cast<CallInst>(U); Call && Call->getCalledFunction() == Decl)
+        Fills.push_back(Call);
+    for (CallInst *Fill : Fills)
+      Changed |= resolveFill(Fill);
+  }
+  return Changed;
+}

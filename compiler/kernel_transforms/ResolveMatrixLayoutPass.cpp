@@ -1,0 +1,359 @@
+//===- ResolveMatrixLayoutPass.cpp - Layouts the matrix code generator takes ===//
+
+#include "ResolveMatrixLayoutPass.h"
+#include "JointMatrixCalls.h"
+#include "OptimizationDiagInfo.h"
+
+#include "llvm/ADT/SmallPtrSet.h"
+#include "llvm/IR/Constants.h"
+#include "llvm/IR/IRBuilder.h"
+#include "llvm/IR/Instructions.h"
+#include "llvm/IR/Module.h"
+#include "llvm/Support/CommandLine.h"
+
+using namespace llvm;
+
+static cl::opt<bool> MatrixLayoutHasQTX(
+    "matrix-layout-has-qtx", cl::init(false), cl::ReallyHidden,
+    cl::desc("Enable QTX processor's new feature for resolving matrix layout. "
+             "This option is for testing purpose."));
+
+namespace {
+
+constexpr StringLiteral RowMajor = "matrix.rowmajor";
+constexpr StringLiteral ColMajor = "matrix.columnmajor";
+constexpr StringLiteral Packed = "matrix.packed";
+constexpr StringLiteral PackedB = "matrix.packed.b";
+constexpr StringLiteral UseA = "matrix.use.a";
+constexpr StringLiteral UseB = "matrix.use.b";
+constexpr StringLiteral UseAcc = "matrix.use.accumulator";
+constexpr StringLiteral UseNone = "matrix.use.unnecessary";
+
+constexpr StringLiteral RowMajorToVNNI8 = "_Z40matrix_layout_transform_rowmajor_to_vnniPU3AS4cS0_iii";
+constexpr StringLiteral RowMajorToVNNI16 = "_Z40matrix_layout_transform_rowmajor_to_vnniPU3AS4sS0_iii";
+constexpr StringLiteral ColToRow8 = "_Z44matrix_layout_transform_colmajor_to_rowmajorPU3AS4cS0_iii";
+constexpr StringLiteral ColToRow16 = "_Z44matrix_layout_transform_colmajor_to_rowmajorPU3AS4sS0_iii";
+constexpr StringLiteral ColToRowF32 = "_Z44matrix_layout_transform_colmajor_to_rowmajorPU3AS4fS0_iii";
+constexpr StringLiteral RowToColF32 = "_Z44matrix_layout_transform_rowmajor_to_colmajorPU3AS4fS0_iii";
+constexpr StringLiteral VNNIToRow16 = "_Z40matrix_layout_transform_vnni_to_rowmajorPU3AS4sS0_iii";
+
+enum class ElemKind { F32, I8, I16, Other };
+
+/// Operand positions of a load; a store has the stored value in front.
+enum LoadOperand { OpPtr = 0, OpStride, OpVolatile, OpRows, OpCols, OpMatL, OpMemL, OpScope, OpUse };
+
+struct MatrixCall {
+  CallInst *Call;
+  /// 0 for a load, 1 for a store.
+  unsigned Shift;
+  FixedVectorType *Ty;
+  StringRef U, L, M;
+  ElemKind E;
+  unsigned NRows, NCols;
+
+  Value *op(unsigned LoadOp) const { return Call->getArgOperand(LoadOp + Shift); }
+};
+
+ElemKind elemKind(Type *T) {
+  if (T->isFloatTy())
+    return ElemKind::F32;
+  if (T->isIntegerTy(8))
+    return ElemKind::I8;
+  if (T->isIntegerTy(16))
+    return ElemKind::I16;
+  return ElemKind::Other;
+}
+
+std::optional<MatrixCall> classify(CallInst *Call, bool IsStore) {
+  MatrixCall MC{Call, IsStore ? 1u : 0u, nullptr, {}, {}, {}, ElemKind::Other, 0, 0};
+  Type *Matrix = IsStore ? Call->getArgOperand(0)->getType() : Call->getType();
+  auto Shape = JointMatrix::checkedShape(*Call, OpRows + MC.Shift, OpCols + MC.Shift, Matrix);
+  if (!Shape)
+    return std::nullopt;
+  auto U = JointMatrix::metadataString(*Call, OpUse + MC.Shift);
+  auto L = JointMatrix::metadataString(*Call, OpMatL + MC.Shift);
+  auto M = JointMatrix::metadataString(*Call, OpMemL + MC.Shift);
+  if (!U || !L || !M || !JointMatrix::metadataString(*Call, OpScope + MC.Shift)) {
+    JointMatrix::reportError(*Call, "a metadata operand of " +
+                                        Call->getCalledFunction()->getName() +
+                                        " is not a string");
+    return std::nullopt;
+  }
+  MC.Ty = cast<FixedVectorType>(Matrix);
+  MC.U = *U;
+  MC.L = *L;
+  MC.M = *M;
+  MC.E = elemKind(MC.Ty->getElementType());
+  MC.NRows = Shape->first;
+  MC.NCols = Shape->second;
+  return MC;
+}
+
+void reportUnsupported(const MatrixCall &MC) {
+  std::string Text = "Unsuppoted combination of matrix.use&matL&memL:\n";
+  Text += "Unsuppoted matrix.use:";
+  Text += MC.U;
+  Text += "!\nUnsuppoted matL:";
+  Text += MC.L;
+  Text += "!\nUnsuppoted memL:";
+  Text += MC.M;
+  Text += "!";
+  MC.Call->getContext().diagnose(OptimizationErrorDiagInfo(Text));
+}
+
+/// Rules 1 to 5, the same for loads and stores: forms the code generator
+/// takes as they are.
+bool isAccepted(const MatrixCall &MC) {
+  return (MC.U == UseNone && MC.L == MC.M) || (MC.U == UseB && MC.M == Packed) ||
+         (MC.U == UseA && MC.M == RowMajor) || (MC.U == UseAcc && MC.M == RowMajor) ||
+         (MC.U == UseB && MC.M == RowMajor && MC.E == ElemKind::F32);
+}
+
+AllocaInst *createMatrixAllocaInst(Function &F, FixedVectorType *Ty) {
+  const DataLayout &DL = F.getDataLayout();
+  IRBuilder<> Builder(&F.getEntryBlock(), F.getEntryBlock().begin());
+  AllocaInst *Temp = Builder.CreateAlloca(Ty, DL.getAllocaAddrSpace(), nullptr);
+  Temp->setAlignment(DL.getPrefTypeAlign(Ty));
+  return Temp;
+}
+
+Value *genericPointer(Value *P, IRBuilder<> &Builder) {
+  return Builder.CreatePointerBitCastOrAddrSpaceCast(P, Builder.getPtrTy(0));
+}
+
+/// The stride operand, in elements, scaled to bytes by a 64-bit multiply.
+Value *byteStride(const MatrixCall &MC, unsigned ElemBytes, IRBuilder<> &Builder) {
+  Value *S = MC.op(OpStride);
+  if (ElemBytes == 1)
+    return S;
+  return Builder.CreateMul(S, ConstantInt::get(S->getType(), ElemBytes));
+}
+
+void generateTransformCall(Module &M, StringRef Name, ArrayRef<Value *> Args,
+                           IRBuilder<> &Builder) {
+  SmallVector<Type *, 5> Params;
+  for (Value *Arg : Args)
+    Params.push_back(Arg->getType());
+  FunctionCallee Callee =
+      M.getOrInsertFunction(Name, FunctionType::get(Builder.getVoidTy(), Params, false));
+  Builder.CreateCall(Callee, Args);
+}
+
+Value *CreateMatrixTranspose(Module *M, Value *Matrix, unsigned NRows, unsigned NCols,
+                             Value *ScopeV, IRBuilder<> &Builder, const Twine &Name) {
+  return JointMatrix::createCall(*M, "transpose", {Matrix->getType()}, Matrix->getType(),
+                                 {Matrix, Builder.getInt32(NRows), Builder.getInt32(NCols), ScopeV},
+                                 Builder, Name);
+}
+
+/// Copies the user's memory into a temporary with `Transform` and loads
+/// the temporary in `NewMemL`.
+CallInst *resolveMatrixLayoutLoadHelper(const MatrixCall &MC, StringRef Transform,
+                                        unsigned ElemBytes, uint64_t TempStride,
+                                        StringRef NewMemL) {
+  CallInst *Call = MC.Call;
+  Module &M = *Call->getModule();
+  AllocaInst *Temp = createMatrixAllocaInst(*Call->getFunction(), MC.Ty);
+  IRBuilder<> Builder(Call);
+  Value *Src = genericPointer(MC.op(OpPtr), Builder);
+  Value *Dst = genericPointer(Temp, Builder);
+  generateTransformCall(M, Transform,
+                        {Src, Dst, MC.op(OpRows), MC.op(OpCols), byteStride(MC, ElemBytes, Builder)},
+                        Builder);
+  LLVMContext &C = Call->getContext();
+  return JointMatrix::createCall(
+      M, "load", {MC.Ty, Builder.getPtrTy(0)}, MC.Ty,
+      {Dst, Builder.getInt64(TempStride), MC.op(OpVolatile), MC.op(OpRows), MC.op(OpCols), MC.op(OpMatL),
+       JointMatrix::metadataOperand(C, NewMemL), MC.op(OpScope), MC.op(OpUse)},
+      Builder);
+}
+
+/// Stores the matrix into a temporary in `NewMemL` and copies it to the
+/// user's memory with `Transform`.
+void resolveMatrixLayoutStoreHelper(const MatrixCall &MC, StringRef Transform,
+                                    unsigned ElemBytes, uint64_t TempStride,
+                                    StringRef NewMemL) {
+  CallInst *Call = MC.Call;
+  Module &M = *Call->getModule();
+  AllocaInst *Temp = createMatrixAllocaInst(*Call->getFunction(), MC.Ty);
+  IRBuilder<> Builder(Call);
+  Value *Dst = genericPointer(MC.op(OpPtr), Builder);
+  Value *TempPtr = genericPointer(Temp, Builder);
+  LLVMContext &C = Call->getContext();
+  JointMatrix::createCall(M, "store", {MC.Ty, Builder.getPtrTy(0)}, Builder.getVoidTy(),
+                          {Call->getArgOperand(0), TempPtr, Builder.getInt64(TempStride),
+                           MC.op(OpVolatile), MC.op(OpRows), MC.op(OpCols), MC.op(OpMatL),
+                           JointMatrix::metadataOperand(C, NewMemL), MC.op(OpScope), MC.op(OpUse)},
+                          Builder);
+  generateTransformCall(M, Transform,
+                        {TempPtr, Dst, MC.op(OpRows), MC.op(OpCols), byteStride(MC, ElemBytes, Builder)},
+                        Builder);
+}
+
+/// Loads the transposed shape, `Factor` logical rows per loaded column,
+/// and transposes it in registers.
+Value *resolveMatrixLayoutLoadOptHelper(const MatrixCall &MC, unsigned Factor,
+                                        StringRef NewMemL) {
+  CallInst *Call = MC.Call;
+  Module &M = *Call->getModule();
+  IRBuilder<> Builder(Call);
+  Value *P = genericPointer(MC.op(OpPtr), Builder);
+  Value *NewRows = Builder.CreateMul(MC.op(OpCols), Builder.getInt32(Factor));
+  Value *NewCols = Builder.CreateSDiv(MC.op(OpRows), Builder.getInt32(Factor));
+  CallInst *Load = JointMatrix::createCall(
+      M, "load", {MC.Ty, Builder.getPtrTy(0)}, MC.Ty,
+      {P, MC.op(OpStride), MC.op(OpVolatile), NewRows, NewCols, MC.op(OpMatL),
+       JointMatrix::metadataOperand(Call->getContext(), NewMemL), MC.op(OpScope), MC.op(OpUse)},
+      Builder);
+  return CreateMatrixTranspose(&M, Load, MC.NRows, MC.NCols, MC.op(OpScope), Builder, "");
+}
+
+void resolveMatrixLayoutStoreOptHelper(const MatrixCall &MC) {
+  CallInst *Call = MC.Call;
+  Module &M = *Call->getModule();
+  IRBuilder<> Builder(Call);
+  Value *Transposed = CreateMatrixTranspose(&M, Call->getArgOperand(0), MC.NCols, MC.NRows,
+                                            MC.op(OpScope), Builder, "");
+  Value *P = genericPointer(MC.op(OpPtr), Builder);
+  JointMatrix::createCall(
+      M, "store", {MC.Ty, Builder.getPtrTy(0)}, Builder.getVoidTy(),
+      {Transposed, P, MC.op(OpStride), MC.op(OpVolatile), MC.op(OpRows), MC.op(OpCols), MC.op(OpMatL),
+       JointMatrix::metadataOperand(Call->getContext(), RowMajor), MC.op(OpScope), MC.op(OpUse)},
+      Builder);
+}
+
+} // namespace
+
+PreservedAnalyses ResolveMatrixLayoutPass::run(Module &M, ModuleAnalysisManager &) {
+  if (!runImpl(M))
+    return PreservedAnalyses::all();
+  PreservedAnalyses PA;
+  PA.preserveSet<CFGAnalyses>();
+  return PA;
+}
+
+bool ResolveMatrixLayoutPass::runImpl(Module &M) {
+  if (MatrixLayoutHasQTX)
+    HasQTX = true;
+  Failed = false;
+  bool Changed = false;
+  SmallVector<Function *, 8> Decls = JointMatrix::declarationsOf(M, "store");
+  Decls.append(JointMatrix::declarationsOf(M, "load"));
+  for (Function *Decl : Decls) {
+    const bool IsStore = Decl->getName().starts_with("llvm.experimental.matrix.store");
+    SmallVector<User *, 6> Worklist(Decl->users());
+    const size_t FromDecl = Worklist.size();
+    SmallPtrSet<User *, 16> Visited;
+    for (size_t I = 0; I < Worklist.size() && !Failed; ++I) {
+      auto *Call = dyn_cast<CallInst>(Worklist[I]);
+      // Loads appended by the rewrite may call another overload.
+      if (!Call || !Visited.insert(Call).second || !Call->getCalledFunction() ||
+          (Call->getCalledFunction() != Decl && I < FromDecl))
+        continue;
+      auto [Resolved, Replacement] = IsStore ? resolveMatrixLayoutStore(Call, Worklist)
+                                             : resolveMatrixLayoutLoad(Call, Worklist);
+      if (!Resolved)
+        continue;
+      if (Replacement)
+        Call->replaceAllUsesWith(Replacement);
+      Call->eraseFromParent();
+      Changed = true;
+    }
+    if (Failed)
+      break;
+  }
+  return Changed;
+}
+
+std::pair<bool, Value *>
+ResolveMatrixLayoutPass::resolveMatrixLayoutLoad(CallInst *Call, SmallVector<User *, 6> &Worklist) {
+  std::optional<MatrixCall> Info = classify(Call, /*IsStore=*/false);
+  if (!Info) {
+    Failed = true;
+    return {false, nullptr};
+  }
+  const MatrixCall &MC = *Info;
+  if (isAccepted(MC))
+    return {false, nullptr};
+  auto fail = [&]() -> std::pair<bool, Value *> {
+    reportUnsupported(MC);
+    Failed = true;
+    return {false, nullptr};
+  };
+
+  if (MC.M == RowMajor && (MC.U == UseB || (MC.U == UseNone && MC.L == PackedB))) {
+    StringRef NewMemL = MC.U == UseNone ? PackedB : Packed;
+    if (MC.E == ElemKind::I8)
+      return {true, resolveMatrixLayoutLoadHelper(MC, RowMajorToVNNI8, 1,
+                                                  uint64_t(MC.NCols) * 4, NewMemL)};
+    if (MC.E == ElemKind::I16) {
+      if (HasQTX && MC.NCols % 2 == 0)
+        return {false, nullptr};
+      return {true, resolveMatrixLayoutLoadHelper(MC, RowMajorToVNNI16, 2,
+                                                  uint64_t(MC.NCols) * 2, NewMemL)};
+    }
+    return fail();
+  }
+
+  if (MC.M == ColMajor &&
+      (MC.U == UseA || MC.U == UseAcc || (MC.U == UseNone && MC.L == RowMajor))) {
+    switch (MC.E) {
+    case ElemKind::F32:
+      if (HasQTX)
+        return {true, resolveMatrixLayoutLoadOptHelper(MC, 1, RowMajor)};
+      return {true, resolveMatrixLayoutLoadHelper(MC, ColToRowF32, 4, MC.NCols, RowMajor)};
+    case ElemKind::I8:
+      return {true, resolveMatrixLayoutLoadHelper(MC, ColToRow8, 1, MC.NCols, RowMajor)};
+    case ElemKind::I16:
+      return {true, resolveMatrixLayoutLoadHelper(MC, ColToRow16, 2, MC.NCols, RowMajor)};
+    case ElemKind::Other:
+      return fail();
+    }
+  }
+
+  if (MC.M == ColMajor && (MC.U == UseB || (MC.U == UseNone && MC.L == PackedB))) {
+    CallInst *RowMajorLoad = nullptr;
+    if (MC.E == ElemKind::I8) {
+      if (HasQTX && MC.NRows % 4 == 0)
+        return {true, resolveMatrixLayoutLoadOptHelper(MC, 4, Packed)};
+      RowMajorLoad = resolveMatrixLayoutLoadHelper(MC, ColToRow8, 1, MC.NCols, RowMajor);
+    } else if (MC.E == ElemKind::I16) {
+      if (HasQTX && MC.NRows % 2 == 0)
+        return {true, resolveMatrixLayoutLoadOptHelper(MC, 2, Packed)};
+      RowMajorLoad = resolveMatrixLayoutLoadHelper(MC, ColToRow16, 2, MC.NCols, RowMajor);
+    } else {
+      return fail();
+    }
+    // The row-major copy is packed in its turn.
+    Worklist.push_back(RowMajorLoad);
+    return {true, RowMajorLoad};
+  }
+  return fail();
+}
+
+std::pair<bool, Value *>
+ResolveMatrixLayoutPass::resolveMatrixLayoutStore(CallInst *Call, SmallVector<User *, 6> &) {
+  std::optional<MatrixCall> Info = classify(Call, /*IsStore=*/true);
+  if (!Info) {
+    Failed = true;
+    return {false, nullptr};
+  }
+  const MatrixCall &MC = *Info;
+  if (isAccepted(MC))
+    return {false, nullptr};
+  if (MC.M == ColMajor && MC.E == ElemKind::F32 &&
+      (MC.U == UseA || MC.U == UseAcc || (MC.U == UseNone && MC.L == RowMajor))) {
+    if (HasQTX)
+      resolveMatrixLayoutStoreOptHelper(MC);
+    else
+      resolveMatrixLayoutStoreHelper(MC, RowToColF32, 4, MC.NCols, RowMajor);
+    return {true, nullptr};
+  }
+  if (MC.U == UseB && MC.M == RowMajor && MC.E == ElemKind::I16) {
+    resolveMatrixLayoutStoreHelper(MC, VNNIToRow16, 2, uint64_t(MC.NCols) * 2, Packed);
+    return {true, nullptr};
+  }
+  reportUnsupported(MC);
+  Failed = true;
+  return {false, nullptr};
+}

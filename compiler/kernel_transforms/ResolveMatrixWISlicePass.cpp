@@ -1,0 +1,158 @@
+//===- ResolveMatrixWISlicePass.cpp - Work-item view of joint matrices ----===//
+
+#include "ResolveMatrixWISlicePass.h"
+#include "JointMatrixCalls.h"
+#include "Utils/CompilationUtils.h"
+
+#include "llvm/IR/Constants.h"
+#include "llvm/IR/IRBuilder.h"
+#include "llvm/IR/Instructions.h"
+#include "llvm/IR/Module.h"
+
+using namespace llvm;
+using namespace llvm::CompilationUtils;
+
+namespace {
+
+/// Operands 1 and 2 of every work-item call are the rows and columns; the
+/// slice index is three places from the end; the use is the last.
+constexpr unsigned RowsOp = 1, ColsOp = 2;
+
+unsigned sliceIndexOp(const CallInst &Call) { return Call.arg_size() - 3; }
+
+bool hasStringMetadata(const CallInst &Call) {
+  const unsigned N = Call.arg_size();
+  if (JointMatrix::metadataString(Call, N - 2) && JointMatrix::metadataString(Call, N - 1))
+    return true;
+  JointMatrix::reportError(Call, "a metadata operand of " +
+                                     Call.getCalledFunction()->getName() +
+                                     " is not a string");
+  return false;
+}
+
+} // namespace
+
+PreservedAnalyses ResolveMatrixWISlicePass::run(Module &M, ModuleAnalysisManager &) {
+  if (!runImpl(M))
+    return PreservedAnalyses::all();
+  PreservedAnalyses PA;
+  PA.preserveSet<CFGAnalyses>();
+  return PA;
+}
+
+bool ResolveMatrixWISlicePass::runImpl(Module &M) {
+  using Handler = Value *(ResolveMatrixWISlicePass::*)(CallInst *);
+  const std::pair<StringRef, Handler> Handlers[] = {
+      {"wi.slice.length", &ResolveMatrixWISlicePass::resolveSliceLengthCall},
+      {"wi.slice.extractelement", &ResolveMatrixWISlicePass::resolveSliceExtractElement},
+      {"wi.slice.insertelement", &ResolveMatrixWISlicePass::resolveSliceInsertElement},
+      {"wi.element.coordinate", &ResolveMatrixWISlicePass::resolveWIElementCoordinate},
+  };
+  bool Changed = false;
+  for (auto [Base, Handle] : Handlers)
+    for (Function *Decl : JointMatrix::declarationsOf(M, Base)) {
+      SmallVector<CallInst *, 8> Calls;
+      for (User *U : Decl->users())
+        if (auto *Call = dyn_cast<CallInst>(U); Call && Call->getCalledFunction() == Decl)
+          Calls.push_back(Call);
+      for (CallInst *Call : Calls) {
+        if (!hasStringMetadata(*Call))
+          continue;
+        Value *R = (this->*Handle)(Call);
+        if (!R)
+          continue;
+        Call->replaceAllUsesWith(R);
+        Call->eraseFromParent();
+        Changed = true;
+      }
+    }
+  return Changed;
+}
+
+Value *ResolveMatrixWISlicePass::resolveSliceLengthCall(CallInst *Call) {
+  auto Shape = JointMatrix::checkedShape(*Call, RowsOp, ColsOp, Call->getArgOperand(0)->getType());
+  if (!Shape)
+    return nullptr;
+  CallInst *Length =
+      createGetSubGroupSliceLengthCall(Shape->first * Shape->second, Call, "sg.slice.length");
+  if (Length->getType() == Call->getType())
+    return Length;
+  IRBuilder<> Builder(Call);
+  return Builder.CreateZExtOrTrunc(Length, Call->getType());
+}
+
+CallInst *ResolveMatrixWISlicePass::createGetSubGroupRowSliceIdFromExtractOrInsert(CallInst *Call) {
+  Value *Matrix = Call->getArgOperand(0);
+  auto Shape = JointMatrix::checkedShape(*Call, RowsOp, ColsOp, Matrix->getType());
+  if (!Shape)
+    return nullptr;
+  return createGetSubGroupRowSliceIdCall(Matrix, Shape->first, Shape->second,
+                                         Call->getArgOperand(sliceIndexOp(*Call)), Call,
+                                         "rowslice.id");
+}
+
+Value *ResolveMatrixWISlicePass::resolveSliceExtractElement(CallInst *Call) {
+  CallInst *Id = createGetSubGroupRowSliceIdFromExtractOrInsert(Call);
+  if (!Id)
+    return nullptr;
+  Type *ElemTy = cast<FixedVectorType>(Call->getArgOperand(0)->getType())->getElementType();
+  return createSubGroupRowSliceExtractElementCall(Id, ElemTy, Call, "extract.elem");
+}
+
+Value *ResolveMatrixWISlicePass::resolveSliceInsertElement(CallInst *Call) {
+  CallInst *Id = createGetSubGroupRowSliceIdFromExtractOrInsert(Call);
+  if (!Id)
+    return nullptr;
+  createSubGroupRowSliceInsertElementCall(Id, Call->getArgOperand(3), Call);
+  // The call goes; its replacement takes the name the fill lowering gave it.
+  Call->setName("");
+  return createSubGroupInsertRowSliceToMatrixCall(Id, Call->getType(), Call, "mat.update");
+}
+
+Value *ResolveMatrixWISlicePass::resolveWIElementCoordinate(CallInst *Call) {
+  Value *Matrix = Call->getArgOperand(0);
+  auto Shape = JointMatrix::checkedShape(*Call, RowsOp, ColsOp, Matrix->getType());
+  if (!Shape)
+    return nullptr;
+  Type *ElemTy = cast<FixedVectorType>(Matrix->getType())->getElementType();
+  const bool IsB = JointMatrix::metadataString(*Call, Call->arg_size() - 1) == "matrix.use.b";
+  const unsigned ElemBits = ElemTy->getPrimitiveSizeInBits().getFixedValue();
+  // A packed B row holds 32 bits of consecutive logical rows per column.
+  if (IsB && (ElemBits == 0 || ElemBits > 32)) {
+    JointMatrix::reportError(*Call, "joint matrix of use b with " + Twine(ElemBits) +
+                                        "-bit elements is not supported");
+    return nullptr;
+  }
+  auto *ResultTy = dyn_cast<FixedVectorType>(Call->getType());
+  if (!ResultTy || ResultTy->getNumElements() != 2 ||
+      !ResultTy->getElementType()->isIntegerTy()) {
+    JointMatrix::reportError(*Call, "the result of " + Call->getCalledFunction()->getName() +
+                                        " is not a pair of integers");
+    return nullptr;
+  }
+
+  CallInst *S = createGetMaxSubGroupSizeCall(Call, "sg.size");
+  CallInst *Lid = createGetSubGroupLocalIdCall(Call, "sg.lid");
+  IRBuilder<> Builder(Call);
+  Value *I = Builder.CreateZExtOrTrunc(Call->getArgOperand(sliceIndexOp(*Call)), S->getType());
+  Value *Linear = Builder.CreateAdd(Lid, Builder.CreateMul(S, I, "", /*HasNUW=*/true),
+                                    "linear.mat.coord", /*HasNUW=*/true);
+  const unsigned K = IsB ? 32 / ElemBits : 1;
+  Type *ColsTy = Call->getArgOperand(ColsOp)->getType();
+  Value *Width = ConstantInt::get(ColsTy, uint64_t(K) * Shape->second);
+  Value *LinearAsCols = Builder.CreateZExtOrTrunc(Linear, ColsTy);
+  Value *Row = Builder.CreateUDiv(LinearAsCols, Width);
+  Value *Col = Builder.CreateURem(LinearAsCols, Width);
+  if (IsB) {
+    Value *KValue = ConstantInt::get(ColsTy, K);
+    Value *PackedRowStart = Builder.CreateMul(Row, KValue);
+    Row = Builder.CreateAdd(PackedRowStart, Builder.CreateURem(Col, KValue));
+    Col = Builder.CreateUDiv(Col, KValue);
+  }
+  Type *CoordTy = ResultTy->getElementType();
+  Value *Result = PoisonValue::get(ResultTy);
+  Result = Builder.CreateInsertElement(Result, Builder.CreateZExtOrTrunc(Row, CoordTy),
+                                       Builder.getInt32(0));
+  return Builder.CreateInsertElement(Result, Builder.CreateZExtOrTrunc(Col, CoordTy),
+                                     Builder.getInt32(1));
+}
