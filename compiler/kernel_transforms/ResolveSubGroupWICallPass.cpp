@@ -12,6 +12,8 @@
 
 #include "llvm/ADT/MapVector.h"
 #include "llvm/ADT/SetVector.h"
+#include "llvm/ADT/SmallPtrSet.h"
+#include "llvm/IR/Constants.h"
 #include "llvm/IR/IRBuilder.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Module.h"
@@ -86,9 +88,31 @@ bool ResolveSubGroupWICallPass::runImpl(Module &M, BuiltinLibInfo *BLI,
   }
 
   FuncSet SGBuiltinFuncs;
+  std::map<Function *, Replacer> ReplacerOf;
   for (const auto &Entry : ReplacerMap)
-    if (Function *F = M.getFunction(Entry.first))
+    if (Function *F = M.getFunction(Entry.first)) {
       SGBuiltinFuncs.insert(F);
+      ReplacerOf.emplace(F, Entry.second);
+    }
+  // The row-slice built-ins carry their types in their names.
+  SmallVector<Function *, 4> RowSliceInserts;
+  for (Function &F : M) {
+    if (!F.isDeclaration())
+      continue;
+    Replacer Replace = nullptr;
+    if (isGetSubGroupSliceLength(F.getName()))
+      Replace = &ResolveSubGroupWICallPass::replaceGetSubGroupSliceLength;
+    else if (isSubGroupRowSliceExtractElement(F.getName()))
+      Replace = &ResolveSubGroupWICallPass::replaceSubGroupRowSliceExtractElement;
+    else if (isSubGroupInsertRowSliceToMatrix(F.getName()))
+      Replace = &ResolveSubGroupWICallPass::replaceSubGroupInsertRowSliceToMatrix;
+    else if (isSubGroupRowSliceInsertElement(F.getName()))
+      RowSliceInserts.push_back(&F);
+    if (Replace) {
+      SGBuiltinFuncs.insert(&F);
+      ReplacerOf.emplace(&F, Replace);
+    }
+  }
   if (SGBuiltinFuncs.empty())
     return false;
   // Uses other than calls cannot be resolved: refuse them.
@@ -152,7 +176,7 @@ bool ResolveSubGroupWICallPass::runImpl(Module &M, BuiltinLibInfo *BLI,
 
   SmallVector<std::pair<Instruction *, Value *>, 16> Replacements;
   for (Function *B : SGBuiltinFuncs) {
-    Replacer Replace = ReplacerMap.at(B->getName().str());
+    Replacer Replace = ReplacerOf.at(B);
     // The lane loops add each lane to the get_local_id(0) calls they find:
     // the size and the id read from one would vary by lane to the optimiser.
     // Resolved after the loops, they read the sub-group's first local id.
@@ -171,9 +195,19 @@ bool ResolveSubGroupWICallPass::runImpl(Module &M, BuiltinLibInfo *BLI,
     Call->replaceAllUsesWith(R);
     Call->eraseFromParent();
   }
+  // Row-slice ids may feed phis queued after them, and one id may be
+  // queued by several calls.
+  SmallPtrSet<Instruction *, 16> Erased;
   for (Instruction *I : InstsToErase)
+    if (Erased.insert(I).second)
+      I->replaceAllUsesWith(PoisonValue::get(I->getType()));
+  for (Instruction *I : Erased)
     I->eraseFromParent();
   InstsToErase.clear();
+  for (Function *Insert : RowSliceInserts)
+    for (User *U : make_early_inc_range(Insert->users()))
+      if (auto *Call = dyn_cast<CallInst>(U); Call && Call->use_empty())
+        Call->eraseFromParent();
   LocalSizes.clear();
   return !Replacements.empty() || !OldToNewFunc.empty();
 }
@@ -284,4 +318,185 @@ Value *ResolveSubGroupWICallPass::replaceSubGroupBarrier(Instruction *Call, Valu
                      : static_cast<Value *>(Builder.getInt32(AcquireReleaseOrSubGroupScope));
   return Builder.CreateCall(Declaration, {Barrier->getArgOperand(0),
                                           Builder.getInt32(AcquireReleaseOrSubGroupScope), Scope});
+}
+
+Value *ResolveSubGroupWICallPass::replaceGetSubGroupSliceLength(Instruction *Call, Value *VF,
+                                                               int) {
+  auto *Count = dyn_cast<ConstantInt>(cast<CallInst>(Call)->getArgOperand(0));
+  if (!Count) {
+    Call->getContext().diagnose(OptimizationErrorDiagInfo(
+        "Function \"" + Call->getFunction()->getName() +
+        "\": the element count of a joint-matrix slice length is not a constant"));
+    return nullptr;
+  }
+  const uint32_t C = static_cast<uint32_t>(Count->getZExtValue());
+  IRBuilder<> Builder(Call);
+  // Elements spread over VF work-items, rounded up.
+  Value *Sum = Builder.CreateAdd(VF, ConstantInt::get(VF->getType(), uint32_t(C - 1)), "",
+                                 /*HasNUW=*/true, /*HasNSW=*/true);
+  Value *Length = Builder.CreateUDiv(Sum, VF);
+  return Builder.CreateZExtOrTrunc(Length, Call->getType());
+}
+
+bool ResolveSubGroupWICallPass::resolveGetSubGroupRowSliceId(Value *RowSliceId, unsigned N,
+                                                             IRBuilder<> &B,
+                                                             SmallVectorImpl<Value *> &Args) {
+  Function *F = B.GetInsertBlock()->getParent();
+  auto fail = [&](const Twine &What) {
+    F->getContext().diagnose(OptimizationErrorDiagInfo("Function \"" + F->getName() + "\": " +
+                                                       What));
+    return false;
+  };
+  auto asIdCall = [](Value *V) -> CallInst * {
+    auto *Call = dyn_cast<CallInst>(V);
+    Function *Callee = Call ? Call->getCalledFunction() : nullptr;
+    return Callee && Callee->getName().starts_with("get_sub_group_rowslice_id") &&
+                   Call->arg_size() == 4 && isa<ConstantInt>(Call->getArgOperand(1)) &&
+                   isa<ConstantInt>(Call->getArgOperand(2))
+               ? Call
+               : nullptr;
+  };
+
+  auto *Phi = dyn_cast<PHINode>(RowSliceId);
+  CallInst *S = nullptr;
+  if (Phi) {
+    for (Value *In : Phi->incoming_values())
+      if ((S = asIdCall(In)))
+        break;
+  } else {
+    S = asIdCall(RowSliceId);
+  }
+  if (!S)
+    return fail("a joint-matrix row-slice id is neither a row-slice id call nor a phi of such calls");
+  const uint32_t R = static_cast<uint32_t>(cast<ConstantInt>(S->getArgOperand(1))->getZExtValue());
+  const uint32_t Cn = static_cast<uint32_t>(cast<ConstantInt>(S->getArgOperand(2))->getZExtValue());
+  if (Cn == 0)
+    return fail("a joint-matrix row-slice id has no columns");
+  Value *Mx = S->getArgOperand(0);
+  Value *X = S->getArgOperand(3);
+
+  if (Phi) {
+    // Each path brings its own matrix and index: sinking may have merged
+    // the ids of an if and an else into one phi.
+    const unsigned Preds = Phi->getNumIncomingValues();
+    IRBuilder<> PhiBuilder(Phi->getParent(), Phi->getParent()->getFirstNonPHIIt());
+    PHINode *MxPhi = PhiBuilder.CreatePHI(Mx->getType(), Preds);
+    PHINode *XPhi = PhiBuilder.CreatePHI(X->getType(), Preds);
+    for (unsigned I = 0; I < Preds; ++I) {
+      Value *In = Phi->getIncomingValue(I);
+      BasicBlock *From = Phi->getIncomingBlock(I);
+      if (CallInst *Id = asIdCall(In)) {
+        if (Id->getArgOperand(0)->getType() != Mx->getType() ||
+            Id->getArgOperand(3)->getType() != X->getType() ||
+            Id->getArgOperand(1) != S->getArgOperand(1) ||
+            Id->getArgOperand(2) != S->getArgOperand(2)) {
+          MxPhi->eraseFromParent();
+          XPhi->eraseFromParent();
+          return fail("a phi merges joint-matrix row-slice ids of different shapes");
+        }
+        MxPhi->addIncoming(Id->getArgOperand(0), From);
+        XPhi->addIncoming(Id->getArgOperand(3), From);
+        InstsToErase.push_back(Id);
+      } else if (isa<UndefValue>(In)) {
+        MxPhi->addIncoming(UndefValue::get(Mx->getType()), From);
+        XPhi->addIncoming(UndefValue::get(X->getType()), From);
+      } else if (In == Phi) {
+        MxPhi->addIncoming(MxPhi, From);
+        XPhi->addIncoming(XPhi, From);
+      } else {
+        MxPhi->eraseFromParent();
+        XPhi->eraseFromParent();
+        return fail("a phi merges a joint-matrix row-slice id with another value");
+      }
+    }
+    InstsToErase.push_back(Phi);
+    Mx = MxPhi;
+    X = XPhi;
+  }
+
+  Value *X32 = B.CreateSExtOrTrunc(X, B.getInt32Ty());
+  Value *Base = B.CreateMul(X32, B.getInt32(N), "rowslice.baseid", /*HasNUW=*/false,
+                            /*HasNSW=*/true);
+  Value *Row = B.CreateUDiv(Base, B.getInt32(Cn), "rowslice.row.index");
+  Value *Col = B.CreateURem(Base, B.getInt32(Cn), "rowslice.col.index");
+  LLVMContext &C = F->getContext();
+  Args.append({Mx, Row, Col, B.getInt32(N), B.getInt32(R), B.getInt32(Cn),
+               MetadataAsValue::get(C, MDString::get(C, "matrix.rowmajor"))});
+  InstsToErase.push_back(S);
+  return true;
+}
+
+namespace {
+
+/// Elements one row-slice call moves: a fixed vector's, else one.
+std::pair<unsigned, Type *> rowSliceElements(Type *T) {
+  if (auto *Vec = dyn_cast<FixedVectorType>(T))
+    return {Vec->getNumElements(), Vec->getElementType()};
+  return {1, T};
+}
+
+CallInst *createRowSliceCall(Module &M, StringRef Name, ArrayRef<Type *> Overloads, Type *RetTy,
+                             ArrayRef<Value *> Args, IRBuilder<> &Builder) {
+  std::string Full = Name.str();
+  for (Type *T : Overloads) {
+    bool HasUnnamedType = false;
+    Full += '.';
+    Full += getMangledTypeStr(T, HasUnnamedType);
+  }
+  SmallVector<Type *, 8> Params;
+  for (Value *Arg : Args)
+    Params.push_back(Arg->getType());
+  return Builder.CreateCall(M.getOrInsertFunction(Full, FunctionType::get(RetTy, Params, false)),
+                            Args);
+}
+
+} // namespace
+
+Value *ResolveSubGroupWICallPass::replaceSubGroupRowSliceExtractElement(Instruction *Call, Value *,
+                                                                       int) {
+  auto [N, T] = rowSliceElements(Call->getType());
+  IRBuilder<> Builder(Call);
+  SmallVector<Value *, 8> Args;
+  if (!resolveGetSubGroupRowSliceId(cast<CallInst>(Call)->getArgOperand(0), N, Builder, Args))
+    return nullptr;
+  auto *SliceTy = FixedVectorType::get(T, N);
+  CallInst *Slice = createRowSliceCall(*Call->getModule(), "llvm.experimental.matrix.extract.row.slice",
+                                       {SliceTy, Args[0]->getType()}, SliceTy, Args, Builder);
+  if (N > 1)
+    return Slice;
+  return Builder.CreateExtractElement(Slice, Builder.getInt32(0));
+}
+
+Value *ResolveSubGroupWICallPass::replaceSubGroupInsertRowSliceToMatrix(Instruction *Call, Value *,
+                                                                       int) {
+  Value *Id = cast<CallInst>(Call)->getArgOperand(0);
+  CallInst *Insert = nullptr;
+  for (User *U : Id->users()) {
+    auto *UserCall = dyn_cast<CallInst>(U);
+    Function *Callee = UserCall ? UserCall->getCalledFunction() : nullptr;
+    if (Callee && isSubGroupRowSliceInsertElement(Callee->getName()) &&
+        UserCall->arg_size() == 2) {
+      Insert = UserCall;
+      break;
+    }
+  }
+  if (!Insert) {
+    Call->getContext().diagnose(OptimizationErrorDiagInfo(
+        "Function \"" + Call->getFunction()->getName() +
+        "\": a joint-matrix row-slice insert has no element to insert"));
+    return nullptr;
+  }
+  IRBuilder<> Builder(Call);
+  Value *V = Insert->getArgOperand(1);
+  auto [N, T] = rowSliceElements(V->getType());
+  auto *SliceTy = FixedVectorType::get(T, N);
+  if (N == 1)
+    V = Builder.CreateInsertElement(UndefValue::get(SliceTy), V, Builder.getInt32(0));
+  SmallVector<Value *, 8> Args;
+  if (!resolveGetSubGroupRowSliceId(Id, N, Builder, Args))
+    return nullptr;
+  InstsToErase.push_back(Insert);
+  Args.insert(Args.begin() + 1, V);
+  return createRowSliceCall(*Call->getModule(), "llvm.experimental.matrix.insert.row.slice",
+                            {Call->getType(), SliceTy}, Call->getType(), Args, Builder);
 }

@@ -5,6 +5,7 @@
 
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/SmallVector.h"
+#include "llvm/IR/IRBuilder.h"
 #include "llvm/IR/PassManager.h"
 
 namespace llvm {
@@ -43,6 +44,16 @@ private:
   Value *replaceGetSubGroupSize(Instruction *Call, Value *VF, int D);
   Value *replaceGetMaxSubGroupSize(Instruction *Call, Value *VF, int D);
   Value *replaceSubGroupBarrier(Instruction *Call, Value *VF, int D);
+  /// The joint-matrix slice built-ins: the slice length from VF; the
+  /// row-slice element calls as the matrix row-slice intrinsics.
+  Value *replaceGetSubGroupSliceLength(Instruction *Call, Value *VF, int D);
+  Value *replaceSubGroupRowSliceExtractElement(Instruction *Call, Value *VF, int D);
+  Value *replaceSubGroupInsertRowSliceToMatrix(Instruction *Call, Value *VF, int D);
+  /// Emits the row and column of the N elements at `RowSliceId` at `B`'s
+  /// position and appends the row-slice intrinsic's operands, but the data,
+  /// to `Args`. False, after reporting, when the id has no such form.
+  bool resolveGetSubGroupRowSliceId(Value *RowSliceId, unsigned N, IRBuilder<> &B,
+                                    SmallVectorImpl<Value *> &Args);
   /// Number of sub-groups from the sizes `SizeName` gives.
   Value *numSubGroups(Instruction *Call, Value *VF, int D, StringRef SizeName,
                       StringRef CallPrefix, const Twine &VecDimName,
