@@ -117,6 +117,17 @@ AllocaInst *createMatrixAllocaInst(Function &F, FixedVectorType *Ty) {
   return Temp;
 }
 
+/// The temporary of a matrix in `MemLayout`. A packed matrix whose rows
+/// are no multiple of the rows one packed row interleaves ends in a partial
+/// packed row, which takes a whole one in memory.
+FixedVectorType *temporaryType(const MatrixCall &MC, StringRef MemLayout) {
+  if (MemLayout != Packed && MemLayout != PackedB)
+    return MC.Ty;
+  const unsigned Interleaved = MC.E == ElemKind::I8 ? 4 : 2;
+  const unsigned PaddedRows = (MC.NRows + Interleaved - 1) / Interleaved * Interleaved;
+  return FixedVectorType::get(MC.Ty->getElementType(), PaddedRows * MC.NCols);
+}
+
 Value *genericPointer(Value *P, IRBuilder<> &Builder) {
   return Builder.CreatePointerBitCastOrAddrSpaceCast(P, Builder.getPtrTy(0));
 }
@@ -153,7 +164,7 @@ CallInst *resolveMatrixLayoutLoadHelper(const MatrixCall &MC, StringRef Transfor
                                         StringRef NewMemL) {
   CallInst *Call = MC.Call;
   Module &M = *Call->getModule();
-  AllocaInst *Temp = createMatrixAllocaInst(*Call->getFunction(), MC.Ty);
+  AllocaInst *Temp = createMatrixAllocaInst(*Call->getFunction(), temporaryType(MC, NewMemL));
   IRBuilder<> Builder(Call);
   Value *Src = genericPointer(MC.op(OpPtr), Builder);
   Value *Dst = genericPointer(Temp, Builder);
@@ -175,7 +186,7 @@ void resolveMatrixLayoutStoreHelper(const MatrixCall &MC, StringRef Transform,
                                     StringRef NewMemL) {
   CallInst *Call = MC.Call;
   Module &M = *Call->getModule();
-  AllocaInst *Temp = createMatrixAllocaInst(*Call->getFunction(), MC.Ty);
+  AllocaInst *Temp = createMatrixAllocaInst(*Call->getFunction(), temporaryType(MC, NewMemL));
   IRBuilder<> Builder(Call);
   Value *Dst = genericPointer(MC.op(OpPtr), Builder);
   Value *TempPtr = genericPointer(Temp, Builder);

@@ -105,8 +105,12 @@ define void @colmajor_a_acc(ptr addrspace(4) %p, i64 %s) {
 ; each through its own entry-block temporary; the row-major load between
 ; them is packed in its turn and goes. With it, 16 rows load as
 ; (columns x 4) x 4 packed and transpose back; 6 rows still copy.
+; The packed temporary of 6 rows ends in a partial packed row: it holds
+; two whole ones, 8 rows.
 ; CHECK-LABEL: define void @b8_colmajor(
-; COPY: [[T2:%.*]] = alloca <256 x i8>, align 256
+; CHECK-NEXT: [[PACKED6:%.*]] = alloca <128 x i8>, align 128
+; CHECK-NEXT: [[ROW6:%.*]] = alloca <96 x i8>, align 128
+; COPY-NEXT: [[T2:%.*]] = alloca <256 x i8>, align 256
 ; COPY-NEXT: [[T1:%.*]] = alloca <256 x i8>, align 256
 ; COPY: call void @_Z44matrix_layout_transform_colmajor_to_rowmajorPU3AS4cS0_iii(ptr {{%.*}}, ptr [[T1]], i32 16, i32 16, i64 %s)
 ; COPY-NEXT: call void @_Z40matrix_layout_transform_rowmajor_to_vnniPU3AS4cS0_iii(ptr [[T1]], ptr [[T2]], i32 16, i32 16, i64 16)
@@ -115,9 +119,9 @@ define void @colmajor_a_acc(ptr addrspace(4) %p, i64 %s) {
 ; QTX: [[TL:%.*]] = call <256 x i8> @llvm.experimental.matrix.load.v256i8.p0(ptr {{%.*}}, i64 %s, i1 false, i32 64, i32 4, metadata !"matrix.rowmajor", metadata !"matrix.packed", metadata !"scope.subgroup", metadata !"matrix.use.b")
 ; QTX-NEXT: [[TR:%.*]] = call <256 x i8> @llvm.experimental.matrix.transpose.v256i8(<256 x i8> [[TL]], i32 16, i32 16, metadata !"scope.subgroup")
 ; QTX-NEXT: call void @sink.v256i8(<256 x i8> [[TR]])
-; CHECK: call void @_Z44matrix_layout_transform_colmajor_to_rowmajorPU3AS4cS0_iii(ptr {{%.*}}, ptr {{%.*}}, i32 6, i32 16, i64 %s)
-; CHECK: call void @_Z40matrix_layout_transform_rowmajor_to_vnniPU3AS4cS0_iii(ptr {{%.*}}, ptr {{%.*}}, i32 6, i32 16, i64 16)
-; CHECK-NEXT: call <96 x i8> @llvm.experimental.matrix.load.v96i8.p0(ptr {{%.*}}, i64 64, {{.*}}metadata !"matrix.packed"
+; CHECK: call void @_Z44matrix_layout_transform_colmajor_to_rowmajorPU3AS4cS0_iii(ptr {{%.*}}, ptr [[ROW6]], i32 6, i32 16, i64 %s)
+; CHECK: call void @_Z40matrix_layout_transform_rowmajor_to_vnniPU3AS4cS0_iii(ptr [[ROW6]], ptr [[PACKED6]], i32 6, i32 16, i64 16)
+; CHECK-NEXT: call <96 x i8> @llvm.experimental.matrix.load.v96i8.p0(ptr [[PACKED6]], i64 64, {{.*}}metadata !"matrix.packed"
 define void @b8_colmajor(ptr addrspace(4) %p, i64 %s) {
   %m = call <256 x i8> @llvm.experimental.matrix.load.v256i8.p4(ptr addrspace(4) %p, i64 %s, i1 false, i32 16, i32 16, metadata !"matrix.rowmajor", metadata !"matrix.columnmajor", metadata !"scope.subgroup", metadata !"matrix.use.b")
   call void @sink.v256i8(<256 x i8> %m)
