@@ -14,22 +14,36 @@
 #define PACKED_INDEX(r, c, cols, k) (((r) / (k)) * (cols) * (k) + (c) * (k) + (r) % (k))
 #define AT(T, base, bytes) ((__generic T *)((__generic char *)(base) + (bytes)))
 
+// Whole packed rows walk the K source rows side by side, writing each
+// packed row front to back; a partial last one reads zeros for the rows
+// past the end.
 #define ROWMAJOR_TO_VNNI(T, K)                                                 \
 BIF_INLINE void rowmajor_to_vnni(__generic const T *src, __generic T *dst,     \
                                  long rows, long cols, long stride) {          \
-    for (long r = 0; r < rows; ++r)                                            \
+    long r = 0;                                                                \
+    for (; r + (K) <= rows; r += (K)) {                                        \
+        __generic T *out = dst + r * cols;                                     \
         for (long c = 0; c < cols; ++c)                                        \
-            dst[PACKED_INDEX(r, c, cols, K)] = AT(const T, src, r * stride)[c];\
-    for (long r = rows; r % (K) != 0; ++r)                                     \
+            for (int k = 0; k < (K); ++k)                                      \
+                out[c * (K) + k] = AT(const T, src, (r + k) * stride)[c];      \
+    }                                                                          \
+    if (r < rows) {                                                            \
+        __generic T *out = dst + r * cols;                                     \
         for (long c = 0; c < cols; ++c)                                        \
-            dst[PACKED_INDEX(r, c, cols, K)] = 0;                              \
+            for (int k = 0; k < (K); ++k)                                      \
+                out[c * (K) + k] =                                             \
+                    r + k < rows ? AT(const T, src, (r + k) * stride)[c] : 0;  \
+    }                                                                          \
 }
 #define VNNI_TO_ROWMAJOR(T, K)                                                 \
 BIF_INLINE void vnni_to_rowmajor(__generic const T *src, __generic T *dst,     \
                                  long rows, long cols, long stride) {          \
-    for (long r = 0; r < rows; ++r)                                            \
+    for (long r = 0; r < rows; r += (K)) {                                     \
+        __generic const T *in = src + r * cols;                                \
         for (long c = 0; c < cols; ++c)                                        \
-            AT(T, dst, r * stride)[c] = src[PACKED_INDEX(r, c, cols, K)];      \
+            for (int k = 0; k < (K) && r + k < rows; ++k)                      \
+                AT(T, dst, (r + k) * stride)[c] = in[c * (K) + k];             \
+    }                                                                          \
 }
 #define COLMAJOR_TO_ROWMAJOR(T)                                                \
 BIF_INLINE void colmajor_to_rowmajor(__generic const T *src, __generic T *dst, \
