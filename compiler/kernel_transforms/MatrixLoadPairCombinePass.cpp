@@ -22,9 +22,11 @@ namespace {
 enum LoadOperand { OpPtr = 0, OpStride, OpVolatile, OpRows, OpCols, OpMatL, OpMemL, OpScope, OpUse };
 
 bool isCandidate(const CallInst &Load) {
+  if (Load.arg_size() != 9)
+    return false;
   auto *Flag = dyn_cast<ConstantInt>(Load.getArgOperand(OpVolatile));
   auto *Ty = dyn_cast<FixedVectorType>(Load.getType());
-  return Load.arg_size() == 9 && Flag && Flag->isZero() &&
+  return Flag && Flag->isZero() &&
          JointMatrix::constantOperand(Load, OpCols) == 16 &&
          JointMatrix::metadataString(Load, OpMemL) == "matrix.rowmajor" &&
          JointMatrix::metadataString(Load, OpUse) == "matrix.use.b" && Ty &&
@@ -41,8 +43,10 @@ bool isMatrixLoad(const Instruction &I) {
   StringRef Rest = Callee->getName().drop_front(StringRef("llvm.experimental.matrix.load").size());
   if (!Rest.empty() && Rest.front() != '.')
     return false;
+  if (Call->arg_size() != 9)
+    return false;
   auto *Flag = dyn_cast<ConstantInt>(Call->getArgOperand(OpVolatile));
-  return Call->arg_size() == 9 && Flag && Flag->isZero();
+  return Flag && Flag->isZero();
 }
 
 /// True when `I` may write the memory read from `P` onwards.

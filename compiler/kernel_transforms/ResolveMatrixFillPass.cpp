@@ -16,6 +16,11 @@ namespace {
 enum FillOperand { FillValue = 0, FillRows, FillCols, FillScope, FillUse };
 
 bool resolveFill(CallInst *Fill) {
+  if (Fill->arg_size() != 5) {
+    JointMatrix::reportError(*Fill, Fill->getCalledFunction()->getName() +
+                                        " has operands of another form");
+    return false;
+  }
   auto *MatrixTy = dyn_cast<FixedVectorType>(Fill->getType());
   auto Shape = JointMatrix::checkedShape(*Fill, FillRows, FillCols, Fill->getType());
   if (!Shape)

@@ -66,6 +66,13 @@ ElemKind elemKind(Type *T) {
 
 std::optional<MatrixCall> classify(CallInst *Call, bool IsStore) {
   MatrixCall MC{Call, IsStore ? 1u : 0u, nullptr, {}, {}, {}, ElemKind::Other, 0, 0};
+  if (Call->arg_size() != 9 + MC.Shift ||
+      !Call->getArgOperand(OpStride + MC.Shift)->getType()->isIntegerTy() ||
+      !Call->getArgOperand(OpPtr + MC.Shift)->getType()->isPointerTy()) {
+    JointMatrix::reportError(*Call, Call->getCalledFunction()->getName() +
+                                        " has operands of another form");
+    return std::nullopt;
+  }
   Type *Matrix = IsStore ? Call->getArgOperand(0)->getType() : Call->getType();
   auto Shape = JointMatrix::checkedShape(*Call, OpRows + MC.Shift, OpCols + MC.Shift, Matrix);
   if (!Shape)

@@ -42,20 +42,33 @@ PreservedAnalyses ResolveMatrixWISlicePass::run(Module &M, ModuleAnalysisManager
 
 bool ResolveMatrixWISlicePass::runImpl(Module &M) {
   using Handler = Value *(ResolveMatrixWISlicePass::*)(CallInst *);
-  const std::pair<StringRef, Handler> Handlers[] = {
-      {"wi.slice.length", &ResolveMatrixWISlicePass::resolveSliceLengthCall},
-      {"wi.slice.extractelement", &ResolveMatrixWISlicePass::resolveSliceExtractElement},
-      {"wi.slice.insertelement", &ResolveMatrixWISlicePass::resolveSliceInsertElement},
-      {"wi.element.coordinate", &ResolveMatrixWISlicePass::resolveWIElementCoordinate},
+  struct Family {
+    StringRef Base;
+    unsigned Operands;
+    Handler Handle;
+  };
+  const Family Handlers[] = {
+      {"wi.slice.length", 5, &ResolveMatrixWISlicePass::resolveSliceLengthCall},
+      {"wi.slice.extractelement", 6, &ResolveMatrixWISlicePass::resolveSliceExtractElement},
+      {"wi.slice.insertelement", 7, &ResolveMatrixWISlicePass::resolveSliceInsertElement},
+      {"wi.element.coordinate", 6, &ResolveMatrixWISlicePass::resolveWIElementCoordinate},
   };
   bool Changed = false;
-  for (auto [Base, Handle] : Handlers)
+  for (auto [Base, Operands, Handle] : Handlers)
     for (Function *Decl : JointMatrix::declarationsOf(M, Base)) {
       SmallVector<CallInst *, 8> Calls;
       for (User *U : Decl->users())
         if (auto *Call = dyn_cast<CallInst>(U); Call && Call->getCalledFunction() == Decl)
           Calls.push_back(Call);
       for (CallInst *Call : Calls) {
+        const bool IndexIsInteger =
+            Base == "wi.slice.length" ||
+            (Call->arg_size() == Operands &&
+             Call->getArgOperand(sliceIndexOp(*Call))->getType()->isIntegerTy());
+        if (Call->arg_size() != Operands || !IndexIsInteger) {
+          JointMatrix::reportError(*Call, Decl->getName() + " has operands of another form");
+          continue;
+        }
         if (!hasStringMetadata(*Call))
           continue;
         Value *R = (this->*Handle)(Call);

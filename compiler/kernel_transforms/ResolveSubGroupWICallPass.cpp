@@ -322,7 +322,10 @@ Value *ResolveSubGroupWICallPass::replaceSubGroupBarrier(Instruction *Call, Valu
 
 Value *ResolveSubGroupWICallPass::replaceGetSubGroupSliceLength(Instruction *Call, Value *VF,
                                                                int) {
-  auto *Count = dyn_cast<ConstantInt>(cast<CallInst>(Call)->getArgOperand(0));
+  auto *SliceLength = cast<CallInst>(Call);
+  auto *Count = SliceLength->arg_size() == 1
+                    ? dyn_cast<ConstantInt>(SliceLength->getArgOperand(0))
+                    : nullptr;
   if (!Count) {
     Call->getContext().diagnose(OptimizationErrorDiagInfo(
         "Function \"" + Call->getFunction()->getName() +
@@ -457,6 +460,12 @@ Value *ResolveSubGroupWICallPass::replaceSubGroupRowSliceExtractElement(Instruct
   auto [N, T] = rowSliceElements(Call->getType());
   IRBuilder<> Builder(Call);
   SmallVector<Value *, 8> Args;
+  if (cast<CallInst>(Call)->arg_size() != 1 || Call->getType()->isVoidTy()) {
+    Call->getContext().diagnose(OptimizationErrorDiagInfo(
+        "Function \"" + Call->getFunction()->getName() +
+        "\": a joint-matrix row-slice extract has operands of another form"));
+    return nullptr;
+  }
   if (!resolveGetSubGroupRowSliceId(cast<CallInst>(Call)->getArgOperand(0), N, Builder, Args))
     return nullptr;
   auto *SliceTy = FixedVectorType::get(T, N);
@@ -469,6 +478,12 @@ Value *ResolveSubGroupWICallPass::replaceSubGroupRowSliceExtractElement(Instruct
 
 Value *ResolveSubGroupWICallPass::replaceSubGroupInsertRowSliceToMatrix(Instruction *Call, Value *,
                                                                        int) {
+  if (cast<CallInst>(Call)->arg_size() != 1) {
+    Call->getContext().diagnose(OptimizationErrorDiagInfo(
+        "Function \"" + Call->getFunction()->getName() +
+        "\": a joint-matrix row-slice insert has operands of another form"));
+    return nullptr;
+  }
   Value *Id = cast<CallInst>(Call)->getArgOperand(0);
   CallInst *Insert = nullptr;
   for (User *U : Id->users()) {

@@ -130,6 +130,10 @@ bool IsDerivedName(llvm::StringRef name)
         return true;
     if (base.ends_with("_rm"))
         return true;
+    // The joint-matrix layout transforms under the names the layout
+    // resolution calls.
+    if (base.starts_with("matrix_layout_transform_"))
+        return true;
     // Sub-group forms: the canonical names the alias table maps other
     // spellings to, and the masked vector variants of every family.
     return base == "idiv" || base == "udiv" || base == "irem" || base == "urem" ||
