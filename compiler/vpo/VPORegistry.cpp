@@ -11,6 +11,7 @@
 #include "Transforms/UpdateCallAttrs.h"
 #include "Transforms/Zemyx_SYCLKernelVecClone.h"
 #include "VecClone/VecClonePass.h"
+#include "Vectorizer/EntityLoweringPrinterPass.h"
 #include "Vectorizer/InitialPlanPrinterPass.h"
 #include "Vectorizer/LegalityPrinterPass.h"
 #include "Vectorizer/PlainCFGPrinterPass.h"

@@ -16,6 +16,7 @@
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/MapVector.h"
 #include "llvm/ADT/SetVector.h"
+#include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/Analysis/IVDescriptors.h"
 #include "llvm/IR/FMF.h"
@@ -245,6 +246,7 @@ public:
   InductionKind getKind() const { return Kind; }
   VPValue *getStartValue() const { return Start; }
   VPInstruction *getInductionBinOp() const { return Update; }
+  void setInductionBinOp(VPInstruction *U) { Update = U; }
   VPValue *getStep() const { return Step; }
   int getStepMultiplier() const { return StepMultiplier; }
   Type *getStepType() const { return StepType; }
@@ -395,8 +397,19 @@ struct VPLoopEntityMemoryDescriptor {
   bool NoPrivateMemory = false;
 };
 
+class VPAllocatePrivate;
+
 class VPLoopEntityList {
 public:
+  /// What `insertVPInstructions` did.
+  enum class LoweringResult {
+    Lowered,
+    /// The loop has no unique exit block and early-exit loops are off.
+    NoUniqueExit,
+    /// An entity of a form lowering does not build; nothing was changed.
+    UnsupportedEntity,
+  };
+
   enum ImportError : uint32_t {
     None = 0,
     LiveOutMemoryMismatch = 1,
@@ -504,9 +517,50 @@ public:
   auto privates() const { return make_pointee_range(Privates); }
   auto compressExpandIdioms() const { return make_pointee_range(CompressExpandIdioms); }
   bool needsStackSaveRestore() const { return StackSaveRestore; }
+
+  /// Makes every entity explicit in the plan: private memory and inits in
+  /// the preheader, finals before the exit block's branch. Changes nothing
+  /// unless the result is `Lowered`; `Unsupported` names the first entity
+  /// that cannot be lowered.
+  LoweringResult insertVPInstructions(VPBuilder &Builder,
+                                      const VPLoopEntity **Unsupported = nullptr);
+  /// The allocation of `E`'s private memory at the top of `Block`, or null
+  /// when `E` needs none; `OrigMem` receives the original memory.
+  VPAllocatePrivate *createPrivateMemory(VPLoopEntity &E, VPBuilder &Builder, VPValue *&OrigMem,
+                                         VPBasicBlock *Block);
+  void processInitValue(VPLoopEntity &E, VPValue *OrigMem, VPValue *PrivateMem,
+                        VPBuilder &Builder, VPInstruction &Init, VPValue *Start,
+                        bool SkipStore = false);
+  void processFinalValue(VPLoopEntity &E, VPValue *OrigMem, VPBuilder &Builder,
+                         VPInstruction &Final, VPValue *ExitValue);
+  void insertEntityMemoryAliases(VPLoopEntity &E, VPBasicBlock *Preheader,
+                                 SmallPtrSetImpl<Instruction *> &Placed, VPBuilder &Builder);
+  void replaceUsesOfExtDefWithMemoryAliases(VPLoopEntity &E, VPBasicBlock *Preheader,
+                                            const SmallPtrSetImpl<Instruction *> &Placed);
+  VPValue *getReductionIdentity(const VPReduction &R) const;
+  /// The first user of the update that is a PHI in the loop with a live-in
+  /// or constant operand.
+  VPInstruction *findInductionStartPhi(const VPInduction &I) const;
+  /// The update if it is live-out, else the first linked live-out
+  /// instruction.
+  VPInstruction *getInductionLoopExitInstr(const VPInduction &I) const;
   void setNeedsStackSaveRestore(bool B = true) { StackSaveRestore = B; }
 
 private:
+  void insertReductionVPInstructions(VPBuilder &Builder, VPBasicBlock *Preheader,
+                                     VPBasicBlock *ExitBlock);
+  void insertOneReductionVPInstructions(VPReduction &R, VPBuilder &Builder,
+                                        VPBasicBlock *ExitBlock, VPBasicBlock *Preheader);
+  void insertInductionVPInstructions(VPBuilder &Builder, VPBasicBlock *Preheader,
+                                     VPBasicBlock *ExitBlock);
+  void createInductionCloseForm(VPInduction &I, VPBuilder &Builder, VPInstruction &Init,
+                                VPInstruction &InitStep, VPValue *PrivateMem);
+  void assignDebugLocToInductionPhis(const VPInduction &I);
+  void insertPrivateVPInstructions(VPBuilder &Builder, VPBasicBlock *Preheader,
+                                   VPBasicBlock *ExitBlock);
+  /// The first entity lowering cannot build, or null.
+  const VPLoopEntity *findUnsupportedEntity() const;
+
   template <typename EntityT> EntityT *appendReduction(std::unique_ptr<EntityT> R);
   template <typename EntityT> EntityT *appendPrivate(std::unique_ptr<EntityT> P);
 

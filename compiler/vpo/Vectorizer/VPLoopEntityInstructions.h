@@ -9,7 +9,11 @@
 
 #include "Vectorizer/VPlan/VPInstruction.h"
 
+#include "llvm/IR/DerivedTypes.h"
+#include "llvm/Support/Alignment.h"
+
 namespace llvm {
+class Function;
 namespace vpo {
 
 /// The per-lane start vector of an induction. Operands: start, step; the
@@ -45,6 +49,199 @@ private:
   VPValue *EndVal;
   bool IsMainLoopIV = false;
   bool IsStartValPrivate = false;
+};
+
+/// The per-iteration vector step of an induction. Operand: step.
+class VPInductionInitStep : public VPInstruction {
+public:
+  VPInductionInitStep(VPValue *Step, unsigned BinOpcode);
+
+  unsigned getBinOpcode() const { return BinOpcode; }
+  bool isMainLoopIV() const { return IsMainLoopIV; }
+  void setIsMainLoopIV(bool B) { IsMainLoopIV = B; }
+
+  static bool classof(const VPInstruction *I) {
+    return I->getOpcode() == VPInstruction::InductionInitStep;
+  }
+  static bool classof(const VPValue *V) {
+    return isa<VPInstruction>(V) && classof(cast<VPInstruction>(V));
+  }
+
+protected:
+  VPInstruction *cloneImpl() const override;
+
+private:
+  unsigned BinOpcode;
+  bool IsMainLoopIV = false;
+};
+
+/// The value of an induction after the loop: either the last lane of its
+/// exit value (one operand) or start combined with step times the
+/// iteration count (two operands: start, step).
+class VPInductionFinal : public VPInstruction {
+public:
+  /// The exit-value form.
+  VPInductionFinal(VPValue *ExitValue, unsigned BinOpcode);
+  /// The start-and-step form.
+  VPInductionFinal(VPValue *Start, VPValue *Step, unsigned BinOpcode);
+
+  bool isLastValPreIncrement() const { return LastValPreIncrement; }
+  void setLastValPreIncrement(bool B) { LastValPreIncrement = B; }
+  unsigned getBinOpcode() const { return BinOpcode; }
+  bool isFromExitValue() const { return FromExitValue; }
+  bool isMainLoopIV() const { return IsMainLoopIV; }
+  void setIsMainLoopIV(bool B) { IsMainLoopIV = B; }
+
+  static bool classof(const VPInstruction *I) {
+    return I->getOpcode() == VPInstruction::InductionFinal;
+  }
+  static bool classof(const VPValue *V) {
+    return isa<VPInstruction>(V) && classof(cast<VPInstruction>(V));
+  }
+
+protected:
+  VPInstruction *cloneImpl() const override;
+
+private:
+  VPInductionFinal(ArrayRef<VPValue *> Ops, unsigned BinOpcode, bool FromExitValue);
+
+  bool LastValPreIncrement = false;
+  unsigned BinOpcode;
+  bool FromExitValue;
+  bool IsMainLoopIV = false;
+};
+
+/// The initial vector of a reduction's partial results. Operands: the
+/// identity and, optionally, the start value.
+class VPReductionInit : public VPInstruction {
+public:
+  /// The two-operand form: use-start set, complex clear.
+  VPReductionInit(VPValue *Identity, VPValue *Start, bool ForInscan, bool ReductionFlag);
+  /// The one-operand form.
+  VPReductionInit(VPValue *Identity, bool UseStart, bool ForInscan, bool Complex,
+                  bool ReductionFlag);
+
+  bool usesStartValue() const { return UseStart; }
+  bool isForInscan() const { return ForInscan; }
+  bool isComplex() const { return Complex; }
+  bool getReductionFlag() const { return ReductionFlag; }
+
+  static bool classof(const VPInstruction *I) {
+    return I->getOpcode() == VPInstruction::ReductionInit;
+  }
+  static bool classof(const VPValue *V) {
+    return isa<VPInstruction>(V) && classof(cast<VPInstruction>(V));
+  }
+
+protected:
+  VPInstruction *cloneImpl() const override;
+
+private:
+  bool UseStart;
+  bool ForInscan;
+  bool Complex;
+  bool ReductionFlag;
+};
+
+/// The horizontal reduction of a reduction's vector, combined with the
+/// start value where the start is an operand.
+class VPReductionFinal : public VPInstruction {
+public:
+  /// The one-operand form; signed clear.
+  VPReductionFinal(unsigned BinOpcode, VPValue *Vector);
+  VPReductionFinal(unsigned BinOpcode, VPValue *Vector, VPValue *Start, bool Signed);
+  VPReductionFinal(unsigned BinOpcode, VPValue *Vector, VPValue *Start, VPValue *Third,
+                   bool Signed);
+
+  unsigned getBinOpcode() const { return BinOpcode; }
+  bool isSigned() const { return Signed; }
+  bool isLinearIndex() const { return LinearIndex; }
+  void setIsLinearIndex(bool B) { LinearIndex = B; }
+
+  static bool classof(const VPInstruction *I) {
+    return I->getOpcode() == VPInstruction::ReductionFinal ||
+           I->getOpcode() == VPInstruction::ReductionFinalInscan;
+  }
+  static bool classof(const VPValue *V) {
+    return isa<VPInstruction>(V) && classof(cast<VPInstruction>(V));
+  }
+
+protected:
+  VPReductionFinal(unsigned Opcode, unsigned BinOpcode, ArrayRef<VPValue *> Ops, bool Signed);
+  VPInstruction *cloneImpl() const override;
+
+private:
+  unsigned BinOpcode;
+  bool Signed;
+  bool LinearIndex = false;
+};
+
+/// Private memory of a loop entity: one copy of the allocated type per
+/// lane, allocated by the code generator in the function's entry block.
+class VPAllocatePrivate : public VPInstruction {
+public:
+  VPAllocatePrivate(Type *ResultTy, Type *AllocatedTy, Align Alignment, unsigned char EntityKind);
+
+  Type *getAllocatedType() const { return AllocatedTy; }
+  Align getAlignment() const { return Alignment; }
+  unsigned char getEntityKind() const { return EntityKind; }
+  /// The structure-of-arrays layout flags of the private memory analysis.
+  bool isSOASafe() const { return SOASafe; }
+  bool isSOAProfitable() const { return SOAProfitable; }
+  void setSOASafe(bool B = true) { SOASafe = B; }
+  void setSOAProfitable(bool B = true) { SOAProfitable = B; }
+
+  static bool classof(const VPInstruction *I) {
+    return I->getOpcode() == VPInstruction::AllocatePrivate;
+  }
+  static bool classof(const VPValue *V) {
+    return isa<VPInstruction>(V) && classof(cast<VPInstruction>(V));
+  }
+
+protected:
+  VPInstruction *cloneImpl() const override;
+
+private:
+  Type *AllocatedTy;
+  bool SOASafe = false;
+  bool SOAProfitable = false;
+  Align Alignment;
+  unsigned char EntityKind;
+};
+
+/// A helper of non-POD privates: constructor, destructor or copy-assignment
+/// `F` over the private copies; the opcode tells which.
+template <unsigned Opc> class VPPrivateNonPODInstImpl : public VPInstruction {
+public:
+  VPPrivateNonPODInstImpl(LLVMContext &Ctx, ArrayRef<VPValue *> Ops, Function *F)
+      : VPInstruction(Opc, Type::getVoidTy(Ctx), Ops), F(F) {}
+  Function *getFunction() const { return F; }
+
+  static bool classof(const VPInstruction *I) { return I->getOpcode() == Opc; }
+  static bool classof(const VPValue *V) {
+    return isa<VPInstruction>(V) && classof(cast<VPInstruction>(V));
+  }
+
+protected:
+  VPInstruction *cloneImpl() const override {
+    return new VPPrivateNonPODInstImpl(getType()->getContext(), operands(), F);
+  }
+
+private:
+  Function *F;
+};
+
+/// Assigns the last iteration's private object to the original.
+template <unsigned Opc>
+class VPPrivateLastValueNonPODTemplInst : public VPPrivateNonPODInstImpl<Opc> {
+public:
+  using VPPrivateNonPODInstImpl<Opc>::VPPrivateNonPODInstImpl;
+
+protected:
+  VPInstruction *cloneImpl() const override {
+    return new VPPrivateLastValueNonPODTemplInst(this->getType()->getContext(), this->operands(),
+                                                 this->getFunction());
+  }
 };
 
 } // namespace vpo

@@ -15,6 +15,7 @@
 #include "Transforms/VPOCFGSimplifyPass.h"
 #include "Transforms/VPODirectiveCleanupPass.h"
 #include "VecClone/VecClonePass.h"
+#include "Vectorizer/EntityLoweringPrinterPass.h"
 #include "Vectorizer/InitialPlanPrinterPass.h"
 #include "Vectorizer/LegalityPrinterPass.h"
 #include "Vectorizer/PlainCFGPrinterPass.h"

@@ -1,0 +1,138 @@
+//===- EntityLoweringPrinterPass.cpp - Lowered loop entities --------------===//
+
+#include "Vectorizer/EntityLoweringPrinterPass.h"
+
+#include "Analysis/WRegionInfo.h"
+#include "Vectorizer/Legality.h"
+#include "Vectorizer/VPLoopEntities.h"
+#include "Vectorizer/VPLoopEntityInstructions.h"
+#include "Vectorizer/VPlanHCFGBuilder.h"
+#include "Vectorizer/VPlan/VPBuilder.h"
+#include "Vectorizer/VPlan/VPExternalValues.h"
+#include "Vectorizer/VPlan/VPLoopInfo.h"
+#include "Vectorizer/VPlan/VPlan.h"
+#include "Vectorizer/VPlan/VPlanPrinter.h"
+#include "WRegionInfo/WRegionKinds.h"
+#include "WRegionInfo/WRegionUtils.h"
+
+#include "llvm/Analysis/AssumptionCache.h"
+#include "llvm/Analysis/LoopInfo.h"
+#include "llvm/Analysis/ScalarEvolution.h"
+#include "llvm/IR/Dominators.h"
+#include "llvm/IR/Module.h"
+#include "llvm/Support/raw_ostream.h"
+
+namespace llvm {
+namespace vpo {
+
+namespace {
+
+const char *getBinOpcodeName(unsigned Opcode) {
+  return Opcode ? VPInstruction::getOpcodeName(Opcode) : "none";
+}
+
+/// One line per instruction of lowering, with the fields the plan printer
+/// does not show.
+void printEntityInstructionFields(raw_ostream &OS, const VPlanVector &Plan) {
+  OS << "Entity instruction fields:\n";
+  for (const VPBasicBlock &BB : Plan)
+    for (const VPInstruction &I : BB) {
+      auto Head = [&]() -> raw_ostream & {
+        return OS << "  " << I.getOpcodeName() << " %" << I.getName() << ':';
+      };
+      if (auto *Init = dyn_cast<VPInductionInit>(&I))
+        Head() << " opcode " << getBinOpcodeName(Init->getBinOpcode())
+               << (Init->isMainLoopIV() ? " main" : "") << '\n';
+      else if (auto *Step = dyn_cast<VPInductionInitStep>(&I))
+        Head() << " opcode " << getBinOpcodeName(Step->getBinOpcode())
+               << (Step->isMainLoopIV() ? " main" : "") << '\n';
+      else if (auto *Final = dyn_cast<VPInductionFinal>(&I))
+        Head() << " opcode " << getBinOpcodeName(Final->getBinOpcode())
+               << (Final->isFromExitValue() ? " from-exit-value" : "")
+               << (Final->isLastValPreIncrement() ? " pre-increment" : "")
+               << (Final->isMainLoopIV() ? " main" : "") << '\n';
+      else if (auto *RInit = dyn_cast<VPReductionInit>(&I))
+        Head() << (RInit->usesStartValue() ? " use-start" : "")
+               << (RInit->isForInscan() ? " inscan" : "") << (RInit->isComplex() ? " complex" : "")
+               << '\n';
+      else if (auto *RFinal = dyn_cast<VPReductionFinal>(&I))
+        Head() << " opcode " << getBinOpcodeName(RFinal->getBinOpcode())
+               << (RFinal->isSigned() ? " signed" : "") << '\n';
+      else if (auto *Alloc = dyn_cast<VPAllocatePrivate>(&I)) {
+        Head() << " type ";
+        Alloc->getAllocatedType()->print(OS);
+        OS << " align " << Alloc->getAlignment().value() << " entity "
+           << unsigned(Alloc->getEntityKind()) << '\n';
+      }
+    }
+}
+
+} // namespace
+
+PreservedAnalyses EntityLoweringPrinterPass::run(Function &F, FunctionAnalysisManager &FAM) {
+  if (F.isDeclaration())
+    return PreservedAnalyses::all();
+  WRegionInfo &WRI = FAM.getResult<WRegionInfoAnalysis>(F);
+  WRI.buildWRGraph(WRegionCollection::LLVMIR);
+  LoopInfo &LI = FAM.getResult<LoopAnalysis>(F);
+  DominatorTree &DT = FAM.getResult<DominatorTreeAnalysis>(F);
+  ScalarEvolution &SE = FAM.getResult<ScalarEvolutionAnalysis>(F);
+  AssumptionCache &AC = FAM.getResult<AssumptionAnalysis>(F);
+
+  SmallVector<WRNVecLoopNode *, 4> Regions;
+  if (WRI.getWRGraph())
+    WRegionUtils::collectVecLoopRegions(*WRI.getWRGraph(), Regions);
+
+  OS << "Lowered entities of function '" << F.getName() << "':\n";
+  for (WRNVecLoopNode *Region : Regions) {
+    Loop *L = Region->getTheLoop<Loop>();
+    if (!L)
+      continue;
+    PredicatedScalarEvolution PSE(SE, *L);
+    LegalityLLVM Legal(L, PSE, &F, &F.getContext());
+    if (!Legal.canVectorize(DT, Region)) {
+      OS << "SIMD loop at '" << L->getHeader()->getName() << "' not vectorizable\n";
+      continue;
+    }
+    VPExternalValues Externals(F.getParent());
+    VPUnlinkedInstructions Unlinked;
+    VPlanNonMasked Plan(Externals, Unlinked);
+    Plan.setName(L->getHeader()->getName());
+    Plan.getAnalysisManager().setSourceAnalyses(
+        VPSourceAnalyses{&DT, &F.getParent()->getDataLayout(), &SE, &AC, L});
+    VPlanHCFGBuilder Builder(L, &LI, F.getParent()->getDataLayout(), Region, &Plan, &Legal, AC,
+                             DT, &SE, nullptr);
+    if (!Builder.buildHierarchicalCFG() || Plan.getVPLoopInfo()->empty()) {
+      OS << "SIMD loop at '" << L->getHeader()->getName() << "' not built\n";
+      continue;
+    }
+    VPLoopEntityList *List = Plan.getOrCreateLoopEntities(*Plan.getVPLoopInfo()->begin());
+    if (List->getImportingError() != VPLoopEntityList::None) {
+      OS << "SIMD loop at '" << L->getHeader()->getName()
+         << "' refused: remark 15436 level 3\n";
+      continue;
+    }
+    List->analyzeImplicitLastPrivates();
+    VPBuilder VPB;
+    const VPLoopEntity *Unsupported = nullptr;
+    switch (List->insertVPInstructions(VPB, &Unsupported)) {
+    case VPLoopEntityList::LoweringResult::Lowered:
+      break;
+    case VPLoopEntityList::LoweringResult::NoUniqueExit:
+      OS << "SIMD loop at '" << L->getHeader()->getName()
+         << "' entities not lowered: no unique exit block\n";
+      continue;
+    case VPLoopEntityList::LoweringResult::UnsupportedEntity:
+      OS << "SIMD loop at '" << L->getHeader()->getName()
+         << "' entities not lowered: entity kind " << unsigned(Unsupported->getID())
+         << " not supported\n";
+      continue;
+    }
+    VPlanPrinter(OS).print(Plan);
+    printEntityInstructionFields(OS, Plan);
+  }
+  return PreservedAnalyses::all();
+}
+
+} // namespace vpo
+} // namespace llvm

@@ -1,0 +1,678 @@
+//===- VPLoopEntityLowering.cpp - Loop entities as plan instructions ------===//
+//
+// Lowering turns the entity records of a loop into plan instructions: each
+// entity's private memory and initial value at the preheader, its value
+// after the loop before the exit block's branch. Afterwards nothing needs
+// the records to know how an entity starts or ends.
+//
+//===----------------------------------------------------------------------===//
+
+#include "Vectorizer/VPEntityImportDescr.h"
+#include "Vectorizer/VPLoopEntities.h"
+#include "Vectorizer/VPLoopEntityInstructions.h"
+#include "Vectorizer/VPlan/VPBuilder.h"
+#include "Vectorizer/VPlan/VPExternalValues.h"
+#include "Vectorizer/VPlan/VPInstructions.h"
+#include "Vectorizer/VPlan/VPLoopInfo.h"
+#include "Vectorizer/VPlan/VPlan.h"
+
+#include "llvm/IR/DataLayout.h"
+#include "llvm/IR/GlobalVariable.h"
+#include "llvm/IR/Instructions.h"
+#include "llvm/IR/Module.h"
+#include "llvm/Support/CommandLine.h"
+#include "llvm/Transforms/Utils/LoopUtils.h"
+
+#include <deque>
+
+namespace llvm {
+namespace vpo {
+
+static cl::opt<bool> EnableEarlyExitLoops(
+    "vplan-enable-early-exit-loops", cl::init(false), cl::Hidden,
+    cl::desc("Vectorise loops with more than one exit"));
+
+namespace {
+
+const AllocaInst *getUnderlyingAlloca(const VPValue *Mem) {
+  return Mem ? dyn_cast_or_null<AllocaInst>(Mem->getUnderlyingValue()) : nullptr;
+}
+
+/// Users outside `L` and external uses.
+bool isOutsideUser(const VPLoop &L, const VPUser *U) {
+  if (isa<VPExternalUse>(U))
+    return true;
+  auto *I = dyn_cast<VPInstruction>(U);
+  return I && I->getParent() && !L.contains(I->getParent());
+}
+
+bool isInLoop(const VPLoop &L, const VPUser *U) {
+  auto *I = dyn_cast<VPInstruction>(U);
+  return I && I->getParent() && L.contains(I->getParent());
+}
+
+bool isFloatingPointType(const Type *Ty) { return Ty->isFloatingPointTy(); }
+
+std::optional<llvm::RecurKind> getLLVMRecurKind(RecurKind K) {
+  switch (K) {
+  case RecurKind::Add:
+    return llvm::RecurKind::Add;
+  case RecurKind::Mul:
+    return llvm::RecurKind::Mul;
+  case RecurKind::Or:
+    return llvm::RecurKind::Or;
+  case RecurKind::And:
+    return llvm::RecurKind::And;
+  case RecurKind::Xor:
+    return llvm::RecurKind::Xor;
+  case RecurKind::FAdd:
+    return llvm::RecurKind::FAdd;
+  case RecurKind::FMul:
+    return llvm::RecurKind::FMul;
+  case RecurKind::FMulAdd:
+    return llvm::RecurKind::FMulAdd;
+  default:
+    return std::nullopt;
+  }
+}
+
+bool takesStartAfterReduction(RecurKind K) {
+  return K == RecurKind::FAdd || K == RecurKind::FMul || K == RecurKind::FMulAdd;
+}
+
+} // namespace
+
+//===----------------------------------------------------------------------===//
+// Order and shared helpers
+//===----------------------------------------------------------------------===//
+
+const VPLoopEntity *VPLoopEntityList::findUnsupportedEntity() const {
+  for (const VPReduction &R : reductions()) {
+    // User-defined, scan, dope-vector, index and array reductions, and
+    // complex sums, are lowered by forms not built yet.
+    if (R.getID() != VPLoopEntity::ReductionID || R.isComplex() ||
+        R.getRecurrenceType()->isArrayTy() || R.getRecurrenceKind() == RecurKind::None ||
+        R.getRecurrenceKind() == RecurKind::UserDefined)
+      return &R;
+    // A floating-point reduction combines its start after the horizontal
+    // reduction; only these kinds know how.
+    if (isFloatingPointType(R.getRecurrenceType()) && !R.isMinMax() &&
+        !takesStartAfterReduction(R.getRecurrenceKind()))
+      return &R;
+  }
+  for (const VPPrivate &P : privates())
+    if (P.getID() == VPLoopEntity::PrivateF90DVID || P.isConditional())
+      return &P;
+  if (!CompressExpandIdioms.empty())
+    return CompressExpandIdioms.front().get();
+  return nullptr;
+}
+
+VPLoopEntityList::LoweringResult
+VPLoopEntityList::insertVPInstructions(VPBuilder &Builder, const VPLoopEntity **Unsupported) {
+  if (Unsupported)
+    *Unsupported = nullptr;
+  SmallVector<VPBasicBlock *, 4> Exits;
+  Loop.getExitBlocks(Exits);
+  if (!EnableEarlyExitLoops && !Loop.getUniqueExitBlock())
+    return LoweringResult::NoUniqueExit;
+  if (const VPLoopEntity *E = findUnsupportedEntity()) {
+    if (Unsupported)
+      *Unsupported = E;
+    return LoweringResult::UnsupportedEntity;
+  }
+  VPBasicBlock *Latch = Loop.getLoopLatch();
+  VPBasicBlock *ExitBlock = nullptr;
+  for (VPBasicBlock *BB : Exits)
+    if (BB->getSinglePredecessor() == Latch)
+      ExitBlock = BB;
+  VPBasicBlock *Preheader = Loop.getLoopPreheader();
+  if (!ExitBlock || !Preheader)
+    return LoweringResult::NoUniqueExit;
+
+  VPBuilder::InsertPointGuard Guard(Builder);
+  insertReductionVPInstructions(Builder, Preheader, ExitBlock);
+  insertInductionVPInstructions(Builder, Preheader, ExitBlock);
+  insertPrivateVPInstructions(Builder, Preheader, ExitBlock);
+  return LoweringResult::Lowered;
+}
+
+VPAllocatePrivate *VPLoopEntityList::createPrivateMemory(VPLoopEntity &E, VPBuilder &Builder,
+                                                        VPValue *&OrigMem,
+                                                        VPBasicBlock *Block) {
+  OrigMem = nullptr;
+  VPLoopEntityMemoryDescriptor *Desc = getMemoryDescriptor(&E);
+  if (!Desc || Desc->NoPrivateMemory || !Desc->Memory)
+    return nullptr;
+  Builder.setInsertPoint(Block, Block->begin());
+  OrigMem = Desc->Memory;
+  const DataLayout &DL = *Plan.getDataLayout();
+  Align Alignment(1);
+  Value *Under = OrigMem->getUnderlyingValue();
+  if (auto *AI = dyn_cast_or_null<AllocaInst>(Under))
+    Alignment = AI->getAlign();
+  else if (auto *GV = dyn_cast_or_null<GlobalVariable>(Under))
+    if (MaybeAlign A = GV->getAlign())
+      Alignment = *A;
+  if (Alignment == Align(1))
+    Alignment = DL.getPrefTypeAlign(E.getAllocatedType());
+  auto *Alloc = new VPAllocatePrivate(OrigMem->getType(), E.getAllocatedType(), Alignment,
+                                      E.getID());
+  Alloc->setName(OrigMem->getOrigName());
+  // Before the first instruction: allocations gather at the top of the
+  // block, each followed by its start marker, and the builder stays after
+  // both.
+  Builder.setInsertPoint(Block, Block->begin());
+  Block->insert(Builder.getInsertPoint(), Alloc);
+  linkValue(&E, Alloc);
+  createLifetimeMarker(Builder, Plan, Block, Alloc, getUnderlyingAlloca(OrigMem),
+                       Intrinsic::lifetime_start);
+  return Alloc;
+}
+
+void VPLoopEntityList::processInitValue(VPLoopEntity &E, VPValue *OrigMem, VPValue *PrivateMem,
+                                        VPBuilder &Builder, VPInstruction &Init, VPValue *Start,
+                                        bool SkipStore) {
+  if (PrivateMem) {
+    if (!SkipStore)
+      linkValue(&E, Builder.createStore(&Init, PrivateMem));
+    if (OrigMem)
+      OrigMem->replaceAllUsesWithInLoop(PrivateMem, Loop);
+  }
+  if (!E.getIsMemOnly()) {
+    SmallVector<VPPHINode *, 2> Phis;
+    for (VPValue *V : E.getLinkedVPValues())
+      if (auto *Phi = dyn_cast<VPPHINode>(V))
+        if (Phi->getParent() == Loop.getHeader())
+          Phis.push_back(Phi);
+    for (VPPHINode *Phi : Phis) {
+      for (unsigned Op = 0, N = Phi->getNumOperands(); Op != N; ++Op)
+        if (Phi->getOperand(Op) == Start)
+          Phi->setOperand(Op, &Init);
+      Phi->invalidateUnderlyingIR();
+    }
+  }
+  linkValue(&E, &Init);
+}
+
+void VPLoopEntityList::processFinalValue(VPLoopEntity &E, VPValue *OrigMem, VPBuilder &Builder,
+                                         VPInstruction &Final, VPValue *ExitValue) {
+  if (OrigMem)
+    linkValue(&E, Builder.createStore(&Final, OrigMem));
+  if (ExitValue && !E.getIsMemOnly())
+    ExitValue->replaceUsesWithIf(&Final, [&](VPUser *U) {
+      return U != &Final && isOutsideUser(Loop, U);
+    });
+  linkValue(&E, &Final);
+}
+
+void VPLoopEntityList::insertEntityMemoryAliases(VPLoopEntity &E, VPBasicBlock *Preheader,
+                                                 SmallPtrSetImpl<Instruction *> &Placed,
+                                                 VPBuilder &Builder) {
+  for (auto &Entry : E.aliases()) {
+    VPValue *Orig = Entry.first;
+    VPInstruction *Copy = Entry.second.first;
+    if (!Copy || !Placed.insert(Entry.second.second).second)
+      continue;
+    VPBasicBlock::iterator Pos = Builder.getInsertPoint();
+    VPBasicBlock *Block = Builder.getInsertBlock();
+    for (VPInstruction &I : *Preheader)
+      if (!isa<VPReductionInit>(I) && is_contained(I.operands(), Orig)) {
+        Block = Preheader;
+        Pos = I.getIterator();
+        break;
+      }
+    if (VPBasicBlock *Detached = Copy->getParent()) {
+      // A chain of copies the import left in a block of no plan: all but
+      // its terminator move, in order.
+      SmallVector<VPInstruction *, 4> Chain;
+      for (VPInstruction &I : *Detached)
+        if (&I != Detached->getTerminator())
+          Chain.push_back(&I);
+      for (VPInstruction *I : Chain)
+        I->moveBefore(*Block, Pos);
+      continue;
+    }
+    Block->insert(Pos, Copy);
+  }
+}
+
+void VPLoopEntityList::replaceUsesOfExtDefWithMemoryAliases(
+    VPLoopEntity &E, VPBasicBlock *Preheader, const SmallPtrSetImpl<Instruction *> &Placed) {
+  for (auto &Entry : E.aliases()) {
+    VPInstruction *Copy = Entry.second.first;
+    if (!Copy || !Placed.contains(Entry.second.second))
+      continue;
+    Entry.first->replaceUsesWithIf(Copy, [&](VPUser *U) {
+      auto *I = dyn_cast<VPInstruction>(U);
+      if (!I || I == Copy)
+        return false;
+      if (I->getParent() == Preheader)
+        return !isa<VPReductionInit>(I);
+      return isInLoop(Loop, U);
+    });
+  }
+}
+
+//===----------------------------------------------------------------------===//
+// Reductions
+//===----------------------------------------------------------------------===//
+
+VPValue *VPLoopEntityList::getReductionIdentity(const VPReduction &R) const {
+  if (std::optional<llvm::RecurKind> K = getLLVMRecurKind(R.getRecurrenceKind()))
+    return Plan.getVPConstant(cast<Constant>(
+        getRecurrenceIdentity(*K, R.getRecurrenceType(), R.getFastMathFlags())));
+  return R.getRecurrenceStartValue();
+}
+
+void VPLoopEntityList::insertReductionVPInstructions(VPBuilder &Builder, VPBasicBlock *Preheader,
+                                                     VPBasicBlock *ExitBlock) {
+  for (std::unique_ptr<VPReduction> &R : Reductions)
+    insertOneReductionVPInstructions(*R, Builder, ExitBlock, Preheader);
+}
+
+void VPLoopEntityList::insertOneReductionVPInstructions(VPReduction &R, VPBuilder &Builder,
+                                                        VPBasicBlock *ExitBlock,
+                                                        VPBasicBlock *Preheader) {
+  VPBuilder::InsertPointGuard Guard(Builder);
+  Builder.setInsertPoint(Preheader->getTerminator());
+  Builder.setCurrentDebugLocation(Preheader->getTerminator()->getDebugLocation());
+  VPValue *Identity = getReductionIdentity(R);
+  VPValue *OrigMem = nullptr;
+  VPAllocatePrivate *PrivateMem = createPrivateMemory(R, Builder, OrigMem, Preheader);
+  Builder.setInsertPoint(Preheader->getTerminator());
+  SmallPtrSet<Instruction *, 4> Placed;
+  if (PrivateMem)
+    insertEntityMemoryAliases(R, Preheader, Placed, Builder);
+  Type *RecTy = R.getRecurrenceType();
+  if (R.getIsMemOnly() && !isa<VPConstant>(Identity) && OrigMem)
+    Identity = Builder.createLoad(RecTy, OrigMem);
+
+  RecurKind Kind = R.getRecurrenceKind();
+  bool IsMinMax = R.isMinMax();
+  bool StartInInit = !R.isComplex() && !isFloatingPointType(RecTy) && !IsMinMax;
+  VPValue *Start = R.getRecurrenceStartValue();
+  VPValue *InitStart = nullptr;
+  bool UseStart = IsMinMax;
+  if (StartInInit && Start) {
+    UseStart = true;
+    InitStart = Start;
+    if (R.getIsMemOnly() && Start->getType() != RecTy)
+      InitStart = Builder.createLoad(RecTy, Start);
+  }
+  StringRef BaseName;
+  if (OrigMem)
+    BaseName = OrigMem->getOrigName();
+  else if (VPPHINode *Phi = getRecurrentVPHINode(R))
+    BaseName = Phi->getOrigName();
+  std::string Base = (BaseName + R.getNameSuffix()).str();
+  VPReductionInit *Init =
+      InitStart ? Builder.create<VPReductionInit>(Base + ".init", Identity, InitStart, false,
+                                                  R.getFurtherFlag())
+                : Builder.create<VPReductionInit>(Base + ".init", Identity, UseStart, false,
+                                                  R.isComplex(), R.getFurtherFlag());
+  processInitValue(R, OrigMem, PrivateMem, Builder, *Init, Start);
+
+  Builder.setInsertPoint(ExitBlock->getTerminator());
+  VPInstruction *ExitInst = R.getLoopExitInstr();
+  Builder.setCurrentDebugLocation(ExitInst ? ExitInst->getDebugLocation()
+                                           : ExitBlock->getTerminator()->getDebugLocation());
+  VPValue *ExitValue = ExitInst;
+  if ((R.getIsMemOnly() || !ExitInst) && PrivateMem)
+    ExitValue = Builder.createLoad(RecTy, PrivateMem);
+  unsigned BinOpcode = VPReduction::getReductionOpcode(Kind);
+  VPReductionFinal *Final;
+  if (StartInInit || IsMinMax || !Start) {
+    Final = Builder.create<VPReductionFinal>(Base + ".final", BinOpcode, ExitValue);
+  } else {
+    VPValue *FinalStart = Start;
+    if (Start->getType() != RecTy)
+      FinalStart = Builder.createLoad(RecTy, Start);
+    Final = Builder.create<VPReductionFinal>(Base + ".final", BinOpcode, ExitValue, FinalStart,
+                                             R.isSigned());
+  }
+  if (R.getFastMathFlags().any() && Final->getOperatorKind() == VPInstruction::FPMathOperatorKind)
+    Final->setFastMathFlags(R.getFastMathFlags());
+  processFinalValue(R, OrigMem, Builder, *Final, ExitValue);
+  if (PrivateMem) {
+    createLifetimeMarker(Builder, Plan, ExitBlock, PrivateMem, getUnderlyingAlloca(OrigMem),
+                         Intrinsic::lifetime_end);
+    replaceUsesOfExtDefWithMemoryAliases(R, Preheader, Placed);
+  }
+}
+
+//===----------------------------------------------------------------------===//
+// Inductions
+//===----------------------------------------------------------------------===//
+
+VPInstruction *VPLoopEntityList::findInductionStartPhi(const VPInduction &I) const {
+  VPInstruction *U = I.getInductionBinOp();
+  if (!U)
+    return nullptr;
+  for (VPUser *User : U->users())
+    if (auto *Phi = dyn_cast<VPPHINode>(User))
+      if (isInLoop(Loop, Phi) && getLiveInOrConstOperand(*Phi, Loop))
+        return Phi;
+  return nullptr;
+}
+
+VPInstruction *VPLoopEntityList::getInductionLoopExitInstr(const VPInduction &I) const {
+  VPInstruction *U = I.getInductionBinOp();
+  if (U && Loop.isLiveOut(U))
+    return U;
+  for (VPValue *V : I.getLinkedVPValues())
+    if (auto *Inst = dyn_cast<VPInstruction>(V))
+      if (Loop.isLiveOut(Inst))
+        return Inst;
+  return nullptr;
+}
+
+void VPLoopEntityList::assignDebugLocToInductionPhis(const VPInduction &I) {
+  VPInstruction *U = I.getInductionBinOp();
+  if (!U)
+    return;
+  VPInstruction *Source = U;
+  SmallVector<VPPHINode *, 4> Visited;
+  if (auto *UPhi = dyn_cast<VPPHINode>(U)) {
+    Source = nullptr;
+    SmallPtrSet<VPInstruction *, 8> Seen{U};
+    std::deque<VPInstruction *> Queue{U};
+    while (!Queue.empty()) {
+      VPInstruction *Cur = Queue.front();
+      Queue.pop_front();
+      auto *Phi = dyn_cast<VPPHINode>(Cur);
+      if (!Phi) {
+        Source = Cur;
+        continue;
+      }
+      Visited.push_back(Phi);
+      for (VPValue *Op : Phi->operands())
+        if (auto *OpI = dyn_cast<VPInstruction>(Op))
+          if (isInLoop(Loop, OpI) && Seen.insert(OpI).second)
+            Queue.push_back(OpI);
+    }
+    (void)UPhi;
+    if (!Source)
+      return;
+  }
+  if (VPPHINode *Header = getRecurrentVPHINode(I))
+    Header->setDebugLocation(Source->getDebugLocation());
+  for (VPPHINode *Phi : Visited)
+    Phi->setDebugLocation(Source->getDebugLocation());
+}
+
+void VPLoopEntityList::createInductionCloseForm(VPInduction &Ind, VPBuilder &Builder,
+                                                VPInstruction &Init, VPInstruction &InitStep,
+                                                VPValue *PrivateMem) {
+  VPBuilder::InsertPointGuard Guard(Builder);
+  Type *IndTy = Ind.getStartValue()->getType();
+  unsigned Opcode = Ind.getInductionOpcode();
+  VPInstruction *U = Ind.getInductionBinOp();
+  if (!Opcode && U)
+    Opcode = U->getOpcode();
+  auto VectorUpdate = [&](VPValue *Base) -> VPInstruction * {
+    if (IndTy->isPointerTy()) {
+      VPGEPInstruction *GEP = Builder.createGEP(Type::getInt8Ty(IndTy->getContext()),
+                                                Type::getInt8Ty(IndTy->getContext()), Base,
+                                                {&InitStep});
+      GEP->setIsInBounds(true);
+      return GEP;
+    }
+    return Builder.createInstruction(Opcode, IndTy, {Base, &InitStep});
+  };
+  VPBasicBlock *Latch = Loop.getLoopLatch();
+  VPBranchInst *LatchBr = Latch->getTerminator();
+  auto *Cond = dyn_cast_or_null<VPInstruction>(
+      LatchBr && LatchBr->getNumOperands() ? LatchBr->getOperand(LatchBr->getNumOperands() - 1)
+                                           : nullptr);
+  if (U) {
+    VPInstruction *P = findInductionStartPhi(Ind);
+    if (isa<VPPHINode>(U))
+      Builder.setInsertPointFirstNonPhi(U->getParent());
+    else
+      Builder.setInsertPoint(U);
+    Builder.setCurrentDebugLocation(U->getDebugLocation());
+    VPInstruction *N = VectorUpdate(P ? static_cast<VPValue *>(P) : U);
+    if (U->getOperatorKind() == VPInstruction::OverflowingBinaryOperatorKind &&
+        N->getOperatorKind() == VPInstruction::OverflowingBinaryOperatorKind) {
+      N->setHasNoUnsignedWrap(U->hasNoUnsignedWrap());
+      N->setHasNoSignedWrap(U->hasNoSignedWrap());
+    }
+    if (P)
+      P->replaceUsesOfWith(U, N);
+    if (Cond && is_contained(Cond->operands(), U)) {
+      if (Cond->getNumUsers() > 1) {
+        VPInstruction *Clone = Cond->clone();
+        Latch->insert(Cond->getIterator(), Clone);
+        LatchBr->replaceUsesOfWith(Cond, Clone);
+        Cond = Clone;
+      }
+      Cond->replaceUsesOfWith(U, N);
+    }
+    if (U == getInductionLoopExitInstr(Ind))
+      U->replaceUsesWithIf(N, [&](VPUser *User) {
+        return User != N && isOutsideUser(Loop, User);
+      });
+    linkValue(&Ind, N);
+    Ind.setInductionBinOp(N);
+    return;
+  }
+  // Only in memory: a fresh PHI carries the induction through the loop.
+  VPBasicBlock *Header = Loop.getHeader();
+  Builder.setInsertPointFirstNonPhi(Header);
+  VPPHINode *P = Builder.createPhiInstruction(IndTy);
+  if (PrivateMem)
+    Builder.createStore(P, PrivateMem);
+  if (Cond && Cond->getParent() == Latch)
+    Builder.setInsertPoint(Cond);
+  else
+    Builder.setInsertPoint(LatchBr);
+  VPInstruction *N = VectorUpdate(P);
+  P->addIncoming(&Init, Loop.getLoopPreheader());
+  P->addIncoming(N, Latch);
+  linkValue(&Ind, P);
+  linkValue(&Ind, N);
+}
+
+void VPLoopEntityList::insertInductionVPInstructions(VPBuilder &Builder, VPBasicBlock *Preheader,
+                                                     VPBasicBlock *ExitBlock) {
+  const VPInduction *Main = getLoopInduction();
+  for (std::unique_ptr<VPInduction> &IndPtr : Inductions) {
+    VPInduction &Ind = *IndPtr;
+    VPBuilder::InsertPointGuard Guard(Builder);
+    VPBranchInst *PreTerm = Preheader->getTerminator();
+    VPValue *OrigMem = nullptr;
+    VPAllocatePrivate *PrivateMem = createPrivateMemory(Ind, Builder, OrigMem, Preheader);
+    Builder.setInsertPoint(PreTerm);
+    Builder.setCurrentDebugLocation(PreTerm->getDebugLocation());
+    VPValue *Start = Ind.getStartValue();
+    if (Ind.getIsMemOnly() && OrigMem)
+      Start = Builder.createLoad(Start->getType(), OrigMem);
+    SmallPtrSet<Instruction *, 4> Placed;
+    if (PrivateMem)
+      insertEntityMemoryAliases(Ind, Preheader, Placed, Builder);
+    assignDebugLocToInductionPhis(Ind);
+    StringRef BaseName;
+    if (OrigMem)
+      BaseName = OrigMem->getOrigName();
+    else if (VPPHINode *Phi = getRecurrentVPHINode(Ind))
+      BaseName = Phi->getOrigName();
+    std::string Base = BaseName.str();
+
+    Type *IndTy = Start->getType();
+    VPValue *Step = Ind.getStep();
+    if (!Step) {
+      Step = Builder.create<VPInvSCEVWrapper>(
+          "vplan.step.scev", Ind.getStepType(),
+          reinterpret_cast<VPlanSCEV *>(const_cast<SCEV *>(Ind.getStepSCEV())));
+    } else if (!isa<VPConstant>(Step) && Ind.getStepMultiplier() != 1) {
+      VPValue *Mult = Plan.getVPConstant(
+          ConstantInt::get(Step->getType(), Ind.getStepMultiplier(), /*IsSigned=*/true));
+      Step = Builder.createInstruction(Instruction::Mul, Step->getType(), {Step, Mult});
+    }
+    if (!IndTy->isPointerTy() && IndTy != Step->getType()) {
+      if (IndTy->isIntegerTy())
+        Step = Builder.createIntCast(Step, IndTy);
+      else if (IndTy->isFloatingPointTy())
+        Step = Builder.createFPCast(Step, IndTy);
+    }
+    unsigned Opcode = Ind.getInductionOpcode();
+    VPInstruction *U = Ind.getInductionBinOp();
+    if (!Opcode && U)
+      Opcode = U->getOpcode();
+    auto *Init = Builder.create<VPInductionInit>(Base + ".ind.init", Start, Step,
+                                                 Ind.getStartConst(), Ind.getEndConst(), Opcode);
+    processInitValue(Ind, OrigMem, PrivateMem, Builder, *Init, Start);
+    auto *InitStep = Builder.create<VPInductionInitStep>(Base + ".ind.init.step", Step, Opcode);
+    linkValue(&Ind, InitStep);
+    if (Ind.needCloseForm()) {
+      createInductionCloseForm(Ind, Builder, *Init, *InitStep, PrivateMem);
+    } else if (U) {
+      for (unsigned Op = 0, N = U->getNumOperands(); Op != N; ++Op)
+        if (U->getOperand(Op) == Ind.getStep() || U->getOperand(Op) == Step)
+          U->setOperand(Op, InitStep);
+      U->invalidateUnderlyingIR();
+    }
+
+    VPInstruction *ExitInst = getInductionLoopExitInstr(Ind);
+    Builder.setInsertPoint(ExitBlock->getTerminator());
+    Builder.setCurrentDebugLocation(ExitInst ? ExitInst->getDebugLocation()
+                                             : ExitBlock->getTerminator()->getDebugLocation());
+    VPValue *ExitValue = ExitInst;
+    if (Ind.getIsMemOnly() && PrivateMem)
+      ExitValue = Builder.createLoad(IndTy, PrivateMem);
+    VPInductionFinal *Final;
+    if (Opcode != Instruction::GetElementPtr && Opcode != Instruction::Add &&
+        Opcode != Instruction::FAdd && ExitValue)
+      Final = Builder.create<VPInductionFinal>(Base + ".ind.final", ExitValue, Opcode);
+    else
+      Final = Builder.create<VPInductionFinal>(Base + ".ind.final", Start, Step, Opcode);
+    if (!Ind.getIsMemOnly()) {
+      VPInstruction *Live = U && Loop.isLiveOut(U) ? U : nullptr;
+      if (!Live)
+        for (VPValue *V : Ind.getLinkedVPValues())
+          if (auto *Inst = dyn_cast<VPInstruction>(V); Inst && Loop.isLiveOut(Inst)) {
+            Live = Inst;
+            break;
+          }
+      Final->setLastValPreIncrement(Live && Live != U && isa<VPPHINode>(Live) &&
+                                    Live->getParent() == Loop.getHeader());
+    }
+    processFinalValue(Ind, Ind.getIsMemOnly() ? OrigMem : nullptr, Builder, *Final, ExitValue);
+    if (U && U->getOperatorKind() == VPInstruction::FPMathOperatorKind &&
+        U->getFastMathFlags().any()) {
+      FastMathFlags FMF = U->getFastMathFlags();
+      for (VPInstruction *I : {static_cast<VPInstruction *>(Final),
+                               static_cast<VPInstruction *>(Init),
+                               static_cast<VPInstruction *>(InitStep)})
+        if (I->getOperatorKind() == VPInstruction::FPMathOperatorKind)
+          I->setFastMathFlags(FMF);
+    }
+    if (&Ind == Main) {
+      Init->setIsMainLoopIV(true);
+      InitStep->setIsMainLoopIV(true);
+      Final->setIsMainLoopIV(true);
+    }
+    if (PrivateMem) {
+      createLifetimeMarker(Builder, Plan, ExitBlock, PrivateMem, getUnderlyingAlloca(OrigMem),
+                           Intrinsic::lifetime_end);
+      replaceUsesOfExtDefWithMemoryAliases(Ind, Preheader, Placed);
+    }
+  }
+}
+
+//===----------------------------------------------------------------------===//
+// Privates
+//===----------------------------------------------------------------------===//
+
+void VPLoopEntityList::insertPrivateVPInstructions(VPBuilder &Builder, VPBasicBlock *Preheader,
+                                                   VPBasicBlock *ExitBlock) {
+  VPBuilder::InsertPointGuard Guard(Builder);
+  SmallPtrSet<Instruction *, 8> Placed;
+  for (std::unique_ptr<VPPrivate> &PrivPtr : Privates) {
+    VPPrivate &Priv = *PrivPtr;
+    VPValue *OrigMem = nullptr;
+    // Constructor calls come right after the allocation and its marker.
+    Builder.setInsertPoint(Preheader, Preheader->begin());
+    VPAllocatePrivate *PrivateMem = createPrivateMemory(Priv, Builder, OrigMem, Preheader);
+    insertEntityMemoryAliases(Priv, Preheader, Placed, Builder);
+    if (PrivateMem && OrigMem)
+      OrigMem->replaceUsesWithIf(PrivateMem, [&](VPUser *U) {
+        auto *I = dyn_cast<VPInstruction>(U);
+        return I && I != PrivateMem && (I->getParent() == Preheader || isInLoop(Loop, I));
+      });
+    bool EndLifetime = PrivateMem != nullptr;
+    Type *AllocTy = Priv.getAllocatedType();
+    if (auto *NonPOD = dyn_cast<VPPrivateNonPOD>(&Priv); NonPOD && PrivateMem) {
+      if (Function *Ctor = NonPOD->getCtor()) {
+        if (AllocTy->isArrayTy()) {
+          auto *I = Builder.create<VPPrivateNonPODInstImpl<VPInstruction::PrivateNonPODArrayCtor>>(
+              ".priv.nonpod.array", AllocTy->getContext(), ArrayRef<VPValue *>{PrivateMem}, Ctor);
+          linkValue(&Priv, I);
+        } else if (NonPOD->isF90() && OrigMem) {
+          linkValue(&Priv, Builder.createCall(Ctor, {PrivateMem, OrigMem}));
+        } else {
+          linkValue(&Priv, Builder.createCall(Ctor, {PrivateMem}));
+        }
+      }
+      Builder.setInsertPoint(ExitBlock->getTerminator());
+      if (Priv.isLast() && OrigMem) {
+        ArrayRef<VPValue *> Ops{PrivateMem, OrigMem};
+        if (AllocTy->isArrayTy())
+          linkValue(&Priv,
+                    Builder.create<VPPrivateNonPODInstImpl<VPInstruction::PrivateLastValueNonPODArray>>(
+                        ".priv.nonpod.array", AllocTy->getContext(), Ops,
+                        NonPOD->getCopyAssign()));
+        else
+          linkValue(&Priv,
+                    Builder.create<VPPrivateLastValueNonPODTemplInst<VPInstruction::PrivateLastValueNonPOD>>(
+                        ".priv.lastval.nonpod", AllocTy->getContext(), Ops,
+                        NonPOD->getCopyAssign()));
+      }
+      if (Function *Dtor = NonPOD->getDtor()) {
+        if (AllocTy->isArrayTy())
+          linkValue(&Priv,
+                    Builder.create<VPPrivateNonPODInstImpl<VPInstruction::PrivateNonPODArrayDtor>>(
+                        ".priv.nonpod.array", AllocTy->getContext(),
+                        ArrayRef<VPValue *>{PrivateMem}, Dtor));
+        else
+          linkValue(&Priv, Builder.createCall(Dtor, {PrivateMem}));
+      }
+    } else if (Priv.isLast()) {
+      Builder.setInsertPoint(ExitBlock->getTerminator());
+      std::optional<VPPrivate::PrivateTag> Tag = Priv.getTag();
+      if (Tag && *Tag == VPPrivate::PrivateTag::PTInMemory && PrivateMem &&
+          !VPEntityImportDescr::hasRealUserInLoop(PrivateMem, &Loop, Priv.aliases())) {
+        EndLifetime = false;
+      } else if (Tag && *Tag == VPPrivate::PrivateTag::PTArray) {
+        if (PrivateMem && OrigMem)
+          linkValue(&Priv, Builder.createInstruction(VPInstruction::PrivateFinalArray,
+                                                     Type::getVoidTy(AllocTy->getContext()),
+                                                     {PrivateMem, OrigMem}));
+        EndLifetime = false;
+      } else {
+        VPInstruction *Exit = Priv.getExitInst();
+        VPValue *V = Exit;
+        if (Priv.getIsMemOnly() && PrivateMem)
+          V = Builder.createLoad(AllocTy, PrivateMem);
+        if (V) {
+          std::string Name = Exit ? Exit->getOrigName().str() : std::string("loaded");
+          Name += ".priv.final";
+          VPInstruction *Final = Builder.createInstruction(
+              Priv.getIsMemOnly() ? VPInstruction::PrivateFinalUncondMem
+                                  : VPInstruction::PrivateFinalUncond,
+              V->getType(), {V}, Name);
+          processFinalValue(Priv, Priv.getIsMemOnly() ? OrigMem : nullptr, Builder, *Final, V);
+        }
+      }
+    }
+    if (EndLifetime)
+      createLifetimeMarker(Builder, Plan, ExitBlock, PrivateMem, getUnderlyingAlloca(OrigMem),
+                           Intrinsic::lifetime_end);
+  }
+  for (std::unique_ptr<VPPrivate> &Priv : Privates)
+    replaceUsesOfExtDefWithMemoryAliases(*Priv, Preheader, Placed);
+}
+
+} // namespace vpo
+} // namespace llvm

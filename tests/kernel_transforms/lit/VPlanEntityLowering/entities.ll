@@ -1,0 +1,169 @@
+; Loop entities lowered into plan instructions: private allocations at the
+; top of the preheader, then reduction inits, then induction inits; finals
+; before the exit block's branch, read by the users after the loop.
+;
+; RUN: zemyx-opt -passes='print<vplan-entity-lowering>' -vplan-import-orig-bb-names -disable-output %s 2>&1 | FileCheck %s
+
+declare token @llvm.directive.region.entry()
+declare void @llvm.directive.region.exit(token)
+declare i32 @llvm.smax.i32(i32, i32)
+
+; An integer sum: init (0, start) with use-start, one-operand final read by
+; the external use; the induction's header phi starts from its init and its
+; update steps by the init step.
+; CHECK-LABEL: Lowered entities of function 'int_sum':
+; CHECK:       [0] i32 external-use i32 %vp.sred.final
+; CHECK:       region:
+; CHECK-NEXT:    i32 %vp.sred.init = ReductionInit i32 0, i32 %vp.s0
+; CHECK-NEXT:    i64 %vp.i.ind.init = InductionInit i64 0, i64 1
+; CHECK-NEXT:    i64 %vp.i.ind.init.step = InductionInitStep i64 1
+; CHECK-NEXT:    br loop
+; CHECK:         i64 %vp.i = phi [ i64 %vp.i.ind.init, region ], [ i64 %vp.i.next, loop ]
+; CHECK-NEXT:    i32 %vp.s = phi [ i32 %vp.sred.init, region ], [ i32 %vp.s.next, loop ]
+; CHECK:         i64 %vp.i.next = add nuw nsw i64 %vp.i, i64 %vp.i.ind.init.step
+; CHECK:       exit:
+; CHECK-NEXT:    i32 %vp.sred.final = ReductionFinal i32 %vp.s.next
+; CHECK-NEXT:    i64 %vp.i.ind.final = InductionFinal i64 0, i64 1
+; CHECK-NEXT:    br
+; CHECK:       Entity instruction fields:
+; CHECK-NEXT:    ReductionInit %vp.sred.init: use-start
+; CHECK-NEXT:    InductionInit %vp.i.ind.init: opcode add main
+; CHECK-NEXT:    InductionInitStep %vp.i.ind.init.step: opcode add main
+; CHECK-NEXT:    ReductionFinal %vp.sred.final: opcode add{{$}}
+; CHECK-NEXT:    InductionFinal %vp.i.ind.final: opcode add main
+define i32 @int_sum(ptr %a, i64 %n, i32 %s0) {
+entry:
+  br label %region
+region:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"() ]
+  br label %loop
+loop:
+  %i = phi i64 [0, %region], [%i.next, %loop]
+  %s = phi i32 [%s0, %region], [%s.next, %loop]
+  %p = getelementptr i32, ptr %a, i64 %i
+  %v = load i32, ptr %p
+  %s.next = add i32 %s, %v
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  %s.l = phi i32 [%s.next, %loop]
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret i32 %s.l
+}
+
+; A float sum: one-operand init of -0.0 and the final (vector, start); under
+; nsz the identity is 0.0 and the flags reach the final.
+; CHECK-LABEL: Lowered entities of function 'float_sum':
+; CHECK:         float %vp.sred.init = ReductionInit float -0.000000e+00
+; CHECK:         float %vp.sred.final = ReductionFinal float %vp.s.next, float %vp.s0
+; CHECK:         ReductionInit %vp.sred.init:{{$}}
+; CHECK:         ReductionFinal %vp.sred.final: opcode fadd{{$}}
+define float @float_sum(ptr %a, i64 %n, float %s0) {
+entry:
+  br label %region
+region:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"() ]
+  br label %loop
+loop:
+  %i = phi i64 [0, %region], [%i.next, %loop]
+  %s = phi float [%s0, %region], [%s.next, %loop]
+  %p = getelementptr float, ptr %a, i64 %i
+  %v = load float, ptr %p
+  %s.next = fadd float %s, %v
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  %s.l = phi float [%s.next, %loop]
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret float %s.l
+}
+
+; CHECK-LABEL: Lowered entities of function 'float_sum_nsz':
+; CHECK:         float %vp.sred.init = ReductionInit float 0.000000e+00
+; CHECK:         float %vp.sred.final = ReductionFinal fast float %vp.s.next, float %vp.s0
+define float @float_sum_nsz(ptr %a, i64 %n, float %s0) {
+entry:
+  br label %region
+region:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"() ]
+  br label %loop
+loop:
+  %i = phi i64 [0, %region], [%i.next, %loop]
+  %s = phi float [%s0, %region], [%s.next, %loop]
+  %p = getelementptr float, ptr %a, i64 %i
+  %v = load float, ptr %p
+  %s.next = fadd fast float %s, %v
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  %s.l = phi float [%s.next, %loop]
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret float %s.l
+}
+
+; A register last private: its final is read after the loop, no store.
+; CHECK-LABEL: Lowered entities of function 'register_last':
+; CHECK:         [0] i32 external-use i32 %vp.v.priv.final
+; CHECK:       exit:
+; CHECK:         i32 %vp.v.priv.final = PrivateFinalUncond i32 %vp.v
+; CHECK-NOT:     store
+; CHECK:       Loops:
+define void @register_last(ptr %a, i64 %n) {
+entry:
+  %x = alloca i32
+  br label %region
+region:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.LASTPRIVATE:TYPED"(ptr %x, i32 0, i32 1) ]
+  br label %loop
+loop:
+  %i = phi i64 [0, %region], [%i.next, %loop]
+  %p = getelementptr i32, ptr %a, i64 %i
+  %v = load i32, ptr %p
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  %v.l = phi i32 [%v, %loop]
+  store i32 %v.l, ptr %x
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; A memory-only sum: its start is loaded from the original memory, its last
+; value from the private memory, and the final goes back to the original.
+; An alloca aligned 16 gives a 16-byte allocation.
+; CHECK-LABEL: Lowered entities of function 'in_memory':
+; CHECK:       region:
+; CHECK-NEXT:    ptr %vp.m = AllocatePrivate
+; CHECK-NEXT:    call ptr %vp.m, ptr @llvm.lifetime.start.p0
+; CHECK-NEXT:    i32 [[START:%[0-9]+]] = load ptr %vp.m
+; CHECK-NEXT:    i32 %vp.mred.init = ReductionInit i32 0, i32 [[START]]
+; CHECK-NEXT:    store i32 %vp.mred.init, ptr %vp.m
+; CHECK:       exit:
+; CHECK-NEXT:    i32 [[LAST:%[0-9]+]] = load ptr %vp.m
+; CHECK-NEXT:    i32 %vp.mred.final = ReductionFinal i32 [[LAST]]
+; CHECK-NEXT:    store i32 %vp.mred.final, ptr %vp.m
+; CHECK-NEXT:    call ptr %vp.m, ptr @llvm.lifetime.end.p0
+; CHECK:         AllocatePrivate %vp.m: type i32 align 16 entity 0
+define void @in_memory(i64 %n) {
+entry:
+  %m = alloca i32, align 16
+  br label %region
+region:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.REDUCTION.ADD:TYPED"(ptr %m, i32 0, i32 1) ]
+  br label %loop
+loop:
+  %i = phi i64 [0, %region], [%i.next, %loop]
+  %m.v = load i32, ptr %m
+  %m.next = add i32 %m.v, 1
+  store i32 %m.next, ptr %m
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
