@@ -7,6 +7,7 @@
 #include "Vectorizer/VPLoopEntities.h"
 #include "Vectorizer/VPLoopEntityInstructions.h"
 #include "Vectorizer/VPlanHCFGBuilder.h"
+#include "Vectorizer/VPlanLCSSA.h"
 #include "Vectorizer/VPlan/VPBuilder.h"
 #include "Vectorizer/VPlan/VPExternalValues.h"
 #include "Vectorizer/VPlan/VPLoopInfo.h"
@@ -128,6 +129,12 @@ PreservedAnalyses EntityLoweringPrinterPass::run(Function &F, FunctionAnalysisMa
          << " not supported\n";
       continue;
     }
+    // As before predication: inner loops closed, the outermost left open.
+    SmallVector<const VPLoop *, 2> NotClosed;
+    if (!formLCSSA(Plan, /*SkipOutermost=*/true, &NotClosed))
+      for (const VPLoop *NL : NotClosed)
+        OS << "Loop at " << NL->getHeader()->getName()
+           << " not closed: no unique exit block with one predecessor\n";
     VPlanPrinter(OS).print(Plan);
     printEntityInstructionFields(OS, Plan);
   }
