@@ -5,10 +5,12 @@
 #include "Analysis/WRegionInfo.h"
 #include "Vectorizer/Analysis/VPlanAnalysesFactory.h"
 #include "Vectorizer/Analysis/VPlanDivergenceAnalysis.h"
-#include "Vectorizer/InductionLoweringStandIn.h"
 #include "Vectorizer/Legality.h"
-#include "Vectorizer/VPlanAssumptionCache.h"
-#include "Vectorizer/VPlanCFGBuilder.h"
+#include "Vectorizer/VPLoopEntities.h"
+#include "Vectorizer/VPlanHCFGBuilder.h"
+#include "Vectorizer/VectorTripCountStandIn.h"
+#include "Vectorizer/VPlan/VPBuilder.h"
+#include "Vectorizer/VPlan/VPLoopInfo.h"
 #include "Vectorizer/VPlan/VPExternalValues.h"
 #include "Vectorizer/VPlan/VPInstructions.h"
 #include "Vectorizer/VPlan/VPlan.h"
@@ -103,17 +105,32 @@ PreservedAnalyses DivergencePrinterPass::run(Function &F,
          << "' not vectorizable\n";
       continue;
     }
+    // The planner's road: the initial plan, the import check, entity
+    // lowering.
     VPExternalValues Externals(F.getParent());
     VPUnlinkedInstructions Unlinked;
     VPlanNonMasked Plan(Externals, Unlinked);
     Plan.setName(L->getHeader()->getName());
-    auto Assumptions = std::make_unique<VPlanAssumptionCache>(&AC, &DT);
-    VPlanLoopCFGBuilder Builder(&Plan, L, &LI, nullptr, Assumptions.get());
-    Builder.buildCFG();
-    Plan.setVPlanAssumptionCache(std::move(Assumptions));
-    Plan.computeDT();
-    Plan.computeVPLoopInfo();
-    lowerInductionsStandIn(Plan);
+    Plan.getAnalysisManager().setSourceAnalyses(
+        VPSourceAnalyses{&DT, &F.getParent()->getDataLayout(), &SE, &AC, L});
+    VPlanHCFGBuilder Builder(L, &LI, F.getParent()->getDataLayout(), Region, &Plan, &Legal, AC,
+                             DT, &SE, nullptr);
+    if (!Builder.buildHierarchicalCFG() || Plan.getVPLoopInfo()->empty()) {
+      OS << "SIMD loop at '" << L->getHeader()->getName() << "' not built\n";
+      continue;
+    }
+    VPLoopEntityList *List = Plan.getOrCreateLoopEntities(*Plan.getVPLoopInfo()->begin());
+    bool Lowered = List->getImportingError() == VPLoopEntityList::None;
+    if (Lowered) {
+      List->analyzeImplicitLastPrivates();
+      VPBuilder VPB;
+      Lowered = List->insertVPInstructions(VPB) == VPLoopEntityList::LoweringResult::Lowered;
+    }
+    if (!Lowered) {
+      OS << "SIMD loop at '" << L->getHeader()->getName() << "' entities not lowered\n";
+      continue;
+    }
+    insertVectorTripCountStandIn(Plan);
     VPAnalysesFactory(SE, L, &DT, F.getParent()->getDataLayout())
         .populateVPlanAnalyses(Plan);
     Plan.setVPlanDA(std::make_unique<DivergenceAnalysis>(PrintLargestVF));

@@ -670,6 +670,8 @@ VPVectorShape DivergenceAnalysis::computeVectorShape(const VPInstruction *I) {
     return Observed(0);
   case VPInstruction::InductionInit:
     return computeVectorShapeForInductionInit(cast<VPInductionInit>(I));
+  case VPInstruction::AllocatePrivate:
+    return computeVectorShapeForAllocateInst(cast<VPAllocatePrivate>(I));
   case VPInstruction::Blend:
     return joinOperandShapes(I);
   case VPInstruction::AllZeroCheck:
@@ -731,8 +733,8 @@ VPVectorShape DivergenceAnalysis::computeVectorShape(const VPInstruction *I) {
     return computeVectorShapeForBinaryInst(I);
   if (Instruction::isCast(Opcode))
     return computeVectorShapeForCastInst(I);
-  // Every other opcode, the reduction init (whose inscan flag lives in the
-  // reduction lowering) and the private allocations among them.
+  // Every other opcode, the reduction init and the dope-vector buffers
+  // among them.
   return VPVectorShape(Random);
 }
 
@@ -1081,6 +1083,22 @@ VPVectorShape DivergenceAnalysis::computeVectorShapeForInductionInit(
                                          ? getConstantInt(A)
                                          : Step);
   return getStridedVectorShape(A);
+}
+
+VPVectorShape DivergenceAnalysis::computeVectorShapeForAllocateInst(
+    const VPAllocatePrivate *I) {
+  Type *Ty = I->getAllocatedType();
+  const DataLayout &DL = *Plan->getDataLayout();
+  if (I->isSOASafe() && I->isSOAProfitable() && Ty->isArrayTy())
+    return VPVectorShape(SOAUnitStride,
+                         getConstantInt(getTypeSizeInBytes(Ty->getArrayElementType())));
+  uint64_t Size = getTypeSizeInBytes(Ty);
+  // Over-aligned copies are padded apart unless the size is the alignment.
+  if (I->getAlignment() > DL.getPrefTypeAlign(Ty) && Size != I->getAlignment().value())
+    return VPVectorShape(Random);
+  if (!isInt<63>(Size))
+    return VPVectorShape(Random);
+  return getStridedVectorShape(static_cast<int64_t>(Size));
 }
 
 VPVectorShape DivergenceAnalysis::joinOperandShapes(const VPInstruction *I) {

@@ -36,6 +36,7 @@ namespace vpo {
 
 class VPBasicBlock;
 class VPDominatorTree;
+class VPAllocatePrivate;
 class VPInductionInit;
 class VPInstruction;
 class VPLoadStoreInst;
@@ -220,6 +221,7 @@ private:
   VPVectorShape computeVectorShapeForSelectInst(const VPInstruction *I);
   VPVectorShape computeVectorShapeForShuffleVectorInst(const VPInstruction *I);
   VPVectorShape computeVectorShapeForInductionInit(const VPInductionInit *I);
+  VPVectorShape computeVectorShapeForAllocateInst(const VPAllocatePrivate *I);
   VPVectorShape joinOperandShapes(const VPInstruction *I);
   VPVectorShape computeVectorShapeForMemAddrInst(const VPInstruction *I);
   VPVectorShape computeVectorShapeForSOAGepInst(const VPInstruction *I);
