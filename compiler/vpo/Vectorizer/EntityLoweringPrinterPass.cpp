@@ -4,6 +4,7 @@
 
 #include "Analysis/WRegionInfo.h"
 #include "Vectorizer/Legality.h"
+#include "Vectorizer/VPLiveInOutCreator.h"
 #include "Vectorizer/VPLoopEntities.h"
 #include "Vectorizer/VPLoopEntityInstructions.h"
 #include "Vectorizer/VPlanHCFGBuilder.h"
@@ -68,6 +69,22 @@ void printEntityInstructionFields(raw_ostream &OS, const VPlanVector &Plan) {
     }
 }
 
+void printOriginalIncomingValues(raw_ostream &OS, const VPlan &Plan) {
+  const VPExternalValues &Ext = Plan.getExternals();
+  if (!Ext.getNumOriginalIncomingValues())
+    return;
+  OS << "Original incoming values:\n";
+  VPlanPrinter P(OS);
+  for (unsigned Id = 0, N = Ext.getNumOriginalIncomingValues(); Id != N; ++Id) {
+    OS << "  [" << Id << "] ";
+    if (VPValue *V = Ext.getOriginalIncomingValue(Id))
+      P.printAsOperand(*V);
+    else
+      OS << "null";
+    OS << '\n';
+  }
+}
+
 } // namespace
 
 PreservedAnalyses EntityLoweringPrinterPass::run(Function &F, FunctionAnalysisManager &FAM) {
@@ -129,6 +146,7 @@ PreservedAnalyses EntityLoweringPrinterPass::run(Function &F, FunctionAnalysisMa
          << " not supported\n";
       continue;
     }
+    VPLiveInOutCreator(Plan).createInOutValues(L);
     // As before predication: inner loops closed, the outermost left open.
     SmallVector<const VPLoop *, 2> NotClosed;
     if (!formLCSSA(Plan, /*SkipOutermost=*/true, &NotClosed))
@@ -137,6 +155,7 @@ PreservedAnalyses EntityLoweringPrinterPass::run(Function &F, FunctionAnalysisMa
            << " not closed: no unique exit block with one predecessor\n";
     VPlanPrinter(OS).print(Plan);
     printEntityInstructionFields(OS, Plan);
+    printOriginalIncomingValues(OS, Plan);
   }
   return PreservedAnalyses::all();
 }

@@ -1,8 +1,9 @@
 //===- EntityLoweringPrinterPass.h - Lowered loop entities -----*- C++ -*-===//
 //
 // Test pass: builds the initial plan of every legal SIMD loop of a function
-// as the planner does, runs the import check, lowers the loop entities and
-// closes the inner loops, then prints the plan and the fields of the instructions lowering made.
+// as the planner does, runs the import check, lowers the loop entities,
+// makes the live-ins and live-outs and closes the inner loops, then prints
+// the plan and the fields of the instructions lowering made.
 //
 //===----------------------------------------------------------------------===//
 

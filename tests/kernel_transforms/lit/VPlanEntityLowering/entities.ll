@@ -2,20 +2,31 @@
 ; top of the preheader, then reduction inits, then induction inits; finals
 ; before the exit block's branch, read by the users after the loop.
 ;
-; RUN: zemyx-opt -passes='print<vplan-entity-lowering>' -vplan-import-orig-bb-names -disable-output %s 2>&1 | FileCheck %s
+; RUN: zemyx-opt -passes='print<vplan-entity-lowering>' -vplan-import-orig-bb-names -vplan-dump-live-inout -disable-output %s 2>&1 | FileCheck %s
 
 declare token @llvm.directive.region.entry()
 declare void @llvm.directive.region.exit(token)
 declare i32 @llvm.smax.i32(i32, i32)
 
-; An integer sum: init (0, start) with use-start, one-operand final read by
-; the external use; the induction's header phi starts from its init and its
-; update steps by the init step.
+; An integer sum: init (0, start) with use-start, one-operand final; the
+; induction's header phi starts from its init and its update steps by the
+; init step. The sum's external use (merge id 0) reads the final through
+; live-out 0 and its init's start is live-in 0, whose original value is the
+; start; the induction's final has no outside user, so it gets an IR-less use
+; at merge id 1 and its init reads live-in 1.
 ; CHECK-LABEL: Lowered entities of function 'int_sum':
-; CHECK:       [0] i32 external-use i32 %vp.sred.final
+; CHECK:       External uses:
+; CHECK-NEXT:    [0] i32 external-use{{$}}
+; CHECK-NEXT:    [1] i64 external-use{{$}}
+; CHECK-NEXT:  Live-ins:
+; CHECK-NEXT:    [0] i32 %vp.livein.0
+; CHECK-NEXT:    [1] i64 %vp.livein.1
+; CHECK-NEXT:  Live-outs:
+; CHECK-NEXT:    [0] i32 %vp.liveout.0 = live-out i32 %vp.sred.final
+; CHECK-NEXT:    [1] i64 %vp.liveout.1 = live-out i64 %vp.i.ind.final
 ; CHECK:       region:
-; CHECK-NEXT:    i32 %vp.sred.init = ReductionInit i32 0, i32 %vp.s0
-; CHECK-NEXT:    i64 %vp.i.ind.init = InductionInit i64 0, i64 1
+; CHECK-NEXT:    i32 %vp.sred.init = ReductionInit i32 0, i32 %vp.livein.0
+; CHECK-NEXT:    i64 %vp.i.ind.init = InductionInit i64 %vp.livein.1, i64 1
 ; CHECK-NEXT:    i64 %vp.i.ind.init.step = InductionInitStep i64 1
 ; CHECK-NEXT:    br loop
 ; CHECK:         i64 %vp.i = phi [ i64 %vp.i.ind.init, region ], [ i64 %vp.i.next, loop ]
@@ -31,6 +42,9 @@ declare i32 @llvm.smax.i32(i32, i32)
 ; CHECK-NEXT:    InductionInitStep %vp.i.ind.init.step: opcode add main
 ; CHECK-NEXT:    ReductionFinal %vp.sred.final: opcode add{{$}}
 ; CHECK-NEXT:    InductionFinal %vp.i.ind.final: opcode add main
+; CHECK-NEXT:  Original incoming values:
+; CHECK-NEXT:    [0] i32 %vp.s0
+; CHECK-NEXT:    [1] i64 0
 define i32 @int_sum(ptr %a, i64 %n, i32 %s0) {
 entry:
   br label %region
@@ -52,11 +66,12 @@ exit:
   ret i32 %s.l
 }
 
-; A float sum: one-operand init of -0.0 and the final (vector, start); under
-; nsz the identity is 0.0 and the flags reach the final.
+; A float sum: one-operand init of -0.0 and the final (vector, start), whose
+; start operand then becomes live-in 0; under nsz the identity is 0.0 and the
+; flags reach the final.
 ; CHECK-LABEL: Lowered entities of function 'float_sum':
 ; CHECK:         float %vp.sred.init = ReductionInit float -0.000000e+00
-; CHECK:         float %vp.sred.final = ReductionFinal float %vp.s.next, float %vp.s0
+; CHECK:         float %vp.sred.final = ReductionFinal float %vp.s.next, float %vp.livein.0
 ; CHECK:         ReductionInit %vp.sred.init:{{$}}
 ; CHECK:         ReductionFinal %vp.sred.final: opcode fadd{{$}}
 define float @float_sum(ptr %a, i64 %n, float %s0) {
@@ -82,7 +97,9 @@ exit:
 
 ; CHECK-LABEL: Lowered entities of function 'float_sum_nsz':
 ; CHECK:         float %vp.sred.init = ReductionInit float 0.000000e+00
-; CHECK:         float %vp.sred.final = ReductionFinal fast float %vp.s.next, float %vp.s0
+; CHECK:         float %vp.sred.final = ReductionFinal fast float %vp.s.next, float %vp.livein.0
+; CHECK:       Original incoming values:
+; CHECK-NEXT:    [0] float %vp.s0
 define float @float_sum_nsz(ptr %a, i64 %n, float %s0) {
 entry:
   br label %region
@@ -104,13 +121,16 @@ exit:
   ret float %s.l
 }
 
-; A register last private: its final is read after the loop, no store.
+; A register last private: its final is read after the loop through
+; live-out 0, no store; its original incoming value is undef.
 ; CHECK-LABEL: Lowered entities of function 'register_last':
-; CHECK:         [0] i32 external-use i32 %vp.v.priv.final
+; CHECK:         [0] i32 %vp.liveout.0 = live-out i32 %vp.v.priv.final
 ; CHECK:       exit:
 ; CHECK:         i32 %vp.v.priv.final = PrivateFinalUncond i32 %vp.v
 ; CHECK-NOT:     store
 ; CHECK:       Loops:
+; CHECK:       Original incoming values:
+; CHECK-NEXT:    [0] i32 undef
 define void @register_last(ptr %a, i64 %n) {
 entry:
   %x = alloca i32
@@ -148,6 +168,10 @@ exit:
 ; CHECK-NEXT:    store i32 %vp.mred.final, ptr %vp.m
 ; CHECK-NEXT:    call ptr %vp.m, ptr @llvm.lifetime.end.p0
 ; CHECK:         AllocatePrivate %vp.m: type i32 align 16 entity 0
+; The memory-only sum gets no live-in or live-out: only the induction does.
+; CHECK:       Original incoming values:
+; CHECK-NEXT:    [0] i64 0
+; CHECK-NOT:     [1]
 define void @in_memory(i64 %n) {
 entry:
   %m = alloca i32, align 16

@@ -1,5 +1,6 @@
 ; The lane loop of a 16-lane vector variant: the lane index gets init, init
-; step and final, all marked as the main induction; each typed private its
+; step and final, all marked as the main induction, and its init reads
+; live-in 0 (the lane loop starts at 0); each typed private its
 ; allocation, at the top of the preheader, with lifetime markers.
 ;
 ; RUN: zemyx-opt -passes='vec-clone,function(print<vplan-entity-lowering>)' -disable-output %s 2>&1 | FileCheck %s
@@ -9,7 +10,7 @@
 ; CHECK-NEXT:    call ptr %vp.acc, ptr @llvm.lifetime.start.p0
 ; CHECK-NEXT:    ptr %vp.tmp = AllocatePrivate
 ; CHECK-NEXT:    call ptr %vp.tmp, ptr @llvm.lifetime.start.p0
-; CHECK-NEXT:    i32 %vp.index.ind.init = InductionInit i32 0, i32 1
+; CHECK-NEXT:    i32 %vp.index.ind.init = InductionInit i32 %vp.livein.0, i32 1
 ; CHECK-NEXT:    i32 %vp.index.ind.init.step = InductionInitStep i32 1
 ; CHECK:         i32 %vp.index = phi [ i32 %vp.index.ind.init, {{BB[0-9]+}} ], [ i32 %vp.indvar, {{BB[0-9]+}} ]
 ; CHECK:         i32 %vp.indvar = add nuw nsw i32 %vp.index, i32 %vp.index.ind.init.step
