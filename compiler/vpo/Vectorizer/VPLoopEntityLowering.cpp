@@ -528,9 +528,23 @@ void VPLoopEntityList::insertInductionVPInstructions(VPBuilder &Builder, VPBasic
     if (Ind.needCloseForm()) {
       createInductionCloseForm(Ind, Builder, *Init, *InitStep, PrivateMem);
     } else if (U) {
+      bool Replaced = false;
       for (unsigned Op = 0, N = U->getNumOperands(); Op != N; ++Op)
-        if (U->getOperand(Op) == Ind.getStep() || U->getOperand(Op) == Step)
+        if (U->getOperand(Op) == Ind.getStep() || U->getOperand(Op) == Step) {
           U->setOperand(Op, InitStep);
+          Replaced = true;
+        }
+      // A step recorded in another type than the update's operand (an i64
+      // step of an i32 induction) matches no operand; the update must still
+      // advance by the vector step, so its operand beside the header phi is
+      // the step.
+      VPPHINode *HeaderPhi = getRecurrentVPHINode(Ind);
+      if (!Replaced && HeaderPhi && U->getNumOperands() == 2) {
+        unsigned PhiOp = U->getOperand(0) == HeaderPhi ? 0 : 1;
+        if (U->getOperand(PhiOp) == HeaderPhi && U->getOperand(1 - PhiOp) != HeaderPhi &&
+            U->getOperand(1 - PhiOp)->getType() == InitStep->getType())
+          U->setOperand(1 - PhiOp, InitStep);
+      }
       U->invalidateUnderlyingIR();
     }
 
@@ -617,7 +631,7 @@ void VPLoopEntityList::insertPrivateVPInstructions(VPBuilder &Builder, VPBasicBl
       }
       Builder.setInsertPoint(ExitBlock->getTerminator());
       if (Priv.isLast() && OrigMem) {
-        ArrayRef<VPValue *> Ops{PrivateMem, OrigMem};
+        VPValue *Ops[] = {PrivateMem, OrigMem};
         if (AllocTy->isArrayTy())
           linkValue(&Priv,
                     Builder.create<VPPrivateNonPODInstImpl<VPInstruction::PrivateLastValueNonPODArray>>(

@@ -1,0 +1,463 @@
+// Entity lowering, live-ins and live-outs, and loop-closed form over plans
+// imported from small loops, with entity lists built by hand for the forms
+// legality does not produce (non-POD privates, inductions with unusual
+// steps).
+#include "Vectorizer/VPLiveInOutCreator.h"
+#include "Vectorizer/VPLoopEntities.h"
+#include "Vectorizer/VPLoopEntityInstructions.h"
+#include "Vectorizer/VPlanCFGBuilder.h"
+#include "Vectorizer/VPlanLCSSA.h"
+#include "Vectorizer/VPlan/VPBasicBlock.h"
+#include "Vectorizer/VPlan/VPBuilder.h"
+#include "Vectorizer/VPlan/VPExternalValues.h"
+#include "Vectorizer/VPlan/VPInstructions.h"
+#include "Vectorizer/VPlan/VPLoopInfo.h"
+#include "Vectorizer/VPlan/VPlan.h"
+
+#include "llvm/Analysis/LoopInfo.h"
+#include "llvm/AsmParser/Parser.h"
+#include "llvm/IR/Dominators.h"
+#include "llvm/IR/InstIterator.h"
+#include "llvm/IR/Module.h"
+#include "llvm/Support/SourceMgr.h"
+
+#include <gtest/gtest.h>
+
+using namespace llvm;
+using namespace llvm::vpo;
+
+namespace {
+
+constexpr const char *IR = R"(
+declare void @ctor(ptr)
+declare void @dtor(ptr)
+declare void @assign(ptr, ptr)
+
+define i32 @counted(ptr %a, i32 %n, i64 %wide, i32 %var) {
+entry:
+  %obj = alloca i32
+  %arr = alloca [4 x i32]
+  br label %ph
+ph:
+  br label %loop
+loop:
+  %i = phi i32 [0, %ph], [%i.next, %loop]
+  %x = phi i32 [1, %ph], [%x.next, %loop]
+  %x.next = mul i32 %x, 2
+  %i.next = add nuw nsw i32 %i, 4
+  %c = icmp ult i32 %i.next, %n
+  %cz = zext i1 %c to i32
+  store i32 %cz, ptr %a
+  br i1 %c, label %loop, label %exit
+exit:
+  %i.l = phi i32 [%i, %loop]
+  %x.l = phi i32 [%x.next, %loop]
+  %x.l2 = phi i32 [%x.next, %loop]
+  %r = add i32 %i.l, %x.l
+  %r2 = add i32 %r, %x.l2
+  ret i32 %r2
+}
+
+define void @no_use(ptr %a, i32 %n) {
+entry:
+  br label %ph
+ph:
+  br label %loop
+loop:
+  %i = phi i32 [0, %ph], [%i.next, %loop]
+  store i32 %i, ptr %a
+  %i.next = add i32 %i, 1
+  %c = icmp ult i32 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  ret void
+}
+
+define void @two_exits(ptr %a, i32 %n) {
+entry:
+  br label %ph
+ph:
+  br label %loop
+loop:
+  %i = phi i32 [0, %ph], [%i.next, %latch]
+  %v = load i32, ptr %a
+  %z = icmp eq i32 %v, 0
+  br i1 %z, label %out1, label %latch
+latch:
+  %i.next = add i32 %i, 1
+  %c = icmp ult i32 %i.next, %n
+  br i1 %c, label %loop, label %out2
+out1:
+  ret void
+out2:
+  ret void
+}
+
+define i32 @nest(ptr %a, i32 %n) {
+entry:
+  br label %ph
+ph:
+  br label %outer
+outer:
+  %i = phi i32 [0, %ph], [%i.next, %outer.latch]
+  br label %inner
+inner:
+  %j = phi i32 [0, %outer], [%j.next, %inner]
+  %j.next = add i32 %j, 1
+  %cj = icmp ult i32 %j.next, %n
+  br i1 %cj, label %inner, label %outer.latch
+outer.latch:
+  %u = add i32 %j.next, %i
+  %i.next = add i32 %i, 1
+  %c = icmp ult i32 %i.next, %n
+  br i1 %c, label %outer, label %exit
+exit:
+  %i.l = phi i32 [%i.next, %outer.latch]
+  ret i32 %i.l
+}
+)";
+
+struct Lowering : ::testing::Test {
+  LLVMContext Ctx;
+  std::unique_ptr<Module> M;
+  std::unique_ptr<DominatorTree> DT;
+  std::unique_ptr<LoopInfo> LI;
+  std::unique_ptr<VPExternalValues> Externals;
+  VPUnlinkedInstructions Unlinked;
+  std::unique_ptr<VPlanNonMasked> Plan;
+  std::unique_ptr<VPlanLoopCFGBuilder> Builder;
+  VPLoopEntityList *List = nullptr;
+  VPLoop *Loop = nullptr;
+  Function *Fn = nullptr;
+  VPBuilder VPB;
+
+  ~Lowering() override {
+    Builder.reset();
+    Plan.reset();
+  }
+  void SetUp() override {
+    SMDiagnostic Err;
+    M = parseAssemblyString(IR, Err, Ctx);
+    ASSERT_TRUE(M);
+    Externals = std::make_unique<VPExternalValues>(M.get());
+  }
+  void build(StringRef Name) {
+    Fn = M->getFunction(Name);
+    DT = std::make_unique<DominatorTree>(*Fn);
+    LI = std::make_unique<LoopInfo>(*DT);
+    Plan = std::make_unique<VPlanNonMasked>(*Externals, Unlinked);
+    Builder = std::make_unique<VPlanLoopCFGBuilder>(Plan.get(), *LI->begin(), LI.get(), nullptr);
+    Builder->buildCFG();
+    Plan->computeDT();
+    Plan->computeVPLoopInfo();
+    Loop = *Plan->getVPLoopInfo()->begin();
+    List = Plan->getOrCreateLoopEntities(Loop);
+  }
+  Value *ir(StringRef Name) {
+    for (Instruction &I : instructions(*Fn))
+      if (I.getName() == Name)
+        return &I;
+    for (Argument &A : Fn->args())
+      if (A.getName() == Name)
+        return &A;
+    return nullptr;
+  }
+  VPValue *vp(StringRef Name) { return Builder->getOrCreateVPOperand(ir(Name)); }
+  VPInstruction *inst(StringRef Name) { return cast<VPInstruction>(vp(Name)); }
+  VPConstant *c32(int V) { return Plan->getVPConstant(APInt(32, V)); }
+  VPInduction *induction(StringRef Phi, VPValue *Step, int Multiplier, StringRef Update,
+                         unsigned Opcode = 0) {
+    VPInstruction *P = inst(Phi);
+    Type *StepTy = Step ? Step->getType() : P->getType();
+    return cast<VPInduction>(List->addInduction(
+        P, P->getOperand(0), P->getType(), InductionDescriptor::IK_IntInduction, Step, Multiplier,
+        StepTy, nullptr, nullptr, nullptr, Update.empty() ? nullptr : inst(Update), Opcode, {},
+        nullptr, false));
+  }
+  template <typename InstT> InstT *findLinked(const VPLoopEntity &E, unsigned Opcode = 0) {
+    for (VPValue *V : E.getLinkedVPValues())
+      if (auto *I = dyn_cast<InstT>(V))
+        if (!Opcode || I->getOpcode() == Opcode)
+          return I;
+    return nullptr;
+  }
+  VPBasicBlock *preheader() { return Loop->getLoopPreheader(); }
+  VPBasicBlock *exitBlock() { return Loop->getUniqueExitBlock(); }
+  std::vector<unsigned> opcodes(VPBasicBlock *BB) {
+    std::vector<unsigned> Out;
+    for (VPInstruction &I : *BB)
+      Out.push_back(I.getOpcode());
+    return Out;
+  }
+};
+
+TEST_F(Lowering, InductionStepsAndFinals) {
+  build("counted");
+  // i += 4 with an i64 step: the init step is the step cast to i32.
+  VPInduction *I = induction("i", Plan->getVPConstant(APInt(64, 4)), 1, "i.next");
+  // x *= 2 with an exit value: the one-operand final.
+  VPInduction *X = induction("x", c32(2), 3, "x.next");
+  ASSERT_EQ(List->insertVPInstructions(VPB), VPLoopEntityList::LoweringResult::Lowered);
+
+  auto *IStep = findLinked<VPInductionInitStep>(*I);
+  ASSERT_NE(IStep, nullptr);
+  EXPECT_TRUE(IStep->getType()->isIntegerTy(32));
+  auto *Trunc = dyn_cast<VPInstruction>(IStep->getOperand(0));
+  ASSERT_NE(Trunc, nullptr);
+  EXPECT_EQ(Trunc->getOpcode(), Instruction::Trunc);
+  EXPECT_EQ(Trunc->getOperand(0), Plan->getVPConstant(APInt(64, 4)));
+  EXPECT_EQ(inst("i.next")->getOperand(1), IStep);
+  EXPECT_EQ(inst("i")->getOperand(0), findLinked<VPInductionInit>(*I));
+
+  // A constant step keeps its value whatever the multiplier.
+  auto *XStep = findLinked<VPInductionInitStep>(*X);
+  ASSERT_NE(XStep, nullptr);
+  EXPECT_EQ(XStep->getOperand(0), c32(2));
+  auto *XFinal = findLinked<VPInductionFinal>(*X);
+  ASSERT_NE(XFinal, nullptr);
+  EXPECT_TRUE(XFinal->isFromExitValue());
+  EXPECT_EQ(XFinal->getOperand(0), inst("x.next"));
+  EXPECT_FALSE(XFinal->isLastValPreIncrement());
+
+  // Add: the two-operand final; only the header phi is live after the
+  // loop, so the last value is the one before the increment.
+  auto *IFinal = findLinked<VPInductionFinal>(*I);
+  ASSERT_NE(IFinal, nullptr);
+  EXPECT_FALSE(IFinal->isFromExitValue());
+  EXPECT_EQ(IFinal->getNumOperands(), 2u);
+  EXPECT_TRUE(IFinal->isLastValPreIncrement());
+  EXPECT_EQ(IFinal->getParent(), exitBlock());
+  EXPECT_EQ(IFinal->getName(), "vp.i.ind.final");
+  // The external users read the finals now.
+  for (VPUser *U : inst("i")->users())
+    EXPECT_FALSE(isa<VPExternalUse>(U));
+  for (VPUser *U : inst("x.next")->users())
+    EXPECT_FALSE(isa<VPExternalUse>(U));
+}
+
+TEST_F(Lowering, VariableStepTimesMultiplierAndStepKnownAsSCEV) {
+  build("counted");
+  VPInduction *I = induction("i", vp("var"), 3, "i.next");
+  VPInduction *X = induction("x", nullptr, 1, "x.next", Instruction::Mul);
+  ASSERT_EQ(List->insertVPInstructions(VPB), VPLoopEntityList::LoweringResult::Lowered);
+  auto *Mul = dyn_cast<VPInstruction>(findLinked<VPInductionInitStep>(*I)->getOperand(0));
+  ASSERT_NE(Mul, nullptr);
+  EXPECT_EQ(Mul->getOpcode(), Instruction::Mul);
+  EXPECT_EQ(Mul->getOperand(0), vp("var"));
+  EXPECT_EQ(Mul->getOperand(1), c32(3));
+  auto *Wrapper = dyn_cast<VPInvSCEVWrapper>(findLinked<VPInductionInit>(*X)->getOperand(1));
+  ASSERT_NE(Wrapper, nullptr);
+  EXPECT_EQ(Wrapper->getName(), "vp.vplan.step.scev");
+  EXPECT_EQ(Wrapper->getParent(), preheader());
+  // Ahead of the init that reads it.
+  bool SeenWrapper = false;
+  for (VPInstruction &In : *preheader()) {
+    SeenWrapper |= &In == Wrapper;
+    if (&In == findLinked<VPInductionInit>(*X)) {
+      EXPECT_TRUE(SeenWrapper);
+    }
+  }
+}
+
+TEST_F(Lowering, CloseFormClonesALatchConditionWithOtherUsers) {
+  build("counted");
+  VPInduction *I = induction("i", c32(4), 1, "i.next");
+  I->setNeedCloseForm(true);
+  VPInstruction *OldCond = inst("c");
+  ASSERT_EQ(List->insertVPInstructions(VPB), VPLoopEntityList::LoweringResult::Lowered);
+  VPInstruction *N = I->getInductionBinOp();
+  ASSERT_NE(N, inst("i.next"));
+  EXPECT_EQ(N->getOperand(0), inst("i"));
+  EXPECT_EQ(N->getOperand(1), findLinked<VPInductionInitStep>(*I));
+  EXPECT_TRUE(N->hasNoUnsignedWrap());
+  EXPECT_EQ(inst("i")->getOperand(1), N);
+  VPBranchInst *Br = Loop->getLoopLatch()->getTerminator();
+  auto *Cond = cast<VPInstruction>(Br->getCondition());
+  EXPECT_NE(Cond, OldCond);
+  EXPECT_EQ(Cond->getOperand(0), N);
+  // The other user still reads the original compare of the old update.
+  EXPECT_EQ(OldCond->getOperand(0), inst("i.next"));
+  EXPECT_TRUE(OldCond->hasUsers());
+}
+
+TEST_F(Lowering, NonPODPrivatesConstructAssignAndDestroy) {
+  Function *Ctor = M->getFunction("ctor"), *Dtor = M->getFunction("dtor"),
+           *Assign = M->getFunction("assign");
+  struct Row {
+    const char *Memory;
+    Type *Ty;
+    std::vector<unsigned> Preheader, Exit;
+  };
+  Type *I32 = Type::getInt32Ty(Ctx);
+  const unsigned Alloc = VPInstruction::AllocatePrivate, Call = Instruction::Call,
+                 Br = Instruction::Br;
+  Row Rows[] = {
+      {"obj", I32, {Alloc, Call, Call, Br}, {VPInstruction::PrivateLastValueNonPOD, Call, Call, Br}},
+      {"arr", ArrayType::get(I32, 4), {Alloc, Call, VPInstruction::PrivateNonPODArrayCtor, Br},
+       {VPInstruction::PrivateLastValueNonPODArray, VPInstruction::PrivateNonPODArrayDtor, Call,
+        Br}},
+  };
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.Memory);
+    build("counted");
+    VPPrivateNonPOD *P = List->addNonPODPrivate({}, VPPrivate::PrivateKind::Last, true, Ctor,
+                                                Dtor, Assign, false, R.Ty, vp(R.Memory),
+                                                std::nullopt);
+    ASSERT_EQ(List->insertVPInstructions(VPB), VPLoopEntityList::LoweringResult::Lowered);
+    EXPECT_EQ(opcodes(preheader()), R.Preheader);
+    EXPECT_EQ(opcodes(exitBlock()), R.Exit);
+    auto *Last = findLinked<VPInstruction>(
+        *P, R.Ty->isArrayTy() ? VPInstruction::PrivateLastValueNonPODArray
+                              : VPInstruction::PrivateLastValueNonPOD);
+    ASSERT_NE(Last, nullptr);
+    EXPECT_EQ(Last->getName(), R.Ty->isArrayTy() ? "vp..priv.nonpod.array"
+                                                 : "vp..priv.lastval.nonpod");
+    EXPECT_EQ(Last->getOperand(1), vp(R.Memory));
+    Builder.reset();
+    Plan.reset();
+  }
+}
+
+TEST_F(Lowering, LoopWithoutUniqueExitIsLeftUnchanged) {
+  build("two_exits");
+  induction("i", c32(1), 1, "i.next");
+  std::vector<unsigned> Before = opcodes(preheader());
+  EXPECT_EQ(List->insertVPInstructions(VPB), VPLoopEntityList::LoweringResult::NoUniqueExit);
+  EXPECT_EQ(opcodes(preheader()), Before);
+  EXPECT_EQ(inst("i")->getOperand(0), c32(0));
+}
+
+TEST_F(Lowering, UnsupportedEntityIsNamedAndNothingChanges) {
+  build("counted");
+  induction("i", c32(4), 1, "i.next");
+  VPLoopEntity *UDR = List->addUserDefinedReduction(nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                    {}, Type::getInt32Ty(Ctx), false, {},
+                                                    nullptr, true, std::nullopt, std::nullopt);
+  const VPLoopEntity *Named = nullptr;
+  EXPECT_EQ(List->insertVPInstructions(VPB, &Named),
+            VPLoopEntityList::LoweringResult::UnsupportedEntity);
+  EXPECT_EQ(Named, UDR);
+  EXPECT_EQ(opcodes(preheader()), std::vector<unsigned>{Instruction::Br});
+}
+
+TEST_F(Lowering, LiveInsAndOutsByMergeIdAndRestoredStarts) {
+  build("counted");
+  // x.next reaches two exit phis: two external uses m1 < m2.
+  VPInduction *X = induction("x", c32(2), 1, "x.next");
+  VPInduction *I = induction("i", c32(4), 1, "i.next");
+  unsigned UsesBefore = Externals->getNumExternalUses();
+  ASSERT_EQ(List->insertVPInstructions(VPB), VPLoopEntityList::LoweringResult::Lowered);
+  auto *XFinal = findLinked<VPInductionFinal>(*X);
+  std::vector<unsigned> XIds;
+  for (VPUser *U : XFinal->users())
+    if (auto *Use = dyn_cast<VPExternalUse>(U))
+      XIds.push_back(Use->getMergeId());
+  ASSERT_EQ(XIds.size(), 2u);
+  std::sort(XIds.begin(), XIds.end());
+
+  VPLiveInOutCreator(*Plan).createInOutValues(*LI->begin());
+  for (unsigned Id : XIds) {
+    ASSERT_NE(Plan->getLiveOutValue(Id), nullptr);
+    EXPECT_EQ(Plan->getLiveOutValue(Id)->getValue(), XFinal);
+  }
+  ASSERT_NE(Plan->getLiveInValue(XIds[0]), nullptr);
+  EXPECT_EQ(Plan->getLiveInValue(XIds[1]), nullptr);
+  auto *XInit = findLinked<VPInductionInit>(*X);
+  EXPECT_EQ(XInit->getOperand(0), Plan->getLiveInValue(XIds[0]));
+  EXPECT_EQ(Externals->getOriginalIncomingValue(XIds[0]), c32(1));
+  for (VPUser *U : XFinal->users())
+    EXPECT_FALSE(isa<VPExternalUse>(U));
+  // No use was made: every final had an outside user.
+  EXPECT_EQ(Externals->getNumExternalUses(), UsesBefore);
+  auto *IInit = findLinked<VPInductionInit>(*I);
+  auto *ILive = dyn_cast<VPLiveInValue>(IInit->getOperand(0));
+  ASSERT_NE(ILive, nullptr);
+
+  // Starts come back; a live-in without original value stays.
+  Externals->setOriginalIncomingValue(ILive->getMergeId(), nullptr);
+  VPLiveInOutCreator(*Plan).restoreLiveIns();
+  EXPECT_EQ(XInit->getOperand(0), c32(1));
+  EXPECT_EQ(IInit->getOperand(0), ILive);
+}
+
+TEST_F(Lowering, FinalWithoutOutsideUserGetsAnIRLessUse) {
+  build("no_use");
+  VPInduction *I = induction("i", c32(1), 1, "i.next");
+  unsigned N = Externals->getNumExternalUses();
+  ASSERT_EQ(List->insertVPInstructions(VPB), VPLoopEntityList::LoweringResult::Lowered);
+  VPLiveInOutCreator(*Plan).createInOutValues(*LI->begin());
+  ASSERT_EQ(Externals->getNumExternalUses(), N + 1);
+  VPExternalUse *Use = Externals->getExternalUse(N);
+  EXPECT_FALSE(Use->hasUnderlyingOrHIRData());
+  EXPECT_EQ(Use->getNumOperands(), 0u);
+  ASSERT_NE(Plan->getLiveOutValue(N), nullptr);
+  EXPECT_EQ(Plan->getLiveOutValue(N)->getValue(), findLinked<VPInductionFinal>(*I));
+  EXPECT_EQ(findLinked<VPInductionInit>(*I)->getOperand(0), Plan->getLiveInValue(N));
+  EXPECT_EQ(Externals->getOriginalIncomingValue(N), c32(0));
+}
+
+TEST_F(Lowering, ScalarPlanLiveInsAndOutsByMergeId) {
+  build("counted");
+  induction("x", c32(2), 1, "x.next");
+  ASSERT_EQ(List->insertVPInstructions(VPB), VPLoopEntityList::LoweringResult::Lowered);
+  VPLiveInOutCreator(*Plan).createInOutValues(*LI->begin());
+  const ScalarInOutList *Descrs = Externals->getScalarLoopInOuts(*LI->begin());
+  ASSERT_NE(Descrs, nullptr);
+  ASSERT_GE(Descrs->size(), 1u);
+  // A second descriptor with a merge id already present is not taken.
+  unsigned FirstId = Descrs->begin()->first;
+  EXPECT_FALSE(Externals->getOrCreateScalarLoopInOuts(*LI->begin())
+                   .add(nullptr, -1, nullptr, FirstId));
+
+  VPlanScalarRemainder Scalar(*Externals, Unlinked);
+  VPLiveInOutCreator Creator(Scalar);
+  int Count = static_cast<int>(Plan->getNumLiveInValues());
+  Creator.createLiveInsForScalarVPlan(*Descrs, Count);
+  DenseMap<int, VPValue *> Values;
+  for (const auto &Entry : *Descrs)
+    Values[static_cast<int>(Entry.first)] = c32(7);
+  Creator.createLiveOutsForScalarVPlan(*Descrs, Count, Values);
+  EXPECT_EQ(Scalar.getNumLiveInValues(), static_cast<unsigned>(Count));
+  for (const auto &Entry : *Descrs) {
+    ASSERT_NE(Scalar.getLiveInValue(Entry.first), nullptr);
+    EXPECT_EQ(Scalar.getLiveInValue(Entry.first)->getMergeId(), Entry.first);
+    EXPECT_EQ(Scalar.getLiveOutValue(Entry.first)->getValue(), c32(7));
+  }
+}
+
+TEST_F(Lowering, LoopClosedFormOfANest) {
+  build("nest");
+  VPLoop *Inner = Loop->getSubLoops().front();
+  VPBasicBlock *InnerExit = Inner->getUniqueExitBlock();
+  ASSERT_TRUE(formLCSSA(*Plan, /*SkipOutermost=*/true));
+  VPInstruction *U = inst("u");
+  auto *Closing = dyn_cast<VPPHINode>(U->getOperand(0));
+  ASSERT_NE(Closing, nullptr);
+  EXPECT_EQ(Closing->getParent(), InnerExit);
+  EXPECT_EQ(Closing->getName(), "vp.j.next.lcssa");
+  // The outermost loop's external use stays.
+  auto HasExternalUse = [](VPValue *V) {
+    return any_of(V->users(), [](VPUser *X) { return isa<VPExternalUse>(X); });
+  };
+  EXPECT_TRUE(HasExternalUse(inst("i.next")));
+  // Without skipping, the external use reads a new closing phi.
+  ASSERT_TRUE(formLCSSA(*Plan, /*SkipOutermost=*/false));
+  EXPECT_FALSE(HasExternalUse(inst("i.next")));
+  EXPECT_EQ(Loop->getUniqueExitBlock()->front().getName(), "vp.i.next.lcssa");
+  // A second run finds the loops closed and adds nothing.
+  size_t Before = InnerExit->size();
+  ASSERT_TRUE(formLCSSA(*Plan, false));
+  EXPECT_EQ(InnerExit->size(), Before);
+}
+
+TEST_F(Lowering, LoopClosedFormLeavesALoopWithoutUniqueExit) {
+  build("two_exits");
+  SmallVector<const VPLoop *, 1> Skipped;
+  std::vector<unsigned> Before = opcodes(inst("v")->getParent());
+  EXPECT_FALSE(formLCSSA(*Plan, false, &Skipped));
+  ASSERT_EQ(Skipped.size(), 1u);
+  EXPECT_EQ(Skipped.front(), Loop);
+  EXPECT_EQ(opcodes(inst("v")->getParent()), Before);
+}
+
+} // namespace
