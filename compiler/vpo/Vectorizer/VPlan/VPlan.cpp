@@ -2,11 +2,13 @@
 
 #include "Vectorizer/VPlan/VPlan.h"
 
+#include "Vectorizer/Analysis/VPlanAnalysesFactory.h"
 #include "Vectorizer/Analysis/VPlanDivergenceAnalysis.h"
 #include "Vectorizer/Analysis/VPlanScalarEvolution.h"
 #include "Vectorizer/Analysis/VPlanValueTracking.h"
 #include "Vectorizer/VPlanAssumptionCache.h"
 
+#include "Vectorizer/VPlan/VPCloneUtils.h"
 #include "Vectorizer/VPlan/VPInstructions.h"
 #include "Vectorizer/VPlan/VPlanPrinter.h"
 
@@ -257,6 +259,86 @@ void VPlanVector::computeDA() {
   VPLoop *Outermost = LoopInfo->empty() ? nullptr : *LoopInfo->begin();
   VecDA->compute(this, Outermost, LoopInfo.get(), VPVT.get(), *getDT(), *getPDT(),
                  /*IsLCSSA=*/false);
+}
+
+std::unique_ptr<VPlanVector> VPlanVector::clone(VPAnalysesFactoryBase &Factory,
+                                                UpdateDAKind UpdateDA) {
+  std::unique_ptr<VPlanVector> Copy;
+  if (isa<VPlanMasked>(this))
+    Copy = std::make_unique<VPlanMasked>(getExternals(), getUnlinkedInstructions());
+  else
+    Copy = std::make_unique<VPlanNonMasked>(getExternals(), getUnlinkedInstructions());
+  Copy->setName(getName() + ".cloned");
+  copyData(Factory, UpdateDA, *Copy);
+  return Copy;
+}
+
+std::unique_ptr<VPlanMasked> VPlanNonMasked::cloneMasked(VPAnalysesFactoryBase &Factory,
+                                                         UpdateDAKind UpdateDA) {
+  auto Copy = std::make_unique<VPlanMasked>(getExternals(), getUnlinkedInstructions());
+  Copy->setName(getName() + ".cloned.masked");
+  copyData(Factory, UpdateDA, *Copy);
+  return Copy;
+}
+
+void VPlanVector::copyData(VPAnalysesFactoryBase &Factory, UpdateDAKind UpdateDA,
+                           VPlanVector &NewPlan) {
+  VPValueMapper::MapTy Map;
+  Map.reserve(2 * size());
+  VPValueMapper Mapper(Map);
+  for (VPBasicBlock &BB : *this)
+    VPCloneUtils::cloneBasicBlock(&BB, "", Map, NewPlan.end(), nullptr, &NewPlan);
+  NewPlan.cloneLiveOutValues(*this, Mapper);
+  NewPlan.cloneLiveInValues(*this, Mapper);
+  for (VPBasicBlock &BB : *this)
+    Mapper.remapOperands(BB);
+  for (unsigned Id = 0, N = NewPlan.getNumLiveOutValues(); Id != N; ++Id)
+    if (VPLiveOutValue *LO = NewPlan.getLiveOutValue(Id))
+      Mapper.remapInstruction(*LO);
+
+  if (FullLinearization)
+    NewPlan.FullLinearization = true;
+  if (EarlyExit)
+    NewPlan.EarlyExit = true;
+  if (SOAAnalysis)
+    NewPlan.SOAAnalysis = true;
+
+  if (const std::optional<VPSourceAnalyses> &Source = getAnalysisManager().getSourceAnalyses())
+    NewPlan.getAnalysisManager().setSourceAnalyses(*Source);
+  NewPlan.setVPSE(Factory.createVPSE());
+  if (VPlanScalarEvolution *SE = NewPlan.getVPSE())
+    for (VPBasicBlock &BB : NewPlan)
+      for (VPInstruction &I : BB)
+        if (auto *Mem = dyn_cast<VPLoadStoreInst>(&I))
+          Mem->setAddressSCEV(SE->computeAddressSCEV(*Mem));
+  if (AssumptionCache)
+    NewPlan.setVPlanAssumptionCache(AssumptionCache->clone(Mapper));
+
+  NewPlan.computeDT();
+  NewPlan.computePDT();
+  NewPlan.computeVPLoopInfo();
+  NewPlan.setVPVT(Factory.createVPVT(NewPlan.getVPSE(), NewPlan.getVPlanAssumptionCache(),
+                                     NewPlan.getDT()));
+  if (LoopInfo) {
+    SmallVector<VPLoop *, 4> Old = LoopInfo->getLoopsInPreorder();
+    SmallVector<VPLoop *, 4> New = NewPlan.LoopInfo->getLoopsInPreorder();
+    for (size_t L = 0, E = std::min(Old.size(), New.size()); L != E; ++L)
+      New[L]->copyLoopDataFrom(*Old[L]);
+    if (!Old.empty() && !New.empty())
+      if (std::optional<bool> Norm = Old.front()->hasNormalizedInduction())
+        New.front()->setNormalizedInduction(*Norm, Old.front()->getNormalizedInductionFlag());
+  }
+
+  if (UpdateDA == NoDA)
+    return;
+  auto *OldDA = dyn_cast_or_null<DivergenceAnalysis>(getVPlanDA());
+  NewPlan.setVPlanDA(std::make_unique<DivergenceAnalysis>(OldDA ? OldDA->getLargestVF() : 1));
+  if (UpdateDA == CloneDA && OldDA) {
+    OldDA->cloneDAData(&NewPlan, Map);
+    cast<DivergenceAnalysis>(NewPlan.getVPlanDA())->setShapesCopied();
+  } else {
+    NewPlan.computeDA();
+  }
 }
 
 VPLoopInfo &VPlanVector::computeVPLoopInfo() {

@@ -28,6 +28,7 @@ class Metadata;
 
 namespace vpo {
 class DivergenceAnalysisBase;
+class VPAnalysesFactoryBase;
 class VPlanAssumptionCache;
 class VPlanScalarEvolution;
 class VPlanValueTracking;
@@ -60,16 +61,37 @@ private:
   SmallVector<std::unique_ptr<VPInstruction>, 16> Instructions;
 };
 
-/// Old-to-new values of a copy.
+/// Old-to-new values of a copy, in its own map or in a map the caller
+/// owns; the remapping half of cloning (VPCloneUtils makes the copies).
 class VPValueMapper {
 public:
+  using MapTy = DenseMap<VPValue *, VPValue *>;
+
+  VPValueMapper() : Map(OwnMap) {}
+  explicit VPValueMapper(MapTy &Map) : Map(Map) {}
+  VPValueMapper(const VPValueMapper &) = delete;
+  VPValueMapper &operator=(const VPValueMapper &) = delete;
+
   /// Replaces an earlier entry of `Old`.
-  void registerClone(const VPValue *Old, VPValue *New) { Map[Old] = New; }
+  void registerClone(const VPValue *Old, VPValue *New) {
+    Map[const_cast<VPValue *>(Old)] = New;
+  }
   /// The new value of `Old`, or null.
-  VPValue *lookup(const VPValue *Old) const { return Map.lookup(Old); }
+  VPValue *lookup(const VPValue *Old) const { return Map.lookup(const_cast<VPValue *>(Old)); }
+  MapTy &getMap() { return Map; }
+
+  /// The mapped value of `V`, else `V`; an unmapped instruction gets an
+  /// identity entry.
+  VPValue *remapValue(VPValue *V);
+  /// Rewrites every operand of `U` (and a PHI's incoming blocks) through
+  /// the map.
+  void remapInstruction(VPUser &U);
+  /// Rewrites the copy of `B`: memory metadata, instructions, predicate.
+  void remapOperands(const VPBasicBlock &B);
 
 private:
-  DenseMap<const VPValue *, VPValue *> Map;
+  MapTy OwnMap;
+  MapTy &Map;
 };
 
 class VPlan {
@@ -253,7 +275,14 @@ public:
 /// A vectorised form of the loop; owns its loop info.
 class VPlanVector : public VPlan {
 public:
+  /// What a copy does about divergence.
+  enum UpdateDAKind : unsigned { RecomputeDA = 0, CloneDA = 1, NoDA = 2 };
+
   ~VPlanVector() override;
+
+  /// A copy of the same class sharing this plan's externals and unlinked
+  /// instructions, named with ".cloned".
+  std::unique_ptr<VPlanVector> clone(VPAnalysesFactoryBase &Factory, UpdateDAKind UpdateDA);
 
   VPLoopInfo *getVPLoopInfo() const { return LoopInfo.get(); }
   void setVPLoopInfo(std::unique_ptr<VPLoopInfo> LI) { LoopInfo = std::move(LI); }
@@ -292,6 +321,9 @@ public:
   }
 
 protected:
+  /// Fills `NewPlan`, of no blocks yet, with a copy of this plan: blocks,
+  /// live values, flags, analyses rebuilt or copied.
+  void copyData(VPAnalysesFactoryBase &Factory, UpdateDAKind UpdateDA, VPlanVector &NewPlan);
   /// Out of line: the owned analyses are incomplete types here.
   VPlanVector(VPlanKind Kind, VPExternalValues &Externals,
               VPUnlinkedInstructions &Unlinked);
@@ -326,6 +358,10 @@ class VPlanNonMasked : public VPlanVector {
 public:
   VPlanNonMasked(VPExternalValues &E, VPUnlinkedInstructions &U)
       : VPlanVector(NonMaskedKind, E, U) {}
+  /// The masked variant starts as an exact copy, named with
+  /// ".cloned.masked".
+  std::unique_ptr<VPlanMasked> cloneMasked(VPAnalysesFactoryBase &Factory,
+                                           UpdateDAKind UpdateDA);
   static bool classof(const VPlan *P) {
     return P->getVPlanKind() == NonMaskedKind;
   }

@@ -1,0 +1,216 @@
+// Copies of plan blocks and whole plans: the two-pass cloning with one value
+// map, and plan clones whose analyses are rebuilt or copied.
+#include "Vectorizer/Analysis/VPlanAnalysesFactory.h"
+#include "Vectorizer/Analysis/VPlanDivergenceAnalysis.h"
+#include "Vectorizer/VPlanCFGBuilder.h"
+#include "Vectorizer/VPlan/VPBasicBlock.h"
+#include "Vectorizer/VPlan/VPCloneUtils.h"
+#include "Vectorizer/VPlan/VPExternalValues.h"
+#include "Vectorizer/VPlan/VPInstructions.h"
+#include "Vectorizer/VPlan/VPLoopInfo.h"
+#include "Vectorizer/VPlan/VPlan.h"
+
+#include "llvm/Analysis/AssumptionCache.h"
+#include "llvm/Analysis/LoopInfo.h"
+#include "llvm/Analysis/ScalarEvolution.h"
+#include "llvm/Analysis/TargetLibraryInfo.h"
+#include "llvm/AsmParser/Parser.h"
+#include "llvm/IR/Dominators.h"
+#include "llvm/IR/Module.h"
+#include "llvm/Support/SourceMgr.h"
+
+#include <gtest/gtest.h>
+
+using namespace llvm;
+using namespace llvm::vpo;
+
+namespace {
+
+constexpr const char *IR = R"(
+declare i16 @llvm.vplan.laneid()
+
+define void @loop(ptr %a, i64 %n) {
+entry:
+  br label %ph
+ph:
+  %inv = add i64 %n, 1
+  br label %header
+header:
+  %i = phi i64 [0, %ph], [%i.next, %latch]
+  %lane = call i16 @llvm.vplan.laneid()
+  %l = sext i16 %lane to i64
+  %two = mul i64 %l, 2
+  %p = getelementptr i32, ptr %a, i64 %l
+  %v = load i32, ptr %p
+  %odd = icmp sgt i32 %v, 0
+  br i1 %odd, label %then, label %latch
+then:
+  %w = add i64 %inv, %two
+  store i32 0, ptr %p
+  br label %latch
+latch:
+  %m = phi i64 [%w, %then], [%two, %header]
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, %n
+  br i1 %c, label %header, label %exit
+exit:
+  ret void
+}
+)";
+
+struct Clone : ::testing::Test {
+  LLVMContext Ctx;
+  std::unique_ptr<Module> M;
+  Function *F = nullptr;
+  std::unique_ptr<DominatorTree> DT;
+  std::unique_ptr<LoopInfo> LI;
+  std::unique_ptr<TargetLibraryInfoImpl> TLII;
+  std::unique_ptr<TargetLibraryInfo> TLI;
+  std::unique_ptr<AssumptionCache> AC;
+  std::unique_ptr<ScalarEvolution> SE;
+  std::unique_ptr<VPExternalValues> Externals;
+  VPUnlinkedInstructions Unlinked;
+  std::unique_ptr<VPlanNonMasked> Plan;
+  std::unique_ptr<VPlanLoopCFGBuilder> Builder;
+  std::unique_ptr<VPAnalysesFactory> Factory;
+
+  ~Clone() override {
+    Builder.reset();
+    Plan.reset();
+  }
+  void SetUp() override {
+    SMDiagnostic Err;
+    M = parseAssemblyString(IR, Err, Ctx);
+    ASSERT_TRUE(M);
+    F = M->getFunction("loop");
+    DT = std::make_unique<DominatorTree>(*F);
+    LI = std::make_unique<LoopInfo>(*DT);
+    TLII = std::make_unique<TargetLibraryInfoImpl>(M->getTargetTriple());
+    TLI = std::make_unique<TargetLibraryInfo>(*TLII);
+    AC = std::make_unique<AssumptionCache>(*F);
+    SE = std::make_unique<ScalarEvolution>(*F, *TLI, *AC, *DT, *LI);
+    Externals = std::make_unique<VPExternalValues>(M.get());
+    Plan = std::make_unique<VPlanNonMasked>(*Externals, Unlinked);
+    Plan->setName("loop");
+    Builder = std::make_unique<VPlanLoopCFGBuilder>(Plan.get(), *LI->begin(), LI.get(), nullptr);
+    Builder->buildCFG();
+    Factory = std::make_unique<VPAnalysesFactory>(*SE, *LI->begin(), DT.get(),
+                                                  M->getDataLayout());
+    Factory->populateVPlanAnalyses(*Plan);
+    Plan->setVPlanDA(std::make_unique<DivergenceAnalysis>(8));
+    Plan->computeDA();
+  }
+  static VPInstruction *value(VPlan &P, StringRef Name) {
+    for (VPBasicBlock &BB : P)
+      for (VPInstruction &I : BB)
+        if (I.getOrigName() == Name)
+          return &I;
+    return nullptr;
+  }
+  VPInstruction *value(StringRef Name) { return value(*Plan, Name); }
+  VPBasicBlock *block(StringRef Name) { return value(Name)->getParent(); }
+};
+
+TEST_F(Clone, LoopBodyCopyRemapsWhatWasClonedOnly) {
+  VPBasicBlock *Header = block("i"), *Latch = block("i.next"), *Then = block("w");
+  VPBasicBlock *Preheader = (*Plan->getVPLoopInfo()->begin())->getLoopPreheader();
+  VPValueMapper::MapTy Map;
+  VPBasicBlock *CopyHeader = VPCloneUtils::cloneBlocksRange(Header, Latch, Map, nullptr, "cloned.");
+  VPValueMapper Mapper(Map);
+  for (VPBasicBlock *BB : {Header, Then, Latch})
+    Mapper.remapOperands(*BB);
+  auto *CopyLatch = cast<VPBasicBlock>(Map.lookup(Latch));
+  auto *CopyThen = cast<VPBasicBlock>(Map.lookup(Then));
+  // Every loop block once; the copies stand right after the latch, the
+  // latest copy first.
+  SmallVector<VPBasicBlock *, 8> Order;
+  for (VPBasicBlock &BB : *Plan)
+    Order.push_back(&BB);
+  auto LatchPos = find(Order, Latch);
+  ASSERT_NE(LatchPos, Order.end());
+  ASSERT_GE(Order.end() - LatchPos, 4);
+  EXPECT_EQ(LatchPos[1], CopyLatch);
+  EXPECT_EQ(LatchPos[2], CopyThen);
+  EXPECT_EQ(LatchPos[3], CopyHeader);
+  // The header phi: (preheader, copy of latch); the back edge closes.
+  auto *Phi = cast<VPPHINode>(&CopyHeader->front());
+  EXPECT_EQ(Phi->getIncomingBlock(0), Preheader);
+  EXPECT_EQ(Phi->getIncomingBlock(1), CopyLatch);
+  EXPECT_EQ(Phi->getIncomingValue(1), Map.lookup(value("i.next")));
+  EXPECT_EQ(CopyLatch->getTerminator()->getSuccessor(0), CopyHeader);
+  auto *CopyW = cast<VPInstruction>(Map.lookup(value("w")));
+  EXPECT_EQ(CopyW->getOperand(1), Map.lookup(value("two")));
+  // Copies carry names of their own.
+  EXPECT_NE(CopyHeader->getName(), Header->getName());
+  EXPECT_TRUE(CopyHeader->getName().starts_with("cloned."));
+}
+
+TEST_F(Clone, TwoCopiesAndInvalidIR) {
+  VPBasicBlock *Then = block("w");
+  value("w")->invalidateUnderlyingIR();
+  VPValueMapper::MapTy Map1, Map2;
+  VPBasicBlock *A = VPCloneUtils::cloneBasicBlock(Then, "", Map1, Plan->end());
+  VPBasicBlock *B = VPCloneUtils::cloneBasicBlock(Then, "", Map2, Plan->end());
+  EXPECT_NE(A->getName(), B->getName());
+  VPValueMapper(Map1).remapOperands(*Then);
+  auto *CopyW = cast<VPInstruction>(Map1.lookup(value("w")));
+  EXPECT_FALSE(CopyW->isUnderlyingIRValid());
+  EXPECT_EQ(CopyW->getUnderlyingValue(), value("w")->getUnderlyingValue());
+  // An operand from a block that was not cloned stays, with an identity
+  // entry; an outside value gets none.
+  EXPECT_EQ(CopyW->getOperand(1), value("two"));
+  EXPECT_EQ(Map1.lookup(value("two")), value("two"));
+  EXPECT_FALSE(Map1.count(CopyW->getOperand(0)));
+  // Both copies sit in the plan; drop them again before the plan goes.
+  for (VPBasicBlock *Copy : {A, B}) {
+    Copy->dropAllReferences();
+    Plan->getBlockList().erase(Copy);
+  }
+}
+
+TEST_F(Clone, PlanClonesRebuildTheirAnalyses) {
+  Plan->allocateLiveInValues(3);
+  Plan->setLiveInValue(std::make_unique<VPLiveInValue>(2, Type::getInt64Ty(Ctx)));
+  std::unique_ptr<VPlanVector> Recomputed = Plan->clone(*Factory, VPlanVector::RecomputeDA);
+  std::unique_ptr<VPlanVector> Copied = Plan->clone(*Factory, VPlanVector::CloneDA);
+  std::unique_ptr<VPlanMasked> Masked = Plan->cloneMasked(*Factory, VPlanVector::NoDA);
+  EXPECT_EQ(Recomputed->getName(), "loop.cloned");
+  EXPECT_TRUE(isa<VPlanNonMasked>(Recomputed.get()));
+  EXPECT_EQ(Masked->getName(), "loop.cloned.masked");
+  EXPECT_EQ(Masked->getVPlanDA(), nullptr);
+  for (VPlanVector *P : {Recomputed.get(), Copied.get(), static_cast<VPlanVector *>(Masked.get())}) {
+    ASSERT_EQ(P->getNumLiveInValues(), 3u);
+    EXPECT_EQ(P->getLiveInValue(0), nullptr);
+    EXPECT_EQ(P->getLiveInValue(1), nullptr);
+    ASSERT_NE(P->getLiveInValue(2), nullptr);
+    EXPECT_NE(P->getLiveInValue(2), Plan->getLiveInValue(2));
+    VPDominatorTree Fresh;
+    Fresh.computeAnalysis(*P);
+    EXPECT_FALSE(P->getDT()->compare(Fresh));
+    ASSERT_EQ(P->getVPLoopInfo()->getLoopsInPreorder().size(), 1u);
+    EXPECT_EQ((*P->getVPLoopInfo()->begin())->getOrigLoop(),
+              (*Plan->getVPLoopInfo()->begin())->getOrigLoop());
+    EXPECT_NE(P->getVPSE(), nullptr);
+    EXPECT_NE(P->getVPVT(), nullptr);
+    auto *Load = cast<VPLoadStoreInst>(value(*P, "v"));
+    EXPECT_NE(Load->getAddressSCEV(), nullptr);
+  }
+  // Copied shapes equal recomputed ones, periods aside.
+  auto &RDA = *cast<DivergenceAnalysis>(Recomputed->getVPlanDA());
+  auto &CDA = *cast<DivergenceAnalysis>(Copied->getVPlanDA());
+  EXPECT_TRUE(CDA.areShapesCopied());
+  for (VPBasicBlock &BB : *Recomputed)
+    for (VPInstruction &I : BB) {
+      VPInstruction *Other = value(*Copied, I.getOrigName());
+      if (I.getOrigName().empty() || !Other)
+        continue;
+      SCOPED_TRACE(I.getOrigName().str());
+      VPVectorShape R = RDA.getVectorShape(I), C = CDA.getVectorShape(*Other);
+      EXPECT_EQ(R.getShapeKind(), C.getShapeKind());
+      EXPECT_EQ(R.getConstantStride(), C.getConstantStride());
+    }
+  EXPECT_TRUE(RDA.isDivergent(*value(*Recomputed, "two")));
+  EXPECT_FALSE(RDA.isDivergent(*value(*Recomputed, "i.next")));
+}
+
+} // namespace
