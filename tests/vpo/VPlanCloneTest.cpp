@@ -56,6 +56,32 @@ latch:
 exit:
   ret void
 }
+
+declare void @llvm.experimental.noalias.scope.decl(metadata)
+
+define void @scopes(ptr %a, ptr %b, i64 %n) {
+entry:
+  br label %ph
+ph:
+  br label %header
+header:
+  %i = phi i64 [0, %ph], [%i.next, %header]
+  call void @llvm.experimental.noalias.scope.decl(metadata !2)
+  %x = load i32, ptr %a, !alias.scope !2
+  %y = load i32, ptr %b, !alias.scope !5
+  %z = load i32, ptr %b, !noalias !2
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, %n
+  br i1 %c, label %header, label %exit
+exit:
+  ret void
+}
+
+!0 = distinct !{!0, !"domain"}
+!1 = distinct !{!1, !0, !"scope.a"}
+!2 = !{!1}
+!3 = distinct !{!3, !0, !"scope.b"}
+!5 = !{!1, !3}
 )";
 
 struct Clone : ::testing::Test {
@@ -211,6 +237,41 @@ TEST_F(Clone, PlanClonesRebuildTheirAnalyses) {
     }
   EXPECT_TRUE(RDA.isDivergent(*value(*Recomputed, "two")));
   EXPECT_FALSE(RDA.isDivergent(*value(*Recomputed, "i.next")));
+}
+
+TEST_F(Clone, CopiedScopeDeclarationGetsScopesOfItsOwn) {
+  Function *G = M->getFunction("scopes");
+  DominatorTree GDT(*G);
+  LoopInfo GLI(GDT);
+  VPlanNonMasked GPlan(*Externals, Unlinked);
+  VPlanLoopCFGBuilder GBuilder(&GPlan, *GLI.begin(), &GLI, nullptr);
+  GBuilder.buildCFG();
+  VPInstruction *X = value(GPlan, "x");
+  ASSERT_NE(X, nullptr);
+  VPBasicBlock *Header = X->getParent();
+  auto *OldList = cast<VPLoadStoreInst>(X)->getMetadata(LLVMContext::MD_alias_scope);
+  ASSERT_NE(OldList, nullptr);
+  VPValueMapper::MapTy Map;
+  VPBasicBlock *Copy = VPCloneUtils::cloneBasicBlock(Header, "", Map, GPlan.end());
+  VPValueMapper(Map).remapOperands(*Header);
+  auto *CX = cast<VPLoadStoreInst>(Map.lookup(X));
+  auto *CY = cast<VPLoadStoreInst>(Map.lookup(value(GPlan, "y")));
+  auto *CZ = cast<VPLoadStoreInst>(Map.lookup(value(GPlan, "z")));
+  MDNode *NewList = CX->getMetadata(LLVMContext::MD_alias_scope);
+  ASSERT_NE(NewList, nullptr);
+  EXPECT_NE(NewList, OldList);
+  ASSERT_EQ(NewList->getNumOperands(), 1u);
+  auto *NewScope = cast<MDNode>(NewList->getOperand(0));
+  auto *ScopeName = dyn_cast<MDString>(NewScope->getOperand(NewScope->getNumOperands() - 1));
+  ASSERT_NE(ScopeName, nullptr);
+  EXPECT_NE(ScopeName->getString().find(Copy->getName()), StringRef::npos);
+  // Only the exact declared list follows; a list that merely holds the
+  // scope keeps its node.
+  EXPECT_EQ(CY->getMetadata(LLVMContext::MD_alias_scope),
+            cast<VPLoadStoreInst>(value(GPlan, "y"))->getMetadata(LLVMContext::MD_alias_scope));
+  EXPECT_EQ(CZ->getMetadata(LLVMContext::MD_noalias), NewList);
+  Copy->dropAllReferences();
+  GPlan.getBlockList().erase(Copy);
 }
 
 } // namespace
