@@ -318,6 +318,36 @@ TEST_F(Lowering, NonPODPrivatesConstructAssignAndDestroy) {
   }
 }
 
+TEST_F(Lowering, PlacedAliasAddressesThePrivateMemory) {
+  build("counted");
+  // An outside value made from the memory (here standing for a cast of it)
+  // and read in the loop by the store.
+  VPValue *Outside = vp("a");
+  auto *Copy = new VPInstruction(Instruction::BitCast, Outside->getType(), {vp("obj")});
+  VPEntityAliasMap Aliases;
+  Aliases.insert({Outside, {Copy, cast<Instruction>(ir("cz"))}});
+  VPInstruction *H = inst("x");
+  VPReduction *R = List->addReduction(H, c32(1), inst("x.next"), vpo::RecurKind::Mul, {},
+                                      H->getType(), true, std::move(Aliases), std::nullopt,
+                                      nullptr, false, false, std::nullopt, vp("obj"), false);
+  ASSERT_EQ(List->insertVPInstructions(VPB), VPLoopEntityList::LoweringResult::Lowered);
+  auto *Alloc = findLinked<VPAllocatePrivate>(*R);
+  ASSERT_NE(Alloc, nullptr);
+  EXPECT_EQ(Copy->getParent(), preheader());
+  EXPECT_EQ(Copy->getOperand(0), Alloc);
+  VPInstruction *Store = nullptr;
+  for (VPUser *U : Copy->users())
+    if (auto *I = dyn_cast<VPInstruction>(U); I && I->getOpcode() == Instruction::Store)
+      Store = I;
+  ASSERT_NE(Store, nullptr);
+  EXPECT_TRUE(Loop->contains(Store->getParent()));
+  // The init keeps the identity of a product; the start comes in use-start.
+  auto *Init = findLinked<VPReductionInit>(*R);
+  ASSERT_NE(Init, nullptr);
+  EXPECT_EQ(Init->getOperand(0), c32(1));
+  EXPECT_TRUE(Init->usesStartValue());
+}
+
 TEST_F(Lowering, LoopWithoutUniqueExitIsLeftUnchanged) {
   build("two_exits");
   induction("i", c32(1), 1, "i.next");

@@ -209,6 +209,19 @@ void VPLoopEntityList::processFinalValue(VPLoopEntity &E, VPValue *OrigMem, VPBu
 void VPLoopEntityList::insertEntityMemoryAliases(VPLoopEntity &E, VPBasicBlock *Preheader,
                                                  SmallPtrSetImpl<Instruction *> &Placed,
                                                  VPBuilder &Builder) {
+  // The copies were made from the original memory; placed, they address
+  // the private copy, or the loop would reach the shared original through
+  // them.
+  VPLoopEntityMemoryDescriptor *Desc = getMemoryDescriptor(&E);
+  VPValue *OrigMem = Desc ? Desc->Memory : nullptr;
+  VPValue *PrivateMem = nullptr;
+  for (VPValue *V : E.getLinkedVPValues())
+    if (isa<VPAllocatePrivate>(V))
+      PrivateMem = V;
+  auto Retarget = [&](VPInstruction &I) {
+    if (OrigMem && PrivateMem)
+      I.replaceUsesOfWith(OrigMem, PrivateMem);
+  };
   for (auto &Entry : E.aliases()) {
     VPValue *Orig = Entry.first;
     VPInstruction *Copy = Entry.second.first;
@@ -229,11 +242,14 @@ void VPLoopEntityList::insertEntityMemoryAliases(VPLoopEntity &E, VPBasicBlock *
       for (VPInstruction &I : *Detached)
         if (&I != Detached->getTerminator())
           Chain.push_back(&I);
-      for (VPInstruction *I : Chain)
+      for (VPInstruction *I : Chain) {
         I->moveBefore(*Block, Pos);
+        Retarget(*I);
+      }
       continue;
     }
     Block->insert(Pos, Copy);
+    Retarget(*Copy);
   }
 }
 
