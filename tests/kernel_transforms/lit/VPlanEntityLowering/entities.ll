@@ -191,3 +191,44 @@ exit:
   call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
   ret void
 }
+
+; A memory-only last private loads its last value from the private memory,
+; makes the memory final and stores it to the original; a last-private array
+; is copied back whole and its lifetime does not end before that copy.
+; CHECK-LABEL: Lowered entities of function 'mem_last':
+; CHECK:       region:
+; CHECK-NEXT:    ptr %vp.arr = AllocatePrivate
+; CHECK-NEXT:    call ptr %vp.arr, ptr @llvm.lifetime.start.p0
+; CHECK-NEXT:    ptr %vp.x = AllocatePrivate
+; CHECK-NEXT:    call ptr %vp.x, ptr @llvm.lifetime.start.p0
+; CHECK:       exit:
+; CHECK-NEXT:    i64 %vp.i.ind.final = InductionFinal
+; CHECK-NEXT:    i32 [[LAST:%[0-9]+]] = load ptr %vp.x
+; CHECK-NEXT:    i32 %vp.loaded.priv.final = PrivateFinalUncondMem i32 [[LAST]]
+; CHECK-NEXT:    store i32 %vp.loaded.priv.final, ptr %vp.x
+; CHECK-NEXT:    call ptr %vp.x, ptr @llvm.lifetime.end.p0
+; CHECK-NEXT:    PrivateFinalArray ptr %vp.arr, ptr %vp.arr
+; CHECK-NEXT:    br
+; CHECK:         AllocatePrivate %vp.arr: type [4 x i32] align 4 entity 7
+define void @mem_last(ptr %a, i64 %n) {
+entry:
+  %x = alloca i32
+  %arr = alloca [4 x i32]
+  br label %region
+region:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.LASTPRIVATE:TYPED"(ptr %x, i32 0, i32 1), "QUAL.OMP.LASTPRIVATE:TYPED"(ptr %arr, [4 x i32] zeroinitializer, i32 1) ]
+  br label %loop
+loop:
+  %i = phi i64 [0, %region], [%i.next, %loop]
+  %p = getelementptr i32, ptr %a, i64 %i
+  %v = load i32, ptr %p
+  store i32 %v, ptr %x
+  %q = getelementptr [4 x i32], ptr %arr, i64 0, i64 1
+  store i32 %v, ptr %q
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
