@@ -86,6 +86,10 @@ void llvm::registerIPOPasses(PassBuilder &PB, TargetMachine *TM,
           MPM.addPass(InvalidateAnalysisPass<AndersensAA>());
           return true;
         }
+        if (Name == "require<zemyx-target-settings>") {
+          MPM.addPass(RequireAnalysisPass<TargetSettingsAnalysis, Module>());
+          return true;
+        }
         if (Name == "require<wholeprogram>") {
           MPM.addPass(RequireAnalysisPass<WholeProgramAnalysis, Module>());
           return true;

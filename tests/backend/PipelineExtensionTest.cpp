@@ -1085,6 +1085,7 @@ TEST(PipelineExtension, OptionsAreOursWithTheirHelpTexts) {
        "insertion of materialized regions"},
       {"iv-split-loop-depth-threshold", "Loop depth threshold for enabling IV Split"},
       {"iv-sext-promote-scale-threshold", "Scale threshold for enabling IV SExt promote"},
+      {"inline-for-switch-min-cases", "Min number of switch cases required to trigger heuristic"},
   };
   const auto& options = cl::getRegisteredOptions();
   for (const Row& row : rows) {

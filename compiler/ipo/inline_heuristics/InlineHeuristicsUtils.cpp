@@ -359,3 +359,81 @@ void llvm::adjustCostForCallToCaller(Function *Caller, int &Cost, int &StaticBon
   StaticBonusApplied = -int(Extra);
   NoReasons.push_back(NinlrCallsCaller);
 }
+
+bool llvm::checkVToArg(Value *V, SmallPtrSetImpl<Value *> &Visited) {
+  // Iterative along the single continuation; the branching cases (binary
+  // operators, selects' true values, phis) recurse on a bounded work list.
+  SmallVector<Value *, 8> Work{V};
+  while (!Work.empty()) {
+    Value *Cur = Work.pop_back_val();
+    while (Cur) {
+      if (isa<Argument>(Cur))
+        return true;
+      if (auto *BO = dyn_cast<BinaryOperator>(Cur)) {
+        Work.push_back(BO->getOperand(1));
+        Cur = BO->getOperand(0);
+        continue;
+      }
+      if (auto *Cast = dyn_cast<CastInst>(Cur)) {
+        Cur = Cast->getOperand(0);
+        continue;
+      }
+      if (auto *Sel = dyn_cast<SelectInst>(Cur)) {
+        Work.push_back(Sel->getFalseValue());
+        Cur = Sel->getTrueValue();
+        continue;
+      }
+      if (auto *Phi = dyn_cast<PHINode>(Cur)) {
+        if (!Visited.insert(Phi).second)
+          break;
+        for (Value *In : Phi->incoming_values())
+          Work.push_back(In);
+      }
+      break;
+    }
+  }
+  return false;
+}
+
+bool llvm::checkLoop(Loop *L) {
+  ICmpInst *Test = getLoopBottomTest(L);
+  if (!Test || !isCountingPredicate(Test->getPredicate()))
+    return false;
+  SmallPtrSet<Value *, 8> Visited;
+  return checkVToArg(Test->getOperand(1), Visited);
+}
+
+bool llvm::checkLoopUBMatchArgInF(InliningLoopInfoCache &ILIC, Function *F, unsigned Count) {
+  if (!F || F->isDeclaration())
+    return false;
+  LoopInfo *LI = ILIC.getLI(F);
+  if (LI->empty())
+    return false;
+  unsigned Passing = 0;
+  for (Loop *L : LI->getLoopsInPreorder())
+    Passing += checkLoop(L);
+  return Passing == Count;
+}
+
+static bool isEHInstruction(const Instruction &I) {
+  return isa<InvokeInst, ResumeInst, CleanupReturnInst, CatchReturnInst, CatchSwitchInst,
+             CleanupPadInst, CatchPadInst, LandingPadInst>(I);
+}
+
+static bool hasEHInstruction(const BasicBlock &BB) {
+  return any_of(BB, [](const Instruction &I) { return isEHInstruction(I); });
+}
+
+bool llvm::isInNonEHLoop(Instruction &I, InliningLoopInfoCache &ILIC) {
+  Loop *L = ILIC.getLI(I.getFunction())->getLoopFor(I.getParent());
+  return L && none_of(L->blocks(), [](const BasicBlock *BB) { return hasEHInstruction(*BB); });
+}
+
+bool llvm::hasLoopOptInhibitingEHInstOutsideLoop(Function *F, InliningLoopInfoCache &ILIC) {
+  if (!F || F->isDeclaration())
+    return false;
+  LoopInfo *LI = ILIC.getLI(F);
+  return any_of(*F, [LI](const BasicBlock &BB) {
+    return !LI->getLoopFor(&BB) && hasEHInstruction(BB);
+  });
+}

@@ -12,6 +12,7 @@
 
 #include "inline_report/InlineReportTypes.h"
 
+#include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/ADT/SmallVector.h"
 
 #include <cstdint>
@@ -36,6 +37,18 @@ class Value;
 struct InlineModuleFacts {
   std::optional<bool> SmallApp;
   std::optional<uint64_t> ProfInstrumentThreshold;
+
+  // The refusal heuristics' memory.
+  /// Callees that prefer multiversioning to inlining.
+  SmallPtrSet<Function *, 4> MultiversioningCallees;
+  /// The key stack-computation function, and the functions tested without
+  /// success.
+  Function *StackWorthyFunction = nullptr;
+  SmallPtrSet<Function *, 32> StackTestedFail;
+  /// The key switch-computation caller, and the callers tested without
+  /// success.
+  Function *SwitchWorthyFunction = nullptr;
+  SmallPtrSet<Function *, 32> SwitchTestedFail;
 };
 
 /// F is too big for the last-call bonus. `LibVHQAllowed` is the build's
@@ -73,6 +86,19 @@ GlobalValue *traceBack(Value *V, unsigned N);
 bool callsRealloc(Function *F);
 /// F calls nothing but intrinsics and has no invoke.
 bool isLeafFunction(const Function &F);
+
+/// V is computed from a parameter (through arithmetic, casts, selects and
+/// phis not in `Visited`).
+bool checkVToArg(Value *V, SmallPtrSetImpl<Value *> &Visited);
+/// L's bottom test counts up to a bound computed from a parameter.
+bool checkLoop(Loop *L);
+/// F has loops and exactly Count of them (all depths) pass `checkLoop`.
+bool checkLoopUBMatchArgInF(InliningLoopInfoCache &ILIC, Function *F, unsigned Count);
+/// I lies in a loop with no exception-handling instruction in it.
+bool isInNonEHLoop(Instruction &I, InliningLoopInfoCache &ILIC);
+/// Some block of F outside every loop holds an exception-handling
+/// instruction.
+bool hasLoopOptInhibitingEHInstOutsideLoop(Function *F, InliningLoopInfoCache &ILIC);
 
 /// A conditional branch on a comparison of a global's load with a constant.
 bool forgivableCondition(const Instruction *I);

@@ -106,6 +106,16 @@ bool hasTwoCallUses(const Function &Callee) {
   return true;
 }
 
+/// The calls F makes to itself.
+unsigned countSelfCalls(const Function &F) {
+  unsigned Count = 0;
+  for (const Use &U : F.uses()) {
+    const auto *CB = dyn_cast<CallBase>(U.getUser());
+    Count += CB && CB->isCallee(&U) && CB->getCaller() == &F;
+  }
+  return Count;
+}
+
 const char *const CopyTagKind = "zemyx.inlrpt.copy";
 
 /// Tags every call of Callee (a report is on) with its index, so that the
@@ -139,7 +149,10 @@ public:
   ZemyxInlineAdvice(ZemyxInlineAdvisor *Advisor, CallBase &CB, std::optional<InlineCost> OIC,
                     OptimizationRemarkEmitter &ORE, bool Mandatory)
       : InlineAdvice(Advisor, CB, ORE, OIC.has_value()), ZemyxAdvisor(Advisor), OriginalCB(&CB),
-        OIC(OIC), Mandatory(Mandatory) {}
+        OIC(OIC), Mandatory(Mandatory) {
+    if (Caller == Callee)
+      SelfCallsBefore = countSelfCalls(*Caller);
+  }
 
   /// Opens the report's update of the call; tags the callee's calls.
   void beginReport(InlineReport &R, InlineReason Reason, const InlineCost &Cost,
@@ -186,6 +199,10 @@ private:
 
   void recordInliningImpl() override {
     finishReport(true);
+    // Inlining a self-call that leaves more self-calls behind stops the
+    // recursion from being inlined further.
+    if (SelfCallsBefore && countSelfCalls(*Caller) > *SelfCallsBefore)
+      Caller->addFnAttr("no-more-recursive-inlining");
     ZemyxAdvisor->getLoopInfoCache().invalidateFunction(Caller);
     emitRemark();
   }
@@ -228,6 +245,7 @@ private:
   const bool Mandatory;
   InlineReport *Report = nullptr;
   SmallVector<CallBase *, 8> CalleeCalls;
+  std::optional<unsigned> SelfCallsBefore;
 };
 
 } // namespace
@@ -245,7 +263,10 @@ ZemyxInlineAdvisor::ZemyxInlineAdvisor(Module &M, FunctionAnalysisManager &FAM,
     if (!F.isDeclaration()) {
       const auto &Proxy = FAM.getResult<ModuleAnalysisManagerFunctionProxy>(F);
       if (const TargetSettings *Settings = Proxy.getCachedResult<TargetSettingsAnalysis>(M))
+      {
         LibVHQAllowed = Settings->isLibVHQAllowed();
+        AdvancedOpt2 = Settings->isAdvancedOptEnabled(2);
+      }
       break;
     }
 }
@@ -441,8 +462,9 @@ ZemyxInlineDecision ZemyxInlineAdvisor::decide(CallBase &CB) {
 
   // 3. The refusal hook.
   TargetLibraryInfo &CallerTLI = FAM.getResult<TargetLibraryAnalysis>(Caller);
-  const ZemyxInlineHookContext Hooks{Params,       &CallerTLI,   CalleeTTI, PSI,
-                                     LoopInfoCache.get(), &QueuedCallers, &Facts, nullptr};
+  const ZemyxInlineHookContext Hooks{
+      Params, &CallerTLI, CalleeTTI, PSI, LoopInfoCache.get(), &QueuedCallers, &Facts, nullptr,
+      LibVHQAllowed, AdvancedOpt2};
   zemyxStartAnalysisForCall(CB, Params);
   if (std::optional<InlineResult> Refusal = zemyxWorthNotInlining(CB, Hooks, NoReasons)) {
     if (!Refusal->isSuccess()) {

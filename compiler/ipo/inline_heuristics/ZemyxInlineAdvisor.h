@@ -66,6 +66,7 @@ private:
 
   ZemyxInlineParams Params;
   bool LibVHQAllowed = false;
+  bool AdvancedOpt2 = false;
   std::unique_ptr<InliningLoopInfoCache> LoopInfoCache;
   SmallPtrSet<Function *, 16> QueuedCallers;
   InlineModuleFacts Facts;

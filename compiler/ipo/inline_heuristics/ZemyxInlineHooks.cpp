@@ -6,11 +6,6 @@ using namespace llvm;
 
 void llvm::zemyxStartAnalysisForCall(CallBase &, const ZemyxInlineParams &) {}
 
-std::optional<InlineResult> llvm::zemyxWorthNotInlining(CallBase &, const ZemyxInlineHookContext &,
-                                                        InlineReasonList &) {
-  return std::nullopt;
-}
-
 int llvm::zemyxWorthInlining(CallBase &, const ZemyxInlineHookContext &, InlineReasonList &,
                              bool) {
   return 0;

@@ -44,6 +44,9 @@ struct ZemyxInlineHookContext {
   SmallPtrSetImpl<Function *> *QueuedCallers;
   InlineModuleFacts *Facts;
   WholeProgramInfo *WPI;
+  /// The build's target settings.
+  bool LibVHQAllowed = false;
+  bool AdvancedOpt2 = false;
 };
 
 void zemyxStartAnalysisForCall(CallBase &CB, const ZemyxInlineParams &Params);
@@ -55,6 +58,10 @@ std::optional<InlineResult> zemyxWorthNotInlining(CallBase &CB, const ZemyxInlin
 int zemyxWorthInlining(CallBase &CB, const ZemyxInlineHookContext &Ctx,
                        InlineReasonList &YesReasons, bool IsCallerRecursive);
 void zemyxFinalizeAnalysisForCall(CallBase &CB, bool Inlinable);
+
+/// The call site or its callee asks for the data-layout transformation to
+/// keep it ("prefer-inline-dtrans").
+bool preferInlineDtrans(CallBase &CB);
 
 } // namespace llvm
 
