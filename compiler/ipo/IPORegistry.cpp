@@ -6,6 +6,7 @@
 #include "andersen/AndersensFunctionAA.h"
 #include "andersen/StdContainerAA.h"
 #include "analyses/KeltoOptLevel.h"
+#include "analyses/PtrElementTypeInference.h"
 #include "analyses/TargetSettings.h"
 #include "analyses/WholeProgramAnalysis.h"
 #include "inline_heuristics/ZemyxInlineAdvisor.h"
@@ -29,6 +30,7 @@ void llvm::registerIPOPasses(PassBuilder &PB, TargetMachine *TM,
     PIC->addClassToPassName(TargetSettingsAnalysis::name(), "zemyx-target-settings");
     PIC->addClassToPassName(InlineReportMakeCurrentPass::name(), "inlinereportmakecurrent");
     PIC->addClassToPassName(InlineReportEmitterPass::name(), "inlinereportemitter");
+    PIC->addClassToPassName(PtrElementTypePrinterPass::name(), "print<zemyx-ptr-element-type>");
 #define MODULE_ANALYSIS(NAME, CREATE_PASS)                                     \
   PIC->addClassToPassName(decltype(CREATE_PASS)::name(), NAME);
 #define FUNCTION_ANALYSIS(NAME, CREATE_PASS)                                   \
@@ -84,6 +86,10 @@ void llvm::registerIPOPasses(PassBuilder &PB, TargetMachine *TM,
         }
         if (Name == "invalidate<anders-aa>") {
           MPM.addPass(InvalidateAnalysisPass<AndersensAA>());
+          return true;
+        }
+        if (Name == "print<zemyx-ptr-element-type>") {
+          MPM.addPass(PtrElementTypePrinterPass(errs()));
           return true;
         }
         if (Name == "require<zemyx-target-settings>") {
