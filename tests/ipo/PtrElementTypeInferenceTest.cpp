@@ -88,12 +88,14 @@ define void @frozen(ptr %p) {
 struct DeepQuery {
   Module *M;
   Type *First = nullptr;
+  Type *Middle = nullptr;
   Type *Last = nullptr;
 };
 
 void *runDeepQuery(void *Arg) {
   auto *Q = static_cast<DeepQuery *>(Arg);
   Q->First = inferPtrElementType(*Q->M->getFunction("f0")->getArg(0));
+  Q->Middle = inferPtrElementType(*Q->M->getFunction("f5000")->getArg(0));
   Q->Last = inferPtrElementType(*Q->M->getFunction("f9999")->getArg(0));
   return nullptr;
 }
@@ -127,6 +129,8 @@ TEST(PtrElementType, DeepCallChainOnASmallStack) {
   // The far end is beyond the walk's reach; the caller's load tells.
   EXPECT_EQ(Q.First, Type::getInt32Ty(C));
   EXPECT_EQ(Q.Last, Type::getInt32Ty(C));
+  // Both ends are beyond the reach of a query in the middle.
+  EXPECT_EQ(Q.Middle, nullptr);
 }
 
 } // namespace
