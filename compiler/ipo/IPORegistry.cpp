@@ -6,6 +6,7 @@
 #include "andersen/AndersensFunctionAA.h"
 #include "andersen/StdContainerAA.h"
 #include "analyses/KeltoOptLevel.h"
+#include "analyses/PartialInlineCandidates.h"
 #include "analyses/PtrElementTypeInference.h"
 #include "analyses/TargetSettings.h"
 #include "analyses/WholeProgramAnalysis.h"
@@ -31,6 +32,8 @@ void llvm::registerIPOPasses(PassBuilder &PB, TargetMachine *TM,
     PIC->addClassToPassName(InlineReportMakeCurrentPass::name(), "inlinereportmakecurrent");
     PIC->addClassToPassName(InlineReportEmitterPass::name(), "inlinereportemitter");
     PIC->addClassToPassName(PtrElementTypePrinterPass::name(), "print<zemyx-ptr-element-type>");
+    PIC->addClassToPassName(PartialInlineCandidatesPrinterPass::name(),
+                            "print<partial-inline-candidates>");
 #define MODULE_ANALYSIS(NAME, CREATE_PASS)                                     \
   PIC->addClassToPassName(decltype(CREATE_PASS)::name(), NAME);
 #define FUNCTION_ANALYSIS(NAME, CREATE_PASS)                                   \
@@ -90,6 +93,10 @@ void llvm::registerIPOPasses(PassBuilder &PB, TargetMachine *TM,
         }
         if (Name == "print<zemyx-ptr-element-type>") {
           MPM.addPass(PtrElementTypePrinterPass(errs()));
+          return true;
+        }
+        if (Name == "print<partial-inline-candidates>") {
+          MPM.addPass(PartialInlineCandidatesPrinterPass(errs()));
           return true;
         }
         if (Name == "require<zemyx-target-settings>") {

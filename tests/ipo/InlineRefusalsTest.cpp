@@ -660,3 +660,41 @@ done:
 }
 
 } // namespace
+
+namespace {
+
+TEST(InlineRefusals, PartialInlineCandidatesWaitBeforeLink) {
+  LLVMContext Context;
+  std::unique_ptr<Module> M = parse(Context, std::string(Header) + R"(
+define internal i1 @walk(ptr %list) {
+entry:
+  br label %test
+test:
+  %null = icmp eq ptr %list, null
+  br i1 %null, label %no, label %loop
+loop:
+  %node = phi ptr [ %list, %test ], [ %next, %loop ]
+  %next = load ptr, ptr %node
+  %end = icmp eq ptr %next, null
+  br i1 %end, label %no, label %loop
+no:
+  ret i1 false
+}
+define i1 @user(ptr %p) {
+  %a = call i1 @walk(ptr %p)
+  ret i1 %a
+}
+)");
+  // The refusal lets the entry block's successor hold the early test.
+  RefusalRun PreLinkRun(*M, PreLink);
+  RefusalRun::Answer A = PreLinkRun.ask(findCall(*M, "user", "walk"));
+  EXPECT_TRUE(A.Refused);
+  ASSERT_FALSE(A.Reasons.empty());
+  EXPECT_EQ(unsigned(A.Reasons.back()), 92u);
+  RefusalRun Link(*M, LinkTime);
+  EXPECT_FALSE(Link.ask(findCall(*M, "user", "walk")).Refused);
+  RefusalRun Off(*M, Gates{false, true, true, false, true});
+  EXPECT_FALSE(Off.ask(findCall(*M, "user", "walk")).Refused);
+}
+
+} // namespace

@@ -12,6 +12,7 @@
 #include "InliningLoopInfoCache.h"
 #include "ZemyxInlineHooks.h"
 #include "ZemyxInlineParams.h"
+#include "analyses/PartialInlineCandidates.h"
 
 #include "llvm/ADT/SmallSet.h"
 #include "llvm/Analysis/LoopInfo.h"
@@ -402,6 +403,14 @@ std::optional<InlineResult> llvm::zemyxWorthNotInlining(CallBase &CB,
 
   if (Callee->hasFnAttribute("prefer-partial-inline-outlined-func"))
     return refuse(NoReasons, NinlrPartialInlineOutlined);
+
+  if (IsPreLTO && DTransLib) {
+    std::function<LoopInfo &(Function &)> GetLI = [&ILIC](Function &F) -> LoopInfo & {
+      return *ILIC.getLI(&F);
+    };
+    if (isZemyxPartialInlineCandidate(Callee, GetLI, true))
+      return refuse(NoReasons, NinlrDelayInlineDecisionLTO);
+  }
 
   if (DTransLib && !preferInlineDtrans(CB) && !Callee->hasFnAttribute(Attribute::NoUnwind) &&
       isInNonEHLoop(CB, ILIC) && hasLoopOptInhibitingEHInstOutsideLoop(Callee, ILIC))
