@@ -146,6 +146,10 @@ public:
   int32_t getId() const { return Id; }
   OVLSType getType() const { return Type; }
   OVLSAccessKind getAccessKind() const { return AccessKind; }
+  /// References are reused across vectorisation factors.
+  void setNumElements(uint32_t NumElements) {
+    Type = OVLSType(Type.getElementSize(), NumElements);
+  }
 
   virtual bool isMasked() const { return false; }
   /// This reference's address minus Other's, in bytes, when constant.

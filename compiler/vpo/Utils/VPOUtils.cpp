@@ -394,3 +394,17 @@ bool VPOUtils::diagnoseRemainingDirectives(Module &M) {
   }
   return Found;
 }
+
+bool llvm::vpo::isVolatileOrAtomic(const Instruction *I) {
+  if (!I)
+    return false;
+  if (I->isAtomic())
+    return true;
+  if (const auto *Load = dyn_cast<LoadInst>(I))
+    return Load->isVolatile();
+  if (const auto *Store = dyn_cast<StoreInst>(I))
+    return Store->isVolatile();
+  if (const auto *Intrinsic = dyn_cast<MemIntrinsic>(I))
+    return Intrinsic->isVolatile();
+  return false;
+}

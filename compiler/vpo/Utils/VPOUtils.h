@@ -90,6 +90,9 @@ public:
   static bool diagnoseRemainingDirectives(Module &M);
 };
 
+/// A volatile or atomic memory instruction.
+bool isVolatileOrAtomic(const Instruction *I);
+
 } // namespace vpo
 } // namespace llvm
 

@@ -1,0 +1,383 @@
+// Strided-access references and groups of plans imported from small loops:
+// which loads and stores get a reference, reuse across vectorisation
+// factors, and the movability and dominance answers the grouping relies on.
+
+#include "Vectorizer/Analysis/VPlanAnalysesFactory.h"
+#include "Vectorizer/Analysis/VPlanScalarEvolution.h"
+#include "Vectorizer/Analysis/VPlanVLSAnalysis.h"
+#include "Vectorizer/VPlanCFGBuilder.h"
+#include "Vectorizer/VPlan/VPBasicBlock.h"
+#include "Vectorizer/VPlan/VPBuilder.h"
+#include "Vectorizer/VPlan/VPExternalValues.h"
+#include "Vectorizer/VPlan/VPInstructions.h"
+#include "Vectorizer/VPlan/VPlan.h"
+
+#include "llvm/Analysis/AssumptionCache.h"
+#include "llvm/Analysis/LoopInfo.h"
+#include "llvm/Analysis/ScalarEvolution.h"
+#include "llvm/Analysis/TargetLibraryInfo.h"
+#include "llvm/AsmParser/Parser.h"
+#include "llvm/IR/Dominators.h"
+#include "llvm/IR/Module.h"
+#include "llvm/Support/CommandLine.h"
+#include "llvm/Support/SourceMgr.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace llvm;
+using namespace llvm::vpo;
+using namespace OptVLS;
+
+namespace {
+
+constexpr const char *IR = R"(
+target datalayout = "e-m:e-p270:32:32-p271:32:32-p272:64:64-i64:64-i128:128-f80:128-n8:16:32:64-S128"
+target triple = "x86_64-unknown-linux-gnu"
+
+declare void @effects()
+
+; a[2i], a[2i+1] read and b[2i], b[2i+1] written; the others get no reference.
+define void @pairs(ptr %a, ptr %b, ptr %idx, ptr %w, i64 %n) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [0, %entry], [%i.next, %loop]
+  %e = shl i64 %i, 1
+  %o = or disjoint i64 %e, 1
+  %pe = getelementptr i32, ptr %a, i64 %e
+  %po = getelementptr i32, ptr %a, i64 %o
+  %le = load i32, ptr %pe
+  %lo = load i32, ptr %po
+  %lvol = load volatile i32, ptr %pe
+  %pk = getelementptr i64, ptr %idx, i64 %i
+  %k = load i64, ptr %pk
+  %pind = getelementptr i32, ptr %a, i64 %k
+  %lind = load i32, ptr %pind
+  %pw = getelementptr i512, ptr %w, i64 %i
+  %lw = load i512, ptr %pw
+  %qe = getelementptr i32, ptr %b, i64 %e
+  %qo = getelementptr i32, ptr %b, i64 %o
+  store i32 %lo, ptr %qe
+  store i32 %le, ptr %qo
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  ret void
+}
+
+; Element stride 3 and 2 loads, for the limited target.
+define void @strides(ptr %a, i64 %n) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [0, %entry], [%i.next, %loop]
+  %t = mul i64 %i, 3
+  %p3 = getelementptr i32, ptr %a, i64 %t
+  %l3 = load i32, ptr %p3
+  %d = shl i64 %i, 1
+  %p2 = getelementptr i32, ptr %a, i64 %d
+  %l2 = load i32, ptr %p2
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  ret void
+}
+
+; a[8i] and a[8i+1] in one block with a store, a byte-shifted store and a
+; call between them; a[8i+2] in another block.
+define void @moves(ptr %a, ptr %s, i64 %n, i1 %f) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [0, %entry], [%i.next, %latch]
+  %base = shl i64 %i, 3
+  %p0 = getelementptr i32, ptr %a, i64 %base
+  %l0 = load i32, ptr %p0
+  %p5 = getelementptr i32, ptr %p0, i64 5
+  store i32 0, ptr %p5
+  %l1a = load i32, ptr %p0
+  %p1 = getelementptr i32, ptr %p0, i64 1
+  %pb = getelementptr i8, ptr %p1, i64 2
+  store i32 0, ptr %pb
+  %l1 = load i32, ptr %p1
+  call void @effects()
+  %l1c = load i32, ptr %p1
+  br i1 %f, label %other, label %latch
+other:
+  %p2 = getelementptr i32, ptr %p0, i64 2
+  %l2 = load i32, ptr %p2
+  br label %latch
+latch:
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  ret void
+}
+)";
+
+cl::opt<VPlanVLSLevelVariant> &levelOption() {
+  return *static_cast<cl::opt<VPlanVLSLevelVariant> *>(
+      cl::getRegisteredOptions().lookup("vplan-vls-level"));
+}
+
+/// Restores the level when the test ends.
+struct LevelScope {
+  explicit LevelScope(VPlanVLSLevelVariant Level) : Saved(levelOption()) {
+    levelOption().setValue(Level);
+  }
+  ~LevelScope() { levelOption().setValue(Saved); }
+  VPlanVLSLevelVariant Saved;
+};
+
+/// The hooks, answered from a table and counted.
+class CountingTarget : public VLSTargetQueriesStandIn {
+public:
+  CountingTarget(bool Profitable, bool Aggressive, bool Limited)
+      : Profitable(Profitable), Aggressive(Aggressive), Limited(Limited) {}
+  bool isVPlanVLSProfitable() const override {
+    ++Queries;
+    return Profitable;
+  }
+  bool isAggressiveVLSProfitable() const override {
+    ++Queries;
+    return Aggressive;
+  }
+  bool isAdvancedOptEnabled(unsigned Level) const override {
+    ++Queries;
+    return Limited && Level == 4;
+  }
+  bool Profitable, Aggressive, Limited;
+  mutable int Queries = 0;
+};
+
+struct ImportedPlan {
+  Module &M;
+  std::unique_ptr<DominatorTree> DT;
+  std::unique_ptr<LoopInfo> LI;
+  std::unique_ptr<TargetLibraryInfoImpl> TLII;
+  std::unique_ptr<TargetLibraryInfo> TLI;
+  std::unique_ptr<AssumptionCache> AC;
+  std::unique_ptr<ScalarEvolution> SE;
+  std::unique_ptr<VPExternalValues> Externals;
+  VPUnlinkedInstructions Unlinked;
+  std::unique_ptr<VPlanNonMasked> Plan;
+
+  ImportedPlan(Module &M, StringRef Name) : M(M) {
+    Function &F = *M.getFunction(Name);
+    DT = std::make_unique<DominatorTree>(F);
+    LI = std::make_unique<LoopInfo>(*DT);
+    TLII = std::make_unique<TargetLibraryInfoImpl>(M.getTargetTriple());
+    TLI = std::make_unique<TargetLibraryInfo>(*TLII);
+    AC = std::make_unique<AssumptionCache>(F);
+    SE = std::make_unique<ScalarEvolution>(F, *TLI, *AC, *DT, *LI);
+    Externals = std::make_unique<VPExternalValues>(&M);
+    Plan = std::make_unique<VPlanNonMasked>(*Externals, Unlinked);
+    VPlanLoopCFGBuilder Builder(Plan.get(), *LI->begin(), LI.get(), nullptr);
+    Builder.buildCFG();
+    Plan->computeDT();
+    Plan->computePDT();
+    VPAnalysesFactory Factory(*SE, *LI->begin(), DT.get(), M.getDataLayout());
+    Factory.populateVPlanAnalyses(*Plan);
+  }
+  ~ImportedPlan() { Plan.reset(); }
+
+  VPLoadStoreInst *access(StringRef Name) {
+    for (VPBasicBlock &BB : *Plan)
+      for (VPInstruction &I : BB)
+        if (I.getOrigName() == Name)
+          return dyn_cast<VPLoadStoreInst>(&I);
+    ADD_FAILURE() << "no access " << Name.str();
+    return nullptr;
+  }
+  /// Stores have no name: the N-th store of the plan.
+  VPLoadStoreInst *store(unsigned N) {
+    for (VPBasicBlock &BB : *Plan)
+      for (VPInstruction &I : BB)
+        if (auto *S = dyn_cast<VPLoadStoreInst>(&I); S && !S->isLoadLike() && N-- == 0)
+          return S;
+    ADD_FAILURE() << "no store";
+    return nullptr;
+  }
+  VPBasicBlock *blockOf(StringRef Name) { return access(Name)->getParent(); }
+};
+
+/// Names of the referenced accesses ("store" for stores), in order.
+std::string referenced(const VPlanVLSAnalysis::VLSInfo *Info) {
+  std::string Text;
+  if (!Info)
+    return "<none>";
+  for (const OVLSMemref *Memref : Info->Memrefs) {
+    const VPLoadStoreInst &I = *static_cast<const VPVLSMemref *>(Memref)->getInstruction();
+    if (!Text.empty())
+      Text += ' ';
+    Text += I.isLoadLike() ? I.getOrigName().str() : std::string("store");
+  }
+  return Text;
+}
+
+struct VLSAnalysis : ::testing::Test {
+  LLVMContext Ctx;
+  std::unique_ptr<Module> M;
+  void SetUp() override {
+    SMDiagnostic Err;
+    M = parseAssemblyString(IR, Err, Ctx);
+    ASSERT_TRUE(M) << Err.getMessage().str();
+  }
+};
+
+TEST_F(VLSAnalysis, LevelAndTargetDecideWhatIsCollected) {
+  struct Case {
+    const char *Name;
+    VPlanVLSLevelVariant Level;
+    bool Profitable, Aggressive, Limited;
+    const char *Referenced;
+    bool AsksHooks;
+  };
+  // idx[i] is linear too; a[idx[i]], the volatile and the 64-byte load are not.
+  const char *All = "le lo k store store";
+  const Case Cases[] = {
+      {"never", VPlanVLSNever, true, true, false, "", true},
+      {"auto, not profitable", VPlanVLSAuto, false, true, false, "", true},
+      {"auto, not aggressive", VPlanVLSAuto, true, false, false, "", true},
+      {"auto, profitable", VPlanVLSAuto, true, true, false, All, true},
+      {"auto, limited", VPlanVLSAuto, false, false, true, All, true},
+      {"always", VPlanVLSAlways, false, false, false, All, false},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    LevelScope Level(C.Level);
+    ImportedPlan P(*M, "pairs");
+    CountingTarget Target(C.Profitable, C.Aggressive, C.Limited);
+    VPlanVLSAnalysisLLVM Analysis(M->getDataLayout(), nullptr, Target);
+    Analysis.getOVLSMemrefs(*P.Plan, 4);
+    EXPECT_EQ(referenced(Analysis.getVLSInfo(*P.Plan)), C.Referenced);
+    if (!C.AsksHooks) {
+      EXPECT_EQ(Target.Queries, 0);
+    }
+  }
+}
+
+TEST_F(VLSAnalysis, PairsGroupAndReferencesAreReusedAcrossFactors) {
+  LevelScope Level(VPlanVLSAlways);
+  ImportedPlan P(*M, "pairs");
+  VLSTargetQueriesStandIn Target;
+  VPlanVLSAnalysisLLVM Analysis(M->getDataLayout(), nullptr, Target);
+  Analysis.getOVLSMemrefs(*P.Plan, 4);
+  const VPlanVLSAnalysis::VLSInfo *Info = Analysis.getVLSInfo(*P.Plan);
+  ASSERT_NE(Info, nullptr);
+  ASSERT_EQ(Info->Memrefs.size(), 5u);
+  EXPECT_EQ(Info->Memrefs[0]->getConstStride(), std::optional<int64_t>(8));
+  EXPECT_EQ(Info->Memrefs[1]->getConstDistanceFrom(*Info->Memrefs[0]),
+            std::optional<int64_t>(4));
+  // {a[2i], a[2i+1]}, {idx[i]}, {b[2i], b[2i+1]}.
+  ASSERT_EQ(Info->Groups.size(), 3u);
+  for (const OVLSGroup *Group : Info->Groups) {
+    EXPECT_EQ(Group->getFirstMember()->getType().getNumElements(), 4u);
+  }
+  EXPECT_EQ(Info->Groups[0]->size(), 2u);
+  EXPECT_EQ(Info->Groups[2]->size(), 2u);
+  EXPECT_EQ(Info->MemrefToGroup.size(), 5u);
+  std::vector<const OVLSMemref *> Before(Info->Memrefs.begin(), Info->Memrefs.end());
+
+  Analysis.getOVLSMemrefs(*P.Plan, 8);
+  Info = Analysis.getVLSInfo(*P.Plan);
+  EXPECT_EQ(std::vector<const OVLSMemref *>(Info->Memrefs.begin(), Info->Memrefs.end()), Before);
+  for (const OVLSMemref *Memref : Info->Memrefs)
+    EXPECT_EQ(Memref->getType().getNumElements(), 8u);
+  ASSERT_EQ(Info->Groups.size(), 3u);
+  EXPECT_EQ(Info->MemrefToGroup.size(), 5u);
+
+  // Forced: new references.
+  Analysis.getOVLSMemrefs(*P.Plan, 8, /*Force=*/true);
+  Info = Analysis.getVLSInfo(*P.Plan);
+  ASSERT_EQ(Info->Memrefs.size(), 5u);
+  EXPECT_NE(Info->Memrefs[0], Before[0]);
+}
+
+TEST_F(VLSAnalysis, LimitedTargetRefusesMaskedOddStrides) {
+  LevelScope Level(VPlanVLSAuto);
+  struct Case {
+    const char *Name;
+    bool Masked;
+    const char *Referenced;
+  };
+  for (Case C : {Case{"unmasked", false, "l3 l2"}, Case{"masked", true, "l2"}}) {
+    SCOPED_TRACE(C.Name);
+    ImportedPlan P(*M, "strides");
+    if (C.Masked) {
+      VPBasicBlock *Block = P.blockOf("l3");
+      VPValue *Cond = P.Plan->getExternals().getVPConstant(ConstantInt::getTrue(Ctx));
+      VPBuilder Builder(Block, Block->begin());
+      Block->setBlockPredicate(Builder.createPred(Cond));
+    }
+    CountingTarget Target(false, false, /*Limited=*/true);
+    VPlanVLSAnalysisLLVM Analysis(M->getDataLayout(), nullptr, Target);
+    ASSERT_TRUE(Analysis.isLimited());
+    Analysis.getOVLSMemrefs(*P.Plan, 4);
+    const VPlanVLSAnalysis::VLSInfo *Info = Analysis.getVLSInfo(*P.Plan);
+    EXPECT_EQ(referenced(Info), C.Referenced);
+    for (const OVLSMemref *Memref : Info->Memrefs)
+      EXPECT_EQ(Memref->isMasked(), C.Masked);
+  }
+}
+
+TEST_F(VLSAnalysis, MovabilityAndDominanceOfPlanAccesses) {
+  LevelScope Level(VPlanVLSAlways);
+  ImportedPlan P(*M, "moves");
+  VLSTargetQueriesStandIn Target;
+  VPlanVLSAnalysisLLVM Analysis(M->getDataLayout(), nullptr, Target);
+  const VPlanScalarEvolution *PlanSE = P.Plan->getVPSE();
+  auto Ref = [&](VPLoadStoreInst *I) {
+    OVLSMemref *Memref = Analysis.createVLSMemref(*I, 4, PlanSE);
+    EXPECT_NE(Memref, nullptr);
+    return Memref;
+  };
+  OVLSMemref *L0 = Ref(P.access("l0"));
+  OVLSMemref *L1a = Ref(P.access("l1a"));
+  OVLSMemref *L1 = Ref(P.access("l1"));
+  OVLSMemref *L1c = Ref(P.access("l1c"));
+  OVLSMemref *L2 = Ref(P.access("l2"));
+  ASSERT_TRUE(L0 && L1a && L1 && L1c && L2);
+  EXPECT_EQ(L0->getConstStride(), std::optional<int64_t>(32));
+  struct Case {
+    const char *Name;
+    OVLSMemref *From, *To;
+    bool Moves;
+  };
+  const Case Cases[] = {
+      {"past a store 16 bytes away", L1a, L0, true},
+      {"past a store 2 bytes away", L1, L1a, false},
+      {"past a call with effects", L1c, L1, false},
+      {"onto itself", L1, L1, true},
+      {"into another block", L2, L0, false},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    EXPECT_EQ(C.From->canMoveTo(*C.To), C.Moves);
+  }
+  EXPECT_EQ(L2->getConstDistanceFrom(*L0), std::nullopt);
+  EXPECT_EQ(L1->getConstDistanceFrom(*L0), std::optional<int64_t>(4));
+  EXPECT_TRUE(L0->dominates(*L1));
+  EXPECT_FALSE(L1->dominates(*L0));
+  EXPECT_TRUE(L0->dominates(*L2));
+  EXPECT_FALSE(L2->dominates(*L0));
+  EXPECT_TRUE(L1->postDominates(*L0));
+  EXPECT_FALSE(L0->postDominates(*L1));
+  EXPECT_FALSE(L2->postDominates(*L0));
+
+  // Different blocks never group.
+  Analysis.getOVLSMemrefs(*P.Plan, 4);
+  for (const OVLSGroup *Group : Analysis.getVLSInfo(*P.Plan)->Groups) {
+    std::set<const VPBasicBlock *> Blocks;
+    for (const OVLSMemref *Member : Group->getMembers())
+      Blocks.insert(static_cast<const VPVLSMemref *>(Member)->getInstruction()->getParent());
+    EXPECT_EQ(Blocks.size(), 1u);
+  }
+}
+
+} // namespace
