@@ -6,6 +6,7 @@
 #include "Vectorizer/Analysis/VPlanScalarEvolution.h"
 #include "Vectorizer/Analysis/VPlanVLSAnalysis.h"
 #include "Vectorizer/VPlanCFGBuilder.h"
+#include "Vectorizer/VPlanVLSTransform.h"
 #include "Vectorizer/VPlan/VPBasicBlock.h"
 #include "Vectorizer/VPlan/VPBuilder.h"
 #include "Vectorizer/VPlan/VPExternalValues.h"
@@ -17,6 +18,8 @@
 #include "llvm/Analysis/ScalarEvolution.h"
 #include "llvm/Analysis/TargetLibraryInfo.h"
 #include "llvm/AsmParser/Parser.h"
+#include "llvm/IR/Constants.h"
+#include "llvm/IR/DerivedTypes.h"
 #include "llvm/IR/Dominators.h"
 #include "llvm/IR/Module.h"
 #include "llvm/Support/CommandLine.h"
@@ -112,6 +115,82 @@ other:
   %l2 = load i32, ptr %p2
   br label %latch
 latch:
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  ret void
+}
+
+; Fields of records: %stride bytes apart, members at the given offsets.
+define void @triple(ptr %a, i64 %n) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [0, %entry], [%i.next, %loop]
+  %t = mul i64 %i, 3
+  %t1 = add i64 %t, 1
+  %t2 = add i64 %t, 2
+  %p0 = getelementptr i32, ptr %a, i64 %t
+  %p1 = getelementptr i32, ptr %a, i64 %t1
+  %p2 = getelementptr i32, ptr %a, i64 %t2
+  %x = load i32, ptr %p0
+  %y = load i32, ptr %p1
+  %z = load i32, ptr %p2
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  ret void
+}
+
+define void @mixed(ptr %a, i64 %n) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [0, %entry], [%i.next, %loop]
+  %e = shl i64 %i, 1
+  %o = or disjoint i64 %e, 1
+  %pe = getelementptr i32, ptr %a, i64 %e
+  %po = getelementptr i32, ptr %a, i64 %o
+  %re = load float, ptr %pe
+  %im = load i32, ptr %po
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  ret void
+}
+
+define void @reverse(ptr %a, i64 %n) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [0, %entry], [%i.next, %loop]
+  %m = mul i64 %i, -2
+  %m1 = add i64 %m, 1
+  %pe = getelementptr i32, ptr %a, i64 %m
+  %po = getelementptr i32, ptr %a, i64 %m1
+  %re = load i32, ptr %pe
+  %im = load i32, ptr %po
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  ret void
+}
+
+define void @far(ptr %a, i64 %n) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [0, %entry], [%i.next, %loop]
+  %m = mul i64 %i, 18
+  %m1 = add i64 %m, 1
+  %pe = getelementptr i32, ptr %a, i64 %m
+  %po = getelementptr i32, ptr %a, i64 %m1
+  %re = load i32, ptr %pe
+  %im = load i32, ptr %po
   %i.next = add nuw nsw i64 %i, 1
   %c = icmp ult i64 %i.next, %n
   br i1 %c, label %loop, label %exit
@@ -378,6 +457,79 @@ TEST_F(VLSAnalysis, MovabilityAndDominanceOfPlanAccesses) {
       Blocks.insert(static_cast<const VPVLSMemref *>(Member)->getInstruction()->getParent());
     EXPECT_EQ(Blocks.size(), 1u);
   }
+}
+
+TEST_F(VLSAnalysis, TransformShapesAndRefusals) {
+  struct Case {
+    const char *Function;
+    const char *Failure; // null: qualifies
+    const char *Granularity;
+    unsigned K;
+    int64_t L;
+    const char *Wide;
+  };
+  const Case Cases[] = {
+      {"pairs", nullptr, "i32", 2, 2, "<8 x i32>"},
+      {"triple", nullptr, "i32", 3, 3, "<16 x i32>"},
+      {"mixed", nullptr, "i32", 2, 2, "<8 x i32>"},
+      {"reverse", nullptr, "i32", 2, -2, "<8 x i32>"},
+      {"far", "HIR only supports up to 64 bits in mask, skipping.", "", 0, 0, ""},
+  };
+  LevelScope Level(VPlanVLSAlways);
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.Function);
+    ImportedPlan P(*M, C.Function);
+    VLSTargetQueriesStandIn Target;
+    VPlanVLSAnalysisLLVM Analysis(M->getDataLayout(), nullptr, Target);
+    Analysis.getOVLSMemrefs(*P.Plan, 4);
+    const VPlanVLSAnalysis::VLSInfo *Info = Analysis.getVLSInfo(*P.Plan);
+    ASSERT_FALSE(Info->Groups.empty());
+    OVLSGroup *Group = Info->Groups.front();
+    EXPECT_GE(Group->size(), 2u);
+    VLSTransform Transform(Group, *P.Plan, 4);
+    if (C.Failure) {
+      ASSERT_NE(Transform.getFailureReason(), nullptr);
+      EXPECT_STREQ(Transform.getFailureReason(), C.Failure);
+      continue;
+    }
+    ASSERT_EQ(Transform.getFailureReason(), nullptr) << Transform.getFailureReason();
+    std::string G, Wide;
+    raw_string_ostream GOut(G), WideOut(Wide);
+    Transform.getGranularity()->print(GOut);
+    Transform.getWideType()->print(WideOut);
+    EXPECT_EQ(G, C.Granularity);
+    EXPECT_EQ(Transform.getGroupSize(), C.K);
+    EXPECT_EQ(Transform.getGroupStride(), C.L);
+    EXPECT_EQ(Wide, C.Wide);
+  }
+}
+
+TEST_F(VLSAnalysis, GroupMasksAndShuffleMasks) {
+  auto *WideTy = FixedVectorType::get(Type::getInt32Ty(Ctx), 4);
+  SmallVector<bool, 8> Mask;
+  EXPECT_TRUE(getVLSLoadStoreMask(Mask, 2, WideTy, 2, 2, APInt(8, 0x0F)));
+  EXPECT_EQ(std::vector<bool>(Mask.begin(), Mask.end()),
+            (std::vector<bool>{true, false, true, false}));
+  // Every element used: nothing left out.
+  EXPECT_FALSE(getVLSLoadStoreMask(Mask, 2, WideTy, 2, 2, APInt(8, 0xFF)));
+  // A stride wider than the type: the lanes past its end are dropped.
+  EXPECT_TRUE(getVLSLoadStoreMask(Mask, 4, WideTy, 1, 3, APInt(4, 0xF)));
+  EXPECT_EQ(std::vector<bool>(Mask.begin(), Mask.end()),
+            (std::vector<bool>{true, false, false, true}));
+
+  Constant *Fill = PoisonValue::get(Type::getInt32Ty(Ctx));
+  bool Flags[] = {true, false, true, true};
+  auto *Shuffle = cast<ConstantVector>(getVLSLoadStoreShuffleMask(Flags, Fill, 2));
+  ASSERT_EQ(Shuffle->getNumOperands(), 4u);
+  EXPECT_EQ(cast<ConstantInt>(Shuffle->getOperand(0))->getZExtValue(), 0u);
+  EXPECT_EQ(Shuffle->getOperand(1), Fill);
+  EXPECT_EQ(cast<ConstantInt>(Shuffle->getOperand(2))->getZExtValue(), 1u);
+  EXPECT_EQ(cast<ConstantInt>(Shuffle->getOperand(3))->getZExtValue(), 1u);
+
+  EXPECT_EQ(getNumGroupEltsPerValue(M->getDataLayout(), WideTy, Type::getInt64Ty(Ctx)),
+            (std::pair<unsigned, unsigned>(2, 0)));
+  EXPECT_EQ(getNumGroupEltsPerValue(M->getDataLayout(), WideTy, Type::getInt16Ty(Ctx)),
+            (std::pair<unsigned, unsigned>(0, 16)));
 }
 
 } // namespace
