@@ -180,6 +180,24 @@ exit:
   ret void
 }
 
+define void @unit(ptr %a, ptr %b, i64 %n) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [0, %entry], [%i.next, %loop]
+  %p = getelementptr i32, ptr %a, i64 %i
+  %u0 = load i32, ptr %p
+  %u1 = load i32, ptr %p
+  %s = add i32 %u0, %u1
+  %q = getelementptr i32, ptr %b, i64 %i
+  store i32 %s, ptr %q
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  ret void
+}
+
 define void @far(ptr %a, i64 %n) {
 entry:
   br label %loop
@@ -530,6 +548,125 @@ TEST_F(VLSAnalysis, GroupMasksAndShuffleMasks) {
             (std::pair<unsigned, unsigned>(2, 0)));
   EXPECT_EQ(getNumGroupEltsPerValue(M->getDataLayout(), WideTy, Type::getInt16Ty(Ctx)),
             (std::pair<unsigned, unsigned>(0, 16)));
+}
+
+/// Opcode names of the plan's instructions, in order, with the names of
+/// the grouped accesses' results.
+std::string planText(VPlanVector &Plan) {
+  std::string Text;
+  for (VPBasicBlock &BB : Plan)
+    for (VPInstruction &I : BB) {
+      if (I.getOpcode() == Instruction::Br || I.getOpcode() == Instruction::ICmp ||
+          I.getOpcode() == Instruction::PHI || I.getOpcode() == Instruction::Add)
+        continue;
+      if (!Text.empty())
+        Text += ' ';
+      Text += I.getOpcodeName();
+      if (isa<VPVLSLoadStoreBase>(I) || isa<VPVLSMemberInst>(I) || isa<VPShuffleInst>(I) ||
+          isa<VPLoadStoreInst>(I)) {
+        Text += ':';
+        Text += I.getName().str().substr(I.getName().starts_with("vp.") ? 3 : 0);
+      }
+    }
+  return Text;
+}
+
+class CountingCostModel : public VLSProfitabilityStandIn {
+public:
+  explicit CountingCostModel(bool Answer) : Answer(Answer) {}
+  bool isProfitableVLSGroup(const OVLSGroup &) const override {
+    ++Queries;
+    return Answer;
+  }
+  bool Answer;
+  mutable int Queries = 0;
+};
+
+TEST_F(VLSAnalysis, TransformReplacesGroupsByWideAccesses) {
+  LevelScope Level(VPlanVLSAlways);
+  ImportedPlan P(*M, "pairs");
+  VLSTargetQueriesStandIn Target;
+  VPlanVLSAnalysisLLVM Analysis(M->getDataLayout(), nullptr, Target);
+  Analysis.getOVLSMemrefs(*P.Plan, 4);
+  applyVLSTransform(*P.Plan, Analysis, 4, nullptr, false);
+  std::string Text = planText(*P.Plan);
+  // The pairs became one wide load with two extracts and one wide store fed
+  // by two inserts; the stored values and the accesses that were not
+  // grouped stay.
+  EXPECT_NE(Text.find("VLSLoad:vls.load VLSExtract:le VLSExtract:lo"), std::string::npos)
+      << Text;
+  EXPECT_NE(Text.find("VLSInsert:vls.insert VLSInsert:vls.insert VLSStore:vls.store"),
+            std::string::npos)
+      << Text;
+  EXPECT_EQ(Text.find("load:le"), std::string::npos) << Text;
+  EXPECT_EQ(Text.find("load:lo"), std::string::npos) << Text;
+  EXPECT_NE(Text.find("load:lvol"), std::string::npos) << Text;
+  EXPECT_NE(Text.find("load:lind"), std::string::npos) << Text;
+  size_t Stores = 0;
+  for (VPBasicBlock &BB : *P.Plan)
+    for (VPInstruction &I : BB) {
+      Stores += I.getOpcode() == Instruction::Store;
+      if (auto *Wide = dyn_cast<VPVLSLoad>(&I)) {
+        EXPECT_EQ(Wide->getGeometry().GroupSize, 2u);
+        EXPECT_EQ(Wide->getGeometry().DistanceMagnitude, 2u);
+        EXPECT_EQ(Wide->getGeometry().NumMembers, 2u);
+        EXPECT_EQ(I.getType(), FixedVectorType::get(Type::getInt32Ty(Ctx), 8));
+      }
+      if (auto *Extract = dyn_cast<VPVLSExtract>(&I)) {
+        EXPECT_EQ(Extract->getOffset(), Extract->getName().ends_with("le") ? 0u : 1u);
+      }
+    }
+  EXPECT_EQ(Stores, 0u);
+}
+
+TEST_F(VLSAnalysis, TransformOfANegativeStrideReversesLanePairs) {
+  LevelScope Level(VPlanVLSAlways);
+  ImportedPlan P(*M, "reverse");
+  VLSTargetQueriesStandIn Target;
+  VPlanVLSAnalysisLLVM Analysis(M->getDataLayout(), nullptr, Target);
+  Analysis.getOVLSMemrefs(*P.Plan, 4);
+  applyVLSTransform(*P.Plan, Analysis, 4, nullptr, false);
+  const VPGEPInstruction *Adjust = nullptr;
+  const VPShuffleInst *Reverse = nullptr;
+  for (VPBasicBlock &BB : *P.Plan)
+    for (VPInstruction &I : BB) {
+      if (I.getName().ends_with(".reverse.adjust"))
+        Adjust = dyn_cast<VPGEPInstruction>(&I);
+      if (auto *Shuffle = dyn_cast<VPShuffleInst>(&I))
+        Reverse = Shuffle;
+    }
+  ASSERT_NE(Adjust, nullptr) << planText(*P.Plan);
+  auto *Index = dyn_cast<VPConstant>(Adjust->getOperand(1));
+  ASSERT_NE(Index, nullptr);
+  EXPECT_EQ(cast<ConstantInt>(Index->getConstant())->getSExtValue(), -6);
+  ASSERT_NE(Reverse, nullptr);
+  EXPECT_EQ(std::vector<int>(Reverse->getShuffleMask().begin(), Reverse->getShuffleMask().end()),
+            (std::vector<int>{6, 7, 4, 5, 2, 3, 0, 1}));
+}
+
+TEST_F(VLSAnalysis, LimitedCostModelUseAsksForUnitStridedGroups) {
+  LevelScope Level(VPlanVLSAlways);
+  for (bool Agrees : {false, true}) {
+    SCOPED_TRACE(Agrees);
+    ImportedPlan P(*M, "unit");
+    VLSTargetQueriesStandIn Target;
+    VPlanVLSAnalysisLLVM Analysis(M->getDataLayout(), nullptr, Target);
+    Analysis.getOVLSMemrefs(*P.Plan, 4);
+    CountingCostModel CostModel(Agrees);
+    applyVLSTransform(*P.Plan, Analysis, 4, &CostModel, /*LimitCostModel=*/true);
+    std::string Text = planText(*P.Plan);
+    EXPECT_GE(CostModel.Queries, 1);
+    EXPECT_EQ(Text.find("VLSLoad:vls.load") != std::string::npos, Agrees) << Text;
+  }
+  // The strided pair of a[2i], a[2i+1] is rewritten without asking.
+  ImportedPlan P(*M, "pairs");
+  VLSTargetQueriesStandIn Target;
+  VPlanVLSAnalysisLLVM Analysis(M->getDataLayout(), nullptr, Target);
+  Analysis.getOVLSMemrefs(*P.Plan, 4);
+  CountingCostModel Refuses(false);
+  applyVLSTransform(*P.Plan, Analysis, 4, &Refuses, /*LimitCostModel=*/true);
+  EXPECT_NE(planText(*P.Plan).find("VLSLoad:vls.load VLSExtract:le VLSExtract:lo"),
+            std::string::npos);
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 #include "Vectorizer/VPlanVLSTransform.h"
 
 #include "Vectorizer/Analysis/VPlanVLSAnalysis.h"
+#include "Vectorizer/Analysis/VPlanDivergenceAnalysis.h"
 #include "Vectorizer/VPlan/VPBasicBlock.h"
+#include "Vectorizer/VPlan/VPBuilder.h"
 #include "Vectorizer/VPlan/VPInstructions.h"
 #include "Vectorizer/VPlan/VPlan.h"
 
@@ -11,6 +13,8 @@
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/DataLayout.h"
 #include "llvm/IR/DerivedTypes.h"
+#include "llvm/IR/Instruction.h"
+#include "llvm/IR/Metadata.h"
 #include "llvm/Support/CommandLine.h"
 
 using namespace llvm;
@@ -220,4 +224,260 @@ Constant *llvm::vpo::getVLSLoadStoreShuffleMask(ArrayRef<bool> Mask, Constant *F
                         ? ConstantInt::get(Type::getInt32Ty(Context), I / Stride)
                         : Fill);
   return ConstantVector::get(Lanes);
+}
+
+//===----------------------------------------------------------------------===//
+// Rewriting
+//===----------------------------------------------------------------------===//
+
+namespace {
+
+bool isIndexedKind(OVLSAccessKind Kind) {
+  return Kind == OVLSAK_IndexedLoad || Kind == OVLSAK_IndexedStore;
+}
+
+VPVLSLoadStoreBase::GroupGeometry geometryOf(const VLSTransform &T, unsigned NumMembers,
+                                             const VPLoadStoreInst &First) {
+  VPVLSLoadStoreBase::GroupGeometry Geometry;
+  Geometry.GroupSize = T.getGroupSize();
+  Geometry.DistanceMagnitude = unsigned(magnitude(T.getGroupStride()));
+  Geometry.NegativeDistance = T.getGroupStride() < 0;
+  Geometry.AlignLog2 = First.getAlignmentLog2();
+  Geometry.LaneMask = T.getByteMask();
+  Geometry.NumMembers = NumMembers;
+  return Geometry;
+}
+
+} // namespace
+
+unsigned VLSTransform::elementOffset(const OVLSMemref &Member, unsigned ElementsPerValue) const {
+  int64_t Distance = Member.getConstDistanceFrom(*Group->getFirstMember()).value_or(0);
+  uint64_t Bytes = DL.getTypeStoreSize(valueType(Member)).getFixedValue();
+  return Bytes == 0 ? 0 : unsigned(uint64_t(Distance) / Bytes * std::max(1u, ElementsPerValue));
+}
+
+VPValue *VLSTransform::createCast(VPBuilder &Builder, VPValue *V, Type *Ty) {
+  Type *From = V->getType();
+  if (From == Ty)
+    return V;
+  DivergenceAnalysisBase *DA = Plan.getVPlanDA();
+  auto Make = [&](unsigned Opcode, VPValue *Operand, Type *To) -> VPValue * {
+    VPInstruction *Cast = Builder.createInstruction(Opcode, To, {Operand});
+    if (DA)
+      DA->updateDivergence(*Cast);
+    return Cast;
+  };
+  LLVMContext &Context = Ty->getContext();
+  if (From->isPointerTy()) {
+    if (Ty->isIntegerTy())
+      return Make(Instruction::PtrToInt, V, Ty);
+    Type *Int = Type::getIntNTy(Context, unsigned(DL.getTypeSizeInBits(Ty).getFixedValue()));
+    return Make(Instruction::BitCast, Make(Instruction::PtrToInt, V, Int), Ty);
+  }
+  if (Ty->isPointerTy()) {
+    VPValue *Int = V;
+    if (!From->isIntegerTy())
+      Int = Make(Instruction::BitCast, V,
+                 Type::getIntNTy(Context, unsigned(DL.getTypeSizeInBits(From).getFixedValue())));
+    return Make(Instruction::IntToPtr, Int, Ty);
+  }
+  return Make(Instruction::BitCast, V, Ty);
+}
+
+VPValue *VLSTransform::reverseLanes(VPBuilder &Builder, VPValue *Wide) {
+  // Lane group VF-1-i moves to position i; elements of a group keep their
+  // order.
+  SmallVector<int, 32> Mask;
+  for (unsigned Lane = 0; Lane < VF; ++Lane)
+    for (unsigned E = 0; E < GroupSize; ++E)
+      Mask.push_back(int((VF - 1 - Lane) * GroupSize + E));
+  Mask.resize(WideType->getNumElements(), -1);
+  auto *Shuffle = Builder.create<VPShuffleInst>(Wide->getName() + ".reverse", WideType, Wide,
+                                                Wide, Mask);
+  if (DivergenceAnalysisBase *DA = Plan.getVPlanDA())
+    DA->markUniform(*Shuffle);
+  return Shuffle;
+}
+
+void VLSTransform::setMemOpProperties(VPInstruction &Wide) {
+  auto &Access = cast<VPVLSLoadStoreBase>(Wide);
+  static constexpr unsigned Kinds[] = {LLVMContext::MD_tbaa,       LLVMContext::MD_alias_scope,
+                                       LLVMContext::MD_noalias,    LLVMContext::MD_fpmath,
+                                       LLVMContext::MD_nontemporal, LLVMContext::MD_invariant_load};
+  const OVLSVector<OVLSMemref *> &Members = Group->getMembers();
+  for (unsigned Kind : Kinds) {
+    MDNode *Node = planMemref(*Members.front()).getInstruction()->getMetadata(Kind);
+    for (size_t I = 1; I < Members.size(); ++I) {
+      MDNode *Other = planMemref(*Members[I]).getInstruction()->getMetadata(Kind);
+      switch (Kind) {
+      case LLVMContext::MD_tbaa:
+        Node = MDNode::getMostGenericTBAA(Node, Other);
+        break;
+      case LLVMContext::MD_alias_scope:
+        Node = MDNode::getMostGenericAliasScope(Node, Other);
+        break;
+      case LLVMContext::MD_fpmath:
+        Node = MDNode::getMostGenericFPMath(Node, Other);
+        break;
+      default:
+        Node = MDNode::intersect(Node, Other);
+        break;
+      }
+    }
+    Access.setMetadata(Kind, Node);
+  }
+}
+
+void VLSTransform::processLoadGroup(VLSDeletionSet &ToDelete, bool Indexed) {
+  auto *Insert = const_cast<VPLoadStoreInst *>(InsertPoint);
+  VPBuilder Builder(Insert->getParent(), Insert->getIterator());
+  DivergenceAnalysisBase *DA = Plan.getVPlanDA();
+  VPValue *Base = Insert->getPointerOperand();
+  Type *Int64 = Type::getInt64Ty(Granularity->getContext());
+  if (!Indexed) {
+    uint64_t InsertPointBytes = DL.getTypeStoreSize(Insert->getValueType()).getFixedValue();
+    int64_t Distance =
+        Group->getInsertPoint()->getConstDistanceFrom(*Group->getFirstMember()).value_or(0);
+    if (Distance != 0 && InsertPointBytes != 0) {
+      int64_t Elements = Distance / int64_t(InsertPointBytes);
+      VPInstruction *Offset = Builder.createGEP(
+          Insert->getValueType(), Insert->getValueType(), Base,
+          {Plan.getVPConstant(ConstantInt::get(Int64, uint64_t(-Elements)))});
+      Offset->setName(Base->getName() + ".group.base.offset");
+      Base = Offset;
+    }
+    if (GroupStride < 0) {
+      VPInstruction *Adjust = Builder.createGEP(
+          Granularity, Granularity, Base,
+          {Plan.getVPConstant(ConstantInt::get(
+              Int64, uint64_t(-int64_t(uint64_t(VF - 1) * GroupSize))))});
+      Adjust->setName(Base->getName() + ".reverse.adjust");
+      Base = Adjust;
+    }
+  }
+  auto *Load = Builder.create<VPVLSLoad>(
+      Indexed ? "vls.gather" : "vls.load", Indexed ? VPInstruction::VLSGather : VPInstruction::VLSLoad,
+      WideType, Base, geometryOf(*this, unsigned(Group->size()), *FirstMember));
+  if (DA)
+    DA->markUniform(*Load);
+  setMemOpProperties(*Load);
+  VPValue *Wide = Load;
+  if (!Indexed && GroupStride < 0)
+    Wide = reverseLanes(Builder, Load);
+  for (OVLSMemref *Member : Group->getMembers()) {
+    auto *Inst = const_cast<VPLoadStoreInst *>(planMemref(*Member).getInstruction());
+    Type *MemberTy = Inst->getValueType();
+    unsigned PerValue = getNumGroupEltsPerValue(DL, WideType, MemberTy).first;
+    Type *ElementTy =
+        PerValue > 1 ? FixedVectorType::get(Granularity, PerValue) : Granularity;
+    auto *Extract = Builder.create<VPVLSExtract>(
+        Inst->getName(), ElementTy, Wide, elementOffset(*Member, PerValue),
+        unsigned(magnitude(GroupStride)), GroupStride < 0, GroupSize);
+    if (DA)
+      DA->updateDivergence(*Extract);
+    VPValue *Result = createCast(Builder, Extract, MemberTy);
+    if (auto *Cast = dyn_cast<VPInstruction>(Result))
+      Cast->setDebugLocation(Inst->getDebugLocation());
+    Inst->replaceAllUsesWith(Result);
+    ToDelete.insert(Inst);
+  }
+}
+
+void VLSTransform::processStoreGroup(VLSDeletionSet &ToDelete, bool Indexed) {
+  auto *Insert = const_cast<VPLoadStoreInst *>(InsertPoint);
+  VPBuilder Builder(Insert->getParent(), Insert->getIterator());
+  DivergenceAnalysisBase *DA = Plan.getVPlanDA();
+  VPValue *Wide = Plan.getVPConstant(UndefValue::get(WideType));
+  for (OVLSMemref *Member : Group->getMembers()) {
+    auto *Inst = const_cast<VPLoadStoreInst *>(planMemref(*Member).getInstruction());
+    Type *MemberTy = Inst->getValueType();
+    unsigned PerValue = getNumGroupEltsPerValue(DL, WideType, MemberTy).first;
+    Type *ElementTy =
+        PerValue > 1 ? FixedVectorType::get(Granularity, PerValue) : Granularity;
+    VPValue *Value = createCast(Builder, Inst->getValueOperand(), ElementTy);
+    auto *InsertInst = Builder.create<VPVLSInsert>(
+        "vls.insert", Wide, Value, elementOffset(*Member, PerValue),
+        unsigned(magnitude(GroupStride)), GroupStride < 0, GroupSize);
+    if (DA)
+      DA->markUniform(*InsertInst);
+    Wide = InsertInst;
+    ToDelete.insert(Inst);
+  }
+  VPValue *Pointer = const_cast<VPLoadStoreInst *>(FirstMember)->getPointerOperand();
+  if (!Indexed && GroupStride < 0) {
+    Wide = reverseLanes(Builder, Wide);
+    VPInstruction *Adjust = Builder.createGEP(
+        Granularity, Granularity, Pointer,
+        {Plan.getVPConstant(ConstantInt::get(Type::getInt64Ty(Granularity->getContext()),
+                                             uint64_t(-int64_t(uint64_t(VF - 1) * GroupSize))))});
+    Adjust->setName(Pointer->getName() + ".reverse.adjust");
+    Pointer = Adjust;
+  }
+  auto *Store = Builder.create<VPVLSStore>(
+      Indexed ? "vls.scatter" : "vls.store",
+      Indexed ? VPInstruction::VLSScatter : VPInstruction::VLSStore, Wide, Pointer,
+      geometryOf(*this, unsigned(Group->size()), *FirstMember));
+  setMemOpProperties(*Store);
+  if (DA)
+    DA->markDivergent(*Store);
+}
+
+bool VLSTransform::run(VLSDeletionSet &ToDelete) {
+  if (FailureReason)
+    return false;
+  switch (Group->getAccessKind()) {
+  case OVLSAK_StridedLoad:
+  case OVLSAK_IndexedLoad:
+    processLoadGroup(ToDelete, isIndexedKind(Group->getAccessKind()));
+    return true;
+  case OVLSAK_StridedStore:
+  case OVLSAK_IndexedStore:
+    processStoreGroup(ToDelete, isIndexedKind(Group->getAccessKind()));
+    return true;
+  default:
+    return false;
+  }
+}
+
+void llvm::vpo::applyVLSTransform(VPlanVector &Plan, VPlanVLSAnalysis &Analysis, unsigned VF,
+                                  const VLSProfitabilityStandIn *CostModel,
+                                  bool LimitCostModel) {
+  const VPlanVLSAnalysis::VLSInfo *Info = Analysis.getVLSInfo(Plan);
+  if (!Info)
+    return;
+  VLSDeletionSet ToDelete;
+  for (OVLSGroup *Group : Info->Groups) {
+    VLSTransform Transform(Group, Plan, VF);
+    if (Transform.getFailureReason())
+      continue;
+    bool Run = !CostModel;
+    if (CostModel && !LimitCostModel) {
+      Run = CostModel->isProfitableVLSGroup(*Group);
+    } else if (CostModel) {
+      const VPLoadStoreInst &InsertPoint = *Transform.getInsertPoint();
+      uint64_t Bytes = Plan.getDataLayout()
+                           ->getTypeStoreSize(InsertPoint.getValueType())
+                           .getFixedValue();
+      bool Plain = !isIndexedKind(Group->getAccessKind()) && Transform.getByteMask().isAllOnes() &&
+                   magnitude(Transform.getGroupStride()) <= Transform.getGroupSize() &&
+                   magnitude(Transform.getStride()) != Bytes;
+      Run = Plain || CostModel->isProfitableVLSGroup(*Group);
+    }
+    if (Run)
+      Transform.run(ToDelete);
+  }
+  // Operands with side effects keep their effect: only instructions without
+  // side effects follow the replaced accesses.
+  while (!ToDelete.empty()) {
+    VPInstruction *Dead = ToDelete.pop_back_val();
+    Dead->invalidateUnderlyingIR();
+    SmallVector<VPInstruction *, 4> Operands;
+    for (VPValue *Operand : Dead->operands())
+      if (auto *I = dyn_cast<VPInstruction>(Operand))
+        Operands.push_back(I);
+    Dead->getParent()->eraseInstruction(Dead);
+    for (VPInstruction *Operand : Operands)
+      if (Operand->getNumUsers() == 0 && Operand->getParent() && !Operand->mayHaveSideEffects())
+        ToDelete.insert(Operand);
+  }
 }

@@ -15,6 +15,7 @@
 #include "OptVLS/OptVLS.h"
 
 #include "llvm/ADT/APInt.h"
+#include "llvm/ADT/SetVector.h"
 #include "llvm/ADT/SmallVector.h"
 
 #include <cstdint>
@@ -29,9 +30,25 @@ class Type;
 
 namespace vpo {
 
+class VPBuilder;
+class VPInstruction;
 class VPLoadStoreInst;
+class VPValue;
 class VPVLSMemref;
+class VPlanVLSAnalysis;
 class VPlanVector;
+
+/// The set of replaced instructions a transform leaves for deletion.
+using VLSDeletionSet = SetVector<VPInstruction *>;
+
+/// Whether a group pays as one wide access; stands in for the plan cost
+/// model's answer. The default refuses, so every group that needs the cost
+/// model's agreement stays as separate accesses.
+class VLSProfitabilityStandIn {
+public:
+  virtual ~VLSProfitabilityStandIn() = default;
+  virtual bool isProfitableVLSGroup(const OptVLS::OVLSGroup &) const { return false; }
+};
 
 class VLSTransform {
 public:
@@ -51,12 +68,23 @@ public:
   const VPLoadStoreInst *getInsertPoint() const { return InsertPoint; }
   const VPLoadStoreInst *getFirstMember() const { return FirstMember; }
 
+  /// Rewrites the group at its insert point: one wide access, one extract
+  /// or insert per member. The replaced members join `ToDelete`. False, and
+  /// nothing changed, for a group with a failure reason.
+  bool run(VLSDeletionSet &ToDelete);
+
   /// (stride / element bytes, remainder) of `Memref`.
   static std::pair<int64_t, int64_t> computeInterleaveFactor(const OptVLS::OVLSMemref &Memref);
 
 private:
   const char *check();
   void computeShape();
+  void processLoadGroup(VLSDeletionSet &ToDelete, bool Indexed);
+  void processStoreGroup(VLSDeletionSet &ToDelete, bool Indexed);
+  VPValue *createCast(VPBuilder &Builder, VPValue *V, Type *Ty);
+  VPValue *reverseLanes(VPBuilder &Builder, VPValue *Wide);
+  void setMemOpProperties(VPInstruction &Wide);
+  unsigned elementOffset(const OptVLS::OVLSMemref &Member, unsigned ElementsPerValue) const;
 
   OptVLS::OVLSGroup *Group;
   VPlanVector &Plan;
@@ -73,6 +101,14 @@ private:
   APInt ByteMask;
   FixedVectorType *WideType = nullptr;
 };
+
+/// Rewrites every qualifying group of `Plan` at `VF`, then deletes the
+/// replaced accesses and the operands left without users. Without `CostModel`
+/// every qualifying group is rewritten; with it, a group is rewritten when the
+/// cost model agrees, or, with `LimitCostModel`, without asking for a strided
+/// group without gaps that is not unit-strided.
+void applyVLSTransform(VPlanVector &Plan, VPlanVLSAnalysis &Analysis, unsigned VF,
+                       const VLSProfitabilityStandIn *CostModel, bool LimitCostModel);
 
 /// (bits of `ValueTy` / bits of `WideTy`'s element, remainder).
 std::pair<unsigned, unsigned> getNumGroupEltsPerValue(const DataLayout &DL,
