@@ -324,6 +324,11 @@ TEST(OVLSSequence, RefusesShapesWithoutASequence) {
       {"2 x i64 at stride 17", {i64Load(0, 17), i64Load(8, 17)}, 64, false},
       {"4 x i32 at stride 16", {i32Load(0, 16), i32Load(4, 16), i32Load(8, 16), i32Load(12, 16)},
        64, true},
+      // Full coverage, but a member between two element positions.
+      {"misaligned i32 member",
+       {i32Load(0, 16), i32Load(2, 16), i32Load(4, 16), i32Load(8, 16), i32Load(12, 16)}, 64,
+       false},
+      {"overlapping 2 x i64", {i64Load(0, 16), i64Load(4, 16)}, 64, false},
   };
   for (const Case &C : Cases) {
     SCOPED_TRACE(C.Name);

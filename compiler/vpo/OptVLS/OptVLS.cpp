@@ -332,6 +332,12 @@ bool OptVLSInterface::getSequencePredefined(const OVLSGroup &Group,
   APInt Mask = Group.computeByteAccessMask();
   if (Mask.getBitWidth() != 16 || !Mask.isAllOnes())
     return false;
+  // The generators pick each member's values by its distance in elements.
+  for (const OVLSMemref *Member : Group.getMembers()) {
+    uint32_t Bytes = Member->getType().getElementByteSize();
+    if (Bytes == 0 || distanceOrZero(*Member, *First) % Bytes != 0)
+      return false;
+  }
   OVLSType Type = First->getType();
   OVLSAccessKind Kind = First->getAccessKind();
   if (Type == OVLSType(32, 8) && Kind == OVLSAK_StridedLoad) {

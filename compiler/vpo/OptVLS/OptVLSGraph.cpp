@@ -392,14 +392,21 @@ bool synthesizeLoadSequence(const OVLSGroup &Group, const OVLSCostModel &CostMod
   if (T == 0)
     return false;
 
+  // The wide loads take the members' elements one after another, so each
+  // member must start where the previous one ends.
   std::vector<GraphNode *> MemberNodes;
   const OVLSMemref *LastWithNode = nullptr;
+  uint64_t Expected = 0;
   for (OVLSMemref *Member : Group.getMembers()) {
     if (LastWithNode) {
       std::optional<int64_t> Apart = Member->getConstDistanceFrom(*LastWithNode);
       if (Apart && *Apart == 0)
         continue;
     }
+    std::optional<int64_t> FromFirst = Member->getConstDistanceFrom(*FirstMember);
+    if (!FromFirst || (LastWithNode && uint64_t(*FromFirst) != Expected))
+      return false;
+    Expected = uint64_t(*FromFirst) + Member->getType().getElementByteSize();
     GraphNode *Node = G.insert(std::make_unique<GraphNode>(nullptr, Member->getType()));
     NodeToMemref[Node] = Member;
     MemberNodes.push_back(Node);
