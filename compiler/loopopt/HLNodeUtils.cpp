@@ -1,0 +1,850 @@
+//===- HLNodeUtils.cpp - Owner and mutator of the HIR node tree ------------===//
+
+#include "HLNodeUtils.h"
+
+#include "DDRefUtils.h"
+#include "framework/HIRFramework.h"
+#include "framework/IRRegion.h"
+
+#include <llvm/ADT/STLExtras.h>
+#include <llvm/IR/Function.h>
+#include <llvm/IR/Metadata.h>
+#include <llvm/Support/CommandLine.h>
+
+#include <algorithm>
+#include <limits>
+
+using namespace llvm;
+using namespace llvm::loopopt;
+
+static cl::opt<unsigned>
+    TopSortNumSpacing("hir-topsort-num-spacing", cl::init(2048), cl::Hidden,
+                      cl::desc("gap between top sort number of two consecutive HLNodes"));
+// Read by the redundant-node clean-up.
+static cl::opt<bool> DisableAggressiveRedundantLoopRemoval(
+    "disable-hir-aggressive-redundant-loop-removal", cl::init(false), cl::Hidden,
+    cl::desc("Disable aggressive redundant loop removal."));
+// Read by the value-range queries.
+static cl::opt<bool> IgnoreWraparound("hir-ignore-wraparound", cl::init(false), cl::Hidden,
+                                      cl::desc("Disables wraparound check."));
+
+/// The spacing option; 0 is taken as 1.
+static unsigned getSpacing() { return std::max(1u, unsigned(TopSortNumSpacing)); }
+
+static constexpr uint64_t MaxNumber = std::numeric_limits<uint32_t>::max();
+
+HLNodeUtils::HLNodeUtils(HIRFramework &FW) : FW(FW), DDRU(&FW.getDDRefUtils()) {}
+
+HLNodeUtils::~HLNodeUtils() {
+  // Unlink first: a node's destructor must not see a list whose other
+  // members are already gone.
+  for (const HLNode *N : Nodes)
+    if (HLNodeList *L = getChildList(const_cast<HLNode *>(N)))
+      L->clearAndDispose([](HLNode *) {});
+  for (const HLNode *N : Nodes)
+    delete N;
+  Nodes.clear();
+}
+
+LLVMContext &HLNodeUtils::getContext() const { return FW.getContext(); }
+Function &HLNodeUtils::getFunction() const { return FW.getFunction(); }
+CanonExprUtils &HLNodeUtils::getCanonExprUtils() const { return DDRU->getCanonExprUtils(); }
+BlobUtils &HLNodeUtils::getBlobUtils() const { return DDRU->getBlobUtils(); }
+
+void HLNodeUtils::reset(Function &) {
+  DDRU = nullptr;
+  MarkerNode = nullptr;
+}
+
+HLNode *HLNodeUtils::registerNode(HLNode *N) {
+  Nodes.insert(N);
+  return N;
+}
+
+HLRegion *HLNodeUtils::createHLRegion(IRRegion &IRReg) {
+  auto *R = new HLRegion(*this, IRReg, Regions.size() + 1);
+  Regions.push_back(R);
+  return R;
+}
+HLLoop *HLNodeUtils::createHLLoop() { return new HLLoop(*this, false); }
+HLLoop *HLNodeUtils::createUnknownHLLoop() { return new HLLoop(*this, true); }
+HLIf *HLNodeUtils::createHLIf() { return new HLIf(*this); }
+HLSwitch *HLNodeUtils::createHLSwitch(unsigned NumCases) { return new HLSwitch(*this, NumCases); }
+HLLabel *HLNodeUtils::createHLLabel(BasicBlock *SrcBB) { return new HLLabel(*this, SrcBB); }
+HLLabel *HLNodeUtils::createHLLabel(const Twine &) { return new HLLabel(*this, nullptr); }
+HLGoto *HLNodeUtils::createHLGoto(BasicBlock *SrcBB, BasicBlock *TargetBB) {
+  return new HLGoto(*this, SrcBB, TargetBB);
+}
+HLGoto *HLNodeUtils::createHLGoto(HLLabel *Target) { return new HLGoto(*this, Target); }
+
+void HLNodeUtils::destroy(HLNode *N) {
+  assert(!N->getParent() && "destroying an attached node");
+  if (auto *R = dyn_cast<HLRegion>(N))
+    llvm::erase(Regions, R);
+  if (N == MarkerNode)
+    MarkerNode = nullptr;
+  // Children stay registered and are deleted with the factory.
+  if (HLNodeList *L = getChildList(N))
+    L->clearAndDispose([](HLNode *C) { C->Parent = nullptr; });
+  Nodes.erase(N);
+  delete N;
+}
+
+//===----------------------------------------------------------------------===//
+// Lexical structure
+//===----------------------------------------------------------------------===//
+
+HLNodeList *HLNodeUtils::getChildList(HLNode *N) {
+  switch (N->getHLNodeID()) {
+  case HLNode::HLRegionVal:
+    return &cast<HLRegion>(N)->getChildren();
+  case HLNode::HLLoopVal:
+    return &cast<HLLoop>(N)->getChildList();
+  case HLNode::HLIfVal:
+    return &cast<HLIf>(N)->getChildList();
+  case HLNode::HLSwitchVal:
+    return &cast<HLSwitch>(N)->getChildList();
+  default:
+    return nullptr;
+  }
+}
+
+bool HLNodeUtils::isRangeSeparator(HLNode *Parent, iterator It) {
+  if (auto *L = dyn_cast<HLLoop>(Parent))
+    return It == L->ChildBegin || It == L->PostexitBegin;
+  if (auto *If = dyn_cast<HLIf>(Parent))
+    return It == If->ElseBegin;
+  if (auto *S = dyn_cast<HLSwitch>(Parent))
+    return It == S->DefaultCaseBegin || is_contained(S->CaseBegins, It);
+  return false;
+}
+
+bool HLNodeUtils::isLexicalFirstChildOfParent(const HLNode *N) {
+  return !const_cast<HLNode *>(N)->getPrevNode();
+}
+bool HLNodeUtils::isLexicalLastChildOfParent(const HLNode *N) {
+  return !const_cast<HLNode *>(N)->getNextNode();
+}
+
+HLNode *HLNodeUtils::getFirstLexicalChild(const HLNode *N) {
+  auto *Cur = const_cast<HLNode *>(N);
+  while (HLNode *P = Cur->getPrevNode())
+    Cur = P;
+  return Cur;
+}
+
+HLNode *HLNodeUtils::getLastLexicalChild(const HLNode *N) {
+  auto *Cur = const_cast<HLNode *>(N);
+  while (HLNode *Nx = Cur->getNextNode())
+    Cur = Nx;
+  return Cur;
+}
+
+bool HLNodeUtils::contains(const HLNode *Parent, const HLNode *N) {
+  for (const HLNode *P = N->getParent(); P; P = P->getParent())
+    if (P == Parent)
+      return true;
+  return false;
+}
+
+HLLoop *HLNodeUtils::getLowestCommonAncestorLoop(const HLNode *A, const HLNode *B) {
+  SmallPtrSet<const HLLoop *, 8> Loops;
+  for (const HLLoop *L = isa<HLLoop>(A) ? cast<HLLoop>(A) : A->getParentLoop(); L;
+       L = L->getParentLoop())
+    Loops.insert(L);
+  for (const HLLoop *L = isa<HLLoop>(B) ? cast<HLLoop>(B) : B->getParentLoop(); L;
+       L = L->getParentLoop())
+    if (Loops.contains(L))
+      return const_cast<HLLoop *>(L);
+  return nullptr;
+}
+
+namespace {
+/// One step of the lexical walk: a range still to walk, or a loop node to
+/// visit between its preheader and its body.
+struct WalkItem {
+  HLNode *Parent;
+  HLNodeList::iterator It, End;
+  HLNode *VisitLoop;
+};
+} // namespace
+
+/// Walks a stack of items until it is empty or `Visit` answers false.
+static bool runWalk(SmallVectorImpl<WalkItem> &Stack, function_ref<bool(HLNode *)> Visit) {
+  while (!Stack.empty()) {
+    WalkItem &Top = Stack.back();
+    if (Top.VisitLoop) {
+      HLNode *L = Top.VisitLoop;
+      Stack.pop_back();
+      if (!Visit(L))
+        return false;
+      continue;
+    }
+    if (Top.It == Top.End) {
+      Stack.pop_back();
+      continue;
+    }
+    HLNode *N = &*Top.It;
+    ++Top.It;
+    if (auto *L = dyn_cast<HLLoop>(N)) {
+      Stack.push_back({L, L->child_begin(), L->post_end(), nullptr});
+      Stack.push_back({nullptr, {}, {}, L});
+      Stack.push_back({L, L->pre_begin(), L->pre_end(), nullptr});
+      continue;
+    }
+    if (!Visit(N))
+      return false;
+    if (HLNodeList *List = HLNodeUtils::getChildList(N))
+      Stack.push_back({N, List->begin(), List->end(), nullptr});
+  }
+  return true;
+}
+
+void HLNodeUtils::walkRange(HLNode *Parent, iterator First, iterator Last,
+                            function_ref<bool(HLNode *)> Visit) {
+  SmallVector<WalkItem, 32> Stack{{Parent, First, Last, nullptr}};
+  runWalk(Stack, Visit);
+}
+
+bool HLNodeUtils::containsLoop(HLNode *Parent, iterator First, iterator Last) {
+  bool Found = false;
+  walkRange(Parent, First, Last, [&](HLNode *N) {
+    Found = isa<HLLoop>(N);
+    return !Found;
+  });
+  return Found;
+}
+
+//===----------------------------------------------------------------------===//
+// Numbering
+//===----------------------------------------------------------------------===//
+
+/// Gives `N` number `X`; `Reset` starts its maximum afresh (a node numbered
+/// with the inserted ones), else the maximum only grows.
+static void setNumber(HLNode *N, unsigned X, bool Reset, unsigned &Top, unsigned &Max) {
+  Top = X;
+  if (Reset || Max < X)
+    Max = X;
+  (void)N;
+}
+
+void HLNodeUtils::renumberRegion(HLRegion *Reg) {
+  uint64_t Count = 1;
+  walkRange(Reg, Reg->getChildren().begin(), Reg->getChildren().end(), [&](HLNode *) {
+    ++Count;
+    return true;
+  });
+  uint64_t S = std::min<uint64_t>(getSpacing(), std::max<uint64_t>(1, MaxNumber / Count));
+  uint64_t Next = 0;
+  auto Number = [&](HLNode *N) {
+    Next += S;
+    setNumber(N, unsigned(Next), true, N->TopSortNum, N->MaxTopSortNum);
+    for (HLNode *P = N->Parent; P && P->MaxTopSortNum < Next; P = P->Parent)
+      P->MaxTopSortNum = unsigned(Next);
+    return true;
+  };
+  Number(Reg);
+  walkRange(Reg, Reg->getChildren().begin(), Reg->getChildren().end(), Number);
+}
+
+void HLNodeUtils::initTopSortNum() {
+  for (HLRegion *R : Regions)
+    renumberRegion(R);
+}
+
+unsigned HLNodeUtils::numberBefore(HLNode *Parent, iterator It) const {
+  auto *L = dyn_cast<HLLoop>(Parent);
+  if (L && It == L->ChildBegin)
+    return L->TopSortNum;
+  if (It == getChildList(Parent)->begin()) {
+    if (!L)
+      return Parent->TopSortNum;
+    // The front of a preheader: whatever lies lexically before the loop.
+    return numberBefore(L->Parent, iterator(L));
+  }
+  return std::prev(It)->MaxTopSortNum;
+}
+
+unsigned HLNodeUtils::numberAfter(HLNode *Parent, iterator It) const {
+  auto *L = dyn_cast<HLLoop>(Parent);
+  if (L && It == L->ChildBegin)
+    return L->TopSortNum;
+  if (It != getChildList(Parent)->end() && It->getMinTopSortNum() != 0)
+    return It->getMinTopSortNum();
+  for (HLNode *N = Parent; !isa<HLRegion>(N);) {
+    HLNode *P = N->Parent;
+    auto Next = std::next(iterator(N));
+    auto *PL = dyn_cast<HLLoop>(P);
+    if (PL && Next == PL->ChildBegin)
+      return PL->TopSortNum;
+    if (Next == getChildList(P)->end()) {
+      N = P;
+      continue;
+    }
+    return Next->getMinTopSortNum();
+  }
+  return 0;
+}
+
+void HLNodeUtils::updateTopSortNum(HLNode *Parent, iterator First, iterator Last) {
+  if (First == Last || isa<HLRegion>(*First) || Parent->TopSortNum == 0)
+    return;
+  distributeTopSortNum(Parent, First, Last, numberBefore(Parent, First),
+                       numberAfter(Parent, Last));
+}
+
+void HLNodeUtils::distributeTopSortNum(HLNode *Parent, iterator First, iterator Last,
+                                       unsigned Lower, unsigned Upper) {
+  uint64_t S = getSpacing();
+  uint64_t Count = 0;
+  walkRange(Parent, First, Last, [&](HLNode *) {
+    ++Count;
+    return true;
+  });
+  uint64_t Step;
+  bool Room = true;
+  if (Upper == 0) {
+    Step = S;
+  } else if (Count + 1 <= uint64_t(Upper) - Lower && Upper > Lower) {
+    Step = (uint64_t(Upper) - Lower) / (Count + 1);
+  } else {
+    Step = S >= 2 ? S / 2 : S;
+    Room = false;
+  }
+  HLRegion *Reg = isa<HLRegion>(Parent) ? cast<HLRegion>(Parent) : Parent->getParentRegion();
+  if (Lower + Count * Step > MaxNumber) {
+    renumberRegion(Reg);
+    return;
+  }
+  uint64_t Next = Lower;
+  walkRange(Parent, First, Last, [&](HLNode *N) {
+    Next += Step;
+    setNumber(N, unsigned(Next), true, N->TopSortNum, N->MaxTopSortNum);
+    for (HLNode *P = N->Parent; P && P->MaxTopSortNum < Next; P = P->Parent)
+      P->MaxTopSortNum = unsigned(Next);
+    return true;
+  });
+  if (!Room)
+    renumberFollowing(&*std::prev(Last), Next, unsigned(Step));
+}
+
+void HLNodeUtils::renumberFollowing(HLNode *LastTop, uint64_t Next, unsigned Step) {
+  // The walk continues after LastTop's subtree, level by level outwards.
+  SmallVector<WalkItem, 16> Levels;
+  for (HLNode *N = LastTop; N->Parent; N = N->Parent) {
+    HLNode *P = N->Parent;
+    auto After = std::next(iterator(N));
+    auto *L = dyn_cast<HLLoop>(P);
+    bool InPreheader = false;
+    if (L)
+      for (auto It = iterator(N); It != L->getChildList().end(); ++It)
+        if (It == L->ChildBegin) {
+          InPreheader = It != iterator(N);
+          break;
+        }
+    if (InPreheader) {
+      Levels.push_back({L, After, L->ChildBegin, nullptr});
+      Levels.push_back({nullptr, {}, {}, L});
+      Levels.push_back({L, L->ChildBegin, L->getChildList().end(), nullptr});
+    } else {
+      Levels.push_back({P, After, getChildList(P)->end(), nullptr});
+    }
+  }
+  SmallVector<WalkItem, 32> Stack(Levels.rbegin(), Levels.rend());
+  bool Wrapped = false;
+  runWalk(Stack, [&](HLNode *N) {
+    Next += Step;
+    if (N->TopSortNum > Next)
+      return false;
+    if (Next > MaxNumber) {
+      Wrapped = true;
+      return false;
+    }
+    setNumber(N, unsigned(Next), false, N->TopSortNum, N->MaxTopSortNum);
+    for (HLNode *P = N->Parent; P && P->MaxTopSortNum < Next; P = P->Parent)
+      P->MaxTopSortNum = unsigned(Next);
+    return true;
+  });
+  if (Wrapped)
+    renumberRegion(LastTop->getParentRegion());
+}
+
+bool HLNodeUtils::isInTopSortNumRange(const HLNode *N, const HLNode *First,
+                                      const HLNode *Last) {
+  if (!First)
+    return false;
+  return First->getTopSortNum() <= N->getTopSortNum() &&
+         N->getTopSortNum() <= Last->getTopSortNum();
+}
+
+bool HLNodeUtils::isInTopSortNumMaxRange(const HLNode *N, const HLNode *First,
+                                         const HLNode *Last) {
+  if (!First)
+    return false;
+  return First->getMinTopSortNum() <= N->getTopSortNum() &&
+         N->getTopSortNum() <= Last->getMaxTopSortNum();
+}
+
+void HLNodeUtils::sortInTopOrderAndUniq(std::vector<HLNode *> &Nodes) {
+  std::stable_sort(Nodes.begin(), Nodes.end(), [](const HLNode *A, const HLNode *B) {
+    return A->getTopSortNum() < B->getTopSortNum();
+  });
+  Nodes.erase(std::unique(Nodes.begin(), Nodes.end(),
+                          [](const HLNode *A, const HLNode *B) {
+                            return A->getTopSortNum() == B->getTopSortNum();
+                          }),
+              Nodes.end());
+}
+
+//===----------------------------------------------------------------------===//
+// Insertion and removal
+//===----------------------------------------------------------------------===//
+
+void HLNodeUtils::updateNesting(HLNode *Parent, iterator First, iterator Last) {
+  walkRange(Parent, First, Last, [](HLNode *N) {
+    if (auto *L = dyn_cast<HLLoop>(N)) {
+      HLLoop *PL = L->getParentLoop();
+      L->NestingLevel = PL ? PL->NestingLevel + 1 : 1;
+      if (PL)
+        PL->IsInnermost = false;
+    }
+    return true;
+  });
+}
+
+void HLNodeUtils::insertImpl(HLNode *Parent, iterator Pos, HLNodeList *Src, HLNode *Single,
+                             bool UpdateSeparator, bool UpdatePostexit, int CaseNum) {
+  if (Src && Src->empty())
+    return;
+  HLNodeList &List = *getChildList(Parent);
+  iterator First;
+  if (Single) {
+    assert(!Single->Parent && "inserting an attached node");
+    First = List.insert(Pos, *Single);
+  } else {
+    First = Src->begin();
+    List.splice(Pos, *Src);
+  }
+  for (iterator It = First; It != Pos; ++It)
+    It->Parent = Parent;
+
+  if (UpdateSeparator) {
+    if (auto *L = dyn_cast<HLLoop>(Parent)) {
+      if (L->ChildBegin == Pos)
+        L->ChildBegin = First;
+      if (UpdatePostexit && L->PostexitBegin == Pos)
+        L->PostexitBegin = First;
+    } else if (auto *If = dyn_cast<HLIf>(Parent)) {
+      if (If->ElseBegin == Pos)
+        If->ElseBegin = First;
+    } else if (auto *S = dyn_cast<HLSwitch>(Parent)) {
+      unsigned Upto = CaseNum <= 0 ? S->getNumCases() : unsigned(CaseNum);
+      for (unsigned K = 0; K < Upto && K < S->getNumCases(); ++K)
+        if (S->CaseBegins[K] == Pos)
+          S->CaseBegins[K] = First;
+      if (CaseNum <= 0 && S->DefaultCaseBegin == Pos)
+        S->DefaultCaseBegin = First;
+    }
+  }
+
+  if (isa<HLRegion>(Parent) || Parent->isAttached()) {
+    updateTopSortNum(Parent, First, Pos);
+    updateNesting(Parent, First, Pos);
+  }
+}
+
+static HLNodeList::iterator regionOrLoopBegin(HLNode *N) {
+  if (auto *R = dyn_cast<HLRegion>(N))
+    return R->getChildren().begin();
+  return cast<HLLoop>(N)->child_begin();
+}
+static HLNodeList::iterator regionOrLoopEnd(HLNode *N) {
+  if (auto *R = dyn_cast<HLRegion>(N))
+    return R->getChildren().end();
+  return cast<HLLoop>(N)->child_end();
+}
+
+void HLNodeUtils::insertBefore(HLNode *Pos, HLNode *N) {
+  insertImpl(Pos->Parent, iterator(Pos), nullptr, N, true, true, -1);
+}
+void HLNodeUtils::insertBefore(HLNode *Pos, HLNodeList *L) {
+  insertImpl(Pos->Parent, iterator(Pos), L, nullptr, true, true, -1);
+}
+void HLNodeUtils::insertAfter(HLNode *Pos, HLNode *N) {
+  insertImpl(Pos->Parent, std::next(iterator(Pos)), nullptr, N, false, false, -1);
+}
+void HLNodeUtils::insertAfter(HLNode *Pos, HLNodeList *L) {
+  insertImpl(Pos->Parent, std::next(iterator(Pos)), L, nullptr, false, false, -1);
+}
+void HLNodeUtils::insertAsFirstChild(HLRegion *Reg, HLNode *N) {
+  insertImpl(Reg, Reg->getChildren().begin(), nullptr, N, false, false, -1);
+}
+void HLNodeUtils::insertAsLastChild(HLRegion *Reg, HLNode *N) {
+  insertImpl(Reg, Reg->getChildren().end(), nullptr, N, false, false, -1);
+}
+void HLNodeUtils::insertAsFirstChild(HLNode *Loop, HLNode *N) {
+  insertImpl(Loop, regionOrLoopBegin(Loop), nullptr, N, true, false, -1);
+}
+void HLNodeUtils::insertAsLastChild(HLNode *Loop, HLNode *N) {
+  insertImpl(Loop, regionOrLoopEnd(Loop), nullptr, N, true, false, -1);
+}
+void HLNodeUtils::insertAsFirstChildren(HLNode *Loop, HLNodeList *L) {
+  insertImpl(Loop, regionOrLoopBegin(Loop), L, nullptr, true, false, -1);
+}
+void HLNodeUtils::insertAsLastChildren(HLNode *Loop, HLNodeList *L) {
+  insertImpl(Loop, regionOrLoopEnd(Loop), L, nullptr, true, false, -1);
+}
+void HLNodeUtils::insertAsLastPreheaderNode(HLLoop *Loop, HLNode *N) {
+  insertImpl(Loop, Loop->ChildBegin, nullptr, N, false, false, -1);
+}
+void HLNodeUtils::insertAsLastPreheaderNodes(HLLoop *Loop, HLNodeList *L) {
+  insertImpl(Loop, Loop->ChildBegin, L, nullptr, false, false, -1);
+}
+void HLNodeUtils::insertAsFirstPostexitNode(HLLoop *Loop, HLNode *N) {
+  insertImpl(Loop, Loop->PostexitBegin, nullptr, N, true, true, -1);
+}
+void HLNodeUtils::insertAsFirstPostexitNodes(HLLoop *Loop, HLNodeList *L) {
+  insertImpl(Loop, Loop->PostexitBegin, L, nullptr, true, true, -1);
+}
+void HLNodeUtils::insertAsLastPostexitNode(HLLoop *Loop, HLNode *N) {
+  insertImpl(Loop, Loop->post_end(), nullptr, N, true, true, -1);
+}
+void HLNodeUtils::insertAsLastPostexitNodes(HLLoop *Loop, HLNodeList *L) {
+  insertImpl(Loop, Loop->post_end(), L, nullptr, true, true, -1);
+}
+void HLNodeUtils::insertAsFirstChild(HLIf *If, HLNode *N, bool IsThen) {
+  insertImpl(If, IsThen ? If->then_begin() : If->else_begin(), nullptr, N, !IsThen, false, -1);
+}
+void HLNodeUtils::insertAsFirstChildren(HLIf *If, HLNodeList *L, bool IsThen) {
+  insertImpl(If, IsThen ? If->then_begin() : If->else_begin(), L, nullptr, !IsThen, false, -1);
+}
+void HLNodeUtils::insertAsLastChild(HLIf *If, HLNode *N, bool IsThen) {
+  insertImpl(If, IsThen ? If->then_end() : If->else_end(), nullptr, N, !IsThen, false, -1);
+}
+void HLNodeUtils::insertAsLastChildren(HLIf *If, HLNodeList *L, bool IsThen) {
+  insertImpl(If, IsThen ? If->then_end() : If->else_end(), L, nullptr, !IsThen, false, -1);
+}
+void HLNodeUtils::insertAsFirstChild(HLSwitch *Switch, HLNode *N, unsigned CaseNum) {
+  insertImpl(Switch, Switch->case_child_begin(CaseNum), nullptr, N, true, false, int(CaseNum));
+}
+void HLNodeUtils::insertAsLastChild(HLSwitch *Switch, HLNode *N, unsigned CaseNum) {
+  insertImpl(Switch, Switch->case_child_end(CaseNum), nullptr, N, true, false, int(CaseNum));
+}
+void HLNodeUtils::insertAsFirstDefaultChild(HLSwitch *Switch, HLNode *N) {
+  insertAsFirstChild(Switch, N, 0);
+}
+void HLNodeUtils::insertAsLastDefaultChild(HLSwitch *Switch, HLNode *N) {
+  insertAsLastChild(Switch, N, 0);
+}
+
+void HLNodeUtils::removeImpl(iterator First, iterator Last, HLNodeList *Dest, bool Erase) {
+  if (First == Last)
+    return;
+  HLNode *Parent = First->Parent;
+  assert(Parent && "removing a node that has no parent");
+  HLNodeList &List = *getChildList(Parent);
+  HLLoop *Enclosing = First->getParentLoop();
+  bool HadLoop = Enclosing && containsLoop(Parent, First, Last);
+
+  // A separator that designates a removed node now designates the position
+  // after the range.
+  SmallPtrSet<const HLNode *, 8> Removed;
+  for (iterator It = First; It != Last; ++It)
+    Removed.insert(&*It);
+  auto Fix = [&](iterator &Sep) {
+    if (Sep != List.end() && Removed.contains(&*Sep))
+      Sep = Last;
+  };
+  if (auto *L = dyn_cast<HLLoop>(Parent)) {
+    Fix(L->ChildBegin);
+    Fix(L->PostexitBegin);
+  } else if (auto *If = dyn_cast<HLIf>(Parent)) {
+    Fix(If->ElseBegin);
+  } else if (auto *S = dyn_cast<HLSwitch>(Parent)) {
+    for (iterator &B : S->CaseBegins)
+      Fix(B);
+    Fix(S->DefaultCaseBegin);
+  }
+
+  if (Dest) {
+    for (iterator It = First; It != Last; ++It)
+      It->Parent = nullptr;
+    Dest->splice(Dest->end(), List, First, Last);
+  } else {
+    for (iterator It = First; It != Last;) {
+      HLNode *N = &*It++;
+      List.remove(*N);
+      N->Parent = nullptr;
+      if (Erase)
+        destroy(N);
+    }
+  }
+
+  if (HadLoop && !containsLoop(Enclosing, Enclosing->child_begin(), Enclosing->child_end()))
+    Enclosing->IsInnermost = true;
+}
+
+void HLNodeUtils::remove(HLNode *N, bool RemoveReports) {
+  remove(iterator(N), std::next(iterator(N)), RemoveReports);
+}
+void HLNodeUtils::remove(HLNode *First, HLNode *Last, bool RemoveReports) {
+  remove(iterator(First), std::next(iterator(Last)), RemoveReports);
+}
+void HLNodeUtils::remove(iterator First, iterator Last, bool) {
+  removeImpl(First, Last, nullptr, false);
+}
+void HLNodeUtils::remove(HLNodeList *Dest, HLNode *First, HLNode *Last) {
+  removeImpl(iterator(First), std::next(iterator(Last)), Dest, false);
+}
+void HLNodeUtils::remove(HLNodeList *Dest, iterator First, iterator Last) {
+  removeImpl(First, Last, Dest, false);
+}
+void HLNodeUtils::erase(HLNode *N) {
+  removeImpl(iterator(N), std::next(iterator(N)), nullptr, true);
+}
+
+void HLNodeUtils::moveImpl(HLNode *Parent, iterator Pos, iterator First, iterator Last,
+                           bool UpdateSeparator, bool UpdatePostexit, int CaseNum) {
+  HLNodeList Tmp;
+  removeImpl(First, Last, &Tmp, false);
+  insertImpl(Parent, Pos, &Tmp, nullptr, UpdateSeparator, UpdatePostexit, CaseNum);
+}
+
+// A move's position is taken after the removal: the position may have been a
+// separator that designated a moved node.
+void HLNodeUtils::moveBefore(HLNode *Pos, HLNode *N) {
+  moveBefore(Pos, iterator(N), std::next(iterator(N)));
+}
+void HLNodeUtils::moveBefore(HLNode *Pos, iterator First, iterator Last) {
+  HLNodeList Tmp;
+  removeImpl(First, Last, &Tmp, false);
+  insertBefore(Pos, &Tmp);
+}
+void HLNodeUtils::moveAfter(HLNode *Pos, HLNode *N) {
+  moveAfter(Pos, iterator(N), std::next(iterator(N)));
+}
+void HLNodeUtils::moveAfter(HLNode *Pos, iterator First, iterator Last) {
+  HLNodeList Tmp;
+  removeImpl(First, Last, &Tmp, false);
+  insertAfter(Pos, &Tmp);
+}
+void HLNodeUtils::moveAsFirstChild(HLNode *Loop, HLNode *N) {
+  moveAsFirstChildren(Loop, iterator(N), std::next(iterator(N)));
+}
+void HLNodeUtils::moveAsLastChild(HLNode *Loop, HLNode *N) {
+  moveAsLastChildren(Loop, iterator(N), std::next(iterator(N)));
+}
+void HLNodeUtils::moveAsFirstChildren(HLNode *Loop, iterator First, iterator Last) {
+  HLNodeList Tmp;
+  removeImpl(First, Last, &Tmp, false);
+  insertAsFirstChildren(Loop, &Tmp);
+}
+void HLNodeUtils::moveAsLastChildren(HLNode *Loop, iterator First, iterator Last) {
+  HLNodeList Tmp;
+  removeImpl(First, Last, &Tmp, false);
+  insertAsLastChildren(Loop, &Tmp);
+}
+void HLNodeUtils::moveAsFirstChild(HLIf *If, HLNode *N, bool IsThen) {
+  moveAsFirstChildren(If, iterator(N), std::next(iterator(N)), IsThen);
+}
+void HLNodeUtils::moveAsLastChild(HLIf *If, HLNode *N, bool IsThen) {
+  moveAsLastChildren(If, iterator(N), std::next(iterator(N)), IsThen);
+}
+void HLNodeUtils::moveAsFirstChildren(HLIf *If, iterator First, iterator Last, bool IsThen) {
+  HLNodeList Tmp;
+  removeImpl(First, Last, &Tmp, false);
+  insertAsFirstChildren(If, &Tmp, IsThen);
+}
+void HLNodeUtils::moveAsLastChildren(HLIf *If, iterator First, iterator Last, bool IsThen) {
+  HLNodeList Tmp;
+  removeImpl(First, Last, &Tmp, false);
+  insertAsLastChildren(If, &Tmp, IsThen);
+}
+void HLNodeUtils::moveAsFirstThenChildren(HLIf *If, iterator First, iterator Last) {
+  moveAsFirstChildren(If, First, Last, true);
+}
+void HLNodeUtils::moveAsLastDefaultChild(HLSwitch *Switch, HLNode *N) {
+  HLNodeList Tmp;
+  removeImpl(iterator(N), std::next(iterator(N)), &Tmp, false);
+  insertImpl(Switch, Switch->case_child_end(0), &Tmp, nullptr, true, false, 0);
+}
+void HLNodeUtils::moveAsLastPreheaderNode(HLLoop *Loop, HLNode *N) {
+  moveAsLastPreheaderNodes(Loop, iterator(N), std::next(iterator(N)));
+}
+void HLNodeUtils::moveAsLastPreheaderNodes(HLLoop *Loop, iterator First, iterator Last) {
+  HLNodeList Tmp;
+  removeImpl(First, Last, &Tmp, false);
+  insertAsLastPreheaderNodes(Loop, &Tmp);
+}
+void HLNodeUtils::moveAsFirstPreheaderNodes(HLLoop *Loop, iterator First, iterator Last) {
+  HLNodeList Tmp;
+  removeImpl(First, Last, &Tmp, false);
+  insertImpl(Loop, Loop->pre_begin(), &Tmp, nullptr, false, false, -1);
+}
+void HLNodeUtils::moveAsFirstPostexitNode(HLLoop *Loop, HLNode *N) {
+  moveAsFirstPostexitNodes(Loop, iterator(N), std::next(iterator(N)));
+}
+void HLNodeUtils::moveAsFirstPostexitNodes(HLLoop *Loop, iterator First, iterator Last) {
+  HLNodeList Tmp;
+  removeImpl(First, Last, &Tmp, false);
+  insertAsFirstPostexitNodes(Loop, &Tmp);
+}
+void HLNodeUtils::moveAsLastPostexitNodes(HLLoop *Loop, iterator First, iterator Last) {
+  HLNodeList Tmp;
+  removeImpl(First, Last, &Tmp, false);
+  insertAsLastPostexitNodes(Loop, &Tmp);
+}
+
+//===----------------------------------------------------------------------===//
+// Replacement and cloning
+//===----------------------------------------------------------------------===//
+
+void HLNodeUtils::replace(HLNode *Old, HLNode *New, bool RemoveReports) {
+  assert(Old->Parent && "replacing a detached node");
+  bool Numbered = Old->TopSortNum != 0 && Old->isAttached();
+  if (Numbered) {
+    if (HLNode *Next = Old->getNextNode()) {
+      remove(Old, RemoveReports);
+      insertBefore(Next, New);
+      return;
+    }
+    if (HLNode *Prev = Old->getPrevNode()) {
+      remove(Old, RemoveReports);
+      insertAfter(Prev, New);
+      return;
+    }
+  }
+  insertBefore(Old, New);
+  remove(Old, RemoveReports);
+}
+
+void HLNodeUtils::replace(HLNode *Old, iterator First, iterator Last, bool RemoveReports) {
+  HLNodeList Tmp;
+  if (First != Last) {
+    if (First->Parent)
+      removeImpl(First, Last, &Tmp, false);
+    else
+      // A free-standing list: splicing out of a simple_ilist links the nodes
+      // alone and never reads the source list.
+      Tmp.splice(Tmp.end(), Tmp, First, Last);
+  }
+  insertBefore(Old, &Tmp);
+  remove(Old, RemoveReports);
+}
+
+std::pair<HLNodeUtils::iterator, HLNodeUtils::iterator>
+HLNodeUtils::replaceBodyImpl(HLNode *Container, iterator First, iterator Last) {
+  HLNodeList Body;
+  removeImpl(First, Last, &Body, false);
+  bool Empty = Body.empty();
+  HLNode *BodyFirst = Empty ? nullptr : &Body.front();
+  HLNode *BodyLast = Empty ? nullptr : &Body.back();
+  HLNode *Parent = Container->Parent;
+  iterator After;
+  bool Numbered = Container->TopSortNum != 0 && Container->isAttached();
+  HLNode *Next = Numbered ? Container->getNextNode() : nullptr;
+  HLNode *Prev = Numbered && !Next ? Container->getPrevNode() : nullptr;
+  if (Next) {
+    remove(Container);
+    insertBefore(Next, &Body);
+    After = iterator(Next);
+  } else if (Prev) {
+    remove(Container);
+    insertAfter(Prev, &Body);
+    After = Empty ? std::next(iterator(Prev)) : std::next(iterator(BodyLast));
+  } else {
+    insertAfter(Container, &Body);
+    After = Empty ? std::next(iterator(Container)) : std::next(iterator(BodyLast));
+    remove(Container);
+  }
+  if (Empty)
+    return {After, After};
+  (void)Parent;
+  return {iterator(BodyFirst), std::next(iterator(BodyLast))};
+}
+
+std::pair<HLNodeUtils::iterator, HLNodeUtils::iterator>
+HLNodeUtils::replaceNodeWithBody(HLIf *If, bool ThenBody) {
+  return ThenBody ? replaceBodyImpl(If, If->then_begin(), If->then_end())
+                  : replaceBodyImpl(If, If->else_begin(), If->else_end());
+}
+
+std::pair<HLNodeUtils::iterator, HLNodeUtils::iterator>
+HLNodeUtils::replaceNodeWithBody(HLSwitch *Switch, unsigned CaseNum) {
+  return replaceBodyImpl(Switch, Switch->case_child_begin(CaseNum),
+                         Switch->case_child_end(CaseNum));
+}
+
+HLNode *HLNodeUtils::getOrCreateMarkerNode() {
+  if (!MarkerNode)
+    MarkerNode = createHLLabel("marker");
+  return MarkerNode;
+}
+
+void HLNodeUtils::cloneSequenceImpl(HLNodeList *Dest, const HLNode *First, const HLNode *Last,
+                                    HLNodeMapper *Mapper) {
+  HLGotoList Gotos;
+  HLLabelMap Labels;
+  const HLNode *End = Last ? Last : First;
+  for (auto It = HLNodeList::const_iterator(First);; ++It) {
+    Dest->push_back(*HLNode::cloneBaseImpl(&*It, &Gotos, &Labels, Mapper));
+    if (&*It == End)
+      break;
+  }
+  for (HLGoto *G : Gotos) {
+    auto L = Labels.find(G->getTargetLabel());
+    if (L == Labels.end())
+      continue;
+    G->setTargetLabel(L->second);
+    G->setSrcBBlock(nullptr);
+    G->setTargetBBlock(nullptr);
+  }
+}
+
+/// Whether `Child`, a child of `L`, lies in its body.
+static bool isBodyChild(HLLoop *L, const HLNode *Child) {
+  return !L->isPreheaderOrPostexitNode(Child);
+}
+
+void HLNodeUtils::updateNumLoopExits(HLNode *N) {
+  HLNodeList *Own = N->Parent ? getChildList(N->Parent) : nullptr;
+  SmallVector<HLGoto *, 16> Gotos;
+  auto Collect = [&](HLNode *X) {
+    if (auto *L = dyn_cast<HLLoop>(X))
+      L->NumExits = 1;
+    else if (auto *G = dyn_cast<HLGoto>(X))
+      Gotos.push_back(G);
+    return true;
+  };
+  if (Own) {
+    walkRange(N->Parent, iterator(N), std::next(iterator(N)), Collect);
+  } else {
+    Collect(N);
+    if (HLNodeList *L = getChildList(N))
+      walkRange(N, L->begin(), L->end(), Collect);
+  }
+  for (HLGoto *G : Gotos) {
+    // Loops whose body holds the goto, innermost first, up to N.
+    const HLNode *Child = G;
+    for (HLNode *P = G->Parent; P; Child = P, P = P->Parent) {
+      auto *L = dyn_cast<HLLoop>(P);
+      if (L && isBodyChild(L, Child)) {
+        // A label inside the loop's own numbers keeps the goto in the loop;
+        // one before the loop (its preheader or earlier) is left too.
+        HLLabel *T = G->getTargetLabel();
+        if (T && T->TopSortNum > L->TopSortNum && T->TopSortNum <= L->MaxTopSortNum)
+          break;
+        ++L->NumExits;
+      }
+      if (P == N)
+        break;
+    }
+  }
+}
+
+MDNode *HLNodeUtils::swapProfMetadata(LLVMContext &Ctx, MDNode *Prof) {
+  unsigned N = Prof->getNumOperands();
+  assert(N >= 3 && "branch weights need two weights to swap");
+  Metadata *Ops[] = {Prof->getOperand(0), Prof->getOperand(N - 1), Prof->getOperand(N - 2)};
+  return MDNode::get(Ctx, Ops);
+}

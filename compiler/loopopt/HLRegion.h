@@ -1,0 +1,48 @@
+//===- HLRegion.h - Root node of one HIR region -----------------*- C++ -*-===//
+
+#ifndef ZEMYX_LOOPOPT_HLREGION_H
+#define ZEMYX_LOOPOPT_HLREGION_H
+
+#include "HLNode.h"
+
+namespace llvm {
+namespace loopopt {
+
+class IRRegion;
+
+class HLRegion final : public HLNode {
+public:
+  static bool classof(const HLNode *N) { return N->getHLNodeID() == HLRegionVal; }
+
+  HLNode *getFirstChild() { return Children.empty() ? nullptr : &Children.front(); }
+  HLNode *getLastChild() { return Children.empty() ? nullptr : &Children.back(); }
+  HLNodeList &getChildren() { return Children; }
+  const HLNodeList &getChildren() const { return Children; }
+  bool hasChildren() const { return !Children.empty(); }
+  IRRegion &getIRRegion() const { return IRReg; }
+  unsigned getIndex() const { return Index; }
+  bool isModified() const { return IsModified; }
+  void setModified() { IsModified = true; }
+
+  bool isLiveIn(unsigned Symbase) const;
+  bool isLiveOut(unsigned Symbase) const;
+
+  /// Regions are never cloned.
+  HLNode *cloneImpl(HLGotoList *, HLLabelMap *, HLNodeMapper *) const override;
+  HLNode *clone(HLNodeMapper *Mapper = nullptr) const override;
+  void print(formatted_raw_ostream &, unsigned, bool) const override {}
+
+private:
+  friend class HLNodeUtils;
+  HLRegion(HLNodeUtils &Owner, IRRegion &IRReg, unsigned Index);
+
+  bool IsModified = false;
+  IRRegion &IRReg;
+  HLNodeList Children;
+  unsigned Index;
+};
+
+} // namespace loopopt
+} // namespace llvm
+
+#endif
