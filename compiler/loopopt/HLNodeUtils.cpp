@@ -337,11 +337,8 @@ void HLNodeUtils::renumberFollowing(HLNode *LastTop, uint64_t Next, unsigned Ste
     auto *L = dyn_cast<HLLoop>(P);
     bool InPreheader = false;
     if (L)
-      for (auto It = iterator(N); It != L->getChildList().end(); ++It)
-        if (It == L->ChildBegin) {
-          InPreheader = It != iterator(N);
-          break;
-        }
+      for (auto It = L->pre_begin(), E = L->pre_end(); It != E && !InPreheader; ++It)
+        InPreheader = &*It == N;
     if (InPreheader) {
       Levels.push_back({L, After, L->ChildBegin, nullptr});
       Levels.push_back({nullptr, {}, {}, L});
