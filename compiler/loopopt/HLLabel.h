@@ -31,6 +31,13 @@ private:
   BasicBlock *SrcBBlock = nullptr;
 };
 
+/// Orders labels by their unique node number.
+struct LabelNumberCompareLess {
+  bool operator()(const HLLabel *A, const HLLabel *B) const {
+    return A->getNumber() < B->getNumber();
+  }
+};
+
 } // namespace loopopt
 } // namespace llvm
 

@@ -845,3 +845,137 @@ MDNode *HLNodeUtils::swapProfMetadata(LLVMContext &Ctx, MDNode *Prof) {
   Metadata *Ops[] = {Prof->getOperand(0), Prof->getOperand(N - 1), Prof->getOperand(N - 2)};
   return MDNode::get(Ctx, Ops);
 }
+
+//===----------------------------------------------------------------------===//
+// Clean-up
+//===----------------------------------------------------------------------===//
+
+bool HLNodeUtils::removeIfEmpty(HLNode *N) {
+  if (auto *If = dyn_cast<HLIf>(N)) {
+    // An if with an empty then range and else nodes stays: exchanging the
+    // ranges needs a single predicate to invert.
+    if (If->hasThenChildren() || If->hasElseChildren())
+      return false;
+    remove(If);
+    return true;
+  }
+  if (auto *L = dyn_cast<HLLoop>(N)) {
+    if (L->hasChildren())
+      return false;
+    if (L->hasPreheader()) {
+      HLNodeList Pre;
+      removeImpl(L->pre_begin(), L->pre_end(), &Pre, false);
+      insertBefore(L, &Pre);
+    }
+    if (L->hasPostexit()) {
+      HLNodeList Post;
+      removeImpl(L->post_begin(), L->post_end(), &Post, false);
+      insertAfter(L, &Post);
+    }
+    remove(L);
+    return true;
+  }
+  if (auto *S = dyn_cast<HLSwitch>(N)) {
+    if (!S->getChildList().empty())
+      return false;
+    remove(S);
+    return true;
+  }
+  return false;
+}
+
+bool HLNodeUtils::removeEmptyNodesRange(iterator First, iterator Last, bool RemoveEmptyParents) {
+  if (First == Last)
+    return false;
+  HLNode *Parent = First->Parent;
+  // Reverse pre-order puts every container after its descendants.
+  std::vector<HLNode *> Containers;
+  walkRange(Parent, First, Last, [&](HLNode *N) {
+    if (isa<HLLoop, HLIf, HLSwitch>(N))
+      Containers.push_back(N);
+    return true;
+  });
+  bool Changed = false;
+  for (HLNode *N : reverse(Containers))
+    if (N->Parent)
+      Changed |= removeIfEmpty(N);
+  if (RemoveEmptyParents && Changed)
+    for (HLNode *P = Parent; P && !isa<HLRegion>(P);) {
+      HLNode *Up = P->Parent;
+      if (!Up || !removeIfEmpty(P))
+        break;
+      P = Up;
+    }
+  return Changed;
+}
+
+bool HLNodeUtils::removeEmptyNodes(HLNode *N, bool RemoveEmptyParents) {
+  if (N->Parent)
+    return removeEmptyNodesRange(iterator(N), std::next(iterator(N)), RemoveEmptyParents);
+  // A root: its children, then the root itself is no one's to remove.
+  HLNodeList *L = getChildList(N);
+  return L && !L->empty() &&
+         removeEmptyNodesRange(L->begin(), L->end(), RemoveEmptyParents);
+}
+
+HLNode *HLNodeUtils::getLexicalControlFlowSuccessor(HLNode *N) {
+  for (HLNode *P = N->Parent; P; N = P, P = P->Parent) {
+    HLNodeList &List = *getChildList(P);
+    auto Next = std::next(iterator(N));
+    if (isa<HLRegion>(P)) {
+      if (Next != List.end())
+        return &*Next;
+      continue;
+    }
+    if (auto *L = dyn_cast<HLLoop>(P)) {
+      if (Next != List.end())
+        return &*Next;
+      // After the body the back edge follows.
+      if (L->isPreheaderOrPostexitNode(N))
+        continue;
+      return nullptr;
+    }
+    if (Next == List.end() || isRangeSeparator(P, Next))
+      continue;
+    return &*Next;
+  }
+  return nullptr;
+}
+
+void HLNodeUtils::eliminateRedundantGotos(
+    const SmallVectorImpl<HLGoto *> &Gotos,
+    std::set<HLLabel *, LabelNumberCompareLess> &RequiredLabels) {
+  for (HLGoto *G : Gotos) {
+    HLRegion *Reg = G->getParentRegion();
+    if (!Reg) {
+      if (G->Parent)
+        erase(G);
+      else
+        destroy(G);
+      continue;
+    }
+    HLLabel *Target = G->getTargetLabel();
+    HLNode *S = getLexicalControlFlowSuccessor(G);
+    while (S && isa<HLLabel>(S) && S != Target)
+      S = getLexicalControlFlowSuccessor(S);
+    bool Redundant;
+    if (!S) {
+      Redundant = !Target && G->getTargetBBlock() &&
+                  G->getTargetBBlock() == Reg->getIRRegion().getSuccBBlock();
+    } else if (S == Target) {
+      Redundant = true;
+    } else if (auto *Other = dyn_cast<HLGoto>(S)) {
+      Redundant = Target ? Other->getTargetLabel() == Target
+                         : !Other->getTargetLabel() &&
+                               Other->getTargetBBlock() == G->getTargetBBlock();
+    } else {
+      Redundant = false;
+    }
+    if (Redundant) {
+      erase(G);
+      continue;
+    }
+    if (Target)
+      RequiredLabels.insert(Target);
+  }
+}

@@ -24,6 +24,7 @@
 #include <llvm/ADT/DenseSet.h>
 #include <llvm/ADT/STLFunctionalExtras.h>
 
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -163,7 +164,22 @@ public:
   // Loops.
   void updateNumLoopExits(HLNode *N);
 
+  // Clean-up.
+  /// Removes (detaches) ifs, loops and switches left without contents,
+  /// innermost first; a loop's preheader and postexit nodes stay in its
+  /// place. With `RemoveEmptyParents`, ancestors emptied by this are removed
+  /// too. True when something was removed.
+  bool removeEmptyNodes(HLNode *N, bool RemoveEmptyParents);
+  bool removeEmptyNodesRange(iterator First, iterator Last, bool RemoveEmptyParents);
+  /// Erases the gotos of `Gotos` that jump to where control goes anyway and
+  /// adds the target labels of the others to `RequiredLabels`.
+  void eliminateRedundantGotos(const SmallVectorImpl<HLGoto *> &Gotos,
+                               std::set<HLLabel *, LabelNumberCompareLess> &RequiredLabels);
+
   // Lexical structure.
+  /// The node that runs next after `N` completes, without following gotos
+  /// or back edges; null when none.
+  static HLNode *getLexicalControlFlowSuccessor(HLNode *N);
   /// The child list of a container, null for a leaf.
   static HLNodeList *getChildList(HLNode *N);
   /// Whether `It` begins one of the child ranges of `Parent` after the first.
@@ -198,6 +214,8 @@ private:
                 bool UpdateSeparator, bool UpdatePostexit, int CaseNum);
   std::pair<iterator, iterator> replaceBodyImpl(HLNode *Container, iterator First,
                                                 iterator Last);
+  /// Removes `N` when the container rule of the empty-node walk says so.
+  bool removeIfEmpty(HLNode *N);
   void updateNesting(HLNode *Parent, iterator First, iterator Last);
   unsigned numberBefore(HLNode *Parent, iterator It) const;
   unsigned numberAfter(HLNode *Parent, iterator It) const;

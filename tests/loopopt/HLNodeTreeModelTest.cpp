@@ -264,7 +264,7 @@ public:
 
   void step() {
     std::vector<HLNode *> Att = attached();
-    unsigned Op = pick(Att.empty() ? 2 : 9);
+    unsigned Op = pick(Att.empty() ? 2 : 10);
     switch (Op) {
     case 0:
     case 1: { // insert a fresh node or a kept subtree
@@ -384,6 +384,55 @@ public:
         Model[Cl] = R;
       }
       Pool.push_back(C);
+      return;
+    }
+    case 8: { // the empty-node walk over the region or one node
+      HLNode *Root = pick(3) ? Reg : Att[pick(Att.size())];
+      bool Parents = pick(2);
+      std::vector<HLNode *> Order;
+      if (Root == Reg)
+        preorder(Reg, Order);
+      else
+        preorder(Root, Order);
+      auto P = places();
+      HLNode *TopParent = Root == Reg ? nullptr : P[Root].Parent;
+      bool Expected = false;
+      auto Apply = [&](HLNode *C) {
+        auto It = Model.find(C);
+        if (It == Model.end() || isa<HLRegion>(C))
+          return false;
+        Ranges &R = It->second;
+        bool Empty;
+        if (isa<HLLoop>(C))
+          Empty = R[1].empty();
+        else
+          Empty = std::all_of(R.begin(), R.end(), [](auto &X) { return X.empty(); });
+        if (!Empty)
+          return false;
+        auto Pl = places()[C];
+        auto &Range = Model[Pl.Parent][Pl.Range];
+        auto At = Range.erase(Range.begin() + Pl.Index);
+        if (isa<HLLoop>(C)) {
+          std::vector<HLNode *> Around = R[0];
+          Around.insert(Around.end(), R[2].begin(), R[2].end());
+          Range.insert(At, Around.begin(), Around.end());
+          R[0].clear();
+          R[2].clear();
+        }
+        Pool.push_back(C);
+        return true;
+      };
+      for (auto It = Order.rbegin(); It != Order.rend(); ++It)
+        Expected |= Apply(*It);
+      if (Parents && Expected && TopParent)
+        for (HLNode *X = TopParent; X && !isa<HLRegion>(X);) {
+          auto PP = places();
+          HLNode *Up = PP.count(X) ? PP[X].Parent : nullptr;
+          if (!Up || !Apply(X))
+            break;
+          X = Up;
+        }
+      EXPECT_EQ(HNU->removeEmptyNodes(Root, Parents), Expected);
       return;
     }
     default: { // several edits at one spot, to exhaust the gaps

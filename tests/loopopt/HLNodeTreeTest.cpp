@@ -14,6 +14,8 @@
 #include <llvm/Support/FormattedStream.h>
 
 #include <functional>
+#include <pthread.h>
+#include <set>
 #include <map>
 #include <random>
 #include <string>
@@ -601,6 +603,168 @@ TEST(HLNodeTree, UnconditionalExecutionAndIndent) {
   Expected.resize(13, ' ');
   Expected += "   |      ";
   EXPECT_EQ(Text, Expected);
+}
+
+TEST(HLNodeTree, ControlFlowSuccessorAndRedundantGotos) {
+  Tree T;
+  HLIf *If = T.HNU->createHLIf();
+  HLNode *A = T.label(), *E = T.label(), *After = T.label();
+  T.HNU->insertAsLastChild(T.Reg, If);
+  T.HNU->insertAsLastChild(T.Reg, After);
+  T.HNU->insertAsLastChild(If, A, true);
+  T.HNU->insertAsLastChild(If, E, false);
+  HLLoop *L = T.HNU->createHLLoop();
+  HLNode *Body = T.label(), *Post = T.label();
+  T.HNU->insertAsLastChild(T.Reg, L);
+  T.HNU->insertAsLastChild(L, Body);
+  T.HNU->insertAsLastPostexitNode(L, Post);
+  T.HNU->initTopSortNum();
+  EXPECT_EQ(HLNodeUtils::getLexicalControlFlowSuccessor(A), After);
+  EXPECT_EQ(HLNodeUtils::getLexicalControlFlowSuccessor(E), After);
+  EXPECT_EQ(HLNodeUtils::getLexicalControlFlowSuccessor(Body), Post);
+  EXPECT_EQ(HLNodeUtils::getLexicalControlFlowSuccessor(Post), nullptr);
+  T.HNU->remove(Post);
+  EXPECT_EQ(HLNodeUtils::getLexicalControlFlowSuccessor(Body), nullptr);
+
+  // A goto followed (past other labels) by its own target is erased; one
+  // followed by a goto to the same label too; the others stay and keep
+  // their labels.
+  Tree U;
+  HLLabel *Target = U.HNU->createHLLabel("t"), *Other = U.HNU->createHLLabel("o");
+  HLGoto *ToNext = U.HNU->createHLGoto(Target);
+  HLGoto *Kept = U.HNU->createHLGoto(Other);
+  HLIf *Branch = U.HNU->createHLIf();
+  HLGoto *InThen = U.HNU->createHLGoto(Target), *Same = U.HNU->createHLGoto(Target);
+  HLGoto *Lost = U.HNU->createHLGoto(Target);
+  U.HNU->insertAsLastChild(U.Reg, Kept);
+  U.HNU->insertAsLastChild(U.Reg, Branch);
+  U.HNU->insertAsLastChild(Branch, InThen, true);
+  U.HNU->insertAsLastChild(U.Reg, Same);
+  HLIf *Stop = U.HNU->createHLIf();
+  U.HNU->insertAsLastChild(U.Reg, Stop);
+  U.HNU->insertAsLastChild(Stop, U.label(), true);
+  U.HNU->insertAsLastChild(U.Reg, ToNext);
+  U.HNU->insertAsLastChild(U.Reg, Other);
+  U.HNU->insertAsLastChild(U.Reg, Target);
+  U.HNU->initTopSortNum();
+  std::set<HLLabel *, LabelNumberCompareLess> Required;
+  SmallVector<HLGoto *, 4> Gotos{Kept, InThen, ToNext, Same, Lost};
+  U.HNU->eliminateRedundantGotos(Gotos, Required);
+  EXPECT_EQ(Required, (std::set<HLLabel *, LabelNumberCompareLess>{Other, Target}));
+  EXPECT_TRUE(U.HNU->isRegistered(Kept));
+  EXPECT_FALSE(U.HNU->isRegistered(InThen));
+  EXPECT_FALSE(U.HNU->isRegistered(ToNext));
+  EXPECT_TRUE(U.HNU->isRegistered(Same));
+  EXPECT_FALSE(U.HNU->isRegistered(Lost));
+  EXPECT_FALSE(Branch->hasThenChildren());
+  // The walker removes the if that erasure left empty.
+  EXPECT_TRUE(U.HNU->removeEmptyNodes(U.Reg, false));
+  EXPECT_EQ(Branch->getParent(), nullptr);
+}
+
+TEST(HLNodeTree, EmptyNodeWalkLeavesBadShapesAlone) {
+  Tree T;
+  // A switch without cases and an empty one; an if with an empty then range
+  // and else nodes; a loop with an empty body whose preheader and postexit
+  // stay in its place.
+  HLSwitch *NoCases = T.HNU->createHLSwitch(0), *Empty = T.HNU->createHLSwitch(2);
+  HLIf *ElseOnly = T.HNU->createHLIf();
+  HLLoop *L = T.HNU->createHLLoop();
+  HLNode *E = T.label(), *Pre = T.label(), *Post = T.label(), *Last = T.label();
+  for (HLNode *N : {static_cast<HLNode *>(NoCases), static_cast<HLNode *>(Empty),
+                    static_cast<HLNode *>(ElseOnly), static_cast<HLNode *>(L), Last})
+    T.HNU->insertAsLastChild(T.Reg, N);
+  T.HNU->insertAsLastChild(ElseOnly, E, false);
+  T.HNU->insertAsLastPreheaderNode(L, Pre);
+  T.HNU->insertAsLastPostexitNode(L, Post);
+  T.HNU->initTopSortNum();
+  EXPECT_TRUE(T.HNU->removeEmptyNodes(T.Reg, true));
+  std::vector<HLNode *> Left;
+  for (HLNode &N : T.Reg->getChildren())
+    Left.push_back(&N);
+  EXPECT_EQ(Left, (std::vector<HLNode *>{ElseOnly, Pre, Post, Last}));
+  EXPECT_LT(Pre->getTopSortNum(), Post->getTopSortNum());
+  EXPECT_FALSE(T.HNU->removeEmptyNodes(T.Reg, true));
+  // Removing the last node of nested ifs with parents on empties them all.
+  HLIf *Outer = T.HNU->createHLIf(), *Inner = T.HNU->createHLIf();
+  HLLoop *Leaf = T.HNU->createHLLoop();
+  T.HNU->insertAsLastChild(T.Reg, Outer);
+  T.HNU->insertAsLastChild(Outer, Inner, true);
+  T.HNU->insertAsLastChild(Inner, Leaf, false);
+  EXPECT_TRUE(T.HNU->removeEmptyNodes(Leaf, true));
+  EXPECT_EQ(Outer->getParent(), nullptr);
+  EXPECT_EQ(Inner->getParent(), nullptr);
+  EXPECT_FALSE(Outer->hasThenChildren());
+}
+
+/// Runs `Body` on a thread with a 1 MiB stack.
+void onSmallStack(std::function<void()> Body) {
+  pthread_attr_t Attr;
+  pthread_attr_init(&Attr);
+  pthread_attr_setstacksize(&Attr, 1 << 20);
+  pthread_t Thread;
+  auto Run = [](void *Arg) -> void * {
+    (*static_cast<std::function<void()> *>(Arg))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&Thread, &Attr, Run, &Body), 0);
+  pthread_join(Thread, nullptr);
+  pthread_attr_destroy(&Attr);
+}
+
+TEST(HLNodeTree, DeepAndWideTreesOnASmallStack) {
+  Tree T;
+  onSmallStack([&] {
+    // A 5,000-deep if chain, attached at once so every level is numbered.
+    HLNode *Parent = T.Reg;
+    T.HNU->initTopSortNum();
+    std::vector<HLIf *> Chain;
+    HLIf *Top = nullptr;
+    for (int I = 0; I < 5000; ++I) {
+      HLIf *If = T.HNU->createHLIf();
+      if (Top)
+        T.HNU->insertAsLastChild(cast<HLIf>(Parent), If, true);
+      else
+        Top = If;
+      Parent = If;
+      Chain.push_back(If);
+    }
+    HLNode *Deep = T.label();
+    T.HNU->insertAsLastChild(Chain.back(), Deep, false);
+    T.HNU->insertAsLastChild(T.Reg, Top);
+    EXPECT_GT(Deep->getTopSortNum(), Chain.back()->getTopSortNum());
+    EXPECT_EQ(Top->getMaxTopSortNum(), Deep->getTopSortNum());
+    HLLoop *L = T.HNU->createHLLoop();
+    T.HNU->insertAsLastChild(Chain.back(), L, true);
+    EXPECT_EQ(L->getNestingLevel(), 1u);
+    T.HNU->updateNumLoopExits(T.Reg);
+    HLNodeList Clones;
+    T.HNU->cloneSequenceImpl(&Clones, Top, nullptr);
+    // Only the empty loop goes: the last if keeps its else node.
+    EXPECT_TRUE(T.HNU->removeEmptyNodes(T.Reg, true));
+    EXPECT_EQ(L->getParent(), nullptr);
+    EXPECT_EQ(Top->getParent(), T.Reg);
+    // 100,000 nodes in one region, with insertions at one spot.
+    HLNode *Mid = nullptr;
+    for (int I = 0; I < 100000; ++I) {
+      HLNode *N = T.label();
+      T.HNU->insertAsLastChild(T.Reg, N);
+      if (I == 50000)
+        Mid = N;
+    }
+    for (int I = 0; I < 200; ++I)
+      T.HNU->insertBefore(Mid, T.label());
+    unsigned Prev = 0;
+    bool Increasing = true;
+    HLNodeUtils::walkRange(T.Reg, T.Reg->getChildren().begin(), T.Reg->getChildren().end(),
+                           [&](HLNode *N) {
+                             Increasing &= N->getTopSortNum() > Prev;
+                             Prev = N->getTopSortNum();
+                             return true;
+                           });
+    EXPECT_TRUE(Increasing);
+    T.HNU->initTopSortNum();
+  });
 }
 
 } // namespace
