@@ -2,6 +2,8 @@
 
 #include "HLIf.h"
 
+#include "HLNodeUtils.h"
+
 using namespace llvm;
 using namespace llvm::loopopt;
 
@@ -14,11 +16,5 @@ bool HLIf::isThenChild(const HLNode *N) const {
 
 HLNode *HLIf::cloneImpl(HLGotoList *GotoList, HLLabelMap *LabelMap,
                         HLNodeMapper *Mapper) const {
-  auto *Self = const_cast<HLIf *>(this);
-  auto *Clone = new HLIf(*this);
-  cloneChildRange(Clone, Clone->Children, Self->then_begin(), Self->then_end(), GotoList,
-                  LabelMap, Mapper);
-  Clone->ElseBegin = cloneChildRange(Clone, Clone->Children, Self->else_begin(),
-                                     Self->else_end(), GotoList, LabelMap, Mapper);
-  return Clone;
+  return getHLNodeUtils().cloneTree(this, GotoList, LabelMap, Mapper);
 }

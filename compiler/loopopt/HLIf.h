@@ -46,6 +46,8 @@ public:
 
   HLNode *cloneImpl(HLGotoList *GotoList, HLLabelMap *LabelMap,
                     HLNodeMapper *Mapper) const override;
+  /// A copy of the node's own fields, with no children.
+  HLIf *cloneEmpty() const { return new HLIf(*this); }
   void print(formatted_raw_ostream &, unsigned, bool) const override {}
 
 private:

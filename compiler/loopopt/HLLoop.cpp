@@ -65,17 +65,7 @@ HLLoop *HLLoop::cloneEmpty() const { return new HLLoop(*this); }
 
 HLNode *HLLoop::cloneImpl(HLGotoList *GotoList, HLLabelMap *LabelMap,
                           HLNodeMapper *Mapper) const {
-  auto *Self = const_cast<HLLoop *>(this);
-  HLLoop *Clone = cloneEmpty();
-  cloneChildRange(Clone, Clone->Children, Self->pre_begin(), Self->pre_end(), GotoList,
-                  LabelMap, Mapper);
-  iterator Body = cloneChildRange(Clone, Clone->Children, Self->child_begin(), Self->child_end(),
-                                  GotoList, LabelMap, Mapper);
-  iterator Post = cloneChildRange(Clone, Clone->Children, Self->post_begin(), Self->post_end(),
-                                  GotoList, LabelMap, Mapper);
-  Clone->PostexitBegin = Post;
-  Clone->ChildBegin = Body != Clone->Children.end() ? Body : Post;
-  return Clone;
+  return getHLNodeUtils().cloneTree(this, GotoList, LabelMap, Mapper);
 }
 
 void HLLoop::verify() const {

@@ -234,21 +234,6 @@ HLNode *HLNode::cloneBaseImpl(const HLNode *N, HLGotoList *GotoList, HLLabelMap 
   return Clone;
 }
 
-HLNodeList::iterator HLNode::cloneChildRange(HLNode *NewParent, HLNodeList &List,
-                                             HLNodeList::iterator It, HLNodeList::iterator End,
-                                             HLGotoList *GotoList, HLLabelMap *LabelMap,
-                                             HLNodeMapper *Mapper) {
-  HLNodeList::iterator First = List.end();
-  for (; It != End; ++It) {
-    HLNode *C = cloneBaseImpl(&*It, GotoList, LabelMap, Mapper);
-    C->Parent = NewParent;
-    List.push_back(*C);
-    if (First == List.end())
-      First = HLNodeList::iterator(C);
-  }
-  return First;
-}
-
 void HLNode::indent(formatted_raw_ostream &OS, unsigned Depth) const {
   if (!NoVerboseIndent) {
     OS << "<" << Number;

@@ -135,13 +135,6 @@ protected:
   /// A copy: same owner, kind and profile data; fresh number, detached.
   HLNode(const HLNode &Other, int /*CopyTag*/);
 
-  /// Appends clones of [It, End) to `List`, a child list of `NewParent`;
-  /// returns the first clone, or the list end when the range is empty.
-  static HLNodeList::iterator cloneChildRange(HLNode *NewParent, HLNodeList &List,
-                                              HLNodeList::iterator It, HLNodeList::iterator End,
-                                              HLGotoList *GotoList, HLLabelMap *LabelMap,
-                                              HLNodeMapper *Mapper);
-
 private:
   friend class HLNodeUtils;
 

@@ -798,6 +798,82 @@ void HLNodeUtils::cloneSequenceImpl(HLNodeList *Dest, const HLNode *First, const
   }
 }
 
+/// A copy of `N` without children.
+static HLNode *shallowCopy(const HLNode *N, HLGotoList *GotoList, HLLabelMap *LabelMap) {
+  switch (N->getHLNodeID()) {
+  case HLNode::HLLoopVal:
+    return cast<HLLoop>(N)->cloneEmpty();
+  case HLNode::HLIfVal:
+    return cast<HLIf>(N)->cloneEmpty();
+  case HLNode::HLSwitchVal:
+    return cast<HLSwitch>(N)->cloneEmpty();
+  case HLNode::HLRegionVal:
+    llvm_unreachable("regions are never cloned");
+  default:
+    return N->cloneImpl(GotoList, LabelMap, nullptr);
+  }
+}
+
+/// The child ranges of a container in lexical order of their lists.
+static SmallVector<std::pair<HLNodeList::iterator, HLNodeList::iterator>, 4>
+childRanges(HLNode *C) {
+  SmallVector<std::pair<HLNodeList::iterator, HLNodeList::iterator>, 4> R;
+  if (auto *L = dyn_cast<HLLoop>(C)) {
+    R.push_back({L->pre_begin(), L->pre_end()});
+    R.push_back({L->child_begin(), L->child_end()});
+    R.push_back({L->post_begin(), L->post_end()});
+  } else if (auto *If = dyn_cast<HLIf>(C)) {
+    R.push_back({If->then_begin(), If->then_end()});
+    R.push_back({If->else_begin(), If->else_end()});
+  } else if (auto *S = dyn_cast<HLSwitch>(C)) {
+    for (unsigned K = 1; K <= S->getNumCases(); ++K)
+      R.push_back({S->case_child_begin(K), S->case_child_end(K)});
+    R.push_back({S->case_child_begin(0), S->case_child_end(0)});
+  }
+  return R;
+}
+
+HLNode *HLNodeUtils::cloneTree(const HLNode *Root, HLGotoList *GotoList, HLLabelMap *LabelMap,
+                               HLNodeMapper *Mapper) {
+  HLNode *RootClone = shallowCopy(Root, GotoList, LabelMap);
+  SmallVector<std::pair<HLNode *, HLNode *>, 32> Work{{const_cast<HLNode *>(Root), RootClone}};
+  while (!Work.empty()) {
+    auto [Orig, Clone] = Work.pop_back_val();
+    HLNodeList &List = *getChildList(Clone);
+    SmallVector<iterator, 4> Firsts;
+    for (auto [It, End] : childRanges(Orig)) {
+      iterator First = List.end();
+      for (; It != End; ++It) {
+        HLNode *C = shallowCopy(&*It, GotoList, LabelMap);
+        C->Parent = Clone;
+        List.push_back(*C);
+        if (First == List.end())
+          First = iterator(C);
+        if (Mapper)
+          Mapper->map(&*It, C);
+        if (C->isContainer())
+          Work.push_back({&*It, C});
+      }
+      Firsts.push_back(First);
+    }
+    // An empty range begins where the next non-empty one does.
+    for (unsigned I = Firsts.size(); I-- > 1;)
+      if (Firsts[I - 1] == List.end())
+        Firsts[I - 1] = Firsts[I];
+    if (auto *L = dyn_cast<HLLoop>(Clone)) {
+      L->ChildBegin = Firsts[1];
+      L->PostexitBegin = Firsts[2];
+    } else if (auto *If = dyn_cast<HLIf>(Clone)) {
+      If->ElseBegin = Firsts[1];
+    } else if (auto *S = dyn_cast<HLSwitch>(Clone)) {
+      for (unsigned K = 0; K < S->getNumCases(); ++K)
+        S->CaseBegins[K] = Firsts[K];
+      S->DefaultCaseBegin = Firsts.back();
+    }
+  }
+  return RootClone;
+}
+
 /// Whether `Child`, a child of `L`, lies in its body.
 static bool isBodyChild(HLLoop *L, const HLNode *Child) {
   return !L->isPreheaderOrPostexitNode(Child);

@@ -152,6 +152,11 @@ public:
   void cloneSequenceImpl(HLNodeList *Dest, const HLNode *First, const HLNode *Last,
                          HLNodeMapper *Mapper = nullptr);
 
+  /// The clone of a container with all of its descendants, made with an
+  /// explicit stack; descendants are reported to `Mapper`, the root is not.
+  HLNode *cloneTree(const HLNode *Root, HLGotoList *GotoList, HLLabelMap *LabelMap,
+                    HLNodeMapper *Mapper);
+
   // Numbering.
   void initTopSortNum();
   void updateTopSortNum(HLNode *Parent, iterator First, iterator Last);

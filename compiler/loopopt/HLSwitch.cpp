@@ -2,6 +2,8 @@
 
 #include "HLSwitch.h"
 
+#include "HLNodeUtils.h"
+
 #include "RegDDRef.h"
 
 using namespace llvm;
@@ -33,21 +35,5 @@ unsigned HLSwitch::getChildCaseNum(const HLNode *N) const {
 
 HLNode *HLSwitch::cloneImpl(HLGotoList *GotoList, HLLabelMap *LabelMap,
                             HLNodeMapper *Mapper) const {
-  auto *Self = const_cast<HLSwitch *>(this);
-  auto *Clone = new HLSwitch(*this);
-  // Each begin is the first clone of its case; an empty case begins where
-  // the next non-empty one does, so the begins are fixed from the back.
-  SmallVector<HLNodeList::iterator, 4> Firsts;
-  for (unsigned K = 1, E = getNumCases(); K <= E; ++K)
-    Firsts.push_back(cloneChildRange(Clone, Clone->Children, Self->case_child_begin(K),
-                                     Self->case_child_end(K), GotoList, LabelMap, Mapper));
-  Clone->DefaultCaseBegin = cloneChildRange(Clone, Clone->Children, Self->case_child_begin(0),
-                                            Self->case_child_end(0), GotoList, LabelMap, Mapper);
-  HLNodeList::iterator Next = Clone->DefaultCaseBegin;
-  for (unsigned K = getNumCases(); K >= 1; --K) {
-    if (Firsts[K - 1] != Clone->Children.end())
-      Next = Firsts[K - 1];
-    Clone->CaseBegins[K - 1] = Next;
-  }
-  return Clone;
+  return getHLNodeUtils().cloneTree(this, GotoList, LabelMap, Mapper);
 }

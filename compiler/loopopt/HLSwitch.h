@@ -41,6 +41,8 @@ public:
 
   HLNode *cloneImpl(HLGotoList *GotoList, HLLabelMap *LabelMap,
                     HLNodeMapper *Mapper) const override;
+  /// A copy of the node's own fields, with no children.
+  HLSwitch *cloneEmpty() const { return new HLSwitch(*this); }
   void print(formatted_raw_ostream &, unsigned, bool) const override {}
 
 private:
