@@ -3,6 +3,7 @@
 #include "KernelTransformsRegistry.h"
 #include "inline_heuristics/ZemyxInlineAdvisor.h"
 #include "inline_report/InlineReport.h"
+#include "inline_report/InlineReportBuilder.h"
 #include "AddFastMathPass.h"
 #include "AddFunctionAttrsPass.h"
 #include "AddImplicitArgsPass.h"
@@ -300,7 +301,8 @@ Error llvm::runKernelPassPipeline(Module &M, StringRef Pipeline,
   if (Error error = PB.parsePassPipeline(MPM, Pipeline))
     return error;
   MPM.run(M, MAM);
-  // The inline report of this module ends with its pipeline.
+  // Both forms of the inline report of this module end with its pipeline.
   resetInlineReport();
+  resetMDInlineReport();
   return Error::success();
 }

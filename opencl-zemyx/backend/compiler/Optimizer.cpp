@@ -5,6 +5,7 @@
 #include "IPORegistry.h"
 #include "analyses/TargetSettings.h"
 #include "inline_report/InlineReport.h"
+#include "inline_report/InlineReportBuilder.h"
 #include "KernelTransformsRegistry.h"
 #include "LoopOptRegistry.h"
 #include "OptimizationDiagInfo.h"
@@ -221,6 +222,7 @@ void Optimizer::runSession(PipelineSession& S, raw_ostream& LogStream,
     ~Restore() {
       self.restoreDiagnosticHandler();
       resetInlineReport();
+      resetMDInlineReport();
     }
   } restore{*this};
   for (const std::string& warning : Warnings)
