@@ -12,6 +12,7 @@
 #include "analyses/WholeProgramAnalysis.h"
 #include "inline_heuristics/ZemyxInlineAdvisor.h"
 #include "inline_report/InlineReport.h"
+#include "inline_report/InlineReportSetupPass.h"
 
 #include "llvm/Analysis/AliasAnalysis.h"
 #include "llvm/Analysis/InlineAdvisor.h"
@@ -34,6 +35,7 @@ void llvm::registerIPOPasses(PassBuilder &PB, TargetMachine *TM,
     PIC->addClassToPassName(PtrElementTypePrinterPass::name(), "print<zemyx-ptr-element-type>");
     PIC->addClassToPassName(PartialInlineCandidatesPrinterPass::name(),
                             "print<partial-inline-candidates>");
+    PIC->addClassToPassName(InlineReportSetupPass::name(), "inlinereportsetup");
 #define MODULE_ANALYSIS(NAME, CREATE_PASS)                                     \
   PIC->addClassToPassName(decltype(CREATE_PASS)::name(), NAME);
 #define FUNCTION_ANALYSIS(NAME, CREATE_PASS)                                   \
@@ -72,6 +74,10 @@ void llvm::registerIPOPasses(PassBuilder &PB, TargetMachine *TM,
       [](StringRef Name, ModulePassManager &MPM, ArrayRef<PassBuilder::PipelineElement>) {
         if (Name == "inlinereportemitter") {
           MPM.addPass(InlineReportEmitterPass());
+          return true;
+        }
+        if (Name == "inlinereportsetup") {
+          MPM.addPass(InlineReportSetupPass());
           return true;
         }
         if (Name == "require<anders-aa>") {
