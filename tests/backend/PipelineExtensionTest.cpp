@@ -335,15 +335,16 @@ TEST(PipelineExtension, DefaultsAddTheVectoriserBlockAndTheInlineReport) {
   // From O2 on, with the points-to analysis, globals of one function
   // become its registers first.
   const std::vector<std::string> early = {
-      "zemyx-opt-report-setup", "aggressive-speculation", "tbaa-prop",
-      "lower-subscript",        "dopevector-constprop",   "tbaa-prop"};
+      "zemyx-opt-report-setup", "inlinereportsetup",    "aggressive-speculation", "tbaa-prop",
+      "lower-subscript",        "dopevector-constprop", "tbaa-prop"};
   const std::vector<std::string> optimizeHead = {"cleanup-fakeloads", "std-container-opt"};
   const std::vector<std::string> head = Join({early, {"nonltoglobalopt"}, optimizeHead});
   const std::vector<std::string> headO1 = Join({early, optimizeHead});
   const std::vector<std::string> late = {"aggressive-speculation"};
   const std::vector<std::string> report = {"inlinereportmakecurrent", "inlinereportemitter"};
-  const std::vector<std::string> o0Head = {"zemyx-opt-report-setup", "lower-subscript",
-                                           "cleanup-fakeloads", "std-container-opt"};
+  const std::vector<std::string> o0Head = {"zemyx-opt-report-setup", "inlinereportsetup",
+                                           "lower-subscript", "cleanup-fakeloads",
+                                           "std-container-opt"};
   struct Row {
     const char* name;
     OptimizationLevel level;
@@ -376,7 +377,8 @@ TEST(PipelineExtension, DefaultsAddTheVectoriserBlockAndTheInlineReport) {
          o.VPOOpt = 0;
          o.EnableTbaaProp = false;
        },
-       Join({{"zemyx-opt-report-setup", "aggressive-speculation", "cleanup-fakeloads",
+       Join({{"zemyx-opt-report-setup", "inlinereportsetup", "aggressive-speculation",
+              "cleanup-fakeloads",
               "lower-subscript", "dopevector-constprop", "cleanup-fakeloads", "nonltoglobalopt",
               "cleanup-fakeloads", "std-container-opt", "tight-loop-emitter"},
              late, report}),
@@ -524,7 +526,7 @@ TEST(PipelineExtension, GatedScalarPassesRunWhereTheirOptionsPutThem) {
       ASSERT_NE(speculation + 1, names.end()) << row.name;
       EXPECT_EQ(*(speculation + 1), "functionrecognizer") << row.name;
       const size_t attrs = built.text.find("zemyx-loop-attrs");
-      const size_t inliner = built.text.find("inline");
+      const size_t inliner = built.text.find("inline,");
       EXPECT_LT(attrs, inliner) << built.text;
     }
   }
@@ -540,13 +542,14 @@ TEST(PipelineExtension, ParallelRegionsGoWhereVpooptPutsThem) {
       {"vpoopt 1: lowered in early simplification", OptimizationLevel::O2, 1,
        [](const Built& b) {
          const std::vector<std::string> names = b.Names();
-         ASSERT_GE(names.size(), 6u);
+         ASSERT_GE(names.size(), 7u);
          EXPECT_EQ(names[0], "zemyx-opt-report-setup");
-         EXPECT_EQ(names[1], "aggressive-speculation");
-         EXPECT_EQ(names[2], "vpo-paropt-config");
-         EXPECT_EQ(names[3], "vpo-paropt-target-inline");
-         EXPECT_EQ(names[4], "tbaa-prop");
-         EXPECT_EQ(names[5], "lower-subscript");
+         EXPECT_EQ(names[1], "inlinereportsetup");
+         EXPECT_EQ(names[2], "aggressive-speculation");
+         EXPECT_EQ(names[3], "vpo-paropt-config");
+         EXPECT_EQ(names[4], "vpo-paropt-target-inline");
+         EXPECT_EQ(names[5], "tbaa-prop");
+         EXPECT_EQ(names[6], "lower-subscript");
          EXPECT_EQ(b.Count("vpo-paropt"), 1u);
          EXPECT_EQ(b.Count("vpo-paropt-prepare"), 1u);
          // No inliner-pipeline insertion: one inliner wrapper only.
@@ -569,11 +572,12 @@ TEST(PipelineExtension, ParallelRegionsGoWhereVpooptPutsThem) {
       {"O0 vpoopt 2", OptimizationLevel::O0, 2,
        [](const Built& b) {
          const std::vector<std::string> names = b.Names();
-         ASSERT_GE(names.size(), 4u);
+         ASSERT_GE(names.size(), 5u);
          EXPECT_EQ(names[0], "zemyx-opt-report-setup");
-         EXPECT_EQ(names[1], "kelto-opt-level-analysis-init");
-         EXPECT_EQ(names[2], "vpo-paropt-config");
-         EXPECT_EQ(names[3], "lower-subscript");
+         EXPECT_EQ(names[1], "inlinereportsetup");
+         EXPECT_EQ(names[2], "kelto-opt-level-analysis-init");
+         EXPECT_EQ(names[3], "vpo-paropt-config");
+         EXPECT_EQ(names[4], "lower-subscript");
          EXPECT_EQ(b.Count("vpo-paropt"), 1u);
          EXPECT_FALSE(b.Has("vpo-paropt-shared-privatization"));
          EXPECT_FALSE(b.Has("vplan-vec"));
@@ -751,8 +755,8 @@ TEST(PipelineExtension, LoopOptimiserPassesInOrderWithTheirLimiters) {
     for (size_t i = 0; i < block.size(); ++i)
       EXPECT_EQ(block[i], expected[i]) << "row " << i << ": " << expected[i].first;
     // The marker takes the early subscript lowering's place.
-    ASSERT_GE(built.Names().size(), 4u);
-    EXPECT_EQ(built.Names()[3], "loop-opt-marker");
+    ASSERT_GE(built.Names().size(), 5u);
+    EXPECT_EQ(built.Names()[4], "loop-opt-marker");
     EXPECT_EQ(built.Count("lower-subscript"), 1u);
     // SSA deconstruction is built: the option has an effect.
     EXPECT_TRUE(built.warnings.empty()) << built.warnings.front();

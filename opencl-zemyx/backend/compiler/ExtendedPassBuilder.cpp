@@ -270,6 +270,8 @@ void ExtendedPassBuilder::addModuleSimplificationExtensions(ModulePassManager &M
   // LLVM 22 opens no spot there, and the head of early simplification is
   // the nearest, before any pass that writes remarks.
   addModule(MPM, Point::ModuleSimplification, "zemyx-opt-report-setup", levelArgs);
+  // The metadata inline report names every call before any inliner runs.
+  addModule(MPM, Point::ModuleSimplification, "inlinereportsetup", levelArgs);
   // Right after LLVM's early function simplification, without
   // sanitization: an adaptor of its own.
   {
@@ -516,6 +518,7 @@ ModulePassManager ExtendedPassBuilder::buildO0DefaultPipeline(OptimizationLevel 
   if (EnableExtensions) {
     // The nearest point to function-attribute inference at O0 too.
     addModule(MPM, Point::O0Pipeline, "zemyx-opt-report-setup");
+    addModule(MPM, Point::O0Pipeline, "inlinereportsetup");
     if (vpo && paropt) {
       RunForO0 = Options.EnableO0Vectorization;
       addModule(MPM, Point::O0Pipeline, "kelto-opt-level-analysis-init", PipelinePassArgs{Level});

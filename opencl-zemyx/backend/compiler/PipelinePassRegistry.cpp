@@ -3,6 +3,7 @@
 #include "Analysis/WRegionInfo.h"
 #include "analyses/KeltoOptLevel.h"
 #include "inline_report/InlineReport.h"
+#include "inline_report/InlineReportSetupPass.h"
 #include "framework/HIRRegionIdentification.h"
 #include "framework/HIRSSADeconstruction.h"
 
@@ -227,6 +228,10 @@ const PipelinePassRegistry &PipelinePassRegistry::getDefault() {
     Built.registerModulePass("zemyx-ir-optreport-emitter",
                              [](ModulePassManager &MPM, const PipelinePassArgs &) {
                                MPM.addPass(OptReportEmitterPass());
+                             });
+    Built.registerModulePass("inlinereportsetup",
+                             [](ModulePassManager &MPM, const PipelinePassArgs &) {
+                               MPM.addPass(InlineReportSetupPass());
                              });
     Built.registerFunctionPass("inlinereportmakecurrent",
                                [](FunctionPassManager &FPM, const PipelinePassArgs &) {
