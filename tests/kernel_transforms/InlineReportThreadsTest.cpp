@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <llvm/AsmParser/Parser.h>
 #include <llvm/IR/LLVMContext.h>
+#include <llvm/IR/Metadata.h>
 #include <llvm/IR/Module.h>
 #include <llvm/Passes/PassBuilder.h>
 #include <llvm/Support/CommandLine.h>
@@ -126,6 +127,45 @@ TEST(InlineReportLifetime, ModuleFreedOnAnotherThread) {
   Compiler.join();
   EXPECT_NE(Text.find("-> INLINE: next_leaf"), std::string::npos) << Text;
   EXPECT_EQ(Text.find("released_"), std::string::npos) << Text;
+}
+
+TEST(InlineReportLifetime, MetadataReportsOfAFreedModuleStayOutOfTheNext) {
+  InlineReportLevelOverride Level(0x80);
+  LLVMContext Context;
+  std::unique_ptr<Module> Released = makeModule(Context, "released");
+  std::unique_ptr<Module> Next = makeModule(Context, "next");
+  std::mutex Lock;
+  std::condition_variable Changed;
+  int Stage = 0;
+  auto waitFor = [&](int S) {
+    std::unique_lock<std::mutex> Guard(Lock);
+    Changed.wait(Guard, [&] { return Stage >= S; });
+  };
+  auto advance = [&] {
+    std::lock_guard<std::mutex> Guard(Lock);
+    ++Stage;
+    Changed.notify_all();
+  };
+  std::thread Compiler([&] {
+    compile(*Released, "inlinereportsetup,inliner-wrapper");
+    advance();
+    waitFor(2);
+    compile(*Next, "inlinereportsetup");
+  });
+  waitFor(1);
+  // Its functions and calls were watched on the compiling thread.
+  Released.reset();
+  advance();
+  Compiler.join();
+  const NamedMDNode *List = Next->getNamedMetadata("zemyx.module.inlining.report");
+  ASSERT_NE(List, nullptr);
+  ASSERT_EQ(List->getNumOperands(), 2u);
+  for (const MDNode *Report : List->operands()) {
+    const auto *Name = cast<MDString>(cast<MDNode>(Report->getOperand(1))->getOperand(0));
+    EXPECT_TRUE(Name->getString().starts_with("name: next_")) << Name->getString().str();
+  }
+  EXPECT_NE(Next->getFunction("next_kernel")->getMetadata("zemyx.function.inlining.report"),
+            nullptr);
 }
 
 } // namespace
