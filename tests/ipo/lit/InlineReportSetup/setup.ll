@@ -8,6 +8,7 @@
 ; Without the metadata form nothing changes.
 ; RUN: zemyx-opt %s -S -passes=inlinereportsetup -inline-report=0x40F859 \
 ; RUN:   | FileCheck %s --check-prefix=OFF
+; RUN: zemyx-opt %s -S -passes=inlinereportsetup | FileCheck %s --check-prefix=OFF
 ; RUN: zemyx-opt %s -S -passes=inlinereportsetup -force-metadata-inline-report \
 ; RUN:   | FileCheck %s --check-prefix=FORCED
 
