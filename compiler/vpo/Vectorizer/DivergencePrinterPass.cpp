@@ -6,6 +6,7 @@
 #include "Vectorizer/Analysis/VPlanAnalysesFactory.h"
 #include "Vectorizer/Analysis/VPlanDivergenceAnalysis.h"
 #include "Vectorizer/Legality.h"
+#include "Vectorizer/SimdLoopPrinting.h"
 #include "Vectorizer/VPLoopEntities.h"
 #include "Vectorizer/VPlanHCFGBuilder.h"
 #include "Vectorizer/VectorTripCountStandIn.h"
@@ -77,66 +78,44 @@ static void printShapes(raw_ostream &OS, const VPlanVector &Plan,
   }
 }
 
-PreservedAnalyses DivergencePrinterPass::run(Function &F,
-                                             FunctionAnalysisManager &FAM) {
+PreservedAnalyses DivergencePrinterPass::run(Function &F, FunctionAnalysisManager &FAM) {
   if (F.isDeclaration())
     return PreservedAnalyses::all();
-  WRegionInfo &WRI = FAM.getResult<WRegionInfoAnalysis>(F);
-  WRI.buildWRGraph(WRegionCollection::LLVMIR);
-  LoopInfo &LI = FAM.getResult<LoopAnalysis>(F);
-  DominatorTree &DT = FAM.getResult<DominatorTreeAnalysis>(F);
-  ScalarEvolution &SE = FAM.getResult<ScalarEvolutionAnalysis>(F);
-  AssumptionCache &AC = FAM.getResult<AssumptionAnalysis>(F);
-
-  SmallVector<WRNVecLoopNode *, 4> Regions;
-  if (WRI.getWRGraph())
-    WRegionUtils::collectVecLoopRegions(*WRI.getWRGraph(), Regions);
-
   OS << "Divergence of function '" << F.getName() << "' (largest VF "
      << PrintLargestVF << "):\n";
-  for (WRNVecLoopNode *Region : Regions) {
-    Loop *L = Region->getTheLoop<Loop>();
-    if (!L)
-      continue;
-    PredicatedScalarEvolution PSE(SE, *L);
-    LegalityLLVM Legal(L, PSE, &F, &F.getContext());
-    if (!Legal.canVectorize(DT, Region)) {
-      OS << "SIMD loop at '" << L->getHeader()->getName()
-         << "' not vectorizable\n";
-      continue;
-    }
-    // The planner's road: the initial plan, the import check, entity
-    // lowering.
-    VPExternalValues Externals(F.getParent());
-    VPUnlinkedInstructions Unlinked;
-    VPlanNonMasked Plan(Externals, Unlinked);
-    Plan.setName(L->getHeader()->getName());
-    Plan.getAnalysisManager().setSourceAnalyses(
-        VPSourceAnalyses{&DT, &F.getParent()->getDataLayout(), &SE, &AC, L});
-    VPlanHCFGBuilder Builder(L, &LI, F.getParent()->getDataLayout(), Region, &Plan, &Legal, AC,
-                             DT, &SE, nullptr);
-    if (!Builder.buildHierarchicalCFG() || Plan.getVPLoopInfo()->empty()) {
-      OS << "SIMD loop at '" << L->getHeader()->getName() << "' not built\n";
-      continue;
-    }
-    VPLoopEntityList *List = Plan.getOrCreateLoopEntities(*Plan.getVPLoopInfo()->begin());
-    bool Lowered = List->getImportingError() == VPLoopEntityList::None;
-    if (Lowered) {
-      List->analyzeImplicitLastPrivates();
-      VPBuilder VPB;
-      Lowered = List->insertVPInstructions(VPB) == VPLoopEntityList::LoweringResult::Lowered;
-    }
-    if (!Lowered) {
-      OS << "SIMD loop at '" << L->getHeader()->getName() << "' entities not lowered\n";
-      continue;
-    }
-    insertVectorTripCountStandIn(Plan);
-    VPAnalysesFactory(SE, L, &DT, F.getParent()->getDataLayout())
-        .populateVPlanAnalyses(Plan);
-    Plan.setVPlanDA(std::make_unique<DivergenceAnalysis>(PrintLargestVF));
-    Plan.computeDA();
-    printShapes(OS, Plan, *cast<DivergenceAnalysis>(Plan.getVPlanDA()));
-  }
+  forEachSimdLoop(
+      F, FAM, [](WRNVecLoopNode &) {},
+      [&](Loop &L, const VPlanBailoutRemark &) {
+        OS << "SIMD loop at '" << L.getHeader()->getName() << "' not vectorizable\n";
+      },
+      [&](const SimdLoopAnalyses &A, WRNVecLoopNode &Region, Loop &L, LegalityLLVM &Legal) {
+        // The planner's road: the initial plan, the import check, entity
+        // lowering.
+        VPExternalValues Externals(F.getParent());
+        VPUnlinkedInstructions Unlinked;
+        VPlanNonMasked Plan(Externals, Unlinked);
+        if (!buildInitialPlanOf(A, Region, L, Legal, Plan) || Plan.getVPLoopInfo()->empty()) {
+          OS << "SIMD loop at '" << L.getHeader()->getName() << "' not built\n";
+          return;
+        }
+        VPLoopEntityList *List = Plan.getOrCreateLoopEntities(*Plan.getVPLoopInfo()->begin());
+        bool Lowered = List->getImportingError() == VPLoopEntityList::None;
+        if (Lowered) {
+          List->analyzeImplicitLastPrivates();
+          VPBuilder VPB;
+          Lowered = List->insertVPInstructions(VPB) == VPLoopEntityList::LoweringResult::Lowered;
+        }
+        if (!Lowered) {
+          OS << "SIMD loop at '" << L.getHeader()->getName() << "' entities not lowered\n";
+          return;
+        }
+        insertVectorTripCountStandIn(Plan);
+        VPAnalysesFactory(A.SE, &L, &A.DT, F.getParent()->getDataLayout())
+            .populateVPlanAnalyses(Plan);
+        Plan.setVPlanDA(std::make_unique<DivergenceAnalysis>(PrintLargestVF));
+        Plan.computeDA();
+        printShapes(OS, Plan, *cast<DivergenceAnalysis>(Plan.getVPlanDA()));
+      });
   return PreservedAnalyses::all();
 }
 

@@ -4,6 +4,7 @@
 
 #include "Analysis/WRegionInfo.h"
 #include "Vectorizer/Legality.h"
+#include "Vectorizer/SimdLoopPrinting.h"
 #include "Vectorizer/VPLiveInOutCreator.h"
 #include "Vectorizer/VPLoopEntities.h"
 #include "Vectorizer/VPLoopEntityInstructions.h"
@@ -90,73 +91,53 @@ void printOriginalIncomingValues(raw_ostream &OS, const VPlan &Plan) {
 PreservedAnalyses EntityLoweringPrinterPass::run(Function &F, FunctionAnalysisManager &FAM) {
   if (F.isDeclaration())
     return PreservedAnalyses::all();
-  WRegionInfo &WRI = FAM.getResult<WRegionInfoAnalysis>(F);
-  WRI.buildWRGraph(WRegionCollection::LLVMIR);
-  LoopInfo &LI = FAM.getResult<LoopAnalysis>(F);
-  DominatorTree &DT = FAM.getResult<DominatorTreeAnalysis>(F);
-  ScalarEvolution &SE = FAM.getResult<ScalarEvolutionAnalysis>(F);
-  AssumptionCache &AC = FAM.getResult<AssumptionAnalysis>(F);
-
-  SmallVector<WRNVecLoopNode *, 4> Regions;
-  if (WRI.getWRGraph())
-    WRegionUtils::collectVecLoopRegions(*WRI.getWRGraph(), Regions);
-
   OS << "Lowered entities of function '" << F.getName() << "':\n";
-  for (WRNVecLoopNode *Region : Regions) {
-    Loop *L = Region->getTheLoop<Loop>();
-    if (!L)
-      continue;
-    PredicatedScalarEvolution PSE(SE, *L);
-    LegalityLLVM Legal(L, PSE, &F, &F.getContext());
-    if (!Legal.canVectorize(DT, Region)) {
-      OS << "SIMD loop at '" << L->getHeader()->getName() << "' not vectorizable\n";
-      continue;
-    }
-    VPExternalValues Externals(F.getParent());
-    VPUnlinkedInstructions Unlinked;
-    VPlanNonMasked Plan(Externals, Unlinked);
-    Plan.setName(L->getHeader()->getName());
-    Plan.getAnalysisManager().setSourceAnalyses(
-        VPSourceAnalyses{&DT, &F.getParent()->getDataLayout(), &SE, &AC, L});
-    VPlanHCFGBuilder Builder(L, &LI, F.getParent()->getDataLayout(), Region, &Plan, &Legal, AC,
-                             DT, &SE, nullptr);
-    if (!Builder.buildHierarchicalCFG() || Plan.getVPLoopInfo()->empty()) {
-      OS << "SIMD loop at '" << L->getHeader()->getName() << "' not built\n";
-      continue;
-    }
-    VPLoopEntityList *List = Plan.getOrCreateLoopEntities(*Plan.getVPLoopInfo()->begin());
-    if (List->getImportingError() != VPLoopEntityList::None) {
-      OS << "SIMD loop at '" << L->getHeader()->getName()
-         << "' refused: remark 15436 level 3\n";
-      continue;
-    }
-    List->analyzeImplicitLastPrivates();
-    VPBuilder VPB;
-    const VPLoopEntity *Unsupported = nullptr;
-    switch (List->insertVPInstructions(VPB, &Unsupported)) {
-    case VPLoopEntityList::LoweringResult::Lowered:
-      break;
-    case VPLoopEntityList::LoweringResult::NoUniqueExit:
-      OS << "SIMD loop at '" << L->getHeader()->getName()
-         << "' entities not lowered: no unique exit block\n";
-      continue;
-    case VPLoopEntityList::LoweringResult::UnsupportedEntity:
-      OS << "SIMD loop at '" << L->getHeader()->getName()
-         << "' entities not lowered: entity kind " << unsigned(Unsupported->getID())
-         << " not supported\n";
-      continue;
-    }
-    VPLiveInOutCreator(Plan).createInOutValues(L);
-    // As before predication: inner loops closed, the outermost left open.
-    SmallVector<const VPLoop *, 2> NotClosed;
-    if (!formLCSSA(Plan, /*SkipOutermost=*/true, &NotClosed))
-      for (const VPLoop *NL : NotClosed)
-        OS << "Loop at " << NL->getHeader()->getName()
-           << " not closed: no unique exit block with one predecessor\n";
-    VPlanPrinter(OS).print(Plan);
-    printEntityInstructionFields(OS, Plan);
-    printOriginalIncomingValues(OS, Plan);
-  }
+  forEachSimdLoop(
+      F, FAM, [](WRNVecLoopNode &) {},
+      [&](Loop &L, const VPlanBailoutRemark &) {
+        OS << "SIMD loop at '" << L.getHeader()->getName() << "' not vectorizable\n";
+      },
+      [&](const SimdLoopAnalyses &A, WRNVecLoopNode &Region, Loop &L, LegalityLLVM &Legal) {
+        VPExternalValues Externals(F.getParent());
+        VPUnlinkedInstructions Unlinked;
+        VPlanNonMasked Plan(Externals, Unlinked);
+        if (!buildInitialPlanOf(A, Region, L, Legal, Plan) || Plan.getVPLoopInfo()->empty()) {
+          OS << "SIMD loop at '" << L.getHeader()->getName() << "' not built\n";
+          return;
+        }
+        VPLoopEntityList *List = Plan.getOrCreateLoopEntities(*Plan.getVPLoopInfo()->begin());
+        if (List->getImportingError() != VPLoopEntityList::None) {
+          OS << "SIMD loop at '" << L.getHeader()->getName()
+             << "' refused: remark 15436 level 3\n";
+          return;
+        }
+        List->analyzeImplicitLastPrivates();
+        VPBuilder VPB;
+        const VPLoopEntity *Unsupported = nullptr;
+        switch (List->insertVPInstructions(VPB, &Unsupported)) {
+        case VPLoopEntityList::LoweringResult::Lowered:
+          break;
+        case VPLoopEntityList::LoweringResult::NoUniqueExit:
+          OS << "SIMD loop at '" << L.getHeader()->getName()
+             << "' entities not lowered: no unique exit block\n";
+          return;
+        case VPLoopEntityList::LoweringResult::UnsupportedEntity:
+          OS << "SIMD loop at '" << L.getHeader()->getName()
+             << "' entities not lowered: entity kind " << unsigned(Unsupported->getID())
+             << " not supported\n";
+          return;
+        }
+        VPLiveInOutCreator(Plan).createInOutValues(&L);
+        // As before predication: inner loops closed, the outermost left open.
+        SmallVector<const VPLoop *, 2> NotClosed;
+        if (!formLCSSA(Plan, /*SkipOutermost=*/true, &NotClosed))
+          for (const VPLoop *NL : NotClosed)
+            OS << "Loop at " << NL->getHeader()->getName()
+               << " not closed: no unique exit block with one predecessor\n";
+        VPlanPrinter(OS).print(Plan);
+        printEntityInstructionFields(OS, Plan);
+        printOriginalIncomingValues(OS, Plan);
+      });
   return PreservedAnalyses::all();
 }
 

@@ -1,0 +1,60 @@
+//===- SimdLoopPrinting.cpp - What the SIMD-loop printers share -----------===//
+
+#include "Vectorizer/SimdLoopPrinting.h"
+
+#include "Analysis/WRegionInfo.h"
+#include "Vectorizer/Legality.h"
+#include "Vectorizer/VPlanHCFGBuilder.h"
+#include "Vectorizer/VPlan/VPlan.h"
+#include "WRegionInfo/WRegionKinds.h"
+#include "WRegionInfo/WRegionUtils.h"
+
+#include "llvm/Analysis/AssumptionCache.h"
+#include "llvm/Analysis/LoopInfo.h"
+#include "llvm/Analysis/ScalarEvolution.h"
+#include "llvm/IR/Dominators.h"
+#include "llvm/IR/Module.h"
+
+namespace llvm {
+namespace vpo {
+
+void forEachSimdLoop(
+    Function &F, FunctionAnalysisManager &FAM, function_ref<void(WRNVecLoopNode &)> NoLoop,
+    function_ref<void(Loop &, const VPlanBailoutRemark &)> Refused,
+    function_ref<void(const SimdLoopAnalyses &, WRNVecLoopNode &, Loop &, LegalityLLVM &)> Legal) {
+  WRegionInfo &WRI = FAM.getResult<WRegionInfoAnalysis>(F);
+  WRI.buildWRGraph(WRegionCollection::LLVMIR);
+  const SimdLoopAnalyses A{F, FAM.getResult<LoopAnalysis>(F),
+                           FAM.getResult<DominatorTreeAnalysis>(F),
+                           FAM.getResult<ScalarEvolutionAnalysis>(F),
+                           FAM.getResult<AssumptionAnalysis>(F)};
+  SmallVector<WRNVecLoopNode *, 4> Regions;
+  if (WRI.getWRGraph())
+    WRegionUtils::collectVecLoopRegions(*WRI.getWRGraph(), Regions);
+  for (WRNVecLoopNode *Region : Regions) {
+    Loop *L = Region->getTheLoop<Loop>();
+    if (!L) {
+      NoLoop(*Region);
+      continue;
+    }
+    PredicatedScalarEvolution PSE(A.SE, *L);
+    LegalityLLVM Legality(L, PSE, &F, &F.getContext());
+    if (!Legality.canVectorize(A.DT, Region)) {
+      Refused(*L, Legality.getBailoutRemark());
+      continue;
+    }
+    Legal(A, *Region, *L, Legality);
+  }
+}
+
+bool buildInitialPlanOf(const SimdLoopAnalyses &A, WRNVecLoopNode &Region, Loop &L,
+                        LegalityLLVM &Legal, VPlanNonMasked &Plan) {
+  const DataLayout &DL = A.F.getParent()->getDataLayout();
+  Plan.setName(L.getHeader()->getName());
+  Plan.getAnalysisManager().setSourceAnalyses(VPSourceAnalyses{&A.DT, &DL, &A.SE, &A.AC, &L});
+  VPlanHCFGBuilder Builder(&L, &A.LI, DL, &Region, &Plan, &Legal, A.AC, A.DT, &A.SE, nullptr);
+  return Builder.buildHierarchicalCFG();
+}
+
+} // namespace vpo
+} // namespace llvm
