@@ -261,7 +261,10 @@ std::string AssertionReason(const std::string& line)
   if (space != std::string::npos)
     function = function.substr(space + 1);
   std::string reason = "check failed";
-  if (!function.empty() && !IsHostDetail(function)) {
+  // A report without a signature leaves a source position here: a name
+  // never holds a path separator or a dot.
+  if (!function.empty() && !IsHostDetail(function) &&
+      function.find_first_of("/\\.") == std::string::npos) {
     reason += " in ";
     reason += function;
   }

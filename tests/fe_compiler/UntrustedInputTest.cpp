@@ -355,6 +355,9 @@ TEST(UntrustedInput, AbortedChildSaysWhichCheckFailed)
        "(signal 6): Aborted: check failed in SPIRV::SPIRVConstantNull::validate: Invalid type"},
       {"reader: /build/src/Reader.cpp:17: int Read(int): Assertion `count < limit' failed.\n",
        "(signal 6): Aborted: check failed in Read: count < limit"},
+      // No signature, a source kind the host-detail check does not list.
+      {"reader: /build/src/reader.c:17: Assertion `count < limit' failed.\n",
+       "(signal 6): Aborted: check failed: count < limit"},
       {"LLVM ERROR: unsupported operand\n", "(signal 6): Aborted: LLVM ERROR: unsupported operand"},
   };
   Utils::IsolationLimits limits;
