@@ -319,7 +319,9 @@ bool LegalizeForReader(const uint32_t* words, size_t count, std::vector<uint32_t
         std::vector<uint32_t> operands;
         if (words == 0)
           return operands;
-        const uint32_t mask = instruction[at] & 0x7u;
+        // An alignment bit whose literal the instruction lacks is dropped:
+        // the word after the set is not this instruction's.
+        const uint32_t mask = instruction[at] & (words >= 2 ? 0x7u : 0x5u);
         operands.push_back(mask);
         if (mask & 0x2u)
           operands.push_back(instruction[at + 1]);

@@ -536,6 +536,40 @@ TEST(SpirvTranslateTest, VersionOnePointFourAdditionsBuild)
   EXPECT_TRUE(copies);
 }
 
+// A copy whose source operand set says Aligned without its literal: the
+// load the copy becomes takes no alignment from the word that follows.
+TEST(SpirvTranslateTest, CopyWithTruncatedAlignmentBuilds)
+{
+  const Words module = Append(Header(0x00010400), {
+      Op(17, 2), 4, Op(17, 2), 6, Op(17, 2), 11, Op(14, 3), 2, 2,
+      Op(15, 4), 6, 9, 0x6b,                      // OpEntryPoint Kernel %9 "k"
+      Op(19, 2), 1,                               // void
+      Op(21, 4), 2, 32, 0,                        // int
+      Op(30, 4), 5, 2, 2,                         // struct { int, int }
+      Op(32, 4), 6, 5, 5,                         // global struct*
+      Op(33, 5), 8, 1, 6, 6,                      // void (struct*, struct*)
+      Op(54, 5), 1, 9, 0, 8,
+      Op(55, 3), 6, 13, Op(55, 3), 6, 14,
+      Op(248, 2), 15,
+      Op(63, 6), 14, 13, 2, 4, 2,                 // OpCopyMemory %14 %13 Aligned 4 Aligned
+      Op(253, 1), Op(56, 1)});
+  Words bounded = module;
+  bounded[3] = 16;
+  std::vector<uint8_t> bytes = Bytes(bounded, false);
+  ParseOutcome outcome = Parse(std::string(bytes.begin(), bytes.end()), "");
+  ASSERT_EQ(0, outcome.code) << outcome.log;
+  llvm::LLVMContext context;
+  auto parsed = ParseBitcode(outcome.ir, context);
+  ASSERT_TRUE(parsed);
+  llvm::Function* kernel = parsed->getFunction("k");
+  ASSERT_TRUE(kernel);
+  for (llvm::Instruction& instruction : llvm::instructions(*kernel)) {
+    if (auto* load = llvm::dyn_cast<llvm::LoadInst>(&instruction)) {
+      EXPECT_LE(load->getAlign().value(), 8u);
+    }
+  }
+}
+
 TEST(SpirvTranslateTest, MalformedModuleThatPassesTheCheck)
 {
   // A function of a result type and a function type that nothing declares:
