@@ -16,6 +16,7 @@
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/DataLayout.h"
 #include "llvm/IR/Instructions.h"
+#include "llvm/Support/CheckedArithmetic.h"
 #include "llvm/Support/CommandLine.h"
 #include "llvm/Support/ErrorHandling.h"
 #include "llvm/Support/MathExtras.h"
@@ -118,25 +119,6 @@ namespace {
 
 Kind lookup(const Row *Table, VPVectorShape A, VPVectorShape B) {
   return Table[A.getShapeKind()][B.getShapeKind()];
-}
-
-std::optional<int64_t> checkedAdd(int64_t A, int64_t B) {
-  int64_t R;
-  if (__builtin_add_overflow(A, B, &R))
-    return std::nullopt;
-  return R;
-}
-std::optional<int64_t> checkedSub(int64_t A, int64_t B) {
-  int64_t R;
-  if (__builtin_sub_overflow(A, B, &R))
-    return std::nullopt;
-  return R;
-}
-std::optional<int64_t> checkedMul(int64_t A, int64_t B) {
-  int64_t R;
-  if (__builtin_mul_overflow(A, B, &R))
-    return std::nullopt;
-  return R;
 }
 
 bool isUndefOrPoison(const VPValue *V) {
@@ -852,7 +834,7 @@ VPVectorShape DivergenceAnalysis::computeVectorShapeForBinaryInst(
   case Instruction::FAdd: {
     Kind K = lookup(AddConversion, SX, SY);
     if (AX && AY) {
-      std::optional<int64_t> Sum = checkedAdd(*AX, *AY);
+      std::optional<int64_t> Sum = checkedAdd<int64_t>(*AX, *AY);
       return Finish(K, Sum, !Sum);
     }
     return Finish(K, std::nullopt, false);
@@ -860,7 +842,7 @@ VPVectorShape DivergenceAnalysis::computeVectorShapeForBinaryInst(
   case Instruction::Sub:
   case Instruction::FSub: {
     if (AX && AY) {
-      std::optional<int64_t> D = checkedSub(*AX, *AY);
+      std::optional<int64_t> D = checkedSub<int64_t>(*AX, *AY);
       if (!D)
         return VPVectorShape(Random);
       Kind K = *D == 0 ? Uniform : (*D == 1 || *D == -1) ? UnitStride : Strided;
@@ -880,7 +862,7 @@ VPVectorShape DivergenceAnalysis::computeVectorShapeForBinaryInst(
     Kind K = lookup(MulConversion, SX, SY);
     if (!AX)
       return Finish(K, std::nullopt, false);
-    std::optional<int64_t> P = checkedMul(C, *AX);
+    std::optional<int64_t> P = checkedMul<int64_t>(C, *AX);
     return Finish(K, P, !P);
   }
   case Instruction::And: {
@@ -905,7 +887,7 @@ VPVectorShape DivergenceAnalysis::computeVectorShapeForBinaryInst(
     if (K >= 63 || (I->getType()->isIntegerTy() &&
                     static_cast<uint64_t>(K) >= I->getType()->getIntegerBitWidth()))
       return VPVectorShape(Random);
-    std::optional<int64_t> P = checkedMul(*AX, int64_t(1) << K);
+    std::optional<int64_t> P = checkedMul<int64_t>(*AX, int64_t(1) << K);
     return Finish(Strided, P, !P);
   }
   default:
@@ -1073,7 +1055,7 @@ VPVectorShape DivergenceAnalysis::computeVectorShapeForInductionInit(
     std::optional<int64_t> Base = SS.getConstantStride();
     if (SS.getShapeKind() == SOAStrided || !Base)
       return VPVectorShape(Random);
-    std::optional<int64_t> P = checkedMul(SS.isUniform() ? 1 : *Base, StepVal);
+    std::optional<int64_t> P = checkedMul<int64_t>(SS.isUniform() ? 1 : *Base, StepVal);
     if (!P)
       return VPVectorShape(Random);
     A = *P;
@@ -1146,7 +1128,7 @@ VPVectorShape DivergenceAnalysis::computeVectorShapeForMemAddrInst(
       int64_t DimBytes;
       if (!getConstantIntVal(DimStride, DimBytes) || DimBytes % int64_t(E) != 0)
         return VPVectorShape(Random);
-      std::optional<int64_t> Scaled = checkedMul(*H, DimBytes / int64_t(E));
+      std::optional<int64_t> Scaled = checkedMul<int64_t>(*H, DimBytes / int64_t(E));
       if (!Scaled)
         return VPVectorShape(Random);
       SI = *Scaled == 0 ? getUniformVectorShape()
@@ -1168,7 +1150,7 @@ VPVectorShape DivergenceAnalysis::computeVectorShapeForMemAddrInst(
   if (*H == 0)
     return makeShape(K, APInt(64, *A, true));
   std::optional<int64_t> P =
-      E > uint64_t(INT64_MAX) ? std::nullopt : checkedMul(*H, int64_t(E));
+      E > uint64_t(INT64_MAX) ? std::nullopt : checkedMul<int64_t>(*H, int64_t(E));
   if (!P)
     return VPVectorShape(Random);
   return makeShape(K, APInt(64, *P, true));
@@ -1197,7 +1179,7 @@ VPVectorShape DivergenceAnalysis::computeVectorShapeForSOAGepInst(
   if (*H == 0)
     return VPVectorShape(K, getConstantInt(E));
   if (SB.isSOAUnitStride()) {
-    std::optional<int64_t> P = checkedMul(*H, E);
+    std::optional<int64_t> P = checkedMul<int64_t>(*H, E);
     if (!P)
       return VPVectorShape(SOARandom);
     return VPVectorShape(SOAStrided, getConstantInt(*P));
