@@ -365,13 +365,19 @@ bool CanonExpr::replaceTempBlob(unsigned TempIndex, unsigned NewIndex) {
       any_of(BlobCoeffs, [&](const BlobIndexToCoeff &T) { return Refuses(T.BlobIndex); }))
     return false;
 
+  return replaceBlobs([&](unsigned Blob, unsigned &Out, int64_t &K) {
+    return Table.replaceTempBlob(Blob, TempIndex, New, Out, K);
+  });
+}
+
+bool CanonExpr::replaceBlobs(function_ref<bool(unsigned, unsigned &, int64_t &)> Replace) {
   bool Changed = false;
   for (IVEntry &E : IVCoeffs) {
     if (E.Coeff == 0 || E.BlobIndex == 0)
       continue;
     unsigned Out;
     int64_t K = 0;
-    if (!Table.replaceTempBlob(E.BlobIndex, TempIndex, New, Out, K))
+    if (!Replace(E.BlobIndex, Out, K))
       continue;
     Changed = true;
     if (Out) {
@@ -387,7 +393,7 @@ bool CanonExpr::replaceTempBlob(unsigned TempIndex, unsigned NewIndex) {
   for (const BlobIndexToCoeff &T : BlobCoeffs) {
     unsigned Out;
     int64_t K = 0;
-    if (!Table.replaceTempBlob(T.BlobIndex, TempIndex, New, Out, K)) {
+    if (!Replace(T.BlobIndex, Out, K)) {
       Kept.push_back(T);
       continue;
     }
@@ -405,48 +411,14 @@ bool CanonExpr::replaceTempBlob(unsigned TempIndex, unsigned NewIndex) {
 
 bool CanonExpr::replaceTempBlobByConstant(unsigned TempIndex, int64_t Value, bool Simplify) {
   HIRBlobTable &Table = getBlobUtils().getBlobTable();
-  bool Changed = false;
-  for (IVEntry &E : IVCoeffs) {
-    if (E.Coeff == 0 || E.BlobIndex == 0)
-      continue;
-    unsigned Out;
-    int64_t K = 0;
-    if (E.BlobIndex == TempIndex) {
+  const bool Changed = replaceBlobs([&](unsigned Blob, unsigned &Out, int64_t &K) {
+    if (Blob == TempIndex) {
       Out = 0;
       K = Value;
-    } else if (!Table.replaceTempBlobByConstant(E.BlobIndex, TempIndex, Value, Out, K)) {
-      continue;
+      return true;
     }
-    Changed = true;
-    if (Out) {
-      E.BlobIndex = Out;
-      continue;
-    }
-    E = {0, wrapMul(E.Coeff, K)};
-    if (E.Coeff == 0)
-      --NumIVs;
-  }
-  SmallVector<BlobIndexToCoeff, 4> Replaced;
-  BlobTerms Kept;
-  for (const BlobIndexToCoeff &T : BlobCoeffs) {
-    unsigned Out;
-    int64_t K = 0;
-    if (T.BlobIndex == TempIndex) {
-      Out = 0;
-      K = Value;
-    } else if (!Table.replaceTempBlobByConstant(T.BlobIndex, TempIndex, Value, Out, K)) {
-      Kept.push_back(T);
-      continue;
-    }
-    Changed = true;
-    if (Out)
-      Replaced.push_back({Out, T.Coeff});
-    else
-      Const = wrapAdd(Const, wrapMul(K, T.Coeff));
-  }
-  BlobCoeffs = std::move(Kept);
-  for (const BlobIndexToCoeff &T : Replaced)
-    addBlobInternal(T.BlobIndex, T.Coeff, false);
+    return Table.replaceTempBlobByConstant(Blob, TempIndex, Value, Out, K);
+  });
   if (Changed && Simplify)
     simplify(true, false, false);
   return Changed;

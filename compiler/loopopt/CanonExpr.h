@@ -22,6 +22,7 @@
 #ifndef ZEMYX_LOOPOPT_CANONEXPR_H
 #define ZEMYX_LOOPOPT_CANONEXPR_H
 
+#include "llvm/ADT/STLFunctionalExtras.h"
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/IR/DebugLoc.h"
 
@@ -238,6 +239,9 @@ private:
   const IVEntry &entry(unsigned L) const;
   void addIVInternal(unsigned L, unsigned BlobIndex, int64_t Coeff);
   void addBlobInternal(unsigned BlobIndex, int64_t Coeff, bool Overwrite);
+  /// Rewrites every IV blob and blob term for which \p Replace gives a new
+  /// blob (Out) or, with Out 0, a constant factor (K); true when any did.
+  bool replaceBlobs(function_ref<bool(unsigned, unsigned &, int64_t &)> Replace);
   /// Negates the whole numerator (wrapping).
   void negateNumerator();
   /// Bit width of the scalar source type.
