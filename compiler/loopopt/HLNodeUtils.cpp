@@ -600,30 +600,27 @@ void HLNodeUtils::erase(HLNode *N) {
   removeImpl(iterator(N), std::next(iterator(N)), nullptr, true);
 }
 
-void HLNodeUtils::moveImpl(HLNode *Parent, iterator Pos, iterator First, iterator Last,
-                           bool UpdateSeparator, bool UpdatePostexit, int CaseNum) {
+void HLNodeUtils::moveImpl(iterator First, iterator Last,
+                           function_ref<void(HLNodeList *)> Insert) {
   HLNodeList Tmp;
   removeImpl(First, Last, &Tmp, false);
-  insertImpl(Parent, Pos, &Tmp, nullptr, UpdateSeparator, UpdatePostexit, CaseNum);
+  Insert(&Tmp);
 }
 
-// A move's position is taken after the removal: the position may have been a
-// separator that designated a moved node.
+// A move's position is taken after the removal (inside the insertion
+// callback): the position may have been a separator that designated a moved
+// node.
 void HLNodeUtils::moveBefore(HLNode *Pos, HLNode *N) {
   moveBefore(Pos, iterator(N), std::next(iterator(N)));
 }
 void HLNodeUtils::moveBefore(HLNode *Pos, iterator First, iterator Last) {
-  HLNodeList Tmp;
-  removeImpl(First, Last, &Tmp, false);
-  insertBefore(Pos, &Tmp);
+  moveImpl(First, Last, [&](HLNodeList *Tmp) { insertBefore(Pos, Tmp); });
 }
 void HLNodeUtils::moveAfter(HLNode *Pos, HLNode *N) {
   moveAfter(Pos, iterator(N), std::next(iterator(N)));
 }
 void HLNodeUtils::moveAfter(HLNode *Pos, iterator First, iterator Last) {
-  HLNodeList Tmp;
-  removeImpl(First, Last, &Tmp, false);
-  insertAfter(Pos, &Tmp);
+  moveImpl(First, Last, [&](HLNodeList *Tmp) { insertAfter(Pos, Tmp); });
 }
 void HLNodeUtils::moveAsFirstChild(HLNode *Loop, HLNode *N) {
   moveAsFirstChildren(Loop, iterator(N), std::next(iterator(N)));
@@ -632,14 +629,10 @@ void HLNodeUtils::moveAsLastChild(HLNode *Loop, HLNode *N) {
   moveAsLastChildren(Loop, iterator(N), std::next(iterator(N)));
 }
 void HLNodeUtils::moveAsFirstChildren(HLNode *Loop, iterator First, iterator Last) {
-  HLNodeList Tmp;
-  removeImpl(First, Last, &Tmp, false);
-  insertAsFirstChildren(Loop, &Tmp);
+  moveImpl(First, Last, [&](HLNodeList *Tmp) { insertAsFirstChildren(Loop, Tmp); });
 }
 void HLNodeUtils::moveAsLastChildren(HLNode *Loop, iterator First, iterator Last) {
-  HLNodeList Tmp;
-  removeImpl(First, Last, &Tmp, false);
-  insertAsLastChildren(Loop, &Tmp);
+  moveImpl(First, Last, [&](HLNodeList *Tmp) { insertAsLastChildren(Loop, Tmp); });
 }
 void HLNodeUtils::moveAsFirstChild(HLIf *If, HLNode *N, bool IsThen) {
   moveAsFirstChildren(If, iterator(N), std::next(iterator(N)), IsThen);
@@ -648,48 +641,38 @@ void HLNodeUtils::moveAsLastChild(HLIf *If, HLNode *N, bool IsThen) {
   moveAsLastChildren(If, iterator(N), std::next(iterator(N)), IsThen);
 }
 void HLNodeUtils::moveAsFirstChildren(HLIf *If, iterator First, iterator Last, bool IsThen) {
-  HLNodeList Tmp;
-  removeImpl(First, Last, &Tmp, false);
-  insertAsFirstChildren(If, &Tmp, IsThen);
+  moveImpl(First, Last, [&](HLNodeList *Tmp) { insertAsFirstChildren(If, Tmp, IsThen); });
 }
 void HLNodeUtils::moveAsLastChildren(HLIf *If, iterator First, iterator Last, bool IsThen) {
-  HLNodeList Tmp;
-  removeImpl(First, Last, &Tmp, false);
-  insertAsLastChildren(If, &Tmp, IsThen);
+  moveImpl(First, Last, [&](HLNodeList *Tmp) { insertAsLastChildren(If, Tmp, IsThen); });
 }
 void HLNodeUtils::moveAsFirstThenChildren(HLIf *If, iterator First, iterator Last) {
   moveAsFirstChildren(If, First, Last, true);
 }
 void HLNodeUtils::moveAsLastDefaultChild(HLSwitch *Switch, HLNode *N) {
-  HLNodeList Tmp;
-  removeImpl(iterator(N), std::next(iterator(N)), &Tmp, false);
-  insertImpl(Switch, Switch->case_child_end(0), &Tmp, nullptr, true, false, 0);
+  moveImpl(iterator(N), std::next(iterator(N)), [&](HLNodeList *Tmp) {
+    insertImpl(Switch, Switch->case_child_end(0), Tmp, nullptr, true, false, 0);
+  });
 }
 void HLNodeUtils::moveAsLastPreheaderNode(HLLoop *Loop, HLNode *N) {
   moveAsLastPreheaderNodes(Loop, iterator(N), std::next(iterator(N)));
 }
 void HLNodeUtils::moveAsLastPreheaderNodes(HLLoop *Loop, iterator First, iterator Last) {
-  HLNodeList Tmp;
-  removeImpl(First, Last, &Tmp, false);
-  insertAsLastPreheaderNodes(Loop, &Tmp);
+  moveImpl(First, Last, [&](HLNodeList *Tmp) { insertAsLastPreheaderNodes(Loop, Tmp); });
 }
 void HLNodeUtils::moveAsFirstPreheaderNodes(HLLoop *Loop, iterator First, iterator Last) {
-  HLNodeList Tmp;
-  removeImpl(First, Last, &Tmp, false);
-  insertImpl(Loop, Loop->pre_begin(), &Tmp, nullptr, false, false, -1);
+  moveImpl(First, Last, [&](HLNodeList *Tmp) {
+    insertImpl(Loop, Loop->pre_begin(), Tmp, nullptr, false, false, -1);
+  });
 }
 void HLNodeUtils::moveAsFirstPostexitNode(HLLoop *Loop, HLNode *N) {
   moveAsFirstPostexitNodes(Loop, iterator(N), std::next(iterator(N)));
 }
 void HLNodeUtils::moveAsFirstPostexitNodes(HLLoop *Loop, iterator First, iterator Last) {
-  HLNodeList Tmp;
-  removeImpl(First, Last, &Tmp, false);
-  insertAsFirstPostexitNodes(Loop, &Tmp);
+  moveImpl(First, Last, [&](HLNodeList *Tmp) { insertAsFirstPostexitNodes(Loop, Tmp); });
 }
 void HLNodeUtils::moveAsLastPostexitNodes(HLLoop *Loop, iterator First, iterator Last) {
-  HLNodeList Tmp;
-  removeImpl(First, Last, &Tmp, false);
-  insertAsLastPostexitNodes(Loop, &Tmp);
+  moveImpl(First, Last, [&](HLNodeList *Tmp) { insertAsLastPostexitNodes(Loop, Tmp); });
 }
 
 //===----------------------------------------------------------------------===//

@@ -215,8 +215,9 @@ private:
   void insertImpl(HLNode *Parent, iterator Pos, HLNodeList *Src, HLNode *Single,
                   bool UpdateSeparator, bool UpdatePostexit, int CaseNum);
   void removeImpl(iterator First, iterator Last, HLNodeList *Dest, bool Erase);
-  void moveImpl(HLNode *Parent, iterator Pos, iterator First, iterator Last,
-                bool UpdateSeparator, bool UpdatePostexit, int CaseNum);
+  /// Takes [First, Last) out, then lets \p Insert place it: a position
+  /// is taken after the removal.
+  void moveImpl(iterator First, iterator Last, function_ref<void(HLNodeList *)> Insert);
   std::pair<iterator, iterator> replaceBodyImpl(HLNode *Container, iterator First,
                                                 iterator Last);
   /// Removes `N` when the container rule of the empty-node walk says so.
