@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <random>
 #include <string>
@@ -327,6 +328,15 @@ void write(const char *Path, const std::vector<std::vector<uint64_t>> &Sets) {
   for (size_t I = 0; I < Sets.size(); ++I)
     Text += "    DagsSet" + std::to_string(I) + ",\n";
   Text += "};\n";
+  // An unchanged table keeps its timestamp, so a rebuilt generator does not
+  // recompile the table's users.
+  {
+    std::ifstream In(Path, std::ios::binary);
+    const std::string Existing((std::istreambuf_iterator<char>(In)),
+                               std::istreambuf_iterator<char>());
+    if (Existing == Text)
+      return;
+  }
   const std::string Temporary = std::string(Path) + ".tmp";
   std::ofstream Out(Temporary, std::ios::binary | std::ios::trunc);
   Out << Text;
