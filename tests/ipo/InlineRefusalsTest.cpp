@@ -8,6 +8,8 @@
 #include "inline_heuristics/ZemyxInlineHooks.h"
 #include "inline_heuristics/ZemyxInlineParams.h"
 
+#include "IPOTestSupport.h"
+
 #include <gtest/gtest.h>
 #include <llvm/Analysis/ProfileSummaryInfo.h>
 #include <llvm/Analysis/TargetLibraryInfo.h>
@@ -26,30 +28,10 @@
 #include <string>
 
 using namespace llvm;
+using IPOTest::OptionOverride;
+using IPOTest::parse;
 
 namespace {
-
-template <typename T> class OptionOverride {
-public:
-  OptionOverride(StringRef Name, T Value)
-      : Option(static_cast<cl::opt<T> *>(cl::getRegisteredOptions().lookup(Name))) {
-    EXPECT_NE(Option, nullptr) << Name.str();
-    Saved = Option->getValue();
-    Option->setValue(Value);
-  }
-  ~OptionOverride() { Option->setValue(Saved); }
-
-private:
-  cl::opt<T> *Option;
-  T Saved;
-};
-
-std::unique_ptr<Module> parse(LLVMContext &Context, const std::string &Text) {
-  SMDiagnostic Error;
-  std::unique_ptr<Module> M = parseAssemblyString(Text, Error, Context);
-  EXPECT_TRUE(M) << Error.getMessage().str();
-  return M;
-}
 
 CallBase *findCall(Module &M, StringRef Caller, StringRef Callee, unsigned Nth = 0) {
   Function *F = M.getFunction(Caller);

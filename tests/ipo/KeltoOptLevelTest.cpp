@@ -3,6 +3,8 @@
 
 #include "analyses/KeltoOptLevel.h"
 
+#include "IPOTestSupport.h"
+
 #include <gtest/gtest.h>
 #include <llvm/AsmParser/Parser.h>
 #include <llvm/IR/LLVMContext.h>
@@ -12,24 +14,9 @@
 #include <llvm/Support/SourceMgr.h>
 
 using namespace llvm;
+using IPOTest::OptionOverride;
 
 namespace {
-
-/// Sets a registered option for the scope of a test.
-template <typename T> class OptionOverride {
-public:
-  OptionOverride(StringRef Name, T Value)
-      : Option(static_cast<cl::opt<T> *>(cl::getRegisteredOptions().lookup(Name))) {
-    EXPECT_NE(Option, nullptr) << Name.str();
-    Saved = Option->getValue();
-    Option->setValue(Value);
-  }
-  ~OptionOverride() { Option->setValue(Saved); }
-
-private:
-  cl::opt<T> *Option;
-  T Saved;
-};
 
 struct Managers {
   Managers() {
