@@ -107,12 +107,6 @@ bool isRuntimeDeclaration(const Value *Callee, StringRef Name) {
 /// Defined, and the definition is the one that runs.
 bool hasExactDefinitionForModRef(const GlobalValue &G) { return G.hasExactDefinition(); }
 
-/// The direct callee of CB when its type is the call's.
-Function *directCallee(const CallBase &CB) {
-  auto *F = dyn_cast<Function>(CB.getCalledOperand());
-  return F && F->getFunctionType() == CB.getFunctionType() ? F : nullptr;
-}
-
 } // namespace
 
 //===----------------------------------------------------------------------===//
@@ -196,7 +190,7 @@ bool ZemyxModRefImpl::isDefinedLibFunc(Function *F, const TargetLibraryInfo &TLI
   if (!Format->hasOneUse())
     return false;
   auto *I = dyn_cast<CallBase>(Format->user_back());
-  Function *Wrapped = I ? directCallee(*I) : nullptr;
+  Function *Wrapped = I ? I->getCalledFunction() : nullptr;
   if (!Wrapped || !isRuntimeDeclaration(Wrapped, Row->Wrapped) || Wrapped->arg_size() != 5 ||
       I->arg_size() != 5 || I->getArgOperand(Row->WrappedFormatArg) != Format)
     return false;
@@ -268,7 +262,7 @@ bool ZemyxModRefImpl::isResolvable(Function *F) const {
       continue;
     if (CB->isInlineAsm())
       return false;
-    Function *Callee = directCallee(*CB);
+    Function *Callee = CB->getCalledFunction();
     if (!Callee || !hasExactDefinitionForModRef(*Callee))
       return false;
   }
@@ -644,7 +638,7 @@ ModRefInfo ZemyxModRefImpl::getLibFuncModRefInfo(LibFunc LF, const CallBase *CB,
 ModRefInfo ZemyxModRefImpl::getModRefInfo(const CallBase *CB, const MemoryLocation &Loc,
                                           AAQueryInfo &AAQI) {
   const Value *Obj = Loc.Ptr ? getUnderlyingObject(Loc.Ptr, 6) : nullptr;
-  Function *F = directCallee(*CB);
+  Function *F = CB->getCalledFunction();
   if (!F || !Obj)
     return ModRefInfo::ModRef;
   const TargetLibraryInfo &TLI = GetTLI(*const_cast<Function *>(CB->getFunction()));

@@ -47,12 +47,6 @@ static cl::opt<unsigned> ProfInstrHotCount("inline-prof-instr-hot-count", cl::in
                                            cl::Hidden,
                                            cl::desc("Number of call sites to be considered hot"));
 
-/// The function CB calls directly: a function of the call's own type.
-static Function *directCallee(const CallBase &CB) {
-  auto *F = dyn_cast<Function>(CB.getCalledOperand());
-  return F && F->getFunctionType() == CB.getFunctionType() ? F : nullptr;
-}
-
 bool llvm::isHugeFunction(Function *F, InliningLoopInfoCache *ILIC, bool LibVHQAllowed,
                           bool IsPreLTO, bool IsLTO, bool SYCLHost, bool SYCLOptimizationMode) {
   if (!F || !isInlineForKeltoOn())
@@ -274,7 +268,7 @@ bool llvm::isLeafFunction(const Function &F) {
     if (isa<InvokeInst>(I))
       return false;
     if (const auto *CB = dyn_cast<CallBase>(&I)) {
-      const Function *Callee = directCallee(*CB);
+      const Function *Callee = CB->getCalledFunction();
       if (!Callee || !Callee->isIntrinsic())
         return false;
     }
@@ -301,7 +295,7 @@ bool llvm::forgivableCondition(const Instruction *I) {
 bool llvm::zemyxCallTerminatesUnreachable(CallBase &CB, bool LibVHQAllowed) {
   if (!isDTransInlineHeuristicsOn() || !LibVHQAllowed)
     return false;
-  Function *Callee = directCallee(CB);
+  Function *Callee = CB.getCalledFunction();
   return Callee && Callee->size() == 1 && isa<UnreachableInst>(Callee->front().getTerminator());
 }
 
@@ -315,7 +309,7 @@ bool llvm::zemyxNotHotCallee(Function &Callee, bool IsPreLTO) {
     return false;
   for (const Instruction &I : instructions(Callee)) {
     const auto *CB = dyn_cast<CallBase>(&I);
-    const Function *Target = CB ? directCallee(*CB) : nullptr;
+    const Function *Target = CB ? CB->getCalledFunction() : nullptr;
     if (!Target || Target->isIntrinsic() || !Target->isDeclaration())
       continue;
     unsigned TargetCalls = 0;

@@ -74,11 +74,6 @@ char languageLetter(const Function &F) {
   return F.getFnAttribute("zemyx-lang").getValueAsString() == "fortran" ? 'F' : 'C';
 }
 
-Function *directCallee(const CallBase *CB) {
-  auto *F = dyn_cast<Function>(CB->getCalledOperand());
-  return F && F->getFunctionType() == CB->getFunctionType() ? F : nullptr;
-}
-
 struct ThreadReport {
   bool Initialized = false;
   std::unique_ptr<InlineReport> Report;
@@ -217,7 +212,7 @@ void InlineReport::enter(InlineReportCallSite &Node) {
 
 InlineReportCallSite *InlineReport::addCallSite(CallBase *CB, bool AddToCaller) {
   auto Node = std::make_unique<InlineReportCallSite>();
-  Function *Callee = directCallee(CB);
+  Function *Callee = CB->getCalledFunction();
   Node->Callee = Callee ? getOrAddFunction(Callee) : nullptr;
   Node->Reason = initReason(Callee);
   if (const DILocation *DL = CB->getDebugLoc().get()) {
@@ -325,7 +320,7 @@ void InlineReport::replaceCallBaseWithCallBase(CallBase *Old, CallBase *New, boo
   InlineReportCallSite *Node =
       shouldSkipCallBase(Old) ? addCallSite(New, true) : getOrAddCallSite(Old);
   Node->Call = New;
-  if (Function *Callee = directCallee(New)) {
+  if (Function *Callee = New->getCalledFunction()) {
     Node->Callee = getOrAddFunction(Callee);
     if (UpdateReason)
       Node->Reason = initReason(Callee);
@@ -362,7 +357,7 @@ void InlineReport::beginUpdate(CallBase *CB) {
   makeCurrent(CB->getCaller());
   CurrentCall = CB;
   CurrentCaller = CB->getCaller();
-  CurrentCallee = directCallee(CB);
+  CurrentCallee = CB->getCalledFunction();
   CurrentNode = getOrAddCallSite(CB);
   OldCalls.clear();
   NewCalls.clear();
@@ -436,7 +431,7 @@ InlineReport::cloneBase(const InlineReportCallSite &S,
   }
   InlineReportFunction *Callee = S.Callee;
   if (!Callee)
-    if (Function *F = directCallee(Image))
+    if (Function *F = Image->getCalledFunction())
       Callee = getOrAddFunction(F);
   return copyBase(S, Image, Callee);
 }

@@ -72,11 +72,6 @@ ThreadBuilder &threadBuilder() {
   return State;
 }
 
-Function *directCallee(const CallBase *CB) {
-  auto *F = dyn_cast<Function>(CB->getCalledOperand());
-  return F && F->getFunctionType() == CB->getFunctionType() ? F : nullptr;
-}
-
 } // namespace
 
 InlineReportBuilder::InlineReportBuilder(uint32_t Level, bool OptReportIPO)
@@ -124,7 +119,7 @@ void InlineReportBuilder::addCallSite(CallBase *CB) {
   LLVMContext &C = CB->getContext();
   CB->setMetadata(getCallSiteReportKind(C), Report.get());
   CallSiteInliningReport::initReason(CB);
-  const Function *Callee = directCallee(CB);
+  const Function *Callee = CB->getCalledFunction();
   setCallSiteReportField(Report.get(), CSMDIR_CalleeName, Callee ? Callee->getName() : "");
   MDTuple *CallerReport = getFunctionReport(CB->getFunction());
   if (!CallerReport)
@@ -136,7 +131,7 @@ void InlineReportBuilder::addCallSite(CallBase *CB) {
 }
 
 void CallSiteInliningReport::initReason(CallBase *CB) {
-  const Function *Callee = directCallee(CB);
+  const Function *Callee = CB->getCalledFunction();
   InlineReason Reason = NinlrIndirect;
   if (Callee)
     Reason = !Callee->isDeclaration() ? NinlrNewlyCreated

@@ -19,15 +19,10 @@ using namespace llvm::InlineReportTypes;
 
 namespace {
 
-Function *directCallee(const CallBase *CB) {
-  auto *F = dyn_cast<Function>(CB->getCalledOperand());
-  return F && F->getFunctionType() == CB->getFunctionType() ? F : nullptr;
-}
-
 InlineReason startingReason(const CallBase *CB) {
   if (isa<IntrinsicInst>(CB))
     return NinlrIntrinsic;
-  const Function *Callee = directCallee(CB);
+  const Function *Callee = CB->getCalledFunction();
   if (!Callee)
     return NinlrIndirect;
   return Callee->isDeclaration() ? NinlrExtern : NinlrNotTested;

@@ -173,11 +173,6 @@ bool isFortranFunction(const Function &F) {
 
 StringRef boolText(bool B) { return B ? "1" : "0"; }
 
-Function *directCallee(const CallBase *CB) {
-  auto *F = dyn_cast<Function>(CB->getCalledOperand());
-  return F && F->getFunctionType() == CB->getFunctionType() ? F : nullptr;
-}
-
 } // namespace
 
 StringRef llvm::getLinkageStr(const Function *F) {
@@ -311,7 +306,7 @@ CallSiteInliningReport::CallSiteInliningReport(
     InlICSType ICSMethod, bool IsCompact)
     : InliningReport() {
   LLVMContext &C = CB->getContext();
-  const Function *Callee = directCallee(CB);
+  const Function *Callee = CB->getCalledFunction();
   const StringRef Name = Callee ? Callee->getName() : StringRef();
   const Function *Caller = CB->getFunction();
   const Module *M = Caller ? Caller->getParent() : nullptr;
