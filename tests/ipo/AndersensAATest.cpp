@@ -395,6 +395,32 @@ exit:
   }
 }
 
+TEST(AndersensEscape, AGivenUpAnalysisClaimsNoGlobalStaysUnescaped) {
+  // The inline assembly makes the analysis give up after the first walk over
+  // the globals' uses and before solving: what that walk found must not be
+  // answered, for @g escapes through memory only the solved sets see.
+  LLVMContext Context;
+  std::unique_ptr<Module> M = parse(Context, R"(
+@g = internal global i32 0
+declare void @ext(ptr)
+define void @f() {
+  %slot = alloca ptr
+  store ptr @g, ptr %slot
+  %l = load ptr, ptr %slot
+  call void @ext(ptr %l)
+  call void asm sideeffect "", ""()
+  ret void
+}
+)");
+  ASSERT_TRUE(M);
+  Analysed A(*M);
+  AndersensAAResult &R = A.result();
+  const GlobalVariable *G = M->getGlobalVariable("g", true);
+  EXPECT_TRUE(R.escapes(G));
+  EXPECT_FALSE(R.isNonEscapingGlobal(G));
+  EXPECT_TRUE(R.mayEscape(MemoryLocation::getBeforeOrAfter(G)));
+}
+
 /// A function with a chain of `Length` selects, each also choosing the
 /// head object (so that every link's ends reach equal sets and the cycle
 /// search walks the whole chain), a chain of `Length` element addresses of

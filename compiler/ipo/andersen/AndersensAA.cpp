@@ -298,7 +298,7 @@ void AndersensAAResult::RunAndersensAnalysis(Module &M, bool SkipModRef) {
   CollectedConstraints = ConstraintList.size();
 
   if (SkipAnalysis) {
-    ValueNodeMap.clear();
+    clearOnEarlyExit();
     if (PrintAndersConstraints)
       dbgs() << " Constraints Dump: Skipping Analysis " << "\n";
     return;

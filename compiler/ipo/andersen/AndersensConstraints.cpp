@@ -576,7 +576,8 @@ void AndersensAAResult::CollectConstraints(Module &M) {
       continue;
     for (Instruction &I : instructions(F))
       collectInstruction(I);
-    if (overLimit())
+    // Given up or over the limit: the rest would be thrown away.
+    if (SkipAnalysis || overLimit())
       return;
   }
 
