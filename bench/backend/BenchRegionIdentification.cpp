@@ -37,59 +37,15 @@
 
 namespace {
 
-/// The O3 -loopopt pipeline over one module, region identification on or
-/// off.
-void OptimiseO3(llvm::Module& module, llvm::TargetMachine* machine, bool withRegions) {
-  // SSA deconstruction is built: without it, nothing takes its place.
-  static const llvm::PipelinePassRegistry standIn = [] {
-    llvm::PipelinePassRegistry registry = llvm::PipelinePassRegistry::getDefault();
-    registry.registerFunctionPass("hir-ssa-deconstruction",
-                                  [](llvm::FunctionPassManager&, const llvm::PipelinePassArgs&) {});
-    return registry;
-  }();
-  llvm::LoopAnalysisManager loops;
-  llvm::FunctionAnalysisManager functions;
-  llvm::CGSCCAnalysisManager cgscc;
-  llvm::ModuleAnalysisManager modules;
-  const llvm::PipelineTuningOptions tuning = Zemyx::OpenCL::DeviceBackend::Optimizer::kernelTuningOptions();
-  llvm::PassBuilder builder(machine, tuning);
-  llvm::registerIPOPasses(builder, machine);
-  llvm::registerLoopOptPasses(builder, machine);
-  builder.registerModuleAnalyses(modules);
-  builder.registerCGSCCAnalyses(cgscc);
-  builder.registerFunctionAnalyses(functions);
-  builder.registerLoopAnalyses(loops);
-  builder.crossRegisterProxies(loops, functions, cgscc, modules);
+void BM_LoopOptO3(benchmark::State& state) {
   llvm::PipelineOptions options;
   options.EnableVecClone = false;
   options.LoopOpt = llvm::LoopOptMode::Full;
-  llvm::ExtendedPassBuilder extended(
-      builder, tuning, machine, options,
-      withRegions ? llvm::PipelinePassRegistry::getDefault() : standIn, {}, true);
-  extended.buildPerModuleDefaultPipeline(llvm::OptimizationLevel::O3, llvm::ThinOrFullLTOPhase::None)
-      .run(module, modules);
-}
-
-void BM_LoopOptO3(benchmark::State& state) {
-  BenchSupport::LoopNestModules& set = BenchSupport::LoopNestModules::get();
-  if (!set.error.empty()) {
-    state.SkipWithError(set.error.c_str());
-    return;
-  }
-  const bool withRegions = state.range(0) != 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    std::vector<std::unique_ptr<llvm::Module>> copies;
-    copies.push_back(llvm::CloneModule(*set.loopNests));
-    for (const auto& module : set.corpus.modules)
-      copies.push_back(llvm::CloneModule(*module));
-    state.ResumeTiming();
-    for (auto& copy : copies)
-      OptimiseO3(*copy, set.corpus.machine.get(), withRegions);
-    state.PauseTiming();
-    copies.clear();
-    state.ResumeTiming();
-  }
+  // SSA deconstruction is built: without it, nothing takes its place.
+  BenchSupport::OptimiseLoopNestsAndCorpusO3(
+      state, options,
+      state.range(0) != 0 ? llvm::PipelinePassRegistry::getDefault()
+                          : BenchSupport::WithoutSSADeconstruction());
 }
 
 /// `nests` nine-deep nests of n iterations a level, then `siblings` sibling

@@ -39,62 +39,14 @@
 
 namespace {
 
-/// The default registry with nothing where SSA deconstruction goes.
-const llvm::PipelinePassRegistry& WithoutDeconstruction() {
-  static const llvm::PipelinePassRegistry registry = [] {
-    llvm::PipelinePassRegistry r = llvm::PipelinePassRegistry::getDefault();
-    r.registerFunctionPass("hir-ssa-deconstruction",
-                           [](llvm::FunctionPassManager&, const llvm::PipelinePassArgs&) {});
-    return r;
-  }();
-  return registry;
-}
-
-void OptimiseO3(llvm::Module& module, llvm::TargetMachine* machine, bool withPass) {
-  llvm::LoopAnalysisManager loops;
-  llvm::FunctionAnalysisManager functions;
-  llvm::CGSCCAnalysisManager cgscc;
-  llvm::ModuleAnalysisManager modules;
-  const llvm::PipelineTuningOptions tuning =
-      Zemyx::OpenCL::DeviceBackend::Optimizer::kernelTuningOptions();
-  llvm::PassBuilder builder(machine, tuning);
-  llvm::registerIPOPasses(builder, machine);
-  llvm::registerLoopOptPasses(builder, machine);
-  builder.registerModuleAnalyses(modules);
-  builder.registerCGSCCAnalyses(cgscc);
-  builder.registerFunctionAnalyses(functions);
-  builder.registerLoopAnalyses(loops);
-  builder.crossRegisterProxies(loops, functions, cgscc, modules);
+void BM_SSADeconstructionO3(benchmark::State& state) {
   llvm::PipelineOptions options;
   options.EnableVecClone = false;
   options.LoopOptFrameworkOnly = true;
-  llvm::ExtendedPassBuilder extended(
-      builder, tuning, machine, options,
-      withPass ? llvm::PipelinePassRegistry::getDefault() : WithoutDeconstruction(), {}, true);
-  extended.buildPerModuleDefaultPipeline(llvm::OptimizationLevel::O3, llvm::ThinOrFullLTOPhase::None)
-      .run(module, modules);
-}
-
-void BM_SSADeconstructionO3(benchmark::State& state) {
-  BenchSupport::LoopNestModules& set = BenchSupport::LoopNestModules::get();
-  if (!set.error.empty()) {
-    state.SkipWithError(set.error.c_str());
-    return;
-  }
-  const bool withPass = state.range(0) != 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    std::vector<std::unique_ptr<llvm::Module>> copies;
-    copies.push_back(llvm::CloneModule(*set.loopNests));
-    for (const auto& module : set.corpus.modules)
-      copies.push_back(llvm::CloneModule(*module));
-    state.ResumeTiming();
-    for (auto& copy : copies)
-      OptimiseO3(*copy, set.corpus.machine.get(), withPass);
-    state.PauseTiming();
-    copies.clear();
-    state.ResumeTiming();
-  }
+  BenchSupport::OptimiseLoopNestsAndCorpusO3(
+      state, options,
+      state.range(0) != 0 ? llvm::PipelinePassRegistry::getDefault()
+                          : BenchSupport::WithoutSSADeconstruction());
 }
 
 /// `count` loops in a row, each summing a[i] * a[i] into a phi that starts

@@ -8,6 +8,18 @@
 #include "FrontEndBitcode.h"
 #include "PipelineCorpus.h"
 
+#ifdef ZEMYX_LOOPNESTS_SOURCE
+#include "IPORegistry.h"
+#include "LoopOptRegistry.h"
+#include "compiler/ExtendedPassBuilder.h"
+#include "compiler/Optimizer.h"
+#include "compiler/PipelinePassRegistry.h"
+
+#include <benchmark/benchmark.h>
+#include <llvm/Passes/PassBuilder.h>
+#include <llvm/Transforms/Utils/Cloning.h>
+#endif
+
 #include <llvm/IR/LLVMContext.h>
 #include <llvm/IR/Module.h>
 #include <llvm/Support/MemoryBuffer.h>
@@ -71,6 +83,66 @@ struct LoopNestModules {
     return modules;
   }
 };
+
+/// The default registry with nothing where SSA deconstruction goes.
+inline const llvm::PipelinePassRegistry& WithoutSSADeconstruction() {
+  static const llvm::PipelinePassRegistry registry = [] {
+    llvm::PipelinePassRegistry r = llvm::PipelinePassRegistry::getDefault();
+    r.registerFunctionPass("hir-ssa-deconstruction",
+                           [](llvm::FunctionPassManager&, const llvm::PipelinePassArgs&) {});
+    return r;
+  }();
+  return registry;
+}
+
+/// The kernels' O3 pipeline over one module, with the loop optimiser as
+/// `options` asks and its passes from `registry`.
+inline void OptimiseO3(llvm::Module& module, llvm::TargetMachine* machine,
+                       const llvm::PipelineOptions& options,
+                       const llvm::PipelinePassRegistry& registry) {
+  llvm::LoopAnalysisManager loops;
+  llvm::FunctionAnalysisManager functions;
+  llvm::CGSCCAnalysisManager cgscc;
+  llvm::ModuleAnalysisManager modules;
+  const llvm::PipelineTuningOptions tuning =
+      Zemyx::OpenCL::DeviceBackend::Optimizer::kernelTuningOptions();
+  llvm::PassBuilder builder(machine, tuning);
+  llvm::registerIPOPasses(builder, machine);
+  llvm::registerLoopOptPasses(builder, machine);
+  builder.registerModuleAnalyses(modules);
+  builder.registerCGSCCAnalyses(cgscc);
+  builder.registerFunctionAnalyses(functions);
+  builder.registerLoopAnalyses(loops);
+  builder.crossRegisterProxies(loops, functions, cgscc, modules);
+  llvm::ExtendedPassBuilder extended(builder, tuning, machine, options, registry, {}, true);
+  extended.buildPerModuleDefaultPipeline(llvm::OptimizationLevel::O3, llvm::ThinOrFullLTOPhase::None)
+      .run(module, modules);
+}
+
+/// Each iteration optimises fresh copies of the loop-nest module and of the
+/// corpus's modules with OptimiseO3; the copies are made and freed outside
+/// the timing.
+inline void OptimiseLoopNestsAndCorpusO3(benchmark::State& state, const llvm::PipelineOptions& options,
+                                         const llvm::PipelinePassRegistry& registry) {
+  LoopNestModules& set = LoopNestModules::get();
+  if (!set.error.empty()) {
+    state.SkipWithError(set.error.c_str());
+    return;
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<std::unique_ptr<llvm::Module>> copies;
+    copies.push_back(llvm::CloneModule(*set.loopNests));
+    for (const auto& module : set.corpus.modules)
+      copies.push_back(llvm::CloneModule(*module));
+    state.ResumeTiming();
+    for (auto& copy : copies)
+      OptimiseO3(*copy, set.corpus.machine.get(), options, registry);
+    state.PauseTiming();
+    copies.clear();
+    state.ResumeTiming();
+  }
+}
 #endif
 
 } // namespace BenchSupport
