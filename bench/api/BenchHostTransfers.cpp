@@ -54,16 +54,16 @@ std::string Key(const std::string& label, Transfer transfer, size_t bytes)
 void BM_HostTransfer(benchmark::State& state, PeerDevice device, Transfer transfer)
 {
     const size_t bytes = static_cast<size_t>(state.range(0));
-    cl_context context =
-        clCreateContext(nullptr, 1, &device.device, nullptr, nullptr, nullptr);
-    cl_command_queue queue =
-        clCreateCommandQueueWithProperties(context, device.device, nullptr, nullptr);
-    cl_mem buffer = clCreateBuffer(context, CL_MEM_READ_WRITE, bytes, nullptr, nullptr);
+    PeerSession session(device);
+    cl_command_queue queue = session.queue;
+    cl_mem buffer = clCreateBuffer(session.context, CL_MEM_READ_WRITE, bytes, nullptr, nullptr);
     std::vector<unsigned char> host(bytes, 1);
     if (buffer == nullptr ||
         clEnqueueWriteBuffer(queue, buffer, CL_TRUE, 0, bytes, host.data(), 0, nullptr,
                              nullptr) != CL_SUCCESS)
     {
+        if (buffer != nullptr)
+            clReleaseMemObject(buffer);
         state.SkipWithError("buffer set-up failed");
         return;
     }
@@ -114,8 +114,6 @@ void BM_HostTransfer(benchmark::State& state, PeerDevice device, Transfer transf
             state.counters["vs_peer"] = peer->second / best;
     }
     clReleaseMemObject(buffer);
-    clReleaseCommandQueue(queue);
-    clReleaseContext(context);
 }
 
 } // namespace

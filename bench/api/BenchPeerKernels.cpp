@@ -68,23 +68,6 @@ kernel void nbody(global const float4* pos, global float4* acc, float eps) {
 }
 )";
 
-struct Session
-{
-    cl_context context = nullptr;
-    cl_command_queue queue = nullptr;
-
-    explicit Session(const PeerDevice& device)
-    {
-        context = clCreateContext(nullptr, 1, &device.device, nullptr, nullptr, nullptr);
-        queue = clCreateCommandQueueWithProperties(context, device.device, nullptr, nullptr);
-    }
-    ~Session()
-    {
-        clReleaseCommandQueue(queue);
-        clReleaseContext(context);
-    }
-};
-
 cl_kernel BuildKernel(const PeerDevice& device, cl_context context, const std::string& source,
                       const char* name, cl_program& program)
 {
@@ -162,7 +145,7 @@ void BM_MadChain(benchmark::State& state, PeerDevice device, std::string scalar,
         state.SkipWithError("no cl_khr_fp16");
         return;
     }
-    Session session(device);
+    PeerSession session(device);
     cl_program program = nullptr;
     cl_kernel kernel = BuildKernel(device, session.context, ChainSource(scalar, width), "chain",
                                    program);
@@ -199,7 +182,7 @@ void BM_MadChain(benchmark::State& state, PeerDevice device, std::string scalar,
 
 void BM_Nbody(benchmark::State& state, PeerDevice device)
 {
-    Session session(device);
+    PeerSession session(device);
     cl_program program = nullptr;
     cl_kernel kernel = BuildKernel(device, session.context, kNbodySource, "nbody", program);
     if (kernel == nullptr)
@@ -237,7 +220,7 @@ void BM_Nbody(benchmark::State& state, PeerDevice device)
 // waiting, then clFinish: "us_per_launch", the median over the iterations.
 void BM_PipelinedLaunch(benchmark::State& state, PeerDevice device)
 {
-    Session session(device);
+    PeerSession session(device);
     cl_program program = nullptr;
     cl_kernel kernel = BuildKernel(device, session.context, "kernel void empty(global int* p) {}",
                                    "empty", program);

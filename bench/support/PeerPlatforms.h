@@ -27,6 +27,28 @@ struct PeerDevice
     cl_device_id device = nullptr;
 };
 
+/// A context and an in-order queue on one device, released with it.
+struct PeerSession
+{
+    cl_context context = nullptr;
+    cl_command_queue queue = nullptr;
+
+    explicit PeerSession(const PeerDevice& device)
+    {
+        context = clCreateContext(nullptr, 1, &device.device, nullptr, nullptr, nullptr);
+        queue = clCreateCommandQueueWithProperties(context, device.device, nullptr, nullptr);
+    }
+    ~PeerSession()
+    {
+        if (queue != nullptr)
+            clReleaseCommandQueue(queue);
+        if (context != nullptr)
+            clReleaseContext(context);
+    }
+    PeerSession(const PeerSession&) = delete;
+    PeerSession& operator=(const PeerSession&) = delete;
+};
+
 namespace PeerPlatformsDetail
 {
 inline const char* kPeerIcd = "/etc/OpenCL/vendors/pocl.icd";
