@@ -263,10 +263,18 @@ void HIRSCCFormation::runImpl() {
     CurRegion = &R;
     IsFirstSCCOfRegion = true;
     ArrayRef<const BasicBlock *> NonLoop = R.getNonLoopBBlocks();
-    for (DomTreeNode *Node : depth_first(DT.getNode(R.getEntryBBlock()))) {
-      BasicBlock *BB = Node->getBlock();
-      if (!R.containsBBlock(BB))
+    // A block's immediate dominator lies in every region that holds the
+    // block (regions have one entry), so the walk skips the subtrees of
+    // blocks outside the region: otherwise each region of a long chain
+    // would walk all the code after it.
+    DomTreeNode *EntryNode = DT.getNode(R.getEntryBBlock());
+    for (auto It = df_begin(EntryNode), End = df_end(EntryNode); It != End;) {
+      BasicBlock *BB = (*It)->getBlock();
+      if (!R.containsBBlock(BB)) {
+        It.skipChildren();
         continue;
+      }
+      ++It;
       const Loop *L = LI.getLoopFor(BB);
       if (!L || L->getHeader() != BB || llvm::is_contained(NonLoop, BB))
         continue;

@@ -81,6 +81,8 @@ private:
   SmallSetVector<BasicBlock *, 8> SplitBlocks;
   /// The members of each component of the current region.
   DenseMap<const SCC *, SmallPtrSet<const Value *, 8>> MemberSets;
+  /// The first component of the current region that holds each member.
+  DenseMap<const Value *, SCC *> ComponentOf;
 };
 
 bool HIRSSADeconstruction::run() {
@@ -93,8 +95,12 @@ void HIRSSADeconstruction::processRegion(unsigned Index) {
   CurRegion = &*(RI.begin() + Index);
   SE.setScopeOfRegion(CurRegion->getOutermostLoops());
   MemberSets.clear();
-  for (auto It = SCCF.begin(CurRegion), E = SCCF.end(CurRegion); It != E; ++It)
+  ComponentOf.clear();
+  for (auto It = SCCF.begin(CurRegion), E = SCCF.end(CurRegion); It != E; ++It) {
     MemberSets[&*It].insert(It->Nodes.begin(), It->Nodes.end());
+    for (const Instruction *N : It->Nodes)
+      ComponentOf.try_emplace(N, &*It);
+  }
   insertRootCopies();
   if (normalizeEntryAndExit(Index))
     addNonLoopLiveOutPhis();
@@ -336,13 +342,7 @@ void HIRSSADeconstruction::processPhis() {
     for (PHINode &Phi : BB->phis())
       Phis.push_back(&Phi);
     for (PHINode *Phi : Phis) {
-      SCC *Found = nullptr;
-      for (auto It = SCCF.begin(CurRegion), E = SCCF.end(CurRegion); It != E; ++It)
-        if (isMember(&*It, Phi)) {
-          Found = &*It;
-          break;
-        }
-      if (Found) {
+      if (SCC *Found = ComponentOf.lookup(Phi)) {
         if (Handled.insert(Found).second)
           processSCC(*Found, Phi);
         continue;
