@@ -11,24 +11,13 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "Analysis/WRegionInfo.h"
-#include "VPORegistry.h"
+#include "SimdLoopFixture.h"
 #include "Vectorizer/Legality.h"
 #include "Vectorizer/VPlanAssumptionCache.h"
 #include "Vectorizer/VPlanCFGBuilder.h"
 #include "Vectorizer/VPlan/VPExternalValues.h"
 #include "Vectorizer/VPlan/VPlan.h"
-#include "WRegionInfo/WRegionKinds.h"
 
-#include "llvm/ADT/Twine.h"
-#include "llvm/Analysis/AssumptionCache.h"
-#include "llvm/Analysis/LoopInfo.h"
-#include "llvm/Analysis/ScalarEvolution.h"
-#include "llvm/AsmParser/Parser.h"
-#include "llvm/IR/Dominators.h"
-#include "llvm/IR/Module.h"
-#include "llvm/Passes/PassBuilder.h"
-#include "llvm/Support/SourceMgr.h"
 #include "llvm/Transforms/Utils/Cloning.h"
 #include "llvm/Transforms/Utils/ValueMapper.h"
 
@@ -39,78 +28,9 @@ using namespace llvm::vpo;
 
 namespace {
 
-/// About `Size` instructions in the loop body: groups of four (address,
-/// load, add, store) after the induction.
-std::string simdLoop(unsigned Size) {
-  std::string IR = R"(
-declare token @llvm.directive.region.entry()
-declare void @llvm.directive.region.exit(token)
-define i32 @f(ptr %a, i64 %n, i32 %k) {
-entry:
-  %red = alloca i32
-  %priv = alloca i32
-  br label %region
-region:
-  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.REDUCTION.ADD:TYPED"(ptr %red, i32 0, i32 1), "QUAL.OMP.PRIVATE:TYPED"(ptr %priv, i32 0, i32 1) ]
-  %r0 = load i32, ptr %red
-  br label %loop
-loop:
-  %i = phi i64 [0, %region], [%i.next, %loop]
-  %s = phi i32 [%r0, %region], [%s.next, %loop]
-  %v0 = add i32 %k, 0
-)";
-  for (unsigned G = 0; G < Size / 4; ++G)
-    IR += (Twine("  %p") + Twine(G) + " = getelementptr i32, ptr %a, i64 %i\n  %l" + Twine(G) +
-           " = load i32, ptr %p" + Twine(G) + "\n  %v" + Twine(G + 1) + " = add i32 %v" +
-           Twine(G) + ", %l" + Twine(G) + "\n  store i32 %v" + Twine(G + 1) + ", ptr %p" +
-           Twine(G) + "\n")
-              .str();
-  IR += (Twine("  %s.next = add i32 %s, %v") + Twine(Size / 4) + "\n").str();
-  IR += R"(  %i.next = add nuw nsw i64 %i, 1
-  %c = icmp ult i64 %i.next, %n
-  br i1 %c, label %loop, label %exit
-exit:
-  %s.l = phi i32 [%s.next, %loop]
-  %v.l = phi i32 [%v1, %loop]
-  store i32 %s.l, ptr %red
-  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
-  ret i32 %v.l
-}
-)";
-  return IR;
-}
-
-struct LoopSetup {
-  LLVMContext Ctx;
-  std::unique_ptr<Module> M;
-  PassBuilder PB;
-  LoopAnalysisManager LAM;
-  FunctionAnalysisManager FAM;
-  CGSCCAnalysisManager CGAM;
-  ModuleAnalysisManager MAM;
-  Function *F = nullptr;
-  Loop *L = nullptr;
-  WRNVecLoopNode *Region = nullptr;
-
-  explicit LoopSetup(unsigned Size) {
-    SMDiagnostic Err;
-    M = parseAssemblyString(simdLoop(Size), Err, Ctx);
-    if (!M)
-      report_fatal_error("benchmark loop does not parse");
-    registerVPOPasses(PB, nullptr);
-    PB.registerModuleAnalyses(MAM);
-    PB.registerCGSCCAnalyses(CGAM);
-    PB.registerFunctionAnalyses(FAM);
-    PB.registerLoopAnalyses(LAM);
-    PB.crossRegisterProxies(LAM, FAM, CGAM, MAM);
-    F = M->getFunction("f");
-    WRegionInfo &WRI = FAM.getResult<WRegionInfoAnalysis>(*F);
-    WRI.buildWRGraph(WRegionCollection::LLVMIR);
-    Region = static_cast<WRNVecLoopNode *>((*WRI.getWRGraph())[0]);
-    L = Region->getTheLoop<Loop>();
-    if (!L)
-      report_fatal_error("benchmark region has no loop");
-  }
+/// The loop with one reduction, one private and one value used after it.
+struct LoopSetup : BenchSupport::SimdLoopSetup {
+  explicit LoopSetup(unsigned Size) : SimdLoopSetup({Size, 1, /*MoreEntities=*/false}) {}
 };
 
 void BM_LegalityAndPlainImport(benchmark::State &State) {

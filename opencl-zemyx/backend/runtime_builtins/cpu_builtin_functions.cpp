@@ -160,32 +160,31 @@ llvm::Error RegisterCPUBIFunctions(llvm::orc::LLJIT* J)
         return llvm::orc::ExecutorSymbolDef(llvm::orc::ExecutorAddr::fromPtr(entry.address),
                                             llvm::JITSymbolFlags());
     };
+    // Kernels' bulk copies (a work-group's share of a copy loop becomes one
+    // memcpy) go through the copy that lines up the destination first. Only
+    // the JIT binds it: the process's own memcpy stays the C library's.
+    static const CPUBuiltinEntry alignedCopy{"memcpy", addressOf(CopyToAlignedDestination)};
     // One unit for all names: a JIT is made for every program, also for every
     // reload of a cached one, and each unit costs microseconds to install.
     llvm::orc::SymbolMap all;
     for (const CPUBuiltinEntry& entry : entries)
         all[J->mangleAndIntern(entry.name)] = definition(entry);
-    // Kernels' bulk copies (a work-group's share of a copy loop becomes one
-    // memcpy) go through the copy that lines up the destination first.
-    all[J->mangleAndIntern("memcpy")] = llvm::orc::ExecutorSymbolDef(
-        llvm::orc::ExecutorAddr::fromPtr(&CopyToAlignedDestination), llvm::JITSymbolFlags());
+    all[J->mangleAndIntern(alignedCopy.name)] = definition(alignedCopy);
     llvm::Error error = mainDylib.define(llvm::orc::absoluteSymbols(std::move(all)));
     if (!error)
         return error;
     // A failed definition defines none of its names. One by one, the names
     // before the first one that fails stay defined and the error names it.
     llvm::consumeError(std::move(error));
-    for (const CPUBuiltinEntry& entry : entries)
-    {
+    auto defineOne = [&](const CPUBuiltinEntry& entry) {
         llvm::orc::SymbolMap symbol;
         symbol[J->mangleAndIntern(entry.name)] = definition(entry);
-        if (llvm::Error failure = mainDylib.define(llvm::orc::absoluteSymbols(std::move(symbol))))
+        return mainDylib.define(llvm::orc::absoluteSymbols(std::move(symbol)));
+    };
+    for (const CPUBuiltinEntry& entry : entries)
+        if (llvm::Error failure = defineOne(entry))
             return failure;
-    }
-    llvm::orc::SymbolMap copy;
-    copy[J->mangleAndIntern("memcpy")] = llvm::orc::ExecutorSymbolDef(
-        llvm::orc::ExecutorAddr::fromPtr(&CopyToAlignedDestination), llvm::JITSymbolFlags());
-    return mainDylib.define(llvm::orc::absoluteSymbols(std::move(copy)));
+    return defineOne(alignedCopy);
 }
 
 void* CopyToAlignedDestination(void* dst, const void* src, size_t size)
