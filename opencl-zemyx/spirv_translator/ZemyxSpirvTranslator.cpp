@@ -11,6 +11,7 @@
 #include <llvm/Support/raw_ostream.h>
 
 #include <csetjmp>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -91,10 +92,17 @@ int Translate(const ZemyxSpirvTranslateRequest* request, char** bitcode, size_t*
   size_t spirvSize = request->spirvSize;
   std::vector<uint32_t> legalized;
   if (spirvSize % sizeof(uint32_t) == 0) {
-    std::vector<uint32_t> words(spirvSize / sizeof(uint32_t));
-    if (spirvSize)
-      std::memcpy(words.data(), spirv, spirvSize);
-    if (Zemyx::OpenCL::SpirvTranslator::LegalizeForReader(words.data(), words.size(), legalized)) {
+    // The scan reads words in place; only a module at an odd address is
+    // copied first.
+    const size_t count = spirvSize / sizeof(uint32_t);
+    std::vector<uint32_t> aligned;
+    const uint32_t* words = static_cast<const uint32_t*>(spirv);
+    if (reinterpret_cast<uintptr_t>(spirv) % alignof(uint32_t) != 0) {
+      aligned.resize(count);
+      std::memcpy(aligned.data(), spirv, spirvSize);
+      words = aligned.data();
+    }
+    if (Zemyx::OpenCL::SpirvTranslator::LegalizeForReader(words, count, legalized)) {
       spirv = legalized.data();
       spirvSize = legalized.size() * sizeof(uint32_t);
     }
