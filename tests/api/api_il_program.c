@@ -150,6 +150,18 @@ int main(int argc, char** argv)
         CHECK_CALL(clReleaseProgram(unset));
     }
 
+    /* The module at an odd address builds and runs the same. */
+    char* shifted = malloc(length + 1);
+    memcpy(shifted + 1, spirv, length);
+    cl_program odd = clCreateProgramWithIL(context, shifted + 1, length, &error);
+    CHECK(odd != NULL && error == CL_SUCCESS, "clCreateProgramWithIL at an odd address: %d", error);
+    if (odd != NULL)
+    {
+        RunAndCompare(context, queue, odd, kDefaults, "odd address");
+        CHECK_CALL(clReleaseProgram(odd));
+    }
+    free(shifted);
+
     /* Set through the extension's form of the creation. */
     clCreateProgramWithILKHR_fn createKHR = (clCreateProgramWithILKHR_fn)
         clGetExtensionFunctionAddressForPlatform(platform, "clCreateProgramWithILKHR");
