@@ -16,6 +16,7 @@
 #include "Vectorizer/LegalityPrinterPass.h"
 #include "Vectorizer/PlainCFGPrinterPass.h"
 #include "Vectorizer/DivergencePrinterPass.h"
+#include "Vectorizer/ScalVecPrinterPass.h"
 
 #include "llvm/Passes/PassBuilder.h"
 #include "llvm/Passes/StandardInstrumentations.h"

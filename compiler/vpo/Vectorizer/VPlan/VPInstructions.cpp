@@ -299,6 +299,38 @@ void VPCallInstruction::setVectorizeWithVectorVariant(const VFInfo &Variant,
     VecProperties.Flags &= ~CallVecProperties::SynthesizedMaskBit;
 }
 
+void VPCallInstruction::setUnmaskedVectorVariant(const VFInfo &Variant,
+                                                 unsigned VariantIndex) {
+  VecProperties.MatchedVecVariant = Variant;
+  VecProperties.MatchedVecVariantIndex = VariantIndex;
+  VecProperties.VecFnVF = Variant.Shape.VF.getKnownMinValue();
+}
+
+void VPCallInstruction::setVectorizeWithLibraryFn(StringRef Name, unsigned VecFnVF,
+                                                  bool SynthesizedMask) {
+  Scenario = LibraryFunc;
+  VecProperties.VectorLibraryFn = Name;
+  VecProperties.VecFnVF = VecFnVF;
+  if (SynthesizedMask)
+    VecProperties.Flags |= CallVecProperties::SynthesizedMaskBit;
+  else
+    VecProperties.Flags &= ~CallVecProperties::SynthesizedMaskBit;
+}
+
+void VPCallInstruction::setVectorizeWithIntrinsic(Intrinsic::ID ID) {
+  Scenario = TrivialVectorIntrinsic;
+  VecProperties.VectorIntrinsic = ID;
+}
+
+bool VPCallInstruction::isZemyxIndirectCall() const {
+  static constexpr StringRef Prefix = "__zemyx_indirect_call";
+  Function *F = getCalledFunction();
+  if (!F)
+    return false;
+  StringRef Name = F->getName();
+  return Name.size() > 20 && Name.starts_with(Prefix);
+}
+
 void VPCallInstruction::copyCallDataFrom(const VPCallInstruction &Other) {
   VecProperties = Other.VecProperties;
   Scenario = Other.Scenario;

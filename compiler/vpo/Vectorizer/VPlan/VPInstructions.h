@@ -284,6 +284,22 @@ public:
   void setVectorizeWithVectorVariant(const VFInfo &Variant,
                                      unsigned VariantIndex,
                                      bool SynthesizedMask);
+  /// Keeps the kind (UnmaskedVectorVariant) and records the variant.
+  void setUnmaskedVectorVariant(const VFInfo &Variant, unsigned VariantIndex);
+  /// Kind LibraryFunc: the vector function `Name` of `VecFnVF` lanes.
+  void setVectorizeWithLibraryFn(StringRef Name, unsigned VecFnVF, bool SynthesizedMask);
+  /// Kind TrivialVectorIntrinsic.
+  void setVectorizeWithIntrinsic(Intrinsic::ID ID);
+  /// Kind DoNotWiden: one uniform scalar call.
+  void setDoNotWiden() { Scenario = DoNotWiden; }
+  /// The report remark that explains a serialisation.
+  void setSerializationRemark(unsigned Remark) { VecProperties.Remark = Remark; }
+  bool hasSynthesizedMask() const {
+    return VecProperties.Flags & CallVecProperties::SynthesizedMaskBit;
+  }
+  /// The callee's name is longer than the indirect-call entry prefix and
+  /// begins with it.
+  bool isZemyxIndirectCall() const;
 
   static bool classof(const VPInstruction *I) {
     return I->getOpcode() == Instruction::Call ||

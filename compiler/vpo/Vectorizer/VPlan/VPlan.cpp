@@ -2,7 +2,10 @@
 
 #include "Vectorizer/VPlan/VPlan.h"
 
+#include "Vectorizer/Analysis/CallVecDecisions.h"
+#include "Vectorizer/Analysis/ScalVecAnalysis.h"
 #include "Vectorizer/Analysis/VPlanAnalysesFactory.h"
+#include "Vectorizer/Analysis/VPlanNoCostInstAnalysis.h"
 #include "Vectorizer/Analysis/VPlanDivergenceAnalysis.h"
 #include "Vectorizer/Analysis/VPlanScalarEvolution.h"
 #include "Vectorizer/Analysis/VPlanValueTracking.h"
@@ -213,11 +216,35 @@ VPlanVector::VPlanVector(VPlanKind Kind, VPExternalValues &Externals,
     : VPlan(Kind, Externals, Unlinked) {}
 
 VPlanVector::~VPlanVector() {
+  NCIA.reset();
+  SVA.reset();
   // Value tracking reads the scalar evolution and the assumption cache.
   VPVT.reset();
   VPSE.reset();
   LoopInfo.reset();
   AssumptionCache.reset();
+}
+
+void VPlanVector::runSVA(unsigned VF) {
+  if (!EnableScalVecAnalysis)
+    return;
+  if (VF == 1)
+    SVA = std::make_unique<ScalVecAnalysisScalar>();
+  else
+    SVA = std::make_unique<ScalVecAnalysis>(VF);
+  SVA->compute(this);
+}
+
+void VPlanVector::clearSVA() {
+  CallVecDecisions(*this).reset();
+  SVA.reset();
+}
+
+void VPlanVector::runNCIA() {
+  if (NCIA)
+    return;
+  NCIA = std::make_unique<VPlanNoCostInstAnalysis>();
+  NCIA->analyze(*this);
 }
 
 void VPlanVector::setVPlanAssumptionCache(std::unique_ptr<VPlanAssumptionCache> AC) {

@@ -35,6 +35,8 @@ class VPlanValueTracking;
 class VPlan;
 class VPScalarLoopBase;
 class VPLoopEntityList;
+class ScalVecAnalysisBase;
+class VPlanNoCostInstAnalysis;
 } // namespace vpo
 
 template <>
@@ -310,6 +312,19 @@ public:
   bool isSOAAnalysisEnabled() const { return SOAAnalysis; }
   void setEnableSOAAnalysis(bool B = true) { SOAAnalysis = B; }
 
+  /// Replaces the scalar/vector analysis by a new one for `VF` (the
+  /// trivial scalar one for VF 1) and computes it; does nothing when
+  /// "vplan-enable-scalvec-analysis" is off. The call decisions for `VF`
+  /// must have been made.
+  void runSVA(unsigned VF);
+  /// Resets every call-vectorisation decision and deletes the analysis.
+  void clearSVA();
+  /// The scalar/vector analysis, or null.
+  ScalVecAnalysisBase *getVPlanSVA() const { return SVA.get(); }
+  /// Creates and runs the no-cost instruction analysis on first request.
+  void runNCIA();
+  VPlanNoCostInstAnalysis *getVPlanNCIA() const { return NCIA.get(); }
+
   /// The entity list of `L`, or null.
   VPLoopEntityList *getLoopEntities(const VPLoop *L) const;
   /// The entity list of `L`, made empty on first request.
@@ -339,6 +354,8 @@ private:
   std::unique_ptr<VPLoopInfo> LoopInfo;
   std::unique_ptr<VPlanScalarEvolution> VPSE;
   std::unique_ptr<VPlanValueTracking> VPVT;
+  std::unique_ptr<ScalVecAnalysisBase> SVA;
+  std::unique_ptr<VPlanNoCostInstAnalysis> NCIA;
   // Defined with the entities, so that this header needs only their name.
   struct LoopEntityListDeleter {
     void operator()(VPLoopEntityList *List) const;

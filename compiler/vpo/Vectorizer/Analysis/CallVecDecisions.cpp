@@ -1,0 +1,784 @@
+//===- CallVecDecisions.cpp - How each call runs in the vector loop -------===//
+
+#include "Vectorizer/Analysis/CallVecDecisions.h"
+
+#include "IndirectCallLowering.h"
+#include "Utils/VFABIDemangle.h"
+#include "Vectorizer/Analysis/VPlanDivergenceAnalysis.h"
+#include "Vectorizer/Analysis/VPlanValueTracking.h"
+#include "Vectorizer/VPLoopEntityInstructions.h"
+#include "Vectorizer/VPlan/VPExternalValues.h"
+#include "Vectorizer/VPlan/VPInstructions.h"
+#include "Vectorizer/VPlan/VPlan.h"
+#include "Vectorizer/VPlan/VPlanCFG.h"
+
+#include "llvm/ADT/PostOrderIterator.h"
+#include "llvm/ADT/SmallPtrSet.h"
+#include "llvm/Analysis/TargetLibraryInfo.h"
+#include "llvm/Analysis/TargetTransformInfo.h"
+#include "llvm/Analysis/VectorUtils.h"
+#include "llvm/IR/Instructions.h"
+#include "llvm/IR/IntrinsicInst.h"
+#include "llvm/IR/Module.h"
+#include "llvm/MC/MCSubtargetInfo.h"
+#include "llvm/MC/TargetRegistry.h"
+#include "llvm/Support/CommandLine.h"
+#include "llvm/Support/KnownBits.h"
+
+#include <climits>
+
+namespace llvm {
+namespace vpo {
+
+static cl::opt<bool> UseStrictTargetISAForVariant(
+    "tti-use-strict-target-isa-for-variant", cl::init(false), cl::Hidden,
+    cl::desc("Use strict matching between vector variants and target ISA i.e. do not "
+             "allow subsets for higher ISAs."));
+
+static constexpr StringLiteral VectorVariantsAttr = "vector-variants";
+static constexpr StringLiteral SincosName = "_Z6sincosfPf";
+
+// --- Private memory -----------------------------------------------------------
+
+VPAllocatePrivate *getVPValuePrivateMemoryPtr(const VPValue *V, bool LookThroughMemory) {
+  if (auto *A = dyn_cast<VPAllocatePrivate>(V))
+    return const_cast<VPAllocatePrivate *>(A);
+  SmallVector<const VPValue *, 8> Stack{V};
+  SmallPtrSet<const VPValue *, 8> Visited{V};
+  auto Push = [&](const VPValue *Next) {
+    if (Next && Visited.insert(Next).second)
+      Stack.push_back(Next);
+  };
+  while (!Stack.empty()) {
+    const VPValue *Cur = Stack.pop_back_val();
+    if (auto *A = dyn_cast<VPAllocatePrivate>(Cur))
+      return const_cast<VPAllocatePrivate *>(A);
+    auto *I = dyn_cast<VPInstruction>(Cur);
+    if (!I || I->getNumOperands() == 0)
+      continue;
+    unsigned Op = I->getOpcode();
+    if (Instruction::isCast(Op) || Op == Instruction::GetElementPtr ||
+        Op == VPInstruction::Subscript) {
+      Push(I->getOperand(0));
+    } else if (LookThroughMemory && VPLoadStoreInst::isLoadLikeOpcode(Op)) {
+      Push(I->getOperand(0));
+    } else if (LookThroughMemory && VPLoadStoreInst::isStoreLikeOpcode(Op)) {
+      if (I->getNumOperands() > 1)
+        Push(I->getOperand(1));
+    } else if (Op == Instruction::PHI) {
+      for (const VPValue *In : I->operands())
+        Push(In);
+    }
+  }
+  return nullptr;
+}
+
+bool getPrivateMemoryStoreUsers(const VPAllocatePrivate *M,
+                                SmallVectorImpl<const VPLoadStoreInst *> &Stores) {
+  for (const VPUser *U : M->users()) {
+    auto *UI = dyn_cast<VPInstruction>(U);
+    if (!UI)
+      continue;
+    if (UI->getOpcode() == Instruction::Store && UI->getOperand(1) == M) {
+      Stores.push_back(cast<VPLoadStoreInst>(UI));
+      continue;
+    }
+    auto *Sub = dyn_cast<VPSubscriptInst>(UI);
+    if (!Sub || Sub->getNumDimensions() != 0)
+      continue;
+    for (const VPUser *SU : Sub->users()) {
+      auto *St = dyn_cast<VPInstruction>(SU);
+      if (!St || St->getOpcode() != Instruction::Store)
+        continue;
+      if (St->getOperand(0) == Sub)
+        return false;
+      Stores.push_back(cast<VPLoadStoreInst>(St));
+    }
+  }
+  return true;
+}
+
+VPVectorShape getShapeFromTrunc(const VPlanVector &Plan, const VPInstruction &T) {
+  const DivergenceAnalysisBase *DA = Plan.getVPlanDA();
+  VPVectorShape Own = DA ? DA->getVectorShape(T) : VPVectorShape(VPVectorShape::Uniform);
+  const VPlanValueTracking *VT = Plan.getVPVT();
+  if (!VT || T.getNumOperands() == 0)
+    return Own;
+  const VPValue *X = T.getOperand(0);
+  if (!X->getType()->isIntegerTy() || !T.getType()->isIntegerTy(32) ||
+      X->getType()->getIntegerBitWidth() < 32)
+    return Own;
+  KnownBits KB = VT->getKnownBits(X, &T, /*VF=*/1);
+  if (KB.isUnknown())
+    return Own;
+  unsigned W = KB.getBitWidth();
+  if (KB.getSignedMinValue().sge(APInt::getSignedMinValue(32).sext(W)) &&
+      KB.getSignedMaxValue().sle(APInt::getSignedMaxValue(32).sext(W)))
+    return DA ? DA->getVectorShape(*X) : Own;
+  return Own;
+}
+
+void getCartesianProduct(SmallVectorImpl<SmallVector<VFParameter, 4>> &Out,
+                         ArrayRef<VFParameter> Encodings,
+                         ArrayRef<SmallVector<VFParameter, 4>> Existing) {
+  for (const SmallVector<VFParameter, 4> &Combination : Existing)
+    for (const VFParameter &E : Encodings) {
+      Out.push_back(Combination);
+      Out.back().push_back(E);
+    }
+}
+
+// --- Scores -------------------------------------------------------------------
+
+static bool isConstantStepLinear(VFParamKind K) {
+  return K == VFParamKind::OMP_Linear || K == VFParamKind::OMP_LinearRef ||
+         K == VFParamKind::OMP_LinearVal || K == VFParamKind::OMP_LinearUVal;
+}
+
+static bool isVariableStepLinear(VFParamKind K) {
+  return K == VFParamKind::OMP_LinearPos || K == VFParamKind::OMP_LinearRefPos ||
+         K == VFParamKind::OMP_LinearValPos || K == VFParamKind::OMP_LinearUValPos;
+}
+
+/// The linear family: 1 linear, 2 reference, 3 value, 4 unsigned value.
+static unsigned linearFamily(VFParamKind K) {
+  switch (K) {
+  case VFParamKind::OMP_Linear:
+  case VFParamKind::OMP_LinearPos:
+    return 1;
+  case VFParamKind::OMP_LinearRef:
+  case VFParamKind::OMP_LinearRefPos:
+    return 2;
+  case VFParamKind::OMP_LinearVal:
+  case VFParamKind::OMP_LinearValPos:
+    return 3;
+  case VFParamKind::OMP_LinearUVal:
+  case VFParamKind::OMP_LinearUValPos:
+    return 4;
+  default:
+    return 0;
+  }
+}
+
+int scoreParam(const VFParameter &C, const VFParameter &V, bool PointerParam) {
+  VFParamKind CK = C.ParamKind, VK = V.ParamKind;
+  auto IsVectorOrMask = [](VFParamKind K) {
+    return K == VFParamKind::Vector || K == VFParamKind::GlobalPredicate;
+  };
+  if (IsVectorOrMask(VK))
+    return IsVectorOrMask(CK) ? 4 : 2;
+  if (VK == VFParamKind::OMP_Uniform)
+    return CK == VFParamKind::OMP_Uniform ? (PointerParam ? 4 : 3) : -1;
+  unsigned Family = linearFamily(VK);
+  if (!Family || linearFamily(CK) != Family)
+    return -1;
+  static constexpr int ConstantExact[] = {0, 4, 2, 3, 4};
+  static constexpr int VariableExact[] = {0, 4, 2, 3, 4};
+  static constexpr int ConstantForVariable[] = {0, 3, 1, 2, 3};
+  if (isConstantStepLinear(VK))
+    return isConstantStepLinear(CK) && C.LinearStepOrPos == V.LinearStepOrPos
+               ? ConstantExact[Family]
+               : -1;
+  if (isVariableStepLinear(CK))
+    return VariableExact[Family];
+  return ConstantForVariable[Family];
+}
+
+static int alignmentScore(const VFParameter &C, const VFParameter &V) {
+  bool CHas = C.Alignment > Align(1), VHas = V.Alignment > Align(1);
+  if (!CHas)
+    return VHas ? -1 : 4;
+  if (!VHas)
+    return 3;
+  return V.Alignment > C.Alignment ? -1 : 4;
+}
+
+/// The scalar parameter at `Pos` of the callee is a pointer (one further
+/// for the indirect-call entry, whose first parameter is the target).
+static bool isPointerParam(const Function *Callee, bool Indirect, unsigned Pos) {
+  if (!Callee)
+    return false;
+  unsigned Idx = Pos + (Indirect ? 1 : 0);
+  FunctionType *FTy = Callee->getFunctionType();
+  return Idx < FTy->getNumParams() && FTy->getParamType(Idx)->isPointerTy();
+}
+
+int getMatchingScore(const VFInfo &CallSite, const VFInfo &Variant, const Function *Callee,
+                     bool Indirect, int &BestPosition) {
+  BestPosition = 0;
+  if (CallSite.Shape.VF != Variant.Shape.VF || CallSite.isMasked() != Variant.isMasked())
+    return -1;
+  ArrayRef<VFParameter> CP = CallSite.Shape.Parameters, VP = Variant.Shape.Parameters;
+  if (CP.size() < VP.size())
+    return -1;
+  int Total = 0, BestPerPosition = INT_MIN;
+  for (unsigned K = 0, E = VP.size(); K != E; ++K) {
+    int A = alignmentScore(CP[K], VP[K]);
+    int S = scoreParam(CP[K], VP[K], isPointerParam(Callee, Indirect, K));
+    if (A < 0 || S < 0)
+      return -1;
+    int Position = A + S;
+    Total += Position;
+    if (Position > BestPerPosition) {
+      BestPerPosition = Position;
+      BestPosition = K;
+    }
+  }
+  return Total;
+}
+
+int getMatchingVectorVariant(ArrayRef<VFInfo> CallSites, ArrayRef<VFInfo> Usable,
+                             VFISAKind TargetISA, const Function *Callee, bool Indirect) {
+  if (TargetISA != VFISAKind::SSE && TargetISA != VFISAKind::AVX &&
+      TargetISA != VFISAKind::AVX2 && TargetISA != VFISAKind::AVX512)
+    return -1;
+  // Only the x86 classes are ordered; any other variant is never chosen.
+  auto Rank = [](VFISAKind K) {
+    switch (K) {
+    case VFISAKind::SSE:
+      return 3;
+    case VFISAKind::AVX:
+      return 4;
+    case VFISAKind::AVX2:
+      return 5;
+    case VFISAKind::AVX512:
+      return 6;
+    default:
+      return 0;
+    }
+  };
+  int TargetRank = Rank(TargetISA);
+  int Best = 0, Chosen = -1, ChosenRank = 0, ChosenT = 0;
+  for (const VFInfo &C : CallSites)
+    for (unsigned I = 0, E = Usable.size(); I != E; ++I) {
+      int VRank = Rank(Usable[I].ISA);
+      if (!VRank || (UseStrictTargetISAForVariant ? VRank != TargetRank : VRank > TargetRank))
+        continue;
+      int T = 0;
+      int Score = getMatchingScore(C, Usable[I], Callee, Indirect, T);
+      if (Score < 0)
+        continue;
+      bool Wins = Score > Best;
+      if (Score == Best)
+        Wins = Chosen < 0 || VRank > ChosenRank || (VRank == ChosenRank && T > ChosenT);
+      if (Wins) {
+        Best = Score;
+        Chosen = I;
+        ChosenRank = VRank;
+        ChosenT = T;
+      }
+    }
+  return Chosen;
+}
+
+VFISAKind getTargetISAClass(const Function &F) {
+  if (std::optional<VFISAKind> Override = CompilationUtils::getVectorVariantISAOverride())
+    return *Override;
+  StringRef CPU = F.getFnAttribute("target-cpu").getValueAsString();
+  StringRef Features = F.getFnAttribute("target-features").getValueAsString();
+  const Triple &TT = F.getParent()->getTargetTriple();
+  std::string Error;
+  if (const Target *T = TargetRegistry::lookupTarget(TT, Error)) {
+    std::unique_ptr<MCSubtargetInfo> STI(T->createMCSubtargetInfo(TT, CPU, Features));
+    if (STI) {
+      if (STI->checkFeatures("+avx512f"))
+        return VFISAKind::AVX512;
+      if (STI->checkFeatures("+avx2"))
+        return VFISAKind::AVX2;
+      if (STI->checkFeatures("+avx"))
+        return VFISAKind::AVX;
+      return VFISAKind::SSE;
+    }
+  }
+  // Without the target: the generic processors and the feature string.
+  int Level = CPU == "x86-64-v4" ? 6 : CPU == "x86-64-v3" ? 5 : 3;
+  SmallVector<StringRef, 16> Parts;
+  Features.split(Parts, ',', -1, false);
+  for (StringRef P : Parts) {
+    if (P == "+avx512f")
+      Level = std::max(Level, 6);
+    else if (P == "+avx2")
+      Level = std::max(Level, 5);
+    else if (P == "+avx")
+      Level = std::max(Level, 4);
+  }
+  return Level == 6 ? VFISAKind::AVX512 : Level == 5 ? VFISAKind::AVX2
+                                       : Level == 4 ? VFISAKind::AVX
+                                                    : VFISAKind::SSE;
+}
+
+SmallVector<VFInfo, 4> getVectorVariantMappings(StringRef VariantList) {
+  SmallVector<VFInfo, 4> Result;
+  SmallVector<StringRef, 4> Names;
+  VariantList.split(Names, ',', -1, /*KeepEmpty=*/false);
+  for (StringRef Name : Names) {
+    Name = Name.trim();
+    if (Name.empty())
+      continue;
+    if (std::optional<VFInfo> Info = CompilationUtils::demangleForVFABI(Name))
+      Result.push_back(std::move(*Info));
+  }
+  return Result;
+}
+
+// --- Call-site descriptions -----------------------------------------------------
+
+void CallVecDecisions::getUniqueVariantEncodings(
+    ArrayRef<VFInfo> Usable, unsigned NumArgs,
+    SmallVectorImpl<SmallVector<VFParameter, 4>> &Out) {
+  Out.assign(NumArgs, {});
+  for (const VFInfo &V : Usable)
+    for (unsigned J = 0; J < NumArgs && J < V.Shape.Parameters.size(); ++J) {
+      const VFParameter &P = V.Shape.Parameters[J];
+      if (!is_contained(Out[J], P))
+        Out[J].push_back(P);
+    }
+}
+
+void CallVecDecisions::filterParameterEncodings(ArrayRef<VFParameter> CallSite,
+                                                ArrayRef<VFParameter> Unique,
+                                                const Function *Callee, bool Indirect,
+                                                unsigned ArgIdx,
+                                                SmallVectorImpl<VFParameter> &Out) {
+  bool Pointer = isPointerParam(Callee, Indirect, ArgIdx);
+  for (const VFParameter &U : Unique) {
+    const VFParameter *Pick = nullptr;
+    int Best = INT_MIN;
+    for (const VFParameter &C : CallSite) {
+      int S = scoreParam(C, U, Pointer);
+      if (S > Best) {
+        Best = S;
+        Pick = &C;
+      }
+    }
+    if (Pick && (Out.empty() || !(Out.back() == *Pick)))
+      Out.push_back(*Pick);
+  }
+}
+
+bool CallVecDecisions::isUniform(const VPValue &V) const {
+  const DivergenceAnalysisBase *DA = Plan.getVPlanDA();
+  return !DA || !DA->isDivergent(V);
+}
+
+VPVectorShape CallVecDecisions::getShape(const VPValue &V) const {
+  if (auto *I = dyn_cast<VPInstruction>(&V))
+    if (I->getOpcode() == Instruction::Trunc)
+      return getShapeFromTrunc(Plan, *I);
+  const DivergenceAnalysisBase *DA = Plan.getVPlanDA();
+  return DA ? DA->getVectorShape(V) : VPVectorShape(VPVectorShape::Uniform);
+}
+
+/// A conservative known alignment of a pointer argument: what LLVM knows of
+/// the underlying value; 1 (none) without one.
+static Align KnownAlignmentStandIn(const VPValue *Ptr, const DataLayout *DL) {
+  const Value *V = Ptr->getUnderlyingValue();
+  if (const auto *I = dyn_cast<VPInstruction>(Ptr))
+    if (!I->isUnderlyingIRValid())
+      V = nullptr;
+  if (auto *C = dyn_cast<VPConstant>(Ptr))
+    V = C->getConstant();
+  if (!V || !DL || !V->getType()->isPointerTy())
+    return Align(1);
+  return V->getPointerAlignment(*DL);
+}
+
+bool CallVecDecisions::getVectorVariantsForCallParameters(
+    const VPCallInstruction &Call, bool Masked, unsigned VF,
+    SmallVectorImpl<bool> &PrivateLinear, SmallVectorImpl<VFInfo> &CallSiteVariants,
+    ArrayRef<VFInfo> Usable, const TargetTransformInfo *) {
+  bool Indirect = Call.isZemyxIndirectCall();
+  unsigned First = Indirect ? 1 : 0;
+  unsigned NumArgs = Call.getNumArgOperands() > First ? Call.getNumArgOperands() - First : 0;
+  SmallVector<SmallVector<VFParameter, 4>, 4> Unique;
+  getUniqueVariantEncodings(Usable, NumArgs, Unique);
+  const Function *Callee = Call.getCalledFunction();
+  const DataLayout *DL = Plan.getDataLayout();
+
+  SmallVector<SmallVector<VFParameter, 4>, 16> Combinations(1);
+  for (unsigned J = 0; J != NumArgs; ++J) {
+    const VPValue *A = Call.getArgOperand(First + J);
+    VPVectorShape S = getShape(*A);
+    Align Alignment = A->getType()->isPointerTy() ? KnownAlignmentStandIn(A, DL) : Align(1);
+    SmallVector<VFParameter, 6> Candidates;
+    auto Add = [&](VFParamKind K, int StepOrPos) {
+      Candidates.push_back({J, K, StepOrPos, Alignment});
+    };
+    bool IsPointer = A->getType()->isPointerTy();
+    bool PrivatePtr = false;
+    switch (S.getShapeKind()) {
+    case VPVectorShape::Uniform:
+    case VPVectorShape::SOARandom:
+    case VPVectorShape::SOAConverted:
+      Add(VFParamKind::OMP_Uniform, 0);
+      break;
+    case VPVectorShape::Periodic:
+    case VPVectorShape::Random:
+    case VPVectorShape::Undefined:
+      Add(VFParamKind::Vector, 0);
+      break;
+    default: {
+      std::optional<int64_t> Stride = S.getConstantStride();
+      bool Constant = Stride && S.getShapeKind() != VPVectorShape::SOAStrided &&
+                      *Stride >= INT_MIN && *Stride <= INT_MAX;
+      if (Constant) {
+        Add(VFParamKind::OMP_Linear, int(*Stride));
+        if (!IsPointer)
+          break;
+        Add(VFParamKind::OMP_LinearRef, int(*Stride));
+        if (!getVPValuePrivateMemoryPtr(A, false))
+          break;
+        PrivatePtr = true;
+        SmallVector<const VPLoadStoreInst *, 4> Stores;
+        std::optional<int64_t> Q;
+        bool Equal = getPrivateMemoryStoreUsers(getVPValuePrivateMemoryPtr(A, false), Stores) &&
+                     !Stores.empty();
+        for (const VPLoadStoreInst *St : Stores) {
+          if (!Equal)
+            break;
+          VPVectorShape SS = getShape(*St->getOperand(0));
+          std::optional<int64_t> SStride = SS.getConstantStride();
+          if (SS.isUniform() || SS.getShapeKind() == VPVectorShape::SOAStrided || !SStride ||
+              *SStride < INT_MIN || *SStride > INT_MAX || (Q && *Q != *SStride)) {
+            Equal = false;
+            break;
+          }
+          Q = SStride;
+        }
+        if (Equal && Q) {
+          Add(VFParamKind::OMP_LinearUVal, int(*Q));
+          Add(VFParamKind::OMP_LinearVal, int(*Q));
+        } else {
+          Add(VFParamKind::OMP_LinearUValPos, int(J));
+          Add(VFParamKind::OMP_LinearValPos, int(J));
+        }
+        break;
+      }
+      Add(VFParamKind::OMP_LinearPos, int(J));
+      if (IsPointer)
+        Add(VFParamKind::OMP_LinearRefPos, int(J));
+      break;
+    }
+    }
+    PrivateLinear.push_back(PrivatePtr);
+
+    SmallVector<VFParameter, 4> Filtered;
+    filterParameterEncodings(Candidates, Unique[J], Callee, Indirect, J, Filtered);
+    if (Filtered.empty())
+      return false;
+    if (Combinations.size() * Filtered.size() > MaxCallSiteVariants)
+      return false;
+    SmallVector<SmallVector<VFParameter, 4>, 16> Next;
+    getCartesianProduct(Next, Filtered, Combinations);
+    Combinations = std::move(Next);
+  }
+
+  std::string ScalarName = Callee ? Callee->getName().str() : std::string();
+  for (SmallVector<VFParameter, 4> &Params : Combinations) {
+    if (Masked)
+      Params.push_back({NumArgs, VFParamKind::GlobalPredicate, 0, Align(1)});
+    VFInfo Info;
+    Info.Shape.VF = ElementCount::getFixed(VF);
+    Info.Shape.Parameters.assign(Params.begin(), Params.end());
+    Info.ScalarName = ScalarName;
+    Info.ISA = VFISAKind::Unknown;
+    CallSiteVariants.push_back(std::move(Info));
+  }
+  return true;
+}
+
+/// The number of parameters of `V` without its mask.
+static unsigned numParamsWithoutMask(const VFInfo &V) {
+  return count_if(V.Shape.Parameters, [](const VFParameter &P) {
+    return P.ParamKind != VFParamKind::GlobalPredicate;
+  });
+}
+
+std::optional<std::pair<VFInfo, unsigned>>
+CallVecDecisions::matchVectorVariant(const VPCallInstruction &Call, bool Masked, unsigned VF,
+                                     const TargetTransformInfo *TTI) {
+  const CallInst *CI = Call.getUnderlyingCallInst();
+  if (!CI)
+    return std::nullopt;
+  StringRef List;
+  if (CI->hasFnAttr(VectorVariantsAttr))
+    List = CI->getFnAttr(VectorVariantsAttr).getValueAsString();
+  else if (const Function *F = Call.getCalledFunction();
+           F && F->hasFnAttribute(VectorVariantsAttr))
+    List = F->getFnAttribute(VectorVariantsAttr).getValueAsString();
+  else
+    return std::nullopt;
+
+  bool Indirect = Call.isZemyxIndirectCall();
+  unsigned First = Indirect ? 1 : 0;
+  unsigned NumArgs = Call.getNumArgOperands() > First ? Call.getNumArgOperands() - First : 0;
+  const Function *Caller = CI->getFunction();
+  bool OptNone = Caller && Caller->hasOptNone();
+
+  SmallVector<VFInfo, 4> Usable;
+  for (VFInfo &V : getVectorVariantMappings(List)) {
+    if (numParamsWithoutMask(V) != NumArgs)
+      continue;
+    if (OptNone && any_of(V.Shape.Parameters, [](const VFParameter &P) {
+          return P.ParamKind == VFParamKind::OMP_LinearUVal ||
+                 P.ParamKind == VFParamKind::OMP_LinearUValPos;
+        }))
+      continue;
+    Usable.push_back(std::move(V));
+  }
+  if (Usable.empty())
+    return std::nullopt;
+
+  if (Indirect && !isUniform(*Call.getArgOperand(0)))
+    Masked = true;
+
+  SmallVector<bool, 4> PrivateLinear;
+  SmallVector<VFInfo, 16> CallSites;
+  if (!getVectorVariantsForCallParameters(Call, Masked, VF, PrivateLinear, CallSites, Usable,
+                                          TTI))
+    return std::nullopt;
+  VFISAKind TargetISA = Caller ? getTargetISAClass(*Caller) : VFISAKind::SSE;
+  int Index =
+      getMatchingVectorVariant(CallSites, Usable, TargetISA, Call.getCalledFunction(), Indirect);
+  if (Index < 0)
+    return std::nullopt;
+  return std::make_pair(Usable[Index], unsigned(Index));
+}
+
+Type *CallVecDecisions::calcCharacteristicType(const VPCallInstruction &Call,
+                                               const VFInfo &Variant) {
+  const CallInst *CI = Call.getUnderlyingCallInst();
+  if (!CI)
+    return Call.getType();
+  SmallVector<Value *, 4> Args(CI->args());
+  if (Call.isZemyxIndirectCall() && !Args.empty())
+    Args.erase(Args.begin());
+  return IndirectCallLowering::calcCharacteristicType(CI->getType(), Args, Variant,
+                                                      CI->getModule()->getDataLayout());
+}
+
+// --- Decisions ------------------------------------------------------------------
+
+/// The vector function of `Name` for (`VF`, `Masked`), or an empty name.
+static StringRef lookupVectorFunction(const TargetLibraryInfo *TLI, StringRef Name,
+                                      unsigned VF, bool Masked) {
+  if (!TLI || Name.empty() || VF == 0)
+    return {};
+  return TLI->getVectorizedFunction(Name, ElementCount::getFixed(VF), Masked);
+}
+
+unsigned CallVecDecisions::getPumpFactor(const CallInst &CI, bool Masked, unsigned VF,
+                                         const TargetLibraryInfo *TLI) {
+  const Function *F = CI.getCalledFunction();
+  StringRef Name = F ? F->getName() : StringRef();
+  if (Name == SincosName || VF <= 3)
+    return 1;
+  for (unsigned E = VF;; E /= 2) {
+    if (!lookupVectorFunction(TLI, Name, E / 2, Masked).empty())
+      return VF / (E / 2);
+    if (E <= 7)
+      return 1;
+  }
+}
+
+void CallVecDecisions::reset() {
+  for (VPBasicBlock &BB : Plan)
+    for (VPInstruction &I : BB)
+      if (auto *Call = dyn_cast<VPCallInstruction>(&I))
+        Call->resetVecScenario(0);
+}
+
+bool CallVecDecisions::runForVF(unsigned VF, const TargetLibraryInfo *TLI,
+                                const TargetTransformInfo *TTI) {
+  bool Decided = true;
+  for (VPBasicBlock &BB : Plan)
+    for (VPInstruction &I : BB) {
+      if (I.getOpcode() == VPInstruction::PushVF || I.getOpcode() == VPInstruction::PopVF) {
+        reset();
+        return runForMergedCFG(TLI, TTI);
+      }
+      if (auto *Call = dyn_cast<VPCallInstruction>(&I))
+        Decided &= analyzeCall(*Call, VF, TLI, TTI, /*MergedCFG=*/false);
+    }
+  return Decided;
+}
+
+bool CallVecDecisions::runForMergedCFG(const TargetLibraryInfo *TLI,
+                                       const TargetTransformInfo *TTI) {
+  if (Plan.empty())
+    return true;
+  bool Decided = true;
+  SmallVector<unsigned, 4> VFs;
+  ReversePostOrderTraversal<VPBasicBlock *> RPOT(&Plan.front());
+  for (VPBasicBlock *BB : RPOT)
+    for (VPInstruction &I : *BB) {
+      if (auto *Push = dyn_cast<VPPushVF>(&I)) {
+        VFs.push_back(Push->getVF());
+        continue;
+      }
+      if (I.getOpcode() == VPInstruction::PopVF) {
+        if (!VFs.empty())
+          VFs.pop_back();
+        continue;
+      }
+      if (auto *Call = dyn_cast<VPCallInstruction>(&I))
+        Decided &= analyzeCall(*Call, VFs.empty() ? 0 : VFs.back(), TLI, TTI,
+                               /*MergedCFG=*/true);
+    }
+  return Decided;
+}
+
+bool CallVecDecisions::analyzeCall(VPCallInstruction &Call, unsigned VF,
+                                   const TargetLibraryInfo *TLI,
+                                   const TargetTransformInfo *TTI, bool) {
+  Call.resetVecScenario(VF);
+  if (VF == 1)
+    return true;
+  const CallInst *CI = Call.getUnderlyingCallInst();
+  Function *Callee = Call.getCalledFunction();
+  Intrinsic::ID ID = Call.getIntrinsicID();
+
+  // A call that can be neither widened nor serialised: the VF is lost.
+  auto Undecidable = [&] {
+    Call.setSerializationRemark(RemarkNoSuitableVariant);
+    return false;
+  };
+  auto Serialize = [&](unsigned Remark) {
+    Call.setSerializationRemark(Remark);
+    return Call.setShouldBeSerialized() || Undecidable();
+  };
+
+  if (CI && (ID == Intrinsic::dbg_assign || ID == Intrinsic::dbg_declare ||
+             ID == Intrinsic::dbg_label || ID == Intrinsic::dbg_value))
+    return true;
+  if (isa<VPInlineAsm>(Call.getCallee())) {
+    Call.setDoNotWiden();
+    return true;
+  }
+  if (Call.getVectorizationScenario() == VPCallInstruction::DoNotWiden)
+    return true;
+  if (ID == Intrinsic::prefetch) {
+    Call.setDoNotWiden();
+    return true;
+  }
+  if (Call.getVectorizationScenario() == VPCallInstruction::UnmaskedVectorVariant) {
+    std::optional<std::pair<VFInfo, unsigned>> Match =
+        matchVectorVariant(Call, /*Masked=*/false, VF, TTI);
+    if (!Match)
+      return Undecidable();
+    Call.setUnmaskedVectorVariant(Match->first, Match->second);
+    return true;
+  }
+  if (!Callee)
+    return Serialize(RemarkIndirectCall);
+  if (Call.isLifetimeStartOrEndIntrinsic()) {
+    VPAllocatePrivate *M = getVPValuePrivateMemoryPtr(Call.getArgOperand(0), false);
+    if (M && M->isSOASafe() && M->isSOAProfitable()) {
+      Call.setDoNotWiden();
+      return true;
+    }
+  }
+  if (ID == Intrinsic::stacksave || ID == Intrinsic::stackrestore ||
+      Callee->getName() == "llvm.zemyx.directive.elementsize") {
+    Call.setDoNotWiden();
+    return true;
+  }
+  bool IsAssume = ID == Intrinsic::assume;
+  if (isUniform(Call) && (!Call.mayHaveSideEffects() || IsAssume)) {
+    Call.setDoNotWiden();
+    return true;
+  }
+
+  bool Masked = Call.getParent() && Call.getParent()->getPredicate();
+  StringRef Name = Callee->getName();
+  unsigned W = VF;
+  StringRef F = lookupVectorFunction(TLI, Name, VF, Masked);
+  if (F.empty()) {
+    if (Masked) {
+      W = 2 * VF;
+      F = lookupVectorFunction(TLI, Name, W, true);
+    } else {
+      F = lookupVectorFunction(TLI, Name, VF, true);
+      if (F.empty()) {
+        W = 2 * VF;
+        F = lookupVectorFunction(TLI, Name, W, true);
+      }
+    }
+  }
+
+  if (F.empty()) {
+    if (std::optional<std::pair<VFInfo, unsigned>> Match =
+            matchVectorVariant(Call, Masked, VF, TTI)) {
+      Call.setVectorizeWithVectorVariant(Match->first, Match->second,
+                                         !Masked && Match->first.isMasked());
+      return true;
+    }
+    if (!Masked)
+      if (std::optional<std::pair<VFInfo, unsigned>> Match =
+              matchVectorVariant(Call, /*Masked=*/true, VF, TTI)) {
+        Call.setVectorizeWithVectorVariant(Match->first, Match->second, true);
+        return true;
+      }
+  }
+
+  if (Call.isKernelCallOnce()) {
+    // One call serves every lane only when every lane passes the same.
+    for (unsigned K = 0, E = Call.getNumArgOperands(); K != E; ++K)
+      if (!isUniform(*Call.getArgOperand(K)))
+        return Undecidable();
+    Call.setDoNotWiden();
+    return true;
+  }
+  if (ID == Intrinsic::is_fpclass) {
+    if (!isUniform(*Call.getArgOperand(0)))
+      Call.setVectorizeWithIntrinsic(ID);
+    else
+      Call.setDoNotWiden();
+    return true;
+  }
+  if (Name == SincosName) {
+    VPAllocatePrivate *M = Call.getNumArgOperands() > 1
+                               ? getVPValuePrivateMemoryPtr(Call.getArgOperand(1), false)
+                               : nullptr;
+    if (!M || !M->isSOASafe() || !M->isSOAProfitable())
+      return Serialize(RemarkCurrentContext);
+  }
+  if (!F.empty()) {
+    Call.setVectorizeWithLibraryFn(F, W, W > VF);
+    return true;
+  }
+  if (!CI) {
+    if (Call.getVectorizationScenario() == VPCallInstruction::Undecided)
+      return Serialize(RemarkCurrentContext);
+    Call.setSerializationRemark(RemarkCurrentContext);
+    return true;
+  }
+
+  unsigned P = getPumpFactor(*CI, Masked, VF, TLI);
+  if (P >= 2) {
+    StringRef PF = lookupVectorFunction(TLI, Name, VF / P, Masked);
+    Call.setVectorizeWithLibraryFn(PF, VF / P, false);
+    return true;
+  }
+  Intrinsic::ID VecID = getVectorIntrinsicIDForCall(CI, TLI);
+  if (VecID != Intrinsic::not_intrinsic && isTriviallyVectorizable(VecID)) {
+    for (unsigned K = 0, E = Call.getNumArgOperands(); K != E; ++K) {
+      const VPValue *A = Call.getArgOperand(K);
+      bool FirstSlot = true;
+      for (unsigned J = 0; J < K && FirstSlot; ++J)
+        FirstSlot = Call.getArgOperand(J) != A;
+      if (FirstSlot && isVectorIntrinsicWithScalarOpAtArg(VecID, K, TTI) && !isUniform(*A))
+        return Serialize(RemarkScalarOperand);
+    }
+    Call.setVectorizeWithIntrinsic(VecID);
+    return true;
+  }
+  if (ID == Intrinsic::experimental_noalias_scope_decl) {
+    Call.setDoNotWiden();
+    return true;
+  }
+  return Serialize(RemarkNoSuitableVariant);
+}
+
+} // namespace vpo
+} // namespace llvm

@@ -1,0 +1,235 @@
+//===- ScalVecAnalysis.h - Scalar or vector code per instruction -*- C++ -*-===//
+//
+// For one plan and one vectorisation factor, in which forms code generation
+// produces every instruction (vector code for all lanes, scalar code for the
+// first lane, for the last lane, or several of these), in which forms each
+// instruction consumes each of its operands, and, where it differs, in
+// which form its result is available. The analysis runs from uses to
+// definitions: users are decided before the values they read, and values
+// carried around a loop are settled by revisiting the instructions that
+// feed a loop-header phi while their bits change.
+//
+// Calls are classified by their call-vectorisation decision, so the
+// decisions for the same VF must be made before the analysis runs.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef ZEMYX_VPO_VECTORIZER_ANALYSIS_SCALVECANALYSIS_H
+#define ZEMYX_VPO_VECTORIZER_ANALYSIS_SCALVECANALYSIS_H
+
+#include "llvm/ADT/DenseMap.h"
+#include "llvm/ADT/DenseSet.h"
+#include "llvm/ADT/STLFunctionalExtras.h"
+#include "llvm/ADT/SmallPtrSet.h"
+#include "llvm/ADT/SmallVector.h"
+
+#include <cassert>
+#include <cstdint>
+
+namespace llvm {
+namespace vpo {
+
+class VPInstruction;
+class VPPHINode;
+class VPlanVector;
+
+/// A set of the three code forms, one bit each.
+class SVABits {
+public:
+  SVABits() = default;
+  /// `Kind` must be 0, 1 or 2.
+  void set(unsigned Kind) {
+    assert(Kind <= 2 && "a code form is first lane, last lane or vector");
+    if (Kind <= 2)
+      Bits |= uint64_t(1) << Kind;
+  }
+  void reset(unsigned Kind) {
+    if (Kind <= 2)
+      Bits &= ~(uint64_t(1) << Kind);
+  }
+  bool test(unsigned Kind) const { return Kind <= 2 && (Bits >> Kind) & 1; }
+  bool none() const { return Bits == 0; }
+  bool any() const { return Bits != 0; }
+  void clear() { Bits = 0; }
+  uint64_t getRaw() const { return Bits; }
+  SVABits &operator|=(SVABits O) {
+    Bits |= O.Bits;
+    return *this;
+  }
+  bool operator==(SVABits O) const { return Bits == O.Bits; }
+  bool operator!=(SVABits O) const { return Bits != O.Bits; }
+
+private:
+  uint64_t Bits = 0;
+};
+
+class ScalVecAnalysisBase {
+public:
+  enum SVAKind : unsigned { FirstScalar = 0, LastScalar = 1, Vector = 2 };
+  enum ClassKind : unsigned { ScalarKind = 0, VectorKind = 1 };
+
+  struct VPInstSVABits {
+    SVABits RetValBits;
+    SVABits InstBits;
+    SmallVector<SVABits, 4> OperandBits;
+  };
+
+  virtual ~ScalVecAnalysisBase();
+
+  /// The record of `I`, or null.
+  virtual const VPInstSVABits *getInstructionBits(const VPInstruction *I) = 0;
+  virtual bool instNeedsVectorCode(const VPInstruction *I) const = 0;
+  virtual bool instNeedsFirstScalarCode(const VPInstruction *I) const = 0;
+  virtual bool instNeedsLastScalarCode(const VPInstruction *I) const = 0;
+  virtual bool instWillBeSerialized(const VPInstruction *I) const = 0;
+  virtual bool operandNeedsVectorCode(const VPInstruction *I, unsigned OpIdx) const = 0;
+  virtual bool operandNeedsFirstScalarCode(const VPInstruction *I, unsigned OpIdx) const = 0;
+  virtual bool operandNeedsLastScalarCode(const VPInstruction *I, unsigned OpIdx) const = 0;
+  /// A uniform scalar whose value some user needs as a vector.
+  virtual bool instNeedsBroadcast(const VPInstruction *I) const = 0;
+  /// An induction phi whose vector form is a broadcast scalar.
+  virtual bool instNeedsVectorCodeViaBcast(const VPInstruction *I) const = 0;
+  virtual bool instNeedsExtractFromFirstActiveLane(const VPInstruction *I) const = 0;
+  virtual bool instNeedsExtractFromLastActiveLane(const VPInstruction *I) const = 0;
+  /// Some user of `I` is serialised and needs every lane of it.
+  virtual bool instNeedsExtractFromAllLanes(const VPInstruction *I) const = 0;
+  virtual bool retValNeedsVectorCode(const VPInstruction *I) const = 0;
+  virtual bool retValNeedsFirstScalarCode(const VPInstruction *I) const = 0;
+  virtual bool retValNeedsLastScalarCode(const VPInstruction *I) const = 0;
+  virtual void compute(VPlanVector *Plan) = 0;
+  virtual void clear() = 0;
+
+  unsigned getClassKind() const { return Kind; }
+  VPlanVector *getPlan() const { return Plan; }
+
+protected:
+  explicit ScalVecAnalysisBase(unsigned Kind) : Kind(Kind) {}
+
+  VPlanVector *Plan = nullptr;
+
+private:
+  unsigned Kind;
+};
+
+/// The answers for a VF of 1: everything is first-lane scalar code.
+class ScalVecAnalysisScalar final : public ScalVecAnalysisBase {
+public:
+  ScalVecAnalysisScalar();
+
+  const VPInstSVABits *getInstructionBits(const VPInstruction *I) override;
+  bool instNeedsVectorCode(const VPInstruction *) const override { return false; }
+  bool instNeedsFirstScalarCode(const VPInstruction *) const override { return true; }
+  bool instNeedsLastScalarCode(const VPInstruction *) const override { return false; }
+  bool instWillBeSerialized(const VPInstruction *) const override { return false; }
+  bool operandNeedsVectorCode(const VPInstruction *, unsigned) const override { return false; }
+  bool operandNeedsFirstScalarCode(const VPInstruction *, unsigned) const override {
+    return true;
+  }
+  bool operandNeedsLastScalarCode(const VPInstruction *, unsigned) const override {
+    return false;
+  }
+  bool instNeedsBroadcast(const VPInstruction *) const override { return false; }
+  bool instNeedsVectorCodeViaBcast(const VPInstruction *) const override { return false; }
+  bool instNeedsExtractFromFirstActiveLane(const VPInstruction *) const override {
+    return false;
+  }
+  bool instNeedsExtractFromLastActiveLane(const VPInstruction *) const override {
+    return false;
+  }
+  bool instNeedsExtractFromAllLanes(const VPInstruction *) const override { return false; }
+  bool retValNeedsVectorCode(const VPInstruction *) const override { return false; }
+  bool retValNeedsFirstScalarCode(const VPInstruction *) const override { return true; }
+  bool retValNeedsLastScalarCode(const VPInstruction *) const override { return false; }
+  void compute(VPlanVector *P) override { Plan = P; }
+  void clear() override {}
+
+  static bool classof(const ScalVecAnalysisBase *S) {
+    return S->getClassKind() == ScalarKind;
+  }
+
+private:
+  VPInstSVABits Shared;
+};
+
+class ScalVecAnalysis final : public ScalVecAnalysisBase {
+public:
+  explicit ScalVecAnalysis(unsigned VF) : ScalVecAnalysisBase(VectorKind), VF(VF) {}
+
+  unsigned getVF() const { return VF; }
+
+  const VPInstSVABits *getInstructionBits(const VPInstruction *I) override;
+  bool instNeedsVectorCode(const VPInstruction *I) const override;
+  bool instNeedsFirstScalarCode(const VPInstruction *I) const override;
+  bool instNeedsLastScalarCode(const VPInstruction *I) const override;
+  bool instWillBeSerialized(const VPInstruction *I) const override {
+    return SerializedInsts.contains(I);
+  }
+  bool operandNeedsVectorCode(const VPInstruction *I, unsigned OpIdx) const override;
+  bool operandNeedsFirstScalarCode(const VPInstruction *I, unsigned OpIdx) const override;
+  bool operandNeedsLastScalarCode(const VPInstruction *I, unsigned OpIdx) const override;
+  bool instNeedsBroadcast(const VPInstruction *I) const override;
+  bool instNeedsVectorCodeViaBcast(const VPInstruction *I) const override;
+  bool instNeedsExtractFromFirstActiveLane(const VPInstruction *I) const override;
+  bool instNeedsExtractFromLastActiveLane(const VPInstruction *I) const override;
+  bool instNeedsExtractFromAllLanes(const VPInstruction *I) const override;
+  bool retValNeedsVectorCode(const VPInstruction *I) const override;
+  bool retValNeedsFirstScalarCode(const VPInstruction *I) const override;
+  bool retValNeedsLastScalarCode(const VPInstruction *I) const override;
+  void compute(VPlanVector *Plan) override;
+  void clear() override;
+
+  /// Whether some use site of `I` (user, operand slot) satisfies `Pred`;
+  /// users in `I`'s user-list order, slots in operand order.
+  bool checkSVAForInstUseSites(const VPInstruction *I,
+                               function_ref<bool(SVABits)> Pred) const;
+
+  static bool classof(const ScalVecAnalysisBase *S) {
+    return S->getClassKind() == VectorKind;
+  }
+
+private:
+  void compute(const VPInstruction *I);
+  bool computeSpecialInstruction(const VPInstruction *I);
+  void setInstAndOperandBits(const VPInstruction *I, bool AddressHandling);
+  void backPropagateSVABitsForRecurrentPHI(const VPPHINode *Phi, SVABits &Bits);
+  void applyTableRule(const VPInstruction *I, const char *InstBits, const char *RetValBits,
+                      const char *OperandBits);
+  void computeCall(const VPInstruction *I);
+  void computeLoadStore(const VPInstruction *I);
+
+  void setSVAKindForInst(const VPInstruction *I, unsigned Kind);
+  void setSVAKindForReturnValue(const VPInstruction *I, unsigned Kind);
+  void setSVAKindForOperand(const VPInstruction *I, unsigned OpIdx, unsigned Kind);
+  void setSVAKindForAllOperands(const VPInstruction *I, unsigned Kind);
+  void setBitsForAllOperands(const VPInstruction *I, SVABits Bits);
+  void handleDivergentIndexInstOperands(const VPInstruction *I);
+  void checkIfInstWillBeSerialized(const VPInstruction *I);
+  void checkIfInstWillBeVecWithBcast(const VPInstruction *I);
+  void setInstWillBeSerialized(const VPInstruction *I) { SerializedInsts.insert(I); }
+
+  /// The record of `I`, created (with one empty entry per operand) when
+  /// missing.
+  VPInstSVABits &getOrCreateRecord(const VPInstruction *I);
+  const VPInstSVABits *findRecord(const VPInstruction *I) const;
+  /// The union of what `I`'s users with records ask of it.
+  SVABits getDemand(const VPInstruction *I) const;
+  SVABits getInstBits(const VPInstruction *I) const;
+  SVABits getOperandBits(const VPInstruction *I, unsigned OpIdx) const;
+  SVABits getReturnValueBits(const VPInstruction *I) const;
+  bool isDivergent(const VPInstruction *I) const;
+
+  unsigned VF;
+  SmallDenseMap<const VPInstruction *, VPInstSVABits, 4> SVABitsMap;
+  SmallPtrSet<const VPInstruction *, 4> SerializedInsts;
+  SmallPtrSet<const VPInstruction *, 4> BroadcastInsts;
+  SmallPtrSet<const VPInstruction *, 4> VecViaBcastInsts;
+  DenseSet<const VPPHINode *> PendingRecurrentPHIs;
+};
+
+/// The GEP is not structure-of-arrays unit stride, but its base pointer is.
+bool isNonUnitStrSOAGEPWithUnitStrPtr(const VPlanVector &Plan, const VPInstruction &GEP);
+
+} // namespace vpo
+} // namespace llvm
+
+#endif // ZEMYX_VPO_VECTORIZER_ANALYSIS_SCALVECANALYSIS_H

@@ -1,0 +1,34 @@
+//===- VPInstructionUtils.h - Questions about single plan instructions -*- C++ -*-===//
+//
+// Small predicates over plan instructions that the analyses and both code
+// generators ask alike.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef ZEMYX_VPO_VECTORIZER_VPLAN_VPINSTRUCTIONUTILS_H
+#define ZEMYX_VPO_VECTORIZER_VPLAN_VPINSTRUCTIONUTILS_H
+
+namespace llvm {
+
+class Type;
+
+namespace vpo {
+
+class VPValue;
+
+/// A vector of single-value elements, a valid vector element type, or void.
+bool isVectorizableTy(Type *Ty);
+
+/// A plain (neither atomic nor volatile) load-like or store-like plan
+/// instruction whose value type is vectorisable.
+bool isVectorizableLoadStore(const VPValue *V);
+
+/// Whether a division or remainder by `Divisor` may run on lanes that are
+/// switched off: only for a constant divisor that is not zero and, for
+/// signed division and remainder, not -1.
+bool isDivisorSpeculationSafeForDivRem(unsigned Opcode, const VPValue *Divisor);
+
+} // namespace vpo
+} // namespace llvm
+
+#endif // ZEMYX_VPO_VECTORIZER_VPLAN_VPINSTRUCTIONUTILS_H

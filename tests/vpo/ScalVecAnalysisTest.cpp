@@ -1,0 +1,418 @@
+// Scalar/vector analysis over imported loops: memory accesses in and out of
+// predicated blocks, unused instructions, loop-header phis and their
+// back-edge feeders, divergent-index addresses, extracts, serialisation,
+// the scalar analysis of VF 1, and the fixed rules of the plan opcodes.
+
+#include "Vectorizer/Analysis/CallVecDecisions.h"
+#include "Vectorizer/Analysis/ScalVecAnalysis.h"
+#include "Vectorizer/Analysis/VPlanDivergenceAnalysis.h"
+#include "Vectorizer/VPLoopEntityInstructions.h"
+#include "Vectorizer/VPlanCFGBuilder.h"
+#include "Vectorizer/VPlan/VPBasicBlock.h"
+#include "Vectorizer/VPlan/VPBuilder.h"
+#include "Vectorizer/VPlan/VPExternalValues.h"
+#include "Vectorizer/VPlan/VPInstructions.h"
+#include "Vectorizer/VPlan/VPlan.h"
+
+#include "llvm/Analysis/LoopInfo.h"
+#include "llvm/AsmParser/Parser.h"
+#include "llvm/IR/Constants.h"
+#include "llvm/IR/Dominators.h"
+#include "llvm/IR/Module.h"
+#include "llvm/Support/CommandLine.h"
+#include "llvm/Support/SourceMgr.h"
+
+#include <gtest/gtest.h>
+
+using namespace llvm;
+using namespace llvm::vpo;
+
+namespace {
+
+using SVA = ScalVecAnalysisBase;
+
+constexpr const char *IR = R"(
+declare i16 @llvm.vplan.laneid()
+declare void @uniform_call(i32) "kernel-uniform-call"
+
+define void @mem(ptr %a, ptr %u, i64 %n, i64 %x) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [0, %entry], [%i.next, %latch]
+  %h = phi i64 [0, %entry], [%h.next, %latch]
+  %p1 = phi i64 [0, %entry], [%p2, %latch]
+  %p2 = phi i64 [1, %entry], [%p1, %latch]
+  %lane = call i16 @llvm.vplan.laneid()
+  %l = sext i16 %lane to i64
+  %c = icmp eq i64 %l, %x
+  %pa = getelementptr i32, ptr %a, i64 %l
+  %va = load i32, ptr %pa
+  %two = mul i64 %l, 2
+  %pb = getelementptr i32, ptr %a, i64 %two
+  %vb = load i32, ptr %pb
+  %lt = trunc i64 %l to i32
+  store i32 %lt, ptr %u
+  store i32 7, ptr %u
+  %unused.u = add i64 %x, 1
+  %unused.d = add i64 %l, 1
+  call void @uniform_call(i32 %va)
+  br i1 %c, label %then, label %latch
+then:
+  %vu = load i32, ptr %u
+  store i32 %vu, ptr %u
+  %q = udiv i64 %l, %x
+  %qc = udiv i64 %l, 3
+  br label %latch
+latch:
+  %h.next = add i64 %x, 1
+  %i.next = add nuw nsw i64 %i, 1
+  %cmp = icmp ult i64 %i.next, %n
+  br i1 %cmp, label %loop, label %exit
+exit:
+  ret void
+}
+)";
+
+/// An imported loop with its divergence analysis; `Predicated` blocks get
+/// the named condition as their predicate.
+struct PlanOf {
+  std::unique_ptr<DominatorTree> DT;
+  std::unique_ptr<LoopInfo> LI;
+  std::unique_ptr<VPExternalValues> Externals;
+  VPUnlinkedInstructions Unlinked;
+  std::unique_ptr<VPlanNonMasked> Plan;
+  std::unique_ptr<VPlanLoopCFGBuilder> Builder;
+
+  PlanOf(Module &M, StringRef Name, unsigned LargestVF = 16) {
+    Function &F = *M.getFunction(Name);
+    DT = std::make_unique<DominatorTree>(F);
+    LI = std::make_unique<LoopInfo>(*DT);
+    Externals = std::make_unique<VPExternalValues>(&M);
+    Plan = std::make_unique<VPlanNonMasked>(*Externals, Unlinked);
+    Builder = std::make_unique<VPlanLoopCFGBuilder>(Plan.get(), *LI->begin(), LI.get(), nullptr);
+    Builder->buildCFG();
+    Plan->setVPlanDA(std::make_unique<DivergenceAnalysis>(LargestVF));
+    Plan->computeDA();
+  }
+  ~PlanOf() {
+    Builder.reset();
+    Plan.reset();
+  }
+  VPInstruction *value(StringRef Name) {
+    for (VPBasicBlock &BB : *Plan)
+      for (VPInstruction &I : BB)
+        if (I.getOrigName() == Name)
+          return &I;
+    ADD_FAILURE() << "no value " << Name.str();
+    return nullptr;
+  }
+  /// The N-th instruction of `Opcode` in the block of `OrigBlock`.
+  VPInstruction *nth(StringRef OrigBlock, unsigned Opcode, unsigned N = 0) {
+    for (VPInstruction &I : *block(OrigBlock))
+      if (I.getOpcode() == Opcode && N-- == 0)
+        return &I;
+    ADD_FAILURE() << "no such instruction in " << OrigBlock.str();
+    return nullptr;
+  }
+  VPBasicBlock *block(StringRef OrigName) {
+    for (VPBasicBlock &BB : *Plan)
+      if (BB.getOriginalBB() && BB.getOriginalBB()->getName() == OrigName)
+        return &BB;
+    ADD_FAILURE() << "no block " << OrigName.str();
+    return nullptr;
+  }
+  void predicate(StringRef Block, StringRef Cond) {
+    VPBasicBlock *BB = block(Block);
+    VPBuilder B;
+    B.setInsertPointFirstNonPhi(BB);
+    BB->setBlockPredicate(B.createPred(value(Cond)));
+  }
+  ScalVecAnalysis &run(unsigned VF) {
+    CallVecDecisions(*Plan).runForVF(VF, nullptr, nullptr);
+    Plan->runSVA(VF);
+    return *cast<ScalVecAnalysis>(Plan->getVPlanSVA());
+  }
+};
+
+/// The letters of a bit set, "-" for none.
+std::string text(SVABits B) {
+  std::string S;
+  if (B.test(SVA::FirstScalar))
+    S += 'F';
+  if (B.test(SVA::LastScalar))
+    S += 'L';
+  if (B.test(SVA::Vector))
+    S += 'V';
+  return S.empty() ? "-" : S;
+}
+
+/// "inst/op0,op1,.../ret" of `I`.
+std::string bits(ScalVecAnalysisBase &A, const VPInstruction *I) {
+  const SVA::VPInstSVABits *R = A.getInstructionBits(I);
+  if (!R)
+    return "none";
+  std::string S = text(R->InstBits);
+  S += "/";
+  for (unsigned K = 0; K != R->OperandBits.size(); ++K) {
+    if (K)
+      S += ",";
+    S += text(R->OperandBits[K]);
+  }
+  S += "/";
+  S += text(R->RetValBits);
+  return S;
+}
+
+struct ScalVec : ::testing::Test {
+  LLVMContext Ctx;
+  std::unique_ptr<Module> M;
+  void SetUp() override {
+    SMDiagnostic Err;
+    M = parseAssemblyString(IR, Err, Ctx);
+    ASSERT_TRUE(M) << Err.getMessage().str();
+  }
+};
+
+TEST_F(ScalVec, MemoryAccessesFollowPredicationStrideAndUniformity) {
+  PlanOf P(*M, "mem");
+  P.predicate("then", "c");
+  ScalVecAnalysis &A = P.run(4);
+  struct Row {
+    const char *What;
+    VPInstruction *I;
+    const char *Expected;
+  } Rows[] = {
+      // A load never counts as predicated: a uniform one is one scalar.
+      {"uniform load, predicated", P.value("vu"), "F/F/-"},
+      // A predicated store cannot keep one lane: every lane is stored.
+      {"uniform-address store, predicated", P.nth("then", Instruction::Store), "V/V,V/-"},
+      {"divergent value to a uniform address", P.nth("loop", Instruction::Store, 0), "L/L,F/-"},
+      {"uniform value to a uniform address", P.nth("loop", Instruction::Store, 1), "F/F,F/-"},
+      {"unit-stride load", P.value("va"), "V/F/-"},
+      {"strided load (gather)", P.value("vb"), "V/V/-"},
+      {"unused uniform", P.value("unused.u"), "F/F,F/-"},
+      {"unused divergent", P.value("unused.d"), "V/V,V/-"},
+      // The gather asks the address as a vector: the uniform base stays a
+      // first-lane scalar, only the divergent index is a vector.
+      {"divergent-index address used as vector", P.value("pb"), "V/F,V/-"},
+      {"unit-stride address", P.value("pa"), "F/F,F/-"},
+  };
+  for (const Row &R : Rows)
+    EXPECT_EQ(bits(A, R.I), R.Expected) << R.What;
+  EXPECT_TRUE(A.instNeedsVectorCode(P.value("vb")));
+  EXPECT_FALSE(A.instNeedsVectorCode(P.value("pa")));
+}
+
+TEST_F(ScalVec, UniformScalarsUsedAsVectorsAreBroadcast) {
+  PlanOf P(*M, "mem");
+  ScalVecAnalysis &A = P.run(4);
+  // The predicated-store row of the previous test, without predicate: the
+  // stored uniform load is a scalar; the gather's base pointer is not
+  // broadcast, the gather takes it as a scalar.
+  EXPECT_FALSE(A.instNeedsBroadcast(P.value("vu")));
+  // The header phi %h has no users: it is vector code, and its back-edge
+  // feeder, a uniform scalar, is recomputed with that demand and broadcast.
+  EXPECT_EQ(bits(A, P.value("h")), "V/V,V/-");
+  // The back-propagation hands the phi's demand to the feeder's operands
+  // from outside the plan as well.
+  EXPECT_EQ(bits(A, P.value("h.next")), "F/FV,FV/-");
+  EXPECT_TRUE(A.instNeedsBroadcast(P.value("h.next")));
+  EXPECT_FALSE(A.instNeedsBroadcast(P.value("h")));
+}
+
+TEST_F(ScalVec, HeaderPhisFeedingOnlyEachOtherBecomeVectorCode) {
+  PlanOf P(*M, "mem");
+  ScalVecAnalysis &A = P.run(8);
+  EXPECT_EQ(bits(A, P.value("p1")), "V/V,V/-");
+  EXPECT_EQ(bits(A, P.value("p2")), "V/V,V/-");
+}
+
+TEST_F(ScalVec, ExtractsFollowWhatUseSitesAsk) {
+  PlanOf P(*M, "mem");
+  P.predicate("then", "c");
+  cl::opt<bool> *Blend = static_cast<cl::opt<bool> *>(
+      cl::getRegisteredOptions().lookup("vplan-enable-blend-with-safe-value"));
+  ASSERT_TRUE(Blend);
+  ScalVecAnalysis &A = P.run(4);
+  // A kernel-uniform call takes its operands as first-lane scalars: the
+  // unit-stride load is vector code and gives its first lane out.
+  EXPECT_TRUE(A.instNeedsExtractFromFirstActiveLane(P.value("va")));
+  EXPECT_FALSE(A.instNeedsExtractFromFirstActiveLane(P.value("vu")));
+  // The divergent value stored to a uniform address: its last lane.
+  EXPECT_TRUE(A.instNeedsExtractFromLastActiveLane(P.value("lt")) ||
+              A.instNeedsLastScalarCode(P.value("lt")));
+  // With blending on, a predicated division by a variable is not
+  // serialised; with it off it is, the constant divisor never is, and the
+  // serialised division needs every lane of its operands.
+  EXPECT_FALSE(A.instWillBeSerialized(P.value("q")));
+  Blend->setValue(false);
+  ScalVecAnalysis &Off = P.run(4);
+  EXPECT_TRUE(Off.instWillBeSerialized(P.value("q")));
+  EXPECT_FALSE(Off.instWillBeSerialized(P.value("qc")));
+  EXPECT_TRUE(Off.instNeedsExtractFromAllLanes(P.value("l")));
+  EXPECT_FALSE(Off.instNeedsExtractFromAllLanes(P.value("two")));
+  Blend->setValue(true);
+  // Unpredicated, the division is never serialised.
+  PlanOf Plain(*M, "mem");
+  Blend->setValue(false);
+  EXPECT_FALSE(Plain.run(4).instWillBeSerialized(Plain.value("q")));
+  Blend->setValue(true);
+}
+
+TEST_F(ScalVec, FactorOneIsScalarCodeEverywhere) {
+  PlanOf P(*M, "mem");
+  CallVecDecisions(*P.Plan).runForVF(1, nullptr, nullptr);
+  P.Plan->runSVA(1);
+  ScalVecAnalysisBase *A = P.Plan->getVPlanSVA();
+  ASSERT_TRUE(isa<ScalVecAnalysisScalar>(A));
+  for (VPBasicBlock &BB : *P.Plan)
+    for (VPInstruction &I : BB) {
+      EXPECT_TRUE(A->instNeedsFirstScalarCode(&I));
+      EXPECT_TRUE(A->retValNeedsFirstScalarCode(&I));
+      EXPECT_FALSE(A->instNeedsVectorCode(&I) || A->instNeedsLastScalarCode(&I) ||
+                   A->instWillBeSerialized(&I) || A->instNeedsBroadcast(&I) ||
+                   A->instNeedsExtractFromAllLanes(&I) || A->retValNeedsVectorCode(&I));
+      const SVA::VPInstSVABits *R = A->getInstructionBits(&I);
+      ASSERT_GE(R->OperandBits.size(), I.getNumOperands());
+      for (unsigned K = 0; K != I.getNumOperands(); ++K) {
+        EXPECT_TRUE(A->operandNeedsFirstScalarCode(&I, K));
+        EXPECT_EQ(text(R->OperandBits[K]), "F");
+      }
+    }
+}
+
+TEST_F(ScalVec, RecomputingAndClearingStartFromNothing) {
+  PlanOf P(*M, "mem");
+  ScalVecAnalysis &First = P.run(4);
+  std::string Before = bits(First, P.value("pb"));
+  ScalVecAnalysis &Again = P.run(4);
+  EXPECT_EQ(bits(Again, P.value("pb")), Before);
+  P.Plan->clearSVA();
+  EXPECT_EQ(P.Plan->getVPlanSVA(), nullptr);
+  // With the analysis switched off, runSVA keeps what is there.
+  P.run(4);
+  ScalVecAnalysisBase *Kept = P.Plan->getVPlanSVA();
+  auto *Enable = static_cast<cl::opt<bool> *>(
+      cl::getRegisteredOptions().lookup("vplan-enable-scalvec-analysis"));
+  ASSERT_TRUE(Enable);
+  Enable->setValue(false);
+  P.Plan->runSVA(8);
+  Enable->setValue(true);
+  EXPECT_EQ(P.Plan->getVPlanSVA(), Kept);
+}
+
+// --- The fixed rules of the plan opcodes ------------------------------------
+
+struct RuleRow {
+  unsigned Opcode;
+  const char *Inst, *Ret, *Ops;
+};
+constexpr RuleRow RuleRows[] = {
+#define VPLAN_SVA_RULE(Enumerator, InstBits, RetValBits, OperandBits)                  \
+  {VPInstruction::Enumerator, InstBits, RetValBits, OperandBits},
+#include "Vectorizer/VPlan/VPInstructionSVA.def"
+};
+
+/// The opcodes the generic rule decides: AllZeroCheck and Pred, inside the
+/// range Not to FMinimum, have rules of their own.
+bool isGenericPlanOpcode(unsigned Op) {
+  return (Op >= VPInstruction::Not && Op <= VPInstruction::FMinimum &&
+          Op != VPInstruction::AllZeroCheck && Op != VPInstruction::Pred) ||
+         Op == VPInstruction::Blend || Op == VPInstruction::HIRCopy ||
+         Op == VPInstruction::ConstStepVector || Op == VPInstruction::PlanAdapter ||
+         Op == VPInstruction::PlanPeelAdapter || Op == VPInstruction::F90DVPrivateInit ||
+         Op == VPInstruction::EarlyExitCond || Op == VPInstruction::EarlyExitExecMask ||
+         Op == VPInstruction::Subscript;
+}
+
+/// The operand bits a rule string gives to `N` slots.
+std::string expectedOperands(const char *Ops, unsigned N) {
+  SmallVector<std::string, 6> Slots(N, "-");
+  unsigned Slot = 0;
+  const char *P = Ops;
+  for (; *P && *P != '|'; ++P) {
+    if (P[1] == '*') {
+      for (; Slot < N; ++Slot)
+        Slots[Slot] = std::string(1, *P);
+      ++P;
+      continue;
+    }
+    if (Slot < N && *P != '-')
+      Slots[Slot] = std::string(1, *P);
+    ++Slot;
+  }
+  if (*P == '|' && N)
+    Slots[N - 1] = std::string(1, P[1]);
+  std::string S;
+  for (unsigned K = 0; K != N; ++K) {
+    if (K)
+      S += ",";
+    S += Slots[K];
+  }
+  return S;
+}
+
+TEST(ScalVecRules, EveryPlanOpcodeHasOneRuleOrTheGenericRule) {
+  for (unsigned Op = VPInstruction::FirstPlanOpcode; Op <= VPInstruction::LastPlanOpcode; ++Op) {
+    unsigned N = count_if(RuleRows, [Op](const RuleRow &R) { return R.Opcode == Op; });
+    if (isGenericPlanOpcode(Op))
+      EXPECT_EQ(N, 0u) << VPInstruction::getOpcodeName(Op);
+    else
+      EXPECT_EQ(N, 1u) << VPInstruction::getOpcodeName(Op);
+  }
+}
+
+TEST(ScalVecRules, EachRowGivesItsBitsToFourOperands) {
+  LLVMContext Ctx;
+  Module M("rules", Ctx);
+  VPExternalValues Externals(&M);
+  VPUnlinkedInstructions Unlinked;
+  VPlanNonMasked Plan(Externals, Unlinked);
+  Plan.setVPlanDA(std::make_unique<DivergenceAnalysisScalar>());
+  auto *BB = new VPBasicBlock("bb", &Plan);
+  Plan.insertAtBack(BB);
+  Type *I32 = Type::getInt32Ty(Ctx);
+  SmallVector<VPValue *, 4> Ops;
+  for (int K = 0; K != 4; ++K)
+    Ops.push_back(Plan.getVPConstant(ConstantInt::get(I32, K + 10)));
+  VPBuilder B;
+  B.setInsertPoint(BB);
+  SmallVector<std::pair<const RuleRow *, VPInstruction *>, 96> Made;
+  for (const RuleRow &R : RuleRows) {
+    if (StringRef(R.Inst) == "?" || StringRef(R.Ops) == "?")
+      continue;
+    Made.push_back({&R, B.createInstruction(R.Opcode, I32, Ops)});
+  }
+  BB->setTerminator();
+  Plan.runSVA(4);
+  ScalVecAnalysisBase &A = *Plan.getVPlanSVA();
+  for (auto [R, I] : Made) {
+    const SVA::VPInstSVABits *Bits = A.getInstructionBits(I);
+    ASSERT_TRUE(Bits) << I->getOpcodeName();
+    // Nothing uses these instructions: the rule is all there is.
+    EXPECT_EQ(text(Bits->InstBits), *R->Inst ? R->Inst : "-") << I->getOpcodeName();
+    EXPECT_EQ(text(Bits->RetValBits), *R->Ret ? R->Ret : "-") << I->getOpcodeName();
+    std::string Ops;
+    for (unsigned K = 0; K != 4; ++K) {
+      if (K)
+        Ops += ",";
+      Ops += text(Bits->OperandBits[K]);
+    }
+    EXPECT_EQ(Ops, expectedOperands(R->Ops, 4)) << I->getOpcodeName();
+  }
+  // Spot checks of the rule language against the forms it stands for.
+  auto Of = [&](unsigned Op) {
+    for (auto [R, I] : Made)
+      if (R->Opcode == Op)
+        return bits(A, I);
+    return std::string("none");
+  };
+  EXPECT_EQ(Of(VPInstruction::AggregateExtract), "F/V,F,F,F/V");
+  EXPECT_EQ(Of(VPInstruction::TransformLibraryCall), "V/V,V,V,F/-");
+  EXPECT_EQ(Of(VPInstruction::F90DVPrivateFinalMasked), "V/V,F,F,V/-");
+  EXPECT_EQ(Of(VPInstruction::AllocatePrivate), "V/-,-,-,-/-");
+  EXPECT_EQ(Of(VPInstruction::PrivateLastValueNonPODArrayMasked), "F/L,F,V,-/-");
+}
+
+} // namespace
