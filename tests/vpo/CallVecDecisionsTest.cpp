@@ -1,0 +1,441 @@
+// Call vectorisation decisions: the decision kinds of one loop's calls at
+// several VFs (uniform calls, intrinsics, vector-math functions with their
+// masked, doubled and pumped forms, SIMD variants, serialisations with
+// their remarks, undecidable calls), the scores that rank variants, the
+// hostile "vector-variants" lists, and how the scalar/vector analysis
+// reads the decisions.
+
+#include "ImportedPlanSupport.h"
+
+#include "Vectorizer/Analysis/CallVecDecisions.h"
+#include "Vectorizer/Analysis/ScalVecAnalysis.h"
+#include "Vectorizer/Analysis/VPlanNoCostInstAnalysis.h"
+
+#include "llvm/Analysis/TargetLibraryInfo.h"
+#include "llvm/Analysis/TargetTransformInfo.h"
+#include "llvm/AsmParser/Parser.h"
+#include "llvm/IR/Constants.h"
+#include "llvm/Support/SourceMgr.h"
+
+#include <gtest/gtest.h>
+
+using namespace llvm;
+using namespace llvm::vpo;
+using vpo_test::PlanOf;
+
+namespace {
+
+using Kind = VPCallInstruction::CallVecScenariosTy;
+
+constexpr const char *IR = R"IR(
+declare i16 @llvm.vplan.laneid()
+declare float @pure(float) nounwind willreturn memory(none)
+declare float @kuc(float)
+declare void @llvm.prefetch.p0(ptr, i32, i32, i32)
+declare float @vv_unmasked(float) "vector-variants"="_ZGVbN4v_vv_unmasked"
+declare float @vv_masked(float) "vector-variants"="_ZGVbM4v_vv_masked"
+declare float @vv_bad(float) "vector-variants"=",,_ZGVbN4vv_vv_bad,garbage,_ZGVbN4v_vv_bad(vv_bad4)"
+declare float @only8m(float)
+declare float @only4(float)
+declare float @llvm.fabs.f32(float)
+declare float @llvm.powi.f32.i32(float, i32)
+declare float @_Z6sincosfPf(float, ptr)
+declare void @once(i64) "kernel-call-once"
+declare void @side(float)
+
+define void @calls(ptr %a, ptr %fp, i64 %n, float %u) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [0, %entry], [%i.next, %latch]
+  %lane = call i16 @llvm.vplan.laneid()
+  %l = sext i16 %lane to i64
+  %f = sitofp i64 %l to float
+  %li = trunc i64 %l to i32
+  %c = icmp eq i64 %l, 0
+  %pure.u = call float @pure(float %u)
+  %kuc = call float @kuc(float %f) "kernel-uniform-call"
+  call void @llvm.prefetch.p0(ptr %a, i32 0, i32 3, i32 1)
+  %masked.only = call float @vv_masked(float %f)
+  %bad = call float @vv_bad(float %f)
+  %twice = call float @only8m(float %f)
+  %pumped = call float @only4(float %f)
+  %abs = call float @llvm.fabs.f32(float %f)
+  %powi = call float @llvm.powi.f32.i32(float %f, i32 %li)
+  %powi.u = call float @llvm.powi.f32.i32(float %f, i32 3)
+  %ind = call float %fp(float %f)
+  %sc = call float @_Z6sincosfPf(float %f, ptr %a)
+  call void @once(i64 %n)
+  call void @side(float %f)
+  br i1 %c, label %then, label %latch
+then:
+  %unmasked.only = call float @vv_unmasked(float %f)
+  br label %latch
+latch:
+  %i.next = add nuw nsw i64 %i, 1
+  %cmp = icmp ult i64 %i.next, %n
+  br i1 %cmp, label %loop, label %exit
+exit:
+  ret void
+}
+
+define void @once_divergent(i64 %n) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [0, %entry], [%i.next, %loop]
+  %lane = call i16 @llvm.vplan.laneid()
+  %l = sext i16 %lane to i64
+  call void @once(i64 %l)
+  %i.next = add nuw nsw i64 %i, 1
+  %cmp = icmp ult i64 %i.next, %n
+  br i1 %cmp, label %loop, label %exit
+exit:
+  ret void
+}
+
+define void @once_indirect(ptr %fp, i64 %n) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [0, %entry], [%i.next, %loop]
+  call void %fp() "kernel-call-once"
+  %i.next = add nuw nsw i64 %i, 1
+  %cmp = icmp ult i64 %i.next, %n
+  br i1 %cmp, label %loop, label %exit
+exit:
+  ret void
+}
+)IR";
+
+struct CallDecisions : ::testing::Test {
+  LLVMContext Ctx;
+  std::unique_ptr<Module> M;
+  std::unique_ptr<TargetLibraryInfoImpl> TLII;
+  std::unique_ptr<TargetLibraryInfo> TLI;
+  std::unique_ptr<TargetTransformInfo> TTI;
+
+  void SetUp() override {
+    SMDiagnostic Err;
+    M = parseAssemblyString(IR, Err, Ctx);
+    ASSERT_TRUE(M) << Err.getMessage().str();
+    TLII = std::make_unique<TargetLibraryInfoImpl>(M->getTargetTriple());
+    // Vector forms as the math-library mapping registers them.
+    TLII->addVectorizableFunctions({
+        {"only8m", "only8m_v8m", ElementCount::getFixed(8), true, "_ZGV_LLVM_M8v", std::nullopt},
+        {"only4", "only4_v4", ElementCount::getFixed(4), false, "_ZGV_LLVM_N4v", std::nullopt},
+    });
+    TLI = std::make_unique<TargetLibraryInfo>(*TLII);
+    TTI = std::make_unique<TargetTransformInfo>(M->getDataLayout());
+  }
+  VPCallInstruction *call(PlanOf &P, StringRef Name) { return cast<VPCallInstruction>(P.value(Name)); }
+  /// The N-th call of `Callee` in the loop block.
+  VPCallInstruction *callOf(PlanOf &P, StringRef Callee, unsigned N = 0) {
+    for (VPBasicBlock &BB : *P.Plan)
+      for (VPInstruction &I : BB)
+        if (auto *C = dyn_cast<VPCallInstruction>(&I))
+          if (Function *F = C->getCalledFunction(); F && F->getName() == Callee && N-- == 0)
+            return C;
+    ADD_FAILURE() << "no call of " << Callee.str();
+    return nullptr;
+  }
+};
+
+TEST_F(CallDecisions, EachCallGetsItsKindAtVFFour) {
+  PlanOf P(*M, "calls");
+  P.predicate("then", "c");
+  EXPECT_TRUE(CallVecDecisions(*P.Plan).runForVF(4, TLI.get(), TTI.get()));
+  struct Row {
+    const char *What;
+    VPCallInstruction *Call;
+    Kind K;
+    unsigned Remark;
+  } Rows[] = {
+      {"uniform, side-effect free", call(P, "pure.u"), VPCallInstruction::DoNotWiden, 0},
+      {"kernel-uniform-call", call(P, "kuc"), VPCallInstruction::DoNotWiden, 0},
+      {"llvm.prefetch", callOf(P, "llvm.prefetch.p0"), VPCallInstruction::DoNotWiden, 0},
+      {"unmasked call, masked variant only", call(P, "masked.only"),
+       VPCallInstruction::VectorVariant, 0},
+      {"masked call, unmasked variant only", call(P, "unmasked.only"),
+       VPCallInstruction::Serialization, RemarkNoSuitableVariant},
+      {"vector function at twice the VF", call(P, "twice"), VPCallInstruction::LibraryFunc, 0},
+      {"fabs", call(P, "abs"), VPCallInstruction::TrivialVectorIntrinsic, 0},
+      {"powi, divergent exponent", call(P, "powi"), VPCallInstruction::Serialization,
+       RemarkScalarOperand},
+      {"powi, constant exponent", call(P, "powi.u"), VPCallInstruction::TrivialVectorIntrinsic,
+       0},
+      {"indirect call", call(P, "ind"), VPCallInstruction::Serialization, RemarkIndirectCall},
+      {"sincos without an SOA private", call(P, "sc"), VPCallInstruction::Serialization,
+       RemarkCurrentContext},
+      {"kernel-call-once, uniform arguments", callOf(P, "once"), VPCallInstruction::DoNotWiden,
+       0},
+      {"nothing applies", callOf(P, "side"), VPCallInstruction::Serialization,
+       RemarkNoSuitableVariant},
+  };
+  for (const Row &R : Rows) {
+    ASSERT_TRUE(R.Call) << R.What;
+    EXPECT_EQ(R.Call->getVectorizationScenario(), R.K) << R.What;
+    EXPECT_EQ(R.Call->getVecProperties().Remark, R.Remark) << R.What;
+  }
+  const auto &Masked = call(P, "masked.only")->getVecProperties();
+  EXPECT_TRUE(call(P, "masked.only")->hasSynthesizedMask());
+  EXPECT_EQ(Masked.MatchedVecVariant->VectorName, "_ZGVbM4v_vv_masked");
+  const auto &Twice = call(P, "twice")->getVecProperties();
+  EXPECT_EQ(Twice.VectorLibraryFn.value_or(""), "only8m_v8m");
+  EXPECT_EQ(Twice.VecFnVF, 8u);
+  EXPECT_TRUE(call(P, "twice")->hasSynthesizedMask());
+  EXPECT_EQ(call(P, "abs")->getVecProperties().VectorIntrinsic, unsigned(Intrinsic::fabs));
+  // Undecodable names, empty items and a name of the wrong parameter count
+  // are skipped; the one good name serves.
+  const auto &Bad = call(P, "bad")->getVecProperties();
+  EXPECT_EQ(call(P, "bad")->getVectorizationScenario(), VPCallInstruction::VectorVariant);
+  EXPECT_EQ(Bad.MatchedVecVariant->VectorName, "vv_bad4");
+  EXPECT_EQ(Bad.MatchedVecVariantIndex, 0u);
+}
+
+TEST_F(CallDecisions, FactorOneDebugAndUniformCallsAcrossFactors) {
+  PlanOf P(*M, "calls");
+  CallVecDecisions D(*P.Plan);
+  EXPECT_TRUE(D.runForVF(1, TLI.get(), TTI.get()));
+  for (VPBasicBlock &BB : *P.Plan)
+    for (VPInstruction &I : BB)
+      if (auto *C = dyn_cast<VPCallInstruction>(&I)) {
+        // Kernel-uniform calls are decided when the plan is built.
+        if (C != call(P, "kuc")) {
+          EXPECT_EQ(C->getVectorizationScenario(), VPCallInstruction::Undecided);
+        }
+      }
+  D.runForVF(4, TLI.get(), TTI.get());
+  D.runForVF(16, TLI.get(), TTI.get());
+  EXPECT_EQ(call(P, "pure.u")->getVectorizationScenario(), VPCallInstruction::DoNotWiden);
+  EXPECT_EQ(call(P, "pure.u")->getVecProperties().VF, 16u);
+  // At 16 lanes only the 4-lane function exists: four calls of it.
+  const auto &Pumped = call(P, "pumped")->getVecProperties();
+  EXPECT_EQ(call(P, "pumped")->getVectorizationScenario(), VPCallInstruction::LibraryFunc);
+  EXPECT_EQ(Pumped.VectorLibraryFn.value_or(""), "only4_v4");
+  EXPECT_EQ(Pumped.VecFnVF, 4u);
+  EXPECT_FALSE(call(P, "pumped")->hasSynthesizedMask());
+  EXPECT_EQ(CallVecDecisions::getPumpFactor(*call(P, "pumped")->getUnderlyingCallInst(), false,
+                                           16, TLI.get()),
+            4u);
+  // A reset keeps only the uniform decisions.
+  D.reset();
+  EXPECT_EQ(call(P, "pumped")->getVectorizationScenario(), VPCallInstruction::Undecided);
+  EXPECT_EQ(call(P, "pure.u")->getVectorizationScenario(), VPCallInstruction::DoNotWiden);
+}
+
+TEST_F(CallDecisions, KernelCallOnceWithDivergentArgumentsOrIndirectLosesTheFactor) {
+  for (const char *Name : {"once_divergent", "once_indirect"}) {
+    PlanOf P(*M, Name);
+    EXPECT_FALSE(CallVecDecisions(*P.Plan).runForVF(8, TLI.get(), TTI.get())) << Name;
+    for (VPBasicBlock &BB : *P.Plan)
+      for (VPInstruction &I : BB)
+        if (auto *C = dyn_cast<VPCallInstruction>(&I); C && C->isKernelCallOnce()) {
+          EXPECT_NE(C->getVectorizationScenario(), VPCallInstruction::Serialization) << Name;
+          EXPECT_EQ(C->getVecProperties().Remark, unsigned(RemarkNoSuitableVariant)) << Name;
+        }
+  }
+}
+
+TEST_F(CallDecisions, TheScalarVectorAnalysisReadsTheKinds) {
+  PlanOf P(*M, "calls");
+  P.predicate("then", "c");
+  CallVecDecisions(*P.Plan).runForVF(4, TLI.get(), TTI.get());
+  P.Plan->runSVA(4);
+  ScalVecAnalysis &A = *cast<ScalVecAnalysis>(P.Plan->getVPlanSVA());
+  // Kind 5: all first lane; kind 3: the scalar exponent stays scalar;
+  // kinds 2 and 4: vector operands, a scalar callee; only kind 4 serialises.
+  EXPECT_TRUE(A.instNeedsFirstScalarCode(call(P, "kuc")));
+  EXPECT_FALSE(A.instNeedsVectorCode(call(P, "kuc")));
+  VPCallInstruction *PowiU = call(P, "powi.u");
+  EXPECT_TRUE(A.operandNeedsVectorCode(PowiU, 0));
+  EXPECT_TRUE(A.operandNeedsFirstScalarCode(PowiU, 1));
+  EXPECT_FALSE(A.operandNeedsVectorCode(PowiU, 1));
+  VPCallInstruction *MaskedOnly = call(P, "masked.only");
+  EXPECT_TRUE(A.operandNeedsVectorCode(MaskedOnly, 0));
+  EXPECT_TRUE(A.operandNeedsFirstScalarCode(MaskedOnly, 1));
+  EXPECT_TRUE(A.instWillBeSerialized(call(P, "ind")));
+  EXPECT_FALSE(A.instWillBeSerialized(MaskedOnly));
+  EXPECT_TRUE(A.instNeedsExtractFromAllLanes(P.value("f")));
+  // clearSVA drops the decisions with the analysis.
+  P.Plan->clearSVA();
+  EXPECT_EQ(MaskedOnly->getVectorizationScenario(), VPCallInstruction::Undecided);
+}
+
+// --- Scores -----------------------------------------------------------------
+
+VFParameter param(unsigned Pos, VFParamKind K, int Step = 0, unsigned Alignment = 1) {
+  return {Pos, K, Step, Align(Alignment)};
+}
+
+TEST(CallVariantScores, ParameterKindsScoreAsTheirFamilies) {
+  using K = VFParamKind;
+  struct Row {
+    K Call, Variant;
+    int CallStep, VariantStep;
+    bool Pointer;
+    int Score;
+  } Rows[] = {
+      {K::Vector, K::Vector, 0, 0, false, 4},
+      {K::GlobalPredicate, K::GlobalPredicate, 0, 0, false, 4},
+      {K::OMP_Uniform, K::Vector, 0, 0, false, 2},
+      {K::OMP_Linear, K::Vector, 1, 0, false, 2},
+      {K::OMP_Uniform, K::OMP_Uniform, 0, 0, true, 4},
+      {K::OMP_Uniform, K::OMP_Uniform, 0, 0, false, 3},
+      {K::Vector, K::OMP_Uniform, 0, 0, false, -1},
+      {K::OMP_Linear, K::OMP_Linear, 4, 4, false, 4},
+      {K::OMP_Linear, K::OMP_Linear, 4, 8, false, -1},
+      {K::OMP_LinearRef, K::OMP_LinearRef, 4, 4, true, 2},
+      {K::OMP_LinearVal, K::OMP_LinearVal, 4, 4, true, 3},
+      {K::OMP_LinearUVal, K::OMP_LinearUVal, 4, 4, true, 4},
+      {K::OMP_LinearPos, K::OMP_LinearPos, 1, 1, false, 4},
+      {K::OMP_LinearValPos, K::OMP_LinearValPos, 1, 1, false, 3},
+      {K::OMP_LinearRefPos, K::OMP_LinearRefPos, 1, 1, false, 2},
+      {K::OMP_LinearUValPos, K::OMP_LinearUValPos, 1, 1, false, 4},
+      {K::OMP_Linear, K::OMP_LinearPos, 4, 1, false, 3},
+      {K::OMP_LinearRef, K::OMP_LinearRefPos, 4, 1, false, 1},
+      {K::OMP_LinearVal, K::OMP_LinearValPos, 4, 1, false, 2},
+      {K::OMP_LinearUVal, K::OMP_LinearUValPos, 4, 1, false, 3},
+      {K::OMP_LinearPos, K::OMP_Linear, 1, 4, false, -1},
+      {K::OMP_Linear, K::OMP_LinearRef, 4, 4, true, -1},
+      {K::OMP_Uniform, K::OMP_Linear, 0, 1, false, -1},
+  };
+  for (const Row &R : Rows)
+    EXPECT_EQ(scoreParam(param(0, R.Call, R.CallStep), param(0, R.Variant, R.VariantStep),
+                         R.Pointer),
+              R.Score)
+        << int(R.Call) << " against " << int(R.Variant);
+}
+
+VFInfo variant(unsigned VF, ArrayRef<VFParameter> Params, VFISAKind ISA = VFISAKind::SSE,
+               StringRef Name = "v") {
+  VFInfo V;
+  V.Shape.VF = ElementCount::getFixed(VF);
+  V.Shape.Parameters.assign(Params.begin(), Params.end());
+  V.ISA = ISA;
+  V.VectorName = Name.str();
+  return V;
+}
+
+TEST(CallVariantScores, SelectionPrefersScoreThenClassThenLaterBestParameter) {
+  using K = VFParamKind;
+  VFInfo Site = variant(4, {param(0, K::Vector), param(1, K::OMP_Uniform)}, VFISAKind::Unknown);
+  int T = -5;
+  // Alignment: a variant asking for one the argument lacks never matches.
+  VFInfo Aligned = variant(4, {param(0, K::Vector), param(1, K::OMP_Uniform, 0, 16)});
+  EXPECT_EQ(getMatchingScore(Site, Aligned, nullptr, false, T), -1);
+  VFInfo SiteAligned =
+      variant(4, {param(0, K::Vector), param(1, K::OMP_Uniform, 0, 32)}, VFISAKind::Unknown);
+  EXPECT_EQ(getMatchingScore(SiteAligned, Aligned, nullptr, false, T), 4 + 4 + 4 + 3);
+  VFInfo Plain = variant(4, {param(0, K::Vector), param(1, K::OMP_Uniform)});
+  EXPECT_EQ(getMatchingScore(SiteAligned, Plain, nullptr, false, T), 4 + 4 + 3 + 3);
+  // Other VF or other masking: no match.
+  EXPECT_EQ(getMatchingScore(Site, variant(8, {param(0, K::Vector), param(1, K::OMP_Uniform)}),
+                             nullptr, false, T),
+            -1);
+
+  // Equal scores: the higher class wins, whichever comes first.
+  VFInfo SSE = variant(4, {param(0, K::Vector), param(1, K::OMP_Uniform)}, VFISAKind::SSE, "s");
+  VFInfo AVX2 = variant(4, {param(0, K::Vector), param(1, K::OMP_Uniform)}, VFISAKind::AVX2, "y");
+  VFInfo AVX512 =
+      variant(4, {param(0, K::Vector), param(1, K::OMP_Uniform)}, VFISAKind::AVX512, "z");
+  EXPECT_EQ(getMatchingVectorVariant({Site}, {AVX2, SSE}, VFISAKind::AVX2, nullptr, false), 0);
+  EXPECT_EQ(getMatchingVectorVariant({Site}, {SSE, AVX2}, VFISAKind::AVX2, nullptr, false), 1);
+  // A class above the target's is never used.
+  EXPECT_EQ(getMatchingVectorVariant({Site}, {SSE, AVX512}, VFISAKind::AVX2, nullptr, false), 0);
+  EXPECT_EQ(getMatchingVectorVariant({Site}, {AVX512}, VFISAKind::AVX2, nullptr, false), -1);
+  EXPECT_EQ(getMatchingVectorVariant({Site}, {SSE}, VFISAKind::Unknown, nullptr, false), -1);
+
+  // Same class and score: the variant whose best parameter comes later.
+  // Against two uniform arguments, a vector parameter scores 2 + 4 and a
+  // uniform one 3 + 4: both variants score 13, with their best parameter
+  // at position 1 and 0.
+  VFInfo Uniforms =
+      variant(4, {param(0, K::OMP_Uniform), param(1, K::OMP_Uniform)}, VFISAKind::Unknown);
+  VFInfo BestLater = variant(4, {param(0, K::Vector), param(1, K::OMP_Uniform)});
+  VFInfo BestFirst = variant(4, {param(0, K::OMP_Uniform), param(1, K::Vector)});
+  int TL = 0, TF = 0;
+  ASSERT_EQ(getMatchingScore(Uniforms, BestLater, nullptr, false, TL), 13);
+  ASSERT_EQ(getMatchingScore(Uniforms, BestFirst, nullptr, false, TF), 13);
+  EXPECT_EQ(TL, 1);
+  EXPECT_EQ(TF, 0);
+  EXPECT_EQ(getMatchingVectorVariant({Uniforms}, {BestFirst, BestLater}, VFISAKind::SSE,
+                                     nullptr, false),
+            1);
+  EXPECT_EQ(getMatchingVectorVariant({Uniforms}, {BestLater, BestFirst}, VFISAKind::SSE,
+                                     nullptr, false),
+            0);
+}
+
+TEST(CallVariantScores, CallSiteCombinationsMultiplyOutInOrder) {
+  using K = VFParamKind;
+  SmallVector<SmallVector<VFParameter, 4>, 8> Existing(1), Next, Last;
+  getCartesianProduct(Next, {param(0, K::OMP_Linear, 4), param(0, K::OMP_LinearRef, 4)}, Existing);
+  getCartesianProduct(Last, {param(1, K::Vector), param(1, K::OMP_Uniform)}, Next);
+  ASSERT_EQ(Last.size(), 4u);
+  EXPECT_EQ(Last[0][0].ParamKind, K::OMP_Linear);
+  EXPECT_EQ(Last[0][1].ParamKind, K::Vector);
+  EXPECT_EQ(Last[1][1].ParamKind, K::OMP_Uniform);
+  EXPECT_EQ(Last[2][0].ParamKind, K::OMP_LinearRef);
+  // The encodings filter keeps, per distinct variant encoding, the best
+  // call-site encoding, without adjacent repeats.
+  SmallVector<VFParameter, 4> Filtered;
+  CallVecDecisions::filterParameterEncodings(
+      {param(0, K::OMP_Linear, 4), param(0, K::OMP_LinearRef, 4)},
+      {param(0, K::Vector), param(0, K::OMP_Linear, 4), param(0, K::OMP_LinearRef, 4)}, nullptr,
+      false, 0, Filtered);
+  ASSERT_EQ(Filtered.size(), 2u);
+  EXPECT_EQ(Filtered[0].ParamKind, K::OMP_Linear);
+  EXPECT_EQ(Filtered[1].ParamKind, K::OMP_LinearRef);
+}
+
+TEST(CallVariantScores, VariantListsSkipBadNames) {
+  EXPECT_TRUE(getVectorVariantMappings("").empty());
+  EXPECT_TRUE(getVectorVariantMappings(",,, ,").empty());
+  SmallVector<VFInfo, 4> Some = getVectorVariantMappings("junk,_ZGVbN4v_f,_ZGV,_ZGVdM8u_f");
+  ASSERT_EQ(Some.size(), 2u);
+  EXPECT_EQ(Some[0].Shape.VF.getKnownMinValue(), 4u);
+  EXPECT_TRUE(Some[1].isMasked());
+}
+
+// Hostile variant lists: every argument offering two encodings multiplies
+// the call-site descriptions; past 4096 of them nothing matches and the
+// call falls back to serialisation instead of matching for ever.
+TEST(CallVariantMatching, CallSiteCombinationsAreCapped) {
+  for (unsigned NumArgs : {12u, 13u}) {
+    std::string Params, Linear, Ref, Args, Geps;
+    for (unsigned K = 0; K != NumArgs; ++K) {
+      Params += K ? ", ptr" : "ptr";
+      Linear += "l4";
+      Ref += "R4";
+      std::string N = std::to_string(K);
+      Geps += "  %p" + N + " = getelementptr i32, ptr %a, i64 %l\n";
+      Args += (K ? ", ptr %p" : "ptr %p") + N;
+    }
+    std::string Text = "declare i16 @llvm.vplan.laneid()\n"
+                       "declare float @wide(" + Params + ") \"vector-variants\"=\"_ZGVbN4" +
+                       Linear + "_wide,_ZGVbN4" + Ref + "_wide\"\n"
+                       "define void @f(ptr %a, i64 %n) {\n"
+                       "entry:\n  br label %loop\n"
+                       "loop:\n  %i = phi i64 [0, %entry], [%i.next, %loop]\n"
+                       "  %lane = call i16 @llvm.vplan.laneid()\n  %l = sext i16 %lane to i64\n" +
+                       Geps + "  %r = call float @wide(" + Args + ")\n"
+                       "  %i.next = add nuw nsw i64 %i, 1\n  %cmp = icmp ult i64 %i.next, %n\n"
+                       "  br i1 %cmp, label %loop, label %exit\nexit:\n  ret void\n}\n";
+    LLVMContext Ctx;
+    SMDiagnostic Err;
+    std::unique_ptr<Module> M = parseAssemblyString(Text, Err, Ctx);
+    ASSERT_TRUE(M) << Err.getMessage().str();
+    PlanOf P(*M, "f");
+    CallVecDecisions(*P.Plan).runForVF(4, nullptr, nullptr);
+    auto *Call = cast<VPCallInstruction>(P.value("r"));
+    if (NumArgs == 12) {
+      EXPECT_EQ(Call->getVectorizationScenario(), VPCallInstruction::VectorVariant);
+    } else {
+      EXPECT_EQ(Call->getVectorizationScenario(), VPCallInstruction::Serialization);
+      EXPECT_EQ(Call->getVecProperties().Remark, unsigned(RemarkNoSuitableVariant));
+    }
+  }
+}
+
+} // namespace
