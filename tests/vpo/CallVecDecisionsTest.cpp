@@ -10,11 +10,14 @@
 #include "Vectorizer/Analysis/CallVecDecisions.h"
 #include "Vectorizer/Analysis/ScalVecAnalysis.h"
 #include "Vectorizer/Analysis/VPlanNoCostInstAnalysis.h"
+#include "Vectorizer/VPLoopEntities.h"
+#include "Vectorizer/VPLoopEntityInstructions.h"
 
 #include "llvm/Analysis/TargetLibraryInfo.h"
 #include "llvm/Analysis/TargetTransformInfo.h"
 #include "llvm/AsmParser/Parser.h"
 #include "llvm/IR/Constants.h"
+#include "llvm/IR/Instructions.h"
 #include "llvm/Support/SourceMgr.h"
 
 #include <gtest/gtest.h>
@@ -436,6 +439,104 @@ TEST(CallVariantMatching, CallSiteCombinationsAreCapped) {
       EXPECT_EQ(Call->getVecProperties().Remark, unsigned(RemarkNoSuitableVariant));
     }
   }
+}
+
+// A pointer to private memory whose stores all store values of one constant
+// stride offers the value forms of linear parameters as well; an optnone
+// caller gives up the unsigned-value forms.
+constexpr const char *PrivateIR = R"IR(
+declare void @f(ptr)
+define void @caller(ptr %p) {
+  call void @f(ptr %p) "vector-variants"="_ZGVbN4U_f"
+  ret void
+}
+define void @caller_optnone(ptr %p) noinline optnone {
+  call void @f(ptr %p) "vector-variants"="_ZGVbN4U_f,_ZGVbN4L_f"
+  ret void
+}
+)IR";
+
+struct PrivateArgument {
+  LLVMContext Ctx;
+  std::unique_ptr<Module> M;
+  std::unique_ptr<VPExternalValues> Externals;
+  VPUnlinkedInstructions Unlinked;
+  std::unique_ptr<VPlanNonMasked> Plan;
+  VPCallInstruction *Call = nullptr;
+
+  /// A private i32 per lane, stored values of `Strides` (one store each),
+  /// passed to the call of `Caller`.
+  PrivateArgument(StringRef Caller, ArrayRef<int> Strides) {
+    SMDiagnostic Err;
+    M = parseAssemblyString(PrivateIR, Err, Ctx);
+    EXPECT_TRUE(M) << Err.getMessage().str();
+    Externals = std::make_unique<VPExternalValues>(M.get());
+    Plan = std::make_unique<VPlanNonMasked>(*Externals, Unlinked);
+    auto *DA = new DivergenceAnalysis(4);
+    Plan->setVPlanDA(std::unique_ptr<DivergenceAnalysisBase>(DA));
+    auto *BB = new VPBasicBlock("bb", Plan.get());
+    Plan->insertAtBack(BB);
+    VPBuilder B(BB);
+    Type *I32 = Type::getInt32Ty(Ctx);
+    auto *Priv = B.insert(new VPAllocatePrivate(PointerType::get(Ctx, 0), I32, Align(4),
+                                                VPLoopEntity::PrivateID));
+    auto Stride = [&](int S) { return Plan->getVPConstant(APInt(64, S, true)); };
+    DA->updateVectorShape(Priv, VPVectorShape(VPVectorShape::Strided, Stride(4)));
+    for (int S : Strides) {
+      VPInstruction *V = B.createAdd(Plan->getVPConstant(APInt(32, 1)),
+                                     Plan->getVPConstant(APInt(32, 2)));
+      DA->updateVectorShape(V, VPVectorShape(S == 1 ? VPVectorShape::UnitStride
+                                                    : VPVectorShape::Strided,
+                                             Stride(S)));
+      B.createStore(V, Priv);
+    }
+    auto *CI = cast<CallInst>(&M->getFunction(Caller)->getEntryBlock().front());
+    Call = B.insert(new VPCallInstruction(Plan->getVPConstant(CI->getCalledFunction()),
+                                          ArrayRef<VPValue *>(Priv), CI));
+    DA->updateVectorShape(Call, VPVectorShape(VPVectorShape::Random));
+    BB->setTerminator();
+  }
+  ~PrivateArgument() { Plan.reset(); }
+};
+
+TEST(CallVariantMatching, PrivatePointersOfEqualStoreStridesOfferValueForms) {
+  using K = VFParamKind;
+  SmallVector<VFInfo, 4> Usable = getVectorVariantMappings(
+      "_ZGVbN4l4_f,_ZGVbN4R4_f,_ZGVbN4U_f,_ZGVbN4L_f");
+  ASSERT_EQ(Usable.size(), 4u);
+  auto SiteKinds = [&](PrivateArgument &P) {
+    SmallVector<bool, 1> Private;
+    SmallVector<VFInfo, 8> Sites;
+    EXPECT_TRUE(CallVecDecisions(*P.Plan).getVectorVariantsForCallParameters(
+        *P.Call, false, 4, Private, Sites, Usable, nullptr));
+    EXPECT_EQ(Private.size(), 1u);
+    EXPECT_TRUE(Private.front());
+    SmallVector<std::pair<K, int>, 6> Kinds;
+    for (const VFInfo &S : Sites)
+      Kinds.push_back({S.Shape.Parameters[0].ParamKind, S.Shape.Parameters[0].LinearStepOrPos});
+    return Kinds;
+  };
+  PrivateArgument Equal("caller", {1, 1});
+  SmallVector<std::pair<K, int>, 6> Expected = {
+      {K::OMP_Linear, 4}, {K::OMP_LinearRef, 4}, {K::OMP_LinearUVal, 1}, {K::OMP_LinearVal, 1}};
+  EXPECT_EQ(SiteKinds(Equal), Expected);
+  // Stores of two strides: the value forms have no constant step, so no
+  // call-site description offers them to the constant-step variants.
+  PrivateArgument Mixed("caller", {1, 2});
+  for (auto [Kind, Step] : SiteKinds(Mixed))
+    EXPECT_TRUE(Kind == K::OMP_Linear || Kind == K::OMP_LinearRef) << int(Kind);
+
+  // The unsigned-value variant matches, except for an optnone caller, which
+  // takes the value variant instead.
+  auto Matched = [](PrivateArgument &P) {
+    std::optional<std::pair<VFInfo, unsigned>> M =
+        CallVecDecisions(*P.Plan).matchVectorVariant(*P.Call, false, 4, nullptr);
+    return M ? M->first.VectorName : std::string("none");
+  };
+  PrivateArgument Plain("caller", {1});
+  EXPECT_EQ(Matched(Plain), "_ZGVbN4U_f");
+  PrivateArgument OptNone("caller_optnone", {1});
+  EXPECT_EQ(Matched(OptNone), "_ZGVbN4L_f");
 }
 
 } // namespace
