@@ -693,6 +693,11 @@ void ScalVecAnalysis::compute(VPlanVector *P) {
   Plan = P;
   if (P->empty())
     return;
+  // One record per instruction: sized once, so records are never moved.
+  size_t NumInsts = 0;
+  for (const VPBasicBlock &BB : *P)
+    NumInsts += BB.size();
+  SVABitsMap.reserve(NumInsts);
   for (VPBasicBlock *BB : post_order(&P->front()))
     for (VPInstruction &I : reverse(*BB))
       compute(&I);

@@ -17,6 +17,8 @@
 #ifndef ZEMYX_VPO_VECTORIZER_ANALYSIS_SCALVECANALYSIS_H
 #define ZEMYX_VPO_VECTORIZER_ANALYSIS_SCALVECANALYSIS_H
 
+#include "Vectorizer/Analysis/VPlanDivergenceAnalysis.h"
+
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/DenseSet.h"
 #include "llvm/ADT/STLFunctionalExtras.h"
@@ -219,7 +221,10 @@ private:
   bool isDivergent(const VPInstruction *I) const;
 
   unsigned VF;
-  SmallDenseMap<const VPInstruction *, VPInstSVABits, 4> SVABitsMap;
+  // Plan instructions sit at regular strides, which the default pointer
+  // hash folds into long probe chains on large plans.
+  SmallDenseMap<const VPInstruction *, VPInstSVABits, 4, ScatteredPointerInfo<VPInstruction>>
+      SVABitsMap;
   SmallPtrSet<const VPInstruction *, 4> SerializedInsts;
   SmallPtrSet<const VPInstruction *, 4> BroadcastInsts;
   SmallPtrSet<const VPInstruction *, 4> VecViaBcastInsts;
