@@ -515,8 +515,11 @@ CallVecDecisions::matchVectorVariant(const VPCallInstruction &Call, bool Masked,
   const Function *Caller = CI->getFunction();
   bool OptNone = Caller && Caller->hasOptNone();
 
+  auto Decoded = DecodedVariants.try_emplace(List);
+  if (Decoded.second)
+    Decoded.first->second = getVectorVariantMappings(List);
   SmallVector<VFInfo, 4> Usable;
-  for (VFInfo &V : getVectorVariantMappings(List)) {
+  for (const VFInfo &V : Decoded.first->second) {
     if (numParamsWithoutMask(V) != NumArgs)
       continue;
     if (OptNone && any_of(V.Shape.Parameters, [](const VFParameter &P) {
@@ -524,7 +527,7 @@ CallVecDecisions::matchVectorVariant(const VPCallInstruction &Call, bool Masked,
                  P.ParamKind == VFParamKind::OMP_LinearUValPos;
         }))
       continue;
-    Usable.push_back(std::move(V));
+    Usable.push_back(V);
   }
   if (Usable.empty())
     return std::nullopt;
@@ -559,12 +562,27 @@ Type *CallVecDecisions::calcCharacteristicType(const VPCallInstruction &Call,
 
 // --- Decisions ------------------------------------------------------------------
 
-/// The vector function of `Name` for (`VF`, `Masked`), or an empty name.
-static StringRef lookupVectorFunction(const TargetLibraryInfo *TLI, StringRef Name,
-                                      unsigned VF, bool Masked) {
-  if (!TLI || Name.empty() || VF == 0)
+/// The vector function of the call for (`VF`, `Masked`), or an empty name:
+/// the target library's mapping of the callee's name, else a declared
+/// function of the call's vector-function ABI variants of exactly that
+/// shape.
+static StringRef lookupVectorFunction(const TargetLibraryInfo *TLI, const CallInst *CI,
+                                      StringRef Name, unsigned VF, bool Masked) {
+  if (Name.empty() || VF == 0)
     return {};
-  return TLI->getVectorizedFunction(Name, ElementCount::getFixed(VF), Masked);
+  if (TLI) {
+    StringRef F = TLI->getVectorizedFunction(Name, ElementCount::getFixed(VF), Masked);
+    if (!F.empty())
+      return F;
+  }
+  if (!CI || !CI->hasFnAttr(VFABI::MappingsAttrName))
+    return {};
+  VFShape Shape = VFShape::get(CI->getFunctionType(), ElementCount::getFixed(VF), Masked);
+  for (const VFInfo &Info : VFDatabase::getMappings(*CI))
+    if (Info.Shape == Shape)
+      if (const Function *F = CI->getModule()->getFunction(Info.VectorName))
+        return F->getName();
+  return {};
 }
 
 unsigned CallVecDecisions::getPumpFactor(const CallInst &CI, bool Masked, unsigned VF,
@@ -574,7 +592,7 @@ unsigned CallVecDecisions::getPumpFactor(const CallInst &CI, bool Masked, unsign
   if (Name == SincosName || VF <= 3)
     return 1;
   for (unsigned E = VF;; E /= 2) {
-    if (!lookupVectorFunction(TLI, Name, E / 2, Masked).empty())
+    if (!lookupVectorFunction(TLI, &CI, Name, E / 2, Masked).empty())
       return VF / (E / 2);
     if (E <= 7)
       return 1;
@@ -692,16 +710,16 @@ bool CallVecDecisions::analyzeCall(VPCallInstruction &Call, unsigned VF,
   bool Masked = Call.getParent() && Call.getParent()->getPredicate();
   StringRef Name = Callee->getName();
   unsigned W = VF;
-  StringRef F = lookupVectorFunction(TLI, Name, VF, Masked);
+  StringRef F = lookupVectorFunction(TLI, CI, Name, VF, Masked);
   if (F.empty()) {
     if (Masked) {
       W = 2 * VF;
-      F = lookupVectorFunction(TLI, Name, W, true);
+      F = lookupVectorFunction(TLI, CI, Name, W, true);
     } else {
-      F = lookupVectorFunction(TLI, Name, VF, true);
+      F = lookupVectorFunction(TLI, CI, Name, VF, true);
       if (F.empty()) {
         W = 2 * VF;
-        F = lookupVectorFunction(TLI, Name, W, true);
+        F = lookupVectorFunction(TLI, CI, Name, W, true);
       }
     }
   }
@@ -756,7 +774,7 @@ bool CallVecDecisions::analyzeCall(VPCallInstruction &Call, unsigned VF,
 
   unsigned P = getPumpFactor(*CI, Masked, VF, TLI);
   if (P >= 2) {
-    StringRef PF = lookupVectorFunction(TLI, Name, VF / P, Masked);
+    StringRef PF = lookupVectorFunction(TLI, CI, Name, VF / P, Masked);
     Call.setVectorizeWithLibraryFn(PF, VF / P, false);
     return true;
   }

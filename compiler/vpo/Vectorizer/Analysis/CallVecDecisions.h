@@ -22,6 +22,7 @@
 
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/SmallVector.h"
+#include "llvm/ADT/StringMap.h"
 #include "llvm/ADT/StringRef.h"
 #include "llvm/IR/VFABIDemangler.h"
 
@@ -114,6 +115,9 @@ private:
   VPVectorShape getShape(const VPValue &V) const;
 
   VPlanVector &Plan;
+  /// The variants of each "vector-variants" list met in this run, decoded
+  /// once.
+  StringMap<SmallVector<VFInfo, 4>> DecodedVariants;
 };
 
 /// The AllocatePrivate `V` derives from, through casts, address
