@@ -539,4 +539,31 @@ TEST(CallVariantMatching, PrivatePointersOfEqualStoreStridesOfferValueForms) {
   EXPECT_EQ(Matched(OptNone), "_ZGVbN4L_f");
 }
 
+// A call made by a transform, without an LLVM call behind it, has no
+// vector-function database and no variant list: a divergent one is
+// serialised.
+TEST(CallVariantMatching, CallsWithoutUnderlyingIRAreSerialisedWithTheContextRemark) {
+  LLVMContext Ctx;
+  Module M("m", Ctx);
+  Type *F32 = Type::getFloatTy(Ctx);
+  FunctionType *FTy = FunctionType::get(F32, {F32}, false);
+  Function *G = Function::Create(FTy, Function::ExternalLinkage, "g", M);
+  VPExternalValues Externals(&M);
+  VPUnlinkedInstructions Unlinked;
+  VPlanNonMasked Plan(Externals, Unlinked);
+  auto *DA = new DivergenceAnalysis(4);
+  Plan.setVPlanDA(std::unique_ptr<DivergenceAnalysisBase>(DA));
+  auto *BB = new VPBasicBlock("bb", &Plan);
+  Plan.insertAtBack(BB);
+  VPBuilder B(BB);
+  VPValue *One = Plan.getVPConstant(ConstantFP::get(F32, 1.0));
+  auto *Divergent = B.insert(
+      new VPCallInstruction(Plan.getVPConstant(G), ArrayRef<VPValue *>(One), FTy));
+  DA->updateVectorShape(Divergent, VPVectorShape(VPVectorShape::Random));
+  BB->setTerminator();
+  EXPECT_TRUE(CallVecDecisions(Plan).runForVF(4, nullptr, nullptr));
+  EXPECT_EQ(Divergent->getVectorizationScenario(), VPCallInstruction::Serialization);
+  EXPECT_EQ(Divergent->getVecProperties().Remark, unsigned(RemarkCurrentContext));
+}
+
 } // namespace
