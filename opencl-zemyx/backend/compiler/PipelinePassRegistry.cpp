@@ -21,6 +21,7 @@
 #include "Vectorizer/LegalityPrinterPass.h"
 #include "Vectorizer/PlainCFGPrinterPass.h"
 #include "Vectorizer/DivergencePrinterPass.h"
+#include "Vectorizer/ScalVecPrinterPass.h"
 #include "Zemyx_AggressiveSpeculation.h"
 #include "Zemyx_AddSubReassociate.h"
 #include "Zemyx_DebugPass.h"
