@@ -188,6 +188,12 @@ TEST_F(CallDecisions, EachCallGetsItsKindAtVFFour) {
   EXPECT_EQ(Twice.VecFnVF, 8u);
   EXPECT_TRUE(call(P, "twice")->hasSynthesizedMask());
   EXPECT_EQ(call(P, "abs")->getVecProperties().VectorIntrinsic, unsigned(Intrinsic::fabs));
+  // At VF 8 the masked 8-lane function serves the unmasked call: it needs a
+  // made-up mask too.
+  CallVecDecisions(*P.Plan).runForVF(8, TLI.get(), TTI.get());
+  EXPECT_EQ(call(P, "twice")->getVecProperties().VecFnVF, 8u);
+  EXPECT_TRUE(call(P, "twice")->hasSynthesizedMask());
+  CallVecDecisions(*P.Plan).runForVF(4, TLI.get(), TTI.get());
   // Undecodable names, empty items and a name of the wrong parameter count
   // are skipped; the one good name serves.
   const auto &Bad = call(P, "bad")->getVecProperties();

@@ -710,8 +710,10 @@ bool CallVecDecisions::analyzeCall(VPCallInstruction &Call, unsigned VF,
   bool Masked = Call.getParent() && Call.getParent()->getPredicate();
   StringRef Name = Callee->getName();
   unsigned W = VF;
+  bool FoundMasked = Masked;
   StringRef F = lookupVectorFunction(TLI, CI, Name, VF, Masked);
   if (F.empty()) {
+    FoundMasked = true;
     if (Masked) {
       W = 2 * VF;
       F = lookupVectorFunction(TLI, CI, Name, W, true);
@@ -762,7 +764,9 @@ bool CallVecDecisions::analyzeCall(VPCallInstruction &Call, unsigned VF,
       return Serialize(RemarkCurrentContext);
   }
   if (!F.empty()) {
-    Call.setVectorizeWithLibraryFn(F, W, W > VF);
+    // A masked function serving an unmasked call needs a made-up mask as
+    // much as one of twice the lanes does.
+    Call.setVectorizeWithLibraryFn(F, W, W > VF || (FoundMasked && !Masked));
     return true;
   }
   if (!CI) {
