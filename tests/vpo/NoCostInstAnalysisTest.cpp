@@ -4,8 +4,10 @@
 #include "ImportedPlanSupport.h"
 
 #include "Vectorizer/Analysis/VPlanNoCostInstAnalysis.h"
+#include "Vectorizer/VPLoopEntityInstructions.h"
 
 #include "llvm/AsmParser/Parser.h"
+#include "llvm/IR/Constants.h"
 #include "llvm/Support/SourceMgr.h"
 
 #include <gtest/gtest.h>
@@ -86,6 +88,65 @@ TEST(NoCostInstructions, OnlyWhatFeedsNothingButAssumptionsIsFree) {
   // The first scenario recorded stays.
   NCIA->setScenario(P.value("only"), VPlanNoCostInstAnalysis::MaskedModeNormalization);
   EXPECT_TRUE(Free(P.value("only")));
+}
+
+/// A masked-mode loop: the latch compares the increment with upper bound
+/// minus lower bound under an all-zero check; the body adds and subtracts
+/// the lower bound.
+struct NormalizedLoop {
+  LLVMContext Ctx;
+  Module M{"m", Ctx};
+  VPExternalValues Externals{&M};
+  VPUnlinkedInstructions Unlinked;
+  std::unique_ptr<VPlanVector> Plan;
+  VPInstruction *AddLB = nullptr, *SubLB = nullptr, *LBFirst = nullptr, *Range = nullptr;
+
+  explicit NormalizedLoop(bool Masked) {
+    if (Masked)
+      Plan = std::make_unique<VPlanMasked>(Externals, Unlinked);
+    else
+      Plan = std::make_unique<VPlanNonMasked>(Externals, Unlinked);
+    Type *I64 = Type::getInt64Ty(Ctx);
+    VPValue *Zero = Plan->getVPConstant(APInt(64, 0));
+    VPValue *One = Plan->getVPConstant(APInt(64, 1));
+    VPValue *UB = Plan->getVPConstant(APInt(64, 100));
+    VPValue *LB = Plan->getVPConstant(APInt(64, 5));
+    auto *Pre = new VPBasicBlock("preheader", Plan.get());
+    auto *Header = new VPBasicBlock("header", Plan.get());
+    auto *Exit = new VPBasicBlock("exit", Plan.get());
+    for (VPBasicBlock *BB : {Pre, Header, Exit})
+      Plan->insertAtBack(BB);
+    VPBuilder B(Pre);
+    Range = B.createSub(UB, LB, "range");
+    auto *Step = B.insert(new VPInductionInitStep(One, Instruction::Add));
+    Pre->setTerminator(Header);
+    B.setInsertPoint(Header);
+    VPPHINode *Phi = B.createPhiInstruction(I64, "iv");
+    AddLB = B.createAdd(Phi, LB, "add.lb");
+    SubLB = B.createSub(Phi, LB, "sub.lb");
+    LBFirst = B.createAdd(LB, Phi, "lb.first");
+    VPInstruction *Next = B.createAdd(Phi, Step, "iv.next");
+    VPCmpInst *Cmp = B.createCmpInst(CmpInst::ICMP_ULT, Next, Range, "again");
+    Header->setTerminator(Exit, Header, B.createAllZeroCheck(Cmp));
+    Phi->addIncoming(Zero, Pre);
+    Phi->addIncoming(Next, Header);
+    Exit->setTerminator();
+    Plan->computeVPLoopInfo();
+  }
+};
+
+TEST(NoCostInstructions, LowerBoundNormalisationIsFreeOnlyInMaskedPlans) {
+  NormalizedLoop Masked(true);
+  Masked.Plan->runNCIA();
+  VPlanNoCostInstAnalysis &A = *Masked.Plan->getVPlanNCIA();
+  for (VPInstruction *I : {Masked.AddLB, Masked.SubLB, Masked.Range})
+    EXPECT_EQ(A.getScenario(I), VPlanNoCostInstAnalysis::MaskedModeNormalization)
+        << I->getName().str();
+  // The lower bound as first operand is not the normalisation.
+  EXPECT_FALSE(A.getScenario(Masked.LBFirst).has_value());
+  NormalizedLoop Plain(false);
+  Plain.Plan->runNCIA();
+  EXPECT_FALSE(Plain.Plan->getVPlanNCIA()->getScenario(Plain.AddLB).has_value());
 }
 
 } // namespace
