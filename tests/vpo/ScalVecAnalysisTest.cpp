@@ -75,6 +75,38 @@ latch:
 exit:
   ret void
 }
+
+define void @rotations(ptr %a, i64 %n, i64 %x) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [0, %entry], [%i.next, %latch]
+  %r1 = phi i64 [0, %entry], [%r2, %latch]
+  %r2 = phi i64 [1, %entry], [%r3, %latch]
+  %r3 = phi i64 [2, %entry], [%r1.next, %latch]
+  %u1 = phi i64 [0, %entry], [%u2, %latch]
+  %u2 = phi i64 [0, %entry], [%u1, %latch]
+  %lane = call i16 @llvm.vplan.laneid()
+  %l = sext i16 %lane to i64
+  %r1.next = add i64 %r1, %l
+  %uu = add i64 %u1, %x
+  br label %inner
+inner:
+  %j = phi i64 [%r2, %loop], [%j.next, %inner]
+  %k = phi i64 [%uu, %loop], [%j, %inner]
+  %j.next = add i64 %j, 1
+  %ic = icmp ult i64 %j.next, %n
+  br i1 %ic, label %inner, label %latch
+latch:
+  %lo = phi i64 [%k, %inner]
+  %p = getelementptr i64, ptr %a, i64 %lo
+  store i64 %r3, ptr %p
+  %i.next = add nuw nsw i64 %i, 1
+  %cmp = icmp ult i64 %i.next, %n
+  br i1 %cmp, label %loop, label %exit
+exit:
+  ret void
+}
 )";
 
 /// The letters of a bit set, "-" for none.
@@ -168,6 +200,24 @@ TEST_F(ScalVec, HeaderPhisFeedingOnlyEachOtherBecomeVectorCode) {
   ScalVecAnalysis &A = P.run(8);
   EXPECT_EQ(bits(A, P.value("p1")), "V/V,V/-");
   EXPECT_EQ(bits(A, P.value("p2")), "V/V,V/-");
+}
+
+// Header phis rotating values among themselves, across an inner loop whose
+// header phis read them: the back-propagation settles (every instruction
+// gets bits) and the rotation that reaches a lane-varying value is vector
+// code throughout.
+TEST_F(ScalVec, RotatingHeaderPhisSettle) {
+  for (unsigned VF : {4u, 8u, 16u}) {
+    PlanOf P(*M, "rotations");
+    ScalVecAnalysis &A = P.run(VF);
+    for (VPBasicBlock &BB : *P.Plan)
+      for (VPInstruction &I : BB) {
+        const SVA::VPInstSVABits *R = A.getInstructionBits(&I);
+        ASSERT_TRUE(R && R->InstBits.any()) << I.getName().str();
+      }
+    for (const char *Name : {"r1", "r2", "r3", "r1.next"})
+      EXPECT_TRUE(A.instNeedsVectorCode(P.value(Name))) << Name << " at VF " << VF;
+  }
 }
 
 TEST_F(ScalVec, ExtractsFollowWhatUseSitesAsk) {
