@@ -294,6 +294,31 @@ TEST_F(ScalVec, RecomputingAndClearingStartFromNothing) {
   EXPECT_EQ(P.Plan->getVPlanSVA(), Kept);
 }
 
+// What a use site asks, its definition gives: a vector (made, or broadcast
+// from a uniform scalar) or a first lane (made, or extracted).
+TEST_F(ScalVec, EveryUseSiteGetsTheFormItAsks) {
+  for (const char *Fn : {"mem", "rotations"})
+    for (unsigned VF : {4u, 8u}) {
+      PlanOf P(*M, Fn);
+      ScalVecAnalysis &A = P.run(VF);
+      for (VPBasicBlock &BB : *P.Plan)
+        for (VPInstruction &I : BB)
+          for (unsigned K = 0; K != I.getNumOperands(); ++K) {
+            auto *D = dyn_cast<VPInstruction>(I.getOperand(K));
+            if (!D || !A.getInstructionBits(D))
+              continue;
+            if (A.operandNeedsVectorCode(&I, K) && !A.retValNeedsVectorCode(D) &&
+                !A.instNeedsBroadcast(D))
+              ADD_FAILURE() << Fn << " VF " << VF << ": " << I.getName().str() << " op " << K
+                            << " asks V of " << D->getName().str() << " " << bits(A, D);
+            if (A.operandNeedsFirstScalarCode(&I, K) && !A.retValNeedsFirstScalarCode(D) &&
+                !A.instNeedsExtractFromFirstActiveLane(D))
+              ADD_FAILURE() << Fn << " VF " << VF << ": " << I.getName().str() << " op " << K
+                            << " asks F of " << D->getName().str() << " " << bits(A, D);
+          }
+    }
+}
+
 // --- The fixed rules of the plan opcodes ------------------------------------
 
 struct RuleRow {
