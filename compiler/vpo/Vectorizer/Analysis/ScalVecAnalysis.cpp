@@ -113,9 +113,15 @@ ScalVecAnalysisScalar::getInstructionBits(const VPInstruction *I) {
 // --- Records and queries ----------------------------------------------------
 
 ScalVecAnalysis::VPInstSVABits &ScalVecAnalysis::getOrCreateRecord(const VPInstruction *I) {
+  // The rules set several bits of one instruction in a row. The entry
+  // stays where it is until the next insertion, which replaces the memo.
+  if (I == LastInst)
+    return *LastRecord;
   VPInstSVABits &R = SVABitsMap[I];
   if (R.OperandBits.empty())
     R.OperandBits.resize(I->getNumOperands());
+  LastInst = I;
+  LastRecord = &R;
   return R;
 }
 
@@ -681,6 +687,8 @@ void ScalVecAnalysis::checkIfInstWillBeVecWithBcast(const VPInstruction *I) {
 }
 
 void ScalVecAnalysis::clear() {
+  LastInst = nullptr;
+  LastRecord = nullptr;
   SVABitsMap.clear();
   SerializedInsts.clear();
   BroadcastInsts.clear();

@@ -229,6 +229,8 @@ private:
   SmallPtrSet<const VPInstruction *, 4> BroadcastInsts;
   SmallPtrSet<const VPInstruction *, 4> VecViaBcastInsts;
   DenseSet<const VPPHINode *> PendingRecurrentPHIs;
+  const VPInstruction *LastInst = nullptr;
+  VPInstSVABits *LastRecord = nullptr;
 };
 
 /// The GEP is not structure-of-arrays unit stride, but its base pointer is.
