@@ -117,9 +117,12 @@ ScalVecAnalysis::VPInstSVABits &ScalVecAnalysis::getOrCreateRecord(const VPInstr
   // stays where it is until the next insertion, which replaces the memo.
   if (I == LastInst)
     return *LastRecord;
-  VPInstSVABits &R = SVABitsMap[I];
-  if (R.OperandBits.empty())
-    R.OperandBits.resize(I->getNumOperands());
+  auto [It, Inserted] = SVABitsMap.try_emplace(I, Records.size());
+  if (Inserted) {
+    Records.emplace_back();
+    Records.back().OperandBits.resize(I->getNumOperands());
+  }
+  VPInstSVABits &R = Records[It->second];
   LastInst = I;
   LastRecord = &R;
   return R;
@@ -127,7 +130,7 @@ ScalVecAnalysis::VPInstSVABits &ScalVecAnalysis::getOrCreateRecord(const VPInstr
 
 const ScalVecAnalysis::VPInstSVABits *ScalVecAnalysis::findRecord(const VPInstruction *I) const {
   auto It = SVABitsMap.find(I);
-  return It == SVABitsMap.end() ? nullptr : &It->second;
+  return It == SVABitsMap.end() ? nullptr : &Records[It->second];
 }
 
 const ScalVecAnalysis::VPInstSVABits *ScalVecAnalysis::getInstructionBits(const VPInstruction *I) {
@@ -690,6 +693,7 @@ void ScalVecAnalysis::clear() {
   LastInst = nullptr;
   LastRecord = nullptr;
   SVABitsMap.clear();
+  Records.clear();
   SerializedInsts.clear();
   BroadcastInsts.clear();
   VecViaBcastInsts.clear();
@@ -701,11 +705,12 @@ void ScalVecAnalysis::compute(VPlanVector *P) {
   Plan = P;
   if (P->empty())
     return;
-  // One record per instruction: sized once, so records are never moved.
+  // One record per instruction: sized once, so records never move.
   size_t NumInsts = 0;
   for (const VPBasicBlock &BB : *P)
     NumInsts += BB.size();
   SVABitsMap.reserve(NumInsts);
+  Records.reserve(NumInsts);
   for (VPBasicBlock *BB : post_order(&P->front()))
     for (VPInstruction &I : reverse(*BB))
       compute(&I);

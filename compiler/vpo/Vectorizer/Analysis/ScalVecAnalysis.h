@@ -17,8 +17,6 @@
 #ifndef ZEMYX_VPO_VECTORIZER_ANALYSIS_SCALVECANALYSIS_H
 #define ZEMYX_VPO_VECTORIZER_ANALYSIS_SCALVECANALYSIS_H
 
-#include "Vectorizer/Analysis/VPlanDivergenceAnalysis.h"
-
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/DenseSet.h"
 #include "llvm/ADT/STLFunctionalExtras.h"
@@ -221,10 +219,12 @@ private:
   bool isDivergent(const VPInstruction *I) const;
 
   unsigned VF;
-  // Plan instructions sit at regular strides, which the default pointer
-  // hash folds into long probe chains on large plans.
-  SmallDenseMap<const VPInstruction *, VPInstSVABits, 4, ScatteredPointerInfo<VPInstruction>>
-      SVABitsMap;
+  // The records sit in visit order, so an instruction's record is near
+  // those of its users, visited just before it; the map holds positions.
+  // The default pointer hash keeps neighbouring instructions in
+  // neighbouring buckets, which the reverse walk touches in turn.
+  SmallDenseMap<const VPInstruction *, unsigned, 4> SVABitsMap;
+  SmallVector<VPInstSVABits, 4> Records;
   SmallPtrSet<const VPInstruction *, 4> SerializedInsts;
   SmallPtrSet<const VPInstruction *, 4> BroadcastInsts;
   SmallPtrSet<const VPInstruction *, 4> VecViaBcastInsts;
