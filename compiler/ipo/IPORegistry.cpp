@@ -12,6 +12,7 @@
 #include "analyses/WholeProgramAnalysis.h"
 #include "inline_heuristics/ZemyxInlineAdvisor.h"
 #include "inline_report/InlineReport.h"
+#include "inline_report/InlineReportEmitterPass.h"
 #include "inline_report/InlineReportSetupPass.h"
 
 #include "llvm/Analysis/AliasAnalysis.h"

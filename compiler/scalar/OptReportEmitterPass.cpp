@@ -2,7 +2,7 @@
 
 #include "OptReportEmitterPass.h"
 
-#include "InlineReportStandIn.h"
+#include "InlineReportHooks.h"
 #include "OptReport.h"
 #include "OptReportOptions.h"
 #include "OptReportUtils.h"
@@ -58,14 +58,16 @@ void llvm::emitReportWithOldMetadata(Module &M, FunctionAnalysisManager &FAM, ra
       continue;
     OS << "Begin optimization report for: " << OptReportOptions::formatFunctionName(F.getName())
        << "\n";
-    const unsigned InlineLevel = InlineReportStandIn::getInlineReportLevel();
+    const unsigned InlineLevel = InlineReportHooks::getInlineReportLevel();
     if (InlineLevel & InlineReportWithOptReport) {
       OS << "\n";
-      InlineReportStandIn::printFunction(F, OS, InlineLevel);
+      InlineReportHooks::printFunction(F, OS, InlineLevel);
     }
-    if (InlineReportStandIn::getMDInlineReportLevel() & InlineReportWithOptReport)
-      if (MDNode *InlineReport = F.getMetadata("zemyx.function.inlining.report"))
-        InlineReportStandIn::printFunctionInlineReportFromMetadata(InlineReport);
+    if (InlineReportHooks::getMDInlineReportLevel() & InlineReportWithOptReport)
+      if (MDNode *InlineReport = F.getMetadata("zemyx.function.inlining.report")) {
+        OS << "\n";
+        InlineReportHooks::printFunctionInlineReportFromMetadata(M, InlineReport, OS);
+      }
 
     const OptReport FunctionReport = OptReport::fromMetadata(F.getMetadata(OptReport::Tag));
     if (FunctionReport && !FunctionReport.remarks().empty()) {

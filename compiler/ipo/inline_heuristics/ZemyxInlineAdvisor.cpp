@@ -4,6 +4,7 @@
 
 #include "analyses/TargetSettings.h"
 #include "inline_report/InlineReport.h"
+#include "inline_report/InlineReportBuilder.h"
 
 #include "llvm/Analysis/AssumptionCache.h"
 #include "llvm/Analysis/BlockFrequencyInfo.h"
@@ -118,14 +119,20 @@ unsigned countSelfCalls(const Function &F) {
 
 const char *const CopyTagKind = "zemyx.inlrpt.copy";
 
+/// The thread's metadata-form builder while that form is on.
+InlineReportBuilder *getActiveMDInlineReport() {
+  InlineReportBuilder *Builder = getMDInlineReport();
+  return Builder->isMDIREnabled() ? Builder : nullptr;
+}
+
 /// Tags every call of Callee (a report is on) with its index, so that the
 /// copies InlineFunction makes can be paired with their originals.
-SmallVector<CallBase *, 8> tagCalleeCalls(Function &Callee, InlineReport &Report) {
+SmallVector<CallBase *, 8> tagCalleeCalls(Function &Callee, uint32_t Level) {
   SmallVector<CallBase *, 8> Calls;
   LLVMContext &Ctx = Callee.getContext();
   for (Instruction &I : instructions(Callee)) {
     auto *CB = dyn_cast<CallBase>(&I);
-    if (!CB || Report.shouldSkipCallBase(CB))
+    if (!CB || shouldSkipCallBase(CB, Level))
       continue;
     Metadata *Index = ConstantAsMetadata::get(
         ConstantInt::get(Type::getInt32Ty(Ctx), static_cast<uint64_t>(Calls.size())));
@@ -154,24 +161,40 @@ public:
       SelfCallsBefore = countSelfCalls(*Caller);
   }
 
-  /// Opens the report's update of the call; tags the callee's calls.
-  void beginReport(InlineReport &R, InlineReason Reason, const InlineCost &Cost,
+  /// Opens the reports' update of the call (the object form first, then
+  /// the metadata form; either may be off); tags the callee's calls.
+  void beginReport(InlineReport *R, InlineReportBuilder *MD, InlineReason Reason,
+                   const InlineCost &Cost,
                    std::optional<std::pair<int, int>> EarlyExit = std::nullopt) {
-    Report = &R;
-    R.beginUpdate(OriginalCB);
+    Report = R;
+    MDReport = MD;
+    if (R)
+      R->beginUpdate(OriginalCB);
+    if (MD)
+      MD->beginUpdate(OriginalCB);
     if (isInliningRecommended()) {
-      R.setReasonIsInlined(OriginalCB, Reason, Cost);
-      CalleeCalls = tagCalleeCalls(*Callee, R);
+      if (R)
+        R->setReasonIsInlined(OriginalCB, Reason, Cost);
+      if (MD)
+        setMDReasonIsInlined(OriginalCB, Reason, Cost);
+      CalleeCalls = tagCalleeCalls(*Callee, R ? R->getLevel() : MD->getLevel());
       return;
     }
-    R.setReasonNotInlined(OriginalCB, Reason, Cost, EarlyExit);
-    R.endUpdate();
+    if (R) {
+      R->setReasonNotInlined(OriginalCB, Reason, Cost, EarlyExit);
+      R->endUpdate();
+    }
+    if (MD) {
+      setMDReasonNotInlined(OriginalCB, Reason, Cost, EarlyExit);
+      MD->endUpdate();
+    }
     Report = nullptr;
+    MDReport = nullptr;
   }
 
 private:
   void finishReport(bool Inlined) {
-    if (!Report)
+    if (!Report && !MDReport)
       return;
     if (Inlined) {
       // The copies carry the tag of their original; the originals stay in
@@ -184,17 +207,29 @@ private:
         if (!Tag || Originals.count(CB))
           continue;
         const auto *Index = mdconst::extract<ConstantInt>(Tag->getOperand(0));
-        if (Index->getZExtValue() < CalleeCalls.size())
+        if (Index->getZExtValue() >= CalleeCalls.size())
+          continue;
+        if (Report)
           Report->addActiveCallSitePair(CalleeCalls[Index->getZExtValue()], CB);
+        if (MDReport)
+          MDReport->addActiveCallSitePair(CalleeCalls[Index->getZExtValue()], CB);
       }
     }
     stripCopyTags(Caller);
     if (Callee != Caller)
       stripCopyTags(Callee);
-    if (Inlined)
-      Report->inlineCallSite();
-    Report->endUpdate();
+    if (Report) {
+      if (Inlined)
+        Report->inlineCallSite();
+      Report->endUpdate();
+    }
+    if (MDReport) {
+      if (Inlined)
+        MDReport->inlineCallSite();
+      MDReport->endUpdate();
+    }
     Report = nullptr;
+    MDReport = nullptr;
   }
 
   void recordInliningImpl() override {
@@ -213,11 +248,12 @@ private:
     emitRemark();
   }
   void recordUnsuccessfulInliningImpl(const InlineResult &Result) override {
-    if (Report) {
+    if (Report)
       Report->setReasonNotInlined(OriginalCB,
                                   reasonForMessage(Result.getFailureReason(), false));
-      finishReport(false);
-    }
+    if (MDReport)
+      setMDReasonNotInlined(OriginalCB, reasonForMessage(Result.getFailureReason(), false));
+    finishReport(false);
     if (OIC && !Mandatory)
       setInlineRemark(*OriginalCB, std::string(Result.getFailureReason()) + "; " +
                                        inlineCostStr(*OIC));
@@ -244,6 +280,7 @@ private:
   std::optional<InlineCost> OIC;
   const bool Mandatory;
   InlineReport *Report = nullptr;
+  InlineReportBuilder *MDReport = nullptr;
   SmallVector<CallBase *, 8> CalleeCalls;
   std::optional<unsigned> SelfCallsBefore;
 };
@@ -285,11 +322,16 @@ InlineAdvisor *llvm::createZemyxInlineAdvisor(Module &M, FunctionAnalysisManager
 
 void ZemyxInlineAdvisor::onPassEntry(LazyCallGraph::SCC *SCC) {
   LoopInfoCache = std::make_unique<InliningLoopInfoCache>();
-  if (InlineReport *Report = getInlineReport(); Report && SCC) {
+  InlineReport *Report = getInlineReport();
+  InlineReportBuilder *MDReport = getActiveMDInlineReport();
+  if ((Report || MDReport) && SCC) {
     SmallVector<Function *, 4> Functions;
     for (LazyCallGraph::Node &N : *SCC)
       Functions.push_back(&N.getFunction());
-    Report->beginSCC(Functions);
+    if (Report)
+      Report->beginSCC(Functions);
+    if (MDReport)
+      MDReport->beginSCC(Functions);
   }
 }
 
@@ -495,7 +537,9 @@ ZemyxInlineDecision ZemyxInlineAdvisor::decide(CallBase &CB) {
     P.ComputeFullInlineCost = true;
   const bool WantsEarlyExit = [] {
     InlineReport *Report = getInlineReport();
-    return Report && (Report->getLevel() & ShowEarlyExitCost);
+    InlineReportBuilder *MDReport = getActiveMDInlineReport();
+    return (Report && (Report->getLevel() & ShowEarlyExitCost)) ||
+           (MDReport && (MDReport->getLevel() & ShowEarlyExitCost));
   }();
   const bool FullCostNeeded = P.ComputeFullInlineCost.value_or(false);
   if (WantsEarlyExit)
@@ -556,10 +600,12 @@ std::unique_ptr<InlineAdvice> ZemyxInlineAdvisor::getAdviceImpl(CallBase &CB) {
       shouldInline(CB, CalleeTTI, GetInlineCost, ORE,
                    Params.Base.EnableDeferral.value_or(llvmOption<bool>("inline-deferral", false)));
   auto Advice = std::make_unique<ZemyxInlineAdvice>(this, CB, OIC, ORE, /*Mandatory=*/false);
-  if (InlineReport *Report = getInlineReport(); Report && Own) {
+  InlineReport *Report = getInlineReport();
+  InlineReportBuilder *MDReport = getActiveMDInlineReport();
+  if ((Report || MDReport) && Own) {
     // Inlining that a high outer cost deferred has a reason of its own.
     const InlineReason Reason = OIC || !Own->Cost ? Own->Reason : NinlrOuterInlining;
-    Advice->beginReport(*Report, Reason, Own->Cost, Own->EarlyExit);
+    Advice->beginReport(Report, MDReport, Reason, Own->Cost, Own->EarlyExit);
   }
   return Advice;
 }
@@ -570,8 +616,10 @@ std::unique_ptr<InlineAdvice> ZemyxInlineAdvisor::getMandatoryAdvice(CallBase &C
   if (Advice)
     OIC = InlineCost::getAlways("always inline attribute");
   auto Result = std::make_unique<ZemyxInlineAdvice>(this, CB, OIC, ORE, /*Mandatory=*/true);
-  if (InlineReport *Report = getInlineReport())
-    Result->beginReport(*Report,
+  InlineReport *Report = getInlineReport();
+  InlineReportBuilder *MDReport = getActiveMDInlineReport();
+  if (Report || MDReport)
+    Result->beginReport(Report, MDReport,
                         Advice ? InlrCalleeAlwaysInline : InlineReportTypes::NinlrNotAlwaysInline,
                         Advice ? *OIC : InlineCost::getNever("not mandatory"));
   return Result;

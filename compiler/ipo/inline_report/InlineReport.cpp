@@ -789,8 +789,3 @@ PreservedAnalyses InlineReportMakeCurrentPass::run(Function &F, FunctionAnalysis
     return PreservedAnalyses::all();
   return PreservedAnalyses::none();
 }
-
-PreservedAnalyses InlineReportEmitterPass::run(Module &, ModuleAnalysisManager &) {
-  printAndResetInlineReport(OptReportOptions::getOutputStream());
-  return PreservedAnalyses::all();
-}

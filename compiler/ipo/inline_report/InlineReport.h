@@ -203,12 +203,6 @@ public:
   PreservedAnalyses run(Function &F, FunctionAnalysisManager &FAM);
 };
 
-/// Prints the object form at the end of a module's pipeline and resets it.
-class InlineReportEmitterPass : public PassInfoMixin<InlineReportEmitterPass> {
-public:
-  PreservedAnalyses run(Module &M, ModuleAnalysisManager &MAM);
-};
-
 } // namespace llvm
 
 #endif // ZEMYX_IPO_INLINE_REPORT_INLINEREPORT_H

@@ -5,17 +5,27 @@
 #include "MDInliningReport.h"
 #include "OptReportOptions.h"
 
+#include "llvm/ADT/SetVector.h"
 #include "llvm/Analysis/InlineCost.h"
 #include "llvm/IR/BasicBlock.h"
 #include "llvm/IR/Function.h"
+#include "llvm/IR/InstIterator.h"
 #include "llvm/IR/InstrTypes.h"
 #include "llvm/IR/Metadata.h"
 #include "llvm/IR/Module.h"
+#include "llvm/Support/CommandLine.h"
+#include "llvm/Support/Debug.h"
 
+#include <atomic>
 #include <climits>
+#include <functional>
 
 using namespace llvm;
 using namespace llvm::InlineReportTypes;
+
+static cl::opt<bool> DumpFunctionNameIndexMap("dump-function-name-index-map", cl::init(false),
+                                              cl::Hidden,
+                                              cl::desc("Dump function name index map"));
 
 //===----------------------------------------------------------------------===//
 // Callbacks
@@ -361,4 +371,631 @@ void llvm::setMDReasonNotInlined(CallBase *CB, InlineReason Reason, const Inline
   setCallSiteReportField(Report, CSMDIR_EarlyExitCost, Twine(EarlyExit ? EarlyExit->first : INT_MAX));
   setCallSiteReportField(Report, CSMDIR_EarlyExitThreshold,
                          Twine(EarlyExit ? EarlyExit->second : INT_MAX));
+}
+
+//===----------------------------------------------------------------------===//
+// Copies of report metadata
+//===----------------------------------------------------------------------===//
+
+namespace {
+
+/// Where a node sits in a report being copied.
+enum MDDescentType : unsigned {
+  MDDT_Other = 0,
+  MDDT_FunctionReport = 1,
+  MDDT_CallSiteReport = 2,
+  MDDT_CallSiteList = 3,
+};
+
+/// Report trees from application bitcode may be cyclic or absurdly deep: a
+/// walk stops at a tuple already on its path and below this depth.
+constexpr unsigned MaxCopyDepth = 4096;
+
+unsigned descentOfOperand(unsigned Descent, unsigned Op) {
+  if (Descent == MDDT_CallSiteList)
+    return MDDT_CallSiteReport;
+  if ((Descent == MDDT_FunctionReport || Descent == MDDT_CallSiteReport) && Op == 2)
+    return MDDT_CallSiteList;
+  return MDDT_Other;
+}
+
+Metadata *copyMDImpl(LLVMContext &C, Metadata *MD, SmallPtrSetImpl<const MDNode *> &Path,
+                     unsigned Depth) {
+  if (!MD || isa<MDString>(MD))
+    return MD;
+  auto *Tuple = dyn_cast<MDTuple>(MD);
+  if (!Tuple || Depth > MaxCopyDepth || !Path.insert(Tuple).second)
+    return nullptr;
+  SmallVector<Metadata *, 22> Ops;
+  for (const MDOperand &Op : Tuple->operands())
+    Ops.push_back(copyMDImpl(C, Op.get(), Path, Depth + 1));
+  Path.erase(Tuple);
+  return Tuple->isDistinct() ? MDTuple::getDistinct(C, Ops) : MDTuple::get(C, Ops);
+}
+
+StringRef directCalleeName(const CallBase *CB) {
+  const Function *Callee = CB->getCalledFunction();
+  return Callee ? Callee->getName() : StringRef();
+}
+
+/// The call-site report of a call that stands for `Model` with no history:
+/// the same place and flags, reason 44.
+MDTuple *makeFreshCopy(MDTuple *Model, uint32_t Level, bool OptReportIPO) {
+  CallSiteInliningReport From(Model);
+  unsigned Line = 0, Col = 0;
+  From.getLineAndCol(&Line, &Col);
+  CallSiteInliningReport Fresh(
+      &Model->getContext(), From.getName(), nullptr, NinlrNotTested, /*IsInlined=*/false,
+      /*IsSuppressPrint=*/false, -1, -1, -1, INT32_MAX, INT32_MAX, /*IsCostBenefit=*/false, -1,
+      -1, InlICSNone, /*IsCompact=*/false, Line, Col, From.getFileName(), From.getModuleName(),
+      From.getHasInlineAttr(), From.getIsCrossFile(), Level, OptReportIPO);
+  return Fresh.get();
+}
+
+MapVector<unsigned, unsigned> &tableEntry(
+    MapVector<unsigned, std::unique_ptr<MapVector<unsigned, unsigned>>> &Table, unsigned Index) {
+  std::unique_ptr<MapVector<unsigned, unsigned>> &Entry = Table[Index];
+  if (!Entry)
+    Entry = std::make_unique<MapVector<unsigned, unsigned>>();
+  return *Entry;
+}
+
+} // namespace
+
+Metadata *InlineReportBuilder::copyMD(LLVMContext &C, Metadata *MD) {
+  SmallPtrSet<const MDNode *, 16> Path;
+  return copyMDImpl(C, MD, Path, 0);
+}
+
+//===----------------------------------------------------------------------===//
+// Inlining
+//===----------------------------------------------------------------------===//
+
+void InlineReportBuilder::beginSCC(ArrayRef<Function *> SCC) {
+  if (!isMDIREnabled() || SCC.empty() || !SCC.front())
+    return;
+  const NamedMDNode *List = SCC.front()->getParent()->getNamedMetadata(ModuleInliningReportName);
+  if (!List || List->getNumOperands() == 0)
+    return;
+  for (Function *F : SCC)
+    beginFunction(F);
+}
+
+void InlineReportBuilder::beginFunction(Function *F) {
+  MDTuple *Report = getFunctionReport(F);
+  if (!isMDIREnabled() || !Report)
+    return;
+  setFunctionReportField(Report, FMDIR_Linkage, getLinkageStr(F));
+  setFunctionReportField(Report, FMDIR_Language, getLanguageStr(F));
+  addCallback(F);
+  for (Instruction &I : instructions(*F))
+    if (auto *CB = dyn_cast<CallBase>(&I); CB && getCallSiteReport(CB))
+      addCallback(CB);
+}
+
+void InlineReportBuilder::beginUpdate(CallBase *CB) {
+  ActiveCaller = CB->getCaller();
+  // Splitting first: CB's own report may be one it shares.
+  if (isMDIREnabled())
+    splitSharedCallSiteReports(*ActiveCaller);
+  Function *Callee = dyn_cast<Function>(CB->getCalledOperand());
+  ActiveCallee = Callee && Callee->getFunctionType() == CB->getFunctionType() ? Callee : nullptr;
+  ActiveCallSiteMD = getCallSiteReport(CB);
+  ActiveCallBase = CB;
+  ActiveSourceCalls.clear();
+  ActiveInlinedCalls.clear();
+}
+
+void InlineReportBuilder::addActiveCallSitePair(CallBase *Source, CallBase *Clone) {
+  if (!Clone || !getCallSiteReport(Source) || shouldSkipCallBase(Clone))
+    return;
+  ActiveSourceCalls.push_back(Source);
+  ActiveInlinedCalls.push_back(Clone);
+  addCallback(Clone);
+}
+
+void InlineReportBuilder::updateActiveCallSiteTarget(CallBase *Old, CallBase *New) {
+  for (CallBase *&Inlined : ActiveInlinedCalls)
+    if (Inlined == Old) {
+      Inlined = New;
+      removeCallback(Old);
+      addCallback(New);
+      return;
+    }
+}
+
+void InlineReportBuilder::endUpdate() {
+  ActiveSourceCalls.clear();
+  ActiveInlinedCalls.clear();
+  ActiveCallBase = nullptr;
+  ActiveCallSiteMD = nullptr;
+  ActiveCaller = nullptr;
+  ActiveCallee = nullptr;
+}
+
+void InlineReportBuilder::inlineCallSite() {
+  if (!isMDIREnabled() || !ActiveCallee || !ActiveCallSiteMD)
+    return;
+  MapVector<CallBase *, CallBase *> VMap;
+  for (size_t I = 0, E = ActiveSourceCalls.size(); I < E; ++I) {
+    CallBase *Source = ActiveSourceCalls[I];
+    VMap.insert({Source == ActiveCallBase ? nullptr : Source, ActiveInlinedCalls[I]});
+  }
+  setCallSiteReportField(ActiveCallSiteMD, CSMDIR_CalleeName, ActiveCallee->getName());
+  if (shouldCompactCallBase(ActiveCaller, ActiveCallee, (Level & AlwaysCompact) != 0))
+    compact(ActiveCallee);
+  const bool BothReported = hasFunctionMetadata(ActiveCaller, ActiveCallee);
+  MDTuple *Copy = BothReported && getIsCompact(ActiveCallee)
+                      ? cloneInliningReportCompact(ActiveCaller, ActiveCallee, VMap)
+                      : cloneInliningReport(ActiveCallee, VMap);
+  if (!Copy) {
+    // The callee keeps no tree to copy (it has no name, or its report was
+    // dropped): the call was inlined all the same, and each copied call owns
+    // a report of its own at the caller's top level.
+    for (auto &[Source, Clone] : VMap)
+      if (Source && Clone && getCallSiteReport(Clone) == getCallSiteReport(Source))
+        cloneCallBaseToCallBase(Source, Clone);
+    setCallSiteReportField(ActiveCallSiteMD, CSMDIR_IsInlined, "1");
+    return;
+  }
+  ActiveCallSiteMD->replaceOperandWith(CSMDIR_CSs, Copy->getOperand(FMDIR_CSs).get());
+  if ((Level & ShowCrossFile) && callIsCrossFile(ActiveCaller, ActiveCallee))
+    setCallSiteReportField(ActiveCallSiteMD, CSMDIR_IsCrossFile, "1");
+  setCallSiteReportField(ActiveCallSiteMD, CSMDIR_IsInlined, "1");
+  if (BothReported) {
+    const unsigned CallerIndex = getFunctionIndex(ActiveCaller);
+    const unsigned CalleeCount = getInlineCount(getFunctionIndex(ActiveCallee));
+    InlineCounts[CallerIndex] += CalleeCount + 1;
+  }
+}
+
+MDTuple *InlineReportBuilder::cloneInliningReport(Function *Callee,
+                                                  const MapVector<CallBase *, CallBase *> &VMap) {
+  MDTuple *Report = getFunctionReport(Callee);
+  if (!Report)
+    return nullptr;
+  LLVMContext &C = Callee->getContext();
+  DenseMap<const MDNode *, MDTuple *> Map;
+  SetVector<MDTuple *, SmallVector<MDTuple *, 16>> LeafSet;
+  SmallPtrSet<const MDNode *, 16> Path;
+  std::function<Metadata *(Metadata *, unsigned, unsigned)> Copy =
+      [&](Metadata *MD, unsigned Descent, unsigned Depth) -> Metadata * {
+    if (!MD || isa<MDString>(MD))
+      return MD;
+    auto *Tuple = dyn_cast<MDTuple>(MD);
+    if (!Tuple)
+      return nullptr;
+    if (auto It = Map.find(Tuple); It != Map.end())
+      return It->second;
+    if (Tuple == ActiveCallSiteMD) {
+      MDTuple *Fresh = makeFreshCopy(Tuple, Level, OptReportIPO != 0);
+      Map[Tuple] = Fresh;
+      return Fresh;
+    }
+    if (Depth > MaxCopyDepth || !Path.insert(Tuple).second)
+      return nullptr;
+    SmallVector<Metadata *, 22> Ops;
+    for (unsigned I = 0, E = Tuple->getNumOperands(); I < E; ++I)
+      Ops.push_back(Copy(Tuple->getOperand(I).get(), descentOfOperand(Descent, I), Depth + 1));
+    Path.erase(Tuple);
+    MDTuple *Result = Tuple->isDistinct() ? MDTuple::getDistinct(C, Ops) : MDTuple::get(C, Ops);
+    if (Descent == MDDT_CallSiteReport && isCallSiteReport(Result) &&
+        getCallSiteReportVal(Result, CSMDIR_IsInlined, 0) == 0 &&
+        !isCallSiteList(Result->getOperand(CSMDIR_CSs).get()))
+      LeafSet.insert(Result);
+    Map[Tuple] = Result;
+    return Result;
+  };
+  Metadata *List = Copy(Report->getOperand(FMDIR_CSs).get(), MDDT_CallSiteList, 1);
+  const unsigned Kind = getCallSiteReportKind(C);
+  for (const auto &[Source, Clone] : VMap) {
+    MDTuple *SourceReport = Source ? getCallSiteReport(Source) : ActiveCallSiteMD;
+    if (!SourceReport || !Clone)
+      continue;
+    auto It = Map.find(SourceReport);
+    if (It == Map.end() || !isCallSiteReport(It->second)) {
+      // A call the callee's tree does not list: its clone still must not
+      // share the callee's report.
+      if (Source && getCallSiteReport(Clone) == SourceReport)
+        cloneCallBaseToCallBase(Source, Clone);
+      continue;
+    }
+    Clone->setMetadata(Kind, It->second);
+    LeafSet.remove(It->second);
+    addCallback(Clone);
+  }
+  for (MDTuple *Vanished : LeafSet)
+    setCallSiteReportField(Vanished, CSMDIR_Reason, Twine(static_cast<unsigned>(NinlrDeleted)));
+  // Only the call-site list of the copy is used.
+  return MDTuple::get(C, {MDString::get(C, FunctionInliningReportName), nullptr, List});
+}
+
+MDTuple *InlineReportBuilder::cloneInliningReportCompact(
+    Function *Caller, Function *Callee, const MapVector<CallBase *, CallBase *> &VMap) {
+  inheritCompactCallBases(Caller, Callee);
+  if (getIsSummarized(Callee))
+    setCallSiteReportField(ActiveCallSiteMD, CSMDIR_IsCompact, "1");
+  const unsigned CallerIndex = getFunctionIndex(Caller);
+  addCompactInlinedCallBase(CallerIndex, getFunctionIndex(Callee), 1);
+  LLVMContext &C = Callee->getContext();
+  MDTuple *List = cloneCompactCS(C, VMap);
+  const MapVector<unsigned, unsigned> &For = tableEntry(ForCompactInlinedCallBases, CallerIndex);
+  if (!For.empty()) {
+    SmallVector<Metadata *, 8> Indices, Counts;
+    for (const auto &[Index, Count] : For) {
+      Indices.push_back(makeReportField(C, "Index: ", Twine(Index)));
+      Counts.push_back(makeReportField(C, "Count: ", Twine(Count)));
+    }
+    MDTuple *CallerReport = getFunctionReport(Caller);
+    CallerReport->replaceOperandWith(FMDIR_SummaryIndices, MDTuple::getDistinct(C, Indices));
+    CallerReport->replaceOperandWith(FMDIR_SummaryCounts, MDTuple::getDistinct(C, Counts));
+  }
+  return MDTuple::get(C, {MDString::get(C, FunctionInliningReportName), nullptr, List});
+}
+
+MDTuple *InlineReportBuilder::cloneCompactCS(LLVMContext &C,
+                                             const MapVector<CallBase *, CallBase *> &VMap) {
+  SmallVector<Metadata *, 8> Ops;
+  Ops.push_back(MDString::get(C, CallSitesInliningReportName));
+  const unsigned Kind = getCallSiteReportKind(C);
+  for (const auto &[Source, Clone] : VMap) {
+    MDTuple *SourceReport = Source ? getCallSiteReport(Source) : nullptr;
+    if (!SourceReport || !Clone)
+      continue;
+    MDTuple *Fresh = makeFreshCopy(SourceReport, Level, OptReportIPO != 0);
+    Ops.push_back(Fresh);
+    Clone->setMetadata(Kind, Fresh);
+  }
+  // The copied calls of the recursive call itself get no report of the
+  // callee's: they are new calls of the caller.
+  for (const auto &[Source, Clone] : VMap)
+    if (!Source && Clone && getCallSiteReport(Clone) == ActiveCallSiteMD)
+      Clone->setMetadata(Kind, makeFreshCopy(ActiveCallSiteMD, Level, OptReportIPO != 0));
+  return MDTuple::getDistinct(C, Ops);
+}
+
+//===----------------------------------------------------------------------===//
+// The compact form
+//===----------------------------------------------------------------------===//
+
+unsigned InlineReportBuilder::getInlineCount(unsigned Index) const {
+  auto It = InlineCounts.find(Index);
+  return It == InlineCounts.end() ? 0 : It->second;
+}
+
+bool InlineReportBuilder::shouldCompactCallBase(Function *Caller, Function *Callee, bool Force) {
+  if (!hasFunctionMetadata(Caller, Callee) || getIsCompact(Callee))
+    return false;
+  if (Force)
+    return true;
+  return getInlineCount(getFunctionIndex(Callee)) > getInlineReportCompactThreshold();
+}
+
+bool InlineReportBuilder::getIsCompact(Function *F) const {
+  return getFunctionReportVal(getFunctionReport(F), FMDIR_IsCompact, 0) != 0;
+}
+
+bool InlineReportBuilder::getIsSummarized(Function *F) {
+  if (!getIsCompact(F))
+    return false;
+  auto It = CompactInlinedCallBases.find(getFunctionIndex(F));
+  return It != CompactInlinedCallBases.end() && It->second && !It->second->empty();
+}
+
+void InlineReportBuilder::setIsCompact(Function *F, bool Value) {
+  setFunctionReportField(getFunctionReport(F), FMDIR_IsCompact, Value ? "1" : "0");
+}
+
+void InlineReportBuilder::addCompactInlinedCallBase(unsigned Index, unsigned CalleeIndex,
+                                                    unsigned Count) {
+  tableEntry(CompactInlinedCallBases, Index)[CalleeIndex] += Count;
+}
+
+void InlineReportBuilder::addForCompactInlinedCallBase(unsigned Index, unsigned CalleeIndex,
+                                                       unsigned Count) {
+  tableEntry(ForCompactInlinedCallBases, Index)[CalleeIndex] += Count;
+}
+
+void InlineReportBuilder::inheritCompactCallBases(Function *Caller, Function *Callee) {
+  const unsigned CallerIndex = getFunctionIndex(Caller);
+  const bool CallerCompact = getIsCompact(Caller);
+  // Copied first: the caller's entry may be the callee's own.
+  const MapVector<unsigned, unsigned> From =
+      tableEntry(CompactInlinedCallBases, getFunctionIndex(Callee));
+  for (const auto &[Index, Count] : From) {
+    addForCompactInlinedCallBase(CallerIndex, Index, Count);
+    if (CallerCompact)
+      addCompactInlinedCallBase(CallerIndex, Index, Count);
+  }
+}
+
+void InlineReportBuilder::compact(Function *F) {
+  MDTuple *Report = getFunctionReport(F);
+  if (!Report)
+    return;
+  if (DumpFunctionNameIndexMap)
+    dumpFunctionNameIndexMap(F);
+  SmallPtrSet<const MDNode *, 16> Seen;
+  compactChildren(getFunctionIndex(F), Report, Seen);
+  setIsCompact(F, true);
+}
+
+void InlineReportBuilder::compactChildren(unsigned Index, MDTuple *Report,
+                                          SmallPtrSetImpl<const MDNode *> &Seen) {
+  if (!Seen.insert(Report).second)
+    return;
+  Module *Owner = M;
+  for (MDTuple *CS : getCallSiteListReports(Report->getOperand(2).get())) {
+    if (getCallSiteReportVal(CS, CSMDIR_IsInlined, 0) == 0)
+      continue;
+    if (Owner)
+      addCompactInlinedCallBase(Index,
+                                getFunctionIndexByName(Owner, CallSiteInliningReport(CS).getName()),
+                                1);
+    compactChildren(Index, CS, Seen);
+  }
+}
+
+void InlineReportBuilder::dumpFunctionNameIndexMap(Function *F) {
+  static std::atomic<unsigned> Counter{0};
+  dbgs() << "BEGIN DUMPING FunctionNameIndexMap: " << Counter++ << "\n";
+  dbgs() << "COMPACTING: " << F->getName() << "\n";
+  for (const auto &[Name, Index] : FunctionNameIndexMap)
+    dbgs() << "  " << Index << " " << Name << "\n";
+  dbgs() << "END DUMPING FunctionNameIndexMap\n";
+}
+
+void InlineReportBuilder::setDead(Function *F) {
+  MDTuple *Report = getFunctionReport(F);
+  if (!isMDIREnabled() || !Report)
+    return;
+  setFunctionReportField(Report, FMDIR_IsDead, "1");
+  FunctionIndexMap.erase(F);
+}
+
+//===----------------------------------------------------------------------===//
+// IR changes
+//===----------------------------------------------------------------------===//
+
+void InlineReportBuilder::replaceCallBaseWithCallBase(CallBase *Old, CallBase *New,
+                                                      bool UpdateReason) {
+  if (!isMDIREnabled() || !Old || !New || Old == New || !Old->hasMetadata())
+    return;
+  MDTuple *Report = getCallSiteReport(Old);
+  if (!Report)
+    return;
+  if (shouldSkipCallBase(New)) {
+    removeCallback(Old);
+    return;
+  }
+  New->setMetadata(getCallSiteReportKind(New->getContext()), Report);
+  setCallSiteReportField(Report, CSMDIR_CalleeName, directCalleeName(New));
+  if (UpdateReason) {
+    const Function *Callee = New->getCalledFunction();
+    const InlineReason Reason = !Callee                   ? NinlrIndirect
+                                : !Callee->isDeclaration() ? NinlrNewlyCreated
+                                : Callee->isIntrinsic()    ? NinlrIntrinsic
+                                                           : NinlrExtern;
+    setCallSiteReportField(Report, CSMDIR_Reason, Twine(static_cast<unsigned>(Reason)));
+  }
+  addCallback(New);
+  copyAndUpdateIRBuilder(Old, New);
+  removeCallback(Old);
+}
+
+void InlineReportBuilder::copyAndUpdateIRBuilder(CallBase *Old, CallBase *New) {
+  // One builder serves the thread, so only the active pairs move.
+  if (!isWatched(Old) || !isWatched(New))
+    return;
+  for (CallBase *&Inlined : ActiveInlinedCalls)
+    if (Inlined == Old)
+      Inlined = New;
+}
+
+void InlineReportBuilder::cloneCallBaseToCallBase(CallBase *Old, CallBase *New) {
+  if (!isMDIREnabled() || !Old || !New || Old == New || shouldSkipCallBase(New))
+    return;
+  MDTuple *Report = getCallSiteReport(Old);
+  MDTuple *CallerReport = getFunctionReport(New->getFunction());
+  if (!Report || !CallerReport)
+    return;
+  LLVMContext &C = New->getContext();
+  auto *Copy = dyn_cast_or_null<MDTuple>(copyMD(C, Report));
+  if (!isCallSiteReport(Copy))
+    return;
+  setCallSiteReportField(Copy, CSMDIR_CalleeName, directCalleeName(New));
+  New->setMetadata(getCallSiteReportKind(C), Copy);
+  std::vector<MDTuple *> Reports = getCallSiteListReports(CallerReport->getOperand(FMDIR_CSs));
+  Reports.push_back(Copy);
+  CallerReport->replaceOperandWith(FMDIR_CSs, makeCallSiteList(C, Reports));
+  addCallback(New);
+}
+
+void InlineReportBuilder::setCalledFunction(CallBase *CB, Function *F) {
+  if (isMDIREnabled() && F)
+    setCallSiteReportField(getCallSiteReport(CB), CSMDIR_CalleeName, F->getName());
+}
+
+void InlineReportBuilder::setBrokerTarget(CallBase *CB, Function *F) {
+  MDTuple *Report = getCallSiteReport(CB);
+  if (!isMDIREnabled() || !Report)
+    return;
+  setCallSiteReportField(Report, CSMDIR_BrokerTargetName, F ? F->getName() : "");
+  setMDReasonNotInlined(CB, NinlrBrokerFunction);
+}
+
+void InlineReportBuilder::addIndirectCallBaseTarget(InlICSType Method, CallBase *CB,
+                                                    CallBase *NewCB) {
+  MDTuple *Report = getCallSiteReport(CB);
+  if (!isMDIREnabled() || !Report || !NewCB)
+    return;
+  CallSiteInliningReport Target(NewCB, nullptr, NinlrNewlyCreated, Level, OptReportIPO != 0);
+  LLVMContext &C = NewCB->getContext();
+  NewCB->setMetadata(getCallSiteReportKind(C), Target.get());
+  setCallSiteReportField(Target.get(), CSMDIR_CalleeName, directCalleeName(NewCB));
+  setCallSiteReportField(Target.get(), CSMDIR_ICSMethod, Twine(static_cast<unsigned>(Method)));
+  std::vector<MDTuple *> Reports = getCallSiteListReports(Report->getOperand(CSMDIR_CSs));
+  Reports.push_back(Target.get());
+  Report->replaceOperandWith(CSMDIR_CSs, makeCallSiteList(C, Reports));
+  addCallback(NewCB);
+}
+
+void InlineReportBuilder::replaceFunctionWithFunction(Function *Old, Function *New) {
+  MDTuple *Report = getFunctionReport(Old);
+  if (!isMDIREnabled() || !Old || !New || Old == New || !Report)
+    return;
+  const unsigned Index = getFunctionIndex(Old);
+  FunctionIndexMap.erase(Old);
+  FunctionIndexMap[New] = Index;
+  setFunctionReportField(Report, FMDIR_Name, New->getName());
+  setFunctionReportField(Report, FMDIR_Linkage, getLinkageStr(New));
+  setFunctionReportField(Report, FMDIR_Language, getLanguageStr(New));
+  New->setMetadata(getFunctionReportKind(New->getContext()), Report);
+  removeCallback(Old);
+  addCallback(New);
+}
+
+namespace {
+
+/// The call-site reports of the calls now in F, in instruction order.
+std::vector<MDTuple *> reportsOfCallsIn(Function &F) {
+  std::vector<MDTuple *> Reports;
+  for (Instruction &I : instructions(F))
+    if (MDTuple *R = getCallSiteReport(dyn_cast<CallBase>(&I)))
+      Reports.push_back(R);
+  return Reports;
+}
+
+} // namespace
+
+void InlineReportBuilder::cloneFunction(Function *Old, Function *New, ValueToValueMapTy &VMap) {
+  MDTuple *OldReport = getFunctionReport(Old);
+  if (!isMDIREnabled() || !Old || !New || Old == New || !OldReport)
+    return;
+  LLVMContext &C = New->getContext();
+  auto *Report = dyn_cast_or_null<MDTuple>(copyMD(C, OldReport));
+  if (!isFunctionReport(Report))
+    return;
+  setFunctionReportField(Report, FMDIR_Name, New->getName());
+  setFunctionReportField(Report, FMDIR_Linkage, getLinkageStr(New));
+  New->setMetadata(getFunctionReportKind(C), Report);
+  addCallback(New);
+  initFunctionTemps(New, Old->getParent());
+  getOrInsertModuleReportList(*Old->getParent())->addOperand(Report);
+  // The top-level reports of Old, copied one by one; calls below inlined
+  // calls of Old are found in no copy and stay unreported in New.
+  DenseMap<const MDNode *, MDTuple *> Copies;
+  std::vector<MDTuple *> List;
+  for (MDTuple *CS : getCallSiteListReports(OldReport->getOperand(FMDIR_CSs))) {
+    auto *Copy = dyn_cast_or_null<MDTuple>(copyMD(C, CS));
+    if (!Copy)
+      continue;
+    Copies.try_emplace(CS, Copy);
+    List.push_back(Copy);
+  }
+  const unsigned Kind = getCallSiteReportKind(C);
+  for (Instruction &I : instructions(*Old)) {
+    auto *CB = dyn_cast<CallBase>(&I);
+    MDTuple *CS = getCallSiteReport(CB);
+    if (!CS)
+      continue;
+    auto *Image = dyn_cast_or_null<CallBase>(VMap.lookup(CB));
+    if (!Image)
+      continue;
+    if (auto It = Copies.find(CS); It != Copies.end()) {
+      Image->setMetadata(Kind, It->second);
+      addCallback(Image);
+    } else if (getCallSiteReport(Image) == CS) {
+      Image->setMetadata(Kind, nullptr);
+    }
+  }
+  Report->replaceOperandWith(FMDIR_CSs, makeCallSiteList(C, List));
+}
+
+void InlineReportBuilder::doOutlining(Function *F, Function *Outlined, CallBase *CB) {
+  MDTuple *FReport = getFunctionReport(F);
+  if (!isMDIREnabled() || !FReport || !Outlined || !CB)
+    return;
+  LLVMContext &C = F->getContext();
+  auto *Report = dyn_cast_or_null<MDTuple>(copyMD(C, FReport));
+  if (!isFunctionReport(Report))
+    return;
+  setFunctionReportField(Report, FMDIR_Name, Outlined->getName());
+  setFunctionReportField(Report, FMDIR_Linkage, getLinkageStr(Outlined));
+  Outlined->setMetadata(getFunctionReportKind(C), Report);
+  initFunctionTemps(Outlined, F->getParent());
+  getOrInsertModuleReportList(*F->getParent())->addOperand(Report);
+  addCallback(Outlined);
+
+  std::vector<MDTuple *> FList = reportsOfCallsIn(*F);
+  llvm::erase(FList, getCallSiteReport(CB));
+  // Reason 93: the call of the code moved out.
+  const auto OutlinedCall = static_cast<InlineReason>(93);
+  CallSiteInliningReport CBReport(CB, nullptr, OutlinedCall, Level, OptReportIPO != 0);
+  CB->setMetadata(getCallSiteReportKind(C), CBReport.get());
+  setMDReasonNotInlined(CB, OutlinedCall);
+  setCalledFunction(CB, Outlined);
+  FList.push_back(CBReport.get());
+  FReport->replaceOperandWith(FMDIR_CSs, makeCallSiteList(C, FList));
+  addCallback(CB);
+  Report->replaceOperandWith(FMDIR_CSs, makeCallSiteList(C, reportsOfCallsIn(*Outlined)));
+}
+
+void InlineReportBuilder::replaceAllUsesWith(Function *Old, Function *New) {
+  replaceUsesWithIf(Old, New, [](Use &) { return true; });
+}
+
+void InlineReportBuilder::replaceUsesWithIf(Function *Old, Function *New,
+                                            function_ref<bool(Use &)> ShouldReplace) {
+  if (!isMDIREnabled() || !Old || !New)
+    return;
+  for (Use &U : Old->uses())
+    if (auto *CB = dyn_cast<CallBase>(U.getUser()); CB && ShouldReplace(U))
+      setCalledFunction(CB, New);
+}
+
+void InlineReportBuilder::updateName(Function *F) {
+  MDTuple *Report = getFunctionReport(F);
+  if (!isMDIREnabled() || !Report)
+    return;
+  setFunctionReportField(Report, FMDIR_Name, F->getName());
+  Metadata *Field = Report->getOperand(FMDIR_Name).get();
+  for (User *U : F->users())
+    if (auto *CB = dyn_cast<CallBase>(U); CB && CB->getCalledOperand() == F)
+      if (MDTuple *CS = getCallSiteReport(CB))
+        CS->replaceOperandWith(CSMDIR_CalleeName, Field);
+}
+
+void InlineReportBuilder::splitSharedCallSiteReports(
+    Function &F, DenseMap<const MDNode *, CallBase *> &Owners) {
+  const unsigned Kind = getCallSiteReportKind(F.getContext());
+  for (Instruction &I : instructions(F)) {
+    auto *CB = dyn_cast<CallBase>(&I);
+    MDTuple *Report = getCallSiteReport(CB);
+    if (!Report)
+      continue;
+    auto [It, First] = Owners.try_emplace(Report, CB);
+    if (First || It->second == CB)
+      continue;
+    cloneCallBaseToCallBase(It->second, CB);
+    // A call whose function keeps no report cannot list a copy; it loses
+    // the shared one.
+    if (getCallSiteReport(CB) == Report)
+      CB->setMetadata(Kind, nullptr);
+  }
+}
+
+void InlineReportBuilder::splitSharedCallSiteReports(Function &F) {
+  if (!isMDIREnabled())
+    return;
+  DenseMap<const MDNode *, CallBase *> Owners;
+  splitSharedCallSiteReports(F, Owners);
+}
+
+void InlineReportBuilder::splitSharedCallSiteReports(Module &InM) {
+  if (!isMDIREnabled())
+    return;
+  DenseMap<const MDNode *, CallBase *> Owners;
+  for (Function &F : InM)
+    splitSharedCallSiteReports(F, Owners);
 }

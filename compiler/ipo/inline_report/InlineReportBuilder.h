@@ -20,8 +20,11 @@
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/MapVector.h"
 #include "llvm/ADT/SetVector.h"
+#include "llvm/ADT/STLFunctionalExtras.h"
+#include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/IR/ValueHandle.h"
+#include "llvm/Transforms/Utils/ValueMapper.h"
 
 #include <map>
 #include <memory>
@@ -35,8 +38,12 @@ class BasicBlock;
 class CallBase;
 class Function;
 class InlineCost;
+class LLVMContext;
 class MDNode;
+class MDTuple;
+class Metadata;
 class Module;
+class Use;
 
 class InlineReportBuilder {
 public:
@@ -84,10 +91,68 @@ public:
   SmallVectorImpl<CallBase *> &getActiveSourceCalls() { return ActiveSourceCalls; }
   SmallVectorImpl<CallBase *> &getActiveInlinedCalls() { return ActiveInlinedCalls; }
 
+  /// One inlining step. The bookkeeping (beginUpdate, the pairs, endUpdate)
+  /// runs at every level; the report changes only in the metadata form.
+  void beginSCC(ArrayRef<Function *> SCC);
+  void beginFunction(Function *F);
+  void beginUpdate(CallBase *CB);
+  void addActiveCallSitePair(CallBase *Source, CallBase *Clone);
+  void updateActiveCallSiteTarget(CallBase *Old, CallBase *New);
+  /// The call being inlined is marked inlined and gets a copy of the
+  /// callee's call sites, attached to the copied calls.
+  void inlineCallSite();
+  void endUpdate();
+  /// F was deleted as dead by an inliner.
+  void setDead(Function *F);
+
+  /// The compact form.
+  bool shouldCompactCallBase(Function *Caller, Function *Callee, bool Force);
+  void compact(Function *F);
+  bool getIsCompact(Function *F) const;
+  bool getIsSummarized(Function *F);
+  void setIsCompact(Function *F, bool Value);
+  void addCompactInlinedCallBase(unsigned Index, unsigned CalleeIndex, unsigned Count);
+  void addForCompactInlinedCallBase(unsigned Index, unsigned CalleeIndex, unsigned Count);
+  unsigned getInlineCount(unsigned Index) const;
+
+  /// IR changes other passes announce.
+  void replaceCallBaseWithCallBase(CallBase *Old, CallBase *New, bool UpdateReason = false);
+  void cloneCallBaseToCallBase(CallBase *Old, CallBase *New);
+  void copyAndUpdateIRBuilder(CallBase *Old, CallBase *New);
+  void setCalledFunction(CallBase *CB, Function *F);
+  void setBrokerTarget(CallBase *CB, Function *F);
+  void addIndirectCallBaseTarget(InlineReportTypes::InlICSType Method, CallBase *CB,
+                                 CallBase *NewCB);
+  void replaceFunctionWithFunction(Function *Old, Function *New);
+  void cloneFunction(Function *Old, Function *New, ValueToValueMapTy &VMap);
+  void doOutlining(Function *F, Function *Outlined, CallBase *CB);
+  void replaceAllUsesWith(Function *Old, Function *New);
+  void replaceUsesWithIf(Function *Old, Function *New,
+                         function_ref<bool(Use &)> ShouldReplace);
+  void updateName(Function *F);
+  /// Calls that share one call-site report (passes that duplicate calls copy
+  /// the attachment): every call after the first gets a copy of its own, as
+  /// cloneCallBaseToCallBase would give it. Over F, or the whole module.
+  void splitSharedCallSiteReports(Function &F);
+  void splitSharedCallSiteReports(Module &M);
+
+  /// A deep copy of report metadata: tuples keep their storage kind, strings
+  /// are shared, anything else becomes null (so does a cycle).
+  static Metadata *copyMD(LLVMContext &C, Metadata *MD);
+
   Module *getModule() const { return M; }
 
 private:
   class InliningReportCallback;
+
+  MDTuple *cloneInliningReport(Function *Callee, const MapVector<CallBase *, CallBase *> &VMap);
+  MDTuple *cloneInliningReportCompact(Function *Caller, Function *Callee,
+                                      const MapVector<CallBase *, CallBase *> &VMap);
+  MDTuple *cloneCompactCS(LLVMContext &C, const MapVector<CallBase *, CallBase *> &VMap);
+  void dumpFunctionNameIndexMap(Function *F);
+  void compactChildren(unsigned Index, MDTuple *Report, SmallPtrSetImpl<const MDNode *> &Seen);
+  void inheritCompactCallBases(Function *Caller, Function *Callee);
+  void splitSharedCallSiteReports(Function &F, DenseMap<const MDNode *, CallBase *> &Owners);
 
   SmallVector<CallBase *, 20> ActiveSourceCalls;
   SmallVector<CallBase *, 20> ActiveInlinedCalls;
@@ -100,6 +165,9 @@ private:
   const unsigned OptReportIPO;
   bool ModuleTableInitialized = false;
   CallBase *ActiveCallBase = nullptr;
+  MDTuple *ActiveCallSiteMD = nullptr;
+  Function *ActiveCaller = nullptr;
+  Function *ActiveCallee = nullptr;
   Module *M = nullptr;
   SmallDenseMap<Value *, std::unique_ptr<InliningReportCallback>, 16> Callbacks;
 };

@@ -3,7 +3,7 @@
 #include "Utils/IntrinsicUtils.h"
 #include "Utils/ClauseSpecifier.h"
 #include "Utils/VPOAnalysisUtils.h"
-#include "InlineReportStandIn.h"
+#include "InlineReportHooks.h"
 
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Module.h"
@@ -57,7 +57,7 @@ CallInst *IntrinsicUtils::rebuildCallWithBundles(CallInst *CI, ArrayRef<OperandB
   for (auto [Kind, Node] : Metadata)
     New->setMetadata(Kind, Node);
   if (NotifyInlineReports)
-    InlineReportStandIn::replaceCallBaseWithCallBase(CI, New);
+    InlineReportHooks::replaceCallBaseWithCallBase(CI, New);
   CI->replaceAllUsesWith(New);
   CI->eraseFromParent();
   return New;

@@ -5,7 +5,7 @@
 #include "Utils/IntrinsicUtils.h"
 #include "Utils/VFABIDemangle.h"
 #include "Utils/VPOAnalysisUtils.h"
-#include "InlineReportStandIn.h"
+#include "InlineReportHooks.h"
 #include "VecClone/VectorVariantLegalizer.h"
 #include "VecClone/VectorVariantSignature.h"
 
@@ -701,7 +701,7 @@ CallInst *VecCloneImpl::Factory::insertBeginRegion() {
 
   CallInst *Entry = CallInst::Create(IntrinsicUtils::getDirectiveEntryFunction(M), {}, Bundles,
                                      "entry.region", EntryBlock->getTerminator()->getIterator());
-  InlineReportStandIn::addCallSite(Entry);
+  InlineReportHooks::addCallSite(Entry);
   EntryBlock->splitBasicBlock(Entry->getIterator(), "simd.begin.region");
   return Entry;
 }
@@ -712,7 +712,7 @@ void VecCloneImpl::Factory::insertEndRegion(CallInst *Entry) {
   BranchInst *ToReturn = BranchInst::Create(ReturnBlock, End);
   CallInst *Exit = IntrinsicUtils::createSimdDirectiveEnd(M, Entry);
   Exit->insertBefore(ToReturn->getIterator());
-  InlineReportStandIn::addCallSite(Exit);
+  InlineReportHooks::addCallSite(Exit);
 }
 
 void VecCloneImpl::Factory::disableLoopUnrolling() {

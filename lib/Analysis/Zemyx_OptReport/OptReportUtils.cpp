@@ -2,7 +2,7 @@
 
 #include "OptReportUtils.h"
 
-#include "InlineReportStandIn.h"
+#include "InlineReportHooks.h"
 #include "OptReportOptions.h"
 
 #include "llvm/ADT/SmallPtrSet.h"
@@ -176,14 +176,16 @@ void llvm::emitModuleOptReport(raw_ostream &OS, Module &M) {
     OS << "Begin optimization report for: "
        << (Name ? OptReportOptions::formatFunctionName(*Name) : std::string("<unknown>")) << "\n";
     if (Function *F = Name ? M.getFunction(*Name) : nullptr) {
-      const unsigned Level = InlineReportStandIn::getInlineReportLevel();
+      const unsigned Level = InlineReportHooks::getInlineReportLevel();
       if (Level & InlineReportWithOptReport) {
         OS << "\n";
-        InlineReportStandIn::printFunction(*F, OS, Level);
+        InlineReportHooks::printFunction(*F, OS, Level);
       }
-      if (InlineReportStandIn::getMDInlineReportLevel() & InlineReportWithOptReport)
-        if (MDNode *InlineReport = F->getMetadata("zemyx.function.inlining.report"))
-          InlineReportStandIn::printFunctionInlineReportFromMetadata(InlineReport);
+      if (InlineReportHooks::getMDInlineReportLevel() & InlineReportWithOptReport)
+        if (MDNode *InlineReport = F->getMetadata("zemyx.function.inlining.report")) {
+          OS << "\n";
+          InlineReportHooks::printFunctionInlineReportFromMetadata(M, InlineReport, OS);
+        }
     }
     if (FunctionReport.hasMessagesShallow())
       FunctionReport.printShallow(OS, 0, AbsolutePaths);

@@ -3,6 +3,7 @@
 #include "Analysis/WRegionInfo.h"
 #include "analyses/KeltoOptLevel.h"
 #include "inline_report/InlineReport.h"
+#include "inline_report/InlineReportEmitterPass.h"
 #include "inline_report/InlineReportSetupPass.h"
 #include "framework/HIRRegionIdentification.h"
 #include "framework/HIRSSADeconstruction.h"
