@@ -4,6 +4,7 @@
 
 #include "analyses/TargetSettings.h"
 #include "inline_report/InlineReport.h"
+#include "inline_report/InlineOptReport.h"
 #include "inline_report/InlineReportBuilder.h"
 
 #include "llvm/Analysis/AssumptionCache.h"
@@ -156,7 +157,9 @@ public:
   ZemyxInlineAdvice(ZemyxInlineAdvisor *Advisor, CallBase &CB, std::optional<InlineCost> OIC,
                     OptimizationRemarkEmitter &ORE, bool Mandatory)
       : InlineAdvice(Advisor, CB, ORE, OIC.has_value()), ZemyxAdvisor(Advisor), OriginalCB(&CB),
-        OIC(OIC), Mandatory(Mandatory) {
+        OIC(OIC), Mandatory(Mandatory), CalleeOptReport(getInlinableOptReport(*Callee)) {
+    if (CalleeOptReport && isInliningRecommended())
+      CalleeLoops = std::make_unique<InlinedLoopReports>(*Callee);
     if (Caller == Callee)
       SelfCallsBefore = countSelfCalls(*Caller);
   }
@@ -234,6 +237,7 @@ private:
 
   void recordInliningImpl() override {
     finishReport(true);
+    moveOptReport();
     // Inlining a self-call that leaves more self-calls behind stops the
     // recursion from being inlined further.
     if (SelfCallsBefore && countSelfCalls(*Caller) > *SelfCallsBefore)
@@ -243,6 +247,7 @@ private:
   }
   void recordInliningWithCalleeDeletedImpl() override {
     finishReport(true);
+    moveOptReport();
     ZemyxAdvisor->getLoopInfoCache().invalidateFunction(Caller);
     ZemyxAdvisor->getLoopInfoCache().invalidateFunction(Callee);
     emitRemark();
@@ -254,6 +259,7 @@ private:
     if (MDReport)
       setMDReasonNotInlined(OriginalCB, reasonForMessage(Result.getFailureReason(), false));
     finishReport(false);
+    keepOptReport();
     if (OIC && !Mandatory)
       setInlineRemark(*OriginalCB, std::string(Result.getFailureReason()) + "; " +
                                        inlineCostStr(*OIC));
@@ -264,7 +270,23 @@ private:
              << ore::NV("Caller", Caller) << "': " << ore::NV("Reason", Result.getFailureReason());
     });
   }
-  void recordUnattemptedInliningImpl() override { finishReport(false); }
+  void recordUnattemptedInliningImpl() override {
+    finishReport(false);
+    keepOptReport();
+  }
+
+  /// The callee's optimisation report joins the caller's tree.
+  void moveOptReport() {
+    if (CalleeLoops)
+      inlineOptReport(*Caller, *Callee, CalleeOptReport, Block, DLoc, *CalleeLoops);
+    CalleeLoops.reset();
+  }
+  /// Nothing was inlined: the callee's loops get their reports back.
+  void keepOptReport() {
+    if (CalleeLoops)
+      CalleeLoops->restore(Caller, nullptr);
+    CalleeLoops.reset();
+  }
 
   void emitRemark() {
     if (Mandatory)
@@ -281,6 +303,8 @@ private:
   const bool Mandatory;
   InlineReport *Report = nullptr;
   InlineReportBuilder *MDReport = nullptr;
+  MDTuple *const CalleeOptReport;
+  std::unique_ptr<InlinedLoopReports> CalleeLoops;
   SmallVector<CallBase *, 8> CalleeCalls;
   std::optional<unsigned> SelfCallsBefore;
 };

@@ -208,6 +208,7 @@ public:
   /// whether the group was placed.
   bool tryInsertionUsingAncestor(OptReport R);
   bool tryInsertionUsingPredReport(OptReport R);
+  bool tryInsertionUsingSuccReport(OptReport R);
   /// Places what is pending whatever the bounds: after the last earlier
   /// location, before the first later one, else at the end of the
   /// ancestor (or before the report after the group). Without an ancestor

@@ -90,6 +90,15 @@ bool OptReport::TreeInserter::tryInsertionUsingPredReport(OptReport R) {
   return attemptPlacement();
 }
 
+bool OptReport::TreeInserter::tryInsertionUsingSuccReport(OptReport R) {
+  if (Reports.empty())
+    return true;
+  if (!R || !isInRange(R))
+    return false;
+  After = R;
+  return attemptPlacement();
+}
+
 void OptReport::TreeInserter::placeOtherReports(size_t K) {
   const OptReport P = Reports[K].parent();
   if (P) {
