@@ -181,6 +181,7 @@ public:
       if (MD)
         setMDReasonIsInlined(OriginalCB, Reason, Cost);
       CalleeCalls = tagCalleeCalls(*Callee, R ? R->getLevel() : MD->getLevel());
+      BeforeCall = OriginalCB->getPrevNode();
       return;
     }
     if (R) {
@@ -201,25 +202,51 @@ private:
       return;
     if (Inlined) {
       // The copies carry the tag of their original; the originals stay in
-      // the callee (also when the callee is the caller).
+      // the callee (also when the callee is the caller). The inliner puts
+      // the copied code right after the block of the call, so the walk
+      // starts there and ends once every original has its copy.
       const unsigned Kind = Caller->getContext().getMDKindID(CopyTagKind);
       SmallPtrSet<CallBase *, 8> Originals(CalleeCalls.begin(), CalleeCalls.end());
-      for (Instruction &I : instructions(*Caller)) {
-        auto *CB = dyn_cast<CallBase>(&I);
-        const MDNode *Tag = CB ? CB->getMetadata(Kind) : nullptr;
-        if (!Tag || Originals.count(CB))
-          continue;
-        const auto *Index = mdconst::extract<ConstantInt>(Tag->getOperand(0));
-        if (Index->getZExtValue() >= CalleeCalls.size())
-          continue;
-        if (Report)
-          Report->addActiveCallSitePair(CalleeCalls[Index->getZExtValue()], CB);
-        if (MDReport)
-          MDReport->addActiveCallSitePair(CalleeCalls[Index->getZExtValue()], CB);
+      size_t Found = 0;
+      auto visit = [&](auto Instructions) {
+        for (Instruction &I : Instructions) {
+          if (Found == CalleeCalls.size())
+            return;
+          auto *CB = dyn_cast<CallBase>(&I);
+          const MDNode *Tag = CB && CB->hasMetadataOtherThanDebugLoc() ? CB->getMetadata(Kind)
+                                                                      : nullptr;
+          if (!Tag || Originals.count(CB))
+            continue;
+          const auto *Index = mdconst::extract<ConstantInt>(Tag->getOperand(0));
+          CB->setMetadata(Kind, nullptr);
+          ++Found;
+          if (Index->getZExtValue() >= CalleeCalls.size())
+            continue;
+          if (Report)
+            Report->addActiveCallSitePair(CalleeCalls[Index->getZExtValue()], CB);
+          if (MDReport)
+            MDReport->addActiveCallSitePair(CalleeCalls[Index->getZExtValue()], CB);
+        }
+      };
+      const bool StartsAtCall = Block && Block->getParent() == Caller && Caller != Callee;
+      auto Start = StartsAtCall ? const_cast<BasicBlock *>(Block)->getIterator() : Caller->begin();
+      // In the call's block, from the instruction that stood before the call.
+      auto *Prev = dyn_cast_or_null<Instruction>(BeforeCall);
+      if (StartsAtCall && Prev && Prev->getParent() == &*Start) {
+        visit(make_range(std::next(Prev->getIterator()), Start->end()));
+        ++Start;
       }
+      for (auto It = Start; It != Caller->end() && Found < CalleeCalls.size(); ++It)
+        visit(make_range(It->begin(), It->end()));
+      // A copy folded away leaves the count short: the blocks before are
+      // searched as well.
+      if (StartsAtCall && Found < CalleeCalls.size())
+        for (auto It = Caller->begin(); It != Start; ++It)
+          visit(make_range(It->begin(), It->end()));
     }
-    stripCopyTags(Caller);
-    if (Callee != Caller)
+    if (Caller == Callee)
+      stripCopyTags(Caller);
+    else
       stripCopyTags(Callee);
     if (Report) {
       if (Inlined)
@@ -306,6 +333,8 @@ private:
   MDTuple *const CalleeOptReport;
   std::unique_ptr<InlinedLoopReports> CalleeLoops;
   SmallVector<CallBase *, 8> CalleeCalls;
+  /// The instruction before the call, where the copies begin.
+  WeakVH BeforeCall;
   std::optional<unsigned> SelfCallsBefore;
 };
 

@@ -468,6 +468,9 @@ void InlineReportBuilder::beginFunction(Function *F) {
   setFunctionReportField(Report, FMDIR_Linkage, getLinkageStr(F));
   setFunctionReportField(Report, FMDIR_Language, getLanguageStr(F));
   addCallback(F);
+  // Passes that ran since the last inliner may have copied calls with their
+  // attachments: each copy gets a report of its own before any inlining.
+  splitSharedCallSiteReports(*F);
   for (Instruction &I : instructions(*F))
     if (auto *CB = dyn_cast<CallBase>(&I); CB && getCallSiteReport(CB))
       addCallback(CB);
@@ -475,9 +478,6 @@ void InlineReportBuilder::beginFunction(Function *F) {
 
 void InlineReportBuilder::beginUpdate(CallBase *CB) {
   ActiveCaller = CB->getCaller();
-  // Splitting first: CB's own report may be one it shares.
-  if (isMDIREnabled())
-    splitSharedCallSiteReports(*ActiveCaller);
   Function *Callee = dyn_cast<Function>(CB->getCalledOperand());
   ActiveCallee = Callee && Callee->getFunctionType() == CB->getFunctionType() ? Callee : nullptr;
   ActiveCallSiteMD = getCallSiteReport(CB);
