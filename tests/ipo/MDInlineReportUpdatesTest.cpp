@@ -5,6 +5,7 @@
 #include "IPORegistry.h"
 #include "IPOTestSupport.h"
 #include "inline_report/InlineReportBuilder.h"
+#include "inline_report/InlineReportEmitterPass.h"
 #include "inline_report/MDInliningReport.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,9 @@
 #include <llvm/Transforms/Utils/Cloning.h>
 #include <llvm/Transforms/Utils/ValueMapper.h>
 
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace llvm;
@@ -312,6 +315,43 @@ TEST(MDInlineReportChanges, CopiesEndAtCycles) {
   auto *CopiedList = dyn_cast_or_null<MDTuple>(Copy->getOperand(1).get());
   ASSERT_NE(CopiedList, nullptr);
   EXPECT_EQ(CopiedList->getOperand(1).get(), nullptr);
+}
+
+TEST(MDInlineReportEmitter, EachThreadPrintsWithItsOwnBuildsLevel) {
+  LLVMContext Context;
+  std::unique_ptr<Module> M = IPOTest::parse(Context, ChangesText);
+  ASSERT_TRUE(M);
+  // A thread whose build began at one level keeps it while another thread
+  // begins a build at another.
+  std::promise<void> FirstReady, SecondDone;
+  std::future<void> SecondDoneFuture = SecondDone.get_future();
+  unsigned FirstLevel = 0, SecondLevel = 0;
+  std::thread First;
+  {
+    IPOTest::OptionOverride<unsigned> Option("inline-report", MDLevel);
+    First = std::thread([&] {
+      resetMDInlineReport();
+      getMDInlineReport();
+      FirstReady.set_value();
+      SecondDoneFuture.wait();
+      FirstLevel = getMDInlineReportFunctionEmitter(M.get()).getLevel();
+      resetMDInlineReport();
+    });
+    FirstReady.get_future().wait();
+  }
+  {
+    IPOTest::OptionOverride<unsigned> Option("inline-report", MDLevel | AlwaysCompact);
+    std::thread Second([&] {
+      resetMDInlineReport();
+      SecondLevel = getMDInlineReportFunctionEmitter(M.get()).getLevel();
+      resetMDInlineReport();
+    });
+    Second.join();
+  }
+  SecondDone.set_value();
+  First.join();
+  EXPECT_EQ(FirstLevel, MDLevel);
+  EXPECT_EQ(SecondLevel, MDLevel | AlwaysCompact);
 }
 
 } // namespace
