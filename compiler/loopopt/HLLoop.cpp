@@ -22,7 +22,7 @@ HLLoop::HLLoop(const HLLoop &Other)
     : HLDDNode(Other, 0), ChildBegin(Children.end()), PostexitBegin(Children.end()),
       NestingLevel(Other.NestingLevel), IsInnermost(Other.IsInnermost), IsNSW(Other.IsNSW),
       IsUnknown(Other.IsUnknown), NumExits(Other.NumExits), LiveIns(Other.LiveIns),
-      LiveOuts(Other.LiveOuts), Loc(Other.Loc) {
+      LiveOuts(Other.LiveOuts), Loc(Other.Loc), IVType(Other.IVType) {
   resizeOperands(getNumOperands());
   for (unsigned I = 0, E = getNumOperands(); I != E; ++I)
     if (RegDDRef *Ref = Other.getDDRef(I))

@@ -64,8 +64,16 @@ public:
   void clearLiveInTemp() { LiveIns.clear(); }
   void clearLiveOutTemp() { LiveOuts.clear(); }
 
-  /// Lower, upper and stride slots.
+  /// Lower, upper (inclusive) and stride slots.
   unsigned getNumOperands() const override { return 3; }
+  RegDDRef *getLowerDDRef() const { return getDDRef(0); }
+  RegDDRef *getUpperDDRef() const { return getDDRef(1); }
+  RegDDRef *getStrideDDRef() const { return getDDRef(2); }
+  void setLowerDDRef(RegDDRef *Ref) { setOperandDDRefImpl(Ref, 0); }
+  void setUpperDDRef(RegDDRef *Ref) { setOperandDDRefImpl(Ref, 1); }
+  void setStrideDDRef(RegDDRef *Ref) { setOperandDDRefImpl(Ref, 2); }
+  Type *getIVType() const { return IVType; }
+  void setIVType(Type *Ty) { IVType = Ty; }
   void setDebugLoc(const DebugLoc &L) override { Loc = L; }
   DebugLoc getDebugLoc() const override { return Loc; }
 
@@ -92,6 +100,7 @@ private:
   LiveSetTy LiveIns;
   LiveSetTy LiveOuts;
   DebugLoc Loc;
+  Type *IVType = nullptr;
 };
 
 } // namespace loopopt

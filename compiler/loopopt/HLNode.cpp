@@ -300,3 +300,7 @@ HLNode *HLGoto::cloneImpl(HLGotoList *GotoList, HLLabelMap *, HLNodeMapper *) co
 HLNode *HLGoto::clone(HLNodeMapper *Mapper) const {
   return cloneBaseImpl(this, nullptr, nullptr, Mapper);
 }
+
+void HLRegion::addLiveInTemp(unsigned Symbase, const Value *V) {
+  IRReg.addLiveInTemp(Symbase, V);
+}

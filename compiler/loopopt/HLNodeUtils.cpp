@@ -3,6 +3,7 @@
 #include "HLNodeUtils.h"
 
 #include "DDRefUtils.h"
+#include "RegDDRef.h"
 #include "framework/HIRFramework.h"
 #include "framework/IRRegion.h"
 
@@ -33,9 +34,12 @@ static unsigned getSpacing() { return std::max(1u, unsigned(TopSortNumSpacing));
 
 static constexpr uint64_t MaxNumber = std::numeric_limits<uint32_t>::max();
 
-HLNodeUtils::HLNodeUtils(HIRFramework &FW) : FW(FW), DDRU(&FW.getDDRefUtils()) {}
+HLNodeUtils::HLNodeUtils(HIRFramework &FW) : FW(FW), DDRU(&FW.getDDRefUtils()) {
+  initDummyBuilder(FW.getFunction());
+}
 
 HLNodeUtils::~HLNodeUtils() {
+  eraseDummies();
   // Unlink first: a node's destructor must not see a list whose other
   // members are already gone.
   for (const HLNode *N : Nodes)
@@ -51,9 +55,11 @@ Function &HLNodeUtils::getFunction() const { return FW.getFunction(); }
 CanonExprUtils &HLNodeUtils::getCanonExprUtils() const { return DDRU->getCanonExprUtils(); }
 BlobUtils &HLNodeUtils::getBlobUtils() const { return DDRU->getBlobUtils(); }
 
-void HLNodeUtils::reset(Function &) {
+void HLNodeUtils::reset(Function &F) {
   DDRU = nullptr;
   MarkerNode = nullptr;
+  eraseDummies();
+  initDummyBuilder(F);
 }
 
 HLNode *HLNodeUtils::registerNode(HLNode *N) {
@@ -860,6 +866,23 @@ HLNode *HLNodeUtils::cloneTree(const HLNode *Root, HLGotoList *GotoList, HLLabel
 /// Whether `Child`, a child of `L`, lies in its body.
 static bool isBodyChild(HLLoop *L, const HLNode *Child) {
   return !L->isPreheaderOrPostexitNode(Child);
+}
+
+void HLNodeUtils::addCloningInducedLiveouts(HLLoop *Loop, const HLLoop *SourceLoop) {
+  auto *Src = const_cast<HLLoop *>(SourceLoop ? SourceLoop : Loop);
+  SmallVector<unsigned, 8> Candidates;
+  for (unsigned S : Src->live_in())
+    if (!Src->isLiveOut(S))
+      Candidates.push_back(S);
+  if (Candidates.empty())
+    return;
+  walkRange(Src, Src->child_begin(), Src->child_end(), [&](HLNode *N) {
+    if (auto *I = dyn_cast<HLInst>(N))
+      if (const RegDDRef *L = I->getLvalDDRef(); L && L->isTerminalRef())
+        if (std::binary_search(Candidates.begin(), Candidates.end(), L->getSymbase()))
+          Loop->addLiveOutTemp(L->getSymbase());
+    return true;
+  });
 }
 
 void HLNodeUtils::updateNumLoopExits(HLNode *N) {

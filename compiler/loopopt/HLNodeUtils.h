@@ -16,6 +16,7 @@
 
 #include "HLGoto.h"
 #include "HLIf.h"
+#include "HLInst.h"
 #include "HLLabel.h"
 #include "HLLoop.h"
 #include "HLRegion.h"
@@ -24,16 +25,24 @@
 #include <llvm/ADT/DenseSet.h>
 #include <llvm/ADT/STLFunctionalExtras.h>
 
+#include <llvm/IR/ValueHandle.h>
+
+#include <memory>
 #include <set>
 #include <utility>
 #include <vector>
 
 namespace llvm {
 
+class AllocaInst;
+class BinaryOperator;
 class Function;
+class FunctionCallee;
+class FunctionType;
 class LLVMContext;
 class MDNode;
 class Twine;
+class UnaryInstruction;
 
 namespace loopopt {
 
@@ -62,13 +71,17 @@ public:
   bool isRegistered(const HLNode *N) const { return Nodes.contains(N); }
   unsigned getNumRegisteredNodes() const { return Nodes.size(); }
 
-  /// Forgets the factories and the marker; nodes stay.
+  /// Forgets the factories and the marker and erases every dummy
+  /// instruction made so far; nodes stay. A new dummy builder inserts before
+  /// the terminator of `F`'s entry block.
   void reset(Function &F);
 
   // Creation. Every node starts detached.
   HLRegion *createHLRegion(IRRegion &IRReg);
   HLLoop *createHLLoop();
   HLLoop *createUnknownHLLoop();
+  /// Lower 0, upper 0 (a placeholder), stride 1 of `IVType`, no Ztt.
+  HLLoop *createUnknownHLLoop(Type *IVType, unsigned NumExits);
   HLIf *createHLIf();
   HLSwitch *createHLSwitch(unsigned NumCases);
   HLLabel *createHLLabel(BasicBlock *SrcBB);
@@ -76,6 +89,144 @@ public:
   HLLabel *createHLLabel(const Twine &Name);
   HLGoto *createHLGoto(BasicBlock *SrcBB, BasicBlock *TargetBB);
   HLGoto *createHLGoto(HLLabel *Target);
+
+  // Instruction creation. Each instruction creator builds a dummy
+  // instruction of the operation in the entry block, whose value operands
+  // are undef placeholders, and wraps it in a new detached HLInst holding
+  // the given references in its operand layout. A null Lval gets a new temp
+  // whose value is the dummy itself. The references passed in are attached
+  // to the new node. Dummies are erased when the node utilities are reset
+  // or destroyed, so none outlives the HIR that names it.
+
+  /// Wraps a real instruction, which is not taken for a dummy.
+  HLInst *createHLInst(Instruction *I);
+  /// Takes `I` for a dummy and wraps it with `Lval` or a new temp.
+  HLInst *createLvalHLInst(Instruction *I, RegDDRef *Lval);
+  HLInst *createNonLvalHLInst(Instruction *I);
+
+  HLInst *createBinaryHLInstImpl(unsigned Opcode, RegDDRef *Op1, RegDDRef *Op2,
+                                 const Twine &Name, RegDDRef *Lval, bool HasNUWOrExact,
+                                 bool HasNSW, MDNode *FPMathTag);
+  HLInst *createBinaryHLInst(unsigned Opcode, RegDDRef *Op1, RegDDRef *Op2, const Twine &Name,
+                             RegDDRef *Lval = nullptr, const BinaryOperator *Orig = nullptr);
+  HLInst *createOverflowingBinOp(unsigned Opcode, RegDDRef *Op1, RegDDRef *Op2, bool NUW,
+                                 bool NSW, const Twine &Name, RegDDRef *Lval = nullptr);
+  HLInst *createPossiblyExactBinOp(unsigned Opcode, RegDDRef *Op1, RegDDRef *Op2, bool Exact,
+                                   const Twine &Name, RegDDRef *Lval = nullptr);
+  HLInst *createFPMathBinOp(unsigned Opcode, RegDDRef *Op1, RegDDRef *Op2, FastMathFlags FMF,
+                            const Twine &Name, RegDDRef *Lval = nullptr);
+  HLInst *createAdd(RegDDRef *Op1, RegDDRef *Op2, const Twine &Name, RegDDRef *Lval = nullptr,
+                    bool NUW = false, bool NSW = false);
+  HLInst *createSub(RegDDRef *Op1, RegDDRef *Op2, const Twine &Name, RegDDRef *Lval = nullptr,
+                    bool NUW = false, bool NSW = false);
+  HLInst *createMul(RegDDRef *Op1, RegDDRef *Op2, const Twine &Name, RegDDRef *Lval = nullptr,
+                    bool NUW = false, bool NSW = false);
+  HLInst *createShl(RegDDRef *Op1, RegDDRef *Op2, const Twine &Name, RegDDRef *Lval = nullptr,
+                    bool NUW = false, bool NSW = false);
+  HLInst *createUDiv(RegDDRef *Op1, RegDDRef *Op2, const Twine &Name, RegDDRef *Lval = nullptr,
+                     bool Exact = false);
+  HLInst *createAShr(RegDDRef *Op1, RegDDRef *Op2, const Twine &Name, RegDDRef *Lval = nullptr,
+                     bool Exact = false);
+  HLInst *createURem(RegDDRef *Op1, RegDDRef *Op2, const Twine &Name, RegDDRef *Lval = nullptr);
+  HLInst *createAnd(RegDDRef *Op1, RegDDRef *Op2, const Twine &Name, RegDDRef *Lval = nullptr);
+  HLInst *createOr(RegDDRef *Op1, RegDDRef *Op2, const Twine &Name, RegDDRef *Lval = nullptr);
+  HLInst *createXor(RegDDRef *Op1, RegDDRef *Op2, const Twine &Name, RegDDRef *Lval = nullptr);
+  HLInst *createFSub(RegDDRef *Op1, RegDDRef *Op2, const Twine &Name, RegDDRef *Lval = nullptr,
+                     MDNode *FPMathTag = nullptr);
+  /// A xor with the constant -1.
+  HLInst *createNot(RegDDRef *Rval, const Twine &Name, RegDDRef *Lval = nullptr);
+
+  HLInst *createUnaryHLInstImpl(unsigned Opcode, RegDDRef *Rval, const Twine &Name,
+                                RegDDRef *Lval, Type *DestTy, MDNode *FPMathTag);
+  HLInst *createUnaryHLInst(unsigned Opcode, RegDDRef *Rval, const Twine &Name, RegDDRef *Lval,
+                            Type *DestTy, const UnaryInstruction *Orig = nullptr);
+  HLInst *createLoad(RegDDRef *Rval, const Twine &Name, RegDDRef *Lval = nullptr);
+  /// `Lval` is the destination memref.
+  HLInst *createStore(RegDDRef *Rval, const Twine &Name, RegDDRef *Lval);
+  HLInst *createCastHLInst(Type *DestTy, unsigned Opcode, RegDDRef *Rval, const Twine &Name,
+                           RegDDRef *Lval = nullptr);
+  HLInst *createTrunc(Type *DestTy, RegDDRef *Rval, const Twine &Name, RegDDRef *Lval = nullptr);
+  HLInst *createZExt(Type *DestTy, RegDDRef *Rval, const Twine &Name, RegDDRef *Lval = nullptr);
+  HLInst *createSExt(Type *DestTy, RegDDRef *Rval, const Twine &Name, RegDDRef *Lval = nullptr);
+  HLInst *createBitCast(Type *DestTy, RegDDRef *Rval, const Twine &Name,
+                        RegDDRef *Lval = nullptr);
+  HLInst *createPtrToInt(Type *DestTy, RegDDRef *Rval, const Twine &Name,
+                         RegDDRef *Lval = nullptr);
+  HLInst *createAddrSpaceCast(Type *DestTy, RegDDRef *Rval, const Twine &Name,
+                              RegDDRef *Lval = nullptr);
+  HLInst *createFreeze(RegDDRef *Rval, const Twine &Name, RegDDRef *Lval = nullptr);
+  HLInst *createFNeg(RegDDRef *Rval, const Twine &Name, RegDDRef *Lval = nullptr,
+                     MDNode *FPMathTag = nullptr, FastMathFlags FMF = FastMathFlags());
+  /// The dummy compare carries a placeholder predicate; the node's is `P`.
+  HLInst *createCmp(const HLPredicate &P, RegDDRef *Op1, RegDDRef *Op2, const Twine &Name,
+                    RegDDRef *Lval = nullptr, FastMathFlags FMF = FastMathFlags());
+  HLInst *createSelect(const HLPredicate &P, RegDDRef *PredOp1, RegDDRef *PredOp2,
+                       RegDDRef *TrueVal, RegDDRef *FalseVal, const Twine &Name,
+                       RegDDRef *Lval = nullptr, FastMathFlags FMF = FastMathFlags());
+  /// (A <= B) ? A : B, selecting fresh clones of A and B.
+  HLInst *createMin(RegDDRef *A, RegDDRef *B, RegDDRef *Lval, bool IsSigned, bool IsOrdered,
+                    FastMathFlags FMF, const Twine &Name = "min");
+  /// (A <= B) ? B : A, selecting fresh clones of B and A.
+  HLInst *createMax(RegDDRef *A, RegDDRef *B, RegDDRef *Lval, bool IsSigned, bool IsOrdered,
+                    FastMathFlags FMF, const Twine &Name = "max");
+  HLInst *createCopyInst(RegDDRef *Rval, const Twine &Name, RegDDRef *Lval = nullptr);
+  /// A self-blob reference of a new temp of `Ty`; no node.
+  RegDDRef *createTemp(Type *Ty, const Twine &Name = "temp");
+  HLInst *createAlloca(Type *Ty, RegDDRef *Count, const Twine &Name);
+  HLInst *createExtractElementInst(RegDDRef *Vec, unsigned Idx, const Twine &Name,
+                                   RegDDRef *Lval = nullptr);
+  HLInst *createExtractElementInst(RegDDRef *Vec, RegDDRef *Idx, const Twine &Name,
+                                   RegDDRef *Lval = nullptr);
+  HLInst *createInsertElementInst(RegDDRef *Vec, RegDDRef *Elt, unsigned Idx, const Twine &Name,
+                                  RegDDRef *Lval = nullptr);
+  HLInst *createShuffleVectorInst(RegDDRef *V1, RegDDRef *V2, RegDDRef *Mask, const Twine &Name,
+                                  RegDDRef *Lval = nullptr);
+  HLInst *createExtractValueInst(RegDDRef *Agg, ArrayRef<unsigned> Idxs, const Twine &Name,
+                                 RegDDRef *Lval = nullptr);
+  HLInst *createInsertValueInst(RegDDRef *Agg, RegDDRef *Val, ArrayRef<unsigned> Idxs,
+                                const Twine &Name, RegDDRef *Lval = nullptr);
+
+  /// A call whose constant and metadata arguments stay real (intrinsics
+  /// need them); the others are undef. The called pointer of an indirect
+  /// call is the caller's to set.
+  std::pair<HLInst *, CallInst *>
+  createCallImpl(FunctionType *FTy, Value *Callee, ArrayRef<RegDDRef *> Args, const Twine &Name,
+                 RegDDRef *Lval, ArrayRef<OperandBundleDef> Bundles,
+                 ArrayRef<RegDDRef *> BundleRefs);
+  std::pair<HLInst *, CallInst *> createCall(FunctionCallee Callee, ArrayRef<RegDDRef *> Args,
+                                             const Twine &Name = "", RegDDRef *Lval = nullptr,
+                                             ArrayRef<OperandBundleDef> Bundles = {},
+                                             ArrayRef<RegDDRef *> BundleRefs = {},
+                                             FastMathFlags FMF = FastMathFlags());
+  std::pair<HLInst *, CallInst *> createCall(FunctionType *FTy, Value *Callee,
+                                             ArrayRef<RegDDRef *> Args, const Twine &Name = "",
+                                             RegDDRef *Lval = nullptr,
+                                             ArrayRef<OperandBundleDef> Bundles = {},
+                                             ArrayRef<RegDDRef *> BundleRefs = {},
+                                             FastMathFlags FMF = FastMathFlags());
+  HLInst *createMemcpy(RegDDRef *Dst, RegDDRef *Src, RegDDRef *Size);
+  HLInst *createMemset(RegDDRef *Dst, RegDDRef *Val, RegDDRef *Size);
+  HLInst *createPrefetch(RegDDRef *Addr, RegDDRef *RW, RegDDRef *Locality, RegDDRef *CacheType);
+  HLInst *createStacksave(const DebugLoc &Loc);
+  HLInst *createStackrestore(RegDDRef *Ptr);
+  HLInst *createNoAliasScopeDeclInst(RegDDRef *ScopeList);
+  std::pair<HLInst *, CallInst *> createVectorInsert(RegDDRef *Vec, RegDDRef *SubVec,
+                                                     unsigned Idx, const Twine &Name,
+                                                     RegDDRef *Lval = nullptr);
+  HLInst *createFPMinMaxVectorReduce(RegDDRef *Vec, unsigned IntrinsicID, bool NoNaNs,
+                                     RegDDRef *Lval = nullptr);
+
+  /// Gives `Ref` a new temp (a copy dummy under a fresh symbase); returns
+  /// the new blob index. The caller makes `Ref` consistent.
+  unsigned createAndReplaceTemp(RegDDRef *Ref, const Twine &Name);
+  /// A real alloca before every dummy, live into `Region`; returns its blob
+  /// index.
+  unsigned createAlloca(Type *Ty, HLRegion *Region, const Twine &Name);
+  /// The `llvm.ssa.copy` dummy of undef of `Ty`.
+  Instruction *createCopyInstImpl(Type *Ty, const Twine &Name);
+
+  Instruction *getFirstDummyInst() const { return FirstDummyInst; }
+  Instruction *getLastDummyInst() const { return LastDummyInst; }
 
   /// Deletes a detached node; its descendants are not touched.
   void destroy(HLNode *N);
@@ -168,6 +319,10 @@ public:
 
   // Loops.
   void updateNumLoopExits(HLNode *N);
+  /// Adds to `Loop`'s live-outs every temp live into `SourceLoop` (default
+  /// `Loop`), not live out of it and defined in its body: a clone placed
+  /// before the source loop passes those values on to it.
+  void addCloningInducedLiveouts(HLLoop *Loop, const HLLoop *SourceLoop = nullptr);
 
   // Clean-up.
   /// Removes (detaches) ifs, loops and switches left without contents,
@@ -211,6 +366,22 @@ private:
   friend class HLNode;
 
   HLNode *registerNode(HLNode *N);
+  struct DummyBuilder;
+  struct DummyBuilderDeleter {
+    void operator()(DummyBuilder *B) const;
+  };
+  void initDummyBuilder(Function &F);
+  /// Records `I` as the most recent dummy.
+  Instruction *recordDummy(Instruction *I);
+  void eraseDummies();
+  /// Operand 0 = `Lval`, or a new temp of the node's dummy.
+  void setLvalOrNewTemp(HLInst *HInst, RegDDRef *Lval);
+  HLInst *createBinaryWithFlags(unsigned Opcode, RegDDRef *Op1, RegDDRef *Op2,
+                                const Twine &Name, RegDDRef *Lval, bool NUW, bool NSW,
+                                bool Exact, MDNode *FPMathTag);
+  HLInst *createUnaryNode(Instruction *Dummy, RegDDRef *Rval, RegDDRef *Lval);
+  HLInst *createIntrinsicCall(unsigned ID, ArrayRef<Type *> Tys, ArrayRef<RegDDRef *> Args,
+                              const Twine &Name, RegDDRef *Lval, CallInst **Call);
   unsigned takeNumber() { return NextNodeNumber++; }
   void insertImpl(HLNode *Parent, iterator Pos, HLNodeList *Src, HLNode *Single,
                   bool UpdateSeparator, bool UpdatePostexit, int CaseNum);
@@ -234,6 +405,11 @@ private:
   DDRefUtils *DDRU;
   SmallVector<HLRegion *, 4> Regions;
   HLNode *MarkerNode = nullptr;
+  std::unique_ptr<DummyBuilder, DummyBuilderDeleter> Builder;
+  Instruction *FirstDummyInst = nullptr;
+  Instruction *LastDummyInst = nullptr;
+  /// Every dummy still in the IR, oldest first.
+  SmallVector<WeakVH, 16> Dummies;
 };
 
 } // namespace loopopt

@@ -6,6 +6,9 @@
 #include "HLNode.h"
 
 namespace llvm {
+
+class Value;
+
 namespace loopopt {
 
 class IRRegion;
@@ -26,6 +29,8 @@ public:
 
   bool isLiveIn(unsigned Symbase) const;
   bool isLiveOut(unsigned Symbase) const;
+  /// Nothing changes when the symbase is live in already.
+  void addLiveInTemp(unsigned Symbase, const Value *V);
 
   /// Regions are never cloned.
   HLNode *cloneImpl(HLGotoList *, HLLabelMap *, HLNodeMapper *) const override;

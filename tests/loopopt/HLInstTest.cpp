@@ -1,0 +1,748 @@
+// HIR instruction nodes and their creators: the operand layout of every
+// instruction of the front-end-compiled kernels, the idiom queries (min,
+// max, absolute value, reductions, same operation), copies, placement in
+// preheaders and postexits, and the dummy instructions of the creators,
+// which never outlive the node utilities.
+
+#include "LoopOptTestSupport.h"
+
+#include "HLNodeUtils.h"
+#include "framework/HIRFramework.h"
+#include "framework/HIRRegionIdentification.h"
+#include "framework/IRRegion.h"
+
+#include <llvm/Analysis/IVDescriptors.h>
+#include <llvm/IR/Constants.h>
+#include <llvm/IR/InstIterator.h>
+#include <llvm/IR/Instructions.h>
+#include <llvm/IR/IntrinsicInst.h>
+#include <llvm/IR/Verifier.h>
+#include <llvm/Support/MemoryBuffer.h>
+
+#include <zstd.h>
+
+#include <string>
+
+using namespace llvm;
+using namespace llvm::loopopt;
+
+namespace {
+
+std::string readFile(StringRef Path) {
+  auto Buffer = MemoryBuffer::getFile(Path);
+  if (!Buffer) {
+    ADD_FAILURE() << "cannot read " << Path.str();
+    return std::string();
+  }
+  return (*Buffer)->getBuffer().str();
+}
+
+std::string readZstd(StringRef Path) {
+  const std::string Packed = readFile(Path);
+  const unsigned long long Size = ZSTD_getFrameContentSize(Packed.data(), Packed.size());
+  if (Size == ZSTD_CONTENTSIZE_ERROR || Size == ZSTD_CONTENTSIZE_UNKNOWN || Size > (64u << 20)) {
+    ADD_FAILURE() << Path.str() << " is no zstd frame of a known size";
+    return std::string();
+  }
+  std::string Text(Size, '\0');
+  if (ZSTD_isError(ZSTD_decompress(Text.data(), Size, Packed.data(), Packed.size())))
+    ADD_FAILURE() << Path.str() << " does not decompress";
+  return Text;
+}
+
+/// The layout expected of `I`, computed from the instruction's kind alone:
+/// the number of operand slots and where the lvalue and single rvalue are.
+struct ExpectedLayout {
+  unsigned NumOps;
+  bool HasLval;
+  bool HasRval;
+  unsigned NumNonBundle;
+};
+
+ExpectedLayout expectedLayout(const Instruction &I) {
+  bool NonVoid = !I.getType()->isVoidTy();
+  unsigned L = NonVoid ? 1 : 0;
+  if (isa<StoreInst>(I))
+    return {2, true, true, 2};
+  if (isa<LoadInst, CastInst, FreezeInst, VAArgInst, ExtractValueInst, AllocaInst>(I) ||
+      I.getOpcode() == Instruction::FNeg)
+    return {2, true, true, 2};
+  if (isa<BinaryOperator, CmpInst>(I))
+    return {3, true, false, 3};
+  if (isa<SelectInst>(I))
+    return {5, true, false, 5};
+  if (isa<GetElementPtrInst>(I) || isSubscriptCall(&I))
+    return {2, true, true, 2};
+  if (isa<ShuffleVectorInst>(I))
+    return {4, true, false, 4};
+  if (isa<InsertValueInst>(I))
+    return {3, true, false, 3};
+  if (auto *Call = dyn_cast<CallInst>(&I)) {
+    auto *II = dyn_cast<IntrinsicInst>(Call);
+    if (II && II->getIntrinsicID() == Intrinsic::ssa_copy)
+      return {2, true, true, 2};
+    unsigned Bundles = 0;
+    for (unsigned B = 0; B != Call->getNumOperandBundles(); ++B)
+      Bundles += Call->getOperandBundleAt(B).Inputs.size();
+    unsigned Args = Call->arg_size();
+    return {L + Args + Bundles + (Call->isIndirectCall() ? 1 : 0), NonVoid, false, L + Args};
+  }
+  return {L + I.getNumOperands(), NonVoid, false, L + I.getNumOperands()};
+}
+
+struct KernelCounts {
+  unsigned Insts = 0, Bundled = 0, Indirect = 0, Selects = 0, Calls = 0;
+};
+
+/// Wraps every instruction of every function of `IR` and checks the layout.
+void checkEveryInstruction(StringRef IR, KernelCounts &Counts) {
+  zemyx_test::AnalysedModule AM(IR);
+  ASSERT_TRUE(AM.ok());
+  for (Function &F : AM.module()) {
+    if (F.isDeclaration())
+      continue;
+    std::string Before;
+    {
+      HIRFramework FW(F, AM.get<ScalarEvolutionAnalysis>(F.getName()));
+      HLNodeUtils HNU(FW);
+      for (Instruction &I : instructions(F)) {
+        SCOPED_TRACE(F.getName().str() + ": " + std::string(I.getOpcodeName()));
+        HLInst *H = HNU.createHLInst(&I);
+        ExpectedLayout E = expectedLayout(I);
+        EXPECT_EQ(H->getNumOperands(), E.NumOps);
+        EXPECT_EQ(H->getNumDDRefs(), E.NumOps);
+        EXPECT_EQ(H->hasLval(), E.HasLval);
+        EXPECT_EQ(H->hasRval(), E.HasRval);
+        EXPECT_EQ(H->getNumNonBundleOperands(), E.NumNonBundle);
+        // Bundle operand ranges tile the slots after the non-bundle ones.
+        unsigned Pos = H->getNumNonBundleOperands();
+        for (unsigned B = 0; B != H->getNumOperandBundles(); ++B) {
+          EXPECT_EQ(H->bundle_op_ddref_begin(B), Pos);
+          Pos = H->bundle_op_ddref_end(B);
+        }
+        if (auto *Call = dyn_cast<CallInst>(&I)) {
+          ++Counts.Calls;
+          Counts.Bundled += Call->getNumOperandBundles() != 0;
+          Counts.Indirect += Call->isIndirectCall();
+          EXPECT_EQ(Pos + (Call->isIndirectCall() ? 1 : 0), H->getNumOperands());
+        }
+        Counts.Selects += isa<SelectInst>(I);
+        // A slot of every layout can take a reference and give it back.
+        if (H->hasLval()) {
+          RegDDRef *R = FW.getDDRefUtils().createConstDDRef(Type::getInt32Ty(F.getContext()), 1);
+          H->setLvalDDRef(R);
+          EXPECT_TRUE(H->isLval(R));
+          EXPECT_EQ(H->getLvalDDRef(), R);
+          EXPECT_EQ(H->removeLvalDDRef(), R);
+          EXPECT_EQ(R->getHLDDNode(), nullptr);
+        }
+        HLInst *Copy = H->clone();
+        EXPECT_EQ(Copy->getLLVMInstruction(), &I);
+        EXPECT_EQ(Copy->getNumOperands(), E.NumOps);
+        ++Counts.Insts;
+      }
+      raw_string_ostream OS(Before);
+      F.print(OS);
+    }
+    // Wrapping a real instruction makes no dummy and changes nothing.
+    std::string After;
+    raw_string_ostream OS(After);
+    F.print(OS);
+    EXPECT_EQ(Before, After);
+    EXPECT_FALSE(verifyFunction(F, &errs()));
+  }
+}
+
+TEST(HLInstKernels, EveryInstructionOfTheKernelsFitsItsLayout) {
+  KernelCounts Counts;
+  std::error_code EC;
+  SmallString<256> Dir(ZEMYX_LOOPOPT_CLANG22_DIR);
+  unsigned Files = 0;
+  for (sys::fs::directory_iterator It(Dir, EC), End; It != End && !EC; It.increment(EC)) {
+    if (!StringRef(It->path()).ends_with(".ll"))
+      continue;
+    SCOPED_TRACE(It->path());
+    checkEveryInstruction(readFile(It->path()), Counts);
+    ++Files;
+  }
+  EXPECT_GE(Files, 20u);
+  SmallString<256> Corpus(ZEMYX_LOOPOPT_KERNELS_DIR);
+  checkEveryInstruction(readZstd((Corpus + "/pipeline-corpus.ll.zst").str()), Counts);
+  checkEveryInstruction(readFile((Corpus + "/loopnests.ll").str()), Counts);
+  EXPECT_GT(Counts.Insts, 5000u);
+  EXPECT_GT(Counts.Selects, 0u);
+  EXPECT_GT(Counts.Calls, 0u);
+}
+
+/// Calls with operand bundles, indirect calls and the aggregate and vector
+/// operations the kernels may lack.
+const char *LayoutIR = R"(
+declare i32 @g(i32)
+declare void @f2(i32, i32)
+declare token @llvm.directive.region.entry()
+declare void @llvm.directive.region.exit(token)
+define void @k(ptr %fp, i32 %a, i32 %x, i32 %y, <4 x i32> %v, {i32, i32} %agg) {
+entry:
+  %r = call i32 @g(i32 %a) [ "deopt"(i32 %x, i32 %y) ]
+  call void @f2(i32 %a, i32 %x)
+  %i = call i32 %fp(i32 %a) [ "deopt"(i32 %x), "foo"(i32 %y, i32 %a) ]
+  call void %fp(i32 %a)
+  %s = shufflevector <4 x i32> %v, <4 x i32> %v, <4 x i32> zeroinitializer
+  %e = extractelement <4 x i32> %v, i64 1
+  %n = insertelement <4 x i32> %v, i32 %a, i64 2
+  %ev = extractvalue {i32, i32} %agg, 1
+  %iv = insertvalue {i32, i32} %agg, i32 %a, 0
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"() ]
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+)";
+
+TEST(HLInstKernels, BundlesIndirectCallsAndAggregates) {
+  KernelCounts Counts;
+  checkEveryInstruction(LayoutIR, Counts);
+  EXPECT_EQ(Counts.Indirect, 2u);
+  EXPECT_EQ(Counts.Bundled, 4u);
+
+  zemyx_test::AnalysedModule AM(LayoutIR);
+  ASSERT_TRUE(AM.ok());
+  Function &F = AM.fn("k");
+  HIRFramework FW(F, AM.get<ScalarEvolutionAnalysis>("k"));
+  HLNodeUtils HNU(FW);
+  auto It = inst_begin(F);
+  HLInst *R = HNU.createHLInst(&*It++);
+  HLInst *Void = HNU.createHLInst(&*It++);
+  HLInst *Ind = HNU.createHLInst(&*It++);
+  // r = g(a) ["deopt"(x, y)]: r, a, x, y; bundle 0 at 2 to 3.
+  EXPECT_EQ(R->getNumOperands(), 4u);
+  EXPECT_EQ(R->getNumNonBundleOperands(), 2u);
+  EXPECT_EQ(R->bundle_op_ddref_begin(0), 2u);
+  EXPECT_EQ(R->bundle_op_ddref_end(0), 4u);
+  // A void call of two arguments: a, x and no lvalue.
+  EXPECT_EQ(Void->getNumOperands(), 2u);
+  EXPECT_EQ(Void->getLvalDDRef(), nullptr);
+  // i = fp(a) [deopt(x), foo(y, a)]: i, a, x, y, a, fp.
+  EXPECT_EQ(Ind->getNumOperands(), 6u);
+  EXPECT_TRUE(Ind->isIndirectCallInst());
+  EXPECT_EQ(Ind->bundle_op_ddref_begin(1), 3u);
+  EXPECT_EQ(Ind->bundle_op_ddref_end(1), 5u);
+  for (int I = 0; I != 6; ++I)
+    ++It;
+  HLInst *Entry = HNU.createHLInst(&*It++);
+  HLInst *Exit = HNU.createHLInst(&*It++);
+  EXPECT_TRUE(Entry->isDirective(68));
+  EXPECT_FALSE(Entry->isDirective(33));
+  EXPECT_TRUE(Exit->isDirective(33));
+  EXPECT_FALSE(R->isDirective(68));
+}
+
+//===----------------------------------------------------------------------===//
+// Creators and idioms
+//===----------------------------------------------------------------------===//
+
+const char *CreatorIR = R"(
+declare void @sink(i32)
+declare i32 @value(i32, i32)
+declare float @llvm.fabs.f32(float)
+define void @f(ptr %A, i32 %a, i32 %b, i32 %x, float %p, float %q) !dbg !4 {
+entry:
+  %first = add i32 %a, %b, !dbg !7
+  ret void
+}
+!llvm.dbg.cu = !{!0}
+!llvm.module.flags = !{!3}
+!0 = distinct !DICompileUnit(language: DW_LANG_C99, file: !1, emissionKind: FullDebug)
+!1 = !DIFile(filename: "k.cl", directory: "/")
+!3 = !{i32 2, !"Debug Info Version", i32 3}
+!4 = distinct !DISubprogram(name: "f", scope: !1, file: !1, line: 1, type: !5, spFlags: DISPFlagDefinition, unit: !0)
+!5 = !DISubroutineType(types: !6)
+!6 = !{}
+!7 = !DILocation(line: 7, column: 1, scope: !4)
+)";
+
+class HLInstCreation : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(AM.ok());
+    F = &AM.fn("f");
+    FW = std::make_unique<HIRFramework>(*F, AM.get<ScalarEvolutionAnalysis>("f"));
+    IRReg = std::make_unique<IRRegion>(&F->getEntryBlock(), nullptr, IRRegion::BBlockList{},
+                                       IRRegion::BBlockList{}, ArrayRef<const Loop *>{},
+                                       OptReport(), false, true);
+    HNU = std::make_unique<HLNodeUtils>(*FW);
+    Reg = HNU->createHLRegion(*IRReg);
+    I32 = Type::getInt32Ty(F->getContext());
+    F32 = Type::getFloatTy(F->getContext());
+    for (Argument &A : F->args())
+      Args[A.getName().str()] = FW->getDDRefUtils().createSelfBlobRef(&A);
+  }
+  void TearDown() override {
+    // Destroying the node utilities erases every dummy they made.
+    HNU.reset();
+    for (Instruction &I : instructions(*F)) {
+      EXPECT_FALSE(I.getName().starts_with("dummy")) << I.getName().str();
+      EXPECT_NE(I.getName(), "t");
+    }
+    EXPECT_FALSE(verifyFunction(*F, &errs()));
+  }
+  DDRefUtils &ddru() { return FW->getDDRefUtils(); }
+  /// A fresh reference equal to the argument's.
+  RegDDRef *arg(const char *Name) { return Args[Name]->clone(); }
+  RegDDRef *constant(int64_t V) { return ddru().createConstDDRef(I32, V); }
+  RegDDRef *memref(const char *Base) {
+    unsigned Index = Args[Base]->getSingleCanonExpr()->getSingleBlobIndex();
+    RegDDRef *R = ddru().createMemRef(I32, Index, 0);
+    R->addDimension(FW->getCanonExprUtils().createCanonExpr(Type::getInt64Ty(F->getContext())));
+    return R;
+  }
+  Instruction *terminator() { return F->getEntryBlock().getTerminator(); }
+
+  zemyx_test::AnalysedModule AM{CreatorIR};
+  Function *F = nullptr;
+  std::unique_ptr<HIRFramework> FW;
+  std::unique_ptr<IRRegion> IRReg;
+  std::unique_ptr<HLNodeUtils> HNU;
+  HLRegion *Reg = nullptr;
+  Type *I32 = nullptr, *F32 = nullptr;
+  std::map<std::string, RegDDRef *> Args;
+};
+
+TEST_F(HLInstCreation, EveryCreatorBuildsItsDummyAndLayout) {
+  // createAdd of a and b named t, NUW set, NSW clear, no lvalue.
+  HLInst *Add = HNU->createAdd(arg("a"), arg("b"), "t", nullptr, true, false);
+  auto *AddI = cast<BinaryOperator>(Add->getLLVMInstruction());
+  EXPECT_EQ(AddI->getName(), "t");
+  EXPECT_TRUE(AddI->hasNoUnsignedWrap());
+  EXPECT_FALSE(AddI->hasNoSignedWrap());
+  EXPECT_TRUE(isa<UndefValue>(AddI->getOperand(0)) && isa<UndefValue>(AddI->getOperand(1)));
+  EXPECT_EQ(AddI->getNextNode(), terminator());
+  RegDDRef *Temp = Add->getLvalDDRef();
+  ASSERT_NE(Temp, nullptr);
+  EXPECT_TRUE(Temp->isSelfBlob());
+  EXPECT_EQ(FW->getBlobUtils().getTempBlobValue(Add->getLvalBlobIndex()), AddI);
+  EXPECT_EQ(Add->getParent(), nullptr);
+  EXPECT_EQ(HNU->getFirstDummyInst(), AddI);
+
+  // Store and load.
+  RegDDRef *V = arg("x"), *Dst = memref("A");
+  HLInst *St = HNU->createStore(V, "", Dst);
+  EXPECT_EQ(St->getOperandDDRef(0), Dst);
+  EXPECT_EQ(St->getOperandDDRef(1), V);
+  EXPECT_TRUE(St->hasLval());
+  EXPECT_EQ(cast<StoreInst>(St->getLLVMInstruction())->getAlign(), Align(4));
+  HLInst *Ld = HNU->createLoad(memref("A"), "ld");
+  EXPECT_TRUE(Ld->getLvalDDRef()->isSelfBlob());
+  EXPECT_TRUE(Ld->getRvalDDRef()->isMemRef());
+
+  // A floating-point compare carries the always-true placeholder.
+  HLInst *Cmp = HNU->createCmp(HLPredicate(CmpInst::FCMP_OLT), arg("p"), arg("q"), "c");
+  EXPECT_EQ(cast<FCmpInst>(Cmp->getLLVMInstruction())->getPredicate(), CmpInst::FCMP_TRUE);
+  EXPECT_EQ(Cmp->getPredicate().Kind, CmpInst::FCMP_OLT);
+  HLInst *ICmp = HNU->createCmp(HLPredicate(CmpInst::ICMP_SGT), arg("a"), arg("b"), "c");
+  EXPECT_EQ(cast<ICmpInst>(ICmp->getLLVMInstruction())->getPredicate(), CmpInst::ICMP_EQ);
+
+  // createMin: signed a <= b selecting fresh clones of a and b.
+  RegDDRef *A = arg("a"), *B = arg("b");
+  HLInst *Min = HNU->createMin(A, B, nullptr, true, true, FastMathFlags());
+  EXPECT_EQ(Min->getPredicate().Kind, CmpInst::ICMP_SLE);
+  EXPECT_EQ(Min->getOperandDDRef(1), A);
+  EXPECT_EQ(Min->getOperandDDRef(2), B);
+  EXPECT_NE(Min->getOperandDDRef(3), A);
+  EXPECT_TRUE(DDRefUtils::areEqual(Min->getOperandDDRef(3), A));
+  EXPECT_TRUE(DDRefUtils::areEqual(Min->getOperandDDRef(4), B));
+  EXPECT_TRUE(Min->isMin());
+  EXPECT_FALSE(Min->isMax());
+  HLInst *Max = HNU->createMax(arg("a"), arg("b"), nullptr, false, true, FastMathFlags());
+  EXPECT_EQ(Max->getPredicate().Kind, CmpInst::ICMP_ULE);
+  EXPECT_TRUE(Max->isMax());
+  EXPECT_EQ(Max->getMinMaxReductionKind(), RecurKind::UMax);
+  HLInst *FMin = HNU->createMin(arg("p"), arg("q"), nullptr, false, false, FastMathFlags());
+  EXPECT_EQ(FMin->getPredicate().Kind, CmpInst::FCMP_ULE);
+  // An unordered less is no min.
+  EXPECT_FALSE(FMin->isMinOrMax());
+
+  // Calls: a void call has no name and no lvalue; a non-void one is
+  // "dummy"; a constant argument stays real.
+  Module &M = *F->getParent();
+  auto [Sink, SinkCall] = HNU->createCall(M.getFunction("sink"), {constant(7)}, "x");
+  EXPECT_EQ(SinkCall->getName(), "");
+  EXPECT_FALSE(Sink->hasLval());
+  EXPECT_EQ(Sink->getNumOperands(), 1u);
+  ASSERT_TRUE(isa<ConstantInt>(SinkCall->getArgOperand(0)));
+  EXPECT_EQ(cast<ConstantInt>(SinkCall->getArgOperand(0))->getSExtValue(), 7);
+  auto [Val, ValCall] = HNU->createCall(M.getFunction("value"), {arg("a"), constant(-3)});
+  EXPECT_EQ(ValCall->getName(), "dummy");
+  EXPECT_TRUE(isa<UndefValue>(ValCall->getArgOperand(0)));
+  EXPECT_EQ(Val->getNumOperands(), 3u);
+  EXPECT_TRUE(Val->getLvalDDRef()->isSelfBlob());
+
+  // Casts, unary, vector and aggregate operations.
+  HLInst *Z = HNU->createZExt(Type::getInt64Ty(F->getContext()), arg("a"), "z");
+  EXPECT_EQ(Z->getLLVMInstruction()->getOpcode(), Instruction::ZExt);
+  EXPECT_EQ(Z->getNumOperands(), 2u);
+  HLInst *Not = HNU->createNot(arg("a"), "n");
+  int64_t C = 0;
+  EXPECT_TRUE(Not->getOperandDDRef(2)->getSingleCanonExpr()->isIntConstant(&C));
+  EXPECT_EQ(C, -1);
+  HLInst *Neg = HNU->createFNeg(arg("p"), "ng");
+  EXPECT_EQ(Neg->getLLVMInstruction()->getOpcode(), Instruction::FNeg);
+  HLInst *Copy = HNU->createCopyInst(arg("a"), "cp");
+  EXPECT_TRUE(Copy->isCopyInst());
+  RegDDRef *NewTemp = HNU->createTemp(I32, "tmp");
+  EXPECT_TRUE(NewTemp->isSelfBlob());
+  HLInst *Alloca = HNU->createAlloca(I32, constant(4), "buf");
+  EXPECT_EQ(Alloca->getNumOperands(), 2u);
+
+  // A real alloca goes before every dummy made so far and is live in.
+  unsigned Index = HNU->createAlloca(I32, Reg, "a");
+  auto *Real = cast<AllocaInst>(FW->getBlobUtils().getTempBlobValue(Index));
+  EXPECT_EQ(Real->getNextNode(), HNU->getFirstDummyInst());
+  EXPECT_TRUE(Reg->isLiveIn(FW->getBlobUtils().getTempBlobSymbase(Index)));
+
+  // An unknown loop: lower 0, a separate upper 0, stride 1.
+  HLLoop *L = HNU->createUnknownHLLoop(Type::getInt64Ty(F->getContext()), 2);
+  EXPECT_TRUE(L->isUnknown());
+  EXPECT_TRUE(L->getLowerDDRef()->isZero());
+  EXPECT_TRUE(L->getUpperDDRef()->isZero());
+  EXPECT_NE(L->getLowerDDRef(), L->getUpperDDRef());
+  EXPECT_TRUE(L->getStrideDDRef()->getSingleCanonExpr()->isIntConstant(&C));
+  EXPECT_EQ(C, 1);
+  EXPECT_EQ(L->getNumExits(), 2u);
+
+  // Every dummy sits before the entry terminator while the nodes live.
+  EXPECT_EQ(HNU->getLastDummyInst()->getNextNode(), terminator());
+  EXPECT_FALSE(verifyFunction(*F, &errs()));
+}
+
+TEST_F(HLInstCreation, ResetErasesTheDummies) {
+  HNU->createAdd(arg("a"), arg("b"), "t");
+  HNU->createCall(F->getParent()->getFunction("value"), {arg("a"), arg("b")});
+  EXPECT_EQ(F->getEntryBlock().size(), 4u);
+  HNU->reset(*F);
+  EXPECT_EQ(F->getEntryBlock().size(), 2u);
+  EXPECT_EQ(HNU->getFirstDummyInst(), nullptr);
+  HNU->setDDRefUtils(&FW->getDDRefUtils());
+  HNU->createAdd(arg("a"), arg("b"), "t");
+  EXPECT_EQ(F->getEntryBlock().size(), 3u);
+}
+
+TEST_F(HLInstCreation, IdiomsOfSelects) {
+  using P = CmpInst::Predicate;
+  struct Row {
+    const char *Name;
+    P Kind;
+    const char *T;
+    const char *F;
+    bool Min, Max;
+  };
+  // select(a P b, T, F)
+  const Row Rows[] = {
+      {"a < b ? a : b", CmpInst::ICMP_SLT, "a", "b", true, false},
+      {"a < b ? b : a", CmpInst::ICMP_SLT, "b", "a", false, true},
+      {"a > b ? a : b", CmpInst::ICMP_UGT, "a", "b", false, true},
+      {"a >= b ? b : a", CmpInst::ICMP_SGE, "b", "a", true, false},
+      {"a == b ? a : b", CmpInst::ICMP_EQ, "a", "b", false, false},
+      {"a != b ? a : b", CmpInst::ICMP_NE, "a", "b", false, false},
+      {"a < b ? a : x", CmpInst::ICMP_SLT, "a", "x", false, false},
+  };
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.Name);
+    HLInst *S = HNU->createSelect(HLPredicate(R.Kind), arg("a"), arg("b"), arg(R.T), arg(R.F),
+                                  "s");
+    EXPECT_EQ(S->checkMinMax(true, false), R.Min);
+    EXPECT_EQ(S->checkMinMax(false, true), R.Max);
+    unsigned Opcode = 0;
+    EXPECT_EQ(S->isReductionOp(&Opcode), R.Min || R.Max);
+    if (R.Min || R.Max) {
+      EXPECT_EQ(Opcode, unsigned(Instruction::Select));
+    }
+  }
+  // Floating point: ordered less is a min, unordered less is neither.
+  HLInst *FO = HNU->createSelect(HLPredicate(CmpInst::FCMP_OLT), arg("p"), arg("q"), arg("p"),
+                                 arg("q"), "s");
+  EXPECT_EQ(FO->getMinMaxReductionKind(), RecurKind::FMin);
+  HLInst *FU = HNU->createSelect(HLPredicate(CmpInst::FCMP_ULT), arg("p"), arg("q"), arg("p"),
+                                 arg("q"), "s");
+  EXPECT_FALSE(FU->isMinOrMax());
+  EXPECT_EQ(FU->getReductionKind(), RecurKind::None);
+}
+
+TEST_F(HLInstCreation, AbsoluteValues) {
+  struct Row {
+    const char *Name;
+    CmpInst::Predicate Kind;
+    int64_t C;
+    bool TrueIsX;
+    bool Abs;
+  };
+  const Row Rows[] = {
+      {"x > 0 ? x : -x", CmpInst::ICMP_SGT, 0, true, true},
+      {"x >= 0 ? x : -x", CmpInst::ICMP_SGE, 0, true, true},
+      {"x < 0 ? -x : x", CmpInst::ICMP_SLT, 0, false, true},
+      {"x <= 0 ? -x : x", CmpInst::ICMP_SLE, 0, false, true},
+      {"x > -1 ? x : -x", CmpInst::ICMP_SGT, -1, true, true},
+      {"x < 1 ? -x : x", CmpInst::ICMP_SLT, 1, false, true},
+      {"x > 1 ? x : -x", CmpInst::ICMP_SGT, 1, true, false},
+      {"x > 0 ? -x : x", CmpInst::ICMP_SGT, 0, false, false},
+      {"x u> 0 ? x : -x", CmpInst::ICMP_UGT, 0, true, false},
+  };
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.Name);
+    RegDDRef *NegX = arg("x");
+    NegX->getSingleCanonExpr()->multiplyNumeratorByConstant(-1);
+    RegDDRef *T = R.TrueIsX ? arg("x") : NegX, *Fv = R.TrueIsX ? NegX : arg("x");
+    HLInst *S = HNU->createSelect(HLPredicate(R.Kind), arg("x"), constant(R.C), T, Fv, "s");
+    EXPECT_EQ(S->isAbs(), R.Abs);
+  }
+  // The negated operand is left as it was.
+  RegDDRef *NegX = arg("x");
+  NegX->getSingleCanonExpr()->multiplyNumeratorByConstant(-1);
+  RegDDRef *Before = NegX->clone();
+  HLInst *S =
+      HNU->createSelect(HLPredicate(CmpInst::ICMP_SGT), arg("x"), constant(0), arg("x"), NegX, "s");
+  EXPECT_TRUE(S->isAbs());
+  EXPECT_TRUE(DDRefUtils::areEqual(NegX, Before));
+}
+
+TEST_F(HLInstCreation, ReductionKindsAndSameOperations) {
+  struct Row {
+    unsigned Opcode;
+    RecurKind Kind;
+    bool Reduction;
+  };
+  const Row Rows[] = {
+      {Instruction::Add, RecurKind::Add, true},     {Instruction::Sub, RecurKind::Add, true},
+      {Instruction::Mul, RecurKind::Mul, true},     {Instruction::And, RecurKind::And, true},
+      {Instruction::Or, RecurKind::Or, true},       {Instruction::Xor, RecurKind::Xor, true},
+      // Truncating division does not combine lane by lane.
+      {Instruction::SDiv, RecurKind::None, false},  {Instruction::UDiv, RecurKind::None, false},
+      {Instruction::SRem, RecurKind::None, false},  {Instruction::Shl, RecurKind::None, false},
+      {Instruction::FAdd, RecurKind::FAdd, true},   {Instruction::FSub, RecurKind::FAdd, true},
+      {Instruction::FMul, RecurKind::FMul, true},   {Instruction::FDiv, RecurKind::FMul, true},
+      {Instruction::FRem, RecurKind::None, false},
+  };
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(Instruction::getOpcodeName(R.Opcode));
+    bool FP = Instruction::isBinaryOp(R.Opcode) && R.Opcode >= Instruction::FAdd &&
+              (R.Opcode == Instruction::FAdd || R.Opcode == Instruction::FSub ||
+               R.Opcode == Instruction::FMul || R.Opcode == Instruction::FDiv ||
+               R.Opcode == Instruction::FRem);
+    HLInst *B = HNU->createBinaryHLInst(R.Opcode, arg(FP ? "p" : "a"), arg(FP ? "q" : "b"), "r");
+    EXPECT_EQ(B->getReductionKind(), R.Kind);
+    EXPECT_EQ(B->isReductionOp(nullptr), R.Reduction);
+  }
+  EXPECT_TRUE(isa<ConstantInt>(HLInst::getRecurrenceIdentity(Instruction::Mul, I32,
+                                                             FastMathFlags(), false, false)));
+  EXPECT_TRUE(cast<ConstantInt>(HLInst::getRecurrenceIdentity(Instruction::Select, I32,
+                                                              FastMathFlags(), true, true))
+                  ->isMaxValue(true));
+
+  // Wrap flags: NUW may differ, NSW may not.
+  HLInst *Plain = HNU->createAdd(arg("a"), arg("b"), "s");
+  HLInst *NUW = HNU->createAdd(arg("a"), arg("b"), "s", nullptr, true, false);
+  HLInst *NSW = HNU->createAdd(arg("a"), arg("b"), "s", nullptr, false, true);
+  EXPECT_TRUE(Plain->isSameOperationAs(NUW));
+  EXPECT_FALSE(Plain->isSameOperationAs(NSW));
+  // Fast-math flags may differ in reassociation only.
+  FastMathFlags Reassoc, NNaN;
+  Reassoc.setAllowReassoc();
+  NNaN.setNoNaNs();
+  HLInst *FPlain = HNU->createFPMathBinOp(Instruction::FAdd, arg("p"), arg("q"), {}, "s");
+  HLInst *FRe = HNU->createFPMathBinOp(Instruction::FAdd, arg("p"), arg("q"), Reassoc, "s");
+  HLInst *FNaN = HNU->createFPMathBinOp(Instruction::FAdd, arg("p"), arg("q"), NNaN, "s");
+  EXPECT_TRUE(FPlain->isSameOperationAs(FRe));
+  EXPECT_FALSE(FPlain->isSameOperationAs(FNaN));
+  // Compares need equal predicates.
+  HLInst *Lt = HNU->createCmp(HLPredicate(CmpInst::ICMP_SLT), arg("a"), arg("b"), "c");
+  HLInst *Lt2 = HNU->createCmp(HLPredicate(CmpInst::ICMP_SLT), arg("b"), arg("a"), "c");
+  HLInst *Gt = HNU->createCmp(HLPredicate(CmpInst::ICMP_SGT), arg("a"), arg("b"), "c");
+  EXPECT_TRUE(Lt->isSameOperationAs(Lt2));
+  EXPECT_FALSE(Lt->isSameOperationAs(Gt));
+  // Calls of different callees of one type differ.
+  Module &M = *F->getParent();
+  FunctionCallee Other = M.getOrInsertFunction("other", M.getFunction("value")->getFunctionType());
+  HLInst *C1 = HNU->createCall(M.getFunction("value"), {arg("a"), arg("b")}).first;
+  HLInst *C2 = HNU->createCall(M.getFunction("value"), {arg("b"), arg("a")}).first;
+  HLInst *C3 = HNU->createCall(Other, {arg("a"), arg("b")}).first;
+  EXPECT_TRUE(C1->isSameOperationAs(C2));
+  EXPECT_FALSE(C1->isSameOperationAs(C3));
+  // A copy and a GEP of the same type match only when asked.
+  Type *Ptr = PointerType::get(F->getContext(), 0);
+  HLInst *CopyP = HNU->createCopyInst(arg("A"), "cp");
+  auto *GEP = GetElementPtrInst::Create(I32, UndefValue::get(Ptr),
+                                       {UndefValue::get(Type::getInt64Ty(F->getContext()))}, "g",
+                                       terminator()->getIterator());
+  HLInst *G = HNU->createLvalHLInst(GEP, nullptr);
+  EXPECT_FALSE(CopyP->isSameOperationAs(G));
+  EXPECT_TRUE(CopyP->isSameOperationAs(G, true));
+  EXPECT_TRUE(G->isSameOperationAs(CopyP, true));
+  EXPECT_FALSE(Plain->isSameOperationAs(G, true));
+}
+
+TEST_F(HLInstCreation, CallsAndSideEffects) {
+  Module &M = *F->getParent();
+  LLVMContext &Ctx = F->getContext();
+  // The side-effect-free list, overloads included, by name.
+  Function *Lifetime = Intrinsic::getOrInsertDeclaration(&M, Intrinsic::lifetime_start,
+                                                         {PointerType::get(Ctx, 0)});
+  FunctionCallee Elem =
+      M.getOrInsertFunction("llvm.zemyx.directive.elementsize", Type::getVoidTy(Ctx), I32);
+  auto [LT, LTCall] = HNU->createCall(Lifetime, {arg("A")});
+  auto [ES, ESCall] = HNU->createCall(Elem, {constant(4)});
+  auto [Sink, SinkCall] = HNU->createCall(M.getFunction("sink"), {arg("a")});
+  EXPECT_FALSE(HLInst::hasSideEffects(LTCall));
+  EXPECT_FALSE(HLInst::hasSideEffects(ESCall));
+  EXPECT_TRUE(HLInst::hasSideEffects(SinkCall));
+  EXPECT_FALSE(LT->isSideEffectsCallInst());
+  EXPECT_FALSE(LT->isUnsafeSideEffectsCallInst());
+  EXPECT_TRUE(Sink->isUnsafeSideEffectsCallInst());
+  EXPECT_TRUE(Sink->isUnknownAliasingCallInst());
+  EXPECT_TRUE(LT->isVectorizableCall());
+  EXPECT_TRUE(ES->isVectorizableCall());
+  bool Flag = true;
+  EXPECT_FALSE(Sink->isVectorizableCall(&Flag));
+  EXPECT_TRUE(Flag);
+  // A function named like an intrinsic but of another type is no match.
+  FunctionCallee Fake =
+      M.getOrInsertFunction("llvm.zemyx.directive.elementsize", Type::getVoidTy(Ctx), I32, I32);
+  EXPECT_FALSE(HLInst::isSideEffectFreeIntrinsicCall(
+      CallInst::Create(Fake, {UndefValue::get(I32), UndefValue::get(I32)},
+                       "", terminator()->getIterator())));
+  for (Instruction &I : make_early_inc_range(F->getEntryBlock()))
+    if (auto *CI = dyn_cast<CallInst>(&I); CI && CI->getCalledOperand() == Fake.getCallee())
+      CI->eraseFromParent();
+
+  unsigned ID = 0;
+  auto [Abs, AbsCall] =
+      HNU->createCall(M.getFunction("llvm.fabs.f32"), {arg("p")}, "", nullptr, {}, {});
+  EXPECT_TRUE(Abs->isIntrinCall(ID));
+  EXPECT_EQ(ID, unsigned(Intrinsic::fabs));
+  bool Trivial = false;
+  EXPECT_TRUE(Abs->isVectorizableCall(&Trivial));
+  EXPECT_TRUE(Trivial);
+
+  // Intrinsic creators: memcpy alignments as powers of two, memset.
+  RegDDRef *Dst = memref("A"), *Src = memref("A");
+  Dst->setAddressOf(true);
+  Src->setAddressOf(true);
+  Dst->setAlignment(12);
+  Src->setAlignment(0);
+  HLInst *MC = HNU->createMemcpy(Dst, Src, constant(16));
+  auto *MCI = cast<MemCpyInst>(MC->getLLVMInstruction());
+  EXPECT_EQ(MCI->getDestAlign(), MaybeAlign(8));
+  EXPECT_EQ(MCI->getSourceAlign(), MaybeAlign());
+  EXPECT_EQ(MC->getNumOperands(), 4u);
+  RegDDRef *SetDst = memref("A");
+  SetDst->setAddressOf(true);
+  HLInst *MS = HNU->createMemset(SetDst, ddru().createConstDDRef(Type::getInt8Ty(Ctx), 0),
+                                 constant(16));
+  EXPECT_TRUE(isa<MemSetInst>(MS->getLLVMInstruction()));
+  HLInst *SS = HNU->createStacksave(DebugLoc());
+  EXPECT_TRUE(SS->hasLval());
+  HLInst *SR = HNU->createStackrestore(SS->getLvalDDRef()->clone());
+  EXPECT_EQ(SR->getNumOperands(), 1u);
+  EXPECT_FALSE(verifyFunction(*F, &errs()));
+}
+
+TEST_F(HLInstCreation, CopiesShareTheInstructionAndOwnFreshReferences) {
+  HLInst *Add = HNU->createAdd(arg("a"), arg("b"), "t");
+  RegDDRef *FakeL = memref("A"), *FakeR = memref("A"), *Mask = arg("x");
+  Add->addFakeRvalDDRef(FakeR);
+  Add->addFakeLvalDDRef(FakeL);
+  Add->setMaskDDRef(Mask);
+  Add->setIsSinked(true);
+  HLInst *Copy = Add->clone();
+  EXPECT_EQ(Copy->getLLVMInstruction(), Add->getLLVMInstruction());
+  EXPECT_TRUE(Copy->isSinked());
+  ASSERT_EQ(Copy->getNumDDRefs(), Add->getNumDDRefs());
+  for (unsigned I = 0; I != Copy->getNumDDRefs(); ++I) {
+    EXPECT_NE(Copy->getDDRef(I), Add->getDDRef(I));
+    EXPECT_TRUE(DDRefUtils::areEqual(Copy->getDDRef(I), Add->getDDRef(I)));
+    EXPECT_EQ(Copy->getDDRef(I)->getHLDDNode(), Copy);
+  }
+  EXPECT_EQ(Copy->getNumFakeLvals(), 1u);
+  EXPECT_TRUE(Copy->isLval(Copy->getDDRef(3)));
+  EXPECT_FALSE(Copy->isLval(Copy->getDDRef(4)));
+  ASSERT_NE(Copy->getMaskDDRef(), nullptr);
+  EXPECT_NE(Copy->getMaskDDRef(), Mask);
+  EXPECT_TRUE(DDRefUtils::areEqual(Copy->getMaskDDRef(), Mask));
+  EXPECT_TRUE(Copy->isFake(Copy->getMaskDDRef()));
+  EXPECT_EQ(Copy->getParent(), nullptr);
+  EXPECT_NE(Copy->getNumber(), Add->getNumber());
+
+  // Debug locations: a load keeps its location in the memref.
+  HLInst *Ld = HNU->createLoad(memref("A"), "ld");
+  DebugLoc Loc = F->getEntryBlock().front().getDebugLoc();
+  ASSERT_TRUE(Loc);
+  Ld->setDebugLoc(Loc);
+  EXPECT_EQ(Ld->getRvalDDRef()->getMemDebugLoc(), Loc);
+  EXPECT_FALSE(Ld->getLLVMInstruction()->getDebugLoc());
+  EXPECT_EQ(Ld->getDebugLoc(), Loc);
+  HLInst *Add2 = HNU->createAdd(arg("a"), arg("b"), "t");
+  Add2->setDebugLoc(Loc);
+  EXPECT_EQ(Add2->getLLVMInstruction()->getDebugLoc(), Loc);
+
+  // removeRvalDDRef on a load returns the source memref.
+  RegDDRef *Src = Ld->getRvalDDRef();
+  EXPECT_EQ(Ld->removeRvalDDRef(), Src);
+  EXPECT_EQ(Ld->getOperandDDRef(1), nullptr);
+}
+
+TEST_F(HLInstCreation, PreheaderAndPostexitPlacement) {
+  // Built detached (no numbers: the ranges are walked), then attached
+  // (numbered: the numbers decide).
+  HLLoop *L = HNU->createHLLoop();
+  HLInst *Body = HNU->createAdd(arg("a"), arg("b"), "t");
+  HLInst *Pre = HNU->createAdd(arg("a"), arg("b"), "t");
+  HLInst *Post = HNU->createAdd(arg("a"), arg("b"), "t");
+  HLInst *Outside = HNU->createAdd(arg("a"), arg("b"), "t");
+  HNU->insertAsFirstChild(L, Body);
+  HNU->insertAsLastPreheaderNode(L, Pre);
+  HNU->insertAsFirstPostexitNode(L, Post);
+  for (bool Numbered : {false, true}) {
+    SCOPED_TRACE(Numbered ? "numbered" : "walked");
+    EXPECT_EQ(Pre->getTopSortNum() != 0, Numbered);
+    EXPECT_TRUE(Pre->isInPreheader());
+    EXPECT_FALSE(Pre->isInPostexit());
+    EXPECT_TRUE(Post->isInPostexit(L));
+    EXPECT_FALSE(Post->isInPreheader(L));
+    EXPECT_FALSE(Body->isInPreheaderOrPostexit());
+    // A node before the loop is not in its preheader, whatever its number.
+    EXPECT_FALSE(Outside->isInPreheaderOrPostexit(L));
+    EXPECT_FALSE(Outside->isInPreheader());
+    if (!Numbered) {
+      HNU->insertAsFirstChild(Reg, L);
+      HNU->insertBefore(L, Outside);
+      HNU->initTopSortNum();
+    }
+  }
+}
+
+TEST_F(HLInstCreation, CloningInducedLiveoutsAreLiveInTempsDefinedInTheBody) {
+  HLLoop *L = HNU->createHLLoop();
+  HNU->insertAsFirstChild(Reg, L);
+  HLInst *Def = HNU->createAdd(arg("a"), arg("b"), "t");
+  HLInst *Nested = HNU->createAdd(arg("a"), arg("b"), "t");
+  HLIf *If = HNU->createHLIf();
+  HNU->insertAsFirstChild(L, Def);
+  HNU->insertAsLastChild(L, If);
+  HNU->insertAsFirstChild(If, Nested, false);
+  HLInst *St = HNU->createStore(arg("x"), "", memref("A"));
+  HNU->insertAsLastChild(L, St);
+  unsigned S1 = Def->getLvalDDRef()->getSymbase();
+  unsigned S2 = Nested->getLvalDDRef()->getSymbase();
+  unsigned Mem = St->getLvalDDRef()->getSymbase();
+  unsigned Unused = 999;
+  // S2 is live out already; Mem is a memref; Unused is not defined here.
+  for (unsigned S : {S1, S2, Mem, Unused})
+    L->addLiveInTemp(S);
+  L->addLiveOutTemp(S2);
+  HLLoop *Clone = L->cloneEmpty();
+  HNU->addCloningInducedLiveouts(Clone, L);
+  std::vector<unsigned> Expected{std::min(S1, S2), std::max(S1, S2)};
+  EXPECT_EQ(Clone->live_out().vec(), Expected);
+  HNU->addCloningInducedLiveouts(L);
+  EXPECT_EQ(L->live_out().vec(), Expected);
+}
+
+} // namespace
