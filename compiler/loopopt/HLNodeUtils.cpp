@@ -74,7 +74,15 @@ HLRegion *HLNodeUtils::createHLRegion(IRRegion &IRReg) {
 }
 HLLoop *HLNodeUtils::createHLLoop() { return new HLLoop(*this, false); }
 HLLoop *HLNodeUtils::createUnknownHLLoop() { return new HLLoop(*this, true); }
-HLIf *HLNodeUtils::createHLIf() { return new HLIf(*this); }
+HLIf *HLNodeUtils::createHLIf() { return new HLIf(*this, HLPredicate(), nullptr, nullptr); }
+HLIf *HLNodeUtils::createHLIf(const HLPredicate &P, RegDDRef *LHS, RegDDRef *RHS) {
+  return new HLIf(*this, P, LHS, RHS);
+}
+HLSwitch *HLNodeUtils::createHLSwitch(RegDDRef *Cond) {
+  auto *S = new HLSwitch(*this, 0u);
+  S->setConditionDDRef(Cond);
+  return S;
+}
 HLSwitch *HLNodeUtils::createHLSwitch(unsigned NumCases) { return new HLSwitch(*this, NumCases); }
 HLLabel *HLNodeUtils::createHLLabel(BasicBlock *SrcBB) { return new HLLabel(*this, SrcBB); }
 HLLabel *HLNodeUtils::createHLLabel(const Twine &) { return new HLLabel(*this, nullptr); }
@@ -934,10 +942,17 @@ MDNode *HLNodeUtils::swapProfMetadata(LLVMContext &Ctx, MDNode *Prof) {
 
 bool HLNodeUtils::removeIfEmpty(HLNode *N) {
   if (auto *If = dyn_cast<HLIf>(N)) {
-    // An if with an empty then range and else nodes stays: exchanging the
-    // ranges needs a single predicate to invert.
-    if (If->hasThenChildren() || If->hasElseChildren())
+    if (If->hasThenChildren())
       return false;
+    if (If->hasElseChildren()) {
+      // With one predicate the else nodes become the then nodes under the
+      // inverted predicate; with several the if stays as it is.
+      if (If->getNumPredicates() == 1) {
+        moveAsFirstThenChildren(If, If->else_begin(), If->else_end());
+        If->invertPredicate(If->pred_begin());
+      }
+      return false;
+    }
     remove(If);
     return true;
   }

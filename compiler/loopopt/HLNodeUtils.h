@@ -82,8 +82,13 @@ public:
   HLLoop *createUnknownHLLoop();
   /// Lower 0, upper 0 (a placeholder), stride 1 of `IVType`, no Ztt.
   HLLoop *createUnknownHLLoop(Type *IVType, unsigned NumExits);
+  /// An if whose one predicate is always true and has no operands yet.
   HLIf *createHLIf();
+  HLIf *createHLIf(const HLPredicate &P, RegDDRef *LHS, RegDDRef *RHS);
+  /// A switch of `NumCases` cases with no values yet.
   HLSwitch *createHLSwitch(unsigned NumCases);
+  /// A switch of no cases on `Cond`.
+  HLSwitch *createHLSwitch(RegDDRef *Cond);
   HLLabel *createHLLabel(BasicBlock *SrcBB);
   /// The name is not kept.
   HLLabel *createHLLabel(const Twine &Name);

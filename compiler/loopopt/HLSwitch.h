@@ -31,8 +31,27 @@ public:
       return Children.end();
     return CaseNum == CaseBegins.size() ? DefaultCaseBegin : CaseBegins[CaseNum];
   }
-  /// The case that holds `N`, a child of this switch (0: default).
+  /// The case that holds `N`, a descendant of this switch: 0 for the
+  /// default case, N + 1 when no case does.
   unsigned getChildCaseNum(const HLNode *N) const;
+  bool hasCaseChildrenInternal(unsigned CaseNum) {
+    return case_child_begin(CaseNum) != case_child_end(CaseNum);
+  }
+  HLNode *getFirstCaseChildInternal(unsigned CaseNum) {
+    return hasCaseChildrenInternal(CaseNum) ? &*case_child_begin(CaseNum) : nullptr;
+  }
+  HLNode *getLastCaseChildInternal(unsigned CaseNum) {
+    return hasCaseChildrenInternal(CaseNum) ? &*std::prev(case_child_end(CaseNum)) : nullptr;
+  }
+
+  /// Appends case N + 1, empty, whose value is `Value`.
+  void addCase(RegDDRef *Value);
+  RegDDRef *getConditionDDRef() const { return getDDRef(0); }
+  void setConditionDDRef(RegDDRef *Ref) { setOperandDDRefImpl(Ref, 0); }
+  RegDDRef *getCaseValueDDRef(unsigned CaseNum) const { return getDDRef(CaseNum); }
+  void setCaseValueDDRef(RegDDRef *Ref, unsigned CaseNum) { setOperandDDRefImpl(Ref, CaseNum); }
+  /// The value of case `CaseNum`, which must be an integer constant.
+  int64_t getConstCaseValue(unsigned CaseNum) const;
 
   /// The condition, then one value slot per case.
   unsigned getNumOperands() const override { return 1 + CaseBegins.size(); }
@@ -48,6 +67,7 @@ public:
 private:
   friend class HLNodeUtils;
   HLSwitch(HLNodeUtils &Owner, unsigned NumCases);
+  HLSwitch(HLNodeUtils &Owner, RegDDRef *Condition);
   HLSwitch(const HLSwitch &Other);
 
   HLNodeList Children;

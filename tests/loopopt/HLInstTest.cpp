@@ -745,4 +745,105 @@ TEST_F(HLInstCreation, CloningInducedLiveoutsAreLiveInTempsDefinedInTheBody) {
   EXPECT_EQ(L->live_out().vec(), Expected);
 }
 
+using HLIfSwitch = HLInstCreation;
+
+TEST_F(HLIfSwitch, PredicatesAndTheirOperandSlots) {
+  RegDDRef *A = arg("a"), *B = arg("b"), *X = arg("x"), *Y = arg("a");
+  HLIf *If = HNU->createHLIf(HLPredicate(CmpInst::ICMP_SLT), A, B);
+  EXPECT_EQ(If->getNumOperands(), 2u);
+  RegDDRef *Fake = memref("A");
+  If->addFakeRvalDDRef(Fake);
+  If->addPredicate(HLPredicate(CmpInst::ICMP_EQ), X, Y);
+  EXPECT_EQ(If->getNumOperands(), 4u);
+  EXPECT_EQ(If->getDDRef(2), X);
+  EXPECT_EQ(If->getDDRef(3), Y);
+  EXPECT_EQ(If->getDDRef(4), Fake);
+  EXPECT_TRUE(If->isFake(Fake));
+  EXPECT_EQ(If->getPredicateOperandDDRef(If->pred_begin() + 1, false), Y);
+  // Removing the first predicate moves the second one's operands down.
+  auto Next = If->removePredicate(If->pred_begin());
+  EXPECT_EQ(Next, If->pred_begin());
+  EXPECT_EQ(Next->Kind, CmpInst::ICMP_EQ);
+  EXPECT_EQ(If->getNumOperands(), 2u);
+  EXPECT_EQ(If->getDDRef(0), X);
+  EXPECT_EQ(If->getDDRef(1), Y);
+  EXPECT_EQ(A->getHLDDNode(), nullptr);
+  EXPECT_EQ(If->removeRHSPredicateOperandDDRef(If->pred_begin()), Y);
+  EXPECT_EQ(If->removeRHSPredicateOperandDDRef(If->pred_begin()), nullptr);
+
+  // Inversion swaps the profile weights.
+  HLIf *P = HNU->createHLIf(HLPredicate(CmpInst::ICMP_SLT), arg("a"), arg("b"));
+  P->setProfileData(3, 7);
+  P->invertPredicate(P->pred_begin());
+  EXPECT_EQ(P->pred_begin()->Kind, CmpInst::ICMP_SGE);
+  uint64_t T = 0, Fw = 0;
+  ASSERT_TRUE(P->extractProfileData(T, Fw));
+  EXPECT_EQ(T, 7u);
+  EXPECT_EQ(Fw, 3u);
+
+  // invertPredAndReverse with an empty else range.
+  HNU->insertAsFirstChild(Reg, P);
+  HLLabel *L1 = HNU->createHLLabel("l1"), *L2 = HNU->createHLLabel("l2");
+  HNU->insertAsLastChild(P, L1, true);
+  HNU->insertAsLastChild(P, L2, true);
+  HLLabel *Deep = HNU->createHLLabel("deep");
+  HLIf *Inner = HNU->createHLIf();
+  HNU->insertAsLastChild(P, Inner, true);
+  HNU->insertAsFirstChild(Inner, Deep, true);
+  EXPECT_TRUE(P->isThenChild(Deep));
+  P->invertPredAndReverse();
+  EXPECT_EQ(P->pred_begin()->Kind, CmpInst::ICMP_SLT);
+  EXPECT_FALSE(P->hasThenChildren());
+  std::vector<HLNode *> Else;
+  for (auto It = P->else_begin(); It != P->else_end(); ++It)
+    Else.push_back(&*It);
+  EXPECT_EQ(Else, (std::vector<HLNode *>{L1, L2, Inner}));
+  EXPECT_TRUE(P->isElseChild(Deep));
+  EXPECT_FALSE(P->isThenChild(Deep));
+  ASSERT_TRUE(P->extractProfileData(T, Fw));
+  EXPECT_EQ(T, 3u);
+
+  // A copied if keeps its predicates, operands and location.
+  DebugLoc Loc = F->getEntryBlock().front().getDebugLoc();
+  P->setDebugLoc(Loc);
+  HLIf *Copy = P->cloneEmpty();
+  EXPECT_EQ(Copy->getDebugLoc(), Loc);
+  EXPECT_EQ(Copy->getNumPredicates(), 1u);
+  EXPECT_NE(Copy->getDDRef(0), P->getDDRef(0));
+  EXPECT_TRUE(DDRefUtils::areEqual(Copy->getDDRef(0), P->getDDRef(0)));
+}
+
+TEST_F(HLIfSwitch, SwitchCasesAndTheirValues) {
+  HLSwitch *S = HNU->createHLSwitch(arg("a"));
+  EXPECT_EQ(S->getNumCases(), 0u);
+  EXPECT_EQ(S->getNumOperands(), 1u);
+  HNU->insertAsFirstChild(Reg, S);
+  HLLabel *D = HNU->createHLLabel("d");
+  HNU->insertAsLastDefaultChild(S, D);
+  // A new case is empty and begins and ends at the default's first node.
+  S->addCase(constant(4));
+  S->addCase(constant(9));
+  EXPECT_EQ(S->getNumOperands(), 3u);
+  EXPECT_EQ(&*S->case_child_begin(1), D);
+  EXPECT_EQ(&*S->case_child_end(1), D);
+  EXPECT_FALSE(S->hasCaseChildrenInternal(2));
+  EXPECT_EQ(S->getConstCaseValue(2), 9);
+  HLLabel *C2 = HNU->createHLLabel("c2"), *Out = HNU->createHLLabel("out");
+  HNU->insertAsLastChild(S, C2, 2);
+  HNU->insertAfter(S, Out);
+  EXPECT_EQ(S->getChildCaseNum(D), 0u);
+  EXPECT_EQ(S->getChildCaseNum(C2), 2u);
+  EXPECT_EQ(S->getChildCaseNum(Out), 3u);
+  EXPECT_EQ(S->getFirstCaseChildInternal(2), C2);
+  EXPECT_EQ(S->getLastCaseChildInternal(1), nullptr);
+  // A copied switch has the same case values and no debug location.
+  S->setDebugLoc(F->getEntryBlock().front().getDebugLoc());
+  HLSwitch *Copy = S->cloneEmpty();
+  EXPECT_EQ(Copy->getNumCases(), 2u);
+  EXPECT_EQ(Copy->getConstCaseValue(1), 4);
+  EXPECT_EQ(Copy->getConstCaseValue(2), 9);
+  EXPECT_FALSE(Copy->getDebugLoc());
+  EXPECT_TRUE(S->getDebugLoc());
+}
+
 } // namespace

@@ -402,6 +402,13 @@ public:
         if (It == Model.end() || isa<HLRegion>(C))
           return false;
         Ranges &R = It->second;
+        // An if of one predicate with only else nodes takes them as its
+        // then nodes (inverting the predicate); that is no change.
+        if (auto *If = dyn_cast<HLIf>(C);
+            If && R[0].empty() && !R[1].empty() && If->getNumPredicates() == 1) {
+          R[0].swap(R[1]);
+          return false;
+        }
         bool Empty;
         if (isa<HLLoop>(C))
           Empty = R[1].empty();

@@ -664,17 +664,22 @@ TEST(HLNodeTree, ControlFlowSuccessorAndRedundantGotos) {
 
 TEST(HLNodeTree, EmptyNodeWalkLeavesBadShapesAlone) {
   Tree T;
-  // A switch without cases and an empty one; an if with an empty then range
-  // and else nodes; a loop with an empty body whose preheader and postexit
-  // stay in its place.
-  HLSwitch *NoCases = T.HNU->createHLSwitch(0), *Empty = T.HNU->createHLSwitch(2);
-  HLIf *ElseOnly = T.HNU->createHLIf();
+  // A switch without cases and an empty one; ifs with an empty then range
+  // and else nodes (one predicate: the ranges are exchanged under the
+  // inverted predicate; two: it stays); a loop with an empty body whose
+  // preheader and postexit stay in its place.
+  HLSwitch *NoCases = T.HNU->createHLSwitch(0u), *Empty = T.HNU->createHLSwitch(2);
+  HLIf *ElseOnly = T.HNU->createHLIf(), *TwoPreds = T.HNU->createHLIf();
+  TwoPreds->addPredicate(HLPredicate(CmpInst::ICMP_SLT), nullptr, nullptr);
   HLLoop *L = T.HNU->createHLLoop();
-  HLNode *E = T.label(), *Pre = T.label(), *Post = T.label(), *Last = T.label();
+  HLNode *E = T.label(), *E2 = T.label(), *Pre = T.label(), *Post = T.label(),
+         *Last = T.label();
   for (HLNode *N : {static_cast<HLNode *>(NoCases), static_cast<HLNode *>(Empty),
-                    static_cast<HLNode *>(ElseOnly), static_cast<HLNode *>(L), Last})
+                    static_cast<HLNode *>(ElseOnly), static_cast<HLNode *>(TwoPreds),
+                    static_cast<HLNode *>(L), Last})
     T.HNU->insertAsLastChild(T.Reg, N);
   T.HNU->insertAsLastChild(ElseOnly, E, false);
+  T.HNU->insertAsLastChild(TwoPreds, E2, false);
   T.HNU->insertAsLastPreheaderNode(L, Pre);
   T.HNU->insertAsLastPostexitNode(L, Post);
   T.HNU->initTopSortNum();
@@ -682,8 +687,13 @@ TEST(HLNodeTree, EmptyNodeWalkLeavesBadShapesAlone) {
   std::vector<HLNode *> Left;
   for (HLNode &N : T.Reg->getChildren())
     Left.push_back(&N);
-  EXPECT_EQ(Left, (std::vector<HLNode *>{ElseOnly, Pre, Post, Last}));
+  EXPECT_EQ(Left, (std::vector<HLNode *>{ElseOnly, TwoPreds, Pre, Post, Last}));
   EXPECT_LT(Pre->getTopSortNum(), Post->getTopSortNum());
+  EXPECT_EQ(ElseOnly->getFirstThenChild(), E);
+  EXPECT_FALSE(ElseOnly->hasElseChildren());
+  EXPECT_EQ(ElseOnly->pred_begin()->Kind, CmpInst::FCMP_FALSE);
+  EXPECT_EQ(TwoPreds->getFirstElseChild(), E2);
+  EXPECT_FALSE(TwoPreds->hasThenChildren());
   EXPECT_FALSE(T.HNU->removeEmptyNodes(T.Reg, true));
   // Removing the last node of nested ifs with parents on empties them all.
   HLIf *Outer = T.HNU->createHLIf(), *Inner = T.HNU->createHLIf();
