@@ -3,6 +3,7 @@
 #include "HLNodeUtils.h"
 
 #include "DDRefUtils.h"
+#include "HIRInvalidationUtils.h"
 #include "RegDDRef.h"
 #include "framework/HIRFramework.h"
 #include "framework/IRRegion.h"
@@ -940,7 +941,18 @@ MDNode *HLNodeUtils::swapProfMetadata(LLVMContext &Ctx, MDNode *Prof) {
 // Clean-up
 //===----------------------------------------------------------------------===//
 
-bool HLNodeUtils::removeIfEmpty(HLNode *N) {
+HIRAnalysisBase::~HIRAnalysisBase() = default;
+HIRAnalysisProvider::~HIRAnalysisProvider() = default;
+
+void HLNodeUtils::notifyWillRemoveNode(HLNode *N, ChangedPlaces &Changed) {
+  Changed.remove(N);
+  if (HLLoop *L = N->getParentLoop())
+    Changed.insert(L);
+  else if (HLRegion *R = N->getParentRegion())
+    Changed.insert(R);
+}
+
+bool HLNodeUtils::removeIfEmpty(HLNode *N, ChangedPlaces &Changed) {
   if (auto *If = dyn_cast<HLIf>(N)) {
     if (If->hasThenChildren())
       return false;
@@ -953,12 +965,14 @@ bool HLNodeUtils::removeIfEmpty(HLNode *N) {
       }
       return false;
     }
+    notifyWillRemoveNode(If, Changed);
     remove(If);
     return true;
   }
   if (auto *L = dyn_cast<HLLoop>(N)) {
     if (L->hasChildren())
       return false;
+    notifyWillRemoveNode(L, Changed);
     if (L->hasPreheader()) {
       HLNodeList Pre;
       removeImpl(L->pre_begin(), L->pre_end(), &Pre, false);
@@ -975,6 +989,7 @@ bool HLNodeUtils::removeIfEmpty(HLNode *N) {
   if (auto *S = dyn_cast<HLSwitch>(N)) {
     if (!S->getChildList().empty())
       return false;
+    notifyWillRemoveNode(S, Changed);
     remove(S);
     return true;
   }
@@ -993,16 +1008,23 @@ bool HLNodeUtils::removeEmptyNodesRange(iterator First, iterator Last, bool Remo
     return true;
   });
   bool Changed = false;
+  ChangedPlaces Places;
   for (HLNode *N : reverse(Containers))
     if (N->Parent)
-      Changed |= removeIfEmpty(N);
+      Changed |= removeIfEmpty(N, Places);
   if (RemoveEmptyParents && Changed)
     for (HLNode *P = Parent; P && !isa<HLRegion>(P);) {
       HLNode *Up = P->Parent;
-      if (!Up || !removeIfEmpty(P))
+      if (!Up || !removeIfEmpty(P, Places))
         break;
       P = Up;
     }
+  for (HLNode *P : Places) {
+    if (auto *L = dyn_cast<HLLoop>(P))
+      HIRInvalidationUtils::invalidateBody(L);
+    else
+      HIRInvalidationUtils::invalidateNonLoopRegion(cast<HLRegion>(P));
+  }
   return Changed;
 }
 

@@ -23,6 +23,7 @@
 #include "HLSwitch.h"
 
 #include <llvm/ADT/DenseSet.h>
+#include <llvm/ADT/SetVector.h>
 #include <llvm/ADT/STLFunctionalExtras.h>
 
 #include <llvm/IR/ValueHandle.h>
@@ -367,6 +368,11 @@ public:
 
   static MDNode *swapProfMetadata(LLVMContext &Ctx, MDNode *Prof);
 
+  /// Run an HLNodeVisitor (HLNodeVisitor.h) over `N`'s subtree, or over
+  /// every region in order.
+  template <typename VisitorTy> static void visit(VisitorTy &V, HLNode *N);
+  template <typename VisitorTy> void visitAll(VisitorTy &V);
+
 private:
   friend class HLNode;
 
@@ -396,8 +402,11 @@ private:
   void moveImpl(iterator First, iterator Last, function_ref<void(HLNodeList *)> Insert);
   std::pair<iterator, iterator> replaceBodyImpl(HLNode *Container, iterator First,
                                                 iterator Last);
+  /// The loops and regions whose analyses a walk must invalidate.
+  using ChangedPlaces = SmallSetVector<HLNode *, 8>;
+  void notifyWillRemoveNode(HLNode *N, ChangedPlaces &Changed);
   /// Removes `N` when the container rule of the empty-node walk says so.
-  bool removeIfEmpty(HLNode *N);
+  bool removeIfEmpty(HLNode *N, ChangedPlaces &Changed);
   void updateNesting(HLNode *Parent, iterator First, iterator Last);
   unsigned numberBefore(HLNode *Parent, iterator It) const;
   unsigned numberAfter(HLNode *Parent, iterator It) const;

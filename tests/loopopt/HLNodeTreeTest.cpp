@@ -4,7 +4,9 @@
 
 #include "LoopOptTestSupport.h"
 
+#include "HIRInvalidationUtils.h"
 #include "HLNodeUtils.h"
+#include "HLNodeVisitor.h"
 #include "framework/HIRFramework.h"
 #include "framework/IRRegion.h"
 
@@ -707,6 +709,129 @@ TEST(HLNodeTree, EmptyNodeWalkLeavesBadShapesAlone) {
   EXPECT_FALSE(Outer->hasThenChildren());
 }
 
+/// A cached analysis of the test that records what it is told.
+template <HIRAnalysisBase::HIRAnalysisVal Kind> struct RecordingAnalysis : HIRAnalysisBase {
+  RecordingAnalysis() : HIRAnalysisBase(Kind) {}
+  static bool classof(const HIRAnalysisBase *A) { return A->getHIRAnalysisID() == Kind; }
+  void markLoopBodyModified(const HLLoop *L) override { Log.push_back("body" + name(L)); }
+  void markLoopBoundsModified(const HLLoop *L) override { Log.push_back("bounds" + name(L)); }
+  void markNonLoopRegionModified(const HLRegion *) override { Log.push_back("region"); }
+  static std::string name(const HLLoop *L) { return std::to_string(L->getNestingLevel()); }
+  std::vector<std::string> Log;
+};
+using DDRecorder = RecordingAnalysis<HIRAnalysisBase::HIRDDAnalysisVal>;
+using LocalityRecorder = RecordingAnalysis<HIRAnalysisBase::HIRLoopLocalityVal>;
+
+struct ListProvider : HIRAnalysisProvider {
+  void forEachCached(function_ref<void(HIRAnalysisBase &)> Fn) const override {
+    for (HIRAnalysisBase *A : Cached)
+      Fn(*A);
+  }
+  std::vector<HIRAnalysisBase *> Cached;
+};
+
+TEST(HLNodeTree, InvalidationReachesTheCachedAnalysesButTheExceptions) {
+  Tree T;
+  HLLoop *Outer = T.HNU->createHLLoop(), *Inner = T.HNU->createHLLoop();
+  HLLabel *InBody = T.label(), *AtTop = T.label();
+  T.HNU->insertAsLastChild(T.Reg, Outer);
+  T.HNU->insertAsLastChild(T.Reg, AtTop);
+  T.HNU->insertAsFirstChild(Outer, Inner);
+  T.HNU->insertAsFirstChild(Inner, InBody);
+  // With no provider nothing is found.
+  HIRInvalidationUtils::invalidateBody(Outer);
+  HIRInvalidationUtils::invalidateParentLoopBodyOrRegion(AtTop);
+
+  DDRecorder DD;
+  LocalityRecorder Locality;
+  ListProvider P;
+  P.Cached = {&DD, &Locality};
+  T.FW->setAnalysisProvider(&P);
+  HIRInvalidationUtils::invalidateBody<DDRecorder>(Inner);
+  HIRInvalidationUtils::invalidateBounds(Outer);
+  HIRInvalidationUtils::invalidateParentLoopBodyOrRegion(InBody);
+  HIRInvalidationUtils::invalidateParentLoopBodyOrRegion(AtTop);
+  HIRInvalidationUtils::invalidateParentLoopBodyOrRegion(T.label());
+  HIRInvalidationUtils::invalidateLoopNestBody<LocalityRecorder, DDRecorder>(Outer);
+  HIRInvalidationUtils::invalidateLoopNestBody<LocalityRecorder>(Outer);
+  EXPECT_EQ(DD.Log, (std::vector<std::string>{"bounds1", "body2", "region", "body1", "body2"}));
+  EXPECT_EQ(Locality.Log, (std::vector<std::string>{"body2", "bounds1", "body2", "region"}));
+
+  // The empty-node walk invalidates the places it changed: the loop around
+  // a removed node, or the region outside loops.
+  DD.Log.clear();
+  HLIf *EmptyIf = T.HNU->createHLIf();
+  T.HNU->insertAsLastChild(Inner, EmptyIf);
+  HLSwitch *EmptySwitch = T.HNU->createHLSwitch(1);
+  T.HNU->insertAsLastChild(T.Reg, EmptySwitch);
+  EXPECT_TRUE(T.HNU->removeEmptyNodes(T.Reg, false));
+  EXPECT_EQ(DD.Log, (std::vector<std::string>{"region", "body2"}));
+  // Nothing removed, nothing invalidated.
+  DD.Log.clear();
+  EXPECT_FALSE(T.HNU->removeEmptyNodes(T.Reg, false));
+  EXPECT_TRUE(DD.Log.empty());
+  T.FW->setAnalysisProvider(nullptr);
+}
+
+TEST(HLNodeTree, VisitorOrderSkipsAndStops) {
+  Tree T;
+  HLLoop *L = T.HNU->createHLLoop();
+  HLIf *If = T.HNU->createHLIf();
+  HLSwitch *S = T.HNU->createHLSwitch(2);
+  std::map<const HLNode *, std::string> Names{{T.Reg, "R"}, {L, "L"}, {If, "I"}, {S, "S"}};
+  auto Label = [&](const char *Name) {
+    HLLabel *N = T.label();
+    Names[N] = Name;
+    return N;
+  };
+  T.HNU->insertAsLastChild(T.Reg, L);
+  T.HNU->insertAsLastPreheaderNode(L, Label("pre"));
+  T.HNU->insertAsFirstPostexitNode(L, Label("post"));
+  T.HNU->insertAsFirstChild(L, If);
+  T.HNU->insertAsLastChild(If, Label("else"), false);
+  T.HNU->insertAsLastChild(If, Label("then"), true);
+  T.HNU->insertAfter(If, S);
+  T.HNU->insertAsLastDefaultChild(S, Label("default"));
+  T.HNU->insertAsLastChild(S, Label("case2"), 2);
+  T.HNU->insertAsLastChild(S, Label("case1"), 1);
+  T.HNU->insertAsLastChild(T.Reg, Label("end"));
+
+  struct Recorder : HLNodeVisitor<Recorder> {
+    using HLNodeVisitor<Recorder>::visit;
+    std::map<const HLNode *, std::string> &Names;
+    std::string Order;
+    const HLNode *Skip = nullptr;
+    unsigned Limit = ~0u;
+    explicit Recorder(std::map<const HLNode *, std::string> &N) : Names(N) {}
+    void note(const HLNode *N, const char *Suffix = "") {
+      Order += Names[N] + Suffix + " ";
+      --Limit;
+    }
+    void visit(HLRegion *N) { note(N); }
+    void visit(HLLoop *N) { note(N); }
+    void visit(HLIf *N) { note(N); }
+    void visit(HLSwitch *N) { note(N); }
+    void visit(HLLabel *N) { note(N); }
+    void postVisit(HLLoop *N) { note(N, "/"); }
+    void postVisit(HLIf *N) { note(N, "/"); }
+    void postVisit(HLSwitch *N) { note(N, "/"); }
+    void postVisit(HLRegion *N) { note(N, "/"); }
+    bool skipRecursion(const HLNode *N) { return N == Skip; }
+    bool isDone() const { return Limit == 0; }
+  };
+  Recorder All(Names);
+  T.HNU->visitAll(All);
+  EXPECT_EQ(All.Order, "R pre L I then else I/ S case1 case2 default S/ L/ post end R/ ");
+  Recorder Skipping(Names);
+  Skipping.Skip = L;
+  HLNodeUtils::visit(Skipping, T.Reg);
+  EXPECT_EQ(Skipping.Order, "R L end R/ ");
+  Recorder Stopping(Names);
+  Stopping.Limit = 4;
+  HLNodeUtils::visit(Stopping, L);
+  EXPECT_EQ(Stopping.Order, "pre L I then ");
+}
+
 /// Runs `Body` on a thread with a 1 MiB stack.
 void onSmallStack(std::function<void()> Body) {
   pthread_attr_t Attr;
@@ -750,6 +875,16 @@ TEST(HLNodeTree, DeepAndWideTreesOnASmallStack) {
     T.HNU->updateNumLoopExits(T.Reg);
     HLNodeList Clones;
     T.HNU->cloneSequenceImpl(&Clones, Top, nullptr);
+    // The visitor walks the chain with its own stack.
+    struct Counter : HLNodeVisitor<Counter> {
+      using HLNodeVisitor<Counter>::visit;
+      unsigned Ifs = 0, Labels = 0;
+      void visit(HLIf *) { ++Ifs; }
+      void visit(HLLabel *) { ++Labels; }
+    } Count;
+    T.HNU->visitAll(Count);
+    EXPECT_EQ(Count.Ifs, Chain.size());
+    EXPECT_EQ(Count.Labels, 1u);
     // Only the empty loop goes: the last if keeps its else node.
     EXPECT_TRUE(T.HNU->removeEmptyNodes(T.Reg, true));
     EXPECT_EQ(L->getParent(), nullptr);

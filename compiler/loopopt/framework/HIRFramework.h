@@ -22,6 +22,8 @@ class ScalarEvolution;
 
 namespace loopopt {
 
+class HIRAnalysisProvider;
+
 class HIRFramework {
 public:
   /// `BaseScalars` (may be null) names the value of each scalar symbase.
@@ -47,6 +49,10 @@ public:
   void setMaxSymbase(unsigned Symbase) { MaxSymbase = Symbase; }
   /// A fresh symbase: the counter + 1, stored back.
   unsigned getNewSymbase() { return ++MaxSymbase; }
+  /// The cached analyses' provider; null until one is connected, and then
+  /// every invalidation finds no analysis.
+  const HIRAnalysisProvider *getAnalysisProvider() const { return AnalysisProvider; }
+  void setAnalysisProvider(const HIRAnalysisProvider *P) { AnalysisProvider = P; }
 
 private:
   Function &F;
@@ -54,6 +60,7 @@ private:
   /// Symbases 1 (constants) and 2 (computed terminal expressions) are
   /// reserved, so the first temp or memory class is 3.
   unsigned MaxSymbase = 2;
+  const HIRAnalysisProvider *AnalysisProvider = nullptr;
   // The table outlives the factories, whose objects name its entries.
   HIRBlobTable Blobs;
   DDRefUtils DDRU;
