@@ -122,3 +122,15 @@ void HLDDNode::verify() const {
     }
   HLNode::verify();
 }
+
+bool HLDDNode::isLiveIntoParentLoop(unsigned Symbase) const {
+  HLLoop *L = getLexicalParentLoop();
+  assert(L && "node outside every loop");
+  return L->isLiveIn(Symbase);
+}
+
+bool HLDDNode::isLiveOutOfParentLoop(unsigned Symbase) const {
+  HLLoop *L = getLexicalParentLoop();
+  assert(L && "node outside every loop");
+  return L->isLiveOut(Symbase);
+}

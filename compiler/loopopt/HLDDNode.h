@@ -70,6 +70,9 @@ public:
   void removeFakeDDRef(RegDDRef *Ref);
   void setMaskDDRef(RegDDRef *Mask);
   bool usesTempBlob(unsigned BlobIndex) const;
+  /// Live-in (live-out) of the node's lexical parent loop, which must exist.
+  bool isLiveIntoParentLoop(unsigned Symbase) const;
+  bool isLiveOutOfParentLoop(unsigned Symbase) const;
 
   void verify() const override;
 

@@ -2,13 +2,17 @@
 
 #include "HLNode.h"
 
+#include "BlobUtils.h"
 #include "DDRefUtils.h"
+#include "HLInst.h"
 #include "HLNodeUtils.h"
 #include "framework/HIRFramework.h"
+#include "framework/HIRRegionIdentification.h"
 #include "framework/IRRegion.h"
 
 #include <llvm/ADT/STLExtras.h>
 #include <llvm/IR/Constants.h>
+#include <llvm/IR/Instructions.h>
 #include <llvm/IR/MDBuilder.h>
 #include <llvm/IR/Metadata.h>
 #include <llvm/Support/CommandLine.h>
@@ -303,4 +307,73 @@ HLNode *HLGoto::clone(HLNodeMapper *Mapper) const {
 
 void HLRegion::addLiveInTemp(unsigned Symbase, const Value *V) {
   IRReg.addLiveInTemp(Symbase, V);
+}
+
+bool HLRegion::containsBBlock(const BasicBlock *BB) const { return IRReg.containsBBlock(BB); }
+
+bool HLRegion::isInvariant(unsigned Symbase) const {
+  BlobUtils &BU = getBlobUtils();
+  unsigned Index = BU.findTempBlobIndex(Symbase);
+  if (Index == 0)
+    return false;
+  auto It = IRReg.getLiveIns().find(Symbase);
+  return It != IRReg.getLiveIns().end() && It->second == BU.getTempBlobValue(Index);
+}
+
+bool HLRegion::exitsFunction() const {
+  auto *Last = dyn_cast_or_null<HLInst>(const_cast<HLRegion *>(this)->getLastChild());
+  return Last && isa<ReturnInst, UnreachableInst>(Last->getLLVMInstruction());
+}
+
+/// A direct call of a declared intrinsic `Base` (or an overload of it)
+/// whose function type matches the call.
+static bool isCallOfIntrinsicNamed(const CallInst *Call, ArrayRef<StringLiteral> Bases) {
+  const Function *F = Call->getCalledFunction();
+  if (!F || !F->isDeclaration() || F->getFunctionType() != Call->getFunctionType())
+    return false;
+  StringRef Name = F->getName();
+  return any_of(Bases, [&](StringRef B) {
+    StringRef Rest = Name;
+    return Rest.consume_front(B) && (Rest.empty() || Rest.front() == '.');
+  });
+}
+
+bool HLRegion::containsAllDereferences(const AllocaInst *Alloca, bool AllowStores) const {
+  static constexpr StringLiteral Writers[] = {
+      "llvm.memcpy", "llvm.memcpy.element.unordered.atomic", "llvm.memcpy.inline",
+      "llvm.memmove", "llvm.memmove.element.unordered.atomic", "llvm.memset",
+      "llvm.memset.element.unordered.atomic", "llvm.memset.inline"};
+  SmallVector<const Value *, 8> Work{Alloca};
+  SmallPtrSet<const Value *, 16> Seen{Alloca};
+  auto Follow = [&](const Value *V) {
+    if (Seen.insert(V).second)
+      Work.push_back(V);
+  };
+  while (!Work.empty()) {
+    const Value *V = Work.pop_back_val();
+    for (const User *U : V->users()) {
+      if (isa<GetElementPtrInst, BitCastInst>(U) || isSubscriptCall(U)) {
+        Follow(U);
+        continue;
+      }
+      auto *I = dyn_cast<Instruction>(U);
+      auto *Call = dyn_cast<CallInst>(U);
+      if (Call && HLInst::isSideEffectFreeIntrinsicCall(Call))
+        continue;
+      if (AllowStores) {
+        if (auto *St = dyn_cast<StoreInst>(U); St && St->getPointerOperand() == V)
+          continue;
+        if (Call && Call->arg_size() != 0 && Call->getArgOperand(0) == V &&
+            isCallOfIntrinsicNamed(Call, Writers))
+          continue;
+      }
+      if (!I || !IRReg.containsBBlock(I->getParent()))
+        return false;
+      // The address may travel on through a choice of pointers; its uses
+      // must then lie in the region too.
+      if (isa<PHINode, SelectInst, AddrSpaceCastInst>(U))
+        Follow(U);
+    }
+  }
+  return true;
 }

@@ -7,6 +7,8 @@
 
 namespace llvm {
 
+class AllocaInst;
+class BasicBlock;
 class Value;
 
 namespace loopopt {
@@ -31,6 +33,14 @@ public:
   bool isLiveOut(unsigned Symbase) const;
   /// Nothing changes when the symbase is live in already.
   void addLiveInTemp(unsigned Symbase, const Value *V);
+  bool containsBBlock(const BasicBlock *BB) const;
+  /// The symbase's temp flows into the region with its own value.
+  bool isInvariant(unsigned Symbase) const;
+  /// The body ends in a `ret` or `unreachable`.
+  bool exitsFunction() const;
+  /// Every use of the alloca's memory outside markers and annotations lies
+  /// in the region; with `AllowStores`, stores into it may lie outside.
+  bool containsAllDereferences(const AllocaInst *Alloca, bool AllowStores) const;
 
   /// Regions are never cloned.
   HLNode *cloneImpl(HLGotoList *, HLLabelMap *, HLNodeMapper *) const override;

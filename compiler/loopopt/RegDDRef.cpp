@@ -2,6 +2,11 @@
 
 #include "RegDDRef.h"
 
+#include "HLDDNode.h"
+#include "HLLoop.h"
+#include "HLRegion.h"
+#include "framework/IRRegion.h"
+
 #include "BlobDDRef.h"
 #include "CanonExpr.h"
 #include "CanonExprUtils.h"
@@ -414,7 +419,8 @@ bool RegDDRef::usesTempBlob(unsigned BlobIndex, bool *IsSelfBlob, bool AssumeLva
   }
   if (getBlobDDRef(BlobIndex))
     return true;
-  return !Info && AssumeLval && getSymbase() == getBlobUtils().getTempBlobSymbase(BlobIndex);
+  return !Info && isLvalOr(AssumeLval) &&
+         getSymbase() == getBlobUtils().getTempBlobSymbase(BlobIndex);
 }
 
 BlobDDRef *RegDDRef::getBlobDDRef(unsigned BlobIndex) const {
@@ -483,7 +489,7 @@ bool RegDDRef::replaceTempBlob(unsigned OldIndex, unsigned NewIndex, bool Assume
     setSymbase(BU.getTempBlobSymbase(NewIndex));
     return true;
   }
-  if (!Info && AssumeLval && getSymbase() == BU.getTempBlobSymbase(OldIndex)) {
+  if (!Info && isLvalOr(AssumeLval) && getSymbase() == BU.getTempBlobSymbase(OldIndex)) {
     setSymbase(BU.getTempBlobSymbase(NewIndex));
     return true;
   }
@@ -518,19 +524,70 @@ void RegDDRef::clear(bool AssumeLval) {
   if (!Dims.empty())
     Dims.front()->clear();
   removeAllBlobDDRefs();
-  if (!AssumeLval)
+  if (!isLvalOr(AssumeLval))
     setSymbase(ConstantSymbase);
 }
 
 unsigned RegDDRef::getNodeLevel() const {
   // Levels of attached references come from their nodes; a detached one is
   // outside every loop of interest.
-  return NonLinearLevel;
+  return Node ? Node->getNodeLevel() : NonLinearLevel;
+}
+
+bool RegDDRef::isLvalOr(bool AssumeLval) const {
+  return AssumeLval || (Node && Node->isLval(this));
+}
+
+bool RegDDRef::isLval() const {
+  assert(Node && "reference is not attached to a node");
+  return Node->isLval(this);
+}
+bool RegDDRef::isFake() const {
+  assert(Node && "reference is not attached to a node");
+  return Node->isFake(this);
+}
+bool RegDDRef::isFakeLval() const {
+  assert(Node && "reference is not attached to a node");
+  return Node->isFakeLval(this);
+}
+bool RegDDRef::isMasked() const {
+  assert(Node && "reference is not attached to a node");
+  return Node->getMaskDDRef() != nullptr;
+}
+
+bool RegDDRef::isNonDecomposable() const {
+  if (Info)
+    return false;
+  if (Node && Node->isLval(this))
+    return true;
+  return !Dims.empty() && Dims.front()->isUnitaryBlob();
+}
+
+HLLoop *RegDDRef::getParentLoop() const { return Node->getParentLoop(); }
+HLLoop *RegDDRef::getLexicalParentLoop() const { return Node->getLexicalParentLoop(); }
+
+bool RegDDRef::isLiveIntoParentLoop() const {
+  if (!Node->isLval(this) && !isSelfBlob()) {
+    for (const BlobDDRef *B : BlobDDRefs)
+      if (Node->isLiveIntoParentLoop(B->getSymbase()))
+        return true;
+    return false;
+  }
+  return Node->isLiveIntoParentLoop(getSymbase());
+}
+
+bool RegDDRef::isLiveOutOfParentLoop() const {
+  return Node->isLiveOutOfParentLoop(getSymbase());
+}
+
+bool RegDDRef::isLiveOutOfRegion() const {
+  const HLRegion *R = Node->getParentRegion();
+  return R && R->getIRRegion().getLiveOuts().count(getSymbase());
 }
 
 void RegDDRef::updateBlobDDRefs(SmallVectorImpl<BlobDDRef *> &NewBlobRefs, bool AssumeLval) {
   BlobUtils &BU = getBlobUtils();
-  bool IsLval = AssumeLval;
+  bool IsLval = isLvalOr(AssumeLval);
   if (!Info && Dims.size() == 1) {
     const CanonExpr *CE = Dims.front();
     if (CE->isSelfBlob()) {

@@ -38,6 +38,7 @@ class Value;
 namespace loopopt {
 
 class BlobDDRef;
+class HLLoop;
 
 class RegDDRef final : public DDRef {
 public:
@@ -95,6 +96,22 @@ public:
   unsigned getDefinedAtLevel() const override;
   bool containsUndef() const override;
   void verify() const override;
+
+  // Queries through the node holding the reference; it must be attached
+  // to one (detached references take their lvalue role from the AssumeLval
+  // flags of the edits below).
+  bool isLval() const;
+  bool isFake() const;
+  bool isFakeLval() const;
+  bool isMasked() const;
+  /// A terminal lvalue or fake lvalue, or a unitary blob.
+  bool isNonDecomposable() const;
+  HLLoop *getParentLoop() const;
+  HLLoop *getLexicalParentLoop() const;
+  /// An rvalue other than a self blob is live in when one of its temps is.
+  bool isLiveIntoParentLoop() const;
+  bool isLiveOutOfParentLoop() const;
+  bool isLiveOutOfRegion() const;
 
   // Value queries of terminal references.
   bool isConstant() const;
@@ -218,6 +235,8 @@ private:
   template <typename Fn> void forEachCanonExpr(Fn F) const;
   void updateDefLevelInternal(unsigned Level);
   unsigned getNodeLevel() const;
+  /// `AssumeLval`, or the reference is its node's lvalue.
+  bool isLvalOr(bool AssumeLval) const;
 
   SmallVector<CanonExpr *, 3> Dims;
   SmallVector<BlobDDRef *, 2> BlobDDRefs;

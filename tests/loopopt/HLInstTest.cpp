@@ -846,4 +846,122 @@ TEST_F(HLIfSwitch, SwitchCasesAndTheirValues) {
   EXPECT_TRUE(S->getDebugLoc());
 }
 
+TEST_F(HLInstCreation, ReferenceQueriesThroughTheirNode) {
+  HLLoop *L = HNU->createHLLoop();
+  HNU->insertAsFirstChild(Reg, L);
+  // ld = A[x]: the base temp is defined in the loop, the index temp is not.
+  unsigned XIndex = Args["x"]->getSingleCanonExpr()->getSingleBlobIndex();
+  RegDDRef *Src = memref("A");
+  Src->getDimensionIndex(1)->addBlob(XIndex, 1);
+  Src->addBlobDDRef(XIndex, 0);
+  HLInst *Ld = HNU->createLoad(Src, "ld");
+  HNU->insertAsFirstChild(L, Ld);
+  RegDDRef *Lval = Ld->getLvalDDRef();
+  EXPECT_TRUE(Lval->isLval());
+  EXPECT_FALSE(Src->isLval());
+  EXPECT_TRUE(Lval->isNonDecomposable());
+  EXPECT_FALSE(Src->isNonDecomposable());
+  EXPECT_FALSE(Src->isLiveIntoParentLoop());
+  L->addLiveInTemp(Args["x"]->getSymbase());
+  EXPECT_TRUE(Src->isLiveIntoParentLoop());
+  EXPECT_FALSE(Lval->isLiveIntoParentLoop());
+  L->addLiveOutTemp(Lval->getSymbase());
+  EXPECT_TRUE(Lval->isLiveOutOfParentLoop());
+  EXPECT_FALSE(Lval->isLiveOutOfRegion());
+  IRReg->addLiveOutTemp(Lval->getSymbase(), Ld->getLLVMInstruction());
+  EXPECT_TRUE(Lval->isLiveOutOfRegion());
+  EXPECT_EQ(Src->getParentLoop(), L);
+  EXPECT_EQ(Src->getLexicalParentLoop(), L);
+  // Fake references and the mask.
+  RegDDRef *Fake = memref("A"), *Mask = arg("a");
+  Ld->addFakeLvalDDRef(Fake);
+  EXPECT_FALSE(Src->isMasked());
+  Ld->setMaskDDRef(Mask);
+  EXPECT_TRUE(Fake->isFake());
+  EXPECT_TRUE(Fake->isFakeLval());
+  EXPECT_TRUE(Fake->isLval());
+  EXPECT_TRUE(Mask->isFake());
+  EXPECT_FALSE(Mask->isFakeLval());
+  EXPECT_TRUE(Src->isMasked());
+  // A unitary blob rvalue cannot be split.
+  EXPECT_TRUE(Mask->isNonDecomposable());
+  // Making an attached lvalue consistent keeps its symbase.
+  unsigned Symbase = Lval->getSymbase();
+  Lval->makeConsistent({}, 10);
+  EXPECT_EQ(Lval->getSymbase(), Symbase);
+}
+
+TEST_F(HLInstCreation, RegionQueries) {
+  // Invariance: the live-in value must be the temp's own.
+  unsigned SA = Args["a"]->getSymbase(), SB = Args["b"]->getSymbase();
+  IRReg->addLiveInTemp(SA, F->getArg(1));
+  IRReg->addLiveInTemp(SB, F->getArg(1));
+  EXPECT_TRUE(Reg->isInvariant(SA));
+  EXPECT_FALSE(Reg->isInvariant(SB));
+  EXPECT_FALSE(Reg->isInvariant(12345));
+  // Function exit: the body ends in a ret.
+  EXPECT_FALSE(Reg->exitsFunction());
+  HNU->insertAsLastChild(Reg, HNU->createHLInst(terminator()));
+  EXPECT_TRUE(Reg->exitsFunction());
+  HNU->insertAsLastChild(Reg, HNU->createHLLabel("l"));
+  EXPECT_FALSE(Reg->exitsFunction());
+}
+
+const char *DerefIR = R"(
+declare void @llvm.lifetime.start.p0(ptr)
+declare void @llvm.memset.p0.i64(ptr, i8, i64, i1)
+define void @d(i1 %c) {
+entry:
+  %a = alloca [4 x i32]
+  %b = alloca i32
+  %t = alloca i32
+  br label %body
+body:
+  %g = getelementptr [4 x i32], ptr %a, i64 0, i64 1
+  %v = load i32, ptr %g
+  call void @llvm.lifetime.start.p0(ptr %b)
+  %p = select i1 %c, ptr %b, ptr %t
+  %w = load i32, ptr %t
+  br label %exit
+exit:
+  store i32 1, ptr %a
+  %x = load i32, ptr %p
+  call void @llvm.memset.p0.i64(ptr %t, i8 0, i64 4, i1 false)
+  ret void
+}
+)";
+
+TEST(HLRegionDereferences, UsesOutsideTheRegion) {
+  zemyx_test::AnalysedModule AM(DerefIR);
+  ASSERT_TRUE(AM.ok());
+  Function &F = AM.fn("d");
+  HIRFramework FW(F, AM.get<ScalarEvolutionAnalysis>("d"));
+  BasicBlock *Body = &*std::next(F.begin());
+  IRRegion IRReg(Body, Body, IRRegion::BBlockList{Body}, IRRegion::BBlockList{Body},
+                 ArrayRef<const Loop *>{}, OptReport(), false, false);
+  HLNodeUtils HNU(FW);
+  HLRegion *Reg = HNU.createHLRegion(IRReg);
+  auto Alloca = [&](unsigned N) { return cast<AllocaInst>(&*std::next(F.front().begin(), N)); };
+  struct Row {
+    unsigned Alloca;
+    bool AllowStores, Expected;
+  };
+  // a: stored to outside. b: read outside through the select. t: read
+  // outside through the select, set outside by memset.
+  const Row Rows[] = {{0, false, false}, {0, true, true},   {1, false, false},
+                      {1, true, false},  {2, false, false}, {2, true, false}};
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(std::to_string(R.Alloca) + (R.AllowStores ? " stores" : ""));
+    EXPECT_EQ(Reg->containsAllDereferences(Alloca(R.Alloca), R.AllowStores), R.Expected);
+  }
+  // Without the select, t's only outside use is the memset.
+  Instruction *Sel = &*std::next(Body->begin(), 3);
+  Instruction *OutsideLoad = &*std::next(F.back().begin(), 1);
+  OutsideLoad->eraseFromParent();
+  Sel->eraseFromParent();
+  EXPECT_TRUE(Reg->containsAllDereferences(Alloca(2), true));
+  EXPECT_FALSE(Reg->containsAllDereferences(Alloca(2), false));
+  EXPECT_TRUE(Reg->containsAllDereferences(Alloca(1), false));
+}
+
 } // namespace
