@@ -97,3 +97,8 @@ HLNode *HLIf::cloneImpl(HLGotoList *GotoList, HLLabelMap *LabelMap,
                         HLNodeMapper *Mapper) const {
   return getHLNodeUtils().cloneTree(this, GotoList, LabelMap, Mapper);
 }
+
+bool HLIf::isUnknownLoopBottomTest() const {
+  auto *L = dyn_cast_or_null<HLLoop>(getParent());
+  return L && L->getBottomTest() == this;
+}

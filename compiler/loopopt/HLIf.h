@@ -75,6 +75,8 @@ public:
     return removePredicateOperandDDRef(Pos, false);
   }
   unsigned getNumOperandsInternal() const { return 2 * Predicates.size(); }
+  /// The parent is an unknown loop and this if is its bottom test.
+  bool isUnknownLoopBottomTest() const;
   bool isUnswitchVisited() const { return IsUnswitchVisited; }
   void setUnswitchVisited(bool V) { IsUnswitchVisited = V; }
 

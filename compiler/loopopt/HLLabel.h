@@ -17,6 +17,8 @@ public:
 
   /// The IR block the label stands for; null for a named label and a copy.
   BasicBlock *getSrcBBlock() const { return SrcBBlock; }
+  /// The parent is an unknown loop and this label is its header label.
+  bool isUnknownLoopHeaderLabel() const;
 
   HLNode *cloneImpl(HLGotoList *GotoList, HLLabelMap *LabelMap,
                     HLNodeMapper *Mapper) const override;

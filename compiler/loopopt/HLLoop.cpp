@@ -2,8 +2,12 @@
 
 #include "HLLoop.h"
 
+#include "BlobDDRef.h"
+#include "CanonExpr.h"
 #include "HLNodeUtils.h"
 #include "RegDDRef.h"
+
+#include <llvm/IR/Metadata.h>
 
 #include <llvm/ADT/STLExtras.h>
 
@@ -18,15 +22,246 @@ HLLoop::HLLoop(HLNodeUtils &Owner, bool IsUnknown)
   resizeOperands(getNumOperands());
 }
 
+HLLoop::HLLoop(HLNodeUtils &Owner, HLIf *ZttIf, RegDDRef *Lower, RegDDRef *Upper,
+               RegDDRef *Stride, unsigned NumExits)
+    : HLLoop(Owner, false) {
+  this->NumExits = NumExits;
+  setZtt(ZttIf);
+  setLowerDDRef(Lower);
+  setUpperDDRef(Upper);
+  setStrideDDRef(Stride);
+  IVType = Lower ? Lower->getDestType() : nullptr;
+}
+
 HLLoop::HLLoop(const HLLoop &Other)
     : HLDDNode(Other, 0), ChildBegin(Children.end()), PostexitBegin(Children.end()),
       NestingLevel(Other.NestingLevel), IsInnermost(Other.IsInnermost), IsNSW(Other.IsNSW),
       IsUnknown(Other.IsUnknown), NumExits(Other.NumExits), LiveIns(Other.LiveIns),
-      LiveOuts(Other.LiveOuts), Loc(Other.Loc), IVType(Other.IVType) {
-  resizeOperands(getNumOperands());
+      LiveOuts(Other.LiveOuts), Loc(Other.Loc), IVType(Other.IVType), OrigLoop(Other.OrigLoop),
+      MVTag(Other.MVTag), IndepBasePtrBlobs(Other.IndepBasePtrBlobs),
+      IsDistributed(Other.IsDistributed), LoopMetadata(Other.LoopMetadata),
+      LegalMaxTripCount(Other.LegalMaxTripCount),
+      MaxTripCountEstimate(Other.MaxTripCountEstimate), CmpTestDebugLoc(Other.CmpTestDebugLoc),
+      BranchDebugLoc(Other.BranchDebugLoc), HasDistributePoint(Other.HasDistributePoint),
+      HasPerfectNestSinking(Other.HasPerfectNestSinking), IsBlocked(Other.IsBlocked),
+      VecLoopKind(Other.VecLoopKind) {
+  resizeOperands(3);
+  // The Ztt's own slots are empty while attached; its operands are the
+  // source loop's slots, cloned below.
+  if (Other.Ztt)
+    setZtt(Other.Ztt->cloneEmpty());
   for (unsigned I = 0, E = getNumOperands(); I != E; ++I)
     if (RegDDRef *Ref = Other.getDDRef(I))
       setOperandDDRefImpl(Ref->clone(), I);
+}
+
+unsigned HLLoop::getNumOperands() const {
+  return 3 + (Ztt ? Ztt->getNumOperandsInternal() : 0);
+}
+
+void HLLoop::resizeZttSlots(unsigned NumZttOperands) {
+  unsigned Old = getNumOperands(), New = 3 + NumZttOperands;
+  if (New > Old)
+    RegDDRefs.insert(RegDDRefs.begin() + Old, New - Old, nullptr);
+  else
+    RegDDRefs.erase(RegDDRefs.begin() + New, RegDDRefs.begin() + Old);
+}
+
+void HLLoop::setZtt(HLIf *Z) {
+  if (!Z)
+    return;
+  assert(!Ztt && "loop has a zero-trip test already");
+  assert(!Z->getParent() && "zero-trip test is attached elsewhere");
+  // Slots first: getNumOperands counts the Ztt once it is set.
+  RegDDRefs.insert(RegDDRefs.begin() + 3, Z->getNumOperandsInternal(), nullptr);
+  Ztt = Z;
+  Z->Parent = this;
+  for (auto P = Z->pred_begin(), E = Z->pred_end(); P != E; ++P)
+    for (bool IsLHS : {false, true})
+      setOperandDDRefImpl(Z->removePredicateOperandDDRef(P, IsLHS),
+                          3 + Z->getPredicateOperandDDRefOffset(P, IsLHS));
+}
+
+HLIf *HLLoop::removeZtt() {
+  if (!Ztt)
+    return nullptr;
+  HLIf *Z = Ztt;
+  for (auto P = Z->pred_begin(), E = Z->pred_end(); P != E; ++P)
+    for (bool IsLHS : {false, true})
+      Z->setPredicateOperandDDRef(
+          removeOperandDDRef(3 + Z->getPredicateOperandDDRefOffset(P, IsLHS)), P, IsLHS);
+  RegDDRefs.erase(RegDDRefs.begin() + 3, RegDDRefs.begin() + getNumOperands());
+  Ztt = nullptr;
+  Z->Parent = nullptr;
+  return Z;
+}
+
+HLIf *HLLoop::extractZtt(unsigned NewLevel) {
+  HLIf *Z = removeZtt();
+  if (!Z)
+    return nullptr;
+  HLNodeUtils &HNU = getHLNodeUtils();
+  HNU.insertBefore(this, Z);
+  HNU.moveAsFirstChild(Z, this, true);
+  unsigned Level = NewLevel == NonLinearLevel ? getNestingLevel() - 1 : NewLevel;
+  for (RegDDRef *R : Z->op_ddrefs())
+    if (R)
+      R->updateDefLevel(Level);
+  return Z;
+}
+
+void HLLoop::addZttPredicate(const HLPredicate &Pred, RegDDRef *LHS, RegDDRef *RHS) {
+  assert(Ztt && "loop has no zero-trip test");
+  unsigned Slot = getNumOperands();
+  Ztt->addPredicate(Pred, LHS, RHS);
+  RegDDRefs.insert(RegDDRefs.begin() + Slot, 2, nullptr);
+  auto P = Ztt->pred_end() - 1;
+  setOperandDDRefImpl(Ztt->removePredicateOperandDDRef(P, true), Slot);
+  setOperandDDRefImpl(Ztt->removePredicateOperandDDRef(P, false), Slot + 1);
+}
+
+void HLLoop::replaceZttPredicate(const HLPredicate *Pos, const HLPredicate &New) {
+  assert(Ztt && "loop has no zero-trip test");
+  Ztt->replacePredicate(Pos, New);
+}
+
+RegDDRef *HLLoop::getZttPredicateOperandDDRef(const HLPredicate *Pos, bool IsLHS) const {
+  assert(Ztt && "loop has no zero-trip test");
+  return getDDRef(3 + Ztt->getPredicateOperandDDRefOffset(Pos, IsLHS));
+}
+
+void HLLoop::setZttPredicateOperandDDRef(RegDDRef *Ref, const HLPredicate *Pos, bool IsLHS) {
+  assert(Ztt && "loop has no zero-trip test");
+  setOperandDDRefImpl(Ref, 3 + Ztt->getPredicateOperandDDRefOffset(Pos, IsLHS));
+}
+
+RegDDRef *HLLoop::removeZttPredicateOperandDDRef(const HLPredicate *Pos, bool IsLHS) {
+  assert(Ztt && "loop has no zero-trip test");
+  return removeOperandDDRef(3 + Ztt->getPredicateOperandDDRefOffset(Pos, IsLHS));
+}
+
+static bool isIntConstantRef(const RegDDRef *R, int64_t Expected) {
+  int64_t V;
+  return R && R->isTerminalRef() && R->getSingleCanonExpr()->isIntConstant(&V) && V == Expected;
+}
+
+bool HLLoop::isNormalized() const {
+  return IsUnknown || (isIntConstantRef(getLowerDDRef(), 0) && isIntConstantRef(getStrideDDRef(), 1));
+}
+
+bool HLLoop::isTriangularLoop() const {
+  for (unsigned I = 0, E = getNumOperands(); I != E; ++I) {
+    if (I == 2)
+      continue;
+    if (const RegDDRef *R = getDDRef(I); R && R->isTerminalRef() && R->getSingleCanonExpr()->hasIV())
+      return true;
+  }
+  return false;
+}
+
+HLLabel *HLLoop::getHeaderLabel() {
+  return IsUnknown ? dyn_cast_or_null<HLLabel>(getFirstChild()) : nullptr;
+}
+
+HLIf *HLLoop::getBottomTest() {
+  return IsUnknown ? dyn_cast_or_null<HLIf>(getLastChild()) : nullptr;
+}
+
+void HLLoop::removePreheader() {
+  if (hasPreheader())
+    getHLNodeUtils().remove(pre_begin(), pre_end());
+}
+
+void HLLoop::removePostexit() {
+  if (hasPostexit())
+    getHLNodeUtils().remove(post_begin(), post_end());
+}
+
+void HLLoop::extractPreheader() {
+  if (!hasPreheader())
+    return;
+  extractZtt();
+  getHLNodeUtils().moveBefore(this, pre_begin(), pre_end());
+}
+
+void HLLoop::extractPostexit() {
+  if (!hasPostexit())
+    return;
+  extractZtt();
+  getHLNodeUtils().moveAfter(this, post_begin(), post_end());
+}
+
+void HLLoop::extractZttPreheaderAndPostexit() {
+  extractZtt(NonLinearLevel);
+  extractPreheader();
+  extractPostexit();
+}
+
+void HLLoop::addLiveInTemp(const RegDDRef *Ref) {
+  if (Ref->isSelfBlob())
+    addLiveInTemp(Ref->getSymbase());
+  for (auto It = Ref->blob_begin(), E = Ref->blob_end(); It != E; ++It)
+    addLiveInTemp((*It)->getSymbase());
+}
+
+void HLLoop::addLiveOutTemp(const RegDDRef *Ref, bool OnlyNonLinear) {
+  if (Ref->isSelfBlob() && (!OnlyNonLinear || Ref->getDefinedAtLevel() == NonLinearLevel))
+    addLiveOutTemp(Ref->getSymbase());
+  for (auto It = Ref->blob_begin(), E = Ref->blob_end(); It != E; ++It)
+    if (!OnlyNonLinear || (*It)->getDefinedAtLevel() == NonLinearLevel)
+      addLiveOutTemp((*It)->getSymbase());
+}
+
+/// The name of a property node: its operand 0 string, else empty.
+static StringRef propertyName(const Metadata *MD) {
+  auto *N = dyn_cast_or_null<MDNode>(MD);
+  if (!N || N->getNumOperands() == 0)
+    return StringRef();
+  auto *S = dyn_cast_or_null<MDString>(N->getOperand(0).get());
+  return S ? S->getString() : StringRef();
+}
+
+MDNode *HLLoop::getLoopStringMetadata(StringRef Name) const {
+  if (!LoopMetadata)
+    return nullptr;
+  for (unsigned I = 1, E = LoopMetadata->getNumOperands(); I < E; ++I)
+    if (propertyName(LoopMetadata->getOperand(I).get()) == Name && !Name.empty())
+      return cast<MDNode>(LoopMetadata->getOperand(I).get());
+  return nullptr;
+}
+
+void HLLoop::addRemoveLoopMetadataImpl(ArrayRef<MDNode *> NewMDs, StringRef RemoveName,
+                                       MDNode **ExternalLoopID) {
+  MDNode *&ID = ExternalLoopID ? *ExternalLoopID : LoopMetadata;
+  SmallVector<Metadata *, 8> Ops{nullptr};
+  bool Removed = false;
+  if (ID)
+    for (unsigned I = 1, E = ID->getNumOperands(); I < E; ++I) {
+      const MDOperand &Op = ID->getOperand(I);
+      StringRef Name = propertyName(Op.get());
+      bool Drop;
+      if (Name.empty())
+        Drop = false;
+      else if (!NewMDs.empty())
+        Drop = any_of(NewMDs, [&](MDNode *N) { return propertyName(N) == Name; });
+      else
+        Drop = Name == RemoveName;
+      Removed |= Drop && NewMDs.empty();
+      if (!Drop)
+        Ops.push_back(Op.get());
+    }
+  if (NewMDs.empty() && !Removed)
+    return;
+  Ops.append(NewMDs.begin(), NewMDs.end());
+  if (Ops.size() < 2) {
+    ID = nullptr;
+    return;
+  }
+  LLVMContext &Ctx = getHLNodeUtils().getContext();
+  // A distinct tuple: a loop ID must not be uniqued with another loop's.
+  MDNode *New = MDNode::getDistinct(Ctx, Ops);
+  New->replaceOperandWith(0, New);
+  ID = New;
 }
 
 bool HLLoop::isPreheaderOrPostexitNode(const HLNode *N) const {

@@ -1,9 +1,16 @@
 //===- HLLoop.h - Loop node of the HIR --------------------------*- C++ -*-===//
 //
+// DO i = Lower, Upper (inclusive), Stride; or an unknown (do-while) loop
+// whose body starts with its header label and ends with its bottom test.
 // One child list in three ranges: preheader [begin, ChildBegin), body
 // [ChildBegin, PostexitBegin), postexit [PostexitBegin, end). An empty range
 // begins where the next one begins. Preheader and postexit nodes lexically
 // belong outside the loop; they are numbered before and after its body.
+//
+// Operands: 0 lower, 1 upper, 2 stride, then the two operands of each
+// predicate of the attached zero-trip test (Ztt), which guards preheader,
+// loop and postexit together. An attached Ztt has the loop as parent, is in
+// no child list and keeps its operand slots empty.
 //
 //===----------------------------------------------------------------------===//
 
@@ -11,9 +18,16 @@
 #define ZEMYX_LOOPOPT_HLLOOP_H
 
 #include "HLDDNode.h"
+#include "HLPredicate.h"
 
 namespace llvm {
+
+class Loop;
+
 namespace loopopt {
+
+class HLIf;
+class HLLabel;
 
 class HLLoop final : public HLDDNode {
 public:
@@ -64,8 +78,90 @@ public:
   void clearLiveInTemp() { LiveIns.clear(); }
   void clearLiveOutTemp() { LiveOuts.clear(); }
 
-  /// Lower, upper (inclusive) and stride slots.
-  unsigned getNumOperands() const override { return 3; }
+  /// The temps of a self-blob reference and of its blob references.
+  void addLiveInTemp(const RegDDRef *Ref);
+  /// The same; with `OnlyNonLinear` only temps at the non-linear level.
+  void addLiveOutTemp(const RegDDRef *Ref, bool OnlyNonLinear);
+
+  /// Lower, upper (inclusive) and stride slots, then the Ztt operands.
+  unsigned getNumOperands() const override;
+  RegDDRef *removeLowerDDRef() { return removeOperandDDRef(0); }
+  RegDDRef *removeUpperDDRef() { return removeOperandDDRef(1); }
+  /// Lower 0 and stride 1 as integer constants; unknown loops count too.
+  bool isNormalized() const;
+  /// A bound or Ztt operand depends on an outer loop's IV.
+  bool isTriangularLoop() const;
+
+  // Zero-trip test.
+  HLIf *getZtt() const { return Ztt; }
+  bool hasZtt() const { return Ztt != nullptr; }
+  /// Attaches `Z` (nothing for null); its operands move to the loop.
+  void setZtt(HLIf *Z);
+  /// Detaches the Ztt, giving its operands back; null without one.
+  HLIf *removeZtt();
+  /// Puts the Ztt in front of the loop with the loop as its first then
+  /// node; its operands get level `NewLevel` (10: the loop's level - 1).
+  HLIf *extractZtt(unsigned NewLevel = 10);
+  void addZttPredicate(const HLPredicate &Pred, RegDDRef *LHS, RegDDRef *RHS);
+  void replaceZttPredicate(const HLPredicate *Pos, const HLPredicate &New);
+  RegDDRef *getZttPredicateOperandDDRef(const HLPredicate *Pos, bool IsLHS) const;
+  void setZttPredicateOperandDDRef(RegDDRef *Ref, const HLPredicate *Pos, bool IsLHS);
+  void setLHSZttPredicateOperandDDRef(RegDDRef *Ref, const HLPredicate *Pos) {
+    setZttPredicateOperandDDRef(Ref, Pos, true);
+  }
+  void setRHSZttPredicateOperandDDRef(RegDDRef *Ref, const HLPredicate *Pos) {
+    setZttPredicateOperandDDRef(Ref, Pos, false);
+  }
+  RegDDRef *removeZttPredicateOperandDDRef(const HLPredicate *Pos, bool IsLHS);
+
+  // Child ranges of the loop as a whole.
+  /// The first (last) body node of an unknown loop; null for a known one.
+  HLLabel *getHeaderLabel();
+  HLIf *getBottomTest();
+  /// Detach every preheader (postexit) node; the nodes stay alive.
+  void removePreheader();
+  void removePostexit();
+  /// Moves the preheader nodes in front of the loop, the Ztt first.
+  void extractPreheader();
+  /// Moves the postexit nodes behind the loop, the Ztt first.
+  void extractPostexit();
+  void extractZttPreheaderAndPostexit();
+
+  // Loop metadata: a tuple whose operand 0 is the tuple itself.
+  MDNode *getLoopMetadata() const { return LoopMetadata; }
+  void setLoopMetadata(MDNode *MD) { LoopMetadata = MD; }
+  /// The first property named `Name`, or null.
+  MDNode *getLoopStringMetadata(StringRef Name) const;
+  /// Replaces the properties named like `NewMDs` by them, or with no
+  /// `NewMDs` drops those named `RemoveName`; works on `*ExternalLoopID`
+  /// when given.
+  void addRemoveLoopMetadataImpl(ArrayRef<MDNode *> NewMDs, StringRef RemoveName,
+                                 MDNode **ExternalLoopID = nullptr);
+
+  // Plain fields.
+  const Loop *getOrigLoop() const { return OrigLoop; }
+  unsigned getMVTag() const { return MVTag; }
+  void setMVTag(unsigned Tag) { MVTag = Tag; }
+  ArrayRef<unsigned> getIndepBasePtrBlobs() const { return IndepBasePtrBlobs; }
+  void addIndepBasePtrBlob(unsigned Index) { IndepBasePtrBlobs.push_back(Index); }
+  bool isDistributed() const { return IsDistributed; }
+  void setDistributed(bool V) { IsDistributed = V; }
+  uint64_t getLegalMaxTripCount() const { return LegalMaxTripCount; }
+  void setLegalMaxTripCount(uint64_t N) { LegalMaxTripCount = N; }
+  uint64_t getMaxTripCountEstimate() const { return MaxTripCountEstimate; }
+  void setMaxTripCountEstimate(uint64_t N) { MaxTripCountEstimate = N; }
+  const DebugLoc &getCmpTestDebugLoc() const { return CmpTestDebugLoc; }
+  void setCmpTestDebugLoc(const DebugLoc &L) { CmpTestDebugLoc = L; }
+  const DebugLoc &getBranchDebugLoc() const { return BranchDebugLoc; }
+  void setBranchDebugLoc(const DebugLoc &L) { BranchDebugLoc = L; }
+  bool hasDistributePoint() const { return HasDistributePoint; }
+  void setHasDistributePoint(bool V) { HasDistributePoint = V; }
+  bool hasPerfectNestSinking() const { return HasPerfectNestSinking; }
+  void setHasPerfectNestSinking(bool V) { HasPerfectNestSinking = V; }
+  bool isBlocked() const { return IsBlocked; }
+  void setBlocked(bool V) { IsBlocked = V; }
+  unsigned getVecLoopKind() const { return VecLoopKind; }
+  void setVecLoopKind(unsigned K) { VecLoopKind = K; }
   RegDDRef *getLowerDDRef() const { return getDDRef(0); }
   RegDDRef *getUpperDDRef() const { return getDDRef(1); }
   RegDDRef *getStrideDDRef() const { return getDDRef(2); }
@@ -87,7 +183,11 @@ public:
 private:
   friend class HLNodeUtils;
   HLLoop(HLNodeUtils &Owner, bool IsUnknown);
+  HLLoop(HLNodeUtils &Owner, HLIf *Ztt, RegDDRef *Lower, RegDDRef *Upper, RegDDRef *Stride,
+         unsigned NumExits);
   HLLoop(const HLLoop &Other);
+  /// Operand slots for 3 + `NumZttOperands`, keeping the fake references.
+  void resizeZttSlots(unsigned NumZttOperands);
 
   HLNodeList Children;
   iterator ChildBegin;
@@ -101,6 +201,20 @@ private:
   LiveSetTy LiveOuts;
   DebugLoc Loc;
   Type *IVType = nullptr;
+  const Loop *OrigLoop = nullptr;
+  HLIf *Ztt = nullptr;
+  unsigned MVTag = 0;
+  SmallVector<unsigned, 0> IndepBasePtrBlobs;
+  bool IsDistributed = false;
+  MDNode *LoopMetadata = nullptr;
+  uint64_t LegalMaxTripCount = 0;
+  uint64_t MaxTripCountEstimate = 0;
+  DebugLoc CmpTestDebugLoc;
+  DebugLoc BranchDebugLoc;
+  bool HasDistributePoint = false;
+  bool HasPerfectNestSinking = false;
+  bool IsBlocked = false;
+  unsigned VecLoopKind = 0;
 };
 
 } // namespace loopopt

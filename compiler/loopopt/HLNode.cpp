@@ -377,3 +377,8 @@ bool HLRegion::containsAllDereferences(const AllocaInst *Alloca, bool AllowStore
   }
   return true;
 }
+
+bool HLLabel::isUnknownLoopHeaderLabel() const {
+  auto *L = dyn_cast_or_null<HLLoop>(getParent());
+  return L && L->getHeaderLabel() == this;
+}

@@ -137,6 +137,8 @@ protected:
 
 private:
   friend class HLNodeUtils;
+  // An attached zero-trip test has its loop as parent.
+  friend class HLLoop;
 
   bool isUnconditionallyExecutedinParentNodeImpl(
       const HLNode *Ancestor, const SmallPtrSetImpl<const HLNode *> *IgnoreNodes,

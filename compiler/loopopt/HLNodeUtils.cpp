@@ -75,6 +75,10 @@ HLRegion *HLNodeUtils::createHLRegion(IRRegion &IRReg) {
 }
 HLLoop *HLNodeUtils::createHLLoop() { return new HLLoop(*this, false); }
 HLLoop *HLNodeUtils::createUnknownHLLoop() { return new HLLoop(*this, true); }
+HLLoop *HLNodeUtils::createHLLoop(HLIf *Ztt, RegDDRef *Lower, RegDDRef *Upper,
+                                  RegDDRef *Stride, unsigned NumExits) {
+  return new HLLoop(*this, Ztt, Lower, Upper, Stride, NumExits);
+}
 HLIf *HLNodeUtils::createHLIf() { return new HLIf(*this, HLPredicate(), nullptr, nullptr); }
 HLIf *HLNodeUtils::createHLIf(const HLPredicate &P, RegDDRef *LHS, RegDDRef *RHS) {
   return new HLIf(*this, P, LHS, RHS);

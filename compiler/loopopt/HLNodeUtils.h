@@ -80,6 +80,9 @@ public:
   // Creation. Every node starts detached.
   HLRegion *createHLRegion(IRRegion &IRReg);
   HLLoop *createHLLoop();
+  /// A known loop DO Lower, Upper, Stride guarded by `Ztt` (may be null).
+  HLLoop *createHLLoop(HLIf *Ztt, RegDDRef *Lower, RegDDRef *Upper, RegDDRef *Stride,
+                       unsigned NumExits);
   HLLoop *createUnknownHLLoop();
   /// Lower 0, upper 0 (a placeholder), stride 1 of `IVType`, no Ztt.
   HLLoop *createUnknownHLLoop(Type *IVType, unsigned NumExits);

@@ -964,4 +964,130 @@ TEST(HLRegionDereferences, UsesOutsideTheRegion) {
   EXPECT_TRUE(Reg->containsAllDereferences(Alloca(1), false));
 }
 
+TEST_F(HLInstCreation, LoopBoundsAndZeroTripTest) {
+  Type *I64 = Type::getInt64Ty(F->getContext());
+  auto C64 = [&](int64_t V) { return ddru().createConstDDRef(I64, V); };
+  RegDDRef *ZA = arg("a"), *ZB = arg("b");
+  HLIf *Z = HNU->createHLIf(HLPredicate(CmpInst::ICMP_SLT), ZA, ZB);
+  RegDDRef *Upper = C64(99);
+  HLLoop *L = HNU->createHLLoop(Z, C64(0), Upper, C64(1), 1);
+  EXPECT_FALSE(L->isUnknown());
+  EXPECT_EQ(L->getIVType(), I64);
+  EXPECT_TRUE(L->isNormalized());
+  EXPECT_FALSE(L->isTriangularLoop());
+  // The Ztt's operands live in the loop's slots 3 and 4.
+  EXPECT_EQ(L->getNumOperands(), 5u);
+  EXPECT_EQ(L->getDDRef(3), ZA);
+  EXPECT_EQ(L->getDDRef(4), ZB);
+  EXPECT_EQ(ZA->getHLDDNode(), L);
+  EXPECT_EQ(Z->getDDRef(0), nullptr);
+  EXPECT_EQ(Z->getParent(), L);
+  RegDDRef *Fake = memref("A");
+  L->addFakeRvalDDRef(Fake);
+  RegDDRef *ZC = arg("x"), *ZD = arg("a");
+  L->addZttPredicate(HLPredicate(CmpInst::ICMP_NE), ZC, ZD);
+  EXPECT_EQ(L->getNumOperands(), 7u);
+  EXPECT_EQ(L->getZttPredicateOperandDDRef(Z->pred_begin() + 1, true), ZC);
+  EXPECT_EQ(L->getDDRef(6), ZD);
+  EXPECT_EQ(L->getDDRef(7), Fake);
+  L->replaceZttPredicate(Z->pred_begin() + 1, HLPredicate(CmpInst::ICMP_EQ));
+  EXPECT_EQ(Z->pred_begin()[1].Kind, CmpInst::ICMP_EQ);
+
+  // A copy clones the Ztt and every operand.
+  HLLoop *Copy = L->cloneEmpty();
+  ASSERT_TRUE(Copy->hasZtt());
+  EXPECT_NE(Copy->getZtt(), Z);
+  EXPECT_EQ(Copy->getZtt()->getParent(), Copy);
+  EXPECT_EQ(Copy->getNumOperands(), 7u);
+  for (unsigned I = 0; I != 7; ++I) {
+    EXPECT_NE(Copy->getDDRef(I), L->getDDRef(I));
+    EXPECT_TRUE(DDRefUtils::areEqual(Copy->getDDRef(I), L->getDDRef(I)));
+  }
+
+  // Detaching gives the operands back.
+  EXPECT_EQ(L->removeZtt(), Z);
+  EXPECT_EQ(L->getNumOperands(), 3u);
+  EXPECT_EQ(L->getDDRef(3), Fake);
+  EXPECT_EQ(Z->getDDRef(0), ZA);
+  EXPECT_EQ(Z->getDDRef(3), ZD);
+  EXPECT_EQ(ZA->getHLDDNode(), Z);
+  EXPECT_EQ(Z->getParent(), nullptr);
+  EXPECT_EQ(L->removeZtt(), nullptr);
+
+  // Extraction puts the Ztt around the loop, preheader nodes after it.
+  L->setZtt(Z);
+  HNU->insertAsFirstChild(Reg, L);
+  HLInst *Pre = HNU->createAdd(arg("a"), arg("b"), "t");
+  HLInst *Post = HNU->createAdd(arg("a"), arg("b"), "t");
+  HNU->insertAsLastPreheaderNode(L, Pre);
+  HNU->insertAsFirstPostexitNode(L, Post);
+  L->extractZttPreheaderAndPostexit();
+  EXPECT_FALSE(L->hasZtt());
+  EXPECT_EQ(Z->getParent(), Reg);
+  std::vector<HLNode *> Then;
+  for (auto It = Z->then_begin(); It != Z->then_end(); ++It)
+    Then.push_back(&*It);
+  EXPECT_EQ(Then, (std::vector<HLNode *>{Pre, L, Post}));
+  EXPECT_EQ(ZA->getHLDDNode(), Z);
+  EXPECT_FALSE(L->hasPreheader());
+  EXPECT_FALSE(L->hasPostexit());
+
+  // Triangular: the upper bound uses the outer IV.
+  Upper->getSingleCanonExpr()->addIV(1, 0, 1);
+  EXPECT_TRUE(L->isTriangularLoop());
+  L->setStrideDDRef(C64(2));
+  EXPECT_FALSE(L->isNormalized());
+
+  // An unknown loop's header label and bottom test.
+  HLLoop *U = HNU->createUnknownHLLoop(I64, 1);
+  EXPECT_TRUE(U->isNormalized());
+  HLLabel *Header = HNU->createHLLabel("h");
+  HLIf *Bottom = HNU->createHLIf();
+  HNU->insertAsFirstChild(U, Header);
+  HNU->insertAsLastChild(U, Bottom);
+  EXPECT_EQ(U->getHeaderLabel(), Header);
+  EXPECT_EQ(U->getBottomTest(), Bottom);
+  EXPECT_TRUE(Header->isUnknownLoopHeaderLabel());
+  EXPECT_TRUE(Bottom->isUnknownLoopBottomTest());
+  EXPECT_EQ(L->getHeaderLabel(), nullptr);
+}
+
+TEST_F(HLInstCreation, LoopMetadataProperties) {
+  LLVMContext &Ctx = F->getContext();
+  auto Prop = [&](StringRef Name, int Value) {
+    Metadata *Ops[] = {MDString::get(Ctx, Name),
+                       ConstantAsMetadata::get(ConstantInt::get(I32, Value))};
+    return MDNode::get(Ctx, Ops);
+  };
+  HLLoop *L = HNU->createHLLoop();
+  EXPECT_EQ(L->getLoopStringMetadata("llvm.loop.unroll.count"), nullptr);
+  // Adding to a loop without an ID makes one referring to itself.
+  L->addRemoveLoopMetadataImpl({Prop("llvm.loop.unroll.count", 4)}, "");
+  MDNode *ID = L->getLoopMetadata();
+  ASSERT_NE(ID, nullptr);
+  EXPECT_EQ(ID->getOperand(0).get(), ID);
+  L->addRemoveLoopMetadataImpl({Prop("llvm.loop.zemyx.loopcount_maximum", 64)}, "");
+  // A property of the same name is replaced, the others kept.
+  L->addRemoveLoopMetadataImpl({Prop("llvm.loop.unroll.count", 8)}, "");
+  ID = L->getLoopMetadata();
+  EXPECT_EQ(ID->getNumOperands(), 3u);
+  MDNode *Count = L->getLoopStringMetadata("llvm.loop.unroll.count");
+  ASSERT_NE(Count, nullptr);
+  EXPECT_EQ(mdconst::extract<ConstantInt>(Count->getOperand(1))->getZExtValue(), 8u);
+  // Removing by name; the last property gone leaves no ID.
+  L->addRemoveLoopMetadataImpl({}, "llvm.loop.unroll.count");
+  EXPECT_EQ(L->getLoopStringMetadata("llvm.loop.unroll.count"), nullptr);
+  EXPECT_NE(L->getLoopStringMetadata("llvm.loop.zemyx.loopcount_maximum"), nullptr);
+  MDNode *Before = L->getLoopMetadata();
+  L->addRemoveLoopMetadataImpl({}, "llvm.loop.fusion.disable");
+  EXPECT_EQ(L->getLoopMetadata(), Before);
+  L->addRemoveLoopMetadataImpl({}, "llvm.loop.zemyx.loopcount_maximum");
+  EXPECT_EQ(L->getLoopMetadata(), nullptr);
+  // An external loop ID is edited in its place.
+  MDNode *External = nullptr;
+  L->addRemoveLoopMetadataImpl({Prop("llvm.loop.unroll.count", 2)}, "", &External);
+  EXPECT_NE(External, nullptr);
+  EXPECT_EQ(L->getLoopMetadata(), nullptr);
+}
+
 } // namespace
