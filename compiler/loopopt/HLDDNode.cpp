@@ -2,7 +2,9 @@
 
 #include "HLDDNode.h"
 
+#include "CanonExpr.h"
 #include "HLLoop.h"
+#include "HLNodeUtils.h"
 #include "RegDDRef.h"
 
 #include <llvm/ADT/STLExtras.h>
@@ -133,4 +135,37 @@ bool HLDDNode::isLiveOutOfParentLoop(unsigned Symbase) const {
   HLLoop *L = getLexicalParentLoop();
   assert(L && "node outside every loop");
   return L->isLiveOut(Symbase);
+}
+
+HLDDNode *HLDDNode::getParentWithEqualCondition() const {
+  auto *If = dyn_cast<HLIf>(this);
+  auto *Loop = dyn_cast<HLLoop>(this);
+  assert((If || Loop) && "only ifs and loops have conditions");
+  for (HLNode *P = getParent(); P && !isa<HLRegion>(P); P = P->getParent()) {
+    if (auto *PL = dyn_cast<HLLoop>(P)) {
+      if (If ? HLNodeUtils::areEqualZttAndIfConditions(PL, If)
+             : HLNodeUtils::areEqualZttConditions(Loop, PL))
+        return PL;
+    } else if (auto *PI = dyn_cast<HLIf>(P)) {
+      if (If ? HLNodeUtils::areEqualConditions(If, PI)
+             : HLNodeUtils::areEqualZttAndIfConditions(Loop, PI))
+        return PI;
+    }
+  }
+  return nullptr;
+}
+
+bool HLDDNode::isImpliedByParent(bool *IsThenChild) const {
+  ArrayRef<RegDDRef *> Refs = RegDDRefs;
+  if (auto *L = dyn_cast<HLLoop>(this))
+    Refs = ArrayRef<RegDDRef *>(RegDDRefs).slice(3, L->getNumOperands() - 3);
+  for (const RegDDRef *R : Refs)
+    if (R && ((R->isMemRef() && !R->isAddressOf()) || R->getDefinedAtLevel() == NonLinearLevel))
+      return false;
+  HLDDNode *P = getParentWithEqualCondition();
+  if (!P)
+    return false;
+  if (IsThenChild)
+    *IsThenChild = isa<HLLoop>(P) || cast<HLIf>(P)->isThenChild(this);
+  return true;
 }

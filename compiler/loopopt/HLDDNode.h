@@ -73,6 +73,13 @@ public:
   /// Live-in (live-out) of the node's lexical parent loop, which must exist.
   bool isLiveIntoParentLoop(unsigned Symbase) const;
   bool isLiveOutOfParentLoop(unsigned Symbase) const;
+  /// For an if or a loop (its Ztt as the condition): the nearest proper
+  /// ancestor below the region with an equal condition, or null.
+  HLDDNode *getParentWithEqualCondition() const;
+  /// The condition is decided by an ancestor with an equal one, whose
+  /// operands are linear addresses or values; `IsThenChild` says on which
+  /// side of it this node lies.
+  bool isImpliedByParent(bool *IsThenChild = nullptr) const;
 
   void verify() const override;
 

@@ -1102,3 +1102,122 @@ void HLNodeUtils::eliminateRedundantGotos(
       RequiredLabels.insert(Target);
   }
 }
+
+//===----------------------------------------------------------------------===//
+// Common ancestors and conditions
+//===----------------------------------------------------------------------===//
+
+const HLLoop *HLNodeUtils::getLowestCommonAncestorLoop(const HLLoop *L1, const HLLoop *L2) {
+  if (!L1 || !L2)
+    return nullptr;
+  if (L1 == L2)
+    return L1;
+  while (L1 && L1->getNestingLevel() > L2->getNestingLevel())
+    L1 = L1->getParentLoop();
+  while (L2 && L1 && L2->getNestingLevel() > L1->getNestingLevel())
+    L2 = L2->getParentLoop();
+  while (L1 && L2 && L1 != L2) {
+    L1 = L1->getParentLoop();
+    L2 = L2->getParentLoop();
+  }
+  return L1 == L2 ? L1 : nullptr;
+}
+
+/// Walks up from `Start` to the first node whose range reaches `Num`.
+static HLNode *climbToRange(const HLNode *Start, unsigned Num) {
+  auto *N = const_cast<HLNode *>(Start);
+  while (N && N->getMaxTopSortNum() < Num)
+    N = N->getParent();
+  return N;
+}
+
+HLNode *HLNodeUtils::getLexicalLowestCommonAncestor(const HLNode *A, const HLNode *B) {
+  const HLNode *Start = A->getTopSortNum() < B->getTopSortNum() ? A : B;
+  return climbToRange(Start, std::max(A->getTopSortNum(), B->getTopSortNum()));
+}
+
+HLNode *HLNodeUtils::getLexicalLowestCommonAncestorParent(const HLNode *A, const HLNode *B) {
+  HLNode *PA = A->getLexicalParent(), *PB = B->getLexicalParent();
+  if (isa<HLRegion>(PA))
+    return PA;
+  if (isa<HLRegion>(PB))
+    return PB;
+  HLNode *Start = PA->getTopSortNum() >= PB->getTopSortNum() ? PB : PA;
+  return climbToRange(Start, std::max(PA->getTopSortNum(), PB->getTopSortNum()));
+}
+
+bool HLNodeUtils::validPreheaderPostexitNodes(iterator First, iterator Last) {
+  return std::all_of(First, Last, [](const HLNode &N) { return isa<HLInst>(N); });
+}
+
+static bool equalRefs(const RegDDRef *A, const RegDDRef *B) {
+  if (!A || !B)
+    return A == B;
+  return DDRefUtils::areEqual(A, B, false);
+}
+
+/// Predicates of two conditions, each with its operand source.
+template <typename GetA, typename GetB>
+static bool equalPredicateLists(ArrayRef<HLPredicate> PA, GetA OpA, ArrayRef<HLPredicate> PB,
+                                GetB OpB) {
+  if (PA.size() != PB.size())
+    return false;
+  for (unsigned I = 0, E = PA.size(); I != E; ++I)
+    if (PA[I].Kind != PB[I].Kind || !equalRefs(OpA(I, true), OpB(I, true)) ||
+        !equalRefs(OpA(I, false), OpB(I, false)))
+      return false;
+  return true;
+}
+
+static auto ifOperands(const HLIf *If) {
+  return [If](unsigned I, bool IsLHS) {
+    return If->getPredicateOperandDDRef(If->pred_begin() + I, IsLHS);
+  };
+}
+static auto zttOperands(const HLLoop *L) {
+  return [L](unsigned I, bool IsLHS) {
+    return L->getZttPredicateOperandDDRef(L->getZtt()->pred_begin() + I, IsLHS);
+  };
+}
+static ArrayRef<HLPredicate> zttPredicates(const HLLoop *L) {
+  return L->hasZtt() ? L->getZtt()->predicates() : ArrayRef<HLPredicate>();
+}
+
+bool HLNodeUtils::areEqualConditions(const HLIf *A, const HLIf *B) {
+  return equalPredicateLists(A->predicates(), ifOperands(A), B->predicates(), ifOperands(B));
+}
+
+bool HLNodeUtils::areEqualConditions(const HLSwitch *A, const HLSwitch *B) {
+  return equalRefs(A->getConditionDDRef(), B->getConditionDDRef());
+}
+
+bool HLNodeUtils::areEqualConditions(const HLInst *A, const HLInst *B) {
+  return A->getPredicate().Kind == B->getPredicate().Kind &&
+         equalRefs(A->getOperandDDRef(1), B->getOperandDDRef(1)) &&
+         equalRefs(A->getOperandDDRef(2), B->getOperandDDRef(2));
+}
+
+bool HLNodeUtils::areEqualConditions(const HLIf *A, const HLInst *B) {
+  if (A->getNumPredicates() != 1)
+    return false;
+  auto P = A->pred_begin();
+  return P->Kind == B->getPredicate().Kind &&
+         equalRefs(A->getPredicateOperandDDRef(P, true), B->getOperandDDRef(1)) &&
+         equalRefs(A->getPredicateOperandDDRef(P, false), B->getOperandDDRef(2));
+}
+
+bool HLNodeUtils::areEqualZttConditions(const HLLoop *A, const HLLoop *B) {
+  return equalPredicateLists(zttPredicates(A), zttOperands(A), zttPredicates(B), zttOperands(B));
+}
+
+bool HLNodeUtils::areEqualZttAndIfConditions(const HLLoop *A, const HLIf *B) {
+  return equalPredicateLists(zttPredicates(A), zttOperands(A), B->predicates(), ifOperands(B));
+}
+
+bool HLNodeUtils::areEqualConditionsAtPos(const HLIf *A, unsigned PosA, const HLIf *B,
+                                          unsigned PosB) {
+  auto PA = A->pred_begin() + PosA, PB = B->pred_begin() + PosB;
+  return PA->Kind == PB->Kind &&
+         equalRefs(A->getPredicateOperandDDRef(PA, true), B->getPredicateOperandDDRef(PB, true)) &&
+         equalRefs(A->getPredicateOperandDDRef(PA, false), B->getPredicateOperandDDRef(PB, false));
+}

@@ -361,6 +361,31 @@ public:
   /// Whether `Parent` is a proper ancestor of `N`.
   static bool contains(const HLNode *Parent, const HLNode *N);
   static HLLoop *getLowestCommonAncestorLoop(const HLNode *A, const HLNode *B);
+  /// Null when either is null or they share no loop.
+  static const HLLoop *getLowestCommonAncestorLoop(const HLLoop *L1, const HLLoop *L2);
+  static HLLoop *getLowestCommonAncestorLoop(HLLoop *L1, HLLoop *L2) {
+    return const_cast<HLLoop *>(
+        getLowestCommonAncestorLoop(static_cast<const HLLoop *>(L1), L2));
+  }
+  /// The lowest node whose number range holds both; both must be numbered.
+  static HLNode *getLexicalLowestCommonAncestor(const HLNode *A, const HLNode *B);
+  /// The same, starting from the lexical parents of A and B.
+  static HLNode *getLexicalLowestCommonAncestorParent(const HLNode *A, const HLNode *B);
+  /// Every node of [First, Last) is an instruction.
+  static bool validPreheaderPostexitNodes(iterator First, iterator Last);
+
+  // Conditions: references equal by DDRefUtils::areEqual, predicates by kind.
+  static bool areEqualConditions(const HLIf *A, const HLIf *B);
+  static bool areEqualConditions(const HLSwitch *A, const HLSwitch *B);
+  /// Compares or selects: predicate kinds and operands 1 and 2.
+  static bool areEqualConditions(const HLInst *A, const HLInst *B);
+  /// An if of one predicate against a compare or select.
+  static bool areEqualConditions(const HLIf *A, const HLInst *B);
+  /// A missing Ztt counts as no predicates.
+  static bool areEqualZttConditions(const HLLoop *A, const HLLoop *B);
+  static bool areEqualZttAndIfConditions(const HLLoop *A, const HLIf *B);
+  static bool areEqualConditionsAtPos(const HLIf *A, unsigned PosA, const HLIf *B,
+                                      unsigned PosB);
   /// Whether the subtree range [First, Last) of `Parent` holds a loop.
   static bool containsLoop(HLNode *Parent, iterator First, iterator Last);
 

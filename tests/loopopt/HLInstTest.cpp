@@ -1090,4 +1090,98 @@ TEST_F(HLInstCreation, LoopMetadataProperties) {
   EXPECT_EQ(L->getLoopMetadata(), nullptr);
 }
 
+TEST_F(HLInstCreation, EqualConditionsAndImplicationByParents) {
+  // Linear temps (defined outside every loop), as conditions need.
+  auto Lin = [&](const char *Name) {
+    return ddru().createSelfBlobRef(Args[Name]->getSingleCanonExpr()->getSingleBlobIndex(), 0);
+  };
+  auto IfOf = [&](CmpInst::Predicate K, const char *A, const char *B) {
+    return HNU->createHLIf(HLPredicate(K), Lin(A), Lin(B));
+  };
+  HLIf *Outer = IfOf(CmpInst::ICMP_SLT, "a", "b");
+  HLIf *InThen = IfOf(CmpInst::ICMP_SLT, "a", "b");
+  HLIf *InElse = IfOf(CmpInst::ICMP_SLT, "a", "b");
+  HLIf *Other = IfOf(CmpInst::ICMP_SLE, "a", "b");
+  HLIf *Swapped = IfOf(CmpInst::ICMP_SLT, "b", "a");
+  HNU->insertAsFirstChild(Reg, Outer);
+  HNU->insertAsLastChild(Outer, InThen, true);
+  HNU->insertAsLastChild(Outer, InElse, false);
+  HNU->insertAsLastChild(InThen, Other, true);
+  HNU->insertAsLastChild(InThen, Swapped, false);
+  EXPECT_TRUE(HNU->areEqualConditions(Outer, InThen));
+  EXPECT_FALSE(HNU->areEqualConditions(Outer, Other));
+  EXPECT_FALSE(HNU->areEqualConditions(Outer, Swapped));
+  EXPECT_EQ(InThen->getParentWithEqualCondition(), Outer);
+  EXPECT_EQ(Other->getParentWithEqualCondition(), nullptr);
+  bool IsThen = false;
+  EXPECT_TRUE(InThen->isImpliedByParent(&IsThen));
+  EXPECT_TRUE(IsThen);
+  EXPECT_TRUE(InElse->isImpliedByParent(&IsThen));
+  EXPECT_FALSE(IsThen);
+  EXPECT_FALSE(Outer->isImpliedByParent());
+  // A non-linear operand decides nothing.
+  HLIf *NonLinear = HNU->createHLIf(HLPredicate(CmpInst::ICMP_SLT), arg("a"), Lin("b"));
+  HNU->insertAsLastChild(Outer, NonLinear, true);
+  EXPECT_FALSE(NonLinear->isImpliedByParent());
+
+  // Loops compare their zero-trip tests; a loop guards its body.
+  Type *I64 = Type::getInt64Ty(F->getContext());
+  auto LoopOf = [&](HLIf *Ztt) {
+    return HNU->createHLLoop(Ztt, ddru().createConstDDRef(I64, 0),
+                             ddru().createConstDDRef(I64, 9), ddru().createConstDDRef(I64, 1), 1);
+  };
+  HLLoop *L0 = LoopOf(IfOf(CmpInst::ICMP_SLT, "a", "b"));
+  HLLoop *L1 = LoopOf(IfOf(CmpInst::ICMP_SLT, "a", "b"));
+  HLLoop *L2 = LoopOf(nullptr), *L3 = LoopOf(nullptr);
+  HLIf *InLoop = IfOf(CmpInst::ICMP_SLT, "a", "b");
+  HNU->insertAsLastChild(Reg, L0);
+  HNU->insertAsFirstChild(L0, L1);
+  HNU->insertAsLastChild(L0, L2);
+  HNU->insertAsFirstChild(L1, InLoop);
+  HNU->insertAsLastChild(Reg, L3);
+  EXPECT_TRUE(HNU->areEqualZttConditions(L0, L1));
+  EXPECT_TRUE(HNU->areEqualZttConditions(L2, L3));
+  EXPECT_FALSE(HNU->areEqualZttConditions(L0, L2));
+  EXPECT_TRUE(HNU->areEqualZttAndIfConditions(L0, InLoop));
+  EXPECT_EQ(L1->getParentWithEqualCondition(), L0);
+  EXPECT_EQ(InLoop->getParentWithEqualCondition(), L1);
+  EXPECT_TRUE(L1->isImpliedByParent(&IsThen));
+  EXPECT_TRUE(IsThen);
+  EXPECT_TRUE(HNU->areEqualConditionsAtPos(Outer, 0, InLoop, 0));
+
+  // Compares and selects.
+  HLInst *C1 = HNU->createCmp(HLPredicate(CmpInst::ICMP_SLT), Lin("a"), Lin("b"), "c");
+  HLInst *C2 = HNU->createSelect(HLPredicate(CmpInst::ICMP_SLT), Lin("a"), Lin("b"), Lin("x"),
+                                 Lin("a"), "s");
+  HLInst *C3 = HNU->createCmp(HLPredicate(CmpInst::ICMP_SGT), Lin("a"), Lin("b"), "c");
+  EXPECT_TRUE(HNU->areEqualConditions(C1, C2));
+  EXPECT_FALSE(HNU->areEqualConditions(C1, C3));
+  EXPECT_TRUE(HNU->areEqualConditions(Outer, C2));
+  Outer->addPredicate(HLPredicate(CmpInst::ICMP_EQ), Lin("x"), Lin("x"));
+  EXPECT_FALSE(HNU->areEqualConditions(Outer, C2));
+  HLSwitch *S1 = HNU->createHLSwitch(Lin("a")), *S2 = HNU->createHLSwitch(Lin("a")),
+           *S3 = HNU->createHLSwitch(Lin("b"));
+  EXPECT_TRUE(HNU->areEqualConditions(S1, S2));
+  EXPECT_FALSE(HNU->areEqualConditions(S1, S3));
+
+  // Common ancestors.
+  EXPECT_EQ(HNU->getLowestCommonAncestorLoop(L1, L2), L0);
+  EXPECT_EQ(HNU->getLowestCommonAncestorLoop(L1, L3), nullptr);
+  EXPECT_EQ(HNU->getLowestCommonAncestorLoop(L1, L1), L1);
+  EXPECT_EQ(HNU->getLowestCommonAncestorLoop(L1, static_cast<HLLoop *>(nullptr)), nullptr);
+  HNU->initTopSortNum();
+  EXPECT_EQ(HNU->getLexicalLowestCommonAncestor(Other, InElse), Outer);
+  EXPECT_EQ(HNU->getLexicalLowestCommonAncestor(Other, Swapped), InThen);
+  EXPECT_EQ(HNU->getLexicalLowestCommonAncestor(InLoop, L2), L0);
+  EXPECT_EQ(HNU->getLexicalLowestCommonAncestorParent(Other, Swapped), InThen);
+  EXPECT_EQ(HNU->getLexicalLowestCommonAncestorParent(Other, InElse), Outer);
+  EXPECT_EQ(HNU->getLexicalLowestCommonAncestorParent(Outer, L3), Reg);
+
+  HLInst *Pre = HNU->createAdd(arg("a"), arg("b"), "t");
+  HNU->insertAsLastPreheaderNode(L3, Pre);
+  EXPECT_TRUE(HNU->validPreheaderPostexitNodes(L3->pre_begin(), L3->pre_end()));
+  HNU->insertAsLastPreheaderNode(L3, HNU->createHLLabel("l"));
+  EXPECT_FALSE(HNU->validPreheaderPostexitNodes(L3->pre_begin(), L3->pre_end()));
+}
+
 } // namespace
