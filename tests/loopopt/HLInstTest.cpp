@@ -16,6 +16,7 @@
 #include <llvm/IR/InstIterator.h>
 #include <llvm/IR/Instructions.h>
 #include <llvm/IR/IntrinsicInst.h>
+#include <llvm/IR/MDBuilder.h>
 #include <llvm/IR/Verifier.h>
 #include <llvm/Support/MemoryBuffer.h>
 
@@ -1182,6 +1183,92 @@ TEST_F(HLInstCreation, EqualConditionsAndImplicationByParents) {
   EXPECT_TRUE(HNU->validPreheaderPostexitNodes(L3->pre_begin(), L3->pre_end()));
   HNU->insertAsLastPreheaderNode(L3, HNU->createHLLabel("l"));
   EXPECT_FALSE(HNU->validPreheaderPostexitNodes(L3->pre_begin(), L3->pre_end()));
+}
+
+TEST_F(HLInstCreation, VectorAggregateAndIntrinsicCreators) {
+  LLVMContext &Ctx = F->getContext();
+  auto *V4 = FixedVectorType::get(I32, 4);
+  auto *V2 = FixedVectorType::get(I32, 2);
+  auto *Pair = StructType::get(Ctx, {I32, I32});
+  auto Undef = [&](Type *Ty) { return ddru().createUndefDDRef(Ty); };
+  struct Row {
+    const char *Name;
+    HLInst *Node;
+    unsigned Opcode;
+    unsigned NumOps;
+    Type *ResultTy;
+  };
+  HLInst *Shuffle =
+      HNU->createShuffleVectorInst(Undef(V4), Undef(V4), Undef(V4), "sh");
+  const Row Rows[] = {
+      {"extractelement", HNU->createExtractElementInst(Undef(V4), 2u, "ee"),
+       Instruction::ExtractElement, 3, I32},
+      {"insertelement", HNU->createInsertElementInst(Undef(V4), arg("a"), 1u, "ie"),
+       Instruction::InsertElement, 4, V4},
+      {"shufflevector", Shuffle, Instruction::ShuffleVector, 4, V4},
+      {"extractvalue", HNU->createExtractValueInst(Undef(Pair), {1}, "ev"),
+       Instruction::ExtractValue, 2, I32},
+      {"insertvalue", HNU->createInsertValueInst(Undef(Pair), arg("a"), {0}, "iv"),
+       Instruction::InsertValue, 3, Pair},
+      {"vector.insert", HNU->createVectorInsert(Undef(V4), Undef(V2), 2, "vi").first,
+       Instruction::Call, 4, V4},
+      {"vector.reduce.fmin",
+       HNU->createFPMinMaxVectorReduce(Undef(FixedVectorType::get(F32, 4)),
+                                       Intrinsic::vector_reduce_fmin, true),
+       Instruction::Call, 2, F32},
+      {"trunc", HNU->createTrunc(Type::getInt8Ty(Ctx), arg("a"), "tr"), Instruction::Trunc, 2,
+       Type::getInt8Ty(Ctx)},
+      {"udiv exact", HNU->createUDiv(arg("a"), arg("b"), "ud", nullptr, true), Instruction::UDiv,
+       3, I32},
+  };
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.Name);
+    Instruction *I = R.Node->getLLVMInstruction();
+    EXPECT_EQ(I->getOpcode(), R.Opcode);
+    EXPECT_EQ(I->getType(), R.ResultTy);
+    EXPECT_EQ(R.Node->getNumOperands(), R.NumOps);
+    for (unsigned Op = 0; Op != R.NumOps; ++Op)
+      EXPECT_NE(R.Node->getOperandDDRef(Op), nullptr) << Op;
+    EXPECT_TRUE(R.Node->getLvalDDRef()->isSelfBlob());
+  }
+  // Index constants are real references of the index type.
+  int64_t C = 0;
+  EXPECT_TRUE(Rows[0].Node->getOperandDDRef(2)->getSingleCanonExpr()->isIntConstant(&C));
+  EXPECT_EQ(C, 2);
+  EXPECT_TRUE(Rows[1].Node->getOperandDDRef(3)->getSingleCanonExpr()->isIntConstant(&C));
+  EXPECT_EQ(C, 1);
+  EXPECT_TRUE(isa<UndefValue>(cast<ShuffleVectorInst>(Shuffle->getLLVMInstruction())
+                                  ->getShuffleMaskForBitcode()));
+  EXPECT_TRUE(Rows[6].Node->getLLVMInstruction()->getFastMathFlags().noNaNs());
+  EXPECT_FALSE(Rows[6].Node->getLLVMInstruction()->getFastMathFlags().noInfs());
+  EXPECT_TRUE(cast<BinaryOperator>(Rows[8].Node->getLLVMInstruction())->isExact());
+
+  // A new temp for a reference: a fresh symbase and blob, a copy dummy.
+  RegDDRef *T = HNU->createTemp(I32, "tmp");
+  unsigned OldSymbase = T->getSymbase();
+  unsigned Index = HNU->createAndReplaceTemp(T, "fresh");
+  EXPECT_GT(T->getSymbase(), OldSymbase);
+  EXPECT_EQ(T->getSingleCanonExpr()->getSingleBlobIndex(), Index);
+  auto *Copy = cast<CallInst>(FW->getBlobUtils().getTempBlobValue(Index));
+  EXPECT_EQ(Copy->getName(), "fresh");
+  EXPECT_EQ(FW->getBlobUtils().getTempBlobSymbase(Index), T->getSymbase());
+  RegDDRef *Sum = ddru().createConstDDRef(I32, 3);
+  HNU->createAndReplaceTemp(Sum, "other");
+  EXPECT_EQ(Sum->getSymbase(), FW->getMaxSymbase());
+
+  // Prefetch and scope declaration dummies are valid calls.
+  RegDDRef *Addr = memref("A");
+  Addr->setAddressOf(true);
+  HLInst *Pf = HNU->createPrefetch(Addr, constant(0), constant(3), constant(1));
+  EXPECT_EQ(Pf->getNumOperands(), 4u);
+  EXPECT_FALSE(Pf->hasLval());
+  MDBuilder MDB(Ctx);
+  MDNode *Scope = MDB.createAnonymousAliasScope(MDB.createAnonymousAliasScopeDomain());
+  MDNode *Scopes = MDNode::get(Ctx, {Scope});
+  HLInst *Decl = HNU->createNoAliasScopeDeclInst(
+      ddru().createConstDDRef(MetadataAsValue::get(Ctx, Scopes)));
+  EXPECT_FALSE(HLInst::hasSideEffects(cast<CallInst>(Decl->getLLVMInstruction())));
+  EXPECT_FALSE(verifyFunction(*F, &errs()));
 }
 
 } // namespace
