@@ -7,6 +7,7 @@
 #include "HLNodeUtils.h"
 #include "RegDDRef.h"
 
+#include <llvm/Analysis/LoopInfo.h>
 #include <llvm/IR/Metadata.h>
 
 #include <llvm/ADT/STLExtras.h>
@@ -53,6 +54,35 @@ HLLoop::HLLoop(const HLLoop &Other)
   for (unsigned I = 0, E = getNumOperands(); I != E; ++I)
     if (RegDDRef *Ref = Other.getDDRef(I))
       setOperandDDRefImpl(Ref->clone(), I);
+}
+
+HLLoop::HLLoop(HLNodeUtils &Owner, const Loop *L) : HLLoop(Owner, true) {
+  OrigLoop = L;
+  SmallVector<Loop::Edge, 4> Exits;
+  L->getExitEdges(Exits);
+  NumExits = Exits.size();
+  LoopMetadata = L->getLoopID();
+  addRemoveLoopMetadataImpl({}, "llvm.loop.parallel_accesses");
+}
+
+HLLoop &HLLoop::operator=(HLLoop &&Other) {
+  OrigLoop = Other.OrigLoop;
+  IVType = Other.IVType;
+  IsNSW = Other.IsNSW;
+  IsDistributed = Other.IsDistributed;
+  LoopMetadata = Other.LoopMetadata;
+  LegalMaxTripCount = Other.LegalMaxTripCount;
+  MaxTripCountEstimate = Other.MaxTripCountEstimate;
+  HasDistributePoint = Other.HasDistributePoint;
+  HasPerfectNestSinking = Other.HasPerfectNestSinking;
+  IsBlocked = Other.IsBlocked;
+  VecLoopKind = Other.VecLoopKind;
+  // The own Ztt stays owned by the factory, detached.
+  removeZtt();
+  setZtt(Other.removeZtt());
+  for (unsigned I = 0; I != 3; ++I)
+    setOperandDDRefImpl(Other.removeOperandDDRef(I), I);
+  return *this;
 }
 
 unsigned HLLoop::getNumOperands() const {

@@ -177,12 +177,17 @@ public:
                     HLNodeMapper *Mapper) const override;
   /// A copy of the loop's own fields, with no children.
   HLLoop *cloneEmpty() const;
+  /// Takes over the source's loop-level fields, its Ztt and its bounds;
+  /// children, live sets, exits, levels and locations stay as they were.
+  HLLoop &operator=(HLLoop &&Other);
   void print(formatted_raw_ostream &, unsigned, bool) const override {}
   void verify() const override;
 
 private:
   friend class HLNodeUtils;
   HLLoop(HLNodeUtils &Owner, bool IsUnknown);
+  /// An unknown loop for `L`, with its exits and loop ID.
+  HLLoop(HLNodeUtils &Owner, const Loop *L);
   HLLoop(HLNodeUtils &Owner, HLIf *Ztt, RegDDRef *Lower, RegDDRef *Upper, RegDDRef *Stride,
          unsigned NumExits);
   HLLoop(const HLLoop &Other);

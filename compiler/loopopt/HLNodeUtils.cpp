@@ -75,6 +75,7 @@ HLRegion *HLNodeUtils::createHLRegion(IRRegion &IRReg) {
 }
 HLLoop *HLNodeUtils::createHLLoop() { return new HLLoop(*this, false); }
 HLLoop *HLNodeUtils::createUnknownHLLoop() { return new HLLoop(*this, true); }
+HLLoop *HLNodeUtils::createHLLoop(const Loop *L) { return new HLLoop(*this, L); }
 HLLoop *HLNodeUtils::createHLLoop(HLIf *Ztt, RegDDRef *Lower, RegDDRef *Upper,
                                   RegDDRef *Stride, unsigned NumExits) {
   return new HLLoop(*this, Ztt, Lower, Upper, Stride, NumExits);

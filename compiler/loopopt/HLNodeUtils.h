@@ -41,6 +41,7 @@ class Function;
 class FunctionCallee;
 class FunctionType;
 class LLVMContext;
+class Loop;
 class MDNode;
 class Twine;
 class UnaryInstruction;
@@ -80,6 +81,8 @@ public:
   // Creation. Every node starts detached.
   HLRegion *createHLRegion(IRRegion &IRReg);
   HLLoop *createHLLoop();
+  /// An unknown loop built from `L`, which the builder may turn known.
+  HLLoop *createHLLoop(const Loop *L);
   /// A known loop DO Lower, Upper, Stride guarded by `Ztt` (may be null).
   HLLoop *createHLLoop(HLIf *Ztt, RegDDRef *Lower, RegDDRef *Upper, RegDDRef *Stride,
                        unsigned NumExits);

@@ -1271,4 +1271,69 @@ TEST_F(HLInstCreation, VectorAggregateAndIntrinsicCreators) {
   EXPECT_FALSE(verifyFunction(*F, &errs()));
 }
 
+const char *LoopIR = R"(
+define void @l(i32 %n, i1 %c) {
+entry:
+  br label %header
+header:
+  %i = phi i32 [ 0, %entry ], [ %next, %latch ]
+  br i1 %c, label %out, label %latch
+latch:
+  %next = add i32 %i, 1
+  %done = icmp eq i32 %next, %n
+  br i1 %done, label %exit, label %header, !llvm.loop !0
+out:
+  ret void
+exit:
+  ret void
+}
+!0 = distinct !{!0, !1, !2}
+!1 = !{!"llvm.loop.parallel_accesses", !3}
+!2 = !{!"llvm.loop.unroll.count", i32 4}
+!3 = distinct !{}
+)";
+
+TEST(HLLoopCore, BuiltFromAnIRLoopAndMovedInto) {
+  zemyx_test::AnalysedModule AM(LoopIR);
+  ASSERT_TRUE(AM.ok());
+  Function &F = AM.fn("l");
+  HIRFramework FW(F, AM.get<ScalarEvolutionAnalysis>("l"));
+  HLNodeUtils HNU(FW);
+  const Loop *IRLoop = *AM.get<LoopAnalysis>("l").begin();
+  HLLoop *L = HNU.createHLLoop(IRLoop);
+  EXPECT_EQ(L->getOrigLoop(), IRLoop);
+  EXPECT_TRUE(L->isUnknown());
+  EXPECT_EQ(L->getNumExits(), 2u);
+  // The loop ID loses its parallel-access property and keeps the rest.
+  EXPECT_EQ(L->getLoopStringMetadata("llvm.loop.parallel_accesses"), nullptr);
+  EXPECT_NE(L->getLoopStringMetadata("llvm.loop.unroll.count"), nullptr);
+  EXPECT_NE(L->getLoopMetadata(), IRLoop->getLoopID());
+
+  // Moving a known loop's fields, Ztt and bounds into it.
+  DDRefUtils &DDRU = FW.getDDRefUtils();
+  Type *I32 = Type::getInt32Ty(F.getContext());
+  HLIf *Z = HNU.createHLIf(HLPredicate(CmpInst::ICMP_SLT), DDRU.createConstDDRef(I32, 0),
+                           DDRU.createConstDDRef(I32, 5));
+  RegDDRef *Upper = DDRU.createConstDDRef(I32, 4);
+  HLLoop *Src = HNU.createHLLoop(Z, DDRU.createConstDDRef(I32, 0), Upper,
+                                 DDRU.createConstDDRef(I32, 1), 1);
+  Src->setLegalMaxTripCount(5);
+  HLIf *OwnZtt = HNU.createHLIf();
+  L->setZtt(OwnZtt);
+  *L = std::move(*Src);
+  EXPECT_EQ(L->getZtt(), Z);
+  EXPECT_EQ(Z->getParent(), L);
+  EXPECT_EQ(OwnZtt->getParent(), nullptr);
+  EXPECT_FALSE(Src->hasZtt());
+  EXPECT_EQ(L->getUpperDDRef(), Upper);
+  EXPECT_EQ(Upper->getHLDDNode(), L);
+  EXPECT_EQ(Src->getUpperDDRef(), nullptr);
+  EXPECT_EQ(L->getIVType(), I32);
+  EXPECT_EQ(L->getLegalMaxTripCount(), 5u);
+  EXPECT_EQ(L->getOrigLoop(), nullptr);
+  // Exits and the unknown flag are the loop's own.
+  EXPECT_EQ(L->getNumExits(), 2u);
+  EXPECT_EQ(L->getNumOperands(), 5u);
+}
+
 } // namespace
