@@ -30,19 +30,18 @@ static void printType(raw_ostream &OS, MVT VT) { OS << " // Type: " << VT; }
 void FMATerm::updateIsKilledAttribute(MachineRegisterInfo *) {
   if (!LastUseMI)
     return;
-  for (MachineOperand &Op : LastUseMI->operands())
-    if (Op.isReg() && Op.isUse() && Op.getReg() == Reg) {
-      Op.setIsKill(true);
-      break;
-    }
-  // Only the last read kills the register.
-  for (MachineInstr &Other : *LastUseMI->getParent()) {
-    if (&Other == LastUseMI)
-      continue;
-    for (MachineOperand &Op : Other.operands())
-      if (Op.isReg() && Op.isUse() && Op.getReg() == Reg && Op.isKill())
+  // The value dies in this block (it was killed here, or code generation
+  // made it); instructions left as they were may read it after the new
+  // code, so the kill goes to the last reader in block order.
+  MachineOperand *Last = nullptr;
+  for (MachineInstr &MI : *LastUseMI->getParent())
+    for (MachineOperand &Op : MI.operands())
+      if (Op.isReg() && Op.isUse() && !Op.isDebug() && Op.getReg() == Reg) {
         Op.setIsKill(false);
-  }
+        Last = &Op;
+      }
+  if (Last)
+    Last->setIsKill(true);
 }
 
 void FMARegisterTerm::updateIsKilledAttribute(MachineRegisterInfo *MRI) {

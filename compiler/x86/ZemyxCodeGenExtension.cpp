@@ -5,6 +5,7 @@
 #include "FoldLoadsToGather.h"
 #include "UnknownIntrinsicCallCheck.h"
 #include "X86Gather2LoadPermute.h"
+#include "X86GlobalFMA.h"
 #include "X86LowerMatrixIntrinsics.h"
 #include "X86MIPeepholeOpt.h"
 #include "X86NameBridgePrinter.h"

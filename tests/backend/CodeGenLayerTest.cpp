@@ -95,6 +95,7 @@ const char* const kOurPasses[] = {"fold-loads-to-gather",
                                   "x86-pre-isel-intrinsic-lowering",
                                   "unlowered-math-call-check",
                                   "unknown-intrinsic-call-check",
+                                  "global-fma",
                                   "x86-mi-peephole-opt"};
 
 TEST_F(CodeGenLayer, JITPipelineRunsOurPassesWhereTheOverviewPlacesThem) {
@@ -127,6 +128,8 @@ TEST_F(CodeGenLayer, JITPipelineRunsOurPassesWhereTheOverviewPlacesThem) {
       {"x86-pre-isel-intrinsic-lowering", "fpbuiltin-fn-selection", "stack-protector", None},
       {"unlowered-math-call-check", "stack-protector", "unknown-intrinsic-call-check", None},
       {"unknown-intrinsic-call-check", "unlowered-math-call-check", "x86-isel", None},
+      // Global FMA directly after machine sinking.
+      {"global-fma", "machine-sink", "peephole-opt", DirectlyAfter},
       // Stack-load narrowing closes machine SSA optimisation.
       {"x86-mi-peephole-opt", "peephole-opt", "lrshrink", DirectlyAfter},
   };
@@ -139,6 +142,7 @@ TEST_F(CodeGenLayer, JITPipelineRunsOurPassesWhereTheOverviewPlacesThem) {
     if (sincos)
       ours.push_back("transform-to-libm-sincos-call");
     ours.insert(ours.end(), everyLevel.begin(), everyLevel.end());
+    ours.push_back("global-fma");
     ours.push_back("x86-mi-peephole-opt");
     return ours;
   };

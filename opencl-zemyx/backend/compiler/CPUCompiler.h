@@ -55,8 +55,9 @@ public:
 
   /// What our code-generation passes know of this compiler's builds: the
   /// command line's settings and the tier whose vector-math library the
-  /// code calls. The JIT's code generator runs under them.
-  llvm::ZemyxCodeGenOptions GetCodeGenOptions() const;
+  /// code calls. The JIT's code generator runs under them. Global FMA is
+  /// off for a `module` with a fast division unless it came from OpenCL C++.
+  llvm::ZemyxCodeGenOptions GetCodeGenOptions(llvm::Module* module = nullptr) const;
 
 private:
   // Guards the per-thread modules and the library loads started here; taken

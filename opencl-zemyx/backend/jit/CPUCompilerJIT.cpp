@@ -1,6 +1,7 @@
 // The JIT side of CPUCompiler: one ORC JIT per program and one-off
 // compilation to an object.
 
+#include "Utils/CompilationUtils.h"
 #include "ZemyxCodeGenExtension.h"
 #include "compiler/BuiltinLibrary.h"
 #include "compiler/CPUCompiler.h"
@@ -74,10 +75,13 @@ private:
 
 } // namespace
 
-llvm::ZemyxCodeGenOptions CPUCompiler::GetCodeGenOptions() const {
+llvm::ZemyxCodeGenOptions CPUCompiler::GetCodeGenOptions(llvm::Module* module) const {
   llvm::ZemyxCodeGenOptions options = llvm::ZemyxCodeGenOptions::fromCommandLine();
   if (const Utils::CPUDetect* cpu = GetCPUDetect())
     options.VectorMathTier = GetBuiltinTierSuffix(*cpu);
+  if (module && !llvm::CompilationUtils::isGeneratedFromOCLCPP(*module) &&
+      llvm::CompilationUtils::hasFDivWithFastFlag(module))
+    options.GlobalFMA = false;
   return options;
 }
 
@@ -109,7 +113,7 @@ CPUCompiler::CreateLLJIT(llvm::Module* module, std::unique_ptr<llvm::TargetMachi
   // The builder copies its creators; the target machine moves into the one
   // compiler made from it.
   auto machine = std::make_shared<std::unique_ptr<llvm::TargetMachine>>(std::move(targetMachine));
-  llvm::ZemyxCodeGenOptions options = GetCodeGenOptions();
+  llvm::ZemyxCodeGenOptions options = GetCodeGenOptions(module);
   auto jit =
       llvm::orc::LLJITBuilder()
           .setJITTargetMachineBuilder(std::move(machineBuilder))
@@ -168,7 +172,7 @@ std::unique_ptr<llvm::MemoryBuffer> CPUCompiler::SimpleCompile(llvm::Module* mod
                                                                ObjectCodeCache* cache) {
   std::unique_ptr<llvm::TargetMachine> machine(GetTargetMachine(module));
   llvm::orc::SimpleCompiler compiler(*machine, cache);
-  auto object = compileChecked(compiler, *machine, GetCodeGenOptions(), *module);
+  auto object = compileChecked(compiler, *machine, GetCodeGenOptions(module), *module);
   if (!object) {
     llvm::logAllUnhandledErrors(object.takeError(), llvm::errs(), "");
     throw CompilerException("Failed to compile module using SimpleCompiler", CL_DEV_ERROR_FAIL);
