@@ -2,6 +2,7 @@
 
 #include "ConfigFile.h"
 #include "Utils/CompilationUtils.h"
+#include "ZemyxCodeGenExtension.h"
 #include "compiler/CPUCompiler.h"
 #include "compiler/CompilerBuildOptions.h"
 #include "jit/BackendUtils.h"
@@ -14,6 +15,7 @@
 #include "metadata/KernelMetadataAPI.h"
 #include "program/CPUProgram.h"
 #include "services/DumpFile.h"
+#include "codegen/ZemyxCodeGenOptions.h"
 
 #include <llvm/Analysis/TargetLibraryInfo.h>
 #include <llvm/ExecutionEngine/Orc/IRCompileLayer.h>
@@ -148,12 +150,15 @@ void CPUProgramBuilder::DumpAssembly(Program* program) const {
 
   // Code generation changes the IR it runs on: the dump runs on a copy with a
   // target machine of its own, so the JIT compiles exactly what it would
-  // without the dump.
+  // without the dump. The copy goes through the JIT's code generator, our
+  // passes and their settings included, so the listing shows the JIT's code.
   llvm::Module* module = program->GetModule();
   std::unique_ptr<llvm::Module> copy = llvm::CloneModule(*module);
   BackendUtils::removeSSACopies(*copy);
   std::unique_ptr<llvm::TargetMachine> machine(m_pCompiler->GetTargetMachine(copy.get()));
   machine->Options.MCOptions.AsmVerbose = false;
+  llvm::installZemyxCodeGenExtension();
+  llvm::ZemyxCodeGenMachines::Scope scope(*machine, m_pCompiler->GetCodeGenOptions(copy.get()));
   llvm::legacy::PassManager passes;
   passes.add(new llvm::TargetLibraryInfoWrapperPass(copy->getTargetTriple()));
   if (machine->addPassesToEmitFile(passes, *out, nullptr, llvm::CodeGenFileType::AssemblyFile,
