@@ -19,9 +19,11 @@
 
 namespace BenchSupport {
 
-/// The front end's bitcode of `source` at OpenCL C 3.0 with fp64 and int64;
-/// empty, with `error` set, when it does not compile.
-inline std::string FrontEndBitcode(const std::string& source, std::string& error) {
+/// The front end's bitcode of `source` at OpenCL C 3.0 with fp64 and int64,
+/// under the build `options`; empty, with `error` set, when it does not
+/// compile.
+inline std::string FrontEndBitcode(const std::string& source, std::string& error,
+                                   const char* options = "-cl-std=CL3.0") {
   using namespace Zemyx::OpenCL;
   static FECompilerAPI::IOCLFECompiler* const compiler = [] {
     static const FECompilerAPI::CLANG_DEV_INFO info{
@@ -35,7 +37,7 @@ inline std::string FrontEndBitcode(const std::string& source, std::string& error
     return std::string();
   }
   FECompilerAPI::FECompileProgramDescriptor descriptor{source.c_str(), 0, nullptr, nullptr,
-                                                       "-cl-std=CL3.0"};
+                                                       options};
   ClangFE::IOCLFEBinaryResult* result = nullptr;
   std::string bitcode;
   if (compiler->CompileProgram(&descriptor, &result) == 0 && result && result->GetIRSize())
