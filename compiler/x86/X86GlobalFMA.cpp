@@ -1,6 +1,7 @@
 //===- X86GlobalFMA.cpp - Global FMA on X86 machine code ------------------===//
 
 #include "X86GlobalFMA.h"
+#include "X86GlobalFMAImpl.h"
 
 #include "FMAExpr.h"
 #include "FMAOpcodesInfo.h"
@@ -45,106 +46,6 @@ static cl::opt<bool>
     DisableSelectively("disable-x86-global-fma-selectively", cl::init(false), cl::Hidden,
                        cl::desc("Disable X86 Global FMA selectively"));
 
-namespace llvm {
-
-enum class FMADomain { FloatingPoint = 0, IntegerDotProduct = 1 };
-
-/// Latencies and multiply units of one domain, from the scheduling model.
-template <FMADomain Domain> struct FMASchedInfo {
-  FMASchedInfo(const TargetSchedModel &Model, const X86NameBridge &Bridge) {
-    const bool FP = Domain == FMADomain::FloatingPoint;
-    auto Latency = [&](StringRef Name) -> unsigned {
-      std::optional<unsigned> Opcode = Bridge.opcode(Name);
-      return Opcode ? Model.computeInstrLatency(*Opcode) : 0;
-    };
-    AddLatency = Latency(FP ? "VADDSSrr" : "VPADDDrr");
-    MulLatency = Latency(FP ? "VMULSSrr" : "VPMADDWDrr");
-    FMALatency = Latency(FP ? "VFMADD213SSr" : "VPDPWSSDrr");
-    if (std::optional<unsigned> Mul = Bridge.opcode(FP ? "VMULSSrr" : "VPMADDWDrr")) {
-      const double Reciprocal = Model.computeReciprocalThroughput(*Mul);
-      NumUnits = Reciprocal > 0 ? static_cast<unsigned>(std::ceil(1 / Reciprocal)) : 1;
-    }
-  }
-
-  unsigned AddLatency = 0;
-  unsigned MulLatency = 0;
-  unsigned FMALatency = 0;
-  unsigned NumUnits = 1;
-};
-
-/// The opcodes and registers code generation uses besides the kinds'
-/// tables, by name.
-struct X86GlobalFMANames {
-  explicit X86GlobalFMANames(const X86NameBridge &Bridge, const TargetRegisterInfo &TRI)
-      : Bridge(Bridge) {
-    for (unsigned Reg = 1, E = TRI.getNumRegs(); Reg < E; ++Reg)
-      if (StringRef(TRI.getName(Reg)) == "RIP")
-        RIP = Reg;
-    for (unsigned Index = 1, E = TRI.getNumSubRegIndices(); Index < E; ++Index) {
-      const StringRef Name = TRI.getSubRegIndexName(Index);
-      if (Name == "sub_xmm")
-        SubXMM = Index;
-      else if (Name == "sub_ymm")
-        SubYMM = Index;
-    }
-  }
-  unsigned opcode(StringRef Name) const { return Bridge.opcode(Name).value_or(0); }
-
-  const X86NameBridge &Bridge;
-  unsigned RIP = 0;
-  unsigned SubXMM = 0;
-  unsigned SubYMM = 0;
-};
-
-class X86GlobalFMAImpl : public GlobalFMA {
-public:
-  X86GlobalFMAImpl() : GlobalFMA(nullptr) {}
-
-  bool runImpl(MachineFunction &MF, MachineLoopInfo *MLI);
-  bool overrideSchedModelWithFMAControl();
-
-  MachineFunction *MF = nullptr;
-  const TargetSubtargetInfo *Subtarget = nullptr;
-  const TargetInstrInfo *TII = nullptr;
-  MachineRegisterInfo *MRI = nullptr;
-  MachineLoopInfo *MLI = nullptr;
-  TargetSchedModel SchedModel;
-
-protected:
-  std::unique_ptr<FMABasicBlock> parseBasicBlock(MachineBasicBlock &MBB) override;
-  void generateOutputIR(FMAExpr &E, const FMADag &Dag) override;
-  bool shouldSkipFMA4Precision(MachineInstr *MI, unsigned Shape) const override;
-
-private:
-  MachineOperand generateMachineOperandForFMATerm(FMATerm *T, MachineInstr *InsertBefore);
-  MachineInstr *genInstruction(unsigned Opcode, unsigned DestReg,
-                               const SmallVectorImpl<MachineOperand> &Ops, const DebugLoc &DL,
-                               MachineBasicBlock &MBB, MachineInstr *InsertBefore);
-  unsigned getRegister(MachineBasicBlock &MBB, MachineInstr *InsertBefore, const DebugLoc &DL,
-                       const MCInstrDesc &Desc, const TargetRegisterInfo *TRI,
-                       const MachineOperand &MO, unsigned Index);
-  unsigned createConstOne(MVT VT, MachineInstr *InsertBefore);
-  unsigned createConstOneFromImm(MVT VT, MachineInstr *InsertBefore);
-  SmallVector<MachineMemOperand *, 2> extractLoadMMOs(ArrayRef<MachineMemOperand *> MMOs,
-                                                      MachineFunction &MF) const;
-  MachineInstr *loadRegFromAddr(MachineFunction &MF, Register DestReg,
-                                ArrayRef<MachineOperand> AddrOps, const TargetRegisterClass *RC,
-                                ArrayRef<MachineMemOperand *> MMOs);
-  /// The opcode of a load of `Bytes` into a register of `RC`.
-  unsigned loadOpcodeFor(const TargetRegisterClass *RC, unsigned Bytes, bool Aligned) const;
-  /// Removes the instructions of a regenerated tree whose results nothing
-  /// reads any more; their debug users lose the register.
-  void eraseConsumedInstructions(FMAExpr &E);
-  void putKillOnLastReader(Register Reg, MachineBasicBlock &MBB);
-
-  bool HasAVX512 = false;
-  bool HasVLX = false;
-  std::unique_ptr<FMAOpcodesInfo> Opcodes;
-  std::unique_ptr<X86GlobalFMANames> Names;
-  X86FMABasicBlock *CurrentBlock = nullptr;
-};
-
-} // namespace llvm
 
 bool X86GlobalFMAImpl::overrideSchedModelWithFMAControl() {
   const unsigned Low = FMAControl & 0xFF;
@@ -161,6 +62,17 @@ bool X86GlobalFMAImpl::overrideSchedModelWithFMAControl() {
 }
 
 bool X86GlobalFMAImpl::runImpl(MachineFunction &Fn, MachineLoopInfo *LoopInfo) {
+  if (!prepare(Fn, LoopInfo))
+    return false;
+  if (DebugLevel > 0)
+    dbgs() << "Global FMA on " << Fn.getName() << ": latencies add " << AddLatency << ", mul "
+           << MulLatency << ", fma " << FMALatency
+           << (SchedModel.hasInstrSchedModel() ? "" : ", no scheduling model")
+           << (AcceptAnyDag ? ", any DAG" : "") << "\n";
+  return performOptimizations(Fn);
+}
+
+bool X86GlobalFMAImpl::prepare(MachineFunction &Fn, MachineLoopInfo *LoopInfo) {
   const ZemyxCodeGenOptions Options = ZemyxCodeGenOptions::forMachine(&Fn.getTarget());
   if (!Options.GlobalFMA)
     return false;
@@ -198,11 +110,7 @@ bool X86GlobalFMAImpl::runImpl(MachineFunction &Fn, MachineLoopInfo *LoopInfo) {
   AcceptAnyDag = FMAControl & 256;
   LatencyFirst = FMAControl & 512;
   OpsFirst = FMAControl & 1024;
-  if (DebugLevel > 0)
-    dbgs() << "Global FMA on " << Fn.getName() << ": latencies add " << AddLatency << ", mul "
-           << MulLatency << ", fma " << FMALatency << (SchedModel.hasInstrSchedModel() ? "" : ", no scheduling model")
-           << (AcceptAnyDag ? ", any DAG" : "") << "\n";
-  return performOptimizations(Fn);
+  return true;
 }
 
 std::unique_ptr<FMABasicBlock> X86GlobalFMAImpl::parseBasicBlock(MachineBasicBlock &MBB) {

@@ -10,9 +10,14 @@
 #include "GlobalFMA.h"
 #include "X86FMABasicBlock.h"
 #include "X86FMAPatterns.h"
+#include "X86GlobalFMAImpl.h"
 #include "X86NameBridge.h"
 
 #include "llvm/CodeGen/MIRParser/MIRParser.h"
+#include "llvm/CodeGen/MachineConstantPool.h"
+#include "llvm/CodeGen/TargetInstrInfo.h"
+#include "llvm/CodeGen/TargetSubtargetInfo.h"
+#include "llvm/IR/Constants.h"
 #include "llvm/CodeGen/MachineFunction.h"
 #include "llvm/CodeGen/MachineModuleInfo.h"
 #include "llvm/IR/LLVMContext.h"
@@ -849,12 +854,13 @@ TEST(GlobalFMAOpcodes, TablesRecogniseTheFormsAndChooseOpcodesByType) {
 /// One machine function parsed from MIR for an AVX2 machine.
 class ParsedMachineFunction {
 public:
-  explicit ParsedMachineFunction(const std::string& body) {
+  explicit ParsedMachineFunction(const std::string& body,
+                                 std::optional<CodeModel::Model> codeModel = std::nullopt) {
     BackendTest::StartBackend();
     std::string error;
     const Target* target = TargetRegistry::lookupTarget(Triple("x86_64-pc-linux-gnu"), error);
     machine.reset(target->createTargetMachine(Triple("x86_64-pc-linux-gnu"), "x86-64-v3", "",
-                                              TargetOptions(), std::nullopt));
+                                              TargetOptions(), std::nullopt, codeModel));
     std::string mir =
         "--- |\n  define void @f() { ret void }\n...\n---\nname: f\ntracksRegLiveness: true\n"
         "body: |\n  bb.0:\n    liveins: $rdi, $xmm0, $xmm1, $xmm2, $ymm3\n" +
@@ -973,6 +979,71 @@ TEST(GlobalFMAParse, HugeBlocksAreAbandoned) {
     const FMAOpcodesInfo info(X86NameBridge::get(*f.machine));
     X86FMABasicBlock block(f.mf->front(), info);
     EXPECT_EQ(block.parseBasicBlock(&f.mf->getRegInfo()), count == 4000 ? 4000u : 0u);
+  }
+}
+
+// The constant 1 of a DAG's addend: a load from the constant pool (RIP
+// relative in the small code model, through an absolute address in a
+// register in the large one), or built from an immediate in the medium code
+// model, where the pool may be out of reach.
+TEST(GlobalFMACodeGen, ConstantOneFollowsTheCodeModel) {
+  const struct {
+    std::optional<CodeModel::Model> model;
+    MVT::SimpleValueType vt;
+    std::vector<std::string> opcodes;
+    unsigned poolAlign; ///< 0: no pool entry
+  } cases[] = {
+      {std::nullopt, MVT::v8f32, {"VMOVAPSYrm"}, 32},
+      {std::nullopt, MVT::f32, {"VMOVSSrm_alt"}, 4},
+      {std::nullopt, MVT::v2f64, {"VMOVAPDrm"}, 16},
+      {CodeModel::Large, MVT::v4f64, {"MOV64ri", "VMOVAPDYrm"}, 32},
+      {CodeModel::Medium, MVT::v4f32, {"MOV32ri", "VMOVDI2PDIrr", "VBROADCASTSSrr"}, 0},
+      {CodeModel::Medium, MVT::v8f32, {"MOV32ri", "VMOVDI2PDIrr", "VBROADCASTSSYrr"}, 0},
+      {CodeModel::Medium, MVT::v2f64, {"MOV64ri", "VMOV64toPQIrr", "VMOVDDUPrr"}, 0},
+      {CodeModel::Medium, MVT::f64, {"MOV64ri", "VMOV64toSDrr"}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("type " + std::to_string(int(c.vt)) + " model " +
+                 std::to_string(c.model ? int(*c.model) : -1));
+    ParsedMachineFunction f("    %0:fr32 = COPY $xmm0\n    %1:fr32 = COPY %0\n", c.model);
+    ASSERT_NE(f.mf, nullptr);
+    X86GlobalFMAImpl impl;
+    ASSERT_TRUE(impl.prepare(*f.mf, nullptr));
+    MachineBasicBlock& mbb = f.mf->front();
+    MachineInstr& at = *std::next(mbb.begin());
+    const unsigned reg = impl.createConstOne(MVT(c.vt), &at);
+    const TargetInstrInfo& tii = *f.mf->getSubtarget().getInstrInfo();
+    std::vector<std::string> emitted;
+    const MachineInstr* last = nullptr;
+    for (auto it = std::next(mbb.begin()); &*it != &at; ++it) {
+      emitted.push_back(tii.getName(it->getOpcode()).str());
+      last = &*it;
+    }
+    EXPECT_EQ(emitted, c.opcodes);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->getOperand(0).getReg(), reg);
+    const std::vector<MachineConstantPoolEntry>& pool = f.mf->getConstantPool()->getConstants();
+    if (c.poolAlign == 0) {
+      EXPECT_TRUE(pool.empty());
+    } else {
+      ASSERT_EQ(pool.size(), 1u);
+      EXPECT_EQ(pool[0].getAlign().value(), c.poolAlign);
+      const Constant* value = pool[0].Val.ConstVal;
+      if (value->getType()->isVectorTy()) {
+        value = value->getSplatValue();
+      }
+      ASSERT_NE(value, nullptr);
+      EXPECT_TRUE(cast<ConstantFP>(value)->isExactlyValue(1.0));
+      ASSERT_FALSE(last->memoperands_empty());
+      EXPECT_TRUE(last->memoperands().front()->isInvariant());
+      if (!c.model) {
+        const TargetRegisterInfo& tri = *f.mf->getSubtarget().getRegisterInfo();
+        EXPECT_STREQ(tri.getName(last->getOperand(1).getReg()), "RIP");
+      }
+    }
+    std::string errors;
+    raw_string_ostream os(errors);
+    EXPECT_TRUE(f.mf->verify(nullptr, nullptr, &os, false)) << errors;
   }
 }
 
