@@ -11,6 +11,10 @@
  * multiply-adds. The first argument says which the assembly dumped for that
  * kernel must show: "fused" or "unfused".
  *
+ * Random kernels (sums, differences, products, negations and fma calls over
+ * loaded values, with shared subexpressions and a second output reading an
+ * intermediate) are checked the same way against a host evaluation.
+ *
  * Exit status 0 when every check holds, 77 when the requested processor tier
  * cannot run here. */
 
@@ -196,6 +200,168 @@ static int CountListing(const char* dir, int* fmas, int* muls)
     return listings;
 }
 
+enum
+{
+    RANDOM_KERNELS = 48,
+    RANDOM_INPUTS = 6,
+    RANDOM_STEPS = 12,
+    RANDOM_ITEMS = 4096
+};
+
+/* One step of a random kernel: t = op(a, b, c) over earlier values (inputs
+ * first, then steps). */
+typedef struct
+{
+    int op, a, b, c;
+} Step;
+
+static const char* const kOps[] = {"%s * %s", "%s + %s", "%s - %s", "-(%s * %s)",
+                                   "fma(%s, %s, %s)", "%s * %s + %s", "%s * %s - %s",
+                                   "%s - %s * %s"};
+enum
+{
+    NUM_OPS = 8
+};
+
+static Step steps[RANDOM_KERNELS][RANDOM_STEPS];
+static int sideOutput[RANDOM_KERNELS];
+
+static unsigned Pick(unsigned n)
+{
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+}
+
+static void ValueName(char* out, size_t size, int v)
+{
+    if (v < RANDOM_INPUTS)
+        snprintf(out, size, "in[%d * i + %d]", RANDOM_INPUTS, v);
+    else
+        snprintf(out, size, "t%d", v - RANDOM_INPUTS);
+}
+
+/* The program of all random kernels. */
+static char* RandomSource(void)
+{
+    const size_t size = 1 << 20;
+    char* source = malloc(size);
+    size_t used = 0;
+    for (int k = 0; k < RANDOM_KERNELS; ++k)
+    {
+        used += (size_t)snprintf(source + used, size - used,
+                                 "kernel void random%d(global const float* in, global float* out, "
+                                 "global float* side) {\n  size_t i = get_global_id(0);\n",
+                                 k);
+        for (int j = 0; j < RANDOM_STEPS; ++j)
+        {
+            Step* st = &steps[k][j];
+            const int values = RANDOM_INPUTS + j;
+            /* Mostly the latest values, so that the steps form trees. */
+            st->op = (int)Pick(NUM_OPS);
+            st->a = values - 1 - (int)Pick(values < 3 ? values : 3);
+            st->b = (int)Pick(values);
+            st->c = (int)Pick(values);
+            char a[32], b[32], c[32], text[160];
+            ValueName(a, sizeof(a), st->a);
+            ValueName(b, sizeof(b), st->b);
+            ValueName(c, sizeof(c), st->c);
+            snprintf(text, sizeof(text), kOps[st->op], a, b, c);
+            used += (size_t)snprintf(source + used, size - used, "  float t%d = %s;\n", j, text);
+        }
+        sideOutput[k] = (int)Pick(RANDOM_STEPS - 1);
+        used += (size_t)snprintf(source + used, size - used,
+                                 "  out[i] = t%d;\n  side[i] = t%d;\n}\n", RANDOM_STEPS - 1,
+                                 sideOutput[k]);
+    }
+    return source;
+}
+
+/* The host's value and magnitude of step `last` of kernel `k` for item `i`. */
+static void Evaluate(int k, const float* in, size_t i, int last, double* value, double* magnitude)
+{
+    double v[RANDOM_INPUTS + RANDOM_STEPS], m[RANDOM_INPUTS + RANDOM_STEPS];
+    for (int j = 0; j < RANDOM_INPUTS; ++j)
+    {
+        v[j] = in[RANDOM_INPUTS * i + (size_t)j];
+        m[j] = fabs(v[j]);
+    }
+    for (int j = 0; j <= last; ++j)
+    {
+        const Step* st = &steps[k][j];
+        const double a = v[st->a], b = v[st->b], c = v[st->c];
+        const double ma = m[st->a], mb = m[st->b], mc = m[st->c];
+        double r = 0, mr = 0;
+        switch (st->op)
+        {
+        case 0: r = a * b; mr = ma * mb; break;
+        case 1: r = a + b; mr = ma + mb; break;
+        case 2: r = a - b; mr = ma + mb; break;
+        case 3: r = -(a * b); mr = ma * mb; break;
+        case 4: case 5: r = a * b + c; mr = ma * mb + mc; break;
+        case 6: r = a * b - c; mr = ma * mb + mc; break;
+        default: r = a - b * c; mr = ma + mb * mc; break;
+        }
+        v[RANDOM_INPUTS + j] = r;
+        m[RANDOM_INPUTS + j] = mr;
+    }
+    *value = v[RANDOM_INPUTS + last];
+    *magnitude = m[RANDOM_INPUTS + last];
+}
+
+static void CheckRandomKernels(const float* input)
+{
+    char* source = RandomSource();
+    cl_program program = Build(source);
+    free(source);
+    if (program == NULL)
+        return;
+    float* out = malloc(RANDOM_ITEMS * sizeof(float));
+    float* side = malloc(RANDOM_ITEMS * sizeof(float));
+    cl_int error = 1;
+    cl_mem in = clCreateBuffer(context, CL_MEM_READ_ONLY | CL_MEM_COPY_HOST_PTR,
+                               RANDOM_INPUTS * RANDOM_ITEMS * sizeof(float), (void*)input, &error);
+    CHECK(in != NULL && error == CL_SUCCESS, "clCreateBuffer: %d", error);
+    cl_mem outputs[2] = {
+        clCreateBuffer(context, CL_MEM_WRITE_ONLY, RANDOM_ITEMS * sizeof(float), NULL, &error),
+        clCreateBuffer(context, CL_MEM_WRITE_ONLY, RANDOM_ITEMS * sizeof(float), NULL, &error)};
+    const size_t items = RANDOM_ITEMS;
+    for (int k = 0; k < RANDOM_KERNELS && in != NULL && outputs[0] != NULL && outputs[1] != NULL;
+         ++k)
+    {
+        char name[32];
+        snprintf(name, sizeof(name), "random%d", k);
+        cl_kernel kernel = clCreateKernel(program, name, &error);
+        CHECK(kernel != NULL && error == CL_SUCCESS, "clCreateKernel %s: %d", name, error);
+        if (kernel == NULL)
+            continue;
+        CHECK_CALL(clSetKernelArg(kernel, 0, sizeof(cl_mem), &in));
+        CHECK_CALL(clSetKernelArg(kernel, 1, sizeof(cl_mem), &outputs[0]));
+        CHECK_CALL(clSetKernelArg(kernel, 2, sizeof(cl_mem), &outputs[1]));
+        CHECK_CALL(clEnqueueNDRangeKernel(queue, kernel, 1, NULL, &items, NULL, 0, NULL, NULL));
+        CHECK_CALL(clEnqueueReadBuffer(queue, outputs[0], CL_TRUE, 0, RANDOM_ITEMS * sizeof(float),
+                                       out, 0, NULL, NULL));
+        CHECK_CALL(clEnqueueReadBuffer(queue, outputs[1], CL_TRUE, 0, RANDOM_ITEMS * sizeof(float),
+                                       side, 0, NULL, NULL));
+        clReleaseKernel(kernel);
+        for (size_t i = 0; i < RANDOM_ITEMS; ++i)
+        {
+            double want, magnitude;
+            Evaluate(k, input, i, RANDOM_STEPS - 1, &want, &magnitude);
+            Compare(name, i, out[i], want, magnitude);
+            Evaluate(k, input, i, sideOutput[k], &want, &magnitude);
+            Compare(name, i, side[i], want, magnitude);
+        }
+    }
+    for (int o = 0; o < 2; ++o)
+        if (outputs[o] != NULL)
+            clReleaseMemObject(outputs[o]);
+    if (in != NULL)
+        clReleaseMemObject(in);
+    clReleaseProgram(program);
+    free(out);
+    free(side);
+}
+
 int main(int argc, char** argv)
 {
     const int fused = argc > 1 && strcmp(argv[1], "fused") == 0;
@@ -367,6 +533,9 @@ int main(int argc, char** argv)
             clReleaseMemObject(args[i]);
         clReleaseProgram(program);
     }
+    CheckRandomKernels(x);
+    CountListing(dir, &fmas, &muls);
+    printf("random kernels: %d fma, %d mul\n", fmas, muls);
     rmdir(dir);
 
     free(x);
