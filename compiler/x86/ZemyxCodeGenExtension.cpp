@@ -4,6 +4,7 @@
 
 #include "FoldLoadsToGather.h"
 #include "UnknownIntrinsicCallCheck.h"
+#include "X86CFMA.h"
 #include "X86Gather2LoadPermute.h"
 #include "X86GlobalFMA.h"
 #include "X86LowerMatrixIntrinsics.h"

@@ -96,6 +96,7 @@ const char* const kOurPasses[] = {"fold-loads-to-gather",
                                   "unlowered-math-call-check",
                                   "unknown-intrinsic-call-check",
                                   "global-fma",
+                                  "x86-cfma",
                                   "x86-mi-peephole-opt"};
 
 TEST_F(CodeGenLayer, JITPipelineRunsOurPassesWhereTheOverviewPlacesThem) {
@@ -130,6 +131,7 @@ TEST_F(CodeGenLayer, JITPipelineRunsOurPassesWhereTheOverviewPlacesThem) {
       {"unknown-intrinsic-call-check", "unlowered-math-call-check", "x86-isel", None},
       // Global FMA directly after machine sinking.
       {"global-fma", "machine-sink", "peephole-opt", DirectlyAfter},
+      {"x86-cfma", "global-fma", "peephole-opt", DirectlyAfter},
       // Stack-load narrowing closes machine SSA optimisation.
       {"x86-mi-peephole-opt", "peephole-opt", "lrshrink", DirectlyAfter},
   };
@@ -143,6 +145,7 @@ TEST_F(CodeGenLayer, JITPipelineRunsOurPassesWhereTheOverviewPlacesThem) {
       ours.push_back("transform-to-libm-sincos-call");
     ours.insert(ours.end(), everyLevel.begin(), everyLevel.end());
     ours.push_back("global-fma");
+    ours.push_back("x86-cfma");
     ours.push_back("x86-mi-peephole-opt");
     return ours;
   };

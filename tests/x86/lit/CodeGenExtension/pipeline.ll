@@ -13,7 +13,7 @@
 ; O2: -expand-reductions -expand-complex -uvk-trans
 ; O2: -indirectbr-expand -fpbuiltin-fn-selection -x86-pre-isel-intrinsic-lowering
 ; O2: -stack-protector -unlowered-math-call-check -unknown-intrinsic-call-check
-; O2: -machine-sink -global-fma -peephole-opt -x86-mi-peephole-opt
+; O2: -machine-sink -global-fma -x86-cfma -peephole-opt -x86-mi-peephole-opt
 ; O0-NOT: -fold-loads-to-gather
 ; O0-NOT: -x86-gather-to-load-permute
 ; O0-NOT: -transform-to-libm-sincos-call
@@ -23,6 +23,7 @@
 ; O0: -indirectbr-expand -fpbuiltin-fn-selection -x86-pre-isel-intrinsic-lowering
 ; O0: -stack-protector -unlowered-math-call-check -unknown-intrinsic-call-check
 ; O0-NOT: -global-fma
+; O0-NOT: -x86-cfma
 ; O0-NOT: -x86-mi-peephole-opt
 
 target triple = "x86_64-unknown-linux-gnu"
