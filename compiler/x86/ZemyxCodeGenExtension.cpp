@@ -6,6 +6,7 @@
 #include "UnknownIntrinsicCallCheck.h"
 #include "X86CFMA.h"
 #include "X86Gather2LoadPermute.h"
+#include "X86GenerateLEAs.h"
 #include "X86GlobalFMA.h"
 #include "X86LowerMatrixIntrinsics.h"
 #include "X86MIPeepholeOpt.h"
@@ -73,6 +74,10 @@ const PassRow PassRows[] = {
    }},
 #include "CodeGenInsertionPoints.def"
 };
+
+/// The initializer of an anchor that the X86 target registers when it is
+/// initialised (its own initializers are not exported).
+void registeredByTheTarget(PassRegistry &) {}
 
 const void *passID(PassRegistry &Registry, StringRef Name) {
   const PassInfo *Info = Registry.getPassInfo(Name);

@@ -97,7 +97,8 @@ const char* const kOurPasses[] = {"fold-loads-to-gather",
                                   "unknown-intrinsic-call-check",
                                   "global-fma",
                                   "x86-cfma",
-                                  "x86-mi-peephole-opt"};
+                                  "x86-mi-peephole-opt",
+                                  "x86-generate-lea-opt"};
 
 TEST_F(CodeGenLayer, JITPipelineRunsOurPassesWhereTheOverviewPlacesThem) {
   // Each of ours: the passes of LLVM's pipeline (or ours) it comes after and
@@ -134,6 +135,8 @@ TEST_F(CodeGenLayer, JITPipelineRunsOurPassesWhereTheOverviewPlacesThem) {
       {"x86-cfma", "global-fma", "peephole-opt", DirectlyAfter},
       // Stack-load narrowing closes machine SSA optimisation.
       {"x86-mi-peephole-opt", "peephole-opt", "lrshrink", DirectlyAfter},
+      // LEA generation after the SETcc fix-up, before LLVM's LEA optimisation.
+      {"x86-generate-lea-opt", "x86-fixup-setcc", "x86-optimize-leas", DirectlyAfter},
   };
   const std::vector<std::string> everyLevel = {
       "x86-lower-matrix-intrinsics", "x86-inst-combine",          "expand-complex",
@@ -147,6 +150,7 @@ TEST_F(CodeGenLayer, JITPipelineRunsOurPassesWhereTheOverviewPlacesThem) {
     ours.push_back("global-fma");
     ours.push_back("x86-cfma");
     ours.push_back("x86-mi-peephole-opt");
+    ours.push_back("x86-generate-lea-opt");
     return ours;
   };
   const struct {

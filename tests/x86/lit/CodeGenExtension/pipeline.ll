@@ -14,6 +14,7 @@
 ; O2: -indirectbr-expand -fpbuiltin-fn-selection -x86-pre-isel-intrinsic-lowering
 ; O2: -stack-protector -unlowered-math-call-check -unknown-intrinsic-call-check
 ; O2: -machine-sink -global-fma -x86-cfma -peephole-opt -x86-mi-peephole-opt
+; O2: -x86-fixup-setcc -x86-generate-lea-opt -lazy-machine-block-freq -x86-optimize-leas
 ; O0-NOT: -fold-loads-to-gather
 ; O0-NOT: -x86-gather-to-load-permute
 ; O0-NOT: -transform-to-libm-sincos-call
@@ -24,6 +25,7 @@
 ; O0: -stack-protector -unlowered-math-call-check -unknown-intrinsic-call-check
 ; O0-NOT: -global-fma
 ; O0-NOT: -x86-cfma
+; O0-NOT: -x86-generate-lea-opt
 ; O0-NOT: -x86-mi-peephole-opt
 
 target triple = "x86_64-unknown-linux-gnu"
