@@ -9,6 +9,9 @@
 // rewriting on against off in alternation over the same data
 // (BM_FastMathKernel/<kernel>; "speedup" = time off / time on); goal, never
 // below 0.98 ("rewritten" says whether the code differs at all).
+// Cyclic cracking: a per-item accumulation loop with a run-time trip count,
+// the advanced optimisations on against off, the rewriting on in both
+// (BM_CyclicCracking; "speedup" printed, no goal).
 
 #include "FrontEndBitcode.h"
 #include "PipelineCorpus.h"
@@ -85,9 +88,10 @@ std::unique_ptr<llvm::Module> FastMathModule(const std::string& source, llvm::LL
 /// Code generation of `module` to an object under our passes, the rewriting
 /// on or off.
 bool EmitObject(llvm::Module& module, llvm::TargetMachine& machine, bool globalFMA,
-                llvm::SmallVectorImpl<char>& object) {
+                llvm::SmallVectorImpl<char>& object, bool advanced = false) {
   llvm::ZemyxCodeGenOptions options = llvm::ZemyxCodeGenOptions::fromCommandLine();
   options.GlobalFMA = globalFMA;
+  options.AdvancedOptimization = advanced;
   llvm::ZemyxCodeGenMachines::Scope scope(machine, options);
   llvm::raw_svector_ostream out(object);
   llvm::legacy::PassManager passes;
@@ -176,6 +180,14 @@ void stencil(global const float* in, constant float* w, global float* out, int n
       out[y * width + x] = s;
     }
 }
+void accumulate(global const float* a, constant float* b, global float* out, int n) {
+  for (int i = 0; i < n / 64; ++i) {
+    float s = 0.0f;
+    for (int k = 0; k < 40 + (i & 7); ++k)
+      s += a[(64 * i + k) & (n - 1)] * b[k & 7];
+    out[i] = s;
+  }
+}
 )";
 
 using LoopFunction = void(const float*, const float*, float*, int);
@@ -183,7 +195,7 @@ using LoopFunction = void(const float*, const float*, float*, int);
 /// The loops JIT-compiled for tier a3 with the rewriting on or off.
 class CompiledLoops {
 public:
-  explicit CompiledLoops(bool globalFMA) {
+  explicit CompiledLoops(bool globalFMA, bool advanced = false) {
     llvm::installZemyxCodeGenExtension();
     auto context = std::make_unique<llvm::LLVMContext>();
     std::unique_ptr<llvm::TargetMachine> machine = Machine("x86-64-v3", m_error);
@@ -193,7 +205,7 @@ public:
     if (!module)
       return;
     llvm::SmallVector<char, 0> object;
-    if (!EmitObject(*module, *machine, globalFMA, object)) {
+    if (!EmitObject(*module, *machine, globalFMA, object, advanced)) {
       m_error = "no object emission";
       return;
     }
@@ -210,7 +222,7 @@ public:
       return;
     }
     // OpenCL C names its functions as they are written.
-    for (const char* name : {"horner", "dot8", "stencil"}) {
+    for (const char* name : {"horner", "dot8", "stencil", "accumulate"}) {
       auto address = m_jit->lookup(name);
       if (!address) {
         m_error = llvm::toString(address.takeError());
@@ -230,19 +242,20 @@ private:
   std::string m_error;
 };
 
-void BM_FastMathKernel(benchmark::State& state) {
+/// Runs kernel `index` of `off` and `on` in alternation over the same data.
+void CompareLoops(benchmark::State& state, const CompiledLoops& off, const CompiledLoops& on,
+                  size_t index) {
   const llvm::StringMap<bool> features = llvm::sys::getHostCPUFeatures();
   if (!features.lookup("avx2") || !features.lookup("fma")) {
     state.SkipWithError("the host has no AVX2 and FMA");
     return;
   }
-  static const CompiledLoops off(false), on(true);
   if (!off.error().empty() || !on.error().empty()) {
     state.SkipWithError((off.error() + on.error()).c_str());
     return;
   }
   constexpr int n = 1 << 24;
-  const size_t kernel = state.range(0);
+  const size_t kernel = index;
   static std::vector<float> input = [] {
     std::vector<float> values(8 * size_t(n));
     uint32_t seed = 12345;
@@ -277,6 +290,16 @@ void BM_FastMathKernel(benchmark::State& state) {
       return;
     }
 }
+void BM_FastMathKernel(benchmark::State& state) {
+  static const CompiledLoops off(false), on(true);
+  CompareLoops(state, off, on, state.range(0));
+}
 BENCHMARK(BM_FastMathKernel)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_CyclicCracking(benchmark::State& state) {
+  static const CompiledLoops off(true, false), on(true, true);
+  CompareLoops(state, off, on, 3);
+}
+BENCHMARK(BM_CyclicCracking)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace

@@ -32,6 +32,7 @@
 #include "llvm/Target/TargetMachine.h"
 
 #include <cmath>
+#include <functional>
 #include <optional>
 
 using namespace llvm;
@@ -40,6 +41,14 @@ using namespace llvm;
 
 static cl::opt<unsigned> FMAControl("x86-global-fma-control", cl::init(0), cl::Hidden,
                                     cl::desc("FMA heuristics control."));
+static cl::opt<bool> CrackCyclicFMAs("x86-crack-cyclic-fmas", cl::init(true), cl::Hidden,
+                                     cl::desc("Enable cyclic latency optimization in global-fma"));
+static cl::opt<bool>
+    CrackAllCyclicFMAs("x86-crack-all-cyclic-fmas", cl::init(false), cl::Hidden,
+                       cl::desc("Force cyclic latency optimization in global-fma"));
+static cl::opt<unsigned> CrackMaxBlocks(
+    "x86-crack-cyclic-fmas-max-blocks", cl::init(2), cl::Hidden,
+    cl::desc("Inhibit cyclic latency optimization in loops with more blocks than the given value"));
 static cl::opt<int> DebugLevel("global-fma-debug-level", cl::init(-1), cl::Hidden,
                                cl::desc("Control the amount of debug output."));
 static cl::opt<bool>
@@ -69,7 +78,11 @@ bool X86GlobalFMAImpl::runImpl(MachineFunction &Fn, MachineLoopInfo *LoopInfo) {
            << MulLatency << ", fma " << FMALatency
            << (SchedModel.hasInstrSchedModel() ? "" : ", no scheduling model")
            << (AcceptAnyDag ? ", any DAG" : "") << "\n";
-  return performOptimizations(Fn);
+  bool Changed = performOptimizations(Fn);
+  if (ZemyxCodeGenOptions::forMachine(&Fn.getTarget()).advancedOptimization(Fn.getFunction()) &&
+      CrackCyclicFMAs && SchedModel.hasInstrSchedModel() && MLI)
+    Changed |= crackCyclicFMAs(Fn);
+  return Changed;
 }
 
 bool X86GlobalFMAImpl::prepare(MachineFunction &Fn, MachineLoopInfo *LoopInfo) {
@@ -574,6 +587,225 @@ void X86GlobalFMAImpl::generateOutputIR(FMAExpr &E, const FMADag &Dag) {
   MI->eraseFromParent();
   eraseConsumedInstructions(E);
   E.ConsumedMIs.clear();
+}
+
+FMAChainNode::FMAChainNode(MachineOperand &Use, const FMAChainNode *Prev, unsigned AddLat,
+                           unsigned FMALat, FMADomain Domain, const FMAOpcodesInfo &Opcodes)
+    : MI(Use.getParent()) {
+  FMAOpcodesInfo::FMAOpcodeKind K;
+  MVT Type;
+  bool Mem = false;
+  if (!Use.isReg() || !Opcodes.recognizeInstr(*MI, Type, K, Mem))
+    return;
+  const bool DotProduct = K >= FMAOpcodesInfo::VPADDD && K <= FMAOpcodesInfo::VPDPWSSD;
+  if (DotProduct != (Domain == FMADomain::IntegerDotProduct))
+    return;
+  Kind = K;
+  VT = Type;
+  IsMem = Mem;
+  if (Prev) {
+    PathLatency = Prev->PathLatency;
+    CrackedPathLatency = Prev->CrackedPathLatency;
+    NumNodes = Prev->NumNodes;
+    NumCrackable = Prev->NumCrackable;
+  }
+  const bool Fused = FMAOpcodesInfo::isFMAKind(K) || K == FMAOpcodesInfo::VPDPWSSD;
+  const unsigned Lat = Fused ? FMALat : AddLat;
+  PathLatency += Lat;
+  ++NumNodes;
+  if (DotProduct || (MI->getFlag(MachineInstr::FmNsz) && MI->getFlag(MachineInstr::FmReassoc))) {
+    CrackedPathLatency += AddLat;
+    NumCrackable += Fused ? 1 : 0;
+  } else {
+    CrackedPathLatency += Lat;
+  }
+  const unsigned OpNo = MI->getOperandNo(&Use);
+  if (K == FMAOpcodesInfo::ADD || K == FMAOpcodesInfo::SUB || K == FMAOpcodesInfo::VPADDD)
+    AddendOperand = OpNo;
+  else if (K == FMAOpcodesInfo::VPDPWSSD)
+    AddendOperand = OpNo == 1 ? 1 : 0;
+  else if (FMAOpcodesInfo::isFMAKind(K)) {
+    // A 213 memory form takes its addend from memory: operand 3 is the
+    // address base there.
+    const unsigned Form = FMAOpcodesInfo::getForm(K);
+    if (Form == 213)
+      AddendOperand = OpNo == 3 && !Mem ? 3 : 0;
+    else if (Form == 132)
+      AddendOperand = OpNo == 2 ? 2 : 0;
+    else
+      AddendOperand = OpNo == 1 ? 1 : 0;
+  }
+}
+
+bool X86GlobalFMAImpl::crackCyclicFMAs(MachineFunction &Fn) {
+  bool Changed = false;
+  for (MachineBasicBlock &MBB : Fn) {
+    MachineLoop *Loop = MLI->getLoopFor(&MBB);
+    if (!Loop || !Loop->isInnermost() || Loop->getBlocks().front() != &MBB ||
+        Loop->getNumBlocks() > CrackMaxBlocks)
+      continue;
+    Changed |= crackCyclicFMAs<FMADomain::FloatingPoint>(MBB, *Loop);
+    Changed |= crackCyclicFMAs<FMADomain::IntegerDotProduct>(MBB, *Loop);
+  }
+  return Changed;
+}
+
+template <FMADomain Domain>
+bool X86GlobalFMAImpl::crackCyclicFMAs(MachineBasicBlock &Header, MachineLoop &Loop) {
+  const FMASchedInfo<Domain> Info(SchedModel, Names->Bridge);
+  if (!CrackAllCyclicFMAs && Info.AddLatency >= Info.FMALatency)
+    return false;
+  static const StringRef Classes[] = {"FR32X", "FR32",   "FR64X", "FR64",  "VR64",
+                                      "VR128X", "VR128", "VR256X", "VR256", "VR512"};
+  const TargetRegisterInfo *TRI = Subtarget->getRegisterInfo();
+  SmallVector<SmallVector<FMAChainNode, 8>, 8> Chains;
+  unsigned MaxLatency = 0, MaxCrackedLatency = 0;
+  for (MachineInstr &Phi : Header.phis()) {
+    const Register Result = Phi.getOperand(0).getReg();
+    const TargetRegisterClass *RC = MRI->getRegClassOrNull(Result);
+    if (!RC || !llvm::is_contained(Classes, StringRef(TRI->getRegClassName(RC))))
+      continue;
+    SmallVector<FMAChainNode, 8> Chain;
+    // Depth-first over the uses; the walk is bounded, as fan-out could make
+    // it exponential.
+    unsigned Budget = 1000;
+    std::function<bool(Register)> Walk = [&](Register Reg) -> bool {
+      for (MachineOperand &Use : MRI->use_nodbg_operands(Reg)) {
+        if (Budget == 0 || --Budget == 0)
+          return false;
+        MachineInstr *User = Use.getParent();
+        if (User == &Phi)
+          return true;
+        FMAChainNode Link(Use, Chain.empty() ? nullptr : &Chain.back(), Info.AddLatency,
+                          Info.FMALatency, Domain, *Opcodes);
+        if (Link.AddendOperand == 0 || !Loop.contains(User->getParent()))
+          continue;
+        const MachineOperand &Def = User->getOperand(0);
+        if (!Def.isReg() || !Def.isDef() || !Def.getReg().isVirtual())
+          continue;
+        Chain.push_back(Link);
+        if (Walk(Def.getReg()))
+          return true;
+        Chain.pop_back();
+      }
+      return false;
+    };
+    if (!Walk(Result) || Chain.empty())
+      continue;
+    MaxLatency = std::max(MaxLatency, Chain.back().PathLatency);
+    MaxCrackedLatency = std::max(MaxCrackedLatency, Chain.back().CrackedPathLatency);
+    Chains.push_back(std::move(Chain));
+  }
+  if (Chains.empty())
+    return false;
+  unsigned Total = 0, Crackable = 0;
+  for (const auto &Chain : Chains) {
+    Total += Chain.back().NumNodes;
+    if (Chain.back().PathLatency > MaxCrackedLatency)
+      Crackable += Chain.back().NumCrackable;
+  }
+  const unsigned Units = std::max(1u, Info.NumUnits);
+  const unsigned Bound = std::max((Total + Crackable + 1) / Units, MaxCrackedLatency);
+  if (MaxLatency <= Bound) {
+    if (!CrackAllCyclicFMAs)
+      return false;
+  } else if (!CrackAllCyclicFMAs && !((Crackable + 1) / Units < MaxLatency - Bound)) {
+    return false;
+  }
+  bool Changed = false;
+  for (auto &Chain : Chains)
+    if (CrackAllCyclicFMAs || Chain.back().PathLatency > Bound)
+      for (FMAChainNode &Link : Chain)
+        Changed |= crackFMAInstr(Link);
+  return Changed;
+}
+
+bool X86GlobalFMAImpl::crackFMAInstr(FMAChainNode &Link) {
+  using Info = FMAOpcodesInfo;
+  MachineInstr &M = *Link.MI;
+  const Info::FMAOpcodeKind K = Link.Kind;
+  const bool Fused = Info::isFMAKind(K) || K == Info::VPDPWSSD;
+  if (!Fused)
+    return false;
+  if (K != Info::VPDPWSSD &&
+      !(M.getFlag(MachineInstr::FmNsz) && M.getFlag(MachineInstr::FmReassoc)))
+    return false;
+  Info::FMAOpcodeKind ProductKind = Info::MUL, AddKind = Info::ADD;
+  bool ProductFirst = false; // the add reads T first: T - acc
+  const bool NegateProductInPlace = Info::negatesProduct(K) && Info::negatesAddend(K);
+  if (K == Info::VPDPWSSD) {
+    ProductKind = Info::VPMADDWD;
+    AddKind = Info::VPADDD;
+  } else if (NegateProductInPlace) {
+    ProductKind = K;
+    AddKind = Info::SUB;
+    ProductFirst = true;
+  } else if (Info::negatesAddend(K)) {
+    AddKind = Info::SUB;
+    ProductFirst = true;
+  } else if (Info::negatesProduct(K)) {
+    AddKind = Info::SUB;
+  }
+  MachineBasicBlock &MBB = *M.getParent();
+  const DebugLoc &DL = M.getDebugLoc();
+  const Register Result = M.getOperand(0).getReg();
+  const TargetRegisterClass *RC = MRI->getRegClass(Result);
+  const unsigned ProductOpcode =
+      Opcodes->getOpcodeOfKind(HasAVX512, HasVLX, ProductKind, Link.VT, Link.IsMem);
+  const unsigned AddOpcode = Opcodes->getOpcodeOfKind(HasAVX512, HasVLX, AddKind, Link.VT, false);
+  if (!ProductOpcode || !AddOpcode)
+    return false;
+  const MCInstrDesc &ProductDesc = TII->get(ProductOpcode);
+  const Register T = MRI->createVirtualRegister(RC);
+  MRI->constrainRegClass(T, TII->getRegClass(ProductDesc, 0));
+  MachineInstrBuilder Product = BuildMI(MBB, M, DL, ProductDesc, T);
+  const int MemStart = Link.IsMem ? Names->Bridge.memoryOperandStart(M.getOpcode()) : -1;
+  const unsigned SourcesEnd = MemStart >= 0 ? unsigned(MemStart) : M.getNumExplicitOperands();
+  unsigned Position = 1;
+  for (unsigned I = M.getNumExplicitDefs(); I < SourcesEnd; ++I, ++Position) {
+    MachineOperand Source = M.getOperand(I);
+    if (I == Link.AddendOperand) {
+      if (!NegateProductInPlace) {
+        --Position;
+        continue;
+      }
+      const unsigned ZeroOpcode =
+          Opcodes->getOpcodeOfKind(HasAVX512, HasVLX, Info::ZERO, Link.VT, false);
+      const Register Zero = MRI->createVirtualRegister(RC);
+      MRI->constrainRegClass(Zero, TII->getRegClass(TII->get(ZeroOpcode), 0));
+      BuildMI(MBB, M, DL, TII->get(ZeroOpcode), Zero);
+      Source = MachineOperand::CreateReg(Zero, false);
+    }
+    Source.setIsKill(false);
+    if (unsigned Copy = getRegister(MBB, Product, DL, ProductDesc, Subtarget->getRegisterInfo(),
+                                    Source, Position))
+      Product.addReg(Copy);
+    else
+      Product.add(Source);
+  }
+  if (MemStart >= 0) {
+    for (unsigned I = unsigned(MemStart); I < unsigned(MemStart) + 5; ++I)
+      Product.add(M.getOperand(I));
+    Product.setMemRefs(extractLoadMMOs(M.memoperands(), *MF));
+  }
+  Product->setFlag(MachineInstr::NoFPExcept);
+  MachineOperand Acc = M.getOperand(Link.AddendOperand);
+  Acc.setIsKill(false);
+  SmallVector<MachineOperand, 2> AddOps;
+  const MachineOperand Partial = MachineOperand::CreateReg(T, false);
+  if (ProductFirst) {
+    AddOps.push_back(Partial);
+    AddOps.push_back(Acc);
+  } else {
+    AddOps.push_back(Acc);
+    AddOps.push_back(Partial);
+  }
+  MRI->constrainRegClass(Result, TII->getRegClass(TII->get(AddOpcode), 0));
+  MachineInstr *Add = genInstruction(AddOpcode, Result, AddOps, DL, MBB, &M);
+  Add->setFlag(MachineInstr::NoFPExcept);
+  MBB.insert(M, Add);
+  M.eraseFromParent();
+  return true;
 }
 
 namespace {

@@ -82,6 +82,28 @@ struct X86GlobalFMANames {
   unsigned SubYMM = 0;
 };
 
+/// One link of a loop-carried chain: an instruction that receives the
+/// chain value.
+struct FMAChainNode {
+  FMAChainNode(MachineOperand &Use, const FMAChainNode *Prev, unsigned AddLat, unsigned FMALat,
+               FMADomain Domain, const FMAOpcodesInfo &Opcodes);
+
+  MachineInstr *MI;
+  /// The operand through which the chain value enters as the accumulator;
+  /// 0 when it does not.
+  unsigned AddendOperand = 0;
+  unsigned PathLatency = 0;
+  unsigned CrackedPathLatency = 0;
+  unsigned NumNodes = 0;
+  unsigned NumCrackable = 0;
+  FMAOpcodesInfo::FMAOpcodeKind Kind = FMAOpcodesInfo::NumKinds;
+  MVT VT;
+  bool IsMem = false;
+};
+
+class MachineBasicBlock;
+class MachineLoop;
+
 class X86GlobalFMAImpl : public GlobalFMA {
 public:
   X86GlobalFMAImpl() : GlobalFMA(nullptr) {}
@@ -91,6 +113,12 @@ public:
   /// Records the function and its target and sets the latencies; false when
   /// a gate keeps the pass off the function.
   bool prepare(MachineFunction &MF, MachineLoopInfo *MLI);
+  /// Splits the FMAs of loop-carried chains in small innermost loops into a
+  /// multiply off the chain and an add on it, where that shortens the
+  /// recurrence.
+  bool crackCyclicFMAs(MachineFunction &MF);
+  template <FMADomain Domain> bool crackCyclicFMAs(MachineBasicBlock &Header, MachineLoop &Loop);
+  bool crackFMAInstr(FMAChainNode &Link);
   /// A register holding 1.0 of `VT`, materialised before `InsertBefore`.
   unsigned createConstOne(MVT VT, MachineInstr *InsertBefore);
   unsigned createConstOneFromImm(MVT VT, MachineInstr *InsertBefore);

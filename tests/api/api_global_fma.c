@@ -11,7 +11,8 @@
  * multiply-adds. The first argument says which the assembly dumped for that
  * kernel must show: "fused" or "unfused".
  *
- * Random kernels (sums, differences, products, negations and fma calls over
+ * A loop accumulating products is checked alike (with the advanced
+ * optimisations its multiply-add chain may be split). Random kernels (sums, differences, products, negations and fma calls over
  * loaded values, with shared subexpressions and a second output reading an
  * intermediate) are checked the same way against a host evaluation.
  *
@@ -56,6 +57,14 @@ static const char* kKernels =
     "      s += w[(dy + 1) * 3 + dx + 1] * in[yy * width + xx];\n"
     "    }\n"
     "  out[y * width + x] = s;\n"
+    "}\n"
+    /* A loop-carried chain of multiply-adds (run-time trip count). */
+    "kernel void accumulate(global const float* a, constant float* b, global float* out) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  float s = 0.0f;\n"
+    "  for (int k = 0; k < 40 + (int)(i & 7); ++k)\n"
+    "    s += a[(i + (size_t)k) & 65535] * b[k & 7];\n"
+    "  out[i] = s;\n"
     "}\n";
 
 /* One product read by two sums. */
@@ -483,6 +492,23 @@ int main(int argc, char** argv)
                 Compare("stencil", (size_t)row * WIDTH + column, r0[row * WIDTH + column], want,
                         magnitude);
             }
+        clReleaseMemObject(args[0]);
+        clReleaseMemObject(args[1]);
+
+        args[0] = Buffer(x, ITEMS, CL_MEM_READ_ONLY);
+        args[1] = Buffer(b8, 8, CL_MEM_READ_ONLY);
+        Run(program, "accumulate", &items, 1, args, 3, 1, &r0);
+        for (size_t i = 0; i < ITEMS; ++i)
+        {
+            double want = 0, magnitude = 0;
+            for (int k = 0; k < 40 + (int)(i & 7); ++k)
+            {
+                const double term = (double)x[(i + (size_t)k) & 65535] * b8[k & 7];
+                want += term;
+                magnitude += fabs(term);
+            }
+            Compare("accumulate", i, r0[i], want, magnitude);
+        }
         for (int i = 0; i < 3; ++i)
             clReleaseMemObject(args[i]);
         clReleaseProgram(program);
