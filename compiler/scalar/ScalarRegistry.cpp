@@ -15,6 +15,7 @@
 #include "Zemyx_LoopAttrs.h"
 #include "Zemyx_LoopCarriedCSE.h"
 #include "Zemyx_LowerSubscriptIntrinsic.h"
+#include "Zemyx_NontemporalStore.h"
 #include "Zemyx_StdContainerOpt.h"
 #include "Zemyx_TightLoopEmitter.h"
 #include "codegen/ExpandComplex.h"

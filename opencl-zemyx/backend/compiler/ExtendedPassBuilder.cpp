@@ -1,5 +1,6 @@
 #include "compiler/ExtendedPassBuilder.h"
 
+#include "analyses/TargetSettings.h"
 #include "analyses/WholeProgramAnalysis.h"
 #include "andersen/AndersensFunctionAA.h"
 #include "andersen/StdContainerAA.h"
@@ -338,6 +339,10 @@ ModulePassManager ExtendedPassBuilder::buildModuleOptimizationPipeline(Optimizat
     MPM.addPass(RecomputeGlobalsAAPass());
 
   PB.invokeOptimizerEarlyEPCallbacks(MPM, Level, Phase);
+  // The streaming-store buffering reads the build's target settings from
+  // the cache.
+  if (EnableExtensions && loopOptEnabled(Level))
+    MPM.addPass(RequireAnalysisPass<TargetSettingsAnalysis, Module>());
   // Cached for the function passes that follow; the points-to analysis
   // reads the whole-program decision only when it is already cached.
   if (EnableExtensions && Options.EnableAndersen) {
@@ -494,6 +499,10 @@ void ExtendedPassBuilder::addVectorPasses(OptimizationLevel Level, FunctionPassM
   FPM.addPass(WarnMissedTransformationsPass());
   FPM.addPass(SROAPass(SROAOptions::PreserveCFG));
   FPM.addPass(InferAlignmentPass());
+  // Streaming stores the target cannot emit well go through stack buffers,
+  // once alignments are final.
+  if (EnableExtensions && loopOptEnabled(Level))
+    addFunction(FPM, Point::Anywhere, "unaligned-nontemporal", PipelinePassArgs{Level});
   FPM.addPass(InstCombinePass());
   FPM.addPass(createFunctionToLoopPassAdaptor(
       LICMPass(PTO.LicmMssaOptCap, PTO.LicmMssaNoAccForPromotionCap, /*AllowSpeculation=*/true),

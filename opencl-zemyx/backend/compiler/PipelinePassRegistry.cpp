@@ -31,6 +31,7 @@
 #include "Zemyx_LoopAttrs.h"
 #include "Zemyx_LoopCarriedCSE.h"
 #include "Zemyx_LowerSubscriptIntrinsic.h"
+#include "Zemyx_NontemporalStore.h"
 #include "Zemyx_StdContainerOpt.h"
 #include "Zemyx_TightLoopEmitter.h"
 
@@ -187,6 +188,10 @@ const PipelinePassRegistry &PipelinePassRegistry::getDefault() {
     Built.registerFunctionPass("nonltoglobalopt",
                                limitedFunctionPassFactory([](const PipelinePassArgs &) {
                                  return NonLTOGlobalOptPass();
+                               }));
+    Built.registerFunctionPass("unaligned-nontemporal",
+                               limitedFunctionPassFactory([](const PipelinePassArgs &) {
+                                 return NontemporalStorePass();
                                }));
     Built.registerFunctionPass("convert-to-subscript",
                                limitedFunctionPassFactory([](const PipelinePassArgs &) {
