@@ -816,7 +816,6 @@ bool NontemporalStore::rewrite() {
     Storage->setAlignment(RecordAlign);
     Value *Buffer = B.CreateGEP(RecordTy, Storage, {B.getInt64(0), B.getInt32(4)}, "",
                                 GEPNoWrapFlags::inBounds() | GEPNoWrapFlags::noUnsignedWrap());
-    const IRBuilderBase::InsertPoint Saved = B.saveIP();
 
     // The record's fields before the loop.
     B.SetInsertPoint(P->getTerminator());
@@ -879,7 +878,8 @@ bool NontemporalStore::rewrite() {
     }
     B.CreateCall(Drain, {Storage, B.CreateMul(V, B.getInt64(N)), B.getInt32(1)});
     S.announceTransform();
-    B.restoreIP(Saved);
+    // The next strategy's storage follows this one's.
+    B.SetInsertPoint(&Entry, std::next(cast<Instruction>(Buffer)->getIterator()));
   }
   return true;
 }
