@@ -1090,6 +1090,10 @@ TEST(PipelineExtension, OptionsAreOursWithTheirHelpTexts) {
       {"iv-split-loop-depth-threshold", "Loop depth threshold for enabling IV Split"},
       {"iv-sext-promote-scale-threshold", "Scale threshold for enabling IV SExt promote"},
       {"inline-for-switch-min-cases", "Min number of switch cases required to trigger heuristic"},
+      {"disable-unaligned-nontemporal", ""},
+      {"unaligned-nontemporal-buffer-size", ""},
+      {"unaligned-nontemporal-avx2-libfunc",
+       "Always use the AVX2 version of __libvhq_nontemporal_store"},
   };
   const auto& options = cl::getRegisteredOptions();
   for (const Row& row : rows) {

@@ -5,7 +5,11 @@
 // failing at link for want of its run-time symbols, and rejected or unknown
 // intrinsic calls failing their build while later builds work.
 
+#include "AnalysisManagers.h"
 #include "BackendTestSupport.h"
+#include "IPORegistry.h"
+#include "ScalarRegistry.h"
+#include "analyses/TargetSettings.h"
 #include "PipelineCorpusModules.h"
 
 #include "compiler/CPUCompiler.h"
@@ -17,6 +21,7 @@
 #include <llvm/IR/LegacyPassManager.h>
 #include <llvm/IR/Module.h>
 #include <llvm/MC/TargetRegistry.h>
+#include <llvm/Passes/PassBuilder.h>
 #include <llvm/Support/raw_ostream.h>
 #include <llvm/Target/TargetMachine.h>
 #include <llvm/TargetParser/Host.h>
@@ -28,6 +33,7 @@
 #include <cstring>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Zemyx::OpenCL::DeviceBackend;
@@ -534,6 +540,189 @@ TEST_F(X86IRPasses, SunkSumOfTheSplitNestComputesAsTheUnsplitOne) {
     plain(theirs.data(), n);
     EXPECT_EQ(ours, theirs) << "n " << n;
   }
+}
+
+/// Streaming loops: three i32 stores filling each 12-byte period, an
+/// under-aligned 16-byte store behind a top-tested exit, a store to every
+/// third element alone, and an inner loop entered once per row; each exit
+/// is also reached straight from the entry.
+const char* const kStreamingLoops = R"(
+define void @triple(ptr %p, i32 %seed, i64 %n) {
+entry:
+  %none = icmp eq i64 %n, 0
+  br i1 %none, label %exit, label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %t = trunc i64 %i to i32
+  %x = mul i32 %t, -1640531535
+  %v0 = add i32 %x, %seed
+  %v1 = xor i32 %v0, 12345
+  %v2 = sub i32 %v1, %t
+  %k = mul i64 %i, 3
+  %a0 = getelementptr inbounds i32, ptr %p, i64 %k
+  store i32 %v0, ptr %a0, align 1, !nontemporal !0
+  %a1 = getelementptr inbounds i32, ptr %a0, i64 1
+  store i32 %v1, ptr %a1, align 1, !nontemporal !0
+  %a2 = getelementptr inbounds i32, ptr %a0, i64 2
+  store i32 %v2, ptr %a2, align 1, !nontemporal !0
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  ret void
+}
+
+define void @wide(ptr %p, i32 %seed, i64 %n) {
+entry:
+  br label %head
+head:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %body ]
+  %c = icmp ult i64 %i, %n
+  br i1 %c, label %body, label %exit
+body:
+  %t = trunc i64 %i to i32
+  %s = add i32 %t, %seed
+  %v = insertelement <4 x i32> <i32 -1, i32 7, i32 -9, i32 5>, i32 %s, i64 2
+  %a = getelementptr inbounds <4 x i32>, ptr %p, i64 %i
+  store <4 x i32> %v, ptr %a, align 1, !nontemporal !0
+  %i.next = add nuw nsw i64 %i, 1
+  br label %head
+exit:
+  ret void
+}
+
+define void @middle(ptr %p, i32 %seed, i64 %n) {
+entry:
+  %none = icmp eq i64 %n, 0
+  br i1 %none, label %exit, label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %t = trunc i64 %i to i32
+  %v = add i32 %t, %seed
+  %k = mul i64 %i, 3
+  %k1 = add i64 %k, 1
+  %a = getelementptr inbounds i32, ptr %p, i64 %k1
+  store i32 %v, ptr %a, align 1, !nontemporal !0
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  ret void
+}
+
+define void @rows(ptr %p, i32 %seed, i64 %n) {
+entry:
+  %none = icmp eq i64 %n, 0
+  br i1 %none, label %exit, label %outer
+outer:
+  %r = phi i64 [ 0, %entry ], [ %r.next, %outer.latch ]
+  %base = mul i64 %r, %n
+  br label %inner
+inner:
+  %j = phi i64 [ 0, %outer ], [ %j.next, %inner ]
+  %e = add i64 %base, %j
+  %w = trunc i64 %e to i32
+  %v = mul i32 %w, %seed
+  %wide = sext i32 %v to i64
+  %a = getelementptr inbounds i64, ptr %p, i64 %e
+  store i64 %wide, ptr %a, align 2, !nontemporal !0
+  %j.next = add nuw nsw i64 %j, 1
+  %cj = icmp ult i64 %j.next, %n
+  br i1 %cj, label %inner, label %outer.latch
+outer.latch:
+  %r.next = add nuw nsw i64 %r, 1
+  %cr = icmp ult i64 %r.next, 3
+  br i1 %cr, label %outer, label %exit
+exit:
+  ret void
+}
+
+!0 = !{i32 1}
+)";
+
+/// `ir` after the streaming-store buffering with the support library
+/// allowed at advanced level 2.
+std::string withBufferedStreamingStores(const std::string& ir) {
+  auto context = BackendTest::NewContext();
+  auto module = BackendTest::ParseIR(ir, *context);
+  llvm::PassBuilder PB;
+  llvm::TargetSettings settings;
+  settings.LibVHQAllowed = true;
+  settings.AdvancedOptLevels = 1u << 2;
+  llvm::registerIPOPasses(PB, nullptr, settings);
+  llvm::registerScalarPasses(PB, nullptr);
+  ZemyxTest::AnalysisManagers managers(PB);
+  llvm::ModulePassManager MPM;
+  if (llvm::Error error = PB.parsePassPipeline(
+          MPM, "require<zemyx-target-settings>,function(unaligned-nontemporal)")) {
+    ADD_FAILURE() << llvm::toString(std::move(error));
+    return "";
+  }
+  MPM.run(*module, managers.MAM);
+  std::string text;
+  llvm::raw_string_ostream out(text);
+  module->print(out, nullptr);
+  return text;
+}
+
+// The buffered loops write, through the drain routine, the bytes the plain
+// loops write: at every offset within a line, for counts around a full
+// buffer and far past it, with guard bytes around the destination, on many
+// threads at once.
+TEST_F(X86IRPasses, BufferedStreamingStoresWriteThePlainLoopsBytes) {
+  const std::string plainIR = kHeader + kStreamingLoops;
+  const std::string bufferedIR = withBufferedStreamingStores(plainIR);
+  // Three loops are rewritten; the lone store to every third element is not.
+  size_t drains = 0;
+  for (size_t at = bufferedIR.find(".nt_buf_drain:"); at != std::string::npos;
+       at = bufferedIR.find(".nt_buf_drain:", at + 1))
+    ++drains;
+  EXPECT_EQ(drains, 3u) << bufferedIR;
+  Jitted plain(plainIR);
+  Jitted buffered(bufferedIR);
+  using Loop = void(void*, int32_t, int64_t);
+  struct Kernel {
+    const char* name;
+    size_t bytesPerStep;
+    bool rows;
+  } kernels[] = {{"triple", 12, false}, {"wide", 16, false}, {"middle", 12, false},
+                 {"rows", 8, true}};
+  const int64_t counts[] = {0, 1, 2, 255, 256, 257, 341, 342, 343, 1000, 40000};
+  std::vector<std::pair<Loop*, Loop*>> compiled;
+  for (const Kernel& kernel : kernels) {
+    compiled.emplace_back(buffered.lookup<Loop>(kernel.name), plain.lookup<Loop>(kernel.name));
+    ASSERT_TRUE(compiled.back().first && compiled.back().second)
+        << kernel.name << ": " << plain.errors() << buffered.errors();
+  }
+  std::vector<std::thread> threads;
+  std::vector<std::string> failures(16);
+  for (unsigned t = 0; t < failures.size(); ++t) {
+    threads.emplace_back([&, t] {
+      for (size_t k = 0; k < std::size(kernels); ++k) {
+        const Kernel& kernel = kernels[k];
+        auto [ours, theirs] = compiled[k];
+        for (int64_t n : counts) {
+          const size_t steps = static_cast<size_t>(kernel.rows ? 3 * n : n);
+          const size_t offset = (t * 7 + static_cast<size_t>(n)) % 64;
+          const size_t size = steps * kernel.bytesPerStep + offset + 64;
+          std::vector<unsigned char> a(size, 0xa5), b(size, 0xa5);
+          const int32_t seed = static_cast<int32_t>(t * 977 + n);
+          ours(a.data() + offset, seed, n);
+          theirs(b.data() + offset, seed, n);
+          if (a != b) {
+            failures[t] = std::string(kernel.name) + " n " + std::to_string(n) + " offset " +
+                          std::to_string(offset);
+            return;
+          }
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads)
+    thread.join();
+  for (const std::string& failure : failures)
+    EXPECT_EQ(failure, "");
+  EXPECT_EQ(plain.errors() + buffered.errors(), "");
 }
 
 } // namespace
