@@ -8,15 +8,25 @@
 //
 //===----------------------------------------------------------------------===//
 
+#include "IPORegistry.h"
+#include "JitSupport.h"
 #include "KernelPassHarness.h"
+#include "RuntimeBuiltins.h"
+#include "ScalarRegistry.h"
+#include "analyses/TargetSettings.h"
 
 #include "llvm/AsmParser/Parser.h"
+#include "llvm/ExecutionEngine/Orc/AbsoluteSymbols.h"
+#include "llvm/ExecutionEngine/Orc/Mangling.h"
+#include "llvm/Passes/PassBuilder.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/Support/SourceMgr.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -66,5 +76,151 @@ void BM_AddNTAttr2000StoresBy2000Loads(benchmark::State &state) {
   }
 }
 BENCHMARK(BM_AddNTAttr2000StoresBy2000Loads)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+//===----------------------------------------------------------------------===//
+// Buffered streaming loops against the loops as written
+//===----------------------------------------------------------------------===//
+
+// A loop writing 64 MB with non-temporal stores, in two forms: strided (two
+// i32 stores fill each 8-byte period) and unaligned (a 16-byte vector store
+// one byte past a line boundary). Each runs buffered through the drain
+// routine, with its non-temporal stores as written, and with ordinary
+// stores; the figure is bytes written per second.
+
+constexpr size_t kStreamBytes = size_t(64) << 20;
+
+const char *const kStreamingLoops = R"(
+define void @strided(ptr %p, i64 %n) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %t = trunc i64 %i to i32
+  %e = shl i64 %i, 1
+  %a0 = getelementptr inbounds i32, ptr %p, i64 %e
+  store i32 %t, ptr %a0, align 4, !nontemporal !0
+  %a1 = getelementptr inbounds i32, ptr %a0, i64 1
+  %u = xor i32 %t, -1
+  store i32 %u, ptr %a1, align 4, !nontemporal !0
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  ret void
+}
+
+define void @unaligned(ptr %p, i64 %n) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %t = trunc i64 %i to i32
+  %v0 = insertelement <4 x i32> <i32 0, i32 1, i32 2, i32 3>, i32 %t, i64 0
+  %a = getelementptr inbounds <4 x i32>, ptr %p, i64 %i
+  store <4 x i32> %v0, ptr %a, align 1, !nontemporal !0
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  ret void
+}
+
+!0 = !{i32 1}
+)";
+
+enum class StoreForm { Buffered, AsWritten, Ordinary };
+
+/// The loops of kStreamingLoops in `form`, as textual IR.
+std::string streamingLoops(StoreForm form) {
+  llvm::LLVMContext context;
+  llvm::SMDiagnostic error;
+  std::unique_ptr<llvm::Module> M = llvm::parseAssemblyString(
+      std::string("target triple = \"x86_64-pc-linux-gnu\"\n") + kStreamingLoops, error, context);
+  if (!M)
+    return "";
+  if (form == StoreForm::Ordinary) {
+    for (llvm::Function &F : *M)
+      for (llvm::BasicBlock &BB : F)
+        for (llvm::Instruction &I : BB)
+          I.setMetadata(llvm::LLVMContext::MD_nontemporal, nullptr);
+  } else if (form == StoreForm::Buffered) {
+    llvm::PassBuilder PB;
+    llvm::TargetSettings settings;
+    settings.LibVHQAllowed = true;
+    settings.AdvancedOptLevels = 1u << 2;
+    llvm::registerIPOPasses(PB, nullptr, settings);
+    llvm::registerScalarPasses(PB, nullptr);
+    llvm::LoopAnalysisManager LAM;
+    llvm::FunctionAnalysisManager FAM;
+    llvm::CGSCCAnalysisManager CGAM;
+    llvm::ModuleAnalysisManager MAM;
+    PB.registerModuleAnalyses(MAM);
+    PB.registerCGSCCAnalyses(CGAM);
+    PB.registerFunctionAnalyses(FAM);
+    PB.registerLoopAnalyses(LAM);
+    PB.crossRegisterProxies(LAM, FAM, CGAM, MAM);
+    llvm::ModulePassManager MPM;
+    if (llvm::Error parse = PB.parsePassPipeline(
+            MPM, "require<zemyx-target-settings>,function(unaligned-nontemporal)")) {
+      llvm::consumeError(std::move(parse));
+      return "";
+    }
+    MPM.run(*M, MAM);
+  }
+  std::string text;
+  llvm::raw_string_ostream out(text);
+  M->print(out, nullptr);
+  return text;
+}
+
+void BM_StreamingLoop(benchmark::State &state, const char *loop, StoreForm form, size_t offset) {
+  const std::string ir = streamingLoops(form);
+  std::unique_ptr<llvm::orc::LLJIT> jit = createDefaultJit();
+  if (ir.empty() || !jit) {
+    state.SkipWithError("no JIT or no IR");
+    return;
+  }
+  llvm::orc::MangleAndInterner mangle(jit->getExecutionSession(), jit->getDataLayout());
+  const llvm::JITSymbolFlags exported = llvm::JITSymbolFlags::Exported;
+  llvm::cantFail(jit->getMainJITDylib().define(llvm::orc::absoluteSymbols(
+      {{mangle("__libvhq_nontemporal_store"),
+        {llvm::orc::ExecutorAddr::fromPtr(&__libvhq_nontemporal_store), exported}},
+       {mangle("__libvhq_nontemporal_store_256"),
+        {llvm::orc::ExecutorAddr::fromPtr(&__libvhq_nontemporal_store_256), exported}}})));
+  if (!addModule(*jit, ir).empty()) {
+    state.SkipWithError("the loops do not compile");
+    return;
+  }
+  using Loop = void(void *, int64_t);
+  Loop *run = lookupFunction<Loop>(*jit, loop);
+  if (!run) {
+    state.SkipWithError("no loop");
+    return;
+  }
+  std::vector<unsigned char> destination(kStreamBytes + 64 + offset);
+  unsigned char *start = destination.data() + (64 - reinterpret_cast<uintptr_t>(destination.data()) % 64) % 64 + offset;
+  if (start + kStreamBytes > destination.data() + destination.size())
+    start -= 64;
+  std::memset(destination.data(), 0, destination.size());
+  const int64_t steps = static_cast<int64_t>(kStreamBytes / (std::strcmp(loop, "strided") == 0 ? 8 : 16));
+  for (auto _ : state) {
+    run(start, steps);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(kStreamBytes));
+}
+BENCHMARK_CAPTURE(BM_StreamingLoop, strided_buffered, "strided", StoreForm::Buffered, 0)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StreamingLoop, strided_nontemporal, "strided", StoreForm::AsWritten, 0)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StreamingLoop, strided_ordinary, "strided", StoreForm::Ordinary, 0)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StreamingLoop, unaligned_buffered, "unaligned", StoreForm::Buffered, 1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StreamingLoop, unaligned_nontemporal, "unaligned", StoreForm::AsWritten, 1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StreamingLoop, unaligned_ordinary, "unaligned", StoreForm::Ordinary, 1)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
