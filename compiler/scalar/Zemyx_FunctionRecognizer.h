@@ -35,6 +35,9 @@ bool isQsortCompare(Function &F);
 /// Also marks the helper's calls through its comparison argument.
 bool isQsortMed3(Function &F);
 bool isQsortSwapFunc(Function &F);
+/// The iterative quicksort routine; on success the block swap and
+/// median-of-three helpers it calls.
+bool isQsortSpecQsort(Function &F, Function **SwapFn, Function **Med3Fn);
 
 } // namespace zemyx_function_recognizer
 
