@@ -35,6 +35,18 @@ namespace
 
 using namespace LoaderTest;
 
+const char* const kStreamingStoresKernel =
+    "kernel void nontemporal_streams(global int* strided, global uchar* bytes, uint chunk,\n"
+    "                                uint seed) {\n"
+    "  size_t first = get_global_id(0) * chunk;\n"
+    "  for (uint k = 0; k < chunk; ++k) {\n"
+    "    size_t i = first + k;\n"
+    "    uint v = (uint)i * 2654435761u + seed;\n"
+    "    __builtin_nontemporal_store((int)v, &strided[3 * i + 1]);\n"
+    "    __builtin_nontemporal_store((uchar)(v >> 13), &bytes[i + 1]);\n"
+    "  }\n"
+    "}\n";
+
 int RunHere()
 {
     Device device;
@@ -44,6 +56,7 @@ int RunHere()
         return 1;
     }
     std::string source = BenchSupport::UnpredictableDivisionKernel();
+    source += kStreamingStoresKernel;
     for (int index = 0; index < BenchSupport::kPipelineCorpusKernels; ++index)
         source += BenchSupport::PipelineCorpusKernel(index);
     cl_program program = device.Build(source);
@@ -71,6 +84,32 @@ int RunHere()
         Check(wrong == 0, std::to_string(wrong) + " wrong quotients");
         std::printf("divide %016llx\n", static_cast<unsigned long long>(Fnv(x.data(), kItems * 4)));
         for (cl_mem m : {ba, bb, bx})
+            clReleaseMemObject(m);
+    }
+
+    // Streaming stores to every third int and to a char view one byte off,
+    // in loops whose trip counts leave a partial last buffer; a trip count
+    // of 0 enters the exit from outside the loop.
+    {
+        constexpr size_t kGroups = 255, kChunk = 257, kElements = kGroups * kChunk;
+        std::vector<cl_int> strided(3 * kElements + 3, 0x5a5a5a5a);
+        std::vector<cl_uchar> bytes(kElements + 2, 0xa5);
+        cl_mem bs = device.Buffer(strided.size() * 4, strided.data()),
+               bc = device.Buffer(bytes.size(), bytes.data());
+        for (cl_uint chunk : {cl_uint(kChunk), cl_uint(0)})
+        {
+            const cl_uint seed = static_cast<cl_uint>(random());
+            device.Run(program, "nontemporal_streams", {bs, bc},
+                       {static_cast<cl_int>(chunk), static_cast<cl_int>(seed)}, kGroups, 15);
+        }
+        device.Read(bs, strided.size() * 4, strided.data());
+        device.Read(bc, bytes.size(), bytes.data());
+        Check(strided[0] == 0x5a5a5a5a && strided[2] == 0x5a5a5a5a && bytes[0] == 0xa5,
+              "a streaming store reached a byte it does not write");
+        std::printf("nontemporal_streams %016llx %016llx\n",
+                    static_cast<unsigned long long>(Fnv(strided.data(), strided.size() * 4)),
+                    static_cast<unsigned long long>(Fnv(bytes.data(), bytes.size())));
+        for (cl_mem m : {bs, bc})
             clReleaseMemObject(m);
     }
 
