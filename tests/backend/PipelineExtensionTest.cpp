@@ -914,6 +914,43 @@ define void @heavy() "loopopt-pipeline"="heavy" { ret void }
   EXPECT_EQ(names, "None|No LoopOpt|Full LoopOpt|Light LoopOpt|LoopOpt|None|");
 }
 
+// The streaming-store buffering comes with the loop optimiser's road at
+// speed 2 or more, right before an instruction combining, with the build's
+// target settings cached at the start of module optimisation.
+TEST(PipelineExtension, StreamingStoreBufferingRunsOnTheLoopOptimiserRoad) {
+  struct Row {
+    const char* name;
+    OptimizationLevel level;
+    LoopOptMode loopOpt;
+    bool frameworkOnly;
+    size_t count;
+  } rows[] = {
+      {"O2", OptimizationLevel::O2, LoopOptMode::None, false, 0},
+      {"O3 -loopopt=2", OptimizationLevel::O3, LoopOptMode::Full, false, 1},
+      {"O2 -loopopt=1", OptimizationLevel::O2, LoopOptMode::LightWeight, false, 1},
+      {"O2 -loopopt-framework-only", OptimizationLevel::O2, LoopOptMode::None, true, 1},
+      {"O1 -loopopt=2", OptimizationLevel::O1, LoopOptMode::Full, false, 0},
+  };
+  for (const Row& row : rows) {
+    PipelineOptions options = BackendDefaults();
+    options.LoopOpt = row.loopOpt;
+    options.LoopOptFrameworkOnly = row.frameworkOnly;
+    const Built built = Build(row.level, options);
+    EXPECT_EQ(built.Count("unaligned-nontemporal"), row.count) << row.name;
+    if (row.count == 0)
+      continue;
+    const size_t at = built.Find("unaligned-nontemporal");
+    ASSERT_NE(at, std::string::npos) << row.name;
+    const size_t next = built.text.find(',', at);
+    ASSERT_NE(next, std::string::npos) << row.name;
+    EXPECT_EQ(built.text.compare(next, 13, ",instcombine<"), 0)
+        << row.name << ": " << built.text.substr(at, 60);
+    const size_t settings = built.text.find("require<zemyx-target-settings>");
+    ASSERT_NE(settings, std::string::npos) << row.name;
+    EXPECT_LT(settings, at) << row.name;
+  }
+}
+
 TEST(PipelineExtension, OptionsAreOursWithTheirHelpTexts) {
   struct Row {
     const char* name;
