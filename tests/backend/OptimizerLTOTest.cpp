@@ -7,6 +7,7 @@
 #include "compiler/OptimizerLTO.h"
 
 #include <gtest/gtest.h>
+#include <llvm/Support/CommandLine.h>
 #include <llvm/IR/DiagnosticHandler.h>
 #include <llvm/IR/DiagnosticInfo.h>
 #include <llvm/IR/LLVMContext.h>
@@ -197,6 +198,38 @@ TEST(OptimizerLTO, KernelPassesRunInTheOrderOfEveryLevelAndOption) {
               EXPECT_EQ(pipeline.compare(at, kForcedOnly.size(), kForcedOnly), 0)
                   << b.Name() << ": " << pipeline.substr(at, 80);
           }
+}
+
+// Streaming stores marked for a build that streams always take the
+// buffering's road right after they are marked, when the loop optimiser's
+// options are on at speed 2 or more.
+TEST(OptimizerLTO, MarkedStreamingStoresTakeTheBufferingRoadWithTheLoopOptimiser) {
+  llvm::cl::Option* loopOpt = llvm::cl::getRegisteredOptions().lookup("loopopt");
+  ASSERT_NE(loopOpt, nullptr);
+  struct Row {
+    const char* loopopt;
+    Level level;
+    bool streaming;
+    bool buffered;
+  } rows[] = {{"0", Level::O3, true, false}, {"2", Level::O3, true, true},
+              {"2", Level::O1, true, false}, {"2", Level::O3, false, false}};
+  for (const Row& row : rows) {
+    ASSERT_FALSE(loopOpt->addOccurrence(0, "loopopt", row.loopopt));
+    zemyx::OptimizerConfig config;
+    config.m_StreamingAlways = row.streaming;
+    const std::string pipeline = Describe(Build{row.level, true, false, false, false}, config);
+    const size_t marked = pipeline.find("sycl-kernel-add-nt-attr");
+    EXPECT_EQ(marked != std::string::npos, row.streaming) << row.loopopt;
+    const size_t buffered =
+        marked == std::string::npos ? marked : pipeline.find("unaligned-nontemporal", marked);
+    EXPECT_EQ(buffered != std::string::npos, row.buffered) << row.loopopt << "\n" << pipeline;
+    if (row.buffered) {
+      const std::string together = "sycl-kernel-add-nt-attr,unaligned-nontemporal";
+      EXPECT_EQ(pipeline.compare(marked, together.size(), together), 0)
+          << pipeline.substr(marked, 60);
+    }
+  }
+  ASSERT_FALSE(loopOpt->addOccurrence(0, "loopopt", "0"));
 }
 
 TEST(OptimizerLTO, EveryVectoriserModeTakesTheScalarRoad) {

@@ -26,6 +26,7 @@
 #include "ProfilingInfoPass.h"
 #include "RemoveDeviceLibAssertFallbackPass.h"
 #include "SpecializeConstantPass.h"
+#include "Zemyx_NontemporalStore.h"
 #include "CPUDetect.h"
 #include "DeduceMaxWGDimPass.h"
 #include "DetectRecursionPass.h"
@@ -356,8 +357,18 @@ void OptimizerLTO::addOptimizerLastPasses(ModulePassManager& MPM, OptimizationLe
     });
   if (m_Config.m_Profiling)
     MPM.addPass(ProfilingInfoPass());
-  if (optimize && m_Config.m_StreamingAlways)
-    addFunctionGroup(MPM, [](FunctionPassManager& FPM) { FPM.addPass(AddNTAttrPass()); });
+  if (optimize && m_Config.m_StreamingAlways) {
+    // Stores marked here inside loops take the streaming-store buffering's
+    // road too when the loop optimiser's options bring it in.
+    const PipelineOptions options = PipelineOptions::fromCommandLine();
+    const bool buffering = Level.getSpeedupLevel() >= 2 &&
+                           (options.LoopOpt != LoopOptMode::None || options.LoopOptFrameworkOnly);
+    addFunctionGroup(MPM, [buffering](FunctionPassManager& FPM) {
+      FPM.addPass(AddNTAttrPass());
+      if (buffering)
+        FPM.addPass(NontemporalStorePass());
+    });
+  }
   MPM.addPass(ImplicitGIDPass(/*HandleBarrier=*/false));
   MPM.addPass(SYCLKernelWGLoopCreatorPass());
   MPM.addPass(InvalidateAnalysisPass<KernelIndirectCallAnalysis>());
