@@ -413,6 +413,10 @@ NontemporalStore::StrideInLoop NontemporalStore::getStaticStrideInLoop(StoreInst
   const int64_t C = Step->getAPInt().getSExtValue();
   if (C <= 0 || C % E != 0)
     return Result;
+  // A stride period is one buffer row: one that cannot fit in the stack
+  // budget is never buffered, and is not worth a slot list.
+  if (static_cast<uint64_t>(C) > MaxBufferStackBytes)
+    return Result;
   BasicBlock *Latch = L->getLoopLatch();
   if (!hasSingleExitingBlockBeforeLatch(*L, DT) || !DT.dominates(S.getParent(), Latch))
     return Result;

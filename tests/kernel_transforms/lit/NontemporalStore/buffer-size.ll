@@ -81,6 +81,25 @@ exit:
   ret void
 }
 
+; A stride period larger than the stack budget is no candidate.
+; CHECK-LABEL: define void @far_apart(
+; CHECK-NOT: nt_store_alloca
+; CHECK: store i32 %v, ptr %a, align 4, !nontemporal
+define void @far_apart(ptr noalias %p, i32 %v, i64 %n) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %k = mul i64 %i, 274877906944
+  %a = getelementptr inbounds i32, ptr %p, i64 %k
+  store i32 %v, ptr %a, align 4, !nontemporal !0
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  ret void
+}
+
 ; WARN: warning: non-temporal store buffers of 'row64' are limited to 65536 bytes of stack together
 ; WARN-NOT: 'row64'
 
