@@ -130,6 +130,8 @@ exit:
 
 enum class StoreForm { Buffered, AsWritten, Ordinary };
 
+bool runBuffering(llvm::Module &M);
+
 /// The loops of kStreamingLoops in `form`, as textual IR.
 std::string streamingLoops(StoreForm form) {
   llvm::LLVMContext context;
@@ -144,6 +146,18 @@ std::string streamingLoops(StoreForm form) {
         for (llvm::Instruction &I : BB)
           I.setMetadata(llvm::LLVMContext::MD_nontemporal, nullptr);
   } else if (form == StoreForm::Buffered) {
+    if (!runBuffering(*M))
+      return "";
+  }
+  std::string text;
+  llvm::raw_string_ostream out(text);
+  M->print(out, nullptr);
+  return text;
+}
+
+/// The buffering over `M` with the support library allowed at level 2.
+bool runBuffering(llvm::Module &M) {
+  {
     llvm::PassBuilder PB;
     llvm::TargetSettings settings;
     settings.LibVHQAllowed = true;
@@ -163,14 +177,11 @@ std::string streamingLoops(StoreForm form) {
     if (llvm::Error parse = PB.parsePassPipeline(
             MPM, "require<zemyx-target-settings>,function(unaligned-nontemporal)")) {
       llvm::consumeError(std::move(parse));
-      return "";
+      return false;
     }
-    MPM.run(*M, MAM);
+    MPM.run(M, MAM);
   }
-  std::string text;
-  llvm::raw_string_ostream out(text);
-  M->print(out, nullptr);
-  return text;
+  return true;
 }
 
 void BM_StreamingLoop(benchmark::State &state, const char *loop, StoreForm form, size_t offset) {
@@ -222,5 +233,48 @@ BENCHMARK_CAPTURE(BM_StreamingLoop, unaligned_nontemporal, "unaligned", StoreFor
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_StreamingLoop, unaligned_ordinary, "unaligned", StoreForm::Ordinary, 1)
     ->Unit(benchmark::kMillisecond);
+
+// The conflict test over one loop of 2,000 non-temporal stores that fill
+// each 8,000-byte period of one array: every store is tested against every
+// other access of the loop (4,000,000 pairs, all settled by their constant
+// distances). The buffering should stay under a tenth of the O2 pipeline's
+// time on the same loop.
+std::string manyStoresLoop() {
+  std::ostringstream ir;
+  ir << "define void @wide(ptr noalias %p, ptr noalias %q, i64 %n) {\nentry:\n  br label %loop\n"
+        "loop:\n  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]\n  %b = mul i64 %i, "
+     << Accesses << "\n  %v = load i32, ptr %q\n";
+  for (int k = 0; k < Accesses; ++k)
+    ir << "  %o" << k << " = add i64 %b, " << k << "\n  %a" << k
+       << " = getelementptr inbounds i32, ptr %p, i64 %o" << k << "\n  store i32 %v, ptr %a" << k
+       << ", align 4, !nontemporal !0\n";
+  ir << "  %i.next = add nuw nsw i64 %i, 1\n  %c = icmp ult i64 %i.next, %n\n"
+        "  br i1 %c, label %loop, label %exit\nexit:\n  ret void\n}\n!0 = !{i32 1}\n";
+  return ir.str();
+}
+
+void BM_Buffering2000StoresInOneLoop(benchmark::State &state) {
+  const std::string ir = manyStoresLoop();
+  for (auto _ : state) {
+    state.PauseTiming();
+    llvm::LLVMContext context;
+    llvm::SMDiagnostic error;
+    std::unique_ptr<llvm::Module> M = llvm::parseAssemblyString(ir, error, context);
+    if (!M) {
+      state.SkipWithError("fixture does not parse");
+      return;
+    }
+    state.ResumeTiming();
+    const bool ran = runBuffering(*M);
+    state.PauseTiming();
+    if (!ran || !M->getFunction("__libvhq_nontemporal_store")) {
+      state.SkipWithError("the loop was not buffered");
+      return;
+    }
+    M.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_Buffering2000StoresInOneLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "analyses/TargetSettings.h"
 
+#include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/STLExtras.h"
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/Analysis/AliasAnalysis.h"
@@ -319,6 +320,17 @@ private:
     bool Valid = false;
   };
 
+  /// A pointer's address as its base pointer and an offset from it.
+  struct AddressParts {
+    const SCEV *Base;
+    const SCEV *Offset;
+  };
+  const AddressParts &addressParts(const SCEV *Address);
+  /// `To` - `From` as scalar evolution gives it; a constant without SCEV
+  /// arithmetic for recurrences of one step from constant offsets of one
+  /// base, which is what a loop full of streaming stores holds.
+  const SCEV *distance(const SCEV *To, const SCEV *From);
+
   StrideInLoop getStaticStrideInLoop(StoreInst &S);
   bool hasConflictingLoads(Instruction &I, int64_t Stride, const Loop *L);
   std::unique_ptr<StoreConversionStrategy> checkContiguousCompressStore(IntrinsicInst &Call);
@@ -336,7 +348,33 @@ private:
   const DataLayout &DL;
   bool ConversionEnabled;
   SmallVector<std::unique_ptr<StoreConversionStrategy>, 4> Strategies;
+  DenseMap<const SCEV *, AddressParts> Addresses;
 };
+
+const NontemporalStore::AddressParts &NontemporalStore::addressParts(const SCEV *Address) {
+  auto [It, Inserted] = Addresses.try_emplace(Address, AddressParts{nullptr, nullptr});
+  if (Inserted)
+    It->second = {SE.getPointerBase(Address), SE.removePointerBase(Address)};
+  return It->second;
+}
+
+const SCEV *NontemporalStore::distance(const SCEV *To, const SCEV *From) {
+  const AddressParts &T = addressParts(To);
+  const AddressParts &F = addressParts(From);
+  if (T.Base != F.Base)
+    return SE.getCouldNotCompute();
+  const auto *TRec = dyn_cast<SCEVAddRecExpr>(T.Offset);
+  const auto *FRec = dyn_cast<SCEVAddRecExpr>(F.Offset);
+  if (TRec && FRec && TRec->isAffine() && FRec->isAffine() &&
+      TRec->getLoop() == FRec->getLoop() &&
+      TRec->getStepRecurrence(SE) == FRec->getStepRecurrence(SE)) {
+    const auto *TStart = dyn_cast<SCEVConstant>(TRec->getStart());
+    const auto *FStart = dyn_cast<SCEVConstant>(FRec->getStart());
+    if (TStart && FStart && TStart->getType() == FStart->getType())
+      return SE.getConstant(TStart->getAPInt() - FStart->getAPInt());
+  }
+  return SE.getMinusSCEV(T.Offset, F.Offset);
+}
 
 bool NontemporalStore::run() {
   if (F.empty() || LI.empty())
@@ -502,6 +540,8 @@ bool NontemporalStore::hasConflictingLoads(Instruction &I, int64_t Stride, const
         continue;
       if (auto *JCall = dyn_cast<CallBase>(&J); JCall && isDirectCallOf(*JCall, Intrinsic::prefetch))
         continue;
+      if (!J.mayReadOrWriteMemory())
+        continue;
       std::optional<MemoryLocation> JLoc = MemoryLocation::getOrNone(&J);
       if (!JLoc) {
         if (!isNoModRef(AA.getModRefInfo(&J, Loc)))
@@ -522,16 +562,21 @@ bool NontemporalStore::hasConflictingLoads(Instruction &I, int64_t Stride, const
         }
       }
       if (Store) {
-        const SCEV *D = SE.getMinusSCEV(SJ, SI);
+        const SCEV *D = distance(SJ, SI);
         const bool Known = ISize.hasValue() && T.hasValue();
+        const auto *DC = dyn_cast<SCEVConstant>(D);
         if (!isa<SCEVCouldNotCompute>(D) && Known) {
           const uint64_t Bound = std::max(ISize.getValue().getFixedValue(),
                                           T.getValue().getFixedValue());
-          const SCEV *Abs = SE.getAbsExpr(D, /*IsNSW=*/false);
-          if (SE.isKnownPredicate(ICmpInst::ICMP_UGT, Abs, SE.getConstant(D->getType(), Bound)))
+          // A constant distance needs no proof.
+          if (DC) {
+            if (DC->getAPInt().abs().ugt(Bound))
+              continue;
+          } else if (SE.isKnownPredicate(ICmpInst::ICMP_UGT, SE.getAbsExpr(D, /*IsNSW=*/false),
+                                         SE.getConstant(D->getType(), Bound))) {
             continue;
+          }
         }
-        const auto *DC = dyn_cast<SCEVConstant>(D);
         if (DC && JLoc->Size.hasValue() && !JLoc->Size.isScalable()) {
           const int64_t R = DC->getAPInt().getSExtValue() % Stride;
           const int64_t RR = R < 0 ? R + Stride : R;
