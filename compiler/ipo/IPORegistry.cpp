@@ -5,6 +5,7 @@
 #include "andersen/AndersensAA.h"
 #include "andersen/AndersensFunctionAA.h"
 #include "andersen/StdContainerAA.h"
+#include "analyses/IPCloningAnalysis.h"
 #include "analyses/KeltoOptLevel.h"
 #include "analyses/PartialInlineCandidates.h"
 #include "analyses/PtrElementTypeInference.h"
@@ -36,6 +37,8 @@ void llvm::registerIPOPasses(PassBuilder &PB, TargetMachine *TM,
     PIC->addClassToPassName(PtrElementTypePrinterPass::name(), "print<zemyx-ptr-element-type>");
     PIC->addClassToPassName(PartialInlineCandidatesPrinterPass::name(),
                             "print<partial-inline-candidates>");
+    PIC->addClassToPassName(IPCloningCandidatesPrinterPass::name(),
+                            "print<ip-cloning-candidates>");
     PIC->addClassToPassName(InlineReportSetupPass::name(), "inlinereportsetup");
 #define MODULE_ANALYSIS(NAME, CREATE_PASS)                                     \
   PIC->addClassToPassName(decltype(CREATE_PASS)::name(), NAME);
@@ -104,6 +107,10 @@ void llvm::registerIPOPasses(PassBuilder &PB, TargetMachine *TM,
         }
         if (Name == "print<partial-inline-candidates>") {
           MPM.addPass(PartialInlineCandidatesPrinterPass(errs()));
+          return true;
+        }
+        if (Name == "print<ip-cloning-candidates>") {
+          MPM.addPass(IPCloningCandidatesPrinterPass(errs()));
           return true;
         }
         if (Name == "require<zemyx-target-settings>") {

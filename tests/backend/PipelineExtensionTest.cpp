@@ -1131,6 +1131,13 @@ TEST(PipelineExtension, OptionsAreOursWithTheirHelpTexts) {
       {"unaligned-nontemporal-buffer-size", ""},
       {"unaligned-nontemporal-avx2-libfunc",
        "Always use the AVX2 version of __libvhq_nontemporal_store"},
+      {"ip-cloning-loop-heuristic", "", cl::ReallyHidden},
+      {"ip-cloning-switch-heuristic", "", cl::ReallyHidden},
+      {"ip-cloning-if-heuristic", "", cl::ReallyHidden},
+      {"ip-cloning-force-heuristics-off", "", cl::ReallyHidden},
+      {"ip-cloning-num-formal-uses-explored-limit", "", cl::ReallyHidden},
+      {"ip-spe-cloning-phi-limit", "", cl::ReallyHidden},
+      {"ip-cloning-ivdep-min", "", cl::ReallyHidden},
   };
   const auto& options = cl::getRegisteredOptions();
   for (const Row& row : rows) {

@@ -679,4 +679,45 @@ define i1 @user(ptr %p) {
   EXPECT_FALSE(Off.ask(findCall(*M, "user", "walk")).Refused);
 }
 
+TEST(InlineRefusals, CallsWorthCloningWaitBeforeLink) {
+  LLVMContext Context;
+  std::unique_ptr<Module> M = parse(Context, std::string(Header) + R"(
+define internal void @bound(i32 %n) {
+entry:
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i1, %loop ]
+  %i1 = add i32 %i, 1
+  %c = icmp slt i32 %i1, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  ret void
+}
+define void @user(i1 %s) {
+entry:
+  br i1 %s, label %l, label %join
+l:
+  br label %join
+join:
+  %n = phi i32 [ 4, %entry ], [ 8, %l ]
+  call void @bound(i32 %n)
+  call void @bound(i32 16)
+  ret void
+}
+)");
+  // Before the link, with no other gate: the PHI-bound loop is refused.
+  RefusalRun PreLinkOnly(*M, Gates{false, false, true, false, false});
+  RefusalRun::Answer A = PreLinkOnly.ask(findCall(*M, "user", "bound"));
+  EXPECT_TRUE(A.Refused);
+  EXPECT_EQ(A.Message, "not profitable");
+  ASSERT_FALSE(A.Reasons.empty());
+  EXPECT_EQ(unsigned(A.Reasons.back()), 85u);
+  // A constant argument has nothing to specialise.
+  EXPECT_FALSE(PreLinkOnly.ask(findCall(*M, "user", "bound", 1)).Refused);
+  RefusalRun Link(*M, LinkTime);
+  EXPECT_FALSE(Link.ask(findCall(*M, "user", "bound")).Refused);
+  RefusalRun Off(*M, Default);
+  EXPECT_FALSE(Off.ask(findCall(*M, "user", "bound")).Refused);
+}
+
 } // namespace

@@ -12,6 +12,7 @@
 #include "InliningLoopInfoCache.h"
 #include "ZemyxInlineHooks.h"
 #include "ZemyxInlineParams.h"
+#include "analyses/IPCloningAnalysis.h"
 #include "analyses/PartialInlineCandidates.h"
 
 #include "llvm/ADT/SmallSet.h"
@@ -357,6 +358,10 @@ std::optional<InlineResult> llvm::zemyxWorthNotInlining(CallBase &CB,
       return refuse(NoReasons, NinlrColdProfile);
     NoReasons.push_back(NinlrColdProfile);
   }
+
+  if (IsPreLTO && !Callee->isDeclaration() &&
+      llvm_cloning_analysis::isCallCandidateForSpecialization(CB, ILIC.getLI(Callee)))
+    return refuse(NoReasons, NinlrPreferCloning);
 
   if (!IsPreLTO && DTransLib && Ctx.AdvancedOpt2 && !Callee->isDeclaration()) {
     if (Facts.MultiversioningCallees.count(Callee))
