@@ -78,7 +78,7 @@ public:
     if (!CB)
       return A;
     ZemyxInlineHookContext Ctx{Params, &TLI,   TTI,     &PSI,     &ILIC,
-                               &Queued, &Facts, nullptr, G.LibVHQ, G.Advanced2};
+                               &Queued, &Facts, nullptr, G.LibVHQ, G.Advanced2, {}};
     if (std::optional<InlineResult> R = zemyxWorthNotInlining(*CB, Ctx, A.Reasons)) {
       A.Refused = !R->isSuccess();
       A.Message = A.Refused ? R->getFailureReason() : "";

@@ -180,6 +180,44 @@ bool llvm::isConstantTripCount(Loop *L) {
   return P && isStepOf(BO, P) && isZeroBasedCounter(P);
 }
 
+namespace {
+
+/// Every use of F calls it with a constant at A's position.
+bool isAlwaysPassedConstant(Function &F, const Argument &A) {
+  return all_of(F.uses(), [&A](const Use &U) {
+    const auto *CB = dyn_cast<CallBase>(U.getUser());
+    return CB && CB->isCallee(&U) && A.getArgNo() < CB->arg_size() &&
+           isa<Constant>(CB->getArgOperand(A.getArgNo()));
+  });
+}
+
+/// The parameters of F that L's exit test compares, first operand first.
+SmallVector<Argument *, 2> exitTestParameters(Function *F, Loop *L) {
+  SmallVector<Argument *, 2> Params;
+  if (ICmpInst *Test = getLoopBottomTest(L))
+    for (Value *Op : Test->operands())
+      if (auto *A = dyn_cast<Argument>(Op); A && A->getParent() == F)
+        Params.push_back(A);
+  return Params;
+}
+
+} // namespace
+
+bool llvm::boundConstArg(Function *F, Loop *L) {
+  SmallVector<Argument *, 2> Params = exitTestParameters(F, L);
+  return !Params.empty() && isAlwaysPassedConstant(*F, *Params.front());
+}
+
+bool llvm::hasConstTripCountArg(Function *F, Loop *L) {
+  if (L->isInnermost() && L->getParentLoop()) {
+    SmallVector<Argument *, 2> Params = exitTestParameters(F, L);
+    if (any_of(Params, [F](Argument *A) { return isAlwaysPassedConstant(*F, *A); }) &&
+        boundConstArg(F, L->getParentLoop()))
+      return true;
+  }
+  return any_of(L->getSubLoops(), [F](Loop *Sub) { return hasConstTripCountArg(F, Sub); });
+}
+
 unsigned llvm::totalBasicBlockPredCount(Function &F) {
   unsigned Count = 0;
   for (BasicBlock &BB : F)
@@ -261,6 +299,18 @@ bool llvm::callsRealloc(Function *F) {
       if (getReallocatedOperand(CB))
         return true;
   return false;
+}
+
+bool llvm::isSubscriptCall(const Value *V) {
+  const auto *CB = dyn_cast<CallBase>(V);
+  const Function *F = CB ? CB->getCalledFunction() : nullptr;
+  if (!F)
+    return false;
+  StringRef Name = F->getName();
+  if (!Name.consume_front("llvm.zemyx.subscript"))
+    return false;
+  Name.consume_front(".nonexact");
+  return Name.empty() || Name.starts_with(".");
 }
 
 bool llvm::isLeafFunction(const Function &F) {

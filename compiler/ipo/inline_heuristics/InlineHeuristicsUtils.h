@@ -12,6 +12,7 @@
 
 #include "inline_report/InlineReportTypes.h"
 
+#include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/ADT/SmallVector.h"
 
@@ -49,7 +50,28 @@ struct InlineModuleFacts {
   /// success.
   Function *SwitchWorthyFunction = nullptr;
   SmallPtrSet<Function *, 32> SwitchTestedFail;
+
+  // The dynamic-alloca budget.
+  /// Allocas admitted under the budget while the current call is analysed.
+  unsigned DynamicAllocaCount = 0;
+  /// Allocas admitted into each caller by accepted inlining decisions.
+  DenseMap<Function *, unsigned> DynamicAllocaCountMap;
+  /// Callees found to have, or not to have, enough descriptor arguments for
+  /// their allocas to be hoisted after inlining.
+  SmallPtrSet<Function *, 16> MatchFunctionCache;
+  SmallPtrSet<Function *, 16> NoMatchFunctionCache;
+
+  // The bonus heuristics' memory.
+  /// The Fortran callee the double-call test fired for; it runs once.
+  Function *DoubleCallWorthyCallee = nullptr;
+  /// The stack-growth helper, and the functions tested without success.
+  Function *BonusStackWorthyFunction = nullptr;
+  SmallPtrSet<Function *, 32> BonusStackTestedFail;
 };
+
+/// A call of "llvm.zemyx.subscript" or "llvm.zemyx.subscript.nonexact"
+/// (type suffixes allowed): an array access of a front end.
+bool isSubscriptCall(const Value *V);
 
 /// F is too big for the last-call bonus. `LibVHQAllowed` is the build's
 /// target setting.
@@ -70,6 +92,14 @@ unsigned maxLoopDepth(LoopInfo *LI);
 ICmpInst *getLoopBottomTest(Loop *L);
 /// L counts its canonical induction variable from 0 to 4.
 bool isConstantTripCount(Loop *L);
+
+/// L's exit test (or that of a subloop) bounds an innermost loop of a nest
+/// by a parameter every call of F passes as a constant, and the parent
+/// loop's test does the same (`boundConstArg`).
+bool hasConstTripCountArg(Function *F, Loop *L);
+/// L's exit test compares a parameter that every call of F passes as a
+/// constant.
+bool boundConstArg(Function *F, Loop *L);
 
 /// The sum of the predecessor counts of F's blocks.
 unsigned totalBasicBlockPredCount(Function &F);
@@ -99,6 +129,9 @@ bool isInNonEHLoop(Instruction &I, InliningLoopInfoCache &ILIC);
 /// Some block of F outside every loop holds an exception-handling
 /// instruction.
 bool hasLoopOptInhibitingEHInstOutsideLoop(Function *F, InliningLoopInfoCache &ILIC);
+
+/// F is Fortran, at link time, with enough "assumed_shape" parameters.
+bool zemyxHasManyAssumedShapeArguments(Function &F, bool IsLTO);
 
 /// A conditional branch on a comparison of a global's load with a constant.
 bool forgivableCondition(const Instruction *I);

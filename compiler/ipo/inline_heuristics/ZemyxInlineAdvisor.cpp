@@ -108,6 +108,18 @@ bool hasTwoCallUses(const Function &Callee) {
   return true;
 }
 
+/// Every dynamic alloca of CB's callee is an exception; each is asked in
+/// the order of the callee's body, up to the first that is not.
+bool dynamicAllocasAreExceptions(CallBase &CB, Function &Callee, bool IsCallerRecursive,
+                                 const ZemyxInlineHookContext &Hooks) {
+  for (Instruction &I : instructions(Callee))
+    if (auto *AI = dyn_cast<AllocaInst>(&I); AI && !AI->isStaticAlloca() &&
+                                             !isDynamicAllocaException(*AI, CB,
+                                                                       IsCallerRecursive, Hooks))
+      return false;
+  return true;
+}
+
 /// The calls F makes to itself.
 unsigned countSelfCalls(const Function &F) {
   unsigned Count = 0;
@@ -559,11 +571,11 @@ ZemyxInlineDecision ZemyxInlineAdvisor::decide(CallBase &CB) {
   TargetLibraryInfo &CallerTLI = FAM.getResult<TargetLibraryAnalysis>(Caller);
   const ZemyxInlineHookContext Hooks{
       Params, &CallerTLI, CalleeTTI, PSI, LoopInfoCache.get(), &QueuedCallers, &Facts, nullptr,
-      LibVHQAllowed, AdvancedOpt2};
-  zemyxStartAnalysisForCall(CB, Params);
+      LibVHQAllowed, AdvancedOpt2, {}};
+  zemyxStartAnalysisForCall(CB, Hooks);
   if (std::optional<InlineResult> Refusal = zemyxWorthNotInlining(CB, Hooks, NoReasons)) {
     if (!Refusal->isSuccess()) {
-      zemyxFinalizeAnalysisForCall(CB, false);
+      zemyxFinalizeAnalysisForCall(CB, false, Hooks);
       return fixedDecision(InlineCost::getNever(Refusal->getFailureReason()),
                            smallestOr(NoReasons, NinlrNotProfitable));
     }
@@ -571,14 +583,19 @@ ZemyxInlineDecision ZemyxInlineAdvisor::decide(CallBase &CB) {
 
   // 4. The bonus hook.
   int Bonus = 0;
+  const bool IsCallerRecursive = any_of(Caller.users(), [&Caller](const User *U) {
+    const auto *Call = dyn_cast<CallBase>(U);
+    return Call && Call->getCaller() == &Caller;
+  });
   if (Kelto && CB.getCalledOperand() == Callee) {
-    const bool IsCallerRecursive = any_of(Caller.users(), [&Caller](const User *U) {
-      const auto *Call = dyn_cast<CallBase>(U);
-      return Call && Call->getCaller() == &Caller;
-    });
     Bonus = zemyxWorthInlining(CB, Hooks, YesReasons, IsCallerRecursive);
     if (Bonus == InlineBonusAlways && isInlineViable(*Callee).isSuccess()) {
-      zemyxFinalizeAnalysisForCall(CB, true);
+      // The certain bonus decides without LLVM's analysis, which would stop
+      // at the first dynamic alloca that is no exception.
+      const bool Inlinable = dynamicAllocasAreExceptions(CB, *Callee, IsCallerRecursive, Hooks);
+      zemyxFinalizeAnalysisForCall(CB, Inlinable, Hooks);
+      if (!Inlinable)
+        return fixedDecision(InlineCost::getNever("dynamic alloca"), NinlrDynamicAlloca);
       return fixedDecision(InlineCost::getAlways("worth inlining"),
                            smallestOr(YesReasons, InlrProfitable));
     }
@@ -600,8 +617,16 @@ ZemyxInlineDecision ZemyxInlineAdvisor::decide(CallBase &CB) {
 
   // 5. LLVM's cost analysis.
   InlineCost Cost = getInlineCost(CB, P, CalleeTTI, GetAssumptionCache, GetTLI, GetBFI, PSI);
+  if (Cost.isNever() && reasonForMessage(Cost.getReason(), false) == NinlrDynamicAlloca &&
+      dynamicAllocasAreExceptions(CB, *Callee, IsCallerRecursive, Hooks)) {
+    // LLVM refuses every dynamic alloca in its own walk; where it still
+    // estimates the cost, the exceptions are decided by that estimate.
+    if (std::optional<int> Estimate = getInliningCostEstimate(CB, CalleeTTI, GetAssumptionCache,
+                                                              GetBFI, GetTLI, PSI))
+      Cost = InlineCost::get(saturatingAdd(*Estimate, CostDelta), P.DefaultThreshold);
+  }
   if (!Cost.isVariable()) {
-    zemyxFinalizeAnalysisForCall(CB, bool(Cost));
+    zemyxFinalizeAnalysisForCall(CB, bool(Cost), Hooks);
     return fixedDecision(Cost, Cost ? (YesReasons.empty()
                                            ? reasonForMessage(Cost.getReason(), true)
                                            : smallestOr(YesReasons, InlrProfitable))
@@ -615,7 +640,7 @@ ZemyxInlineDecision ZemyxInlineAdvisor::decide(CallBase &CB) {
       adjustCostForCallToCaller(&Caller, Adjusted, StaticBonusApplied, NoReasons);
     Cost = InlineCost::get(Adjusted, Cost.getThreshold(), StaticBonusApplied);
   }
-  zemyxFinalizeAnalysisForCall(CB, bool(Cost));
+  zemyxFinalizeAnalysisForCall(CB, bool(Cost), Hooks);
   ZemyxInlineDecision Decision = fixedDecision(
       Cost, Cost ? smallestOr(YesReasons, InlrProfitable)
                  : smallestOr(NoReasons, NinlrNotProfitable));

@@ -16,6 +16,7 @@
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/Analysis/InlineCost.h"
 
+#include <functional>
 #include <optional>
 
 namespace llvm {
@@ -24,7 +25,9 @@ class CallBase;
 class InliningLoopInfoCache;
 class ProfileSummaryInfo;
 class TargetLibraryInfo;
+class AllocaInst;
 class TargetTransformInfo;
+class Type;
 class WholeProgramInfo;
 struct InlineModuleFacts;
 struct ZemyxInlineParams;
@@ -47,9 +50,12 @@ struct ZemyxInlineHookContext {
   /// The build's target settings.
   bool LibVHQAllowed = false;
   bool AdvancedOpt2 = false;
+  /// The module's array-descriptor types; none are known when empty.
+  std::function<bool(Type *)> IsDopeVectorType;
 };
 
-void zemyxStartAnalysisForCall(CallBase &CB, const ZemyxInlineParams &Params);
+/// Opens the dynamic-alloca budget of one call's analysis.
+void zemyxStartAnalysisForCall(CallBase &CB, const ZemyxInlineHookContext &Ctx);
 /// A failure ends the analysis with its message and the reason it appended.
 std::optional<InlineResult> zemyxWorthNotInlining(CallBase &CB, const ZemyxInlineHookContext &Ctx,
                                                   InlineReasonList &NoReasons);
@@ -57,7 +63,13 @@ std::optional<InlineResult> zemyxWorthNotInlining(CallBase &CB, const ZemyxInlin
 /// reason.
 int zemyxWorthInlining(CallBase &CB, const ZemyxInlineHookContext &Ctx,
                        InlineReasonList &YesReasons, bool IsCallerRecursive);
-void zemyxFinalizeAnalysisForCall(CallBase &CB, bool Inlinable);
+/// Charges the caller with the allocas admitted when the call is inlinable.
+void zemyxFinalizeAnalysisForCall(CallBase &CB, bool Inlinable,
+                                  const ZemyxInlineHookContext &Ctx);
+/// The dynamic alloca AI of CB's callee need not keep the call from being
+/// inlined.
+bool isDynamicAllocaException(AllocaInst &AI, CallBase &CB, bool IsCallerRecursive,
+                              const ZemyxInlineHookContext &Ctx);
 
 /// The call site or its callee asks for the data-layout transformation to
 /// keep it ("prefer-inline-dtrans").

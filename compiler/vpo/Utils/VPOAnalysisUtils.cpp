@@ -113,11 +113,6 @@ constexpr DirectiveSet EndLoopDirectives = {
     DIR_PRAGMA_END_DISTRIBUTE_POINT, DIR_PRAGMA_END_IVDEP,   DIR_PRAGMA_END_PREFETCH_LOOP,
     DIR_VPO_END_AUTO_VEC,    DIR_VPO_END_SLP_ANALYZE};
 
-constexpr DirectiveSet RegionsNeedingOutlining = {
-    DIR_OMP_DISTRIBUTE_PARLOOP, DIR_OMP_PARALLEL,  DIR_OMP_PARALLEL_LOOP,
-    DIR_OMP_PARALLEL_SECTIONS,  DIR_OMP_PARALLEL_WORKSHARE, DIR_OMP_TARGET,
-    DIR_OMP_TASK,               DIR_OMP_TASKLOOP,  DIR_OMP_TEAMS};
-
 constexpr DirectiveSet PrivateClauseDirectives = {
     DIR_OMP_DISTRIBUTE,    DIR_OMP_DISTRIBUTE_PARLOOP, DIR_OMP_GENERICLOOP,
     DIR_OMP_LOOP,          DIR_OMP_PARALLEL,           DIR_OMP_PARALLEL_LOOP,
@@ -251,22 +246,6 @@ const std::array<SourceNames, DIRECTIVE_COUNT> &sourceNames() {
   return Names;
 }
 
-/// The callee of a call of one of the directive functions, or null.
-const Function *directiveCallee(const Instruction *I, bool *IsEntry) {
-  const auto *Call = dyn_cast_or_null<CallInst>(I);
-  if (!Call)
-    return nullptr;
-  const Function *Callee = Call->getCalledFunction();
-  if (!Callee || !Callee->isIntrinsic())
-    return nullptr;
-  const StringRef Name = Callee->getName();
-  const bool Entry = Name == DirectiveEntryName;
-  if (!Entry && Name != DirectiveExitName)
-    return nullptr;
-  if (IsEntry)
-    *IsEntry = Entry;
-  return Callee;
-}
 
 } // namespace
 
@@ -357,10 +336,10 @@ bool VPOAnalysisUtils::isStandAloneEndDirective(int Id) {
 bool VPOAnalysisUtils::isBeginLoopDirective(int Id) { return BeginLoopDirectives.contains(Id); }
 bool VPOAnalysisUtils::isEndLoopDirective(int Id) { return EndLoopDirectives.contains(Id); }
 bool VPOAnalysisUtils::isBeginDirectiveOfRegionsNeedingOutlining(int Id) {
-  return RegionsNeedingOutlining.contains(Id);
+  return isBeginDirectiveOfRegionsNeedingOutlining(getDirectiveString(Id));
 }
 bool VPOAnalysisUtils::isBeginDirectiveOfRegionsNeedingOutlining(StringRef DirString) {
-  return isBeginDirectiveOfRegionsNeedingOutlining(getDirectiveID(DirString));
+  return directive_calls::isBeginDirectiveOfRegionsNeedingOutlining(DirString);
 }
 bool VPOAnalysisUtils::supportsPrivateClause(int Id) {
   return PrivateClauseDirectives.contains(Id);
@@ -379,16 +358,11 @@ bool VPOAnalysisUtils::isBindClause(int Id) {
 }
 
 bool VPOAnalysisUtils::isRegionDirective(const Instruction *I, bool *IsEntry) {
-  return directiveCallee(I, IsEntry) != nullptr;
+  return directive_calls::isRegionDirective(I, IsEntry);
 }
 
 StringRef VPOAnalysisUtils::getRegionDirectiveString(const Instruction *I, bool *IsEntry) {
-  if (!directiveCallee(I, IsEntry))
-    return StringRef();
-  const auto *Call = cast<CallInst>(I);
-  if (Call->getNumOperandBundles() == 0)
-    return StringRef();
-  return Call->getOperandBundleAt(0).getTagName();
+  return directive_calls::getRegionDirectiveString(I, IsEntry);
 }
 
 StringRef VPOAnalysisUtils::getDirectiveString(const Instruction *I) {
@@ -507,29 +481,7 @@ bool VPOAnalysisUtils::verifyBB(BasicBlock &BB, bool) {
 }
 
 bool VPOAnalysisUtils::seenOnJumpToEndIfClause(Value *V) {
-  auto *AI = dyn_cast_or_null<AllocaInst>(V);
-  if (!AI || !AI->getAllocatedType()->isIntegerTy(1))
-    return false;
-  for (User *U : AI->users()) {
-    auto *I = dyn_cast<Instruction>(U);
-    if (!I)
-      return false;
-    if (isa<LoadInst>(I) || isa<CastInst>(I))
-      continue;
-    auto *Call = dyn_cast<CallInst>(I);
-    if (!Call)
-      return false;
-    if (!isRegionDirective(Call) || Call->getNumOperandBundles() == 0)
-      continue;
-    for (unsigned B = 0, E = Call->getNumOperandBundles(); B != E; ++B) {
-      OperandBundleUse Bundle = Call->getOperandBundleAt(B);
-      if (Bundle.getTagName() == "QUAL.OMP.JUMP.TO.END.IF" && !Bundle.Inputs.empty() &&
-          Bundle.Inputs[0] == AI)
-        return true;
-    }
-    return false;
-  }
-  return false;
+  return directive_calls::seenOnJumpToEndIfClause(V);
 }
 
 bool VPOAnalysisUtils::hoistableByInliner(AllocaInst &AI) {
@@ -552,8 +504,7 @@ bool VPOAnalysisUtils::hoistableByInliner(AllocaInst &AI) {
 }
 
 bool VPOAnalysisUtils::mayHaveOpenmpDirective(const Function &F) {
-  const Attribute A = F.getFnAttribute(MayHaveOpenmpDirectiveAttr);
-  return A.isStringAttribute() && A.getValueAsString() == "true";
+  return directive_calls::mayHaveOpenmpDirective(F);
 }
 
 bool VPOAnalysisUtils::isTargetSPIRV(const Module *M) {

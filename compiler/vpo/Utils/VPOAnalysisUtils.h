@@ -12,6 +12,7 @@
 #ifndef ZEMYX_VPO_UTILS_VPOANALYSISUTILS_H
 #define ZEMYX_VPO_UTILS_VPOANALYSISUTILS_H
 
+#include "DirectiveCalls.h"
 #include "Utils/Directives.h"
 
 #include "llvm/ADT/StringRef.h"
@@ -33,12 +34,12 @@ class Value;
 namespace vpo {
 
 /// The names of the two directive functions.
-inline constexpr StringLiteral DirectiveEntryName = "llvm.directive.region.entry";
-inline constexpr StringLiteral DirectiveExitName = "llvm.directive.region.exit";
+using directive_calls::DirectiveEntryName;
+using directive_calls::DirectiveExitName;
 /// The marker that records the element size of a pointer argument.
 inline constexpr StringLiteral ElementSizeMarkerName = "llvm.zemyx.directive.elementsize";
 /// The function attribute saying whether a function may hold directives.
-inline constexpr StringLiteral MayHaveOpenmpDirectiveAttr = "may-have-openmp-directive";
+using directive_calls::MayHaveOpenmpDirectiveAttr;
 
 class VPOAnalysisUtils {
 public:

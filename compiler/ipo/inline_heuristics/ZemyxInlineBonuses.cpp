@@ -1,0 +1,478 @@
+//===- ZemyxInlineBonuses.cpp - Reasons to inline -------------------------===//
+//
+// The bonus hook: an ordered series of tests for calls the system wants
+// inlined for reasons the size-based cost cannot see (a hot profile count,
+// a callee called twice in a shape that pays off, deep conditions, address
+// computations over argument arrays, stack-growth helpers, preference
+// marks). The first test that fires decides, with its reason and bonus.
+//
+//===----------------------------------------------------------------------===//
+
+#include "InlineHeuristicsUtils.h"
+#include "InliningLoopInfoCache.h"
+#include "ZemyxInlineHooks.h"
+#include "ZemyxInlineParams.h"
+#include "analyses/FunctionTraits.h"
+
+#include "DirectiveCalls.h"
+
+#include "llvm/Analysis/LoopInfo.h"
+#include "llvm/IR/Constants.h"
+#include "llvm/IR/InstIterator.h"
+#include "llvm/IR/Instructions.h"
+#include "llvm/IR/IntrinsicInst.h"
+#include "llvm/IR/Module.h"
+#include "llvm/Support/CommandLine.h"
+#include "llvm/Transforms/Utils/LoopUtils.h"
+
+using namespace llvm;
+using namespace llvm::InlineReportTypes;
+
+static cl::opt<bool> NewDoubleCallSiteInliningHeuristics("new-double-callsite-inlining-heuristics",
+                                                         cl::init(false), cl::ReallyHidden);
+static cl::opt<unsigned> MaxBBInnerDoubleExternalFxn("max-bb-inner-double-external-fxn",
+                                                     cl::init(10), cl::ReallyHidden);
+static cl::opt<unsigned> MaxBBOuterDoubleExternalFxn("max-bb-outer-double-external-fxn",
+                                                     cl::init(30), cl::ReallyHidden);
+static cl::opt<unsigned> MinCalleeArgsDoubleExternal("min-callee-args-double-external",
+                                                     cl::init(14), cl::ReallyHidden);
+static cl::opt<unsigned> MinCalleeIvdepLoopsDoubleExternal("min-callee-ivdep-loops-double-external",
+                                                           cl::init(21), cl::ReallyHidden);
+static cl::opt<cl::boolOrDefault>
+    InliningForDeepIfs("inlining-for-deep-ifs", cl::ReallyHidden,
+                       cl::desc("Option that enables inlining for deeply nested IFs"));
+static cl::opt<unsigned> InliningMinIfDepth("inlining-min-if-depth", cl::init(9),
+                                            cl::ReallyHidden,
+                                            cl::desc("Minimal depth of IF nest to trigger inlining"));
+static cl::opt<cl::boolOrDefault> InliningForAddressComputations(
+    "inlining-for-address-computations", cl::ReallyHidden,
+    cl::desc("Option that enables inlining for address computations"));
+static cl::opt<unsigned>
+    InliningForACLoopDepth("inlining-for-ac-loop-depth", cl::init(2), cl::ReallyHidden,
+                           cl::desc("Nesting level of the loop in which appears the callsite."));
+static cl::opt<unsigned> InliningForACMinArgRefs(
+    "inlining-for-ac-min-arg-refs", cl::init(11), cl::ReallyHidden,
+    cl::desc("Minimal number of arguments appearing in array accesses inside callee."));
+static cl::opt<unsigned>
+    InlineAssumedShapeMinArgs("inline-assumed-shape-min-args", cl::init(2), cl::ReallyHidden,
+                              cl::desc("Min args to trigger assumed shape args heuristic"));
+static cl::opt<int> InlineAssumedShapeBonus("inline-assumed-shape-bonus", cl::init(900),
+                                            cl::ReallyHidden,
+                                            cl::desc("Bonus for assumed shape array heuristic"));
+
+namespace {
+
+constexpr InlineReason InlrRecProClone = InlineReason(12);
+constexpr InlineReason InlrDelayedCaller = InlineReason(17);
+constexpr InlineReason InlrDoubleLocalCall = InlineReason(19);
+constexpr InlineReason InlrDoubleNonLocalCall = InlineReason(20);
+constexpr InlineReason InlrAggressive = InlineReason(22);
+constexpr InlineReason InlrForDTrans = InlineReason(23);
+constexpr InlineReason InlrDeeplyNestedIfs = InlineReason(25);
+constexpr InlineReason InlrAddressComputations = InlineReason(26);
+constexpr InlineReason InlrStackComputations = InlineReason(27);
+constexpr InlineReason InlrPreferPartialInline = InlineReason(28);
+constexpr InlineReason InlrForTiling = InlineReason(31);
+constexpr InlineReason InlrRecursiveCallSplitting = InlineReason(32);
+constexpr InlineReason InlrAssumedShape = InlineReason(36);
+
+/// The moderate bonus of the double-call rules.
+constexpr int InlineBonusDoubleCall = -410;
+
+bool hasAttr(const CallBase &CB, const Function &F, StringRef Kind) {
+  return CB.getAttributes().hasFnAttr(Kind) || F.hasFnAttribute(Kind);
+}
+
+void addCallSiteAttr(CallBase &CB, StringRef Kind) {
+  CB.addFnAttr(Attribute::get(CB.getContext(), Kind));
+}
+
+/// A bool-or-default option: set to true, or unset before the link.
+bool isEnabled(const cl::opt<cl::boolOrDefault> &Option, bool IsPreLTO) {
+  return Option == cl::BOU_TRUE || (Option == cl::BOU_UNSET && IsPreLTO);
+}
+
+bool callsDirectly(const Use &U, const Function &F) {
+  const auto *CB = dyn_cast<CallBase>(U.getUser());
+  return CB && CB->isCallee(&U) && CB->getCalledOperand() == &F;
+}
+
+/// The call-like users of F inside `Caller`, up to `Limit + 1`.
+SmallVector<CallBase *, 4> callsIn(Function &F, const Function &Caller, unsigned Limit) {
+  SmallVector<CallBase *, 4> Calls;
+  for (User *U : F.users())
+    if (auto *CB = dyn_cast<CallBase>(U); CB && CB->getCaller() == &Caller) {
+      Calls.push_back(CB);
+      if (Calls.size() > Limit)
+        break;
+    }
+  return Calls;
+}
+
+bool isLifetimeMarker(const User *U) {
+  const auto *II = dyn_cast<IntrinsicInst>(U);
+  return II && II->isLifetimeStartOrEnd();
+}
+
+/// An alloca used only by lifetime markers, by `Call` exactly once, by
+/// loads and by one store of floating-point zero (bitcasts to lifetime
+/// markers allowed).
+bool isZeroedOutput(const Value *V, const CallBase &Call) {
+  const auto *AI = dyn_cast<AllocaInst>(V);
+  if (!AI)
+    return false;
+  unsigned CallUses = 0;
+  unsigned ZeroStores = 0;
+  for (const User *U : AI->users()) {
+    if (isLifetimeMarker(U) || isa<LoadInst>(U))
+      continue;
+    if (U == &Call) {
+      ++CallUses;
+      continue;
+    }
+    if (const auto *SI = dyn_cast<StoreInst>(U)) {
+      const auto *C = dyn_cast<ConstantFP>(SI->getValueOperand());
+      if (SI->getPointerOperand() != AI || !C || !C->isZero())
+        return false;
+      ++ZeroStores;
+      continue;
+    }
+    if (isa<BitCastInst>(U) && all_of(U->users(), isLifetimeMarker))
+      continue;
+    return false;
+  }
+  return CallUses == 1 && ZeroStores == 1;
+}
+
+/// One argument is a load and the other an addition to what it loads.
+bool isLoadAndIncrement(const Value *A, const Value *B) {
+  auto Matches = [](const Value *Load, const Value *Add) {
+    const auto *FAdd = dyn_cast<BinaryOperator>(Add);
+    return isa<LoadInst>(Load) && FAdd && FAdd->getOpcode() == Instruction::FAdd &&
+           FAdd->getOperand(0) == Load;
+  };
+  return Matches(A, B) || Matches(B, A);
+}
+
+/// Before the link: the callee computes three outputs from three shared
+/// inputs and three incremented ones, twice in one single-block caller,
+/// which is itself called twice from small regions of parallel code.
+bool worthyDoubleExternalCallSite1(CallBase &CB, Function &F) {
+  CallBase *First = nullptr;
+  CallBase *Second = nullptr;
+  if (!hasTwoCallSitesInSameCaller(CB, &First, &Second))
+    return false;
+  Function &C = *CB.getCaller();
+  if (C.size() != 1 || First->arg_size() != 9 || Second->arg_size() != 9)
+    return false;
+  for (unsigned I = 0; I < 3; ++I)
+    if (First->getArgOperand(I) != Second->getArgOperand(I))
+      return false;
+  for (unsigned I = 3; I < 6; ++I)
+    if (!isLoadAndIncrement(First->getArgOperand(I), Second->getArgOperand(I)))
+      return false;
+  for (unsigned I = 6; I < 9; ++I)
+    if (!isZeroedOutput(First->getArgOperand(I), *First) ||
+        !isZeroedOutput(Second->getArgOperand(I), *Second))
+      return false;
+  if (F.size() > MaxBBInnerDoubleExternalFxn || C.getNumUses() != 2)
+    return false;
+  SmallVector<CallBase *, 2> Outer;
+  for (User *U : C.users()) {
+    auto *Call = dyn_cast<CallBase>(U);
+    if (!Call)
+      return false;
+    Function *Grand = Call->getCaller();
+    if (!directive_calls::mayHaveOpenmpDirective(*Grand) ||
+        Grand->size() > MaxBBOuterDoubleExternalFxn)
+      return false;
+    Outer.push_back(Call);
+  }
+  for (CallBase *Call : {First, Second, Outer[0], Outer[1]})
+    addCallSiteAttr(*Call, "inline-doubleext2");
+  return true;
+}
+
+/// Before the link: a Fortran callee with many parameters and many loops
+/// free of backward dependences, called twice from one caller.
+bool worthyDoubleExternalCallSite3(CallBase &CB, Function &F, InliningLoopInfoCache &ILIC,
+                                   InlineModuleFacts &Facts) {
+  if (Facts.DoubleCallWorthyCallee)
+    return false;
+  CallBase *First = nullptr;
+  CallBase *Second = nullptr;
+  if (!isFortran(F) || F.arg_size() < MinCalleeArgsDoubleExternal ||
+      !hasTwoCallSitesInSameCaller(CB, &First, &Second))
+    return false;
+  LoopInfo *LI = ILIC.getLI(&F);
+  if (LI->empty())
+    return false;
+  unsigned Ivdep = 0;
+  for (Loop *L : LI->getLoopsInPreorder())
+    Ivdep += findOptionMDForLoop(L, "llvm.loop.vectorize.ivdep_back") != nullptr;
+  if (Ivdep < MinCalleeIvdepLoopsDoubleExternal)
+    return false;
+  addCallSiteAttr(*First, "inline-doubleext3");
+  addCallSiteAttr(*Second, "inline-doubleext3");
+  Facts.DoubleCallWorthyCallee = &F;
+  return true;
+}
+
+/// A caller of one block and one use that calls nothing but F.
+bool isSingleBlockWrapper(Function &C, const Function &F) {
+  if (C.size() != 1 || !C.hasOneUse())
+    return false;
+  if (callsDirectly(*C.use_begin(), C))
+    return false;
+  for (Instruction &I : C.front()) {
+    const auto *Call = dyn_cast<CallBase>(&I);
+    if (!Call)
+      continue;
+    const Function *Target = Call->getCalledFunction();
+    if (!Target || (Target != &F && Target->getName() != "llvm.dbg.value"))
+      return false;
+  }
+  return true;
+}
+
+/// The double-call rules: the bonus, with its reason in `Reason`, or 0.
+int worthDoubleCallSite(CallBase &CB, Function &F, const ZemyxInlineHookContext &Ctx,
+                        InlineReason &Reason) {
+  const bool Marked = hasAttr(CB, F, "inline-doubleext2") || hasAttr(CB, F, "inline-doubleext3");
+  if (!Marked && (F.getNumUses() != 2 ||
+                  !all_of(F.uses(), [&F](const Use &U) { return callsDirectly(U, F); })))
+    return 0;
+  Function &C = *CB.getCaller();
+  InliningLoopInfoCache &ILIC = *Ctx.ILIC;
+
+  if (F.hasLinkOnceODRLinkage() || F.hasLocalLinkage()) {
+    Reason = InlrDoubleLocalCall;
+    LoopInfo *LI = ILIC.getLI(&F);
+    const bool OneOuterLoop = LI->getTopLevelLoops().size() == 1;
+    if (OneOuterLoop && callsIn(F, C, 2).size() == 2) {
+      Loop *L = LI->getTopLevelLoops().front();
+      uint64_t Successors = 0;
+      for (BasicBlock *BB : L->blocks())
+        Successors += BB->getTerminator()->getNumSuccessors();
+      if (Successors * 100 / L->getNumBlocks() > 210)
+        return InlineBonusDoubleCall;
+    }
+    if (OneOuterLoop && hasConstTripCountArg(&F, LI->getTopLevelLoops().front()))
+      return InlineBonusDoubleCall;
+    if (NewDoubleCallSiteInliningHeuristics && ILIC.getLI(&C)->getLoopFor(CB.getParent()) &&
+        !LI->empty() && (CB.arg_empty() || totalBasicBlockPredCount(F) > 89))
+      return InlineBonusDoubleCall;
+  }
+
+  Reason = InlrDoubleNonLocalCall;
+  if (CB.getAttributes().hasFnAttr("inline-doubleext2"))
+    return InlineBonusAlways;
+  if (Ctx.Params.isPreLTO()) {
+    if (F.hasFnAttribute("inline-doubleext2") || worthyDoubleExternalCallSite1(CB, F))
+      return InlineBonusAlways;
+  }
+  if (NewDoubleCallSiteInliningHeuristics && isSingleBlockWrapper(C, F))
+    return InlineBonusDoubleCall;
+  if (hasAttr(CB, F, "inline-doubleext3"))
+    return InlineBonusAlways;
+  if (Ctx.Params.isPreLTO() && worthyDoubleExternalCallSite3(CB, F, ILIC, *Ctx.Facts))
+    return InlineBonusAlways;
+  return 0;
+}
+
+bool containsSwitch(const Function &F) {
+  return any_of(F, [](const BasicBlock &BB) { return isa<SwitchInst>(BB.getTerminator()); });
+}
+
+bool worthInliningForDeepIfs(CallBase &CB, Function &F, const ZemyxInlineHookContext &Ctx,
+                             bool IsCallerRecursive) {
+  Function &C = *CB.getCaller();
+  if (!isDTransInlineHeuristicsOn() || !Ctx.LibVHQAllowed ||
+      !isEnabled(InliningForDeepIfs, Ctx.Params.isPreLTO()) || &F == &C || !IsCallerRecursive ||
+      !containsSwitch(C) || !Ctx.ILIC->getLI(&F)->empty())
+    return false;
+  return deepestIfInDomTree(Ctx.ILIC->getDT(&C)) >= InliningMinIfDepth &&
+         deepestIfInDomTree(Ctx.ILIC->getDT(&F)) >= InliningMinIfDepth;
+}
+
+bool isNonIntrinsicCall(const Instruction &I) {
+  const auto *Call = dyn_cast<CallBase>(&I);
+  if (!Call || !(isa<CallInst>(Call) || isa<InvokeInst>(Call)))
+    return false;
+  const Function *Target = Call->getCalledFunction();
+  return !Target || !Target->isIntrinsic();
+}
+
+bool worthInliningForAddressComputations(CallBase &CB, Function &F,
+                                         const ZemyxInlineHookContext &Ctx) {
+  Function &C = *CB.getCaller();
+  if (!isEnabled(InliningForAddressComputations, Ctx.Params.isPreLTO()) || &F == &C)
+    return false;
+  LoopInfo *CalleeLI = Ctx.ILIC->getLI(&F);
+  LoopInfo *CallerLI = Ctx.ILIC->getLI(&C);
+  if (CalleeLI->empty() || CallerLI->empty())
+    return false;
+  Loop *L = CallerLI->getLoopFor(CB.getParent());
+  if (!L || L->getLoopDepth() != InliningForACLoopDepth)
+    return false;
+  unsigned OtherCalls = 0;
+  for (BasicBlock *BB : L->blocks())
+    for (Instruction &I : *BB) {
+      const auto *Call = dyn_cast<CallBase>(&I);
+      if (!Call || !(isa<CallInst>(Call) || isa<InvokeInst>(Call)))
+        continue;
+      if (!Call->getCalledFunction())
+        return false;
+      OtherCalls += isNonIntrinsicCall(I);
+    }
+  if (OtherCalls > 1)
+    return false;
+  unsigned ArgRefs = 0;
+  for (Instruction &I : instructions(F)) {
+    const auto *GEP = dyn_cast<GetElementPtrInst>(&I);
+    if (!GEP)
+      continue;
+    const Value *Base = GEP->getPointerOperand();
+    if (isa<Argument>(Base))
+      ++ArgRefs;
+    else if (const auto *Phi = dyn_cast<PHINode>(Base))
+      ArgRefs += count_if(Phi->incoming_values(), [](const Use &V) { return isa<Argument>(V); });
+  }
+  return ArgRefs >= InliningForACMinArgRefs;
+}
+
+/// F grows a global buffer: (pointer, integer) parameters; a test of a
+/// global size against a computed one, whose true side stores the global
+/// and reallocates.
+bool isStackGrowthHelper(Function &F) {
+  if (F.arg_size() != 2 || !F.getArg(0)->getType()->isPointerTy() ||
+      !F.getArg(1)->getType()->isIntegerTy() || F.size() != 3)
+    return false;
+  BasicBlock &Entry = F.getEntryBlock();
+  auto *Br = dyn_cast<BranchInst>(Entry.getTerminator());
+  if (!Br || !Br->isConditional())
+    return false;
+  BasicBlock *T = Br->getSuccessor(0);
+  BasicBlock *E = Br->getSuccessor(1);
+  if (T == E || T == &Entry || E == &Entry)
+    return false;
+  auto *TBr = dyn_cast<BranchInst>(T->getTerminator());
+  if (!TBr || !TBr->isUnconditional() || TBr->getSuccessor(0) != E || E->size() != 1 ||
+      !isa<ReturnInst>(E->getTerminator()))
+    return false;
+  auto *Cmp = dyn_cast<ICmpInst>(Br->getCondition());
+  if (!Cmp || Cmp->getPredicate() != ICmpInst::ICMP_SGT)
+    return false;
+  auto *Limit = dyn_cast<LoadInst>(Cmp->getOperand(1));
+  auto *G = Limit ? dyn_cast<GlobalValue>(Limit->getPointerOperand()) : nullptr;
+  if (!G || !traceBack(Cmp->getOperand(0), 1))
+    return false;
+  bool SeenStore = false;
+  bool SeenCall = false;
+  for (Instruction &I : *T) {
+    if (auto *SI = dyn_cast<StoreInst>(&I)) {
+      if (SeenStore || SI->getPointerOperand() != G)
+        return false;
+      SeenStore = true;
+    } else if (auto *Call = dyn_cast<CallBase>(&I)) {
+      if (SeenCall || !callsRealloc(Call->getCalledFunction()))
+        return false;
+      SeenCall = true;
+    }
+    if (SeenStore && SeenCall)
+      return true;
+  }
+  return false;
+}
+
+bool worthInliningForStackComputations(Function &F, const ZemyxInlineHookContext &Ctx) {
+  InlineModuleFacts &Facts = *Ctx.Facts;
+  if (!Ctx.TLI || !isDTransInlineHeuristicsOn() || Ctx.Params.isPreLTO() || !Ctx.LibVHQAllowed)
+    return false;
+  if (Facts.BonusStackWorthyFunction)
+    return Facts.BonusStackWorthyFunction == &F;
+  if (Facts.BonusStackTestedFail.contains(&F))
+    return false;
+  if (isStackGrowthHelper(F)) {
+    Facts.BonusStackWorthyFunction = &F;
+    return true;
+  }
+  Facts.BonusStackTestedFail.insert(&F);
+  return false;
+}
+
+int certain(InlineReasonList &YesReasons, InlineReason Reason) {
+  YesReasons.push_back(Reason);
+  return InlineBonusAlways;
+}
+
+} // namespace
+
+bool llvm::zemyxHasManyAssumedShapeArguments(Function &F, bool IsLTO) {
+  if (!isFortran(F) || InlineAssumedShapeMinArgs == 0 || !IsLTO)
+    return false;
+  const unsigned Count = count_if(F.args(), [](const Argument &A) {
+    return A.hasAttribute("assumed_shape");
+  });
+  return Count >= InlineAssumedShapeMinArgs;
+}
+
+int llvm::zemyxWorthInlining(CallBase &CB, const ZemyxInlineHookContext &Ctx,
+                             InlineReasonList &YesReasons, bool IsCallerRecursive) {
+  auto *F = dyn_cast<Function>(CB.getCalledOperand());
+  if (!F || F->getFunctionType() != CB.getFunctionType() || F->isDeclaration())
+    return 0;
+  const bool IsPreLTO = Ctx.Params.isPreLTO();
+  const bool IsLTO = Ctx.Params.isLTO();
+  const bool DTransLib = isDTransInlineHeuristicsOn() && Ctx.LibVHQAllowed;
+  Module &M = *CB.getModule();
+
+  if (DTransLib && !IsPreLTO) {
+    const uint64_t Threshold = profInstrumentThreshold(*Ctx.Facts, Ctx.PSI, &M);
+    if (std::optional<uint64_t> Count = profInstrumentCount(Ctx.PSI, CB, true);
+        Count && *Count >= Threshold)
+      return certain(YesReasons, InlrHotProfile);
+  }
+
+  InlineReason DoubleReason = InlrDoubleLocalCall;
+  if (const int Bonus = worthDoubleCallSite(CB, *F, Ctx, DoubleReason)) {
+    YesReasons.push_back(DoubleReason);
+    return Bonus;
+  }
+
+  if (worthInliningForDeepIfs(CB, *F, Ctx, IsCallerRecursive))
+    return certain(YesReasons, InlrDeeplyNestedIfs);
+  if (worthInliningForAddressComputations(CB, *F, Ctx))
+    return certain(YesReasons, InlrAddressComputations);
+  if (worthInliningForStackComputations(*F, Ctx))
+    return certain(YesReasons, InlrStackComputations);
+  if (!IsPreLTO && DTransLib && Ctx.QueuedCallers && Ctx.QueuedCallers->contains(F))
+    return certain(YesReasons, InlrDelayedCaller);
+  if (F->hasFnAttribute("prefer-inline-rec-pro-clone"))
+    return certain(YesReasons, InlrRecProClone);
+  if (F->hasFnAttribute("prefer-partial-inline-inlined-clone"))
+    return certain(YesReasons, InlrPreferPartialInline);
+
+  static const struct {
+    const char *Kind;
+    InlineReason Reason;
+  } Preferences[] = {
+      {"prefer-inline-tile-choice", InlrForTiling},
+      {"prefer-inline-mrc-split", InlrRecursiveCallSplitting},
+      {"prefer-inline-aggressive", InlrAggressive},
+      {"prefer-inline-dtrans", InlrForDTrans},
+  };
+  for (const auto &Row : Preferences)
+    if (hasAttr(CB, *F, Row.Kind))
+      return certain(YesReasons, Row.Reason);
+
+  if (IsLTO && hasAttr(CB, *F, "prefer-inline-scdynalloca") && F->hasLocalLinkage() &&
+      F->hasOneLiveUse())
+    return certain(YesReasons, InlrSingleLocalCall);
+
+  if (zemyxHasManyAssumedShapeArguments(*F, IsLTO)) {
+    YesReasons.push_back(InlrAssumedShape);
+    return -InlineAssumedShapeBonus;
+  }
+  return 0;
+}

@@ -1,0 +1,345 @@
+// The bonus hook of the inline advisor: which call each test gives its
+// bonus, with which reason, under the gates it needs, and the marks it
+// leaves for later questions.
+
+#include "inline_heuristics/InlineHeuristicsUtils.h"
+#include "inline_heuristics/InliningLoopInfoCache.h"
+#include "inline_heuristics/ZemyxInlineHooks.h"
+#include "inline_heuristics/ZemyxInlineParams.h"
+
+#include "IPOTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <llvm/Analysis/ProfileSummaryInfo.h>
+#include <llvm/Analysis/TargetLibraryInfo.h>
+#include <llvm/Analysis/TargetTransformInfo.h>
+#include <llvm/IR/InstIterator.h>
+#include <llvm/IR/Instructions.h>
+#include <llvm/IR/Module.h>
+#include <llvm/Support/raw_ostream.h>
+#include <llvm/TargetParser/Triple.h>
+
+#include <string>
+
+using namespace llvm;
+using IPOTest::OptionOverride;
+using IPOTest::parse;
+
+namespace {
+
+CallBase *findCall(Module &M, StringRef Caller, StringRef Callee, unsigned Nth = 0) {
+  Function *F = M.getFunction(Caller);
+  if (!F)
+    return nullptr;
+  for (Instruction &I : instructions(*F))
+    if (auto *CB = dyn_cast<CallBase>(&I))
+      if (CB->getCalledFunction() && CB->getCalledFunction()->getName() == Callee && Nth-- == 0)
+        return CB;
+  return nullptr;
+}
+
+struct Answer {
+  int Bonus = 0;
+  unsigned Reason = 0;
+};
+
+/// One module's bonus questions, with the module's heuristic memory.
+class BonusRun {
+public:
+  BonusRun(Module &M, bool PreLTO, bool LTO, bool LibVHQ = false)
+      : LibVHQ(LibVHQ), TLII(M.getTargetTriple()), TLI(TLII), TTI(M.getDataLayout()), PSI(M) {
+    Params = extendInlineParams(getZemyxInlineParams(), PreLTO, LTO);
+  }
+
+  Answer ask(CallBase *CB, bool IsCallerRecursive = false) {
+    Answer A;
+    EXPECT_NE(CB, nullptr);
+    if (!CB)
+      return A;
+    ZemyxInlineHookContext Ctx{Params, &TLI,   TTI,     &PSI,   &ILIC,
+                               &Queued, &Facts, nullptr, LibVHQ, false, {}};
+    InlineReasonList Reasons;
+    A.Bonus = zemyxWorthInlining(*CB, Ctx, Reasons, IsCallerRecursive);
+    EXPECT_LE(Reasons.size(), 1u);
+    if (!Reasons.empty())
+      A.Reason = unsigned(Reasons.front());
+    EXPECT_EQ(A.Bonus != 0, !Reasons.empty());
+    return A;
+  }
+
+  SmallPtrSet<Function *, 16> Queued;
+  InlineModuleFacts Facts;
+
+private:
+  bool LibVHQ;
+  ZemyxInlineParams Params;
+  TargetLibraryInfoImpl TLII;
+  TargetLibraryInfo TLI;
+  TargetTransformInfo TTI;
+  ProfileSummaryInfo PSI;
+  InliningLoopInfoCache ILIC;
+};
+
+const char *const Header = R"(
+target datalayout = "e-m:e-p270:32:32-p271:32:32-p272:64:64-i64:64-i128:128-f80:128-n8:16:32:64-S128"
+target triple = "x86_64-unknown-linux-gnu"
+)";
+
+TEST(InlineBonuses, MarksGiveTheCertainBonusWithTheirReasons) {
+  LLVMContext Context;
+  std::unique_ptr<Module> M = parse(Context, std::string(Header) + R"(
+declare void @sink(ptr)
+define internal void @plain(ptr %p) {
+  call void @sink(ptr %p)
+  ret void
+}
+define internal void @recpro(ptr %p) "prefer-inline-rec-pro-clone" {
+  ret void
+}
+define internal void @clone(ptr %p) "prefer-partial-inline-inlined-clone" {
+  ret void
+}
+define internal void @tile(ptr %p) "prefer-inline-tile-choice" "prefer-inline-dtrans" {
+  ret void
+}
+define internal void @once(ptr %p) {
+  ret void
+}
+define internal void @shape(ptr "assumed_shape" %a, ptr "assumed_shape" %b) "zemyx-lang"="fortran" {
+  ret void
+}
+define internal void @oneshape(ptr "assumed_shape" %a, ptr %b) "zemyx-lang"="fortran" {
+  ret void
+}
+define void @calls(ptr %p) {
+  call void @plain(ptr %p)
+  call void @plain(ptr %p) "prefer-inline-mrc-split"
+  call void @plain(ptr %p) "prefer-inline-aggressive"
+  call void @plain(ptr %p) "prefer-inline-dtrans"
+  call void @recpro(ptr %p)
+  call void @clone(ptr %p)
+  call void @tile(ptr %p)
+  call void @once(ptr %p) "prefer-inline-scdynalloca"
+  call void @shape(ptr %p, ptr %p)
+  call void @oneshape(ptr %p, ptr %p)
+  ret void
+}
+)");
+  ASSERT_TRUE(M);
+  const struct {
+    StringRef Callee;
+    unsigned Nth;
+    bool LTO;
+    int Bonus;
+    unsigned Reason;
+  } Rows[] = {
+      {"plain", 0, false, 0, 0},
+      {"plain", 1, false, InlineBonusAlways, 32},
+      {"plain", 2, false, InlineBonusAlways, 22},
+      {"plain", 3, false, InlineBonusAlways, 23},
+      {"recpro", 0, false, InlineBonusAlways, 12},
+      {"clone", 0, false, InlineBonusAlways, 28},
+      // Tiling comes before the data-layout preference.
+      {"tile", 0, false, InlineBonusAlways, 31},
+      // A marked single call of a local callee, at link time only.
+      {"once", 0, true, InlineBonusAlways, 14},
+      {"once", 0, false, 0, 0},
+      // Two assumed-shape parameters at link time; one is not enough.
+      {"shape", 0, true, -900, 36},
+      {"shape", 0, false, 0, 0},
+      {"oneshape", 0, true, 0, 0},
+  };
+  for (const auto &Row : Rows) {
+    SCOPED_TRACE((Row.Callee + " " + Twine(Row.Nth) + (Row.LTO ? " LTO" : "")).str());
+    BonusRun Run(*M, false, Row.LTO);
+    const Answer A = Run.ask(findCall(*M, "calls", Row.Callee, Row.Nth));
+    EXPECT_EQ(A.Bonus, Row.Bonus);
+    EXPECT_EQ(A.Reason, Row.Reason);
+  }
+  OptionOverride<int> Bonus("inline-assumed-shape-bonus", 50);
+  BonusRun Run(*M, false, true);
+  EXPECT_EQ(Run.ask(findCall(*M, "calls", "shape")).Bonus, -50);
+}
+
+/// An internal callee whose one loop has ten blocks and `Edges` successor
+/// edges in total (20, plus one per switch of three successors), called
+/// `Calls` times from one caller.
+std::string loopCallee(unsigned Edges, unsigned Calls) {
+  std::string IR;
+  raw_string_ostream OS(IR);
+  OS << "define internal void @f(i32 %n, i1 %c) {\nentry:\n  br label %b0\n";
+  for (unsigned I = 0; I < 10; ++I) {
+    std::string Next = "exit";
+    if (I != 9)
+      Next = (Twine("b") + Twine(I + 1)).str();
+    OS << "b" << I << ":\n";
+    if (I >= 1 && I <= Edges - 20)
+      OS << "  switch i32 %n, label %" << Next << " [ i32 1, label %b0\n    i32 2, label %"
+         << Next << " ]\n";
+    else
+      OS << "  br i1 %c, label %" << Next << ", label %b0\n";
+  }
+  OS << "exit:\n  ret void\n}\ndefine void @g(i32 %n, i1 %c) {\n";
+  for (unsigned I = 0; I < Calls; ++I)
+    OS << "  call void @f(i32 %n, i1 %c)\n";
+  OS << "  ret void\n}\n";
+  return IR;
+}
+
+TEST(InlineBonuses, InternalDoubleCallsNeedABranchyLoop) {
+  const struct {
+    unsigned Edges;
+    unsigned Calls;
+    int Bonus;
+  } Rows[] = {
+      {21, 2, 0},
+      {22, 2, -410},
+      // A third call site skips the double-call rules entirely.
+      {22, 3, 0},
+  };
+  for (const auto &Row : Rows) {
+    SCOPED_TRACE((Twine(Row.Edges) + " edges, " + Twine(Row.Calls) + " calls").str());
+    LLVMContext Context;
+    std::unique_ptr<Module> M = parse(Context, Header + loopCallee(Row.Edges, Row.Calls));
+    ASSERT_TRUE(M);
+    BonusRun Run(*M, false, false);
+    const Answer A = Run.ask(findCall(*M, "g", "f"));
+    EXPECT_EQ(A.Bonus, Row.Bonus);
+    EXPECT_EQ(A.Reason, Row.Bonus ? 19u : 0u);
+  }
+}
+
+/// A callee of `Blocks` blocks called twice from a single-block caller
+/// with three shared inputs, three loaded-and-incremented inputs and three
+/// zeroed outputs; the caller is called from two small parallel regions.
+std::string externalDoubleCall(unsigned Blocks) {
+  std::string IR;
+  raw_string_ostream OS(IR);
+  OS << "define void @f(ptr %a, ptr %b, ptr %c, double %x, double %y, double %z, "
+        "ptr %o1, ptr %o2, ptr %o3) {\n";
+  for (unsigned I = 0; I + 1 < Blocks; ++I)
+    OS << "b" << I << ":\n  br label %b" << I + 1 << "\n";
+  OS << "b" << Blocks - 1 << ":\n  ret void\n}\n";
+  OS << R"(
+define internal void @C(ptr %a, ptr %b, ptr %c, ptr %px, ptr %py, ptr %pz) {
+  %x = load double, ptr %px
+  %y = load double, ptr %py
+  %z = load double, ptr %pz
+  %x1 = fadd double %x, 1.0
+  %y1 = fadd double %y, 1.0
+  %z1 = fadd double %z, 1.0
+  %o1 = alloca double
+  %o2 = alloca double
+  %o3 = alloca double
+  %o4 = alloca double
+  %o5 = alloca double
+  %o6 = alloca double
+  store double 0.0, ptr %o1
+  store double 0.0, ptr %o2
+  store double 0.0, ptr %o3
+  store double 0.0, ptr %o4
+  store double 0.0, ptr %o5
+  store double 0.0, ptr %o6
+  call void @f(ptr %a, ptr %b, ptr %c, double %x, double %y, double %z, ptr %o1, ptr %o2, ptr %o3)
+  call void @f(ptr %a, ptr %b, ptr %c, double %x1, double %y1, double %z1, ptr %o4, ptr %o5, ptr %o6)
+  %r = load double, ptr %o1
+  ret void
+}
+define void @g1(ptr %p) "may-have-openmp-directive"="true" {
+  call void @C(ptr %p, ptr %p, ptr %p, ptr %p, ptr %p, ptr %p)
+  ret void
+}
+define void @g2(ptr %p) "may-have-openmp-directive"="true" {
+  call void @C(ptr %p, ptr %p, ptr %p, ptr %p, ptr %p, ptr %p)
+  ret void
+}
+)";
+  return IR;
+}
+
+unsigned countMarked(Module &M, StringRef Kind) {
+  unsigned Count = 0;
+  for (Function &F : M)
+    for (Instruction &I : instructions(F))
+      if (auto *CB = dyn_cast<CallBase>(&I))
+        Count += CB->getAttributes().hasFnAttr(Kind);
+  return Count;
+}
+
+TEST(InlineBonuses, ExternalDoubleCallMarksFourCallSitesBeforeTheLink) {
+  LLVMContext Context;
+  std::unique_ptr<Module> M = parse(Context, Header + externalDoubleCall(10));
+  ASSERT_TRUE(M);
+  {
+    BonusRun Link(*M, false, true);
+    EXPECT_EQ(Link.ask(findCall(*M, "C", "f")).Bonus, 0);
+  }
+  BonusRun Run(*M, true, false);
+  const Answer A = Run.ask(findCall(*M, "C", "f"));
+  EXPECT_EQ(A.Bonus, InlineBonusAlways);
+  EXPECT_EQ(A.Reason, 20u);
+  EXPECT_EQ(countMarked(*M, "inline-doubleext2"), 4u);
+  // The marks decide later questions at once, also at link time.
+  BonusRun Later(*M, false, true);
+  for (auto [Caller, Callee, Nth] : {std::tuple{"C", "f", 1u}, {"g1", "C", 0u}, {"g2", "C", 0u}}) {
+    SCOPED_TRACE(Caller);
+    const Answer B = Later.ask(findCall(*M, Caller, Callee, Nth));
+    EXPECT_EQ(B.Bonus, InlineBonusAlways);
+    EXPECT_EQ(B.Reason, 20u);
+  }
+
+  LLVMContext Other;
+  std::unique_ptr<Module> Big = parse(Other, Header + externalDoubleCall(11));
+  ASSERT_TRUE(Big);
+  BonusRun BigRun(*Big, true, false);
+  EXPECT_EQ(BigRun.ask(findCall(*Big, "C", "f")).Bonus, 0);
+  EXPECT_EQ(countMarked(*Big, "inline-doubleext2"), 0u);
+}
+
+TEST(InlineBonuses, QueuedCallersAreInlinedAtLinkTime) {
+  LLVMContext Context;
+  std::unique_ptr<Module> M = parse(Context, std::string(Header) + R"(
+define internal void @guard(ptr %p) {
+  ret void
+}
+define void @user(ptr %p) {
+  call void @guard(ptr %p)
+  ret void
+}
+)");
+  ASSERT_TRUE(M);
+  OptionOverride<bool> DTrans("dtrans-inline-heuristics", true);
+  for (bool PreLTO : {false, true}) {
+    BonusRun Run(*M, PreLTO, !PreLTO, /*LibVHQ=*/true);
+    Run.Queued.insert(M->getFunction("guard"));
+    const Answer A = Run.ask(findCall(*M, "user", "guard"));
+    EXPECT_EQ(A.Bonus, PreLTO ? 0 : InlineBonusAlways) << PreLTO;
+    EXPECT_EQ(A.Reason, PreLTO ? 0u : 17u) << PreLTO;
+  }
+}
+
+TEST(InlineBonuses, IndirectMistypedAndUndefinedCalleesHaveNoOpinion) {
+  LLVMContext Context;
+  std::unique_ptr<Module> M = parse(Context, std::string(Header) + R"(
+declare void @decl(ptr) "prefer-inline-rec-pro-clone"
+define internal void @recpro(ptr %p) "prefer-inline-rec-pro-clone" {
+  ret void
+}
+define void @calls(ptr %p, ptr %fp) {
+  call void %fp(ptr %p) "prefer-inline-aggressive"
+  call void @recpro(i64 7)
+  call void @decl(ptr %p)
+  ret void
+}
+)");
+  ASSERT_TRUE(M);
+  BonusRun Run(*M, false, true);
+  Function *Calls = M->getFunction("calls");
+  for (Instruction &I : instructions(*Calls))
+    if (auto *CB = dyn_cast<CallBase>(&I)) {
+      SCOPED_TRACE(std::string(CB->getCalledOperand()->getName()));
+      EXPECT_EQ(Run.ask(CB).Bonus, 0);
+    }
+}
+
+} // namespace
