@@ -7,6 +7,7 @@
 #include "Logger.h"
 #include "Utils/CompilationUtils.h"
 #include "ZemyxCodeGenExtension.h"
+#include "codegen/ZemyxCodeGenOptions.h"
 #include "compiler/BuiltinLibrary.h"
 #include "compiler/BuiltinTier.h"
 #include "compiler/ContextDiagnostics.h"
@@ -21,6 +22,7 @@
 #include <llvm/CodeGen/CommandFlags.h>
 #include <llvm/IR/LLVMContext.h>
 #include <llvm/IR/Module.h>
+#include <llvm/MC/MCSubtargetInfo.h>
 #include <llvm/Passes/OptimizationLevel.h>
 #include <llvm/Support/CommandLine.h>
 #include <llvm/Support/MemoryBuffer.h>
@@ -300,6 +302,35 @@ void Compiler::validateVectorizerMode(llvm::raw_ostream& log) const {
                           CL_DEV_UNSUPPORTED_VECTORIZER_MODE);
 }
 
+namespace {
+
+/// The target settings of a build for `TM`: calls into the compiler's
+/// support library follow "zemyx-libvhq-allowed"; advanced-optimisation
+/// levels 0, 1, 2 and 4 need the advanced-optimisation switch and SSE4.2,
+/// AVX, AVX2 or AVX-512 respectively, level 3 asks for AVX2 alone.
+void setTargetSettings(zemyx::OptimizerConfig& config, const llvm::TargetMachine& TM) {
+  const llvm::ZemyxCodeGenOptions options = llvm::ZemyxCodeGenOptions::forMachine(&TM);
+  config.m_LibVHQAllowed = options.SupportLibraryAllowed;
+  config.m_ZemyxLibMAllowed = options.MathLibraryAllowed;
+  config.m_AdvancedOptim = options.AdvancedOptimization;
+  const llvm::MCSubtargetInfo* STI = TM.getMCSubtargetInfo();
+  if (!STI)
+    return;
+  const struct {
+    unsigned Level;
+    const char* Feature;
+    bool NeedsSwitch;
+  } levels[] = {{0, "+sse4.2", true}, {1, "+avx", true}, {2, "+avx2", true},
+                {3, "+avx2", false}, {4, "+avx512f", true}};
+  uint32_t enabled = 0;
+  for (const auto& level : levels)
+    if ((!level.NeedsSwitch || options.AdvancedOptimization) && STI->checkFeatures(level.Feature))
+      enabled |= 1u << level.Level;
+  config.m_AdvancedOptLevels = enabled;
+}
+
+} // namespace
+
 llvm::Module* Compiler::BuildProgram(llvm::Module* module, const char* options,
                                      ProgramBuildResult* result,
                                      std::unique_ptr<llvm::TargetMachine>& targetMachine,
@@ -328,6 +359,7 @@ llvm::Module* Compiler::BuildProgram(llvm::Module* module, const char* options,
   config.m_StreamingAlways = m_streamingAlways;
   config.m_ExpensiveMemOpts = m_expensiveMemOpts;
   config.m_SubGroupConstructionMode = m_subGroupConstructionMode;
+  setTargetSettings(config, *targetMachine);
 
   llvm::SmallVector<llvm::Module*, 2>& builtins = GetBuiltinModuleList();
   std::unique_ptr<Optimizer> optimizer = CreateOptimizer(m_passManagerType, *module, builtins, config);

@@ -230,6 +230,10 @@ void Optimizer::runSession(PipelineSession& S, raw_ostream& LogStream,
   // None of our steps before the optimiser writes reports: any report here
   // came with the module from outside, and its links cannot be trusted.
   OptReport::eraseAllOptReports(m_M);
+  // The build's target settings are cached before any pass runs, so that
+  // the passes that can only read cached module results (the inline
+  // advisor) see them too.
+  S.MAM.getResult<TargetSettingsAnalysis>(m_M);
   S.MPM.run(m_M, S.MAM);
   // Code generation cannot lower directive calls, nor any other of our
   // llvm.zemyx calls: a build that kept one fails here, naming the function.
