@@ -2,6 +2,9 @@
 // bonus, with which reason, under the gates it needs, and the marks it
 // leaves for later questions.
 
+#include "analyses/TargetSettings.h"
+#include "analyses/WholeProgramAnalysis.h"
+#include "analyses/WholeProgramUtils.h"
 #include "inline_heuristics/InlineHeuristicsUtils.h"
 #include "inline_heuristics/InliningLoopInfoCache.h"
 #include "inline_heuristics/ZemyxInlineHooks.h"
@@ -56,8 +59,8 @@ public:
     EXPECT_NE(CB, nullptr);
     if (!CB)
       return A;
-    ZemyxInlineHookContext Ctx{Params, &TLI,   TTI,     &PSI,   &ILIC,
-                               &Queued, &Facts, nullptr, LibVHQ, false, {}};
+    ZemyxInlineHookContext Ctx{Params, &TLI,   TTI, &PSI,   &ILIC,
+                               &Queued, &Facts, WPI, LibVHQ, Advanced2, {}};
     InlineReasonList Reasons;
     A.Bonus = zemyxWorthInlining(*CB, Ctx, Reasons, IsCallerRecursive);
     EXPECT_LE(Reasons.size(), 1u);
@@ -69,10 +72,12 @@ public:
 
   SmallPtrSet<Function *, 16> Queued;
   InlineModuleFacts Facts;
+  const WholeProgramInfo *WPI = nullptr;
+  bool Advanced2 = false;
+  ZemyxInlineParams Params;
 
 private:
   bool LibVHQ;
-  ZemyxInlineParams Params;
   TargetLibraryInfoImpl TLII;
   TargetLibraryInfo TLI;
   TargetTransformInfo TTI;
@@ -340,6 +345,174 @@ define void @calls(ptr %p, ptr %fp) {
       SCOPED_TRACE(std::string(CB->getCalledOperand()->getName()));
       EXPECT_EQ(Run.ask(CB).Bonus, 0);
     }
+}
+
+TEST(InlineBonuses, ProgramScansAtLinkTime) {
+  LLVMContext Context;
+  std::unique_ptr<Module> M = parse(Context, std::string(Header) + R"(
+; outlined -> clone -> rec -> outlined: a cycle of partial inlining.
+define internal void @outlined(ptr %p) "prefer-partial-inline-outlined-func" {
+  call void @rec(ptr %p)
+  ret void
+}
+define internal void @clone(ptr %p) "prefer-partial-inline-inlined-clone" {
+  call void @outlined(ptr %p)
+  ret void
+}
+define internal void @rec(ptr %p) {
+  call void @clone(ptr %p)
+  ret void
+}
+define void @user(ptr %p) {
+  call void @rec(ptr %p)
+  ret void
+}
+)");
+  ASSERT_TRUE(M);
+  OptionOverride<bool> DTrans("dtrans-inline-heuristics", true);
+  BonusRun Run(*M, false, true, /*LibVHQ=*/true);
+  const Answer A = Run.ask(findCall(*M, "user", "rec"));
+  EXPECT_EQ(A.Bonus, InlineBonusAlways);
+  EXPECT_EQ(A.Reason, 13u);
+  EXPECT_TRUE(Run.Facts.ScannedExtractedRecursion);
+  // Scanned once: an outlined function added later is not seen.
+  M->getFunction("outlined")->removeFnAttr("prefer-partial-inline-outlined-func");
+  EXPECT_EQ(Run.ask(findCall(*M, "user", "rec")).Reason, 13u);
+  BonusRun PreLink(*M, true, false, true);
+  EXPECT_EQ(PreLink.ask(findCall(*M, "clone", "outlined")).Bonus, 0);
+}
+
+/// A callee of `Params` parameters whose parameters from `Start` on are
+/// five integer pointers, called five times with one value for all of them;
+/// the last call's result picks a switch case.
+std::string dummyArgs(unsigned Params, unsigned Start) {
+  std::string IR;
+  raw_string_ostream OS(IR);
+  OS << "define internal i32 @f(";
+  for (unsigned I = 0; I < Params; ++I)
+    OS << (I ? ", " : "") << (I >= Start && I < Start + 5 ? "ptr %p" : "i32 %a") << I;
+  OS << ") {\n";
+  for (unsigned I = Start; I < Start + 5; ++I)
+    OS << "  %v" << I << " = load i32, ptr %p" << I << "\n";
+  OS << "  ret i32 %v" << Start << "\n}\ndefine void @g(ptr %q, i32 %x) {\n";
+  for (unsigned Call = 0; Call < 5; ++Call) {
+    OS << "  %r" << Call << " = call i32 @f(";
+    for (unsigned I = 0; I < Params; ++I)
+      OS << (I ? ", " : "") << (I >= Start && I < Start + 5 ? "ptr %q" : "i32 %x");
+    OS << ")\n";
+  }
+  OS << "  switch i32 %r4, label %d [ i32 1, label %d ]\nd:\n  ret void\n}\n";
+  return IR;
+}
+
+TEST(InlineBonuses, DummyArgumentSeries) {
+  OptionOverride<bool> DTrans("dtrans-inline-heuristics", true);
+  const struct {
+    unsigned Params;
+    unsigned Start;
+    bool Fires;
+  } Rows[] = {
+      {9, 2, true},
+      // The series ends at the last parameter: no argument after it.
+      {8, 3, false},
+  };
+  for (const auto &Row : Rows) {
+    SCOPED_TRACE((Twine(Row.Params) + " parameters from " + Twine(Row.Start)).str());
+    LLVMContext Context;
+    std::unique_ptr<Module> M = parse(Context, Header + dummyArgs(Row.Params, Row.Start));
+    ASSERT_TRUE(M);
+    BonusRun Run(*M, false, true, /*LibVHQ=*/true);
+    // Only the call whose result is switched on.
+    EXPECT_EQ(Run.ask(findCall(*M, "g", "f", 4)).Reason, Row.Fires ? 29u : 0u);
+    EXPECT_EQ(Run.ask(findCall(*M, "g", "f", 0)).Bonus, 0);
+  }
+}
+
+TEST(InlineBonuses, ParallelLoopBodiesNeedAHugeProgram) {
+  for (unsigned Functions : {74999u, 75000u}) {
+    SCOPED_TRACE(Functions);
+    LLVMContext Context;
+    std::unique_ptr<Module> M = parse(Context, std::string(Header) + R"(
+define void @_ZN3tbb6detail2d19start_forIiiiE7executeERNS1_14execution_dataE(ptr %p) {
+  call void @body(ptr %p)
+  ret void
+}
+define internal void @body(ptr %p) {
+  ret void
+}
+)");
+    ASSERT_TRUE(M);
+    FunctionType *Ty = FunctionType::get(Type::getVoidTy(Context), false);
+    for (unsigned I = M->size(); I < Functions; ++I)
+      Function::Create(Ty, GlobalValue::ExternalLinkage, "d" + Twine(I), *M);
+    BonusRun Run(*M, false, true);
+    Run.ask(findCall(*M, "_ZN3tbb6detail2d19start_forIiiiE7executeERNS1_14execution_dataE",
+                     "body"));
+    EXPECT_TRUE(Run.Facts.MarkedTBBParallelFor);
+    EXPECT_EQ(Run.Facts.DoesHaveTBBParallelFor, Functions == 75000);
+    EXPECT_EQ(M->getFunction("_ZN3tbb6detail2d19start_forIiiiE7executeERNS1_14execution_dataE")
+                  ->hasFnAttribute("tbb-parallel-for"),
+              Functions == 75000);
+  }
+}
+
+TEST(InlineBonuses, SmallApplicationBudget) {
+  LLVMContext Context;
+  std::unique_ptr<Module> M = parse(Context, std::string(Header) + R"(
+define internal void @f(ptr %a, double %x) "zemyx-lang"="fortran" {
+  ret void
+}
+declare void @other()
+define void @c(ptr %a, double %x, i32 %n) "zemyx-lang"="fortran" {
+entry:
+  %buf = alloca double
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i1, %loop ]
+  call void @f(ptr %buf, double %x)
+  call void @f(ptr %buf, double %x)
+  %i1 = add i32 %i, 1
+  %t = icmp slt i32 %i1, %n
+  br i1 %t, label %loop, label %exit
+exit:
+  call void @other()
+  call void @other()
+  call void @other()
+  call void @other()
+  call void @other()
+  call void @other()
+  call void @other()
+  call void @other()
+  call void @other()
+  ret void
+}
+)");
+  ASSERT_TRUE(M);
+  OptionOverride<bool> Read("whole-program-assume-read", true);
+  TargetLibraryInfoImpl TLII(M->getTargetTriple());
+  TargetLibraryInfo TLI(TLII);
+  TargetSettings Settings;
+  WholeProgramInfo Info(
+      *M, [&TLI](Function &) -> const TargetLibraryInfo & { return TLI; },
+      [&Settings](Function &) -> const TargetSettings & { return Settings; },
+      WholeProgramUtils());
+  OptionOverride<unsigned> Level("forced-inline-opt-level", 3);
+  // The set admits calls while it holds at most 8 entries.
+  for (unsigned Held : {8u, 9u}) {
+    SCOPED_TRACE(Held);
+    BonusRun Run(*M, false, true);
+    Run.WPI = &Info;
+    Run.Advanced2 = true;
+    for (unsigned I = 0; I < Held; ++I)
+      Run.Facts.QualifiedCallBases.insert(findCall(*M, "c", "other", I));
+    const Answer A = Run.ask(findCall(*M, "c", "f"));
+    EXPECT_EQ(A.Reason, Held == 8 ? 33u : 0u);
+    if (Held == 8) {
+      // Both alike calls were granted the budget.
+      EXPECT_EQ(Run.Facts.QualifiedCallBases.size(), 10u);
+      EXPECT_EQ(Run.ask(findCall(*M, "c", "f", 1)).Reason, 33u);
+    }
+  }
 }
 
 } // namespace

@@ -67,6 +67,18 @@ struct InlineModuleFacts {
   /// The stack-growth helper, and the functions tested without success.
   Function *BonusStackWorthyFunction = nullptr;
   SmallPtrSet<Function *, 32> BonusStackTestedFail;
+  /// Extracted recursion: the module scan ran; an outlined function was
+  /// seen; the functions on an outlined-function cycle.
+  bool ScannedExtractedRecursion = false;
+  bool SawPreferPartialInlineOutlinedFunc = false;
+  SmallPtrSet<Function *, 4> ExtractedRecursionCandidates;
+  /// Callees whose call sites pass runs of identical arguments.
+  SmallPtrSet<Function *, 4> DummyArgsTestedPass;
+  /// Calls granted the small application's budget.
+  SmallPtrSet<CallBase *, 16> QualifiedCallBases;
+  /// The parallel-loop scan ran, and found parallel-loop bodies.
+  bool MarkedTBBParallelFor = false;
+  bool DoesHaveTBBParallelFor = false;
 };
 
 /// A call of "llvm.zemyx.subscript" or "llvm.zemyx.subscript.nonexact"

@@ -3,6 +3,7 @@
 #include "ZemyxInlineAdvisor.h"
 
 #include "analyses/TargetSettings.h"
+#include "analyses/WholeProgramAnalysis.h"
 #include "inline_report/InlineReport.h"
 #include "inline_report/InlineOptReport.h"
 #include "inline_report/InlineReportBuilder.h"
@@ -569,8 +570,10 @@ ZemyxInlineDecision ZemyxInlineAdvisor::decide(CallBase &CB) {
 
   // 3. The refusal hook.
   TargetLibraryInfo &CallerTLI = FAM.getResult<TargetLibraryAnalysis>(Caller);
+  const WholeProgramInfo *WPI = FAM.getResult<ModuleAnalysisManagerFunctionProxy>(Caller)
+                                    .getCachedResult<WholeProgramAnalysis>(M);
   const ZemyxInlineHookContext Hooks{
-      Params, &CallerTLI, CalleeTTI, PSI, LoopInfoCache.get(), &QueuedCallers, &Facts, nullptr,
+      Params, &CallerTLI, CalleeTTI, PSI, LoopInfoCache.get(), &QueuedCallers, &Facts, WPI,
       LibVHQAllowed, AdvancedOpt2, {}};
   zemyxStartAnalysisForCall(CB, Hooks);
   if (std::optional<InlineResult> Refusal = zemyxWorthNotInlining(CB, Hooks, NoReasons)) {

@@ -13,6 +13,8 @@
 #include "ZemyxInlineHooks.h"
 #include "ZemyxInlineParams.h"
 #include "analyses/FunctionTraits.h"
+#include "analyses/PtrElementTypeInference.h"
+#include "analyses/WholeProgramAnalysis.h"
 
 #include "DirectiveCalls.h"
 
@@ -22,6 +24,7 @@
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/IntrinsicInst.h"
 #include "llvm/IR/Module.h"
+#include "llvm/Demangle/Demangle.h"
 #include "llvm/Support/CommandLine.h"
 #include "llvm/Transforms/Utils/LoopUtils.h"
 
@@ -53,6 +56,42 @@ static cl::opt<unsigned>
 static cl::opt<unsigned> InliningForACMinArgRefs(
     "inlining-for-ac-min-arg-refs", cl::init(11), cl::ReallyHidden,
     cl::desc("Minimal number of arguments appearing in array accesses inside callee."));
+static cl::opt<unsigned> InliningDummyArgsMinArgCount(
+    "inlining-dummy-args-min-arg-count", cl::init(8), cl::ReallyHidden,
+    cl::desc("Minimum number of args for dummy-args function"));
+static cl::opt<unsigned> InliningDummyArgsMinSeriesLength(
+    "inlining-dummy-args-min-series-length", cl::init(5), cl::ReallyHidden,
+    cl::desc("Minimum length of series for dummy-args function"));
+static cl::opt<unsigned> InliningDummyArgsMinSeriesMatch(
+    "inlining-dummy-args-min-series-match", cl::init(4), cl::ReallyHidden,
+    cl::desc("Minimum matching length in series for dummy-args function"));
+static cl::opt<unsigned> InliningDummyArgsMinCallsiteCount(
+    "inlining-dummy-args-min-callsite-count", cl::init(5), cl::ReallyHidden,
+    cl::desc("Minimum callsite count for dummy-args function"));
+static cl::opt<unsigned> InliningSmallAppMaxExtraCallbases(
+    "inlining-small-app-max-extra-callbases", cl::init(10), cl::ReallyHidden,
+    cl::desc("Maximum number of extra calls to inline in small app"));
+static cl::opt<unsigned> InlineTBBParallelMinCallbaseMatch(
+    "inline-tbb-parallel-min-callbase-match", cl::init(3), cl::ReallyHidden,
+    cl::desc("Min CallBase match for preferred inline under tbb parallel for"));
+static cl::opt<unsigned> InlineTBBParallelMaxCallbaseMatch(
+    "inline-tbb-parallel-max-callbase-match", cl::init(3), cl::ReallyHidden,
+    cl::desc("Max CallBase match for preferred inline under tbb parallel for"));
+static cl::opt<unsigned> InlineTBBParallelForMinArgMatch(
+    "inline-tbb-parallel-for-min-arg-match", cl::init(2), cl::ReallyHidden,
+    cl::desc("Minimum arg match for preferred inline under tbb parallel for"));
+static cl::opt<unsigned> InlineTBBParallelForMinArgTotal(
+    "inline-tbb-parallel-for-min-arg-total", cl::init(4), cl::ReallyHidden,
+    cl::desc("Minimum arg total for preferred inline under tbb parallel for"));
+static cl::opt<unsigned>
+    InlineTBBParallelMaxDepth("inline-tbb-parallel-max-depth", cl::init(2), cl::ReallyHidden,
+                              cl::desc("Max depth for preferred inline under tbb parallel for"));
+static cl::opt<unsigned> InlineTBBParallelForMaxWidth(
+    "inline-tbb-parallel-for-max-width", cl::init(2), cl::ReallyHidden,
+    cl::desc("Max width for preferred inline under tbb parallel for"));
+static cl::opt<unsigned> InlineTBBParallelForMinFuncs(
+    "inline-tbb-parallel-for-min-funcs", cl::init(75000), cl::ReallyHidden,
+    cl::desc("Min functions for preferred inline under tbb parallel for"));
 static cl::opt<unsigned>
     InlineAssumedShapeMinArgs("inline-assumed-shape-min-args", cl::init(2), cl::ReallyHidden,
                               cl::desc("Min args to trigger assumed shape args heuristic"));
@@ -74,6 +113,10 @@ constexpr InlineReason InlrStackComputations = InlineReason(27);
 constexpr InlineReason InlrPreferPartialInline = InlineReason(28);
 constexpr InlineReason InlrForTiling = InlineReason(31);
 constexpr InlineReason InlrRecursiveCallSplitting = InlineReason(32);
+constexpr InlineReason InlrExtractedRecursion = InlineReason(13);
+constexpr InlineReason InlrDummyArgs = InlineReason(29);
+constexpr InlineReason InlrSmallApp = InlineReason(33);
+constexpr InlineReason InlrUnderTBBParallelFor = InlineReason(35);
 constexpr InlineReason InlrAssumedShape = InlineReason(36);
 
 /// The moderate bonus of the double-call rules.
@@ -401,6 +444,213 @@ bool worthInliningForStackComputations(Function &F, const ZemyxInlineHookContext
   return false;
 }
 
+/// Once per module: the functions on a cycle outlined function, F,
+/// inlined clone of partial inlining.
+bool preferPartialInlineHasExtractedRecursiveCall(Function &F, InlineModuleFacts &Facts) {
+  if (!Facts.ScannedExtractedRecursion) {
+    Facts.ScannedExtractedRecursion = true;
+    for (Function &G : *F.getParent()) {
+      if (!G.hasFnAttribute("prefer-partial-inline-outlined-func"))
+        continue;
+      Facts.SawPreferPartialInlineOutlinedFunc = true;
+      for (User *U1 : G.users()) {
+        auto *Call1 = dyn_cast<CallBase>(U1);
+        Function *C1 = Call1 ? Call1->getCaller() : nullptr;
+        if (!C1 || !C1->hasFnAttribute("prefer-partial-inline-inlined-clone"))
+          continue;
+        for (User *U2 : C1->users()) {
+          auto *Call2 = dyn_cast<CallBase>(U2);
+          if (!Call2)
+            continue;
+          Function *C2 = Call2->getCaller();
+          for (User *U3 : C2->users())
+            if (auto *Call3 = dyn_cast<CallBase>(U3); Call3 && Call3->getCaller() == &G)
+              Facts.ExtractedRecursionCandidates.insert(C2);
+        }
+      }
+    }
+  }
+  return Facts.SawPreferPartialInlineOutlinedFunc &&
+         Facts.ExtractedRecursionCandidates.contains(&F);
+}
+
+/// F's call sites pass long runs of one value in a series of integer
+/// pointer parameters; the call whose result picks a switch case is
+/// inlined.
+bool worthInliningFunctionPassedDummyArgs(CallBase &CB, Function &F, InlineModuleFacts &Facts) {
+  if (!Facts.DummyArgsTestedPass.contains(&F)) {
+    if (F.arg_size() < InliningDummyArgsMinArgCount)
+      return false;
+    const unsigned L = InliningDummyArgsMinSeriesLength;
+    std::optional<unsigned> Start;
+    unsigned Run = 0;
+    for (Argument &A : F.args()) {
+      Type *T = A.getType()->isPointerTy() ? inferPtrElementType(A, false) : nullptr;
+      Run = T && T->isIntegerTy() ? Run + 1 : 0;
+      if (Run == L) {
+        Start = A.getArgNo() + 1 - L;
+        break;
+      }
+    }
+    if (!Start)
+      return false;
+    unsigned Examined = 0;
+    unsigned Tolerated = 0;
+    for (User *U : F.users()) {
+      auto *Call = dyn_cast<CallBase>(U);
+      if (!Call)
+        continue;
+      if (Call->arg_size() <= *Start + L)
+        return false;
+      unsigned Longest = 0;
+      unsigned Current = 0;
+      for (unsigned I = *Start + 1; I <= *Start + L; ++I) {
+        Current = Call->getArgOperand(I) == Call->getArgOperand(I - 1) ? Current + 1 : 0;
+        Longest = std::max(Longest, Current);
+      }
+      if (Longest + 1 < InliningDummyArgsMinSeriesMatch && ++Tolerated > 1)
+        return false;
+      ++Examined;
+    }
+    if (Examined < InliningDummyArgsMinCallsiteCount)
+      return false;
+    Facts.DummyArgsTestedPass.insert(&F);
+  }
+  return any_of(CB.users(), [](const User *U) { return isa<SwitchInst>(U); });
+}
+
+/// Two actual arguments a shared inlining budget treats alike; `Same` is
+/// set when they are the same value.
+bool similarArguments(Value *A, Value *B, bool &Same) {
+  if (isa<AllocaInst>(A) && isa<AllocaInst>(B))
+    return true;
+  if (isSubscriptCall(A) && isSubscriptCall(B))
+    return true;
+  if (isa<ConstantFP>(A) || isa<Argument>(A)) {
+    Same |= A == B;
+    return A == B;
+  }
+  if (auto *LA = dyn_cast<LoadInst>(A)) {
+    auto *LB = dyn_cast<LoadInst>(B);
+    return LB && LA->getPointerOperand() == LB->getPointerOperand();
+  }
+  return isa<GetElementPtrInst>(A) && isa<GetElementPtrInst>(B);
+}
+
+bool similarCalls(CallBase &A, CallBase &B) {
+  if (A.arg_size() != B.arg_size() || A.arg_empty())
+    return false;
+  bool Same = false;
+  for (unsigned I = 0; I < A.arg_size(); ++I)
+    if (!similarArguments(A.getArgOperand(I), B.getArgOperand(I), Same))
+      return false;
+  return Same;
+}
+
+/// A small whole Fortran program at link time inlines a few more alike
+/// calls made in loops.
+bool worthInliningForSmallApp(CallBase &CB, Function &F, const ZemyxInlineHookContext &Ctx) {
+  const ZemyxInlineParams &P = Ctx.Params;
+  Function &C = *CB.getCaller();
+  const bool OptLevel3 = getForcedInlineOptLevel() > 2 || P.InlineOptLevel.value_or(0) > 2;
+  if (!P.isLTO() || !Ctx.WPI || !Ctx.WPI->isWholeProgramRead() || !OptLevel3 || !isFortran(C) ||
+      !isFortran(F) || !Ctx.AdvancedOpt2)
+    return false;
+  InlineModuleFacts &Facts = *Ctx.Facts;
+  if (Facts.QualifiedCallBases.contains(&CB))
+    return true;
+  if (Facts.QualifiedCallBases.size() + 2 > InliningSmallAppMaxExtraCallbases)
+    return false;
+  LoopInfo *LI = Ctx.ILIC->getLI(&C);
+  SmallVector<CallBase *, 3> Calls;
+  for (User *U : F.users()) {
+    auto *Call = dyn_cast<CallBase>(U);
+    if (!Call || Call->getCaller() != &C || !LI->getLoopFor(Call->getParent()))
+      continue;
+    if (Calls.size() == 3)
+      return false;
+    Calls.push_back(Call);
+  }
+  if (Calls.size() < 2)
+    return false;
+  for (unsigned I = 0; I + 1 < Calls.size(); ++I)
+    if (!similarCalls(*Calls[I], *Calls[I + 1]))
+      return false;
+  Facts.QualifiedCallBases.insert(Calls.begin(), Calls.end());
+  return true;
+}
+
+/// C is called from a parallel-loop body within `Depth` levels of callers.
+bool isUnderTBBParallelFor(Function &C, unsigned Depth) {
+  if (Depth == 0)
+    return false;
+  if (C.hasFnAttribute("tbb-parallel-for"))
+    return true;
+  unsigned Width = 0;
+  for (User *U : C.users()) {
+    auto *Call = dyn_cast<CallBase>(U);
+    if (!Call)
+      continue;
+    if (Width++ == InlineTBBParallelForMaxWidth)
+      break;
+    if (isUnderTBBParallelFor(*Call->getCaller(), Depth - 1))
+      return true;
+  }
+  return false;
+}
+
+bool worthInliningUnderTBBParallelFor(CallBase &CB, Function &F, const ZemyxInlineHookContext &Ctx) {
+  if (!Ctx.Params.isLTO())
+    return false;
+  InlineModuleFacts &Facts = *Ctx.Facts;
+  Module &M = *F.getParent();
+  if (!Facts.MarkedTBBParallelFor) {
+    Facts.MarkedTBBParallelFor = true;
+    if (M.size() >= InlineTBBParallelForMinFuncs)
+      for (Function &G : M) {
+        const std::string Name = demangle(G.getName());
+        if (StringRef(Name).starts_with("tbb::detail::d1::start_for<") &&
+            StringRef(Name).ends_with(">::execute(tbb::detail::d1::execution_data&)")) {
+          G.addFnAttr("tbb-parallel-for");
+          Facts.DoesHaveTBBParallelFor = true;
+        }
+      }
+  }
+  if (!Facts.DoesHaveTBBParallelFor)
+    return false;
+  if (hasAttr(CB, F, "prefer-inline-tbb"))
+    return true;
+  Function &C = *CB.getCaller();
+  if (!isUnderTBBParallelFor(C, InlineTBBParallelMaxDepth))
+    return false;
+  SmallVector<CallBase *, 4> Repeated;
+  for (Instruction &I : instructions(C)) {
+    auto *Call = dyn_cast<CallBase>(&I);
+    Function *Target = Call ? Call->getCalledFunction() : nullptr;
+    if (!Target || Target->isIntrinsic() || Target->isDeclaration() ||
+        Target->arg_size() < InlineTBBParallelForMinArgTotal)
+      continue;
+    if (!Repeated.empty()) {
+      CallBase &First = *Repeated.front();
+      if (Target != First.getCalledFunction() || Call->arg_size() != First.arg_size())
+        return false;
+      unsigned Matches = 0;
+      for (unsigned A = 0; A < Call->arg_size(); ++A)
+        Matches += Call->getArgOperand(A) == First.getArgOperand(A);
+      if (Matches < InlineTBBParallelForMinArgMatch)
+        return false;
+    }
+    Repeated.push_back(Call);
+    if (Repeated.size() > InlineTBBParallelMaxCallbaseMatch)
+      return false;
+  }
+  if (Repeated.size() < InlineTBBParallelMinCallbaseMatch)
+    return false;
+  for (CallBase *Call : Repeated)
+    addCallSiteAttr(*Call, "prefer-inline-tbb");
+  return CB.getAttributes().hasFnAttr("prefer-inline-tbb");
+}
+
 int certain(InlineReasonList &YesReasons, InlineReason Reason) {
   YesReasons.push_back(Reason);
   return InlineBonusAlways;
@@ -450,8 +700,12 @@ int llvm::zemyxWorthInlining(CallBase &CB, const ZemyxInlineHookContext &Ctx,
     return certain(YesReasons, InlrDelayedCaller);
   if (F->hasFnAttribute("prefer-inline-rec-pro-clone"))
     return certain(YesReasons, InlrRecProClone);
+  if (!IsPreLTO && DTransLib && preferPartialInlineHasExtractedRecursiveCall(*F, *Ctx.Facts))
+    return certain(YesReasons, InlrExtractedRecursion);
   if (F->hasFnAttribute("prefer-partial-inline-inlined-clone"))
     return certain(YesReasons, InlrPreferPartialInline);
+  if (!IsPreLTO && DTransLib && worthInliningFunctionPassedDummyArgs(CB, *F, *Ctx.Facts))
+    return certain(YesReasons, InlrDummyArgs);
 
   static const struct {
     const char *Kind;
@@ -465,6 +719,11 @@ int llvm::zemyxWorthInlining(CallBase &CB, const ZemyxInlineHookContext &Ctx,
   for (const auto &Row : Preferences)
     if (hasAttr(CB, *F, Row.Kind))
       return certain(YesReasons, Row.Reason);
+
+  if (worthInliningForSmallApp(CB, *F, Ctx))
+    return certain(YesReasons, InlrSmallApp);
+  if (worthInliningUnderTBBParallelFor(CB, *F, Ctx))
+    return certain(YesReasons, InlrUnderTBBParallelFor);
 
   if (IsLTO && hasAttr(CB, *F, "prefer-inline-scdynalloca") && F->hasLocalLinkage() &&
       F->hasOneLiveUse())

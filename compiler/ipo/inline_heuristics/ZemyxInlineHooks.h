@@ -46,7 +46,7 @@ struct ZemyxInlineHookContext {
   InliningLoopInfoCache *ILIC;
   SmallPtrSetImpl<Function *> *QueuedCallers;
   InlineModuleFacts *Facts;
-  WholeProgramInfo *WPI;
+  const WholeProgramInfo *WPI;
   /// The build's target settings.
   bool LibVHQAllowed = false;
   bool AdvancedOpt2 = false;
