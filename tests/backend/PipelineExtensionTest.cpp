@@ -1167,6 +1167,19 @@ TEST(PipelineExtension, OptionsAreOursWithTheirHelpTexts) {
       {"inlining-dyn-alloca-adjustable-max-count", "Maximum number of dynamic allocas to add to caller", cl::ReallyHidden},
       {"inlining-dyn-alloca-special-arg-count", "Minimum number of special args for extra hoisting of dynamic allocas", cl::ReallyHidden},
       {"inlining-dyn-alloca-max-char-array-size", "Maximum size of char array which is dynamic alloca exception", cl::ReallyHidden},
+      {"inline-for-array-struct-arg-min-uses", "Min number of uses for array-struct-arg heuristic"},
+      {"inline-for-array-struct-arg-min-caller-args",
+       "Min number of caller args for array-struct-arg heuristic"},
+      {"inline-expose-local-arrays-min-args", "Minimum args for expose local arrays candidate",
+       cl::ReallyHidden},
+      {"inline-expose-local-arrays-min-calls", "Minimum calls for expose local arrays candidate",
+       cl::ReallyHidden},
+      {"inline-expose-local-arrays-min-array-args",
+       "Minimum array args for expose local arrays candidate", cl::ReallyHidden},
+      {"inline-expose-local-arrays-min-dims", "Minimum dimensions for expose local arrays candidate",
+       cl::ReallyHidden},
+      {"inline-expose-local-arrays-max-depth",
+       "Maximum traversal depth for expose local arrays candidate", cl::ReallyHidden},
   };
   const auto& options = cl::getRegisteredOptions();
   for (const Row& row : rows) {

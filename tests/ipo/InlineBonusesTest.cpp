@@ -515,4 +515,99 @@ exit:
   }
 }
 
+/// A structure of four-element arrays behind `@g`'s parameter, used
+/// `Uses` times; a caller of `CallerArgs` parameters calls `@g`.
+std::string arrayStruct(unsigned Uses, unsigned CallerArgs) {
+  std::string IR;
+  raw_string_ostream OS(IR);
+  OS << "%S = type { [4 x i32], [4 x float] }\ndefine internal void @g(ptr %s, i64 %i) {\n";
+  for (unsigned U = 0; U < Uses; ++U)
+    OS << "  %e" << U << " = getelementptr %S, ptr %s, i64 0, i32 " << U % 2 << ", i64 %i\n";
+  OS << "  ret void\n}\ndefine void @c(ptr %s";
+  for (unsigned A = 1; A < CallerArgs; ++A)
+    OS << ", i64 %a" << A;
+  OS << ") {\n  call void @g(ptr %s, i64 0)\n  ret void\n}\n";
+  return IR;
+}
+
+TEST(InlineBonuses, StructureOfArraysArguments) {
+  OptionOverride<bool> DTrans("dtrans-inline-heuristics", true);
+  const struct {
+    unsigned Uses;
+    unsigned CallerArgs;
+    bool Fires;
+  } Rows[] = {{16, 6, true}, {15, 6, false}, {16, 5, false}};
+  for (const auto &Row : Rows) {
+    SCOPED_TRACE((Twine(Row.Uses) + " uses, " + Twine(Row.CallerArgs) + " caller args").str());
+    LLVMContext Context;
+    std::unique_ptr<Module> M = parse(Context, Header + arrayStruct(Row.Uses, Row.CallerArgs));
+    ASSERT_TRUE(M);
+    BonusRun Run(*M, false, true, /*LibVHQ=*/true);
+    EXPECT_EQ(Run.ask(findCall(*M, "c", "g")).Reason, Row.Fires ? 30u : 0u);
+    EXPECT_TRUE(Run.Facts.ScannedArrayStructArgs);
+  }
+}
+
+/// `Count` Fortran functions of ten parameters whose first two are read
+/// through three subscript levels, each called six times with local arrays.
+std::string localArrays(unsigned Count) {
+  std::string IR;
+  raw_string_ostream OS(IR);
+  OS << "declare ptr @llvm.zemyx.subscript.p0.i64.i64.p0.i64(i8, i64, i64, ptr, i64)\n";
+  for (unsigned G = 0; G < Count; ++G) {
+    OS << "define internal void @g" << G << "(ptr %p0, ptr %p1";
+    for (unsigned A = 2; A < 10; ++A)
+      OS << ", i64 %a" << A;
+    OS << ") \"zemyx-lang\"=\"fortran\" {\n";
+    for (unsigned P = 0; P < 2; ++P) {
+      OS << "  %x" << P << " = call ptr @llvm.zemyx.subscript.p0.i64.i64.p0.i64(i8 2, i64 0, "
+         << "i64 64, ptr elementtype(double) %p" << P << ", i64 1)\n";
+      OS << "  %y" << P << " = call ptr @llvm.zemyx.subscript.p0.i64.i64.p0.i64(i8 1, i64 0, "
+         << "i64 8, ptr elementtype(double) %x" << P << ", i64 1)\n";
+      OS << "  %z" << P << " = call ptr @llvm.zemyx.subscript.p0.i64.i64.p0.i64(i8 0, i64 0, "
+         << "i64 8, ptr elementtype(double) %y" << P << ", i64 1)\n";
+      OS << "  %v" << P << " = load double, ptr %z" << P << "\n";
+    }
+    OS << "  ret void\n}\n";
+  }
+  OS << "define void @main() \"zemyx-lang\"=\"fortran\" {\n"
+        "  %l0 = alloca [64 x double]\n  %l1 = alloca [64 x double]\n";
+  for (unsigned G = 0; G < Count; ++G)
+    for (unsigned Call = 0; Call < 6; ++Call) {
+      OS << "  call void @g" << G << "(ptr %l0, ptr %l1";
+      for (unsigned A = 2; A < 10; ++A)
+        OS << ", i64 0";
+      OS << ")\n";
+    }
+  OS << "  ret void\n}\n";
+  return IR;
+}
+
+TEST(InlineBonuses, LocalArraysOfOneFunctionOnly) {
+  OptionOverride<bool> DTrans("dtrans-inline-heuristics", true);
+  OptionOverride<bool> Read("whole-program-assume-read", true);
+  for (unsigned Count : {1u, 2u}) {
+    SCOPED_TRACE(Count);
+    LLVMContext Context;
+    std::unique_ptr<Module> M = parse(Context, Header + localArrays(Count));
+    ASSERT_TRUE(M);
+    EXPECT_EQ(ArrayDimCount(*M->getFunction("g0")->getArg(0)), 3u);
+    TargetLibraryInfoImpl TLII(M->getTargetTriple());
+    TargetLibraryInfo TLI(TLII);
+    TargetSettings Settings;
+    WholeProgramInfo Info(
+        *M, [&TLI](Function &) -> const TargetLibraryInfo & { return TLI; },
+        [&Settings](Function &) -> const TargetSettings & { return Settings; },
+        WholeProgramUtils());
+    BonusRun Run(*M, false, true, /*LibVHQ=*/true);
+    Run.WPI = &Info;
+    const Answer A = Run.ask(findCall(*M, "main", "g0"));
+    EXPECT_EQ(A.Reason, Count == 1 ? 34u : 0u);
+    unsigned Marked = 0;
+    for (Function &F : *M)
+      Marked += F.hasFnAttribute("prefer-expose-local-arrays");
+    EXPECT_EQ(Marked, Count == 1 ? 1u : 0u);
+  }
+}
+
 } // namespace

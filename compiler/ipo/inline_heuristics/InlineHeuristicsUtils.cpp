@@ -4,6 +4,7 @@
 
 #include "InliningLoopInfoCache.h"
 #include "ZemyxInlineParams.h"
+#include "analyses/PtrElementTypeInference.h"
 
 #include "llvm/Analysis/LoopInfo.h"
 #include "llvm/Analysis/MemoryBuiltins.h"
@@ -21,6 +22,13 @@
 #include <vector>
 
 using namespace llvm;
+
+static cl::opt<unsigned> InlineExposeLocalArraysMinDims(
+    "inline-expose-local-arrays-min-dims", cl::init(3), cl::ReallyHidden,
+    cl::desc("Minimum dimensions for expose local arrays candidate"));
+static cl::opt<unsigned> InlineExposeLocalArraysMaxDepth(
+    "inline-expose-local-arrays-max-depth", cl::init(5), cl::ReallyHidden,
+    cl::desc("Maximum traversal depth for expose local arrays candidate"));
 using namespace llvm::InlineReportTypes;
 
 static cl::opt<unsigned> HugeBBCount("inlining-huge-bb-count", cl::init(90), cl::ReallyHidden,
@@ -480,4 +488,82 @@ bool llvm::hasLoopOptInhibitingEHInstOutsideLoop(Function *F, InliningLoopInfoCa
   return any_of(*F, [LI](const BasicBlock &BB) {
     return !LI->getLoopFor(&BB) && hasEHInstruction(BB);
   });
+}
+
+bool llvm::isSpecialArrayStructArg(Argument &A) {
+  if (!A.getType()->isPointerTy())
+    return false;
+  auto *ST = dyn_cast_or_null<StructType>(inferPtrElementType(A, false));
+  if (!ST)
+    return false;
+  std::optional<uint64_t> Length;
+  for (Type *Field : ST->elements()) {
+    auto *Array = dyn_cast<ArrayType>(Field);
+    if (!Array)
+      return false;
+    Type *Element = Array->getElementType();
+    if (!Element->isIntegerTy() && !Element->isFloatingPointTy())
+      return false;
+    if (Length && *Length != Array->getNumElements())
+      return false;
+    Length = Array->getNumElements();
+  }
+  return true;
+}
+
+unsigned llvm::ArrayDimCount(Argument &A) {
+  constexpr unsigned SubscriptBase = 3;
+  unsigned Result = 0;
+  SmallVector<std::pair<Value *, unsigned>, 8> Work{{&A, 0}};
+  while (!Work.empty()) {
+    auto [V, Depth] = Work.pop_back_val();
+    for (User *U : V->users()) {
+      const bool Accesses = isa<LoadInst>(U) ||
+                            (isa<StoreInst>(U) && cast<StoreInst>(U)->getPointerOperand() == V);
+      if (Accesses) {
+        if (Depth != 0 && (Result == 0 || Result > Depth))
+          Result = Depth;
+        continue;
+      }
+      if (isa<StoreInst>(U))
+        return 0;
+      if (auto *CB = dyn_cast<CallBase>(U)) {
+        if (isSubscriptCall(CB) && CB->arg_size() > SubscriptBase &&
+            CB->getArgOperand(SubscriptBase) == V)
+          Work.push_back({CB, Depth + 1});
+        continue;
+      }
+      return 0;
+    }
+  }
+  return Result;
+}
+
+bool llvm::isLocalArrayExposureCandidate(Argument &A) {
+  if (ArrayDimCount(A) < InlineExposeLocalArraysMinDims)
+    return false;
+  bool Found = false;
+  SmallVector<std::pair<Argument *, unsigned>, 8> Work{{&A, 0}};
+  while (!Work.empty()) {
+    auto [Param, Depth] = Work.pop_back_val();
+    Function *F = Param->getParent();
+    for (const Use &U : F->uses()) {
+      auto *CB = dyn_cast<CallBase>(U.getUser());
+      if (!CB || !CB->isCallee(&U))
+        return false;
+      if (Param->getArgNo() >= CB->arg_size())
+        continue;
+      Value *Actual = CB->getArgOperand(Param->getArgNo());
+      if (auto *GEP = dyn_cast<GetElementPtrInst>(Actual))
+        Actual = GEP->getPointerOperand();
+      if (auto *Outer = dyn_cast<Argument>(Actual)) {
+        if (Depth + 1 > InlineExposeLocalArraysMaxDepth)
+          return false;
+        Work.push_back({Outer, Depth + 1});
+      } else if (auto *AI = dyn_cast<AllocaInst>(Actual); AI && AI->getAllocatedType()->isArrayTy()) {
+        Found = true;
+      }
+    }
+  }
+  return Found;
 }

@@ -21,6 +21,7 @@
 
 namespace llvm {
 
+class Argument;
 class CallBase;
 class DominatorTree;
 class Function;
@@ -79,6 +80,11 @@ struct InlineModuleFacts {
   /// The parallel-loop scan ran, and found parallel-loop bodies.
   bool MarkedTBBParallelFor = false;
   bool DoesHaveTBBParallelFor = false;
+  /// Structure-of-arrays arguments: the module scan ran; the callee found.
+  bool ScannedArrayStructArgs = false;
+  Function *ArrayStructWorthyCallee = nullptr;
+  /// The local-array scan was attempted.
+  bool RanArgAnalysis = false;
 };
 
 /// A call of "llvm.zemyx.subscript" or "llvm.zemyx.subscript.nonexact"
@@ -141,6 +147,16 @@ bool isInNonEHLoop(Instruction &I, InliningLoopInfoCache &ILIC);
 /// Some block of F outside every loop holds an exception-handling
 /// instruction.
 bool hasLoopOptInhibitingEHInstOutsideLoop(Function *F, InliningLoopInfoCache &ILIC);
+
+/// A points to a structure whose fields are arrays of one length of
+/// integers or floating-point values.
+bool isSpecialArrayStructArg(Argument &A);
+/// A is an array of enough dimensions that a local array of some caller up
+/// the call chain is passed for.
+bool isLocalArrayExposureCandidate(Argument &A);
+/// The smallest number of subscript levels through which A is read or
+/// written; 0 when it never is, or it escapes.
+unsigned ArrayDimCount(Argument &A);
 
 /// F is Fortran, at link time, with enough "assumed_shape" parameters.
 bool zemyxHasManyAssumedShapeArguments(Function &F, bool IsLTO);

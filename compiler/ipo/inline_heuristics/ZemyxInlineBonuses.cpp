@@ -92,6 +92,21 @@ static cl::opt<unsigned> InlineTBBParallelForMaxWidth(
 static cl::opt<unsigned> InlineTBBParallelForMinFuncs(
     "inline-tbb-parallel-for-min-funcs", cl::init(75000), cl::ReallyHidden,
     cl::desc("Min functions for preferred inline under tbb parallel for"));
+static cl::opt<unsigned> InlineForArrayStructArgMinUses(
+    "inline-for-array-struct-arg-min-uses", cl::init(16), cl::Hidden,
+    cl::desc("Min number of uses for array-struct-arg heuristic"));
+static cl::opt<unsigned> InlineForArrayStructArgMinCallerArgs(
+    "inline-for-array-struct-arg-min-caller-args", cl::init(6), cl::Hidden,
+    cl::desc("Min number of caller args for array-struct-arg heuristic"));
+static cl::opt<unsigned> InlineExposeLocalArraysMinArgs(
+    "inline-expose-local-arrays-min-args", cl::init(10), cl::ReallyHidden,
+    cl::desc("Minimum args for expose local arrays candidate"));
+static cl::opt<unsigned> InlineExposeLocalArraysMinCalls(
+    "inline-expose-local-arrays-min-calls", cl::init(6), cl::ReallyHidden,
+    cl::desc("Minimum calls for expose local arrays candidate"));
+static cl::opt<unsigned> InlineExposeLocalArraysMinArrayArgs(
+    "inline-expose-local-arrays-min-array-args", cl::init(2), cl::ReallyHidden,
+    cl::desc("Minimum array args for expose local arrays candidate"));
 static cl::opt<unsigned>
     InlineAssumedShapeMinArgs("inline-assumed-shape-min-args", cl::init(2), cl::ReallyHidden,
                               cl::desc("Min args to trigger assumed shape args heuristic"));
@@ -115,6 +130,8 @@ constexpr InlineReason InlrForTiling = InlineReason(31);
 constexpr InlineReason InlrRecursiveCallSplitting = InlineReason(32);
 constexpr InlineReason InlrExtractedRecursion = InlineReason(13);
 constexpr InlineReason InlrDummyArgs = InlineReason(29);
+constexpr InlineReason InlrArrayStructArgs = InlineReason(30);
+constexpr InlineReason InlrExposesLocalArrays = InlineReason(34);
 constexpr InlineReason InlrSmallApp = InlineReason(33);
 constexpr InlineReason InlrUnderTBBParallelFor = InlineReason(35);
 constexpr InlineReason InlrAssumedShape = InlineReason(36);
@@ -651,6 +668,82 @@ bool worthInliningUnderTBBParallelFor(CallBase &CB, Function &F, const ZemyxInli
   return CB.getAttributes().hasFnAttr("prefer-inline-tbb");
 }
 
+/// Once per module: the first function whose structure-of-arrays
+/// parameters are used often enough.
+bool worthInliningForArrayStructArgs(CallBase &CB, Function &F, InlineModuleFacts &Facts) {
+  if (!Facts.ScannedArrayStructArgs) {
+    Facts.ScannedArrayStructArgs = true;
+    for (Function &G : *F.getParent()) {
+      unsigned Uses = 0;
+      for (Argument &A : G.args())
+        if (isSpecialArrayStructArg(A))
+          Uses += A.getNumUses();
+      if (Uses >= InlineForArrayStructArgMinUses) {
+        Facts.ArrayStructWorthyCallee = &G;
+        break;
+      }
+    }
+  }
+  return &F == Facts.ArrayStructWorthyCallee &&
+         CB.getCaller()->arg_size() >= InlineForArrayStructArgMinCallerArgs;
+}
+
+unsigned directCallSites(const Function &G) {
+  return count_if(G.uses(), [&G](const Use &U) { return callsDirectly(U, G); });
+}
+
+/// Once per module, with the whole Fortran program at link time: the one
+/// function that takes enough local arrays of its callers, and its
+/// single-block callers passing them on, are marked.
+void markLocalArrayExposure(Module &M, const ZemyxInlineHookContext &Ctx) {
+  if (Ctx.Params.isPreLTO() || !isDTransInlineHeuristicsOn() || !Ctx.WPI || !Ctx.LibVHQAllowed ||
+      !Ctx.WPI->isWholeProgramRead())
+    return;
+  Function *Qualified = nullptr;
+  SmallVector<unsigned, 2> Positions;
+  for (Function &G : M) {
+    if (!isFortran(G) || G.isDeclaration() || G.isIntrinsic() ||
+        G.arg_size() < InlineExposeLocalArraysMinArgs ||
+        directCallSites(G) < InlineExposeLocalArraysMinCalls)
+      continue;
+    SmallVector<unsigned, 2> Collected;
+    for (Argument &A : G.args()) {
+      if (Collected.size() == InlineExposeLocalArraysMinArrayArgs)
+        break;
+      if (isLocalArrayExposureCandidate(A))
+        Collected.push_back(A.getArgNo());
+    }
+    if (Collected.size() < InlineExposeLocalArraysMinArrayArgs)
+      continue;
+    if (Qualified)
+      return;
+    Qualified = &G;
+    Positions = Collected;
+  }
+  if (!Qualified)
+    return;
+  Qualified->addFnAttr("prefer-expose-local-arrays");
+  for (User *U : Qualified->users()) {
+    auto *Call = dyn_cast<CallBase>(U);
+    Function *Caller = Call ? Call->getCaller() : nullptr;
+    if (!Caller || Caller->size() != 1 || Caller->hasFnAttribute("prefer-expose-local-arrays"))
+      continue;
+    if (any_of(Positions, [&](unsigned Pos) {
+          auto *A = Pos < Call->arg_size() ? dyn_cast<Argument>(Call->getArgOperand(Pos)) : nullptr;
+          return A && A->getParent() == Caller;
+        }))
+      Caller->addFnAttr("prefer-expose-local-arrays");
+  }
+}
+
+bool worthInliningExposesLocalArrays(Function &F, const ZemyxInlineHookContext &Ctx) {
+  if (!Ctx.Facts->RanArgAnalysis) {
+    Ctx.Facts->RanArgAnalysis = true;
+    markLocalArrayExposure(*F.getParent(), Ctx);
+  }
+  return F.hasFnAttribute("prefer-expose-local-arrays");
+}
+
 int certain(InlineReasonList &YesReasons, InlineReason Reason) {
   YesReasons.push_back(Reason);
   return InlineBonusAlways;
@@ -706,6 +799,8 @@ int llvm::zemyxWorthInlining(CallBase &CB, const ZemyxInlineHookContext &Ctx,
     return certain(YesReasons, InlrPreferPartialInline);
   if (!IsPreLTO && DTransLib && worthInliningFunctionPassedDummyArgs(CB, *F, *Ctx.Facts))
     return certain(YesReasons, InlrDummyArgs);
+  if (!IsPreLTO && DTransLib && worthInliningForArrayStructArgs(CB, *F, *Ctx.Facts))
+    return certain(YesReasons, InlrArrayStructArgs);
 
   static const struct {
     const char *Kind;
@@ -722,6 +817,8 @@ int llvm::zemyxWorthInlining(CallBase &CB, const ZemyxInlineHookContext &Ctx,
 
   if (worthInliningForSmallApp(CB, *F, Ctx))
     return certain(YesReasons, InlrSmallApp);
+  if (worthInliningExposesLocalArrays(*F, Ctx))
+    return certain(YesReasons, InlrExposesLocalArrays);
   if (worthInliningUnderTBBParallelFor(CB, *F, Ctx))
     return certain(YesReasons, InlrUnderTBBParallelFor);
 
