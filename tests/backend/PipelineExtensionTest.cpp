@@ -1180,6 +1180,16 @@ TEST(PipelineExtension, OptionsAreOursWithTheirHelpTexts) {
        cl::ReallyHidden},
       {"inline-expose-local-arrays-max-depth",
        "Maximum traversal depth for expose local arrays candidate", cl::ReallyHidden},
+      {"inlining-for-fusion-heuristics", "", cl::ReallyHidden},
+      {"inline-for-fusion-num-callsites", "", cl::ReallyHidden},
+      {"inline-for-fusion-min-arg-refs",
+       "Min number of arguments appearing in loop candidates for fusion"},
+      {"inline-for-fusion-loop-nest-depth", "Min depth of loop nest for link time inlining for fusion"},
+      {"inline-for-fusion-small-app-function-limit", "Max user Function count in inlining for fusion"},
+      {"inline-for-early-fusion-num-bbs", "", cl::ReallyHidden},
+      {"inline-for-early-fusion-num-switches", "", cl::ReallyHidden},
+      {"inline-for-early-fusion-num-cases", "", cl::ReallyHidden},
+      {"inline-for-early-fusion-num-ret-phi-inputs", "", cl::ReallyHidden},
   };
   const auto& options = cl::getRegisteredOptions();
   for (const Row& row : rows) {
@@ -1226,6 +1236,9 @@ TEST(PipelineExtension, OptionValuesParseAndBadOnesAreRefused) {
                          }),
             0);
   for (const char* bad : {"-loopopt=3", "-throughput-opt=x", "-vpoopt=abc"})
+    EXPECT_NE(ParseInChild({bad}, [] { return true; }), 0) << bad;
+  // A list of call-site counts with an empty or non-numeric entry.
+  for (const char* bad : {"-inline-for-fusion-num-callsites=", "-inline-for-fusion-num-callsites=3,x"})
     EXPECT_NE(ParseInChild({bad}, [] { return true; }), 0) << bad;
 }
 

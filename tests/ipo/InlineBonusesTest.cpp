@@ -610,4 +610,105 @@ TEST(InlineBonuses, LocalArraysOfOneFunctionOnly) {
   }
 }
 
+/// A callee whose loop counts to 4 and computes ten addresses from its
+/// parameters, called `Calls` times from one block of `Instructions`
+/// instructions.
+std::string fusionCandidates(unsigned Calls, unsigned Instructions) {
+  std::string IR;
+  raw_string_ostream OS(IR);
+  OS << "define internal void @f(ptr %a, ptr %b) {\nentry:\n  br label %loop\nloop:\n"
+        "  %i = phi i64 [ 0, %entry ], [ %i1, %loop ]\n";
+  for (unsigned G = 0; G < 10; ++G)
+    OS << "  %g" << G << " = getelementptr double, ptr " << (G % 2 ? "%b" : "%a") << ", i64 %i\n";
+  OS << "  %i1 = add i64 %i, 1\n  %c = icmp ult i64 %i1, 4\n"
+        "  br i1 %c, label %loop, label %exit\nexit:\n  ret void\n}\n"
+        "define void @c(ptr %a, ptr %b, i64 %x) {\n";
+  for (unsigned I = 0; I < Calls; ++I)
+    OS << "  call void @f(ptr %a, ptr %b)\n";
+  for (unsigned I = Calls + 1; I < Instructions; ++I)
+    OS << "  %y" << I << " = add i64 %x, " << I << "\n";
+  OS << "  ret void\n}\n";
+  return IR;
+}
+
+TEST(InlineBonuses, LoopFusionBeforeTheLink) {
+  OptionOverride<cl::boolOrDefault> On("inlining-for-fusion-heuristics", cl::BOU_TRUE);
+  const struct {
+    unsigned Calls;
+    unsigned Instructions;
+    bool Fires;
+  } Rows[] = {{8, 40, true}, {7, 40, false}, {8, 39, false}};
+  for (const auto &Row : Rows) {
+    SCOPED_TRACE((Twine(Row.Calls) + " calls in " + Twine(Row.Instructions)).str());
+    LLVMContext Context;
+    std::unique_ptr<Module> M = parse(Context, Header + fusionCandidates(Row.Calls, Row.Instructions));
+    ASSERT_TRUE(M);
+    ASSERT_EQ(M->getFunction("c")->getInstructionCount(), Row.Instructions);
+    BonusRun Run(*M, true, false);
+    EXPECT_EQ(Run.ask(findCall(*M, "c", "f")).Reason, Row.Fires ? 24u : 0u);
+    if (!Row.Fires)
+      continue;
+    // Every candidate is marked; the mark decides its own question once.
+    EXPECT_EQ(countMarked(*M, "inline-fusion"), Row.Calls);
+    CallBase *Second = findCall(*M, "c", "f", 1);
+    EXPECT_EQ(Run.ask(Second).Reason, 24u);
+    EXPECT_FALSE(Second->getAttributes().hasFnAttr("inline-fusion"));
+  }
+}
+
+/// A ladder of eleven switches with `Cases` cases in all, all ending in one
+/// return of a PHI, called twice from a loop.
+std::string earlyFusion(unsigned Cases) {
+  std::string IR;
+  raw_string_ostream OS(IR);
+  OS << "define internal i32 @f(i32 %x) {\n";
+  unsigned Incoming = 0;
+  std::string Phi;
+  raw_string_ostream PhiOS(Phi);
+  for (unsigned S = 0; S < 11; ++S) {
+    const unsigned Here = S < Cases - 22 ? 3 : 2;
+    OS << "s" << S << ":\n  switch i32 %x, label %";
+    if (S == 10)
+      OS << "r";
+    else
+      OS << "s" << S + 1;
+    OS << " [";
+    for (unsigned C = 0; C < Here; ++C) {
+      OS << " i32 " << C + 100 * S << ", label %r";
+      PhiOS << (Incoming++ ? ", " : "") << "[ " << S << ", %s" << S << " ]";
+    }
+    if (S == 10)
+      PhiOS << ", [ 99, %s10 ]";
+    OS << " ]\n";
+  }
+  OS << "r:\n  %v = phi i32 " << Phi << "\n  ret i32 %v\n}\n";
+  OS << R"(define void @c(i32 %x, i32 %n) {
+entry:
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i1, %loop ]
+  %a = call i32 @f(i32 %x)
+  %b = call i32 @f(i32 %i)
+  %i1 = add i32 %i, 1
+  %t = icmp slt i32 %i1, %n
+  br i1 %t, label %loop, label %exit
+exit:
+  ret void
+}
+)";
+  return IR;
+}
+
+TEST(InlineBonuses, EarlyFusionOfASwitchLadder) {
+  for (unsigned Cases : {25u, 24u}) {
+    SCOPED_TRACE(Cases);
+    LLVMContext Context;
+    std::unique_ptr<Module> M = parse(Context, Header + earlyFusion(Cases));
+    ASSERT_TRUE(M);
+    BonusRun Run(*M, true, false);
+    EXPECT_EQ(Run.ask(findCall(*M, "c", "f")).Reason, Cases == 25 ? 24u : 0u);
+    EXPECT_EQ(countMarked(*M, "inline-fusion"), Cases == 25 ? 2u : 0u);
+  }
+}
+
 } // namespace

@@ -19,6 +19,7 @@
 #include "DirectiveCalls.h"
 
 #include "llvm/Analysis/LoopInfo.h"
+#include "llvm/Analysis/TargetLibraryInfo.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/InstIterator.h"
 #include "llvm/IR/Instructions.h"
@@ -41,6 +42,27 @@ static cl::opt<unsigned> MinCalleeArgsDoubleExternal("min-callee-args-double-ext
                                                      cl::init(14), cl::ReallyHidden);
 static cl::opt<unsigned> MinCalleeIvdepLoopsDoubleExternal("min-callee-ivdep-loops-double-external",
                                                            cl::init(21), cl::ReallyHidden);
+static cl::opt<cl::boolOrDefault> InliningForFusionHeuristics("inlining-for-fusion-heuristics",
+                                                              cl::ReallyHidden);
+static cl::list<unsigned> InlineForFusionNumCallsites("inline-for-fusion-num-callsites",
+                                                      cl::CommaSeparated, cl::ReallyHidden);
+static cl::opt<int> InlineForFusionMinArgRefs(
+    "inline-for-fusion-min-arg-refs", cl::init(10), cl::Hidden,
+    cl::desc("Min number of arguments appearing in loop candidates for fusion"));
+static cl::opt<unsigned> InlineForFusionLoopNestDepth(
+    "inline-for-fusion-loop-nest-depth", cl::init(3), cl::Hidden,
+    cl::desc("Min depth of loop nest for link time inlining for fusion"));
+static cl::opt<unsigned> InlineForFusionSmallAppFunctionLimit(
+    "inline-for-fusion-small-app-function-limit", cl::init(10), cl::Hidden,
+    cl::desc("Max user Function count in inlining for fusion"));
+static cl::opt<unsigned> InlineForEarlyFusionNumBBs("inline-for-early-fusion-num-bbs", cl::init(30),
+                                                    cl::ReallyHidden);
+static cl::opt<unsigned> InlineForEarlyFusionNumSwitches("inline-for-early-fusion-num-switches",
+                                                         cl::init(11), cl::ReallyHidden);
+static cl::opt<unsigned> InlineForEarlyFusionNumCases("inline-for-early-fusion-num-cases",
+                                                      cl::init(25), cl::ReallyHidden);
+static cl::opt<unsigned> InlineForEarlyFusionNumRetPhiInputs(
+    "inline-for-early-fusion-num-ret-phi-inputs", cl::init(11), cl::ReallyHidden);
 static cl::opt<cl::boolOrDefault>
     InliningForDeepIfs("inlining-for-deep-ifs", cl::ReallyHidden,
                        cl::desc("Option that enables inlining for deeply nested IFs"));
@@ -122,6 +144,7 @@ constexpr InlineReason InlrDoubleLocalCall = InlineReason(19);
 constexpr InlineReason InlrDoubleNonLocalCall = InlineReason(20);
 constexpr InlineReason InlrAggressive = InlineReason(22);
 constexpr InlineReason InlrForDTrans = InlineReason(23);
+constexpr InlineReason InlrLoopFusion = InlineReason(24);
 constexpr InlineReason InlrDeeplyNestedIfs = InlineReason(25);
 constexpr InlineReason InlrAddressComputations = InlineReason(26);
 constexpr InlineReason InlrStackComputations = InlineReason(27);
@@ -338,6 +361,191 @@ int worthDoubleCallSite(CallBase &CB, Function &F, const ZemyxInlineHookContext 
   if (Ctx.Params.isPreLTO() && worthyDoubleExternalCallSite3(CB, F, ILIC, *Ctx.Facts))
     return InlineBonusAlways;
   return 0;
+}
+
+/// Before the link: F, called twice from depth-1 loops of C, is a switch
+/// ladder whose single return merges many values.
+bool isEarlyFusionCandidate(Function &C, Function &F, SmallVectorImpl<CallBase *> &Calls) {
+  for (User *U : F.users()) {
+    auto *Call = dyn_cast<CallBase>(U);
+    if (!Call || Call->getCaller() != &C || Calls.size() == 2)
+      return false;
+    Calls.push_back(Call);
+  }
+  if (Calls.size() != 2 ||
+      C.hasAddressTaken(nullptr, false, false, /*IgnoreAssumeLikeCalls=*/true))
+    return false;
+  LoopInfo LI{DominatorTree(C)};
+  for (CallBase *Call : Calls) {
+    const Loop *L = LI.getLoopFor(Call->getParent());
+    if (!L || L->getLoopDepth() != 1)
+      return false;
+  }
+  if (F.size() > InlineForEarlyFusionNumBBs)
+    return false;
+  unsigned Returns = 0;
+  unsigned Switches = 0;
+  unsigned Cases = 0;
+  for (BasicBlock &BB : F) {
+    Instruction *T = BB.getTerminator();
+    if (auto *Ret = dyn_cast<ReturnInst>(T)) {
+      auto *Phi = dyn_cast_or_null<PHINode>(Ret->getReturnValue());
+      if (++Returns > 1 || !Phi || Phi->getNumIncomingValues() < InlineForEarlyFusionNumRetPhiInputs)
+        return false;
+    } else if (auto *SI = dyn_cast<SwitchInst>(T)) {
+      ++Switches;
+      Cases += SI->getNumCases();
+    }
+  }
+  return Switches >= InlineForEarlyFusionNumSwitches && Cases >= InlineForEarlyFusionNumCases;
+}
+
+/// The calls of C the fusion test considers; false when C's calls end the
+/// test.
+bool gatherFusionCandidates(CallBase &CB, Function &F, const ZemyxInlineHookContext &Ctx,
+                            SmallVectorImpl<CallBase *> &Candidates) {
+  Function &C = *CB.getCaller();
+  if (Ctx.Params.isPreLTO()) {
+    for (Instruction &I : instructions(C)) {
+      auto *Call = dyn_cast<CallBase>(&I);
+      if (!Call)
+        continue;
+      Function *Target = Call->getCalledFunction();
+      if (!Target)
+        return false;
+      if (Target->isIntrinsic())
+        continue;
+      if (Target != &F || Call->getParent() != CB.getParent())
+        return false;
+      Candidates.push_back(Call);
+    }
+    return true;
+  }
+  if (!isDTransInlineHeuristicsOn() || !Ctx.LibVHQAllowed ||
+      !IsSmallApp(*Ctx.Facts, C.getParent(), InlineForFusionSmallAppFunctionLimit))
+    return false;
+  DenseMap<Function *, unsigned> Counts;
+  Function *Best = nullptr;
+  unsigned BestCount = 0;
+  for (Instruction &I : instructions(C)) {
+    auto *Call = dyn_cast<CallBase>(&I);
+    if (!Call)
+      continue;
+    Function *Target = Call->getCalledFunction();
+    if (Target && Target->isIntrinsic())
+      continue;
+    if (!Target)
+      return false;
+    if (Target->isDeclaration())
+      continue;
+    if (Target == &F)
+      Candidates.push_back(Call);
+    if (const unsigned Count = ++Counts[Target]; Count >= BestCount) {
+      Best = Target;
+      BestCount = Count;
+    }
+  }
+  return Best == &F;
+}
+
+/// Base addresses of the loops' accesses that are parameters, counted
+/// until `Limit`.
+int countArgumentRefs(ArrayRef<BasicBlock *> Blocks, int R) {
+  for (BasicBlock *BB : Blocks)
+    for (Instruction &I : *BB) {
+      if (R >= InlineForFusionMinArgRefs)
+        return R;
+      Value *Base = nullptr;
+      if (auto *GEP = dyn_cast<GetElementPtrInst>(&I))
+        Base = GEP->getPointerOperand();
+      else if (isSubscriptCall(&I))
+        Base = cast<CallBase>(I).getArgOperand(3);
+      if (!Base)
+        continue;
+      while (isSubscriptCall(Base))
+        Base = cast<CallBase>(Base)->getArgOperand(3);
+      if (auto *Phi = dyn_cast<PHINode>(Base); Phi && Phi->getNumIncomingValues())
+        Base = Phi->getIncomingValue(0);
+      R += isa<Argument>(Base);
+    }
+  return R;
+}
+
+int countSubLoopArgumentRefs(const std::vector<Loop *> &SubLoops, int R) {
+  for (Loop *L : SubLoops) {
+    R = countArgumentRefs(L->getBlocks(), R);
+    R = countSubLoopArgumentRefs(L->getSubLoops(), R);
+  }
+  return R;
+}
+
+/// C is the only caller of a main program's single call of it.
+bool preferFunctionLevelRegion(Function &C, const ZemyxInlineHookContext &Ctx) {
+  if (!Ctx.WPI || Ctx.Params.isPreLTO() || !isDTransInlineHeuristicsOn() || !Ctx.LibVHQAllowed ||
+      !C.hasOneUse())
+    return false;
+  const auto *Call = dyn_cast<CallBase>(*C.user_begin());
+  return Call && Call->getCaller() == Ctx.WPI->getMainFunction();
+}
+
+bool worthInliningForFusion(CallBase &CB, Function &F, const ZemyxInlineHookContext &Ctx) {
+  Function &C = *CB.getCaller();
+  const bool IsPreLTO = Ctx.Params.isPreLTO();
+  bool Fires = false;
+  SmallVector<CallBase *, 2> EarlyCalls;
+  if (IsPreLTO && !hasAttr(CB, F, "inline-fusion") && isEarlyFusionCandidate(C, F, EarlyCalls)) {
+    for (CallBase *Call : EarlyCalls)
+      addCallSiteAttr(*Call, "inline-fusion");
+    Fires = true;
+  } else if (hasAttr(CB, F, "inline-fusion")) {
+    CB.removeFnAttr("inline-fusion");
+    Fires = true;
+  } else if (InliningForFusionHeuristics == cl::BOU_TRUE ||
+             (InliningForFusionHeuristics == cl::BOU_UNSET && Ctx.AdvancedOpt2)) {
+    SmallVector<CallBase *, 8> Candidates;
+    if (!gatherFusionCandidates(CB, F, Ctx, Candidates))
+      return false;
+    const unsigned N = Candidates.size();
+    if (InlineForFusionNumCallsites.empty() ? N != (IsPreLTO ? 8u : 3u)
+                                            : !is_contained(InlineForFusionNumCallsites, N))
+      return false;
+    for (Instruction &I : instructions(F)) {
+      auto *Call = dyn_cast<CallBase>(&I);
+      if (!Call || !(isa<CallInst>(Call) || isa<InvokeInst>(Call)))
+        continue;
+      Function *Target = Call->getCalledFunction();
+      LibFunc Func;
+      if (!Target || (!Target->isIntrinsic() && !(Ctx.TLI && Ctx.TLI->getLibFunc(*Target, Func))))
+        return false;
+    }
+    LoopInfo *LI = Ctx.ILIC->getLI(&F);
+    int R = 0;
+    for (Loop *L : *LI) {
+      if (IsPreLTO && !isConstantTripCount(L))
+        return false;
+      R = countArgumentRefs(L->getBlocks(), R);
+      if (R >= InlineForFusionMinArgRefs)
+        break;
+      if (!IsPreLTO) {
+        R = countSubLoopArgumentRefs(L->getSubLoops(), R);
+        if (R >= InlineForFusionMinArgRefs)
+          break;
+      }
+    }
+    if (R < InlineForFusionMinArgRefs)
+      return false;
+    if (IsPreLTO ? C.getInstructionCount() < 40
+                 : LI->getTopLevelLoops().size() != 1 ||
+                       maxLoopDepth(LI) < InlineForFusionLoopNestDepth)
+      return false;
+    for (CallBase *Call : Candidates)
+      addCallSiteAttr(*Call, "inline-fusion");
+    Fires = true;
+  }
+  if (Fires && !C.hasFnAttribute("prefer-function-level-region") &&
+      preferFunctionLevelRegion(C, Ctx))
+    C.addFnAttr("prefer-function-level-region");
+  return Fires;
 }
 
 bool containsSwitch(const Function &F) {
@@ -783,6 +991,8 @@ int llvm::zemyxWorthInlining(CallBase &CB, const ZemyxInlineHookContext &Ctx,
     return Bonus;
   }
 
+  if (worthInliningForFusion(CB, *F, Ctx))
+    return certain(YesReasons, InlrLoopFusion);
   if (worthInliningForDeepIfs(CB, *F, Ctx, IsCallerRecursive))
     return certain(YesReasons, InlrDeeplyNestedIfs);
   if (worthInliningForAddressComputations(CB, *F, Ctx))
