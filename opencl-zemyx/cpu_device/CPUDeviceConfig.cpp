@@ -163,13 +163,13 @@ const std::vector<cl_name_version>& CPUDeviceConfig::GetOpenCLCFeaturesWithVersi
         return m_c_features;
     m_c_features.reserve(32);
     m_OpenCLCFeatureNames.reserve(1024);
-    // No __opencl_c_device_enqueue: kernels cannot enqueue kernels yet.
     static const char* const features[] = {
         "__opencl_c_3d_image_writes",
         "__opencl_c_atomic_order_acq_rel",
         "__opencl_c_atomic_order_seq_cst",
         "__opencl_c_atomic_scope_device",
         "__opencl_c_atomic_scope_all_devices",
+        "__opencl_c_device_enqueue",
         "__opencl_c_generic_address_space",
         "__opencl_c_fp64",
         "__opencl_c_images",

@@ -34,10 +34,10 @@ constexpr cl_device_partition_property CPU_SUPPORTED_FISSION_MODES[4] = {
 
 /// PCI vendor id reported for the platform vendor; a neutral placeholder.
 constexpr cl_uint kPlatformVendorId = 0xFFFF;
-// Kernels cannot enqueue kernels yet (the built-in library has no
-// enqueue_kernel or get_default_queue): the device claims no device-side
-// enqueue, and every on-device queue answer agrees with that.
-constexpr cl_device_device_enqueue_capabilities kDeviceEnqueueCapabilities = 0;
+// Kernels enqueue kernels on device queues, and the default device queue can
+// be replaced; every on-device queue answer agrees with that.
+constexpr cl_device_device_enqueue_capabilities kDeviceEnqueueCapabilities =
+    CL_DEVICE_QUEUE_SUPPORTED | CL_DEVICE_QUEUE_REPLACEABLE_DEFAULT;
 constexpr bool kOnDeviceQueues = (kDeviceEnqueueCapabilities & CL_DEVICE_QUEUE_SUPPORTED) != 0;
 
 const char* const kOpenCLVersions[7] = {"OpenCL 1.0 ", nullptr, "OpenCL 1.2 ", "OpenCL 2.0 ",
@@ -367,7 +367,10 @@ bool Compute(const IDeviceHostInfo& host, cl_uint devId, cl_uint param, Answer& 
     }
     // Printf in recorded kernels, simultaneous use and out-of-order queues;
     // device-side enqueue joins once kernels that enqueue kernels build.
-    case CL_DEVICE_COMMAND_BUFFER_CAPABILITIES_KHR: answer.Scalar<cl_ulong>(13); return true;
+    case CL_DEVICE_COMMAND_BUFFER_CAPABILITIES_KHR:
+        // Kernel printf, device-side enqueue, simultaneous use, out-of-order.
+        answer.Scalar<cl_ulong>(kOnDeviceQueues ? 15 : 13);
+        return true;
     case CL_DEVICE_COMMAND_BUFFER_REQUIRED_QUEUE_PROPERTIES_KHR: answer.Scalar<cl_ulong>(0); return true;
     case CL_DEVICE_SUB_GROUP_SIZES_ZEMYX:
     {

@@ -1,9 +1,12 @@
 #include "DeviceCommands.h"
 
+#include "CPUDevice.h"
+#include "CPUDeviceConfig.h"
 #include "SystemInfo.h"
 #include "TaskDispatcher.h"
 #include "ThreadUtils.h"
 
+#include <limits>
 #include <new>
 #include <thread>
 #include <unordered_set>
@@ -23,6 +26,37 @@ constexpr int ENQUEUE_INVALID_KERNEL = -48;
 constexpr int ENQUEUE_INVALID_EVENT = -58;
 constexpr int ENQUEUE_INVALID_OPERATION = -59;
 constexpr int ENQUEUE_FAILURE = -101;
+
+/// The private-memory budget (bytes) a work-group's size is bounded by, the
+/// one the device's kernel queries use.
+constexpr size_t PRIVATE_MEMORY_BUDGET = 0x740000;
+
+/// A range a child can run over: no dimension's offset plus size wraps past
+/// the largest size, and a given work-group is no larger than the kernel
+/// takes on this device.
+bool IsRunnableRange(const _ndrange_t& ndrange,
+                     const DeviceBackend::ICLDevBackendKernelProporties* properties)
+{
+    constexpr size_t largest = std::numeric_limits<size_t>::max();
+    for (cl_uint d = 0; d < ndrange.workDimension; ++d)
+        if (ndrange.globalWorkOffset[d] > largest - ndrange.globalWorkSize[d])
+            return false;
+    // No local size: the device chooses one that fits.
+    size_t groupItems = 1;
+    for (cl_uint d = 0; d < ndrange.workDimension; ++d)
+    {
+        const size_t local = ndrange.localWorkSize[d];
+        if (local == 0)
+            return true;
+        if (local > largest / groupItems)
+            return false;
+        groupItems *= local;
+    }
+    const size_t deviceLimit = CPUDevice::GetCPUDeviceConfig().GetDeviceMaxWGSize();
+    const size_t limit =
+        properties ? properties->GetMaxWorkGroupSize(deviceLimit, PRIVATE_MEMORY_BUDGET) : deviceLimit;
+    return groupItems <= limit;
+}
 
 /// Commands kernels hold handles to. Only device-side enqueue touches it.
 struct Registry
@@ -349,6 +383,8 @@ int KernelCommand::EnqueueKernel(void* queue, int flags, cl_uint numEvents, void
     if (!ndrange || ndrange->workDimension < 1 || ndrange->workDimension > 3)
         return ENQUEUE_FAILURE;
     const DeviceBackend::ICLDevBackendKernelProporties* properties = kernel->GetKernelProporties();
+    if (!IsRunnableRange(*ndrange, properties))
+        return ENQUEUE_FAILURE;
     if (properties && !properties->IsNonUniformWGSizeSupported())
         for (cl_uint d = 0; d < ndrange->workDimension; ++d)
             if (ndrange->localWorkSize[d] != 0 && ndrange->globalWorkSize[d] % ndrange->localWorkSize[d] != 0)

@@ -378,9 +378,9 @@ TEST_F(HandleTest, UnknownHandlesGetTheModulesCode)
          CL_INVALID_MEM_OBJECT},
         {"clSetDefaultDeviceCommandQueue",
          clSetDefaultDeviceCommandQueue(badContext, device, queue), CL_INVALID_CONTEXT},
-        // No device-side enqueue: the device has no default queue to replace.
+        // A host queue is no device queue to make the default.
         {"clSetDefaultDeviceCommandQueue of a host queue",
-         clSetDefaultDeviceCommandQueue(context, device, queue), CL_INVALID_OPERATION},
+         clSetDefaultDeviceCommandQueue(context, device, queue), CL_INVALID_COMMAND_QUEUE},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.expected, c.result) << c.call;

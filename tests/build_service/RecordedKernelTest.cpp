@@ -416,8 +416,7 @@ TEST(RecordedKernelTest, ARecordedParentsChildrenRunOnEveryReplayWhenTheDeviceAd
                               ->GetInfo(CL_DEVICE_COMMAND_BUFFER_CAPABILITIES_KHR,
                                         sizeof(capabilities), &capabilities, nullptr));
     const bool advertised = (capabilities & CL_COMMAND_BUFFER_CAPABILITY_DEVICE_SIDE_ENQUEUE_KHR) != 0;
-    // Until kernels that enqueue kernels build, the bit stays cleared; the
-    // change that makes them build sets it and runs the rest.
+    // The bit is set exactly when kernels that enqueue kernels build.
     const cl_int built =
         Module().BuildProgram(program, 0, nullptr, "-cl-std=CL2.0", nullptr, nullptr);
     if (built != CL_SUCCESS)

@@ -32,10 +32,10 @@ namespace Zemyx::OpenCL::Tests
 namespace
 {
 
-/// Families the library leaves to others: images and samplers, pipes,
-/// printf, device-side enqueue and events, and the header's work-group
-/// collectives (the barrier passes rewrite every call into the per-item
-/// forms).
+/// Families the library leaves to others, or defines only in the forms
+/// Clang calls: images and samplers, pipes, printf, device-side enqueue and
+/// events, and the header's work-group collectives (the barrier passes
+/// rewrite every call into the per-item forms).
 bool OutsideTheLibrary(llvm::StringRef base)
 {
     static const std::set<std::string> names = {
@@ -96,6 +96,27 @@ std::string Rename(llvm::StringRef mangled, llvm::StringRef base, const std::str
     return "_Z" + std::to_string(to.size()) + to + mangled.substr(prefix.size()).str();
 }
 
+/// The functions Clang calls for enqueue_kernel without local-memory
+/// arguments and for the block queries.
+bool IsEnqueueCall(llvm::StringRef name)
+{
+    return name == "__enqueue_kernel_basic" || name == "__enqueue_kernel_basic_events" ||
+           name == "__get_kernel_work_group_size_impl" ||
+           name == "__get_kernel_preferred_work_group_size_multiple_impl";
+}
+
+/// Device-side enqueue and its events: calls into the running kernel's
+/// command manager.
+bool IsDeviceEnqueueFamily(const llvm::Function& f)
+{
+    static const std::set<std::string> names = {
+        "get_default_queue", "enqueue_marker", "retain_event", "release_event", "create_user_event",
+        "is_valid_event", "set_user_event_status", "capture_event_profiling_info"};
+    return IsEnqueueCall(f.getName()) ||
+           (llvm::NameMangleAPI::isMangledName(f.getName()) &&
+            names.count(llvm::NameMangleAPI::stripName(f.getName()).str()));
+}
+
 /// The functions Clang calls for the work-item and work-group pipe built-ins.
 bool IsPipeCall(llvm::StringRef name)
 {
@@ -117,7 +138,7 @@ bool IsDerivedName(llvm::StringRef name)
 {
     // The compiler's own call for the samplers a program declares.
     if (name == "__to_global" || name == "__to_local" || name == "__to_private" ||
-        name == "__translate_sampler_initializer" || IsPipeCall(name))
+        name == "__translate_sampler_initializer" || IsPipeCall(name) || IsEnqueueCall(name))
         return true;
     if (!llvm::NameMangleAPI::isMangledName(name))
         return false;
@@ -420,7 +441,7 @@ Family Classify(const llvm::Function& f)
     // publishes; ndrange_t is returned through memory.
     if (base.starts_with("vload") || base.starts_with("vstore") || base.starts_with("async_") ||
         base == "wait_group_events" || base == "prefetch" || base.starts_with("zemyx_sub_group_block_") || f.getName().starts_with("__to_") || base == "get_fence" ||
-        base.starts_with("ndrange_"))
+        base.starts_with("ndrange_") || IsDeviceEnqueueFamily(f))
         return Family::Other;
     // Image built-ins read and write pixels through the callbacks of the
     // image's record.

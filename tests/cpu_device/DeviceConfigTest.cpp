@@ -137,7 +137,7 @@ TEST(DeviceConfiguration, OpenCLCFeatures)
     // The core features, then the float atomics: add and min/max, global and
     // local, for single and double precision, and loads and stores besides
     // for half precision.
-    ASSERT_EQ(features.size(), CPUDeviceConfig::IsDoubleSupported() ? 16u + 4u + 4u + 6u : 15u + 4u + 6u);
+    ASSERT_EQ(features.size(), CPUDeviceConfig::IsDoubleSupported() ? 17u + 4u + 4u + 6u : 16u + 4u + 6u);
     EXPECT_STREQ(features.front().name, "__opencl_c_3d_image_writes");
     EXPECT_EQ(features.front().version, 3u << 22);
     EXPECT_EQ(CPUDeviceConfig::GetOpenCLCFeatures().rfind("__opencl_c_3d_image_writes __opencl_c_atomic", 0), 0u);

@@ -87,14 +87,14 @@ TEST_F(CommandBufferTest, TheDeviceAdvertisesTheCapabilitiesThatRun)
 {
     // Simultaneous use: SimultaneousUseLetsReplaysOverlap; out-of-order
     // queues: AnInOrderBufferChainsItsCommandsOnAnyQueue; printf and
-    // device-side enqueue: build_service's RecordedKernelTest (kernels that
-    // enqueue kernels do not build yet).
+    // device-side enqueue: build_service's RecordedKernelTest.
     cl_device_command_buffer_capabilities_khr capabilities = 0;
     ASSERT_EQ(CL_SUCCESS, context->GetDevice(deviceHandle)
                               ->GetInfo(CL_DEVICE_COMMAND_BUFFER_CAPABILITIES_KHR,
                                         sizeof(capabilities), &capabilities, nullptr));
     EXPECT_EQ(cl_device_command_buffer_capabilities_khr(
                   CL_COMMAND_BUFFER_CAPABILITY_KERNEL_PRINTF_KHR |
+                  CL_COMMAND_BUFFER_CAPABILITY_DEVICE_SIDE_ENQUEUE_KHR |
                   CL_COMMAND_BUFFER_CAPABILITY_SIMULTANEOUS_USE_KHR |
                   CL_COMMAND_BUFFER_CAPABILITY_OUT_OF_ORDER_KHR),
               capabilities);

@@ -1,0 +1,761 @@
+/* Kernels that enqueue kernels, through the ICD loader alone, with the
+ * library's real back end and workers: children over 1-, 2- and 3-D ranges
+ * with offsets and local sizes under each enqueue flag, blocks capturing
+ * scalars, pointers and structures, blocks with local-memory arguments,
+ * nested enqueue to depth 8 and a recursive subdivision of 2^16 items,
+ * child events, markers and user events, profiling of a child, the block
+ * queries, enqueue errors and failed children, a full device queue, and
+ * many application threads launching parents at once. Each program is
+ * built as OpenCL C 2.0, as 3.0, with -cl-opt-disable and from the binary
+ * of the first build; every result is checked against a host model. Exit
+ * status 0 when every check holds. */
+
+#include <CL/cl.h>
+#include <CL/cl_ext_zemyx.h>
+
+#include <pthread.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "CBuild.h"
+
+/* What enqueue_kernel and enqueue_marker answer a kernel (OpenCL C). */
+#define CLK_ENQUEUE_FAILURE -101
+
+static const char* kSource =
+    /* r: dims, offsets[3], global sizes[3], local sizes[3]. The child counts
+     * each of its work-items by its place in the range; `bad` counts
+     * work-items that saw another offset, global or enqueued local size. */
+    "kernel void ranges(global int* hits, global int* bad, global const ulong* r, int flags,\n"
+    "                   global int* rc) {\n"
+    "  uint dims = (uint)r[0];\n"
+    "  size_t o[3] = {r[1], r[2], r[3]}, g[3] = {r[4], r[5], r[6]}, l[3] = {r[7], r[8], r[9]};\n"
+    "  ndrange_t nd;\n"
+    "  if (dims == 1) nd = l[0] ? ndrange_1D(o[0], g[0], l[0]) : ndrange_1D(g[0]);\n"
+    "  else if (dims == 2) nd = l[0] ? ndrange_2D(o, g, l) : ndrange_2D(g);\n"
+    "  else nd = l[0] ? ndrange_3D(o, g, l) : ndrange_3D(g);\n"
+    "  kernel_enqueue_flags_t f = flags == 0 ? CLK_ENQUEUE_FLAGS_NO_WAIT\n"
+    "      : flags == 1 ? CLK_ENQUEUE_FLAGS_WAIT_KERNEL : CLK_ENQUEUE_FLAGS_WAIT_WORK_GROUP;\n"
+    "  size_t o0 = l[0] ? o[0] : 0, o1 = l[0] ? o[1] : 0, o2 = l[0] ? o[2] : 0;\n"
+    "  size_t g0 = g[0], g1 = g[1], g2 = g[2], l0 = l[0], l1 = l[1], l2 = l[2];\n"
+    "  rc[0] = enqueue_kernel(get_default_queue(), f, nd, ^{\n"
+    "    size_t x = get_global_id(0) - o0, y = get_global_id(1) - o1, z = get_global_id(2) - o2;\n"
+    "    atomic_inc(&hits[(z * g1 + y) * g0 + x]);\n"
+    "    int wrong = get_work_dim() != dims || get_global_offset(0) != o0 ||\n"
+    "                get_global_size(0) != g0 || (dims > 1 && get_global_size(1) != g1) ||\n"
+    "                (dims > 2 && get_global_size(2) != g2);\n"
+    "    if (l0) wrong |= get_enqueued_local_size(0) != l0 ||\n"
+    "                     (dims > 1 && (get_enqueued_local_size(1) != l1 || get_global_offset(1) != o1)) ||\n"
+    "                     (dims > 2 && (get_enqueued_local_size(2) != l2 || get_global_offset(2) != o2));\n"
+    "    if (wrong) atomic_inc(bad);\n"
+    "  });\n"
+    "}\n"
+    /* Groups of 8 parents; work-item 0 of each enqueues a child, then every
+     * work-item marks itself. A child that waits for the kernel sees every
+     * mark, one that waits for the work-group its group's marks. */
+    "kernel void order(global int* marks, global int* seen, int flags) {\n"
+    "  size_t group = get_group_id(0), n = get_global_size(0);\n"
+    "  if (get_local_id(0) == 0) {\n"
+    "    global int* s = seen + group;\n"
+    "    if (flags == 1)\n"
+    "      enqueue_kernel(get_default_queue(), CLK_ENQUEUE_FLAGS_WAIT_KERNEL, ndrange_1D(1), ^{\n"
+    "        int c = 0; for (size_t i = 0; i < n; ++i) c += marks[i]; *s = c; });\n"
+    "    else\n"
+    "      enqueue_kernel(get_default_queue(), CLK_ENQUEUE_FLAGS_WAIT_WORK_GROUP, ndrange_1D(1), ^{\n"
+    "        int c = 0; for (size_t i = 0; i < 8; ++i) c += marks[group * 8 + i]; *s = c; });\n"
+    "  }\n"
+    "  marks[get_global_id(0)] = 1;\n"
+    "}\n"
+    /* The literal is copied at enqueue: every iteration's block carries its
+     * own values although its literal's storage is reused. */
+    "typedef struct { int a; float b; long c; char d[3]; } Record;\n"
+    "kernel void captures(global long* out, global int* flags) {\n"
+    "  int gid = (int)get_global_id(0);\n"
+    "  for (int i = 0; i < 4; ++i) {\n"
+    "    Record t = {gid * 10 + i, 0.5f * i, ((long)gid << 33) | i, {(char)i, 2, 3}};\n"
+    "    global int* p = flags + gid * 4 + i;\n"
+    "    uchar small = (uchar)(200 + i);\n"
+    "    enqueue_kernel(get_default_queue(), CLK_ENQUEUE_FLAGS_NO_WAIT, ndrange_1D(1), ^{\n"
+    "      size_t k = (size_t)(gid * 4 + i) * 4;\n"
+    "      out[k] = t.a; out[k + 1] = (long)(t.b * 4.0f); out[k + 2] = t.c;\n"
+    "      out[k + 3] = t.d[0] + t.d[1] * 10 + t.d[2] * 100 + small * 1000;\n"
+    "      *p = gid * 4 + i + 1; });\n"
+    "  }\n"
+    "}\n"
+    /* Local-memory arguments: one, two and three, of different sizes. */
+    "kernel void localmem(global int* out) {\n"
+    "  queue_t q = get_default_queue();\n"
+    "  enqueue_kernel(q, CLK_ENQUEUE_FLAGS_WAIT_KERNEL, ndrange_1D(64, 16), ^(local void* a) {\n"
+    "    local int* x = a; size_t l = get_local_id(0);\n"
+    "    x[l] = (int)get_global_id(0); barrier(CLK_LOCAL_MEM_FENCE);\n"
+    "    if (l == 0) { int s = 0; for (int k = 0; k < 16; ++k) s += x[k]; out[get_group_id(0)] = s; }\n"
+    "  }, (uint)(16 * sizeof(int)));\n"
+    "  enqueue_kernel(q, CLK_ENQUEUE_FLAGS_WAIT_KERNEL, ndrange_1D(32, 8), ^(local void* a, local void* b) {\n"
+    "    local int* x = a; local short* y = b; size_t l = get_local_id(0);\n"
+    "    x[l] = (int)get_global_id(0); y[7 - l] = (short)(l + 1); barrier(CLK_LOCAL_MEM_FENCE);\n"
+    "    if (l == 0) { int s = 0; for (int k = 0; k < 8; ++k) s += x[k] * y[7 - k]; out[4 + get_group_id(0)] = s; }\n"
+    "  }, (uint)(8 * sizeof(int)), (uint)(8 * sizeof(short)));\n"
+    "  enqueue_kernel(q, CLK_ENQUEUE_FLAGS_WAIT_KERNEL, ndrange_1D(4, 4),\n"
+    "                 ^(local void* a, local void* b, local void* c) {\n"
+    "    local char* x = a; local long* y = b; local int* z = c; size_t l = get_local_id(0);\n"
+    "    x[l] = (char)l; y[l] = 1000 * (long)l; z[l * 256] = 7; barrier(CLK_LOCAL_MEM_FENCE);\n"
+    "    if (l == 0) { long s = 0; for (int k = 0; k < 4; ++k) s += x[k] + y[k] + z[k * 256]; out[8] = (int)s; }\n"
+    "  }, 4u, (uint)(4 * sizeof(long)), (uint)(1024 * sizeof(int)));\n"
+    "}\n"
+    /* Each level counts itself and enqueues two children of the next, to
+     * depth 8. */
+    "void level(global int* out, int depth) {\n"
+    "  atomic_inc(&out[depth]);\n"
+    "  if (depth < 8)\n"
+    "    enqueue_kernel(get_default_queue(), CLK_ENQUEUE_FLAGS_WAIT_KERNEL, ndrange_1D(2),\n"
+    "                   ^{ level(out, depth + 1); });\n"
+    "}\n"
+    "kernel void nested(global int* out) { level(out, 0); }\n"
+    /* Each level enqueues its two halves; a range of 64 items or fewer is a
+     * child over those items. */
+    "void subdivide(global int* out, uint begin, uint count) {\n"
+    "  queue_t q = get_default_queue();\n"
+    "  if (count <= 64) {\n"
+    "    enqueue_kernel(q, CLK_ENQUEUE_FLAGS_NO_WAIT, ndrange_1D(begin, count, count),\n"
+    "                   ^{ out[get_global_id(0)] += 1 + (int)get_local_id(0); });\n"
+    "    return;\n"
+    "  }\n"
+    "  uint first = count / 2;\n"
+    "  enqueue_kernel(q, CLK_ENQUEUE_FLAGS_NO_WAIT, ndrange_1D(1), ^{ subdivide(out, begin, first); });\n"
+    "  enqueue_kernel(q, CLK_ENQUEUE_FLAGS_NO_WAIT, ndrange_1D(1),\n"
+    "                 ^{ subdivide(out, begin + first, count - first); });\n"
+    "}\n"
+    "kernel void subdivision(global int* out, uint count) { subdivide(out, 0, count); }\n"
+    /* Child events: a chain through a returned event, a marker over two
+     * events, a user event, retain and release, and profiling of a child. */
+    "kernel void events(global int* v, global ulong* prof, global int* rc) {\n"
+    "  queue_t q = get_default_queue();\n"
+    "  clk_event_t a, b, m;\n"
+    "  rc[0] = enqueue_kernel(q, CLK_ENQUEUE_FLAGS_NO_WAIT, ndrange_1D(1), 0, NULL, &a,\n"
+    "                         ^{ for (int i = 0; i < 1000; ++i) v[0] += 1; });\n"
+    "  rc[1] = enqueue_kernel(q, CLK_ENQUEUE_FLAGS_NO_WAIT, ndrange_1D(1), 1, &a, &b,\n"
+    "                         ^{ v[1] = v[0] + 1; });\n"
+    "  clk_event_t both[2] = {a, b};\n"
+    "  rc[2] = enqueue_marker(q, 2, both, &m);\n"
+    "  rc[3] = enqueue_kernel(q, CLK_ENQUEUE_FLAGS_NO_WAIT, ndrange_1D(1), 1, &m, NULL,\n"
+    "                         ^{ v[2] = v[1] + 1; });\n"
+    "  clk_event_t u = create_user_event();\n"
+    "  rc[4] = is_valid_event(u) ? 1 : 0;\n"
+    "  rc[5] = enqueue_kernel(q, CLK_ENQUEUE_FLAGS_NO_WAIT, ndrange_1D(1), 1, &u, NULL,\n"
+    "                         ^{ v[3] = 7; });\n"
+    "  rc[6] = is_valid_event(a) ? 1 : 0;\n"
+    "  retain_event(a);\n"
+    "  release_event(a);\n"
+    "  capture_event_profiling_info(b, CLK_PROFILING_COMMAND_EXEC_TIME, prof);\n"
+    "  set_user_event_status(u, CL_COMPLETE);\n"
+    "  release_event(a); release_event(b); release_event(m); release_event(u);\n"
+    "}\n"
+    "kernel void queries(global uint* out) {\n"
+    "  out[0] = get_kernel_work_group_size(^{ out[9] = 1; });\n"
+    "  out[1] = get_kernel_preferred_work_group_size_multiple(^{ out[9] = 1; });\n"
+    "  out[2] = get_kernel_work_group_size(^(local void* p) { ((local int*)p)[0] = 1; });\n"
+    "}\n"
+    /* Errors the kernel sees: a range that wraps, a work-group too large,
+     * an empty marker wait list; and a child whose user event fails, which
+     * fails the parent. */
+    "kernel void refused(global int* rc) {\n"
+    "  queue_t q = get_default_queue();\n"
+    "  rc[0] = enqueue_kernel(q, CLK_ENQUEUE_FLAGS_NO_WAIT, ndrange_1D((size_t)-4, 16, 1),\n"
+    "                         ^{ rc[9] = 1; });\n"
+    "  rc[1] = enqueue_kernel(q, CLK_ENQUEUE_FLAGS_NO_WAIT, ndrange_1D(16, 100000), ^{ rc[9] = 1; });\n"
+    "  clk_event_t m;\n"
+    "  rc[2] = enqueue_marker(q, 0, NULL, &m);\n"
+    "}\n"
+    "kernel void failing(global int* v) {\n"
+    "  clk_event_t u = create_user_event();\n"
+    "  enqueue_kernel(get_default_queue(), CLK_ENQUEUE_FLAGS_NO_WAIT, ndrange_1D(1), 1, &u, NULL,\n"
+    "                 ^{ v[0] = 1; });\n"
+    "  set_user_event_status(u, -1);\n"
+    "  release_event(u);\n"
+    "}\n"
+    /* Every work-item enqueues children until one is refused; `ran` counts
+     * the children that ran, rc[i] holds work-item i's last result and
+     * done[i] its accepted enqueues. */
+    "kernel void storm(global int* ran, global int* rc, global int* done, int tries) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  int result = 0, n = 0;\n"
+    "  for (int t = 0; t < tries && result == 0; ++t) {\n"
+    "    result = enqueue_kernel(get_default_queue(), CLK_ENQUEUE_FLAGS_WAIT_KERNEL, ndrange_1D(1),\n"
+    "                            ^{ atomic_inc(ran); });\n"
+    "    n += result == 0;\n"
+    "  }\n"
+    "  rc[i] = result; done[i] = n;\n"
+    "}\n"
+    /* One child of 64 items per parent work-item. */
+    "kernel void fan(global int* out) {\n"
+    "  size_t base = get_global_id(0) * 64;\n"
+    "  enqueue_kernel(get_default_queue(), CLK_ENQUEUE_FLAGS_NO_WAIT, ndrange_1D(64),\n"
+    "                 ^{ out[base + get_global_id(0)] += 1; });\n"
+    "}\n";
+
+struct Run
+{
+    cl_context context;
+    cl_device_id device;
+    cl_command_queue queue;
+    cl_program program;
+    const char* label;
+};
+
+static cl_mem Buffer(struct Run* run, size_t bytes)
+{
+    cl_int error = CL_SUCCESS;
+    cl_mem buffer = clCreateBuffer(run->context, CL_MEM_READ_WRITE, bytes, NULL, &error);
+    CHECK(error == CL_SUCCESS, "clCreateBuffer(%zu): %d", bytes, error);
+    if (buffer != NULL)
+    {
+        const cl_int zero = 0;
+        CHECK_CALL(clEnqueueFillBuffer(run->queue, buffer, &zero, sizeof(zero), 0, bytes, 0, NULL,
+                                       NULL));
+        CHECK_CALL(clFinish(run->queue));
+    }
+    return buffer;
+}
+
+static void Read(struct Run* run, cl_mem buffer, void* to, size_t bytes)
+{
+    CHECK_CALL(clEnqueueReadBuffer(run->queue, buffer, CL_TRUE, 0, bytes, to, 0, NULL, NULL));
+}
+
+static cl_kernel Kernel(struct Run* run, const char* name)
+{
+    cl_int error = CL_SUCCESS;
+    cl_kernel kernel = clCreateKernel(run->program, name, &error);
+    CHECK(error == CL_SUCCESS, "%s: clCreateKernel(%s): %d", run->label, name, error);
+    return kernel;
+}
+
+/* Launches `kernel` over `global` items in groups of `local` (0: any) and
+   answers the parent's status once it ended. */
+static cl_int Launch(struct Run* run, cl_kernel kernel, size_t global, size_t local)
+{
+    cl_event event = NULL;
+    cl_int error = clEnqueueNDRangeKernel(run->queue, kernel, 1, NULL, &global,
+                                          local ? &local : NULL, 0, NULL, &event);
+    CHECK(error == CL_SUCCESS, "%s: clEnqueueNDRangeKernel: %d", run->label, error);
+    if (error != CL_SUCCESS)
+        return error;
+    clWaitForEvents(1, &event);
+    cl_int status = 1;
+    CHECK_CALL(clGetEventInfo(event, CL_EVENT_COMMAND_EXECUTION_STATUS, sizeof(status), &status,
+                              NULL));
+    clReleaseEvent(event);
+    return status;
+}
+
+static void Ranges(struct Run* run)
+{
+    static const cl_ulong rows[][10] = {
+        {1, 0, 0, 0, 1000, 1, 1, 0, 0, 0},
+        {1, 5, 0, 0, 96, 1, 1, 8, 1, 1},
+        {1, 3, 0, 0, 100, 1, 1, 7, 1, 1}, /* a last group of 2 */
+        {2, 0, 0, 0, 33, 17, 1, 0, 0, 0},
+        {2, 7, 9, 0, 32, 12, 1, 4, 3, 1},
+        {3, 0, 0, 0, 9, 5, 4, 0, 0, 0},
+        {3, 1, 2, 3, 8, 6, 10, 2, 3, 5},
+    };
+    cl_kernel kernel = Kernel(run, "ranges");
+    cl_mem hits = Buffer(run, 4096 * sizeof(cl_int));
+    cl_mem bad = Buffer(run, sizeof(cl_int));
+    cl_mem rc = Buffer(run, sizeof(cl_int));
+    cl_mem range = Buffer(run, sizeof(rows[0]));
+    for (int flags = 0; flags < 3; ++flags)
+        for (size_t r = 0; r < sizeof(rows) / sizeof(rows[0]); ++r)
+        {
+            const cl_int zero = 0;
+            CHECK_CALL(clEnqueueFillBuffer(run->queue, hits, &zero, sizeof(zero), 0,
+                                           4096 * sizeof(cl_int), 0, NULL, NULL));
+            CHECK_CALL(clEnqueueFillBuffer(run->queue, bad, &zero, sizeof(zero), 0, sizeof(zero), 0,
+                                           NULL, NULL));
+            CHECK_CALL(clEnqueueWriteBuffer(run->queue, range, CL_TRUE, 0, sizeof(rows[r]), rows[r],
+                                            0, NULL, NULL));
+            clSetKernelArg(kernel, 0, sizeof(hits), &hits);
+            clSetKernelArg(kernel, 1, sizeof(bad), &bad);
+            clSetKernelArg(kernel, 2, sizeof(range), &range);
+            clSetKernelArg(kernel, 3, sizeof(flags), &flags);
+            clSetKernelArg(kernel, 4, sizeof(rc), &rc);
+            const cl_int status = Launch(run, kernel, 1, 0);
+            CHECK(status == CL_COMPLETE, "%s: ranges row %zu flags %d: status %d", run->label, r,
+                  flags, status);
+            static cl_int counts[4096];
+            cl_int wrong = -1, result = -1;
+            Read(run, hits, counts, sizeof(counts));
+            Read(run, bad, &wrong, sizeof(wrong));
+            Read(run, rc, &result, sizeof(result));
+            const size_t items = rows[r][4] * rows[r][5] * rows[r][6];
+            size_t off = 0;
+            for (size_t i = 0; i < 4096; ++i)
+                off += counts[i] != (i < items ? 1 : 0);
+            CHECK(result == 0 && wrong == 0 && off == 0,
+                  "%s: ranges row %zu flags %d: enqueue %d, %d work-items saw a wrong range, "
+                  "%zu items not run exactly once",
+                  run->label, r, flags, result, wrong, off);
+        }
+    clReleaseMemObject(hits);
+    clReleaseMemObject(bad);
+    clReleaseMemObject(rc);
+    clReleaseMemObject(range);
+    clReleaseKernel(kernel);
+}
+
+static void Order(struct Run* run)
+{
+    enum { Items = 256, Groups = Items / 8 };
+    cl_kernel kernel = Kernel(run, "order");
+    cl_mem marks = Buffer(run, Items * sizeof(cl_int));
+    cl_mem seen = Buffer(run, Groups * sizeof(cl_int));
+    for (int flags = 1; flags <= 2; ++flags)
+    {
+        const cl_int zero = 0;
+        CHECK_CALL(clEnqueueFillBuffer(run->queue, marks, &zero, sizeof(zero), 0,
+                                       Items * sizeof(cl_int), 0, NULL, NULL));
+        clSetKernelArg(kernel, 0, sizeof(marks), &marks);
+        clSetKernelArg(kernel, 1, sizeof(seen), &seen);
+        clSetKernelArg(kernel, 2, sizeof(flags), &flags);
+        CHECK(Launch(run, kernel, Items, 8) == CL_COMPLETE, "%s: order %d", run->label, flags);
+        cl_int counts[Groups];
+        Read(run, seen, counts, sizeof(counts));
+        for (int g = 0; g < Groups; ++g)
+            CHECK(counts[g] == (flags == 1 ? Items : 8),
+                  "%s: a child with flags %d of group %d saw %d marks", run->label, flags, g,
+                  counts[g]);
+    }
+    clReleaseMemObject(marks);
+    clReleaseMemObject(seen);
+    clReleaseKernel(kernel);
+}
+
+static void Captures(struct Run* run)
+{
+    enum { Parents = 64 };
+    cl_kernel kernel = Kernel(run, "captures");
+    cl_mem out = Buffer(run, Parents * 4 * 4 * sizeof(cl_long));
+    cl_mem flags = Buffer(run, Parents * 4 * sizeof(cl_int));
+    clSetKernelArg(kernel, 0, sizeof(out), &out);
+    clSetKernelArg(kernel, 1, sizeof(flags), &flags);
+    CHECK(Launch(run, kernel, Parents, 0) == CL_COMPLETE, "%s: captures", run->label);
+    static cl_long values[Parents * 16];
+    static cl_int marks[Parents * 4];
+    Read(run, out, values, sizeof(values));
+    Read(run, flags, marks, sizeof(marks));
+    int wrong = 0;
+    for (int gid = 0; gid < Parents; ++gid)
+        for (int i = 0; i < 4; ++i)
+        {
+            const cl_long* v = values + (gid * 4 + i) * 4;
+            wrong += v[0] != gid * 10 + i || v[1] != 2 * i ||
+                     v[2] != (((cl_long)gid << 33) | i) || v[3] != i + 20 + 300 + (200 + i) * 1000 ||
+                     marks[gid * 4 + i] != gid * 4 + i + 1;
+        }
+    CHECK(wrong == 0, "%s: %d children saw other captured values", run->label, wrong);
+    clReleaseMemObject(out);
+    clReleaseMemObject(flags);
+    clReleaseKernel(kernel);
+}
+
+static void LocalMemory(struct Run* run)
+{
+    cl_kernel kernel = Kernel(run, "localmem");
+    cl_mem out = Buffer(run, 16 * sizeof(cl_int));
+    clSetKernelArg(kernel, 0, sizeof(out), &out);
+    CHECK(Launch(run, kernel, 1, 0) == CL_COMPLETE, "%s: localmem", run->label);
+    cl_int v[16];
+    Read(run, out, v, sizeof(v));
+    for (int g = 0; g < 4; ++g)
+        CHECK(v[g] == 16 * 16 * g + 120, "%s: local group %d: %d", run->label, g, v[g]);
+    for (int g = 0; g < 4; ++g)
+    {
+        int expect = 0;
+        for (int k = 0; k < 8; ++k)
+            expect += (g * 8 + k) * (k + 1);
+        CHECK(v[4 + g] == expect, "%s: two local arguments, group %d: %d, not %d", run->label, g,
+              v[4 + g], expect);
+    }
+    CHECK(v[8] == 6 + 6000 + 28, "%s: three local arguments: %d", run->label, v[8]);
+    clReleaseMemObject(out);
+    clReleaseKernel(kernel);
+}
+
+static void Nesting(struct Run* run)
+{
+    cl_kernel kernel = Kernel(run, "nested");
+    cl_mem out = Buffer(run, 9 * sizeof(cl_int));
+    clSetKernelArg(kernel, 0, sizeof(out), &out);
+    CHECK(Launch(run, kernel, 1, 0) == CL_COMPLETE, "%s: nested", run->label);
+    cl_int v[9];
+    Read(run, out, v, sizeof(v));
+    for (int d = 0; d <= 8; ++d)
+        CHECK(v[d] == 1 << d, "%s: depth %d ran %d times", run->label, d, v[d]);
+    clReleaseMemObject(out);
+    clReleaseKernel(kernel);
+
+    enum { Count = 1 << 16 };
+    kernel = Kernel(run, "subdivision");
+    out = Buffer(run, Count * sizeof(cl_int));
+    const cl_uint count = Count;
+    clSetKernelArg(kernel, 0, sizeof(out), &out);
+    clSetKernelArg(kernel, 1, sizeof(count), &count);
+    CHECK(Launch(run, kernel, 1, 0) == CL_COMPLETE, "%s: subdivision", run->label);
+    static cl_int items[Count];
+    Read(run, out, items, sizeof(items));
+    int wrong = 0;
+    for (int i = 0; i < Count; ++i)
+        wrong += items[i] != 1 + i % 64;
+    CHECK(wrong == 0, "%s: subdivision: %d of %d items wrong", run->label, wrong, Count);
+    clReleaseMemObject(out);
+    clReleaseKernel(kernel);
+}
+
+static void Events(struct Run* run, int profiling)
+{
+    cl_kernel kernel = Kernel(run, "events");
+    cl_mem v = Buffer(run, 4 * sizeof(cl_int));
+    cl_mem prof = Buffer(run, 2 * sizeof(cl_ulong));
+    cl_mem rc = Buffer(run, 8 * sizeof(cl_int));
+    clSetKernelArg(kernel, 0, sizeof(v), &v);
+    clSetKernelArg(kernel, 1, sizeof(prof), &prof);
+    clSetKernelArg(kernel, 2, sizeof(rc), &rc);
+    CHECK(Launch(run, kernel, 1, 0) == CL_COMPLETE, "%s: events", run->label);
+    cl_int values[4], results[8];
+    cl_ulong times[2];
+    Read(run, v, values, sizeof(values));
+    Read(run, rc, results, sizeof(results));
+    Read(run, prof, times, sizeof(times));
+    CHECK(results[0] == 0 && results[1] == 0 && results[2] == 0 && results[3] == 0 &&
+              results[5] == 0,
+          "%s: event enqueues answered %d %d %d %d %d", run->label, results[0], results[1],
+          results[2], results[3], results[5]);
+    CHECK(results[4] == 1 && results[6] == 1, "%s: is_valid_event: %d %d", run->label, results[4],
+          results[6]);
+    CHECK(values[0] == 1000 && values[1] == 1001 && values[2] == 1002 && values[3] == 7,
+          "%s: the event chain gave %d %d %d %d", run->label, values[0], values[1], values[2],
+          values[3]);
+    if (profiling)
+        CHECK(times[1] > 0 && times[1] >= times[0],
+              "%s: profiling times %llu %llu", run->label, (unsigned long long)times[0],
+              (unsigned long long)times[1]);
+    else
+        CHECK(times[0] == 0 && times[1] == 0, "%s: times without profiling", run->label);
+    clReleaseMemObject(v);
+    clReleaseMemObject(prof);
+    clReleaseMemObject(rc);
+    clReleaseKernel(kernel);
+}
+
+static void Queries(struct Run* run)
+{
+    size_t maximum = 0;
+    CHECK_CALL(clGetDeviceInfo(run->device, CL_DEVICE_MAX_WORK_GROUP_SIZE, sizeof(maximum),
+                               &maximum, NULL));
+    cl_kernel kernel = Kernel(run, "queries");
+    cl_mem out = Buffer(run, 10 * sizeof(cl_uint));
+    clSetKernelArg(kernel, 0, sizeof(out), &out);
+    CHECK(Launch(run, kernel, 1, 0) == CL_COMPLETE, "%s: queries", run->label);
+    cl_uint v[10];
+    Read(run, out, v, sizeof(v));
+    CHECK(v[0] > 0 && v[0] <= maximum && v[2] > 0 && v[2] <= maximum,
+          "%s: block work-group sizes %u %u (device %zu)", run->label, v[0], v[2], maximum);
+    CHECK(v[1] > 0 && v[1] <= v[0], "%s: preferred multiple %u of %u", run->label, v[1], v[0]);
+    CHECK(v[9] == 0, "%s: a queried block ran", run->label);
+    clReleaseMemObject(out);
+    clReleaseKernel(kernel);
+}
+
+static void Failures(struct Run* run)
+{
+    cl_kernel kernel = Kernel(run, "refused");
+    cl_mem rc = Buffer(run, 10 * sizeof(cl_int));
+    clSetKernelArg(kernel, 0, sizeof(rc), &rc);
+    CHECK(Launch(run, kernel, 1, 0) == CL_COMPLETE, "%s: refused", run->label);
+    cl_int results[10];
+    Read(run, rc, results, sizeof(results));
+    CHECK(results[0] == CLK_ENQUEUE_FAILURE && results[1] == CLK_ENQUEUE_FAILURE &&
+              results[2] == CLK_ENQUEUE_FAILURE && results[9] == 0,
+          "%s: refused enqueues answered %d %d %d (a child ran: %d)", run->label, results[0],
+          results[1], results[2], results[9]);
+    clReleaseMemObject(rc);
+    clReleaseKernel(kernel);
+
+    kernel = Kernel(run, "failing");
+    cl_mem v = Buffer(run, sizeof(cl_int));
+    clSetKernelArg(kernel, 0, sizeof(v), &v);
+    const cl_int status = Launch(run, kernel, 1, 0);
+    cl_int ran = -1;
+    Read(run, v, &ran, sizeof(ran));
+    CHECK(status < 0 && ran == 0, "%s: a failed child: parent status %d, child ran %d", run->label,
+          status, ran);
+    clReleaseMemObject(v);
+    clReleaseKernel(kernel);
+}
+
+/* Builds the kernels with `options`; null when the build failed. */
+static cl_program Build(cl_context context, cl_device_id device, const char* options)
+{
+    return BuildFromSource(context, device, kSource, options);
+}
+
+static void RunAll(struct Run* run, int profiling)
+{
+    Ranges(run);
+    Order(run);
+    Captures(run);
+    LocalMemory(run);
+    Nesting(run);
+    Events(run, profiling);
+    Queries(run);
+    Failures(run);
+}
+
+static cl_program FromBinary(cl_context context, cl_device_id device, cl_program built)
+{
+    size_t size = 0;
+    CHECK_CALL(clGetProgramInfo(built, CL_PROGRAM_BINARY_SIZES, sizeof(size), &size, NULL));
+    unsigned char* bytes = malloc(size ? size : 1);
+    unsigned char* pointers[1] = {bytes};
+    CHECK_CALL(clGetProgramInfo(built, CL_PROGRAM_BINARIES, sizeof(pointers), pointers, NULL));
+    cl_int status = CL_SUCCESS, error = CL_SUCCESS;
+    const unsigned char* constBytes = bytes;
+    cl_program program =
+        clCreateProgramWithBinary(context, 1, &device, &size, &constBytes, &status, &error);
+    free(bytes);
+    CHECK(error == CL_SUCCESS && status == CL_SUCCESS, "clCreateProgramWithBinary: %d %d", error,
+          status);
+    if (program == NULL)
+        return NULL;
+    return BuildWithLog(program, device, "");
+}
+
+static cl_command_queue DeviceQueue(cl_context context, cl_device_id device,
+                                    cl_command_queue_properties extra, cl_uint size)
+{
+    cl_queue_properties properties[] = {
+        CL_QUEUE_PROPERTIES, CL_QUEUE_ON_DEVICE | CL_QUEUE_OUT_OF_ORDER_EXEC_MODE_ENABLE | extra,
+        size ? CL_QUEUE_SIZE : 0, size, 0};
+    cl_int error = CL_SUCCESS;
+    cl_command_queue queue = clCreateCommandQueueWithProperties(context, device, properties, &error);
+    CHECK(error == CL_SUCCESS, "device queue (bits %llx, size %u): %d", (unsigned long long)extra,
+          size, error);
+    return queue;
+}
+
+/* The device's claims agree with themselves and with what builds. */
+static void DeviceAnswers(cl_device_id device)
+{
+    cl_device_device_enqueue_capabilities capabilities = 0;
+    CHECK_CALL(clGetDeviceInfo(device, CL_DEVICE_DEVICE_ENQUEUE_CAPABILITIES, sizeof(capabilities),
+                               &capabilities, NULL));
+    CHECK(capabilities == (CL_DEVICE_QUEUE_SUPPORTED | CL_DEVICE_QUEUE_REPLACEABLE_DEFAULT),
+          "device enqueue capabilities %llx", (unsigned long long)capabilities);
+    cl_command_queue_properties properties = 0;
+    CHECK_CALL(clGetDeviceInfo(device, CL_DEVICE_QUEUE_ON_DEVICE_PROPERTIES, sizeof(properties),
+                               &properties, NULL));
+    CHECK(properties == (CL_QUEUE_OUT_OF_ORDER_EXEC_MODE_ENABLE | CL_QUEUE_PROFILING_ENABLE),
+          "on-device queue properties %llx", (unsigned long long)properties);
+    cl_uint preferred = 0, maximum = 0, queues = 0, events = 0;
+    CHECK_CALL(clGetDeviceInfo(device, CL_DEVICE_QUEUE_ON_DEVICE_PREFERRED_SIZE,
+                               sizeof(preferred), &preferred, NULL));
+    CHECK_CALL(clGetDeviceInfo(device, CL_DEVICE_QUEUE_ON_DEVICE_MAX_SIZE, sizeof(maximum),
+                               &maximum, NULL));
+    CHECK_CALL(clGetDeviceInfo(device, CL_DEVICE_MAX_ON_DEVICE_QUEUES, sizeof(queues), &queues,
+                               NULL));
+    CHECK_CALL(clGetDeviceInfo(device, CL_DEVICE_MAX_ON_DEVICE_EVENTS, sizeof(events), &events,
+                               NULL));
+    CHECK(preferred > 0 && preferred <= maximum && queues > 0 && events > 0,
+          "on-device queue sizes %u %u, queues %u, events %u", preferred, maximum, queues, events);
+    cl_device_command_buffer_capabilities_khr recorded = 0;
+    CHECK_CALL(clGetDeviceInfo(device, CL_DEVICE_COMMAND_BUFFER_CAPABILITIES_KHR, sizeof(recorded),
+                               &recorded, NULL));
+    CHECK((recorded & CL_COMMAND_BUFFER_CAPABILITY_DEVICE_SIDE_ENQUEUE_KHR) != 0,
+          "command buffers without device-side enqueue: %llx", (unsigned long long)recorded);
+
+    size_t size = 0;
+    CHECK_CALL(clGetDeviceInfo(device, CL_DEVICE_OPENCL_C_FEATURES, 0, NULL, &size));
+    cl_name_version* features = malloc(size ? size : 1);
+    CHECK_CALL(clGetDeviceInfo(device, CL_DEVICE_OPENCL_C_FEATURES, size, features, NULL));
+    /* Every feature OpenCL C 2.0 has, since OpenCL C 2.0 is listed. */
+    static const char* const required[] = {
+        "__opencl_c_device_enqueue", "__opencl_c_generic_address_space", "__opencl_c_pipes",
+        "__opencl_c_program_scope_global_variables", "__opencl_c_atomic_order_acq_rel",
+        "__opencl_c_atomic_order_seq_cst", "__opencl_c_atomic_scope_device",
+        "__opencl_c_atomic_scope_all_devices", "__opencl_c_work_group_collective_functions",
+        "__opencl_c_read_write_images", "__opencl_c_images", "__opencl_c_3d_image_writes"};
+    for (size_t r = 0; r < sizeof(required) / sizeof(required[0]); ++r)
+    {
+        int found = 0;
+        for (size_t i = 0; i < size / sizeof(cl_name_version); ++i)
+            found |= strcmp(features[i].name, required[r]) == 0;
+        CHECK(found, "OpenCL C feature %s is not listed", required[r]);
+    }
+    free(features);
+}
+
+/* Device queue rules through the API. */
+static void QueueRules(cl_context context, cl_device_id device, cl_command_queue host)
+{
+    cl_uint maximum = 0;
+    CHECK_CALL(clGetDeviceInfo(device, CL_DEVICE_QUEUE_ON_DEVICE_MAX_SIZE, sizeof(maximum),
+                               &maximum, NULL));
+    cl_int error = CL_SUCCESS;
+    if (maximum < 0xFFFFFFFFu)
+    {
+        const cl_queue_properties tooLarge[] = {
+            CL_QUEUE_PROPERTIES, CL_QUEUE_ON_DEVICE | CL_QUEUE_OUT_OF_ORDER_EXEC_MODE_ENABLE,
+            CL_QUEUE_SIZE, (cl_queue_properties)maximum + 1, 0};
+        CHECK(clCreateCommandQueueWithProperties(context, device, tooLarge, &error) == NULL &&
+                  error == CL_INVALID_QUEUE_PROPERTIES,
+              "a queue above the largest size: %d", error);
+    }
+    const cl_queue_properties inOrder[] = {CL_QUEUE_PROPERTIES, CL_QUEUE_ON_DEVICE, 0};
+    CHECK(clCreateCommandQueueWithProperties(context, device, inOrder, &error) == NULL &&
+              error == CL_INVALID_VALUE,
+          "an in-order device queue: %d", error);
+
+    cl_command_queue first = DeviceQueue(context, device, CL_QUEUE_ON_DEVICE_DEFAULT, 4096);
+    cl_command_queue second = DeviceQueue(context, device, CL_QUEUE_ON_DEVICE_DEFAULT, 0);
+    CHECK(first != NULL && first == second, "a second default device queue is another queue");
+    cl_uint size = 0;
+    CHECK_CALL(clGetCommandQueueInfo(first, CL_QUEUE_SIZE, sizeof(size), &size, NULL));
+    CHECK(size == 4096, "CL_QUEUE_SIZE %u", size);
+    cl_command_queue answered = NULL;
+    CHECK_CALL(clGetCommandQueueInfo(host, CL_QUEUE_DEVICE_DEFAULT, sizeof(answered), &answered,
+                                     NULL));
+    CHECK(answered == first, "CL_QUEUE_DEVICE_DEFAULT answers another queue");
+
+    cl_mem buffer = clCreateBuffer(context, CL_MEM_READ_WRITE, 64, NULL, &error);
+    char bytes[64] = {0};
+    CHECK(clEnqueueWriteBuffer(first, buffer, CL_TRUE, 0, sizeof(bytes), bytes, 0, NULL, NULL) ==
+              CL_INVALID_COMMAND_QUEUE,
+          "a host enqueue to a device queue was taken");
+    CHECK(clEnqueueMarkerWithWaitList(first, 0, NULL, NULL) == CL_INVALID_COMMAND_QUEUE,
+          "a marker on a device queue was taken");
+    clReleaseMemObject(buffer);
+    clReleaseCommandQueue(second);
+    clReleaseCommandQueue(first);
+}
+
+struct Parallel
+{
+    struct Run* run;
+    int rounds;
+    int wrong;
+};
+
+/* One application thread: its own host queue, parents of 16 items each
+   fanning out 64-item children, checked every round. */
+static void* ParallelParents(void* data)
+{
+    struct Parallel* job = data;
+    struct Run run = *job->run;
+    cl_int error = CL_SUCCESS;
+    run.queue = clCreateCommandQueueWithProperties(run.context, run.device, NULL, &error);
+    cl_kernel kernel = clCreateKernel(run.program, "fan", &error);
+    cl_mem out = clCreateBuffer(run.context, CL_MEM_READ_WRITE, 16 * 64 * sizeof(cl_int), NULL,
+                                &error);
+    const cl_int zero = 0;
+    clEnqueueFillBuffer(run.queue, out, &zero, sizeof(zero), 0, 16 * 64 * sizeof(cl_int), 0, NULL,
+                        NULL);
+    clSetKernelArg(kernel, 0, sizeof(out), &out);
+    for (int round = 1; round <= job->rounds; ++round)
+    {
+        if (Launch(&run, kernel, 16, 0) != CL_COMPLETE)
+            ++job->wrong;
+        cl_int values[16 * 64];
+        Read(&run, out, values, sizeof(values));
+        for (int i = 0; i < 16 * 64; ++i)
+            job->wrong += values[i] != round;
+    }
+    clReleaseMemObject(out);
+    clReleaseKernel(kernel);
+    clReleaseCommandQueue(run.queue);
+    return NULL;
+}
+
+static void ManyThreads(struct Run* run)
+{
+    enum { Threads = 8 };
+    pthread_t threads[Threads];
+    struct Parallel jobs[Threads];
+    for (int t = 0; t < Threads; ++t)
+    {
+        jobs[t] = (struct Parallel){run, 40, 0};
+        pthread_create(&threads[t], NULL, ParallelParents, &jobs[t]);
+    }
+    for (int t = 0; t < Threads; ++t)
+    {
+        pthread_join(threads[t], NULL);
+        CHECK(jobs[t].wrong == 0, "%s: thread %d: %d wrong results", run->label, t, jobs[t].wrong);
+    }
+}
+
+int main(void)
+{
+    cl_platform_id platform = NULL;
+    CHECK_CALL(clGetPlatformIDs(1, &platform, NULL));
+    cl_device_id device = NULL;
+    CHECK_CALL(clGetDeviceIDs(platform, CL_DEVICE_TYPE_CPU, 1, &device, NULL));
+    if (device == NULL)
+        return 1;
+    cl_int error = CL_SUCCESS;
+    cl_context context = clCreateContext(NULL, 1, &device, NULL, NULL, &error);
+    CHECK(error == CL_SUCCESS, "clCreateContext: %d", error);
+    cl_command_queue host = clCreateCommandQueueWithProperties(context, device, NULL, &error);
+    DeviceAnswers(device);
+    QueueRules(context, device, host);
+
+    /* The default device queue profiles, and is large enough for the
+       subdivision's children. */
+    cl_command_queue deviceQueue = DeviceQueue(
+        context, device, CL_QUEUE_ON_DEVICE_DEFAULT | CL_QUEUE_PROFILING_ENABLE, 0);
+    struct Run run = {context, device, host, NULL, "OpenCL C 2.0"};
+    run.program = Build(context, device, "-cl-std=CL2.0");
+    if (run.program == NULL)
+        return 1;
+    RunAll(&run, 1);
+    ManyThreads(&run);
+
+    cl_program binary = FromBinary(context, device, run.program);
+    if (binary != NULL)
+    {
+        struct Run again = {context, device, host, binary, "from a binary"};
+        RunAll(&again, 1);
+        clReleaseProgram(binary);
+    }
+    static const char* const variants[][2] = {{"-cl-std=CL3.0", "OpenCL C 3.0"},
+                                              {"-cl-std=CL2.0 -cl-opt-disable", "-cl-opt-disable"}};
+    for (size_t v = 0; v < 2; ++v)
+    {
+        struct Run other = {context, device, host, Build(context, device, variants[v][0]),
+                            variants[v][1]};
+        if (other.program == NULL)
+            continue;
+        RunAll(&other, 1);
+        clReleaseProgram(other.program);
+    }
+
+    /* A replaced default without profiling. */
+    cl_command_queue replacement = DeviceQueue(context, device, 0, 0);
+    CHECK_CALL(clSetDefaultDeviceCommandQueue(context, device, replacement));
+    run.label = "a replaced default queue";
+    Events(&run, 0);
+    Captures(&run);
+
+    clReleaseProgram(run.program);
+    clReleaseCommandQueue(replacement);
+    clReleaseCommandQueue(deviceQueue);
+    clReleaseCommandQueue(host);
+    clReleaseContext(context);
+    if (failures != 0)
+    {
+        fprintf(stderr, "%d checks failed\n", failures);
+        return 1;
+    }
+    printf("device-side enqueue through the loader: passed\n");
+    return 0;
+}
