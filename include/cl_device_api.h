@@ -111,6 +111,9 @@ enum : uint32_t
     CL_DEV_LIST_PROFILING = 4,
     /// The list becomes the device's default (device-side enqueue) queue.
     CL_DEV_LIST_DEFAULT_QUEUE = 8,
+    /// Bits 16 to 31 of a device queue's list: its size in KiB, rounded up;
+    /// 0 for a list without a size.
+    CL_DEV_LIST_QUEUE_SIZE_SHIFT = 16,
 };
 using cl_dev_cmd_list_props = uint32_t;
 

@@ -2,6 +2,7 @@
 
 #include "WIRelatedValuePass.h"
 #include "Utils/CompilationUtils.h"
+#include "Utils/NameMangleAPI.h"
 
 #include "llvm/IR/InstIterator.h"
 #include "llvm/IR/Instructions.h"
@@ -12,6 +13,21 @@
 #include <algorithm>
 
 using namespace llvm;
+
+namespace {
+
+/// Device-side enqueue answers each call on its own, whatever the
+/// arguments: a new event, or whether this enqueue found room on the queue.
+bool answersEachCall(StringRef Name) {
+  if (CompilationUtils::isEnqueueKernel(Name) || Name.starts_with("__ocl20_"))
+    return true;
+  if (!NameMangleAPI::isMangledName(Name))
+    return false;
+  StringRef base = NameMangleAPI::stripName(Name);
+  return base == "create_user_event" || base == "enqueue_marker";
+}
+
+} // namespace
 
 AnalysisKey WIRelatedValueAnalysis::Key;
 
@@ -175,7 +191,8 @@ bool WIRelatedValue::computeCallRelation(CallInst *Call) {
   // touches no memory (the id queries do not): only a declared built-in
   // gives every work-item the same result for the same arguments.
   if (!CompilationUtils::isAtomicBuiltin(name) &&
-      !CompilationUtils::isWorkItemPipeBuiltin(name) && callee->isDeclaration() &&
+      !CompilationUtils::isWorkItemPipeBuiltin(name) && !answersEachCall(name) &&
+      callee->isDeclaration() &&
       !anyOperandRelated(Call))
     return false;
   return true;

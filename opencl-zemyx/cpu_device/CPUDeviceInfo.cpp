@@ -2,6 +2,7 @@
 
 #include "BuiltInKernelRegistry.h"
 #include "CPUDetect.h"
+#include "DeviceCommands.h"
 #include "DeviceHostInfo.h"
 #include "DeviceLimits.h"
 #include "SystemInfo.h"
@@ -268,10 +269,17 @@ bool Compute(const IDeviceHostInfo& host, cl_uint devId, cl_uint param, Answer& 
         answer.Scalar<cl_ulong>(kOnDeviceQueues ? 3 : 0);
         return true;
     case CL_DEVICE_QUEUE_ON_DEVICE_PREFERRED_SIZE:
+        answer.Scalar<cl_uint>(kOnDeviceQueues ? DeviceCommands::DEVICE_QUEUE_PREFERRED_SIZE : 0);
+        return true;
     case CL_DEVICE_QUEUE_ON_DEVICE_MAX_SIZE:
+        answer.Scalar<cl_uint>(kOnDeviceQueues ? DeviceCommands::DEVICE_QUEUE_MAX_SIZE : 0);
+        return true;
+    // Device queues are bounded by memory only.
     case CL_DEVICE_MAX_ON_DEVICE_QUEUES:
-    case CL_DEVICE_MAX_ON_DEVICE_EVENTS:
         answer.Scalar<cl_uint>(kOnDeviceQueues ? 0xFFFFFFFFu : 0);
+        return true;
+    case CL_DEVICE_MAX_ON_DEVICE_EVENTS:
+        answer.Scalar<cl_uint>(kOnDeviceQueues ? DeviceCommands::MAX_DEVICE_EVENTS : 0);
         return true;
     case CL_DEVICE_SVM_CAPABILITIES: answer.Scalar<cl_ulong>(15); return true;
     case CL_DEVICE_MAX_PIPE_ARGS: answer.Scalar<cl_uint>(16); return true;

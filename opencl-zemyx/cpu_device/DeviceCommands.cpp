@@ -26,6 +26,8 @@ constexpr int ENQUEUE_INVALID_KERNEL = -48;
 constexpr int ENQUEUE_INVALID_EVENT = -58;
 constexpr int ENQUEUE_INVALID_OPERATION = -59;
 constexpr int ENQUEUE_FAILURE = -101;
+constexpr int ENQUEUE_EVENT_ALLOCATION_FAILURE = -100;
+constexpr int ENQUEUE_DEVICE_QUEUE_FULL = -161;
 
 /// The private-memory budget (bytes) a work-group's size is bounded by, the
 /// one the device's kernel queries use.
@@ -81,6 +83,8 @@ DeviceCommand::DeviceCommand(const SharedPtr<ITaskList>& list, ITaskBase* task)
 
 DeviceCommand::~DeviceCommand()
 {
+    if (m_holdsQueuePlace)
+        m_list->ReturnDeviceCommandPlace();
     if (m_registered)
     {
         Registry& registry = GetRegistry();
@@ -94,6 +98,8 @@ bool DeviceCommand::Register()
 {
     Registry& registry = GetRegistry();
     std::lock_guard<std::mutex> guard(registry.lock);
+    if (registry.live.size() >= MAX_DEVICE_EVENTS)
+        return false;
     try
     {
         registry.live.insert(ToHandle());
@@ -104,6 +110,12 @@ bool DeviceCommand::Register()
     }
     m_registered = true;
     return true;
+}
+
+bool DeviceCommand::TakeQueuePlace()
+{
+    m_holdsQueuePlace = m_list && m_list->TakeDeviceCommandPlace();
+    return m_holdsQueuePlace;
 }
 
 bool DeviceCommand::IsLive(const void* handle)
@@ -207,6 +219,11 @@ bool DeviceCommand::CompleteOnce(cl_int error)
         }
         m_completed = true;
         waiters.swap(m_waiters);
+        if (m_holdsQueuePlace)
+        {
+            m_holdsQueuePlace = false;
+            m_list->ReturnDeviceCommandPlace();
+        }
     }
     // Walked outside this command's lock: a waiter may launch from here.
     const cl_int ownError = GetError();
@@ -404,6 +421,8 @@ int KernelCommand::EnqueueKernel(void* queue, int flags, cl_uint numEvents, void
                                                           numLocalSizes, ndrange, &result);
     if (!child)
         return result;
+    if (!child->TakeQueuePlace())
+        return ENQUEUE_DEVICE_QUEUE_FULL;
     ChildNode* node = nullptr;
     if (flags != 0)
     {
@@ -415,7 +434,7 @@ int KernelCommand::EnqueueKernel(void* queue, int flags, cl_uint numEvents, void
     if (retEvent && !child->Register())
     {
         delete node;
-        return ENQUEUE_OUT_OF_RESOURCES;
+        return ENQUEUE_EVENT_ALLOCATION_FAILURE;
     }
     m_liveChildren.fetch_add(1);
     if (node)
@@ -443,8 +462,10 @@ int KernelCommand::EnqueueMarker(void* queue, cl_uint numEvents, void* const* wa
     SharedPtr<Marker> marker(new (std::nothrow) Marker(SharedPtr<ITaskList>(list)));
     if (!marker)
         return ENQUEUE_OUT_OF_RESOURCES;
+    if (!marker->TakeQueuePlace())
+        return ENQUEUE_DEVICE_QUEUE_FULL;
     if (retEvent && !marker->Register())
-        return ENQUEUE_OUT_OF_RESOURCES;
+        return ENQUEUE_EVENT_ALLOCATION_FAILURE;
     marker->AddWaitListDependencies(waitList, numEvents);
     if (retEvent)
     {

@@ -17,6 +17,16 @@ using TaskExecutor::ITaskList;
 using TaskExecutor::IThreadLibTaskGroup;
 using Utils::SharedPtr;
 
+/// Each command kernels enqueue on a device queue takes this many bytes of
+/// the queue's size until it completes; a queue holds at least one KiB.
+constexpr cl_uint DEVICE_QUEUE_BYTES_PER_COMMAND = 128;
+/// The size of a device queue created without one, and the largest size.
+constexpr cl_uint DEVICE_QUEUE_PREFERRED_SIZE = 1024 * 1024;
+constexpr cl_uint DEVICE_QUEUE_MAX_SIZE = 16 * 1024 * 1024;
+/// Events kernels may hold on the device at once: returned by an enqueue or
+/// created as user events, and not yet freed.
+constexpr cl_uint MAX_DEVICE_EVENTS = 4096;
+
 /// Something a running kernel can wait for: a child kernel, a marker or a
 /// user event. Its handle in kernels (clk_event_t) is its DeviceCommand
 /// address; its reference count is the object's count.
@@ -59,8 +69,12 @@ public:
     void CaptureProfilingInfo(volatile uint64_t* sink);
 
     /// Entered into the registry of commands kernels hold handles to; removed
-    /// before the storage goes. Answers false when the entry cannot be made.
+    /// before the storage goes. Answers false when the entry cannot be made,
+    /// or when kernels hold MAX_DEVICE_EVENTS events already.
     bool Register();
+    /// Takes a place on the command's list, returned when the command
+    /// completes; false when the list is full.
+    bool TakeQueuePlace();
     static bool IsLive(const void* handle);
     static DeviceCommand* FromHandle(void* handle) { return static_cast<DeviceCommand*>(handle); }
     void* ToHandle() { return this; }
@@ -85,6 +99,7 @@ protected:
     ITaskBase* m_task;
     bool m_profiling;
     bool m_registered = false;
+    bool m_holdsQueuePlace = false;
     uint64_t m_validityMarker;
 };
 

@@ -283,6 +283,8 @@ cl_dev_err_code TaskDispatcher::createCommandList(cl_dev_cmd_list_props props,
         param.preferredScheduling = getPreferredScheduling();
         param.isProfilingEnabled = (props & CL_DEV_LIST_PROFILING) != 0;
         param.isDefaultList = (props & CL_DEV_LIST_DEFAULT_QUEUE) != 0;
+        param.deviceCommandCapacity = (props >> CL_DEV_LIST_QUEUE_SIZE_SHIFT) *
+                                      (1024 / DeviceCommands::DEVICE_QUEUE_BYTES_PER_COMMAND);
         *list = target->CreateTaskList(param);
         if (*list && param.isDefaultList)
             SetDefaultCommandList(*list);

@@ -4,8 +4,9 @@
  * scalars, pointers and structures, blocks with local-memory arguments,
  * nested enqueue to depth 8 and a recursive subdivision of 2^16 items,
  * child events, markers and user events, profiling of a child, the block
- * queries, enqueue errors and failed children, a full device queue, and
- * many application threads launching parents at once. Each program is
+ * queries, enqueue errors and failed children, a full device queue, as many
+ * events as the device advertises, and many application threads launching
+ * parents at once. Each program is
  * built as OpenCL C 2.0, as 3.0, with -cl-opt-disable and from the binary
  * of the first build; every result is checked against a host model. Exit
  * status 0 when every check holds. */
@@ -14,6 +15,8 @@
 #include <CL/cl_ext_zemyx.h>
 
 #include <pthread.h>
+#include <sched.h>
+#include <stdatomic.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -23,6 +26,7 @@
 
 /* What enqueue_kernel and enqueue_marker answer a kernel (OpenCL C). */
 #define CLK_ENQUEUE_FAILURE -101
+#define CLK_DEVICE_QUEUE_FULL -161
 
 static const char* kSource =
     /* r: dims, offsets[3], global sizes[3], local sizes[3]. The child counts
@@ -187,6 +191,29 @@ static const char* kSource =
     "    n += result == 0;\n"
     "  }\n"
     "  rc[i] = result; done[i] = n;\n"
+    "}\n"
+    /* Every work-item of one group holds a user event at once; then one
+     * more is asked for. */
+    "kernel void eventLimit(global int* valid, global int* extra) {\n"
+    "  clk_event_t e = create_user_event();\n"
+    "  valid[get_global_id(0)] = is_valid_event(e);\n"
+    "  work_group_barrier(CLK_GLOBAL_MEM_FENCE);\n"
+    "  if (get_local_id(0) == 0) {\n"
+    "    clk_event_t x = create_user_event();\n"
+    "    *extra = is_valid_event(x);\n"
+    "    if (is_valid_event(x)) { set_user_event_status(x, CL_COMPLETE); release_event(x); }\n"
+    "  }\n"
+    "  work_group_barrier(CLK_GLOBAL_MEM_FENCE);\n"
+    "  if (is_valid_event(e)) { set_user_event_status(e, CL_COMPLETE); release_event(e); }\n"
+    "}\n"
+    /* A child that holds until the application lets it go, after the
+     * parent said it enqueued it. */
+    "kernel void held(global int* out, global atomic_int* sync) {\n"
+    "  enqueue_kernel(get_default_queue(), CLK_ENQUEUE_FLAGS_NO_WAIT, ndrange_1D(64), ^{\n"
+    "    while (atomic_load_explicit(&sync[1], memory_order_acquire,\n"
+    "                                memory_scope_all_svm_devices) == 0) {}\n"
+    "    out[get_global_id(0)] = 1; });\n"
+    "  atomic_store_explicit(&sync[0], 1, memory_order_release, memory_scope_all_svm_devices);\n"
     "}\n"
     /* One child of 64 items per parent work-item. */
     "kernel void fan(global int* out) {\n"
@@ -495,6 +522,162 @@ static void Failures(struct Run* run)
     clReleaseKernel(kernel);
 }
 
+static cl_command_queue DeviceQueue(cl_context context, cl_device_id device,
+                                    cl_command_queue_properties extra, cl_uint size)
+{
+    cl_queue_properties properties[] = {
+        CL_QUEUE_PROPERTIES, CL_QUEUE_ON_DEVICE | CL_QUEUE_OUT_OF_ORDER_EXEC_MODE_ENABLE | extra,
+        size ? CL_QUEUE_SIZE : 0, size, 0};
+    cl_int error = CL_SUCCESS;
+    cl_command_queue queue = clCreateCommandQueueWithProperties(context, device, properties, &error);
+    CHECK(error == CL_SUCCESS, "device queue (bits %llx, size %u): %d", (unsigned long long)extra,
+          size, error);
+    return queue;
+}
+
+/* A kernel holds as many events at once as the device advertises, and no
+   more. Runs before any other kernel, so no event of earlier work is still
+   being freed. */
+static void EventLimit(struct Run* run)
+{
+    cl_uint events = 0;
+    CHECK_CALL(clGetDeviceInfo(run->device, CL_DEVICE_MAX_ON_DEVICE_EVENTS, sizeof(events), &events,
+                               NULL));
+    cl_kernel kernel = Kernel(run, "eventLimit");
+    size_t groupLimit = 0;
+    CHECK_CALL(clGetKernelWorkGroupInfo(kernel, run->device, CL_KERNEL_WORK_GROUP_SIZE,
+                                        sizeof(groupLimit), &groupLimit, NULL));
+    CHECK(events > 0 && events <= groupLimit, "%u events, work-groups of %zu", events, groupLimit);
+    if (events == 0 || events > groupLimit)
+        return;
+    cl_mem valid = Buffer(run, events * sizeof(cl_int));
+    cl_mem extra = Buffer(run, sizeof(cl_int));
+    clSetKernelArg(kernel, 0, sizeof(valid), &valid);
+    clSetKernelArg(kernel, 1, sizeof(extra), &extra);
+    CHECK(Launch(run, kernel, events, events) == CL_COMPLETE, "%s: eventLimit", run->label);
+    cl_int* held = malloc(events * sizeof(cl_int));
+    cl_int beyond = -1;
+    Read(run, valid, held, events * sizeof(cl_int));
+    Read(run, extra, &beyond, sizeof(beyond));
+    cl_uint count = 0;
+    for (cl_uint i = 0; i < events; ++i)
+        count += held[i] == 1;
+    CHECK(count == events && beyond == 0, "%s: %u of %u events held, one more: %d", run->label,
+          count, events, beyond);
+    free(held);
+    clReleaseMemObject(valid);
+    clReleaseMemObject(extra);
+    clReleaseKernel(kernel);
+}
+
+/* On a default queue of 1 KiB every work-item enqueues children until one
+   is refused: the queue's places (its size over the bytes each command
+   takes) are taken while the parent runs, since its children wait for it;
+   every other enqueue answers that the queue is full; the parent completes,
+   and the places come back with the children, round after round. */
+static void FullQueue(struct Run* run, cl_command_queue original)
+{
+    enum { Items = 256, Tries = 4, Places = 1024 / 128 };
+    cl_command_queue small = DeviceQueue(run->context, run->device, 0, 1024);
+    CHECK_CALL(clSetDefaultDeviceCommandQueue(run->context, run->device, small));
+    cl_kernel kernel = Kernel(run, "storm");
+    cl_mem ran = Buffer(run, sizeof(cl_int));
+    cl_mem rc = Buffer(run, Items * sizeof(cl_int));
+    cl_mem done = Buffer(run, Items * sizeof(cl_int));
+    const cl_int tries = Tries;
+    clSetKernelArg(kernel, 0, sizeof(ran), &ran);
+    clSetKernelArg(kernel, 1, sizeof(rc), &rc);
+    clSetKernelArg(kernel, 2, sizeof(done), &done);
+    clSetKernelArg(kernel, 3, sizeof(tries), &tries);
+    for (int round = 0; round < 3; ++round)
+    {
+        const cl_int zero = 0;
+        CHECK_CALL(clEnqueueFillBuffer(run->queue, ran, &zero, sizeof(zero), 0, sizeof(zero), 0,
+                                       NULL, NULL));
+        const cl_int status = Launch(run, kernel, Items, 16);
+        cl_int children = -1, results[Items], accepted[Items];
+        Read(run, ran, &children, sizeof(children));
+        Read(run, rc, results, sizeof(results));
+        Read(run, done, accepted, sizeof(accepted));
+        int taken = 0, other = 0, mismatched = 0;
+        for (int i = 0; i < Items; ++i)
+        {
+            taken += accepted[i];
+            other += results[i] != 0 && results[i] != CLK_DEVICE_QUEUE_FULL;
+            mismatched += (results[i] == 0) != (accepted[i] == Tries);
+        }
+        CHECK(status == CL_COMPLETE && taken == Places && children == Places && other == 0 &&
+                  mismatched == 0,
+              "%s: full queue, round %d: status %d, %d accepted, %d ran, %d other answers, "
+              "%d inconsistent",
+              run->label, round, status, taken, children, other, mismatched);
+    }
+    clReleaseMemObject(ran);
+    clReleaseMemObject(rc);
+    clReleaseMemObject(done);
+    clReleaseKernel(kernel);
+    CHECK_CALL(clSetDefaultDeviceCommandQueue(run->context, run->device, original));
+    clReleaseCommandQueue(small);
+}
+
+/* The default device queue and a context reference released while a
+   child is pending: the child completes and computes its result, then the
+   parent; afterwards a kernel finds no default queue and its enqueue is
+   refused. */
+static void ReleaseWhilePending(struct Run* run, cl_command_queue original)
+{
+    cl_command_queue transient = DeviceQueue(run->context, run->device, 0, 0);
+    CHECK_CALL(clSetDefaultDeviceCommandQueue(run->context, run->device, transient));
+    CHECK_CALL(clRetainContext(run->context));
+    cl_kernel kernel = Kernel(run, "held");
+    cl_mem out = Buffer(run, 64 * sizeof(cl_int));
+    atomic_int* sync = clSVMAlloc(run->context, CL_MEM_SVM_FINE_GRAIN_BUFFER | CL_MEM_SVM_ATOMICS,
+                                  2 * sizeof(atomic_int), 0);
+    CHECK(sync != NULL, "fine-grained SVM with atomics");
+    if (sync == NULL)
+        return;
+    atomic_init(&sync[0], 0);
+    atomic_init(&sync[1], 0);
+    clSetKernelArg(kernel, 0, sizeof(out), &out);
+    clSetKernelArgSVMPointer(kernel, 1, sync);
+    const size_t global = 1;
+    cl_event event = NULL;
+    CHECK_CALL(clEnqueueNDRangeKernel(run->queue, kernel, 1, NULL, &global, NULL, 0, NULL, &event));
+    CHECK_CALL(clFlush(run->queue));
+    while (atomic_load(&sync[0]) == 0)
+        sched_yield();
+    CHECK_CALL(clReleaseCommandQueue(transient));
+    CHECK_CALL(clReleaseContext(run->context));
+    atomic_store(&sync[1], 1);
+    CHECK_CALL(clWaitForEvents(1, &event));
+    cl_int status = 1;
+    CHECK_CALL(clGetEventInfo(event, CL_EVENT_COMMAND_EXECUTION_STATUS, sizeof(status), &status,
+                              NULL));
+    clReleaseEvent(event);
+    cl_int values[64];
+    Read(run, out, values, sizeof(values));
+    int wrong = 0;
+    for (int i = 0; i < 64; ++i)
+        wrong += values[i] != 1;
+    CHECK(status == CL_COMPLETE && wrong == 0,
+          "%s: queue released while pending: status %d, %d items wrong", run->label, status, wrong);
+    clSVMFree(run->context, sync);
+
+    cl_kernel refused = Kernel(run, "refused");
+    cl_mem rc = Buffer(run, 10 * sizeof(cl_int));
+    clSetKernelArg(refused, 0, sizeof(rc), &rc);
+    CHECK(Launch(run, refused, 1, 0) == CL_COMPLETE, "%s: without a default queue", run->label);
+    cl_int results[10];
+    Read(run, rc, results, sizeof(results));
+    CHECK(results[0] == CLK_ENQUEUE_FAILURE && results[9] == 0,
+          "%s: an enqueue without a default queue answered %d", run->label, results[0]);
+    clReleaseMemObject(rc);
+    clReleaseKernel(refused);
+    clReleaseMemObject(out);
+    clReleaseKernel(kernel);
+    CHECK_CALL(clSetDefaultDeviceCommandQueue(run->context, run->device, original));
+}
+
 /* Builds the kernels with `options`; null when the build failed. */
 static cl_program Build(cl_context context, cl_device_id device, const char* options)
 {
@@ -532,18 +715,6 @@ static cl_program FromBinary(cl_context context, cl_device_id device, cl_program
     return BuildWithLog(program, device, "");
 }
 
-static cl_command_queue DeviceQueue(cl_context context, cl_device_id device,
-                                    cl_command_queue_properties extra, cl_uint size)
-{
-    cl_queue_properties properties[] = {
-        CL_QUEUE_PROPERTIES, CL_QUEUE_ON_DEVICE | CL_QUEUE_OUT_OF_ORDER_EXEC_MODE_ENABLE | extra,
-        size ? CL_QUEUE_SIZE : 0, size, 0};
-    cl_int error = CL_SUCCESS;
-    cl_command_queue queue = clCreateCommandQueueWithProperties(context, device, properties, &error);
-    CHECK(error == CL_SUCCESS, "device queue (bits %llx, size %u): %d", (unsigned long long)extra,
-          size, error);
-    return queue;
-}
 
 /* The device's claims agree with themselves and with what builds. */
 static void DeviceAnswers(cl_device_id device)
@@ -717,8 +888,11 @@ int main(void)
     run.program = Build(context, device, "-cl-std=CL2.0");
     if (run.program == NULL)
         return 1;
+    EventLimit(&run);
     RunAll(&run, 1);
     ManyThreads(&run);
+    FullQueue(&run, deviceQueue);
+    ReleaseWhilePending(&run, deviceQueue);
 
     cl_program binary = FromBinary(context, device, run.program);
     if (binary != NULL)

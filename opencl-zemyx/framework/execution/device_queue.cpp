@@ -1,5 +1,6 @@
 #include "device_queue.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Zemyx::OpenCL::Framework
@@ -36,6 +37,9 @@ cl_int DeviceQueue::Initialize()
         props |= CL_DEV_LIST_PROFILING;
     if (m_bIsDefault)
         props |= CL_DEV_LIST_DEFAULT_QUEUE;
+    // The size in KiB, rounded up; a queue holds at least one.
+    const cl_uint kib = std::max<cl_uint>(1, m_uiSize / 1024 + (m_uiSize % 1024 != 0));
+    props |= std::min<cl_uint>(kib, 0xFFFF) << CL_DEV_LIST_QUEUE_SIZE_SHIFT;
     if (agent == nullptr ||
         agent->clDevCreateCommandList(props, m_pDevice->GetSubdeviceId(), &m_devCommandList) < 0)
     {

@@ -221,7 +221,8 @@ base_command_list::base_command_list(TBBTaskExecutor& executor, const SharedPtr<
                                      const CommandListCreationParam& param)
     : m_executor(executor), m_masterSync(new SyncTask), m_device(device),
       m_listTaskGroup(new TaskGroup(device.GetPtr())), m_profiling(param.isProfilingEnabled),
-      m_isDefaultList(param.isDefaultList), m_scheduling(param.preferredScheduling)
+      m_isDefaultList(param.isDefaultList), m_scheduling(param.preferredScheduling),
+      m_deviceCommandCapacity(param.deviceCommandCapacity)
 {
     if (executor.IsTBBNumaEnabled())
     {
@@ -231,6 +232,25 @@ base_command_list::base_command_list(TBBTaskExecutor& executor, const SharedPtr<
         m_numaBegin.assign(nodes, std::vector<size_t>(3, 0));
         m_numaEnd.assign(nodes, std::vector<size_t>(3, 0));
     }
+}
+
+bool base_command_list::TakeDeviceCommandPlace()
+{
+    if (m_deviceCommandCapacity == 0)
+        return true;
+    unsigned int taken = m_deviceCommands.load(std::memory_order_relaxed);
+    do
+    {
+        if (taken >= m_deviceCommandCapacity)
+            return false;
+    } while (!m_deviceCommands.compare_exchange_weak(taken, taken + 1, std::memory_order_relaxed));
+    return true;
+}
+
+void base_command_list::ReturnDeviceCommandPlace()
+{
+    if (m_deviceCommandCapacity != 0)
+        m_deviceCommands.fetch_sub(1, std::memory_order_relaxed);
 }
 
 bool base_command_list::HandOffGroupsIfInsideOwnTask(SharedPtr<SpawningTaskGroup>* spawning,

@@ -162,6 +162,8 @@ public:
     OclNaiveConcurrentQueue<SharedPtr<ITaskBase>>& GetQueue() { return m_queue; }
     std::atomic<unsigned int>& GetExecutorRequests() { return m_executorRequests; }
     SharedPtr<SyncTask>& GetMasterSync() { return m_masterSync; }
+    bool TakeDeviceCommandPlace() override;
+    void ReturnDeviceCommandPlace() override;
 
 protected:
     /// Called by the destructors: when the list dies inside one of its own
@@ -191,6 +193,8 @@ protected:
     tbb::static_partitioner m_staticPartitioner;
     int m_scheduling;
     std::atomic<bool> m_canceled{false};
+    const unsigned int m_deviceCommandCapacity;
+    std::atomic<unsigned int> m_deviceCommands{0};
 };
 
 class in_order_command_list : public base_command_list

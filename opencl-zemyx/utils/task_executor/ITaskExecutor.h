@@ -147,6 +147,11 @@ public:
     virtual SharedPtr<ITEDevice> GetDevice() = 0;
     virtual SharedPtr<ITEDevice> GetDevice() const = 0;
     virtual SharedPtr<IThreadLibTaskGroup> GetNDRangeChildrenTaskGroup() = 0;
+    /// Takes one of the places the list has for commands that kernels
+    /// enqueue, until ReturnDeviceCommandPlace; false when every place is
+    /// taken. A list without a capacity always has one.
+    virtual bool TakeDeviceCommandPlace() { return true; }
+    virtual void ReturnDeviceCommandPlace() {}
 };
 
 /// Creation record of a root device; five 32-bit fields, copied by value.
@@ -186,6 +191,9 @@ struct CommandListCreationParam
     bool isProfilingEnabled = false;
     /// Kept for the caller; the executor does not consult it.
     bool isDefaultList = false;
+    /// Commands kernels may have enqueued on the list and not yet completed;
+    /// 0 for no bound.
+    unsigned int deviceCommandCapacity = 0;
 };
 
 /// A task-executor device: an arena (or one per NUMA node below it) of fixed
