@@ -1,0 +1,178 @@
+// Device-side enqueue through the library itself (real back end and
+// workers):
+// - a parent of 1,024 work-items each enqueuing one child of 64 items, timed
+//   alternately with the same work as two host enqueues (a 1,024-item parent
+//   that enqueues nothing, then one kernel over the 65,536 child items):
+//   "vs_host" is the best device-side time over the best host time (held to
+//   2); "allocations_per_child" counts operator-new calls per child over the
+//   timed launches (the child's command record, and nothing else);
+// - 10,000 parents in a loop whose 64 work-items each enqueue children until
+//   the device queue is full: "growth_kib", the resident memory after the
+//   last 1,000 parents over that after the first 1,000 (a few hundred KiB
+//   at most).
+
+#include "AllocationCounter.h"
+#include "ApiBenchSession.h"
+
+#include <benchmark/benchmark.h>
+
+#include <CL/cl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <unistd.h>
+
+namespace
+{
+
+const char* kSource = R"(
+kernel void fan(global int* out) {
+  size_t base = get_global_id(0) * 64;
+  enqueue_kernel(get_default_queue(), CLK_ENQUEUE_FLAGS_NO_WAIT, ndrange_1D(64),
+                 ^{ out[base + get_global_id(0)] += 1; });
+}
+kernel void parent_alone(global int* out) {
+  if (out[get_global_id(0)] < 0) out[get_global_id(0)] = 0;
+}
+kernel void children_alone(global int* out) { out[get_global_id(0)] += 1; }
+kernel void storm(global int* ran) {
+  for (int t = 0; t < 64; ++t)
+    if (enqueue_kernel(get_default_queue(), CLK_ENQUEUE_FLAGS_WAIT_KERNEL, ndrange_1D(1),
+                       ^{ atomic_inc(ran); }) != 0)
+      break;
+}
+)";
+
+constexpr size_t kParents = 1024;
+constexpr size_t kChildItems = 64;
+
+struct Fixture : ApiBenchSession
+{
+    Fixture()
+    {
+        const cl_queue_properties properties[] = {
+            CL_QUEUE_PROPERTIES,
+            CL_QUEUE_ON_DEVICE | CL_QUEUE_ON_DEVICE_DEFAULT | CL_QUEUE_OUT_OF_ORDER_EXEC_MODE_ENABLE,
+            CL_QUEUE_SIZE, 64 * 1024, 0};
+        deviceQueue = clCreateCommandQueueWithProperties(context, device, properties, nullptr);
+        program = Build(kSource, "-cl-std=CL2.0");
+        fan = clCreateKernel(program, "fan", nullptr);
+        parentAlone = clCreateKernel(program, "parent_alone", nullptr);
+        childrenAlone = clCreateKernel(program, "children_alone", nullptr);
+        storm = clCreateKernel(program, "storm", nullptr);
+        out = Buffer(kParents * kChildItems * sizeof(int));
+        for (cl_kernel kernel : {fan, parentAlone, childrenAlone, storm})
+            clSetKernelArg(kernel, 0, sizeof(out), &out);
+    }
+
+    bool DeviceSide()
+    {
+        return clEnqueueNDRangeKernel(queue, fan, 1, nullptr, &kParents, nullptr, 0, nullptr,
+                                      nullptr) == CL_SUCCESS &&
+               clFinish(queue) == CL_SUCCESS;
+    }
+
+    bool HostSide()
+    {
+        const size_t items = kParents * kChildItems;
+        return clEnqueueNDRangeKernel(queue, parentAlone, 1, nullptr, &kParents, nullptr, 0,
+                                      nullptr, nullptr) == CL_SUCCESS &&
+               clEnqueueNDRangeKernel(queue, childrenAlone, 1, nullptr, &items, nullptr, 0,
+                                      nullptr, nullptr) == CL_SUCCESS &&
+               clFinish(queue) == CL_SUCCESS;
+    }
+
+    cl_command_queue deviceQueue = nullptr;
+    cl_program program = nullptr;
+    cl_kernel fan = nullptr;
+    cl_kernel parentAlone = nullptr;
+    cl_kernel childrenAlone = nullptr;
+    cl_kernel storm = nullptr;
+    cl_mem out = nullptr;
+};
+
+Fixture& TheFixture()
+{
+    static Fixture* fixture = new Fixture;
+    return *fixture;
+}
+
+template <class Run> double Seconds(Run run)
+{
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_ChildPerWorkItem(benchmark::State& state)
+{
+    Fixture& fixture = TheFixture();
+    if (!fixture.DeviceSide() || !fixture.HostSide())
+    {
+        state.SkipWithError("launch failed");
+        return;
+    }
+    double bestDevice = 1e9, bestHost = 1e9;
+    uint64_t allocations = 0;
+    bool failed = false;
+    for (auto _ : state)
+    {
+        const uint64_t before = BenchSupport::AllocationCount();
+        bestDevice = std::min(bestDevice, Seconds([&] { failed |= !fixture.DeviceSide(); }));
+        allocations += BenchSupport::AllocationCount() - before;
+        state.PauseTiming();
+        bestHost = std::min(bestHost, Seconds([&] { failed |= !fixture.HostSide(); }));
+        state.ResumeTiming();
+    }
+    if (failed)
+    {
+        state.SkipWithError("launch failed");
+        return;
+    }
+    state.counters["vs_host"] = bestDevice / bestHost;
+    state.counters["allocations_per_child"] =
+        double(allocations) / double(state.iterations() * kParents);
+}
+BENCHMARK(BM_ChildPerWorkItem)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+double ResidentKiB()
+{
+    long pages = 0, resident = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r"))
+    {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / 1024.0;
+}
+
+void BM_StormParents(benchmark::State& state)
+{
+    Fixture& fixture = TheFixture();
+    double first = 0, last = 0;
+    for (auto _ : state)
+    {
+        for (int round = 0; round < 10000; ++round)
+        {
+            const size_t items = 64;
+            if (clEnqueueNDRangeKernel(fixture.queue, fixture.storm, 1, nullptr, &items, nullptr,
+                                       0, nullptr, nullptr) != CL_SUCCESS ||
+                clFinish(fixture.queue) != CL_SUCCESS)
+            {
+                state.SkipWithError("launch failed");
+                return;
+            }
+            if (round == 999)
+                first = ResidentKiB();
+        }
+        last = ResidentKiB();
+    }
+    state.counters["growth_kib"] = last - first;
+}
+BENCHMARK(BM_StormParents)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+} // namespace
+
+BENCHMARK_MAIN();
