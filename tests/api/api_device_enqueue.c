@@ -222,6 +222,20 @@ static const char* kSource =
     "                 ^{ out[base + get_global_id(0)] += 1; });\n"
     "}\n";
 
+/* A kernel that calls the function Clang calls for enqueue_kernel with an
+   invoke address that is no block of the program. */
+static const char* kForged =
+    "int __enqueue_kernel_basic(queue_t q, kernel_enqueue_flags_t f, __private ndrange_t* r,\n"
+    "                           __generic void* invoke, __generic void* literal);\n"
+    "kernel void forged(global int* out) {\n"
+    "  ndrange_t r = ndrange_1D(1);\n"
+    "  int literal[4] = {16, 8, 0, 0};\n"
+    "  atomic_inc(&out[0]);\n"
+    "  out[1] = __enqueue_kernel_basic(get_default_queue(), CLK_ENQUEUE_FLAGS_NO_WAIT, &r,\n"
+    "                                  (__generic void*)(ulong)0x1234, (__generic void*)literal);\n"
+    "  atomic_inc(&out[2]);\n"
+    "}\n";
+
 struct Run
 {
     cl_context context;
@@ -678,6 +692,29 @@ static void ReleaseWhilePending(struct Run* run, cl_command_queue original)
     CHECK_CALL(clSetDefaultDeviceCommandQueue(run->context, run->device, original));
 }
 
+/* A forged block invoke ends its work-group and fails the command; the
+   platform keeps working. */
+static void Forged(struct Run* run)
+{
+    struct Run forged = *run;
+    forged.program = BuildFromSource(run->context, run->device, kForged, "-cl-std=CL2.0");
+    if (forged.program == NULL)
+        return;
+    cl_kernel kernel = Kernel(&forged, "forged");
+    cl_mem out = Buffer(run, 3 * sizeof(cl_int));
+    clSetKernelArg(kernel, 0, sizeof(out), &out);
+    const cl_int status = Launch(run, kernel, 4, 1);
+    cl_int v[3];
+    Read(run, out, v, sizeof(v));
+    CHECK(status < 0 && v[0] > 0 && v[1] == 0 && v[2] == 0,
+          "a forged block: status %d, %d work-items started, answer %d, %d went on", status, v[0],
+          v[1], v[2]);
+    clReleaseMemObject(out);
+    clReleaseKernel(kernel);
+    clReleaseProgram(forged.program);
+    Captures(run);
+}
+
 /* Builds the kernels with `options`; null when the build failed. */
 static cl_program Build(cl_context context, cl_device_id device, const char* options)
 {
@@ -893,6 +930,7 @@ int main(void)
     ManyThreads(&run);
     FullQueue(&run, deviceQueue);
     ReleaseWhilePending(&run, deviceQueue);
+    Forged(&run);
 
     cl_program binary = FromBinary(context, device, run.program);
     if (binary != NULL)

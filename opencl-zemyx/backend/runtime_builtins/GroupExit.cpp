@@ -21,6 +21,8 @@ struct GroupExitContext
 {
     GroupJumpBuffer jump;
     const GroupMemoryRanges* ranges;
+    /// Set before the jump of a group that failed; read after it.
+    volatile bool failed = false;
 };
 
 namespace
@@ -50,7 +52,7 @@ GroupRunStatus runGroupWithExitContext(int (*entry)(void* argument), void* argum
     if (ZEMYX_GROUP_SETJMP(context.jump) != 0)
     {
         setCurrentGroupExitContext(outer);
-        return GroupRunStatus::Exited;
+        return context.failed ? GroupRunStatus::Failed : GroupRunStatus::Exited;
     }
     t_currentGroup = &context;
     int result = entry(argument);
@@ -63,6 +65,15 @@ void exitCurrentGroup()
     GroupExitContext* context = currentGroupExitContext();
     if (context == nullptr)
         throw GroupExitWithoutRun();
+    ZEMYX_GROUP_LONGJMP(context->jump);
+}
+
+void failCurrentGroup()
+{
+    GroupExitContext* context = currentGroupExitContext();
+    if (context == nullptr)
+        return;
+    context->failed = true;
     ZEMYX_GROUP_LONGJMP(context->jump);
 }
 

@@ -62,6 +62,10 @@ public:
 /// GroupExitWithoutRun when no group run is current; never ends the process.
 [[noreturn]] void exitCurrentGroup();
 
+/// Ends the group whose run is current on the calling thread as failed, so
+/// its command fails; returns only when no group run is current.
+void failCurrentGroup();
+
 /// The calling thread's current group context (null outside a group run).
 /// Code that may resume on another thread (the device barrier) takes it before
 /// suspending and installs it again afterwards.

@@ -1,3 +1,4 @@
+#include "GroupExit.h"
 #include "RuntimeBuiltins.h"
 
 #include <cstring>
@@ -16,21 +17,27 @@ constexpr int INVALID_EVENT = -58;
 constexpr size_t MAX_WORK_GROUP_SIZE = 8192;
 constexpr size_t PRIVATE_MEMORY_BUDGET = 0x740000;
 
-/// The block's kernel, or null when there is no mapper or it does not know
-/// the block. The mapper reports an unknown key by throwing; compiled kernels
-/// are nounwind, so nothing may propagate into them.
+/// The block's kernel, or null when there is no mapper. A block the mapper
+/// does not know is no block of the program (a forged invoke address): the
+/// running work-group ends there and its command fails; only outside a group
+/// run the kernel gets null. The mapper reports an unknown key by throwing;
+/// compiled kernels are nounwind, so nothing may propagate into them.
 const ICLDevBackendKernel_* mapBlock(const CPUBlockToKernelMapper* mapper, const void* blockInvoke)
 {
     if (mapper == nullptr)
         return nullptr;
+    const ICLDevBackendKernel_* kernel = nullptr;
     try
     {
-        return mapper->Map(blockInvoke);
+        kernel = mapper->Map(blockInvoke);
     }
     catch (...)
     {
-        return nullptr;
+        kernel = nullptr;
     }
+    if (kernel == nullptr)
+        failCurrentGroup();
+    return kernel;
 }
 
 /// The literal's first field is its total size, a signed 32-bit integer.
