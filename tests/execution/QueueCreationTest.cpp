@@ -91,9 +91,19 @@ TEST_F(QueueCreationTest, DeviceQueueSizeInEitherPairOrder)
         EXPECT_EQ(CL_SUCCESS, module->GetCommandQueueInfo(queue, CL_QUEUE_PROPERTIES,
                                                           sizeof(bits), &bits, nullptr));
         EXPECT_EQ(CL_QUEUE_ON_DEVICE | CL_QUEUE_OUT_OF_ORDER_EXEC_MODE_ENABLE, bits);
-        // The device list is made out of order, without the default bit.
-        EXPECT_EQ(CL_DEV_LIST_OUT_OF_ORDER, device->agent.lastListProps.load());
+        // The device list is made out of order, without the default bit,
+        // and carries the size in KiB.
+        EXPECT_EQ(CL_DEV_LIST_OUT_OF_ORDER | (1u << CL_DEV_LIST_QUEUE_SIZE_SHIFT),
+                  device->agent.lastListProps.load());
     }
+    // A size that is no whole number of KiB is rounded up.
+    const cl_queue_properties odd[] = {
+        CL_QUEUE_PROPERTIES, CL_QUEUE_ON_DEVICE | CL_QUEUE_OUT_OF_ORDER_EXEC_MODE_ENABLE,
+        CL_QUEUE_SIZE, 1025, 0};
+    cl_int error = 1;
+    CreateWith(odd, &error);
+    ASSERT_EQ(CL_SUCCESS, error);
+    EXPECT_EQ(2u, device->agent.lastListProps.load() >> CL_DEV_LIST_QUEUE_SIZE_SHIFT);
 }
 
 TEST_F(QueueCreationTest, RejectsBadPropertyLists)
@@ -174,7 +184,8 @@ TEST_F(QueueCreationTest, ThePropertyBitsChooseTheQueueKindAndAreAnswered)
         SharedPtr<OclCommandQueue> object = module->GetCommandQueue(queue);
         ASSERT_TRUE(object);
         EXPECT_STREQ(c.kind, object->GetTypeName()) << c.bits;
-        EXPECT_EQ(c.listProps, device->agent.lastListProps.load()) << c.bits;
+        // Below the size bits of a device queue.
+        EXPECT_EQ(c.listProps, device->agent.lastListProps.load() & 0xFFFFu) << c.bits;
         cl_command_queue_properties bits = 0;
         EXPECT_EQ(CL_SUCCESS, module->GetCommandQueueInfo(queue, CL_QUEUE_PROPERTIES,
                                                           sizeof(bits), &bits, nullptr));
@@ -335,7 +346,7 @@ TEST_F(DeviceQueueTest, SecondDefaultReturnsTheFirstWithOneMoreReference)
     cl_command_queue first = CreateDefault(&error);
     ASSERT_EQ(CL_SUCCESS, error);
     EXPECT_EQ(CL_DEV_LIST_OUT_OF_ORDER | CL_DEV_LIST_DEFAULT_QUEUE,
-              device->agent.lastListProps.load());
+              device->agent.lastListProps.load() & 0xFFFFu);
     error = 1;
     EXPECT_EQ(first, CreateDefault(&error));
     EXPECT_EQ(CL_SUCCESS, error);
