@@ -8,6 +8,7 @@
 #include "Vectorizer/Legality.h"
 #include "Vectorizer/SimdLoopPrinting.h"
 #include "Vectorizer/VPLoopEntities.h"
+#include "Vectorizer/VPLoopEntityInstructions.h"
 #include "Vectorizer/VPlanHCFGBuilder.h"
 #include "Vectorizer/VectorTripCountStandIn.h"
 #include "Vectorizer/VPlan/VPBuilder.h"
@@ -52,7 +53,7 @@ static void printShape(raw_ostream &OS, const VPVectorShape &S) {
 }
 
 static void printShapes(raw_ostream &OS, const VPlanVector &Plan,
-                        const DivergenceAnalysis &DA) {
+                        const DivergenceAnalysis &DA, bool PrintSOAFlags) {
   for (const VPBasicBlock &BB : Plan) {
     OS << BB.getName() << ":";
     if (DA.isJoinDivergent(BB))
@@ -68,6 +69,9 @@ static void printShapes(raw_ostream &OS, const VPlanVector &Plan,
         OS << '%' << I.getName();
       OS << ": ";
       printShape(OS, DA.getVectorShape(I));
+      if (auto *Priv = dyn_cast<VPAllocatePrivate>(&I); Priv && PrintSOAFlags)
+        OS << (Priv->isSOASafe() ? " soa-safe" : " soa-unsafe")
+           << (Priv->isSOAProfitable() ? " soa-profitable" : "");
       if (auto *Mem = dyn_cast<VPLoadStoreInst>(&I)) {
         bool Reversed = false;
         if (DA.isUnitStrideLoadStore(Mem, Reversed))
@@ -82,7 +86,7 @@ PreservedAnalyses DivergencePrinterPass::run(Function &F, FunctionAnalysisManage
   if (F.isDeclaration())
     return PreservedAnalyses::all();
   OS << "Divergence of function '" << F.getName() << "' (largest VF "
-     << PrintLargestVF << "):\n";
+     << PrintLargestVF << (WithSOA ? ", SOA" : "") << "):\n";
   forEachSimdLoop(
       F, FAM, [](WRNVecLoopNode &) {},
       [&](Loop &L, const VPlanBailoutRemark &) {
@@ -113,8 +117,9 @@ PreservedAnalyses DivergencePrinterPass::run(Function &F, FunctionAnalysisManage
         VPAnalysesFactory(A.SE, &L, &A.DT, F.getParent()->getDataLayout())
             .populateVPlanAnalyses(Plan);
         Plan.setVPlanDA(std::make_unique<DivergenceAnalysis>(PrintLargestVF));
+        Plan.setEnableSOAAnalysis(WithSOA);
         Plan.computeDA();
-        printShapes(OS, Plan, *cast<DivergenceAnalysis>(Plan.getVPlanDA()));
+        printShapes(OS, Plan, *cast<DivergenceAnalysis>(Plan.getVPlanDA()), WithSOA);
       });
   return PreservedAnalyses::all();
 }

@@ -3,7 +3,8 @@
 // Test pass: imports every legal SIMD loop of a function into a fresh plan,
 // gives its inductions their vector form, runs its divergence analysis with
 // the largest vector factor of "vplan-da-print-largest-vf" and prints every
-// value's shape.
+// value's shape. The structure-of-arrays form also runs the layout analysis
+// of private memory and prints the safety and profitability of each private.
 //
 //===----------------------------------------------------------------------===//
 
@@ -20,12 +21,13 @@ namespace vpo {
 
 class DivergencePrinterPass : public PassInfoMixin<DivergencePrinterPass> {
 public:
-  explicit DivergencePrinterPass(raw_ostream &OS) : OS(OS) {}
+  DivergencePrinterPass(raw_ostream &OS, bool WithSOA = false) : OS(OS), WithSOA(WithSOA) {}
   PreservedAnalyses run(Function &F, FunctionAnalysisManager &FAM);
   static bool isRequired() { return true; }
 
 private:
   raw_ostream &OS;
+  bool WithSOA;
 };
 
 } // namespace vpo

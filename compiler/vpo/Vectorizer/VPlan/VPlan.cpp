@@ -5,6 +5,7 @@
 #include "Vectorizer/Analysis/CallVecDecisions.h"
 #include "Vectorizer/Analysis/ScalVecAnalysis.h"
 #include "Vectorizer/Analysis/VPlanAnalysesFactory.h"
+#include "Vectorizer/Analysis/VPSOAAnalysis.h"
 #include "Vectorizer/Analysis/VPlanNoCostInstAnalysis.h"
 #include "Vectorizer/Analysis/VPlanDivergenceAnalysis.h"
 #include "Vectorizer/Analysis/VPlanScalarEvolution.h"
@@ -284,8 +285,17 @@ void VPlanVector::computeDA() {
     VecDA = cast<DivergenceAnalysis>(getVPlanDA());
   }
   VPLoop *Outermost = LoopInfo->empty() ? nullptr : *LoopInfo->begin();
+  // Byte-offset addresses of private arrays take their element form first,
+  // so that the shapes and the layout rules see element indices.
+  if (SOAAnalysis && Outermost)
+    VPSOAAnalysis::rewriteByteOffsetAddresses(*this, *Outermost);
   VecDA->compute(this, Outermost, LoopInfo.get(), VPVT.get(), *getDT(), *getPDT(),
                  /*IsLCSSA=*/false);
+  if (!SOAAnalysis || !Outermost)
+    return;
+  SmallPtrSet<VPInstruction *, 8> SOAVars;
+  VPSOAAnalysis(this, Outermost).doSOAAnalysis(SOAVars);
+  VecDA->recomputeShapes(SOAVars, /*RecomputeAll=*/true, /*Verify=*/true);
 }
 
 std::unique_ptr<VPlanVector> VPlanVector::clone(VPAnalysesFactoryBase &Factory,
