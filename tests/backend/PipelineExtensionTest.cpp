@@ -1043,6 +1043,20 @@ TEST(PipelineExtension, OptionsAreOursWithTheirHelpTexts) {
        "Largest vector factor of the divergence analysis that print<vplan-divergence> runs"},
       {"vplan-print-legality", "Print SIMD clause data structure details in VPlan legality."},
       {"vplan-entities-dump", "Print VPlan entities"},
+      {"vplan-enable-soa-phis",
+       "Allow phi nodes for SOA pointers. I.e. if it's disabled the only accesses like a[i] for "
+       "SOA arrays are allowed, any constructions like *a++ will bailout of SOA transformation."},
+      {"vplan-dump-soa-info", "Display information about SOA Analysis on loop-entities."},
+      {"vplan-force-dyn-alignment", "Force dynamic peeling for alignment."},
+      {"vplan-calc-min-profitable-dyn-peel-tc",
+       "Whether to calculate and emit a minimum trip count check when dynamic peeling. At "
+       "runtime, if the real TC is less than the value computed for that particular loop, "
+       "peeling will be skipped."},
+      {"vplan-consider-all-stores-nontemporal-for-peeling",
+       "Whether to treat all stores as if they were marked nontemporal."},
+      {"vplan-max-dependency-chain-depth",
+       "The maximum depth for which a dependency chain will be computed. If a dependency chain "
+       "is longer than this, dependency chain analysis will bailout."},
       {"enable-andersen", "Enable Andersen's Alias Analysis"},
       {"enable-non-lto-global-var-opt",
        "Enable register promotion for global vars outside of the LTO."},
