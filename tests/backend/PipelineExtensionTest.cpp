@@ -1057,6 +1057,7 @@ TEST(PipelineExtension, OptionsAreOursWithTheirHelpTexts) {
       {"vplan-max-dependency-chain-depth",
        "The maximum depth for which a dependency chain will be computed. If a dependency chain "
        "is longer than this, dependency chain analysis will bailout."},
+      {"vplan-disable-verification", "Disable VPlan H-CFG verification"},
       {"enable-andersen", "Enable Andersen's Alias Analysis"},
       {"enable-non-lto-global-var-opt",
        "Enable register promotion for global vars outside of the LTO."},

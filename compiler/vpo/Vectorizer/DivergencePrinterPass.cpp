@@ -10,6 +10,7 @@
 #include "Vectorizer/VPLoopEntities.h"
 #include "Vectorizer/VPLoopEntityInstructions.h"
 #include "Vectorizer/VPlanHCFGBuilder.h"
+#include "Vectorizer/VPlanVerifier.h"
 #include "Vectorizer/VectorTripCountStandIn.h"
 #include "Vectorizer/VPlan/VPBuilder.h"
 #include "Vectorizer/VPlan/VPLoopInfo.h"
@@ -119,6 +120,8 @@ PreservedAnalyses DivergencePrinterPass::run(Function &F, FunctionAnalysisManage
         Plan.setVPlanDA(std::make_unique<DivergenceAnalysis>(PrintLargestVF));
         Plan.setEnableSOAAnalysis(WithSOA);
         Plan.computeDA();
+        VPlanVerifierLLVM::verify(&Plan, &L,
+                                  VPlanVerifier::CompareLoopCounts | VPlanVerifier::CheckShapes);
         printShapes(OS, Plan, *cast<DivergenceAnalysis>(Plan.getVPlanDA()), WithSOA);
       });
   return PreservedAnalyses::all();

@@ -15,6 +15,7 @@
 #include "Vectorizer/VPlan/VPLoopInfo.h"
 #include "Vectorizer/VPlan/VPlan.h"
 #include "Vectorizer/VPlan/VPlanPrinter.h"
+#include "Vectorizer/VPlanVerifier.h"
 #include "WRegionInfo/WRegionKinds.h"
 #include "WRegionInfo/WRegionUtils.h"
 
@@ -134,6 +135,7 @@ PreservedAnalyses EntityLoweringPrinterPass::run(Function &F, FunctionAnalysisMa
           for (const VPLoop *NL : NotClosed)
             OS << "Loop at " << NL->getHeader()->getName()
                << " not closed: no unique exit block with one predecessor\n";
+        VPlanVerifierLLVM::verify(&Plan, &L, VPlanVerifier::CompareLoopCounts);
         VPlanPrinter(OS).print(Plan);
         printEntityInstructionFields(OS, Plan);
         printOriginalIncomingValues(OS, Plan);

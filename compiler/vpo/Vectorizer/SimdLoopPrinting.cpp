@@ -6,6 +6,7 @@
 #include "Vectorizer/Legality.h"
 #include "Vectorizer/VPlanHCFGBuilder.h"
 #include "Vectorizer/VPlan/VPlan.h"
+#include "Vectorizer/VPlanVerifier.h"
 #include "WRegionInfo/WRegionKinds.h"
 #include "WRegionInfo/WRegionUtils.h"
 
@@ -53,7 +54,10 @@ bool buildInitialPlanOf(const SimdLoopAnalyses &A, WRNVecLoopNode &Region, Loop 
   Plan.setName(L.getHeader()->getName());
   Plan.getAnalysisManager().setSourceAnalyses(VPSourceAnalyses{&A.DT, &DL, &A.SE, &A.AC, &L});
   VPlanHCFGBuilder Builder(&L, &A.LI, DL, &Region, &Plan, &Legal, A.AC, A.DT, &A.SE, nullptr);
-  return Builder.buildHierarchicalCFG();
+  if (!Builder.buildHierarchicalCFG())
+    return false;
+  VPlanVerifierLLVM::verify(&Plan, &L, VPlanVerifier::CompareLoopCounts);
+  return true;
 }
 
 } // namespace vpo

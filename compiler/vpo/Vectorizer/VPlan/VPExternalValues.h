@@ -272,6 +272,14 @@ public:
   }
 
   VPMetadataAsValue *getVPMetadataAsValue(MetadataAsValue *MD);
+  /// The constant and metadata-wrapper maps, for the plan verifier.
+  const DenseMap<Constant *, std::unique_ptr<VPConstant>> &constants() const {
+    return Constants;
+  }
+  const DenseMap<MetadataAsValue *, std::unique_ptr<VPMetadataAsValue>> &
+  metadataWrappers() const {
+    return MDWrappers;
+  }
   VPInlineAsm *getVPInlineAsm(InlineAsm *IA);
 
   /// Resizes to `N`; new slots are null.
