@@ -2,6 +2,7 @@
 
 #include "Vectorizer/VPlan/VPDominatorTree.h"
 
+#include "Vectorizer/VPlan/VPInstructions.h"
 #include "Vectorizer/VPlan/VPlan.h"
 
 #include "llvm/Support/GenericDomTreeConstruction.h"
@@ -43,6 +44,25 @@ template <bool IsPostDom>
 void VPDomTreeAnalysis<IsPostDom>::invalidateAnalysis(const VPlan &) {
   this->reset();
   setState(Invalid);
+}
+
+bool VPDominatorTree::dominates(const VPInstruction *A, const VPInstruction *B) const {
+  const VPBasicBlock *BA = A->getParent(), *BB = B->getParent();
+  if (!BA || !BB || BA->getParent() != BB->getParent())
+    return false;
+  if (BA != BB)
+    return VPDomTreeAnalysis::dominates(BA, BB);
+  if (A == B)
+    return true;
+  if (isa<VPPHINode>(A) && isa<VPPHINode>(B))
+    return false;
+  for (const VPInstruction &I : *BA) {
+    if (&I == A)
+      return true;
+    if (&I == B)
+      return false;
+  }
+  return false;
 }
 
 template class llvm::vpo::VPDomTreeAnalysis<false>;

@@ -16,6 +16,7 @@
 namespace llvm {
 namespace vpo {
 
+class VPInstruction;
 class VPlan;
 
 using VPDomTreeBase = DominatorTreeBase<VPBasicBlock, false>;
@@ -38,6 +39,11 @@ protected:
 class VPDominatorTree : public VPDomTreeAnalysis<false> {
 public:
   VPDominatorTree() : VPDomTreeAnalysis(DominatorTreeKind, "VPDominatorTree") {}
+  using VPDomTreeAnalysis::dominates;
+  /// Instruction dominance: false across plans, block dominance across
+  /// blocks, and within a block `A` before `B` (`A` itself included; two
+  /// phis never dominate each other).
+  bool dominates(const VPInstruction *A, const VPInstruction *B) const;
 };
 
 class VPPostDominatorTree : public VPDomTreeAnalysis<true> {

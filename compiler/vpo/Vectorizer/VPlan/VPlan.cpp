@@ -5,6 +5,7 @@
 #include "Vectorizer/Analysis/CallVecDecisions.h"
 #include "Vectorizer/Analysis/ScalVecAnalysis.h"
 #include "Vectorizer/Analysis/VPlanAnalysesFactory.h"
+#include "Vectorizer/Analysis/StoreForwardAnalysis.h"
 #include "Vectorizer/Analysis/VPSOAAnalysis.h"
 #include "Vectorizer/Analysis/VPlanNoCostInstAnalysis.h"
 #include "Vectorizer/Analysis/VPlanDivergenceAnalysis.h"
@@ -217,6 +218,7 @@ VPlanVector::VPlanVector(VPlanKind Kind, VPExternalValues &Externals,
     : VPlan(Kind, Externals, Unlinked) {}
 
 VPlanVector::~VPlanVector() {
+  SFwdA.reset();
   NCIA.reset();
   SVA.reset();
   // Value tracking reads the scalar evolution and the assumption cache.
@@ -296,6 +298,13 @@ void VPlanVector::computeDA() {
   SmallPtrSet<VPInstruction *, 8> SOAVars;
   VPSOAAnalysis(this, Outermost).doSOAAnalysis(SOAVars);
   VecDA->recomputeShapes(SOAVars, /*RecomputeAll=*/true, /*Verify=*/true);
+}
+
+void VPlanVector::runSFwdA() {
+  if (SFwdA)
+    return;
+  SFwdA = std::make_unique<StoreForwardAnalysis>(this);
+  SFwdA->run();
 }
 
 std::unique_ptr<VPlanVector> VPlanVector::clone(VPAnalysesFactoryBase &Factory,

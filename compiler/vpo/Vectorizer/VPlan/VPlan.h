@@ -28,6 +28,7 @@ class Metadata;
 
 namespace vpo {
 class DivergenceAnalysisBase;
+class StoreForwardAnalysis;
 class VPAnalysesFactoryBase;
 class VPlanAssumptionCache;
 class VPlanScalarEvolution;
@@ -324,6 +325,11 @@ public:
   /// Creates and runs the no-cost instruction analysis on first request.
   void runNCIA();
   VPlanNoCostInstAnalysis *getVPlanNCIA() const { return NCIA.get(); }
+  /// Creates and runs the store-forwarding analysis on the first call;
+  /// later calls do nothing.
+  void runSFwdA();
+  /// Null before runSFwdA.
+  const StoreForwardAnalysis *getStoreForwardAnalysis() const { return SFwdA.get(); }
 
   /// The entity list of `L`, or null.
   VPLoopEntityList *getLoopEntities(const VPLoop *L) const;
@@ -356,6 +362,7 @@ private:
   std::unique_ptr<VPlanValueTracking> VPVT;
   std::unique_ptr<ScalVecAnalysisBase> SVA;
   std::unique_ptr<VPlanNoCostInstAnalysis> NCIA;
+  std::unique_ptr<StoreForwardAnalysis> SFwdA;
   // Defined with the entities, so that this header needs only their name.
   struct LoopEntityListDeleter {
     void operator()(VPLoopEntityList *List) const;
