@@ -119,7 +119,7 @@ TEST_F(Verifier, AStaleShapeFailsOnlyWhenShapesAreChecked) {
   EXPECT_EQ(verify(All | VPlanVerifier::SkipShapes), "");
 }
 
-TEST_F(Verifier, APhiMustNameEachPredecessorOnce) {
+TEST_F(Verifier, APhiMustNameExactlyItsPredecessors) {
   auto *Phi = cast<VPPHINode>(value("m"));
   VPBasicBlock *Wrong = value("i.next")->getParent();
   Phi->setIncomingBlock(0, Wrong);

@@ -119,16 +119,16 @@ void VPlanVerifier::verifyInstruction(const VPInstruction *I, const VPBasicBlock
     SmallVector<const VPBasicBlock *, 4> Preds;
     for (VPBasicBlock *P : Block->getPredecessors())
       Preds.push_back(P);
-    llvm::sort(Incoming);
-    llvm::sort(Preds);
-    Preds.erase(std::unique(Preds.begin(), Preds.end()), Preds.end());
-    SmallVector<const VPBasicBlock *, 4> UniqueIncoming(Incoming);
-    UniqueIncoming.erase(std::unique(UniqueIncoming.begin(), UniqueIncoming.end()),
-                         UniqueIncoming.end());
-    if (UniqueIncoming != Preds || Incoming.size() != UniqueIncoming.size()) {
+    for (auto *List : {&Incoming, &Preds}) {
+      llvm::sort(*List);
+      List->erase(std::unique(List->begin(), List->end()), List->end());
+    }
+    // As sets: a predecessor reaching the block by two edges may be named
+    // once per edge.
+    if (Incoming != Preds) {
       std::string Name = I->getName().str();
       fail("PHI incoming blocks", "'" + Name + "' in '" + Block->getName() +
-                                      "' does not name each predecessor once");
+                                      "' does not name exactly its predecessors");
     }
   }
   if (I->getOpcode() == VPInstruction::VLSInsert)
