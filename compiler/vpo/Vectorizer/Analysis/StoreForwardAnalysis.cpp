@@ -2,6 +2,7 @@
 
 #include "Vectorizer/Analysis/StoreForwardAnalysis.h"
 
+#include "Vectorizer/Analysis/CallVecDecisions.h"
 #include "Vectorizer/Analysis/VPlanScalarEvolution.h"
 #include "Vectorizer/VPLoopEntityInstructions.h"
 #include "Vectorizer/VPlan/VPBasicBlock.h"
@@ -17,8 +18,8 @@
 using namespace llvm;
 using namespace llvm::vpo;
 
-/// The private allocation `Ptr` is derived from through casts, addresses
-/// and phis, or null.
+/// The private allocation a load's `Ptr` is derived from through casts,
+/// addresses and phis, or null.
 static const VPAllocatePrivate *findPrivateAllocation(const VPValue *Ptr) {
   SmallVector<const VPValue *, 8> Stack{Ptr};
   SmallPtrSet<const VPValue *, 16> Seen;
@@ -67,7 +68,8 @@ void StoreForwardAnalysis::run() {
           continue;
         if (M->getAddressSCEV())
           MaskedStores.push_back(M);
-        else if (const VPAllocatePrivate *P = findPrivateAllocation(M->getPointerOperand()))
+        else if (const VPAllocatePrivate *P =
+                     getVPValuePrivateMemoryPtr(M->getPointerOperand(), /*LookThroughMemory=*/false))
           if (!canPrivateBeUnmaskedInBBStandIn(&BB))
             PrivateStores.push_back({P, M});
       } else if (M->getOpcode() == Instruction::Load) {
