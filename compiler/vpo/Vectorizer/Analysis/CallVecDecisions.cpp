@@ -4,6 +4,7 @@
 
 #include "IndirectCallLowering.h"
 #include "Utils/VFABIDemangle.h"
+#include "Vectorizer/Analysis/VPlanAlignmentAnalysis.h"
 #include "Vectorizer/Analysis/VPlanDivergenceAnalysis.h"
 #include "Vectorizer/Analysis/VPlanValueTracking.h"
 #include "Vectorizer/VPLoopEntityInstructions.h"
@@ -369,37 +370,29 @@ VPVectorShape CallVecDecisions::getShape(const VPValue &V) const {
   return DA ? DA->getVectorShape(V) : VPVectorShape(VPVectorShape::Uniform);
 }
 
-/// A conservative known alignment of a pointer argument: what LLVM knows of
-/// the underlying value; 1 (none) without one.
-static Align KnownAlignmentStandIn(const VPValue *Ptr, const DataLayout *DL) {
-  const Value *V = Ptr->getUnderlyingValue();
-  if (const auto *I = dyn_cast<VPInstruction>(Ptr))
-    if (!I->isUnderlyingIRValid())
-      V = nullptr;
-  if (auto *C = dyn_cast<VPConstant>(Ptr))
-    V = C->getConstant();
-  if (!V || !DL || !V->getType()->isPointerTy())
-    return Align(1);
-  return V->getPointerAlignment(*DL);
-}
-
 bool CallVecDecisions::getVectorVariantsForCallParameters(
     const VPCallInstruction &Call, bool Masked, unsigned VF,
     SmallVectorImpl<bool> &PrivateLinear, SmallVectorImpl<VFInfo> &CallSiteVariants,
-    ArrayRef<VFInfo> Usable, const TargetTransformInfo *) {
+    ArrayRef<VFInfo> Usable, const TargetTransformInfo *TTI) {
   bool Indirect = Call.isZemyxIndirectCall();
   unsigned First = Indirect ? 1 : 0;
   unsigned NumArgs = Call.getNumArgOperands() > First ? Call.getNumArgOperands() - First : 0;
   SmallVector<SmallVector<VFParameter, 4>, 4> Unique;
   getUniqueVariantEncodings(Usable, NumArgs, Unique);
   const Function *Callee = Call.getCalledFunction();
-  const DataLayout *DL = Plan.getDataLayout();
+  // A pointer argument's alignment is what its known bits say at this VF;
+  // without the plan's value tracking, nothing is known.
+  std::optional<VPlanAlignmentAnalysis> Alignments;
+  if (Plan.getVPSE() && Plan.getVPVT())
+    Alignments.emplace(*Plan.getVPSE(), *Plan.getVPVT(), TTI, VF);
 
   SmallVector<SmallVector<VFParameter, 4>, 16> Combinations(1);
   for (unsigned J = 0; J != NumArgs; ++J) {
     const VPValue *A = Call.getArgOperand(First + J);
     VPVectorShape S = getShape(*A);
-    Align Alignment = A->getType()->isPointerTy() ? KnownAlignmentStandIn(A, DL) : Align(1);
+    Align Alignment(1);
+    if (Alignments && A->getType()->isPointerTy())
+      Alignment = Alignments->tryGetKnownAlignment(A, &Call).value_or(Align(1));
     SmallVector<VFParameter, 6> Candidates;
     auto Add = [&](VFParamKind K, int StepOrPos) {
       Candidates.push_back({J, K, StepOrPos, Alignment});

@@ -5,6 +5,7 @@
 #include "Vectorizer/Analysis/CallVecDecisions.h"
 #include "Vectorizer/Analysis/VPlanScalarEvolution.h"
 #include "Vectorizer/VPLoopEntityInstructions.h"
+#include "Vectorizer/VPlanUnmaskedPrivatesAndZmmCalls.h"
 #include "Vectorizer/VPlan/VPBasicBlock.h"
 #include "Vectorizer/VPlan/VPDominatorTree.h"
 #include "Vectorizer/VPlan/VPInstructions.h"
@@ -43,11 +44,6 @@ static const VPAllocatePrivate *findPrivateAllocation(const VPValue *Ptr) {
   return nullptr;
 }
 
-/// Whether private memory may be accessed without its mask in `BB`. Until
-/// the unmasked-private rules exist, never: a private store under a
-/// predicate then counts as masked, which only adds a cost.
-static bool canPrivateBeUnmaskedInBBStandIn(const VPBasicBlock *) { return false; }
-
 void StoreForwardAnalysis::run() {
   const VPLoopInfo *LI = Plan->getVPLoopInfo();
   if (!LI || LI->empty())
@@ -70,7 +66,7 @@ void StoreForwardAnalysis::run() {
           MaskedStores.push_back(M);
         else if (const VPAllocatePrivate *P =
                      getVPValuePrivateMemoryPtr(M->getPointerOperand(), /*LookThroughMemory=*/false))
-          if (!canPrivateBeUnmaskedInBBStandIn(&BB))
+          if (!canPrivateBeUnmaskedInBB(&BB))
             PrivateStores.push_back({P, M});
       } else if (M->getOpcode() == Instruction::Load) {
         if (M->getAddressSCEV())
