@@ -3,16 +3,12 @@
 #include "Vectorizer/DivergencePrinterPass.h"
 
 #include "Analysis/WRegionInfo.h"
-#include "Vectorizer/Analysis/VPlanAnalysesFactory.h"
 #include "Vectorizer/Analysis/VPlanDivergenceAnalysis.h"
 #include "Vectorizer/Legality.h"
 #include "Vectorizer/SimdLoopPrinting.h"
-#include "Vectorizer/VPLoopEntities.h"
 #include "Vectorizer/VPLoopEntityInstructions.h"
 #include "Vectorizer/VPlanHCFGBuilder.h"
 #include "Vectorizer/VPlanVerifier.h"
-#include "Vectorizer/VectorTripCountStandIn.h"
-#include "Vectorizer/VPlan/VPBuilder.h"
 #include "Vectorizer/VPlan/VPLoopInfo.h"
 #include "Vectorizer/VPlan/VPExternalValues.h"
 #include "Vectorizer/VPlan/VPInstructions.h"
@@ -94,29 +90,12 @@ PreservedAnalyses DivergencePrinterPass::run(Function &F, FunctionAnalysisManage
         OS << "SIMD loop at '" << L.getHeader()->getName() << "' not vectorizable\n";
       },
       [&](const SimdLoopAnalyses &A, WRNVecLoopNode &Region, Loop &L, LegalityLLVM &Legal) {
-        // The planner's road: the initial plan, the import check, entity
-        // lowering.
+        // The planner's road: the initial plan, entity lowering, analyses.
         VPExternalValues Externals(F.getParent());
         VPUnlinkedInstructions Unlinked;
         VPlanNonMasked Plan(Externals, Unlinked);
-        if (!buildInitialPlanOf(A, Region, L, Legal, Plan) || Plan.getVPLoopInfo()->empty()) {
-          OS << "SIMD loop at '" << L.getHeader()->getName() << "' not built\n";
+        if (!buildLoweredPlanOf(A, Region, L, Legal, Plan, OS))
           return;
-        }
-        VPLoopEntityList *List = Plan.getOrCreateLoopEntities(*Plan.getVPLoopInfo()->begin());
-        bool Lowered = List->getImportingError() == VPLoopEntityList::None;
-        if (Lowered) {
-          List->analyzeImplicitLastPrivates();
-          VPBuilder VPB;
-          Lowered = List->insertVPInstructions(VPB) == VPLoopEntityList::LoweringResult::Lowered;
-        }
-        if (!Lowered) {
-          OS << "SIMD loop at '" << L.getHeader()->getName() << "' entities not lowered\n";
-          return;
-        }
-        insertVectorTripCountStandIn(Plan);
-        VPAnalysesFactory(A.SE, &L, &A.DT, F.getParent()->getDataLayout())
-            .populateVPlanAnalyses(Plan);
         Plan.setVPlanDA(std::make_unique<DivergenceAnalysis>(PrintLargestVF));
         Plan.setEnableSOAAnalysis(WithSOA);
         Plan.computeDA();

@@ -5,13 +5,9 @@
 #include "Analysis/WRegionInfo.h"
 #include "Vectorizer/Analysis/CallVecDecisions.h"
 #include "Vectorizer/Analysis/ScalVecAnalysis.h"
-#include "Vectorizer/Analysis/VPlanAnalysesFactory.h"
 #include "Vectorizer/Analysis/VPlanDivergenceAnalysis.h"
 #include "Vectorizer/Legality.h"
 #include "Vectorizer/SimdLoopPrinting.h"
-#include "Vectorizer/VPLoopEntities.h"
-#include "Vectorizer/VectorTripCountStandIn.h"
-#include "Vectorizer/VPlan/VPBuilder.h"
 #include "Vectorizer/VPlan/VPExternalValues.h"
 #include "Vectorizer/VPlan/VPInstructions.h"
 #include "Vectorizer/VPlan/VPLoopInfo.h"
@@ -145,24 +141,8 @@ PreservedAnalyses ScalVecPrinterPass::run(Function &F, FunctionAnalysisManager &
         VPExternalValues Externals(F.getParent());
         VPUnlinkedInstructions Unlinked;
         VPlanNonMasked Plan(Externals, Unlinked);
-        if (!buildInitialPlanOf(A, Region, L, Legal, Plan) || Plan.getVPLoopInfo()->empty()) {
-          OS << "SIMD loop at '" << L.getHeader()->getName() << "' not built\n";
+        if (!buildLoweredPlanOf(A, Region, L, Legal, Plan, OS))
           return;
-        }
-        VPLoopEntityList *List = Plan.getOrCreateLoopEntities(*Plan.getVPLoopInfo()->begin());
-        bool Lowered = List->getImportingError() == VPLoopEntityList::None;
-        if (Lowered) {
-          List->analyzeImplicitLastPrivates();
-          VPBuilder VPB;
-          Lowered = List->insertVPInstructions(VPB) == VPLoopEntityList::LoweringResult::Lowered;
-        }
-        if (!Lowered) {
-          OS << "SIMD loop at '" << L.getHeader()->getName() << "' entities not lowered\n";
-          return;
-        }
-        insertVectorTripCountStandIn(Plan);
-        VPAnalysesFactory(A.SE, &L, &A.DT, F.getParent()->getDataLayout())
-            .populateVPlanAnalyses(Plan);
         Plan.setVPlanDA(std::make_unique<DivergenceAnalysis>(LargestVF));
         Plan.computeDA();
         for (unsigned VF : VFs) {

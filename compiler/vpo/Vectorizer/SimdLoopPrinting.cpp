@@ -3,10 +3,14 @@
 #include "Vectorizer/SimdLoopPrinting.h"
 
 #include "Analysis/WRegionInfo.h"
+#include "Vectorizer/Analysis/VPlanAnalysesFactory.h"
 #include "Vectorizer/Legality.h"
+#include "Vectorizer/VPLoopEntities.h"
 #include "Vectorizer/VPlanHCFGBuilder.h"
+#include "Vectorizer/VPlan/VPBuilder.h"
 #include "Vectorizer/VPlan/VPlan.h"
 #include "Vectorizer/VPlanVerifier.h"
+#include "Vectorizer/VectorTripCountStandIn.h"
 #include "WRegionInfo/WRegionKinds.h"
 #include "WRegionInfo/WRegionUtils.h"
 
@@ -15,6 +19,7 @@
 #include "llvm/Analysis/ScalarEvolution.h"
 #include "llvm/IR/Dominators.h"
 #include "llvm/IR/Module.h"
+#include "llvm/Support/raw_ostream.h"
 
 namespace llvm {
 namespace vpo {
@@ -57,6 +62,28 @@ bool buildInitialPlanOf(const SimdLoopAnalyses &A, WRNVecLoopNode &Region, Loop 
   if (!Builder.buildHierarchicalCFG())
     return false;
   VPlanVerifierLLVM::verify(&Plan, &L, VPlanVerifier::CompareLoopCounts);
+  return true;
+}
+
+bool buildLoweredPlanOf(const SimdLoopAnalyses &A, WRNVecLoopNode &Region, Loop &L,
+                        LegalityLLVM &Legal, VPlanNonMasked &Plan, raw_ostream &OS) {
+  if (!buildInitialPlanOf(A, Region, L, Legal, Plan) || Plan.getVPLoopInfo()->empty()) {
+    OS << "SIMD loop at '" << L.getHeader()->getName() << "' not built\n";
+    return false;
+  }
+  VPLoopEntityList *List = Plan.getOrCreateLoopEntities(*Plan.getVPLoopInfo()->begin());
+  bool Lowered = List->getImportingError() == VPLoopEntityList::None;
+  if (Lowered) {
+    List->analyzeImplicitLastPrivates();
+    VPBuilder VPB;
+    Lowered = List->insertVPInstructions(VPB) == VPLoopEntityList::LoweringResult::Lowered;
+  }
+  if (!Lowered) {
+    OS << "SIMD loop at '" << L.getHeader()->getName() << "' entities not lowered\n";
+    return false;
+  }
+  insertVectorTripCountStandIn(Plan);
+  VPAnalysesFactory(A.SE, &L, &A.DT, A.F.getParent()->getDataLayout()).populateVPlanAnalyses(Plan);
   return true;
 }
 

@@ -19,6 +19,7 @@ class DominatorTree;
 class Loop;
 class LoopInfo;
 class ScalarEvolution;
+class raw_ostream;
 
 namespace vpo {
 
@@ -50,6 +51,13 @@ void forEachSimdLoop(
 /// fails.
 bool buildInitialPlanOf(const SimdLoopAnalyses &A, WRNVecLoopNode &Region, Loop &L,
                         LegalityLLVM &Legal, VPlanNonMasked &Plan);
+
+/// The initial plan with its loop entities lowered, the vector trip count in
+/// place and the plan's analyses made, as the later stages start from; on
+/// failure prints "not built" or "entities not lowered" for the loop to `OS`
+/// and returns false.
+bool buildLoweredPlanOf(const SimdLoopAnalyses &A, WRNVecLoopNode &Region, Loop &L,
+                        LegalityLLVM &Legal, VPlanNonMasked &Plan, raw_ostream &OS);
 
 } // namespace vpo
 } // namespace llvm
