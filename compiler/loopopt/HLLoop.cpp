@@ -5,6 +5,7 @@
 #include "BlobDDRef.h"
 #include "CanonExpr.h"
 #include "HLNodeUtils.h"
+#include "OptReportOptions.h"
 #include "RegDDRef.h"
 
 #include <llvm/Analysis/LoopInfo.h>
@@ -16,6 +17,12 @@
 
 using namespace llvm;
 using namespace llvm::loopopt;
+
+/// Reports are kept as a tree and asked for.
+static bool treeFormReportsOn() {
+  return OptReportOptions::shouldUseMetadataTree() &&
+         OptReportOptions::getVerbosity() != OptReportVerbosity::None;
+}
 
 HLLoop::HLLoop(HLNodeUtils &Owner, bool IsUnknown)
     : HLDDNode(Owner, HLLoopVal), ChildBegin(Children.end()), PostexitBegin(Children.end()),
@@ -32,6 +39,8 @@ HLLoop::HLLoop(HLNodeUtils &Owner, HLIf *ZttIf, RegDDRef *Lower, RegDDRef *Upper
   setUpperDDRef(Upper);
   setStrideDDRef(Stride);
   IVType = Lower ? Lower->getDestType() : nullptr;
+  if (treeFormReportsOn())
+    Report = OptReport::createEmptyOptReport(Owner.getContext());
 }
 
 HLLoop::HLLoop(const HLLoop &Other)
@@ -46,6 +55,8 @@ HLLoop::HLLoop(const HLLoop &Other)
       BranchDebugLoc(Other.BranchDebugLoc), HasDistributePoint(Other.HasDistributePoint),
       HasPerfectNestSinking(Other.HasPerfectNestSinking), IsBlocked(Other.IsBlocked),
       VecLoopKind(Other.VecLoopKind) {
+  if (treeFormReportsOn() && Other.Report)
+    Report = Other.Report.copyEmptyShallow();
   resizeOperands(3);
   // The Ztt's own slots are empty while attached; its operands are the
   // source loop's slots, cloned below.
@@ -62,6 +73,9 @@ HLLoop::HLLoop(HLNodeUtils &Owner, const Loop *L) : HLLoop(Owner, true) {
   L->getExitEdges(Exits);
   NumExits = Exits.size();
   LoopMetadata = L->getLoopID();
+  // In the tree form the framework places the loop reports itself.
+  if (!OptReportOptions::shouldUseMetadataTree())
+    Report = OptReport::findOptReportInLoopID(LoopMetadata);
   addRemoveLoopMetadataImpl({}, "llvm.loop.parallel_accesses");
 }
 

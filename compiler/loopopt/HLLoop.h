@@ -20,6 +20,8 @@
 #include "HLDDNode.h"
 #include "HLPredicate.h"
 
+#include "OptReport.h"
+
 namespace llvm {
 
 class Loop;
@@ -162,6 +164,9 @@ public:
   void setBlocked(bool V) { IsBlocked = V; }
   unsigned getVecLoopKind() const { return VecLoopKind; }
   void setVecLoopKind(unsigned K) { VecLoopKind = K; }
+  /// The loop's optimisation report, or null.
+  OptReport getOptReport() const { return Report; }
+  void setOptReport(OptReport R) { Report = R; }
   RegDDRef *getLowerDDRef() const { return getDDRef(0); }
   RegDDRef *getUpperDDRef() const { return getDDRef(1); }
   RegDDRef *getStrideDDRef() const { return getDDRef(2); }
@@ -220,6 +225,7 @@ private:
   bool HasPerfectNestSinking = false;
   bool IsBlocked = false;
   unsigned VecLoopKind = 0;
+  OptReport Report;
 };
 
 } // namespace loopopt

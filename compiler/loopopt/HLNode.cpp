@@ -270,6 +270,16 @@ HLRegion::HLRegion(HLNodeUtils &Owner, IRRegion &IRReg, unsigned Index)
   IRReg.setParentRegion(this);
 }
 
+void HLRegion::replaceIROptReport() {
+  if (Report)
+    Report.replaceDeep(IRReg.getOptReport());
+}
+
+void HLRegion::collapseIROptReport() {
+  if (OptReport R = IRReg.getOptReport())
+    R.collapse();
+}
+
 bool HLRegion::isLiveIn(unsigned Symbase) const { return IRReg.getLiveIns().count(Symbase); }
 bool HLRegion::isLiveOut(unsigned Symbase) const { return IRReg.getLiveOuts().count(Symbase); }
 

@@ -4,6 +4,7 @@
 
 #include "DDRefUtils.h"
 #include "HIRInvalidationUtils.h"
+#include "OptReportOptions.h"
 #include "RegDDRef.h"
 #include "framework/HIRFramework.h"
 #include "framework/IRRegion.h"
@@ -59,6 +60,7 @@ BlobUtils &HLNodeUtils::getBlobUtils() const { return DDRU->getBlobUtils(); }
 void HLNodeUtils::reset(Function &F) {
   DDRU = nullptr;
   MarkerNode = nullptr;
+  clearMarkerPlacement();
   eraseDummies();
   initDummyBuilder(F);
 }
@@ -434,6 +436,19 @@ void HLNodeUtils::insertImpl(HLNode *Parent, iterator Pos, HLNodeList *Src, HLNo
   if (Src && Src->empty())
     return;
   HLNodeList &List = *getChildList(Parent);
+  if ((isa<HLRegion>(Parent) || Parent->isAttached()) && treeFormReportsOn()) {
+    SmallVector<OptReport, 4> Reports;
+    if (Single)
+      collectOptReports(Single, {}, {}, Reports);
+    else
+      collectOptReports(nullptr, Src->begin(), Src->end(), Reports);
+    if (MarkerPlacementSaved) {
+      moveMarkerOptReports(Reports);
+      clearMarkerPlacement();
+    } else {
+      placeOptReports(Parent, Pos, Reports);
+    }
+  }
   iterator First;
   if (Single) {
     assert(!Single->Parent && "inserting an attached node");
@@ -468,6 +483,229 @@ void HLNodeUtils::insertImpl(HLNode *Parent, iterator Pos, HLNodeList *Src, HLNo
     updateTopSortNum(Parent, First, Pos);
     updateNesting(Parent, First, Pos);
   }
+}
+
+//===----------------------------------------------------------------------===//
+// Report placement
+//===----------------------------------------------------------------------===//
+
+namespace {
+
+/// A lexical walk over node ranges with an explicit stack, forwards or
+/// backwards. A loop is offered as a whole first (`Visit` answering true
+/// ends the walk); `EnterBody` tells whether its body is walked.
+class ReportWalk {
+public:
+  using iterator = HLNodeList::iterator;
+  ReportWalk(bool Backward) : Backward(Backward) {}
+
+  void push(iterator B, iterator E) {
+    if (B != E)
+      Stack.push_back({nullptr, B, E});
+  }
+  /// Walks `N` itself.
+  void pushNode(HLNode *N) { expand(N); }
+  /// Walks what was pushed; `OnLoop(L)` returns 0 to go on without the
+  /// body, 1 to go on with the body, 2 to stop.
+  template <typename Fn> void run(Fn OnLoop) {
+    while (!Stack.empty()) {
+      Item It = Stack.pop_back_val();
+      if (It.Loop) {
+        unsigned A = OnLoop(It.Loop);
+        if (A == 2)
+          return;
+        if (A == 1)
+          push(It.Loop->child_begin(), It.Loop->child_end());
+        continue;
+      }
+      HLNode *N;
+      if (Backward) {
+        --It.E;
+        N = &*It.E;
+      } else {
+        N = &*It.B;
+        ++It.B;
+      }
+      if (It.B != It.E)
+        Stack.push_back(It);
+      expand(N);
+    }
+  }
+
+private:
+  struct Item {
+    HLLoop *Loop;
+    iterator B, E;
+  };
+
+  /// Pushes N's parts so that they pop in walk order.
+  void expand(HLNode *N) {
+    SmallVector<Item, 8> Parts;
+    if (auto *L = dyn_cast<HLLoop>(N)) {
+      Parts.push_back({nullptr, L->pre_begin(), L->pre_end()});
+      Parts.push_back({L, {}, {}});
+      Parts.push_back({nullptr, L->post_begin(), L->post_end()});
+    } else if (auto *If = dyn_cast<HLIf>(N)) {
+      Parts.push_back({nullptr, If->then_begin(), If->then_end()});
+      Parts.push_back({nullptr, If->else_begin(), If->else_end()});
+    } else if (auto *S = dyn_cast<HLSwitch>(N)) {
+      for (unsigned K = 1, E = S->getNumCases(); K <= E; ++K)
+        Parts.push_back({nullptr, S->case_child_begin(K), S->case_child_end(K)});
+      Parts.push_back({nullptr, S->case_child_begin(0), S->case_child_end(0)});
+    } else if (auto *R = dyn_cast<HLRegion>(N)) {
+      Parts.push_back({nullptr, R->getChildren().begin(), R->getChildren().end()});
+    }
+    // The stack pops last-pushed first: forwards pushes the parts reversed.
+    if (!Backward)
+      std::reverse(Parts.begin(), Parts.end());
+    for (Item &P : Parts)
+      if (P.Loop || P.B != P.E)
+        Stack.push_back(P);
+  }
+
+  bool Backward;
+  SmallVector<Item, 16> Stack;
+};
+
+} // namespace
+
+bool HLNodeUtils::treeFormReportsOn() {
+  return OptReportOptions::shouldUseMetadataTree() &&
+         OptReportOptions::getVerbosity() != OptReportVerbosity::None;
+}
+
+void HLNodeUtils::collectOptReports(HLNode *Single, iterator First, iterator Last,
+                                    SmallVectorImpl<OptReport> &Reports) {
+  ReportWalk W(false);
+  if (Single)
+    W.pushNode(Single);
+  else
+    W.push(First, Last);
+  W.run([&](HLLoop *L) {
+    if (OptReport R = L->getOptReport())
+      Reports.push_back(R);
+    return 0u;
+  });
+}
+
+void HLNodeUtils::placeOptReports(HLNode *Parent, iterator Pos, ArrayRef<OptReport> Reports) {
+  if (Reports.empty())
+    return;
+  OptReport::TreeInserter Inserter(Reports);
+
+  // The report the new nodes hang below.
+  HLNode *Holder = nullptr;
+  OptReport HolderReport;
+  auto ReportOf = [](HLNode *N) {
+    if (auto *L = dyn_cast<HLLoop>(N))
+      return L->getOptReport();
+    if (auto *R = dyn_cast<HLRegion>(N))
+      return R->getOptReport();
+    return OptReport();
+  };
+  if (isa<HLLoop>(Parent) || isa<HLRegion>(Parent))
+    if ((HolderReport = ReportOf(Parent)))
+      Holder = Parent;
+  for (HLLoop *L = Holder ? nullptr : Parent->getParentLoop(); L && !Holder;
+       L = L->getParentLoop())
+    if ((HolderReport = L->getOptReport()))
+      Holder = L;
+  if (!Holder)
+    if (HLRegion *R = Parent->getParentRegion())
+      if ((HolderReport = R->getOptReport()))
+        Holder = R;
+  if (Holder && Inserter.tryInsertionUsingAncestor(HolderReport))
+    return;
+
+  // The nearest report before (after) the position in lexical order, at
+  // most up to the holder's level.
+  auto Nearest = [&](bool Backward) {
+    OptReport Found;
+    HLNode *P = Parent;
+    iterator It = Pos;
+    while (P) {
+      HLNodeList &List = *getChildList(P);
+      ReportWalk W(Backward);
+      auto *L = dyn_cast<HLLoop>(P);
+      if (Backward) {
+        iterator B = List.begin();
+        // A position in the body or postexit looks back only to the body.
+        if (L && It != List.begin()) {
+          bool InPreheader = false;
+          for (iterator I = L->pre_begin(); I != L->pre_end(); ++I)
+            if (I == It)
+              InPreheader = true;
+          if (!InPreheader && It != L->ChildBegin)
+            B = L->ChildBegin;
+          else if (!InPreheader)
+            B = It;
+        }
+        W.push(B, It);
+      } else {
+        iterator E = List.end();
+        if (L) {
+          bool InPostexit = false;
+          for (iterator I = L->post_begin(); I != L->post_end(); ++I)
+            if (I == It)
+              InPostexit = true;
+          if (!InPostexit)
+            E = It == L->PostexitBegin ? It : iterator(L->PostexitBegin);
+        }
+        W.push(It, E);
+      }
+      W.run([&](HLLoop *Loop) {
+        if ((Found = Loop->getOptReport()))
+          return 2u;
+        return 1u;
+      });
+      if (Found || P == Holder || isa<HLRegion>(P))
+        break;
+      It = iterator(P);
+      if (!Backward)
+        ++It;
+      P = P->getParent();
+    }
+    return Found;
+  };
+  if (OptReport Pred = Nearest(true))
+    if (Inserter.tryInsertionUsingPredReport(Pred))
+      return;
+  if (OptReport Succ = Nearest(false))
+    if (Inserter.tryInsertionUsingSuccReport(Succ))
+      return;
+  Inserter.insert();
+}
+
+void HLNodeUtils::saveMarkerOptReportPlacementInfo(HLNode *N) {
+  if (!getChildList(N))
+    return;
+  SmallVector<OptReport, 4> Reports;
+  collectOptReports(N, {}, {}, Reports);
+  if (Reports.empty())
+    return;
+  OptReport First = Reports.front(), Last = Reports.back();
+  OptReport P1 = First.parent(), P2 = Last.parent();
+  SavedAncestorReport = P1 == P2 ? P1 : First.deepestCommonAncestor(Last);
+  SavedPredReport = P1 ? P1.childBefore(First) : OptReport();
+  SavedSuccReport = P2 ? P2.childAfter(Last) : OptReport();
+}
+
+void HLNodeUtils::moveMarkerOptReports(ArrayRef<OptReport> Reports) {
+  if (Reports.empty())
+    return;
+  OptReport::TreeInserter Inserter(Reports);
+  if (SavedAncestorReport && Inserter.tryInsertionUsingAncestor(SavedAncestorReport))
+    return;
+  if (SavedPredReport && Inserter.tryInsertionUsingPredReport(SavedPredReport))
+    return;
+  if (SavedSuccReport && Inserter.tryInsertionUsingSuccReport(SavedSuccReport))
+    return;
+  Inserter.insert();
+}
+
+void HLNodeUtils::clearMarkerPlacement() {
+  MarkerPlacementSaved = false;
+  SavedAncestorReport = SavedPredReport = SavedSuccReport = nullptr;
 }
 
 static HLNodeList::iterator regionOrLoopBegin(HLNode *N) {
@@ -607,7 +845,13 @@ void HLNodeUtils::remove(HLNode *N, bool RemoveReports) {
 void HLNodeUtils::remove(HLNode *First, HLNode *Last, bool RemoveReports) {
   remove(iterator(First), std::next(iterator(Last)), RemoveReports);
 }
-void HLNodeUtils::remove(iterator First, iterator Last, bool) {
+void HLNodeUtils::remove(iterator First, iterator Last, bool RemoveReports) {
+  if (RemoveReports && First != Last && treeFormReportsOn()) {
+    SmallVector<OptReport, 4> Reports;
+    collectOptReports(nullptr, First, Last, Reports);
+    for (OptReport R : Reports)
+      R.removeDeep();
+  }
   removeImpl(First, Last, nullptr, false);
 }
 void HLNodeUtils::remove(HLNodeList *Dest, HLNode *First, HLNode *Last) {
@@ -701,6 +945,11 @@ void HLNodeUtils::moveAsLastPostexitNodes(HLLoop *Loop, iterator First, iterator
 
 void HLNodeUtils::replace(HLNode *Old, HLNode *New, bool RemoveReports) {
   assert(Old->Parent && "replacing a detached node");
+  if (treeFormReportsOn()) {
+    if (New == MarkerNode)
+      saveMarkerOptReportPlacementInfo(Old);
+    MarkerPlacementSaved = Old == MarkerNode;
+  }
   bool Numbered = Old->TopSortNum != 0 && Old->isAttached();
   if (Numbered) {
     if (HLNode *Next = Old->getNextNode()) {
@@ -719,6 +968,8 @@ void HLNodeUtils::replace(HLNode *Old, HLNode *New, bool RemoveReports) {
 }
 
 void HLNodeUtils::replace(HLNode *Old, iterator First, iterator Last, bool RemoveReports) {
+  if (treeFormReportsOn() && Old == MarkerNode)
+    MarkerPlacementSaved = true;
   HLNodeList Tmp;
   if (First != Last) {
     if (First->Parent)

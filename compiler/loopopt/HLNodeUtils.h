@@ -310,6 +310,13 @@ public:
   std::pair<iterator, iterator> replaceNodeWithBody(HLSwitch *Switch, unsigned CaseNum);
   HLNode *getOrCreateMarkerNode();
 
+  // Report placement (reports kept as a tree and asked for). Replacing a
+  // node by the marker saves where its loops' reports were; the next
+  // insertion after the marker is replaced puts the inserted loops' reports
+  // there.
+  void saveMarkerOptReportPlacementInfo(HLNode *N);
+  void moveMarkerOptReports(ArrayRef<OptReport> Reports);
+
   /// Clones First .. Last (inclusive; First alone when Last is null) into
   /// `Dest`; gotos to labels cloned in the same call are retargeted.
   void cloneSequenceImpl(HLNodeList *Dest, const HLNode *First, const HLNode *Last,
@@ -439,6 +446,14 @@ private:
   /// Removes `N` when the container rule of the empty-node walk says so.
   bool removeIfEmpty(HLNode *N, ChangedPlaces &Changed);
   void updateNesting(HLNode *Parent, iterator First, iterator Last);
+  /// The reports of the loops of `Single` (when given) or [First, Last) in
+  /// lexical order; inner loops of a loop only through its report.
+  static void collectOptReports(HLNode *Single, iterator First, iterator Last,
+                                SmallVectorImpl<OptReport> &Reports);
+  /// Places `Reports` for nodes about to be linked at `Pos` of `Parent`.
+  void placeOptReports(HLNode *Parent, iterator Pos, ArrayRef<OptReport> Reports);
+  void clearMarkerPlacement();
+  static bool treeFormReportsOn();
   unsigned numberBefore(HLNode *Parent, iterator It) const;
   unsigned numberAfter(HLNode *Parent, iterator It) const;
   void renumberRegion(HLRegion *Reg);
@@ -450,6 +465,8 @@ private:
   DDRefUtils *DDRU;
   SmallVector<HLRegion *, 4> Regions;
   HLNode *MarkerNode = nullptr;
+  bool MarkerPlacementSaved = false;
+  OptReport SavedAncestorReport, SavedPredReport, SavedSuccReport;
   std::unique_ptr<DummyBuilder, DummyBuilderDeleter> Builder;
   Instruction *FirstDummyInst = nullptr;
   Instruction *LastDummyInst = nullptr;

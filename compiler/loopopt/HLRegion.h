@@ -5,6 +5,8 @@
 
 #include "HLNode.h"
 
+#include "OptReport.h"
+
 namespace llvm {
 
 class AllocaInst;
@@ -28,6 +30,14 @@ public:
   unsigned getIndex() const { return Index; }
   bool isModified() const { return IsModified; }
   void setModified() { IsModified = true; }
+  /// The region's optimisation report, or null.
+  OptReport getOptReport() const { return Report; }
+  void setOptReport(OptReport R) { Report = R; }
+  /// The region's report takes the place of the IR region's report in the
+  /// report tree; nothing without a region report.
+  void replaceIROptReport();
+  /// Collapses the IR region's report into its surroundings.
+  void collapseIROptReport();
 
   bool isLiveIn(unsigned Symbase) const;
   bool isLiveOut(unsigned Symbase) const;
@@ -54,6 +64,7 @@ private:
   bool IsModified = false;
   IRRegion &IRReg;
   HLNodeList Children;
+  OptReport Report;
   unsigned Index;
 };
 
