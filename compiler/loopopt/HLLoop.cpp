@@ -7,6 +7,7 @@
 #include "HLNodeUtils.h"
 #include "OptReportOptions.h"
 #include "RegDDRef.h"
+#include "Utils/Directives.h"
 
 #include <llvm/Analysis/LoopInfo.h>
 #include <llvm/IR/Metadata.h>
@@ -347,8 +348,135 @@ HLNode *HLLoop::cloneImpl(HLGotoList *GotoList, HLLabelMap *LabelMap,
   return getHLNodeUtils().cloneTree(this, GotoList, LabelMap, Mapper);
 }
 
+namespace {
+enum class DirectiveScan { Found, Failed, Continue };
+}
+
+/// Scans [B, E) towards the loop's far side (backwards when `Backward`):
+/// directive `Want` is found, directive `Stop` or a node that is not an
+/// instruction fails the search.
+static DirectiveScan scanForDirective(HLNodeList::const_iterator B, HLNodeList::const_iterator E,
+                                      bool Backward, int Want, int Stop, const HLInst *&Found) {
+  while (B != E) {
+    const HLNode *N = Backward ? &*--E : &*B++;
+    const auto *I = dyn_cast<HLInst>(N);
+    if (!I || I->isDirective(Stop))
+      return DirectiveScan::Failed;
+    if (I->isDirective(Want)) {
+      Found = I;
+      return DirectiveScan::Found;
+    }
+  }
+  return DirectiveScan::Continue;
+}
+
+/// The child range of `P` that holds `N`: a loop's preheader, body or
+/// postexit, an if's branch, a switch case.
+static std::pair<HLNodeList::const_iterator, HLNodeList::const_iterator>
+siblingRange(HLNode *P, const HLNode *N) {
+  using CIt = HLNodeList::const_iterator;
+  if (auto *PL = dyn_cast<HLLoop>(P)) {
+    for (auto [B, E] : {std::pair(PL->pre_begin(), PL->pre_end()),
+                        std::pair(PL->child_begin(), PL->child_end())})
+      for (auto I = B; I != E; ++I)
+        if (&*I == N)
+          return {B, E};
+    return {PL->post_begin(), PL->post_end()};
+  }
+  if (auto *If = dyn_cast<HLIf>(P))
+    return If->isThenChild(N) ? std::pair<CIt, CIt>(If->then_begin(), If->then_end())
+                              : std::pair<CIt, CIt>(If->else_begin(), If->else_end());
+  if (auto *Sw = dyn_cast<HLSwitch>(P)) {
+    unsigned K = Sw->getChildCaseNum(N);
+    return {Sw->case_child_begin(K), Sw->case_child_end(K)};
+  }
+  HLNodeList *List = HLNodeUtils::getChildList(P);
+  return {List->begin(), List->end()};
+}
+
+/// The directive search of both SIMD queries; `Entry` searches in front of
+/// the loop.
+static HLInst *findSIMDDirective(const HLLoop *L, bool Entry) {
+  using CIt = HLNodeList::const_iterator;
+  const int Want = Entry ? DIR_OMP_SIMD : DIR_OMP_END_SIMD;
+  const int Stop = Entry ? DIR_OMP_END_SIMD : DIR_OMP_SIMD;
+  const HLInst *Found = nullptr;
+  auto Result = [&](DirectiveScan S) { return S == DirectiveScan::Found ? Found : nullptr; };
+  // The own preheader (postexit): the node next to the loop may be of any
+  // kind.
+  auto *ML = const_cast<HLLoop *>(L);
+  CIt B = Entry ? ML->pre_begin() : ML->post_begin();
+  CIt E = Entry ? ML->pre_end() : ML->post_end();
+  if (B != E) {
+    const HLNode *Near = Entry ? &*std::prev(E) : &*B;
+    if (const auto *I = dyn_cast<HLInst>(Near)) {
+      if (I->isDirective(Want))
+        return const_cast<HLInst *>(I);
+      if (I->isDirective(Stop))
+        return nullptr;
+    }
+    if (Entry)
+      --E;
+    else
+      ++B;
+    DirectiveScan S = scanForDirective(B, E, Entry, Want, Stop, Found);
+    if (S != DirectiveScan::Continue)
+      return const_cast<HLInst *>(Result(S));
+  }
+  // The siblings on that side of the loop, then of a parent if.
+  const HLNode *N = L;
+  for (int Level = 0; Level != 2; ++Level) {
+    HLNode *P = N->getParent();
+    if (!P || (Level == 1 && !isa<HLIf>(N)))
+      break;
+    auto [RB, RE] = siblingRange(P, N);
+    CIt It(*N);
+    DirectiveScan S = Entry ? scanForDirective(RB, It, true, Want, Stop, Found)
+                            : scanForDirective(std::next(It), RE, false, Want, Stop, Found);
+    if (S != DirectiveScan::Continue)
+      return const_cast<HLInst *>(Result(S));
+    N = P;
+  }
+  return nullptr;
+}
+
+HLInst *HLLoop::getSIMDEntryIntrinsic() const { return findSIMDDirective(this, true); }
+HLInst *HLLoop::getSIMDExitIntrinsic() const { return findSIMDDirective(this, false); }
+
+bool HLLoop::isInSIMDRegion() const {
+  for (const HLLoop *L = this; L; L = L->getParentLoop())
+    if (L->getSIMDEntryIntrinsic())
+      return true;
+  return false;
+}
+
+void HLLoop::populateEarlyExits(SmallVectorImpl<HLGoto *> &Gotos) {
+  if (NumExits == 1)
+    return;
+  HLNodeUtils::walkRange(this, ChildBegin, PostexitBegin, [&](HLNode *N) {
+    if (auto *G = dyn_cast<HLGoto>(N))
+      if (!G->getTargetLabel() || G->getTargetLabel()->getTopSortNum() > getMaxTopSortNum())
+        Gotos.push_back(G);
+    return true;
+  });
+}
+
+void HLLoop::populateEarlyExits(SmallVectorImpl<const HLGoto *> &Gotos) const {
+  SmallVector<HLGoto *, 4> Found;
+  const_cast<HLLoop *>(this)->populateEarlyExits(Found);
+  Gotos.append(Found.begin(), Found.end());
+}
+
 void HLLoop::verify() const {
   assert(all_of(Children, [&](const HLNode &N) { return N.getParent() == this; }) &&
          "child names another parent");
   HLDDNode::verify();
+  // Both directive searches and the early-exit walk must go through a
+  // well-formed neighbourhood.
+  (void)getSIMDEntryIntrinsic();
+  (void)getSIMDExitIntrinsic();
+  if (NumExits != 1) {
+    SmallVector<const HLGoto *, 4> Exits;
+    populateEarlyExits(Exits);
+  }
 }

@@ -28,7 +28,9 @@ class Loop;
 
 namespace loopopt {
 
+class HLGoto;
 class HLIf;
+class HLInst;
 class HLLabel;
 
 class HLLoop final : public HLDDNode {
@@ -164,6 +166,20 @@ public:
   void setBlocked(bool V) { IsBlocked = V; }
   unsigned getVecLoopKind() const { return VecLoopKind; }
   void setVecLoopKind(unsigned K) { VecLoopKind = K; }
+  /// The "DIR.OMP.SIMD" directive in front of the loop (in the preheader,
+  /// then among the siblings before the loop and before a parent if), with
+  /// only instructions between; null when none or an end directive comes
+  /// first.
+  HLInst *getSIMDEntryIntrinsic() const;
+  /// The mirror image: the "DIR.OMP.END.SIMD" directive behind the loop.
+  HLInst *getSIMDExitIntrinsic() const;
+  /// This loop or an enclosing one has a SIMD entry directive.
+  bool isInSIMDRegion() const;
+  /// Appends the body's gotos that leave the loop (no target label, or a
+  /// label after the loop); nothing for a loop of one exit.
+  void populateEarlyExits(SmallVectorImpl<HLGoto *> &Gotos);
+  void populateEarlyExits(SmallVectorImpl<const HLGoto *> &Gotos) const;
+
   /// The loop's optimisation report, or null.
   OptReport getOptReport() const { return Report; }
   void setOptReport(OptReport R) { Report = R; }

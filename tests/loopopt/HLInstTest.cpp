@@ -237,6 +237,150 @@ TEST(HLInstKernels, BundlesIndirectCallsAndAggregates) {
   EXPECT_FALSE(R->isDirective(68));
 }
 
+/// SIMD directives around loops: entry, a plain instruction, exit.
+const char *DirectiveIR = R"(
+declare token @llvm.directive.region.entry()
+declare void @llvm.directive.region.exit(token)
+define void @k(i32 %a) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"() ]
+  %x = add i32 %a, 1
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+)";
+
+TEST(HLLoopDirectives, SIMDDirectivesAroundTheLoop) {
+  zemyx_test::AnalysedModule AM(DirectiveIR);
+  ASSERT_TRUE(AM.ok());
+  Function &F = AM.fn("k");
+  HIRFramework FW(F, AM.get<ScalarEvolutionAnalysis>("k"));
+  auto It = inst_begin(F);
+  Instruction *EntryI = &*It++, *AddI = &*It++, *ExitI = &*It++;
+  IRRegion IRReg(&F.getEntryBlock(), nullptr, IRRegion::BBlockList{}, IRRegion::BBlockList{},
+                 ArrayRef<const Loop *>{}, OptReport(), false, true);
+
+  enum Side { Pre, Post, Before, After, IfBefore, IfAfter, ThenBefore, ThenAfter, Else };
+  enum Kind { Entry, End, Add, Label };
+  struct Row {
+    const char *Name;
+    std::vector<std::pair<Side, Kind>> Nodes; // in lexical order per side
+    int EntryAt;                              // index in Nodes of the answer, -1 for null
+    int ExitAt;
+  } Rows[] = {
+      {"last preheader node", {{Pre, Entry}}, 0, -1},
+      {"earlier preheader node over an instruction", {{Pre, Entry}, {Pre, Add}}, 0, -1},
+      {"an end directive first fails", {{Pre, Entry}, {Pre, End}}, -1, -1},
+      {"a label next to the loop is passed", {{Pre, Entry}, {Pre, Label}}, 0, -1},
+      {"a label further away fails", {{Before, Entry}, {Pre, Label}, {Pre, Add}}, -1, -1},
+      {"sibling in front of the loop", {{Before, Entry}, {Before, Add}}, 0, -1},
+      {"a label among the siblings fails", {{Before, Entry}, {Before, Label}}, -1, -1},
+      {"in front of a parent if", {{IfBefore, Entry}, {ThenBefore, Add}}, 0, -1},
+      {"an end directive in the then branch fails", {{IfBefore, Entry}, {ThenBefore, End}},
+       -1, -1},
+      {"first postexit node", {{Post, End}}, -1, 0},
+      {"later postexit node, then siblings", {{Post, Add}, {After, End}}, -1, 1},
+      {"an entry directive behind fails", {{Post, Entry}, {After, End}}, -1, -1},
+      {"behind a parent if", {{ThenAfter, Add}, {IfAfter, End}}, -1, 1},
+      {"the else branch is no sibling", {{Else, End}}, -1, -1},
+      {"both sides", {{Before, Entry}, {Pre, Add}, {Post, Add}, {After, End}}, 0, 3},
+  };
+  for (const Row &R : Rows) {
+    HLNodeUtils HNU(FW);
+    HLRegion *Reg = HNU.createHLRegion(IRReg);
+    HLLoop *L = HNU.createHLLoop();
+    HLIf *If = HNU.createHLIf();
+    HNU.insertAsLastChild(Reg, If);
+    HNU.insertAsLastChild(If, L, true);
+    HNU.insertAsLastChild(L, HNU.createHLLabel("body"));
+    std::vector<HLNode *> Made;
+    for (auto [S, K] : R.Nodes) {
+      HLNode *N = K == Label ? static_cast<HLNode *>(HNU.createHLLabel("l"))
+                             : HNU.createHLInst(K == Entry ? EntryI : K == End ? ExitI : AddI);
+      Made.push_back(N);
+      switch (S) {
+      case Pre:
+        HNU.insertAsLastPreheaderNode(L, N);
+        break;
+      case Post:
+        HNU.insertAsLastPostexitNode(L, N);
+        break;
+      case Before:
+      case ThenBefore:
+        HNU.insertBefore(L, N);
+        break;
+      case After:
+      case ThenAfter:
+        HNU.insertAsLastChild(If, N, true);
+        break;
+      case Else:
+        HNU.insertAsLastChild(If, N, false);
+        break;
+      case IfBefore:
+        HNU.insertBefore(If, N);
+        break;
+      case IfAfter:
+        HNU.insertAsLastChild(Reg, N);
+        break;
+      }
+    }
+    HNU.initTopSortNum();
+    HLNode *WantEntry = R.EntryAt < 0 ? nullptr : Made[R.EntryAt];
+    HLNode *WantExit = R.ExitAt < 0 ? nullptr : Made[R.ExitAt];
+    EXPECT_EQ(L->getSIMDEntryIntrinsic(), WantEntry) << R.Name;
+    EXPECT_EQ(L->getSIMDExitIntrinsic(), WantExit) << R.Name;
+    // An inner loop sees the outer loop's region.
+    HLLoop *Inner = HNU.createHLLoop();
+    HNU.insertAsLastChild(L, Inner);
+    EXPECT_EQ(Inner->isInSIMDRegion(), WantEntry != nullptr) << R.Name;
+    EXPECT_EQ(Inner->getSIMDEntryIntrinsic(), nullptr) << R.Name;
+    L->verify();
+  }
+}
+
+TEST(HLLoopDirectives, EarlyExitsLeaveTheLoop) {
+  zemyx_test::AnalysedModule AM(DirectiveIR);
+  ASSERT_TRUE(AM.ok());
+  Function &F = AM.fn("k");
+  HIRFramework FW(F, AM.get<ScalarEvolutionAnalysis>("k"));
+  IRRegion IRReg(&F.getEntryBlock(), nullptr, IRRegion::BBlockList{}, IRRegion::BBlockList{},
+                 ArrayRef<const Loop *>{}, OptReport(), false, true);
+  HLNodeUtils HNU(FW);
+  HLRegion *Reg = HNU.createHLRegion(IRReg);
+  // DO { if { goto Out; goto In; } DO { goto Out; goto Away; } In: } goto
+  // Before (in the postexit) Out:
+  HLLabel *Before = HNU.createHLLabel("before"), *In = HNU.createHLLabel("in"),
+          *Out = HNU.createHLLabel("out");
+  HLLoop *L = HNU.createHLLoop(), *Inner = HNU.createHLLoop();
+  HNU.insertAsLastChild(Reg, Before);
+  HNU.insertAsLastChild(Reg, L);
+  HNU.insertAsLastChild(Reg, Out);
+  HLIf *If = HNU.createHLIf();
+  HNU.insertAsLastChild(L, If);
+  HLGoto *ToOut = HNU.createHLGoto(Out), *ToIn = HNU.createHLGoto(In);
+  HNU.insertAsLastChild(If, ToOut, true);
+  HNU.insertAsLastChild(If, ToIn, false);
+  HNU.insertAsLastChild(L, Inner);
+  HLGoto *InnerOut = HNU.createHLGoto(Out);
+  HLGoto *Away = HNU.createHLGoto(&F.getEntryBlock(), &F.getEntryBlock());
+  HNU.insertAsLastChild(Inner, InnerOut);
+  HNU.insertAsLastChild(Inner, Away);
+  HNU.insertAsLastChild(L, In);
+  HNU.insertAsLastPostexitNode(L, HNU.createHLGoto(Before));
+  HNU.initTopSortNum();
+
+  SmallVector<HLGoto *, 4> Exits;
+  L->populateEarlyExits(Exits);
+  EXPECT_TRUE(Exits.empty()) << "a loop of one exit has none";
+  L->setNumExits(4);
+  L->populateEarlyExits(Exits);
+  EXPECT_EQ(Exits, (SmallVector<HLGoto *, 4>{ToOut, InnerOut, Away}));
+  SmallVector<const HLGoto *, 4> ConstExits;
+  static_cast<const HLLoop *>(L)->populateEarlyExits(ConstExits);
+  EXPECT_EQ(ConstExits.size(), 3u);
+  L->verify();
+}
+
 //===----------------------------------------------------------------------===//
 // Creators and idioms
 //===----------------------------------------------------------------------===//
