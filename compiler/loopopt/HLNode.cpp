@@ -11,6 +11,7 @@
 #include "framework/IRRegion.h"
 
 #include <llvm/ADT/STLExtras.h>
+#include <llvm/Analysis/LoopInfo.h>
 #include <llvm/IR/Constants.h>
 #include <llvm/IR/Instructions.h>
 #include <llvm/IR/MDBuilder.h>
@@ -268,6 +269,18 @@ void HLNode::indent(formatted_raw_ostream &OS, unsigned Depth) const {
 HLRegion::HLRegion(HLNodeUtils &Owner, IRRegion &IRReg, unsigned Index)
     : HLNode(Owner, HLRegionVal), IRReg(IRReg), Index(Index) {
   IRReg.setParentRegion(this);
+}
+
+bool HLRegion::canBeReentered() const {
+  HIRFramework &FW = getHLNodeUtils().getHIRFramework();
+  LoopInfo *LI = FW.getLoopInfo();
+  if (!LI)
+    return true;
+  BasicBlock *Entry = IRReg.getEntryBBlock();
+  ArrayRef<const Loop *> Loops = IRReg.getOutermostLoops();
+  const Loop *L = !Loops.empty() && Loops.front()->contains(Entry) ? Loops.front()->getParentLoop()
+                                                                   : LI->getLoopFor(Entry);
+  return L || FW.functionHasIrreducibleCFG();
 }
 
 void HLRegion::replaceIROptReport() {

@@ -46,6 +46,10 @@ public:
   bool containsBBlock(const BasicBlock *BB) const;
   /// The symbase's temp flows into the region with its own value.
   bool isInvariant(unsigned Symbase) const;
+  /// The region lies in a loop of the function, or the function's CFG may
+  /// be irreducible: control can come back to the region's entry. True
+  /// when the framework has no loop information.
+  bool canBeReentered() const;
   /// The body ends in a `ret` or `unreachable`.
   bool exitsFunction() const;
   /// Every use of the alloca's memory outside markers and annotations lies

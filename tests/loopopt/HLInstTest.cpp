@@ -12,6 +12,7 @@
 #include "framework/IRRegion.h"
 
 #include <llvm/Analysis/IVDescriptors.h>
+#include <llvm/Analysis/LoopInfo.h>
 #include <llvm/IR/Constants.h>
 #include <llvm/IR/InstIterator.h>
 #include <llvm/IR/Instructions.h>
@@ -379,6 +380,95 @@ TEST(HLLoopDirectives, EarlyExitsLeaveTheLoop) {
   static_cast<const HLLoop *>(L)->populateEarlyExits(ConstExits);
   EXPECT_EQ(ConstExits.size(), 3u);
   L->verify();
+}
+
+const char *ReentryIR = R"(
+define void @nest(i1 %c) {
+entry:
+  br label %outer
+outer:
+  br label %inner
+inner:
+  br i1 %c, label %inner, label %latch
+latch:
+  br i1 %c, label %outer, label %exit
+exit:
+  ret void
+}
+define void @irreducible(i1 %c) {
+entry:
+  br i1 %c, label %a, label %b
+a:
+  br label %b
+b:
+  br i1 %c, label %a, label %exit
+exit:
+  ret void
+}
+)";
+
+TEST(HLRegionReentry, InsideALoopOrAnIrreducibleFunction) {
+  zemyx_test::AnalysedModule AM(ReentryIR);
+  ASSERT_TRUE(AM.ok());
+  auto Block = [](Function &F, StringRef Name) {
+    for (BasicBlock &BB : F)
+      if (BB.getName() == Name)
+        return &BB;
+    return static_cast<BasicBlock *>(nullptr);
+  };
+  Function &Nest = AM.fn("nest");
+  LoopInfo &LI = AM.get<LoopAnalysis>("nest");
+  const Loop *Outer = LI.getLoopFor(Block(Nest, "outer"));
+  const Loop *Inner = LI.getLoopFor(Block(Nest, "inner"));
+  ASSERT_TRUE(Outer && Inner && Inner->getParentLoop() == Outer);
+  struct Row {
+    const char *Name;
+    const char *Entry;
+    const Loop *First; // first outermost loop of the region, or null
+    bool Expected;
+  } Rows[] = {
+      {"entry inside a loop, no loops listed", "inner", nullptr, true},
+      {"a region of the outer nest", "outer", Outer, false},
+      {"a region of the inner loop has the outer around it", "inner", Inner, true},
+      {"a region at function level", "entry", nullptr, false},
+      {"a listed loop not holding the entry falls back to the block's loop", "latch", Inner,
+       true},
+  };
+  HIRFramework FW(Nest, AM.get<ScalarEvolutionAnalysis>("nest"), nullptr, &LI);
+  HLNodeUtils HNU(FW);
+  std::vector<std::unique_ptr<IRRegion>> IRRegs;
+  for (const Row &R : Rows) {
+    SmallVector<const Loop *, 1> Loops;
+    if (R.First)
+      Loops.push_back(R.First);
+    IRRegs.push_back(std::make_unique<IRRegion>(Block(Nest, R.Entry), nullptr,
+                                                IRRegion::BBlockList{}, IRRegion::BBlockList{},
+                                                Loops, OptReport(), false, false));
+    EXPECT_EQ(HNU.createHLRegion(*IRRegs.back())->canBeReentered(), R.Expected) << R.Name;
+  }
+  EXPECT_FALSE(FW.functionHasIrreducibleCFG());
+
+  // Any region of an irreducible function, with or without loop
+  // information; the answer is computed once.
+  Function &Irr = AM.fn("irreducible");
+  LoopInfo &IrrLI = AM.get<LoopAnalysis>("irreducible");
+  for (LoopInfo *Info : {&IrrLI, static_cast<LoopInfo *>(nullptr)}) {
+    HIRFramework IrrFW(Irr, AM.get<ScalarEvolutionAnalysis>("irreducible"), nullptr, Info);
+    HLNodeUtils IrrHNU(IrrFW);
+    IRRegion Reg(&Irr.getEntryBlock(), nullptr, IRRegion::BBlockList{}, IRRegion::BBlockList{},
+                 ArrayRef<const Loop *>{}, OptReport(), false, true);
+    EXPECT_TRUE(IrrHNU.createHLRegion(Reg)->canBeReentered());
+    EXPECT_TRUE(IrrFW.functionHasIrreducibleCFG());
+  }
+  // The reducible function's answer stays after its CFG became irreducible.
+  BasicBlock *Outer2 = Block(Nest, "outer"), *Inner2 = Block(Nest, "inner");
+  auto *Br = cast<BranchInst>(Block(Nest, "entry")->getTerminator());
+  Br->eraseFromParent();
+  BranchInst::Create(Outer2, Inner2, UndefValue::get(Type::getInt1Ty(Nest.getContext())),
+                     Block(Nest, "entry"));
+  EXPECT_FALSE(FW.functionHasIrreducibleCFG());
+  HIRFramework Fresh(Nest, AM.get<ScalarEvolutionAnalysis>("nest"));
+  EXPECT_TRUE(Fresh.functionHasIrreducibleCFG());
 }
 
 //===----------------------------------------------------------------------===//

@@ -12,11 +12,14 @@
 #include "DDRefUtils.h"
 #include "framework/HIRBlobTable.h"
 
+#include <optional>
+
 namespace llvm {
 
 class DataLayout;
 class Function;
 class LLVMContext;
+class LoopInfo;
 class Module;
 class ScalarEvolution;
 
@@ -28,7 +31,7 @@ class HIRFramework {
 public:
   /// `BaseScalars` (may be null) names the value of each scalar symbase.
   HIRFramework(Function &F, ScalarEvolution &SE,
-               const HIRBaseScalarSource *BaseScalars = nullptr);
+               const HIRBaseScalarSource *BaseScalars = nullptr, LoopInfo *LI = nullptr);
   HIRFramework(const HIRFramework &) = delete;
   HIRFramework &operator=(const HIRFramework &) = delete;
   ~HIRFramework();
@@ -38,6 +41,11 @@ public:
   LLVMContext &getContext() const;
   const DataLayout &getDataLayout() const;
   ScalarEvolution &getSE() const { return SE; }
+  /// The function's loops; null when the framework was made without them.
+  LoopInfo *getLoopInfo() const { return LI; }
+  /// Computed on the first call and kept: later CFG changes do not change
+  /// the answer.
+  bool functionHasIrreducibleCFG();
 
   HIRBlobTable &getBlobTable() { return Blobs; }
   DDRefUtils &getDDRefUtils() { return DDRU; }
@@ -57,6 +65,8 @@ public:
 private:
   Function &F;
   ScalarEvolution &SE;
+  LoopInfo *LI;
+  std::optional<bool> IrreducibleCFG;
   /// Symbases 1 (constants) and 2 (computed terminal expressions) are
   /// reserved, so the first temp or memory class is 3.
   unsigned MaxSymbase = 2;
