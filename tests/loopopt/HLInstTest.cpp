@@ -19,7 +19,9 @@
 #include <llvm/IR/IntrinsicInst.h>
 #include <llvm/IR/MDBuilder.h>
 #include <llvm/IR/Verifier.h>
+#include <llvm/Support/CommandLine.h>
 #include <llvm/Support/MemoryBuffer.h>
+#include <llvm/Support/FormattedStream.h>
 
 #include <zstd.h>
 
@@ -647,6 +649,66 @@ TEST_F(HLInstCreation, EveryCreatorBuildsItsDummyAndLayout) {
   // Every dummy sits before the entry terminator while the nodes live.
   EXPECT_EQ(HNU->getLastDummyInst()->getNextNode(), terminator());
   EXPECT_FALSE(verifyFunction(*F, &errs()));
+}
+
+TEST_F(HLInstCreation, IndentPrefixUnderTheDetailOptions) {
+  HLInst *N = HNU->createHLInst(&F->getEntryBlock().front());
+  HLLoop *L = HNU->createHLLoop();
+  HNU->insertAsLastChild(Reg, L);
+  HNU->insertAsLastChild(L, N);
+  HNU->initTopSortNum();
+  ASSERT_EQ(N->getDebugLoc().getLine(), 7u);
+  auto Opt = [](const char *Name) {
+    return static_cast<cl::opt<bool> *>(cl::getRegisteredOptions()[Name]);
+  };
+  cl::opt<bool> *TopSort = Opt("hir-details-topsort"), *Line = Opt("hir-details-line-num"),
+                *NoVerbose = Opt("hir-details-no-verbose-indent");
+  auto Prefix = [&](bool WithSort, bool WithLine) {
+    std::string P = "<";
+    P += std::to_string(N->getNumber());
+    if (WithSort) {
+      P += ":";
+      P += std::to_string(N->getTopSortNum());
+      P += "(";
+      P += std::to_string(N->getMaxTopSortNum());
+      P += ")";
+    }
+    if (WithLine)
+      P += ":7";
+    P += ">";
+    return P;
+  };
+  struct Row {
+    bool TopSort, Line, NoVerbose;
+    std::string Prefix;
+    size_t Column;
+  } Rows[] = {
+      {false, true, false, Prefix(false, true), 13},
+      {true, true, false, Prefix(true, true), 16},
+      {false, false, false, Prefix(false, false), 10},
+      {true, false, false, Prefix(true, false), 13},
+      {true, true, true, "", 0},
+  };
+  for (const Row &R : Rows) {
+    TopSort->setValue(R.TopSort);
+    Line->setValue(R.Line);
+    NoVerbose->setValue(R.NoVerbose);
+    std::string Text;
+    raw_string_ostream RS(Text);
+    formatted_raw_ostream OS(RS);
+    N->indent(OS, 2);
+    OS.flush();
+    // Padded to the column, by at least one blank.
+    std::string Expected = R.Prefix;
+    if (R.Column)
+      Expected.resize(std::max(R.Column, Expected.size() + 1), ' ');
+    // One guide per level: the loop's "|   ", the region's blank.
+    Expected += "   |   ";
+    EXPECT_EQ(Text, Expected) << R.TopSort << R.Line << R.NoVerbose;
+  }
+  TopSort->setValue(false);
+  Line->setValue(true);
+  NoVerbose->setValue(false);
 }
 
 TEST_F(HLInstCreation, ResetErasesTheDummies) {
