@@ -5,6 +5,7 @@
 #include "LoopOptTestSupport.h"
 
 #include "HLNodeUtils.h"
+#include "OptReportOptions.h"
 #include "framework/HIRFramework.h"
 #include "framework/IRRegion.h"
 
@@ -70,7 +71,14 @@ public:
     HNU = std::make_unique<HLNodeUtils>(*FW);
     Reg = HNU->createHLRegion(*IRReg);
     Model[Reg] = Ranges(1);
+    if (ReportsOn)
+      Reg->setOptReport(OptReport::createEmptyOptReport(FW->getContext()));
   }
+
+  /// With tree-form reports every loop carries a report, and every loop
+  /// outside all loops keeps its report in the region's report tree.
+  const bool ReportsOn = OptReportOptions::shouldUseMetadataTree() &&
+                         OptReportOptions::getVerbosity() != OptReportVerbosity::None;
 
   unsigned pick(unsigned N) { return std::uniform_int_distribution<unsigned>(0, N - 1)(Rng); }
 
@@ -87,6 +95,8 @@ public:
       break;
     case 3:
       N = HNU->createHLLoop();
+      if (ReportsOn)
+        cast<HLLoop>(N)->setOptReport(OptReport::createEmptyOptReport(FW->getContext()));
       break;
     case 4:
       N = HNU->createHLIf();
@@ -461,6 +471,15 @@ public:
     auto P = places();
     std::vector<HLNode *> All;
     preorder(Reg, All);
+    if (ReportsOn) {
+      for (HLNode *N : All) {
+        auto *L = dyn_cast<HLLoop>(N);
+        if (L && !L->getParentLoop()) {
+          EXPECT_TRUE(L->getOptReport().isDescendantOf(Reg->getOptReport()))
+              << "loop " << L->getNumber();
+        }
+      }
+    }
     for (HLNode *Root : Pool) {
       EXPECT_EQ(Root->getParent(), nullptr);
       preorder(Root, All);
