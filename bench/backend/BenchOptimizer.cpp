@@ -14,10 +14,17 @@
 // and as a machine nobody registered: goal, our passes at most 5% more.
 // LLVM options for a run come from ZEMYX_BENCH_LLVM_OPTIONS (the
 // optimisation report: once with "-zemyx-opt-report=high", once without).
-// The option-gated scalar passes are measured on BM_DefaultPipeline with
-// ZEMYX_BENCH_LLVM_OPTIONS set to each gate and to its opposite (for global
-// promotion "-enable-non-lto-global-var-opt=false" against its default on):
-// goal, at most 3% more.
+// The option-gated scalar passes, BM_GatedScalarPasses/<kernel>/<setting>:
+// on the default pipeline, setting 0 has every gate off (global promotion
+// too); 1 opens "enable-npm-dtrans"; 2 opens "enable-non-lto-global-var-opt"
+// (global promotion, with the points-to analysis on); 3 is "loopopt" with
+// the streaming-store buffering as its stand-in, 4 the same with the pass,
+// 5 with the pass and the run-time streaming routine allowed. The function
+// recogniser and the loop attributes run only before a link-time
+// optimisation, which the back end's own builds never are: 6 and 7 are the
+// O2 build with the extensions as a pre-link build, without and with
+// "enable-npm-dtrans". Goal: 1 and 2 at most 3% over 0, 4 and 5 over 3, 7
+// over 6.
 // The points-to analysis is measured on the default pipeline with
 // "enable-andersen" on (its default) and off: goal, at most 5% more per
 // kernel.
@@ -117,8 +124,37 @@ enum class Road {
   LoopOptCleanupPasses,
   LoopOptStandInCleanupPasses,
   DefaultStandInReportPasses,
-  TypeOneStandInReportPasses
+  TypeOneStandInReportPasses,
+  GatesOff,
+  GateNPMDTrans,
+  GateGlobalVarOpt,
+  GateLoopOptStandInStreamingStores,
+  GateLoopOptStreamingStores,
+  GateLoopOptStreamingStoresAllowed,
+  PreLinkO2,
+  PreLinkO2NPMDTrans
 };
+
+bool isGateRoad(Road road) {
+  return road == Road::GatesOff || road == Road::GateNPMDTrans ||
+         road == Road::GateGlobalVarOpt || road == Road::GateLoopOptStandInStreamingStores ||
+         road == Road::GateLoopOptStreamingStores ||
+         road == Road::GateLoopOptStreamingStoresAllowed || road == Road::PreLinkO2 ||
+         road == Road::PreLinkO2NPMDTrans;
+}
+
+bool isLoopOptGateRoad(Road road) {
+  return road == Road::GateLoopOptStandInStreamingStores ||
+         road == Road::GateLoopOptStreamingStores ||
+         road == Road::GateLoopOptStreamingStoresAllowed;
+}
+
+/// The default registry with the streaming-store buffering as its stand-in.
+const llvm::PipelinePassRegistry& StreamingStoreStandIn() {
+  static const llvm::PipelinePassRegistry registry =
+      llvm::PipelinePassRegistry::withStandInsFor({"unaligned-nontemporal"});
+  return registry;
+}
 
 /// The default registry with the loop optimiser's clean-up passes as
 /// stand-ins.
@@ -186,13 +222,26 @@ void Optimise(benchmark::State& state, Road road) {
   auto* loopopt = static_cast<llvm::cl::opt<llvm::LoopOptMode>*>(
       llvm::cl::getRegisteredOptions()["loopopt"]);
   const llvm::LoopOptMode loopoptBefore = loopopt->getValue();
-  if (road == Road::LoopOptCleanupPasses || road == Road::LoopOptStandInCleanupPasses)
+  if (road == Road::LoopOptCleanupPasses || road == Road::LoopOptStandInCleanupPasses ||
+      isLoopOptGateRoad(road))
     loopopt->setValue(llvm::LoopOptMode::Full);
+  else if (isGateRoad(road))
+    loopopt->setValue(llvm::LoopOptMode::None);
+  // The gate roads fix every gate; the other roads keep what
+  // ZEMYX_BENCH_LLVM_OPTIONS set.
+  std::optional<ScopedOption> dtrans;
+  std::optional<ScopedOption> globalVarOpt;
+  if (isGateRoad(road)) {
+    dtrans.emplace("enable-npm-dtrans", road == Road::GateNPMDTrans);
+    globalVarOpt.emplace("enable-non-lto-global-var-opt", road == Road::GateGlobalVarOpt);
+  }
   for (auto _ : state) {
     state.PauseTiming();
     std::unique_ptr<llvm::Module> copy = llvm::CloneModule(original);
     state.ResumeTiming();
-    if (road == Road::PlainO2 || road == Road::ExtendedO2 || road == Road::ExtendedO2Off) {
+    const bool preLink = road == Road::PreLinkO2 || road == Road::PreLinkO2NPMDTrans;
+    if (road == Road::PlainO2 || road == Road::ExtendedO2 || road == Road::ExtendedO2Off ||
+        preLink) {
       llvm::LoopAnalysisManager loops;
       llvm::FunctionAnalysisManager functions;
       llvm::CGSCCAnalysisManager cgscc;
@@ -214,11 +263,13 @@ void Optimise(benchmark::State& state, Road road) {
         // The back end's builds clone no vector functions.
         llvm::PipelineOptions options;
         options.EnableVecClone = false;
+        options.EnableNPMDTrans = road == Road::PreLinkO2NPMDTrans;
         llvm::ExtendedPassBuilder extended(builder, tuning, corpus.machine.get(), options,
                                            llvm::PipelinePassRegistry::getDefault(), {},
-                                           road == Road::ExtendedO2);
+                                           road == Road::ExtendedO2 || preLink);
         extended.buildPerModuleDefaultPipeline(llvm::OptimizationLevel::O2,
-                                               llvm::ThinOrFullLTOPhase::None)
+                                               preLink ? llvm::ThinOrFullLTOPhase::FullLTOPreLink
+                                                       : llvm::ThinOrFullLTOPhase::None)
             .run(*copy, modules);
       }
     } else {
@@ -232,6 +283,9 @@ void Optimise(benchmark::State& state, Road road) {
         config.m_PassRegistry = &CleanupStandIns();
       if (road == Road::DefaultStandInReportPasses || road == Road::TypeOneStandInReportPasses)
         config.m_PassRegistry = &ReportStandIns();
+      if (road == Road::GateLoopOptStandInStreamingStores)
+        config.m_PassRegistry = &StreamingStoreStandIn();
+      config.m_LibVHQAllowed = road == Road::GateLoopOptStreamingStoresAllowed;
       std::string log;
       llvm::raw_string_ostream stream(log);
       std::unique_ptr<Optimizer> optimizer;
@@ -361,6 +415,23 @@ void BM_LoopOptStandInCleanupPasses(benchmark::State& state) {
   Optimise(state, Road::LoopOptStandInCleanupPasses);
 }
 BENCHMARK(BM_LoopOptCleanupPasses)->DenseRange(0, 19)->Unit(benchmark::kMillisecond);
+
+void BM_GatedScalarPasses(benchmark::State& state) {
+  static constexpr Road kSettings[] = {Road::GatesOff,
+                                       Road::GateNPMDTrans,
+                                       Road::GateGlobalVarOpt,
+                                       Road::GateLoopOptStandInStreamingStores,
+                                       Road::GateLoopOptStreamingStores,
+                                       Road::GateLoopOptStreamingStoresAllowed,
+                                       Road::PreLinkO2,
+                                       Road::PreLinkO2NPMDTrans};
+  Optimise(state, kSettings[state.range(1)]);
+}
+// Kernel outer, setting inner: each kernel's settings run in turn, so that a
+// busy machine weighs on all alike.
+BENCHMARK(BM_GatedScalarPasses)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, 19, 1), benchmark::CreateDenseRange(0, 7, 1)})
+    ->Unit(benchmark::kMillisecond);
 
 /// One block of `count` i64 additions and subtractions of loads, chained.
 std::unique_ptr<llvm::Module> ChainModule(llvm::LLVMContext& context, int count) {
