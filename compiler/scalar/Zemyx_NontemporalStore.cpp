@@ -10,6 +10,7 @@
 #include "llvm/Analysis/AliasAnalysis.h"
 #include "llvm/Analysis/LoopInfo.h"
 #include "llvm/Analysis/MemoryLocation.h"
+#include "llvm/Analysis/MustExecute.h"
 #include "llvm/Analysis/ScalarEvolution.h"
 #include "llvm/Analysis/ScalarEvolutionExpressions.h"
 #include "llvm/IR/DiagnosticInfo.h"
@@ -949,7 +950,10 @@ PreservedAnalyses NontemporalStorePass::run(Function &F, FunctionAnalysisManager
   const bool ConversionEnabled =
       Settings && Settings->isLibVHQAllowed() &&
       (Settings->isAdvancedOptEnabled(4) || Settings->isAdvancedOptEnabled(2)) &&
-      M.getDataLayout().getPointerSizeInBits(0) == 64;
+      M.getDataLayout().getPointerSizeInBits(0) == 64 &&
+      // A cycle the loop tree does not see could run a store more often
+      // than its loop's rows count.
+      !mayContainIrreducibleControl(F, &LI);
   NontemporalStore Worker(F, AA, DT, LI, SE, ConversionEnabled);
   if (!Worker.run())
     return PreservedAnalyses::all();

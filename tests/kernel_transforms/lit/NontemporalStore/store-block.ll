@@ -209,6 +209,31 @@ exit:
   ret void
 }
 
+; A cycle inside the loop body that has no header of its own: no buffer,
+; and the under-aligned 16-byte store loses its hint.
+; CHECK-LABEL: define void @irreducible_body(
+; CHECK-NOT: nt_store_alloca
+; CHECK: store <4 x i32> %vec, ptr %a, align 4{{$}}
+define void @irreducible_body(ptr noalias %p, <4 x i32> %vec, i64 %n, i1 %x, i1 %y) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %latch ]
+  %a = getelementptr inbounds <4 x i32>, ptr %p, i64 %i
+  store <4 x i32> %vec, ptr %a, align 4, !nontemporal !0
+  br i1 %x, label %left, label %right
+left:
+  br i1 %y, label %right, label %latch
+right:
+  br i1 %y, label %left, label %latch
+latch:
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  ret void
+}
+
 ; Two destinations get two storage blocks, in their order, after the
 ; function's own allocas; the test at the top of the loop drains the index
 ; the previous iteration left.
