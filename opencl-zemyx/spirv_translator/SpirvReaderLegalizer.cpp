@@ -384,4 +384,25 @@ bool LegalizeForReader(const uint32_t* words, size_t count, std::vector<uint32_t
   return true;
 }
 
+bool UsesDeviceEnqueue(const uint32_t* words, size_t count)
+{
+  // OpEnqueueMarker through OpBuildNDRange, then the two sub-group block
+  // queries.
+  constexpr uint32_t firstEnqueueOp = 291, lastEnqueueOp = 304;
+  constexpr uint32_t firstSubGroupQuery = 325, lastSubGroupQuery = 326;
+  constexpr uint32_t magic = 0x07230203;
+  if (!words || count < kHeaderWords || words[0] != magic)
+    return false;
+  for (size_t at = kHeaderWords; at < count;) {
+    const uint32_t length = words[at] >> 16, opcode = words[at] & 0xFFFF;
+    if (length == 0)
+      return false;
+    if ((opcode >= firstEnqueueOp && opcode <= lastEnqueueOp) ||
+        (opcode >= firstSubGroupQuery && opcode <= lastSubGroupQuery))
+      return true;
+    at += length;
+  }
+  return false;
+}
+
 } // namespace Zemyx::OpenCL::SpirvTranslator

@@ -25,4 +25,10 @@ namespace Zemyx::OpenCL::SpirvTranslator {
 /// came and refuses it if it must.
 bool LegalizeForReader(const uint32_t* words, size_t count, std::vector<uint32_t>& legalized);
 
+/// True when the module (whole, in host byte order) holds an instruction of
+/// the device-side enqueue family: a kernel or marker enqueue, a range built
+/// for one, a device queue or event instruction, or a block query. The
+/// reader can give those only OpenCL 2.0 built-in calls.
+bool UsesDeviceEnqueue(const uint32_t* words, size_t count);
+
 } // namespace Zemyx::OpenCL::SpirvTranslator

@@ -86,7 +86,7 @@ int Translate(const ZemyxSpirvTranslateRequest* request, char** bitcode, size_t*
     options.enableAllExtensions();
   for (size_t i = 0; i < request->specConstCount; ++i)
     options.setSpecConst(request->specConstIds[i], request->specConstValues[i]);
-  options.setDesiredBIsRepresentation(static_cast<SPIRV::BIsRepresentation>(request->builtinForm));
+  auto builtinForm = static_cast<SPIRV::BIsRepresentation>(request->builtinForm);
 
   const void* spirv = request->spirv;
   size_t spirvSize = request->spirvSize;
@@ -102,11 +102,18 @@ int Translate(const ZemyxSpirvTranslateRequest* request, char** bitcode, size_t*
       std::memcpy(aligned.data(), spirv, spirvSize);
       words = aligned.data();
     }
+    // The reader has no OpenCL 1.2 form of the device-side enqueue
+    // instructions (it stops the process); those modules read as OpenCL 2.0,
+    // whose built-in calls the library defines for every version.
+    if (builtinForm == SPIRV::BIsRepresentation::OpenCL12 &&
+        Zemyx::OpenCL::SpirvTranslator::UsesDeviceEnqueue(words, count))
+      builtinForm = SPIRV::BIsRepresentation::OpenCL20;
     if (Zemyx::OpenCL::SpirvTranslator::LegalizeForReader(words, count, legalized)) {
       spirv = legalized.data();
       spirvSize = legalized.size() * sizeof(uint32_t);
     }
   }
+  options.setDesiredBIsRepresentation(builtinForm);
   MemoryStreamBuffer streamBuffer(spirv, spirvSize);
   std::istream input(&streamBuffer);
   llvm::LLVMContext context;

@@ -7,8 +7,10 @@
  * queries, enqueue errors and failed children, a full device queue, as many
  * events as the device advertises, and many application threads launching
  * parents at once. Each program is
- * built as OpenCL C 2.0, as 3.0, with -cl-opt-disable and from the binary
- * of the first build; every result is checked against a host model. Exit
+ * built as OpenCL C 2.0, as 3.0, with -cl-opt-disable, from the binary
+ * of the first build and, given the SPIR-V of the same kernels as the first
+ * argument, from that SPIR-V with and without -cl-std=CL2.0; every result is
+ * checked against a host model. Exit
  * status 0 when every check holds. */
 
 #include <CL/cl.h>
@@ -37,8 +39,9 @@ static const char* kSource =
     "  uint dims = (uint)r[0];\n"
     "  size_t o[3] = {r[1], r[2], r[3]}, g[3] = {r[4], r[5], r[6]}, l[3] = {r[7], r[8], r[9]};\n"
     "  ndrange_t nd;\n"
+    "  size_t o2d[2] = {o[0], o[1]}, g2d[2] = {g[0], g[1]}, l2d[2] = {l[0], l[1]};\n"
     "  if (dims == 1) nd = l[0] ? ndrange_1D(o[0], g[0], l[0]) : ndrange_1D(g[0]);\n"
-    "  else if (dims == 2) nd = l[0] ? ndrange_2D(o, g, l) : ndrange_2D(g);\n"
+    "  else if (dims == 2) nd = l[0] ? ndrange_2D(o2d, g2d, l2d) : ndrange_2D(g2d);\n"
     "  else nd = l[0] ? ndrange_3D(o, g, l) : ndrange_3D(g);\n"
     "  kernel_enqueue_flags_t f = flags == 0 ? CLK_ENQUEUE_FLAGS_NO_WAIT\n"
     "      : flags == 1 ? CLK_ENQUEUE_FLAGS_WAIT_KERNEL : CLK_ENQUEUE_FLAGS_WAIT_WORK_GROUP;\n"
@@ -902,7 +905,17 @@ static void ManyThreads(struct Run* run)
     }
 }
 
-int main(void)
+/* The kernels of a SPIR-V file, built with `options`; null (a failed check)
+   when they do not load or build. */
+static cl_program FromIL(cl_context context, cl_device_id device, const char* path,
+                         const char* options)
+{
+    static unsigned char il[1 << 18];
+    const size_t size = ReadFileBytes(path, il, sizeof(il));
+    return size == 0 ? NULL : BuildFromIL(context, device, il, size, options);
+}
+
+int main(int argc, char** argv)
 {
     cl_platform_id platform = NULL;
     CHECK_CALL(clGetPlatformIDs(1, &platform, NULL));
@@ -938,6 +951,20 @@ int main(void)
         struct Run again = {context, device, host, binary, "from a binary"};
         RunAll(&again, 1);
         clReleaseProgram(binary);
+    }
+    /* SPIR-V names no OpenCL C version: its device-side enqueue builds
+       without -cl-std too. */
+    static const char* const spirvVariants[][2] = {{"", "SPIR-V"},
+                                                   {"-cl-std=CL2.0", "SPIR-V, -cl-std=CL2.0"}};
+    for (size_t v = 0; argc > 1 && v < 2; ++v)
+    {
+        struct Run fromIL = {context, device, host,
+                             FromIL(context, device, argv[1], spirvVariants[v][0]),
+                             spirvVariants[v][1]};
+        if (fromIL.program == NULL)
+            continue;
+        RunAll(&fromIL, 1);
+        clReleaseProgram(fromIL.program);
     }
     static const char* const variants[][2] = {{"-cl-std=CL3.0", "OpenCL C 3.0"},
                                               {"-cl-std=CL2.0 -cl-opt-disable", "-cl-opt-disable"}};
