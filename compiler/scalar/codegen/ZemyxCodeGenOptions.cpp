@@ -4,6 +4,8 @@
 
 #include "VectorMathTiers.h"
 
+#include "Vectorizer/VPOTargetQueries.h"
+
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/CodeGen/TargetSubtargetInfo.h"
 #include "llvm/IR/Function.h"
@@ -14,9 +16,6 @@
 
 using namespace llvm;
 
-static cl::opt<bool> OptAdvancedOpts(
-    "enable-zemyx-advanced-opts", cl::init(false), cl::Hidden,
-    cl::desc("Enable the advanced code-generation optimisations"));
 static cl::opt<bool> OptSupportLibrary(
     "zemyx-libvhq-allowed", cl::init(false), cl::Hidden,
     cl::desc("Generated code may call the compiler support library"));
@@ -40,7 +39,7 @@ static cl::opt<bool> OptEnableKVLM(
 
 ZemyxCodeGenOptions ZemyxCodeGenOptions::fromCommandLine() {
   ZemyxCodeGenOptions Options;
-  Options.AdvancedOptimization = OptAdvancedOpts;
+  Options.AdvancedOptimization = vpo::VPOTargetQueries::getAdvancedOptsOption();
   Options.SupportLibraryAllowed = OptSupportLibrary;
   Options.MathLibraryAllowed = OptMathLibrary;
   Options.GlobalFMA = OptGlobalFMA;

@@ -10,6 +10,9 @@
 #include "MapIntrinToUvkImpl.h"
 #include "Zemyx_UVKUtils.h"
 
+#include "Vectorizer/VPOTargetQueries.h"
+
+
 #include "llvm/Analysis/TargetTransformInfo.h"
 #include "llvm/CodeGen/TargetPassConfig.h"
 #include "llvm/CodeGen/TargetSubtargetInfo.h"
@@ -52,21 +55,7 @@ std::optional<StringRef> llvm::getISASetForUVKFunctions(const TargetMachine *TM,
                                                         const TargetTransformInfo &TTI) {
   if (!TM || !TM->getTargetTriple().isX86())
     return std::nullopt;
-  const MCSubtargetInfo &STI = *TM->getSubtargetImpl(F);
-  // In LLVM 22 AVX-512F always brings the 512-bit registers: its "evex512"
-  // feature no longer gates them (x86-64-v4 does not even set it).
-  if (STI.checkFeatures("+avx512f")) {
-    const uint64_t Bits =
-        TTI.getRegisterBitWidth(TargetTransformInfo::RGK_FixedWidthVector).getFixedValue();
-    return StringRef(Bits >= 257 ? "mainavx512" : "mainavx512zmmlow");
-  }
-  if (STI.checkFeatures("+avx2"))
-    return StringRef("avx2");
-  if (STI.checkFeatures("+avx"))
-    return StringRef("avx");
-  if (STI.checkFeatures("+sse4.2"))
-    return StringRef("sse42");
-  return StringRef("all");
+  return vpo::VPOTargetQueries(F, TTI, nullptr, TM).getISASetForUVKFunctions();
 }
 
 void ZorAttributeList::add(std::string Name, std::string Value) {

@@ -7,6 +7,7 @@
 #include "Vectorizer/VPLoopEntityInstructions.h"
 #include "Vectorizer/VPlan/VPInstructions.h"
 #include "Vectorizer/VPlan/VPLoopInfo.h"
+#include "Vectorizer/VPOTargetQueries.h"
 #include "Vectorizer/VPlan/VPlan.h"
 
 #include "llvm/Analysis/TargetLibraryInfo.h"
@@ -100,9 +101,7 @@ static bool isLibrarySinCos(StringRef Name) {
 }
 
 bool isAVX512WithNarrowRegistersMathISA(const Function &F, const TargetTransformInfo &TTI) {
-  return getTargetISAClass(F) == VFISAKind::AVX512 &&
-         TTI.getRegisterBitWidth(TargetTransformInfo::RGK_FixedWidthVector).getFixedValue() <=
-             256;
+  return VPOTargetQueries(F, TTI).isAVX512WithNarrowRegistersMathISA();
 }
 
 bool isUnsupportedZmmCall(const VPCallInstruction &Call, unsigned VF,

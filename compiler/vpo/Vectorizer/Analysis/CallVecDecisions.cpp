@@ -8,6 +8,7 @@
 #include "Vectorizer/Analysis/VPlanDivergenceAnalysis.h"
 #include "Vectorizer/Analysis/VPlanValueTracking.h"
 #include "Vectorizer/VPLoopEntityInstructions.h"
+#include "Vectorizer/VPOTargetQueries.h"
 #include "Vectorizer/VPlan/VPExternalValues.h"
 #include "Vectorizer/VPlan/VPInstructions.h"
 #include "Vectorizer/VPlan/VPlan.h"
@@ -21,8 +22,6 @@
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/IntrinsicInst.h"
 #include "llvm/IR/Module.h"
-#include "llvm/MC/MCSubtargetInfo.h"
-#include "llvm/MC/TargetRegistry.h"
 #include "llvm/Support/CommandLine.h"
 #include "llvm/Support/KnownBits.h"
 
@@ -30,11 +29,6 @@
 
 namespace llvm {
 namespace vpo {
-
-static cl::opt<bool> UseStrictTargetISAForVariant(
-    "tti-use-strict-target-isa-for-variant", cl::init(false), cl::Hidden,
-    cl::desc("Use strict matching between vector variants and target ISA i.e. do not "
-             "allow subsets for higher ISAs."));
 
 static constexpr StringLiteral VectorVariantsAttr = "vector-variants";
 static constexpr StringLiteral SincosName = "_Z6sincosfPf";
@@ -230,31 +224,16 @@ int getMatchingScore(const VFInfo &CallSite, const VFInfo &Variant, const Functi
 
 int getMatchingVectorVariant(ArrayRef<VFInfo> CallSites, ArrayRef<VFInfo> Usable,
                              VFISAKind TargetISA, const Function *Callee, bool Indirect) {
-  if (TargetISA != VFISAKind::SSE && TargetISA != VFISAKind::AVX &&
-      TargetISA != VFISAKind::AVX2 && TargetISA != VFISAKind::AVX512)
+  // Only the x86 classes are ordered; any other target or variant class is
+  // never matched.
+  if (!VPOTargetQueries::getVariantISARank(TargetISA))
     return -1;
-  // Only the x86 classes are ordered; any other variant is never chosen.
-  auto Rank = [](VFISAKind K) {
-    switch (K) {
-    case VFISAKind::SSE:
-      return 3;
-    case VFISAKind::AVX:
-      return 4;
-    case VFISAKind::AVX2:
-      return 5;
-    case VFISAKind::AVX512:
-      return 6;
-    default:
-      return 0;
-    }
-  };
-  int TargetRank = Rank(TargetISA);
   int Best = 0, Chosen = -1, ChosenRank = 0, ChosenT = 0;
   for (const VFInfo &C : CallSites)
     for (unsigned I = 0, E = Usable.size(); I != E; ++I) {
-      int VRank = Rank(Usable[I].ISA);
-      if (!VRank || (UseStrictTargetISAForVariant ? VRank != TargetRank : VRank > TargetRank))
+      if (!VPOTargetQueries::isVariantISAUsable(Usable[I].ISA, TargetISA))
         continue;
+      int VRank = VPOTargetQueries::getVariantISARank(Usable[I].ISA);
       int T = 0;
       int Score = getMatchingScore(C, Usable[I], Callee, Indirect, T);
       if (Score < 0)
@@ -270,42 +249,6 @@ int getMatchingVectorVariant(ArrayRef<VFInfo> CallSites, ArrayRef<VFInfo> Usable
       }
     }
   return Chosen;
-}
-
-VFISAKind getTargetISAClass(const Function &F) {
-  if (std::optional<VFISAKind> Override = CompilationUtils::getVectorVariantISAOverride())
-    return *Override;
-  StringRef CPU = F.getFnAttribute("target-cpu").getValueAsString();
-  StringRef Features = F.getFnAttribute("target-features").getValueAsString();
-  const Triple &TT = F.getParent()->getTargetTriple();
-  std::string Error;
-  if (const Target *T = TargetRegistry::lookupTarget(TT, Error)) {
-    std::unique_ptr<MCSubtargetInfo> STI(T->createMCSubtargetInfo(TT, CPU, Features));
-    if (STI) {
-      if (STI->checkFeatures("+avx512f"))
-        return VFISAKind::AVX512;
-      if (STI->checkFeatures("+avx2"))
-        return VFISAKind::AVX2;
-      if (STI->checkFeatures("+avx"))
-        return VFISAKind::AVX;
-      return VFISAKind::SSE;
-    }
-  }
-  // Without the target: the generic processors and the feature string.
-  int Level = CPU == "x86-64-v4" ? 6 : CPU == "x86-64-v3" ? 5 : 3;
-  SmallVector<StringRef, 16> Parts;
-  Features.split(Parts, ',', -1, false);
-  for (StringRef P : Parts) {
-    if (P == "+avx512f")
-      Level = std::max(Level, 6);
-    else if (P == "+avx2")
-      Level = std::max(Level, 5);
-    else if (P == "+avx")
-      Level = std::max(Level, 4);
-  }
-  return Level == 6 ? VFISAKind::AVX512 : Level == 5 ? VFISAKind::AVX2
-                                       : Level == 4 ? VFISAKind::AVX
-                                                    : VFISAKind::SSE;
 }
 
 SmallVector<VFInfo, 4> getVectorVariantMappings(StringRef VariantList) {
@@ -533,7 +476,7 @@ CallVecDecisions::matchVectorVariant(const VPCallInstruction &Call, bool Masked,
   if (!getVectorVariantsForCallParameters(Call, Masked, VF, PrivateLinear, CallSites, Usable,
                                           TTI))
     return std::nullopt;
-  VFISAKind TargetISA = Caller ? getTargetISAClass(*Caller) : VFISAKind::SSE;
+  VFISAKind TargetISA = Caller ? VPOTargetQueries::getTargetISAClass(*Caller) : VFISAKind::SSE;
   int Index =
       getMatchingVectorVariant(CallSites, Usable, TargetISA, Call.getCalledFunction(), Indirect);
   if (Index < 0)

@@ -155,10 +155,6 @@ int getMatchingScore(const VFInfo &CallSite, const VFInfo &Variant, const Functi
 int getMatchingVectorVariant(ArrayRef<VFInfo> CallSites, ArrayRef<VFInfo> Usable,
                              VFISAKind TargetISA, const Function *Callee, bool Indirect);
 
-/// The instruction-set class of the code of `F`: the override option, else
-/// the widest of AVX-512, AVX2, AVX and SSE its processor and features have.
-VFISAKind getTargetISAClass(const Function &F);
-
 /// The variants that the names of a "vector-variants" list describe; names
 /// that are empty or fail to decode are skipped.
 SmallVector<VFInfo, 4> getVectorVariantMappings(StringRef VariantList);

@@ -1,0 +1,205 @@
+//===- VPOTargetQueries.cpp - Target questions LLVM's TTI cannot answer ---===//
+
+#include "Vectorizer/VPOTargetQueries.h"
+
+#include "Utils/VFABIDemangle.h"
+
+#include "llvm/ADT/SmallVector.h"
+#include "llvm/Analysis/TargetLibraryInfo.h"
+#include "llvm/Analysis/TargetTransformInfo.h"
+#include "llvm/CodeGen/TargetSubtargetInfo.h"
+#include "llvm/IR/Function.h"
+#include "llvm/IR/Module.h"
+#include "llvm/MC/MCSubtargetInfo.h"
+#include "llvm/MC/TargetRegistry.h"
+#include "llvm/Support/CommandLine.h"
+#include "llvm/Target/TargetMachine.h"
+
+namespace llvm {
+namespace vpo {
+
+static cl::opt<bool> EnableAdvancedOpts(
+    "enable-zemyx-advanced-opts", cl::init(false), cl::Hidden,
+    cl::desc("Enable the advanced code-generation optimisations"));
+
+static cl::opt<bool> UseStrictTargetISAForVariant(
+    "tti-use-strict-target-isa-for-variant", cl::init(false), cl::Hidden,
+    cl::desc("Use strict matching between vector variants and target ISA i.e. do not "
+             "allow subsets for higher ISAs."));
+
+namespace {
+
+/// The x86 features the queries read.
+struct X86Features {
+  bool AVX512 = false;
+  bool VLX = false;
+  bool AVX2 = false;
+  bool AVX = false;
+  bool SSE42 = false;
+
+  static X86Features fromSubtarget(const MCSubtargetInfo &STI) {
+    X86Features R;
+    R.AVX512 = STI.checkFeatures("+avx512f");
+    R.VLX = R.AVX512 && STI.checkFeatures("+avx512vl");
+    R.AVX2 = STI.checkFeatures("+avx2");
+    R.AVX = STI.checkFeatures("+avx");
+    R.SSE42 = STI.checkFeatures("+sse4.2");
+    return R;
+  }
+
+  /// Without the x86 target: the generic processors and the feature
+  /// string, later entries winning.
+  static X86Features fromAttributes(StringRef CPU, StringRef Features) {
+    X86Features R;
+    unsigned Level = CPU == "x86-64-v4" ? 4 : CPU == "x86-64-v3" ? 3 : CPU == "x86-64-v2" ? 2 : 1;
+    R.SSE42 = Level >= 2;
+    R.AVX = R.AVX2 = Level >= 3;
+    R.AVX512 = R.VLX = Level >= 4;
+    SmallVector<StringRef, 16> Parts;
+    Features.split(Parts, ',', -1, false);
+    for (StringRef P : Parts) {
+      if (P.size() < 2 || (P[0] != '+' && P[0] != '-'))
+        continue;
+      bool On = P[0] == '+';
+      StringRef Name = P.drop_front();
+      if (Name == "avx512f")
+        R.AVX512 = On;
+      else if (Name == "avx512vl")
+        R.VLX = On;
+      else if (Name == "avx2")
+        R.AVX2 = On;
+      else if (Name == "avx")
+        R.AVX = On;
+      else if (Name == "sse4.2")
+        R.SSE42 = On;
+    }
+    R.VLX = R.VLX && R.AVX512;
+    return R;
+  }
+
+  static X86Features forFunction(const Function &F, const TargetMachine *TM) {
+    if (TM && TM->getTargetTriple().isX86())
+      if (const TargetSubtargetInfo *ST = TM->getSubtargetImpl(F))
+        return fromSubtarget(*ST);
+    StringRef CPU = F.getFnAttribute("target-cpu").getValueAsString();
+    StringRef Features = F.getFnAttribute("target-features").getValueAsString();
+    const Triple &TT = F.getParent()->getTargetTriple();
+    std::string Error;
+    if (const Target *T = TargetRegistry::lookupTarget(TT, Error)) {
+      std::unique_ptr<MCSubtargetInfo> STI(T->createMCSubtargetInfo(TT, CPU, Features));
+      if (STI)
+        return fromSubtarget(*STI);
+    }
+    return fromAttributes(CPU, Features);
+  }
+
+  VFISAKind getISAClass() const {
+    return AVX512 ? VFISAKind::AVX512 : AVX2 ? VFISAKind::AVX2 : AVX ? VFISAKind::AVX
+                                                                     : VFISAKind::SSE;
+  }
+};
+
+bool isX86Function(const Function &F) {
+  return F.getParent() && F.getParent()->getTargetTriple().isX86();
+}
+
+} // namespace
+
+VPOTargetQueries::VPOTargetQueries(const Function &F, const TargetTransformInfo &TTI,
+                                   const TargetLibraryInfo *TLI, const TargetMachine *TM)
+    : F(F), TTI(TTI), TLI(TLI), X86(isX86Function(F)) {
+  X86Features Features = X86 ? X86Features::forFunction(F, TM) : X86Features();
+  AVX512 = Features.AVX512;
+  VLX = Features.VLX;
+  AVX2 = Features.AVX2;
+  AVX = Features.AVX;
+  SSE42 = Features.SSE42;
+  if (std::optional<VFISAKind> Override = CompilationUtils::getVectorVariantISAOverride())
+    ISAClass = *Override;
+  else
+    ISAClass = Features.getISAClass();
+}
+
+VPOTargetQueries::~VPOTargetQueries() = default;
+
+bool VPOTargetQueries::getAdvancedOptsOption() { return EnableAdvancedOpts; }
+
+bool VPOTargetQueries::isAdvancedOptEnabled(unsigned Level) const {
+  if (Level > 4)
+    return false;
+  bool Enabled = EnableAdvancedOpts;
+  Attribute Attr = F.getFnAttribute("advanced-optim");
+  if (Attr.isStringAttribute()) {
+    StringRef Value = Attr.getValueAsString();
+    if (Value == "true")
+      Enabled = true;
+    else if (Value == "false")
+      Enabled = false;
+  }
+  return Enabled && (Level < 4 || AVX512);
+}
+
+bool VPOTargetQueries::hasVLX() const { return VLX; }
+
+std::optional<StringRef> VPOTargetQueries::getISASetForUVKFunctions() const {
+  if (!X86)
+    return std::nullopt;
+  // In LLVM 22 AVX-512F always brings the 512-bit registers: its "evex512"
+  // feature no longer gates them (x86-64-v4 does not even set it).
+  if (AVX512) {
+    const uint64_t Bits =
+        TTI.getRegisterBitWidth(TargetTransformInfo::RGK_FixedWidthVector).getFixedValue();
+    return StringRef(Bits >= 257 ? "mainavx512" : "mainavx512zmmlow");
+  }
+  if (AVX2)
+    return StringRef("avx2");
+  if (AVX)
+    return StringRef("avx");
+  if (SSE42)
+    return StringRef("sse42");
+  return StringRef("all");
+}
+
+bool VPOTargetQueries::isAVX512WithNarrowRegistersMathISA() const {
+  std::optional<StringRef> Name = getISASetForUVKFunctions();
+  return Name && *Name == "mainavx512zmmlow";
+}
+
+bool VPOTargetQueries::doesVectorFuncNeedArgRepacking(StringRef VecFnName) const {
+  (void)VecFnName;
+  (void)TLI;
+  return false;
+}
+
+VFISAKind VPOTargetQueries::getTargetISAClass(const Function &F) {
+  if (std::optional<VFISAKind> Override = CompilationUtils::getVectorVariantISAOverride())
+    return *Override;
+  if (!isX86Function(F))
+    return VFISAKind::SSE;
+  return X86Features::forFunction(F, nullptr).getISAClass();
+}
+
+int VPOTargetQueries::getVariantISARank(VFISAKind ISA) {
+  switch (ISA) {
+  case VFISAKind::SSE:
+    return 3;
+  case VFISAKind::AVX:
+    return 4;
+  case VFISAKind::AVX2:
+    return 5;
+  case VFISAKind::AVX512:
+    return 6;
+  default:
+    return 0;
+  }
+}
+
+bool VPOTargetQueries::isVariantISAUsable(VFISAKind VariantISA, VFISAKind TargetISA) {
+  int VariantRank = getVariantISARank(VariantISA), TargetRank = getVariantISARank(TargetISA);
+  if (!VariantRank || !TargetRank)
+    return false;
+  return UseStrictTargetISAForVariant ? VariantRank == TargetRank : VariantRank <= TargetRank;
+}
+
+} // namespace vpo
+} // namespace llvm

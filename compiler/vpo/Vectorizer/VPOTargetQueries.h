@@ -1,0 +1,103 @@
+//===- VPOTargetQueries.h - Target questions LLVM's TTI cannot answer -*- C++ -*-===//
+//
+// The target questions of the vectoriser that LLVM's TargetTransformInfo
+// and TargetLibraryInfo do not ask, for one function: its advanced
+// optimisation levels, AVX-512 vector-length support, the instruction-set
+// name of the math library's variants, argument repacking of vector
+// library functions, and the instruction-set class that vector variants
+// are matched against. Answers come from the function's processor,
+// features and attributes (through the target machine when one is given),
+// never from the processor's maker.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef ZEMYX_VPO_VECTORIZER_VPOTARGETQUERIES_H
+#define ZEMYX_VPO_VECTORIZER_VPOTARGETQUERIES_H
+
+#include "llvm/ADT/StringRef.h"
+#include "llvm/IR/VFABIDemangler.h"
+
+#include <memory>
+#include <optional>
+
+namespace llvm {
+
+class Function;
+class MCSubtargetInfo;
+class TargetLibraryInfo;
+class TargetMachine;
+class TargetTransformInfo;
+
+namespace vpo {
+
+class VPOTargetQueries {
+public:
+  /// Queries for `F` under `TTI`. `TLI` may be null (no vector library);
+  /// `TM` may be null: the processor and features are then those of `F`'s
+  /// attributes.
+  VPOTargetQueries(const Function &F, const TargetTransformInfo &TTI,
+                   const TargetLibraryInfo *TLI = nullptr, const TargetMachine *TM = nullptr);
+  ~VPOTargetQueries();
+  VPOTargetQueries(const VPOTargetQueries &) = delete;
+  VPOTargetQueries &operator=(const VPOTargetQueries &) = delete;
+
+  /// Advanced-optimisation level `Level` (0 to 4) is on: the function's
+  /// "advanced-optim" attribute ("true"/"false"), else the option
+  /// "enable-zemyx-advanced-opts"; level 4 also needs AVX-512.
+  bool isAdvancedOptEnabled(unsigned Level) const;
+
+  /// The target has the AVX-512 vector-length extension.
+  bool hasVLX() const;
+
+  /// The instruction-set name of the math library's variants: "all",
+  /// "sse42", "avx", "avx2", "mainavx512" (AVX-512 with 512-bit registers
+  /// in use) or "mainavx512zmmlow" (AVX-512 preferring narrower registers);
+  /// none for targets other than x86.
+  std::optional<StringRef> getISASetForUVKFunctions() const;
+
+  /// The math library's set is the AVX-512 set for targets preferring
+  /// registers of at most 256 bits.
+  bool isAVX512WithNarrowRegistersMathISA() const;
+
+  /// The vector library function `VecFnName` takes its arguments packed
+  /// differently from its scalar function. No vector form of our library
+  /// table does, so this holds for no name today.
+  bool doesVectorFuncNeedArgRepacking(StringRef VecFnName) const;
+
+  /// The instruction-set class vector variants are matched against: the
+  /// override option, else the widest of AVX-512, AVX2, AVX and SSE the
+  /// function's processor and features have.
+  VFISAKind getTargetISAClass() const { return ISAClass; }
+
+  /// As above, for `F` without a target machine.
+  static VFISAKind getTargetISAClass(const Function &F);
+
+  /// The order of the x86 variant classes (SSE 3, AVX 4, AVX2 5, AVX-512
+  /// 6); 0 for every other class, which is never matched.
+  static int getVariantISARank(VFISAKind ISA);
+
+  /// A variant of class `VariantISA` may run on a target of class
+  /// `TargetISA`: a class not above the target's, or exactly the target's
+  /// with "tti-use-strict-target-isa-for-variant".
+  static bool isVariantISAUsable(VFISAKind VariantISA, VFISAKind TargetISA);
+
+  /// The value of "enable-zemyx-advanced-opts".
+  static bool getAdvancedOptsOption();
+
+private:
+  const Function &F;
+  const TargetTransformInfo &TTI;
+  const TargetLibraryInfo *TLI;
+  bool X86 = false;
+  bool AVX512 = false;
+  bool VLX = false;
+  bool AVX2 = false;
+  bool AVX = false;
+  bool SSE42 = false;
+  VFISAKind ISAClass = VFISAKind::SSE;
+};
+
+} // namespace vpo
+} // namespace llvm
+
+#endif // ZEMYX_VPO_VECTORIZER_VPOTARGETQUERIES_H
