@@ -145,6 +145,10 @@ TEST(CommandLine, OptionsThatWouldEndTheProcessAreDroppedAndBadOnesReported) {
       {{"OclBackend", "--version"}, true, "--version ignored"},
       {{"OclBackend", "-no-such-option"}, false, "Unknown command line argument '-no-such-option'"},
       {{"OclBackend", "-inline-threshold=abc"}, false, "invalid LLVM option '-inline-threshold=abc'"},
+      {{"OclBackend", "-vplan-force-loop-vf=x:16"}, false,
+       "invalid LLVM option '-vplan-force-loop-vf=x:16'"},
+      {{"OclBackend", "-vplan-vec-range=2:x"}, false, "invalid LLVM option '-vplan-vec-range=2:x'"},
+      {{"OclBackend", "-vplan-force-loop-uf=3:16"}, true, "OK"},
   };
   for (const Case& c : cases) {
     const std::string out = parseInChild(c.args);

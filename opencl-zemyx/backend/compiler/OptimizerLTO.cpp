@@ -118,8 +118,6 @@ namespace {
 cl::opt<bool> InferASRewriteBuiltins("infer-as-rewrite-opencl-bis", cl::Hidden,
                                      cl::desc("Rewrite generic-address built-in calls to the "
                                               "inferred address space"));
-cl::opt<bool> VPlanAllowScalarStores("vplan-allow-scalar-stores", cl::Hidden,
-                                     cl::desc("Let the vectoriser keep scalar stores"));
 
 /// A function group: the passes `add` puts into one function pass manager,
 /// added through one module-to-function adaptor; nothing when it adds none.
