@@ -17,6 +17,7 @@
 #include "Vectorizer/PlainCFGPrinterPass.h"
 #include "Vectorizer/DivergencePrinterPass.h"
 #include "Vectorizer/ScalVecPrinterPass.h"
+#include "planner/PlannerTestPass.h"
 
 #include "llvm/Passes/PassBuilder.h"
 #include "llvm/Passes/StandardInstrumentations.h"

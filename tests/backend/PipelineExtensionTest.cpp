@@ -1076,6 +1076,7 @@ TEST(PipelineExtension, OptionsAreOursWithTheirHelpTexts) {
        "Allow scalar stores that no private, last-private or reduction clause covers (may "
        "produce incorrect code)"},
       {"vplan-force-uf", "Unroll factor forced for every loop; 0: none"},
+      {"vplan-planner-test-stop", "Where vplan-planner-test stops and prints"},
       {"enable-zemyx-advanced-opts", "Enable the advanced code-generation optimisations"},
       {"enable-andersen", "Enable Andersen's Alias Analysis"},
       {"enable-non-lto-global-var-opt",

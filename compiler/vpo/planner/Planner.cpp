@@ -2,9 +2,24 @@
 
 #include "planner/Planner.h"
 
+#include "OptReportDiag.h"
+#include "Vectorizer/VPlan/VPBasicBlock.h"
+#include "Vectorizer/VPlan/VPInstructions.h"
+#include "Vectorizer/VPlan/VPLoopInfo.h"
+#include "Vectorizer/VPlan/VPlan.h"
+#include "WRegionInfo/WRegionKinds.h"
+
+#include "llvm/Analysis/TargetTransformInfo.h"
+#include "llvm/IR/Constants.h"
+#include "llvm/IR/DerivedTypes.h"
+#include "llvm/IR/Instructions.h"
+#include "llvm/IR/Metadata.h"
 #include "llvm/Support/CommandLine.h"
+#include "llvm/ADT/bit.h"
+#include "llvm/Support/MathExtras.h"
 
 #include <algorithm>
+#include <string>
 
 using namespace llvm;
 
@@ -205,4 +220,181 @@ bool VPlanner::isLoopInVecRange() {
   int32_t Loop = VPlanOrderNumber.load(std::memory_order_relaxed);
   return std::any_of(VecRange.begin(), VecRange.end(),
                      [Loop](const VPlanVecRange &R) { return R.selects(Loop); });
+}
+
+void VPlanner::setForcedUF(std::optional<unsigned> PragmaUF) {
+  ForcedUF = PragmaUF;
+  if (VPlanForceUF != 0)
+    ForcedUF = VPlanForceUF;
+  else if (unsigned LoopUF = getForcedUF())
+    ForcedUF = LoopUF;
+}
+
+void VPlanner::TypeWidths::updateMinMax(const VPInstruction *I) {
+  const VPValue *V = I;
+  if (I->getOpcode() == Instruction::Store)
+    V = I->getOperand(0);
+  Type *Ty = V->getType();
+  if (!Ty || Ty->isVoidTy())
+    return;
+  auto *VecTy = dyn_cast<VectorType>(Ty);
+  if (VecTy ? !VecTy->getElementType()->isSingleValueType()
+            : !VectorType::isValidElementType(Ty))
+    return;
+  uint64_t Bits = Ty->getPrimitiveSizeInBits().getKnownMinValue();
+  if (Bits == 0)
+    return;
+  ++NumTypedValues;
+  if (Bits == 1) {
+    ++NumBoolValues;
+    return;
+  }
+  if (Bits < 5)
+    return;
+  uint32_t P = uint32_t(std::min<uint64_t>(PowerOf2Ceil(Bits), uint64_t(1) << 31));
+  if (VecTy) {
+    MaxVectorWidth = std::max(MaxVectorWidth, P);
+    return;
+  }
+  MinWidth = std::min(MinWidth, P);
+  MaxWidth = std::max(MaxWidth, P);
+}
+
+void VPlanner::extractVFsFromMetadata(uint64_t Limit) {
+  if (!LoopVectorLengthMD)
+    return;
+  SmallVector<uint64_t, 8> Values;
+  for (unsigned I = 1, E = LoopVectorLengthMD->getNumOperands(); I < E; ++I) {
+    auto *C = mdconst::dyn_extract_or_null<ConstantInt>(LoopVectorLengthMD->getOperand(I));
+    if (!C || C->getBitWidth() > 64)
+      continue;
+    uint64_t Value = C->getZExtValue();
+    if (Value <= Limit)
+      Values.push_back(Value);
+  }
+  llvm::sort(Values);
+  Values.erase(std::unique(Values.begin(), Values.end()), Values.end());
+  unsigned Skip = 0;
+  if (Values.size() == 2 && Values[0] < 2)
+    Skip = 1;
+  else if (Values.size() >= 3)
+    Skip = Values[1] < 2 ? 2 : Values[0] < 2 ? 1 : 0;
+  for (unsigned I = Skip; I < Values.size(); ++I)
+    VFs.push_back(unsigned(Values[I]));
+}
+
+/// The planner's largest factor, forced or default.
+static constexpr uint64_t MaxSupportedVF = 64;
+
+void VPlanner::setDefaultVectorFactors(const VPlanVector *Plan) {
+  VFs.clear();
+  uint64_t SafeLen = UINT32_MAX;
+  if (WRLp && WRLp->getSafelen() > 0)
+    SafeLen = uint64_t(WRLp->getSafelen());
+  VPLoop *OuterLoop = nullptr;
+  if (VPLoopInfo *VPLI = Plan->getVPLoopInfo(); VPLI && !VPLI->empty())
+    OuterLoop = *VPLI->begin();
+
+  // The forced factor: this loop's "vplan-force-loop-vf" entry (even 0),
+  // else "vplan-force-vf", the simdlen, "vplan-target-vf".
+  uint64_t Forced = 0;
+  if (std::optional<unsigned> LoopVF = getForcedLoopVF())
+    Forced = *LoopVF;
+  else if (VPlanForceVF != 0)
+    Forced = VPlanForceVF;
+  else if (WRLp && WRLp->getSimdlen() != 0)
+    Forced = uint64_t(uint32_t(WRLp->getSimdlen()));
+  else if (VPlanTargetVF != 0)
+    Forced = VPlanTargetVF;
+
+  if (Forced != 0 && !isPowerOf2_64(Forced))
+    return rejectVFs(OptReportVerbosity::Medium, AuxRemarkID::Aux6);
+  if (Forced == 1 || SafeLen == 1)
+    return rejectVFs(OptReportVerbosity::Medium, AuxRemarkID::Aux7);
+  if (Forced > SafeLen)
+    return rejectVFs(OptReportVerbosity::Medium, AuxRemarkID::Aux8);
+  if (Forced != 0) {
+    // The default range stops at 64; a forced factor would otherwise reach
+    // code generation at any width.
+    if (Forced > MaxSupportedVF) {
+      std::string Text = "vector factor ";
+      Text += std::to_string(Forced);
+      Text += " exceeds the largest supported factor 64.";
+      return rejectVFs(OptReportVerbosity::High, Text);
+    }
+    VFs.push_back(unsigned(Forced));
+    return adjustTripCountForForcedUF(Plan);
+  }
+
+  if (LoopVectorLengthMD) {
+    extractVFsFromMetadata(SafeLen);
+    // Every pragma factor above the safelen leaves nothing to choose from.
+    if (VFs.empty())
+      return rejectVFs(OptReportVerbosity::Medium, AuxRemarkID::Aux8);
+    if (VFs.front() == 0) {
+      Bailout.BailoutLevel = OptReportVerbosity::Medium;
+      Bailout.BailoutRemark =
+          OptRemark::get(Context, OptRemarkID::Remark15436, AuxRemarkID::Aux9);
+    }
+    return adjustTripCountForForcedUF(Plan);
+  }
+
+  TypeWidths Widths;
+  for (const VPBasicBlock &BB : *Plan)
+    for (const VPInstruction &I : BB)
+      Widths.updateMinMax(&I);
+  uint64_t MinWidth = 8, MaxWidth = 64;
+  if (OuterLoop && OuterLoop->getUniqueExitBlock() && AdjustVFList &&
+      Widths.MinWidth != UINT32_MAX) {
+    bool BoolHeavy = Widths.NumBoolValues >= MinBoolInstrCount &&
+                     uint64_t(Widths.NumBoolValues) * 100 >=
+                         uint64_t(Widths.NumTypedValues) * BoolOpHeavyThreshold;
+    MinWidth = Widths.MinWidth > 8 && !BoolHeavy ? Widths.MinWidth / 2 : Widths.MinWidth;
+    MaxWidth = Widths.MaxWidth < 64 ? uint64_t(Widths.MaxWidth) * 2 : Widths.MaxWidth;
+  }
+  const uint64_t MinRegBits = TTI.getMinVectorRegisterBitWidth();
+  const uint64_t RegBits = std::max<uint64_t>(
+      TTI.getRegisterBitWidth(TargetTransformInfo::RGK_FixedWidthVector).getFixedValue(),
+      MinRegBits);
+  if (AvoidRevectorizingPastLegalMax && WRLp && WRLp->getIsAutoVec() &&
+      Widths.MaxVectorWidth >= RegBits)
+    return rejectVFs(OptReportVerbosity::Medium, AuxRemarkID::Aux22);
+  uint64_t MaxVF = RegBits / MinWidth;
+  uint64_t MinVF = MinRegBits < MaxWidth ? 1 : std::min<uint64_t>(MinRegBits / MaxWidth, 64);
+  if (OuterLoop) {
+    TripCountInfo TC = OuterLoop->getTripCountInfo();
+    // Counts of 2^32 and above saturate: their low bits could be 0 or 1.
+    if (!TC.IsEstimated && TC.TripCount >= 2)
+      MinVF = std::min<uint64_t>(MinVF, llvm::bit_floor(std::min<uint64_t>(TC.TripCount, UINT32_MAX)));
+  }
+  const uint64_t SafePow2 = SafeLen == UINT32_MAX ? uint64_t(1) << 31 : llvm::bit_floor(SafeLen);
+  MaxVF = std::min({MaxVF, SafePow2, MaxSupportedVF});
+  MinVF = std::max<uint64_t>(std::min(SafePow2, MinVF), 1);
+  if (MinVF > MaxVF) {
+    std::string Text = std::to_string(MinVF);
+    Text += " ";
+    Text += std::to_string(MaxVF);
+    Text += ".";
+    return rejectVFs(OptReportVerbosity::High, Text);
+  }
+  for (uint64_t VF = MinVF; VF <= MaxVF; VF *= 2)
+    VFs.push_back(unsigned(VF));
+  adjustTripCountForForcedUF(Plan);
+}
+
+void VPlanner::adjustTripCountForForcedUF(const VPlanVector *Plan) {
+  VPLoopInfo *VPLI = Plan->getVPLoopInfo();
+  if (!ForcedUF || VFs.empty() || !VPLI || VPLI->empty())
+    return;
+  VPLoop *OuterLoop = *VPLI->begin();
+  TripCountInfo TC = OuterLoop->getTripCountInfo();
+  if (!TC.UsedDefault)
+    return;
+  uint64_t MaxF = *std::max_element(VFs.begin(), VFs.end());
+  uint64_t UF = *ForcedUF >= 2 ? *ForcedUF : 1;
+  uint64_t Needed = MaxF * (UF + 1) - 1;
+  if (MaxF == 0 || std::min<uint64_t>(TC.TripCount, UINT32_MAX) >= Needed)
+    return;
+  TC.TripCount = Needed;
+  OuterLoop->updateTripCountInfo(TC);
 }

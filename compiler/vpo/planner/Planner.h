@@ -10,6 +10,10 @@
 #ifndef ZEMYX_VPO_PLANNER_PLANNER_H
 #define ZEMYX_VPO_PLANNER_PLANNER_H
 
+#include "Vectorizer/Legality.h"
+
+#include "llvm/ADT/ArrayRef.h"
+#include "llvm/ADT/SmallVector.h"
 #include "llvm/ADT/StringRef.h"
 #include "llvm/Support/CommandLine.h"
 
@@ -19,7 +23,16 @@
 #include <utility>
 
 namespace llvm {
+
+class LLVMContext;
+class MDNode;
+class TargetTransformInfo;
+
 namespace vpo {
+
+class VPInstruction;
+class VPlanVector;
+class WRNVecLoopNode;
 
 /// Planner-wide option values ("vplan-enable-loop-massaging",
 /// "vplan-enable-all-liveouts", "vplan-force-uf").
@@ -63,6 +76,43 @@ public:
 
 class VPlanner {
 public:
+  /// The scalar and vector widths a plan works on.
+  struct TypeWidths {
+    /// Smallest scalar width seen, as a power of two; all bits set: none.
+    uint32_t MinWidth = UINT32_MAX;
+    uint32_t MaxWidth = 0;
+    uint32_t MaxVectorWidth = 0;
+    uint32_t NumBoolValues = 0;
+    uint32_t NumTypedValues = 0;
+
+    /// Folds `I` (a store: its stored value) into the record.
+    void updateMinMax(const VPInstruction *I);
+  };
+
+  /// A planner for the loop of `WRLp` (null: no SIMD region) on the
+  /// target of `TTI`; remarks are made in `Context`.
+  VPlanner(const WRNVecLoopNode *WRLp, const TargetTransformInfo &TTI, LLVMContext &Context)
+      : WRLp(WRLp), TTI(TTI), Context(Context) {}
+  virtual ~VPlanner() = default;
+
+  /// The loop's vector-length pragma ("llvm.loop.zemyx.vector.vectorlength",
+  /// operands 1..N the allowed factors), or null.
+  void setLoopVectorLengthMD(const MDNode *MD) { LoopVectorLengthMD = MD; }
+  /// Sets `ForcedUF` from the pragma's unroll factor (if any), then
+  /// "vplan-force-uf", then this loop's "vplan-force-loop-uf" entry.
+  void setForcedUF(std::optional<unsigned> PragmaUF);
+  std::optional<unsigned> getForcedUFValue() const { return ForcedUF; }
+
+  /// Fills the candidate vector factors of `Plan`'s loop; on a rejection
+  /// the list is [0] and the bail-out record holds the reason.
+  void setDefaultVectorFactors(const VPlanVector *Plan);
+  /// Appends the pragma's factors not above `Limit`, ascending, without
+  /// leading factors below 2 (a single factor stays).
+  void extractVFsFromMetadata(uint64_t Limit);
+
+  ArrayRef<unsigned> getVectorFactors() const { return VFs; }
+  const VPlanBailoutRemark &getBailoutRemark() const { return Bailout; }
+
   /// The number of the loop being processed: the driver increments it once
   /// per loop, before the loop's planner does any work. Atomic, as
   /// functions may be compiled on several threads.
@@ -79,6 +129,26 @@ public:
   /// "vplan-vec-range" selects the current loop (an empty list selects
   /// every loop).
   static bool isLoopInVecRange();
+
+protected:
+  /// Sets the bail-out record and makes the factor list [0].
+  template <typename... ArgTs>
+  void rejectVFs(OptReportVerbosity::Level Level, const ArgTs &...Args) {
+    Bailout.BailoutLevel = Level;
+    Bailout.BailoutRemark = OptRemark::get(Context, OptRemarkID::Remark15436, Args...);
+    VFs.assign(1, 0);
+  }
+  /// Raises the default trip-count estimate so that a forced unroll has
+  /// iterations to work on.
+  void adjustTripCountForForcedUF(const VPlanVector *Plan);
+
+  const MDNode *LoopVectorLengthMD = nullptr;
+  std::optional<unsigned> ForcedUF;
+  const WRNVecLoopNode *WRLp;
+  const TargetTransformInfo &TTI;
+  LLVMContext &Context;
+  VPlanBailoutRemark Bailout;
+  SmallVector<unsigned, 5> VFs;
 };
 
 } // namespace vpo

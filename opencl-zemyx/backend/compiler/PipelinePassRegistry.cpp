@@ -23,6 +23,7 @@
 #include "Vectorizer/PlainCFGPrinterPass.h"
 #include "Vectorizer/DivergencePrinterPass.h"
 #include "Vectorizer/ScalVecPrinterPass.h"
+#include "planner/PlannerTestPass.h"
 #include "Zemyx_AggressiveSpeculation.h"
 #include "Zemyx_AddSubReassociate.h"
 #include "Zemyx_DebugPass.h"
