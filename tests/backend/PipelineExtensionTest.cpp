@@ -1077,6 +1077,7 @@ TEST(PipelineExtension, OptionsAreOursWithTheirHelpTexts) {
        "produce incorrect code)"},
       {"vplan-force-uf", "Unroll factor forced for every loop; 0: none"},
       {"vplan-planner-test-stop", "Where vplan-planner-test stops and prints"},
+      {"vplan-enable-non-masked-vectorized-remainder", "Allow the non-masked vector remainder"},
       {"enable-zemyx-advanced-opts", "Enable the advanced code-generation optimisations"},
       {"enable-andersen", "Enable Andersen's Alias Analysis"},
       {"enable-non-lto-global-var-opt",

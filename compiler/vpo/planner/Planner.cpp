@@ -3,6 +3,7 @@
 #include "planner/Planner.h"
 
 #include "OptReportDiag.h"
+#include "planner/Evaluator.h"
 #include "Vectorizer/VPlan/VPBasicBlock.h"
 #include "Vectorizer/VPlan/VPInstructions.h"
 #include "Vectorizer/VPlan/VPLoopInfo.h"
@@ -397,4 +398,48 @@ void VPlanner::adjustTripCountForForcedUF(const VPlanVector *Plan) {
     return;
   TC.TripCount = Needed;
   OuterLoop->updateTripCountInfo(TC);
+}
+
+bool VPlanner::checkInitialVPlan(const VPlanVector &Plan, bool IsLegal) {
+  if (!IsLegal) {
+    Bailout.BailoutLevel = OptReportVerbosity::High;
+    Bailout.BailoutRemark = OptRemark::get(Context, OptRemarkID::Remark15436, "");
+    return false;
+  }
+  VPLoopInfo *VPLI = Plan.getVPLoopInfo();
+  if (VFs.size() != 1 || EnableMaskedMainLoop || !VPLI || VPLI->empty())
+    return true;
+  TripCountInfo TC = (*VPLI->begin())->getTripCountInfo();
+  if (TC.IsEstimated || TC.TripCount >= VFs.front())
+    return true;
+  Bailout.BailoutLevel = OptReportVerbosity::Medium;
+  Bailout.BailoutRemark =
+      OptRemark::get(Context, OptRemarkID::Remark15436, AuxRemarkID::Aux11);
+  return false;
+}
+
+void VPlanner::populateVPlansMap(std::shared_ptr<VPlanVector> Plan) {
+  if (VFs.empty())
+    return;
+  const bool VecRemainder =
+      VecRemainderPragma ? *VecRemainderPragma : EnableNonMaskedVectorizedRemainder;
+  const uint64_t Step = uint64_t(VFs.front()) * (VPlanForceUF ? VPlanForceUF : 1);
+  bool AllPowersOfTwo = false;
+  if (WRLp && VFs.size() == 1 && WRLp->getSimdlen() != 0 && VecRemainder) {
+    VPLoopInfo *VPLI = Plan->getVPLoopInfo();
+    if (VPLI && !VPLI->empty()) {
+      TripCountInfo TC = (*VPLI->begin())->getTripCountInfo();
+      AllPowersOfTwo = TC.IsEstimated || (DynAlignEnabled && TC.TripCount != Step) ||
+                       (Step != 0 && TC.TripCount % Step != 0);
+    }
+  }
+  if (AllPowersOfTwo) {
+    for (uint64_t VF = 1; VFs.front() != 0 && VF <= VFs.front(); VF *= 2)
+      VPlans[unsigned(VF)] = {Plan, nullptr};
+  } else {
+    for (unsigned VF : VFs)
+      VPlans[VF] = {Plan, nullptr};
+  }
+  VPlanPair First = VPlans.lookup(VFs.front());
+  VPlans[1] = First;
 }

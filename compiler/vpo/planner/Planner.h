@@ -13,11 +13,13 @@
 #include "Vectorizer/Legality.h"
 
 #include "llvm/ADT/ArrayRef.h"
+#include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/ADT/StringRef.h"
 #include "llvm/Support/CommandLine.h"
 
 #include <atomic>
+#include <memory>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -110,6 +112,29 @@ public:
   /// leading factors below 2 (a single factor stays).
   void extractVFsFromMetadata(uint64_t Limit);
 
+  /// The plans of one vector factor: the main plan (never null for a
+  /// present key) and the masked-mode plan (null until masked-mode plans
+  /// are made). Several keys may share one plan.
+  struct VPlanPair {
+    std::shared_ptr<VPlanVector> MainPlan;
+    std::shared_ptr<VPlanVector> MaskedModePlan;
+  };
+
+  /// The checks that end the initial plan's construction: a planner-level
+  /// refusal when the driver's legality refused the loop (`IsLegal`
+  /// false), or when the only candidate factor exceeds the loop's exact
+  /// trip count and masked main loops are off. False after a refusal.
+  bool checkInitialVPlan(const VPlanVector &Plan, bool IsLegal);
+
+  /// Maps the candidate factors (for a simdlen loop whose remainder may be
+  /// vectorised, every power of two up to the factor) to `Plan`; key 1
+  /// always mirrors the first factor's entry.
+  void populateVPlansMap(std::shared_ptr<VPlanVector> Plan);
+  const DenseMap<unsigned, VPlanPair> &getVPlans() const { return VPlans; }
+
+  void setVecRemainderPragma(std::optional<bool> Pragma) { VecRemainderPragma = Pragma; }
+  void setDynAlignEnabled(bool Enabled) { DynAlignEnabled = Enabled; }
+
   ArrayRef<unsigned> getVectorFactors() const { return VFs; }
   const VPlanBailoutRemark &getBailoutRemark() const { return Bailout; }
 
@@ -143,12 +168,15 @@ protected:
   void adjustTripCountForForcedUF(const VPlanVector *Plan);
 
   const MDNode *LoopVectorLengthMD = nullptr;
+  std::optional<bool> VecRemainderPragma;
+  bool DynAlignEnabled = true;
   std::optional<unsigned> ForcedUF;
   const WRNVecLoopNode *WRLp;
   const TargetTransformInfo &TTI;
   LLVMContext &Context;
   VPlanBailoutRemark Bailout;
   SmallVector<unsigned, 5> VFs;
+  DenseMap<unsigned, VPlanPair> VPlans;
 };
 
 } // namespace vpo

@@ -12,12 +12,16 @@
 #include "Vectorizer/VPlan/VPlanPrinter.h"
 #include "WRegionInfo/WRegionKinds.h"
 
+#include "llvm/ADT/STLExtras.h"
+#include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/Analysis/LoopInfo.h"
 #include "llvm/Analysis/TargetTransformInfo.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/Metadata.h"
 #include "llvm/Support/CommandLine.h"
 #include "llvm/Support/raw_ostream.h"
+
+#include <memory>
 
 namespace llvm {
 namespace vpo {
@@ -81,6 +85,9 @@ PreservedAnalyses PlannerTestPass::run(Function &F, FunctionAnalysisManager &FAM
       [&](const SimdLoopAnalyses &A, WRNVecLoopNode &Region, Loop &L, LegalityLLVM &Legal) {
         int32_t Number = ++VPlanner::VPlanOrderNumber;
         OS << "SIMD loop at '" << L.getHeader()->getName() << "' (#" << Number << ")\n";
+        // The plan family outlives the planner, whose map shares the plan.
+        VPExternalValues Externals(F.getParent());
+        VPUnlinkedInstructions Unlinked;
         VPlanner Planner(&Region, TTI, F.getContext());
         Planner.setLoopVectorLengthMD(
             findLoopProperty(L, "llvm.loop.zemyx.vector.vectorlength"));
@@ -93,9 +100,8 @@ PreservedAnalyses PlannerTestPass::run(Function &F, FunctionAnalysisManager &FAM
           printBailout(OS, Bailout);
           return;
         }
-        VPExternalValues Externals(F.getParent());
-        VPUnlinkedInstructions Unlinked;
-        VPlanNonMasked Plan(Externals, Unlinked);
+        auto PlanPtr = std::make_shared<VPlanNonMasked>(Externals, Unlinked);
+        VPlanNonMasked &Plan = *PlanPtr;
         if (!buildInitialPlanOf(A, Region, L, Legal, Plan)) {
           OS << "  initial plan not built\n";
           return;
@@ -115,8 +121,24 @@ PreservedAnalyses PlannerTestPass::run(Function &F, FunctionAnalysisManager &FAM
           OS << "  trip count: " << TC.TripCount << (TC.IsEstimated ? " estimated" : " exact")
              << (TC.UsedDefault ? " default" : "") << '\n';
         }
-        if (Planner.getBailoutRemark().BailoutRemark)
+        if (Planner.getVectorFactors().empty() || Planner.getVectorFactors().front() == 0 ||
+            !Planner.checkInitialVPlan(Plan, /*IsLegal=*/true)) {
           printBailout(OS, Planner.getBailoutRemark());
+          return;
+        }
+        Planner.populateVPlansMap(PlanPtr);
+        SmallVector<unsigned, 8> Keys;
+        SmallPtrSet<const VPlanVector *, 2> Plans;
+        for (const auto &Entry : Planner.getVPlans()) {
+          Keys.push_back(Entry.first);
+          Plans.insert(Entry.second.MainPlan.get());
+        }
+        llvm::sort(Keys);
+        OS << "  map keys: ";
+        ListSeparator KeySep(", ");
+        for (unsigned Key : Keys)
+          OS << KeySep << Key;
+        OS << " (" << Plans.size() << (Plans.size() == 1 ? " plan" : " plans") << ")\n";
       });
   return PreservedAnalyses::all();
 }
