@@ -5,6 +5,7 @@
 #include "InlineReportBuilder.h"
 #include "MDInliningReport.h"
 
+#include "llvm/ADT/STLExtras.h"
 #include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/IR/Function.h"
 #include "llvm/IR/InstIterator.h"
@@ -12,6 +13,8 @@
 #include "llvm/IR/Metadata.h"
 #include "llvm/IR/Module.h"
 
+#include <memory>
+#include <string>
 #include <vector>
 
 using namespace llvm;
@@ -37,58 +40,117 @@ std::vector<CallBase *> reportedCalls(Function &F, const InlineReportBuilder &Bu
   return Calls;
 }
 
-/// The leaves of a function report still standing for calls, in order;
-/// false when the tree is malformed: a list entry that is not a call-site
-/// report, a list operand that is not a list, or a tuple met twice (shared
-/// or cyclic).
-bool collectLeaves(MDTuple *FunctionReport, std::vector<MDTuple *> &Leaves) {
+/// A temporary tree over one function report, used to re-link the report
+/// to the function's calls. Nodes are owned by their parent.
+struct InlineReportTreeNode {
+  std::string Name;
+  unsigned Position = 0;
+  unsigned Depth = 0;
+  MDTuple *Report = nullptr;
+  MDTuple *List = nullptr;
+  InlineReportTreeNode *Parent = nullptr;
+  std::vector<std::unique_ptr<InlineReportTreeNode>> Children;
+
+  /// Places a new report for I among this node's children at Index (which
+  /// may equal the child count) and in this report's call-site list.
+  InlineReportTreeNode *insertNewChild(CallBase *I, unsigned Index, InlineReportBuilder &Builder);
+};
+
+InlineReportTreeNode *InlineReportTreeNode::insertNewChild(CallBase *I, unsigned Index,
+                                                           InlineReportBuilder &Builder) {
+  // A call that matched no leaf in place gets a fresh report: reusing one it
+  // carries could list that tuple twice in this tree.
+  CallSiteInliningReport CallReport(I, nullptr, startingReason(I), Builder.getLevel(), false);
+  I->setMetadata(getCallSiteReportKind(I->getContext()), CallReport.get());
+  Builder.addCallback(I);
+
+  std::vector<MDTuple *> Reports;
+  Reports.reserve(Children.size() + 1);
+  for (const auto &Child : Children)
+    Reports.push_back(Child->Report);
+  Reports.insert(Reports.begin() + Index, CallReport.get());
+  List = makeCallSiteList(I->getContext(), Reports);
+  Report->replaceOperandWith(Depth == 0 ? unsigned(FMDIR_CSs) : unsigned(CSMDIR_CSs), List);
+
+  auto Child = std::make_unique<InlineReportTreeNode>();
+  if (const Function *Callee = I->getCalledFunction())
+    Child->Name = Callee->getName().str();
+  Child->Position = Index;
+  Child->Depth = Depth + 1;
+  Child->Report = CallReport.get();
+  Child->Parent = this;
+  InlineReportTreeNode *Result = Child.get();
+  Children.insert(Children.begin() + Index, std::move(Child));
+  for (unsigned P = Index + 1, E = Children.size(); P < E; ++P)
+    Children[P]->Position = P;
+  return Result;
+}
+
+/// Builds the tree of a function report, depth first; null when the tree is
+/// malformed: a list entry that is not a call-site report, a list operand
+/// that is not a list, or a tuple met twice (shared or cyclic).
+std::unique_ptr<InlineReportTreeNode> buildInlineReportTree(MDTuple *FunctionReport) {
   SmallPtrSet<const MDNode *, 32> Visited;
+  auto Root = std::make_unique<InlineReportTreeNode>();
+  Root->Name = FunctionInliningReport(FunctionReport).getName().str();
+  Root->Report = FunctionReport;
   Visited.insert(FunctionReport);
-  // Depth first, children in order: a stack of pending lists and positions.
-  struct Pending {
-    std::vector<MDTuple *> Reports;
-    size_t Next = 0;
-  };
-  auto Open = [](const Metadata *ListOp, Pending &P) {
+  std::vector<InlineReportTreeNode *> Work{Root.get()};
+  while (!Work.empty()) {
+    InlineReportTreeNode *Node = Work.back();
+    Work.pop_back();
+    const Metadata *ListOp =
+        Node->Report->getOperand(Node->Depth == 0 ? unsigned(FMDIR_CSs) : unsigned(CSMDIR_CSs))
+            .get();
     if (!ListOp)
-      return true;
-    const auto *List = dyn_cast<MDTuple>(ListOp);
-    if (!isCallSiteList(List))
-      return false;
-    for (unsigned I = 1, E = List->getNumOperands(); I < E; ++I) {
-      Metadata *Op = List->getOperand(I).get();
-      if (!isCallSiteReport(Op))
-        return false;
-      P.Reports.push_back(cast<MDTuple>(Op));
+      continue;
+    if (!isCallSiteList(ListOp))
+      return nullptr;
+    Node->List = const_cast<MDTuple *>(cast<MDTuple>(ListOp));
+    for (unsigned I = 1, E = Node->List->getNumOperands(); I < E; ++I) {
+      Metadata *Op = Node->List->getOperand(I).get();
+      if (!isCallSiteReport(Op) || !Visited.insert(cast<MDNode>(Op)).second)
+        return nullptr;
+      auto Child = std::make_unique<InlineReportTreeNode>();
+      Child->Report = cast<MDTuple>(Op);
+      Child->Name = CallSiteInliningReport(Child->Report).getName().str();
+      Child->Position = I - 1;
+      Child->Depth = Node->Depth + 1;
+      Child->Parent = Node;
+      Node->Children.push_back(std::move(Child));
     }
-    return true;
-  };
-  std::vector<Pending> Stack(1);
-  if (!Open(FunctionReport->getOperand(FMDIR_CSs).get(), Stack.back()))
-    return false;
-  while (!Stack.empty()) {
-    Pending &Top = Stack.back();
-    if (Top.Next == Top.Reports.size()) {
-      Stack.pop_back();
-      continue;
-    }
-    MDTuple *Report = Top.Reports[Top.Next++];
-    if (!Visited.insert(Report).second)
-      return false;
-    Pending Children;
-    if (!Open(Report->getOperand(CSMDIR_CSs).get(), Children))
-      return false;
-    if (!Children.Reports.empty()) {
-      Stack.push_back(std::move(Children));
-      continue;
-    }
-    if (getCallSiteReportVal(Report, CSMDIR_IsInlined, 0) != 0)
-      continue;
-    if (getCallSiteReportVal(Report, CSMDIR_Reason, NinlrNotTested) == NinlrDeleted)
-      continue;
-    Leaves.push_back(Report);
+    for (auto It = Node->Children.rbegin(); It != Node->Children.rend(); ++It)
+      Work.push_back(It->get());
   }
-  return true;
+  return Root;
+}
+
+/// The leaves still standing for calls, depth first, children in order:
+/// childless nodes below the root that were neither inlined nor deleted.
+void collectIRCallSites(InlineReportTreeNode *Node, std::vector<InlineReportTreeNode *> &Leaves) {
+  std::vector<InlineReportTreeNode *> Work{Node};
+  while (!Work.empty()) {
+    InlineReportTreeNode *N = Work.back();
+    Work.pop_back();
+    if (N->Children.empty()) {
+      if (N->Depth > 0 && getCallSiteReportVal(N->Report, CSMDIR_IsInlined, 0) == 0 &&
+          getCallSiteReportVal(N->Report, CSMDIR_Reason, NinlrNotTested) != NinlrDeleted)
+        Leaves.push_back(N);
+      continue;
+    }
+    for (auto It = N->Children.rbegin(); It != N->Children.rend(); ++It)
+      Work.push_back(It->get());
+  }
+}
+
+/// A call with a report matches only that report; otherwise a direct call
+/// matches a leaf of its callee's name, any other call a leaf without name.
+bool matchCallSiteToMetadata(const CallBase *CB, const InlineReportTreeNode *Leaf) {
+  if (const MDTuple *Own = getCallSiteReport(CB))
+    return Own == Leaf->Report;
+  const Function *Callee = CB->getCalledFunction();
+  const StringRef Name = Callee && Callee->hasName() ? Callee->getName() : StringRef();
+  return Leaf->Name == Name;
 }
 
 } // namespace
@@ -162,19 +224,72 @@ bool InlineReportSetupPass::verifyFunctionInliningReport(Function &F,
   MDTuple *Report = getFunctionReport(&F);
   if (!F.hasName() || !Report)
     return false;
-  std::vector<MDTuple *> Leaves;
-  if (!collectLeaves(Report, Leaves))
+  std::unique_ptr<InlineReportTreeNode> Root = buildInlineReportTree(Report);
+  if (!Root)
     return false;
-  // Each reported call must carry one of the leaves, each leaf once.
+  std::vector<InlineReportTreeNode *> Leaves;
+  collectIRCallSites(Root.get(), Leaves);
   const std::vector<CallBase *> Calls = reportedCalls(F, Builder);
-  if (Calls.size() != Leaves.size())
-    return false;
-  SmallPtrSet<const MDTuple *, 32> Open(Leaves.begin(), Leaves.end());
-  for (CallBase *CB : Calls)
-    if (!Open.erase(getCallSiteReport(CB)))
-      return false;
-  for (CallBase *CB : Calls)
+  const unsigned CallSiteKind = getCallSiteReportKind(F.getContext());
+  auto Attach = [&](CallBase *CB, const InlineReportTreeNode *Leaf) {
+    CB->setMetadata(CallSiteKind, Leaf->Report);
     Builder.addCallback(CB);
+  };
+
+  // Each reported call already carries one of the leaves, each leaf once.
+  if (Calls.size() == Leaves.size()) {
+    SmallPtrSet<const MDTuple *, 32> Open;
+    for (const InlineReportTreeNode *Leaf : Leaves)
+      Open.insert(Leaf->Report);
+    if (llvm::all_of(Calls, [&](CallBase *CB) { return Open.erase(getCallSiteReport(CB)); })) {
+      for (CallBase *CB : Calls)
+        Builder.addCallback(CB);
+      return true;
+    }
+  }
+
+  // Otherwise leaves and calls are matched in order; a call that matches no
+  // leaf is inserted beside its neighbour's leaf. A function without calls
+  // keeps its leaves unattached.
+  size_t Matched = 0;
+  if (!Leaves.empty() && !Calls.empty()) {
+    if (matchCallSiteToMetadata(Calls[0], Leaves[0]))
+      Attach(Calls[0], Leaves[0]);
+    else
+      Leaves.insert(Leaves.begin(), Root->insertNewChild(Calls[0], 0, Builder));
+    if (Leaves.size() < 2 || Calls.size() < 2) {
+      if (Leaves.size() >= 2)
+        return false;
+      Matched = 1;
+    } else {
+      size_t I = 1;
+      for (; I < Leaves.size() && I < Calls.size(); ++I) {
+        if (matchCallSiteToMetadata(Calls[I], Leaves[I])) {
+          Attach(Calls[I], Leaves[I]);
+          continue;
+        }
+        // The lowest common ancestor of the two leaves: the new call goes
+        // into it right after the branch that holds the previous leaf.
+        InlineReportTreeNode *Before = Leaves[I - 1];
+        InlineReportTreeNode *After = Leaves[I];
+        while (Before->Depth > After->Depth)
+          Before = Before->Parent;
+        while (After->Depth > Before->Depth)
+          After = After->Parent;
+        while (Before->Parent != After->Parent) {
+          Before = Before->Parent;
+          After = After->Parent;
+        }
+        Leaves.insert(Leaves.begin() + I,
+                      Before->Parent->insertNewChild(Calls[I], Before->Position + 1, Builder));
+      }
+      if (I < Leaves.size())
+        return false;
+      Matched = I;
+    }
+  }
+  for (size_t I = Matched; I < Calls.size(); ++I)
+    Root->insertNewChild(Calls[I], Root->Children.size(), Builder);
   return true;
 }
 

@@ -36,8 +36,9 @@ public:
   /// A fresh report of F with a report for each of its calls (attached and
   /// watched); neither attached nor listed itself.
   static MDTuple *createFunctionInliningReport(Function &F, InlineReportBuilder &Builder);
-  /// F's own report is well formed and its leaves are exactly F's reported
-  /// calls: it can be kept.
+  /// F's own report is well formed and its leaves can be re-linked to F's
+  /// reported calls (matched in order; a call that matches no leaf gets a
+  /// new report beside its neighbours): it can be kept.
   static bool verifyFunctionInliningReport(Function &F, InlineReportBuilder &Builder);
 };
 

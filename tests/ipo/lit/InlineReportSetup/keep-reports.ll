@@ -34,7 +34,6 @@ define void @arity() !zemyx.function.inlining.report !400 {
 
 define void @unmatched() !zemyx.function.inlining.report !500 {
   call void @ext()
-  call void @ext()
   ret void
 }
 
@@ -81,10 +80,11 @@ define void @linked() !zemyx.function.inlining.report !600 {
 
 !400 = distinct !{!"zemyx.function.inlining.report", !{!"name: arity"}, null, !2, !3, !4, !5, !6, !7, !8, null, null, !9}
 
-; One leaf, two calls.
+; Two leaves, one call that matches neither.
 !500 = distinct !{!"zemyx.function.inlining.report", !{!"name: unmatched"}, !501, !2, !3, !4, !5, !6, !7, !8, null, null, !9, !10}
-!501 = distinct !{!"zemyx.callsites.inlining.report", !510}
-!510 = distinct !{!"zemyx.callsite.inlining.report", !14, null, !11, !12, !13, !13, !13, !13, !13, !"line: 2 col: 2", !2, !7, !13, !13, !13, !13, !8, !{!""}, !13, !13, !13}
+!501 = distinct !{!"zemyx.callsites.inlining.report", !510, !511}
+!511 = distinct !{!"zemyx.callsite.inlining.report", !{!"name: other"}, null, !11, !12, !13, !13, !13, !13, !13, !"line: 2 col: 3", !2, !7, !13, !13, !13, !13, !8, !{!""}, !13, !13, !13}
+!510 = distinct !{!"zemyx.callsite.inlining.report", !{!"name: other"}, null, !11, !12, !13, !13, !13, !13, !13, !"line: 2 col: 2", !2, !7, !13, !13, !13, !13, !8, !{!""}, !13, !13, !13}
 
 !600 = distinct !{!"zemyx.function.inlining.report", !{!"name: linked"}, null, !2, !3, !4, !5, !6, !7, !8, null, null, !9, !10}
 !601 = distinct !{!"zemyx.function.inlining.report", !{!"name: linked"}, null, !2, !3, !17, !5, !6, !7, !8, null, null, !9, !10}
@@ -97,7 +97,6 @@ define void @linked() !zemyx.function.inlining.report !600 {
 ; KEEP: define void @cycle() !zemyx.function.inlining.report [[CYCLE:![0-9]+]] {
 ; KEEP: define void @arity() !zemyx.function.inlining.report [[ARITY:![0-9]+]] {
 ; KEEP: define void @unmatched() !zemyx.function.inlining.report [[UNMATCHED:![0-9]+]] {
-; KEEP-NEXT: call void @ext(), !zemyx.callsite.inlining.report
 ; KEEP-NEXT: call void @ext(), !zemyx.callsite.inlining.report
 ; KEEP: define void @linked() !zemyx.function.inlining.report [[LINKED:![0-9]+]] {
 ; KEEP: !zemyx.module.inlining.report = !{[[KEEP]], [[NESTED]], [[CYCLE]], [[UNMATCHED]], [[LINKED]], [[GONE:![0-9]+]], [[EXT:![0-9]+]], [[ARITY]]}
