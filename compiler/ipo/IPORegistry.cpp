@@ -12,6 +12,7 @@
 #include "analyses/TargetSettings.h"
 #include "analyses/WholeProgramAnalysis.h"
 #include "inline_heuristics/ZemyxInlineAdvisor.h"
+#include "inline_report/InlineOptReport.h"
 #include "inline_report/InlineReport.h"
 #include "inline_report/InlineReportEmitterPass.h"
 #include "inline_report/InlineReportSetupPass.h"
@@ -40,6 +41,7 @@ void llvm::registerIPOPasses(PassBuilder &PB, TargetMachine *TM,
     PIC->addClassToPassName(IPCloningCandidatesPrinterPass::name(),
                             "print<ip-cloning-candidates>");
     PIC->addClassToPassName(InlineReportSetupPass::name(), "inlinereportsetup");
+    registerAlwaysInlinerLoopReportGuard(*PIC);
 #define MODULE_ANALYSIS(NAME, CREATE_PASS)                                     \
   PIC->addClassToPassName(decltype(CREATE_PASS)::name(), NAME);
 #define FUNCTION_ANALYSIS(NAME, CREATE_PASS)                                   \

@@ -15,9 +15,14 @@
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Metadata.h"
+#include "llvm/IR/Module.h"
+#include "llvm/IR/PassInstrumentation.h"
+#include "llvm/IR/ValueHandle.h"
 #include "llvm/Support/CommandLine.h"
+#include "llvm/Transforms/IPO/AlwaysInliner.h"
 
 #include <optional>
+#include <vector>
 
 using namespace llvm;
 
@@ -143,6 +148,22 @@ MDNode *untagged(MDNode *LoopID, OptReport R, LLVMContext &Ctx) {
   return New;
 }
 
+/// LoopID with the tag of `Index` in place of its report.
+MDNode *taggedInPlaceOfReport(MDNode *LoopID, size_t Index, LLVMContext &Ctx) {
+  Metadata *IndexMD = ConstantAsMetadata::get(
+      ConstantInt::get(Type::getInt32Ty(Ctx), static_cast<uint64_t>(Index)));
+  MDNode *Tag = MDTuple::get(Ctx, {MDString::get(Ctx, LoopTagName), IndexMD});
+  MDNode *Without = OptReport::eraseOptReportFromLoopID(LoopID, Ctx);
+  SmallVector<Metadata *, 4> Ops{nullptr};
+  if (Without)
+    for (unsigned I = 1, E = Without->getNumOperands(); I < E; ++I)
+      Ops.push_back(Without->getOperand(I).get());
+  Ops.push_back(Tag);
+  MDNode *TaggedID = MDNode::getDistinct(Ctx, Ops);
+  TaggedID->replaceOperandWith(0, TaggedID);
+  return TaggedID;
+}
+
 } // namespace
 
 InlinedLoopReports::InlinedLoopReports(Function &Callee) {
@@ -156,18 +177,7 @@ InlinedLoopReports::InlinedLoopReports(Function &Callee) {
       continue;
     auto [It, New] = Tagged.try_emplace(LoopID, nullptr);
     if (New) {
-      Metadata *Index = ConstantAsMetadata::get(
-          ConstantInt::get(Type::getInt32Ty(Ctx), static_cast<uint64_t>(Reports.size())));
-      MDNode *Tag = MDTuple::get(Ctx, {MDString::get(Ctx, LoopTagName), Index});
-      MDNode *Without = OptReport::eraseOptReportFromLoopID(LoopID, Ctx);
-      SmallVector<Metadata *, 4> Ops{nullptr};
-      if (Without)
-        for (unsigned I = 1, E = Without->getNumOperands(); I < E; ++I)
-          Ops.push_back(Without->getOperand(I).get());
-      Ops.push_back(Tag);
-      MDNode *TaggedID = MDNode::getDistinct(Ctx, Ops);
-      TaggedID->replaceOperandWith(0, TaggedID);
-      It->second = TaggedID;
+      It->second = taggedInPlaceOfReport(LoopID, Reports.size(), Ctx);
       Reports.push_back(R.getNode());
     }
     Term->setMetadata(LLVMContext::MD_loop, It->second);
@@ -222,4 +232,92 @@ void llvm::inlineOptReport(Function &Caller, const Function &Callee, MDTuple *Ca
   insertInlinedOptReport(R, Caller, CallBlock);
   if (!PreserveInlinedOptReports && R.parent())
     R.collapse();
+}
+
+namespace {
+
+/// A loop report taken out of its loop ID while the always-inliner runs.
+struct GuardedLoopReport {
+  WeakVH Owner;
+  MDTuple *Report;
+};
+
+/// One entry per always-inliner run in progress on this thread.
+thread_local std::vector<std::vector<GuardedLoopReport>> GuardedRuns;
+
+Module *moduleOf(Any IR) {
+  const Module *const *M = llvm::any_cast<const Module *>(&IR);
+  return M ? const_cast<Module *>(*M) : nullptr;
+}
+
+void guardAlwaysInlineLoops(Module &M) {
+  std::vector<GuardedLoopReport> &Guarded = GuardedRuns.emplace_back();
+  LLVMContext &Ctx = M.getContext();
+  for (Function &F : M) {
+    if (F.isDeclaration() || !F.hasFnAttribute(Attribute::AlwaysInline))
+      continue;
+    DenseMap<MDNode *, MDNode *> Tagged;
+    for (BasicBlock &BB : F) {
+      Instruction *Term = BB.getTerminator();
+      MDNode *LoopID = Term ? Term->getMetadata(LLVMContext::MD_loop) : nullptr;
+      OptReport R = LoopID ? OptReport::findOptReportInLoopID(LoopID) : OptReport();
+      if (!R)
+        continue;
+      auto [It, New] = Tagged.try_emplace(LoopID, nullptr);
+      if (New) {
+        It->second = taggedInPlaceOfReport(LoopID, Guarded.size(), Ctx);
+        Guarded.push_back({WeakVH(&F), R.getNode()});
+      }
+      Term->setMetadata(LLVMContext::MD_loop, It->second);
+    }
+  }
+}
+
+void restoreAlwaysInlineLoops(Module &M, const std::vector<GuardedLoopReport> &Guarded) {
+  if (Guarded.empty())
+    return;
+  for (Function &F : M) {
+    // One new loop ID per tagged ID and function, so latches of one loop
+    // keep sharing their ID.
+    DenseMap<MDNode *, MDNode *> Untagged;
+    for (BasicBlock &BB : F) {
+      Instruction *Term = BB.getTerminator();
+      MDNode *LoopID = Term ? Term->getMetadata(LLVMContext::MD_loop) : nullptr;
+      std::optional<unsigned> Index = loopTagIndex(LoopID);
+      if (!Index)
+        continue;
+      auto [It, New] = Untagged.try_emplace(LoopID, nullptr);
+      if (New) {
+        OptReport R;
+        if (*Index < Guarded.size() && Guarded[*Index].Owner == &F)
+          R = OptReport(Guarded[*Index].Report);
+        It->second = untagged(LoopID, R, M.getContext());
+      }
+      Term->setMetadata(LLVMContext::MD_loop, It->second);
+    }
+  }
+}
+
+bool isAlwaysInliner(StringRef PassID) { return PassID == AlwaysInlinerPass::name(); }
+
+} // namespace
+
+void llvm::registerAlwaysInlinerLoopReportGuard(PassInstrumentationCallbacks &PIC) {
+  PIC.registerBeforeNonSkippedPassCallback([](StringRef PassID, Any IR) {
+    if (!isAlwaysInliner(PassID))
+      return;
+    if (Module *M = moduleOf(IR))
+      guardAlwaysInlineLoops(*M);
+  });
+  PIC.registerAfterPassCallback([](StringRef PassID, Any IR, const PreservedAnalyses &) {
+    if (!isAlwaysInliner(PassID) || !moduleOf(IR) || GuardedRuns.empty())
+      return;
+    std::vector<GuardedLoopReport> Guarded = std::move(GuardedRuns.back());
+    GuardedRuns.pop_back();
+    restoreAlwaysInlineLoops(*moduleOf(IR), Guarded);
+  });
+  PIC.registerAfterPassInvalidatedCallback([](StringRef PassID, const PreservedAnalyses &) {
+    if (isAlwaysInliner(PassID) && !GuardedRuns.empty())
+      GuardedRuns.pop_back();
+  });
 }

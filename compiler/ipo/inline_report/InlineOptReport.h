@@ -26,6 +26,7 @@ class LLVMContext;
 class MDNode;
 class MDTuple;
 class OptReport;
+class PassInstrumentationCallbacks;
 
 /// The callee's report worth carrying into a caller (it has children or
 /// messages of its own), when reports are kept as metadata trees; null
@@ -60,6 +61,12 @@ private:
 void inlineOptReport(Function &Caller, const Function &Callee, MDTuple *CalleeReport,
                      const BasicBlock *CallBlock, const DebugLoc &CallLoc,
                      InlinedLoopReports &Loops);
+
+/// Keeps loop reports out of the loop IDs of always-inline functions while
+/// LLVM's always-inliner runs (it asks no advisor, so InlinedLoopReports
+/// cannot guard it): the callee's loops take their reports back afterwards,
+/// the copied loops keep their other properties but no report.
+void registerAlwaysInlinerLoopReportGuard(PassInstrumentationCallbacks &PIC);
 
 /// Places report `R` into Caller's tree near the call's block.
 void insertInlinedOptReport(OptReport R, Function &Caller, const BasicBlock *CallBlock);
