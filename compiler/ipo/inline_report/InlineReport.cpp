@@ -124,11 +124,18 @@ StringRef InlineReport::fileText(unsigned I) const {
 }
 
 unsigned InlineReport::fileIndexFor(const CallBase *CB) {
-  const std::string Text =
-      getInlineFileAndDirectoryName(Level, CB->getModule(), CB->getDebugLoc().get(), FromOptReport);
+  const DILocation *DL = CB->getDebugLoc().get();
+  const bool FromDebugInfo = DL && (FromOptReport || (Level & FileFromDebugInfo));
+  const std::pair<const Module *, const DIScope *> Key(CB->getModule(),
+                                                       FromDebugInfo ? DL->getScope() : nullptr);
+  auto [Cached, New] = FileIndexOfScope.try_emplace(Key, 0);
+  if (!New)
+    return Cached->second;
+  const std::string Text = getInlineFileAndDirectoryName(Level, Key.first, DL, FromOptReport);
   auto [It, Inserted] = FileIndices.try_emplace(Text, FileTexts.size() + 1);
   if (Inserted)
     FileTexts.push_back(Text);
+  Cached->second = It->second;
   return It->second;
 }
 

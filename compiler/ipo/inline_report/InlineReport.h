@@ -38,8 +38,10 @@
 namespace llvm {
 
 class CallBase;
+class DIScope;
 class Function;
 class InlineReport;
+class Module;
 class raw_ostream;
 struct InlineReportFunction;
 
@@ -178,9 +180,11 @@ private:
 
   StringMap<unsigned> FileIndices;
   std::vector<std::string> FileTexts;
+  /// File index by module and debug scope: the text depends on nothing else.
+  DenseMap<std::pair<const Module *, const DIScope *>, unsigned> FileIndexOfScope;
 
   MapVector<Function *, std::unique_ptr<InlineReportFunction>> Functions;
-  std::map<CallBase *, InlineReportCallSite *> CallSites;
+  DenseMap<CallBase *, InlineReportCallSite *> CallSites;
   std::map<std::string, std::unique_ptr<InlineReportFunction>> Dead;
   /// Nodes of dead functions whose name was already in the dead set, and
   /// call sites kept by no function: they may still be pointed at.
