@@ -874,7 +874,10 @@ bool NontemporalStore::rewrite() {
       return B.CreateGEP(RecordTy, Storage, {B.getInt64(0), B.getInt32(Index)});
     };
     B.CreateStore(Dst, field(1));
-    B.CreateStore(B.CreateAnd(Dst, ConstantInt::get(IntPtr, 63)), field(2));
+    // Named one by one: the order of a call's arguments is the compiler's.
+    Value *OffsetField = field(2);
+    Value *Offset = B.CreateAnd(Dst, ConstantInt::get(IntPtr, 63));
+    B.CreateStore(Offset, OffsetField);
     B.CreateStore(ConstantInt::get(IntPtr, 0), field(3));
 
     BasicBlock *Header = L->getHeader();
