@@ -320,7 +320,9 @@ void VPlanner::setDefaultVectorFactors(const VPlanVector *Plan) {
     if (Forced > MaxSupportedVF) {
       std::string Text = "vector factor ";
       Text += std::to_string(Forced);
-      Text += " exceeds the largest supported factor 64.";
+      Text += " exceeds the largest supported factor ";
+      Text += std::to_string(MaxSupportedVF);
+      Text += ".";
       return rejectVFs(OptReportVerbosity::High, Text);
     }
     VFs.push_back(unsigned(Forced));
