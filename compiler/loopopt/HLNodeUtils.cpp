@@ -170,15 +170,10 @@ bool HLNodeUtils::contains(const HLNode *Parent, const HLNode *N) {
 }
 
 HLLoop *HLNodeUtils::getLowestCommonAncestorLoop(const HLNode *A, const HLNode *B) {
-  SmallPtrSet<const HLLoop *, 8> Loops;
-  for (const HLLoop *L = isa<HLLoop>(A) ? cast<HLLoop>(A) : A->getParentLoop(); L;
-       L = L->getParentLoop())
-    Loops.insert(L);
-  for (const HLLoop *L = isa<HLLoop>(B) ? cast<HLLoop>(B) : B->getParentLoop(); L;
-       L = L->getParentLoop())
-    if (Loops.contains(L))
-      return const_cast<HLLoop *>(L);
-  return nullptr;
+  auto LoopOf = [](const HLNode *N) {
+    return isa<HLLoop>(N) ? cast<HLLoop>(N) : N->getParentLoop();
+  };
+  return const_cast<HLLoop *>(getLowestCommonAncestorLoop(LoopOf(A), LoopOf(B)));
 }
 
 namespace {
