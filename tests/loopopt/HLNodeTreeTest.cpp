@@ -43,6 +43,12 @@ public:
     Reg = HNU->createHLRegion(*IRReg);
   }
   HLLabel *label() { return HNU->createHLLabel("l"); }
+  /// A new loop, last in the region.
+  HLLoop *loop() {
+    HLLoop *L = HNU->createHLLoop();
+    HNU->insertAsLastChild(Reg, L);
+    return L;
+  }
 
   zemyx_test::AnalysedModule AM;
   std::unique_ptr<HIRFramework> FW;
@@ -141,8 +147,7 @@ TEST(HLNodeTree, InsertionJoinsTheRangeOfTheTable) {
        }},
       {"insertAsLastChild(Loop, N) with an empty body and a postexit lands in the body",
        [](Tree &T, HLNode *N, auto &Extra) {
-         HLLoop *L = T.HNU->createHLLoop();
-         T.HNU->insertAsLastChild(T.Reg, L);
+         HLLoop *L = T.loop();
          HLNode *P = T.label();
          T.HNU->insertAsLastPostexitNode(L, P);
          T.HNU->insertAsLastChild(L, N);
@@ -151,8 +156,7 @@ TEST(HLNodeTree, InsertionJoinsTheRangeOfTheTable) {
        }},
       {"insertAsFirstPostexitNode with an empty body keeps it empty",
        [](Tree &T, HLNode *N, auto &Extra) {
-         HLLoop *L = T.HNU->createHLLoop();
-         T.HNU->insertAsLastChild(T.Reg, L);
+         HLLoop *L = T.loop();
          HLNode *Pre = T.label();
          T.HNU->insertAsLastPreheaderNode(L, Pre);
          T.HNU->insertAsFirstPostexitNode(L, N);
@@ -161,24 +165,21 @@ TEST(HLNodeTree, InsertionJoinsTheRangeOfTheTable) {
        }},
       {"insertAsLastPreheaderNode with an empty body keeps it empty",
        [](Tree &T, HLNode *N, auto &Extra) {
-         HLLoop *L = T.HNU->createHLLoop();
-         T.HNU->insertAsLastChild(T.Reg, L);
+         HLLoop *L = T.loop();
          T.HNU->insertAsLastPreheaderNode(L, N);
          Extra = [=] { return !L->hasChildren() && !L->hasPostexit(); };
          return "pre";
        }},
       {"insertAsLastPostexitNode on an empty loop",
        [](Tree &T, HLNode *N, auto &Extra) {
-         HLLoop *L = T.HNU->createHLLoop();
-         T.HNU->insertAsLastChild(T.Reg, L);
+         HLLoop *L = T.loop();
          T.HNU->insertAsLastPostexitNode(L, N);
          Extra = [=] { return !L->hasChildren() && !L->hasPreheader(); };
          return "post";
        }},
       {"insertAsFirstChild(Loop, N) after the preheader",
        [](Tree &T, HLNode *N, auto &Extra) {
-         HLLoop *L = T.HNU->createHLLoop();
-         T.HNU->insertAsLastChild(T.Reg, L);
+         HLLoop *L = T.loop();
          HLNode *Pre = T.label(), *B = T.label();
          T.HNU->insertAsLastPreheaderNode(L, Pre);
          T.HNU->insertAsLastChild(L, B);
@@ -188,8 +189,7 @@ TEST(HLNodeTree, InsertionJoinsTheRangeOfTheTable) {
        }},
       {"insertAfter the last body node stays in the body",
        [](Tree &T, HLNode *N, auto &Extra) {
-         HLLoop *L = T.HNU->createHLLoop();
-         T.HNU->insertAsLastChild(T.Reg, L);
+         HLLoop *L = T.loop();
          HLNode *B = T.label(), *P = T.label();
          T.HNU->insertAsLastChild(L, B);
          T.HNU->insertAsLastPostexitNode(L, P);
