@@ -2,6 +2,8 @@
 
 #include "PtrElementTypeInference.h"
 
+#include "inline_heuristics/InlineHeuristicsUtils.h"
+
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/DerivedTypes.h"
@@ -21,12 +23,7 @@ constexpr unsigned SubscriptBaseArg = 3;
 
 /// The `elementtype` of a subscript call's base, when CB is one.
 Type *subscriptElementType(const CallBase &CB) {
-  const Function *F = CB.getCalledFunction();
-  if (!F || CB.arg_size() <= SubscriptBaseArg)
-    return nullptr;
-  // The family's names, exact or not, with or without type suffixes.
-  const StringRef Name = F->getName();
-  if (Name != "llvm.zemyx.subscript" && !Name.starts_with("llvm.zemyx.subscript."))
+  if (!isSubscriptCall(&CB) || CB.arg_size() <= SubscriptBaseArg)
     return nullptr;
   return CB.getParamElementType(SubscriptBaseArg);
 }

@@ -2,6 +2,7 @@
 
 #include "InlineReportTypes.h"
 
+#include "inline_heuristics/InlineHeuristicsUtils.h"
 #include "inline_heuristics/ZemyxInlineParams.h"
 #include "OptReportOptions.h"
 
@@ -174,12 +175,6 @@ constexpr auto makeReasonTable(std::index_sequence<I...>) {
       InlineReasonRow{printKindOf(I), ReasonMessages[I]}...};
 }
 
-bool isSubscriptName(StringRef Name) {
-  if (!Name.consume_front("llvm.zemyx.subscript"))
-    return false;
-  return Name.empty() || Name.starts_with(".");
-}
-
 } // namespace
 
 const std::array<InlineReasonRow, NinlrLast + 1> llvm::InlineReasonText =
@@ -299,7 +294,7 @@ bool llvm::shouldSkipCallBase(const CallBase *CB, uint32_t Level) {
   case Intrinsic::type_test:
     return true;
   default:
-    return isSubscriptName(Callee->getName());
+    return isSubscriptCall(CB);
   }
 }
 
