@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 #include <llvm/AsmParser/Parser.h>
+#include <llvm/IR/InstIterator.h>
+#include <llvm/IR/InstrTypes.h>
 #include <llvm/IR/LLVMContext.h>
 #include <llvm/IR/Module.h>
 #include <llvm/Support/CommandLine.h>
@@ -45,6 +47,19 @@ inline std::unique_ptr<llvm::Module> parse(llvm::LLVMContext &Context, const std
   std::unique_ptr<llvm::Module> M = llvm::parseAssemblyString(Text, Error, Context);
   EXPECT_TRUE(M) << Error.getMessage().str();
   return M;
+}
+
+/// The `Nth` direct call of `Callee` in `Caller`, in instruction order.
+inline llvm::CallBase *findCall(llvm::Module &M, llvm::StringRef Caller, llvm::StringRef Callee,
+                                unsigned Nth = 0) {
+  llvm::Function *F = M.getFunction(Caller);
+  if (!F)
+    return nullptr;
+  for (llvm::Instruction &I : llvm::instructions(*F))
+    if (auto *CB = llvm::dyn_cast<llvm::CallBase>(&I))
+      if (CB->getCalledFunction() && CB->getCalledFunction()->getName() == Callee && Nth-- == 0)
+        return CB;
+  return nullptr;
 }
 
 } // namespace IPOTest

@@ -29,20 +29,10 @@
 
 using namespace llvm;
 using IPOTest::OptionOverride;
+using IPOTest::findCall;
 using IPOTest::parse;
 
 namespace {
-
-CallBase *findCall(Module &M, StringRef Caller, StringRef Callee, unsigned Nth = 0) {
-  Function *F = M.getFunction(Caller);
-  if (!F)
-    return nullptr;
-  for (Instruction &I : instructions(*F))
-    if (auto *CB = dyn_cast<CallBase>(&I))
-      if (CB->getCalledFunction() && CB->getCalledFunction()->getName() == Callee && Nth-- == 0)
-        return CB;
-  return nullptr;
-}
 
 /// The gates of one question.
 struct Gates {
