@@ -554,11 +554,13 @@ bool NontemporalStore::hasConflictingLoads(Instruction &I, int64_t Stride, const
       if (N) {
         if (const auto *JRec = dyn_cast<SCEVAddRecExpr>(SJ)) {
           if (const auto *JStep = dyn_cast<SCEVConstant>(JRec->getStepRecurrence(SE))) {
-            // The unsigned product at the wider width, low 64 bits kept.
+            // The bytes the access sweeps; a span that does not fit in 64
+            // bits stays unknown, as a wrapped one would claim too little.
+            bool Overflow = false;
             const unsigned Width = std::max(JStep->getAPInt().getBitWidth(), 64u);
-            const APInt Span = JStep->getAPInt().zext(Width) * APInt(Width, *N);
-            const uint64_t Bytes = Span.getLoBits(64).getZExtValue();
-            T = LocationSize::upperBound(Bytes);
+            const APInt Span = JStep->getAPInt().zext(Width).umul_ov(APInt(Width, *N), Overflow);
+            if (!Overflow && Span.getActiveBits() <= 64)
+              T = LocationSize::upperBound(Span.getZExtValue());
           }
         }
       }
