@@ -2,6 +2,7 @@
 
 #include "CPUDevice.h"
 #include "CPUDeviceConfig.h"
+#include "DeviceLimits.h"
 #include "SystemInfo.h"
 #include "TaskDispatcher.h"
 #include "ThreadUtils.h"
@@ -31,7 +32,7 @@ constexpr int ENQUEUE_DEVICE_QUEUE_FULL = -161;
 
 /// The private-memory budget (bytes) a work-group's size is bounded by, the
 /// one the device's kernel queries use.
-constexpr size_t PRIVATE_MEMORY_BUDGET = 0x740000;
+constexpr size_t PRIVATE_MEMORY_BUDGET = Utils::kWorkGroupPrivateMemoryBudget;
 
 /// A range a child can run over: no dimension's offset plus size wraps past
 /// the largest size, and a given work-group is no larger than the kernel

@@ -2,6 +2,7 @@
 
 #include "BuiltInKernelRegistry.h"
 #include "CPUDeviceConfig.h"
+#include "DeviceLimits.h"
 #include "ITaskExecutor.h"
 #include "ProgramConfig.h"
 
@@ -22,7 +23,7 @@ namespace
 const uint32_t gSupportedBinTypes[4] = {4, 0, 3, 0};
 
 /// Private-memory budget of a work-group passed to the kernel properties.
-constexpr size_t kPrivateMemoryLimit = 0x740000;
+constexpr size_t kPrivateMemoryLimit = Utils::kWorkGroupPrivateMemoryBudget;
 
 /// Bytes of the uniform argument record behind the explicit arguments.
 constexpr size_t kUniformArgsSize = sizeof(UniformKernelArgs);

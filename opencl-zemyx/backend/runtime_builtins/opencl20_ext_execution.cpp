@@ -1,5 +1,6 @@
 #include "GroupExit.h"
 #include "RuntimeBuiltins.h"
+#include "DeviceLimits.h"
 
 #include <cstring>
 
@@ -15,7 +16,7 @@ constexpr int INVALID_EVENT = -58;
 /// Work-group size bound and private-memory budget (bytes) of the size queries,
 /// the same the device uses for its own queries.
 constexpr size_t MAX_WORK_GROUP_SIZE = 8192;
-constexpr size_t PRIVATE_MEMORY_BUDGET = 0x740000;
+constexpr size_t PRIVATE_MEMORY_BUDGET = Zemyx::OpenCL::Utils::kWorkGroupPrivateMemoryBudget;
 
 /// The block's kernel, or null when there is no mapper. A block the mapper
 /// does not know is no block of the program (a forged invoke address): the
