@@ -4,12 +4,15 @@
 
 #include "OptReportDiag.h"
 #include "planner/Planner.h"
+#include "planner/TransformAll.h"
+#include "Vectorizer/Analysis/VPlanDivergenceAnalysis.h"
 #include "Vectorizer/Legality.h"
 #include "Vectorizer/SimdLoopPrinting.h"
 #include "Vectorizer/VPlan/VPExternalValues.h"
 #include "Vectorizer/VPlan/VPLoopInfo.h"
 #include "Vectorizer/VPlan/VPlan.h"
 #include "Vectorizer/VPlan/VPlanPrinter.h"
+#include "Vectorizer/VPlanPredicator.h"
 #include "WRegionInfo/WRegionKinds.h"
 
 #include "llvm/ADT/STLExtras.h"
@@ -28,13 +31,15 @@ namespace vpo {
 
 namespace {
 
-enum class PlannerTestStop { Initial, VFs };
+enum class PlannerTestStop { Initial, VFs, Predicated };
 
 cl::opt<PlannerTestStop> PlannerTestStopAt(
     "vplan-planner-test-stop", cl::init(PlannerTestStop::VFs), cl::Hidden,
     cl::desc("Where vplan-planner-test stops and prints"),
     cl::values(clEnumValN(PlannerTestStop::Initial, "initial", "the initial plan"),
-               clEnumValN(PlannerTestStop::VFs, "vfs", "the candidate vector factors")));
+               clEnumValN(PlannerTestStop::VFs, "vfs", "the candidate vector factors"),
+               clEnumValN(PlannerTestStop::Predicated, "predicated",
+                          "the plans after the predication transforms")));
 
 /// The loop-ID entry named `Name`, or null.
 const MDNode *findLoopProperty(const Loop &L, StringRef Name) {
@@ -67,6 +72,28 @@ void printBailout(raw_ostream &OS, const VPlanBailoutRemark &Bailout) {
   OS << "  bail-out: remark " << Bailout.BailoutRemark.getRemarkID() << " level "
      << unsigned(Bailout.BailoutLevel) << ": \"" << formatRemarkMessage(Bailout.BailoutRemark)
      << "\"\n";
+}
+
+/// The plan-wide transforms of predication over a copy of the planner's
+/// map, then every distinct plan with the blocks the bypass must consider.
+void printPredicatedPlans(raw_ostream &OS, const VPlanner &Planner, unsigned LargestVF) {
+  TransformAll::VPlanMap Map(Planner.getVPlans());
+  TransformAll::transformAllVPlans(Map, [&](VPlanVector &Plan) {
+    Plan.setVPlanDA(std::make_unique<DivergenceAnalysis>(LargestVF));
+    Plan.computeDA();
+  });
+  TransformAll::runPeepholeBeforePredicator(Map);
+  TransformAll::predicate(Map);
+  TransformAll::blendWithSafeValue(Map);
+  TransformAll::disableNegOneStrideOptInMaskedModeVPlans(Map);
+  TransformAll::transformAllVPlans(Map, [&](VPlanVector &Plan) {
+    VPlanPrinter(OS).print(Plan);
+    OS << "  bypass-enforced:";
+    for (const VPBasicBlock &BB : Plan)
+      if (BB.getPredicatorHint() == BypassEnforced)
+        OS << ' ' << BB.getName();
+    OS << '\n';
+  });
 }
 
 } // namespace
@@ -102,7 +129,10 @@ PreservedAnalyses PlannerTestPass::run(Function &F, FunctionAnalysisManager &FAM
         }
         auto PlanPtr = std::make_shared<VPlanNonMasked>(Externals, Unlinked);
         VPlanNonMasked &Plan = *PlanPtr;
-        if (!buildInitialPlanOf(A, Region, L, Legal, Plan)) {
+        bool Built = PlannerTestStopAt == PlannerTestStop::Predicated
+                         ? buildLoweredPlanOf(A, Region, L, Legal, Plan, OS)
+                         : buildInitialPlanOf(A, Region, L, Legal, Plan);
+        if (!Built) {
           OS << "  initial plan not built\n";
           return;
         }
@@ -139,6 +169,8 @@ PreservedAnalyses PlannerTestPass::run(Function &F, FunctionAnalysisManager &FAM
         for (unsigned Key : Keys)
           OS << KeySep << Key;
         OS << " (" << Plans.size() << (Plans.size() == 1 ? " plan" : " plans") << ")\n";
+        if (PlannerTestStopAt == PlannerTestStop::Predicated)
+          printPredicatedPlans(OS, Planner, Keys.back());
       });
   return PreservedAnalyses::all();
 }

@@ -1,0 +1,99 @@
+//===- VPlanPredicator.h - Masks for divergent control flow -----*- C++ -*-===//
+//
+// Gives every block of a vector plan a predicate: the lanes for which the
+// block would have run in scalar code. Divergent branches are straightened
+// into a chain, the predicates become mask instructions, join PHIs become
+// blends, and inner loops that run under a mask leave once no lane is left.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef ZEMYX_VPO_VECTORIZER_VPLANPREDICATOR_H
+#define ZEMYX_VPO_VECTORIZER_VPLANPREDICATOR_H
+
+#include "llvm/ADT/DenseMap.h"
+#include "llvm/ADT/SmallPtrSet.h"
+#include "llvm/ADT/SmallVector.h"
+
+#include <list>
+#include <map>
+#include <tuple>
+#include <utility>
+
+namespace llvm {
+namespace vpo {
+
+class VPBasicBlock;
+class VPBuilder;
+class VPInstruction;
+class VPLoopInfo;
+class VPPHINode;
+class VPValue;
+class VPlanVector;
+
+/// The hint byte that marks a block the all-zero bypass must consider.
+constexpr unsigned char BypassEnforced = 1;
+
+class VPlanPredicator {
+public:
+  /// One way into a block: `OriginBlock` runs and, unless `Condition` is
+  /// null (an inherited term), its branch goes the `Negate` way.
+  struct PredicateTerm {
+    VPBasicBlock *OriginBlock = nullptr;
+    VPValue *Condition = nullptr;
+    bool Negate = false;
+
+    bool operator<(const PredicateTerm &O) const {
+      return std::make_tuple(reinterpret_cast<uintptr_t>(OriginBlock),
+                             reinterpret_cast<uintptr_t>(Condition), Negate) <
+             std::make_tuple(reinterpret_cast<uintptr_t>(O.OriginBlock),
+                             reinterpret_cast<uintptr_t>(O.Condition), O.Negate);
+    }
+  };
+
+  explicit VPlanPredicator(VPlanVector &Plan);
+
+  /// Predicates, linearises and blends the whole plan in place. The plan's
+  /// dominator trees and divergence analysis must be current.
+  void predicate();
+
+private:
+  using TermList = SmallVector<PredicateTerm, 4>;
+
+  void calculatePredicateTerms(VPBasicBlock *B);
+  void emitPredicates();
+  VPValue *genPredicateTree(std::list<VPValue *> &Values, VPBuilder &Builder);
+  VPValue *getOrCreateValueForPredicateTerm(PredicateTerm T, VPBasicBlock *UseBlock);
+  VPValue *createDefiningValueForPredicateTerm(PredicateTerm T);
+  void computeLiveInsForIDF(PredicateTerm T, SmallPtrSetImpl<VPBasicBlock *> &LiveIns);
+  VPValue *getOrCreateNot(VPValue *V);
+
+  void linearizeRegion();
+  bool shouldPreserveOutgoingEdges(VPBasicBlock *B);
+
+  void transformPhisToBlends();
+  void fixupUniformInnerLoops();
+
+  /// Fills RPOT: post-order from the entry, successors in operand order.
+  void computeRPOT();
+  bool isUniformBlock(VPBasicBlock *B) const;
+
+  VPlanVector &Plan;
+  VPLoopInfo *VPLI;
+  /// Post-order; walked backwards it is the reverse post-order.
+  SmallVector<VPBasicBlock *, 8> RPOT;
+  DenseMap<VPBasicBlock *, std::pair<TermList, bool>> Block2PredTerms;
+  std::map<PredicateTerm, SmallVector<VPBasicBlock *, 4>> PredTerm2Blocks;
+  std::map<PredicateTerm, DenseMap<VPBasicBlock *, VPValue *>> PredTermValues;
+  DenseMap<VPValue *, VPValue *> NotCache;
+  /// Origin block to the first term-defining select made in it.
+  DenseMap<VPBasicBlock *, VPInstruction *> BlocksToSplit;
+  DenseMap<VPBasicBlock *, VPValue *> BlockPredicateValues;
+  /// Join blocks whose incoming edges linearisation changed, with their
+  /// PHIs as they were.
+  DenseMap<VPBasicBlock *, SmallVector<VPPHINode *, 8>> BlocksWithPhisToBlend;
+};
+
+} // namespace vpo
+} // namespace llvm
+
+#endif // ZEMYX_VPO_VECTORIZER_VPLANPREDICATOR_H
