@@ -117,18 +117,53 @@ void VPlanPredicator::predicate() {
     calculatePredicateTerms(B);
   }
 
+  collectLoopMaskEntries();
   if (Linearize)
     linearizeRegion();
   Plan.computeDT();
   Plan.computePDT();
   computeRPOT();
   emitPredicates();
+  restrictLoopMaskEntries();
   transformPhisToBlends();
   for (auto &[Origin, Select] : BlocksToSplit)
     VPBlockUtils::splitBlock(Origin, Select->getIterator(), VPLI, Plan.getDT(), Plan.getPDT());
   fixupUniformInnerLoops();
   Plan.computeDT();
   Plan.computePDT();
+}
+
+void VPlanPredicator::collectLoopMaskEntries() {
+  if (!VPLI)
+    return;
+  for (VPLoop *L : VPLI->getLoopsInPreorder()) {
+    VPBasicBlock *H = L->getHeader();
+    VPBasicBlock *PH = L->getLoopPreheader();
+    auto *Mask = dyn_cast_or_null<VPPHINode>(H->getCondBit());
+    if (PH && Mask && Mask->getParent() == H && Mask->getBlockIndex(PH) >= 0)
+      LoopMaskEntries.push_back({Mask, PH});
+  }
+}
+
+void VPlanPredicator::restrictLoopMaskEntries() {
+  // The guard's condition alone also holds on lanes that never reached the
+  // guard; those must not keep the loop running.
+  DivergenceAnalysisBase &DA = *Plan.getVPlanDA();
+  for (auto [Mask, PH] : LoopMaskEntries) {
+    VPValue *PHMask = BlockPredicateValues.lookup(PH);
+    int Idx = Mask->getBlockIndex(PH);
+    VPValue *Entry = Idx >= 0 ? Mask->getIncomingValue(Idx) : nullptr;
+    if (!PHMask || !Entry || PHMask == Entry)
+      continue;
+    VPBuilder Builder(PH, PH->terminator());
+    std::string Name = Mask->getOrigName().str();
+    Name += ".entry";
+    VPValue *False = Plan.getVPConstant(Constant::getNullValue(Entry->getType()));
+    VPInstruction *Restricted = Builder.createSelect(PHMask, Entry, False, Name);
+    DA.updateDivergence(*Restricted);
+    Mask->setIncomingValue(Idx, Restricted);
+    DA.updateDivergence(*Mask);
+  }
 }
 
 void VPlanPredicator::calculatePredicateTerms(VPBasicBlock *B) {
@@ -354,6 +389,15 @@ VPValue *VPlanPredicator::getOrCreateNot(VPValue *V) {
   } else {
     Builder.setInsertPoint(I->getParent(), std::next(I->getIterator()));
   }
+  // A Not of V made earlier at the same place (the loop-mask entry of an
+  // inner-loop guard) serves every term of the block.
+  for (VPUser *U : V->users())
+    if (auto *Existing = dyn_cast<VPInstruction>(U);
+        Existing && Existing->getOpcode() == VPInstruction::Not &&
+        Existing->getParent() == Builder.getInsertBlock()) {
+      NotCache[V] = Existing;
+      return Existing;
+    }
   std::string Name = V->getOrigName().str();
   if (!Name.empty())
     Name += ".not";

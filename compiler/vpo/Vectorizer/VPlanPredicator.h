@@ -73,6 +73,12 @@ private:
   void transformPhisToBlends();
   void fixupUniformInnerLoops();
 
+  /// Inner-loop masks (a header PHI the header branches on) and the
+  /// preheaders they are entered from.
+  void collectLoopMaskEntries();
+  /// A loop mask entered under a masked preheader starts with the lanes of
+  /// that mask only.
+  void restrictLoopMaskEntries();
   /// Fills RPOT: post-order from the entry, successors in operand order.
   void computeRPOT();
   bool isUniformBlock(VPBasicBlock *B) const;
@@ -91,6 +97,7 @@ private:
   /// Join blocks whose incoming edges linearisation changed, with their
   /// PHIs as they were.
   DenseMap<VPBasicBlock *, SmallVector<VPPHINode *, 8>> BlocksWithPhisToBlend;
+  SmallVector<std::pair<VPPHINode *, VPBasicBlock *>, 4> LoopMaskEntries;
 };
 
 } // namespace vpo
