@@ -9,6 +9,7 @@
 #include "WRegionInfo/WRegionUtils.h"
 
 #include "llvm/ADT/SetVector.h"
+#include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/Analysis/LoopInfo.h"
 #include "llvm/Analysis/ScalarEvolution.h"
 #include "llvm/Analysis/ScalarEvolutionExpressions.h"
@@ -734,6 +735,38 @@ Instruction *LegalityLLVM::getLiveOutPhiOperand(const PHINode *P) const {
 // LegalityLLVM: checks of the loop
 //===----------------------------------------------------------------------===//
 
+/// A cycle among `L`'s blocks entered other than through a dominating
+/// header: the predicator can straighten only natural loops.
+static bool hasIrreducibleCycle(const Loop &L, const DominatorTree &DT) {
+  SmallPtrSet<const BasicBlock *, 16> Visited, OnStack;
+  SmallVector<std::pair<const BasicBlock *, unsigned>, 16> Stack;
+  Stack.push_back({L.getHeader(), 0});
+  Visited.insert(L.getHeader());
+  OnStack.insert(L.getHeader());
+  while (!Stack.empty()) {
+    auto &[BB, Next] = Stack.back();
+    const Instruction *Term = BB->getTerminator();
+    if (Next == Term->getNumSuccessors()) {
+      OnStack.erase(BB);
+      Stack.pop_back();
+      continue;
+    }
+    const BasicBlock *Succ = Term->getSuccessor(Next++);
+    if (!L.contains(Succ))
+      continue;
+    if (OnStack.contains(Succ)) {
+      if (!DT.dominates(Succ, BB))
+        return true;
+      continue;
+    }
+    if (Visited.insert(Succ).second) {
+      OnStack.insert(Succ);
+      Stack.push_back({Succ, 0});
+    }
+  }
+  return false;
+}
+
 bool LegalityLLVM::canVectorize(DominatorTree &DT, const WRNVecLoopNode *Region) {
   Loop *L = CandidateLoop;
   InSimdRegion = Region != nullptr;
@@ -754,6 +787,9 @@ bool LegalityLLVM::canVectorize(DominatorTree &DT, const WRNVecLoopNode *Region)
                   SpecVersionText);
   if (!checkImportPreconditions())
     return false;
+  if (hasIrreducibleCycle(*L, DT))
+    return refuse(OptReportVerbosity::Medium, OptRemarkID::Remark15522, loopWord(),
+                  SpecVersionText);
   if (isa<SCEVCouldNotCompute>(PredSE->getBackedgeTakenCount()))
     return refuse(OptReportVerbosity::High, OptRemarkID::Remark15521, loopWord(),
                   SpecVersionText);
