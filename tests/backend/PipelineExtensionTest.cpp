@@ -1031,6 +1031,13 @@ TEST(PipelineExtension, OptionsAreOursWithTheirHelpTexts) {
       {"vplan-dump-external-defs-hir", "Print HIR VPExternalDefs."},
       {"vplan-dump-live-inout", "Print live-ins and live-outs of main loop"},
       {"vplan-print-block-frequencies", "Print block frequencies of VPBasicBlocks"},
+      {"vplan-preserve-uniform-branches", "Preserve uniform branches during linearization."},
+      {"disable-vplan-predicator", "Disable VPlan predicator."},
+      {"vplan-enable-bool-cmp-peephole",
+       "Enable peephole optimization on comparisons of boolean values"},
+      {"vplan-enable-liveout-remat",
+       "Enable live-outs rematerialization in inner loops to avoid extra recurrence introduced "
+       "by LoopCFU."},
       {"vplan-da-ignore-integer-overflow",
        "Allow VPlan's divergence analysis to ignore integer overflow checks."},
       {"vplan-da-enable-and-optimization",

@@ -1,0 +1,353 @@
+// The region walk over plan blocks and IR blocks, and predication through
+// the plan-wide driver on imported loops: which plans are visited, one Not
+// per negated condition, divergence kept current, masked plans' strides.
+
+#include "ImportedPlanSupport.h"
+
+#include "Vectorizer/SESEIterator.h"
+#include "Vectorizer/VPlan/VPLoopInfo.h"
+#include "planner/TransformAll.h"
+
+#include "llvm/AsmParser/Parser.h"
+#include "llvm/IR/CFG.h"
+#include "llvm/IR/LLVMContext.h"
+#include "llvm/Support/SourceMgr.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace llvm;
+using namespace llvm::vpo;
+using vpo_test::PlanOf;
+
+/// Free-standing plan blocks wired by name: "A>B,C" makes A branch to B and
+/// C (on a placeholder condition) or to B alone.
+class BlockGraph {
+public:
+  explicit BlockGraph(std::initializer_list<const char *> Edges) {
+    Cond = std::make_unique<VPPHINode>(Type::getInt1Ty(Ctx));
+    for (std::string Edge : Edges) {
+      size_t Arrow = Edge.find('>');
+      VPBasicBlock *From = get(Edge.substr(0, Arrow));
+      if (Arrow == std::string::npos)
+        continue;
+      std::string Rest = Edge.substr(Arrow + 1);
+      size_t Comma = Rest.find(',');
+      if (Comma == std::string::npos)
+        From->setTerminator(get(Rest));
+      else
+        From->setTerminator(get(Rest.substr(0, Comma)), get(Rest.substr(Comma + 1)),
+                            Cond.get());
+    }
+  }
+  ~BlockGraph() {
+    for (auto &B : Blocks)
+      B->dropAllReferences();
+  }
+  VPBasicBlock *get(const std::string &Name) {
+    for (auto &B : Blocks)
+      if (B->getName() == Name)
+        return B.get();
+    Blocks.push_back(std::make_unique<VPBasicBlock>(Name, &Ctx));
+    return Blocks.back().get();
+  }
+  std::string walk(const std::string &Entry, const std::string &Exit) {
+    std::string Out;
+    for (VPBasicBlock *B : sese_depth_first(get(Entry), get(Exit)))
+      Out += B->getName().str();
+    return Out;
+  }
+
+private:
+  LLVMContext Ctx;
+  std::unique_ptr<VPPHINode> Cond;
+  std::vector<std::unique_ptr<VPBasicBlock>> Blocks;
+};
+
+TEST(SESEBlockWalk, YieldsRegionBlocksOnceInPreorder) {
+  struct Case {
+    const char *What;
+    std::initializer_list<const char *> Edges;
+    const char *Entry, *Exit, *Expected;
+  } Cases[] = {
+      {"entry is exit", {"A>B", "B"}, "A", "A", "A"},
+      {"diamond", {"A>B,C", "B>D", "C>D", "D>E", "E"}, "A", "D", "ABDC"},
+      {"loop inside", {"A>B", "B>C", "C>B,D", "D>E", "E"}, "A", "D", "ABCD"},
+      {"behind exit only", {"A>B,D", "B>D", "D>F", "F"}, "A", "D", "ABD"},
+      {"behind exit and reachable", {"A>B,F", "B>D", "D>F", "F"}, "A", "D", "ABDF"},
+  };
+  for (const Case &C : Cases) {
+    BlockGraph G(C.Edges);
+    EXPECT_EQ(G.walk(C.Entry, C.Exit), C.Expected) << C.What;
+  }
+}
+
+TEST(SESEBlockWalk, BeginEqualsEndOnlyWhenBothStacksAreEmpty) {
+  BlockGraph G({"A>B", "B"});
+  auto Range = sese_depth_first(G.get("A"), G.get("B"));
+  auto It = Range.begin();
+  EXPECT_TRUE(It != Range.end());
+  ++It;
+  EXPECT_TRUE(It != Range.end());
+  ++It;
+  EXPECT_TRUE(It == Range.end());
+  // Two empty walks are equal whatever their exits.
+  auto Other = sese_depth_first(G.get("B"), G.get("A"));
+  EXPECT_TRUE(Range.end() == Other.end());
+  EXPECT_FALSE(Range.begin() == Other.begin());
+}
+
+TEST(SESEBlockWalk, WalksIRBlocks) {
+  LLVMContext Ctx;
+  SMDiagnostic Err;
+  std::unique_ptr<Module> M = parseAssemblyString(R"(
+define void @f(i1 %cond) {
+a:
+  br i1 %cond, label %b, label %c
+b:
+  br label %d
+c:
+  br label %d
+d:
+  br label %after
+after:
+  ret void
+}
+)",
+                                                  Err, Ctx);
+  ASSERT_TRUE(M);
+  Function &F = *M->getFunction("f");
+  BasicBlock *Exit = nullptr;
+  for (BasicBlock &BB : F)
+    if (BB.getName() == "d")
+      Exit = &BB;
+  std::string Out;
+  for (BasicBlock *BB : sese_depth_first(&F.getEntryBlock(), Exit))
+    Out += BB->getName().str();
+  EXPECT_EQ(Out, "abdc");
+}
+
+/// A lane loop of `Diamonds` sequential divergent diamonds, all on one
+/// condition.
+std::string sequentialDiamonds(unsigned Diamonds) {
+  std::string IR = R"(
+declare i16 @llvm.vplan.laneid()
+define void @f(ptr %a, i64 %n) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [0, %entry], [%i.next, %latch]
+  %lane = call i16 @llvm.vplan.laneid()
+  %l = sext i16 %lane to i64
+  %p = getelementptr i64, ptr %a, i64 %l
+  %cond = icmp sgt i64 %l, 2
+  br label %d0
+)";
+  for (unsigned D = 0; D < Diamonds; ++D) {
+    std::string Diamond = R"(d#:
+  br i1 %cond, label %t#, label %e#
+t#:
+  %x# = add i64 %l, #
+  br label %j#
+e#:
+  %y# = mul i64 %l, #
+  br label %j#
+j#:
+  %r# = phi i64 [%x#, %t#], [%y#, %e#]
+  store i64 %r#, ptr %p
+  br label %@
+)";
+    std::string Join = "latch";
+    if (D + 1 != Diamonds) {
+      Join = "d";
+      Join += std::to_string(D + 1);
+    }
+    for (char Ch : Diamond) {
+      if (Ch == '#')
+        IR += std::to_string(D);
+      else if (Ch == '@')
+        IR += Join;
+      else
+        IR += Ch;
+    }
+  }
+  IR += R"(latch:
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  ret void
+}
+)";
+  return IR;
+}
+
+struct ParsedLoop {
+  LLVMContext Ctx;
+  std::unique_ptr<Module> M;
+  explicit ParsedLoop(const std::string &IR) {
+    SMDiagnostic Err;
+    M = parseAssemblyString(IR, Err, Ctx);
+    EXPECT_TRUE(M) << Err.getMessage().str();
+  }
+};
+
+unsigned countOpcode(VPlan &Plan, unsigned Opcode) {
+  unsigned N = 0;
+  for (VPBasicBlock &BB : Plan)
+    for (VPInstruction &I : BB)
+      N += I.getOpcode() == Opcode;
+  return N;
+}
+
+/// A map whose entries share plans that do not own themselves.
+TransformAll::VPlanMap mapOf(std::initializer_list<std::pair<unsigned, VPlanVector *>> Entries) {
+  TransformAll::VPlanMap Map;
+  for (auto [VF, Plan] : Entries)
+    Map[VF].MainPlan = std::shared_ptr<VPlanVector>(Plan, [](VPlanVector *) {});
+  return Map;
+}
+
+TEST(TransformAllWalk, VisitsEachDistinctPlanOnceAndNeverTheScalarEntry) {
+  ParsedLoop L(sequentialDiamonds(1));
+  PlanOf P(*L.M, "f");
+  unsigned Visits = 0;
+  auto OnlyScalar = mapOf({{1, P.Plan.get()}});
+  TransformAll::transformAllVPlans(OnlyScalar, [&](VPlanVector &) { ++Visits; });
+  EXPECT_EQ(Visits, 0u);
+
+  auto Shared = mapOf({{1, P.Plan.get()}, {4, P.Plan.get()}, {8, P.Plan.get()}});
+  Shared[8].MaskedModePlan = Shared[4].MainPlan;
+  TransformAll::transformAllVPlans(Shared, [&](VPlanVector &) { ++Visits; });
+  EXPECT_EQ(Visits, 1u);
+
+  // Predicated once: a second run would add a second mask to every block.
+  TransformAll::predicate(Shared);
+  EXPECT_EQ(countOpcode(*P.Plan, VPInstruction::Pred), 2u);
+  EXPECT_EQ(countOpcode(*P.Plan, VPInstruction::Blend), 1u);
+}
+
+TEST(Predicator, MakesOneNotPerConditionWhateverItsUsers) {
+  ParsedLoop L(sequentialDiamonds(6));
+  PlanOf P(*L.M, "f");
+  TransformAll::predicate(*P.Plan);
+  EXPECT_EQ(countOpcode(*P.Plan, VPInstruction::Not), 1u);
+  EXPECT_EQ(countOpcode(*P.Plan, VPInstruction::Blend), 6u);
+  EXPECT_EQ(countOpcode(*P.Plan, Instruction::PHI), 1u) << "only the induction stays a PHI";
+}
+
+TEST(Predicator, KeepsDivergenceCurrent) {
+  ParsedLoop L(sequentialDiamonds(3) + R"(
+define void @g(ptr %a, i64 %n, i64 %u) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [0, %entry], [%i.next, %latch]
+  %lane = call i16 @llvm.vplan.laneid()
+  %l = sext i16 %lane to i64
+  %p = getelementptr i64, ptr %a, i64 %l
+  %c1 = icmp sgt i64 %l, 2
+  br i1 %c1, label %pre, label %latch
+pre:
+  br label %inner
+inner:
+  %j = phi i64 [0, %pre], [%j.next, %inner]
+  %s = phi i64 [0, %pre], [%s.next, %inner]
+  %s.next = add i64 %s, %j
+  %j.next = add i64 %j, 1
+  %ic = icmp slt i64 %j.next, %l
+  br i1 %ic, label %inner, label %inner.exit
+inner.exit:
+  %s.lcssa = phi i64 [%s.next, %inner]
+  store i64 %s.lcssa, ptr %p
+  br label %latch
+latch:
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  ret void
+}
+)");
+  for (const char *Name : {"f", "g"}) {
+    PlanOf P(*L.M, Name);
+    TransformAll::predicate(*P.Plan);
+    EXPECT_EQ(countOpcode(*P.Plan, VPInstruction::AllZeroCheck), Name[0] == 'g' ? 1u : 0u)
+        << "the inner loop runs under a loop mask";
+    auto &Kept = *cast<DivergenceAnalysis>(P.Plan->getVPlanDA());
+    DenseMap<const VPInstruction *, bool> Held;
+    for (VPBasicBlock &BB : *P.Plan)
+      for (VPInstruction &I : BB)
+        if (I.getType() && !I.getType()->isVoidTy() && !I.isBranch())
+          Held[&I] = Kept.isDivergent(I);
+    ASSERT_GT(Held.size(), 10u) << Name;
+    P.Plan->setVPlanDA(std::make_unique<DivergenceAnalysis>(16));
+    P.Plan->computeDA();
+    auto &Fresh = *cast<DivergenceAnalysis>(P.Plan->getVPlanDA());
+    for (auto &[I, Divergent] : Held)
+      EXPECT_EQ(Fresh.isDivergent(*I), Divergent)
+          << Name << ": " << I->getOrigName().str() << " (" << I->getOpcodeName() << ")";
+  }
+}
+
+/// The loop of `sequentialDiamonds(1)` as a masked plan.
+struct MaskedPlanOf {
+  DominatorTree DT;
+  LoopInfo LI;
+  VPExternalValues Externals;
+  VPUnlinkedInstructions Unlinked;
+  std::unique_ptr<VPlanMasked> Plan;
+  std::unique_ptr<VPlanLoopCFGBuilder> Builder;
+  MaskedPlanOf(Module &M, StringRef Name)
+      : DT(*M.getFunction(Name)), LI(DT), Externals(&M),
+        Plan(std::make_unique<VPlanMasked>(Externals, Unlinked)) {
+    Plan->setVPlanAssumptionCache(std::make_unique<VPlanAssumptionCache>(nullptr, nullptr));
+    Builder = std::make_unique<VPlanLoopCFGBuilder>(Plan.get(), *LI.begin(), &LI, nullptr,
+                                                    Plan->getVPlanAssumptionCache());
+    Builder->buildCFG();
+    Plan->setVPlanDA(std::make_unique<DivergenceAnalysis>(16));
+    Plan->computeDA();
+  }
+  ~MaskedPlanOf() {
+    Builder.reset();
+    Plan.reset();
+  }
+};
+
+unsigned countReversible(VPlan &Plan) {
+  unsigned N = 0;
+  for (VPBasicBlock &BB : Plan)
+    for (VPInstruction &I : BB)
+      if (auto *Mem = dyn_cast<VPLoadStoreInst>(&I))
+        N += Mem->isReverseAccessAllowed();
+  return N;
+}
+
+TEST(TransformAllWalk, MaskedPlansWithAnExactTripCountNeverReverseStrides) {
+  ParsedLoop L(sequentialDiamonds(2));
+  struct Case {
+    bool Exact;
+    bool ExpectCleared;
+  } Cases[] = {{true, true}, {false, false}};
+  for (const Case &C : Cases) {
+    MaskedPlanOf Masked(*L.M, "f");
+    PlanOf NonMasked(*L.M, "f");
+    VPLoop *Loop = *Masked.Plan->getVPLoopInfo()->begin();
+    Loop->setTripCountInfo(C.Exact ? TripCountInfo::getExact(64) : TripCountInfo());
+    (*NonMasked.Plan->getVPLoopInfo()->begin())->setTripCountInfo(TripCountInfo::getExact(64));
+    unsigned Before = countReversible(*Masked.Plan);
+    ASSERT_GT(Before, 0u);
+    auto Map = mapOf({{4, NonMasked.Plan.get()}});
+    Map[4].MaskedModePlan = std::shared_ptr<VPlanVector>(Masked.Plan.get(), [](VPlanVector *) {});
+    TransformAll::disableNegOneStrideOptInMaskedModeVPlans(Map);
+    EXPECT_EQ(countReversible(*Masked.Plan), C.ExpectCleared ? 0u : Before) << C.Exact;
+    EXPECT_EQ(countReversible(*NonMasked.Plan), Before) << "a non-masked plan is untouched";
+  }
+}
+
+} // namespace
