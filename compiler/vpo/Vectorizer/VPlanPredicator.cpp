@@ -64,6 +64,20 @@ VPBasicBlock *immediatePostDominator(const VPPostDomTreeBase &PDT, VPBasicBlock 
   return Node->getIDom()->getBlock();
 }
 
+/// The iterated dominance frontier of `DefBlocks`, restricted to
+/// `LiveIns`. Only joins are ever in a dominance frontier, so a live-in
+/// region without a join needs no walk over the definitions' subtrees.
+void calculatePhiBlocks(VPDomTreeBase &DT, const SmallPtrSetImpl<VPBasicBlock *> &DefBlocks,
+                        const SmallPtrSetImpl<VPBasicBlock *> &LiveIns,
+                        SmallVectorImpl<VPBasicBlock *> &PhiBlocks) {
+  if (none_of(LiveIns, [](VPBasicBlock *B) { return B->getNumPredecessors() > 1; }))
+    return;
+  VPIDFCalculator IDF(DT);
+  IDF.setDefiningBlocks(DefBlocks);
+  IDF.setLiveInBlocks(LiveIns);
+  IDF.calculate(PhiBlocks);
+}
+
 bool isUndefOrPoison(const VPValue *V) {
   auto *C = dyn_cast<VPConstant>(V);
   return C && isa<UndefValue>(C->getConstant());
@@ -301,11 +315,8 @@ VPValue *VPlanPredicator::getOrCreateValueForPredicateTerm(PredicateTerm T,
   SmallPtrSet<VPBasicBlock *, 2> DefBlocks;
   DefBlocks.insert(T.OriginBlock);
   DefBlocks.insert(Entry);
-  VPIDFCalculator IDF(*Plan.getDT());
-  IDF.setDefiningBlocks(DefBlocks);
-  IDF.setLiveInBlocks(LiveIns);
   SmallVector<VPBasicBlock *, 8> PhiBlockList;
-  IDF.calculate(PhiBlockList);
+  calculatePhiBlocks(*Plan.getDT(), DefBlocks, LiveIns, PhiBlockList);
   SmallPtrSet<VPBasicBlock *, 8> PhiBlocks(PhiBlockList.begin(), PhiBlockList.end());
 
   DenseMap<VPBasicBlock *, VPValue *> &Values = PredTermValues[T];
@@ -464,14 +475,26 @@ void VPlanPredicator::linearizeRegion() {
   SmallVector<VPBasicBlock *, 32> LinearOrder;
   LinearOrder.reserve(Plan.size());
   DenseMap<VPBasicBlock *, unsigned> Index;
-  auto ProcessBlockRec = [&](auto &Self, VPBasicBlock *B, size_t Pos) -> void {
+  // A block's dominator-tree children all follow it in RPO, so taking them
+  // sorted by RPO position is scanning the rest of the RPO for them.
+  DenseMap<VPBasicBlock *, unsigned> RPOIndex;
+  for (unsigned I = 0, E = RPO.size(); I != E; ++I)
+    RPOIndex[RPO[I]] = I;
+  auto ProcessBlockRec = [&](auto &Self, VPBasicBlock *B) -> void {
     Index[B] = LinearOrder.size();
     LinearOrder.push_back(B);
-    for (size_t X = Pos; X < RPO.size(); ++X)
-      if (immediateDominator(DT, RPO[X]) == B)
-        Self(Self, RPO[X], X);
+    SmallVector<VPBasicBlock *, 4> Children;
+    if (VPDomTreeNode *Node = DT.getNode(B))
+      for (VPDomTreeNode *Child : *Node)
+        if (RPOIndex.count(Child->getBlock()))
+          Children.push_back(Child->getBlock());
+    llvm::sort(Children, [&](VPBasicBlock *X, VPBasicBlock *Y) {
+      return RPOIndex.lookup(X) < RPOIndex.lookup(Y);
+    });
+    for (VPBasicBlock *Child : Children)
+      Self(Self, Child);
   };
-  ProcessBlockRec(ProcessBlockRec, RPO.front(), 0);
+  ProcessBlockRec(ProcessBlockRec, RPO.front());
   auto IndexOf = [&](VPBasicBlock *B) {
     auto It = Index.find(B);
     return It == Index.end() ? ~0u : It->second;
@@ -664,10 +687,7 @@ void PhiToBlendUpdater::run() {
     IncomingBlocks.insert(In);
   SmallPtrSet<VPBasicBlock *, 16> LiveIns;
   computeLiveInsForBlendsIDF(LiveIns);
-  VPIDFCalculator IDF(DT);
-  IDF.setDefiningBlocks(IncomingBlocks);
-  IDF.setLiveInBlocks(LiveIns);
-  IDF.calculate(PhiBlocks);
+  calculatePhiBlocks(DT, IncomingBlocks, LiveIns, PhiBlocks);
 
   IncomingValues.resize(Phis.size());
   NewPhis.resize(Phis.size());

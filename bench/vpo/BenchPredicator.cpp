@@ -1,0 +1,140 @@
+//===- BenchPredicator.cpp - Predication of long divergent chains ----------===//
+//
+// VPlanPredicator::predicate on lane loops of 100 and 1 000 sequential
+// divergent diamonds. Goal: the larger costs at most 15x the smaller.
+//
+//===----------------------------------------------------------------------===//
+
+#include "Vectorizer/Analysis/VPlanDivergenceAnalysis.h"
+#include "Vectorizer/VPlanAssumptionCache.h"
+#include "Vectorizer/VPlanCFGBuilder.h"
+#include "Vectorizer/VPlanPredicator.h"
+#include "Vectorizer/VPlan/VPExternalValues.h"
+#include "Vectorizer/VPlan/VPlan.h"
+
+#include "llvm/Analysis/LoopInfo.h"
+#include "llvm/AsmParser/Parser.h"
+#include "llvm/IR/Dominators.h"
+#include "llvm/IR/Module.h"
+#include "llvm/Support/SourceMgr.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+using namespace llvm;
+using namespace llvm::vpo;
+
+namespace {
+
+/// A lane loop of `Diamonds` diamonds, each on its own lane condition.
+std::string diamondChain(unsigned Diamonds) {
+  std::string IR = R"(
+declare i16 @llvm.vplan.laneid()
+define void @f(ptr %a, i64 %n) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [0, %entry], [%i.next, %latch]
+  %lane = call i16 @llvm.vplan.laneid()
+  %l = sext i16 %lane to i64
+  %p = getelementptr i64, ptr %a, i64 %l
+  br label %d0
+)";
+  for (unsigned D = 0; D < Diamonds; ++D) {
+    std::string Diamond = R"(d#:
+  %c# = icmp sgt i64 %l, #
+  br i1 %c#, label %t#, label %e#
+t#:
+  %x# = add i64 %l, #
+  br label %j#
+e#:
+  %y# = mul i64 %l, #
+  br label %j#
+j#:
+  %r# = phi i64 [%x#, %t#], [%y#, %e#]
+  store i64 %r#, ptr %p
+  br label %@
+)";
+    std::string Join = "latch";
+    if (D + 1 != Diamonds) {
+      Join = "d";
+      Join += std::to_string(D + 1);
+    }
+    for (char Ch : Diamond) {
+      if (Ch == '#')
+        IR += std::to_string(D);
+      else if (Ch == '@')
+        IR += Join;
+      else
+        IR += Ch;
+    }
+  }
+  IR += R"(latch:
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  ret void
+}
+)";
+  return IR;
+}
+
+struct SourceLoop {
+  LLVMContext Ctx;
+  std::unique_ptr<Module> M;
+  std::unique_ptr<DominatorTree> DT;
+  std::unique_ptr<LoopInfo> LI;
+  explicit SourceLoop(unsigned Diamonds) {
+    SMDiagnostic Err;
+    M = parseAssemblyString(diamondChain(Diamonds), Err, Ctx);
+    if (!M)
+      return;
+    DT = std::make_unique<DominatorTree>(*M->getFunction("f"));
+    LI = std::make_unique<LoopInfo>(*DT);
+  }
+};
+
+/// A freshly imported plan of the loop with its divergence.
+struct ImportedPlan {
+  VPExternalValues Externals;
+  VPUnlinkedInstructions Unlinked;
+  std::unique_ptr<VPlanNonMasked> Plan;
+  std::unique_ptr<VPlanLoopCFGBuilder> Builder;
+  explicit ImportedPlan(SourceLoop &S)
+      : Externals(S.M.get()), Plan(std::make_unique<VPlanNonMasked>(Externals, Unlinked)) {
+    Plan->setVPlanAssumptionCache(std::make_unique<VPlanAssumptionCache>(nullptr, nullptr));
+    Builder = std::make_unique<VPlanLoopCFGBuilder>(Plan.get(), *S.LI->begin(), S.LI.get(),
+                                                    nullptr, Plan->getVPlanAssumptionCache());
+    Builder->buildCFG();
+    Plan->setVPlanDA(std::make_unique<DivergenceAnalysis>(16));
+    Plan->computeDA();
+  }
+  ~ImportedPlan() {
+    Builder.reset();
+    Plan.reset();
+  }
+};
+
+void BM_PredicateDiamondChain(benchmark::State &State) {
+  SourceLoop Source(static_cast<unsigned>(State.range(0)));
+  if (!Source.M) {
+    State.SkipWithError("fixture does not parse");
+    return;
+  }
+  for (auto _ : State) {
+    State.PauseTiming();
+    auto Imported = std::make_unique<ImportedPlan>(Source);
+    State.ResumeTiming();
+    VPlanPredicator(*Imported->Plan).predicate();
+    State.PauseTiming();
+    Imported.reset();
+    State.ResumeTiming();
+  }
+  State.counters["diamonds"] = static_cast<double>(State.range(0));
+}
+BENCHMARK(BM_PredicateDiamondChain)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+} // namespace
