@@ -767,6 +767,16 @@ static bool hasIrreducibleCycle(const Loop &L, const DominatorTree &DT) {
   return false;
 }
 
+/// Masked inner loops leave through one edge: all lanes leave together
+/// once none is active. A loop left by several edges (a `break`) would
+/// take lanes that left early back into later iterations.
+static bool hasInnerLoopWithSeveralExits(const Loop &L) {
+  for (const Loop *Sub : L.getLoopsInPreorder())
+    if (Sub != &L && !Sub->getExitBlock())
+      return true;
+  return false;
+}
+
 bool LegalityLLVM::canVectorize(DominatorTree &DT, const WRNVecLoopNode *Region) {
   Loop *L = CandidateLoop;
   InSimdRegion = Region != nullptr;
@@ -787,7 +797,7 @@ bool LegalityLLVM::canVectorize(DominatorTree &DT, const WRNVecLoopNode *Region)
                   SpecVersionText);
   if (!checkImportPreconditions())
     return false;
-  if (hasIrreducibleCycle(*L, DT))
+  if (hasIrreducibleCycle(*L, DT) || hasInnerLoopWithSeveralExits(*L))
     return refuse(OptReportVerbosity::Medium, OptRemarkID::Remark15522, loopWord(),
                   SpecVersionText);
   if (isa<SCEVCouldNotCompute>(PredSE->getBackedgeTakenCount()))
