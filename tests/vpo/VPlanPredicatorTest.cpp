@@ -295,6 +295,54 @@ exit:
   }
 }
 
+unsigned countConditionalBranches(VPlan &Plan) {
+  unsigned N = 0;
+  for (VPBasicBlock &BB : Plan)
+    N += BB.getCondBit() != nullptr;
+  return N;
+}
+
+TEST(Predicator, ForcedLinearisationStraightensUniformBranchesButNotLatches) {
+  ParsedLoop L(R"(
+declare i16 @llvm.vplan.laneid()
+define void @f(ptr %a, i64 %n, i64 %u) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [0, %entry], [%i.next, %latch]
+  %lane = call i16 @llvm.vplan.laneid()
+  %l = sext i16 %lane to i64
+  %p = getelementptr i64, ptr %a, i64 %l
+  %cu = icmp sgt i64 %u, 2
+  br i1 %cu, label %t, label %e
+t:
+  br label %j
+e:
+  br label %j
+j:
+  %r = phi i64 [1, %t], [2, %e]
+  store i64 %r, ptr %p
+  br label %latch
+latch:
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  ret void
+}
+)");
+  for (bool Force : {false, true}) {
+    PlanOf P(*L.M, "f");
+    P.Plan->setForceFullLinearization(Force);
+    unsigned Before = countConditionalBranches(*P.Plan);
+    TransformAll::predicate(*P.Plan);
+    EXPECT_EQ(countConditionalBranches(*P.Plan), Force ? Before - 1 : Before) << Force;
+    EXPECT_NE(P.block("latch")->getCondBit(), nullptr) << "the latch keeps its branch";
+    EXPECT_EQ(countOpcode(*P.Plan, VPInstruction::Blend), Force ? 1u : 0u) << Force;
+    EXPECT_EQ(P.block("t")->getBlockPredicate() != nullptr, Force) << Force;
+  }
+}
+
 /// The loop of `sequentialDiamonds(1)` as a masked plan.
 struct MaskedPlanOf {
   DominatorTree DT;
