@@ -6,11 +6,13 @@
 
 #include "Vectorizer/SESEIterator.h"
 #include "Vectorizer/VPlan/VPLoopInfo.h"
+#include "Vectorizer/VPlanPredicator.h"
 #include "planner/TransformAll.h"
 
 #include "llvm/AsmParser/Parser.h"
 #include "llvm/IR/CFG.h"
 #include "llvm/IR/LLVMContext.h"
+#include "llvm/IR/Metadata.h"
 #include "llvm/Support/SourceMgr.h"
 
 #include <gtest/gtest.h>
@@ -340,6 +342,31 @@ exit:
     EXPECT_NE(P.block("latch")->getCondBit(), nullptr) << "the latch keeps its branch";
     EXPECT_EQ(countOpcode(*P.Plan, VPInstruction::Blend), Force ? 1u : 0u) << Force;
     EXPECT_EQ(P.block("t")->getBlockPredicate() != nullptr, Force) << Force;
+  }
+}
+
+TEST(Predicator, MarksRareSuccessorsOnlyForTwoWellFormedWeights) {
+  ParsedLoop L(sequentialDiamonds(1));
+  struct Case {
+    const char *What;
+    std::vector<uint32_t> Weights;
+    bool MarkThen, MarkElse;
+  } Cases[] = {
+      {"1/9", {1, 9}, true, false},
+      {"three weights", {1, 9, 9}, false, false},
+      {"one weight", {1}, false, false},
+      {"sum past 32 bits", {4000000000u, 294967297u}, false, true},
+  };
+  for (const Case &C : Cases) {
+    PlanOf P(*L.M, "f");
+    LLVMContext &Ctx = L.Ctx;
+    SmallVector<Metadata *, 4> Ops{MDString::get(Ctx, "branch_weights")};
+    for (uint32_t W : C.Weights)
+      Ops.push_back(ConstantAsMetadata::get(ConstantInt::get(Type::getInt32Ty(Ctx), W)));
+    P.block("d0")->getTerminator()->setBranchWeights(MDNode::get(Ctx, Ops));
+    TransformAll::predicate(*P.Plan);
+    EXPECT_EQ(P.block("t0")->getPredicatorHint() == BypassEnforced, C.MarkThen) << C.What;
+    EXPECT_EQ(P.block("e0")->getPredicatorHint() == BypassEnforced, C.MarkElse) << C.What;
   }
 }
 
