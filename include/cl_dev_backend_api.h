@@ -117,6 +117,8 @@ public:
                                               size_t dims) const = 0;
     virtual size_t GetRequiredNumSubGroups() const = 0;
     virtual size_t GetMaxWorkGroupSize(size_t upperBound, size_t stackBudget) const = 0;
+    /// The device's work-group size limit the kernel was built for.
+    virtual size_t GetDeviceMaxWGSize() const = 0;
     virtual size_t GetImplicitLocalMemoryBufferSize() const = 0;
     virtual size_t GetKernelExecutionLength() const = 0;
     virtual const char* GetKernelAttributes() const = 0;

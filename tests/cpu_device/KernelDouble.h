@@ -39,6 +39,7 @@ public:
     void GetLocalSizeForSubGroupCount(size_t, size_t, size_t, size_t*, size_t) const override {}
     size_t GetRequiredNumSubGroups() const override { return 0; }
     size_t GetMaxWorkGroupSize(size_t upperBound, size_t) const override { return upperBound; }
+    size_t GetDeviceMaxWGSize() const override { return 8192; }
     size_t GetImplicitLocalMemoryBufferSize() const override { return 0; }
     size_t GetKernelExecutionLength() const override { return 0; }
     const char* GetKernelAttributes() const override { return ""; }

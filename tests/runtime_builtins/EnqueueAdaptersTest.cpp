@@ -21,6 +21,9 @@ public:
         m_privateBudget = privateBudget;
         return 256;
     }
+    /// A device limit other than the default, so that the query must ask the
+    /// kernel's device rather than assume one.
+    size_t GetDeviceMaxWGSize() const override { return 16384; }
     unsigned int GetKernelPackCount() const override { return 16; }
 
     const size_t* GetRequiredWorkGroupSize() const override { return nullptr; }
@@ -296,7 +299,7 @@ TEST_F(EnqueueAdapters, UnknownBlockFailsWithoutThrowing)
 TEST_F(EnqueueAdapters, SizeQueriesUseTheBlocksKernelProperties)
 {
     EXPECT_EQ(__ocl20_get_kernel_wg_size(m_invoke, m_literal, &m_manager, &m_mapper), 256u);
-    EXPECT_EQ(m_kernel.m_properties.m_maxSize, 8192u);
+    EXPECT_EQ(m_kernel.m_properties.m_maxSize, 16384u);
     EXPECT_EQ(m_kernel.m_properties.m_privateBudget, 7602176u);
     EXPECT_EQ(
         __ocl20_get_kernel_preferred_wg_size_multiple(m_invoke, m_literal, &m_manager, &m_mapper),

@@ -80,7 +80,7 @@ public:
   unsigned int GetSizeT() const { return m_sizeT; }
   bool CanUniteWG() const { return m_canUniteWG; }
   unsigned int GetVectorizedDimention() const { return m_verctorizeOnDimention; }
-  size_t GetDeviceMaxWGSize() const { return m_deviceMaxWGSize; }
+  size_t GetDeviceMaxWGSize() const override { return m_deviceMaxWGSize; }
   int GetSubGroupConstructionMode() const { return m_subGroupConstructionMode; }
 
   // Setters used by the builder, the kernel and tests.

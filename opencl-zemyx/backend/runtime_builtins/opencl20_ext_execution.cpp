@@ -13,9 +13,8 @@ namespace
 constexpr int ENQUEUE_FAILURE = -101;
 /// CL_INVALID_EVENT: an event operation without a command manager.
 constexpr int INVALID_EVENT = -58;
-/// Work-group size bound and private-memory budget (bytes) of the size queries,
-/// the same the device uses for its own queries.
-constexpr size_t MAX_WORK_GROUP_SIZE = 8192;
+/// Private-memory budget (bytes) of the size queries, the same the device
+/// uses for its own queries.
 constexpr size_t PRIVATE_MEMORY_BUDGET = Zemyx::OpenCL::Utils::kWorkGroupPrivateMemoryBudget;
 
 /// The block's kernel, or null when there is no mapper. A block the mapper
@@ -168,7 +167,8 @@ extern "C"
         const ICLDevBackendKernelProporties* properties = blockProperties(blockInvoke, mapper);
         return properties == nullptr
                    ? 0
-                   : properties->GetMaxWorkGroupSize(MAX_WORK_GROUP_SIZE, PRIVATE_MEMORY_BUDGET);
+                   : properties->GetMaxWorkGroupSize(properties->GetDeviceMaxWGSize(),
+                                                     PRIVATE_MEMORY_BUDGET);
     }
 
     size_t __ocl20_get_kernel_preferred_wg_size_multiple(const void* blockInvoke, const void*,

@@ -45,6 +45,7 @@ public:
     {
         return std::min(upperBound, v.maxWorkGroupSize);
     }
+    size_t GetDeviceMaxWGSize() const override { return 8192; }
     size_t GetImplicitLocalMemoryBufferSize() const override { return v.implicitLocal; }
     size_t GetKernelExecutionLength() const override { return 0; }
     const char* GetKernelAttributes() const override { return v.attributes.c_str(); }
