@@ -1,6 +1,7 @@
 // The dynamic allocas a callee may keep and still be inlined, and the budget
 // of admitted allocas each caller is charged with.
 
+#include "DopeVectorTypeInfo.h"
 #include "inline_heuristics/InlineHeuristicsUtils.h"
 #include "inline_heuristics/InliningLoopInfoCache.h"
 #include "inline_heuristics/ZemyxInlineHooks.h"
@@ -9,6 +10,7 @@
 #include "IPOTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <llvm/ADT/StringExtras.h>
 #include <llvm/Analysis/TargetLibraryInfo.h>
 #include <llvm/Analysis/TargetTransformInfo.h>
 #include <llvm/IR/InstIterator.h>
@@ -192,6 +194,94 @@ TEST_F(DynamicAllocas, SmallBuffersAndScalarTemporaries) {
   const ZemyxInlineHookContext NoLib = context(false, false);
   EXPECT_FALSE(ask("chars", "small", NoLib));
   EXPECT_FALSE(ask("scalars", "once", NoLib));
+}
+
+/// A module whose @caller passes `Descriptors` stack array descriptors to
+/// @many, called once; each descriptor's address field holds a stack array
+/// walked by two subscripts of strides 8 and `SecondStride`. @many passes
+/// every descriptor on to @inner, also called once, and has a dynamic alloca.
+std::string descriptorModule(unsigned Descriptors, bool WithTable, unsigned SecondStride) {
+  std::string Params, Args, Body, Passes;
+  for (unsigned I = 0; I < Descriptors; ++I) {
+    const std::string N = utostr(I);
+    Params += (I ? ", ptr %d" : "ptr %d") + N;
+    Args += (I ? ", ptr %dv" : "ptr %dv") + N;
+    Passes += (I ? ", ptr %d" : "ptr %d") + N;
+    Body += "  %dv" + N + " = alloca %dv\n  %s" + N + " = alloca [16 x double]\n  %f" + N +
+            " = getelementptr %dv, ptr %dv" + N + ", i64 0, i32 0\n  store ptr %s" + N +
+            ", ptr %f" + N + "\n  %a" + N +
+            " = call ptr @llvm.zemyx.subscript.p0.i64.i64.p0.i64(i8 1, i64 0, i64 8, ptr %s" +
+            N + ", i64 1)\n  %b" + N +
+            " = call ptr @llvm.zemyx.subscript.p0.i64.i64.p0.i64(i8 0, i64 0, i64 " +
+            utostr(SecondStride) + ", ptr %a" + N + ", i64 2)\n  call void @sink(ptr %b" + N +
+            ")\n";
+  }
+  std::string Text = "target triple = \"x86_64-unknown-linux-gnu\"\n"
+                     "%dv = type { ptr, i64, i64, i64, i64, i64, [1 x { i64, i64, i64 }] }\n"
+                     "declare void @sink(ptr)\n"
+                     "declare ptr @llvm.zemyx.subscript.p0.i64.i64.p0.i64(i8, i64, i64, ptr, i64)\n";
+  Text += "declare void @inner(" + Passes + ")\n";
+  Text += "define internal void @many(" + Params + ", i64 %n) {\n  %x = alloca i8, i64 %n\n"
+          "  call void @sink(ptr %x)\n  call void @inner(" + Passes + ")\n  ret void\n}\n";
+  Text += "define void @caller(i64 %n) {\n" + Body + "  call void @many(" + Args +
+          ", i64 %n)\n  ret void\n}\n";
+  if (WithTable)
+    Text += "!xqj.types.dv = !{!0}\n!0 = !{%dv zeroinitializer, double 0.0}\n";
+  return Text;
+}
+
+TEST(DynamicAllocasPreLink, ManyDescriptorArgumentsMarkTheCallAndTheCallsPassingThemOn) {
+  struct Case {
+    const char *What;
+    unsigned Descriptors;
+    bool WithTable;
+    unsigned SecondStride;
+    bool PreLink;
+    bool Marked;
+  } Cases[] = {
+      {"ten descriptors before the link", 10, true, 8, true, true},
+      {"nine descriptors", 9, true, 8, true, false},
+      {"no descriptor table", 10, false, 8, true, false},
+      {"strides that never repeat", 10, true, 16, true, false},
+      {"at link time", 10, true, 8, false, false},
+  };
+  for (const Case &C : Cases) {
+    LLVMContext Context;
+    std::unique_ptr<llvm::Module> M =
+        parse(Context, descriptorModule(C.Descriptors, C.WithTable, C.SecondStride));
+    ASSERT_TRUE(M) << C.What;
+    DopeVectorTypeInfo Table;
+    Table.loadDopeVectorTypeMap(*M);
+    const ZemyxInlineParams Params =
+        extendInlineParams(getZemyxInlineParams(), C.PreLink, !C.PreLink);
+    TargetLibraryInfoImpl TLII{Triple("x86_64-unknown-linux-gnu")};
+    TargetLibraryInfo TLI{TLII};
+    TargetTransformInfo TTI{DataLayout("")};
+    InliningLoopInfoCache ILIC;
+    InlineModuleFacts Facts;
+    const ZemyxInlineHookContext Ctx{Params,  &TLI,  TTI,   nullptr, &ILIC, nullptr,
+                                     &Facts,  nullptr, false, false,  &Table};
+    Function &Many = *M->getFunction("many");
+    CallBase *Outer = callOf(*M->getFunction("caller"), "many");
+    CallBase *Inner = callOf(Many, "inner");
+    AllocaInst *Dynamic = allocaNamed(Many, "x");
+    ASSERT_TRUE(Outer && Inner && Dynamic) << C.What;
+    isDynamicAllocaException(*Dynamic, *Outer, false, Ctx);
+    EXPECT_EQ(Outer->hasFnAttr("prefer-inline-scdynalloca"), C.Marked) << C.What;
+    EXPECT_EQ(Inner->hasFnAttr("prefer-inline-scdynalloca"), C.Marked) << C.What;
+    if (C.PreLink) {
+      // The answer is kept for the callee, and the kept answer decides.
+      EXPECT_EQ(Facts.MatchFunctionCache.contains(&Many), C.Marked) << C.What;
+      EXPECT_EQ(Facts.NoMatchFunctionCache.contains(&Many), !C.Marked) << C.What;
+      Outer->removeFnAttr("prefer-inline-scdynalloca");
+      Inner->removeFnAttr("prefer-inline-scdynalloca");
+      DopeVectorTypeInfo Empty;
+      const ZemyxInlineHookContext Forgetful{Params, &TLI,  TTI,   nullptr, &ILIC, nullptr,
+                                             &Facts, nullptr, false, false,  &Empty};
+      isDynamicAllocaException(*Dynamic, *Outer, false, Forgetful);
+      EXPECT_EQ(Outer->hasFnAttr("prefer-inline-scdynalloca"), C.Marked) << C.What;
+    }
+  }
 }
 
 } // namespace

@@ -12,6 +12,8 @@
 
 #include "inline_report/InlineReportTypes.h"
 
+#include "DopeVectorTypeInfo.h"
+
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/ADT/SmallVector.h"
@@ -61,6 +63,9 @@ struct InlineModuleFacts {
   /// their allocas to be hoisted after inlining.
   SmallPtrSet<Function *, 16> MatchFunctionCache;
   SmallPtrSet<Function *, 16> NoMatchFunctionCache;
+  /// The module's array-descriptor table, read when the first call is
+  /// analysed: the front end writes it once, and inlining does not change it.
+  std::optional<DopeVectorTypeInfo> DopeVectors;
 
   // The bonus heuristics' memory.
   /// The Fortran callee the double-call test fired for; it runs once.

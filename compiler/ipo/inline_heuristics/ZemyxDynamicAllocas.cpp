@@ -97,7 +97,8 @@ bool isZeroIndexGEPOver(const User *U, const Value *Base) {
 /// stack array walked by subscripts of equal stride.
 bool isSpecialArgument(Value *Actual, const ZemyxInlineHookContext &Ctx) {
   auto *Descriptor = dyn_cast<AllocaInst>(Actual);
-  if (!Descriptor || !Ctx.IsDopeVectorType || !Ctx.IsDopeVectorType(Descriptor->getAllocatedType()))
+  if (!Descriptor || !Ctx.DopeVectors ||
+      !Ctx.DopeVectors->isDopeVectorType(Descriptor->getAllocatedType()))
     return false;
   Value *Field = Descriptor;
   for (User *U : Descriptor->users())

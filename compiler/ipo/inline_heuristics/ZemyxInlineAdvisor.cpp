@@ -572,9 +572,11 @@ ZemyxInlineDecision ZemyxInlineAdvisor::decide(CallBase &CB) {
   TargetLibraryInfo &CallerTLI = FAM.getResult<TargetLibraryAnalysis>(Caller);
   const WholeProgramInfo *WPI = FAM.getResult<ModuleAnalysisManagerFunctionProxy>(Caller)
                                     .getCachedResult<WholeProgramAnalysis>(M);
+  if (!Facts.DopeVectors)
+    Facts.DopeVectors.emplace().loadDopeVectorTypeMap(M);
   const ZemyxInlineHookContext Hooks{
       Params, &CallerTLI, CalleeTTI, PSI, LoopInfoCache.get(), &QueuedCallers, &Facts, WPI,
-      LibVHQAllowed, AdvancedOpt2, {}};
+      LibVHQAllowed, AdvancedOpt2, &*Facts.DopeVectors};
   zemyxStartAnalysisForCall(CB, Hooks);
   if (std::optional<InlineResult> Refusal = zemyxWorthNotInlining(CB, Hooks, NoReasons)) {
     if (!Refusal->isSuccess()) {

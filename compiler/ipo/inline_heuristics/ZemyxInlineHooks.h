@@ -16,12 +16,12 @@
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/Analysis/InlineCost.h"
 
-#include <functional>
 #include <optional>
 
 namespace llvm {
 
 class CallBase;
+class DopeVectorTypeInfo;
 class InliningLoopInfoCache;
 class ProfileSummaryInfo;
 class TargetLibraryInfo;
@@ -50,8 +50,8 @@ struct ZemyxInlineHookContext {
   /// The build's target settings.
   bool LibVHQAllowed = false;
   bool AdvancedOpt2 = false;
-  /// The module's array-descriptor types; none are known when empty.
-  std::function<bool(Type *)> IsDopeVectorType;
+  /// The module's array-descriptor types; none are known when null.
+  const DopeVectorTypeInfo *DopeVectors = nullptr;
 };
 
 /// Opens the dynamic-alloca budget of one call's analysis.
