@@ -310,9 +310,11 @@ bool llvm::callsRealloc(Function *F) {
 }
 
 bool llvm::isSubscriptCall(const Value *V) {
-  const auto *CB = dyn_cast<CallBase>(V);
-  const Function *F = CB ? CB->getCalledFunction() : nullptr;
-  if (!F)
+  // A call whose type is not its callee's passes operands the subscript
+  // does not have; it is no subscript to look into.
+  const auto *Call = dyn_cast<CallInst>(V);
+  const Function *F = Call ? Call->getCalledFunction() : nullptr;
+  if (!F || F->getFunctionType() != Call->getFunctionType())
     return false;
   StringRef Name = F->getName();
   if (!Name.consume_front("llvm.zemyx.subscript"))

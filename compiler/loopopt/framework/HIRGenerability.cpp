@@ -34,17 +34,6 @@ static cl::opt<bool> AllowConvergentCalls("hir-allow-convergent-calls", cl::init
                                           cl::Hidden,
                                           cl::desc("Option to allow convergent calls in HIR"));
 
-bool llvm::loopopt::isSubscriptCall(const Value *V) {
-  const auto *Call = dyn_cast<CallInst>(V);
-  const Function *Callee = Call ? Call->getCalledFunction() : nullptr;
-  if (!Callee || Callee->getFunctionType() != Call->getFunctionType())
-    return false;
-  StringRef Name = Callee->getName();
-  return Name == "llvm.zemyx.subscript" || Name.starts_with("llvm.zemyx.subscript.") ||
-         Name == "llvm.zemyx.subscript.nonexact" ||
-         Name.starts_with("llvm.zemyx.subscript.nonexact.");
-}
-
 namespace {
 
 bool isLargeInteger(const Type *Ty) {

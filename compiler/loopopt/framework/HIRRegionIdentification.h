@@ -42,6 +42,10 @@ class Type;
 class User;
 class Value;
 
+/// A call of "llvm.zemyx.subscript" or its non-exact form (the inlining
+/// heuristics' test).
+bool isSubscriptCall(const Value *V);
+
 namespace loopopt {
 
 /// "loopopt-stress-testing-mode": how far the profitability thresholds of
@@ -52,8 +56,7 @@ extern StressTestingMode StressTestingVal;
 /// An address computation: a `getelementptr` (instruction or constant
 /// expression) or a call of "llvm.zemyx.subscript" or its non-exact form.
 using GEPOrSubsOperator = User;
-/// True for a call of "llvm.zemyx.subscript" or "llvm.zemyx.subscript.nonexact".
-bool isSubscriptCall(const Value *V);
+using llvm::isSubscriptCall;
 
 class HIRRegionIdentification {
 public:
