@@ -278,8 +278,15 @@ void DeviceCommand::CaptureProfilingInfo(volatile uint64_t* sink)
 KernelCommand::KernelCommand(const SharedPtr<ITaskList>& list, ITaskBase* task, KernelCommand* parent)
     : DeviceCommand(list, task), m_parent(parent)
 {
-    if (m_list)
-        m_childrenTaskGroup = m_list->GetNDRangeChildrenTaskGroup();
+}
+
+IThreadLibTaskGroup* KernelCommand::GetChildrenTaskGroup()
+{
+    std::call_once(m_childrenTaskGroupOnce, [this] {
+        if (m_list)
+            m_childrenTaskGroup = m_list->GetNDRangeChildrenTaskGroup();
+    });
+    return m_childrenTaskGroup.GetPtr();
 }
 
 KernelCommand::~KernelCommand()
@@ -288,7 +295,7 @@ KernelCommand::~KernelCommand()
     while (node)
     {
         ChildNode* next = node->next;
-        delete node;
+        node->TakeChild();
         node = next;
     }
 }
@@ -297,10 +304,11 @@ void KernelCommand::Launch()
 {
     // Spawned, never run on the enqueuing thread.
     SharedPtr<ITaskBase> task(m_task);
-    if (m_parent && m_parent->m_childrenTaskGroup)
-        m_list->Spawn(task, *m_parent->m_childrenTaskGroup);
-    else if (m_childrenTaskGroup)
-        m_list->Spawn(task, *m_childrenTaskGroup);
+    IThreadLibTaskGroup* group = m_parent ? m_parent->GetChildrenTaskGroup() : nullptr;
+    if (!group)
+        group = GetChildrenTaskGroup();
+    if (group)
+        m_list->Spawn(task, *group);
 }
 
 void KernelCommand::SignalComplete(cl_int error)
@@ -341,8 +349,7 @@ void KernelCommand::SubmitCommands(CommandSubmitionLists& lists)
     for (ChildNode* node = lists.workGroupHead; node;)
     {
         ChildNode* next = node->next;
-        node->child->NotifyCommandFinished(GetError());
-        delete node;
+        node->TakeChild()->NotifyCommandFinished(GetError());
         node = next;
     }
     lists.workGroupHead = nullptr;
@@ -363,14 +370,13 @@ void KernelCommand::WaitForChildrenCompletion()
     while (node)
     {
         ChildNode* next = node->next;
-        node->child->NotifyCommandFinished(GetError());
-        delete node;
+        node->TakeChild()->NotifyCommandFinished(GetError());
         node = next;
     }
     if (m_liveChildren.load() == 0)
         return;
-    if (m_childrenTaskGroup)
-        m_childrenTaskGroup->Wait();
+    if (IThreadLibTaskGroup* group = GetChildrenTaskGroup())
+        group->Wait();
     // Children that complete unrun, or from another thread's event, are not in
     // the group; they are rare, so a sleeping poll is enough.
     for (unsigned spins = 0; m_liveChildren.load() != 0; ++spins)
@@ -424,22 +430,15 @@ int KernelCommand::EnqueueKernel(void* queue, int flags, cl_uint numEvents, void
         return result;
     if (!child->TakeQueuePlace())
         return ENQUEUE_DEVICE_QUEUE_FULL;
-    ChildNode* node = nullptr;
+    if (retEvent && !child->Register())
+        return ENQUEUE_EVENT_ALLOCATION_FAILURE;
+    m_liveChildren.fetch_add(1);
     if (flags != 0)
     {
-        node = new (std::nothrow) ChildNode;
-        if (!node)
-            return ENQUEUE_OUT_OF_RESOURCES;
+        ChildNode* node = &child->m_listNode;
         node->child = child;
-    }
-    if (retEvent && !child->Register())
-    {
-        delete node;
-        return ENQUEUE_EVENT_ALLOCATION_FAILURE;
-    }
-    m_liveChildren.fetch_add(1);
-    if (node)
         AddChildKernelToLists(node, flags, *lists);
+    }
     child->AddWaitListDependencies(waitList, numEvents);
     if (retEvent)
     {

@@ -107,10 +107,15 @@ protected:
 class KernelCommand : public DeviceCommand, public IDeviceCommandManager
 {
 public:
+    /// A child's place on its parent's lists. Each child has one, inside
+    /// itself: it enters a list once, and the reference the node holds keeps
+    /// it alive until the node leaves the list (TakeChild).
     struct ChildNode
     {
         SharedPtr<KernelCommand> child;
         ChildNode* next = nullptr;
+        /// Empties the node; the caller holds the child from here on.
+        SharedPtr<KernelCommand> TakeChild() { return std::move(child); }
     };
     /// One per work-group execution, on the stack of ExecuteIteration.
     struct CommandSubmitionLists
@@ -159,10 +164,15 @@ public:
     /// Starts the whole-kernel children and waits until every child ended.
     void WaitForChildrenCompletion();
     bool HasPendingChildren() const { return m_pendingChildren.load() != nullptr; }
-    IThreadLibTaskGroup* GetChildrenTaskGroup() const { return m_childrenTaskGroup.GetPtr(); }
+    /// The group this command's children run in, made when first asked for:
+    /// most children enqueue no children of their own.
+    IThreadLibTaskGroup* GetChildrenTaskGroup();
 
 protected:
     SharedPtr<KernelCommand> m_parent;
+    /// This command's place on its parent's lists, when it has one.
+    ChildNode m_listNode;
+    std::once_flag m_childrenTaskGroupOnce;
     SharedPtr<IThreadLibTaskGroup> m_childrenTaskGroup;
     std::atomic<ChildNode*> m_pendingChildren{nullptr};
     /// Children made and not yet complete; Finish waits for 0, which also

@@ -32,6 +32,13 @@ constexpr uint32_t kExceptionFlags = 0x3F;
 
 constexpr size_t kHeapAlignment = 128;
 
+/// Writing the control register stalls the pipeline; most launches find the
+/// word they want already there.
+void setControlWord(uint32_t current, uint32_t wanted) {
+  if (wanted != current)
+    _mm_setcsr(wanted);
+}
+
 /// The stack-size keys of the configuration.
 class StackConfig : public Utils::BasicCLConfigWrapper {
 public:
@@ -471,15 +478,16 @@ cl_dev_err_code Kernel::PrepareThreadState(ICLDevExecutionState& state) const {
                    [&] { m_savedControlWord = current & ~kExceptionFlags; });
   else
     state.mxcsrState = current;
-  _mm_setcsr((current & ~m_CSRMask) | m_CSRFlags);
+  setControlWord(current, (current & ~m_CSRMask) | m_CSRFlags);
   return CL_DEV_SUCCESS;
 }
 
 cl_dev_err_code Kernel::RestoreThreadState(ICLDevExecutionState& state) const {
+  const uint32_t current = _mm_getcsr();
   if (m_pProps->HasRootGroupBarrier())
-    _mm_setcsr((_mm_getcsr() & kExceptionFlags) | m_savedControlWord);
+    setControlWord(current, (current & kExceptionFlags) | m_savedControlWord);
   else
-    _mm_setcsr(state.mxcsrState);
+    setControlWord(current, state.mxcsrState);
   return CL_DEV_SUCCESS;
 }
 
