@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace llvm {
 
@@ -46,6 +47,11 @@ public:
   DDRefUtils &getDDRefUtils() const { return DDRU; }
   CanonExprUtils &getCanonExprUtils() const;
   BlobUtils &getBlobUtils() const;
+
+  /// How optimisation reports name the reference: the source variable
+  /// names, each followed by a blank, then "[ file (line, column) ] " when
+  /// the reference has a location. Needs an attached reference.
+  std::string getNameAndDbgLocForOptRpt() const;
 
   virtual void setHLDDNode(HLDDNode *Node) = 0;
   virtual DDRef *clone() const = 0;

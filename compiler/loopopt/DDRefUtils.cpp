@@ -2,12 +2,16 @@
 
 #include "DDRefUtils.h"
 
+#include "DTransImmutableAnalysis.h"
 #include "framework/HIRFramework.h"
 
+#include "llvm/Analysis/ConstantFolding.h"
 #include "llvm/Analysis/ScalarEvolution.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/DataLayout.h"
 #include "llvm/IR/DerivedTypes.h"
+#include "llvm/IR/GlobalVariable.h"
+#include "llvm/IR/Instructions.h"
 #include "llvm/IR/Metadata.h"
 
 #include <cassert>
@@ -26,6 +30,7 @@ DDRefUtils::~DDRefUtils() {
 const DataLayout &DDRefUtils::getDataLayout() const { return HIRF.getDataLayout(); }
 LLVMContext &DDRefUtils::getContext() const { return HIRF.getContext(); }
 Module &DDRefUtils::getModule() const { return HIRF.getModule(); }
+Function &DDRefUtils::getFunction() const { return HIRF.getFunction(); }
 unsigned DDRefUtils::getNewSymbase() { return HIRF.getNewSymbase(); }
 
 void DDRefUtils::destroy(DDRef *Ref) {
@@ -464,4 +469,75 @@ void DDRefUtils::removeNoAliasScopes(AAMDNodes &AA,
     return;
   AA.Scope = filterNoAliasScopes(AA.Scope, Scopes);
   AA.NoAlias = filterNoAliasScopes(AA.NoAlias, Scopes);
+}
+
+RegDDRef *DDRefUtils::simplifyConstArray(const RegDDRef *R, const DTransImmutableInfo *Info) {
+  if (!R->isMemRef() || R->isAddressOf() || !R->getHLDDNode() || R->isFake() ||
+      R->getAccessType())
+    return nullptr;
+  // The location instruction is cached by the reference; asking for it
+  // changes no observable part of R.
+  bool Exact = false;
+  auto *GEP = dyn_cast_or_null<GetElementPtrInst>(const_cast<RegDDRef *>(R)->getLocationPtr(Exact));
+  if (!Exact || !GEP)
+    return nullptr;
+  const DataLayout &DL = getDataLayout();
+  if (auto *GV = dyn_cast_or_null<GlobalVariable>(R->getBaseValue()); GV && GV->isConstant()) {
+    if (!GV->hasDefinitiveInitializer())
+      return nullptr;
+    if (!all_of(drop_begin(GEP->indices()), [](const Use &U) { return isa<Constant>(U); }))
+      return nullptr;
+    APInt Offset(DL.getIndexTypeSizeInBits(GEP->getType()), 0);
+    if (!GEP->accumulateConstantOffset(DL, Offset))
+      return nullptr;
+    Constant *C = ConstantFoldLoadFromConst(GV->getInitializer(), R->getDestType(), Offset, DL);
+    if (!C)
+      return nullptr;
+    if (auto *CE = dyn_cast<ConstantExpr>(C); CE && CE->getOpcode() == Instruction::GetElementPtr)
+      return nullptr;
+    if (!C->getType()->isPointerTy() || isa<ConstantPointerNull>(C))
+      return createConstDDRef(C);
+    auto *GO = dyn_cast<GlobalObject>(C);
+    auto *Target = dyn_cast_or_null<GlobalVariable>(GO);
+    if (!GO || (!isa<Function>(GO) && !(Target && Target->isConstant())))
+      return nullptr;
+    unsigned Index = 0;
+    getBlobUtils().createConstGlobalObjectBlob(GO, true, &Index);
+    return createSelfAddressOfRef(GO->getValueType(), Index, 0, GenericRvalSymbase);
+  }
+  if (!Info || GEP->getNumOperands() <= 3)
+    return nullptr;
+  auto *Last = dyn_cast<Constant>(GEP->getOperand(GEP->getNumOperands() - 1));
+  Constant *V = nullptr;
+  if (!Last || !hasConstantEntriesFromArray(R, Info, Last, &V) || !isa_and_nonnull<ConstantInt>(V))
+    return nullptr;
+  return createConstDDRef(V);
+}
+
+bool DDRefUtils::hasConstantEntriesFromArray(const RegDDRef *R, const DTransImmutableInfo *Info,
+                                             Constant *Index, Constant **Value) {
+  if (!Info || !R->isMemRef() || R->getNumDimensions() < 2 ||
+      !isa_and_nonnull<ArrayType>(R->getDimensionType(1)))
+    return false;
+  auto *ST = dyn_cast_or_null<StructType>(R->getDimensionElementType(2));
+  ArrayRef<unsigned> Offsets = R->getTrailingStructOffsets(2);
+  if (!ST || Offsets.empty())
+    return false;
+  std::optional<ArrayRef<DTransImmutableInfo::ArrayEntry>> Entries =
+      Info->getConstantEntriesFromArray(ST, Offsets.front());
+  if (!Entries || Entries->empty())
+    return false;
+  if (!Value)
+    return true;
+  auto *CI = dyn_cast_or_null<ConstantInt>(Index);
+  if (!CI || CI->getValue().getSignificantBits() > 64)
+    return false;
+  for (const DTransImmutableInfo::ArrayEntry &E : *Entries) {
+    auto *EntryIndex = dyn_cast_or_null<ConstantInt>(E.first);
+    if (EntryIndex && EntryIndex->getSExtValue() == CI->getSExtValue()) {
+      *Value = E.second;
+      return true;
+    }
+  }
+  return false;
 }

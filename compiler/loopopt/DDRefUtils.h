@@ -22,6 +22,8 @@ namespace llvm {
 
 class AAMDNodes;
 class Constant;
+class DTransImmutableInfo;
+class Function;
 class MDNode;
 class DataLayout;
 class LLVMContext;
@@ -43,6 +45,7 @@ public:
   const DataLayout &getDataLayout() const;
   LLVMContext &getContext() const;
   Module &getModule() const;
+  Function &getFunction() const;
   /// The framework's symbase counter + 1, stored back.
   unsigned getNewSymbase();
   size_t getNumDDRefs() const { return Live.size(); }
@@ -103,6 +106,16 @@ public:
                                       bool Relaxed = false);
   static bool replaceIVByCanonExpr(RegDDRef *R, unsigned Level, const CanonExpr *CE,
                                    bool IsSExt = false, bool Relaxed = false);
+
+  /// The value a load R reads from a constant array: a constant reference,
+  /// the address of a constant global object, or null. `Info` (may be
+  /// null) knows the constant entries of array fields of structures.
+  RegDDRef *simplifyConstArray(const RegDDRef *R, const DTransImmutableInfo *Info);
+  /// R indexes an array field of a structure whose constant entries `Info`
+  /// knows. With `Value`, the entry at the integer constant `Index` is
+  /// returned through it, and the answer is whether there is one.
+  static bool hasConstantEntriesFromArray(const RegDDRef *R, const DTransImmutableInfo *Info,
+                                          Constant *Index, Constant **Value);
 
   /// The type reached by following the field indices through contained types.
   static Type *getOffsetType(Type *Ty, ArrayRef<unsigned> Offsets);

@@ -4,6 +4,7 @@
 
 #include "HLDDNode.h"
 #include "HLLoop.h"
+#include "HLNodeUtils.h"
 #include "HLRegion.h"
 #include "framework/IRRegion.h"
 
@@ -13,18 +14,35 @@
 #include "DDRefUtils.h"
 
 #include "llvm/ADT/STLExtras.h"
+#include "llvm/Analysis/MemoryLocation.h"
 #include "llvm/Analysis/ScalarEvolution.h"
+#include "llvm/Analysis/ValueTracking.h"
+#include "llvm/IR/BasicBlock.h"
 #include "llvm/IR/Constants.h"
+#include "llvm/IR/DataLayout.h"
 #include "llvm/IR/DerivedTypes.h"
-#include "llvm/IR/Instruction.h"
+#include "llvm/IR/GlobalVariable.h"
+#include "llvm/IR/Instructions.h"
 #include "llvm/IR/LLVMContext.h"
 #include "llvm/IR/Metadata.h"
+#include "llvm/Support/CommandLine.h"
 
 #include <algorithm>
 #include <cassert>
 
 using namespace llvm;
 using namespace llvm::loopopt;
+
+// Read by the reference printer.
+static cl::opt<bool> PrintDimensionDetails("hir-details-dims", cl::init(false),
+                                           cl::ReallyHidden,
+                                           cl::desc("Print details of RegDDRef dimensions"));
+
+/// An integer 0, or a floating-point zero.
+static bool isZeroValue(const CanonExpr *CE) {
+  ConstantFP *FP = nullptr;
+  return CE->isZero() || (CE->isFPConstant(&FP) && FP->isZero());
+}
 
 RegDDRef::GEPInfo::GEPInfo(const GEPInfo &O)
     : BaseCE(O.BaseCE ? O.BaseCE->clone() : nullptr), BasePtrElementTy(O.BasePtrElementTy),
@@ -129,8 +147,7 @@ bool RegDDRef::isConstant() const {
 bool RegDDRef::isZero() const {
   if (Info || Dims.size() != 1)
     return false;
-  ConstantFP *FP = nullptr;
-  return Dims.front()->isZero() || (Dims.front()->isFPConstant(&FP) && FP->isZero());
+  return isZeroValue(Dims.front());
 }
 
 unsigned RegDDRef::getDefinedAtLevel() const {
@@ -664,27 +681,306 @@ void RegDDRef::makeConsistent(ArrayRef<const RegDDRef *> AuxRefs, unsigned Level
   updateBlobDDRefs(NewBlobRefs, false);
   if (Level == NonLinearLevel)
     Level = getNodeLevel();
-  auto LevelFromAux = [&](unsigned Index, unsigned &Out) {
-    for (const RegDDRef *A : AuxRefs) {
-      unsigned D = 0;
-      if (!A->findTempBlobLevel(Index, &D))
-        continue;
-      // A level that the auxiliary reference gives as non-linear stays so
-      // here: its node (and so a common loop) is not known.
-      Out = D != 0 && D >= Level ? NonLinearLevel : D;
-      return true;
-    }
-    return false;
-  };
   for (BlobDDRef *B : NewBlobRefs) {
     unsigned L = 0;
-    if (LevelFromAux(B->getBlobIndex(), L))
+    if (findAuxBlobLevel(AuxRefs, B->getBlobIndex(), Level, L))
       B->setDefinedAtLevel(L);
   }
   if (isSelfBlob()) {
     unsigned L = 0;
-    if (LevelFromAux(Dims.front()->getSingleBlobIndex(), L))
+    if (findAuxBlobLevel(AuxRefs, Dims.front()->getSingleBlobIndex(), Level, L))
       Dims.front()->setDefinedAtLevel(L);
   }
   updateDefLevelInternal(Level);
+}
+
+bool RegDDRef::findAuxBlobLevel(ArrayRef<const RegDDRef *> AuxRefs, unsigned Index,
+                                unsigned Level, unsigned &Out) const {
+  bool AtOwnLevel = Node && Node->getParentRegion() && Level == Node->getNodeLevel();
+  for (const RegDDRef *A : AuxRefs) {
+    unsigned D = 0;
+    if (!A->findTempBlobLevel(Index, &D))
+      continue;
+    if (D == NonLinearLevel && A->Node) {
+      // The temp is defined in a loop of A's node: seen from here it is
+      // linear above the loops the two nodes share.
+      if (!A->Node->getParentRegion()) {
+        D = NonLinearLevel;
+      } else if (AtOwnLevel) {
+        const HLLoop *Common =
+            HLNodeUtils::getLowestCommonAncestorLoop(Node->getParentLoop(), A->Node->getParentLoop());
+        D = Common ? Common->getNestingLevel() : 0;
+      } else {
+        D = A->Node->getNodeLevel();
+      }
+    }
+    Out = D != 0 && D >= Level ? NonLinearLevel : D;
+    return true;
+  }
+  return false;
+}
+
+void RegDDRef::replaceIVByConstant(unsigned Level, int64_t Value) {
+  // A signed division may be read as unsigned for loop bounds and for
+  // numerators known to be non-negative. No value-range query is at hand
+  // for other nodes, so their divisions keep their signed form.
+  bool AllowUnsigned = Node && isa<HLLoop>(Node);
+  for (CanonExpr *CE : Dims) {
+    CE->replaceIVByConstant(Level, Value);
+    CE->simplify(true, AllowUnsigned, false);
+  }
+}
+
+bool RegDDRef::isStructurallyRegionInvariant() const {
+  assert(Node && "reference is not attached to a node");
+  const HLRegion *R = Node ? Node->getParentRegion() : nullptr;
+  if (!R || hasIV())
+    return false;
+  if (isSelfBlob())
+    return R->isLiveIn(getSymbase());
+  const auto &LiveIns = R->getIRRegion().getLiveIns();
+  BlobUtils &BU = getBlobUtils();
+  for (const BlobDDRef *B : BlobDDRefs) {
+    if (B->getDefinedAtLevel() != 0)
+      return false;
+    if (isa<Instruction>(BU.getTempBlobValue(B->getBlobIndex())) &&
+        !LiveIns.count(B->getSymbase()))
+      return false;
+  }
+  return true;
+}
+
+bool RegDDRef::usesSymbase(unsigned Symbase) const {
+  unsigned Index = getBlobUtils().findTempBlobIndex(Symbase);
+  return Index && usesTempBlob(Index);
+}
+
+BlobDDRef *RegDDRef::getSingleNonLinearBlobRef() const {
+  return getSingleNonLinearBlobRef(NonLinearLevel);
+}
+
+BlobDDRef *RegDDRef::getSingleNonLinearBlobRef(unsigned Level) const {
+  BlobDDRef *Found = nullptr;
+  for (BlobDDRef *B : BlobDDRefs) {
+    if (B->getDefinedAtLevel() < Level)
+      continue;
+    if (Found)
+      return nullptr;
+    Found = B;
+  }
+  return Found;
+}
+
+bool RegDDRef::replaceTempBlobs(ArrayRef<std::pair<unsigned, unsigned>> OldToNew,
+                                bool AssumeLval) {
+  bool Any = false;
+  for (const auto &[Old, New] : OldToNew)
+    Any |= replaceTempBlob(Old, New, AssumeLval);
+  return Any;
+}
+
+bool RegDDRef::replaceTempBlobs(const DenseMap<unsigned, unsigned> &OldToNew, bool AssumeLval) {
+  bool Any = false;
+  for (const auto &[Old, New] : OldToNew)
+    Any |= replaceTempBlob(Old, New, AssumeLval);
+  return Any;
+}
+
+void RegDDRef::replaceSelfBlobIndex(unsigned NewIndex) {
+  assert(!Info && Dims.size() == 1 && Dims.front()->isSelfBlob() && "not a self blob");
+  CanonExpr *CE = Dims.front();
+  CE->replaceBlob(CE->getSingleBlobIndex(), NewIndex);
+  setSymbase(getBlobUtils().getTempBlobSymbase(NewIndex));
+}
+
+void RegDDRef::replaceSelfBlobByConstBlob(unsigned NewIndex) {
+  assert(!Info && Dims.size() == 1 && Dims.front()->isSelfBlob() && "not a self blob");
+  CanonExpr *CE = Dims.front();
+  CE->replaceBlob(CE->getSingleBlobIndex(), NewIndex);
+  CE->setDefinedAtLevel(0);
+  setSymbase(ConstantSymbase);
+}
+
+bool RegDDRef::isSelfAddressOf(bool IgnoreAccessTy) const {
+  if (!Info || !Info->AddressOf || Dims.size() != 1)
+    return false;
+  if (!IgnoreAccessTy && Info->AccessTy)
+    return false;
+  return isZeroValue(Dims.front()) && isZeroValue(Info->DimLowers.front()) &&
+         getTrailingStructOffsets(1).empty();
+}
+
+Type *RegDDRef::getDereferencedType() {
+  GEPInfo &I = getOrCreateInfo();
+  if (I.AccessTy) {
+    if (!I.AccessTy->isVectorTy())
+      return I.AccessTy;
+    bool VectorIndex = any_of(Dims, [](const CanonExpr *CE) {
+      return CE->getDestType()->isVectorTy();
+    });
+    return VectorIndex ? nullptr : I.AccessTy;
+  }
+  if (isSelfAddressOf(false))
+    return I.DimElementTypes.front();
+  bool AddressOf = I.AddressOf;
+  I.AddressOf = false;
+  Type *T = getTypeImpl(false);
+  I.AddressOf = AddressOf;
+  return T;
+}
+
+uint64_t RegDDRef::getBasePtrObjectSizeInBytes() const {
+  Value *Base = getTempBaseValue();
+  if (!Base)
+    return 0;
+  const DataLayout &DL = getDDRefUtils().getDataLayout();
+  if (auto *AI = dyn_cast<AllocaInst>(Base)) {
+    std::optional<TypeSize> Size = AI->getAllocationSize(DL);
+    return Size && !Size->isScalable() ? Size->getFixedValue() : 0;
+  }
+  if (auto *GV = dyn_cast<GlobalVariable>(Base)) {
+    Type *Ty = GV->getValueType();
+    return Ty->isSized() ? DL.getTypeStoreSize(Ty).getFixedValue() : 0;
+  }
+  return 0;
+}
+
+unsigned RegDDRef::getNumDimensionElements(unsigned D) const {
+  assert(Info && D >= 1 && D <= Dims.size() && "dimension out of range");
+  if (!Info || D < 1 || D > Dims.size())
+    return 0;
+  if (auto *Array = dyn_cast_or_null<ArrayType>(Info->DimTypes[D - 1]))
+    return static_cast<unsigned>(Array->getNumElements());
+  if (D == Dims.size())
+    return Info->HighestDimNumElements;
+  if (!getTrailingStructOffsets(D + 1).empty())
+    return 0;
+  int64_t Lo = 0, Hi = 0;
+  if (!hasConstDimensionStride(D, &Lo) || !hasConstDimensionStride(D + 1, &Hi) || Lo == 0 ||
+      Hi == 0 || Info->AnyDimStrideReversed)
+    return 0;
+  // Magnitudes as unsigned, so that INT64_MIN has one too.
+  auto Abs = [](int64_t V) {
+    return V < 0 ? 0 - static_cast<uint64_t>(V) : static_cast<uint64_t>(V);
+  };
+  uint64_t Elements = (Abs(Hi) + Abs(Lo) - 1) / Abs(Lo);
+  return Elements > UINT32_MAX ? 0 : static_cast<unsigned>(Elements);
+}
+
+int64_t RegDDRef::getDimensionSize(unsigned D) const {
+  int64_t Stride = 0;
+  if (!hasConstDimensionStride(D, &Stride))
+    return 0;
+  int64_t Product = 0;
+  // A size that does not fit 64 bits is unknown.
+  if (__builtin_mul_overflow(Stride, static_cast<int64_t>(getNumDimensionElements(D)), &Product))
+    return 0;
+  return Product;
+}
+
+/// List with every operand that Map maps replaced by its image; List itself
+/// when none is mapped.
+static MDNode *cloneScopeList(MDNode *List, const DenseMap<MDNode *, MDNode *> &Map) {
+  SmallVector<Metadata *, 4> Ops;
+  bool Mapped = false;
+  for (const MDOperand &Op : List->operands()) {
+    auto It = Map.find(dyn_cast_or_null<MDNode>(Op.get()));
+    Mapped |= It != Map.end();
+    Ops.push_back(It != Map.end() ? It->second : Op.get());
+  }
+  return Mapped ? MDNode::get(List->getContext(), Ops) : List;
+}
+
+void RegDDRef::replaceNoAliasScopeInfo(const DenseMap<MDNode *, MDNode *> &Map) {
+  if (!Info || Info->AddressOf || Map.empty())
+    return;
+  for (unsigned Kind : {LLVMContext::MD_noalias, LLVMContext::MD_alias_scope})
+    if (MDNode *List = getMetadata(Kind))
+      setMetadata(Kind, cloneScopeList(List, Map));
+}
+
+bool RegDDRef::canCreateLocationGEP() const {
+  if (!Info || !Node || !Node->getParentRegion() || Node->isFake(this) ||
+      !isStructurallyRegionInvariant())
+    return false;
+  if (!Info->BaseCE || Info->BaseCE->getSrcType()->isVectorTy() || !Info->BasePtrElementTy ||
+      Dims.empty())
+    return false;
+  CanonExprUtils &CEU = getCanonExprUtils();
+  SmallVector<uint64_t, 8> Indices;
+  for (unsigned D = Dims.size(); D >= 1; --D) {
+    const CanonExpr *Lower = Info->DimLowers[D - 1];
+    const CanonExpr *Stride = Info->DimStrides[D - 1];
+    const CanonExpr *Index = Dims[D - 1];
+    Type *ElemTy = Info->DimElementTypes[D - 1];
+    if (Lower->getSrcType()->isVectorTy() || !isZeroValue(Lower))
+      return false;
+    int64_t S = 0;
+    if (Stride->getSrcType()->isVectorTy() || isZeroValue(Stride) || !Stride->isIntConstant(&S) ||
+        !ElemTy || !ElemTy->isSized() ||
+        static_cast<uint64_t>(S) != CEU.getTypeSizeInBytes(ElemTy))
+      return false;
+    if (Index->getSrcType()->isVectorTy() || (!Index->isSelfBlob() && !Index->isIntConstant()))
+      return false;
+    Indices.push_back(0);
+    for (unsigned Offset : getTrailingStructOffsets(D))
+      Indices.push_back(Offset);
+  }
+  return GetElementPtrInst::getIndexedType(Info->BasePtrElementTy, Indices) != nullptr;
+}
+
+GetElementPtrInst *RegDDRef::getOrCreateLocationGEP() {
+  assert(canCreateLocationGEP() && "no exact location for this reference");
+  BlobUtils &BU = getBlobUtils();
+  LLVMContext &Ctx = getDDRefUtils().getContext();
+  Type *I32 = Type::getInt32Ty(Ctx);
+  SmallVector<Value *, 8> Indices;
+  for (unsigned D = Dims.size(); D >= 1; --D) {
+    const CanonExpr *Index = Dims[D - 1];
+    int64_t C = 0;
+    if (Index->isIntConstant(&C))
+      Indices.push_back(ConstantInt::getSigned(Index->getSrcType(), C));
+    else
+      Indices.push_back(
+          BlobUtils::getTempOrUndefBlobValue(BU.getBlob(Index->getSingleBlobIndex())));
+    for (unsigned Offset : getTrailingStructOffsets(D))
+      Indices.push_back(ConstantInt::get(I32, Offset));
+  }
+  Value *Base = getBaseValue();
+  if (auto *Old = cast_or_null<GetElementPtrInst>(Info->LocationGEP)) {
+    if (Old->isInBounds() == Info->InBounds && Old->getPointerOperand() == Base &&
+        Old->getSourceElementType() == Info->BasePtrElementTy &&
+        equal(Old->indices(), Indices))
+      return Old;
+    Old->eraseFromParent();
+    Info->LocationGEP = nullptr;
+  }
+  BasicBlock *Entry = Node->getParentRegion()->getIRRegion().getEntryBBlock();
+  auto *GEP = GetElementPtrInst::Create(Info->BasePtrElementTy, Base, Indices, "dummygep",
+                                        Entry->getFirstInsertionPt());
+  GEP->setIsInBounds(Info->InBounds);
+  Info->LocationGEP = GEP;
+  return GEP;
+}
+
+Value *RegDDRef::getLocationPtr(bool &Exact) {
+  Exact = false;
+  if (canCreateLocationGEP()) {
+    Exact = true;
+    return getOrCreateLocationGEP();
+  }
+  Value *Base = getBaseValue();
+  return Base ? getUnderlyingObject(Base) : nullptr;
+}
+
+MemoryLocation RegDDRef::getMemoryLocation() {
+  bool Exact = false;
+  Value *Ptr = getLocationPtr(Exact);
+  AAMDNodes AA;
+  getAAMetadata(AA);
+  LocationSize Size = LocationSize::afterPointer();
+  if (Exact)
+    Size = LocationSize::precise(
+        getDDRefUtils().getDataLayout().getTypeStoreSize(getDestType()));
+  return MemoryLocation(Ptr, Size, AA);
 }

@@ -21,6 +21,7 @@
 #include "DDRef.h"
 
 #include "llvm/ADT/ArrayRef.h"
+#include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/IR/DebugLoc.h"
 
@@ -30,8 +31,10 @@
 namespace llvm {
 
 class AAMDNodes;
+class GetElementPtrInst;
 class Instruction;
 class MDNode;
+class MemoryLocation;
 class SCEV;
 class Value;
 
@@ -117,10 +120,16 @@ public:
   bool isConstant() const;
   bool isZero() const;
   bool isStandAloneBlob() const;
+  /// The address of a one-dimensional memref whose index and lower bound
+  /// are zero: the base pointer itself.
+  bool isSelfAddressOf(bool IgnoreAccessTy = false) const;
 
   // Types.
   Type *getTypeImpl(bool IsSrc) const;
   uint64_t getDestTypeSizeInBytes() const;
+  /// The type an address reference points to; null for a vector access
+  /// type with vector indices.
+  Type *getDereferencedType();
 
   // Base pointer.
   CanonExpr *getBaseCE() const { return Info ? Info->BaseCE : nullptr; }
@@ -133,6 +142,9 @@ public:
   Value *getTempBaseValue() const;
   unsigned getBasePtrBlobIndex() const;
   unsigned getBasePtrSymbase() const;
+  /// The bytes of the alloca or global variable under the base; 0 when
+  /// unknown.
+  uint64_t getBasePtrObjectSizeInBytes() const;
 
   // GEP attributes.
   bool isInBounds() const { return Info && Info->InBounds; }
@@ -145,6 +157,8 @@ public:
   void setAlignment(unsigned A) { getOrCreateInfo().Alignment = A; }
   bool anyDimStrideReversed() const { return Info && Info->AnyDimStrideReversed; }
   void setAnyDimStrideReversed(bool V) { getOrCreateInfo().AnyDimStrideReversed = V; }
+  unsigned getHighestDimNumElements() const { return Info ? Info->HighestDimNumElements : 0; }
+  void setHighestDimNumElements(unsigned N) { getOrCreateInfo().HighestDimNumElements = N; }
 
   // Dimensions, numbered from 1 (lowest).
   unsigned getNumDimensions() const { return Dims.size(); }
@@ -169,6 +183,12 @@ public:
   void removeTrailingStructOffsets(unsigned D) { setTrailingStructOffsets(D, {}); }
   bool hasTrailingStructOffsets() const;
   bool hasConstDimensionStride(unsigned D, int64_t *Stride) const;
+  /// Elements of dimension D: from its array type, from the ratio of the
+  /// constant strides of D+1 and D, or for the highest dimension as the
+  /// builder recorded it; 0 when unknown.
+  unsigned getNumDimensionElements(unsigned D) const;
+  /// Constant stride times the number of elements; 0 when unknown.
+  int64_t getDimensionSize(unsigned D) const;
 
   // Terminal expressions.
   void setSingleCanonExpr(CanonExpr *CE);
@@ -179,6 +199,8 @@ public:
   void getAllMetadataOtherThanDebugLoc(MDNodesTy &Out) const;
   void getAAMetadata(AAMDNodes &AA) const;
   void setAAMetadata(const AAMDNodes &AA);
+  /// Maps the scopes of the noalias and alias.scope lists of a memref.
+  void replaceNoAliasScopeInfo(const DenseMap<MDNode *, MDNode *> &Map);
   void setGepDebugLoc(const DebugLoc &Loc) { Info->GepDebugLoc = Loc; }
   void setMemDebugLoc(const DebugLoc &Loc) { Info->MemDebugLoc = Loc; }
   const DebugLoc &getGepDebugLoc() const { return Info->GepDebugLoc; }
@@ -191,6 +213,13 @@ public:
   void demoteIVs(unsigned Level);
   void promoteIVs(unsigned Level);
   bool isStructurallyInvariantAtLevel(unsigned Level, bool IgnoreInnerIVs = false) const;
+  /// The IV at Level of every dimension index becomes Value, then the index
+  /// is simplified; an unsigned view of a signed division is taken only
+  /// where the reference's node guarantees it.
+  void replaceIVByConstant(unsigned Level, int64_t Value);
+  /// No IV, and every temp flows into the node's region unchanged; needs
+  /// a reference attached inside a region.
+  bool isStructurallyRegionInvariant() const;
 
   // Temps and blob references.
   using blob_iterator = SmallVectorImpl<BlobDDRef *>::const_iterator;
@@ -203,7 +232,13 @@ public:
   bool isProperSelfBlob() const { return isSelfBlob(); }
   bool usesTempBlob(unsigned BlobIndex, bool *IsSelfBlob = nullptr,
                     bool AssumeLval = false) const;
+  /// `usesTempBlob` of the temp blob of Symbase (false when it has none).
+  bool usesSymbase(unsigned Symbase) const;
   BlobDDRef *getBlobDDRef(unsigned BlobIndex) const;
+  /// The only blob reference at the non-linear level, else null.
+  BlobDDRef *getSingleNonLinearBlobRef() const;
+  /// The only blob reference whose level is at least Level, else null.
+  BlobDDRef *getSingleNonLinearBlobRef(unsigned Level) const;
   void addBlobDDRef(BlobDDRef *Ref);
   void addBlobDDRef(unsigned BlobIndex, unsigned Level);
   void removeAllBlobDDRefs();
@@ -212,7 +247,14 @@ public:
   bool findTempBlobLevel(unsigned BlobIndex, unsigned *Level) const;
   unsigned findMaxTempBlobLevel(ArrayRef<unsigned> Indices) const;
   bool replaceTempBlob(unsigned OldIndex, unsigned NewIndex, bool AssumeLval = false);
+  bool replaceTempBlobs(ArrayRef<std::pair<unsigned, unsigned>> OldToNew,
+                        bool AssumeLval = false);
+  bool replaceTempBlobs(const DenseMap<unsigned, unsigned> &OldToNew, bool AssumeLval = false);
   bool replaceTempBlobByConstant(unsigned BlobIndex, int64_t Value);
+  /// The self blob reads NewIndex and takes its symbase.
+  void replaceSelfBlobIndex(unsigned NewIndex);
+  /// The self blob becomes the constant blob NewIndex (symbase 1, level 0).
+  void replaceSelfBlobByConstBlob(unsigned NewIndex);
   void makeSelfBlob();
   void clear(bool AssumeLval = false);
 
@@ -222,6 +264,17 @@ public:
   void updateBlobDDRefs(SmallVectorImpl<BlobDDRef *> &NewBlobRefs, bool AssumeLval = false);
   void updateDefLevel(unsigned Level);
   void makeConsistent(ArrayRef<const RegDDRef *> AuxRefs, unsigned Level);
+
+  // The exact address of a memref for alias queries: a "dummygep"
+  // instruction at the entry of the region, cached while base and indices
+  // stay the same.
+  bool canCreateLocationGEP() const;
+  /// Only after `canCreateLocationGEP()`.
+  GetElementPtrInst *getOrCreateLocationGEP();
+  /// The location instruction when it can be made (Exact), else the
+  /// underlying object of the base.
+  Value *getLocationPtr(bool &Exact);
+  MemoryLocation getMemoryLocation();
 
 private:
   friend class DDRefUtils;
@@ -237,6 +290,10 @@ private:
   unsigned getNodeLevel() const;
   /// `AssumeLval`, or the reference is its node's lvalue.
   bool isLvalOr(bool AssumeLval) const;
+  /// The level of blob Index that the first of AuxRefs knowing it gives
+  /// this reference, made consistent for loop level Level.
+  bool findAuxBlobLevel(ArrayRef<const RegDDRef *> AuxRefs, unsigned Index, unsigned Level,
+                        unsigned &Out) const;
 
   SmallVector<CanonExpr *, 3> Dims;
   SmallVector<BlobDDRef *, 2> BlobDDRefs;
