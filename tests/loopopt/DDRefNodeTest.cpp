@@ -43,6 +43,7 @@ define void @f(ptr %A, ptr %P, i64 %x, i64 %y, i64 %n) !dbg !4 {
 entry:
   %d = add i64 %n, 1
   %l = load ptr, ptr @gp
+  %buf = alloca [6 x i64]
     #dbg_value(i64 %n, !8, !DIExpression(), !7)
   ret void
 }
@@ -390,6 +391,27 @@ TEST_F(DDRefsInRegion, ArrayFieldEntriesComeFromTheDataLayoutAnalysis) {
   EXPECT_EQ(Out, ConstantInt::get(R.i32(), 7));
   Constant *Huge = ConstantInt::get(I128, APInt(128, 2).shl(70) + 2);
   EXPECT_FALSE(DDRefUtils::hasConstantEntriesFromArray(At2, &Info, Huge, &Out));
+}
+
+TEST_F(DDRefsInRegion, BaseObjectSizes) {
+  RegionFixture R(AM, "f");
+  Module &M = *R.F->getParent();
+  auto Size = [&](unsigned Blob) {
+    RegDDRef *Ref = R.ddru().createMemRef(R.i32(), Blob, 0);
+    Ref->addDimension(R.constant(0));
+    return Ref->getBasePtrObjectSizeInBytes();
+  };
+  auto GlobalBlob = [&](const char *Name) {
+    unsigned Index = 0;
+    R.FW->getBlobUtils().createBlob(M.getNamedGlobal(Name), R.ddru().getNewSymbase(), true,
+                                    &Index);
+    return Index;
+  };
+  EXPECT_EQ(Size(R.blob("buf")), 48u);
+  EXPECT_EQ(Size(GlobalBlob("g")), 32u);
+  EXPECT_EQ(Size(GlobalBlob("tab")), 16u);
+  EXPECT_EQ(Size(R.blob("A")), 0u);
+  EXPECT_EQ(Size(R.blob("l")), 0u);
 }
 
 TEST_F(DDRefsInRegion, ReportTextNamesTheVariableAndItsLocation) {

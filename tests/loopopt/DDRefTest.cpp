@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 using namespace llvm;
 using namespace llvm::loopopt;
 
@@ -423,6 +426,173 @@ TEST_F(DDRefs, ConstantsAndTheFactory) {
   }
   EXPECT_EQ(ddru().getNumDDRefs(), Before);
   // Everything still alive is freed with the framework (checked under ASan).
+}
+
+TEST_F(DDRefs, SelfAddressesAndDereferencedTypes) {
+  RegDDRef *Self = ddru().createSelfAddressOfRef(I32, Temp["A"], 0, 0);
+  EXPECT_TRUE(Self->isSelfAddressOf());
+  EXPECT_EQ(Self->getDereferencedType(), I32);
+  EXPECT_TRUE(Self->isAddressOf());
+  // Each row breaks one condition of a self address.
+  struct Case {
+    const char *Name;
+    std::function<void(RegDDRef *)> Change;
+    bool IgnoringAccessTy;
+  } Cases[] = {
+      {"non-zero index", [](RegDDRef *R) { R->getDimensionIndex(1)->setConstant(1); }, false},
+      {"non-zero lower", [](RegDDRef *R) { R->getDimensionLower(1)->setConstant(2); }, false},
+      {"field offset", [](RegDDRef *R) { R->setTrailingStructOffsets(1, {0}); }, false},
+      {"not an address", [](RegDDRef *R) { R->setAddressOf(false); }, false},
+      {"access type", [this](RegDDRef *R) { R->setAccessType(I64); }, true},
+      {"two dimensions", [this](RegDDRef *R) { R->addDimension(iv(0, 0)); }, false},
+  };
+  for (const Case &C : Cases) {
+    RegDDRef *R = Self->clone();
+    C.Change(R);
+    EXPECT_FALSE(R->isSelfAddressOf()) << C.Name;
+    EXPECT_EQ(R->isSelfAddressOf(true), C.IgnoringAccessTy) << C.Name;
+  }
+  // &A[2][i] over [8 x i32] rows points to an i32; the flag survives.
+  RegDDRef *Addr = ddru().createAddressOfRef(ArrayType::get(I32, 8), Temp["A"], 0, 31);
+  Addr->addDimension(iv(0, 2));
+  Addr->addDimension(iv(1, 0));
+  EXPECT_EQ(Addr->getDereferencedType(), I32);
+  EXPECT_TRUE(Addr->isAddressOf());
+  EXPECT_TRUE(Addr->getDestType()->isPointerTy());
+  auto *V4 = FixedVectorType::get(I32, 4);
+  Addr->setAccessType(V4);
+  EXPECT_EQ(Addr->getDereferencedType(), V4);
+  // A vector access through vector indices has no single pointee.
+  Addr->getDimensionIndex(1)->setSrcType(FixedVectorType::get(I64, 4));
+  Addr->getDimensionIndex(1)->setDestType(FixedVectorType::get(I64, 4));
+  EXPECT_EQ(Addr->getDereferencedType(), nullptr);
+}
+
+TEST_F(DDRefs, DimensionElementsAndSizes) {
+  // A[x][y] over [8 x i32] rows: dimension 1 has the row's 8 elements,
+  // the highest dimension what the builder recorded.
+  RegDDRef *Rows = memref("A", ArrayType::get(I32, 8), {iv(0, 1), iv(0, 2)});
+  EXPECT_EQ(Rows->getNumDimensionElements(1), 8u);
+  EXPECT_EQ(Rows->getDimensionSize(1), 32);
+  EXPECT_EQ(Rows->getNumDimensionElements(2), 0u);
+  Rows->setHighestDimNumElements(5);
+  EXPECT_EQ(Rows->getNumDimensionElements(2), 5u);
+  EXPECT_EQ(Rows->getDimensionSize(2), 160);
+  // Dimensions over a pointer take the ratio of the strides, rounded up.
+  struct Case {
+    const char *Name;
+    int64_t Low, High;
+    bool Reversed, HighOffsets, VariableLow;
+    unsigned Expected;
+  } Cases[] = {
+      {"exact ratio", 4, 40, false, false, false, 10},
+      {"rounded up", 4, 42, false, false, false, 11},
+      {"negative strides", -4, -40, false, false, false, 10},
+      {"reversed", 4, 40, true, false, false, 0},
+      {"offsets above", 4, 40, false, true, false, 0},
+      {"variable stride", 4, 40, false, false, true, 0},
+      {"zero stride", 0, 40, false, false, false, 0},
+      {"beyond 32 bits", 1, int64_t(1) << 40, false, false, false, 0},
+  };
+  auto *Ptr = PointerType::get(*Ctx, 0);
+  for (const Case &C : Cases) {
+    RegDDRef *R = ddru().createMemRef(I32, Temp["A"], 0, 40);
+    auto Stride = [&](int64_t S) { return ceu().createCanonExpr(I64, 0, S); };
+    R->addDimensionHighest(iv(0, 0), {}, nullptr, Stride(C.Low), Ptr, I32, true);
+    R->addDimensionHighest(iv(0, 0), C.HighOffsets ? ArrayRef<unsigned>{0} : ArrayRef<unsigned>{},
+                           nullptr, Stride(C.High), Ptr, I32, true);
+    R->setAnyDimStrideReversed(C.Reversed);
+    if (C.VariableLow)
+      R->getDimensionStride(1)->addBlob(Temp["n"], 1);
+    EXPECT_EQ(R->getNumDimensionElements(1), C.Expected) << C.Name;
+    EXPECT_EQ(R->getDimensionSize(1), C.VariableLow ? 0 : C.Low * int64_t(C.Expected)) << C.Name;
+  }
+}
+
+TEST_F(DDRefs, SelfBlobAndTempReplacement) {
+  BlobUtils &BU = HIRF->getBlobUtils();
+  RegDDRef *T = ddru().createSelfBlobRef(Temp["t1"], 3);
+  T->replaceSelfBlobIndex(Temp["t2"]);
+  EXPECT_TRUE(T->isSelfBlob());
+  EXPECT_EQ(T->getSymbase(), BU.getTempBlobSymbase(Temp["t2"]));
+  EXPECT_EQ(T->getSingleCanonExpr()->getDefinedAtLevel(), 3u);
+  unsigned Undef = 0;
+  BU.createBlob(UndefValue::get(I32), ConstantSymbase, true, &Undef);
+  T->replaceSelfBlobByConstBlob(Undef);
+  EXPECT_EQ(T->getSymbase(), ConstantSymbase);
+  EXPECT_EQ(T->getSingleCanonExpr()->getDefinedAtLevel(), 0u);
+  EXPECT_TRUE(T->isStandAloneUndefBlob());
+
+  // B[t1 + 2 x t2]: the pairs apply in order, t1 -> t2 then t2 -> t1.
+  RegDDRef *R = ddru().createMemRef(I32, Temp["B"], 0, 40);
+  CanonExpr *Index = ceu().createCanonExpr(I32);
+  Index->addBlob(Temp["t1"], 1);
+  Index->addBlob(Temp["t2"], 2);
+  R->addDimension(Index);
+  R->makeConsistent({}, 0);
+  EXPECT_TRUE(R->usesSymbase(BU.getTempBlobSymbase(Temp["t1"])));
+  EXPECT_FALSE(R->usesSymbase(BU.getTempBlobSymbase(Temp["n"])));
+  EXPECT_FALSE(R->usesSymbase(999));
+  RegDDRef *ByMap = R->clone();
+  using Pairs = SmallVector<std::pair<unsigned, unsigned>, 2>;
+  EXPECT_FALSE(R->replaceTempBlobs(Pairs{{Temp["n"], Temp["i"]}}));
+  EXPECT_TRUE(R->replaceTempBlobs(Pairs{{Temp["t1"], Temp["t2"]}, {Temp["t2"], Temp["t1"]}}));
+  R->makeConsistent({}, 0);
+  EXPECT_EQ(R->getDimensionIndex(1)->getBlobCoeff(Temp["t1"]), 3);
+  EXPECT_EQ(R->getDimensionIndex(1)->getBlobCoeff(Temp["t2"]), 0);
+  EXPECT_NE(R->getBlobDDRef(Temp["t1"]), nullptr);
+  EXPECT_EQ(R->getBlobDDRef(Temp["t2"]), nullptr);
+  DenseMap<unsigned, unsigned> Map{{Temp["t2"], Temp["t1"]}};
+  EXPECT_TRUE(ByMap->replaceTempBlobs(Map));
+  EXPECT_EQ(ByMap->getDimensionIndex(1)->getBlobCoeff(Temp["t1"]), 3);
+  EXPECT_FALSE(ByMap->replaceTempBlobs(Map));
+}
+
+TEST_F(DDRefs, SingleNonLinearBlobReference) {
+  struct Case {
+    std::vector<unsigned> Levels;
+    unsigned AtLeast;
+    int Expected; // position in Levels, -1 for none
+  } Cases[] = {
+      {{0, 10}, 10, 1}, {{10, 10}, 10, -1}, {{0, 0}, 10, -1}, {{}, 10, -1},
+      {{1, 3}, 2, 1},   {{2, 3}, 2, -1},    {{4, 0}, 2, 0},
+  };
+  const char *Names[] = {"t1", "t2"};
+  for (const Case &C : Cases) {
+    RegDDRef *R = memref("A", I32, {iv(1, 0)}, 50);
+    R->removeAllBlobDDRefs();
+    for (unsigned K = 0; K < C.Levels.size(); ++K)
+      R->addBlobDDRef(Temp[Names[K]], C.Levels[K]);
+    BlobDDRef *Expected = C.Expected < 0 ? nullptr : R->getBlobDDRef(Temp[Names[C.Expected]]);
+    EXPECT_EQ(R->getSingleNonLinearBlobRef(C.AtLeast), Expected) << C.AtLeast;
+    if (C.AtLeast == NonLinearLevel) {
+      EXPECT_EQ(R->getSingleNonLinearBlobRef(), Expected);
+    }
+  }
+}
+
+TEST_F(DDRefs, NoAliasScopesAreMapped) {
+  auto Node = [this](ArrayRef<Metadata *> Ops) { return MDNode::get(*Ctx, Ops); };
+  MDNode *S1 = MDNode::getDistinct(*Ctx, {}), *S2 = MDNode::getDistinct(*Ctx, {});
+  MDNode *S3 = MDNode::getDistinct(*Ctx, {});
+  MDNode *NoAlias = Node({S1, S2}), *Scope = Node({S1}), *Other = Node({S2});
+  RegDDRef *R = memref("A", I32, {iv(1, 0)});
+  R->setMetadata(LLVMContext::MD_noalias, NoAlias);
+  R->setMetadata(LLVMContext::MD_alias_scope, Scope);
+  RegDDRef *Untouched = R->clone();
+  Untouched->setMetadata(LLVMContext::MD_alias_scope, Other);
+  RegDDRef *Addr = R->clone();
+  Addr->setAddressOf(true);
+  DenseMap<MDNode *, MDNode *> Map{{S1, S3}};
+  for (RegDDRef *Ref : {R, Untouched, Addr})
+    Ref->replaceNoAliasScopeInfo(Map);
+  EXPECT_EQ(R->getMetadata(LLVMContext::MD_noalias), Node({S3, S2}));
+  EXPECT_EQ(R->getMetadata(LLVMContext::MD_alias_scope), Node({S3}));
+  EXPECT_EQ(Untouched->getMetadata(LLVMContext::MD_alias_scope), Other);
+  EXPECT_EQ(Addr->getMetadata(LLVMContext::MD_noalias), NoAlias);
+  RegDDRef *Same = Untouched->clone();
+  Same->replaceNoAliasScopeInfo(DenseMap<MDNode *, MDNode *>());
+  EXPECT_EQ(Same->getMetadata(LLVMContext::MD_noalias), Untouched->getMetadata(LLVMContext::MD_noalias));
 }
 
 } // namespace
