@@ -3,17 +3,25 @@
 // gets one blob index per scalar-evolution expression, whose bounds agree
 // with the signed range; self-blob references and memory references over
 // every access are built, cloned, compared and destroyed; destroying the
-// framework leaves each function valid.
+// framework leaves each function valid. Accesses held by a region get
+// exact location instructions that compute the kernel's own addresses.
 
 #include "DDRefUtils.h"
+#include "HLInst.h"
+#include "HLNodeUtils.h"
+#include "HLRegion.h"
 #include "LoopOptTestSupport.h"
 #include "framework/HIRFramework.h"
+#include "framework/IRRegion.h"
 
 #include <llvm/Analysis/LoopInfo.h>
 #include <llvm/Analysis/ScalarEvolution.h>
+#include <llvm/Analysis/ValueTracking.h>
+#include <llvm/IR/InstIterator.h>
 #include <llvm/IR/Instructions.h>
 #include <llvm/IR/Operator.h>
 #include <llvm/IR/Verifier.h>
+#include <llvm/Support/FileSystem.h>
 #include <llvm/Support/MemoryBuffer.h>
 
 #include <map>
@@ -117,6 +125,106 @@ void checkFunction(Function &F, ScalarEvolution &SE, LoopInfo &LI) {
     }
   }
   // What is left is freed with the framework.
+}
+
+/// For each block with accesses base[index], a region entered at that
+/// block: an access whose base and index come from outside the block is
+/// exact there, one that reads a value of the block is not.
+unsigned checkLocations(Function &F, ScalarEvolution &SE) {
+  SCOPED_TRACE(F.getName().str());
+  unsigned Exact = 0;
+  HIRFramework HIRF(F, SE);
+  HIRBlobTable &Table = HIRF.getBlobTable();
+  DDRefUtils &DDRU = HIRF.getDDRefUtils();
+  CanonExprUtils &CEU = HIRF.getCanonExprUtils();
+  HLNodeUtils HNU(HIRF);
+  std::vector<std::unique_ptr<IRRegion>> IRRegs;
+  for (BasicBlock &BB : F) {
+    HLRegion *Reg = nullptr;
+    IRRegion *IRReg = nullptr;
+    // A temp of the block's surroundings flows in.
+    auto Temp = [&](Value *V) {
+      unsigned Index = 0;
+      Table.createBlob(V, HIRF.getNewSymbase(), true, &Index);
+      if (auto *I = dyn_cast<Instruction>(V); I && I->getParent() != &BB)
+        IRReg->addLiveInTemp(Table.getTempBlobSymbase(Index), I);
+      return Index;
+    };
+    auto FromOutside = [&](Value *V) {
+      auto *I = dyn_cast<Instruction>(V);
+      return !I || I->getParent() != &BB;
+    };
+    for (Instruction &I : BB) {
+      auto *GEP = dyn_cast_or_null<GEPOperator>(getLoadStorePointerOperand(&I));
+      if (!GEP || GEP->getNumIndices() != 1 || isa<VectorType>(GEP->getType()))
+        continue;
+      if (!Reg) {
+        IRRegs.push_back(std::make_unique<IRRegion>(&BB, &BB, IRRegion::BBlockList{&BB},
+                                                    IRRegion::BBlockList{&BB},
+                                                    ArrayRef<const Loop *>{}, OptReport(), false,
+                                                    false));
+        IRReg = IRRegs.back().get();
+        Reg = HNU.createHLRegion(*IRReg);
+      }
+      Value *Base = GEP->getPointerOperand(), *Idx = GEP->getOperand(1);
+      bool Outside = FromOutside(Base) && FromOutside(Idx);
+      RegDDRef *Ref = DDRU.createMemRef(GEP->getSourceElementType(), Temp(Base), 0, 0,
+                                        GEP->isInBounds());
+      if (auto *C = dyn_cast<ConstantInt>(Idx))
+        Ref->addDimension(CEU.createCanonExpr(C->getType(), C->getValue()));
+      else
+        Ref->addDimension(CEU.createStandAloneBlobCanonExpr(Temp(Idx), 0));
+      Ref->makeConsistent({}, 0);
+      HNU.insertAsLastChild(Reg, HNU.createLoad(Ref, "ld"));
+      bool IsExact = false;
+      Value *Loc = Ref->getLocationPtr(IsExact);
+      EXPECT_EQ(IsExact, Outside) << GEP->getName().str();
+      if (!IsExact) {
+        EXPECT_EQ(Loc, getUnderlyingObject(Base));
+        continue;
+      }
+      ++Exact;
+      // The location instruction computes the kernel's address, and the
+      // function stays valid while it is there.
+      EXPECT_EQ(SE.getSCEV(Loc), SE.getSCEV(GEP)) << GEP->getName().str();
+      EXPECT_EQ(Loc->getType(), GEP->getType());
+      EXPECT_EQ(cast<Instruction>(Loc)->getParent(), &BB);
+      EXPECT_FALSE(verifyFunction(F, &errs())) << GEP->getName().str();
+      bool Again = false;
+      EXPECT_EQ(Ref->getLocationPtr(Again), Loc);
+    }
+  }
+  return Exact;
+}
+
+TEST(KernelExpressions, LocationInstructionsComputeTheKernelsAddresses) {
+  // The loop nests, then the front end's kernels.
+  std::vector<std::string> Modules{readLoopNests()};
+  std::error_code EC;
+  for (sys::fs::directory_iterator It(ZEMYX_LOOPOPT_CLANG22_DIR, EC), End; It != End && !EC;
+       It.increment(EC)) {
+    if (!StringRef(It->path()).ends_with(".ll"))
+      continue;
+    auto Buffer = MemoryBuffer::getFile(It->path());
+    ASSERT_TRUE(bool(Buffer)) << It->path();
+    Modules.push_back((*Buffer)->getBuffer().str());
+  }
+  EXPECT_GE(Modules.size(), 20u);
+  unsigned Exact = 0;
+  for (const std::string &IR : Modules) {
+    zemyx_test::AnalysedModule AM(IR);
+    ASSERT_TRUE(AM.ok());
+    for (Function &F : AM.module()) {
+      if (F.isDeclaration())
+        continue;
+      Exact += checkLocations(F, AM.get<ScalarEvolutionAnalysis>(F.getName()));
+      // Destroying the framework erased every location instruction.
+      for (Instruction &I : instructions(F))
+        EXPECT_FALSE(I.getName().starts_with("dummygep")) << F.getName().str();
+      EXPECT_FALSE(verifyFunction(F, &errs()));
+    }
+  }
+  EXPECT_GE(Exact, 3u);
 }
 
 TEST(KernelExpressions, BuildsExpressionsAndReferencesOverTheLoopNests) {
