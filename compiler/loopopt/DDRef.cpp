@@ -6,8 +6,11 @@
 #include "CanonExpr.h"
 #include "DDRefUtils.h"
 #include "HLDDNode.h"
+#include "HLLoop.h"
+#include "HLRegion.h"
 #include "OptReportOptions.h"
 #include "RegDDRef.h"
+#include "framework/IRRegion.h"
 
 #include "llvm/BinaryFormat/Dwarf.h"
 #include "llvm/IR/DebugInfo.h"
@@ -16,6 +19,8 @@
 #include "llvm/IR/Function.h"
 #include "llvm/IR/GlobalVariable.h"
 #include "llvm/IR/Instructions.h"
+
+#include <cassert>
 
 using namespace llvm;
 using namespace llvm::loopopt;
@@ -34,6 +39,39 @@ BlobUtils &DDRef::getBlobUtils() const { return DDRU.getBlobUtils(); }
 
 void DDRef::print(formatted_raw_ostream &, bool) const {}
 void DDRef::verify() const {}
+
+/// The node of an attached reference.
+static const HLDDNode &nodeOf(const DDRef &Ref) {
+  const HLDDNode *N = Ref.getHLDDNode();
+  assert(N && "reference is not attached to a node");
+  return *N;
+}
+
+HLNode *DDRef::getParent() const { return nodeOf(*this).getParent(); }
+HLLoop *DDRef::getParentLoop() const { return nodeOf(*this).getParentLoop(); }
+HLLoop *DDRef::getLexicalParentLoop() const { return nodeOf(*this).getLexicalParentLoop(); }
+unsigned DDRef::getNodeLevel() const { return nodeOf(*this).getNodeLevel(); }
+
+bool DDRef::isLiveIntoParentLoop() const {
+  const HLDDNode &N = nodeOf(*this);
+  const auto *Reg = dyn_cast<RegDDRef>(this);
+  if (Reg && !N.isLval(Reg) && !Reg->isSelfBlob()) {
+    for (auto It = Reg->blob_begin(); It != Reg->blob_end(); ++It)
+      if (N.isLiveIntoParentLoop((*It)->getSymbase()))
+        return true;
+    return false;
+  }
+  return N.isLiveIntoParentLoop(getSymbase());
+}
+
+bool DDRef::isLiveOutOfParentLoop() const {
+  return nodeOf(*this).isLiveOutOfParentLoop(getSymbase());
+}
+
+bool DDRef::isLiveOutOfRegion() const {
+  const HLRegion *R = nodeOf(*this).getParentRegion();
+  return R && R->getIRRegion().getLiveOuts().count(getSymbase());
+}
 
 /// The compile unit of F is written in C or C++ (up to C++20).
 static bool isCOrCPlusPlusFunction(const Function &F) {

@@ -30,6 +30,8 @@ class CanonExpr;
 class CanonExprUtils;
 class DDRefUtils;
 class HLDDNode;
+class HLLoop;
+class HLNode;
 
 constexpr unsigned InvalidSymbase = 0;
 constexpr unsigned ConstantSymbase = 1;
@@ -52,6 +54,18 @@ public:
   /// names, each followed by a blank, then "[ file (line, column) ] " when
   /// the reference has a location. Needs an attached reference.
   std::string getNameAndDbgLocForOptRpt() const;
+
+  // Queries of the node holding the reference (for a blob reference, its
+  // parent's node); the reference must be attached.
+  HLNode *getParent() const;
+  HLLoop *getParentLoop() const;
+  HLLoop *getLexicalParentLoop() const;
+  unsigned getNodeLevel() const;
+  /// An rvalue register reference other than a self blob is live in when
+  /// one of its temps is; any other reference when its own symbase is.
+  bool isLiveIntoParentLoop() const;
+  bool isLiveOutOfParentLoop() const;
+  bool isLiveOutOfRegion() const;
 
   virtual void setHLDDNode(HLDDNode *Node) = 0;
   virtual DDRef *clone() const = 0;

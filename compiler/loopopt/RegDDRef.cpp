@@ -545,9 +545,7 @@ void RegDDRef::clear(bool AssumeLval) {
     setSymbase(ConstantSymbase);
 }
 
-unsigned RegDDRef::getNodeLevel() const {
-  // Levels of attached references come from their nodes; a detached one is
-  // outside every loop of interest.
+unsigned RegDDRef::getNodeLevelOrNonLinear() const {
   return Node ? Node->getNodeLevel() : NonLinearLevel;
 }
 
@@ -580,27 +578,6 @@ bool RegDDRef::isNonDecomposable() const {
   return !Dims.empty() && Dims.front()->isUnitaryBlob();
 }
 
-HLLoop *RegDDRef::getParentLoop() const { return Node->getParentLoop(); }
-HLLoop *RegDDRef::getLexicalParentLoop() const { return Node->getLexicalParentLoop(); }
-
-bool RegDDRef::isLiveIntoParentLoop() const {
-  if (!Node->isLval(this) && !isSelfBlob()) {
-    for (const BlobDDRef *B : BlobDDRefs)
-      if (Node->isLiveIntoParentLoop(B->getSymbase()))
-        return true;
-    return false;
-  }
-  return Node->isLiveIntoParentLoop(getSymbase());
-}
-
-bool RegDDRef::isLiveOutOfParentLoop() const {
-  return Node->isLiveOutOfParentLoop(getSymbase());
-}
-
-bool RegDDRef::isLiveOutOfRegion() const {
-  const HLRegion *R = Node->getParentRegion();
-  return R && R->getIRRegion().getLiveOuts().count(getSymbase());
-}
 
 void RegDDRef::updateBlobDDRefs(SmallVectorImpl<BlobDDRef *> &NewBlobRefs, bool AssumeLval) {
   BlobUtils &BU = getBlobUtils();
@@ -673,14 +650,14 @@ void RegDDRef::updateDefLevelInternal(unsigned Level) {
 }
 
 void RegDDRef::updateDefLevel(unsigned Level) {
-  updateDefLevelInternal(Level == NonLinearLevel ? getNodeLevel() : Level);
+  updateDefLevelInternal(Level == NonLinearLevel ? getNodeLevelOrNonLinear() : Level);
 }
 
 void RegDDRef::makeConsistent(ArrayRef<const RegDDRef *> AuxRefs, unsigned Level) {
   SmallVector<BlobDDRef *, 4> NewBlobRefs;
   updateBlobDDRefs(NewBlobRefs, false);
   if (Level == NonLinearLevel)
-    Level = getNodeLevel();
+    Level = getNodeLevelOrNonLinear();
   for (BlobDDRef *B : NewBlobRefs) {
     unsigned L = 0;
     if (findAuxBlobLevel(AuxRefs, B->getBlobIndex(), Level, L))

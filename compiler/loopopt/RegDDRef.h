@@ -109,12 +109,6 @@ public:
   bool isMasked() const;
   /// A terminal lvalue or fake lvalue, or a unitary blob.
   bool isNonDecomposable() const;
-  HLLoop *getParentLoop() const;
-  HLLoop *getLexicalParentLoop() const;
-  /// An rvalue other than a self blob is live in when one of its temps is.
-  bool isLiveIntoParentLoop() const;
-  bool isLiveOutOfParentLoop() const;
-  bool isLiveOutOfRegion() const;
 
   // Value queries of terminal references.
   bool isConstant() const;
@@ -287,7 +281,9 @@ private:
   /// dimensions 1..n; terminal: the dimension expression.
   template <typename Fn> void forEachCanonExpr(Fn F) const;
   void updateDefLevelInternal(unsigned Level);
-  unsigned getNodeLevel() const;
+  /// The node's level; the non-linear level for a detached reference,
+  /// which lies outside every loop of interest.
+  unsigned getNodeLevelOrNonLinear() const;
   /// `AssumeLval`, or the reference is its node's lvalue.
   bool isLvalOr(bool AssumeLval) const;
   /// The level of blob Index that the first of AuxRefs knowing it gives

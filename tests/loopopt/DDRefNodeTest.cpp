@@ -492,6 +492,31 @@ TEST_F(DDRefsInRegion, RegionInvarianceNeedsLiveInTemps) {
   EXPECT_TRUE(X->isStructurallyRegionInvariant());
 }
 
+TEST_F(DDRefsInRegion, BlobReferencesAnswerThroughTheirParentsNode) {
+  RegionFixture R(AM, "f");
+  HLLoop *Outer = R.loop();
+  HLLoop *L = R.loop(Outer);
+  // ld = A[x] in the inner loop; x is live into it, A is not.
+  RegDDRef *Ref = R.attachedLoad(R.blob("A"), R.i32(), {R.selfBlob("x")}, L);
+  BlobDDRef *X = Ref->getBlobDDRef(R.blob("x")), *A = Ref->getBlobDDRef(R.blob("A"));
+  ASSERT_NE(X, nullptr);
+  ASSERT_NE(A, nullptr);
+  L->addLiveInTemp(X->getSymbase());
+  EXPECT_TRUE(X->isLiveIntoParentLoop());
+  EXPECT_FALSE(A->isLiveIntoParentLoop());
+  EXPECT_TRUE(Ref->isLiveIntoParentLoop());
+  EXPECT_EQ(X->getParentLoop(), L);
+  EXPECT_EQ(X->getLexicalParentLoop(), L);
+  EXPECT_EQ(X->getParent(), L);
+  EXPECT_EQ(X->getNodeLevel(), 2u);
+  EXPECT_EQ(Ref->getNodeLevel(), 2u);
+  L->addLiveOutTemp(A->getSymbase());
+  EXPECT_TRUE(A->isLiveOutOfParentLoop());
+  EXPECT_FALSE(X->isLiveOutOfRegion());
+  R.IRReg->addLiveOutTemp(X->getSymbase(), &*R.F->getEntryBlock().begin());
+  EXPECT_TRUE(X->isLiveOutOfRegion());
+}
+
 TEST_F(DDRefsInRegion, AuxiliaryReferencesGiveLevelsThroughTheirNodes) {
   // The use d + 1 sits in loop U; the auxiliary reference records d at
   // level 10 in loop A. Each row places the loops and asks at a level.
