@@ -153,9 +153,10 @@ std::string DDRef::getNameAndDbgLocForOptRpt() const {
   bool PreferGepLoc = R->isMemRef() && IsLval && R->getParentLoop() &&
                       isCOrCPlusPlusFunction(getDDRefUtils().getFunction());
   DebugLoc Loc;
-  if (R->isTerminalRef())
-    Loc = R->getSingleCanonExpr()->getDebugLoc();
-  else
+  if (R->isTerminalRef()) {
+    if (R->getNumDimensions())
+      Loc = R->getDimensionIndex(1)->getDebugLoc();
+  } else
     Loc = R->isAddressOf() ? R->getGepDebugLoc() : R->getMemDebugLoc();
   if (Loc && PreferGepLoc && R->getGepDebugLoc() && onSameLine(Loc, R->getGepDebugLoc()))
     Loc = R->getGepDebugLoc();

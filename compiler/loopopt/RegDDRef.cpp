@@ -827,7 +827,8 @@ unsigned RegDDRef::getNumDimensionElements(unsigned D) const {
   if (!Info || D < 1 || D > Dims.size())
     return 0;
   if (auto *Array = dyn_cast_or_null<ArrayType>(Info->DimTypes[D - 1]))
-    return static_cast<unsigned>(Array->getNumElements());
+    return Array->getNumElements() > UINT32_MAX ? 0
+                                                : static_cast<unsigned>(Array->getNumElements());
   if (D == Dims.size())
     return Info->HighestDimNumElements;
   if (!getTrailingStructOffsets(D + 1).empty())
@@ -924,15 +925,18 @@ GetElementPtrInst *RegDDRef::getOrCreateLocationGEP() {
       Indices.push_back(ConstantInt::get(I32, Offset));
   }
   Value *Base = getBaseValue();
+  BasicBlock *Entry = Node->getParentRegion()->getIRRegion().getEntryBBlock();
   if (auto *Old = cast_or_null<GetElementPtrInst>(Info->LocationGEP)) {
-    if (Old->isInBounds() == Info->InBounds && Old->getPointerOperand() == Base &&
+    // An instruction left in the entry of another region (the reference
+    // moved) is not reused.
+    if (Old->getParent() == Entry && Old->isInBounds() == Info->InBounds &&
+        Old->getPointerOperand() == Base &&
         Old->getSourceElementType() == Info->BasePtrElementTy &&
         equal(Old->indices(), Indices))
       return Old;
     Old->eraseFromParent();
     Info->LocationGEP = nullptr;
   }
-  BasicBlock *Entry = Node->getParentRegion()->getIRRegion().getEntryBBlock();
   auto *GEP = GetElementPtrInst::Create(Info->BasePtrElementTy, Base, Indices, "dummygep",
                                         Entry->getFirstInsertionPt());
   GEP->setIsInBounds(Info->InBounds);
@@ -956,7 +960,7 @@ MemoryLocation RegDDRef::getMemoryLocation() {
   AAMDNodes AA;
   getAAMetadata(AA);
   LocationSize Size = LocationSize::afterPointer();
-  if (Exact)
+  if (Exact && getDestType()->isSized())
     Size = LocationSize::precise(
         getDDRefUtils().getDataLayout().getTypeStoreSize(getDestType()));
   return MemoryLocation(Ptr, Size, AA);

@@ -45,6 +45,9 @@ entry:
   %l = load ptr, ptr @gp
   %buf = alloca [6 x i64]
     #dbg_value(i64 %n, !8, !DIExpression(), !7)
+  br label %next
+
+next:
   ret void
 }
 
@@ -204,6 +207,21 @@ TEST_F(DDRefsInRegion, LocationInstructionIsExactAndCached) {
   EXPECT_FALSE(Clone->canCreateLocationGEP());
   R.ddru().destroy(Clone);
   EXPECT_EQ(R.countLocationInstructions(), 1u);
+  // Moved into a region entered at another block, the reference gets an
+  // instruction there.
+  BasicBlock *Next = &*std::next(R.F->begin());
+  IRRegion NextIR(Next, Next, IRRegion::BBlockList{Next}, IRRegion::BBlockList{Next},
+                  ArrayRef<const Loop *>{}, OptReport(), false, false);
+  HLRegion *NextReg = R.HNU->createHLRegion(NextIR);
+  HLNode *Load = Ref->getHLDDNode();
+  R.HNU->remove(Load);
+  R.HNU->insertAsLastChild(NextReg, Load);
+  auto *Moved = cast<GetElementPtrInst>(Ref->getLocationPtr(Exact));
+  EXPECT_TRUE(Exact);
+  EXPECT_EQ(Moved->getParent(), Next);
+  EXPECT_EQ(R.countLocationInstructions(), 1u);
+  R.HNU->remove(Load);
+  R.HNU->insertAsLastChild(R.Reg, Load);
 }
 
 TEST_F(DDRefsInRegion, LocationFallsBackToTheUnderlyingObject) {
