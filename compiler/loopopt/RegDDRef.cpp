@@ -698,9 +698,10 @@ bool RegDDRef::findAuxBlobLevel(ArrayRef<const RegDDRef *> AuxRefs, unsigned Ind
 }
 
 void RegDDRef::replaceIVByConstant(unsigned Level, int64_t Value) {
-  // A signed division may be read as unsigned for loop bounds and for
-  // numerators known to be non-negative. No value-range query is at hand
-  // for other nodes, so their divisions keep their signed form.
+  // An unsigned division loses a common factor of its numerator only
+  // where the numerator cannot wrap: in loop bounds and zero-trip tests.
+  // Other nodes would need a value-range query of their numerator, which
+  // is not at hand, so their divisions stay as they are.
   bool AllowUnsigned = Node && isa<HLLoop>(Node);
   for (CanonExpr *CE : Dims) {
     CE->replaceIVByConstant(Level, Value);

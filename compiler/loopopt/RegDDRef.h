@@ -208,8 +208,8 @@ public:
   void promoteIVs(unsigned Level);
   bool isStructurallyInvariantAtLevel(unsigned Level, bool IgnoreInnerIVs = false) const;
   /// The IV at Level of every dimension index becomes Value, then the index
-  /// is simplified; an unsigned view of a signed division is taken only
-  /// where the reference's node guarantees it.
+  /// is simplified; a common factor leaves an unsigned division only in
+  /// loop bounds and zero-trip tests.
   void replaceIVByConstant(unsigned Level, int64_t Value);
   /// No IV, and every temp flows into the node's region unchanged; needs
   /// a reference attached inside a region.
