@@ -1,0 +1,274 @@
+//===- ZemyxVPlanCostModel.h - Target costs of plan instructions -*- C++ -*-===//
+//
+// VPlanTTICostModel prices one plan instruction at one vector factor with
+// the target's TargetTransformInfo: LLVM instructions as their widened
+// forms, the plan's own opcodes as the short sequences code generation
+// emits for them, memory accesses with their masks, gathers and a
+// cache-line-crossing penalty, and calls by their vectorisation decision.
+// VPlanCostModelWithHeuristics sums those costs over the blocks of a plan
+// into a (loop, outside the loop) pair and lets lists of target heuristics
+// correct them.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef ZEMYX_VPO_PLANNER_ZEMYXVPLANCOSTMODEL_H
+#define ZEMYX_VPO_PLANNER_ZEMYXVPLANCOSTMODEL_H
+
+#include "Vectorizer/Analysis/VPInstructionCost.h"
+#include "Vectorizer/Analysis/VPlanCostQueries.h"
+#include "Vectorizer/Analysis/VPlanDependencyChainAnalysis.h"
+
+#include "llvm/ADT/StringRef.h"
+#include "llvm/Analysis/TargetTransformInfo.h"
+#include "llvm/IR/Intrinsics.h"
+#include "llvm/Support/Alignment.h"
+
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace llvm {
+
+class DataLayout;
+class TargetLibraryInfo;
+class Type;
+class VectorType;
+class raw_ostream;
+
+namespace vpo {
+
+class VPBasicBlock;
+class VPCallInstruction;
+class VPInstruction;
+class VPLoadStoreInst;
+class VPValue;
+class VPlanAlignmentAnalysis;
+class VPlanPeelingVariant;
+class VPlanVLSAnalysis;
+class VPlanVector;
+class VPReductionFinal;
+
+namespace VPlanCostModelHeuristics {
+
+/// Reductions whose partial sums the unroller keeps apart. Nothing fills
+/// it yet, so no reduction final is a candidate.
+class PartialSumAnalysis {
+public:
+  bool isCandidate(const VPInstruction *ReductionFinal) const;
+  bool empty() const { return NumEntries == 0; }
+
+private:
+  unsigned NumEntries = 0;
+};
+
+} // namespace VPlanCostModelHeuristics
+
+class VPlanTTICostModel : public VPlanCostQueries {
+public:
+  using TTICostKind = TargetTransformInfo::TargetCostKind;
+
+  /// Runs the per-VF analyses of `Plan`: call decisions, scalar/vector,
+  /// no-cost instructions, store forwarding (VF above 1) and the
+  /// dependency chains priced without peeling. `VLSA` may be null.
+  VPlanTTICostModel(VPlanVector *Plan, unsigned VF, unsigned UF, const TargetTransformInfo *TTI,
+                    const TargetLibraryInfo *TLI, const DataLayout *DL, VPlanVLSAnalysis *VLSA,
+                    VPInstructionCost ScalarCost);
+  ~VPlanTTICostModel() override;
+  VPlanTTICostModel(const VPlanTTICostModel &) = delete;
+  VPlanTTICostModel &operator=(const VPlanTTICostModel &) = delete;
+
+  VPlanVector *getPlan() const { return Plan; }
+  unsigned getVF() const { return VF; }
+  unsigned getUF() const { return UF; }
+  const TargetTransformInfo &getTTI() const { return *TTI; }
+  const VPInstructionCost &getScalarCost() const { return ScalarCost; }
+
+  const VPlanPeelingVariant *getPeelingVariant() const { return PeelingVariant; }
+  void setPeelingVariant(const VPlanPeelingVariant *PV) { PeelingVariant = PV; }
+  bool isFreeNormalization() const { return FreeNormalization; }
+  void setFreeNormalization(bool B) { FreeNormalization = B; }
+  const VPlanDependencyChainAnalysis &getDependencyChains() const { return Chains; }
+
+  /// `getTTICostForVF` at the model's VF.
+  VPInstructionCost getTTICost(const VPInstruction *I, TTICostKind Kind) override;
+  /// The cost of `I` at `VF` for the cost kind: indeterminate when no
+  /// cost is defined, invalid when `I` cannot be done at `VF`.
+  VPInstructionCost getTTICostForVF(const VPInstruction *I, unsigned VF, TTICostKind Kind);
+  /// The no-cost analysis records `I` as feeding only assumptions, or as
+  /// a masked-mode normalisation while that is free.
+  bool hasZeroCost(const VPInstruction *I) const;
+  /// A loop's zero-trip test on `Ty`.
+  VPInstructionCost getZTTCost(Type *Ty) const;
+
+  VPInstructionCost getArithmeticInstructionCost(unsigned Opcode, const VPValue *Op1,
+                                                 const VPValue *Op2, Type *Ty, unsigned VF,
+                                                 TTICostKind Kind) const;
+  VPInstructionCost getIntMinMaxInstCost(unsigned Opcode, Type *VecTy) const;
+  VPInstructionCost getAllZeroCheckInstrCost(Type *VecTy, Type *IntTy,
+                                             TTICostKind Kind = TargetTransformInfo::TCK_RecipThroughput) const;
+  /// Building (InsertElement) or taking apart (ExtractElement) `VF` values
+  /// of `Ty`.
+  VPInstructionCost getInsertExtractElementsCost(unsigned Opcode, Type *Ty, unsigned VF,
+                                                 TTICostKind Kind = TargetTransformInfo::TCK_RecipThroughput) const;
+  /// One conflict-detection instruction on `VF` elements of `ElementBits`.
+  static VPInstructionCost getConflictInsnCost(unsigned VF, unsigned ElementBits);
+
+  // Memory accesses.
+  Align getMemInstAlignment(const VPLoadStoreInst *LSI) const;
+  bool isUnitStrideLoadStore(const VPLoadStoreInst *LSI, bool &IsNegOneStride) const;
+  bool isUniformLoadStore(const VPLoadStoreInst *LSI) const;
+  VPInstructionCost getLoadStoreCost(const VPLoadStoreInst *LSI, unsigned VF, bool OnlyMemory,
+                                     TTICostKind Kind);
+  VPInstructionCost getLoadStoreCost(const VPLoadStoreInst *LSI, Align Alignment, unsigned VF,
+                                     bool OnlyMemory, TTICostKind Kind);
+  /// The throughput cost of `M` at `VF` with `Alignment`.
+  VPInstructionCost getLoadStoreCost(const VPLoadStoreInst *M, Align Alignment,
+                                     unsigned VF) override;
+  /// TTI's cost plus the cache-line penalty of a vector of several lanes.
+  VPInstructionCost getMemoryOpCost(unsigned Opcode, Type *Ty, Align Alignment,
+                                    unsigned AddressSpace, TTICostKind Kind) const;
+  /// The expected cost of parts of `VecTy` crossing a cache line.
+  VPInstructionCost getNonMaskedMemOpCostAdj(unsigned Opcode, Type *VecTy,
+                                             Align Alignment) const;
+  VPInstructionCost getCompressExpandLoadStoreCost(const VPLoadStoreInst *LSI, unsigned VF,
+                                                   bool OnlyMemory) const;
+  /// The gather can be done as element insertions of pairwise scalar
+  /// loads.
+  bool isOptimizableGather(const VPLoadStoreInst *LSI, Align Alignment, Type *VecTy) const;
+  /// The index width in bits a gather or scatter of `LSI` needs.
+  unsigned getLoadStoreIndexSize(const VPLoadStoreInst *LSI) const;
+  /// TTI's gather or scatter cost of `DataTy` indexed by `IndexBits`-wide
+  /// indexes.
+  VPInstructionCost getGatherScatterOpCost(unsigned Opcode, Type *DataTy, unsigned IndexBits,
+                                           bool VariableMask, Align Alignment,
+                                           unsigned AddressSpace) const;
+
+  // Calls.
+  Intrinsic::ID getIntrinsicForVPCall(const VPCallInstruction *Call) const;
+  VPInstructionCost getIntrinsicInstrCost(Intrinsic::ID ID, const VPCallInstruction *Call,
+                                          unsigned VF) const;
+  VPInstructionCost getParamSerializationCost(const VPCallInstruction *Call, unsigned VF) const;
+  VPInstructionCost getOtherCallCost(const VPCallInstruction *Call, unsigned VF) const;
+
+private:
+  VPInstructionCost getCastCost(const VPInstruction *I, unsigned VF, TTICostKind Kind) const;
+  VPInstructionCost getSelectCost(const VPInstruction *I, unsigned VF) const;
+  VPInstructionCost getCallCost(const VPCallInstruction *Call, unsigned VF);
+  VPInstructionCost getPlanOpcodeCost(const VPInstruction *I, unsigned VF);
+  VPInstructionCost getReductionFinalCost(const VPReductionFinal *RF, unsigned VF);
+  VPInstructionCost getIntrinsicCost(Intrinsic::ID ID, Type *RetTy, ArrayRef<Type *> Args,
+                                     FastMathFlags FMF = FastMathFlags()) const;
+  VPInstructionCost getShuffle(TargetTransformInfo::ShuffleKind Kind, Type *Ty,
+                               int Index = 0, Type *SubTy = nullptr,
+                               TTICostKind CostKind = TargetTransformInfo::TCK_RecipThroughput) const;
+  VPInstructionCost getArith(unsigned Opcode, Type *Ty,
+                             TargetTransformInfo::OperandValueInfo Op1 = {},
+                             TargetTransformInfo::OperandValueInfo Op2 = {}) const;
+  bool isMasked(const VPInstruction *I, unsigned VF) const;
+  Type *getMaskType(unsigned VF) const;
+  Type *getIVFType(unsigned VF) const;
+
+  VPlanVector *Plan;
+  unsigned VF;
+  unsigned UF;
+  const TargetLibraryInfo *TLI;
+  const DataLayout *DL;
+  const TargetTransformInfo *TTI;
+  VPlanVLSAnalysis *VLSA;
+  const VPlanPeelingVariant *PeelingVariant = nullptr;
+  bool FreeNormalization = false;
+  std::unique_ptr<VPlanAlignmentAnalysis> AlignmentAnalysis;
+  VPlanCostModelHeuristics::PartialSumAnalysis PartialSums;
+  VPInstructionCost ScalarCost;
+  VPlanDependencyChainAnalysis Chains;
+};
+
+/// The cost questions the planner and the evaluators ask of a plan at one
+/// vector and unroll factor.
+class VPlanCostModelInterface {
+public:
+  using PlanCost = std::pair<VPInstructionCost, VPInstructionCost>;
+
+  virtual ~VPlanCostModelInterface();
+  /// The cost of the blocks from `Begin` to `End` (single-entry
+  /// single-exit depth-first order) under peeling variant `PV`.
+  virtual VPInstructionCost getBlockRangeCost(const VPBasicBlock *Begin, const VPBasicBlock *End,
+                                              const VPlanPeelingVariant *PV, raw_ostream *OS,
+                                              StringRef Label) = 0;
+  /// (loop cost × UF, cost outside the loop).
+  virtual PlanCost getCost(bool FreeNormalization, const VPlanPeelingVariant *PV,
+                           raw_ostream *OS) = 0;
+  virtual VPInstructionCost getLoadStoreCost(const VPLoadStoreInst *LSI, Align Alignment,
+                                             unsigned VF) = 0;
+  virtual VPInstructionCost getZTTCost(Type *Ty) = 0;
+  virtual const VPDependencyChain *getSingleDependencyChain() const = 0;
+  /// (throughput, latency) of the last update of `RF`'s reduced vector.
+  virtual PlanCost getReductionOpCosts(const VPReductionFinal *RF, unsigned VF) = 0;
+};
+
+/// The heuristics of one scope, applied in order; with no heuristic the
+/// cost passes unchanged.
+template <typename Scope, typename... Heuristics> class HeuristicsList {
+  static_assert(sizeof...(Heuristics) == 0,
+                "heuristics take part once their classes exist");
+
+public:
+  explicit HeuristicsList(VPlanTTICostModel &) {}
+  void apply(const VPInstructionCost &, VPInstructionCost &, VPInstructionCost &, const Scope *,
+             raw_ostream *) const {}
+};
+
+template <typename InstList, typename BlockList, typename PlanList>
+class VPlanCostModelWithHeuristics final : public VPlanCostModelInterface {
+public:
+  VPlanCostModelWithHeuristics(VPlanVector *Plan, unsigned VF, unsigned UF,
+                               const TargetTransformInfo *TTI, const TargetLibraryInfo *TLI,
+                               const DataLayout *DL, VPlanVLSAnalysis *VLSA,
+                               VPInstructionCost ScalarCost)
+      : Model(Plan, VF, UF, TTI, TLI, DL, VLSA, ScalarCost), InstHeuristics(Model),
+        BlockHeuristics(Model), PlanHeuristics(Model) {}
+
+  VPlanTTICostModel &getTTIModel() { return Model; }
+
+  VPInstructionCost getBlockRangeCost(const VPBasicBlock *Begin, const VPBasicBlock *End,
+                                      const VPlanPeelingVariant *PV, raw_ostream *OS,
+                                      StringRef Label) override;
+  PlanCost getCost(bool FreeNormalization, const VPlanPeelingVariant *PV,
+                   raw_ostream *OS) override;
+  VPInstructionCost getLoadStoreCost(const VPLoadStoreInst *LSI, Align Alignment,
+                                     unsigned VF) override {
+    return Model.getLoadStoreCost(LSI, Alignment, VF, false,
+                                  TargetTransformInfo::TCK_RecipThroughput);
+  }
+  VPInstructionCost getZTTCost(Type *Ty) override { return Model.getZTTCost(Ty); }
+  const VPDependencyChain *getSingleDependencyChain() const override {
+    return Model.getDependencyChains().getSingleChain();
+  }
+  PlanCost getReductionOpCosts(const VPReductionFinal *RF, unsigned VF) override;
+
+private:
+  VPInstructionCost getInstCost(const VPInstruction *I, raw_ostream *OS);
+  VPInstructionCost getBlockCost(const VPBasicBlock *BB, raw_ostream *OS);
+  VPInstructionCost getRangeCost(const VPBasicBlock *Begin, const VPBasicBlock *End,
+                                 raw_ostream *OS);
+
+  VPlanTTICostModel Model;
+  InstList InstHeuristics;
+  BlockList BlockHeuristics;
+  PlanList PlanHeuristics;
+};
+
+/// The instance of the planner's cost model: `PlannerType` (2 advanced
+/// optimisations, 1 the loop optimiser's planner, 0 otherwise) chooses the
+/// heuristic lists, `WithSLP` whether the SLP heuristic is among them.
+/// Below VF 2 the model gets an invalid scalar cost and no strided-access
+/// analysis.
+std::unique_ptr<VPlanCostModelInterface>
+createVPlanCostModel(unsigned PlannerType, bool WithSLP, VPlanVector *Plan, unsigned VF,
+                     unsigned UF, const TargetTransformInfo *TTI, const TargetLibraryInfo *TLI,
+                     const DataLayout *DL, VPlanVLSAnalysis *VLSA, VPInstructionCost ScalarCost);
+
+} // namespace vpo
+} // namespace llvm
+
+#endif // ZEMYX_VPO_PLANNER_ZEMYXVPLANCOSTMODEL_H

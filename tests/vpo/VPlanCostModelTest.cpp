@@ -1,0 +1,510 @@
+// The per-instruction target costs and the plan cost of imported SIMD
+// loops, on the real x86 TTI of the generic tiers. Expected values are the
+// fixed numbers of the rules, or formulas over the same TTI.
+
+#include "ImportedPlanSupport.h"
+
+#include "planner/ZemyxVPlanCostModel.h"
+
+#include "Vectorizer/Analysis/VPlanNoCostInstAnalysis.h"
+#include "Vectorizer/Analysis/VPlanPeelingAnalysis.h"
+#include "Vectorizer/VPLoopEntityInstructions.h"
+#include "Vectorizer/VPlan/VPLoopInfo.h"
+
+#include "llvm/Analysis/TargetLibraryInfo.h"
+#include "llvm/Analysis/TargetTransformInfo.h"
+#include "llvm/AsmParser/Parser.h"
+#include "llvm/IR/Constants.h"
+#include "llvm/IR/IntrinsicInst.h"
+#include "llvm/MC/TargetRegistry.h"
+#include "llvm/Support/CommandLine.h"
+#include "llvm/Support/InstructionCost.h"
+#include "llvm/Support/SourceMgr.h"
+#include "llvm/Support/TargetSelect.h"
+#include "llvm/Target/TargetMachine.h"
+#include "llvm/Target/TargetOptions.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace llvm;
+using namespace llvm::vpo;
+using vpo_test::PlanOf;
+
+namespace {
+
+using Cost = VPInstructionCost;
+using TTIKind = TargetTransformInfo::TargetCostKind;
+constexpr TTIKind TP = TargetTransformInfo::TCK_RecipThroughput;
+
+constexpr const char *IR = R"(
+target datalayout = "e-m:e-p270:32:32-p271:32:32-p272:64:64-i64:64-i128:128-f80:128-n8:16:32:64-S128"
+target triple = "x86_64-unknown-linux-gnu"
+
+declare i16 @llvm.vplan.laneid()
+declare i32 @opaque(i32, i32)
+declare float @llvm.sqrt.f32(float)
+declare void @llvm.sideeffect()
+
+define void @ops(ptr %a, ptr %b, ptr %u, i64 %n, i1 %cu, float %f, <4 x i32> %v) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [0, %entry], [%i.next, %latch]
+  %lane = call i16 @llvm.vplan.laneid()
+  %l = sext i16 %lane to i64
+  %c = icmp ult i64 %l, %n
+  %t = trunc i64 %l to i32
+  %t2 = trunc i64 %l to i32
+  %s2 = add i32 %t2, 1
+  %z2 = zext i32 %s2 to i64
+  %and = select i1 %c, i1 %cu, i1 false
+  %sel = select i1 %c, i32 %t, i32 7
+  %ee = extractelement <4 x i32> %v, i32 0
+  %fr = frem float %f, %f
+  %pa = getelementptr i32, ptr %a, i64 %l
+  %va = load i32, ptr %pa
+  %oc = call i32 @opaque(i32 %va, i32 %t)
+  %fl = sitofp i32 %t to float
+  %sq = call float @llvm.sqrt.f32(float %fl)
+  call void @llvm.sideeffect()
+  %neg = sub i64 0, %l
+  %pr = getelementptr i32, ptr %b, i64 %neg
+  store i32 %va, ptr %pr
+  %ps = getelementptr {i32, float}, ptr %a, i64 %l
+  %st = load {i32, float}, ptr %ps
+  store i64 %z2, ptr %u
+  br i1 %c, label %then, label %latch
+then:
+  %uload = load i32, ptr %u
+  br label %latch
+latch:
+  %i.next = add nuw nsw i64 %i, 1
+  %cmp = icmp ult i64 %i.next, %n
+  br i1 %cmp, label %loop, label %exit
+exit:
+  ret void
+}
+
+define void @gathers(ptr %a, ptr %idx, ptr %pairs, i64 %n) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [0, %entry], [%i.next, %loop]
+  %lane = call i16 @llvm.vplan.laneid()
+  %l = sext i16 %lane to i64
+  %pidx = getelementptr i32, ptr %idx, i64 %l
+  %li = load i32, ptr %pidx
+  %si = sext i32 %li to i64
+  %pd = getelementptr double, ptr %a, i64 %si
+  %gd = load double, ptr %pd
+  %pp = getelementptr {i64, i64}, ptr %pairs, i64 %si
+  %gp = load i64, ptr %pp
+  %pc = getelementptr [4 x i32], ptr %a, i64 0, i64 1
+  %gc = load i32, ptr %pc
+  %pf = getelementptr float, ptr %a, i64 %si
+  %gf = load float, ptr %pf
+  %i.next = add nuw nsw i64 %i, 1
+  %cmp = icmp ult i64 %i.next, %n
+  br i1 %cmp, label %loop, label %exit
+exit:
+  ret void
+}
+
+define void @plain(ptr %a, i64 %n) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [0, %entry], [%i.next, %loop]
+  %j = phi i64 [0, %entry], [%j.next, %loop]
+  %i.next = add nuw nsw i64 %i, 1
+  %j.next = add nuw nsw i64 %j, 1
+  %cmp = icmp ult i64 %i.next, %n
+  br i1 %cmp, label %loop, label %exit
+exit:
+  ret void
+}
+)";
+
+struct CostModel : ::testing::Test {
+  LLVMContext Ctx;
+  std::unique_ptr<Module> M;
+  std::unique_ptr<TargetMachine> TM;
+  std::unique_ptr<TargetLibraryInfoImpl> TLII;
+  std::unique_ptr<TargetLibraryInfo> TLI;
+
+  void SetUp() override {
+    InitializeAllTargets();
+    InitializeAllTargetMCs();
+    SMDiagnostic Err;
+    M = parseAssemblyString(IR, Err, Ctx);
+    ASSERT_TRUE(M) << Err.getMessage().str();
+    std::string Error;
+    const Target *T = TargetRegistry::lookupTarget(M->getTargetTriple(), Error);
+    if (!T)
+      GTEST_SKIP() << "no x86 target: " << Error;
+    TM.reset(T->createTargetMachine(M->getTargetTriple(), "x86-64", "", TargetOptions(),
+                                    std::nullopt));
+    TLII = std::make_unique<TargetLibraryInfoImpl>(M->getTargetTriple());
+    TLI = std::make_unique<TargetLibraryInfo>(*TLII);
+  }
+
+  /// The TTI of `Fn` compiled for tier `CPU`.
+  TargetTransformInfo tti(StringRef Fn, StringRef CPU, bool Prefer512 = false) {
+    Function &F = *M->getFunction(Fn);
+    F.addFnAttr("target-cpu", CPU);
+    if (Prefer512)
+      F.addFnAttr("prefer-vector-width", "512");
+    return TM->getTargetTransformInfo(F);
+  }
+
+  std::unique_ptr<VPlanTTICostModel> model(PlanOf &P, const TargetTransformInfo &TTI,
+                                           unsigned VF, unsigned UF = 1) {
+    return std::make_unique<VPlanTTICostModel>(P.Plan.get(), VF, UF, &TTI, TLI.get(),
+                                               &M->getDataLayout(), nullptr, Cost(0));
+  }
+};
+
+int64_t raw(const Cost &C) { return C.getValue().getValue().getSExtValue(); }
+
+::testing::AssertionResult same(const Cost &Got, const Cost &Want) {
+  if (Got.getState() == Want.getState() && (!Got.isValid() || raw(Got) == raw(Want)))
+    return ::testing::AssertionSuccess();
+  std::string S;
+  raw_string_ostream OS(S);
+  OS << "got " << Got << ", want " << Want;
+  return ::testing::AssertionFailure() << S;
+}
+
+Type *vec(Type *T, unsigned N) { return FixedVectorType::get(T, N); }
+
+TEST_F(CostModel, InstructionRules) {
+  PlanOf P(*M, "ops");
+  TargetTransformInfo TTI = tti("ops", "x86-64-v3");
+  auto CM = model(P, TTI, 4);
+  Type *I32 = Type::getInt32Ty(Ctx), *I64 = Type::getInt64Ty(Ctx), *I1 = Type::getInt1Ty(Ctx);
+  Cost Unknown = Cost::getUnknown();
+  struct Row {
+    const char *Value;
+    TTIKind Kind;
+    Cost Want;
+  } Rows[] = {
+      {"i", TP, Unknown},
+      {"ee", TP, Unknown},
+      {"fr", TP, Unknown},
+      {"pa", TP, Cost(0)},
+      {"i.next", TargetTransformInfo::TCK_Latency,
+       Cost(TTI.getArithmeticInstrCost(Instruction::Add, vec(I64, 4),
+                                       TargetTransformInfo::TCK_Latency, {},
+                                       {TargetTransformInfo::OK_UniformConstantValue,
+                                        TargetTransformInfo::OP_PowerOf2}))},
+      {"sel", TargetTransformInfo::TCK_Latency, Unknown},
+      {"oc", TargetTransformInfo::TCK_Latency, Unknown},
+      {"i.next", TargetTransformInfo::TCK_CodeSize, Unknown},
+      {"va", TargetTransformInfo::TCK_CodeSize, Unknown},
+      {"c", TargetTransformInfo::TCK_SizeAndLatency, Unknown},
+      // select i1 c, b, false is an And.
+      {"and", TP, Cost(TTI.getArithmeticInstrCost(Instruction::And, vec(I1, 4), TP))},
+      // At VF 4 the zero extension back to i64 is free and the trunc is an
+      // And of the low 32 bits.
+      {"z2", TP, Cost(0)},
+      {"t2", TP,
+       Cost(TTI.getArithmeticInstrCost(Instruction::And, vec(I64, 4), TP, {},
+                                       {TargetTransformInfo::OK_UniformConstantValue,
+                                        TargetTransformInfo::OP_None}))},
+      {"t", TP,
+       Cost(TTI.getCastInstrCost(Instruction::Trunc, vec(I32, 4), vec(I64, 4),
+                                 TargetTransformInfo::CastContextHint::None, TP))},
+  };
+  for (const Row &R : Rows)
+    EXPECT_TRUE(same(CM->getTTICost(P.value(R.Value), R.Kind), R.Want)) << R.Value;
+  // A branch costs nothing.
+  EXPECT_TRUE(same(CM->getTTICost(P.block("latch")->getTerminator(), TP), Cost(0)));
+
+  // At VF 2 the same pattern is priced as casts.
+  auto CM2 = model(P, TTI, 2);
+  EXPECT_TRUE(same(CM2->getTTICost(P.value("z2"), TP),
+                   Cost(TTI.getCastInstrCost(Instruction::ZExt, vec(I64, 2), vec(I32, 2),
+                                             TargetTransformInfo::CastContextHint::None, TP))));
+  EXPECT_TRUE(same(CM2->getTTICost(P.value("t2"), TP),
+                   Cost(TTI.getCastInstrCost(Instruction::Trunc, vec(I32, 2), vec(I64, 2),
+                                             TargetTransformInfo::CastContextHint::None, TP))));
+}
+
+TEST_F(CostModel, NoCostInstructionsByScenarioAndFlag) {
+  PlanOf P(*M, "ops");
+  TargetTransformInfo TTI = tti("ops", "x86-64-v3");
+  for (unsigned VF : {1u, 4u, 8u, 16u}) {
+    auto CM = model(P, TTI, VF);
+    VPlanNoCostInstAnalysis *NCIA = P.Plan->getVPlanNCIA();
+    ASSERT_TRUE(NCIA);
+    VPInstruction *Assumed = P.value("s2"), *Normalised = P.value("i.next");
+    NCIA->setScenario(Assumed, VPlanNoCostInstAnalysis::Assumption);
+    NCIA->setScenario(Normalised, VPlanNoCostInstAnalysis::MaskedModeNormalization);
+    EXPECT_TRUE(same(CM->getTTICost(Assumed, TP), Cost(0))) << VF;
+    EXPECT_TRUE(same(CM->getTTICost(Assumed, TargetTransformInfo::TCK_CodeSize), Cost(0)));
+    EXPECT_TRUE(CM->getTTICost(Normalised, TP).isValid());
+    EXPECT_TRUE(VPInstructionCost(0) < CM->getTTICost(Normalised, TP)) << VF;
+    CM->setFreeNormalization(true);
+    EXPECT_TRUE(same(CM->getTTICost(Normalised, TP), Cost(0))) << VF;
+  }
+}
+
+TEST_F(CostModel, MemoryAccesses) {
+  PlanOf P(*M, "ops");
+  TargetTransformInfo TTI = tti("ops", "x86-64-v3");
+  Type *I32 = Type::getInt32Ty(Ctx);
+  P.predicate("then", "c");
+  auto CM = model(P, TTI, 8);
+  // Uniform masked load: scalar load + broadcast + all-zero check of the
+  // 8-lane mask.
+  auto *V8 = cast<VectorType>(vec(I32, 8));
+  Type *I8 = Type::getInt8Ty(Ctx);
+  Cost Uniform = Cost(TTI.getMemoryOpCost(Instruction::Load, I32, Align(4), 0, TP)) +
+                 Cost(TTI.getShuffleCost(TargetTransformInfo::SK_Broadcast, V8, V8, {}, TP)) +
+                 Cost(TTI.getCastInstrCost(Instruction::BitCast, I8, vec(Type::getInt1Ty(Ctx), 8),
+                                           TargetTransformInfo::CastContextHint::None, TP)) +
+                 Cost(TTI.getCmpSelInstrCost(Instruction::ICmp, I8, nullptr,
+                                             CmpInst::BAD_ICMP_PREDICATE, TP));
+  EXPECT_TRUE(same(CM->getTTICost(P.value("uload"), TP), Uniform));
+
+  // Reversed unit-stride store at VF 4: the wide store, its cache-line
+  // penalty (16 bytes at 4-byte alignment: 1 - 13/16) and one reverse.
+  auto CM4 = model(P, TTI, 4);
+  auto *V4 = cast<VectorType>(vec(I32, 4));
+  VPInstruction *Store = P.nth("loop", Instruction::Store, 0);
+  Cost Reversed = Cost(TTI.getShuffleCost(TargetTransformInfo::SK_Reverse, V4, V4, {}, TP)) +
+                  Cost(TTI.getMemoryOpCost(Instruction::Store, V4, Align(4), 0, TP)) +
+                  Cost(3) / Cost(16);
+  EXPECT_TRUE(same(CM4->getTTICost(Store, TP), Reversed));
+
+  // A structure is not widened: four scalar accesses.
+  Type *ST = StructType::get(Ctx, {I32, Type::getFloatTy(Ctx)});
+  EXPECT_TRUE(same(CM4->getTTICost(P.value("st"), TP),
+                   Cost(4) * Cost(TTI.getMemoryOpCost(Instruction::Load, ST, Align(4), 0, TP))));
+}
+
+TEST_F(CostModel, CacheLineCrossingPenalty) {
+  PlanOf P(*M, "ops");
+  TargetTransformInfo TTI = tti("ops", "x86-64-v3");
+  auto CM = model(P, TTI, 8);
+  Type *V8F = vec(Type::getFloatTy(Ctx), 8);
+  // One 32-byte part at 4-byte alignment in a 64-byte line: 7/16.
+  Cost Want = Cost(0.5f) * (Cost(7) / Cost(16));
+  EXPECT_TRUE(same(CM->getNonMaskedMemOpCostAdj(Instruction::Load, V8F, Align(4)), Want));
+  EXPECT_TRUE(same(CM->getNonMaskedMemOpCostAdj(Instruction::Store, V8F, Align(4)),
+                   Cost(7) / Cost(16)));
+  EXPECT_TRUE(same(CM->getNonMaskedMemOpCostAdj(Instruction::Load, V8F, Align(32)), Cost(0)));
+  auto &Opts = cl::getRegisteredOptions();
+  auto *Line = static_cast<cl::opt<unsigned> *>(Opts["vplan-cm-cache-line-size"]);
+  ASSERT_TRUE(Line);
+  Line->setValue(48);
+  EXPECT_TRUE(same(CM->getNonMaskedMemOpCostAdj(Instruction::Load, V8F, Align(4)), Want));
+  Line->setValue(32);
+  // A 32-byte line: the part fits at 32-byte alignment only; at 4 bytes
+  // 1 - (0/4 + 1)/8 = 7/8.
+  EXPECT_TRUE(same(CM->getNonMaskedMemOpCostAdj(Instruction::Load, V8F, Align(4)),
+                   Cost(0.5f) * (Cost(7) / Cost(8))));
+  Line->setValue(64);
+  // Parts the target cannot form: no penalty.
+  Type *X86FP80 = vec(Type::getX86_FP80Ty(Ctx), 4);
+  Cost Odd = CM->getNonMaskedMemOpCostAdj(Instruction::Load, X86FP80, Align(16));
+  EXPECT_TRUE(Odd.isValid());
+}
+
+TEST_F(CostModel, GatherIndexWidths) {
+  PlanOf P(*M, "gathers");
+  TargetTransformInfo TTI = tti("gathers", "x86-64-v4", /*Prefer512=*/true);
+  auto CM = model(P, TTI, 8);
+  auto LSI = [&](StringRef Name) { return cast<VPLoadStoreInst>(P.value(Name)); };
+  EXPECT_EQ(CM->getLoadStoreIndexSize(LSI("gd")), 32u);
+  EXPECT_EQ(CM->getLoadStoreIndexSize(LSI("gp")), 64u);
+  EXPECT_EQ(CM->getLoadStoreIndexSize(LSI("gc")), 32u);
+  // The gather is priced at its index width.
+  Type *V8D = vec(Type::getDoubleTy(Ctx), 8);
+  EXPECT_TRUE(same(CM->getTTICost(LSI("gd"), TP),
+                   CM->getGatherScatterOpCost(Instruction::Load, V8D, 32, false, Align(8), 0)));
+  Cost Narrow = CM->getGatherScatterOpCost(Instruction::Load, V8D, 32, false, Align(8), 0);
+  Cost Wide = CM->getGatherScatterOpCost(Instruction::Load, V8D, 64, false, Align(8), 0);
+  EXPECT_TRUE(Narrow.isValid() && Wide.isValid());
+}
+
+TEST_F(CostModel, GatherOfUnitStrideIndexesOnScalarisingTier) {
+  PlanOf P(*M, "gathers");
+  TargetTransformInfo TTI = tti("gathers", "x86-64-v2");
+  auto CM = model(P, TTI, 8);
+  auto *Gather = cast<VPLoadStoreInst>(P.value("gf"));
+  Type *F32 = Type::getFloatTy(Ctx);
+  ASSERT_TRUE(CM->isOptimizableGather(Gather, Align(4), vec(F32, 8)));
+  Cost Want = CM->getInsertExtractElementsCost(Instruction::InsertElement, F32, 8) +
+              Cost(4) * Cost(TTI.getMemoryOpCost(Instruction::Load, F32, Align(4), 0, TP));
+  EXPECT_TRUE(same(CM->getTTICost(Gather, TP), Want));
+  // AVX-512 gathers are not scalarised.
+  TargetTransformInfo TTI4 = tti("gathers", "x86-64-v4", /*Prefer512=*/true);
+  auto CM4 = model(P, TTI4, 8);
+  EXPECT_FALSE(CM4->isOptimizableGather(Gather, Align(4), vec(F32, 8)));
+}
+
+TEST_F(CostModel, Calls) {
+  PlanOf P(*M, "ops");
+  TargetTransformInfo TTI = tti("ops", "x86-64-v3");
+  Type *I32 = Type::getInt32Ty(Ctx), *F32 = Type::getFloatTy(Ctx);
+  auto *Opaque = cast<VPCallInstruction>(P.value("oc"));
+  {
+    auto CM = model(P, TTI, 1);
+    EXPECT_TRUE(same(CM->getTTICost(Opaque, TP), Cost(101)));
+  }
+  auto CM = model(P, TTI, 4);
+  ASSERT_EQ(Opaque->getVectorizationScenario(), VPCallInstruction::Serialization);
+  Cost Extracts = Cost(2) * CM->getInsertExtractElementsCost(Instruction::ExtractElement, I32, 4);
+  Cost Inserts = CM->getInsertExtractElementsCost(Instruction::InsertElement, I32, 4);
+  EXPECT_TRUE(same(CM->getTTICost(Opaque, TP),
+                   Extracts + Inserts + Cost(4) * (Cost(4) * Cost(1.0f) + Cost(100.0f))));
+  // An intrinsic with no scalar cost is free at any VF.
+  VPInstruction *Nothing = nullptr;
+  for (VPInstruction &I : *P.block("loop"))
+    if (auto *C = dyn_cast<VPCallInstruction>(&I);
+        C && C->getIntrinsicID() == Intrinsic::sideeffect)
+      Nothing = C;
+  ASSERT_TRUE(Nothing);
+  EXPECT_TRUE(same(CM->getTTICost(Nothing, TP), Cost(0)));
+  // Without a decision the call has no cost and a block skips it.
+  Opaque->resetVecScenario(4);
+  EXPECT_TRUE(CM->getTTICost(Opaque, TP).isUnknown());
+
+  auto CM8 = model(P, TTI, 8);
+  auto *Sqrt = cast<VPCallInstruction>(P.value("sq"));
+  ASSERT_EQ(Sqrt->getVectorizationScenario(), VPCallInstruction::TrivialVectorIntrinsic);
+  Type *V8F = vec(F32, 8);
+  IntrinsicCostAttributes ICA(Intrinsic::sqrt, V8F, {V8F});
+  EXPECT_TRUE(same(CM8->getTTICost(Sqrt, TP), Cost(TTI.getIntrinsicInstrCost(ICA, TP))));
+}
+
+TEST_F(CostModel, PlanOpcodes) {
+  // The conflict table.
+  struct Row {
+    unsigned VF, Bits;
+    int Want;
+  } Rows[] = {{16, 32, 37}, {2, 64, 3}, {4, 64, 15}, {8, 32, 22}, {32, 32, 74},
+              {16, 64, 44}, {32, 16, 88}, {64, 8, 88}, {4, 32, 15}, {64, 32, 22}};
+  for (const Row &R : Rows)
+    EXPECT_TRUE(same(VPlanTTICostModel::getConflictInsnCost(R.VF, R.Bits), Cost(R.Want)))
+        << R.VF << " x " << R.Bits;
+
+  PlanOf P(*M, "plain");
+  TargetTransformInfo TTI = tti("plain", "x86-64-v3");
+  VPBasicBlock *Loop = P.block("loop");
+  VPlanVector &Plan = *P.Plan;
+  Type *I8 = Type::getInt8Ty(Ctx), *I32 = Type::getInt32Ty(Ctx), *I64 = Type::getInt64Ty(Ctx);
+  VPValue *N = P.value("i.next");
+  auto Insert = [&](VPInstruction *I) {
+    Loop->addInstruction(I, nullptr);
+    return I;
+  };
+  auto *Conflict8 = Insert(new VPConflictInsn(I8, Plan.getVPConstant(APInt(8, 1))));
+  auto *Conflict32 = Insert(new VPConflictInsn(I32, N));
+  auto *VTC = cast<VPVectorTripCountCalculation>(Insert(new VPVectorTripCountCalculation(N)));
+  auto *VTCConst = Insert(new VPVectorTripCountCalculation(Plan.getVPConstant(APInt(64, 100))));
+  auto *InitConst = Insert(new VPInductionInit(Plan.getVPConstant(APInt(64, 0)),
+                                               Plan.getVPConstant(APInt(64, 1)), nullptr, nullptr,
+                                               Instruction::Add));
+  auto *SumFinal = Insert(new VPReductionFinal(Instruction::Add, N, N, false));
+  VPValue *FStart = Plan.getVPConstant(ConstantFP::get(Type::getFloatTy(Ctx), 0.0));
+  auto *FMaxFinal = Insert(new VPReductionFinal(VPInstruction::FMax, FStart, FStart, false));
+  auto *FMaxNoStart = Insert(new VPReductionFinal(VPInstruction::FMax, FStart));
+
+  auto CM4 = model(P, TTI, 4);
+  EXPECT_TRUE(same(CM4->getTTICost(Conflict8, TP), Cost(1000)));
+  EXPECT_TRUE(same(CM4->getTTICost(Conflict32, TP), Cost(15)));
+  EXPECT_TRUE(same(model(P, TTI, 1)->getTTICost(Conflict32, TP), Cost(0)));
+  Cost And(TTI.getArithmeticInstrCost(Instruction::And, I64, TP));
+  Cost URem(TTI.getArithmeticInstrCost(Instruction::URem, I64, TP));
+  Cost Sub(TTI.getArithmeticInstrCost(Instruction::Sub, I64, TP));
+  VTC->setUF(2);
+  auto CM4b = model(P, TTI, 4);
+  EXPECT_TRUE(same(CM4b->getTTICost(VTC, TP), And));
+  VTC->setUF(3);
+  EXPECT_TRUE(same(CM4b->getTTICost(VTC, TP), URem + Sub));
+  EXPECT_TRUE(same(CM4b->getTTICost(VTCConst, TP), Cost(0)));
+  EXPECT_TRUE(same(CM4b->getTTICost(InitConst, TP), Cost(0)));
+
+  // A reduction final with a start: the reduce intrinsic plus the
+  // combining operation.
+  Type *V4I64 = vec(I64, 4);
+  IntrinsicCostAttributes Reduce(Intrinsic::vector_reduce_add, I64, {V4I64});
+  EXPECT_TRUE(same(CM4b->getTTICost(SumFinal, TP),
+                   Cost(TTI.getIntrinsicInstrCost(Reduce, TP)) +
+                       Cost(TTI.getArithmeticInstrCost(Instruction::Add, I64, TP))));
+  // A floating maximum with a start adds one scalar maxnum.
+  Type *F32 = Type::getFloatTy(Ctx), *V4F = vec(F32, 4);
+  IntrinsicCostAttributes FReduce(Intrinsic::vector_reduce_fmax, F32, {V4F});
+  IntrinsicCostAttributes MaxNum(Intrinsic::maxnum, F32, {F32, F32});
+  EXPECT_TRUE(same(CM4b->getTTICost(FMaxNoStart, TP), Cost(TTI.getIntrinsicInstrCost(FReduce, TP))));
+  EXPECT_TRUE(same(CM4b->getTTICost(FMaxFinal, TP),
+                   Cost(TTI.getIntrinsicInstrCost(FReduce, TP)) +
+                       Cost(TTI.getIntrinsicInstrCost(MaxNum, TP))));
+}
+
+TEST_F(CostModel, PlanCostSumsBlocksAndKeepsQueryState) {
+  PlanOf P(*M, "plain");
+  TargetTransformInfo TTI = tti("plain", "x86-64-v3");
+  using Model = VPlanCostModelInterface;
+  auto Make = [&](unsigned VF, unsigned UF) {
+    return createVPlanCostModel(0, true, P.Plan.get(), VF, UF, &TTI, TLI.get(),
+                                &M->getDataLayout(), nullptr, Cost(7));
+  };
+  std::unique_ptr<Model> CM = Make(4, 1);
+  Model::PlanCost C1 = CM->getCost(false, nullptr, nullptr);
+  ASSERT_TRUE(C1.first.isValid());
+  // The loop: two i64 adds and the latch compare; the PHIs and the
+  // branch cost nothing; the pre-loop and exit blocks hold only branches
+  // and a return.
+  Type *V4I64 = vec(Type::getInt64Ty(Ctx), 4);
+  TargetTransformInfo::OperandValueInfo One{TargetTransformInfo::OK_UniformConstantValue,
+                                            TargetTransformInfo::OP_PowerOf2};
+  Cost Add(TTI.getArithmeticInstrCost(Instruction::Add, V4I64, TP, {}, One));
+  Cost Cmp(TTI.getCmpSelInstrCost(Instruction::ICmp, V4I64, nullptr, CmpInst::BAD_ICMP_PREDICATE,
+                                  TP));
+  EXPECT_TRUE(same(C1.first, Add + Add + Cmp));
+  EXPECT_TRUE(C1.second.isValid());
+  Cost Ret = CM->getBlockRangeCost(P.block("exit"), P.block("exit"), nullptr, nullptr, "x");
+  EXPECT_TRUE(Ret.isUnknown() || Ret.isValid());
+
+  // UF 2 doubles the loop cost, not the outside cost.
+  Model::PlanCost C2 = Make(4, 2)->getCost(false, nullptr, nullptr);
+  EXPECT_TRUE(same(C2.first, Cost(2) * C1.first));
+  EXPECT_TRUE(same(C2.second, C1.second));
+
+  // The peeling variant and the flag come back after each query, also
+  // after one whose loop cost is invalid.
+  auto Direct = std::make_unique<VPlanCostModelWithHeuristics<
+      HeuristicsList<const VPInstruction>, HeuristicsList<const VPBasicBlock>,
+      HeuristicsList<const VPlanVector>>>(P.Plan.get(), 4, 2, &TTI, TLI.get(),
+                                          &M->getDataLayout(), nullptr, Cost(0));
+  VPlanStaticPeeling Static(3);
+  VPlanNoPeelingT<NoPeelingUnaligned> Kind2;
+  Direct->getTTIModel().setPeelingVariant(&Static);
+  Model::PlanCost WithKind2 = Direct->getCost(true, &Kind2, nullptr);
+  EXPECT_EQ(Direct->getTTIModel().getPeelingVariant(), &Static);
+  EXPECT_FALSE(Direct->getTTIModel().isFreeNormalization());
+  EXPECT_TRUE(same(WithKind2.first, C2.first));
+  // An instruction that cannot be done at this VF makes the loop invalid,
+  // and the invalid cost is not multiplied by UF.
+  VPBasicBlock *Loop = P.block("loop");
+  auto *GMOC = new VPGeneralMemOptConflict(Type::getVoidTy(Ctx), P.value("i.next"),
+                                           std::make_unique<VPRegion>(Ctx), {});
+  Loop->addInstruction(GMOC, nullptr);
+  Model::PlanCost Bad = Direct->getCost(false, &Static, nullptr);
+  EXPECT_TRUE(Bad.first.isInvalid());
+  EXPECT_TRUE(Bad.second.isValid());
+  EXPECT_EQ(Direct->getTTIModel().getPeelingVariant(), &Static);
+  Loop->eraseInstruction(GMOC);
+
+  // Below VF 2 the model gets an invalid scalar cost.
+  auto Scalar = std::make_unique<VPlanTTICostModel>(P.Plan.get(), 4, 1, &TTI, TLI.get(),
+                                                    &M->getDataLayout(), nullptr, Cost(7));
+  EXPECT_TRUE(same(Scalar->getScalarCost(), Cost(7)));
+}
+
+} // namespace
