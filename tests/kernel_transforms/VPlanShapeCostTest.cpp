@@ -118,6 +118,13 @@ TEST(VPlanCost, ValuesAreFixedPointWithSixFractionBits) {
   EXPECT_TRUE(Cost((1ul << 57) - 1).isValid());
   EXPECT_TRUE(Cost(std::nanf("")).isInvalid());
   EXPECT_TRUE(Cost(1e30f).isInvalid());
+  for (float F : {INFINITY, -INFINITY, 0x1p57f, -0x1p58f})
+    EXPECT_TRUE(Cost(F).isInvalid()) << F;
+  EXPECT_TRUE(Cost(-0x1p57f).isValid());
+  EXPECT_EQ(raw(Cost(0x1p56f)), int64_t(1) << 62);
+  Cost Quarter = Cost(1.0f) - Cost(0.75f);
+  EXPECT_TRUE(Quarter.isValid());
+  EXPECT_EQ(raw(Quarter), 16);
   EXPECT_TRUE(Cost(InstructionCost::getInvalid()).isInvalid());
   EXPECT_EQ(raw(Cost(InstructionCost(5))), 320);
 }
@@ -167,6 +174,8 @@ TEST(VPlanCost, ArithmeticIsExactAndOverflowIsInvalid) {
   EXPECT_TRUE((Cost(-1) * Big - Big - Big).isInvalid());
   EXPECT_TRUE((Big * Cost(2)).isInvalid());
   EXPECT_TRUE((Cost(1) / Cost(0)).isInvalid());
+  EXPECT_TRUE((Cost(0) / Cost(0)).isInvalid());
+  EXPECT_TRUE((Cost(0.5f) / (Cost(1) - Cost(1))).isInvalid());
   EXPECT_TRUE((Cost(1) / Cost(1ul << 56) * Cost(0)).isValid());
 }
 
@@ -181,6 +190,10 @@ TEST(VPlanCost, ComparisonsLookAtValuesOnly) {
     EXPECT_TRUE(Other >= Valid);
   }
   EXPECT_FALSE(Cost(1) >= Cost(2));
+  EXPECT_TRUE(Cost::getInvalid() < Cost(5));
+  Cost Three = Cost(3) + Cost::getUnknown();
+  EXPECT_TRUE(Three.isUnknown());
+  EXPECT_EQ(raw(Three), 3 * 64);
   std::string S;
   raw_string_ostream OS(S);
   OS << Cost(1.5f) << ' ' << Cost::getUnknown() << ' ' << Cost::getInvalid();

@@ -166,11 +166,18 @@ TEST_F(Chains, InvalidOrUnknownLatencyOfAReducedValueGivesNone) {
     EXPECT_EQ(DCA.getSingleChain(), nullptr);
     Plan.reset();
   }
-  // The cost model's stand-in answers unknown: no chain.
+  // Costs that are all unknown: no chain.
+  struct UnknownCosts final : VPlanCostQueries {
+    VPInstructionCost getTTICost(const VPInstruction *, TargetTransformInfo::TargetCostKind) override {
+      return VPInstructionCost::getUnknown();
+    }
+    VPInstructionCost getLoadStoreCost(const VPLoadStoreInst *, Align, unsigned) override {
+      return VPInstructionCost::getUnknown();
+    }
+  } Unknown;
   build(3);
-  VPlanCostQueriesStandIn StandIn;
   VPlanDependencyChainAnalysis DCA;
-  DCA.analyze(Plan.get(), &StandIn);
+  DCA.analyze(Plan.get(), &Unknown);
   EXPECT_TRUE(DCA.getChains().empty());
 }
 

@@ -6,6 +6,8 @@
 #include "llvm/Support/InstructionCost.h"
 #include "llvm/Support/raw_ostream.h"
 
+#include <cmath>
+
 using namespace llvm;
 using namespace llvm::vpo;
 
@@ -30,6 +32,12 @@ VPInstructionCost::VPInstructionCost(unsigned long V)
 
 VPInstructionCost::VPInstructionCost(float V)
     : Value(0, getSemantics()), State(Valid) {
+  // The conversion clamps 2^57 without reporting it: check the range first.
+  constexpr float Limit = 0x1p57f;
+  if (!std::isfinite(V) || V >= Limit || V < -Limit) {
+    State = Invalid;
+    return;
+  }
   bool Overflow = false;
   APFixedPoint Converted =
       APFixedPoint::getFromFloatValue(APFloat(V), getSemantics(), &Overflow);

@@ -1,10 +1,8 @@
 //===- VPlanCostQueries.h - Instruction costs asked by analyses -*- C++ -*-===//
 //
 // The per-instruction costs that the peeling choice and the dependency-chain
-// analysis ask of the planner's cost model. The cost model implements this
-// interface; until it exists, VPlanCostQueriesStandIn answers every question
-// with an unknown cost, which makes the analyses decide nothing: no peeling
-// benefit and no dependency chain.
+// analysis ask of the planner's cost model (VPlanTTICostModel implements
+// this interface).
 //
 //===----------------------------------------------------------------------===//
 
@@ -32,18 +30,6 @@ public:
   /// to have `Alignment`.
   virtual VPInstructionCost getLoadStoreCost(const VPLoadStoreInst *M, Align Alignment,
                                              unsigned VF) = 0;
-};
-
-/// Unknown for every question.
-class VPlanCostQueriesStandIn final : public VPlanCostQueries {
-public:
-  VPInstructionCost getTTICost(const VPInstruction *,
-                               TargetTransformInfo::TargetCostKind) override {
-    return VPInstructionCost::getUnknown();
-  }
-  VPInstructionCost getLoadStoreCost(const VPLoadStoreInst *, Align, unsigned) override {
-    return VPInstructionCost::getUnknown();
-  }
 };
 
 } // namespace vpo
