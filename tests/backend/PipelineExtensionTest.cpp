@@ -1065,6 +1065,23 @@ TEST(PipelineExtension, OptionsAreOursWithTheirHelpTexts) {
        "The maximum depth for which a dependency chain will be computed. If a dependency chain "
        "is longer than this, dependency chain analysis will bailout."},
       {"vplan-disable-verification", "Disable VPlan H-CFG verification"},
+      {"vplan-cm-cache-line-size", "Defines size of a cache line (in bytes)"},
+      {"vplan-cm-print-analysis", "Dump analysis avaiable for instruction in Cost Model dumps."},
+      {"vplan-cm-print-additional-cost-kinds",
+       "Additional cost kinds to display for each instruction in cost model dumps"},
+      {"vplan-cm-store-cost-adjustment", "Store cost adjustment on top of TTI value"},
+      {"vplan-cm-load-cost-adjustment", "Load cost adjustment on top of TTI value"},
+      {"vplan-cm-default-call-cost", "Default cost of a call"},
+      {"vplan-cm-call-cost-vf-bias", "VF bias is the cost of a call"},
+      {"vplan-cm-prohibit-zmm-low-pumping",
+       "The flag to prohibit the calls vectorization with vector factors that lead to pumping on "
+       "zmm targets when -mprefer-vector-width=256 is used. Kvlm functions are not affected"},
+      {"vplan-cm-check-opt-gathers",
+       "The flag to check whether a gather can be optimized during scalarization"},
+      {"vplan-cm-max-struct-size-with-dword-index",
+       "Allows cost modelling to use 32 bits index size for structs of sizes less than or equal "
+       "to the value specified by this knob"},
+      {"vplan-cm-store-fwd-penalty", "Store-forward penalty, for each element"},
       {"vplan-bool-op-heavy-threshold",
        "Percentage of boolean values above which a loop counts as boolean-heavy", cl::NotHidden},
       {"vplan-min-bool-instr-count", "Minimum number of boolean values for the boolean-heavy test",

@@ -9,6 +9,7 @@
 #include "Vectorizer/Analysis/VPlanNoCostInstAnalysis.h"
 #include "Vectorizer/Analysis/VPlanPeelingAnalysis.h"
 #include "Vectorizer/VPLoopEntityInstructions.h"
+#include "Vectorizer/VPOTargetQueries.h"
 #include "Vectorizer/VPlan/VPLoopInfo.h"
 
 #include "llvm/Analysis/TargetLibraryInfo.h"
@@ -505,6 +506,39 @@ TEST_F(CostModel, PlanCostSumsBlocksAndKeepsQueryState) {
   auto Scalar = std::make_unique<VPlanTTICostModel>(P.Plan.get(), 4, 1, &TTI, TLI.get(),
                                                     &M->getDataLayout(), nullptr, Cost(7));
   EXPECT_TRUE(same(Scalar->getScalarCost(), Cost(7)));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CostModel, TargetQueriesOfTheCostModel) {
+  TargetTransformInfo TTI2 = tti("gathers", "x86-64-v2");
+  auto *V8F = cast<VectorType>(vec(Type::getFloatTy(Ctx), 8));
+  EXPECT_TRUE(VPOTargetQueries::shouldScalarizeMaskedGather(TTI2, V8F, Align(4)));
+  TargetTransformInfo TTI4 = tti("gathers", "x86-64-v4", /*Prefer512=*/true);
+  EXPECT_FALSE(VPOTargetQueries::shouldScalarizeMaskedGather(TTI4, V8F, Align(4)));
+  // Wider indexes never make a gather cheaper.
+  Type *V16F = vec(Type::getFloatTy(Ctx), 16);
+  InstructionCost Narrow = VPOTargetQueries::getGatherScatterOpCost(
+      TTI4, Instruction::Load, V16F, 32, true, Align(4), 0);
+  InstructionCost Wide = VPOTargetQueries::getGatherScatterOpCost(
+      TTI4, Instruction::Load, V16F, 64, true, Align(4), 0);
+  ASSERT_TRUE(Narrow.isValid() && Wide.isValid());
+  EXPECT_LE(Narrow, Wide);
+
+  VPOTargetQueries Queries(*M->getFunction("gathers"), TTI4, TLI.get());
+  VPOTargetQueries::VectorUnrollingPreferences Prefs;
+  Queries.getVectorUnrollingPreferences(Prefs);
+  EXPECT_EQ(Prefs.MaxUnrollFactor, 8u);
+
+  // Library functions by name when there is no call to ask.
+  FunctionType *FTy = FunctionType::get(Type::getFloatTy(Ctx), {Type::getFloatTy(Ctx)}, false);
+  Function *Sqrtf = Function::Create(FTy, GlobalValue::ExternalLinkage, "sqrtf", M.get());
+  Function *Other = Function::Create(FTy, GlobalValue::ExternalLinkage, "not_a_libm", M.get());
+  EXPECT_EQ(VPOTargetQueries::getIntrinsicForLibFunc(*Sqrtf, nullptr, *TLI),
+            unsigned(Intrinsic::sqrt));
+  EXPECT_EQ(VPOTargetQueries::getIntrinsicForLibFunc(*Other, nullptr, *TLI), 0u);
 }
 
 } // namespace

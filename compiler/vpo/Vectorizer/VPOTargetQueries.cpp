@@ -7,6 +7,12 @@
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/Analysis/TargetLibraryInfo.h"
 #include "llvm/Analysis/TargetTransformInfo.h"
+#include "llvm/Analysis/ValueTracking.h"
+#include "llvm/IR/Constants.h"
+#include "llvm/IR/DerivedTypes.h"
+#include "llvm/IR/Instructions.h"
+#include "llvm/IR/Intrinsics.h"
+#include "llvm/Support/InstructionCost.h"
 #include "llvm/CodeGen/TargetSubtargetInfo.h"
 #include "llvm/IR/Function.h"
 #include "llvm/IR/Module.h"
@@ -199,6 +205,113 @@ bool VPOTargetQueries::isVariantISAUsable(VFISAKind VariantISA, VFISAKind Target
   if (!VariantRank || !TargetRank)
     return false;
   return UseStrictTargetISAForVariant ? VariantRank == TargetRank : VariantRank <= TargetRank;
+}
+
+namespace {
+
+/// The intrinsic a math library function stands for when no call is left
+/// to ask.
+Intrinsic::ID libFuncIntrinsic(LibFunc LF) {
+  switch (LF) {
+  case LibFunc_sqrt:
+  case LibFunc_sqrtf:
+    return Intrinsic::sqrt;
+  case LibFunc_fabs:
+  case LibFunc_fabsf:
+    return Intrinsic::fabs;
+  case LibFunc_floor:
+  case LibFunc_floorf:
+    return Intrinsic::floor;
+  case LibFunc_ceil:
+  case LibFunc_ceilf:
+    return Intrinsic::ceil;
+  case LibFunc_trunc:
+  case LibFunc_truncf:
+    return Intrinsic::trunc;
+  case LibFunc_rint:
+  case LibFunc_rintf:
+    return Intrinsic::rint;
+  case LibFunc_round:
+  case LibFunc_roundf:
+    return Intrinsic::round;
+  case LibFunc_fmin:
+  case LibFunc_fminf:
+    return Intrinsic::minnum;
+  case LibFunc_fmax:
+  case LibFunc_fmaxf:
+    return Intrinsic::maxnum;
+  case LibFunc_copysign:
+  case LibFunc_copysignf:
+    return Intrinsic::copysign;
+  case LibFunc_sin:
+  case LibFunc_sinf:
+    return Intrinsic::sin;
+  case LibFunc_cos:
+  case LibFunc_cosf:
+    return Intrinsic::cos;
+  case LibFunc_exp:
+  case LibFunc_expf:
+    return Intrinsic::exp;
+  case LibFunc_exp2:
+  case LibFunc_exp2f:
+    return Intrinsic::exp2;
+  case LibFunc_log:
+  case LibFunc_logf:
+    return Intrinsic::log;
+  case LibFunc_log2:
+  case LibFunc_log2f:
+    return Intrinsic::log2;
+  case LibFunc_log10:
+  case LibFunc_log10f:
+    return Intrinsic::log10;
+  case LibFunc_pow:
+  case LibFunc_powf:
+    return Intrinsic::pow;
+  default:
+    return Intrinsic::not_intrinsic;
+  }
+}
+
+} // namespace
+
+InstructionCost VPOTargetQueries::getGatherScatterOpCost(const TargetTransformInfo &TTI,
+                                                         unsigned Opcode, Type *DataTy,
+                                                         unsigned IndexBits, bool VariableMask,
+                                                         Align Alignment,
+                                                         unsigned AddressSpace) {
+  // X86 reads the index width from the address's GEP: a detached probe with
+  // a uniform base and one index vector of the width, deleted at once.
+  auto *VecTy = cast<FixedVectorType>(DataTy);
+  LLVMContext &Ctx = DataTy->getContext();
+  Value *Base = ConstantPointerNull::get(PointerType::get(Ctx, AddressSpace));
+  Value *Index = PoisonValue::get(
+      FixedVectorType::get(IntegerType::get(Ctx, IndexBits), VecTy->getNumElements()));
+  std::unique_ptr<GetElementPtrInst> Probe(
+      GetElementPtrInst::Create(VecTy->getElementType(), Base, {Index}));
+  Intrinsic::ID ID =
+      Opcode == Instruction::Load ? Intrinsic::masked_gather : Intrinsic::masked_scatter;
+  return TTI.getMemIntrinsicInstrCost(
+      MemIntrinsicCostAttributes(ID, DataTy, Probe.get(), VariableMask, Alignment),
+      TargetTransformInfo::TCK_RecipThroughput);
+}
+
+bool VPOTargetQueries::shouldScalarizeMaskedGather(const TargetTransformInfo &TTI,
+                                                   VectorType *Ty, Align Alignment) {
+  return !TTI.isLegalMaskedGather(Ty, Alignment) || TTI.forceScalarizeMaskedGather(Ty, Alignment);
+}
+
+void VPOTargetQueries::getVectorUnrollingPreferences(VectorUnrollingPreferences &Prefs) const {
+  Prefs.MaxUnrollFactor = 8;
+}
+
+unsigned VPOTargetQueries::getIntrinsicForLibFunc(const Function &Callee, const CallInst *Call,
+                                                  const TargetLibraryInfo &TLI) {
+  LibFunc LF;
+  if (!TLI.getLibFunc(Callee, LF) || !TLI.has(LF))
+    return Intrinsic::not_intrinsic;
+  if (Call)
+    return getIntrinsicForCallSite(*Call, &TLI);
+  return libFuncIntrinsic(LF);
 }
 
 } // namespace vpo

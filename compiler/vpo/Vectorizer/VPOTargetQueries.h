@@ -15,6 +15,7 @@
 #define ZEMYX_VPO_VECTORIZER_VPOTARGETQUERIES_H
 
 #include "llvm/ADT/StringRef.h"
+#include "llvm/Support/Alignment.h"
 #include "llvm/IR/VFABIDemangler.h"
 
 #include <memory>
@@ -22,7 +23,11 @@
 
 namespace llvm {
 
+class CallInst;
 class Function;
+class InstructionCost;
+class Type;
+class VectorType;
 class MCSubtargetInfo;
 class TargetLibraryInfo;
 class TargetMachine;
@@ -83,6 +88,32 @@ public:
 
   /// The value of "enable-zemyx-advanced-opts".
   static bool getAdvancedOptsOption();
+
+  /// The reciprocal-throughput cost of a gather (`Opcode` Load) or scatter
+  /// (Store) of `DataTy` indexed by `IndexBits`-wide indexes on a uniform
+  /// base.
+  static InstructionCost getGatherScatterOpCost(const TargetTransformInfo &TTI, unsigned Opcode,
+                                                Type *DataTy, unsigned IndexBits,
+                                                bool VariableMask, Align Alignment,
+                                                unsigned AddressSpace);
+
+  /// The target lowers a masked gather of `Ty` to scalar loads.
+  static bool shouldScalarizeMaskedGather(const TargetTransformInfo &TTI, VectorType *Ty,
+                                          Align Alignment);
+
+  /// The vectoriser's unrolling limits of the target.
+  struct VectorUnrollingPreferences {
+    /// 0: no limit given.
+    unsigned MaxUnrollFactor = 0;
+  };
+  /// Every tier allows unroll factors up to 8.
+  void getVectorUnrollingPreferences(VectorUnrollingPreferences &Prefs) const;
+
+  /// The intrinsic (an `Intrinsic::ID`, 0 for none) that the available
+  /// library function `Callee` computes: asked of `Call` when there is one,
+  /// else looked up by the library function's name.
+  static unsigned getIntrinsicForLibFunc(const Function &Callee, const CallInst *Call,
+                                         const TargetLibraryInfo &TLI);
 
 private:
   const Function &F;

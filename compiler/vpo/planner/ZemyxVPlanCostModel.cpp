@@ -11,6 +11,7 @@
 #include "Vectorizer/Analysis/VPlanPeelingAnalysis.h"
 #include "Vectorizer/Analysis/VPlanVLSAnalysis.h"
 #include "Vectorizer/VPLoopEntityInstructions.h"
+#include "Vectorizer/VPOTargetQueries.h"
 #include "Vectorizer/VPlanUnmaskedPrivatesAndZmmCalls.h"
 #include "Vectorizer/VPlan/VPBasicBlock.h"
 #include "Vectorizer/VPlan/VPExternalValues.h"
@@ -232,69 +233,6 @@ Intrinsic::ID vectorReduceIntrinsic(unsigned Opcode) {
     return Intrinsic::vector_reduce_fmaximum;
   case VPInstruction::FMinimum:
     return Intrinsic::vector_reduce_fminimum;
-  default:
-    return Intrinsic::not_intrinsic;
-  }
-}
-
-/// The intrinsic a math library function stands for when no call is left
-/// to ask.
-Intrinsic::ID libFuncIntrinsic(LibFunc LF) {
-  switch (LF) {
-  case LibFunc_sqrt:
-  case LibFunc_sqrtf:
-    return Intrinsic::sqrt;
-  case LibFunc_fabs:
-  case LibFunc_fabsf:
-    return Intrinsic::fabs;
-  case LibFunc_floor:
-  case LibFunc_floorf:
-    return Intrinsic::floor;
-  case LibFunc_ceil:
-  case LibFunc_ceilf:
-    return Intrinsic::ceil;
-  case LibFunc_trunc:
-  case LibFunc_truncf:
-    return Intrinsic::trunc;
-  case LibFunc_rint:
-  case LibFunc_rintf:
-    return Intrinsic::rint;
-  case LibFunc_round:
-  case LibFunc_roundf:
-    return Intrinsic::round;
-  case LibFunc_fmin:
-  case LibFunc_fminf:
-    return Intrinsic::minnum;
-  case LibFunc_fmax:
-  case LibFunc_fmaxf:
-    return Intrinsic::maxnum;
-  case LibFunc_copysign:
-  case LibFunc_copysignf:
-    return Intrinsic::copysign;
-  case LibFunc_sin:
-  case LibFunc_sinf:
-    return Intrinsic::sin;
-  case LibFunc_cos:
-  case LibFunc_cosf:
-    return Intrinsic::cos;
-  case LibFunc_exp:
-  case LibFunc_expf:
-    return Intrinsic::exp;
-  case LibFunc_exp2:
-  case LibFunc_exp2f:
-    return Intrinsic::exp2;
-  case LibFunc_log:
-  case LibFunc_logf:
-    return Intrinsic::log;
-  case LibFunc_log2:
-  case LibFunc_log2f:
-    return Intrinsic::log2;
-  case LibFunc_log10:
-  case LibFunc_log10f:
-    return Intrinsic::log10;
-  case LibFunc_pow:
-  case LibFunc_powf:
-    return Intrinsic::pow;
   default:
     return Intrinsic::not_intrinsic;
   }
@@ -713,20 +651,8 @@ VPInstructionCost VPlanTTICostModel::getGatherScatterOpCost(unsigned Opcode, Typ
                                                             unsigned IndexBits,
                                                             bool VariableMask, Align Alignment,
                                                             unsigned AddressSpace) const {
-  // X86 reads the index width from the address's GEP: a detached probe with
-  // a uniform base and one index vector of the width, deleted at once.
-  auto *VecTy = cast<FixedVectorType>(DataTy);
-  LLVMContext &Ctx = DataTy->getContext();
-  Type *EltTy = VecTy->getElementType();
-  Value *Base = ConstantPointerNull::get(PointerType::get(Ctx, AddressSpace));
-  Value *Index = PoisonValue::get(
-      FixedVectorType::get(IntegerType::get(Ctx, IndexBits), VecTy->getNumElements()));
-  std::unique_ptr<GetElementPtrInst> Probe(GetElementPtrInst::Create(EltTy, Base, {Index}));
-  Intrinsic::ID ID =
-      Opcode == Instruction::Load ? Intrinsic::masked_gather : Intrinsic::masked_scatter;
-  InstructionCost Cost = TTI->getMemIntrinsicInstrCost(
-      MemIntrinsicCostAttributes(ID, DataTy, Probe.get(), VariableMask, Alignment), Throughput);
-  return VPInstructionCost(Cost);
+  return VPInstructionCost(VPOTargetQueries::getGatherScatterOpCost(
+      *TTI, Opcode, DataTy, IndexBits, VariableMask, Alignment, AddressSpace));
 }
 
 VPInstructionCost VPlanTTICostModel::getMemoryOpCost(unsigned Opcode, Type *Ty, Align Alignment,
@@ -812,9 +738,7 @@ bool VPlanTTICostModel::isOptimizableGather(const VPLoadStoreInst *LSI, Align Al
   auto *VT = dyn_cast<VectorType>(VecTy);
   if (!VT)
     return false;
-  bool Scalarized = !TTI->isLegalMaskedGather(VT, Alignment) ||
-                    TTI->forceScalarizeMaskedGather(VT, Alignment);
-  if (!Scalarized)
+  if (!VPOTargetQueries::shouldScalarizeMaskedGather(*TTI, VT, Alignment))
     return false;
   const DivergenceAnalysisBase *DA = Plan->getVPlanDA();
   const auto *Addr = dyn_cast<VPInstruction>(LSI->getPointerOperand());
@@ -930,12 +854,10 @@ Intrinsic::ID VPlanTTICostModel::getIntrinsicForVPCall(const VPCallInstruction *
     return Intrinsic::not_intrinsic;
   if (F->isIntrinsic())
     return F->getIntrinsicID();
-  LibFunc LF;
-  if (!TLI || !TLI->getLibFunc(*F, LF) || !TLI->has(LF))
+  if (!TLI)
     return Intrinsic::not_intrinsic;
-  if (CallInst *CI = Call->getUnderlyingCallInst())
-    return getIntrinsicForCallSite(*CI, TLI);
-  return libFuncIntrinsic(LF);
+  return Intrinsic::ID(
+      VPOTargetQueries::getIntrinsicForLibFunc(*F, Call->getUnderlyingCallInst(), *TLI));
 }
 
 VPInstructionCost VPlanTTICostModel::getIntrinsicInstrCost(Intrinsic::ID ID,
