@@ -18,6 +18,7 @@
 #include "Vectorizer/DivergencePrinterPass.h"
 #include "Vectorizer/ScalVecPrinterPass.h"
 #include "planner/PlannerTestPass.h"
+#include "planner/CostModelPrinterPass.h"
 
 #include "llvm/Passes/PassBuilder.h"
 #include "llvm/Passes/StandardInstrumentations.h"

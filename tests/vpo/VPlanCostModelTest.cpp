@@ -266,7 +266,7 @@ TEST_F(CostModel, MemoryAccesses) {
                  Cost(TTI.getShuffleCost(TargetTransformInfo::SK_Broadcast, V8, V8, {}, TP)) +
                  Cost(TTI.getCastInstrCost(Instruction::BitCast, I8, vec(Type::getInt1Ty(Ctx), 8),
                                            TargetTransformInfo::CastContextHint::None, TP)) +
-                 Cost(TTI.getCmpSelInstrCost(Instruction::ICmp, I8, nullptr,
+                 Cost(TTI.getCmpSelInstrCost(Instruction::ICmp, I8, Type::getInt1Ty(Ctx),
                                              CmpInst::BAD_ICMP_PREDICATE, TP));
   EXPECT_TRUE(same(CM->getTTICost(P.value("uload"), TP), Uniform));
 
@@ -452,7 +452,7 @@ TEST_F(CostModel, PlanCostSumsBlocksAndKeepsQueryState) {
   TargetTransformInfo TTI = tti("plain", "x86-64-v3");
   using Model = VPlanCostModelInterface;
   auto Make = [&](unsigned VF, unsigned UF) {
-    return createVPlanCostModel(0, true, P.Plan.get(), VF, UF, &TTI, TLI.get(),
+    return createCostModel(0, P.Plan.get(), VF, UF, &TTI, TLI.get(),
                                 &M->getDataLayout(), nullptr, Cost(7));
   };
   std::unique_ptr<Model> CM = Make(4, 1);
@@ -465,7 +465,7 @@ TEST_F(CostModel, PlanCostSumsBlocksAndKeepsQueryState) {
   TargetTransformInfo::OperandValueInfo One{TargetTransformInfo::OK_UniformConstantValue,
                                             TargetTransformInfo::OP_PowerOf2};
   Cost Add(TTI.getArithmeticInstrCost(Instruction::Add, V4I64, TP, {}, One));
-  Cost Cmp(TTI.getCmpSelInstrCost(Instruction::ICmp, V4I64, nullptr, CmpInst::BAD_ICMP_PREDICATE,
+  Cost Cmp(TTI.getCmpSelInstrCost(Instruction::ICmp, V4I64, vec(Type::getInt1Ty(Ctx), 4), CmpInst::BAD_ICMP_PREDICATE,
                                   TP));
   EXPECT_TRUE(same(C1.first, Add + Add + Cmp));
   EXPECT_TRUE(C1.second.isValid());

@@ -311,7 +311,7 @@ VPInstructionCost VPlanTTICostModel::getIntrinsicCost(Intrinsic::ID ID, Type *Re
 
 VPInstructionCost VPlanTTICostModel::getZTTCost(Type *Ty) const {
   return VPInstructionCost(5) +
-         VPInstructionCost(TTI->getCmpSelInstrCost(Instruction::ICmp, Ty, nullptr,
+         VPInstructionCost(TTI->getCmpSelInstrCost(Instruction::ICmp, Ty, CmpInst::makeCmpResultType(Ty),
                                                    CmpInst::BAD_ICMP_PREDICATE, Throughput));
 }
 
@@ -348,7 +348,7 @@ VPInstructionCost VPlanTTICostModel::getAllZeroCheckInstrCost(Type *VecTy, Type 
     return VPInstructionCost::getUnknown();
   return VPInstructionCost(TTI->getCastInstrCost(Instruction::BitCast, IntTy, VecTy,
                                                  TTI::CastContextHint::None, Kind)) +
-         VPInstructionCost(TTI->getCmpSelInstrCost(Instruction::ICmp, IntTy, nullptr,
+         VPInstructionCost(TTI->getCmpSelInstrCost(Instruction::ICmp, IntTy, CmpInst::makeCmpResultType(IntTy),
                                                    CmpInst::BAD_ICMP_PREDICATE, Kind));
 }
 
@@ -436,9 +436,13 @@ VPInstructionCost VPlanTTICostModel::getTTICostForVF(const VPInstruction *I, uns
   case VPInstruction::ExpandLoadNonu:
     return getCompressExpandLoadStoreCost(cast<VPLoadStoreInst>(I), VF, false);
   case Instruction::ICmp:
-  case Instruction::FCmp:
-    return VPInstructionCost(TTI->getCmpSelInstrCost(Opcode, widen(I->getOperand(0)->getType(), VF),
-                                                     nullptr, CmpInst::BAD_ICMP_PREDICATE, Kind));
+  case Instruction::FCmp: {
+    // The condition type is the compare's own result: LLVM's scalarised
+    // one-element vectors read it.
+    Type *VecTy = widen(I->getOperand(0)->getType(), VF);
+    return VPInstructionCost(TTI->getCmpSelInstrCost(
+        Opcode, VecTy, CmpInst::makeCmpResultType(VecTy), CmpInst::BAD_ICMP_PREDICATE, Kind));
+  }
   case Instruction::Call:
   case VPInstruction::TransformLibraryCall:
     return getCallCost(cast<VPCallInstruction>(I), VF);
@@ -446,7 +450,7 @@ VPInstructionCost VPlanTTICostModel::getTTICostForVF(const VPInstruction *I, uns
     return getSelectCost(I, VF);
   case VPInstruction::Abs: {
     Type *VecTy = widen(I->getOperand(0)->getType(), VF);
-    return VPInstructionCost(TTI->getCmpSelInstrCost(Instruction::ICmp, VecTy, nullptr,
+    return VPInstructionCost(TTI->getCmpSelInstrCost(Instruction::ICmp, VecTy, CmpInst::makeCmpResultType(VecTy),
                                                      CmpInst::BAD_ICMP_PREDICATE, Throughput)) +
            VPInstructionCost(TTI->getCmpSelInstrCost(
                Instruction::Select, VecTy,
@@ -1113,7 +1117,7 @@ VPInstructionCost VPlanTTICostModel::getReductionFinalCost(const VPReductionFina
   if (IsCompare && RF->getNumOperands() > 1) {
     Cost += getShuffle(TTI::SK_Broadcast, widen(RF->getOperand(1)->getType(), VF));
     Cost += VPInstructionCost(
-        TTI->getCmpSelInstrCost(Op, V, nullptr, CmpInst::BAD_ICMP_PREDICATE, Throughput));
+        TTI->getCmpSelInstrCost(Op, V, CmpInst::makeCmpResultType(V), CmpInst::BAD_ICMP_PREDICATE, Throughput));
   }
   Intrinsic::ID ID = vectorReduceIntrinsic(Op);
   if (ID == Intrinsic::not_intrinsic)
@@ -1383,11 +1387,15 @@ template class VPlanCostModelWithHeuristics<NoInstHeuristics, NoBlockHeuristics,
 } // namespace vpo
 } // namespace llvm
 
+namespace {
+
+/// Every instance of the planner's table holds empty lists until the
+/// heuristics exist, so the planner type and the SLP choice pick the same
+/// model today.
 std::unique_ptr<VPlanCostModelInterface>
-llvm::vpo::createVPlanCostModel(unsigned PlannerType, bool WithSLP, VPlanVector *Plan,
-                                unsigned VF, unsigned UF, const TargetTransformInfo *TTI,
-                                const TargetLibraryInfo *TLI, const DataLayout *DL,
-                                VPlanVLSAnalysis *VLSA, VPInstructionCost ScalarCost) {
+makeModel(unsigned PlannerType, bool WithSLP, VPlanVector *Plan, unsigned VF, unsigned UF,
+          const TargetTransformInfo *TTI, const TargetLibraryInfo *TLI, const DataLayout *DL,
+          VPlanVLSAnalysis *VLSA, VPInstructionCost ScalarCost) {
   (void)PlannerType;
   (void)WithSLP;
   if (VF < 2) {
@@ -1396,4 +1404,22 @@ llvm::vpo::createVPlanCostModel(unsigned PlannerType, bool WithSLP, VPlanVector 
   }
   return std::make_unique<VPlanCostModelNoHeuristics>(Plan, VF, UF, TTI, TLI, DL, VLSA,
                                                       ScalarCost);
+}
+
+} // namespace
+
+std::unique_ptr<VPlanCostModelInterface>
+llvm::vpo::createCostModel(unsigned PlannerType, VPlanVector *Plan, unsigned VF, unsigned UF,
+                           const TargetTransformInfo *TTI, const TargetLibraryInfo *TLI,
+                           const DataLayout *DL, VPlanVLSAnalysis *VLSA,
+                           VPInstructionCost ScalarCost) {
+  return makeModel(PlannerType, true, Plan, VF, UF, TTI, TLI, DL, VLSA, ScalarCost);
+}
+
+std::unique_ptr<VPlanCostModelInterface>
+llvm::vpo::createNoSLPCostModel(unsigned PlannerType, VPlanVector *Plan, unsigned VF,
+                                unsigned UF, const TargetTransformInfo *TTI,
+                                const TargetLibraryInfo *TLI, const DataLayout *DL,
+                                VPlanVLSAnalysis *VLSA, VPInstructionCost ScalarCost) {
+  return makeModel(PlannerType, false, Plan, VF, UF, TTI, TLI, DL, VLSA, ScalarCost);
 }

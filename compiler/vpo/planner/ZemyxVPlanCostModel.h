@@ -258,14 +258,18 @@ private:
   PlanList PlanHeuristics;
 };
 
-/// The instance of the planner's cost model: `PlannerType` (2 advanced
-/// optimisations, 1 the loop optimiser's planner, 0 otherwise) chooses the
-/// heuristic lists, `WithSLP` whether the SLP heuristic is among them.
-/// Below VF 2 the model gets an invalid scalar cost and no strided-access
+/// The planner's cost models: `PlannerType` (2 advanced optimisations, 1
+/// the loop optimiser's planner, 0 otherwise) chooses the heuristic lists,
+/// with the SLP heuristic among the plan heuristics or without it. Below
+/// VF 2 the model gets an invalid scalar cost and no strided-access
 /// analysis.
 std::unique_ptr<VPlanCostModelInterface>
-createVPlanCostModel(unsigned PlannerType, bool WithSLP, VPlanVector *Plan, unsigned VF,
-                     unsigned UF, const TargetTransformInfo *TTI, const TargetLibraryInfo *TLI,
+createCostModel(unsigned PlannerType, VPlanVector *Plan, unsigned VF, unsigned UF,
+                const TargetTransformInfo *TTI, const TargetLibraryInfo *TLI,
+                const DataLayout *DL, VPlanVLSAnalysis *VLSA, VPInstructionCost ScalarCost);
+std::unique_ptr<VPlanCostModelInterface>
+createNoSLPCostModel(unsigned PlannerType, VPlanVector *Plan, unsigned VF, unsigned UF,
+                     const TargetTransformInfo *TTI, const TargetLibraryInfo *TLI,
                      const DataLayout *DL, VPlanVLSAnalysis *VLSA, VPInstructionCost ScalarCost);
 
 } // namespace vpo

@@ -24,6 +24,7 @@
 #include "Vectorizer/DivergencePrinterPass.h"
 #include "Vectorizer/ScalVecPrinterPass.h"
 #include "planner/PlannerTestPass.h"
+#include "planner/CostModelPrinterPass.h"
 #include "Zemyx_AggressiveSpeculation.h"
 #include "Zemyx_AddSubReassociate.h"
 #include "Zemyx_DebugPass.h"

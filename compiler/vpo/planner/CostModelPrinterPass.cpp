@@ -1,0 +1,81 @@
+//===- CostModelPrinterPass.cpp - Plan costs of SIMD loops ----------------===//
+
+#include "planner/CostModelPrinterPass.h"
+
+#include "planner/ZemyxVPlanCostModel.h"
+#include "Vectorizer/Analysis/VPlanDivergenceAnalysis.h"
+#include "Vectorizer/SimdLoopPrinting.h"
+#include "Vectorizer/VPOTargetQueries.h"
+#include "Vectorizer/VPlan/VPExternalValues.h"
+#include "Vectorizer/VPlan/VPlan.h"
+
+#include "llvm/ADT/STLExtras.h"
+#include "llvm/Analysis/LoopInfo.h"
+#include "llvm/Analysis/TargetLibraryInfo.h"
+#include "llvm/Analysis/TargetTransformInfo.h"
+#include "llvm/IR/Module.h"
+#include "llvm/Support/CommandLine.h"
+#include "llvm/Support/raw_ostream.h"
+
+#include <algorithm>
+
+namespace llvm {
+namespace vpo {
+
+namespace {
+
+cl::list<unsigned> CostPrintVFs("vplan-cost-print-vf", cl::CommaSeparated, cl::Hidden,
+                                cl::desc("Vector factors print<vplan-cost> prices plans at"));
+
+} // namespace
+
+void printVPlanCosts(raw_ostream &OS, VPlanVector &Plan, ArrayRef<unsigned> VFs,
+                     const TargetTransformInfo &TTI, const TargetLibraryInfo &TLI) {
+  const DataLayout *DL = Plan.getDataLayout();
+  Function *F = nullptr;
+  if (!Plan.empty() && Plan.front().getOriginalBB())
+    F = Plan.front().getOriginalBB()->getParent();
+  unsigned PlannerType =
+      F && VPOTargetQueries(*F, TTI, &TLI).isAdvancedOptEnabled(0) ? 2 : 0;
+  VPlanCostModelInterface::PlanCost Scalar =
+      createCostModel(PlannerType, &Plan, 1, 1, &TTI, &TLI, DL, nullptr, VPInstructionCost(0))
+          ->getCost(false, nullptr, nullptr);
+  OS << "  Scalar cost: " << Scalar.first << '\n';
+  for (unsigned VF : VFs) {
+    OS << "  Cost model at VF " << VF << ":\n";
+    createCostModel(PlannerType, &Plan, VF, 1, &TTI, &TLI, DL, nullptr, Scalar.first)
+        ->getCost(false, nullptr, &OS);
+  }
+}
+
+PreservedAnalyses CostModelPrinterPass::run(Function &F, FunctionAnalysisManager &FAM) {
+  if (F.isDeclaration())
+    return PreservedAnalyses::all();
+  SmallVector<unsigned, 4> VFs(CostPrintVFs.begin(), CostPrintVFs.end());
+  if (VFs.empty())
+    VFs.assign({4, 8, 16});
+  unsigned LargestVF = *std::max_element(VFs.begin(), VFs.end());
+  const TargetLibraryInfo &TLI = FAM.getResult<TargetLibraryAnalysis>(F);
+  const TargetTransformInfo &TTI = FAM.getResult<TargetIRAnalysis>(F);
+  OS << "Plan costs of function '" << F.getName() << "':\n";
+  forEachSimdLoop(
+      F, FAM, [](WRNVecLoopNode &) {},
+      [&](Loop &L, const VPlanBailoutRemark &) {
+        OS << "SIMD loop at '" << L.getHeader()->getName() << "' not vectorizable\n";
+      },
+      [&](const SimdLoopAnalyses &A, WRNVecLoopNode &Region, Loop &L, LegalityLLVM &Legal) {
+        VPExternalValues Externals(F.getParent());
+        VPUnlinkedInstructions Unlinked;
+        VPlanNonMasked Plan(Externals, Unlinked);
+        if (!buildLoweredPlanOf(A, Region, L, Legal, Plan, OS))
+          return;
+        Plan.setVPlanDA(std::make_unique<DivergenceAnalysis>(std::max(LargestVF, 1u)));
+        Plan.computeDA();
+        OS << "SIMD loop at '" << L.getHeader()->getName() << "':\n";
+        printVPlanCosts(OS, Plan, VFs, TTI, TLI);
+      });
+  return PreservedAnalyses::all();
+}
+
+} // namespace vpo
+} // namespace llvm
