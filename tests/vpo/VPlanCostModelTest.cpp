@@ -45,6 +45,7 @@ target triple = "x86_64-unknown-linux-gnu"
 
 declare i16 @llvm.vplan.laneid()
 declare i32 @opaque(i32, i32)
+declare float @vfun(float)
 declare float @llvm.sqrt.f32(float)
 declare void @llvm.sideeffect()
 
@@ -69,6 +70,7 @@ loop:
   %oc = call i32 @opaque(i32 %va, i32 %t)
   %fl = sitofp i32 %t to float
   %sq = call float @llvm.sqrt.f32(float %fl)
+  %vf = call float @vfun(float %fl)
   call void @llvm.sideeffect()
   %neg = sub i64 0, %l
   %pr = getelementptr i32, ptr %b, i64 %neg
@@ -106,6 +108,42 @@ loop:
   %gc = load i32, ptr %pc
   %pf = getelementptr float, ptr %a, i64 %si
   %gf = load float, ptr %pf
+  %i.next = add nuw nsw i64 %i, 1
+  %cmp = icmp ult i64 %i.next, %n
+  br i1 %cmp, label %loop, label %exit
+exit:
+  ret void
+}
+
+define void @odd(ptr %a, ptr %b, i64 %n, i128 %w, x86_fp80 %e) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [0, %entry], [%i.next, %loop]
+  %lane = call i16 @llvm.vplan.laneid()
+  %l = sext i16 %lane to i64
+  %pe = getelementptr x86_fp80, ptr %a, i64 %l
+  %ve = load x86_fp80, ptr %pe
+  %se = fadd x86_fp80 %ve, %e
+  store x86_fp80 %se, ptr %pe
+  %pp = getelementptr ptr, ptr %b, i64 %l
+  %vp = load ptr, ptr %pp
+  %vq = load i32, ptr %vp
+  %c = icmp eq ptr %vp, null
+  %cc = select i1 %c, i1 %c, i1 true
+  %sel = select i1 %cc, ptr %vp, ptr %b
+  %pw = getelementptr i8, ptr %a, i128 %w
+  %vw = load i8, ptr %pw
+  %neg = mul i64 %l, -3
+  %pn = getelementptr [2 x i32], ptr %a, i64 %neg, i64 1
+  %vn = load i32, ptr %pn
+  %ps = getelementptr {i8, <3 x float>}, ptr %a, i64 %l
+  %vs = load {i8, <3 x float>}, ptr %ps
+  %ss = select i1 %c, {i8, <3 x float>} %vs, {i8, <3 x float>} zeroinitializer
+  store {i8, <3 x float>} %ss, ptr %ps
+  %t = trunc i64 %l to i1
+  %z = zext i1 %t to i64
+  %r = frem x86_fp80 %se, %e
   %i.next = add nuw nsw i64 %i, 1
   %cmp = icmp ult i64 %i.next, %n
   br i1 %cmp, label %loop, label %exit
@@ -511,6 +549,66 @@ TEST_F(CostModel, PlanCostSumsBlocksAndKeepsQueryState) {
 } // namespace
 
 namespace {
+
+TEST_F(CostModel, VectorVariantNeedingTwoRegistersOnNarrowAVX512IsInvalid) {
+  PlanOf P(*M, "ops");
+  // Code that needs no 512-bit vectors: 256-bit registers are preferred.
+  M->getFunction("ops")->addFnAttr("min-legal-vector-width", "0");
+  TargetTransformInfo TTI = tti("ops", "x86-64-v4");
+  auto CM = model(P, TTI, 16);
+  auto *Pair = cast<VPCallInstruction>(P.value("vf"));
+  Pair->resetVecScenario(16);
+  VFInfo Variant;
+  Variant.Shape.VF = ElementCount::getFixed(16);
+  Variant.Shape.Parameters.push_back({0, VFParamKind::Vector, 0, Align(1)});
+  Variant.ISA = VFISAKind::AVX512;
+  Pair->setVectorizeWithVectorVariant(Variant, 0, false);
+  EXPECT_TRUE(CM->getTTICost(Pair, TP).isInvalid());
+  auto *Prohibit = static_cast<cl::opt<bool> *>(
+      cl::getRegisteredOptions()["vplan-cm-prohibit-zmm-low-pumping"]);
+  ASSERT_TRUE(Prohibit);
+  Prohibit->setValue(false);
+  EXPECT_TRUE(same(CM->getTTICost(Pair, TP), Cost(16) * Cost(1.0f) + Cost(100.0f)));
+  Prohibit->setValue(true);
+  // One register: the variant's call cost, once.
+  TargetTransformInfo TTI512 = tti("ops", "x86-64-v4", /*Prefer512=*/true);
+  auto CM512 = model(P, TTI512, 16);
+  Pair->resetVecScenario(16);
+  Pair->setVectorizeWithVectorVariant(Variant, 0, false);
+  EXPECT_TRUE(same(CM512->getTTICost(Pair, TP), Cost(16) * Cost(1.0f) + Cost(100.0f)));
+}
+
+TEST_F(CostModel, OddTypesAndFactorsNeverTrap) {
+  // x86_fp80, pointers, i1 vectors, structures, 128-bit and negatively
+  // scaled indexes, at factors the target has no registers for: every
+  // question has an answer, every plan cost a pair.
+  PlanOf P(*M, "odd", 64);
+  for (StringRef CPU : {"x86-64", "x86-64-v2", "x86-64-v3", "x86-64-v4"}) {
+    TargetTransformInfo TTI = tti("odd", CPU, CPU == "x86-64-v4");
+    for (unsigned VF : {1u, 2u, 3u, 4u, 7u, 8u, 16u, 32u, 64u}) {
+      auto CM = createCostModel(0, P.Plan.get(), VF, 2, &TTI, TLI.get(), &M->getDataLayout(),
+                                nullptr, Cost(1));
+      VPlanCostModelInterface::PlanCost C = CM->getCost(false, nullptr, nullptr);
+      EXPECT_FALSE(C.second.isUnknown()) << CPU.str() << " VF " << VF;
+      VPlanTTICostModel TTIModel(P.Plan.get(), VF, 1, &TTI, TLI.get(), &M->getDataLayout(),
+                                 nullptr, Cost(1));
+      for (VPBasicBlock &BB : *P.Plan)
+        for (VPInstruction &I : BB)
+          for (TTIKind Kind : {TP, TargetTransformInfo::TCK_Latency,
+                               TargetTransformInfo::TCK_CodeSize,
+                               TargetTransformInfo::TCK_SizeAndLatency})
+            (void)TTIModel.getTTICost(&I, Kind);
+    }
+  }
+  // The index widths of the odd addresses: the data layout's.
+  TargetTransformInfo TTI = tti("odd", "x86-64-v4", true);
+  auto CM = model(P, TTI, 8);
+  EXPECT_EQ(CM->getLoadStoreIndexSize(cast<VPLoadStoreInst>(P.value("vw"))), 64u);
+  EXPECT_EQ(CM->getLoadStoreIndexSize(cast<VPLoadStoreInst>(P.value("vn"))), 64u);
+  // The structure select is priced lane by lane on its vectorisable member.
+  EXPECT_TRUE(CM->getTTICost(P.value("ss"), TP).isValid());
+  EXPECT_TRUE(CM->getTTICost(P.value("r"), TP).isUnknown());
+}
 
 TEST_F(CostModel, TargetQueriesOfTheCostModel) {
   TargetTransformInfo TTI2 = tti("gathers", "x86-64-v2");
