@@ -11,14 +11,44 @@
 using namespace llvm;
 using namespace llvm::vpo;
 
+namespace {
+
+constexpr int FractionBits = 6;
+
+/// The raw value of `C` in units of 1/64.
+int64_t rawOf(const APFixedPoint &C) { return C.getValue().getSExtValue(); }
+
+/// `V` × 64 when it fits the 64 raw bits.
+bool scaleToRaw(__int128 V, int64_t &Raw) {
+  __int128 Scaled = V * (__int128(1) << FractionBits);
+  if (Scaled < INT64_MIN || Scaled > INT64_MAX)
+    return false;
+  Raw = int64_t(Scaled);
+  return true;
+}
+
+/// Floor of `N` / `D`, as the fixed-point operations round.
+__int128 floorDiv(__int128 N, __int128 D) {
+  __int128 Q = N / D;
+  if ((N % D != 0) && ((N < 0) != (D < 0)))
+    --Q;
+  return Q;
+}
+
+} // namespace
+
 VPInstructionCost::VPInstructionCost(const APSInt &V)
     : Value(0, getSemantics()), State(Valid) {
-  bool Overflow = false;
-  APFixedPoint Converted = APFixedPoint::getFromIntValue(V, getSemantics(), &Overflow);
-  if (Overflow)
+  int64_t Raw = 0;
+  __int128 Wide = V.isSigned() ? __int128(V.getSExtValue()) : __int128(V.getZExtValue());
+  if (!scaleToRaw(Wide, Raw))
     State = Invalid;
   else
-    Value = Converted;
+    setRaw(Raw);
+}
+
+void VPInstructionCost::setRaw(int64_t Raw) {
+  Value = APFixedPoint(APInt(64, uint64_t(Raw), /*isSigned=*/true), getSemantics());
 }
 
 VPInstructionCost::VPInstructionCost(int V)
@@ -49,13 +79,11 @@ VPInstructionCost::VPInstructionCost(float V)
 
 VPInstructionCost::VPInstructionCost(const InstructionCost &C)
     : VPInstructionCost(0) {
-  if (!C.isValid()) {
+  int64_t Raw = 0;
+  if (!C.isValid() || !scaleToRaw(C.getValue(), Raw))
     State = Invalid;
-    return;
-  }
-  *this = VPInstructionCost(
-      APSInt(APInt(64, static_cast<uint64_t>(C.getValue()), /*isSigned=*/true),
-             false));
+  else
+    setRaw(Raw);
 }
 
 VPInstructionCost VPInstructionCost::getUnknown() {
@@ -87,30 +115,33 @@ VPInstructionCost &VPInstructionCost::combine(const VPInstructionCost &O,
   }
   if (State != Valid)
     return *this;
-  if (Op == Operation::Div && !O.Value.getBoolValue()) {
-    State = Invalid;
-    return *this;
-  }
-  bool Overflow = false;
-  APFixedPoint Result = [&] {
-    switch (Op) {
-    case Operation::Add:
-      return Value.add(O.Value, &Overflow);
-    case Operation::Sub:
-      return Value.sub(O.Value, &Overflow);
-    case Operation::Mul:
-      return Value.mul(O.Value, &Overflow);
-    case Operation::Div:
-      break;
+  // Both values are in the one semantics: the raw 1/64 units are added,
+  // multiplied and divided as integers, without heap use, rounding as
+  // LLVM's fixed-point operations do.
+  __int128 A = rawOf(Value), B = rawOf(O.Value), R = 0;
+  switch (Op) {
+  case Operation::Add:
+    R = A + B;
+    break;
+  case Operation::Sub:
+    R = A - B;
+    break;
+  case Operation::Mul:
+    R = A * B;
+    R = R >= 0 ? R >> FractionBits : -((-R + ((__int128(1) << FractionBits) - 1)) >> FractionBits);
+    break;
+  case Operation::Div:
+    if (B == 0) {
+      State = Invalid;
+      return *this;
     }
-    return Value.div(O.Value, &Overflow);
-  }();
-  bool Narrowed = false;
-  APFixedPoint InOwnSemantics = Result.convert(getSemantics(), &Narrowed);
-  if (Overflow || Narrowed)
+    R = floorDiv(A * (__int128(1) << FractionBits), B);
+    break;
+  }
+  if (R < INT64_MIN || R > INT64_MAX)
     State = Invalid;
   else
-    Value = InOwnSemantics;
+    setRaw(int64_t(R));
   return *this;
 }
 

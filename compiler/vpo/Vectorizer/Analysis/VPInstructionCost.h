@@ -82,6 +82,7 @@ public:
 private:
   enum class Operation { Add, Sub, Mul, Div };
   VPInstructionCost(const APSInt &V);
+  void setRaw(int64_t Raw);
   VPInstructionCost &combine(const VPInstructionCost &O, Operation Op);
 
   APFixedPoint Value;
