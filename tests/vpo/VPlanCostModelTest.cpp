@@ -452,6 +452,12 @@ TEST_F(CostModel, PlanOpcodes) {
   VPValue *FStart = Plan.getVPConstant(ConstantFP::get(Type::getFloatTy(Ctx), 0.0));
   auto *FMaxFinal = Insert(new VPReductionFinal(VPInstruction::FMax, FStart, FStart, false));
   auto *FMaxNoStart = Insert(new VPReductionFinal(VPInstruction::FMax, FStart));
+  auto *Index = Insert(new VPInstruction(VPInstruction::CompressExpandIndex, I64, {N}));
+  auto *PtrIndex = Insert(new VPInstruction(VPInstruction::CompressExpandIndex,
+                                            PointerType::get(Ctx, 0), {N}));
+  auto *Active = Insert(new VPInstruction(VPInstruction::CompressExpandActiveCount, I32, {N}));
+  auto *CondLast = Insert(new VPInstruction(VPInstruction::PrivateFinalCond, I64, {N, N}));
+  auto *Tree = Insert(new VPTreeConflict(N, N, N, Instruction::Add));
 
   auto CM4 = model(P, TTI, 4);
   EXPECT_TRUE(same(CM4->getTTICost(Conflict8, TP), Cost(1000)));
@@ -480,6 +486,16 @@ TEST_F(CostModel, PlanOpcodes) {
   IntrinsicCostAttributes FReduce(Intrinsic::vector_reduce_fmax, F32, {V4F});
   IntrinsicCostAttributes MaxNum(Intrinsic::maxnum, F32, {F32, F32});
   EXPECT_TRUE(same(CM4b->getTTICost(FMaxNoStart, TP), Cost(TTI.getIntrinsicInstrCost(FReduce, TP))));
+  // Compress/expand indexes: a broadcast and an add, nothing for pointers.
+  auto *V4I64Vec = cast<VectorType>(V4I64);
+  EXPECT_TRUE(same(CM4b->getTTICost(Index, TP),
+                   Cost(TTI.getShuffleCost(TargetTransformInfo::SK_Broadcast, V4I64Vec, V4I64Vec,
+                                           {}, TP)) +
+                       Cost(TTI.getArithmeticInstrCost(Instruction::Add, V4I64, TP))));
+  EXPECT_TRUE(same(CM4b->getTTICost(PtrIndex, TP), Cost(0)));
+  for (VPInstruction *I : {Active, CondLast, Tree})
+    for (unsigned VF : {1u, 4u, 16u})
+      EXPECT_TRUE(model(P, TTI, VF)->getTTICost(I, TP).isValid()) << I->getOpcodeName() << VF;
   EXPECT_TRUE(same(CM4b->getTTICost(FMaxFinal, TP),
                    Cost(TTI.getIntrinsicInstrCost(FReduce, TP)) +
                        Cost(TTI.getIntrinsicInstrCost(MaxNum, TP))));

@@ -989,6 +989,48 @@ VPInstructionCost VPlanTTICostModel::getPlanOpcodeCost(const VPInstruction *I, u
                                                      widen(I->getOperand(0)->getType(), VF),
                                                      Throughput, -1));
   }
+  case VPInstruction::PrivateFinalCond:
+  case VPInstruction::PrivateFinalCondMem: {
+    Type *ValTy = I->getOperand(1)->getType();
+    Type *W = widen(ValTy, VF), *IVF = getIVFType(VF);
+    return getIntrinsicCost(Intrinsic::vector_reduce_smax, ValTy, {W}) +
+           getShuffle(TTI::SK_Broadcast, W) +
+           VPInstructionCost(TTI->getCmpSelInstrCost(Instruction::ICmp, W, W, CmpInst::ICMP_EQ,
+                                                     Throughput)) +
+           getIntrinsicCost(Intrinsic::ctlz, IVF, {IVF, Type::getInt1Ty(Ctx)}) +
+           VPInstructionCost(
+               TTI->getVectorInstrCost(Instruction::ExtractElement, W, Throughput, -1));
+  }
+  case VPInstruction::CompressExpandIndex: {
+    if (I->getType()->isPointerTy())
+      return VPInstructionCost(0);
+    Type *W = widen(I->getType(), VF);
+    return getShuffle(TTI::SK_Broadcast, W) + getArith(Instruction::Add, W);
+  }
+  case VPInstruction::CompressExpandActiveCount: {
+    Type *IVF = getIVFType(VF), *Mask = getMaskType(VF);
+    return VPInstructionCost(TTI->getCastInstrCost(Instruction::BitCast, IVF, Mask,
+                                                   TTI::CastContextHint::None, Throughput)) +
+           getIntrinsicCost(Intrinsic::ctpop, IVF, {IVF}) +
+           getArith(Instruction::Shl, IVF, UniformConst) +
+           getArith(Instruction::Xor, IVF, {}, UniformConst) +
+           VPInstructionCost(TTI->getCastInstrCost(Instruction::BitCast, Mask, IVF,
+                                                   TTI::CastContextHint::None, Throughput));
+  }
+  case VPInstruction::TreeConflict: {
+    Type *T = I->getOperand(0)->getType();
+    Type *W = widen(T, VF), *U = widen(I->getOperand(2)->getType(), VF);
+    Type *IVF = getIVFType(VF);
+    VPInstructionCost Cost =
+        getConflictInsnCost(VF, T->getPrimitiveSizeInBits().getFixedValue()) +
+        getIntrinsicCost(Intrinsic::ctlz, W, {W, Type::getInt1Ty(Ctx)}) +
+        getArith(Instruction::Sub, W) + getAllZeroCheckInstrCost(W, IVF) + VPInstructionCost(3);
+    VPInstructionCost Step = getShuffle(TTI::SK_PermuteSingleSrc, U) +
+                             getArith(Instruction::Add, U) +
+                             getShuffle(TTI::SK_PermuteSingleSrc, W) +
+                             getAllZeroCheckInstrCost(W, IVF);
+    return Cost + VPInstructionCost(VF / 2) * Step;
+  }
   case VPInstruction::GeneralMemOptConflict: {
     if (VF != 1)
       return VPInstructionCost::getInvalid();
