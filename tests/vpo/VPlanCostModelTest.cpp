@@ -443,7 +443,7 @@ TEST_F(CostModel, PlanOpcodes) {
   };
   auto *Conflict8 = Insert(new VPConflictInsn(I8, Plan.getVPConstant(APInt(8, 1))));
   auto *Conflict32 = Insert(new VPConflictInsn(I32, N));
-  auto *VTC = cast<VPVectorTripCountCalculation>(Insert(new VPVectorTripCountCalculation(N)));
+  auto *VTC = Insert(new VPVectorTripCountCalculation(N));
   auto *VTCConst = Insert(new VPVectorTripCountCalculation(Plan.getVPConstant(APInt(64, 100))));
   auto *InitConst = Insert(new VPInductionInit(Plan.getVPConstant(APInt(64, 0)),
                                                Plan.getVPConstant(APInt(64, 1)), nullptr, nullptr,
@@ -459,18 +459,33 @@ TEST_F(CostModel, PlanOpcodes) {
   auto *CondLast = Insert(new VPInstruction(VPInstruction::PrivateFinalCond, I64, {N, N}));
   auto *Tree = Insert(new VPTreeConflict(N, N, N, Instruction::Add));
 
+  // Finals of start + step × trip count after a loop whose bound %n is
+  // known only at run time.
+  VPBasicBlock *Exit = P.block("exit");
+  VPValue *Start = Plan.getVPConstant(APInt(64, 5));
+  auto *FinalStep3 = new VPInductionFinal(Start, N, Instruction::Add);
+  auto *FinalStep1 = new VPInductionFinal(N, Plan.getVPConstant(APInt(64, 1)), Instruction::Add);
+  Exit->addInstruction(FinalStep3, nullptr);
+  Exit->addInstruction(FinalStep1, nullptr);
+
   auto CM4 = model(P, TTI, 4);
+  TargetTransformInfo::OperandValueInfo UniformConst{
+      TargetTransformInfo::OK_UniformConstantValue, TargetTransformInfo::OP_None};
+  EXPECT_TRUE(same(CM4->getTTICost(FinalStep3, TP),
+                   Cost(TTI.getArithmeticInstrCost(Instruction::Mul, I64, TP)) +
+                       Cost(TTI.getArithmeticInstrCost(Instruction::Add, I64, TP, UniformConst))));
+  EXPECT_TRUE(same(CM4->getTTICost(FinalStep1, TP),
+                   Cost(TTI.getArithmeticInstrCost(Instruction::Add, I64, TP, {}, UniformConst))));
   EXPECT_TRUE(same(CM4->getTTICost(Conflict8, TP), Cost(1000)));
   EXPECT_TRUE(same(CM4->getTTICost(Conflict32, TP), Cost(15)));
   EXPECT_TRUE(same(model(P, TTI, 1)->getTTICost(Conflict32, TP), Cost(0)));
   Cost And(TTI.getArithmeticInstrCost(Instruction::And, I64, TP));
   Cost URem(TTI.getArithmeticInstrCost(Instruction::URem, I64, TP));
   Cost Sub(TTI.getArithmeticInstrCost(Instruction::Sub, I64, TP));
-  VTC->setUF(2);
-  auto CM4b = model(P, TTI, 4);
+  // VF × UF 8 rounds with an And, 12 with a remainder.
+  auto CM4b = model(P, TTI, 4, 2);
   EXPECT_TRUE(same(CM4b->getTTICost(VTC, TP), And));
-  VTC->setUF(3);
-  EXPECT_TRUE(same(CM4b->getTTICost(VTC, TP), URem + Sub));
+  EXPECT_TRUE(same(model(P, TTI, 4, 3)->getTTICost(VTC, TP), URem + Sub));
   EXPECT_TRUE(same(CM4b->getTTICost(VTCConst, TP), Cost(0)));
   EXPECT_TRUE(same(CM4b->getTTICost(InitConst, TP), Cost(0)));
 

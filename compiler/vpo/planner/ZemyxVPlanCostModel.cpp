@@ -1052,12 +1052,13 @@ VPInstructionCost VPlanTTICostModel::getPlanOpcodeCost(const VPInstruction *I, u
     return VPInstructionCost(1000);
   }
   case VPInstruction::VectorTripCountCalculation: {
-    const auto *VTC = cast<VPVectorTripCountCalculation>(I);
+    // The trip count is rounded to the factors the model prices the plan
+    // at.
     const VPValue *TC = I->getOperand(0);
     if (isPlanConstant(TC))
       return VPInstructionCost(0);
     Type *Ty = TC->getType();
-    uint64_t Step = uint64_t(VF) * VTC->getUF();
+    uint64_t Step = uint64_t(VF) * UF;
     if (I->getNumOperands() > 1)
       return getArith(Instruction::Sub, Ty) + getArith(Instruction::URem, Ty) +
              getArith(Instruction::Sub, Ty);
@@ -1114,20 +1115,44 @@ VPInstructionCost VPlanTTICostModel::getPlanOpcodeCost(const VPInstruction *I, u
     if (I->getNumOperands() == 1)
       return getShuffle(TTI::SK_ExtractSubvector, widen(I->getOperand(0)->getType(), VF),
                         int(VF - 1), widen(I->getOperand(0)->getType()->getScalarType(), 1));
-    // start + step × trip count, with the trip count known only at run
-    // time.
+    // start + step × trip count.
     const VPValue *Start = I->getOperand(0), *Step = I->getOperand(1);
     unsigned Op = Final->getBinOpcode();
     VPInstructionCost Cost(0);
     const VPConstantInt *StepC = asConstInt(Step);
     bool StepIsOne = StepC && StepC->getZExtValue() == 1;
-    if (!StepIsOne)
+    // The loop of the final's block, walking back to the first block that
+    // belongs to one, and the bound its latch compares with.
+    const VPLoop *L = nullptr;
+    if (VPLoopInfo *LI = Plan->getVPLoopInfo()) {
+      const VPBasicBlock *BB = I->getParent();
+      SmallPtrSet<const VPBasicBlock *, 8> Seen;
+      while (BB && Seen.insert(BB).second && !(L = LI->getLoopFor(BB)))
+        BB = BB->getNumPredecessors() ? BB->getPredecessor(0) : nullptr;
+    }
+    const VPValue *Bound = nullptr;
+    if (const VPCmpInst *Latch = L ? L->getLatchComparison() : nullptr)
+      for (const VPValue *Op : Latch->operands())
+        if (L->isDefOutside(Op))
+          Bound = Op;
+    bool ConstantTripCount = !Bound || isPlanConstant(Bound);
+    if (const auto *VTC = dyn_cast_or_null<VPInstruction>(Bound);
+        VTC && VTC->getOpcode() == VPInstruction::VectorTripCountCalculation) {
+      ConstantTripCount = isPlanConstant(VTC->getOperand(0));
+      if (!ConstantTripCount && Bound->getType()->isIntegerTy(32) &&
+          Step->getType()->isIntegerTy(64))
+        Cost += VPInstructionCost(TTI->getCastInstrCost(Instruction::SExt, Step->getType(),
+                                                        Bound->getType(),
+                                                        TTI::CastContextHint::None, Throughput));
+    }
+    if (!StepIsOne && !ConstantTripCount)
       Cost += getArith(I->getType()->isFPOrFPVectorTy() ? Instruction::FMul : Instruction::Mul,
                        Step->getType(), operandInfo(Step), {});
     if (!I->getType()->isPointerTy() && Op != Instruction::GetElementPtr) {
-      if (StepIsOne)
-        Cost += getArith(Op, Start->getType(), {}, UniformConst);
-      else
+      if (StepIsOne || ConstantTripCount) {
+        if (!isPlanConstant(Start))
+          Cost += getArith(Op, Start->getType(), {}, UniformConst);
+      } else
         Cost += getArith(Op, Start->getType(),
                          isPlanConstant(Start) ? UniformConst : TTI::OperandValueInfo{}, {});
     }
