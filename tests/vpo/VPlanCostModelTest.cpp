@@ -537,9 +537,14 @@ TEST_F(CostModel, PlanCostSumsBlocksAndKeepsQueryState) {
   Cost Cmp(TTI.getCmpSelInstrCost(Instruction::ICmp, V4I64, vec(Type::getInt1Ty(Ctx), 4), CmpInst::BAD_ICMP_PREDICATE,
                                   TP));
   EXPECT_TRUE(same(C1.first, Add + Add + Cmp));
-  EXPECT_TRUE(C1.second.isValid());
-  Cost Ret = CM->getBlockRangeCost(P.block("exit"), P.block("exit"), nullptr, nullptr, "x");
-  EXPECT_TRUE(Ret.isUnknown() || Ret.isValid());
+  EXPECT_TRUE(same(C1.second, Cost(0)));
+  // A block of PHIs and a branch costs nothing: the PHIs have no cost and
+  // are left out of the sum.
+  auto *PhiBlock = new VPBasicBlock("phis", P.Plan.get());
+  PhiBlock->addInstruction(new VPPHINode(Type::getInt64Ty(Ctx)), nullptr);
+  PhiBlock->addInstruction(new VPPHINode(Type::getFloatTy(Ctx)), nullptr);
+  PhiBlock->setTerminator();
+  EXPECT_TRUE(same(CM->getBlockRangeCost(PhiBlock, PhiBlock, nullptr, nullptr, "phis"), Cost(0)));
 
   // UF 2 doubles the loop cost, not the outside cost.
   Model::PlanCost C2 = Make(4, 2)->getCost(false, nullptr, nullptr);
@@ -571,10 +576,21 @@ TEST_F(CostModel, PlanCostSumsBlocksAndKeepsQueryState) {
   EXPECT_EQ(Direct->getTTIModel().getPeelingVariant(), &Static);
   Loop->eraseInstruction(GMOC);
 
-  // Below VF 2 the model gets an invalid scalar cost.
-  auto Scalar = std::make_unique<VPlanTTICostModel>(P.Plan.get(), 4, 1, &TTI, TLI.get(),
-                                                    &M->getDataLayout(), nullptr, Cost(7));
-  EXPECT_TRUE(same(Scalar->getScalarCost(), Cost(7)));
+  // Below VF 2 the factories give the model an invalid scalar cost.
+  for (unsigned VF : {1u, 2u}) {
+    for (bool SLP : {true, false}) {
+      auto Made = SLP ? createCostModel(2, P.Plan.get(), VF, 1, &TTI, TLI.get(),
+                                        &M->getDataLayout(), nullptr, Cost(7))
+                      : createNoSLPCostModel(1, P.Plan.get(), VF, 1, &TTI, TLI.get(),
+                                             &M->getDataLayout(), nullptr, Cost(7));
+      const Cost &Scalar =
+          static_cast<VPlanCostModelNoHeuristics &>(*Made).getTTIModel().getScalarCost();
+      if (VF < 2)
+        EXPECT_TRUE(Scalar.isInvalid());
+      else
+        EXPECT_TRUE(same(Scalar, Cost(7)));
+    }
+  }
 }
 
 } // namespace

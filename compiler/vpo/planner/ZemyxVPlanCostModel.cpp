@@ -1441,13 +1441,6 @@ VPlanCostModelWithHeuristics<IL, BL, PL>::getReductionOpCosts(const VPReductionF
 namespace llvm {
 namespace vpo {
 
-// The heuristics of every instance are still to come, so the six
-// instances of the planner's table are one list shape today.
-using NoInstHeuristics = HeuristicsList<const VPInstruction>;
-using NoBlockHeuristics = HeuristicsList<const VPBasicBlock>;
-using NoPlanHeuristics = HeuristicsList<const VPlanVector>;
-using VPlanCostModelNoHeuristics =
-    VPlanCostModelWithHeuristics<NoInstHeuristics, NoBlockHeuristics, NoPlanHeuristics>;
 template class VPlanCostModelWithHeuristics<NoInstHeuristics, NoBlockHeuristics,
                                             NoPlanHeuristics>;
 

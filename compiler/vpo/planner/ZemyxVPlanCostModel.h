@@ -258,6 +258,16 @@ private:
   PlanList PlanHeuristics;
 };
 
+// The heuristics of every instance are still to come, so the six
+// instances of the planner's table are one list shape today.
+using NoInstHeuristics = HeuristicsList<const VPInstruction>;
+using NoBlockHeuristics = HeuristicsList<const VPBasicBlock>;
+using NoPlanHeuristics = HeuristicsList<const VPlanVector>;
+using VPlanCostModelNoHeuristics =
+    VPlanCostModelWithHeuristics<NoInstHeuristics, NoBlockHeuristics, NoPlanHeuristics>;
+extern template class VPlanCostModelWithHeuristics<NoInstHeuristics, NoBlockHeuristics,
+                                                   NoPlanHeuristics>;
+
 /// The planner's cost models: `PlannerType` (2 advanced optimisations, 1
 /// the loop optimiser's planner, 0 otherwise) chooses the heuristic lists,
 /// with the SLP heuristic among the plan heuristics or without it. Below
