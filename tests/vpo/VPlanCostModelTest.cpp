@@ -81,6 +81,7 @@ loop:
   br i1 %c, label %then, label %latch
 then:
   %uload = load i32, ptr %u
+  %mload = load i32, ptr %pa
   br label %latch
 latch:
   %i.next = add nuw nsw i64 %i, 1
@@ -307,6 +308,15 @@ TEST_F(CostModel, MemoryAccesses) {
                  Cost(TTI.getCmpSelInstrCost(Instruction::ICmp, I8, Type::getInt1Ty(Ctx),
                                              CmpInst::BAD_ICMP_PREDICATE, TP));
   EXPECT_TRUE(same(CM->getTTICost(P.value("uload"), TP), Uniform));
+  // A masked unit-stride load is the target's masked load, without the
+  // cache-line penalty of plain wide accesses.
+  EXPECT_TRUE(same(CM->getTTICost(P.value("mload"), TP),
+                   Cost(TTI.getMemIntrinsicInstrCost(
+                       MemIntrinsicCostAttributes(Intrinsic::masked_load, V8, Align(4), 0), TP))));
+  // Outside a predicated block, or at VF 1, the same load is plain.
+  auto CM1 = model(P, TTI, 1);
+  EXPECT_TRUE(same(CM1->getTTICost(P.value("mload"), TP),
+                   Cost(TTI.getMemoryOpCost(Instruction::Load, vec(I32, 1), Align(4), 0, TP))));
 
   // Reversed unit-stride store at VF 4: the wide store, its cache-line
   // penalty (16 bytes at 4-byte alignment: 1 - 13/16) and one reverse.
