@@ -1083,6 +1083,7 @@ TEST(PipelineExtension, OptionsAreOursWithTheirHelpTexts) {
        "to the value specified by this knob"},
       {"vplan-cm-store-fwd-penalty", "Store-forward penalty, for each element"},
       {"vplan-cost-print-vf", "Vector factors print<vplan-cost> prices plans at"},
+      {"vplan-cost-print-predicated", "print<vplan-cost> predicates the plans first"},
       {"vplan-bool-op-heavy-threshold",
        "Percentage of boolean values above which a loop counts as boolean-heavy", cl::NotHidden},
       {"vplan-min-bool-instr-count", "Minimum number of boolean values for the boolean-heavy test",

@@ -5,6 +5,7 @@
 #include "planner/ZemyxVPlanCostModel.h"
 #include "Vectorizer/Analysis/VPlanDivergenceAnalysis.h"
 #include "Vectorizer/SimdLoopPrinting.h"
+#include "Vectorizer/VPlanPredicator.h"
 #include "Vectorizer/VPOTargetQueries.h"
 #include "Vectorizer/VPlan/VPExternalValues.h"
 #include "Vectorizer/VPlan/VPlan.h"
@@ -26,6 +27,9 @@ namespace {
 
 cl::list<unsigned> CostPrintVFs("vplan-cost-print-vf", cl::CommaSeparated, cl::Hidden,
                                 cl::desc("Vector factors print<vplan-cost> prices plans at"));
+
+cl::opt<bool> CostPrintPredicated("vplan-cost-print-predicated", cl::init(false), cl::Hidden,
+                                  cl::desc("print<vplan-cost> predicates the plans first"));
 
 } // namespace
 
@@ -71,6 +75,8 @@ PreservedAnalyses CostModelPrinterPass::run(Function &F, FunctionAnalysisManager
           return;
         Plan.setVPlanDA(std::make_unique<DivergenceAnalysis>(std::max(LargestVF, 1u)));
         Plan.computeDA();
+        if (CostPrintPredicated)
+          VPlanPredicator(Plan).predicate();
         OS << "SIMD loop at '" << L.getHeader()->getName() << "':\n";
         printVPlanCosts(OS, Plan, VFs, TTI, TLI);
       });

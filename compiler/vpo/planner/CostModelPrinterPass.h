@@ -1,7 +1,8 @@
 //===- CostModelPrinterPass.h - Plan costs of SIMD loops --------*- C++ -*-===//
 //
 // Test pass "print<vplan-cost>": imports every legal SIMD loop of a function
-// into a plan with its loop entities lowered and its divergence computed,
+// into a plan with its loop entities lowered and its divergence computed
+// (and predicated with "vplan-cost-print-predicated"),
 // prints the scalar cost (the loop cost at VF 1) and, for each vector factor
 // of "vplan-cost-print-vf", the planner's cost model dump: every
 // instruction's cost, the block and range sums and the (loop, outside)

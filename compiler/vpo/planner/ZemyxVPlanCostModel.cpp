@@ -11,6 +11,7 @@
 #include "Vectorizer/Analysis/VPlanPeelingAnalysis.h"
 #include "Vectorizer/Analysis/VPlanVLSAnalysis.h"
 #include "Vectorizer/VPLoopEntityInstructions.h"
+#include "Vectorizer/SESEIterator.h"
 #include "Vectorizer/VPOTargetQueries.h"
 #include "Vectorizer/VPlanUnmaskedPrivatesAndZmmCalls.h"
 #include "Vectorizer/VPlan/VPBasicBlock.h"
@@ -1242,27 +1243,18 @@ VPlanCostModelInterface::~VPlanCostModelInterface() = default;
 
 namespace {
 
-/// The blocks from `Begin` to `End` in depth-first order, never past `End`
-/// and, when `L` is given, never out of `L`.
+/// The blocks from `Begin` to `End` in the single-entry single-exit
+/// depth-first order; when `L` is given, only those of `L` (a loop left
+/// early is no single-exit region).
 SmallVector<const VPBasicBlock *, 16> blockRange(const VPBasicBlock *Begin,
                                                  const VPBasicBlock *End, const VPLoop *L) {
   SmallVector<const VPBasicBlock *, 16> Order;
   if (!Begin)
     return Order;
-  SmallPtrSet<const VPBasicBlock *, 16> Seen;
-  SmallVector<const VPBasicBlock *, 16> Stack{Begin};
-  while (!Stack.empty()) {
-    const VPBasicBlock *BB = Stack.pop_back_val();
-    if (!Seen.insert(BB).second)
-      continue;
-    Order.push_back(BB);
-    if (BB == End)
-      continue;
-    SmallVector<const VPBasicBlock *, 2> Succs(BB->successors());
-    for (const VPBasicBlock *Succ : reverse(Succs))
-      if (!Seen.contains(Succ) && (!L || L->contains(Succ)))
-        Stack.push_back(Succ);
-  }
+  for (VPBasicBlock *BB : sese_depth_first(const_cast<VPBasicBlock *>(Begin),
+                                           const_cast<VPBasicBlock *>(End)))
+    if (!L || L->contains(BB))
+      Order.push_back(BB);
   return Order;
 }
 
