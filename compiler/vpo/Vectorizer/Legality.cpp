@@ -767,12 +767,14 @@ static bool hasIrreducibleCycle(const Loop &L, const DominatorTree &DT) {
   return false;
 }
 
-/// Masked inner loops leave through one edge: all lanes leave together
-/// once none is active. A loop left by several edges (a `break`) would
-/// take lanes that left early back into later iterations.
+/// Masked inner loops leave through one edge, from the latch: all lanes
+/// leave together once none is active. A loop left by several edges (a
+/// `break`) would take lanes that left early back into later iterations;
+/// one left from another block would lose that exit when straightened.
 static bool hasInnerLoopWithSeveralExits(const Loop &L) {
   for (const Loop *Sub : L.getLoopsInPreorder())
-    if (Sub != &L && !Sub->getExitBlock())
+    if (Sub != &L && (!Sub->getExitBlock() || !Sub->getLoopLatch() ||
+                      !Sub->isLoopExiting(Sub->getLoopLatch())))
       return true;
   return false;
 }

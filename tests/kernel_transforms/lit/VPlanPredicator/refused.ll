@@ -131,3 +131,47 @@ simd.end.region:
 return:
   ret void
 }
+
+; An inner loop left from its header, not its latch: the loop mask would
+; skip its body and the header would lose its exit.
+; CHECK-LABEL: Planner of function 'inner_header_exit':
+; CHECK-NEXT: SIMD loop at 'simd.loop.header' refused by legality
+; CHECK-NEXT: bail-out: remark 15522
+
+define void @inner_header_exit(ptr %a, ptr %out) {
+entry:
+  br label %simd.begin.region
+simd.begin.region:
+  %entry.region = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 4) ]
+  br label %simd.loop.preheader
+simd.loop.preheader:
+  br label %simd.loop.header
+simd.loop.header:
+  %index = phi i32 [ 0, %simd.loop.preheader ], [ %indvar, %latch ]
+  %pa = getelementptr inbounds i32, ptr %a, i32 %index
+  %va = load i32, ptr %pa, align 4
+  %po = getelementptr inbounds i32, ptr %out, i32 %index
+  br label %body
+body:
+  br label %ih
+ih:
+  %jj = phi i32 [ 0, %body ], [ %jn, %ib ]
+  %ic = icmp slt i32 %jj, %va
+  br i1 %ic, label %ib, label %iexit
+ib:
+  %jn = add i32 %jj, 1
+  br label %ih
+iexit:
+  %jj.lcssa = phi i32 [ %jj, %ih ]
+  store i32 %jj.lcssa, ptr %po, align 4
+  br label %latch
+latch:
+  %indvar = add nuw nsw i32 %index, 1
+  %vl.cond = icmp ult i32 %indvar, 4
+  br i1 %vl.cond, label %simd.loop.header, label %simd.end.region
+simd.end.region:
+  call void @llvm.directive.region.exit(token %entry.region) [ "DIR.OMP.END.SIMD"() ]
+  br label %return
+return:
+  ret void
+}
