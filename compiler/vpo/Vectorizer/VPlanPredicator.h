@@ -11,6 +11,7 @@
 #define ZEMYX_VPO_VECTORIZER_VPLANPREDICATOR_H
 
 #include "llvm/ADT/DenseMap.h"
+#include "llvm/ADT/MapVector.h"
 #include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/ADT/SmallVector.h"
 
@@ -91,8 +92,9 @@ private:
   std::map<PredicateTerm, SmallVector<VPBasicBlock *, 4>> PredTerm2Blocks;
   std::map<PredicateTerm, DenseMap<VPBasicBlock *, VPValue *>> PredTermValues;
   DenseMap<VPValue *, VPValue *> NotCache;
-  /// Origin block to the first term-defining select made in it.
-  DenseMap<VPBasicBlock *, VPInstruction *> BlocksToSplit;
+  /// Origin block to the first term-defining select made in it, in the
+  /// order made: split blocks take numbered names in this order.
+  MapVector<VPBasicBlock *, VPInstruction *> BlocksToSplit;
   DenseMap<VPBasicBlock *, VPValue *> BlockPredicateValues;
   /// Join blocks whose incoming edges linearisation changed, with their
   /// PHIs as they were.
