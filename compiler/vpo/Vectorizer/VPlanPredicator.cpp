@@ -800,9 +800,16 @@ void VPlanPredicator::fixupUniformInnerLoops() {
     VPValue *C = Latch ? Latch->getCondBit() : nullptr;
     if (!C)
       continue;
-    if (auto *CI = dyn_cast<VPInstruction>(C);
-        CI && (CI->getOpcode() == VPInstruction::Not ||
-               CI->getOpcode() == VPInstruction::AllZeroCheck))
+    // A latch already on an all-zero check (or its Not) stops with the
+    // lanes; a Not of anything else, as the boolean-compare peephole makes
+    // from `icmp eq i1 %x, false`, does not.
+    auto IsAllZeroCheck = [](VPValue *V) {
+      auto *I = dyn_cast<VPInstruction>(V);
+      return I && I->getOpcode() == VPInstruction::AllZeroCheck;
+    };
+    auto *CI = dyn_cast<VPInstruction>(C);
+    if (IsAllZeroCheck(C) ||
+        (CI && CI->getOpcode() == VPInstruction::Not && IsAllZeroCheck(CI->getOperand(0))))
       continue;
     VPBuilder Builder(Latch, Latch->terminator());
     VPInstruction *Z = Builder.createAllZeroCheck(M);

@@ -197,3 +197,54 @@ simd.end.region:
 return:
   ret void
 }
+
+; A latch on Not(uniform compare), as the boolean-compare peephole makes it,
+; still gets the all-zero exit: with no lane active the masked load of the
+; bound gives nothing to stop on.
+; CHECK-LABEL: Planner of function 'inner_uniform_not_latch':
+; CHECK:        i1 %vp.done = icmp sge i32 %vp.jn, i32 %vp.n
+; CHECK-NEXT:   i1 %[[M:[0-9]+]] = Not i1 %vp.done
+; CHECK-NEXT:   i1 %[[Z:[0-9]+]] = AllZeroCheck i1 %vp.c
+; CHECK-NEXT:   i1 %[[N:[0-9]+]] = Not i1 %[[Z]]
+; CHECK-NEXT:   i1 %[[C:[0-9]+]] = and i1 %[[N]], i1 %[[M]]
+; CHECK-NEXT:   br ih, iexit, i1 %[[C]]
+define void @inner_uniform_not_latch(ptr %a, ptr %out, ptr %pn) {
+entry:
+  br label %simd.begin.region
+simd.begin.region:
+  %entry.region = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 4) ]
+  br label %simd.loop.preheader
+simd.loop.preheader:
+  br label %simd.loop.header
+simd.loop.header:
+  %index = phi i32 [ 0, %simd.loop.preheader ], [ %indvar, %latch ]
+  %pa = getelementptr inbounds i32, ptr %a, i32 %index
+  %va = load i32, ptr %pa, align 4
+  %po = getelementptr inbounds i32, ptr %out, i32 %index
+  %c = icmp sgt i32 %va, 0
+  br i1 %c, label %ipre, label %join
+ipre:
+  %n = load i32, ptr %pn, align 4
+  br label %ih
+ih:
+  %jj = phi i32 [ 0, %ipre ], [ %jn, %ih ]
+  %jn = add i32 %jj, 1
+  %done = icmp sge i32 %jn, %n
+  %more = icmp eq i1 %done, false
+  br i1 %more, label %ih, label %iexit
+iexit:
+  %jl = phi i32 [ %jn, %ih ]
+  store i32 %jl, ptr %po, align 4
+  br label %join
+join:
+  br label %latch
+latch:
+  %indvar = add nuw nsw i32 %index, 1
+  %vl.cond = icmp ult i32 %indvar, 4
+  br i1 %vl.cond, label %simd.loop.header, label %simd.end.region
+simd.end.region:
+  call void @llvm.directive.region.exit(token %entry.region) [ "DIR.OMP.END.SIMD"() ]
+  br label %return
+return:
+  ret void
+}
