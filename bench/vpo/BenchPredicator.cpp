@@ -1,7 +1,9 @@
 //===- BenchPredicator.cpp - Predication of long divergent chains ----------===//
 //
 // VPlanPredicator::predicate on lane loops of 100 and 1 000 sequential
-// divergent diamonds. Goal: the larger costs at most 15x the smaller.
+// divergent diamonds, bare or each behind a uniform guard whose kept edge
+// gives every join a blend block. Goal: the larger costs at most 15x the
+// smaller.
 //
 //===----------------------------------------------------------------------===//
 
@@ -28,11 +30,12 @@ using namespace llvm::vpo;
 
 namespace {
 
-/// A lane loop of `Diamonds` diamonds, each on its own lane condition.
-std::string diamondChain(unsigned Diamonds) {
+/// A lane loop of `Diamonds` diamonds, each on its own lane condition and,
+/// when `Guarded`, skipped on the uniform %u.
+std::string diamondChain(unsigned Diamonds, bool Guarded) {
   std::string IR = R"(
 declare i16 @llvm.vplan.laneid()
-define void @f(ptr %a, i64 %n) {
+define void @f(ptr %a, i64 %n, i1 %u) {
 entry:
   br label %loop
 loop:
@@ -43,8 +46,13 @@ loop:
   br label %d0
 )";
   for (unsigned D = 0; D < Diamonds; ++D) {
-    std::string Diamond = R"(d#:
-  %c# = icmp sgt i64 %l, #
+    std::string Diamond = Guarded ? R"(d#:
+  br i1 %u, label %j#, label %g#
+g#:
+)"
+                                  : R"(d#:
+)";
+    Diamond += R"(  %c# = icmp sgt i64 %l, #
   br i1 %c#, label %t#, label %e#
 t#:
   %x# = add i64 %l, #
@@ -53,7 +61,7 @@ e#:
   %y# = mul i64 %l, #
   br label %j#
 j#:
-  %r# = phi i64 [%x#, %t#], [%y#, %e#]
+  %r# = phi i64 [%x#, %t#], [%y#, %e#]$
   store i64 %r#, ptr %p
   br label %@
 )";
@@ -67,6 +75,13 @@ j#:
         IR += std::to_string(D);
       else if (Ch == '@')
         IR += Join;
+      else if (Ch == '$') {
+        if (Guarded) {
+          IR += ", [0, %d";
+          IR += std::to_string(D);
+          IR += "]";
+        }
+      }
       else
         IR += Ch;
     }
@@ -87,9 +102,9 @@ struct SourceLoop {
   std::unique_ptr<Module> M;
   std::unique_ptr<DominatorTree> DT;
   std::unique_ptr<LoopInfo> LI;
-  explicit SourceLoop(unsigned Diamonds) {
+  SourceLoop(unsigned Diamonds, bool Guarded) {
     SMDiagnostic Err;
-    M = parseAssemblyString(diamondChain(Diamonds), Err, Ctx);
+    M = parseAssemblyString(diamondChain(Diamonds, Guarded), Err, Ctx);
     if (!M)
       return;
     DT = std::make_unique<DominatorTree>(*M->getFunction("f"));
@@ -118,8 +133,8 @@ struct ImportedPlan {
   }
 };
 
-void BM_PredicateDiamondChain(benchmark::State &State) {
-  SourceLoop Source(static_cast<unsigned>(State.range(0)));
+void predicateChain(benchmark::State &State, bool Guarded) {
+  SourceLoop Source(static_cast<unsigned>(State.range(0)), Guarded);
   if (!Source.M) {
     State.SkipWithError("fixture does not parse");
     return;
@@ -135,6 +150,10 @@ void BM_PredicateDiamondChain(benchmark::State &State) {
   }
   State.counters["diamonds"] = static_cast<double>(State.range(0));
 }
+
+void BM_PredicateDiamondChain(benchmark::State &State) { predicateChain(State, false); }
+void BM_PredicateGuardedDiamondChain(benchmark::State &State) { predicateChain(State, true); }
 BENCHMARK(BM_PredicateDiamondChain)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PredicateGuardedDiamondChain)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 } // namespace
