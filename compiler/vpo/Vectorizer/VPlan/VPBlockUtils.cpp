@@ -168,11 +168,12 @@ VPBasicBlock *VPBlockUtils::splitEdge(VPBasicBlock *From, VPBasicBlock *To,
     if (L)
       L->addBasicBlockToLoop(NewBB, *LI);
   }
-  VPlan &Plan = *From->getParent();
+  // NewBB has the single successor To and the single predecessor From:
+  // both trees take it in place, without a rebuild per split edge.
   if (DT)
-    DT->recalculate(Plan);
+    DT->splitBlock(NewBB);
   if (PDT)
-    PDT->recalculate(Plan);
+    PDT->splitBlock(NewBB);
   return NewBB;
 }
 
