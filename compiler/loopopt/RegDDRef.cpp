@@ -917,9 +917,16 @@ GetElementPtrInst *RegDDRef::getOrCreateLocationGEP() {
   for (unsigned D = Dims.size(); D >= 1; --D) {
     const CanonExpr *Index = Dims[D - 1];
     int64_t C = 0;
-    if (Index->isIntConstant(&C))
-      Indices.push_back(ConstantInt::getSigned(Index->getSrcType(), C));
-    else
+    if (Index->isIntConstant(&C)) {
+      // The constant's value after the expression's cast: a zero-extended
+      // or truncated index is not what its source type sign-extends to.
+      auto *SrcTy = cast<IntegerType>(Index->getSrcType());
+      auto *DestTy = dyn_cast<IntegerType>(Index->getDestType());
+      APInt V(SrcTy->getBitWidth(), static_cast<uint64_t>(C), true, true);
+      if (DestTy && DestTy != SrcTy)
+        V = Index->isSExt() ? V.sext(DestTy->getBitWidth()) : V.zextOrTrunc(DestTy->getBitWidth());
+      Indices.push_back(ConstantInt::get(DestTy ? DestTy : SrcTy, V));
+    } else
       Indices.push_back(
           BlobUtils::getTempOrUndefBlobValue(BU.getBlob(Index->getSingleBlobIndex())));
     for (unsigned Offset : getTrailingStructOffsets(D))

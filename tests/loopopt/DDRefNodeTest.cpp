@@ -336,6 +336,24 @@ TEST_F(DDRefsInRegion, LoadsFromConstantArraysFold) {
                                                        {R.constant(0), R.constant(2)}),
                                         nullptr),
             nullptr);
+  // A constant index under a cast is read at its value in the index's
+  // destination type: zext.i2.i64(-1) is 3, trunc.i64.i32(2^32 + 2) is 2.
+  struct CastCase {
+    CanonExpr *Index;
+    int64_t Value;
+  };
+  auto *I2 = Type::getIntNTy(R.F->getContext(), 2);
+  for (const CastCase &Case :
+       {CastCase{R.ceu().createExtCanonExpr(I2, R.i64(), false, 0, -1), 40},
+        CastCase{R.ceu().createExtCanonExpr(R.i64(), R.i32(), false, 0, (int64_t(1) << 32) + 2),
+                 30}}) {
+    RegDDRef *Cast = R.attachedLoad(GlobalBlob("tab"), I32x4, {R.constant(0), Case.Index});
+    RegDDRef *Folded = R.ddru().simplifyConstArray(Cast, nullptr);
+    ASSERT_NE(Folded, nullptr) << Case.Value;
+    int64_t Read = 0;
+    EXPECT_TRUE(Folded->getSingleCanonExpr()->isIntConstant(&Read));
+    EXPECT_EQ(Read, Case.Value);
+  }
   // A read past the object folds as the IR load would: to poison.
   RegDDRef *Past = R.ddru().simplifyConstArray(
       R.attachedLoad(GlobalBlob("tab"), I32x4, {R.constant(0), R.constant(9)}), nullptr);
