@@ -901,7 +901,15 @@ bool RegDDRef::canCreateLocationGEP() const {
       return false;
     if (Index->getSrcType()->isVectorTy() || (!Index->isSelfBlob() && !Index->isIntConstant()))
       return false;
+    // The instruction walks the base type: each dimension must index an
+    // array of its own elements there (the highest steps over the base).
+    bool Highest = Indices.empty();
+    Type *Container =
+        Highest ? nullptr : GetElementPtrInst::getIndexedType(Info->BasePtrElementTy, Indices);
     Indices.push_back(0);
+    if ((!Highest && !isa_and_nonnull<ArrayType>(Container)) ||
+        GetElementPtrInst::getIndexedType(Info->BasePtrElementTy, Indices) != ElemTy)
+      return false;
     for (unsigned Offset : getTrailingStructOffsets(D))
       Indices.push_back(Offset);
   }

@@ -253,6 +253,14 @@ TEST_F(DDRefsInRegion, LocationFallsBackToTheUnderlyingObject) {
          Ref->getDimensionIndex(1)->addIV(1, 0, 1);
          return Ref;
        }},
+      {"elements of another type than the base's",
+       [](RegionFixture &R, RegDDRef *Ref) {
+         // y strides over i64 elements in rows of [8 x i32]: an instruction
+         // over the base type would scale y by 4, not 8.
+         Ref->setDimensionElementType(1, R.i64());
+         Ref->getDimensionStride(1)->setConstant(8);
+         return Ref;
+       }},
       {"index expression",
        [](RegionFixture &, RegDDRef *Ref) {
          Ref->getDimensionIndex(1)->setConstant(1);
