@@ -505,11 +505,14 @@ RegDDRef *DDRefUtils::simplifyConstArray(const RegDDRef *R, const DTransImmutabl
     getBlobUtils().createConstGlobalObjectBlob(GO, true, &Index);
     return createSelfAddressOfRef(GO->getValueType(), Index, 0, GenericRvalSymbase);
   }
-  if (!Info || GEP->getNumOperands() <= 3)
+  // The last operand is the array index only when the load reads a whole
+  // element, not a field of one.
+  if (!Info || GEP->getNumOperands() <= 3 || !R->getTrailingStructOffsets(1).empty())
     return nullptr;
   auto *Last = dyn_cast<Constant>(GEP->getOperand(GEP->getNumOperands() - 1));
   Constant *V = nullptr;
-  if (!Last || !hasConstantEntriesFromArray(R, Info, Last, &V) || !isa_and_nonnull<ConstantInt>(V))
+  if (!Last || !hasConstantEntriesFromArray(R, Info, Last, &V) ||
+      !isa_and_nonnull<ConstantInt>(V) || V->getType() != R->getDestType())
     return nullptr;
   return createConstDDRef(V);
 }

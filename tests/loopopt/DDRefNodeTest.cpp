@@ -31,6 +31,8 @@ namespace {
 
 const char *RegionIR = R"(
 %S = type { i32, [4 x i32] }
+%T = type { i32, [2 x %U] }
+%U = type { i32, i32 }
 
 @tab = constant [4 x i32] [i32 10, i32 20, i32 30, i32 40]
 @ptrs = constant [3 x ptr] [ptr @tab, ptr @callee, ptr @g]
@@ -424,6 +426,22 @@ TEST_F(DDRefsInRegion, ArrayFieldEntriesComeFromTheDataLayoutAnalysis) {
   Other.addStructFieldInfo(S, 0, {}, {}, {{ConstantInt::get(I64, 2), ConstantInt::get(R.i32(), 1)}});
   EXPECT_FALSE(DDRefUtils::hasConstantEntriesFromArray(At2, &Other, nullptr, nullptr));
   EXPECT_EQ(R.ddru().simplifyConstArray(At2, &Other), nullptr);
+  // P[0].1[0].1 loads a field of a structure element of the array: the
+  // field number is no index of the array's entries.
+  auto *T = StructType::getTypeByName(R.F->getContext(), "T");
+  ASSERT_NE(T, nullptr);
+  RegDDRef *InElement = R.ddru().createMemRef(T, R.blob("P"), 0);
+  InElement->addDimension(R.constant(0));
+  InElement->setTrailingStructOffsets(1, {1});
+  InElement->addDimension(R.constant(0));
+  InElement->setTrailingStructOffsets(1, {1});
+  InElement->makeConsistent({}, 0);
+  R.HNU->insertAsLastChild(R.Reg, R.HNU->createLoad(InElement, "ld"));
+  DTransImmutableInfo OfT;
+  OfT.addStructFieldInfo(T, 1, {}, {},
+                         {{ConstantInt::get(I64, 0), ConstantInt::get(R.i32(), 7)},
+                          {ConstantInt::get(I64, 1), ConstantInt::get(R.i32(), 9)}});
+  EXPECT_EQ(R.ddru().simplifyConstArray(InElement, &OfT), nullptr);
   // A one-dimensional reference has no array field.
   RegDDRef *Flat = R.attachedLoad(R.blob("P"), R.i32(), {R.constant(2)});
   EXPECT_FALSE(DDRefUtils::hasConstantEntriesFromArray(Flat, &Info, nullptr, nullptr));
