@@ -310,11 +310,11 @@ bool llvm::callsRealloc(Function *F) {
 }
 
 bool llvm::isSubscriptCall(const Value *V) {
-  // A call whose type is not its callee's passes operands the subscript
-  // does not have; it is no subscript to look into.
+  // `getCalledFunction` is null for a call whose type is not its callee's:
+  // such a call passes operands the subscript does not have.
   const auto *Call = dyn_cast<CallInst>(V);
   const Function *F = Call ? Call->getCalledFunction() : nullptr;
-  if (!F || F->getFunctionType() != Call->getFunctionType())
+  if (!F)
     return false;
   StringRef Name = F->getName();
   if (!Name.consume_front("llvm.zemyx.subscript"))
