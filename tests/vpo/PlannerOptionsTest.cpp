@@ -4,13 +4,7 @@
 
 #include "planner/Planner.h"
 
-#include "OptReportDiag.h"
-#include "Vectorizer/VPlan/VPExternalValues.h"
-#include "Vectorizer/VPlan/VPlan.h"
 
-#include "llvm/Analysis/TargetTransformInfo.h"
-#include "llvm/IR/LLVMContext.h"
-#include "llvm/IR/Module.h"
 #include "llvm/Support/CommandLine.h"
 
 #include <gtest/gtest.h>
@@ -164,24 +158,6 @@ TEST(PlannerOptions, VecRangeRejectsBadBounds) {
   }
   // A rejected value adds no entry: every loop stays selected.
   EXPECT_TRUE(atLoop(7, [] { return VPlanner::isLoopInVecRange(); }));
-}
-
-TEST(PlannerInitialPlan, ALoopLegalityRefusedIsRefusedWithAnEmptyText) {
-  LLVMContext Ctx;
-  Module M("m", Ctx);
-  TargetTransformInfo TTI(M.getDataLayout());
-  VPExternalValues Externals(&M);
-  VPUnlinkedInstructions Unlinked;
-  VPlanNonMasked Plan(Externals, Unlinked);
-  VPlanner Planner(nullptr, TTI, Ctx);
-  EXPECT_FALSE(Planner.checkInitialVPlan(Plan, /*IsLegal=*/false));
-  EXPECT_EQ(Planner.getBailoutRemark().BailoutLevel, OptReportVerbosity::High);
-  EXPECT_EQ(Planner.getBailoutRemark().BailoutRemark.getRemarkID(), 15436u);
-  EXPECT_EQ(formatRemarkMessage(Planner.getBailoutRemark().BailoutRemark),
-            "loop was not vectorized:  ");
-  // A plan without loops has no trip count to refuse.
-  VPlanner Legal(nullptr, TTI, Ctx);
-  EXPECT_TRUE(Legal.checkInitialVPlan(Plan, /*IsLegal=*/true));
 }
 
 } // namespace

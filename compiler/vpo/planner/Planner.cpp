@@ -3,8 +3,19 @@
 #include "planner/Planner.h"
 
 #include "OptReportDiag.h"
+#include "Utils/VFABIDemangle.h"
 #include "planner/Evaluator.h"
+#include "Vectorizer/Analysis/VPlanAlignmentAnalysis.h"
+#include "Vectorizer/Analysis/VPlanAnalysesFactory.h"
+#include "Vectorizer/Analysis/VPlanDivergenceAnalysis.h"
+#include "Vectorizer/Analysis/VPlanPeelingAnalysis.h"
+#include "Vectorizer/Analysis/VPlanScalarEvolution.h"
+#include "Vectorizer/VPLoopEntities.h"
+#include "Vectorizer/VPLoopEntityInstructions.h"
+#include "Vectorizer/VPOTargetQueries.h"
 #include "Vectorizer/VPlan/VPBasicBlock.h"
+#include "Vectorizer/VPlan/VPBuilder.h"
+#include "Vectorizer/VPlan/VPExternalValues.h"
 #include "Vectorizer/VPlan/VPInstructions.h"
 #include "Vectorizer/VPlan/VPLoopInfo.h"
 #include "Vectorizer/VPlan/VPlan.h"
@@ -14,8 +25,11 @@
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/DerivedTypes.h"
 #include "llvm/IR/Instructions.h"
+#include "llvm/IR/Intrinsics.h"
 #include "llvm/IR/Metadata.h"
+#include "llvm/IR/PrintPasses.h"
 #include "llvm/Support/CommandLine.h"
+#include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/ADT/bit.h"
 #include "llvm/Support/MathExtras.h"
 
@@ -444,4 +458,467 @@ void VPlanner::populateVPlansMap(std::shared_ptr<VPlanVector> Plan) {
   }
   VPlanPair First = VPlans.lookup(VFs.front());
   VPlans[1] = First;
+}
+
+// --- The planner object -----------------------------------------------------------
+
+VPlanner::VPlanner(const WRNVecLoopNode *WRLp, const TargetTransformInfo &TTI,
+                   LLVMContext &Context, const TargetLibraryInfo *TLI)
+    : WRLp(WRLp), TLI(TLI), TTI(TTI), Context(Context) {}
+
+VPlanner::~VPlanner() {
+  // Plans hold instructions of the unlinked list and values of the
+  // externals: they go first.
+  VPlans.clear();
+}
+
+unsigned VPlanner::getPlannerType() const {
+  const Function *F = getFunction();
+  if (!F)
+    return 0;
+  return VPOTargetQueries(*F, TTI, TLI).isAdvancedOptEnabled(0) ? 2 : 0;
+}
+
+void VPlanner::bailoutWithDebug(OptReportVerbosity::Level Level, OptRemarkID Remark,
+                                StringRef, AuxRemarkID Aux) {
+  setBailout(Level, Remark, Aux);
+}
+
+bool VPlanner::refuse() {
+  setBailout(OptReportVerbosity::High, OptRemarkID::Remark15436, "");
+  return false;
+}
+
+/// The first top-level loop of `Plan`, or null.
+static VPLoop *getOutermostLoop(const VPlanVector &Plan) {
+  VPLoopInfo *VPLI = Plan.getVPLoopInfo();
+  return VPLI && !VPLI->empty() ? *VPLI->begin() : nullptr;
+}
+
+std::shared_ptr<VPlanVector> VPlanner::buildInitialVPlanOrBailOut(Module *M, std::string &Name,
+                                                                  AssumptionCache &AC,
+                                                                  ScalarEvolution *SE,
+                                                                  bool IsLegal) {
+  Bailout.BailoutRemark = OptRemark();
+  if (!isLoopInVecRange()) {
+    std::string Debug = OptReportAuxDiag::getMsg(AuxRemarkID::Aux10);
+    Debug += " (#";
+    Debug += std::to_string(VPlanOrderNumber.load(std::memory_order_relaxed));
+    Debug += ")";
+    bailoutWithDebug(OptReportVerbosity::Medium, OptRemarkID::Remark15332, Debug,
+                     AuxRemarkID::Aux3);
+    return nullptr;
+  }
+  Name += ".#";
+  Name += std::to_string(VPlanOrderNumber.load(std::memory_order_relaxed));
+  // A new plan family: the plans of the last one go with it.
+  VPlans.clear();
+  UnlinkedVPInsts = std::make_unique<VPUnlinkedInstructions>();
+  Externals = std::make_unique<VPExternalValues>(M);
+  std::shared_ptr<VPlanVector> Plan =
+      buildInitialVPlan(*Externals, *UnlinkedVPInsts, Name, AC, SE);
+  if (!Plan)
+    return nullptr;
+  setDefaultVectorFactors(Plan.get());
+  if (VFs.empty() || VFs.front() == 0)
+    return nullptr;
+  if (!checkInitialVPlan(*Plan, IsLegal))
+    return nullptr;
+  return Plan;
+}
+
+bool VPlanner::buildInitialVPlans(Module *M, StringRef Name, AssumptionCache &AC,
+                                  VPAnalysesFactoryBase &Factory, ScalarEvolution *SE,
+                                  bool IsLegal) {
+  std::string PlanName = Name.str();
+  std::shared_ptr<VPlanVector> Plan = buildInitialVPlanOrBailOut(M, PlanName, AC, SE, IsLegal);
+  if (!Plan)
+    return false;
+  // The scalar cost stays invalid until the cost model prices the loop.
+  Plan->clearSVA();
+  VPLoopEntityList *Entities = nullptr;
+  if (!importLoopEntitiesAndCheckLegality(Plan.get(), Entities))
+    return false;
+  if (!checkVFsForCompressExpand(Entities))
+    return false;
+  if (!canonicalizationAndEarlyTransforms(Plan.get()))
+    return false;
+  computeRequiredAnalyses(Plan.get(), Factory);
+  if (!performPerInstructionChecks(Plan.get()))
+    return false;
+  populateVPlansMap(std::move(Plan));
+  return true;
+}
+
+void VPlanner::computeRequiredAnalyses(VPlanVector *Plan, VPAnalysesFactoryBase &Factory) {
+  Factory.populateVPlanAnalyses(*Plan);
+  VPlanAlignmentAnalysis::propagateAlignment(Plan, &TTI, 1, nullptr);
+  Plan->setVPlanDA(std::make_unique<DivergenceAnalysis>(VFs.empty() ? 0 : VFs.back()));
+  Plan->computeDT();
+  Plan->computePDT();
+  Plan->computeDA();
+}
+
+void VPlanner::setVPlanFlagsFromFunction(VPlan *Plan, const Function *F, bool IsNested) {
+  Plan->setPrintingEnabled(isFunctionInPrintList(F->getName()));
+  VPlan::VectorVariantKind Kind = VPlan::NotVectorVariant;
+  if (std::optional<VFInfo> Variant = CompilationUtils::demangleForVFABI(F->getName()))
+    Kind = any_of(Variant->Shape.Parameters,
+                  [](const VFParameter &P) { return P.ParamKind == VFParamKind::GlobalPredicate; })
+               ? VPlan::MaskedVectorVariant
+               : VPlan::UnmaskedVectorVariant;
+  Plan->setVectorVariantKind(Kind);
+  Plan->setIsNestedLoop(IsNested);
+}
+
+VPlanVector *VPlanner::getBestVPlan() const {
+  if (VecScenario.MainKind == 1 || VecScenario.MainKind == 3) {
+    auto It = VPlans.find(VecScenario.MainVF);
+    return It == VPlans.end() ? nullptr : It->second.MainPlan.get();
+  }
+  return getMaskedVPlanForVF(VecScenario.MainVF);
+}
+
+VPlanVector *VPlanner::getMaskedVPlanForVF(unsigned VF) const {
+  auto It = VPlans.find(VF);
+  return It == VPlans.end() ? nullptr : It->second.MaskedModePlan.get();
+}
+
+bool VPlanner::hasVFOneInMetadata() const {
+  if (!LoopVectorLengthMD)
+    return false;
+  for (unsigned I = 1, E = LoopVectorLengthMD->getNumOperands(); I < E; ++I)
+    if (auto *C = mdconst::dyn_extract_or_null<ConstantInt>(LoopVectorLengthMD->getOperand(I)))
+      if (C->isOne())
+        return true;
+  return false;
+}
+
+const VPlanPeelingVariant *VPlanner::getGuaranteedPeeling(const VPlanPeelingVariant *Variant,
+                                                          OptRemarkID *Remark) const {
+  if (!Variant)
+    return &VPlanNoPeeling::LoopObject;
+  if (Variant->getKind() == NoPeelingAligned || Variant->getKind() == NoPeelingUnaligned)
+    return Variant;
+  if (!VecScenario.HasPeel)
+    return &VPlanNoPeeling::LoopObject;
+  auto *Dynamic = dyn_cast<VPlanDynamicPeeling>(Variant);
+  if (!Dynamic)
+    return Variant;
+  const VPLoadStoreInst *Memref = Dynamic->getMemref();
+  bool LessAligned = Memref && Memref->getAlignment() < Dynamic->getTargetAlignment();
+  if (LessAligned || VecScenario.MinProfitablePeelTC != 0) {
+    if (Remark)
+      *Remark = OptRemarkID::Remark15605;
+    return nullptr;
+  }
+  return Variant;
+}
+
+// --- Checks --------------------------------------------------------------------------
+
+bool VPlanner::importLoopEntitiesAndCheckLegality(VPlanVector *Plan, VPLoopEntityList *&Out) {
+  VPLoop *Loop = getOutermostLoop(*Plan);
+  if (!Loop)
+    return refuse();
+  Out = Plan->getOrCreateLoopEntities(Loop);
+  if (VPLoopEntityList::ImportError E = Out->getImportingError();
+      E != VPLoopEntityList::None) {
+    setBailout(OptReportVerbosity::High, OptRemarkID::Remark15436,
+               VPLoopEntityList::getImportErrorStr(E));
+    return false;
+  }
+  Out->analyzeImplicitLastPrivates();
+  return canProcessVPlan(*Plan);
+}
+
+/// Values of `R` that leave the loop: linked instructions live out of it,
+/// and its exit instruction when that is not one of them.
+static unsigned countReductionLiveOuts(const VPReduction &R, const VPLoop &Loop) {
+  unsigned Count = 0;
+  for (VPValue *V : R.getLinkedVPValues())
+    if (auto *I = dyn_cast<VPInstruction>(V); I && Loop.isLiveOut(I))
+      ++Count;
+  if (VPInstruction *Exit = R.getLoopExitInstr(); Exit && !Loop.isLiveOut(Exit))
+    ++Count;
+  return Count;
+}
+
+bool VPlanner::canProcessVPlan(const VPlanVector &Plan) {
+  VPLoop *Loop = getOutermostLoop(Plan);
+  VPLoopEntityList *Entities = Loop ? Plan.getLoopEntities(Loop) : nullptr;
+  if (!Entities)
+    return refuse();
+  const DataLayout *DL = Plan.getDataLayout();
+  for (const VPReduction &R : Entities->reductions()) {
+    if (R.getRecurrenceKind() == RecurKind::UserDefined ||
+        R.getID() == VPLoopEntity::InscanReductionID) {
+      if (!R.getRecurrenceStartValue() || !Entities->getMemoryDescriptor(&R) ||
+          !R.getIsMemOnly())
+        return refuse();
+      if (auto *UDS = dyn_cast<VPUserDefinedReduction>(&R);
+          UDS && R.getID() == VPLoopEntity::UserDefinedScanReductionID &&
+          !UDS->getInitializer()) {
+        setBailout(OptReportVerbosity::Medium, OptRemarkID::Remark15436, AuxRemarkID::Aux14);
+        return false;
+      }
+    }
+    if (R.isComplex()) {
+      Type *T = R.getRecurrenceType();
+      Type *E = T && !T->isSingleValueType() && T->getNumContainedTypes() > 0
+                    ? T->getContainedType(0)
+                    : nullptr;
+      if (!DL || !E || !VectorType::isValidElementType(E))
+        return refuse();
+      TypeSize Size = DL->getTypeAllocSize(T);
+      if (Size != DL->getTypeAllocSize(FixedVectorType::get(E, 2)) ||
+          Size.getFixedValue() % DL->getPrefTypeAlign(T).value() != 0)
+        return refuse();
+    }
+    if (countReductionLiveOuts(R, *Loop) >= 2) {
+      setBailout(OptReportVerbosity::Medium, OptRemarkID::Remark15436, AuxRemarkID::Aux15);
+      return false;
+    }
+    if (auto *Index = dyn_cast<VPIndexReduction>(&R); Index && !Index->isLinearIndex()) {
+      VPInstruction *Exit = Index->getLoopExitInstr();
+      if (!Exit || (Exit->getOpcode() != Instruction::PHI &&
+                    Exit->getOpcode() != Instruction::Select))
+        return refuse();
+    }
+  }
+  for (VPInstruction &Phi : Loop->getHeader()->phis()) {
+    auto *P = dyn_cast<VPPHINode>(&Phi);
+    if (Entities->getInduction(&Phi) || Entities->getReduction(&Phi) ||
+        Entities->getPrivate(&Phi) || Entities->getCompressExpandIdiom(&Phi) ||
+        (P && Entities->isReductionPhi(P)))
+      continue;
+    bailoutWithDebug(OptReportVerbosity::Medium, OptRemarkID::Remark15571, "",
+                     AuxRemarkID::Aux3);
+    return false;
+  }
+  return canProcessLoopBody(Plan, *Loop);
+}
+
+bool VPlanner::checkVFsForCompressExpand(VPLoopEntityList *Entities) {
+  SmallVector<uint64_t, 4> Widths;
+  for (const VPCompressExpandIdiom &Idiom : Entities->compressExpandIdioms()) {
+    if (Idiom.getTotalStride() == 1)
+      continue;
+    for (ArrayRef<VPLoadStoreInst *> Refs : {Idiom.getLoads(), Idiom.getStores()})
+      for (const VPLoadStoreInst *I : Refs)
+        Widths.push_back(I->getValueType()->getPrimitiveSizeInBits().getKnownMinValue());
+  }
+  if (Widths.empty())
+    return true;
+  llvm::erase_if(VFs, [&](unsigned VF) {
+    return any_of(Widths, [VF](uint64_t W) {
+      uint64_t Bits = uint64_t(VF) * W;
+      return Bits != 128 && Bits != 256 && Bits != 512;
+    });
+  });
+  return VFs.empty() ? refuse() : true;
+}
+
+bool VPlanner::performPerInstructionChecks(VPlanVector *Plan) {
+  auto *DA = dyn_cast_or_null<DivergenceAnalysis>(Plan->getVPlanDA());
+  SmallVector<VPlanSCEV *, 8> LoadAddrs, StoreAddrs;
+  unsigned Gathers = 0;
+  const unsigned Conflicts = 0;
+  for (const VPBasicBlock &BB : *Plan) {
+    for (const VPInstruction &I : BB) {
+      if (auto *Br = dyn_cast<VPBranchInst>(&I);
+          Br && Br->isConditional() && !EnableDivergentBranches && DA &&
+          DA->isDivergent(*Br->getCondition())) {
+        setBailout(OptReportVerbosity::Medium, OptRemarkID::Remark15436, AuxRemarkID::Aux20);
+        return false;
+      }
+      if (!AllowScalarStores && bailOutForCertainUniformStores(DA, LoadAddrs, StoreAddrs, &I))
+        return false;
+      if (auto *Load = dyn_cast<VPLoadStoreInst>(&I);
+          Load && Load->isLoadLike() && DA &&
+          !DA->isUnitStridePtr(Load->getPointerOperand(), Load->getValueType()))
+        ++Gathers;
+      if (auto *Call = dyn_cast<VPCallInstruction>(&I))
+        checkCall(Call);
+    }
+  }
+  // Conflict idioms are not formed yet: the count stays 0.
+  if (Gathers >= NumGathersThreshold && Conflicts >= NumVConflictThreshold)
+    VFs.clear();
+  return VFs.empty() ? refuse() : true;
+}
+
+void VPlanner::checkCall(const VPCallInstruction *Call) {
+  if (!Call->getType()->isDoubleTy() || Call->getIntrinsicID() != Intrinsic::sqrt)
+    return;
+  const CallInst *IRCall = Call->getUnderlyingCallInst();
+  if (!IRCall)
+    return;
+  Attribute Bits = IRCall->getFnAttr("zor-accuracy-bits-sqrt");
+  unsigned Value = 0;
+  if (!Bits.isStringAttribute() || Bits.getValueAsString().getAsInteger(10, Value) ||
+      Value != 14)
+    return;
+  bool AllDivisions = all_of(Call->users(), [Call](const VPUser *U) {
+    auto *I = dyn_cast<VPInstruction>(U);
+    return I && I->getOpcode() == Instruction::FDiv && I->getOperand(1) == Call;
+  });
+  if (AllDivisions && Call->getNumUsers() > 0)
+    VecRemainderPragma = false;
+}
+
+/// The element type `Ptr` addresses: a GEP's source element type, a
+/// subscript's last dimension's element type; null otherwise.
+static Type *getAddressedElementType(const VPValue *Ptr) {
+  if (auto *GEP = dyn_cast<VPGEPInstruction>(Ptr))
+    return GEP->getSourceElementType();
+  if (auto *Sub = dyn_cast<VPSubscriptInst>(Ptr))
+    return Sub->getNumDimensions() > 0 ? Sub->dim(0).DimElementType : nullptr;
+  return nullptr;
+}
+
+bool VPlanner::bailOutForCertainUniformStores(const DivergenceAnalysis *DA,
+                                              SmallVectorImpl<VPlanSCEV *> &LoadAddrs,
+                                              SmallVectorImpl<VPlanSCEV *> &StoreAddrs,
+                                              const VPInstruction *I) {
+  auto *Ref = dyn_cast<VPLoadStoreInst>(I);
+  if (!DA || !Ref || !WRLp || WRLp->getIsAutoVec())
+    return false;
+  VPlanScalarEvolution *VPSE = I->getParent()->getParent()
+                                   ? cast<VPlanVector>(I->getParent()->getParent())->getVPSE()
+                                   : nullptr;
+  auto SameAddress = [VPSE](VPlanSCEV *A, ArrayRef<VPlanSCEV *> Others) {
+    return any_of(Others, [&](VPlanSCEV *B) {
+      return VPSE ? VPSE->areVPlanSCEVsEqual(A, B) : A == B;
+    });
+  };
+  if (!Ref->isLoadLike()) {
+    const VPValue *Stored = Ref->getOperand(0);
+    if (DA->isDivergent(*Ref) || !isa<VPInstruction>(Stored) || !DA->isDivergent(*Stored))
+      return false;
+    if (VPlanSCEV *Addr = Ref->getAddressSCEV()) {
+      StoreAddrs.push_back(Addr);
+      if (SameAddress(Addr, LoadAddrs)) {
+        setBailout(OptReportVerbosity::Medium, OptRemarkID::Remark15316, AuxRemarkID::Aux4);
+        return true;
+      }
+    }
+    if (Stored->getType()->isPointerTy()) {
+      Type *ElemTy = getAddressedElementType(Stored);
+      if (!ElemTy || !DA->isUnitStridePtr(Stored, ElemTy)) {
+        setBailout(OptReportVerbosity::Medium, OptRemarkID::Remark15436, AuxRemarkID::Aux21);
+        return true;
+      }
+    }
+    return false;
+  }
+  if (VPlanSCEV *Addr = Ref->getAddressSCEV()) {
+    LoadAddrs.push_back(Addr);
+    if (SameAddress(Addr, StoreAddrs)) {
+      setBailout(OptReportVerbosity::Medium, OptRemarkID::Remark15316, AuxRemarkID::Aux4);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool VPlanner::fencesFound(const VPlan *Plan) {
+  for (const VPBasicBlock &BB : *Plan)
+    for (const VPInstruction &I : BB)
+      if (I.getOpcode() == Instruction::Fence)
+        return true;
+  return false;
+}
+
+bool VPlanner::canLowerVPlan(const VPlanVector &Plan, unsigned VF) {
+  const Function *F = getFunction();
+  std::optional<VPOTargetQueries> Queries;
+  if (F)
+    Queries.emplace(*F, TTI, TLI);
+  for (const VPBasicBlock &BB : Plan) {
+    for (const VPInstruction &I : BB) {
+      if (auto *Priv = dyn_cast<VPAllocatePrivate>(&I);
+          Priv && Priv->isSOASafe() && Priv->isSOAProfitable() &&
+          Priv->getAllocatedType()->isArrayTy() && !isSOACodegenSupported())
+        return refuse();
+      if (auto *Call = dyn_cast<VPCallInstruction>(&I);
+          Call && Call->getCalledFunction() &&
+          Call->getVectorizationScenario() == VPCallInstruction::LibraryFunc && Queries &&
+          Queries->doesVectorFuncNeedArgRepacking(
+              Call->getVecProperties().VectorLibraryFn.value_or(StringRef())) &&
+          !all_of(Call->users(), [](const VPUser *U) {
+            auto *UI = dyn_cast<VPInstruction>(U);
+            return UI && UI->getOpcode() == Instruction::ExtractValue;
+          }))
+        return refuse();
+      if (!canCodeGenLower(I, VF))
+        return refuse();
+    }
+  }
+  return true;
+}
+
+// --- Early transforms ----------------------------------------------------------
+
+bool VPlanner::runInitialVecSpecificTransforms(VPlanVector *Plan) {
+  VPLoop *Loop = getOutermostLoop(*Plan);
+  if (!Loop)
+    return refuse();
+  VPLoopEntityList *Entities = Plan->getOrCreateLoopEntities(Loop);
+  VPBuilder Builder;
+  // Entities whose lowering is not built yet keep the loop scalar.
+  if (Entities->insertVPInstructions(Builder) != VPLoopEntityList::LoweringResult::Lowered)
+    return refuse();
+  EarlyTransforms::clearWrapFlagsForReductions(Plan);
+  emitVecSpecifics(Plan);
+  return true;
+}
+
+bool VPlanner::canonicalizationAndEarlyTransforms(VPlanVector *Plan) {
+  if (!runInitialVecSpecificTransforms(Plan))
+    return false;
+  if (HasFences && fencesFound(Plan)) {
+    bool UserRegion = WRLp && !WRLp->getIsAutoVec();
+    bailoutWithDebug(OptReportVerbosity::Medium, OptRemarkID::Remark15593, "",
+                     UserRegion ? AuxRemarkID::Aux4 : AuxRemarkID::Aux3);
+    return false;
+  }
+  createLiveInOutLists(*Plan);
+  // Inner loops with several exits need the exit canonicalisation, which
+  // this planner does not run yet.
+  VPLoop *Outer = getOutermostLoop(*Plan);
+  if (Outer && LoopMassagingEnabled)
+    for (VPLoop *Inner : Outer->getLoopsInPreorder())
+      if (Inner != Outer && !Inner->getExitingBlock())
+        return refuse();
+  return true;
+}
+
+void VPlanner::EarlyTransforms::clearWrapFlagsForReductions(VPlanVector *Plan) {
+  VPLoopInfo *VPLI = Plan->getVPLoopInfo();
+  if (!VPLI)
+    return;
+  for (VPLoop *L : *VPLI) {
+    VPBasicBlock *Preheader = L->getLoopPreheader();
+    if (!Preheader)
+      continue;
+    SmallVector<VPInstruction *, 16> Work;
+    SmallPtrSet<VPInstruction *, 16> Visited;
+    for (VPInstruction &I : *Preheader)
+      if (isa<VPReductionInit>(&I))
+        Work.push_back(&I);
+    while (!Work.empty()) {
+      VPInstruction *I = Work.pop_back_val();
+      for (VPUser *U : I->users()) {
+        auto *UI = dyn_cast<VPInstruction>(U);
+        if (!UI || !L->contains(UI->getParent()) || !Visited.insert(UI).second)
+          continue;
+        if (UI->hasNoUnsignedWrap() || UI->hasNoSignedWrap()) {
+          UI->setHasNoUnsignedWrap(false);
+          UI->setHasNoSignedWrap(false);
+        }
+        Work.push_back(UI);
+      }
+    }
+  }
 }

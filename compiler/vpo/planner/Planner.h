@@ -1,15 +1,20 @@
 //===- Planner.h - Per-loop planner of the explicit vectoriser --*- C++ -*-===//
 //
-// The planner's process-wide controls: the loop order number that per-loop
-// options select loops by, the value parsers of the per-loop option lists
-// ("vplan-force-loop-vf", "vplan-force-loop-uf", "vplan-vec-range") and
-// the planner-wide option values other code reads directly.
+// The per-loop planner of the explicit vectoriser: the loop's initial plan,
+// its candidate vector factors, the plan map and the checks of what the
+// vectoriser cannot handle yet. Also the planner's process-wide controls:
+// the loop order number that per-loop options select loops by, the value
+// parsers of the per-loop option lists ("vplan-force-loop-vf",
+// "vplan-force-loop-uf", "vplan-vec-range") and the planner-wide option
+// values other code reads directly.
 //
 //===----------------------------------------------------------------------===//
 
 #ifndef ZEMYX_VPO_PLANNER_PLANNER_H
 #define ZEMYX_VPO_PLANNER_PLANNER_H
 
+#include "OptReportDiag.h"
+#include "Vectorizer/Analysis/VPInstructionCost.h"
 #include "Vectorizer/Legality.h"
 
 #include "llvm/ADT/ArrayRef.h"
@@ -19,21 +24,37 @@
 #include "llvm/Support/CommandLine.h"
 
 #include <atomic>
-#include <memory>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 
 namespace llvm {
 
+class AssumptionCache;
+class Function;
 class LLVMContext;
 class MDNode;
+class Module;
+class ScalarEvolution;
+class TargetLibraryInfo;
 class TargetTransformInfo;
 
 namespace vpo {
 
+class DivergenceAnalysis;
+class VPAnalysesFactoryBase;
+class VPCallInstruction;
+class VPExternalValues;
 class VPInstruction;
+class VPLoop;
+class VPLoopEntityList;
+class VPlan;
+class VPlanPeelingVariant;
+class VPlanSCEV;
 class VPlanVector;
+class VPUnlinkedInstructions;
 class WRNVecLoopNode;
 
 /// Planner-wide option values ("vplan-enable-loop-massaging",
@@ -76,6 +97,21 @@ public:
   StringRef getValueName() const override { return "[~]Start[:End]"; }
 };
 
+/// What the planner reads of the chosen vectorisation scenario: the main
+/// loop's kind (1 scalar, 2 masked, 3 unmasked vector) and factor, whether a
+/// peel loop runs first, the peel loop's minimum profitable trip count (a
+/// run-time check that can skip the peel loop when not 0) and the unroll
+/// factor.
+struct SingleLoopVecScenarioStandIn {
+  unsigned MainKind = 1;
+  unsigned MainVF = 1;
+  bool HasPeel = false;
+  uint64_t MinProfitablePeelTC = 0;
+  unsigned UF = 1;
+};
+
+/// The per-loop planner. The steps that touch the source loop are virtual
+/// operations of the planner of each loop form.
 class VPlanner {
 public:
   /// The scalar and vector widths a plan works on.
@@ -91,11 +127,63 @@ public:
     void updateMinMax(const VPInstruction *I);
   };
 
+  /// The plans of one vector factor: the main plan (never null for a
+  /// present key) and the masked-mode plan (null until masked-mode plans
+  /// are made). Several keys may share one plan.
+  struct VPlanPair {
+    std::shared_ptr<VPlanVector> MainPlan;
+    std::shared_ptr<VPlanVector> MaskedModePlan;
+  };
+
   /// A planner for the loop of `WRLp` (null: no SIMD region) on the
-  /// target of `TTI`; remarks are made in `Context`.
-  VPlanner(const WRNVecLoopNode *WRLp, const TargetTransformInfo &TTI, LLVMContext &Context)
-      : WRLp(WRLp), TTI(TTI), Context(Context) {}
-  virtual ~VPlanner() = default;
+  /// target of `TTI` and `TLI` (null: no vector library); remarks are made
+  /// in `Context`.
+  VPlanner(const WRNVecLoopNode *WRLp, const TargetTransformInfo &TTI, LLVMContext &Context,
+           const TargetLibraryInfo *TLI = nullptr);
+  virtual ~VPlanner();
+
+  // --- Operations of each loop form --------------------------------------
+
+  /// Reads the loop's pragmas (vector length, remainder, alignment,
+  /// nontemporal, unroll) and computes `ForcedUF`.
+  virtual void readLoopMetadata() = 0;
+  /// The initial plan of the source loop in the plan family given; null
+  /// when it cannot be built.
+  virtual std::shared_ptr<VPlanVector> buildInitialVPlan(VPExternalValues &Ext,
+                                                         VPUnlinkedInstructions &Unlinked,
+                                                         std::string Name,
+                                                         AssumptionCache &AC,
+                                                         ScalarEvolution *SE) = 0;
+  /// 2 when advanced optimisations are on at level 0, else 0.
+  virtual unsigned getPlannerType() const;
+  /// Adds the plan's induction and trip-count instructions.
+  virtual void emitVecSpecifics(VPlanVector *Plan) = 0;
+  /// Creates the plan's live-in and live-out lists.
+  virtual void createLiveInOutLists(VPlanVector &Plan) = 0;
+  /// The loop form's own body check; records fences in `HasFences`.
+  virtual bool canProcessLoopBody(const VPlanVector &Plan, const VPLoop &Loop) = 0;
+  /// Structure-of-arrays privates can be generated.
+  virtual bool isSOACodegenSupported() const = 0;
+  virtual Function *getFunction() const = 0;
+  /// The code generator's answer for one instruction of the chosen plan at
+  /// `VF`: false for what it would end in a fatal error on.
+  virtual bool canCodeGenLower(const VPInstruction &I, unsigned VF) const { return true; }
+
+  // --- Initial plans --------------------------------------------------------
+
+  /// Builds the initial plan, the factor list and the plan map; false when
+  /// the loop is not vectorised (the bail-out record holds the reason).
+  /// `IsLegal` is the driver's legality answer.
+  bool buildInitialVPlans(Module *M, StringRef Name, AssumptionCache &AC,
+                          VPAnalysesFactoryBase &Factory, ScalarEvolution *SE, bool IsLegal);
+  /// The initial plan with its factor list, or null after a bail-out.
+  std::shared_ptr<VPlanVector> buildInitialVPlanOrBailOut(Module *M, std::string &Name,
+                                                          AssumptionCache &AC,
+                                                          ScalarEvolution *SE, bool IsLegal);
+  /// The plan's analyses for the largest candidate factor.
+  void computeRequiredAnalyses(VPlanVector *Plan, VPAnalysesFactoryBase &Factory);
+  /// Printing, function-variant and nested-loop flags of a plan of `F`.
+  static void setVPlanFlagsFromFunction(VPlan *Plan, const Function *F, bool IsNested);
 
   /// The loop's vector-length pragma ("llvm.loop.zemyx.vector.vectorlength",
   /// operands 1..N the allowed factors), or null.
@@ -112,14 +200,6 @@ public:
   /// leading factors below 2 (a single factor stays).
   void extractVFsFromMetadata(uint64_t Limit);
 
-  /// The plans of one vector factor: the main plan (never null for a
-  /// present key) and the masked-mode plan (null until masked-mode plans
-  /// are made). Several keys may share one plan.
-  struct VPlanPair {
-    std::shared_ptr<VPlanVector> MainPlan;
-    std::shared_ptr<VPlanVector> MaskedModePlan;
-  };
-
   /// The checks that end the initial plan's construction: a planner-level
   /// refusal when the driver's legality refused the loop (`IsLegal`
   /// false), or when the only candidate factor exceeds the loop's exact
@@ -132,11 +212,71 @@ public:
   void populateVPlansMap(std::shared_ptr<VPlanVector> Plan);
   const DenseMap<unsigned, VPlanPair> &getVPlans() const { return VPlans; }
 
+  // --- Checks ----------------------------------------------------------------
+
+  /// Imports the entities of the plan's loop into `Out` and checks what the
+  /// vectoriser cannot handle yet.
+  bool importLoopEntitiesAndCheckLegality(VPlanVector *Plan, VPLoopEntityList *&Out);
+  bool canProcessVPlan(const VPlanVector &Plan);
+  /// Keeps the factors at which every compress/expand element fills a 128,
+  /// 256 or 512-bit vector.
+  bool checkVFsForCompressExpand(VPLoopEntityList *Entities);
+  /// Divergent branches, scalar stores, gathers and calls of the plan.
+  bool performPerInstructionChecks(VPlanVector *Plan);
+  /// A reciprocal square root at low accuracy forbids the vector remainder.
+  void checkCall(const VPCallInstruction *Call);
+  /// True (after setting the bail-out record) for a uniform store of a
+  /// divergent value whose address the loop also loads, or of a divergent
+  /// pointer that is not unit-stride.
+  bool bailOutForCertainUniformStores(const DivergenceAnalysis *DA,
+                                      SmallVectorImpl<VPlanSCEV *> &LoadAddrs,
+                                      SmallVectorImpl<VPlanSCEV *> &StoreAddrs,
+                                      const VPInstruction *I);
+  static bool fencesFound(const VPlan *Plan);
+  /// After selection: what code generation of `Plan` at `VF` cannot lower.
+  bool canLowerVPlan(const VPlanVector &Plan, unsigned VF);
+
+  // --- Early transforms ------------------------------------------------------
+
+  /// Entity instructions, reduction wrap flags, the loop form's additions,
+  /// the fence check and the live-in and live-out lists.
+  bool canonicalizationAndEarlyTransforms(VPlanVector *Plan);
+  /// False (after setting the bail-out record) when the loop's entities
+  /// have a form their lowering does not build.
+  bool runInitialVecSpecificTransforms(VPlanVector *Plan);
+
+  struct EarlyTransforms {
+    /// Clears the wrap flags of the instructions a reduction's value flows
+    /// through inside its loop.
+    static void clearWrapFlagsForReductions(VPlanVector *Plan);
+  };
+
+  // --- Queries ---------------------------------------------------------------
+
   void setVecRemainderPragma(std::optional<bool> Pragma) { VecRemainderPragma = Pragma; }
+  std::optional<bool> getVecRemainderPragma() const { return VecRemainderPragma; }
   void setDynAlignEnabled(bool Enabled) { DynAlignEnabled = Enabled; }
+  bool hasFences() const { return HasFences; }
 
   ArrayRef<unsigned> getVectorFactors() const { return VFs; }
   const VPlanBailoutRemark &getBailoutRemark() const { return Bailout; }
+  /// Sets the bail-out record: `Remark` with the message of `Aux`.
+  void bailoutWithDebug(OptReportVerbosity::Level Level, OptRemarkID Remark, StringRef Debug,
+                        AuxRemarkID Aux);
+
+  SingleLoopVecScenarioStandIn &getVecScenario() { return VecScenario; }
+  /// The main plan of the scenario's main loop, or null.
+  VPlanVector *getBestVPlan() const;
+  VPlanVector *getMaskedVPlanForVF(unsigned VF) const;
+  bool hasMaskedVPlanForVF(unsigned VF) const { return getMaskedVPlanForVF(VF) != nullptr; }
+  /// The vector-length pragma allows the factor 1.
+  bool hasVFOneInMetadata() const;
+  /// The peeling whose alignment the main loop may assume: no peeling for
+  /// a null variant or a scenario without a peel loop; null (and remark
+  /// 15605 in `Remark`) for a dynamic peeling that a run-time check may
+  /// skip or that aims above its reference's known alignment.
+  const VPlanPeelingVariant *getGuaranteedPeeling(const VPlanPeelingVariant *Variant,
+                                                  OptRemarkID *Remark) const;
 
   /// The number of the loop being processed: the driver increments it once
   /// per loop, before the loop's planner does any work. Atomic, as
@@ -159,24 +299,40 @@ protected:
   /// Sets the bail-out record and makes the factor list [0].
   template <typename... ArgTs>
   void rejectVFs(OptReportVerbosity::Level Level, const ArgTs &...Args) {
-    Bailout.BailoutLevel = Level;
-    Bailout.BailoutRemark = OptRemark::get(Context, OptRemarkID::Remark15436, Args...);
+    setBailout(Level, OptRemarkID::Remark15436, Args...);
     VFs.assign(1, 0);
   }
+  template <typename... ArgTs>
+  void setBailout(OptReportVerbosity::Level Level, OptRemarkID ID, const ArgTs &...Args) {
+    Bailout.BailoutLevel = Level;
+    Bailout.BailoutRemark = OptRemark::get(Context, ID, Args...);
+  }
+  /// Level 3, remark 15436 with an empty text; false.
+  bool refuse();
   /// Raises the default trip-count estimate so that a forced unroll has
   /// iterations to work on.
   void adjustTripCountForForcedUF(const VPlanVector *Plan);
 
   const MDNode *LoopVectorLengthMD = nullptr;
   std::optional<bool> VecRemainderPragma;
+  std::optional<bool> VecAlignPragma;
   bool DynAlignEnabled = true;
+  bool NontemporalPragma = false;
   std::optional<unsigned> ForcedUF;
   const WRNVecLoopNode *WRLp;
+  const TargetLibraryInfo *TLI;
   const TargetTransformInfo &TTI;
-  LLVMContext &Context;
+  SingleLoopVecScenarioStandIn VecScenario;
+  std::unique_ptr<VPExternalValues> Externals;
+  std::unique_ptr<VPUnlinkedInstructions> UnlinkedVPInsts;
   VPlanBailoutRemark Bailout;
-  SmallVector<unsigned, 5> VFs;
+  bool HasFences = false;
   DenseMap<unsigned, VPlanPair> VPlans;
+  LLVMContext &Context;
+  /// The cost of the loop at VF 1 and UF 1; invalid until the cost model
+  /// prices it.
+  VPInstructionCost ScalarCost = VPInstructionCost::getInvalid();
+  SmallVector<unsigned, 5> VFs;
 };
 
 } // namespace vpo

@@ -5,6 +5,8 @@
 #include "OptReportDiag.h"
 #include "planner/Planner.h"
 #include "planner/TransformAll.h"
+#include "planner/VPlannerLLVMStandIn.h"
+#include "Vectorizer/Analysis/VPlanAnalysesFactory.h"
 #include "Vectorizer/Analysis/VPlanDivergenceAnalysis.h"
 #include "Vectorizer/Legality.h"
 #include "Vectorizer/SimdLoopPrinting.h"
@@ -18,6 +20,7 @@
 #include "llvm/ADT/STLExtras.h"
 #include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/Analysis/LoopInfo.h"
+#include "llvm/Analysis/TargetLibraryInfo.h"
 #include "llvm/Analysis/TargetTransformInfo.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/Metadata.h"
@@ -31,47 +34,45 @@ namespace vpo {
 
 namespace {
 
-enum class PlannerTestStop { Initial, VFs, Predicated };
+enum class PlannerTestStop { Initial, VFs, Early, Predicated };
 
 cl::opt<PlannerTestStop> PlannerTestStopAt(
     "vplan-planner-test-stop", cl::init(PlannerTestStop::VFs), cl::Hidden,
     cl::desc("Where vplan-planner-test stops and prints"),
     cl::values(clEnumValN(PlannerTestStop::Initial, "initial", "the initial plan"),
                clEnumValN(PlannerTestStop::VFs, "vfs", "the candidate vector factors"),
+               clEnumValN(PlannerTestStop::Early, "early",
+                          "the plan after the checks and early transforms"),
                clEnumValN(PlannerTestStop::Predicated, "predicated",
                           "the plans after the predication transforms")));
-
-/// The loop-ID entry named `Name`, or null.
-const MDNode *findLoopProperty(const Loop &L, StringRef Name) {
-  const MDNode *LoopID = L.getLoopID();
-  if (!LoopID)
-    return nullptr;
-  for (const MDOperand &Op : drop_begin(LoopID->operands()))
-    if (auto *Node = dyn_cast_or_null<MDNode>(Op.get()))
-      if (Node->getNumOperands() > 0)
-        if (auto *Key = dyn_cast_or_null<MDString>(Node->getOperand(0).get()))
-          if (Key->getString() == Name)
-            return Node;
-  return nullptr;
-}
-
-/// The unroll factor the loop's pragmas give: 0 for a disabled unroll,
-/// else the unroll count when there is one.
-std::optional<unsigned> pragmaUnrollFactor(const Loop &L) {
-  if (findLoopProperty(L, "llvm.loop.unroll.disable"))
-    return 0u;
-  if (const MDNode *Count = findLoopProperty(L, "llvm.loop.unroll.count"))
-    if (Count->getNumOperands() == 2)
-      if (auto *C = mdconst::dyn_extract_or_null<ConstantInt>(Count->getOperand(1)))
-        if (C->getValue().isIntN(32))
-          return unsigned(C->getZExtValue());
-  return std::nullopt;
-}
 
 void printBailout(raw_ostream &OS, const VPlanBailoutRemark &Bailout) {
   OS << "  bail-out: remark " << Bailout.BailoutRemark.getRemarkID() << " level "
      << unsigned(Bailout.BailoutLevel) << ": \"" << formatRemarkMessage(Bailout.BailoutRemark)
      << "\"\n";
+}
+
+void printVFs(raw_ostream &OS, const VPlanner &Planner) {
+  OS << "  VFs: [";
+  ListSeparator Sep(", ");
+  for (unsigned VF : Planner.getVectorFactors())
+    OS << Sep << VF;
+  OS << "]\n";
+}
+
+void printMapKeys(raw_ostream &OS, const VPlanner &Planner) {
+  SmallVector<unsigned, 8> Keys;
+  SmallPtrSet<const VPlanVector *, 2> Plans;
+  for (const auto &Entry : Planner.getVPlans()) {
+    Keys.push_back(Entry.first);
+    Plans.insert(Entry.second.MainPlan.get());
+  }
+  llvm::sort(Keys);
+  OS << "  map keys: ";
+  ListSeparator KeySep(", ");
+  for (unsigned Key : Keys)
+    OS << KeySep << Key;
+  OS << " (" << Plans.size() << (Plans.size() == 1 ? " plan" : " plans") << ")\n";
 }
 
 /// The plan-wide transforms of predication over a copy of the planner's
@@ -103,6 +104,7 @@ PreservedAnalyses PlannerTestPass::run(Function &F, FunctionAnalysisManager &FAM
     return PreservedAnalyses::all();
   OS << "Planner of function '" << F.getName() << "':\n";
   const TargetTransformInfo &TTI = FAM.getResult<TargetIRAnalysis>(F);
+  const TargetLibraryInfo &TLI = FAM.getResult<TargetLibraryAnalysis>(F);
   forEachSimdLoop(
       F, FAM, [&](WRNVecLoopNode &) {},
       [&](Loop &L, const VPlanBailoutRemark &Bailout) {
@@ -112,65 +114,39 @@ PreservedAnalyses PlannerTestPass::run(Function &F, FunctionAnalysisManager &FAM
       [&](const SimdLoopAnalyses &A, WRNVecLoopNode &Region, Loop &L, LegalityLLVM &Legal) {
         int32_t Number = ++VPlanner::VPlanOrderNumber;
         OS << "SIMD loop at '" << L.getHeader()->getName() << "' (#" << Number << ")\n";
-        // The plan family outlives the planner, whose map shares the plan.
-        VPExternalValues Externals(F.getParent());
-        VPUnlinkedInstructions Unlinked;
-        VPlanner Planner(&Region, TTI, F.getContext());
-        Planner.setLoopVectorLengthMD(
-            findLoopProperty(L, "llvm.loop.zemyx.vector.vectorlength"));
-        Planner.setForcedUF(pragmaUnrollFactor(L));
-        if (!VPlanner::isLoopInVecRange()) {
-          VPlanBailoutRemark Bailout;
-          Bailout.BailoutLevel = OptReportVerbosity::Medium;
-          Bailout.BailoutRemark = OptRemark::get(F.getContext(), OptRemarkID::Remark15332,
-                                                 AuxRemarkID::Aux3);
-          printBailout(OS, Bailout);
-          return;
-        }
-        auto PlanPtr = std::make_shared<VPlanNonMasked>(Externals, Unlinked);
-        VPlanNonMasked &Plan = *PlanPtr;
-        bool Built = PlannerTestStopAt == PlannerTestStop::Predicated
-                         ? buildLoweredPlanOf(A, Region, L, Legal, Plan, OS)
-                         : buildInitialPlanOf(A, Region, L, Legal, Plan);
-        if (!Built) {
-          OS << "  initial plan not built\n";
-          return;
-        }
+        VPlannerLLVMStandIn Planner(&Region, &L, &A.LI, F, TTI, &TLI, A.DT, &Legal);
+        Planner.readLoopMetadata();
         if (PlannerTestStopAt == PlannerTestStop::Initial) {
-          VPlanPrinter(OS).print(Plan);
+          std::string Name = L.getHeader()->getName().str();
+          std::shared_ptr<VPlanVector> Plan = Planner.buildInitialVPlanOrBailOut(
+              F.getParent(), Name, A.AC, &A.SE, /*IsLegal=*/true);
+          if (Plan)
+            VPlanPrinter(OS).print(*Plan);
+          else
+            printBailout(OS, Planner.getBailoutRemark());
           return;
         }
-        Planner.setDefaultVectorFactors(&Plan);
-        OS << "  VFs: [";
-        ListSeparator Sep(", ");
-        for (unsigned VF : Planner.getVectorFactors())
-          OS << Sep << VF;
-        OS << "]\n";
+        VPAnalysesFactory Factory(A.SE, &L, &A.DT, F.getParent()->getDataLayout());
+        bool Built = Planner.buildInitialVPlans(F.getParent(), L.getHeader()->getName(), A.AC,
+                                                Factory, &A.SE, /*IsLegal=*/true);
+        printVFs(OS, Planner);
+        if (!Built) {
+          printBailout(OS, Planner.getBailoutRemark());
+          return;
+        }
+        const VPlanVector &Plan = *Planner.getVPlans().lookup(1).MainPlan;
         if (VPLoopInfo *VPLI = Plan.getVPLoopInfo(); VPLI && !VPLI->empty()) {
           TripCountInfo TC = (*VPLI->begin())->getTripCountInfo();
           OS << "  trip count: " << TC.TripCount << (TC.IsEstimated ? " estimated" : " exact")
              << (TC.UsedDefault ? " default" : "") << '\n';
         }
-        if (Planner.getVectorFactors().empty() || Planner.getVectorFactors().front() == 0 ||
-            !Planner.checkInitialVPlan(Plan, /*IsLegal=*/true)) {
-          printBailout(OS, Planner.getBailoutRemark());
-          return;
-        }
-        Planner.populateVPlansMap(PlanPtr);
-        SmallVector<unsigned, 8> Keys;
-        SmallPtrSet<const VPlanVector *, 2> Plans;
-        for (const auto &Entry : Planner.getVPlans()) {
-          Keys.push_back(Entry.first);
-          Plans.insert(Entry.second.MainPlan.get());
-        }
-        llvm::sort(Keys);
-        OS << "  map keys: ";
-        ListSeparator KeySep(", ");
-        for (unsigned Key : Keys)
-          OS << KeySep << Key;
-        OS << " (" << Plans.size() << (Plans.size() == 1 ? " plan" : " plans") << ")\n";
+        printMapKeys(OS, Planner);
+        if (std::optional<bool> Rem = Planner.getVecRemainderPragma(); Rem && !*Rem)
+          OS << "  vector remainder: forbidden\n";
+        if (PlannerTestStopAt == PlannerTestStop::Early)
+          VPlanPrinter(OS).print(Plan);
         if (PlannerTestStopAt == PlannerTestStop::Predicated)
-          printPredicatedPlans(OS, Planner, Keys.back());
+          printPredicatedPlans(OS, Planner, Planner.getVectorFactors().back());
       });
   return PreservedAnalyses::all();
 }

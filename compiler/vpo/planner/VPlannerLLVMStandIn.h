@@ -1,0 +1,56 @@
+//===- VPlannerLLVMStandIn.h - Planner of loops in LLVM IR -------*- C++ -*-===//
+//
+// The planner's operations on a loop in LLVM IR, as far as the planner's
+// test pass and tests need them: the loop's pragmas, its initial plan, the
+// trip-count instructions, the live-in and live-out lists and the body
+// check. The merged-loop and code-generation operations are not here.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef ZEMYX_VPO_PLANNER_VPLANNERLLVMSTANDIN_H
+#define ZEMYX_VPO_PLANNER_VPLANNERLLVMSTANDIN_H
+
+#include "planner/Planner.h"
+
+namespace llvm {
+
+class DominatorTree;
+class Loop;
+class LoopInfo;
+
+namespace vpo {
+
+class LegalityLLVM;
+class WRNVecLoopNode;
+
+class VPlannerLLVMStandIn final : public VPlanner {
+public:
+  /// A planner of `L` (in `F`, checked by `Legal`) inside `WRLp`.
+  VPlannerLLVMStandIn(WRNVecLoopNode *WRLp, Loop *L, LoopInfo *LI, Function &F,
+                      const TargetTransformInfo &TTI, const TargetLibraryInfo *TLI,
+                      DominatorTree &DT, LegalityLLVM *Legal);
+
+  void readLoopMetadata() override;
+  std::shared_ptr<VPlanVector> buildInitialVPlan(VPExternalValues &Ext,
+                                                 VPUnlinkedInstructions &Unlinked,
+                                                 std::string Name, AssumptionCache &AC,
+                                                 ScalarEvolution *SE) override;
+  void emitVecSpecifics(VPlanVector *Plan) override;
+  void createLiveInOutLists(VPlanVector &Plan) override;
+  bool canProcessLoopBody(const VPlanVector &Plan, const VPLoop &Loop) override;
+  bool isSOACodegenSupported() const override { return true; }
+  Function *getFunction() const override { return &F; }
+
+private:
+  WRNVecLoopNode *Region;
+  Loop *TheLoop;
+  LoopInfo *LI;
+  Function &F;
+  DominatorTree &DT;
+  LegalityLLVM *Legal;
+};
+
+} // namespace vpo
+} // namespace llvm
+
+#endif // ZEMYX_VPO_PLANNER_VPLANNERLLVMSTANDIN_H
