@@ -1,19 +1,36 @@
 // The planner's own decisions on hand-built inputs: the refusal of a loop
-// legality refused, the plan the scenario selects, and which peeling's
-// alignment code generation may rely on.
+// legality refused, the plan the scenario selects, which peeling's
+// alignment code generation may rely on, what the lowering check refuses,
+// the 512-bit register mark of narrow AVX-512 targets, and the removal of
+// the cloner's alignment assumptions.
 
 #include "planner/Planner.h"
 
+#include "ImportedPlanSupport.h"
 #include "OptReportDiag.h"
+#include "VecClone/VecCloneImpl.h"
 #include "Vectorizer/Analysis/VPlanPeelingAnalysis.h"
+#include "Vectorizer/VPLoopEntities.h"
+#include "Vectorizer/VPLoopEntityInstructions.h"
+#include "Vectorizer/VPlanAlignAssumeCleanup.h"
+#include "Vectorizer/VPlan/VPBasicBlock.h"
+#include "Vectorizer/VPlan/VPBuilder.h"
 #include "Vectorizer/VPlan/VPExternalValues.h"
 #include "Vectorizer/VPlan/VPInstructions.h"
 #include "Vectorizer/VPlan/VPlan.h"
 
+#include "llvm/Analysis/TargetLibraryInfo.h"
 #include "llvm/Analysis/TargetTransformInfo.h"
+#include "llvm/AsmParser/Parser.h"
 #include "llvm/IR/Constants.h"
+#include "llvm/IR/Instructions.h"
 #include "llvm/IR/LLVMContext.h"
 #include "llvm/IR/Module.h"
+#include "llvm/MC/TargetRegistry.h"
+#include "llvm/Support/SourceMgr.h"
+#include "llvm/Support/TargetSelect.h"
+#include "llvm/Target/TargetMachine.h"
+#include "llvm/Target/TargetOptions.h"
 
 #include <gtest/gtest.h>
 
@@ -38,12 +55,18 @@ public:
   void emitVecSpecifics(VPlanVector *) override {}
   void createLiveInOutLists(VPlanVector &) override {}
   bool canProcessLoopBody(const VPlanVector &, const VPLoop &) override { return true; }
-  bool isSOACodegenSupported() const override { return true; }
-  Function *getFunction() const override { return nullptr; }
+  bool isSOACodegenSupported() const override { return SOACodegen; }
+  Function *getFunction() const override { return F; }
+  bool canCodeGenLower(const VPInstruction &I, unsigned) const override {
+    return &I != Unlowerable;
+  }
   void setMap(unsigned VF, std::shared_ptr<VPlanVector> Main,
               std::shared_ptr<VPlanVector> Masked) {
     VPlans[VF] = {std::move(Main), std::move(Masked)};
   }
+  Function *F = nullptr;
+  bool SOACodegen = true;
+  const VPInstruction *Unlowerable = nullptr;
 };
 
 struct PlannerDecisions : ::testing::Test {
@@ -129,6 +152,144 @@ TEST_F(PlannerDecisions, GuaranteedPeelingDropsADynamicPeelThatMayBeSkippedOrFal
     EXPECT_EQ(Planner.getGuaranteedPeeling(C.Variant, &Remark), C.Expected) << C.Name;
     EXPECT_EQ(Remark == OptRemarkID::Remark15605, C.Remark) << C.Name;
   }
+}
+
+TEST_F(PlannerDecisions, LoweringRefusesUngeneratableLayoutsAndWhatCodeGenerationRefuses) {
+  VPlanNonMasked Plan(Externals, Unlinked);
+  auto *BB = new VPBasicBlock("bb", &Plan);
+  Plan.insertAtBack(BB);
+  VPBuilder B(BB);
+  auto *ArrayTy = ArrayType::get(Type::getInt32Ty(Ctx), 4);
+  auto *Priv = B.insert(new VPAllocatePrivate(PointerType::get(Ctx, 0), ArrayTy, Align(4),
+                                              VPLoopEntity::PrivateID));
+  EXPECT_TRUE(Planner.canLowerVPlan(Plan, 8));
+  // An array private laid out as structure of arrays needs code the loop
+  // form may not generate.
+  Priv->setSOASafe();
+  EXPECT_TRUE(Planner.canLowerVPlan(Plan, 8));
+  Priv->setSOAProfitable();
+  EXPECT_TRUE(Planner.canLowerVPlan(Plan, 8));
+  Planner.SOACodegen = false;
+  EXPECT_FALSE(Planner.canLowerVPlan(Plan, 8));
+  EXPECT_EQ(Planner.getBailoutRemark().BailoutRemark.getRemarkID(), 15436u);
+  EXPECT_EQ(Planner.getBailoutRemark().BailoutLevel, OptReportVerbosity::High);
+  Planner.SOACodegen = true;
+  Planner.Unlowerable = Priv;
+  EXPECT_FALSE(Planner.canLowerVPlan(Plan, 8));
+}
+
+// The front end's "min-legal-vector-width": 256 lets the target narrow its
+// registers, 512 already keeps 512-bit ones.
+constexpr const char *ZmmIR = R"IR(
+target triple = "x86_64-unknown-linux-gnu"
+declare float @f(float)
+define void @narrow(float %x) "target-cpu"="x86-64-v4" "min-legal-vector-width"="256" {
+  %s = call float @f(float %x)
+  ret void
+}
+define void @wide(float %x) "target-cpu"="x86-64-v4" "min-legal-vector-width"="512" {
+  %s = call float @f(float %x)
+  ret void
+}
+define void @avx2(float %x) "target-cpu"="x86-64-v3" "min-legal-vector-width"="256" {
+  %s = call float @f(float %x)
+  ret void
+}
+)IR";
+
+TEST(PlannerZmmUsage, ANarrowAVX512TargetGetsWideRegistersForASixteenLaneMathCall) {
+  InitializeAllTargets();
+  InitializeAllTargetMCs();
+  LLVMContext Ctx;
+  SMDiagnostic Err;
+  std::unique_ptr<Module> M = parseAssemblyString(ZmmIR, Err, Ctx);
+  ASSERT_TRUE(M) << Err.getMessage().str();
+  std::string Error;
+  const Target *T = TargetRegistry::lookupTarget(M->getTargetTriple(), Error);
+  if (!T)
+    GTEST_SKIP() << "no x86 target: " << Error;
+  std::unique_ptr<TargetMachine> TM(T->createTargetMachine(
+      M->getTargetTriple(), "x86-64", "", TargetOptions(), std::nullopt));
+  TargetLibraryInfoImpl TLII(M->getTargetTriple());
+  TargetLibraryInfo TLI(TLII);
+  struct Case {
+    const char *Function;
+    unsigned PushedVF;
+    bool Option;
+    const char *Width;
+  } Cases[] = {
+      {"narrow", 16, true, "512"}, {"narrow", 4, true, "256"},  {"narrow", 16, false, "256"},
+      {"wide", 16, true, "512"},   {"avx2", 16, true, "256"},
+  };
+  for (const Case &C : Cases) {
+    std::unique_ptr<Module> Fresh = parseAssemblyString(ZmmIR, Err, Ctx);
+    Function *F = Fresh->getFunction(C.Function);
+    TargetTransformInfo TTI = TM->getTargetTransformInfo(*F);
+    VPExternalValues Externals(Fresh.get());
+    VPUnlinkedInstructions Unlinked;
+    VPlanNonMasked Plan(Externals, Unlinked);
+    auto *BB = new VPBasicBlock("bb", &Plan);
+    Plan.insertAtBack(BB);
+    VPBuilder B(BB);
+    B.insert(new VPPushVF(Ctx, C.PushedVF, 1));
+    auto *CI = cast<CallInst>(&F->getEntryBlock().front());
+    VPValue *Arg = Plan.getVPConstant(ConstantFP::get(Type::getFloatTy(Ctx), 1.0));
+    auto *Call = B.insert(new VPCallInstruction(Plan.getVPConstant(CI->getCalledFunction()),
+                                                ArrayRef<VPValue *>(Arg), CI));
+    Call->resetVecScenario(C.PushedVF);
+    Call->setVectorizeWithLibraryFn("__kvlm_f16", C.PushedVF, false);
+    B.insert(new VPInstruction(VPInstruction::PopVF, Type::getVoidTy(Ctx), {}));
+    PlannerWithoutLoop Planner(nullptr, TTI, Ctx, &TLI);
+    Planner.F = F;
+    bool Saved = EmitMinLegalVectorWidth;
+    EmitMinLegalVectorWidth = C.Option;
+    Planner.checkZmmUsage(Plan);
+    EmitMinLegalVectorWidth = Saved;
+    EXPECT_EQ(F->getFnAttribute("min-legal-vector-width").getValueAsString(), C.Width)
+        << C.Function << " VF " << C.PushedVF << (C.Option ? "" : " option off");
+  }
+}
+
+constexpr const char *AssumeIR = R"IR(
+declare void @llvm.assume(i1)
+declare void @other()
+define void @f(ptr %a, ptr %b, i64 %n) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [0, %entry], [%i.next, %loop]
+  call void @llvm.assume(i1 true) [ "align"(ptr %a, i64 64) ], !zemyx.vecclone.align.assume !0
+  call void @llvm.assume(i1 true) [ "align"(ptr %b, i64 32) ]
+  call void @other(), !zemyx.vecclone.align.assume !0
+  %i.next = add i64 %i, 1
+  %c = icmp ult i64 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  ret void
+}
+!0 = !{}
+)IR";
+
+TEST(AlignAssumeCleanup, OnlyTheClonersTaggedAssumptionsLeaveThePlan) {
+  LLVMContext Ctx;
+  SMDiagnostic Err;
+  std::unique_ptr<Module> M = parseAssemblyString(AssumeIR, Err, Ctx);
+  ASSERT_TRUE(M) << Err.getMessage().str();
+  vpo_test::PlanOf P(*M, "f");
+  auto Calls = [&] {
+    SmallVector<std::pair<StringRef, bool>, 4> Found;
+    for (VPInstruction &I : *P.block("loop"))
+      if (auto *Call = dyn_cast<VPCallInstruction>(&I))
+        Found.emplace_back(Call->getCalledFunction()->getName(),
+                           Call->getUnderlyingCallInst()->hasMetadata("zemyx.vecclone.align.assume"));
+    return Found;
+  };
+  ASSERT_EQ(Calls().size(), 3u);
+  VPlanAlignAssumeCleanup(*P.Plan).transform();
+  SmallVector<std::pair<StringRef, bool>, 4> Expected = {{"llvm.assume", false}, {"other", true}};
+  EXPECT_EQ(Calls(), Expected);
+  // The IR keeps its assumption.
+  EXPECT_EQ(M->getFunction("llvm.assume")->getNumUses(), 2u);
 }
 
 } // namespace

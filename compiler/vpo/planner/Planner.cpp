@@ -4,6 +4,7 @@
 
 #include "OptReportDiag.h"
 #include "Utils/VFABIDemangle.h"
+#include "VecClone/VecCloneImpl.h"
 #include "planner/Evaluator.h"
 #include "Vectorizer/Analysis/VPlanAlignmentAnalysis.h"
 #include "Vectorizer/Analysis/VPlanAnalysesFactory.h"
@@ -13,6 +14,8 @@
 #include "Vectorizer/VPLoopEntities.h"
 #include "Vectorizer/VPLoopEntityInstructions.h"
 #include "Vectorizer/VPOTargetQueries.h"
+#include "Vectorizer/VPlanUnmaskedPrivatesAndZmmCalls.h"
+#include "Vectorizer/VPlan/VPlanCFG.h"
 #include "Vectorizer/VPlan/VPBasicBlock.h"
 #include "Vectorizer/VPlan/VPBuilder.h"
 #include "Vectorizer/VPlan/VPExternalValues.h"
@@ -21,7 +24,9 @@
 #include "Vectorizer/VPlan/VPlan.h"
 #include "WRegionInfo/WRegionKinds.h"
 
+#include "llvm/ADT/PostOrderIterator.h"
 #include "llvm/Analysis/TargetTransformInfo.h"
+#include "llvm/Analysis/ValueTracking.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/DerivedTypes.h"
 #include "llvm/IR/Instructions.h"
@@ -918,6 +923,137 @@ void VPlanner::EarlyTransforms::clearWrapFlagsForReductions(VPlanVector *Plan) {
           UI->setHasNoSignedWrap(false);
         }
         Work.push_back(UI);
+      }
+    }
+  }
+}
+
+// --- Code generation -------------------------------------------------------------
+
+/// `V` is the integer constant `Value`, or an induction init of it.
+static bool isConstantStart(const VPValue *V, int64_t Value) {
+  if (auto *Init = dyn_cast<VPInductionInit>(V))
+    V = Init->getOperand(0);
+  auto *C = dyn_cast<VPConstant>(V);
+  auto *CI = C ? dyn_cast<ConstantInt>(C->getConstant()) : nullptr;
+  return CI && CI->getValue().getSignificantBits() <= 64 && CI->getSExtValue() == Value;
+}
+
+bool VPlanner::hasLoopNormalizedInduction(const VPLoop *L, bool &IsStrict) {
+  IsStrict = true;
+  VPBasicBlock *Latch = L->getLoopLatch();
+  VPBranchInst *Br = Latch ? Latch->getTerminator() : nullptr;
+  auto *Cmp = Br && Br->isConditional() ? dyn_cast<VPCmpInst>(Br->getCondition()) : nullptr;
+  if (!Cmp || Cmp->getNumUsers() != 1)
+    return false;
+  auto IsInvariant = [L](const VPValue *V) {
+    auto *I = dyn_cast<VPInstruction>(V);
+    return !I || !L->contains(I->getParent());
+  };
+  auto IsUnitStep = [](const VPValue *V) {
+    auto *Step = dyn_cast<VPInductionInitStep>(V);
+    return Step && isConstantStart(Step->getOperand(0), 1);
+  };
+  const VPInstruction *Inc = nullptr;
+  bool IncIsOperand0 = false;
+  for (unsigned Op = 0; Op < 2 && !Inc; ++Op) {
+    auto *Add = dyn_cast<VPInstruction>(Cmp->getOperand(Op));
+    if (Add && Add->getOpcode() == Instruction::Add && L->contains(Add->getParent()) &&
+        IsInvariant(Cmp->getOperand(1 - Op)) &&
+        (IsUnitStep(Add->getOperand(0)) || IsUnitStep(Add->getOperand(1)))) {
+      Inc = Add;
+      IncIsOperand0 = Op == 0;
+    }
+  }
+  if (!Inc)
+    return false;
+  VPBasicBlock *Preheader = L->getLoopPreheader();
+  for (const VPUser *U : Inc->users()) {
+    if (U == Cmp)
+      continue;
+    auto *Phi = dyn_cast<VPPHINode>(U);
+    if (!Phi || Phi->getParent() != L->getHeader() || !Preheader)
+      return false;
+    int Idx = Phi->getBlockIndex(Preheader);
+    if (Idx < 0 || !isConstantStart(Phi->getIncomingValue(unsigned(Idx)), 0))
+      return false;
+  }
+  const bool HeaderFirst = Br->getSuccessor(0) == L->getHeader();
+  switch (Cmp->getPredicate()) {
+  case CmpInst::ICMP_EQ:
+    return !HeaderFirst;
+  case CmpInst::ICMP_NE:
+    return HeaderFirst;
+  case CmpInst::ICMP_ULT:
+  case CmpInst::ICMP_SLT:
+    // inc < bound continues; bound < inc exits: continuing is inc <= bound.
+    if (IncIsOperand0 == HeaderFirst) {
+      IsStrict = IncIsOperand0;
+      return true;
+    }
+    return false;
+  case CmpInst::ICMP_UGT:
+  case CmpInst::ICMP_SGT:
+    if (IncIsOperand0 != HeaderFirst) {
+      IsStrict = !IncIsOperand0;
+      return true;
+    }
+    return false;
+  case CmpInst::ICMP_UGE:
+  case CmpInst::ICMP_SGE:
+    if (IncIsOperand0 != HeaderFirst) {
+      IsStrict = IncIsOperand0;
+      return true;
+    }
+    return false;
+  case CmpInst::ICMP_ULE:
+  case CmpInst::ICMP_SLE:
+    if (IncIsOperand0 == HeaderFirst) {
+      IsStrict = !IncIsOperand0;
+      return true;
+    }
+    return false;
+  default:
+    return false;
+  }
+}
+
+void VPlanner::checkZmmUsage(const VPlanVector &Plan) {
+  Function *F = getFunction();
+  if (!EmitMinLegalVectorWidth || !F || !TLI || Plan.empty())
+    return;
+  if (VPOTargetQueries(*F, TTI, TLI).getISASetForUVKFunctions() != "mainavx512zmmlow")
+    return;
+  unsigned Width = 0;
+  if (Attribute A = F->getFnAttribute("min-legal-vector-width");
+      A.isStringAttribute() && !A.getValueAsString().getAsInteger(0, Width) && Width >= 512)
+    return;
+  SmallVector<unsigned, 4> VFStack;
+  ReversePostOrderTraversal<const VPBasicBlock *> RPOT(&Plan.front());
+  for (const VPBasicBlock *BB : RPOT) {
+    for (const VPInstruction &I : *BB) {
+      if (auto *Push = dyn_cast<VPPushVF>(&I)) {
+        VFStack.push_back(Push->getVF());
+        continue;
+      }
+      if (I.getOpcode() == VPInstruction::PopVF) {
+        if (!VFStack.empty())
+          VFStack.pop_back();
+        continue;
+      }
+      auto *Call = dyn_cast<VPCallInstruction>(&I);
+      const CallInst *IRCall = Call ? Call->getUnderlyingCallInst() : nullptr;
+      if (!IRCall || getIntrinsicForCallSite(*IRCall, TLI) != Intrinsic::not_intrinsic)
+        continue;
+      VPCallInstruction::CallVecScenariosTy Kind = Call->getVectorizationScenario();
+      if (Kind != VPCallInstruction::LibraryFunc && Kind != VPCallInstruction::VectorVariant &&
+          Kind != VPCallInstruction::UnmaskedVectorVariant)
+        continue;
+      unsigned NumParts = 0;
+      if (isUnsupportedZmmCall(*Call, VFStack.empty() ? 0 : VFStack.back(), TTI, *TLI,
+                               NumParts)) {
+        AttributeFuncs::updateMinLegalVectorWidthAttr(*F, 512);
+        return;
       }
     }
   }

@@ -251,6 +251,17 @@ public:
     static void clearWrapFlagsForReductions(VPlanVector *Plan);
   };
 
+  // --- Code generation -------------------------------------------------------
+
+  /// `L`'s latch compare tests a normalised induction (from 0, step 1)
+  /// against a loop-invariant bound; `IsStrict` tells whether the loop runs
+  /// while the increment is below the bound (true) or not above it.
+  static bool hasLoopNormalizedInduction(const VPLoop *L, bool &IsStrict);
+  /// Raises the function's "min-legal-vector-width" to 512 when a widened
+  /// call of `Plan` needs 512-bit registers on an AVX-512 target that
+  /// prefers narrower ones.
+  void checkZmmUsage(const VPlanVector &Plan);
+
   // --- Queries ---------------------------------------------------------------
 
   void setVecRemainderPragma(std::optional<bool> Pragma) { VecRemainderPragma = Pragma; }

@@ -143,6 +143,9 @@ PreservedAnalyses PlannerTestPass::run(Function &F, FunctionAnalysisManager &FAM
         printMapKeys(OS, Planner);
         if (std::optional<bool> Rem = Planner.getVecRemainderPragma(); Rem && !*Rem)
           OS << "  vector remainder: forbidden\n";
+        std::optional<bool> Strict = Planner.getNormalizedInduction();
+        OS << "  normalized induction: " << (!Strict ? "none" : *Strict ? "strict" : "non-strict")
+           << '\n';
         if (PlannerTestStopAt == PlannerTestStop::Early)
           VPlanPrinter(OS).print(Plan);
         if (PlannerTestStopAt == PlannerTestStop::Predicated)

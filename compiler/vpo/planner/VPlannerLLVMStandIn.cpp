@@ -102,6 +102,10 @@ VPlannerLLVMStandIn::buildInitialVPlan(VPExternalValues &Ext, VPUnlinkedInstruct
 }
 
 void VPlannerLLVMStandIn::emitVecSpecifics(VPlanVector *Plan) {
+  NormalizedInduction.reset();
+  if (VPLoopInfo *VPLI = Plan->getVPLoopInfo(); VPLI && !VPLI->empty())
+    if (bool IsStrict = false; hasLoopNormalizedInduction(*VPLI->begin(), IsStrict))
+      NormalizedInduction = IsStrict;
   insertVectorTripCountStandIn(*Plan);
 }
 

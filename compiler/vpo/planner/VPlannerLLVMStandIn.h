@@ -12,6 +12,8 @@
 
 #include "planner/Planner.h"
 
+#include <optional>
+
 namespace llvm {
 
 class DominatorTree;
@@ -41,6 +43,10 @@ public:
   bool isSOACodegenSupported() const override { return true; }
   Function *getFunction() const override { return &F; }
 
+  /// What the plan's additions found of the loop's induction: absent when
+  /// it is not normalised, else whether its latch test is strict.
+  std::optional<bool> getNormalizedInduction() const { return NormalizedInduction; }
+
 private:
   WRNVecLoopNode *Region;
   Loop *TheLoop;
@@ -48,6 +54,7 @@ private:
   Function &F;
   DominatorTree &DT;
   LegalityLLVM *Legal;
+  std::optional<bool> NormalizedInduction;
 };
 
 } // namespace vpo
