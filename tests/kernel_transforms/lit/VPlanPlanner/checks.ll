@@ -42,7 +42,7 @@ exit:
 ; CHECK-LABEL: Planner of function 'uniform_store':
 ; CHECK-NEXT:  SIMD loop at 'loop' (#[[#]])
 ; CHECK-NEXT:    VFs: [2, 4, 8, 16]
-; DEFAULT-NEXT:  bail-out: remark 15316 level 2: "simd loop was not vectorized: scalar assignment in simd loop is prohibited; consider private, lastprivate or reduction clauses, or override with -fvec-allow-scalar-stores"
+; DEFAULT-NEXT:  bail-out: remark 15316 level 2: "simd loop was not vectorized: scalar assignment in simd loop is prohibited; consider private, lastprivate or reduction clauses, or override with -vplan-allow-scalar-stores in CL_CONFIG_LLVM_OPTIONS"
 ; SCALARST-NEXT: trip count: 100 exact
 ; SCALARST-NEXT: map keys: 1, 2, 4, 8, 16 (1 plan)
 define void @uniform_store(ptr %a, ptr %u) #0 {
@@ -97,7 +97,7 @@ exit:
 ; CHECK-LABEL: Planner of function 'pointer_store':
 ; CHECK-NEXT:  SIMD loop at 'loop' (#[[#]])
 ; CHECK-NEXT:    VFs: [2, 4, 8]
-; DEFAULT-NEXT:  bail-out: remark 15436 level 2: "loop was not vectorized: A potentially unsafe store of a vector of pointers to a scalar occurs within a SIMD loop.{{.*}}To override and vectorize anyway, use -fvec-allow-scalar-stores. "
+; DEFAULT-NEXT:  bail-out: remark 15436 level 2: "loop was not vectorized: A potentially unsafe store of a vector of pointers to a scalar occurs within a SIMD loop.{{.*}}To override and vectorize anyway, use -vplan-allow-scalar-stores in CL_CONFIG_LLVM_OPTIONS. "
 ; SCALARST-NEXT: trip count: 100 exact
 define void @pointer_store(ptr %a, ptr %u) #0 {
 entry:

@@ -266,7 +266,7 @@ exit:
 
 ; CHECK-LABEL: Planner of function 'pragma_0':
 ; PLAIN:  VFs: [0]
-; PLAIN:  bail-out: remark 15436 level 2: "loop was not vectorized: User specified #pragma vector vectorlength(0). "
+; PLAIN:  bail-out: remark 15436 level 2: "loop was not vectorized: User specified llvm.loop.zemyx.vector.vectorlength(0). "
 define void @pragma_0(ptr %a, i64 %n) #0 {
 entry:
   br label %region
