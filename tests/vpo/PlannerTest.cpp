@@ -19,6 +19,7 @@
 #include "Vectorizer/VPlan/VPInstructions.h"
 #include "Vectorizer/VPlan/VPlan.h"
 
+#include "llvm/Analysis/AssumptionCache.h"
 #include "llvm/Analysis/TargetLibraryInfo.h"
 #include "llvm/Analysis/TargetTransformInfo.h"
 #include "llvm/AsmParser/Parser.h"
@@ -47,10 +48,11 @@ class PlannerWithoutLoop final : public VPlanner {
 public:
   using VPlanner::VPlanner;
   void readLoopMetadata() override {}
-  std::shared_ptr<VPlanVector> buildInitialVPlan(VPExternalValues &, VPUnlinkedInstructions &,
-                                                 std::string, AssumptionCache &,
-                                                 ScalarEvolution *) override {
-    return nullptr;
+  std::shared_ptr<VPlanVector> buildInitialVPlan(VPExternalValues &Ext,
+                                                 VPUnlinkedInstructions &Unlinked, std::string,
+                                                 AssumptionCache &, ScalarEvolution *) override {
+    // A plan without an analysis context: nothing its analyses start from.
+    return MakeEmptyPlan ? std::make_shared<VPlanNonMasked>(Ext, Unlinked) : nullptr;
   }
   void emitVecSpecifics(VPlanVector *) override {}
   void createLiveInOutLists(VPlanVector &) override {}
@@ -65,6 +67,7 @@ public:
     VPlans[VF] = {std::move(Main), std::move(Masked)};
   }
   Function *F = nullptr;
+  bool MakeEmptyPlan = false;
   bool SOACodegen = true;
   const VPInstruction *Unlowerable = nullptr;
 };
@@ -88,6 +91,18 @@ TEST_F(PlannerDecisions, ALoopLegalityRefusedIsRefusedWithAnEmptyText) {
   // A plan without loops has no trip count to refuse.
   PlannerWithoutLoop Legal(nullptr, TTI, Ctx);
   EXPECT_TRUE(Legal.checkInitialVPlan(Plan, /*IsLegal=*/true));
+}
+
+TEST_F(PlannerDecisions, APlanWithoutAnalysisContextIsRefusedNotRead) {
+  Function *F = Function::Create(FunctionType::get(Type::getVoidTy(Ctx), false),
+                                 Function::ExternalLinkage, "f", M);
+  AssumptionCache AC(*F);
+  std::string Name = "loop";
+  Planner.MakeEmptyPlan = true;
+  EXPECT_EQ(Planner.buildInitialVPlanOrBailOut(&M, Name, AC, nullptr, /*IsLegal=*/true), nullptr);
+  EXPECT_EQ(Planner.getBailoutRemark().BailoutRemark.getRemarkID(), 15436u);
+  EXPECT_EQ(Planner.getBailoutRemark().BailoutLevel, OptReportVerbosity::High);
+  EXPECT_TRUE(Planner.getVPlans().empty());
 }
 
 TEST_F(PlannerDecisions, TheBestPlanIsTheScenarioMainLoopsPlanOfItsKind) {

@@ -524,6 +524,11 @@ std::shared_ptr<VPlanVector> VPlanner::buildInitialVPlanOrBailOut(Module *M, std
       buildInitialVPlan(*Externals, *UnlinkedVPInsts, Name, AC, SE);
   if (!Plan)
     return nullptr;
+  // The plan's analyses are made from its analysis context.
+  if (!Plan->getAnalysisManager().getSourceAnalyses()) {
+    refuse();
+    return nullptr;
+  }
   setDefaultVectorFactors(Plan.get());
   if (VFs.empty() || VFs.front() == 0)
     return nullptr;
@@ -890,9 +895,10 @@ bool VPlanner::canonicalizationAndEarlyTransforms(VPlanVector *Plan) {
   }
   createLiveInOutLists(*Plan);
   // Inner loops with several exits need the exit canonicalisation, which
-  // this planner does not run yet.
+  // this planner does not run yet; predication cannot take them as they
+  // are, so they are refused whether massaging is on or not.
   VPLoop *Outer = getOutermostLoop(*Plan);
-  if (Outer && LoopMassagingEnabled)
+  if (Outer)
     for (VPLoop *Inner : Outer->getLoopsInPreorder())
       if (Inner != Outer && !Inner->getExitingBlock())
         return refuse();

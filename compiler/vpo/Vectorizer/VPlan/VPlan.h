@@ -311,6 +311,10 @@ public:
   bool isEarlyExitLoop() const { return EarlyExit; }
   void setIsEarlyExitLoop(bool B = true) { EarlyExit = B; }
   bool isSOAAnalysisEnabled() const { return SOAAnalysis; }
+  /// The remark (15609 to 15612) that explains why a user-specified unroll
+  /// factor was not taken; 0: none.
+  unsigned getUnrollFactorRemarkID() const { return UnrollFactorRemarkID; }
+  void setUnrollFactorRemarkID(unsigned ID) { UnrollFactorRemarkID = ID; }
   void setEnableSOAAnalysis(bool B = true) { SOAAnalysis = B; }
 
   /// Replaces the scalar/vector analysis by a new one for `VF` (the
@@ -357,6 +361,7 @@ private:
   bool FullLinearization = false;
   bool EarlyExit = false;
   bool SOAAnalysis = false;
+  unsigned UnrollFactorRemarkID = 0;
   std::unique_ptr<VPLoopInfo> LoopInfo;
   std::unique_ptr<VPlanScalarEvolution> VPSE;
   std::unique_ptr<VPlanValueTracking> VPVT;

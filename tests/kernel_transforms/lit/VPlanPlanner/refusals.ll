@@ -1,8 +1,10 @@
-; Loop entities whose lowering is not built keep the loop scalar: the
-; planner refuses the loop with an empty level-3 text, while a plain integer
-; sum goes through (its wrap flags dropped, the induction's kept).
+; Loop entities whose lowering is not built, and inner loops of several
+; exits, keep the loop scalar: the planner refuses the loop with an empty
+; level-3 text, while a plain integer sum and an inner loop of one exit go
+; through (the sum's wrap flags dropped, the induction's kept).
 ;
 ; RUN: zemyx-opt -mcpu=x86-64-v3 -passes='vplan-planner-test' -disable-output %s 2>&1 | FileCheck %s
+; RUN: zemyx-opt -mcpu=x86-64-v3 -passes='vplan-planner-test' -vplan-enable-loop-massaging=false -disable-output %s 2>&1 | FileCheck %s
 ; RUN: zemyx-opt -mcpu=x86-64-v3 -passes='vplan-planner-test' -vplan-planner-test-stop=early -disable-output %s 2>&1 | FileCheck %s --check-prefix=EARLY
 
 target triple = "x86_64-unknown-linux-gnu"
@@ -186,4 +188,65 @@ exit:
   %hi = phi i32 [%s.next, %loop]
   call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
   ret i32 %hi
+}
+
+; CHECK-LABEL: Planner of function 'inner_two_exits':
+; CHECK-NEXT:  SIMD loop at 'loop' (#[[#]])
+; CHECK-NEXT:    VFs: [2, 4, 8, 16]
+; CHECK-NEXT:    bail-out: remark 15436 level 3: "loop was not vectorized:  "
+define void @inner_two_exits(ptr %a, i64 %n) {
+entry:
+  br label %region
+region:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"() ]
+  br label %loop
+loop:
+  %i = phi i64 [0, %region], [%i.next, %latch]
+  br label %inner
+inner:
+  %j = phi i64 [0, %loop], [%j.next, %inner.latch]
+  %p = getelementptr float, ptr %a, i64 %j
+  %v = load float, ptr %p
+  %z = fcmp oeq float %v, 0.0
+  br i1 %z, label %latch, label %inner.latch
+inner.latch:
+  %j.next = add nuw nsw i64 %j, 1
+  %cj = icmp ult i64 %j.next, %i
+  br i1 %cj, label %inner, label %latch
+latch:
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; CHECK-LABEL: Planner of function 'inner_one_exit':
+; CHECK-NEXT:  SIMD loop at 'loop' (#[[#]])
+; CHECK-NEXT:    VFs: [2, 4, 8, 16]
+; CHECK-NEXT:    trip count: 319 estimated default
+define void @inner_one_exit(ptr %a, i64 %n) {
+entry:
+  br label %region
+region:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"() ]
+  br label %loop
+loop:
+  %i = phi i64 [0, %region], [%i.next, %latch]
+  br label %inner
+inner:
+  %j = phi i64 [0, %loop], [%j.next, %inner]
+  %p = getelementptr float, ptr %a, i64 %j
+  store float 0.0, ptr %p
+  %j.next = add nuw nsw i64 %j, 1
+  %cj = icmp ult i64 %j.next, %i
+  br i1 %cj, label %inner, label %latch
+latch:
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
 }
