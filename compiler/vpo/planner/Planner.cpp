@@ -33,12 +33,15 @@
 #include "llvm/IR/Intrinsics.h"
 #include "llvm/IR/Metadata.h"
 #include "llvm/IR/PrintPasses.h"
+#include "llvm/Support/raw_ostream.h"
+#include "llvm/IR/DebugInfoMetadata.h"
 #include "llvm/Support/CommandLine.h"
 #include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/ADT/bit.h"
 #include "llvm/Support/MathExtras.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 
 using namespace llvm;
@@ -870,6 +873,67 @@ bool VPlanner::canLowerVPlan(const VPlanVector &Plan, unsigned VF) {
 
 // --- Early transforms ----------------------------------------------------------
 
+/// The operator name of a reduction by its recurrence kind; empty for a
+/// kind without one.
+static StringRef getReductionOperatorName(vpo::RecurKind Kind) {
+  static const char *const Names[] = {
+      "",        "add",     "multiply", "OR",      "AND",     "XOR",     "signed minimum",
+      "signed maximum", "unsigned minimum", "unsigned maximum", "add", "multiply", "minimum",
+      "maximum", "minimum", "maximum",  "multiply-add", "user-defined", "select-compare",
+      "select-compare"};
+  unsigned K = static_cast<unsigned>(Kind);
+  return K < std::size(Names) ? Names[K] : "";
+}
+
+/// A reduction value type as the report names it.
+static void printReductionType(raw_ostream &OS, Type *Ty) {
+  if (!Ty)
+    OS << "unknown";
+  else if (Ty->isFloatTy())
+    OS << "float";
+  else if (Ty->isDoubleTy())
+    OS << "double";
+  else if (Ty->isIntegerTy())
+    OS << "int" << Ty->getIntegerBitWidth() << "_t";
+  else if (auto *ST = dyn_cast<StructType>(Ty))
+    OS << "structure of " << ST->getNumElements() << " elements";
+  else if (auto *AT = dyn_cast<ArrayType>(Ty)) {
+    OS << "array of ";
+    printReductionType(OS, AT->getElementType());
+    OS << " (" << AT->getNumElements() << " elements)";
+  } else
+    OS << "unknown";
+}
+
+/// Adds to `Loop`'s remarks that it has (SIMD) reductions, and one line per
+/// reduction: operator, value type and where it is.
+static void reportReductions(VPlanVector *Plan, VPLoop *Loop, VPLoopEntityList *Entities,
+                             const WRNVecLoopNode *WRLp, LLVMContext *Context) {
+  OptReportStatsTracker &Stats = Plan->getOptRptStatsForLoop(Loop);
+  bool UserRegion = WRLp && !WRLp->getIsAutoVec();
+  Stats.RemarkRecords.emplace_back(
+      *Context, UserRegion ? OptRemarkID::Remark25588 : OptRemarkID::Remark25587,
+      OptReportVerbosity::High);
+  for (const VPReduction &R : Entities->reductions()) {
+    std::string Kind;
+    if (R.getID() == VPLoopEntity::InscanReductionID ||
+        R.getID() == VPLoopEntity::UserDefinedScanReductionID)
+      Kind = "inscan ";
+    Kind += getReductionOperatorName(R.getRecurrenceKind());
+    Type *Ty = R.getRecurrenceType();
+    if (Ty && Ty->isArrayTy())
+      Kind += " array or array-section";
+    std::string TypeText;
+    raw_string_ostream OS(TypeText);
+    printReductionType(OS, Ty);
+    if (const VPInstruction *Exit = R.getLoopExitInstr())
+      if (const DebugLoc &Loc = Exit->getDebugLocation())
+        OS << " [" << Loc->getFilename() << ':' << Loc.getLine() << ':' << Loc.getCol() << ']';
+    Stats.RemarkRecords.emplace_back(*Context, OptRemarkID::Remark15590,
+                                     OptReportVerbosity::High, Kind, TypeText);
+  }
+}
+
 bool VPlanner::runInitialVecSpecificTransforms(VPlanVector *Plan) {
   VPLoop *Loop = getOutermostLoop(*Plan);
   if (!Loop)
@@ -879,6 +943,8 @@ bool VPlanner::runInitialVecSpecificTransforms(VPlanVector *Plan) {
   // Entities whose lowering is not built yet keep the loop scalar.
   if (Entities->insertVPInstructions(Builder) != VPLoopEntityList::LoweringResult::Lowered)
     return refuse();
+  if (Entities->hasReductions())
+    reportReductions(Plan, Loop, Entities, WRLp, &Context);
   EarlyTransforms::clearWrapFlagsForReductions(Plan);
   emitVecSpecifics(Plan);
   return true;

@@ -141,6 +141,13 @@ PreservedAnalyses PlannerTestPass::run(Function &F, FunctionAnalysisManager &FAM
              << (TC.UsedDefault ? " default" : "") << '\n';
         }
         printMapKeys(OS, Planner);
+        if (VPLoopInfo *VPLI = Plan.getVPLoopInfo(); VPLI && !VPLI->empty())
+          for (const auto &Record : const_cast<VPlanVector &>(Plan)
+                                        .getOptRptStatsForLoop(*VPLI->begin())
+                                        .RemarkRecords)
+            OS << "  loop remark " << Record.Remark.getRemarkID() << " level "
+               << unsigned(Record.Level) << ": \"" << formatRemarkMessage(Record.Remark)
+               << "\"\n";
         if (std::optional<bool> Rem = Planner.getVecRemainderPragma(); Rem && !*Rem)
           OS << "  vector remainder: forbidden\n";
         std::optional<bool> Strict = Planner.getNormalizedInduction();

@@ -10,6 +10,7 @@
 #ifndef ZEMYX_VPO_VECTORIZER_VPLAN_VPLAN_H
 #define ZEMYX_VPO_VECTORIZER_VPLAN_VPLAN_H
 
+#include "OptReportStatsTracker.h"
 #include "Vectorizer/VPlan/VPAnalysisManager.h"
 #include "Vectorizer/VPlan/VPBasicBlock.h"
 #include "Vectorizer/VPlan/VPDominatorTree.h"
@@ -206,6 +207,9 @@ public:
   void setHIRNestingLevel(unsigned L) { HIRNestingLevel = L; }
 
   /// Deterministic text of the plan; see VPlanPrinter.
+  /// The remarks gathered for `L`'s report.
+  OptReportStatsTracker &getOptRptStatsForLoop(const VPLoop *L) { return LoopStats[L]; }
+
   void print(raw_ostream &OS) const;
   void dump() const;
 
@@ -234,6 +238,7 @@ private:
   bool NestedLoop = false;
   VectorVariantKind VariantKind = NotVectorVariant;
   unsigned HIRNestingLevel = 0;
+  DenseMap<const VPLoop *, OptReportStatsTracker> LoopStats;
 };
 
 /// A scalar peel or remainder plan.
