@@ -62,6 +62,7 @@ public:
   bool canCodeGenLower(const VPInstruction &I, unsigned) const override {
     return &I != Unlowerable;
   }
+  void setVFs(ArrayRef<unsigned> List) { VFs.assign(List.begin(), List.end()); }
   void setMap(unsigned VF, std::shared_ptr<VPlanVector> Main,
               std::shared_ptr<VPlanVector> Masked) {
     VPlans[VF] = {std::move(Main), std::move(Masked)};
@@ -305,6 +306,182 @@ TEST(AlignAssumeCleanup, OnlyTheClonersTaggedAssumptionsLeaveThePlan) {
   EXPECT_EQ(Calls(), Expected);
   // The IR keeps its assumption.
   EXPECT_EQ(M->getFunction("llvm.assume")->getNumUses(), 2u);
+}
+
+// A loop of an induction %i, a sum %s (used after the loop as %s and, in
+// @two_outs, also as %s.next), a counter %r and a load %v.
+constexpr const char *EntityIR = R"IR(
+declare void @comb(ptr, ptr)
+define void @one_out(ptr %a, i64 %n) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [0, %entry], [%i.next, %loop]
+  %s = phi i32 [0, %entry], [%s.next, %loop]
+  %r = phi i32 [0, %entry], [%r.next, %loop]
+  %p = getelementptr i32, ptr %a, i64 %i
+  %v = load i32, ptr %p
+  %s.next = add i32 %s, %v
+  %r.next = add i32 %r, 2
+  %i.next = add i64 %i, 1
+  %c = icmp ult i64 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  %lo = phi i32 [%s.next, %loop]
+  store i32 %lo, ptr %a
+  ret void
+}
+define void @two_outs(ptr %a, i64 %n) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [0, %entry], [%i.next, %loop]
+  %s = phi i32 [0, %entry], [%s.next, %loop]
+  %r = phi i32 [0, %entry], [%r.next, %loop]
+  %p = getelementptr i32, ptr %a, i64 %i
+  %v = load i32, ptr %p
+  %s.next = add i32 %s, %v
+  %r.next = add i32 %r, 2
+  %i.next = add i64 %i, 1
+  %c = icmp ult i64 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  %lo = phi i32 [%s, %loop]
+  %hi = phi i32 [%s.next, %loop]
+  store i32 %lo, ptr %a
+  store i32 %hi, ptr %a
+  ret void
+}
+)IR";
+
+/// One of the loops above with the entities a test gives it.
+struct EntityLoop {
+  std::unique_ptr<Module> M;
+  std::unique_ptr<vpo_test::PlanOf> P;
+  VPLoopEntityList *List = nullptr;
+
+  EntityLoop(LLVMContext &Ctx, StringRef Function) {
+    SMDiagnostic Err;
+    M = parseAssemblyString(EntityIR, Err, Ctx);
+    EXPECT_TRUE(M) << Err.getMessage().str();
+    P = std::make_unique<vpo_test::PlanOf>(*M, Function);
+    List = P->Plan->getOrCreateLoopEntities(*P->Plan->getVPLoopInfo()->begin());
+  }
+  VPValue *constant(int V) { return P->Plan->getVPConstant(APInt(32, V, true)); }
+  void addInduction() {
+    Type *I64 = Type::getInt64Ty(M->getContext());
+    List->addInduction(P->value("i"), P->Plan->getVPConstant(APInt(64, 0)), I64,
+                       InductionDescriptor::IK_IntInduction, P->Plan->getVPConstant(APInt(64, 1)),
+                       1, I64, nullptr, nullptr, nullptr, P->value("i.next"), Instruction::Add,
+                       {}, nullptr, false);
+  }
+  VPReduction *addSum(StringRef Phi, StringRef Next) {
+    VPReduction *R = List->addReduction(
+        P->value(Phi), constant(0), P->value(Next), vpo::RecurKind::Add, FastMathFlags(),
+        Type::getInt32Ty(M->getContext()), true, {}, std::nullopt, nullptr, false, false,
+        std::nullopt, nullptr, false);
+    List->linkValue(R, P->value(Next));
+    return R;
+  }
+  ~EntityLoop() { P.reset(); }
+};
+
+TEST(PlannerChecks, HeaderPhisAndReductionLiveOutsOfHandBuiltEntities) {
+  LLVMContext Ctx;
+  TargetTransformInfo TTI(DataLayout(""));
+  struct Case {
+    const char *Name;
+    const char *Function;
+    bool CounterIsReduction;
+    unsigned Remark;
+    const char *Message;
+  } Cases[] = {
+      {"every phi explained", "one_out", true, 0, ""},
+      {"a counter nothing explains", "one_out", false, 15571,
+       "loop was not vectorized: loop contains a recurrent computation that could not be "
+       "identified as an induction or reduction.  Try using #pragma omp simd "
+       "reduction/linear/private to clarify recurrence."},
+      {"a sum used after the loop twice", "two_outs", true, 15436,
+       "loop was not vectorized: A reduction with more than one live-out instruction is not "
+       "supported. "},
+  };
+  for (const Case &C : Cases) {
+    EntityLoop L(Ctx, C.Function);
+    L.addInduction();
+    L.addSum("s", "s.next");
+    if (C.CounterIsReduction)
+      L.addSum("r", "r.next");
+    PlannerWithoutLoop Planner(nullptr, TTI, Ctx);
+    EXPECT_EQ(Planner.canProcessVPlan(*L.P->Plan), C.Remark == 0) << C.Name;
+    if (C.Remark == 0)
+      continue;
+    EXPECT_EQ(Planner.getBailoutRemark().BailoutRemark.getRemarkID(), C.Remark) << C.Name;
+    EXPECT_EQ(Planner.getBailoutRemark().BailoutLevel, OptReportVerbosity::Medium) << C.Name;
+    EXPECT_EQ(formatRemarkMessage(Planner.getBailoutRemark().BailoutRemark), C.Message)
+        << C.Name;
+  }
+}
+
+TEST(PlannerChecks, UserDefinedScanWithoutInitializerAndUnmarkedScansAreRefused) {
+  LLVMContext Ctx;
+  TargetTransformInfo TTI(DataLayout(""));
+  Type *I32 = Type::getInt32Ty(Ctx);
+  struct Case {
+    const char *Name;
+    bool WithMemory, MemOnly, WithInitializer;
+    unsigned Level;
+    const char *Message;
+  } Cases[] = {
+      {"no initializer", true, true, false, 2,
+       "loop was not vectorized: A user-defined reduction without an initializer has been "
+       "detected, and is not yet supported. "},
+      {"no memory", false, true, true, 3, "loop was not vectorized:  "},
+      {"not memory-only", true, false, true, 3, "loop was not vectorized:  "},
+  };
+  for (const Case &C : Cases) {
+    EntityLoop L(Ctx, "one_out");
+    L.addInduction();
+    L.addSum("s", "s.next");
+    L.addSum("r", "r.next");
+    Function *Comb = L.M->getFunction("comb");
+    L.List->addUserDefinedReduction(Comb, C.WithInitializer ? Comb : nullptr, nullptr, nullptr,
+                                    L.constant(0), FastMathFlags(), I32, true, {},
+                                    C.WithMemory ? L.P->value("p") : nullptr, C.MemOnly,
+                                    InscanReductionKind::Inclusive, std::nullopt);
+    PlannerWithoutLoop Planner(nullptr, TTI, Ctx);
+    EXPECT_FALSE(Planner.canProcessVPlan(*L.P->Plan)) << C.Name;
+    EXPECT_EQ(unsigned(Planner.getBailoutRemark().BailoutLevel), C.Level) << C.Name;
+    EXPECT_EQ(formatRemarkMessage(Planner.getBailoutRemark().BailoutRemark), C.Message)
+        << C.Name;
+  }
+}
+
+TEST(PlannerChecks, CompressExpandKeepsTheFactorsThatFillWholeRegisters) {
+  LLVMContext Ctx;
+  TargetTransformInfo TTI(DataLayout(""));
+  struct Case {
+    const char *Name;
+    int64_t Stride;
+    SmallVector<unsigned, 5> Before, After;
+  } Cases[] = {
+      {"32-bit elements", 2, {2, 4, 8, 16, 32}, {4, 8, 16}},
+      {"a unit increment", 1, {2, 4, 8, 16, 32}, {2, 4, 8, 16, 32}},
+      {"nothing fits", 3, {2, 32}, {}},
+  };
+  for (const Case &C : Cases) {
+    EntityLoop L(Ctx, "one_out");
+    auto *Load = cast<VPLoadStoreInst>(L.P->value("v"));
+    L.List->addCompressExpandIdiom(cast<VPPHINode>(L.P->value("r")), L.constant(0), nullptr,
+                                   C.Stride, {}, {}, {Load}, {});
+    PlannerWithoutLoop Planner(nullptr, TTI, Ctx);
+    Planner.setVFs(C.Before);
+    EXPECT_EQ(Planner.checkVFsForCompressExpand(L.List), !C.After.empty()) << C.Name;
+    if (C.After.empty()) {
+      EXPECT_EQ(Planner.getBailoutRemark().BailoutRemark.getRemarkID(), 15436u);
+      continue;
+    }
+    EXPECT_EQ(Planner.getVectorFactors(), ArrayRef<unsigned>(C.After)) << C.Name;
+  }
 }
 
 } // namespace
