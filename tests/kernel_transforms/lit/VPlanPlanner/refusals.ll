@@ -1,7 +1,7 @@
-; Loop entities whose lowering is not built, and inner loops of several
-; exits, keep the loop scalar: the planner refuses the loop with an empty
-; level-3 text, while a plain integer sum and an inner loop of one exit go
-; through (the sum's wrap flags dropped, the induction's kept).
+; Loop entities whose lowering is not built keep the loop scalar: the
+; planner refuses the loop with an empty level-3 text, while a plain integer
+; sum and an inner loop of one exit go through (the sum's wrap flags
+; dropped, the induction's kept).
 ;
 ; RUN: zemyx-opt -mcpu=x86-64-v3 -passes='vplan-planner-test' -disable-output %s 2>&1 | FileCheck %s
 ; RUN: zemyx-opt -mcpu=x86-64-v3 -passes='vplan-planner-test' -vplan-enable-loop-massaging=false -disable-output %s 2>&1 | FileCheck %s
@@ -190,10 +190,10 @@ exit:
   ret i32 %hi
 }
 
+; An inner loop of two exits: legality already refuses it.
 ; CHECK-LABEL: Planner of function 'inner_two_exits':
-; CHECK-NEXT:  SIMD loop at 'loop' (#[[#]])
-; CHECK-NEXT:    VFs: [2, 4, 8, 16]
-; CHECK-NEXT:    bail-out: remark 15436 level 3: "loop was not vectorized:  "
+; CHECK-NEXT:  SIMD loop at 'loop' refused by legality
+; CHECK-NEXT:    bail-out: remark 15522 level 2
 define void @inner_two_exits(ptr %a, i64 %n) {
 entry:
   br label %region
