@@ -2,6 +2,7 @@
 
 #include "LoopOptRegistry.h"
 
+#include "framework/HIRFrameworkAnalysis.h"
 #include "framework/HIRRegionIdentification.h"
 #include "framework/HIRSCCFormation.h"
 #include "framework/HIRSSADeconstruction.h"

@@ -2,18 +2,103 @@
 
 #include "framework/HIRFramework.h"
 
+#include "HLNodeUtils.h"
+#include "framework/HIRCleanup.h"
+#include "framework/HIRCreation.h"
+#include "framework/HIRRegionIdentification.h"
+#include "framework/HIRVerifier.h"
+
 #include "llvm/Analysis/LoopInfo.h"
 #include "llvm/Analysis/MustExecute.h"
+#include "llvm/IR/DiagnosticInfo.h"
 #include "llvm/IR/Dominators.h"
 #include "llvm/IR/Function.h"
 #include "llvm/IR/Module.h"
+#include "llvm/Support/CommandLine.h"
 
 using namespace llvm;
 using namespace llvm::loopopt;
 
+static cl::opt<bool> VerifyHIR("hir-verify", cl::init(true), cl::Hidden,
+                               cl::desc("Verify HIR after each transformation (default=true)"));
+
+static cl::opt<HIRFrameworkDebugEnum> FrameworkDebug(
+    "hir-framework-debug", cl::init(HIRFrameworkDebugEnum::None), cl::Hidden,
+    cl::desc("Debug HIR Framework phase"),
+    cl::values(
+        clEnumValN(HIRFrameworkDebugEnum::None, "none", "Run in normal mode"),
+        clEnumValN(HIRFrameworkDebugEnum::Creation, "creation", "Debug creation phase"),
+        clEnumValN(HIRFrameworkDebugEnum::Cleanup, "cleanup", "Debug cleanup phase"),
+        clEnumValN(HIRFrameworkDebugEnum::LoopFormation, "loop-formation",
+                   "Debug loop formation phase"),
+        clEnumValN(HIRFrameworkDebugEnum::ScalarSymbaseAssignment, "scalar-symbase-assignment",
+                   "Debug scalar symbase assignment phase"),
+        clEnumValN(HIRFrameworkDebugEnum::Parser, "parser", "Debug parsing phase"),
+        clEnumValN(HIRFrameworkDebugEnum::SymbaseAssignment, "symbase-assignment",
+                   "Debug symbase assignment phase")));
+
+HIRAnalysisBase *HIRFrameworkAnalysisProvider::get(unsigned ID) const {
+  assert(ID < NumAnalyses && "no such cached analysis");
+  return Lookups[ID] ? Lookups[ID]() : nullptr;
+}
+
+void HIRFrameworkAnalysisProvider::forEachCached(
+    function_ref<void(HIRAnalysisBase &)> Fn) const {
+  for (unsigned ID = 0; ID < NumAnalyses; ++ID)
+    if (HIRAnalysisBase *A = get(ID))
+      Fn(*A);
+}
+
 HIRFramework::HIRFramework(Function &F, ScalarEvolution &SE,
                            const HIRBaseScalarSource *BaseScalars, LoopInfo *LI)
     : F(F), SE(SE), LI(LI), Blobs(SE, F.getDataLayout(), BaseScalars), DDRU(*this) {}
+
+HIRFramework::HIRFramework(Function &F, DominatorTree &DT, PostDominatorTree &PDT, LoopInfo &LI,
+                           AAResults &AA, HIRRegionIdentification &RI, HIRSCCFormation &SCCF,
+                           HIRFrameworkAnalysisProvider P)
+    : F(F), SE(RI.getScopedSE().getUnscopedSE()), LI(&LI), Blobs(SE, F.getDataLayout(), nullptr),
+      DDRU(*this), DT(&DT), PDT(&PDT), AA(&AA), RI(&RI), SCCF(&SCCF), Provider(std::move(P)) {
+  AnalysisProvider = &Provider;
+  HNU = std::make_unique<HLNodeUtils>(*this);
+  HNU->reset(F);
+  HNU->setDDRefUtils(&DDRU);
+  Creation = std::make_unique<HIRCreation>(DT, PDT, LI, RI, *HNU);
+  Cleanup = std::make_unique<HIRCleanup>(LI, *Creation, *HNU, RI.getScopedSE());
+  runImpl();
+}
+
+void HIRFramework::runImpl() {
+  const HIRFrameworkDebugEnum Stop = FrameworkDebug;
+  Creation->run(Regions);
+  if (Stop == HIRFrameworkDebugEnum::Creation)
+    return;
+  Cleanup->run();
+  if (Stop == HIRFrameworkDebugEnum::Cleanup)
+    return;
+  // Loop formation and the later phases are not part of construction yet: a
+  // stop named after them ends where construction ends.
+  if (Stop != HIRFrameworkDebugEnum::None)
+    return;
+  for (HLRegion *Reg : Regions)
+    HNU->removeEmptyNodesRange(Reg->getChildren().begin(), Reg->getChildren().end(),
+                               /*RemoveEmptyParents=*/true);
+  HNU->initTopSortNum();
+  for (HLRegion *Reg : Regions)
+    if (Cleanup->getFoldedIfRegions().contains(Reg))
+      HNU->updateNumLoopExits(Reg);
+}
+
+bool HIRFramework::verify() const {
+  if (!VerifyHIR || !HNU)
+    return true;
+  std::string Errors;
+  raw_string_ostream ES(Errors);
+  if (HIRVerifier::verifyAll(*this, ES))
+    return true;
+  for (StringRef Line : split(StringRef(Errors).rtrim(), '\n'))
+    F.getContext().diagnose(DiagnosticInfoGeneric(Twine(Line), DS_Error));
+  return false;
+}
 
 bool HIRFramework::functionHasIrreducibleCFG() {
   if (!IrreducibleCFG) {

@@ -10,28 +10,79 @@
 #define ZEMYX_LOOPOPT_HIRFRAMEWORK_H
 
 #include "DDRefUtils.h"
+#include "HIRAnalysisBase.h"
 #include "framework/HIRBlobTable.h"
 
+#include <array>
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace llvm {
 
+class AAResults;
 class DataLayout;
+class DominatorTree;
 class Function;
 class LLVMContext;
 class LoopInfo;
 class Module;
+class PostDominatorTree;
 class ScalarEvolution;
 
 namespace loopopt {
 
+class HIRAnalysisBase;
 class HIRAnalysisProvider;
+class HIRCleanup;
+class HIRCreation;
+class HIRRegionIdentification;
+class HIRSCCFormation;
+class HLNodeUtils;
+class HLRegion;
+
+/// "hir-framework-debug": the construction step after which the framework
+/// stops, leaving HIR as that step made it.
+enum class HIRFrameworkDebugEnum : unsigned {
+  None = 0,
+  Creation = 1,
+  Cleanup = 2,
+  LoopFormation = 3,
+  ScalarSymbaseAssignment = 4,
+  Parser = 5,
+  SymbaseAssignment = 6,
+};
+
+/// The framework's provider: one look-up per cached analysis, in the order
+/// of `HIRAnalysisBase::HIRAnalysisVal`. A look-up returns the result
+/// already computed for the function, or null; it never computes one.
+class HIRFrameworkAnalysisProvider final : public HIRAnalysisProvider {
+public:
+  static constexpr unsigned NumAnalyses = 8;
+  using LookupFn = std::function<HIRAnalysisBase *()>;
+
+  HIRFrameworkAnalysisProvider() = default;
+  explicit HIRFrameworkAnalysisProvider(std::array<LookupFn, NumAnalyses> Lookups)
+      : Lookups(std::move(Lookups)) {}
+
+  /// The cached result of analysis `ID`, or null.
+  HIRAnalysisBase *get(unsigned ID) const;
+  void forEachCached(function_ref<void(HIRAnalysisBase &)> Fn) const override;
+
+private:
+  std::array<LookupFn, NumAnalyses> Lookups;
+};
 
 class HIRFramework {
 public:
   /// `BaseScalars` (may be null) names the value of each scalar symbase.
   HIRFramework(Function &F, ScalarEvolution &SE,
                const HIRBaseScalarSource *BaseScalars = nullptr, LoopInfo *LI = nullptr);
+  /// Builds the HIR of every region region identification chose in `F`
+  /// (stopping early under "hir-framework-debug").
+  HIRFramework(Function &F, DominatorTree &DT, PostDominatorTree &PDT, LoopInfo &LI,
+               AAResults &AA, HIRRegionIdentification &RI, HIRSCCFormation &SCCF,
+               HIRFrameworkAnalysisProvider Provider);
   HIRFramework(const HIRFramework &) = delete;
   HIRFramework &operator=(const HIRFramework &) = delete;
   ~HIRFramework();
@@ -62,7 +113,27 @@ public:
   const HIRAnalysisProvider *getAnalysisProvider() const { return AnalysisProvider; }
   void setAnalysisProvider(const HIRAnalysisProvider *P) { AnalysisProvider = P; }
 
+  // Construction results; null or empty for a framework made only for the
+  // blob table and factories.
+
+  /// The node utilities made by the constructing framework.
+  HLNodeUtils *getHLNodeUtilsPtr() const { return HNU.get(); }
+  /// The regions in region order.
+  ArrayRef<HLRegion *> getRegions() const { return Regions; }
+  HIRCreation *getHIRCreation() const { return Creation.get(); }
+  HIRCleanup *getHIRCleanup() const { return Cleanup.get(); }
+  DominatorTree *getDomTree() const { return DT; }
+  PostDominatorTree *getPostDomTree() const { return PDT; }
+  AAResults *getAA() const { return AA; }
+  HIRRegionIdentification *getRegionIdentification() const { return RI; }
+  HIRSCCFormation *getSCCFormation() const { return SCCF; }
+
+  /// Runs the verifier when "hir-verify" is on; true when HIR is sound.
+  bool verify() const;
+
 private:
+  void runImpl();
+
   Function &F;
   ScalarEvolution &SE;
   LoopInfo *LI;
@@ -74,6 +145,18 @@ private:
   // The table outlives the factories, whose objects name its entries.
   HIRBlobTable Blobs;
   DDRefUtils DDRU;
+  DominatorTree *DT = nullptr;
+  PostDominatorTree *PDT = nullptr;
+  AAResults *AA = nullptr;
+  HIRRegionIdentification *RI = nullptr;
+  HIRSCCFormation *SCCF = nullptr;
+  HIRFrameworkAnalysisProvider Provider;
+  // Declared before the phases: destroyed after them, so every node still
+  // exists while a phase is torn down.
+  std::unique_ptr<HLNodeUtils> HNU;
+  std::unique_ptr<HIRCreation> Creation;
+  std::unique_ptr<HIRCleanup> Cleanup;
+  SmallVector<HLRegion *, 4> Regions;
 };
 
 } // namespace loopopt

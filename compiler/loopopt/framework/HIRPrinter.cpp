@@ -1,0 +1,223 @@
+//===- HIRPrinter.cpp - Textual form of HIR --------------------------------===//
+
+#include "framework/HIRPrinter.h"
+
+#include "HLNodeUtils.h"
+#include "framework/HIRCreation.h"
+#include "framework/IRRegion.h"
+
+#include "llvm/IR/BasicBlock.h"
+#include "llvm/IR/Constants.h"
+#include "llvm/IR/Function.h"
+#include "llvm/IR/Instructions.h"
+#include "llvm/IR/ModuleSlotTracker.h"
+#include "llvm/Support/CommandLine.h"
+#include "llvm/Support/FormattedStream.h"
+
+using namespace llvm;
+using namespace llvm::loopopt;
+
+static cl::opt<bool> PrintDetails("hir-details", cl::init(false), cl::Hidden,
+                                  cl::desc("Show HIR with dd_ref details"));
+static cl::opt<bool> PrintFrameworkDetails("hir-framework-details", cl::init(false), cl::Hidden,
+                                           cl::desc("Show framework detail in print"));
+static cl::opt<bool> PrintModifiedOnly("hir-print-modified", cl::init(false), cl::Hidden,
+                                       cl::desc("Show modified HIR Regions only"));
+static cl::list<unsigned> PrintOnly("hir-print-only", cl::CommaSeparated, cl::Hidden,
+                                    cl::desc("Show specified HIR Regions only"));
+
+namespace {
+/// Names values the way the IR printer does, numbering unnamed ones.
+struct ValuePrinter {
+  explicit ValuePrinter(const Function &F) : MST(F.getParent()) { MST.incorporateFunction(F); }
+  void printInst(raw_ostream &OS, const Instruction &I) {
+    std::string S;
+    raw_string_ostream SS(S);
+    I.print(SS, MST);
+    OS << StringRef(S).ltrim();
+  }
+  void printOperand(raw_ostream &OS, const Value &V) { V.printAsOperand(OS, false, MST); }
+  ModuleSlotTracker MST;
+};
+
+void printBlockName(raw_ostream &OS, const BasicBlock *BB, ValuePrinter &VP) {
+  VP.printOperand(OS, *BB);
+}
+} // namespace
+
+bool HIRPrinter::isSelected(const HLRegion *Reg) {
+  if (PrintModifiedOnly && !Reg->isModified())
+    return false;
+  if (!PrintOnly.empty() && !is_contained(PrintOnly, Reg->getIndex()))
+    return false;
+  return true;
+}
+
+void HIRPrinter::printRegion(raw_ostream &RawOS, const HLRegion *Reg) const {
+  if (!isSelected(Reg))
+    return;
+  formatted_raw_ostream OS(RawOS);
+  print(OS, Reg, 0);
+}
+
+void HIRPrinter::print(formatted_raw_ostream &OS, const HLNode *CN, unsigned Depth) const {
+  auto *N = const_cast<HLNode *>(CN);
+  const Function &F = N->getHLNodeUtils().getFunction();
+  ValuePrinter VP(F);
+  // One slot tracker per call tree: children print through this lambda.
+  // `Tag` marks a loop's preheader ("pre: ") and postexit ("post: ") nodes.
+  std::function<void(HLNode *, unsigned, StringRef)> Print = [&](HLNode *Node, unsigned D,
+                                                                 StringRef Tag) {
+    auto Range = [&](HLNodeList::iterator First, HLNodeList::iterator Last, unsigned Dp) {
+      for (auto It = First; It != Last; ++It)
+        Print(&*It, Dp, "");
+    };
+    auto Line = [&](const HLNode *At, unsigned Dp) -> formatted_raw_ostream & {
+      At->indent(OS, Dp);
+      OS << Tag;
+      return OS;
+    };
+    switch (Node->getHLNodeID()) {
+    case HLNode::HLRegionVal: {
+      auto *Reg = cast<HLRegion>(Node);
+      const IRRegion &IRReg = Reg->getIRRegion();
+      Line(Reg, D) << "region " << Reg->getIndex() << " {\n";
+      if (PrintFrameworkDetails) {
+        Line(Reg, D + 1) << "; entry ";
+        printBlockName(OS, IRReg.getEntryBBlock(), VP);
+        OS << ", exit ";
+        if (const BasicBlock *Exit = IRReg.getExitBBlock())
+          printBlockName(OS, Exit, VP);
+        else
+          OS << "none";
+        OS << "\n";
+        Line(Reg, D + 1) << "; blocks";
+        for (const BasicBlock *BB : IRReg.getBBlocks()) {
+          OS << " ";
+          printBlockName(OS, BB, VP);
+        }
+        OS << "\n";
+      }
+      Range(Reg->getChildren().begin(), Reg->getChildren().end(), D + 1);
+      Line(Reg, D) << "}\n";
+      return;
+    }
+    case HLNode::HLLabelVal: {
+      auto *L = cast<HLLabel>(Node);
+      Line(L, D) << "L" << L->getNumber() << ":";
+      if (PrintFrameworkDetails && L->getSrcBBlock()) {
+        OS << " ; ";
+        printBlockName(OS, L->getSrcBBlock(), VP);
+      }
+      OS << "\n";
+      return;
+    }
+    case HLNode::HLGotoVal: {
+      auto *G = cast<HLGoto>(Node);
+      Line(G, D) << "goto ";
+      if (HLLabel *T = G->getTargetLabel()) {
+        OS << "L" << T->getNumber();
+      } else if (const BasicBlock *BB = G->getTargetBBlock()) {
+        // Before cleanup resolves it, a jump inside the region names its
+        // block.
+        const HLRegion *Reg = G->getParentRegion();
+        if (!Reg || !Reg->getIRRegion().containsBBlock(BB))
+          OS << "exit ";
+        printBlockName(OS, BB, VP);
+      } else {
+        OS << "exit";
+      }
+      OS << "\n";
+      return;
+    }
+    case HLNode::HLInstVal: {
+      auto *I = cast<HLInst>(Node);
+      Line(I, D) << "ir: ";
+      VP.printInst(OS, *I->getLLVMInstruction());
+      OS << "\n";
+      return;
+    }
+    case HLNode::HLIfVal: {
+      auto *If = cast<HLIf>(Node);
+      Line(If, D) << "if (";
+      const BasicBlock *Src = nullptr;
+      if (Creation) {
+        auto It = Creation->getIfSrcBBlocks().find(If);
+        if (It != Creation->getIfSrcBBlocks().end())
+          Src = It->second;
+      }
+      if (Src) {
+        // The placeholder is always true until parsed; an if reversed
+        // before parsing carries the inverse.
+        if (If->getNumPredicates() == 1 && *If->pred_begin() == CmpInst::FCMP_FALSE)
+          OS << "not ";
+        OS << "ir: ";
+        VP.printOperand(OS, *cast<BranchInst>(Src->getTerminator())->getCondition());
+      } else {
+        OS << "?";
+      }
+      OS << ") {\n";
+      Range(If->then_begin(), If->then_end(), D + 1);
+      if (If->hasElseChildren()) {
+        Line(If, D) << "} else {\n";
+        Range(If->else_begin(), If->else_end(), D + 1);
+      }
+      Line(If, D) << "}\n";
+      return;
+    }
+    case HLNode::HLSwitchVal: {
+      auto *S = cast<HLSwitch>(Node);
+      const SwitchInst *SI = nullptr;
+      if (Creation)
+        if (const BasicBlock *Src = Creation->getSrcBBlockOrNull(S))
+          SI = cast<SwitchInst>(Src->getTerminator());
+      Line(S, D) << "switch (";
+      if (SI) {
+        OS << "ir: ";
+        VP.printOperand(OS, *SI->getCondition());
+      } else {
+        OS << "?";
+      }
+      OS << ") {\n";
+      for (unsigned C = 1; C <= S->getNumCases(); ++C) {
+        Line(S, D) << "case ";
+        if (SI && C <= SI->getNumCases())
+          OS << (SI->case_begin() + (C - 1))->getCaseValue()->getValue();
+        else
+          OS << "#" << C;
+        OS << ":\n";
+        Range(S->case_child_begin(C), S->case_child_end(C), D + 1);
+      }
+      Line(S, D) << "default:\n";
+      Range(S->case_child_begin(0), S->case_child_end(0), D + 1);
+      Line(S, D) << "}\n";
+      return;
+    }
+    case HLNode::HLLoopVal: {
+      auto *Lp = cast<HLLoop>(Node);
+      unsigned Level = Lp->getNestingLevel();
+      for (auto It = Lp->getChildList().begin(); It != Lp->child_begin(); ++It)
+        Print(&*It, D, "pre: ");
+      Line(Lp, D) << "loop i" << Level;
+      if (Lp->isUnknown())
+        OS << " [unknown]";
+      if (Lp->isNSW())
+        OS << " [nsw]";
+      if (Lp->getZtt())
+        OS << " [ztt]";
+      if (Type *Ty = Lp->getIVType()) {
+        OS << " [ivtype ";
+        Ty->print(OS);
+        OS << "]";
+      }
+      OS << "\n";
+      Range(Lp->child_begin(), Lp->child_end(), D + 1);
+      Line(Lp, D) << "end loop i" << Level << "\n";
+      for (auto It = Lp->post_begin(); It != Lp->getChildList().end(); ++It)
+        Print(&*It, D, "post: ");
+      return;
+    }
+    }
+  };
+  Print(N, Depth, "");
+}

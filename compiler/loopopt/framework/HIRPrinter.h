@@ -1,0 +1,64 @@
+//===- HIRPrinter.h - Textual form of HIR ------------------------*- C++ -*-===//
+//
+// Every line starts with the node's prefix (`HLNode::indent`: "<number>",
+// then a "|" guide per enclosing loop; "hir-details-no-verbose-indent" drops
+// the number). Nothing printed depends on addresses or hash orders.
+//
+//   region 1 {
+//     L2:                          a label, named by its node number
+//     ir: %x = add i32 %a, 1       an instruction before parsing
+//     if (ir: %c) {                an if whose condition is not parsed yet
+//       goto L7                    a jump to a label of the region
+//     } else {
+//       goto exit %out             a jump out of the region to block %out
+//     }
+//     switch (ir: %v) {
+//     case 3:                      the case value of the source switch
+//     default:
+//     }
+//     loop i1 [unknown] [nsw] [ivtype i64]
+//     pre: ...  post: ...          preheader and postexit nodes
+//     end loop i1
+//   }
+//
+// "hir-framework-details" adds each region's entry and exit blocks and its
+// block list and each label's block; "hir-print-modified" prints only
+// regions marked modified, "hir-print-only=1,3" only those numbers.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef ZEMYX_LOOPOPT_HIRPRINTER_H
+#define ZEMYX_LOOPOPT_HIRPRINTER_H
+
+namespace llvm {
+
+class formatted_raw_ostream;
+class raw_ostream;
+
+namespace loopopt {
+
+class HIRCreation;
+class HLNode;
+class HLRegion;
+
+class HIRPrinter {
+public:
+  /// `Creation`, when given, names the source conditions of ifs and
+  /// switches that are not parsed yet.
+  explicit HIRPrinter(const HIRCreation *Creation) : Creation(Creation) {}
+
+  /// Prints `N` and its subtree at nesting depth `Depth`.
+  void print(formatted_raw_ostream &OS, const HLNode *N, unsigned Depth) const;
+  /// Prints a region unless the printer filters select it away.
+  void printRegion(raw_ostream &OS, const HLRegion *Reg) const;
+  /// Whether the "hir-print-modified" and "hir-print-only" filters keep it.
+  static bool isSelected(const HLRegion *Reg);
+
+private:
+  const HIRCreation *Creation;
+};
+
+} // namespace loopopt
+} // namespace llvm
+
+#endif
