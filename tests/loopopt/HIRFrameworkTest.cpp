@@ -1,0 +1,208 @@
+// The framework analysis: its provider and the invalidation it drives, the
+// stops of "hir-framework-debug" (every stop leaves a function that
+// verifies once the framework is gone), and the verifier's errors on a
+// corrupted tree.
+
+#include "LoopOptTestSupport.h"
+
+#include "HIRInvalidationUtils.h"
+#include "HLNodeUtils.h"
+#include "framework/HIRFrameworkAnalysis.h"
+#include "framework/HIRSCCFormation.h"
+#include "framework/HIRVerifier.h"
+
+#include <llvm/Analysis/AliasAnalysis.h>
+#include <llvm/IR/Verifier.h>
+#include <llvm/Support/CommandLine.h>
+
+#include <string>
+
+using namespace llvm;
+using namespace llvm::loopopt;
+
+namespace {
+
+const char *DiamondIR = R"(
+define void @diamond(ptr %a, i64 %n, i32 %x) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %latch ]
+  %p = getelementptr inbounds i32, ptr %a, i64 %i
+  %v = load i32, ptr %p
+  %c = icmp sgt i32 %v, %x
+  br i1 %c, label %then, label %else
+then:
+  store i32 1, ptr %p
+  br label %latch
+else:
+  store i32 2, ptr %p
+  br label %latch
+latch:
+  %i.next = add nuw nsw i64 %i, 1
+  %done = icmp eq i64 %i.next, %n
+  br i1 %done, label %exit, label %loop
+exit:
+  ret void
+}
+)";
+
+/// Counts the invalidations it receives.
+class CountingAnalysis : public HIRAnalysisBase {
+public:
+  explicit CountingAnalysis(HIRAnalysisVal ID) : HIRAnalysisBase(ID) {}
+  static bool classof(const HIRAnalysisBase *A) {
+    return A->getHIRAnalysisID() == HIRLoopStatisticsVal;
+  }
+  void markLoopBodyModified(const HLLoop *) override { ++Body; }
+  void markLoopBoundsModified(const HLLoop *) override { ++Bounds; }
+  void markNonLoopRegionModified(const HLRegion *) override { ++NonLoop; }
+  unsigned Body = 0, Bounds = 0, NonLoop = 0;
+};
+
+/// Sets "hir-framework-debug" for one scope.
+class DebugStop {
+public:
+  explicit DebugStop(HIRFrameworkDebugEnum V) : Opt(option()) { Opt.setValue(V); }
+  ~DebugStop() { Opt.setValue(HIRFrameworkDebugEnum::None); }
+
+private:
+  static cl::opt<HIRFrameworkDebugEnum> &option() {
+    auto *O = cl::getRegisteredOptions().lookup("hir-framework-debug");
+    return *static_cast<cl::opt<HIRFrameworkDebugEnum> *>(O);
+  }
+  cl::opt<HIRFrameworkDebugEnum> &Opt;
+};
+
+/// Builds the framework of `Name` outside the analysis manager.
+std::unique_ptr<HIRFramework> build(zemyx_test::AnalysedModule &AM, StringRef Name,
+                                    HIRFrameworkAnalysisProvider Provider = {}) {
+  FunctionAnalysisManager &FAM = AM.fam();
+  FAM.registerPass([] { return HIRSCCFormationAnalysis(); });
+  Function &F = AM.fn(Name);
+  return std::make_unique<HIRFramework>(
+      F, FAM.getResult<DominatorTreeAnalysis>(F), FAM.getResult<PostDominatorTreeAnalysis>(F),
+      FAM.getResult<LoopAnalysis>(F), FAM.getResult<AAManager>(F),
+      FAM.getResult<HIRRegionIdentificationAnalysis>(F), FAM.getResult<HIRSCCFormationAnalysis>(F),
+      std::move(Provider));
+}
+
+TEST(HIRFrameworkProvider, FindsOnlyCachedAnalysesAndInvalidatesEachOnce) {
+  zemyx_test::AnalysedModule AM(DiamondIR);
+  ASSERT_TRUE(AM.ok());
+  CountingAnalysis DD(HIRAnalysisBase::HIRDDAnalysisVal);
+  CountingAnalysis Stats(HIRAnalysisBase::HIRLoopStatisticsVal);
+  std::array<HIRFrameworkAnalysisProvider::LookupFn, 8> Lookups;
+  Lookups[HIRAnalysisBase::HIRDDAnalysisVal] = [&]() -> HIRAnalysisBase * { return &DD; };
+  Lookups[HIRAnalysisBase::HIRLoopStatisticsVal] = [&]() -> HIRAnalysisBase * {
+    return &Stats;
+  };
+  // A look-up that exists but finds nothing cached.
+  Lookups[HIRAnalysisBase::HIRParVecAnalysisVal] = []() -> HIRAnalysisBase * { return nullptr; };
+  auto FW = build(AM, "diamond", HIRFrameworkAnalysisProvider(Lookups));
+  ASSERT_EQ(FW->getRegions().size(), 1u);
+
+  const auto *P = static_cast<const HIRFrameworkAnalysisProvider *>(FW->getAnalysisProvider());
+  for (unsigned ID = 0; ID < HIRFrameworkAnalysisProvider::NumAnalyses; ++ID) {
+    HIRAnalysisBase *Expected = ID == HIRAnalysisBase::HIRDDAnalysisVal        ? &DD
+                                : ID == HIRAnalysisBase::HIRLoopStatisticsVal ? &Stats
+                                                                              : nullptr;
+    EXPECT_EQ(P->get(ID), Expected) << "analysis " << ID;
+  }
+
+  HLRegion *Reg = FW->getRegions().front();
+  HIRInvalidationUtils::invalidateNonLoopRegion(Reg);
+  EXPECT_EQ(DD.NonLoop, 1u);
+  EXPECT_EQ(Stats.NonLoop, 1u);
+  // An analysis named as kept is left alone.
+  HIRInvalidationUtils::invalidateParentLoopBodyOrRegion<CountingAnalysis>(
+      Reg->getFirstChild());
+  EXPECT_EQ(DD.NonLoop, 2u);
+  EXPECT_EQ(Stats.NonLoop, 1u);
+  EXPECT_EQ(DD.Body + DD.Bounds + Stats.Body + Stats.Bounds, 0u);
+}
+
+TEST(HIRFrameworkStops, EveryStopVerifiesAndLeavesTheFunctionSound) {
+  const HIRFrameworkDebugEnum Stops[] = {
+      HIRFrameworkDebugEnum::None,          HIRFrameworkDebugEnum::Creation,
+      HIRFrameworkDebugEnum::Cleanup,       HIRFrameworkDebugEnum::LoopFormation,
+      HIRFrameworkDebugEnum::Parser,        HIRFrameworkDebugEnum::SymbaseAssignment,
+  };
+  for (HIRFrameworkDebugEnum Stop : Stops) {
+    SCOPED_TRACE(static_cast<unsigned>(Stop));
+    zemyx_test::AnalysedModule AM(DiamondIR);
+    ASSERT_TRUE(AM.ok());
+    {
+      DebugStop S(Stop);
+      auto FW = build(AM, "diamond");
+      ASSERT_EQ(FW->getRegions().size(), 1u);
+      std::string Errors;
+      raw_string_ostream ES(Errors);
+      EXPECT_TRUE(HIRVerifier::verifyAll(*FW, ES)) << Errors;
+    }
+    std::string Broken;
+    raw_string_ostream BS(Broken);
+    EXPECT_FALSE(verifyFunction(AM.fn("diamond"), &BS)) << Broken;
+  }
+}
+
+TEST(HIRFrameworkStops, CreationIsDeterministic) {
+  auto Shape = [] {
+    zemyx_test::AnalysedModule AM(DiamondIR);
+    DebugStop S(HIRFrameworkDebugEnum::Creation);
+    auto FW = build(AM, "diamond");
+    std::string Out;
+    // Node kinds and numbers in lexical order.
+    HLRegion *Reg = FW->getRegions().front();
+    HLNodeUtils::walkRange(Reg, Reg->getChildren().begin(), Reg->getChildren().end(),
+                           [&](HLNode *N) {
+                             Out += std::to_string(N->getHLNodeID());
+                             Out += ':';
+                             Out += std::to_string(N->getNumber());
+                             Out += ' ';
+                             return true;
+                           });
+    return Out;
+  };
+  const std::string First = Shape();
+  EXPECT_FALSE(First.empty());
+  EXPECT_EQ(Shape(), First);
+}
+
+TEST(HIRVerifierErrors, EachCorruptionGivesOneError) {
+  struct Case {
+    const char *Name;
+    const char *Check;
+    void (*Corrupt)(HLNodeUtils &, HLRegion *, HLGoto *);
+  };
+  const Case Cases[] = {
+      {"label taken out", "goto to a label outside the region",
+       [](HLNodeUtils &HNU, HLRegion *, HLGoto *G) { HNU.remove(G->getTargetLabel()); }},
+      {"target dropped", "goto without a target",
+       [](HLNodeUtils &, HLRegion *, HLGoto *G) { G->setTargetLabel(nullptr); }},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    zemyx_test::AnalysedModule AM(DiamondIR);
+    ASSERT_TRUE(AM.ok());
+    auto FW = build(AM, "diamond");
+    HLRegion *Reg = FW->getRegions().front();
+    HLGoto *Back = nullptr;
+    HLNodeUtils::walkRange(Reg, Reg->getChildren().begin(), Reg->getChildren().end(),
+                           [&](HLNode *N) {
+                             if (auto *G = dyn_cast<HLGoto>(N); G && G->getTargetLabel())
+                               Back = G;
+                             return true;
+                           });
+    ASSERT_NE(Back, nullptr);
+    C.Corrupt(*FW->getHLNodeUtilsPtr(), Reg, Back);
+    std::string Errors;
+    raw_string_ostream ES(Errors);
+    EXPECT_FALSE(HIRVerifier::verifyAll(*FW, ES));
+    EXPECT_EQ(StringRef(Errors).count('\n'), 1u) << Errors;
+    EXPECT_NE(Errors.find(C.Check), std::string::npos) << Errors;
+    EXPECT_NE(Errors.find("region 1"), std::string::npos) << Errors;
+  }
+}
+
+} // namespace

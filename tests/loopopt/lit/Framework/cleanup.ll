@@ -1,0 +1,89 @@
+; Cleanup resolves gotos to labels and erases the gotos that jump where
+; control goes anyway, the labels nothing targets and the ifs a dominating
+; condition decides; the latch if and the loop header label stay.
+; RUN: zemyx-opt -passes='hir-ssa-deconstruction,print<hir>,verify<hir>' -hir-framework-debug=cleanup \
+; RUN:   -hir-details-no-verbose-indent -disable-output %s 2>&1 | FileCheck %s
+; A stop named after a later phase ends where construction ends, and the
+; result still verifies.
+; RUN: zemyx-opt -passes='hir-ssa-deconstruction,print<hir>,verify<hir>' \
+; RUN:   -hir-framework-debug=symbase-assignment -disable-output %s 2>&1 | FileCheck %s --check-prefix=LATE
+; An unknown stop is an option error, not a crash.
+; RUN: not zemyx-opt -passes='print<hir>' -hir-framework-debug=bogus -disable-output %s 2>&1 \
+; RUN:   | FileCheck %s --check-prefix=BAD
+; BAD: hir-framework-debug
+
+; The arm gotos and the join label go; the region-leaving goto to the
+; region's successor goes; the back goto keeps the header label.
+; CHECK-LABEL: Function: diamond
+; CHECK:      region 1 {
+; CHECK-NEXT:    [[HEAD:L[0-9]+]]:
+; CHECK:         if (ir: %c) {
+; CHECK-NEXT:       ir: store i32 1, ptr %p
+; CHECK-NEXT:    } else {
+; CHECK-NEXT:       ir: store i32 2, ptr %p
+; CHECK-NEXT:    }
+; CHECK-NEXT:    ir: %i.next = add
+; CHECK:         if (ir: %done) {
+; CHECK-NEXT:    } else {
+; CHECK-NEXT:       goto [[HEAD]]
+; CHECK-NEXT:    }
+; CHECK-NEXT: }
+; LATE-LABEL: Function: diamond
+; LATE:       region 1 {
+; LATE:         goto L
+define void @diamond(ptr %a, i64 %n, i32 %x) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %latch ]
+  %p = getelementptr inbounds i32, ptr %a, i64 %i
+  %v = load i32, ptr %p
+  %c = icmp sgt i32 %v, %x
+  br i1 %c, label %then, label %else
+then:
+  store i32 1, ptr %p
+  br label %latch
+else:
+  store i32 2, ptr %p
+  br label %latch
+latch:
+  %i.next = add nuw nsw i64 %i, 1
+  %done = icmp eq i64 %i.next, %n
+  br i1 %done, label %exit, label %loop
+exit:
+  ret void
+}
+
+; %k > 5 is implied by the dominating %k > 10: the inner if becomes its
+; then-children.
+; CHECK-LABEL: Function: implied
+; CHECK:         if (ir: %c) {
+; CHECK-NEXT:       ir: %c2 = icmp sgt i64 %k, 5
+; CHECK-NEXT:       ir: store i64 1, ptr %p
+; CHECK-NEXT:    }
+; CHECK-NOT:     store i64 2
+; CHECK:         if (ir: %done) {
+define void @implied(ptr %a, i64 %n, i64 %k) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %latch ]
+  %p = getelementptr inbounds i64, ptr %a, i64 %i
+  %c = icmp sgt i64 %k, 10
+  br i1 %c, label %outer.then, label %latch
+outer.then:
+  %c2 = icmp sgt i64 %k, 5
+  br i1 %c2, label %inner.then, label %inner.else
+inner.then:
+  store i64 1, ptr %p
+  br label %latch
+inner.else:
+  store i64 2, ptr %p
+  br label %latch
+latch:
+  %i.next = add nuw nsw i64 %i, 1
+  %done = icmp eq i64 %i.next, %n
+  br i1 %done, label %exit, label %loop
+exit:
+  ret void
+}
