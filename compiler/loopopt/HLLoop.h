@@ -69,6 +69,8 @@ public:
   bool isNSW() const { return IsNSW; }
   void setNSW(bool V) { IsNSW = V; }
   bool isUnknown() const { return IsUnknown; }
+  /// Loop formation decides which loops of the source are counted.
+  void setUnknown(bool V) { IsUnknown = V; }
 
   // Live sets: sorted symbases without duplicates.
   ArrayRef<unsigned> live_in() const { return LiveIns; }

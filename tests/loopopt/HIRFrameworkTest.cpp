@@ -11,9 +11,19 @@
 #include "framework/HIRSCCFormation.h"
 #include "framework/HIRVerifier.h"
 
+#include "LoopOptRegistry.h"
+#include "framework/HIRLoopFormation.h"
+
 #include <llvm/Analysis/AliasAnalysis.h>
+#include <llvm/Analysis/LoopInfo.h>
+#include <llvm/AsmParser/Parser.h>
 #include <llvm/IR/Verifier.h>
+#include <llvm/Passes/PassBuilder.h>
 #include <llvm/Support/CommandLine.h>
+#include <llvm/Support/MemoryBuffer.h>
+#include <llvm/Support/SourceMgr.h>
+
+#include <map>
 
 #include <string>
 
@@ -185,6 +195,8 @@ TEST(HIRVerifierErrors, EachCorruptionGivesOneError) {
     SCOPED_TRACE(C.Name);
     zemyx_test::AnalysedModule AM(DiamondIR);
     ASSERT_TRUE(AM.ok());
+    // Before loop formation the back edge is still a goto to the header.
+    DebugStop S(HIRFrameworkDebugEnum::Cleanup);
     auto FW = build(AM, "diamond");
     HLRegion *Reg = FW->getRegions().front();
     HLGoto *Back = nullptr;
@@ -203,6 +215,75 @@ TEST(HIRVerifierErrors, EachCorruptionGivesOneError) {
     EXPECT_NE(Errors.find(C.Check), std::string::npos) << Errors;
     EXPECT_NE(Errors.find("region 1"), std::string::npos) << Errors;
   }
+}
+
+// The loop-nest kernels as a -loopopt build gives them to the framework:
+// every loop of every region becomes one HLLoop, nested as in LoopInfo.
+TEST(HIRFrameworkKernels, LoopTreeMatchesLoopInfo) {
+  SmallString<256> Path(ZEMYX_LOOPOPT_KERNELS_DIR);
+  Path += "/loopnests.ll";
+  LLVMContext Context;
+  SMDiagnostic Diagnostic;
+  std::unique_ptr<Module> M = parseAssemblyFile(Path, Diagnostic, Context);
+  ASSERT_TRUE(M) << Diagnostic.getMessage().str();
+  LoopAnalysisManager LAM;
+  FunctionAnalysisManager FAM;
+  CGSCCAnalysisManager CGAM;
+  ModuleAnalysisManager MAM;
+  PassBuilder PB;
+  registerLoopOptPasses(PB, nullptr);
+  PB.registerModuleAnalyses(MAM);
+  PB.registerCGSCCAnalyses(CGAM);
+  PB.registerFunctionAnalyses(FAM);
+  PB.registerLoopAnalyses(LAM);
+  PB.crossRegisterProxies(LAM, FAM, CGAM, MAM);
+  ModulePassManager MPM;
+  ASSERT_FALSE(bool(PB.parsePassPipeline(MPM, "function(loop-simplify,lcssa,hir-ssa-deconstruction)")));
+  MPM.run(*M, MAM);
+  auto &FAMProxy = MAM.getResult<FunctionAnalysisManagerModuleProxy>(*M).getManager();
+  unsigned Regions = 0, Loops = 0;
+  for (Function &F : *M) {
+    if (F.isDeclaration())
+      continue;
+    SCOPED_TRACE(F.getName().str());
+    HIRFramework &HIR = FAMProxy.getResult<HIRFrameworkAnalysis>(F).get();
+    LoopInfo &LI = FAMProxy.getResult<LoopAnalysis>(F);
+    for (HLRegion *Reg : HIR.getRegions()) {
+      ++Regions;
+      std::map<const Loop *, const HLLoop *> Formed;
+      HLNodeUtils::walkRange(Reg, Reg->getChildren().begin(), Reg->getChildren().end(),
+                             [&](HLNode *N) {
+                               if (auto *Lp = dyn_cast<HLLoop>(N))
+                                 Formed[Lp->getOrigLoop()] = Lp;
+                               return true;
+                             });
+      unsigned Expected = 0;
+      for (const Loop *Outer : Reg->getIRRegion().getOutermostLoops()) {
+        for (const Loop *L : Outer->getLoopsInPreorder()) {
+          ++Expected;
+          auto It = Formed.find(L);
+          if (It == Formed.end()) {
+            ADD_FAILURE() << "no HLLoop for the loop at " << L->getHeader()->getName().str();
+            continue;
+          }
+          const HLLoop *Lp = It->second;
+          EXPECT_EQ(Lp->getNestingLevel(), L->getLoopDepth() - Outer->getLoopDepth() + 1);
+          const HLLoop *Parent = Lp->getParentLoop();
+          EXPECT_EQ(Parent ? Parent->getOrigLoop() : nullptr,
+                    L == Outer ? nullptr : L->getParentLoop());
+          EXPECT_EQ(HIR.getHIRLoopFormation()->findHLLoop(L), Lp);
+          EXPECT_EQ(LI.getLoopFor(L->getHeader()), L);
+        }
+      }
+      EXPECT_EQ(Formed.size(), Expected);
+      Loops += Expected;
+      std::string Errors;
+      raw_string_ostream ES(Errors);
+      EXPECT_TRUE(HIRVerifier::verifyAll(HIR, ES)) << Errors;
+    }
+  }
+  EXPECT_GT(Regions, 0u);
+  EXPECT_GT(Loops, Regions);
 }
 
 } // namespace

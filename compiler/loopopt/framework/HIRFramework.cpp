@@ -5,6 +5,7 @@
 #include "HLNodeUtils.h"
 #include "framework/HIRCleanup.h"
 #include "framework/HIRCreation.h"
+#include "framework/HIRLoopFormation.h"
 #include "framework/HIRRegionIdentification.h"
 #include "framework/HIRVerifier.h"
 
@@ -64,6 +65,8 @@ HIRFramework::HIRFramework(Function &F, DominatorTree &DT, PostDominatorTree &PD
   HNU->setDDRefUtils(&DDRU);
   Creation = std::make_unique<HIRCreation>(DT, PDT, LI, RI, *HNU);
   Cleanup = std::make_unique<HIRCleanup>(LI, *Creation, *HNU, RI.getScopedSE());
+  LoopFormation = std::make_unique<HIRLoopFormation>(DT, LI, RI.getScopedSE(), RI, *Creation,
+                                                     *Cleanup, *HNU);
   runImpl();
 }
 
@@ -75,8 +78,11 @@ void HIRFramework::runImpl() {
   Cleanup->run();
   if (Stop == HIRFrameworkDebugEnum::Cleanup)
     return;
-  // Loop formation and the later phases are not part of construction yet: a
-  // stop named after them ends where construction ends.
+  LoopFormation->run();
+  if (Stop == HIRFrameworkDebugEnum::LoopFormation)
+    return;
+  // The later phases are not part of construction yet: a stop named after
+  // them ends where construction ends.
   if (Stop != HIRFrameworkDebugEnum::None)
     return;
   for (HLRegion *Reg : Regions)

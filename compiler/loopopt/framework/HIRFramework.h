@@ -36,6 +36,7 @@ class HIRAnalysisBase;
 class HIRAnalysisProvider;
 class HIRCleanup;
 class HIRCreation;
+class HIRLoopFormation;
 class HIRRegionIdentification;
 class HIRSCCFormation;
 class HLNodeUtils;
@@ -122,6 +123,7 @@ public:
   ArrayRef<HLRegion *> getRegions() const { return Regions; }
   HIRCreation *getHIRCreation() const { return Creation.get(); }
   HIRCleanup *getHIRCleanup() const { return Cleanup.get(); }
+  HIRLoopFormation *getHIRLoopFormation() const { return LoopFormation.get(); }
   DominatorTree *getDomTree() const { return DT; }
   PostDominatorTree *getPostDomTree() const { return PDT; }
   AAResults *getAA() const { return AA; }
@@ -156,6 +158,7 @@ private:
   std::unique_ptr<HLNodeUtils> HNU;
   std::unique_ptr<HIRCreation> Creation;
   std::unique_ptr<HIRCleanup> Cleanup;
+  std::unique_ptr<HIRLoopFormation> LoopFormation;
   SmallVector<HLRegion *, 4> Regions;
 };
 

@@ -51,7 +51,7 @@ HIRFrameworkAnalysis::Result HIRFrameworkAnalysis::run(Function &F,
 PreservedAnalyses HIRFrameworkPrinterPass::run(Function &F, FunctionAnalysisManager &FAM) {
   HIRFramework &HIR = FAM.getResult<HIRFrameworkAnalysis>(F).get();
   OS << "Function: " << F.getName() << "\n";
-  HIRPrinter Printer(HIR.getHIRCreation());
+  HIRPrinter Printer(HIR.getHIRCreation(), HIR.getHIRLoopFormation());
   for (HLRegion *Reg : HIR.getRegions())
     Printer.printRegion(OS, Reg);
   return PreservedAnalyses::all();

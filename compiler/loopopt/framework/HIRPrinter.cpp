@@ -4,6 +4,7 @@
 
 #include "HLNodeUtils.h"
 #include "framework/HIRCreation.h"
+#include "framework/HIRLoopFormation.h"
 #include "framework/IRRegion.h"
 
 #include "llvm/IR/BasicBlock.h"
@@ -203,13 +204,32 @@ void HIRPrinter::print(formatted_raw_ostream &OS, const HLNode *CN, unsigned Dep
         OS << " [unknown]";
       if (Lp->isNSW())
         OS << " [nsw]";
-      if (Lp->getZtt())
-        OS << " [ztt]";
+      if (HLIf *Ztt = Lp->getZtt()) {
+        OS << " [ztt: ";
+        const BasicBlock *Src = nullptr;
+        if (Creation) {
+          auto It = Creation->getIfSrcBBlocks().find(Ztt);
+          if (It != Creation->getIfSrcBBlocks().end())
+            Src = It->second;
+        }
+        if (Src) {
+          if (LoopFormation && LoopFormation->getElseZttLoops().contains(Lp))
+            OS << "not ";
+          OS << "ir: ";
+          VP.printOperand(OS, *cast<BranchInst>(Src->getTerminator())->getCondition());
+        } else {
+          OS << "?";
+        }
+        OS << "]";
+      }
       if (Type *Ty = Lp->getIVType()) {
         OS << " [ivtype ";
         Ty->print(OS);
         OS << "]";
       }
+      uint64_t TrueWeight, FalseWeight;
+      if (PrintFrameworkDetails && Lp->extractProfileData(TrueWeight, FalseWeight))
+        OS << " [prof " << TrueWeight << " " << FalseWeight << "]";
       OS << "\n";
       Range(Lp->child_begin(), Lp->child_end(), D + 1);
       Line(Lp, D) << "end loop i" << Level << "\n";

@@ -16,13 +16,13 @@
 //     case 3:                      the case value of the source switch
 //     default:
 //     }
-//     loop i1 [unknown] [nsw] [ivtype i64]
+//     loop i1 [unknown] [nsw] [ztt: ir: %g] [ivtype i64]
 //     pre: ...  post: ...          preheader and postexit nodes
 //     end loop i1
 //   }
 //
 // "hir-framework-details" adds each region's entry and exit blocks and its
-// block list and each label's block; "hir-print-modified" prints only
+// block list, each label's block and each loop's branch weights; "hir-print-modified" prints only
 // regions marked modified, "hir-print-only=1,3" only those numbers.
 //
 //===----------------------------------------------------------------------===//
@@ -38,14 +38,18 @@ class raw_ostream;
 namespace loopopt {
 
 class HIRCreation;
+class HIRLoopFormation;
 class HLNode;
 class HLRegion;
 
 class HIRPrinter {
 public:
   /// `Creation`, when given, names the source conditions of ifs and
-  /// switches that are not parsed yet.
-  explicit HIRPrinter(const HIRCreation *Creation) : Creation(Creation) {}
+  /// switches that are not parsed yet; `LoopFormation` tells which
+  /// zero-trip tests came from an else branch (and so hold the inverse).
+  explicit HIRPrinter(const HIRCreation *Creation,
+                      const HIRLoopFormation *LoopFormation = nullptr)
+      : Creation(Creation), LoopFormation(LoopFormation) {}
 
   /// Prints `N` and its subtree at nesting depth `Depth`.
   void print(formatted_raw_ostream &OS, const HLNode *N, unsigned Depth) const;
@@ -56,6 +60,7 @@ public:
 
 private:
   const HIRCreation *Creation;
+  const HIRLoopFormation *LoopFormation;
 };
 
 } // namespace loopopt

@@ -30,7 +30,7 @@
 ; CHECK-NEXT: }
 ; LATE-LABEL: Function: diamond
 ; LATE:       region 1 {
-; LATE:         goto L
+; LATE:         loop i1
 define void @diamond(ptr %a, i64 %n, i32 %x) {
 entry:
   br label %loop
