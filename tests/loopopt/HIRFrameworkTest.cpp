@@ -13,6 +13,10 @@
 
 #include "LoopOptRegistry.h"
 #include "framework/HIRLoopFormation.h"
+#include "framework/HIRScalarSymbaseAssignment.h"
+#include "framework/HIRSSADeconstruction.h"
+
+#include <llvm/IR/InstIterator.h>
 
 #include <llvm/Analysis/AliasAnalysis.h>
 #include <llvm/Analysis/LoopInfo.h>
@@ -215,6 +219,67 @@ TEST(HIRVerifierErrors, EachCorruptionGivesOneError) {
     EXPECT_NE(Errors.find(C.Check), std::string::npos) << Errors;
     EXPECT_NE(Errors.find("region 1"), std::string::npos) << Errors;
   }
+}
+
+// Constants are symbase 1, a global is a temp, a value never seen has none,
+// and a header phi with its live-in copy are one temp whose base is the phi.
+TEST(HIRScalarSymbases, ConstantsTempsAndNamedCopies) {
+  zemyx_test::AnalysedModule AM(R"(
+@g = global i64 0
+define void @f(ptr %a, i64 %n) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %p = getelementptr inbounds i64, ptr %a, i64 %i
+  store i64 %i, ptr %p
+  %i.next = add nuw nsw i64 %i, 1
+  %done = icmp eq i64 %i.next, %n
+  br i1 %done, label %exit, label %loop
+exit:
+  ret void
+}
+)");
+  ASSERT_TRUE(AM.ok());
+  Function &F = AM.fn("f");
+  FunctionPassManager FPM;
+  FPM.addPass(HIRSSADeconstructionPass());
+  AM.fam().registerPass([] { return HIRSCCFormationAnalysis(); });
+  FPM.run(F, AM.fam());
+  auto FW = build(AM, "f");
+  ASSERT_EQ(FW->getRegions().size(), 1u);
+  HIRScalarSymbaseAssignment &SSA = *FW->getHIRScalarSymbaseAssignment();
+  const IRRegion &Reg = FW->getRegions().front()->getIRRegion();
+  LLVMContext &Ctx = F.getContext();
+  Type *I64 = Type::getInt64Ty(Ctx);
+  for (Value *C : {(Value *)ConstantInt::get(I64, 5), (Value *)UndefValue::get(I64),
+                   (Value *)PoisonValue::get(I64),
+                   (Value *)ConstantPointerNull::get(PointerType::get(Ctx, 0))})
+    EXPECT_EQ(SSA.getOrAssignScalarSymbase(C, Reg), 1u);
+
+  PHINode *Phi = nullptr;
+  Instruction *Copy = nullptr;
+  for (Instruction &I : instructions(F)) {
+    if (auto *P = dyn_cast<PHINode>(&I); P && P->getName() == "i")
+      Phi = P;
+    if (I.getMetadata("in.de.ssa") && I.getParent()->getName() == "loop")
+      Copy = &I;
+  }
+  ASSERT_NE(Phi, nullptr);
+  ASSERT_NE(Copy, nullptr);
+  const unsigned PhiSymbase = SSA.getScalarSymbase(Phi, Reg);
+  EXPECT_EQ(PhiSymbase, 3u) << "the first temp";
+  EXPECT_EQ(SSA.getScalarSymbase(Copy, Reg), PhiSymbase);
+  EXPECT_EQ(SSA.getBaseScalar(PhiSymbase), Phi);
+
+  GlobalVariable *G = F.getParent()->getGlobalVariable("g");
+  EXPECT_EQ(SSA.getScalarSymbase(G, Reg), 0u) << "never seen";
+  const unsigned GlobalSymbase = SSA.getOrAssignScalarSymbase(G, Reg);
+  EXPECT_EQ(GlobalSymbase, SSA.getMaxScalarSymbase());
+  EXPECT_GT(GlobalSymbase, PhiSymbase);
+  EXPECT_EQ(SSA.getOrAssignScalarSymbase(G, Reg), GlobalSymbase);
+  EXPECT_EQ(SSA.getBaseScalar(GlobalSymbase), G);
+  EXPECT_EQ(SSA.getBaseScalar(1), nullptr);
 }
 
 // The loop-nest kernels as a -loopopt build gives them to the framework:

@@ -6,6 +6,7 @@
 #include "framework/HIRCleanup.h"
 #include "framework/HIRCreation.h"
 #include "framework/HIRLoopFormation.h"
+#include "framework/HIRScalarSymbaseAssignment.h"
 #include "framework/HIRRegionIdentification.h"
 #include "framework/HIRVerifier.h"
 
@@ -57,7 +58,8 @@ HIRFramework::HIRFramework(Function &F, ScalarEvolution &SE,
 HIRFramework::HIRFramework(Function &F, DominatorTree &DT, PostDominatorTree &PDT, LoopInfo &LI,
                            AAResults &AA, HIRRegionIdentification &RI, HIRSCCFormation &SCCF,
                            HIRFrameworkAnalysisProvider P)
-    : F(F), SE(RI.getScopedSE().getUnscopedSE()), LI(&LI), Blobs(SE, F.getDataLayout(), nullptr),
+    : F(F), SE(RI.getScopedSE().getUnscopedSE()), LI(&LI),
+      Blobs(SE, F.getDataLayout(), &BaseScalarsOfPhases),
       DDRU(*this), DT(&DT), PDT(&PDT), AA(&AA), RI(&RI), SCCF(&SCCF), Provider(std::move(P)) {
   AnalysisProvider = &Provider;
   HNU = std::make_unique<HLNodeUtils>(*this);
@@ -67,6 +69,9 @@ HIRFramework::HIRFramework(Function &F, DominatorTree &DT, PostDominatorTree &PD
   Cleanup = std::make_unique<HIRCleanup>(LI, *Creation, *HNU, RI.getScopedSE());
   LoopFormation = std::make_unique<HIRLoopFormation>(DT, LI, RI.getScopedSE(), RI, *Creation,
                                                      *Cleanup, *HNU);
+  ScalarSA = std::make_unique<HIRScalarSymbaseAssignment>(LI, RI.getScopedSE(), RI, SCCF,
+                                                          *LoopFormation, *HNU);
+  BaseScalarsOfPhases.Target = ScalarSA.get();
   runImpl();
 }
 
@@ -80,6 +85,10 @@ void HIRFramework::runImpl() {
     return;
   LoopFormation->run();
   if (Stop == HIRFrameworkDebugEnum::LoopFormation)
+    return;
+  ScalarSA->run();
+  MaxSymbase = ScalarSA->getMaxScalarSymbase();
+  if (Stop == HIRFrameworkDebugEnum::ScalarSymbaseAssignment)
     return;
   // The later phases are not part of construction yet: a stop named after
   // them ends where construction ends.

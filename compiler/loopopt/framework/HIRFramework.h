@@ -37,6 +37,7 @@ class HIRAnalysisProvider;
 class HIRCleanup;
 class HIRCreation;
 class HIRLoopFormation;
+class HIRScalarSymbaseAssignment;
 class HIRRegionIdentification;
 class HIRSCCFormation;
 class HLNodeUtils;
@@ -124,6 +125,7 @@ public:
   HIRCreation *getHIRCreation() const { return Creation.get(); }
   HIRCleanup *getHIRCleanup() const { return Cleanup.get(); }
   HIRLoopFormation *getHIRLoopFormation() const { return LoopFormation.get(); }
+  HIRScalarSymbaseAssignment *getHIRScalarSymbaseAssignment() const { return ScalarSA.get(); }
   DominatorTree *getDomTree() const { return DT; }
   PostDominatorTree *getPostDomTree() const { return PDT; }
   AAResults *getAA() const { return AA; }
@@ -144,6 +146,14 @@ private:
   /// reserved, so the first temp or memory class is 3.
   unsigned MaxSymbase = 2;
   const HIRAnalysisProvider *AnalysisProvider = nullptr;
+  /// The blob table's view of the base scalars: the constructing framework
+  /// points it at scalar symbase assignment once that exists.
+  struct BaseScalarForwarder final : HIRBaseScalarSource {
+    Value *getBaseScalar(unsigned Symbase) const override {
+      return Target ? Target->getBaseScalar(Symbase) : nullptr;
+    }
+    const HIRBaseScalarSource *Target = nullptr;
+  } BaseScalarsOfPhases;
   // The table outlives the factories, whose objects name its entries.
   HIRBlobTable Blobs;
   DDRefUtils DDRU;
@@ -159,6 +169,7 @@ private:
   std::unique_ptr<HIRCreation> Creation;
   std::unique_ptr<HIRCleanup> Cleanup;
   std::unique_ptr<HIRLoopFormation> LoopFormation;
+  std::unique_ptr<HIRScalarSymbaseAssignment> ScalarSA;
   SmallVector<HLRegion *, 4> Regions;
 };
 

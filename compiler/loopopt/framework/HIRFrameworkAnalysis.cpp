@@ -51,7 +51,10 @@ HIRFrameworkAnalysis::Result HIRFrameworkAnalysis::run(Function &F,
 PreservedAnalyses HIRFrameworkPrinterPass::run(Function &F, FunctionAnalysisManager &FAM) {
   HIRFramework &HIR = FAM.getResult<HIRFrameworkAnalysis>(F).get();
   OS << "Function: " << F.getName() << "\n";
-  HIRPrinter Printer(HIR.getHIRCreation(), HIR.getHIRLoopFormation());
+  if (HIRPrinter::printsFrameworkDetails())
+    OS << "; max symbase " << HIR.getMaxSymbase() << "\n";
+  HIRPrinter Printer(HIR.getHIRCreation(), HIR.getHIRLoopFormation(),
+                     HIR.getHIRScalarSymbaseAssignment());
   for (HLRegion *Reg : HIR.getRegions())
     Printer.printRegion(OS, Reg);
   return PreservedAnalyses::all();

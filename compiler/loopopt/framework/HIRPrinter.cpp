@@ -5,6 +5,7 @@
 #include "HLNodeUtils.h"
 #include "framework/HIRCreation.h"
 #include "framework/HIRLoopFormation.h"
+#include "framework/HIRScalarSymbaseAssignment.h"
 #include "framework/IRRegion.h"
 
 #include "llvm/IR/BasicBlock.h"
@@ -45,6 +46,8 @@ void printBlockName(raw_ostream &OS, const BasicBlock *BB, ValuePrinter &VP) {
   VP.printOperand(OS, *BB);
 }
 } // namespace
+
+bool HIRPrinter::printsFrameworkDetails() { return PrintFrameworkDetails; }
 
 bool HIRPrinter::isSelected(const HLRegion *Reg) {
   if (PrintModifiedOnly && !Reg->isModified())
@@ -98,6 +101,27 @@ void HIRPrinter::print(formatted_raw_ostream &OS, const HLNode *CN, unsigned Dep
           printBlockName(OS, BB, VP);
         }
         OS << "\n";
+        // The maps are hashed: print in symbase order.
+        SmallVector<std::pair<unsigned, const Value *>, 8> Ins(IRReg.getLiveIns().begin(),
+                                                               IRReg.getLiveIns().end());
+        llvm::sort(Ins, [](auto &A, auto &B) { return A.first < B.first; });
+        Line(Reg, D + 1) << "; live-in";
+        for (auto &[Symbase, V] : Ins) {
+          OS << " " << Symbase << ":";
+          VP.printOperand(OS, *V);
+        }
+        OS << "\n";
+        SmallVector<unsigned, 8> Outs;
+        for (auto &Entry : IRReg.getLiveOuts())
+          Outs.push_back(Entry.first);
+        llvm::sort(Outs);
+        Line(Reg, D + 1) << "; live-out";
+        for (unsigned Symbase : Outs)
+          for (const Instruction *I : IRReg.getLiveOuts().lookup(Symbase)) {
+            OS << " " << Symbase << ":";
+            VP.printOperand(OS, *I);
+          }
+        OS << "\n";
       }
       Range(Reg->getChildren().begin(), Reg->getChildren().end(), D + 1);
       Line(Reg, D) << "}\n";
@@ -134,7 +158,12 @@ void HIRPrinter::print(formatted_raw_ostream &OS, const HLNode *CN, unsigned Dep
     case HLNode::HLInstVal: {
       auto *I = cast<HLInst>(Node);
       Line(I, D) << "ir: ";
-      VP.printInst(OS, *I->getLLVMInstruction());
+      Instruction *Inst = I->getLLVMInstruction();
+      VP.printInst(OS, *Inst);
+      if (PrintDetails && ScalarSA && !Inst->getType()->isVoidTy())
+        if (const HLRegion *Reg = I->getParentRegion())
+          if (unsigned Symbase = ScalarSA->getScalarSymbase(Inst, Reg->getIRRegion()))
+            OS << " ; symbase " << Symbase;
       OS << "\n";
       return;
     }
@@ -230,6 +259,18 @@ void HIRPrinter::print(formatted_raw_ostream &OS, const HLNode *CN, unsigned Dep
       uint64_t TrueWeight, FalseWeight;
       if (PrintFrameworkDetails && Lp->extractProfileData(TrueWeight, FalseWeight))
         OS << " [prof " << TrueWeight << " " << FalseWeight << "]";
+      if (PrintDetails) {
+        auto PrintSet = [&](StringRef Name, ArrayRef<unsigned> Set) {
+          if (Set.empty())
+            return;
+          OS << " [" << Name << ":";
+          for (unsigned Symbase : Set)
+            OS << " " << Symbase;
+          OS << "]";
+        };
+        PrintSet("live-in", Lp->live_in());
+        PrintSet("live-out", Lp->live_out());
+      }
       OS << "\n";
       Range(Lp->child_begin(), Lp->child_end(), D + 1);
       Line(Lp, D) << "end loop i" << Level << "\n";

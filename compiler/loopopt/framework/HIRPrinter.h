@@ -22,7 +22,10 @@
 //   }
 //
 // "hir-framework-details" adds each region's entry and exit blocks and its
-// block list, each label's block and each loop's branch weights; "hir-print-modified" prints only
+// block list and live-in and live-out temps (by symbase), each label's
+// block and each loop's branch weights; "hir-details" adds each loop's
+// live-in and live-out symbases and the symbase of each value an unparsed
+// instruction defines (`; symbase 3`); "hir-print-modified" prints only
 // regions marked modified, "hir-print-only=1,3" only those numbers.
 //
 //===----------------------------------------------------------------------===//
@@ -39,6 +42,7 @@ namespace loopopt {
 
 class HIRCreation;
 class HIRLoopFormation;
+class HIRScalarSymbaseAssignment;
 class HLNode;
 class HLRegion;
 
@@ -48,8 +52,9 @@ public:
   /// switches that are not parsed yet; `LoopFormation` tells which
   /// zero-trip tests came from an else branch (and so hold the inverse).
   explicit HIRPrinter(const HIRCreation *Creation,
-                      const HIRLoopFormation *LoopFormation = nullptr)
-      : Creation(Creation), LoopFormation(LoopFormation) {}
+                      const HIRLoopFormation *LoopFormation = nullptr,
+                      HIRScalarSymbaseAssignment *ScalarSA = nullptr)
+      : Creation(Creation), LoopFormation(LoopFormation), ScalarSA(ScalarSA) {}
 
   /// Prints `N` and its subtree at nesting depth `Depth`.
   void print(formatted_raw_ostream &OS, const HLNode *N, unsigned Depth) const;
@@ -57,10 +62,15 @@ public:
   void printRegion(raw_ostream &OS, const HLRegion *Reg) const;
   /// Whether the "hir-print-modified" and "hir-print-only" filters keep it.
   static bool isSelected(const HLRegion *Reg);
+  /// Whether "hir-framework-details" is on.
+  static bool printsFrameworkDetails();
 
 private:
   const HIRCreation *Creation;
   const HIRLoopFormation *LoopFormation;
+  /// Names the symbase of each unparsed instruction's value under
+  /// "hir-details".
+  HIRScalarSymbaseAssignment *ScalarSA;
 };
 
 } // namespace loopopt

@@ -19,6 +19,8 @@
 ; CHECK:      region 1 {
 ; CHECK-NEXT:    ; entry %entry.split, exit none
 ; CHECK-NEXT:    ; blocks %entry.split %pre %loop %post %exit
+; CHECK-NEXT:    ; live-in{{$}}
+; CHECK-NEXT:    ; live-out{{$}}
 ; CHECK-NEXT:    pre: ir: store i64 7, ptr %a
 ; CHECK-NEXT:    pre: ir: %i.in = call
 ; CHECK-NEXT:    loop i1 [nsw] [ztt: ir: %g] [ivtype i64] [prof 99 1]
