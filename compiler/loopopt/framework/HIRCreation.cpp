@@ -179,6 +179,13 @@ bool HIRCreation::isCrossLinked(const BasicBlock *BB, const BasicBlock *Succ) co
   return RI.isReachableFrom(Succ, EndBBs, From);
 }
 
+bool HIRCreation::hasUniqueExitingBlock(const Loop *L) {
+  auto [It, Inserted] = UniqueExiting.try_emplace(L, false);
+  if (Inserted)
+    It->second = L->getExitingBlock() != nullptr;
+  return It->second;
+}
+
 HLNode *HIRCreation::doPreOrderRegionWalk(BasicBlock *BB, HLNode *InsertAfter) {
   // A block is placed once; a second walk (possible only for odd latch
   // shapes) leaves the first placement.
@@ -192,7 +199,7 @@ HLNode *HIRCreation::doPreOrderRegionWalk(BasicBlock *BB, HLNode *InsertAfter) {
   auto *If = dyn_cast<HLIf>(Last);
   auto *Switch = dyn_cast<HLSwitch>(Last);
   Loop *L = LI.getLoopFor(BB);
-  const bool MultiExit = L && !L->getExitingBlock();
+  const bool MultiExit = L && !hasUniqueExitingBlock(L);
   const bool LatchIf = If && L && L->getLoopLatch() == BB;
   Instruction *Term = BB->getTerminator();
 
@@ -200,7 +207,7 @@ HLNode *HIRCreation::doPreOrderRegionWalk(BasicBlock *BB, HLNode *InsertAfter) {
   for (BasicBlock *C : Children) {
     if (MultiExit || LatchIf) {
       const Loop *CL = LI.getLoopFor(C);
-      if (CL && !CL->getExitingBlock() && CL->getLoopLatch() == C)
+      if (CL && !hasUniqueExitingBlock(CL) && CL->getLoopLatch() == C)
         continue; // Walked by its header once the body is placed.
     }
     if (MultiExit && !L->contains(C)) {

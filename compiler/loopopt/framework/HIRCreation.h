@@ -84,6 +84,9 @@ private:
   void sortUsingReachability(SmallVectorImpl<BasicBlock *> &Blocks, const BlockSet &EndBBs) const;
   bool isCrossLinked(const BasicBlock *BB, const BasicBlock *Succ) const;
   void populateEndBBs(const BasicBlock *BB, BlockSet &EndBBs) const;
+  /// `Loop::getExitingBlock` walks every block of the loop; asked for every
+  /// block placed, the answer is kept per loop.
+  bool hasUniqueExitingBlock(const Loop *L);
 
   DominatorTree &DT;
   PostDominatorTree &PDT;
@@ -97,6 +100,7 @@ private:
   SmallDenseMap<HLSwitch *, const BasicBlock *, 8> SwitchSrcBBlocks;
   /// Exit blocks of multi-exit loops whose walk waits for the loop's latch.
   SmallDenseMap<const Loop *, SmallVector<BasicBlock *, 4>, 16> DeferredExitBBlocks;
+  DenseMap<const Loop *, bool> UniqueExiting;
 };
 
 } // namespace loopopt

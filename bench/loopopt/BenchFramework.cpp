@@ -1,0 +1,197 @@
+// Building HIR (creation, cleanup, loop formation, scalar symbases,
+// numbering) once the regions and components are known:
+// - over the loop-nest kernels, next to the O3 function pipeline on the
+//   same kernels (construction should stay within a tenth of it);
+// - over a generated 9-deep nest, and a loop of N and 2N blocks of
+//   diamonds: with the size doubled the time should at most double (about
+//   x2.2 with noise).
+
+#include "LoopOptRegistry.h"
+#include "framework/HIRFramework.h"
+#include "framework/HIRRegionIdentification.h"
+#include "framework/HIRSCCFormation.h"
+
+#include <benchmark/benchmark.h>
+#include <llvm/Analysis/AliasAnalysis.h>
+#include <llvm/Analysis/LoopInfo.h>
+#include <llvm/Analysis/PostDominators.h>
+#include <llvm/AsmParser/Parser.h>
+#include <llvm/IR/Module.h>
+#include <llvm/Passes/PassBuilder.h>
+#include <llvm/Support/CommandLine.h>
+#include <llvm/Support/SourceMgr.h>
+
+#include <memory>
+#include <string>
+
+using namespace llvm;
+using namespace llvm::loopopt;
+
+namespace {
+
+/// A module prepared as a -loopopt build gives it to the framework.
+struct Prepared {
+  LLVMContext Context;
+  std::unique_ptr<Module> M;
+  LoopAnalysisManager LAM;
+  FunctionAnalysisManager FAM;
+  CGSCCAnalysisManager CGAM;
+  ModuleAnalysisManager MAM;
+  PassBuilder PB;
+
+  /// Parses `File`, or `Text` when `File` is null.
+  Prepared(const std::string &Text, const char *File) {
+    SMDiagnostic Diag;
+    M = File ? parseAssemblyFile(File, Diag, Context) : parseAssemblyString(Text, Diag, Context);
+    if (!M)
+      report_fatal_error(Twine("fixture: ") + Diag.getMessage());
+    registerLoopOptPasses(PB, nullptr);
+    PB.registerModuleAnalyses(MAM);
+    PB.registerCGSCCAnalyses(CGAM);
+    PB.registerFunctionAnalyses(FAM);
+    PB.registerLoopAnalyses(LAM);
+    PB.crossRegisterProxies(LAM, FAM, CGAM, MAM);
+    ModulePassManager MPM;
+    if (Error E = PB.parsePassPipeline(MPM, "function(loop-simplify,lcssa,hir-ssa-deconstruction)"))
+      report_fatal_error(std::move(E));
+    MPM.run(*M, MAM);
+  }
+
+  /// Builds and drops the HIR of every function once; returns the regions.
+  unsigned buildAll() {
+    unsigned Regions = 0;
+    for (Function &F : *M) {
+      if (F.isDeclaration())
+        continue;
+      HIRFramework FW(F, FAM.getResult<DominatorTreeAnalysis>(F),
+                      FAM.getResult<PostDominatorTreeAnalysis>(F), FAM.getResult<LoopAnalysis>(F),
+                      FAM.getResult<AAManager>(F),
+                      FAM.getResult<HIRRegionIdentificationAnalysis>(F),
+                      FAM.getResult<HIRSCCFormationAnalysis>(F), {});
+      Regions += FW.getRegions().size();
+    }
+    return Regions;
+  }
+};
+
+std::unique_ptr<Prepared> prepareFile(const char *File) {
+  return std::make_unique<Prepared>(std::string(), File);
+}
+
+std::unique_ptr<Prepared> prepareText(const std::string &Text) {
+  return std::make_unique<Prepared>(Text, nullptr);
+}
+
+/// A loop whose body is `Diamonds` if-then-else diamonds: 3 blocks each.
+std::string diamondLoop(int Diamonds) {
+  std::string S;
+  raw_string_ostream OS(S);
+  OS << "define void @big(ptr %a, i64 %n, i64 %k) {\nentry:\n  br label %loop\n"
+     << "loop:\n  %i = phi i64 [ 0, %entry ], [ %i.next, %latch ]\n"
+     << "  %p = getelementptr inbounds i64, ptr %a, i64 %i\n  br label %b0\n";
+  for (int D = 0; D < Diamonds; ++D) {
+    std::string Next;
+    raw_string_ostream NS(Next);
+    if (D + 1 < Diamonds)
+      NS << "b" << (D + 1);
+    else
+      NS << "latch";
+    OS << "b" << D << ":\n  %c" << D << " = icmp sgt i64 %k, " << D << "\n  br i1 %c" << D
+       << ", label %t" << D << ", label %e" << D << "\nt" << D << ":\n  store i64 " << D
+       << ", ptr %p\n  br label %" << Next << "\ne" << D
+       << ":\n  store i64 1, ptr %p\n  br label %" << Next << "\n";
+  }
+  OS << "latch:\n  %i.next = add nuw nsw i64 %i, 1\n  %done = icmp eq i64 %i.next, %n\n"
+     << "  br i1 %done, label %exit, label %loop\nexit:\n  ret void\n}\n";
+  return S;
+}
+
+/// A perfect nest of `Depth` counted loops storing to a[i1 + ... + iD].
+std::string deepNest(int Depth) {
+  std::string S;
+  raw_string_ostream OS(S);
+  OS << "define void @nest(ptr %a, i64 %n) {\nentry:\n  br label %h0\n";
+  for (int D = 0; D < Depth; ++D) {
+    OS << "h" << D << ":\n  %i" << D << " = phi i64 [ 0, %";
+    if (D == 0)
+      OS << "entry";
+    else
+      OS << "h" << (D - 1);
+    OS << " ], [ %i" << D << ".next, %l" << D << " ]\n";
+    if (D + 1 < Depth)
+      OS << "  br label %h" << (D + 1) << "\n";
+    else
+      OS << "  br label %body\n";
+  }
+  OS << "body:\n  %s0 = add i64 %i0, 0\n";
+  for (int D = 1; D < Depth; ++D)
+    OS << "  %s" << D << " = add i64 %s" << (D - 1) << ", %i" << D << "\n";
+  OS << "  %p = getelementptr inbounds i64, ptr %a, i64 %s" << (Depth - 1)
+     << "\n  store i64 0, ptr %p\n  br label %l" << (Depth - 1) << "\n";
+  for (int D = Depth - 1; D >= 0; --D) {
+    OS << "l" << D << ":\n  %i" << D << ".next = add nuw nsw i64 %i" << D << ", 1\n  %d" << D
+       << " = icmp eq i64 %i" << D << ".next, %n\n  br i1 %d" << D << ", label %";
+    if (D == 0)
+      OS << "exit";
+    else
+      OS << "l" << (D - 1);
+    OS << ", label %h" << D << "\n";
+  }
+  OS << "exit:\n  ret void\n}\n";
+  return S;
+}
+
+void relaxRegionLimits() {
+  static bool Done = false;
+  if (Done)
+    return;
+  Done = true;
+  const char *Args[] = {"bench", "-loopopt-stress-testing-mode=3", "-kelto-opt-level=3"};
+  cl::ParseCommandLineOptions(3, Args);
+}
+
+void BM_BuildLoopNestKernels(benchmark::State &State) {
+  auto P = prepareFile(ZEMYX_LOOPOPT_KERNELS_DIR "/loopnests.ll");
+  unsigned Regions = 0;
+  for (auto _ : State)
+    Regions = P->buildAll();
+  State.counters["regions"] = Regions;
+}
+BENCHMARK(BM_BuildLoopNestKernels)->Unit(benchmark::kMicrosecond);
+
+void BM_O3FunctionPipelineLoopNestKernels(benchmark::State &State) {
+  for (auto _ : State) {
+    State.PauseTiming();
+    auto P = prepareFile(ZEMYX_LOOPOPT_KERNELS_DIR "/loopnests.ll");
+    FunctionPassManager FPM =
+        P->PB.buildFunctionSimplificationPipeline(OptimizationLevel::O3, ThinOrFullLTOPhase::None);
+    State.ResumeTiming();
+    for (Function &F : *P->M)
+      if (!F.isDeclaration())
+        FPM.run(F, P->FAM);
+  }
+}
+BENCHMARK(BM_O3FunctionPipelineLoopNestKernels)->Unit(benchmark::kMicrosecond);
+
+void BM_BuildDeepNest(benchmark::State &State) {
+  relaxRegionLimits();
+  auto P = prepareText(deepNest(int(State.range(0))));
+  unsigned Regions = 0;
+  for (auto _ : State)
+    Regions = P->buildAll();
+  State.counters["regions"] = Regions;
+}
+BENCHMARK(BM_BuildDeepNest)->Arg(4)->Arg(9)->Unit(benchmark::kMicrosecond);
+
+void BM_BuildDiamondLoop(benchmark::State &State) {
+  relaxRegionLimits();
+  auto P = prepareText(diamondLoop(int(State.range(0)) / 3));
+  unsigned Regions = 0;
+  for (auto _ : State)
+    Regions = P->buildAll();
+  State.counters["regions"] = Regions;
+  State.counters["blocks"] = double(State.range(0));
+}
+BENCHMARK(BM_BuildDiamondLoop)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+} // namespace
