@@ -221,6 +221,84 @@ TEST(HIRVerifierErrors, EachCorruptionGivesOneError) {
   }
 }
 
+const char *DeferredIR = R"(
+define void @deferred(ptr %a, i64 %n) #0 {
+entry:
+  %g = icmp sgt i64 %n, 0
+  br i1 %g, label %pre, label %other
+pre:
+  store i64 7, ptr %a
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %pre ], [ %i.next, %loop ]
+  %p = getelementptr inbounds i64, ptr %a, i64 %i
+  store i64 %i, ptr %p
+  %i.next = add nuw nsw i64 %i, 1
+  %done = icmp eq i64 %i.next, %n
+  br i1 %done, label %post, label %loop
+post:
+  store i64 8, ptr %a
+  br label %exit
+other:
+  store i64 9, ptr %a
+  br label %exit
+exit:
+  ret void
+}
+attributes #0 = { "prefer-function-level-region" }
+)";
+
+// A guard with both branches waits for parsing; it is attached only when
+// every condition holds once the else branch has gone.
+TEST(HIRFrameworkDeferredZtts, AttachOnlyWhenAllConditionsHold) {
+  struct Case {
+    const char *Name;
+    bool DropElse;
+    void (*Spoil)(HLNodeUtils &, HLLoop *, HLIf *);
+    bool Attached;
+  };
+  const Case Cases[] = {
+      {"else branch still there", false, nullptr, false},
+      {"all hold", true, nullptr, true},
+      {"unknown loop", true, [](HLNodeUtils &, HLLoop *Lp, HLIf *) { Lp->setUnknown(true); },
+       false},
+      {"loop out of the if", true,
+       [](HLNodeUtils &HNU, HLLoop *Lp, HLIf *If) { HNU.moveAfter(If, Lp); }, false},
+      {"loop out of the region", true,
+       [](HLNodeUtils &HNU, HLLoop *Lp, HLIf *) { HNU.remove(Lp); }, false},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    zemyx_test::AnalysedModule AM(DeferredIR);
+    ASSERT_TRUE(AM.ok());
+    Function &F = AM.fn("deferred");
+    AM.fam().registerPass([] { return HIRSCCFormationAnalysis(); });
+    FunctionPassManager FPM;
+    FPM.addPass(HIRSSADeconstructionPass());
+    FPM.run(F, AM.fam());
+    DebugStop S(HIRFrameworkDebugEnum::LoopFormation);
+    auto FW = build(AM, "deferred");
+    auto &Deferred = FW->getHIRLoopFormation()->getDeferredZtts();
+    ASSERT_EQ(Deferred.size(), 1u);
+    auto [Lp, If] = Deferred.front();
+    ASSERT_EQ(Lp->getParent(), If);
+    EXPECT_FALSE(Lp->hasZtt());
+    HLNodeUtils &HNU = *FW->getHLNodeUtilsPtr();
+    if (C.DropElse)
+      HNU.remove(&*If->else_begin(), If->getLastElseChild());
+    if (C.Spoil)
+      C.Spoil(HNU, Lp, If);
+    FW->processDeferredZtts();
+    EXPECT_EQ(Lp->hasZtt(), C.Attached);
+    if (C.Attached) {
+      EXPECT_EQ(Lp->getZtt(), If);
+      EXPECT_TRUE(isa<HLRegion>(Lp->getParent()));
+      EXPECT_TRUE(Lp->hasPreheader());
+      EXPECT_TRUE(Lp->hasPostexit());
+    }
+  }
+}
+
 // Constants are symbase 1, a global is a temp, a value never seen has none,
 // and a header phi with its live-in copy are one temp whose base is the phi.
 TEST(HIRScalarSymbases, ConstantsTempsAndNamedCopies) {

@@ -2,7 +2,10 @@
 
 #include "framework/HIRFramework.h"
 
+#include "BlobDDRef.h"
+#include "CanonExpr.h"
 #include "HLNodeUtils.h"
+#include "RegDDRef.h"
 #include "framework/HIRCleanup.h"
 #include "framework/HIRCreation.h"
 #include "framework/HIRLoopFormation.h"
@@ -101,6 +104,39 @@ void HIRFramework::runImpl() {
   for (HLRegion *Reg : Regions)
     if (Cleanup->getFoldedIfRegions().contains(Reg))
       HNU->updateNumLoopExits(Reg);
+}
+
+void HIRFramework::processDeferredZtts() {
+  for (auto [Lp, If] : LoopFormation->getDeferredZtts()) {
+    if (!Lp->isAttached() || Lp->isUnknown() || If->hasElseChildren() || Lp->getParent() != If)
+      continue;
+    if (!LoopFormation->setRecognizedZtt(Lp, If, /*IsElse=*/false) || !Lp->hasZtt())
+      continue;
+    const unsigned Level = Lp->getNestingLevel();
+    // The operands after lower, upper and stride are the test's.
+    for (unsigned K = 3, E = Lp->getNumOperands(); K < E; ++K) {
+      RegDDRef *Ref = Lp->getDDRef(K);
+      if (!Ref)
+        continue;
+      if (Ref->isSelfBlob()) {
+        Lp->addLiveInTemp(Ref->getSymbase());
+        if (Ref->getSingleCanonExpr()->isNonLinear())
+          Ref->getSingleCanonExpr()->setDefinedAtLevel(Level - 1);
+        continue;
+      }
+      bool Lowered = false;
+      for (auto It = Ref->blob_begin(), BE = Ref->blob_end(); It != BE; ++It) {
+        BlobDDRef *Blob = *It;
+        Lp->addLiveInTemp(Blob->getSymbase());
+        if (Blob->getSingleCanonExpr()->isNonLinear()) {
+          Blob->getSingleCanonExpr()->setDefinedAtLevel(Level - 1);
+          Lowered = true;
+        }
+      }
+      if (Lowered)
+        Ref->updateDefLevel(Level);
+    }
+  }
 }
 
 bool HIRFramework::verify() const {

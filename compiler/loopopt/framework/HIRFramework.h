@@ -132,6 +132,12 @@ public:
   HIRRegionIdentification *getRegionIdentification() const { return RI; }
   HIRSCCFormation *getSCCFormation() const { return SCCF; }
 
+  /// Attaches the zero-trip tests loop formation left for after parsing:
+  /// a pair is taken only when the loop is still in a region and counted,
+  /// the if has no else branch and is the loop's parent, and the test can
+  /// be set up. The temps the test reads become live into the loop.
+  void processDeferredZtts();
+
   /// Runs the verifier when "hir-verify" is on; true when HIR is sound.
   bool verify() const;
 
