@@ -299,6 +299,73 @@ TEST(HIRFrameworkDeferredZtts, AttachOnlyWhenAllConditionsHold) {
   }
 }
 
+// Lower bounds fold per base pointer: each reference its own constant
+// lower; one non-constant lower keeps the whole group unchanged in that
+// dimension position; a zero lower never blocks the others.
+TEST(HIRFrameworkLowerBounds, FoldConstantLowersPerGroupAndPosition) {
+  zemyx_test::AnalysedModule AM(R"(
+define void @f(ptr %A, ptr %B, ptr %C, i64 %n) {
+  ret void
+}
+)");
+  ASSERT_TRUE(AM.ok());
+  Function &F = AM.fn("f");
+  HIRFramework FW(F, AM.get<ScalarEvolutionAnalysis>("f"));
+  FW.setMaxSymbase(20);
+  std::map<std::string, unsigned> Blob;
+  unsigned Symbase = 3;
+  for (Argument &A : F.args()) {
+    unsigned Index = 0;
+    FW.getBlobUtils().createBlob(&A, Symbase++, true, &Index);
+    Blob[A.getName().str()] = Index;
+  }
+  Type *I64 = Type::getInt64Ty(F.getContext());
+  CanonExprUtils &CEU = FW.getCanonExprUtils();
+  auto Const = [&](int64_t C) { return CEU.createCanonExpr(I64, 0, C); };
+  auto IV = [&](int64_t C0) {
+    CanonExpr *CE = CEU.createCanonExpr(I64, 0, C0);
+    CE->addIV(1, 0, 1);
+    return CE;
+  };
+  auto N = [&] {
+    CanonExpr *CE = CEU.createCanonExpr(I64, 0, 0);
+    CE->addBlob(Blob["n"], 1);
+    return CE;
+  };
+  /// Base[Index] per dimension, lowest first, with the given lowers.
+  auto Ref = [&](const char *Base, std::initializer_list<std::pair<CanonExpr *, CanonExpr *>> Dims) {
+    RegDDRef *R = FW.getDDRefUtils().createMemRef(I64, Blob[Base], 0, 19);
+    for (auto [Index, Lower] : Dims)
+      R->addDimension(Index, {}, Lower);
+    return R;
+  };
+  // addDimension adds a new lowest dimension: the list is highest first.
+  RegDDRef *A1 = Ref("A", {{IV(0), Const(1)}});
+  RegDDRef *A2 = Ref("A", {{IV(2), Const(2)}});
+  RegDDRef *B1 = Ref("B", {{IV(0), Const(1)}});
+  RegDDRef *B2 = Ref("B", {{IV(0), N()}});
+  // C[i1 + 5 (lower %n)][i1 + 3 (lower 3)] and C[i1][i1 (lower 0)].
+  RegDDRef *C1 = Ref("C", {{IV(5), N()}, {IV(3), Const(3)}});
+  RegDDRef *C2 = Ref("C", {{IV(0), Const(0)}, {IV(0), Const(0)}});
+  HIRFramework::normalizeLowerBounds({A1, A2, B1, B2, C1, C2});
+
+  auto Constant = [](const CanonExpr *CE) { return CE->getConstant(); };
+  EXPECT_EQ(Constant(A1->getDimensionIndex(1)), -1);
+  EXPECT_EQ(Constant(A2->getDimensionIndex(1)), 0);
+  EXPECT_TRUE(A1->getDimensionLower(1)->isZero());
+  EXPECT_TRUE(A2->getDimensionLower(1)->isZero());
+
+  EXPECT_EQ(Constant(B1->getDimensionIndex(1)), 0);
+  EXPECT_EQ(Constant(B1->getDimensionLower(1)), 1) << "a non-constant lower in the group";
+
+  // Dimension 1 of C is the lowest: its lowers are 3 and 0, so it folds.
+  EXPECT_EQ(Constant(C1->getDimensionIndex(1)), 0);
+  EXPECT_TRUE(C1->getDimensionLower(1)->isZero());
+  EXPECT_EQ(Constant(C1->getDimensionIndex(2)), 5) << "the %n lower stays";
+  EXPECT_FALSE(C1->getDimensionLower(2)->isZero());
+  EXPECT_EQ(Constant(C2->getDimensionIndex(1)), 0);
+}
+
 // Constants are symbase 1, a global is a temp, a value never seen has none,
 // and a header phi with its live-in copy are one temp whose base is the phi.
 TEST(HIRScalarSymbases, ConstantsTempsAndNamedCopies) {

@@ -4,6 +4,8 @@
 
 #include "BlobDDRef.h"
 #include "CanonExpr.h"
+#include "CanonExprUtils.h"
+#include "DDRefGatherer.h"
 #include "HLNodeUtils.h"
 #include "RegDDRef.h"
 #include "framework/HIRCleanup.h"
@@ -15,6 +17,7 @@
 
 #include "llvm/Analysis/LoopInfo.h"
 #include "llvm/Analysis/MustExecute.h"
+#include "llvm/IR/Constants.h"
 #include "llvm/IR/DiagnosticInfo.h"
 #include "llvm/IR/Dominators.h"
 #include "llvm/IR/Function.h"
@@ -104,6 +107,58 @@ void HIRFramework::runImpl() {
   for (HLRegion *Reg : Regions)
     if (Cleanup->getFoldedIfRegions().contains(Reg))
       HNU->updateNumLoopExits(Reg);
+}
+
+/// A lower bound that never blocks or needs folding: integer 0 or a
+/// floating-point zero.
+static bool isZeroLower(const CanonExpr *Lower) {
+  int64_t V;
+  if (Lower->isIntConstant(&V))
+    return V == 0;
+  ConstantFP *FP = nullptr;
+  return Lower->isFPConstant(&FP) && FP && FP->isZero();
+}
+
+void HIRFramework::normalizeLowerBounds(ArrayRef<RegDDRef *> Refs) {
+  SmallVector<DDRefIndexGrouping::Group, 8> Groups;
+  DDRefIndexGrouping::groupByBasePtr(Refs, Groups);
+  for (DDRefIndexGrouping::Group &G : Groups) {
+    // Flag per dimension position, counted from the highest dimension.
+    SmallVector<bool, 4> Foldable;
+    bool Examined = false;
+    for (RegDDRef *Ref : G) {
+      const unsigned N = Ref->getNumDimensions();
+      if (Foldable.size() < N)
+        Foldable.resize(N, true);
+      for (unsigned J = 1; J <= N; ++J) {
+        const CanonExpr *Lower = Ref->getDimensionLower(J);
+        if (isZeroLower(Lower))
+          continue;
+        Examined = true;
+        if (!Lower->isIntConstant() ||
+            !CanonExprUtils::canSubtract(Ref->getDimensionIndex(J), Lower, false))
+          Foldable[N - J] = false;
+      }
+    }
+    if (!Examined || none_of(Foldable, [](bool B) { return B; }))
+      continue;
+    for (RegDDRef *Ref : G) {
+      const unsigned N = Ref->getNumDimensions();
+      for (unsigned J = 1; J <= N; ++J) {
+        CanonExpr *Lower = Ref->getDimensionLower(J);
+        if (!Foldable[N - J] || isZeroLower(Lower))
+          continue;
+        CanonExprUtils::subtract(Ref->getDimensionIndex(J), Lower, false);
+        Lower->clear();
+      }
+    }
+  }
+}
+
+void HIRFramework::normalizeLowerBounds(HLRegion *Reg) {
+  SmallVector<RegDDRef *, 32> Refs;
+  DDRefGatherer::gatherMemRefs(Reg, Refs);
+  normalizeLowerBounds(Refs);
 }
 
 void HIRFramework::processDeferredZtts() {

@@ -132,6 +132,13 @@ public:
   HIRRegionIdentification *getRegionIdentification() const { return RI; }
   HIRSCCFormation *getSCCFormation() const { return SCCF; }
 
+  /// Makes array dimensions that start at a constant other than zero start
+  /// at zero (the lower folded into the subscript), per base pointer, in
+  /// every dimension position where all references of that base allow it.
+  void normalizeLowerBounds(HLRegion *Reg);
+  /// The same over the given references.
+  static void normalizeLowerBounds(ArrayRef<RegDDRef *> Refs);
+
   /// Attaches the zero-trip tests loop formation left for after parsing:
   /// a pair is taken only when the loop is still in a region and counted,
   /// the if has no else branch and is the loop's parent, and the test can
