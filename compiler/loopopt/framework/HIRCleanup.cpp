@@ -109,10 +109,12 @@ void HIRCleanup::eliminateRedundantLabels() {
     if (auto *G = dyn_cast_or_null<HLGoto>(Prev))
       removeDeadNodesAfterGoto(G);
   }
-  // The map now names erased labels only where they are not required;
-  // keep it to the live ones so later phases can still read it.
+  // The map now names erased labels where they were not required; keep it
+  // to the live ones so later phases can still read it. The ordered set
+  // would read an erased label's number: compare addresses only.
+  SmallPtrSet<const HLLabel *, 32> Kept(RequiredLabels.begin(), RequiredLabels.end());
   HIRC.getLabels().remove_if(
-      [&](const std::pair<const BasicBlock *, HLLabel *> &E) { return !RequiredLabels.count(E.second); });
+      [&](const std::pair<const BasicBlock *, HLLabel *> &E) { return !Kept.contains(E.second); });
 }
 
 void HIRCleanup::run() {

@@ -186,90 +186,173 @@ bool HIRCreation::hasUniqueExitingBlock(const Loop *L) {
   return It->second;
 }
 
-HLNode *HIRCreation::doPreOrderRegionWalk(BasicBlock *BB, HLNode *InsertAfter) {
-  // A block is placed once; a second walk (possible only for odd latch
-  // shapes) leaves the first placement.
-  if (Labels.count(BB))
-    return InsertAfter;
-  HLNode *Last = populateInstSequence(BB, InsertAfter);
+namespace {
+/// One block of the pre-order walk whose dominated blocks are being placed.
+struct WalkFrame {
+  enum PhaseTy : uint8_t { PlaceChildren, PlaceLatch, FetchExits, PlaceExits };
+  BasicBlock *BB;
+  HLNode *Cur;
   SmallVector<BasicBlock *, 8> Children;
-  if (!sortDomChildren(DT.getNode(BB), Children))
-    return Last;
+  SmallVector<BasicBlock *, 4> Exits;
+  unsigned NextChild = 0;
+  unsigned NextExit = 0;
+  HLIf *If;
+  HLSwitch *Switch;
+  Loop *L;
+  bool MultiExit;
+  bool LatchIf;
+  /// Whether the result becomes the parent's `Cur` (a block at the same
+  /// level) or is dropped (a block nested in a branch or case).
+  bool ResultToCur;
+  PhaseTy Phase = PlaceChildren;
+};
+} // namespace
 
-  auto *If = dyn_cast<HLIf>(Last);
-  auto *Switch = dyn_cast<HLSwitch>(Last);
-  Loop *L = LI.getLoopFor(BB);
-  const bool MultiExit = L && !hasUniqueExitingBlock(L);
-  const bool LatchIf = If && L && L->getLoopLatch() == BB;
-  Instruction *Term = BB->getTerminator();
+// The walk keeps its own stack: a region's dominator tree can be as deep
+// as its block count.
+HLNode *HIRCreation::doPreOrderRegionWalk(BasicBlock *Start, HLNode *StartAfter) {
+  SmallVector<WalkFrame, 16> Stack;
+  HLNode *Result = nullptr;
 
-  HLNode *Cur = Last;
-  for (BasicBlock *C : Children) {
-    if (MultiExit || LatchIf) {
-      const Loop *CL = LI.getLoopFor(C);
-      if (CL && !hasUniqueExitingBlock(CL) && CL->getLoopLatch() == C)
-        continue; // Walked by its header once the body is placed.
+  // Places `BB` after `InsertAfter`; true when a frame was pushed for its
+  // dominated blocks, otherwise `Result` is the walk's answer at once.
+  auto Begin = [&](BasicBlock *BB, HLNode *InsertAfter, bool ResultToCur) {
+    // A block is placed once; a second walk (possible only for odd latch
+    // shapes) leaves the first placement.
+    if (Labels.count(BB)) {
+      Result = InsertAfter;
+      return false;
     }
-    if (MultiExit && !L->contains(C)) {
-      const Loop *Parent = L->getParentLoop();
-      if (!(LatchIf && (!Parent || Parent->contains(C)))) {
-        const Loop *T = L;
-        const Loop *P = Parent;
-        while (P && !P->contains(C) && CurRegion->getIRRegion().containsBBlock(P->getHeader())) {
-          T = P;
-          P = P->getParentLoop();
+    HLNode *Last = populateInstSequence(BB, InsertAfter);
+    SmallVector<BasicBlock *, 8> Children;
+    if (!sortDomChildren(DT.getNode(BB), Children)) {
+      Result = Last;
+      return false;
+    }
+    WalkFrame Fr;
+    Fr.BB = BB;
+    Fr.Cur = Last;
+    Fr.Children = std::move(Children);
+    Fr.If = dyn_cast<HLIf>(Last);
+    Fr.Switch = dyn_cast<HLSwitch>(Last);
+    Fr.L = LI.getLoopFor(BB);
+    Fr.MultiExit = Fr.L && !hasUniqueExitingBlock(Fr.L);
+    Fr.LatchIf = Fr.If && Fr.L && Fr.L->getLoopLatch() == BB;
+    Fr.ResultToCur = ResultToCur;
+    Stack.push_back(std::move(Fr));
+    return true;
+  };
+  // Hands an immediate answer to the frame on top.
+  auto Deliver = [&](bool ResultToCur) {
+    if (ResultToCur)
+      Stack.back().Cur = Result;
+  };
+  auto Walk = [&](BasicBlock *BB, HLNode *InsertAfter, bool ResultToCur) {
+    if (!Begin(BB, InsertAfter, ResultToCur))
+      Deliver(ResultToCur);
+  };
+
+  if (!Begin(Start, StartAfter, true))
+    return Result;
+  while (true) {
+    WalkFrame &Fr = Stack.back();
+    if (Fr.Phase == WalkFrame::PlaceChildren) {
+      if (Fr.NextChild == Fr.Children.size()) {
+        Fr.Phase = WalkFrame::PlaceLatch;
+        continue;
+      }
+      BasicBlock *C = Fr.Children[Fr.NextChild++];
+      if (Fr.MultiExit || Fr.LatchIf) {
+        const Loop *CL = LI.getLoopFor(C);
+        if (CL && !hasUniqueExitingBlock(CL) && CL->getLoopLatch() == C)
+          continue; // Walked by its header once the body is placed.
+      }
+      if (Fr.MultiExit && !Fr.L->contains(C)) {
+        const Loop *Parent = Fr.L->getParentLoop();
+        if (!(Fr.LatchIf && (!Parent || Parent->contains(C)))) {
+          const Loop *T = Fr.L;
+          const Loop *P = Parent;
+          while (P && !P->contains(C) &&
+                 CurRegion->getIRRegion().containsBBlock(P->getHeader())) {
+            T = P;
+            P = P->getParentLoop();
+          }
+          DeferredExitBBlocks[T].push_back(C);
+          continue;
         }
-        DeferredExitBBlocks[T].push_back(C);
-        continue;
       }
-    }
-    if (If && !LatchIf) {
-      if (C == Term->getSuccessor(0) && !isCrossLinked(BB, C)) {
-        doPreOrderRegionWalk(C, If->getLastThenChild());
-        continue;
+      Instruction *Term = Fr.BB->getTerminator();
+      if (Fr.If && !Fr.LatchIf) {
+        if (C == Term->getSuccessor(0) && !isCrossLinked(Fr.BB, C)) {
+          Walk(C, Fr.If->getLastThenChild(), false);
+          continue;
+        }
+        if (C == Term->getSuccessor(1) && !isCrossLinked(Fr.BB, C)) {
+          Walk(C, Fr.If->getLastElseChild(), false);
+          continue;
+        }
       }
-      if (C == Term->getSuccessor(1) && !isCrossLinked(BB, C)) {
-        doPreOrderRegionWalk(C, If->getLastElseChild());
-        continue;
-      }
-    }
-    if (Switch) {
-      auto *SI = cast<SwitchInst>(Term);
-      if (C == SI->getDefaultDest() && !isCrossLinked(BB, C)) {
-        doPreOrderRegionWalk(C, Switch->getLastCaseChildInternal(0));
-        continue;
-      }
-      bool Nested = false;
-      unsigned CaseNum = 1;
-      for (auto &Case : SI->cases()) {
-        if (Case.getCaseSuccessor() == C && !isCrossLinked(BB, C)) {
-          doPreOrderRegionWalk(C, Switch->getLastCaseChildInternal(CaseNum));
+      if (Fr.Switch) {
+        auto *SI = cast<SwitchInst>(Term);
+        HLNode *After = nullptr;
+        bool Nested = false;
+        if (C == SI->getDefaultDest() && !isCrossLinked(Fr.BB, C)) {
+          After = Fr.Switch->getLastCaseChildInternal(0);
           Nested = true;
-          break;
+        } else {
+          unsigned CaseNum = 1;
+          for (auto &Case : SI->cases()) {
+            if (Case.getCaseSuccessor() == C && !isCrossLinked(Fr.BB, C)) {
+              After = Fr.Switch->getLastCaseChildInternal(CaseNum);
+              Nested = true;
+              break;
+            }
+            ++CaseNum;
+          }
         }
-        ++CaseNum;
+        if (Nested) {
+          Walk(C, After, false);
+          continue;
+        }
       }
-      if (Nested)
-        continue;
+      Walk(C, Fr.Cur, true);
+      continue;
     }
-    Cur = doPreOrderRegionWalk(C, Cur);
-  }
-
-  if (MultiExit && BB == L->getHeader()) {
-    if (BasicBlock *Latch = L->getLoopLatch())
-      Cur = doPreOrderRegionWalk(Latch, Cur);
-    auto It = DeferredExitBBlocks.find(L);
-    if (It != DeferredExitBBlocks.end() && !It->second.empty()) {
-      SmallVector<BasicBlock *, 4> Exits = std::move(It->second);
-      DeferredExitBBlocks.erase(It);
-      BlockSet EndBBs;
-      EndBBs.insert(BB);
-      sortUsingReachability(Exits, EndBBs);
-      for (BasicBlock *E : Exits)
-        Cur = doPreOrderRegionWalk(E, Cur);
+    if (Fr.Phase == WalkFrame::PlaceLatch) {
+      Fr.Phase = WalkFrame::FetchExits;
+      if (Fr.MultiExit && Fr.BB == Fr.L->getHeader())
+        if (BasicBlock *Latch = Fr.L->getLoopLatch())
+          Walk(Latch, Fr.Cur, true);
+      continue;
     }
+    if (Fr.Phase == WalkFrame::FetchExits) {
+      // After the latch: walking it may have deferred more exits.
+      Fr.Phase = WalkFrame::PlaceExits;
+      if (Fr.MultiExit && Fr.BB == Fr.L->getHeader()) {
+        auto It = DeferredExitBBlocks.find(Fr.L);
+        if (It != DeferredExitBBlocks.end() && !It->second.empty()) {
+          Fr.Exits = std::move(It->second);
+          DeferredExitBBlocks.erase(It);
+          BlockSet EndBBs;
+          EndBBs.insert(Fr.BB);
+          sortUsingReachability(Fr.Exits, EndBBs);
+        }
+      }
+      continue;
+    }
+    if (Fr.NextExit < Fr.Exits.size()) {
+      BasicBlock *E = Fr.Exits[Fr.NextExit++];
+      Walk(E, Fr.Cur, true);
+      continue;
+    }
+    // The frame is done: its answer goes to the parent.
+    Result = Fr.Cur;
+    const bool ToCur = Fr.ResultToCur;
+    Stack.pop_back();
+    if (Stack.empty())
+      return Result;
+    Deliver(ToCur);
   }
-  return Cur;
 }
 
 void HIRCreation::run(SmallVectorImpl<HLRegion *> &Regions) {
