@@ -16,6 +16,7 @@
 #include "inline_report/InlineReport.h"
 #include "inline_report/InlineReportEmitterPass.h"
 #include "inline_report/InlineReportSetupPass.h"
+#include "passes/AutoCPUClone.h"
 
 #include "llvm/Analysis/AliasAnalysis.h"
 #include "llvm/Analysis/InlineAdvisor.h"
@@ -41,6 +42,7 @@ void llvm::registerIPOPasses(PassBuilder &PB, TargetMachine *TM,
     PIC->addClassToPassName(IPCloningCandidatesPrinterPass::name(),
                             "print<ip-cloning-candidates>");
     PIC->addClassToPassName(InlineReportSetupPass::name(), "inlinereportsetup");
+    PIC->addClassToPassName(AutoCPUClonePass::name(), "auto-cpu-clone");
     registerAlwaysInlinerLoopReportGuard(*PIC);
 #define MODULE_ANALYSIS(NAME, CREATE_PASS)                                     \
   PIC->addClassToPassName(decltype(CREATE_PASS)::name(), NAME);
@@ -117,6 +119,28 @@ void llvm::registerIPOPasses(PassBuilder &PB, TargetMachine *TM,
         }
         if (Name == "require<zemyx-target-settings>") {
           MPM.addPass(RequireAnalysisPass<TargetSettingsAnalysis, Module>());
+          return true;
+        }
+        // "auto-cpu-clone<vector-variants;dispatch-pointer>": the mode and
+        // the dispatcher form code loaded by the JIT needs.
+        if (Name.consume_front("auto-cpu-clone")) {
+          bool VectorVariants = false;
+          bool DispatchPointer = false;
+          if (!Name.empty()) {
+            if (!Name.consume_front("<") || !Name.consume_back(">"))
+              return false;
+            SmallVector<StringRef, 2> Params;
+            Name.split(Params, ';');
+            for (StringRef Param : Params) {
+              if (Param == "vector-variants")
+                VectorVariants = true;
+              else if (Param == "dispatch-pointer")
+                DispatchPointer = true;
+              else
+                return false;
+            }
+          }
+          MPM.addPass(AutoCPUClonePass(VectorVariants, DispatchPointer));
           return true;
         }
         if (Name == "require<wholeprogram>") {

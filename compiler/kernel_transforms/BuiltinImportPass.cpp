@@ -6,6 +6,7 @@
 #include "OptimizationDiagInfo.h"
 #include "Utils/BuiltinLibInfo.h"
 #include "Utils/CompilationUtils.h"
+#include "passes/AutoCPUClone.h"
 
 #include "llvm/ADT/EquivalenceClasses.h"
 #include "llvm/ADT/SetVector.h"
@@ -297,7 +298,11 @@ void BuiltinImporter::normaliseImported() {
           call && isSpirCallingConv(call->getCallingConv()))
         call->setCallingConv(CallingConv::C);
   }
+  // Processor-dispatch clones keep their tier: the dispatcher runs them
+  // only where the processor has it.
   for (Function &F : m_module) {
+    if (isTargetSpecificClone(F))
+      continue;
     F.removeFnAttr("target-cpu");
     F.removeFnAttr("target-features");
   }

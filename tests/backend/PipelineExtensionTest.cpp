@@ -371,6 +371,22 @@ TEST(PipelineExtension, DefaultsAddTheVectoriserBlockAndTheInlineReport) {
       {"-vpoopt=0", OptimizationLevel::O2, [](PipelineOptions& o) { o.VPOOpt = 0; },
        Join({head, {"tight-loop-emitter"}, late, report}),
        ""},
+      // Plain-mode processor dispatch opens module optimisation from O2 on.
+      {"-enable-ax -vpoopt=0", OptimizationLevel::O2,
+       [](PipelineOptions& o) {
+         o.VPOOpt = 0;
+         o.EnableAX = true;
+       },
+       Join({early, {"auto-cpu-clone", "nonltoglobalopt"}, optimizeHead, {"tight-loop-emitter"},
+             late, report}),
+       ""},
+      {"-enable-ax -vpoopt=0 at O1", OptimizationLevel::O1,
+       [](PipelineOptions& o) {
+         o.VPOOpt = 0;
+         o.EnableAX = true;
+       },
+       Join({headO1, {"tight-loop-emitter"}, late, report}),
+       ""},
       // Fake loads are only removed where TBAA propagation would run.
       {"-enable-tbaa-prop=false -vpoopt=0", OptimizationLevel::O2,
        [](PipelineOptions& o) {

@@ -2,6 +2,8 @@
 
 #include "codegen/VectorMathTiers.h"
 
+#include "passes/AutoCPUClone.h"
+
 #include <llvm/IR/CallingConv.h>
 #include <llvm/IR/InstrTypes.h>
 #include <llvm/IR/Module.h>
@@ -54,8 +56,10 @@ void ApplyBuiltinTier(llvm::Module& module, llvm::StringRef suffix) {
       setCallsConv(function, vectorMathConv);
       continue;
     }
-    function.removeFnAttr("target-cpu");
-    function.removeFnAttr("target-features");
+    if (!llvm::isTargetSpecificClone(function)) {
+      function.removeFnAttr("target-cpu");
+      function.removeFnAttr("target-features");
+    }
     if (wide && !function.isDeclaration())
       function.addFnAttr("prefer-vector-width", "512");
     if (function.getCallingConv() == llvm::CallingConv::SPIR_FUNC ||

@@ -23,7 +23,8 @@ bool PrefersWideVectors(llvm::StringRef suffix);
 
 /// Prepares an x86-64 module with imported built-ins for a tier: vector-math
 /// calls get the tier's names and convention, the SPIR conventions become the
-/// C convention, functions lose their own processor attributes and, for the
+/// C convention, functions other than the tier clones of processor dispatch
+/// lose their own processor attributes and, for the
 /// 512-bit tiers, every defined function gets "prefer-vector-width"="512".
 void ApplyBuiltinTier(llvm::Module& module, llvm::StringRef suffix);
 

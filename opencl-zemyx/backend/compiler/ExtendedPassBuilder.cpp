@@ -334,6 +334,11 @@ ModulePassManager ExtendedPassBuilder::buildModuleOptimizationPipeline(Optimizat
   // Available-externally definitions stay for link-time inlining only.
   if (!LTOPreLink)
     MPM.addPass(EliminateAvailableExternallyPass());
+  // Processor dispatch in plain mode where LLVM's pipeline has its
+  // profile-instrumentation passes, which the kernel pipelines never add.
+  if (EnableExtensions && Options.EnableAX && Phase != ThinOrFullLTOPhase::ThinLTOPreLink &&
+      Level.getSpeedupLevel() >= 2 && !State.SkipLoopOptAndVPOBlock)
+    addModule(MPM, Point::Anywhere, "auto-cpu-clone");
   MPM.addPass(ReversePostOrderFunctionAttrsPass());
   if (llvmPipelineFlag("enable-global-analyses", true))
     MPM.addPass(RecomputeGlobalsAAPass());

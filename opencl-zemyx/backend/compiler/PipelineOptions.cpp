@@ -40,6 +40,9 @@ cl::opt<bool> RunPostLoopOptVPOPasses("post-loopopt-vpo-passes", cl::init(true),
 cl::opt<bool> EnableVecCloneOpt("enable-vec-clone", cl::init(true), cl::Hidden,
                              cl::desc("Run Vector Function Cloning"));
 
+cl::opt<bool> EnableAXOpt("enable-ax", cl::init(false), cl::Hidden,
+                         cl::desc("Enable Auto CPU Dispatch"));
+
 cl::opt<bool> RunVecOpt("vecopt", cl::init(false), cl::Hidden, cl::desc("Run VPO Vecopt Pass"));
 
 cl::opt<bool> EnableO0VectorizationOpt("enable-o0-vectorization", cl::init(false), cl::Hidden,
@@ -115,5 +118,6 @@ PipelineOptions PipelineOptions::fromCommandLine() {
   options.EnableNonLTOGlobalVarOpt = EnableNonLTOGlobalVarOptOpt;
   options.EnableTbaaProp = EnableTbaaPropOpt;
   options.EnableStdContainerOpt = EnableStdContainerOptOpt;
+  options.EnableAX = EnableAXOpt;
   return options;
 }

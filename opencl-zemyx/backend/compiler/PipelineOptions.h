@@ -49,6 +49,9 @@ struct PipelineOptions {
   /// "enable-std-container-opt": container markers become alias cliques,
   /// else they are only removed.
   bool EnableStdContainerOpt = true;
+  /// "enable-ax": processor dispatch of the functions that request it, at
+  /// speed level 2 and above outside the ThinLTO pre-link phase.
+  bool EnableAX = false;
 
   /// The values of the command line now.
   static PipelineOptions fromCommandLine();

@@ -5,6 +5,7 @@
 #include "inline_report/InlineReport.h"
 #include "inline_report/InlineReportEmitterPass.h"
 #include "inline_report/InlineReportSetupPass.h"
+#include "passes/AutoCPUClone.h"
 #include "framework/HIRRegionIdentification.h"
 #include "framework/HIRSSADeconstruction.h"
 
@@ -249,6 +250,13 @@ const PipelinePassRegistry &PipelinePassRegistry::getDefault() {
     Built.registerModulePass("inlinereportemitter",
                              [](ModulePassManager &MPM, const PipelinePassArgs &) {
                                MPM.addPass(InlineReportEmitterPass());
+                             });
+    // Code the JIT loads dispatches through pointers: it runs no ifunc
+    // resolvers.
+    Built.registerModulePass("auto-cpu-clone",
+                             [](ModulePassManager &MPM, const PipelinePassArgs &Args) {
+                               MPM.addPass(AutoCPUClonePass(Args.Flag,
+                                                            /*DispatchPointerOnly=*/true));
                              });
     Built.registerFunctionPass("tight-loop-emitter",
                                limitedFunctionPassFactory([](const PipelinePassArgs &) {

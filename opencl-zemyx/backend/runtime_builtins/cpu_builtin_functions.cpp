@@ -138,6 +138,8 @@ std::vector<CPUBuiltinEntry> GetCPUBuiltinEntries()
     entries.push_back({"__libvhq_nontemporal_store", addressOf(__libvhq_nontemporal_store)});
     entries.push_back(
         {"__libvhq_nontemporal_store_256", addressOf(__libvhq_nontemporal_store_256)});
+    for (CPUBuiltinEntry& entry : GetCPUDispatchEntries())
+        entries.push_back(std::move(entry));
     return entries;
 }
 

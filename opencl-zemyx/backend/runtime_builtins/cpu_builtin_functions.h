@@ -26,9 +26,13 @@ struct CPUBuiltinEntry
     void* address;    ///< the function it is bound to
 };
 
-/// The 177 bound names in registration order: 45 fixed names, then the 132
-/// group-sort names.
+/// The bound names in registration order: the fixed names, the group-sort
+/// names, the non-temporal stores, then GetCPUDispatchEntries.
 std::vector<CPUBuiltinEntry> GetCPUBuiltinEntries();
+
+/// Processor dispatch's run-time support: the two feature initialisation
+/// routines and their two-word feature indicators.
+std::vector<CPUBuiltinEntry> GetCPUDispatchEntries();
 
 /// With a JIT: replaces the JIT platform's "atexit" and defines every name as
 /// an absolute symbol of its main JITDylib, one definition per name, and binds
