@@ -17,6 +17,7 @@
 #include "inline_report/InlineReportEmitterPass.h"
 #include "inline_report/InlineReportSetupPass.h"
 #include "passes/AutoCPUClone.h"
+#include "passes/RecursiveFunctionMemoize.h"
 
 #include "llvm/Analysis/AliasAnalysis.h"
 #include "llvm/Analysis/InlineAdvisor.h"
@@ -43,6 +44,7 @@ void llvm::registerIPOPasses(PassBuilder &PB, TargetMachine *TM,
                             "print<ip-cloning-candidates>");
     PIC->addClassToPassName(InlineReportSetupPass::name(), "inlinereportsetup");
     PIC->addClassToPassName(AutoCPUClonePass::name(), "auto-cpu-clone");
+    PIC->addClassToPassName(RecursiveFunctionMemoizePass::name(), "recursive-function-memoize");
     registerAlwaysInlinerLoopReportGuard(*PIC);
 #define MODULE_ANALYSIS(NAME, CREATE_PASS)                                     \
   PIC->addClassToPassName(decltype(CREATE_PASS)::name(), NAME);
@@ -141,6 +143,10 @@ void llvm::registerIPOPasses(PassBuilder &PB, TargetMachine *TM,
             }
           }
           MPM.addPass(AutoCPUClonePass(VectorVariants, DispatchPointer));
+          return true;
+        }
+        if (Name == "recursive-function-memoize") {
+          MPM.addPass(RecursiveFunctionMemoizePass());
           return true;
         }
         if (Name == "require<wholeprogram>") {

@@ -207,13 +207,14 @@ std::string Optimised(const llvm::Module& original, const llvm::PipelinePassRegi
 
 } // namespace
 
-// No corpus kernel requests dispatch: with dispatch on, each kernel's IR is
-// that of a build with it off, byte for byte.
+// No corpus kernel requests dispatch or recurses: with dispatch and
+// memoisation on, each kernel's IR is that of a build with them off, byte
+// for byte (kernels build at O3).
 TEST(DispatchPassesOnTheCorpus, KernelsBuildAsWithThePassesOff) {
   BackendTest::StartBackend();
   BenchSupport::PipelineCorpusModules& corpus = BenchSupport::PipelineCorpusModules::get();
   ASSERT_TRUE(corpus.error.empty()) << corpus.error;
-  const llvm::StringRef names[] = {"auto-cpu-clone"};
+  const llvm::StringRef names[] = {"auto-cpu-clone", "recursive-function-memoize"};
   const llvm::PipelinePassRegistry off = llvm::PipelinePassRegistry::withStandInsFor(names);
   for (size_t index = 0; index < corpus.modules.size(); ++index) {
     std::string onLog, offLog;

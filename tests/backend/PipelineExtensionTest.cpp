@@ -483,6 +483,22 @@ TEST(PipelineExtension, TheIREmitterPrintsOnceAtTheEndOfEitherReportForm) {
   EXPECT_FALSE(Build(OptimizationLevel::O2, BackendDefaults()).Has("zemyx-ir-optreport-emitter"));
 }
 
+TEST(PipelineExtension, MemoisationEndsEarlySimplificationAtO3Only) {
+  for (OptimizationLevel level : kLevels) {
+    const Built built = Build(level, BackendDefaults());
+    EXPECT_EQ(built.Count("recursive-function-memoize"), level == OptimizationLevel::O3 ? 1u : 0u)
+        << level.getSpeedupLevel() << "/" << level.getSizeLevel();
+  }
+  // After the early-simplification additions, before the module
+  // optimisation stage.
+  const std::vector<std::string> names = Build(OptimizationLevel::O3, BackendDefaults()).Names();
+  const auto memoize = std::find(names.begin(), names.end(), "recursive-function-memoize");
+  const auto constProp = std::find(names.begin(), names.end(), "dopevector-constprop");
+  const auto promote = std::find(names.begin(), names.end(), "nonltoglobalopt");
+  EXPECT_LT(constProp, memoize);
+  EXPECT_LT(memoize, promote);
+}
+
 TEST(PipelineExtension, GatedScalarPassesRunWhereTheirOptionsPutThem) {
   // The routine marks and progress facts need the data-layout option and a
   // pre-link build;

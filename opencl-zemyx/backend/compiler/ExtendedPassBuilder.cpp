@@ -322,6 +322,11 @@ void ExtendedPassBuilder::addModuleSimplificationExtensions(ModulePassManager &M
     addVPOPasses(MPM, InlinerFPM, Level, /*IsO0=*/false, /*CleanupFirst=*/true);
     flush(MPM, InlinerFPM);
   }
+  // Memoisation belongs before interprocedural constant propagation; LLVM
+  // 22's simplification pipeline cannot be patched, and the end of the
+  // early-simplification hook, just before it, is the nearest spot.
+  if (Level == OptimizationLevel::O3)
+    addModule(MPM, Point::ModuleSimplification, "recursive-function-memoize", levelArgs);
 }
 
 ModulePassManager ExtendedPassBuilder::buildModuleOptimizationPipeline(OptimizationLevel Level,

@@ -6,6 +6,7 @@
 #include "inline_report/InlineReportEmitterPass.h"
 #include "inline_report/InlineReportSetupPass.h"
 #include "passes/AutoCPUClone.h"
+#include "passes/RecursiveFunctionMemoize.h"
 #include "framework/HIRRegionIdentification.h"
 #include "framework/HIRSSADeconstruction.h"
 
@@ -257,6 +258,10 @@ const PipelinePassRegistry &PipelinePassRegistry::getDefault() {
                              [](ModulePassManager &MPM, const PipelinePassArgs &Args) {
                                MPM.addPass(AutoCPUClonePass(Args.Flag,
                                                             /*DispatchPointerOnly=*/true));
+                             });
+    Built.registerModulePass("recursive-function-memoize",
+                             [](ModulePassManager &MPM, const PipelinePassArgs &) {
+                               MPM.addPass(RecursiveFunctionMemoizePass());
                              });
     Built.registerFunctionPass("tight-loop-emitter",
                                limitedFunctionPassFactory([](const PipelinePassArgs &) {
