@@ -18,6 +18,7 @@
 #include "inline_report/InlineReportSetupPass.h"
 #include "passes/AutoCPUClone.h"
 #include "passes/RecursiveFunctionMemoize.h"
+#include "passes/ZemyxMathLibrariesDeclaration.h"
 
 #include "llvm/Analysis/AliasAnalysis.h"
 #include "llvm/Analysis/InlineAdvisor.h"
@@ -45,6 +46,8 @@ void llvm::registerIPOPasses(PassBuilder &PB, TargetMachine *TM,
     PIC->addClassToPassName(InlineReportSetupPass::name(), "inlinereportsetup");
     PIC->addClassToPassName(AutoCPUClonePass::name(), "auto-cpu-clone");
     PIC->addClassToPassName(RecursiveFunctionMemoizePass::name(), "recursive-function-memoize");
+    PIC->addClassToPassName(ZemyxMathLibrariesDeclarationPass::name(),
+                            "zemyx-math-libraries-decl");
     registerAlwaysInlinerLoopReportGuard(*PIC);
 #define MODULE_ANALYSIS(NAME, CREATE_PASS)                                     \
   PIC->addClassToPassName(decltype(CREATE_PASS)::name(), NAME);
@@ -143,6 +146,10 @@ void llvm::registerIPOPasses(PassBuilder &PB, TargetMachine *TM,
             }
           }
           MPM.addPass(AutoCPUClonePass(VectorVariants, DispatchPointer));
+          return true;
+        }
+        if (Name == "zemyx-math-libraries-decl") {
+          MPM.addPass(ZemyxMathLibrariesDeclarationPass());
           return true;
         }
         if (Name == "recursive-function-memoize") {

@@ -499,6 +499,20 @@ TEST(PipelineExtension, MemoisationEndsEarlySimplificationAtO3Only) {
   EXPECT_LT(memoize, promote);
 }
 
+TEST(PipelineExtension, LinkTimePreparationDeclaresMathInPlaceOfTheVectoriserBlock) {
+  PassBuilderExtensionState state;
+  state.PrepareForLTO = true;
+  PipelineOptions options = BackendDefaults();
+  options.EnableVecClone = true;
+  const Built prepared = Build(OptimizationLevel::O2, options, state);
+  EXPECT_EQ(prepared.Count("zemyx-math-libraries-decl"), 1u);
+  EXPECT_FALSE(prepared.Has("vec-clone"));
+  EXPECT_FALSE(prepared.Has("tight-loop-emitter"));
+  const Built plain = Build(OptimizationLevel::O2, options);
+  EXPECT_FALSE(plain.Has("zemyx-math-libraries-decl"));
+  EXPECT_TRUE(plain.Has("vec-clone"));
+}
+
 TEST(PipelineExtension, GatedScalarPassesRunWhereTheirOptionsPutThem) {
   // The routine marks and progress facts need the data-layout option and a
   // pre-link build;

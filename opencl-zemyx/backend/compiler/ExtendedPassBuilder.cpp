@@ -411,7 +411,10 @@ ModulePassManager ExtendedPassBuilder::buildModuleOptimizationPipeline(Optimizat
 
   // The vectoriser block and the loop optimiser; their flushes split the
   // function pipeline.
-  if (EnableExtensions && !State.SkipLoopOptAndVPOBlock)
+  if (EnableExtensions && State.PrepareForLTO) {
+    flush(MPM, OptimizePM);
+    addModule(MPM, Point::Anywhere, "zemyx-math-libraries-decl");
+  } else if (EnableExtensions && !State.SkipLoopOptAndVPOBlock)
     addLoopOptAndAssociatedVPOPasses(MPM, OptimizePM, Level, /*ExtendedMode=*/false);
 
   OptimizePM.addPass(LoopDistributePass());

@@ -37,6 +37,10 @@ struct PassBuilderExtensionState {
   /// Data-layout transforms run: the builder takes it from
   /// "enable-npm-dtrans" when it is constructed.
   bool DTransEnabled = false;
+  /// A link-time build follows: module optimisation declares the C math
+  /// functions of the math intrinsics where it would run the loop optimiser
+  /// and the vectoriser block.
+  bool PrepareForLTO = false;
 };
 
 class ExtendedPassBuilder {

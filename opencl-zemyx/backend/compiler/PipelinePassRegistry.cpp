@@ -7,6 +7,7 @@
 #include "inline_report/InlineReportSetupPass.h"
 #include "passes/AutoCPUClone.h"
 #include "passes/RecursiveFunctionMemoize.h"
+#include "passes/ZemyxMathLibrariesDeclaration.h"
 #include "framework/HIRRegionIdentification.h"
 #include "framework/HIRSSADeconstruction.h"
 
@@ -258,6 +259,10 @@ const PipelinePassRegistry &PipelinePassRegistry::getDefault() {
                              [](ModulePassManager &MPM, const PipelinePassArgs &Args) {
                                MPM.addPass(AutoCPUClonePass(Args.Flag,
                                                             /*DispatchPointerOnly=*/true));
+                             });
+    Built.registerModulePass("zemyx-math-libraries-decl",
+                             [](ModulePassManager &MPM, const PipelinePassArgs &) {
+                               MPM.addPass(ZemyxMathLibrariesDeclarationPass());
                              });
     Built.registerModulePass("recursive-function-memoize",
                              [](ModulePassManager &MPM, const PipelinePassArgs &) {

@@ -14,6 +14,7 @@ uint64_t __zemyx_cpu_feature_indicator[2];
 uint64_t __zemyx_cpu_feature_indicator_x[2];
 void __zemyx_cpu_features_init();
 void __zemyx_cpu_features_init_x();
+void __zemyx_new_feature_proc_init(int32_t, int64_t);
 }
 
 namespace
@@ -43,6 +44,10 @@ extern "C" void __zemyx_cpu_features_init_x()
     fillIndicator(__zemyx_cpu_feature_indicator_x);
 }
 
+// The processor features this process may use are known without it:
+// declared for link-time builds, it has nothing to set up.
+extern "C" void __zemyx_new_feature_proc_init(int32_t, int64_t) {}
+
 namespace Zemyx::OpenCL::DeviceBackend
 {
 
@@ -53,6 +58,7 @@ std::vector<CPUBuiltinEntry> GetCPUDispatchEntries()
         {"__zemyx_cpu_features_init_x", reinterpret_cast<void*>(__zemyx_cpu_features_init_x)},
         {"__zemyx_cpu_feature_indicator", static_cast<void*>(__zemyx_cpu_feature_indicator)},
         {"__zemyx_cpu_feature_indicator_x", static_cast<void*>(__zemyx_cpu_feature_indicator_x)},
+        {"__zemyx_new_feature_proc_init", reinterpret_cast<void*>(__zemyx_new_feature_proc_init)},
     };
 }
 

@@ -31,7 +31,8 @@ struct CPUBuiltinEntry
 std::vector<CPUBuiltinEntry> GetCPUBuiltinEntries();
 
 /// Processor dispatch's run-time support: the two feature initialisation
-/// routines and their two-word feature indicators.
+/// routines, their two-word feature indicators, and the processor-feature
+/// set-up that link-time builds declare.
 std::vector<CPUBuiltinEntry> GetCPUDispatchEntries();
 
 /// With a JIT: replaces the JIT platform's "atexit" and defines every name as
