@@ -17,6 +17,7 @@
 #include "inline_report/InlineReportEmitterPass.h"
 #include "inline_report/InlineReportSetupPass.h"
 #include "passes/AutoCPUClone.h"
+#include "passes/DataReordering.h"
 #include "passes/RecursiveFunctionMemoize.h"
 #include "passes/ZemyxMathLibrariesDeclaration.h"
 
@@ -46,6 +47,7 @@ void llvm::registerIPOPasses(PassBuilder &PB, TargetMachine *TM,
     PIC->addClassToPassName(InlineReportSetupPass::name(), "inlinereportsetup");
     PIC->addClassToPassName(AutoCPUClonePass::name(), "auto-cpu-clone");
     PIC->addClassToPassName(RecursiveFunctionMemoizePass::name(), "recursive-function-memoize");
+    PIC->addClassToPassName(DataReorderingPass::name(), "datareordering");
     PIC->addClassToPassName(ZemyxMathLibrariesDeclarationPass::name(),
                             "zemyx-math-libraries-decl");
     registerAlwaysInlinerLoopReportGuard(*PIC);
@@ -150,6 +152,10 @@ void llvm::registerIPOPasses(PassBuilder &PB, TargetMachine *TM,
         }
         if (Name == "zemyx-math-libraries-decl") {
           MPM.addPass(ZemyxMathLibrariesDeclarationPass());
+          return true;
+        }
+        if (Name == "datareordering") {
+          MPM.addPass(DataReorderingPass());
           return true;
         }
         if (Name == "recursive-function-memoize") {

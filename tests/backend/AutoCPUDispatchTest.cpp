@@ -207,9 +207,9 @@ std::string Optimised(const llvm::Module& original, const llvm::PipelinePassRegi
 
 } // namespace
 
-// No corpus kernel requests dispatch or recurses: with dispatch and
-// memoisation on, each kernel's IR is that of a build with them off, byte
-// for byte (kernels build at O3).
+// No corpus kernel requests dispatch, recurses or carries profile counts:
+// with dispatch, memoisation and data reordering on, each kernel's IR is
+// that of a build with them off, byte for byte (kernels build at O3).
 TEST(DispatchPassesOnTheCorpus, KernelsBuildAsWithThePassesOff) {
   BackendTest::StartBackend();
   BenchSupport::PipelineCorpusModules& corpus = BenchSupport::PipelineCorpusModules::get();
@@ -221,7 +221,8 @@ TEST(DispatchPassesOnTheCorpus, KernelsBuildAsWithThePassesOff) {
     std::string on;
     {
       ScopedFlag ax("enable-ax", true);
-      ASSERT_TRUE(ax.found());
+      ScopedFlag reordering("enable-local-data-reordering", true);
+      ASSERT_TRUE(ax.found() && reordering.found());
       on = Optimised(*corpus.modules[index], llvm::PipelinePassRegistry::getDefault(),
                      corpus.machine.get(), onLog);
     }

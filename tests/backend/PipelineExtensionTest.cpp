@@ -513,6 +513,17 @@ TEST(PipelineExtension, LinkTimePreparationDeclaresMathInPlaceOfTheVectoriserBlo
   EXPECT_TRUE(plain.Has("vec-clone"));
 }
 
+TEST(PipelineExtension, DataReorderingComesRightBeforeTheReportEmitters) {
+  PipelineOptions options = BackendDefaults();
+  EXPECT_FALSE(Build(OptimizationLevel::O2, options).Has("datareordering"));
+  options.EnableLocalDataReordering = true;
+  const std::vector<std::string> names = Build(OptimizationLevel::O2, options).Names();
+  const auto reordering = std::find(names.begin(), names.end(), "datareordering");
+  ASSERT_NE(reordering, names.end());
+  ASSERT_NE(std::next(reordering), names.end());
+  EXPECT_EQ(*std::next(reordering), "inlinereportmakecurrent");
+}
+
 TEST(PipelineExtension, GatedScalarPassesRunWhereTheirOptionsPutThem) {
   // The routine marks and progress facts need the data-layout option and a
   // pre-link build;

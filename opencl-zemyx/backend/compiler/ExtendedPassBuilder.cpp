@@ -455,6 +455,8 @@ ModulePassManager ExtendedPassBuilder::buildModuleOptimizationPipeline(Optimizat
   if (!LTOPreLink)
     MPM.addPass(RelLookupTableConverterPass());
 
+  if (EnableExtensions && Options.EnableLocalDataReordering)
+    addModule(MPM, Point::Anywhere, "datareordering");
   if (EnableExtensions)
     addOptReportEmitterPasses(MPM, Level, Phase == ThinOrFullLTOPhase::ThinLTOPreLink);
   return MPM;

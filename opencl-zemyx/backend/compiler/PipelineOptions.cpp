@@ -43,6 +43,15 @@ cl::opt<bool> EnableVecCloneOpt("enable-vec-clone", cl::init(true), cl::Hidden,
 cl::opt<bool> EnableAXOpt("enable-ax", cl::init(false), cl::Hidden,
                          cl::desc("Enable Auto CPU Dispatch"));
 
+cl::opt<bool> EnableLocalDataReorderingOpt("enable-local-data-reordering", cl::init(false),
+                                          cl::Hidden,
+                                          cl::desc("Enable local data reordering pass"));
+
+// Accepted for the command lines that give it; nothing reads it.
+cl::opt<bool> EnableGlobalDataReorderingOpt("enable-global-data-reordering", cl::init(false),
+                                           cl::Hidden,
+                                           cl::desc("Enable global data reordering pass"));
+
 cl::opt<bool> RunVecOpt("vecopt", cl::init(false), cl::Hidden, cl::desc("Run VPO Vecopt Pass"));
 
 cl::opt<bool> EnableO0VectorizationOpt("enable-o0-vectorization", cl::init(false), cl::Hidden,
@@ -119,5 +128,6 @@ PipelineOptions PipelineOptions::fromCommandLine() {
   options.EnableTbaaProp = EnableTbaaPropOpt;
   options.EnableStdContainerOpt = EnableStdContainerOptOpt;
   options.EnableAX = EnableAXOpt;
+  options.EnableLocalDataReordering = EnableLocalDataReorderingOpt;
   return options;
 }

@@ -52,6 +52,9 @@ struct PipelineOptions {
   /// "enable-ax": processor dispatch of the functions that request it, at
   /// speed level 2 and above outside the ThinLTO pre-link phase.
   bool EnableAX = false;
+  /// "enable-local-data-reordering": sections named by profile heat for
+  /// internal globals, before the report emitters of module optimisation.
+  bool EnableLocalDataReordering = false;
 
   /// The values of the command line now.
   static PipelineOptions fromCommandLine();

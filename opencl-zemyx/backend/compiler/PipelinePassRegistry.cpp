@@ -6,6 +6,7 @@
 #include "inline_report/InlineReportEmitterPass.h"
 #include "inline_report/InlineReportSetupPass.h"
 #include "passes/AutoCPUClone.h"
+#include "passes/DataReordering.h"
 #include "passes/RecursiveFunctionMemoize.h"
 #include "passes/ZemyxMathLibrariesDeclaration.h"
 #include "framework/HIRRegionIdentification.h"
@@ -263,6 +264,10 @@ const PipelinePassRegistry &PipelinePassRegistry::getDefault() {
     Built.registerModulePass("zemyx-math-libraries-decl",
                              [](ModulePassManager &MPM, const PipelinePassArgs &) {
                                MPM.addPass(ZemyxMathLibrariesDeclarationPass());
+                             });
+    Built.registerModulePass("datareordering",
+                             [](ModulePassManager &MPM, const PipelinePassArgs &Args) {
+                               MPM.addPass(DataReorderingPass(Args.Flag));
                              });
     Built.registerModulePass("recursive-function-memoize",
                              [](ModulePassManager &MPM, const PipelinePassArgs &) {
