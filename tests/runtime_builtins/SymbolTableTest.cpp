@@ -31,7 +31,7 @@ template <class Function> void* addressOf(Function* function)
 TEST(SymbolTable, HoldsFixedNamesThenSortNames)
 {
     std::vector<CPUBuiltinEntry> entries = GetCPUBuiltinEntries();
-    ASSERT_EQ(entries.size(), 179u);
+    ASSERT_EQ(entries.size(), 184u);
     std::set<std::string> names;
     for (const CPUBuiltinEntry& entry : entries)
     {
@@ -46,6 +46,10 @@ TEST(SymbolTable, HoldsFixedNamesThenSortNames)
     EXPECT_EQ(entries[46].address, addressOf(__ocl_sort_char_char));
     EXPECT_EQ(entries[176].name, "_Z10__ocl_sortPU3AS4dS0_jb");
     EXPECT_EQ(entries[176].address, addressOf(__ocl_sort_double_double));
+    // Processor dispatch's run-time support closes the table.
+    EXPECT_EQ(entries[179].name, "__zemyx_cpu_features_init");
+    EXPECT_EQ(entries[182].name, "__zemyx_cpu_feature_indicator_x");
+    EXPECT_EQ(entries[183].name, "__zemyx_new_feature_proc_init");
 }
 
 class SymbolTableJit : public ::testing::Test
