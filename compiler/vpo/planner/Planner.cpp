@@ -6,6 +6,7 @@
 #include "Utils/VFABIDemangle.h"
 #include "VecClone/VecCloneImpl.h"
 #include "planner/Evaluator.h"
+#include "planner/ZemyxVPlanCostModel.h"
 #include "Vectorizer/Analysis/VPlanAlignmentAnalysis.h"
 #include "Vectorizer/Analysis/VPlanAnalysesFactory.h"
 #include "Vectorizer/Analysis/VPlanDivergenceAnalysis.h"
@@ -32,6 +33,7 @@
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Intrinsics.h"
 #include "llvm/IR/Metadata.h"
+#include "llvm/IR/Module.h"
 #include "llvm/IR/PrintPasses.h"
 #include "llvm/Support/raw_ostream.h"
 #include "llvm/IR/DebugInfoMetadata.h"
@@ -547,7 +549,12 @@ bool VPlanner::buildInitialVPlans(Module *M, StringRef Name, AssumptionCache &AC
   std::shared_ptr<VPlanVector> Plan = buildInitialVPlanOrBailOut(M, PlanName, AC, SE, IsLegal);
   if (!Plan)
     return false;
-  // The scalar cost stays invalid until the cost model prices the loop.
+  // One scalar iteration's cost, which the selection weighs vector costs
+  // against.
+  ScalarCost = createCostModel(getPlannerType(), Plan.get(), 1, 1, &TTI, TLI,
+                               &M->getDataLayout(), nullptr, VPInstructionCost::getInvalid())
+                   ->getCost(false, nullptr, nullptr)
+                   .first;
   Plan->clearSVA();
   VPLoopEntityList *Entities = nullptr;
   if (!importLoopEntitiesAndCheckLegality(Plan.get(), Entities))

@@ -156,6 +156,9 @@ public:
                                                          ScalarEvolution *SE) = 0;
   /// 2 when advanced optimisations are on at level 0, else 0.
   virtual unsigned getPlannerType() const;
+  /// The cost of one scalar iteration (VF 1, UF 1); invalid before the
+  /// initial plans are built or when the model cannot price the loop.
+  const VPInstructionCost &getScalarCost() const { return ScalarCost; }
   /// Adds the plan's induction and trip-count instructions.
   virtual void emitVecSpecifics(VPlanVector *Plan) = 0;
   /// Creates the plan's live-in and live-out lists.

@@ -153,6 +153,7 @@ PreservedAnalyses PlannerTestPass::run(Function &F, FunctionAnalysisManager &FAM
         std::optional<bool> Strict = Planner.getNormalizedInduction();
         OS << "  normalized induction: " << (!Strict ? "none" : *Strict ? "strict" : "non-strict")
            << '\n';
+        OS << "  scalar cost: " << Planner.getScalarCost() << '\n';
         if (PlannerTestStopAt == PlannerTestStop::Early)
           VPlanPrinter(OS).print(Plan);
         if (PlannerTestStopAt == PlannerTestStop::Predicated)

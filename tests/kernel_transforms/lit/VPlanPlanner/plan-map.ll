@@ -7,6 +7,9 @@
 ; RUN: zemyx-opt -mcpu=x86-64-v3 -passes='vplan-planner-test' -disable-output %s 2>&1 | FileCheck %s --check-prefixes=CHECK,MASKED
 ; RUN: zemyx-opt -mcpu=x86-64-v3 -passes='vplan-planner-test' -vplan-enable-masked-main-loop=false -disable-output %s 2>&1 | FileCheck %s --check-prefixes=CHECK,NOMASKED
 ; RUN: zemyx-opt -mcpu=x86-64-v3 -passes='vplan-planner-test' -vplan-enable-non-masked-vectorized-remainder=false -disable-output %s 2>&1 | FileCheck %s --check-prefixes=CHECK,NOREM
+; The planner prices one scalar iteration when it builds the initial plan,
+; as the cost printer does for VF 1 and UF 1.
+; RUN: zemyx-opt -mcpu=x86-64-v3 -passes='print<vplan-cost>' -vplan-cost-print-vf=4 -disable-output %s 2>&1 | FileCheck %s --check-prefix=COST
 
 target triple = "x86_64-unknown-linux-gnu"
 
@@ -17,6 +20,9 @@ declare void @llvm.directive.region.exit(token)
 ; MASKED:     map keys: 1, 2, 4, 8 (1 plan)
 ; NOMASKED:   map keys: 1, 2, 4, 8 (1 plan)
 ; NOREM:      map keys: 1, 8 (1 plan)
+; CHECK:      scalar cost: 5.0
+; COST-LABEL: Plan costs of function 'simdlen8':
+; COST:       Scalar cost: 5.0
 define void @simdlen8(ptr %a, i64 %n) #0 {
 entry:
   br label %region
