@@ -84,18 +84,9 @@ PreservedAnalyses DivergencePrinterPass::run(Function &F, FunctionAnalysisManage
     return PreservedAnalyses::all();
   OS << "Divergence of function '" << F.getName() << "' (largest VF "
      << PrintLargestVF << (WithSOA ? ", SOA" : "") << "):\n";
-  forEachSimdLoop(
-      F, FAM, [](WRNVecLoopNode &) {},
-      [&](Loop &L, const VPlanBailoutRemark &) {
-        OS << "SIMD loop at '" << L.getHeader()->getName() << "' not vectorizable\n";
-      },
-      [&](const SimdLoopAnalyses &A, WRNVecLoopNode &Region, Loop &L, LegalityLLVM &Legal) {
-        // The planner's road: the initial plan, entity lowering, analyses.
-        VPExternalValues Externals(F.getParent());
-        VPUnlinkedInstructions Unlinked;
-        VPlanNonMasked Plan(Externals, Unlinked);
-        if (!buildLoweredPlanOf(A, Region, L, Legal, Plan, OS))
-          return;
+  // The planner's road: the initial plan, entity lowering, analyses.
+  forEachLoweredPlan(
+      F, FAM, OS, [&](const SimdLoopAnalyses &, Loop &L, VPlanNonMasked &Plan) {
         Plan.setVPlanDA(std::make_unique<DivergenceAnalysis>(PrintLargestVF));
         Plan.setEnableSOAAnalysis(WithSOA);
         Plan.computeDA();

@@ -87,5 +87,22 @@ bool buildLoweredPlanOf(const SimdLoopAnalyses &A, WRNVecLoopNode &Region, Loop 
   return true;
 }
 
+void forEachLoweredPlan(
+    Function &F, FunctionAnalysisManager &FAM, raw_ostream &OS,
+    function_ref<void(const SimdLoopAnalyses &, Loop &, VPlanNonMasked &)> Use) {
+  forEachSimdLoop(
+      F, FAM, [](WRNVecLoopNode &) {},
+      [&](Loop &L, const VPlanBailoutRemark &) {
+        OS << "SIMD loop at '" << L.getHeader()->getName() << "' not vectorizable\n";
+      },
+      [&](const SimdLoopAnalyses &A, WRNVecLoopNode &Region, Loop &L, LegalityLLVM &Legal) {
+        VPExternalValues Externals(F.getParent());
+        VPUnlinkedInstructions Unlinked;
+        VPlanNonMasked Plan(Externals, Unlinked);
+        if (buildLoweredPlanOf(A, Region, L, Legal, Plan, OS))
+          Use(A, L, Plan);
+      });
+}
+
 } // namespace vpo
 } // namespace llvm

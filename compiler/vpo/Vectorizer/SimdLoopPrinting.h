@@ -59,6 +59,12 @@ bool buildInitialPlanOf(const SimdLoopAnalyses &A, WRNVecLoopNode &Region, Loop 
 bool buildLoweredPlanOf(const SimdLoopAnalyses &A, WRNVecLoopNode &Region, Loop &L,
                         LegalityLLVM &Legal, VPlanNonMasked &Plan, raw_ostream &OS);
 
+/// Hands each SIMD loop that legality accepts to `Use` with its lowered plan
+/// (`buildLoweredPlanOf`); prints "not vectorizable" to `OS` for the loops
+/// legality refuses. Regions without a loop are skipped.
+void forEachLoweredPlan(Function &F, FunctionAnalysisManager &FAM, raw_ostream &OS,
+                        function_ref<void(const SimdLoopAnalyses &, Loop &, VPlanNonMasked &)> Use);
+
 } // namespace vpo
 } // namespace llvm
 

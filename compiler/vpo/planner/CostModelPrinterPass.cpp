@@ -62,17 +62,8 @@ PreservedAnalyses CostModelPrinterPass::run(Function &F, FunctionAnalysisManager
   const TargetLibraryInfo &TLI = FAM.getResult<TargetLibraryAnalysis>(F);
   const TargetTransformInfo &TTI = FAM.getResult<TargetIRAnalysis>(F);
   OS << "Plan costs of function '" << F.getName() << "':\n";
-  forEachSimdLoop(
-      F, FAM, [](WRNVecLoopNode &) {},
-      [&](Loop &L, const VPlanBailoutRemark &) {
-        OS << "SIMD loop at '" << L.getHeader()->getName() << "' not vectorizable\n";
-      },
-      [&](const SimdLoopAnalyses &A, WRNVecLoopNode &Region, Loop &L, LegalityLLVM &Legal) {
-        VPExternalValues Externals(F.getParent());
-        VPUnlinkedInstructions Unlinked;
-        VPlanNonMasked Plan(Externals, Unlinked);
-        if (!buildLoweredPlanOf(A, Region, L, Legal, Plan, OS))
-          return;
+  forEachLoweredPlan(
+      F, FAM, OS, [&](const SimdLoopAnalyses &, Loop &L, VPlanNonMasked &Plan) {
         Plan.setVPlanDA(std::make_unique<DivergenceAnalysis>(std::max(LargestVF, 1u)));
         Plan.computeDA();
         if (CostPrintPredicated)
