@@ -20,6 +20,7 @@
 #include "passes/DataReordering.h"
 #include "passes/RecursiveFunctionMemoize.h"
 #include "passes/ZemyxMathLibrariesDeclaration.h"
+#include "passes/MathLibraryFunctionsReplacement.h"
 
 #include "llvm/Analysis/AliasAnalysis.h"
 #include "llvm/Analysis/InlineAdvisor.h"
@@ -50,6 +51,8 @@ void llvm::registerIPOPasses(PassBuilder &PB, TargetMachine *TM,
     PIC->addClassToPassName(DataReorderingPass::name(), "datareordering");
     PIC->addClassToPassName(ZemyxMathLibrariesDeclarationPass::name(),
                             "zemyx-math-libraries-decl");
+    PIC->addClassToPassName(MathLibraryFunctionsReplacementPass::name(),
+                            "replace-with-math-library-functions");
     registerAlwaysInlinerLoopReportGuard(*PIC);
 #define MODULE_ANALYSIS(NAME, CREATE_PASS)                                     \
   PIC->addClassToPassName(decltype(CREATE_PASS)::name(), NAME);
@@ -174,6 +177,16 @@ void llvm::registerIPOPasses(PassBuilder &PB, TargetMachine *TM,
       });
   PB.registerPipelineParsingCallback(
       [](StringRef Name, FunctionPassManager &FPM, ArrayRef<PassBuilder::PipelineElement>) {
+        // The kernel pipelines' form, with the division rewrite; the
+        // vectoriser road's form has it off.
+        if (Name == "replace-with-math-library-functions") {
+          FPM.addPass(MathLibraryFunctionsReplacementPass(/*ReplaceDivRem=*/true));
+          return true;
+        }
+        if (Name == "replace-with-math-library-functions<no-div-rem>") {
+          FPM.addPass(MathLibraryFunctionsReplacementPass(/*ReplaceDivRem=*/false));
+          return true;
+        }
         if (Name != "inlinereportmakecurrent")
           return false;
         FPM.addPass(InlineReportMakeCurrentPass());

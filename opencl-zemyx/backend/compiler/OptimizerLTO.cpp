@@ -55,6 +55,8 @@
 #include "ResolveWICallPass.h"
 #include "SetPreferVectorWidthPass.h"
 #include "SetVectorizationFactorPass.h"
+#include "SinCosFoldPass.h"
+#include "passes/MathLibraryFunctionsReplacement.h"
 #include "SGBarrierPropagatePass.h"
 #include "SGBarrierSimplifyPass.h"
 #include "SGBuiltinPass.h"
@@ -285,8 +287,10 @@ void OptimizerLTO::addOptimizerEarlyPasses(ModulePassManager& MPM, OptimizationL
       FPM.addPass(UnifyFunctionExitNodesPass());
       if (m_HasOcl20)
         addGenericAddressSpacePasses(FPM);
-      // With vectorisation on, sin/cos folding and the math-library
-      // replacement come here; neither is built.
+      if (!isVectorizationOff(Level)) {
+        FPM.addPass(SinCosFoldPass());
+        FPM.addPass(MathLibraryFunctionsReplacementPass(/*ReplaceDivRem=*/true));
+      }
     });
   if (m_IsSYCL) {
     MPM.addPass(ResolveMatrixFillPass());

@@ -71,6 +71,7 @@
 #include "SYCLKernelAnalysisPass.h"
 #include "SYCLKernelWGLoopCreatorPass.h"
 #include "SinCosFoldPass.h"
+#include "passes/MathLibraryFunctionsReplacement.h"
 #include "SplitBBonBarrierPass.h"
 #include "Transforms/VPOCFGRestructuringPass.h"
 #include "Transforms/VPODirectiveCleanupPass.h"
@@ -398,7 +399,7 @@ void OptimizerOCL::populatePassesPostFailCheck(ModulePassManager& MPM) const {
     if (!isO0())
       addFunctionGroup(MPM, [](FunctionPassManager& FPM) {
         FPM.addPass(SinCosFoldPass());
-        FPM.addPass(MathLibraryFunctionsReplacementPassStandIn());
+        FPM.addPass(MathLibraryFunctionsReplacementPass(/*ReplaceDivRem=*/true));
         FPM.addPass(UnifyFunctionExitNodesPass());
         FPM.addPass(SimplifyCFGPass(SimplifyCFGOptions().sinkCommonInsts(true)));
         FPM.addPass(makeInstCombine());

@@ -9,6 +9,7 @@
 #include "passes/DataReordering.h"
 #include "passes/RecursiveFunctionMemoize.h"
 #include "passes/ZemyxMathLibrariesDeclaration.h"
+#include "passes/MathLibraryFunctionsReplacement.h"
 #include "framework/HIRRegionIdentification.h"
 #include "framework/HIRSSADeconstruction.h"
 
@@ -284,6 +285,12 @@ const PipelinePassRegistry &PipelinePassRegistry::getDefault() {
                                    KeltoOptLevelAnalysisInit(Args.Level.getSpeedupLevel()));
                                MPM.addPass(RequireAnalysisPass<KeltoOptLevelAnalysis, Module>());
                              });
+    // The flag is the division rewrite; the vectoriser road's instances
+    // leave it off.
+    Built.registerFunctionPass("replace-with-math-library-functions",
+                               limitedFunctionPassFactory([](const PipelinePassArgs &Args) {
+                                 return MathLibraryFunctionsReplacementPass(Args.Flag);
+                               }));
     Built.registerFunctionPass("hir-ssa-deconstruction",
                                limitedFunctionPassFactory([](const PipelinePassArgs &) {
                                  return loopopt::HIRSSADeconstructionPass();

@@ -3,7 +3,8 @@
 // Through the ICD loader alone, with the library's real back end: the twenty
 // kernels of the pipeline corpus (bench/support/PipelineCorpus.h) and a
 // kernel that divides behind an unpredictable branch, over generated inputs
-// (the divisors a quarter zeros).
+// (the divisors a quarter zeros), and plain divisions whose divisors hold
+// zeros and (INT_MIN, -1) pairs.
 //
 //   api_scalar_passes run
 //     builds and runs them in this process and prints one checksum per
@@ -47,6 +48,81 @@ const char* const kStreamingStoresKernel =
     "  }\n"
     "}\n";
 
+// Signed and unsigned division and remainder of two loaded values: the
+// default road calls the library's non-trapping functions, the scalar road
+// guards the instructions; both must give OpenCL's values where division
+// would trap (x / 0 = x, x % 0 = 0, INT_MIN / -1 = INT_MIN, INT_MIN % -1 = 0).
+const char* const kLibraryDivisionKernel =
+    "kernel void library_divisions(global const int* a, global const int* b, global int* q,\n"
+    "                              global int* r, global uint* uq, global uint* ur) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  int x = a[i], y = b[i];\n"
+    "  q[i] = x / y;\n"
+    "  r[i] = x % y;\n"
+    "  uq[i] = (uint)x / (uint)y;\n"
+    "  ur[i] = (uint)x % (uint)y;\n"
+    "}\n";
+
+/// Runs "library_divisions" over divisors a quarter zeros, with (INT_MIN, -1)
+/// pairs and the extremes, checks every lane against OpenCL's values and
+/// prints a checksum of the four results.
+void RunLibraryDivisions(Device& device, cl_program program, std::mt19937& random)
+{
+    constexpr size_t kItems = size_t(1) << 15;
+    std::vector<cl_int> a(kItems), b(kItems), q(kItems), r(kItems);
+    std::vector<cl_uint> uq(kItems), ur(kItems);
+    for (size_t i = 0; i < kItems; ++i)
+    {
+        a[i] = static_cast<cl_int>(random());
+        switch (i % 8)
+        {
+        case 0:
+        case 1:
+            b[i] = 0;
+            break;
+        case 2:
+            a[i] = INT32_MIN;
+            b[i] = -1;
+            break;
+        case 3:
+            b[i] = i % 16 == 3 ? INT32_MIN : INT32_MAX;
+            break;
+        case 4:
+            b[i] = -1;
+            break;
+        default:
+            b[i] = static_cast<cl_int>(random() % 2001) - 1000;
+            break;
+        }
+    }
+    cl_mem ba = device.Buffer(kItems * 4, a.data()), bb = device.Buffer(kItems * 4, b.data()),
+           bq = device.Buffer(kItems * 4, q.data()), br = device.Buffer(kItems * 4, r.data()),
+           buq = device.Buffer(kItems * 4, uq.data()), bur = device.Buffer(kItems * 4, ur.data());
+    device.Run(program, "library_divisions", {ba, bb, bq, br, buq, bur}, {}, kItems, 64);
+    device.Read(bq, kItems * 4, q.data());
+    device.Read(br, kItems * 4, r.data());
+    device.Read(buq, kItems * 4, uq.data());
+    device.Read(bur, kItems * 4, ur.data());
+    size_t wrong = 0;
+    for (size_t i = 0; i < kItems; ++i)
+    {
+        const int64_t x = a[i], y = b[i];
+        const bool guarded = y == 0 || (x == INT32_MIN && y == -1);
+        const int64_t wantQ = guarded ? x : x / y, wantR = guarded ? 0 : x % y;
+        const cl_uint ux = static_cast<cl_uint>(a[i]), uy = static_cast<cl_uint>(b[i]);
+        const cl_uint wantUQ = uy == 0 ? ux : ux / uy, wantUR = uy == 0 ? 0 : ux % uy;
+        wrong += q[i] != wantQ || r[i] != wantR || uq[i] != wantUQ || ur[i] != wantUR;
+    }
+    Check(wrong == 0, std::to_string(wrong) + " wrong library divisions");
+    std::printf("library_divisions %016llx %016llx %016llx %016llx\n",
+                static_cast<unsigned long long>(Fnv(q.data(), kItems * 4)),
+                static_cast<unsigned long long>(Fnv(r.data(), kItems * 4)),
+                static_cast<unsigned long long>(Fnv(uq.data(), kItems * 4)),
+                static_cast<unsigned long long>(Fnv(ur.data(), kItems * 4)));
+    for (cl_mem m : {ba, bb, bq, br, buq, bur})
+        clReleaseMemObject(m);
+}
+
 int RunHere()
 {
     Device device;
@@ -57,6 +133,7 @@ int RunHere()
     }
     std::string source = BenchSupport::UnpredictableDivisionKernel();
     source += kStreamingStoresKernel;
+    source += kLibraryDivisionKernel;
     for (int index = 0; index < BenchSupport::kPipelineCorpusKernels; ++index)
         source += BenchSupport::PipelineCorpusKernel(index);
     cl_program program = device.Build(source);
@@ -86,6 +163,8 @@ int RunHere()
         for (cl_mem m : {ba, bb, bx})
             clReleaseMemObject(m);
     }
+
+    RunLibraryDivisions(device, program, random);
 
     // Streaming stores to every third int and to a char view one byte off,
     // in loops whose trip counts leave a partial last buffer; a trip count
