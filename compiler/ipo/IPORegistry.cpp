@@ -20,6 +20,7 @@
 #include "passes/DataReordering.h"
 #include "passes/RecursiveFunctionMemoize.h"
 #include "passes/ZemyxMathLibrariesDeclaration.h"
+#include "passes/LoadCoalescing.h"
 #include "passes/MathLibraryFunctionsReplacement.h"
 
 #include "llvm/Analysis/AliasAnalysis.h"
@@ -53,6 +54,7 @@ void llvm::registerIPOPasses(PassBuilder &PB, TargetMachine *TM,
                             "zemyx-math-libraries-decl");
     PIC->addClassToPassName(MathLibraryFunctionsReplacementPass::name(),
                             "replace-with-math-library-functions");
+    PIC->addClassToPassName(LoadCoalescingPass::name(), "load-coalescing");
     registerAlwaysInlinerLoopReportGuard(*PIC);
 #define MODULE_ANALYSIS(NAME, CREATE_PASS)                                     \
   PIC->addClassToPassName(decltype(CREATE_PASS)::name(), NAME);
@@ -181,6 +183,10 @@ void llvm::registerIPOPasses(PassBuilder &PB, TargetMachine *TM,
         // vectoriser road's form has it off.
         if (Name == "replace-with-math-library-functions") {
           FPM.addPass(MathLibraryFunctionsReplacementPass(/*ReplaceDivRem=*/true));
+          return true;
+        }
+        if (Name == "load-coalescing") {
+          FPM.addPass(LoadCoalescingPass());
           return true;
         }
         if (Name == "replace-with-math-library-functions<no-div-rem>") {

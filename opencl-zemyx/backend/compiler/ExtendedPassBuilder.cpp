@@ -501,6 +501,8 @@ void ExtendedPassBuilder::addVectorPasses(OptimizationLevel Level, FunctionPassM
                                   .sinkCommonInsts(true)));
   if (PTO.SLPVectorization) {
     FPM.addPass(SLPVectorizerPass());
+    if (EnableExtensions && Options.EnableLoadCoalescing)
+      addFunction(FPM, Point::Anywhere, "load-coalescing", PipelinePassArgs{Level});
     if (Level.getSpeedupLevel() > 1 && extraVectorizerPasses)
       FPM.addPass(EarlyCSEPass());
   }

@@ -101,6 +101,9 @@ cl::opt<bool> EnableTbaaPropOpt("enable-tbaa-prop", cl::init(true), cl::Hidden,
 cl::opt<bool> EnableStdContainerOptOpt("enable-std-container-opt", cl::init(true), cl::Hidden,
                                        cl::desc("Enable std::container alias metadata"));
 
+cl::opt<bool> EnableLoadCoalescingOpt("enable-load-coalescing", cl::init(true), cl::Hidden,
+                                      cl::desc("Enable load coalescing"));
+
 } // namespace
 
 PipelineOptions PipelineOptions::fromCommandLine() {
@@ -129,5 +132,6 @@ PipelineOptions PipelineOptions::fromCommandLine() {
   options.EnableStdContainerOpt = EnableStdContainerOptOpt;
   options.EnableAX = EnableAXOpt;
   options.EnableLocalDataReordering = EnableLocalDataReorderingOpt;
+  options.EnableLoadCoalescing = EnableLoadCoalescingOpt;
   return options;
 }

@@ -55,6 +55,9 @@ struct PipelineOptions {
   /// "enable-local-data-reordering": sections named by profile heat for
   /// internal globals, before the report emitters of module optimisation.
   bool EnableLocalDataReordering = false;
+  /// "enable-load-coalescing": consecutive loads merge after the SLP
+  /// vectoriser.
+  bool EnableLoadCoalescing = true;
 
   /// The values of the command line now.
   static PipelineOptions fromCommandLine();

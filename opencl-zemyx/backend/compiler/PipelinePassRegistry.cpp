@@ -9,6 +9,7 @@
 #include "passes/DataReordering.h"
 #include "passes/RecursiveFunctionMemoize.h"
 #include "passes/ZemyxMathLibrariesDeclaration.h"
+#include "passes/LoadCoalescing.h"
 #include "passes/MathLibraryFunctionsReplacement.h"
 #include "framework/HIRRegionIdentification.h"
 #include "framework/HIRSSADeconstruction.h"
@@ -290,6 +291,10 @@ const PipelinePassRegistry &PipelinePassRegistry::getDefault() {
     Built.registerFunctionPass("replace-with-math-library-functions",
                                limitedFunctionPassFactory([](const PipelinePassArgs &Args) {
                                  return MathLibraryFunctionsReplacementPass(Args.Flag);
+                               }));
+    Built.registerFunctionPass("load-coalescing",
+                               limitedFunctionPassFactory([](const PipelinePassArgs &) {
+                                 return LoadCoalescingPass();
                                }));
     Built.registerFunctionPass("hir-ssa-deconstruction",
                                limitedFunctionPassFactory([](const PipelinePassArgs &) {
