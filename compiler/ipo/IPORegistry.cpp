@@ -20,6 +20,7 @@
 #include "passes/DataReordering.h"
 #include "passes/RecursiveFunctionMemoize.h"
 #include "passes/ZemyxMathLibrariesDeclaration.h"
+#include "passes/ArgNoAliasProp.h"
 #include "passes/LoadCoalescing.h"
 #include "passes/MathLibraryFunctionsReplacement.h"
 
@@ -55,6 +56,7 @@ void llvm::registerIPOPasses(PassBuilder &PB, TargetMachine *TM,
     PIC->addClassToPassName(MathLibraryFunctionsReplacementPass::name(),
                             "replace-with-math-library-functions");
     PIC->addClassToPassName(LoadCoalescingPass::name(), "load-coalescing");
+    PIC->addClassToPassName(ArgNoAliasPropPass::name(), "arg-noalias-prop");
     registerAlwaysInlinerLoopReportGuard(*PIC);
 #define MODULE_ANALYSIS(NAME, CREATE_PASS)                                     \
   PIC->addClassToPassName(decltype(CREATE_PASS)::name(), NAME);
@@ -98,6 +100,10 @@ void llvm::registerIPOPasses(PassBuilder &PB, TargetMachine *TM,
         }
         if (Name == "inlinereportsetup") {
           MPM.addPass(InlineReportSetupPass());
+          return true;
+        }
+        if (Name == "arg-noalias-prop") {
+          MPM.addPass(ArgNoAliasPropPass());
           return true;
         }
         if (Name == "require<anders-aa>") {

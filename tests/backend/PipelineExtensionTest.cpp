@@ -1178,6 +1178,7 @@ TEST(PipelineExtension, OptionsAreOursWithTheirHelpTexts) {
       {"enable-tbaa-prop", "Enable Tbaa Propagation"},
       {"enable-std-container-opt", "Enable std::container alias metadata"},
       {"enable-load-coalescing", "Enable load coalescing"},
+      {"enable-arg-noalias-prop", "Enable noalias propagation for function arguments."},
       {"load-coalescing-min-group-size", "Coalesce at least 'MinGroupSizeOpt' vector loads"},
       {"load-coalescing-allow-scalars", "Allow load coalescing of scalar types (for debugging)"},
       {"load-coalescing-sanity-checks", "Sanity checks to ease debugging !"},

@@ -19,6 +19,7 @@
 #include <llvm/Transforms/Coroutines/CoroEarly.h>
 #include <llvm/Transforms/Coroutines/CoroSplit.h>
 #include <llvm/Transforms/IPO/AlwaysInliner.h>
+#include <llvm/Transforms/IPO/ArgumentPromotion.h>
 #include <llvm/Transforms/IPO/Annotation2Metadata.h>
 #include <llvm/Transforms/IPO/ConstantMerge.h>
 #include <llvm/Transforms/IPO/ElimAvailExtern.h>
@@ -349,6 +350,13 @@ ModulePassManager ExtendedPassBuilder::buildModuleOptimizationPipeline(Optimizat
     MPM.addPass(RecomputeGlobalsAAPass());
 
   PB.invokeOptimizerEarlyEPCallbacks(MPM, Level, Phase);
+  // Argument noalias belongs after the module inliner, which LLVM 22 does
+  // not let a pipeline extend; the head of module optimisation follows it.
+  if (EnableExtensions && Options.EnableArgNoAliasProp && Level.getSpeedupLevel() >= 2) {
+    MPM.addPass(createModuleToPostOrderCGSCCPassAdaptor(ArgumentPromotionPass()));
+    MPM.addPass(createModuleToFunctionPassAdaptor(SROAPass(SROAOptions::ModifyCFG)));
+    addModule(MPM, Point::Anywhere, "arg-noalias-prop", PipelinePassArgs{Level});
+  }
   // The streaming-store buffering reads the build's target settings from
   // the cache.
   if (EnableExtensions && loopOptEnabled(Level))

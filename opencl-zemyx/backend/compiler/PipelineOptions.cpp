@@ -101,6 +101,9 @@ cl::opt<bool> EnableTbaaPropOpt("enable-tbaa-prop", cl::init(true), cl::Hidden,
 cl::opt<bool> EnableStdContainerOptOpt("enable-std-container-opt", cl::init(true), cl::Hidden,
                                        cl::desc("Enable std::container alias metadata"));
 
+cl::opt<bool> EnableArgNoAliasPropOpt("enable-arg-noalias-prop", cl::init(true), cl::Hidden,
+                                      cl::desc("Enable noalias propagation for function arguments."));
+
 cl::opt<bool> EnableLoadCoalescingOpt("enable-load-coalescing", cl::init(true), cl::Hidden,
                                       cl::desc("Enable load coalescing"));
 
@@ -133,5 +136,6 @@ PipelineOptions PipelineOptions::fromCommandLine() {
   options.EnableAX = EnableAXOpt;
   options.EnableLocalDataReordering = EnableLocalDataReorderingOpt;
   options.EnableLoadCoalescing = EnableLoadCoalescingOpt;
+  options.EnableArgNoAliasProp = EnableArgNoAliasPropOpt;
   return options;
 }

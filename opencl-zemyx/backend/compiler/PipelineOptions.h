@@ -58,6 +58,9 @@ struct PipelineOptions {
   /// "enable-load-coalescing": consecutive loads merge after the SLP
   /// vectoriser.
   bool EnableLoadCoalescing = true;
+  /// "enable-arg-noalias-prop": from level 2, argument promotion, scalar
+  /// replacement and noalias propagation for internal functions' arguments.
+  bool EnableArgNoAliasProp = true;
 
   /// The values of the command line now.
   static PipelineOptions fromCommandLine();

@@ -9,6 +9,7 @@
 #include "passes/DataReordering.h"
 #include "passes/RecursiveFunctionMemoize.h"
 #include "passes/ZemyxMathLibrariesDeclaration.h"
+#include "passes/ArgNoAliasProp.h"
 #include "passes/LoadCoalescing.h"
 #include "passes/MathLibraryFunctionsReplacement.h"
 #include "framework/HIRRegionIdentification.h"
@@ -292,6 +293,10 @@ const PipelinePassRegistry &PipelinePassRegistry::getDefault() {
                                limitedFunctionPassFactory([](const PipelinePassArgs &Args) {
                                  return MathLibraryFunctionsReplacementPass(Args.Flag);
                                }));
+    Built.registerModulePass("arg-noalias-prop",
+                             [](ModulePassManager &MPM, const PipelinePassArgs &) {
+                               MPM.addPass(ArgNoAliasPropPass());
+                             });
     Built.registerFunctionPass("load-coalescing",
                                limitedFunctionPassFactory([](const PipelinePassArgs &) {
                                  return LoadCoalescingPass();
