@@ -5,6 +5,7 @@
 #include "Zemyx_DebugPass.h"
 #include "Analysis/WRegionCollection.h"
 #include "Analysis/WRegionInfo.h"
+#include "Transforms/PragmaOmpOrderedSimdExtractPass.h"
 #include "Transforms/VPOCFGRestructuringPass.h"
 #include "Transforms/VPOCFGSimplifyPass.h"
 #include "Transforms/VPODirectiveCleanupPass.h"

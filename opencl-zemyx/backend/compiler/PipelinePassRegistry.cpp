@@ -20,6 +20,7 @@
 #include "OptReportSetupPass.h"
 #include "PipelinePassStandIns.h"
 #include "TbaaMDPropagation.h"
+#include "Transforms/PragmaOmpOrderedSimdExtractPass.h"
 #include "Transforms/VPOCFGRestructuringPass.h"
 #include "Transforms/VPOCFGSimplifyPass.h"
 #include "Transforms/VPODirectiveCleanupPass.h"
@@ -159,6 +160,7 @@ const PipelinePassRegistry &PipelinePassRegistry::getDefault() {
 #define MODULE_PASS(NAME, CREATE_PASS)                                                        \
   Built.registerModulePass(NAME, [](ModulePassManager &MPM, const PipelinePassArgs &Args) {   \
     TargetMachine *TM = Args.TM;                                                              \
+    (void)TM;                                                                                 \
     MPM.addPass(CREATE_PASS);                                                                 \
   });
 #define FUNCTION_PASS(NAME, CREATE_PASS)                                                      \
