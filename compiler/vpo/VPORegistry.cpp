@@ -6,6 +6,7 @@
 #include "Analysis/WRegionCollection.h"
 #include "Analysis/WRegionInfo.h"
 #include "Transforms/PragmaOmpOrderedSimdExtractPass.h"
+#include "Transforms/PragmaOmpSimdIfPass.h"
 #include "Transforms/VPOCFGRestructuringPass.h"
 #include "Transforms/VPOCFGSimplifyPass.h"
 #include "Transforms/VPODirectiveCleanupPass.h"

@@ -20,6 +20,7 @@
 #include "llvm/IR/IntrinsicInst.h"
 #include "llvm/IR/Module.h"
 #include "llvm/Transforms/Utils/BasicBlockUtils.h"
+#include "llvm/Transforms/Utils/Cloning.h"
 #include "llvm/Transforms/Utils/Local.h"
 
 using namespace llvm;
@@ -407,4 +408,86 @@ bool llvm::vpo::isVolatileOrAtomic(const Instruction *I) {
   if (const auto *Intrinsic = dyn_cast<MemIntrinsic>(I))
     return Intrinsic->isVolatile();
   return false;
+}
+
+void VPOUtils::singleRegionMultiVersioning(BasicBlock *Entry, BasicBlock *Exit,
+                                           SmallVectorImpl<BasicBlock *> &Blocks,
+                                           ValueToValueMapTy &VMap, Value *Cond,
+                                           DominatorTree *DT, LoopInfo *LI) {
+  Function *F = Entry->getParent();
+  // The region's first block starts at its first instruction after the
+  // PHI nodes, which stay in the block before it; its last block ends right
+  // after the end directive.
+  Instruction *EndDirective = nullptr;
+  for (Instruction &I : *Exit)
+    if (VPOAnalysisUtils::isRegionDirective(&I)) {
+      bool IsEntry = false;
+      VPOAnalysisUtils::isRegionDirective(&I, &IsEntry);
+      if (!IsEntry)
+        EndDirective = &I;
+    }
+  const bool SameBlock = Entry == Exit;
+  BasicBlock *Before = Entry;
+  BasicBlock *RegionEntry =
+      SplitBlock(Entry, Entry->getFirstNonPHIIt(), static_cast<DominatorTree *>(nullptr), nullptr,
+                 nullptr, Entry->getName() + ".region");
+  if (SameBlock)
+    Exit = RegionEntry;
+  BasicBlock *After =
+      SplitBlock(Exit, EndDirective ? std::next(EndDirective->getIterator()) : Exit->getTerminator()->getIterator(),
+                 static_cast<DominatorTree *>(nullptr), nullptr, nullptr, Exit->getName() + ".after");
+
+  if (Blocks.empty()) {
+    SmallPtrSet<BasicBlock *, 16> Seen;
+    SmallVector<BasicBlock *, 16> Stack{RegionEntry};
+    Seen.insert(RegionEntry);
+    while (!Stack.empty()) {
+      BasicBlock *BB = Stack.pop_back_val();
+      Blocks.push_back(BB);
+      if (BB == Exit)
+        continue;
+      for (BasicBlock *Succ : successors(BB))
+        if (Succ != After && Seen.insert(Succ).second)
+          Stack.push_back(Succ);
+    }
+  }
+  SmallPtrSet<BasicBlock *, 16> InRegion(Blocks.begin(), Blocks.end());
+
+  SmallVector<BasicBlock *, 16> Clones;
+  for (BasicBlock *BB : Blocks) {
+    BasicBlock *Clone = CloneBasicBlock(BB, VMap, ".clone", F);
+    VMap[BB] = Clone;
+    Clones.push_back(Clone);
+  }
+  remapInstructionsInBlocks(Clones, VMap);
+
+  // Region values used after the region meet their copies in PHI nodes.
+  for (BasicBlock *BB : Blocks)
+    for (Instruction &I : *BB) {
+      SmallVector<Use *, 4> Outside;
+      for (Use &U : I.uses()) {
+        auto *User = cast<Instruction>(U.getUser());
+        BasicBlock *UseBB = User->getParent();
+        if (auto *Phi = dyn_cast<PHINode>(User))
+          UseBB = Phi->getIncomingBlock(U);
+        if (!InRegion.contains(UseBB) && !is_contained(Clones, UseBB))
+          Outside.push_back(&U);
+      }
+      if (Outside.empty() || I.getType()->isTokenTy())
+        continue;
+      PHINode *Phi = PHINode::Create(I.getType(), 2, I.getName() + ".ver", After->begin());
+      Phi->addIncoming(&I, Exit);
+      Phi->addIncoming(VMap[&I], cast<BasicBlock>(VMap[Exit]));
+      for (Use *U : Outside)
+        U->set(Phi);
+    }
+
+  Before->getTerminator()->eraseFromParent();
+  BranchInst::Create(RegionEntry, cast<BasicBlock>(VMap[RegionEntry]), Cond, Before);
+  if (DT)
+    DT->recalculate(*F);
+  if (LI && DT) {
+    LI->releaseMemory();
+    LI->analyze(*DT);
+  }
 }

@@ -10,7 +10,9 @@
 #define ZEMYX_VPO_UTILS_VPOUTILS_H
 
 #include "llvm/ADT/ArrayRef.h"
+#include "llvm/ADT/SmallVector.h"
 #include "llvm/ADT/StringRef.h"
+#include "llvm/Transforms/Utils/ValueMapper.h"
 
 #include <functional>
 #include <utility>
@@ -88,6 +90,18 @@ public:
   /// of `M` that still calls a directive function or the element-size
   /// marker. Whether there was one.
   static bool diagnoseRemainingDirectives(Module &M);
+
+  /// Splits the region from `Entry` to `Exit` (the block of its end
+  /// directive) off the code around it, collecting its blocks into `Blocks`
+  /// when that is empty, and clones it (`VMap` maps each region value to
+  /// its copy): the block before the region branches on `Cond` to the
+  /// region (true) or the copy (false), both join at the block after the
+  /// region, with PHI nodes for region values used after it. `DT` and `LI`
+  /// are recomputed.
+  static void singleRegionMultiVersioning(BasicBlock *Entry, BasicBlock *Exit,
+                                          SmallVectorImpl<BasicBlock *> &Blocks,
+                                          ValueToValueMapTy &VMap, Value *Cond,
+                                          DominatorTree *DT, LoopInfo *LI);
 };
 
 /// A volatile or atomic memory instruction.

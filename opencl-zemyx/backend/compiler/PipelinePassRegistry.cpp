@@ -21,6 +21,7 @@
 #include "PipelinePassStandIns.h"
 #include "TbaaMDPropagation.h"
 #include "Transforms/PragmaOmpOrderedSimdExtractPass.h"
+#include "Transforms/PragmaOmpSimdIfPass.h"
 #include "Transforms/VPOCFGRestructuringPass.h"
 #include "Transforms/VPOCFGSimplifyPass.h"
 #include "Transforms/VPODirectiveCleanupPass.h"
