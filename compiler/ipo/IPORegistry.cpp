@@ -21,6 +21,7 @@
 #include "passes/RecursiveFunctionMemoize.h"
 #include "passes/ZemyxMathLibrariesDeclaration.h"
 #include "passes/ArgNoAliasProp.h"
+#include "passes/InlineLists.h"
 #include "passes/LoadCoalescing.h"
 #include "passes/MathLibraryFunctionsReplacement.h"
 
@@ -57,6 +58,8 @@ void llvm::registerIPOPasses(PassBuilder &PB, TargetMachine *TM,
                             "replace-with-math-library-functions");
     PIC->addClassToPassName(LoadCoalescingPass::name(), "load-coalescing");
     PIC->addClassToPassName(ArgNoAliasPropPass::name(), "arg-noalias-prop");
+    PIC->addClassToPassName(InlineListsPass::name(), "inlinelists");
+    PIC->addClassToPassName(InlineForceInlinePass::name(), "inlineforceinline");
     registerAlwaysInlinerLoopReportGuard(*PIC);
 #define MODULE_ANALYSIS(NAME, CREATE_PASS)                                     \
   PIC->addClassToPassName(decltype(CREATE_PASS)::name(), NAME);
@@ -100,6 +103,14 @@ void llvm::registerIPOPasses(PassBuilder &PB, TargetMachine *TM,
         }
         if (Name == "inlinereportsetup") {
           MPM.addPass(InlineReportSetupPass());
+          return true;
+        }
+        if (Name == "inlinelists") {
+          MPM.addPass(InlineListsPass());
+          return true;
+        }
+        if (Name == "inlineforceinline") {
+          MPM.addPass(InlineForceInlinePass());
           return true;
         }
         if (Name == "arg-noalias-prop") {

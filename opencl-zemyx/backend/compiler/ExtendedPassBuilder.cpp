@@ -274,6 +274,9 @@ void ExtendedPassBuilder::addModuleSimplificationExtensions(ModulePassManager &M
   addModule(MPM, Point::ModuleSimplification, "zemyx-opt-report-setup", levelArgs);
   // The metadata inline report names every call before any inliner runs.
   addModule(MPM, Point::ModuleSimplification, "inlinereportsetup", levelArgs);
+  // Inlining forced by hints, then by the lists, before any inliner.
+  addModule(MPM, Point::ModuleSimplification, "inlineforceinline", levelArgs);
+  addModule(MPM, Point::ModuleSimplification, "inlinelists", levelArgs);
   // Right after LLVM's early function simplification, without
   // sanitization: an adaptor of its own.
   {
@@ -553,6 +556,8 @@ ModulePassManager ExtendedPassBuilder::buildO0DefaultPipeline(OptimizationLevel 
     // The nearest point to function-attribute inference at O0 too.
     addModule(MPM, Point::O0Pipeline, "zemyx-opt-report-setup");
     addModule(MPM, Point::O0Pipeline, "inlinereportsetup");
+    addModule(MPM, Point::O0Pipeline, "inlineforceinline");
+    addModule(MPM, Point::O0Pipeline, "inlinelists");
     if (vpo && paropt) {
       RunForO0 = Options.EnableO0Vectorization;
       addModule(MPM, Point::O0Pipeline, "kelto-opt-level-analysis-init", PipelinePassArgs{Level});

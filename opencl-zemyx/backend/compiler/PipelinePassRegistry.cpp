@@ -10,6 +10,7 @@
 #include "passes/RecursiveFunctionMemoize.h"
 #include "passes/ZemyxMathLibrariesDeclaration.h"
 #include "passes/ArgNoAliasProp.h"
+#include "passes/InlineLists.h"
 #include "passes/LoadCoalescing.h"
 #include "passes/MathLibraryFunctionsReplacement.h"
 #include "framework/HIRRegionIdentification.h"
@@ -296,6 +297,14 @@ const PipelinePassRegistry &PipelinePassRegistry::getDefault() {
                                limitedFunctionPassFactory([](const PipelinePassArgs &Args) {
                                  return MathLibraryFunctionsReplacementPass(Args.Flag);
                                }));
+    Built.registerModulePass("inlineforceinline",
+                             [](ModulePassManager &MPM, const PipelinePassArgs &) {
+                               MPM.addPass(InlineForceInlinePass());
+                             });
+    Built.registerModulePass("inlinelists",
+                             [](ModulePassManager &MPM, const PipelinePassArgs &) {
+                               MPM.addPass(InlineListsPass());
+                             });
     Built.registerModulePass("arg-noalias-prop",
                              [](ModulePassManager &MPM, const PipelinePassArgs &) {
                                MPM.addPass(ArgNoAliasPropPass());
