@@ -18,6 +18,7 @@
 #include "Vectorizer/LegalityPrinterPass.h"
 #include "Vectorizer/PlainCFGPrinterPass.h"
 #include "Vectorizer/DivergencePrinterPass.h"
+#include "Vectorizer/DriverLLVM.h"
 #include "Vectorizer/ScalVecPrinterPass.h"
 #include "planner/PlannerTestPass.h"
 #include "planner/CostModelPrinterPass.h"

@@ -1161,6 +1161,32 @@ TEST(PipelineExtension, OptionsAreOursWithTheirHelpTexts) {
       {"vplan-force-uf", "Unroll factor forced for every loop; 0: none"},
       {"vplan-planner-test-stop", "Where vplan-planner-test stops and prints"},
       {"vplan-enable-non-masked-vectorized-remainder", "Allow the non-masked vector remainder"},
+      {"disable-vplan-codegen",
+       "Disable VPO codegen, when true, the pass stops at VPlan creation"},
+      {"vplan-report-loop-number", "Print vectorizer's internal loop number in the opt report"},
+      {"enable-vplan-outer-loop-hir", "Enable vectorization of outer loops in VPlan HIR path"},
+      {"vpo-vplan-build-stress-test", "Construct VPlan for every loop (stress testing)",
+       cl::NotHidden},
+      {"vplan-build-stress-only-innermost",
+       "When stress testing is enable, construct VPlan only for innermost loops"},
+      {"vplan-force-build", "Construct VPlan even if loop is not supported (only for development)"},
+      {"vplan-build-vect-candidates",
+       "Construct VPlan for vectorization candidates (CG stress testing)"},
+      {"vplan-enable-peeling",
+       "Enable generation of peel loops to improve alignment of memory accesses"},
+      {"vplan-enable-peeling-hir",
+       "Enable generation of peel loops to improve alignment of memory accesses in HIR path"},
+      {"vplan-enable-general-peeling",
+       "Enable peeling in general. When true this effectively enables static peeling, dynamic "
+       "peeling needs an additional switch (-vplan-enable-peeling) to be enabled. When false "
+       "disables any peeling. Pragma [no]dynamic_align always overrides both switches."},
+      {"vplan-enable-general-peeling-hir",
+       "Enable peeling in general for HIR path. When true this effectively enables static "
+       "peeling, dynamic peeling needs an additional switch (-vplan-enable-peeling-hir) to be "
+       "enabled. When false disables any peeling. Pragma [no]dynamic_align always overrides "
+       "both switches."},
+      {"vplan-byval-transform-llvm", "Transform vector byval args for LLVM."},
+      {"vplan-enable-masked-variant", "Create masked-mode twins of the plans"},
       {"enable-zemyx-advanced-opts", "Enable the advanced code-generation optimisations"},
       {"enable-andersen", "Enable Andersen's Alias Analysis"},
       {"enable-non-lto-global-var-opt",

@@ -23,6 +23,7 @@
 #include "OptimizationDiagInfo.h"
 #include "ScalarRegistry.h"
 #include "VPORegistry.h"
+#include "Vectorizer/DriverLLVM.h"
 #include "X86Registry.h"
 
 #include "llvm/Bitcode/BitcodeWriter.h"
@@ -30,6 +31,7 @@
 #include "llvm/IR/LLVMContext.h"
 #include "llvm/IR/Module.h"
 #include "llvm/IRReader/IRReader.h"
+#include "llvm/Passes/PassBuilder.h"
 #include "llvm/MC/MCSubtargetInfo.h"
 #include "llvm/MC/TargetRegistry.h"
 #include "llvm/Support/CommandLine.h"
@@ -82,6 +84,10 @@ static cl::opt<bool> TargetZemyxLibMAllowed("target-zemyx-libm-allowed", cl::Hid
                                             cl::desc("The passes may use the system's math library"));
 static cl::opt<bool> TargetAdvancedOptim("target-advanced-optim", cl::Hidden,
                                          cl::desc("Advanced optimisation is on"));
+static cl::opt<bool> VPlanVecMarkFailures(
+    "vplan-vec-mark-failures", cl::Hidden,
+    cl::desc("Give vplan-vec the back end's error hook: a function the vectoriser gives up "
+             "on or fails in gets \"vector-variant-failure\""));
 
 namespace {
 
@@ -189,6 +195,20 @@ int main(int argc, char **argv) {
   if (Error error = runKernelPassPipeline(
           *module, Passes, options, targetMachine.get(), DebugPassManager,
           [&](PassBuilder &PB) {
+            if (VPlanVecMarkFailures)
+              PB.registerPipelineParsingCallback(
+                  [](StringRef Name, FunctionPassManager &FPM,
+                     ArrayRef<PassBuilder::PipelineElement>) {
+                    if (Name != "vplan-vec")
+                      return false;
+                    FPM.addPass(vpo::VPlanDriverLLVMPass(
+                        /*RunForSycl=*/false, /*RunForO0=*/false,
+                        [](Function *F, vpo::VecErrorKind Kind) {
+                          F->addFnAttr("vector-variant-failure",
+                                       Kind == vpo::VecErrorKind::Bailout ? "Bailout" : "Fatal");
+                        }));
+                    return true;
+                  });
             registerVPOPasses(PB, targetMachine.get(), options.ISA);
             registerIPOPasses(PB, targetMachine.get(), settings);
             registerDTransPasses(PB);

@@ -426,7 +426,12 @@ void OptimizerOCL::populatePassesPostFailCheck(ModulePassManager& MPM) const {
         addLoopGroup(FPM, [](LoopPassManager& LPM) { LPM.addPass(makeLICM()); });
       }
       FPM.addPass(vpo::VPOCFGRestructuringPass());
-      FPM.addPass(VPlanDriverLLVMPassStandIn());
+      PipelinePassArgs vecArgs;
+      vecArgs.Flag = m_VecSettings.RunForSycl;
+      vecArgs.SecondFlag = m_VecSettings.RunForO0;
+      vecArgs.VecErrorHandler = m_VecSettings.VecErrorHandler;
+      passRegistry().addFunctionPass(FPM, PipelineInsertionPoint::LoopOptAndVPO, "vplan-vec",
+                                     vecArgs);
     });
     MPM.addPass(SYCLKernelPostVecPass());
     addFunctionGroup(MPM, [&](FunctionPassManager& FPM) {

@@ -32,6 +32,7 @@
 #include "Vectorizer/LegalityPrinterPass.h"
 #include "Vectorizer/PlainCFGPrinterPass.h"
 #include "Vectorizer/DivergencePrinterPass.h"
+#include "Vectorizer/DriverLLVM.h"
 #include "Vectorizer/ScalVecPrinterPass.h"
 #include "planner/PlannerTestPass.h"
 #include "planner/CostModelPrinterPass.h"
@@ -172,6 +173,21 @@ const PipelinePassRegistry &PipelinePassRegistry::getDefault() {
                                return CREATE_PASS;                                            \
                              }));
 #include "VPOPassRegistry.def"
+    // The vectoriser takes what the build tells it: the first flag is
+    // OpenCL C++, the second vectorisation at O0 (either makes it required).
+    Built.registerFunctionPass("vplan-vec", [](FunctionPassManager &FPM,
+                                               const PipelinePassArgs &Args) {
+      vpo::VecErrorHandlerTy Hook;
+      if (Args.VecErrorHandler)
+        Hook = [Mark = Args.VecErrorHandler](Function *F, vpo::VecErrorKind Kind) {
+          Mark(*F, static_cast<unsigned>(Kind));
+        };
+      if (isRestrictingLimiter(Args.Limiter))
+        addLimitedPass(FPM, vpo::VPlanDriverLLVMPass(Args.Flag, Args.SecondFlag, Hook),
+                       Args.Limiter, Args.SkipLog);
+      else
+        vpo::addVPlanDriverLLVMPass(FPM, Args.Flag, Args.SecondFlag, Hook);
+    });
     // The scalar passes of the default road; the two with a parameter
     // take the pass's flag.
     Built.registerFunctionPass("aggressive-speculation",

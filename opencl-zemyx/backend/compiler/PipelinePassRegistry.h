@@ -20,6 +20,7 @@
 
 namespace llvm {
 
+class Function;
 class TargetMachine;
 
 /// Where in the standard pipelines the extensions add passes.
@@ -57,6 +58,9 @@ struct PipelinePassArgs {
   TargetMachine *TM = nullptr;
   /// Where limited passes report the functions they skip; none when null.
   raw_ostream *SkipLog = nullptr;
+  /// The vectoriser's error hook: marks a function it gave up on (kind 0)
+  /// or failed in; none when empty.
+  std::function<void(Function &, unsigned)> VecErrorHandler = nullptr;
 };
 
 class PipelinePassRegistry {

@@ -1,0 +1,210 @@
+//===- Driver.cpp - The explicit vectoriser's IR-neutral driver -----------===//
+
+#include "Vectorizer/Driver.h"
+
+#include "Analysis/WRegionCollection.h"
+#include "Analysis/WRegionInfo.h"
+#include "planner/PlannerLLVM.h"
+#include "Vectorizer/VPlan/VPExternalValues.h"
+#include "Vectorizer/VPlan/VPlan.h"
+#include "Vectorizer/VPlanLoweringStandIn.h"
+#include "WRegionInfo/WRegionKinds.h"
+
+#include "llvm/ADT/STLExtras.h"
+#include "llvm/Analysis/ScalarEvolution.h"
+#include "llvm/Analysis/TargetTransformInfo.h"
+#include "llvm/IR/Function.h"
+#include "llvm/IR/Module.h"
+#include "llvm/Support/CommandLine.h"
+
+namespace llvm {
+namespace vpo {
+
+bool DisableCodeGen = false;
+bool ReportLoopNumber = false;
+bool EnableOuterLoopHIR = true;
+bool VPlanConstrStressTest = false;
+bool VPlanForceBuild = false;
+unsigned VPlanVectCand = 0;
+bool VPlanEnablePeelingOpt = false;
+bool VPlanEnablePeelingHIROpt = true;
+bool VPlanEnableGeneralPeelingOpt = true;
+bool VPlanEnableGeneralPeelingHIROpt = true;
+
+namespace {
+
+cl::opt<bool, true> DisableCodeGenOpt(
+    "disable-vplan-codegen", cl::location(DisableCodeGen), cl::Hidden,
+    cl::desc("Disable VPO codegen, when true, the pass stops at VPlan creation"));
+cl::opt<bool, true> ReportLoopNumberOpt(
+    "vplan-report-loop-number", cl::location(ReportLoopNumber), cl::Hidden,
+    cl::desc("Print vectorizer's internal loop number in the opt report"));
+cl::opt<bool, true> EnableOuterLoopHIROpt(
+    "enable-vplan-outer-loop-hir", cl::location(EnableOuterLoopHIR), cl::Hidden,
+    cl::desc("Enable vectorization of outer loops in VPlan HIR path"));
+cl::opt<bool, true> VPlanConstrStressTestOpt(
+    "vpo-vplan-build-stress-test", cl::location(VPlanConstrStressTest),
+    cl::desc("Construct VPlan for every loop (stress testing)"));
+cl::opt<bool> VPlanStressOnlyInnermost(
+    "vplan-build-stress-only-innermost", cl::init(false), cl::Hidden,
+    cl::desc("When stress testing is enable, construct VPlan only for innermost loops"));
+cl::opt<bool, true> VPlanForceBuildOpt(
+    "vplan-force-build", cl::location(VPlanForceBuild), cl::Hidden,
+    cl::desc("Construct VPlan even if loop is not supported (only for development)"));
+cl::opt<unsigned, true> VPlanVectCandOpt(
+    "vplan-build-vect-candidates", cl::location(VPlanVectCand), cl::Hidden,
+    cl::desc("Construct VPlan for vectorization candidates (CG stress testing)"));
+cl::opt<bool, true> VPlanEnablePeelingOptOpt(
+    "vplan-enable-peeling", cl::location(VPlanEnablePeelingOpt), cl::Hidden,
+    cl::desc("Enable generation of peel loops to improve alignment of memory accesses"));
+cl::opt<bool, true> VPlanEnablePeelingHIROptOpt(
+    "vplan-enable-peeling-hir", cl::location(VPlanEnablePeelingHIROpt), cl::Hidden,
+    cl::desc("Enable generation of peel loops to improve alignment of memory accesses in HIR "
+             "path"));
+cl::opt<bool, true> VPlanEnableGeneralPeelingOptOpt(
+    "vplan-enable-general-peeling", cl::location(VPlanEnableGeneralPeelingOpt), cl::Hidden,
+    cl::desc("Enable peeling in general. When true this effectively enables static peeling, "
+             "dynamic peeling needs an additional switch (-vplan-enable-peeling) to be "
+             "enabled. When false disables any peeling. Pragma [no]dynamic_align always "
+             "overrides both switches."));
+cl::opt<bool, true> VPlanEnableGeneralPeelingHIROptOpt(
+    "vplan-enable-general-peeling-hir", cl::location(VPlanEnableGeneralPeelingHIROpt),
+    cl::Hidden,
+    cl::desc("Enable peeling in general for HIR path. When true this effectively enables "
+             "static peeling, dynamic peeling needs an additional switch "
+             "(-vplan-enable-peeling-hir) to be enabled. When false disables any peeling. "
+             "Pragma [no]dynamic_align always overrides both switches."));
+cl::opt<bool> VPlanByValTransformLLVM("vplan-byval-transform-llvm", cl::init(true), cl::Hidden,
+                                      cl::desc("Transform vector byval args for LLVM."));
+cl::opt<bool> VPlanEnableMaskedVariant("vplan-enable-masked-variant", cl::init(true),
+                                       cl::Hidden,
+                                       cl::desc("Create masked-mode twins of the plans"));
+
+} // namespace
+
+bool stressOnlyInnermost() { return VPlanStressOnlyInnermost; }
+bool byValTransformEnabled() { return VPlanByValTransformLLVM; }
+bool maskedVariantOptionEnabled() { return VPlanEnableMaskedVariant; }
+
+ProcessLoopManager::ProcessLoopManager() = default;
+ProcessLoopManager::~ProcessLoopManager() = default;
+
+DriverImpl::DriverImpl() = default;
+DriverImpl::~DriverImpl() = default;
+
+bool DriverImpl::processFunction(Function &F) {
+  // Nothing is vectorised on a target without vector registers.
+  unsigned VectorClass = TTI->getRegisterClassForType(/*Vector=*/true);
+  if (TTI->getNumberOfRegisters(VectorClass) == 0)
+    return false;
+  DL = &F.getParent()->getDataLayout();
+  if (VPlanVectCand)
+    return runCGStressTestMode(F);
+  if (VPlanConstrStressTest)
+    return runConstructStressTestMode(F);
+  return runStandardMode(F);
+}
+
+bool DriverImpl::runStandardMode(Function &F) {
+  WR->buildWRGraph(getIRKind());
+  DescendIntoNested = NestedSimdStrategy == innermost || NestedSimdStrategy == frominside;
+  TakeOuterWithNested = NestedSimdStrategy != innermost;
+  // The list is complete before any loop changes.
+  SmallVector<LoopToVectorize, 8> Loops;
+  if (WRegionCollection::WRContainerImpl *Graph = WR->getWRGraph())
+    for (WRegionNode *Node : *Graph)
+      addLoopsToVectorize(Node, Loops);
+  bool Changed = false;
+  for (LoopToVectorize &Entry : Loops)
+    Changed |= adjustAndProcessLoop(F, Entry);
+  return Changed;
+}
+
+/// Whether `Node` is a SIMD region with a linear, private or reduction
+/// clause.
+static bool hasSimdClauses(const WRegionNode *Node) {
+  if (Node->getWRegionKindID() != WRegionNode::WRN_KIND_WRNVecLoopNode)
+    return false;
+  const auto *Simd = static_cast<const WRNVecLoopNode *>(Node);
+  return !Simd->getLinear().empty() || !Simd->getPriv().empty() || !Simd->getRed().empty();
+}
+
+void DriverImpl::addLoopsToVectorize(WRegionNode *Node, SmallVectorImpl<LoopToVectorize> &List) {
+  if (Node->getWRegionKindID() != WRegionNode::WRN_KIND_WRNVecLoopNode)
+    return;
+  auto *Simd = static_cast<WRNVecLoopNode *>(Node);
+  LoopHandle Lp = getLoopFromWRN(Simd);
+  clearBailoutRemark();
+  if (!Lp)
+    return;
+  const auto &Children = Node->getChildren();
+  if (DescendIntoNested)
+    for (WRegionNode *Child : Children)
+      addLoopsToVectorize(Child, List);
+  if (!Children.empty() && (!TakeOuterWithNested || any_of(Children, hasSimdClauses)))
+    return;
+  List.push_back(createLoopDescr(Lp, Simd));
+}
+
+bool DriverImpl::runConstructStressTestMode(Function &F) {
+  IsStandardMode = false;
+  SmallVector<LoopHandle, 8> Loops;
+  collectAllLoops(Loops);
+  bool Changed = false;
+  for (LoopHandle Lp : Loops) {
+    clearBailoutRemark();
+    if (stressOnlyInnermost() && !isInnermost(Lp))
+      continue;
+    if (VPlanForceBuild || isSupported(Lp, nullptr))
+      Changed |= processLoop(Lp, F, nullptr);
+  }
+  return Changed;
+}
+
+bool DriverImpl::runCGStressTestMode(Function &F) {
+  IsStandardMode = false;
+  SmallVector<LoopHandle, 8> Loops;
+  collectAllLoops(Loops);
+  bool Changed = false;
+  for (LoopHandle Lp : Loops) {
+    clearBailoutRemark();
+    if (isVPlanCandidate(F, Lp))
+      Changed |= processLoop(Lp, F, nullptr);
+  }
+  return Changed;
+}
+
+bool DriverImpl::processLoop(LoopHandle Lp, Function &F, WRNVecLoopNode *WRLp) {
+  VPlanner::VPlanOrderNumber.fetch_add(1, std::memory_order_relaxed);
+  IsExplicitSimd = WRLp && !WRLp->getIsAutoVec();
+  ProcessLoopManager M;
+  if (!preLegalityChecks(M, Lp, F, WRLp))
+    return false;
+  if (IsExplicitSimd && !WRLp->getIsDoConcurrent())
+    setLoopTypeMD(Lp, "llvm.loop.vectorize.enable");
+  preLegalityInit(M, Lp, F, WRLp);
+  bool IsLegal = checkLegality(M, WRLp);
+  // The two development modes build plans for illegal loops too.
+  if (!IsLegal && !VPlanConstrStressTest && !DisableCodeGen)
+    return bailout(&M, Lp, WRLp, getLegalityBailoutRemark(M));
+  checkDescriptorAliases(M, Lp, WRLp);
+  M.Planner->readLoopMetadata();
+  if (!prePlannerChecks(M, Lp, WRLp))
+    return false;
+  if (!buildInitialVPlans(M, Lp, std::string(), IsLegal))
+    return bailout(&M, Lp, WRLp, M.Planner->getBailoutRemark());
+  if (VPlanConstrStressTest) {
+    setBailoutRemark(OptReportVerbosity::High, OptRemarkID::Remark15436, StringRef());
+    return bailout(&M, Lp, WRLp, BailoutRemark);
+  }
+  if (!processVConflict(M, Lp, F, WRLp))
+    return false;
+  if (DisableCodeGen) {
+    setBailoutRemark(OptReportVerbosity::High, OptRemarkID::Remark15436, StringRef());
+    return bailout(&M, Lp, WRLp, BailoutRemark);
+  }
+  return VPlanLoweringStandIn::lowerBestPlan(*M.Planner);
+}
+
+} // namespace vpo
+} // namespace llvm

@@ -1,0 +1,184 @@
+//===- Driver.h - The explicit vectoriser's IR-neutral driver ---*- C++ -*-===//
+//
+// Which SIMD loops of a function are taken, in which order, and the per-loop
+// pipeline that legality, the planner and code generation run in. Every
+// step that depends on the IR is a hook; a step that gives up leaves one
+// bail-out remark, which the driver writes into the loop's report before it
+// calls the error hook of the back end.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef ZEMYX_VPO_VECTORIZER_DRIVER_H
+#define ZEMYX_VPO_VECTORIZER_DRIVER_H
+
+#include "OptReportBuilder.h"
+#include "Vectorizer/Legality.h"
+
+#include "llvm/ADT/PointerUnion.h"
+#include "llvm/ADT/SmallVector.h"
+#include "llvm/IR/DataLayout.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace llvm {
+
+class AssumptionCache;
+class BasicBlock;
+class DominatorTree;
+class Function;
+class Loop;
+class LoopInfo;
+class PredicatedScalarEvolution;
+class ScalarEvolution;
+class TargetLibraryInfo;
+class TargetTransformInfo;
+
+namespace loopopt {
+class HLLoop;
+}
+
+namespace vpo {
+
+class VPExternalValues;
+class VPUnlinkedInstructions;
+class VPlannerLLVM;
+class WRegionInfo;
+class WRegionNode;
+class WRNVecLoopNode;
+
+/// What the error hook is told: the driver gave up on a loop, or code
+/// generation failed.
+enum class VecErrorKind : unsigned { Bailout = 0, Fatal = 1 };
+
+using VecErrorHandlerTy = std::function<void(Function *, VecErrorKind)>;
+
+/// The driver's option values ("disable-vplan-codegen",
+/// "vplan-report-loop-number", "enable-vplan-outer-loop-hir",
+/// "vpo-vplan-build-stress-test", "vplan-force-build",
+/// "vplan-build-vect-candidates", the four peeling switches).
+extern bool DisableCodeGen;
+extern bool ReportLoopNumber;
+extern bool EnableOuterLoopHIR;
+extern bool VPlanConstrStressTest;
+extern bool VPlanForceBuild;
+extern unsigned VPlanVectCand;
+extern bool VPlanEnablePeelingOpt;
+extern bool VPlanEnablePeelingHIROpt;
+extern bool VPlanEnableGeneralPeelingOpt;
+extern bool VPlanEnableGeneralPeelingHIROpt;
+
+/// "vplan-build-stress-only-innermost", "vplan-byval-transform-llvm",
+/// "vplan-enable-masked-variant".
+bool stressOnlyInnermost();
+bool byValTransformEnabled();
+bool maskedVariantOptionEnabled();
+
+/// A loop of either IR: an LLVM loop or a loop-optimiser loop.
+using LoopHandle = PointerUnion<Loop *, loopopt::HLLoop *>;
+
+/// The state of one loop's pipeline, made when `processLoop` starts and
+/// destroyed when it returns; members are destroyed in reverse order of
+/// declaration, so the planner (which reads legality and scalar evolution)
+/// goes first.
+struct ProcessLoopManager {
+  std::unique_ptr<ScalarEvolution> SE;
+  std::unique_ptr<PredicatedScalarEvolution> PSE;
+  std::unique_ptr<LegalityLLVM> Legal;
+  std::unique_ptr<OptReportBuilder> ReportBuilder;
+  /// The plans' shared values; they outlive the planner's plans.
+  std::unique_ptr<VPExternalValues> Externals;
+  std::unique_ptr<VPUnlinkedInstructions> Unlinked;
+  std::unique_ptr<VPlannerLLVM> Planner;
+
+  ProcessLoopManager();
+  ~ProcessLoopManager();
+};
+
+class DriverImpl {
+public:
+  /// A loop the driver takes, in the order it takes them. The loop is
+  /// looked up again from its header when its turn comes.
+  struct LoopToVectorize {
+    LoopHandle TheLoop;
+    WRNVecLoopNode *WRLp = nullptr;
+    BasicBlock *Header = nullptr;
+  };
+
+  virtual ~DriverImpl();
+
+  /// Whether the IR changed.
+  bool processFunction(Function &F);
+
+protected:
+  DriverImpl();
+
+  bool runStandardMode(Function &F);
+  bool runCGStressTestMode(Function &F);
+  bool runConstructStressTestMode(Function &F);
+  void addLoopsToVectorize(WRegionNode *Node, SmallVectorImpl<LoopToVectorize> &List);
+  bool processLoop(LoopHandle Lp, Function &F, WRNVecLoopNode *WRLp);
+
+  /// The hooks of one IR, in the order the pipeline reaches them.
+  virtual bool isVPlanCandidate(Function &F, LoopHandle Lp) = 0;
+  virtual bool isInnermost(LoopHandle Lp) = 0;
+  virtual int getIRKind() const = 0;
+  /// Structural checks; a false answer leaves the pending bail-out remark.
+  virtual bool isSupported(LoopHandle Lp, WRNVecLoopNode *WRLp) = 0;
+  virtual void collectAllLoops(SmallVectorImpl<LoopHandle> &Loops) = 0;
+  virtual LoopHandle getLoopFromWRN(WRNVecLoopNode *WRLp) = 0;
+  virtual LoopToVectorize createLoopDescr(LoopHandle Lp, WRNVecLoopNode *WRLp) = 0;
+  virtual bool adjustAndProcessLoop(Function &F, LoopToVectorize &Entry) = 0;
+  virtual bool preLegalityChecks(ProcessLoopManager &M, LoopHandle Lp, Function &F,
+                                 WRNVecLoopNode *WRLp) = 0;
+  virtual void setLoopTypeMD(LoopHandle Lp, const char *Name) = 0;
+  virtual void preLegalityInit(ProcessLoopManager &M, LoopHandle Lp, Function &F,
+                               WRNVecLoopNode *WRLp) = 0;
+  virtual bool checkLegality(ProcessLoopManager &M, WRNVecLoopNode *WRLp) = 0;
+  virtual const VPlanBailoutRemark &getLegalityBailoutRemark(ProcessLoopManager &M) = 0;
+  virtual void checkDescriptorAliases(ProcessLoopManager &M, LoopHandle Lp,
+                                      WRNVecLoopNode *WRLp) = 0;
+  virtual bool prePlannerChecks(ProcessLoopManager &M, LoopHandle Lp, WRNVecLoopNode *WRLp) = 0;
+  virtual bool buildInitialVPlans(ProcessLoopManager &M, LoopHandle Lp, const std::string &Name,
+                                  bool IsLegal) = 0;
+  virtual bool maskedVariantsEnabled() const = 0;
+  virtual bool processVConflict(ProcessLoopManager &M, LoopHandle Lp, Function &F,
+                                WRNVecLoopNode *WRLp) = 0;
+  virtual bool enableByValTransform() const = 0;
+  virtual bool shouldPropagateAlignment(bool IsPeel, bool IsRemainder) const = 0;
+  /// Writes `Remark` into the loop's report and calls the error hook;
+  /// always false.
+  virtual bool bailout(ProcessLoopManager *M, LoopHandle Lp, WRNVecLoopNode *WRLp,
+                       const VPlanBailoutRemark &Remark) = 0;
+
+  /// Forgets the pending bail-out remark.
+  void clearBailoutRemark() { BailoutRemark = VPlanBailoutRemark(); }
+  /// Sets the pending bail-out remark: `ID` with `Args` at `Level`.
+  template <typename... ArgTs>
+  void setBailoutRemark(OptReportVerbosity::Level Level, OptRemarkID ID, const ArgTs &...Args) {
+    BailoutRemark.BailoutLevel = Level;
+    BailoutRemark.BailoutRemark = OptRemark::get(Report.getContext(), ID, Args...);
+  }
+
+  DominatorTree *DT = nullptr;
+  AssumptionCache *AC = nullptr;
+  WRegionInfo *WR = nullptr;
+  /// False in both development stress modes.
+  bool IsStandardMode = true;
+  TargetTransformInfo *TTI = nullptr;
+  TargetLibraryInfo *TLI = nullptr;
+  const DataLayout *DL = nullptr;
+  VecErrorHandlerTy VecErrorHandler;
+  /// The function's report builder (vectoriser phase).
+  OptReportBuilder Report;
+  VPlanBailoutRemark BailoutRemark;
+  bool DescendIntoNested = false;
+  bool TakeOuterWithNested = true;
+  bool IsExplicitSimd = false;
+};
+
+} // namespace vpo
+} // namespace llvm
+
+#endif // ZEMYX_VPO_VECTORIZER_DRIVER_H

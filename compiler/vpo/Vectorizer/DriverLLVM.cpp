@@ -1,0 +1,287 @@
+//===- DriverLLVM.cpp - "vplan-vec": the explicit vectoriser pass ---------===//
+
+#include "Vectorizer/DriverLLVM.h"
+
+#include "Analysis/WRegionCollection.h"
+#include "Analysis/WRegionInfo.h"
+#include "OptReportDiag.h"
+#include "planner/PlannerLLVM.h"
+#include "Vectorizer/VPlan/VPExternalValues.h"
+#include "Vectorizer/VPlan/VPlan.h"
+#include "WRegionInfo/WRegionKinds.h"
+
+#include "llvm/ADT/SmallPtrSet.h"
+#include "llvm/Analysis/AliasAnalysis.h"
+#include "llvm/Analysis/AssumptionCache.h"
+#include "llvm/Analysis/BlockFrequencyInfo.h"
+#include "llvm/Analysis/DemandedBits.h"
+#include "llvm/Analysis/GlobalsModRef.h"
+#include "llvm/Analysis/LoopAccessAnalysis.h"
+#include "llvm/Analysis/LoopInfo.h"
+#include "llvm/Analysis/LoopIterator.h"
+#include "llvm/Analysis/OptimizationRemarkEmitter.h"
+#include "llvm/Analysis/ScalarEvolution.h"
+#include "llvm/Analysis/TargetLibraryInfo.h"
+#include "llvm/Analysis/TargetTransformInfo.h"
+#include "llvm/IR/Constants.h"
+#include "llvm/IR/Dominators.h"
+#include "llvm/IR/Instructions.h"
+#include "llvm/IR/Metadata.h"
+#include "llvm/Transforms/Utils/LoopUtils.h"
+#include "llvm/Transforms/Vectorize/LoopVectorizationLegality.h"
+
+namespace llvm {
+namespace vpo {
+
+namespace {
+
+/// "simd loop" for an explicit SIMD region, else "loop".
+AuxRemarkID loopKindWord(const WRNVecLoopNode *WRLp) {
+  return WRLp && !WRLp->getIsAutoVec() ? AuxRemarkID::Aux4 : AuxRemarkID::Aux3;
+}
+
+/// Whether a retreating edge of L's blocks goes to a block that is not the
+/// header of a loop around its source.
+bool isIrreducibleCFG(Loop *L, LoopInfo *LI) {
+  LoopBlocksDFS DFS(L);
+  DFS.perform(LI);
+  SmallPtrSet<const BasicBlock *, 32> Visited;
+  for (BasicBlock *BB : make_range(DFS.beginRPO(), DFS.endRPO())) {
+    Visited.insert(BB);
+    for (BasicBlock *Succ : successors(BB)) {
+      if (!Visited.count(Succ))
+        continue;
+      bool ToHeader = false;
+      for (Loop *Around = LI->getLoopFor(BB); Around && !ToHeader;
+           Around = Around->getParentLoop())
+        ToHeader = Around->getHeader() == Succ;
+      if (!ToHeader)
+        return true;
+    }
+  }
+  return false;
+}
+
+} // namespace
+
+bool DriverLLVMImpl::runImpl(Function &F, LoopInfo *LIIn, ScalarEvolution *SEIn,
+                             DominatorTree *DTIn, AssumptionCache *ACIn, AAResults *AAIn,
+                             DemandedBits *DBIn, LoopAccessInfoManager *LAIsIn,
+                             OptimizationRemarkEmitter *OREIn, WRegionInfo *WRIn,
+                             TargetTransformInfo *TTIIn, TargetLibraryInfo *TLIIn,
+                             BlockFrequencyInfo *BFIIn, ProfileSummaryInfo *,
+                             VecErrorHandlerTy Handler) {
+  LI = LIIn;
+  SE = SEIn;
+  DT = DTIn;
+  AC = ACIn;
+  AA = AAIn;
+  DB = DBIn;
+  LAIs = LAIsIn;
+  ORE = OREIn;
+  WR = WRIn;
+  TTI = TTIIn;
+  TLI = TLIIn;
+  BFI = BFIIn;
+  VecErrorHandler = std::move(Handler);
+  // The peeling switches are read where they are used, never copied: builds
+  // run on several threads.
+  Report = OptReportBuilder(F.getContext(), OptReportPhase::Vec);
+  return processFunction(F);
+}
+
+bool DriverLLVMImpl::isVPlanCandidate(Function &F, LoopHandle Lp) {
+  Loop *L = cast<Loop *>(Lp);
+  if (!L->isInnermost() || !LAIs)
+    return false;
+  PredicatedScalarEvolution PSE(*SE, *L);
+  LoopVectorizeHints Hints(L, /*InterleaveOnlyWhenForced=*/true, *ORE, TTI);
+  LoopVectorizationRequirements Requirements;
+  LoopVectorizationLegality Legal(L, PSE, DT, TTI, TLI, &F, *LAIs, LI, ORE, &Requirements,
+                                  &Hints, DB, AC, /*AllowRuntimeSCEVChecks=*/false, AA);
+  if (!Legal.canVectorize(/*UseVPlanNativePath=*/false) || !Legal.getPrimaryInduction())
+    return false;
+  const RuntimePointerChecking *Checks = LAIs->getInfo(*L).getRuntimePointerChecking();
+  return !Checks || !Checks->Need;
+}
+
+bool DriverLLVMImpl::isInnermost(LoopHandle Lp) { return cast<Loop *>(Lp)->isInnermost(); }
+
+int DriverLLVMImpl::getIRKind() const { return WRegionCollection::LLVMIR; }
+
+bool DriverLLVMImpl::hasDedicatedAndUniqueExits(Loop *L, WRNVecLoopNode *WRLp) {
+  if (!L->hasDedicatedExits()) {
+    setBailoutRemark(OptReportVerbosity::Medium, OptRemarkID::Remark15436, AuxRemarkID::Aux17);
+    return false;
+  }
+  if (!L->getUniqueExitBlock()) {
+    setBailoutRemark(OptReportVerbosity::Medium, OptRemarkID::Remark15520, loopKindWord(WRLp));
+    return false;
+  }
+  return true;
+}
+
+bool DriverLLVMImpl::isSupportedRec(Loop *L, WRNVecLoopNode *WRLp) {
+  // Loop massaging gives inner loops a single exit.
+  if (LoopMassagingEnabled)
+    return true;
+  if (!hasDedicatedAndUniqueExits(L, WRLp))
+    return false;
+  for (Loop *Sub : *L)
+    if (!isSupportedRec(Sub, WRLp))
+      return false;
+  return true;
+}
+
+bool DriverLLVMImpl::isSupported(LoopHandle Lp, WRNVecLoopNode *WRLp) {
+  Loop *L = cast<Loop *>(Lp);
+  if (!hasDedicatedAndUniqueExits(L, WRLp) || !isSupportedRec(L, WRLp))
+    return false;
+  if (isIrreducibleCFG(L, LI)) {
+    setBailoutRemark(OptReportVerbosity::Medium, OptRemarkID::Remark15522, loopKindWord(WRLp),
+                     StringRef(" 5.0"));
+    return false;
+  }
+  for (BasicBlock *BB : L->blocks())
+    if (!isa<BranchInst>(BB->getTerminator())) {
+      setBailoutRemark(OptReportVerbosity::Medium, OptRemarkID::Remark15535, loopKindWord(WRLp));
+      return false;
+    }
+  return true;
+}
+
+void DriverLLVMImpl::collectAllLoops(SmallVectorImpl<LoopHandle> &Loops) {
+  for (Loop *Top : *LI)
+    for (Loop *L : depth_first(Top))
+      Loops.push_back(L);
+}
+
+LoopHandle DriverLLVMImpl::getLoopFromWRN(WRNVecLoopNode *WRLp) {
+  return WRLp->getTheLoop<Loop>();
+}
+
+DriverImpl::LoopToVectorize DriverLLVMImpl::createLoopDescr(LoopHandle Lp,
+                                                            WRNVecLoopNode *WRLp) {
+  return {Lp, WRLp, cast<Loop *>(Lp)->getHeader()};
+}
+
+bool DriverLLVMImpl::adjustAndProcessLoop(Function &F, LoopToVectorize &Entry) {
+  // An earlier loop's processing may have changed the loop nest: the loop
+  // is the one whose header the entry names, if any still is.
+  Loop *L = LI->getLoopFor(Entry.Header);
+  if (!L || L->getHeader() != Entry.Header)
+    return false;
+  bool Changed = false;
+  if (NestedSimdStrategy == frominside)
+    Changed = formLCSSARecursively(*L, *DT, LI, SE);
+  if (VPlanForceBuild || isSupported(L, Entry.WRLp))
+    return processLoop(L, F, Entry.WRLp) || Changed;
+  bailout(nullptr, L, Entry.WRLp, BailoutRemark);
+  return Changed;
+}
+
+void DriverLLVMImpl::setLoopTypeMD(LoopHandle Lp, const char *Name) {
+  Loop *L = cast<Loop *>(Lp);
+  if (!L)
+    return;
+  LLVMContext &Context = L->getHeader()->getContext();
+  MDNode *Attr = MDNode::get(
+      Context, {MDString::get(Context, Name),
+                ConstantAsMetadata::get(ConstantInt::get(Type::getInt32Ty(Context), 1))});
+  L->setLoopID(makePostTransformationMetadata(Context, L->getLoopID(), {Name}, {Attr}));
+}
+
+void DriverLLVMImpl::preLegalityInit(ProcessLoopManager &M, LoopHandle Lp, Function &F,
+                                     WRNVecLoopNode *WRLp) {
+  Loop *L = cast<Loop *>(Lp);
+  // Scalar evolution is made afresh for every loop: an earlier loop's
+  // vector code invalidates what the pass's result knew.
+  M.SE = std::make_unique<ScalarEvolution>(F, *TLI, *AC, *DT, *LI);
+  M.PSE = std::make_unique<PredicatedScalarEvolution>(*M.SE, *L);
+  M.Legal = std::make_unique<LegalityLLVM>(L, *M.PSE, &F, &F.getContext());
+  M.ReportBuilder = std::make_unique<OptReportBuilder>(Report);
+  M.Externals = std::make_unique<VPExternalValues>(F.getParent());
+  M.Unlinked = std::make_unique<VPUnlinkedInstructions>();
+  M.Planner = std::make_unique<VPlannerLLVM>(WRLp, *TTI, F.getContext(), L, LI, M.Legal.get(),
+                                             BFI);
+}
+
+bool DriverLLVMImpl::checkLegality(ProcessLoopManager &M, WRNVecLoopNode *WRLp) {
+  return M.Legal->canVectorize(*DT, WRLp);
+}
+
+const VPlanBailoutRemark &DriverLLVMImpl::getLegalityBailoutRemark(ProcessLoopManager &M) {
+  return M.Legal->getBailoutRemark();
+}
+
+bool DriverLLVMImpl::buildInitialVPlans(ProcessLoopManager &M, LoopHandle Lp,
+                                        const std::string &Name, bool IsLegal) {
+  Loop *L = cast<Loop *>(Lp);
+  if (!M.Planner->buildInitialVPlans(*M.Externals, *M.Unlinked, Name, *AC, *M.SE, *DT, *DL,
+                                     IsLegal || DisableCodeGen))
+    return false;
+  (void)L;
+  return M.Planner->checkOMPConstructs(TLI);
+}
+
+bool DriverLLVMImpl::bailout(ProcessLoopManager *, LoopHandle Lp, WRNVecLoopNode *,
+                             const VPlanBailoutRemark &Remark) {
+  Loop *L = cast<Loop *>(Lp);
+  OptRemark R = Remark.BailoutRemark;
+  OptReportVerbosity::Level Level = Remark.BailoutLevel;
+  // A step that gave up without saying why, and the generic remark of the
+  // development modes, are reported as "not vectorized" with no reason.
+  if (!R || (Level == OptReportVerbosity::High &&
+             R.getRemarkID() == unsigned(OptRemarkID::Remark15436))) {
+    R = OptRemark::get(Report.getContext(), OptRemarkID::Remark15436, StringRef());
+    Level = OptReportVerbosity::Medium;
+  }
+  Report(*L, *LI).addRemark(Level, R);
+  if (VecErrorHandler)
+    VecErrorHandler(L->getHeader()->getParent(), VecErrorKind::Bailout);
+  return false;
+}
+
+VPlanDriverLLVMPass::VPlanDriverLLVMPass(bool RunForSycl, bool RunForO0,
+                                         VecErrorHandlerTy VecErrorHandler)
+    : RunForSycl(RunForSycl), RunForO0(RunForO0), VecErrorHandler(std::move(VecErrorHandler)),
+      Impl(std::make_unique<DriverLLVMImpl>()) {}
+
+VPlanDriverLLVMPass::VPlanDriverLLVMPass(const VPlanDriverLLVMPass &Other)
+    : RunForSycl(Other.RunForSycl), RunForO0(Other.RunForO0),
+      VecErrorHandler(Other.VecErrorHandler), Impl(std::make_unique<DriverLLVMImpl>()) {}
+
+VPlanDriverLLVMPass::VPlanDriverLLVMPass(VPlanDriverLLVMPass &&) noexcept = default;
+VPlanDriverLLVMPass::~VPlanDriverLLVMPass() = default;
+
+PreservedAnalyses VPlanDriverLLVMPass::run(Function &F, FunctionAnalysisManager &FAM) {
+  auto &SE = FAM.getResult<ScalarEvolutionAnalysis>(F);
+  auto &DT = FAM.getResult<DominatorTreeAnalysis>(F);
+  auto &LI = FAM.getResult<LoopAnalysis>(F);
+  auto &AC = FAM.getResult<AssumptionAnalysis>(F);
+  auto &AA = FAM.getResult<AAManager>(F);
+  auto &DB = FAM.getResult<DemandedBitsAnalysis>(F);
+  auto &ORE = FAM.getResult<OptimizationRemarkEmitterAnalysis>(F);
+  auto &TTI = FAM.getResult<TargetIRAnalysis>(F);
+  auto &TLI = FAM.getResult<TargetLibraryAnalysis>(F);
+  auto &WR = FAM.getResult<WRegionInfoAnalysis>(F);
+  auto &BFI = FAM.getResult<BlockFrequencyAnalysis>(F);
+  auto &LAIs = FAM.getResult<LoopAccessAnalysis>(F);
+  if (!Impl->runImpl(F, &LI, &SE, &DT, &AC, &AA, &DB, &LAIs, &ORE, &WR, &TTI, &TLI, &BFI,
+                     /*PSI=*/nullptr, VecErrorHandler))
+    return PreservedAnalyses::all();
+  PreservedAnalyses PA = PreservedAnalyses::none();
+  PA.preserve<GlobalsAA>();
+  return PA;
+}
+
+void addVPlanDriverLLVMPass(FunctionPassManager &FPM, bool RunForSycl, bool RunForO0,
+                            VecErrorHandlerTy VecErrorHandler) {
+  if (RunForSycl || RunForO0)
+    FPM.addPass(VPlanDriverLLVMRequiredPass(RunForSycl, RunForO0, std::move(VecErrorHandler)));
+  else
+    FPM.addPass(VPlanDriverLLVMPass(RunForSycl, RunForO0, std::move(VecErrorHandler)));
+}
+
+} // namespace vpo
+} // namespace llvm

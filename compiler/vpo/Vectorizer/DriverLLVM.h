@@ -1,0 +1,133 @@
+//===- DriverLLVM.h - "vplan-vec": the explicit vectoriser pass -*- C++ -*-===//
+//
+// The function pass "vplan-vec" and the driver's hooks for LLVM IR: the SIMD
+// loops of the region graph (kernel clones' lane loops among them) are
+// checked for the structure the vectoriser handles, then given to legality
+// and the planner; a rejected loop gets one report remark and one call of
+// the error hook.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef ZEMYX_VPO_VECTORIZER_DRIVERLLVM_H
+#define ZEMYX_VPO_VECTORIZER_DRIVERLLVM_H
+
+#include "Vectorizer/Driver.h"
+
+#include "llvm/IR/PassManager.h"
+
+#include <memory>
+
+namespace llvm {
+
+class AAResults;
+class BlockFrequencyInfo;
+class DemandedBits;
+class LoopAccessInfoManager;
+class OptimizationRemarkEmitter;
+class ProfileSummaryInfo;
+
+namespace vpo {
+
+class DriverLLVMImpl : public DriverImpl {
+public:
+  DriverLLVMImpl() = default;
+
+  /// Runs the driver over `F` with the given analyses; whether the IR
+  /// changed.
+  bool runImpl(Function &F, LoopInfo *LI, ScalarEvolution *SE, DominatorTree *DT,
+               AssumptionCache *AC, AAResults *AA, DemandedBits *DB, LoopAccessInfoManager *LAIs,
+               OptimizationRemarkEmitter *ORE, WRegionInfo *WR, TargetTransformInfo *TTI,
+               TargetLibraryInfo *TLI, BlockFrequencyInfo *BFI, ProfileSummaryInfo *PSI,
+               VecErrorHandlerTy Handler);
+
+protected:
+  bool isVPlanCandidate(Function &F, LoopHandle Lp) override;
+  bool isInnermost(LoopHandle Lp) override;
+  int getIRKind() const override;
+  bool isSupported(LoopHandle Lp, WRNVecLoopNode *WRLp) override;
+  void collectAllLoops(SmallVectorImpl<LoopHandle> &Loops) override;
+  LoopHandle getLoopFromWRN(WRNVecLoopNode *WRLp) override;
+  LoopToVectorize createLoopDescr(LoopHandle Lp, WRNVecLoopNode *WRLp) override;
+  bool adjustAndProcessLoop(Function &F, LoopToVectorize &Entry) override;
+  bool preLegalityChecks(ProcessLoopManager &, LoopHandle, Function &,
+                         WRNVecLoopNode *) override {
+    return true;
+  }
+  void setLoopTypeMD(LoopHandle Lp, const char *Name) override;
+  void preLegalityInit(ProcessLoopManager &M, LoopHandle Lp, Function &F,
+                       WRNVecLoopNode *WRLp) override;
+  bool checkLegality(ProcessLoopManager &M, WRNVecLoopNode *WRLp) override;
+  const VPlanBailoutRemark &getLegalityBailoutRemark(ProcessLoopManager &M) override;
+  void checkDescriptorAliases(ProcessLoopManager &, LoopHandle, WRNVecLoopNode *) override {}
+  bool prePlannerChecks(ProcessLoopManager &, LoopHandle, WRNVecLoopNode *) override {
+    return true;
+  }
+  bool buildInitialVPlans(ProcessLoopManager &M, LoopHandle Lp, const std::string &Name,
+                          bool IsLegal) override;
+  bool maskedVariantsEnabled() const override { return maskedVariantOptionEnabled(); }
+  bool processVConflict(ProcessLoopManager &, LoopHandle, Function &,
+                        WRNVecLoopNode *) override {
+    return true;
+  }
+  bool enableByValTransform() const override { return byValTransformEnabled(); }
+  bool shouldPropagateAlignment(bool IsPeel, bool) const override { return !IsPeel; }
+  bool bailout(ProcessLoopManager *M, LoopHandle Lp, WRNVecLoopNode *WRLp,
+               const VPlanBailoutRemark &Remark) override;
+
+private:
+  /// The checks of `isSupported` that every loop of the nest must pass
+  /// without loop massaging: dedicated exits and a unique exit block.
+  bool hasDedicatedAndUniqueExits(Loop *L, WRNVecLoopNode *WRLp);
+  bool isSupportedRec(Loop *L, WRNVecLoopNode *WRLp);
+
+  LoopInfo *LI = nullptr;
+  ScalarEvolution *SE = nullptr;
+  AAResults *AA = nullptr;
+  DemandedBits *DB = nullptr;
+  BlockFrequencyInfo *BFI = nullptr;
+  LoopAccessInfoManager *LAIs = nullptr;
+  OptimizationRemarkEmitter *ORE = nullptr;
+  ProfileSummaryInfo *PSI = nullptr;
+};
+
+/// "vplan-vec". What a build tells it (OpenCL C++ or O0, and the error
+/// hook) comes in through the constructor.
+class VPlanDriverLLVMPass : public PassInfoMixin<VPlanDriverLLVMPass> {
+public:
+  explicit VPlanDriverLLVMPass(bool RunForSycl = false, bool RunForO0 = false,
+                               VecErrorHandlerTy VecErrorHandler = {});
+  /// A fresh driver: nothing of the other pass's driver is shared.
+  VPlanDriverLLVMPass(const VPlanDriverLLVMPass &Other);
+  VPlanDriverLLVMPass(VPlanDriverLLVMPass &&) noexcept;
+  VPlanDriverLLVMPass &operator=(const VPlanDriverLLVMPass &) = delete;
+  ~VPlanDriverLLVMPass();
+
+  PreservedAnalyses run(Function &F, FunctionAnalysisManager &FAM);
+
+  /// Whether the pass must run where optional passes are skipped.
+  bool mustRun() const { return RunForSycl || RunForO0; }
+
+private:
+  bool RunForSycl;
+  bool RunForO0;
+  VecErrorHandlerTy VecErrorHandler;
+  std::unique_ptr<DriverLLVMImpl> Impl;
+};
+
+/// The form of "vplan-vec" that nothing skips, for builds that vectorise at
+/// O0 or for OpenCL C++. It prints as the pass it wraps.
+class VPlanDriverLLVMRequiredPass : public VPlanDriverLLVMPass {
+public:
+  using VPlanDriverLLVMPass::VPlanDriverLLVMPass;
+  static bool isRequired() { return true; }
+};
+
+/// Adds "vplan-vec" to `FPM`, in its required form when the build is for
+/// OpenCL C++ or vectorises at O0.
+void addVPlanDriverLLVMPass(FunctionPassManager &FPM, bool RunForSycl, bool RunForO0,
+                            VecErrorHandlerTy VecErrorHandler);
+
+} // namespace vpo
+} // namespace llvm
+
+#endif // ZEMYX_VPO_VECTORIZER_DRIVERLLVM_H
