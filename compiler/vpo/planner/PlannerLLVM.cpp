@@ -97,6 +97,12 @@ std::shared_ptr<VPlanVector>
 VPlannerLLVM::buildInitialVPlan(VPExternalValues &Externals, VPUnlinkedInstructions &Unlinked,
                                 StringRef Name, AssumptionCache &AC, ScalarEvolution &SE,
                                 DominatorTree &DT, const DataLayout &DL) {
+  // The plan's control flow is made of branches only: a loop that kept a
+  // switch, an indirect branch or an invoke (development modes take loops
+  // the structural checks did not see) has no plan.
+  for (BasicBlock *BB : TheLoop->blocks())
+    if (!isa<BranchInst>(BB->getTerminator()))
+      return nullptr;
   auto Plan = std::make_shared<VPlanNonMasked>(Externals, Unlinked);
   Plan->setName(Name);
   Plan->getAnalysisManager().setSourceAnalyses(VPSourceAnalyses{&DT, &DL, &SE, &AC, TheLoop});
