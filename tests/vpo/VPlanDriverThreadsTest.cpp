@@ -1,0 +1,114 @@
+// Two builds run "vplan-vec" at once, each in its own context on its own
+// thread: each sees only its own loops' refusals and error-hook calls, and
+// the loop counter they share counts every loop once.
+
+#include "Vectorizer/DriverLLVM.h"
+
+#include "VPORegistry.h"
+#include "planner/Planner.h"
+
+#include "llvm/AsmParser/Parser.h"
+#include "llvm/IR/LLVMContext.h"
+#include "llvm/IR/Module.h"
+#include "llvm/Passes/PassBuilder.h"
+#include "llvm/Support/SourceMgr.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace llvm;
+using namespace llvm::vpo;
+
+namespace {
+
+/// Two SIMD loops: one with a switch (refused by the structural checks),
+/// one the planner takes.
+const char *const TwoLoops = R"(
+declare token @llvm.directive.region.entry()
+declare void @llvm.directive.region.exit(token)
+define void @f(ptr %a, i64 %n) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"() ]
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %latch ]
+  %p = getelementptr i32, ptr %a, i64 %i
+  %v = load i32, ptr %p
+  switch i32 %v, label %latch [ i32 1, label %one ]
+one:
+  store i32 0, ptr %p
+  br label %latch
+latch:
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  %t2 = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"() ]
+  br label %loop2
+loop2:
+  %j = phi i64 [ 0, %exit ], [ %j.next, %loop2 ]
+  %q = getelementptr i32, ptr %a, i64 %j
+  store i32 1, ptr %q
+  %j.next = add nuw nsw i64 %j, 1
+  %d = icmp ult i64 %j.next, %n
+  br i1 %d, label %loop2, label %done
+done:
+  call void @llvm.directive.region.exit(token %t2) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+)";
+
+/// Builds and runs the pass `Rounds` times in a context of its own; the
+/// number of hook calls.
+unsigned buildManyTimes(unsigned Rounds) {
+  unsigned Calls = 0;
+  for (unsigned R = 0; R < Rounds; ++R) {
+    LLVMContext Context;
+    SMDiagnostic Err;
+    std::unique_ptr<Module> M = parseAssemblyString(TwoLoops, Err, Context);
+    if (!M)
+      return ~0u;
+    PassBuilder PB;
+    registerVPOPasses(PB, nullptr);
+    LoopAnalysisManager LAM;
+    FunctionAnalysisManager FAM;
+    CGSCCAnalysisManager CGAM;
+    ModuleAnalysisManager MAM;
+    PB.registerModuleAnalyses(MAM);
+    PB.registerCGSCCAnalyses(CGAM);
+    PB.registerFunctionAnalyses(FAM);
+    PB.registerLoopAnalyses(LAM);
+    PB.crossRegisterProxies(LAM, FAM, CGAM, MAM);
+    FunctionPassManager FPM;
+    FPM.addPass(VPlanDriverLLVMPass(false, false, [&Calls](Function *F, VecErrorKind Kind) {
+      if (F->getName() == "f" && Kind == VecErrorKind::Bailout)
+        ++Calls;
+    }));
+    FPM.run(*M->getFunction("f"), FAM);
+  }
+  return Calls;
+}
+
+TEST(VPlanDriverThreads, BuildsOnTwoThreadsKeepTheirOwnRefusals) {
+  constexpr unsigned Rounds = 20;
+  const int32_t Before = VPlanner::VPlanOrderNumber.load();
+  std::vector<unsigned> Calls(2, 0);
+  std::vector<std::thread> Threads;
+  for (unsigned T = 0; T < 2; ++T)
+    Threads.emplace_back([&Calls, T] { Calls[T] = buildManyTimes(Rounds); });
+  for (std::thread &T : Threads)
+    T.join();
+  // One refusal per build (the switch loop); the planned loop stays scalar
+  // without a hook call.
+  EXPECT_EQ(Calls[0], Rounds);
+  EXPECT_EQ(Calls[1], Rounds);
+  // Only the planned loop reaches the per-loop pipeline and its number.
+  EXPECT_EQ(VPlanner::VPlanOrderNumber.load() - Before, int32_t(2 * Rounds));
+}
+
+} // namespace
