@@ -5,7 +5,10 @@
 #include "Analysis/WRegionCollection.h"
 #include "Analysis/WRegionInfo.h"
 #include "planner/PlannerLLVM.h"
+#include "Vectorizer/VPlan/VPBasicBlock.h"
 #include "Vectorizer/VPlan/VPExternalValues.h"
+#include "Vectorizer/VPlan/VPInstructions.h"
+#include "Vectorizer/VPlan/VPLoopInfo.h"
 #include "Vectorizer/VPlan/VPlan.h"
 #include "Vectorizer/VPlanLoweringStandIn.h"
 #include "WRegionInfo/WRegionKinds.h"
@@ -16,6 +19,9 @@
 #include "llvm/IR/Function.h"
 #include "llvm/IR/Module.h"
 #include "llvm/Support/CommandLine.h"
+#include "llvm/Support/MathExtras.h"
+
+#include <algorithm>
 
 namespace llvm {
 namespace vpo {
@@ -103,6 +109,38 @@ bool DriverImpl::processFunction(Function &F) {
   if (VPlanConstrStressTest)
     return runConstructStressTestMode(F);
   return runStandardMode(F);
+}
+
+bool DriverImpl::qualifiesForMaskedModeVPlan(const VPlanVector &Plan, ArrayRef<unsigned> VFs) {
+  if (Plan.isEarlyExitLoop() || Plan.getVectorVariantKind() != VPlan::NotVectorVariant)
+    return false;
+  VPLoopInfo *VPLI = Plan.getVPLoopInfo();
+  if (!VPLI || VPLI->empty() || VFs.empty())
+    return false;
+  VPLoop *L = *VPLI->begin();
+  VPBasicBlock *Latch = L->getLoopLatch();
+  if (!Latch || Latch->size() < 2)
+    return false;
+  VPBranchInst *Branch = Latch->getTerminator();
+  if (!Branch || !Branch->getCondition() ||
+      Branch->getCondition() != &*std::next(Latch->rbegin()))
+    return false;
+  for (const VPBasicBlock &BB : Plan)
+    for (const VPInstruction &I : BB) {
+      unsigned Opcode = I.getOpcode();
+      if (Opcode == VPInstruction::GeneralMemOptConflict)
+        return false;
+      if ((Opcode == VPInstruction::PrivateFinalUncond ||
+           Opcode == VPInstruction::PrivateFinalUncondMem) &&
+          I.getType()->isVectorTy())
+        return false;
+    }
+  TripCountInfo TC = L->getTripCountInfo();
+  const auto [MinVF, MaxVF] = std::minmax_element(VFs.begin(), VFs.end());
+  if (!TC.IsEstimated && isPowerOf2_64(TC.TripCount) && TC.TripCount > *MinVF &&
+      TC.TripCount <= *MaxVF)
+    return false;
+  return true;
 }
 
 bool DriverImpl::runStandardMode(Function &F) {

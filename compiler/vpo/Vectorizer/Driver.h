@@ -43,6 +43,7 @@ namespace vpo {
 
 class VPExternalValues;
 class VPUnlinkedInstructions;
+class VPlanVector;
 class VPlannerLLVM;
 class WRegionInfo;
 class WRegionNode;
@@ -107,6 +108,15 @@ public:
   };
 
   virtual ~DriverImpl();
+
+  /// Whether the loop of `Plan` (its loop info computed) may get a
+  /// masked-mode twin among the candidate factors `VFs`: not a search loop
+  /// nor in a SIMD vector variant; its latch branches on the instruction
+  /// just before the branch; no unconditional last private is extracted as
+  /// a vector and no memory conflict idiom is left; and not an exact
+  /// power-of-two trip count above the smallest factor that the largest
+  /// one covers.
+  static bool qualifiesForMaskedModeVPlan(const VPlanVector &Plan, ArrayRef<unsigned> VFs);
 
   /// Whether the IR changed.
   bool processFunction(Function &F);
