@@ -1,6 +1,7 @@
 // Two builds run "vplan-vec" at once, each in its own context on its own
 // thread: each sees only its own loops' refusals and error-hook calls, and
-// the loop counter they share counts every loop once.
+// the loop counter they share counts every loop once. And the pass is
+// required (never skipped) only in the form builds for OpenCL C++ or O0 get.
 
 #include "Vectorizer/DriverLLVM.h"
 
@@ -11,6 +12,7 @@
 #include "llvm/IR/LLVMContext.h"
 #include "llvm/IR/Module.h"
 #include "llvm/Passes/PassBuilder.h"
+#include "llvm/Passes/StandardInstrumentations.h"
 #include "llvm/Support/SourceMgr.h"
 
 #include <gtest/gtest.h>
@@ -109,6 +111,49 @@ TEST(VPlanDriverThreads, BuildsOnTwoThreadsKeepTheirOwnRefusals) {
   EXPECT_EQ(Calls[1], Rounds);
   // Only the planned loop reaches the per-loop pipeline and its number.
   EXPECT_EQ(VPlanner::VPlanOrderNumber.load() - Before, int32_t(2 * Rounds));
+}
+
+/// Runs the form of "vplan-vec" a build with `Sycl` and `O0` gets over
+/// TwoLoops with @f made optnone, under the standard instrumentation (which
+/// skips optional passes on optnone functions); the number of hook calls.
+unsigned hookCallsOnOptNone(bool Sycl, bool O0) {
+  LLVMContext Context;
+  SMDiagnostic Err;
+  std::unique_ptr<Module> M = parseAssemblyString(TwoLoops, Err, Context);
+  if (!M)
+    return ~0u;
+  Function &F = *M->getFunction("f");
+  F.addFnAttr(Attribute::OptimizeNone);
+  F.addFnAttr(Attribute::NoInline);
+  PassInstrumentationCallbacks PIC;
+  StandardInstrumentations SI(Context, /*DebugLogging=*/false);
+  PassBuilder PB(nullptr, PipelineTuningOptions(), std::nullopt, &PIC);
+  registerVPOPasses(PB, nullptr);
+  LoopAnalysisManager LAM;
+  FunctionAnalysisManager FAM;
+  CGSCCAnalysisManager CGAM;
+  ModuleAnalysisManager MAM;
+  PB.registerModuleAnalyses(MAM);
+  PB.registerCGSCCAnalyses(CGAM);
+  PB.registerFunctionAnalyses(FAM);
+  PB.registerLoopAnalyses(LAM);
+  PB.crossRegisterProxies(LAM, FAM, CGAM, MAM);
+  SI.registerCallbacks(PIC, &MAM);
+  unsigned Calls = 0;
+  FunctionPassManager FPM;
+  addVPlanDriverLLVMPass(FPM, Sycl, O0, [&Calls](Function *, VecErrorKind) { ++Calls; });
+  ModulePassManager MPM;
+  MPM.addPass(createModuleToFunctionPassAdaptor(std::move(FPM)));
+  MPM.run(*M, MAM);
+  return Calls;
+}
+
+TEST(VPlanDriverRequired, RunsOnOptNoneFunctionsOnlyForOpenCLCxxOrO0) {
+  EXPECT_EQ(hookCallsOnOptNone(false, false), 0u);
+  EXPECT_EQ(hookCallsOnOptNone(true, false), 1u);
+  EXPECT_EQ(hookCallsOnOptNone(false, true), 1u);
+  // Both forms print as the same pass.
+  EXPECT_EQ(VPlanDriverLLVMRequiredPass::name(), VPlanDriverLLVMPass::name());
 }
 
 } // namespace
