@@ -9,6 +9,7 @@
 
 #include "CPUDetect.h"
 #include "compiler/OptimizerOCL.h"
+#include "compiler/PipelinePassRegistry.h"
 #include "metadata/KernelMetadataAPI.h"
 
 #include <gtest/gtest.h>
@@ -107,7 +108,7 @@ std::unique_ptr<llvm::TargetMachine> MachineFor(const Utils::CPUDetect& cpu) {
 /// pipeline with the vectoriser's road (`vectorRoad`) or the scalar one, and
 /// answers each kernel's decisions.
 std::map<std::string, KernelDecision> Decide(const std::string& bitcode, int tier,
-                                             bool vectorRoad) {
+                                             bool vectorRoad, bool realVectorizer = false) {
   std::unique_ptr<Utils::CPUDetect> cpu = BackendTest::ProcessorAtTier(tier);
   std::unique_ptr<llvm::TargetMachine> machine = MachineFor(*cpu);
   if (!machine)
@@ -125,6 +126,12 @@ std::map<std::string, KernelDecision> Decide(const std::string& bitcode, int tie
   zemyx::OptimizerConfig config;
   config.m_CPU = cpu.get();
   config.m_TargetMachine = machine.get();
+  // The widths the kernels are cloned at: the vectoriser, which drops a
+  // clone whose loop it refuses, runs as its stand-in.
+  static const llvm::PipelinePassRegistry vectorizerStandIn =
+      llvm::PipelinePassRegistry::withStandInsFor({"vplan-vec"});
+  if (!realVectorizer)
+    config.m_PassRegistry = &vectorizerStandIn;
   OCLPipelineSwitches switches = OCLPipelineSwitches::fromCommandLine();
   switches.TransposeSize = vectorRoad ? -1 : 1;
   // Until the vectoriser runs, the clones stay loops over the lanes, which
@@ -161,6 +168,20 @@ class VectorWidthVariant : public ::testing::Test {
 protected:
   void SetUp() override { BackendTest::StartBackend(); }
 };
+
+// The vectoriser refuses mandelbrot's lane loop (its inner loop has two
+// exits): the clone is marked and dropped, and the scalar kernel is built.
+// The other kernels keep their clones.
+TEST_F(VectorWidthVariant, AClonesRefusedLoopLeavesTheScalarKernel) {
+  const std::string bitcode = BackendTest::CompileKernels(kFloatKernels, "-cl-std=CL3.0");
+  ASSERT_FALSE(bitcode.empty());
+  if (ForcedWidth())
+    GTEST_SKIP() << "a forced width";
+  const auto decisions = Decide(bitcode, 3, /*vectorRoad=*/true, /*realVectorizer=*/true);
+  ASSERT_EQ(decisions.size(), 7u);
+  for (const auto& [name, decision] : decisions)
+    EXPECT_EQ(decision.width, name == "mandelbrot" ? 1 : 8) << name;
+}
 
 TEST_F(VectorWidthVariant, FloatKernelsGetTheirTiersWidth) {
   const std::string bitcode = BackendTest::CompileKernels(kFloatKernels, "-cl-std=CL3.0");

@@ -214,14 +214,13 @@ const VPlanBailoutRemark &DriverLLVMImpl::getLegalityBailoutRemark(ProcessLoopMa
   return M.Legal->getBailoutRemark();
 }
 
-bool DriverLLVMImpl::buildInitialVPlans(ProcessLoopManager &M, LoopHandle Lp,
+bool DriverLLVMImpl::buildInitialVPlans(ProcessLoopManager &M, LoopHandle,
                                         const std::string &Name, bool IsLegal) {
-  Loop *L = cast<Loop *>(Lp);
-  if (!M.Planner->buildInitialVPlans(*M.Externals, *M.Unlinked, Name, *AC, *M.SE, *DT, *DL,
-                                     IsLegal || DisableCodeGen))
-    return false;
-  (void)L;
-  return M.Planner->checkOMPConstructs(TLI);
+  // The body checks follow the plans: a loop the planner refused keeps the
+  // planner's remark.
+  return M.Planner->buildInitialVPlans(*M.Externals, *M.Unlinked, Name, *AC, *M.SE, *DT, *DL,
+                                       IsLegal || DisableCodeGen) &&
+         M.Planner->checkOMPConstructs(TLI);
 }
 
 bool DriverLLVMImpl::bailout(ProcessLoopManager *, LoopHandle Lp, WRNVecLoopNode *,
