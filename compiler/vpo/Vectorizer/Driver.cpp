@@ -4,7 +4,8 @@
 
 #include "Analysis/WRegionCollection.h"
 #include "Analysis/WRegionInfo.h"
-#include "planner/PlannerLLVM.h"
+#include "Vectorizer/Analysis/VPlanAnalysesFactory.h"
+#include "planner/Planner.h"
 #include "Vectorizer/VPlan/VPBasicBlock.h"
 #include "Vectorizer/VPlan/VPExternalValues.h"
 #include "Vectorizer/VPlan/VPInstructions.h"
@@ -230,7 +231,8 @@ bool DriverImpl::processLoop(LoopHandle Lp, Function &F, WRNVecLoopNode *WRLp) {
   if (!prePlannerChecks(M, Lp, WRLp))
     return false;
   if (!buildInitialVPlans(M, Lp, std::string(), IsLegal))
-    return bailout(&M, Lp, WRLp, M.Planner->getBailoutRemark());
+    return bailout(&M, Lp, WRLp,
+                   M.BodyRemark.BailoutRemark ? M.BodyRemark : M.Planner->getBailoutRemark());
   if (VPlanConstrStressTest) {
     setBailoutRemark(OptReportVerbosity::High, OptRemarkID::Remark15436, StringRef());
     return bailout(&M, Lp, WRLp, BailoutRemark);

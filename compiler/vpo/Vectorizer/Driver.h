@@ -44,7 +44,8 @@ namespace vpo {
 class VPExternalValues;
 class VPUnlinkedInstructions;
 class VPlanVector;
-class VPlannerLLVM;
+class VPAnalysesFactoryBase;
+class VPlanner;
 class WRegionInfo;
 class WRegionNode;
 class WRNVecLoopNode;
@@ -88,10 +89,11 @@ struct ProcessLoopManager {
   std::unique_ptr<PredicatedScalarEvolution> PSE;
   std::unique_ptr<LegalityLLVM> Legal;
   std::unique_ptr<OptReportBuilder> ReportBuilder;
-  /// The plans' shared values; they outlive the planner's plans.
-  std::unique_ptr<VPExternalValues> Externals;
-  std::unique_ptr<VPUnlinkedInstructions> Unlinked;
-  std::unique_ptr<VPlannerLLVM> Planner;
+  std::unique_ptr<VPlanner> Planner;
+  std::unique_ptr<VPAnalysesFactoryBase> Factory;
+  /// Set when the loop body holds what no plan may: reported in place of
+  /// the planner's remark.
+  VPlanBailoutRemark BodyRemark;
 
   ProcessLoopManager();
   ~ProcessLoopManager();

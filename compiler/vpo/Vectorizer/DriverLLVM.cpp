@@ -5,7 +5,9 @@
 #include "Analysis/WRegionCollection.h"
 #include "Analysis/WRegionInfo.h"
 #include "OptReportDiag.h"
-#include "planner/PlannerLLVM.h"
+#include "Vectorizer/Analysis/VPlanAnalysesFactory.h"
+#include "planner/OMPConstructsInSimd.h"
+#include "planner/VPlannerLLVMStandIn.h"
 #include "Vectorizer/VPlan/VPExternalValues.h"
 #include "Vectorizer/VPlan/VPlan.h"
 #include "WRegionInfo/WRegionKinds.h"
@@ -200,10 +202,8 @@ void DriverLLVMImpl::preLegalityInit(ProcessLoopManager &M, LoopHandle Lp, Funct
   M.PSE = std::make_unique<PredicatedScalarEvolution>(*M.SE, *L);
   M.Legal = std::make_unique<LegalityLLVM>(L, *M.PSE, &F, &F.getContext());
   M.ReportBuilder = std::make_unique<OptReportBuilder>(Report);
-  M.Externals = std::make_unique<VPExternalValues>(F.getParent());
-  M.Unlinked = std::make_unique<VPUnlinkedInstructions>();
-  M.Planner = std::make_unique<VPlannerLLVM>(WRLp, *TTI, F.getContext(), L, LI, M.Legal.get(),
-                                             BFI);
+  M.Planner = std::make_unique<VPlannerLLVMStandIn>(WRLp, L, LI, F, *TTI, TLI, *DT,
+                                                    M.Legal.get());
 }
 
 bool DriverLLVMImpl::checkLegality(ProcessLoopManager &M, WRNVecLoopNode *WRLp) {
@@ -214,13 +214,24 @@ const VPlanBailoutRemark &DriverLLVMImpl::getLegalityBailoutRemark(ProcessLoopMa
   return M.Legal->getBailoutRemark();
 }
 
-bool DriverLLVMImpl::buildInitialVPlans(ProcessLoopManager &M, LoopHandle,
+bool DriverLLVMImpl::buildInitialVPlans(ProcessLoopManager &M, LoopHandle Lp,
                                         const std::string &Name, bool IsLegal) {
-  // The body checks follow the plans: a loop the planner refused keeps the
-  // planner's remark.
-  return M.Planner->buildInitialVPlans(*M.Externals, *M.Unlinked, Name, *AC, *M.SE, *DT, *DL,
-                                       IsLegal || DisableCodeGen) &&
-         M.Planner->checkOMPConstructs(TLI);
+  Loop *L = cast<Loop *>(Lp);
+  // The plan's control flow is made of branches only: a loop that kept a
+  // switch, an indirect branch or an invoke (development modes take loops
+  // the structural checks did not see) has no plan.
+  for (BasicBlock *BB : L->blocks())
+    if (!isa<BranchInst>(BB->getTerminator()))
+      return false;
+  if (hasInvalidOMPConstructInSIMD(*L)) {
+    M.BodyRemark.BailoutLevel = OptReportVerbosity::Medium;
+    M.BodyRemark.BailoutRemark =
+        OptRemark::get(Report.getContext(), OptRemarkID::Remark15436, AuxRemarkID::Aux16);
+    return false;
+  }
+  M.Factory = std::make_unique<VPAnalysesFactory>(*M.SE, L, DT, *DL);
+  return M.Planner->buildInitialVPlans(L->getHeader()->getModule(), Name, *AC, *M.Factory,
+                                       M.SE.get(), IsLegal || DisableCodeGen);
 }
 
 bool DriverLLVMImpl::bailout(ProcessLoopManager *, LoopHandle Lp, WRNVecLoopNode *,

@@ -126,8 +126,6 @@ public:
 
   VPlanKind getVPlanKind() const { return Kind; }
   VPExternalValues &getExternals() const { return Externals; }
-  /// The report statistics of plan loop `L`, shared by the loop's plans.
-  OptReportStatsTracker &getOptRptStatsForLoop(const VPLoop *L) const;
   VPUnlinkedInstructions &getUnlinkedInstructions() const { return Unlinked; }
   VPAnalysisManager &getAnalysisManager() { return AM; }
   const VPAnalysisManager &getAnalysisManager() const { return AM; }
