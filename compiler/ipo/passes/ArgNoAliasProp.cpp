@@ -86,18 +86,27 @@ bool NoAliasProp::propagateNoAliasToArgs(Function &F) {
         }
       if (!Provable)
         continue;
+      auto MayAliasActual = [&](const Value *OtherActual) {
+        return !AA.isNoAlias(MemoryLocation(Actual, LocationSize::beforeOrAfterPointer()),
+                             MemoryLocation(OtherActual, LocationSize::beforeOrAfterPointer()));
+      };
       for (Argument &Other : F.args()) {
         if (&Other == Arg || !Other.getType()->isPointerTy())
           continue;
         Value *OtherActual = ACS.getCallArgOperand(Other);
-        if (!OtherActual)
-          continue;
-        if (!AA.isNoAlias(MemoryLocation(Actual, LocationSize::beforeOrAfterPointer()),
-                          MemoryLocation(OtherActual, LocationSize::beforeOrAfterPointer()))) {
+        if (OtherActual && MayAliasActual(OtherActual)) {
           Provable = false;
           break;
         }
       }
+      // The variadic operands reach the callee too, through va_arg.
+      if (Provable && !ACS.isCallbackCall())
+        for (const Use &Extra : drop_begin(cast<CallBase>(Call)->args(), F.arg_size()))
+          if (Extra->getType()->isPtrOrPtrVectorTy() &&
+              (!Extra->getType()->isPointerTy() || MayAliasActual(Extra.get()))) {
+            Provable = false;
+            break;
+          }
     }
   }
 

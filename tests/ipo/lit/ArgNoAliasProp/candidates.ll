@@ -108,3 +108,76 @@ lpad:
   %lp = landingpad { ptr, i32 } cleanup
   ret void
 }
+
+; The same array twice in disguise: through a variadic operand, a select that
+; may pick it, a cast to another address space, an offset into it, or the
+; value a callee returned it as. Never noalias; distinct arrays through the
+; variadic operands still are.
+; CHECK: define internal void @variadic(ptr %a, ...)
+define internal void @variadic(ptr %a, ...) {
+  store i32 1, ptr %a
+  ret void
+}
+; CHECK: define internal void @variadic_vector(ptr %a, ...)
+define internal void @variadic_vector(ptr %a, ...) {
+  store i32 1, ptr %a
+  ret void
+}
+; CHECK: define internal void @variadic_distinct(ptr noalias %a, ...)
+define internal void @variadic_distinct(ptr %a, ...) {
+  store i32 1, ptr %a
+  ret void
+}
+; CHECK: define internal void @maybe_same(ptr %a, ptr %b)
+define internal void @maybe_same(ptr %a, ptr %b) {
+  store i32 1, ptr %a
+  store i32 2, ptr %b
+  ret void
+}
+; CHECK: define internal void @other_space(ptr %a, ptr addrspace(4) %b)
+define internal void @other_space(ptr %a, ptr addrspace(4) %b) {
+  store i32 1, ptr %a
+  store i32 2, ptr addrspace(4) %b
+  ret void
+}
+; CHECK: define internal void @offset_into(ptr %a, ptr %b)
+define internal void @offset_into(ptr %a, ptr %b) {
+  store i32 1, ptr %a
+  store i32 2, ptr %b
+  ret void
+}
+; CHECK: define internal ptr @identity(ptr noalias %a)
+define internal ptr @identity(ptr %a) {
+  ret ptr %a
+}
+; CHECK: define internal void @returned_twice(ptr %a, ptr %b)
+define internal void @returned_twice(ptr %a, ptr %b) {
+  store i32 1, ptr %a
+  store i32 2, ptr %b
+  ret void
+}
+
+define void @disguised(i1 %c) {
+  %va = alloca [4 x i32]
+  %vv = alloca [4 x i32]
+  %vd = alloca [4 x i32]
+  %vd2 = alloca [4 x i32]
+  %m = alloca [4 x i32]
+  %n = alloca [4 x i32]
+  %s = alloca [4 x i32]
+  %o = alloca [4 x i32]
+  %r = alloca [4 x i32]
+  call void (ptr, ...) @variadic(ptr %va, i32 0, ptr %va)
+  %lanes = getelementptr i8, ptr %vv, <2 x i64> <i64 0, i64 4>
+  call void (ptr, ...) @variadic_vector(ptr %vv, <2 x ptr> %lanes)
+  call void (ptr, ...) @variadic_distinct(ptr %vd, ptr %vd2)
+  %pick = select i1 %c, ptr %m, ptr %n
+  call void @maybe_same(ptr %m, ptr %pick)
+  %cast = addrspacecast ptr %s to ptr addrspace(4)
+  call void @other_space(ptr %s, ptr addrspace(4) %cast)
+  %in = getelementptr i8, ptr %o, i64 8
+  call void @offset_into(ptr %o, ptr %in)
+  %back = call ptr @identity(ptr %r)
+  call void @returned_twice(ptr %r, ptr %back)
+  ret void
+}
