@@ -52,6 +52,10 @@ bool NoAliasProp::propagateNoAliasToArgs(Function &F) {
     AbstractCallSite ACS(U);
     if (!ACS || (!ACS.isCallbackCall() && ACS.isIndirectCall()))
       return false;
+    // A broker may run the callee on several threads with the same pointer;
+    // noalias would let loads move across the callee's synchronisation.
+    if (ACS.isCallbackCall() && !F.hasNoSync())
+      return false;
     Instruction *Call = ACS.getInstruction();
     Function *Caller = Call->getFunction();
     // Arguments made noalias earlier in this run leave cached alias results
