@@ -918,7 +918,7 @@ static void reportReductions(VPlanVector *Plan, VPLoop *Loop, VPLoopEntityList *
                              const WRNVecLoopNode *WRLp, LLVMContext *Context) {
   OptReportStatsTracker &Stats = Plan->getOptRptStatsForLoop(Loop);
   bool UserRegion = WRLp && !WRLp->getIsAutoVec();
-  Stats.RemarkRecords.emplace_back(
+  Stats.ClosingRemarks.emplace_back(
       *Context, UserRegion ? OptRemarkID::Remark25588 : OptRemarkID::Remark25587,
       OptReportVerbosity::High);
   for (const VPReduction &R : Entities->reductions()) {
@@ -936,7 +936,7 @@ static void reportReductions(VPlanVector *Plan, VPLoop *Loop, VPLoopEntityList *
     if (const VPInstruction *Exit = R.getLoopExitInstr())
       if (const DebugLoc &Loc = Exit->getDebugLocation())
         OS << " [" << Loc->getFilename() << ':' << Loc.getLine() << ':' << Loc.getCol() << ']';
-    Stats.RemarkRecords.emplace_back(*Context, OptRemarkID::Remark15590,
+    Stats.ClosingRemarks.emplace_back(*Context, OptRemarkID::Remark15590,
                                      OptReportVerbosity::High, Kind, TypeText);
   }
 }

@@ -141,13 +141,14 @@ PreservedAnalyses PlannerTestPass::run(Function &F, FunctionAnalysisManager &FAM
              << (TC.UsedDefault ? " default" : "") << '\n';
         }
         printMapKeys(OS, Planner);
-        if (VPLoopInfo *VPLI = Plan.getVPLoopInfo(); VPLI && !VPLI->empty())
-          for (const auto &Record : const_cast<VPlanVector &>(Plan)
-                                        .getOptRptStatsForLoop(*VPLI->begin())
-                                        .RemarkRecords)
-            OS << "  loop remark " << Record.Remark.getRemarkID() << " level "
-               << unsigned(Record.Level) << ": \"" << formatRemarkMessage(Record.Remark)
-               << "\"\n";
+        if (VPLoopInfo *VPLI = Plan.getVPLoopInfo(); VPLI && !VPLI->empty()) {
+          const OptReportStatsTracker &Stats = Plan.getOptRptStatsForLoop(*VPLI->begin());
+          for (const auto *List : {&Stats.GeneralRemarks, &Stats.ClosingRemarks})
+            for (const auto &Record : *List)
+              OS << "  loop remark " << Record.Remark.getRemarkID() << " level "
+                 << unsigned(Record.Level) << ": \"" << formatRemarkMessage(Record.Remark)
+                 << "\"\n";
+        }
         if (std::optional<bool> Rem = Planner.getVecRemainderPragma(); Rem && !*Rem)
           OS << "  vector remainder: forbidden\n";
         std::optional<bool> Strict = Planner.getNormalizedInduction();

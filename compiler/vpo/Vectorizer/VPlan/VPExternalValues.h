@@ -13,6 +13,7 @@
 #ifndef ZEMYX_VPO_VECTORIZER_VPLAN_VPEXTERNALVALUES_H
 #define ZEMYX_VPO_VECTORIZER_VPLAN_VPEXTERNALVALUES_H
 
+#include "OptReportStatsTracker.h"
 #include "Vectorizer/VPlan/VPOperandHIR.h"
 #include "Vectorizer/VPlan/VPValue.h"
 
@@ -35,6 +36,8 @@ class Module;
 class PHINode;
 
 namespace vpo {
+
+class VPLoop;
 
 /// A plan constant wrapping an LLVM constant (subclass id 3).
 class VPConstant : public VPValue {
@@ -302,6 +305,15 @@ public:
     return ScalarInOutsHIR[L];
   }
 
+  /// The report statistics of plan loop `L`, empty on first request; every
+  /// plan of the loop shares them.
+  OptReportStatsTracker &getOrCreateOptRptStatsForLoop(const VPLoop *L) {
+    return OptRptStats[L];
+  }
+  void setOptRptStatsForLoop(const VPLoop *L, const OptReportStatsTracker &T) {
+    OptRptStats[L] = T;
+  }
+
 private:
   VPExternalDef *findOrCreateHIRDef(const void *KeyNode, unsigned Symbase,
                                     unsigned IVLevel, Type *Ty,
@@ -317,6 +329,7 @@ private:
   SmallVector<VPValue *, 16> OriginalIncoming;
   std::map<const Loop *, ScalarInOutList> ScalarInOuts;
   std::map<const loopopt::HLLoop *, ScalarInOutListHIR> ScalarInOutsHIR;
+  std::map<const VPLoop *, OptReportStatsTracker> OptRptStats;
 };
 
 } // namespace vpo

@@ -10,7 +10,6 @@
 #ifndef ZEMYX_VPO_VECTORIZER_VPLAN_VPLAN_H
 #define ZEMYX_VPO_VECTORIZER_VPLAN_VPLAN_H
 
-#include "OptReportStatsTracker.h"
 #include "Vectorizer/VPlan/VPAnalysisManager.h"
 #include "Vectorizer/VPlan/VPBasicBlock.h"
 #include "Vectorizer/VPlan/VPDominatorTree.h"
@@ -206,10 +205,13 @@ public:
   unsigned getHIRNestingLevel() const { return HIRNestingLevel; }
   void setHIRNestingLevel(unsigned L) { HIRNestingLevel = L; }
 
-  /// Deterministic text of the plan; see VPlanPrinter.
-  /// The remarks gathered for `L`'s report.
-  OptReportStatsTracker &getOptRptStatsForLoop(const VPLoop *L) { return LoopStats[L]; }
+  /// The report statistics of plan loop `L`, empty on first request; every
+  /// plan of the loop shares them.
+  OptReportStatsTracker &getOptRptStatsForLoop(const VPLoop *L) const {
+    return getExternals().getOrCreateOptRptStatsForLoop(L);
+  }
 
+  /// Deterministic text of the plan; see VPlanPrinter.
   void print(raw_ostream &OS) const;
   void dump() const;
 
@@ -238,7 +240,6 @@ private:
   bool NestedLoop = false;
   VectorVariantKind VariantKind = NotVectorVariant;
   unsigned HIRNestingLevel = 0;
-  DenseMap<const VPLoop *, OptReportStatsTracker> LoopStats;
 };
 
 /// A scalar peel or remainder plan.
