@@ -988,6 +988,7 @@ void VPlanner::EarlyTransforms::clearWrapFlagsForReductions(VPlanVector *Plan) {
       continue;
     SmallVector<VPInstruction *, 16> Work;
     SmallPtrSet<VPInstruction *, 16> Visited;
+    SmallPtrSet<const VPValue *, 4> Privates;
     for (VPInstruction &I : *Preheader)
       if (isa<VPReductionInit>(&I))
         Work.push_back(&I);
@@ -995,6 +996,17 @@ void VPlanner::EarlyTransforms::clearWrapFlagsForReductions(VPlanVector *Plan) {
       VPInstruction *I = Work.pop_back_val();
       for (VPUser *U : I->users()) {
         auto *UI = dyn_cast<VPInstruction>(U);
+        // A reduction kept in private memory: the chain goes on at the
+        // loop's loads of the private copy.
+        if (auto *St = dyn_cast_or_null<VPLoadStoreInst>(UI);
+            St && !St->isLoadLike() && St->getOperand(0) == I &&
+            isa<VPAllocatePrivate>(St->getPointerOperand()) &&
+            Privates.insert(St->getPointerOperand()).second)
+          for (VPUser *PU : St->getPointerOperand()->users())
+            if (auto *Ld = dyn_cast<VPLoadStoreInst>(PU);
+                Ld && Ld->isLoadLike() && L->contains(Ld->getParent()) &&
+                Visited.insert(Ld).second)
+              Work.push_back(Ld);
         if (!UI || !L->contains(UI->getParent()) || !Visited.insert(UI).second)
           continue;
         if (UI->hasNoUnsignedWrap() || UI->hasNoSignedWrap()) {

@@ -190,6 +190,38 @@ exit:
   ret i32 %hi
 }
 
+; A sum kept in private memory: its chain runs through loads and stores of
+; the private copy, and its add loses its wrap flags as well.
+; EARLY-LABEL: Planner of function 'memory_sum':
+; EARLY:         i32 %vp.rred.init = ReductionInit i32 0, i32 %{{.*}}
+; EARLY:         i32 %vp.rn = add i32 %vp.rv, i32 %vp.v
+; EARLY-NEXT:    store i32 %vp.rn, ptr %vp.r
+; EARLY-NEXT:    i64 %vp.i.next = add nuw nsw i64 %vp.i, i64 %vp.i.ind.init.step
+define void @memory_sum(ptr %a, ptr %out) {
+entry:
+  %r = alloca i32
+  store i32 0, ptr %r
+  br label %region
+region:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.REDUCTION.ADD:TYPED"(ptr %r, i32 0, i32 1) ]
+  br label %loop
+loop:
+  %i = phi i64 [0, %region], [%i.next, %loop]
+  %p = getelementptr i32, ptr %a, i64 %i
+  %v = load i32, ptr %p
+  %rv = load i32, ptr %r
+  %rn = add nsw i32 %rv, %v
+  store i32 %rn, ptr %r
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, 100
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  %f = load i32, ptr %r
+  store i32 %f, ptr %out
+  ret void
+}
+
 ; An inner loop of two exits: legality already refuses it.
 ; CHECK-LABEL: Planner of function 'inner_two_exits':
 ; CHECK-NEXT:  SIMD loop at 'loop' refused by legality
