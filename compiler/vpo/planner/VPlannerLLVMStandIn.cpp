@@ -96,7 +96,10 @@ VPlannerLLVMStandIn::buildInitialVPlan(VPExternalValues &Ext, VPUnlinkedInstruct
   VPlanHCFGBuilder Builder(TheLoop, LI, DL, Region, Plan.get(), Legal, AC, DT, SE, nullptr);
   if (!Builder.buildHierarchicalCFG())
     return nullptr;
+#if !defined(NDEBUG) || defined(ZEMYX_VPLAN_CHECKING)
+  // Only builds whose verifier can fail walk the plan for it.
   VPlanVerifierLLVM::verify(Plan.get(), TheLoop, VPlanVerifier::CompareLoopCounts);
+#endif
   setVPlanFlagsFromFunction(Plan.get(), &F, TheLoop->getParentLoop() != nullptr);
   return Plan;
 }
