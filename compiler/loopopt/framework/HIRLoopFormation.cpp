@@ -188,16 +188,28 @@ bool HIRLoopFormation::isNonNegativeNSWIV(const Loop *L, PHINode *Phi) {
 
 bool HIRLoopFormation::hasNSWSemantics(const Loop *L, Type *IVType, const SCEV *BTC) {
   ScalarEvolution &USE = SE.getUnscopedSE();
-  if (!isa<SCEVCouldNotCompute>(BTC) && USE.isKnownNonNegative(BTC))
+  const unsigned IVBits = IVType->getScalarSizeInBits();
+  // The normalized IV runs from 0 to the count in the IV's type: a count
+  // computed in a wider type (an exit test on the widened IV) must also fit
+  // that type's signed range.
+  auto FitsSignedIV = [&](const SCEV *Count) {
+    if (isa<SCEVCouldNotCompute>(Count))
+      return false;
+    const unsigned CountBits = Count->getType()->getScalarSizeInBits();
+    if (CountBits <= IVBits)
+      return USE.isKnownNonNegative(Count);
+    return USE.getUnsignedRange(Count).getUnsignedMax().ule(
+        APInt::getSignedMaxValue(IVBits).zext(CountBits));
+  };
+  if (FitsSignedIV(BTC))
     return true;
   if (L->getExitingBlock()) {
     SE.setCurrentLoop(L);
     const SCEV *Max = SE.getBackedgeTakenCount(L, ScalarEvolution::ConstantMaximum);
     SE.setCurrentLoop(nullptr);
-    if (!isa<SCEVCouldNotCompute>(Max) && USE.isKnownNonNegative(Max))
+    if (FitsSignedIV(Max))
       return true;
   }
-  const unsigned IVBits = IVType->getScalarSizeInBits();
   for (PHINode &Phi : L->getHeader()->phis())
     if (Phi.getType()->isIntegerTy() && Phi.getType()->getIntegerBitWidth() <= IVBits &&
         isNonNegativeNSWIV(L, &Phi))

@@ -182,3 +182,21 @@ loop:
 exit:
   ret void
 }
+; The exit test compares the i8 IV widened to i32: the count 199 fits i32
+; but not the signed range of the i8 IV, which wraps past 127.
+; CHECK-LABEL: Function: widened.exit.test
+; CHECK:         loop i1 [ivtype i8]
+define void @widened.exit.test(ptr %a) {
+entry:
+  br label %loop
+loop:
+  %i = phi i8 [ 0, %entry ], [ %i.next, %loop ]
+  %q = getelementptr inbounds i32, ptr %a, i8 %i
+  store i32 0, ptr %q
+  %i.next = add nuw i8 %i, 1
+  %z = zext i8 %i.next to i32
+  %more = icmp ult i32 %z, 200
+  br i1 %more, label %loop, label %exit
+exit:
+  ret void
+}
