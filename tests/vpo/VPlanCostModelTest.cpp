@@ -152,6 +152,61 @@ exit:
   ret void
 }
 
+declare void @llvm.memcpy.p0.p0.i64(ptr, ptr, i64, i1)
+declare void @llvm.memset.p0.i64(ptr, i8, i64, i1)
+declare {i32, i1} @llvm.smul.with.overflow.i32(i32, i32)
+declare {float, i32} @llvm.frexp.f32.i32(float)
+declare i32 @llvm.ctlz.i32(i32, i1)
+declare i32 @llvm.abs.i32(i32, i1)
+declare i32 @llvm.fshl.i32(i32, i32, i32)
+declare void @llvm.lifetime.start.p0(ptr)
+declare i32 @llvm.vector.reduce.add.v4i32(<4 x i32>)
+declare <3 x float> @llvm.fmuladd.v3f32(<3 x float>, <3 x float>, <3 x float>)
+declare i1 @llvm.is.fpclass.f32(float, i32)
+declare i64 @llvm.objectsize.i64.p0(ptr, i1, i1, i1)
+declare ptr @llvm.ptrmask.p0.i64(ptr, i64)
+declare float @sinf(float)
+declare float @ldexpf(float, i32)
+declare {i8, <3 x float>} @pair(<3 x float>, i128, ptr)
+
+define void @oddcalls(ptr %a, ptr %b, i64 %n, <3 x float> %v3, <4 x i32> %v4, i128 %w) {
+entry:
+  %priv = alloca [16 x i8]
+  br label %loop
+loop:
+  %i = phi i64 [0, %entry], [%i.next, %loop]
+  %lane = call i16 @llvm.vplan.laneid()
+  %l = sext i16 %lane to i64
+  %t = trunc i64 %l to i32
+  %f = sitofp i32 %t to float
+  %p = getelementptr i8, ptr %a, i64 %l
+  call void @llvm.lifetime.start.p0(ptr %priv)
+  call void @llvm.memcpy.p0.p0.i64(ptr %p, ptr %b, i64 %l, i1 false)
+  call void @llvm.memset.p0.i64(ptr %p, i8 0, i64 16, i1 false)
+  %mo = call {i32, i1} @llvm.smul.with.overflow.i32(i32 %t, i32 %t)
+  %fx = call {float, i32} @llvm.frexp.f32.i32(float %f)
+  %cz = call i32 @llvm.ctlz.i32(i32 %t, i1 false)
+  %ab = call i32 @llvm.abs.i32(i32 %t, i1 true)
+  %fs = call i32 @llvm.fshl.i32(i32 %t, i32 %t, i32 %t)
+  %rd = call i32 @llvm.vector.reduce.add.v4i32(<4 x i32> %v4)
+  %fm = call <3 x float> @llvm.fmuladd.v3f32(<3 x float> %v3, <3 x float> %v3, <3 x float> %v3)
+  %fc = call i1 @llvm.is.fpclass.f32(float %f, i32 3)
+  %os = call i64 @llvm.objectsize.i64.p0(ptr %p, i1 false, i1 false, i1 false)
+  %pm = call ptr @llvm.ptrmask.p0.i64(ptr %p, i64 -16)
+  %sn = call float @sinf(float %f)
+  %lx = call float @ldexpf(float %f, i32 %t)
+  %pr = call {i8, <3 x float>} @pair(<3 x float> %fm, i128 %w, ptr %pm)
+  %v3a = fadd <3 x float> %fm, %v3
+  %e3 = extractelement <3 x float> %v3a, i64 %l
+  %wa = add i128 %w, 1
+  %wt = trunc i128 %wa to i7
+  %i.next = add nuw nsw i64 %i, 1
+  %cmp = icmp ult i64 %i.next, %n
+  br i1 %cmp, label %loop, label %exit
+exit:
+  ret void
+}
+
 define void @plain(ptr %a, i64 %n) {
 entry:
   br label %loop
@@ -665,6 +720,27 @@ TEST_F(CostModel, OddTypesAndFactorsNeverTrap) {
   // The structure select is priced lane by lane on its vectorisable member.
   EXPECT_TRUE(CM->getTTICost(P.value("ss"), TP).isValid());
   EXPECT_TRUE(CM->getTTICost(P.value("r"), TP).isUnknown());
+}
+
+TEST_F(CostModel, CallsOfUnusualSignaturesNeverTrap) {
+  // Intrinsics with structure, pointer, vector and flag signatures, library
+  // calls and an opaque call of odd types: every call has an answer at every
+  // factor and tier, and a plan cost is a pair.
+  PlanOf P(*M, "oddcalls", 64);
+  for (StringRef CPU : {"x86-64", "x86-64-v2", "x86-64-v3", "x86-64-v4"}) {
+    TargetTransformInfo TTI = tti("oddcalls", CPU, CPU == "x86-64-v4");
+    for (unsigned VF : {1u, 2u, 3u, 4u, 7u, 8u, 16u, 64u}) {
+      auto CM = createCostModel(0, P.Plan.get(), VF, 1, &TTI, TLI.get(), &M->getDataLayout(),
+                                nullptr, Cost(1));
+      VPlanCostModelInterface::PlanCost C = CM->getCost(false, nullptr, nullptr);
+      EXPECT_FALSE(C.second.isUnknown()) << CPU.str() << " VF " << VF;
+      VPlanTTICostModel TTIModel(P.Plan.get(), VF, 1, &TTI, TLI.get(), &M->getDataLayout(),
+                                 nullptr, Cost(1));
+      for (VPBasicBlock &BB : *P.Plan)
+        for (VPInstruction &I : BB)
+          (void)TTIModel.getTTICost(&I, TP);
+    }
+  }
 }
 
 TEST_F(CostModel, TargetQueriesOfTheCostModel) {
