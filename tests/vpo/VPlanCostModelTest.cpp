@@ -314,6 +314,8 @@ TEST_F(CostModel, InstructionRules) {
   };
   for (const Row &R : Rows)
     EXPECT_TRUE(same(CM->getTTICost(P.value(R.Value), R.Kind), R.Want)) << R.Value;
+  // Pricing the trunc as an And leaves no mask constant in the plan.
+  EXPECT_FALSE(P.Plan->getExternals().constants().count(ConstantInt::get(I64, 0xffffffffu)));
   // A branch costs nothing.
   EXPECT_TRUE(same(CM->getTTICost(P.block("latch")->getTerminator(), TP), Cost(0)));
 

@@ -321,10 +321,15 @@ VPInstructionCost VPlanTTICostModel::getArithmeticInstructionCost(unsigned Opcod
                                                                   const VPValue *Op2, Type *Ty,
                                                                   unsigned VF,
                                                                   TTICostKind Kind) const {
+  return getArithmeticInstructionCost(Opcode, operandInfo(Op1), operandInfo(Op2), Ty, VF, Kind);
+}
+
+VPInstructionCost VPlanTTICostModel::getArithmeticInstructionCost(
+    unsigned Opcode, TTI::OperandValueInfo Op1, TTI::OperandValueInfo Op2, Type *Ty, unsigned VF,
+    TTICostKind Kind) const {
   if (Kind > TTI::TCK_Latency)
     return VPInstructionCost::getUnknown();
-  return VPInstructionCost(TTI->getArithmeticInstrCost(Opcode, widen(Ty, VF), Kind,
-                                                       operandInfo(Op1), operandInfo(Op2)));
+  return VPInstructionCost(TTI->getArithmeticInstrCost(Opcode, widen(Ty, VF), Kind, Op1, Op2));
 }
 
 VPInstructionCost VPlanTTICostModel::getIntMinMaxInstCost(unsigned Opcode, Type *VecTy) const {
@@ -509,10 +514,13 @@ VPInstructionCost VPlanTTICostModel::getCastCost(const VPInstruction *I, unsigne
       const VPInstruction *ZExt =
           Add && Add->getOpcode() == Instruction::Add ? singleUser(Add) : nullptr;
       if (ZExt && ZExt->getOpcode() == Instruction::ZExt && ZExt->getType() == I64) {
-        unsigned Bits = ResultTy->getScalarSizeInBits();
-        VPConstant *LowBits = Plan->getVPConstant(APInt::getLowBitsSet(64, Bits));
-        return getArithmeticInstructionCost(Instruction::And, I->getOperand(0), LowBits,
-                                            ZExt->getType(), VF, Kind);
+        // The mask of the low bits is priced as the constant operand it
+        // would be, without adding a constant to the plan.
+        bool OneBit = ResultTy->getScalarSizeInBits() == 1;
+        TTI::OperandValueInfo LowBits{TTI::OK_UniformConstantValue,
+                                      OneBit ? TTI::OP_PowerOf2 : TTI::OP_None};
+        return getArithmeticInstructionCost(Instruction::And, operandInfo(I->getOperand(0)),
+                                            LowBits, ZExt->getType(), VF, Kind);
       }
     }
   }

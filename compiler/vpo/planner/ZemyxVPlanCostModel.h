@@ -103,6 +103,11 @@ public:
   VPInstructionCost getArithmeticInstructionCost(unsigned Opcode, const VPValue *Op1,
                                                  const VPValue *Op2, Type *Ty, unsigned VF,
                                                  TTICostKind Kind) const;
+  /// The same with the operands' value kinds given.
+  VPInstructionCost getArithmeticInstructionCost(unsigned Opcode,
+                                                 TargetTransformInfo::OperandValueInfo Op1,
+                                                 TargetTransformInfo::OperandValueInfo Op2,
+                                                 Type *Ty, unsigned VF, TTICostKind Kind) const;
   VPInstructionCost getIntMinMaxInstCost(unsigned Opcode, Type *VecTy) const;
   VPInstructionCost getAllZeroCheckInstrCost(Type *VecTy, Type *IntTy,
                                              TTICostKind Kind = TargetTransformInfo::TCK_RecipThroughput) const;
