@@ -232,9 +232,12 @@ Function *Transformer::createCachedFunc() {
   MDNode *OwnInliningReport = New->getMetadata(InlineReportTypes::FunctionInliningReportName);
   CloneFunctionInto(New, F, VMap, CloneFunctionChangeType::LocalChangesOnly, Returns);
   // The copy has a signature of its own: it keeps F's function attributes
-  // only, and its own reports.
+  // only, and its own reports. It reads and writes the cache, so what F says
+  // of its memory effects (or of being speculatable) is not true of it.
   New->setAttributes(AttributeList::get(getContext(), F->getAttributes().getFnAttrs(),
                                         AttributeSet(), {}));
+  New->removeFnAttr(Attribute::Memory);
+  New->removeFnAttr(Attribute::Speculatable);
   // Cloning copied F's visibility and locality too: a private function is
   // local with the default visibility.
   New->setVisibility(GlobalValue::DefaultVisibility);
