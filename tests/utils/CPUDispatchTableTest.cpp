@@ -3,6 +3,9 @@
 
 #include "CPUDispatchTable.h"
 
+#include <llvm/ADT/StringMap.h>
+#include <llvm/TargetParser/X86TargetParser.h>
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -99,4 +102,50 @@ TEST(CPUDispatchTable, TierMasksGrowAndTheBaselineIsNeverTested)
     const X86::CpuFeatureBitmap noAVX = X86::getTargetFeatureIndicator("x86-64-v3", {"-avx"});
     EXPECT_FALSE(contains(noAVX, maskOf("tarvo2")));
     EXPECT_TRUE(contains(noAVX, maskOf("tarvo1")));
+}
+
+// A tier's test is the only thing between its clone and a processor: every
+// feature the clone is compiled with (its processor's, the tier's, and what
+// they imply) is either in every x86-64 processor or among those tested.
+TEST(CPUDispatchTable, EveryFeatureATierCloneMayUseIsTestedOrBaseline)
+{
+    StringMap<bool> baseline;
+    SmallVector<StringRef, 32> baselineList;
+    X86::getFeaturesForCPU("x86-64", baselineList);
+    // LLVM's list for the processor leaves out what the 64-bit mode itself
+    // guarantees.
+    baselineList.push_back("sse2");
+    baselineList.push_back("64bit");
+    for (StringRef name : baselineList)
+    {
+        baseline[name] = true;
+        X86::updateImpliedFeatures(name, true, baseline);
+    }
+    std::set<std::string> tested;
+    for (const X86::CpuFeatureEntry& entry : X86::getCpuFeatureTable())
+        if (entry.Dispatchable)
+            tested.insert(entry.Name);
+    for (const char* tier : {"tarvo1", "tarvo1b", "tarvo2", "tarvo3", "tarvo4", "tarvo5",
+                             "tarvo6", "tarvo7", "tarvo8", "tarvo9", "tarvo10"})
+    {
+        StringMap<bool> used;
+        auto enable = [&used](StringRef name)
+        {
+            used[name] = true;
+            X86::updateImpliedFeatures(name, true, used);
+        };
+        SmallVector<StringRef, 64> cpuFeatures;
+        X86::getFeaturesForCPU(X86::getCPUDispatchLLVMCPU(tier), cpuFeatures);
+        for (StringRef name : cpuFeatures)
+            enable(name);
+        for (const std::string& name : X86::getCPUDispatchFeatures(tier))
+            enable(name);
+        for (const auto& entry : used)
+        {
+            if (!entry.getValue())
+                continue;
+            const std::string name = entry.getKey().str();
+            EXPECT_TRUE(tested.count(name) != 0 || baseline.lookup(name)) << tier << ": " << name;
+        }
+    }
 }
