@@ -219,8 +219,16 @@ bool DriverImpl::processLoop(LoopHandle Lp, Function &F, WRNVecLoopNode *WRLp) {
   ProcessLoopManager M;
   if (!preLegalityChecks(M, Lp, F, WRLp))
     return false;
-  if (IsExplicitSimd && !WRLp->getIsDoConcurrent())
+  // The loop's metadata changes here, whether or not the loop is then
+  // vectorised: the function has changed from this point on.
+  bool SetLoopType = IsExplicitSimd && !WRLp->getIsDoConcurrent();
+  if (SetLoopType)
     setLoopTypeMD(Lp, "llvm.loop.vectorize.enable");
+  return processMarkedLoop(M, Lp, F, WRLp) || SetLoopType;
+}
+
+bool DriverImpl::processMarkedLoop(ProcessLoopManager &M, LoopHandle Lp, Function &F,
+                                   WRNVecLoopNode *WRLp) {
   preLegalityInit(M, Lp, F, WRLp);
   bool IsLegal = checkLegality(M, WRLp);
   // The two development modes build plans for illegal loops too.

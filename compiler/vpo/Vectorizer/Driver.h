@@ -130,7 +130,12 @@ protected:
   bool runCGStressTestMode(Function &F);
   bool runConstructStressTestMode(Function &F);
   void addLoopsToVectorize(WRegionNode *Node, SmallVectorImpl<LoopToVectorize> &List);
+  /// Whether the function changed: a SIMD loop left scalar still had its
+  /// metadata set.
   bool processLoop(LoopHandle Lp, Function &F, WRNVecLoopNode *WRLp);
+  /// `processLoop` from legality on; whether the loop was vectorised.
+  bool processMarkedLoop(ProcessLoopManager &M, LoopHandle Lp, Function &F,
+                         WRNVecLoopNode *WRLp);
 
   /// The hooks of one IR, in the order the pipeline reaches them.
   virtual bool isVPlanCandidate(Function &F, LoopHandle Lp) = 0;
