@@ -102,6 +102,10 @@ TEST(PlannerOptions, ForcedFactorsHoldForTheirLoopOnlyAndTheFirstEntryWins) {
   EXPECT_EQ(atLoop(3, [] { return VPlanner::getForcedUF(); }), 0u);
   UF.reset();
   EXPECT_EQ(atLoop(5, [] { return VPlanner::getForcedUF(); }), 0u);
+  // A loop's own number decides, wherever another thread has moved the
+  // counter since it was drawn.
+  EXPECT_EQ(atLoop(9, [] { return VPlanner::getForcedLoopVF(3); }), std::optional<unsigned>(16));
+  EXPECT_EQ(atLoop(3, [] { return VPlanner::getForcedLoopVF(9); }), std::nullopt);
 }
 
 TEST(PlannerOptions, VecRangeSelectsTheLoopsOfItsEntries) {

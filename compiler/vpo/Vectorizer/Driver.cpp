@@ -214,7 +214,7 @@ bool DriverImpl::runCGStressTestMode(Function &F) {
 }
 
 bool DriverImpl::processLoop(LoopHandle Lp, Function &F, WRNVecLoopNode *WRLp) {
-  VPlanner::VPlanOrderNumber.fetch_add(1, std::memory_order_relaxed);
+  OrderNumber = VPlanner::VPlanOrderNumber.fetch_add(1, std::memory_order_relaxed) + 1;
   IsExplicitSimd = WRLp && !WRLp->getIsAutoVec();
   ProcessLoopManager M;
   if (!preLegalityChecks(M, Lp, F, WRLp))
@@ -230,6 +230,7 @@ bool DriverImpl::processLoop(LoopHandle Lp, Function &F, WRNVecLoopNode *WRLp) {
 bool DriverImpl::processMarkedLoop(ProcessLoopManager &M, LoopHandle Lp, Function &F,
                                    WRNVecLoopNode *WRLp) {
   preLegalityInit(M, Lp, F, WRLp);
+  M.Planner->setOrderNumber(OrderNumber);
   bool IsLegal = checkLegality(M, WRLp);
   // The two development modes build plans for illegal loops too.
   if (!IsLegal && !VPlanConstrStressTest && !DisableCodeGen)

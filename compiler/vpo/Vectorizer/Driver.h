@@ -193,6 +193,8 @@ protected:
   bool DescendIntoNested = false;
   bool TakeOuterWithNested = true;
   bool IsExplicitSimd = false;
+  /// The number the current loop drew from the planners' counter.
+  int32_t OrderNumber = 0;
 };
 
 } // namespace vpo

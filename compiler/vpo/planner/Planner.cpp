@@ -223,26 +223,23 @@ bool VPlanVecRangeParser::parse(cl::Option &O, StringRef, StringRef Arg, VPlanVe
 
 std::atomic<int32_t> VPlanner::VPlanOrderNumber{0};
 
-unsigned VPlanner::getForcedUF() {
-  int32_t Loop = VPlanOrderNumber.load(std::memory_order_relaxed);
+unsigned VPlanner::getForcedUF(int32_t Loop) {
   for (const VPlanLoopFactor &Entry : ForceLoopUF)
     if (Entry.first == Loop)
       return Entry.second;
   return 0;
 }
 
-std::optional<unsigned> VPlanner::getForcedLoopVF() {
-  int32_t Loop = VPlanOrderNumber.load(std::memory_order_relaxed);
+std::optional<unsigned> VPlanner::getForcedLoopVF(int32_t Loop) {
   for (const VPlanLoopFactor &Entry : ForceLoopVF)
     if (Entry.first == Loop)
       return Entry.second;
   return std::nullopt;
 }
 
-bool VPlanner::isLoopInVecRange() {
+bool VPlanner::isLoopInVecRange(int32_t Loop) {
   if (VecRange.empty())
     return true;
-  int32_t Loop = VPlanOrderNumber.load(std::memory_order_relaxed);
   return std::any_of(VecRange.begin(), VecRange.end(),
                      [Loop](const VPlanVecRange &R) { return R.selects(Loop); });
 }
@@ -251,7 +248,7 @@ void VPlanner::setForcedUF(std::optional<unsigned> PragmaUF) {
   ForcedUF = PragmaUF;
   if (VPlanForceUF != 0)
     ForcedUF = VPlanForceUF;
-  else if (unsigned LoopUF = getForcedUF())
+  else if (unsigned LoopUF = getForcedUF(OrderNumber))
     ForcedUF = LoopUF;
 }
 
@@ -323,7 +320,7 @@ void VPlanner::setDefaultVectorFactors(const VPlanVector *Plan) {
   // The forced factor: this loop's "vplan-force-loop-vf" entry (even 0),
   // else "vplan-force-vf", the simdlen, "vplan-target-vf".
   uint64_t Forced = 0;
-  if (std::optional<unsigned> LoopVF = getForcedLoopVF())
+  if (std::optional<unsigned> LoopVF = getForcedLoopVF(OrderNumber))
     Forced = *LoopVF;
   else if (VPlanForceVF != 0)
     Forced = VPlanForceVF;
@@ -510,17 +507,17 @@ std::shared_ptr<VPlanVector> VPlanner::buildInitialVPlanOrBailOut(Module *M, std
                                                                   ScalarEvolution *SE,
                                                                   bool IsLegal) {
   Bailout.BailoutRemark = OptRemark();
-  if (!isLoopInVecRange()) {
+  if (!isLoopInVecRange(OrderNumber)) {
     std::string Debug = OptReportAuxDiag::getMsg(AuxRemarkID::Aux10);
     Debug += " (#";
-    Debug += std::to_string(VPlanOrderNumber.load(std::memory_order_relaxed));
+    Debug += std::to_string(OrderNumber);
     Debug += ")";
     bailoutWithDebug(OptReportVerbosity::Medium, OptRemarkID::Remark15332, Debug,
                      AuxRemarkID::Aux3);
     return nullptr;
   }
   Name += ".#";
-  Name += std::to_string(VPlanOrderNumber.load(std::memory_order_relaxed));
+  Name += std::to_string(OrderNumber);
   // A new plan family: the plans of the last one go with it.
   VPlans.clear();
   UnlinkedVPInsts = std::make_unique<VPUnlinkedInstructions>();

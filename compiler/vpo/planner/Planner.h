@@ -296,18 +296,25 @@ public:
   /// per loop, before the loop's planner does any work. Atomic, as
   /// functions may be compiled on several threads.
   static std::atomic<int32_t> VPlanOrderNumber;
+  /// This loop's number, which the development options that select loops
+  /// by number compare with: the counter's value when the planner was made,
+  /// or the number its driver drew (another thread may have moved the
+  /// counter since).
+  void setOrderNumber(int32_t Number) { OrderNumber = Number; }
+  int32_t getOrderNumber() const { return OrderNumber; }
 
-  /// The factor of the first "vplan-force-loop-uf" entry of the current
-  /// loop, 0 when there is none.
-  static unsigned getForcedUF();
+  /// The factor of the first "vplan-force-loop-uf" entry of loop `Loop`
+  /// (by default the counter's current loop), 0 when there is none.
+  static unsigned getForcedUF(int32_t Loop = VPlanOrderNumber.load(std::memory_order_relaxed));
 
-  /// The factor of the first "vplan-force-loop-vf" entry of the current
-  /// loop, if any.
-  static std::optional<unsigned> getForcedLoopVF();
+  /// The factor of the first "vplan-force-loop-vf" entry of loop `Loop`, if
+  /// any.
+  static std::optional<unsigned>
+  getForcedLoopVF(int32_t Loop = VPlanOrderNumber.load(std::memory_order_relaxed));
 
-  /// "vplan-vec-range" selects the current loop (an empty list selects
-  /// every loop).
-  static bool isLoopInVecRange();
+  /// "vplan-vec-range" selects loop `Loop` (an empty list selects every
+  /// loop).
+  static bool isLoopInVecRange(int32_t Loop = VPlanOrderNumber.load(std::memory_order_relaxed));
 
 protected:
   /// Sets the bail-out record and makes the factor list [0].
@@ -343,6 +350,7 @@ protected:
   bool HasFences = false;
   DenseMap<unsigned, VPlanPair> VPlans;
   LLVMContext &Context;
+  int32_t OrderNumber = VPlanOrderNumber.load(std::memory_order_relaxed);
   /// The cost of the loop at VF 1 and UF 1; invalid until the cost model
   /// prices it.
   VPInstructionCost ScalarCost = VPInstructionCost::getInvalid();

@@ -115,6 +115,7 @@ PreservedAnalyses PlannerTestPass::run(Function &F, FunctionAnalysisManager &FAM
         int32_t Number = ++VPlanner::VPlanOrderNumber;
         OS << "SIMD loop at '" << L.getHeader()->getName() << "' (#" << Number << ")\n";
         VPlannerLLVMStandIn Planner(&Region, &L, &A.LI, F, TTI, &TLI, A.DT, &Legal);
+        Planner.setOrderNumber(Number);
         Planner.readLoopMetadata();
         if (PlannerTestStopAt == PlannerTestStop::Initial) {
           std::string Name = L.getHeader()->getName().str();
