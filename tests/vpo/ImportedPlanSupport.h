@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Vectorizer/Analysis/CallVecDecisions.h"
+#include "Vectorizer/Analysis/VPlanAnalysesFactory.h"
 #include "Vectorizer/Analysis/ScalVecAnalysis.h"
 #include "Vectorizer/Analysis/VPlanDivergenceAnalysis.h"
 #include "Vectorizer/VPlanAssumptionCache.h"
@@ -15,7 +16,10 @@
 #include "Vectorizer/VPlan/VPInstructions.h"
 #include "Vectorizer/VPlan/VPlan.h"
 
+#include "llvm/Analysis/AssumptionCache.h"
 #include "llvm/Analysis/LoopInfo.h"
+#include "llvm/Analysis/ScalarEvolution.h"
+#include "llvm/Analysis/TargetLibraryInfo.h"
 #include "llvm/IR/Dominators.h"
 #include "llvm/IR/Module.h"
 
@@ -89,6 +93,51 @@ struct PlanOf {
     Plan->runSVA(VF);
     return *cast<ScalVecAnalysis>(Plan->getVPlanSVA());
   }
+};
+
+/// An imported loop with scalar evolution and the plan analyses of the
+/// factory. `importLoop` builds the plan and its dominator tree; the caller
+/// computes what else the analyses need, then calls `populate`.
+struct AnalysedPlan {
+  std::unique_ptr<DominatorTree> DT;
+  std::unique_ptr<LoopInfo> LI;
+  std::unique_ptr<TargetLibraryInfoImpl> TLII;
+  std::unique_ptr<TargetLibraryInfo> TLI;
+  std::unique_ptr<AssumptionCache> AC;
+  std::unique_ptr<ScalarEvolution> SE;
+  std::unique_ptr<VPExternalValues> Externals;
+  VPUnlinkedInstructions Unlinked;
+  std::unique_ptr<VPlanNonMasked> Plan;
+  std::unique_ptr<VPAnalysesFactory> Factory;
+
+  /// With `OwnAssumptions` the plan answers only from its own assume calls:
+  /// the function's assumption cache would also answer for outside pointers.
+  void importLoop(Module &M, Function &F, bool OwnAssumptions) {
+    DT = std::make_unique<DominatorTree>(F);
+    LI = std::make_unique<LoopInfo>(*DT);
+    TLII = std::make_unique<TargetLibraryInfoImpl>(M.getTargetTriple());
+    TLI = std::make_unique<TargetLibraryInfo>(*TLII);
+    AC = std::make_unique<AssumptionCache>(F);
+    SE = std::make_unique<ScalarEvolution>(F, *TLI, *AC, *DT, *LI);
+    Externals = std::make_unique<VPExternalValues>(&M);
+    Plan = std::make_unique<VPlanNonMasked>(*Externals, Unlinked);
+    if (OwnAssumptions) {
+      auto Assumptions = std::make_unique<VPlanAssumptionCache>(nullptr, DT.get());
+      VPlanLoopCFGBuilder Builder(Plan.get(), *LI->begin(), LI.get(), nullptr,
+                                  Assumptions.get());
+      Builder.buildCFG();
+      Plan->setVPlanAssumptionCache(std::move(Assumptions));
+    } else {
+      VPlanLoopCFGBuilder Builder(Plan.get(), *LI->begin(), LI.get(), nullptr);
+      Builder.buildCFG();
+    }
+    Plan->computeDT();
+  }
+  void populate(Module &M) {
+    Factory = std::make_unique<VPAnalysesFactory>(*SE, *LI->begin(), DT.get(), M.getDataLayout());
+    Factory->populateVPlanAnalyses(*Plan);
+  }
+  ~AnalysedPlan() { Plan.reset(); }
 };
 
 } // namespace vpo_test

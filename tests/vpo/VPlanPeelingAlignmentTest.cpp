@@ -2,6 +2,8 @@
 // imported from a loop whose bases have known low bits: `%base` is 4 bytes
 // past a multiple of 64, `%far` 32 bytes past `%base`.
 
+#include "ImportedPlanSupport.h"
+
 #include "Vectorizer/Analysis/VPlanAlignmentAnalysis.h"
 #include "Vectorizer/Analysis/VPlanAnalysesFactory.h"
 #include "Vectorizer/Analysis/VPlanDivergenceAnalysis.h"
@@ -120,37 +122,12 @@ exit:
 }
 )";
 
-struct PlanOfLoop {
-  std::unique_ptr<DominatorTree> DT;
-  std::unique_ptr<LoopInfo> LI;
-  std::unique_ptr<TargetLibraryInfoImpl> TLII;
-  std::unique_ptr<TargetLibraryInfo> TLI;
-  std::unique_ptr<AssumptionCache> AC;
-  std::unique_ptr<ScalarEvolution> SE;
-  std::unique_ptr<VPExternalValues> Externals;
-  VPUnlinkedInstructions Unlinked;
-  std::unique_ptr<VPlanNonMasked> Plan;
-  std::unique_ptr<VPAnalysesFactory> Factory;
-
+struct PlanOfLoop : vpo_test::AnalysedPlan {
   PlanOfLoop(Module &M, Function &F) {
-    DT = std::make_unique<DominatorTree>(F);
-    LI = std::make_unique<LoopInfo>(*DT);
-    TLII = std::make_unique<TargetLibraryInfoImpl>(M.getTargetTriple());
-    TLI = std::make_unique<TargetLibraryInfo>(*TLII);
-    AC = std::make_unique<AssumptionCache>(F);
-    SE = std::make_unique<ScalarEvolution>(F, *TLI, *AC, *DT, *LI);
-    Externals = std::make_unique<VPExternalValues>(&M);
-    Plan = std::make_unique<VPlanNonMasked>(*Externals, Unlinked);
-    auto Assumptions = std::make_unique<VPlanAssumptionCache>(nullptr, DT.get());
-    VPlanLoopCFGBuilder Builder(Plan.get(), *LI->begin(), LI.get(), nullptr, Assumptions.get());
-    Builder.buildCFG();
-    Plan->setVPlanAssumptionCache(std::move(Assumptions));
-    Plan->computeDT();
+    importLoop(M, F, /*OwnAssumptions=*/true);
     Plan->computeVPLoopInfo();
-    Factory = std::make_unique<VPAnalysesFactory>(*SE, *LI->begin(), DT.get(), M.getDataLayout());
-    Factory->populateVPlanAnalyses(*Plan);
+    populate(M);
   }
-  ~PlanOfLoop() { Plan.reset(); }
 };
 
 struct Peeling : ::testing::Test {

@@ -2,6 +2,8 @@
 // which loads and stores get a reference, reuse across vectorisation
 // factors, and the movability and dominance answers the grouping relies on.
 
+#include "ImportedPlanSupport.h"
+
 #include "Vectorizer/Analysis/VPlanAnalysesFactory.h"
 #include "Vectorizer/Analysis/VPlanScalarEvolution.h"
 #include "Vectorizer/Analysis/VPlanVLSAnalysis.h"
@@ -252,36 +254,12 @@ public:
   mutable int Queries = 0;
 };
 
-struct ImportedPlan {
-  Module &M;
-  std::unique_ptr<DominatorTree> DT;
-  std::unique_ptr<LoopInfo> LI;
-  std::unique_ptr<TargetLibraryInfoImpl> TLII;
-  std::unique_ptr<TargetLibraryInfo> TLI;
-  std::unique_ptr<AssumptionCache> AC;
-  std::unique_ptr<ScalarEvolution> SE;
-  std::unique_ptr<VPExternalValues> Externals;
-  VPUnlinkedInstructions Unlinked;
-  std::unique_ptr<VPlanNonMasked> Plan;
-
-  ImportedPlan(Module &M, StringRef Name) : M(M) {
-    Function &F = *M.getFunction(Name);
-    DT = std::make_unique<DominatorTree>(F);
-    LI = std::make_unique<LoopInfo>(*DT);
-    TLII = std::make_unique<TargetLibraryInfoImpl>(M.getTargetTriple());
-    TLI = std::make_unique<TargetLibraryInfo>(*TLII);
-    AC = std::make_unique<AssumptionCache>(F);
-    SE = std::make_unique<ScalarEvolution>(F, *TLI, *AC, *DT, *LI);
-    Externals = std::make_unique<VPExternalValues>(&M);
-    Plan = std::make_unique<VPlanNonMasked>(*Externals, Unlinked);
-    VPlanLoopCFGBuilder Builder(Plan.get(), *LI->begin(), LI.get(), nullptr);
-    Builder.buildCFG();
-    Plan->computeDT();
+struct ImportedPlan : vpo_test::AnalysedPlan {
+  ImportedPlan(Module &M, StringRef Name) {
+    importLoop(M, *M.getFunction(Name), /*OwnAssumptions=*/false);
     Plan->computePDT();
-    VPAnalysesFactory Factory(*SE, *LI->begin(), DT.get(), M.getDataLayout());
-    Factory.populateVPlanAnalyses(*Plan);
+    populate(M);
   }
-  ~ImportedPlan() { Plan.reset(); }
 
   VPLoadStoreInst *access(StringRef Name) {
     for (VPBasicBlock &BB : *Plan)

@@ -1,6 +1,8 @@
 // Known bits of plan values and the address expressions of plans imported
 // from LLVM IR, through the LLVM-IR analysis factory.
 
+#include "ImportedPlanSupport.h"
+
 #include "Vectorizer/Analysis/VPlanAnalysesFactory.h"
 #include "Vectorizer/Analysis/VPlanDivergenceAnalysis.h"
 #include "Vectorizer/Analysis/VPlanScalarEvolution.h"
@@ -84,45 +86,20 @@ exit:
 }
 )";
 
-struct PlanAnalyses : ::testing::Test {
+/// The module outlives the analyses of its function.
+struct ParsedModule {
   LLVMContext Ctx;
   std::unique_ptr<Module> M;
-  std::unique_ptr<DominatorTree> DT;
-  std::unique_ptr<LoopInfo> LI;
-  std::unique_ptr<TargetLibraryInfoImpl> TLII;
-  std::unique_ptr<TargetLibraryInfo> TLI;
-  std::unique_ptr<AssumptionCache> AC;
-  std::unique_ptr<ScalarEvolution> SE;
-  std::unique_ptr<VPExternalValues> Externals;
-  VPUnlinkedInstructions Unlinked;
-  std::unique_ptr<VPlanNonMasked> Plan;
-  std::unique_ptr<VPAnalysesFactory> Factory;
+};
 
+struct PlanAnalyses : ::testing::Test, ParsedModule, vpo_test::AnalysedPlan {
   void SetUp() override {
     SMDiagnostic Err;
     M = parseAssemblyString(IR, Err, Ctx);
     ASSERT_TRUE(M) << Err.getMessage().str();
-    Function &F = *M->getFunction("f");
-    DT = std::make_unique<DominatorTree>(F);
-    LI = std::make_unique<LoopInfo>(*DT);
-    TLII = std::make_unique<TargetLibraryInfoImpl>(M->getTargetTriple());
-    TLI = std::make_unique<TargetLibraryInfo>(*TLII);
-    AC = std::make_unique<AssumptionCache>(F);
-    SE = std::make_unique<ScalarEvolution>(F, *TLI, *AC, *DT, *LI);
-    Externals = std::make_unique<VPExternalValues>(M.get());
-    Plan = std::make_unique<VPlanNonMasked>(*Externals, Unlinked);
-    // Only the plan's own assume calls: the function's assumption cache
-    // would also answer for the outside pointers.
-    auto Assumptions = std::make_unique<VPlanAssumptionCache>(nullptr, DT.get());
-    VPlanLoopCFGBuilder Builder(Plan.get(), *LI->begin(), LI.get(), nullptr,
-                                Assumptions.get());
-    Builder.buildCFG();
-    Plan->setVPlanAssumptionCache(std::move(Assumptions));
-    Plan->computeDT();
+    importLoop(*M, *M->getFunction("f"), /*OwnAssumptions=*/true);
     Plan->computeVPLoopInfo();
-    Factory = std::make_unique<VPAnalysesFactory>(*SE, *LI->begin(), DT.get(),
-                                                  M->getDataLayout());
-    Factory->populateVPlanAnalyses(*Plan);
+    populate(*M);
   }
   void TearDown() override { Plan.reset(); }
 
