@@ -7,6 +7,8 @@
 //
 //===----------------------------------------------------------------------===//
 
+#include "DiamondChainIR.h"
+
 #include "Vectorizer/Analysis/VPlanDivergenceAnalysis.h"
 #include "Vectorizer/VPlanAssumptionCache.h"
 #include "Vectorizer/VPlanCFGBuilder.h"
@@ -33,68 +35,7 @@ namespace {
 /// A lane loop of `Diamonds` diamonds, each on its own lane condition and,
 /// when `Guarded`, skipped on the uniform %u.
 std::string diamondChain(unsigned Diamonds, bool Guarded) {
-  std::string IR = R"(
-declare i16 @llvm.vplan.laneid()
-define void @f(ptr %a, i64 %n, i1 %u) {
-entry:
-  br label %loop
-loop:
-  %i = phi i64 [0, %entry], [%i.next, %latch]
-  %lane = call i16 @llvm.vplan.laneid()
-  %l = sext i16 %lane to i64
-  %p = getelementptr i64, ptr %a, i64 %l
-  br label %d0
-)";
-  for (unsigned D = 0; D < Diamonds; ++D) {
-    std::string Diamond = Guarded ? R"(d#:
-  br i1 %u, label %j#, label %g#
-g#:
-)"
-                                  : R"(d#:
-)";
-    Diamond += R"(  %c# = icmp sgt i64 %l, #
-  br i1 %c#, label %t#, label %e#
-t#:
-  %x# = add i64 %l, #
-  br label %j#
-e#:
-  %y# = mul i64 %l, #
-  br label %j#
-j#:
-  %r# = phi i64 [%x#, %t#], [%y#, %e#]$
-  store i64 %r#, ptr %p
-  br label %@
-)";
-    std::string Join = "latch";
-    if (D + 1 != Diamonds) {
-      Join = "d";
-      Join += std::to_string(D + 1);
-    }
-    for (char Ch : Diamond) {
-      if (Ch == '#')
-        IR += std::to_string(D);
-      else if (Ch == '@')
-        IR += Join;
-      else if (Ch == '$') {
-        if (Guarded) {
-          IR += ", [0, %d";
-          IR += std::to_string(D);
-          IR += "]";
-        }
-      }
-      else
-        IR += Ch;
-    }
-  }
-  IR += R"(latch:
-  %i.next = add nuw nsw i64 %i, 1
-  %c = icmp ult i64 %i.next, %n
-  br i1 %c, label %loop, label %exit
-exit:
-  ret void
-}
-)";
-  return IR;
+  return vpo_test::diamondChainIR(Diamonds, /*OneCondition=*/false, Guarded);
 }
 
 struct SourceLoop {

@@ -2,6 +2,7 @@
 // the plan-wide driver on imported loops: which plans are visited, one Not
 // per negated condition, divergence kept current, masked plans' strides.
 
+#include "DiamondChainIR.h"
 #include "ImportedPlanSupport.h"
 
 #include "Vectorizer/SESEIterator.h"
@@ -137,56 +138,7 @@ after:
 /// A lane loop of `Diamonds` sequential divergent diamonds, all on one
 /// condition.
 std::string sequentialDiamonds(unsigned Diamonds) {
-  std::string IR = R"(
-declare i16 @llvm.vplan.laneid()
-define void @f(ptr %a, i64 %n) {
-entry:
-  br label %loop
-loop:
-  %i = phi i64 [0, %entry], [%i.next, %latch]
-  %lane = call i16 @llvm.vplan.laneid()
-  %l = sext i16 %lane to i64
-  %p = getelementptr i64, ptr %a, i64 %l
-  %cond = icmp sgt i64 %l, 2
-  br label %d0
-)";
-  for (unsigned D = 0; D < Diamonds; ++D) {
-    std::string Diamond = R"(d#:
-  br i1 %cond, label %t#, label %e#
-t#:
-  %x# = add i64 %l, #
-  br label %j#
-e#:
-  %y# = mul i64 %l, #
-  br label %j#
-j#:
-  %r# = phi i64 [%x#, %t#], [%y#, %e#]
-  store i64 %r#, ptr %p
-  br label %@
-)";
-    std::string Join = "latch";
-    if (D + 1 != Diamonds) {
-      Join = "d";
-      Join += std::to_string(D + 1);
-    }
-    for (char Ch : Diamond) {
-      if (Ch == '#')
-        IR += std::to_string(D);
-      else if (Ch == '@')
-        IR += Join;
-      else
-        IR += Ch;
-    }
-  }
-  IR += R"(latch:
-  %i.next = add nuw nsw i64 %i, 1
-  %c = icmp ult i64 %i.next, %n
-  br i1 %c, label %loop, label %exit
-exit:
-  ret void
-}
-)";
-  return IR;
+  return vpo_test::diamondChainIR(Diamonds, /*OneCondition=*/true);
 }
 
 struct ParsedLoop {
