@@ -8,6 +8,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "KernelPassHarness.h"
+#include "RecursionIR.h"
 
 #include "IPORegistry.h"
 
@@ -26,23 +27,6 @@ using namespace llvm;
 
 namespace {
 
-const char *const FibModule = R"IR(
-define i32 @fib(i32 %n) {
-entry:
-  %c = icmp slt i32 %n, 2
-  br i1 %c, label %base, label %rec
-base:
-  ret i32 %n
-rec:
-  %a = sub i32 %n, 1
-  %fa = call i32 @fib(i32 %a)
-  %b = sub i32 %n, 2
-  %fb = call i32 @fib(i32 %b)
-  %s = add i32 %fa, %fb
-  ret i32 %s
-}
-)IR";
-
 using Fib = int32_t(int32_t);
 
 struct CompiledFib {
@@ -54,7 +38,7 @@ CompiledFib compile(bool Memoize) {
   CompiledFib Out;
   auto Context = std::make_unique<LLVMContext>();
   SMDiagnostic Diagnostic;
-  std::unique_ptr<Module> M = parseAssemblyString(FibModule, Diagnostic, *Context);
+  std::unique_ptr<Module> M = parseAssemblyString(recursion_ir::Fib, Diagnostic, *Context);
   if (!M)
     return Out;
   harness::setHostTarget(*M);

@@ -8,6 +8,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "KernelPassHarness.h"
+#include "RecursionIR.h"
 
 #include "IPORegistry.h"
 
@@ -19,47 +20,18 @@
 #include "gtest/gtest.h"
 
 #include <cstdint>
+#include <string>
 
 using namespace llvm;
 
 namespace {
 
-const char *const RecursionModule = R"IR(
-define i32 @fib(i32 %n) {
-entry:
-  %c = icmp slt i32 %n, 2
-  br i1 %c, label %base, label %rec
-base:
-  ret i32 %n
-rec:
-  %a = sub i32 %n, 1
-  %fa = call i32 @fib(i32 %a)
-  %b = sub i32 %n, 2
-  %fb = call i32 @fib(i32 %b)
-  %s = add i32 %fa, %fb
-  ret i32 %s
+/// Both recursions in one module.
+std::string recursionModule() {
+  std::string Text = recursion_ir::Fib;
+  Text += recursion_ir::Trib;
+  return Text;
 }
-
-define i64 @trib(i64 %n) {
-entry:
-  %c = icmp ult i64 %n, 3
-  br i1 %c, label %base, label %rec
-base:
-  %small = icmp eq i64 %n, 2
-  %one = zext i1 %small to i64
-  ret i64 %one
-rec:
-  %a = sub i64 %n, 1
-  %ta = call i64 @trib(i64 %a)
-  %b = sub i64 %n, 2
-  %tb = call i64 @trib(i64 %b)
-  %d = sub i64 %n, 3
-  %td = call i64 @trib(i64 %d)
-  %s1 = add i64 %ta, %tb
-  %s = add i64 %s1, %td
-  ret i64 %s
-}
-)IR";
 
 struct Functions {
   int32_t (*Fib)(int32_t) = nullptr;
@@ -70,7 +42,7 @@ struct Functions {
 std::unique_ptr<harness::KernelJit> build(bool Memoize, Functions &Out, bool &Memoized) {
   auto Context = std::make_unique<LLVMContext>();
   SMDiagnostic Diagnostic;
-  std::unique_ptr<Module> M = parseAssemblyString(RecursionModule, Diagnostic, *Context);
+  std::unique_ptr<Module> M = parseAssemblyString(recursionModule(), Diagnostic, *Context);
   if (!M) {
     ADD_FAILURE() << Diagnostic.getMessage().str();
     return nullptr;
