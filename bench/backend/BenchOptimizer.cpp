@@ -47,6 +47,11 @@
 // module (BM_ReportSetup) is at most 3% of BM_DefaultPipeline, and on a
 // generated function of n blocks (BM_ReportSetupLongFunction/<n>/<cached>)
 // doubling n at most doubles its time, plus 20%.
+// The vectoriser ("vplan-vec") against its stand-in on the vectoriser's road
+// (BM_TypeOneVectorRoadStandInVectorizer against BM_TypeOneVectorRoad), and
+// the vectoriser, the math-library replacement and the tier cloning
+// together against their stand-ins on the default pipeline
+// (BM_DefaultStandInKernelPasses against BM_DefaultPipeline).
 
 #include "LongFunction.h"
 #include "OptReportOptions.h"
@@ -121,6 +126,8 @@ enum class Road {
   /// auto): kernels cloned into lane loops, which the vectoriser's stand-in
   /// leaves as they are.
   TypeOneVectorRoad,
+  TypeOneVectorRoadStandInVectorizer,
+  DefaultStandInKernelPasses,
   LoopOptCleanupPasses,
   LoopOptStandInCleanupPasses,
   DefaultStandInReportPasses,
@@ -181,6 +188,21 @@ const llvm::PipelinePassRegistry& ReportStandIns() {
                                 [](llvm::ModulePassManager&, const llvm::PipelinePassArgs&) {});
     return standIns;
   }();
+  return registry;
+}
+
+/// The default registry with the vectoriser's stand-in.
+const llvm::PipelinePassRegistry& VectorizerStandIn() {
+  static const llvm::PipelinePassRegistry registry =
+      llvm::PipelinePassRegistry::withStandInsFor({"vplan-vec"});
+  return registry;
+}
+
+/// The default registry with the stand-ins of the vectoriser, the
+/// math-library replacement and the tier cloning.
+const llvm::PipelinePassRegistry& KernelPassStandIns() {
+  static const llvm::PipelinePassRegistry registry = llvm::PipelinePassRegistry::withStandInsFor(
+      {"vplan-vec", "replace-with-math-library-functions", "auto-cpu-clone"});
   return registry;
 }
 
@@ -285,11 +307,15 @@ void Optimise(benchmark::State& state, Road road) {
         config.m_PassRegistry = &ReportStandIns();
       if (road == Road::GateLoopOptStandInStreamingStores)
         config.m_PassRegistry = &StreamingStoreStandIn();
+      if (road == Road::TypeOneVectorRoadStandInVectorizer)
+        config.m_PassRegistry = &VectorizerStandIn();
+      if (road == Road::DefaultStandInKernelPasses)
+        config.m_PassRegistry = &KernelPassStandIns();
       config.m_LibVHQAllowed = road == Road::GateLoopOptStreamingStoresAllowed;
       std::string log;
       llvm::raw_string_ostream stream(log);
       std::unique_ptr<Optimizer> optimizer;
-      if (road == Road::TypeOneVectorRoad) {
+      if (road == Road::TypeOneVectorRoad || road == Road::TypeOneVectorRoadStandInVectorizer) {
         OCLPipelineSwitches switches = OCLPipelineSwitches::fromCommandLine();
         switches.TransposeSize = -1;
         optimizer = std::make_unique<OptimizerOCL>(*copy, builtins, config, switches);
@@ -329,6 +355,15 @@ BENCHMARK(BM_OptDisablePipeline)->DenseRange(0, 19)->Unit(benchmark::kMillisecon
 BENCHMARK(BM_TypeOnePipeline)->DenseRange(0, 19)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TypeOneOptDisablePipeline)->DenseRange(0, 19)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TypeOneVectorRoad)->DenseRange(0, 19)->Unit(benchmark::kMillisecond);
+void BM_TypeOneVectorRoadStandInVectorizer(benchmark::State& state) {
+  Optimise(state, Road::TypeOneVectorRoadStandInVectorizer);
+}
+void BM_DefaultStandInKernelPasses(benchmark::State& state) {
+  Optimise(state, Road::DefaultStandInKernelPasses);
+}
+BENCHMARK(BM_TypeOneVectorRoadStandInVectorizer)->DenseRange(0, 19)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DefaultStandInKernelPasses)->DenseRange(0, 19)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainO2)->DenseRange(0, 19)->Unit(benchmark::kMillisecond);
 void BM_O2WithExtensions(benchmark::State& state) { Optimise(state, Road::ExtendedO2); }
 void BM_O2WithoutExtensions(benchmark::State& state) { Optimise(state, Road::ExtendedO2Off); }
