@@ -6,7 +6,9 @@
  * child events, markers and user events, profiling of a child, the block
  * queries, enqueue errors and failed children, a full device queue, as many
  * events as the device advertises, and many application threads launching
- * parents at once. Each program is
+ * parents at once, with nested children and their events and kernels
+ * released early, and kernels that flush denormals run in turn with
+ * kernels that keep them. Each program is
  * built as OpenCL C 2.0, as 3.0, with -cl-opt-disable, from the binary
  * of the first build and, given the SPIR-V of the same kernels as the first
  * argument, from that SPIR-V with and without -cl-std=CL2.0; every result is
@@ -905,6 +907,190 @@ static void ManyThreads(struct Run* run)
     }
 }
 
+/* Parents whose work-groups enqueue children of both kinds of waiting, one
+   child enqueuing grandchildren, while the events returned to the parent
+   are released with the children still pending. */
+static const char* kTangle =
+    "void grand(global int* o, global int* fail, int seed, size_t c) {\n"
+    "  o[1 + c] = seed * 2 + (int)c;\n"
+    "  kernel_enqueue_flags_t f =\n"
+    "      c ? CLK_ENQUEUE_FLAGS_WAIT_WORK_GROUP : CLK_ENQUEUE_FLAGS_WAIT_KERNEL;\n"
+    "  clk_event_t e;\n"
+    "  if (enqueue_kernel(get_default_queue(), f, ndrange_1D(1), 0, NULL, &e,\n"
+    "                     ^{ atomic_add(&o[3], seed); }) != 0) atomic_inc(fail);\n"
+    "  else release_event(e);\n"
+    "}\n"
+    "kernel void tangle(global int* out, global int* fail, int seed) {\n"
+    "  size_t g = get_global_id(0);\n"
+    "  global int* o = out + g * 4;\n"
+    "  queue_t q = get_default_queue();\n"
+    "  clk_event_t e;\n"
+    "  if (enqueue_kernel(q, CLK_ENQUEUE_FLAGS_WAIT_WORK_GROUP, ndrange_1D(1), 0, NULL, &e,\n"
+    "                     ^{ o[0] = seed + (int)g; }) != 0) atomic_inc(fail);\n"
+    "  else release_event(e);\n"
+    "  if (enqueue_kernel(q, CLK_ENQUEUE_FLAGS_WAIT_KERNEL, ndrange_1D(2),\n"
+    "                     ^{ grand(o, fail, seed + (int)g, get_global_id(0)); }) != 0)\n"
+    "    atomic_inc(fail);\n"
+    "}\n";
+
+/* Each item scales a denormal; the parent's child does the same. */
+static const char* kDenormal =
+    "kernel void scale(global float* out, global const float* in, float s) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  out[i] = in[i] * s;\n"
+    "}\n"
+    "kernel void scaleChild(global float* out, global const float* in, float s) {\n"
+    "  size_t n = get_global_size(0);\n"
+    "  if (get_global_id(0) == 0)\n"
+    "    enqueue_kernel(get_default_queue(), CLK_ENQUEUE_FLAGS_WAIT_KERNEL, ndrange_1D(n),\n"
+    "                   ^{ size_t i = get_global_id(0); out[n + i] = in[i] * s; });\n"
+    "}\n";
+
+struct Tangle
+{
+    struct Run* run;
+    int thread;
+    int wrong;
+};
+
+/* One application thread with its own host queue: a kernel made, launched
+   and released before its parent ends, each round; every other round the
+   event is released before the wait. */
+static void* TangleThread(void* data)
+{
+    enum { Parents = 32, Rounds = 60 };
+    struct Tangle* job = data;
+    struct Run run = *job->run;
+    cl_int error = CL_SUCCESS;
+    run.queue = clCreateCommandQueueWithProperties(run.context, run.device, NULL, &error);
+    cl_mem out = clCreateBuffer(run.context, CL_MEM_READ_WRITE, Parents * 4 * sizeof(cl_int), NULL,
+                                &error);
+    cl_mem fail = clCreateBuffer(run.context, CL_MEM_READ_WRITE, sizeof(cl_int), NULL, &error);
+    const cl_int zero = 0;
+    clEnqueueFillBuffer(run.queue, out, &zero, sizeof(zero), 0, Parents * 4 * sizeof(cl_int), 0,
+                        NULL, NULL);
+    clEnqueueFillBuffer(run.queue, fail, &zero, sizeof(zero), 0, sizeof(zero), 0, NULL, NULL);
+    long sums[Parents] = {0};
+    for (int round = 0; round < Rounds && job->wrong == 0; ++round)
+    {
+        const cl_int seed = job->thread * 100000 + round * 1000;
+        cl_kernel kernel = clCreateKernel(run.program, "tangle", &error);
+        clSetKernelArg(kernel, 0, sizeof(out), &out);
+        clSetKernelArg(kernel, 1, sizeof(fail), &fail);
+        clSetKernelArg(kernel, 2, sizeof(seed), &seed);
+        const size_t global = Parents, local = 8;
+        cl_event event = NULL;
+        error = clEnqueueNDRangeKernel(run.queue, kernel, 1, NULL, &global, &local, 0, NULL,
+                                       &event);
+        clReleaseKernel(kernel);
+        if (error != CL_SUCCESS)
+        {
+            ++job->wrong;
+            break;
+        }
+        cl_int status = CL_COMPLETE;
+        if (round % 2)
+        {
+            clReleaseEvent(event);
+            clFinish(run.queue);
+        }
+        else
+        {
+            clWaitForEvents(1, &event);
+            clGetEventInfo(event, CL_EVENT_COMMAND_EXECUTION_STATUS, sizeof(status), &status,
+                           NULL);
+            clReleaseEvent(event);
+        }
+        cl_int values[Parents * 4], failed = -1;
+        Read(&run, out, values, sizeof(values));
+        Read(&run, fail, &failed, sizeof(failed));
+        job->wrong += status != CL_COMPLETE || failed != 0;
+        for (int g = 0; g < Parents; ++g)
+        {
+            const cl_int s = seed + g;
+            sums[g] += 2L * s;
+            job->wrong += values[g * 4] != s || values[g * 4 + 1] != 2 * s ||
+                          values[g * 4 + 2] != 2 * s + 1 || values[g * 4 + 3] != (cl_int)sums[g];
+        }
+    }
+    clReleaseMemObject(out);
+    clReleaseMemObject(fail);
+    clReleaseCommandQueue(run.queue);
+    return NULL;
+}
+
+static void Tangles(struct Run* run)
+{
+    enum { Threads = 8 };
+    struct Run tangle = *run;
+    tangle.program = BuildFromSource(run->context, run->device, kTangle, "-cl-std=CL2.0");
+    if (tangle.program == NULL)
+        return;
+    pthread_t threads[Threads];
+    struct Tangle jobs[Threads];
+    for (int t = 0; t < Threads; ++t)
+    {
+        jobs[t] = (struct Tangle){&tangle, t, 0};
+        pthread_create(&threads[t], NULL, TangleThread, &jobs[t]);
+    }
+    for (int t = 0; t < Threads; ++t)
+    {
+        pthread_join(threads[t], NULL);
+        CHECK(jobs[t].wrong == 0, "tangled parents, thread %d: %d wrong results", t, jobs[t].wrong);
+    }
+    clReleaseProgram(tangle.program);
+}
+
+/* Kernels built with denormals flushed and kernels built without, launched
+   in turn on the same workers and as children: each sees its own mode,
+   whatever ran on the worker before. */
+static void DenormalModes(struct Run* run)
+{
+    enum { Items = 1024, Rounds = 40 };
+    static const char* const options[2] = {"-cl-std=CL2.0", "-cl-std=CL2.0 -cl-denorms-are-zero"};
+    cl_program programs[2];
+    for (int p = 0; p < 2; ++p)
+        programs[p] = BuildFromSource(run->context, run->device, kDenormal, options[p]);
+    if (programs[0] == NULL || programs[1] == NULL)
+        return;
+    static float inputs[Items], values[2 * Items];
+    for (int i = 0; i < Items; ++i)
+        inputs[i] = (float)(i + 1) * 0x1p-140f; /* every one denormal */
+    cl_mem in = Buffer(run, sizeof(inputs));
+    cl_mem out = Buffer(run, sizeof(values));
+    CHECK_CALL(clEnqueueWriteBuffer(run->queue, in, CL_TRUE, 0, sizeof(inputs), inputs, 0, NULL,
+                                    NULL));
+    const float one = 1.0f;
+    static const char* const names[2] = {"scale", "scaleChild"};
+    for (int round = 0; round < Rounds; ++round)
+        for (int p = 0; p < 2; ++p)
+        {
+            const int child = round % 2;
+            struct Run build = *run;
+            build.program = programs[p];
+            cl_kernel kernel = Kernel(&build, names[child]);
+            clSetKernelArg(kernel, 0, sizeof(out), &out);
+            clSetKernelArg(kernel, 1, sizeof(in), &in);
+            clSetKernelArg(kernel, 2, sizeof(one), &one);
+            const cl_int status = Launch(run, kernel, Items, 64);
+            Read(run, out, values, sizeof(values));
+            int wrong = 0;
+            for (int i = 0; i < Items; ++i)
+            {
+                const float expect = p ? 0.0f : inputs[i];
+                wrong += values[child * Items + i] != expect;
+            }
+            CHECK(status == CL_COMPLETE && wrong == 0,
+                  "%s, round %d%s: status %d, %d of %d items wrong", options[p], round,
+                  child ? " (a child)" : "", status, wrong, Items);
+            clReleaseKernel(kernel);
+        }
+    clReleaseMemObject(in);
+    clReleaseMemObject(out);
+    clReleaseProgram(programs[0]);
+    clReleaseProgram(programs[1]);
+}
+
 /* The kernels of a SPIR-V file, built with `options`; null (a failed check)
    when they do not load or build. */
 static cl_program FromIL(cl_context context, cl_device_id device, const char* path,
@@ -941,6 +1127,8 @@ int main(int argc, char** argv)
     EventLimit(&run);
     RunAll(&run, 1);
     ManyThreads(&run);
+    Tangles(&run);
+    DenormalModes(&run);
     FullQueue(&run, deviceQueue);
     ReleaseWhilePending(&run, deviceQueue);
     Forged(&run);
