@@ -767,18 +767,6 @@ static bool hasIrreducibleCycle(const Loop &L, const DominatorTree &DT) {
   return false;
 }
 
-/// Masked inner loops leave through one edge, from the latch: all lanes
-/// leave together once none is active. A loop left by several edges (a
-/// `break`) would take lanes that left early back into later iterations;
-/// one left from another block would lose that exit when straightened.
-static bool hasInnerLoopWithSeveralExits(const Loop &L) {
-  for (const Loop *Sub : L.getLoopsInPreorder())
-    if (Sub != &L && (!Sub->getExitBlock() || !Sub->getLoopLatch() ||
-                      !Sub->isLoopExiting(Sub->getLoopLatch())))
-      return true;
-  return false;
-}
-
 bool LegalityLLVM::canVectorize(DominatorTree &DT, const WRNVecLoopNode *Region) {
   Loop *L = CandidateLoop;
   InSimdRegion = Region != nullptr;
@@ -799,7 +787,7 @@ bool LegalityLLVM::canVectorize(DominatorTree &DT, const WRNVecLoopNode *Region)
                   SpecVersionText);
   if (!checkImportPreconditions())
     return false;
-  if (hasIrreducibleCycle(*L, DT) || hasInnerLoopWithSeveralExits(*L))
+  if (hasIrreducibleCycle(*L, DT))
     return refuse(OptReportVerbosity::Medium, OptRemarkID::Remark15522, loopWord(),
                   SpecVersionText);
   if (isa<SCEVCouldNotCompute>(PredSE->getBackedgeTakenCount()))

@@ -10,6 +10,7 @@
 #include "Vectorizer/VPEntityImportDescr.h"
 #include "Vectorizer/VPLoopEntities.h"
 #include "Vectorizer/VPLoopEntityInstructions.h"
+#include "Vectorizer/VPlanLoopExitCanon.h"
 #include "Vectorizer/VPlan/VPBuilder.h"
 #include "Vectorizer/VPlan/VPExternalValues.h"
 #include "Vectorizer/VPlan/VPInstructions.h"
@@ -28,8 +29,10 @@
 namespace llvm {
 namespace vpo {
 
-static cl::opt<bool> EnableEarlyExitLoops(
-    "vplan-enable-early-exit-loops", cl::init(false), cl::Hidden,
+bool EarlyExitLoopsEnabled = false;
+
+static cl::opt<bool, true> EnableEarlyExitLoops(
+    "vplan-enable-early-exit-loops", cl::location(EarlyExitLoopsEnabled), cl::Hidden,
     cl::desc("Vectorise loops with more than one exit"));
 
 namespace {
@@ -114,7 +117,7 @@ VPLoopEntityList::insertVPInstructions(VPBuilder &Builder, const VPLoopEntity **
     *Unsupported = nullptr;
   SmallVector<VPBasicBlock *, 4> Exits;
   Loop.getExitBlocks(Exits);
-  if (!EnableEarlyExitLoops && !Loop.getUniqueExitBlock())
+  if (!EarlyExitLoopsEnabled && !Loop.getUniqueExitBlock())
     return LoweringResult::NoUniqueExit;
   if (const VPLoopEntity *E = findUnsupportedEntity()) {
     if (Unsupported)

@@ -23,6 +23,7 @@
 #include "Vectorizer/VPlan/VPInstructions.h"
 #include "Vectorizer/VPlan/VPLoopInfo.h"
 #include "Vectorizer/VPlan/VPlan.h"
+#include "Vectorizer/VPlanLoopExitCanon.h"
 #include "WRegionInfo/WRegionKinds.h"
 
 #include "llvm/ADT/PostOrderIterator.h"
@@ -964,15 +965,42 @@ bool VPlanner::canonicalizationAndEarlyTransforms(VPlanVector *Plan) {
     return false;
   }
   createLiveInOutLists(*Plan);
-  // Inner loops with several exits need the exit canonicalisation, which
-  // this planner does not run yet; predication cannot take them as they
-  // are, so they are refused whether massaging is on or not.
+  EarlyTransforms::doLoopMassaging(Plan);
+  // Predication takes inner loops left from their latch only: one that
+  // massaging left in another shape (massaging off, or an exit block also
+  // entered from outside the loop) keeps the loop scalar.
   VPLoop *Outer = getOutermostLoop(*Plan);
   if (Outer)
     for (VPLoop *Inner : Outer->getLoopsInPreorder())
-      if (Inner != Outer && !Inner->getExitingBlock())
+      if (Inner != Outer &&
+          (!Inner->getExitingBlock() || Inner->getExitingBlock() != Inner->getLoopLatch()))
         return refuse();
   return true;
+}
+
+void VPlanner::EarlyTransforms::doLoopMassaging(VPlanVector *Plan) {
+  if (!LoopMassagingEnabled)
+    return;
+  VPLoop *Outer = getOutermostLoop(*Plan);
+  if (!Outer)
+    return;
+  SmallVector<VPBasicBlock *, 4> Exiting;
+  Outer->getExitingBlocks(Exiting);
+  bool CanonOuter = EarlyExitLoopsEnabled && Exiting.size() > 1;
+  // Inner loops before the loops holding them.
+  SmallVector<VPLoop *, 8> Order;
+  auto PostOrder = [&](auto &Self, VPLoop *L) -> void {
+    for (VPLoop *Sub : *L)
+      Self(Self, Sub);
+    Order.push_back(L);
+  };
+  PostOrder(PostOrder, Outer);
+  for (VPLoop *L : Order) {
+    if (L == Outer && !CanonOuter)
+      continue;
+    singleExitWhileLoopCanonicalization(L);
+    mergeLoopExits(L, true);
+  }
 }
 
 void VPlanner::EarlyTransforms::clearWrapFlagsForReductions(VPlanVector *Plan) {

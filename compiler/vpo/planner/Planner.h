@@ -252,6 +252,9 @@ public:
     /// Clears the wrap flags of the instructions a reduction's value flows
     /// through inside its loop.
     static void clearWrapFlagsForReductions(VPlanVector *Plan);
+    /// With "vplan-enable-loop-massaging", gives every inner loop (and the
+    /// outermost loop of an early-exit loop) one exit, from its latch.
+    static void doLoopMassaging(VPlanVector *Plan);
   };
 
   // --- Code generation -------------------------------------------------------

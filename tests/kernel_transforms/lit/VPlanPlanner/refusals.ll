@@ -3,8 +3,8 @@
 ; sum and an inner loop of one exit go through (the sum's wrap flags
 ; dropped, the induction's kept).
 ;
-; RUN: zemyx-opt -mcpu=x86-64-v3 -passes='vplan-planner-test' -disable-output %s 2>&1 | FileCheck %s
-; RUN: zemyx-opt -mcpu=x86-64-v3 -passes='vplan-planner-test' -vplan-enable-loop-massaging=false -disable-output %s 2>&1 | FileCheck %s
+; RUN: zemyx-opt -mcpu=x86-64-v3 -passes='vplan-planner-test' -disable-output %s 2>&1 | FileCheck %s --check-prefixes=CHECK,ON
+; RUN: zemyx-opt -mcpu=x86-64-v3 -passes='vplan-planner-test' -vplan-enable-loop-massaging=false -disable-output %s 2>&1 | FileCheck %s --check-prefixes=CHECK,OFF
 ; RUN: zemyx-opt -mcpu=x86-64-v3 -passes='vplan-planner-test' -vplan-planner-test-stop=early -disable-output %s 2>&1 | FileCheck %s --check-prefix=EARLY
 
 target triple = "x86_64-unknown-linux-gnu"
@@ -222,10 +222,14 @@ exit:
   ret void
 }
 
-; An inner loop of two exits: legality already refuses it.
+; An inner loop of two exits is canonicalised by loop massaging; without
+; massaging it keeps the loop scalar.
 ; CHECK-LABEL: Planner of function 'inner_two_exits':
-; CHECK-NEXT:  SIMD loop at 'loop' refused by legality
-; CHECK-NEXT:    bail-out: remark 15522 level 2
+; CHECK-NEXT:  SIMD loop at 'loop' (#[[#]])
+; CHECK-NEXT:    VFs: [2, 4, 8, 16]
+; ON-NEXT:       trip count: 319 estimated default
+; ON-NEXT:       map keys: 1, 2, 4, 8, 16 (1 plan)
+; OFF-NEXT:      bail-out: remark 15436 level 3
 define void @inner_two_exits(ptr %a, i64 %n) {
 entry:
   br label %region
