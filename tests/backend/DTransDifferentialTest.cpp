@@ -2,7 +2,8 @@
 // passes run and how instruction combining treats casts: the benchmark
 // kernels and kernels over user structs, built with it on and off, and
 // with DTrans metadata written from their debug types, give the same bytes
-// on the same generated inputs.
+// on the same generated inputs. So does mandelbrot, whose lane loop holds a
+// loop with two exits, with the vectoriser's loop massaging on and off.
 #include "CoreFloatKernels.h"
 #include "ServiceTestSupport.h"
 #include "DebugTypeAnnotator.h"
@@ -15,6 +16,7 @@
 #include <llvm/Support/CommandLine.h>
 #include <llvm/Support/raw_ostream.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -188,4 +190,33 @@ TEST(DTransDifferential, KernelsGiveTheSameBytesWithTheOptionOnAndOff) {
   // The runs did something.
   EXPECT_NE(std::memcmp(results[0].c.data(), Memory().c.data(), kItems * sizeof(float)), 0);
   EXPECT_NE(results[0].ints[kItems / 2 + kSide / 2], -1);
+}
+
+TEST(VectorizerDifferential, MandelbrotGivesTheSameBytesWithLoopMassagingOnAndOff) {
+  const std::string ir = BackendTest::CompileKernels(BackendTest::kCoreFloatKernels, "-cl-std=CL3.0");
+  ASSERT_FALSE(ir.empty());
+  auto& options = llvm::cl::getRegisteredOptions();
+  auto it = options.find("vplan-enable-loop-massaging");
+  ASSERT_NE(it, options.end());
+  auto* massaging = static_cast<llvm::cl::opt<bool, true>*>(it->second);
+  const bool saved = massaging->getValue();
+  Memory results[2];
+  for (int on : {1, 0}) {
+    SCOPED_TRACE(on ? "massaging" : "no massaging");
+    massaging->setValue(on != 0);
+    ServiceSession session;
+    auto built = session.Build(ir);
+    massaging->setValue(saved);
+    ASSERT_EQ(built.built, CL_DEV_SUCCESS) << built.log;
+    ASSERT_EQ(session->FinalizeProgram(built.program), CL_DEV_SUCCESS);
+    Memory& m = results[on];
+    EXPECT_EQ(RunKernel(built.program, "mandelbrot", {kSide, kSide},
+                  {Address(m.ints.data()), kSide, Bits(-2.0f), Bits(-1.5f), Bits(3.0f / kSide), 200}),
+              "");
+  }
+  EXPECT_EQ(std::memcmp(results[0].ints.data(), results[1].ints.data(), kItems * sizeof(int32_t)), 0);
+  // Points inside the set run all 200 iterations, points outside leave early.
+  const auto [low, high] = std::minmax_element(results[1].ints.begin(), results[1].ints.end());
+  EXPECT_LT(*low, 200);
+  EXPECT_EQ(*high, 200);
 }

@@ -169,18 +169,29 @@ protected:
   void SetUp() override { BackendTest::StartBackend(); }
 };
 
-// The vectoriser refuses mandelbrot's lane loop (its inner loop has two
-// exits): the clone is marked and dropped, and the scalar kernel is built.
-// The other kernels keep their clones.
+// Mandelbrot's lane loop holds a loop with two exits. Loop massaging gives
+// it one, so every kernel keeps its clone; without massaging the vectoriser
+// refuses the loop: the clone is marked and dropped, and the scalar kernel
+// is built.
 TEST_F(VectorWidthVariant, AClonesRefusedLoopLeavesTheScalarKernel) {
   const std::string bitcode = BackendTest::CompileKernels(kFloatKernels, "-cl-std=CL3.0");
   ASSERT_FALSE(bitcode.empty());
   if (ForcedWidth())
     GTEST_SKIP() << "a forced width";
-  const auto decisions = Decide(bitcode, 3, /*vectorRoad=*/true, /*realVectorizer=*/true);
-  ASSERT_EQ(decisions.size(), 7u);
-  for (const auto& [name, decision] : decisions)
-    EXPECT_EQ(decision.width, name == "mandelbrot" ? 1 : 8) << name;
+  auto& options = llvm::cl::getRegisteredOptions();
+  auto it = options.find("vplan-enable-loop-massaging");
+  ASSERT_NE(it, options.end());
+  auto* massaging = static_cast<llvm::cl::opt<bool, true>*>(it->second);
+  const bool saved = massaging->getValue();
+  for (const bool on : {true, false}) {
+    SCOPED_TRACE(on ? "massaging" : "no massaging");
+    massaging->setValue(on);
+    const auto decisions = Decide(bitcode, 3, /*vectorRoad=*/true, /*realVectorizer=*/true);
+    ASSERT_EQ(decisions.size(), 7u);
+    for (const auto& [name, decision] : decisions)
+      EXPECT_EQ(decision.width, name == "mandelbrot" && !on ? 1 : 8) << name;
+  }
+  massaging->setValue(saved);
 }
 
 TEST_F(VectorWidthVariant, FloatKernelsGetTheirTiersWidth) {
