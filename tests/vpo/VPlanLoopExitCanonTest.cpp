@@ -7,7 +7,9 @@
 
 #include "Vectorizer/VPlan/VPDominatorTree.h"
 #include "Vectorizer/VPlan/VPLoopInfo.h"
+#include "Vectorizer/VPLoopEntityInstructions.h"
 #include "Vectorizer/VPlanLoopExitCanon.h"
+#include "Vectorizer/VPlanTransformEarlyExitLoop.h"
 #include "planner/Planner.h"
 
 #include "llvm/AsmParser/Parser.h"
@@ -247,6 +249,52 @@ done:
   ret void
 }
 
+; Search loops of one early exit; the second leaves on the latch's true
+; edge.
+define void @find(ptr %a, i32 %key, i32 %n) {
+entry:
+  br label %h
+h:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %latch ]
+  %pa = getelementptr i32, ptr %a, i32 %i
+  %v = load i32, ptr %pa
+  %hit = icmp eq i32 %v, %key
+  br i1 %hit, label %found, label %latch
+latch:
+  %i.next = add i32 %i, 1
+  %c = icmp slt i32 %i.next, %n
+  br i1 %c, label %h, label %done.latch
+done.latch:
+  br label %done
+found:
+  %i.found = phi i32 [ %i, %h ]
+  store i32 %i.found, ptr %a
+  br label %done
+done:
+  ret void
+}
+
+define void @find_rev(ptr %a, i32 %key, i32 %n) {
+entry:
+  br label %h
+h:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %latch ]
+  %pa = getelementptr i32, ptr %a, i32 %i
+  %v = load i32, ptr %pa
+  %hit = icmp eq i32 %v, %key
+  br i1 %hit, label %found, label %latch
+latch:
+  %i.next = add i32 %i, 1
+  %stop = icmp sge i32 %i.next, %n
+  br i1 %stop, label %done.latch, label %h
+done.latch:
+  br label %done
+found:
+  br label %done
+done:
+  ret void
+}
+
 !0 = !{!"branch_weights", i32 100, i32 1}
 )";
 
@@ -427,6 +475,139 @@ TEST_F(LoopExitCanon, EarlyExitsOfTheOutermostLoop) {
     EXPECT_EQ(B->getSuccessor(1), P->block("latch"));
     EXPECT_EQ(B->getTerminator()->getBranchWeights(), nullptr);
   }
+}
+
+// The vector form of a search loop: the exiting branch stays in the loop
+// while "early.exit.exec.mask" holds, the latch goes on while no lane
+// leaves ("ee.mask.is.zero", of the negated condition when the latch's
+// first successor is the header), the induction's final value is taken at
+// the first lane that left, a register private's at the last, both before
+// the dispatch, which tests the chosen lane's exit id.
+TEST_F(LoopExitCanon, EarlyExitLoopTransform) {
+  for (const char *Name : {"find", "find_rev"}) {
+    SCOPED_TRACE(Name);
+    bool HeaderFirst = StringRef(Name) == "find";
+    auto P = import(Name);
+    VPlanVector &Plan = *P->Plan;
+    Plan.setIsEarlyExitLoop();
+    // The entity instructions the loop's import would have made: the
+    // induction's step and the finals in the latch's exit block.
+    VPBasicBlock *Entry = P->block("entry");
+    VPBuilder B(Entry, Entry->terminator());
+    VPConstant *One = Plan.getVPConstant(ConstantInt::get(Type::getInt32Ty(Ctx), 1));
+    auto *Step = B.create<VPInductionInitStep>("i.step", One, Instruction::Add);
+    VPInstruction *Next = P->value("i.next");
+    Next->replaceUsesOfWith(One, Step);
+    VPBasicBlock *Normal = P->block("done.latch");
+    B.setInsertPoint(Normal, Normal->terminator());
+    auto *IndFinal = B.create<VPInductionFinal>("i.final", Next, Instruction::Add);
+    VPInstruction *PrivFinal = B.createInstruction(VPInstruction::PrivateFinalUncond,
+                                                   P->value("v")->getType(), {P->value("v")},
+                                                   "v.priv.final");
+
+    bool Saved = EarlyExitLoopsEnabled;
+    EarlyExitLoopsEnabled = true;
+    VPlanner::EarlyTransforms::doLoopMassaging(&Plan);
+    EarlyExitLoopsEnabled = Saved;
+    ASSERT_EQ(count(Plan, VPInstruction::EarlyExitCond), 1u);
+    Plan.computeDT();
+    Plan.computeVPLoopInfo();
+    VPLoop *L = *Plan.getVPLoopInfo()->begin();
+    VPBasicBlock *Latch = L->getLoopLatch();
+    VPBasicBlock *X = L->getExitBlock();
+    ASSERT_TRUE(X);
+    ASSERT_TRUE(X->getName().starts_with("cascaded.if.block"));
+    VPValue *IdPhi = cast<VPCmpInst>(X->getCondBit())->getOperand(0);
+    VPPHINode *IndPhi = findInductionPHI(L);
+    ASSERT_TRUE(IndPhi);
+    // Lanes that leave early keep the iteration they left in.
+    auto *IndNext = dyn_cast<VPPHINode>(IndPhi->getIncomingValue(Latch));
+    ASSERT_TRUE(IndNext);
+    EXPECT_EQ(IndNext->getOrigName(), "i.next.ssa.phi");
+    EXPECT_TRUE(is_contained(IndNext->operands(), Next));
+    EXPECT_TRUE(is_contained(IndNext->operands(), IndPhi));
+
+    VPlanTransformEarlyExitLoop(Plan).transform();
+    EXPECT_EQ(count(Plan, VPInstruction::EarlyExitCond), 0u);
+    expectSSA(Plan);
+
+    VPBasicBlock *H = P->block("h");
+    auto *Mask = dyn_cast<VPEarlyExitExecMask>(H->getCondBit());
+    ASSERT_TRUE(Mask);
+    EXPECT_EQ(Mask->getOrigName(), "early.exit.exec.mask");
+    EXPECT_EQ(Mask->getOperand(0), P->value("hit"));
+    EXPECT_EQ(H->getSuccessor(0), P->block("latch"));
+
+    VPBranchInst *T = Latch->getTerminator();
+    EXPECT_EQ(T->getSuccessor(0), L->getHeader());
+    auto *AllZero = cast<VPInstruction>(T->getCondition());
+    EXPECT_EQ(AllZero->getOpcode(), VPInstruction::AllZeroCheck);
+    EXPECT_EQ(AllZero->getOrigName(), "ee.mask.is.zero");
+    auto *Leaves = cast<VPInstruction>(AllZero->getOperand(0));
+    if (HeaderFirst) {
+      EXPECT_EQ(Leaves->getOpcode(), VPInstruction::Not);
+      EXPECT_EQ(Leaves->getOrigName(), "ee.latch.cond.canon");
+    } else {
+      EXPECT_EQ(Leaves->getOrigName(), "take.backedge.cond");
+    }
+    EXPECT_EQ(T->getBranchWeights(), nullptr);
+
+    // X: the lane compares, the lane choices, the finals, the exit id and
+    // the dispatch compare, in this order.
+    SmallVector<VPInstruction *, 12> Xs;
+    for (VPInstruction &I : *X)
+      Xs.push_back(&I);
+    ASSERT_EQ(Xs.size(), 10u);
+    auto *Left = cast<VPCmpInst>(Xs[0]);
+    EXPECT_EQ(Left->getPredicate(), CmpInst::ICMP_NE);
+    EXPECT_EQ(Left->getOperand(0), IdPhi);
+    auto *Lane = cast<VPEarlyExitLane>(Xs[1]);
+    EXPECT_EQ(Lane->getOrigName(), "early.exit.lane");
+    EXPECT_EQ(Lane->getOperand(0), Left);
+    auto *Any = cast<VPCmpInst>(Xs[2]);
+    EXPECT_EQ(Any->getOperand(0), Lane);
+    auto *FirstLane = cast<VPSelectValOrLane>(Xs[3]);
+    EXPECT_EQ(FirstLane->getOrigName(), "ee.or.first.lane");
+    EXPECT_TRUE(FirstLane->getSelectKind());
+    auto *LastLane = cast<VPSelectValOrLane>(Xs[4]);
+    EXPECT_EQ(LastLane->getOrigName(), "ee.or.last.lane");
+    EXPECT_FALSE(LastLane->getSelectKind());
+    EXPECT_EQ(Xs[5], IndFinal);
+    EXPECT_TRUE(IndFinal->isExtract());
+    ASSERT_EQ(IndFinal->getNumOperands(), 2u);
+    EXPECT_EQ(IndFinal->getOperand(0), IndNext);
+    EXPECT_EQ(IndFinal->getOperand(1), FirstLane);
+    EXPECT_EQ(Xs[6], PrivFinal);
+    ASSERT_EQ(PrivFinal->getNumOperands(), 2u);
+    EXPECT_EQ(PrivFinal->getOperand(1), LastLane);
+    auto *Id = cast<VPEarlyExitID>(Xs[7]);
+    EXPECT_EQ(Id->getOrigName(), "early.exit.id");
+    EXPECT_EQ(Id->getOperand(0), IdPhi);
+    EXPECT_EQ(Id->getOperand(1), LastLane);
+    EXPECT_EQ(Xs[8]->getOperand(0), Id);
+    EXPECT_EQ(Normal->size(), 1u);
+
+    const OptReportStatsTracker &Stats = Plan.getOptRptStatsForLoop(L);
+    ASSERT_EQ(Stats.GeneralRemarks.size(), 1u);
+    EXPECT_EQ(Stats.GeneralRemarks.front().Remark.getRemarkID(), 15594u);
+  }
+}
+
+// A plan without an early exit is left as it is, with no remark.
+TEST_F(LoopExitCanon, EarlyExitTransformWithoutEarlyExit) {
+  auto P = import("three_exits");
+  VPlanVector &Plan = *P->Plan;
+  Plan.setIsEarlyExitLoop();
+  VPlanner::EarlyTransforms::doLoopMassaging(&Plan);
+  std::string Before;
+  raw_string_ostream BeforeOS(Before);
+  Plan.print(BeforeOS);
+  VPlanTransformEarlyExitLoop(Plan).transform();
+  std::string After;
+  raw_string_ostream AfterOS(After);
+  Plan.print(AfterOS);
+  EXPECT_EQ(Before, After);
+  EXPECT_TRUE(Plan.getOptRptStatsForLoop(*Plan.getVPLoopInfo()->begin()).GeneralRemarks.empty());
 }
 
 } // namespace

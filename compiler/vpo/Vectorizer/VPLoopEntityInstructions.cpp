@@ -45,7 +45,15 @@ VPInstruction *VPInductionFinal::cloneImpl() const {
   // exit-value form. The pre-increment mark is the lowering's own.
   auto *Copy = new VPInductionFinal(operands(), BinOpcode, FromExitValue);
   Copy->IsMainLoopIV = IsMainLoopIV;
+  Copy->Extract = Extract;
   return Copy;
+}
+
+void VPInductionFinal::setExtractOperands(VPValue *Value, VPValue *Lane) {
+  removeAllOperands();
+  addOperand(Value);
+  addOperand(Lane);
+  Extract = true;
 }
 
 VPReductionInit::VPReductionInit(VPValue *Identity, VPValue *Start, bool ForInscan,

@@ -91,6 +91,10 @@ public:
   bool isFromExitValue() const { return FromExitValue; }
   bool isMainLoopIV() const { return IsMainLoopIV; }
   void setIsMainLoopIV(bool B) { IsMainLoopIV = B; }
+  /// The extract form of early-exit loops: the operands become (`Value`,
+  /// `Lane`), the value being `Value` in lane `Lane`.
+  void setExtractOperands(VPValue *Value, VPValue *Lane);
+  bool isExtract() const { return Extract; }
 
   static bool classof(const VPInstruction *I) {
     return I->getOpcode() == VPInstruction::InductionFinal;
@@ -109,6 +113,7 @@ private:
   unsigned BinOpcode;
   bool FromExitValue;
   bool IsMainLoopIV = false;
+  bool Extract = false;
 };
 
 /// The initial vector of a reduction's partial results. Operands: the

@@ -83,19 +83,31 @@ static void moveExitBlocksPhiNode(VPBasicBlock *Exit, VPBasicBlock *To, VPlan &P
   }
 }
 
-/// The header PHI of `L` stepped by an induction step from `Latch`.
-static VPPHINode *findInductionPHI(const VPLoop *L, const VPBasicBlock *Latch) {
+VPPHINode *llvm::vpo::findInductionPHI(const VPLoop *L) {
+  const VPBasicBlock *Latch = L->getLoopLatch();
+  if (!Latch)
+    return nullptr;
+  auto IsStepOf = [](VPValue *V, VPPHINode *Phi) {
+    auto *Next = dyn_cast<VPInstruction>(V);
+    return Next && Next->getNumOperands() == 2 && is_contained(Next->operands(), Phi) &&
+           any_of(Next->operands(), [](VPValue *Op) {
+             auto *S = dyn_cast<VPInstruction>(Op);
+             return S && S->getOpcode() == VPInstruction::InductionInitStep;
+           });
+  };
   for (VPInstruction &I : L->getHeader()->phis()) {
     VPPHINode *Phi = VPBasicBlock::asVPPHINode(I);
     if (Phi->getBlockIndex(Latch) < 0)
       continue;
-    auto *Next = dyn_cast<VPInstruction>(Phi->getIncomingValue(Latch));
-    if (!Next || Next->getNumOperands() != 2 || !is_contained(Next->operands(), Phi))
-      continue;
-    if (any_of(Next->operands(), [](VPValue *V) {
-          auto *S = dyn_cast<VPInstruction>(V);
-          return S && S->getOpcode() == VPInstruction::InductionInitStep;
-        }))
+    VPValue *In = Phi->getIncomingValue(Latch);
+    if (IsStepOf(In, Phi))
+      return Phi;
+    // After the SSA repair the step reaches the header through a PHI of
+    // the latch.
+    if (auto *Repair = dyn_cast<VPPHINode>(In); Repair && Repair->getParent() == Latch &&
+                                                 any_of(Repair->operands(), [&](VPValue *V) {
+                                                   return IsStepOf(V, Phi);
+                                                 }))
       return Phi;
   }
   return nullptr;
@@ -343,7 +355,7 @@ void llvm::vpo::preserveSSAAfterLoopTransformations(VPLoop *L, VPlan *Plan,
   VPValue *RepFor = nullptr;
   VPPHINode *IndPhi = nullptr;
   if (auto *PV = dyn_cast<VPlanVector>(Plan); PV && PV->isEarlyExitLoop())
-    if ((IndPhi = findInductionPHI(L, Latch)))
+    if ((IndPhi = findInductionPHI(L)))
       RepFor = IndPhi->getIncomingValue(Latch);
   SmallVector<VPBasicBlock *, 4> Preds = Latch->getPredecessors();
   SmallVector<VPBasicBlock *, 16> Blocks(L->blocks());

@@ -19,6 +19,7 @@ namespace vpo {
 
 class VPDominatorTree;
 class VPLoop;
+class VPPHINode;
 class VPlan;
 
 /// "vplan-enable-early-exit-loops": the outermost loop may be left from its
@@ -43,6 +44,10 @@ void mergeLoopExits(VPLoop *L, bool EarlyExitCanon);
 /// after the loop, or by the header's PHIs, are used through a PHI in the
 /// latch named after them with ".ssa.phi". `DT` must be current.
 void preserveSSAAfterLoopTransformations(VPLoop *L, VPlan *Plan, VPDominatorTree &DT);
+
+/// The header PHI of `L` that its latch steps by an induction step (the
+/// entity instructions' step), or null.
+VPPHINode *findInductionPHI(const VPLoop *L);
 
 } // namespace vpo
 } // namespace llvm

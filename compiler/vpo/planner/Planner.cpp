@@ -24,6 +24,7 @@
 #include "Vectorizer/VPlan/VPLoopInfo.h"
 #include "Vectorizer/VPlan/VPlan.h"
 #include "Vectorizer/VPlanLoopExitCanon.h"
+#include "Vectorizer/VPlanTransformEarlyExitLoop.h"
 #include "WRegionInfo/WRegionKinds.h"
 
 #include "llvm/ADT/PostOrderIterator.h"
@@ -975,6 +976,8 @@ bool VPlanner::canonicalizationAndEarlyTransforms(VPlanVector *Plan) {
       if (Inner != Outer &&
           (!Inner->getExitingBlock() || Inner->getExitingBlock() != Inner->getLoopLatch()))
         return refuse();
+  if (Plan->isEarlyExitLoop())
+    VPlanTransformEarlyExitLoop(*Plan).transform();
   return true;
 }
 
