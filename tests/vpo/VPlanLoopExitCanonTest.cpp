@@ -218,6 +218,97 @@ exit:
   ret void
 }
 
+define void @two_to_latch_exit(ptr %p, i32 %n) {
+entry:
+  br label %oh
+oh:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %olatch ]
+  br label %ih
+ih:
+  %j = phi i32 [ 0, %oh ], [ %j.next, %il ]
+  %b1 = icmp eq i32 %j, %n
+  br i1 %b1, label %iexit, label %ib
+ib:
+  %t = mul i32 %j, %n
+  %b2 = icmp sgt i32 %t, 100
+  br i1 %b2, label %iexit, label %il
+il:
+  %j.next = add i32 %j, 1
+  %ic = icmp slt i32 %j.next, 37
+  br i1 %ic, label %ih, label %iexit
+iexit:
+  %r = phi i32 [ %j, %ih ], [ %t, %ib ], [ %j.next, %il ]
+  store i32 %r, ptr %p
+  br label %olatch
+olatch:
+  %i.next = add i32 %i, 1
+  %oc = icmp slt i32 %i.next, 16
+  br i1 %oc, label %oh, label %exit
+exit:
+  ret void
+}
+
+define void @mixed_exits(ptr %p, i32 %n) {
+entry:
+  br label %oh
+oh:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %olatch ]
+  br label %ih
+ih:
+  %j = phi i32 [ 0, %oh ], [ %j.next, %il ]
+  %b1 = icmp eq i32 %j, %n
+  br i1 %b1, label %iexit, label %ib
+ib:
+  %t = mul i32 %j, %n
+  %b2 = icmp sgt i32 %t, 100
+  br i1 %b2, label %ex2, label %il
+il:
+  %j.next = add i32 %j, 1
+  %ic = icmp slt i32 %j.next, 37
+  br i1 %ic, label %ih, label %iexit
+iexit:
+  %r = phi i32 [ %j, %ih ], [ %j.next, %il ]
+  store i32 %r, ptr %p
+  br label %olatch
+ex2:
+  store i32 %t, ptr %p
+  br label %olatch
+olatch:
+  %i.next = add i32 %i, 1
+  %oc = icmp slt i32 %i.next, 16
+  br i1 %oc, label %oh, label %exit
+exit:
+  ret void
+}
+
+; The inner loop's exit is also entered when the loop is skipped.
+define void @exit_entered_from_outside(ptr %p, i32 %n) {
+entry:
+  br label %oh
+oh:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %olatch ]
+  %skip = icmp eq i32 %i, %n
+  br i1 %skip, label %iexit, label %ih
+ih:
+  %j = phi i32 [ 0, %oh ], [ %j.next, %il ]
+  %b1 = icmp eq i32 %j, %n
+  br i1 %b1, label %iexit, label %il
+il:
+  %j.next = add i32 %j, 1
+  %ic = icmp slt i32 %j.next, 37
+  br i1 %ic, label %ih, label %iexit
+iexit:
+  %r = phi i32 [ -1, %oh ], [ %j, %ih ], [ %j.next, %il ]
+  store i32 %r, ptr %p
+  br label %olatch
+olatch:
+  %i.next = add i32 %i, 1
+  %oc = icmp slt i32 %i.next, 16
+  br i1 %oc, label %oh, label %exit
+exit:
+  ret void
+}
+
 ; A search loop: one exit on the true edge, one on the false edge, and the
 ; latch exit.
 define void @search(ptr %a, i32 %n) {
@@ -290,6 +381,26 @@ latch:
 done.latch:
   br label %done
 found:
+  br label %done
+done:
+  ret void
+}
+
+; The early exit leaves to the latch's exit block: no dispatch.
+define void @find_same_exit(ptr %a, i32 %key, i32 %n) {
+entry:
+  br label %h
+h:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %latch ]
+  %pa = getelementptr i32, ptr %a, i32 %i
+  %v = load i32, ptr %pa
+  %hit = icmp eq i32 %v, %key
+  br i1 %hit, label %done.latch, label %latch
+latch:
+  %i.next = add i32 %i, 1
+  %c = icmp slt i32 %i.next, %n
+  br i1 %c, label %h, label %done.latch
+done.latch:
   br label %done
 done:
   ret void
@@ -371,6 +482,7 @@ TEST_F(LoopExitCanon, InnerLoopsGetOneLatchExit) {
   const Row Rows[] = {
       {"while_loop", 0, 0},  {"header_break", 2, 0},   {"three_exits", 3, 2},
       {"shared_exit", 2, 1}, {"while_two_exits", 3, 1}, {"nested_break", 2, 2},
+      {"two_to_latch_exit", 3, 0},  {"mixed_exits", 3, 1},
   };
   for (const Row &R : Rows) {
     SCOPED_TRACE(R.Function);
@@ -406,6 +518,17 @@ TEST_F(LoopExitCanon, InnerLoopsGetOneLatchExit) {
     EXPECT_EQ(Compares, R.Dispatch);
     EXPECT_EQ(count(Plan, VPInstruction::EarlyExitCond), 0u);
   }
+}
+
+// An exit block that is also entered from outside the loop would need its
+// PHIs split between the paths: the loop keeps its shape, and the planner
+// keeps such a loop scalar.
+TEST_F(LoopExitCanon, AnExitEnteredFromOutsideKeepsItsLoop) {
+  auto P = import("exit_entered_from_outside");
+  size_t Blocks = P->Plan->size();
+  VPlanner::EarlyTransforms::doLoopMassaging(P->Plan.get());
+  EXPECT_EQ(P->Plan->size(), Blocks);
+  expectSSA(*P->Plan);
 }
 
 // Massaging off leaves every loop as it is.
@@ -484,9 +607,16 @@ TEST_F(LoopExitCanon, EarlyExitsOfTheOutermostLoop) {
 // the first lane that left, a register private's at the last, both before
 // the dispatch, which tests the chosen lane's exit id.
 TEST_F(LoopExitCanon, EarlyExitLoopTransform) {
-  for (const char *Name : {"find", "find_rev"}) {
+  struct Row {
+    const char *Name;
+    bool HeaderFirst; // the latch's successor 0 is the header
+    bool Dispatch;    // the early exit has an exit block of its own
+  };
+  for (Row R : {Row{"find", true, true}, Row{"find_rev", false, true},
+                Row{"find_same_exit", true, false}}) {
+    const char *Name = R.Name;
     SCOPED_TRACE(Name);
-    bool HeaderFirst = StringRef(Name) == "find";
+    bool HeaderFirst = R.HeaderFirst;
     auto P = import(Name);
     VPlanVector &Plan = *P->Plan;
     Plan.setIsEarlyExitLoop();
@@ -516,8 +646,17 @@ TEST_F(LoopExitCanon, EarlyExitLoopTransform) {
     VPBasicBlock *Latch = L->getLoopLatch();
     VPBasicBlock *X = L->getExitBlock();
     ASSERT_TRUE(X);
-    ASSERT_TRUE(X->getName().starts_with("cascaded.if.block"));
-    VPValue *IdPhi = cast<VPCmpInst>(X->getCondBit())->getOperand(0);
+    EXPECT_EQ(X->getName().starts_with("cascaded.if.block"), R.Dispatch);
+    VPValue *IdPhi = nullptr;
+    if (R.Dispatch) {
+      IdPhi = cast<VPCmpInst>(X->getCondBit())->getOperand(0);
+    } else {
+      EXPECT_EQ(X, Normal);
+      for (VPInstruction &I : Latch->phis())
+        if (I.getOrigName() == "exit.id.phi")
+          IdPhi = &I;
+    }
+    ASSERT_TRUE(IdPhi);
     VPPHINode *IndPhi = findInductionPHI(L);
     ASSERT_TRUE(IndPhi);
     // Lanes that leave early keep the iteration they left in.
@@ -552,12 +691,12 @@ TEST_F(LoopExitCanon, EarlyExitLoopTransform) {
     }
     EXPECT_EQ(T->getBranchWeights(), nullptr);
 
-    // X: the lane compares, the lane choices, the finals, the exit id and
-    // the dispatch compare, in this order.
+    // X: the lane compares, the lane choices, the finals, then the exit id
+    // and the dispatch compare, in this order.
     SmallVector<VPInstruction *, 12> Xs;
     for (VPInstruction &I : *X)
       Xs.push_back(&I);
-    ASSERT_EQ(Xs.size(), 10u);
+    ASSERT_EQ(Xs.size(), R.Dispatch ? 10u : 8u);
     auto *Left = cast<VPCmpInst>(Xs[0]);
     EXPECT_EQ(Left->getPredicate(), CmpInst::ICMP_NE);
     EXPECT_EQ(Left->getOperand(0), IdPhi);
@@ -580,12 +719,14 @@ TEST_F(LoopExitCanon, EarlyExitLoopTransform) {
     EXPECT_EQ(Xs[6], PrivFinal);
     ASSERT_EQ(PrivFinal->getNumOperands(), 2u);
     EXPECT_EQ(PrivFinal->getOperand(1), LastLane);
-    auto *Id = cast<VPEarlyExitID>(Xs[7]);
-    EXPECT_EQ(Id->getOrigName(), "early.exit.id");
-    EXPECT_EQ(Id->getOperand(0), IdPhi);
-    EXPECT_EQ(Id->getOperand(1), LastLane);
-    EXPECT_EQ(Xs[8]->getOperand(0), Id);
-    EXPECT_EQ(Normal->size(), 1u);
+    if (R.Dispatch) {
+      auto *Id = cast<VPEarlyExitID>(Xs[7]);
+      EXPECT_EQ(Id->getOrigName(), "early.exit.id");
+      EXPECT_EQ(Id->getOperand(0), IdPhi);
+      EXPECT_EQ(Id->getOperand(1), LastLane);
+      EXPECT_EQ(Xs[8]->getOperand(0), Id);
+      EXPECT_EQ(Normal->size(), 1u);
+    }
 
     const OptReportStatsTracker &Stats = Plan.getOptRptStatsForLoop(L);
     ASSERT_EQ(Stats.GeneralRemarks.size(), 1u);

@@ -2,7 +2,6 @@
 
 #include "Vectorizer/VPlanTransformEarlyExitLoop.h"
 
-#include "Vectorizer/Analysis/VPlanDivergenceAnalysis.h"
 #include "Vectorizer/VPLoopEntityInstructions.h"
 #include "Vectorizer/VPlan/VPExternalValues.h"
 #include "Vectorizer/VPlan/VPInstructions.h"
@@ -42,19 +41,16 @@ void VPlanTransformEarlyExitLoop::transform() {
   VPEarlyExitCond *EEC = findEarlyExitCond(Plan);
   if (!EEC)
     return;
-  DivergenceAnalysisBase *DA = Plan.getVPlanDA();
-  auto Created = [DA](VPInstruction *I) {
-    if (DA)
-      DA->updateDivergence(*I);
-    return I;
-  };
+  // Divergence is computed after the planner's early transforms: a plan's
+  // analysis from before loop massaging would not know its new blocks, so
+  // the new instructions are not entered into it here.
 
   // The lanes that stay; the early-exiting branch stays in the loop while
   // the mask is set.
   Builder.setInsertPoint(EEC);
   Builder.setCurrentDebugLocation(EEC->getDebugLocation());
-  auto *Mask = cast<VPEarlyExitExecMask>(Created(
-      Builder.create<VPEarlyExitExecMask>("early.exit.exec.mask", EEC->getOperand(0))));
+  auto *Mask =
+      Builder.create<VPEarlyExitExecMask>("early.exit.exec.mask", EEC->getOperand(0));
   EEC->replaceAllUsesWith(Mask);
   EEC->getParent()->eraseInstruction(EEC);
   if (Mask->hasUsers())
@@ -73,8 +69,8 @@ void VPlanTransformEarlyExitLoop::transform() {
   Builder.setCurrentDebugLocation(T->getDebugLocation());
   VPValue *C = T->getCondition();
   if (T->getSuccessor(0) == Header)
-    C = Created(Builder.createNot(C, "ee.latch.cond.canon"));
-  Latch->setCondBit(Created(Builder.createAllZeroCheck(C, "ee.mask.is.zero")));
+    C = Builder.createNot(C, "ee.latch.cond.canon");
+  Latch->setCondBit(Builder.createAllZeroCheck(C, "ee.mask.is.zero"));
   if (T->getSuccessor(0) != Header)
     T->swapSuccessors();
 
@@ -101,16 +97,11 @@ void VPlanTransformEarlyExitLoop::transform() {
   Type *LaneTy = Type::getInt32Ty(Ctx);
   VPCmpInst *Left = Builder.createCmpInst(
       CmpInst::ICMP_NE, IdPhi, Plan.getVPConstant(ConstantInt::get(IdPhi->getType(), 0)));
-  Created(Left);
-  auto *Lane = cast<VPEarlyExitLane>(
-      Created(Builder.create<VPEarlyExitLane>("early.exit.lane", LaneTy, Left)));
+  auto *Lane = Builder.create<VPEarlyExitLane>("early.exit.lane", LaneTy, Left);
   VPCmpInst *Any = Builder.createCmpInst(CmpInst::ICMP_NE, Lane,
                                          Plan.getVPConstant(ConstantInt::getSigned(LaneTy, -1)));
-  Created(Any);
-  VPInstruction *First =
-      Created(Builder.create<VPSelectValOrLane>("ee.or.first.lane", Any, Lane, true));
-  VPInstruction *Last =
-      Created(Builder.create<VPSelectValOrLane>("ee.or.last.lane", Any, Lane, false));
+  VPInstruction *First = Builder.create<VPSelectValOrLane>("ee.or.first.lane", Any, Lane, true);
+  VPInstruction *Last = Builder.create<VPSelectValOrLane>("ee.or.last.lane", Any, Lane, false);
 
   // The finals of the normal exit's path read the chosen lane and are
   // computed before the dispatch.
@@ -145,7 +136,7 @@ void VPlanTransformEarlyExitLoop::transform() {
   // The dispatch tests the exit of the chosen lane.
   if (Q) {
     Builder.setInsertPoint(Q);
-    VPInstruction *Id = Created(Builder.create<VPEarlyExitID>("early.exit.id", IdPhi, Last));
+    VPInstruction *Id = Builder.create<VPEarlyExitID>("early.exit.id", IdPhi, Last);
     Q->replaceUsesOfWith(IdPhi, Id);
   }
 

@@ -11,7 +11,7 @@
 declare token @llvm.directive.region.entry()
 declare void @llvm.directive.region.exit(token)
 
-; OFF-COUNT-5: bail-out: remark 15436 level 3
+; OFF-COUNT-6: bail-out: remark 15436 level 3
 
 ; A while loop: the test in the header, an unconditional latch.
 ; CHECK-LABEL: Planner of function 'while_loop':
@@ -342,6 +342,49 @@ out.found:
   br label %latch
 mexit:
   store i32 %u, ptr %po, align 4
+  br label %latch
+latch:
+  %indvar = add nuw nsw i32 %index, 1
+  %vl.cond = icmp ult i32 %indvar, 4
+  br i1 %vl.cond, label %simd.loop.header, label %simd.end.region
+simd.end.region:
+  call void @llvm.directive.region.exit(token %entry.region) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; An exit block also entered when the inner loop is skipped would need its
+; PHI split between the paths: the loop keeps its shape and stays scalar.
+; CHECK-LABEL: Planner of function 'exit_entered_from_outside':
+; CHECK-NEXT:  SIMD loop at 'simd.loop.header' (#[[#]])
+; CHECK-NEXT:    VFs: [4]
+; CHECK-NEXT:    bail-out: remark 15436 level 3
+; PRED-LABEL:  Planner of function 'exit_entered_from_outside':
+; PRED-NOT:    Pred
+
+define void @exit_entered_from_outside(ptr %a, ptr %out) {
+entry:
+  br label %simd.begin.region
+simd.begin.region:
+  %entry.region = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 4) ]
+  br label %simd.loop.header
+simd.loop.header:
+  %index = phi i32 [ 0, %simd.begin.region ], [ %indvar, %latch ]
+  %pa = getelementptr inbounds i32, ptr %a, i32 %index
+  %va = load i32, ptr %pa, align 4
+  %po = getelementptr inbounds i32, ptr %out, i32 %index
+  %skip = icmp eq i32 %va, 0
+  br i1 %skip, label %iexit, label %ih
+ih:
+  %jj = phi i32 [ 0, %simd.loop.header ], [ %jn, %icont ]
+  %brk = icmp eq i32 %jj, %va
+  br i1 %brk, label %iexit, label %icont
+icont:
+  %jn = add i32 %jj, 1
+  %ic = icmp slt i32 %jn, 37
+  br i1 %ic, label %ih, label %iexit
+iexit:
+  %jl = phi i32 [ -1, %simd.loop.header ], [ %jj, %ih ], [ %jn, %icont ]
+  store i32 %jl, ptr %po, align 4
   br label %latch
 latch:
   %indvar = add nuw nsw i32 %index, 1
