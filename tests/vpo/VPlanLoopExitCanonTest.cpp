@@ -520,6 +520,62 @@ TEST_F(LoopExitCanon, InnerLoopsGetOneLatchExit) {
   }
 }
 
+// A long chain: an inner loop left through 40 exit blocks of its own, each
+// reading the value computed where it leaves, plus its latch's exit. Every
+// exit gets its id and its compare, in order.
+TEST_F(LoopExitCanon, FortyExits) {
+  constexpr unsigned N = 40;
+  std::string IR;
+  raw_string_ostream OS(IR);
+  OS << "define void @many(ptr %p, i32 %n) {\nentry:\n  br label %oh\n"
+     << "oh:\n  %i = phi i32 [ 0, %entry ], [ %i.next, %olatch ]\n  br label %b0\n";
+  for (unsigned K = 0; K != N; ++K) {
+    OS << "b" << K << ":\n";
+    if (K == 0)
+      OS << "  %j = phi i32 [ 0, %oh ], [ %j.next, %b" << N << " ]\n";
+    OS << "  %v" << K << " = add i32 %j, " << K << "\n"
+       << "  %c" << K << " = icmp eq i32 %v" << K << ", %n\n"
+       << "  br i1 %c" << K << ", label %x" << K << ", label %b" << K + 1 << "\n"
+       << "x" << K << ":\n  %l" << K << " = phi i32 [ %v" << K << ", %b" << K << " ]\n"
+       << "  store i32 %l" << K << ", ptr %p\n  br label %olatch\n";
+  }
+  OS << "b" << N << ":\n  %j.next = add i32 %j, 1\n"
+     << "  %jc = icmp slt i32 %j.next, 100\n  br i1 %jc, label %b0, label %jexit\n"
+     << "jexit:\n  br label %olatch\n"
+     << "olatch:\n  %i.next = add i32 %i, 1\n  %oc = icmp slt i32 %i.next, 16\n"
+     << "  br i1 %oc, label %oh, label %exit\nexit:\n  ret void\n}\n";
+  SMDiagnostic Err;
+  std::unique_ptr<Module> Many = parseAssemblyString(IR, Err, Ctx);
+  ASSERT_TRUE(Many) << Err.getMessage().str();
+  PlanOf P(*Many, "many");
+  P.Plan->computeDT();
+  P.Plan->computeVPLoopInfo();
+  VPlanner::EarlyTransforms::doLoopMassaging(P.Plan.get());
+  expectSSA(*P.Plan);
+  VPLoop *Inner = *(*P.Plan->computeVPLoopInfo().begin())->begin();
+  EXPECT_EQ(Inner->getExitingBlock(), Inner->getLoopLatch());
+  auto IdTested = [](VPBasicBlock *Dispatch) {
+    auto *Cmp = cast<VPCmpInst>(Dispatch->getCondBit());
+    return cast<ConstantInt>(cast<VPConstant>(Cmp->getOperand(1))->getConstant())
+        ->getZExtValue();
+  };
+  // The chain tests the ids in order and sends each to its own exit.
+  unsigned Chain = 0;
+  for (VPBasicBlock &BB : *P.Plan)
+    if (BB.getName().starts_with("cascaded.if.block")) {
+      EXPECT_EQ(IdTested(&BB), ++Chain);
+    }
+  EXPECT_EQ(Chain, N);
+  for (unsigned K = 0; K != N; ++K) {
+    std::string Exit = "x";
+    Exit += std::to_string(K);
+    VPBasicBlock *Dispatch = P.block(Exit)->getSinglePredecessor();
+    ASSERT_TRUE(Dispatch);
+    EXPECT_EQ(Dispatch->getSuccessor(0), P.block(Exit));
+    EXPECT_EQ(IdTested(Dispatch), K + 1);
+  }
+}
+
 // An exit block that is also entered from outside the loop would need its
 // PHIs split between the paths: the loop keeps its shape, and the planner
 // keeps such a loop scalar.
