@@ -242,7 +242,8 @@ public:
   // --- Early transforms ------------------------------------------------------
 
   /// Entity instructions, reduction wrap flags, the loop form's additions,
-  /// the fence check and the live-in and live-out lists.
+  /// the fence check, the live-in and live-out lists, loop massaging and,
+  /// for an early-exit plan, the early-exit transform.
   bool canonicalizationAndEarlyTransforms(VPlanVector *Plan);
   /// False (after setting the bail-out record) when the loop's entities
   /// have a form their lowering does not build.
