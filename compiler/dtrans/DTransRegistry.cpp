@@ -5,6 +5,7 @@
 #include "DTransCommon.h"
 #include "DTransFieldModRefResult.h"
 #include "DTransImmutableAnalysis.h"
+#include "DTransSafetyAnalyzer.h"
 #include "DTransTypesPrinter.h"
 #include "PtrTypeAnalyzerPrinter.h"
 

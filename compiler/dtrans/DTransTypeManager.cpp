@@ -35,28 +35,28 @@ DTransTypeManager::~DTransTypeManager() {
 DTransAtomicType *DTransTypeManager::getOrCreateAtomicType(Type *Ty) {
   DTransAtomicType *&Slot = AtomicTypes[Ty];
   if (!Slot)
-    Slot = new DTransAtomicType(Ty);
+    Slot = record(new DTransAtomicType(Ty));
   return Slot;
 }
 
 DTransPointerType *DTransTypeManager::getOrCreatePointerType(DTransType *Element) {
   DTransPointerType *&Slot = PointerTypes[Element];
   if (!Slot)
-    Slot = new DTransPointerType(Element);
+    Slot = record(new DTransPointerType(Element));
   return Slot;
 }
 
 DTransArrayType *DTransTypeManager::getOrCreateArrayType(DTransType *Element, uint64_t N) {
   DTransArrayType *&Slot = ArrayTypes[{Element, N}];
   if (!Slot)
-    Slot = new DTransArrayType(Element, N);
+    Slot = record(new DTransArrayType(Element, N));
   return Slot;
 }
 
 DTransVectorType *DTransTypeManager::getOrCreateVectorType(DTransType *Element, uint64_t N) {
   DTransVectorType *&Slot = VectorTypes[{Element, N}];
   if (!Slot)
-    Slot = new DTransVectorType(Element, N);
+    Slot = record(new DTransVectorType(Element, N));
   return Slot;
 }
 
@@ -71,7 +71,7 @@ DTransFunctionType *DTransTypeManager::getOrCreateFunctionType(DTransType *Ret,
   auto *Ty = new DTransFunctionType(Ctx, Ret, Params, IsVarArg);
   auto *Node = new (FunctionNodeAllocator) DTransFunctionTypeNode(Ty);
   FunctionTypes.InsertNode(Node, InsertPos);
-  return Ty;
+  return record(Ty);
 }
 
 DTransStructType *DTransTypeManager::getOrCreateStructType(StructType *Ty) {
@@ -85,7 +85,7 @@ DTransStructType *DTransTypeManager::getOrCreateStructType(StructType *Ty) {
   else
     Slot = new DTransStructType(Ctx, Ty, Name.str(), 0, /*IsOpaque=*/true, /*IsLiteral=*/false,
                                 /*IsPacked=*/false);
-  return Slot;
+  return record(Slot);
 }
 
 DTransStructType *DTransTypeManager::getOrCreateLiteralStructType(LLVMContext &LitCtx,
@@ -100,7 +100,7 @@ DTransStructType *DTransTypeManager::getOrCreateLiteralStructType(LLVMContext &L
       return Literal;
     }
   LiteralStructTypes.push_back(Candidate);
-  return Candidate;
+  return record(Candidate);
 }
 
 DTransStructType *DTransTypeManager::getStructType(StringRef Name) const {

@@ -51,13 +51,22 @@ public:
   /// Every identified struct, in the name table's (hash) order.
   std::vector<DTransStructType *> getIdentifiedStructTypes() const;
 
+  /// Every type of the manager, in creation order.
+  ArrayRef<DTransType *> types() const { return AllTypes; }
+
   /// Whether the DTrans type of Ty can be derived from Ty alone.
   bool isSimpleType(Type *Ty) const;
   /// The DTrans type of a simple LLVM type; null where a pointer is met.
   DTransType *getOrCreateSimpleType(Type *Ty);
 
 private:
+  template <typename T> T *record(T *Ty) {
+    AllTypes.push_back(Ty);
+    return Ty;
+  }
+
   LLVMContext &Ctx;
+  std::vector<DTransType *> AllTypes;
   DenseMap<Type *, DTransAtomicType *> AtomicTypes;
   StringMap<DTransStructType *> StructTypes;
   DenseMap<DTransType *, DTransPointerType *> PointerTypes;

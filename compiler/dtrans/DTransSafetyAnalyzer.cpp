@@ -1,0 +1,1831 @@
+//===- DTransSafetyAnalyzer.cpp - Layout safety of a whole program --------===//
+//
+// The result, the driver with its stops and post-processing, the setting and
+// propagation of conditions, globals and their initialisers, address
+// computations, base/padded pairs and the instruction visitor's dispatch with
+// the rules of the simple instructions.
+//
+//===----------------------------------------------------------------------===//
+
+#include "DTransSafetyAnalyzer.h"
+
+#include "DTransImmutableAnalysis.h"
+#include "DTransTypeManager.h"
+#include "DTransTypes.h"
+#include "DTransUtils.h"
+#include "PtrTypeAnalyzer.h"
+#include "TypeMetadataReader.h"
+
+#include "analyses/FunctionTraits.h"
+#include "analyses/KeltoOptLevel.h"
+#include "analyses/WholeProgramAnalysis.h"
+
+#include "llvm/Analysis/BlockFrequencyInfo.h"
+#include "llvm/Analysis/TargetLibraryInfo.h"
+#include "llvm/IR/Constants.h"
+#include "llvm/IR/DataLayout.h"
+#include "llvm/IR/GlobalIFunc.h"
+#include "llvm/IR/InstVisitor.h"
+#include "llvm/IR/Instructions.h"
+#include "llvm/IR/IntrinsicInst.h"
+#include "llvm/IR/Module.h"
+#include "llvm/IR/Operator.h"
+#include "llvm/Support/CommandLine.h"
+#include "llvm/Support/raw_ostream.h"
+
+#include <algorithm>
+#include <limits>
+#include <string>
+#include <vector>
+
+using namespace llvm;
+using namespace llvm::dtransOP;
+using namespace llvm::dtrans;
+
+static cl::opt<bool> DTransUseBlockFreq(
+    "dtrans-use-block-freq", cl::init(false), cl::Hidden,
+    cl::desc("Use BlockFrequencyInfo counters instead of static instruction counts for field "
+             "frequency info"));
+
+static cl::opt<bool> DTransTestPaddedStructsAnalyzer(
+    "dtrans-test-padded-structs-analyzer", cl::init(false), cl::Hidden,
+    cl::desc("Force merging padded structures with base structures even if the safety checks "
+             "didn't pass"));
+
+AnalysisKey DTransSafetyAnalyzer::Key;
+
+namespace {
+
+using VAT = ValueTypeInfo::ValueAnalysisType;
+using PLK = ValueTypeInfo::PointeeLoc;
+
+/// The related-type conditions and the conditions they stand for.
+constexpr std::pair<SafetyData, SafetyData> RelatedToBase[] = {
+    {BadCastingRelatedTypes, BadCasting},
+    {BadMemFuncManipulationRelatedTypes, BadMemFuncManipulation},
+    {UnsafePointerArithmeticRelatedTypes, UnsafePointerArithmetic},
+    {MismatchedElementAccessRelatedTypes, MismatchedElementAccess},
+    {AmbiguousPointerMergeRelatedTypes, AmbiguousPointerMerge},
+    {UnsafePointerStoreRelatedTypes, UnsafePointerStore},
+};
+constexpr SafetyData RelatedKeyMask = 0x181E000000000ULL;
+
+/// Conditions under which array entries cannot be trusted.
+constexpr SafetyData ArrayEntryBlockers = 0x8000100BC327BDF7ULL;
+
+DTransType *stripPointersAndVectors(DTransType *T) {
+  while (T && (T->isPointerTy() || T->isVectorTy()))
+    T = T->isPointerTy() ? T->getPointerElementType() : T->getVectorElementType();
+  return T;
+}
+
+DTransType *stripPointers(DTransType *T) {
+  while (T && T->isPointerTy())
+    T = T->getPointerElementType();
+  return T;
+}
+
+DTransType *stripArrays(DTransType *T) {
+  while (T && T->isArrayTy())
+    T = T->getArrayElementType();
+  return T;
+}
+
+DTransType *pointeeOf(DTransType *T) {
+  return T && T->isPointerTy() ? T->getPointerElementType() : nullptr;
+}
+
+/// Pointer, array and vector levels removed: a structure whose body is
+/// known.
+bool isTypeOfInterest(DTransType *T) {
+  while (T && (T->isPointerTy() || T->isArrayTy() || T->isVectorTy()))
+    T = T->isPointerTy() ? T->getPointerElementType()
+        : T->isArrayTy() ? T->getArrayElementType()
+                         : T->getVectorElementType();
+  auto *S = dyn_cast_if_present<DTransStructType>(T);
+  return S && !S->isOpaque();
+}
+
+/// Every candidate type of every field (one per field unless the metadata
+/// disagreed about a field).
+template <typename Fn> void forEachFieldType(DTransStructType *S, Fn F) {
+  for (const DTransFieldMember &M : S->elements())
+    for (DTransType *T : M.types())
+      if (T)
+        F(T);
+}
+
+/// Pointer to a pointer to a function without parameters, variadic,
+/// returning an integer.
+bool isVTableType(DTransType *T) {
+  auto *Fn = dyn_cast_if_present<DTransFunctionType>(pointeeOf(pointeeOf(T)));
+  if (!Fn || Fn->getNumArgs() != 0 || !Fn->isVarArg())
+    return false;
+  DTransType *Ret = Fn->getReturnType();
+  return Ret && Ret->isAtomicTy() && Ret->getLLVMType()->isIntegerTy();
+}
+
+bool isUnhandledRecord(const ValueTypeInfo *R) {
+  return R && (R->isUnhandled() || R->dependsOnUnhandled());
+}
+
+const ValueTypeInfo::TypeAliasSet &aliasesOf(const ValueTypeInfo &R) {
+  return R.getTypeAliases(ValueTypeInfo::VAT_Usage);
+}
+
+const ValueTypeInfo::ElementPointeeSet &pointeesOf(const ValueTypeInfo &R) {
+  return R.getElementPointees(ValueTypeInfo::VAT_Usage);
+}
+
+bool hasPointerInfo(const ValueTypeInfo *R) {
+  return R && (!aliasesOf(*R).empty() || !pointeesOf(*R).empty());
+}
+
+bool mayBeAggregatePointer(const ValueTypeInfo *R) {
+  return R && R->getNumAggregateAliases(ValueTypeInfo::VAT_Usage) != 0;
+}
+
+bool isUndefPoisonOrZero(const Constant *C) {
+  return isa<UndefValue>(C) || isa<ConstantAggregateZero>(C);
+}
+
+//===----------------------------------------------------------------------===//
+// The instruction visitor
+//===----------------------------------------------------------------------===//
+
+class DTransSafetyInstVisitor : public InstVisitor<DTransSafetyInstVisitor> {
+public:
+  DTransSafetyInstVisitor(const DataLayout &DL, DTransSafetyInfo::GetBFIFn GetBFI,
+                          DTransSafetyInfo &Info, PtrTypeAnalyzer &PTA, DTransTypeManager &TM,
+                          TypeMetadataReader &Reader)
+      : DL(DL), GetBFI(std::move(GetBFI)), Info(Info), PTA(PTA), TM(TM), Reader(Reader) {
+    LLVMContext &Ctx = TM.getContext();
+    I8 = TM.getOrCreateAtomicType(Type::getInt8Ty(Ctx));
+    I8Ptr = TM.getOrCreatePointerType(I8);
+    IntPtrTy = DL.getIntPtrType(Ctx, 0);
+    DIntPtr = TM.getOrCreateAtomicType(IntPtrTy);
+    DIntPtrPtr = TM.getOrCreatePointerType(DIntPtr);
+  }
+
+  void visitModule(Module &M);
+  void visitFunctionBody(Function &F);
+
+  // Dispatch.
+  void visitReturnInst(ReturnInst &I);
+  void visitCallBase(CallBase &I);
+  void visitBinaryOperator(BinaryOperator &I) { interimConservativeRule(I); }
+  void visitAllocaInst(AllocaInst &I);
+  void visitLoadInst(LoadInst &I) { interimConservativeRule(I); }
+  void visitStoreInst(StoreInst &I) { interimConservativeRule(I); }
+  void visitGetElementPtrInst(GetElementPtrInst &I) { analyzeGEPOperator(cast<GEPOperator>(&I)); }
+  void visitPtrToIntInst(PtrToIntInst &I);
+  void visitIntToPtrInst(IntToPtrInst &I);
+  void visitPHINode(PHINode &I);
+  void visitSelectInst(SelectInst &I);
+  void visitResumeInst(ResumeInst &) {}
+  void visitBitCastInst(BitCastInst &) {}
+  void visitICmpInst(ICmpInst &) {}
+  void visitExtractValueInst(ExtractValueInst &) {}
+  void visitInsertValueInst(InsertValueInst &) {}
+  void visitLandingPadInst(LandingPadInst &) {}
+  void visitFreezeInst(FreezeInst &) {}
+  void visitInstruction(Instruction &I);
+
+private:
+  // Setting conditions.
+  void setBaseTypeInfoSafetyData(DTransType *T, SafetyData C, const Value *V = nullptr);
+  void setBaseTypeInfoSafetyDataImpl(DTransType *T, SafetyData C, bool Cascade, bool Carry);
+  void setAliasedOrPointeeTypeSafetyData(const ValueTypeInfo *R, SafetyData C, bool OnAliases,
+                                         bool OnPointees);
+  void setOnAliases(const ValueTypeInfo *R, SafetyData C) {
+    setAliasedOrPointeeTypeSafetyData(R, C, true, false);
+  }
+  void setOnAliasesAndPointees(const ValueTypeInfo *R, SafetyData C) {
+    setAliasedOrPointeeTypeSafetyData(R, C, true, true);
+  }
+  void setOnPointees(const ValueTypeInfo *R, SafetyData C) {
+    setAliasedOrPointeeTypeSafetyData(R, C, false, true);
+  }
+  void markUnusableIfUnhandled(const ValueTypeInfo *R, const Value *V) {
+    if (isUnhandledRecord(R))
+      Info.setUnhandledPtrSeen(V);
+  }
+  bool isPossiblePtrValue(const Value *V) const;
+  void unhandledUseOfRecord(const ValueTypeInfo *R);
+  void interimConservativeRule(Instruction &I);
+
+  // Module level.
+  void analyzeStructureType(StructInfo &S);
+  void analyzeGlobalVariable(GlobalVariable &G);
+  void analyzeConstantExpr(ConstantExpr *CE);
+  bool checkInitializer(GlobalVariable &G, DTransType *T, Constant *C);
+  void checkElement(GlobalVariable &G, DTransType *T, Constant *C);
+  void compareSignatures(DTransFunctionType *F, DTransFunctionType *G);
+  void setBadCastingIfOfInterest(DTransType *T);
+
+  // Address computations.
+  void analyzeGEPOperator(GEPOperator *G);
+  bool hasIncompatibleAggregateDecl(DTransType *T, ValueTypeInfo *R);
+  void analyzeAndCollectArrayConstantEntries(GEPOperator *G, StructInfo &S, unsigned Field);
+  DTransType *getEnclosingParentDeclType(ValueTypeInfo *R);
+  bool allAliasesAreZeroElement(DTransType *T, const ValueTypeInfo::TypeAliasSet &Set);
+  bool isByteFlattenedGEPForRelatedTypes(GEPOperator *G, ValueTypeInfo *R);
+  bool isStoringDataInNextEntry(StoreInst *St, Value *V, Value *P, ValueTypeInfo *R);
+
+  void analyzeSelectOrPhi(Instruction &I, ArrayRef<Value *> Incoming);
+
+  const DataLayout &DL;
+  DTransSafetyInfo::GetBFIFn GetBFI;
+  DTransSafetyInfo &Info;
+  PtrTypeAnalyzer &PTA;
+  DTransTypeManager &TM;
+  TypeMetadataReader &Reader;
+  BlockFrequencyInfo *BFI = nullptr;
+  DTransType *I8 = nullptr;
+  DTransType *I8Ptr = nullptr;
+  Type *IntPtrTy = nullptr;
+  DTransType *DIntPtr = nullptr;
+  DTransType *DIntPtrPtr = nullptr;
+};
+
+//===- Setting and propagating conditions ---------------------------------===//
+
+void DTransSafetyInstVisitor::setBaseTypeInfoSafetyData(DTransType *T, SafetyData C,
+                                                        const Value *) {
+  // The propagation classes are those of each single condition.
+  for (SafetyData Rest = C; Rest; Rest &= Rest - 1) {
+    const SafetyData Bit = Rest & -Rest;
+    setBaseTypeInfoSafetyDataImpl(T, Bit, isCascadingSafetyCondition(Bit),
+                                  isPointerCarriedSafetyCondition(Bit));
+  }
+}
+
+// A worklist rather than recursion: long chains of structures through
+// pointer fields must not deepen the stack. A type is expanded once per
+// setting; the already-set test ends the walk through pointer cycles.
+void DTransSafetyInstVisitor::setBaseTypeInfoSafetyDataImpl(DTransType *T, SafetyData C,
+                                                            bool Cascade, bool Carry) {
+  struct Item {
+    DTransType *Ty;
+    bool Cascade;
+    bool ThroughPointer;
+  };
+  const bool Related = isRelatedTypeSafetyCondition(C);
+  SmallVector<Item, 16> Work{{T, Cascade, false}};
+  SmallPtrSet<DTransType *, 16> Expanded;
+  while (!Work.empty()) {
+    Item It = Work.pop_back_val();
+    DTransType *B = stripPointersAndVectors(It.Ty);
+    if (!B || !(B->isStructTy() || B->isArrayTy()))
+      continue;
+    TypeInfo *TI = Info.getOrCreateTypeInfo(B);
+    if (It.ThroughPointer && TI->testSafetyData(C | UnhandledUse))
+      continue;
+    TI->setSafetyData(C);
+    if (Related)
+      if (auto *SI = dyn_cast<StructInfo>(TI))
+        if (StructInfo *R = SI->getRelatedType())
+          if (!R->testSafetyData(C | UnhandledUse))
+            Work.push_back({R->getDTransType(), It.Cascade, false});
+    if (!It.Cascade || !Expanded.insert(B).second)
+      continue;
+    auto Propagate = [&](DTransType *E) {
+      if (!isTypeOfInterest(E))
+        return;
+      if (!E->isPointerTy())
+        Work.push_back({E, true, false});
+      else if (Carry)
+        Work.push_back({stripPointers(E), true, true});
+    };
+    if (B->isArrayTy())
+      Propagate(B->getArrayElementType());
+    else
+      forEachFieldType(cast<DTransStructType>(B), Propagate);
+  }
+}
+
+void DTransSafetyInstVisitor::setAliasedOrPointeeTypeSafetyData(const ValueTypeInfo *R,
+                                                                SafetyData C, bool OnAliases,
+                                                                bool OnPointees) {
+  if (!R)
+    return;
+  // Copies: setting a condition can create type infos but never records.
+  if (OnAliases) {
+    SmallVector<DTransType *, 4> Aliases(aliasesOf(*R).begin(), aliasesOf(*R).end());
+    for (DTransType *A : Aliases)
+      setBaseTypeInfoSafetyData(A, C);
+  }
+  if (OnPointees) {
+    SmallVector<DTransType *, 4> Pointees;
+    for (const auto &P : pointeesOf(*R))
+      Pointees.push_back(P.first);
+    for (DTransType *A : Pointees)
+      setBaseTypeInfoSafetyData(A, C);
+  }
+}
+
+bool DTransSafetyInstVisitor::isPossiblePtrValue(const Value *V) const {
+  if (dtrans::hasPointerType(V->getType()))
+    return true;
+  if (isa<PtrToIntOperator>(V))
+    return true;
+  return (isa<LoadInst>(V) || isa<PHINode>(V) || isa<SelectInst>(V)) &&
+         V->getType() == IntPtrTy;
+}
+
+void DTransSafetyInstVisitor::unhandledUseOfRecord(const ValueTypeInfo *R) {
+  if (mayBeAggregatePointer(R) || (R && !pointeesOf(*R).empty()))
+    setOnAliasesAndPointees(R, UnhandledUse);
+}
+
+void DTransSafetyInstVisitor::visitInstruction(Instruction &I) {
+  unhandledUseOfRecord(PTA.getValueTypeInfo(&I));
+  for (unsigned N = 0, E = I.getNumOperands(); N != E; ++N)
+    if (isPossiblePtrValue(I.getOperand(N)))
+      unhandledUseOfRecord(PTA.getValueTypeInfo(&I, N));
+}
+
+// Calls, arithmetic, loads, stores and the memory intrinsics have no rules
+// of their own yet. Until they do, each such instruction makes every type it
+// touches unsafe, and an unanalysable pointer among them makes the whole
+// result unusable: the result is never safer than the full rules would make
+// it.
+void DTransSafetyInstVisitor::interimConservativeRule(Instruction &I) {
+  const ValueTypeInfo *Own = PTA.getValueTypeInfo(&I);
+  markUnusableIfUnhandled(Own, &I);
+  for (unsigned N = 0, E = I.getNumOperands(); N != E; ++N)
+    if (isPossiblePtrValue(I.getOperand(N)))
+      markUnusableIfUnhandled(PTA.getValueTypeInfo(&I, N), I.getOperand(N));
+  if (Own && !Own->isUnhandled() && hasPointerInfo(Own))
+    setOnAliasesAndPointees(Own, UnhandledUse);
+  for (unsigned N = 0, E = I.getNumOperands(); N != E; ++N)
+    if (isPossiblePtrValue(I.getOperand(N)))
+      if (const ValueTypeInfo *R = PTA.getValueTypeInfo(&I, N))
+        setOnAliasesAndPointees(R, UnhandledUse);
+}
+
+//===- Module level -------------------------------------------------------===//
+
+void DTransSafetyInstVisitor::visitModule(Module &M) {
+  const std::vector<DTransType *> Types(TM.types().begin(), TM.types().end());
+  for (DTransType *T : Types)
+    Info.getOrCreateTypeInfo(T);
+  SmallVector<StructInfo *, 32> Structs;
+  for (auto &Entry : Info.typeInfos())
+    if (auto *SI = dyn_cast<StructInfo>(Entry.second.get()))
+      Structs.push_back(SI);
+  for (StructInfo *SI : Structs)
+    analyzeStructureType(*SI);
+  for (GlobalVariable &G : M.globals()) {
+    analyzeGlobalVariable(G);
+    for (User *U : G.users())
+      if (auto *CE = dyn_cast<ConstantExpr>(U))
+        analyzeConstantExpr(CE);
+  }
+}
+
+void DTransSafetyInstVisitor::analyzeStructureType(StructInfo &S) {
+  auto *ST = cast<DTransStructType>(S.getDTransType());
+  if (ST->getNumFields() == 0) {
+    S.setSafetyData(NoFields);
+    return;
+  }
+  if (auto *Last = dyn_cast_if_present<DTransArrayType>(ST->getFieldType(ST->getNumFields() - 1)))
+    if (Last->getNumElements() == 0)
+      S.setSafetyData(ZeroSizedArrayAtEnd);
+  forEachFieldType(ST, [&](DTransType *FT) {
+    DTransType *Inner = FT;
+    while (Inner->isArrayTy() || Inner->isVectorTy())
+      Inner = Inner->isArrayTy() ? Inner->getArrayElementType() : Inner->getVectorElementType();
+    if (Inner->isStructTy()) {
+      S.setSafetyData(ContainsNestedStruct);
+      Info.getOrCreateTypeInfo(Inner)->setSafetyData(NestedInStruct);
+    }
+    if (DTransType *P = pointeeOf(FT)) {
+      if (P->isFunctionTy())
+        S.setSafetyData(HasFunctionPointer);
+      else if (P->isPointerTy() && isVTableType(FT))
+        S.setSafetyData(HasVTablePointer);
+    }
+  });
+}
+
+void DTransSafetyInstVisitor::analyzeGlobalVariable(GlobalVariable &G) {
+  if (G.isDeclaration())
+    return;
+  ValueTypeInfo *R = PTA.getValueTypeInfo(&G);
+  if (!R || R->isUnhandled()) {
+    Info.setUnhandledPtrSeen(&G);
+    if (!R)
+      return;
+  }
+  if (!G.hasLocalLinkage() || G.isThreadLocal()) {
+    setOnAliases(R, UnhandledUse);
+    return;
+  }
+  Constant *C = G.getInitializer();
+  SmallVector<DTransType *, 2> Declared(R->getTypeAliases(VAT::VAT_Declared).begin(),
+                                        R->getTypeAliases(VAT::VAT_Declared).end());
+  for (DTransType *A : Declared) {
+    DTransType *V = pointeeOf(A);
+    if (!V)
+      continue;
+    if (DTransType *Fn = pointeeOf(V); Fn && Fn->isFunctionTy()) {
+      if (!isa<ConstantPointerNull>(C))
+        checkInitializer(G, V, C);
+      continue;
+    }
+    if (!isTypeOfInterest(V))
+      continue;
+    if (V->isPointerTy()) {
+      setBaseTypeInfoSafetyData(A, GlobalPointer, &G);
+      continue;
+    }
+    if (V->isVectorTy()) {
+      setBaseTypeInfoSafetyData(A, UnhandledUse, &G);
+      continue;
+    }
+    if (V->isArrayTy()) {
+      setBaseTypeInfoSafetyData(V, GlobalArrayOfType, &G);
+      DTransType *B = stripArrays(V);
+      if (B->isVectorTy()) {
+        setBaseTypeInfoSafetyData(A, UnhandledUse, &G);
+        continue;
+      }
+      if (B->isPointerTy()) {
+        setBaseTypeInfoSafetyData(B, GlobalPointer, &G);
+        if (!isUndefPoisonOrZero(C)) {
+          auto *AT = cast<DTransArrayType>(V);
+          for (uint64_t I = 0, E = AT->getNumElements(); I != E; ++I) {
+            Constant *Elem = C->getAggregateElement(I);
+            if (!Elem)
+              break;
+            checkElement(G, AT->getElementType(), Elem);
+          }
+        }
+        continue;
+      }
+    }
+    // A structure, or an array of structures.
+    setBaseTypeInfoSafetyData(A, GlobalInstance, &G);
+    if (!checkInitializer(G, V, C))
+      setBaseTypeInfoSafetyData(A, UnhandledUse, &G);
+    if (!isUndefPoisonOrZero(C))
+      setBaseTypeInfoSafetyData(A, HasInitializerList, &G);
+  }
+}
+
+void DTransSafetyInstVisitor::analyzeConstantExpr(ConstantExpr *Root) {
+  SmallVector<ConstantExpr *, 8> Work{Root};
+  SmallPtrSet<ConstantExpr *, 8> Seen{Root};
+  while (!Work.empty()) {
+    ConstantExpr *CE = Work.pop_back_val();
+    if (auto *GEP = dyn_cast<GEPOperator>(CE))
+      analyzeGEPOperator(GEP);
+    else if (CE->getOpcode() != Instruction::BitCast)
+      if (ValueTypeInfo *R = PTA.getValueTypeInfo(CE))
+        setOnAliases(R, UnhandledUse);
+    for (User *U : CE->users())
+      if (auto *Next = dyn_cast<ConstantExpr>(U))
+        if (Seen.insert(Next).second)
+          Work.push_back(Next);
+  }
+}
+
+bool DTransSafetyInstVisitor::checkInitializer(GlobalVariable &G, DTransType *T, Constant *C) {
+  if (!C || isa<UndefValue>(C))
+    return true;
+  if (auto *ST = dyn_cast<DTransStructType>(T)) {
+    auto *S = dyn_cast_if_present<StructInfo>(Info.getOrCreateTypeInfo(ST));
+    if (!S)
+      return true;
+    if (!isa<ConstantAggregateZero>(C) && C->getNumOperands() != S->getNumFields())
+      return false;
+    for (unsigned I = 0, E = S->getNumFields(); I != E; ++I) {
+      FieldInfo &F = S->getField(I);
+      Constant *Ci = C->getAggregateElement(I);
+      DTransType *FT = F.getDTransType();
+      Type *FIR = F.getType().getLLVMType();
+      if (FT && FIR && (FIR->isStructTy() || FIR->isArrayTy())) {
+        if (Ci)
+          checkInitializer(G, FT, Ci);
+      } else if (!Ci || !FT) {
+        F.setValueSetIncomplete();
+      } else {
+        F.processNewSingleValue(Ci);
+        checkElement(G, FT, Ci);
+      }
+      if (!Ci || !isa<ConstantPointerNull>(Ci))
+        S->updateSingleAllocFuncToBottom(I);
+    }
+    return true;
+  }
+  if (auto *AT = dyn_cast<DTransArrayType>(T)) {
+    if (!isa<ConstantAggregateZero>(C) && !isa<ConstantArray>(C))
+      return false;
+    DTransType *ET = AT->getElementType();
+    const bool Aggregate = ET->isStructTy() || ET->isArrayTy();
+    // Every element of a zero initialiser is the same constant.
+    const uint64_t N = isa<ConstantAggregateZero>(C) ? std::min<uint64_t>(1, AT->getNumElements())
+                                                      : AT->getNumElements();
+    for (uint64_t I = 0; I != N; ++I) {
+      Constant *Elem = C->getAggregateElement(I);
+      if (!Elem)
+        break;
+      if (Aggregate)
+        checkInitializer(G, ET, Elem);
+      else
+        checkElement(G, ET, Elem);
+    }
+    return true;
+  }
+  if (auto *F = dyn_cast_if_present<DTransFunctionType>(pointeeOf(T))) {
+    DTransFunctionType *Other = nullptr;
+    if (isa<Function>(C) || isa<GlobalAlias>(C) || isa<GlobalIFunc>(C) ||
+        isa<GlobalVariable>(C))
+      if (ValueTypeInfo *RC = PTA.getValueTypeInfo(C)) {
+        const auto &Decl = RC->getTypeAliases(VAT::VAT_Declared);
+        if (!Decl.empty())
+          Other = dyn_cast_if_present<DTransFunctionType>(pointeeOf(Decl.front()));
+      }
+    if (!Other || !F->compare(*Other))
+      compareSignatures(F, Other);
+  }
+  return true;
+}
+
+void DTransSafetyInstVisitor::setBadCastingIfOfInterest(DTransType *T) {
+  if (T && isTypeOfInterest(T))
+    setBaseTypeInfoSafetyData(T, BadCasting);
+}
+
+void DTransSafetyInstVisitor::compareSignatures(DTransFunctionType *F, DTransFunctionType *G) {
+  auto All = [&](DTransFunctionType *Fn) {
+    setBadCastingIfOfInterest(Fn->getReturnType());
+    for (DTransType *P : Fn->args())
+      setBadCastingIfOfInterest(P);
+  };
+  if (!G) {
+    All(F);
+    return;
+  }
+  if (F->getNumArgs() != G->getNumArgs()) {
+    All(F);
+    All(G);
+    return;
+  }
+  if (F->getReturnType() && F->getReturnType() != G->getReturnType()) {
+    setBadCastingIfOfInterest(F->getReturnType());
+    setBadCastingIfOfInterest(G->getReturnType());
+  }
+  for (uint64_t I = 0, E = F->getNumArgs(); I != E; ++I)
+    if (F->getArgType(I) && F->getArgType(I) != G->getArgType(I)) {
+      setBadCastingIfOfInterest(F->getArgType(I));
+      setBadCastingIfOfInterest(G->getArgType(I));
+    }
+}
+
+void DTransSafetyInstVisitor::checkElement(GlobalVariable &G, DTransType *T, Constant *C) {
+  if (C->isNullValue())
+    return;
+  if (auto *GEP = dyn_cast<GEPOperator>(C))
+    if (ValueTypeInfo *RG = PTA.getValueTypeInfo(GEP))
+      if (PTA.getDominantType(*RG, VAT::VAT_Declared) == T)
+        return;
+  Value *Stripped = C->getType()->isPointerTy() ? C->stripPointerCasts() : C;
+  if (!isa<Function>(Stripped) && !isa<GlobalIFunc>(Stripped) && !isa<GlobalVariable>(Stripped))
+    return;
+  ValueTypeInfo *RC = PTA.getValueTypeInfo(Stripped);
+  if (RC && RC->getNumAggregateAliases(VAT::VAT_Usage) != 0) {
+    DTransType *D = PTA.getDominantType(*RC, VAT::VAT_Declared);
+    if (D == T)
+      return;
+    DTransType *DP = pointeeOf(D);
+    if (T && T->isPointerTy() && DP && DP->isArrayTy() &&
+        DP->getArrayElementType() == T->getPointerElementType())
+      return;
+    setOnAliases(RC, BadCasting);
+  } else {
+    DTransType *Base = T;
+    while (Base && (Base->isPointerTy() || Base->isArrayTy()))
+      Base = Base->isPointerTy() ? Base->getPointerElementType() : Base->getArrayElementType();
+    if (!Base || !Base->isStructTy())
+      return;
+  }
+  setOnAliases(PTA.getValueTypeInfo(&G), UnsafePointerStore);
+}
+
+//===- Address computations -----------------------------------------------===//
+
+void DTransSafetyInstVisitor::analyzeGEPOperator(GEPOperator *G) {
+  ValueTypeInfo *R = PTA.getValueTypeInfo(G, 0);
+  if (!R) {
+    Info.setUnhandledPtrSeen(G);
+    return;
+  }
+  if (isUnhandledRecord(R)) {
+    Info.setUnhandledPtrSeen(G->getPointerOperand());
+    setOnAliases(R, UnhandledUse);
+    return;
+  }
+  ValueTypeInfo *GR = PTA.getValueTypeInfo(G);
+  if (GR && GR->hasUnresolvedByteFlattenedGEP()) {
+    bool Related = false;
+    if (G->hasOneUse())
+      if (auto *St = dyn_cast<StoreInst>(*G->user_begin()))
+        Related = St->getValueOperand() == G &&
+                  isStoringDataInNextEntry(St, G, St->getPointerOperand(),
+                                           PTA.getValueTypeInfo(St, 1));
+    Related = Related || isByteFlattenedGEPForRelatedTypes(G, R);
+    setOnAliases(R, Related ? UnsafePointerArithmeticRelatedTypes : UnsafePointerArithmetic);
+    return;
+  }
+  if (PTA.getFlattenedGEPElement(G))
+    setOnPointees(GR, UnhandledUse);
+  if (!mayBeAggregatePointer(R))
+    return;
+  if (!PTA.getDominantAggregateUsageType(*R))
+    setOnAliases(R, AmbiguousGEPBase);
+  if (R->getNumAggregateAliases(VAT::VAT_Usage) > 1 &&
+      TM.isSimpleType(G->getSourceElementType()) &&
+      hasIncompatibleAggregateDecl(TM.getOrCreateSimpleType(G->getSourceElementType()), R))
+    setOnAliases(R, AmbiguousGEPBase);
+  if (!GR || pointeesOf(*GR).empty())
+    return;
+
+  // Complex use: the field address is used other than by loads and stores.
+  bool AllFields = true;
+  for (const auto &P : pointeesOf(*GR))
+    AllFields &= P.second.Kind == PLK::PLK_Field;
+  if (AllFields) {
+    bool Complex = false;
+    SmallVector<const Value *, 8> Work{G};
+    SmallPtrSet<const Value *, 8> Seen{G};
+    while (!Work.empty() && !Complex) {
+      const Value *V = Work.pop_back_val();
+      for (const User *U : V->users()) {
+        if (isa<LoadInst>(U) || isa<StoreInst>(U))
+          continue;
+        if (isa<CastInst>(U)) {
+          if (Seen.insert(U).second)
+            Work.push_back(U);
+          continue;
+        }
+        Complex = true;
+        break;
+      }
+    }
+    if (Complex)
+      for (const auto &P : pointeesOf(*GR))
+        if (auto *SI = dyn_cast_if_present<StructInfo>(Info.getTypeInfo(P.first)))
+          if (P.second.IndexOrOffset < SI->getNumFields())
+            SI->getField(P.second.IndexOrOffset).setComplexUse();
+  }
+
+  if (pointeesOf(*GR).size() == 1) {
+    const auto &P = *pointeesOf(*GR).begin();
+    if (P.second.Kind == PLK::PLK_Field)
+      if (auto *SI = dyn_cast_if_present<StructInfo>(Info.getTypeInfo(P.first)))
+        if (P.second.IndexOrOffset < SI->getNumFields())
+          analyzeAndCollectArrayConstantEntries(G, *SI, P.second.IndexOrOffset);
+  }
+
+  if (getLangRuleOutOfBoundsOK()) {
+    SmallVector<DTransType *, 4> Targets;
+    for (const auto &P : pointeesOf(*GR))
+      if (P.second.Kind == PLK::PLK_UnknownOffset) {
+        Targets.push_back(P.first);
+        for (const auto &Entry : P.second.Path)
+          Targets.push_back(Entry.first);
+      }
+    for (DTransType *T : Targets)
+      setBaseTypeInfoSafetyData(T, UnsafePointerArithmetic, G);
+  }
+}
+
+bool DTransSafetyInstVisitor::hasIncompatibleAggregateDecl(DTransType *T, ValueTypeInfo *R) {
+  if (!R || R->getTypeAliases(VAT::VAT_Declared).empty())
+    return true;
+  bool FoundCompatible = false;
+  for (DTransType *A : R->getTypeAliases(VAT::VAT_Declared)) {
+    if (!A->isPointerTy())
+      return true;
+    DTransType *Base = stripPointers(A);
+    if (!Base->isStructTy() && !Base->isArrayTy())
+      continue;
+    DTransType *E = A->getPointerElementType();
+    const bool Compatible = T && E &&
+                            (E == T || (E->isPointerTy() && T == DIntPtr) ||
+                             PTA.isPointeeElementZeroAccess(E, T));
+    if (!Compatible)
+      return true;
+    FoundCompatible = true;
+  }
+  return !FoundCompatible && T && (T->isStructTy() || T->isArrayTy());
+}
+
+void DTransSafetyInstVisitor::analyzeAndCollectArrayConstantEntries(GEPOperator *G,
+                                                                    StructInfo &S,
+                                                                    unsigned Field) {
+  FieldInfo &F = S.getField(Field);
+  if (getLangRuleOutOfBoundsOK() || !F.mayBeArrayWithConstantEntries())
+    return;
+  auto ConstZero = [](Value *V) {
+    auto *C = dyn_cast<ConstantInt>(V);
+    return C && C->isZero();
+  };
+  Value *B = G;
+  if (G->hasOneUse() && G->getNumIndices() == 2 && isa<ConstantInt>(G->getOperand(1)) &&
+      isa<ConstantInt>(G->getOperand(2)) && ConstZero(G->getOperand(1))) {
+    auto *Inner = dyn_cast<GEPOperator>(*G->user_begin());
+    auto *FT = dyn_cast_if_present<DTransStructType>(F.getDTransType());
+    if (Inner && all_of(Inner->indices(), [&](Value *V) { return ConstZero(V); }) && FT &&
+        FT->getNumFields() == 1 && FT->getFieldType(0) && FT->getFieldType(0)->isArrayTy())
+      B = Inner;
+  }
+  for (User *U : B->users()) {
+    if (U->use_empty())
+      continue;
+    auto *UG = dyn_cast<GetElementPtrInst>(U);
+    if (!UG || UG->getPointerOperand() != B || UG->getNumIndices() != 2 ||
+        (isa<ConstantInt>(UG->getOperand(1)) && !ConstZero(UG->getOperand(1)))) {
+      F.disableArrayConstantEntries();
+      return;
+    }
+    Value *X = UG->getOperand(2);
+    const bool AllConstant = isa<Constant>(UG->getOperand(1)) && isa<Constant>(X);
+    bool SawStore = false;
+    Constant *Stored = nullptr;
+    for (User *UU : UG->users()) {
+      if (isa<LoadInst>(UU))
+        continue;
+      auto *St = dyn_cast<StoreInst>(UU);
+      if (!St || St->getPointerOperand() != UG) {
+        F.disableArrayConstantEntries();
+        return;
+      }
+      if (!AllConstant) {
+        F.disableArrayConstantEntries();
+        return;
+      }
+      Constant *V = dyn_cast<Constant>(St->getValueOperand());
+      if (!SawStore)
+        Stored = V;
+      else if (Stored != V)
+        Stored = nullptr;
+      SawStore = true;
+    }
+    if (!SawStore)
+      continue;
+    if (!isa<Constant>(X)) {
+      F.disableArrayConstantEntries();
+      return;
+    }
+    F.addNewArrayConstantEntry(cast<Constant>(X), Stored);
+    if (!F.mayBeArrayWithConstantEntries())
+      return;
+  }
+}
+
+DTransType *DTransSafetyInstVisitor::getEnclosingParentDeclType(ValueTypeInfo *R) {
+  if (!R || !R->isCompletelyAnalyzed())
+    return nullptr;
+  const auto &Decl = R->getTypeAliases(VAT::VAT_Declared);
+  const auto &Use = R->getTypeAliases(VAT::VAT_Usage);
+  if (Decl.empty() || Use.empty())
+    return nullptr;
+  DTransType *T = nullptr;
+  if (Decl.size() == 1) {
+    T = Decl.front();
+  } else {
+    for (DTransType *A : Decl)
+      if (allAliasesAreZeroElement(A, Decl)) {
+        if (T)
+          return nullptr;
+        T = A;
+      }
+    if (!T)
+      return nullptr;
+  }
+  return allAliasesAreZeroElement(T, Use) ? T : nullptr;
+}
+
+bool DTransSafetyInstVisitor::allAliasesAreZeroElement(DTransType *T,
+                                                       const ValueTypeInfo::TypeAliasSet &Set) {
+  auto *S0 = dyn_cast_if_present<DTransStructType>(pointeeOf(T));
+  if (!S0)
+    return false;
+  SmallPtrSet<DTransType *, 4> Collected;
+  for (DTransType *A : Set) {
+    if (A == T)
+      continue;
+    if (!A->isPointerTy())
+      return false;
+    DTransType *P = A->getPointerElementType();
+    if (A == I8Ptr || P == S0)
+      continue;
+    if (!P->isArrayTy() && !P->isStructTy())
+      return false;
+    TypeInfo *TI = Info.getTypeInfo(P);
+    if (!TI)
+      return false;
+    if (auto *SI = dyn_cast<StructInfo>(TI))
+      if (StructInfo *Rel = SI->getRelatedType())
+        if (Collected.count(Rel->getDTransType()))
+          continue;
+    Collected.insert(P);
+  }
+  if (Collected.empty())
+    return false;
+  SmallPtrSet<DTransType *, 4> Marked;
+  SmallPtrSet<DTransType *, 8> Seen;
+  DTransType *Cur = S0;
+  while (Cur && Seen.insert(Cur).second) {
+    if (Collected.count(Cur))
+      Marked.insert(Cur);
+    if (auto *SI = dyn_cast_if_present<StructInfo>(Info.getTypeInfo(Cur)))
+      if (StructInfo *Rel = SI->getRelatedType())
+        if (Collected.count(Rel->getDTransType()))
+          Marked.insert(Rel->getDTransType());
+    if (auto *ST = dyn_cast<DTransStructType>(Cur))
+      Cur = ST->getNumFields() ? ST->getFieldType(0) : nullptr;
+    else if (Cur->isArrayTy())
+      Cur = Cur->getArrayElementType();
+    else
+      Cur = nullptr;
+  }
+  return Marked.size() == Collected.size();
+}
+
+bool DTransSafetyInstVisitor::isByteFlattenedGEPForRelatedTypes(GEPOperator *G,
+                                                                ValueTypeInfo *R) {
+  if (G->getNumIndices() != 1 || PTA.getDominantAggregateUsageType(*R))
+    return false;
+  auto *Idx = dyn_cast<ConstantInt>(G->getOperand(1));
+  if (!Idx || Idx->isNegative() || Idx->isZero())
+    return false;
+  auto *S = dyn_cast_if_present<DTransStructType>(pointeeOf(getEnclosingParentDeclType(R)));
+  auto *ST = S ? dyn_cast_if_present<StructType>(S->getLLVMType()) : nullptr;
+  if (!ST || !ST->isSized())
+    return false;
+  uint64_t Offset = Idx->getZExtValue();
+  if (Offset >= DL.getTypeAllocSize(ST).getFixedValue())
+    return false;
+  while (true) {
+    const StructLayout *SL = DL.getStructLayout(ST);
+    if (Offset >= SL->getSizeInBytes())
+      return false;
+    const unsigned Field = SL->getElementContainingOffset(Offset);
+    const uint64_t Start = SL->getElementOffset(Field);
+    if (Start == Offset)
+      return true;
+    ST = dyn_cast<StructType>(ST->getElementType(Field));
+    if (!ST)
+      return false;
+    Offset -= Start;
+  }
+}
+
+bool DTransSafetyInstVisitor::isStoringDataInNextEntry(StoreInst *St, Value *V, Value *P,
+                                                       ValueTypeInfo *R) {
+  if (getLangRuleOutOfBoundsOK() || !R || St->getValueOperand() != V)
+    return false;
+  auto *G = dyn_cast<GEPOperator>(V);
+  if (!G || G->getNumIndices() != 1)
+    return false;
+  auto *Mul = dyn_cast<BinaryOperator>(G->getOperand(1));
+  if (!Mul || Mul->getOpcode() != Instruction::Mul)
+    return false;
+  auto *C = dyn_cast<ConstantInt>(Mul->getOperand(0));
+  Value *Other = Mul->getOperand(1);
+  if (!C) {
+    C = dyn_cast<ConstantInt>(Mul->getOperand(1));
+    Other = Mul->getOperand(0);
+  }
+  if (!C || isa<Constant>(Other))
+    return false;
+  auto *Ld = dyn_cast<LoadInst>(G->getPointerOperand());
+  if (!Ld || Ld->getPointerOperand() != P)
+    return false;
+  ValueTypeInfo *LR = PTA.getValueTypeInfo(Ld);
+  DTransType *Dom = LR ? PTA.getDominantAggregateUsageType(*LR) : nullptr;
+  auto *Elem = dyn_cast_if_present<DTransStructType>(pointeeOf(Dom));
+  Type *ElemIR = Elem ? Elem->getLLVMType() : nullptr;
+  if (!ElemIR || !ElemIR->isSized() ||
+      DL.getTypeAllocSize(ElemIR).getFixedValue() != C->getZExtValue())
+    return false;
+  if (pointeesOf(*R).size() != 1)
+    return false;
+  const auto &Pt = *pointeesOf(*R).begin();
+  auto *T = dyn_cast<DTransStructType>(Pt.first);
+  if (!T || Pt.second.Kind != PLK::PLK_Field || Pt.second.IndexOrOffset + 1 >= T->getNumFields())
+    return false;
+  for (unsigned I = 0, E = T->getNumFields(); I != E; ++I)
+    if (T->getFieldType(I) != Dom)
+      return false;
+  return true;
+}
+
+//===- Simple instruction rules -------------------------------------------===//
+
+void DTransSafetyInstVisitor::visitFunctionBody(Function &F) {
+  BFI = (!F.isDeclaration() && DTransUseBlockFreq && GetBFI) ? GetBFI(F) : nullptr;
+  for (BasicBlock &BB : F)
+    for (Instruction &I : BB)
+      visit(I);
+}
+
+void DTransSafetyInstVisitor::visitCallBase(CallBase &I) {
+  if (auto *Callee = dyn_cast<Function>(I.getCalledOperand()))
+    if (isa<CallInst>(I) && Callee->getIntrinsicID() != Intrinsic::not_intrinsic &&
+        Callee->getFunctionType() == I.getFunctionType()) {
+      switch (Callee->getIntrinsicID()) {
+      case Intrinsic::dbg_declare:
+      case Intrinsic::dbg_value:
+      case Intrinsic::lifetime_start:
+      case Intrinsic::lifetime_end:
+      case Intrinsic::ptr_annotation:
+      case Intrinsic::var_annotation:
+        return;
+      case Intrinsic::memcpy:
+      case Intrinsic::memmove:
+      case Intrinsic::memset:
+        interimConservativeRule(I);
+        return;
+      default:
+        for (unsigned N = 0, E = I.arg_size(); N != E; ++N) {
+          const ValueTypeInfo *R = PTA.getValueTypeInfo(&I, N);
+          if (hasPointerInfo(R))
+            setOnAliasesAndPointees(R, UnhandledUse);
+        }
+        return;
+      }
+    }
+  interimConservativeRule(I);
+}
+
+void DTransSafetyInstVisitor::visitAllocaInst(AllocaInst &I) {
+  ValueTypeInfo *R = PTA.getValueTypeInfo(&I);
+  if (!R)
+    return;
+  if (R->isUnhandled())
+    Info.setUnhandledPtrSeen(&I);
+  SmallVector<DTransType *, 2> Declared(R->getTypeAliases(VAT::VAT_Declared).begin(),
+                                        R->getTypeAliases(VAT::VAT_Declared).end());
+  for (DTransType *T : Declared) {
+    DTransType *A = pointeeOf(T);
+    if (!A)
+      continue;
+    if (A->isArrayTy()) {
+      DTransType *Inner = stripArrays(A);
+      if (Inner->isVectorTy())
+        setBaseTypeInfoSafetyData(T, UnhandledUse, &I);
+      else if (Inner->isPointerTy())
+        setBaseTypeInfoSafetyData(Inner, LocalPointer, &I);
+      else
+        setBaseTypeInfoSafetyData(T, LocalInstance, &I);
+    } else if (A->isVectorTy()) {
+      setBaseTypeInfoSafetyData(T, UnhandledUse, &I);
+    } else if (A->isPointerTy()) {
+      setBaseTypeInfoSafetyData(T, LocalPointer, &I);
+    } else {
+      setBaseTypeInfoSafetyData(T, LocalInstance, &I);
+    }
+  }
+}
+
+void DTransSafetyInstVisitor::visitReturnInst(ReturnInst &I) {
+  Value *V = I.getReturnValue();
+  if (!V || isa<ConstantData>(V))
+    return;
+  Function *F = I.getFunction();
+  DTransType *R = nullptr;
+  if (TM.isSimpleType(V->getType()))
+    R = TM.getOrCreateSimpleType(V->getType());
+  else if (auto *FT = dyn_cast_if_present<DTransFunctionType>(Reader.getDTransTypeFromMD(F)))
+    R = FT->getReturnType();
+  if (R)
+    if (DTransType *Base = stripArrays(R); Base->isStructTy())
+      setBaseTypeInfoSafetyData(Base, WholeStructureAccess, &I);
+  const bool PossiblePtr = V->getType()->isPtrOrPtrVectorTy() || isa<PtrToIntOperator>(V) ||
+                           ((isa<LoadInst>(V) || isa<PHINode>(V) || isa<SelectInst>(V)) &&
+                            V->getType() == IntPtrTy);
+  if (!PossiblePtr)
+    return;
+  ValueTypeInfo *Rec = PTA.getValueTypeInfo(&I, 0);
+  if (!Rec)
+    return;
+  if (isUnhandledRecord(Rec)) {
+    Info.setUnhandledPtrSeen(V);
+    setOnAliasesAndPointees(Rec, UnhandledUse);
+    return;
+  }
+  if (!hasPointerInfo(Rec))
+    return;
+  if (!R) {
+    setOnAliases(Rec, UnhandledUse);
+    return;
+  }
+  bool Differs = false;
+  for (const auto &P : pointeesOf(*Rec)) {
+    if (P.second.Kind != PLK::PLK_Field)
+      continue;
+    auto *SI = dyn_cast_if_present<StructInfo>(Info.getTypeInfo(P.first));
+    if (!SI || P.second.IndexOrOffset >= SI->getNumFields())
+      continue;
+    setBaseTypeInfoSafetyData(P.first, FieldAddressReturned, &I);
+    FieldInfo &Fld = SI->getField(P.second.IndexOrOffset);
+    Fld.setAddressTaken();
+    DTransType *FT = Fld.getDTransType();
+    if (!FT || TM.getOrCreatePointerType(FT) != R)
+      Differs = true;
+  }
+  if (Differs) {
+    setOnAliasesAndPointees(Rec, BadCasting);
+    setBaseTypeInfoSafetyData(R, BadCasting, &I);
+  }
+  if (!mayBeAggregatePointer(Rec))
+    return;
+  DTransType *D = PTA.getDominantAggregateUsageType(*Rec);
+  if (!D) {
+    DTransType *Parent = getEnclosingParentDeclType(Rec);
+    if (Parent && Parent == R) {
+      setOnAliasesAndPointees(Rec, BadCastingRelatedTypes);
+      setBaseTypeInfoSafetyData(R, BadCastingRelatedTypes, &I);
+      return;
+    }
+    setOnAliases(Rec, BadCasting);
+  }
+  if (R != I8Ptr && R != DIntPtr) {
+    if (R == D)
+      return;
+    setOnAliasesAndPointees(Rec, BadCasting);
+    setBaseTypeInfoSafetyData(R, BadCasting, &I);
+    return;
+  }
+  if (F->hasFnAttribute("zemyx-mempool-destructor"))
+    return;
+  setOnAliases(Rec, GenericPointerEscape);
+}
+
+void DTransSafetyInstVisitor::visitPtrToIntInst(PtrToIntInst &I) {
+  ValueTypeInfo *R = PTA.getValueTypeInfo(&I);
+  if (!R)
+    R = PTA.getValueTypeInfo(&I, 0);
+  markUnusableIfUnhandled(R, &I);
+  if (!R)
+    return;
+  if (I.getType() != IntPtrTy)
+    setOnAliases(R, BadCasting);
+  if (mayBeAggregatePointer(R) && !PTA.getDominantAggregateUsageType(*R))
+    setOnAliases(R, BadCasting);
+}
+
+void DTransSafetyInstVisitor::visitIntToPtrInst(IntToPtrInst &I) {
+  ValueTypeInfo *R = PTA.getValueTypeInfo(&I);
+  markUnusableIfUnhandled(R, &I);
+  setOnAliasesAndPointees(R, BadCasting);
+}
+
+void DTransSafetyInstVisitor::visitPHINode(PHINode &I) {
+  SmallVector<Value *, 4> Incoming(I.incoming_values());
+  analyzeSelectOrPhi(I, Incoming);
+}
+
+void DTransSafetyInstVisitor::visitSelectInst(SelectInst &I) {
+  Value *Incoming[] = {I.getTrueValue(), I.getFalseValue()};
+  analyzeSelectOrPhi(I, Incoming);
+}
+
+void DTransSafetyInstVisitor::analyzeSelectOrPhi(Instruction &I, ArrayRef<Value *> Incoming) {
+  ValueTypeInfo *R = PTA.getValueTypeInfo(&I);
+  if (!hasPointerInfo(R))
+    return;
+  markUnusableIfUnhandled(R, &I);
+  if (!mayBeAggregatePointer(R))
+    return;
+  if (!PTA.getDominantAggregateUsageType(*R))
+    setOnAliases(R, getEnclosingParentDeclType(R) ? AmbiguousPointerMergeRelatedTypes
+                                                   : AmbiguousPointerMerge);
+  if (I.getType()->isPointerTy())
+    return;
+  for (Value *V : Incoming)
+    if (isa<ConstantData>(V) || !mayBeAggregatePointer(PTA.getValueTypeInfo(V))) {
+      setOnAliases(R, AmbiguousPointerMerge);
+      return;
+    }
+}
+
+} // namespace
+
+//===----------------------------------------------------------------------===//
+// Base and padded pairs
+//===----------------------------------------------------------------------===//
+
+bool DTransRelatedTypesUtils::isPadded(const DTransStructType *A, const DTransStructType *B) {
+  if (!A || !B || A->isLiteralStruct() || B->isLiteralStruct())
+    return false;
+  const unsigned NA = A->getNumFields(), NB = B->getNumFields();
+  if (NA == 0 || NB == 0 || (NA != NB + 1 && NB != NA + 1))
+    return false;
+  const DTransStructType *P = NA > NB ? A : B;
+  const DTransStructType *Bs = NA > NB ? B : A;
+  auto *Last = dyn_cast_if_present<DTransArrayType>(P->getFieldType(P->getNumFields() - 1));
+  DTransType *LastElem = Last ? Last->getElementType() : nullptr;
+  if (!LastElem || !LastElem->isAtomicTy() || !LastElem->getLLVMType()->isIntegerTy(8))
+    return false;
+  std::string BaseName = P->getName().str();
+  BaseName += ".base";
+  if (Bs->getName() != BaseName)
+    return false;
+  for (unsigned I = 0; I != Bs->getNumFields(); ++I) {
+    DTransType *X = Bs->getFieldType(I), *Y = P->getFieldType(I);
+    if (!X || !Y || !X->compare(*Y))
+      return false;
+  }
+  return true;
+}
+
+DTransStructType *DTransRelatedTypesUtils::collectRelatedDTransType(DTransStructType *T,
+                                                                    DTransTypeManager &TM) {
+  if (!T || T->isLiteralStruct() || !T->hasName())
+    return nullptr;
+  StringRef Name = T->getName();
+  std::string Candidate;
+  if (Name.ends_with(".base")) {
+    Candidate = Name.drop_back(5).str();
+  } else {
+    Candidate = Name.str();
+    Candidate += ".base";
+  }
+  DTransStructType *Other = TM.getStructType(Candidate);
+  return isPadded(T, Other) ? Other : nullptr;
+}
+
+DTransRelatedTypesUtils::DTransRelatedTypesUtils(DTransTypeManager &TM) {
+  const std::vector<DTransType *> Types(TM.types().begin(), TM.types().end());
+  for (DTransType *T : Types) {
+    auto *S = dyn_cast<DTransStructType>(T);
+    if (!S || Related.count(S) || !S->getLLVMType() || !S->getLLVMType()->isStructTy())
+      continue;
+    if (DTransStructType *R = collectRelatedDTransType(S, TM)) {
+      Related[S] = R;
+      Related[R] = S;
+    }
+  }
+}
+
+DTransStructType *DTransRelatedTypesUtils::getRelatedTypeFor(const DTransType *T) const {
+  auto It = Related.find(T);
+  return It == Related.end() ? nullptr : It->second;
+}
+
+namespace {
+
+void revertSafetyDataToOriginal(TypeInfo &TI, SafetyData Mask) {
+  for (const auto &[Key, Base] : RelatedToBase)
+    if ((Mask & Key) && TI.testSafetyData(Key | UnhandledUse)) {
+      TI.resetSafetyData(Key);
+      TI.setSafetyData(Base);
+    }
+}
+
+/// Whether a padded structure's padding field was used in a way that the
+/// pair cannot explain.
+bool hasInvalidPaddedField(const StructInfo *P) {
+  if (!P)
+    return true;
+  if (!P->hasPaddedField())
+    return false;
+  const FieldInfo &Pad = P->getField(P->getNumFields() - 1);
+  if (Pad.getPaddingState() == FieldInfo::NotPadding)
+    return false;
+  if (P->testSafetyData(UnhandledUse | BadMemFuncManipulation))
+    return true;
+  if (Pad.isRead() || Pad.hasComplexUse() || Pad.isAddressTaken())
+    return true;
+  if ((Pad.isWritten() || Pad.getAllocFuncState() != FieldInfo::AFTop) &&
+      !P->testSafetyData(BadMemFuncManipulationRelatedTypes))
+    return true;
+  return false;
+}
+
+void disableArraysWithConstantEntriesData(StructInfo &S) {
+  for (FieldInfo &F : S.fields())
+    if (F.isFieldAnArrayWithConstEntries())
+      F.disableArrayConstantEntries();
+}
+
+void analyzeFieldsWithArrayConstantEntries(StructInfo &B, StructInfo &P) {
+  for (unsigned I = 0, E = std::min(B.getNumFields(), P.getNumFields()); I != E; ++I) {
+    FieldInfo &FB = B.getField(I), &FP = P.getField(I);
+    const bool MB = FB.mayBeArrayWithConstantEntries(), MP = FP.mayBeArrayWithConstantEntries();
+    if (!MB && !MP)
+      continue;
+    if (MB && MP) {
+      SmallVector<std::pair<Constant *, Constant *>, 4> FromB(FB.arrayConstantEntries().begin(),
+                                                              FB.arrayConstantEntries().end());
+      for (auto &[K, V] : FromB)
+        FP.addNewArrayConstantEntry(K, V);
+      SmallVector<std::pair<Constant *, Constant *>, 4> FromP(FP.arrayConstantEntries().begin(),
+                                                              FP.arrayConstantEntries().end());
+      for (auto &[K, V] : FromP)
+        FB.addNewArrayConstantEntry(K, V);
+      continue;
+    }
+    FB.disableArrayConstantEntries();
+    FP.disableArrayConstantEntries();
+  }
+}
+
+} // namespace
+
+//===----------------------------------------------------------------------===//
+// The result
+//===----------------------------------------------------------------------===//
+
+DTransSafetyInfo::DTransSafetyInfo() = default;
+DTransSafetyInfo::~DTransSafetyInfo() { reset(); }
+DTransSafetyInfo::DTransSafetyInfo(DTransSafetyInfo &&) = default;
+DTransSafetyInfo &DTransSafetyInfo::operator=(DTransSafetyInfo &&) = default;
+
+void DTransSafetyInfo::reset() {
+  TypeInfos.clear();
+  CallInfos.reset();
+  LoadFieldMap.clear();
+  StoreFieldMap.clear();
+  MultiMapped.clear();
+  ConditionalFunctions.clear();
+  RTU.reset();
+  PTA.reset();
+  Reader.reset();
+  TM.reset();
+  UnhandledPtrSeen = false;
+  AnalysisRan = false;
+  MaxTotalFrequency = 0;
+  FirstUnhandled = nullptr;
+  Stop = StopReason::NotRun;
+}
+
+void DTransSafetyInfo::setUnhandledPtrSeen(const Value *V) {
+  if (!UnhandledPtrSeen)
+    FirstUnhandled = V;
+  UnhandledPtrSeen = true;
+}
+
+bool DTransSafetyInfo::testSafetyData(const TypeInfo *TI, uint32_t Transform) const {
+  return TI && TI->testSafetyData(getConditionsForTransform(Transform, getLangRuleOutOfBoundsOK()) |
+                                  UnhandledUse);
+}
+
+TypeInfo *DTransSafetyInfo::getTypeInfo(const DTransType *Ty) const {
+  auto It = TypeInfos.find(Ty);
+  return It == TypeInfos.end() ? nullptr : It->second.get();
+}
+
+StructInfo *DTransSafetyInfo::getStructInfo(StructType *ST) const {
+  if (!TM || !ST || !ST->hasName())
+    return nullptr;
+  return dyn_cast_if_present<StructInfo>(getTypeInfo(TM->getStructType(ST->getName())));
+}
+
+// Infos of types nested by value are made first (the nesting bounds the
+// recursion); the pointee of a pointer is made afterwards from a worklist,
+// so that cycles and long chains through pointers end without deep stacks.
+TypeInfo *DTransSafetyInfo::createTypeInfo(DTransType *Root) {
+  SmallVector<DTransType *, 8> Pointees;
+  std::function<TypeInfo *(DTransType *)> Make = [&](DTransType *T) -> TypeInfo * {
+    if (TypeInfo *Existing = getTypeInfo(T))
+      return Existing;
+    std::unique_ptr<TypeInfo> New;
+    if (auto *A = dyn_cast<DTransArrayType>(T)) {
+      TypeInfo *Elem = A->getElementType() ? Make(A->getElementType()) : nullptr;
+      if (TypeInfo *Existing = getTypeInfo(T))
+        return Existing;
+      New = std::make_unique<ArrayInfo>(T, Elem, A->getNumElements());
+    } else if (auto *S = dyn_cast<DTransStructType>(T)) {
+      for (const DTransFieldMember &M : S->elements())
+        for (DTransType *FT : M.types())
+          if (FT)
+            Make(FT);
+      if (TypeInfo *Existing = getTypeInfo(T))
+        return Existing;
+      New = std::make_unique<StructInfo>(T);
+    } else if (auto *P = dyn_cast<DTransPointerType>(T)) {
+      New = std::make_unique<TypeInfo>(T, TypeInfo::PointerInfo);
+      if (P->getPointerElementType())
+        Pointees.push_back(P->getPointerElementType());
+    } else {
+      New = std::make_unique<TypeInfo>(T, TypeInfo::NonAggregateInfo);
+    }
+    TypeInfo *Raw = New.get();
+    TypeInfos.insert({T, std::move(New)});
+    linkRelatedTypes(T);
+    return Raw;
+  };
+  TypeInfo *Result = Make(Root);
+  while (!Pointees.empty())
+    Make(Pointees.pop_back_val());
+  return Result;
+}
+
+void DTransSafetyInfo::linkRelatedTypes(DTransType *T) {
+  if (!RTU)
+    return;
+  DTransStructType *R = RTU->getRelatedTypeFor(T);
+  auto *S1 = dyn_cast_if_present<StructInfo>(getTypeInfo(T));
+  // A pair is linked once; a pair broken later stays broken.
+  if (!R || !S1 || S1->getRelatedType() || S1->getABIPaddingRole() != StructInfo::RoleNone)
+    return;
+  auto *S2 = dyn_cast_if_present<StructInfo>(getOrCreateTypeInfo(R));
+  if (!S2 || S2->getRelatedType() || S2->getABIPaddingRole() != StructInfo::RoleNone)
+    return;
+  S1->setRelatedType(S2);
+  S2->setRelatedType(S1);
+  StructInfo *Padded = S1->getNumFields() == S2->getNumFields() + 1 ? S1 : S2;
+  StructInfo *Base = Padded == S1 ? S2 : S1;
+  FieldInfo &Pad = Padded->getField(Padded->getNumFields() - 1);
+  if (Pad.getPaddingState() != FieldInfo::PaddingUnusable)
+    Pad.setPaddingState(FieldInfo::PaddingCandidate);
+  Padded->setAsABIPaddingPaddedStructure();
+  Base->setAsABIPaddingBaseStructure();
+}
+
+TypeInfo *DTransSafetyInfo::getOrCreateTypeInfo(DTransType *Ty) {
+  if (!Ty)
+    return nullptr;
+  if (TypeInfo *TI = getTypeInfo(Ty)) {
+    linkRelatedTypes(Ty);
+    return TI;
+  }
+  return createTypeInfo(Ty);
+}
+
+std::pair<DTransType *, uint64_t>
+DTransSafetyInfo::getByteFlattenedGEPElement(const GEPOperator *GEP) const {
+  return PTA ? PTA->getByteFlattenedGEPElement(GEP) : std::pair<DTransType *, uint64_t>();
+}
+
+std::optional<std::pair<StructType *, uint64_t>>
+DTransSafetyInfo::getStructField(const GEPOperator *GEP) const {
+  for (const Use &Idx : GEP->indices())
+    if (!isa<ConstantInt>(Idx))
+      return std::nullopt;
+  if (GEP->getNumIndices() == 1) {
+    auto [Agg, Elem] = getByteFlattenedGEPElement(GEP);
+    auto *S = dyn_cast_if_present<DTransStructType>(Agg);
+    auto *ST = S ? dyn_cast_if_present<StructType>(S->getLLVMType()) : nullptr;
+    if (!ST)
+      return std::nullopt;
+    return std::make_pair(ST, Elem);
+  }
+  auto *ST = dyn_cast<StructType>(GEP->getSourceElementType());
+  if (!ST || !cast<ConstantInt>(GEP->getOperand(1))->isZero())
+    return std::nullopt;
+  for (unsigned I = 2, E = GEP->getNumOperands(); I != E; ++I) {
+    const uint64_t Field = cast<ConstantInt>(GEP->getOperand(I))->getLimitedValue();
+    if (!ST || Field >= ST->getNumElements())
+      return std::nullopt;
+    if (I + 1 == E)
+      return std::make_pair(ST, Field);
+    ST = dyn_cast<StructType>(ST->getElementType(Field));
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+void addMapping(DenseMap<Instruction *, std::pair<StructType *, uint64_t>> &Map,
+                SmallPtrSetImpl<Instruction *> &Twice, Instruction *I,
+                std::pair<StructType *, uint64_t> Field) {
+  if (Twice.count(I))
+    return;
+  if (Map.erase(I)) {
+    Twice.insert(I);
+    return;
+  }
+  Map[I] = Field;
+}
+
+} // namespace
+
+void DTransSafetyInfo::addLoadMapping(Instruction *Load, std::pair<StructType *, uint64_t> F) {
+  addMapping(LoadFieldMap, MultiMapped, Load, F);
+}
+
+void DTransSafetyInfo::addStoreMapping(Instruction *Store, std::pair<StructType *, uint64_t> F) {
+  addMapping(StoreFieldMap, MultiMapped, Store, F);
+}
+
+std::optional<std::pair<StructType *, uint64_t>>
+DTransSafetyInfo::getLoadMapping(Instruction *I) const {
+  auto It = LoadFieldMap.find(I);
+  return It == LoadFieldMap.end() ? std::nullopt : std::make_optional(It->second);
+}
+
+std::optional<std::pair<StructType *, uint64_t>>
+DTransSafetyInfo::getStoreMapping(Instruction *I) const {
+  auto It = StoreFieldMap.find(I);
+  return It == StoreFieldMap.end() ? std::nullopt : std::make_optional(It->second);
+}
+
+bool DTransSafetyInfo::invalidate(Module &, const PreservedAnalyses &PA,
+                                  ModuleAnalysisManager::Invalidator &) {
+  auto PAC = PA.getChecker<DTransSafetyAnalyzer>();
+  return !PAC.preserved() && !PAC.preservedSet<AllAnalysesOn<Module>>();
+}
+
+void DTransSafetyInfo::analyzeModule(Module &M, GetTLIFn GetTLI, const WholeProgramInfo &WPInfo,
+                                     DTransImmutableInfo *Immutable, GetBFIFn GetBFI) {
+  analyzeModule(M, std::move(GetTLI), WPInfo.isWholeProgramSafe(),
+                WPInfo.isLibVHQAllowedEverywhere(), Immutable, std::move(GetBFI));
+}
+
+void DTransSafetyInfo::analyzeModule(Module &M, GetTLIFn GetTLI, bool WholeProgramSafe,
+                                     bool LibVHQAllowedEverywhere, DTransImmutableInfo *Immutable,
+                                     GetBFIFn GetBFI) {
+  TM = std::make_unique<DTransTypeManager>(M.getContext());
+  Reader = std::make_unique<TypeMetadataReader>(*TM);
+  if (!Reader->initialize(M)) {
+    Stop = StopReason::NoTypeMetadata;
+    return;
+  }
+  if (!WholeProgramSafe) {
+    Stop = StopReason::NotWholeProgram;
+    return;
+  }
+  if (!LibVHQAllowedEverywhere) {
+    Stop = StopReason::LibrarySupportNotAllowed;
+    return;
+  }
+  PTA = std::make_unique<PtrTypeAnalyzer>(M.getContext(), *TM, *Reader, M.getDataLayout(),
+                                          GetTLI);
+  PTA->run(M);
+  if (PTA->getUnsupportedAddressSpaceSeen()) {
+    Stop = StopReason::UnsupportedAddressSpace;
+    return;
+  }
+  RTU = std::make_unique<DTransRelatedTypesUtils>(*TM);
+  {
+    DTransSafetyInstVisitor Visitor(M.getDataLayout(), GetBFI, *this, *PTA, *TM, *Reader);
+    for (Function &F : M)
+      HasFortran |= isFortran(F);
+    Visitor.visitModule(M);
+    for (Function &F : M)
+      Visitor.visitFunctionBody(F);
+  }
+  postProcessArraysWithConstantEntries();
+  postProcessRelatedTypesAnalysis();
+  postProcessFieldValueInfo();
+  AnalysisRan = true;
+  Stop = StopReason::Completed;
+  if (Immutable)
+    for (auto &Entry : TypeInfos) {
+      auto *SI = dyn_cast<StructInfo>(Entry.second.get());
+      auto *ST = SI ? dyn_cast_if_present<StructType>(SI->getType().getLLVMType()) : nullptr;
+      if (!ST)
+        continue;
+      for (unsigned I = 0, E = SI->getNumFields(); I != E; ++I) {
+        const FieldInfo &F = SI->getField(I);
+        SmallVector<Constant *, 4> Values(F.values().begin(), F.values().end());
+        SmallVector<Constant *, 4> IAValues(F.indirectArrayValues().begin(),
+                                            F.indirectArrayValues().end());
+        SmallVector<DTransImmutableInfo::ArrayEntry, 4> Entries(
+            F.arrayConstantEntries().begin(), F.arrayConstantEntries().end());
+        Immutable->addStructFieldInfo(ST, I, Values, IAValues, Entries);
+      }
+    }
+  computeTotalFrequencies();
+}
+
+void DTransSafetyInfo::computeTotalFrequencies() {
+  const uint64_t Max = std::numeric_limits<uint64_t>::max();
+  MaxTotalFrequency = 0;
+  for (auto &Entry : TypeInfos)
+    if (auto *SI = dyn_cast<StructInfo>(Entry.second.get())) {
+      uint64_t Total = 0;
+      for (const FieldInfo &F : SI->fields())
+        Total = F.getFrequency() > Max - Total ? Max : Total + F.getFrequency();
+      SI->setTotalFrequency(Total);
+      MaxTotalFrequency = std::max(MaxTotalFrequency, Total);
+    }
+}
+
+void DTransSafetyInfo::postProcessArraysWithConstantEntries() {
+  if (getLangRuleOutOfBoundsOK())
+    return;
+  for (auto &Entry : TypeInfos)
+    if (auto *SI = dyn_cast<StructInfo>(Entry.second.get()))
+      for (FieldInfo &F : SI->fields())
+        if (F.isFieldAnArrayWithConstEntries() &&
+            (SI->testSafetyData(ArrayEntryBlockers) || F.isRead() || F.isAddressTaken() ||
+             F.isNestedElementAccess() || (F.isWritten() && F.getModRefState() != 0)))
+          F.disableArrayConstantEntries();
+}
+
+void DTransSafetyInfo::postProcessRelatedTypesAnalysis() {
+  if (!RTU || !RTU->hasRelatedTypes())
+    return;
+  // Confirm or break every pair.
+  for (auto &Entry : TypeInfos) {
+    auto *S = dyn_cast<StructInfo>(Entry.second.get());
+    if (!S || !S->getRelatedType() ||
+        S->testSafetyData(UnhandledUse | PaddedStructOfPair | BaseStructOfPair))
+      continue;
+    StructInfo *Other = S->getRelatedType();
+    StructInfo *P = S->getABIPaddingRole() == StructInfo::RolePadded &&
+                            Other->getABIPaddingRole() == StructInfo::RoleBase
+                        ? S
+                        : Other;
+    StructInfo *B = P == S ? Other : S;
+    const bool PMarked = P->testSafetyData(RelatedKeyMask | UnhandledUse);
+    const bool BMarked = B->testSafetyData(RelatedKeyMask | UnhandledUse);
+    const bool Fails = hasInvalidPaddedField(P) || PMarked != BMarked;
+    if (Fails) {
+      if (P->getNumFields())
+        P->getField(P->getNumFields() - 1).setPaddingState(FieldInfo::PaddingUnusable);
+      if (!DTransTestPaddedStructsAnalyzer) {
+        P->unsetRelatedType();
+        revertSafetyDataToOriginal(*P, RelatedKeyMask);
+        revertSafetyDataToOriginal(*B, RelatedKeyMask);
+        disableArraysWithConstantEntriesData(*P);
+        disableArraysWithConstantEntriesData(*B);
+        continue;
+      }
+    }
+    P->setSafetyData(PaddedStructOfPair);
+    B->setSafetyData(BaseStructOfPair);
+    analyzeFieldsWithArrayConstantEntries(*B, *P);
+  }
+
+  // Related-type conditions that a structure of the element-zero chain
+  // already holds in their base form are turned back everywhere the
+  // structure reaches.
+  SmallVector<StructInfo *, 16> Structs;
+  for (auto &Entry : TypeInfos)
+    if (auto *S = dyn_cast<StructInfo>(Entry.second.get()))
+      if (S->testSafetyData(RelatedKeyMask | UnhandledUse))
+        Structs.push_back(S);
+  for (StructInfo *S : Structs) {
+    SafetyData Result = 0;
+    SmallPtrSet<DTransType *, 8> Chain;
+    DTransType *Cur = S->getDTransType();
+    while (true) {
+      auto *ST = dyn_cast_if_present<DTransStructType>(Cur);
+      if (!ST)
+        break;
+      if (ST->getNumFields() == 0 || !Chain.insert(ST).second) {
+        Result = RelatedKeyMask;
+        break;
+      }
+      if (TypeInfo *TI = getTypeInfo(ST))
+        for (const auto &[Key, Base] : RelatedToBase)
+          if (TI->testSafetyData(Base | UnhandledUse))
+            Result |= Key;
+      if (Result == RelatedKeyMask)
+        break;
+      Cur = ST->getFieldType(0);
+    }
+    if (!Result)
+      continue;
+    // Every type reachable from S (and its partner) once.
+    SmallVector<DTransType *, 16> Work{S->getDTransType()};
+    if (StructInfo *R = S->getRelatedType())
+      Work.push_back(R->getDTransType());
+    SmallPtrSet<DTransType *, 16> Seen(Work.begin(), Work.end());
+    while (!Work.empty()) {
+      DTransType *T = Work.pop_back_val();
+      if (TypeInfo *TI = getTypeInfo(T))
+        revertSafetyDataToOriginal(*TI, Result);
+      auto Push = [&](DTransType *N) {
+        if (N && Seen.insert(N).second)
+          Work.push_back(N);
+      };
+      if (auto *ST = dyn_cast<DTransStructType>(T)) {
+        for (const DTransFieldMember &M : ST->elements())
+          for (DTransType *FT : M.types())
+            Push(FT);
+      } else if (T->isArrayTy()) {
+        Push(T->getArrayElementType());
+      } else if (T->isVectorTy()) {
+        Push(T->getVectorElementType());
+      } else if (T->isPointerTy()) {
+        Push(T->getPointerElementType());
+      }
+    }
+  }
+}
+
+void DTransSafetyInfo::postProcessFieldValueInfo() {
+  const bool OOB = getLangRuleOutOfBoundsOK();
+  for (auto &Entry : TypeInfos) {
+    auto *SI = dyn_cast<StructInfo>(Entry.second.get());
+    if (!SI)
+      continue;
+    const bool V = testSafetyData(SI, FieldValueTransform);
+    const bool A = testSafetyData(SI, FieldAllocFunctionTransform);
+    for (unsigned I = 0, E = SI->getNumFields(); I != E; ++I) {
+      FieldInfo &F = SI->getField(I);
+      if (F.getPaddingState() == FieldInfo::PaddingCandidate)
+        continue;
+      Type *FT = F.getType().getLLVMType();
+      const bool Agg = FT && (FT->isStructTy() || FT->isArrayTy());
+      const bool Escaped = F.isAddressTaken() && !OOB;
+      if (V || Agg || Escaped)
+        F.setValueSetIncomplete();
+      if (A || Agg || Escaped)
+        SI->updateSingleAllocFuncToBottom(I);
+    }
+  }
+}
+
+//===----------------------------------------------------------------------===//
+// The analysis and its printer
+//===----------------------------------------------------------------------===//
+
+DTransSafetyInfo DTransSafetyAnalyzer::run(Module &M, ModuleAnalysisManager &MAM) {
+  FunctionAnalysisManager &FAM = MAM.getResult<FunctionAnalysisManagerModuleProxy>(M).getManager();
+  WholeProgramInfo &WPInfo = MAM.getResult<WholeProgramAnalysis>(M);
+  DTransImmutableInfo &Immutable = MAM.getResult<DTransImmutableAnalysis>(M);
+  DTransSafetyInfo Result;
+  Result.analyzeModule(
+      M,
+      [&FAM](const Function &F) -> const TargetLibraryInfo & {
+        return FAM.getResult<TargetLibraryAnalysis>(const_cast<Function &>(F));
+      },
+      WPInfo, &Immutable,
+      [&FAM](Function &F) -> BlockFrequencyInfo * {
+        return &FAM.getResult<BlockFrequencyAnalysis>(F);
+      });
+  return Result;
+}
+
+namespace {
+
+std::string typeText(const DTransType *T) {
+  std::string S;
+  raw_string_ostream OS(S);
+  if (T)
+    OS << *T;
+  else
+    OS << "<null>";
+  return S;
+}
+
+std::string valueText(const Value *V) {
+  std::string S;
+  raw_string_ostream OS(S);
+  if (!V)
+    return "<none>";
+  if (V->hasName())
+    OS << (isa<GlobalValue>(V) ? "@" : "%") << V->getName();
+  else
+    V->printAsOperand(OS, false);
+  return S;
+}
+
+void printConditions(raw_ostream &OS, SafetyData SD) {
+  if (!SD) {
+    OS << " none";
+    return;
+  }
+  for (unsigned Bit = 0; Bit != 64; ++Bit)
+    if (SD >> Bit & 1)
+      OS << ' ' << getSafetyConditionName(Bit);
+}
+
+void printConstantSet(raw_ostream &OS, const ConstantSet &Set) {
+  ListSeparator Sep(", ");
+  OS << '[';
+  for (Constant *C : Set) {
+    OS << Sep;
+    C->printAsOperand(OS, true);
+  }
+  OS << ']';
+}
+
+template <typename SetT> void printFunctions(raw_ostream &OS, const SetT &Set) {
+  std::vector<std::string> Names;
+  for (Function *F : Set)
+    Names.push_back(F->getName().str());
+  llvm::sort(Names);
+  ListSeparator Sep(", ");
+  OS << '[';
+  for (auto &N : Names)
+    OS << Sep << '@' << N;
+  OS << ']';
+}
+
+const char *const RoleNames[] = {"none", "base", "padded", "invalid"};
+const char *const AllocStateNames[] = {"top", "single", "bottom"};
+const char *const PaddingNames[] = {"candidate", "unusable", "not padding"};
+const char *const CallKindNames[] = {"alloc", "free", "memfunc"};
+
+} // namespace
+
+void llvm::dtransOP::printDTransSafetyInfo(const DTransSafetyInfo &Info, raw_ostream &OS) {
+  OS << "dtrans-safety: ";
+  switch (Info.getStopReason()) {
+  case DTransSafetyInfo::StopReason::NotRun:
+    OS << "not run\n";
+    return;
+  case DTransSafetyInfo::StopReason::NoTypeMetadata:
+    OS << "stopped: no type metadata\n";
+    return;
+  case DTransSafetyInfo::StopReason::NotWholeProgram:
+    OS << "stopped: not whole-program safe\n";
+    return;
+  case DTransSafetyInfo::StopReason::LibrarySupportNotAllowed:
+    OS << "stopped: library support not allowed everywhere\n";
+    return;
+  case DTransSafetyInfo::StopReason::UnsupportedAddressSpace:
+    OS << "stopped: unsupported address space\n";
+    return;
+  case DTransSafetyInfo::StopReason::Completed:
+    break;
+  }
+  OS << "completed\n";
+  OS << "useDTransSafetyAnalysis: " << (Info.useDTransSafetyAnalysis() ? "true" : "false");
+  if (Info.sawUnhandledPointer())
+    OS << " (unhandled pointer: " << valueText(Info.getFirstUnhandledValue()) << ")";
+  OS << "\nmax total frequency: " << Info.getMaxTotalFrequency() << "\n";
+
+  // Aggregates by their text, so that the output does not depend on the
+  // order in which types were created.
+  std::vector<std::pair<std::string, const TypeInfo *>> Aggregates;
+  for (auto &Entry : Info.typeInfos()) {
+    const TypeInfo *TI = Entry.second.get();
+    if (TI->getKind() == TypeInfo::StructInfo || TI->getKind() == TypeInfo::ArrayInfo)
+      Aggregates.emplace_back(typeText(TI->getDTransType()), TI);
+  }
+  llvm::sort(Aggregates, [](auto &A, auto &B) { return A.first < B.first; });
+  for (auto &[Name, TI] : Aggregates) {
+    OS << "type " << Name << ":";
+    printConditions(OS, TI->getSafetyData());
+    OS << "\n";
+    const auto *SI = dyn_cast<StructInfo>(TI);
+    if (!SI)
+      continue;
+    OS << "  role: " << RoleNames[SI->getABIPaddingRole()];
+    if (SI->getRelatedType())
+      OS << ", related: " << typeText(SI->getRelatedType()->getDTransType());
+    OS << ", total frequency: " << SI->getTotalFrequency() << "\n";
+    for (unsigned I = 0, E = SI->getNumFields(); I != E; ++I) {
+      const FieldInfo &F = SI->getField(I);
+      OS << "  field " << I << " " << typeText(F.getDTransType()) << ":";
+      if (F.isRead())
+        OS << " read";
+      if (F.isWritten())
+        OS << " written";
+      if (!F.isValueUnused())
+        OS << " value-used";
+      if (F.hasComplexUse())
+        OS << " complex-use";
+      if (F.isAddressTaken())
+        OS << " address-taken";
+      if (F.isMismatchedAccess())
+        OS << " mismatched-access";
+      if (F.isNestedElementAccess())
+        OS << " nested-element-access";
+      OS << "\n    values (" << (F.isValueSetComplete() ? "complete" : "incomplete") << "): ";
+      printConstantSet(OS, F.values());
+      if (!F.indirectArrayValues().empty()) {
+        OS << "\n    indirect-array values: ";
+        printConstantSet(OS, F.indirectArrayValues());
+      }
+      OS << "\n    alloc function: " << AllocStateNames[F.getAllocFuncState()];
+      if (F.getSingleAllocFunction())
+        OS << " @" << F.getSingleAllocFunction()->getName();
+      OS << ", frequency: " << F.getFrequency()
+         << ", padding: " << PaddingNames[F.getPaddingState()] << "\n    readers: ";
+      printFunctions(OS, F.readers());
+      OS << ", writers: ";
+      printFunctions(OS, F.writers());
+      OS << "\n";
+      if (F.mayBeArrayWithConstantEntries() || !F.arrayConstantEntries().empty()) {
+        OS << "    array entries" << (F.mayBeArrayWithConstantEntries() ? "" : " (disabled)")
+           << ":";
+        for (auto &[K, V] : F.arrayConstantEntries()) {
+          OS << ' ' << cast<ConstantInt>(K)->getValue() << '=';
+          if (V)
+            V->printAsOperand(OS, false);
+          else
+            OS << "?";
+        }
+        OS << "\n";
+      }
+    }
+  }
+  for (auto &[I, Infos] : Info.getCallInfoManager().infos())
+    for (auto &CI : Infos) {
+      OS << "call info " << CallKindNames[CI->getCallInfoKind()] << " kind "
+         << CI->getKindValue() << ":";
+      I->print(OS);
+      OS << "\n";
+    }
+}
+
+PreservedAnalyses DTransSafetyPrinterPass::run(Module &M, ModuleAnalysisManager &MAM) {
+  printDTransSafetyInfo(MAM.getResult<DTransSafetyAnalyzer>(M), OS);
+  return PreservedAnalyses::all();
+}

@@ -1,0 +1,193 @@
+//===- DTransSafetyAnalyzer.h - Layout safety of a whole program -*- C++ -*-===//
+//
+// The module analysis "dtrans-safetyanalyzer" decides, per structure type of
+// a whole program, which layout transforms would be safe. It owns the type
+// manager, the metadata reader and the pointer-type analyzer of its run,
+// walks the module once, and keeps per type a set of safety conditions and
+// per field the facts (readers, writers, constant values, allocation
+// function) that the field mod/ref and immutable-value results are made of.
+// Consumers ask useDTransSafetyAnalysis() first: when it is false nothing
+// in the result may be used.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef ZEMYX_DTRANS_DTRANSSAFETYANALYZER_H
+#define ZEMYX_DTRANS_DTRANSSAFETYANALYZER_H
+
+#include "DTransSafetyData.h"
+
+#include "llvm/ADT/DenseMap.h"
+#include "llvm/ADT/MapVector.h"
+#include "llvm/ADT/SetVector.h"
+#include "llvm/ADT/SmallPtrSet.h"
+#include "llvm/IR/PassManager.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace llvm {
+
+class BlockFrequencyInfo;
+class DTransImmutableInfo;
+class GEPOperator;
+class StructType;
+class TargetLibraryInfo;
+class WholeProgramInfo;
+class raw_ostream;
+
+namespace dtransOP {
+
+class DTransStructType;
+class DTransType;
+class DTransTypeManager;
+class PtrTypeAnalyzer;
+class TypeMetadataReader;
+
+/// The base/padded structure pairs of a type manager: a structure X and a
+/// structure "X.base" that lacks X's trailing i8 padding array.
+class DTransRelatedTypesUtils {
+public:
+  explicit DTransRelatedTypesUtils(DTransTypeManager &TM);
+
+  DTransStructType *getRelatedTypeFor(const DTransType *T) const;
+  bool hasRelatedTypes() const { return !Related.empty(); }
+
+  static DTransStructType *collectRelatedDTransType(DTransStructType *T, DTransTypeManager &TM);
+  static bool isPadded(const DTransStructType *A, const DTransStructType *B);
+
+private:
+  DenseMap<const DTransType *, DTransStructType *> Related;
+};
+
+class DTransSafetyInfo {
+public:
+  using GetTLIFn = std::function<const TargetLibraryInfo &(const Function &)>;
+  using GetBFIFn = std::function<BlockFrequencyInfo *(Function &)>;
+
+  /// Why the analysis did not run to its end (or that it did).
+  enum class StopReason {
+    NotRun,
+    NoTypeMetadata,
+    NotWholeProgram,
+    LibrarySupportNotAllowed,
+    UnsupportedAddressSpace,
+    Completed,
+  };
+
+  DTransSafetyInfo();
+  ~DTransSafetyInfo();
+  DTransSafetyInfo(DTransSafetyInfo &&);
+  DTransSafetyInfo &operator=(DTransSafetyInfo &&);
+
+  /// Fills the result once.
+  void analyzeModule(Module &M, GetTLIFn GetTLI, const WholeProgramInfo &WPInfo,
+                     DTransImmutableInfo *Immutable, GetBFIFn GetBFI);
+  /// The same with the two whole-program answers given directly.
+  void analyzeModule(Module &M, GetTLIFn GetTLI, bool WholeProgramSafe,
+                     bool LibVHQAllowedEverywhere, DTransImmutableInfo *Immutable,
+                     GetBFIFn GetBFI);
+
+  /// The analysis ran to its end and met no unhandled pointer.
+  bool useDTransSafetyAnalysis() const { return AnalysisRan && !UnhandledPtrSeen; }
+  StopReason getStopReason() const { return Stop; }
+  /// The first value whose pointer record could not be analysed.
+  const Value *getFirstUnhandledValue() const { return FirstUnhandled; }
+  bool sawUnhandledPointer() const { return UnhandledPtrSeen; }
+  void setUnhandledPtrSeen(const Value *V);
+
+  /// The transform is ruled out for the type.
+  bool testSafetyData(const dtrans::TypeInfo *TI, uint32_t Transform) const;
+
+  dtrans::TypeInfo *getTypeInfo(const DTransType *Ty) const;
+  dtrans::StructInfo *getStructInfo(StructType *ST) const;
+  dtrans::TypeInfo *getOrCreateTypeInfo(DTransType *Ty);
+
+  std::pair<DTransType *, uint64_t> getByteFlattenedGEPElement(const GEPOperator *GEP) const;
+  std::optional<std::pair<StructType *, uint64_t>> getStructField(const GEPOperator *GEP) const;
+
+  void addLoadMapping(Instruction *Load, std::pair<StructType *, uint64_t> Field);
+  void addStoreMapping(Instruction *Store, std::pair<StructType *, uint64_t> Field);
+  std::optional<std::pair<StructType *, uint64_t>> getLoadMapping(Instruction *I) const;
+  std::optional<std::pair<StructType *, uint64_t>> getStoreMapping(Instruction *I) const;
+  const SmallPtrSetImpl<Instruction *> &multipleMappedInstructions() const {
+    return MultiMapped;
+  }
+
+  uint64_t getMaxTotalFrequency() const { return MaxTotalFrequency; }
+  bool hasFortranCode() const { return HasFortran; }
+
+  /// In creation order.
+  const MapVector<const DTransType *, std::unique_ptr<dtrans::TypeInfo>> &typeInfos() const {
+    return TypeInfos;
+  }
+  dtrans::CallInfoManager &getCallInfoManager() { return CallInfos; }
+  const dtrans::CallInfoManager &getCallInfoManager() const { return CallInfos; }
+  const SetVector<Function *> &conditionalFunctions() const { return ConditionalFunctions; }
+
+  DTransTypeManager *getTypeManager() const { return TM.get(); }
+  TypeMetadataReader *getTypeMetadataReader() const { return Reader.get(); }
+  PtrTypeAnalyzer *getPtrTypeAnalyzer() const { return PTA.get(); }
+  DTransRelatedTypesUtils *getRelatedTypesUtils() const { return RTU.get(); }
+
+  /// Releases everything and clears both flags.
+  void reset();
+
+  bool invalidate(Module &M, const PreservedAnalyses &PA, ModuleAnalysisManager::Invalidator &);
+
+private:
+  dtrans::TypeInfo *createTypeInfo(DTransType *Ty);
+  void linkRelatedTypes(DTransType *Ty);
+  void postProcessArraysWithConstantEntries();
+  void postProcessRelatedTypesAnalysis();
+  void postProcessFieldValueInfo();
+  void computeTotalFrequencies();
+
+  std::unique_ptr<DTransTypeManager> TM;
+  std::unique_ptr<TypeMetadataReader> Reader;
+  std::unique_ptr<PtrTypeAnalyzer> PTA;
+  MapVector<const DTransType *, std::unique_ptr<dtrans::TypeInfo>> TypeInfos;
+  dtrans::CallInfoManager CallInfos;
+  DenseMap<Instruction *, std::pair<StructType *, uint64_t>> LoadFieldMap;
+  DenseMap<Instruction *, std::pair<StructType *, uint64_t>> StoreFieldMap;
+  SmallPtrSet<Instruction *, 32> MultiMapped;
+  uint64_t MaxTotalFrequency = 0;
+  bool UnhandledPtrSeen = false;
+  bool AnalysisRan = false;
+  SetVector<Function *> ConditionalFunctions;
+  bool HasFortran = false;
+  std::unique_ptr<DTransRelatedTypesUtils> RTU;
+  StopReason Stop = StopReason::NotRun;
+  const Value *FirstUnhandled = nullptr;
+};
+
+/// "dtrans-safetyanalyzer". No pipeline requests it; the field mod/ref
+/// analyses do.
+class DTransSafetyAnalyzer : public AnalysisInfoMixin<DTransSafetyAnalyzer> {
+  friend AnalysisInfoMixin<DTransSafetyAnalyzer>;
+  static AnalysisKey Key;
+
+public:
+  using Result = DTransSafetyInfo;
+  Result run(Module &M, ModuleAnalysisManager &MAM);
+};
+
+/// "print<dtrans-safety>": the result in our text form.
+class DTransSafetyPrinterPass : public PassInfoMixin<DTransSafetyPrinterPass> {
+public:
+  explicit DTransSafetyPrinterPass(raw_ostream &OS) : OS(OS) {}
+  PreservedAnalyses run(Module &M, ModuleAnalysisManager &MAM);
+  static bool isRequired() { return true; }
+
+private:
+  raw_ostream &OS;
+};
+
+/// Our text form of a result.
+void printDTransSafetyInfo(const DTransSafetyInfo &Info, raw_ostream &OS);
+
+} // namespace dtransOP
+} // namespace llvm
+
+#endif // ZEMYX_DTRANS_DTRANSSAFETYANALYZER_H
