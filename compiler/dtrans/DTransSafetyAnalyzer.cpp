@@ -193,8 +193,10 @@ public:
 
 private:
   // Setting conditions.
-  void setBaseTypeInfoSafetyData(DTransType *T, SafetyData C, const Value *V = nullptr);
-  void setBaseTypeInfoSafetyDataImpl(DTransType *T, SafetyData C, bool Cascade, bool Carry);
+  /// The reason and the value that caused a setting serve diagnostics only.
+  void setBaseTypeInfoSafetyData(DTransType *T, SafetyData C, const Value * = nullptr) {
+    Info.setBaseTypeInfoSafetyData(T, C);
+  }
   void setAliasedOrPointeeTypeSafetyData(const ValueTypeInfo *R, SafetyData C, bool OnAliases,
                                          bool OnPointees);
   void setOnAliases(const ValueTypeInfo *R, SafetyData C) {
@@ -249,60 +251,6 @@ private:
 };
 
 //===- Setting and propagating conditions ---------------------------------===//
-
-void DTransSafetyInstVisitor::setBaseTypeInfoSafetyData(DTransType *T, SafetyData C,
-                                                        const Value *) {
-  // The propagation classes are those of each single condition.
-  for (SafetyData Rest = C; Rest; Rest &= Rest - 1) {
-    const SafetyData Bit = Rest & -Rest;
-    setBaseTypeInfoSafetyDataImpl(T, Bit, isCascadingSafetyCondition(Bit),
-                                  isPointerCarriedSafetyCondition(Bit));
-  }
-}
-
-// A worklist rather than recursion: long chains of structures through
-// pointer fields must not deepen the stack. A type is expanded once per
-// setting; the already-set test ends the walk through pointer cycles.
-void DTransSafetyInstVisitor::setBaseTypeInfoSafetyDataImpl(DTransType *T, SafetyData C,
-                                                            bool Cascade, bool Carry) {
-  struct Item {
-    DTransType *Ty;
-    bool Cascade;
-    bool ThroughPointer;
-  };
-  const bool Related = isRelatedTypeSafetyCondition(C);
-  SmallVector<Item, 16> Work{{T, Cascade, false}};
-  SmallPtrSet<DTransType *, 16> Expanded;
-  while (!Work.empty()) {
-    Item It = Work.pop_back_val();
-    DTransType *B = stripPointersAndVectors(It.Ty);
-    if (!B || !(B->isStructTy() || B->isArrayTy()))
-      continue;
-    TypeInfo *TI = Info.getOrCreateTypeInfo(B);
-    if (It.ThroughPointer && TI->testSafetyData(C | UnhandledUse))
-      continue;
-    TI->setSafetyData(C);
-    if (Related)
-      if (auto *SI = dyn_cast<StructInfo>(TI))
-        if (StructInfo *R = SI->getRelatedType())
-          if (!R->testSafetyData(C | UnhandledUse))
-            Work.push_back({R->getDTransType(), It.Cascade, false});
-    if (!It.Cascade || !Expanded.insert(B).second)
-      continue;
-    auto Propagate = [&](DTransType *E) {
-      if (!isTypeOfInterest(E))
-        return;
-      if (!E->isPointerTy())
-        Work.push_back({E, true, false});
-      else if (Carry)
-        Work.push_back({stripPointers(E), true, true});
-    };
-    if (B->isArrayTy())
-      Propagate(B->getArrayElementType());
-    else
-      forEachFieldType(cast<DTransStructType>(B), Propagate);
-  }
-}
 
 void DTransSafetyInstVisitor::setAliasedOrPointeeTypeSafetyData(const ValueTypeInfo *R,
                                                                 SafetyData C, bool OnAliases,
@@ -1337,8 +1285,13 @@ void DTransSafetyInfo::linkRelatedTypes(DTransType *T) {
   // A pair is linked once; a pair broken later stays broken.
   if (!R || !S1 || S1->getRelatedType() || S1->getABIPaddingRole() != StructInfo::RoleNone)
     return;
-  auto *S2 = dyn_cast_if_present<StructInfo>(getOrCreateTypeInfo(R));
-  if (!S2 || S2->getRelatedType() || S2->getABIPaddingRole() != StructInfo::RoleNone)
+  TypeInfo *RI = getTypeInfo(R);
+  // Making R's info links the pair from R's side.
+  if (!RI)
+    RI = createTypeInfo(R);
+  auto *S2 = dyn_cast_if_present<StructInfo>(RI);
+  if (S1->getRelatedType() || !S2 || S2->getRelatedType() ||
+      S2->getABIPaddingRole() != StructInfo::RoleNone)
     return;
   S1->setRelatedType(S2);
   S2->setRelatedType(S1);
@@ -1349,6 +1302,59 @@ void DTransSafetyInfo::linkRelatedTypes(DTransType *T) {
     Pad.setPaddingState(FieldInfo::PaddingCandidate);
   Padded->setAsABIPaddingPaddedStructure();
   Base->setAsABIPaddingBaseStructure();
+}
+
+void DTransSafetyInfo::setBaseTypeInfoSafetyData(DTransType *T, SafetyData C) {
+  // The propagation classes are those of each single condition.
+  for (SafetyData Rest = C; Rest; Rest &= Rest - 1) {
+    const SafetyData Bit = Rest & -Rest;
+    setBaseTypeInfoSafetyDataImpl(T, Bit, isCascadingSafetyCondition(Bit),
+                                  isPointerCarriedSafetyCondition(Bit));
+  }
+}
+
+// A worklist rather than recursion: long chains of structures through
+// pointer fields must not deepen the stack. A type is expanded once per
+// setting; the already-set test ends the walk through pointer cycles.
+void DTransSafetyInfo::setBaseTypeInfoSafetyDataImpl(DTransType *T, SafetyData C, bool Cascade,
+                                                     bool Carry) {
+  struct Item {
+    DTransType *Ty;
+    bool Cascade;
+    bool ThroughPointer;
+  };
+  const bool Related = isRelatedTypeSafetyCondition(C);
+  SmallVector<Item, 16> Work{{T, Cascade, false}};
+  SmallPtrSet<DTransType *, 16> Expanded;
+  while (!Work.empty()) {
+    Item It = Work.pop_back_val();
+    DTransType *B = stripPointersAndVectors(It.Ty);
+    if (!B || !(B->isStructTy() || B->isArrayTy()))
+      continue;
+    TypeInfo *TI = getOrCreateTypeInfo(B);
+    if (It.ThroughPointer && TI->testSafetyData(C | UnhandledUse))
+      continue;
+    TI->setSafetyData(C);
+    if (Related)
+      if (auto *SI = dyn_cast<StructInfo>(TI))
+        if (StructInfo *R = SI->getRelatedType())
+          if (!R->testSafetyData(C | UnhandledUse))
+            Work.push_back({R->getDTransType(), It.Cascade, false});
+    if (!It.Cascade || !Expanded.insert(B).second)
+      continue;
+    auto Propagate = [&](DTransType *E) {
+      if (!isTypeOfInterest(E))
+        return;
+      if (!E->isPointerTy())
+        Work.push_back({E, true, false});
+      else if (Carry)
+        Work.push_back({stripPointers(E), true, true});
+    };
+    if (B->isArrayTy())
+      Propagate(B->getArrayElementType());
+    else
+      forEachFieldType(cast<DTransStructType>(B), Propagate);
+  }
 }
 
 TypeInfo *DTransSafetyInfo::getOrCreateTypeInfo(DTransType *Ty) {

@@ -104,6 +104,11 @@ public:
   dtrans::StructInfo *getStructInfo(StructType *ST) const;
   dtrans::TypeInfo *getOrCreateTypeInfo(DTransType *Ty);
 
+  /// Sets C on the aggregate T names (pointer and vector levels stripped)
+  /// and spreads it by the classes of each of its conditions: into nested
+  /// types, through pointer fields, to the other member of a pair.
+  void setBaseTypeInfoSafetyData(DTransType *T, dtrans::SafetyData C);
+
   std::pair<DTransType *, uint64_t> getByteFlattenedGEPElement(const GEPOperator *GEP) const;
   std::optional<std::pair<StructType *, uint64_t>> getStructField(const GEPOperator *GEP) const;
 
@@ -115,6 +120,9 @@ public:
     return MultiMapped;
   }
 
+  /// Sums every structure's field frequencies (saturating) into its total,
+  /// and the largest total into the result; the last step of the analysis.
+  void computeTotalFrequencies();
   uint64_t getMaxTotalFrequency() const { return MaxTotalFrequency; }
   bool hasFortranCode() const { return HasFortran; }
 
@@ -138,11 +146,12 @@ public:
 
 private:
   dtrans::TypeInfo *createTypeInfo(DTransType *Ty);
+  void setBaseTypeInfoSafetyDataImpl(DTransType *T, dtrans::SafetyData C, bool Cascade,
+                                     bool Carry);
   void linkRelatedTypes(DTransType *Ty);
   void postProcessArraysWithConstantEntries();
   void postProcessRelatedTypesAnalysis();
   void postProcessFieldValueInfo();
-  void computeTotalFrequencies();
 
   std::unique_ptr<DTransTypeManager> TM;
   std::unique_ptr<TypeMetadataReader> Reader;
