@@ -1,0 +1,170 @@
+// The registered safety analysis on real modules: the kernel fixtures stop
+// before any walk (no metadata, not a whole program, buffers in address
+// spaces other than 0) and leave the module as it was; the annotated C
+// programs are analysed to the end, and the printed result is compared with
+// an expected file checked in beside them. Setting ZEMYX_DTRANS_REGENERATE
+// rewrites the expected files instead (review the diff before committing).
+
+#include "DTransRegistry.h"
+#include "DTransSafetyAnalyzer.h"
+#include "DebugTypeAnnotator.h"
+#include "IPORegistry.h"
+#include "analyses/TargetSettings.h"
+#include "analyses/WholeProgramAnalysis.h"
+
+#include <gtest/gtest.h>
+#include <llvm/IR/LLVMContext.h>
+#include <llvm/IR/Module.h>
+#include <llvm/IRReader/IRReader.h>
+#include <llvm/Passes/PassBuilder.h>
+#include <llvm/Support/FileSystem.h>
+#include <llvm/Support/MemoryBuffer.h>
+#include <llvm/Support/SourceMgr.h>
+#include <llvm/Support/raw_ostream.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+using namespace llvm;
+using namespace llvm::dtransOP;
+
+namespace {
+
+using Stop = DTransSafetyInfo::StopReason;
+
+std::unique_ptr<Module> Load(LLVMContext& ctx, const std::string& path) {
+  SMDiagnostic error;
+  std::unique_ptr<Module> module = parseIRFile(path, error, ctx);
+  if (!module)
+    ADD_FAILURE() << path << ": " << error.getMessage().str();
+  return module;
+}
+
+std::string ModuleText(const Module& module) {
+  std::string text;
+  raw_string_ostream stream(text);
+  module.print(stream, nullptr);
+  return text;
+}
+
+bool HasBuffer(const Module& module) {
+  for (const Function& f : module)
+    for (const Argument& arg : f.args())
+      if (auto* p = dyn_cast<PointerType>(arg.getType()); p && p->getAddressSpace())
+        return true;
+  return false;
+}
+
+/// The registered analysis through a pass builder that knows the
+/// interprocedural and data-layout passes; the build's settings decide the
+/// library support, and the whole program is assumed when asked.
+struct Registered {
+  Registered(Module& module, bool libSupport, bool assumeWhole) : module(module) {
+    saved = llvm_zemyx_wp_analysis::AssumeWholeProgram;
+    llvm_zemyx_wp_analysis::AssumeWholeProgram = assumeWhole;
+    TargetSettings settings;
+    settings.LibVHQAllowed = libSupport;
+    registerIPOPasses(builder, nullptr, settings);
+    registerDTransPasses(builder);
+    builder.registerModuleAnalyses(mam);
+    builder.registerCGSCCAnalyses(cgam);
+    builder.registerFunctionAnalyses(fam);
+    builder.registerLoopAnalyses(lam);
+    builder.crossRegisterProxies(lam, fam, cgam, mam);
+  }
+  ~Registered() {
+    fam.clear();
+    mam.clear();
+    llvm_zemyx_wp_analysis::AssumeWholeProgram = saved;
+  }
+  DTransSafetyInfo& Result() { return mam.getResult<DTransSafetyAnalyzer>(module); }
+
+  Module& module;
+  bool saved = false;
+  PassBuilder builder;
+  LoopAnalysisManager lam;
+  FunctionAnalysisManager fam;
+  CGSCCAnalysisManager cgam;
+  ModuleAnalysisManager mam;
+};
+
+TEST(SafetyAnalyzerModules, KernelsStopBeforeTheWalkAndStayUnchanged) {
+  for (const char* name : {"structs-g.ll", "work_groups-g.ll", "called_kernels-g.ll"}) {
+    SCOPED_TRACE(name);
+    struct Row {
+      bool annotate, libSupport, assumeWhole;
+      Stop expected;
+    } const rows[] = {
+        {false, true, true, Stop::NoTypeMetadata},
+        {true, false, false, Stop::NotWholeProgram},
+        {true, false, true, Stop::LibrarySupportNotAllowed},
+        {true, true, true, Stop::UnsupportedAddressSpace},
+    };
+    for (const Row& row : rows) {
+      LLVMContext ctx;
+      std::string path = ZEMYX_KT_INPUTS;
+      path += "/";
+      path += name;
+      auto module = Load(ctx, path);
+      ASSERT_TRUE(module);
+      ASSERT_TRUE(HasBuffer(*module));
+      if (row.annotate)
+        DTransTest::AnnotateFromDebugTypes(*module);
+      const std::string before = ModuleText(*module);
+      Registered r(*module, row.libSupport, row.assumeWhole);
+      DTransSafetyInfo& info = r.Result();
+      EXPECT_EQ(info.getStopReason(), row.expected) << row.annotate << row.libSupport;
+      EXPECT_FALSE(info.useDTransSafetyAnalysis());
+      EXPECT_TRUE(info.typeInfos().empty()) << "nothing is visited";
+      EXPECT_EQ(ModuleText(*module), before);
+    }
+  }
+}
+
+TEST(SafetyAnalyzerModules, AnnotatedCProgramsMatchTheirExpectedResults) {
+  {
+    // The oddities leave structs the debug types cannot describe: the
+    // reader refuses the module.
+    LLVMContext ctx;
+    auto module = Load(ctx, ZEMYX_DTRANS_FIXTURES "/oddities.ll");
+    ASSERT_TRUE(module);
+    DTransTest::AnnotateFromDebugTypes(*module);
+    Registered r(*module, /*libSupport=*/true, /*assumeWhole=*/true);
+    EXPECT_EQ(r.Result().getStopReason(), Stop::NoTypeMetadata);
+    EXPECT_TRUE(r.Result().typeInfos().empty());
+  }
+  for (const char* name : {"programs"}) {
+    SCOPED_TRACE(name);
+    LLVMContext ctx;
+    std::string base = ZEMYX_DTRANS_FIXTURES;
+    base += "/";
+    base += name;
+    auto module = Load(ctx, base + ".ll");
+    ASSERT_TRUE(module);
+    DTransTest::AnnotateFromDebugTypes(*module);
+    const std::string before = ModuleText(*module);
+    Registered r(*module, /*libSupport=*/true, /*assumeWhole=*/true);
+    DTransSafetyInfo& info = r.Result();
+    EXPECT_EQ(info.getStopReason(), Stop::Completed);
+    EXPECT_FALSE(info.typeInfos().empty());
+    EXPECT_EQ(ModuleText(*module), before);
+
+    std::string printed;
+    raw_string_ostream stream(printed);
+    printDTransSafetyInfo(info, stream);
+    const std::string expectedPath = base + ".safety.txt";
+    if (std::getenv("ZEMYX_DTRANS_REGENERATE")) {
+      std::error_code ec;
+      raw_fd_ostream out(expectedPath, ec);
+      ASSERT_FALSE(ec) << ec.message();
+      out << printed;
+      continue;
+    }
+    auto expected = MemoryBuffer::getFile(expectedPath);
+    ASSERT_TRUE(expected) << expectedPath;
+    EXPECT_EQ(printed, (*expected)->getBuffer().str());
+  }
+}
+
+} // namespace
