@@ -1,0 +1,163 @@
+// Soundness of the safety analysis on the generated programs: each program
+// gets one abuse of a structure pointer by construction (a cast to an
+// unrelated structure, a field address passed to an external function, a
+// volatile access, a byte offset known only at run time, a field read as
+// another type, an ambiguous merge, a store as a generic pointer, a pass to
+// an external function). With the default out-of-bounds rule the abused
+// structure must be ruled out for the field-value transform. Precision is
+// not tested.
+
+#include "DTransSafetyAnalyzer.h"
+#include "DTransTestSupport.h"
+#include "DTransTypeManager.h"
+#include "DTransTypes.h"
+#include "PointerProgramGenerator.h"
+
+#include <gtest/gtest.h>
+#include <llvm/IR/Constants.h>
+#include <llvm/IR/IRBuilder.h>
+#include <llvm/IR/InstIterator.h>
+#include <llvm/IR/Instructions.h>
+#include <llvm/IR/Metadata.h>
+#include <llvm/IR/Module.h>
+#include <llvm/IR/Verifier.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+using namespace llvm;
+using namespace llvm::dtransOP;
+
+namespace {
+
+const char* const kAbuses[] = {"cast to an unrelated structure",
+                               "field address passed to an external function",
+                               "volatile access",
+                               "byte offset at run time",
+                               "field read as another type",
+                               "ambiguous merge",
+                               "stored as a generic pointer",
+                               "passed to an external function"};
+
+/// Inserts abuse `kind` of `value`, a pointer to `s`, next to its
+/// definition; `other` is another structure of the module.
+void Abuse(unsigned kind, Value* value, StructType* s, StructType* other) {
+  Function* f = isa<Argument>(value) ? cast<Argument>(value)->getParent()
+                                     : cast<Instruction>(value)->getFunction();
+  Module& m = *f->getParent();
+  LLVMContext& ctx = m.getContext();
+  IRBuilder<> entry(&*f->getEntryBlock().getFirstInsertionPt());
+  BasicBlock::iterator at;
+  if (auto* i = dyn_cast<Instruction>(value))
+    at = isa<PHINode>(i) ? i->getParent()->getFirstInsertionPt() : std::next(i->getIterator());
+  else
+    at = f->getEntryBlock().getFirstInsertionPt();
+  IRBuilder<> b(at->getParent(), at);
+  Type* ptr = PointerType::get(ctx, 0);
+  Type* i64 = Type::getInt64Ty(ctx);
+  FunctionCallee sink = m.getOrInsertFunction("abuse_sink", Type::getVoidTy(ctx), ptr);
+  auto Keep = [&](Value* v) { b.CreateICmpEQ(v, Constant::getNullValue(v->getType())); };
+  switch (kind) {
+  case 0:
+    Keep(b.CreateStructGEP(other, value, 0));
+    break;
+  case 1:
+    b.CreateCall(sink, {b.CreateStructGEP(s, value, 0)});
+    break;
+  case 2:
+    b.CreateLoad(Type::getInt8Ty(ctx), value, /*isVolatile=*/true);
+    break;
+  case 3: {
+    FunctionCallee rand = m.getOrInsertFunction("abuse_rand", i64);
+    Keep(b.CreateGEP(Type::getInt8Ty(ctx), value, {b.CreateCall(rand)}));
+    break;
+  }
+  case 4: {
+    Type* field = s->getElementType(0);
+    Type* wrong = field->isIntegerTy(16) ? Type::getInt8Ty(ctx) : Type::getInt16Ty(ctx);
+    b.CreateLoad(wrong, b.CreateStructGEP(s, value, 0));
+    break;
+  }
+  case 5: {
+    Value* slot = entry.CreateAlloca(other);
+    Value* c = b.CreateICmpEQ(value, Constant::getNullValue(ptr));
+    Keep(b.CreateSelect(c, value, slot));
+    break;
+  }
+  case 6: {
+    auto* slot = entry.CreateAlloca(ptr);
+    Metadata* ref[] = {ConstantAsMetadata::get(ConstantInt::get(Type::getInt8Ty(ctx), 0)),
+                       ConstantAsMetadata::get(ConstantInt::get(Type::getInt32Ty(ctx), 1))};
+    slot->setMetadata("zemyx_dtrans_type", MDNode::get(ctx, ref));
+    b.CreateStore(value, slot);
+    break;
+  }
+  default:
+    b.CreateCall(sink, {value});
+  }
+}
+
+unsigned Seeds() {
+  if (const char* text = std::getenv("ZEMYX_SAFETY_SOUNDNESS_SEEDS"))
+    return static_cast<unsigned>(std::strtoul(text, nullptr, 10));
+  return 160;
+}
+
+TEST(SafetyAnalyzerSoundness, AbusedStructuresAreRuledOut) {
+  unsigned abused = 0;
+  for (unsigned seed = 1; seed <= Seeds(); ++seed) {
+    LLVMContext ctx;
+    DTransTest::GeneratedProgram program = DTransTest::GeneratePointerProgram(ctx, seed);
+    Module& m = *program.module;
+    // Candidates: values whose real type is a pointer to a named structure
+    // with a field, in a deterministic order.
+    std::vector<std::pair<Value*, StructType*>> candidates;
+    for (Function& f : m) {
+      for (Argument& a : f.args())
+        if (auto it = program.realTypes.find(&a); it != program.realTypes.end())
+          if (auto* p = dyn_cast<DTransPointerType>(it->second))
+            if (auto* s = dyn_cast<DTransStructType>(p->getPointerElementType()))
+              if (s->getNumFields() && s->hasName())
+                candidates.push_back({&a, cast<StructType>(s->getLLVMType())});
+      for (Instruction& i : instructions(f))
+        if (auto it = program.realTypes.find(&i); it != program.realTypes.end())
+          if (auto* p = dyn_cast<DTransPointerType>(it->second))
+            if (auto* s = dyn_cast<DTransStructType>(p->getPointerElementType()))
+              if (s->getNumFields() && s->hasName())
+                candidates.push_back({&i, cast<StructType>(s->getLLVMType())});
+    }
+    if (candidates.empty())
+      continue;
+    auto [value, s] = candidates[seed * 7919u % candidates.size()];
+    StructType* other = nullptr;
+    for (StructType* t : m.getIdentifiedStructTypes())
+      if (t != s && !t->isOpaque() && t->getNumElements() && !other)
+        other = t;
+    const unsigned kind = seed % 8;
+    if (kind == 0 && !other)
+      continue;
+    if (kind == 5 && !other)
+      continue;
+    Abuse(kind, value, s, other);
+    std::string errors;
+    raw_string_ostream stream(errors);
+    ASSERT_FALSE(verifyModule(m, &stream)) << "seed " << seed << ": " << errors;
+
+    DTransTest::LibraryInfo tli(m);
+    DTransSafetyInfo info;
+    info.analyzeModule(
+        m, [&](const Function&) -> const TargetLibraryInfo& { return tli.info; }, true, true,
+        nullptr, nullptr);
+    ASSERT_EQ(info.getStopReason(), DTransSafetyInfo::StopReason::Completed) << "seed " << seed;
+    ++abused;
+    dtrans::StructInfo* si = info.getStructInfo(s);
+    ASSERT_TRUE(si) << "seed " << seed;
+    EXPECT_TRUE(info.testSafetyData(si, dtrans::FieldValueTransform))
+        << "seed " << seed << ": " << kAbuses[kind] << " of " << s->getName().str()
+        << " left it with only " << std::hex << si->getSafetyData();
+  }
+  EXPECT_GT(abused, Seeds() / 2);
+}
+
+} // namespace
