@@ -43,6 +43,8 @@
 
 ; CHECK-LABEL: type %struct.U1: AmbiguousGEPBase{{$}}
 ; CHECK-LABEL: type %struct.U2: AmbiguousGEPBase{{$}}
+; CHECK-LABEL: type %struct.V1: UnsafePointerArithmetic AmbiguousGEPBase{{$}}
+; CHECK-LABEL: type %struct.V2: UnsafePointerArithmetic AmbiguousGEPBase{{$}}
 ; OOB-LABEL:      type [8 x i32]: UnsafePointerArithmetic{{$}}
 ; INBOUNDS-LABEL: type [8 x i32]: none
 
@@ -57,6 +59,8 @@ target triple = "x86_64-pc-linux"
 %struct.Outer = type { i32, %struct.Arr }
 %struct.U1 = type { i32, i32 }
 %struct.U2 = type { i64 }
+%struct.V1 = type { i32, i32 }
+%struct.V2 = type { i64 }
 
 declare void @sink(ptr)
 
@@ -97,6 +101,15 @@ exit:
   ret void
 }
 
+; Declared as U1 and used as the unrelated U2 as well, the value has no
+; enclosing declared structure: offset 4 is plain pointer arithmetic.
+define i1 @unrelated_offset(ptr "zemyx_dtrans_func_index"="1" %p) !zemyx.dtrans.func.type !45 {
+  %u = getelementptr %struct.V2, ptr %p, i64 0, i32 0
+  %g = getelementptr i8, ptr %p, i64 4
+  %z = icmp eq ptr %g, null
+  ret i1 %z
+}
+
 define i1 @ambiguous(ptr "zemyx_dtrans_func_index"="1" %p) !zemyx.dtrans.func.type !44 {
   %u = getelementptr %struct.U2, ptr %p, i64 0, i32 0
   %g = getelementptr %struct.U1, ptr %p, i64 0, i32 1
@@ -104,7 +117,7 @@ define i1 @ambiguous(ptr "zemyx_dtrans_func_index"="1" %p) !zemyx.dtrans.func.ty
   ret i1 %z
 }
 
-!zemyx.dtrans.types = !{!0, !1, !2, !3, !4, !5, !6, !7}
+!zemyx.dtrans.types = !{!0, !1, !2, !3, !4, !5, !6, !7, !8, !9}
 !0 = !{!"S", %struct.Plain zeroinitializer, i32 2, !20, !21}
 !1 = !{!"S", %struct.A zeroinitializer, i32 3, !20, !22, !23}
 !2 = !{!"S", %struct.A.base zeroinitializer, i32 2, !20, !22}
@@ -113,6 +126,8 @@ define i1 @ambiguous(ptr "zemyx_dtrans_func_index"="1" %p) !zemyx.dtrans.func.ty
 !5 = !{!"S", %struct.Outer zeroinitializer, i32 2, !20, !{%struct.Arr zeroinitializer, i32 0}}
 !6 = !{!"S", %struct.U1 zeroinitializer, i32 2, !20, !20}
 !7 = !{!"S", %struct.U2 zeroinitializer, i32 1, !21}
+!8 = !{!"S", %struct.V1 zeroinitializer, i32 2, !20, !20}
+!9 = !{!"S", %struct.V2 zeroinitializer, i32 1, !21}
 !20 = !{i32 0, i32 0}
 !21 = !{i64 0, i32 0}
 !22 = !{i8 0, i32 1}
@@ -122,3 +137,4 @@ define i1 @ambiguous(ptr "zemyx_dtrans_func_index"="1" %p) !zemyx.dtrans.func.ty
 !42 = distinct !{!{%struct.Cplx zeroinitializer, i32 1}}
 !43 = distinct !{!{%struct.Outer zeroinitializer, i32 1}}
 !44 = distinct !{!{%struct.U1 zeroinitializer, i32 1}}
+!45 = distinct !{!{%struct.V1 zeroinitializer, i32 1}}
