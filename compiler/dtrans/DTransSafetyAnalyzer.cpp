@@ -304,7 +304,7 @@ void DTransSafetyInstVisitor::interimConservativeRule(Instruction &I) {
   for (unsigned N = 0, E = I.getNumOperands(); N != E; ++N)
     if (isPossiblePtrValue(I.getOperand(N)))
       markUnusableIfUnhandled(PTA.getValueTypeInfo(&I, N), I.getOperand(N));
-  if (Own && !Own->isUnhandled() && hasPointerInfo(Own))
+  if (hasPointerInfo(Own))
     setOnAliasesAndPointees(Own, UnhandledUse);
   for (unsigned N = 0, E = I.getNumOperands(); N != E; ++N)
     if (isPossiblePtrValue(I.getOperand(N)))
