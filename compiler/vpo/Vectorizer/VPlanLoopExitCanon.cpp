@@ -48,17 +48,15 @@ static VPValue *getUndef(VPlan &Plan, Type *Ty) {
   return Plan.getVPConstant(UndefValue::get(Ty));
 }
 
-/// Gives every leading PHI of `BB` an undefined entry for each predecessor
-/// it has none for, except `Skip`.
-static void addUndefEntries(VPlan &Plan, VPBasicBlock *BB, ArrayRef<VPPHINode *> Skip) {
-  SmallVector<VPBasicBlock *, 4> Preds = BB->getPredecessors();
+/// Gives every leading PHI of `BB` but `Skip` an undefined entry for `Pred`,
+/// a block just made that branches to `BB`: only the new path lacks entries,
+/// so each exit costs one entry per PHI, not a scan of all predecessors.
+static void addUndefEntries(VPlan &Plan, VPBasicBlock *BB, VPBasicBlock *Pred,
+                            ArrayRef<VPPHINode *> Skip) {
   for (VPInstruction &I : BB->phis()) {
     VPPHINode *Phi = VPBasicBlock::asVPPHINode(I);
-    if (is_contained(Skip, Phi))
-      continue;
-    for (VPBasicBlock *P : Preds)
-      if (Phi->getBlockIndex(P) < 0)
-        Phi->addIncoming(getUndef(Plan, Phi->getType()), P);
+    if (!is_contained(Skip, Phi))
+      Phi->addIncoming(getUndef(Plan, Phi->getType()), Pred);
   }
 }
 
@@ -272,8 +270,7 @@ void llvm::vpo::mergeLoopExits(VPLoop *L, bool EarlyExitCanon) {
           updateBlocksPhiNode(T, O, U);
         }
       }
-      // The PHIs already in the latch read nothing from this path.
-      addUndefEntries(Plan, NewLatch, {IdPhi, Take});
+      // The PHIs moved from this exit block already have this path's entry.
     } else if (Handled.count(T)) {
       O->replaceSuccessor(T, IntermediateFor[T]);
       removeBlockFromVPPhiNode(O, T);
@@ -287,7 +284,7 @@ void llvm::vpo::mergeLoopExits(VPLoop *L, bool EarlyExitCanon) {
       ExitList.push_back({T, Counter});
       ExitingFor[T] = O;
       IntermediateFor[T] = U;
-      addUndefEntries(Plan, NewLatch, {IdPhi, Take});
+      addUndefEntries(Plan, NewLatch, U, {IdPhi, Take});
     }
     Handled.insert(T);
   }
@@ -357,7 +354,12 @@ void llvm::vpo::preserveSSAAfterLoopTransformations(VPLoop *L, VPlan *Plan,
   if (auto *PV = dyn_cast<VPlanVector>(Plan); PV && PV->isEarlyExitLoop())
     if ((IndPhi = findInductionPHI(L)))
       RepFor = IndPhi->getIncomingValue(Latch);
-  SmallVector<VPBasicBlock *, 4> Preds = Latch->getPredecessors();
+  // Each predecessor once: a PHI names a block once however often it branches.
+  SmallVector<VPBasicBlock *, 4> Preds;
+  SmallPtrSet<VPBasicBlock *, 8> SeenPreds;
+  for (VPBasicBlock *P : Latch->getPredecessors())
+    if (SeenPreds.insert(P).second)
+      Preds.push_back(P);
   SmallVector<VPBasicBlock *, 16> Blocks(L->blocks());
   for (VPBasicBlock *B : Blocks) {
     if (DT.dominates(B, Latch))
@@ -382,8 +384,6 @@ void llvm::vpo::preserveSSAAfterLoopTransformations(VPLoop *L, VPlan *Plan,
       VPPHINode *Phi = Builder.createPhiInstruction(I.getType(), Name);
       bool BHasNode = DT.getNode(B) != nullptr;
       for (VPBasicBlock *P : Preds) {
-        if (Phi->getBlockIndex(P) >= 0)
-          continue;
         bool Defined = P == B || !DT.getNode(P) || (BHasNode && DT.dominates(B, P));
         Phi->addIncoming(Defined ? static_cast<VPValue *>(&I)
                          : Rep   ? Rep
