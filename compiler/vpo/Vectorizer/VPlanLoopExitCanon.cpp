@@ -27,19 +27,6 @@ static void updateBlocksPhiNode(VPBasicBlock *BB, VPBasicBlock *Old, VPBasicBloc
   }
 }
 
-/// Drops `Pred`'s entries from the leading PHIs of `BB`.
-static void removeBlockFromVPPhiNode(VPBasicBlock *Pred, VPBasicBlock *BB) {
-  for (VPInstruction &I : BB->phis()) {
-    VPPHINode &Phi = *VPBasicBlock::asVPPHINode(I);
-    while (Phi.getBlockIndex(Pred) >= 0)
-      Phi.removeIncomingValue(Pred);
-  }
-}
-
-static bool allPredsInLoop(const VPBasicBlock *BB, const VPLoop *L) {
-  return all_of(BB->predecessors(), [L](VPBasicBlock *P) { return L->contains(P); });
-}
-
 static bool startsWithPhi(const VPBasicBlock *BB) {
   return !BB->empty() && isa<VPPHINode>(BB->front());
 }
@@ -249,7 +236,7 @@ void llvm::vpo::mergeLoopExits(VPLoop *L, bool EarlyExitCanon) {
       if (O == Header) {
         U = CreateIntermediate(T);
         Header->replaceSuccessor(T, U);
-        if (startsWithPhi(T) && allPredsInLoop(T, L))
+        if (startsWithPhi(T))
           updateBlocksPhiNode(T, Header, U);
         else if (LatchExitPhisMoved)
           updateBlocksPhiNode(NewLatch, Header, U);
@@ -258,26 +245,19 @@ void llvm::vpo::mergeLoopExits(VPLoop *L, bool EarlyExitCanon) {
       }
       IdPhi->addIncoming(IdConst(++Counter), U);
       Take->addIncoming(BoolConst(ExitValue), U);
+      // The exits are dedicated, so the exit block's PHIs move whole, with
+      // this path's entry, the first time the latch exit is reached.
       if (!LatchExitPhisMoved && startsWithPhi(T)) {
-        if (allPredsInLoop(T, L)) {
-          if (Handled.count(T)) {
-            removeBlockFromVPPhiNode(O, T);
-          } else {
-            moveExitBlocksPhiNode(T, NewLatch, Plan);
-            LatchExitPhisMoved = true;
-          }
-        } else {
-          updateBlocksPhiNode(T, O, U);
-        }
+        moveExitBlocksPhiNode(T, NewLatch, Plan);
+        LatchExitPhisMoved = true;
       }
-      // The PHIs moved from this exit block already have this path's entry.
     } else if (Handled.count(T)) {
+      // T's PHIs, moved into its intermediate block, read this path already.
       O->replaceSuccessor(T, IntermediateFor[T]);
-      removeBlockFromVPPhiNode(O, T);
     } else {
       VPBasicBlock *U = CreateIntermediate(T);
       O->replaceSuccessor(T, U);
-      if (startsWithPhi(T) && allPredsInLoop(T, L))
+      if (startsWithPhi(T))
         moveExitBlocksPhiNode(T, U, Plan);
       IdPhi->addIncoming(IdConst(++Counter), U);
       Take->addIncoming(BoolConst(ExitValue), U);
