@@ -406,6 +406,82 @@ done:
   ret void
 }
 
+; A while loop left from a block that does not dominate its latch.
+define void @while_offheader(ptr %p, i32 %n) {
+entry:
+  br label %oh
+oh:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %olatch ]
+  br label %ih
+ih:
+  %j = phi i32 [ 0, %oh ], [ %j.next, %il ]
+  %par = and i32 %j, 1
+  %odd = icmp eq i32 %par, 1
+  br i1 %odd, label %ia, label %ib
+ia:
+  %w = mul i32 %j, %n
+  %q = icmp sgt i32 %w, 50
+  br i1 %q, label %iexit, label %il
+ib:
+  br label %il
+il:
+  %j.next = add i32 %j, 1
+  br label %ih
+iexit:
+  %wl = phi i32 [ %w, %ia ]
+  store i32 %wl, ptr %p
+  br label %olatch
+olatch:
+  %i.next = add i32 %i, 1
+  %oc = icmp slt i32 %i.next, 16
+  br i1 %oc, label %oh, label %exit
+exit:
+  ret void
+}
+
+; A break out of three loops at once.
+define void @deep_break(ptr %p, i32 %n) {
+entry:
+  br label %oh
+oh:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %olatch ]
+  br label %mh
+mh:
+  %m = phi i32 [ 0, %oh ], [ %m.next, %mlatch ]
+  br label %kh
+kh:
+  %k = phi i32 [ 0, %mh ], [ %k.next, %kl ]
+  br label %zh
+zh:
+  %z = phi i32 [ 0, %kh ], [ %z.next, %zl ]
+  %s = add i32 %m, %z
+  %hit = icmp eq i32 %s, %n
+  br i1 %hit, label %found, label %zl
+zl:
+  %z.next = add i32 %z, 1
+  %zc = icmp slt i32 %z.next, 3
+  br i1 %zc, label %zh, label %kl
+kl:
+  %k.next = add i32 %k, 1
+  %kc = icmp slt i32 %k.next, 5
+  br i1 %kc, label %kh, label %mlatch
+mlatch:
+  %m.next = add i32 %m, 1
+  %mc = icmp slt i32 %m.next, 7
+  br i1 %mc, label %mh, label %mexit
+found:
+  store i32 %s, ptr %p
+  br label %olatch
+mexit:
+  br label %olatch
+olatch:
+  %i.next = add i32 %i, 1
+  %oc = icmp slt i32 %i.next, 16
+  br i1 %oc, label %oh, label %exit
+exit:
+  ret void
+}
+
 !0 = !{!"branch_weights", i32 100, i32 1}
 )";
 
@@ -483,6 +559,7 @@ TEST_F(LoopExitCanon, InnerLoopsGetOneLatchExit) {
       {"while_loop", 0, 0},  {"header_break", 2, 0},   {"three_exits", 3, 2},
       {"shared_exit", 2, 1}, {"while_two_exits", 3, 1}, {"nested_break", 2, 2},
       {"two_to_latch_exit", 3, 0},  {"mixed_exits", 3, 1},
+      {"while_offheader", 0, 0},    {"deep_break", 2, 3},
   };
   for (const Row &R : Rows) {
     SCOPED_TRACE(R.Function);
