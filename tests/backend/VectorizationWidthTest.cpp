@@ -187,11 +187,12 @@ TEST_F(VectorWidthVariant, AClonesRefusedLoopLeavesTheScalarKernel) {
     SCOPED_TRACE(on ? "massaging" : "no massaging");
     massaging->setValue(on);
     const auto decisions = Decide(bitcode, 3, /*vectorRoad=*/true, /*realVectorizer=*/true);
+    // Restored before any assertion can end the test with the option off.
+    massaging->setValue(saved);
     ASSERT_EQ(decisions.size(), 7u);
     for (const auto& [name, decision] : decisions)
       EXPECT_EQ(decision.width, name == "mandelbrot" && !on ? 1 : 8) << name;
   }
-  massaging->setValue(saved);
 }
 
 TEST_F(VectorWidthVariant, FloatKernelsGetTheirTiersWidth) {
