@@ -34,7 +34,10 @@ Value *X86::mayIUseCpuFeatureHelper(IRBuilderBase &B, ArrayRef<APSInt> Pages, bo
       continue;
     Value *Offset =
         B.CreateConstInBoundsGEP2_64(IndicatorTy, Indicator, 0, I, "cpu_feature_offset");
+    // Programs finalised on several threads at once run their constructors
+    // together: each stores the same words while the others test them.
     LoadInst *Word = B.CreateAlignedLoad(Int64, Offset, Align(8), "cpu_feature_indicator");
+    Word->setAtomic(AtomicOrdering::Monotonic);
     Constant *Page = ConstantInt::get(Int64, Pages[I].getZExtValue());
     Value *Join = B.CreateAnd(Word, Page, "cpu_feature_join");
     Value *Check = B.CreateICmpEQ(Join, Page, "cpu_feature_check");

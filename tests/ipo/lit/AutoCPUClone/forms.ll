@@ -64,7 +64,7 @@ define i32 @use(i32 %x) {
 
 ; The "_x" set first, then the other.
 ; CHECK-LABEL: define internal void @__zemyx.acd.resolver()
-; CHECK: load i64, ptr @__zemyx_cpu_feature_indicator_x
+; CHECK: load atomic i64, ptr @__zemyx_cpu_feature_indicator_x monotonic, align 8
 ; CHECK: tarvo3:
 ; CHECK-NEXT: store ptr @arch.E, ptr @arch.ptr, align 8
 ; CHECK-NEXT: ret void
@@ -72,7 +72,7 @@ define i32 @use(i32 %x) {
 ; CHECK-NEXT: store ptr @arch.A, ptr @arch.ptr, align 8
 ; CHECK-NEXT: ret void
 ; CHECK-LABEL: define internal void @__zemyx.acd.resolver.1()
-; CHECK: load i64, ptr @__zemyx_cpu_feature_indicator,
+; CHECK: load atomic i64, ptr @__zemyx_cpu_feature_indicator monotonic, align 8
 ; CHECK: tarvo3:
 ; CHECK-NEXT: store ptr @store.E, ptr @store.ptr, align 8
 ; CHECK-NEXT: ret void
