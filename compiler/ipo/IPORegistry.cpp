@@ -5,6 +5,7 @@
 #include "andersen/AndersensAA.h"
 #include "andersen/AndersensFunctionAA.h"
 #include "andersen/StdContainerAA.h"
+#include "analyses/FPValueRange.h"
 #include "analyses/IPCloningAnalysis.h"
 #include "analyses/KeltoOptLevel.h"
 #include "analyses/PartialInlineCandidates.h"
@@ -18,6 +19,7 @@
 #include "inline_report/InlineReportSetupPass.h"
 #include "passes/AutoCPUClone.h"
 #include "passes/DataReordering.h"
+#include "passes/FremToIntRem.h"
 #include "passes/RecursiveFunctionMemoize.h"
 #include "passes/ZemyxMathLibrariesDeclaration.h"
 #include "passes/ArgNoAliasProp.h"
@@ -60,6 +62,8 @@ void llvm::registerIPOPasses(PassBuilder &PB, TargetMachine *TM,
     PIC->addClassToPassName(ArgNoAliasPropPass::name(), "arg-noalias-prop");
     PIC->addClassToPassName(InlineListsPass::name(), "inlinelists");
     PIC->addClassToPassName(InlineForceInlinePass::name(), "inlineforceinline");
+    PIC->addClassToPassName(FremToIntRemPass::name(), "frem-to-int-rem");
+    PIC->addClassToPassName(FPValueRangePrinterPass::name(), "print<fp-value-range>");
     registerAlwaysInlinerLoopReportGuard(*PIC);
 #define MODULE_ANALYSIS(NAME, CREATE_PASS)                                     \
   PIC->addClassToPassName(decltype(CREATE_PASS)::name(), NAME);
@@ -204,6 +208,14 @@ void llvm::registerIPOPasses(PassBuilder &PB, TargetMachine *TM,
         }
         if (Name == "load-coalescing") {
           FPM.addPass(LoadCoalescingPass());
+          return true;
+        }
+        if (Name == "frem-to-int-rem") {
+          FPM.addPass(FremToIntRemPass());
+          return true;
+        }
+        if (Name == "print<fp-value-range>") {
+          FPM.addPass(FPValueRangePrinterPass(errs()));
           return true;
         }
         if (Name == "replace-with-math-library-functions<no-div-rem>") {

@@ -1205,6 +1205,8 @@ TEST(PipelineExtension, OptionsAreOursWithTheirHelpTexts) {
       {"enable-std-container-opt", "Enable std::container alias metadata"},
       {"enable-load-coalescing", "Enable load coalescing"},
       {"enable-arg-noalias-prop", "Enable noalias propagation for function arguments."},
+      {"enable-frem-int-rem",
+       "Compute remainders of integral floating-point values with integer arithmetic"},
       {"inline-inline-list", "Force inlining of functions/callsites", cl::ReallyHidden},
       {"inline-noinline-list", "Force not inlining of functions/callsites", cl::ReallyHidden},
       {"inline-recursive-list", "Force recursive inlining of functions/callsites", cl::ReallyHidden},

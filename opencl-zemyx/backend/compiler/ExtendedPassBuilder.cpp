@@ -148,6 +148,13 @@ ExtendedPassBuilder::ExtendedPassBuilder(PassBuilder &PB, const PipelineTuningOp
         if (Level != OptimizationLevel::O0)
           addModuleSimplificationExtensions(MPM, Level, Phase);
       });
+  // Integer remainders of integral values after each instruction combining
+  // of the simplification pipeline.
+  if (Options.EnableFremIntRem)
+    PB.registerPeepholeEPCallback([this](FunctionPassManager &FPM, OptimizationLevel Level) {
+      if (Level != OptimizationLevel::O0)
+        addFunction(FPM, Point::Anywhere, "frem-to-int-rem", PipelinePassArgs{Level});
+    });
   // TBAA propagation belongs at the head of the function simplification
   // pipeline, before the inliner's function passes and as one of them;
   // LLVM 22 opens none of those spots. The early-simplification hook

@@ -107,6 +107,10 @@ cl::opt<bool> EnableArgNoAliasPropOpt("enable-arg-noalias-prop", cl::init(true),
 cl::opt<bool> EnableLoadCoalescingOpt("enable-load-coalescing", cl::init(true), cl::Hidden,
                                       cl::desc("Enable load coalescing"));
 
+cl::opt<bool> EnableFremIntRemOpt("enable-frem-int-rem", cl::init(false), cl::Hidden,
+                                  cl::desc("Compute remainders of integral floating-point "
+                                           "values with integer arithmetic"));
+
 } // namespace
 
 PipelineOptions PipelineOptions::fromCommandLine() {
@@ -137,5 +141,6 @@ PipelineOptions PipelineOptions::fromCommandLine() {
   options.EnableLocalDataReordering = EnableLocalDataReorderingOpt;
   options.EnableLoadCoalescing = EnableLoadCoalescingOpt;
   options.EnableArgNoAliasProp = EnableArgNoAliasPropOpt;
+  options.EnableFremIntRem = EnableFremIntRemOpt;
   return options;
 }

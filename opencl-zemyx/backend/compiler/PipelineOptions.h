@@ -61,6 +61,9 @@ struct PipelineOptions {
   /// "enable-arg-noalias-prop": from level 2, argument promotion, scalar
   /// replacement and noalias propagation for internal functions' arguments.
   bool EnableArgNoAliasProp = true;
+  /// "enable-frem-int-rem": remainders of integral values in integer
+  /// arithmetic, at the peephole points.
+  bool EnableFremIntRem = false;
 
   /// The values of the command line now.
   static PipelineOptions fromCommandLine();

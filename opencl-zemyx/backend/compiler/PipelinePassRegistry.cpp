@@ -7,6 +7,7 @@
 #include "inline_report/InlineReportSetupPass.h"
 #include "passes/AutoCPUClone.h"
 #include "passes/DataReordering.h"
+#include "passes/FremToIntRem.h"
 #include "passes/RecursiveFunctionMemoize.h"
 #include "passes/ZemyxMathLibrariesDeclaration.h"
 #include "passes/ArgNoAliasProp.h"
@@ -325,6 +326,10 @@ const PipelinePassRegistry &PipelinePassRegistry::getDefault() {
                              [](ModulePassManager &MPM, const PipelinePassArgs &) {
                                MPM.addPass(ArgNoAliasPropPass());
                              });
+    Built.registerFunctionPass("frem-to-int-rem",
+                               limitedFunctionPassFactory([](const PipelinePassArgs &) {
+                                 return FremToIntRemPass();
+                               }));
     Built.registerFunctionPass("load-coalescing",
                                limitedFunctionPassFactory([](const PipelinePassArgs &) {
                                  return LoadCoalescingPass();

@@ -24,8 +24,10 @@
 
 #include <CL/cl.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 #include <sys/wait.h>
@@ -47,6 +49,62 @@ const char* const kStreamingStoresKernel =
     "    __builtin_nontemporal_store((uchar)(v >> 13), &bytes[i + 1]);\n"
     "  }\n"
     "}\n";
+
+// Remainders of integral values: of converted integers whose divisor
+// cannot be zero, of halved longs by -1 (INT64_MIN excluded), of longs
+// reaching 2^63, and of loaded floats (-0.0, NaN, infinities, +-2^63).
+const char* const kIntegralRemainderKernel =
+    "kernel void integral_fmod(global const int* a, global const int* b, global const long* l,\n"
+    "                          global const float* x, global float* r) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  float fa = (float)a[i], fb = (float)((b[i] & 1023) + 1);\n"
+    "  r[5 * i] = __builtin_fmodf(fa, fb);\n"
+    "  r[5 * i + 1] = __builtin_fmodf(fa, (float)b[i]);\n"
+    "  r[5 * i + 2] = __builtin_fmodf((float)(l[i] >> 1), -1.0f);\n"
+    "  r[5 * i + 3] = __builtin_fmodf((float)l[i], 3.0f);\n"
+    "  r[5 * i + 4] = __builtin_fmodf(x[i], fb);\n"
+    "}\n";
+
+/// Runs "integral_fmod" and checks every result bit for bit against the
+/// host's fmodf; prints a checksum.
+void RunIntegralRemainders(Device& device, cl_program program, std::mt19937& random)
+{
+    constexpr size_t kItems = size_t(1) << 14;
+    const float specials[] = {-0.0f, 0.0f, NAN, INFINITY, -INFINITY, 0x1p63f, -0x1p63f, -4.0f};
+    std::vector<cl_int> a(kItems), b(kItems);
+    std::vector<cl_long> l(kItems);
+    std::vector<float> x(kItems), r(5 * kItems);
+    for (size_t i = 0; i < kItems; ++i)
+    {
+        a[i] = i % 4 == 0 ? -static_cast<cl_int>(random() % 64) * 4 : static_cast<cl_int>(random());
+        b[i] = i % 4 == 0 ? 3 : i % 8 == 1 ? 0 : static_cast<cl_int>(random());
+        l[i] = i % 16 == 2 ? INT64_MIN : i % 16 == 3 ? INT64_MAX
+                                                     : static_cast<cl_long>((uint64_t(random()) << 32) | random());
+        x[i] = i % 2 == 0 ? specials[(i / 2) % 8] : static_cast<float>(static_cast<cl_int>(random()));
+    }
+    cl_mem ba = device.Buffer(kItems * 4, a.data()), bb = device.Buffer(kItems * 4, b.data()),
+           bl = device.Buffer(kItems * 8, l.data()), bx = device.Buffer(kItems * 4, x.data()),
+           br = device.Buffer(5 * kItems * 4, r.data());
+    device.Run(program, "integral_fmod", {ba, bb, bl, bx, br}, {}, kItems, 64);
+    device.Read(br, 5 * kItems * 4, r.data());
+    size_t wrong = 0;
+    auto same = [](float got, float want) {
+        return std::memcmp(&got, &want, 4) == 0 || (std::isnan(got) && std::isnan(want));
+    };
+    for (size_t i = 0; i < kItems; ++i)
+    {
+        const float fa = static_cast<float>(a[i]), fb = static_cast<float>((b[i] & 1023) + 1);
+        wrong += !same(r[5 * i], std::fmod(fa, fb));
+        wrong += !same(r[5 * i + 1], std::fmod(fa, static_cast<float>(b[i])));
+        wrong += !same(r[5 * i + 2], std::fmod(static_cast<float>(l[i] >> 1), -1.0f));
+        wrong += !same(r[5 * i + 3], std::fmod(static_cast<float>(l[i]), 3.0f));
+        wrong += !same(r[5 * i + 4], std::fmod(x[i], fb));
+    }
+    Check(wrong == 0, std::to_string(wrong) + " wrong integral remainders");
+    std::printf("integral_fmod %016llx\n", static_cast<unsigned long long>(Fnv(r.data(), r.size() * 4)));
+    for (cl_mem m : {ba, bb, bl, bx, br})
+        clReleaseMemObject(m);
+}
 
 // Signed and unsigned division and remainder of two loaded values: the
 // default road calls the library's non-trapping functions, the scalar road
@@ -134,6 +192,7 @@ int RunHere()
     std::string source = BenchSupport::UnpredictableDivisionKernel();
     source += kStreamingStoresKernel;
     source += kLibraryDivisionKernel;
+    source += kIntegralRemainderKernel;
     for (int index = 0; index < BenchSupport::kPipelineCorpusKernels; ++index)
         source += BenchSupport::PipelineCorpusKernel(index);
     cl_program program = device.Build(source);
@@ -165,6 +224,7 @@ int RunHere()
     }
 
     RunLibraryDivisions(device, program, random);
+    RunIntegralRemainders(device, program, random);
 
     // Streaming stores to every third int and to a char view one byte off,
     // in loops whose trip counts leave a partial last buffer; a trip count
