@@ -18,9 +18,11 @@
 #include "inline_report/InlineReportEmitterPass.h"
 #include "inline_report/InlineReportSetupPass.h"
 #include "passes/AutoCPUClone.h"
+#include "passes/DataPrefetchProfileLoader.h"
 #include "passes/DataReordering.h"
 #include "passes/FremToIntRem.h"
 #include "passes/RecursiveFunctionMemoize.h"
+#include "passes/UnpredictableProfileLoader.h"
 #include "passes/ZemyxMathLibrariesDeclaration.h"
 #include "passes/ArgNoAliasProp.h"
 #include "passes/InlineLists.h"
@@ -63,6 +65,10 @@ void llvm::registerIPOPasses(PassBuilder &PB, TargetMachine *TM,
     PIC->addClassToPassName(InlineListsPass::name(), "inlinelists");
     PIC->addClassToPassName(InlineForceInlinePass::name(), "inlineforceinline");
     PIC->addClassToPassName(FremToIntRemPass::name(), "frem-to-int-rem");
+    PIC->addClassToPassName(DataPrefetchProfileLoaderPass::name(),
+                            "data-prefetch-profile-loader");
+    PIC->addClassToPassName(UnpredictableProfileLoaderPass::name(),
+                            "unpredictable-profile-loader");
     PIC->addClassToPassName(FPValueRangePrinterPass::name(), "print<fp-value-range>");
     registerAlwaysInlinerLoopReportGuard(*PIC);
 #define MODULE_ANALYSIS(NAME, CREATE_PASS)                                     \
@@ -178,6 +184,14 @@ void llvm::registerIPOPasses(PassBuilder &PB, TargetMachine *TM,
         }
         if (Name == "zemyx-math-libraries-decl") {
           MPM.addPass(ZemyxMathLibrariesDeclarationPass());
+          return true;
+        }
+        if (Name == "data-prefetch-profile-loader") {
+          MPM.addPass(DataPrefetchProfileLoaderPass());
+          return true;
+        }
+        if (Name == "unpredictable-profile-loader") {
+          MPM.addPass(UnpredictableProfileLoaderPass());
           return true;
         }
         if (Name == "datareordering") {

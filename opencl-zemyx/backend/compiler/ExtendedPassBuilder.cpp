@@ -4,6 +4,8 @@
 #include "analyses/WholeProgramAnalysis.h"
 #include "andersen/AndersensFunctionAA.h"
 #include "andersen/StdContainerAA.h"
+#include "passes/DataPrefetchProfileLoader.h"
+#include "passes/UnpredictableProfileLoader.h"
 #include "OptReportOptions.h"
 #include "UnskippablePasses.h"
 
@@ -333,6 +335,11 @@ void ExtendedPassBuilder::addModuleSimplificationExtensions(ModulePassManager &M
     addVPOPasses(MPM, InlinerFPM, Level, /*IsO0=*/false, /*CleanupFirst=*/true);
     flush(MPM, InlinerFPM);
   }
+  // Unpredictable branches belong after the sample-profile loader, which
+  // kernel builds never run: the pass comes only with its hints profile, at
+  // the end of the early-simplification hook, the nearest spot.
+  if (UnpredictableProfileLoaderPass::hasHintsProfile())
+    addModule(MPM, Point::ModuleSimplification, "unpredictable-profile-loader", levelArgs);
   // Memoisation belongs before interprocedural constant propagation; LLVM
   // 22's simplification pipeline cannot be patched, and the end of the
   // early-simplification hook, just before it, is the nearest spot.
@@ -360,6 +367,16 @@ ModulePassManager ExtendedPassBuilder::buildModuleOptimizationPipeline(Optimizat
     MPM.addPass(RecomputeGlobalsAAPass());
 
   PB.invokeOptimizerEarlyEPCallbacks(MPM, Level, Phase);
+  // Prefetch regions from cache-miss profiles belong right after the
+  // inliner, which LLVM 22's simplification pipeline does not let a pipeline
+  // extend; the head of module optimisation follows it. Loops are
+  // simplified first.
+  if (EnableExtensions && DataPrefetchProfileLoaderPass::checkNeedToRun()) {
+    FunctionPassManager LoopFPM;
+    addLoopSimplifyCFG(LoopFPM);
+    flush(MPM, LoopFPM);
+    addModule(MPM, Point::Anywhere, "data-prefetch-profile-loader");
+  }
   // Argument noalias belongs after the module inliner, which LLVM 22 does
   // not let a pipeline extend; the head of module optimisation follows it.
   if (EnableExtensions && Options.EnableArgNoAliasProp && Level.getSpeedupLevel() >= 2) {

@@ -6,8 +6,10 @@
 #include "inline_report/InlineReportEmitterPass.h"
 #include "inline_report/InlineReportSetupPass.h"
 #include "passes/AutoCPUClone.h"
+#include "passes/DataPrefetchProfileLoader.h"
 #include "passes/DataReordering.h"
 #include "passes/FremToIntRem.h"
+#include "passes/UnpredictableProfileLoader.h"
 #include "passes/RecursiveFunctionMemoize.h"
 #include "passes/ZemyxMathLibrariesDeclaration.h"
 #include "passes/ArgNoAliasProp.h"
@@ -288,6 +290,14 @@ const PipelinePassRegistry &PipelinePassRegistry::getDefault() {
     Built.registerModulePass("zemyx-math-libraries-decl",
                              [](ModulePassManager &MPM, const PipelinePassArgs &) {
                                MPM.addPass(ZemyxMathLibrariesDeclarationPass());
+                             });
+    Built.registerModulePass("data-prefetch-profile-loader",
+                             [](ModulePassManager &MPM, const PipelinePassArgs &) {
+                               MPM.addPass(DataPrefetchProfileLoaderPass());
+                             });
+    Built.registerModulePass("unpredictable-profile-loader",
+                             [](ModulePassManager &MPM, const PipelinePassArgs &) {
+                               MPM.addPass(UnpredictableProfileLoaderPass());
                              });
     Built.registerModulePass("datareordering",
                              [](ModulePassManager &MPM, const PipelinePassArgs &Args) {

@@ -1,0 +1,86 @@
+//===- SampleProfileFile.cpp - Reading a sample profile named by an option -===//
+
+#include "SampleProfileFile.h"
+
+#include "llvm/IR/DiagnosticInfo.h"
+#include "llvm/IR/DiagnosticPrinter.h"
+#include "llvm/Support/MemoryBuffer.h"
+#include "llvm/Support/VirtualFileSystem.h"
+#include "llvm/Support/raw_ostream.h"
+
+using namespace llvm;
+
+namespace {
+
+/// Keeps the first message a reader reports.
+class FirstMessageHandler : public DiagnosticHandler {
+public:
+  bool handleDiagnostics(const DiagnosticInfo &Info) override {
+    if (First.empty()) {
+      raw_string_ostream OS(First);
+      DiagnosticPrinterRawOStream Printer(OS);
+      Info.print(Printer);
+    }
+    return true;
+  }
+  /// Cleared and read through the context, which hands out const pointers.
+  mutable std::string First;
+};
+
+} // namespace
+
+std::unique_ptr<LLVMContext> llvm::createSampleProfileReaderContext() {
+  auto Ctx = std::make_unique<LLVMContext>();
+  Ctx->setDiagnosticHandler(std::make_unique<FirstMessageHandler>());
+  return Ctx;
+}
+
+std::unique_ptr<sampleprof::SampleProfileReader>
+llvm::readSampleProfileFile(StringRef Path, LLVMContext &ReaderCtx, LLVMContext &DiagCtx) {
+  const auto *Handler = static_cast<const FirstMessageHandler *>(ReaderCtx.getDiagHandlerPtr());
+  Handler->First.clear();
+  auto warn = [&](StringRef Prefix, StringRef Reason) {
+    std::string Message = Prefix.str();
+    Message += Reason;
+    if (!Handler->First.empty()) {
+      Message += " (";
+      Message += Handler->First;
+      Message += ")";
+    }
+    DiagCtx.diagnose(DiagnosticInfoSampleProfile(Path, Message, DS_Warning));
+  };
+  ErrorOr<std::unique_ptr<MemoryBuffer>> Buffer =
+      MemoryBuffer::getFile(Path, /*IsText=*/false, /*RequiresNullTerminator=*/false);
+  if (std::error_code EC = Buffer.getError()) {
+    warn("Could not open profile: ", EC.message());
+    return nullptr;
+  }
+  // The readers of the sectioned binary and of the other compiler's form
+  // follow offsets and sizes from the file without bounding them; only the
+  // text and the plain binary forms are read.
+  if (sampleprof::SampleProfileReaderExtBinary::hasFormat(**Buffer) ||
+      sampleprof::SampleProfileReaderGCC::hasFormat(**Buffer)) {
+    warn("Could not open profile: ", "only text and plain binary sample profiles are read");
+    return nullptr;
+  }
+  IntrusiveRefCntPtr<vfs::FileSystem> FS = vfs::getRealFileSystem();
+  ErrorOr<std::unique_ptr<sampleprof::SampleProfileReader>> Reader =
+      sampleprof::SampleProfileReader::create(*Buffer, ReaderCtx, *FS);
+  if (std::error_code EC = Reader.getError()) {
+    warn("Could not open profile: ", EC.message());
+    return nullptr;
+  }
+  if (std::error_code EC = (*Reader)->read()) {
+    warn("Could not read profile: ", EC.message());
+    return nullptr;
+  }
+  return std::move(*Reader);
+}
+
+std::optional<uint64_t> llvm::getBodySampleCount(const sampleprof::FunctionSamples &FS,
+                                                 sampleprof::LineLocation Loc) {
+  ErrorOr<uint64_t> Count = FS.findSamplesAt(Loc.LineOffset, Loc.Discriminator);
+  if (!Count)
+    return std::nullopt;
+  return *Count;
+}
