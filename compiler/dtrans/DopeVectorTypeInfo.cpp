@@ -70,7 +70,7 @@ unsigned DopeVectorTypeInfo::getDopeVectorArrayRank(Type *Ty) const {
 void DopeVectorTypeInfo::updateDopeVectorElementType(Type *DV, Type *Elem) { Map[DV] = Elem; }
 
 DopeVectorTypeAnalysis::Result DopeVectorTypeAnalysis::run(Module &M, ModuleAnalysisManager &) {
-  DopeVectorTypeInfo Info;
+  DopeVectorTypeQueryInfo Info;
   Info.loadDopeVectorTypeMap(M);
   return Info;
 }

@@ -47,13 +47,22 @@ private:
   bool Valid = true;
 };
 
-/// Produces the descriptor table of a module.
+/// The table as a module analysis result: computed once, it survives every
+/// pass (passes that change descriptor types keep it up to date).
+class DopeVectorTypeQueryInfo : public DopeVectorTypeInfo {
+public:
+  bool invalidate(Module &, const PreservedAnalyses &, ModuleAnalysisManager::Invalidator &) {
+    return false;
+  }
+};
+
+/// "dopevectortype": produces the descriptor table of a module.
 class DopeVectorTypeAnalysis : public AnalysisInfoMixin<DopeVectorTypeAnalysis> {
   friend AnalysisInfoMixin<DopeVectorTypeAnalysis>;
   static AnalysisKey Key;
 
 public:
-  using Result = DopeVectorTypeInfo;
+  using Result = DopeVectorTypeQueryInfo;
   Result run(Module &M, ModuleAnalysisManager &);
 };
 

@@ -5,6 +5,8 @@
 #include "andersen/AndersensAA.h"
 #include "andersen/AndersensFunctionAA.h"
 #include "andersen/StdContainerAA.h"
+#include "DopeVectorTypeInfo.h"
+#include "analyses/ArrayUse.h"
 #include "analyses/FPValueRange.h"
 #include "analyses/IPCloningAnalysis.h"
 #include "analyses/KeltoOptLevel.h"
@@ -20,6 +22,7 @@
 #include "passes/AutoCPUClone.h"
 #include "passes/DataPrefetchProfileLoader.h"
 #include "passes/DataReordering.h"
+#include "passes/DopeVectorConstProp.h"
 #include "passes/FremToIntRem.h"
 #include "passes/RecursiveFunctionMemoize.h"
 #include "passes/UnpredictableProfileLoader.h"
@@ -65,6 +68,7 @@ void llvm::registerIPOPasses(PassBuilder &PB, TargetMachine *TM,
     PIC->addClassToPassName(InlineListsPass::name(), "inlinelists");
     PIC->addClassToPassName(InlineForceInlinePass::name(), "inlineforceinline");
     PIC->addClassToPassName(FremToIntRemPass::name(), "frem-to-int-rem");
+    PIC->addClassToPassName(DopeVectorConstPropPass::name(), "dopevectorconstprop");
     PIC->addClassToPassName(DataPrefetchProfileLoaderPass::name(),
                             "data-prefetch-profile-loader");
     PIC->addClassToPassName(UnpredictableProfileLoaderPass::name(),
@@ -202,6 +206,10 @@ void llvm::registerIPOPasses(PassBuilder &PB, TargetMachine *TM,
           MPM.addPass(RecursiveFunctionMemoizePass());
           return true;
         }
+        if (Name == "require<dopevectortype>") {
+          MPM.addPass(RequireAnalysisPass<DopeVectorTypeAnalysis, Module>());
+          return true;
+        }
         if (Name == "require<wholeprogram>") {
           MPM.addPass(RequireAnalysisPass<WholeProgramAnalysis, Module>());
           return true;
@@ -222,6 +230,10 @@ void llvm::registerIPOPasses(PassBuilder &PB, TargetMachine *TM,
         }
         if (Name == "load-coalescing") {
           FPM.addPass(LoadCoalescingPass());
+          return true;
+        }
+        if (Name == "dopevectorconstprop") {
+          FPM.addPass(DopeVectorConstPropPass());
           return true;
         }
         if (Name == "frem-to-int-rem") {

@@ -4,6 +4,7 @@
 #include "analyses/WholeProgramAnalysis.h"
 #include "andersen/AndersensFunctionAA.h"
 #include "andersen/StdContainerAA.h"
+#include "DopeVectorTypeInfo.h"
 #include "passes/DataPrefetchProfileLoader.h"
 #include "passes/UnpredictableProfileLoader.h"
 #include "OptReportOptions.h"
@@ -281,6 +282,10 @@ void ExtendedPassBuilder::addModuleSimplificationExtensions(ModulePassManager &M
   // LLVM 22 opens no spot there, and the head of early simplification is
   // the nearest, before any pass that writes remarks.
   addModule(MPM, Point::ModuleSimplification, "zemyx-opt-report-setup", levelArgs);
+  // The descriptor table belongs after function-attribute inference,
+  // which LLVM 22 opens no spot after; cached here, it serves the
+  // descriptor passes of the function pipelines.
+  MPM.addPass(RequireAnalysisPass<DopeVectorTypeAnalysis, Module>());
   // The metadata inline report names every call before any inliner runs.
   addModule(MPM, Point::ModuleSimplification, "inlinereportsetup", levelArgs);
   // Inlining forced by hints, then by the lists, before any inliner.
@@ -310,7 +315,8 @@ void ExtendedPassBuilder::addModuleSimplificationExtensions(ModulePassManager &M
   addTbaaPropagation(FPM, Point::ModuleSimplification, Level);
   addFunction(FPM, Point::ModuleSimplification,
               loopOptEnabled(Level) ? "loop-opt-marker" : "lower-subscript", levelArgs);
-  addFunction(FPM, Point::ModuleSimplification, "dopevector-constprop", levelArgs);
+  if (Phase != ThinOrFullLTOPhase::ThinLTOPostLink)
+    addFunction(FPM, Point::ModuleSimplification, "dopevector-constprop", levelArgs);
   // Progress facts for the link; LLVM 22 has no call-site splitting in
   // module simplification to follow, so they come with the other
   // early-simplification extensions.

@@ -8,6 +8,7 @@
 #include "passes/AutoCPUClone.h"
 #include "passes/DataPrefetchProfileLoader.h"
 #include "passes/DataReordering.h"
+#include "passes/DopeVectorConstProp.h"
 #include "passes/FremToIntRem.h"
 #include "passes/UnpredictableProfileLoader.h"
 #include "passes/RecursiveFunctionMemoize.h"
@@ -336,6 +337,10 @@ const PipelinePassRegistry &PipelinePassRegistry::getDefault() {
                              [](ModulePassManager &MPM, const PipelinePassArgs &) {
                                MPM.addPass(ArgNoAliasPropPass());
                              });
+    Built.registerFunctionPass("dopevector-constprop",
+                               limitedFunctionPassFactory([](const PipelinePassArgs &) {
+                                 return DopeVectorConstPropPass();
+                               }));
     Built.registerFunctionPass("frem-to-int-rem",
                                limitedFunctionPassFactory([](const PipelinePassArgs &) {
                                  return FremToIntRemPass();
