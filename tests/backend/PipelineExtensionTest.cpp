@@ -524,6 +524,53 @@ TEST(PipelineExtension, DataReorderingComesRightBeforeTheReportEmitters) {
   EXPECT_EQ(*std::next(reordering), "inlinereportmakecurrent");
 }
 
+// Profile loaders only with their profiles: prefetch regions at the head of
+// module optimisation, before the clean-up that removes them without the
+// loop optimiser; unpredictable marks with the early-simplification
+// additions. The integral remainder rewrite only under its option; the
+// descriptor constants everywhere but the ThinLTO post-link phase.
+TEST(PipelineExtension, OptionGatedPeripheralPassesRunWhereTheirOptionsPutThem) {
+  auto setString = [](const char* name, const std::string& value) {
+    auto* option =
+        static_cast<cl::opt<std::string>*>(cl::getRegisteredOptions().lookup(name));
+    ASSERT_NE(option, nullptr) << name;
+    option->setValue(value);
+  };
+  const Built plain = Build(OptimizationLevel::O2, BackendDefaults());
+  for (const char* name :
+       {"data-prefetch-profile-loader", "unpredictable-profile-loader", "frem-to-int-rem"})
+    EXPECT_FALSE(plain.Has(name)) << name;
+  EXPECT_EQ(plain.Count("dopevector-constprop"), 1u);
+  EXPECT_FALSE(Build(OptimizationLevel::O2, BackendDefaults(), {},
+                     ThinOrFullLTOPhase::ThinLTOPostLink)
+                   .Has("dopevector-constprop"));
+
+  setString("cache-misses-profile-file", "misses.prof");
+  setString("all-loads-profile-file", "loads.prof");
+  setString("unpredictable-hints-file", "hints.prof");
+  const std::vector<std::string> names = Build(OptimizationLevel::O2, BackendDefaults()).Names();
+  setString("cache-misses-profile-file", "");
+  setString("all-loads-profile-file", "");
+  setString("unpredictable-hints-file", "");
+  const auto prefetch = std::find(names.begin(), names.end(), "data-prefetch-profile-loader");
+  const auto unpredictable = std::find(names.begin(), names.end(), "unpredictable-profile-loader");
+  const auto constProp = std::find(names.begin(), names.end(), "dopevector-constprop");
+  const auto promote = std::find(names.begin(), names.end(), "nonltoglobalopt");
+  const auto cleanup = std::find(names.rbegin(), names.rend(), "vpo-directive-cleanup");
+  ASSERT_NE(prefetch, names.end());
+  ASSERT_NE(unpredictable, names.end());
+  ASSERT_NE(cleanup, names.rend());
+  EXPECT_LT(constProp, unpredictable);
+  EXPECT_LT(unpredictable, prefetch);
+  EXPECT_LT(prefetch, promote);
+  EXPECT_LT(prefetch, cleanup.base());
+
+  PipelineOptions options = BackendDefaults();
+  options.EnableFremIntRem = true;
+  EXPECT_GE(Build(OptimizationLevel::O2, options).Count("frem-to-int-rem"), 1u);
+  EXPECT_FALSE(Build(OptimizationLevel::O0, options).Has("frem-to-int-rem"));
+}
+
 TEST(PipelineExtension, GatedScalarPassesRunWhereTheirOptionsPutThem) {
   // The routine marks and progress facts need the data-layout option and a
   // pre-link build;
