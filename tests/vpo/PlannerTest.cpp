@@ -119,8 +119,7 @@ TEST_F(PlannerDecisions, TheBestPlanIsTheScenarioMainLoopsPlanOfItsKind) {
       {2, 4, nullptr},      {3, 16, nullptr},   {2, 16, nullptr},
   };
   for (const Case &C : Cases) {
-    Planner.getVecScenario().MainKind = C.Kind;
-    Planner.getVecScenario().MainVF = C.VF;
+    Planner.getVecScenario().Main = {C.Kind, C.VF};
     EXPECT_EQ(Planner.getBestVPlan(), C.Expected) << C.Kind << " " << C.VF;
   }
   EXPECT_TRUE(Planner.hasMaskedVPlanForVF(8));
@@ -162,8 +161,9 @@ TEST_F(PlannerDecisions, GuaranteedPeelingDropsADynamicPeelThatMayBeSkippedOrFal
       {"dynamic, less aligned", &ShortPeel, true, 0, nullptr, true},
   };
   for (const Case &C : Cases) {
-    Planner.getVecScenario().HasPeel = C.HasPeel;
-    Planner.getVecScenario().MinProfitablePeelTC = C.MinProfitablePeelTC;
+    Planner.getVecScenario().Peel = C.HasPeel ? AuxLoopDescr{AuxLoopDescr::Scalar, 1}
+                                              : AuxLoopDescr{AuxLoopDescr::None, 0};
+    Planner.getVecScenario().MinPeelTC = C.MinProfitablePeelTC;
     OptRemarkID Remark = OptRemarkID::Remark15436;
     EXPECT_EQ(Planner.getGuaranteedPeeling(C.Variant, &Remark), C.Expected) << C.Name;
     EXPECT_EQ(Remark == OptRemarkID::Remark15605, C.Remark) << C.Name;

@@ -6,6 +6,7 @@
 #include "Utils/VFABIDemangle.h"
 #include "VecClone/VecCloneImpl.h"
 #include "planner/Evaluator.h"
+#include "planner/UnrollFactorSelection.h"
 #include "planner/ZemyxVPlanCostModel.h"
 #include "Vectorizer/Analysis/VPlanAlignmentAnalysis.h"
 #include "Vectorizer/Analysis/VPlanAnalysesFactory.h"
@@ -37,6 +38,7 @@
 #include "llvm/IR/Metadata.h"
 #include "llvm/IR/Module.h"
 #include "llvm/IR/PrintPasses.h"
+#include "llvm/Support/Format.h"
 #include "llvm/Support/raw_ostream.h"
 #include "llvm/IR/DebugInfoMetadata.h"
 #include "llvm/Support/CommandLine.h"
@@ -548,9 +550,10 @@ bool VPlanner::buildInitialVPlans(Module *M, StringRef Name, AssumptionCache &AC
   std::shared_ptr<VPlanVector> Plan = buildInitialVPlanOrBailOut(M, PlanName, AC, SE, IsLegal);
   if (!Plan)
     return false;
+  DL = &M->getDataLayout();
   // One scalar iteration's cost, which the selection weighs vector costs
   // against.
-  ScalarCost = createCostModel(getPlannerType(), Plan.get(), 1, 1, &TTI, TLI,
+  ScalarCost = llvm::vpo::createCostModel(getPlannerType(), Plan.get(), 1, 1, &TTI, TLI,
                                &M->getDataLayout(), nullptr, VPInstructionCost::getInvalid())
                    ->getCost(false, nullptr, nullptr)
                    .first;
@@ -591,11 +594,12 @@ void VPlanner::setVPlanFlagsFromFunction(VPlan *Plan, const Function *F, bool Is
 }
 
 VPlanVector *VPlanner::getBestVPlan() const {
-  if (VecScenario.MainKind == 1 || VecScenario.MainKind == 3) {
-    auto It = VPlans.find(VecScenario.MainVF);
+  if (VecScenario.Main.Kind == AuxLoopDescr::Scalar ||
+      VecScenario.Main.Kind == AuxLoopDescr::NonMasked) {
+    auto It = VPlans.find(VecScenario.Main.VF);
     return It == VPlans.end() ? nullptr : It->second.MainPlan.get();
   }
-  return getMaskedVPlanForVF(VecScenario.MainVF);
+  return getMaskedVPlanForVF(VecScenario.Main.VF);
 }
 
 VPlanVector *VPlanner::getMaskedVPlanForVF(unsigned VF) const {
@@ -619,14 +623,14 @@ const VPlanPeelingVariant *VPlanner::getGuaranteedPeeling(const VPlanPeelingVari
     return &VPlanNoPeeling::LoopObject;
   if (Variant->getKind() == NoPeelingAligned || Variant->getKind() == NoPeelingUnaligned)
     return Variant;
-  if (!VecScenario.HasPeel)
+  if (!VecScenario.hasPeel())
     return &VPlanNoPeeling::LoopObject;
   auto *Dynamic = dyn_cast<VPlanDynamicPeeling>(Variant);
   if (!Dynamic)
     return Variant;
   const VPLoadStoreInst *Memref = Dynamic->getMemref();
   bool LessAligned = Memref && Memref->getAlignment() < Dynamic->getTargetAlignment();
-  if (LessAligned || VecScenario.MinProfitablePeelTC != 0) {
+  if (LessAligned || VecScenario.MinPeelTC != 0) {
     if (Remark)
       *Remark = OptRemarkID::Remark15605;
     return nullptr;
@@ -1176,4 +1180,670 @@ void VPlanner::checkZmmUsage(const VPlanVector &Plan) {
       }
     }
   }
+}
+
+// --- Scenario ------------------------------------------------------------------------
+
+void SingleLoopVecScenario::reset() {
+  Main = {AuxLoopDescr::Scalar, 1};
+  Peel = {AuxLoopDescr::None, 0};
+  Remainders.clear();
+  MainUF = 1;
+  MinPeelTC = 0;
+  MaskedRemTCThreshold = 0;
+}
+
+bool SingleLoopVecScenario::hasScalarRemainder() const {
+  return any_of(Remainders, [](const AuxLoopDescr &R) { return R.Kind == AuxLoopDescr::Scalar; });
+}
+
+static const char *getMainKindName(unsigned Kind) {
+  switch (Kind) {
+  case AuxLoopDescr::Scalar:
+    return "scalar";
+  case AuxLoopDescr::Masked:
+    return "masked";
+  case AuxLoopDescr::NonMasked:
+    return "vector";
+  default:
+    return "none";
+  }
+}
+
+static const char *getPeelKindName(unsigned Kind) {
+  switch (Kind) {
+  case AuxLoopDescr::Scalar:
+    return "scalar";
+  case AuxLoopDescr::Masked:
+    return "masked";
+  default:
+    return "none";
+  }
+}
+
+void SingleLoopVecScenario::print(raw_ostream &OS) const {
+  OS << "Vectorization scenario:\n";
+  OS << "  peel: " << getPeelKindName(Peel.Kind);
+  if (hasPeel())
+    OS << ", VF " << Peel.VF;
+  OS << '\n';
+  OS << "  main: " << getMainKindName(Main.Kind) << ", VF " << Main.VF << ", UF " << MainUF
+     << '\n';
+  if (Remainders.empty())
+    OS << "  remainder: none\n";
+  for (const AuxLoopDescr &R : Remainders)
+    OS << "  remainder: " << getMainKindName(R.Kind) << ", VF " << R.VF << '\n';
+  OS << "  min peel trip count: " << MinPeelTC
+     << ", masked remainder trip count threshold: " << MaskedRemTCThreshold << '\n';
+}
+
+VPCostSummary::VPCostSummary(VPInstructionCost ScalarIter, VPInstructionCost VectorIter,
+                             VPInstructionCost Speedup, VPInstructionCost Outside,
+                             VPPeelSummary Peel)
+    : ScalarIterCost(ScalarIter), VectorIterCost(VectorIter), Speedup(Speedup),
+      NormalizedOverhead(VectorIter.isValid() &&
+                                 (VPInstructionCost(0) < VectorIter || VectorIter < VPInstructionCost(0))
+                             ? Outside / VectorIter
+                             : VPInstructionCost::getInvalid()),
+      PeelSummary(std::move(Peel)) {}
+
+// --- Selection ---------------------------------------------------------------------------
+
+static bool costEquals(const VPInstructionCost &A, const VPInstructionCost &B) {
+  return !(A < B) && !(B < A);
+}
+
+/// `C` scaled by "vec-threshold" / 100 when the threshold lies in 1..99.
+static VPInstructionCost applyVecThreshold(VPInstructionCost C) {
+  if (VecThreshold >= 1 && VecThreshold <= 99)
+    return C * VPInstructionCost(unsigned(VecThreshold)) / VPInstructionCost(100);
+  return C;
+}
+
+std::unique_ptr<VPlanCostModelInterface> VPlanner::createCostModel(VPlanVector *Plan, unsigned VF,
+                                                                   unsigned UF) {
+  return llvm::vpo::createCostModel(getPlannerType(), Plan, VF, UF, &TTI, TLI, DL, nullptr,
+                                    VF < 2 ? VPInstructionCost::getInvalid() : ScalarCost);
+}
+
+std::unique_ptr<VPlanCostModelInterface>
+VPlanner::createNoSLPCostModel(VPlanVector *Plan, unsigned VF, unsigned UF) {
+  return llvm::vpo::createNoSLPCostModel(getPlannerType(), Plan, VF, UF, &TTI, TLI, DL, nullptr,
+                                         VF < 2 ? VPInstructionCost::getInvalid() : ScalarCost);
+}
+
+unsigned VPlanner::getBestUnrollFactorForVF(VPlanVector *Plan, unsigned VF) {
+  std::unique_ptr<VPlanCostModelInterface> CM = createNoSLPCostModel(Plan, VF, 1);
+  return UnrollFactorSelection(*CM, TTI, ScalarCost).getBestUnrollFactorForVF(VF);
+}
+
+VPlanVector *VPlanner::getVPlanForVF(unsigned VF) const {
+  auto It = VPlans.find(VF);
+  return It == VPlans.end() ? nullptr : It->second.MainPlan.get();
+}
+
+/// The forced factor, in the precedence of the candidate factors.
+static unsigned getForcedVFOf(int32_t OrderNumber, const WRNVecLoopNode *WRLp) {
+  if (std::optional<unsigned> LoopVF = VPlanner::getForcedLoopVF(OrderNumber))
+    return *LoopVF;
+  if (VPlanForceVF != 0)
+    return VPlanForceVF;
+  if (WRLp && WRLp->getSimdlen() != 0)
+    return unsigned(WRLp->getSimdlen());
+  return VPlanTargetVF;
+}
+
+std::pair<unsigned, VPlanVector *> VPlanner::selectBestPlan() {
+  selectBestPeelingVariants();
+  VecScenario.reset();
+  VPlanVector *P1 = getVPlanForVF(1);
+  if (!P1)
+    return {1, getBestVPlan()};
+  TripCountInfo TC;
+  if (VPLoop *L = getOutermostLoop(*P1))
+    TC = L->getTripCountInfo();
+  const uint64_t TC32 = std::min<uint64_t>(TC.TripCount, UINT32_MAX);
+  const unsigned ForcedVF = getForcedVFOf(OrderNumber, WRLp);
+  SmallVector<VFUFPair, 8> Pairs;
+  unsigned SearchKind = 0;
+  unsigned UFRemark = 0;
+  bool Rejected = true;
+  if (findAllowableVFUFPairs(Pairs, P1, ForcedVF, TC, SearchKind, UFRemark)) {
+    llvm::sort(Pairs);
+    unsigned PreferredVF = 0;
+    if (calcSearchLoopPreferredVF(PreferredVF, SearchKind, ForcedVF, TC32, Pairs)) {
+      Rejected = false;
+      VPInstructionCost ScalarLoopCost = ScalarCost * VPInstructionCost(TC32);
+      VPInstructionCost ForcedCopy = ScalarLoopCost;
+      bool IsForced = handleForcedVectorization(ForcedCopy, ForcedVF, 0, Pairs);
+      VPCostSummary Summary;
+      bool Recorded = false;
+      selectVecScenario(Pairs, ScalarLoopCost, ForcedCopy, IsForced, TC, ForcedVF, PreferredVF,
+                        Summary, Recorded);
+      // Only the plans of the chosen loops stay.
+      SmallVector<unsigned, 4> Used{VecScenario.Main.VF};
+      if (VecScenario.hasPeel())
+        Used.push_back(VecScenario.Peel.VF);
+      for (const AuxLoopDescr &R : VecScenario.Remainders)
+        if (R.Kind != AuxLoopDescr::None)
+          Used.push_back(R.VF);
+      SmallVector<unsigned, 8> Unused;
+      for (const auto &Entry : VPlans)
+        if (!is_contained(Used, Entry.first))
+          Unused.push_back(Entry.first);
+      for (unsigned VF : Unused)
+        VPlans.erase(VF);
+      if (VecScenario.Main.VF == 1) {
+        AuxRemarkID Aux =
+            !WRLp || WRLp->getIsAutoVec() ? AuxRemarkID::Aux3 : AuxRemarkID::Aux4;
+        bailoutWithDebug(OptReportVerbosity::Medium,
+                         TC.TripCount < ForcedVF ? OptRemarkID::Remark15315
+                                                 : OptRemarkID::Remark15335,
+                         "", Aux);
+      }
+      if (Recorded)
+        recordCostSummaryForOptReport(Summary, TC);
+    }
+  }
+  VPlanVector *BestPlan = getBestVPlan();
+  unsigned BestVF = VecScenario.Main.VF;
+  if (!Rejected && BestVF != 1 && BestPlan && ForcedUF && int32_t(*ForcedUF) >= 2) {
+    if (UFRemark != 0)
+      BestPlan->setUnrollFactorRemarkID(UFRemark);
+    else if (VecScenario.MainUF != *ForcedUF)
+      BestPlan->setUnrollFactorRemarkID(15609);
+  }
+  if (PrintVecScenario)
+    VecScenario.print(errs());
+  return {BestVF, BestPlan};
+}
+
+bool VPlanner::findAllowableVFUFPairs(SmallVectorImpl<VFUFPair> &Pairs, VPlanVector *Plan,
+                                      unsigned ForcedVF, const TripCountInfo &TC,
+                                      unsigned &SearchKind, unsigned &UFRemark) {
+  auto AppendAll = [&](unsigned UF) {
+    for (unsigned VF : VFs)
+      Pairs.push_back({VF, UF});
+  };
+  // The search-loop idioms are not recognised yet: every loop reaching
+  // selection has one exit.
+  SearchKind = 0;
+  const bool UFGiven = ForcedUF.has_value();
+  unsigned U0 = UFGiven && int32_t(*ForcedUF) >= 2 ? *ForcedUF : 1;
+  VPLoop *Outer = getOutermostLoop(*Plan);
+  unsigned NoUnrollRemark = 0;
+  if ((SearchKind >= 2 && SearchKind <= 5) || Plan->isEarlyExitLoop())
+    NoUnrollRemark = 15610;
+  else if (Outer && !Outer->getSubLoops().empty())
+    NoUnrollRemark = 15611;
+  else if (Plan->hasTreeConflict())
+    NoUnrollRemark = 15612;
+  if (NoUnrollRemark != 0) {
+    AppendAll(1);
+    if (UFGiven)
+      UFRemark = NoUnrollRemark;
+    return true;
+  }
+  unsigned MaxUF = VPlanMaximumUF;
+  if (!UFGiven && VPlanMaximumUF.getNumOccurrences() == 0) {
+    unsigned TargetMax = 0;
+    if (const Function *F = getFunction())
+      {
+      VPOTargetQueries::VectorUnrollingPreferences Prefs;
+      VPOTargetQueries(*F, TTI, TLI).getVectorUnrollingPreferences(Prefs);
+      TargetMax = Prefs.MaxUnrollFactor;
+    }
+    MaxUF = std::min(MaxUF, TargetMax);
+  }
+  const uint64_t TC32 = std::min<uint64_t>(TC.TripCount, UINT32_MAX);
+  // A forced unroll factor is never above the maximum: the unroller copies
+  // the body that many times.
+  if (U0 > std::max(1u, unsigned(VPlanMaximumUF))) {
+    U0 = std::max(1u, unsigned(VPlanMaximumUF));
+    UFRemark = 15609;
+  }
+  if (!TC.IsEstimated && ForcedVF != 0 && U0 >= 2) {
+    if (TC.TripCount < uint64_t(U0) * ForcedVF) {
+      U0 = TC.TripCount >= ForcedVF ? uint32_t(TC.TripCount) / ForcedVF : 1;
+      UFRemark = 15609;
+    }
+    AppendAll(U0);
+    return true;
+  }
+  if (UFGiven) {
+    AppendAll(U0);
+  } else if (!EnableUnrollCostModel) {
+    AppendAll(1);
+    for (unsigned U = 2; U <= std::max(1u, MaxUF); U *= 2)
+      AppendAll(U);
+  } else {
+    AppendAll(1);
+    for (unsigned VF : VFs) {
+      if (VF == 1)
+        continue;
+      unsigned U = std::min(getBestUnrollFactorForVF(Plan, VF), MaxUF);
+      if (U >= 2)
+        Pairs.push_back({VF, U});
+    }
+  }
+  if (ForcedVF != 0) {
+    erase_if(Pairs, [&](const VFUFPair &P) {
+      return P.UF != 1 && uint64_t(P.UF) * ForcedVF > TC32;
+    });
+    if (Pairs.empty()) {
+      bailoutWithDebug(OptReportVerbosity::Medium, OptRemarkID::Remark15436, "",
+                       AuxRemarkID::Aux12);
+      return false;
+    }
+    if (ForcedVF == 1) {
+      setBailout(OptReportVerbosity::Medium, OptRemarkID::Remark15436, AuxRemarkID::Aux13);
+      return true;
+    }
+  }
+  return true;
+}
+
+bool VPlanner::calcSearchLoopPreferredVF(unsigned &PreferredVF, unsigned SearchKind,
+                                         unsigned ForcedVF, uint64_t TC32,
+                                         SmallVectorImpl<VFUFPair> &Pairs) {
+  if (ForcedVF != 0 || getPlannerType() == 0)
+    return true;
+  switch (SearchKind) {
+  case 1:
+    PreferredVF = 1;
+    break;
+  case 3:
+    PreferredVF = 32;
+    break;
+  case 4:
+    // Both decoder queries answer false on the supported targets, so the
+    // option's value stands; it is never written during a build.
+    PreferredVF = SearchLoopPtrEqVF ? SearchLoopPtrEqVF : unsigned(SearchLoopPtrEqForceVF);
+    break;
+  default:
+    break;
+  }
+  if (PreferredVF == 0 || !VPlans.count(PreferredVF)) {
+    PreferredVF = 0;
+    return true;
+  }
+  erase_if(Pairs, [&](const VFUFPair &P) { return P.VF != PreferredVF; });
+  if (PreferredVF == 1) {
+    AuxRemarkID Aux = !WRLp || WRLp->getIsAutoVec() ? AuxRemarkID::Aux3 : AuxRemarkID::Aux4;
+    bailoutWithDebug(OptReportVerbosity::Medium, OptRemarkID::Remark15520, "", Aux);
+    return false;
+  }
+  erase_if(Pairs, [&](const VFUFPair &P) { return uint64_t(PreferredVF) * P.UF > TC32; });
+  if (Pairs.empty()) {
+    refuse();
+    return false;
+  }
+  return true;
+}
+
+bool VPlanner::handleForcedVectorization(VPInstructionCost &ScalarLoopCost, unsigned ForcedVF,
+                                         unsigned, SmallVectorImpl<VFUFPair> &Pairs) {
+  bool ByRegion = WRLp && (WRLp->getHasVectorAlways() ||
+                           (!WRLp->getIsAutoVec() && !WRLp->getIsDoConcurrent()));
+  if (!ByRegion && VecThreshold != 0)
+    return false;
+  ScalarLoopCost = VPInstructionCost::getInvalid();
+  const bool ByThreshold = !ByRegion;
+  if (!ByThreshold && ForcedVF != 1 && !hasVFOneInMetadata())
+    erase_if(Pairs, [](const VFUFPair &P) { return P.VF == 1; });
+  return true;
+}
+
+void VPlanner::selectBestPeelingVariants() {
+  DenseMap<VPlanVector *, std::unique_ptr<VPlanPeelingAnalysis>> Analyses;
+  for (auto &Entry : VPlans) {
+    unsigned VF = Entry.first;
+    VPlanVector *P = Entry.second.MainPlan.get();
+    if (VF == 1 || !P)
+      continue;
+    std::unique_ptr<VPlanPeelingVariant> Variant;
+    if (VecAlignPragma) {
+      Variant = *VecAlignPragma ? std::unique_ptr<VPlanPeelingVariant>(
+                                      std::make_unique<VPlanNoPeelingAligned>())
+                                : std::unique_ptr<VPlanPeelingVariant>(
+                                      std::make_unique<VPlanNoPeelingUnaligned>());
+    } else if ((EnableGeneralPeeling || DynAlignEnabled) && P->getVPSE() && P->getVPVT() && DL) {
+      std::unique_ptr<VPlanPeelingAnalysis> &PA = Analyses[P];
+      if (!PA) {
+        PA = std::make_unique<VPlanPeelingAnalysis>(*P->getVPSE(), *P->getVPVT(), *DL);
+        PA->collectMemrefs(*P);
+      }
+      if (EnableGeneralPeelingCostModel) {
+        std::unique_ptr<VPlanCostModelInterface> CM = createCostModel(P, VF, 1);
+        if (VPlanCostQueries *Queries = CM->getCostQueries()) {
+          VPlanPeelingCostModelGeneral PCM(*Queries);
+          Variant = PA->selectBestPeelingVariant(int(VF), PCM, DynAlignEnabled);
+        } else {
+          VPlanPeelingCostModelSimple PCM(*DL);
+          Variant = PA->selectBestPeelingVariant(int(VF), PCM, DynAlignEnabled);
+        }
+      } else {
+        VPlanPeelingCostModelSimple PCM(*DL);
+        Variant = PA->selectBestPeelingVariant(int(VF), PCM, DynAlignEnabled);
+      }
+    } else {
+      Variant = std::make_unique<VPlanNoPeeling>();
+    }
+    P->setPreferredPeeling(VF, std::move(Variant));
+  }
+}
+
+void VPlanner::selectVecScenario(SmallVectorImpl<VFUFPair> &Pairs,
+                                 VPInstructionCost ScalarLoopCost, VPInstructionCost BestCost,
+                                 bool IsForced, const TripCountInfo &TCInfo, unsigned ForcedVF,
+                                 unsigned PreferredVF, VPCostSummary &Summary,
+                                 bool &Recorded) {
+  const uint64_t TC = TCInfo.TripCount;
+  const uint64_t TC32 = std::min<uint64_t>(TC, UINT32_MAX);
+  const bool IsEstimated = TCInfo.IsEstimated;
+  const bool UseNoSLP = ForcedVF >= 2 || IsForced;
+  auto MakeModel = [&](VPlanVector *Plan, unsigned VF, unsigned UF) {
+    return UseNoSLP ? createNoSLPCostModel(Plan, VF, UF) : createCostModel(Plan, VF, UF);
+  };
+  const VPInstructionCost Zero = 0;
+  for (const VFUFPair &Pair : Pairs) {
+    const unsigned VF = Pair.VF;
+    const unsigned UF = Pair.UF;
+    const uint64_t Step = uint64_t(VF) * UF;
+    if (Step == 0)
+      continue;
+    if (TC32 < Step && !(EnableMaskedMainLoop && UF == 1 && hasMaskedVPlanForVF(VF)))
+      continue;
+    VPlanVector *Plan = TC < VF ? getMaskedVPlanForVF(VF) : getVPlanForVF(VF);
+    if (!Plan)
+      continue;
+    std::unique_ptr<VPlanCostModelInterface> CM = MakeModel(Plan, VF, UF);
+    const VPlanPeelingVariant *V = nullptr;
+    VPLoop *Outer = getOutermostLoop(*Plan);
+    std::optional<bool> Normalized = Outer ? Outer->hasNormalizedInduction() : std::nullopt;
+    if (!Normalized || !*Normalized)
+      V = &VPlanNoPeeling::LoopObject;
+    else
+      V = Plan->getPreferredPeeling(VF);
+    const bool NoPeel = !V || (V->getKind() != StaticPeeling && V->getKind() != DynamicPeeling);
+    auto [LoopCost, Outside] = CM->getCost(false, V, nullptr);
+    if (!LoopCost.isValid() || !Outside.isValid()) {
+      if (VF == ForcedVF || VF == PreferredVF) {
+        VecScenario.Peel = {AuxLoopDescr::None, 0};
+        VecScenario.Remainders.clear();
+        VecScenario.MinPeelTC = 0;
+        VecScenario.MaskedRemTCThreshold = 0;
+        if (TC < VF) {
+          VecScenario.Main = {AuxLoopDescr::Masked, VF};
+          VecScenario.MainUF = 1;
+        } else {
+          VecScenario.Main = {AuxLoopDescr::NonMasked, VF};
+          VecScenario.MainUF = UF;
+          // The unrolled loop runs VF * UF iterations a trip: the rest is
+          // left to the remainder.
+          if (IsEstimated || TC32 % Step != 0)
+            VecScenario.addScalarRemainder();
+        }
+      }
+      if (TC < VF)
+        break;
+      continue;
+    }
+    PeelEvaluator PE(*this, ScalarCost, VF, V);
+    PE.calculateBestVariant();
+    const VPInstructionCost PeelCost = PE.getLoopCost();
+    const uint64_t PeelCount = PE.getPeelCount();
+    const bool IsDynamicPeel = V && V->getKind() == DynamicPeeling;
+    // A peel count above the trip count leaves no vector iteration.
+    uint64_t VecIters;
+    if (TC32 >= PeelCount && TC32 - PeelCount >= Step)
+      VecIters = (TC32 - PeelCount) / Step;
+    else
+      VecIters = PeelCount == 0 ? 1 : 0;
+    if (SkipUnnecessaryRemEval && !UseNoSLP) {
+      VPInstructionCost Partial =
+          applyVecThreshold(PeelCost + LoopCost * VPInstructionCost(VecIters) + Outside);
+      if (Partial.isValid() && ScalarLoopCost < Partial) {
+        if (TC < VF)
+          break;
+        continue;
+      }
+    }
+    RemainderEvaluator REPeel(*this, ScalarCost, TC, IsEstimated, PeelCount, IsDynamicPeel, VF,
+                              UF);
+    VPInstructionCost TotalWithPeel =
+        PeelCost + LoopCost * VPInstructionCost(VecIters) + Outside + REPeel.getLoopCost();
+    std::optional<RemainderEvaluator> RENoPeelStore;
+    VPInstructionCost LoopCost2 = LoopCost, Outside2 = Outside, TotalNoPeel = TotalWithPeel;
+    if (!NoPeel) {
+      RENoPeelStore.emplace(*this, ScalarCost, TC, IsEstimated, 0, false, VF, UF);
+      std::unique_ptr<VPlanCostModelInterface> CM2 = MakeModel(Plan, VF, UF);
+      std::tie(LoopCost2, Outside2) = CM2->getCost(false, nullptr, nullptr);
+      if (LoopCost2.isUnknown() || Outside2.isUnknown()) {
+        if (TC < VF)
+          break;
+        continue;
+      }
+      uint64_t VecIters2 = TC < Step ? 1 : TC32 / Step;
+      TotalNoPeel = LoopCost2 * VPInstructionCost(VecIters2) + Outside2 +
+                    RENoPeelStore->getLoopCost();
+    }
+    const RemainderEvaluator &RENoPeel = RENoPeelStore ? *RENoPeelStore : REPeel;
+    TotalWithPeel = applyVecThreshold(TotalWithPeel);
+    TotalNoPeel = applyVecThreshold(TotalNoPeel);
+    VPInstructionCost GainWithPeel = ScalarLoopCost - TotalWithPeel;
+    VPInstructionCost GainNoPeel = ScalarLoopCost - TotalNoPeel;
+    PeelDecision D;
+    if (NoPeel || LoopCost2 < LoopCost) {
+      D.Reason = "Peeling is disabled";
+    } else {
+      D = makePeelDecision(PE, GainWithPeel, GainNoPeel, ScalarLoopCost, TC32, IsDynamicPeel,
+                           IsEstimated);
+    }
+    // The figures of the chosen variant; divisions by a zero cost are
+    // invalid and then not reported.
+    VPInstructionCost Gain = D.ShouldPeel ? GainWithPeel : GainNoPeel;
+    VPInstructionCost Speedup =
+        ScalarCost / (ScalarCost - Gain / VPInstructionCost(TC32));
+    VPInstructionCost VectorIterCost =
+        (D.ShouldPeel ? LoopCost : LoopCost2) / VPInstructionCost(Step);
+    VPInstructionCost SelectedOutside = D.ShouldPeel ? Outside : Outside2;
+    uint64_t MinTC = 0;
+    if (D.IsDynamic && D.ShouldPeel && IsEstimated && !NontemporalPragma && V &&
+        V->shouldCalcMinProfitablePeelTC()) {
+      MinTC = calcMinProfitablePeelTC(PE.getLoopCost(), LoopCost, LoopCost2,
+                                      Outside + REPeel.getLoopCost(),
+                                      Outside2 + RENoPeel.getLoopCost(), PE.getPeelCount(), VF,
+                                      UF);
+      if (OptimizeProfitablePeelCheck && MinTC != 0) {
+        if (MinTC > TCInfo.MaxTripCount && TCInfo.MaxTripCount != 0)
+          D.ShouldPeel = false;
+        else if (MinTC < TCInfo.MinTripCount)
+          MinTC = 0;
+      }
+    }
+    if (!D.ShouldPeel) {
+      PE.reset();
+      TotalWithPeel = TotalNoPeel;
+    }
+    VPInstructionCost Total = TotalWithPeel;
+    if (TC < VF && MaskedMainCostThreshold != 0 && ForcedVF <= 1 &&
+        Gain < ScalarLoopCost * VPInstructionCost(float(unsigned(MaskedMainCostThreshold))) /
+                   VPInstructionCost(100.0f))
+      Total = VPInstructionCost::getInvalid();
+    bool Accept = false;
+    if (Total.isInvalid())
+      Accept = false;
+    else if (Total.isUnknown())
+      Accept = BestCost.isInvalid();
+    else
+      Accept = !BestCost.isValid() || Total < BestCost ||
+               (costEquals(Total, BestCost) && VecIters == 1);
+    if (!Accept && !Total.isInvalid() && (VF == ForcedVF || VF == PreferredVF))
+      Accept = true;
+    if (Accept) {
+      VPPeelSummary PeelSummary{D.Reason,     D.Note,     D.ShouldPeel,
+                                D.IsDynamic ? "dynamic" : "static", GainWithPeel, GainNoPeel};
+      Summary = VPCostSummary(ScalarCost, VectorIterCost, Speedup, SelectedOutside,
+                              std::move(PeelSummary));
+      Recorded = true;
+      BestCost = Total;
+      updateVecScenario(PE, D.ShouldPeel ? REPeel : RENoPeel, VF, UF, isa<VPlanMasked>(Plan));
+      VecScenario.MinPeelTC = VecScenario.hasPeel() ? MinTC : 0;
+    }
+    if (TC < VF)
+      break;
+  }
+  if (VecScenario.Main.VF == 1 && IsForced && !Pairs.empty()) {
+    const unsigned VF0 = Pairs.front().VF;
+    VecScenario.Peel = {AuxLoopDescr::None, 0};
+    VecScenario.Remainders.clear();
+    VecScenario.MinPeelTC = 0;
+    VecScenario.MaskedRemTCThreshold = 0;
+    VecScenario.MainUF = 1;
+    if (IsEstimated) {
+      VecScenario.Main = {AuxLoopDescr::NonMasked, VF0};
+      VecScenario.addScalarRemainder();
+    } else if (TC < VF0 && EnableMaskedMainLoop && hasMaskedVPlanForVF(VF0)) {
+      VecScenario.Main = {AuxLoopDescr::Masked, VF0};
+    } else {
+      VecScenario.Main = {AuxLoopDescr::NonMasked, VF0};
+      if (VF0 != 0 && TC32 % VF0 != 0)
+        VecScenario.addScalarRemainder();
+    }
+  }
+  if (IsEstimated && VecScenario.Remainders.empty() && !VecScenario.isMainMasked())
+    VecScenario.addScalarRemainder();
+}
+
+void VPlanner::updateVecScenario(const PeelEvaluator &PE, const RemainderEvaluator &RE,
+                                 unsigned VF, unsigned UF, bool IsMasked) {
+  switch (PE.getBestKind()) {
+  case PeelEvaluator::None:
+    VecScenario.Peel = {AuxLoopDescr::None, 0};
+    VecScenario.MinPeelTC = 0;
+    break;
+  case PeelEvaluator::Scalar:
+    VecScenario.Peel = {AuxLoopDescr::Scalar, 1};
+    break;
+  case PeelEvaluator::MaskedVector:
+    VecScenario.Peel = {AuxLoopDescr::Masked, VF};
+    break;
+  }
+  VecScenario.Remainders.clear();
+  VecScenario.MaskedRemTCThreshold = 0;
+  switch (RE.getBestKind()) {
+  case RemainderEvaluator::None:
+    break;
+  case RemainderEvaluator::Scalar:
+    VecScenario.addScalarRemainder();
+    break;
+  case RemainderEvaluator::VectorScalar:
+    VecScenario.Remainders.push_back({AuxLoopDescr::NonMasked, RE.getRemainderVF()});
+    VecScenario.addScalarRemainder();
+    break;
+  case RemainderEvaluator::MaskedVector: {
+    VecScenario.Remainders.push_back({AuxLoopDescr::Masked, VF});
+    std::optional<bool> Pragma = getVecRemainderPragma();
+    if (EnableMaskedRemTCRuntimeCheck && !(Pragma && *Pragma) &&
+        RE.getMaskedRemMinTC() >= MaskedRemTCThreshold) {
+      VecScenario.addScalarRemainder();
+      VecScenario.MaskedRemTCThreshold = RE.getMaskedRemMinTC();
+    }
+    break;
+  }
+  }
+  VecScenario.Main = {IsMasked ? AuxLoopDescr::Masked : AuxLoopDescr::NonMasked, VF};
+  VecScenario.MainUF = IsMasked ? 1 : UF;
+}
+
+PeelDecision VPlanner::makePeelDecision(const PeelEvaluator &PE, VPInstructionCost GainWithPeel,
+                                        VPInstructionCost GainNoPeel,
+                                        VPInstructionCost ScalarLoopCost, uint64_t TC,
+                                        bool IsDynamicPeel, bool IsEstimated) {
+  PeelDecision D;
+  D.IsDynamic = IsDynamicPeel;
+  if (PE.getBestKind() == PeelEvaluator::None) {
+    D.Reason = "No peeling variants selected.";
+    return D;
+  }
+  if (!IsEstimated) {
+    if (TC < MinPeelTC) {
+      D.Reason = "Loop trip count is too low.";
+      return D;
+    }
+    if (!IsDynamicPeel) {
+      D.Reason = "Trip count is known; peel is static.";
+      D.ShouldPeel = GainNoPeel < GainWithPeel;
+      return D;
+    }
+  }
+  const VPInstructionCost Zero = 0;
+  if (TC != TripCountInfo::getDefaultTripCount()) {
+    D.Reason = "Trip count != default trip count";
+    D.ShouldPeel = GainNoPeel < GainWithPeel + ScalarLoopCost *
+                                                   VPInstructionCost(unsigned(
+                                                       FavorAlignedToleranceNonDefaultTC)) /
+                                                   VPInstructionCost(100);
+  } else if (Zero < GainWithPeel && Zero < GainNoPeel) {
+    D.Reason = "Trip count == default trip count; aligned/unaligned gains are both positive.";
+    float Factor = 1.0f + float(unsigned(FavorAlignedDefaultTC)) / 100.0f;
+    D.ShouldPeel = GainNoPeel < GainWithPeel * VPInstructionCost(Factor);
+  } else {
+    D.Reason = "Trip count == default trip count; one of aligned/unaligned gains is negative.";
+  }
+  return D;
+}
+
+uint64_t VPlanner::calcMinProfitablePeelTC(VPInstructionCost PeelCost,
+                                           VPInstructionCost LoopCostPeel,
+                                           VPInstructionCost LoopCostNoPeel,
+                                           VPInstructionCost OutsidePeel,
+                                           VPInstructionCost OutsideNoPeel, uint64_t PeelCount,
+                                           unsigned VF, unsigned UF) {
+  const uint64_t S = uint64_t(uint32_t(VF * UF));
+  float D = PeelCost.getFloatValue() + OutsidePeel.getFloatValue() -
+            OutsideNoPeel.getFloatValue();
+  if (!(D > 0))
+    return 0;
+  float N = float(S) * D - float(PeelCount) * LoopCostPeel.getFloatValue();
+  if (!(N > 0))
+    return 0;
+  float Diff = LoopCostNoPeel.getFloatValue() - LoopCostPeel.getFloatValue();
+  if (!(Diff > 0))
+    return 0;
+  float T = N / Diff;
+  if (!(T > 0))
+    return 0;
+  // Counts beyond 64 bits saturate.
+  uint64_t TC = T >= 18446744073709551615.0f ? UINT64_MAX : uint64_t(T);
+  if (TC <= S)
+    return 0;
+  return std::min<uint64_t>(TC, S * uint64_t(MaxProfitableDynPeelMultiplier));
+}
+
+void VPlanner::recordCostSummaryForOptReport(const VPCostSummary &Summary,
+                                             const TripCountInfo &TC) {
+  VPlanVector *Best = getBestVPlan();
+  VPLoop *L = Best ? getOutermostLoop(*Best) : nullptr;
+  if (!L)
+    return;
+  OptReportStatsTracker &Stats = Best->getOptRptStatsForLoop(L);
+  auto Add = [&](OptRemarkID ID, const VPInstructionCost &C) {
+    if (!C.isValid())
+      return;
+    std::string Text;
+    raw_string_ostream OS(Text);
+    OS << format("%.6f", double(C.getFloatValue()));
+    OS.flush();
+    Stats.CostSummaryRemarks.emplace_back(Context, ID, OptReportVerbosity::Medium, Text);
+  };
+  Add(OptRemarkID::Remark15476, Summary.ScalarIterCost);
+  Add(OptRemarkID::Remark15477, Summary.VectorIterCost);
+  Add(OptRemarkID::Remark15478, Summary.Speedup);
+  Add(OptRemarkID::Remark15309, Summary.NormalizedOverhead);
+  if (!TC.IsEstimated)
+    Stats.CostSummaryRemarks.emplace_back(Context, OptRemarkID::Remark15570,
+                                          OptReportVerbosity::Medium,
+                                          std::to_string(TC.TripCount));
 }

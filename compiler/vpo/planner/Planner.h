@@ -35,7 +35,9 @@ namespace llvm {
 class AssumptionCache;
 class Function;
 class LLVMContext;
+class DataLayout;
 class MDNode;
+class raw_ostream;
 class Module;
 class ScalarEvolution;
 class TargetLibraryInfo;
@@ -97,18 +99,85 @@ public:
   StringRef getValueName() const override { return "[~]Start[:End]"; }
 };
 
-/// What the planner reads of the chosen vectorisation scenario: the main
-/// loop's kind (1 scalar, 2 masked, 3 unmasked vector) and factor, whether a
-/// peel loop runs first, the peel loop's minimum profitable trip count (a
-/// run-time check that can skip the peel loop when not 0) and the unroll
-/// factor.
-struct SingleLoopVecScenarioStandIn {
-  unsigned MainKind = 1;
-  unsigned MainVF = 1;
-  bool HasPeel = false;
-  uint64_t MinProfitablePeelTC = 0;
-  unsigned UF = 1;
+/// One loop of a vectorisation scenario: its kind and vector factor. Main
+/// loop kinds: 1 scalar, 2 masked vector, 3 non-masked vector. Peel kinds:
+/// 0 none, 1 scalar, 2 masked vector. Remainder kinds: 1 scalar, 2 masked
+/// vector, 3 non-masked vector.
+struct AuxLoopDescr {
+  enum : unsigned { None = 0, Scalar = 1, Masked = 2, NonMasked = 3 };
+  unsigned Kind = 0;
+  unsigned VF = 0;
 };
+
+/// How one loop is vectorised: an optional peel loop, the main loop and the
+/// remainder loops in execution order, the main loop's unroll factor and
+/// the run-time trip-count thresholds of the peel loop (0: no check) and of
+/// the masked remainder (0: no check).
+struct SingleLoopVecScenario {
+  AuxLoopDescr Main{AuxLoopDescr::Scalar, 1};
+  AuxLoopDescr Peel{AuxLoopDescr::None, 0};
+  SmallVector<AuxLoopDescr, 1> Remainders;
+  unsigned MainUF = 1;
+  /// The loop has a constant trip count (loop-optimiser form only).
+  bool ConstTripLoop = false;
+  uint64_t MinPeelTC = 0;
+  uint64_t MaskedRemTCThreshold = 0;
+
+  /// A scalar main loop of VF 1, no peel, no remainder, UF 1, no checks.
+  void reset();
+  void addScalarRemainder() { Remainders.push_back({AuxLoopDescr::Scalar, 1}); }
+  bool hasPeel() const { return Peel.Kind != AuxLoopDescr::None; }
+  bool hasScalarRemainder() const;
+  bool isMainMasked() const { return Main.Kind == AuxLoopDescr::Masked; }
+  /// One line per loop in execution order, then the unroll factor and the
+  /// thresholds.
+  void print(raw_ostream &OS) const;
+};
+
+/// A candidate vector and unroll factor, ordered by VF, then UF.
+struct VFUFPair {
+  unsigned VF = 0;
+  unsigned UF = 0;
+  bool operator<(const VFUFPair &O) const { return VF != O.VF ? VF < O.VF : UF < O.UF; }
+  bool operator==(const VFUFPair &O) const { return VF == O.VF && UF == O.UF; }
+};
+
+/// The peel decision of the chosen scenario, for the report.
+struct VPPeelSummary {
+  std::string Reason;
+  std::string Note;
+  bool ShouldPeel = false;
+  std::string Kind = "static";
+  VPInstructionCost GainWithPeel = 0;
+  VPInstructionCost GainNoPeel = 0;
+};
+
+/// The figures of the chosen scenario recorded for the report.
+struct VPCostSummary {
+  VPCostSummary() = default;
+  /// `Outside` (the chosen main loop's cost outside the loop) only gives
+  /// the normalised overhead.
+  VPCostSummary(VPInstructionCost ScalarIter, VPInstructionCost VectorIter,
+                VPInstructionCost Speedup, VPInstructionCost Outside, VPPeelSummary Peel);
+  VPInstructionCost ScalarIterCost = 0;
+  VPInstructionCost VectorIterCost = 0;
+  VPInstructionCost Speedup = 0;
+  VPInstructionCost NormalizedOverhead = 0;
+  VPPeelSummary PeelSummary;
+};
+
+/// Whether the peel loop runs, and why.
+struct PeelDecision {
+  bool ShouldPeel = false;
+  bool IsDynamic = false;
+  std::string Reason;
+  std::string Note;
+};
+
+class PeelEvaluator;
+class RemainderEvaluator;
+class VPlanCostModelInterface;
+struct TripCountInfo;
 
 /// The per-loop planner. The steps that touch the source loop are virtual
 /// operations of the planner of each loop form.
@@ -258,6 +327,67 @@ public:
     static void doLoopMassaging(VPlanVector *Plan);
   };
 
+  // --- Selection ---------------------------------------------------------------
+
+  /// Chooses the vector and unroll factors and the scenario; returns the
+  /// main VF (1: not vectorised, the bail-out record holds the reason) and
+  /// the main plan. Releases the plans the scenario does not use.
+  std::pair<unsigned, VPlanVector *> selectBestPlan();
+  /// The candidate pairs of `Plan`; false rejects the loop.
+  bool findAllowableVFUFPairs(SmallVectorImpl<VFUFPair> &Pairs, VPlanVector *Plan,
+                              unsigned ForcedVF, const TripCountInfo &TC, unsigned &SearchKind,
+                              unsigned &UFRemark);
+  /// Narrows the pairs of a search loop to its preferred VF; false rejects
+  /// the loop.
+  bool calcSearchLoopPreferredVF(unsigned &PreferredVF, unsigned SearchKind, unsigned ForcedVF,
+                                 uint64_t TC32, SmallVectorImpl<VFUFPair> &Pairs);
+  /// Whether vectorisation is forced; then `ScalarLoopCost` becomes invalid
+  /// and VF 1 pairs leave unless the user asked for VF 1.
+  bool handleForcedVectorization(VPInstructionCost &ScalarLoopCost, unsigned ForcedVF,
+                                 unsigned Unused, SmallVectorImpl<VFUFPair> &Pairs);
+  /// Chooses the peeling variant of every plan and VF.
+  void selectBestPeelingVariants();
+  /// Walks the sorted pairs and fills the scenario.
+  void selectVecScenario(SmallVectorImpl<VFUFPair> &Pairs, VPInstructionCost ScalarLoopCost,
+                         VPInstructionCost BestCost, bool IsForced, const TripCountInfo &TC,
+                         unsigned ForcedVF, unsigned PreferredVF, VPCostSummary &Summary,
+                         bool &Recorded);
+  /// Writes an accepted pair into the scenario.
+  void updateVecScenario(const PeelEvaluator &PE, const RemainderEvaluator &RE, unsigned VF,
+                         unsigned UF, bool IsMasked);
+  static PeelDecision makePeelDecision(const PeelEvaluator &PE, VPInstructionCost GainWithPeel,
+                                       VPInstructionCost GainNoPeel,
+                                       VPInstructionCost ScalarLoopCost, uint64_t TC,
+                                       bool IsDynamicPeel, bool IsEstimated);
+  /// The trip count from which a dynamic peel pays for itself; 0: always.
+  static uint64_t calcMinProfitablePeelTC(VPInstructionCost PeelCost,
+                                          VPInstructionCost LoopCostPeel,
+                                          VPInstructionCost LoopCostNoPeel,
+                                          VPInstructionCost OutsidePeel,
+                                          VPInstructionCost OutsideNoPeel, uint64_t PeelCount,
+                                          unsigned VF, unsigned UF);
+  void recordCostSummaryForOptReport(const VPCostSummary &Summary, const TripCountInfo &TC);
+  /// The planner's cost models of `Plan` at (VF, UF), with and without the
+  /// SLP heuristic.
+  virtual std::unique_ptr<VPlanCostModelInterface> createCostModel(VPlanVector *Plan,
+                                                                   unsigned VF, unsigned UF);
+  virtual std::unique_ptr<VPlanCostModelInterface> createNoSLPCostModel(VPlanVector *Plan,
+                                                                        unsigned VF,
+                                                                        unsigned UF);
+  /// The unroll factor the unroll model chooses for `Plan` at `VF`.
+  virtual unsigned getBestUnrollFactorForVF(VPlanVector *Plan, unsigned VF);
+  /// The scalar plan of `VF`, or null.
+  VPlanVector *getVPlanForVF(unsigned VF) const;
+  const TargetTransformInfo &getTTI() const { return TTI; }
+  const TargetLibraryInfo *getTLI() const { return TLI; }
+  const DataLayout *getDataLayout() const { return DL; }
+  void setDataLayout(const DataLayout *Layout) { DL = Layout; }
+  void setScalarCost(VPInstructionCost C) { ScalarCost = C; }
+  void setVecAlignPragma(std::optional<bool> P) { VecAlignPragma = P; }
+  void setNontemporalPragma(bool B) { NontemporalPragma = B; }
+  /// The planner-wide peeling switch, set by the driver from its options.
+  void setEnableGeneralPeeling(bool B) { EnableGeneralPeeling = B; }
+
   // --- Code generation -------------------------------------------------------
 
   /// `L`'s latch compare tests a normalised induction (from 0, step 1)
@@ -282,7 +412,8 @@ public:
   void bailoutWithDebug(OptReportVerbosity::Level Level, OptRemarkID Remark, StringRef Debug,
                         AuxRemarkID Aux);
 
-  SingleLoopVecScenarioStandIn &getVecScenario() { return VecScenario; }
+  SingleLoopVecScenario &getVecScenario() { return VecScenario; }
+  const SingleLoopVecScenario &getVecScenario() const { return VecScenario; }
   /// The main plan of the scenario's main loop, or null.
   VPlanVector *getBestVPlan() const;
   VPlanVector *getMaskedVPlanForVF(unsigned VF) const;
@@ -347,7 +478,7 @@ protected:
   const WRNVecLoopNode *WRLp;
   const TargetLibraryInfo *TLI;
   const TargetTransformInfo &TTI;
-  SingleLoopVecScenarioStandIn VecScenario;
+  SingleLoopVecScenario VecScenario;
   std::unique_ptr<VPExternalValues> Externals;
   std::unique_ptr<VPUnlinkedInstructions> UnlinkedVPInsts;
   VPlanBailoutRemark Bailout;
@@ -358,6 +489,11 @@ protected:
   /// The cost of the loop at VF 1 and UF 1; invalid until the cost model
   /// prices it.
   VPInstructionCost ScalarCost = VPInstructionCost::getInvalid();
+  const DataLayout *DL = nullptr;
+  bool EnableGeneralPeeling = true;
+  /// A search loop's preferred VF of the pointer-equality idiom, kept per
+  /// planner (the option itself is never written during a build).
+  unsigned SearchLoopPtrEqVF = 0;
   SmallVector<unsigned, 5> VFs;
 };
 

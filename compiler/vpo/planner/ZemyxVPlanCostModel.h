@@ -209,6 +209,9 @@ public:
   virtual const VPDependencyChain *getSingleDependencyChain() const = 0;
   /// (throughput, latency) of the last update of `RF`'s reduced vector.
   virtual PlanCost getReductionOpCosts(const VPReductionFinal *RF, unsigned VF) = 0;
+  /// The per-instruction queries under the model (for the peeling cost
+  /// model), or null.
+  virtual VPlanCostQueries *getCostQueries() { return nullptr; }
 };
 
 /// The heuristics of one scope, applied in order; with no heuristic the
@@ -250,6 +253,7 @@ public:
     return Model.getDependencyChains().getSingleChain();
   }
   PlanCost getReductionOpCosts(const VPReductionFinal *RF, unsigned VF) override;
+  VPlanCostQueries *getCostQueries() override { return &Model; }
 
 private:
   VPInstructionCost getInstCost(const VPInstruction *I, raw_ostream *OS);

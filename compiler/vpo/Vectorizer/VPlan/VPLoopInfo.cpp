@@ -23,6 +23,8 @@ static cl::opt<unsigned> DefaultTripCount(
 template class llvm::LoopBase<VPBasicBlock, VPLoop>;
 template class llvm::LoopInfoBase<VPBasicBlock, VPLoop>;
 
+uint64_t TripCountInfo::getDefaultTripCount() { return DefaultTripCount; }
+
 void TripCountInfo::calculateEstimatedTripCount() {
   if (TripCount != 0)
     return;

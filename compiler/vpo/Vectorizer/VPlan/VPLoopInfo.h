@@ -53,6 +53,8 @@ struct TripCountInfo {
   /// below the default, the maximum below the default, else the minimum,
   /// else the default ("vplan-default-trip-count").
   void calculateEstimatedTripCount();
+  /// The default estimate ("vplan-default-trip-count").
+  static uint64_t getDefaultTripCount();
   bool operator==(const TripCountInfo &O) const = default;
 };
 

@@ -8,6 +8,7 @@
 #include "Vectorizer/Analysis/StoreForwardAnalysis.h"
 #include "Vectorizer/Analysis/VPSOAAnalysis.h"
 #include "Vectorizer/Analysis/VPlanNoCostInstAnalysis.h"
+#include "Vectorizer/Analysis/VPlanPeelingAnalysis.h"
 #include "Vectorizer/Analysis/VPlanDivergenceAnalysis.h"
 #include "Vectorizer/Analysis/VPlanScalarEvolution.h"
 #include "Vectorizer/Analysis/VPlanValueTracking.h"
@@ -393,4 +394,14 @@ VPLoopInfo &VPlanVector::computeVPLoopInfo() {
   LoopInfo = std::make_unique<VPLoopInfo>();
   LoopInfo->analyze(*getDT());
   return *LoopInfo;
+}
+
+const VPlanPeelingVariant *VPlanVector::getPreferredPeeling(unsigned VF) const {
+  auto It = PeelingVariants.find(VF);
+  return It == PeelingVariants.end() ? nullptr : It->second.get();
+}
+
+void VPlanVector::setPreferredPeeling(unsigned VF,
+                                      std::unique_ptr<VPlanPeelingVariant> Variant) {
+  PeelingVariants[VF] = std::move(Variant);
 }

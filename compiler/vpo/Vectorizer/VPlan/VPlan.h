@@ -18,6 +18,7 @@
 
 #include "llvm/ADT/DenseMap.h"
 
+#include <map>
 #include <memory>
 
 namespace llvm {
@@ -38,6 +39,7 @@ class VPScalarLoopBase;
 class VPLoopEntityList;
 class ScalVecAnalysisBase;
 class VPlanNoCostInstAnalysis;
+class VPlanPeelingVariant;
 } // namespace vpo
 
 template <>
@@ -323,6 +325,11 @@ public:
   void setUnrollFactorRemarkID(unsigned ID) { UnrollFactorRemarkID = ID; }
   void setEnableSOAAnalysis(bool B = true) { SOAAnalysis = B; }
 
+  /// The peeling variant chosen for the plan at `VF`, or null.
+  const VPlanPeelingVariant *getPreferredPeeling(unsigned VF) const;
+  /// Stores the variant of `VF`, destroying the one stored before.
+  void setPreferredPeeling(unsigned VF, std::unique_ptr<VPlanPeelingVariant> Variant);
+
   /// Replaces the scalar/vector analysis by a new one for `VF` (the
   /// trivial scalar one for VF 1) and computes it; does nothing when
   /// "vplan-enable-scalvec-analysis" is off. The call decisions for `VF`
@@ -380,6 +387,7 @@ private:
   };
   DenseMap<const VPLoop *, std::unique_ptr<VPLoopEntityList, LoopEntityListDeleter>>
       LoopEntities;
+  std::map<unsigned, std::unique_ptr<VPlanPeelingVariant>> PeelingVariants;
 };
 
 class VPlanMasked : public VPlanVector {
