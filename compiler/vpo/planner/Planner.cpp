@@ -1585,8 +1585,6 @@ void VPlanner::selectVecScenario(SmallVectorImpl<VFUFPair> &Pairs,
             VecScenario.addScalarRemainder();
         }
       }
-      if (TC < VF)
-        break;
       continue;
     }
     PeelEvaluator PE(*this, ScalarCost, VF, V);
@@ -1603,11 +1601,8 @@ void VPlanner::selectVecScenario(SmallVectorImpl<VFUFPair> &Pairs,
     if (SkipUnnecessaryRemEval && !UseNoSLP) {
       VPInstructionCost Partial =
           applyVecThreshold(PeelCost + LoopCost * VPInstructionCost(VecIters) + Outside);
-      if (Partial.isValid() && ScalarLoopCost < Partial) {
-        if (TC < VF)
-          break;
+      if (Partial.isValid() && ScalarLoopCost < Partial)
         continue;
-      }
     }
     RemainderEvaluator REPeel(*this, ScalarCost, TC, IsEstimated, PeelCount, IsDynamicPeel, VF,
                               UF);
@@ -1619,11 +1614,8 @@ void VPlanner::selectVecScenario(SmallVectorImpl<VFUFPair> &Pairs,
       RENoPeelStore.emplace(*this, ScalarCost, TC, IsEstimated, 0, false, VF, UF);
       std::unique_ptr<VPlanCostModelInterface> CM2 = MakeModel(Plan, VF, UF);
       std::tie(LoopCost2, Outside2) = CM2->getCost(false, nullptr, nullptr);
-      if (LoopCost2.isUnknown() || Outside2.isUnknown()) {
-        if (TC < VF)
-          break;
+      if (LoopCost2.isUnknown() || Outside2.isUnknown())
         continue;
-      }
       uint64_t VecIters2 = TC < Step ? 1 : TC32 / Step;
       TotalNoPeel = LoopCost2 * VPInstructionCost(VecIters2) + Outside2 +
                     RENoPeelStore->getLoopCost();
@@ -1671,15 +1663,16 @@ void VPlanner::selectVecScenario(SmallVectorImpl<VFUFPair> &Pairs,
         Gain < ScalarLoopCost * VPInstructionCost(float(unsigned(MaskedMainCostThreshold))) /
                    VPInstructionCost(100.0f))
       Total = VPInstructionCost::getInvalid();
-    bool Accept = false;
+    // An invalid total skips the pair without ending the walk.
     if (Total.isInvalid())
-      Accept = false;
-    else if (Total.isUnknown())
+      continue;
+    bool Accept = false;
+    if (Total.isUnknown())
       Accept = BestCost.isInvalid();
     else
       Accept = !BestCost.isValid() || Total < BestCost ||
                (costEquals(Total, BestCost) && VecIters == 1);
-    if (!Accept && !Total.isInvalid() && (VF == ForcedVF || VF == PreferredVF))
+    if (!Accept && (VF == ForcedVF || VF == PreferredVF))
       Accept = true;
     if (Accept) {
       VPPeelSummary PeelSummary{D.Reason,     D.Note,     D.ShouldPeel,

@@ -34,7 +34,7 @@ namespace vpo {
 
 namespace {
 
-enum class PlannerTestStop { Initial, VFs, Early, Predicated };
+enum class PlannerTestStop { Initial, VFs, Early, Predicated, Selected };
 
 cl::opt<PlannerTestStop> PlannerTestStopAt(
     "vplan-planner-test-stop", cl::init(PlannerTestStop::VFs), cl::Hidden,
@@ -44,7 +44,9 @@ cl::opt<PlannerTestStop> PlannerTestStopAt(
                clEnumValN(PlannerTestStop::Early, "early",
                           "the plan after the checks and early transforms"),
                clEnumValN(PlannerTestStop::Predicated, "predicated",
-                          "the plans after the predication transforms")));
+                          "the plans after the predication transforms"),
+               clEnumValN(PlannerTestStop::Selected, "selected",
+                          "the chosen scenario after predication and selection")));
 
 void printBailout(raw_ostream &OS, const VPlanBailoutRemark &Bailout) {
   OS << "  bail-out: remark " << Bailout.BailoutRemark.getRemarkID() << " level "
@@ -95,6 +97,36 @@ void printPredicatedPlans(raw_ostream &OS, const VPlanner &Planner, unsigned Lar
         OS << ' ' << BB.getName();
     OS << '\n';
   });
+}
+
+/// Predicates the planner's plans, selects the best plan and prints the
+/// scenario, the plans left and the bail-out or cost summary.
+void printSelection(raw_ostream &OS, VPlanner &Planner) {
+  TransformAll::VPlanMap Map(Planner.getVPlans());
+  unsigned LargestVF = Planner.getVectorFactors().back();
+  TransformAll::transformAllVPlans(Map, [&](VPlanVector &Plan) {
+    Plan.setVPlanDA(std::make_unique<DivergenceAnalysis>(LargestVF));
+    Plan.computeDA();
+  });
+  TransformAll::runPeepholeBeforePredicator(Map);
+  TransformAll::predicate(Map);
+  TransformAll::blendWithSafeValue(Map);
+  TransformAll::disableNegOneStrideOptInMaskedModeVPlans(Map);
+  Map.clear();
+  auto [VF, Plan] = Planner.selectBestPlan();
+  OS << "  selected VF: " << VF << '\n';
+  Planner.getVecScenario().print(OS);
+  printMapKeys(OS, Planner);
+  if (VF == 1) {
+    printBailout(OS, Planner.getBailoutRemark());
+    return;
+  }
+  if (Plan && Plan->getUnrollFactorRemarkID() != 0)
+    OS << "  unroll factor remark: " << Plan->getUnrollFactorRemarkID() << '\n';
+  if (VPLoopInfo *VPLI = Plan ? Plan->getVPLoopInfo() : nullptr; VPLI && !VPLI->empty())
+    for (const auto &Record : Plan->getOptRptStatsForLoop(*VPLI->begin()).CostSummaryRemarks)
+      OS << "  cost remark " << Record.Remark.getRemarkID() << ": \""
+         << formatRemarkMessage(Record.Remark) << "\"\n";
 }
 
 } // namespace
@@ -160,6 +192,8 @@ PreservedAnalyses PlannerTestPass::run(Function &F, FunctionAnalysisManager &FAM
           VPlanPrinter(OS).print(Plan);
         if (PlannerTestStopAt == PlannerTestStop::Predicated)
           printPredicatedPlans(OS, Planner, Planner.getVectorFactors().back());
+        if (PlannerTestStopAt == PlannerTestStop::Selected)
+          printSelection(OS, Planner);
       });
   return PreservedAnalyses::all();
 }
