@@ -6,6 +6,7 @@
 #include "Analysis/WRegionInfo.h"
 #include "Vectorizer/Analysis/VPlanAnalysesFactory.h"
 #include "planner/Planner.h"
+#include "planner/TransformAll.h"
 #include "Vectorizer/VPlan/VPBasicBlock.h"
 #include "Vectorizer/VPlan/VPExternalValues.h"
 #include "Vectorizer/VPlan/VPInstructions.h"
@@ -252,7 +253,21 @@ bool DriverImpl::processMarkedLoop(ProcessLoopManager &M, LoopHandle Lp, Functio
     setBailoutRemark(OptReportVerbosity::High, OptRemarkID::Remark15436, StringRef());
     return bailout(&M, Lp, WRLp, BailoutRemark);
   }
+  selectBestPlan(M);
   return VPlanLoweringStandIn::lowerBestPlan(*M.Planner);
+}
+
+void DriverImpl::selectBestPlan(ProcessLoopManager &M) {
+  {
+    TransformAll::VPlanMap Map(M.Planner->getVPlans());
+    TransformAll::runPeepholeBeforePredicator(Map);
+    TransformAll::predicate(Map);
+    TransformAll::blendWithSafeValue(Map);
+    TransformAll::disableNegOneStrideOptInMaskedModeVPlans(Map);
+  }
+  // The scenario stays in the planner for code generation; until the loop
+  // is lowered it remains scalar.
+  M.Planner->selectBestPlan();
 }
 
 } // namespace vpo

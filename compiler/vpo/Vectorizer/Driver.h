@@ -162,6 +162,8 @@ protected:
   virtual bool maskedVariantsEnabled() const = 0;
   virtual bool processVConflict(ProcessLoopManager &M, LoopHandle Lp, Function &F,
                                 WRNVecLoopNode *WRLp) = 0;
+  /// Predicates the planner's plans and chooses the scenario.
+  void selectBestPlan(ProcessLoopManager &M);
   virtual bool enableByValTransform() const = 0;
   virtual bool shouldPropagateAlignment(bool IsPeel, bool IsRemainder) const = 0;
   /// Writes `Remark` into the loop's report and calls the error hook;
