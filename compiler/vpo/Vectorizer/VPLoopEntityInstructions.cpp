@@ -67,9 +67,12 @@ VPReductionInit::VPReductionInit(VPValue *Identity, bool UseStart, bool ForInsca
       UseStart(UseStart), ForInscan(ForInscan), Complex(Complex), ReductionFlag(ReductionFlag) {}
 
 VPInstruction *VPReductionInit::cloneImpl() const {
-  if (getNumOperands() == 2)
-    return new VPReductionInit(getOperand(0), getOperand(1), ForInscan, false);
-  return new VPReductionInit(getOperand(0), UseStart, ForInscan, Complex, ReductionFlag);
+  auto *Copy = getNumOperands() == 2
+                   ? new VPReductionInit(getOperand(0), getOperand(1), ForInscan, false)
+                   : new VPReductionInit(getOperand(0), UseStart, ForInscan, Complex,
+                                         ReductionFlag);
+  Copy->setIsPartialSumInit(PartialSum);
+  return Copy;
 }
 
 VPReductionFinal::VPReductionFinal(unsigned Opcode, unsigned BinOpcode, ArrayRef<VPValue *> Ops,

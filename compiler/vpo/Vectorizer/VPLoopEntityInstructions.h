@@ -130,6 +130,10 @@ public:
   bool isForInscan() const { return ForInscan; }
   bool isComplex() const { return Complex; }
   bool getReductionFlag() const { return ReductionFlag; }
+  /// The initialiser of one partial sum of an unrolled loop, which the
+  /// reduction optimizer leaves alone.
+  bool isPartialSumInit() const { return PartialSum; }
+  void setIsPartialSumInit(bool B = true) { PartialSum = B; }
 
   static bool classof(const VPInstruction *I) {
     return I->getOpcode() == VPInstruction::ReductionInit;
@@ -146,6 +150,7 @@ private:
   bool ForInscan;
   bool Complex;
   bool ReductionFlag;
+  bool PartialSum = false;
 };
 
 /// The horizontal reduction of a reduction's vector, combined with the

@@ -14,11 +14,13 @@
 #include "Vectorizer/VPlan/VPLoopInfo.h"
 #include "Vectorizer/VPlan/VPlan.h"
 #include "Vectorizer/VPlan/VPlanPrinter.h"
+#include "Vectorizer/VPlanLoopUnroller.h"
 #include "Vectorizer/VPlanPredicator.h"
 #include "WRegionInfo/WRegionKinds.h"
 
 #include "llvm/ADT/STLExtras.h"
 #include "llvm/ADT/SmallPtrSet.h"
+#include "llvm/ADT/StringMap.h"
 #include "llvm/Analysis/LoopInfo.h"
 #include "llvm/Analysis/TargetLibraryInfo.h"
 #include "llvm/Analysis/TargetTransformInfo.h"
@@ -34,7 +36,7 @@ namespace vpo {
 
 namespace {
 
-enum class PlannerTestStop { Initial, VFs, Early, Predicated, Selected };
+enum class PlannerTestStop { Initial, VFs, Early, Predicated, Selected, Unrolled };
 
 cl::opt<PlannerTestStop> PlannerTestStopAt(
     "vplan-planner-test-stop", cl::init(PlannerTestStop::VFs), cl::Hidden,
@@ -46,7 +48,9 @@ cl::opt<PlannerTestStop> PlannerTestStopAt(
                clEnumValN(PlannerTestStop::Predicated, "predicated",
                           "the plans after the predication transforms"),
                clEnumValN(PlannerTestStop::Selected, "selected",
-                          "the chosen scenario after predication and selection")));
+                          "the chosen scenario after predication and selection"),
+               clEnumValN(PlannerTestStop::Unrolled, "unrolled",
+                          "the chosen main plan unrolled by the scenario's factor")));
 
 void printBailout(raw_ostream &OS, const VPlanBailoutRemark &Bailout) {
   OS << "  bail-out: remark " << Bailout.BailoutRemark.getRemarkID() << " level "
@@ -97,6 +101,29 @@ void printPredicatedPlans(raw_ostream &OS, const VPlanner &Planner, unsigned Lar
         OS << ' ' << BB.getName();
     OS << '\n';
   });
+}
+
+/// Copies share their originals' names: in the order the blocks run from
+/// the plan's entry, a repeated name gets the number of its repeat.
+void nameCopies(VPlanVector &Plan) {
+  StringMap<unsigned> Seen;
+  SmallPtrSet<VPBasicBlock *, 16> Visited;
+  SmallVector<VPBasicBlock *, 16> Work{&Plan.front()};
+  while (!Work.empty()) {
+    VPBasicBlock *BB = Work.pop_back_val();
+    if (!Visited.insert(BB).second)
+      continue;
+    for (VPInstruction &I : *BB) {
+      if (I.getName().empty())
+        continue;
+      unsigned N = Seen[I.getName()]++;
+      if (N != 0)
+        I.setName(I.getName() + ".u" + Twine(N));
+    }
+    SmallVector<VPBasicBlock *, 2> Succs = BB->getSuccessors();
+    for (VPBasicBlock *S : reverse(Succs))
+      Work.push_back(S);
+  }
 }
 
 /// Predicates the planner's plans, selects the best plan and prints the
@@ -192,8 +219,16 @@ PreservedAnalyses PlannerTestPass::run(Function &F, FunctionAnalysisManager &FAM
           VPlanPrinter(OS).print(Plan);
         if (PlannerTestStopAt == PlannerTestStop::Predicated)
           printPredicatedPlans(OS, Planner, Planner.getVectorFactors().back());
-        if (PlannerTestStopAt == PlannerTestStop::Selected)
+        if (PlannerTestStopAt == PlannerTestStop::Selected ||
+            PlannerTestStopAt == PlannerTestStop::Unrolled)
           printSelection(OS, Planner);
+        if (PlannerTestStopAt == PlannerTestStop::Unrolled)
+          if (VPlanVector *Best = Planner.getBestVPlan();
+              Best && Planner.getVecScenario().Main.VF > 1) {
+            LoopUnroller(*Best, Planner.getVecScenario().MainUF).run();
+            nameCopies(*Best);
+            VPlanPrinter(OS).print(*Best);
+          }
       });
   return PreservedAnalyses::all();
 }

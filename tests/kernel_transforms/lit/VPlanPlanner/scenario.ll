@@ -137,6 +137,8 @@ exit:
 }
 
 ; An exact trip count of 20 holds two unrolled VF 8 iterations, not four.
+; SEL-LABEL:  Planner of function 'exact20':
+; SEL:          cost remark 15570: "using scalar loop trip count: 20"
 ; UF-LABEL:   Planner of function 'exact20':
 ; UF:           main: vector, VF 8, UF 2
 ; UF-NEXT:      remainder: scalar, VF 1
