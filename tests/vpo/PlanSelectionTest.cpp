@@ -15,6 +15,7 @@
 #include "Vectorizer/Analysis/VPlanDependencyChainAnalysis.h"
 #include "Vectorizer/Analysis/VPlanPeelingAnalysis.h"
 #include "Vectorizer/VPLoopEntityInstructions.h"
+#include "Vectorizer/VPlanLoopUnroller.h"
 #include "Vectorizer/VPlan/VPExternalValues.h"
 #include "Vectorizer/VPlan/VPInstruction.h"
 #include "Vectorizer/VPlan/VPLoopInfo.h"
@@ -571,6 +572,50 @@ TEST_F(PlanSelection, UnrollFactorOfOneFloatingPointReductionChain) {
   Table.Chain = nullptr;
   FixedCostModel NoChain(Table, Plan.get(), 8, 1);
   EXPECT_EQ(UnrollFactorSelection(NoChain, TTI, Cost(5)).getBestUnrollFactorForVF(8), 1u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(PartialSums, CandidatesAreReassociableReductionsWhoseFinalNobodyElseReads) {
+  LLVMContext Ctx;
+  Module M("m", Ctx);
+  VPExternalValues Ext(&M);
+  Type *FloatTy = Type::getFloatTy(Ctx);
+  Type *IntTy = Type::getInt32Ty(Ctx);
+  VPValue *F1 = Ext.getVPConstant(ConstantFP::get(FloatTy, 1.0));
+  VPValue *I1 = Ext.getVPConstant(ConstantInt::get(IntTy, 1));
+  FastMathFlags Reassoc;
+  Reassoc.setAllowReassoc();
+  FastMathFlags Contract;
+  Contract.setAllowContract();
+  VPInstruction FastMul(Instruction::FMul, FloatTy, {F1, F1});
+  FastMul.setFastMathFlags(Reassoc);
+  VPInstruction ContractAdd(Instruction::FAdd, FloatTy, {F1, F1});
+  ContractAdd.setFastMathFlags(Contract);
+  VPInstruction IntOp(Instruction::Xor, IntTy, {I1, I1});
+  VPReductionFinal FMulFinal(Instruction::FMul, &FastMul);
+  VPReductionFinal ContractFinal(Instruction::FAdd, &ContractAdd);
+  VPReductionFinal XorFinal(Instruction::Xor, &IntOp);
+  VPReductionFinal SMaxFinal(VPInstruction::SMax, &IntOp);
+  VPReductionFinal UMinReadFinal(VPInstruction::UMin, &IntOp);
+  VPReductionFinal SDivFinal(Instruction::SDiv, &IntOp);
+  // A min/max-with-index pattern reads the final inside the plan.
+  VPInstruction Reader(Instruction::Add, IntTy, {&UMinReadFinal, I1});
+  struct Case {
+    const char *Name;
+    const VPReductionFinal *RF;
+    bool Expected;
+  } Cases[] = {
+      {"fmul reassoc", &FMulFinal, true},     {"fadd contract only", &ContractFinal, false},
+      {"xor", &XorFinal, true},               {"smax unread", &SMaxFinal, true},
+      {"umin read", &UMinReadFinal, false},   {"sdiv", &SDivFinal, false},
+  };
+  for (const Case &C : Cases)
+    EXPECT_EQ(LoopUnroller::isPartialSumReductionCandidate(C.RF), C.Expected) << C.Name;
+  OptionValue Off("vplan-enable-partial-sums", "false");
+  EXPECT_FALSE(LoopUnroller::isPartialSumReductionCandidate(&XorFinal));
 }
 
 } // namespace
