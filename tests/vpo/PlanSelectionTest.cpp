@@ -45,6 +45,16 @@ namespace {
 
 using Cost = VPInstructionCost;
 
+/// Instructions made outside a plan leave their operands' user lists when
+/// the scope ends (a plan would drop them itself).
+struct DropReferences {
+  std::vector<VPUser *> Users;
+  ~DropReferences() {
+    for (VPUser *U : Users)
+      U->dropAllReferences();
+  }
+};
+
 /// Sets option `Name` as the command line would, back to its default at
 /// the end of the scope.
 class OptionValue {
@@ -542,6 +552,7 @@ TEST_F(PlanSelection, UnrollFactorOfOneFloatingPointReductionChain) {
   VPValue *IntOne = Ext.getVPConstant(ConstantInt::get(IntTy, 1));
   VPInstruction IntAdd(Instruction::Add, IntTy, {IntOne, IntOne});
   VPReductionFinal IntFinal(Instruction::Add, &IntAdd);
+  DropReferences Drop{{&IntFinal, &IntAdd, &StrictFinal, &Strict, &Final, &Add}};
 
   struct Case {
     const char *Name;
@@ -603,6 +614,8 @@ TEST(PartialSums, CandidatesAreReassociableReductionsWhoseFinalNobodyElseReads) 
   VPReductionFinal SDivFinal(Instruction::SDiv, &IntOp);
   // A min/max-with-index pattern reads the final inside the plan.
   VPInstruction Reader(Instruction::Add, IntTy, {&UMinReadFinal, I1});
+  DropReferences Drop{{&Reader, &SDivFinal, &UMinReadFinal, &SMaxFinal, &XorFinal,
+                       &ContractFinal, &FMulFinal, &IntOp, &ContractAdd, &FastMul}};
   struct Case {
     const char *Name;
     const VPReductionFinal *RF;

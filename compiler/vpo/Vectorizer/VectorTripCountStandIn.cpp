@@ -27,8 +27,9 @@ bool insertVectorTripCountStandIn(VPlanVector &Plan) {
     if (isa<VPInstruction>(Bound) && !L->isDefOutside(Bound))
       continue;
     VPBuilder B(Preheader, Preheader->terminator());
-    VPInstruction *VTC = B.createInstruction(VPInstruction::VectorTripCountCalculation,
-                                             Bound->getType(), {Bound}, "vector.trip.count");
+    // The instruction's own class: the unroller and the cost model read its
+    // unroll factor.
+    auto *VTC = B.create<VPVectorTripCountCalculation>("vector.trip.count", Bound);
     LatchCmp->setOperand(Op, VTC);
     return true;
   }

@@ -11,6 +11,7 @@
 #include "Vectorizer/Legality.h"
 #include "Vectorizer/SimdLoopPrinting.h"
 #include "Vectorizer/VPlan/VPExternalValues.h"
+#include "Vectorizer/VPlan/VPInstructions.h"
 #include "Vectorizer/VPlan/VPLoopInfo.h"
 #include "Vectorizer/VPlan/VPlan.h"
 #include "Vectorizer/VPlan/VPlanPrinter.h"
@@ -227,6 +228,10 @@ PreservedAnalyses PlannerTestPass::run(Function &F, FunctionAnalysisManager &FAM
               Best && Planner.getVecScenario().Main.VF > 1) {
             LoopUnroller(*Best, Planner.getVecScenario().MainUF).run();
             nameCopies(*Best);
+            for (VPBasicBlock &BB : *Best)
+              for (VPInstruction &I : BB)
+                if (auto *VTC = dyn_cast<VPVectorTripCountCalculation>(&I))
+                  OS << "  vector trip count unroll factor: " << VTC->getUF() << '\n';
             VPlanPrinter(OS).print(*Best);
           }
       });

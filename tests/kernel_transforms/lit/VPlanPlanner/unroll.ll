@@ -13,6 +13,7 @@ declare void @llvm.directive.region.exit(token)
 
 ; UF4-LABEL: Planner of function 'fsum':
 ; UF4:         main: vector, VF 8, UF 4
+; UF4:         vector trip count unroll factor: 4
 ; UF4:         float [[INIT:%[0-9]+]] = ReductionInit float -0.000000e+00
 ; UF4-NEXT:    float %vp.sred.init = ReductionInit float -0.000000e+00
 ; UF4:         i64 %vp.i = phi [ i64 %vp.i.ind.init, BB1 ], [ i64 %vp.i.next.u3, [[LATCH:cloned.BB[0-9]+]] ]
@@ -33,6 +34,7 @@ declare void @llvm.directive.region.exit(token)
 ; UF4:         Loop at depth 1: header BB2, latch [[LATCH]], blocks BB2, cloned.BB{{[0-9]+}}, cloned.BB{{[0-9]+}}, cloned.BB{{[0-9]+}}{{$}}
 
 ; UF3-LABEL: Planner of function 'fsum':
+; UF3:         vector trip count unroll factor: 3
 ; UF3:       {{^}}BB3: ; preds: cloned.BB{{[0-9]+}}
 ; UF3-NEXT:    float [[AB:%[0-9]+]] = fadd float %vp.s.next, float %vp.s.next.u1
 ; UF3-NEXT:    float [[ALL:%[0-9]+]] = fadd float [[AB]], float %vp.s.next.u2
