@@ -11,6 +11,7 @@
 #include "framework/HIRCleanup.h"
 #include "framework/HIRCreation.h"
 #include "framework/HIRLoopFormation.h"
+#include "framework/HIRParser.h"
 #include "framework/HIRScalarSymbaseAssignment.h"
 #include "framework/HIRRegionIdentification.h"
 #include "framework/HIRVerifier.h"
@@ -96,6 +97,15 @@ void HIRFramework::runImpl() {
   MaxSymbase = ScalarSA->getMaxScalarSymbase();
   if (Stop == HIRFrameworkDebugEnum::ScalarSymbaseAssignment)
     return;
+  Parser = std::make_unique<HIRParser>(*this, *DT, *LI, *RI, Regions, *Creation, *LoopFormation,
+                                       *ScalarSA, *HNU);
+  Parser->run();
+  // Parsing names temps of its own (globals, arguments, values outside the
+  // region): memory symbases come after them.
+  MaxSymbase = std::max(MaxSymbase, ScalarSA->getMaxScalarSymbase());
+  if (Stop == HIRFrameworkDebugEnum::Parser)
+    return;
+  assignMemorySymbases();
   // The later phases are not part of construction yet: a stop named after
   // them ends where construction ends.
   if (Stop != HIRFrameworkDebugEnum::None)
@@ -107,6 +117,19 @@ void HIRFramework::runImpl() {
   for (HLRegion *Reg : Regions)
     if (Cleanup->getFoldedIfRegions().contains(Reg))
       HNU->updateNumLoopExits(Reg);
+}
+
+void HIRFramework::assignMemorySymbases() {
+  for (HLRegion *Reg : Regions) {
+    SmallVector<RegDDRef *, 32> Refs;
+    DDRefGatherer::gatherMemRefs(Reg, Refs);
+    if (Refs.empty())
+      continue;
+    // One class for the whole region: imprecise, never wrong.
+    const unsigned Symbase = getNewSymbase();
+    for (RegDDRef *Ref : Refs)
+      Ref->setSymbase(Symbase);
+  }
 }
 
 /// A lower bound that never blocks or needs folding: integer 0 or a

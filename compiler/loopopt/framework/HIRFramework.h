@@ -37,6 +37,7 @@ class HIRAnalysisProvider;
 class HIRCleanup;
 class HIRCreation;
 class HIRLoopFormation;
+class HIRParser;
 class HIRScalarSymbaseAssignment;
 class HIRRegionIdentification;
 class HIRSCCFormation;
@@ -126,6 +127,8 @@ public:
   HIRCleanup *getHIRCleanup() const { return Cleanup.get(); }
   HIRLoopFormation *getHIRLoopFormation() const { return LoopFormation.get(); }
   HIRScalarSymbaseAssignment *getHIRScalarSymbaseAssignment() const { return ScalarSA.get(); }
+  /// The parser; null until construction reached it.
+  HIRParser *getHIRParser() const { return Parser.get(); }
   DominatorTree *getDomTree() const { return DT; }
   PostDominatorTree *getPostDomTree() const { return PDT; }
   AAResults *getAA() const { return AA; }
@@ -150,6 +153,8 @@ public:
 
 private:
   void runImpl();
+  /// Gives all memory references of each region one fresh symbase.
+  void assignMemorySymbases();
 
   Function &F;
   ScalarEvolution &SE;
@@ -183,6 +188,7 @@ private:
   std::unique_ptr<HIRCleanup> Cleanup;
   std::unique_ptr<HIRLoopFormation> LoopFormation;
   std::unique_ptr<HIRScalarSymbaseAssignment> ScalarSA;
+  std::unique_ptr<HIRParser> Parser;
   SmallVector<HLRegion *, 4> Regions;
 };
 

@@ -1,0 +1,239 @@
+//===- HIRParser.h - Operands, bounds and predicates of HIR -----*- C++ -*-===//
+//
+// The parser gives the node tree that construction leaves its operands:
+// every instruction gets references, every loop with a computable count
+// becomes `DO i = 0, UB, 1`, conditions become predicate lists and every
+// value becomes a canonical expression over induction variables and blobs.
+//
+// It runs once per build of HIR, after scalar symbase assignment. Phase 1
+// walks each region top-down and parses what must be kept (memory accesses,
+// calls with side effects, region live-outs); everything else is deferred
+// and parsed in phase 2 only when a kept reference uses its result. What
+// nothing needs is erased.
+//
+// A memory reference takes the dimensions of the one address computation
+// that produces its pointer; a pointer that is no address computation, a
+// header phi included, gives a single-element reference.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef ZEMYX_LOOPOPT_HIRPARSER_H
+#define ZEMYX_LOOPOPT_HIRPARSER_H
+
+#include "HLPredicate.h"
+
+#include "llvm/ADT/ArrayRef.h"
+#include "llvm/ADT/DenseMap.h"
+#include "llvm/ADT/DenseSet.h"
+#include "llvm/ADT/SmallPtrSet.h"
+#include "llvm/ADT/SmallVector.h"
+
+#include <cstdint>
+#include <map>
+#include <utility>
+
+namespace llvm {
+
+class DominatorTree;
+class Instruction;
+class IntegerType;
+class Loop;
+class LoopInfo;
+class SCEV;
+class SCEVAddRecExpr;
+class SCEVMulExpr;
+class SCEVUnknown;
+class Type;
+class User;
+class Value;
+
+namespace loopopt {
+
+class CanonExpr;
+class HIRBlobTable;
+class HIRCreation;
+class HIRFramework;
+class HIRLoopFormation;
+class HIRRegionIdentification;
+class HIRScalarSymbaseAssignment;
+class HLIf;
+class HLInst;
+class HLLoop;
+class HLNode;
+class HLNodeUtils;
+class HLRegion;
+class HLSwitch;
+class RegDDRef;
+class ScopedScalarEvolution;
+
+/// One dimension of one array level of an address computation.
+struct HIRDimInfo {
+  Type *DimType = nullptr;
+  Type *ElementType = nullptr;
+  Value *Stride = nullptr;
+  bool IsExact = true;
+  bool StrideMayBeZero = false;
+  bool StrideReversed = false;
+  SmallVector<Value *, 4> Indices;
+  SmallVector<Value *, 4> Lowers;
+  bool HasOnlyZeroIndex = false;
+  uint32_t NumElements = 0;
+
+  /// Adds the pair (index, lower); a null lower is the zero of the index's
+  /// type. Zero differences are dropped once the dimension holds a pair.
+  void addIndex(Value *Index, Value *Lower);
+};
+
+/// One array level: the dimensions numbered from 0 (fastest varying) and
+/// the structure fields selected after its lowest dimension.
+struct HIRArrayInfo {
+  unsigned MinDim = ~0u;
+  SmallVector<HIRDimInfo, 4> Dims;
+  SmallVector<unsigned, 4> StructOffsets;
+
+  HIRDimInfo &getOrCreate(unsigned Dim);
+};
+
+class HIRParser {
+public:
+  HIRParser(HIRFramework &HIRF, DominatorTree &DT, LoopInfo &LI, HIRRegionIdentification &RI,
+            ArrayRef<HLRegion *> Regions, HIRCreation &Creation, HIRLoopFormation &LoopFormation,
+            HIRScalarSymbaseAssignment &ScalarSA, HLNodeUtils &HNU);
+  HIRParser(const HIRParser &) = delete;
+  HIRParser &operator=(const HIRParser &) = delete;
+  ~HIRParser();
+
+  /// Parses every region in order, then frees the temporary instructions.
+  void run();
+  bool isParsed() const { return Parsed; }
+
+  // Expressions.
+
+  /// The canonical expression of `V` at the place of use (never fails: a
+  /// value that cannot be expressed is its own single blob). `Ty` forces the
+  /// expression's type; `IsTop` false makes every cast and division a blob.
+  CanonExpr *parse(const Value *V, unsigned Level, bool IsTop = true, IntegerType *Ty = nullptr);
+  /// The single blob of `V` itself, in `Ty` (or V's type).
+  CanonExpr *parseAsBlob(const Value *V, unsigned Level, IntegerType *Ty = nullptr);
+  bool parseRecursive(const SCEV *S, CanonExpr *CE, unsigned Level, bool IsTop, bool UnderCast,
+                      bool IndicateFailure);
+  bool parseAddRec(const SCEVAddRecExpr *AR, CanonExpr *CE, unsigned Level,
+                   bool IndicateFailure);
+  bool parseAndMerge(const SCEV *S, CanonExpr *CE, unsigned Level);
+  bool parseMul(const SCEVMulExpr *M, CanonExpr *CE, unsigned Level, bool IndicateFailure);
+  bool parseBlob(const SCEV *S, CanonExpr *CE, unsigned Level, unsigned IVLevel,
+                 bool IndicateFailure, bool ForceBlob);
+  /// Splits a constant factor off a blob: S = Mult × Rest.
+  bool breakConstantMultiplierAddOrMulBlob(const SCEV *S, bool HasDenominator, int64_t *Mult,
+                                           const SCEV **Rest, bool IsTop);
+  bool breakConstantMultiplierMulBlob(const SCEVMulExpr *M, bool HasDenominator, int64_t *Mult,
+                                      const SCEV **Rest);
+  /// The value of `AR` at the scope of the loop enclosing the current node,
+  /// or null when that is `AR` itself.
+  const SCEV *getSCEVAtScope(const SCEVAddRecExpr *AR);
+
+  // Temps.
+
+  unsigned getOrAssignSymbase(const Value *V, unsigned *Index = nullptr);
+  const SCEV *processTempBlob(const SCEVUnknown *U, CanonExpr *CE, unsigned Level);
+  unsigned processInstDefOrUse(const Instruction *I, const Value *Base, unsigned Symbase);
+  void cacheTempBlobLevel(unsigned Index, unsigned Level, unsigned DefLevel);
+
+  // References.
+
+  RegDDRef *createRvalDDRef(const Instruction *I, unsigned OpNum, unsigned Level);
+  RegDDRef *createLvalDDRef(HLInst *H, unsigned Level);
+  RegDDRef *createScalarDDRef(const Value *V, unsigned Level, HLInst *DefInst = nullptr);
+  RegDDRef *createUpperDDRef(const SCEV *Upper, unsigned Level, Type *IVType, const Loop *L);
+  RegDDRef *createGEPDDRef(const Value *Ptr, unsigned Level, bool IsMemAccess, Type *AccessType);
+  void populateBlobDDRefs(RegDDRef *Ref, unsigned Level);
+  void addFakeRef(HLInst *H, const RegDDRef *Ref, bool IsRval, Type *ByValType);
+  static void setSelfRefElementTypeAndStride(RegDDRef *Ref, Type *Ty);
+
+  // Address computations.
+
+  /// The array levels of one address operator (a `getelementptr` or a
+  /// subscript call); a constant (1, 0) over an array of N becomes (0, N).
+  SmallVector<HIRArrayInfo, 2> parseGEPOp(const User *Op);
+  bool isValidGEPOp(const User *Op, bool SkipMarkerCheck);
+
+  // Nodes.
+
+  void parseCompare(const Value *Cond, unsigned Level, SmallVectorImpl<HLPredicate> &Preds,
+                    SmallVectorImpl<RegDDRef *> &Refs, bool AllowMultiple);
+  bool isEssential(const Instruction *I) const;
+
+  /// The instruction standing for the node being parsed.
+  const Instruction *getCurInst() const;
+  HLNode *getCurNode() const { return CurNode; }
+  HLRegion *getCurRegion() const { return CurRegion; }
+  bool isParsingLval() const { return ParsingLval; }
+
+  /// Every memory reference with the pointer it was built from.
+  const DenseMap<const RegDDRef *, const Value *> &getMemRefPointers() const {
+    return MemRefPointers;
+  }
+
+  ScopedScalarEvolution &getScopedSE() const { return SSE; }
+  HIRBlobTable &getBlobTable() const;
+  HIRScalarSymbaseAssignment &getScalarSA() const { return ScalarSA; }
+  HIRRegionIdentification &getRegionIdentification() const { return RI; }
+  DominatorTree &getDomTree() const { return DT; }
+  /// The loop enclosing the current node (the node itself for a loop).
+  HLLoop *getUseLoop() const;
+  /// The loop lexically enclosing the current node (a zero-trip test lies
+  /// outside its loop).
+  HLLoop *getLexicalLoop() const;
+  HLLoop *findHLLoop(const Loop *L) const;
+
+private:
+  class BlobProcessor;
+
+  void parseRegion(HLRegion *Reg);
+  void parseLoop(HLLoop *Lp);
+  void parseIf(HLIf *If, HLLoop *ZttLoop);
+  void postParse(HLIf *If);
+  void parseSwitch(HLSwitch *S);
+  void parseInst(HLInst *H, bool IsPhase1, unsigned Level);
+  void phase1Parse(HLRegion *Reg);
+  void phase2Parse();
+  void applyLoopCountMetadata(HLLoop *Lp);
+  void addRequired(const RegDDRef *Ref);
+  bool addConstantChecked(CanonExpr *CE, int64_t C);
+  RegDDRef *createRegularGEPDDRef(const User *Op, unsigned Level, Type *AccessType);
+  RegDDRef *createSingleElementGEPDDRef(const Value *Ptr, unsigned Level, Type *AccessType);
+  void addTrailingZeroDimsAndOffsets(RegDDRef *Ref, Type *ElemType, Type *AccessType,
+                                     Type *IndexType);
+  void mergeIndexCE(CanonExpr *Into, const CanonExpr *From);
+  const Instruction *getInstOf(const HLNode *N) const;
+
+  HIRFramework &HIRF;
+  DominatorTree &DT;
+  LoopInfo &LI;
+  HIRRegionIdentification &RI;
+  ScopedScalarEvolution &SSE;
+  ArrayRef<HLRegion *> Regions;
+  HIRCreation &Creation;
+  HIRLoopFormation &LoopFormation;
+  HIRScalarSymbaseAssignment &ScalarSA;
+  HLNodeUtils &HNU;
+
+  HLNode *CurNode = nullptr;
+  HLRegion *CurRegion = nullptr;
+  unsigned CurLevel = 0;
+  bool Parsed = false;
+  bool ParsingLval = false;
+
+  std::map<unsigned, SmallVector<std::pair<HLInst *, unsigned>, 4>> DeferredInsts;
+  DenseSet<unsigned> RequiredSymbases;
+  /// Blob index to defined-at level for the reference being built.
+  SmallVector<std::pair<unsigned, unsigned>, 8> TempBlobLevels;
+  SmallVector<HLLoop *, 4> ZttLoopsToExtract;
+  SmallVector<Instruction *, 4> CreatedInsts;
+  DenseMap<const RegDDRef *, const Value *> MemRefPointers;
+};
+
+} // namespace loopopt
+} // namespace llvm
+
+#endif

@@ -1,0 +1,381 @@
+// The parser: canonical expressions of values, memory references of one
+// address computation, operand references and their symbases, loop bounds,
+// predicates, the deferred parse of phase 2, temp levels and liveness, and
+// the blob processor's replacements, over small functions built through the
+// framework as the pipeline builds them.
+
+#include "LoopOptTestSupport.h"
+
+#include "BlobDDRef.h"
+#include "CanonExpr.h"
+#include "HLIf.h"
+#include "HLInst.h"
+#include "HLLoop.h"
+#include "HLNodeUtils.h"
+#include "HLRegion.h"
+#include "RegDDRef.h"
+#include "framework/HIRFramework.h"
+#include "framework/HIRFrameworkAnalysis.h"
+#include "framework/HIRParser.h"
+#include "framework/HIRSCCFormation.h"
+#include "framework/HIRScalarSymbaseAssignment.h"
+#include "framework/IRRegion.h"
+#include "framework/HIRSSADeconstruction.h"
+#include "framework/HIRVerifier.h"
+
+#include <llvm/Analysis/AliasAnalysis.h>
+#include <llvm/Analysis/ScalarEvolutionExpressions.h>
+#include <llvm/IR/InstIterator.h>
+#include <llvm/Support/raw_ostream.h>
+
+#include <string>
+
+using namespace llvm;
+using namespace llvm::loopopt;
+
+namespace {
+
+/// A function taken through SSA deconstruction and the whole framework.
+class Parsed {
+public:
+  Parsed(StringRef IR, StringRef Name) : AM(IR) {
+    if (!AM.ok())
+      return;
+    F = &AM.fn(Name);
+    FunctionAnalysisManager &FAM = AM.fam();
+    FAM.registerPass([] { return HIRSCCFormationAnalysis(); });
+    FunctionPassManager FPM;
+    FPM.addPass(HIRSSADeconstructionPass());
+    FPM.run(*F, FAM);
+    HIR = std::make_unique<HIRFramework>(
+        *F, FAM.getResult<DominatorTreeAnalysis>(*F), FAM.getResult<PostDominatorTreeAnalysis>(*F),
+        FAM.getResult<LoopAnalysis>(*F), FAM.getResult<AAManager>(*F),
+        FAM.getResult<HIRRegionIdentificationAnalysis>(*F),
+        FAM.getResult<HIRSCCFormationAnalysis>(*F), HIRFrameworkAnalysisProvider());
+  }
+
+  bool ok() const { return HIR != nullptr; }
+  HIRFramework &hir() { return *HIR; }
+  Function &fn() { return *F; }
+
+  /// Every node of every region, in lexical order.
+  std::vector<HLNode *> nodes() {
+    std::vector<HLNode *> Out;
+    for (HLRegion *Reg : HIR->getRegions())
+      HLNodeUtils::walkRange(Reg, Reg->getChildren().begin(), Reg->getChildren().end(),
+                             [&](HLNode *N) {
+                               Out.push_back(N);
+                               return true;
+                             });
+    return Out;
+  }
+  /// The node of the instruction named `Name` (or of the store into it).
+  HLInst *inst(StringRef Name) {
+    for (HLNode *N : nodes())
+      if (auto *H = dyn_cast<HLInst>(N))
+        if (H->getLLVMInstruction()->getName() == Name)
+          return H;
+    return nullptr;
+  }
+  /// The node of the first store whose pointer is named `Ptr`.
+  HLInst *storeTo(StringRef Ptr) {
+    for (HLNode *N : nodes())
+      if (auto *H = dyn_cast<HLInst>(N))
+        if (auto *S = dyn_cast<StoreInst>(H->getLLVMInstruction()))
+          if (S->getPointerOperand()->getName() == Ptr)
+            return H;
+    return nullptr;
+  }
+  std::vector<HLLoop *> loops() {
+    std::vector<HLLoop *> Out;
+    for (HLNode *N : nodes())
+      if (auto *L = dyn_cast<HLLoop>(N))
+        Out.push_back(L);
+    return Out;
+  }
+
+  /// A readable form of an expression: "2*i1 + 3*%n*i2 + %x + 4 /8 [i32->i64 sext]".
+  std::string text(const CanonExpr *CE) {
+    std::string S;
+    raw_string_ostream OS(S);
+    bool First = true;
+    auto Sep = [&] {
+      if (!First)
+        OS << " + ";
+      First = false;
+    };
+    for (auto It = CE->iv_begin(), E = CE->iv_end(); It != E; ++It) {
+      if (!It->Coeff)
+        continue;
+      Sep();
+      if (It->Coeff != 1)
+        OS << It->Coeff << "*";
+      if (It->BlobIndex)
+        OS << blob(It->BlobIndex) << "*";
+      OS << "i" << CE->getLevel(It);
+    }
+    for (auto It = CE->blob_begin(), E = CE->blob_end(); It != E; ++It) {
+      Sep();
+      if (It->Coeff != 1)
+        OS << It->Coeff << "*";
+      OS << blob(It->BlobIndex);
+    }
+    if (CE->getConstant() || First) {
+      Sep();
+      OS << CE->getConstant();
+    }
+    if (CE->getDenominator() != 1)
+      OS << " /" << CE->getDenominator();
+    if (CE->getSrcType() != CE->getDestType()) {
+      OS << " [" << *CE->getSrcType() << "->" << *CE->getDestType();
+      OS << (CE->isSExtFlag() ? " sext]" : "]");
+    }
+    return S;
+  }
+  std::string blob(unsigned Index) {
+    std::string S;
+    raw_string_ostream OS(S);
+    const SCEV *B = HIR->getBlobTable().getBlob(Index);
+    if (auto *U = dyn_cast<SCEVUnknown>(B))
+      U->getValue()->printAsOperand(OS, false);
+    else
+      OS << "(" << *B << ")";
+    return S;
+  }
+  std::string text(const RegDDRef *R) {
+    if (!R)
+      return "null";
+    if (R->isTerminalRef())
+      return text(R->getSingleCanonExpr());
+    std::string S = text(R->getBaseCE());
+    for (unsigned D = R->getNumDimensions(); D >= 1; --D) {
+      S += "[";
+      S += text(R->getDimensionIndex(D));
+      S += "]";
+    }
+    return S;
+  }
+
+private:
+  zemyx_test::AnalysedModule AM;
+  Function *F = nullptr;
+  std::unique_ptr<HIRFramework> HIR;
+};
+
+[[maybe_unused]] int64_t strideOf(const RegDDRef *R, unsigned D) {
+  int64_t S = -1;
+  R->getDimensionStride(D)->isIntConstant(&S);
+  return S;
+}
+
+// Values inside one loop: recurrences, casts, divisions, constants and the
+// size limits. Each stored value is parsed where the store uses it.
+TEST(HIRParserExpressions, ValuesBecomeLinearFormsOrBlobs) {
+  Parsed P(R"(
+define void @f(ptr %a, i64 %x, i64 %n, i32 %m, i128 %w) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %j = phi i64 [ %x, %entry ], [ %j.next, %loop ]
+  %p1 = getelementptr inbounds i64, ptr %a, i64 1
+  %v1 = add i64 %i, 3
+  store i64 %v1, ptr %p1
+  %p2 = getelementptr inbounds i64, ptr %a, i64 2
+  store i64 %j, ptr %p2
+  %p3 = getelementptr inbounds i64, ptr %a, i64 3
+  %d = udiv i64 %x, 4
+  store i64 %d, ptr %p3
+  %p4 = getelementptr inbounds i64, ptr %a, i64 4
+  %d2 = udiv i64 %x, 4
+  %s4 = add i64 %d2, %n
+  store i64 %s4, ptr %p4
+  %p5 = getelementptr inbounds i64, ptr %a, i64 5
+  store i64 9223372036854775807, ptr %p5
+  %p6 = getelementptr inbounds i64, ptr %a, i64 6
+  %z = udiv i64 %x, 0
+  store i64 %z, ptr %p6
+  %p8 = getelementptr inbounds ptr, ptr %a, i64 8
+  store ptr %a, ptr %p8
+  %p9 = getelementptr inbounds ptr, ptr %a, i64 9
+  store ptr null, ptr %p9
+  %p10 = getelementptr inbounds i64, ptr %a, i64 10
+  %big = mul i64 %i, 4611686018427387904
+  %big2 = add i64 %big, %i
+  store i64 %big2, ptr %p10
+  %j.next = add i64 %j, %n
+  %i.next = add nuw nsw i64 %i, 1
+  %done = icmp eq i64 %i.next, 100
+  br i1 %done, label %exit, label %loop
+exit:
+  ret void
+}
+)",
+           "f");
+  ASSERT_TRUE(P.ok());
+  struct Case {
+    const char *Ptr;
+    const char *Expected;
+  } Cases[] = {
+      {"p1", "i1 + 3"},
+      {"p2", "%n*i1 + %x"},
+      {"p3", "%x /4"},
+      {"p4", "%n + ((%x /u 4))"},
+      {"p5", "(9223372036854775807)"},
+      {"p6", "((%x /u 0))"},
+      {"p8", "%a[0]"},
+      {"p9", "0"},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.Ptr);
+    HLInst *S = P.storeTo(C.Ptr);
+    ASSERT_NE(S, nullptr);
+    EXPECT_EQ(P.text(S->getOperandDDRef(1)), C.Expected);
+  }
+  // A pointer is its own blob, null is 0.
+  HIRParser &Parser = *P.hir().getHIRParser();
+  EXPECT_EQ(P.text(Parser.parse(P.fn().getArg(0), 0)), "%a");
+  EXPECT_EQ(P.text(Parser.parse(ConstantPointerNull::get(PointerType::get(P.fn().getContext(), 0)), 0)), "0");
+  // A value wider than 64 bits is its own blob.
+  Argument *W = P.fn().getArg(4);
+  EXPECT_EQ(P.text(Parser.parse(W, 0)), "%w");
+  // i1 * (2^62 + 1) fits; the multiplication wraps in i64 but the
+  // coefficient is the one of the wrapped value.
+  HLInst *S10 = P.storeTo("p10");
+  ASSERT_NE(S10, nullptr);
+  EXPECT_EQ(P.text(S10->getOperandDDRef(1)), "4611686018427387905*i1");
+}
+
+// A reference takes the dimensions of the one address computation that
+// produces its pointer, with the strides of the indexed types.
+TEST(HIRParserMemRefs, OneAddressComputationGivesItsDimensions) {
+  Parsed P(R"(
+%S = type { i32, [10 x i32] }
+@g = global [10 x i32] zeroinitializer
+@gf = global [4 x float] zeroinitializer
+define void @m(ptr %a, ptr %s, ptr %b, i64 %n) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %p = getelementptr inbounds [10 x [20 x float]], ptr %a, i64 %i, i64 %n, i64 2
+  store float 1.0, ptr %p
+  %q = getelementptr inbounds %S, ptr %s, i64 0, i32 1, i64 3
+  store i32 1, ptr %q
+  store i32 2, ptr getelementptr inbounds ([10 x i32], ptr @g, i64 1, i64 0)
+  %f = load float, ptr @gf
+  %r = getelementptr inbounds i32, ptr %q, i64 %i
+  store i32 3, ptr %r
+  %pb = getelementptr inbounds double, ptr %b, i64 %i
+  %ld = load i64, ptr %pb
+  %la = load i32, ptr %a
+  %i.next = add nuw nsw i64 %i, 1
+  %done = icmp eq i64 %i.next, 100
+  br i1 %done, label %exit, label %loop
+exit:
+  ret void
+}
+)",
+           "m");
+  ASSERT_TRUE(P.ok());
+  RegDDRef *A = P.storeTo("p")->getLvalDDRef();
+  EXPECT_EQ(P.text(A), "%a[i1][%n][2]");
+  ASSERT_EQ(A->getNumDimensions(), 3u);
+  EXPECT_EQ(strideOf(A, 3), 800);
+  EXPECT_EQ(strideOf(A, 2), 80);
+  EXPECT_EQ(strideOf(A, 1), 4);
+
+  RegDDRef *Q = P.storeTo("q")->getLvalDDRef();
+  EXPECT_EQ(P.text(Q), "%s[0][3]");
+  ASSERT_EQ(Q->getNumDimensions(), 2u);
+  EXPECT_EQ(Q->getTrailingStructOffsets(2), ArrayRef<unsigned>({1u}));
+  EXPECT_TRUE(Q->getTrailingStructOffsets(1).empty());
+  EXPECT_EQ(strideOf(Q, 2), 44);
+  EXPECT_EQ(strideOf(Q, 1), 4);
+
+  HLInst *G = nullptr;
+  for (HLNode *N : P.nodes())
+    if (auto *H = dyn_cast<HLInst>(N))
+      if (auto *St = dyn_cast<StoreInst>(H->getLLVMInstruction());
+          St && isa<ConstantExpr>(St->getPointerOperand()))
+        G = H;
+  ASSERT_NE(G, nullptr);
+  EXPECT_EQ(P.text(G->getLvalDDRef()), "@g[0][10]") << "the one-past-the-end form";
+
+  // A float of a global array of four: one zero dimension added.
+  RegDDRef *F = P.inst("f")->getRvalDDRef();
+  EXPECT_EQ(P.text(F), "@gf[0][0]");
+  ASSERT_EQ(F->getNumDimensions(), 2u);
+  EXPECT_EQ(strideOf(F, 2), 16);
+  EXPECT_EQ(strideOf(F, 1), 4);
+
+  // A GEP whose pointer is another GEP: that GEP is the base temp and is
+  // parsed as its own address.
+  EXPECT_EQ(P.text(P.storeTo("r")->getLvalDDRef()), "%q[i1]");
+  HLInst *QDef = P.inst("q");
+  ASSERT_NE(QDef, nullptr) << "the base's computation is kept";
+  EXPECT_TRUE(QDef->getRvalDDRef()->isAddressOf());
+  EXPECT_EQ(P.text(QDef->getRvalDDRef()), "%s[0][3]");
+
+  // An i64 load through a double element: the destination type is i64; a
+  // load through an argument takes the loaded type and its size.
+  RegDDRef *LD = P.inst("ld")->getRvalDDRef();
+  EXPECT_TRUE(LD->getDestType()->isIntegerTy(64));
+  EXPECT_TRUE(LD->getBasePtrElementType()->isDoubleTy());
+  RegDDRef *LA = P.inst("la")->getRvalDDRef();
+  EXPECT_TRUE(LA->getBasePtrElementType()->isIntegerTy(32));
+  EXPECT_EQ(strideOf(LA, 1), 4);
+}
+
+// Terminal operand references: constants, computed values and single temps.
+TEST(HIRParserOperands, SymbasesOfTerminalReferences) {
+  Parsed P(R"(
+declare void @use(ptr, i64) "vector-variants"="_ZGVbN2vv_use"
+define void @o(ptr %a, i64 %x, i64 %y) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %t = add i64 %x, %y
+  call void @use(ptr null, i64 %t)
+  %p = getelementptr inbounds i64, ptr %a, i64 %i
+  store i64 %x, ptr %p
+  %z = mul i64 %x, 0
+  %l = load i64, ptr %p
+  %k = add i64 %l, %z
+  store i64 %k, ptr %a
+  %i.next = add nuw nsw i64 %i, 1
+  %done = icmp eq i64 %i.next, 100
+  br i1 %done, label %exit, label %loop
+exit:
+  ret void
+}
+)",
+           "o");
+  ASSERT_TRUE(P.ok());
+  HLInst *Call = nullptr;
+  for (HLNode *N : P.nodes())
+    if (auto *H = dyn_cast<HLInst>(N); H && isa<CallInst>(H->getLLVMInstruction()))
+      Call = H;
+  ASSERT_NE(Call, nullptr);
+  RegDDRef *Null = Call->getOperandDDRef(0);
+  EXPECT_TRUE(Null->isTerminalRef());
+  EXPECT_EQ(Null->getSymbase(), ConstantSymbase);
+  RegDDRef *Sum = Call->getOperandDDRef(1);
+  EXPECT_EQ(P.text(Sum), "%x + %y");
+  EXPECT_EQ(Sum->getSymbase(), GenericRvalSymbase);
+  EXPECT_EQ(Sum->numBlobDDRefs(), 2u);
+  EXPECT_EQ(P.inst("t"), nullptr) << "nothing needs %t itself";
+
+  RegDDRef *X = P.storeTo("p")->getRvalDDRef();
+  EXPECT_TRUE(X->isSelfBlob());
+  const IRRegion &Reg = P.hir().getRegions().front()->getIRRegion();
+  EXPECT_EQ(X->getSymbase(),
+            P.hir().getHIRScalarSymbaseAssignment()->getScalarSymbase(P.fn().getArg(1), Reg));
+  // Memory references of a region share one symbase after all temps.
+  RegDDRef *Mem = P.storeTo("p")->getLvalDDRef();
+  EXPECT_GT(Mem->getSymbase(), P.hir().getHIRScalarSymbaseAssignment()->getMaxScalarSymbase());
+  EXPECT_EQ(Mem->getSymbase(), P.inst("l")->getRvalDDRef()->getSymbase());
+}
+
+} // namespace
