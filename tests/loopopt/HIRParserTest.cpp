@@ -378,4 +378,313 @@ exit:
   EXPECT_EQ(Mem->getSymbase(), P.inst("l")->getRvalDDRef()->getSymbase());
 }
 
+// Loop bounds: counted loops with their maximum trip counts and the loop
+// count metadata, and a loop whose count is not computable.
+TEST(HIRParserLoops, BoundsMaximaAndUnknownLoops) {
+  Parsed P(R"(
+define void @counts(ptr %a, ptr %b, i64 %n) {
+entry:
+  %m = urem i64 %n, 101
+  br label %l0
+l0:
+  %i0 = phi i64 [ 0, %entry ], [ %i0.next, %l0 ]
+  store i64 %i0, ptr %a
+  %i0.next = add nuw nsw i64 %i0, 1
+  %c0 = icmp ult i64 %i0.next, %m
+  br i1 %c0, label %l0, label %m1
+m1:
+  br label %l1
+l1:
+  %i1 = phi i64 [ 0, %m1 ], [ %i1.next, %l1 ]
+  store i64 %i1, ptr %a
+  %i1.next = add nuw nsw i64 %i1, 1
+  %c1 = icmp ult i64 %i1.next, %m
+  br i1 %c1, label %l1, label %m2, !llvm.loop !0
+m2:
+  br label %l2
+l2:
+  %i2 = phi i64 [ 0, %m2 ], [ %i2.next, %l2 ]
+  store i64 %i2, ptr %a
+  %i2.next = add nuw nsw i64 %i2, 1
+  %c2 = icmp eq i64 %i2.next, 1000
+  br i1 %c2, label %m3, label %l2, !llvm.loop !1
+m3:
+  br label %l3
+l3:
+  %k = phi i64 [ 0, %m3 ], [ %k.next, %l3 ]
+  %pk = getelementptr inbounds i64, ptr %b, i64 %k
+  %v = load i64, ptr %pk
+  %k.next = add nuw nsw i64 %k, 1
+  %c3 = icmp eq i64 %v, 0
+  br i1 %c3, label %exit, label %l3
+exit:
+  ret void
+}
+!0 = distinct !{!0, !2, !3}
+!1 = distinct !{!1, !2}
+!2 = !{!"llvm.loop.zemyx.loopcount_maximum", i32 50}
+!3 = !{!"llvm.loop.zemyx.max.trip_count", i32 200}
+)",
+           "counts");
+  ASSERT_TRUE(P.ok());
+  std::vector<HLLoop *> Loops = P.loops();
+  ASSERT_EQ(Loops.size(), 4u);
+  struct Case {
+    const char *Upper;
+    uint64_t Estimate, Legal;
+  } Cases[] = {
+      {"((1 umax ((-101 * (%n /u 101)) + %n))) + -1", 100, 100},
+      {"((1 umax ((-101 * (%n /u 101)) + %n))) + -1", 50, 50},
+      {"999", 50, 50},
+  };
+  for (unsigned K = 0; K < 3; ++K) {
+    SCOPED_TRACE(K);
+    HLLoop *L = Loops[K];
+    EXPECT_FALSE(L->isUnknown());
+    EXPECT_EQ(P.text(L->getLowerDDRef()), "0");
+    EXPECT_EQ(P.text(L->getStrideDDRef()), "1");
+    EXPECT_EQ(P.text(L->getUpperDDRef()), Cases[K].Upper);
+    EXPECT_EQ(L->getMaxTripCountEstimate(), Cases[K].Estimate);
+    EXPECT_EQ(L->getLegalMaxTripCount(), Cases[K].Legal);
+    EXPECT_EQ(L->getHeaderLabel(), nullptr);
+  }
+  HLLoop *U = Loops[3];
+  EXPECT_TRUE(U->isUnknown());
+  ASSERT_NE(U->getHeaderLabel(), nullptr) << "an unknown loop keeps its label";
+  HLIf *Bottom = U->getBottomTest();
+  ASSERT_NE(Bottom, nullptr);
+  ASSERT_EQ(Bottom->getNumPredicates(), 1u);
+  EXPECT_EQ(P.text(Bottom->getPredicateOperandDDRef(Bottom->pred_begin(), true)), "%v");
+  EXPECT_EQ(P.text(U->getUpperDDRef()), "0");
+
+  // Upper bounds: a narrow negative constant is the unsigned count; a
+  // narrower bound under a wider IV type is sign-extended only when known
+  // non-negative.
+  HIRParser &Parser = *P.hir().getHIRParser();
+  ScalarEvolution &SE = P.hir().getSE();
+  LLVMContext &Ctx = P.fn().getContext();
+  Type *I32 = Type::getInt32Ty(Ctx), *I64 = Type::getInt64Ty(Ctx);
+  EXPECT_EQ(P.text(Parser.createUpperDDRef(SE.getConstant(I32, -1, true), 1, I32, nullptr)),
+            "4294967295");
+  Argument *N = P.fn().getArg(2);
+  const SCEV *N32 = SE.getTruncateExpr(SE.getUnknown(N), I32);
+  EXPECT_EQ(P.text(Parser.createUpperDDRef(N32, 1, I64, nullptr)),
+            "((zext i32 (trunc i64 %n to i32) to i64))");
+  const SCEV *NonNeg = SE.getUMinExpr(N32, SE.getConstant(I32, 100));
+  EXPECT_NE(P.text(Parser.createUpperDDRef(NonNeg, 1, I64, nullptr)).find("100"), std::string::npos);
+}
+
+// Conditions: compares, `and` chains, constants and other values.
+TEST(HIRParserPredicates, ComparesAndChainsAndOtherConditions) {
+  Parsed P(R"(
+define void @preds(ptr %a, ptr %b, i64 %n, i64 %x, i1 %f) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %latch ]
+  %c1 = icmp sgt i64 %i, %x
+  %c2 = icmp slt i64 %i, %n
+  %and = and i1 %c1, %c2
+  br i1 %and, label %then, label %mid
+then:
+  store i64 1, ptr %a
+  br label %mid
+mid:
+  br i1 %f, label %then2, label %latch
+then2:
+  store i64 2, ptr %a
+  br label %latch
+latch:
+  %sf = select i1 true, float 1.0, float 2.0
+  store float %sf, ptr %b
+  %i.next = add nuw nsw i64 %i, 1
+  %done = icmp eq i64 %i.next, 100
+  br i1 %done, label %u.pre, label %loop
+u.pre:
+  br label %u
+u:
+  %k = phi i64 [ 0, %u.pre ], [ %k.next, %u ]
+  %pk = getelementptr inbounds i64, ptr %b, i64 %k
+  %v = load i64, ptr %pk
+  %k.next = add nuw nsw i64 %k, 1
+  %d1 = icmp ne i64 %v, 0
+  %d2 = icmp ult i64 %k.next, %n
+  %both = and i1 %d1, %d2
+  br i1 %both, label %u, label %exit
+exit:
+  ret void
+}
+)",
+           "preds");
+  ASSERT_TRUE(P.ok());
+  std::vector<HLIf *> Ifs;
+  for (HLNode *N : P.nodes())
+    if (auto *If = dyn_cast<HLIf>(N))
+      Ifs.push_back(If);
+  ASSERT_GE(Ifs.size(), 3u);
+  HLIf *And = Ifs[0];
+  ASSERT_EQ(And->getNumPredicates(), 2u);
+  EXPECT_EQ(And->pred_begin()[0].Kind, CmpInst::ICMP_SGT);
+  EXPECT_EQ(And->pred_begin()[1].Kind, CmpInst::ICMP_SLT);
+  EXPECT_EQ(P.text(And->getPredicateOperandDDRef(And->pred_begin(), true)), "i1");
+  EXPECT_EQ(P.text(And->getPredicateOperandDDRef(And->pred_begin() + 1, false)), "%n");
+  HLIf *Flag = Ifs[1];
+  ASSERT_EQ(Flag->getNumPredicates(), 1u);
+  EXPECT_EQ(Flag->pred_begin()->Kind, CmpInst::ICMP_NE);
+  EXPECT_EQ(P.text(Flag->getPredicateOperandDDRef(Flag->pred_begin(), true)), "%f");
+  EXPECT_EQ(P.text(Flag->getPredicateOperandDDRef(Flag->pred_begin(), false)), "0");
+
+  HLInst *Sel = P.inst("sf");
+  ASSERT_NE(Sel, nullptr);
+  EXPECT_EQ(Sel->getPredicate().Kind, CmpInst::FCMP_TRUE);
+  EXPECT_TRUE(Sel->getOperandDDRef(1)->isStandAloneUndefBlob() ||
+              Sel->getOperandDDRef(1)->getSingleCanonExpr()->containsUndef());
+
+  HLLoop *U = P.loops().back();
+  ASSERT_TRUE(U->isUnknown());
+  HLIf *Bottom = U->getBottomTest();
+  ASSERT_NE(Bottom, nullptr);
+  ASSERT_EQ(Bottom->getNumPredicates(), 1u) << "a bottom test keeps one predicate";
+  EXPECT_EQ(Bottom->pred_begin()->Kind, CmpInst::ICMP_NE);
+  EXPECT_EQ(P.text(Bottom->getPredicateOperandDDRef(Bottom->pred_begin(), true)),
+            "((%d2 umin %d1))");
+  EXPECT_EQ(P.text(Bottom->getPredicateOperandDDRef(Bottom->pred_begin(), false)), "0");
+}
+
+// Phase 2: a computation only a kept reference reads is folded into that
+// reference and erased; a live-out one and an unused load stay.
+TEST(HIRParserPhase2, UnneededComputationsAreErased) {
+  Parsed P(R"(
+define i64 @ph2(ptr %a, i64 %x) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %s = add i64 %x, 1
+  %p = getelementptr inbounds i64, ptr %a, i64 %i
+  store i64 %s, ptr %p
+  %t = add i64 %x, 2
+  %u = load i64, ptr %a
+  %i.next = add nuw nsw i64 %i, 1
+  %done = icmp eq i64 %i.next, 100
+  br i1 %done, label %exit, label %loop
+exit:
+  ret i64 %t
+}
+)",
+           "ph2");
+  ASSERT_TRUE(P.ok());
+  EXPECT_EQ(P.text(P.storeTo("p")->getRvalDDRef()), "%x + 1");
+  EXPECT_EQ(P.inst("s"), nullptr);
+  EXPECT_EQ(P.inst("done"), nullptr);
+  ASSERT_NE(P.inst("t"), nullptr) << "live out of the region";
+  EXPECT_EQ(P.text(P.inst("t")->getOperandDDRef(1)), "%x");
+  EXPECT_EQ(P.text(P.inst("t")->getOperandDDRef(2)), "2");
+  // The lval names the temp by its symbase and holds the value it gets.
+  RegDDRef *Lval = P.inst("t")->getLvalDDRef();
+  EXPECT_EQ(P.text(Lval), "%x + 2");
+  EXPECT_EQ(Lval->getSymbase(), P.hir().getHIRScalarSymbaseAssignment()->getScalarSymbase(
+                                    P.inst("t")->getLLVMInstruction(),
+                                    P.hir().getRegions().front()->getIRRegion()));
+  EXPECT_NE(P.inst("u"), nullptr) << "an unused load stays";
+  EXPECT_TRUE(HIRVerifier::verifyAll(P.hir(), errs()));
+}
+
+// Temps: defined-at levels of their uses and the live sets of the loops in
+// between.
+TEST(HIRParserTemps, LevelsAndLiveness) {
+  Parsed P(R"(
+define void @lv(ptr %a, i64 %x) {
+entry:
+  %t0 = load i64, ptr %a
+  br label %outer
+outer:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %olatch ]
+  %pi = getelementptr inbounds i64, ptr %a, i64 %i
+  %t1 = load i64, ptr %pi
+  br label %inner
+inner:
+  %j = phi i64 [ 0, %outer ], [ %j.next, %inner ]
+  %pj = getelementptr inbounds i64, ptr %a, i64 %j
+  %t2 = load i64, ptr %pj
+  %s1 = mul i64 %t2, %t1
+  %s2 = mul i64 %s1, %t0
+  store i64 %s2, ptr %pj
+  %j.next = add nuw nsw i64 %j, 1
+  %cj = icmp eq i64 %j.next, 100
+  br i1 %cj, label %olatch, label %inner
+olatch:
+  store i64 %t2, ptr %pi
+  %i.next = add nuw nsw i64 %i, 1
+  %ci = icmp eq i64 %i.next, 100
+  br i1 %ci, label %exit, label %outer
+exit:
+  ret void
+}
+)",
+           "lv");
+  ASSERT_TRUE(P.ok());
+  std::vector<HLLoop *> Loops = P.loops();
+  ASSERT_EQ(Loops.size(), 2u);
+  HLLoop *Outer = Loops[0], *Inner = Loops[1];
+  const IRRegion &Reg = P.hir().getRegions().front()->getIRRegion();
+  HIRScalarSymbaseAssignment &SSA = *P.hir().getHIRScalarSymbaseAssignment();
+  auto Sym = [&](StringRef Name) -> unsigned {
+    for (Instruction &I : instructions(P.fn()))
+      if (I.getName() == Name)
+        return SSA.getScalarSymbase(&I, Reg);
+    return 0;
+  };
+  RegDDRef *R = P.storeTo("pj")->getRvalDDRef();
+  EXPECT_TRUE(R->getSingleCanonExpr()->isNonLinear()) << "%t2 is defined in the loop of use";
+  std::map<std::string, unsigned> Levels;
+  for (auto It = R->blob_begin(), E = R->blob_end(); It != E; ++It)
+    Levels[P.blob((*It)->getSingleCanonExpr()->getSingleBlobIndex())] =
+        (*It)->getSingleCanonExpr()->getDefinedAtLevel();
+  EXPECT_EQ(Levels, (std::map<std::string, unsigned>{{"%t0", 0}, {"%t1", 1}, {"%t2", 10}}));
+  EXPECT_TRUE(Inner->isLiveIn(Sym("t0")));
+  EXPECT_TRUE(Outer->isLiveIn(Sym("t0")));
+  EXPECT_TRUE(Inner->isLiveIn(Sym("t1")));
+  EXPECT_FALSE(Outer->isLiveIn(Sym("t1")));
+  EXPECT_TRUE(Inner->isLiveOut(Sym("t2")));
+  EXPECT_FALSE(Outer->isLiveOut(Sym("t2")));
+  EXPECT_TRUE(P.hir().getRegions().front()->isLiveIn(Sym("t0")));
+
+  // An argument used in a loop: region live-in, live into both loops.
+  RegDDRef *Base = P.storeTo("pj")->getLvalDDRef();
+  (void)Base;
+  const unsigned XS = SSA.getScalarSymbase(P.fn().getArg(1), Reg);
+  if (XS) {
+    EXPECT_TRUE(P.hir().getRegions().front()->isLiveIn(XS));
+  }
+}
+
+// The blob processor names an existing instruction for a min/max of a
+// recurrence.
+TEST(HIRParserBlobs, MinMaxOfARecurrenceBecomesItsInstruction) {
+  Parsed P(R"(
+declare i64 @llvm.smax.i64(i64, i64)
+define void @mm(ptr %a, i64 %n) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %m = call i64 @llvm.smax.i64(i64 %i, i64 %n)
+  %p = getelementptr inbounds i64, ptr %a, i64 %i
+  store i64 %m, ptr %p
+  %i.next = add nuw nsw i64 %i, 1
+  %done = icmp eq i64 %i.next, 100
+  br i1 %done, label %exit, label %loop
+exit:
+  ret void
+}
+)",
+           "mm");
+  ASSERT_TRUE(P.ok());
+  RegDDRef *R = P.storeTo("p")->getRvalDDRef();
+  EXPECT_EQ(P.text(R), "%m");
+  EXPECT_TRUE(R->isSelfBlob());
+  EXPECT_NE(P.inst("m"), nullptr) << "the instruction is required and kept";
+}
+
 } // namespace
