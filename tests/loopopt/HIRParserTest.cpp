@@ -26,7 +26,12 @@
 #include <llvm/Analysis/AliasAnalysis.h>
 #include <llvm/Analysis/ScalarEvolutionExpressions.h>
 #include <llvm/IR/InstIterator.h>
+#include <llvm/Support/MemoryBuffer.h>
 #include <llvm/Support/raw_ostream.h>
+#include <llvm/Transforms/Utils/LCSSA.h>
+#include <llvm/Transforms/Utils/LoopSimplify.h>
+
+#include <map>
 
 #include <string>
 
@@ -685,6 +690,178 @@ exit:
   EXPECT_EQ(P.text(R), "%m");
   EXPECT_TRUE(R->isSelfBlob());
   EXPECT_NE(P.inst("m"), nullptr) << "the instruction is required and kept";
+}
+
+// Calls: fake references for the memory a call may read or write through
+// its pointer arguments, and the callee of an indirect call.
+TEST(HIRParserCalls, FakeReferencesFollowParameterAttributes) {
+  Parsed P(R"(
+%S = type { i64, i64 }
+@cg = constant [4 x i64] zeroinitializer
+declare void @r(ptr readonly)
+declare void @w(ptr)
+declare void @rn(ptr readnone)
+declare void @bv(ptr byval(%S))
+define void @calls(ptr %a, ptr %s, ptr %fp) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %p = getelementptr inbounds i64, ptr %a, i64 %i
+  call void @r(ptr %p)
+  call void @w(ptr %p)
+  call void @rn(ptr %p)
+  call void @w(ptr @cg)
+  call void @bv(ptr byval(%S) %s)
+  call void %fp(ptr %p)
+  %i.next = add nuw nsw i64 %i, 1
+  %done = icmp eq i64 %i.next, 4
+  br i1 %done, label %exit, label %loop
+exit:
+  ret void
+}
+)",
+           "calls");
+  ASSERT_TRUE(P.ok());
+  std::vector<HLInst *> Calls;
+  for (HLNode *N : P.nodes())
+    if (auto *H = dyn_cast<HLInst>(N); H && isa<CallInst>(H->getLLVMInstruction()))
+      Calls.push_back(H);
+  ASSERT_EQ(Calls.size(), 6u);
+  struct Case {
+    unsigned Fakes;
+    bool Lval;
+  } Cases[] = {{1, false}, {1, true}, {0, false}, {0, false}, {1, false}, {1, true}};
+  for (unsigned K = 0; K < 6; ++K) {
+    SCOPED_TRACE(K);
+    HLInst *H = Calls[K];
+    ArrayRef<RegDDRef *> Fakes = H->fake_ddrefs();
+    ASSERT_EQ(Fakes.size(), Cases[K].Fakes);
+    if (Cases[K].Fakes) {
+      EXPECT_EQ(H->isFakeLval(Fakes[0]), Cases[K].Lval);
+      EXPECT_FALSE(Fakes[0]->isAddressOf());
+      EXPECT_EQ(P.hir().getHIRParser()->getMemRefPointers().lookup(Fakes[0]),
+                P.hir().getHIRParser()->getMemRefPointers().lookup(H->getOperandDDRef(0)));
+    }
+  }
+  // The by-value argument reads its type; the callee of an indirect call
+  // follows the arguments.
+  RegDDRef *ByVal = Calls[4]->fake_ddrefs()[0];
+  EXPECT_EQ(ByVal->getAccessType(), StructType::getTypeByName(P.fn().getContext(), "S"));
+  RegDDRef *Callee = Calls[5]->getOperandDDRef(1);
+  ASSERT_NE(Callee, nullptr);
+  EXPECT_EQ(P.text(Callee), "%fp");
+}
+
+// The constant factor of a blob.
+TEST(HIRParserBlobs, ConstantFactors) {
+  Parsed P(R"(
+define void @cf(ptr %a, i64 %x, i64 %y) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  store i64 %i, ptr %a
+  %i.next = add nuw nsw i64 %i, 1
+  %done = icmp eq i64 %i.next, 4
+  br i1 %done, label %exit, label %loop
+exit:
+  ret void
+}
+)",
+           "cf");
+  ASSERT_TRUE(P.ok());
+  ScalarEvolution &SE = P.hir().getSE();
+  HIRParser &Parser = *P.hir().getHIRParser();
+  const SCEV *X = SE.getUnknown(P.fn().getArg(1)), *Y = SE.getUnknown(P.fn().getArg(2));
+  auto C = [&](int64_t V) { return SE.getConstant(X->getType(), V, true); };
+  struct Case {
+    const SCEV *S;
+    bool Splits;
+    int64_t Mult;
+    const SCEV *Rest;
+  } Cases[] = {
+      {SE.getAddExpr(C(8), SE.getMulExpr(C(4), X)), true, 4, SE.getAddExpr(C(2), X)},
+      {SE.getAddExpr(SE.getMulExpr(C(6), X), SE.getMulExpr(C(3), Y)), true, 3,
+       SE.getAddExpr(SE.getMulExpr(C(2), X), Y)},
+      {SE.getAddExpr(SE.getMulExpr(C(2), X), C(3)), false, 0, nullptr},
+      {SE.getMulExpr(C(-6), X), true, -6, X},
+      {C(5), false, 0, nullptr},
+  };
+  for (const Case &K : Cases) {
+    SCOPED_TRACE(P.text(Parser.parse(P.fn().getArg(1), 0)));
+    int64_t Mult = 0;
+    const SCEV *Rest = nullptr;
+    EXPECT_EQ(Parser.breakConstantMultiplierAddOrMulBlob(K.S, false, &Mult, &Rest, true), K.Splits);
+    if (K.Splits) {
+      EXPECT_EQ(Mult, K.Mult);
+      EXPECT_EQ(Rest, K.Rest);
+    }
+  }
+  // With a denominator a factor below -1 is refused.
+  int64_t Mult = 0;
+  const SCEV *Rest = nullptr;
+  EXPECT_FALSE(Parser.breakConstantMultiplierAddOrMulBlob(SE.getMulExpr(C(-6), X), true, &Mult,
+                                                           &Rest, true));
+}
+
+// Every function of the loop-nest kernels, as a -loopopt build gives them
+// to the framework: built in full, verified, the IR unchanged, and parsed
+// the same way twice.
+TEST(HIRParserKernels, BuildVerifyAndRepeat) {
+  SmallString<256> Path(ZEMYX_LOOPOPT_KERNELS_DIR);
+  Path += "/loopnests.ll";
+  auto Buffer = MemoryBuffer::getFile(Path);
+  ASSERT_TRUE(bool(Buffer));
+  zemyx_test::AnalysedModule AM((*Buffer)->getBuffer());
+  ASSERT_TRUE(AM.ok());
+  FunctionAnalysisManager &FAM = AM.fam();
+  FAM.registerPass([] { return HIRSCCFormationAnalysis(); });
+  unsigned Refs = 0;
+  for (Function &F : AM.module()) {
+    if (F.isDeclaration())
+      continue;
+    SCOPED_TRACE(F.getName().str());
+    FunctionPassManager FPM;
+    FPM.addPass(LoopSimplifyPass());
+    FPM.addPass(LCSSAPass());
+    FPM.addPass(HIRSSADeconstructionPass());
+    FPM.run(F, FAM);
+    std::string Before;
+    raw_string_ostream BOS(Before);
+    F.print(BOS);
+    std::string Dumps[2];
+    for (std::string &Dump : Dumps) {
+      auto HIR = std::make_unique<HIRFramework>(
+          F, FAM.getResult<DominatorTreeAnalysis>(F), FAM.getResult<PostDominatorTreeAnalysis>(F),
+          FAM.getResult<LoopAnalysis>(F), FAM.getResult<AAManager>(F),
+          FAM.getResult<HIRRegionIdentificationAnalysis>(F),
+          FAM.getResult<HIRSCCFormationAnalysis>(F), HIRFrameworkAnalysisProvider());
+      std::string Errors;
+      raw_string_ostream EOS(Errors);
+      EXPECT_TRUE(HIRVerifier::verifyAll(*HIR, EOS)) << Errors;
+      raw_string_ostream DOS(Dump);
+      for (HLRegion *Reg : HIR->getRegions())
+        HLNodeUtils::walkRange(Reg, Reg->getChildren().begin(), Reg->getChildren().end(),
+                               [&](HLNode *N) {
+                                 if (auto *D = dyn_cast<HLDDNode>(N))
+                                   for (RegDDRef *R : D->ddrefs()) {
+                                     ++Refs;
+                                     DOS << N->getNumber() << ":" << (R ? R->getSymbase() : 0)
+                                         << ":" << (R ? R->getNumDimensions() : 0) << " ";
+                                   }
+                                 return true;
+                               });
+      FAM.invalidate(F, PreservedAnalyses::none());
+      FAM.registerPass([] { return HIRSCCFormationAnalysis(); });
+    }
+    EXPECT_EQ(Dumps[0], Dumps[1]);
+    std::string After;
+    raw_string_ostream AOS(After);
+    F.print(AOS);
+    EXPECT_EQ(Before, After) << "building HIR leaves the IR as it was";
+  }
+  EXPECT_GT(Refs, 100u);
 }
 
 } // namespace
