@@ -68,6 +68,18 @@ HLLoop::HLLoop(const HLLoop &Other)
       setOperandDDRefImpl(Ref->clone(), I);
 }
 
+void HLLoop::addBlockingPragmaLevelAndFactor(int Level, RegDDRef *Factor) {
+  if (!Blocking)
+    Blocking.emplace();
+  Blocking->LevelsAndFactors.push_back({Level, Factor});
+}
+
+void HLLoop::addBlockingPragmaPrivate(RegDDRef *Private) {
+  if (!Blocking)
+    Blocking.emplace();
+  Blocking->Privates.push_back(Private);
+}
+
 HLLoop::HLLoop(HLNodeUtils &Owner, const Loop *L) : HLLoop(Owner, true) {
   OrigLoop = L;
   SmallVector<Loop::Edge, 4> Exits;

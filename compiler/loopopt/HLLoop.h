@@ -22,6 +22,8 @@
 
 #include "OptReport.h"
 
+#include <optional>
+
 namespace llvm {
 
 class Loop;
@@ -32,6 +34,20 @@ class HLGoto;
 class HLIf;
 class HLInst;
 class HLLabel;
+
+/// The blocking pragma of a loop: (level, factor) pairs in pragma order and
+/// the private variables.
+struct BlockingPragmaInfo {
+  SmallVector<std::pair<int, RegDDRef *>, 9> LevelsAndFactors;
+  SmallVector<RegDDRef *, 4> Privates;
+};
+
+/// One prefetch request of a loop.
+struct PrefetchingPragmaInfo {
+  const RegDDRef *Var = nullptr;
+  int Hint = 0;
+  int Distance = 0;
+};
 
 class HLLoop final : public HLDDNode {
 public:
@@ -160,6 +176,20 @@ public:
   void setCmpTestDebugLoc(const DebugLoc &L) { CmpTestDebugLoc = L; }
   const DebugLoc &getBranchDebugLoc() const { return BranchDebugLoc; }
   void setBranchDebugLoc(const DebugLoc &L) { BranchDebugLoc = L; }
+  /// The blocking pragma; null when the loop has none.
+  const BlockingPragmaInfo *getBlockingPragmaInfo() const {
+    return Blocking ? &*Blocking : nullptr;
+  }
+  void addBlockingPragmaLevelAndFactor(int Level, RegDDRef *Factor);
+  void addBlockingPragmaPrivate(RegDDRef *Private);
+  ArrayRef<PrefetchingPragmaInfo> getPrefetchingPragmaInfo() const { return Prefetching; }
+  void addPrefetchingPragmaInfo(const PrefetchingPragmaInfo &Info) {
+    Prefetching.push_back(Info);
+  }
+  /// The scope lists of the noalias scope declarations inside the loop.
+  ArrayRef<MDNode *> getNoAliasScopeDecls() const { return NoAliasScopeDecls; }
+  void addNoAliasScopeDecl(MDNode *ScopeList) { NoAliasScopeDecls.push_back(ScopeList); }
+
   bool hasDistributePoint() const { return HasDistributePoint; }
   void setHasDistributePoint(bool V) { HasDistributePoint = V; }
   bool hasPerfectNestSinking() const { return HasPerfectNestSinking; }
@@ -240,6 +270,9 @@ private:
   DebugLoc CmpTestDebugLoc;
   DebugLoc BranchDebugLoc;
   bool HasDistributePoint = false;
+  std::optional<BlockingPragmaInfo> Blocking;
+  SmallVector<PrefetchingPragmaInfo, 1> Prefetching;
+  SmallVector<MDNode *, 2> NoAliasScopeDecls;
   bool HasPerfectNestSinking = false;
   bool IsBlocked = false;
   unsigned VecLoopKind = 0;

@@ -7,10 +7,14 @@
 
 #include "OptReport.h"
 
+#include "llvm/ADT/DenseMap.h"
+#include "llvm/ADT/SmallVector.h"
+
 namespace llvm {
 
 class AllocaInst;
 class BasicBlock;
+class DbgVariableRecord;
 class Value;
 
 namespace loopopt {
@@ -44,6 +48,10 @@ public:
   /// Nothing changes when the symbase is live in already.
   void addLiveInTemp(unsigned Symbase, const Value *V);
   bool containsBBlock(const BasicBlock *BB) const;
+  /// The debug variable records of the temps of the region, by symbase.
+  using DebugRecordMap = SmallDenseMap<unsigned, SmallVector<DbgVariableRecord *, 2>, 4>;
+  const DebugRecordMap &getDebugRecords() const { return DebugRecords; }
+  void addDebugRecord(unsigned Symbase, DbgVariableRecord *R) { DebugRecords[Symbase].push_back(R); }
   /// The symbase's temp flows into the region with its own value.
   bool isInvariant(unsigned Symbase) const;
   /// The region lies in a loop of the function, or the function's CFG may
@@ -70,6 +78,7 @@ private:
   HLNodeList Children;
   OptReport Report;
   unsigned Index;
+  DebugRecordMap DebugRecords;
 };
 
 } // namespace loopopt
