@@ -26,6 +26,8 @@
 #include <llvm/Analysis/AliasAnalysis.h>
 #include <llvm/Analysis/ScalarEvolutionExpressions.h>
 #include <llvm/IR/InstIterator.h>
+#include <llvm/IR/IntrinsicInst.h>
+#include <llvm/Support/CommandLine.h>
 #include <llvm/Support/MemoryBuffer.h>
 #include <llvm/Support/raw_ostream.h>
 #include <llvm/Transforms/Utils/LCSSA.h>
@@ -862,6 +864,140 @@ TEST(HIRParserKernels, BuildVerifyAndRepeat) {
     EXPECT_EQ(Before, After) << "building HIR leaves the IR as it was";
   }
   EXPECT_GT(Refs, 100u);
+}
+
+const char *PragmaIR = R"(
+declare token @llvm.directive.region.entry()
+declare void @llvm.directive.region.exit(token)
+declare void @llvm.experimental.noalias.scope.decl(metadata)
+define void @prag(ptr %a, ptr %b, i32 %f, i32 %g, i32 %lv) {
+entry:
+  br label %pre
+pre:
+  %o = call token @llvm.directive.region.entry() [ "DIR.PRAGMA.DISTRIBUTE_POINT"() ]
+  %t = call token @llvm.directive.region.entry() [ "DIR.PRAGMA.BLOCK_LOOP"(), "QUAL.PRAGMA.LEVEL"(i32 2), "QUAL.PRAGMA.FACTOR"(i32 %f), "QUAL.PRAGMA.LEVEL"(i32 %lv), "QUAL.PRAGMA.FACTOR"(i32 %g) ]
+  %q = call token @llvm.directive.region.entry() [ "DIR.PRAGMA.PREFETCH_LOOP"(), "QUAL.PRAGMA.VAR"(ptr %b), "QUAL.PRAGMA.HINT"(i32 3), "QUAL.PRAGMA.ENABLE"(i32 0), "QUAL.PRAGMA.DISTANCE"(i32 8) ]
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %pre ], [ %i.next, %loop ]
+  call void @llvm.experimental.noalias.scope.decl(metadata !2)
+  %p = getelementptr inbounds i64, ptr %a, i64 %i
+  store i64 %i, ptr %p
+  %e = call token @llvm.directive.region.entry() [ "DIR.PRAGMA.BLOCK_LOOP"(), "QUAL.PRAGMA.FACTOR"(i32 %f) ]
+  %e2 = call token @llvm.directive.region.entry() [ "DIR.PRAGMA.PREFETCH_LOOP"(), "QUAL.PRAGMA.VAR"(ptr %b), "QUAL.PRAGMA.ENABLE"(i32 1), "QUAL.PRAGMA.DISTANCE"(i32 8) ]
+  %i.next = add nuw nsw i64 %i, 1
+  %d = call token @llvm.directive.region.entry() [ "DIR.PRAGMA.DISTRIBUTE_POINT"() ]
+  call void @llvm.directive.region.exit(token %d) [ "DIR.PRAGMA.END.DISTRIBUTE_POINT"() ]
+  %done = icmp eq i64 %i.next, 100
+  br i1 %done, label %post, label %loop
+post:
+  call void @llvm.directive.region.exit(token %q) [ "DIR.PRAGMA.END.PREFETCH_LOOP"() ]
+  call void @llvm.directive.region.exit(token %t) [ "DIR.PRAGMA.END.BLOCK_LOOP"() ]
+  br label %exit
+exit:
+  ret void
+}
+!0 = distinct !{!0}
+!1 = distinct !{!1, !0}
+!2 = !{!1}
+)";
+
+// Pragma directives move onto the loops they govern and vanish; noalias
+// scope declarations move onto their innermost loop.
+TEST(HIRParserPragmas, DirectivesMoveOntoLoops) {
+  Parsed P(PragmaIR, "prag");
+  ASSERT_TRUE(P.ok());
+  std::vector<HLLoop *> Loops = P.loops();
+  ASSERT_EQ(Loops.size(), 1u);
+  HLLoop *L = Loops[0];
+  const BlockingPragmaInfo *B = L->getBlockingPragmaInfo();
+  ASSERT_NE(B, nullptr);
+  ASSERT_EQ(B->LevelsAndFactors.size(), 2u);
+  EXPECT_EQ(B->LevelsAndFactors[0].first, 2);
+  EXPECT_EQ(P.text(B->LevelsAndFactors[0].second), "%f");
+  EXPECT_EQ(B->LevelsAndFactors[1].first, 2) << "a non-constant level leaves the level";
+  EXPECT_EQ(P.text(B->LevelsAndFactors[1].second), "%g");
+
+  ASSERT_EQ(L->getPrefetchingPragmaInfo().size(), 1u);
+  const PrefetchingPragmaInfo &PF = L->getPrefetchingPragmaInfo()[0];
+  EXPECT_EQ(PF.Hint, 3);
+  EXPECT_EQ(PF.Distance, 0) << "disabled";
+  EXPECT_EQ(P.text(PF.Var), "%b[0]");
+
+  ASSERT_EQ(L->getNoAliasScopeDecls().size(), 1u);
+  EXPECT_TRUE(L->hasDistributePoint());
+  auto *First = dyn_cast<HLDDNode>(L->getFirstChild());
+  ASSERT_NE(First, nullptr);
+  EXPECT_TRUE(First->isDistributePoint()) << "the last statement marks the first child";
+  EXPECT_FALSE(L->isDistributePoint()) << "a point outside every loop marks nothing";
+
+  // No directive call and no declaration is left.
+  unsigned Decls = 0;
+  for (HLNode *N : P.nodes())
+    if (auto *H = dyn_cast<HLInst>(N)) {
+      auto *Call = dyn_cast<CallInst>(H->getLLVMInstruction());
+      EXPECT_FALSE(Call && Call->getNumOperandBundles()) << N->getNumber();
+      if (Call && Call->getIntrinsicID() == Intrinsic::experimental_noalias_scope_decl)
+        ++Decls;
+    }
+  EXPECT_EQ(Decls, 0u);
+  EXPECT_TRUE(HIRVerifier::verifyAll(P.hir(), errs()));
+}
+
+const char *DebugIR = R"(
+define void @dbg(ptr %a, i64 %x) !dbg !4 {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %v = load i64, ptr %a, !dbg !9
+    #dbg_value(i64 %v, !8, !DIExpression(), !9)
+    #dbg_value(i64 %x, !8, !DIExpression(), !9)
+    #dbg_value(i64 7, !8, !DIExpression(), !9)
+    #dbg_value(!DIArgList(i64 %v, i64 %x), !8, !DIExpression(DW_OP_LLVM_arg, 0, DW_OP_LLVM_arg, 1, DW_OP_plus, DW_OP_stack_value), !9)
+  store i64 %v, ptr %a, !dbg !9
+  %i.next = add nuw nsw i64 %i, 1
+  %done = icmp eq i64 %i.next, 100
+  br i1 %done, label %exit, label %loop
+exit:
+  ret void
+}
+!llvm.dbg.cu = !{!0}
+!llvm.module.flags = !{!3}
+!0 = distinct !DICompileUnit(language: DW_LANG_C99, file: !1, producer: "t", isOptimized: true, runtimeVersion: 0, emissionKind: FullDebug)
+!1 = !DIFile(filename: "t.c", directory: "/")
+!3 = !{i32 2, !"Debug Info Version", i32 3}
+!4 = distinct !DISubprogram(name: "dbg", scope: !1, file: !1, line: 1, type: !5, unit: !0, spFlags: DISPFlagDefinition | DISPFlagOptimized)
+!5 = !DISubroutineType(types: !6)
+!6 = !{null}
+!7 = !DIBasicType(name: "long", size: 64, encoding: DW_ATE_signed)
+!8 = !DILocalVariable(name: "v", scope: !4, file: !1, line: 2, type: !7)
+!9 = !DILocation(line: 2, scope: !4)
+)";
+
+// Debug records are collected per symbase for single instruction
+// locations only, and not at all with the option off.
+TEST(HIRParserPragmas, DebugRecordsPerSymbase) {
+  for (bool Collect : {true, false}) {
+    SCOPED_TRACE(Collect);
+    auto *Opt = static_cast<cl::opt<bool> *>(
+        cl::getRegisteredOptions().lookup("hir-parser-remove-dbg-intrin"));
+    ASSERT_NE(Opt, nullptr);
+    Opt->setValue(Collect);
+    Parsed P(DebugIR, "dbg");
+    Opt->setValue(true);
+    ASSERT_TRUE(P.ok());
+    const HLRegion::DebugRecordMap &Records = P.hir().getRegions().front()->getDebugRecords();
+    if (!Collect) {
+      EXPECT_TRUE(Records.empty());
+      continue;
+    }
+    ASSERT_EQ(Records.size(), 1u);
+    const unsigned Sym = P.hir().getHIRScalarSymbaseAssignment()->getScalarSymbase(
+        P.inst("v")->getLLVMInstruction(), P.hir().getRegions().front()->getIRRegion());
+    ASSERT_EQ(Records.count(Sym), 1u);
+    EXPECT_EQ(Records.find(Sym)->second.size(), 1u);
+  }
 }
 
 } // namespace

@@ -31,6 +31,7 @@
 #include <llvm/Analysis/ScalarEvolution.h>
 #include <llvm/Analysis/ScalarEvolutionExpressions.h>
 #include <llvm/IR/Constants.h>
+#include <llvm/IR/DebugProgramInstruction.h>
 #include <llvm/IR/DataLayout.h>
 #include <llvm/IR/Dominators.h>
 #include <llvm/IR/GetElementPtrTypeIterator.h>
@@ -42,6 +43,11 @@
 
 using namespace llvm;
 using namespace llvm::loopopt;
+
+static cl::opt<bool> RemoveDbgIntrinsics("hir-parser-remove-dbg-intrin", cl::init(true),
+                                         cl::Hidden,
+                                         cl::desc("Remove llvm.dbg.* intrinsics from HIR "
+                                                  "(default: true)"));
 
 static cl::opt<unsigned>
     MaxSCEVExprSize("hir-parser-max-scev-expr-size", cl::init(80), cl::Hidden,
@@ -1674,6 +1680,8 @@ void HIRParser::parseInst(HLInst *H, bool IsPhase1, unsigned Level) {
   Instruction *I = H->getLLVMInstruction();
   if (IsPhase1) {
     Level = CurLevel;
+    if (processedRemovableIntrinsic(H))
+      return;
     if (!isEssential(I)) {
       const unsigned S = getOrAssignSymbase(I);
       DeferredInsts[S].push_back({H, Level});
@@ -1739,6 +1747,161 @@ void HIRParser::parseInst(HLInst *H, bool IsPhase1, unsigned Level) {
                        NumOps + (HasLval ? 1 : 0));
   if (auto *C = dyn_cast<CmpInst>(I))
     H->setPredicate(HLPredicate(C->getPredicate(), parseFMF(C), C->getDebugLoc()));
+  if (!processBlockLoopBeginDirective(H))
+    processPrefetchLoopBeginDirective(H);
+}
+
+//===----------------------------------------------------------------------===//
+// Directives, noalias scope declarations and debug records
+//===----------------------------------------------------------------------===//
+
+/// The first bundle tag of a direct intrinsic call, or empty.
+static StringRef getDirectiveTag(const Instruction *I) {
+  auto *Call = dyn_cast<CallInst>(I);
+  const Function *Callee = Call ? Call->getCalledFunction() : nullptr;
+  if (!Callee || !Callee->isIntrinsic() || !Call->getNumOperandBundles())
+    return StringRef();
+  return Call->getOperandBundleAt(0).getTagName();
+}
+
+void HIRParser::parsedDebugRecords(const Instruction *I) {
+  if (!RemoveDbgIntrinsics)
+    return;
+  for (DbgVariableRecord &R : filterDbgVars(I->getDbgRecordRange())) {
+    if (R.getNumVariableLocationOps() != 1 || R.hasArgList())
+      continue;
+    auto *Loc = dyn_cast_or_null<Instruction>(R.getVariableLocationOp(0));
+    if (!Loc)
+      continue;
+    CurRegion->addDebugRecord(getOrAssignSymbase(Loc), &R);
+  }
+}
+
+bool HIRParser::processedRemovableIntrinsic(HLInst *H) {
+  const Instruction *I = H->getLLVMInstruction();
+  parsedDebugRecords(I);
+  auto *Call = dyn_cast<CallInst>(I);
+  const Function *Callee = Call ? Call->getCalledFunction() : nullptr;
+  if (!Callee || !Callee->isIntrinsic())
+    return false;
+  if (Callee->getIntrinsicID() == Intrinsic::experimental_noalias_scope_decl) {
+    HLLoop *Lp = H->getLexicalParentLoop();
+    if (!Lp)
+      return false;
+    auto *MV = dyn_cast<MetadataAsValue>(Call->getArgOperand(0));
+    if (auto *N = MV ? dyn_cast<MDNode>(MV->getMetadata()) : nullptr)
+      Lp->addNoAliasScopeDecl(N);
+    HNU.erase(H);
+    return true;
+  }
+  const StringRef Tag = getDirectiveTag(I);
+  if (Tag == "DIR.PRAGMA.END.BLOCK_LOOP" || Tag == "DIR.PRAGMA.END.PREFETCH_LOOP" ||
+      Tag == "DIR.PRAGMA.END.DISTRIBUTE_POINT") {
+    HNU.erase(H);
+    return true;
+  }
+  if (Tag == "DIR.PRAGMA.DISTRIBUTE_POINT") {
+    DistributePoints.push_back(H);
+    return true;
+  }
+  return false;
+}
+
+HLLoop *HIRParser::findNextLoop(HLNode *N) {
+  for (HLNode *Next = N->getNextNodeWithoutUsingTopSortNum(); Next;
+       Next = Next->getNextNodeWithoutUsingTopSortNum())
+    if (auto *Lp = dyn_cast<HLLoop>(Next))
+      return Lp;
+  return nullptr;
+}
+
+/// The reference of the first operand of bundle `B` of `H`, or null.
+static RegDDRef *bundleRef(HLInst *H, unsigned B) {
+  const unsigned First = H->bundle_op_ddref_begin(B);
+  return First < H->bundle_op_ddref_end(B) ? H->getOperandDDRef(First) : nullptr;
+}
+
+/// Detaches every operand reference of a directive node about to be
+/// erased: those a loop took stay alive with it.
+static void detachOperands(HLInst *H) {
+  for (unsigned K = 0, E = H->getNumOperands(); K < E; ++K)
+    if (H->getOperandDDRef(K))
+      H->removeOperandDDRef(K);
+}
+
+static std::optional<int64_t> intConstant(const RegDDRef *R) {
+  int64_t V;
+  if (R && R->isTerminalRef() && R->getSingleCanonExpr()->isIntConstant(&V))
+    return V;
+  return std::nullopt;
+}
+
+bool HIRParser::processBlockLoopBeginDirective(HLInst *H) {
+  if (getDirectiveTag(H->getLLVMInstruction()) != "DIR.PRAGMA.BLOCK_LOOP")
+    return false;
+  if (HLLoop *Lp = findNextLoop(H)) {
+    auto *Call = cast<CallInst>(H->getLLVMInstruction());
+    int Level = 0;
+    for (unsigned B = 1, E = Call->getNumOperandBundles(); B < E; ++B) {
+      const StringRef Tag = Call->getOperandBundleAt(B).getTagName();
+      RegDDRef *Ref = bundleRef(H, B);
+      if (Tag == "QUAL.PRAGMA.LEVEL") {
+        if (auto V = intConstant(Ref))
+          Level = static_cast<int>(*V);
+      } else if (Tag == "QUAL.PRAGMA.FACTOR" && Ref) {
+        Lp->addBlockingPragmaLevelAndFactor(Level, Ref);
+      } else if (Tag == "QUAL.PRAGMA.PRIVATE" && Ref) {
+        Lp->addBlockingPragmaPrivate(Ref);
+      }
+    }
+  }
+  detachOperands(H);
+  HNU.erase(H);
+  return true;
+}
+
+bool HIRParser::processPrefetchLoopBeginDirective(HLInst *H) {
+  if (getDirectiveTag(H->getLLVMInstruction()) != "DIR.PRAGMA.PREFETCH_LOOP")
+    return false;
+  if (HLLoop *Lp = findNextLoop(H)) {
+    auto *Call = cast<CallInst>(H->getLLVMInstruction());
+    const RegDDRef *Var = nullptr;
+    int Hint = 0, Enable = 0;
+    for (unsigned B = 1, E = Call->getNumOperandBundles(); B < E; ++B) {
+      const StringRef Tag = Call->getOperandBundleAt(B).getTagName();
+      RegDDRef *Ref = bundleRef(H, B);
+      if (Tag == "QUAL.PRAGMA.VAR") {
+        Var = Ref;
+      } else if (Tag == "QUAL.PRAGMA.HINT") {
+        Hint = static_cast<int>(intConstant(Ref).value_or(0));
+      } else if (Tag == "QUAL.PRAGMA.ENABLE") {
+        Enable = static_cast<int>(intConstant(Ref).value_or(0));
+      } else if (Tag == "QUAL.PRAGMA.DISTANCE") {
+        const int Distance = Enable ? static_cast<int>(intConstant(Ref).value_or(0)) : 0;
+        Lp->addPrefetchingPragmaInfo({Var, Hint, Distance});
+      }
+    }
+  }
+  detachOperands(H);
+  HNU.erase(H);
+  return true;
+}
+
+void HIRParser::markDistributePoints() {
+  for (HLInst *D : DistributePoints) {
+    HLLoop *Lp = D->getLexicalParentLoop();
+    HLNode *Next = D->getNextNodeWithoutUsingTopSortNum();
+    HLNode *Mark = Next ? Next : (Lp ? Lp->getFirstChild() : nullptr);
+    // A point outside every loop marks nothing.
+    if (Lp && Mark && Mark != D) {
+      if (auto *DD = dyn_cast<HLDDNode>(Mark))
+        DD->setDistributePoint(true);
+      if (HLLoop *Parent = Mark->getLexicalParentLoop())
+        Parent->setHasDistributePoint(true);
+    }
+    HNU.erase(D);
+  }
+  DistributePoints.clear();
 }
 
 void HIRParser::phase1Parse(HLRegion *Reg) {
@@ -1794,11 +1957,13 @@ void HIRParser::phase2Parse() {
     for (auto &[H, Level] : Insts)
       HNU.erase(H);
   DeferredInsts.clear();
+  markDistributePoints();
 }
 
 void HIRParser::run() {
   for (HLRegion *Reg : Regions) {
     DeferredInsts.clear();
+    DistributePoints.clear();
     RequiredSymbases.clear();
     CurLevel = 0;
     phase1Parse(Reg);

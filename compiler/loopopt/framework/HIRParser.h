@@ -163,6 +163,14 @@ public:
                     SmallVectorImpl<RegDDRef *> &Refs, bool AllowMultiple);
   bool isEssential(const Instruction *I) const;
 
+  // Directives, noalias scope declarations and debug records.
+
+  /// True when the node was consumed (erased or queued) and is not parsed.
+  bool processedRemovableIntrinsic(HLInst *H);
+  void parsedDebugRecords(const Instruction *I);
+  bool processBlockLoopBeginDirective(HLInst *H);
+  bool processPrefetchLoopBeginDirective(HLInst *H);
+
   /// The instruction standing for the node being parsed.
   const Instruction *getCurInst() const;
   HLNode *getCurNode() const { return CurNode; }
@@ -198,6 +206,9 @@ private:
   void phase1Parse(HLRegion *Reg);
   void phase2Parse();
   void applyLoopCountMetadata(HLLoop *Lp);
+  void markDistributePoints();
+  /// The first loop among the following siblings of `N`.
+  static HLLoop *findNextLoop(HLNode *N);
   void addRequired(const RegDDRef *Ref);
   bool addConstantChecked(CanonExpr *CE, int64_t C);
   RegDDRef *createRegularGEPDDRef(const User *Op, unsigned Level, Type *AccessType);
@@ -229,6 +240,7 @@ private:
   /// Blob index to defined-at level for the reference being built.
   SmallVector<std::pair<unsigned, unsigned>, 8> TempBlobLevels;
   SmallVector<HLLoop *, 4> ZttLoopsToExtract;
+  SmallVector<HLInst *, 4> DistributePoints;
   SmallVector<Instruction *, 4> CreatedInsts;
   DenseMap<const RegDDRef *, const Value *> MemRefPointers;
 };
