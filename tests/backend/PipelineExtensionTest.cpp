@@ -1092,6 +1092,8 @@ TEST(PipelineExtension, OptionsAreOursWithTheirHelpTexts) {
        "this are available."},
       {"loopopt", "Runs loop optimization passes"},
       {"loopopt-framework-only", "Enables loopopt framework without any transformation passes"},
+      {"hir-parser-max-scev-expr-size", "Maximum size of SCEV expr which is allowed to be parsed"},
+      {"hir-parser-remove-dbg-intrin", "Remove llvm.dbg.* intrinsics from HIR (default: true)"},
       {"vpoopt", "Runs all VPO passes"},
       {"paropt", "Run VPO Paropt Pass"},
       {"vplan-driver", "Enable VPlan Driver"},
