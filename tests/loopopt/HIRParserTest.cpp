@@ -1000,4 +1000,74 @@ TEST(HIRParserPragmas, DebugRecordsPerSymbase) {
   }
 }
 
+// Casts of a narrow IV stay one outer extension; a recurrence used after
+// its loop is its value there; a value above the size limit is one blob.
+TEST(HIRParserExpressions, CastsScopesAndSizeLimit) {
+  Parsed P(R"(
+define void @cs(ptr %a, i64 %x, i64 %n) {
+entry:
+  br label %l1
+l1:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %l1 ]
+  %j = phi i64 [ %x, %entry ], [ %j.next, %l1 ]
+  %i.next = add nuw nsw i32 %i, 1
+  %e = zext i32 %i.next to i64
+  %pe = getelementptr inbounds i64, ptr %a, i64 1
+  store i64 %e, ptr %pe
+  %j.next = add i64 %j, %n
+  %c1 = icmp eq i32 %i.next, 100
+  br i1 %c1, label %mid, label %l1
+mid:
+  br label %l2
+l2:
+  %k = phi i64 [ 0, %mid ], [ %k.next, %l2 ]
+  %pj = getelementptr inbounds i64, ptr %a, i64 2
+  store i64 %j.next, ptr %pj
+  %sq = mul i64 %x, %n
+  %sq2 = mul i64 %sq, %k
+  %sq3 = add i64 %sq2, %n
+  %ps = getelementptr inbounds i64, ptr %a, i64 3
+  store i64 %sq3, ptr %ps
+  %k.next = add nuw nsw i64 %k, 1
+  %c2 = icmp eq i64 %k.next, 10
+  br i1 %c2, label %exit, label %l2
+exit:
+  ret void
+}
+)",
+           "cs");
+  ASSERT_TRUE(P.ok());
+  const CanonExpr *E = P.storeTo("pe")->getRvalDDRef()->getSingleCanonExpr();
+  EXPECT_EQ(P.text(E), "i1 + 1 [i32->i64]");
+  EXPECT_FALSE(E->isSExtFlag());
+  // Live out of its loop, the recurrence is its own temp there.
+  EXPECT_EQ(P.text(P.storeTo("pj")->getRvalDDRef()), "%j.next");
+  EXPECT_EQ(P.text(P.storeTo("ps")->getRvalDDRef()), "((%x * %n))*i1 + %n");
+
+  auto *Opt = static_cast<cl::opt<unsigned> *>(
+      cl::getRegisteredOptions().lookup("hir-parser-max-scev-expr-size"));
+  ASSERT_NE(Opt, nullptr);
+  Opt->setValue(2);
+  Parsed Small(R"(
+define void @cs(ptr %a, i64 %x, i64 %n) {
+entry:
+  br label %l
+l:
+  %k = phi i64 [ 0, %entry ], [ %k.next, %l ]
+  %s = add i64 %x, %n
+  store i64 %s, ptr %a
+  %k.next = add nuw nsw i64 %k, 1
+  %c = icmp eq i64 %k.next, 10
+  br i1 %c, label %exit, label %l
+exit:
+  ret void
+}
+)",
+               "cs");
+  Opt->setValue(80);
+  ASSERT_TRUE(Small.ok());
+  EXPECT_EQ(Small.text(Small.storeTo("a")->getRvalDDRef()), "%s");
+  EXPECT_NE(Small.inst("s"), nullptr) << "the blob's instruction is kept";
+}
+
 } // namespace

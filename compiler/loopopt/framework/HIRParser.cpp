@@ -912,6 +912,18 @@ bool HIRParser::parseAddRec(const SCEVAddRecExpr *AR, CanonExpr *CE, unsigned Le
   return parseBlob(AR, CE, Level, 0, IndicateFailure, false);
 }
 
+/// Whether every coefficient and the constant of `CE` times `C` fit int64.
+static bool fitsProduct(const CanonExpr *CE, int64_t C) {
+  int64_t Out;
+  for (auto It = CE->iv_begin(), E = CE->iv_end(); It != E; ++It)
+    if (MulOverflow(It->Coeff, C, Out))
+      return false;
+  for (auto It = CE->blob_begin(), E = CE->blob_end(); It != E; ++It)
+    if (MulOverflow(It->Coeff, C, Out))
+      return false;
+  return !MulOverflow(CE->getConstant(), C, Out);
+}
+
 bool HIRParser::parseMul(const SCEVMulExpr *M, CanonExpr *CE, unsigned Level,
                          bool IndicateFailure) {
   CanonExprUtils &CEU = HIRF.getCanonExprUtils();
@@ -925,7 +937,8 @@ bool HIRParser::parseMul(const SCEVMulExpr *M, CanonExpr *CE, unsigned Level,
     if (Ok) {
       const unsigned B = E2->getBlobIndex(E2->blob_begin());
       const int64_t C = E2->getBlobCoeff(E2->blob_begin());
-      Ok = E1->multiplyByConstant(C) && E1->multiplyByBlob(B);
+      // A coefficient that would overflow makes the product one blob.
+      Ok = fitsProduct(E1, C) && E1->multiplyByConstant(C) && E1->multiplyByBlob(B);
       if (Ok) {
         E1->setSrcAndDestType(CE->getSrcType());
         E1->setDestType(CE->getDestType());
