@@ -34,6 +34,7 @@
 #include <llvm/Transforms/Utils/LoopSimplify.h>
 
 #include <map>
+#include <pthread.h>
 
 #include <string>
 
@@ -1068,6 +1069,56 @@ exit:
   ASSERT_TRUE(Small.ok());
   EXPECT_EQ(Small.text(Small.storeTo("a")->getRvalDDRef()), "%s");
   EXPECT_NE(Small.inst("s"), nullptr) << "the blob's instruction is kept";
+}
+
+// A loop bound at the end of a 100,000-instruction chain, parsed on a
+// 512 KB stack: the searches of the blob processor use their own stacks.
+TEST(HIRParserHostile, LongOperandChainOnASmallStack) {
+  std::string IR = "define void @deep(ptr %a, i64 %x, i64 %y) {\nentry:\n  %c0 = add i64 %x, %y\n";
+  const unsigned N = 100000;
+  for (unsigned K = 1; K < N; ++K) {
+    IR += "  %c";
+    IR += std::to_string(K);
+    IR += " = add i64 %c";
+    IR += std::to_string(K - 1);
+    IR += ", %y\n";
+  }
+  IR += "  %m = or i64 %c";
+  IR += std::to_string(N - 1);
+  IR += R"(, 1
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  store i64 %i, ptr %a
+  %i.next = add nuw nsw i64 %i, 1
+  %done = icmp ult i64 %i.next, %m
+  br i1 %done, label %loop, label %exit
+exit:
+  ret void
+}
+)";
+  bool Built = false;
+  std::string Upper;
+  auto Body = [&] {
+    Parsed P(IR, "deep");
+    if (!P.ok() || P.loops().size() != 1)
+      return;
+    Upper = P.text(P.loops()[0]->getUpperDDRef());
+    Built = true;
+  };
+  pthread_attr_t Attr;
+  pthread_attr_init(&Attr);
+  pthread_attr_setstacksize(&Attr, 512 * 1024);
+  pthread_t Thread;
+  auto Run = [](void *Arg) -> void * {
+    (*static_cast<decltype(Body) *>(Arg))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&Thread, &Attr, Run, &Body), 0);
+  pthread_join(Thread, nullptr);
+  pthread_attr_destroy(&Attr);
+  EXPECT_TRUE(Built);
+  EXPECT_EQ(Upper, "%m + -1");
 }
 
 } // namespace

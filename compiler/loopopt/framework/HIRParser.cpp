@@ -407,6 +407,14 @@ private:
       auto *OpI = dyn_cast<Instruction>(I->getOperand(Next++));
       if (!OpI || !Visited.insert(OpI).second)
         continue;
+      // The search is an optimisation: past its budget the value simply
+      // stays a blob (or, when checking, the whole value does).
+      if (Visited.size() > MaxSearchedInsts)
+        return nullptr;
+      // Values computed before the region are live-ins already; looking at
+      // them would build expressions of whole outside computations.
+      if (!P.CurRegion || !P.CurRegion->containsBBlock(OpI->getParent()))
+        continue;
       if (isRepresentable(OpI->getType()) && P.SSE.isSCEVable(OpI->getType()) &&
           P.DT.dominates(OpI, Cur)) {
         Adjust Trial;
@@ -528,6 +536,9 @@ private:
         return getSDiv(BCst, ACst);
     return BCst;
   }
+
+  /// The instructions one search may look at.
+  static constexpr unsigned MaxSearchedInsts = 1024;
 
   HIRParser &P;
   CanonExpr *CE;
