@@ -1,10 +1,13 @@
 // Building HIR (creation, cleanup, loop formation, scalar symbases,
-// numbering) once the regions and components are known:
+// parsing, memory symbases, numbering) once the regions and components are
+// known:
 // - over the loop-nest kernels, next to the O3 function pipeline on the
 //   same kernels (construction should stay within a tenth of it);
 // - over a generated 9-deep nest, and a loop of N and 2N blocks of
 //   diamonds: with the size doubled the time should at most double (about
-//   x2.2 with noise).
+//   x2.2 with noise);
+// - over a 3-deep nest of 2,000 and 4,000 body instructions: doubled, at
+//   most x2.5.
 
 #include "LoopOptRegistry.h"
 #include "framework/HIRFramework.h"
@@ -141,6 +144,21 @@ std::string deepNest(int Depth) {
   return S;
 }
 
+/// A 3-deep nest whose innermost body holds about `Insts` instructions:
+/// statements a[i1 + i2 + i3 + k] = i1 + i2 + i3 + k.
+std::string wideNest(int Insts) {
+  std::string S = deepNest(3);
+  std::string Body;
+  raw_string_ostream OS(Body);
+  for (int K = 0; K < Insts / 3; ++K)
+    OS << "  %o" << K << " = add i64 %s2, " << K << "\n  %q" << K
+       << " = getelementptr inbounds i64, ptr %a, i64 %o" << K << "\n  store i64 %o" << K
+       << ", ptr %q" << K << "\n";
+  const size_t At = S.find("  br label %l2");
+  S.insert(At, Body);
+  return S;
+}
+
 void relaxRegionLimits() {
   static bool Done = false;
   if (Done)
@@ -182,6 +200,16 @@ void BM_BuildDeepNest(benchmark::State &State) {
   State.counters["regions"] = Regions;
 }
 BENCHMARK(BM_BuildDeepNest)->Arg(4)->Arg(9)->Unit(benchmark::kMicrosecond);
+
+void BM_BuildWideNest(benchmark::State &State) {
+  relaxRegionLimits();
+  auto P = prepareText(wideNest(int(State.range(0))));
+  unsigned Regions = 0;
+  for (auto _ : State)
+    Regions = P->buildAll();
+  State.counters["regions"] = Regions;
+}
+BENCHMARK(BM_BuildWideNest)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 void BM_BuildDiamondLoop(benchmark::State &State) {
   relaxRegionLimits();
