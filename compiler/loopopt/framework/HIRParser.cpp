@@ -972,7 +972,9 @@ bool HIRParser::parseMul(const SCEVMulExpr *M, CanonExpr *CE, unsigned Level,
 
 bool HIRParser::parseBlob(const SCEV *S, CanonExpr *CE, unsigned Level, unsigned IVLevel,
                           bool IndicateFailure, bool ForceBlob) {
-  if (IndicateFailure) {
+  // Only a recurrence can fail the check: without one it is skipped.
+  if (IndicateFailure &&
+      SCEVExprContains(S, [](const SCEV *X) { return isa<SCEVAddRecExpr>(X); })) {
     BlobProcessor Check(*this, CE, Level, /*Checking=*/true);
     Check.visit(S);
     if (Check.failed())
