@@ -658,9 +658,10 @@ exit:
   EXPECT_FALSE(Outer->isLiveOut(Sym("t2")));
   EXPECT_TRUE(P.hir().getRegions().front()->isLiveIn(Sym("t0")));
 
+  // The inner IV is level 2 and the outer one level 1.
+  EXPECT_EQ(P.text(P.storeTo("pj")->getLvalDDRef()), "%a[i2]");
+  EXPECT_EQ(P.text(P.storeTo("pi")->getLvalDDRef()), "%a[i1]");
   // An argument used in a loop: region live-in, live into both loops.
-  RegDDRef *Base = P.storeTo("pj")->getLvalDDRef();
-  (void)Base;
   const unsigned XS = SSA.getScalarSymbase(P.fn().getArg(1), Reg);
   if (XS) {
     EXPECT_TRUE(P.hir().getRegions().front()->isLiveIn(XS));

@@ -891,28 +891,33 @@ bool HIRParser::parseAddRec(const SCEVAddRecExpr *AR, CanonExpr *CE, unsigned Le
   if (AR->getNumOperands() == 2 && L && L->getNestingLevel() <= Level) {
     HLLoop *Use = getUseLoop();
     if (Use && (Use == L || HNU.getLowestCommonAncestorLoop(L, Use) == L)) {
-      CanonExpr *Saved = HIRF.getCanonExprUtils().clone(CE);
-      if (parseAndMerge(AR->getStart(), CE, Level)) {
+      // Start and step go into a fresh expression first, so that a failure
+      // leaves CE as it was and the recurrence becomes one blob.
+      CanonExprUtils &CEU = HIRF.getCanonExprUtils();
+      CanonExpr *Rec =
+          CEU.createExtCanonExpr(CE->getSrcType(), CE->getDestType(), CE->isSExtFlag());
+      bool Ok = parseAndMerge(AR->getStart(), Rec, Level);
+      if (Ok) {
         const SCEV *Step = AR->getStepRecurrence(HIRF.getSE());
-        bool Ok;
         if (auto *C = dyn_cast<SCEVConstant>(Step)) {
-          Ok = C->getAPInt().getSignificantBits() <= 64 && !CE->hasIV(L->getNestingLevel());
+          Ok = C->getAPInt().getSignificantBits() <= 64;
           if (Ok)
-            CE->addIV(L->getNestingLevel(), 0, C->getAPInt().getSExtValue(), false);
+            Rec->addIV(L->getNestingLevel(), 0, C->getAPInt().getSExtValue(), false);
         } else {
-          Ok = !CE->hasIV(L->getNestingLevel()) &&
-               parseBlob(Step, CE, Level, L->getNestingLevel(), IndicateFailure, false);
-        }
-        if (Ok) {
-          HIRF.getCanonExprUtils().destroy(Saved);
-          return true;
+          Ok = parseBlob(Step, Rec, Level, L->getNestingLevel(), IndicateFailure, false);
         }
       }
-      // Restore and fall back to a blob of the whole recurrence.
-      CE->clear();
-      CanonExprUtils::add(CE, Saved, true);
-      CE->setDefinedAtLevel(Saved->getDefinedAtLevel());
-      HIRF.getCanonExprUtils().destroy(Saved);
+      if (Ok) {
+        const int64_t Denom = CE->getDenominator();
+        CE->setDenominator(1);
+        Ok = CanonExprUtils::add(CE, Rec, true);
+        CE->setDenominator(Denom);
+        if (Ok && !CE->isNonLinear())
+          CE->setDefinedAtLevel(std::max(CE->getDefinedAtLevel(), Rec->getDefinedAtLevel()));
+      }
+      CEU.destroy(Rec);
+      if (Ok)
+        return true;
       return parseBlob(AR, CE, Level, 0, IndicateFailure, false);
     }
   }
