@@ -1,13 +1,14 @@
 #pragma once
 
-// Small helpers of the data-layout tests: modules parsed from IR text, and
-// the library-function table of the x86-64 triple.
+// Small helpers of the data-layout tests: modules parsed from IR text or
+// read from files, and the library-function table of the x86-64 triple.
 
 #include <gtest/gtest.h>
 #include <llvm/Analysis/TargetLibraryInfo.h>
 #include <llvm/AsmParser/Parser.h>
 #include <llvm/IR/LLVMContext.h>
 #include <llvm/IR/Module.h>
+#include <llvm/IRReader/IRReader.h>
 #include <llvm/Support/SourceMgr.h>
 #include <llvm/Support/raw_ostream.h>
 
@@ -30,6 +31,15 @@ inline std::unique_ptr<llvm::Module> Parse(llvm::LLVMContext& ctx, const std::st
     error.print("dtrans test", stream);
     ADD_FAILURE() << text;
   }
+  return module;
+}
+
+/// The module of an IR file; a read error fails the test.
+inline std::unique_ptr<llvm::Module> Load(llvm::LLVMContext& ctx, const std::string& path) {
+  llvm::SMDiagnostic error;
+  std::unique_ptr<llvm::Module> module = llvm::parseIRFile(path, error, ctx);
+  if (!module)
+    ADD_FAILURE() << path << ": " << error.getMessage().str();
   return module;
 }
 

@@ -28,13 +28,6 @@ using namespace DTransTest;
 
 namespace {
 
-std::unique_ptr<Module> Load(LLVMContext& ctx, const std::string& path) {
-  SMDiagnostic error;
-  std::unique_ptr<Module> module = parseIRFile(path, error, ctx);
-  EXPECT_TRUE(module) << path << ": " << error.getMessage().str();
-  return module;
-}
-
 /// Reads `module` back and checks that writing what was read gives the
 /// metadata the module carries: every descriptor, every function node and
 /// index attribute.

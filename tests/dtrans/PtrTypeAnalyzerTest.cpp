@@ -426,14 +426,6 @@ define ptr @with_manager(i64 %n, ptr "zemyx_dtrans_func_index"="2" %m) !zemyx.dt
 
 namespace {
 
-std::unique_ptr<Module> Load(LLVMContext& ctx, const std::string& path) {
-  SMDiagnostic error;
-  std::unique_ptr<Module> module = parseIRFile(path, error, ctx);
-  if (!module)
-    ADD_FAILURE() << path << ": " << error.getMessage().str();
-  return module;
-}
-
 /// Promotes the -O0 fixtures' locals to values, so that pointers flow
 /// through phis and calls instead of untyped stack slots.
 void PromoteLocals(Module& module) {
@@ -493,7 +485,7 @@ TEST(PtrTypeAnalyzerModules, KernelFixturesEndWithTheAddressSpaceFlag) {
       if (annotate && !StringRef(it->path()).ends_with("-g.ll"))
         continue;
       LLVMContext ctx;
-      auto module = Load(ctx, it->path());
+      auto module = DTransTest::Load(ctx, it->path());
       ASSERT_TRUE(module);
       Analysis a(std::move(module), annotate);
       a.Run();
@@ -509,7 +501,7 @@ TEST(PtrTypeAnalyzerModules, KernelFixturesEndWithTheAddressSpaceFlag) {
 // read from field 0, n->value's address is field 1.
 TEST(PtrTypeAnalyzerModules, AnnotatedListKernelTypesTheNodeFields) {
   LLVMContext ctx;
-  auto module = Load(ctx, ZEMYX_KT_INPUTS "/structs-g.ll");
+  auto module = DTransTest::Load(ctx, ZEMYX_KT_INPUTS "/structs-g.ll");
   ASSERT_TRUE(module);
   PromoteLocals(*module);
   Analysis a(std::move(module), /*annotate=*/true);
@@ -548,7 +540,7 @@ TEST(PtrTypeAnalyzerModules, AnnotatedListKernelTypesTheNodeFields) {
 // Unhandled value comes from an operation the analysis does not model.
 TEST(PtrTypeAnalyzerModules, AnnotatedCProgramsTypeTheirAllocations) {
   LLVMContext ctx;
-  auto module = Load(ctx, ZEMYX_DTRANS_FIXTURES "/programs.ll");
+  auto module = DTransTest::Load(ctx, ZEMYX_DTRANS_FIXTURES "/programs.ll");
   ASSERT_TRUE(module);
   PromoteLocals(*module);
   Analysis a(std::move(module), /*annotate=*/true);

@@ -5,8 +5,10 @@
 // an expected file checked in beside them. Setting ZEMYX_DTRANS_REGENERATE
 // rewrites the expected files instead (review the diff before committing).
 
+#include "AnalysisManagers.h"
 #include "DTransRegistry.h"
 #include "DTransSafetyAnalyzer.h"
+#include "DTransTestSupport.h"
 #include "DebugTypeAnnotator.h"
 #include "IPORegistry.h"
 #include "analyses/TargetSettings.h"
@@ -33,14 +35,6 @@ namespace {
 
 using Stop = DTransSafetyInfo::StopReason;
 
-std::unique_ptr<Module> Load(LLVMContext& ctx, const std::string& path) {
-  SMDiagnostic error;
-  std::unique_ptr<Module> module = parseIRFile(path, error, ctx);
-  if (!module)
-    ADD_FAILURE() << path << ": " << error.getMessage().str();
-  return module;
-}
-
 std::string ModuleText(const Module& module) {
   std::string text;
   raw_string_ostream stream(text);
@@ -56,37 +50,34 @@ bool HasBuffer(const Module& module) {
   return false;
 }
 
-/// The registered analysis through a pass builder that knows the
-/// interprocedural and data-layout passes; the build's settings decide the
-/// library support, and the whole program is assumed when asked.
+/// A pass builder that knows the interprocedural and data-layout passes; the
+/// build's settings decide the library support.
+PassBuilder& WithIPOAndDTrans(PassBuilder& builder, bool libSupport) {
+  TargetSettings settings;
+  settings.LibVHQAllowed = libSupport;
+  registerIPOPasses(builder, nullptr, settings);
+  registerDTransPasses(builder);
+  return builder;
+}
+
+/// The registered analysis; the whole program is assumed when asked.
 struct Registered {
-  Registered(Module& module, bool libSupport, bool assumeWhole) : module(module) {
+  Registered(Module& module, bool libSupport, bool assumeWhole)
+      : module(module), managers(WithIPOAndDTrans(builder, libSupport)) {
     saved = llvm_zemyx_wp_analysis::AssumeWholeProgram;
     llvm_zemyx_wp_analysis::AssumeWholeProgram = assumeWhole;
-    TargetSettings settings;
-    settings.LibVHQAllowed = libSupport;
-    registerIPOPasses(builder, nullptr, settings);
-    registerDTransPasses(builder);
-    builder.registerModuleAnalyses(mam);
-    builder.registerCGSCCAnalyses(cgam);
-    builder.registerFunctionAnalyses(fam);
-    builder.registerLoopAnalyses(lam);
-    builder.crossRegisterProxies(lam, fam, cgam, mam);
   }
   ~Registered() {
-    fam.clear();
-    mam.clear();
+    managers.FAM.clear();
+    managers.MAM.clear();
     llvm_zemyx_wp_analysis::AssumeWholeProgram = saved;
   }
-  DTransSafetyInfo& Result() { return mam.getResult<DTransSafetyAnalyzer>(module); }
+  DTransSafetyInfo& Result() { return managers.MAM.getResult<DTransSafetyAnalyzer>(module); }
 
   Module& module;
   bool saved = false;
   PassBuilder builder;
-  LoopAnalysisManager lam;
-  FunctionAnalysisManager fam;
-  CGSCCAnalysisManager cgam;
-  ModuleAnalysisManager mam;
+  ZemyxTest::AnalysisManagers managers;
 };
 
 TEST(SafetyAnalyzerModules, KernelsStopBeforeTheWalkAndStayUnchanged) {
@@ -106,7 +97,7 @@ TEST(SafetyAnalyzerModules, KernelsStopBeforeTheWalkAndStayUnchanged) {
       std::string path = ZEMYX_KT_INPUTS;
       path += "/";
       path += name;
-      auto module = Load(ctx, path);
+      auto module = DTransTest::Load(ctx, path);
       ASSERT_TRUE(module);
       ASSERT_TRUE(HasBuffer(*module));
       if (row.annotate)
@@ -127,7 +118,7 @@ TEST(SafetyAnalyzerModules, AnnotatedCProgramsMatchTheirExpectedResults) {
     // The oddities leave structs the debug types cannot describe: the
     // reader refuses the module.
     LLVMContext ctx;
-    auto module = Load(ctx, ZEMYX_DTRANS_FIXTURES "/oddities.ll");
+    auto module = DTransTest::Load(ctx, ZEMYX_DTRANS_FIXTURES "/oddities.ll");
     ASSERT_TRUE(module);
     DTransTest::AnnotateFromDebugTypes(*module);
     Registered r(*module, /*libSupport=*/true, /*assumeWhole=*/true);
@@ -140,7 +131,7 @@ TEST(SafetyAnalyzerModules, AnnotatedCProgramsMatchTheirExpectedResults) {
     std::string base = ZEMYX_DTRANS_FIXTURES;
     base += "/";
     base += name;
-    auto module = Load(ctx, base + ".ll");
+    auto module = DTransTest::Load(ctx, base + ".ll");
     ASSERT_TRUE(module);
     DTransTest::AnnotateFromDebugTypes(*module);
     const std::string before = ModuleText(*module);

@@ -4,6 +4,7 @@
 // and paired structures, including long pointer rings, deep nesting and
 // very wide structures.
 
+#include "AnalysisManagers.h"
 #include "DTransImmutableAnalysis.h"
 #include "DTransRegistry.h"
 #include "DTransSafetyAnalyzer.h"
@@ -587,20 +588,13 @@ TEST(SafetyAnalyzer, RegisteredAnalysisAndInvalidation) {
   LLVMContext Ctx;
   std::unique_ptr<Module> M = DTransTest::Parse(Ctx, kProgram);
   ASSERT_TRUE(M);
-  LoopAnalysisManager LAM;
-  FunctionAnalysisManager FAM;
-  CGSCCAnalysisManager CGAM;
-  ModuleAnalysisManager MAM;
   PassBuilder PB;
   registerIPOPasses(PB, nullptr);
   registerDTransPasses(PB);
-  PB.registerModuleAnalyses(MAM);
-  PB.registerCGSCCAnalyses(CGAM);
-  PB.registerFunctionAnalyses(FAM);
-  PB.registerLoopAnalyses(LAM);
-  PB.crossRegisterProxies(LAM, FAM, CGAM, MAM);
+  ZemyxTest::AnalysisManagers AM(PB);
+  ModuleAnalysisManager &MAM = AM.MAM;
 
-  // A kernel build never has library support: the real run stops early.
+  // Without the whole-program assumption the real run stops early.
   DTransSafetyInfo &Info = MAM.getResult<DTransSafetyAnalyzer>(*M);
   EXPECT_EQ(Info.getStopReason(), DTransSafetyInfo::StopReason::NotWholeProgram);
 
@@ -627,7 +621,7 @@ TEST(SafetyAnalyzer, RegisteredAnalysisAndInvalidation) {
     EXPECT_EQ(MAM.getCachedResult<DTransSafetyAnalyzer>(*M) != nullptr, R.Kept) << R.What;
   }
   MAM.clear();
-  FAM.clear();
+  AM.FAM.clear();
 }
 
 //===- Hostile shapes -----------------------------------------------------===//
