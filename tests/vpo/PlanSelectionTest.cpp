@@ -230,6 +230,18 @@ TEST_F(PlanSelection, CandidatePairsFollowTheUnrollRulesAndTheForcedFactor) {
     EXPECT_EQ(Remark, 0u);
   }
   {
+    // A maximum of 2^31 or more: the doubling stops at 2^31 instead of
+    // wrapping to 0 and running forever.
+    OptionValue NoModel("vplan-enable-unroll-cost-model", "false");
+    OptionValue MaxUF("vplan-maximum-uf", "4294967295");
+    SmallVector<VFUFPair, 8> P;
+    unsigned Kind = 0, Remark = 0;
+    ASSERT_TRUE(Planner.findAllowableVFUFPairs(P, Plan.get(), 0, estimated(100), Kind, Remark));
+    ASSERT_FALSE(P.empty());
+    EXPECT_EQ(pairs(P).back(), (std::pair<unsigned, unsigned>{8, 1u << 31}));
+    EXPECT_TRUE(none_of(P, [](const VFUFPair &X) { return X.UF == 0; }));
+  }
+  {
     // The unroll model adds its factor when it is at least 2, clamped to
     // the given maximum.
     OptionValue MaxUF("vplan-maximum-uf", "4");

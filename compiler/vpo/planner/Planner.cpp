@@ -1414,8 +1414,9 @@ bool VPlanner::findAllowableVFUFPairs(SmallVectorImpl<VFUFPair> &Pairs, VPlanVec
     AppendAll(U0);
   } else if (!EnableUnrollCostModel) {
     AppendAll(1);
-    for (unsigned U = 2; U <= std::max(1u, MaxUF); U *= 2)
-      AppendAll(U);
+    // 64-bit, so doubling past a maximum of 2^31 or more ends the walk.
+    for (uint64_t U = 2; U <= MaxUF; U *= 2)
+      AppendAll(unsigned(U));
   } else {
     AppendAll(1);
     for (unsigned VF : VFs) {
