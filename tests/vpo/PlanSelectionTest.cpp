@@ -580,6 +580,9 @@ TEST_F(PlanSelection, UnrollFactorOfOneFloatingPointReductionChain) {
       {"no re-association", &StrictFinal, 0.5f, 4, 10, 5, 1},
       {"integer reduction", &IntFinal, 0.5f, 4, 10, 5, 1},
       {"zero throughput", &Final, 0, 4, 10, 5, 1},
+      // ceil(2^26 / 2^-6) is 2^32, one past the largest 32-bit factor.
+      {"factor 2^32", &Final, 1.0f / 64, 67108864.0f, 10, 5, 1},
+      {"factor 2^31", &Final, 1.0f / 64, 33554432.0f, 10, 5, 1u << 31},
   };
   for (const Case &C : Cases) {
     VPDependencyChain Chain;

@@ -55,7 +55,8 @@ unsigned UnrollFactorSelection::getBestUnrollFactorForVF(unsigned VF) const {
     F = std::trunc(1.0f / Divisor.getFloatValue());
   else
     F = std::ceil(Latency.getFloatValue() / Divisor.getFloatValue());
-  if (!(F >= 2.0f) || F > 4294967295.0f)
+  // 2^32 itself (what 4294967295.0f rounds to) does not fit in 32 bits.
+  if (!(F >= 2.0f) || F >= 4294967296.0f)
     return 1;
   return unsigned(F);
 }
