@@ -82,10 +82,9 @@ void printMapKeys(raw_ostream &OS, const VPlanner &Planner) {
   OS << " (" << Plans.size() << (Plans.size() == 1 ? " plan" : " plans") << ")\n";
 }
 
-/// The plan-wide transforms of predication over a copy of the planner's
-/// map, then every distinct plan with the blocks the bypass must consider.
-void printPredicatedPlans(raw_ostream &OS, const VPlanner &Planner, unsigned LargestVF) {
-  TransformAll::VPlanMap Map(Planner.getVPlans());
+/// Divergence for `LargestVF`, then the plan-wide transforms of
+/// predication, on every distinct plan of `Map`.
+void predicateAll(TransformAll::VPlanMap &Map, unsigned LargestVF) {
   TransformAll::transformAllVPlans(Map, [&](VPlanVector &Plan) {
     Plan.setVPlanDA(std::make_unique<DivergenceAnalysis>(LargestVF));
     Plan.computeDA();
@@ -94,6 +93,13 @@ void printPredicatedPlans(raw_ostream &OS, const VPlanner &Planner, unsigned Lar
   TransformAll::predicate(Map);
   TransformAll::blendWithSafeValue(Map);
   TransformAll::disableNegOneStrideOptInMaskedModeVPlans(Map);
+}
+
+/// The plan-wide transforms of predication over a copy of the planner's
+/// map, then every distinct plan with the blocks the bypass must consider.
+void printPredicatedPlans(raw_ostream &OS, const VPlanner &Planner, unsigned LargestVF) {
+  TransformAll::VPlanMap Map(Planner.getVPlans());
+  predicateAll(Map, LargestVF);
   TransformAll::transformAllVPlans(Map, [&](VPlanVector &Plan) {
     VPlanPrinter(OS).print(Plan);
     OS << "  bypass-enforced:";
@@ -130,17 +136,10 @@ void nameCopies(VPlanVector &Plan) {
 /// Predicates the planner's plans, selects the best plan and prints the
 /// scenario, the plans left and the bail-out or cost summary.
 void printSelection(raw_ostream &OS, VPlanner &Planner) {
-  TransformAll::VPlanMap Map(Planner.getVPlans());
-  unsigned LargestVF = Planner.getVectorFactors().back();
-  TransformAll::transformAllVPlans(Map, [&](VPlanVector &Plan) {
-    Plan.setVPlanDA(std::make_unique<DivergenceAnalysis>(LargestVF));
-    Plan.computeDA();
-  });
-  TransformAll::runPeepholeBeforePredicator(Map);
-  TransformAll::predicate(Map);
-  TransformAll::blendWithSafeValue(Map);
-  TransformAll::disableNegOneStrideOptInMaskedModeVPlans(Map);
-  Map.clear();
+  {
+    TransformAll::VPlanMap Map(Planner.getVPlans());
+    predicateAll(Map, Planner.getVectorFactors().back());
+  }
   auto [VF, Plan] = Planner.selectBestPlan();
   OS << "  selected VF: " << VF << '\n';
   Planner.getVecScenario().print(OS);
