@@ -191,11 +191,14 @@ void LoopUnroller::run() {
         }
       }
 
-  // 2. The vector trip count counts trips of the unrolled loop.
+  // 2. The vector trip count counts trips of the unrolled loop. A latch
+  // compare with the bound first (n > i.next) has it as operand 0.
   if (auto *C = dyn_cast_or_null<VPInstruction>(T->getCondBit()))
-    if (C->getNumOperands() > 1)
-      if (auto *VTC = dyn_cast<VPVectorTripCountCalculation>(C->getOperand(1)))
+    for (unsigned Op = C->getNumOperands() > 1 ? 2 : 0; Op-- > 0;)
+      if (auto *VTC = dyn_cast<VPVectorTripCountCalculation>(C->getOperand(Op))) {
         VTC->setUF(VTC->getUF() * UF);
+        break;
+      }
 
   // The header phis and their update values, before any copy.
   SmallVector<VPPHINode *, 8> Phis;

@@ -122,3 +122,30 @@ exit:
   call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
   ret i32 %r
 }
+
+; A latch compare with the bound first: its vector trip count, operand 0,
+; still counts trips of the unrolled loop.
+; UF4-LABEL: Planner of function 'bound_first':
+; UF4:         main: vector, VF 8, UF 4
+; UF4:         vector trip count unroll factor: 4
+; UF4:         i1 %vp.c.u3 = icmp ugt i64 %vp.vector.trip.count, i64 %vp.i.next.u3
+define float @bound_first(ptr %a, i64 %n) {
+entry:
+  br label %region
+region:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  br label %loop
+loop:
+  %i = phi i64 [0, %region], [%i.next, %loop]
+  %s = phi float [0.0, %region], [%s.next, %loop]
+  %p = getelementptr float, ptr %a, i64 %i
+  %v = load float, ptr %p
+  %s.next = fadd reassoc float %s, %v
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ugt i64 %n, %i.next
+  br i1 %c, label %loop, label %exit
+exit:
+  %r = phi float [%s.next, %loop]
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret float %r
+}
