@@ -4,6 +4,7 @@
 
 #include "llvm/IR/DiagnosticInfo.h"
 #include "llvm/IR/DiagnosticPrinter.h"
+#include "llvm/Support/LEB128.h"
 #include "llvm/Support/MemoryBuffer.h"
 #include "llvm/Support/VirtualFileSystem.h"
 #include "llvm/Support/raw_ostream.h"
@@ -26,6 +27,39 @@ public:
   /// Cleared and read through the context, which hands out const pointers.
   mutable std::string First;
 };
+
+/// Whether the name table of a plain binary profile has no more entries
+/// than the file has bytes left: its reader reserves the count the file
+/// gives, so a forged count would be an allocation of any size.
+bool plainBinaryNameTableFits(const MemoryBuffer &Buffer) {
+  const auto *Pos = reinterpret_cast<const uint8_t *>(Buffer.getBufferStart());
+  const auto *End = reinterpret_cast<const uint8_t *>(Buffer.getBufferEnd());
+  auto next = [&]() -> std::optional<uint64_t> {
+    unsigned Length = 0;
+    const char *Error = nullptr;
+    const uint64_t Value = decodeULEB128(Pos, &Length, End, &Error);
+    if (Error)
+      return std::nullopt;
+    Pos += Length;
+    return Value;
+  };
+  // Magic, version and the summary's five counts.
+  for (unsigned I = 0; I < 7; ++I)
+    if (!next())
+      return true; // Cut short: the reader reports it.
+  const std::optional<uint64_t> SummaryEntries = next();
+  if (!SummaryEntries)
+    return true;
+  // Three numbers an entry, one byte each at least.
+  if (*SummaryEntries > uint64_t(End - Pos) / 3)
+    return true;
+  for (uint64_t I = 0; I < *SummaryEntries * 3; ++I)
+    if (!next())
+      return true;
+  const std::optional<uint64_t> Names = next();
+  // A name takes one byte at least, its terminating zero.
+  return !Names || *Names <= uint64_t(End - Pos);
+}
 
 } // namespace
 
@@ -61,6 +95,11 @@ llvm::readSampleProfileFile(StringRef Path, LLVMContext &ReaderCtx, LLVMContext 
   if (sampleprof::SampleProfileReaderExtBinary::hasFormat(**Buffer) ||
       sampleprof::SampleProfileReaderGCC::hasFormat(**Buffer)) {
     warn("Could not open profile: ", "only text and plain binary sample profiles are read");
+    return nullptr;
+  }
+  if (sampleprof::SampleProfileReaderRawBinary::hasFormat(**Buffer) &&
+      !plainBinaryNameTableFits(**Buffer)) {
+    warn("Could not open profile: ", "the name table is larger than the file");
     return nullptr;
   }
   IntrusiveRefCntPtr<vfs::FileSystem> FS = vfs::getRealFileSystem();

@@ -16,6 +16,11 @@
 ; RUN:   -cache-misses-profile-file=%S/Inputs/misses.prof \
 ; RUN:   -all-loads-profile-file=%t.cut %s 2>&1 | FileCheck %s --check-prefixes=CUT,SAME \
 ; RUN:   --implicit-check-not=warning: --implicit-check-not=error:
+; A plain binary profile whose name table claims 2^40 names.
+; RUN: zemyx-opt -S -passes=data-prefetch-profile-loader \
+; RUN:   -cache-misses-profile-file=%S/Inputs/misses.prof \
+; RUN:   -all-loads-profile-file=%S/Inputs/name-table.prof %s 2>&1 | FileCheck %s --check-prefixes=NAMES,SAME \
+; RUN:   --implicit-check-not=warning: --implicit-check-not=error:
 ; RUN: zemyx-opt -S -passes=data-prefetch-profile-loader \
 ; RUN:   -cache-misses-profile-file=%S/Inputs/missing.prof \
 ; RUN:   -all-loads-profile-file=%S/Inputs/loads.prof %s 2>&1 | FileCheck %s --check-prefixes=MISSING,SAME \
@@ -32,6 +37,7 @@
 ; BINARY: region.entry() [ "DIR.PRAGMA.PREFETCH_LOOP"()
 ; SECTIONED: warning: {{.*}}.extbin: Could not open profile: only text and plain binary sample profiles are read
 ; CUT: warning: {{.*}}.cut: Could not open profile: Truncated profile data
+; NAMES: warning: {{.*}}name-table.prof: Could not open profile: the name table is larger than the file
 ; MISSING: warning: {{.*}}missing.prof: Could not open profile:
 ; MALFORMED: warning: {{.*}}malformed.prof: Could not read profile: Malformed sample profile data ({{.*}}malformed.prof:2: Expected
 ; NOTPROFILE: warning: {{.*}}bad-profiles.ll: Could not open profile: Unrecognized sample profile encoding format
