@@ -232,7 +232,9 @@ void llvm::registerIPOPasses(PassBuilder &PB, TargetMachine *TM,
           FPM.addPass(LoadCoalescingPass());
           return true;
         }
-        if (Name == "dopevectorconstprop") {
+        // Also under the name the kernel pipelines give it, which would
+        // otherwise parse as its stand-in.
+        if (Name == "dopevectorconstprop" || Name == "dopevector-constprop") {
           FPM.addPass(DopeVectorConstPropPass());
           return true;
         }

@@ -2,6 +2,9 @@
 ; that writes exactly their bytes and dominates them.
 ; RUN: zemyx-opt -S -passes='require<dopevectortype>,function(dopevectorconstprop)' \
 ; RUN:   -early-dope-vector-local-const-prop %s | FileCheck %s
+; The name the kernel pipelines give it parses as the pass, not its stand-in.
+; RUN: zemyx-opt -S -passes='require<dopevectortype>,function(dopevector-constprop)' \
+; RUN:   -early-dope-vector-local-const-prop %s | FileCheck %s
 ; Off by default, and without the cached descriptor table: nothing changes.
 ; RUN: zemyx-opt -S -passes='require<dopevectortype>,function(dopevectorconstprop)' %s \
 ; RUN:   | FileCheck %s --check-prefix=NONE
