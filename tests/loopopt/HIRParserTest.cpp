@@ -474,6 +474,8 @@ exit:
   Type *I32 = Type::getInt32Ty(Ctx), *I64 = Type::getInt64Ty(Ctx);
   EXPECT_EQ(P.text(Parser.createUpperDDRef(SE.getConstant(I32, -1, true), 1, I32, nullptr)),
             "4294967295");
+  // 2^64 - 2 back edges have no signed 64-bit form.
+  EXPECT_EQ(Parser.createUpperDDRef(SE.getConstant(I64, -2, true), 1, I64, nullptr), nullptr);
   Argument *N = P.fn().getArg(2);
   const SCEV *N32 = SE.getTruncateExpr(SE.getUnknown(N), I32);
   EXPECT_EQ(P.text(Parser.createUpperDDRef(N32, 1, I64, nullptr)),

@@ -1212,13 +1212,17 @@ RegDDRef *HIRParser::createUpperDDRef(const SCEV *Upper, unsigned Level, Type *I
   }
   int64_t C;
   const bool IsConst = E->isIntConstant(&C);
+  const unsigned W = E->getSrcType()->getIntegerBitWidth();
+  // A negative constant is an unsigned count. From 64 bits on it has no
+  // signed form: the loop stays unknown rather than counting -1 times.
+  if (IsConst && C < 0 && W >= 64) {
+    CEU.destroy(E);
+    return nullptr;
+  }
   RegDDRef *Ref = HIRF.getDDRefUtils().createScalarRegDDRef(
       IsConst ? ConstantSymbase : GenericRvalSymbase, E);
-  if (IsConst && C < 0) {
-    const unsigned W = E->getSrcType()->getIntegerBitWidth();
-    if (W < 64)
-      E->setConstant(C + (int64_t(1) << W));
-  }
+  if (IsConst && C < 0)
+    E->setConstant(C + (int64_t(1) << W));
   if (E->isSelfBlob())
     Ref->setSymbase(getBlobTable().getTempBlobSymbase(E->getSingleBlobIndex()));
   else
