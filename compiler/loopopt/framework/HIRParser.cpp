@@ -1554,7 +1554,9 @@ bool HIRParser::isEssential(const Instruction *I) const {
 void HIRParser::parseRegion(HLRegion *Reg) {
   CurRegion = Reg;
   CurNode = Reg;
-  SSE.setScope(Reg->getIRRegion().getOutermostLoops());
+  // Loop formation set the scope of every region after the last change to
+  // the IR: the stock analysis's answers still hold.
+  SSE.setScopeOfRegion(Reg->getIRRegion().getOutermostLoops());
 }
 
 void HIRParser::applyLoopCountMetadata(HLLoop *Lp) {
