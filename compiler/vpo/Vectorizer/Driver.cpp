@@ -254,6 +254,10 @@ bool DriverImpl::processMarkedLoop(ProcessLoopManager &M, LoopHandle Lp, Functio
     return bailout(&M, Lp, WRLp, BailoutRemark);
   }
   selectBestPlan(M);
+  return lowerBestPlan(M, Lp, F, WRLp);
+}
+
+bool DriverImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle, Function &, WRNVecLoopNode *) {
   return VPlanLoweringStandIn::lowerBestPlan(*M.Planner);
 }
 

@@ -170,6 +170,11 @@ protected:
   /// always false.
   virtual bool bailout(ProcessLoopManager *M, LoopHandle Lp, WRNVecLoopNode *WRLp,
                        const VPlanBailoutRemark &Remark) = 0;
+  /// Prepares the chosen plan of the loop and generates its vector code;
+  /// whether the loop was vectorised. A loop whose plan cannot be lowered
+  /// stays scalar and unchanged.
+  virtual bool lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Function &F,
+                             WRNVecLoopNode *WRLp);
 
   /// Forgets the pending bail-out remark.
   void clearBailoutRemark() { BailoutRemark = VPlanBailoutRemark(); }

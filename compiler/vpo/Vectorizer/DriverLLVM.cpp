@@ -5,7 +5,13 @@
 #include "Analysis/WRegionCollection.h"
 #include "Analysis/WRegionInfo.h"
 #include "OptReportDiag.h"
+#include "Vectorizer/Analysis/CallVecDecisions.h"
 #include "Vectorizer/Analysis/VPlanAnalysesFactory.h"
+#include "Vectorizer/Analysis/VPlanDivergenceAnalysis.h"
+#include "Vectorizer/CodeGenLLVM.h"
+#include "Vectorizer/VPLiveInOutCreator.h"
+#include "Vectorizer/VPlan/VPLoopInfo.h"
+#include "planner/TransformAll.h"
 #include "planner/OMPConstructsInSimd.h"
 #include "planner/VPlannerLLVMStandIn.h"
 #include "Vectorizer/VPlan/VPExternalValues.h"
@@ -250,6 +256,47 @@ bool DriverLLVMImpl::bailout(ProcessLoopManager *, LoopHandle Lp, WRNVecLoopNode
   if (VecErrorHandler)
     VecErrorHandler(L->getHeader()->getParent(), VecErrorKind::Bailout);
   return false;
+}
+
+bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Function &F,
+                                   WRNVecLoopNode *) {
+  Loop *L = cast<Loop *>(Lp);
+  // What the generator lowers of the selected scenario: an unmasked main
+  // loop, unrolled by 1, without a peel loop.
+  const SingleLoopVecScenario &Scenario = M.Planner->getVecScenario();
+  unsigned VF = Scenario.Main.Kind == AuxLoopDescr::NonMasked ? Scenario.Main.VF : 0;
+  if (VF < 2 || Scenario.MainUF != 1 || Scenario.hasPeel())
+    return false;
+  VPlanVector *Plan = M.Planner->getBestVPlan();
+  if (!Plan)
+    return false;
+  // Without a remainder loop the vector loop must cover the iterations
+  // exactly: a normalised induction with an exclusive bound and an exact
+  // trip count that the factor divides.
+  std::optional<bool> Normalized =
+      static_cast<VPlannerLLVMStandIn *>(M.Planner.get())->getNormalizedInduction();
+  VPLoopInfo *VPLI = Plan->getVPLoopInfo();
+  if (!Normalized || !*Normalized || !VPLI || VPLI->empty())
+    return false;
+  TripCountInfo TC = (*VPLI->begin())->getTripCountInfo();
+  if (TC.IsEstimated || TC.TripCount == 0 || TC.TripCount % VF != 0)
+    return false;
+  // The selected plan is predicated; its analyses are made for this factor.
+  Plan->setVPlanDA(std::make_unique<DivergenceAnalysis>(VF));
+  Plan->computeDA();
+  VPLiveInOutCreator(*Plan).restoreLiveIns();
+  CallVecDecisions(*Plan).runForVF(VF, TLI, TTI);
+  Plan->runSVA(VF);
+  if (!CodeGenLLVM::canGenerateCode(*Plan, VF, *L))
+    return false;
+  CodeGenLLVM CG(L, F.getContext(), *M.PSE, LI, DT, TLI, TTI, VF, /*UF=*/1, M.Legal.get(), Plan);
+  CG.createEmptyLoop();
+  VPTransformState State;
+  State.VF = VF;
+  State.UF = 1;
+  CG.generateCodeForVPlan(State);
+  CG.finalizeLoop();
+  return true;
 }
 
 VPlanDriverLLVMPass::VPlanDriverLLVMPass(bool RunForSycl, bool RunForO0,

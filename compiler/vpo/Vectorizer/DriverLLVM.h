@@ -73,6 +73,8 @@ protected:
   bool shouldPropagateAlignment(bool IsPeel, bool) const override { return !IsPeel; }
   bool bailout(ProcessLoopManager *M, LoopHandle Lp, WRNVecLoopNode *WRLp,
                const VPlanBailoutRemark &Remark) override;
+  bool lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Function &F,
+                     WRNVecLoopNode *WRLp) override;
 
 private:
   /// The checks of `isSupported` that every loop of the nest must pass

@@ -1,0 +1,192 @@
+//===- CodeGenLLVM.h - Vector LLVM IR from a chosen plan ---------*- C++ -*-===//
+//
+// Turns the chosen plan of one SIMD loop back into LLVM IR: the plan's
+// blocks in reverse post-order, each instruction widened, kept at its first
+// or last lane, or serialised per lane (under the lane's mask bit when its
+// block is predicated). Plan values map to IR values once: a vector value,
+// and scalar values per lane. `canGenerateCode` walks a plan before any IR
+// changes and says whether every instruction of it can be lowered here.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef ZEMYX_VPO_VECTORIZER_CODEGENLLVM_H
+#define ZEMYX_VPO_VECTORIZER_CODEGENLLVM_H
+
+#include "llvm/ADT/DenseMap.h"
+#include "llvm/ADT/MapVector.h"
+#include "llvm/ADT/SmallPtrSet.h"
+#include "llvm/ADT/SmallVector.h"
+#include "llvm/IR/IRBuilder.h"
+
+#include <map>
+
+namespace llvm {
+
+class DominatorTree;
+class Loop;
+class LoopInfo;
+class PredicatedScalarEvolution;
+class TargetLibraryInfo;
+class TargetTransformInfo;
+
+namespace vpo {
+
+class LegalityLLVM;
+class VPAllocatePrivate;
+class VPBasicBlock;
+class VPBlendInst;
+class VPCallInstruction;
+class VPGEPInstruction;
+class VPInductionFinal;
+class VPInductionInit;
+class VPInductionInitStep;
+class VPInstruction;
+class VPLoadStoreInst;
+class VPPHINode;
+class VPValue;
+class VPlanVector;
+
+/// The vector of `VF` copies of `T`; a vector type's elements repeat per
+/// lane.
+Type *getWidenedType(Type *T, unsigned VF);
+
+/// The trip count rounded down to a multiple of `Step`, counted after
+/// `Adjust` peeled iterations when there is one.
+Value *calculateVectorTC(Value *TC, IRBuilderBase &B, unsigned Step, Value *Adjust);
+/// Constants and values from outside the plan: every lane uses them as
+/// they are.
+bool isPlanExternal(const VPValue *V);
+/// An induction's initialisation or step, or an instruction reading one.
+bool isOrUsesVPInduction(const VPInstruction *I);
+
+/// What one run of the walk keeps: the factors, the plan block being
+/// generated, the block that computes the vector trip count, the IR block
+/// new blocks are placed after, the original exit block, and the last IR
+/// block each plan block's code ends in.
+struct VPTransformState {
+  unsigned VF = 1;
+  unsigned UF = 1;
+  VPBasicBlock *CurrentBlock = nullptr;
+  const VPBasicBlock *VectorTripCountBlock = nullptr;
+  BasicBlock *PrevIRBlock = nullptr;
+  BasicBlock *OrigExitBlock = nullptr;
+  SmallDenseMap<const VPBasicBlock *, BasicBlock *, 4> IRBlocks;
+};
+
+class CodeGenLLVM {
+public:
+  CodeGenLLVM(Loop *OrigLoop, LLVMContext &Context, PredicatedScalarEvolution &PSE, LoopInfo *LI,
+              DominatorTree *DT, const TargetLibraryInfo *TLI, const TargetTransformInfo *TTI,
+              unsigned VF, unsigned UF, LegalityLLVM *Legal, const VPlanVector *Plan);
+  virtual ~CodeGenLLVM();
+
+  /// Whether every instruction of `Plan` can be lowered at `VF`, every
+  /// value leaving the loop is one this generator can hand over, and the
+  /// loop `L` has the shape the generator expects. Changes nothing.
+  static bool canGenerateCode(const VPlanVector &Plan, unsigned VF, const Loop &L);
+
+  void createEmptyLoop();
+  void generateCodeForVPlan(VPTransformState &State);
+  void finalizeLoop();
+  Loop *getMainLoop() const { return MainLoop; }
+
+  // The value maps.
+  virtual Value *getVectorValue(VPValue *V);
+  virtual Value *getScalarValue(VPValue *V, unsigned Lane);
+  Value *getVectorValueForExternal(VPValue *V, unsigned VF);
+
+  Value *getOrCreateTripCount(IRBuilderBase &B);
+
+protected:
+  void generateCode(VPBasicBlock *Block);
+  void generateCode(VPInstruction *I);
+  virtual void processInstruction(VPInstruction *I);
+  void generateScalarCode(VPInstruction *I);
+  virtual void generateVectorCode(VPInstruction *I);
+  virtual void serializeInstruction(VPInstruction *I);
+  void serializeWithPredication(VPInstruction *I);
+  void serializePredicatedUniformInstruction(VPInstruction *I);
+  virtual Value *generateScalarInstruction(VPInstruction *I, ArrayRef<Value *> Ops);
+  virtual void vectorizeLoadInstruction(VPLoadStoreInst *I, bool);
+  virtual void vectorizeStoreInstruction(VPLoadStoreInst *I, bool);
+  virtual void vectorizeVPPHINode(VPPHINode *Phi);
+  void handleBBPhisThatNeedVecViaBcast();
+
+  // Plain instructions.
+  void vectorizeBinary(VPInstruction *I);
+  void vectorizeDivRem(VPInstruction *I);
+  void vectorizeCast(VPInstruction *I);
+  void vectorizeICmp(VPInstruction *I);
+  void vectorizeSelectInstruction(VPInstruction *I);
+  void vectorizeBlend(VPBlendInst *I);
+  Value *vectorizeGEPInstruction(VPGEPInstruction *I);
+  void vectorizeCall(VPCallInstruction *I);
+  void vectorizeTrivialIntrinsic(VPCallInstruction *I);
+  void vectorizeLifetimeStartEndIntrinsic(VPCallInstruction *I);
+  Value *getMaskNotAllZero();
+
+  // Memory.
+  Value *createWidenedBasePtrConsecutiveLoadStore(VPValue *Ptr, Type *ValueTy, bool Reversed);
+  Value *getWidenedAddressForScatterGather(VPValue *Ptr, Type *ValueTy);
+  Value *reverseVector(Value *V, unsigned PartSize);
+
+  // Inductions and privates.
+  void vectorizeInductionInit(VPInductionInit *I);
+  void vectorizeInductionInitStep(VPInductionInitStep *I);
+  Value *generateMulVFForInductionInitStep(VPInductionInitStep *I);
+  Value *generateInductionFinal(VPInductionFinal *I);
+  void vectorizeAllocatePrivate(VPAllocatePrivate *P);
+  Value *createVectorPrivatePtrs(VPAllocatePrivate *P);
+  void serializeAllocateMem(VPAllocatePrivate *P);
+  void fixNonInductionVPPhis();
+
+  // Finishing.
+  void unlinkOrigHeaderPhis();
+  void predicateInstructions();
+  void preserveLoopIDMDs();
+
+  /// Where values defined before the loop are broadcast.
+  Instruction *getExternalInsertPoint() const;
+  /// Puts the builder just after `V`'s definition.
+  void setInsertPointAfter(Value *V);
+  bool isDivergent(const VPValue *V) const;
+  void setScalar(VPValue *V, unsigned Lane, Value *IRV) { VPScalarMap[V][Lane] = IRV; }
+
+  Loop *OrigLoop;
+  Loop *MainLoop = nullptr;
+  PredicatedScalarEvolution *PSE;
+  LoopInfo *LI;
+  DominatorTree *DT;
+  const TargetLibraryInfo *TLI;
+  const TargetTransformInfo *TTI;
+  LegalityLLVM *Legal;
+  const VPlanVector *Plan;
+  Value *TripCount = nullptr;
+  Value *VectorTripCount = nullptr;
+  unsigned VF, UF;
+  IRBuilder<> Builder;
+  bool OrigLoopReused = false;
+  MapVector<PHINode *, std::pair<VPPHINode *, int>> PhisToFix;
+  VPInstruction *LastPhiOfBlock = nullptr;
+  SmallPtrSet<VPPHINode *, 1> PhisNeedingBcastVec;
+  DenseMap<VPValue *, Value *> VPWidenMap;
+  std::map<VPValue *, DenseMap<unsigned, Value *>> VPScalarMap;
+  DenseMap<VPValue *, Value *> PrivateWidenMap;
+  BasicBlock *LoopExitBlock = nullptr;
+  BasicBlock *VectorBody = nullptr;
+  BasicBlock *OrigHeader = nullptr;
+  BasicBlock *OrigPreheader = nullptr;
+  /// The source loop's properties, read before its latch changes.
+  MDNode *OrigLoopID = nullptr;
+  Value *MaskValue = nullptr;
+  VPTransformState *TransformState = nullptr;
+  SmallVector<std::pair<Instruction *, Value *>, 8> PredicatedInsts;
+  /// The order IR blocks were made in: a lane's insertion is placed after
+  /// whichever of two definitions comes later.
+  DenseMap<const BasicBlock *, unsigned> BlockOrder;
+};
+
+} // namespace vpo
+} // namespace llvm
+
+#endif // ZEMYX_VPO_VECTORIZER_CODEGENLLVM_H

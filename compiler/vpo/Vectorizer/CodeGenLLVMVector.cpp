@@ -1,0 +1,905 @@
+//===- CodeGenLLVMVector.cpp - Widening of plan instructions ----------------===//
+//
+// The per-opcode dispatch of the code generator: plain instructions,
+// memory accesses, calls, inductions and private memory; and the
+// pre-flight walk that refuses, before any IR changes, every plan holding
+// something the dispatch does not lower.
+//
+//===----------------------------------------------------------------------===//
+
+#include "Vectorizer/CodeGenLLVM.h"
+
+#include "Vectorizer/Analysis/CallVecDecisions.h"
+#include "Vectorizer/Analysis/ScalVecAnalysis.h"
+#include "Vectorizer/Analysis/VPlanDivergenceAnalysis.h"
+#include "Vectorizer/VPLoopEntityInstructions.h"
+#include "Vectorizer/VPlan/VPBasicBlock.h"
+#include "Vectorizer/VPlan/VPExternalValues.h"
+#include "Vectorizer/VPlan/VPInstructionUtils.h"
+#include "Vectorizer/VPlan/VPInstructions.h"
+#include "Vectorizer/VPlan/VPLoopInfo.h"
+#include "Vectorizer/VPlan/VPlan.h"
+#include "Vectorizer/VPlanUnmaskedPrivatesAndZmmCalls.h"
+
+#include "llvm/Analysis/LoopInfo.h"
+#include "llvm/Analysis/VectorUtils.h"
+#include "llvm/IR/Instructions.h"
+#include "llvm/IR/IntrinsicInst.h"
+#include "llvm/IR/Intrinsics.h"
+#include "llvm/IR/Module.h"
+#include "llvm/Support/CommandLine.h"
+
+namespace llvm {
+namespace vpo {
+
+extern cl::opt<bool> EnableBlendWithSafeValue;
+
+Type *getWidenedType(Type *T, unsigned VF) {
+  if (auto *VT = dyn_cast<VectorType>(T))
+    return FixedVectorType::get(VT->getElementType(),
+                                VF * VT->getElementCount().getKnownMinValue());
+  return FixedVectorType::get(T, VF);
+}
+
+/// `V` with each element repeated `N` times in place.
+static Value *replicateVectorElts(IRBuilderBase &B, Value *V, unsigned N, const Twine &Name) {
+  if (N == 1)
+    return V;
+  unsigned Count = cast<FixedVectorType>(V->getType())->getNumElements();
+  SmallVector<int, 32> Mask;
+  for (unsigned E = 0; E < Count; ++E)
+    for (unsigned K = 0; K < N; ++K)
+      Mask.push_back(E);
+  return B.CreateShuffleVector(V, Mask, Name);
+}
+
+/// `N` copies of `V`, one after another.
+static Value *replicateVector(IRBuilderBase &B, Value *V, unsigned N) {
+  if (N == 1)
+    return V;
+  unsigned Count = cast<FixedVectorType>(V->getType())->getNumElements();
+  SmallVector<int, 32> Mask;
+  for (unsigned K = 0; K < N; ++K)
+    for (unsigned E = 0; E < Count; ++E)
+      Mask.push_back(E);
+  return B.CreateShuffleVector(V, Mask);
+}
+
+static bool isVectorizableType(Type *Ty) {
+  if (Ty->isVoidTy())
+    return true;
+  if (auto *VT = dyn_cast<VectorType>(Ty))
+    return VT->getElementType()->isSingleValueType();
+  return VectorType::isValidElementType(Ty);
+}
+
+static bool isVectorizableLoadStore(const VPLoadStoreInst *I) {
+  return isVectorizableType(I->getValueType()) && I->isSimple();
+}
+
+static void propagateAliasMetadata(Instruction *To, const VPLoadStoreInst *From) {
+  if (MDNode *N = From->getMetadata(LLVMContext::MD_noalias))
+    To->setMetadata(LLVMContext::MD_noalias, N);
+  if (MDNode *N = From->getMetadata(LLVMContext::MD_alias_scope))
+    To->setMetadata(LLVMContext::MD_alias_scope, N);
+}
+
+// --- The dispatch -----------------------------------------------------------
+
+void CodeGenLLVM::generateVectorCode(VPInstruction *I) {
+  unsigned Opcode = I->getOpcode();
+  if (Instruction::isCast(Opcode)) {
+    vectorizeCast(I);
+    return;
+  }
+  switch (Opcode) {
+  case Instruction::Br:
+    return;
+  case Instruction::FNeg:
+  case Instruction::Add:
+  case Instruction::FAdd:
+  case Instruction::Sub:
+  case Instruction::FSub:
+  case Instruction::Mul:
+  case Instruction::FMul:
+  case Instruction::FDiv:
+  case Instruction::FRem:
+  case Instruction::Shl:
+  case Instruction::LShr:
+  case Instruction::AShr:
+  case Instruction::And:
+  case Instruction::Or:
+  case Instruction::Xor:
+    vectorizeBinary(I);
+    return;
+  case Instruction::UDiv:
+  case Instruction::SDiv:
+  case Instruction::URem:
+  case Instruction::SRem:
+    vectorizeDivRem(I);
+    return;
+  case Instruction::Alloca:
+  case Instruction::AtomicCmpXchg:
+  case Instruction::AtomicRMW:
+    serializeWithPredication(I);
+    return;
+  case Instruction::Load:
+    vectorizeLoadInstruction(cast<VPLoadStoreInst>(I), true);
+    return;
+  case Instruction::Store:
+    vectorizeStoreInstruction(cast<VPLoadStoreInst>(I), true);
+    return;
+  case Instruction::GetElementPtr:
+    VPWidenMap[I] = vectorizeGEPInstruction(cast<VPGEPInstruction>(I));
+    return;
+  case Instruction::ICmp:
+    vectorizeICmp(I);
+    return;
+  case Instruction::FCmp: {
+    Value *C = Builder.CreateFCmp(cast<VPCmpInst>(I)->getPredicate(),
+                                  getVectorValue(I->getOperand(0)),
+                                  getVectorValue(I->getOperand(1)));
+    if (auto *CI = dyn_cast<Instruction>(C))
+      I->copyOperatorFlagsTo(CI);
+    VPWidenMap[I] = C;
+    return;
+  }
+  case Instruction::PHI:
+    vectorizeVPPHINode(cast<VPPHINode>(I));
+    return;
+  case Instruction::Call:
+    vectorizeCall(cast<VPCallInstruction>(I));
+    return;
+  case Instruction::Select:
+    vectorizeSelectInstruction(I);
+    return;
+  case Instruction::ExtractValue:
+  case Instruction::InsertValue:
+    serializeInstruction(I);
+    return;
+  case Instruction::Freeze:
+    VPWidenMap[I] = Builder.CreateFreeze(getVectorValue(I->getOperand(0)));
+    return;
+  case VPInstruction::Not: {
+    VPWidenMap[I] = Builder.CreateNot(getVectorValue(I->getOperand(0)));
+    if (isa<VPInstruction>(I->getOperand(0)) &&
+        (cast<VPInstruction>(I->getOperand(0))->getOpcode() == VPInstruction::InductionInit ||
+         cast<VPInstruction>(I->getOperand(0))->getOpcode() == VPInstruction::InductionInitStep))
+      setScalar(I, 0, Builder.CreateNot(getScalarValue(I->getOperand(0), 0)));
+    return;
+  }
+  case VPInstruction::AllZeroCheck: {
+    Value *V = getVectorValue(I->getOperand(0));
+    if (MaskValue)
+      V = Builder.CreateAnd(V, MaskValue);
+    Value *Bits = Builder.CreateBitCast(V, Builder.getIntNTy(VF));
+    Value *R = Builder.CreateICmpEQ(Bits, Builder.getIntN(VF, 0));
+    setScalar(I, 0, R);
+    if (const ScalVecAnalysisBase *SVA = Plan->getVPlanSVA(); SVA && SVA->instNeedsBroadcast(I))
+      VPWidenMap[I] = Builder.CreateVectorSplat(VF, R, "broadcast");
+    return;
+  }
+  case VPInstruction::Pred:
+    MaskValue = getVectorValue(I->getOperand(0));
+    return;
+  case VPInstruction::SMax:
+  case VPInstruction::UMax:
+  case VPInstruction::FMax:
+  case VPInstruction::SMin:
+  case VPInstruction::UMin:
+  case VPInstruction::FMin:
+  case VPInstruction::FMaximum:
+  case VPInstruction::FMinimum: {
+    static const Intrinsic::ID IDs[] = {Intrinsic::smax,    Intrinsic::umax, Intrinsic::maxnum,
+                                        Intrinsic::smin,    Intrinsic::umin, Intrinsic::not_intrinsic,
+                                        Intrinsic::minnum,  Intrinsic::maximum,
+                                        Intrinsic::minimum};
+    Intrinsic::ID ID = IDs[Opcode - VPInstruction::SMax];
+    Value *R = Builder.CreateBinaryIntrinsic(ID, getVectorValue(I->getOperand(0)),
+                                             getVectorValue(I->getOperand(1)));
+    if (auto *RI = dyn_cast<Instruction>(R); RI && isa<FPMathOperator>(RI))
+      RI->setFastMathFlags(I->getOperatorKind() == VPInstruction::FPMathOperatorKind
+                               ? I->getFastMathFlags()
+                               : FastMathFlags());
+    VPWidenMap[I] = R;
+    return;
+  }
+  case VPInstruction::InductionInit:
+    vectorizeInductionInit(cast<VPInductionInit>(I));
+    return;
+  case VPInstruction::InductionInitStep:
+    vectorizeInductionInitStep(cast<VPInductionInitStep>(I));
+    return;
+  case VPInstruction::InductionFinal:
+    setScalar(I, 0, generateInductionFinal(cast<VPInductionFinal>(I)));
+    return;
+  case VPInstruction::AllocatePrivate:
+    vectorizeAllocatePrivate(cast<VPAllocatePrivate>(I));
+    return;
+  case VPInstruction::Blend:
+    vectorizeBlend(cast<VPBlendInst>(I));
+    return;
+  case VPInstruction::OrigTripCountCalculation:
+    setScalar(I, 0, getOrCreateTripCount(Builder));
+    return;
+  case VPInstruction::VectorTripCountCalculation: {
+    Value *TC = getScalarValue(I->getOperand(0), 0);
+    Value *Adjust = I->getNumOperands() > 1 ? getScalarValue(I->getOperand(1), 0) : nullptr;
+    VectorTripCount = calculateVectorTC(TC, Builder, VF * UF, Adjust);
+    setScalar(I, 0, VectorTripCount);
+    return;
+  }
+  case VPInstruction::ActiveLane: {
+    Value *Bits = Builder.CreateBitCast(getVectorValue(I->getOperand(0)), Builder.getIntNTy(VF));
+    setScalar(I, 0,
+              Builder.CreateBinaryIntrinsic(Intrinsic::cttz, Bits, Builder.getFalse(), nullptr,
+                                            "cttz"));
+    return;
+  }
+  case VPInstruction::ActiveLaneExtract:
+    setScalar(I, 0,
+              Builder.CreateExtractElement(getVectorValue(I->getOperand(0)),
+                                           getScalarValue(I->getOperand(1), 0)));
+    return;
+  case VPInstruction::ConstStepVector: {
+    auto *S = cast<VPConstStepVector>(I);
+    SmallVector<Constant *, 16> Elts;
+    Type *EltTy = I->getType()->getScalarType();
+    for (int K = 0; K < S->getNumElements(); ++K)
+      Elts.push_back(ConstantInt::get(EltTy, S->getStart() + K * S->getStep(), true));
+    VPWidenMap[I] = ConstantVector::get(Elts);
+    return;
+  }
+  default:
+    // The pre-flight walk refuses plans holding any other opcode.
+    report_fatal_error(Twine("plan opcode ") + I->getOpcodeName() +
+                       " reached the code generator without a lowering");
+  }
+}
+
+// --- Arithmetic, compares, casts, selects -----------------------------------
+
+void CodeGenLLVM::vectorizeBinary(VPInstruction *I) {
+  if (!isDivergent(I)) {
+    serializeInstruction(I);
+    return;
+  }
+  unsigned Opcode = I->getOpcode();
+  Value *R;
+  if (Opcode == Instruction::FNeg)
+    R = Builder.CreateUnOp(Instruction::FNeg, getVectorValue(I->getOperand(0)));
+  else
+    R = Builder.CreateBinOp(static_cast<Instruction::BinaryOps>(Opcode),
+                            getVectorValue(I->getOperand(0)), getVectorValue(I->getOperand(1)));
+  if (auto *RI = dyn_cast<Instruction>(R))
+    I->copyOperatorFlagsTo(RI);
+  VPWidenMap[I] = R;
+  if (isOrUsesVPInduction(I) && Opcode != Instruction::FNeg) {
+    Value *S = Builder.CreateBinOp(static_cast<Instruction::BinaryOps>(Opcode),
+                                   getScalarValue(I->getOperand(0), 0),
+                                   getScalarValue(I->getOperand(1), 0));
+    if (auto *SI = dyn_cast<Instruction>(S))
+      I->copyOperatorFlagsTo(SI);
+    setScalar(I, 0, S);
+  }
+}
+
+void CodeGenLLVM::vectorizeDivRem(VPInstruction *I) {
+  bool Safe = isDivisorSpeculationSafeForDivRem(I->getOpcode(), I->getOperand(1));
+  if (!MaskValue || Safe) {
+    vectorizeBinary(I);
+    return;
+  }
+  if (!isDivergent(I)) {
+    serializePredicatedUniformInstruction(I);
+    return;
+  }
+  if (EnableBlendWithSafeValue)
+    vectorizeBinary(I);
+  else
+    serializeWithPredication(I);
+}
+
+void CodeGenLLVM::vectorizeCast(VPInstruction *I) {
+  unsigned Opcode = I->getOpcode();
+  if (Opcode == Instruction::BitCast) {
+    auto It = PrivateWidenMap.find(I->getOperand(0));
+    if (It != PrivateWidenMap.end() &&
+        all_of(I->users(), [](const VPUser *U) {
+          auto *C = dyn_cast<VPCallInstruction>(U);
+          return C && C->isLifetimeStartOrEndIntrinsic();
+        })) {
+      setScalar(I, 0, Builder.CreateBitCast(It->second, I->getType()));
+      return;
+    }
+  }
+  VPWidenMap[I] = Builder.CreateCast(static_cast<Instruction::CastOps>(Opcode),
+                                     getVectorValue(I->getOperand(0)),
+                                     getWidenedType(I->getType(), VF));
+}
+
+void CodeGenLLVM::vectorizeICmp(VPInstruction *I) {
+  CmpInst::Predicate P = cast<VPCmpInst>(I)->getPredicate();
+  const ScalVecAnalysisBase *SVA = Plan->getVPlanSVA();
+  if (!MaskValue && SVA) {
+    if (SVA->instNeedsFirstScalarCode(I))
+      setScalar(I, 0,
+                Builder.CreateICmp(P, getScalarValue(I->getOperand(0), 0),
+                                   getScalarValue(I->getOperand(1), 0)));
+    if (!SVA->instNeedsVectorCode(I) && !SVA->instNeedsLastScalarCode(I) && VPScalarMap.count(I))
+      return;
+  }
+  VPWidenMap[I] =
+      Builder.CreateICmp(P, getVectorValue(I->getOperand(0)), getVectorValue(I->getOperand(1)));
+}
+
+void CodeGenLLVM::vectorizeSelectInstruction(VPInstruction *I) {
+  if (!isVectorizableType(I->getType())) {
+    serializeWithPredication(I);
+    return;
+  }
+  VPValue *Cond = I->getOperand(0);
+  Value *T = getVectorValue(I->getOperand(1));
+  Value *F = getVectorValue(I->getOperand(2));
+  Value *C;
+  if (isDivergent(Cond)) {
+    C = getVectorValue(Cond);
+    if (!Cond->getType()->isVectorTy())
+      if (auto *VT = dyn_cast<FixedVectorType>(I->getType()))
+        C = replicateVectorElts(Builder, C, VT->getNumElements(), "");
+  } else {
+    C = getScalarValue(Cond, 0);
+    if (Cond->getType()->isVectorTy())
+      C = replicateVector(Builder, C, VF);
+  }
+  VPWidenMap[I] = Builder.CreateSelect(C, T, F);
+}
+
+void CodeGenLLVM::vectorizeBlend(VPBlendInst *I) {
+  unsigned N = I->getNumIncomingValues();
+  if (N == 0)
+    return;
+  Value *R = getVectorValue(I->getIncomingValue(0));
+  for (unsigned K = 1; K < N; ++K) {
+    Value *Mask = getVectorValue(I->getIncomingPredicate(K));
+    if (auto *VT = dyn_cast<FixedVectorType>(I->getType()))
+      Mask = replicateVectorElts(Builder, Mask, VT->getNumElements(), "");
+    R = Builder.CreateSelect(Mask, getVectorValue(I->getIncomingValue(K)), R, "predblend");
+  }
+  VPWidenMap[I] = R;
+}
+
+Value *CodeGenLLVM::vectorizeGEPInstruction(VPGEPInstruction *I) {
+  unsigned W = 1;
+  for (VPValue *Op : I->operands())
+    if (auto *VT = dyn_cast<FixedVectorType>(Op->getType()))
+      W = std::max(W, unsigned(VT->getNumElements()));
+  auto Widen = [&](VPValue *Op) {
+    Value *V = getVectorValue(Op);
+    unsigned Own = 1;
+    if (auto *VT = dyn_cast<FixedVectorType>(Op->getType()))
+      Own = VT->getNumElements();
+    return replicateVectorElts(Builder, V, W / Own, V->getName());
+  };
+  const ScalVecAnalysisBase *SVA = Plan->getVPlanSVA();
+  Value *Base = (!SVA || SVA->operandNeedsVectorCode(I, 0))
+                    ? Widen(I->getPointerOperand())
+                    : getScalarValue(I->getPointerOperand(), 0);
+  SmallVector<Value *, 4> Indices;
+  for (unsigned K = 1, E = I->getNumOperands(); K < E; ++K)
+    Indices.push_back(Widen(I->getOperand(K)));
+  return Builder.CreateGEP(I->getSourceElementType(), Base, Indices, "mm_vectorGEP",
+                           I->isInBounds() ? GEPNoWrapFlags::inBounds() : GEPNoWrapFlags::none());
+}
+
+// --- Memory -----------------------------------------------------------------
+
+Value *CodeGenLLVM::reverseVector(Value *V, unsigned PartSize) {
+  unsigned Count = cast<FixedVectorType>(V->getType())->getNumElements();
+  SmallVector<int, 32> Mask;
+  for (unsigned Piece = Count / PartSize; Piece-- > 0;)
+    for (unsigned E = 0; E < PartSize; ++E)
+      Mask.push_back(Piece * PartSize + E);
+  return Builder.CreateShuffleVector(V, Mask, "reverse");
+}
+
+Value *CodeGenLLVM::createWidenedBasePtrConsecutiveLoadStore(VPValue *Ptr, Type *ValueTy,
+                                                             bool Reversed) {
+  Value *Base;
+  auto *PtrI = dyn_cast<VPInstruction>(Ptr);
+  if (PtrI && PtrI->getOpcode() == VPInstruction::AllocatePrivate &&
+      PrivateWidenMap.count(Ptr))
+    Base = PrivateWidenMap.lookup(Ptr);
+  else
+    Base = getScalarValue(Ptr, 0);
+  if (Reversed)
+    Base = Builder.CreateGEP(ValueTy, Base, Builder.getInt32(1 - int(VF)));
+  return Base;
+}
+
+Value *CodeGenLLVM::getWidenedAddressForScatterGather(VPValue *Ptr, Type *ValueTy) {
+  Value *Ptrs = getVectorValue(Ptr);
+  auto *VT = dyn_cast<FixedVectorType>(ValueTy);
+  if (!VT)
+    return Ptrs;
+  unsigned N = VT->getNumElements();
+  Value *Rep = replicateVectorElts(Builder, Ptrs, N, "vecBasePtr.");
+  SmallVector<Constant *, 32> Offsets;
+  for (unsigned K = 0; K < VF; ++K)
+    for (unsigned E = 0; E < N; ++E)
+      Offsets.push_back(Builder.getInt64(E));
+  return Builder.CreateGEP(VT->getElementType(), Rep, ConstantVector::get(Offsets),
+                           "elemBasePtr.");
+}
+
+/// The alignment of a gather or scatter: the access's, at most the
+/// element's size for a vector-typed value.
+static Align getAlignmentForGatherScatter(const VPLoadStoreInst *I, const DataLayout &DL) {
+  Align A = I->getAlignment();
+  if (auto *VT = dyn_cast<VectorType>(I->getValueType())) {
+    uint64_t Size = DL.getTypeAllocSize(VT->getElementType());
+    A = std::min(A, Align(llvm::bit_floor(std::max<uint64_t>(Size, 1))));
+  }
+  return A;
+}
+
+void CodeGenLLVM::vectorizeLoadInstruction(VPLoadStoreInst *I, bool) {
+  auto *DA = cast<DivergenceAnalysis>(Plan->getVPlanDA());
+  if (!isVectorizableLoadStore(I) || DA->isUniformLoadStoreForVF(I, VF)) {
+    serializeWithPredication(I);
+    return;
+  }
+  VPValue *Ptr = I->getPointerOperand();
+  if (!DA->isDivergent(*Ptr)) {
+    if (MaskValue)
+      serializePredicatedUniformInstruction(I);
+    else
+      serializeInstruction(I);
+    return;
+  }
+  Type *ValueTy = I->getValueType();
+  unsigned N = 1;
+  if (auto *VT = dyn_cast<FixedVectorType>(ValueTy))
+    N = VT->getNumElements();
+  Type *WideTy = getWidenedType(ValueTy, VF);
+  bool Reversed = false;
+  Value *R;
+  if (DA->isUnitStrideLoadStore(I, Reversed)) {
+    Value *Addr = createWidenedBasePtrConsecutiveLoadStore(Ptr, ValueTy, Reversed);
+    bool Private = getVPValuePrivateMemoryPtr(Ptr, false) != nullptr;
+    Instruction *L;
+    if (!MaskValue || Private) {
+      L = Builder.CreateAlignedLoad(WideTy, Addr, I->getAlignment(), "wide.load");
+    } else {
+      Value *Mask = replicateVectorElts(Builder, MaskValue, N, "replicatedMaskElts.");
+      if (Reversed)
+        Mask = reverseVector(Mask, N);
+      L = Builder.CreateMaskedLoad(WideTy, Addr, I->getAlignment(), Mask, nullptr,
+                                   "wide.masked.load");
+    }
+    propagateAliasMetadata(L, I);
+    R = Reversed ? reverseVector(L, N) : L;
+  } else {
+    Value *Mask = nullptr;
+    if (MaskValue && !canPrivateBeUnmasked(*I))
+      Mask = replicateVectorElts(Builder, MaskValue, N, "replicatedMaskElts.");
+    Value *Addrs = getWidenedAddressForScatterGather(Ptr, ValueTy);
+    const DataLayout &DL = OrigHeader->getModule()->getDataLayout();
+    Instruction *G = Builder.CreateMaskedGather(WideTy, Addrs, getAlignmentForGatherScatter(I, DL),
+                                                Mask, nullptr, "wide.masked.gather");
+    propagateAliasMetadata(G, I);
+    R = G;
+  }
+  VPWidenMap[I] = R;
+}
+
+void CodeGenLLVM::vectorizeStoreInstruction(VPLoadStoreInst *I, bool) {
+  auto *DA = cast<DivergenceAnalysis>(Plan->getVPlanDA());
+  if (!isVectorizableLoadStore(I)) {
+    serializeWithPredication(I);
+    return;
+  }
+  VPValue *Ptr = I->getPointerOperand();
+  VPValue *Val = I->getValueOperand();
+  if (!DA->isDivergent(*Ptr) && !MaskValue) {
+    StoreInst *S = Builder.CreateAlignedStore(getScalarValue(Val, VF - 1),
+                                              getScalarValue(Ptr, 0), I->getAlignment());
+    propagateAliasMetadata(S, I);
+    return;
+  }
+  Type *ValueTy = I->getValueType();
+  unsigned N = 1;
+  if (auto *VT = dyn_cast<FixedVectorType>(ValueTy))
+    N = VT->getNumElements();
+  Value *Wide = getVectorValue(Val);
+  bool Reversed = false;
+  if (DA->isDivergent(*Ptr) && DA->isUnitStrideLoadStore(I, Reversed)) {
+    Value *Addr = createWidenedBasePtrConsecutiveLoadStore(Ptr, ValueTy, Reversed);
+    if (Reversed)
+      Wide = reverseVector(Wide, N);
+    Instruction *S;
+    if (!MaskValue || canPrivateBeUnmasked(*I)) {
+      S = Builder.CreateAlignedStore(Wide, Addr, I->getAlignment());
+    } else {
+      Value *Mask = replicateVectorElts(Builder, MaskValue, N, "replicatedMaskElts.");
+      if (Reversed)
+        Mask = reverseVector(Mask, N);
+      S = Builder.CreateMaskedStore(Wide, Addr, I->getAlignment(), Mask);
+    }
+    propagateAliasMetadata(S, I);
+    return;
+  }
+  Value *Addrs = getWidenedAddressForScatterGather(Ptr, ValueTy);
+  Value *Mask = nullptr;
+  if (MaskValue && !canPrivateBeUnmasked(*I))
+    Mask = replicateVectorElts(Builder, MaskValue, N, "replicatedMaskElts.");
+  const DataLayout &DL = OrigHeader->getModule()->getDataLayout();
+  Instruction *S =
+      Builder.CreateMaskedScatter(Wide, Addrs, getAlignmentForGatherScatter(I, DL), Mask);
+  propagateAliasMetadata(S, I);
+}
+
+// --- Calls ------------------------------------------------------------------
+
+void CodeGenLLVM::vectorizeCall(VPCallInstruction *I) {
+  if (I->isLifetimeStartOrEndIntrinsic() &&
+      getVPValuePrivateMemoryPtr(I->getArgOperand(0), false)) {
+    VPLoopInfo *VPLI = Plan->getVPLoopInfo();
+    VPLoop *L = VPLI ? VPLI->getLoopFor(I->getParent()) : nullptr;
+    if (!L || L->getLoopPreheader() == I->getParent() ||
+        L->getUniqueExitBlock() == I->getParent())
+      vectorizeLifetimeStartEndIntrinsic(I);
+    return;
+  }
+  switch (I->getVectorizationScenario()) {
+  case VPCallInstruction::TrivialVectorIntrinsic:
+    vectorizeTrivialIntrinsic(I);
+    return;
+  case VPCallInstruction::Serialization:
+    serializeWithPredication(I);
+    return;
+  case VPCallInstruction::DoNotWiden:
+    if (MaskValue)
+      serializePredicatedUniformInstruction(I);
+    else
+      serializeInstruction(I);
+    return;
+  default:
+    report_fatal_error("call reached the code generator without a lowering");
+  }
+}
+
+void CodeGenLLVM::vectorizeTrivialIntrinsic(VPCallInstruction *I) {
+  auto ID = static_cast<Intrinsic::ID>(I->getVecProperties().VectorIntrinsic);
+  SmallVector<Value *, 4> Args;
+  SmallVector<Type *, 4> Overloads;
+  for (unsigned K = 0, E = I->getNumArgOperands(); K < E; ++K) {
+    VPValue *Op = I->getArgOperand(K);
+    Value *A = isVectorIntrinsicWithScalarOpAtArg(ID, K, TTI) ? getScalarValue(Op, 0)
+                                                               : getVectorValue(Op);
+    if (isVectorIntrinsicWithOverloadTypeAtArg(ID, int(K), TTI))
+      Overloads.push_back(A->getType());
+    Args.push_back(A);
+  }
+  Type *RetTy = getWidenedType(I->getType(), VF);
+  if (isVectorIntrinsicWithOverloadTypeAtArg(ID, -1, TTI))
+    Overloads.insert(Overloads.begin(), RetTy);
+  Function *Decl = Intrinsic::getOrInsertDeclaration(OrigHeader->getModule(), ID, Overloads);
+  CallInst *C = Builder.CreateCall(Decl, Args);
+  if (isa<FPMathOperator>(C))
+    I->copyOperatorFlagsTo(C);
+  VPWidenMap[I] = C;
+}
+
+void CodeGenLLVM::vectorizeLifetimeStartEndIntrinsic(VPCallInstruction *I) {
+  VPAllocatePrivate *P = getVPValuePrivateMemoryPtr(I->getArgOperand(0), false);
+  Value *Wide = P ? PrivateWidenMap.lookup(P) : nullptr;
+  auto *A = Wide ? dyn_cast<AllocaInst>(Wide->stripPointerCasts()) : nullptr;
+  if (!A) {
+    serializeWithPredication(I);
+    return;
+  }
+  // One marker on the wide allocation, which must be the alloca itself.
+  Intrinsic::ID ID = I->getIntrinsicID();
+  CallInst *C = ID == Intrinsic::lifetime_start ? Builder.CreateLifetimeStart(A)
+                                                : Builder.CreateLifetimeEnd(A);
+  setScalar(I, 0, C);
+}
+
+// --- Inductions -------------------------------------------------------------
+
+static bool isMulOrDiv(unsigned Op) {
+  return Op == Instruction::Mul || Op == Instruction::FMul || Op == Instruction::UDiv ||
+         Op == Instruction::SDiv || Op == Instruction::FDiv;
+}
+
+void CodeGenLLVM::vectorizeInductionInit(VPInductionInit *I) {
+  Value *S = getScalarValue(I->getOperand(0), 0);
+  Value *St = getScalarValue(I->getOperand(1), 0);
+  unsigned Op = I->getBinOpcode();
+  Type *Ty = I->getType();
+  bool FP = Ty->isFloatingPointTy();
+  Value *B = Builder.CreateVectorSplat(VF, S, "ind.start.bcast");
+  Value *R;
+  if (Op == Instruction::UDiv || Op == Instruction::SDiv) {
+    // Lane k divides lane k-1 by the step: no power of the step is formed,
+    // so none can wrap to a zero divisor.
+    Value *Vec = PoisonValue::get(FixedVectorType::get(Ty, VF));
+    Value *Lane = S;
+    for (unsigned K = 0; K < VF; ++K) {
+      if (K)
+        Lane = Builder.CreateBinOp(static_cast<Instruction::BinaryOps>(Op), Lane, St);
+      Vec = Builder.CreateInsertElement(Vec, Lane, Builder.getInt64(K));
+    }
+    R = Vec;
+  } else {
+    Value *F;
+    if (isMulOrDiv(Op)) {
+      Value *P = FP ? ConstantFP::get(Ty, 1.0) : ConstantInt::get(St->getType(), 1);
+      Value *Vec = Builder.CreateVectorSplat(VF, PoisonValue::get(P->getType()), "ind.step.vec");
+      for (unsigned K = 0; K < VF; ++K) {
+        Vec = Builder.CreateInsertElement(Vec, P, Builder.getInt64(K));
+        if (K + 1 < VF) {
+          P = FP ? Builder.CreateFMul(P, St) : Builder.CreateMul(P, St);
+          if (auto *PI = dyn_cast<Instruction>(P); PI && FP)
+            PI->setFastMathFlags(I->getFastMathFlags());
+        }
+      }
+      F = Vec;
+    } else {
+      SmallVector<Constant *, 16> C;
+      Type *CTy = FP ? Ty : St->getType();
+      for (unsigned K = 0; K < VF; ++K)
+        C.push_back(FP ? ConstantFP::get(CTy, double(K))
+                       : ConstantInt::get(CTy, K, /*IsSigned=*/true));
+      Value *StepVec = getVectorValue(I->getOperand(1));
+      F = FP ? Builder.CreateFMul(StepVec, ConstantVector::get(C))
+             : Builder.CreateMul(StepVec, ConstantVector::get(C));
+      if (auto *FI = dyn_cast<Instruction>(F); FI && FP)
+        FI->setFastMathFlags(I->getFastMathFlags());
+    }
+    if (Ty->isPointerTy() || Op == Instruction::GetElementPtr) {
+      R = Builder.CreateInBoundsGEP(Builder.getInt8Ty(), B, F, "vector_gep");
+    } else {
+      R = Builder.CreateBinOp(static_cast<Instruction::BinaryOps>(Op), B, F);
+      if (auto *RI = dyn_cast<Instruction>(R); RI && FP)
+        RI->setFastMathFlags(I->getFastMathFlags());
+    }
+  }
+  VPWidenMap[I] = R;
+  setScalar(I, 0, S);
+}
+
+Value *CodeGenLLVM::generateMulVFForInductionInitStep(VPInductionInitStep *I) {
+  Value *St = getScalarValue(I->getOperand(0), 0);
+  unsigned Op = I->getBinOpcode();
+  bool FP = St->getType()->isFloatingPointTy();
+  if (!isMulOrDiv(Op)) {
+    Value *R = FP ? Builder.CreateFMul(St, ConstantFP::get(St->getType(), double(VF)))
+                  : Builder.CreateMul(St, ConstantInt::get(St->getType(), VF, true));
+    if (auto *RI = dyn_cast<Instruction>(R); RI && FP)
+      RI->setFastMathFlags(I->getFastMathFlags());
+    return R;
+  }
+  Value *R = St;
+  for (unsigned Reached = 1; Reached < VF; Reached *= 2)
+    R = FP ? Builder.CreateFMul(R, R) : Builder.CreateMul(R, R);
+  return R;
+}
+
+void CodeGenLLVM::vectorizeInductionInitStep(VPInductionInitStep *I) {
+  Value *S = generateMulVFForInductionInitStep(I);
+  VPWidenMap[I] = Builder.CreateVectorSplat(VF, S, "ind.step.init");
+  setScalar(I, 0, S);
+}
+
+Value *CodeGenLLVM::generateInductionFinal(VPInductionFinal *I) {
+  if (I->getNumOperands() < 2) {
+    Value *V = getVectorValue(I->getOperand(0));
+    return Builder.CreateExtractElement(V, Builder.getInt32(VF - 1));
+  }
+  Value *S = getScalarValue(I->getOperand(0), 0);
+  Value *St = getScalarValue(I->getOperand(1), 0);
+  // Only main-loop plans without a remainder reach here: the loop ran the
+  // vector trip count, which equals the trip count.
+  Value *N = VectorTripCount ? VectorTripCount : getOrCreateTripCount(Builder);
+  if (I->isLastValPreIncrement())
+    N = Builder.CreateSub(N, ConstantInt::get(N->getType(), 1));
+  bool FP = St->getType()->isFloatingPointTy();
+  Value *NC = FP ? Builder.CreateSIToFP(N, St->getType(), "cast.crd")
+                 : Builder.CreateSExtOrTrunc(N, St->getType(), "cast.crd");
+  Value *D = FP ? Builder.CreateFMul(St, NC) : Builder.CreateMul(St, NC);
+  unsigned Op = I->getBinOpcode();
+  if (S->getType()->isPointerTy() || Op == Instruction::GetElementPtr)
+    return Builder.CreateInBoundsGEP(Builder.getInt8Ty(), S, D, "final_gep");
+  return Builder.CreateBinOp(static_cast<Instruction::BinaryOps>(Op), S, D);
+}
+
+// --- Private memory ---------------------------------------------------------
+
+void CodeGenLLVM::vectorizeAllocatePrivate(VPAllocatePrivate *P) {
+  Type *T = P->getAllocatedType();
+  Type *WideTy = (T->isStructTy() || T->isArrayTy()) ? static_cast<Type *>(ArrayType::get(T, VF))
+                                                     : getWidenedType(T, VF);
+  const DataLayout &DL = OrigHeader->getModule()->getDataLayout();
+  Align R = P->getAlignment();
+  Align A = DL.getPrefTypeAlign(WideTy);
+  if (DL.getPrefTypeAlign(T) < R && DL.getTypeAllocSize(T) == R.value())
+    A = R;
+  IRBuilderBase::InsertPointGuard Guard(Builder);
+  Function *F = OrigHeader->getParent();
+  Builder.SetInsertPoint(F->getEntryBlock().getTerminator());
+  // A wide allocation puts lane i at i times the size: only sizes that are
+  // multiples of the alignment keep every lane aligned.
+  if (A >= R && DL.getTypeAllocSize(T) % R.value() == 0) {
+    std::string Name = P->getOrigName().str() + ".vec";
+    AllocaInst *Alloca = Builder.CreateAlloca(WideTy, DL.getAllocaAddrSpace(), nullptr, Name);
+    Alloca->setAlignment(A);
+    Value *Mem = Alloca;
+    unsigned AS = P->getType()->getScalarType()->getPointerAddressSpace();
+    if (AS != Alloca->getAddressSpace())
+      Mem = Builder.CreateAddrSpaceCast(Alloca, PointerType::get(Builder.getContext(), AS),
+                                        Name + ".ascast");
+    PrivateWidenMap[P] = Mem;
+    VPWidenMap[P] = createVectorPrivatePtrs(P);
+    return;
+  }
+  serializeAllocateMem(P);
+}
+
+Value *CodeGenLLVM::createVectorPrivatePtrs(VPAllocatePrivate *P) {
+  Value *Mem = PrivateWidenMap.lookup(P);
+  SmallVector<Constant *, 16> Idx;
+  for (unsigned K = 0; K < VF; ++K)
+    Idx.push_back(Builder.getInt32(K));
+  return Builder.CreateGEP(P->getAllocatedType(), Mem, ConstantVector::get(Idx),
+                           Mem->getName() + ".base.addr");
+}
+
+void CodeGenLLVM::serializeAllocateMem(VPAllocatePrivate *P) {
+  const DataLayout &DL = OrigHeader->getModule()->getDataLayout();
+  Value *Vec = PoisonValue::get(getWidenedType(P->getType(), VF));
+  std::string Name = P->getOrigName().str();
+  for (unsigned K = 0; K < VF; ++K) {
+    AllocaInst *A = Builder.CreateAlloca(P->getAllocatedType(), DL.getAllocaAddrSpace(), nullptr,
+                                         Name + ".lane." + Twine(K));
+    A->setAlignment(P->getAlignment());
+    Value *Ptr = A;
+    unsigned AS = P->getType()->getScalarType()->getPointerAddressSpace();
+    if (AS != A->getAddressSpace())
+      Ptr = Builder.CreateAddrSpaceCast(A, PointerType::get(Builder.getContext(), AS));
+    Vec = Builder.CreateInsertElement(Vec, Ptr, Builder.getInt64(K), Name + ".insert." + Twine(K));
+  }
+  VPWidenMap[P] = Vec;
+}
+
+// --- Pre-flight -------------------------------------------------------------
+
+/// Whether the dispatch lowers `I` at `VF`.
+static bool canLowerInstruction(const VPInstruction &I, const VPlanVector &Plan, unsigned VF) {
+  unsigned Opcode = I.getOpcode();
+  if (Instruction::isBinaryOp(Opcode) || Opcode == Instruction::FNeg)
+    return !I.getType()->isVectorTy();
+  if (Instruction::isCast(Opcode))
+    return !I.getType()->isVectorTy() && !I.getOperand(0)->getType()->isVectorTy();
+  switch (Opcode) {
+  case Instruction::Br:
+    return true;
+  case Instruction::ICmp:
+  case Instruction::FCmp:
+  case Instruction::Select:
+  case Instruction::Freeze:
+    return !I.getType()->isVectorTy() && !I.getOperand(0)->getType()->isVectorTy();
+  case Instruction::PHI:
+    return !I.getType()->isVectorTy() && cast<VPPHINode>(I).getVF() == 0;
+  case Instruction::GetElementPtr:
+    return all_of(I.operands(), [](const VPValue *Op) { return !Op->getType()->isVectorTy(); });
+  case Instruction::Load:
+  case Instruction::Store: {
+    const auto &LS = cast<VPLoadStoreInst>(I);
+    return !LS.getValueType()->isVectorTy() && !LS.getValueType()->isAggregateType();
+  }
+  case Instruction::Alloca:
+    return isa_and_nonnull<AllocaInst>(I.getUnderlyingValue());
+  case Instruction::AtomicCmpXchg:
+    return isa_and_nonnull<AtomicCmpXchgInst>(I.getUnderlyingValue());
+  case Instruction::AtomicRMW:
+    return isa_and_nonnull<AtomicRMWInst>(I.getUnderlyingValue());
+  case Instruction::ExtractValue:
+  case Instruction::InsertValue:
+    return true;
+  case Instruction::Call: {
+    const auto &Call = cast<VPCallInstruction>(I);
+    if (Call.isLifetimeStartOrEndIntrinsic())
+      return true;
+    if (Call.getCalledFunction() == nullptr || Call.isZemyxIndirectCall())
+      return false;
+    if (!isa<Function>(Call.getCallee()->getUnderlyingValue()))
+      return false;
+    switch (Call.getVectorizationScenario()) {
+    case VPCallInstruction::TrivialVectorIntrinsic:
+      return Call.getVecProperties().VectorIntrinsic != 0 && !I.getType()->isVectorTy() &&
+             !I.getType()->isStructTy() &&
+             none_of(Call.operands(), [](const VPValue *Op) { return Op->getType()->isVectorTy(); });
+    case VPCallInstruction::Serialization:
+    case VPCallInstruction::DoNotWiden:
+      return true;
+    default:
+      return false;
+    }
+  }
+  case VPInstruction::Not:
+    return !I.getType()->isVectorTy();
+  case VPInstruction::AllZeroCheck:
+  case VPInstruction::Pred:
+  case VPInstruction::ActiveLane:
+    return true;
+  case VPInstruction::SMax:
+  case VPInstruction::UMax:
+  case VPInstruction::FMax:
+  case VPInstruction::SMin:
+  case VPInstruction::UMin:
+  case VPInstruction::FMin:
+  case VPInstruction::FMaximum:
+  case VPInstruction::FMinimum:
+    return !I.getType()->isVectorTy();
+  case VPInstruction::InductionInit:
+  case VPInstruction::InductionInitStep: {
+    Type *Ty = I.getType();
+    return Ty->isIntegerTy() || Ty->isFloatingPointTy() || Ty->isPointerTy();
+  }
+  case VPInstruction::InductionFinal:
+    return I.getType()->isIntegerTy() || I.getType()->isFloatingPointTy() ||
+           I.getType()->isPointerTy();
+  case VPInstruction::AllocatePrivate: {
+    const auto &P = cast<VPAllocatePrivate>(I);
+    return !(P.isSOASafe() && P.isSOAProfitable()) && P.getAllocatedType()->isSized() &&
+           !I.getType()->isVectorTy();
+  }
+  case VPInstruction::Blend:
+    return !I.getType()->isVectorTy();
+  case VPInstruction::OrigTripCountCalculation:
+  case VPInstruction::VectorTripCountCalculation:
+  case VPInstruction::ConstStepVector:
+    return true;
+  case VPInstruction::ActiveLaneExtract:
+    return !I.getType()->isVectorTy();
+  default:
+    return false;
+  }
+}
+
+bool CodeGenLLVM::canGenerateCode(const VPlanVector &Plan, unsigned VF, const Loop &L) {
+  if (VF < 2 || !L.getLoopPreheader() || !L.getLoopLatch() || !L.getUniqueExitBlock() ||
+      !isa<BranchInst>(L.getLoopPreheader()->getTerminator()) ||
+      L.getLoopPreheader()->getTerminator()->getNumSuccessors() != 1)
+    return false;
+  if (!isa_and_nonnull<DivergenceAnalysis>(Plan.getVPlanDA()) || !Plan.getVPlanSVA())
+    return false;
+  VPLoopInfo *VPLI = Plan.getVPLoopInfo();
+  if (!VPLI || VPLI->empty() || std::next(VPLI->begin()) != VPLI->end() ||
+      !(*VPLI->begin())->getSubLoops().empty())
+    return false;
+  // Nothing of the loop may be used after it: values leaving it are not
+  // handed over yet.
+  for (BasicBlock *BB : L.blocks())
+    for (Instruction &I : *BB)
+      for (User *U : I.users())
+        if (!L.contains(cast<Instruction>(U)))
+          return false;
+  if (!L.getUniqueExitBlock()->phis().empty())
+    return false;
+  for (const VPBasicBlock &BB : Plan)
+    for (const VPInstruction &I : BB) {
+      if (!canLowerInstruction(I, Plan, VF))
+        return false;
+      for (const VPValue *Op : I.operands())
+        if (isa<VPLiveInValue>(Op) || isa<VPLiveOutValue>(Op) ||
+            (!isa<VPInstruction>(Op) && !isa<VPBasicBlock>(Op) && !isPlanExternal(Op)))
+          return false;
+    }
+  return true;
+}
+
+} // namespace vpo
+} // namespace llvm

@@ -1,0 +1,238 @@
+//===- VectorizerKernelsDifferential.cpp - Vector kernels against scalar ones ===//
+//
+// Through the ICD loader alone, with the library's real back end: kernels
+// the vectoriser widens (vector add, saxpy, a guarded store, a reversed
+// store, a private array, a division behind a branch whose divisor is 0
+// where the branch is not taken, math built-ins) and kernels it refuses
+// (a naive sgemm, mandelbrot), over global sizes 1, 7, 15, 16, 1000 and
+// 2^20, in groups that divide them and groups that do not.
+//
+//   api_vectorizer_kernels run
+//     builds and runs them here; prints a checksum line per kernel and
+//     size on the standard output, and the build log on the standard error.
+//   api_vectorizer_kernels log
+//     prints the build log's "Kernel ..." lines on the standard output.
+//   api_vectorizer_kernels compare <width>
+//     runs "run" with the vectoriser on and with CL_CONFIG_USE_VECTORIZER
+//     false, each in a child process: the checksums must be equal bit for
+//     bit. With a width above 1 the log of the vectoriser's build must say
+//     that vector_add, saxpy, guarded, reversed and divide were vectorised
+//     at that width.
+//
+// Exit status 0 when every check holds; ZEMYX_SKIP_STATUS when the forced
+// tier cannot run here.
+//
+//===----------------------------------------------------------------------===//
+
+#include "HostTier.h"
+#include "LoaderDevice.h"
+
+#include <CL/cl.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using namespace LoaderTest;
+
+const char* const kSource =
+    "kernel void vector_add(global const float* a, global const float* b, global float* c) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  c[i] = a[i] + b[i];\n"
+    "}\n"
+    "kernel void saxpy(global const float* x, global const float* y, global float* out, int s) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  out[i] = (float)s * 0.25f * x[i] + y[i];\n"
+    "}\n"
+    "kernel void guarded(global const float* a, global const float* b, global float* out,\n"
+    "                    int n) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  if (i < (size_t)n) out[i] = a[i] * 2.0f - b[i];\n"
+    "}\n"
+    "kernel void reversed(global const int* a, global const int* b, global int* out, int n) {\n"
+    "  int i = (int)get_global_id(0);\n"
+    "  out[n - 1 - i] = a[i] ^ b[i];\n"
+    "}\n"
+    "kernel void divide(global const int* a, global const int* b, global int* out) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  int v = a[i];\n"
+    "  if (i % 3) v = a[i] / b[i];\n"
+    "  out[i] = v;\n"
+    "}\n"
+    "kernel void private_array(global const int* a, global const int* b, global int* out) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  int t[4];\n"
+    "  for (int k = 0; k < 4; ++k) t[k] = a[i] * (k + 1);\n"
+    "  out[i] = t[b[i] & 3];\n"
+    "}\n"
+    "kernel void math(global const float* a, global const float* b, global float* out) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  float x = a[i];\n"
+    "  out[i] = sin(x) + exp(b[i]) + sqrt(fabs(x));\n"
+    "}\n"
+    "kernel void sgemm(global const float* a, global const float* b, global float* c, int n) {\n"
+    "  int i = (int)get_global_id(0);\n"
+    "  int row = i / n, col = i % n;\n"
+    "  float acc = 0.0f;\n"
+    "  for (int k = 0; k < n; ++k) acc += a[row * n + k] * b[k * n + col];\n"
+    "  c[i] = acc;\n"
+    "}\n"
+    "kernel void mandelbrot(global const float* a, global const float* b, global int* out) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  float cr = a[i], ci = b[i], zr = 0.0f, zi = 0.0f;\n"
+    "  int k = 0;\n"
+    "  while (k < 64 && zr * zr + zi * zi < 4.0f) {\n"
+    "    float t = zr * zr - zi * zi + cr;\n"
+    "    zi = 2.0f * zr * zi + ci;\n"
+    "    zr = t;\n"
+    "    ++k;\n"
+    "  }\n"
+    "  out[i] = k;\n"
+    "}\n";
+
+/// The kernels the vectoriser must widen at the tier's width.
+const char* const kWidened[] = {"vector_add", "saxpy", "guarded", "reversed", "divide"};
+
+struct Shape
+{
+    size_t global;
+    size_t local;
+};
+
+std::string LogLines(Device& device, cl_program program)
+{
+    static char log[1 << 16];
+    clGetProgramBuildInfo(program, device.device, CL_PROGRAM_BUILD_LOG, sizeof(log) - 1, log,
+                          nullptr);
+    return log;
+}
+
+int RunHere(bool logOnly)
+{
+    if (!ZemyxHostRunsForcedTier())
+        return ZEMYX_SKIP_STATUS;
+    Device device;
+    if (!device.Open())
+    {
+        std::fprintf(stderr, "no OpenCL CPU device\n");
+        return 1;
+    }
+    cl_program program = device.Build(kSource);
+    if (!program)
+        return 1;
+    if (logOnly)
+    {
+        std::printf("%s\n", LogLines(device, program).c_str());
+        clReleaseProgram(program);
+        return 0;
+    }
+    std::fprintf(stderr, "%s\n", LogLines(device, program).c_str());
+
+    constexpr size_t kMax = size_t(1) << 20;
+    std::mt19937 random(20261228u);
+    std::vector<float> fa(kMax), fb(kMax);
+    std::vector<cl_int> ia(kMax), ib(kMax);
+    for (size_t i = 0; i < kMax; ++i)
+    {
+        fa[i] = static_cast<float>(random() % 4096) / 1024.0f - 2.0f;
+        fb[i] = static_cast<float>(random() % 4096) / 1024.0f - 2.0f;
+        ia[i] = static_cast<cl_int>(random());
+        // Divisors are 0 or -1 (with INT_MIN) only where the division is
+        // not taken.
+        ib[i] = i % 3 == 0 ? (i % 2 ? 0 : -1) : static_cast<cl_int>(random() % 2001) - 1000;
+        if (i % 3 == 0 && ib[i] == -1)
+            ia[i] = INT32_MIN;
+        if (i % 3 != 0 && ib[i] == 0)
+            ib[i] = 7;
+    }
+    cl_mem bfa = device.Buffer(kMax * 4, fa.data()), bfb = device.Buffer(kMax * 4, fb.data()),
+           bia = device.Buffer(kMax * 4, ia.data()), bib = device.Buffer(kMax * 4, ib.data());
+    const Shape shapes[] = {{1, 1},   {7, 7},       {7, 1},      {15, 15},    {15, 4},
+                            {16, 16}, {16, 8},      {1000, 100}, {1000, 64},  {kMax, 256},
+                            {kMax, 100}};
+    std::vector<cl_int> out(kMax);
+    for (const char* name : {"vector_add", "saxpy", "guarded", "reversed", "divide",
+                             "private_array", "math", "mandelbrot", "sgemm"})
+    {
+        const std::string kernel = name;
+        const bool floats = kernel == "vector_add" || kernel == "saxpy" || kernel == "guarded" ||
+                            kernel == "math" || kernel == "mandelbrot" || kernel == "sgemm";
+        for (const Shape& shape : shapes)
+        {
+            size_t global = shape.global;
+            std::vector<cl_int> ints;
+            if (kernel == "sgemm")
+            {
+                // One C element per work-item of an n x n product.
+                if (global != kMax && global != 1000 && global != 16)
+                    continue;
+                const cl_int n = global == kMax ? 256 : global == 1000 ? 31 : 4;
+                global = size_t(n) * n;
+                ints.push_back(n);
+            }
+            if (kernel == "saxpy")
+                ints.push_back(3);
+            if (kernel == "guarded")
+                ints.push_back(static_cast<cl_int>(global * 2 / 3));
+            if (kernel == "reversed")
+                ints.push_back(static_cast<cl_int>(global));
+            const size_t local = shape.local <= global ? shape.local : global;
+            std::fill(out.begin(), out.end(), 0x7f7f7f7f);
+            cl_mem bout = device.Buffer(kMax * 4, out.data());
+            if (floats)
+                device.Run(program, kernel, {bfa, bfb, bout}, ints, global, local);
+            else
+                device.Run(program, kernel, {bia, bib, bout}, ints, global, local);
+            device.Read(bout, kMax * 4, out.data());
+            clReleaseMemObject(bout);
+            std::printf("%s %zu/%zu %016llx\n", name, global, local,
+                        static_cast<unsigned long long>(Fnv(out.data(), kMax * 4)));
+        }
+    }
+    for (cl_mem m : {bfa, bfb, bia, bib})
+        clReleaseMemObject(m);
+    clReleaseProgram(program);
+    return failures == 0 ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "run" || mode == "log")
+        return RunHere(mode == "log");
+    if (mode != "compare" || argc < 3)
+    {
+        std::fprintf(stderr, "usage: %s run | log | compare <width>\n", argv[0]);
+        return 2;
+    }
+    if (!ZemyxHostRunsForcedTier())
+        return ZEMYX_SKIP_STATUS;
+    const int width = std::atoi(argv[2]);
+    int status = 0;
+    const std::string on = RunChild("run", {{"CL_CONFIG_USE_VECTORIZER", ""}}, status);
+    Check(status == 0 && !on.empty(), "the run with the vectoriser failed");
+    const std::string off = RunChild("run", {{"CL_CONFIG_USE_VECTORIZER", "false"}}, status);
+    Check(status == 0 && !off.empty(), "the run without the vectoriser failed");
+    Check(on == off, "the vector kernels compute other results than the scalar ones:\n" + on +
+                         "---\n" + off);
+    if (width > 1)
+    {
+        const std::string log = RunChild("log", {{"CL_CONFIG_USE_VECTORIZER", ""}}, status);
+        for (const char* name : kWidened)
+        {
+            std::string line = "Kernel \"";
+            line += name;
+            line += "\" was successfully vectorized (" + std::to_string(width) + ")";
+            Check(log.find(line) != std::string::npos, "missing in the build log: " + line);
+        }
+        std::fprintf(stderr, "%s", log.c_str());
+    }
+    return failures == 0 ? 0 : 1;
+}
