@@ -1,0 +1,400 @@
+// The code generator on and off: SIMD lane loops of 8 lanes (the shape a
+// kernel's SIMD clone has) run through "vplan-vec" for the host's processor,
+// JIT-compiled and called over many groups of lanes, against the same loops
+// left scalar. Every output must be equal bit for bit, and every loop of
+// the table must have become vector code.
+
+#include "VPORegistry.h"
+
+#include "llvm/AsmParser/Parser.h"
+#include "llvm/ExecutionEngine/Orc/LLJIT.h"
+#include "llvm/ExecutionEngine/Orc/ThreadSafeModule.h"
+#include "llvm/IR/InstIterator.h"
+#include "llvm/IR/LLVMContext.h"
+#include "llvm/IR/Module.h"
+#include "llvm/IR/Verifier.h"
+#include "llvm/MC/TargetRegistry.h"
+#include "llvm/Passes/PassBuilder.h"
+#include "llvm/Support/SourceMgr.h"
+#include "llvm/Support/TargetSelect.h"
+#include "llvm/Target/TargetMachine.h"
+#include "llvm/TargetParser/Host.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace llvm;
+
+namespace {
+
+/// One lane loop of 8 lanes per kernel, over element base + lane:
+///   void kernel(ptr a, ptr b, ptr out, i32 n, i64 base)
+/// The bodies are what the kernels' clones hold: a unit-stride add, a
+/// guarded store, a reversed store, a division whose divisor is 0 or -1 on
+/// the lanes that skip it, a gather, a uniform load, an intrinsic, an
+/// induction used as a value, a divergent diamond with a blend, and a call
+/// of a host function on the lanes a condition selects.
+const char *const Kernels = R"(
+declare token @llvm.directive.region.entry()
+declare void @llvm.directive.region.exit(token)
+declare float @llvm.sqrt.f32(float)
+declare float @llvm.fabs.f32(float)
+declare i32 @host_hash(i32)
+
+define void @add(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %loop ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds float, ptr %a, i64 %g
+  %va = load float, ptr %pa, align 4
+  %pb = getelementptr inbounds float, ptr %b, i64 %g
+  %vb = load float, ptr %pb, align 4
+  %s = fadd float %va, %vb
+  %po = getelementptr inbounds float, ptr %out, i64 %g
+  store float %s, ptr %po, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp ult i32 %i.next, 8
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+define void @guarded(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  %ne = sext i32 %n to i64
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %latch ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %in = icmp ult i64 %g, %ne
+  br i1 %in, label %then, label %latch
+then:
+  %pa = getelementptr inbounds float, ptr %a, i64 %g
+  %va = load float, ptr %pa, align 4
+  %pb = getelementptr inbounds float, ptr %b, i64 %g
+  %vb = load float, ptr %pb, align 4
+  %d = fmul float %va, 2.0
+  %s = fsub float %d, %vb
+  %po = getelementptr inbounds float, ptr %out, i64 %g
+  store float %s, ptr %po, align 4
+  br label %latch
+latch:
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp ult i32 %i.next, 8
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+define void @reversed(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  %ne = sext i32 %n to i64
+  %last = sub i64 %ne, 1
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %loop ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds i32, ptr %a, i64 %g
+  %va = load i32, ptr %pa, align 4
+  %pb = getelementptr inbounds i32, ptr %b, i64 %g
+  %vb = load i32, ptr %pb, align 4
+  %x = xor i32 %va, %vb
+  %r = sub i64 %last, %g
+  %po = getelementptr inbounds i32, ptr %out, i64 %r
+  store i32 %x, ptr %po, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp ult i32 %i.next, 8
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+define void @divide(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %latch ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds i32, ptr %a, i64 %g
+  %va = load i32, ptr %pa, align 4
+  %m = urem i64 %g, 3
+  %take = icmp ne i64 %m, 0
+  br i1 %take, label %then, label %latch
+then:
+  %pb = getelementptr inbounds i32, ptr %b, i64 %g
+  %vb = load i32, ptr %pb, align 4
+  %q = sdiv i32 %va, %vb
+  %r = urem i32 %va, %vb
+  %qr = add i32 %q, %r
+  br label %latch
+latch:
+  %v = phi i32 [ %qr, %then ], [ %va, %loop ]
+  %po = getelementptr inbounds i32, ptr %out, i64 %g
+  store i32 %v, ptr %po, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp ult i32 %i.next, 8
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+define void @gather(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %loop ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pb = getelementptr inbounds i32, ptr %b, i64 %g
+  %vb = load i32, ptr %pb, align 4
+  %k = and i32 %vb, 63
+  %ke = zext i32 %k to i64
+  %pa = getelementptr inbounds i32, ptr %a, i64 %ke
+  %va = load i32, ptr %pa, align 4
+  %u = load i32, ptr %a, align 4
+  %s = mul i32 %va, %u
+  %po = getelementptr inbounds i32, ptr %out, i64 %g
+  store i32 %s, ptr %po, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp ult i32 %i.next, 8
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+define void @math(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %loop ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds float, ptr %a, i64 %g
+  %va = load float, ptr %pa, align 4
+  %ab = call float @llvm.fabs.f32(float %va)
+  %sq = call float @llvm.sqrt.f32(float %ab)
+  %fi = sitofp i32 %i to float
+  %s = fmul float %sq, %fi
+  %po = getelementptr inbounds float, ptr %out, i64 %g
+  store float %s, ptr %po, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp ult i32 %i.next, 8
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+define void @diamond(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %join ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds i32, ptr %a, i64 %g
+  %va = load i32, ptr %pa, align 4
+  %odd = and i32 %va, 1
+  %isodd = icmp ne i32 %odd, 0
+  br i1 %isodd, label %left, label %right
+left:
+  %l = mul i32 %va, 3
+  %h = call i32 @host_hash(i32 %l)
+  br label %join
+right:
+  %rr = lshr i32 %va, 1
+  br label %join
+join:
+  %v = phi i32 [ %h, %left ], [ %rr, %right ]
+  %po = getelementptr inbounds i32, ptr %out, i64 %g
+  store i32 %v, ptr %po, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp ult i32 %i.next, 8
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+)";
+
+/// Every lane a condition lets through calls this once.
+extern "C" uint32_t hostHash(uint32_t X) { return X * 2654435761u ^ (X >> 7); }
+
+using KernelFn = void(void *, void *, void *, int32_t, int64_t);
+
+struct Compiled {
+  std::unique_ptr<orc::LLJIT> Jit;
+  std::string Error;
+  std::vector<std::string> Vectorised;
+};
+
+/// `Kernels` parsed for the host, with "vplan-vec" run when `Vectorise`, in
+/// a JIT of its own.
+Compiled compile(bool Vectorise) {
+  Compiled C;
+  auto Context = std::make_unique<LLVMContext>();
+  SMDiagnostic Err;
+  std::unique_ptr<Module> M = parseAssemblyString(Kernels, Err, *Context);
+  if (!M) {
+    C.Error = Err.getMessage().str();
+    return C;
+  }
+  Expected<orc::JITTargetMachineBuilder> JTMB = orc::JITTargetMachineBuilder::detectHost();
+  if (!JTMB) {
+    C.Error = toString(JTMB.takeError());
+    return C;
+  }
+  Expected<std::unique_ptr<TargetMachine>> TM = JTMB->createTargetMachine();
+  if (!TM) {
+    C.Error = toString(TM.takeError());
+    return C;
+  }
+  M->setTargetTriple((*TM)->getTargetTriple());
+  M->setDataLayout((*TM)->createDataLayout());
+  for (Function &F : *M)
+    if (!F.isDeclaration()) {
+      F.addFnAttr("target-cpu", (*TM)->getTargetCPU());
+      F.addFnAttr("target-features", (*TM)->getTargetFeatureString());
+    }
+  {
+    PassBuilder PB(TM->get());
+    registerVPOPasses(PB, TM->get());
+    LoopAnalysisManager LAM;
+    FunctionAnalysisManager FAM;
+    CGSCCAnalysisManager CGAM;
+    ModuleAnalysisManager MAM;
+    PB.registerModuleAnalyses(MAM);
+    PB.registerCGSCCAnalyses(CGAM);
+    PB.registerFunctionAnalyses(FAM);
+    PB.registerLoopAnalyses(LAM);
+    PB.crossRegisterProxies(LAM, FAM, CGAM, MAM);
+    ModulePassManager MPM;
+    // The scalar build keeps its lane loops; both lose the directives.
+    const char *Pipeline = Vectorise
+                               ? "function(vpo-cfg-restructuring,vplan-vec,vpo-directive-cleanup)"
+                               : "function(vpo-cfg-restructuring,vpo-directive-cleanup)";
+    if (Error E = PB.parsePassPipeline(MPM, Pipeline)) {
+      C.Error = toString(std::move(E));
+      return C;
+    }
+    MPM.run(*M, MAM);
+    std::string Invalid;
+    raw_string_ostream OS(Invalid);
+    if (verifyModule(*M, &OS)) {
+      C.Error = "invalid vector code: " + Invalid;
+      return C;
+    }
+    for (Function &F : *M)
+      if (any_of(instructions(F), [](const Instruction &I) { return I.getType()->isVectorTy(); }))
+        C.Vectorised.push_back(F.getName().str());
+  }
+  Expected<std::unique_ptr<orc::LLJIT>> Jit =
+      orc::LLJITBuilder().setJITTargetMachineBuilder(std::move(*JTMB)).create();
+  if (!Jit) {
+    C.Error = toString(Jit.takeError());
+    return C;
+  }
+  orc::JITDylib &Main = (*Jit)->getMainJITDylib();
+  orc::SymbolMap Symbols;
+  Symbols[(*Jit)->mangleAndIntern("host_hash")] = {
+      orc::ExecutorAddr::fromPtr(&hostHash), JITSymbolFlags::Exported};
+  if (Error E = Main.define(orc::absoluteSymbols(std::move(Symbols)))) {
+    C.Error = toString(std::move(E));
+    return C;
+  }
+  if (Error E = (*Jit)->addIRModule(orc::ThreadSafeModule(std::move(M), std::move(Context)))) {
+    C.Error = toString(std::move(E));
+    return C;
+  }
+  C.Jit = std::move(*Jit);
+  return C;
+}
+
+KernelFn *lookup(Compiled &C, const char *Name) {
+  Expected<orc::ExecutorAddr> Addr = C.Jit->lookup(Name);
+  if (!Addr) {
+    consumeError(Addr.takeError());
+    return nullptr;
+  }
+  return Addr->toPtr<KernelFn *>();
+}
+
+class CodeGenLLVMJit : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    InitializeNativeTarget();
+    InitializeNativeTargetAsmPrinter();
+  }
+};
+
+TEST_F(CodeGenLLVMJit, VectorLaneLoopsComputeWhatTheScalarOnesDo) {
+  if (!sys::getHostCPUFeatures().lookup("avx2"))
+    GTEST_SKIP() << "the table is written for 256-bit registers";
+  Compiled Scalar = compile(false), Vector = compile(true);
+  ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
+  ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
+  const char *const Names[] = {"add",    "guarded", "reversed", "divide",
+                               "gather", "math",    "diamond"};
+  for (const char *Name : Names)
+    EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << Name << " stayed scalar";
+
+  // 1000 elements, 125 groups of 8 lanes; the guarded store stops inside
+  // a group. Divisors are 0 or -1 (against INT_MIN) on every lane that does
+  // not divide, never on one that does.
+  constexpr int32_t N = 1000;
+  std::mt19937 Random(20261228u);
+  std::vector<uint32_t> A(N), B(N);
+  for (int32_t I = 0; I < N; ++I) {
+    A[I] = Random();
+    B[I] = Random() % 2001;
+    if (I % 3 == 0) {
+      B[I] = I % 2 ? 0u : ~0u;
+      if (I % 2 == 0)
+        A[I] = 0x80000000u;
+    } else if (B[I] == 0 || B[I] == 1000) {
+      B[I] = 7;
+    } else {
+      B[I] -= 1000;
+    }
+    if (I % 5 == 0) {
+      float F = float(int32_t(Random() % 4000) - 2000) / 64.0f;
+      std::memcpy(&A[I], &F, 4);
+    }
+  }
+  for (const char *Name : Names) {
+    KernelFn *S = lookup(Scalar, Name), *V = lookup(Vector, Name);
+    ASSERT_TRUE(S && V) << Name;
+    std::vector<uint32_t> OutS(N, 0x7f7f7f7fu), OutV(N, 0x7f7f7f7fu);
+    const int32_t Limit = std::string(Name) == "guarded" ? N - 13 : N;
+    for (int64_t Base = 0; Base < N; Base += 8) {
+      S(A.data(), B.data(), OutS.data(), Limit, Base);
+      V(A.data(), B.data(), OutV.data(), Limit, Base);
+    }
+    EXPECT_EQ(0, std::memcmp(OutS.data(), OutV.data(), N * 4)) << Name;
+  }
+}
+
+} // namespace
