@@ -238,6 +238,45 @@ exit:
   call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
   ret void
 }
+define void @private_array(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %arr = alloca [4 x i32], align 4
+  %x = alloca i32, align 16
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8), "QUAL.OMP.PRIVATE:TYPED"(ptr %arr, i32 0, i32 4), "QUAL.OMP.PRIVATE:TYPED"(ptr %x, i32 0, i32 1) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %loop ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds i32, ptr %a, i64 %g
+  %va = load i32, ptr %pa, align 4
+  %pb = getelementptr inbounds i32, ptr %b, i64 %g
+  %vb = load i32, ptr %pb, align 4
+  store i32 %va, ptr %arr, align 4
+  %e1 = getelementptr inbounds [4 x i32], ptr %arr, i64 0, i64 1
+  %v1 = mul i32 %va, 3
+  store i32 %v1, ptr %e1, align 4
+  %e2 = getelementptr inbounds [4 x i32], ptr %arr, i64 0, i64 2
+  %v2 = xor i32 %va, %vb
+  store i32 %v2, ptr %e2, align 4
+  %e3 = getelementptr inbounds [4 x i32], ptr %arr, i64 0, i64 3
+  store i32 %vb, ptr %e3, align 4
+  store i32 %i, ptr %x, align 16
+  %k = and i32 %vb, 3
+  %ke = zext i32 %k to i64
+  %pk = getelementptr inbounds [4 x i32], ptr %arr, i64 0, i64 %ke
+  %vk = load i32, ptr %pk, align 4
+  %vx = load i32, ptr %x, align 16
+  %s = add i32 %vk, %vx
+  %po = getelementptr inbounds i32, ptr %out, i64 %g
+  store i32 %s, ptr %po, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp ult i32 %i.next, 8
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
 )";
 
 /// Every lane a condition lets through calls this once.
@@ -356,8 +395,8 @@ TEST_F(CodeGenLLVMJit, VectorLaneLoopsComputeWhatTheScalarOnesDo) {
   Compiled Scalar = compile(false), Vector = compile(true);
   ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
   ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
-  const char *const Names[] = {"add",    "guarded", "reversed", "divide",
-                               "gather", "math",    "diamond"};
+  const char *const Names[] = {"add",  "guarded", "reversed", "divide",
+                               "gather", "math", "diamond",  "private_array"};
   for (const char *Name : Names)
     EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << Name << " stayed scalar";
 

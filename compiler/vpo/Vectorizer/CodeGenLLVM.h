@@ -172,6 +172,8 @@ protected:
   DenseMap<VPValue *, Value *> VPWidenMap;
   std::map<VPValue *, DenseMap<unsigned, Value *>> VPScalarMap;
   DenseMap<VPValue *, Value *> PrivateWidenMap;
+  /// The allocas of a private allocated lane by lane.
+  DenseMap<VPValue *, SmallVector<AllocaInst *, 16>> LaneAllocas;
   BasicBlock *LoopExitBlock = nullptr;
   BasicBlock *VectorBody = nullptr;
   BasicBlock *OrigHeader = nullptr;

@@ -596,7 +596,19 @@ void CodeGenLLVM::vectorizeLifetimeStartEndIntrinsic(VPCallInstruction *I) {
   Value *Wide = P ? PrivateWidenMap.lookup(P) : nullptr;
   auto *A = Wide ? dyn_cast<AllocaInst>(Wide->stripPointerCasts()) : nullptr;
   if (!A) {
-    serializeWithPredication(I);
+    // Per-lane allocations: one marker on each lane's alloca, which the
+    // marker must name itself.
+    auto It = P ? LaneAllocas.find(P) : LaneAllocas.end();
+    if (It == LaneAllocas.end()) {
+      serializeWithPredication(I);
+      return;
+    }
+    for (AllocaInst *Lane : It->second) {
+      if (I->getIntrinsicID() == Intrinsic::lifetime_start)
+        Builder.CreateLifetimeStart(Lane);
+      else
+        Builder.CreateLifetimeEnd(Lane);
+    }
     return;
   }
   // One marker on the wide allocation, which must be the alloca itself.
@@ -764,6 +776,7 @@ void CodeGenLLVM::serializeAllocateMem(VPAllocatePrivate *P) {
     AllocaInst *A = Builder.CreateAlloca(P->getAllocatedType(), DL.getAllocaAddrSpace(), nullptr,
                                          Name + ".lane." + Twine(K));
     A->setAlignment(P->getAlignment());
+    LaneAllocas[P].push_back(A);
     Value *Ptr = A;
     unsigned AS = P->getType()->getScalarType()->getPointerAddressSpace();
     if (AS != A->getAddressSpace())
