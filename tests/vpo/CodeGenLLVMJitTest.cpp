@@ -277,6 +277,98 @@ exit:
   call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
   ret void
 }
+define void @uniform_store(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %latch ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds i32, ptr %a, i64 %g
+  %va = load volatile i32, ptr %pa, align 4
+  %g1 = add nuw i64 %g, 1
+  %po = getelementptr inbounds i32, ptr %out, i64 %g1
+  %w = xor i32 %va, 1
+  store i32 %w, ptr %po, align 4
+  %odd = and i32 %va, 1
+  %isodd = icmp ne i32 %odd, 0
+  br i1 %isodd, label %then, label %latch
+then:
+  store i32 %va, ptr %out, align 4
+  %pc = getelementptr inbounds i32, ptr %b, i64 1000
+  %old = atomicrmw add ptr %pc, i32 %va monotonic, align 4
+  br label %latch
+latch:
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp ult i32 %i.next, 8
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+define void @inclusive(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %loop ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds i32, ptr %a, i64 %g
+  %va = load i32, ptr %pa, align 4
+  %po = getelementptr inbounds i32, ptr %out, i64 %g
+  store i32 %va, ptr %po, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp ule i32 %i.next, 7
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+define void @short(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %loop ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds i32, ptr %a, i64 %g
+  %va = load i32, ptr %pa, align 4
+  %po = getelementptr inbounds i32, ptr %out, i64 %g
+  store i32 %va, ptr %po, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp ult i32 %i.next, 7
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+define void @liveout(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %loop ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds i32, ptr %a, i64 %g
+  %va = load i32, ptr %pa, align 4
+  %po = getelementptr inbounds i32, ptr %out, i64 %g
+  store i32 %va, ptr %po, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp ult i32 %i.next, 8
+  br i1 %c, label %loop, label %exit
+exit:
+  %last = phi i32 [ %va, %loop ]
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  store i32 %last, ptr %b, align 4
+  ret void
+}
 )";
 
 /// Every lane a condition lets through calls this once.
@@ -395,17 +487,23 @@ TEST_F(CodeGenLLVMJit, VectorLaneLoopsComputeWhatTheScalarOnesDo) {
   Compiled Scalar = compile(false), Vector = compile(true);
   ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
   ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
-  const char *const Names[] = {"add",  "guarded", "reversed", "divide",
-                               "gather", "math", "diamond",  "private_array"};
+  const char *const Names[] = {"add",     "guarded", "reversed",      "divide",       "gather",
+                               "math",    "diamond", "private_array", "uniform_store"};
   for (const char *Name : Names)
     EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << Name << " stayed scalar";
+  // What the generator cannot lower yet stays scalar: an inclusive latch
+  // bound, a trip count the factor does not divide, a value leaving the
+  // loop.
+  const char *const Declined[] = {"inclusive", "short", "liveout"};
+  for (const char *Name : Declined)
+    EXPECT_FALSE(is_contained(Vector.Vectorised, Name)) << Name << " was vectorised";
 
   // 1000 elements, 125 groups of 8 lanes; the guarded store stops inside
   // a group. Divisors are 0 or -1 (against INT_MIN) on every lane that does
   // not divide, never on one that does.
   constexpr int32_t N = 1000;
   std::mt19937 Random(20261228u);
-  std::vector<uint32_t> A(N), B(N);
+  std::vector<uint32_t> A(N), B(N + 8);
   for (int32_t I = 0; I < N; ++I) {
     A[I] = Random();
     B[I] = Random() % 2001;
@@ -423,16 +521,20 @@ TEST_F(CodeGenLLVMJit, VectorLaneLoopsComputeWhatTheScalarOnesDo) {
       std::memcpy(&A[I], &F, 4);
     }
   }
-  for (const char *Name : Names) {
+  std::vector<const char *> All(std::begin(Names), std::end(Names));
+  All.insert(All.end(), {"inclusive", "short", "liveout"});
+  for (const char *Name : All) {
     KernelFn *S = lookup(Scalar, Name), *V = lookup(Vector, Name);
     ASSERT_TRUE(S && V) << Name;
-    std::vector<uint32_t> OutS(N, 0x7f7f7f7fu), OutV(N, 0x7f7f7f7fu);
+    std::vector<uint32_t> OutS(N + 1, 0x7f7f7f7fu), OutV(N + 1, 0x7f7f7f7fu);
+    std::vector<uint32_t> BS(B), BV(B);
     const int32_t Limit = std::string(Name) == "guarded" ? N - 13 : N;
     for (int64_t Base = 0; Base < N; Base += 8) {
-      S(A.data(), B.data(), OutS.data(), Limit, Base);
-      V(A.data(), B.data(), OutV.data(), Limit, Base);
+      S(A.data(), BS.data(), OutS.data(), Limit, Base);
+      V(A.data(), BV.data(), OutV.data(), Limit, Base);
     }
-    EXPECT_EQ(0, std::memcmp(OutS.data(), OutV.data(), N * 4)) << Name;
+    EXPECT_EQ(0, std::memcmp(OutS.data(), OutV.data(), (N + 1) * 4)) << Name;
+    EXPECT_EQ(0, std::memcmp(BS.data(), BV.data(), (N + 8) * 4)) << Name;
   }
 }
 
