@@ -26,6 +26,7 @@
 #include <chrono>
 #include <future>
 #include <map>
+#include <set>
 #include <string>
 
 using namespace Zemyx::OpenCL;
@@ -170,9 +171,12 @@ protected:
 };
 
 // Mandelbrot's lane loop holds a loop with two exits. Loop massaging gives
-// it one, so every kernel keeps its clone; without massaging the vectoriser
-// refuses the loop: the clone is marked and dropped, and the scalar kernel
-// is built.
+// it one, so legality keeps every clone; without massaging the vectoriser
+// refuses the loop. Its code generator refuses the lane loops it cannot
+// lower yet (an inner loop in mandelbrot, sgemm and invariant_exp, math
+// calls of vector variants in relaxed_chain). Each refused clone is marked
+// and dropped, and the scalar kernel is built; the other kernels keep their
+// clones, now vector code.
 TEST_F(VectorWidthVariant, AClonesRefusedLoopLeavesTheScalarKernel) {
   const std::string bitcode = BackendTest::CompileKernels(kFloatKernels, "-cl-std=CL3.0");
   ASSERT_FALSE(bitcode.empty());
@@ -183,6 +187,7 @@ TEST_F(VectorWidthVariant, AClonesRefusedLoopLeavesTheScalarKernel) {
   ASSERT_NE(it, options.end());
   auto* massaging = static_cast<llvm::cl::opt<bool, true>*>(it->second);
   const bool saved = massaging->getValue();
+  const std::set<std::string> scalar = {"mandelbrot", "sgemm", "invariant_exp", "relaxed_chain"};
   for (const bool on : {true, false}) {
     SCOPED_TRACE(on ? "massaging" : "no massaging");
     massaging->setValue(on);
@@ -191,7 +196,7 @@ TEST_F(VectorWidthVariant, AClonesRefusedLoopLeavesTheScalarKernel) {
     massaging->setValue(saved);
     ASSERT_EQ(decisions.size(), 7u);
     for (const auto& [name, decision] : decisions)
-      EXPECT_EQ(decision.width, name == "mandelbrot" && !on ? 1 : 8) << name;
+      EXPECT_EQ(decision.width, scalar.count(name) ? 1 : 8) << name;
   }
 }
 

@@ -28,7 +28,8 @@ using namespace llvm::vpo;
 namespace {
 
 /// Two SIMD loops: one with a switch (refused by the structural checks),
-/// one the planner takes.
+/// one the planner takes and the code generator refuses (its trip count is
+/// not known).
 const char *const TwoLoops = R"(
 declare token @llvm.directive.region.entry()
 declare void @llvm.directive.region.exit(token)
@@ -105,10 +106,10 @@ TEST(VPlanDriverThreads, BuildsOnTwoThreadsKeepTheirOwnRefusals) {
     Threads.emplace_back([&Calls, T] { Calls[T] = buildManyTimes(Rounds); });
   for (std::thread &T : Threads)
     T.join();
-  // One refusal per build (the switch loop); the planned loop stays scalar
-  // without a hook call.
-  EXPECT_EQ(Calls[0], Rounds);
-  EXPECT_EQ(Calls[1], Rounds);
+  // Two refusals per build: the switch loop, and the planned loop, whose
+  // trip count is not known (no loop for the code generator).
+  EXPECT_EQ(Calls[0], 2 * Rounds);
+  EXPECT_EQ(Calls[1], 2 * Rounds);
   // Only the planned loop reaches the per-loop pipeline and its number.
   EXPECT_EQ(VPlanner::VPlanOrderNumber.load() - Before, int32_t(2 * Rounds));
 }
@@ -150,8 +151,8 @@ unsigned hookCallsOnOptNone(bool Sycl, bool O0) {
 
 TEST(VPlanDriverRequired, RunsOnOptNoneFunctionsOnlyForOpenCLCxxOrO0) {
   EXPECT_EQ(hookCallsOnOptNone(false, false), 0u);
-  EXPECT_EQ(hookCallsOnOptNone(true, false), 1u);
-  EXPECT_EQ(hookCallsOnOptNone(false, true), 1u);
+  EXPECT_EQ(hookCallsOnOptNone(true, false), 2u);
+  EXPECT_EQ(hookCallsOnOptNone(false, true), 2u);
   // Both forms print as the same pass.
   EXPECT_EQ(VPlanDriverLLVMRequiredPass::name(), VPlanDriverLLVMPass::name());
 }

@@ -834,7 +834,13 @@ static bool canLowerInstruction(const VPInstruction &I, const VPlanVector &Plan,
       return Call.getVecProperties().VectorIntrinsic != 0 && !I.getType()->isVectorTy() &&
              !I.getType()->isStructTy() &&
              none_of(Call.operands(), [](const VPValue *Op) { return Op->getType()->isVectorTy(); });
-    case VPCallInstruction::Serialization:
+    case VPCallInstruction::Serialization: {
+      // A convergent call (a work-group or sub-group collective) made lane
+      // by lane is not the call the vector kernel must make once for all
+      // its lanes.
+      CallInst *Orig = Call.getUnderlyingCallInst();
+      return !(Orig && Orig->isConvergent()) && !Call.getCalledFunction()->isConvergent();
+    }
     case VPCallInstruction::DoNotWiden:
       return true;
     default:

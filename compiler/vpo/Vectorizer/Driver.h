@@ -172,7 +172,7 @@ protected:
                        const VPlanBailoutRemark &Remark) = 0;
   /// Prepares the chosen plan of the loop and generates its vector code;
   /// whether the loop was vectorised. A loop whose plan cannot be lowered
-  /// stays scalar and unchanged.
+  /// stays scalar and unchanged, and takes the bail-out.
   virtual bool lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Function &F,
                              WRNVecLoopNode *WRLp);
 

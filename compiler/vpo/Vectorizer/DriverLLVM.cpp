@@ -259,17 +259,23 @@ bool DriverLLVMImpl::bailout(ProcessLoopManager *, LoopHandle Lp, WRNVecLoopNode
 }
 
 bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Function &F,
-                                   WRNVecLoopNode *) {
+                                   WRNVecLoopNode *WRLp) {
+  // A loop the generator cannot lower takes the bail-out: reported, and
+  // the error hook drops a SIMD clone, so that its scalar kernel runs.
+  auto Decline = [&] { return bailout(&M, Lp, WRLp, VPlanBailoutRemark()); };
   Loop *L = cast<Loop *>(Lp);
   // What the generator lowers of the selected scenario: an unmasked main
   // loop, unrolled by 1, without a peel loop.
   const SingleLoopVecScenario &Scenario = M.Planner->getVecScenario();
   unsigned VF = Scenario.Main.Kind == AuxLoopDescr::NonMasked ? Scenario.Main.VF : 0;
-  if (VF < 2 || Scenario.MainUF != 1 || Scenario.hasPeel())
-    return false;
+  // A scalar main loop keeps the reason selection recorded.
+  if (VF < 2)
+    return bailout(&M, Lp, WRLp, M.Planner->getBailoutRemark());
+  if (Scenario.MainUF != 1 || Scenario.hasPeel())
+    return Decline();
   VPlanVector *Plan = M.Planner->getBestVPlan();
   if (!Plan)
-    return false;
+    return Decline();
   // Without a remainder loop the vector loop must cover the iterations
   // exactly: a normalised induction with an exclusive bound and an exact
   // trip count that the factor divides.
@@ -277,10 +283,10 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
       static_cast<VPlannerLLVMStandIn *>(M.Planner.get())->getNormalizedInduction();
   VPLoopInfo *VPLI = Plan->getVPLoopInfo();
   if (!Normalized || !*Normalized || !VPLI || VPLI->empty())
-    return false;
+    return Decline();
   TripCountInfo TC = (*VPLI->begin())->getTripCountInfo();
   if (TC.IsEstimated || TC.TripCount == 0 || TC.TripCount % VF != 0)
-    return false;
+    return Decline();
   // The selected plan is predicated; its analyses are made for this factor.
   Plan->setVPlanDA(std::make_unique<DivergenceAnalysis>(VF));
   Plan->computeDA();
@@ -288,7 +294,7 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
   CallVecDecisions(*Plan).runForVF(VF, TLI, TTI);
   Plan->runSVA(VF);
   if (!CodeGenLLVM::canGenerateCode(*Plan, VF, *L))
-    return false;
+    return Decline();
   CodeGenLLVM CG(L, F.getContext(), *M.PSE, LI, DT, TLI, TTI, VF, /*UF=*/1, M.Legal.get(), Plan);
   CG.createEmptyLoop();
   VPTransformState State;
