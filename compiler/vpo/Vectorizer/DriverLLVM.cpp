@@ -11,7 +11,6 @@
 #include "Vectorizer/CodeGenLLVM.h"
 #include "Vectorizer/VPLiveInOutCreator.h"
 #include "Vectorizer/VPlan/VPLoopInfo.h"
-#include "planner/TransformAll.h"
 #include "planner/OMPConstructsInSimd.h"
 #include "planner/VPlannerLLVMStandIn.h"
 #include "Vectorizer/VPlan/VPExternalValues.h"
