@@ -1,6 +1,7 @@
 //===- HLNodeUtils.cpp - Owner and mutator of the HIR node tree ------------===//
 
 #include "HLNodeUtils.h"
+#include "HLNodeUtilsOptions.h"
 
 #include "DDRefUtils.h"
 #include "HIRInvalidationUtils.h"
@@ -24,11 +25,11 @@ static cl::opt<unsigned>
     TopSortNumSpacing("hir-topsort-num-spacing", cl::init(2048), cl::Hidden,
                       cl::desc("gap between top sort number of two consecutive HLNodes"));
 // Read by the redundant-node clean-up.
-static cl::opt<bool> DisableAggressiveRedundantLoopRemoval(
+cl::opt<bool> llvm::loopopt::DisableAggressiveRedundantLoopRemoval(
     "disable-hir-aggressive-redundant-loop-removal", cl::init(false), cl::Hidden,
     cl::desc("Disable aggressive redundant loop removal."));
 // Read by the value-range queries.
-static cl::opt<bool> IgnoreWraparound("hir-ignore-wraparound", cl::init(false), cl::Hidden,
+cl::opt<bool> llvm::loopopt::IgnoreWraparound("hir-ignore-wraparound", cl::init(false), cl::Hidden,
                                       cl::desc("Disables wraparound check."));
 
 /// The spacing option; 0 is taken as 1.

@@ -35,6 +35,7 @@
 
 namespace llvm {
 
+class APInt;
 class AllocaInst;
 class BinaryOperator;
 class Function;
@@ -49,6 +50,7 @@ class UnaryInstruction;
 namespace loopopt {
 
 class HIRFramework;
+class CanonExpr;
 class IRRegion;
 
 class HLNodeUtils {
@@ -405,6 +407,55 @@ public:
                         function_ref<bool(HLNode *)> Visit);
 
   static MDNode *swapProfMetadata(LLVMContext &Ctx, MDNode *Prof);
+
+  // Value ranges of expressions at a position of the tree. Every bound is a
+  // signed 64-bit value; a query that cannot prove one declines (false).
+  // The expression's arithmetic must be proven not to wrap in its types
+  // before a bound is claimed.
+  /// Codes of the blob-bound finders.
+  enum MinMaxBlobKind : unsigned {
+    MinMaxBlobUnknown = 0,
+    MinMaxBlobExact = 1,
+    MinMaxBlobUpper = 2,
+    MinMaxBlobLower = 3,
+  };
+  static bool getMinValue(const CanonExpr *CE, const HLNode *Node, int64_t &Val);
+  static bool getMaxValue(const CanonExpr *CE, const HLNode *Node, int64_t &Val);
+  /// Bounds that the expression attains (no blob, constant-bound loops).
+  static bool getExactMinValue(const CanonExpr *CE, const HLNode *Node, int64_t &Val);
+  static bool getExactMaxValue(const CanonExpr *CE, const HLNode *Node, int64_t &Val);
+  static bool getMinMaxValueImpl(const CanonExpr *CE, const HLNode *Node, bool IsMin,
+                                 bool IsExact, int64_t &Val);
+  static bool isKnownPositive(const CanonExpr *CE, const HLNode *Node);
+  static bool isKnownNonNegative(const CanonExpr *CE, const HLNode *Node);
+  static bool isKnownNegative(const CanonExpr *CE, const HLNode *Node);
+  static bool isKnownNonPositive(const CanonExpr *CE, const HLNode *Node);
+  static bool isKnownNonZero(const CanonExpr *CE, const HLNode *Node);
+  static bool isKnownPositiveOrNegative(const CanonExpr *CE, const HLNode *Node);
+  /// The blob's minimum when positive, else its maximum when negative;
+  /// `Val` holds the bound that decided.
+  static bool isKnownPositiveOrNegative(unsigned BlobIndex, const HLNode *Node, int64_t &Val);
+  static bool getMinBlobValue(unsigned BlobIndex, const HLNode *Node, int64_t &Val);
+  static bool getMaxBlobValue(unsigned BlobIndex, const HLNode *Node, int64_t &Val);
+  /// What the guards of the loops and ifs above `Node` say of the blob.
+  static MinMaxBlobKind getMinMaxBlobValue(unsigned BlobIndex, const HLNode *Node, int64_t &Val);
+  /// What `LHS Pred RHS` says of the blob, when it compares the blob itself
+  /// with an integer constant.
+  static MinMaxBlobKind getMinMaxBlobValueFromPred(unsigned BlobIndex, CmpInst::Predicate Pred,
+                                                   const RegDDRef *LHS, const RegDDRef *RHS,
+                                                   int64_t &Val);
+  /// Whether the cast of `CE` can make its IV at `Level` wrap around.
+  static bool mayWraparound(const CanonExpr *CE, unsigned Level, const HLNode *Node,
+                            bool AssumeWideNoWrap);
+  /// Whether `CE1 Pred CE2` is known; the outcome goes to `Result`.
+  static bool isKnownPredicate(const CanonExpr *CE1, CmpInst::Predicate Pred,
+                               const CanonExpr *CE2, bool *Result);
+  static bool getPredicateResult(const APInt &A, CmpInst::Predicate Pred, const APInt &B);
+  /// Every temp of the blob flows into `Region` unchanged.
+  static bool isRegionInvariant(const HLRegion *Region, BlobUtils &BU, unsigned BlobIndex);
+  /// The comparison that builds a min or max of values of `Ref`'s type.
+  static CmpInst::Predicate getMinMaxPredKind(const RegDDRef *Ref, bool IsSigned,
+                                              bool IsOrderedFP);
 
   /// Run an HLNodeVisitor (HLNodeVisitor.h) over `N`'s subtree, or over
   /// every region in order.

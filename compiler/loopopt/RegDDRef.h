@@ -215,6 +215,18 @@ public:
   /// a reference attached inside a region.
   bool isStructurallyRegionInvariant() const;
 
+  // Byte strides at a loop level. Both fail when the reference is defined
+  // at the level or deeper, or when a subscript may wrap around; a
+  // reference outside the loop of the level has stride 0.
+  /// A new expression of the byte stride, or null.
+  CanonExpr *getStrideAtLevel(unsigned Level) const;
+  /// The constant byte stride through `Stride` (may be null). `Lp` stands
+  /// for the loop of the level when given.
+  bool getConstStrideAtLevel(unsigned Level, int64_t *Stride, const HLLoop *Lp = nullptr,
+                             bool IgnoreWrap = false, bool AllowVarDim1Stride = false) const;
+  /// The constant byte stride is plus or minus the access size.
+  bool isUnitStride(unsigned Level, bool &IsNegative, bool AllowVarDim1Stride = false) const;
+
   // Temps and blob references.
   using blob_iterator = SmallVectorImpl<BlobDDRef *>::const_iterator;
   blob_iterator blob_begin() const { return BlobDDRefs.begin(); }

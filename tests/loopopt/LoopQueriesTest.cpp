@@ -1,0 +1,738 @@
+// Queries over loops built directly through the node and expression
+// utilities: value ranges of expressions, wraparound, known predicates and
+// byte strides, with a brute-force check that enumerates small nests.
+#include "DDRefUtils.h"
+#include "HLInst.h"
+#include "HLLoop.h"
+#include "HLNodeUtils.h"
+#include "HLRegion.h"
+#include "LoopOptTestSupport.h"
+#include "framework/HIRFramework.h"
+#include "framework/IRRegion.h"
+
+#include <llvm/ADT/APInt.h>
+#include <llvm/Analysis/ScalarEvolution.h>
+#include <llvm/IR/Constants.h>
+#include <llvm/IR/Instructions.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <random>
+
+using namespace llvm;
+using namespace llvm::loopopt;
+
+namespace {
+
+// n lies in [1, 100]; s in [-4, 95]; y is unknown.
+const char *NestIR = R"(
+declare i64 @get()
+
+define void @f(ptr %A, i64 %y, i64 %x) {
+entry:
+  %n = call i64 @get(), !range !0
+  %s = call i64 @get(), !range !1
+  br label %next
+
+next:
+  ret void
+}
+
+!0 = !{i64 1, i64 101}
+!1 = !{i64 -4, i64 96}
+)";
+
+/// One region over the entry block; every named value is a live-in temp.
+struct Nest {
+  Nest(zemyx_test::AnalysedModule &AM) : F(&AM.fn("f")) {
+    FW = std::make_unique<HIRFramework>(*F, AM.get<ScalarEvolutionAnalysis>("f"));
+    IRReg = std::make_unique<IRRegion>(&F->getEntryBlock(), nullptr, IRRegion::BBlockList{},
+                                       IRRegion::BBlockList{}, ArrayRef<const Loop *>{},
+                                       OptReport(), false, true);
+    HNU = std::make_unique<HLNodeUtils>(*FW);
+    Reg = HNU->createHLRegion(*IRReg);
+    auto AddSelf = [&](Value *V) {
+      RegDDRef *Ref = ddru().createSelfBlobRef(V);
+      Self[V->getName().str()] = Ref;
+      IRReg->addLiveInTemp(Ref->getSymbase(), V);
+    };
+    for (Argument &A : F->args())
+      AddSelf(&A);
+    for (Instruction &I : F->getEntryBlock())
+      if (I.hasName())
+        AddSelf(&I);
+  }
+  ~Nest() {
+    HNU.reset();
+    FW.reset();
+  }
+  DDRefUtils &ddru() { return FW->getDDRefUtils(); }
+  CanonExprUtils &ceu() { return FW->getCanonExprUtils(); }
+  Type *ty(unsigned Bits) { return Type::getIntNTy(F->getContext(), Bits); }
+  unsigned blob(const char *Name) {
+    return Self[Name]->getSingleCanonExpr()->getSingleBlobIndex();
+  }
+  CanonExpr *constant(int64_t V, unsigned Bits = 64) {
+    return ceu().createCanonExpr(ty(Bits), 0, V);
+  }
+  /// Coeff x blob + Const of i64.
+  CanonExpr *blobExpr(const char *Name, int64_t Coeff = 1, int64_t Const = 0) {
+    CanonExpr *CE = constant(Const);
+    CE->addBlob(blob(Name), Coeff);
+    return CE;
+  }
+  RegDDRef *ref(CanonExpr *CE) {
+    RegDDRef *R = ddru().createScalarRegDDRef(CE->isIntConstant() ? ConstantSymbase
+                                                                  : GenericRvalSymbase,
+                                              CE);
+    R->makeConsistent({}, 0);
+    return R;
+  }
+  /// DO i = Lower, Upper, Stride appended to Parent (the region when null).
+  HLLoop *loop(HLNode *Parent, CanonExpr *Lower, CanonExpr *Upper, int64_t Stride = 1,
+               bool NSW = true, HLIf *Ztt = nullptr) {
+    HLLoop *L = HNU->createHLLoop(Ztt, ref(Lower), ref(Upper),
+                                  ddru().createConstDDRef(Lower->getDestType(), Stride), 1);
+    L->setNSW(NSW);
+    HNU->insertAsLastChild(Parent ? Parent : Reg, L);
+    return L;
+  }
+  HLLoop *loop(HLNode *Parent, int64_t Lower, int64_t Upper, int64_t Stride = 1,
+               bool NSW = true) {
+    return loop(Parent, constant(Lower), constant(Upper), Stride, NSW);
+  }
+  /// A position in Parent: a copy of 0 appended to it.
+  HLInst *use(HLNode *Parent) {
+    HLInst *I = HNU->createCopyInst(ddru().createConstDDRef(ty(64), 0), "u");
+    HNU->insertAsLastChild(Parent, I);
+    return I;
+  }
+  HLIf *guard(CmpInst::Predicate P, CanonExpr *L, CanonExpr *R) {
+    return HNU->createHLIf(HLPredicate(P), ref(L), ref(R));
+  }
+  /// An expression of Src bits cast to Dest bits: sum of Coeffs[k] x i(k+1).
+  CanonExpr *ivExpr(std::initializer_list<int64_t> Coeffs, int64_t Const = 0,
+                    unsigned Src = 64, unsigned Dest = 64, bool SExt = false) {
+    CanonExpr *CE = ceu().createExtCanonExpr(ty(Src), ty(Dest), SExt, 0, Const);
+    unsigned Level = 1;
+    for (int64_t C : Coeffs)
+      CE->addIV(Level++, 0, C);
+    return CE;
+  }
+
+  Function *F;
+  std::unique_ptr<HIRFramework> FW;
+  std::unique_ptr<IRRegion> IRReg;
+  std::unique_ptr<HLNodeUtils> HNU;
+  HLRegion *Reg = nullptr;
+  std::map<std::string, RegDDRef *> Self;
+};
+
+class LoopQueries : public ::testing::Test {
+protected:
+  void SetUp() override { ASSERT_TRUE(AM.ok()); }
+  zemyx_test::AnalysedModule AM{NestIR};
+};
+
+std::optional<int64_t> minOf(const CanonExpr *CE, const HLNode *N, bool Exact = false) {
+  int64_t V;
+  if (HLNodeUtils::getMinMaxValueImpl(CE, N, true, Exact, V))
+    return V;
+  return std::nullopt;
+}
+std::optional<int64_t> maxOf(const CanonExpr *CE, const HLNode *N, bool Exact = false) {
+  int64_t V;
+  if (HLNodeUtils::getMinMaxValueImpl(CE, N, false, Exact, V))
+    return V;
+  return std::nullopt;
+}
+
+TEST_F(LoopQueries, BoundsOfExpressionsInALoopOverARangedBlob) {
+  Nest T(AM);
+  // DO i1 = 0, n - 1 with n in [1, 100].
+  HLLoop *L = T.loop(nullptr, T.constant(0), T.blobExpr("n", 1, -1));
+  HLInst *At = T.use(L);
+  CanonExpr *E = T.ivExpr({2}, 1);
+  EXPECT_EQ(maxOf(E, At), 199);
+  EXPECT_EQ(minOf(E, At), 1);
+  EXPECT_TRUE(HLNodeUtils::isKnownPositive(E, At));
+  EXPECT_FALSE(HLNodeUtils::isKnownNegative(E, At));
+  // The upper bound of the normalised loop is at least 0 in its body.
+  int64_t V;
+  EXPECT_EQ(HLNodeUtils::getMinMaxBlobValue(T.blob("n"), At, V), HLNodeUtils::MinMaxBlobLower);
+  EXPECT_EQ(V, 1);
+  // Blob terms and exact queries.
+  EXPECT_EQ(maxOf(T.blobExpr("n", -3, 2), At), -1);
+  EXPECT_EQ(minOf(T.blobExpr("n", -3, 2), At), -298);
+  EXPECT_EQ(minOf(E, At, true), std::nullopt) << "the loop's bound has a blob";
+  // Outside the region's invariant values nothing is claimed: y is unknown.
+  EXPECT_EQ(maxOf(T.blobExpr("y"), At), std::nullopt);
+  // A null position answers only for constants.
+  EXPECT_EQ(maxOf(T.constant(7), nullptr), 7);
+  EXPECT_EQ(maxOf(E, nullptr), std::nullopt);
+}
+
+TEST_F(LoopQueries, GuardsBoundBlobs) {
+  struct Case {
+    const char *Name;
+    CmpInst::Predicate Pred;
+    int64_t K;
+    bool BlobOnLeft;
+    bool InElse;
+    HLNodeUtils::MinMaxBlobKind Kind;
+    int64_t Val;
+  };
+  const Case Cases[] = {
+      {"n > 5", CmpInst::ICMP_SGT, 5, true, false, HLNodeUtils::MinMaxBlobLower, 6},
+      {"n == 7", CmpInst::ICMP_EQ, 7, true, false, HLNodeUtils::MinMaxBlobExact, 7},
+      {"else of n < 3", CmpInst::ICMP_SLT, 3, true, true, HLNodeUtils::MinMaxBlobLower, 3},
+      {"10 > n", CmpInst::ICMP_SGT, 10, false, false, HLNodeUtils::MinMaxBlobUpper, 9},
+      {"n <= 40", CmpInst::ICMP_SLE, 40, true, false, HLNodeUtils::MinMaxBlobUpper, 40},
+      {"unsigned n > 5 says nothing", CmpInst::ICMP_UGT, 5, true, false,
+       HLNodeUtils::MinMaxBlobUnknown, 0},
+      {"else of n == 7 says nothing", CmpInst::ICMP_EQ, 7, true, true,
+       HLNodeUtils::MinMaxBlobUnknown, 0},
+      {"n > INT64_MAX does not wrap to a bound", CmpInst::ICMP_SGT, INT64_MAX, true, false,
+       HLNodeUtils::MinMaxBlobUnknown, 0},
+  };
+  for (const Case &C : Cases) {
+    Nest T(AM);
+    HLIf *If = C.BlobOnLeft ? T.guard(C.Pred, T.blobExpr("n"), T.constant(C.K))
+                            : T.guard(C.Pred, T.constant(C.K), T.blobExpr("n"));
+    T.HNU->insertAsLastChild(T.Reg, If);
+    HLInst *At = T.HNU->createCopyInst(T.ddru().createConstDDRef(T.ty(64), 0), "u");
+    T.HNU->insertAsLastChild(If, At, !C.InElse);
+    int64_t V = 0;
+    EXPECT_EQ(HLNodeUtils::getMinMaxBlobValue(T.blob("n"), At, V), C.Kind) << C.Name;
+    if (C.Kind != HLNodeUtils::MinMaxBlobUnknown) {
+      EXPECT_EQ(V, C.Val) << C.Name;
+    }
+    // The if itself learns nothing from its own condition.
+    EXPECT_EQ(HLNodeUtils::getMinMaxBlobValue(T.blob("n"), If, V),
+              HLNodeUtils::MinMaxBlobUnknown)
+        << C.Name;
+  }
+  // Two guards of a Ztt: the first that says something decides.
+  Nest T(AM);
+  HLIf *Ztt = T.guard(CmpInst::ICMP_SGT, T.blobExpr("y"), T.constant(5));
+  HLLoop *L = T.loop(nullptr, T.constant(0), T.blobExpr("y", 1, -1), 1, true, Ztt);
+  HLInst *At = T.use(L);
+  int64_t V;
+  EXPECT_EQ(HLNodeUtils::getMinMaxBlobValue(T.blob("y"), At, V), HLNodeUtils::MinMaxBlobLower);
+  EXPECT_EQ(V, 6);
+  EXPECT_EQ(minOf(T.ivExpr({1}), At), 0);
+}
+
+TEST_F(LoopQueries, UnprovableBoundsDecline) {
+  // Each row: the loop DO i1 = Lower, Upper, Stride (NSW as given), the
+  // expression at its body, and the minimum and maximum claimed.
+  enum Bound { Const, BlobN2, BlobS, BlobX, BlobY1 };
+  struct Case {
+    const char *Name;
+    Bound LowerKind;
+    int64_t Lower, Upper, Stride;
+    bool NSW;
+    uint64_t LegalMax;
+    std::function<CanonExpr *(Nest &)> Expr;
+    std::optional<int64_t> Min, Max;
+  };
+  const Case Cases[] = {
+      {"IV bound 2^32", Const, 0, 4294967296LL, 1, true, 0,
+       [](Nest &T) { return T.ivExpr({1}); }, std::nullopt, std::nullopt},
+      {"IV bound 2^32 - 1", Const, 0, 4294967295LL, 1, true, 0,
+       [](Nest &T) { return T.ivExpr({1}); }, 0, 4294967295LL},
+      {"300 in 8 bits", Const, 0, 299, 1, true, 0,
+       [](Nest &T) { return T.ivExpr({1}, 1, 8, 8); }, std::nullopt, std::nullopt},
+      {"constant 300 in 8 bits", Const, 0, 9, 1, true, 0,
+       [](Nest &T) { return T.constant(300, 8); }, std::nullopt, std::nullopt},
+      {"a truncation that keeps the value", Const, 0, 99, 1, true, 0,
+       [](Nest &T) { return T.ivExpr({1}, 0, 64, 8); }, 0, 99},
+      {"a zero extension of a negative value", Const, 0, 10, 1, true, 0,
+       [](Nest &T) { return T.ivExpr({1}, -5, 8, 64); }, std::nullopt, std::nullopt},
+      {"a sign extension of a negative value", Const, 0, 10, 1, true, 0,
+       [](Nest &T) { return T.ivExpr({1}, -5, 8, 64, true); }, -5, 5},
+      {"a wrapping product", Const, 0, 10, 1, true, 0,
+       [](Nest &T) { return T.ivExpr({INT64_MAX}); }, std::nullopt, std::nullopt},
+      {"a wrapping sum", Const, 0, 10, 1, true, 0,
+       [](Nest &T) { return T.ivExpr({1}, INT64_MAX); }, std::nullopt, std::nullopt},
+      {"an unsigned division of a negative value", Const, 0, 10, 1, true, 0,
+       [](Nest &T) {
+         CanonExpr *E = T.ivExpr({1}, -4);
+         E->setDenominator(2);
+         return E;
+       },
+       std::nullopt, std::nullopt},
+      {"a signed division truncates", Const, 0, 10, 1, true, 0,
+       [](Nest &T) {
+         CanonExpr *E = T.ivExpr({1}, -5);
+         E->setDenominator(2);
+         E->setDivisionType(true);
+         return E;
+       },
+       -2, 2},
+      {"a symbolic lower bound bounded below", BlobN2, 0, 200, 1, true, 0,
+       [](Nest &T) { return T.ivExpr({1}); }, 3, 200},
+      {"a lower bound that may be negative", BlobS, 0, 200, 1, true, 0,
+       [](Nest &T) { return T.ivExpr({1}); }, std::nullopt, std::nullopt},
+      {"an unknown lower bound is not 0", BlobX, 0, 200, 1, true, 0,
+       [](Nest &T) { return T.ivExpr({1}); }, std::nullopt, 200},
+      {"an unsigned IV up to an unknown bound may read negative", Const, 0, 0, 1, false, 0,
+       [](Nest &T) { return T.ivExpr({1}); }, std::nullopt, std::nullopt},
+      {"an unsigned IV with a proven trip count", Const, 0, 0, 1, false, 50,
+       [](Nest &T) { return T.ivExpr({1}); }, 0, 49},
+      {"a stride of 3", Const, 2, 11, 3, true, 0, [](Nest &T) { return T.ivExpr({1}); }, 2,
+       11},
+      {"a negative stride", Const, 10, 0, -1, true, 0, [](Nest &T) { return T.ivExpr({1}); },
+       std::nullopt, std::nullopt},
+  };
+  for (const Case &C : Cases) {
+    Nest T(AM);
+    CanonExpr *Lower = C.LowerKind == BlobN2  ? T.blobExpr("n", 1, 2)
+                       : C.LowerKind == BlobS ? T.blobExpr("s")
+                       : C.LowerKind == BlobX ? T.blobExpr("x")
+                                              : T.constant(C.Lower);
+    CanonExpr *Upper = C.NSW || C.Upper ? T.constant(C.Upper) : T.blobExpr("y", 1, -1);
+    HLLoop *L = T.loop(nullptr, Lower, Upper, C.Stride, C.NSW);
+    L->setLegalMaxTripCount(C.LegalMax);
+    HLInst *At = T.use(L);
+    CanonExpr *E = C.Expr(T);
+    EXPECT_EQ(minOf(E, At), C.Min) << C.Name;
+    EXPECT_EQ(maxOf(E, At), C.Max) << C.Name;
+  }
+}
+
+TEST_F(LoopQueries, ExactBoundsNeedConstantRectangularLoops) {
+  Nest T(AM);
+  HLLoop *Outer = T.loop(nullptr, 0, 9);
+  HLLoop *Inner = T.loop(Outer, 2, 5);
+  HLInst *At = T.use(Inner);
+  CanonExpr *E = T.ivExpr({3, -1}, 1);
+  EXPECT_EQ(minOf(E, At, true), -4);
+  EXPECT_EQ(maxOf(E, At, true), 26);
+  // A triangular inner loop: i2 <= i1 makes i2 - i1 at most 0, not 9.
+  Nest U(AM);
+  HLLoop *O2 = U.loop(nullptr, 0, 9);
+  HLLoop *I2 = U.loop(O2, U.constant(0), U.ivExpr({1}));
+  HLInst *At2 = U.use(I2);
+  CanonExpr *D = U.ivExpr({-1, 1});
+  EXPECT_EQ(maxOf(D, At2, true), std::nullopt);
+  EXPECT_EQ(maxOf(D, At2), 9) << "a bound, not the exact value";
+  // A symbolic lower bound declines an exact query.
+  Nest W(AM);
+  HLLoop *L3 = W.loop(nullptr, W.blobExpr("n"), W.constant(200));
+  EXPECT_EQ(minOf(W.ivExpr({1}), W.use(L3), true), std::nullopt);
+}
+
+TEST_F(LoopQueries, Wraparound) {
+  struct Case {
+    const char *Name;
+    unsigned Src, Dest;
+    bool SExt;
+    bool SymbolicUpper; // DO i1 = 0, y - 1 instead of 0, 299.
+    bool NSW;
+    bool Expected;
+  };
+  const Case Cases[] = {
+      {"zext from 8 bits up to 299", 8, 64, false, false, true, true},
+      {"zext from 16 bits up to 299", 16, 64, false, false, true, false},
+      {"zext from 32 bits, unknown maximum", 32, 64, false, true, true, false},
+      {"zext from 8 bits, unknown maximum", 8, 64, false, true, true, true},
+      {"sext from 8 bits of an unsigned IV up to 299", 8, 64, true, false, false, true},
+      {"sext from 16 bits of an unsigned IV up to 299", 16, 64, true, false, false, false},
+      {"sext from 8 bits of a wide IV that does not wrap", 8, 64, true, false, true, true},
+      {"no cast", 64, 64, false, false, true, false},
+      {"a truncation without a trip count", 64, 8, false, false, true, true},
+  };
+  for (const Case &C : Cases) {
+    Nest T(AM);
+    HLLoop *L = T.loop(nullptr, T.constant(0),
+                       C.SymbolicUpper ? T.blobExpr("y", 1, -1) : T.constant(299), 1, C.NSW);
+    HLInst *At = T.use(L);
+    CanonExpr *E = T.ivExpr({1}, 0, C.Src, C.Dest, C.SExt);
+    EXPECT_EQ(HLNodeUtils::mayWraparound(E, 1, At, false), C.Expected) << C.Name;
+    EXPECT_FALSE(HLNodeUtils::mayWraparound(E, 2, At, false)) << C.Name << ": no IV there";
+  }
+  // A truncated IV is judged by the proven trip count of its loop.
+  Nest T(AM);
+  HLLoop *L = T.loop(nullptr, T.constant(0), T.blobExpr("y", 1, -1));
+  HLInst *At = T.use(L);
+  CanonExpr *E = T.ivExpr({1}, 0, 64, 8);
+  L->setLegalMaxTripCount(128);
+  EXPECT_FALSE(HLNodeUtils::mayWraparound(E, 1, At, false));
+  L->setLegalMaxTripCount(129);
+  EXPECT_TRUE(HLNodeUtils::mayWraparound(E, 1, At, false));
+  // The lone IV of a narrow loop that does not wrap is trusted.
+  HLLoop *Narrow = T.loop(nullptr, T.constant(0, 8), T.blobExpr("y", 1, -1));
+  Narrow->setIVType(T.ty(8));
+  EXPECT_FALSE(HLNodeUtils::mayWraparound(T.ivExpr({1}, 0, 8, 64, true), 1, T.use(Narrow), false));
+  EXPECT_TRUE(HLNodeUtils::mayWraparound(T.ivExpr({2}, 0, 8, 64, true), 1, T.use(Narrow), false));
+  // Wide zero extensions may be assumed not to wrap.
+  CanonExpr *Z = T.ivExpr({1}, -1, 32, 64);
+  EXPECT_TRUE(HLNodeUtils::mayWraparound(Z, 1, At, false));
+  EXPECT_FALSE(HLNodeUtils::mayWraparound(Z, 1, At, true));
+}
+
+TEST_F(LoopQueries, KnownPredicates) {
+  Nest T(AM);
+  struct Case {
+    const char *Name;
+    CanonExpr *A;
+    CmpInst::Predicate Pred;
+    CanonExpr *B;
+    std::optional<bool> Expected;
+  };
+  CanonExpr *Wide = T.ceu().createCanonExpr(T.ty(128), 0, -1);
+  const Case Cases[] = {
+      {"3 <u -1 in 8 bits", T.constant(3, 8), CmpInst::ICMP_ULT, T.constant(-1, 8), true},
+      {"3 <s -1 in 8 bits", T.constant(3, 8), CmpInst::ICMP_SLT, T.constant(-1, 8), false},
+      {"-1 == 255 in 8 bits", T.constant(-1, 8), CmpInst::ICMP_EQ, T.constant(255, 8), true},
+      {"x <= x", T.blobExpr("x"), CmpInst::ICMP_SLE, T.blobExpr("x"), true},
+      {"x < x", T.blobExpr("x"), CmpInst::ICMP_SLT, T.blobExpr("x"), false},
+      {"x != y", T.blobExpr("x"), CmpInst::ICMP_NE, T.blobExpr("y"), std::nullopt},
+      {"always false", T.blobExpr("x"), CmpInst::FCMP_FALSE, T.blobExpr("y"), false},
+      {"constants wider than 64 bits", Wide, CmpInst::ICMP_EQ, Wide->clone(), std::nullopt},
+      {"a cast constant", T.ivExpr({}, 3, 8, 64), CmpInst::ICMP_EQ, T.constant(3),
+       std::nullopt},
+  };
+  for (const Case &C : Cases) {
+    bool R = false;
+    bool Known = HLNodeUtils::isKnownPredicate(C.A, C.Pred, C.B, &R);
+    EXPECT_EQ(Known, C.Expected.has_value()) << C.Name;
+    if (Known && C.Expected) {
+      EXPECT_EQ(R, *C.Expected) << C.Name;
+    }
+  }
+  EXPECT_EQ(HLNodeUtils::getPredicateResult(APInt(8, 200), CmpInst::ICMP_SGT, APInt(8, 1)),
+            false);
+  RegDDRef *F = T.ddru().createConstDDRef(ConstantFP::get(Type::getFloatTy(T.F->getContext()), 1.0));
+  EXPECT_EQ(HLNodeUtils::getMinMaxPredKind(F, true, true), CmpInst::FCMP_OLE);
+  EXPECT_EQ(HLNodeUtils::getMinMaxPredKind(F, true, false), CmpInst::FCMP_ULE);
+  EXPECT_EQ(HLNodeUtils::getMinMaxPredKind(T.Self["x"], false, true), CmpInst::ICMP_ULE);
+}
+
+/// A load of A[Index] over elements of ElemBits, appended to Parent.
+RegDDRef *load(Nest &T, HLNode *Parent, CanonExpr *Index, unsigned ElemBits = 32) {
+  RegDDRef *R = T.ddru().createMemRef(T.ty(ElemBits), T.blob("A"), 0);
+  R->addDimension(Index);
+  R->makeConsistent({}, 0);
+  T.HNU->insertAsLastChild(Parent, T.HNU->createLoad(R, "ld"));
+  return R;
+}
+
+TEST_F(LoopQueries, ByteStrides) {
+  struct Case {
+    const char *Name;
+    int64_t Step;
+    std::function<CanonExpr *(Nest &)> Index;
+    std::optional<int64_t> Stride;
+  };
+  const Case Cases[] = {
+      {"A[2i + 1]", 1, [](Nest &T) { return T.ivExpr({2}, 1); }, 8},
+      {"A[n - i]", 1,
+       [](Nest &T) {
+         CanonExpr *E = T.blobExpr("n");
+         E->addIV(1, 0, -1);
+         return E;
+       },
+       -4},
+      {"A[i] by 3", 3, [](Nest &T) { return T.ivExpr({1}); }, 12},
+      {"A[i x n]", 1,
+       [](Nest &T) {
+         CanonExpr *E = T.ivExpr({});
+         E->addIV(1, T.blob("n"), 1);
+         return E;
+       },
+       std::nullopt},
+      {"A[i / 2]", 1,
+       [](Nest &T) {
+         CanonExpr *E = T.ivExpr({1});
+         E->setDenominator(2);
+         return E;
+       },
+       std::nullopt},
+      {"A[zext i8 i] up to 299 wraps", 1, [](Nest &T) { return T.ivExpr({1}, 0, 8, 64); },
+       std::nullopt},
+      {"a stride that overflows", 1, [](Nest &T) { return T.ivExpr({INT64_MAX / 2}); },
+       std::nullopt},
+  };
+  for (const Case &C : Cases) {
+    Nest T(AM);
+    HLLoop *L = T.loop(nullptr, 0, 299, C.Step);
+    RegDDRef *R = load(T, L, C.Index(T));
+    int64_t S = 0;
+    bool OK = R->getConstStrideAtLevel(1, &S);
+    EXPECT_EQ(OK, C.Stride.has_value()) << C.Name;
+    if (OK && C.Stride) {
+      EXPECT_EQ(S, *C.Stride) << C.Name;
+    }
+  }
+  Nest T(AM);
+  HLLoop *L = T.loop(nullptr, 0, 99);
+  CanonExpr *NMinusI = T.blobExpr("n");
+  NMinusI->addIV(1, 0, -1);
+  bool IsNegative = false;
+  EXPECT_TRUE(load(T, L, NMinusI)->isUnitStride(1, IsNegative));
+  EXPECT_TRUE(IsNegative);
+  EXPECT_FALSE(load(T, L, T.ivExpr({2}))->isUnitStride(1, IsNegative));
+  // Outside the loop of the level: stride 0, as a 1-bit constant.
+  RegDDRef *Outside = load(T, T.Reg, T.constant(3));
+  int64_t S = -1;
+  EXPECT_TRUE(Outside->getConstStrideAtLevel(1, &S));
+  EXPECT_EQ(S, 0);
+  CanonExpr *Zero = Outside->getStrideAtLevel(1);
+  ASSERT_NE(Zero, nullptr);
+  EXPECT_TRUE(Zero->isZero());
+  EXPECT_TRUE(Zero->getDestType()->isIntegerTy(1));
+  // A[i x n]: no constant stride, the expression 4 x n.
+  CanonExpr *INTimes = T.ivExpr({});
+  INTimes->addIV(1, T.blob("n"), 1);
+  RegDDRef *Scaled = load(T, L, INTimes);
+  EXPECT_FALSE(Scaled->getConstStrideAtLevel(1, nullptr));
+  CanonExpr *Expr = Scaled->getStrideAtLevel(1);
+  ASSERT_NE(Expr, nullptr);
+  EXPECT_EQ(Expr->getBlobCoeff(T.blob("n")), 4);
+  EXPECT_EQ(Expr->getConstant(), 0);
+  CanonExpr *Const = load(T, L, T.ivExpr({2}, 1))->getStrideAtLevel(1);
+  ASSERT_NE(Const, nullptr);
+  EXPECT_TRUE(Const->isIntConstant(&S));
+  EXPECT_EQ(S, 8);
+  // A reference defined in the loop has no stride there.
+  RegDDRef *Variant = load(T, L, T.ivExpr({1}));
+  Variant->getBlobDDRef(T.blob("A"))->setDefinedAtLevel(NonLinearLevel);
+  EXPECT_FALSE(Variant->getConstStrideAtLevel(1, &S));
+  EXPECT_EQ(Variant->getStrideAtLevel(1), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+/// A generated loop: DO i = Lower, Upper, Step where each bound is a
+/// constant, n + C, or the enclosing IV + C.
+struct GenBound {
+  enum Kind { Const, BlobN, OuterIV } K = Const;
+  int64_t C = 0;
+};
+struct GenLoop {
+  GenBound Lower, Upper;
+  int64_t Step = 1;
+  bool NSW = true;
+  std::optional<int64_t> ZttMinN; // Ztt n > ZttMinN.
+};
+struct GenExpr {
+  unsigned Src = 64, Dest = 64;
+  bool SExt = false;
+  int64_t Coeffs[3] = {0, 0, 0};
+  int64_t BlobCoeff = 0;
+  int64_t Const = 0;
+  int64_t Denom = 1;
+  bool SignedDiv = false;
+};
+
+int64_t wrapSigned(int64_t V, unsigned Bits) {
+  if (Bits >= 64)
+    return V;
+  uint64_t Mask = (uint64_t(1) << Bits) - 1;
+  uint64_t U = uint64_t(V) & Mask;
+  return (U >> (Bits - 1)) ? int64_t(U | ~Mask) : int64_t(U);
+}
+uint64_t wrapUnsigned(int64_t V, unsigned Bits) {
+  return Bits >= 64 ? uint64_t(V) : uint64_t(V) & ((uint64_t(1) << Bits) - 1);
+}
+
+/// The value of the expression as the HIR defines it, or none when the
+/// mathematical numerator leaves 64 bits.
+std::optional<int64_t> evaluate(const GenExpr &E, const int64_t *IVs, unsigned Depth, int64_t N,
+                                __int128 *Numerator = nullptr) {
+  __int128 Sum = E.Const + __int128(E.BlobCoeff) * N;
+  for (unsigned K = 0; K < Depth; ++K)
+    Sum += __int128(E.Coeffs[K]) * IVs[K];
+  if (Numerator)
+    *Numerator = Sum;
+  if (Sum > INT64_MAX || Sum < INT64_MIN)
+    return std::nullopt;
+  int64_t V = wrapSigned(int64_t(Sum), E.Src);
+  if (E.Denom != 1)
+    V = E.SignedDiv ? V / E.Denom : int64_t(wrapUnsigned(V, E.Src) / uint64_t(E.Denom));
+  if (E.Dest > E.Src)
+    return E.SExt ? V : int64_t(wrapUnsigned(V, E.Src));
+  return wrapSigned(V, E.Dest);
+}
+
+} // namespace
+
+TEST_F(LoopQueries, EnumerationNeverContradictsAClaim) {
+  std::mt19937 Rng(20261228);
+  auto Pick = [&](int64_t Lo, int64_t Hi) {
+    return std::uniform_int_distribution<int64_t>(Lo, Hi)(Rng);
+  };
+  const unsigned Widths[] = {8, 16, 32, 64};
+  unsigned Claims = 0;
+  for (unsigned Round = 0; Round < 300; ++Round) {
+    unsigned Depth = unsigned(Pick(1, 3));
+    GenLoop Loops[3];
+    for (unsigned K = 0; K < Depth; ++K) {
+      GenLoop &G = Loops[K];
+      G.NSW = Pick(0, 3) != 0;
+      // Bounds of unsigned IVs stay non-negative so that the signed
+      // enumeration below is their meaning.
+      int64_t MinC = G.NSW ? -3 : 0;
+      G.Lower.C = Pick(MinC, 3);
+      G.Upper.K = GenBound::Kind(Pick(0, K ? 2 : 1));
+      G.Upper.C = G.Upper.K == GenBound::Const ? Pick(G.NSW ? -2 : 0, 12) : Pick(G.NSW ? -3 : 0, 3);
+      if (Pick(0, 3) == 0)
+        G.Lower = {GenBound::BlobN, Pick(MinC, 2)};
+      G.Step = Pick(0, 2) ? 1 : Pick(2, 3);
+      if (Pick(0, 3) == 0)
+        G.ZttMinN = Pick(0, 60);
+    }
+    GenExpr E;
+    E.Src = Widths[Pick(0, 3)];
+    E.Dest = Widths[Pick(0, 3)];
+    E.SExt = Pick(0, 1);
+    for (unsigned K = 0; K < Depth; ++K)
+      E.Coeffs[K] = Pick(-3, 3) * (Pick(0, 5) ? 1 : 40);
+    if (E.Src == 64)
+      E.BlobCoeff = Pick(-2, 2);
+    E.Const = Pick(-10, 10) * (Pick(0, 5) ? 1 : 30);
+    if (Pick(0, 3) == 0) {
+      E.Denom = Pick(2, 3);
+      E.SignedDiv = Pick(0, 1);
+    }
+    std::optional<int64_t> IfMinN;
+    if (Pick(0, 4) == 0)
+      IfMinN = Pick(0, 50);
+
+    Nest T(AM);
+    auto BoundExpr = [&](const GenBound &B, unsigned K) {
+      if (B.K == GenBound::BlobN)
+        return T.blobExpr("n", 1, B.C);
+      if (B.K == GenBound::OuterIV) {
+        CanonExpr *CE = T.constant(B.C);
+        CE->addIV(K, 0, 1);
+        return CE;
+      }
+      return T.constant(B.C);
+    };
+    HLNode *Parent = T.Reg;
+    if (IfMinN) {
+      HLIf *If = T.guard(CmpInst::ICMP_SGT, T.blobExpr("n"), T.constant(*IfMinN));
+      T.HNU->insertAsLastChild(T.Reg, If);
+      Parent = If;
+    }
+    HLLoop *Inner = nullptr;
+    for (unsigned K = 0; K < Depth; ++K) {
+      const GenLoop &G = Loops[K];
+      HLIf *Ztt = G.ZttMinN ? T.guard(CmpInst::ICMP_SGT, T.blobExpr("n"), T.constant(*G.ZttMinN))
+                            : nullptr;
+      HLLoop *L = T.HNU->createHLLoop(Ztt, T.ref(BoundExpr(G.Lower, K)),
+                                      T.ref(BoundExpr(G.Upper, K)),
+                                      T.ddru().createConstDDRef(T.ty(64), G.Step), 1);
+      L->setNSW(G.NSW);
+      if (Parent == T.Reg || isa<HLLoop>(Parent))
+        T.HNU->insertAsLastChild(Parent, L);
+      else
+        T.HNU->insertAsLastChild(cast<HLIf>(Parent), L, true);
+      Parent = Inner = L;
+    }
+    HLInst *At = T.use(Inner);
+    CanonExpr *CE = T.ceu().createExtCanonExpr(T.ty(E.Src), T.ty(E.Dest), E.SExt, 0, E.Const,
+                                               E.Denom, E.SignedDiv);
+    for (unsigned K = 0; K < Depth; ++K)
+      CE->addIV(K + 1, 0, E.Coeffs[K]);
+    if (E.BlobCoeff)
+      CE->addBlob(T.blob("n"), E.BlobCoeff);
+    RegDDRef *Ref = nullptr;
+    if (E.Dest == 64 || E.Src == E.Dest)
+      Ref = load(T, Inner, CE->clone());
+
+    std::optional<int64_t> Min = minOf(CE, At), Max = maxOf(CE, At);
+    std::optional<int64_t> ExactMin = minOf(CE, At, true), ExactMax = maxOf(CE, At, true);
+    bool NoWrap[3];
+    std::optional<int64_t> Stride[3];
+    for (unsigned K = 0; K < Depth; ++K) {
+      NoWrap[K] = !HLNodeUtils::mayWraparound(CE, K + 1, At, false);
+      int64_t S;
+      if (Ref && Ref->getConstStrideAtLevel(K + 1, &S))
+        Stride[K] = S;
+    }
+    Claims += Min.has_value() + Max.has_value() + Stride[0].has_value();
+
+    // Enumerate n over its range and every iteration of the nest.
+    std::optional<int64_t> SeenMin, SeenMax;
+    std::string What = "round " + std::to_string(Round);
+    for (int64_t N = 1; N <= 100; ++N) {
+      if (IfMinN && !(N > *IfMinN))
+        continue;
+      int64_t IVs[3] = {0, 0, 0};
+      std::function<void(unsigned)> Run = [&](unsigned K) {
+        if (K == Depth) {
+          std::optional<int64_t> V = evaluate(E, IVs, Depth, N);
+          if (!V) {
+            EXPECT_FALSE(Min || Max) << What << ": a bound of an overflowing value";
+            return;
+          }
+          SeenMin = SeenMin ? std::min(*SeenMin, *V) : *V;
+          SeenMax = SeenMax ? std::max(*SeenMax, *V) : *V;
+          if (Min) {
+            EXPECT_LE(*Min, *V) << What << " n=" << N;
+          }
+          if (Max) {
+            EXPECT_GE(*Max, *V) << What << " n=" << N;
+          }
+          for (unsigned L = 0; L < Depth; ++L) {
+            if (NoWrap[L] && E.Src != E.Dest) {
+              __int128 Num;
+              evaluate(E, IVs, Depth, N, &Num);
+              bool Fits = E.Dest < E.Src ? true
+                          : E.SExt       ? Num == wrapSigned(int64_t(Num), E.Src)
+                                         : Num >= 0 && uint64_t(Num) == wrapUnsigned(int64_t(Num), E.Src);
+              if (E.Dest > E.Src && E.Coeffs[L] != 0) {
+                EXPECT_TRUE(Fits) << What << ": wraps at level " << L + 1;
+              }
+            }
+            if (!Stride[L])
+              continue;
+            // The next iteration at level L, the others unchanged.
+            int64_t Next[3] = {IVs[0], IVs[1], IVs[2]};
+            Next[L] += Loops[L].Step;
+            std::optional<int64_t> W = evaluate(E, Next, Depth, N);
+            int64_t Upper = Loops[L].Upper.K == GenBound::BlobN     ? N + Loops[L].Upper.C
+                            : Loops[L].Upper.K == GenBound::OuterIV ? IVs[L - 1] + Loops[L].Upper.C
+                                                                    : Loops[L].Upper.C;
+            if (Next[L] > Upper)
+              continue;
+            ASSERT_TRUE(W) << What;
+            EXPECT_EQ(4 * (*W - *V), *Stride[L]) << What << ": stride at level " << L + 1;
+          }
+          return;
+        }
+        const GenLoop &G = Loops[K];
+        if (G.ZttMinN && !(N > *G.ZttMinN))
+          return;
+        auto Value = [&](const GenBound &B) {
+          return B.K == GenBound::BlobN     ? N + B.C
+                 : B.K == GenBound::OuterIV ? IVs[K - 1] + B.C
+                                            : B.C;
+        };
+        for (int64_t I = Value(G.Lower), U = Value(G.Upper); I <= U; I += G.Step) {
+          IVs[K] = I;
+          Run(K + 1);
+        }
+      };
+      Run(0);
+    }
+    if (ExactMin && SeenMin) {
+      EXPECT_EQ(*ExactMin, *SeenMin) << What;
+    }
+    if (ExactMax && SeenMax) {
+      EXPECT_EQ(*ExactMax, *SeenMax) << What;
+    }
+    if (HasFailure())
+      break;
+  }
+  // The generator reaches claims, not only declines.
+  EXPECT_GT(Claims, 100u);
+}
