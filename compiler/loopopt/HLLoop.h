@@ -30,6 +30,7 @@ class Loop;
 
 namespace loopopt {
 
+class CanonExpr;
 class HLGoto;
 class HLIf;
 class HLInst;
@@ -159,6 +160,62 @@ public:
   /// when given.
   void addRemoveLoopMetadataImpl(ArrayRef<MDNode *> NewMDs, StringRef RemoveName,
                                  MDNode **ExternalLoopID = nullptr);
+
+  // Trip counts.
+  /// The constant number of iterations, computed in the IV's width: a
+  /// negative distance is 0 iterations for an IV without signed wrap and
+  /// no constant count otherwise.
+  bool isConstTripLoop(uint64_t *TripCount = nullptr, bool = false) const;
+  /// A new expression of the trip count, or null (unknown loop, a stride
+  /// that is not a positive constant, overflow).
+  CanonExpr *getTripCountCanonExpr() const;
+  /// The same as a scalar reference made consistent at `NestingLevel`
+  /// (10: this loop's level - 1).
+  RegDDRef *getTripCountDDRef(unsigned NestingLevel = 10) const;
+  /// Threshold 0 stands for "hir-loop-small-trip-count-threshold".
+  bool hasLikelySmallTripCount(unsigned Threshold = 0) const;
+  bool hasLikelyTripCountGreaterThan(unsigned N) const;
+  bool canStripmine(unsigned StripmineSize, bool AllowExplicitBoundInst) const;
+  bool isStripmineRequired(unsigned StripmineSize) const;
+  /// Whether the body's IV uses can take `LowerCE` (default the lower
+  /// bound) plus the IV.
+  bool canNormalize(const CanonExpr *LowerCE = nullptr, bool AllowExplicitBoundInst = false) const;
+
+  /// A Ztt Lower < Upper + 1 for a loop without a constant trip count; an
+  /// existing Ztt is detached first.
+  void createZtt(bool IsOverwrite, bool IsSigned);
+  void createZtt(RegDDRef *LHS, CmpInst::Predicate Pred, RegDDRef *RHS, bool);
+  /// Whether the Ztt's outcome is known, from its predicates or from an
+  /// equal condition above; the outcome goes to `IsTrue`.
+  bool isKnownZttPredicate(bool *IsTrue = nullptr) const;
+
+  // Pragmas of the loop ID.
+  void addInt32LoopMetadata(StringRef Name, unsigned Value);
+  unsigned getUnrollPragmaCount() const;
+  unsigned getUnrollAndJamPragmaCount() const;
+  bool hasGeneralUnrollEnablingPragma() const;
+  bool hasUnrollEnablingPragma() const;
+  bool hasGeneralUnrollDisablingPragma() const;
+  bool hasCompleteUnrollEnablingPragma() const;
+  bool hasCompleteUnrollDisablingPragma() const;
+  bool hasUnrollAndJamEnablingPragma() const;
+  bool hasUnrollAndJamDisablingPragma() const;
+  bool hasVectorizeDisablingPragma() const;
+  bool hasVectorizeEnablingPragma() const;
+  bool hasVectorizeIVDepPragma() const;
+  bool hasFusionDisablingPragma() const;
+  void markDoNotUnroll();
+  void markDoNotUnrollAndJam();
+  void markDoNotVectorize();
+  void markIVDepBack();
+  void setPragmaBasedMinimumTripCount(unsigned N);
+  void setPragmaBasedMaximumTripCount(unsigned N);
+  void setPragmaBasedAverageTripCount(unsigned N);
+  bool getPragmaBasedMinimumTripCount(unsigned &N) const;
+  bool getPragmaBasedMaximumTripCount(unsigned &N) const;
+  bool getPragmaBasedAverageTripCount(unsigned &N) const;
+  /// Each pragma trip count that exists becomes value / Factor.
+  void dividePragmaBasedTripCount(unsigned Factor);
 
   // Plain fields.
   const Loop *getOrigLoop() const { return OrigLoop; }

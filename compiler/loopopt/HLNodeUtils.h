@@ -21,6 +21,7 @@
 #include "HLLoop.h"
 #include "HLRegion.h"
 #include "HLSwitch.h"
+#include "RegDDRef.h"
 
 #include <llvm/ADT/DenseSet.h>
 #include <llvm/ADT/SetVector.h>
@@ -453,6 +454,34 @@ public:
   static bool getPredicateResult(const APInt &A, CmpInst::Predicate Pred, const APInt &B);
   /// Every temp of the blob flows into `Region` unchanged.
   static bool isRegionInvariant(const HLRegion *Region, BlobUtils &BU, unsigned BlobIndex);
+  /// Whether the conjunction of the predicates [First, Last) is known:
+  /// some predicate of two terminal operands is known false, or every one
+  /// is known. `GetOperand(Pred, IsLHS)` gives a predicate's operands; the
+  /// outcome goes to `IsTrue`. An empty range is known true.
+  template <typename PredIt, typename GetOperandTy>
+  static bool isKnownPredicateRange(PredIt First, PredIt Last, bool *IsTrue,
+                                    GetOperandTy GetOperand) {
+    bool AllKnown = true, AllTrue = true;
+    for (PredIt It = First; It != Last; ++It) {
+      const RegDDRef *L = GetOperand(&*It, true), *R = GetOperand(&*It, false);
+      bool Result = false;
+      if (L && R && L->isTerminalRef() && R->isTerminalRef() &&
+          isKnownPredicate(L->getSingleCanonExpr(), It->Kind, R->getSingleCanonExpr(),
+                           &Result)) {
+        AllTrue &= Result;
+        if (!Result)
+          break;
+      } else {
+        AllKnown = false;
+      }
+    }
+    if (!AllTrue || AllKnown) {
+      if (IsTrue)
+        *IsTrue = AllTrue;
+      return true;
+    }
+    return false;
+  }
   /// The comparison that builds a min or max of values of `Ref`'s type.
   static CmpInst::Predicate getMinMaxPredKind(const RegDDRef *Ref, bool IsSigned,
                                               bool IsOrderedFP);

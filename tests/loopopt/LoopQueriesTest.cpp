@@ -736,3 +736,325 @@ TEST_F(LoopQueries, EnumerationNeverContradictsAClaim) {
   // The generator reaches claims, not only declines.
   EXPECT_GT(Claims, 100u);
 }
+
+namespace {
+
+/// A loop ID holding the given properties: a name alone, or a name with
+/// an integer of the given width.
+struct Prop {
+  const char *Name;
+  std::optional<uint64_t> Value;
+  unsigned Bits = 32;
+};
+MDNode *loopID(LLVMContext &Ctx, std::initializer_list<Prop> Props) {
+  SmallVector<Metadata *, 4> Ops{nullptr};
+  for (const Prop &P : Props) {
+    SmallVector<Metadata *, 2> Node{MDString::get(Ctx, P.Name)};
+    if (P.Value)
+      Node.push_back(ConstantAsMetadata::get(
+          ConstantInt::get(Type::getIntNTy(Ctx, P.Bits), *P.Value)));
+    Ops.push_back(MDNode::get(Ctx, Node));
+  }
+  MDNode *ID = MDNode::getDistinct(Ctx, Ops);
+  ID->replaceOperandWith(0, ID);
+  return ID;
+}
+
+unsigned lowValueForTest(const HLLoop *L, const char *Name) {
+  MDNode *MD = L->getLoopStringMetadata(Name);
+  if (!MD || MD->getNumOperands() < 2)
+    return ~0u;
+  return unsigned(mdconst::extract<ConstantInt>(MD->getOperand(1))->getZExtValue());
+}
+
+} // namespace
+
+TEST_F(LoopQueries, ConstantTripCountsInTheIVWidth) {
+  struct Case {
+    const char *Name;
+    unsigned Bits;
+    int64_t Lower, Upper, Step;
+    bool NSW;
+    std::optional<uint64_t> Count;
+  };
+  const Case Cases[] = {
+      {"DO 0, 9", 64, 0, 9, 1, true, 10},
+      {"DO 2, 11, 3", 64, 2, 11, 3, true, 4},
+      {"DO 2, 10, 3", 64, 2, 10, 3, true, 3},
+      {"DO 0, -2 without signed wrap", 64, 0, -2, 1, true, 0},
+      {"DO 0, -2 unsigned", 64, 0, -2, 1, false, std::nullopt},
+      {"DO 5, 3", 64, 5, 3, 1, true, 0},
+      {"DO 0, 200 in 8 bits, signed", 8, 0, 200, 1, true, 0},
+      {"DO 0, 200 in 8 bits, unsigned", 8, 0, 200, 1, false, std::nullopt},
+      {"DO 0, 100 in 8 bits, unsigned", 8, 0, 100, 1, false, 101},
+      {"DO -5, 3 in 8 bits, unsigned", 8, -5, 3, 1, false, std::nullopt},
+      {"DO -5, 3 in 8 bits, signed", 8, -5, 3, 1, true, 9},
+      {"DO 0, -1 over all of 64 bits", 64, 0, -1, 1, false, std::nullopt},
+      {"DO 0, INT64_MAX", 64, 0, INT64_MAX, 1, false, uint64_t(1) << 63},
+      {"DO INT64_MIN, INT64_MAX", 64, INT64_MIN, INT64_MAX, 1, true, std::nullopt},
+      {"a step of 0", 64, 0, 9, 0, true, std::nullopt},
+      {"a negative step", 64, 9, 0, -1, true, std::nullopt},
+  };
+  for (const Case &C : Cases) {
+    Nest T(AM);
+    HLLoop *L = T.loop(nullptr, T.constant(C.Lower, C.Bits), T.constant(C.Upper, C.Bits),
+                       C.Step, C.NSW);
+    uint64_t TC = 12345;
+    bool Known = L->isConstTripLoop(&TC);
+    EXPECT_EQ(Known, C.Count.has_value()) << C.Name;
+    if (Known && C.Count) {
+      EXPECT_EQ(TC, *C.Count) << C.Name;
+    }
+  }
+  Nest T(AM);
+  // DO i = n, n + 9: the distance is constant.
+  HLLoop *Shifted = T.loop(nullptr, T.blobExpr("n"), T.blobExpr("n", 1, 9));
+  uint64_t TC = 0;
+  EXPECT_TRUE(Shifted->isConstTripLoop(&TC));
+  EXPECT_EQ(TC, 10u);
+  EXPECT_FALSE(T.HNU->createUnknownHLLoop(T.ty(64), 1)->isConstTripLoop());
+}
+
+TEST_F(LoopQueries, TripCountExpressionsAndZeroTripTests) {
+  Nest T(AM);
+  HLLoop *Ten = T.loop(nullptr, 0, 9);
+  int64_t V = 0;
+  CanonExpr *TenCE = Ten->getTripCountCanonExpr();
+  ASSERT_NE(TenCE, nullptr);
+  EXPECT_TRUE(TenCE->isIntConstant(&V));
+  EXPECT_EQ(V, 10);
+  EXPECT_TRUE(Ten->isNormalized());
+  Ten->createZtt(false, true);
+  EXPECT_FALSE(Ten->hasZtt()) << "a constant trip count needs no test";
+
+  HLLoop *Four = T.loop(nullptr, 2, 11, 3);
+  CanonExpr *FourCE = Four->getTripCountCanonExpr();
+  ASSERT_NE(FourCE, nullptr);
+  EXPECT_TRUE(FourCE->isIntConstant(&V));
+  EXPECT_EQ(V, 4);
+  EXPECT_FALSE(Four->isNormalized());
+
+  // DO i = 0, n - 1: n iterations, guarded by 0 < n.
+  HLLoop *N = T.loop(nullptr, T.constant(0), T.blobExpr("n", 1, -1));
+  CanonExpr *NCE = N->getTripCountCanonExpr();
+  ASSERT_NE(NCE, nullptr);
+  EXPECT_TRUE(NCE->isStandAloneBlob());
+  EXPECT_EQ(NCE->getSingleBlobIndex(), T.blob("n"));
+  RegDDRef *NRef = N->getTripCountDDRef();
+  ASSERT_NE(NRef, nullptr);
+  EXPECT_EQ(NRef->getSingleCanonExpr()->getSingleBlobIndex(), T.blob("n"));
+  N->createZtt(false, true);
+  ASSERT_TRUE(N->hasZtt());
+  const HLPredicate &P = *N->getZtt()->pred_begin();
+  EXPECT_EQ(P.Kind, CmpInst::ICMP_SLT);
+  EXPECT_TRUE(N->getZttPredicateOperandDDRef(&P, true)->getSingleCanonExpr()->isZero());
+  const CanonExpr *RHS = N->getZttPredicateOperandDDRef(&P, false)->getSingleCanonExpr();
+  EXPECT_TRUE(RHS->isStandAloneBlob());
+  EXPECT_EQ(RHS->getSingleBlobIndex(), T.blob("n"));
+  EXPECT_EQ(N->getNumOperands(), 5u);
+  // The test is not known from its operands; n < n would be.
+  EXPECT_FALSE(N->isKnownZttPredicate());
+
+  HLLoop *Unknown = T.HNU->createUnknownHLLoop(T.ty(64), 1);
+  EXPECT_EQ(Unknown->getTripCountCanonExpr(), nullptr);
+  EXPECT_EQ(Unknown->getTripCountDDRef(), nullptr);
+  EXPECT_TRUE(Unknown->isNormalized());
+  T.HNU->destroy(Unknown);
+
+  // Zero-trip tests known from constants, from equal operands, or from an
+  // equal condition above.
+  struct Case {
+    const char *Name;
+    CmpInst::Predicate Pred;
+    std::function<CanonExpr *(Nest &)> L, R;
+    bool UnderEqualIf;
+    std::optional<bool> Expected;
+  };
+  auto C3 = [](Nest &T) { return T.constant(3); };
+  auto C5 = [](Nest &T) { return T.constant(5); };
+  auto BN = [](Nest &T) { return T.blobExpr("n"); };
+  const Case Cases[] = {
+      {"3 < 5", CmpInst::ICMP_SLT, C3, C5, false, true},
+      {"5 < 3", CmpInst::ICMP_SLT, C5, C3, false, false},
+      {"n < n", CmpInst::ICMP_SLT, BN, BN, false, false},
+      {"n < 5", CmpInst::ICMP_SLT, BN, C5, false, std::nullopt},
+      {"n < 5 under if (n < 5)", CmpInst::ICMP_SLT, BN, C5, true, true},
+  };
+  for (const Case &C : Cases) {
+    Nest U(AM);
+    HLNode *Parent = U.Reg;
+    if (C.UnderEqualIf) {
+      HLIf *If = U.guard(C.Pred, C.L(U), C.R(U));
+      U.HNU->insertAsLastChild(U.Reg, If);
+      Parent = If;
+    }
+    HLLoop *L = U.HNU->createHLLoop(U.guard(C.Pred, C.L(U), C.R(U)), U.ref(U.constant(0)),
+                                    U.ref(U.blobExpr("y")), U.ddru().createConstDDRef(U.ty(64), 1),
+                                    1);
+    if (auto *If = dyn_cast<HLIf>(Parent))
+      U.HNU->insertAsLastChild(If, L, true);
+    else
+      U.HNU->insertAsLastChild(U.Reg, L);
+    bool IsTrue = !C.Expected.value_or(true);
+    EXPECT_EQ(L->isKnownZttPredicate(&IsTrue), C.Expected.has_value()) << C.Name;
+    if (C.Expected) {
+      EXPECT_EQ(IsTrue, *C.Expected) << C.Name;
+    }
+  }
+}
+
+TEST_F(LoopQueries, LikelyTripCountsAndStripmining) {
+  Nest T(AM);
+  EXPECT_TRUE(T.loop(nullptr, 0, 15)->hasLikelySmallTripCount());
+  EXPECT_FALSE(T.loop(nullptr, 0, 16)->hasLikelySmallTripCount());
+  EXPECT_TRUE(T.loop(nullptr, 0, 16)->hasLikelySmallTripCount(17));
+  HLLoop *Sym = T.loop(nullptr, T.constant(0), T.blobExpr("y"));
+  EXPECT_FALSE(Sym->hasLikelySmallTripCount());
+  Sym->setMaxTripCountEstimate(12);
+  EXPECT_TRUE(Sym->hasLikelySmallTripCount());
+  Sym->setMaxTripCountEstimate(0);
+  Sym->setPragmaBasedAverageTripCount(10);
+  EXPECT_TRUE(Sym->hasLikelySmallTripCount());
+  EXPECT_TRUE(Sym->hasLikelyTripCountGreaterThan(9));
+  EXPECT_FALSE(Sym->hasLikelyTripCountGreaterThan(10));
+  EXPECT_TRUE(Sym->hasLikelyTripCountGreaterThan(0));
+  EXPECT_TRUE(T.loop(nullptr, 0, 9)->hasLikelyTripCountGreaterThan(9));
+  EXPECT_FALSE(T.loop(nullptr, 0, 9)->hasLikelyTripCountGreaterThan(10));
+
+  // Strip-mining: a small constant count always; level 9 never needs a
+  // tenth level.
+  EXPECT_TRUE(T.loop(nullptr, 0, 7)->canStripmine(8, false));
+  EXPECT_FALSE(T.loop(nullptr, 0, 7)->isStripmineRequired(8));
+  EXPECT_TRUE(Sym->isStripmineRequired(8));
+  EXPECT_TRUE(Sym->canStripmine(8, false));
+  HLNode *Parent = T.Reg;
+  HLLoop *Deepest = nullptr;
+  for (unsigned Level = 1; Level <= 9; ++Level)
+    Parent = Deepest = Level < 9 ? T.loop(Parent, 0, 3)
+                                 : T.loop(Parent, T.constant(0), T.blobExpr("y"));
+  ASSERT_EQ(Deepest->getNestingLevel(), 9u);
+  EXPECT_FALSE(Deepest->canStripmine(8, true));
+}
+
+TEST_F(LoopQueries, PragmasOfTheLoopID) {
+  constexpr unsigned GenUnrollOn = 1 << 0, UnrollOn = 1 << 1, GenUnrollOff = 1 << 2,
+                     FullOn = 1 << 3, FullOff = 1 << 4, JamOn = 1 << 5, JamOff = 1 << 6,
+                     VecOff = 1 << 7, VecOn = 1 << 8, IVDep = 1 << 9, FusionOff = 1 << 10;
+  struct Case {
+    const char *Name;
+    std::initializer_list<Prop> Props;
+    uint64_t TripCount; // 0: a symbolic count.
+    unsigned Expected;
+  };
+  const uint64_t Big = (uint64_t(1) << 32) + 8;
+  const Case Cases[] = {
+      {"none", {}, 10, 0},
+      {"no pragma and no iteration", {}, 0, 0},
+      {"unroll.enable", {{"llvm.loop.unroll.enable", {}}}, 0, GenUnrollOn | UnrollOn},
+      {"unroll.disable", {{"llvm.loop.unroll.disable", {}}}, 10, GenUnrollOff | FullOff},
+      {"unroll.runtime.disable", {{"llvm.loop.unroll.runtime.disable", {}}}, 10, GenUnrollOff},
+      {"unroll.full", {{"llvm.loop.unroll.full", {}}}, 10, GenUnrollOff | FullOn | UnrollOn},
+      {"unroll.full, symbolic", {{"llvm.loop.unroll.full", {}}}, 0, GenUnrollOff},
+      {"count 8, 8 iterations", {{"llvm.loop.unroll.count", 8}}, 8,
+       GenUnrollOn | UnrollOn | FullOn},
+      {"count 8, 9 iterations", {{"llvm.loop.unroll.count", 8}}, 9,
+       GenUnrollOn | UnrollOn | FullOff},
+      {"count 8, symbolic", {{"llvm.loop.unroll.count", 8}}, 0, GenUnrollOn | UnrollOn | FullOff},
+      {"count 1", {{"llvm.loop.unroll.count", 1}}, 9, GenUnrollOff | FullOff},
+      {"count 2^32 + 8 reads 8", {{"llvm.loop.unroll.count", Big, 64}}, 8,
+       GenUnrollOn | UnrollOn | FullOn},
+      {"unroll_and_jam.enable", {{"llvm.loop.unroll_and_jam.enable", {}}}, 10, JamOn},
+      {"unroll_and_jam.disable", {{"llvm.loop.unroll_and_jam.disable", {}}}, 10, JamOff},
+      {"unroll_and_jam.count 4", {{"llvm.loop.unroll_and_jam.count", 4}}, 10, JamOn},
+      {"unroll_and_jam.count 1", {{"llvm.loop.unroll_and_jam.count", 1}}, 10, JamOff},
+      {"vectorize.enable 1", {{"llvm.loop.vectorize.enable", 1, 1}}, 10, VecOn},
+      {"vectorize.enable 0", {{"llvm.loop.vectorize.enable", 0, 1}}, 10, VecOff},
+      {"vectorize.enable 2^32 is not 0", {{"llvm.loop.vectorize.enable", uint64_t(1) << 32, 64}},
+       10, VecOn},
+      {"vectorize.width 1", {{"llvm.loop.vectorize.width", 1}}, 10, VecOff},
+      {"vectorize.width 4", {{"llvm.loop.vectorize.width", 4}}, 10, VecOn},
+      {"vectorize.width 2^32 + 1 is not 1",
+       {{"llvm.loop.vectorize.width", (uint64_t(1) << 32) + 1, 64}}, 10, VecOn},
+      {"width 4 and enable 0", {{"llvm.loop.vectorize.width", 4}, {"llvm.loop.vectorize.enable", 0, 1}},
+       10, VecOff},
+      {"interleave.count alone", {{"llvm.loop.interleave.count", 2}}, 10, 0},
+      {"ivdep_loop", {{"llvm.loop.vectorize.ivdep_loop", {}}}, 10, IVDep},
+      {"ivdep_back", {{"llvm.loop.vectorize.ivdep_back", {}}}, 10, IVDep},
+      {"fusion.disable", {{"llvm.loop.fusion.disable", {}}}, 10, FusionOff},
+      {"loop counts say nothing of unrolling",
+       {{"llvm.loop.zemyx.loopcount_minimum", 2},
+        {"llvm.loop.zemyx.loopcount_maximum", 20},
+        {"llvm.loop.zemyx.loopcount_average", 9},
+        {"llvm.loop.parallel_accesses", {}}},
+       10, 0},
+  };
+  for (const Case &C : Cases) {
+    Nest T(AM);
+    HLLoop *L = C.TripCount ? T.loop(nullptr, 0, int64_t(C.TripCount) - 1)
+                            : T.loop(nullptr, T.constant(0), T.blobExpr("y"));
+    if (C.Name == std::string("no pragma and no iteration"))
+      L = T.loop(nullptr, 0, -1);
+    if (C.Props.size())
+      L->setLoopMetadata(loopID(T.F->getContext(), C.Props));
+    unsigned Got = (L->hasGeneralUnrollEnablingPragma() ? GenUnrollOn : 0u) |
+                   (L->hasUnrollEnablingPragma() ? UnrollOn : 0u) |
+                   (L->hasGeneralUnrollDisablingPragma() ? GenUnrollOff : 0u) |
+                   (L->hasCompleteUnrollEnablingPragma() ? FullOn : 0u) |
+                   (L->hasCompleteUnrollDisablingPragma() ? FullOff : 0u) |
+                   (L->hasUnrollAndJamEnablingPragma() ? JamOn : 0u) |
+                   (L->hasUnrollAndJamDisablingPragma() ? JamOff : 0u) |
+                   (L->hasVectorizeDisablingPragma() ? VecOff : 0u) |
+                   (L->hasVectorizeEnablingPragma() ? VecOn : 0u) |
+                   (L->hasVectorizeIVDepPragma() ? IVDep : 0u) |
+                   (L->hasFusionDisablingPragma() ? FusionOff : 0u);
+    if (C.Name == std::string("no pragma and no iteration")) {
+      // No count node and no iteration: complete unrolling is asked for.
+      EXPECT_EQ(Got, unsigned(FullOn | UnrollOn)) << C.Name;
+      continue;
+    }
+    EXPECT_EQ(Got, C.Expected) << C.Name;
+  }
+}
+
+TEST_F(LoopQueries, PragmaWriters) {
+  Nest T(AM);
+  LLVMContext &Ctx = T.F->getContext();
+  HLLoop *L = T.loop(nullptr, 0, 99);
+  L->setLoopMetadata(loopID(Ctx, {{"llvm.loop.unroll.count", 8}}));
+  EXPECT_EQ(L->getUnrollPragmaCount(), 8u);
+  // Removing the only pragma leaves no loop ID at all.
+  L->addRemoveLoopMetadataImpl({}, "llvm.loop.unroll.count");
+  EXPECT_EQ(L->getLoopMetadata(), nullptr);
+
+  L->setLoopMetadata(loopID(Ctx, {{"llvm.loop.unroll.enable", {}},
+                                  {"llvm.loop.unroll.count", 4},
+                                  {"llvm.loop.fusion.disable", {}}}));
+  L->markDoNotUnroll();
+  EXPECT_EQ(L->getLoopStringMetadata("llvm.loop.unroll.enable"), nullptr);
+  EXPECT_EQ(L->getLoopStringMetadata("llvm.loop.unroll.count"), nullptr);
+  EXPECT_NE(L->getLoopStringMetadata("llvm.loop.unroll.disable"), nullptr);
+  EXPECT_TRUE(L->hasFusionDisablingPragma());
+  EXPECT_EQ(L->getLoopMetadata()->getOperand(0).get(), L->getLoopMetadata());
+  L->markDoNotUnrollAndJam();
+  EXPECT_TRUE(L->hasUnrollAndJamDisablingPragma());
+  L->markDoNotVectorize();
+  EXPECT_TRUE(L->hasVectorizeDisablingPragma());
+  EXPECT_EQ(lowValueForTest(L, "llvm.loop.interleave.count"), 1u);
+  L->markIVDepBack();
+  EXPECT_TRUE(L->hasVectorizeIVDepPragma());
+
+  unsigned N = 0;
+  EXPECT_FALSE(L->getPragmaBasedMinimumTripCount(N));
+  L->setPragmaBasedMinimumTripCount(7);
+  L->setPragmaBasedMaximumTripCount(100);
+  L->setPragmaBasedMaximumTripCount(90);
+  L->dividePragmaBasedTripCount(4);
+  EXPECT_TRUE(L->getPragmaBasedMinimumTripCount(N));
+  EXPECT_EQ(N, 1u);
+  EXPECT_TRUE(L->getPragmaBasedMaximumTripCount(N));
+  EXPECT_EQ(N, 22u);
+  EXPECT_FALSE(L->getPragmaBasedAverageTripCount(N));
+  L->dividePragmaBasedTripCount(0);
+  EXPECT_TRUE(L->getPragmaBasedMaximumTripCount(N));
+  EXPECT_EQ(N, 22u) << "a factor of 0 changes nothing";
+}
