@@ -52,6 +52,7 @@ namespace loopopt {
 
 class HIRFramework;
 class CanonExpr;
+class HIRLoopStatistics;
 class IRRegion;
 
 class HLNodeUtils {
@@ -408,6 +409,35 @@ public:
                         function_ref<bool(HLNode *)> Visit);
 
   static MDNode *swapProfMetadata(LLVMContext &Ctx, MDNode *Prof);
+
+  // Dominance over a numbered region, with gotos: A dominates B when every
+  // execution of B is preceded by one of A; A post-dominates B when every
+  // execution of B is followed by one of A.
+  static bool dominates(const HLNode *A, const HLNode *B);
+  static bool strictlyDominates(const HLNode *A, const HLNode *B);
+  static bool postDominates(const HLNode *A, const HLNode *B);
+  static bool strictlyPostDominates(const HLNode *A, const HLNode *B);
+  static bool dominatesImpl(const HLNode *A, const HLNode *B, bool PostDom, bool Strict);
+  /// The lowest ancestor of A below which A's and B's sides are compared;
+  /// the loops with a Ztt passed on the way go to `ZttLoops`. The statistics
+  /// argument is not used.
+  static const HLNode *getOutermostSafeParent(const HLNode *A, const HLNode *B, bool PostDom,
+                                              HIRLoopStatistics *, const HLNode **LastParentA,
+                                              SmallVectorImpl<const HLLoop *> &ZttLoops);
+  /// Same parent loop and node, and each runs whenever the other does.
+  static bool canAccessTogether(const HLNode *A, const HLNode *B);
+  /// min(A, B) <= N <= max(A, B) in top-sort numbers.
+  static bool isBetweenNodes(const HLNode *N, const HLNode *A, const HLNode *B);
+  /// The first 50 of at least 50 body nodes are `llvm.lifetime.start` calls.
+  static bool hasManyLifeTimeIntrinsics(const HLLoop *L);
+  /// Each loop's body is exactly one loop down to the innermost; with
+  /// `IsNearPerfectLoop` given, a nest whose innermost level has up to 5
+  /// instructions beside the loop, or whose innermost loop has a preheader
+  /// or postexit, answers false with the flag set.
+  static bool isPerfectLoopNest(const HLLoop *L, const HLLoop **InnermostLoop = nullptr,
+                                bool AllowTriangularLoop = false,
+                                bool *IsNearPerfectLoop = nullptr);
+  static const HLLoop *getHighestAncestorForPerfectLoopNest(const HLLoop *L);
 
   // Value ranges of expressions at a position of the tree. Every bound is a
   // signed 64-bit value; a query that cannot prove one declines (false).

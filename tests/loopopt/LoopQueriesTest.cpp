@@ -14,6 +14,7 @@
 #include <llvm/Analysis/ScalarEvolution.h>
 #include <llvm/IR/Constants.h>
 #include <llvm/IR/Instructions.h>
+#include <llvm/IR/Intrinsics.h>
 
 #include <gtest/gtest.h>
 
@@ -1057,4 +1058,161 @@ TEST_F(LoopQueries, PragmaWriters) {
   L->dividePragmaBasedTripCount(0);
   EXPECT_TRUE(L->getPragmaBasedMaximumTripCount(N));
   EXPECT_EQ(N, 22u) << "a factor of 0 changes nothing";
+}
+
+TEST_F(LoopQueries, DominanceOnTheTree) {
+  // DO i { X; if (n > 5) { Y } } with a Ztt y > 0, then Q behind the loop.
+  auto Build = [](Nest &T, bool WithZtt) {
+    HLIf *Ztt = WithZtt ? T.guard(CmpInst::ICMP_SGT, T.blobExpr("y"), T.constant(0)) : nullptr;
+    HLLoop *L = T.loop(nullptr, T.constant(0), T.blobExpr("y", 1, -1), 1, true, Ztt);
+    HLInst *X = T.use(L);
+    HLIf *If = T.guard(CmpInst::ICMP_SGT, T.blobExpr("n"), T.constant(5));
+    T.HNU->insertAsLastChild(L, If);
+    HLInst *Y = T.HNU->createCopyInst(T.ddru().createConstDDRef(T.ty(64), 1), "y");
+    T.HNU->insertAsLastChild(If, Y, true);
+    HLInst *Q = T.use(T.Reg);
+    T.HNU->initTopSortNum();
+    return std::make_tuple(L, X, If, Y, Q);
+  };
+  {
+    Nest T(AM);
+    auto [L, X, If, Y, Q] = Build(T, true);
+    EXPECT_TRUE(HLNodeUtils::dominates(X, X));
+    EXPECT_FALSE(HLNodeUtils::strictlyDominates(X, X));
+    EXPECT_TRUE(HLNodeUtils::postDominates(X, X));
+    EXPECT_FALSE(HLNodeUtils::strictlyPostDominates(X, X));
+    EXPECT_TRUE(HLNodeUtils::dominates(X, Y));
+    EXPECT_TRUE(HLNodeUtils::dominates(X, If));
+    EXPECT_FALSE(HLNodeUtils::dominates(Y, X)) << "order";
+    EXPECT_TRUE(HLNodeUtils::postDominates(If, X));
+    EXPECT_FALSE(HLNodeUtils::postDominates(Y, X));
+    EXPECT_FALSE(HLNodeUtils::dominates(Y, Q)) << "Y is conditional";
+    EXPECT_FALSE(HLNodeUtils::dominates(X, Q)) << "the Ztt may skip X";
+    EXPECT_TRUE(HLNodeUtils::canAccessTogether(X, If));
+    EXPECT_FALSE(HLNodeUtils::canAccessTogether(X, Y));
+    EXPECT_TRUE(HLNodeUtils::isBetweenNodes(X, X, Y));
+    EXPECT_TRUE(HLNodeUtils::isBetweenNodes(Y, X, Y));
+    EXPECT_FALSE(HLNodeUtils::isBetweenNodes(Q, X, Y));
+    // Q in a second loop under an equal Ztt.
+    HLLoop *L2 = T.loop(nullptr, T.constant(0), T.blobExpr("y", 1, -1), 1, true,
+                        T.guard(CmpInst::ICMP_SGT, T.blobExpr("y"), T.constant(0)));
+    HLInst *Q2 = T.use(L2);
+    EXPECT_TRUE(HLNodeUtils::dominates(X, Q2));
+    HLLoop *L3 = T.loop(nullptr, T.constant(0), T.blobExpr("y", 1, -1), 1, true,
+                        T.guard(CmpInst::ICMP_SGT, T.blobExpr("y"), T.constant(1)));
+    EXPECT_FALSE(HLNodeUtils::dominates(X, T.use(L3)));
+  }
+  {
+    Nest T(AM);
+    auto [L, X, If, Y, Q] = Build(T, false);
+    EXPECT_TRUE(HLNodeUtils::dominates(X, Q)) << "a loop without Ztt runs";
+    EXPECT_TRUE(HLNodeUtils::postDominates(Q, X));
+    // A goto in front of X into the range up to Q.
+    HLLabel *Lbl = T.HNU->createHLLabel("l");
+    T.HNU->insertBefore(Q, Lbl);
+    HLGoto *G = T.HNU->createHLGoto(Lbl);
+    T.HNU->insertAsFirstChild(L, G);
+    EXPECT_FALSE(HLNodeUtils::dominates(X, Q));
+    T.HNU->remove(G);
+    EXPECT_TRUE(HLNodeUtils::dominates(X, Q));
+    // A goto between X and Q that leaves the region.
+    HLGoto *Out = T.HNU->createHLGoto(nullptr, &T.F->getEntryBlock());
+    T.HNU->insertAsLastChild(If, Out, true);
+    EXPECT_FALSE(HLNodeUtils::postDominates(Q, X));
+    T.HNU->remove(Out);
+    EXPECT_TRUE(HLNodeUtils::postDominates(Q, X));
+  }
+  {
+    // Switch cases: different cases never dominate each other, the default
+    // case's nodes can.
+    Nest T(AM);
+    HLSwitch *Sw = T.HNU->createHLSwitch(T.ref(T.blobExpr("n")));
+    Sw->addCase(T.ddru().createConstDDRef(T.ty(64), 1));
+    Sw->addCase(T.ddru().createConstDDRef(T.ty(64), 2));
+    T.HNU->insertAsLastChild(T.Reg, Sw);
+    auto Make = [&](unsigned Case) {
+      HLInst *I = T.HNU->createCopyInst(T.ddru().createConstDDRef(T.ty(64), Case), "c");
+      if (Case)
+        T.HNU->insertAsLastChild(Sw, I, Case);
+      else
+        T.HNU->insertAsLastDefaultChild(Sw, I);
+      return I;
+    };
+    HLInst *C1 = Make(1), *C2 = Make(2), *D1 = Make(0), *D2 = Make(0);
+    T.HNU->initTopSortNum();
+    EXPECT_FALSE(HLNodeUtils::dominates(C1, C2));
+    EXPECT_TRUE(HLNodeUtils::dominates(D1, D2));
+    EXPECT_FALSE(HLNodeUtils::dominates(C2, D1));
+  }
+}
+
+TEST_F(LoopQueries, PerfectNestsAndLifetimeRuns) {
+  struct Case {
+    const char *Name;
+    unsigned Depth;         // Loops in the nest.
+    unsigned ExtraAtInner;  // Instructions beside the innermost loop.
+    unsigned ExtraAtOuter;  // Instructions beside a non-innermost loop.
+    bool InnerPreheader;
+    bool AskNear;
+    bool Expected;
+    std::optional<bool> Near;
+  };
+  const Case Cases[] = {
+      {"DO i { DO j { S } }", 2, 0, 0, false, false, true, std::nullopt},
+      {"DO i { DO j { S } }, flag asked", 2, 0, 0, false, true, true, false},
+      {"DO i { T; DO j { S } }", 2, 1, 0, false, false, false, std::nullopt},
+      {"DO i { T; DO j { S } }, flag asked", 2, 1, 0, false, true, false, true},
+      {"five beside the loop", 2, 5, 0, false, true, false, true},
+      {"six beside the loop", 2, 6, 0, false, true, false, std::nullopt},
+      {"DO i { T; DO j { DO k { S } } }", 3, 0, 1, false, true, false, std::nullopt},
+      {"three deep", 3, 0, 0, false, false, true, std::nullopt},
+      {"an innermost preheader", 2, 0, 0, true, false, false, std::nullopt},
+      {"an innermost preheader, flag asked", 2, 0, 0, true, true, false, true},
+  };
+  for (const Case &C : Cases) {
+    Nest T(AM);
+    HLLoop *Outer = T.loop(nullptr, 0, 9);
+    HLLoop *Cur = Outer;
+    std::vector<HLLoop *> Loops{Outer};
+    for (unsigned D = 1; D < C.Depth; ++D) {
+      unsigned Extra = D + 1 == C.Depth ? C.ExtraAtInner : (D == 1 ? C.ExtraAtOuter : 0);
+      for (unsigned K = 0; K < Extra; ++K)
+        T.use(Cur);
+      Cur = T.loop(Cur, 0, 9);
+      Loops.push_back(Cur);
+    }
+    T.use(Cur);
+    if (C.InnerPreheader)
+      T.HNU->insertAsLastPreheaderNode(
+          Cur, T.HNU->createCopyInst(T.ddru().createConstDDRef(T.ty(64), 0), "p"));
+    const HLLoop *Innermost = nullptr;
+    bool Near = !C.Near.value_or(false);
+    bool Got = HLNodeUtils::isPerfectLoopNest(Outer, &Innermost, false, C.AskNear ? &Near : nullptr);
+    EXPECT_EQ(Got, C.Expected) << C.Name;
+    if (C.Near) {
+      EXPECT_EQ(Near, *C.Near) << C.Name;
+      EXPECT_EQ(Innermost, Cur) << C.Name;
+    } else if (!C.Expected) {
+      EXPECT_EQ(Innermost, nullptr) << C.Name << ": untouched";
+    }
+  }
+  // A triangular inner loop needs the permission.
+  Nest T(AM);
+  HLLoop *Outer = T.loop(nullptr, 0, 9);
+  HLLoop *Tri = T.loop(Outer, T.constant(0), T.ivExpr({1}));
+  T.use(Tri);
+  EXPECT_FALSE(HLNodeUtils::isPerfectLoopNest(Outer));
+  EXPECT_TRUE(HLNodeUtils::isPerfectLoopNest(Outer, nullptr, true));
+  EXPECT_EQ(HLNodeUtils::getHighestAncestorForPerfectLoopNest(Tri), nullptr);
+
+  // 49 and 50 lifetime starts.
+  Function *Start = Intrinsic::getOrInsertDeclaration(T.F->getParent(), Intrinsic::lifetime_start,
+                                                      {PointerType::get(T.F->getContext(), 0)});
+  for (unsigned N : {49u, 50u}) {
+    HLLoop *L = T.loop(nullptr, 0, 9);
+    for (unsigned K = 0; K < N; ++K)
+      T.HNU->insertAsLastChild(
+          L, T.HNU->createCall(Start->getFunctionType(), Start, {T.Self["A"]->clone()}).first);
+    EXPECT_EQ(HLNodeUtils::hasManyLifeTimeIntrinsics(L), N == 50) << N;
+  }
 }
