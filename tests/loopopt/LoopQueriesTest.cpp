@@ -2,6 +2,7 @@
 // utilities: value ranges of expressions, wraparound, known predicates and
 // byte strides, with a brute-force check that enumerates small nests.
 #include "DDRefUtils.h"
+#include "HIRLoopStatistics.h"
 #include "HLInst.h"
 #include "HLLoop.h"
 #include "HLNodeUtils.h"
@@ -1215,4 +1216,56 @@ TEST_F(LoopQueries, PerfectNestsAndLifetimeRuns) {
           L, T.HNU->createCall(Start->getFunctionType(), Start, {T.Self["A"]->clone()}).first);
     EXPECT_EQ(HLNodeUtils::hasManyLifeTimeIntrinsics(L), N == 50) << N;
   }
+}
+
+TEST_F(LoopQueries, LoopStatisticsCountInLexicalOrder) {
+  Nest T(AM);
+  Function *Start = Intrinsic::getOrInsertDeclaration(T.F->getParent(), Intrinsic::lifetime_start,
+                                                      {PointerType::get(T.F->getContext(), 0)});
+  FunctionCallee User = T.F->getParent()->getOrInsertFunction(
+      "user", FunctionType::get(Type::getVoidTy(T.F->getContext()), false));
+  // DO i { goto L; if { call user } ; L: ; DO j { lifetime.start; copy } ;
+  //        unknown loop { H: ; if { goto H } } }
+  HLLoop *Outer = T.loop(nullptr, 0, 9);
+  HLLabel *L = T.HNU->createHLLabel("L");
+  HLGoto *G = T.HNU->createHLGoto(L);
+  T.HNU->insertAsLastChild(Outer, G);
+  HLIf *If = T.guard(CmpInst::ICMP_SGT, T.blobExpr("n"), T.constant(5));
+  T.HNU->insertAsLastChild(Outer, If);
+  T.HNU->insertAsLastChild(If, T.HNU->createCall(User, {}).first, true);
+  T.HNU->insertAsLastChild(Outer, L);
+  HLLoop *Inner = T.loop(Outer, 0, 3);
+  T.HNU->insertAsLastChild(Inner, T.HNU->createCall(Start->getFunctionType(), Start,
+                                                    {T.Self["A"]->clone()})
+                                      .first);
+  T.use(Inner);
+  HLLoop *Unknown = T.HNU->createUnknownHLLoop(T.ty(64), 1);
+  T.HNU->insertAsLastChild(Outer, Unknown);
+  HLLabel *H = T.HNU->createHLLabel("H");
+  T.HNU->insertAsLastChild(Unknown, H);
+  HLIf *Bottom = T.guard(CmpInst::ICMP_SGT, T.blobExpr("n"), T.constant(5));
+  T.HNU->insertAsLastChild(Unknown, Bottom);
+  T.HNU->insertAsLastChild(Bottom, T.HNU->createHLGoto(H), true);
+  T.HNU->initTopSortNum();
+
+  HIRLoopStatistics LS;
+  const LoopStatistics &Total = LS.getTotalStatisticsImpl(Outer);
+  EXPECT_EQ(Total.NumLabels, 1u) << "the header label does not count";
+  ASSERT_EQ(Total.Gotos.size(), 1u) << "the back edge does not count";
+  EXPECT_EQ(Total.Gotos[0], G);
+  EXPECT_EQ(Total.NumIfs, 2u);
+  EXPECT_EQ(Total.NumChildLoops, 2u);
+  EXPECT_EQ(Total.NumUserCalls, 1u);
+  EXPECT_EQ(Total.NumIntrinsics, 1u) << "copies are not calls";
+  const LoopStatistics &Self = LS.getSelfStatisticsImpl(Outer);
+  EXPECT_EQ(Self.NumIntrinsics, 0u) << "nested loops are not entered";
+  EXPECT_EQ(Self.NumChildLoops, 2u);
+  EXPECT_EQ(Self.NumUserCalls, 1u);
+  EXPECT_EQ(&LS.getTotalStatisticsImpl(Outer), &Total) << "cached";
+  // A change of the inner body drops the records around it.
+  T.HNU->insertAsLastChild(Inner, T.HNU->createCall(User, {}).first);
+  LS.markLoopBodyModified(Inner);
+  EXPECT_EQ(LS.getTotalStatisticsImpl(Outer).NumUserCalls, 2u);
+  EXPECT_EQ(LS.getSelfStatisticsImpl(Outer).NumUserCalls, 1u);
+  EXPECT_EQ(LS.getTotalStatisticsImpl(T.Reg).NumChildLoops, 3u);
 }
