@@ -438,6 +438,13 @@ public:
                                 bool AllowTriangularLoop = false,
                                 bool *IsNearPerfectLoop = nullptr);
   static const HLLoop *getHighestAncestorForPerfectLoopNest(const HLLoop *L);
+  /// Some memory reference in `L` moves its fastest subscript with an IV
+  /// of another level; the walk stops at the first store whose subscripts
+  /// are non-linear.
+  static bool hasNonUnitStrideRefs(const HLLoop *L);
+  /// The outermost loop up to which the reduction temp `Ref` of `L` is one
+  /// reduction of the whole nest.
+  static const HLLoop *getOutermostLoopForLoopnestReduction(const RegDDRef *Ref, const HLLoop *L);
 
   // Value ranges of expressions at a position of the tree. Every bound is a
   // signed 64-bit value; a query that cannot prove one declines (false).

@@ -256,3 +256,74 @@ const HLLoop *HLNodeUtils::getHighestAncestorForPerfectLoopNest(const HLLoop *L)
     Highest = P;
   return Highest;
 }
+
+bool HLNodeUtils::hasNonUnitStrideRefs(const HLLoop *L) {
+  unsigned Level = L->getNestingLevel();
+  bool Found = false;
+  auto Check = [&](const HLDDNode *N) {
+    for (const RegDDRef *R : N->op_ddrefs()) {
+      if (!R || !R->isMemRef())
+        continue;
+      if (R->isLval() && !R->isAddressOf())
+        for (unsigned D = 1, E = R->getNumDimensions(); D <= E; ++D)
+          if (R->getDimensionIndex(D)->isNonLinear() || R->getDimensionLower(D)->isNonLinear() ||
+              R->getDimensionStride(D)->isNonLinear())
+            return false;
+      const CanonExpr *Fast = R->getDimensionIndex(1);
+      for (unsigned K = 1; K <= MaxLoopNestLevel && !Found; ++K)
+        if (K != Level && Fast->getIVConstCoeff(K) != 0)
+          Found = true;
+    }
+    return true;
+  };
+  auto *ML = const_cast<HLLoop *>(L);
+  if (!Check(L))
+    return Found;
+  walkRange(ML, ML->getChildList().begin(), ML->getChildList().end(), [&](HLNode *N) {
+    auto *DD = dyn_cast<HLDDNode>(N);
+    return !DD || Check(DD);
+  });
+  return Found;
+}
+
+const HLLoop *HLNodeUtils::getOutermostLoopForLoopnestReduction(const RegDDRef *Ref,
+                                                                const HLLoop *L) {
+  unsigned Symbase = Ref->getSymbase();
+  unsigned Temp = L->getBlobUtils().findTempBlobIndex(Symbase);
+  if (Temp == 0)
+    return L;
+  const HLLoop *Result = L;
+  for (const HLLoop *Cur = L->getParentLoop(); Cur; Cur = Cur->getParentLoop()) {
+    if (Cur->getNumExits() > 1 || Cur->isUnknown() || !Cur->isLiveIn(Symbase) ||
+        !Cur->isLiveOut(Symbase) || Cur->usesTempBlob(Temp))
+      break;
+    LoopStatistics Self = HIRLoopStatistics::compute(Cur, true);
+    if (Self.NumChildLoops > 1 || Self.NumIfs || Self.NumSwitches || Self.hasGotos() ||
+        Self.hasLabels())
+      break;
+    // Uses outside the nested loops' bodies.
+    bool Used = false;
+    SmallVector<HLNode *, 16> Stack;
+    auto *MCur = const_cast<HLLoop *>(Cur);
+    for (auto It = MCur->child_begin(), E = MCur->child_end(); It != E; ++It)
+      Stack.push_back(&*It);
+    while (!Stack.empty() && !Used) {
+      HLNode *N = Stack.pop_back_val();
+      if (auto *DD = dyn_cast<HLDDNode>(N))
+        Used = DD->usesTempBlob(Temp);
+      if (auto *Lp = dyn_cast<HLLoop>(N)) {
+        for (auto It = Lp->pre_begin(), E = Lp->pre_end(); It != E; ++It)
+          Stack.push_back(&*It);
+        for (auto It = Lp->post_begin(), E = Lp->post_end(); It != E; ++It)
+          Stack.push_back(&*It);
+      } else if (isa<HLIf, HLSwitch>(N)) {
+        for (HLNode &C : *getChildList(N))
+          Stack.push_back(&C);
+      }
+    }
+    if (Used)
+      break;
+    Result = Cur;
+  }
+  return Result;
+}

@@ -1269,3 +1269,55 @@ TEST_F(LoopQueries, LoopStatisticsCountInLexicalOrder) {
   EXPECT_EQ(LS.getSelfStatisticsImpl(Outer).NumUserCalls, 1u);
   EXPECT_EQ(LS.getTotalStatisticsImpl(T.Reg).NumChildLoops, 3u);
 }
+
+TEST_F(LoopQueries, IdiomShapes) {
+  // Fastest subscripts that move with another level.
+  struct Case {
+    const char *Name;
+    std::function<CanonExpr *(Nest &)> Index;
+    bool NonLinearStoreFirst;
+    bool Expected;
+  };
+  const Case Cases[] = {
+      {"A[i2]", [](Nest &T) { return T.ivExpr({0, 1}); }, false, false},
+      {"A[i1]", [](Nest &T) { return T.ivExpr({1}); }, false, true},
+      {"A[3 x i1 + i2]", [](Nest &T) { return T.ivExpr({3, 1}); }, false, true},
+      {"A[i1] after a non-linear store", [](Nest &T) { return T.ivExpr({1}); }, true, false},
+  };
+  for (const Case &C : Cases) {
+    Nest T(AM);
+    HLLoop *Outer = T.loop(nullptr, 0, 9);
+    HLLoop *Inner = T.loop(Outer, 0, 9);
+    if (C.NonLinearStoreFirst) {
+      CanonExpr *Index = T.blobExpr("x");
+      Index->setNonLinear();
+      RegDDRef *Dst = T.ddru().createMemRef(T.ty(32), T.blob("A"), 0);
+      Dst->addDimension(Index);
+      T.HNU->insertAsLastChild(
+          Inner, T.HNU->createStore(T.ddru().createConstDDRef(T.ty(32), 0), "st", Dst));
+    }
+    load(T, Inner, C.Index(T));
+    EXPECT_EQ(HLNodeUtils::hasNonUnitStrideRefs(Inner), C.Expected) << C.Name;
+  }
+
+  // A reduction temp t live through both loops of DO i { DO j { t = t + 1 } }.
+  Nest T(AM);
+  HLLoop *Outer = T.loop(nullptr, 0, 9);
+  HLLoop *Inner = T.loop(Outer, 0, 9);
+  RegDDRef *Acc = T.Self["x"];
+  unsigned S = Acc->getSymbase();
+  for (HLLoop *L : {Outer, Inner}) {
+    L->addLiveInTemp(S);
+    L->addLiveOutTemp(S);
+  }
+  T.HNU->insertAsLastChild(Inner, T.HNU->createCopyInst(Acc->clone(), "t", Acc->clone()));
+  EXPECT_EQ(HLNodeUtils::getOutermostLoopForLoopnestReduction(Acc, Inner), Outer);
+  // A use of t in the outer body outside the inner loop ends the nest.
+  T.HNU->insertAsLastChild(Outer, T.HNU->createCopyInst(Acc->clone(), "u"));
+  EXPECT_EQ(HLNodeUtils::getOutermostLoopForLoopnestReduction(Acc, Inner), Inner);
+  Nest U(AM);
+  HLLoop *O2 = U.loop(nullptr, 0, 9);
+  HLLoop *I2 = U.loop(O2, 0, 9);
+  EXPECT_EQ(HLNodeUtils::getOutermostLoopForLoopnestReduction(U.Self["x"], I2), I2)
+      << "not live through the outer loop";
+}
