@@ -354,6 +354,15 @@ public:
   /// too. True when something was removed.
   bool removeEmptyNodes(HLNode *N, bool RemoveEmptyParents);
   bool removeEmptyNodesRange(iterator First, iterator Last, bool RemoveEmptyParents);
+  /// Removes (detaches) what cannot run or has no effect: ifs and switches
+  /// with known conditions become the branch that runs; loops whose
+  /// zero-trip test is known false or that run no iteration, and loops
+  /// whose bodies have no effect, go; a zero-trip test known true is
+  /// dropped; pairs of lifetime markers with nothing between go; then
+  /// empty containers go as `removeEmptyNodes` removes them. Gotos and
+  /// labels stay, and a loop holding a goto has an effect. True when
+  /// something changed.
+  bool removeRedundantNodes(HLNode *N, bool RemoveEmptyParents);
   /// Erases the gotos of `Gotos` that jump to where control goes anyway and
   /// adds the target labels of the others to `RequiredLabels`.
   void eliminateRedundantGotos(const SmallVectorImpl<HLGoto *> &Gotos,

@@ -6,6 +6,7 @@
 #include "HLInst.h"
 #include "HLLoop.h"
 #include "HLNodeUtils.h"
+#include "HLNodeUtilsOptions.h"
 #include "HLRegion.h"
 #include "LoopOptTestSupport.h"
 #include "framework/HIRFramework.h"
@@ -1320,4 +1321,123 @@ TEST_F(LoopQueries, IdiomShapes) {
   HLLoop *I2 = U.loop(O2, 0, 9);
   EXPECT_EQ(HLNodeUtils::getOutermostLoopForLoopnestReduction(U.Self["x"], I2), I2)
       << "not live through the outer loop";
+}
+
+TEST_F(LoopQueries, RedundantNodeRemoval) {
+  auto Copy = [](Nest &T, HLNode *Parent, int64_t V, RegDDRef *Lval = nullptr) {
+    HLInst *I = T.HNU->createCopyInst(T.ddru().createConstDDRef(T.ty(64), V), "c", Lval);
+    if (auto *If = dyn_cast<HLIf>(Parent))
+      T.HNU->insertAsLastChild(If, I, V != 2);
+    else
+      T.HNU->insertAsLastChild(Parent, I);
+    return I;
+  };
+  // if (K < 5) { A } else { B }: the branch that runs takes the if's place.
+  for (int64_t K : {3, 7}) {
+    Nest T(AM);
+    HLIf *If = T.guard(CmpInst::ICMP_SLT, T.constant(K), T.constant(5));
+    T.HNU->insertAsLastChild(T.Reg, If);
+    HLInst *A = Copy(T, If, 1), *B = Copy(T, If, 2);
+    T.HNU->initTopSortNum();
+    EXPECT_TRUE(T.HNU->removeRedundantNodes(T.Reg, false));
+    EXPECT_FALSE(If->isAttached());
+    EXPECT_EQ(A->isAttached(), K < 5);
+    EXPECT_EQ(B->isAttached(), K >= 5);
+    EXPECT_EQ(&T.Reg->getChildren().front(), K < 5 ? A : B);
+  }
+
+  // One loop per row; the row says what its body holds.
+  enum Body { TempNotLiveOut, TempLiveOut, Store, Goto, KnownFalseZtt, NoIteration, Unknown };
+  struct Case {
+    const char *Name;
+    Body What;
+    bool Disabled;
+    bool Stays;
+  };
+  const Case Cases[] = {
+      {"a temp nobody reads", TempNotLiveOut, false, false},
+      {"a temp nobody reads, removal disabled", TempNotLiveOut, true, true},
+      {"a temp live out", TempLiveOut, false, true},
+      {"a store", Store, false, true},
+      {"a goto", Goto, false, true},
+      {"a zero-trip test known false", KnownFalseZtt, false, false},
+      {"no iteration", NoIteration, false, false},
+      {"an unknown loop", Unknown, false, true},
+  };
+  for (const Case &C : Cases) {
+    Nest T(AM);
+    HLIf *Ztt = C.What == KnownFalseZtt ? T.guard(CmpInst::ICMP_SLT, T.constant(5), T.constant(3))
+                                        : nullptr;
+    HLLoop *L;
+    if (C.What == Unknown) {
+      L = T.HNU->createUnknownHLLoop(T.ty(64), 1);
+      T.HNU->insertAsLastChild(T.Reg, L);
+    } else {
+      L = T.loop(nullptr, T.constant(0), C.What == NoIteration ? T.constant(-1) : T.blobExpr("y"),
+                 1, true, Ztt);
+    }
+    HLInst *Pre = T.HNU->createCopyInst(T.ddru().createConstDDRef(T.ty(64), 9), "p");
+    T.HNU->insertAsLastPreheaderNode(L, Pre);
+    RegDDRef *Tmp = T.Self["x"]->clone();
+    if (C.What == Store) {
+      RegDDRef *Dst = T.ddru().createMemRef(T.ty(32), T.blob("A"), 0);
+      Dst->addDimension(T.ivExpr({1}));
+      T.HNU->insertAsLastChild(
+          L, T.HNU->createStore(T.ddru().createConstDDRef(T.ty(32), 0), "st", Dst));
+    } else if (C.What == Goto) {
+      HLLabel *Lbl = T.HNU->createHLLabel("after");
+      T.HNU->insertAsLastChild(T.Reg, Lbl);
+      T.HNU->insertAsLastChild(L, T.HNU->createHLGoto(Lbl));
+    } else {
+      Copy(T, L, 4, Tmp);
+    }
+    if (C.What == TempLiveOut)
+      L->addLiveOutTemp(Tmp->getSymbase());
+    T.HNU->initTopSortNum();
+    DisableAggressiveRedundantLoopRemoval = C.Disabled;
+    T.HNU->removeRedundantNodes(T.Reg, false);
+    DisableAggressiveRedundantLoopRemoval = false;
+    EXPECT_EQ(L->isAttached(), C.Stays) << C.Name;
+    // The preheader runs before the loop whether it ran or not, except
+    // under a zero-trip test that is known false.
+    EXPECT_EQ(Pre->isAttached(), C.What != KnownFalseZtt) << C.Name;
+  }
+
+  // Lifetime markers around nothing go, around an access they stay.
+  Function *Start = Intrinsic::getOrInsertDeclaration(AM.fn("f").getParent(),
+                                                      Intrinsic::lifetime_start,
+                                                      {PointerType::get(AM.fn("f").getContext(), 0)});
+  Function *End = Intrinsic::getOrInsertDeclaration(AM.fn("f").getParent(), Intrinsic::lifetime_end,
+                                                    {PointerType::get(AM.fn("f").getContext(), 0)});
+  for (bool Access : {false, true}) {
+    Nest T(AM);
+    auto Marker = [&](Function *Fn) {
+      HLInst *I = T.HNU->createCall(Fn->getFunctionType(), Fn, {T.Self["A"]->clone()}).first;
+      T.HNU->insertAsLastChild(T.Reg, I);
+      return I;
+    };
+    HLInst *S = Marker(Start);
+    if (Access)
+      load(T, T.Reg, T.constant(0));
+    HLInst *E = Marker(End);
+    T.HNU->initTopSortNum();
+    T.HNU->removeRedundantNodes(T.Reg, false);
+    EXPECT_EQ(S->isAttached(), Access);
+    EXPECT_EQ(E->isAttached(), Access);
+  }
+
+  // Emptied parents go too when asked.
+  for (bool Parents : {false, true}) {
+    Nest T(AM);
+    HLIf *If = T.guard(CmpInst::ICMP_SGT, T.blobExpr("n"), T.constant(5));
+    T.HNU->insertAsLastChild(T.Reg, If);
+    HLLoop *L = T.HNU->createHLLoop(nullptr, T.ref(T.constant(0)), T.ref(T.blobExpr("y")),
+                                    T.ddru().createConstDDRef(T.ty(64), 1), 1);
+    T.HNU->insertAsLastChild(If, L, true);
+    Copy(T, L, 4, T.Self["x"]->clone());
+    T.HNU->initTopSortNum();
+    EXPECT_TRUE(T.HNU->removeRedundantNodes(L, Parents));
+    EXPECT_FALSE(L->isAttached());
+    EXPECT_EQ(If->isAttached(), !Parents);
+  }
 }

@@ -1,0 +1,261 @@
+//===- HLNodeUtilsRedundantNodes.cpp - Removing dead and effect-free code -===//
+//
+// One pre-order walk that removes code that cannot run or whose effect
+// nobody sees. Every removal is a detach through the tree operations, so
+// parents, separators, numbering and reports stay consistent; the loops and
+// regions that changed have their cached analyses invalidated at the end.
+//
+//===----------------------------------------------------------------------===//
+
+#include "HIRInvalidationUtils.h"
+#include "HLNodeUtils.h"
+#include "HLNodeUtilsOptions.h"
+#include "OptReportOptions.h"
+
+#include <llvm/ADT/DenseMap.h>
+#include <llvm/IR/Instructions.h>
+#include <llvm/IR/IntrinsicInst.h>
+
+#include <functional>
+#include <vector>
+
+using namespace llvm;
+using namespace llvm::loopopt;
+
+namespace {
+
+/// The pointer a lifetime marker names: the blob of a self-blob operand,
+/// or the base of an address.
+unsigned lifetimePointerBlob(const HLInst *I) {
+  const RegDDRef *P = nullptr;
+  for (const RegDDRef *R : I->op_ddrefs())
+    if (R && R->getDestType() && R->getDestType()->isPointerTy())
+      P = R;
+  if (!P)
+    return 0;
+  if (P->isMemRef())
+    return P->getBasePtrBlobIndex();
+  return P->isSelfBlob() ? P->getSingleCanonExpr()->getSingleBlobIndex() : 0;
+}
+
+bool isLifetimeCall(const HLInst *I, Intrinsic::ID ID) {
+  unsigned Got;
+  return I->isIntrinCall(Got) && Got == ID;
+}
+
+/// Whether a label lies in [First, Last) or below.
+bool rangeHasLabel(HLNode *Parent, HLNodeList::iterator First, HLNodeList::iterator Last) {
+  bool Found = false;
+  HLNodeUtils::walkRange(Parent, First, Last, [&](HLNode *N) {
+    Found = isa<HLLabel>(N);
+    return !Found;
+  });
+  return Found;
+}
+
+void addDeadLoopRemark(HLLoop *L) {
+  if (OptReportOptions::getVerbosity() == OptReportVerbosity::None ||
+      !OptReportOptions::isOptReportOn(OptReportPhase::Loop))
+    return;
+  OptReport R = L->getOptReport();
+  if (!R) {
+    R = OptReport::createEmptyOptReport(L->getHLNodeUtils().getContext());
+    L->setOptReport(R);
+  }
+  R.addRemark(OptRemark::get(L->getHLNodeUtils().getContext(), OptRemarkID::Remark25260));
+}
+
+} // namespace
+
+bool HLNodeUtils::removeRedundantNodes(HLNode *Root, bool RemoveEmptyParents) {
+  ChangedPlaces Places;
+  bool Changed = false;
+  // Loops being walked, with whether their body has an effect so far.
+  SmallVector<std::pair<HLLoop *, bool>, 9> LoopStack;
+  SmallDenseMap<unsigned, HLInst *, 8> LifetimeStarts;
+
+  auto GiveEffect = [&] {
+    if (!LoopStack.empty())
+      LoopStack.back().second = true;
+  };
+  auto Detach = [&](HLNode *N) {
+    notifyWillRemoveNode(N, Places);
+    remove(N);
+    Changed = true;
+  };
+
+  std::function<void(HLNode *)> Visit;
+  auto VisitRange = [&](iterator First, iterator Last) {
+    std::vector<HLNode *> Nodes;
+    for (auto It = First; It != Last; ++It)
+      Nodes.push_back(&*It);
+    for (HLNode *N : Nodes)
+      if (N->Parent)
+        Visit(N);
+  };
+  auto DropLifetimeStartsUsedBy = [&](HLDDNode *DD) {
+    if (auto *I = dyn_cast<HLInst>(DD);
+        I && (isLifetimeCall(I, Intrinsic::lifetime_start) ||
+              isLifetimeCall(I, Intrinsic::lifetime_end)))
+      return;
+    for (const RegDDRef *R : DD->op_ddrefs())
+      if (R && R->isMemRef())
+        LifetimeStarts.erase(R->getBasePtrBlobIndex());
+  };
+
+  Visit = [&](HLNode *N) {
+    if (auto *DD = dyn_cast<HLDDNode>(N))
+      DropLifetimeStartsUsedBy(DD);
+
+    if (auto *If = dyn_cast<HLIf>(N)) {
+      bool IsTrue = false;
+      if (!If->isUnknownLoopBottomTest() &&
+          isKnownPredicateRange(If->pred_begin(), If->pred_end(), &IsTrue,
+                                [&](const HLPredicate *P, bool IsLHS) {
+                                  return If->getPredicateOperandDDRef(P, IsLHS);
+                                }) &&
+          !(IsTrue ? rangeHasLabel(If, If->else_begin(), If->else_end())
+                   : rangeHasLabel(If, If->then_begin(), If->then_end()))) {
+        notifyWillRemoveNode(If, Places);
+        auto [First, Last] = replaceNodeWithBody(If, IsTrue);
+        Changed = true;
+        VisitRange(First, Last);
+        return;
+      }
+      VisitRange(If->then_begin(), If->then_end());
+      VisitRange(If->else_begin(), If->else_end());
+      Changed |= removeIfEmpty(If, Places);
+      return;
+    }
+
+    if (auto *Sw = dyn_cast<HLSwitch>(N)) {
+      const RegDDRef *Cond = Sw->getConditionDDRef();
+      int64_t V;
+      if (Cond && Cond->isTerminalRef() && Cond->getSingleCanonExpr()->isIntConstant(&V)) {
+        unsigned Taken = 0;
+        for (unsigned C = 1, E = Sw->getNumCases(); C <= E && !Taken; ++C)
+          if (Sw->getConstCaseValue(C) == V)
+            Taken = C;
+        bool OthersHaveLabels = false;
+        for (unsigned C = 0, E = Sw->getNumCases(); C <= E; ++C)
+          if (C != Taken)
+            OthersHaveLabels |=
+                rangeHasLabel(Sw, Sw->case_child_begin(C), Sw->case_child_end(C));
+        if (!OthersHaveLabels) {
+          notifyWillRemoveNode(Sw, Places);
+          auto [First, Last] = replaceNodeWithBody(Sw, Taken);
+          Changed = true;
+          VisitRange(First, Last);
+          return;
+        }
+      }
+      for (unsigned C = 1, E = Sw->getNumCases(); C <= E; ++C)
+        VisitRange(Sw->case_child_begin(C), Sw->case_child_end(C));
+      VisitRange(Sw->case_child_begin(0), Sw->case_child_end(0));
+      Changed |= removeIfEmpty(Sw, Places);
+      return;
+    }
+
+    if (auto *L = dyn_cast<HLLoop>(N)) {
+      VisitRange(L->pre_begin(), L->pre_end());
+      bool ZttTrue = false;
+      bool ZttKnown = L->isKnownZttPredicate(&ZttTrue);
+      uint64_t TC = 1;
+      if (ZttKnown && !ZttTrue) {
+        // Nothing of the loop runs, its preheader and postexit neither.
+        addDeadLoopRemark(L);
+        Detach(L);
+        return;
+      }
+      if (ZttKnown && ZttTrue) {
+        L->removeZtt();
+        Changed = true;
+      }
+      if (!L->isUnknown() && L->isConstTripLoop(&TC) && TC == 0) {
+        addDeadLoopRemark(L);
+        notifyWillRemoveNode(L, Places);
+        remove(L->child_begin(), L->child_end());
+        Changed = true;
+        removeIfEmpty(L, Places);
+        return;
+      }
+      LoopStack.push_back({L, false});
+      VisitRange(L->child_begin(), L->child_end());
+      bool HasEffect = LoopStack.pop_back_val().second;
+      if (HasEffect || L->isUnknown())
+        GiveEffect();
+      if (!HasEffect && !L->isUnknown() && !DisableAggressiveRedundantLoopRemoval &&
+          L->hasChildren()) {
+        notifyWillRemoveNode(L, Places);
+        remove(L->child_begin(), L->child_end());
+        Changed = true;
+      }
+      if (!L->hasChildren()) {
+        addDeadLoopRemark(L);
+        Changed |= removeIfEmpty(L, Places);
+        return;
+      }
+      if (L->getNumExits() >= 2 && L->isAttached())
+        updateNumLoopExits(L);
+      VisitRange(L->post_begin(), L->post_end());
+      return;
+    }
+
+    if (isa<HLGoto>(N)) {
+      GiveEffect();
+      return;
+    }
+
+    if (auto *I = dyn_cast<HLInst>(N)) {
+      if (isLifetimeCall(I, Intrinsic::lifetime_end)) {
+        unsigned P = lifetimePointerBlob(I);
+        auto It = P ? LifetimeStarts.find(P) : LifetimeStarts.end();
+        if (It != LifetimeStarts.end()) {
+          HLInst *Start = It->second;
+          LifetimeStarts.erase(It);
+          Detach(Start);
+          Detach(I);
+          return;
+        }
+      }
+      if (!LoopStack.empty() && !LoopStack.back().second) {
+        const RegDDRef *Lval = I->getLvalDDRef();
+        const HLLoop *Lexical = I->getLexicalParentLoop();
+        bool Effect;
+        if (Lval && Lval->isMemRef())
+          Effect = !Lval->isAddressOf();
+        else if (Lval && Lexical && Lexical->isLiveOut(Lval->getSymbase()))
+          Effect = true;
+        else
+          Effect = I->isSideEffectsCallInst() ||
+                   isa<ReturnInst, UnreachableInst>(I->getLLVMInstruction());
+        if (Effect)
+          GiveEffect();
+      }
+      if (isLifetimeCall(I, Intrinsic::lifetime_start))
+        if (unsigned P = lifetimePointerBlob(I))
+          LifetimeStarts[P] = I;
+      return;
+    }
+
+    if (auto *R = dyn_cast<HLRegion>(N))
+      VisitRange(R->getChildren().begin(), R->getChildren().end());
+  };
+
+  HLNode *Parent = Root->Parent;
+  Visit(Root);
+  if (RemoveEmptyParents && Changed)
+    for (HLNode *P = Parent; P && !isa<HLRegion>(P);) {
+      HLNode *Up = P->Parent;
+      if (!Up || !removeIfEmpty(P, Places))
+        break;
+      P = Up;
+    }
+  for (HLNode *P : Places) {
+    if (auto *L = dyn_cast<HLLoop>(P))
+      HIRInvalidationUtils::invalidateBody(L);
+    else
+      HIRInvalidationUtils::invalidateNonLoopRegion(cast<HLRegion>(P));
+  }
+  return Changed;
+}
