@@ -56,7 +56,7 @@ bool getStrideContext(const RegDDRef &Ref, unsigned Level, const HLLoop *Lp,
     return false;
   // The base moving with the loop, or a dimension's lower bound or stride
   // doing so, would move the address beside the subscripts.
-  if (Ref.getBaseCE()->hasIV(Level))
+  if (!Ref.getBaseCE() || Ref.getBaseCE()->hasIV(Level))
     return false;
   for (unsigned D = 1, E = Ref.getNumDimensions(); D <= E; ++D)
     if (Ref.getDimensionLower(D)->hasIV(Level) || Ref.getDimensionStride(D)->hasIV(Level))
