@@ -1225,16 +1225,10 @@ bool HLNodeUtils::removeIfEmpty(HLNode *N, ChangedPlaces &Changed) {
     if (L->hasChildren())
       return false;
     notifyWillRemoveNode(L, Changed);
-    if (L->hasPreheader()) {
-      HLNodeList Pre;
-      removeImpl(L->pre_begin(), L->pre_end(), &Pre, false);
-      insertBefore(L, &Pre);
-    }
-    if (L->hasPostexit()) {
-      HLNodeList Post;
-      removeImpl(L->post_begin(), L->post_end(), &Post, false);
-      insertAfter(L, &Post);
-    }
+    // The zero-trip test guards the preheader and postexit too: extracting
+    // them puts the test around them first.
+    L->extractPreheader();
+    L->extractPostexit();
     remove(L);
     return true;
   }

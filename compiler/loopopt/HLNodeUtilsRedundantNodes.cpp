@@ -171,12 +171,19 @@ bool HLNodeUtils::removeRedundantNodes(HLNode *Root, bool RemoveEmptyParents) {
         L->removeZtt();
         Changed = true;
       }
-      if (!L->isUnknown() && L->isConstTripLoop(&TC) && TC == 0) {
+      // A loop about to go leaves its preheader and postexit in its place,
+      // still under its zero-trip test.
+      auto RemoveEmptied = [&] {
         addDeadLoopRemark(L);
+        L->extractPreheader();
+        L->extractPostexit();
+        Changed |= removeIfEmpty(L, Places);
+      };
+      if (!L->isUnknown() && L->isConstTripLoop(&TC) && TC == 0) {
         notifyWillRemoveNode(L, Places);
         remove(L->child_begin(), L->child_end());
         Changed = true;
-        removeIfEmpty(L, Places);
+        RemoveEmptied();
         return;
       }
       LoopStack.push_back({L, false});
@@ -191,8 +198,7 @@ bool HLNodeUtils::removeRedundantNodes(HLNode *Root, bool RemoveEmptyParents) {
         Changed = true;
       }
       if (!L->hasChildren()) {
-        addDeadLoopRemark(L);
-        Changed |= removeIfEmpty(L, Places);
+        RemoveEmptied();
         return;
       }
       if (L->getNumExits() >= 2 && L->isAttached())

@@ -1403,6 +1403,35 @@ TEST_F(LoopQueries, RedundantNodeRemoval) {
     EXPECT_EQ(Pre->isAttached(), C.What != KnownFalseZtt) << C.Name;
   }
 
+  {
+    // An effect-free loop under a test that is not known: its preheader
+    // stays under that test.
+    Nest T(AM);
+    HLLoop *L = T.loop(nullptr, T.constant(0), T.blobExpr("y"), 1, true,
+                       T.guard(CmpInst::ICMP_SGT, T.blobExpr("y"), T.constant(0)));
+    HLInst *Pre = T.HNU->createCopyInst(T.ddru().createConstDDRef(T.ty(64), 9), "p");
+    T.HNU->insertAsLastPreheaderNode(L, Pre);
+    Copy(T, L, 4, T.Self["x"]->clone());
+    T.HNU->initTopSortNum();
+    EXPECT_TRUE(T.HNU->removeRedundantNodes(T.Reg, false));
+    EXPECT_FALSE(L->isAttached());
+    ASSERT_TRUE(Pre->isAttached());
+    EXPECT_TRUE(isa<HLIf>(Pre->getParent()));
+  }
+  {
+    // The empty-node walk keeps the same guard.
+    Nest T(AM);
+    HLLoop *L = T.loop(nullptr, T.constant(0), T.blobExpr("y"), 1, true,
+                       T.guard(CmpInst::ICMP_SGT, T.blobExpr("y"), T.constant(0)));
+    HLInst *Post = T.HNU->createCopyInst(T.ddru().createConstDDRef(T.ty(64), 9), "p");
+    T.HNU->insertAsLastPostexitNode(L, Post);
+    T.HNU->initTopSortNum();
+    EXPECT_TRUE(T.HNU->removeEmptyNodes(T.Reg, false));
+    EXPECT_FALSE(L->isAttached());
+    ASSERT_TRUE(Post->isAttached());
+    EXPECT_TRUE(isa<HLIf>(Post->getParent()));
+  }
+
   // Lifetime markers around nothing go, around an access they stay.
   Function *Start = Intrinsic::getOrInsertDeclaration(AM.fn("f").getParent(),
                                                       Intrinsic::lifetime_start,
